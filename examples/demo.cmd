@@ -1,0 +1,2 @@
+echo "korlix demo script"
+quit

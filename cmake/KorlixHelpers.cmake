@@ -36,3 +36,40 @@ function(korlix_test name)
     set_tests_properties(${name} PROPERTIES LABELS "${KT_LABELS}")
   endif()
 endfunction()
+
+# korlix_package(<name> [DEPS ...]): the static library of one package, made of
+# every .cpp/.c file in the current folder (several people can add files to a
+# package without editing this file). A package with no sources yet is an
+# interface library, so its users link already.
+function(korlix_package name)
+  cmake_parse_arguments(KP "" "" "DEPS;EXTRA_SOURCES" ${ARGN})
+  file(GLOB _srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  list(APPEND _srcs ${KP_EXTRA_SOURCES})
+  if(_srcs)
+    add_library(${name} STATIC ${_srcs})
+    target_link_libraries(${name} PUBLIC ${KP_DEPS} PRIVATE korlix_warnings)
+    target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+  else()
+    add_library(${name} INTERFACE)
+    target_link_libraries(${name} INTERFACE ${KP_DEPS})
+    target_include_directories(${name} INTERFACE ${CMAKE_SOURCE_DIR})
+  endif()
+endfunction()
+
+# korlix_package_tests(<name> [DEPS ...] [LABELS ...] [TIMEOUT s]): one GoogleTest
+# executable made of every .cpp file in the current test folder.
+function(korlix_package_tests name)
+  cmake_parse_arguments(KPT "" "TIMEOUT" "DEPS;LABELS" ${ARGN})
+  file(GLOB _srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(NOT _srcs)
+    return()
+  endif()
+  set(_extra)
+  if(KPT_TIMEOUT)
+    list(APPEND _extra TIMEOUT ${KPT_TIMEOUT})
+  endif()
+  if(KPT_LABELS)
+    list(APPEND _extra LABELS ${KPT_LABELS})
+  endif()
+  korlix_test(${name} SOURCES ${_srcs} DEPS ${KPT_DEPS} ${_extra})
+endfunction()

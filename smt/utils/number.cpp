@@ -382,7 +382,12 @@ Number &Number::operator*=(const Number &o)
 Number &Number::operator/=(const Number &o)
 {
     if (is_small() && o.is_small()) {
-        return *this *= o.reciprocal();
+        // The reciprocal of a value in lowest terms is in lowest terms: only
+        // the sign moves to the numerator.
+        Number r;
+        r.num_ = o.num_ < 0 ? -o.den_ : o.den_;
+        r.den_ = o.num_ < 0 ? -o.num_ : o.num_;
+        return *this *= r;
     }
     to_gmp();
     mpq_div(big(), big(), o.as_mpq(scratch().q[0]));

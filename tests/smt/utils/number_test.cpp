@@ -394,3 +394,47 @@ TEST(Number, RandomIntegerOperationsAgainstGmp)
 }
 
 } // namespace
+
+namespace {
+
+std::size_t gmp_allocations = 0;
+void *(*gmp_alloc)(std::size_t);
+void *(*gmp_realloc)(void *, std::size_t, std::size_t);
+void (*gmp_free)(void *, std::size_t);
+
+void *count_alloc(std::size_t n)
+{
+    ++gmp_allocations;
+    return gmp_alloc(n);
+}
+void *count_realloc(void *p, std::size_t o, std::size_t n)
+{
+    ++gmp_allocations;
+    return gmp_realloc(p, o, n);
+}
+
+TEST(Number, SmallValuesNeverReachGmp)
+{
+    mp_get_memory_functions(&gmp_alloc, &gmp_realloc, &gmp_free);
+    mp_set_memory_functions(count_alloc, count_realloc, gmp_free);
+    gmp_allocations = 0;
+    Number acc(1L, 3L);
+    for (long i = 1; i < 2000; ++i) {
+        Number x(i % 97 - 48, i % 13 + 1);
+        acc += x;
+        acc *= Number(1L, i % 7 + 1);
+        acc -= Number(i);
+        if (x.sign() != 0) {
+            acc /= x;
+        }
+        (void)(acc < x);
+        (void)Number::from_str(std::to_string(i));
+        acc = Number(acc.is_small() ? i : 1L);
+    }
+    std::size_t seen = gmp_allocations;
+    mp_set_memory_functions(gmp_alloc, gmp_realloc, gmp_free);
+    EXPECT_TRUE(acc.is_small());
+    EXPECT_EQ(seen, 0U);
+}
+
+} // namespace

@@ -85,6 +85,20 @@ void unbias(std::uint64_t e, std::uint64_t m, Number &E, Number &S)
     }
 }
 
+// A NaN operand decides the result: this stays a NaN, or takes the other's
+// pattern. Answers whether it did.
+bool takes_nan(const Unpacked &a, const Unpacked &b, Number &self, const Number &other)
+{
+    if (a.nan) {
+        return true;
+    }
+    if (b.nan) {
+        self = other;
+        return true;
+    }
+    return false;
+}
+
 Number pack(std::uint64_t e, std::uint64_t m, bool s, const Number &E, const Number &S)
 {
     Number r;
@@ -741,11 +755,7 @@ void IEEEFloat::add_sub(const IEEEFloat &o, bool subtract)
     if (subtract) {
         b.s = !b.s;
     }
-    if (a.nan) {
-        return;
-    }
-    if (b.nan) {
-        *num_ = *o.num_;
+    if (takes_nan(a, b, *num_, *o.num_)) {
         return;
     }
     if (a.inf) {
@@ -801,11 +811,7 @@ void IEEEFloat::mul(const IEEEFloat &o)
 {
     DREV_SOFT_BINOP(mul)
     Unpacked a = unpack(e_, m_, *num_), b = unpack(e_, m_, *o.num_);
-    if (a.nan) {
-        return;
-    }
-    if (b.nan) {
-        *num_ = *o.num_;
+    if (takes_nan(a, b, *num_, *o.num_)) {
         return;
     }
     bool s = a.s != b.s;
@@ -828,11 +834,7 @@ void IEEEFloat::div(const IEEEFloat &o)
 {
     DREV_SOFT_BINOP(div)
     Unpacked a = unpack(e_, m_, *num_), b = unpack(e_, m_, *o.num_);
-    if (a.nan) {
-        return;
-    }
-    if (b.nan) {
-        *num_ = *o.num_;
+    if (takes_nan(a, b, *num_, *o.num_)) {
         return;
     }
     bool s = a.s != b.s;

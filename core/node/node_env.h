@@ -3,6 +3,8 @@
 // that change how nodes print.
 #pragma once
 
+#include <cstdio>
+
 #include "core/node/node.h"
 
 [[noreturn]] void node_env_internal_error(VamorEnv_TAG* env, const char* msg);
@@ -11,5 +13,28 @@
 void node_env_print_error(VamorEnv_TAG* env, const char* msg);
 bool node_env_verbose_gt(VamorEnv_TAG* env, int level);
 void node_env_log(VamorEnv_TAG* env, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+[[noreturn]] void node_env_fatal_error(VamorEnv_TAG* env, const char* fmt, ...)
+    __attribute__((format(printf, 2, 3)));
+void* node_env_get_value(VamorEnv_TAG* env, const char* key);
+bool node_env_has_value(VamorEnv_TAG* env, const char* key);
+void node_env_set_value(VamorEnv_TAG* env, const char* key, void* value);
+void* node_env_remove_value(VamorEnv_TAG* env, const char* key);
+NodeMgr_ptr node_env_get_node_mgr(VamorEnv_TAG* env);
+class WordNumberMgr;
+WordNumberMgr* node_env_get_word_number_mgr(VamorEnv_TAG* env);
+FILE* node_env_output_file(VamorEnv_TAG* env);
+FILE* node_env_error_file(VamorEnv_TAG* env);
+/* The text of an ATOM, or of a NUMBER_FRAC, NUMBER_REAL or NUMBER_EXP literal. */
+const char* node_env_atom_text(node_ptr n);
+const char* node_env_failure_message(VamorEnv_TAG* env, node_ptr failure);
+int node_env_failure_line(VamorEnv_TAG* env, node_ptr failure);
+int node_env_failure_kind(VamorEnv_TAG* env, node_ptr failure);
+/* File, line, offending token and message of a recorded syntax error. */
+void node_env_syntax_error_parts(node_ptr n, const char** file, int* line, const char** token,
+                                 const char** message);
+/* Runs body under a recovery point; when an error returns there, runs
+   on_error and ends the program with status 1. */
+void node_env_run_guarded(VamorEnv_TAG* env, void (*body)(VamorEnv_TAG*),
+                          void (*on_error)(VamorEnv_TAG*));
 /* The base of word constants in printed expressions: 2, 8, 10 or 16. */
 int node_env_output_word_format(VamorEnv_TAG* env);

@@ -6,6 +6,7 @@
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <unordered_set>
 
 int vamor_yylineno = 0;
 
@@ -97,4 +98,11 @@ void node_env_run_guarded(VamorEnv_TAG* env, void (*body)(VamorEnv_TAG*),
     on_error(env);
     std::exit(1);
   }
+}
+
+node_ptr node_env_find_atom(VamorEnv_TAG* env, const char* text) {
+  static std::unordered_set<std::string> strings;
+  const char* interned = strings.insert(text).first->c_str();
+  return NodeMgr_find_node(node_env_get_node_mgr(env), ATOM, NODE_PTR(const_cast<char*>(interned)),
+                           nullptr);
 }

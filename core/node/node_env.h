@@ -36,5 +36,7 @@ void node_env_syntax_error_parts(node_ptr n, const char** file, int* line, const
    on_error and ends the program with status 1. */
 void node_env_run_guarded(VamorEnv_TAG* env, void (*body)(VamorEnv_TAG*),
                           void (*on_error)(VamorEnv_TAG*));
+/* The shared ATOM of a name, its text interned in the environment. */
+node_ptr node_env_find_atom(VamorEnv_TAG* env, const char* text);
 /* The base of word constants in printed expressions: 2, 8, 10 or 16. */
 int node_env_output_word_format(VamorEnv_TAG* env);

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <deque>
 #include <string>
 
 #include "core/node/NodePkg.h"
@@ -27,14 +26,9 @@ class NodeEnvTest : public ::testing::Test {
     Node_Pkg_quit(env);
   }
 
-  node_ptr atom(const char* name) {
-    return NodeMgr_find_node(mgr, ATOM, NODE_PTR(const_cast<char*>(intern(name))), nullptr);
-  }
-  const char* intern(const char* name) {
-    for (const std::string& s : names) if (s == name) return s.c_str();
-    names.emplace_back(name);
-    return names.back().c_str();
-  }
+  node_ptr atom(const char* name) { return node_env_find_atom(env, name); }
+  /* The interned text an ATOM of this name holds. */
+  node_ptr name_of(const char* name) { return atom(name)->left; }
   node_ptr num(int i) { return NodeMgr_find_node(mgr, NUMBER, NODE_FROM_INT(i), nullptr); }
   node_ptr mk(int type, node_ptr l, node_ptr r = nullptr) { return NodeMgr_find_node(mgr, type, l, r); }
   node_ptr word(uint64_t v, int w, bool is_signed = false) {
@@ -55,5 +49,4 @@ class NodeEnvTest : public ::testing::Test {
   VamorEnv_TAG* env = nullptr;
   NodeMgr_ptr mgr = nullptr;
   WordNumberMgr_ptr words = nullptr;
-  std::deque<std::string> names;
 };

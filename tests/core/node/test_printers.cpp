@@ -33,7 +33,7 @@ TEST_F(PrinterTest, ModelLanguageTable) {
       {mk(MINUS, mk(PLUS, a, b), nullptr), "-(a + b)"},
       {mk(UMINUS, word(0xFF, 8, true)), "- -0sd8_1"},
       {mk(UMINUS, word(1, 8, true)), "-0sd8_1"},
-      {mk(ATOM, NODE_PTR(const_cast<char*>(intern("v"))), NODE_FROM_INT(3)), "v_3"},
+      {mk(ATOM, name_of("v"), NODE_FROM_INT(3)), "v_3"},
       {mk(IMPLIES, a, mk(IFF, b, c)), "(a -> (b <-> c))"},
       {mk(XOR, a, b), "(a xor b)"},
       {mk(XNOR, a, b), "(a xnor b)"},

@@ -52,7 +52,7 @@ TEST_F(WalkerTest, NormalizingBuildsSharedTrees) {
   node_ptr w = NodeMgr_new_node(mgr, NUMBER_UNSIGNED_WORD,
                                 NODE_PTR(WordNumberMgr_integer_to_word_number(&other_words, 3, 4)), nullptr);
   auto build = [&]() {
-    node_ptr a = NodeMgr_new_node(mgr, ATOM, NODE_PTR(const_cast<char*>(intern("a"))), nullptr);
+    node_ptr a = NodeMgr_new_node(mgr, ATOM, name_of("a"), nullptr);
     node_ptr list = NodeMgr_cons(mgr, a, NodeMgr_cons(mgr, w, nullptr));
     return NodeMgr_new_node(mgr, AND, NodeMgr_new_node(mgr, NOT, a, nullptr), list);
   };

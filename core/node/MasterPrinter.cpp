@@ -117,7 +117,7 @@ bool MasterPrinter::print_node(node_ptr n, int priority) {
   return true;  // no printer for this kind: nothing printed
 }
 
-MasterPrinter_ptr MasterPrinter_create(VamorEnv_TAG* env) { return new MasterPrinter(env); }
+MasterPrinter_ptr MasterPrinter_create(VamorEnv* env) { return new MasterPrinter(env); }
 
 bool MasterPrinter_print_node_at_column(MasterPrinter_ptr self, FILE* out, node_ptr n, int column) {
   self->set_stream_type(STREAM_TYPE_FILE, out, nullptr);
@@ -173,12 +173,12 @@ bool master_printer_print_node(MasterPrinter_ptr self, node_ptr n, int priority)
   return self->print_node(n, priority);
 }
 
-bool print_node_on_output(VamorEnv_TAG* env, node_ptr n) {
+bool print_node_on_output(VamorEnv* env, node_ptr n) {
   MasterPrinter_ptr p = static_cast<MasterPrinter_ptr>(node_env_get_value(env, WFF_PRINTER_KEY));
   return MasterPrinter_print_node(p, node_env_output_file(env), n);
 }
 
-bool print_sexp_on_output(VamorEnv_TAG* env, node_ptr n) {
+bool print_sexp_on_output(VamorEnv* env, node_ptr n) {
   MasterPrinter_ptr p = static_cast<MasterPrinter_ptr>(node_env_get_value(env, SEXP_PRINTER_KEY));
   return MasterPrinter_print_node(p, node_env_output_file(env), n);
 }
@@ -194,7 +194,7 @@ bool PrinterBase::can_print(node_ptr n) const {
   return can_handle(n);
 }
 
-PrinterBase_ptr PrinterBase_create(VamorEnv_TAG* env, const char* name, int first, uint64_t count) {
+PrinterBase_ptr PrinterBase_create(VamorEnv* env, const char* name, int first, uint64_t count) {
   return new PrinterBase(env, name, first, count);
 }
 

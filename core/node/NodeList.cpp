@@ -62,7 +62,7 @@ void count_out(NodeList_ptr self, node_ptr n) {
 
 NodeList_ptr new_list() {
   pool_list_created();
-  NodeList_ptr self = new NodeList_TAG();
+  NodeList_ptr self = new NodeList();
   self->first = self->last = nullptr;
   self->size = 0;
   return self;

@@ -19,13 +19,14 @@ struct NodeListIter_TAG {
 typedef NodeListIter_TAG NodeListIter;
 typedef NodeListIter_TAG* ListIter_ptr;
 
-struct NodeList_TAG {
+class NodeList {
+ public:
   NodeListIter* first;
   NodeListIter* last;
   int64_t size;
   std::unordered_map<node_ptr, int> occurrences;  // an absent or 0 count reads as absent
 };
-typedef NodeList_TAG* NodeList_ptr;
+typedef NodeList* NodeList_ptr;
 
 typedef bool (*NodeListPred)(node_ptr element, void* arg);
 typedef bool (*NodeListFilter)(node_ptr element);

@@ -21,7 +21,7 @@ static_assert(sizeof(node) * NODE_CHUNK_SLOTS + kChunkHeader == NODE_CHUNK_BYTES
 
 }  // namespace
 
-NodeMgr::NodeMgr(VamorEnv_TAG* env) : env_(env) {
+NodeMgr::NodeMgr(VamorEnv* env) : env_(env) {
   bucket_count_ = kBucketSizes[0];
   buckets_ = static_cast<node_ptr*>(std::calloc(bucket_count_, sizeof(node_ptr)));
   if (buckets_ == nullptr) {
@@ -182,7 +182,7 @@ void NodeMgr::free_node(node_ptr n) {
 
 /* ------------------------------------------------------------ procedural API */
 
-NodeMgr_ptr node_init(VamorEnv_TAG* env) {
+NodeMgr_ptr node_init(VamorEnv* env) {
   NodeMgr_ptr self = new (std::nothrow) NodeMgr(env);
   if (self == nullptr) {
     node_env_internal_error(env, "node_init: Out of Memory in allocating the node hash\n");

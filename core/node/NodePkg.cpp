@@ -5,13 +5,15 @@
 #include "core/node/node_env.h"
 #include "core/node/printers.h"
 
-#define NODE_MGR_KEY "+%_node_manager"
+#include "core/utils/VamorEnv.h"
 
-void NodeMgr_init_in_env(VamorEnv_TAG* env) {
+#define NODE_MGR_KEY ENV_NODE_MGR
+
+void NodeMgr_init_in_env(VamorEnv* env) {
   node_env_set_value(env, NODE_MGR_KEY, node_init(env));
 }
 
-void NodeMgr_quit_in_env(VamorEnv_TAG* env) {
+void NodeMgr_quit_in_env(VamorEnv* env) {
   NodeMgr_destroy(static_cast<NodeMgr_ptr>(node_env_remove_value(env, NODE_MGR_KEY)));
 }
 
@@ -23,11 +25,12 @@ void register_printer(MasterPrinter_ptr master, PrinterBase_ptr printer) {
 
 }  // namespace
 
-void Node_Pkg_init(VamorEnv_TAG* env) {
+void Node_Pkg_init(VamorEnv* env) {
+  node_services_install();
   NodeMgr_init_in_env(env);
   node_env_run_guarded(
       env,
-      [](VamorEnv_TAG* e) {
+      [](VamorEnv* e) {
         if (!node_env_has_value(e, WFF_PRINTER_KEY)) {
           MasterPrinter_ptr wff = MasterPrinter_create(e);
           node_env_set_value(e, WFF_PRINTER_KEY, wff);
@@ -55,7 +58,7 @@ void Node_Pkg_init(VamorEnv_TAG* env) {
       Node_Pkg_quit);
 }
 
-void Node_Pkg_quit(VamorEnv_TAG* env) {
+void Node_Pkg_quit(VamorEnv* env) {
   for (const char* key : {WFF_PRINTER_KEY, IWFF_PRINTER_KEY, SEXP_PRINTER_KEY}) {
     if (node_env_has_value(env, key)) {
       delete static_cast<MasterPrinter_ptr>(node_env_remove_value(env, key));
@@ -67,17 +70,17 @@ void Node_Pkg_quit(VamorEnv_TAG* env) {
   if (node_env_has_value(env, NODE_MGR_KEY)) NodeMgr_quit_in_env(env);
 }
 
-NodeMgr_ptr NodeMgr_get(VamorEnv_TAG* env) { return node_env_get_node_mgr(env); }
+NodeMgr_ptr NodeMgr_get(VamorEnv* env) { return node_env_get_node_mgr(env); }
 
-MasterPrinter_ptr MasterPrinter_get_wff(VamorEnv_TAG* env) {
+MasterPrinter_ptr MasterPrinter_get_wff(VamorEnv* env) {
   return static_cast<MasterPrinter_ptr>(node_env_get_value(env, WFF_PRINTER_KEY));
 }
-MasterPrinter_ptr MasterPrinter_get_iwff(VamorEnv_TAG* env) {
+MasterPrinter_ptr MasterPrinter_get_iwff(VamorEnv* env) {
   return static_cast<MasterPrinter_ptr>(node_env_get_value(env, IWFF_PRINTER_KEY));
 }
-MasterPrinter_ptr MasterPrinter_get_sexp(VamorEnv_TAG* env) {
+MasterPrinter_ptr MasterPrinter_get_sexp(VamorEnv* env) {
   return static_cast<MasterPrinter_ptr>(node_env_get_value(env, SEXP_PRINTER_KEY));
 }
-MasterNormalizer_ptr MasterNormalizer_get(VamorEnv_TAG* env) {
+MasterNormalizer_ptr MasterNormalizer_get(VamorEnv* env) {
   return static_cast<MasterNormalizer_ptr>(node_env_get_value(env, NORMALIZER_KEY));
 }

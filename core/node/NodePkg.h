@@ -5,11 +5,15 @@
 #include "core/node/NodeWalker.h"
 #include "core/node/printers.h"
 
-void Node_Pkg_init(VamorEnv_TAG* env);
-void Node_Pkg_quit(VamorEnv_TAG* env);
+void Node_Pkg_init(VamorEnv* env);
+void Node_Pkg_quit(VamorEnv* env);
 
-NodeMgr_ptr NodeMgr_get(VamorEnv_TAG* env);
-MasterPrinter_ptr MasterPrinter_get_wff(VamorEnv_TAG* env);
-MasterPrinter_ptr MasterPrinter_get_iwff(VamorEnv_TAG* env);
-MasterPrinter_ptr MasterPrinter_get_sexp(VamorEnv_TAG* env);
-MasterNormalizer_ptr MasterNormalizer_get(VamorEnv_TAG* env);
+NodeMgr_ptr NodeMgr_get(VamorEnv* env);
+MasterPrinter_ptr MasterPrinter_get_wff(VamorEnv* env);
+MasterPrinter_ptr MasterPrinter_get_iwff(VamorEnv* env);
+MasterPrinter_ptr MasterPrinter_get_sexp(VamorEnv* env);
+MasterNormalizer_ptr MasterNormalizer_get(VamorEnv* env);
+
+/* Installs the node package's services for the runtime base (printing
+   nodes in messages and streams); Node_Pkg_init does it too. */
+void node_services_install();

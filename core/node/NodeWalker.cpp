@@ -7,7 +7,7 @@
 
 /* ------------------------------------------------------------------- walker */
 
-NodeWalker::NodeWalker(VamorEnv_TAG* env, const char* name, int first, uint64_t count,
+NodeWalker::NodeWalker(VamorEnv* env, const char* name, int first, uint64_t count,
                        bool handles_null)
     : env_(env), name_(name), first_(first), count_(count), handles_null_(handles_null) {
   if (node_env_verbose_gt(env, 8)) {
@@ -56,7 +56,7 @@ node_ptr NodeWalker::apply_transformers(node_ptr n) {
   return n;
 }
 
-NodeWalker_ptr NodeWalker_create(VamorEnv_TAG* env, const char* name, int first, uint64_t count,
+NodeWalker_ptr NodeWalker_create(VamorEnv* env, const char* name, int first, uint64_t count,
                                  bool handles_null) {
   return new NodeWalker(env, name, first, count, handles_null);
 }
@@ -136,7 +136,7 @@ NodeWalker_ptr MasterNodeWalker::walker_for(node_ptr n) const {
   return nullptr;
 }
 
-MasterNodeWalker_ptr MasterNodeWalker_create(VamorEnv_TAG* env) { return new MasterNodeWalker(env); }
+MasterNodeWalker_ptr MasterNodeWalker_create(VamorEnv* env) { return new MasterNodeWalker(env); }
 void MasterNodeWalker_destroy(MasterNodeWalker_ptr self) { delete self; }
 bool MasterNodeWalker_register_walker(MasterNodeWalker_ptr self, NodeWalker_ptr walker) {
   return self->register_walker(walker);
@@ -248,17 +248,17 @@ bool psl_leaf(NormalizerBase_ptr, node_ptr, node_ptr*) { return false; }
 
 }  // namespace
 
-NormalizerCore::NormalizerCore(VamorEnv_TAG* env, const char* name)
+NormalizerCore::NormalizerCore(VamorEnv* env, const char* name)
     : NormalizerBase(env, name, NODE_STATEMENTS_FIRST, NODE_EXPR_END - NODE_STATEMENTS_FIRST + 1) {}
 
 node_ptr NormalizerCore::normalize_node(node_ptr n) { return rebuild_shared(this, n, core_leaf); }
 
-NormalizerPsl::NormalizerPsl(VamorEnv_TAG* env, const char* name)
+NormalizerPsl::NormalizerPsl(VamorEnv* env, const char* name)
     : NormalizerBase(env, name, 1000, 62) {}
 
 node_ptr NormalizerPsl::normalize_node(node_ptr n) { return rebuild_shared(this, n, psl_leaf); }
 
-MasterNormalizer_ptr MasterNormalizer_create(VamorEnv_TAG* env) { return new MasterNormalizer(env); }
+MasterNormalizer_ptr MasterNormalizer_create(VamorEnv* env) { return new MasterNormalizer(env); }
 
 node_ptr master_normalizer_normalize_node(MasterNormalizer_ptr self, node_ptr n) {
   NodeWalker_ptr w = self->walker_for(n);
@@ -281,7 +281,7 @@ void MasterNormalizer_insert_cache(MasterNormalizer_ptr self, node_ptr n, node_p
   self->insert_cache(n, result);
 }
 
-NormalizerBase_ptr NormalizerBase_create(VamorEnv_TAG* env, const char* name, int first,
+NormalizerBase_ptr NormalizerBase_create(VamorEnv* env, const char* name, int first,
                                          uint64_t count) {
   return new NormalizerBase(env, name, first, count);
 }
@@ -302,9 +302,9 @@ node_ptr normalizer_base_throw_normalize_node(NormalizerBase_ptr self, node_ptr 
   return master_normalizer_normalize_node(self->master_normalizer(), n);
 }
 
-NormalizerBase_ptr NormalizerCore_create(VamorEnv_TAG* env, const char* name) {
+NormalizerBase_ptr NormalizerCore_create(VamorEnv* env, const char* name) {
   return new NormalizerCore(env, name);
 }
-NormalizerBase_ptr NormalizerPsl_create(VamorEnv_TAG* env, const char* name) {
+NormalizerBase_ptr NormalizerPsl_create(VamorEnv* env, const char* name) {
   return new NormalizerPsl(env, name);
 }

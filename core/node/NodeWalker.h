@@ -21,13 +21,13 @@ typedef node_ptr (*NodeTransformer)(NodeWalker_ptr walker, node_ptr n, void* arg
 
 class NodeWalker {
  public:
-  NodeWalker(VamorEnv_TAG* env, const char* name, int first, uint64_t count, bool handles_null);
+  NodeWalker(VamorEnv* env, const char* name, int first, uint64_t count, bool handles_null);
   /* Unregisters the walker from its master, if any. */
   virtual ~NodeWalker();
   NodeWalker(const NodeWalker&) = delete;
   NodeWalker& operator=(const NodeWalker&) = delete;
 
-  VamorEnv_TAG* env() const { return env_; }
+  VamorEnv* env() const { return env_; }
   const std::string& name() const { return name_; }
   int first() const { return first_; }
   uint64_t count() const { return count_; }
@@ -43,7 +43,7 @@ class NodeWalker {
 
  private:
   friend class MasterNodeWalker;
-  VamorEnv_TAG* env_;
+  VamorEnv* env_;
   std::string name_;
   int first_;
   uint64_t count_;
@@ -54,13 +54,13 @@ class NodeWalker {
 
 class MasterNodeWalker {
  public:
-  explicit MasterNodeWalker(VamorEnv_TAG* env) : env_(env) {}
+  explicit MasterNodeWalker(VamorEnv* env) : env_(env) {}
   /* Destroys every registered walker. */
   virtual ~MasterNodeWalker();
   MasterNodeWalker(const MasterNodeWalker&) = delete;
   MasterNodeWalker& operator=(const MasterNodeWalker&) = delete;
 
-  VamorEnv_TAG* env() const { return env_; }
+  VamorEnv* env() const { return env_; }
   bool register_walker(NodeWalker_ptr walker);
   NodeWalker_ptr unregister_walker(const char* name);
   NodeWalker_ptr get_walker(const char* name) const;
@@ -69,11 +69,11 @@ class MasterNodeWalker {
   const std::vector<NodeWalker_ptr>& walkers() const { return walkers_; }
 
  private:
-  VamorEnv_TAG* env_;
+  VamorEnv* env_;
   std::vector<NodeWalker_ptr> walkers_;  // in registration order
 };
 
-NodeWalker_ptr NodeWalker_create(VamorEnv_TAG* env, const char* name, int first, uint64_t count,
+NodeWalker_ptr NodeWalker_create(VamorEnv* env, const char* name, int first, uint64_t count,
                                  bool handles_null);
 void NodeWalker_destroy(NodeWalker_ptr self);
 bool NodeWalker_can_handle(NodeWalker_ptr self, node_ptr n);
@@ -85,7 +85,7 @@ int NodeWalker_add_transformer(NodeWalker_ptr self, NodeTransformer fun, void* a
 void NodeWalker_remove_transformer(NodeWalker_ptr self, int index);
 node_ptr node_walker_apply_transformers(NodeWalker_ptr self, node_ptr n);
 
-MasterNodeWalker_ptr MasterNodeWalker_create(VamorEnv_TAG* env);
+MasterNodeWalker_ptr MasterNodeWalker_create(VamorEnv* env);
 void MasterNodeWalker_destroy(MasterNodeWalker_ptr self);
 bool MasterNodeWalker_register_walker(MasterNodeWalker_ptr self, NodeWalker_ptr walker);
 NodeWalker_ptr MasterNodeWalker_unregister_walker(MasterNodeWalker_ptr self, const char* name);
@@ -98,7 +98,7 @@ typedef NormalizerBase* NormalizerBase_ptr;
 
 class MasterNormalizer : public MasterNodeWalker {
  public:
-  explicit MasterNormalizer(VamorEnv_TAG* env) : MasterNodeWalker(env) {}
+  explicit MasterNormalizer(VamorEnv* env) : MasterNodeWalker(env) {}
   node_ptr lookup_cache(node_ptr n) const;
   void insert_cache(node_ptr n, node_ptr result) { memo_[n] = result; }
   void clear_cache() { memo_.clear(); }
@@ -110,7 +110,7 @@ typedef MasterNormalizer* MasterNormalizer_ptr;
 
 class NormalizerBase : public NodeWalker {
  public:
-  NormalizerBase(VamorEnv_TAG* env, const char* name, int first, uint64_t count,
+  NormalizerBase(VamorEnv* env, const char* name, int first, uint64_t count,
                  bool handles_null = true)
       : NodeWalker(env, name, first, count, handles_null) {}
   /* The normalised form of a node this walker handles. */
@@ -122,25 +122,25 @@ class NormalizerBase : public NodeWalker {
 /* Rebuilds core trees out of shared nodes (kinds 100..253, and null). */
 class NormalizerCore : public NormalizerBase {
  public:
-  NormalizerCore(VamorEnv_TAG* env, const char* name);
+  NormalizerCore(VamorEnv* env, const char* name);
   node_ptr normalize_node(node_ptr n) override;
 };
 
 /* The same for PSL trees (kinds 1000..1061). */
 class NormalizerPsl : public NormalizerBase {
  public:
-  NormalizerPsl(VamorEnv_TAG* env, const char* name);
+  NormalizerPsl(VamorEnv* env, const char* name);
   node_ptr normalize_node(node_ptr n) override;
 };
 
-MasterNormalizer_ptr MasterNormalizer_create(VamorEnv_TAG* env);
+MasterNormalizer_ptr MasterNormalizer_create(VamorEnv* env);
 node_ptr MasterNormalizer_normalize_node(MasterNormalizer_ptr self, node_ptr n);
 node_ptr master_normalizer_normalize_node(MasterNormalizer_ptr self, node_ptr n);
 node_ptr MasterNormalizer_lookup_cache(MasterNormalizer_ptr self, node_ptr n);
 void MasterNormalizer_insert_cache(MasterNormalizer_ptr self, node_ptr n, node_ptr result);
-NormalizerBase_ptr NormalizerBase_create(VamorEnv_TAG* env, const char* name, int first,
+NormalizerBase_ptr NormalizerBase_create(VamorEnv* env, const char* name, int first,
                                          uint64_t count);
 node_ptr NormalizerBase_normalize_node(NormalizerBase_ptr self, node_ptr n);
 node_ptr normalizer_base_throw_normalize_node(NormalizerBase_ptr self, node_ptr n);
-NormalizerBase_ptr NormalizerCore_create(VamorEnv_TAG* env, const char* name);
-NormalizerBase_ptr NormalizerPsl_create(VamorEnv_TAG* env, const char* name);
+NormalizerBase_ptr NormalizerCore_create(VamorEnv* env, const char* name);
+NormalizerBase_ptr NormalizerPsl_create(VamorEnv* env, const char* name);

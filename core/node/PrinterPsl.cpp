@@ -67,13 +67,13 @@ const char* binary_keyword(int type) {
   return nullptr;
 }
 
-[[noreturn]] void psl_error(VamorEnv_TAG* env, const char* msg) { node_env_internal_error(env, msg); }
+[[noreturn]] void psl_error(VamorEnv* env, const char* msg) { node_env_internal_error(env, msg); }
 
 }  // namespace
 
 class PrinterPsl : public PlanPrinter {
  public:
-  PrinterPsl(VamorEnv_TAG* env, const char* name) : PlanPrinter(env, name, kPslFirst, kPslCount, false) {}
+  PrinterPsl(VamorEnv* env, const char* name) : PlanPrinter(env, name, kPslFirst, kPslCount, false) {}
 
  protected:
   void expand(node_ptr n, int p, PrintPlan& plan) override;
@@ -264,6 +264,6 @@ void PrinterPsl::expand(node_ptr n, int p, PrintPlan& plan) {
   }
 }
 
-PrinterBase_ptr PrinterPsl_create(VamorEnv_TAG* env, const char* name) {
+PrinterBase_ptr PrinterPsl_create(VamorEnv* env, const char* name) {
   return new PrinterPsl(env, name);
 }

@@ -59,7 +59,7 @@ const char* closing_of(int type) {
 
 }  // namespace
 
-PrinterSexpCore::PrinterSexpCore(VamorEnv_TAG* env, const char* name)
+PrinterSexpCore::PrinterSexpCore(VamorEnv* env, const char* name)
     : PlanPrinter(env, name, NODE_STATEMENTS_FIRST, NODE_EXPR_END - NODE_STATEMENTS_FIRST + 1, true) {}
 
 void PrinterSexpCore::expand(node_ptr n, int, PrintPlan& plan) {
@@ -190,6 +190,6 @@ void PrinterSexpCore::expand(node_ptr n, int, PrintPlan& plan) {
   plan.text("\n");
 }
 
-PrinterBase_ptr PrinterSexpCore_create(VamorEnv_TAG* env, const char* name) {
+PrinterBase_ptr PrinterSexpCore_create(VamorEnv* env, const char* name) {
   return new PrinterSexpCore(env, name);
 }

@@ -80,7 +80,7 @@ const char* word_text(PrinterBase* self, node_ptr n) {
 
 }  // namespace
 
-PrinterWffCore::PrinterWffCore(VamorEnv_TAG* env, const char* name)
+PrinterWffCore::PrinterWffCore(VamorEnv* env, const char* name)
     : PlanPrinter(env, name, NODE_STATEMENTS_FIRST, NODE_EXPR_END - NODE_STATEMENTS_FIRST + 1, true) {}
 
 namespace {
@@ -394,9 +394,9 @@ void PrinterIWffCore::expand(node_ptr n, int prio, PrintPlan& plan) {
   plan.text("esac");
 }
 
-PrinterBase_ptr PrinterWffCore_create(VamorEnv_TAG* env, const char* name) {
+PrinterBase_ptr PrinterWffCore_create(VamorEnv* env, const char* name) {
   return new PrinterWffCore(env, name);
 }
-PrinterBase_ptr PrinterIWffCore_create(VamorEnv_TAG* env, const char* name) {
+PrinterBase_ptr PrinterIWffCore_create(VamorEnv* env, const char* name) {
   return new PrinterIWffCore(env, name);
 }

@@ -5,6 +5,9 @@
 #include <new>
 
 #include "core/node/node_env.h"
+#include "core/utils/UStringMgr.h"
+#include "core/utils/VamorEnv.h"
+#include "core/utils/utils.h"
 
 namespace {
 
@@ -17,9 +20,6 @@ int64_t sign_extend(uint64_t v, int width) {
   return static_cast<int64_t>(v);
 }
 
-[[noreturn]] void invalid_code(const char* fun) {
-  node_env_internal_error_fmt(nullptr, "%s:%d:%s: reached invalid code\n", __FILE__, __LINE__, fun);
-}
 
 std::string g_based_string;
 std::string g_error_message;
@@ -116,7 +116,7 @@ const char* WordNumber_to_based_string(WordNumber_ptr w, int base, bool is_signe
       out = head;
       break;
     default:
-      invalid_code(__func__);
+      UTILS_UNREACHABLE("core/node/WordNumberMgr");
   }
   return out.c_str();
 }
@@ -143,18 +143,21 @@ int WordNumber_get_max_width() { return g_max_width; }
 
 /* ------------------------------------------------------------------ manager */
 
-WordNumberMgr::WordNumberMgr(VamorEnv_TAG* env) : env_(env), key_nodes_(env) {}
+WordNumberMgr::WordNumberMgr(VamorEnv* env)
+    : env_(env), key_nodes_(env), key_strings_(ustring_mgr_init()) {}
 
 WordNumberMgr::~WordNumberMgr() {
   for (auto& entry : number_hash_) delete entry.second;
+  UStringMgr_destroy(key_strings_);
 }
 
 WordNumber_ptr WordNumberMgr::find_or_create(uint64_t value, int width, const char* text) {
   const void* key;
   const char* interned = nullptr;
   if (text != nullptr) {
-    interned = key_strings_.insert(text).first->c_str();
-    key = interned;
+    const UString* str = ustring_mgr_string_alloc(key_strings_, text);
+    interned = UString_get_text(str);
+    key = str;
   } else {
     key = key_nodes_.find_node(width, NODE_PTR(static_cast<uintptr_t>(value & 0xFFFFFFFFu)),
                                NODE_PTR(static_cast<uintptr_t>(value >> 32)), 0);
@@ -167,7 +170,15 @@ WordNumber_ptr WordNumberMgr::find_or_create(uint64_t value, int width, const ch
   return w;
 }
 
-WordNumberMgr_ptr WordNumberMgr_create(VamorEnv_TAG* env) { return new WordNumberMgr(env); }
+WordNumberMgr_ptr WordNumberMgr_create(VamorEnv* env) { return new WordNumberMgr(env); }
+
+void WordNumberMgr_Pkg_init(VamorEnv* env) {
+  VamorEnv_set_value(env, ENV_WORD_NUMBER_MGR, WordNumberMgr_create(env));
+}
+
+void WordNumberMgr_Pkg_quit(VamorEnv* env) {
+  WordNumberMgr_destroy(static_cast<WordNumberMgr_ptr>(VamorEnv_remove_value(env, ENV_WORD_NUMBER_MGR)));
+}
 void WordNumberMgr_destroy(WordNumberMgr_ptr self) { delete self; }
 
 WordNumber_ptr word_number_mgr_find_or_create(WordNumberMgr_ptr self, uint64_t value, int width,
@@ -252,7 +263,7 @@ WordNumber_ptr WordNumberMgr_parsed_string_to_word_number(WordNumberMgr_ptr self
     case 'o': case 'O': base = 8; break;
     case 'd': case 'D': base = 10; break;
     case 'h': case 'H': base = 16; break;
-    default: invalid_code(__func__);
+    default: UTILS_UNREACHABLE("core/node/WordNumberMgr");
   }
   ++p;
   int64_t width = -1;
@@ -263,7 +274,7 @@ WordNumber_ptr WordNumberMgr_parsed_string_to_word_number(WordNumberMgr_ptr self
       const int d = *p - '0';
       if (w > (INT64_MAX - d) / 10) over = true; else w = w * 10 + d;
     }
-    if (*p != '_') invalid_code(__func__);
+    if (*p != '_') UTILS_UNREACHABLE("core/node/WordNumberMgr");
     if (over) return refuse(err, "overflow or underflow in the width specifier of a Word constant");
     width = w;
   }
@@ -321,7 +332,7 @@ WordNumber_ptr WordNumberMgr_string_to_word_number(WordNumberMgr_ptr self, const
     case 2: bits = 1; break;
     case 8: bits = 3; break;
     case 16: bits = 4; break;
-    default: invalid_code(__func__);
+    default: UTILS_UNREACHABLE("core/node/WordNumberMgr");
   }
   uint64_t value;
   bool overflow;

@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 
 #include "core/node/node.h"
 
@@ -17,10 +16,16 @@ struct WordNumber {
 };
 typedef WordNumber* WordNumber_ptr;
 
+struct UStringMgr;
 class WordNumberMgr;
 typedef WordNumberMgr* WordNumberMgr_ptr;
 
 #define WORD_NUMBER_MGR_KEY "+$_word_number_mgr"
+
+/* Creates the environment's manager and stores it under its key; the quit
+   removes and destroys it. */
+void WordNumberMgr_Pkg_init(VamorEnv* env);
+void WordNumberMgr_Pkg_quit(VamorEnv* env);
 
 /* ---------------------------------------------------------------- reading */
 uint64_t WordNumber_get_unsigned_value(WordNumber_ptr w);
@@ -52,22 +57,22 @@ int WordNumber_get_max_width();
 /* ---------------------------------------------------------------- manager */
 class WordNumberMgr {
  public:
-  explicit WordNumberMgr(VamorEnv_TAG* env);
+  explicit WordNumberMgr(VamorEnv* env);
   ~WordNumberMgr();
   WordNumberMgr(const WordNumberMgr&) = delete;
   WordNumberMgr& operator=(const WordNumberMgr&) = delete;
 
   WordNumber_ptr find_or_create(uint64_t value, int width, const char* text);
-  VamorEnv_TAG* env() const { return env_; }
+  VamorEnv* env() const { return env_; }
 
  private:
-  VamorEnv_TAG* env_;
+  VamorEnv* env_;
   std::unordered_map<const void*, WordNumber_ptr> number_hash_;
   NodeMgr key_nodes_;
-  std::unordered_set<std::string> key_strings_;
+  UStringMgr* key_strings_;
 };
 
-WordNumberMgr_ptr WordNumberMgr_create(VamorEnv_TAG* env);
+WordNumberMgr_ptr WordNumberMgr_create(VamorEnv* env);
 void WordNumberMgr_destroy(WordNumberMgr_ptr self);
 
 WordNumber_ptr word_number_mgr_find_or_create(WordNumberMgr_ptr self, uint64_t value, int width,

@@ -5,6 +5,7 @@
 
 #include "core/node/NodePkg.h"
 #include "core/node/node_env.h"
+#include "core/utils/utils.h"
 
 /* --------------------------------------------------------------- LRU memo */
 
@@ -52,7 +53,7 @@ void NodeBiMap::put(node_ptr src, node_ptr anon) {
 
 /* ------------------------------------------------------------- anonymizer */
 
-NodeAnonymizerBase::NodeAnonymizerBase(VamorEnv_TAG* env, const char* default_prefix,
+NodeAnonymizerBase::NodeAnonymizerBase(VamorEnv* env, const char* default_prefix,
                                        size_t memoization_size)
     : env_(env),
       expr_memo_(memoization_size / 2),
@@ -69,7 +70,7 @@ bool NodeAnonymizerBase::is_id(node_ptr) {
       "Error: NodeAnonymizerBase is an abstract class and method is_id has to be implemented by "
       "the subclasses");
   std::fflush(stdout);
-  node_env_internal_error_fmt(env_, "%s:%d:%s: reached invalid code\n", __FILE__, __LINE__, __func__);
+  UTILS_UNREACHABLE("core/node/anonymizers/NodeAnonymizerBase");
 }
 
 bool NodeAnonymizerBase::is_leaf(node_ptr n) { return node_is_leaf(n) || is_id(n); }
@@ -165,7 +166,7 @@ namespace {
 
 /* One name of a map-file line: "." is a DOT of the next two names, ","
    stands for a null child, any other run of characters is an ATOM. */
-node_ptr parse_name(VamorEnv_TAG* env, const std::string& s, size_t& pos) {
+node_ptr parse_name(VamorEnv* env, const std::string& s, size_t& pos) {
   if (pos >= s.size()) return nullptr;
   if (s[pos] == '.') {
     ++pos;
@@ -184,7 +185,7 @@ node_ptr parse_name(VamorEnv_TAG* env, const std::string& s, size_t& pos) {
   return node_env_find_atom(env, text.c_str());
 }
 
-node_ptr parse_part(VamorEnv_TAG* env, const std::string& s) {
+node_ptr parse_part(VamorEnv* env, const std::string& s) {
   size_t pos = 0;
   return parse_name(env, s, pos);
 }
@@ -237,7 +238,7 @@ bool NodeAnonymizerDot::is_id(node_ptr n) { return n->type == DOT || n->type == 
 
 /* ---------------------------------------------------------- map printer */
 
-PrinterNonAmbiguousDot::PrinterNonAmbiguousDot(VamorEnv_TAG* env)
+PrinterNonAmbiguousDot::PrinterNonAmbiguousDot(VamorEnv* env)
     : PlanPrinter(env, "", ATOM, DOT - ATOM + 1, true) {}
 
 void PrinterNonAmbiguousDot::expand(node_ptr n, int, PrintPlan& plan) {
@@ -266,7 +267,7 @@ void PrinterNonAmbiguousDot::expand(node_ptr n, int, PrintPlan& plan) {
 
 /* ------------------------------------------------------- procedural API */
 
-NodeAnonymizerDot_ptr NodeAnonymizerDot_create(VamorEnv_TAG* env, const char* default_prefix,
+NodeAnonymizerDot_ptr NodeAnonymizerDot_create(VamorEnv* env, const char* default_prefix,
                                                size_t memoization_size) {
   return new NodeAnonymizerDot(env, default_prefix, memoization_size);
 }
@@ -311,6 +312,6 @@ int NodeAnonymizerBase_read_map(NodeAnonymizerBase_ptr self, FILE* in) { return 
 int NodeAnonymizerBase_import_map(NodeAnonymizerBase_ptr self, const NodeBiMap& map) {
   return self->import_map(map);
 }
-PrinterBase_ptr PrinterNonAmbiguousDot_create(VamorEnv_TAG* env) {
+PrinterBase_ptr PrinterNonAmbiguousDot_create(VamorEnv* env) {
   return new PrinterNonAmbiguousDot(env);
 }

@@ -44,10 +44,10 @@ class NodeBiMap {
 
 class NodeAnonymizerBase {
  public:
-  NodeAnonymizerBase(VamorEnv_TAG* env, const char* default_prefix, size_t memoization_size);
+  NodeAnonymizerBase(VamorEnv* env, const char* default_prefix, size_t memoization_size);
   virtual ~NodeAnonymizerBase() = default;
 
-  VamorEnv_TAG* env() const { return env_; }
+  VamorEnv* env() const { return env_; }
   node_ptr map_expr(node_ptr expr);
   node_ptr map_back(node_ptr expr);
   void insert_mapping(node_ptr src, node_ptr anon);
@@ -72,7 +72,7 @@ class NodeAnonymizerBase {
  private:
   node_ptr rewrite(node_ptr expr, bool back);
 
-  VamorEnv_TAG* env_;
+  VamorEnv* env_;
   NodeBiMap map_;
   NodeLruMemo expr_memo_;
   NodeLruMemo back_memo_;
@@ -93,13 +93,13 @@ typedef NodeAnonymizerDot* NodeAnonymizerDot_ptr;
 /* Prints names in map files in a form that reads back unambiguously. */
 class PrinterNonAmbiguousDot : public PlanPrinter {
  public:
-  explicit PrinterNonAmbiguousDot(VamorEnv_TAG* env);
+  explicit PrinterNonAmbiguousDot(VamorEnv* env);
 
  protected:
   void expand(node_ptr n, int priority, PrintPlan& plan) override;
 };
 
-NodeAnonymizerDot_ptr NodeAnonymizerDot_create(VamorEnv_TAG* env, const char* default_prefix,
+NodeAnonymizerDot_ptr NodeAnonymizerDot_create(VamorEnv* env, const char* default_prefix,
                                                size_t memoization_size);
 void NodeAnonymizerBase_destroy(NodeAnonymizerBase_ptr self);
 void NodeAnonymizerDot_destroy(NodeAnonymizerDot_ptr self);
@@ -118,4 +118,4 @@ size_t NodeAnonymizerBase_get_map_size(NodeAnonymizerBase_ptr self);
 bool NodeAnonymizerBase_print_map(NodeAnonymizerBase_ptr self, FILE* out);
 int NodeAnonymizerBase_read_map(NodeAnonymizerBase_ptr self, FILE* in);
 int NodeAnonymizerBase_import_map(NodeAnonymizerBase_ptr self, const NodeBiMap& map);
-PrinterBase_ptr PrinterNonAmbiguousDot_create(VamorEnv_TAG* env);
+PrinterBase_ptr PrinterNonAmbiguousDot_create(VamorEnv* env);

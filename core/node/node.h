@@ -7,11 +7,11 @@
 
 #include "core/node/node_types.h"
 
-struct node;
-typedef struct node* node_ptr;
+#include "core/utils/NodeServices.h"
+
 typedef struct node Node;
 
-struct VamorEnv_TAG;
+class VamorEnv;
 class NodeMgr;
 typedef NodeMgr* NodeMgr_ptr;
 
@@ -67,7 +67,7 @@ int node_compare_by_id(node_ptr a, node_ptr b);
 /* -------------------------------------------------------------- node manager */
 class NodeMgr {
  public:
-  explicit NodeMgr(VamorEnv_TAG* env);
+  explicit NodeMgr(VamorEnv* env);
   ~NodeMgr();
   NodeMgr(const NodeMgr&) = delete;
   NodeMgr& operator=(const NodeMgr&) = delete;
@@ -76,7 +76,7 @@ class NodeMgr {
   node_ptr new_node(int type, node_ptr left, node_ptr right, int line);
   void free_node(node_ptr n);
 
-  VamorEnv_TAG* env() const { return env_; }
+  VamorEnv* env() const { return env_; }
   uint64_t shared_count() const { return shared_count_; }
   int64_t memory_in_use() const { return memory_in_use_; }
   uint32_t bucket_count() const { return bucket_count_; }
@@ -87,7 +87,7 @@ class NodeMgr {
   void grow();
   uint32_t bucket_of(int type, node_ptr left, node_ptr right) const;
 
-  VamorEnv_TAG* env_;
+  VamorEnv* env_;
   uint64_t shared_count_ = 0;
   int64_t memory_in_use_ = 0;
   node_ptr* buckets_ = nullptr;
@@ -101,10 +101,10 @@ class NodeMgr {
 /* Byte size of one chunk of node slots and the number of slots in it. */
 enum { NODE_CHUNK_BYTES = 40920, NODE_CHUNK_SLOTS = 1022 };
 
-NodeMgr_ptr node_init(VamorEnv_TAG* env);
+NodeMgr_ptr node_init(VamorEnv* env);
 void NodeMgr_destroy(NodeMgr_ptr self);
-void NodeMgr_init_in_env(VamorEnv_TAG* env);
-void NodeMgr_quit_in_env(VamorEnv_TAG* env);
+void NodeMgr_init_in_env(VamorEnv* env);
+void NodeMgr_quit_in_env(VamorEnv* env);
 
 node_ptr NodeMgr_find_node(NodeMgr_ptr self, int type, node_ptr left, node_ptr right);
 node_ptr NodeMgr_new_node(NodeMgr_ptr self, int type, node_ptr left, node_ptr right);

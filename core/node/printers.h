@@ -33,7 +33,7 @@ typedef int (*MasterPrinterWriter)(const char* text, void* arg);
 
 class MasterPrinter : public MasterNodeWalker {
  public:
-  explicit MasterPrinter(VamorEnv_TAG* env) : MasterNodeWalker(env) {}
+  explicit MasterPrinter(VamorEnv* env) : MasterNodeWalker(env) {}
 
   bool print_string(const char* text);
   void set_stream_type(int kind, void* stream, void* arg);
@@ -64,7 +64,7 @@ typedef MasterPrinter* MasterPrinter_ptr;
 
 class PrinterBase : public NodeWalker {
  public:
-  PrinterBase(VamorEnv_TAG* env, const char* name, int first, uint64_t count,
+  PrinterBase(VamorEnv* env, const char* name, int first, uint64_t count,
               bool handles_null = false)
       : NodeWalker(env, name, first, count, handles_null) {}
   /* Prints a node of this printer's kinds; false when a write failed. */
@@ -109,7 +109,7 @@ class PlanPrinter : public PrinterBase {
 
 class PrinterWffCore : public PlanPrinter {
  public:
-  PrinterWffCore(VamorEnv_TAG* env, const char* name);
+  PrinterWffCore(VamorEnv* env, const char* name);
 
  protected:
   void expand(node_ptr n, int priority, PrintPlan& plan) override;
@@ -118,7 +118,7 @@ class PrinterWffCore : public PlanPrinter {
 
 class PrinterIWffCore : public PrinterWffCore {
  public:
-  PrinterIWffCore(VamorEnv_TAG* env, const char* name) : PrinterWffCore(env, name) {}
+  PrinterIWffCore(VamorEnv* env, const char* name) : PrinterWffCore(env, name) {}
 
  protected:
   void expand(node_ptr n, int priority, PrintPlan& plan) override;
@@ -126,13 +126,13 @@ class PrinterIWffCore : public PrinterWffCore {
 
 class PrinterSexpCore : public PlanPrinter {
  public:
-  PrinterSexpCore(VamorEnv_TAG* env, const char* name);
+  PrinterSexpCore(VamorEnv* env, const char* name);
 
  protected:
   void expand(node_ptr n, int priority, PrintPlan& plan) override;
 };
 
-MasterPrinter_ptr MasterPrinter_create(VamorEnv_TAG* env);
+MasterPrinter_ptr MasterPrinter_create(VamorEnv* env);
 bool MasterPrinter_print_node(MasterPrinter_ptr self, FILE* out, node_ptr n);
 bool MasterPrinter_print_node_at_column(MasterPrinter_ptr self, FILE* out, node_ptr n, int column);
 bool MasterPrinter_fprint_node(MasterPrinter_ptr self, FILE* out, node_ptr n);
@@ -151,14 +151,14 @@ void MasterPrinter_pop_indent(MasterPrinter_ptr self);
 int MasterPrinter_get_stream_type(MasterPrinter_ptr self);
 const char* MasterPrinter_get_string_buffer(MasterPrinter_ptr self);
 bool master_printer_print_node(MasterPrinter_ptr self, node_ptr n, int priority);
-bool print_node_on_output(VamorEnv_TAG* env, node_ptr n);
-bool print_sexp_on_output(VamorEnv_TAG* env, node_ptr n);
+bool print_node_on_output(VamorEnv* env, node_ptr n);
+bool print_sexp_on_output(VamorEnv* env, node_ptr n);
 
-PrinterBase_ptr PrinterBase_create(VamorEnv_TAG* env, const char* name, int first, uint64_t count);
+PrinterBase_ptr PrinterBase_create(VamorEnv* env, const char* name, int first, uint64_t count);
 bool PrinterBase_print_node(PrinterBase_ptr self, node_ptr n, int priority);
 bool printer_base_throw_print_node(PrinterBase_ptr self, node_ptr n, int priority);
 bool PrinterBase_print_string(PrinterBase_ptr self, const char* text);
-PrinterBase_ptr PrinterWffCore_create(VamorEnv_TAG* env, const char* name);
-PrinterBase_ptr PrinterIWffCore_create(VamorEnv_TAG* env, const char* name);
-PrinterBase_ptr PrinterSexpCore_create(VamorEnv_TAG* env, const char* name);
-PrinterBase_ptr PrinterPsl_create(VamorEnv_TAG* env, const char* name);
+PrinterBase_ptr PrinterWffCore_create(VamorEnv* env, const char* name);
+PrinterBase_ptr PrinterIWffCore_create(VamorEnv* env, const char* name);
+PrinterBase_ptr PrinterSexpCore_create(VamorEnv* env, const char* name);
+PrinterBase_ptr PrinterPsl_create(VamorEnv* env, const char* name);

@@ -125,11 +125,12 @@ TEST_F(PrinterTest, IndentedCaseLayout) {
   EXPECT_EQ(iwff(failing), "case\n    p : a;\n    \nesac");
 }
 
-TEST_F(PrinterTest, UnsupportedKindsStopTheProgram) {
+TEST_F(PrinterTest, UnsupportedKindsAreInternalErrors) {
   for (int type : {SEMI, COLON, COMMA, FROZENVAR, ITYPE, ARRAY_ELEMENTS, INTARRAY, TRANS, SIGNED_WORD}) {
     node_ptr n = mk(type, atom("a"), atom("b"));
-    EXPECT_EXIT(wff(n), ::testing::ExitedWithCode(4),
-                "printer_wff_core_print_node: not supported type = " + std::to_string(type));
+    EXPECT_TRUE(contains(report_of([&] { wff(n); }),
+                         "printer_wff_core_print_node: not supported type = " + std::to_string(type)))
+        << type;
   }
 }
 
@@ -174,7 +175,7 @@ TEST_F(PrinterTest, PslForms) {
   EXPECT_EQ(wff(mk(1009, a, mk(SETIN, nullptr, mk(BOOLEAN, nullptr)))), "forall a in boolean");
   EXPECT_EQ(wff(mk(1061, a, mk(COLON, num(3), num(0)))), "select(a, 3, 0)");
   EXPECT_EQ(iwff(mk(AND, mk(1014, sere), b)), "(always {a} & b)");
-  EXPECT_EXIT(wff(mk(1053, a)), ::testing::ExitedWithCode(4), "printer_psl_print_node: not supported type");
+  EXPECT_TRUE(contains(report_of([&] { wff(mk(1053, a)); }), "printer_psl_print_node: not supported type"));
 }
 
 TEST_F(PrinterTest, StringsIndentationAndStreams) {
@@ -189,8 +190,8 @@ TEST_F(PrinterTest, StringsIndentationAndStreams) {
   EXPECT_STREQ(MasterPrinter_get_string_buffer(p), "xy\n    zzz");
   EXPECT_EQ(p->column(), 7);
   MasterPrinter_pop_indent(p);
-  EXPECT_EXIT(MasterPrinter_pop_indent(p), ::testing::ExitedWithCode(4),
-              "printout failure: empty indentation stack!");
+  EXPECT_TRUE(contains(report_of([&] { MasterPrinter_pop_indent(p); }),
+                       "printout failure: empty indentation stack!"));
 
   // Two sprints give two copies, each with its own text only.
   char* s1 = MasterPrinter_sprint_node(p, atom("first"));
@@ -216,8 +217,8 @@ TEST_F(PrinterTest, StringsIndentationAndStreams) {
   MasterPrinter_set_stream_type(p, STREAM_TYPE_FUNCTION,
                                 reinterpret_cast<void*>(+[](const char*, void*) { return 0; }), nullptr);
   EXPECT_FALSE(MasterPrinter_print_string(p, "x"));
-  EXPECT_EXIT(MasterPrinter_set_stream_type(p, 9, nullptr, nullptr), ::testing::ExitedWithCode(4),
-              "MasterPrinter::set_stream_type: Invalid stream type");
+  EXPECT_TRUE(contains(report_of([&] { MasterPrinter_set_stream_type(p, 9, nullptr, nullptr); }),
+                       "MasterPrinter::set_stream_type: Invalid stream type"));
 
   // Printing on a file, at a column.
   FILE* f = std::tmpfile();

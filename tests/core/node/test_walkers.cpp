@@ -15,7 +15,9 @@ TEST_F(WalkerTest, RegistrationAndRanges) {
   EXPECT_FALSE(MasterNodeWalker_register_walker(master, core));
   EXPECT_EQ(master->walkers().size(), 1u);
   NodeWalker_ptr inner = NodeWalker_create(env, "inner", 200, 11, false);
-  EXPECT_ANY_THROW(MasterNodeWalker_register_walker(master, inner));
+  EXPECT_FALSE(ErrorMgr_protect(errmgr, [&] { MasterNodeWalker_register_walker(master, inner); }));
+  EXPECT_NE(err.take().find("The walker 'inner' partition collides with the registered walker 'core'\n"),
+            std::string::npos);
   EXPECT_EQ(master->walkers().size(), 1u);
   NodeWalker_destroy(inner);
   NodeWalker_ptr psl = NodeWalker_create(env, "psl", 1000, 62, false);
@@ -75,8 +77,8 @@ TEST_F(WalkerTest, NormalizingBuildsSharedTrees) {
 
 TEST_F(WalkerTest, AbstractNormalizerStops) {
   NormalizerBase_ptr base = NormalizerBase_create(env, "abstract", 3000, 10);
-  EXPECT_EXIT(NormalizerBase_normalize_node(base, mk(3001, nullptr)), ::testing::ExitedWithCode(4),
-              "NormalizerBase: Pure virtual method normalize_node not implemented");
+  EXPECT_TRUE(contains(report_of([&] { NormalizerBase_normalize_node(base, mk(3001, nullptr)); }),
+                       "NormalizerBase: Pure virtual method normalize_node not implemented"));
   NodeWalker_destroy(base);
 }
 

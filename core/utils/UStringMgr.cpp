@@ -1,0 +1,97 @@
+#include "core/utils/UStringMgr.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/utils/VamorEnv.h"
+#include "core/utils/utils.h"
+
+static const char* const kSource = "core/utils/UStringMgr";
+
+uint32_t ustring_mgr_hash(const char* text) {
+  uint32_t h = 0;
+  for (const char* p = text; *p != '\0'; ++p) {
+    int32_t c = static_cast<int8_t>(*p);
+    h = static_cast<uint32_t>(c) + 2u * h;
+  }
+  return h;
+}
+
+UStringMgr* ustring_mgr_init() {
+  UStringMgr* mgr = static_cast<UStringMgr*>(std::calloc(1, sizeof(UStringMgr)));
+  if (mgr != nullptr) {
+    mgr->buckets = static_cast<UString**>(
+        std::calloc(USTRING_MGR_BUCKETS, sizeof(UString*)));
+  }
+  if (mgr == nullptr || mgr->buckets == nullptr) {
+    std::printf("UStringMgr: Out of Memory in allocating the string hash.\n");
+    UTILS_UNREACHABLE_IN(kSource, "ustring_mgr_init");
+  }
+  return mgr;
+}
+
+/* Allocates one chunk of records and links its records into the free list
+   in address order; the first slot of the chunk links the previous chunk. */
+static void ustring_mgr_new_chunk(UStringMgr* mgr) {
+  static_assert(sizeof(UString) * (USTRING_MGR_CHUNK_RECORDS + 1) ==
+                    USTRING_MGR_CHUNK_BYTES,
+                "a chunk holds a link slot and 1022 records");
+  UString* chunk = static_cast<UString*>(std::malloc(USTRING_MGR_CHUNK_BYTES));
+  if (chunk == nullptr) {
+    std::printf("string_alloc: out of memoryMemory in use for UStringMgr = %ld\n",
+                static_cast<long>(mgr->memory_in_use));
+    UTILS_UNREACHABLE_IN(kSource, "ustring_mgr_string_alloc");
+  }
+  mgr->memory_in_use += USTRING_MGR_CHUNK_BYTES;
+  *reinterpret_cast<void**>(chunk) = mgr->chunks;
+  mgr->chunks = chunk;
+  UString* records = chunk + 1;
+  for (int i = 0; i < USTRING_MGR_CHUNK_RECORDS; ++i) {
+    records[i].text = nullptr;
+    records[i].link = (i + 1 < USTRING_MGR_CHUNK_RECORDS) ? &records[i + 1] : nullptr;
+  }
+  mgr->free_list = records;
+}
+
+UString* ustring_mgr_string_alloc(UStringMgr* mgr, const char* text) {
+  const uint32_t bucket = ustring_mgr_hash(text) % USTRING_MGR_BUCKETS;
+  for (UString* s = mgr->buckets[bucket]; s != nullptr; s = s->link) {
+    if (std::strcmp(s->text, text) == 0) return s;
+  }
+  if (mgr->free_list == nullptr) ustring_mgr_new_chunk(mgr);
+  UString* rec = mgr->free_list;
+  mgr->free_list = rec->link;
+  mgr->string_count += 1;
+  rec->text = strdup(text);
+  rec->link = mgr->buckets[bucket];
+  mgr->buckets[bucket] = rec;
+  return rec;
+}
+
+const char* UString_get_text(const UString* str) { return str->text; }
+
+void UStringMgr_destroy(UStringMgr* mgr) {
+  for (int i = 0; i < USTRING_MGR_BUCKETS; ++i) {
+    for (UString* s = mgr->buckets[i]; s != nullptr; s = s->link) {
+      std::free(s->text);
+    }
+  }
+  std::free(mgr->buckets);
+  void* chunk = mgr->chunks;
+  while (chunk != nullptr) {
+    void* previous = *static_cast<void**>(chunk);
+    std::free(chunk);
+    chunk = previous;
+  }
+  std::free(mgr);
+}
+
+void UStringMgr_Pkg_init(VamorEnv* env) {
+  VamorEnv_set_value(env, ENV_STRING_MGR, ustring_mgr_init());
+}
+
+void UStringMgr_Pkg_quit(VamorEnv* env) {
+  UStringMgr* mgr = static_cast<UStringMgr*>(VamorEnv_remove_value(env, ENV_STRING_MGR));
+  if (mgr != nullptr) UStringMgr_destroy(mgr);
+}

@@ -1,0 +1,186 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "core/utils/UStringMgr.h"
+#include "core/utils/VamorEnv.h"
+#include "core/utils/object.h"
+
+TEST(UStringMgr, InterningGivesOneRecordPerText) {
+  UStringMgr* mgr = ustring_mgr_init();
+  char buffer[8] = "abc";
+  UString* a = ustring_mgr_string_alloc(mgr, buffer);
+  std::strcpy(buffer, "xyz");  // the manager keeps its own copy
+  EXPECT_STREQ(UString_get_text(a), "abc");
+  EXPECT_EQ(ustring_mgr_string_alloc(mgr, "abc"), a);
+  EXPECT_NE(ustring_mgr_string_alloc(mgr, "abd"), a);
+  UString* empty = ustring_mgr_string_alloc(mgr, "");
+  EXPECT_EQ(ustring_mgr_string_alloc(mgr, ""), empty);
+  EXPECT_EQ(mgr->string_count, 3);
+  UStringMgr_destroy(mgr);
+}
+
+TEST(UStringMgr, HashAndBuckets) {
+  EXPECT_EQ(ustring_mgr_hash(""), 0u);
+  EXPECT_EQ(ustring_mgr_hash("abc"), 683u);
+  EXPECT_EQ(ustring_mgr_hash("abc") % USTRING_MGR_BUCKETS, 172u);
+  EXPECT_EQ(ustring_mgr_hash("\xff"), 4294967295u);
+  EXPECT_EQ(ustring_mgr_hash("\xff") % USTRING_MGR_BUCKETS, 31u);
+
+  UStringMgr* mgr = ustring_mgr_init();
+  UString* s = ustring_mgr_string_alloc(mgr, "abc");
+  bool in_bucket = false;
+  for (UString* r = mgr->buckets[172]; r != nullptr; r = r->link) in_bucket |= (r == s);
+  EXPECT_TRUE(in_bucket);
+  UStringMgr_destroy(mgr);
+}
+
+TEST(UStringMgr, RecordsComeInChunks) {
+  UStringMgr* mgr = ustring_mgr_init();
+  for (int i = 0; i < 1022; ++i) ustring_mgr_string_alloc(mgr, std::to_string(i).c_str());
+  EXPECT_EQ(mgr->memory_in_use, 16368);
+  ustring_mgr_string_alloc(mgr, "the 1023rd text");
+  EXPECT_EQ(mgr->memory_in_use, 32736);
+  for (int i = 0; i < 1022; ++i) {
+    EXPECT_STREQ(UString_get_text(ustring_mgr_string_alloc(mgr, std::to_string(i).c_str())),
+                 std::to_string(i).c_str());
+  }
+  EXPECT_EQ(mgr->string_count, 1023);
+  UStringMgr_destroy(mgr);
+}
+
+TEST(UStringMgr, PackageKeyIsEmptiedAtQuit) {
+  VamorEnv* env = VamorEnv_create();
+  UStringMgr_Pkg_init(env);
+  EXPECT_TRUE(VamorEnv_has_value(env, ENV_STRING_MGR));
+  UStringMgr_Pkg_quit(env);
+  EXPECT_FALSE(VamorEnv_has_value(env, ENV_STRING_MGR));
+  VamorEnv_destroy(env);
+}
+
+TEST(VamorEnv, FastAndOrdinaryValues) {
+  VamorEnv* env = VamorEnv_create();
+  int a = 1;
+  int b = 2;
+  // Never stored: null, also for ordinary keys before any table exists.
+  EXPECT_EQ(VamorEnv_get_value(env, ENV_LOGGER), nullptr);
+  EXPECT_FALSE(VamorEnv_has_value(env, ENV_LOGGER));
+  EXPECT_EQ(VamorEnv_get_value(env, "eucrv"), nullptr);
+  EXPECT_EQ(VamorEnv_remove_value(env, "eucrv"), nullptr);
+
+  // Fast keys with the same slot character name the same slot.
+  VamorEnv_set_value(env, "+!_logger", &a);
+  EXPECT_EQ(VamorEnv_get_value(env, "+!anything"), &a);
+  EXPECT_EQ(VamorEnv_get_value(env, "+!"), &a);
+  VamorEnv_set_value(env, "+?_master_logic_recognizer", &b);
+  EXPECT_EQ(VamorEnv_get_value(env, ENV_MASTER_LOGIC_RECOGNIZER), &b);
+
+  for (const char* key : {"+4_trace_mgr", "hash_timers"}) {
+    SCOPED_TRACE(key);
+    EXPECT_EQ(VamorEnv_set_or_replace_value(env, key, &a), nullptr);
+    EXPECT_EQ(VamorEnv_set_or_replace_value(env, key, &b), &a);
+    EXPECT_EQ(VamorEnv_get_value(env, key), &b);
+    EXPECT_EQ(VamorEnv_remove_value(env, key), &b);
+    EXPECT_EQ(VamorEnv_remove_value(env, key), nullptr);
+    EXPECT_FALSE(VamorEnv_has_value(env, key));
+    VamorEnv_set_value(env, key, nullptr);
+    EXPECT_FALSE(VamorEnv_has_value(env, key));
+  }
+  // The key text is copied, not kept.
+  std::string key = "cmdStartTime";
+  VamorEnv_set_value(env, key.c_str(), &a);
+  key[0] = 'X';
+  EXPECT_EQ(VamorEnv_get_value(env, "cmdStartTime"), &a);
+  VamorEnv_destroy(env);
+}
+
+TEST(VamorEnv, FlagsAreIndependentOfValues) {
+  VamorEnv* env = VamorEnv_create();
+  int a = 1;
+  EXPECT_FALSE(VamorEnv_get_flag(env, "cmdautoexec"));
+  EXPECT_FALSE(VamorEnv_has_flag(env, "cmdautoexec"));
+  EXPECT_FALSE(VamorEnv_remove_flag(env, "cmdautoexec"));
+
+  VamorEnv_set_flag(env, "eucrif", false);
+  EXPECT_TRUE(VamorEnv_has_flag(env, "eucrif"));
+  EXPECT_FALSE(VamorEnv_get_flag(env, "eucrif"));
+  EXPECT_FALSE(VamorEnv_remove_flag(env, "eucrif"));
+  EXPECT_FALSE(VamorEnv_has_flag(env, "eucrif"));
+
+  VamorEnv_set_flag(env, "_vamor_core_init_", true);
+  EXPECT_TRUE(VamorEnv_get_flag(env, "_vamor_core_init_"));
+  EXPECT_TRUE(VamorEnv_remove_flag(env, "_vamor_core_init_"));
+  EXPECT_FALSE(VamorEnv_get_flag(env, "_vamor_core_init_"));
+
+  // Same text as flag and as value; a flag key beginning with "+" is not a slot.
+  VamorEnv_set_flag(env, "+!_logger", true);
+  EXPECT_EQ(VamorEnv_get_value(env, "+!_logger"), nullptr);
+  VamorEnv_set_value(env, "shared", &a);
+  EXPECT_FALSE(VamorEnv_has_flag(env, "shared"));
+  VamorEnv_set_flag(env, "shared", true);
+  EXPECT_EQ(VamorEnv_get_value(env, "shared"), &a);
+  VamorEnv_destroy(env);
+}
+
+TEST(VamorEnv, OwnedHashIsMadeOnceAndFreedWithTheEnvironment) {
+  VamorEnv* env = VamorEnv_create();
+  hash_ptr h = VamorEnv_get_owned_hash(env, "ewnh");
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(VamorEnv_get_owned_hash(env, "ewnh"), h);
+  EXPECT_EQ(VamorEnv_get_value(env, "ewnh"), h);
+  hash_ptr fast = VamorEnv_get_owned_hash(env, "+@_owned");
+  EXPECT_EQ(VamorEnv_get_value(env, "+@"), fast);
+  insert_assoc(h, h, h);
+  VamorEnv_destroy(env);  // frees both tables (checked by the sanitizer build)
+}
+
+TEST(VamorEnvDeath, UnknownOwnedKindIsAnInternalError) {
+  EXPECT_EXIT(
+      {
+        VamorEnv* env = VamorEnv_create();
+        vamor_env_add_owned(env, 7, nullptr);
+        VamorEnv_destroy(env);
+      },
+      ::testing::ExitedWithCode(4),
+      "core/cinit/VamorEnv:[0-9]+:vamor_env_deinit: reached invalid code");
+}
+
+namespace {
+
+int g_destroyed = 0;
+
+class Counter : public EnvObject {
+ public:
+  Counter(VamorEnv* env, int value) : EnvObject(env), value_(value) {}
+  ~Counter() override { ++g_destroyed; }
+  Object* copy() const override { return new Counter(*this); }
+  int value() const { return value_; }
+
+ private:
+  int value_;
+};
+
+}  // namespace
+
+TEST(Object, DestroyAndCopyDispatchToTheClass) {
+  VamorEnv* env = VamorEnv_create();
+  g_destroyed = 0;
+  Object* o = new Counter(env, 42);
+  Object* c = Object_copy(o);
+  EXPECT_EQ(EnvObject_get_environment(static_cast<EnvObject*>(c)), env);
+  EXPECT_EQ(static_cast<Counter*>(c)->value(), 42);
+  Object_destroy(o);
+  EnvObject_destroy(static_cast<EnvObject*>(c));
+  EXPECT_EQ(g_destroyed, 2);
+  VamorEnv_destroy(env);
+}
+
+TEST(ObjectDeath, CopyWithoutCopyOperationIsAnInternalError) {
+  EXPECT_EXIT(
+      {
+        EnvObject* o = EnvObject_create(nullptr);
+        Object_copy(o);
+      },
+      ::testing::ExitedWithCode(4), "core/utils/object:[0-9]+:object_copy: reached invalid code");
+}

@@ -1,0 +1,448 @@
+// ddpkg: reduced ordered binary decision diagrams with complement edges and
+// algebraic decision diagrams whose leaves are opaque pointer-sized values.
+//
+// Conventions (shared by every operation):
+//  * An edge is a `Node*` whose lowest bit is the complement flag.  Only BDD
+//    edges are ever complemented, and only on else children: the then child
+//    of a stored node is always regular.  The single constant node `one()` is
+//    both the BDD constant true and the ADD leaf holding Config::trueValue.
+//  * Operations return their result *unreferenced*; the caller takes a
+//    reference (ref) before the next operation of the manager and gives it
+//    back with deref.  Arguments of an operation may be unreferenced results.
+//  * Garbage collection and automatic reordering only happen at safe points,
+//    i.e. at the entry of an operation, with the arguments of that operation
+//    protected.  A recursion therefore never sees its operands moved or freed,
+//    and an exception thrown from a user hook or an out-of-memory condition
+//    leaves only dead nodes behind: the manager stays consistent.
+//  * An operation that cannot complete (memory limit, invalid argument)
+//    returns nullptr and sets errorCode(); messages the package prints go to
+//    errFile().
+#ifndef KORLIX_DDPKG_DDPKG_H
+#define KORLIX_DDPKG_DDPKG_H
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <new>
+#include <string>
+#include <vector>
+
+namespace ddpkg {
+
+using LeafValue = std::uintptr_t;
+
+constexpr std::uint32_t kConstIndex = 0x7FFFFFFFu;   // index of every leaf
+constexpr std::uint32_t kMaxIndex = 0x7FFFFFFDu;     // largest variable index
+
+struct Node {
+  std::uint32_t index;  // variable index, kConstIndex for a leaf
+  std::uint32_t ref;    // references: parents in the unique table + external
+  Node* next;           // collision chain of the unique table
+  union {
+    Node* T;            // then child (regular) of an internal node
+    LeafValue value;    // value of a leaf
+  };
+  Node* E;              // else child (maybe complemented); null for a leaf
+};
+
+inline Node* regular(Node* e) { return reinterpret_cast<Node*>(reinterpret_cast<std::uintptr_t>(e) & ~std::uintptr_t(1)); }
+inline bool isComplement(const Node* e) { return (reinterpret_cast<std::uintptr_t>(e) & 1u) != 0; }
+inline Node* complement(Node* e) { return reinterpret_cast<Node*>(reinterpret_cast<std::uintptr_t>(e) ^ std::uintptr_t(1)); }
+inline Node* notCond(Node* e, bool c) { return reinterpret_cast<Node*>(reinterpret_cast<std::uintptr_t>(e) ^ std::uintptr_t(c)); }
+inline bool isConstant(const Node* e) { return regular(const_cast<Node*>(e))->index == kConstIndex; }
+// Then and else cofactors of an edge w.r.t. its own top variable.
+inline Node* thenOf(Node* e) { return notCond(regular(e)->T, isComplement(e)); }
+inline Node* elseOf(Node* e) { return notCond(regular(e)->E, isComplement(e)); }
+
+// Thrown internally when the memory limit is reached; operations turn it
+// into a null result with errorCode() == Error::MemoryOut.
+class MemoryOut : public std::bad_alloc {
+ public:
+  const char* what() const noexcept override { return "ddpkg: memory limit reached"; }
+};
+
+enum class Error { None, MemoryOut, InvalidArg, TooManyNodes };
+
+// Reordering methods; the numeric codes are stable and used by callers.
+enum class Reorder : int {
+  Same = 0, None = 1, Random = 2, RandomPivot = 3, Sift = 4, SiftConverge = 5,
+  SymmSift = 6, SymmSiftConverge = 7, Window2 = 8, Window3 = 9, Window4 = 10,
+  Window2Converge = 11, Window3Converge = 12, Window4Converge = 13,
+  GroupSift = 14, GroupSiftConverge = 15, Annealing = 16, Genetic = 17,
+  Linear = 18, LinearConverge = 19, LazySift = 20, Exact = 21
+};
+
+// A binary leaf operator: called only with two leaves, returns the value of
+// the new leaf.  Its address identifies it in the computed table, so one
+// function must always compute the same thing.
+using LeafBinaryOp = LeafValue (*)(LeafValue a, LeafValue b, void* user);
+
+// Hooks through which the package prints leaves and reports errors in the
+// caller's terms.  typeError and fatal are expected not to return (they
+// throw); if they do return, the package throws std::runtime_error.
+struct LeafHooks {
+  void* user = nullptr;
+  void (*print)(FILE* f, LeafValue v, void* user) = nullptr;
+  std::string (*toString)(LeafValue v, void* user) = nullptr;
+  void (*typeError)(FILE* f, LeafValue v, void* user) = nullptr;
+  void (*fatal)(FILE* f, const char* msg, void* user) = nullptr;
+  bool (*isFailure)(LeafValue v, void* user) = nullptr;
+};
+
+struct Config {
+  unsigned uniqueSlots = 256;       // initial slots per level
+  unsigned cacheSlots = 262144;     // initial computed-table entries
+  std::size_t maxMemory = 0;        // 0: chosen by the package
+  LeafValue trueValue = 1;          // leaf of the constant one (BDD true)
+  LeafValue falseValue = 2;         // ADD false leaf, the background
+  LeafValue oneValue = 3;           // ADD 1 leaf of 0-1 ADDs
+  LeafValue zeroValue = 4;          // ADD 0 leaf of 0-1 ADDs
+  LeafValue undefinedValue = static_cast<LeafValue>(-100);
+  LeafHooks hooks;
+  std::uint64_t seed = 1;           // random reordering and random picks
+};
+
+// User-settable package parameters (the statistics printout shows them).
+struct Params {
+  unsigned maxCacheHard = 1u << 24;   // entries
+  unsigned minHit = 30;               // percent hit rate that lets the cache grow
+  bool gcEnabled = true;
+  unsigned looseUpTo = 1u << 20;      // nodes up to which tables grow eagerly
+  int siftMaxVar = 1000;
+  int siftMaxSwap = 2000000;
+  double maxGrowth = 1.2;
+  bool countDead = false;             // dead nodes count towards the reordering trigger
+  int groupcheck = 0, recomb = 0, symmviolation = 0, arcviolation = 0;
+  int populationSize = 0, numberXovers = 0;
+  // ZDD settings: stored and printed only.
+  bool autodynZdd = false;
+  Reorder autoMethodZdd = Reorder::Same;
+  bool realignZdd = false, realignBdd = false;
+};
+
+struct Stats {
+  std::uint64_t cacheLookups = 0, cacheHits = 0, cacheInserts = 0, cacheCollisions = 0;
+  std::uint64_t gcRuns = 0, nodesFreed = 0;
+  double gcSeconds = 0;
+  std::uint64_t reorderings = 0, swaps = 0;
+  double reorderSeconds = 0;
+  std::size_t peakNodes = 0, peakMemory = 0;
+  std::uint64_t uniqueLookups = 0, uniqueLinks = 0;
+};
+
+// A variable block: consecutive levels starting at the level of firstIndex
+// that reordering keeps together and in their relative order.
+struct Block {
+  std::uint32_t firstIndex = 0;
+  std::uint32_t size = 0;
+  Block* parent = nullptr;
+  std::vector<Block*> children;  // in increasing level order
+};
+
+// Cube enumeration: each cube gives per variable index 0, 1 or 2 (either).
+class CubeIterator;
+
+class Manager {
+ public:
+  explicit Manager(const Config& cfg = Config());
+  ~Manager();
+  Manager(const Manager&) = delete;
+  Manager& operator=(const Manager&) = delete;
+
+  // ---- constants and leaves
+  Node* one() const { return one_; }
+  Node* zero() const { return complement(one_); }
+  Node* addTrue() const { return one_; }
+  Node* addFalse() const { return addFalse_; }
+  Node* addOne() const { return addOne_; }
+  Node* addZero() const { return addZero_; }
+  LeafValue undefinedValue() const { return cfg_.undefinedValue; }
+  const LeafHooks& hooks() const { return cfg_.hooks; }
+  static LeafValue leafValue(const Node* leaf) { return leaf->value; }
+
+  // ---- references
+  void ref(Node* e) { Node* n = regular(e); if (n->ref++ == 0) --dead_; }
+  void deref(Node* e) { Node* n = regular(e); if (--n->ref == 0) ++dead_; }
+  void recursiveDeref(Node* e) { deref(e); }
+
+  // ---- variables and order
+  unsigned numVars() const { return static_cast<unsigned>(perm_.size()); }
+  Node* bddIthVar(std::uint32_t index);            // creates indices up to index
+  Node* addIthVar(std::uint32_t index);            // (index, addOne, addZero)
+  Node* bddNewVarAtLevel(int level);
+  Node* addNewVarAtLevel(int level);
+  int perm(std::uint32_t index) const;             // level of an index (-1 if none; const index maps to itself)
+  int invPerm(int level) const;                    // index at a level (-1 if none)
+  std::uint32_t levelOf(const Node* e) const {
+    const Node* n = regular(const_cast<Node*>(e));
+    return n->index == kConstIndex ? kConstIndex : perm_[n->index];
+  }
+
+  // ---- BDD operations
+  Node* bddAnd(Node* f, Node* g);
+  Node* bddOr(Node* f, Node* g);
+  Node* bddXor(Node* f, Node* g);
+  Node* bddXnor(Node* f, Node* g);
+  Node* bddIte(Node* f, Node* g, Node* h);
+  Node* bddExists(Node* f, Node* cube);
+  Node* bddForall(Node* f, Node* cube);
+  Node* bddAndExists(Node* f, Node* g, Node* cube);
+  Node* bddPermute(Node* f, const int* permutation);   // indexed by variable index
+  Node* bddSwapVariables(Node* f, Node* const* x, Node* const* y, int n);
+  Node* bddCompose(Node* f, Node* g, std::uint32_t index);
+  Node* bddCofactor(Node* f, Node* cube);
+  Node* bddRestrict(Node* f, Node* care);
+  Node* support(Node* f);                              // positive cube; BDD or ADD
+  std::vector<std::uint32_t> supportIndices(Node* f);  // in increasing level order
+  Node* bddEssentials(Node* f);
+  Node* bddLargestCube(Node* f, int* length);
+  Node* bddMakePrime(Node* cube, Node* f);
+  bool bddLeq(Node* f, Node* g);
+  Node* bddCubeDiff(Node* f, Node* g);                 // variables of f not in g (positive cubes)
+  Node* bddCubeFromIndices(const std::uint32_t* idx, int n);
+  Node* bddCubeFromValues(Node* const* vars, const int* phase, int n);
+  bool isPositiveCube(Node* f) const;
+  bool isCube(Node* f) const;
+  double countMinterm(Node* f, int nvars);
+  double countMintermOver(Node* f, Node* cube);        // counts over the variables of a positive cube
+  Node* bddPickOneMinterm(Node* f, Node* const* vars, int n);        // deterministic
+  Node* bddPickOneMintermRandom(Node* f, Node* const* vars, int n);  // random
+  // Writes the minterms of f over vars into out (as referenced cubes);
+  // returns 0 on success, 1 on failure.  Dynamic reordering is suspended.
+  int pickAllTerms(Node* f, Node* const* vars, int n, Node** out);
+  bool evaluate(Node* f, const int* values) const;     // values indexed by variable index
+  LeafValue addEvaluate(Node* f, const int* values) const;
+  int dagSize(Node* f);                                // counts the constant node too
+  int sharingSize(Node* const* roots, int n);
+  void printMinterms(Node* f, FILE* out = nullptr);
+
+  // ---- ADD operations (no complemented edges)
+  Node* addConst(LeafValue v);
+  Node* addApply(LeafBinaryOp op, Node* f, Node* g);
+  Node* addMonadicApply(LeafBinaryOp op, Node* f);     // apply(op, f, one)
+  Node* addIte(Node* c, Node* t, Node* e);
+  Node* addIfThen(Node* c, Node* f);
+  Node* addAnd(Node* f, Node* g);
+  Node* addOr(Node* f, Node* g);
+  Node* addXor(Node* f, Node* g);
+  Node* addNot(Node* f);
+  Node* addExistAbstract(LeafBinaryOp op, Node* f, Node* cube);  // cube: ADD cube (TRUE/FALSE leaves)
+  Node* addRestrict(Node* f, Node* careBdd);
+  Node* addPermute(Node* f, const int* permutation);
+  Node* addCubeDiff(Node* f, Node* g);
+  Node* bddToAdd(Node* f);          // true -> TRUE leaf, false -> FALSE leaf
+  Node* bddTo01Add(Node* f);        // true -> 1 leaf, false -> 0 leaf
+  Node* bddToAddLeaves(Node* f, Node* hi, Node* lo);
+  Node* addToBdd(Node* f);          // TRUE/FALSE leaves only; else prints and gives null
+  // Calls op once for every distinct leaf of f (then before else).
+  template <class F> void addWalkLeaves(Node* f, F&& op) {
+    std::vector<Node*> leaves;
+    collectLeaves(f, leaves);
+    for (Node* l : leaves) op(l->value);
+  }
+  void collectLeaves(Node* f, std::vector<Node*>& out);
+
+  // ---- reordering
+  void autodynEnable(Reorder method);
+  void autodynDisable();
+  bool reorderingStatus(Reorder* method) const;
+  bool reduceHeap(Reorder method, int minsize);
+  bool shuffleHeap(const int* permutation);            // level -> index
+  std::uint64_t reorderings() const { return stats_.reorderings; }
+  Block* makeBlock(std::uint32_t firstIndex, std::uint32_t size);  // null if it would cross a block
+  int dissolveBlock(Block* b);                         // 0 ok, 1 when it has no parent
+  Block* blockTree() { return &root_; }
+
+  // ---- memory, statistics, parameters
+  void garbageCollect();
+  std::size_t keys() const { return keys_; }           // nodes in the unique tables (leaves excluded)
+  std::size_t deadNodes() const { return dead_; }
+  std::size_t leafCount() const { return constKeys_; }
+  std::size_t memoryInUse() const { return memUsed_; }
+  // Nodes still referenced from outside, i.e. not by a parent, not by the
+  // manager (constants, projection functions).  0 once everything is freed.
+  std::size_t checkZeroRef();
+  bool debugCheck(std::string* why = nullptr);         // full structural check
+  Params& params() { return params_; }
+  const Stats& stats() const { return stats_; }
+  void setMaxMemory(std::size_t bytes) { maxMemory_ = bytes; }
+  std::size_t maxMemory() const { return maxMemory_; }
+  Error errorCode() const { return error_; }
+  void clearError() { error_ = Error::None; }
+  FILE* outFile() const { return out_; }
+  FILE* errFile() const { return err_; }
+  void setOutFile(FILE* f) { out_ = f; }
+  void setErrFile(FILE* f) { err_ = f; }
+  void printInfo(FILE* f);
+  void clearDeathRow() {}
+  void seed(std::uint64_t s) { rng_ = s ? s : 1; }
+
+  // ---- dumps: 1 on success, 0 on failure
+  int dumpDot(FILE* f, int n, Node* const* roots, const char* const* inames, const char* const* onames);
+  int dumpDaVinci(FILE* f, int n, Node* const* roots, const char* const* inames, const char* const* onames);
+  int dumpBlif(FILE* f, int n, Node* const* roots, const char* const* inames, const char* const* onames, const char* mname);
+  int dumpBlifBody(FILE* f, int n, Node* const* roots, const char* const* inames, const char* const* onames);
+
+  // ---- internals used by the algorithm files
+  struct Subtable {
+    std::vector<Node*> slots;
+    unsigned shift = 0;
+    std::size_t keys = 0;
+  };
+  struct CacheEntry {
+    Node* f; Node* g; Node* h; std::uintptr_t op; Node* res;
+  };
+
+ private:
+  friend class CubeIterator;
+  friend struct OpScope;
+  friend class Reorderer;
+
+  // memory
+  Node* allocNode();
+  void freeNode(Node* n);
+  void addChunk();
+  void account(std::ptrdiff_t bytes);
+  // unique table
+  static std::size_t hashPair(const void* a, const void* b) {
+    std::uintptr_t x = reinterpret_cast<std::uintptr_t>(a), y = reinterpret_cast<std::uintptr_t>(b);
+    std::uint64_t h = (x * 0x9E3779B97F4A7C15ull) ^ (y * 0xC2B2AE3D27D4EB4Full);
+    return static_cast<std::size_t>(h ^ (h >> 29));
+  }
+  void subtableInit(Subtable& s, std::size_t slots);
+  void subtableGrow(Subtable& s);
+  void subtableInsert(Subtable& s, Node* n);
+  void subtableUnlink(Subtable& s, Node* n);
+  Node* uniqueInter(std::uint32_t index, Node* T, Node* E);   // T != E, T regular
+  Node* uniqueConst(LeafValue v);
+  Node* bddMake(std::uint32_t index, Node* T, Node* E) {     // normalises complement
+    if (T == E) return T;
+    if (isComplement(T)) return complement(uniqueInter(index, complement(T), complement(E)));
+    return uniqueInter(index, T, E);
+  }
+  Node* addMake(std::uint32_t index, Node* T, Node* E) { return T == E ? T : uniqueInter(index, T, E); }
+  void incRef(Node* n) { if (n->ref++ == 0) --dead_; }
+  void decRef(Node* n) { if (--n->ref == 0) ++dead_; }
+  Subtable& tableOf(const Node* n) { return n->index == kConstIndex ? consts_ : subtables_[perm_[n->index]]; }
+  // computed table
+  Node* cacheLookup(std::uintptr_t op, Node* f, Node* g, Node* h) {
+    std::size_t i = cacheHash(op, f, g, h);
+    const CacheEntry& e = cache_[i];
+    ++stats_.cacheLookups;
+    if (e.f == f && e.g == g && e.h == h && e.op == op) { ++stats_.cacheHits; return e.res; }
+    return nullptr;
+  }
+  void cacheInsert(std::uintptr_t op, Node* f, Node* g, Node* h, Node* r) {
+    CacheEntry& e = cache_[cacheHash(op, f, g, h)];
+    ++stats_.cacheInserts;
+    e.f = f; e.g = g; e.h = h; e.op = op; e.res = r;
+  }
+  std::size_t cacheHash(std::uintptr_t op, Node* f, Node* g, Node* h) const {
+    std::uint64_t x = reinterpret_cast<std::uintptr_t>(f) * 0x9E3779B97F4A7C15ull;
+    x ^= reinterpret_cast<std::uintptr_t>(g) * 0xC2B2AE3D27D4EB4Full;
+    x ^= (reinterpret_cast<std::uintptr_t>(h) + op) * 0x165667B19E3779F9ull;
+    return static_cast<std::size_t>((x ^ (x >> 31)) >> cacheShift_);
+  }
+  void cacheClear();
+  void cacheResize(std::size_t entries);
+  // safe points
+  void safePoint(Node* a, Node* b, Node* c);
+  void gcInternal();
+  void newVariable(std::uint32_t index, int level);
+  void checkFatal(const char* msg);
+  std::uint64_t random() {
+    rng_ ^= rng_ << 13; rng_ ^= rng_ >> 7; rng_ ^= rng_ << 17; return rng_;
+  }
+  [[noreturn]] void typeError(LeafValue v);
+
+  // recursive algorithms (no safe point inside)
+  Node* andRec(Node* f, Node* g);
+  Node* xorRec(Node* f, Node* g);
+  Node* iteRec(Node* f, Node* g, Node* h);
+  Node* existRec(Node* f, Node* cube);
+  Node* andExistRec(Node* f, Node* g, Node* cube);
+  Node* composeRec(Node* f, Node* g, Node* proj);
+  Node* permuteRec(Node* f, const int* perm, std::vector<std::pair<Node*, Node*>>& memo, bool add);
+  Node* cofactorRec(Node* f, Node* cube);
+  Node* restrictRec(Node* f, Node* c);
+  Node* essentialsRec(Node* f);
+  Node* cubeIntersect(Node* a, Node* b);
+  bool leqRec(Node* f, Node* g);
+  Node* cubeDiffRec(Node* f, Node* g, bool add);
+  void reserveNodes(std::size_t k);
+  std::size_t freeCount_ = 0;
+  std::vector<Node*> scratchX_, scratchY_, scratchR_;
+  Node* applyRec(LeafBinaryOp op, Node* f, Node* g);
+  Node* addIteRec(Node* c, Node* t, Node* e);
+  Node* addIfThenRec(Node* c, Node* f);
+  Node* addBoolRec(int kind, Node* f, Node* g);
+  Node* addExistRec(LeafBinaryOp op, Node* f, Node* cube);
+  Node* addRestrictRec(Node* f, Node* c);
+  Node* bddToAddRec(Node* f, Node* hi, Node* lo);
+  Node* addToBddRec(Node* f);
+  bool isLeafTrue(const Node* n) const { return n == one_; }
+  bool isLeafFalse(const Node* n) const { return n == addFalse_; }
+  bool isFailureLeaf(const Node* n) const {
+    return n->index == kConstIndex && cfg_.hooks.isFailure && cfg_.hooks.isFailure(n->value, cfg_.hooks.user);
+  }
+  template <class F> Node* runOp(Node* a, Node* b, Node* c, F&& body);
+
+  // reordering
+  void swapLevels(unsigned x);
+  void freeCascade(Node* n);
+  bool reorderNow(Reorder method);
+
+  Config cfg_;
+  Params params_;
+  Stats stats_;
+  Node* one_ = nullptr;
+  Node* addFalse_ = nullptr;
+  Node* addOne_ = nullptr;
+  Node* addZero_ = nullptr;
+  std::vector<Subtable> subtables_;     // by level
+  Subtable consts_;
+  std::vector<std::uint32_t> perm_;     // index -> level
+  std::vector<std::uint32_t> invperm_;  // level -> index
+  std::vector<Node*> vars_;             // projection functions, by index
+  std::vector<CacheEntry> cache_;
+  unsigned cacheShift_ = 0;
+  std::size_t keys_ = 0, constKeys_ = 0, dead_ = 0;
+  std::vector<void*> chunks_;
+  Node* freeList_ = nullptr;
+  std::size_t memUsed_ = 0, maxMemory_ = 0;
+  std::size_t gcLimit_ = 0;
+  std::size_t nextDyn_ = 4004;
+  bool autodyn_ = false;
+  Reorder autoMethod_ = Reorder::Sift;
+  int opDepth_ = 0;
+  int suspendReorder_ = 0;
+  Error error_ = Error::None;
+  FILE* out_ = stdout;
+  FILE* err_ = stderr;
+  std::uint64_t rng_ = 1;
+  std::uint64_t cacheLookupsAtResize_ = 0, cacheHitsAtResize_ = 0;
+  Block root_;
+  std::vector<Block*> ownedBlocks_;
+};
+
+class CubeIterator {
+ public:
+  CubeIterator(Manager& m, Node* f);
+  bool done() const { return done_; }
+  const std::vector<int>& cube() const { return cube_; }   // by variable index
+  LeafValue value() const { return value_; }
+  void next();
+ private:
+  bool descend();
+  bool backtrack();
+  Manager& m_;
+  std::vector<std::pair<Node*, int>> stack_;   // edge and branch taken (0 else, 1 then)
+  std::vector<int> cube_;
+  LeafValue value_ = 0;
+  bool done_ = false;
+  bool add_ = false;
+};
+
+}  // namespace ddpkg
+
+#endif

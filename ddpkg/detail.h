@@ -1,0 +1,64 @@
+// Internal helpers shared by the algorithm files of ddpkg.
+#ifndef KORLIX_DDPKG_DETAIL_H
+#define KORLIX_DDPKG_DETAIL_H
+
+#include "ddpkg/ddpkg.h"
+
+#include <stdexcept>
+
+namespace ddpkg {
+
+// Computed-table operation tags.  User leaf operators are keyed by their
+// address, which never collides with these small numbers.
+enum Tag : std::uintptr_t {
+  kTagAnd = 1, kTagXor, kTagIte, kTagExist, kTagAndExist, kTagCompose, kTagCofactor,
+  kTagRestrict, kTagEssentials, kTagLeq, kTagAddIte, kTagAddIfThen, kTagAddAnd,
+  kTagAddOr, kTagAddXor, kTagAddRestrict, kTagBddToAdd, kTagAddToBdd, kTagAddExist
+};
+
+// Thrown inside a recursion to make the operation return null.
+struct NullResult {
+  Error code;
+};
+
+struct OpScope {
+  Manager& m;
+  explicit OpScope(Manager& mgr) : m(mgr) { ++m.opDepth_; }
+  ~OpScope() { --m.opDepth_; }
+};
+
+// Runs one top-level operation: a safe point (garbage collection, automatic
+// reordering) with the operands protected, then the body.  Out-of-memory is
+// retried once after a garbage collection and otherwise turned into null.
+template <class F>
+Node* Manager::runOp(Node* a, Node* b, Node* c, F&& body) {
+  const bool outer = opDepth_ == 0;
+  if (outer) {
+    error_ = Error::None;
+    safePoint(a, b, c);
+  }
+  OpScope scope(*this);
+  for (int attempt = 0;; ++attempt) {
+    try {
+      return body();
+    } catch (const MemoryOut&) {
+      if (!outer) throw;
+      if (attempt == 0 && params_.gcEnabled) {
+        for (Node* p : {a, b, c}) if (p) ref(p);
+        gcInternal();
+        for (Node* p : {a, b, c}) if (p) deref(p);
+        continue;
+      }
+      error_ = Error::MemoryOut;
+      return nullptr;
+    } catch (const NullResult& nr) {
+      if (!outer) throw;
+      error_ = nr.code;
+      return nullptr;
+    }
+  }
+}
+
+}  // namespace ddpkg
+
+#endif

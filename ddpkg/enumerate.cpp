@@ -1,0 +1,307 @@
+// Counting, picking and enumerating minterms and cubes; sizes; evaluation;
+// the largest cube.
+#include "ddpkg/detail.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <unordered_map>
+
+namespace ddpkg {
+
+namespace {
+// Fraction of the assignments that satisfy a node and its complement.  Both
+// phases are computed by sums only, so tiny fractions are not lost to 1 - p.
+struct Density {
+  double pos, neg;
+};
+
+Density densityOf(Node* n, Node* one, std::unordered_map<Node*, Density>& memo) {
+  if (n == one) return {1.0, 0.0};
+  auto it = memo.find(n);
+  if (it != memo.end()) return it->second;
+  Density t = densityOf(n->T, one, memo);
+  Density e = densityOf(regular(n->E), one, memo);
+  if (isComplement(n->E)) std::swap(e.pos, e.neg);
+  Density d{(t.pos + e.pos) / 2, (t.neg + e.neg) / 2};
+  memo.emplace(n, d);
+  return d;
+}
+
+double density(Node* f, Node* one, std::unordered_map<Node*, Density>& memo) {
+  if (regular(f)->index == kConstIndex) return f == one ? 1.0 : 0.0;
+  Density d = densityOf(regular(f), one, memo);
+  return isComplement(f) ? d.neg : d.pos;
+}
+}  // namespace
+
+double Manager::countMinterm(Node* f, int nvars) {
+  std::unordered_map<Node*, Density> memo;
+  return std::ldexp(density(f, one_, memo), nvars);
+}
+
+double Manager::countMintermOver(Node* f, Node* cube) {
+  int n = 0;
+  for (Node* c = cube; !isConstant(c); c = thenOf(c)) ++n;
+  return countMinterm(f, n);
+}
+
+Node* Manager::bddPickOneMinterm(Node* f, Node* const* vars, int n) {
+  return runOp(f, nullptr, nullptr, [&]() -> Node* {
+    if (f == zero()) return f;
+    std::vector<int> value(numVars(), 0);
+    for (Node* e = f; e != one_;) {
+      Node* e0 = elseOf(e);
+      if (e0 != zero()) {
+        value[regular(e)->index] = 0;
+        e = e0;
+      } else {
+        value[regular(e)->index] = 1;
+        e = thenOf(e);
+      }
+    }
+    Node* r = one_;
+    for (int k = n; k-- > 0;) {
+      Node* v = regular(vars[k]);
+      if (v->index >= numVars()) throw NullResult{Error::InvalidArg};
+      r = andRec(r, notCond(vars_[v->index], value[v->index] == 0));
+    }
+    return r;
+  });
+}
+
+Node* Manager::bddPickOneMintermRandom(Node* f, Node* const* vars, int n) {
+  return runOp(f, nullptr, nullptr, [&]() -> Node* {
+    if (f == zero()) return f;
+    std::unordered_map<Node*, Density> memo;
+    std::vector<int> value(numVars(), -1);
+    for (Node* e = f; e != one_;) {
+      Node* e1 = thenOf(e);
+      Node* e0 = elseOf(e);
+      double p1 = density(e1, one_, memo), p0 = density(e0, one_, memo);
+      double u = double(random() >> 11) * (1.0 / 9007199254740992.0) * (p1 + p0);
+      bool takeThen = p0 == 0 || (p1 > 0 && u < p1);
+      value[regular(e)->index] = takeThen ? 1 : 0;
+      e = takeThen ? e1 : e0;
+    }
+    Node* r = one_;
+    for (int k = n; k-- > 0;) {
+      Node* v = regular(vars[k]);
+      if (v->index >= numVars()) throw NullResult{Error::InvalidArg};
+      int val = value[v->index];
+      if (val < 0) val = int(random() & 1u);
+      r = andRec(r, notCond(vars_[v->index], val == 0));
+    }
+    return r;
+  });
+}
+
+int Manager::pickAllTerms(Node* f, Node* const* vars, int n, Node** out) {
+  if (!out) return 1;
+  ++suspendReorder_;
+  std::size_t stored = 0;
+  int status = 0;
+  try {
+    for (CubeIterator it(*this, f); !it.done(); it.next()) {
+      std::vector<int> cube(static_cast<std::size_t>(n), 2);
+      std::vector<int> dc;
+      for (int i = 0; i < n; ++i) {
+        Node* v = regular(vars[i]);
+        cube[std::size_t(i)] = v->index < numVars() ? it.cube()[v->index] : 2;
+        if (cube[std::size_t(i)] == 2) dc.push_back(i);
+      }
+      std::size_t rows = std::size_t(1) << dc.size();
+      for (std::size_t row = 0; row < rows; ++row) {
+        std::vector<int> val = cube;
+        // k-th don't care (from 1): runs of 2^(k-1) rows, starting with 1
+        for (std::size_t k = 0; k < dc.size(); ++k) val[std::size_t(dc[k])] = ((row >> k) & 1u) ? 0 : 1;
+        Node* r = one_;
+        ref(r);
+        for (int i = n; i-- > 0;) {
+          Node* lit = notCond(vars_[regular(vars[i])->index], val[std::size_t(i)] == 0);
+          Node* nr = bddAnd(r, lit);
+          if (!nr) throw MemoryOut();
+          ref(nr);
+          deref(r);
+          r = nr;
+        }
+        out[stored++] = r;
+      }
+    }
+  } catch (const std::bad_alloc&) {
+    for (std::size_t k = 0; k < stored; ++k) deref(out[k]);
+    status = 1;
+  }
+  --suspendReorder_;
+  return status;
+}
+
+bool Manager::evaluate(Node* f, const int* values) const {
+  bool c = isComplement(f);
+  Node* n = regular(f);
+  while (n->index != kConstIndex) {
+    Node* next = values[n->index] ? n->T : n->E;
+    c ^= isComplement(next);
+    n = regular(next);
+  }
+  return !c;
+}
+
+LeafValue Manager::addEvaluate(Node* f, const int* values) const {
+  Node* n = f;
+  while (n->index != kConstIndex) n = values[n->index] ? n->T : n->E;
+  return n->value;
+}
+
+namespace {
+// Marks visited nodes in the low bit of their chain pointer.
+inline bool marked(Node* n) { return (reinterpret_cast<std::uintptr_t>(n->next) & 1u) != 0; }
+inline void mark(Node* n) { n->next = reinterpret_cast<Node*>(reinterpret_cast<std::uintptr_t>(n->next) | 1u); }
+inline void unmark(Node* n) { n->next = regular(n->next); }
+
+void collect(Node* root, std::vector<Node*>& visited) {
+  std::vector<Node*> stack{regular(root)};
+  while (!stack.empty()) {
+    Node* n = stack.back();
+    stack.pop_back();
+    if (marked(n)) continue;
+    mark(n);
+    visited.push_back(n);
+    if (n->index != kConstIndex) {
+      stack.push_back(regular(n->E));
+      stack.push_back(n->T);
+    }
+  }
+}
+}  // namespace
+
+int Manager::dagSize(Node* f) { return sharingSize(&f, 1); }
+
+int Manager::sharingSize(Node* const* roots, int n) {
+  std::vector<Node*> visited;
+  for (int i = 0; i < n; ++i) collect(roots[i], visited);
+  for (Node* v : visited) unmark(v);
+  return int(visited.size());
+}
+
+void Manager::collectLeaves(Node* f, std::vector<Node*>& out) {
+  // depth-first, then child before else child, each leaf once
+  std::vector<Node*> visited;
+  std::vector<Node*> stack{regular(f)};
+  while (!stack.empty()) {
+    Node* n = stack.back();
+    stack.pop_back();
+    if (marked(n)) continue;
+    mark(n);
+    visited.push_back(n);
+    if (n->index == kConstIndex) {
+      out.push_back(n);
+    } else {
+      stack.push_back(regular(n->E));
+      stack.push_back(n->T);
+    }
+  }
+  for (Node* v : visited) unmark(v);
+}
+
+Node* Manager::bddLargestCube(Node* f, int* length) {
+  return runOp(f, nullptr, nullptr, [&]() -> Node* {
+    if (f == zero()) throw NullResult{Error::InvalidArg};
+    // Shortest path (fewest literals) to one, for both phases of each node.
+    const int inf = std::numeric_limits<int>::max() / 4;
+    std::unordered_map<Node*, std::pair<int, int>> dist;  // (to one from n, to one from ~n)
+    auto d = [&](auto&& self, Node* e) -> int {
+      Node* n = regular(e);
+      if (n->index == kConstIndex) return e == one_ ? 0 : inf;
+      auto it = dist.find(n);
+      if (it == dist.end()) {
+        int t = self(self, n->T), tn = self(self, complement(n->T));
+        int el = self(self, n->E), en = self(self, complement(n->E));
+        std::pair<int, int> v{std::min(t, el) + 1, std::min(tn, en) + 1};
+        it = dist.emplace(n, v).first;
+      }
+      return isComplement(e) ? it->second.second : it->second.first;
+    };
+    int len = d(d, f);
+    if (length) *length = len;
+    std::vector<std::pair<std::uint32_t, bool>> lits;
+    for (Node* e = f; e != one_;) {
+      Node* t = thenOf(e);
+      Node* el = elseOf(e);
+      bool takeThen = d(d, t) <= d(d, el);
+      lits.push_back({regular(e)->index, takeThen});
+      e = takeThen ? t : el;
+    }
+    Node* r = one_;
+    for (std::size_t k = lits.size(); k-- > 0;)
+      r = lits[k].second ? bddMake(lits[k].first, r, zero()) : bddMake(lits[k].first, zero(), r);
+    return r;
+  });
+}
+
+void Manager::printMinterms(Node* f, FILE* out) {
+  if (!out) out = out_;
+  for (CubeIterator it(*this, f); !it.done(); it.next()) {
+    std::string line;
+    for (int v : it.cube()) line += v == 2 ? '-' : char('0' + v);
+    std::fprintf(out, "%s ", line.c_str());
+    if (it.value() == one_->value) {
+      std::fprintf(out, "1\n");
+    } else if (cfg_.hooks.print) {
+      cfg_.hooks.print(out, it.value(), cfg_.hooks.user);
+      std::fprintf(out, "\n");
+    } else {
+      std::fprintf(out, "%llu\n", (unsigned long long)it.value());
+    }
+  }
+}
+
+// ---------------------------------------------------------------- cube iteration
+
+CubeIterator::CubeIterator(Manager& m, Node* f) : m_(m), cube_(m.numVars(), 2) {
+  stack_.push_back({f, -1});
+  done_ = !descend();
+}
+
+// Goes down from the edge on top of the stack taking else branches first,
+// backtracking at rejected leaves, until an accepted leaf is reached.
+bool CubeIterator::descend() {
+  for (;;) {
+    Node* e = stack_.back().first;
+    stack_.pop_back();
+    while (!isConstant(e)) {
+      stack_.push_back({e, 0});
+      cube_[regular(e)->index] = 0;
+      e = elseOf(e);
+    }
+    if (!isComplement(e) && e != m_.addFalse()) {
+      value_ = regular(e)->value;
+      return true;
+    }
+    if (!backtrack()) return false;
+  }
+}
+
+// Leaves the deepest node whose then branch is still to be explored, with
+// that branch on top of the stack; false when there is none.
+bool CubeIterator::backtrack() {
+  while (!stack_.empty()) {
+    auto& top = stack_.back();
+    if (top.second == 0) {
+      top.second = 1;
+      cube_[regular(top.first)->index] = 1;
+      stack_.push_back({thenOf(top.first), -1});
+      return true;
+    }
+    cube_[regular(top.first)->index] = 2;
+    stack_.pop_back();
+  }
+  return false;
+}
+
+void CubeIterator::next() {
+  if (done_) return;
+  done_ = !backtrack() || !descend();
+}
+
+}  // namespace ddpkg

@@ -1,0 +1,328 @@
+// Every BDD operation against truth tables on random functions of up to 12
+// variables.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+
+#include "dd_test_util.h"
+
+using namespace ddtest;
+using ddpkg::complement;
+
+namespace {
+
+struct Env {
+  Manager m;
+  unsigned nv;
+  std::mt19937 rng;
+  explicit Env(unsigned n, unsigned seed) : nv(n), rng(seed) {
+    for (unsigned i = 0; i < std::max(1u, n); ++i) m.bddIthVar(i);
+  }
+  H var(unsigned i) { return H(m, m.bddIthVar(i)); }
+  TT tt(Node* f) { return toTT(m, f, nv); }
+  H rand(TT* t = nullptr) {
+    TT x = randomTT(rng, nv);
+    if (t) *t = x;
+    return fromTT(m, x, nv);
+  }
+  // a random positive cube and its variable mask
+  H randomCube(unsigned* mask) {
+    *mask = nv ? unsigned(rng()) & ((1u << nv) - 1) : 0;
+    H c(m, m.one());
+    for (unsigned i = 0; i < nv; ++i)
+      if (*mask & (1u << i)) c = H(m, m.bddAnd(c, m.bddIthVar(i)));
+    return c;
+  }
+};
+
+TT exists(const TT& f, unsigned mask, bool forall) {
+  TT r(f.size());
+  for (unsigned a = 0; a < f.size(); ++a) {
+    bool acc = forall;
+    for (unsigned s = mask;; s = (s - 1) & mask) {  // all sub-assignments of the mask
+      unsigned b = (a & ~mask) | s;
+      if (forall) acc = acc && f[b];
+      else acc = acc || f[b];
+      if (s == 0) break;
+    }
+    r[a] = acc;
+  }
+  return r;
+}
+
+const unsigned kSizes[] = {0, 1, 2, 3, 5, 8, 12};
+
+}  // namespace
+
+TEST(DdBddOps, ConnectivesAgreeWithTruthTables) {
+  for (unsigned nv : kSizes) {
+    Env e(nv, 11 + nv);
+    for (int it = 0; it < 12; ++it) {
+      TT a, b, c;
+      H f = e.rand(&a), g = e.rand(&b), h = e.rand(&c);
+      Manager& m = e.m;
+      TT rand_, ror, rxor, rxnor, rite, rnot;
+      for (std::size_t i = 0; i < a.size(); ++i) {
+        rand_.push_back(a[i] && b[i]);
+        ror.push_back(a[i] || b[i]);
+        rxor.push_back(a[i] != b[i]);
+        rxnor.push_back(a[i] == b[i]);
+        rite.push_back(a[i] ? b[i] : c[i]);
+        rnot.push_back(!a[i]);
+      }
+      EXPECT_EQ(e.tt(H(m, m.bddAnd(f, g))), rand_);
+      EXPECT_EQ(e.tt(H(m, m.bddOr(f, g))), ror);
+      EXPECT_EQ(e.tt(H(m, m.bddXor(f, g))), rxor);
+      EXPECT_EQ(e.tt(H(m, m.bddXnor(f, g))), rxnor);
+      EXPECT_EQ(e.tt(H(m, m.bddIte(f, g, h))), rite);
+      EXPECT_EQ(e.tt(complement(f)), rnot);
+      // canonicity: the same function is the same edge
+      EXPECT_EQ(H(m, m.bddOr(f, g)).get(), H(m, m.bddIte(f, m.one(), g)).get());
+      EXPECT_EQ(H(m, m.bddXor(f, g)).get(), H(m, m.bddIte(f, complement(g), g)).get());
+      EXPECT_EQ(fromTT(m, a, nv).get(), f.get());
+      bool leq = true;
+      for (std::size_t i = 0; i < a.size(); ++i) leq = leq && (!a[i] || b[i]);
+      EXPECT_EQ(m.bddLeq(f, g), leq);
+      EXPECT_TRUE(m.bddLeq(H(m, m.bddAnd(f, g)), f));
+      double cnt = double(std::count(a.begin(), a.end(), 1));
+      EXPECT_EQ(m.countMinterm(f, int(nv)), cnt);
+      EXPECT_EQ(m.countMinterm(f, int(nv) + 3), cnt * 8);
+      std::string why;
+      ASSERT_TRUE(m.debugCheck(&why)) << why;
+    }
+  }
+}
+
+TEST(DdBddOps, QuantificationAgreesWithTruthTables) {
+  for (unsigned nv : kSizes) {
+    Env e(nv, 21 + nv);
+    Manager& m = e.m;
+    for (int it = 0; it < 10; ++it) {
+      TT a, b;
+      H f = e.rand(&a), g = e.rand(&b);
+      unsigned mask;
+      H cube = e.randomCube(&mask);
+      EXPECT_EQ(e.tt(H(m, m.bddExists(f, cube))), exists(a, mask, false));
+      EXPECT_EQ(e.tt(H(m, m.bddForall(f, cube))), exists(a, mask, true));
+      TT ab(a.size());
+      for (std::size_t i = 0; i < a.size(); ++i) ab[i] = a[i] && b[i];
+      EXPECT_EQ(e.tt(H(m, m.bddAndExists(f, g, cube))), exists(ab, mask, false));
+      // support
+      unsigned supp = 0;
+      for (unsigned v = 0; v < nv; ++v)
+        for (unsigned x = 0; x < a.size(); ++x)
+          if (a[x] != a[x ^ (1u << v)]) supp |= 1u << v;
+      std::vector<std::uint32_t> si = m.supportIndices(f);
+      unsigned got = 0;
+      for (auto i : si) got |= 1u << i;
+      EXPECT_EQ(got, supp);
+      H s(m, m.support(f));
+      EXPECT_TRUE(m.isPositiveCube(s));
+      EXPECT_EQ(m.dagSize(s), int(si.size()) + 1);
+    }
+    // a cube with a negative literal is refused
+    if (nv >= 2) {
+      std::FILE* sink = std::tmpfile();
+      m.setErrFile(sink);
+      H bad(m, m.bddAnd(m.bddIthVar(0), complement(m.bddIthVar(1))));
+      EXPECT_EQ(m.bddExists(m.bddIthVar(1), bad), nullptr);
+      EXPECT_EQ(m.errorCode(), ddpkg::Error::InvalidArg);
+      std::rewind(sink);
+      char buf[100] = {};
+      ASSERT_NE(std::fgets(buf, sizeof buf, sink), nullptr);
+      EXPECT_STREQ(buf, "Error: Can only abstract positive cubes\n");
+      std::fclose(sink);
+      m.setErrFile(stderr);
+    }
+  }
+}
+
+TEST(DdBddOps, SubstitutionAgreesWithTruthTables) {
+  for (unsigned nv : kSizes) {
+    if (nv == 0) continue;
+    Env e(nv, 31 + nv);
+    Manager& m = e.m;
+    for (int it = 0; it < 8; ++it) {
+      TT a, b;
+      H f = e.rand(&a), g = e.rand(&b);
+      // permutation
+      std::vector<int> p(nv);
+      for (unsigned i = 0; i < nv; ++i) p[i] = int(i);
+      std::shuffle(p.begin(), p.end(), e.rng);
+      TT rp(a.size());
+      for (unsigned x = 0; x < a.size(); ++x) {
+        // (f o p)(x) = f(y) with y_i = x_{p[i]}
+        unsigned y = 0;
+        for (unsigned i = 0; i < nv; ++i) y |= ((x >> unsigned(p[i])) & 1u) << i;
+        rp[x] = a[y];
+      }
+      EXPECT_EQ(e.tt(H(m, m.bddPermute(f, p.data()))), rp);
+      // swap of two variable vectors = the permutation made of transpositions
+      if (nv >= 2) {
+        Node* xs[] = {m.bddIthVar(0)};
+        Node* ys[] = {m.bddIthVar(nv - 1)};
+        TT rs(a.size());
+        for (unsigned x = 0; x < a.size(); ++x) {
+          unsigned b0 = x & 1u, bl = (x >> (nv - 1)) & 1u;
+          unsigned y = (x & ~1u & ~(1u << (nv - 1))) | bl | (b0 << (nv - 1));
+          rs[x] = a[y];
+        }
+        EXPECT_EQ(e.tt(H(m, m.bddSwapVariables(f, xs, ys, 1))), rs);
+      }
+      // compose
+      unsigned v = unsigned(e.rng()) % nv;
+      TT rc(a.size());
+      for (unsigned x = 0; x < a.size(); ++x) rc[x] = a[b[x] ? (x | (1u << v)) : (x & ~(1u << v))];
+      EXPECT_EQ(e.tt(H(m, m.bddCompose(f, g, v))), rc);
+      // cofactor by a cube with mixed literals
+      unsigned care = unsigned(e.rng()) & ((1u << nv) - 1), val = unsigned(e.rng()) & care;
+      H cube(m, m.one());
+      for (unsigned i = 0; i < nv; ++i)
+        if (care & (1u << i)) cube = H(m, m.bddAnd(cube, ddpkg::notCond(m.bddIthVar(i), !(val & (1u << i)))));
+      TT rcf(a.size());
+      for (unsigned x = 0; x < a.size(); ++x) rcf[x] = a[(x & ~care) | val];
+      EXPECT_EQ(e.tt(H(m, m.bddCofactor(f, cube))), rcf);
+      // restrict: agrees with f on the care set and is never larger
+      if (g.get() != m.zero()) {
+        H r(m, m.bddRestrict(f, g));
+        TT rr = e.tt(r);
+        for (unsigned x = 0; x < a.size(); ++x)
+          if (b[x]) {
+            ASSERT_EQ(rr[x], a[x]);
+          }
+        EXPECT_LE(m.dagSize(r), m.dagSize(f));
+      }
+    }
+    H notCube(m, m.bddOr(m.bddIthVar(0), m.bddIthVar(nv > 1 ? 1 : 0)));
+    if (nv > 1) {
+      EXPECT_EQ(m.bddCofactor(m.bddIthVar(0), notCube), nullptr);
+    }
+  }
+}
+
+TEST(DdBddOps, CubesAndImplicants) {
+  for (unsigned nv : kSizes) {
+    Env e(nv, 41 + nv);
+    Manager& m = e.m;
+    for (int it = 0; it < 10; ++it) {
+      TT a;
+      H f = e.rand(&a);
+      if (f.get() == m.zero()) continue;
+      // essentials: the literals every minterm of f shares
+      H ess(m, m.bddEssentials(f));
+      H expect(m, m.one());
+      for (unsigned v = 0; v < nv; ++v) {
+        bool all1 = true, all0 = true;
+        for (unsigned x = 0; x < a.size(); ++x)
+          if (a[x]) ((x >> v) & 1u ? all0 : all1) = false;
+        if (all1) expect = H(m, m.bddAnd(expect, m.bddIthVar(v)));
+        if (all0) expect = H(m, m.bddAnd(expect, complement(m.bddIthVar(v))));
+      }
+      EXPECT_EQ(ess.get(), expect.get());
+      // largest cube: an implicant given by a shortest path
+      int len = -1;
+      H lc(m, m.bddLargestCube(f, &len));
+      EXPECT_TRUE(m.isCube(lc));
+      EXPECT_TRUE(m.bddLeq(lc, f));
+      EXPECT_EQ(m.dagSize(lc) - 1, len);
+      // make prime: still an implicant and no literal can be dropped
+      H p(m, m.bddMakePrime(lc, f));
+      EXPECT_TRUE(m.bddLeq(lc, p));
+      EXPECT_TRUE(m.bddLeq(p, f));
+      for (auto v : m.supportIndices(p)) {
+        H q(m, m.bddExists(p, m.bddIthVar(v)));
+        EXPECT_FALSE(m.bddLeq(q, f));
+      }
+      // deterministic pick: a minterm of f, twice the same, smallest in order
+      std::vector<Node*> vars;
+      for (unsigned i = 0; i < nv; ++i) vars.push_back(m.bddIthVar(i));
+      H m1(m, m.bddPickOneMinterm(f, vars.data(), int(nv)));
+      H m2(m, m.bddPickOneMinterm(f, vars.data(), int(nv)));
+      EXPECT_EQ(m1.get(), m2.get());
+      EXPECT_EQ(m.countMinterm(m1, int(nv)), 1.0);
+      EXPECT_TRUE(m.bddLeq(m1, f));
+      H r1(m, m.bddPickOneMintermRandom(f, vars.data(), int(nv)));
+      EXPECT_EQ(m.countMinterm(r1, int(nv)), 1.0);
+      EXPECT_TRUE(m.bddLeq(r1, f));
+      // all terms: every minterm exactly once
+      std::size_t n = std::size_t(std::count(a.begin(), a.end(), 1));
+      std::vector<Node*> out(n + 1, nullptr);
+      ASSERT_EQ(m.pickAllTerms(f, vars.data(), int(nv), out.data()), 0);
+      std::set<Node*> distinct;
+      H acc(m, m.zero());
+      for (std::size_t k = 0; k < n; ++k) {
+        ASSERT_NE(out[k], nullptr);
+        distinct.insert(out[k]);
+        EXPECT_EQ(m.countMinterm(out[k], int(nv)), 1.0);
+        acc = H(m, m.bddOr(acc, out[k]));
+        m.deref(out[k]);
+      }
+      EXPECT_EQ(out[n], nullptr);
+      EXPECT_EQ(distinct.size(), n);
+      EXPECT_EQ(acc.get(), f.get());
+      // cube enumeration covers f with disjoint cubes
+      double total = 0;
+      for (ddpkg::CubeIterator ci(m, f); !ci.done(); ci.next()) {
+        int dc = 0;
+        for (unsigned i = 0; i < nv; ++i) dc += ci.cube()[i] == 2;
+        total += double(1u << dc);
+      }
+      EXPECT_EQ(total, double(n));
+    }
+  }
+}
+
+TEST(DdBddOps, CubeDifferenceAndEdgeCases) {
+  Env e(4, 5);
+  Manager& m = e.m;
+  H x = e.var(0), y = e.var(1);
+  H xy(m, m.bddAnd(x, y));
+  EXPECT_EQ(m.bddCubeDiff(xy, y), x.get());
+  EXPECT_EQ(m.bddCubeDiff(x, xy), m.one());
+  EXPECT_EQ(m.bddCubeDiff(xy, m.one()), xy.get());
+  EXPECT_EQ(m.bddCubeDiff(m.zero(), x), nullptr);
+  EXPECT_EQ(m.bddPickOneMinterm(m.zero(), nullptr, 0), m.zero());
+  // dag size counts the single constant node
+  EXPECT_EQ(m.dagSize(m.one()), 1);
+  EXPECT_EQ(m.dagSize(m.zero()), 1);
+  EXPECT_EQ(m.dagSize(x), 2);
+  EXPECT_EQ(m.dagSize(xy), 3);
+  // evaluation follows complement edges
+  H f(m, m.bddXor(x, y));
+  int v01[] = {0, 1, 0, 0};
+  int v11[] = {1, 1, 0, 0};
+  EXPECT_TRUE(m.evaluate(f, v01));
+  EXPECT_FALSE(m.evaluate(f, v11));
+  // variables: levels, creation at a level, index limit
+  EXPECT_EQ(m.perm(ddpkg::kConstIndex), int(ddpkg::kConstIndex));
+  EXPECT_EQ(m.perm(99), -1);
+  EXPECT_EQ(m.invPerm(-1), -1);
+  Node* nv = m.bddNewVarAtLevel(0);
+  ASSERT_NE(nv, nullptr);
+  EXPECT_EQ(m.perm(4), 0);
+  EXPECT_EQ(m.perm(0), 1);
+  EXPECT_EQ(m.bddIthVar(0x7FFFFFFEu), nullptr);
+  EXPECT_EQ(m.errorCode(), ddpkg::Error::InvalidArg);
+  // minterms over a positive cube
+  EXPECT_EQ(m.countMintermOver(x, xy), 2.0);
+  std::string why;
+  EXPECT_TRUE(m.debugCheck(&why)) << why;
+}
+
+TEST(DdBddOps, NoLiveNodeAfterEverythingIsFreed) {
+  Env e(10, 77);
+  Manager& m = e.m;
+  {
+    std::vector<H> keep;
+    for (int i = 0; i < 30; ++i) keep.push_back(e.rand());
+    for (int i = 0; i + 1 < 30; ++i) keep.push_back(H(m, m.bddAnd(keep[std::size_t(i)], keep[std::size_t(i) + 1])));
+    EXPECT_GT(m.checkZeroRef(), 0u);
+  }
+  EXPECT_EQ(m.checkZeroRef(), 0u);
+  m.garbageCollect();
+  EXPECT_EQ(m.keys(), 10u);  // only the projection functions remain
+  EXPECT_EQ(m.deadNodes(), 0u);
+  std::string why;
+  EXPECT_TRUE(m.debugCheck(&why)) << why;
+}

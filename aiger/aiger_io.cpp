@@ -23,6 +23,7 @@ struct Reader {
   unsigned line = 1;
   unsigned charno = 0;
   unsigned token_line = 1;
+  unsigned lit_line = 1;  // token-start line of the last literal read
   bool header_done = false;
   bool looks_ascii = false;
   bool binary = false;
@@ -63,6 +64,7 @@ struct Reader {
   // Reads a decimal literal that must be followed by the given separator.
   bool literal(unsigned &out, Follow follow, int *followed = nullptr) {
     if (!std::isdigit(ch)) return fail("line %u: expected literal", line);
+    lit_line = token_line;
     unsigned v = 0;
     while (std::isdigit(ch)) {
       v = v * 10 + unsigned(ch - '0');
@@ -84,9 +86,9 @@ struct Reader {
     unsigned var = lit / 2;
     if (var == 0 || var >= r->size_types) return true;
     const aiger_type &t = r->types[var];
-    if (t.input) return fail("line %u: literal %u already defined as input", token_line, lit);
-    if (t.latch) return fail("line %u: literal %u already defined as latch", token_line, lit);
-    if (t.and_) return fail("line %u: literal %u already defined as AND", token_line, lit);
+    if (t.input) return fail("line %u: literal %u already defined as input", lit_line, lit);
+    if (t.latch) return fail("line %u: literal %u already defined as latch", lit_line, lit);
+    if (t.and_) return fail("line %u: literal %u already defined as AND", lit_line, lit);
     return true;
   }
 
@@ -119,7 +121,7 @@ struct Reader {
         }
       }
     }
-    if (binary && uint64_t(I) + L + A != M) return fail("line %u: invalid maximal variable index", token_line);
+    if (binary && uint64_t(I) + L + A != M) return fail("line %u: invalid maximal variable index", lit_line);
     r->maxvar = M;
     return true;
   }
@@ -131,7 +133,7 @@ struct Reader {
         lit = 2 * (i + 1);
       else {
         if (!literal(lit, FOLLOW_NL)) return false;
-        if (!lit || (lit & 1) || lit / 2 > M) return fail("line %u: literal %u is not a valid input", token_line, lit);
+        if (!lit || (lit & 1) || lit / 2 > M) return fail("line %u: literal %u is not a valid input", lit_line, lit);
         if (!already_defined(lit)) return false;
       }
       aiger_record_add_input(r, lit, nullptr);
@@ -142,12 +144,12 @@ struct Reader {
         lit = 2 * (I + i + 1);
       else {
         if (!literal(lit, FOLLOW_SPACE)) return false;
-        if (!lit || (lit & 1) || lit / 2 > M) return fail("line %u: literal %u is not a valid latch", token_line, lit);
+        if (!lit || (lit & 1) || lit / 2 > M) return fail("line %u: literal %u is not a valid latch", lit_line, lit);
         if (!already_defined(lit)) return false;
       }
       int f = 0;
       if (!literal(next_lit, FOLLOW_EITHER, &f)) return false;
-      if (next_lit / 2 > M) return fail("line %u: literal %u is not a valid literal", token_line, next_lit);
+      if (next_lit / 2 > M) return fail("line %u: literal %u is not a valid literal", lit_line, next_lit);
       aiger_record_add_latch(r, lit, next_lit, nullptr);
       if (f == ' ') {
         unsigned reset = 0;
@@ -167,7 +169,7 @@ struct Reader {
       for (unsigned i = 0; i < p.count; i++) {
         unsigned lit = 0;
         if (!literal(lit, FOLLOW_NL)) return false;
-        if (lit / 2 > M) return fail(p.msg, token_line, lit);
+        if (lit / 2 > M) return fail(p.msg, lit_line, lit);
         p.add(r, lit, nullptr);
       }
     std::vector<unsigned> sizes(J);
@@ -182,11 +184,11 @@ struct Reader {
     for (unsigned i = 0; i < F; i++) {
       unsigned lit = 0;
       if (!literal(lit, FOLLOW_NL)) return false;
-      if (lit / 2 > M) return fail("line %u: literal %u is not valid fairness", token_line, lit);
+      if (lit / 2 > M) return fail("line %u: literal %u is not valid fairness", lit_line, lit);
       aiger_record_add_fairness(r, lit, nullptr);
     }
     header_done = true;
-    looks_ascii = true;
+    looks_ascii = ch == EOF || std::isspace(ch) || std::isdigit(ch);
     return true;
   }
 
@@ -223,12 +225,12 @@ struct Reader {
     for (unsigned i = 0; i < A; i++) {
       unsigned lhs = 0, rhs0 = 0, rhs1 = 0;
       if (!literal(lhs, FOLLOW_SPACE)) return false;
-      if (!lhs || (lhs & 1) || lhs / 2 > M) return fail("line %u: literal %u is not a valid LHS of AND", token_line, lhs);
+      if (!lhs || (lhs & 1) || lhs / 2 > M) return fail("line %u: literal %u is not a valid LHS of AND", lit_line, lhs);
       if (!already_defined(lhs)) return false;
       if (!literal(rhs0, FOLLOW_SPACE)) return false;
-      if (rhs0 / 2 > M) return fail("line %u: literal %u is not a valid literal", token_line, rhs0);
+      if (rhs0 / 2 > M) return fail("line %u: literal %u is not a valid literal", lit_line, rhs0);
       if (!literal(rhs1, FOLLOW_NL)) return false;
-      if (rhs1 / 2 > M) return fail("line %u: literal %u is not a valid literal", token_line, rhs1);
+      if (rhs1 / 2 > M) return fail("line %u: literal %u is not a valid literal", lit_line, rhs1);
       aiger_record_add_and(r, lhs, rhs0, rhs1);
     }
     return true;
@@ -262,8 +264,8 @@ struct Reader {
       }
       unsigned pos = 0;
       if (!literal(pos, FOLLOW_SPACE)) return false;
-      if (pos >= count) return fail("line %u: %s symbol table entry position %u too large", token_line, word, pos);
-      if (arr[pos].name) return fail("line %u: %s %u has multiple symbols", token_line, word, pos);
+      if (pos >= count) return fail("line %u: %s symbol table entry position %u too large", lit_line, word, pos);
+      if (arr[pos].name) return fail("line %u: %s %u has multiple symbols", lit_line, word, pos);
       buf.clear();
       while (ch != '\n') {
         if (ch == EOF) return fail("line %u: new line missing", line);

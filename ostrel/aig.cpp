@@ -1,0 +1,214 @@
+#include "ostrel/aig.h"
+
+#include <iostream>
+#include <sstream>
+
+namespace ostrel {
+
+bool edge_id_less(AigEdge a, AigEdge b) { return aig_id(a) < aig_id(b); }
+
+AigManager::AigManager() {
+  by_id_.push_back(nullptr);
+  true_ = lookup(0, 0);
+  false_ = aig_not(true_);
+}
+
+AigManager::~AigManager() { delete cover_table; }
+
+AigEdge AigManager::lookup(uint64_t l, uint64_t r) {
+  auto it = table_.find(Key{l, r});
+  if (it != table_.end()) return AigEdge(it->second);
+  store_.push_back(AigNode{next_id_++, l, r});
+  AigNode *n = &store_.back();
+  by_id_.push_back(n);
+  table_.emplace(Key{l, r}, n);
+  return AigEdge(n);
+}
+
+AigEdge AigManager::make_var(int32_t id) {
+  if (id == 0) return true_;
+  return lookup(uint64_t(int64_t(id)), 0);
+}
+
+AigEdge AigManager::make_and(AigEdge a, AigEdge b) {
+  const AigEdge T = true_, F = false_;
+  for (;;) {
+    // Step 1: one-level rules.
+    if (a == b) return a;
+    if (a == F || b == F) return F;
+    if (a == T) return b;
+    if (b == T) return a;
+    const bool sa = aig_is_neg(a), sb = aig_is_neg(b);
+    const bool ana = aig_is_and(a), bna = aig_is_and(b);
+    const AigEdge a0 = ana ? aig_left(a) : a, a1 = ana ? aig_right(a) : 0;
+    const AigEdge b0 = bna ? aig_left(b) : b, b1 = bna ? aig_right(b) : 0;
+    const AigEdge na = aig_not(a), nb = aig_not(b);
+    // Step 2: two-level rules.
+    if (!sa && (a0 == nb || (a1 && a1 == nb))) return F;
+    if (!sb && (b0 == na || (b1 && b1 == na))) return F;
+    if (!sa && !sb) {
+      if (ana && bna &&
+          (a0 == aig_not(b0) || a0 == aig_not(b1) || a1 == aig_not(b0) || a1 == aig_not(b1)))
+        return F;
+      if (a0 == b || (a1 && a1 == b)) return a;
+      if (b0 == a || (b1 && b1 == a)) return b;
+    } else if (!sa && sb) {
+      if (!ana && (b0 == na || (b1 && b1 == na))) return a;
+      if (ana && bna &&
+          (b0 == aig_not(a0) || b0 == aig_not(a1) || b1 == aig_not(a0) || b1 == aig_not(a1)))
+        return a;
+      if (a0 == b || (a1 && a1 == b)) return a;
+    } else if (sa && !sb) {
+      if (!bna && (a0 == nb || (a1 && a1 == nb))) return b;
+      if (ana && bna &&
+          (a0 == aig_not(b0) || a0 == aig_not(b1) || a1 == aig_not(b0) || a1 == aig_not(b1)))
+        return b;
+      if (b0 == a || (b1 && b1 == a)) return b;
+    } else if (ana && bna) {
+      if (a0 == b0 && a1 == aig_not(b1)) return aig_not(a0);
+      if (a0 == b1 && a1 == aig_not(b0)) return aig_not(a0);
+      if (a1 == b0 && a0 == aig_not(b1)) return aig_not(a1);
+      if (a1 == b1 && a0 == aig_not(b0)) return aig_not(a1);
+    }
+    // Step 3: substitution rules.
+    if (sa && ana && a1 == b) { a = aig_not(a0); continue; }
+    if (sa && ana && a0 == b) { a = aig_not(a1); continue; }
+    if (sb && bna && b1 == a) { b = aig_not(b0); continue; }
+    if (sb && bna && b0 == a) { b = aig_not(b1); continue; }
+    if (!sa && sb && ana && bna) {
+      if (b1 == a0 || b1 == a1) { b = aig_not(b0); continue; }
+      if (b0 == a0 || b0 == a1) { b = aig_not(b1); continue; }
+    }
+    if (sa && !sb && ana && bna) {
+      if (a1 == b0 || a1 == b1) { a = aig_not(a0); continue; }
+      if (a0 == b0 || a0 == b1) { a = aig_not(a1); continue; }
+    }
+    // Step 4: the node itself.
+    if (aig_id(b) < aig_id(a)) std::swap(a, b);
+    return lookup(a, b);
+  }
+}
+
+void AigManager::print_aag(AigEdge e, std::ostream &out) const {
+  std::vector<uint64_t> index(next_id_, 0);
+  std::vector<AigNode *> inputs, ands, stack{aig_node(e)};
+  uint64_t counter = 1;
+  while (!stack.empty()) {
+    AigNode *n = stack.back();
+    if (index[n->id]) {
+      stack.pop_back();
+      continue;
+    }
+    if (!n->right) {
+      inputs.push_back(n);
+      stack.pop_back();
+      index[n->id] = counter++;
+      continue;
+    }
+    AigNode *l = aig_node(n->left), *r = aig_node(n->right);
+    bool done = true;
+    if (!index[l->id]) { stack.push_back(l); done = false; }
+    if (!index[r->id]) { stack.push_back(r); done = false; }
+    if (done) {
+      stack.pop_back();
+      ands.push_back(n);
+      index[n->id] = counter++;
+    }
+  }
+  auto lit = [&](AigEdge x) { return 2 * index[aig_id(x)] + (aig_is_neg(x) ? 1 : 0); };
+  out << "aag " << counter - 1 << " " << inputs.size() << " 0 1 " << ands.size() << "\n";
+  for (AigNode *n : inputs) out << 2 * index[n->id] << "\n";
+  out << lit(e) << "\n";
+  for (AigNode *n : ands) out << 2 * index[n->id] << " " << lit(n->left) << " " << lit(n->right) << "\n";
+}
+
+void AigManager::print_aag(AigEdge e) const { print_aag(e, std::cout); }
+
+std::string AigManager::to_string(AigEdge e) const {
+  if (aig_is_neg(e)) return "(not " + to_string(aig_regular(e)) + ")";
+  const AigNode *n = aig_node(e);
+  if (n->right) return "(and " + to_string(n->left) + " " + to_string(n->right) + ")";
+  return "v" + std::to_string(int32_t(int64_t(n->left)));
+}
+
+AigEdge AigManager::copy_cone(AigEdge e, std::unordered_map<AigNode *, AigEdge> &memo,
+                              std::vector<AigNode *> &stack) {
+  stack.push_back(aig_node(e));
+  while (!stack.empty()) {
+    AigNode *n = stack.back();
+    if (memo.count(n)) {
+      stack.pop_back();
+      continue;
+    }
+    if (n->right) {
+      AigNode *l = aig_node(n->left), *r = aig_node(n->right);
+      bool done = true;
+      if (!memo.count(r)) { stack.push_back(r); done = false; }
+      if (!memo.count(l)) { stack.push_back(l); done = false; }
+      if (done) {
+        stack.pop_back();
+        AigEdge x = memo[l] ^ (n->left & 1), y = memo[r] ^ (n->right & 1);
+        memo[n] = make_and(x, y);
+      }
+    } else {
+      stack.pop_back();
+      memo[n] = make_var(int32_t(int64_t(n->left)));
+    }
+  }
+  return memo[aig_node(e)] ^ (e & 1);
+}
+
+AigEdge AigManager::copy_cone(AigEdge e, std::unordered_map<AigNode *, AigEdge> &memo) {
+  std::vector<AigNode *> stack;
+  return copy_cone(e, memo, stack);
+}
+
+AigEdge AigManager::xor_(AigEdge a, AigEdge b) {
+  AigEdge n = make_and(aig_not(a), aig_not(b));
+  AigEdge p = make_and(a, b);
+  return make_and(aig_not(p), aig_not(n));
+}
+
+void AigManager::add(const std::vector<AigEdge> &x, const std::vector<AigEdge> &y, std::vector<AigEdge> &out) {
+  AigEdge c = false_;
+  out.resize(x.size());
+  for (size_t i = 0; i < x.size(); i++) {
+    AigEdge xi = x[i], yi = y[i];
+    AigEdge s = xor_(xi, yi);
+    AigEdge carry = aig_not(make_and(aig_not(make_and(xi, yi)), aig_not(make_and(s, c))));
+    out[i] = xor_(s, c);
+    c = carry;
+  }
+}
+
+AigEdge AigManager::at_most(const std::vector<AigEdge> &bits, unsigned k) {
+  const size_t n = bits.size();
+  if (k >= n) return true_;
+  if (k == 0) {
+    AigEdge r = true_;
+    for (AigEdge b : bits) r = make_and(r, aig_not(b));
+    return r;
+  }
+  unsigned w = 0;
+  for (size_t v = n; v; v >>= 1) w++;
+  std::vector<AigEdge> S(w, false_), T(w, false_);
+  S[0] = bits[0];
+  T[0] = bits[1];
+  add(S, T, S);
+  for (size_t i = 2; i < n; i++) {
+    T.assign(w, false_);
+    T[0] = bits[i];
+    add(S, T, S);
+  }
+  for (unsigned j = 0; j < w; j++) T[j] = (k >> j) & 1 ? true_ : false_;
+  AigEdge r = true_;
+  for (unsigned j = 0; j < w; j++) {
+    AigEdge e = aig_not(xor_(S[j], T[j]));
+    AigEdge lt = make_and(aig_not(e), T[j]);
+    AigEdge eq = make_and(e, r);
+    r = aig_not(make_and(aig_not(eq), aig_not(lt)));
+  }
+  return r;
+}
+
+}  // namespace ostrel

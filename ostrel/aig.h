@@ -1,0 +1,81 @@
+// And-inverter graph of the IC3 library: hash-consed two-input AND nodes with
+// complemented edges, simplified on creation by one- and two-level rules.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <iosfwd>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace ostrel {
+
+struct AigNode {
+  uint64_t id;
+  uint64_t left;   // AND: first operand edge; variable: the variable id
+  uint64_t right;  // AND: second operand edge; 0 otherwise
+};
+
+// An edge is a node address with the complement flag in bit 0; 0 is no edge.
+using AigEdge = uintptr_t;
+
+inline AigEdge aig_not(AigEdge e) { return e ^ 1u; }
+inline bool aig_is_neg(AigEdge e) { return e & 1u; }
+inline AigNode *aig_node(AigEdge e) { return reinterpret_cast<AigNode *>(e & ~AigEdge(1)); }
+inline AigEdge aig_regular(AigEdge e) { return e & ~AigEdge(1); }
+inline bool aig_is_and(AigEdge e) { return aig_node(e)->right != 0; }
+inline uint64_t aig_id(AigEdge e) { return aig_node(e)->id; }
+inline int32_t aig_var(AigEdge e) { return int32_t(int64_t(aig_node(e)->left)); }
+inline AigEdge aig_left(AigEdge e) { return AigEdge(aig_node(e)->left); }
+inline AigEdge aig_right(AigEdge e) { return AigEdge(aig_node(e)->right); }
+
+// Order of edges by node id (complement flags ignored).
+bool edge_id_less(AigEdge a, AigEdge b);
+
+class AigManager {
+ public:
+  AigManager();
+  ~AigManager();
+  AigManager(const AigManager &) = delete;
+  AigManager &operator=(const AigManager &) = delete;
+
+  AigEdge aig_true() const { return true_; }
+  AigEdge aig_false() const { return false_; }
+  AigEdge get_true() const { return true_; }
+  AigEdge get_false() const { return false_; }
+  AigEdge make_var(int32_t id);
+  AigEdge make_and(AigEdge a, AigEdge b);
+
+  void print_aag(AigEdge e, std::ostream &out) const;
+  void print_aag(AigEdge e) const;
+  std::string to_string(AigEdge e) const;
+  AigEdge copy_cone(AigEdge e, std::unordered_map<AigNode *, AigEdge> &memo, std::vector<AigNode *> &stack);
+  AigEdge copy_cone(AigEdge e, std::unordered_map<AigNode *, AigEdge> &memo);
+  void add(const std::vector<AigEdge> &x, const std::vector<AigEdge> &y, std::vector<AigEdge> &out);
+  AigEdge at_most(const std::vector<AigEdge> &bits, unsigned k);
+
+  uint64_t next_id() const { return next_id_; }
+  // Nodes indexed by id (entry 0 unused).
+  const std::vector<AigNode *> &nodes() const { return by_id_; }
+  std::vector<std::vector<uint8_t>> *cover_table = nullptr;
+
+ private:
+  struct Key {
+    uint64_t l, r;
+    bool operator==(const Key &o) const { return l == o.l && r == o.r; }
+  };
+  struct KeyHash {
+    size_t operator()(const Key &k) const { return size_t(k.l + (k.r << 32)); }
+  };
+  AigEdge lookup(uint64_t l, uint64_t r);
+  AigEdge xor_(AigEdge a, AigEdge b);
+
+  std::unordered_map<Key, AigNode *, KeyHash> table_;
+  std::deque<AigNode> store_;
+  std::vector<AigNode *> by_id_;
+  uint64_t next_id_ = 1;
+  AigEdge true_ = 0, false_ = 0;
+};
+
+}  // namespace ostrel

@@ -1,0 +1,535 @@
+#include "ostrel/cnf.h"
+
+#include <algorithm>
+#include <array>
+#include <mutex>
+
+namespace ostrel {
+
+// ---------------------------------------------------------------------------
+// Scratch workspace
+
+void CnfScratch::ensure(uint64_t id) {
+  if (id < marks.size()) return;
+  size_t n = std::max<size_t>(id + 1, marks.size() * 2);
+  marks.resize(n, 0);
+  fanout.resize(n, 0);
+  cuts.resize(n);
+  area.resize(n, 0);
+}
+
+void CnfScratch::reset() {
+  stack.clear();
+  gate_stack.clear();
+  leaves.clear();
+  for (AigNode *n : visited) marks[n->id] = 0;
+  visited.clear();
+}
+
+// ---------------------------------------------------------------------------
+// Sink
+
+void CnfSink::bind_new_var(AigEdge e) {
+  int32_t v = enc->solver->new_var();
+  if (enc->freeze) enc->solver->set_frozen(v, true);
+  enc->var_of_id(aig_id(e));
+  enc->var_of[aig_id(e)] = v;
+}
+
+void CnfSink::set_result(AigEdge e, bool negate) {
+  int32_t v = enc->var_of_id(aig_id(e));
+  result = negate ? -v : v;
+}
+
+void CnfSink::clear() { enc->clause.clear(); }
+
+void CnfSink::push(AigEdge e, bool negate) {
+  int32_t v = enc->var_of_id(aig_id(e));
+  enc->clause.push_back(negate ? -v : v);
+}
+
+void CnfSink::push_lit(int32_t l) { enc->clause.push_back(l); }
+
+void CnfSink::flush() { enc->solver->add_clause(enc->clause); }
+
+// ---------------------------------------------------------------------------
+// Encoder
+
+CnfEncoder::CnfEncoder(AigManager *aig, SatSolver *solver, bool simple, bool freeze)
+    : aig(aig), solver(solver), scratch(new CnfScratch), simple(simple), freeze(freeze) {
+  int32_t v = solver->new_var();
+  var_of_id(aig_id(aig->aig_true()));
+  var_of[aig_id(aig->aig_true())] = v;
+  solver->lits.assign(1, v);
+  solver->add_clause(solver->lits);
+}
+
+CnfEncoder::~CnfEncoder() { delete scratch; }
+
+int32_t CnfEncoder::lookup(AigEdge e) {
+  int32_t v = var_of_id(aig_id(e));
+  if (!v) return 0;
+  return aig_is_neg(e) ? -v : v;
+}
+
+void CnfEncoder::set_var(AigEdge e, int32_t var) {
+  var_of_id(aig_id(e));
+  var_of[aig_id(e)] = var;
+}
+
+void CnfEncoder::reset_scratch() {
+  delete scratch;
+  scratch = new CnfScratch;
+}
+
+int32_t CnfEncoder::encode(AigEdge e) {
+  int32_t l = lookup(e);
+  if (l) return l;
+  CnfSink sink{this};
+  if (simple)
+    simple_convert(sink, e);
+  else
+    cnf_advanced(*aig, sink, *scratch, e);
+  return sink.result;
+}
+
+void CnfEncoder::fanout_pass(AigEdge r) {
+  CnfScratch &s = *scratch;
+  s.stack.push_back(r);
+  while (!s.stack.empty()) {
+    AigEdge e = s.stack.back();
+    s.stack.pop_back();
+    AigNode *n = aig_node(e);
+    uint8_t &m = s.mark(n->id);
+    if (m == 1) continue;
+    if (m == 0) s.visited.push_back(n);
+    m = 1;
+    s.fanout[n->id] = 0;
+    if (n->right && var_of_id(n->id) == 0) {
+      s.stack.push_back(n->left);
+      s.stack.push_back(n->right);
+      s.ensure(aig_id(n->left));
+      s.ensure(aig_id(n->right));
+      s.fanout[aig_id(n->left)]++;
+      s.fanout[aig_id(n->right)]++;
+    }
+  }
+}
+
+void CnfEncoder::simple_convert(CnfSink &sink, AigEdge r) {
+  CnfScratch &s = *scratch;
+  s.reset();
+  fanout_pass(r);
+  s.stack.push_back(r);
+  while (!s.stack.empty()) {
+    AigEdge top = s.stack.back();
+    AigNode *n = aig_node(top);
+    if (var_of_id(n->id)) {
+      s.stack.pop_back();
+      continue;
+    }
+    if (!n->right) {
+      sink.bind_new_var(AigEdge(n));
+      continue;
+    }
+    s.gate_stack.assign({AigEdge(n->left), AigEdge(n->right)});
+    bool ok = true;
+    while (!s.gate_stack.empty()) {
+      AigEdge x = s.gate_stack.back();
+      s.gate_stack.pop_back();
+      AigNode *m = aig_node(x);
+      if (var_of_id(m->id)) continue;
+      s.ensure(m->id);
+      if (m->right && !aig_is_neg(x) && s.fanout[m->id] <= 1) {
+        s.gate_stack.push_back(m->left);
+        s.gate_stack.push_back(m->right);
+      } else {
+        s.stack.push_back(x);
+        ok = false;
+      }
+    }
+    if (!ok) continue;
+    s.gate_stack.assign({AigEdge(n)});
+    s.leaves.clear();
+    while (!s.gate_stack.empty()) {
+      AigEdge x = s.gate_stack.back();
+      s.gate_stack.pop_back();
+      AigNode *m = aig_node(x);
+      s.ensure(m->id);
+      if (var_of_id(m->id) == 0 && !aig_is_neg(x) && m->right && (m == n || s.fanout[m->id] < 2)) {
+        s.gate_stack.push_back(m->left);
+        s.gate_stack.push_back(m->right);
+      } else {
+        s.leaves.push_back(x);
+      }
+    }
+    sink.bind_new_var(AigEdge(n));
+    for (AigEdge x : s.leaves) {
+      sink.clear();
+      sink.push(AigEdge(n), true);
+      sink.push(aig_regular(x), aig_is_neg(x));
+      sink.flush();
+    }
+    sink.clear();
+    sink.push(AigEdge(n), false);
+    for (AigEdge x : s.leaves) sink.push(aig_regular(x), !aig_is_neg(x));
+    sink.flush();
+  }
+  sink.set_result(aig_regular(r), aig_is_neg(r));
+}
+
+// ---------------------------------------------------------------------------
+// Cover table (irredundant sums of products, Minato-Morreale)
+
+namespace {
+
+const uint16_t LO[4] = {0x5555, 0x3333, 0x0F0F, 0x00FF};
+const uint16_t HI[4] = {0xAAAA, 0xCCCC, 0xF0F0, 0xFF00};
+
+uint16_t cof0(uint16_t t, int i) {
+  uint16_t l = t & LO[i];
+  return uint16_t(l | (l << (1 << i)));
+}
+uint16_t cof1(uint16_t t, int i) {
+  uint16_t h = t & HI[i];
+  return uint16_t(h | (h >> (1 << i)));
+}
+
+// Cubes as four digits (1 positive, 0 negated, 2 absent).
+using Cube4 = std::array<uint8_t, 4>;
+
+uint16_t isop(uint16_t L, uint16_t U, int var, std::vector<Cube4> &out) {
+  if (L == 0) return 0;
+  if (U == 0xFFFF) {
+    out.push_back(Cube4{2, 2, 2, 2});
+    return 0xFFFF;
+  }
+  while (var >= 0 && cof0(L, var) == cof1(L, var) && cof0(U, var) == cof1(U, var)) var--;
+  // var >= 0 here: a function independent of every input is 0 or 0xFFFF.
+  uint16_t L0 = cof0(L, var), L1 = cof1(L, var), U0 = cof0(U, var), U1 = cof1(U, var);
+  size_t s0 = out.size();
+  uint16_t R0 = isop(uint16_t(L0 & ~U1), U0, var - 1, out);
+  size_t s1 = out.size();
+  uint16_t R1 = isop(uint16_t(L1 & ~U0), U1, var - 1, out);
+  size_t s2 = out.size();
+  uint16_t Lnew = uint16_t((L0 & ~R0) | (L1 & ~R1));
+  uint16_t R2 = isop(Lnew, uint16_t(U0 & U1), var - 1, out);
+  for (size_t i = s0; i < s1; i++) out[i][var] = 0;
+  for (size_t i = s1; i < s2; i++) out[i][var] = 1;
+  return uint16_t((R0 & LO[var]) | (R1 & HI[var]) | R2);
+}
+
+std::vector<std::vector<uint8_t>> *build_table() {
+  auto *table = new std::vector<std::vector<uint8_t>>(65536);
+  std::vector<Cube4> cubes;
+  for (uint32_t t = 0; t < 65536; t++) {
+    cubes.clear();
+    isop(uint16_t(t), uint16_t(t), 3, cubes);
+    auto &entry = (*table)[t];
+    for (const Cube4 &c : cubes) entry.push_back(uint8_t(27 * c[0] + 9 * c[1] + 3 * c[2] + c[3]));
+  }
+  return table;
+}
+
+}  // namespace
+
+const std::vector<std::vector<uint8_t>> &cnf_cover_table() {
+  static std::once_flag once;
+  static std::vector<std::vector<uint8_t>> *table = nullptr;
+  std::call_once(once, [] { table = build_table(); });
+  return *table;
+}
+
+// ---------------------------------------------------------------------------
+// Cuts
+
+void Cut::compute_signature() {
+  signature = 0;
+  for (int i = 0; i < size; i++) signature |= 1u << (aig_id(leaves[i]) % 32);
+}
+
+bool Cut::merge(const Cut &a, const Cut &b, Cut &out) {
+  if (a.size == 4 && b.size == 4) {
+    for (int i = 0; i < 4; i++)
+      if (a.leaves[i] != b.leaves[i]) return false;
+    out = a;
+    return true;
+  }
+  int i = 0, j = 0, k = 0;
+  AigEdge tmp[4];
+  while (i < a.size || j < b.size) {
+    AigEdge x;
+    if (j >= b.size || (i < a.size && aig_id(a.leaves[i]) < aig_id(b.leaves[j])))
+      x = a.leaves[i++];
+    else if (i >= a.size || aig_id(b.leaves[j]) < aig_id(a.leaves[i]))
+      x = b.leaves[j++];
+    else {
+      x = a.leaves[i++];
+      j++;
+    }
+    if (k == 4) return false;
+    tmp[k++] = x;
+  }
+  out = Cut{};
+  out.size = int16_t(k);
+  for (int m = 0; m < k; m++) out.leaves[m] = tmp[m];
+  out.signature = a.signature | b.signature;
+  return true;
+}
+
+static uint16_t stretch(const Cut &out, const Cut &a) {
+  int pos[4] = {0, 0, 0, 0};
+  for (int k = 0; k < a.size; k++)
+    for (int m = 0; m < out.size; m++)
+      if (out.leaves[m] == a.leaves[k]) pos[k] = m;
+  uint16_t t = 0;
+  for (int b = 0; b < 16; b++) {
+    int idx = 0;
+    for (int k = 0; k < a.size; k++)
+      if (b & (1 << pos[k])) idx |= 1 << k;
+    if (a.truth & (1 << idx)) t |= uint16_t(1 << b);
+  }
+  return t;
+}
+
+uint16_t Cut::and_truth(const Cut &out, const Cut &a, bool neg_a, const Cut &b, bool neg_b) {
+  uint16_t ta = stretch(out, a), tb = stretch(out, b);
+  if (neg_a) ta = uint16_t(~ta);
+  if (neg_b) tb = uint16_t(~tb);
+  return uint16_t(ta & tb);
+}
+
+bool Cut::minimize(Cut &c, bool allow_empty) {
+  bool vac[4] = {false, false, false, false};
+  int nvac = 0;
+  for (int i = 0; i < c.size; i++) {
+    if ((c.truth & LO[i]) == ((c.truth & HI[i]) >> (1 << i))) {
+      vac[i] = true;
+      nvac++;
+    }
+  }
+  if (nvac == 0 || (!allow_empty && nvac == c.size)) return false;
+  int keep[4], nk = 0;
+  for (int i = 0; i < c.size; i++)
+    if (!vac[i]) keep[nk++] = i;
+  uint16_t t = 0;
+  for (int b = 0; b < 16; b++) {
+    int orig = 0;
+    for (int k = 0; k < nk; k++)
+      if (b & (1 << k)) orig |= 1 << keep[k];
+    if (c.truth & (1 << orig)) t |= uint16_t(1 << b);
+  }
+  AigEdge nl[4] = {0, 0, 0, 0};
+  for (int k = 0; k < nk; k++) nl[k] = c.leaves[keep[k]];
+  for (int k = 0; k < 4; k++) c.leaves[k] = nl[k];
+  c.size = int16_t(nk);
+  if (nk == 0) t = (t & 1) ? 0xFFFF : 0;
+  c.truth = t;
+  c.compute_signature();
+  return true;
+}
+
+static bool subset(const Cut &a, const Cut &b) {
+  // every leaf of a is a leaf of b
+  if ((a.signature & ~b.signature) != 0) return false;
+  for (int i = 0; i < a.size; i++) {
+    bool found = false;
+    for (int j = 0; j < b.size && !found; j++) found = a.leaves[i] == b.leaves[j];
+    if (!found) return false;
+  }
+  return true;
+}
+
+bool cut_filter(const Cut &m, std::vector<Cut> &list) {
+  for (size_t i = 0; i < list.size();) {
+    const Cut &e = list[i];
+    if (m.size < e.size && subset(m, e)) {
+      list[i] = list.back();
+      list.pop_back();
+      continue;
+    }
+    if (m.size >= e.size && subset(e, m)) return true;
+    i++;
+  }
+  return false;
+}
+
+int cut_cost(const Cut &c, const CnfScratch &s, int32_t &fanout_sum) {
+  const auto &table = cnf_cover_table();
+  int cost = 10 * int(table[c.truth].size() + table[uint16_t(~c.truth)].size());
+  fanout_sum = 0;
+  for (int i = 0; i < c.size; i++) {
+    uint64_t id = aig_id(c.leaves[i]);
+    int32_t f = id < s.fanout.size() ? s.fanout[id] : 0;
+    int32_t a = id < s.area.size() ? s.area[id] : 0;
+    cost += a / std::max(f, 1);
+    fanout_sum += f;
+  }
+  return cost;
+}
+
+static Cut trivial_cut(AigEdge n, AigEdge true_edge) {
+  Cut c;
+  if (aig_regular(n) == aig_regular(true_edge)) {
+    c.size = 0;
+    c.truth = 0xFFFF;
+    c.signature = 0;
+    return c;
+  }
+  c.size = 1;
+  c.leaves[0] = aig_regular(n);
+  c.truth = 0xAAAA;
+  c.compute_signature();
+  return c;
+}
+
+void cnf_enumerate_cuts(CnfEncoder &enc, AigEdge r, CnfScratch &s, int limit, bool filter) {
+  std::vector<AigNode *> stack{aig_node(r)};
+  const AigEdge T = enc.aig->aig_true();
+  while (!stack.empty()) {
+    AigNode *n = stack.back();
+    uint8_t &mk = s.mark(n->id);
+    if (mk == 3) {
+      stack.pop_back();
+      continue;
+    }
+    if (n->right && enc.var_of_id(n->id) == 0) {
+      AigNode *l = aig_node(n->left), *rr = aig_node(n->right);
+      bool lm = s.mark(l->id) == 3, rm = s.mark(rr->id) == 3;
+      if (!lm || !rm) {
+        if (!lm) stack.push_back(l);
+        if (!rm) stack.push_back(rr);
+        continue;
+      }
+      stack.pop_back();
+      uint8_t &mk2 = s.mark(n->id);
+      if (mk2 == 0) s.visited.push_back(n);
+      mk2 = 3;
+      std::vector<Cut> &list = s.cuts[n->id];
+      list.clear();
+      list.push_back(trivial_cut(AigEdge(n), T));
+      const std::vector<Cut> &la = s.cuts[l->id], &lb = s.cuts[rr->id];
+      bool full = false;
+      for (size_t i = 0; i < la.size() && !full; i++)
+        for (size_t j = 0; j < lb.size() && !full; j++) {
+          Cut m;
+          if (!Cut::merge(la[i], lb[j], m)) continue;
+          if (filter && cut_filter(m, list)) continue;
+          m.truth = Cut::and_truth(m, la[i], aig_is_neg(n->left), lb[j], aig_is_neg(n->right));
+          if (Cut::minimize(m, true) && filter) cut_filter(m, list);
+          list.push_back(m);
+          if (int(list.size()) >= limit) full = true;
+        }
+    } else {
+      stack.pop_back();
+      if (mk == 0) s.visited.push_back(n);
+      s.mark(n->id) = 3;
+      s.cuts[n->id].assign(1, trivial_cut(AigEdge(n), T));
+    }
+  }
+}
+
+void cnf_select_cuts(CnfEncoder &enc, AigEdge r, CnfScratch &s) {
+  std::vector<AigNode *> stack{aig_node(r)};
+  while (!stack.empty()) {
+    AigNode *n = stack.back();
+    if (s.mark(n->id) == 4) {
+      stack.pop_back();
+      continue;
+    }
+    if (n->right && enc.var_of_id(n->id) == 0 && s.cuts[n->id].size() >= 2) {
+      AigNode *l = aig_node(n->left), *rr = aig_node(n->right);
+      bool lm = s.mark(l->id) == 4, rm = s.mark(rr->id) == 4;
+      if (!lm || !rm) {
+        if (!lm) stack.push_back(l);
+        if (!rm) stack.push_back(rr);
+        continue;
+      }
+      stack.pop_back();
+      s.mark(n->id) = 4;
+      s.area[n->id] = 0;
+      std::vector<Cut> &list = s.cuts[n->id];
+      int best = -1, best_cost = 0;
+      int32_t best_fan = 0;
+      for (size_t i = 1; i < list.size(); i++) {
+        int32_t fan;
+        int cost = cut_cost(list[i], s, fan);
+        if (best < 0 || cost < best_cost || (cost == best_cost && fan > best_fan)) {
+          best = int(i);
+          best_cost = cost;
+          best_fan = fan;
+        }
+      }
+      std::swap(list[0], list[size_t(best)]);
+      s.area[n->id] = best_cost + 1;
+    } else {
+      stack.pop_back();
+      s.mark(n->id) = 4;
+      s.area[n->id] = 1;
+    }
+  }
+}
+
+std::vector<AigNode *> cnf_collect_cover(CnfEncoder &enc, AigEdge r, CnfScratch &s) {
+  std::vector<AigNode *> stack{aig_node(r)}, list;
+  while (!stack.empty()) {
+    AigNode *n = stack.back();
+    stack.pop_back();
+    uint8_t &mk = s.mark(n->id);
+    if (mk == 2) continue;
+    if (mk == 0) s.visited.push_back(n);
+    mk = 2;
+    if (n->right && enc.var_of_id(n->id) == 0) {
+      list.push_back(n);
+      const Cut &c = s.cuts[n->id][0];
+      for (int i = 0; i < c.size; i++) stack.push_back(aig_node(c.leaves[i]));
+    }
+  }
+  std::sort(list.begin(), list.end(), [](AigNode *a, AigNode *b) { return a->id > b->id; });
+  return list;
+}
+
+void cnf_advanced(AigManager &, CnfSink &sink, CnfScratch &s, AigEdge r) {
+  CnfEncoder &enc = *sink.enc;
+  s.reset();
+  const auto &table = cnf_cover_table();
+  enc.fanout_pass(r);
+  cnf_enumerate_cuts(enc, r, s, 10, true);
+  cnf_select_cuts(enc, r, s);
+  std::vector<AigNode *> cover = cnf_collect_cover(enc, r, s);
+  for (size_t k = cover.size(); k-- > 0;) {
+    AigNode *n = cover[k];
+    if (enc.var_of_id(n->id)) continue;
+    sink.bind_new_var(AigEdge(n));
+    int32_t v = enc.var_of[n->id];
+    const Cut &c = s.cuts[n->id][0];
+    if (c.size == 0) {
+      sink.clear();
+      sink.push_lit(c.truth == 0 ? -v : v);
+      sink.flush();
+      continue;
+    }
+    for (int phase = 0; phase < 2; phase++) {
+      uint16_t t = phase == 0 ? uint16_t(~c.truth) : c.truth;
+      int32_t head = phase == 0 ? -v : v;
+      for (uint8_t code : table[t]) {
+        sink.clear();
+        sink.push_lit(head);
+        unsigned q = code;
+        for (int slot = 3; slot >= 0; slot--, q /= 3) {
+          unsigned d = q % 3;
+          if (d == 2) continue;
+          AigEdge leaf = c.leaves[slot];
+          if (!enc.var_of_id(aig_id(leaf))) sink.bind_new_var(leaf);
+          int32_t lv = enc.var_of[aig_id(leaf)];
+          sink.push_lit(d == 0 ? lv : -lv);
+        }
+        sink.flush();
+      }
+    }
+  }
+  if (!enc.var_of_id(aig_id(r))) sink.bind_new_var(aig_regular(r));
+  sink.set_result(aig_regular(r), aig_is_neg(r));
+}
+
+}  // namespace ostrel

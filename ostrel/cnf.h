@@ -1,0 +1,104 @@
+// CNF encoding of and-inverter-graph cones into a SAT solver: the simple
+// conversion (multi-input AND gates) and the conversion by 4-input cuts.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "ostrel/aig.h"
+#include "ostrel/sat.h"
+
+namespace ostrel {
+
+struct Cut {
+  uint16_t truth = 0;
+  int16_t size = 0;
+  uint32_t signature = 0;
+  AigEdge leaves[4] = {0, 0, 0, 0};
+
+  static bool merge(const Cut &a, const Cut &b, Cut &out);
+  static uint16_t and_truth(const Cut &out, const Cut &a, bool neg_a, const Cut &b, bool neg_b);
+  static bool minimize(Cut &c, bool allow_empty);
+  void compute_signature();
+};
+
+bool cut_filter(const Cut &m, std::vector<Cut> &list);
+
+struct CnfScratch {
+  std::vector<int32_t> fanout;
+  std::vector<AigEdge> stack;
+  std::vector<AigEdge> gate_stack;
+  std::vector<AigEdge> leaves;
+  std::vector<uint8_t> marks;
+  std::vector<AigNode *> visited;
+  std::vector<std::vector<Cut>> cuts;
+  std::vector<int32_t> area;
+
+  void ensure(uint64_t id);
+  uint8_t &mark(uint64_t id) {
+    ensure(id);
+    return marks[id];
+  }
+  void reset();
+};
+
+// Cover table for all 65536 functions of four inputs: entry t lists cube codes
+// 27*d0 + 9*d1 + 3*d2 + d3 (1 positive, 0 negated, 2 absent input).
+const std::vector<std::vector<uint8_t>> &cnf_cover_table();
+
+class CnfEncoder;
+
+struct CnfSink {
+  CnfEncoder *enc;
+  int32_t result = 0;
+  void bind_new_var(AigEdge e);
+  void set_result(AigEdge e, bool negate);
+  void clear();
+  void push(AigEdge e, bool negate);
+  void push_lit(int32_t l);
+  void flush();
+};
+
+class CnfEncoder {
+ public:
+  CnfEncoder(AigManager *aig, SatSolver *solver, bool simple, bool freeze);
+  ~CnfEncoder();
+  CnfEncoder(const CnfEncoder &) = delete;
+  CnfEncoder &operator=(const CnfEncoder &) = delete;
+
+  int32_t encode(AigEdge e);
+  int32_t lookup(AigEdge e);
+  int32_t literal(AigEdge e) { return lookup(e); }
+  void set_var(AigEdge e, int32_t var);
+  void set_literal(AigEdge e, int32_t var) { set_var(e, var); }
+  // Replaces the scratch workspace; the node-to-variable table is kept.
+  void reset_scratch();
+  void clear_cache() { reset_scratch(); }
+
+  int32_t var_of_id(uint64_t id) {
+    if (id >= var_of.size()) var_of.resize(id + 1, 0);
+    return var_of[id];
+  }
+
+  AigManager *aig;
+  SatSolver *solver;
+  CnfScratch *scratch;
+  bool simple;
+  bool freeze;
+  std::vector<int32_t> var_of;
+  std::vector<int32_t> clause;
+
+ private:
+  void fanout_pass(AigEdge r);
+  void simple_convert(CnfSink &sink, AigEdge r);
+  friend void cnf_advanced(AigManager &, CnfSink &, CnfScratch &, AigEdge);
+  friend struct CnfSink;
+};
+
+void cnf_advanced(AigManager &aig, CnfSink &sink, CnfScratch &s, AigEdge r);
+void cnf_enumerate_cuts(CnfEncoder &enc, AigEdge r, CnfScratch &s, int limit, bool filter);
+void cnf_select_cuts(CnfEncoder &enc, AigEdge r, CnfScratch &s);
+std::vector<AigNode *> cnf_collect_cover(CnfEncoder &enc, AigEdge r, CnfScratch &s);
+int cut_cost(const Cut &c, const CnfScratch &s, int32_t &fanout_sum);
+
+}  // namespace ostrel

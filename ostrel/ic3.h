@@ -1,0 +1,180 @@
+// IC3 (property-directed reachability) prover with K-liveness for justice
+// properties.
+#pragma once
+
+#include <memory>
+#include <queue>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "ostrel/bmc.h"
+#include "ostrel/cnf.h"
+#include "ostrel/model.h"
+#include "ostrel/options.h"
+#include "ostrel/prover.h"
+#include "ostrel/sat.h"
+#include "ostrel/unroller.h"
+
+namespace ostrel {
+
+class IC3 : public Prover {
+ public:
+  struct SolverSlot {
+    std::unique_ptr<SatSolver> solver;
+    std::unique_ptr<CnfEncoder> encoder;  // destroyed before the solver
+    std::vector<int32_t> act_lits;
+    uint64_t num_temp_clauses = 0;
+    uint64_t first_level = 0;
+  };
+  struct FrameCube {
+    Cube lits;
+    uint32_t signature = 0;
+    bool active = true;
+  };
+  using Frame = std::vector<FrameCube>;
+  struct ProofObligation {
+    const Cube *cube;
+    Cube inputs;
+    int level;
+    int order;
+    ProofObligation *parent;
+  };
+  struct ObligationLess {
+    bool operator()(const ProofObligation *a, const ProofObligation *b) const {
+      if (a->level != b->level) return a->level > b->level;
+      return a->order < b->order;
+    }
+  };
+  using ObligationQueue = std::priority_queue<ProofObligation *, std::vector<ProofObligation *>, ObligationLess>;
+  struct KLiveCounter {
+    uint32_t k = 0;
+    AigEdge signal = 0;
+  };
+
+  IC3(const Options &options, Model &model, int32_t property);
+  ~IC3() override;
+
+  int prove() override;
+  std::vector<std::pair<std::string, std::string>> get_stats() override;
+  void set_search_bound_callback(SearchBoundCallback *cb) override { search_bound_callback = cb; }
+  int get_counterexample(std::vector<Cube> &out) override;
+  bool get_invariant(std::vector<Cube> &out) override;
+  bool set_initial_lemmas(const std::vector<Cube> &clauses) override;
+
+ protected:
+  virtual void add_init_clauses(SolverSlot &slot, int32_t act);
+  virtual void reset_solver(SolverSlot &slot, uint64_t level);
+  virtual void add_frame();
+  virtual bool check_init();
+  virtual bool get_bad_cube(Cube &out);
+  virtual void next_cube(const Cube &c, Cube &out, int level);
+  virtual bool is_counterexample(ObligationQueue &q);
+  virtual void print_frames_extra() {}
+
+  void initialize();
+  int prove_main();
+  void build_init_slot(SolverSlot &slot);
+  void build_frontier_slot(SolverSlot &slot);
+  void build_frame_slot(SolverSlot &slot, uint64_t first_level, bool simplify);
+  void new_slot_solver(SolverSlot &slot);
+  SolverSlot &solver_for_level(int k);
+  void relative_to(SolverSlot &slot, int k);
+  void add_cube_to_frame(int k, const FrameCube &cube);
+  void add_frame_clauses(SolverSlot &slot, const Frame &frame, int32_t act);
+  void add_cube_clause(SolverSlot &slot, const Cube &cube, int32_t lit);
+  void assert_constraints(SolverSlot &slot, int n, Unroller *u = nullptr);
+  int32_t encode_property(SolverSlot &slot, Unroller &u, int t, bool assert_earlier);
+  void freeze_latches(SolverSlot &slot);
+  void freeze_inputs(SolverSlot &slot);
+  void freeze_next_functions(SolverSlot &slot, int32_t act);
+  bool solve(SolverSlot &slot, bool approximate);
+  void gc_frame(size_t level);
+  FrameCube make_frame_cube(const Cube &c);
+  static bool subsumes(const FrameCube &a, const FrameCube &b);
+  std::string cube_text(const Cube &c) const;
+  AigEdge property_edge() const;
+  bool is_live() const;
+  int32_t slot_lit(SolverSlot &slot, AigEdge e);
+  int32_t slot_lookup(SolverSlot &slot, AigEdge e);
+
+  void record_init_cex(SolverSlot &slot, int t);
+  void extract_model(int k, Cube &state, Cube &inputs);
+  void generalize_model(int k, const Cube &state, const Cube &inputs, const Cube *target, Cube &out);
+  bool rec_block_cube(const Cube &c, int level);
+  bool try_blocking(const Cube &c, int L, Cube *cti_out, int *out_level, bool exact, Cube *inputs_out,
+                    bool generalize);
+  void add_blocked_cube(const Cube &c, int level);
+  bool is_blocked(const Cube &c, int level);
+  bool intersects_init(const Cube &c);
+  bool propagate_forward();
+  void print_frames(int level);
+  const std::vector<AigEdge> &support(AigEdge e);
+
+  // Generalisation.
+  void generalize_and_push(Cube &c, int &level);
+  void push_forward(Cube &c, int &level);
+  void iterative_generalize(Cube &c, int &level);
+  void mic(Cube &c, int &level, int ctg_depth);
+  bool down(Cube &c, int level);
+  bool ctg_down(Cube &c, int &level, int ctg_depth);
+  void mic_up(Cube &c, int level);
+  void up_step(const Cube &sub, const Cube &c, int level, Cube &out);
+  void split_minimal_subset(SolverSlot &slot, Cube &base, Cube &lits, Cube &encoded, Cube &out);
+  void minimal_subset(SolverSlot &slot, const Cube &a, const Cube &b, const Cube &b_out, Cube &out);
+  Cube literal_order(const Cube &c);
+  uint8_t &var_mark(AigEdge l);
+  bool join_with(Cube &c, const Cube &s);
+  uint32_t draw(uint32_t m);
+
+  // K-liveness.
+  AigEdge klive_extend(Model &model);
+  int klive_step();
+  bool klive_bmc_check();
+
+  void check_interrupt();
+
+  Options options;
+  Model &model;
+  int32_t property;
+  SatSolverFactory *solver_factory = nullptr;
+  uint64_t rng_state;
+  std::vector<SolverSlot> solvers;
+  Unroller unroller;
+  std::vector<Frame> frames;
+  std::vector<uint64_t> inactive_counts;
+  uint64_t depth = 0;
+  bool gc_enabled = true;
+  bool cubegen = true;
+  int32_t prop_lit = 0;
+  std::vector<int32_t> assumptions;
+  KLiveCounter klive;
+  std::unique_ptr<BMC> klive_bmc;
+  uint64_t block_iterations = 0;
+  uint64_t reset_threshold = 0;
+  std::vector<Cube> cex_steps;
+  bool cex_ready = false;
+  int cex_loop = -2;
+  int verbosity;
+  std::unordered_map<AigNode *, float> activity;
+  std::unordered_map<AigNode *, std::vector<AigEdge>> support_cache;
+  std::unordered_set<AigNode *> support_set;
+  SearchBoundCallback *search_bound_callback = nullptr;
+  std::vector<Cube> initial_lemmas;
+  std::vector<uint8_t> var_marks;
+  IntSet conflict;
+  bool proved_ = false;
+  bool klive_preset_ = false;
+
+  // statistics
+  uint32_t num_solve_calls = 0, num_solve_sat_calls = 0, num_solve_unsat_calls = 0;
+  uint32_t num_added_cubes = 0, num_subsumed_cubes = 0;
+  uint32_t num_mic_down_calls = 0, num_mic_down_good = 0, num_mic_up_calls = 0, num_mic_up_good = 0;
+  uint32_t num_mic_abort = 0, num_added_ctgs = 0, num_gc_frame = 0, num_reset = 0, num_try_blocking = 0;
+  uint64_t sum_conflicts = 0, sum_decisions = 0, sum_propagations = 0;
+  double get_bad_cube_time = 0, rec_block_cube_time = 0, propagate_forward_time = 0, generalize_model_time = 0,
+         generalize_and_push_time = 0, mic_up_time = 0, ctg_time = 0, try_blocking_time = 0, reset_time = 0,
+         clausify_time = 0, preprocess_time = 0, solve_time = 0, solve_sat_time = 0, solve_unsat_time = 0,
+         prove_time = 0;
+};
+
+}  // namespace ostrel

@@ -1,0 +1,196 @@
+// MiniSat back end: the core solver and the simplifying solver of MiniSat 2.2,
+// extended by a thin subclass with temporary clause groups and a list of
+// variables to decide first.
+#include <minisat/core/Solver.h>
+#include <minisat/simp/SimpSolver.h>
+
+#include <memory>
+
+#include "ostrel/sat.h"
+
+using Minisat::lbool;
+
+namespace ostrel {
+
+namespace {
+
+// Gives access to the decision heuristic of MiniSat's solvers: preferred
+// variables are raised above every other variable's activity, in list order,
+// so that the heap picks them first while they are unassigned.
+template <class Base>
+class Engine : public Base {
+ public:
+  void prefer(const std::vector<Minisat::Var> &vars) {
+    if (vars.empty()) return;
+    double top = 0;
+    for (int i = 0; i < this->nVars(); i++)
+      if (this->activity[i] > top) top = this->activity[i];
+    double base = top * 2 + 1;
+    for (size_t i = 0; i < vars.size(); i++) {
+      Minisat::Var v = vars[i];
+      this->activity[v] = base + double(vars.size() - i) * (top + 1);
+      if (this->order_heap.inHeap(v)) this->order_heap.decrease(v);
+    }
+    // Keep the scale below MiniSat's rescale threshold.
+    if (base + double(vars.size() + 1) * (top + 1) > 1e90) {
+      for (int i = 0; i < this->nVars(); i++) this->activity[i] *= 1e-100;
+      this->var_inc *= 1e-100;
+    }
+  }
+  void reset_counters() {
+    this->decisions = 0;
+    this->propagations = 0;
+    this->conflicts = 0;
+  }
+  void use_user_polarity(Minisat::Var v, Minisat::lbool b) { this->user_pol[v] = b; }
+};
+
+class MinisatSolver : public SatSolver {
+ public:
+  explicit MinisatSolver(bool simplifying) : simplifying_(simplifying) {
+    if (simplifying)
+      simp_ = std::make_unique<Engine<Minisat::SimpSolver>>();
+    else
+      core_ = std::make_unique<Engine<Minisat::Solver>>();
+  }
+
+  void set_seed(int32_t s) override { base().random_seed = double(s); }
+
+  int32_t new_var() override {
+    // SimpSolver hides (does not override) the core newVar.
+    return (simp_ ? simp_->newVar(l_Undef, true) : core_->newVar(l_Undef, true)) + 1;
+  }
+
+  bool add_clause(const std::vector<int32_t> &clause) override {
+    assumps_.clear();
+    for (int32_t l : clause) assumps_.push(conv(l));
+    if (temp_open_) assumps_.push(~act_);
+    return simp_ ? simp_->addClause(assumps_) : core_->addClause(assumps_);
+  }
+
+  bool solve(const std::vector<int32_t> &a) override { return solve_limited(a, 0) == 2; }
+
+  int solve_limited(const std::vector<int32_t> &a, int32_t) override {
+    assumps_.clear();
+    if (temp_open_) assumps_.push(act_);
+    for (int32_t l : a) assumps_.push(conv(l));
+    Minisat::lbool r;
+    if (simp_) {
+      simp_->reset_counters();
+      simp_->budgetOff();
+      if (!preferred_.empty()) simp_->prefer(preferred_);
+      r = simp_->solveLimited(assumps_, false, true);
+    } else {
+      core_->reset_counters();
+      core_->budgetOff();
+      if (!preferred_.empty()) core_->prefer(preferred_);
+      r = core_->solveLimited(assumps_);
+    }
+    if (r == l_True) return 2;
+    if (r == l_False) return 1;
+    return 0;
+  }
+
+  int model_value(int32_t l) override {
+    Minisat::Var v = (l < 0 ? -l : l) - 1;
+    const auto &model = base().model;
+    if (v >= model.size()) return 0;
+    Minisat::lbool b = model[v];
+    if (b == l_Undef) return 0;
+    bool t = (b == l_True) != (l < 0);
+    return t ? 2 : 1;
+  }
+
+  void get_conflict(IntSet &out) override {
+    const auto &c = base().conflict;
+    for (int i = 0; i < c.size(); i++) {
+      if (temp_open_ && Minisat::var(c[i]) == Minisat::var(act_)) continue;
+      int32_t l = Minisat::var(c[i]) + 1;
+      if (Minisat::sign(c[i])) l = -l;
+      if (!out.contains(l)) out.insert(l);
+    }
+  }
+
+  void begin_temporary() override {
+    temp_open_ = true;
+    Minisat::Var v = simp_ ? simp_->newVar(l_Undef, true) : core_->newVar(l_Undef, true);
+    if (simp_) simp_->setFrozen(v, true);
+    act_ = Minisat::mkLit(v);
+  }
+
+  void end_temporary() override {
+    temp_open_ = false;
+    // Releasing the activation variable: its complement becomes a unit clause.
+    if (simp_)
+      simp_->addClause(~act_);
+    else
+      core_->addClause(~act_);
+    act_ = Minisat::lit_Undef;
+  }
+
+  void set_frozen(int32_t v, bool f) override {
+    if (simp_) simp_->setFrozen(v - 1, f);
+  }
+
+  void set_all_frozen(bool f) override {
+    if (simp_)
+      for (int v = 0; v < simp_->nVars(); v++) simp_->setFrozen(v, f);
+  }
+
+  void simplify() override {
+    if (simp_) simp_->eliminate(false);
+  }
+
+  int32_t reset_interval() override { return 5000; }
+  uint64_t num_propagations() override { return base().propagations; }
+  uint64_t num_conflicts() override { return base().conflicts; }
+  uint64_t num_decisions() override { return base().decisions; }
+  void set_random_polarity(bool f) override { base().rnd_pol = f; }
+
+  bool set_preferred(int32_t v, int value) override {
+    preferred_.push_back(v - 1);
+    Minisat::lbool pol = l_Undef;
+    // MiniSat's user polarity names the sign of the literal tried first.
+    if (value == 2) pol = l_False;
+    if (value == 1) pol = l_True;
+    if (simp_)
+      simp_->use_user_polarity(v - 1, pol);
+    else
+      core_->use_user_polarity(v - 1, pol);
+    return true;
+  }
+
+  void clear_preferred() override { preferred_.clear(); }
+
+ private:
+  Minisat::Solver &base() { return simp_ ? static_cast<Minisat::Solver &>(*simp_) : *core_; }
+  static Minisat::Lit conv(int32_t l) { return Minisat::mkLit((l < 0 ? -l : l) - 1, l < 0); }
+
+  bool simplifying_;
+  std::unique_ptr<Engine<Minisat::SimpSolver>> simp_;
+  std::unique_ptr<Engine<Minisat::Solver>> core_;
+  Minisat::vec<Minisat::Lit> assumps_;
+  bool temp_open_ = false;
+  Minisat::Lit act_ = Minisat::lit_Undef;
+  std::vector<Minisat::Var> preferred_;
+};
+
+MinisatSolverFactory simplifying_factory(true);
+MinisatSolverFactory core_factory(false);
+
+}  // namespace
+
+SatSolver *MinisatSolverFactory::make_solver(bool need_proof) {
+  if (need_proof) return nullptr;
+  return new MinisatSolver(simplifying);
+}
+
+SatSolverFactory *get_sat_solver_factory(const std::string &name) {
+  if (name == "minisat") return &simplifying_factory;
+  if (name == "minisat-core") return &core_factory;
+  return nullptr;
+}
+
+std::vector<std::string> sat_solver_names() { return {"minisat", "minisat-core"}; }
+
+}  // namespace ostrel

@@ -1,0 +1,42 @@
+// Base class of every prover of the IC3 library.
+#pragma once
+
+#include <atomic>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "ostrel/aig.h"
+
+namespace ostrel {
+
+using Cube = std::vector<AigEdge>;
+
+class Prover {
+ public:
+  class SearchBoundCallback {
+   public:
+    virtual ~SearchBoundCallback() = default;
+    virtual void operator()(int bound) = 0;
+  };
+
+  virtual ~Prover() = default;
+  // 1 the property holds, 0 it is violated, any other value: no verdict.
+  virtual int prove() = 0;
+  virtual std::vector<std::pair<std::string, std::string>> get_stats() = 0;
+  virtual void set_search_bound_callback(SearchBoundCallback *) {}
+  virtual int get_counterexample(std::vector<Cube> &out) = 0;
+  virtual bool get_invariant(std::vector<Cube> &out) = 0;
+  virtual bool set_initial_lemmas(const std::vector<Cube> &) { return false; }
+};
+
+// Interruption: provers poll this flag between SAT calls and stop with no
+// verdict (2) once it is set; a signal handler may set it.
+std::atomic<bool> &interrupt_flag();
+inline bool interrupted() { return interrupt_flag().load(std::memory_order_relaxed); }
+
+// Statistics value text: fixed notation with three decimals; whole numbers plainly.
+std::string stat_text(double v);
+std::string stat_text(uint64_t v);
+
+}  // namespace ostrel

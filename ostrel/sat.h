@@ -1,0 +1,81 @@
+// SAT solver interface of the IC3 library and its back-end registry.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+namespace ostrel {
+
+// Hash set of solver literals (final conflicts, variable sets).
+class IntSet {
+ public:
+  IntSet() { set_.max_load_factor(1.0f); }
+  bool contains(int32_t v) const { return set_.count(v) != 0; }
+  void insert(int32_t v) { set_.insert(v); }
+  void clear() { set_.clear(); }
+  size_t size() const { return set_.size(); }
+  bool empty() const { return set_.empty(); }
+
+ private:
+  std::unordered_set<int32_t> set_;
+};
+
+class SatSolver {
+ public:
+  virtual ~SatSolver() = default;
+  virtual void set_seed(int32_t) {}
+  virtual int32_t new_var() = 0;
+  virtual bool add_clause(const std::vector<int32_t> &lits) = 0;
+  virtual bool solve(const std::vector<int32_t> &assumptions) = 0;
+  virtual int solve_limited(const std::vector<int32_t> &assumptions, int32_t limit) {
+    (void)limit;
+    return solve(assumptions) ? 2 : 1;
+  }
+  virtual int model_value(int32_t lit) = 0;
+  virtual void get_conflict(IntSet &out) = 0;
+  virtual void begin_temporary() = 0;
+  virtual void end_temporary() = 0;
+  virtual void set_frozen(int32_t var, bool flag) = 0;
+  virtual void set_all_frozen(bool flag) = 0;
+  virtual void simplify() = 0;
+  virtual int32_t reset_interval() { return 0; }
+  virtual uint64_t num_propagations() { return 0; }
+  virtual uint64_t num_conflicts() { return 0; }
+  virtual uint64_t num_decisions() { return 0; }
+  virtual void set_random_polarity(bool) {}
+  virtual bool set_preferred(int32_t, int) { return false; }
+  virtual void clear_preferred() {}
+  virtual uint64_t proof_root() { return 0; }
+  virtual bool proof_is_derived(uint64_t) { return false; }
+  virtual unsigned proof_size(uint64_t) { return 0; }
+  virtual int32_t proof_literal(uint64_t, unsigned) { return 0; }
+  virtual void proof_step(uint64_t, unsigned, int32_t *, uint64_t *) {}
+
+  // Names used by the provers.
+  void open_temporary_group() { begin_temporary(); }
+  void close_temporary_group() { end_temporary(); }
+  int32_t reset_threshold() { return reset_interval(); }
+
+  std::vector<int32_t> lits;
+};
+
+class SatSolverFactory {
+ public:
+  virtual ~SatSolverFactory() = default;
+  virtual SatSolver *make_solver(bool need_proof) = 0;
+};
+
+class MinisatSolverFactory : public SatSolverFactory {
+ public:
+  explicit MinisatSolverFactory(bool simplifying) : simplifying(simplifying) {}
+  SatSolver *make_solver(bool need_proof) override;
+  bool simplifying;
+};
+
+SatSolverFactory *get_sat_solver_factory(const std::string &name);
+inline SatSolverFactory *find_solver_factory(const std::string &name) { return get_sat_solver_factory(name); }
+std::vector<std::string> sat_solver_names();
+
+}  // namespace ostrel

@@ -1,0 +1,37 @@
+// Time frames of the model laid side by side in one SAT solver.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "ostrel/cnf.h"
+#include "ostrel/model.h"
+#include "ostrel/unroller.h"
+
+namespace ostrel {
+
+class SatUnroller {
+ public:
+  SatUnroller(Model &model, SatSolver *solver, bool incremental, bool simple_cnf);
+  int32_t lit(AigEdge e);
+  int32_t property_lit(size_t i);
+  int32_t init_lit();
+  int32_t trans_lit();
+  void next_frame();
+  int32_t lit_at(AigEdge e, int32_t frame, bool encode);
+  int32_t depth() const { return depth_; }
+
+ private:
+  std::vector<int32_t> &vars_of(AigEdge e);
+
+  Model &model;
+  SatSolver *solver;
+  bool incremental;
+  bool simple_cnf;
+  std::unique_ptr<CnfEncoder> encoder;
+  std::unique_ptr<Unroller> unroller;
+  std::vector<std::vector<int32_t>> frame_vars;
+  int32_t depth_ = 0;
+};
+
+}  // namespace ostrel

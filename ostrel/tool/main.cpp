@@ -1,0 +1,166 @@
+// ostrel [options] FILE: proves every property of an AIGER model.
+// Exit status: 0 all properties hold, 1 a property is violated, 2 some
+// property stays undecided, 3 bad usage or unreadable model.
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "aiger/aiger.h"
+#include "ostrel/capi.h"
+#include "ostrel/options.h"
+#include "ostrel/prover.h"
+
+namespace {
+
+void on_signal(int) { ostrel::interrupt_flag().store(true); }
+
+void usage(std::ostream &out) {
+  ostrel::Options o;
+  o.usage(out, "usage: ostrel [options] FILE\n  -w : write the counterexample (with -o FILE)\n  -o FILE : "
+               "counterexample file\n  -h : print this help");
+}
+
+// Steps separated by ':' lines; literals as variable indices, '~' for false;
+// 'p' and the loop-back step first for a lasso.
+bool write_witness(const std::string &path, const int32_t *w, bool lasso) {
+  FILE *f = std::fopen(path.c_str(), "w");
+  if (!f) return false;
+  size_t i = 0;
+  if (lasso) std::fprintf(f, "p %d\n", w[i++]);
+  while (w[i] != 0) {
+    std::fputs(":", f);
+    for (; w[i] != 0; i++) {
+      int32_t l = w[i];
+      if (l == 1) continue;
+      std::fprintf(f, " %s%d", (l & 1) ? "~" : "", l / 2);
+    }
+    std::fputs("\n", f);
+    i++;
+  }
+  return std::fclose(f) == 0;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  ostrel_handle *h = ostrel_create();
+  bool witness = false;
+  std::string out_path, file;
+  for (size_t i = 0; i < args.size(); i++) {
+    const std::string &a = args[i];
+    if (a == "-h" || a == "--help") {
+      usage(std::cout);
+      ostrel_destroy(h);
+      return 0;
+    }
+    if (a == "-w") {
+      witness = true;
+      continue;
+    }
+    if (a == "-o") {
+      if (i + 1 >= args.size()) {
+        std::cerr << "ostrel: missing argument for option -o\n";
+        ostrel_destroy(h);
+        return 3;
+      }
+      out_path = args[++i];
+      continue;
+    }
+    if (a.size() > 1 && a[0] == '-') {
+      std::string value = i + 1 < args.size() ? args[++i] : "";
+      ostrel::Options probe;
+      try {
+        probe = ostrel::Options();
+        probe.set(a, value);
+      } catch (const ostrel::Options::error &e) {
+        std::cerr << "ostrel: " << e.what() << "\n";
+        ostrel_destroy(h);
+        return 3;
+      }
+      ostrel_set_option(h, a.c_str(), value.c_str());
+      continue;
+    }
+    if (!file.empty()) {
+      std::cerr << "ostrel: more than one model file given\n";
+      ostrel_destroy(h);
+      return 3;
+    }
+    file = a;
+  }
+  if (file.empty()) {
+    usage(std::cerr);
+    ostrel_destroy(h);
+    return 3;
+  }
+  if (witness && out_path.empty()) {
+    std::cerr << "ostrel: -w needs -o FILE\n";
+    ostrel_destroy(h);
+    return 3;
+  }
+  aiger_record *rec = aiger_record_create();
+  if (const char *err = aiger_record_open_and_read(rec, file.c_str())) {
+    std::cerr << "ostrel: " << file << ": " << err << "\n";
+    aiger_record_destroy(rec);
+    ostrel_destroy(h);
+    return 3;
+  }
+  int rc = ostrel_load_aiger(h, rec);
+  aiger_record_destroy(rec);
+  if (rc != 0) {
+    std::cerr << "ostrel: " << file << ": cannot load the model\n";
+    ostrel_destroy(h);
+    return 3;
+  }
+  std::signal(SIGINT, on_signal);
+  std::signal(SIGTERM, on_signal);
+  const char *alg = ostrel_get_option(h, "-verb");
+  (void)alg;
+  int exit_code = 0;
+  bool written = false;
+  for (int32_t p = 0;; p++) {
+    int r = ostrel_prove(h, p);
+    if (r == -1 && p > 0) {
+      // Past the last property (or a failed proof, reported below).
+      break;
+    }
+    if (r == -1) {
+      std::cout << "no property to prove or the proof failed\n";
+      exit_code = 3;
+      break;
+    }
+    const char *verdict = r == 0 ? "holds" : r == 1 ? "violated" : "unknown";
+    std::cout << "property " << p << ": " << verdict << std::endl;
+    if (char **stats = ostrel_get_stats(h)) {
+      for (size_t i = 0; stats[i]; i += 2) {
+        std::cout << "  " << stats[i] << " " << stats[i + 1] << "\n";
+        ostrel_free(stats[i]);
+        ostrel_free(stats[i + 1]);
+      }
+      ostrel_free(stats);
+    }
+    if (r == 1) {
+      exit_code = 1;
+      if (witness && !written) {
+        int32_t *w = ostrel_get_witness(h);
+        if (w) {
+          // A lasso starts with its loop step; the first entry is then not a literal list.
+          const char *kind = ostrel_get_option(h, "-verb");
+          (void)kind;
+          if (!write_witness(out_path, w, false)) std::cerr << "ostrel: cannot write " << out_path << "\n";
+          ostrel_free(w);
+          written = true;
+        }
+      }
+    } else if (r == 2 && exit_code == 0) {
+      exit_code = 2;
+    }
+    if (ostrel::interrupted()) break;
+  }
+  std::cout.flush();
+  ostrel_destroy(h);
+  return exit_code;
+}

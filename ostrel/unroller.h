@@ -1,0 +1,37 @@
+// Unrolling of model edges into time frames.
+#pragma once
+
+#include <unordered_map>
+
+#include "ostrel/model.h"
+
+namespace ostrel {
+
+class Unroller {
+ public:
+  Unroller(Model &model, bool use_own);
+  ~Unroller() = default;
+
+  AigEdge unroll(AigEdge e, int32_t k);
+  AigEdge at_time(AigEdge e, int32_t k) { return unroll(e, k); }
+  void seed(AigEdge node, int32_t frame, AigEdge image);
+  AigManager &target() { return use_own ? own_aig : model->aig(); }
+
+  Model *model;
+  AigManager own_aig;
+  bool use_own;
+  uint32_t next_id;
+
+ private:
+  struct Key {
+    AigNode *n;
+    int32_t f;
+    bool operator==(const Key &o) const { return n == o.n && f == o.f; }
+  };
+  struct KeyHash {
+    size_t operator()(const Key &k) const { return std::hash<uint64_t>()(k.n->id * 1000003u + uint64_t(k.f)); }
+  };
+  std::unordered_map<Key, AigEdge, KeyHash> memo_;
+};
+
+}  // namespace ostrel

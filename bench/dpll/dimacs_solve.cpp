@@ -1,0 +1,80 @@
+// dimacs-solve [--preprocess N] [--stats] FILE: decides a DIMACS CNF file
+// and prints the answer in the usual SAT-competition form (exit 10 / 20).
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <string>
+
+#include "bench/dpll/dimacs.h"
+#include "smt/dpll/dpll_solver.h"
+
+int main(int argc, char **argv)
+{
+    drev::DpllConfig cfg;
+    bool stats = false;
+    std::string file;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a == "--preprocess" && i + 1 < argc) {
+            cfg.preprocessor.mode = std::atoi(argv[++i]);
+        } else if (a == "--restart" && i + 1 < argc) {
+            cfg.restart_strategy = std::atoi(argv[++i]);
+        } else if (a == "--stats") {
+            stats = true;
+        } else if (!a.empty() && a[0] == '-') {
+            std::cerr << "usage: dimacs-solve [--preprocess N] [--restart N] [--stats] FILE\n";
+            return 1;
+        } else {
+            file = a;
+        }
+    }
+    if (file.empty()) {
+        std::cerr << "usage: dimacs-solve [--preprocess N] [--restart N] [--stats] FILE\n";
+        return 1;
+    }
+    korlix_bench::Cnf cnf;
+    try {
+        cnf = korlix_bench::read_dimacs(file);
+    } catch (const std::exception &e) {
+        std::cerr << "dimacs-solve: " << e.what() << "\n";
+        return 1;
+    }
+    try {
+        drev::DpllSolver s(cfg);
+        for (int v = 0; v < cnf.num_vars; ++v) s.new_var();
+        std::vector<drev::dpll::Lit> lits;
+        for (auto &c : cnf.clauses) {
+            lits.clear();
+            for (int l : c) lits.push_back(drev::dpll::from_dimacs(l));
+            s.add_clause(lits);
+        }
+        bool sat = s.solve_no_assumptions();
+        if (stats) {
+            auto st = s.get_statistics();
+            std::cout << "c restarts: " << st.restarts << "\nc decisions: " << st.decisions
+                      << " (" << st.random_decisions << " random)\nc propagations: "
+                      << st.propagations << "\nc conflicts: " << st.conflicts << "\n";
+        }
+        if (!sat) {
+            std::cout << "s UNSATISFIABLE\n";
+            return 20;
+        }
+        std::cout << "s SATISFIABLE\n";
+        std::string line = "v";
+        for (int v = 0; v < cnf.num_vars; ++v) {
+            std::string lit = " " + std::string(s.var_value(v) == drev::dpll::l_False ? "-" : "") +
+                              std::to_string(v + 1);
+            if (line.size() + lit.size() > 78) {
+                std::cout << line << "\n";
+                line = "v";
+            }
+            line += lit;
+        }
+        std::cout << line << " 0\n";
+        return 10;
+    } catch (const std::exception &e) {
+        std::cerr << "dimacs-solve: " << e.what() << "\n";
+        return 1;
+    }
+}

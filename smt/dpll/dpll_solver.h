@@ -1,0 +1,299 @@
+// The CDCL engine of DPLL(T).
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "smt/dpll/clause.h"
+#include "smt/dpll/foundation.h"
+#include "smt/dpll/orders.h"
+#include "smt/dpll/proof.h"
+#include "smt/dpll/theory_link.h"
+
+namespace drev {
+
+class DpllPreprocessor;
+
+class DpllSolver {
+public:
+    using Lit = dpll::Lit;
+    using lbool = dpll::lbool;
+
+    class interrupted : public Exception {
+    public:
+        using Exception::Exception;
+    };
+
+    struct Stats {
+        uint64_t checks = 0;
+        uint64_t restarts = 0;
+        uint64_t decisions = 0;
+        uint64_t random_decisions = 0;
+        uint64_t propagations = 0;
+        uint64_t theory_propagations = 0;
+        uint64_t watched_visits = 0;
+        uint64_t binary_visits = 0;
+        uint64_t conflicts = 0;
+        uint64_t theory_conflicts = 0;
+    };
+
+    DpllSolver(const DpllConfig &cfg, TermManager *tm = nullptr);
+    virtual ~DpllSolver();
+    DpllSolver(const DpllSolver &) = delete;
+    DpllSolver &operator=(const DpllSolver &) = delete;
+
+    // --- virtual operations ---
+    virtual bool var_for_term(Term *t, int &var);
+    virtual Clause *add_clause(std::vector<Lit> &lits, bool theory = false, bool ghost = false);
+    virtual bool solve_no_assumptions();
+    virtual int push();
+    virtual int pop();
+    virtual void build_model();
+    virtual void set_frozen(int var, bool frozen);
+    virtual int new_var();
+    virtual int remove_last_var();
+    virtual bool assign_implied_literals();
+    virtual int add_theory_lemmas();
+    virtual void backtrack_to_level(int level);
+    virtual bool solve(const std::vector<Lit> &assumptions);
+    virtual void remove_clauses_containing(int var);
+
+    // --- other operations ---
+    void set_theory_manager(dpll::TheoryManagerInterface *tm) { theory_ = tm; }
+    void set_termination_test(TerminationTest *t) { termination_ = t; }
+    void set_logger(Logger *l, const std::string &section, const std::string &prefix);
+    void set_ghost_filter(dpll::GhostLiteralFilter *f) { ghost_ = f; }
+    int solve_with_budget(const std::vector<Lit> &assumptions, uint64_t conflicts,
+                          uint64_t propagations, uint64_t decisions);
+    int var_of_term(Term *t) const;
+    Term *term_of_var(int v) const { return v < int(var_term_.size()) ? var_term_[v] : nullptr; }
+    lbool var_value(int var) const
+    {
+        return var >= 0 && var < int(model_.size()) ? model_[var] : dpll::l_Undef;
+    }
+    const std::vector<lbool> &model() const { return model_; }
+    void set_var_flag(int v, bool f) { atom_mark_[v] = f; }
+    bool get_var_flag(int v) const { return atom_mark_[v]; }
+    void set_decision_var(int v, bool d);
+    void link_decision_var(int new_var, int existing);
+    void add_preferred_var(int v) { preferred_.push_back(v); }
+    void clear_preferred_vars() { preferred_.clear(); }
+    Stats get_statistics() const { return stats_; }
+    proof::Proof *get_proof();
+    void print_proof(std::ostream &os);
+    int all_sat(AllSatModelFoundHook *hook, const std::vector<int> &important);
+    int remove_learnt_clauses();
+    int remove_clauses(const std::unordered_set<Clause *> &set);
+    const std::vector<Clause *> &clauses() const { return clauses_; }
+    const std::vector<Clause *> &learnts() const { return learnts_; }
+    const std::vector<Clause *> &units() const { return units_; }
+    const std::vector<Clause *> &tlemmas() const { return tlemmas_; }
+    const std::vector<Lit> &conflict() const { return conflict_; }
+    int num_vars() const { return int(assigns_.size()); }
+    int decision_level() const { return int(trail_lim_.size()); }
+    int base_level() const { return int(bt_points_.size()); }
+    int top_level_conflict() const { return top_conflict_level_; }
+    lbool value(Lit p) const { return assigns_[dpll::var(p)] ^ lbool(p & 1); }
+    lbool value_var(int v) const { return assigns_[v]; }
+    int level_of(int v) const { return level_[v]; }
+    Clause *reason_of(int v) const { return reason_[v]; }
+    int trail_index_of(int v) const { return trail_index_[v]; }
+    const std::vector<Lit> &trail() const { return trail_; }
+    bool is_decision_var(int v) const { return decision_[v]; }
+    const std::vector<Lit> &backtrack_points() const { return bt_points_; }
+    void set_fixed_phase(int v, lbool b) { fixed_phase_[v] = b; }
+    void set_phase(int v, lbool b) { phase_[v] = b; }
+    lbool phase(int v) const { return phase_[v]; }
+    double activity(int v) const { return activity_[v]; }
+    const DpllConfig &config() const { return cfg_; }
+    DpllPreprocessor *preprocessor() const { return prep_; }
+    uint64_t next_clause_id() const { return next_clause_id_; }
+    uint64_t take_clause_id() { return next_clause_id_++; }
+    const std::vector<Clause *> &pending() const { return pending_; }
+    std::vector<Clause *> &clauses_mut() { return clauses_; }
+    size_t order_heap_size() const { return heap_.size(); }
+    bool in_order_heap(int v) const { return heap_.contains(v); }
+    void heap_insert(int v) { heap_.insert(v); }
+    // rebuilds the heap from the unassigned decision variables
+    void rebuild_order_heap();
+    bool has_pending_lemma();
+
+    // Literal code to text for logs and the trail dump (term text or empty).
+    virtual std::string term_text(int var) const;
+    std::ostream &log(int level, bool prefix = true);
+    Logger &logger() { return *logger_; }
+    void print_trail(std::ostream &os, bool terms_only);
+    void print_trail(bool terms_only);
+
+    // --- search (public for tests and the preprocessor) ---
+    int search();
+    int search_until_restart();
+    Clause *propagate();
+    void enqueue(Lit p, Clause *reason);
+    void new_decision_level();
+    bool add_clause_at_base(std::vector<Lit> &lits, Clause *&stored, bool simplify);
+    bool process_pending();
+    bool simplify_db();
+    int reduce_db();
+    bool remove_clause(Clause *c, bool tell);
+    void attach_clause(Clause *c);
+    void detach_clause(Clause *c);
+    bool locked(const Clause *c) const;
+    Lit pick_branch_literal();
+    void sort_lits(std::vector<Lit> &lits);
+    void sort_lits(Lit *lits, size_t n);
+    bool analyze_conflict(Clause *confl);
+    void analyze(Clause *confl, std::vector<Lit> &out, int &bt_level);
+    void analyze_final(Lit p, std::vector<Lit> &out);
+    int assume_backtrack_points();
+    void final_conflict(Clause *c);
+    void final_conflict_assumption(Lit p);
+    int add_unit_reason(Lit p);
+    Clause *theory_conflict_clause();
+    Clause *explain_implied(Lit p, bool force);
+    void tell_theory(bool partial);
+    int next_lemma(std::vector<Lit> &lits, bool &ghost, bool &permanent);
+    int minimize_model();
+    bool minimize_allsat_model();
+    void dump_boolean_model();
+    Clause *placeholder() const { return placeholder_; }
+    static uint32_t luby(uint32_t i);
+    double restart_limit() const { return restart_limit_; }
+    void start_restarts();
+    void next_restart();
+    double agility() const { return agility_; }
+    void set_agility_for_test(double a) { agility_ = a; }
+    int luby_unit() const { return luby_unit_; }
+    bool restart_due(uint64_t period_conflicts) const;
+    void push_lbd(unsigned b);
+    void set_restart_call_conflicts_for_test(uint64_t c) { call_conflicts_ = c; }
+
+protected:
+    friend class DpllPreprocessor;
+
+    struct Watcher {
+        Lit blocker;
+        uintptr_t cref; // clause pointer, bit 0 set for a two-literal clause
+        Clause *clause() const { return reinterpret_cast<Clause *>(cref & ~uintptr_t(1)); }
+        bool binary() const { return cref & 1; }
+    };
+
+    void update_agility(Lit p);
+    void bump_var(int v);
+    void bump_clause(Clause *c);
+    void rescale_clause_activities();
+    bool lit_redundant(Lit p, uint32_t abstract_levels);
+    uint32_t abstract_level(int v) const { return 1u << (level_[v] & 31); }
+    unsigned compute_lbd(const Lit *lits, size_t n);
+    void remove_satisfied(std::vector<Clause *> &list, int v);
+    void record_proof(Clause *c, proof::Proof *p);
+    proof::Proof *proof_of(Clause *c);
+    void drop_proof(Clause *c);
+    void explain_placeholders_above(int trail_pos);
+    void repair_level0_trail(int var_removed, std::vector<std::pair<Lit, Clause *>> &taken);
+    int max_learnts_formula() const;
+    bool theory_on() const { return theory_ != nullptr; }
+    void clear_proof();
+
+    DpllConfig cfg_;
+    TermManager *tm_;
+    dpll::TheoryManagerInterface *theory_ = nullptr;
+    TerminationTest *termination_ = nullptr;
+    Logger *logger_;
+    bool owns_logger_ = true;
+    std::string section_ = "DPLL";
+    std::string prefix_;
+    dpll::GhostLiteralFilter *ghost_ = nullptr;
+    DpllPreprocessor *prep_ = nullptr;
+    bool proof_logging_ = false;
+    bool remove_satisfied_ = true;
+
+    // per variable
+    std::vector<lbool> assigns_;
+    std::vector<int> level_;
+    std::vector<Clause *> reason_;
+    std::vector<int> trail_index_;
+    std::vector<double> activity_;
+    std::vector<lbool> phase_;
+    std::vector<lbool> fixed_phase_;
+    std::vector<char> decision_;
+    std::vector<char> seen_;
+    std::vector<char> atom_mark_;
+    std::vector<Term *> var_term_;
+    std::vector<std::vector<Watcher>> watches_;
+    dpll::VarOrderHeap heap_;
+
+    std::unordered_map<Term *, int> term_var_;
+
+    std::vector<Lit> trail_;
+    std::vector<int> trail_lim_;
+    size_t qhead_ = 0;
+    size_t theory_head_ = 0;
+    std::vector<size_t> theory_head_saved_;
+
+    std::vector<Clause *> clauses_, learnts_, units_, pending_, tlemmas_;
+    Clause *placeholder_ = nullptr;
+    uint64_t problem_lits_ = 0, learnt_lits_ = 0;
+
+    // engine parameters
+    uint64_t reduce_interval_ = 20000, reduce_increment_ = 500, reduce_multiplier_ = 1;
+    double reduce_keep_ = 0.5;
+    uint64_t max_learnts_ = 0;
+    double max_learnts_growth_ = 1.1;
+    double restart_limit_ = 0;
+    int luby_index_ = 1, luby_unit_ = 200;
+    double agility_ = 0.0;
+    int lbd_queue_[100] = {};
+    unsigned lbd_count_ = 0, lbd_head_ = 0, lbd_tail_ = 0;
+    uint64_t lbd_sum_ = 0;
+    double var_inc_ = 1.0, cla_inc_ = 1.0;
+    uint64_t next_clause_id_ = 0;
+    int top_conflict_level_ = -1;
+    int64_t simp_trail_size_ = -1;
+    int64_t simp_budget_ = 0;
+    uint64_t budget_conflicts_ = 0, budget_props_ = 0, budget_decisions_ = 0;
+    bool budget_on_ = false;
+    uint64_t call_conflicts_ = 0, call_decisions_ = 0, call_props_ = 0;
+    uint64_t rand_state_;
+    bool preprocessed_in_call_ = false;
+    bool solved_since_push_ = false;
+    int ghost_backjump_ = -1;
+
+    Stats stats_;
+
+    // backtrack points
+    std::vector<Lit> bt_points_;
+    std::unordered_set<int> bt_vars_;
+    std::vector<uint64_t> bt_clause_ids_;
+    std::vector<size_t> bt_tlemma_sizes_;
+    std::vector<std::pair<int, int>> decision_links_; // (new var, existing), -1 markers
+    std::vector<std::vector<int>> linked_vars_;       // existing -> linked new vars
+
+    std::vector<Lit> assumptions_;
+    std::vector<Lit> conflict_;
+    std::vector<lbool> model_;
+    std::vector<int> preferred_;
+    proof::Proof *proof_ = nullptr;
+    bool proof_simplified_ = false;
+    std::unordered_map<uint64_t, proof::Proof *> proof_map_;
+    std::unordered_map<uint64_t, int> lemma_map_;
+
+    AllSatModelFoundHook *allsat_hook_ = nullptr;
+    std::vector<int> important_;
+    int64_t model_count_ = 0;
+    bool allsat_mode_ = false;
+
+    // analysis scratch
+    std::vector<Lit> analyze_stack_, analyze_toclear_, learnt_buf_;
+    std::vector<unsigned> level_stamps_;
+    unsigned stamp_ = 0;
+    std::vector<int> last_level_vars_;
+    std::vector<Lit> tmp_lits_;
+    dpll::proof::BooleanResolutionChain *learnt_chain_ = nullptr;
+};
+
+} // namespace drev

@@ -1,0 +1,108 @@
+// Reference-counted proof nodes and the resolution steps of the DPLL engine.
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+#include <vector>
+
+#include "smt/dpll/clause.h"
+
+namespace drev {
+
+class TheorySolver;
+
+namespace proof {
+
+// Base of all proof nodes. release() frees nodes iteratively, so that long
+// resolution DAGs do not exhaust the stack when they go away.
+class Proof {
+public:
+    Proof() = default;
+    Proof(const Proof &) = delete;
+    Proof &operator=(const Proof &) = delete;
+    virtual ~Proof();
+    int32_t refcount() const { return count_; }
+    void retain() { ++count_; }
+    static void release(Proof *p);
+
+private:
+    int32_t count_ = 1;
+};
+
+} // namespace proof
+
+namespace dpll {
+namespace proof {
+
+using drev::proof::Proof;
+
+class ClauseHyp : public Proof {
+public:
+    explicit ClauseHyp(Clause *c) : clause_(c) {}
+    ~ClauseHyp() override;
+    Clause *clause() const { return clause_; }
+
+private:
+    Clause *clause_;
+};
+
+class BooleanResolutionChain : public Proof {
+public:
+    struct Step {
+        Lit pivot;
+        Proof *proof;
+    };
+    explicit BooleanResolutionChain(Proof *first) : first_(first) {}
+    ~BooleanResolutionChain() override;
+    void add_step(Lit pivot, Proof *p) { steps_.push_back({pivot, p}); }
+    Proof *first() const { return first_; }
+    const std::vector<Step> &steps() const { return steps_; }
+
+private:
+    Proof *first_;
+    std::vector<Step> steps_;
+};
+
+class TheoryLemma : public Proof {
+public:
+    TheoryLemma(Clause *c, Proof *p) : clause_(c), proof_(p) {}
+    ~TheoryLemma() override;
+    Clause *clause() const { return clause_; }
+    Proof *proof() const { return proof_; }
+
+private:
+    Clause *clause_;
+    Proof *proof_;
+};
+
+class TheoryProof : public Proof {
+public:
+    TheoryProof(TheorySolver *s, Proof *p) : solver_(s), proof_(p) {}
+    ~TheoryProof() override;
+    TheorySolver *solver() const { return solver_; }
+    Proof *proof() const { return proof_; }
+
+private:
+    TheorySolver *solver_;
+    Proof *proof_;
+};
+
+} // namespace proof
+} // namespace dpll
+
+namespace proof {
+// Clauses that entered through the lemma channel without a theory proof.
+class AllSatNewClause : public dpll::proof::ClauseHyp {
+public:
+    using ClauseHyp::ClauseHyp;
+};
+
+// Writes a proof tree: one blank of indentation per depth, "@" and a running
+// number at the first visit, "#" and the number when a node is met again.
+// term_text gives the text of a variable's term (empty: no term).
+void print_proof(std::ostream &os, const Proof *p,
+                 std::string (*term_text)(const void *ctx, int var) = nullptr,
+                 const void *ctx = nullptr);
+} // namespace proof
+
+} // namespace drev

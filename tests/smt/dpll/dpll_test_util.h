@@ -1,0 +1,219 @@
+// Shared helpers of the DPLL tests: CNF generators, model checks and the
+// picosat oracle.
+#pragma once
+
+#include <unistd.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "smt/dpll/dpll_solver.h"
+
+namespace dpll_test {
+
+using Cnf = std::vector<std::vector<int>>;
+
+struct Problem {
+    std::string name;
+    int nvars = 0;
+    Cnf clauses;
+};
+
+inline Problem random_3sat(int n, double ratio, unsigned seed)
+{
+    std::mt19937 rng(seed);
+    Problem p{"rand3-" + std::to_string(n) + "-" + std::to_string(seed), n, {}};
+    int m = int(n * ratio);
+    for (int i = 0; i < m; ++i) {
+        std::vector<int> c;
+        while (c.size() < 3) {
+            int v = int(rng() % unsigned(n)) + 1;
+            bool dup = false;
+            for (int x : c) dup |= (x == v || x == -v);
+            if (!dup) c.push_back(rng() & 1 ? v : -v);
+        }
+        p.clauses.push_back(c);
+    }
+    return p;
+}
+
+// n + 1 pigeons into n holes
+inline Problem pigeonhole(int h)
+{
+    int pg = h + 1;
+    auto var = [&](int i, int j) { return i * h + j + 1; };
+    Problem p{"php-" + std::to_string(h), pg * h, {}};
+    for (int i = 0; i < pg; ++i) {
+        std::vector<int> c;
+        for (int j = 0; j < h; ++j) c.push_back(var(i, j));
+        p.clauses.push_back(c);
+    }
+    for (int j = 0; j < h; ++j)
+        for (int a = 0; a < pg; ++a)
+            for (int b = a + 1; b < pg; ++b) p.clauses.push_back({-var(a, j), -var(b, j)});
+    return p;
+}
+
+// x1 ^ ... ^ xn = parity through a chain of xor definitions; with
+// contradict, a second chain over a permutation claims the other parity.
+inline Problem parity_chain(int n, bool contradict, unsigned seed)
+{
+    Problem p{"parity-" + std::to_string(n) + (contradict ? "-unsat" : "-sat"), n, {}};
+    std::mt19937 rng(seed);
+    auto xor_def = [&](int out, int a, int b) {
+        p.clauses.push_back({-out, a, b});
+        p.clauses.push_back({-out, -a, -b});
+        p.clauses.push_back({out, -a, b});
+        p.clauses.push_back({out, a, -b});
+    };
+    auto chain = [&](std::vector<int> order) {
+        int acc = order[0];
+        for (size_t i = 1; i < order.size(); ++i) {
+            int t = ++p.nvars;
+            xor_def(t, acc, order[i]);
+            acc = t;
+        }
+        return acc;
+    };
+    std::vector<int> ord;
+    for (int i = 1; i <= n; ++i) ord.push_back(i);
+    int r1 = chain(ord);
+    p.clauses.push_back({r1});
+    if (contradict) {
+        std::shuffle(ord.begin(), ord.end(), rng);
+        int r2 = chain(ord);
+        p.clauses.push_back({-r2});
+    } else {
+        // pin a few inputs
+        for (int i = 1; i <= n; i += 3) p.clauses.push_back({rng() & 1 ? i : -i});
+    }
+    return p;
+}
+
+// A counter of width w unrolled k steps; the property says the counter never
+// reaches value target. Unsatisfiable when target needs more than k steps.
+inline Problem bmc_counter(int w, int k, unsigned target)
+{
+    Problem p{"bmc-counter-" + std::to_string(w) + "-" + std::to_string(k), 0, {}};
+    auto fresh = [&]() { return ++p.nvars; };
+    std::vector<std::vector<int>> state(size_t(k) + 1);
+    for (int t = 0; t <= k; ++t)
+        for (int i = 0; i < w; ++i) state[size_t(t)].push_back(fresh());
+    for (int i = 0; i < w; ++i) p.clauses.push_back({-state[0][size_t(i)]});
+    for (int t = 0; t < k; ++t) {
+        int enable = fresh();
+        int carry = enable;
+        for (int i = 0; i < w; ++i) {
+            int a = state[size_t(t)][size_t(i)], n = state[size_t(t) + 1][size_t(i)];
+            // n = a xor carry
+            p.clauses.push_back({-n, a, carry});
+            p.clauses.push_back({-n, -a, -carry});
+            p.clauses.push_back({n, -a, carry});
+            p.clauses.push_back({n, a, -carry});
+            int c2 = fresh(); // c2 = a and carry
+            p.clauses.push_back({-c2, a});
+            p.clauses.push_back({-c2, carry});
+            p.clauses.push_back({c2, -a, -carry});
+            carry = c2;
+        }
+    }
+    // bad: some step equals target
+    std::vector<int> bad;
+    for (int t = 0; t <= k; ++t) {
+        int b = fresh();
+        bad.push_back(b);
+        for (int i = 0; i < w; ++i) {
+            int x = state[size_t(t)][size_t(i)];
+            p.clauses.push_back({-b, (target >> i) & 1 ? x : -x});
+        }
+    }
+    p.clauses.push_back(bad);
+    return p;
+}
+
+inline bool satisfies(const Cnf &cnf, const std::vector<drev::dpll::lbool> &model)
+{
+    for (auto &c : cnf) {
+        bool ok = false;
+        for (int l : c) {
+            int v = std::abs(l) - 1;
+            if (v < int(model.size()) && model[size_t(v)] == (l > 0 ? drev::dpll::l_True
+                                                                   : drev::dpll::l_False))
+                ok = true;
+        }
+        if (!ok) return false;
+    }
+    return true;
+}
+
+inline std::string write_cnf(const Problem &p, const std::string &tag)
+{
+    char tmpl[] = "/tmp/dpll-test-XXXXXX";
+    int fd = mkstemp(tmpl);
+    std::string path = tmpl;
+    std::string text = "p cnf " + std::to_string(p.nvars) + " " +
+                       std::to_string(p.clauses.size()) + "\nc " + tag + "\n";
+    for (auto &c : p.clauses) {
+        for (int l : c) text += std::to_string(l) + " ";
+        text += "0\n";
+    }
+    ssize_t w = write(fd, text.data(), text.size());
+    (void)w;
+    close(fd);
+    return path;
+}
+
+// Runs a program with arguments; returns its exit status (-1 on failure).
+inline int run_program(const std::vector<std::string> &argv, std::string *out = nullptr)
+{
+    int pipefd[2];
+    if (pipe(pipefd) != 0) return -1;
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(pipefd[1], 1);
+        close(pipefd[0]);
+        close(pipefd[1]);
+        std::vector<char *> args;
+        for (auto &a : argv) args.push_back(const_cast<char *>(a.c_str()));
+        args.push_back(nullptr);
+        execv(args[0], args.data());
+        _exit(127);
+    }
+    close(pipefd[1]);
+    std::string data;
+    char buf[4096];
+    ssize_t n;
+    while ((n = read(pipefd[0], buf, sizeof buf)) > 0) data.append(buf, size_t(n));
+    close(pipefd[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (out) *out = data;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// picosat's answer: 10 satisfiable, 20 unsatisfiable
+inline int picosat_answer(const Problem &p)
+{
+    std::string path = write_cnf(p, p.name);
+    int r = run_program({"/usr/bin/picosat", path});
+    unlink(path.c_str());
+    return r;
+}
+
+inline void load(drev::DpllSolver &s, const Problem &p)
+{
+    while (s.num_vars() < p.nvars) s.new_var();
+    std::vector<drev::dpll::Lit> lits;
+    for (auto &c : p.clauses) {
+        lits.clear();
+        for (int l : c) lits.push_back(drev::dpll::from_dimacs(l));
+        s.add_clause(lits);
+    }
+}
+
+} // namespace dpll_test

@@ -1,0 +1,128 @@
+// Answers of the engine on generated CNFs, judged by picosat; every model is
+// checked against every clause.
+#include <gtest/gtest.h>
+
+#include <zlib.h>
+
+#include "dpll_test_util.h"
+
+using namespace dpll_test;
+using drev::DpllConfig;
+using drev::DpllSolver;
+
+namespace {
+
+std::vector<Problem> corpus()
+{
+    std::vector<Problem> ps;
+    for (unsigned s = 1; s <= 12; ++s) ps.push_back(random_3sat(60 + int(s) * 5, 4.26, s));
+    for (int h = 4; h <= 7; ++h) ps.push_back(pigeonhole(h));
+    ps.push_back(parity_chain(24, false, 3));
+    ps.push_back(parity_chain(14, true, 4));
+    ps.push_back(bmc_counter(5, 10, 9));  // reachable in 9 steps
+    ps.push_back(bmc_counter(5, 8, 20));  // not reachable in 8 steps
+    ps.push_back(bmc_counter(6, 12, 40)); // not reachable
+    return ps;
+}
+
+struct Variant {
+    const char *name;
+    void (*apply)(DpllConfig &);
+};
+
+const Variant variants[] = {
+    {"default", [](DpllConfig &) {}},
+    {"luby", [](DpllConfig &c) { c.restart_strategy = 1; }},
+    {"agility", [](DpllConfig &c) { c.restart_strategy = 2; }},
+    {"lbd-restarts+glucose", [](DpllConfig &c) {
+         c.restart_strategy = 3;
+         c.glucose_var_activity = true;
+         c.glucose_learnt_minimization = true;
+     }},
+    {"local-minimisation+cache1", [](DpllConfig &c) {
+         c.recursive_minimization = false;
+         c.branching_cache_phase = 1;
+         c.branching_initial_phase = 1;
+     }},
+    {"store-tlemmas+random", [](DpllConfig &c) {
+         c.store_tlemmas = true;
+         c.branching_random_frequency = 0.3;
+         c.branching_random_invalidate_phase_cache = true;
+     }},
+};
+
+} // namespace
+
+TEST(DpllOracle, AgreesWithPicosatAndModelsSatisfyEveryClause)
+{
+    for (const Problem &p : corpus()) {
+        int expected = picosat_answer(p);
+        ASSERT_TRUE(expected == 10 || expected == 20) << p.name;
+        for (const Variant &v : variants) {
+            DpllConfig cfg;
+            v.apply(cfg);
+            DpllSolver s(cfg);
+            load(s, p);
+            bool sat = s.solve_no_assumptions();
+            EXPECT_EQ(sat ? 10 : 20, expected) << p.name << " / " << v.name;
+            if (sat) {
+                EXPECT_TRUE(satisfies(p.clauses, s.model())) << p.name << " / " << v.name;
+            }
+        }
+    }
+}
+
+TEST(DpllOracle, DimacsSolveDriver)
+{
+    const char *bin = std::getenv("KORLIX_BIN_DIR");
+    std::string exe = std::string(bin ? bin : "build/bin") + "/dimacs-solve";
+    Problem sat = random_3sat(50, 3.0, 7);
+    Problem unsat = pigeonhole(5);
+    std::string out;
+    std::string f1 = write_cnf(sat, "sat");
+    EXPECT_EQ(run_program({exe, f1}, &out), 10);
+    ASSERT_EQ(out.rfind("s SATISFIABLE\n", 0), 0u) << out;
+    // read the model back and check it
+    std::vector<drev::dpll::lbool> model(size_t(sat.nvars), drev::dpll::l_Undef);
+    size_t pos = 0;
+    while ((pos = out.find("\nv", pos)) != std::string::npos) {
+        pos += 2;
+        size_t e = out.find('\n', pos);
+        std::string line = out.substr(pos, e - pos);
+        char *p = line.data();
+        while (*p) {
+            char *end;
+            long l = std::strtol(p, &end, 10);
+            if (end == p) break;
+            p = end;
+            if (l != 0) model[size_t(std::labs(l) - 1)] = l > 0 ? drev::dpll::l_True : drev::dpll::l_False;
+        }
+    }
+    EXPECT_TRUE(satisfies(sat.clauses, model));
+    unlink(f1.c_str());
+
+    // gzip input
+    std::string f2 = write_cnf(unsat, "unsat");
+    std::string gz = f2 + ".gz";
+    {
+        std::ifstream in(f2);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        gzFile g = gzopen(gz.c_str(), "wb");
+        gzwrite(g, text.data(), unsigned(text.size()));
+        gzclose(g);
+    }
+    EXPECT_EQ(run_program({exe, gz}, &out), 20);
+    EXPECT_EQ(out, "s UNSATISFIABLE\n");
+    unlink(f2.c_str());
+    unlink(gz.c_str());
+
+    // malformed input: a clear error with file and line, no answer
+    char tmpl[] = "/tmp/dpll-bad-XXXXXX";
+    int fd = mkstemp(tmpl);
+    std::string bad = "p cnf 2 1\n1 x 0\n";
+    ASSERT_EQ(write(fd, bad.data(), bad.size()), ssize_t(bad.size()));
+    close(fd);
+    EXPECT_EQ(run_program({exe, tmpl}, &out), 1);
+    EXPECT_EQ(out, "");
+    unlink(tmpl);
+}

@@ -1,0 +1,180 @@
+// Resolution proofs of unsatisfiable answers, replayed by an independent
+// checker down to the empty clause.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include "dpll_test_util.h"
+#include "smt/dpll/proof.h"
+
+using namespace dpll_test;
+using drev::DpllConfig;
+using drev::DpllSolver;
+using drev::dpll::Lit;
+namespace dp = drev::dpll::proof;
+
+namespace {
+
+using LitSet = std::set<Lit>;
+
+// Recomputes the clause each node proves; hypotheses must be input clauses.
+class ProofChecker {
+public:
+    explicit ProofChecker(const std::set<LitSet> &inputs) : inputs_(inputs) {}
+
+    bool clause_of(const drev::proof::Proof *p, LitSet &out, std::string &err)
+    {
+        auto it = memo_.find(p);
+        if (it != memo_.end()) {
+            out = it->second;
+            return true;
+        }
+        if (auto *h = dynamic_cast<const dp::ClauseHyp *>(p)) {
+            LitSet c;
+            for (uint32_t i = 0; i < h->clause()->size(); ++i) c.insert((*h->clause())[i]);
+            if (!inputs_.count(c)) {
+                err = "hypothesis is not an input clause";
+                return false;
+            }
+            out = c;
+        } else if (auto *ch = dynamic_cast<const dp::BooleanResolutionChain *>(p)) {
+            if (!ch->first()) {
+                err = "chain without first proof";
+                return false;
+            }
+            LitSet cur;
+            if (!clause_of(ch->first(), cur, err)) return false;
+            for (auto &s : ch->steps()) {
+                LitSet other;
+                if (!s.proof) {
+                    err = "step without proof";
+                    return false;
+                }
+                if (!clause_of(s.proof, other, err)) return false;
+                if (!other.count(s.pivot) || !cur.count(s.pivot ^ 1)) {
+                    err = "bad pivot " + std::to_string(s.pivot);
+                    return false;
+                }
+                cur.erase(s.pivot ^ 1);
+                for (Lit l : other)
+                    if (l != s.pivot) cur.insert(l);
+            }
+            out = cur;
+        } else {
+            err = "unexpected node kind";
+            return false;
+        }
+        memo_[p] = out;
+        return true;
+    }
+
+private:
+    const std::set<LitSet> &inputs_;
+    std::map<const drev::proof::Proof *, LitSet> memo_;
+};
+
+std::set<LitSet> input_set(const Problem &p)
+{
+    std::set<LitSet> s;
+    for (auto &c : p.clauses) {
+        LitSet ls;
+        for (int l : c) ls.insert(drev::dpll::from_dimacs(l));
+        s.insert(ls);
+    }
+    return s;
+}
+
+} // namespace
+
+TEST(DpllProof, UnsatProofsReplayToTheEmptyClause)
+{
+    std::vector<Problem> ps = {pigeonhole(4), pigeonhole(5), pigeonhole(6),
+                               parity_chain(12, true, 9), bmc_counter(5, 8, 20)};
+    for (unsigned s = 1; s <= 30 && ps.size() < 12; ++s) {
+        Problem r = random_3sat(60, 4.6, 100 + s);
+        if (picosat_answer(r) == 20) ps.push_back(r);
+    }
+    for (int variant = 0; variant < 3; ++variant) {
+        for (const Problem &p : ps) {
+            DpllConfig cfg;
+            cfg.proof_generation = true;
+            if (variant == 1) {
+                cfg.recursive_minimization = false;
+                cfg.restart_strategy = 1;
+            }
+            if (variant == 2) {
+                cfg.restart_strategy = 3;
+                cfg.glucose_var_activity = true;
+            }
+            DpllSolver s(cfg);
+            load(s, p);
+            ASSERT_FALSE(s.solve_no_assumptions()) << p.name;
+            ASSERT_NE(s.get_proof(), nullptr) << p.name;
+            auto inputs = input_set(p);
+            ProofChecker checker(inputs);
+            LitSet derived;
+            std::string err;
+            ASSERT_TRUE(checker.clause_of(s.get_proof(), derived, err)) << p.name << ": " << err;
+            EXPECT_TRUE(derived.empty()) << p.name << " variant " << variant;
+        }
+    }
+}
+
+TEST(DpllProof, PrintProofAndNoProofMessage)
+{
+    DpllConfig cfg;
+    cfg.proof_generation = true;
+    DpllSolver s(cfg);
+    std::ostringstream none;
+    s.print_proof(none);
+    EXPECT_EQ(none.str(), "ERROR, NO UNSAT PROOF!\n");
+    load(s, Problem{"tiny", 2, {{1, 2}, {-1, 2}, {1, -2}, {-1, -2}}});
+    ASSERT_FALSE(s.solve_no_assumptions());
+    std::ostringstream os;
+    s.print_proof(os);
+    std::string text = os.str();
+    EXPECT_EQ(text.rfind("@0(RES:\n", 0), 0u) << text;
+    EXPECT_NE(text.find("(HYP: "), std::string::npos) << text;
+    EXPECT_NE(text.find(" [<"), std::string::npos) << text;
+    EXPECT_EQ(text.back(), '\n');
+}
+
+TEST(DpllProof, LongChainsAreReleasedWithoutDeepRecursion)
+{
+    // a chain of a million nested resolution nodes
+    drev::Clause *c = drev::Clause::create(false, 0, std::vector<Lit>{0}, false, false);
+    drev::proof::Proof *p = new dp::ClauseHyp(c);
+    for (int i = 0; i < 1000000; ++i) p = new dp::BooleanResolutionChain(p);
+    drev::proof::Proof::release(p);
+    SUCCEED();
+}
+
+TEST(DpllProof, SharedStepProofIsReleasedOnce)
+{
+    drev::Clause *c = drev::Clause::create(false, 0, std::vector<Lit>{0, 2}, false, false);
+    auto *hyp = new dp::ClauseHyp(c);
+    hyp->retain();
+    hyp->retain();
+    auto *chain = new dp::BooleanResolutionChain(nullptr);
+    chain->add_step(0, hyp);
+    chain->add_step(2, hyp);
+    drev::proof::Proof::release(chain);
+    EXPECT_EQ(hyp->refcount(), 1);
+    drev::proof::Proof::release(hyp);
+}
+
+TEST(DpllProof, ProofGenerationExcludesThePreprocessor)
+{
+    DpllConfig cfg;
+    cfg.proof_generation = true;
+    cfg.preprocessor.mode = 1;
+    try {
+        DpllSolver s(cfg);
+        FAIL();
+    } catch (const drev::Exception &e) {
+        EXPECT_STREQ(e.what(), "proof generation is not compatible with SAT-level preprocessing");
+    }
+}

@@ -1317,7 +1317,12 @@ void DpllSolver::clear_proof()
 
 int DpllSolver::search()
 {
-    if (top_conflict_level_ >= 0) return 1;
+    if (top_conflict_level_ >= 0) {
+        // unsatisfiable whatever the assumptions: no assumption failed
+        model_.clear();
+        conflict_.clear();
+        return 1;
+    }
     ++stats_.checks;
     preprocessed_in_call_ = false;
     solved_since_push_ = true;
@@ -1349,11 +1354,7 @@ int DpllSolver::search()
         }
         r = search_until_restart();
         next_restart();
-        if (budget_on_ &&
-            ((budget_conflicts_ && call_conflicts_ >= budget_conflicts_) ||
-             (budget_decisions_ && call_decisions_ >= budget_decisions_) ||
-             (budget_props_ && call_props_ >= budget_props_)))
-            break;
+        if (budget_reached()) break;
         if (r != 2) break;
     }
     log(2) << eq_line << "\n";
@@ -1365,16 +1366,34 @@ int DpllSolver::search()
     return r;
 }
 
+bool DpllSolver::budget_reached() const
+{
+    return budget_on_ && ((budget_conflicts_ && call_conflicts_ >= budget_conflicts_) ||
+                          (budget_decisions_ && call_decisions_ >= budget_decisions_) ||
+                          (budget_props_ && call_props_ >= budget_props_));
+}
+
+// Hands the trail to the theory manager and runs a check; on a conflict,
+// learns from it. Returns 1 when the clause set became unsatisfiable, 0 after
+// a handled conflict, 2 when the theories are consistent.
+int DpllSolver::theory_check(bool partial)
+{
+    if (!theory_) return 2;
+    tell_theory(partial);
+    if (!theory_->has_conflict()) return 2;
+    Clause *tc = theory_conflict_clause();
+    if (logger_->visible(3))
+        log(3) << (partial ? "theory conflict: " : "theory complete conflict: ") << *tc << "\n";
+    return analyze_conflict(tc) ? 0 : 1;
+}
+
 int DpllSolver::search_until_restart()
 {
     ++stats_.restarts;
     uint64_t c = 0;
     for (;;) {
         if (termination_ && c % 100 == 0) termination_->check();
-        if (budget_on_ &&
-            ((budget_conflicts_ && call_conflicts_ >= budget_conflicts_) ||
-             (budget_decisions_ && call_decisions_ >= budget_decisions_) ||
-             (budget_props_ && call_props_ >= budget_props_))) {
+        if (budget_reached()) {
             backtrack_to_level(base_level());
             return 2;
         }
@@ -1392,15 +1411,11 @@ int DpllSolver::search_until_restart()
         int a = assume_backtrack_points();
         if (a == 1) return 1;
         if (a == 0) continue;
-        if (theory_) {
-            tell_theory(true);
-            if (theory_->has_conflict()) {
-                Clause *tc = theory_conflict_clause();
-                if (logger_->visible(3)) log(3) << "theory conflict: " << *tc << "\n";
-                if (!analyze_conflict(tc)) return 1;
-                ++c;
-                continue;
-            }
+        int tr = theory_check(true);
+        if (tr == 1) return 1;
+        if (tr == 0) {
+            ++c;
+            continue;
         }
         int lr = add_theory_lemmas();
         if (lr == 1) return 1;
@@ -1450,15 +1465,9 @@ int DpllSolver::search_until_restart()
             continue;
         }
         // every variable is assigned
-        if (theory_) {
-            tell_theory(false);
-            if (theory_->has_conflict()) {
-                Clause *tc = theory_conflict_clause();
-                if (logger_->visible(3)) log(3) << "theory complete conflict: " << *tc << "\n";
-                if (!analyze_conflict(tc)) return 1;
-                continue;
-            }
-        }
+        tr = theory_check(false);
+        if (tr == 1) return 1;
+        if (tr == 0) continue;
         lr = add_theory_lemmas();
         if (lr == 1) return 1;
         if (lr == 0) continue;
@@ -1477,15 +1486,9 @@ int DpllSolver::search_until_restart()
             continue;
         }
         if (!pending_.empty()) continue;
-        if (theory_) {
-            tell_theory(false);
-            if (theory_->has_conflict()) {
-                Clause *tc = theory_conflict_clause();
-                if (logger_->visible(3)) log(3) << "theory complete conflict: " << *tc << "\n";
-                if (!analyze_conflict(tc)) return 1;
-                continue;
-            }
-        }
+        tr = theory_check(false);
+        if (tr == 1) return 1;
+        if (tr == 0) continue;
         lr = add_theory_lemmas();
         if (!pending_.empty()) continue;
         if (lr == 1) return 1;
@@ -1937,6 +1940,24 @@ void DpllSolver::build_model()
     if (prep_) prep_->extend_model();
 }
 
+bool DpllSolver::model_needs(Lit true_lit) const
+{
+    int v = var(true_lit);
+    for (Clause *c : ghost_->occurrences(true_lit)) {
+        bool other = false;
+        for (uint32_t k = 0; k < c->size(); ++k) {
+            Lit q = (*c)[k];
+            if (var(q) != v && !is_undef(model_[var(q)]) &&
+                (model_[var(q)] ^ lbool(q & 1)) == l_True) {
+                other = true;
+                break;
+            }
+        }
+        if (c->size() == 0 || !other) return true;
+    }
+    return false;
+}
+
 int DpllSolver::minimize_model()
 {
     if (!ghost_) return 0;
@@ -1944,25 +1965,8 @@ int DpllSolver::minimize_model()
     for (int v = 0; v < int(model_.size()); ++v) {
         if (is_undef(model_[v]) || level_[v] <= base_level()) continue;
         lbool old = model_[v];
-        Lit true_lit = mk_lit(v, old == l_False);
         model_[v] = l_Undef;
-        bool needed = false;
-        for (Clause *c : ghost_->occurrences(true_lit)) {
-            bool other = false;
-            for (uint32_t k = 0; k < c->size(); ++k) {
-                Lit q = (*c)[k];
-                if (var(q) != v && !is_undef(model_[var(q)]) &&
-                    (model_[var(q)] ^ lbool(q & 1)) == l_True) {
-                    other = true;
-                    break;
-                }
-            }
-            if (c->size() == 0 || !other) {
-                needed = true;
-                break;
-            }
-        }
-        if (needed)
+        if (model_needs(mk_lit(v, old == l_False)))
             model_[v] = old;
         else
             ++dropped;
@@ -2027,23 +2031,7 @@ bool DpllSolver::minimize_allsat_model()
             }
             lbool old = model_[v];
             model_[v] = l_Undef;
-            bool needed = false;
-            for (Clause *c : ghost_->occurrences(neg(block[i]))) {
-                bool other = false;
-                for (uint32_t k = 0; k < c->size(); ++k) {
-                    Lit q = (*c)[k];
-                    if (var(q) != v && !is_undef(model_[var(q)]) &&
-                        (model_[var(q)] ^ lbool(q & 1)) == l_True) {
-                        other = true;
-                        break;
-                    }
-                }
-                if (c->size() == 0 || !other) {
-                    needed = true;
-                    break;
-                }
-            }
-            if (needed) {
+            if (model_needs(neg(block[i]))) {
                 model_[v] = old;
                 block[j++] = block[i];
             }

@@ -183,6 +183,9 @@ protected:
     };
 
     void update_agility(Lit p);
+    bool budget_reached() const;
+    int theory_check(bool partial);
+    bool model_needs(Lit true_lit) const;
     void bump_var(int v);
     void bump_clause(Clause *c);
     void rescale_clause_activities();

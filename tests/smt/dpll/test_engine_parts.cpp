@@ -1,0 +1,272 @@
+// Clause records, printed forms, orders, restart schedules and branching.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <sstream>
+
+#include "dpll_test_util.h"
+#include "smt/dpll/orders.h"
+
+using namespace dpll_test;
+using drev::Clause;
+using drev::DpllConfig;
+using drev::DpllSolver;
+using drev::dpll::Lit;
+using drev::dpll::mk_lit;
+
+TEST(DpllClause, SizeLimitAndRecordWords)
+{
+    std::vector<Lit> big(16777215, 0);
+    Clause *c = Clause::create(false, 3, big, false, false);
+    EXPECT_EQ(c->size(), 16777215u);
+    EXPECT_EQ(c->id(), 3);
+    Clause::release(c);
+    big.push_back(0);
+    try {
+        Clause::create(false, 3, big, false, false);
+        FAIL();
+    } catch (const drev::Exception &e) {
+        EXPECT_STREQ(e.what(), "max clause size exceeded (size: 16777216, max: 16777215)");
+    }
+    // ids beyond 32 bits survive
+    uint64_t id = (uint64_t(1) << 40) + 5;
+    Clause *d = Clause::create(true, id, std::vector<Lit>{4, 7}, true, true);
+    EXPECT_EQ(uint64_t(d->id()), id);
+    EXPECT_TRUE(d->extended());
+    EXPECT_TRUE(d->learnt());
+    EXPECT_TRUE(d->theory());
+    EXPECT_EQ(d->guard_var(), -1);
+    EXPECT_EQ(d->refcount(), 1u);
+    d->retain();
+    EXPECT_EQ(d->refcount(), 2u);
+    Clause::release(d);
+    Clause::release(d);
+}
+
+TEST(DpllClause, PrintedForms)
+{
+    struct Case {
+        bool ext, learnt, theory;
+        std::vector<Lit> lits;
+        int state, guard;
+        const char *text;
+    } cases[] = {
+        {false, true, false, {4, 7}, -1, -1, "C7L(2 ~3 S:A L:-1 lrnt:1)"},
+        {false, false, true, {9}, -1, -1, "C7T(~4 S:A L:-1 lrnt:0)"},
+        {true, false, false, {0, 3}, 2, 5, "C7(0 ~1 S:I L:5 lrnt:0)"},
+        {true, false, false, {0}, 4, -1, "C7(0 S:D L:-1 lrnt:0)"},
+        {true, false, false, {0}, 7, -1, "C7(0 S: L:-1 lrnt:0)"},
+    };
+    for (auto &k : cases) {
+        Clause *c = Clause::create(k.ext, 7, k.lits, k.learnt, k.theory);
+        if (k.ext) {
+            c->set_pp_state(uint32_t(k.state));
+            c->set_guard_var(k.guard);
+        }
+        std::ostringstream os;
+        os << *c;
+        EXPECT_EQ(os.str(), k.text);
+        Clause::release(c);
+    }
+    std::ostringstream os;
+    drev::dpll::write_lits(os, std::vector<Lit>{});
+    drev::dpll::write_lits(os << "[", std::vector<Lit>{1, 2}) << "]";
+    EXPECT_EQ(os.str(), "[~0 1]");
+}
+
+TEST(DpllOrders, LiteralOrderIsAStrictWeakOrdering)
+{
+    // values and trail positions of 6 variables, assigned and not
+    std::vector<drev::dpll::lbool> assigns = {0, 1, 2, 0, 1, 2};
+    std::vector<int> pos = {3, 1, -1, 0, 2, -1};
+    drev::dpll::LitOrderLt lt{assigns.data(), pos.data()};
+    std::vector<Lit> lits;
+    for (int v = 0; v < 6; ++v) {
+        lits.push_back(mk_lit(v));
+        lits.push_back(mk_lit(v, true));
+    }
+    for (Lit a : lits) {
+        EXPECT_FALSE(lt(a, a));
+        for (Lit b : lits) {
+            if (lt(a, b)) {
+                EXPECT_FALSE(lt(b, a));
+            }
+            for (Lit c : lits) {
+                if (lt(a, b) && lt(b, c)) {
+                    EXPECT_TRUE(lt(a, c));
+                }
+            }
+            // incomparability only for the same literal
+            if (a != b) {
+                EXPECT_TRUE(lt(a, b) || lt(b, a));
+            }
+        }
+    }
+    // unassigned first, then latest assigned first
+    std::sort(lits.begin(), lits.end(), lt);
+    EXPECT_EQ(lits[0], mk_lit(2));
+    EXPECT_EQ(lits[4], mk_lit(0));
+    EXPECT_EQ(lits.back(), mk_lit(3, true));
+}
+
+TEST(DpllOrders, ReduceOrderPutsBinaryClausesLast)
+{
+    std::vector<Clause *> cs;
+    float acts[] = {3, 1, 2, 0.5f, 9};
+    unsigned sizes[] = {3, 2, 4, 3, 2};
+    bool theory[] = {false, false, true, false, false};
+    for (int i = 0; i < 5; ++i) {
+        std::vector<Lit> l(sizes[i], 0);
+        Clause *c = Clause::create(false, uint64_t(i), l, true, theory[i]);
+        c->set_activity(acts[i]);
+        cs.push_back(c);
+    }
+    std::sort(cs.begin(), cs.end(), drev::dpll::ReduceDbLt{1.6f});
+    EXPECT_EQ(cs[0]->id(), 3);
+    EXPECT_EQ(cs[1]->id(), 0); // 3 < 2 * 1.6
+    EXPECT_EQ(cs[2]->id(), 2);
+    EXPECT_LE(cs[3]->size(), 2u);
+    EXPECT_LE(cs[4]->size(), 2u);
+    for (Clause *c : cs) Clause::release(c);
+}
+
+TEST(DpllRestarts, LimitSequences)
+{
+    EXPECT_EQ(DpllSolver::luby(1), 1u);
+    std::vector<uint32_t> l;
+    for (uint32_t i = 1; i <= 15; ++i) l.push_back(DpllSolver::luby(i));
+    EXPECT_EQ(l, (std::vector<uint32_t>{1, 1, 2, 1, 1, 2, 4, 1, 1, 2, 1, 1, 2, 4, 8}));
+
+    auto limits = [](int strategy, double agility, int n) {
+        DpllConfig cfg;
+        cfg.restart_strategy = strategy;
+        DpllSolver s(cfg);
+        s.set_agility_for_test(agility);
+        s.start_restarts();
+        std::vector<double> out;
+        for (int i = 0; i < n; ++i) {
+            out.push_back(s.restart_limit());
+            s.next_restart();
+        }
+        return out;
+    };
+    EXPECT_EQ(limits(0, 0, 3), (std::vector<double>{200, 300, 450}));
+    EXPECT_EQ(limits(1, 0, 7), (std::vector<double>{200, 200, 400, 200, 200, 400, 800}));
+    EXPECT_EQ(limits(2, 0.25, 3), (std::vector<double>{200, 400, 1600}));
+    EXPECT_EQ(limits(2, 0.1, 5), (std::vector<double>{200, 200, 400, 200, 200}));
+    // the doubling unit saturates instead of overflowing
+    auto sat = limits(2, 0.25, 40);
+    for (double d : sat) EXPECT_LE(d, 2147483647.0);
+    EXPECT_EQ(sat.back(), 2147483647.0);
+
+    DpllConfig cfg;
+    cfg.restart_strategy = 3;
+    DpllSolver s(cfg);
+    s.start_restarts();
+    s.set_restart_call_conflicts_for_test(99);
+    for (int i = 0; i < 99; ++i) s.push_lbd(50);
+    EXPECT_FALSE(s.restart_due(99)); // fewer than 100 entries
+    s.push_lbd(50);
+    s.set_restart_call_conflicts_for_test(100);
+    EXPECT_FALSE(s.restart_due(100)); // 0.7 * 50 < 50
+}
+
+TEST(DpllBranching, PhasesTiesAndEmptyHeap)
+{
+    {
+        DpllSolver s{DpllConfig()};
+        EXPECT_EQ(s.pick_branch_literal(), drev::dpll::lit_Undef);
+    }
+    DpllConfig cfg;
+    cfg.branching_random_frequency = 0.0;
+    {
+        DpllSolver s(cfg);
+        s.new_var();
+        s.new_var();
+        EXPECT_EQ(s.pick_branch_literal(), mk_lit(0, true)); // smaller index, negated
+    }
+    cfg.branching_initial_phase = 1;
+    {
+        DpllSolver s(cfg);
+        s.new_var();
+        EXPECT_EQ(s.pick_branch_literal(), mk_lit(0));
+    }
+    {
+        DpllConfig c2;
+        c2.branching_random_frequency = 1.0;
+        DpllSolver s(c2);
+        s.new_var();
+        s.set_fixed_phase(0, drev::dpll::l_True);
+        EXPECT_EQ(s.pick_branch_literal(), mk_lit(0)); // even in a random decision
+        EXPECT_EQ(s.get_statistics().random_decisions, 1u);
+    }
+    {
+        DpllSolver s(cfg);
+        s.new_var();
+        s.new_var();
+        s.set_decision_var(1, false);
+        s.add_preferred_var(1);
+        // an unassigned preferred variable is taken even without decision flag
+        EXPECT_EQ(s.pick_branch_literal(), mk_lit(1));
+    }
+}
+
+TEST(DpllEngine, StatisticsAndRemoveLastVar)
+{
+    Problem p = pigeonhole(5);
+    DpllSolver s{DpllConfig()};
+    load(s, p);
+    EXPECT_FALSE(s.solve_no_assumptions());
+    auto st = s.get_statistics();
+    EXPECT_EQ(st.checks, 1u);
+    EXPECT_GE(st.restarts, 1u);
+    EXPECT_GT(st.conflicts, 0u);
+    EXPECT_GT(st.decisions, 0u);
+    EXPECT_GE(st.propagations, st.decisions);
+    EXPECT_GE(st.watched_visits, st.binary_visits);
+    EXPECT_FALSE(s.solve_no_assumptions());
+    EXPECT_EQ(s.get_statistics().checks, 1u); // answered from the recorded conflict
+
+    DpllSolver t{DpllConfig()};
+    t.new_var();
+    int n = t.num_vars();
+    t.new_var();
+    EXPECT_EQ(t.remove_last_var(), n);
+    EXPECT_EQ(t.var_value(0), drev::dpll::l_Undef);
+}
+
+TEST(DpllEngine, AddClauseEdgeCases)
+{
+    DpllSolver s{DpllConfig()};
+    for (int i = 0; i < 4; ++i) s.new_var();
+    std::vector<Lit> taut = {mk_lit(0), mk_lit(0, true), mk_lit(1)};
+    EXPECT_EQ(s.add_clause(taut), nullptr);
+    std::vector<Lit> c = {mk_lit(2), mk_lit(3), mk_lit(2)};
+    Clause *st = s.add_clause(c);
+    ASSERT_NE(st, nullptr);
+    EXPECT_EQ(st->size(), 2u);
+    std::vector<Lit> unit = {mk_lit(1, true)};
+    EXPECT_EQ(s.add_clause(unit), nullptr); // kept as an assignment only
+    std::vector<Lit> empty;
+    s.add_clause(empty);
+    EXPECT_EQ(s.top_level_conflict(), 0);
+    EXPECT_FALSE(s.solve_no_assumptions());
+}
+
+TEST(DpllEngine, TrailDump)
+{
+    DpllSolver s{DpllConfig()};
+    for (int i = 0; i < 3; ++i) s.new_var();
+    std::vector<Lit> u = {mk_lit(0)};
+    s.add_clause(u);
+    // a theory clause is not simplified: it becomes the reason of ~1
+    std::vector<Lit> c = {mk_lit(0, true), mk_lit(1, true)};
+    s.add_clause(c, true);
+    s.new_decision_level();
+    s.enqueue(mk_lit(2), nullptr);
+    std::ostringstream os;
+    s.print_trail(os, false);
+    EXPECT_EQ(os.str(), "----- 0 -----\n 0: <NULL>\n~1: <NULL> <- C0T(~1 ~0 S:A L:-1 lrnt:0)\n"
+                        "----- 1 -----\n 2: <NULL>\n\n");
+}

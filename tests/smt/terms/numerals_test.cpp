@@ -107,3 +107,31 @@ TEST_F(NumeralsTest, NameTakenWithAnotherType)
               "a symbol for 1_2_3 already exists, but it has the wrong type: Int");
     EXPECT_TRUE(raises_nested<TermManager::error>([&] { tm.make_number(Number(5)); }));
 }
+
+TEST_F(NumeralsTest, FloatingPointSpecialValuesAndRounding)
+{
+    const Term *nan = tm.make_fp_nan(8, 23);
+    EXPECT_EQ(tm.make_fp_nan(8, 23), nan);
+    Number bits;
+    EXPECT_TRUE(tm.get_number(nan->symbol, &bits));
+    EXPECT_EQ(bits, Number(0xFF800001L));
+    Number plus, minus;
+    tm.get_number(tm.make_fp_plus_inf(8, 23)->symbol, &plus);
+    tm.get_number(tm.make_fp_minus_inf(8, 23)->symbol, &minus);
+    EXPECT_EQ(plus, Number(0x7F800000L));
+    EXPECT_EQ(minus - plus, Number::pow2(31)); // only the sign bit differs
+
+    const Term *third_zero = tm.make_fp_from_rational(Number(1, 3), 8, 23, tm.make_fprounding_zero());
+    tm.get_number(third_zero->symbol, &bits);
+    EXPECT_EQ(bits, Number(0x3EAAAAAAL));
+    const Term *third_even = tm.make_fp_from_rational(Number(1, 3), 8, 23, tm.make_fprounding_even());
+    tm.get_number(third_even->symbol, &bits);
+    EXPECT_EQ(bits, Number(0x3EAAAAABL));
+    EXPECT_EQ(third_even->get_type(), tm.make_fp_type(8, 23));
+    const Term *r = var("r", tm.get_fp_rounding_type());
+    EXPECT_EQ(error_of([&] { tm.make_fp_from_rational(Number(1, 3), 8, 23, r); }), "unsupported rounding mode: r");
+    // A wide format goes through the general representation.
+    const Term *wide = tm.make_fp_from_rational(Number(1), 15, 112, tm.make_fprounding_even());
+    tm.get_number(wide->symbol, &bits);
+    EXPECT_EQ(bits, (Number::pow2(14) - Number(1)) * Number::pow2(112));
+}

@@ -3,7 +3,7 @@
 #include "core/node/NodePkg.h"
 
 #include "core/node/node_env.h"
-#include "core/node/printers.h"
+#include "core/node/printers/printers.h"
 
 #include "core/utils/VamorEnv.h"
 

@@ -1,4 +1,4 @@
-#include "core/node/anonymizers.h"
+#include "core/node/anonymizers/anonymizers.h"
 
 #include <cstdio>
 #include <string>

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/node/printers.h"
+#include "core/node/printers/printers.h"
 
 /* A least-recently-used memo from node to node. */
 class NodeLruMemo {

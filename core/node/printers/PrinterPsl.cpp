@@ -3,7 +3,7 @@
 #include <string>
 
 #include "core/node/node_env.h"
-#include "core/node/printers.h"
+#include "core/node/printers/printers.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 NodeWalker::NodeWalker(VamorEnv* env, const char* name, int first, uint64_t count,
                        bool handles_null)
-    : env_(env), name_(name), first_(first), count_(count), handles_null_(handles_null) {
+    : EnvObject(env), name_(name), first_(first), count_(count), handles_null_(handles_null) {
   if (node_env_verbose_gt(env, 8)) {
     node_env_log(env, "Created walker '%s' to handle nodes from %d to %lu%s", name, first,
                  static_cast<unsigned long>(static_cast<uint64_t>(first) + count - 1),
@@ -92,20 +92,20 @@ MasterNodeWalker::~MasterNodeWalker() {
 }
 
 bool MasterNodeWalker::register_walker(NodeWalker_ptr walker) {
-  const bool verbose = node_env_verbose_gt(env_, 3);
+  const bool verbose = node_env_verbose_gt(env(), 3);
   if (verbose) {
-    node_env_log(env_, "MasterNodeWalker: registering walker '%s'...", walker->name().c_str());
+    node_env_log(env(), "MasterNodeWalker: registering walker '%s'...", walker->name().c_str());
   }
   for (NodeWalker_ptr w : walkers_) {
     if (w == walker) return false;
     if (w->collides(*walker)) {
-      node_env_fatal_error(env_, "The walker '%s' partition collides with the registered walker '%s'\n",
+      node_env_fatal_error(env(), "The walker '%s' partition collides with the registered walker '%s'\n",
                            walker->name().c_str(), w->name().c_str());
     }
   }
   walkers_.push_back(walker);
   walker->set_master(this);
-  if (verbose) node_env_log(env_, " ok\n");
+  if (verbose) node_env_log(env(), " ok\n");
   return true;
 }
 

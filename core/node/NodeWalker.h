@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/node/node.h"
+#include "core/utils/object.h"
 
 class MasterNodeWalker;
 class NodeWalker;
@@ -18,15 +19,15 @@ typedef MasterNodeWalker* MasterNodeWalker_ptr;
 /* A transformer rewrites a node before a printer prints it. */
 typedef node_ptr (*NodeTransformer)(NodeWalker_ptr walker, node_ptr n, void* arg);
 
-class NodeWalker {
+class NodeWalker : public EnvObject {
  public:
   NodeWalker(VamorEnv* env, const char* name, int first, uint64_t count, bool handles_null);
   /* Unregisters the walker from its master, if any. */
-  virtual ~NodeWalker();
+  ~NodeWalker() override;
   NodeWalker(const NodeWalker&) = delete;
   NodeWalker& operator=(const NodeWalker&) = delete;
 
-  VamorEnv* env() const { return env_; }
+  VamorEnv* env() const { return environment(); }
   const std::string& name() const { return name_; }
   int first() const { return first_; }
   uint64_t count() const { return count_; }
@@ -42,7 +43,6 @@ class NodeWalker {
 
  private:
   friend class MasterNodeWalker;
-  VamorEnv* env_;
   std::string name_;
   int first_;
   uint64_t count_;
@@ -51,15 +51,15 @@ class NodeWalker {
   std::vector<std::pair<NodeTransformer, void*>> transformers_;
 };
 
-class MasterNodeWalker {
+class MasterNodeWalker : public EnvObject {
  public:
-  explicit MasterNodeWalker(VamorEnv* env) : env_(env) {}
+  explicit MasterNodeWalker(VamorEnv* env) : EnvObject(env) {}
   /* Destroys every registered walker. */
-  virtual ~MasterNodeWalker();
+  ~MasterNodeWalker() override;
   MasterNodeWalker(const MasterNodeWalker&) = delete;
   MasterNodeWalker& operator=(const MasterNodeWalker&) = delete;
 
-  VamorEnv* env() const { return env_; }
+  VamorEnv* env() const { return environment(); }
   bool register_walker(NodeWalker_ptr walker);
   NodeWalker_ptr unregister_walker(const char* name);
   NodeWalker_ptr get_walker(const char* name) const;
@@ -68,7 +68,6 @@ class MasterNodeWalker {
   const std::vector<NodeWalker_ptr>& walkers() const { return walkers_; }
 
  private:
-  VamorEnv* env_;
   std::vector<NodeWalker_ptr> walkers_;  // in registration order
 };
 

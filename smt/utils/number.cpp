@@ -138,11 +138,6 @@ bool checked_div(std::int64_t &out, std::int64_t a, std::int64_t b)
 // ---------------------------------------------------------------------------
 // Construction and assignment
 
-Number::Number(long n) : num_(n), den_(1)
-{
-    fix_overflow_marker();
-}
-
 Number::Number(long num, long den) : num_(num), den_(den)
 {
     fix_overflow_marker();
@@ -213,7 +208,7 @@ Number &Number::operator=(const Number &other)
     return *this;
 }
 
-Number &Number::operator=(long n)
+void Number::assign_long(long n)
 {
     if (is_small()) {
         num_ = n;
@@ -223,7 +218,19 @@ Number &Number::operator=(long n)
         mpz_set_si(mpq_numref(big()), n);
         mpz_set_ui(mpq_denref(big()), 1);
     }
-    return *this;
+}
+
+void Number::assign_ulong(unsigned long n)
+{
+    if (n <= static_cast<unsigned long>(max64)) {
+        assign_long(static_cast<long>(n));
+        return;
+    }
+    if (is_small()) {
+        set_big(new_mpq());
+    }
+    mpz_set_ui(mpq_numref(big()), n);
+    mpz_set_ui(mpq_denref(big()), 1);
 }
 
 void Number::assign_big(mpq_srcptr q)
@@ -474,7 +481,7 @@ bool Number::operator==(const Number &o) const
     return mpz_cmp_si(mpq_numref(g.big()), s.num_) == 0 && mpz_cmp_si(mpq_denref(g.big()), s.den_) == 0;
 }
 
-bool Number::operator==(long n) const
+bool Number::equals_long(long n) const
 {
     if (is_small()) {
         return num_ == n && den_ == 1;

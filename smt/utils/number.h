@@ -4,9 +4,12 @@
 // result is in lowest terms with a positive denominator (zero is 0/1).
 #pragma once
 
+#include <climits>
+#include <concepts>
 #include <cstdint>
 #include <iosfwd>
 #include <string>
+#include <type_traits>
 
 #include <gmp.h>
 #include <gmpxx.h>
@@ -25,8 +28,12 @@ bool checked_div(std::int64_t &out, std::int64_t a, std::int64_t b);
 class Number {
 public:
     Number() : num_(0), den_(1) {}
-    Number(long n); // NOLINT: implicit on purpose, numbers mix with integers
-    Number(int n) : Number(static_cast<long>(n)) {}
+    // Any machine integer, implicitly: numbers mix with integers.
+    template <std::integral T>
+    Number(T n) : num_(0), den_(1) // NOLINT
+    {
+        assign_integral(n);
+    }
     // num / den in lowest terms; den must not be 0.
     Number(long num, long den);
     // Always the arbitrary-precision form.
@@ -56,8 +63,12 @@ public:
         }
         return *this;
     }
-    Number &operator=(long n);
-    Number &operator=(int n) { return *this = static_cast<long>(n); }
+    template <std::integral T>
+    Number &operator=(T n)
+    {
+        assign_integral(n);
+        return *this;
+    }
 
     // Form inspection (the form is not canonical: equal values may differ).
     bool is_small() const { return den_ != 0; }
@@ -75,10 +86,16 @@ public:
 
     Number &operator+=(const Number &o) { add_sub(o, false); return *this; }
     Number &operator-=(const Number &o) { add_sub(o, true); return *this; }
-    Number &operator+=(long n) { return *this += Number(n); }
-    Number &operator-=(long n) { return *this -= Number(n); }
-    Number &operator+=(int n) { return *this += Number(static_cast<long>(n)); }
-    Number &operator-=(int n) { return *this -= Number(static_cast<long>(n)); }
+    template <std::integral T>
+    Number &operator+=(T n)
+    {
+        return *this += Number(n);
+    }
+    template <std::integral T>
+    Number &operator-=(T n)
+    {
+        return *this -= Number(n);
+    }
     Number &operator*=(const Number &o);
     // The divisor must not be zero.
     Number &operator/=(const Number &o);
@@ -91,8 +108,17 @@ public:
     static void pow2(unsigned long k, Number &out);
 
     bool operator==(const Number &o) const;
-    bool operator==(long n) const;
-    bool operator==(int n) const { return *this == static_cast<long>(n); }
+    // True when the value is the integer n.
+    template <std::integral T>
+    bool operator==(T n) const
+    {
+        if constexpr (std::is_unsigned_v<T>) {
+            if (n > static_cast<std::make_unsigned_t<long>>(INT64_MAX)) {
+                return *this == Number(n);
+            }
+        }
+        return equals_long(static_cast<long>(n));
+    }
     bool operator!=(const Number &o) const { return !(*this == o); }
     bool operator<(const Number &o) const;
     bool operator>(const Number &o) const { return o < *this; }
@@ -138,6 +164,20 @@ private:
     mpq_ptr big() const { return reinterpret_cast<mpq_ptr>(static_cast<std::intptr_t>(num_)); }
     void set_big(mpq_ptr q) { num_ = static_cast<std::int64_t>(reinterpret_cast<std::intptr_t>(q)); den_ = 0; }
     void release();
+    // Small target: n/1 (the arbitrary-precision form for -2^63);
+    // arbitrary-precision target: keeps its pair.
+    void assign_long(long n);
+    void assign_ulong(unsigned long n);
+    template <class T>
+    void assign_integral(T n)
+    {
+        if constexpr (std::is_signed_v<T>) {
+            assign_long(static_cast<long>(n));
+        } else {
+            assign_ulong(static_cast<unsigned long>(n));
+        }
+    }
+    bool equals_long(long n) const;
     // Sets this (any form) to the value of the GMP rational q, which must be
     // in lowest terms; a small target moves to the arbitrary-precision form.
     void assign_big(mpq_srcptr q);
@@ -152,7 +192,11 @@ private:
 
 inline Number operator+(Number a, const Number &b) { return a += b; }
 inline Number operator-(Number a, const Number &b) { return a -= b; }
-inline Number operator-(Number a, long b) { return a -= b; }
+template <std::integral T>
+inline Number operator-(Number a, T b)
+{
+    return a -= b;
+}
 inline Number operator*(Number a, const Number &b) { return a *= b; }
 inline Number operator/(Number a, const Number &b) { return a /= b; }
 inline Number operator-(Number a) { a.negate(); return a; }

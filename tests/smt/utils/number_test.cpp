@@ -438,3 +438,26 @@ TEST(Number, SmallValuesNeverReachGmp)
 }
 
 } // namespace
+
+namespace {
+
+TEST(Number, MachineIntegersOfEveryType)
+{
+    EXPECT_EQ(Number(~0ULL).to_str(), "18446744073709551615");
+    EXPECT_FALSE(Number(~0ULL).is_small());
+    EXPECT_TRUE(Number(3U).is_small());
+    EXPECT_TRUE(Number(static_cast<short>(-4)) == -4);
+    EXPECT_TRUE(Number(~0ULL) == ~0ULL);
+    EXPECT_FALSE(Number(5L) == ~0ULL);
+    Number x = drev::Number::pow2(70);
+    x = std::size_t{7};
+    EXPECT_EQ(x.to_str(), "7");
+    x = ~0UL;
+    EXPECT_EQ(x.to_str(), "18446744073709551615");
+    x += 1U;
+    EXPECT_EQ(x.to_str(), "18446744073709551616");
+    x -= std::int64_t{16};
+    EXPECT_TRUE(x == Number::pow2(64) - 16);
+}
+
+} // namespace

@@ -132,11 +132,19 @@ void TermManager::check_arity_and_types(const Symbol *s, const TermVector &args)
         throw error(std::string("wrong arity for symbol ") + s->name + ". expected " + std::to_string(s->arity) +
                     ", got " + std::to_string(args.size()));
     }
-    if (operation_name_[0] == '\0') {
-        operation_name_ = s->name;
-    }
-    for (size_t i = 0; i < args.size(); ++i) {
-        check_argument_type(args[i], s->type->get_component(i + 1), operation_name_);
+    const char *name = operation_name_[0] == '\0' ? s->name : operation_name_;
+    try {
+        for (size_t i = 0; i < args.size(); ++i) {
+            check_argument_type(args[i], s->type->get_component(i + 1), name);
+        }
+    } catch (...) {
+        // The operation name outlives the failed check: keep a copy of a
+        // symbol's name, which a garbage collection may free.
+        if (name == s->name) {
+            operation_name_buffer_ = name;
+            operation_name_ = operation_name_buffer_.c_str();
+        }
+        throw;
     }
     operation_name_ = "";
 }

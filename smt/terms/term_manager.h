@@ -550,6 +550,7 @@ private:
     TypeVector type_scratch_;
     TermVector arg_scratch_;
     const char *operation_name_ = "";
+    std::string operation_name_buffer_;
     std::ostringstream name_stream_;
     bool type_checking_ = true;
     bool simplification_enabled_ = false;

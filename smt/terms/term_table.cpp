@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <new>
 #include <utility>
 
 namespace drev {
@@ -59,7 +60,7 @@ TermTable::~TermTable()
 Term *TermTable::allocate(uint64_t arity)
 {
     void *mem = arity <= 3 ? pools_[arity].allocate() : checked_malloc(sizeof(Term) + 8 * arity);
-    return static_cast<Term *>(mem);
+    return ::new (mem) Term();
 }
 
 void TermTable::release(Term *t)

@@ -260,3 +260,24 @@ TEST_F(GcTest, DeepChainIsMarkedCopiedAndPrinted)
     EXPECT_EQ(s->get_arg(1), one);
     EXPECT_EQ(dst.term_to_string(c).substr(0, 9), "(`+_int` ");
 }
+
+TEST_F(CopyTest, SharedSubtermsAreRebuiltOnceThroughTheDestination)
+{
+    struct Count : TermSimplifier {
+        int calls = 0;
+        const Term *simplify(const Symbol *, std::vector<const Term *> &) override
+        {
+            ++calls;
+            return nullptr;
+        }
+    } count;
+    const Term *x = var("x", Int);
+    const Term *shared = tm.make_plus(x, x);
+    const Term *t = tm.make_leq(tm.make_times(shared, shared), shared);
+    dst.set_simplifier(&count);
+    dst.set_simplification_enabled(true);
+    const Term *c = dst.copy_term_from(&tm, t);
+    EXPECT_EQ(count.calls, 4); // x, the sum, the product, the comparison
+    EXPECT_EQ(c->get_arg(1), c->get_arg(0)->get_arg(0));
+    dst.set_simplifier(nullptr);
+}

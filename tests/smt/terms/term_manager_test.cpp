@@ -88,6 +88,17 @@ TEST_F(TermManagerTest, TermCreationErrors)
     TermManager::TermVector fa{x, r};
     EXPECT_EQ(error_of([&] { tm.make_uninterpreted_function(f, fa); }),
               "type error. term r has type Real, but Int was expected. (make_uninterpreted_function)");
+    // A failed check without a wrapper names the symbol, and the name stays
+    // valid after a collection frees the symbol.
+    const Symbol *h = fun("h", {Int}, Int);
+    tm.set_operation_name("");
+    TermManager::TermVector ha{r};
+    EXPECT_EQ(error_of([&] { tm.make_term(h, ha); }), "type error. term r has type Real, but Int was expected. (h)");
+    tm.collect_garbage({x, r, p}, {f}, {});
+    EXPECT_STREQ(tm.get_operation_name(), "h");
+    EXPECT_EQ(error_of([&] { tm.make_term(tm.get_int_plus_symbol(), fa); }),
+              "type error. term r has type Real, but Int was expected. (h)");
+    tm.set_operation_name("");
     const Term *fx = tm.make_plus(x, x);
     EXPECT_EQ(error_of([&] { tm.make_not(fx); }),
               "type error. term (`+_int` _ _) has type Int, but Bool was expected. (make_not)");

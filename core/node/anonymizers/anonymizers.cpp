@@ -9,27 +9,29 @@
 
 /* --------------------------------------------------------------- LRU memo */
 
+namespace {
+bool same_node(const void* stored, const void* key, void*) { return stored == key; }
+uint64_t node_hash(const void* key, void*) {
+  return key == nullptr ? 0 : static_cast<const node*>(key)->id * 0x9E3779B97F4A7C15ull;
+}
+}  // namespace
+
+NodeLruMemo::NodeLruMemo(size_t capacity) {
+  if (capacity > 0) cache_ = LRUCache_create(capacity, same_node, node_hash, nullptr, nullptr);
+}
+
+NodeLruMemo::~NodeLruMemo() {
+  if (cache_ != nullptr) LRUCache_destroy(cache_);
+}
+
 node_ptr NodeLruMemo::lookup(node_ptr key) {
-  auto it = index_.find(key);
-  if (it == index_.end()) return nullptr;
-  order_.splice(order_.begin(), order_, it->second);
-  return it->second->second;
+  if (cache_ == nullptr || key == nullptr) return nullptr;
+  return static_cast<node_ptr>(LRUCache_lookup(cache_, key));
 }
 
 void NodeLruMemo::insert(node_ptr key, node_ptr value) {
-  if (capacity_ == 0) return;
-  auto it = index_.find(key);
-  if (it != index_.end()) {
-    it->second->second = value;
-    order_.splice(order_.begin(), order_, it->second);
-    return;
-  }
-  if (order_.size() >= capacity_) {
-    index_.erase(order_.back().first);
-    order_.pop_back();
-  }
-  order_.emplace_front(key, value);
-  index_[key] = order_.begin();
+  if (cache_ == nullptr || key == nullptr) return;
+  LRUCache_insert(cache_, key, value);
 }
 
 /* ------------------------------------------------------------------ bimap */

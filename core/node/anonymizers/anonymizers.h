@@ -4,25 +4,27 @@
 #pragma once
 
 #include <cstdio>
-#include <list>
 #include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "core/node/printers/printers.h"
+#include "core/utils/LRUCache.h"
 
-/* A least-recently-used memo from node to node. */
+/* A least-recently-used memo from node to node (an LRUCache keyed by node
+   creation numbers); a capacity of 0 memoises nothing. */
 class NodeLruMemo {
  public:
-  explicit NodeLruMemo(size_t capacity) : capacity_(capacity) {}
+  explicit NodeLruMemo(size_t capacity);
+  ~NodeLruMemo();
+  NodeLruMemo(const NodeLruMemo&) = delete;
+  NodeLruMemo& operator=(const NodeLruMemo&) = delete;
   node_ptr lookup(node_ptr key);
   void insert(node_ptr key, node_ptr value);
 
  private:
-  size_t capacity_;
-  std::list<std::pair<node_ptr, node_ptr>> order_;  // most recent first
-  std::unordered_map<node_ptr, std::list<std::pair<node_ptr, node_ptr>>::iterator> index_;
+  LRUCache* cache_ = nullptr;
 };
 
 /* A one-to-one map between source and anonymous identifiers, keeping the

@@ -14,7 +14,6 @@ struct Heap {
   int count;
   HeapEntry* array;
 };
-typedef Heap* heap;
 
 Heap* Heap_create();
 void Heap_destroy(Heap* self);

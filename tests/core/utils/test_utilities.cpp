@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "core/utils/DLlist.h"
+#include "core/utils/Olist.h"
 #include "core/utils/Timer.h"
 #include "core/utils/ucmd.h"
 #include "core/utils/util.h"
@@ -261,4 +263,12 @@ TEST_F(UtilsEnvTest, RangeCheckInWarningModeGoesOn) {
   VamorEnv_remove_flag(env, "eucrif");  // never set: errors
   EXPECT_FALSE(ErrorMgr_protect(errmgr, [&] { Utils_range_check(env, three); }));
   EXPECT_EQ(err.take(), "\nfile stdin: cannot assign value 3 to variable v\n");
+}
+
+TEST_F(UtilsEnvTest, ListSelfTestsReportOnTheOutputStream) {
+  Olist_test(env);
+  DLlist_test(streams);
+  EXPECT_EQ(out.take(),
+            "TESTING Olist class : in process ....\nTESTING Olist class : DONE\n"
+            "TESTING DLlist class : in process ....\nTESTING DLlist class : DONE\n");
 }

@@ -15,7 +15,7 @@ namespace ddpkg {
 
 namespace {
 constexpr std::size_t kChunkNodes = 1u << 14;
-constexpr std::size_t kMinGcLimit = 1u << 17;
+constexpr std::size_t kMinGcLimit = 1u << 19;
 
 unsigned log2ceil(std::size_t n) {
   unsigned b = 0;
@@ -279,7 +279,7 @@ void Manager::safePoint(Node* a, Node* b, Node* c) {
   std::uint64_t lookups = stats_.cacheLookups - cacheLookupsAtResize_;
   bool growCache = lookups > 4 * cache_.size() && cache_.size() < params_.maxCacheHard &&
                    (stats_.cacheHits - cacheHitsAtResize_) * 100 > lookups * params_.minHit &&
-                   cache_.size() < 2 * (keys_ + 1);
+                   4 * cache_.size() < keys_;
   if (!reorder && !gc && !growCache) return;
   for (Node* p : {a, b, c}) if (p) ref(p);
   try {
@@ -290,7 +290,8 @@ void Manager::safePoint(Node* a, Node* b, Node* c) {
     } else if (gc) {
       gcInternal();
       std::size_t live = keys_ + constKeys_;
-      gcLimit_ = std::max(kMinGcLimit, live < params_.looseUpTo ? 4 * live : 2 * live);
+      // grow the limit only while collections free less than half of it
+      while (2 * live > gcLimit_) gcLimit_ *= 2;
     }
     if (growCache) {
       try {

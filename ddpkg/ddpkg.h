@@ -178,6 +178,11 @@ class Manager {
     return n->index == kConstIndex ? kConstIndex : perm_[n->index];
   }
 
+  // The node (index, T, E) of a BDD (complemented then child allowed: the
+  // result is normalised) or an ADD; T itself when T == E.  Null when the
+  // index is not above both children in the order.
+  Node* makeNode(std::uint32_t index, Node* T, Node* E);
+
   // ---- BDD operations
   Node* bddAnd(Node* f, Node* g);
   Node* bddOr(Node* f, Node* g);
@@ -409,6 +414,8 @@ class Manager {
   std::size_t keys_ = 0, constKeys_ = 0, dead_ = 0;
   std::vector<void*> chunks_;
   Node* freeList_ = nullptr;
+  Node* bumpNext_ = nullptr;
+  Node* bumpEnd_ = nullptr;
   std::size_t memUsed_ = 0, maxMemory_ = 0;
   std::size_t gcLimit_ = 0;
   std::size_t nextDyn_ = 4004;

@@ -3,6 +3,7 @@
 // statistics.
 #include "ddpkg/detail.h"
 
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,7 +15,8 @@
 namespace ddpkg {
 
 namespace {
-constexpr std::size_t kChunkNodes = 1u << 14;
+constexpr std::size_t kChunkBytes = std::size_t(1) << 21;  // one huge page
+constexpr std::size_t kChunkNodes = kChunkBytes / sizeof(Node);
 constexpr std::size_t kMinGcLimit = 1u << 19;
 
 unsigned log2ceil(std::size_t n) {
@@ -64,17 +66,20 @@ void Manager::account(std::ptrdiff_t bytes) {
 }
 
 void Manager::addChunk() {
-  const std::size_t bytes = kChunkNodes * sizeof(Node);
-  if (memUsed_ + bytes > maxMemory_) throw MemoryOut();
-  void* mem = std::malloc(bytes);
+  if (memUsed_ + kChunkBytes > maxMemory_) throw MemoryOut();
+  void* mem = std::aligned_alloc(kChunkBytes, kChunkBytes);
   if (!mem) throw MemoryOut();
+  madvise(mem, kChunkBytes, MADV_HUGEPAGE);  // fewer TLB misses on random node access
   chunks_.push_back(mem);
-  account(std::ptrdiff_t(bytes));
-  Node* nodes = static_cast<Node*>(mem);
-  for (std::size_t i = kChunkNodes; i-- > 0;) {
-    nodes[i].next = freeList_;
-    freeList_ = &nodes[i];
+  account(std::ptrdiff_t(kChunkBytes));
+  while (bumpNext_ != bumpEnd_) {  // keep what is left of the previous chunk
+    Node* n = bumpNext_++;
+    n->next = freeList_;
+    freeList_ = n;
   }
+  // nodes are handed out from the fresh chunk first, without touching it now
+  bumpNext_ = static_cast<Node*>(mem);
+  bumpEnd_ = bumpNext_ + kChunkNodes;
   freeCount_ += kChunkNodes;
 }
 
@@ -83,9 +88,14 @@ void Manager::reserveNodes(std::size_t k) {
 }
 
 Node* Manager::allocNode() {
-  if (!freeList_) addChunk();
-  Node* n = freeList_;
-  freeList_ = n->next;
+  Node* n;
+  if (freeList_) {
+    n = freeList_;
+    freeList_ = n->next;
+  } else {
+    if (bumpNext_ == bumpEnd_) addChunk();
+    n = bumpNext_++;
+  }
   --freeCount_;
   return n;
 }

@@ -17,6 +17,7 @@ namespace ddpkg {
 namespace {
 constexpr std::size_t kChunkBytes = std::size_t(1) << 21;  // one huge page
 constexpr std::size_t kChunkNodes = kChunkBytes / sizeof(Node);
+constexpr std::uint32_t kFreeIndex = 0xFFFFFFFFu;  // marks a node on the free list
 constexpr std::size_t kMinGcLimit = 1u << 19;
 
 unsigned log2ceil(std::size_t n) {
@@ -74,6 +75,7 @@ void Manager::addChunk() {
   account(std::ptrdiff_t(kChunkBytes));
   while (bumpNext_ != bumpEnd_) {  // keep what is left of the previous chunk
     Node* n = bumpNext_++;
+    n->index = kFreeIndex;
     n->next = freeList_;
     freeList_ = n;
   }
@@ -101,6 +103,7 @@ Node* Manager::allocNode() {
 }
 
 void Manager::freeNode(Node* n) {
+  n->index = kFreeIndex;
   n->next = freeList_;
   freeList_ = n;
   ++freeCount_;
@@ -158,11 +161,17 @@ void Manager::subtableUnlink(Subtable& s, Node* n) {
 Node* Manager::uniqueInter(std::uint32_t index, Node* T, Node* E) {
   Subtable& s = subtables_[perm_[index]];
   std::size_t pos = hashPair(T, E) >> s.shift;
-  ++stats_.uniqueLookups;
+  std::uint64_t links = 0;
   for (Node* n = s.slots[pos]; n; n = n->next) {
-    ++stats_.uniqueLinks;
-    if (n->T == T && n->E == E) return n;
+    ++links;
+    if (n->T == T && n->E == E) {
+      stats_.uniqueLookups += 1;
+      stats_.uniqueLinks += links;
+      return n;
+    }
   }
+  stats_.uniqueLookups += 1;
+  stats_.uniqueLinks += links;
   Node* n = allocNode();
   n->index = index;
   n->ref = 0;
@@ -254,6 +263,21 @@ void Manager::gcInternal() {
   };
   for (Subtable& s : subtables_) sweep(s, false);
   sweep(consts_, true);
+  // Rebuild the free list in address order, so that new nodes are packed
+  // together again instead of scattered over the freed places.
+  freeList_ = nullptr;
+  Node** tail = &freeList_;
+  for (void* c : chunks_) {
+    Node* base = static_cast<Node*>(c);
+    Node* end = base + kChunkNodes;
+    if (base <= bumpNext_ && bumpNext_ <= end) end = bumpNext_;  // untouched part stays for the bump pointer
+    for (Node* n = base; n != end; ++n)
+      if (n->index == kFreeIndex) {
+        *tail = n;
+        tail = &n->next;
+      }
+  }
+  *tail = nullptr;
   cacheClear();
   ++stats_.gcRuns;
   stats_.gcSeconds += seconds(start);

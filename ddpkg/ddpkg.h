@@ -107,7 +107,7 @@ struct Params {
   unsigned maxCacheHard = 1u << 24;   // entries
   unsigned minHit = 30;               // percent hit rate that lets the cache grow
   bool gcEnabled = true;
-  unsigned looseUpTo = 1u << 20;      // nodes up to which tables grow eagerly
+  unsigned looseUpTo = 1u << 18;      // nodes up to which tables grow eagerly
   int siftMaxVar = 1000;
   int siftMaxSwap = 2000000;
   double maxGrowth = 1.2;

@@ -324,8 +324,11 @@ void Manager::safePoint(Node* a, Node* b, Node* c) {
     } else if (gc) {
       gcInternal();
       std::size_t live = keys_ + constKeys_;
-      // grow the limit only while collections free less than half of it
-      while (2 * live > gcLimit_) gcLimit_ *= 2;
+      // Grow the limit while collections free too little of it: eagerly
+      // (keep it four times the live nodes) up to the fast-growth limit,
+      // then only to twice the live nodes.
+      const std::size_t factor = live < params_.looseUpTo ? 4 : 2;
+      while (factor * live > gcLimit_) gcLimit_ *= 2;
     }
     if (growCache) {
       try {

@@ -343,6 +343,14 @@ Node* Manager::cubeDiffRec(Node* f, Node* g, bool add) {
 
 // ---------------------------------------------------------------- public BDD API
 
+Node* Manager::makeNode(std::uint32_t index, Node* T, Node* E) {
+  return runOp(T, E, nullptr, [&]() -> Node* {
+    if (index >= numVars() || levelOf(T) <= perm_[index] || levelOf(E) <= perm_[index])
+      throw NullResult{Error::InvalidArg};
+    return bddMake(index, T, E);
+  });
+}
+
 Node* Manager::bddAnd(Node* f, Node* g) {
   return runOp(f, g, nullptr, [&] { return andRec(f, g); });
 }

@@ -107,7 +107,7 @@ struct Params {
   unsigned maxCacheHard = 1u << 24;   // entries
   unsigned minHit = 30;               // percent hit rate that lets the cache grow
   bool gcEnabled = true;
-  unsigned looseUpTo = 1u << 20;      // nodes up to which tables grow eagerly
+  unsigned looseUpTo = 1u << 18;      // nodes up to which tables grow eagerly
   int siftMaxVar = 1000;
   int siftMaxSwap = 2000000;
   double maxGrowth = 1.2;
@@ -177,6 +177,11 @@ class Manager {
     const Node* n = regular(const_cast<Node*>(e));
     return n->index == kConstIndex ? kConstIndex : perm_[n->index];
   }
+
+  // The node (index, T, E) of a BDD (complemented then child allowed: the
+  // result is normalised) or an ADD; T itself when T == E.  Null when the
+  // index is not above both children in the order.
+  Node* makeNode(std::uint32_t index, Node* T, Node* E);
 
   // ---- BDD operations
   Node* bddAnd(Node* f, Node* g);
@@ -409,6 +414,8 @@ class Manager {
   std::size_t keys_ = 0, constKeys_ = 0, dead_ = 0;
   std::vector<void*> chunks_;
   Node* freeList_ = nullptr;
+  Node* bumpNext_ = nullptr;
+  Node* bumpEnd_ = nullptr;
   std::size_t memUsed_ = 0, maxMemory_ = 0;
   std::size_t gcLimit_ = 0;
   std::size_t nextDyn_ = 4004;

@@ -3,6 +3,7 @@
 // statistics.
 #include "ddpkg/detail.h"
 
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,8 +15,10 @@
 namespace ddpkg {
 
 namespace {
-constexpr std::size_t kChunkNodes = 1u << 14;
-constexpr std::size_t kMinGcLimit = 1u << 17;
+constexpr std::size_t kChunkBytes = std::size_t(1) << 21;  // one huge page
+constexpr std::size_t kChunkNodes = kChunkBytes / sizeof(Node);
+constexpr std::uint32_t kFreeIndex = 0xFFFFFFFFu;  // marks a node on the free list
+constexpr std::size_t kMinGcLimit = 1u << 19;
 
 unsigned log2ceil(std::size_t n) {
   unsigned b = 0;
@@ -64,17 +67,21 @@ void Manager::account(std::ptrdiff_t bytes) {
 }
 
 void Manager::addChunk() {
-  const std::size_t bytes = kChunkNodes * sizeof(Node);
-  if (memUsed_ + bytes > maxMemory_) throw MemoryOut();
-  void* mem = std::malloc(bytes);
+  if (memUsed_ + kChunkBytes > maxMemory_) throw MemoryOut();
+  void* mem = std::aligned_alloc(kChunkBytes, kChunkBytes);
   if (!mem) throw MemoryOut();
+  madvise(mem, kChunkBytes, MADV_HUGEPAGE);  // fewer TLB misses on random node access
   chunks_.push_back(mem);
-  account(std::ptrdiff_t(bytes));
-  Node* nodes = static_cast<Node*>(mem);
-  for (std::size_t i = kChunkNodes; i-- > 0;) {
-    nodes[i].next = freeList_;
-    freeList_ = &nodes[i];
+  account(std::ptrdiff_t(kChunkBytes));
+  while (bumpNext_ != bumpEnd_) {  // keep what is left of the previous chunk
+    Node* n = bumpNext_++;
+    n->index = kFreeIndex;
+    n->next = freeList_;
+    freeList_ = n;
   }
+  // nodes are handed out from the fresh chunk first, without touching it now
+  bumpNext_ = static_cast<Node*>(mem);
+  bumpEnd_ = bumpNext_ + kChunkNodes;
   freeCount_ += kChunkNodes;
 }
 
@@ -83,14 +90,20 @@ void Manager::reserveNodes(std::size_t k) {
 }
 
 Node* Manager::allocNode() {
-  if (!freeList_) addChunk();
-  Node* n = freeList_;
-  freeList_ = n->next;
+  Node* n;
+  if (freeList_) {
+    n = freeList_;
+    freeList_ = n->next;
+  } else {
+    if (bumpNext_ == bumpEnd_) addChunk();
+    n = bumpNext_++;
+  }
   --freeCount_;
   return n;
 }
 
 void Manager::freeNode(Node* n) {
+  n->index = kFreeIndex;
   n->next = freeList_;
   freeList_ = n;
   ++freeCount_;
@@ -148,11 +161,17 @@ void Manager::subtableUnlink(Subtable& s, Node* n) {
 Node* Manager::uniqueInter(std::uint32_t index, Node* T, Node* E) {
   Subtable& s = subtables_[perm_[index]];
   std::size_t pos = hashPair(T, E) >> s.shift;
-  ++stats_.uniqueLookups;
+  std::uint64_t links = 0;
   for (Node* n = s.slots[pos]; n; n = n->next) {
-    ++stats_.uniqueLinks;
-    if (n->T == T && n->E == E) return n;
+    ++links;
+    if (n->T == T && n->E == E) {
+      stats_.uniqueLookups += 1;
+      stats_.uniqueLinks += links;
+      return n;
+    }
   }
+  stats_.uniqueLookups += 1;
+  stats_.uniqueLinks += links;
   Node* n = allocNode();
   n->index = index;
   n->ref = 0;
@@ -244,6 +263,21 @@ void Manager::gcInternal() {
   };
   for (Subtable& s : subtables_) sweep(s, false);
   sweep(consts_, true);
+  // Rebuild the free list in address order, so that new nodes are packed
+  // together again instead of scattered over the freed places.
+  freeList_ = nullptr;
+  Node** tail = &freeList_;
+  for (void* c : chunks_) {
+    Node* base = static_cast<Node*>(c);
+    Node* end = base + kChunkNodes;
+    if (base <= bumpNext_ && bumpNext_ <= end) end = bumpNext_;  // untouched part stays for the bump pointer
+    for (Node* n = base; n != end; ++n)
+      if (n->index == kFreeIndex) {
+        *tail = n;
+        tail = &n->next;
+      }
+  }
+  *tail = nullptr;
   cacheClear();
   ++stats_.gcRuns;
   stats_.gcSeconds += seconds(start);
@@ -279,7 +313,7 @@ void Manager::safePoint(Node* a, Node* b, Node* c) {
   std::uint64_t lookups = stats_.cacheLookups - cacheLookupsAtResize_;
   bool growCache = lookups > 4 * cache_.size() && cache_.size() < params_.maxCacheHard &&
                    (stats_.cacheHits - cacheHitsAtResize_) * 100 > lookups * params_.minHit &&
-                   cache_.size() < 2 * (keys_ + 1);
+                   4 * cache_.size() < keys_;
   if (!reorder && !gc && !growCache) return;
   for (Node* p : {a, b, c}) if (p) ref(p);
   try {
@@ -290,7 +324,11 @@ void Manager::safePoint(Node* a, Node* b, Node* c) {
     } else if (gc) {
       gcInternal();
       std::size_t live = keys_ + constKeys_;
-      gcLimit_ = std::max(kMinGcLimit, live < params_.looseUpTo ? 4 * live : 2 * live);
+      // Grow the limit while collections free too little of it: eagerly
+      // (keep it four times the live nodes) up to the fast-growth limit,
+      // then only to twice the live nodes.
+      const std::size_t factor = live < params_.looseUpTo ? 4 : 2;
+      while (factor * live > gcLimit_) gcLimit_ *= 2;
     }
     if (growCache) {
       try {

@@ -304,6 +304,11 @@ TEST(DdBddOps, CubeDifferenceAndEdgeCases) {
   EXPECT_EQ(m.perm(0), 1);
   EXPECT_EQ(m.bddIthVar(0x7FFFFFFEu), nullptr);
   EXPECT_EQ(m.errorCode(), ddpkg::Error::InvalidArg);
+  // explicit node making: normalised, redundant nodes skipped, order checked
+  EXPECT_EQ(m.makeNode(0, y, m.zero()), xy.get());
+  EXPECT_EQ(m.makeNode(0, complement(y), m.one()), complement(xy.get()));
+  EXPECT_EQ(m.makeNode(0, y, y), y.get());
+  EXPECT_EQ(m.makeNode(1, x, m.zero()), nullptr);  // x is above y
   // minterms over a positive cube
   EXPECT_EQ(m.countMintermOver(x, xy), 2.0);
   std::string why;

@@ -26,6 +26,11 @@ int bdd_appex(int l, int r, int op, int var);
 int bdd_makeset(int* v, int n);
 double bdd_satcount(int r);
 int bdd_nodecount(int r);
+struct s_bddPair;
+s_bddPair* bdd_newpair(void);
+int bdd_setpair(s_bddPair* p, int oldvar, int newvar);
+void bdd_freepair(s_bddPair* p);
+int bdd_replace(int r, s_bddPair* p);
 typedef void (*korlix_buddy_gbc_handler)(int, void*);
 korlix_buddy_gbc_handler bdd_gbc_hook(korlix_buddy_gbc_handler);
 }

@@ -1,0 +1,187 @@
+// Dynamic reordering keeps the function of every held handle, respects the
+// variable blocks and finds the good order of the classic pairs function.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <numeric>
+
+#include "dd_test_util.h"
+
+using namespace ddtest;
+using ddpkg::Reorder;
+
+namespace {
+
+struct Held {
+  std::vector<H> handles;
+  std::vector<TT> tables;
+};
+
+Held makeHeld(Manager& m, std::mt19937& rng, unsigned nv, int count) {
+  Held h;
+  for (int i = 0; i < count; ++i) {
+    TT t = randomTT(rng, nv);
+    h.handles.push_back(fromTT(m, t, nv));
+    h.tables.push_back(t);
+  }
+  // a few derived functions share nodes with the others
+  for (int i = 0; i + 1 < count; i += 2) {
+    H g(m, m.bddXor(h.handles[std::size_t(i)], h.handles[std::size_t(i) + 1]));
+    TT t(h.tables[0].size());
+    for (std::size_t a = 0; a < t.size(); ++a) t[a] = h.tables[std::size_t(i)][a] != h.tables[std::size_t(i) + 1][a];
+    h.handles.push_back(g);
+    h.tables.push_back(t);
+  }
+  return h;
+}
+
+void expectKept(Manager& m, const Held& h, unsigned nv, const char* what) {
+  for (std::size_t i = 0; i < h.handles.size(); ++i) ASSERT_EQ(toTT(m, h.handles[i], nv), h.tables[i]) << what << " handle " << i;
+  std::string why;
+  ASSERT_TRUE(m.debugCheck(&why)) << what << ": " << why;
+}
+
+// The function (a1 & b1) | ... | (an & bn) with a_i = index i, b_i = index n + i:
+// the initial order a1..an b1..bn is the worst one.
+H pairs(Manager& m, unsigned n) {
+  H f(m, m.zero());
+  for (unsigned i = 0; i < n; ++i) f = H(m, m.bddOr(f, H(m, m.bddAnd(m.bddIthVar(i), m.bddIthVar(n + i)))));
+  return f;
+}
+
+}  // namespace
+
+TEST(DdReorder, EveryMethodKeepsEveryHandle) {
+  const unsigned nv = 12;
+  for (int code = 0; code <= 21; ++code) {
+    Manager m;
+    std::mt19937 rng(unsigned(100 + code));
+    Held h = makeHeld(m, rng, nv, 8);
+    H p = pairs(m, 6);  // over the same 12 variables, in a bad order
+    std::size_t before = m.keys();
+    ASSERT_TRUE(m.reduceHeap(Reorder(code), 0)) << code;
+    expectKept(m, h, nv, ("method " + std::to_string(code)).c_str());
+    if (code != int(Reorder::None) && code != int(Reorder::Random) && code != int(Reorder::RandomPivot)) {
+      EXPECT_LE(m.keys(), before) << code;
+    }
+    h.handles.clear();
+    p = H();
+    EXPECT_EQ(m.checkZeroRef(), 0u);
+  }
+}
+
+TEST(DdReorder, SiftingFindsTheLinearOrderOfThePairsFunction) {
+  const unsigned n = 12;
+  for (Reorder method : {Reorder::Sift, Reorder::SiftConverge, Reorder::GroupSift}) {
+    Manager m;
+    H f = pairs(m, n);
+    EXPECT_GT(m.dagSize(f), 8000);
+    ASSERT_TRUE(m.reduceHeap(method, 0));
+    // 2n internal nodes and the one constant (complement edges); as a 0-1
+    // ADD it has two leaves: 2n + 2
+    EXPECT_EQ(m.dagSize(f), int(2 * n + 1));
+    H a(m, m.bddTo01Add(f));
+    EXPECT_EQ(m.dagSize(a), int(2 * n + 2));
+    // each a_i sits next to its b_i
+    for (unsigned i = 0; i < n; ++i) EXPECT_EQ(std::abs(m.perm(i) - m.perm(n + i)), 1) << i;
+    std::vector<int> vals(2 * n, 0);
+    vals[3] = vals[n + 3] = 1;
+    EXPECT_TRUE(m.evaluate(f, vals.data()));
+    vals[n + 3] = 0;
+    EXPECT_FALSE(m.evaluate(f, vals.data()));
+  }
+}
+
+TEST(DdReorder, BlocksMoveTogetherAndKeepTheirInnerOrder) {
+  const unsigned nv = 12;
+  for (Reorder method : {Reorder::Sift, Reorder::GroupSiftConverge, Reorder::Window3, Reorder::Window4Converge,
+                         Reorder::Random, Reorder::RandomPivot, Reorder::Exact}) {
+    Manager m;
+    std::mt19937 rng(7);
+    Held h = makeHeld(m, rng, nv, 6);
+    H p = pairs(m, 6);
+    // blocks {0,1,2}, {6,7}, {9,10,11}; {0,1} nested in the first
+    ddpkg::Block* b1 = m.makeBlock(0, 3);
+    ASSERT_NE(b1, nullptr);
+    ASSERT_NE(m.makeBlock(6, 2), nullptr);
+    ASSERT_NE(m.makeBlock(9, 3), nullptr);
+    ASSERT_NE(m.makeBlock(0, 2), nullptr);
+    EXPECT_EQ(m.makeBlock(2, 2), nullptr);  // would cross the first block
+    for (int round = 0; round < 3; ++round) {
+      ASSERT_TRUE(m.reduceHeap(method, 0));
+      for (auto [first, size] : {std::pair{0, 3}, {6, 2}, {9, 3}})
+        for (int k = 1; k < size; ++k) EXPECT_EQ(m.perm(unsigned(first + k)), m.perm(unsigned(first)) + k) << int(method);
+      expectKept(m, h, nv, "blocks");
+    }
+    EXPECT_EQ(m.dissolveBlock(m.blockTree()), 1);
+    EXPECT_EQ(m.dissolveBlock(b1), 0);
+    EXPECT_EQ(m.blockTree()->children.size(), 3u);  // the nested block moved up
+  }
+}
+
+TEST(DdReorder, NewVariableInsideABlockJoinsIt) {
+  Manager m;
+  for (unsigned i = 0; i < 6; ++i) m.bddIthVar(i);
+  ddpkg::Block* b = m.makeBlock(1, 3);  // levels 1..3
+  ASSERT_NE(b, nullptr);
+  m.bddNewVarAtLevel(2);
+  EXPECT_EQ(b->size, 4u);
+  m.bddNewVarAtLevel(1);  // before the block: stays outside
+  EXPECT_EQ(b->size, 4u);
+  EXPECT_EQ(m.perm(1), 2);
+}
+
+TEST(DdReorder, ShuffleImposesAnOrder) {
+  const unsigned nv = 10;
+  Manager m;
+  std::mt19937 rng(3);
+  Held h = makeHeld(m, rng, nv, 6);
+  std::vector<int> order(nv);
+  std::iota(order.begin(), order.end(), 0);
+  for (int round = 0; round < 5; ++round) {
+    std::shuffle(order.begin(), order.end(), rng);
+    ASSERT_TRUE(m.shuffleHeap(order.data()));
+    for (unsigned l = 0; l < nv; ++l) EXPECT_EQ(m.invPerm(int(l)), order[l]);
+    expectKept(m, h, nv, "shuffle");
+  }
+  std::vector<int> bad(nv, 0);
+  EXPECT_FALSE(m.shuffleHeap(bad.data()));
+}
+
+TEST(DdReorder, AutomaticReorderingAtSafePoints) {
+  Manager m;
+  m.autodynEnable(Reorder::SiftConverge);
+  Reorder method;
+  EXPECT_TRUE(m.reorderingStatus(&method));
+  EXPECT_EQ(method, Reorder::SiftConverge);
+  m.autodynEnable(Reorder::Same);  // keeps the method
+  m.reorderingStatus(&method);
+  EXPECT_EQ(method, Reorder::SiftConverge);
+  const unsigned n = 14;
+  H f = pairs(m, n);
+  EXPECT_GT(m.reorderings(), 0u);
+  EXPECT_LT(m.dagSize(f), 200);
+  std::mt19937 rng(5);
+  for (int it = 0; it < 50; ++it) {
+    std::vector<int> vals(2 * n);
+    bool expect = false;
+    for (unsigned i = 0; i < 2 * n; ++i) vals[i] = int(rng() & 1u);
+    for (unsigned i = 0; i < n; ++i) expect |= vals[i] && vals[n + i];
+    EXPECT_EQ(m.evaluate(f, vals.data()), expect);
+  }
+  m.autodynDisable();
+  EXPECT_FALSE(m.reorderingStatus(nullptr));
+  // enumeration of all terms suspends reordering and leaves it as it was
+  m.autodynEnable(Reorder::Sift);
+  std::vector<Node*> vars{m.bddIthVar(0), m.bddIthVar(1)};
+  std::vector<Node*> out(2);
+  ASSERT_EQ(m.pickAllTerms(m.bddIthVar(0), vars.data(), 2, out.data()), 0);
+  // the cube x over (x, y): x and y first, then x and not y
+  EXPECT_EQ(out[0], H(m, m.bddAnd(vars[0], vars[1])).get());
+  EXPECT_EQ(out[1], H(m, m.bddAnd(vars[0], ddpkg::complement(vars[1]))).get());
+  for (Node* o : out) m.deref(o);
+  EXPECT_TRUE(m.reorderingStatus(&method));
+  EXPECT_EQ(method, Reorder::Sift);
+  f = H();
+  EXPECT_EQ(m.checkZeroRef(), 0u);
+}

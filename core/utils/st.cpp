@@ -213,6 +213,11 @@ void st_free_gen(st_generator* g) { std::free(g); }
 int st_ptrcmp(const void* a, const void* b) { return a == b ? 0 : 1; }
 
 int st_ptrhash(const void* key, int modulus) {
-  return static_cast<int>(static_cast<uint64_t>(reinterpret_cast<uintptr_t>(key)) %
-                          static_cast<uint64_t>(modulus));
+  /* Pointers to aligned records share their low bits: mix all bits before
+     reducing, so that such keys spread over every bin. */
+  uint64_t h = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(key));
+  h ^= h >> 33;
+  h *= 0xff51afd7ed558ccdULL;
+  h ^= h >> 33;
+  return static_cast<int>(h % static_cast<uint64_t>(modulus));
 }

@@ -125,6 +125,7 @@ void VamorCore_init(VamorEnv* env, const VamorCoreInitPair* pairs, int count) {
 
 void CInit_init_core_packages(VamorEnv* env) {
   Utils_set_out_of_memory_handler();
+  ErrorMgr_set_bug_report_message_fun(VamorCore_get_bug_report_message);
   Cmd_set_history_file(nullptr);
   StreamMgr_Pkg_init(env);
   Logger_Pkg_init(env);

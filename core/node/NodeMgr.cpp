@@ -1,0 +1,436 @@
+// The node manager: chunked slot pool with a free list, and the hash table
+// of shared (hash-consed) nodes.
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "core/node/node.h"
+#include "core/node/node_env.h"
+
+namespace {
+
+const uint32_t kBucketSizes[] = {49157,    98317,    196613,    393241,    786433,   1572869,
+                                 3145739,  6291469,  12582917,  25165843,  50331653, 100663319,
+                                 201326611, 402653189, 805306457, 1610612741, 3221225081u};
+const int kSizeCount = sizeof(kBucketSizes) / sizeof(kBucketSizes[0]);
+const double kGrowthThreshold = 0.85;
+const size_t kChunkHeader = 40;
+
+static_assert(sizeof(node) * NODE_CHUNK_SLOTS + kChunkHeader == NODE_CHUNK_BYTES,
+              "node slots must fill a chunk exactly");
+
+}  // namespace
+
+NodeMgr::NodeMgr(VamorEnv* env) : env_(env) {
+  bucket_count_ = kBucketSizes[0];
+  buckets_ = static_cast<node_ptr*>(std::calloc(bucket_count_, sizeof(node_ptr)));
+  if (buckets_ == nullptr) {
+    node_env_internal_error(env_, "node_init: Out of Memory in allocating the node hash\n");
+  }
+}
+
+NodeMgr::~NodeMgr() {
+  void* c = chunks_;
+  while (c != nullptr) {
+    void* prev = *static_cast<void**>(c);
+    std::free(c);
+    c = prev;
+  }
+  std::free(buckets_);
+}
+
+uint32_t NodeMgr::bucket_of(int type, node_ptr left, node_ptr right) const {
+  const uint64_t l = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(left));
+  const uint64_t r = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(right));
+  const uint32_t h = static_cast<uint32_t>(static_cast<uint64_t>(static_cast<int64_t>(
+                                               static_cast<int16_t>(type))) +
+                                           4 * l + 2 * r + 31);
+  return h % bucket_count_;
+}
+
+node_ptr NodeMgr::alloc() {
+  if (free_list_ == nullptr) {
+    char* chunk = static_cast<char*>(std::malloc(NODE_CHUNK_BYTES));
+    if (chunk == nullptr) {
+      node_env_print_error(env_, "node_alloc: out of memory\n");
+      node_env_internal_error_fmt(env_, "Memory in use for nodes = %ld\n",
+                                  static_cast<long>(memory_in_use_));
+    }
+    *reinterpret_cast<void**>(chunk) = chunks_;
+    chunks_ = chunk;
+    memory_in_use_ += NODE_CHUNK_BYTES;
+    node_ptr slots = reinterpret_cast<node_ptr>(chunk + kChunkHeader);
+    for (int i = 0; i < NODE_CHUNK_SLOTS; ++i) {
+      slots[i].link = (i + 1 < NODE_CHUNK_SLOTS) ? &slots[i + 1] : nullptr;
+    }
+    free_list_ = slots;
+  }
+  node_ptr n = free_list_;
+  free_list_ = n->link;
+  n->link = nullptr;
+  n->id = next_id_++;
+  return n;
+}
+
+void NodeMgr::grow() {
+  const bool verbose = node_env_verbose_gt(env_, 3);
+  if (verbose) node_env_log(env_, "Node: Reallocating buckets... ");
+  const uint32_t old_count = bucket_count_;
+  const uint32_t new_count = kBucketSizes[growth_step_];
+  node_ptr* fresh = static_cast<node_ptr*>(std::calloc(new_count, sizeof(node_ptr)));
+  if (fresh != nullptr) {
+    // Move every chain into the new table, keeping the relative order.
+    node_ptr* tails = static_cast<node_ptr*>(std::calloc(new_count, sizeof(node_ptr)));
+    bucket_count_ = new_count;
+    for (uint32_t b = 0; b < old_count; ++b) {
+      node_ptr n = buckets_[b];
+      while (n != nullptr) {
+        node_ptr next = n->link;
+        n->link = nullptr;
+        const uint32_t nb = bucket_of(n->type, n->left, n->right);
+        if (tails != nullptr) {
+          if (tails[nb] == nullptr) fresh[nb] = n; else tails[nb]->link = n;
+          tails[nb] = n;
+        } else {
+          node_ptr* p = &fresh[nb];
+          while (*p != nullptr) p = &(*p)->link;
+          *p = n;
+        }
+        n = next;
+      }
+    }
+    std::free(tails);
+    std::free(buckets_);
+    buckets_ = fresh;
+  } else {
+    node_ptr* bigger = static_cast<node_ptr*>(std::realloc(buckets_, new_count * sizeof(node_ptr)));
+    if (bigger == nullptr) {
+      // Neither a new nor an enlarged table: keep the current size; lookups
+      // stay correct, only slower.
+      if (verbose) node_env_log(env_, "Done. Size is now %d\n", static_cast<int>(bucket_count_));
+      growth_step_ = kSizeCount;
+      return;
+    }
+    std::memset(bigger + old_count, 0, (new_count - old_count) * sizeof(node_ptr));
+    buckets_ = bigger;
+    bucket_count_ = new_count;
+    for (uint32_t b = 0; b < old_count; ++b) {
+      node_ptr* p = &buckets_[b];
+      while (*p != nullptr) {
+        node_ptr n = *p;
+        const uint32_t nb = bucket_of(n->type, n->left, n->right);
+        if (nb == b) { p = &n->link; continue; }
+        *p = n->link;
+        n->link = nullptr;
+        node_ptr* q = &buckets_[nb];
+        while (*q != nullptr) q = &(*q)->link;
+        *q = n;
+      }
+    }
+  }
+  ++growth_step_;
+  if (verbose) node_env_log(env_, "Done. Size is now %d\n", static_cast<int>(bucket_count_));
+}
+
+node_ptr NodeMgr::find_node(int type, node_ptr left, node_ptr right, int line) {
+  if (static_cast<double>(shared_count_) / static_cast<double>(bucket_count_) > kGrowthThreshold &&
+      growth_step_ < kSizeCount) {
+    grow();
+  }
+  const uint32_t b = bucket_of(type, left, right);
+  node_ptr prev = nullptr;
+  node_ptr prevprev = nullptr;
+  for (node_ptr n = buckets_[b]; n != nullptr; prevprev = prev, prev = n, n = n->link) {
+    if (n->left == left && n->right == right && n->type == static_cast<int16_t>(type)) {
+      if (prev != nullptr) {
+        // Move the hit one place toward the head of its chain.
+        prev->link = n->link;
+        n->link = prev;
+        if (prevprev != nullptr) prevprev->link = n; else buckets_[b] = n;
+      }
+      return n;
+    }
+  }
+  node_ptr n = alloc();
+  n->type = static_cast<int16_t>(type);
+  n->line = line;
+  n->left = left;
+  n->right = right;
+  n->link = buckets_[b];
+  buckets_[b] = n;
+  ++shared_count_;
+  return n;
+}
+
+node_ptr NodeMgr::new_node(int type, node_ptr left, node_ptr right, int line) {
+  node_ptr n = alloc();
+  n->type = static_cast<int16_t>(type);
+  n->line = line;
+  n->left = left;
+  n->right = right;
+  return n;
+}
+
+void NodeMgr::free_node(node_ptr n) {
+  if (n == nullptr) return;
+  for (node_ptr m = buckets_[bucket_of(n->type, n->left, n->right)]; m != nullptr; m = m->link) {
+    if (m == n) return;  // shared nodes live as long as the manager
+  }
+  n->link = free_list_;
+  free_list_ = n;
+}
+
+/* ------------------------------------------------------------ procedural API */
+
+NodeMgr_ptr node_init(VamorEnv* env) {
+  NodeMgr_ptr self = new (std::nothrow) NodeMgr(env);
+  if (self == nullptr) {
+    node_env_internal_error(env, "node_init: Out of Memory in allocating the node hash\n");
+  }
+  return self;
+}
+
+void NodeMgr_destroy(NodeMgr_ptr self) { delete self; }
+
+node_ptr NodeMgr_find_node(NodeMgr_ptr self, int type, node_ptr left, node_ptr right) {
+  return self->find_node(type, left, right, vamor_yylineno);
+}
+
+node_ptr NodeMgr_new_node(NodeMgr_ptr self, int type, node_ptr left, node_ptr right) {
+  return self->new_node(type, left, right, vamor_yylineno);
+}
+
+node_ptr NodeMgr_new_lined_node(NodeMgr_ptr self, int type, node_ptr left, node_ptr right,
+                                int line) {
+  return self->new_node(type, left, right, line);
+}
+
+node_ptr NodeMgr_cons(NodeMgr_ptr self, node_ptr element, node_ptr rest) {
+  return self->new_node(CONS, element, rest, vamor_yylineno);
+}
+
+node_ptr NodeMgr_share_node(NodeMgr_ptr self, node_ptr n) {
+  if (n == nullptr) return nullptr;
+  return self->find_node(n->type, n->left, n->right, n->line);
+}
+
+void NodeMgr_free_node(NodeMgr_ptr self, node_ptr n) { self->free_node(n); }
+
+void NodeMgr_free_list(NodeMgr_ptr self, node_ptr list) {
+  while (list != nullptr) {
+    node_ptr next = list->right;
+    self->free_node(list);
+    list = next;
+  }
+}
+
+node_ptr NodeMgr_make_boolean_type(NodeMgr_ptr self) {
+  return NodeMgr_find_node(self, BOOLEAN, nullptr, nullptr);
+}
+node_ptr NodeMgr_make_int_type(NodeMgr_ptr self) {
+  return NodeMgr_find_node(self, INT, nullptr, nullptr);
+}
+node_ptr NodeMgr_make_real_type(NodeMgr_ptr self) {
+  return NodeMgr_find_node(self, REAL, nullptr, nullptr);
+}
+
+/* -------------------------------------------------------------- kind tests */
+
+bool node_is_failure(node_ptr n) { return n->type == FAILURE; }
+
+bool node_is_leaf(node_ptr n) {
+  switch (n->type) {
+    case FAILURE: case FALSE: case TRUE: case NUMBER: case NUMBER_UNSIGNED_WORD:
+    case NUMBER_SIGNED_WORD: case NUMBER_FRAC: case NUMBER_REAL: case NUMBER_EXP:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool node_is_symbol(node_ptr n) {
+  switch (n->type) {
+    case ARRAY: case ATOM: case DOT: case BIT: return true;
+    default: return false;
+  }
+}
+
+bool node_is_relational_op(node_ptr n) { return n->type >= EQUAL && n->type <= GE; }
+
+bool node_is_temporal_op(node_ptr n) {
+  switch (n->type) {
+    case EU: case AU: case EBU: case ABU: case EX: case AX: case EF: case AF: case EG: case AG:
+    case S: case U: case EBF: case EBG: case ABF: case ABG: case X: case G: case F: case Y:
+    case Z: case H: case O:
+      return true;
+    default:
+      return false;
+  }
+}
+
+void node_swap_pointers(node_ptr* a, node_ptr* b) {
+  node_ptr t = *a;
+  *a = *b;
+  *b = t;
+}
+
+int node_compare_by_id(node_ptr a, node_ptr b) {
+  if (a == b) return 0;
+  if (a == nullptr) return -1;
+  if (b == nullptr) return 1;
+  return a->id < b->id ? -1 : (a->id > b->id ? 1 : 0);
+}
+
+/* -------------------------------------------------------------- cons lists */
+
+bool node_list_is_empty(node_ptr list) { return list == nullptr; }
+
+bool node_in_list(node_ptr element, node_ptr list) {
+  for (; list != nullptr; list = list->right) {
+    if (list->left == element) return true;
+  }
+  return false;
+}
+
+int node_list_length(node_ptr list) {
+  int len = 0;
+  for (; list != nullptr; list = list->right) ++len;
+  return len;
+}
+
+bool node_is_cons_list(node_ptr list) {
+  for (; list != nullptr; list = list->right) {
+    if (list->type != CONS) return false;
+  }
+  return true;
+}
+
+node_ptr node_list_last(node_ptr list) {
+  while (list->right != nullptr) list = list->right;
+  return list->left;
+}
+
+void node_list_walk(void (*fun)(node_ptr), node_ptr list) {
+  for (; list != nullptr; list = list->right) fun(list->left);
+}
+
+node_ptr node_list_reverse_in_place(node_ptr list) {
+  node_ptr result = nullptr;
+  while (list != nullptr) {
+    node_ptr next = list->right;
+    list->right = result;
+    result = list;
+    list = next;
+  }
+  return result;
+}
+
+node_ptr node_list_append(node_ptr first, node_ptr second) {
+  if (first == nullptr) return second;
+  node_ptr p = first;
+  while (p->right != nullptr) p = p->right;
+  p->right = second;
+  return first;
+}
+
+node_ptr NodeMgr_list_prepend(NodeMgr_ptr self, node_ptr list, node_ptr element) {
+  return NodeMgr_cons(self, element, list);
+}
+
+namespace {
+
+/* Builds a new list in source order by appending at a tail pointer. */
+class ListBuilder {
+ public:
+  explicit ListBuilder(NodeMgr_ptr mgr) : mgr_(mgr) {}
+  void add(node_ptr element) {
+    node_ptr cell = NodeMgr_cons(mgr_, element, nullptr);
+    *tail_ = cell;
+    tail_ = &cell->right;
+  }
+  node_ptr* tail() { return tail_; }
+  node_ptr result() const { return head_; }
+
+ private:
+  NodeMgr_ptr mgr_;
+  node_ptr head_ = nullptr;
+  node_ptr* tail_ = &head_;
+};
+
+}  // namespace
+
+node_ptr NodeMgr_list_copy(NodeMgr_ptr self, node_ptr list) {
+  ListBuilder b(self);
+  for (; list != nullptr; list = list->right) b.add(list->left);
+  return b.result();
+}
+
+node_ptr NodeMgr_list_reverse_copy(NodeMgr_ptr self, node_ptr list) {
+  node_ptr result = nullptr;
+  for (; list != nullptr; list = list->right) result = NodeMgr_cons(self, list->left, result);
+  return result;
+}
+
+node_ptr NodeMgr_list_append_copy(NodeMgr_ptr self, node_ptr first, node_ptr second) {
+  ListBuilder b(self);
+  for (; first != nullptr; first = first->right) b.add(first->left);
+  for (; second != nullptr; second = second->right) b.add(second->left);
+  return b.result();
+}
+
+node_ptr NodeMgr_list_map(NodeMgr_ptr self, node_ptr (*fun)(node_ptr), node_ptr list) {
+  ListBuilder b(self);
+  for (; list != nullptr; list = list->right) b.add(fun(list->left));
+  return b.result();
+}
+
+node_ptr NodeMgr_list_map_with_arg(NodeMgr_ptr self, node_ptr (*fun)(node_ptr, void*),
+                                   node_ptr list, void* arg) {
+  ListBuilder b(self);
+  for (; list != nullptr; list = list->right) b.add(fun(list->left, arg));
+  return b.result();
+}
+
+node_ptr NodeMgr_list_map2(NodeMgr_ptr self, node_ptr (*fun)(node_ptr, node_ptr), node_ptr first,
+                           node_ptr second) {
+  ListBuilder b(self);
+  for (; first != nullptr && second != nullptr; first = first->right, second = second->right) {
+    b.add(fun(first->left, second->left));
+  }
+  return b.result();
+}
+
+namespace {
+node_ptr list_positions(NodeMgr_ptr self, node_ptr list, int parity) {
+  ListBuilder b(self);
+  for (int i = 0; list != nullptr; list = list->right, ++i) {
+    if (i % 2 == parity) b.add(list->left);
+  }
+  return b.result();
+}
+}  // namespace
+
+node_ptr NodeMgr_list_even_positions(NodeMgr_ptr self, node_ptr list) {
+  return list_positions(self, list, 0);
+}
+
+node_ptr NodeMgr_list_odd_positions(NodeMgr_ptr self, node_ptr list) {
+  return list_positions(self, list, 1);
+}
+
+node_ptr NodeMgr_list_subtract(NodeMgr_ptr self, node_ptr excluded, node_ptr list) {
+  ListBuilder b(self);
+  for (; list != nullptr; list = list->right) {
+    if (!node_in_list(list->left, excluded)) b.add(list->left);
+  }
+  return b.result();
+}
+
+node_ptr NodeMgr_list_remove(NodeMgr_ptr self, node_ptr list, node_ptr element) {
+  ListBuilder b(self);
+  for (node_ptr p = list; p != nullptr; p = p->right) {
+    if (p->left != element) b.add(p->left);
+  }
+  NodeMgr_free_list(self, list);
+  return b.result();
+}

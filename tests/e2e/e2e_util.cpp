@@ -50,9 +50,9 @@ std::vector<std::string> child_environment(const std::map<std::string, std::stri
   return r;
 }
 
-void exec_program(const std::string& program, const std::vector<std::string>& args,
+// Runs in the child: must not throw.
+void exec_program(const std::string& path, const std::vector<std::string>& args,
                   const std::vector<std::string>& envv) {
-  std::string path = bin_dir() + "/" + program;
   std::vector<char*> argv{const_cast<char*>(path.c_str())};
   for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
@@ -89,6 +89,7 @@ RunResult run(const std::string& program, const std::vector<std::string>& args,
               const std::string& input, const std::map<std::string, std::string>& env,
               const std::string& cwd) {
   std::vector<std::string> envv = child_environment(env);
+  const std::string path = bin_dir() + "/" + program;
   std::string dir = make_temp_dir();
   std::string in_path = dir + "/stdin";
   write_file(in_path, input);
@@ -103,7 +104,7 @@ RunResult run(const std::string& program, const std::vector<std::string>& args,
     close(out_pipe[0]);
     close(err_pipe[0]);
     if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
-    exec_program(program, args, envv);
+    exec_program(path, args, envv);
   }
   close(out_pipe[1]);
   close(err_pipe[1]);
@@ -151,12 +152,13 @@ RunResult run_script(const std::string& program, const std::string& script,
 PtySession::PtySession(const std::string& program, const std::vector<std::string>& args,
                        const std::map<std::string, std::string>& env) {
   std::vector<std::string> envv = child_environment(env);
+  const std::string path = bin_dir() + "/" + program;
   struct winsize ws {};
   ws.ws_row = 40;
   ws.ws_col = 200;
   pid_t pid = forkpty(&master_, nullptr, nullptr, &ws);
   if (pid < 0) throw std::runtime_error("forkpty failed");
-  if (pid == 0) exec_program(program, args, envv);
+  if (pid == 0) exec_program(path, args, envv);
   pid_ = pid;
 }
 

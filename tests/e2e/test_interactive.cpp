@@ -95,3 +95,35 @@ TEST(Interactive, InitFilesAreRead) {
 }
 
 }  // namespace
+
+namespace {
+
+// The interactive loop on a pipe: history listing and substitution, with
+// the substituted line shown before it runs.
+TEST(Interactive, HistoryOnAPipe) {
+  auto r = e2e::run("korlix", {"-int", "-quiet"},
+                    "echo a\necho b\nhistory 1\nhistory 2 -h\n%1\n^a^c\n%7\necho x\\%y\nquit\n");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out,
+            "korlix > a \n"
+            "korlix > b \n"
+            "korlix > 3\thistory 1\n"
+            "korlix > history 1\nhistory 2 -h\n"
+            "korlix > echo a\na \n"
+            "korlix > echo c\nc \n"
+            "korlix > "
+            "korlix > x%y \n"
+            "korlix > ");
+  EXPECT_EQ(r.err, "Event 7 not found\n");
+}
+
+// "set history" copies every line read interactively into a file.
+TEST(Interactive, HistoryFile) {
+  std::string dir = e2e::make_temp_dir();
+  auto r = e2e::run("korlix", {"-int", "-quiet"}, "set history h.txt\necho logged\nquit\n", {}, dir);
+  EXPECT_EQ(r.status, 0);
+  auto cat = e2e::run_script("korlix", "!cat " + dir + "/h.txt\nquit\n");
+  EXPECT_EQ(cat.out, "echo logged\nquit\n");
+}
+
+}  // namespace

@@ -36,34 +36,23 @@ TEST(ShellScript, EchoQuotingSeparatorsAndComments) {
       "echo -n x ; echo y   # a comment; echo not run\n"
       "echo \"two   blanks\" 'single  quoted' \"\"\n"
       "echo -2 to the error stream\n"
+      "echo -2n skipped word\n"
       "   echo leading blanks\n"
       "# a whole comment line\n"
       "\n"));
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "a b \nx y \ntwo blanks single quoted  \nleading blanks \n");
-  EXPECT_EQ(r.err, "to the error stream \n");
+  // Options written together still count one word each.
+  EXPECT_EQ(r.err, "to the error stream \nword ");
 }
 
-TEST(ShellScript, EchoToFile) {
+TEST(ShellScript, OutputRedirection) {
   std::string dir = e2e::make_temp_dir();
-  auto r = run_script("korlix", script(
-      "echo -o " + dir + "/f.txt first\n"
-      "echo -a -o " + dir + "/f.txt second\n"
-      "echo -o /nonexistent/dir/f.txt lost\n"
-      "echo after\n"));
-  EXPECT_EQ(r.status, 0);
-  FILE* f = std::fopen((dir + "/f.txt").c_str(), "r");
-  ASSERT_NE(f, nullptr);
-  char buf[256] = {};
-  size_t n = std::fread(buf, 1, sizeof buf - 1, f);
-  std::fclose(f);
-  EXPECT_EQ(std::string(buf, n), "first \nsecond \n");
-  // A failing command stops the script.
-  EXPECT_EQ(r.out, "");
-  EXPECT_NE(r.err.find("echo: unable to open file /nonexistent/dir/f.txt for writing.\n"),
-            std::string::npos);
-  EXPECT_NE(r.err.find("echo: an error occured"), std::string::npos);
-  EXPECT_NE(r.err.find("aborting 'source "), std::string::npos);
+  auto r = run_script("korlix", script("set vamor_stdout " + dir + "/out.txt\necho into the file\n"
+                                       "set vamor_stdout -\necho back\n"));
+  EXPECT_EQ(r.out, "back \n");
+  auto cat = run_script("korlix", script("!cat " + dir + "/out.txt\n"));
+  EXPECT_EQ(cat.out, "Defining new environment variable \"vamor_stdout\"\ninto the file \n");
 }
 
 TEST(ShellScript, UnknownCommandStopsTheLine) {

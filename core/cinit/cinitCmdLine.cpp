@@ -373,7 +373,7 @@ bool VamorCore_main(VamorEnv* env, int argc, char** argv, int* status) {
   std::map<std::string, std::string> required;
   std::map<std::string, std::vector<std::string>> conflicts;
 
-  for (int i = 1; i < argc && *status == 0; ++i) {
+  for (int i = 1; i < argc; ++i) {
     const std::string name = argv[i];
     if (name == "-help" || name == "-h") {
       print_usage_screen(env);

@@ -1,18 +1,18 @@
 #include "core/opt/OptsHandler.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <iterator>
 #include <cstring>
 #include <string>
 #include <strings.h>
-#include <utility>
 #include <vector>
 
 #include "core/utils/OptsAccess.h"
 #include "core/utils/UStringMgr.h"
 #include "core/utils/VamorEnv.h"
 #include "core/utils/assoc.h"
+#include "core/utils/avl.h"
 #include "core/utils/st.h"
 #include "core/utils/utils.h"
 
@@ -484,19 +484,25 @@ void OptsHandler_copy_into(OptsHandler* src, OptsHandler* dest) {
   Opts_Gen_free(src);
 }
 
+static int opts_name_compare(const void* a, const void* b) {
+  return strcasecmp(static_cast<const char*>(a), static_cast<const char*>(b));
+}
+
 void OptsHandler_print_all_options(OptsHandler* self, FILE* file, bool print_private) {
-  std::vector<std::pair<const char*, const char*>> options;
+  avl_tree* sorted = avl_init_table(opts_name_compare);
   Opts_Gen_init(self);
   char* name = nullptr;
   char* value = nullptr;
   while (Opts_Gen_next(self, &name, &value)) {
-    if (print_private || find_option(self, name)->is_public) options.emplace_back(name, value);
+    if (print_private || find_option(self, name)->is_public) avl_insert(sorted, name, value);
   }
   Opts_Gen_free(self);
-  std::stable_sort(options.begin(), options.end(), [](const auto& a, const auto& b) {
-    return strcasecmp(a.first, b.first) < 0;
-  });
-  for (const auto& [n, v] : options) {
+  avl_generator* gen = avl_init_gen(sorted, AVL_FORWARD);
+  void* key = nullptr;
+  void* text = nullptr;
+  while (avl_gen(gen, &key, &text)) {
+    const char* n = static_cast<const char*>(key);
+    const char* v = static_cast<const char*>(text);
     std::fprintf(file, "%s ", n);
     const size_t pad = self->longest_name - std::strlen(n) + 1;
     for (size_t i = 0; i < pad; ++i) std::fputc(' ', file);
@@ -506,6 +512,8 @@ void OptsHandler_print_all_options(OptsHandler* self, FILE* file, bool print_pri
       std::fprintf(file, " NULL\n");
     }
   }
+  avl_free_gen(gen);
+  avl_free_table(sorted, nullptr, nullptr);
 }
 
 void OptsHandler_generate_test(OptsHandler* self, FILE* file, bool gen_unset) {

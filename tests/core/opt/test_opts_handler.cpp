@@ -7,6 +7,9 @@
 
 #include "core/opt/OptsHandler.h"
 #include "core/utils/utils.h"
+#include "core/utils/UStringMgr.h"
+#include "core/utils/VamorEnv.h"
+#include "core/utils/fake_nodes.h"
 
 namespace {
 
@@ -247,4 +250,30 @@ TEST_F(OptsHandlerTest, GenerateTestDescriptions) {
             " {b, PASS[]}\n| {b 1, PASS[]}\n| {b 0, PASS[]}\n| {b 2, FAIL[]}\n|"
             " {i 1, PASS[]}\n| {i 2, PASS[]}\n| {i 3, PASS[]}\n| {i NaN, FAIL[]}\n|");
   std::fclose(f);
+}
+
+TEST_F(OptsHandlerTest, EnumValuesAsAtomList) {
+  FakeNodeServices nodes;
+  NodeServices_install(&nodes);
+  VamorEnv* env = VamorEnv_create();
+  UStringMgr_Pkg_init(env);
+  const Opts_EnumRec values[] = {{"x", 1}, {"y", 2}, {"z", 3}};
+  OptsHandler_register_enum_option(h, "e", "x", values, 3, true);
+  int n = 0;
+  node_ptr list = OptsHandler_get_enum_option_values_as_node(h, env, "e", &n);
+  EXPECT_EQ(n, 3);
+  // Listing order z, y, x, each put in front: the cons list reads x, y, z.
+  std::vector<std::string> texts;
+  for (node_ptr l = list; l != nullptr; l = nodes.node_right(l)) {
+    node_ptr atom = nodes.node_left(l);
+    EXPECT_EQ(nodes.node_type(atom), UTILS_NODE_ATOM);
+    texts.push_back(nodes.sprint_node(nullptr, atom));
+  }
+  EXPECT_EQ(texts, (std::vector<std::string>{"x", "y", "z"}));
+  // Atoms are shared: asking again gives the same nodes.
+  node_ptr again = OptsHandler_get_enum_option_values_as_node(h, env, "e", &n);
+  EXPECT_EQ(nodes.node_left(again), nodes.node_left(list));
+  UStringMgr_Pkg_quit(env);
+  VamorEnv_destroy(env);
+  NodeServices_install(nullptr);
 }

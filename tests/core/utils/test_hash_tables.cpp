@@ -306,7 +306,9 @@ TEST(Tuples, CompareAndHash) {
   Triple_init(&k2, key_of(1), key_of(2), key_of(3));
   insert_assoc(t, k1, key_of(7));
   EXPECT_EQ(find_assoc(t, &k2), key_of(7));
-  EXPECT_EQ(Tuple5_hash(Tuple5_create(nullptr, nullptr, nullptr, nullptr, key_of(1)), 1000), 47);
+  Tuple5* t5 = Tuple5_create(nullptr, nullptr, nullptr, nullptr, key_of(1));
+  EXPECT_EQ(Tuple5_hash(t5, 1000), 47);
+  Tuple5_destroy(t5);
   free_assoc(t);
   Triple_destroy(k1);
   Pair_destroy(p2);

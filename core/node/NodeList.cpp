@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "core/node/node_env.h"
-#include "core/node/printers.h"
+#include "core/node/printers/printers.h"
+#include "core/utils/Stack.h"
+#include "core/utils/utils.h"
 
 namespace {
 
@@ -15,14 +17,14 @@ const size_t kLinksPerChunk = 1024;
    they were carved from, and the number of NodeLists alive. */
 struct LinkPool {
   NodeListIter* free_links = nullptr;
-  std::vector<NodeListIter*>* chunks = nullptr;
+  Stack* chunks = nullptr;
   int64_t live_lists = 0;
 };
 LinkPool g_pool;
 
 void pool_list_created() {
   if (g_pool.live_lists++ == 0) {
-    g_pool.chunks = new std::vector<NodeListIter*>();
+    g_pool.chunks = Stack_create();
     g_pool.free_links = nullptr;
   }
 }
@@ -32,7 +34,7 @@ NodeListIter* take_link() {
     NodeListIter* chunk =
         static_cast<NodeListIter*>(std::malloc(kLinksPerChunk * sizeof(NodeListIter)));
     if (chunk == nullptr) node_env_internal_error(nullptr, "NodeList: out of memory\n");
-    g_pool.chunks->push_back(chunk);
+    Stack_push(g_pool.chunks, chunk);
     for (size_t i = 0; i < kLinksPerChunk; ++i) {
       chunk[i].next = i + 1 < kLinksPerChunk ? &chunk[i + 1] : nullptr;
     }
@@ -50,21 +52,21 @@ void give_link(NodeListIter* link) {
   g_pool.free_links = link;
 }
 
-void count_in(NodeList_ptr self, node_ptr n) {
-  ++self->occurrences[n];
-  ++self->size;
+void add_count(NodeList_ptr self, node_ptr n, int delta) {
+  const intptr_t count = PTR_TO_INT(find_assoc(self->occurrences, n)) + delta;
+  insert_assoc(self->occurrences, n, PTR_FROM_INT(count));
+  self->size += delta;
 }
 
-void count_out(NodeList_ptr self, node_ptr n) {
-  --self->occurrences[n];
-  --self->size;
-}
+void count_in(NodeList_ptr self, node_ptr n) { add_count(self, n, 1); }
+void count_out(NodeList_ptr self, node_ptr n) { add_count(self, n, -1); }
 
 NodeList_ptr new_list() {
   pool_list_created();
   NodeList_ptr self = new NodeList();
   self->first = self->last = nullptr;
   self->size = 0;
+  self->occurrences = new_assoc();
   return self;
 }
 
@@ -113,11 +115,12 @@ void NodeList_destroy(NodeList_ptr self) {
       i = next;
     }
   } else {
-    for (NodeListIter* chunk : *g_pool.chunks) std::free(chunk);
-    delete g_pool.chunks;
+    while (!Stack_is_empty(g_pool.chunks)) std::free(Stack_pop(g_pool.chunks));
+    Stack_destroy(g_pool.chunks);
     g_pool.chunks = nullptr;
     g_pool.free_links = nullptr;
   }
+  free_assoc(self->occurrences);
   delete self;
 }
 
@@ -228,8 +231,7 @@ bool NodeList_is_empty(NodeList_ptr self) { return self->size == 0; }
 bool NodeList_belongs_to(NodeList_ptr self, node_ptr n) { return NodeList_count_elem(self, n) > 0; }
 
 int NodeList_count_elem(NodeList_ptr self, node_ptr n) {
-  auto it = self->occurrences.find(n);
-  return it == self->occurrences.end() ? 0 : it->second;
+  return static_cast<int>(PTR_TO_INT(find_assoc(self->occurrences, n)));
 }
 
 ListIter_ptr NodeList_search(NodeList_ptr self, NodeListPred pred, void* arg) {
@@ -316,6 +318,6 @@ int NodeList_test() {
 }
 
 int64_t node_list_pool_chunk_count() {
-  return g_pool.chunks == nullptr ? 0 : static_cast<int64_t>(g_pool.chunks->size());
+  return g_pool.chunks == nullptr ? 0 : static_cast<int64_t>(Stack_get_size(g_pool.chunks));
 }
 int64_t node_list_pool_live_lists() { return g_pool.live_lists; }

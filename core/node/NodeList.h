@@ -5,9 +5,9 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <unordered_map>
 
 #include "core/node/node.h"
+#include "core/utils/assoc.h"
 
 class MasterPrinter;
 
@@ -24,7 +24,7 @@ class NodeList {
   NodeListIter* first;
   NodeListIter* last;
   int64_t size;
-  std::unordered_map<node_ptr, int> occurrences;  // an absent or 0 count reads as absent
+  hash_ptr occurrences;  // element -> number of occurrences; 0 reads as absent
 };
 typedef NodeList* NodeList_ptr;
 

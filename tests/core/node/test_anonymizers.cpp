@@ -3,8 +3,10 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
+#include <vector>
 
-#include "core/node/anonymizers.h"
+#include "core/node/anonymizers/anonymizers.h"
 #include "node_fixture.h"
 
 namespace {
@@ -25,6 +27,12 @@ class AnonymizerTest : public NodeEnvTest {
     return f;
   }
   node_ptr dot(node_ptr l, node_ptr r) { return mk(DOT, l, r); }
+  static std::vector<std::pair<node_ptr, node_ptr>> pairs_of(BiMap_ptr m) {
+    std::vector<std::pair<node_ptr, node_ptr>> out;
+    BiMapIter it;
+    BI_MAP_FOREACH(m, it) out.emplace_back(BiMap_iter_get_domain_node(m, &it), BiMap_iter_get_codomain_node(m, &it));
+    return out;
+  }
 };
 
 TEST_F(AnonymizerTest, MapsIdentifiersOnceAndBack) {
@@ -67,7 +75,7 @@ TEST_F(AnonymizerTest, MapFilesRoundTrip) {
   f = file_with(text.c_str());
   EXPECT_EQ(NodeAnonymizerBase_read_map(back, f), 0);
   std::fclose(f);
-  EXPECT_EQ(back->map().pairs(), an->map().pairs());
+  EXPECT_EQ(pairs_of(back->map()), pairs_of(an->map()));
 
   // A known source mapped to another name, a malformed line.
   f = file_with("ORIGINAL ID : ANONYMOUS ID\n.a,b:x9\n");

@@ -7,6 +7,7 @@
 #include <random>
 #include <vector>
 
+#include "core/node/BiMap.h"
 #include "core/node/NodeList.h"
 #include "core/node/Set.h"
 #include "node_fixture.h"
@@ -216,6 +217,40 @@ TEST_F(SetTest, UnionTreesListsAndPrinting) {
   std::fclose(f);
   EXPECT_TRUE(NodeList_is_empty(Set_get_node_list(nullptr)));
   for (Set_t t : {s, twice, abc}) Set_release(t);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(BiMapTest, BothDirectionsOrderAndCache) {
+  BiMap_ptr m = BiMap_create();
+  EXPECT_TRUE(BiMap_is_empty(m));
+  BiMap_put(m, v(1), v(10));
+  BiMap_put(m, v(2), v(20));
+  EXPECT_EQ(BiMap_get(m, v(2)), v(20));
+  EXPECT_EQ(BiMap_inverse_get(m, v(10)), v(1));
+  EXPECT_TRUE(BiMap_domain_contains(m, v(1)));
+  EXPECT_FALSE(BiMap_codomain_contains(m, v(1)));
+  EXPECT_EQ(BiMap_size(m), 2);
+  std::vector<std::pair<int, int>> seen;
+  BiMapIter it;
+  BI_MAP_FOREACH(m, it) {
+    seen.emplace_back(NODE_TO_INT(BiMap_iter_get_domain_node(m, &it)),
+                      NODE_TO_INT(BiMap_iter_get_codomain_node(m, &it)));
+  }
+  EXPECT_EQ(seen, (std::vector<std::pair<int, int>>{{1, 10}, {2, 20}}));
+  // A miss is cached: the membership test after it looks nothing up.
+  const long before = bi_map_lookup_count();
+  EXPECT_EQ(BiMap_get(m, v(7)), nullptr);
+  EXPECT_FALSE(BiMap_domain_contains(m, v(7)));
+  EXPECT_EQ(bi_map_lookup_count(), before + 1);
+  // The cached miss never answers for a null codomain node.
+  EXPECT_EQ(BiMap_inverse_get(m, nullptr), nullptr);
+  BiMap_clear(m);
+  EXPECT_TRUE(BiMap_is_empty(m));
+  EXPECT_EQ(BiMap_get(m, v(1)), nullptr);
+  BiMap_destroy(m);
 }
 
 }  // namespace

@@ -4,59 +4,44 @@
 #pragma once
 
 #include <cstdio>
-#include <list>
 #include <string>
-#include <unordered_map>
-#include <utility>
-#include <vector>
 
-#include "core/node/printers.h"
+#include "core/node/BiMap.h"
+#include "core/node/printers/printers.h"
+#include "core/utils/LRUCache.h"
 
-/* A least-recently-used memo from node to node. */
+/* A least-recently-used memo from node to node (an LRUCache keyed by node
+   creation numbers); a capacity of 0 memoises nothing. */
 class NodeLruMemo {
  public:
-  explicit NodeLruMemo(size_t capacity) : capacity_(capacity) {}
+  explicit NodeLruMemo(size_t capacity);
+  ~NodeLruMemo();
+  NodeLruMemo(const NodeLruMemo&) = delete;
+  NodeLruMemo& operator=(const NodeLruMemo&) = delete;
   node_ptr lookup(node_ptr key);
   void insert(node_ptr key, node_ptr value);
 
  private:
-  size_t capacity_;
-  std::list<std::pair<node_ptr, node_ptr>> order_;  // most recent first
-  std::unordered_map<node_ptr, std::list<std::pair<node_ptr, node_ptr>>::iterator> index_;
+  LRUCache* cache_ = nullptr;
 };
 
-/* A one-to-one map between source and anonymous identifiers, keeping the
-   order in which pairs were entered. */
-class NodeBiMap {
- public:
-  bool has_source(node_ptr src) const { return forward_.count(src) != 0; }
-  bool has_anonymous(node_ptr anon) const { return backward_.count(anon) != 0; }
-  node_ptr image(node_ptr src) const;
-  node_ptr source(node_ptr anon) const;
-  void put(node_ptr src, node_ptr anon);
-  size_t size() const { return pairs_.size(); }
-  const std::vector<std::pair<node_ptr, node_ptr>>& pairs() const { return pairs_; }
-
- private:
-  std::unordered_map<node_ptr, node_ptr> forward_, backward_;
-  std::vector<std::pair<node_ptr, node_ptr>> pairs_;
-};
-
-class NodeAnonymizerBase {
+class NodeAnonymizerBase : public EnvObject {
  public:
   NodeAnonymizerBase(VamorEnv* env, const char* default_prefix, size_t memoization_size);
-  virtual ~NodeAnonymizerBase() = default;
+  ~NodeAnonymizerBase() override;
+  NodeAnonymizerBase(const NodeAnonymizerBase&) = delete;
+  NodeAnonymizerBase& operator=(const NodeAnonymizerBase&) = delete;
 
-  VamorEnv* env() const { return env_; }
+  VamorEnv* env() const { return environment(); }
   node_ptr map_expr(node_ptr expr);
   node_ptr map_back(node_ptr expr);
   void insert_mapping(node_ptr src, node_ptr anon);
   bool is_anonymous(node_ptr expr);
   bool is_source(node_ptr expr);
-  NodeBiMap& map() { return map_; }
+  BiMap_ptr map() { return map_; }
   bool print_map(FILE* out);
   int read_map(FILE* in);
-  int import_map(const NodeBiMap& other);
+  int import_map(BiMap_ptr other);
 
   virtual node_ptr translate(node_ptr id, const char* prefix);
   virtual std::string build_anonymous(node_ptr id, const char* prefix);
@@ -72,8 +57,7 @@ class NodeAnonymizerBase {
  private:
   node_ptr rewrite(node_ptr expr, bool back);
 
-  VamorEnv* env_;
-  NodeBiMap map_;
+  BiMap_ptr map_;
   NodeLruMemo expr_memo_;
   NodeLruMemo back_memo_;
   size_t memoization_size_;
@@ -117,5 +101,5 @@ bool NodeAnonymizerBase_is_map_empty(NodeAnonymizerBase_ptr self);
 size_t NodeAnonymizerBase_get_map_size(NodeAnonymizerBase_ptr self);
 bool NodeAnonymizerBase_print_map(NodeAnonymizerBase_ptr self, FILE* out);
 int NodeAnonymizerBase_read_map(NodeAnonymizerBase_ptr self, FILE* in);
-int NodeAnonymizerBase_import_map(NodeAnonymizerBase_ptr self, const NodeBiMap& map);
+int NodeAnonymizerBase_import_map(NodeAnonymizerBase_ptr self, BiMap_ptr map);
 PrinterBase_ptr PrinterNonAmbiguousDot_create(VamorEnv* env);

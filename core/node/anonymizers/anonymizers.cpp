@@ -1,4 +1,4 @@
-#include "core/node/anonymizers.h"
+#include "core/node/anonymizers/anonymizers.h"
 
 #include <cstdio>
 #include <string>
@@ -9,60 +9,47 @@
 
 /* --------------------------------------------------------------- LRU memo */
 
+namespace {
+bool same_node(const void* stored, const void* key, void*) { return stored == key; }
+uint64_t node_hash(const void* key, void*) {
+  return key == nullptr ? 0 : static_cast<const node*>(key)->id * 0x9E3779B97F4A7C15ull;
+}
+}  // namespace
+
+NodeLruMemo::NodeLruMemo(size_t capacity) {
+  if (capacity > 0) cache_ = LRUCache_create(capacity, same_node, node_hash, nullptr, nullptr);
+}
+
+NodeLruMemo::~NodeLruMemo() {
+  if (cache_ != nullptr) LRUCache_destroy(cache_);
+}
+
 node_ptr NodeLruMemo::lookup(node_ptr key) {
-  auto it = index_.find(key);
-  if (it == index_.end()) return nullptr;
-  order_.splice(order_.begin(), order_, it->second);
-  return it->second->second;
+  if (cache_ == nullptr || key == nullptr) return nullptr;
+  return static_cast<node_ptr>(LRUCache_lookup(cache_, key));
 }
 
 void NodeLruMemo::insert(node_ptr key, node_ptr value) {
-  if (capacity_ == 0) return;
-  auto it = index_.find(key);
-  if (it != index_.end()) {
-    it->second->second = value;
-    order_.splice(order_.begin(), order_, it->second);
-    return;
-  }
-  if (order_.size() >= capacity_) {
-    index_.erase(order_.back().first);
-    order_.pop_back();
-  }
-  order_.emplace_front(key, value);
-  index_[key] = order_.begin();
-}
-
-/* ------------------------------------------------------------------ bimap */
-
-node_ptr NodeBiMap::image(node_ptr src) const {
-  auto it = forward_.find(src);
-  return it == forward_.end() ? nullptr : it->second;
-}
-
-node_ptr NodeBiMap::source(node_ptr anon) const {
-  auto it = backward_.find(anon);
-  return it == backward_.end() ? nullptr : it->second;
-}
-
-void NodeBiMap::put(node_ptr src, node_ptr anon) {
-  if (forward_.count(src) != 0) return;
-  forward_[src] = anon;
-  backward_[anon] = src;
-  pairs_.emplace_back(src, anon);
+  if (cache_ == nullptr || key == nullptr) return;
+  LRUCache_insert(cache_, key, value);
 }
 
 /* ------------------------------------------------------------- anonymizer */
 
 NodeAnonymizerBase::NodeAnonymizerBase(VamorEnv* env, const char* default_prefix,
                                        size_t memoization_size)
-    : env_(env),
+    : EnvObject(env),
       expr_memo_(memoization_size / 2),
       back_memo_(memoization_size / 2),
       memoization_size_(memoization_size),
-      default_prefix_(default_prefix != nullptr ? default_prefix : "x") {}
+      default_prefix_(default_prefix != nullptr ? default_prefix : "x") {
+  map_ = BiMap_create();
+}
+
+NodeAnonymizerBase::~NodeAnonymizerBase() { BiMap_destroy(map_); }
 
 node_ptr NodeAnonymizerBase::normalize(node_ptr n) {
-  return MasterNormalizer_normalize_node(MasterNormalizer_get(env_), n);
+  return MasterNormalizer_normalize_node(MasterNormalizer_get(env()), n);
 }
 
 bool NodeAnonymizerBase::is_id(node_ptr) {
@@ -83,15 +70,16 @@ std::string NodeAnonymizerBase::build_anonymous(node_ptr, const char* prefix) {
 node_ptr NodeAnonymizerBase::fresh_anonymous(node_ptr normalized_id, const char* prefix) {
   node_ptr anon;
   do {
-    anon = node_env_find_atom(env_, build_anonymous(normalized_id, prefix).c_str());
-  } while (map_.has_anonymous(anon));
-  map_.put(normalized_id, anon);
+    anon = node_env_find_atom(env(), build_anonymous(normalized_id, prefix).c_str());
+  } while (BiMap_codomain_contains(map_, anon));
+  BiMap_put(map_, normalized_id, anon);
   return anon;
 }
 
 node_ptr NodeAnonymizerBase::translate(node_ptr id, const char* prefix) {
   node_ptr norm = normalize(id);
-  if (map_.has_source(norm)) return map_.image(norm);
+  node_ptr known = BiMap_get(map_, norm);
+  if (known != nullptr) return known;
   return fresh_anonymous(norm, prefix);
 }
 
@@ -99,12 +87,12 @@ node_ptr NodeAnonymizerBase::translate(node_ptr id, const char* prefix) {
    explicit stack so that deep expressions need no deep recursion. */
 node_ptr NodeAnonymizerBase::rewrite(node_ptr expr, bool back) {
   NodeLruMemo& memo = back ? back_memo_ : expr_memo_;
-  NodeMgr_ptr mgr = NodeMgr_get(env_);
+  NodeMgr_ptr mgr = NodeMgr_get(env());
   // Maps a node without descending into it when possible.
   auto direct = [&](node_ptr n, node_ptr* out) {
     if (n == nullptr) { *out = nullptr; return true; }
     if (is_id(n)) {
-      *out = back ? map_.source(normalize(n)) : translate(n, "");
+      *out = back ? BiMap_inverse_get(map_, normalize(n)) : translate(n, "");
       return true;
     }
     if (is_leaf(n)) { *out = n; return true; }
@@ -143,19 +131,27 @@ node_ptr NodeAnonymizerBase::rewrite(node_ptr expr, bool back) {
 node_ptr NodeAnonymizerBase::map_expr(node_ptr expr) { return rewrite(expr, false); }
 node_ptr NodeAnonymizerBase::map_back(node_ptr expr) { return rewrite(expr, true); }
 
-void NodeAnonymizerBase::insert_mapping(node_ptr src, node_ptr anon) { map_.put(normalize(src), anon); }
-bool NodeAnonymizerBase::is_anonymous(node_ptr expr) { return map_.has_anonymous(normalize(expr)); }
-bool NodeAnonymizerBase::is_source(node_ptr expr) { return map_.has_source(normalize(expr)); }
+// A source identifier already in the map keeps its image: putting it again
+// would leave the map no longer one-to-one.
+void NodeAnonymizerBase::insert_mapping(node_ptr src, node_ptr anon) {
+  node_ptr norm = normalize(src);
+  if (!BiMap_domain_contains(map_, norm)) BiMap_put(map_, norm, anon);
+}
+bool NodeAnonymizerBase::is_anonymous(node_ptr expr) {
+  return BiMap_codomain_contains(map_, normalize(expr));
+}
+bool NodeAnonymizerBase::is_source(node_ptr expr) { return BiMap_domain_contains(map_, normalize(expr)); }
 
 bool NodeAnonymizerBase::print_map(FILE* out) {
-  MasterPrinter printer(env_);
-  printer.register_walker(new PrinterNonAmbiguousDot(env_));
+  MasterPrinter printer(env());
+  printer.register_walker(new PrinterNonAmbiguousDot(env()));
   std::fprintf(out, "ORIGINAL ID %s ANONYMOUS ID\n", ":");
   bool ok = false;
-  for (const auto& pair : map_.pairs()) {
-    ok = MasterPrinter_print_node(&printer, out, pair.first);
+  BiMapIter it;
+  BI_MAP_FOREACH(map_, it) {
+    ok = MasterPrinter_print_node(&printer, out, BiMap_iter_get_domain_node(map_, &it));
     std::fprintf(out, ":");
-    ok = MasterPrinter_print_node(&printer, out, pair.second) && ok;
+    ok = MasterPrinter_print_node(&printer, out, BiMap_iter_get_codomain_node(map_, &it)) && ok;
     std::fprintf(out, "\n");
   }
   std::fflush(out);
@@ -204,7 +200,11 @@ int NodeAnonymizerBase::read_map(FILE* in) {
     }
   }
   if (!line.empty()) lines.push_back(line);
-  NodeBiMap pairs;
+  BiMap_ptr pairs = BiMap_create();
+  struct Release {
+    BiMap_ptr m;
+    ~Release() { BiMap_destroy(m); }
+  } release{pairs};
   for (size_t k = 1; k < lines.size(); ++k) {  // the first line is the header
     const std::string& l = lines[k];
     const size_t colon = l.find(':');
@@ -213,23 +213,26 @@ int NodeAnonymizerBase::read_map(FILE* in) {
     const size_t end = l.find_first_of(":\r\n", colon + 1);
     const std::string anon = l.substr(colon + 1, end == std::string::npos ? std::string::npos : end - colon - 1);
     if (anon.empty() || (end != std::string::npos && l[end] == ':')) return 1;
-    node_ptr s = parse_part(env_, src);
-    node_ptr a = parse_part(env_, anon);
+    node_ptr s = parse_part(env(), src);
+    node_ptr a = parse_part(env(), anon);
     if (s == nullptr || a == nullptr) return 1;
-    pairs.put(s, a);
+    BiMap_put(pairs, s, a);
   }
   return import_map(pairs);
 }
 
-int NodeAnonymizerBase::import_map(const NodeBiMap& other) {
-  for (const auto& pair : other.pairs()) {
-    node_ptr src = normalize(pair.first);
-    if (map_.has_source(src)) {
-      if (map_.image(src) != pair.second) return 1;
-    } else if (map_.has_anonymous(pair.second)) {
-      return 1;
+int NodeAnonymizerBase::import_map(BiMap_ptr other) {
+  BiMapIter it;
+  BI_MAP_FOREACH(other, it) {
+    node_ptr src = normalize(BiMap_iter_get_domain_node(other, &it));
+    node_ptr anon = BiMap_iter_get_codomain_node(other, &it);
+    node_ptr image = BiMap_get(map_, src);
+    if (image != nullptr) {
+      if (image != anon) return 1;
+      continue;  // already there
     }
-    map_.put(src, pair.second);
+    if (BiMap_codomain_contains(map_, anon)) return 1;
+    BiMap_put(map_, src, anon);
   }
   return 0;
 }
@@ -303,13 +306,15 @@ bool NodeAnonymizerBase_is_source(NodeAnonymizerBase_ptr self, node_ptr expr) {
 bool node_anonymizer_base_is_source(NodeAnonymizerBase_ptr self, node_ptr expr) {
   return self->is_source(expr);
 }
-bool NodeAnonymizerBase_is_map_empty(NodeAnonymizerBase_ptr self) { return self->map().size() == 0; }
-size_t NodeAnonymizerBase_get_map_size(NodeAnonymizerBase_ptr self) { return self->map().size(); }
+bool NodeAnonymizerBase_is_map_empty(NodeAnonymizerBase_ptr self) { return BiMap_is_empty(self->map()); }
+size_t NodeAnonymizerBase_get_map_size(NodeAnonymizerBase_ptr self) {
+  return static_cast<size_t>(BiMap_size(self->map()));
+}
 bool NodeAnonymizerBase_print_map(NodeAnonymizerBase_ptr self, FILE* out) {
   return self->print_map(out);
 }
 int NodeAnonymizerBase_read_map(NodeAnonymizerBase_ptr self, FILE* in) { return self->read_map(in); }
-int NodeAnonymizerBase_import_map(NodeAnonymizerBase_ptr self, const NodeBiMap& map) {
+int NodeAnonymizerBase_import_map(NodeAnonymizerBase_ptr self, BiMap_ptr map) {
   return self->import_map(map);
 }
 PrinterBase_ptr PrinterNonAmbiguousDot_create(VamorEnv* env) {

@@ -10,7 +10,8 @@
 #include "core/utils/UStringMgr.h"
 #include "core/utils/VamorEnv.h"
 #include "core/utils/utils.h"
-#include "core/cmd/cmdGetopt.h"
+#include "core/utils/Timer.h"
+#include "core/utils/util.h"
 
 // Runs `work` under a recovery point of the environment's error manager:
 // true when a report resumed there (the work was abandoned).

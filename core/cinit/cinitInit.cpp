@@ -81,8 +81,8 @@ void model_packages_quit(VamorEnv* env) {
 CInitModelStatisticsPrinter g_model_statistics_printer = nullptr;
 
 int CommandReset(VamorEnv* env, int argc, char** argv) {
-  cmd_getopt_reset();
-  if (cmd_getopt(argc, argv, "h") != EOF || argc != 1) {
+  util_getopt_reset();
+  if (util_getopt(argc, argv, "h") != EOF || argc != 1) {
     StreamMgr* s = static_cast<StreamMgr*>(VamorEnv_get_value(env, ENV_STREAM_MANAGER));
     StreamMgr_print_error(s, "usage: reset [-h]\n");
     StreamMgr_print_error(s, "   -h \t\tPrints the command usage.\n");
@@ -93,8 +93,8 @@ int CommandReset(VamorEnv* env, int argc, char** argv) {
 }
 
 int CommandPrintUsage(VamorEnv* env, int argc, char** argv) {
-  cmd_getopt_reset();
-  if (cmd_getopt(argc, argv, "h") != EOF) {
+  util_getopt_reset();
+  if (util_getopt(argc, argv, "h") != EOF) {
     StreamMgr* s = static_cast<StreamMgr*>(VamorEnv_get_value(env, ENV_STREAM_MANAGER));
     StreamMgr_print_error(s, "usage: print_usage [-h]\n");
     StreamMgr_print_error(s, "   -h \t\tPrints the command usage.\n");
@@ -135,6 +135,7 @@ void CInit_init_core_packages(VamorEnv* env) {
   preprocessors_init(env);
   model_packages_init(env);
   Cmd_Pkg_init(env);
+  Utils_timers_Pkg_init(env);
 }
 
 void VamorCore_quit(VamorEnv* env) { VamorCore_quit_keep_data(env, false); }
@@ -150,6 +151,7 @@ void VamorCore_quit_keep_data(VamorEnv* env, bool keep) {
 }
 
 void CInit_end_core_packages(VamorEnv* env) {
+  Utils_timers_Pkg_quit(env);
   preprocessors_quit(env);
   Cmd_Pkg_quit(env);
   model_packages_quit(env);

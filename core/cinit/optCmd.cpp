@@ -34,8 +34,8 @@ int set_usage(StreamMgr* s) {
 int CommandSet(VamorEnv* env, int argc, char** argv) {
   OptsHandler_ptr opts = static_cast<OptsHandler_ptr>(VamorEnv_get_value(env, ENV_OPTS_HANDLER));
   StreamMgr* s = static_cast<StreamMgr*>(VamorEnv_get_value(env, ENV_STREAM_MANAGER));
-  cmd_getopt_reset();
-  if (cmd_getopt(argc, argv, "h") != EOF || argc == 0 || argc > 3) return set_usage(s);
+  util_getopt_reset();
+  if (util_getopt(argc, argv, "h") != EOF || argc == 0 || argc > 3) return set_usage(s);
   if (argc == 1) {
     OptsHandler_print_all_options(opts, StreamMgr_get_output_stream(s), false);
     return 0;
@@ -105,8 +105,8 @@ int CommandSet(VamorEnv* env, int argc, char** argv) {
 int CommandUnset(VamorEnv* env, int argc, char** argv) {
   OptsHandler_ptr opts = static_cast<OptsHandler_ptr>(VamorEnv_get_value(env, ENV_OPTS_HANDLER));
   StreamMgr* s = static_cast<StreamMgr*>(VamorEnv_get_value(env, ENV_STREAM_MANAGER));
-  cmd_getopt_reset();
-  if (cmd_getopt(argc, argv, "h") != EOF || argc < 2) {
+  util_getopt_reset();
+  if (util_getopt(argc, argv, "h") != EOF || argc < 2) {
     StreamMgr_print_error(s, "usage: unset [-h] variables \n");
     StreamMgr_print_error(s, "%s", HELP_LINE);
     return 1;

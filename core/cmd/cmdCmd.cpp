@@ -43,8 +43,8 @@ std::string lower(const std::string& s) {
 // ---------------------------------------------------------------- alias
 
 static int CommandAlias(VamorEnv* env, int argc, char** argv) {
-  cmd_getopt_reset();
-  if (cmd_getopt(argc, argv, "h") != EOF)
+  util_getopt_reset();
+  if (util_getopt(argc, argv, "h") != EOF)
     return usage_lines(env, {"usage: alias [-h] [command [string]]\n", HELP_LINE});
 
   StreamMgr* s = cmd_streams(env);
@@ -68,8 +68,8 @@ static int CommandAlias(VamorEnv* env, int argc, char** argv) {
 }
 
 static int CommandUnalias(VamorEnv* env, int argc, char** argv) {
-  cmd_getopt_reset();
-  if (argc < 2 || cmd_getopt(argc, argv, "h") != EOF)
+  util_getopt_reset();
+  if (argc < 2 || util_getopt(argc, argv, "h") != EOF)
     return usage_lines(env, {"usage: unalias [-h] alias_names\n", HELP_LINE});
   for (int i = 1; i < argc; ++i) Cmd_remove_alias(env, argv[i]);
   return 0;
@@ -84,14 +84,14 @@ static int CommandEcho(VamorEnv* env, int argc, char** argv) {
   bool have_file = false;
   int skip = 1;
   int c;
-  cmd_getopt_reset();
-  while ((c = cmd_getopt(argc, argv, "ha2no:")) != EOF) {
+  util_getopt_reset();
+  while ((c = util_getopt(argc, argv, "ha2no:")) != EOF) {
     switch (c) {
       case '2': to_err = true; ++skip; break;
       case 'n': no_newline = true; ++skip; break;
       case 'a': append = true; ++skip; break;
       case 'o':
-        file_name = cmd_optarg;
+        file_name = util_optarg;
         have_file = true;
         skip += 2;
         break;
@@ -128,8 +128,8 @@ static int CommandHelp(VamorEnv* env, int argc, char** argv) {
   StreamMgr* s = cmd_streams(env);
   bool hidden = false;
   int c;
-  cmd_getopt_reset();
-  while ((c = cmd_getopt(argc, argv, "ah")) != EOF) {
+  util_getopt_reset();
+  while ((c = util_getopt(argc, argv, "ah")) != EOF) {
     if (c == 'a') {
       hidden = true;
     } else {
@@ -137,7 +137,7 @@ static int CommandHelp(VamorEnv* env, int argc, char** argv) {
                                "   -a \t\tPrints help for all internal (hidden) commands.\n"});
     }
   }
-  const int words = argc - cmd_optind;
+  const int words = argc - util_optind;
   if (words == 0) {
     int on_line = 0;
     for (const std::string& name : Cmd_get_command_names(env)) {
@@ -161,7 +161,7 @@ static int CommandHelp(VamorEnv* env, int argc, char** argv) {
     return usage_lines(env, {"usage: help [-a] [-h] [command]\n", HELP_LINE,
                              "   -a \t\tPrints help for all internal (hidden) commands.\n"});
 
-  std::string name = argv[cmd_optind];
+  std::string name = argv[util_optind];
   const AliasDescriptor* a = Cmd_get_alias(env, name.c_str());
   if (a != nullptr && !a->argv.empty()) name = a->argv[0];
   const std::string path = manual_path(name);
@@ -193,13 +193,13 @@ static int CommandHelp(VamorEnv* env, int argc, char** argv) {
 
 static int CommandQuit(VamorEnv* env, int argc, char** argv) {
   int c;
-  cmd_getopt_reset();
-  while ((c = cmd_getopt(argc, argv, "hsx")) != EOF) {
+  util_getopt_reset();
+  while ((c = util_getopt(argc, argv, "hsx")) != EOF) {
     if (c == 's') return CMD_STATUS_QUIT_FREE;
     if (c == 'x') return CMD_STATUS_EXIT_NOW;
     goto usage;
   }
-  if (argc == cmd_optind) return CMD_STATUS_QUIT;
+  if (argc == util_optind) return CMD_STATUS_QUIT;
 usage:
   return usage_lines(env, {"usage: quit [-h] [-s] | [-x] \n",
                            "   -h  Prints the command usage.\n",
@@ -214,8 +214,8 @@ static int CommandSource(VamorEnv* env, int argc, char** argv) {
   OptsHandler_ptr opts = cmd_opts(env);
   bool interactive = false, prompt = false, silent = false, echo = false;
   int c;
-  cmd_getopt_reset();
-  while ((c = cmd_getopt(argc, argv, "hipsx")) != EOF) {
+  util_getopt_reset();
+  while ((c = util_getopt(argc, argv, "hipsx")) != EOF) {
     switch (c) {
       case 'i': interactive = true; break;
       case 'p': prompt = true; break;
@@ -224,10 +224,10 @@ static int CommandSource(VamorEnv* env, int argc, char** argv) {
       default: goto usage;
     }
   }
-  if (argc - cmd_optind < 1) goto usage;
+  if (argc - util_optind < 1) goto usage;
   {
     std::string real_name;
-    FILE* fp = Cmd_open_file_along_path(env, argv[cmd_optind], "r", &real_name, silent);
+    FILE* fp = Cmd_open_file_along_path(env, argv[util_optind], "r", &real_name, silent);
     if (fp == nullptr) return silent ? 0 : 1;
 
     int status = 0;
@@ -291,10 +291,10 @@ usage:
 // ---------------------------------------------------------------- time, usage
 
 static int CommandTime(VamorEnv* env, int argc, char** argv) {
-  cmd_getopt_reset();
-  if (cmd_getopt(argc, argv, "h") != EOF || argc != 1)
+  util_getopt_reset();
+  if (util_getopt(argc, argv, "h") != EOF || argc != 1)
     return usage_lines(env, {"usage: time [-h]\n", HELP_LINE});
-  const long now = cmd_cpu_time_ms();
+  const long now = util_cpu_time();
   const long start = Cmd_get_start_time(env);
   const long prev = g_time_prev != 0 ? g_time_prev : start;
   const long elapse = now > prev ? now - prev : 0;
@@ -306,10 +306,10 @@ static int CommandTime(VamorEnv* env, int argc, char** argv) {
 }
 
 static int CommandUsage(VamorEnv* env, int argc, char** argv) {
-  cmd_getopt_reset();
-  if (cmd_getopt(argc, argv, "h") != EOF || argc != 1)
+  util_getopt_reset();
+  if (util_getopt(argc, argv, "h") != EOF || argc != 1)
     return usage_lines(env, {"usage: usage [-h]\n", HELP_LINE});
-  cmd_print_cpu_stats(StreamMgr_get_output_stream(cmd_streams(env)));
+  util_print_cpu_stats(StreamMgr_get_output_stream(cmd_streams(env)));
   return 0;
 }
 
@@ -347,8 +347,8 @@ usage:
 // ---------------------------------------------------------------- which
 
 static int CommandWhich(VamorEnv* env, int argc, char** argv) {
-  cmd_getopt_reset();
-  if (cmd_getopt(argc, argv, "h") != EOF || argc != 2)
+  util_getopt_reset();
+  if (util_getopt(argc, argv, "h") != EOF || argc != 2)
     return usage_lines(env, {"usage: which [-h] file_name\n", HELP_LINE});
   std::string real_name;
   FILE* f = Cmd_open_file_along_path(env, argv[1], "r", &real_name, false);
@@ -363,8 +363,8 @@ static int CommandWhich(VamorEnv* env, int argc, char** argv) {
 
 static int CommandMemoryProfile(VamorEnv* env, int argc, char** argv) {
   int c;
-  cmd_getopt_reset();
-  while ((c = cmd_getopt(argc, argv, "f:hpu:")) != EOF) {
+  util_getopt_reset();
+  while ((c = util_getopt(argc, argv, "f:hpu:")) != EOF) {
     if (c == 'f' || c == 'p' || c == 'u') continue;
     return usage_lines(env, {"usage: _memory_profile [-h] [-f <filename>]",
                              "[-p] [-u <units>] <filenames>\n",
@@ -387,8 +387,8 @@ static int CommandMemoryProfile(VamorEnv* env, int argc, char** argv) {
 static int CommandShowHelp(VamorEnv* env, int argc, char** argv) {
   bool full = false;
   int c;
-  cmd_getopt_reset();
-  while ((c = cmd_getopt(argc, argv, "f")) != EOF) {
+  util_getopt_reset();
+  while ((c = util_getopt(argc, argv, "f")) != EOF) {
     if (c == 'f') {
       full = true;
       continue;

@@ -31,12 +31,8 @@ const void* cmd_table_of(VamorEnv* env);
 const void* cmd_completion_table();
 void cmd_set_completion_table(const void* table);
 
-// Processor time of the process in milliseconds (user time).
-long cmd_cpu_time_ms();
 long Cmd_get_start_time(VamorEnv* env);
 void cmd_poll_user_signal();
-// The runtime statistics of the process ("Runtime Statistics" report).
-void cmd_print_cpu_stats(FILE* file);
 
 char Cmd_history_char(VamorEnv* env);
 bool cmd_history_get_word(const std::string& text, int selector, std::string& word);

@@ -8,7 +8,6 @@
 #include <cstring>
 #include <map>
 #include <poll.h>
-#include <pwd.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -48,26 +47,6 @@ char* cmd_completion_generator(const char* text, int state) {
 char** cmd_attempted_completion(const char* text, int start, int) {
   if (start == 0) return rl_completion_matches(text, cmd_completion_generator);
   return nullptr;
-}
-
-std::string expand_tilde(const std::string& name) {
-  if (name.empty() || name[0] != '~') return name;
-  size_t slash = name.find('/');
-  std::string user = name.substr(1, slash == std::string::npos ? std::string::npos : slash - 1);
-  std::string rest = slash == std::string::npos ? "" : name.substr(slash);
-  const char* home = nullptr;
-  if (user.empty()) {
-    home = std::getenv("HOME");
-    if (home == nullptr) {
-      struct passwd* pw = getpwuid(getuid());
-      if (pw) home = pw->pw_dir;
-    }
-  } else {
-    struct passwd* pw = getpwnam(user.c_str());
-    if (pw) home = pw->pw_dir;
-  }
-  if (home == nullptr) return name;
-  return std::string(home) + rest;
 }
 
 // Starts argv with its standard input taken from `in_fd` (when >= 0).
@@ -119,32 +98,6 @@ void cmd_set_completion_table(const void* t) { g_completion_table = t; }
 FILE* Cmd_get_history_file() { return g_history_file; }
 void Cmd_set_history_file(FILE* file) { g_history_file = file; }
 
-long cmd_cpu_time_ms() {
-  struct rusage ru;
-  getrusage(RUSAGE_SELF, &ru);
-  return static_cast<long>(ru.ru_utime.tv_sec) * 1000 + ru.ru_utime.tv_usec / 1000;
-}
-
-void cmd_print_cpu_stats(FILE* file) {
-  struct rusage ru;
-  getrusage(RUSAGE_SELF, &ru);
-  char host[256] = "unknown";
-  gethostname(host, sizeof host - 1);
-  auto secs = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
-  std::fprintf(file, "Runtime Statistics\n");
-  std::fprintf(file, "------------------\n");
-  std::fprintf(file, "Machine name: %s\n", host);
-  std::fprintf(file, "User time   %6.1f seconds\n", secs(ru.ru_utime));
-  std::fprintf(file, "System time %6.1f seconds\n\n", secs(ru.ru_stime));
-  std::fprintf(file, "Maximum resident size            = %ld K\n", ru.ru_maxrss);
-  std::fprintf(file, "Page faults    = %ld\n", ru.ru_majflt);
-  std::fprintf(file, "Swaps          = %ld\n", ru.ru_nswap);
-  std::fprintf(file, "Input blocks   = %ld\n", ru.ru_inblock);
-  std::fprintf(file, "Output blocks  = %ld\n", ru.ru_oublock);
-  std::fprintf(file, "Context switch (voluntary)   = %ld\n", ru.ru_nvcsw);
-  std::fprintf(file, "Context switch (involuntary) = %ld\n", ru.ru_nivcsw);
-}
-
 void cmd_poll_user_signal() {
   if (g_sigusr1) {
     g_sigusr1 = 0;
@@ -169,7 +122,7 @@ void Cmd_Pkg_init(VamorEnv* env) {
   rl_attempted_completion_function = cmd_attempted_completion;
 
   VamorEnv_set_value(env, "cmdStartTime",
-                     reinterpret_cast<void*>(static_cast<intptr_t>(cmd_cpu_time_ms() + 1)));
+                     reinterpret_cast<void*>(static_cast<intptr_t>(util_cpu_time() + 1)));
 }
 
 void Cmd_Pkg_quit(VamorEnv* env) {
@@ -258,7 +211,7 @@ FILE* Cmd_open_file_along_path(VamorEnv* env, const char* name, const char* mode
       }
     }
   }
-  if (opened.empty()) opened = expand_tilde(name);
+  if (opened.empty()) opened = util_tilde_expand(name);
   FILE* f = std::fopen(opened.c_str(), mode);
   if (f == nullptr && !silent) std::perror(opened.c_str());
   if (real_name) *real_name = opened;

@@ -223,37 +223,3 @@ TEST_F(CmdTest, PagerPipeRunsTheProgramWithoutAShell) {
 }
 
 }  // namespace
-
-#include "core/cmd/cmdGetopt.h"
-
-namespace {
-
-// The option scanner of the shell commands.
-TEST(CmdGetopt, GroupedLettersArgumentsAndErrors) {
-  auto scan = [](std::vector<std::string> words, const char* spec) {
-    std::vector<char*> argv;
-    for (auto& w : words) argv.push_back(w.data());
-    argv.push_back(nullptr);
-    std::string seen;
-    cmd_getopt_reset();
-    int c;
-    while ((c = cmd_getopt(static_cast<int>(words.size()), argv.data(), spec)) != EOF) {
-      seen += static_cast<char>(c);
-      if (cmd_optarg != nullptr) seen += std::string("=") + cmd_optarg + ";";
-    }
-    return seen + "|" + std::to_string(cmd_optind);
-  };
-  EXPECT_EQ(scan({"echo", "-2n", "x"}, "ha2no:"), "2n|2");
-  EXPECT_EQ(scan({"echo", "-ofile", "x"}, "ha2no:"), "o=file;|2");
-  EXPECT_EQ(scan({"echo", "-o", "file", "-a", "x"}, "ha2no:"), "o=file;a|4");
-  EXPECT_EQ(scan({"echo", "--", "-a"}, "ha2no:"), "|2");
-  EXPECT_EQ(scan({"echo", "-", "-a"}, "ha2no:"), "|1");
-  EXPECT_EQ(scan({"echo", "x", "-a"}, "ha2no:"), "|1");
-  testing::internal::CaptureStderr();
-  EXPECT_EQ(scan({"echo", "-z"}, "ha2no:"), "?|2");
-  EXPECT_EQ(scan({"echo", "-o"}, "ha2no:"), "?|2");
-  EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "echo: unknown option z\necho: o requires an argument\n");
-}
-
-}  // namespace

@@ -67,8 +67,13 @@ void exec_program(const std::string& path, const std::vector<std::string>& args,
 
 std::string bin_dir() {
   const char* d = std::getenv("KORLIX_BIN_DIR");
-  if (d == nullptr) throw std::runtime_error("KORLIX_BIN_DIR is not set");
-  return d;
+  if (d != nullptr) return d;
+  // Run by hand: the test driver lives in build/tests, the programs in build/bin.
+  char self[4096];
+  ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n <= 0) throw std::runtime_error("KORLIX_BIN_DIR is not set");
+  std::string exe(self, n);
+  return exe.substr(0, exe.rfind('/')) + "/../bin";
 }
 
 std::string make_temp_dir() {

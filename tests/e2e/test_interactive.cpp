@@ -127,3 +127,25 @@ TEST(Interactive, HistoryFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// The line editor knows the program by its own name: an inputrc section
+// for "korlix" applies, one for the framework's name does not.
+TEST(Interactive, LineEditorApplicationName) {
+  std::string dir = e2e::make_temp_dir();
+  e2e::write_file(dir + "/inputrc",
+                  "$if korlix\n\"\\C-xk\": \"echo korlix-section\\n\"\n$endif\n"
+                  "$if Vamor\n\"\\C-xv\": \"echo vamor-section\\n\"\n$endif\n");
+  e2e::PtySession s("korlix", {"-int", "-quiet"}, {{"TERM", "dumb"}, {"INPUTRC", dir + "/inputrc"}});
+  ASSERT_TRUE(s.expect(PROMPT)) << s.output();
+  s.send("\x18k");
+  ASSERT_TRUE(s.expect("korlix-section \r\n")) << s.output();
+  ASSERT_TRUE(s.expect(PROMPT));
+  s.send("\x18v");
+  s.send("\rquit\r");
+  EXPECT_EQ(s.wait_exit(), 0) << s.output();
+  EXPECT_EQ(s.output().find("vamor-section"), std::string::npos) << s.output();
+}
+
+}  // namespace

@@ -345,6 +345,7 @@ void Cmd_restore_output(VamorEnv* env, bool is_file, bool, FILE* saved) {
 }
 
 int Cmd_run_pager_on_file(VamorEnv* env, const std::string& path) {
+  Cmd_check_interrupt(env);  // interrupted before the pager could start
   std::vector<std::string> argv = pager_argv();
   argv.push_back(path);
   StreamMgr_flush_streams(cmd_streams(env));

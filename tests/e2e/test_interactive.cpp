@@ -4,6 +4,7 @@
 
 #include <csignal>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "e2e/e2e_util.h"
 
@@ -37,13 +38,15 @@ TEST(Interactive, InterruptDuringACommand) {
   std::string lib = e2e::make_temp_dir();
   mkdir((lib + "/help").c_str(), 0755);
   e2e::write_file(lib + "/help/echoCmd.txt", "manual\n");
-  e2e::write_file(lib + "/slowpager", "#!/bin/sh\nexec sleep 30\n", true);
+  const std::string started = lib + "/pager-started";
+  e2e::write_file(lib + "/slowpager", "#!/bin/sh\ntouch " + started + "\nexec sleep 30\n", true);
   e2e::PtySession s("korlix", {"-int", "-quiet"},
                     {{"TERM", "dumb"}, {"KORLIX_LIBRARY_PATH", lib}, {"PAGER", lib + "/slowpager"}});
   ASSERT_TRUE(s.expect(PROMPT)) << s.output();
   s.send("help echo\r");
   ASSERT_TRUE(s.expect("help echo\r\n"));
-  usleep(300000);
+  for (int i = 0; i < 500 && access(started.c_str(), F_OK) != 0; ++i) usleep(20000);
+  usleep(50000);
   s.send("\x03");
   ASSERT_TRUE(s.expect("Interrupt\r\n", 5)) << s.output();
   ASSERT_TRUE(s.expect(PROMPT)) << s.output();

@@ -57,8 +57,11 @@ void Cmd_set_alias(VamorEnv* env, const char* name,
                    const std::vector<std::string>& words);
 void Cmd_remove_alias(VamorEnv* env, const char* name);
 
-// History of the lines read interactively (event n is element n - 1).
-std::vector<std::string>& Cmd_get_history(VamorEnv* env);
+// History of the lines read interactively: event n (from 1) is element
+// n - 1.
+int Cmd_history_size(VamorEnv* env);
+const char* Cmd_history_event(VamorEnv* env, int index);
+void Cmd_history_add(VamorEnv* env, const char* line);
 
 // Execution.
 int Cmd_execute_command_line(VamorEnv* env, const char* line);

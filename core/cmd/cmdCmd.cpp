@@ -263,7 +263,7 @@ static int CommandSource(VamorEnv* env, int argc, char** argv) {
       if (changed && interactive) StreamMgr_print_output(s, "%s\n", subst.c_str());
 
       if (interactive && !subst.empty()) {
-        Cmd_get_history(env).push_back(subst);
+        Cmd_history_add(env, subst.c_str());
         if (FILE* hf = Cmd_get_history_file()) {
           std::fprintf(hf, "%s\n", subst.c_str());
           std::fflush(hf);
@@ -330,12 +330,11 @@ static int CommandHistory(VamorEnv* env, int argc, char** argv) {
     }
   }
   {
-    const std::vector<std::string>& hist = Cmd_get_history(env);
-    const int n = static_cast<int>(hist.size());
+    const int n = Cmd_history_size(env);
     StreamMgr* s = cmd_streams(env);
     for (int i = (num < n ? n - num : 0); i < n; ++i) {
       if (numbers) StreamMgr_print_output(s, "%d\t", i + 1);
-      StreamMgr_print_output(s, "%s\n", hist[i].c_str());
+      StreamMgr_print_output(s, "%s\n", Cmd_history_event(env, i));
     }
     return 0;
   }

@@ -5,19 +5,12 @@
 #include <csignal>
 #include <cctype>
 #include <cstring>
-#include <map>
+#include <cstdlib>
+
+#include "core/utils/array.h"
+#include "core/utils/avl.h"
 
 namespace {
-
-struct CmdTable {
-  std::map<std::string, CommandDescriptor*> cmds;  // byte order of names
-};
-struct AliasTable {
-  std::map<std::string, AliasDescriptor*> aliases;
-};
-struct History {
-  std::vector<std::string> lines;
-};
 
 const char* const CMD_TABLE_KEY = "__cmd_cmd_table__";
 const char* const ALIAS_TABLE_KEY = "__cmd_alias_table__";
@@ -30,11 +23,48 @@ char g_shell_char = '!';
 VamorEnv* g_running_env = nullptr;
 volatile sig_atomic_t g_interrupted = 0;
 
-CmdTable* cmd_table(VamorEnv* env) {
-  return static_cast<CmdTable*>(VamorEnv_get_value(env, CMD_TABLE_KEY));
+// The command and alias tables: avl trees ordered by the byte order of the
+// names (the key is the name held by the descriptor).
+avl_tree* cmd_table(VamorEnv* env) {
+  return static_cast<avl_tree*>(VamorEnv_get_value(env, CMD_TABLE_KEY));
 }
-AliasTable* alias_table(VamorEnv* env) {
-  return static_cast<AliasTable*>(VamorEnv_get_value(env, ALIAS_TABLE_KEY));
+avl_tree* alias_table(VamorEnv* env) {
+  return static_cast<avl_tree*>(VamorEnv_get_value(env, ALIAS_TABLE_KEY));
+}
+array_t* history(VamorEnv* env) {
+  return static_cast<array_t*>(VamorEnv_get_value(env, HISTORY_KEY));
+}
+
+int compare_names(const void* a, const void* b) {
+  return std::strcmp(static_cast<const char*>(a), static_cast<const char*>(b));
+}
+
+void free_command(void* d) { cmd_command_free(static_cast<CommandDescriptor*>(d)); }
+void free_alias(void* d) { delete static_cast<AliasDescriptor*>(d); }
+
+// Removes the entry of that name; its value, or none.
+void* table_remove(avl_tree* table, const char* name) {
+  void* key = const_cast<char*>(name);
+  void* value = nullptr;
+  return avl_delete(table, &key, &value) ? value : nullptr;
+}
+
+void* table_find(avl_tree* table, const char* name) {
+  void* value = nullptr;
+  return avl_lookup(table, name, &value) ? value : nullptr;
+}
+
+// The values of a table in the order of their names.
+template <class T>
+std::vector<T*> table_values(const avl_tree* table) {
+  std::vector<T*> values;
+  if (table == nullptr) return values;
+  avl_generator* gen = avl_init_gen(const_cast<avl_tree*>(table), AVL_FORWARD);
+  void* key;
+  void* value;
+  while (avl_gen(gen, &key, &value)) values.push_back(static_cast<T*>(value));
+  avl_free_gen(gen);
+  return values;
 }
 
 bool is_blank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
@@ -59,30 +89,30 @@ void install_interrupt_handler() {
 // ---------------------------------------------------------------- tables
 
 void cmd_tables_create(VamorEnv* env) {
-  VamorEnv_set_value(env, CMD_TABLE_KEY, new CmdTable);
-  VamorEnv_set_value(env, ALIAS_TABLE_KEY, new AliasTable);
-  VamorEnv_set_value(env, HISTORY_KEY, new History);
+  VamorEnv_set_value(env, CMD_TABLE_KEY, avl_init_table(compare_names));
+  VamorEnv_set_value(env, ALIAS_TABLE_KEY, avl_init_table(compare_names));
+  VamorEnv_set_value(env, HISTORY_KEY, array_alloc(char*, 0));
 }
 
 void cmd_tables_destroy(VamorEnv* env) {
-  auto* ct = static_cast<CmdTable*>(VamorEnv_remove_value(env, CMD_TABLE_KEY));
+  auto* ct = static_cast<avl_tree*>(VamorEnv_remove_value(env, CMD_TABLE_KEY));
   if (ct) {
     if (cmd_completion_table() == ct) cmd_set_completion_table(nullptr);
-    for (auto& kv : ct->cmds) cmd_command_free(kv.second);
-    delete ct;
+    avl_free_table(ct, nullptr, free_command);
   }
-  auto* at = static_cast<AliasTable*>(VamorEnv_remove_value(env, ALIAS_TABLE_KEY));
-  if (at) {
-    for (auto& kv : at->aliases) delete kv.second;
-    delete at;
+  auto* at = static_cast<avl_tree*>(VamorEnv_remove_value(env, ALIAS_TABLE_KEY));
+  if (at) avl_free_table(at, nullptr, free_alias);
+  auto* h = static_cast<array_t*>(VamorEnv_remove_value(env, HISTORY_KEY));
+  if (h) {
+    for (int i = 0; i < array_n(h); ++i) std::free(array_fetch(char*, h, i));
+    array_free(h);
   }
-  delete static_cast<History*>(VamorEnv_remove_value(env, HISTORY_KEY));
 }
 
 std::vector<std::string> cmd_table_names(const void* table) {
   std::vector<std::string> names;
-  if (table)
-    for (auto& kv : static_cast<const CmdTable*>(table)->cmds) names.push_back(kv.first);
+  for (CommandDescriptor* d : table_values<CommandDescriptor>(static_cast<const avl_tree*>(table)))
+    names.push_back(d->name);
   return names;
 }
 
@@ -90,30 +120,25 @@ const void* cmd_table_of(VamorEnv* env) { return cmd_table(env); }
 
 void Cmd_add_command(VamorEnv* env, const char* name, CommandFunction fp,
                      int changes_hmgr, bool reentrant) {
-  CmdTable* t = cmd_table(env);
-  auto it = t->cmds.find(name);
-  if (it != t->cmds.end()) {
+  avl_tree* t = cmd_table(env);
+  if (void* old = table_remove(t, name)) {
     if (opt_verbose_level_gt(cmd_opts(env), 1))
       Logger_log(cmd_logger(env), "warning: redefining '%s'\n", name);
-    cmd_command_free(it->second);
-    t->cmds.erase(it);
+    free_command(old);
   }
-  t->cmds[name] = new CommandDescriptor{name, fp, changes_hmgr, reentrant};
+  auto* d = new CommandDescriptor{name, fp, changes_hmgr, reentrant};
+  avl_insert(t, const_cast<char*>(d->name.c_str()), d);
 }
 
 bool Cmd_remove_command(VamorEnv* env, const char* name) {
-  CmdTable* t = cmd_table(env);
-  auto it = t->cmds.find(name);
-  if (it == t->cmds.end()) return false;
-  cmd_command_free(it->second);
-  t->cmds.erase(it);
+  void* old = table_remove(cmd_table(env), name);
+  if (old == nullptr) return false;
+  free_command(old);
   return true;
 }
 
 CommandDescriptor_ptr Cmd_get_command(VamorEnv* env, const char* name) {
-  CmdTable* t = cmd_table(env);
-  auto it = t->cmds.find(name);
-  return it == t->cmds.end() ? nullptr : it->second;
+  return static_cast<CommandDescriptor*>(table_find(cmd_table(env), name));
 }
 
 bool Cmd_is_command_defined(VamorEnv* env, const char* name) {
@@ -131,33 +156,32 @@ std::vector<std::string> Cmd_get_command_names(VamorEnv* env) {
 }
 
 const AliasDescriptor* Cmd_get_alias(VamorEnv* env, const char* name) {
-  AliasTable* t = alias_table(env);
-  auto it = t->aliases.find(name);
-  return it == t->aliases.end() ? nullptr : it->second;
+  return static_cast<AliasDescriptor*>(table_find(alias_table(env), name));
 }
 
 std::vector<const AliasDescriptor*> Cmd_get_aliases(VamorEnv* env) {
   std::vector<const AliasDescriptor*> res;
-  for (auto& kv : alias_table(env)->aliases) res.push_back(kv.second);
+  for (AliasDescriptor* a : table_values<AliasDescriptor>(alias_table(env))) res.push_back(a);
   return res;
 }
 
-void Cmd_set_alias(VamorEnv* env, const char* name,
-                   const std::vector<std::string>& words) {
+void Cmd_set_alias(VamorEnv* env, const char* name, const std::vector<std::string>& words) {
   Cmd_remove_alias(env, name);
-  alias_table(env)->aliases[name] = new AliasDescriptor{name, words};
+  auto* a = new AliasDescriptor{name, words};
+  avl_insert(alias_table(env), const_cast<char*>(a->name.c_str()), a);
 }
 
 void Cmd_remove_alias(VamorEnv* env, const char* name) {
-  AliasTable* t = alias_table(env);
-  auto it = t->aliases.find(name);
-  if (it == t->aliases.end()) return;
-  delete it->second;
-  t->aliases.erase(it);
+  if (void* old = table_remove(alias_table(env), name)) free_alias(old);
 }
 
-std::vector<std::string>& Cmd_get_history(VamorEnv* env) {
-  return static_cast<History*>(VamorEnv_get_value(env, HISTORY_KEY))->lines;
+int Cmd_history_size(VamorEnv* env) { return array_n(history(env)); }
+
+const char* Cmd_history_event(VamorEnv* env, int i) { return array_fetch(char*, history(env), i); }
+
+void Cmd_history_add(VamorEnv* env, const char* line) {
+  array_t* h = history(env);
+  array_insert(char*, h, array_n(h), strdup(line));
 }
 
 // ---------------------------------------------------------------- splitting

@@ -61,7 +61,8 @@ bool Cmd_history_substitute(VamorEnv* env, const std::string& line,
     result = line;
     return true;
   }
-  const std::vector<std::string>& hist = Cmd_get_history(env);
+  std::vector<std::string> hist;
+  for (int i = 0; i < Cmd_history_size(env); ++i) hist.push_back(Cmd_history_event(env, i));
   const std::string* last = hist.empty() ? nullptr : &hist.back();
 
   if (line[start] == '^') {

@@ -144,7 +144,7 @@ bool Cmd_read_input_line(VamorEnv* env, std::string& line, size_t size,
     if (prompt != nullptr) {
       StreamMgr_flush_streams(cmd_streams(env));
       const char hc = Cmd_history_char(env);
-      const int next_event = static_cast<int>(Cmd_get_history(env).size()) + 1;
+      const int next_event = Cmd_history_size(env) + 1;
       for (const char* p = prompt; *p; ++p) {
         if (*p == hc) std::fprintf(stdout, "%d", next_event);
         else std::fputc(*p, stdout);

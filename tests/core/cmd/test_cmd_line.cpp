@@ -104,13 +104,13 @@ TEST_F(CmdTest, ExpandVariables) {
 }
 
 TEST_F(CmdTest, HistorySubstitution) {
-  auto& hist = Cmd_get_history(env_);
   std::string r;
   bool changed = false;
   EXPECT_FALSE(Cmd_history_substitute(env_, "%%", r, &changed));
   EXPECT_EQ(err(), "Event 0 not found\n");
 
-  hist = {"set verbose_level 1", "echo hello"};
+  Cmd_history_add(env_, "set verbose_level 1");
+  Cmd_history_add(env_, "echo hello");
   struct Case {
     const char* line;
     const char* result;

@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <stdexcept>
 
@@ -76,10 +77,22 @@ std::string bin_dir() {
   return exe.substr(0, exe.rfind('/')) + "/../bin";
 }
 
+namespace {
+std::vector<std::string> g_temp_dirs;
+void remove_temp_dirs() {
+  for (const std::string& d : g_temp_dirs) {
+    std::error_code ec;
+    std::filesystem::remove_all(d, ec);
+  }
+}
+}  // namespace
+
 std::string make_temp_dir() {
   char tmpl[] = "/tmp/korlix-e2e-XXXXXX";
   char* d = mkdtemp(tmpl);
   if (d == nullptr) throw std::runtime_error("mkdtemp failed");
+  if (g_temp_dirs.empty()) std::atexit(remove_temp_dirs);
+  g_temp_dirs.push_back(d);
   return d;
 }
 

@@ -220,6 +220,8 @@ TEST_F(CmdTest, PagerPipeRunsTheProgramWithoutAShell) {
   ASSERT_NE(std::fgets(buf, sizeof buf, f), nullptr);
   std::fclose(f);
   EXPECT_STREQ(buf, "paged text\n");
+  std::remove(target.c_str());
+  rmdir(dir.c_str());
 }
 
 }  // namespace

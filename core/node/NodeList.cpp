@@ -66,7 +66,7 @@ NodeList_ptr new_list() {
   NodeList_ptr self = new NodeList();
   self->first = self->last = nullptr;
   self->size = 0;
-  self->occurrences = new_assoc();
+  self->occurrences = node_new_pointer_assoc();
   return self;
 }
 

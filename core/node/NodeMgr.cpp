@@ -268,6 +268,18 @@ bool node_is_temporal_op(node_ptr n) {
   }
 }
 
+namespace {
+int mixed_pointer_hash(const void* key, int modulus) {
+  uint64_t x = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(key));
+  x ^= x >> 33;
+  x *= 0xff51afd7ed558ccdull;
+  x ^= x >> 33;
+  return static_cast<int>(x % static_cast<uint64_t>(modulus));
+}
+}  // namespace
+
+hash_ptr node_new_pointer_assoc() { return new_assoc_with_params(assoc_ptr_cmp, mixed_pointer_hash); }
+
 void node_swap_pointers(node_ptr* a, node_ptr* b) {
   node_ptr t = *a;
   *a = *b;

@@ -144,10 +144,19 @@ int WordNumber_get_max_width() { return g_max_width; }
 /* ------------------------------------------------------------------ manager */
 
 WordNumberMgr::WordNumberMgr(VamorEnv* env)
-    : EnvObject(env), key_nodes_(env), key_strings_(ustring_mgr_init()) {}
+    : EnvObject(env), number_hash_(node_new_pointer_assoc()), key_nodes_(env), key_strings_(ustring_mgr_init()) {}
+
+namespace {
+/* Frees the constant of one entry and has the entry deleted. */
+assoc_retval word_number_mgr_free_entry(void*, void* value, void*) {
+  delete static_cast<WordNumber_ptr>(value);
+  return ASSOC_DELETE;
+}
+}  // namespace
 
 WordNumberMgr::~WordNumberMgr() {
-  for (auto& entry : number_hash_) delete entry.second;
+  clear_assoc_and_free_entries(number_hash_, word_number_mgr_free_entry);
+  free_assoc(number_hash_);
   UStringMgr_destroy(key_strings_);
 }
 
@@ -162,11 +171,11 @@ WordNumber_ptr WordNumberMgr::find_or_create(uint64_t value, int width, const ch
     key = key_nodes_.find_node(width, NODE_PTR(static_cast<uintptr_t>(value & 0xFFFFFFFFu)),
                                NODE_PTR(static_cast<uintptr_t>(value >> 32)), 0);
   }
-  auto it = number_hash_.find(key);
-  if (it != number_hash_.end()) return it->second;
-  WordNumber_ptr w = new (std::nothrow) WordNumber{value, width, interned};
+  WordNumber_ptr w = static_cast<WordNumber_ptr>(find_assoc(number_hash_, key));
+  if (w != nullptr) return w;
+  w = new (std::nothrow) WordNumber{value, width, interned};
   if (w == nullptr) return nullptr;
-  number_hash_.emplace(key, w);
+  insert_assoc(number_hash_, key, w);
   return w;
 }
 

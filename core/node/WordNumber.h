@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
-#include <unordered_map>
 
 #include "core/node/node.h"
+#include "core/utils/assoc.h"
 
 struct WordNumber {
   uint64_t value;
@@ -66,7 +66,7 @@ class WordNumberMgr : public EnvObject {
   VamorEnv* env() const { return environment(); }
 
  private:
-  std::unordered_map<const void*, WordNumber_ptr> number_hash_;
+  hash_ptr number_hash_;  // key node or parsed text -> constant
   NodeMgr key_nodes_;
   UStringMgr* key_strings_;
 };

@@ -8,6 +8,7 @@
 #include "core/node/node_types.h"
 
 #include "core/utils/NodeServices.h"
+#include "core/utils/assoc.h"
 #include "core/utils/object.h"
 
 typedef struct node Node;
@@ -61,6 +62,11 @@ bool node_is_temporal_op(node_ptr n);
 void node_swap_pointers(node_ptr* a, node_ptr* b);
 inline node_ptr node_get_nil() { return nullptr; }
 inline node_ptr node_list_new() { return nullptr; }
+
+/* A pointer-key table whose hash mixes all the bits of the key, so that
+   aligned addresses (nodes, interned texts) spread over every bin. Only
+   the speed of look-ups depends on it, never an order. */
+hash_ptr node_new_pointer_assoc();
 
 /* Orders two nodes by creation number (null first); never by address. */
 int node_compare_by_id(node_ptr a, node_ptr b);

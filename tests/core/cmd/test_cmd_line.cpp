@@ -225,3 +225,32 @@ TEST_F(CmdTest, PagerPipeRunsTheProgramWithoutAShell) {
 }
 
 }  // namespace
+
+namespace {
+
+// Output redirected into a file and back.
+TEST_F(CmdTest, RedirectOutputIntoAFileAndBack) {
+  char dir_tmpl[] = "/tmp/korlix-redirect-XXXXXX";
+  std::string dir = mkdtemp(dir_tmpl);
+  const std::string target = dir + "/out.txt";
+  FILE* saved = nullptr;
+  ASSERT_EQ(Cmd_redirect_output_saving(env_, target.c_str(), false, &saved), 0);
+  ASSERT_EQ(Cmd_execute_command_line(env_, "echo redirected"), 0);
+  Cmd_restore_output(env_, true, false, saved);
+  ASSERT_EQ(Cmd_execute_command_line(env_, "echo restored"), 0);
+  EXPECT_EQ(out(), "restored \n");
+  FILE* f = std::fopen(target.c_str(), "r");
+  ASSERT_NE(f, nullptr);
+  char buf[64] = {};
+  ASSERT_NE(std::fgets(buf, sizeof buf, f), nullptr);
+  std::fclose(f);
+  EXPECT_STREQ(buf, "redirected \n");
+  FILE* none = nullptr;
+  EXPECT_EQ(Cmd_redirect_output_saving(env_, "/nonexistent/dir/x", false, &none), 1);
+  EXPECT_EQ(none, nullptr);
+  EXPECT_EQ(err(), "Unable to open file \"/nonexistent/dir/x\".\n");
+  std::remove(target.c_str());
+  rmdir(dir.c_str());
+}
+
+}  // namespace

@@ -95,6 +95,20 @@ TEST(Interactive, InitFilesAreRead) {
   EXPECT_EQ(r.out, "korlix > hello \nkorlix > ");
   auto s = e2e::run("korlix", {"-int", "-quiet", "-s"}, "hi\nquit\n", {{"HOME", home}});
   EXPECT_EQ(s.err, "unknown command 'hi'\n");
+
+  // The master file of the library directory first, then the home file and
+  // the current directory's; the same file only once.
+  std::string lib = e2e::make_temp_dir();
+  std::string cwd = e2e::make_temp_dir();
+  e2e::write_file(lib + "/master.korlixrc", "echo master\n");
+  e2e::write_file(home + "/.korlixrc", "echo home\n");
+  e2e::write_file(cwd + "/.korlixrc", "echo cwd\n");
+  auto both = e2e::run("korlix", {"-int", "-quiet"}, "quit\n",
+                       {{"HOME", home}, {"KORLIX_LIBRARY_PATH", lib}}, cwd);
+  EXPECT_EQ(both.out, "master \nhome \ncwd \nkorlix > ");
+  auto same = e2e::run("korlix", {"-int", "-quiet"}, "quit\n",
+                       {{"HOME", home}, {"KORLIX_LIBRARY_PATH", lib}}, home);
+  EXPECT_EQ(same.out, "master \nhome \nkorlix > ");
 }
 
 }  // namespace

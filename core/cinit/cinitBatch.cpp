@@ -75,31 +75,42 @@ void VamorCore_default_batch(VamorEnv* env) {
       run("build_boolean_model");
       run("write_boolean_model");
     }
-    // The BMC flow and the BDD checks need the BMC, property and decision
-    // diagram packages; with the commands of the flow they run through them.
+    // Checking every property needs the property database and the BMC and
+    // decision-diagram engines; a flow that gets here without them must not
+    // end as if it had checked the model.
+    auto engines_missing = [&]() {
+      ErrorMgr_internal_error(errmgr, "batch model checking needs the property database and "
+                                      "the checking engines, which this program does not contain");
+    };
     if (OptsHandler_is_option_registered(opts, "bmc_mode") &&
         OptsHandler_get_bool_option_value(opts, "bmc_mode")) {
       if (opt_verbose_level_gt(opts, 0)) Logger_log(logger, "Entering BMC mode...\n");
       run("bmc_setup");
-      return;
+      engines_missing();
     }
     run("build_model");
-    if (opt_check_fsm(opts) && opt_cone_of_influence(opts)) {
-      StreamMgr_print_error(streams,
-                            "WARNING: Check for totality of the transition relation cannot currently\n"
-                            "performed in batch mode if the cone of influence reduction has been enabled.\n");
-      ErrorMgr_exit(errmgr, 1);
+    if (opt_check_fsm(opts)) {
+      if (opt_cone_of_influence(opts)) {
+        StreamMgr_print_error(streams,
+                              "WARNING: Check for totality of the transition relation cannot currently\n"
+                              "performed in batch mode if the cone of influence reduction has been enabled.\n");
+        ErrorMgr_exit(errmgr, 1);
+      }
+      engines_missing();
     }
-    if (get_prop_no(opts) != -1) {
-      std::string line = "check_property -n " + std::to_string(get_prop_no(opts));
-      run(line.c_str());
-    }
+    if (get_prop_no(opts) == -1) engines_missing();
+    std::string line = "check_property -n " + std::to_string(get_prop_no(opts));
+    run(line.c_str());
     if (opt_verbose_level_gt(opts, 0)) run("print_usage");
-    if (opt_print_reachable(opts) && opt_cone_of_influence(opts)) {
-      StreamMgr_print_error(streams,
-                            "WARNING: Statistics of reachable states is not currently available\n"
-                            "in batch mode if cone of influence reduction has been enabled.\n");
-      ErrorMgr_exit(errmgr, 1);
+    if (opt_enable_reorder(opts)) engines_missing();
+    if (opt_print_reachable(opts)) {
+      if (opt_cone_of_influence(opts)) {
+        StreamMgr_print_error(streams,
+                              "WARNING: Statistics of reachable states is not currently available\n"
+                              "in batch mode if cone of influence reduction has been enabled.\n");
+        ErrorMgr_exit(errmgr, 1);
+      }
+      engines_missing();
     }
   });
   if (recovered) {

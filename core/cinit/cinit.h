@@ -108,7 +108,7 @@ void CInit_read_init_files(VamorEnv* env);
 std::string CInit_get_library_path();
 
 void cinit_print_help_text(FILE* file, const char* text, int indent);
-std::vector<std::string> cinit_cmd_line_split(const char* text);
+
 
 // ---------------------------------------------------------------- banners
 

@@ -7,12 +7,13 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
-#include <strings.h>
+#include <map>
 #include <sys/stat.h>
 
 #include "core/cinit/base.h"
 #include "core/cinit/opt.h"
 #include "core/cmd/cmd.h"
+#include "core/utils/avl.h"
 
 #ifndef KORLIX_LIBRARY_DIR
 #define KORLIX_LIBRARY_DIR "/usr/local/share/korlix"
@@ -30,22 +31,36 @@ StreamMgr* env_streams(VamorEnv* env) {
 void add_option(const char* name, const char* help, const char* arg_name,
                 CmdLineOptionHandler handler, const char* bound, bool is_public,
                 bool deprecated, const char* required, const char* conflicts) {
-  CmdLineOption o;
-  o.name = name;
-  o.help = help;
-  o.arg_name = arg_name != nullptr ? arg_name : "";
-  o.handler = handler;
-  o.bound_option = bound != nullptr ? bound : "";
-  o.is_public = is_public;
-  o.deprecated = deprecated;
-  o.required = required != nullptr ? required : "";
-  if (conflicts != nullptr) o.conflicts = cinit_cmd_line_split(conflicts);
-  cinit_core_data().cmd_line_options[name] = o;
+  VamorCoreData& d = cinit_core_data();
+  auto* o = new CmdLineOption;
+  o->name = name;
+  o->help = help;
+  o->arg_name = arg_name != nullptr ? arg_name : "";
+  o->handler = handler;
+  o->bound_option = bound != nullptr ? bound : "";
+  o->is_public = is_public;
+  o->deprecated = deprecated;
+  if (required != nullptr) o->required = ustring_mgr_string_alloc(d.strings, required);
+  o->conflicts = cinit_cmd_line_split(d.strings, conflicts != nullptr ? conflicts : "");
+  // A later registration of the same name replaces the earlier one.
+  string_ptr key = ustring_mgr_string_alloc(d.strings, name);
+  if (void* old = remove_assoc(d.cmd_line_options, key))
+    cinit_cmd_line_option_free(static_cast<CmdLineOption*>(old));
+  insert_assoc(d.cmd_line_options, key, o);
 }
 
-std::string join_names(const std::vector<std::string>& names) {
+// Every word followed by one blank.
+std::string join_words(const std::vector<std::string>& words) {
   std::string r;
-  for (auto& n : names) r += n + " ";
+  for (const std::string& w : words) r += w + " ";
+  return r;
+}
+
+// The texts of a list of interned names.
+std::vector<std::string> names_of(Olist* names) {
+  std::vector<std::string> r;
+  for (OlistIter it = Olist_first_iter(names); !OlistIter_is_end(it); it = OlistIter_next(it))
+    r.push_back(UString_get_text(static_cast<string_ptr>(OlistIter_element(it))));
   return r;
 }
 
@@ -96,8 +111,8 @@ bool mono_handler(OptsHandler* opts, const char*, VamorEnv*) {
   return OptsHandler_set_option_value(opts, "partition_method", "Monolithic");
 }
 
-int strcasecmp_names(const std::string& a, const std::string& b) {
-  return strcasecmp(a.c_str(), b.c_str());
+int compare_names_ignoring_case(const void* a, const void* b) {
+  return Utils_strcasecmp(static_cast<const char*>(a), static_cast<const char*>(b));
 }
 
 void print_usage_screen(VamorEnv* env) {
@@ -108,23 +123,30 @@ void print_usage_screen(VamorEnv* env) {
   std::fprintf(err, "   -h | -help\n");
   cinit_print_help_text(err, "prints out current message", 6);
 
-  std::vector<const CmdLineOption*> sorted;
-  for (auto& kv : cinit_core_data().cmd_line_options)
-    if (kv.second.is_public) sorted.push_back(&kv.second);
-  std::stable_sort(sorted.begin(), sorted.end(), [](const CmdLineOption* a, const CmdLineOption* b) {
-    return strcasecmp_names(a->name, b->name) < 0;
-  });
-  for (const CmdLineOption* o : sorted) {
+  // Public options in the order of their names, without regard to case.
+  avl_tree* sorted = avl_init_table(compare_names_ignoring_case);
+  for (CmdLineOption* o : cinit_cmd_line_options())
+    if (o->is_public) avl_insert(sorted, const_cast<char*>(o->name.c_str()), o);
+  std::vector<const CmdLineOption*> listed;
+  avl_generator* gen = avl_init_gen(sorted, AVL_FORWARD);
+  void* key;
+  void* value;
+  while (avl_gen(gen, &key, &value)) listed.push_back(static_cast<CmdLineOption*>(value));
+  avl_free_gen(gen);
+  avl_free_table(sorted, nullptr, nullptr);
+
+  for (const CmdLineOption* o : listed) {
     std::string head = o->arg_name.empty() ? o->name : o->name + " " + o->arg_name;
     cinit_print_help_text(err, head.c_str(), 3);
     cinit_print_help_text(err, o->help.c_str(), 6);
-    if (!o->required.empty()) {
-      std::string t = "NOTE: Requires option \"" + o->required + "\"";
+    if (o->required != nullptr) {
+      std::string t = std::string("NOTE: Requires option \"") + UString_get_text(o->required) + "\"";
       cinit_print_help_text(err, t.c_str(), 6);
     }
-    if (!o->conflicts.empty()) {
+    if (!Olist_is_empty(o->conflicts)) {
       std::string t = std::string("NOTE: Incompatible with option") +
-                      (o->conflicts.size() > 1 ? "s" : "") + " " + join_names(o->conflicts);
+                      (Olist_get_size(o->conflicts) > 1 ? "s" : "") + " " +
+                      cinit_join_names(o->conflicts);
       cinit_print_help_text(err, t.c_str(), 6);
     }
     if (o->deprecated) {
@@ -145,19 +167,26 @@ int shell_exit_status(int status) { return (status == -3 || status == -5) ? -1 :
 
 // ----------------------------------------------------------------- registration
 
-std::vector<std::string> cinit_cmd_line_split(const char* text) {
-  std::vector<std::string> words;
+Olist* cinit_cmd_line_split(UStringMgr* strings, const char* text) {
+  Olist* names = Olist_create();
   std::string w;
   for (const char* p = text;; ++p) {
     if (*p == '\0' || *p == ' ') {
-      if (!w.empty() && std::find(words.begin(), words.end(), w) == words.end()) words.push_back(w);
+      if (!w.empty()) {
+        string_ptr name = ustring_mgr_string_alloc(strings, w.c_str());
+        if (!Olist_contains(names, name)) Olist_append(names, name);
+      }
       w.clear();
       if (*p == '\0') break;
     } else {
       w += *p;
     }
   }
-  return words;
+  return names;
+}
+
+std::string cinit_join_names(const Olist* names) {
+  return join_words(names_of(const_cast<Olist*>(names)));
 }
 
 void VamorCore_add_env_cmd_line_option(const char* name, const char* help, const char* arg_name,
@@ -365,7 +394,6 @@ void CInit_read_init_files(VamorEnv* env) {
 bool VamorCore_main(VamorEnv* env, int argc, char** argv, int* status) {
   OptsHandler_ptr opts = env_opts(env);
   StreamMgr* streams = env_streams(env);
-  auto& table = cinit_core_data().cmd_line_options;
   *status = 0;
   set_program_path(opts, argv[0]);
 
@@ -384,24 +412,24 @@ bool VamorCore_main(VamorEnv* env, int argc, char** argv, int* status) {
       set_input_file(opts, argv[i]);
       break;
     }
-    auto it = table.find(name);
+    const CmdLineOption* option = cinit_find_cmd_line_option(name.c_str());
     if (std::find(given.begin(), given.end(), name) != given.end()) {
       StreamMgr_print_error(streams,
                             "Warning: Option \"%s\" given more than once.\n"
                             "Warning: Only the first occurrence will be taken into account\n",
                             name.c_str());
-      if (it != table.end() && !it->second.arg_name.empty()) ++i;
+      if (option != nullptr && !option->arg_name.empty()) ++i;
       continue;
     }
-    if (it == table.end()) {
+    if (option == nullptr) {
       StreamMgr_print_error(streams, "The command line option \"%s\" is unknown\n", name.c_str());
       *status = -1;
       break;
     }
     given.push_back(name);
-    const CmdLineOption& o = it->second;
-    if (!o.required.empty()) required[name] = o.required;
-    if (!o.conflicts.empty()) conflicts[name] = o.conflicts;
+    const CmdLineOption& o = *option;
+    if (o.required != nullptr) required[name] = UString_get_text(o.required);
+    if (!Olist_is_empty(o.conflicts)) conflicts[name] = names_of(o.conflicts);
 
     const char* value = nullptr;
     if (!o.arg_name.empty()) {
@@ -455,7 +483,7 @@ bool VamorCore_main(VamorEnv* env, int argc, char** argv, int* status) {
           }
         if (!clash.empty()) {
           std::string text = "Option " + name + " cannot be used with option" +
-                             (clash.size() > 1 ? "s" : "") + " " + join_names(clash);
+                             (clash.size() > 1 ? "s" : "") + " " + join_words(clash);
           cinit_print_help_text(StreamMgr_get_error_stream(streams), text.c_str(), 0);
           *status = -1;
         }

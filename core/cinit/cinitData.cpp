@@ -17,6 +17,39 @@
 
 namespace {
 std::unique_ptr<VamorCoreData> g_data;
+
+assoc_retval free_option_entry(void*, void* value, void*) {
+  cinit_cmd_line_option_free(static_cast<CmdLineOption*>(value));
+  return ASSOC_DELETE;
+}
+
+assoc_retval collect_option(void*, void* value, void* arg) {
+  static_cast<std::vector<CmdLineOption*>*>(arg)->push_back(static_cast<CmdLineOption*>(value));
+  return ASSOC_CONTINUE;
+}
+}  // namespace
+
+VamorCoreData::VamorCoreData()
+    : strings(ustring_mgr_init()), cmd_line_options(new_assoc()) {}
+
+VamorCoreData::~VamorCoreData() {
+  clear_assoc_and_free_entries(cmd_line_options, free_option_entry);
+  free_assoc(cmd_line_options);
+  UStringMgr_destroy(strings);
+}
+
+void cinit_cmd_line_option_free(CmdLineOption* option) { delete option; }
+
+CmdLineOption* cinit_find_cmd_line_option(const char* name) {
+  VamorCoreData& d = cinit_core_data();
+  return static_cast<CmdLineOption*>(
+      find_assoc(d.cmd_line_options, ustring_mgr_string_alloc(d.strings, name)));
+}
+
+std::vector<CmdLineOption*> cinit_cmd_line_options() {
+  std::vector<CmdLineOption*> all;
+  assoc_foreach(cinit_core_data().cmd_line_options, collect_option, &all);
+  return all;
 }
 
 VamorCoreData& cinit_core_data() {

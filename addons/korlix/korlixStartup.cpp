@@ -63,6 +63,7 @@ int korlix_signal_guard(VamorEnv* env) {
   auto* errmgr = static_cast<ErrorMgr*>(VamorEnv_get_value(env, ENV_ERROR_MANAGER));
   auto* streams = static_cast<StreamMgr*>(VamorEnv_get_value(env, ENV_STREAM_MANAGER));
   ErrorMgr_reset_long_jmp(errmgr);
+  Cmd_take_interrupt_abandon();
   if (cinit_run_protected(env, []() {})) {
     // Only an interrupt is reported as a signal; any other failure has
     // already reported itself.

@@ -129,8 +129,8 @@ void VamorCore_default_batch(VamorEnv* env);
 // by that thread.
 int CInit_run_with_large_stack(int (*body)(int, char**), int argc, char** argv);
 
-// Process-wide record of a delivered termination or interrupt signal, so that
-// a batch routine can tell a signal from an ordinary failure.
+// Whether an interrupt is pending or abandoned a command since the previous
+// call: a batch routine tells a signal from an ordinary failure by it.
 bool CInit_signal_received();
 
 // The compile package installs the printer of the model statistics that

@@ -27,7 +27,7 @@ void* thread_main(void* p) {
 
 }  // namespace
 
-bool CInit_signal_received() { return Cmd_interrupt_pending(); }
+bool CInit_signal_received() { return Cmd_take_interrupt_abandon() || Cmd_interrupt_pending(); }
 
 int CInit_run_with_large_stack(int (*body)(int, char**), int argc, char** argv) {
   ThreadCall call{body, argc, argv, 0};
@@ -61,6 +61,7 @@ void VamorCore_default_batch(VamorEnv* env) {
   };
 
   ErrorMgr_reset_long_jmp(errmgr);
+  Cmd_take_interrupt_abandon();
   const bool recovered = cinit_run_protected(env, [&]() {
     run("read_model");
     run("flatten_hierarchy");

@@ -89,6 +89,8 @@ bool Cmd_read_input_line(VamorEnv* env, std::string& line, size_t size,
 // error manager) when an interrupt is pending.
 void cmd_interrupt_handler(int sig);
 bool Cmd_interrupt_pending();
+// Whether an interrupt abandoned a command since the previous call.
+bool Cmd_take_interrupt_abandon();
 void Cmd_check_interrupt(VamorEnv* env);
 
 // Files.

@@ -22,6 +22,7 @@ const int ALIAS_SUBST_LIMIT = 20;
 char g_shell_char = '!';
 VamorEnv* g_running_env = nullptr;
 volatile sig_atomic_t g_interrupted = 0;
+bool g_interrupt_abandoned = false;  // an interrupt abandoned a command
 
 // The command and alias tables: avl trees ordered by the byte order of the
 // names (the key is the name held by the descriptor).
@@ -352,6 +353,12 @@ void cmd_interrupt_handler(int) { g_interrupted = 1; }
 
 bool Cmd_interrupt_pending() { return g_interrupted != 0; }
 
+bool Cmd_take_interrupt_abandon() {
+  const bool r = g_interrupt_abandoned;
+  g_interrupt_abandoned = false;
+  return r;
+}
+
 void Cmd_check_interrupt(VamorEnv* env) {
   if (!g_interrupted) return;
   g_interrupted = 0;
@@ -363,6 +370,7 @@ void Cmd_check_interrupt(VamorEnv* env) {
     StreamMgr_print_error(cmd_streams(env),
                           "Warning: %s status may be not consistent. Use 'reset' command if needed.\n",
                           get_program_name(opts));
+  g_interrupt_abandoned = true;
   ErrorMgr_long_jmp(cmd_errmgr(env));
 }
 

@@ -81,6 +81,7 @@ bool Cmd_history_substitute(VamorEnv* env, const std::string& line,
 
 // Reads one line (with its newline when read from a file) into `line`;
 // false at end of input.  At a terminal the line is read with line editing.
+// Lines are never cut: `size` is the length the caller expects at most.
 bool Cmd_read_input_line(VamorEnv* env, std::string& line, size_t size,
                          FILE* file, const char* prompt);
 

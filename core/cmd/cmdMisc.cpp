@@ -137,7 +137,7 @@ long Cmd_get_start_time(VamorEnv* env) {
 
 // ---------------------------------------------------------------- input
 
-bool Cmd_read_input_line(VamorEnv* env, std::string& line, size_t size,
+bool Cmd_read_input_line(VamorEnv* env, std::string& line, size_t,
                          FILE* file, const char* prompt) {
   line.clear();
   if (file != stdin || !isatty(fileno(stdin))) {
@@ -152,8 +152,9 @@ bool Cmd_read_input_line(VamorEnv* env, std::string& line, size_t size,
       std::fflush(stdout);
       StreamMgr_flush_streams(cmd_streams(env));
     }
+    // The whole line, however long: a long line is never cut into two.
     int c;
-    while (line.size() + 1 < size && (c = std::getc(file)) != EOF) {
+    while ((c = std::getc(file)) != EOF) {
       line += static_cast<char>(c);
       if (c == '\n') break;
     }
@@ -177,7 +178,6 @@ bool Cmd_read_input_line(VamorEnv* env, std::string& line, size_t size,
   size_t e = s.find_last_not_of(" \t");
   s = b == std::string::npos ? std::string() : s.substr(b, e - b + 1);
   if (!s.empty()) add_history(s.c_str());
-  if (s.size() > size - 1) s.resize(size - 1);
   line = s;
   return true;
 }

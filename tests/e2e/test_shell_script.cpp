@@ -266,12 +266,13 @@ TEST(ShellScript, QuitStatuses) {
   EXPECT_EQ(run_script("korlix", "quit -x\n").status, 0);
 }
 
-// Deeply nested sourcing and a long command line do not exhaust the stack.
-TEST(ShellScript, DeepAliasChainsAndLongLines) {
+// A line longer than 65,535 characters runs as one command.
+TEST(ShellScript, LongLines) {
   std::string line = "echo";
-  for (int i = 0; i < 20000; ++i) line += " w";
+  for (int i = 0; i < 40000; ++i) line += " w";
   auto r = run_script("korlix", script(line + "\n"));
-  EXPECT_EQ(r.out.size(), 20000u * 2 + 1);
+  EXPECT_EQ(r.out.size(), 40000u * 2 + 1);
+  EXPECT_EQ(r.err, "");
 }
 
 }  // namespace

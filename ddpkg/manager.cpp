@@ -17,6 +17,7 @@ namespace ddpkg {
 namespace {
 constexpr std::size_t kChunkBytes = std::size_t(1) << 21;  // one huge page
 constexpr std::size_t kChunkNodes = kChunkBytes / sizeof(Node);
+static_assert(sizeof(Node) == 32, "nodes are 32-byte aligned in their chunks; the computed table relies on it");
 constexpr std::uint32_t kFreeIndex = 0xFFFFFFFFu;  // marks a node on the free list
 constexpr std::size_t kMinGcLimit = 1u << 19;
 

@@ -148,7 +148,7 @@ void Manager::subtableInsert(Subtable& s, Node* n) {
   std::size_t pos = hashPair(n->T, n->E) >> s.shift;
   n->next = s.slots[pos];
   s.slots[pos] = n;
-  if (++s.keys > 2 * s.slots.size()) subtableGrow(s);
+  if (++s.keys > s.slots.size()) subtableGrow(s);
 }
 
 void Manager::subtableUnlink(Subtable& s, Node* n) {
@@ -185,7 +185,7 @@ Node* Manager::uniqueInter(std::uint32_t index, Node* T, Node* E) {
   s.slots[pos] = n;
   ++keys_;
   if (keys_ + constKeys_ > stats_.peakNodes) stats_.peakNodes = keys_ + constKeys_;
-  if (++s.keys > 2 * s.slots.size()) subtableGrow(s);
+  if (++s.keys > s.slots.size()) subtableGrow(s);
   return n;
 }
 
@@ -203,7 +203,7 @@ Node* Manager::uniqueConst(LeafValue v) {
   n->next = s.slots[pos];
   s.slots[pos] = n;
   ++constKeys_;
-  if (++s.keys > 2 * s.slots.size()) subtableGrow(s);
+  if (++s.keys > s.slots.size()) subtableGrow(s);
   return n;
 }
 
@@ -218,9 +218,8 @@ void Manager::cacheResize(std::size_t entries) {
   std::size_t n = std::size_t(1) << b;
   std::vector<CacheEntry> fresh(n);
   account(std::ptrdiff_t(n * sizeof(CacheEntry)) - std::ptrdiff_t(cache_.size() * sizeof(CacheEntry)));
-  cache_.swap(fresh);
+  cache_.swap(fresh);  // value-initialised: all entries empty
   cacheShift_ = 64 - b;
-  cacheClear();
   cacheLookupsAtResize_ = stats_.cacheLookups;
   cacheHitsAtResize_ = stats_.cacheHits;
 }

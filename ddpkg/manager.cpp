@@ -267,17 +267,20 @@ void Manager::gcInternal() {
   // together again instead of scattered over the freed places.
   freeList_ = nullptr;
   Node** tail = &freeList_;
-  for (void* c : chunks_) {
-    Node* base = static_cast<Node*>(c);
-    Node* end = base + kChunkNodes;
-    if (base <= bumpNext_ && bumpNext_ <= end) end = bumpNext_;  // untouched part stays for the bump pointer
+  std::size_t count = 0;
+  for (std::size_t c = 0; c < chunks_.size(); ++c) {
+    Node* base = static_cast<Node*>(chunks_[c]);
+    // the last chunk is handed out by the bump pointer: only its used part counts
+    Node* end = c + 1 == chunks_.size() ? bumpNext_ : base + kChunkNodes;
     for (Node* n = base; n != end; ++n)
       if (n->index == kFreeIndex) {
         *tail = n;
         tail = &n->next;
+        ++count;
       }
   }
   *tail = nullptr;
+  freeCount_ = count + std::size_t(bumpEnd_ - bumpNext_);
   cacheClear();
   ++stats_.gcRuns;
   stats_.gcSeconds += seconds(start);

@@ -28,6 +28,29 @@ struct NullResult {
   Error code;
 };
 
+// Depth-first walk from root (then child before else child) that marks
+// each node in the low bit of its chain pointer and lists it once; the
+// caller unmarks the list with unmarkNodes before anything else runs.
+inline void collectNodes(Node* root, std::vector<Node*>& visited) {
+  auto marked = [](Node* n) { return (reinterpret_cast<std::uintptr_t>(n->next) & 1u) != 0; };
+  std::vector<Node*> stack{regular(root)};
+  while (!stack.empty()) {
+    Node* n = stack.back();
+    stack.pop_back();
+    if (marked(n)) continue;
+    n->next = reinterpret_cast<Node*>(reinterpret_cast<std::uintptr_t>(n->next) | 1u);
+    visited.push_back(n);
+    if (n->index != kConstIndex) {
+      stack.push_back(regular(n->E));
+      stack.push_back(n->T);
+    }
+  }
+}
+
+inline void unmarkNodes(const std::vector<Node*>& visited) {
+  for (Node* n : visited) n->next = regular(n->next);
+}
+
 struct OpScope {
   Manager& m;
   explicit OpScope(Manager& mgr) : m(mgr) { ++m.opDepth_; }

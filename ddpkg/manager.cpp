@@ -327,11 +327,10 @@ void Manager::safePoint(Node* a, Node* b, Node* c) {
     } else if (gc) {
       gcInternal();
       std::size_t live = keys_ + constKeys_;
-      // Grow the limit while collections free too little of it: eagerly
-      // (keep it four times the live nodes) up to the fast-growth limit,
-      // then only to twice the live nodes.
-      const std::size_t factor = live < params_.looseUpTo ? 4 : 2;
-      while (factor * live > gcLimit_) gcLimit_ *= 2;
+      // Next collection once the dead nodes reach a share of the live ones:
+      // a large share while the tables are small, half of them afterwards.
+      const std::size_t room = live < params_.looseUpTo ? 3 * live : live / 2;
+      gcLimit_ = std::max(kMinGcLimit, live + room);
     }
     if (growCache) {
       try {

@@ -74,7 +74,6 @@ int main(int argc, char **argv) {
       std::string value = i + 1 < args.size() ? args[++i] : "";
       ostrel::Options probe;
       try {
-        probe = ostrel::Options();
         probe.set(a, value);
       } catch (const ostrel::Options::error &e) {
         std::cerr << "ostrel: " << e.what() << "\n";
@@ -109,6 +108,10 @@ int main(int argc, char **argv) {
     return 3;
   }
   int rc = ostrel_load_aiger(h, rec);
+  // Safety properties come first (one output alone, else the bad states),
+  // then one liveness property per justice property.
+  const int32_t num_safety =
+      (rec->num_outputs == 1 && rec->num_bad == 0 && rec->num_justice == 0) ? 1 : int32_t(rec->num_bad);
   aiger_record_destroy(rec);
   if (rc != 0) {
     std::cerr << "ostrel: " << file << ": cannot load the model\n";
@@ -117,8 +120,6 @@ int main(int argc, char **argv) {
   }
   std::signal(SIGINT, on_signal);
   std::signal(SIGTERM, on_signal);
-  const char *alg = ostrel_get_option(h, "-verb");
-  (void)alg;
   int exit_code = 0;
   bool written = false;
   for (int32_t p = 0;; p++) {
@@ -148,9 +149,7 @@ int main(int argc, char **argv) {
         int32_t *w = ostrel_get_witness(h);
         if (w) {
           // A lasso starts with its loop step; the first entry is then not a literal list.
-          const char *kind = ostrel_get_option(h, "-verb");
-          (void)kind;
-          if (!write_witness(out_path, w, false)) std::cerr << "ostrel: cannot write " << out_path << "\n";
+          if (!write_witness(out_path, w, p >= num_safety)) std::cerr << "ostrel: cannot write " << out_path << "\n";
           ostrel_free(w);
           written = true;
         }

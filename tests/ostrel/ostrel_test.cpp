@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -579,6 +580,50 @@ TEST(OstrelModel, LoadAigerProperties) {
   EXPECT_EQ(c.latches().size(), 1u);
   EXPECT_EQ(aig_var(c.latches()[0]), 2);
   aiger_record_destroy(b.r);
+}
+
+}  // namespace
+
+namespace {
+
+int run_tool(const std::vector<std::string> &args) {
+  const char *bin = std::getenv("KORLIX_BIN_DIR");
+  std::string tool = std::string(bin ? bin : "build/bin") + "/ostrel";
+  pid_t pid = fork();
+  if (pid == 0) {
+    int null = open("/dev/null", O_WRONLY);
+    dup2(null, 1);
+    dup2(null, 2);
+    std::vector<char *> argv{const_cast<char *>(tool.c_str())};
+    for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(tool.c_str(), argv.data());
+    _exit(127);
+  }
+  int st = 0;
+  waitpid(pid, &st, 0);
+  return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+}
+
+TEST(OstrelTool, ExitStatusAndWitnessFile) {
+  aiger_record *unsafe = mutex(false), *safe = mutex(true);
+  std::string u = write_temp(unsafe), s = write_temp(safe);
+  if (run_tool({"-h"}) == 127) GTEST_SKIP() << "ostrel executable not found";
+  std::string ctx = u + ".ctx";
+  EXPECT_EQ(run_tool({"-w", "-o", ctx, u}), 1);
+  std::ifstream in(ctx);
+  std::string first;
+  std::getline(in, first);
+  EXPECT_EQ(first.rfind(":", 0), 0u);
+  EXPECT_EQ(run_tool({s}), 0);
+  EXPECT_EQ(run_tool({"-a", "bmc", "-k", "3", s}), 2);
+  EXPECT_EQ(run_tool({"-a", "nosuch", s}), 3);
+  EXPECT_EQ(run_tool({"/nonexistent/model.aig"}), 3);
+  unlink(u.c_str());
+  unlink(s.c_str());
+  unlink(ctx.c_str());
+  aiger_record_destroy(unsafe);
+  aiger_record_destroy(safe);
 }
 
 }  // namespace

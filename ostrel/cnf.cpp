@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <mutex>
 
 namespace ostrel {
 
@@ -22,7 +21,7 @@ void CnfScratch::reset() {
   stack.clear();
   gate_stack.clear();
   leaves.clear();
-  for (AigNode *n : visited) marks[n->id] = 0;
+  for (uint64_t id : visited) marks[id] = 0;
   visited.clear();
 }
 
@@ -55,8 +54,15 @@ void CnfSink::flush() { enc->solver->add_clause(enc->clause); }
 // ---------------------------------------------------------------------------
 // Encoder
 
+// Conversions never nest, so all encoders of a thread share one workspace and
+// its tables keep their capacity from one conversion to the next.
+static CnfScratch *thread_scratch() {
+  static thread_local CnfScratch scratch;
+  return &scratch;
+}
+
 CnfEncoder::CnfEncoder(AigManager *aig, SatSolver *solver, bool simple, bool freeze)
-    : aig(aig), solver(solver), scratch(new CnfScratch), simple(simple), freeze(freeze) {
+    : aig(aig), solver(solver), scratch(thread_scratch()), simple(simple), freeze(freeze) {
   int32_t v = solver->new_var();
   var_of_id(aig_id(aig->aig_true()));
   var_of[aig_id(aig->aig_true())] = v;
@@ -64,7 +70,7 @@ CnfEncoder::CnfEncoder(AigManager *aig, SatSolver *solver, bool simple, bool fre
   solver->add_clause(solver->lits);
 }
 
-CnfEncoder::~CnfEncoder() { delete scratch; }
+CnfEncoder::~CnfEncoder() = default;
 
 int32_t CnfEncoder::lookup(AigEdge e) {
   int32_t v = var_of_id(aig_id(e));
@@ -77,10 +83,7 @@ void CnfEncoder::set_var(AigEdge e, int32_t var) {
   var_of[aig_id(e)] = var;
 }
 
-void CnfEncoder::reset_scratch() {
-  delete scratch;
-  scratch = new CnfScratch;
-}
+void CnfEncoder::reset_scratch() { scratch->reset(); }
 
 int32_t CnfEncoder::encode(AigEdge e) {
   int32_t l = lookup(e);
@@ -102,7 +105,7 @@ void CnfEncoder::fanout_pass(AigEdge r) {
     AigNode *n = aig_node(e);
     uint8_t &m = s.mark(n->id);
     if (m == 1) continue;
-    if (m == 0) s.visited.push_back(n);
+    if (m == 0) s.visited.push_back(n->id);
     m = 1;
     s.fanout[n->id] = 0;
     if (n->right && var_of_id(n->id) == 0) {
@@ -219,25 +222,22 @@ uint16_t isop(uint16_t L, uint16_t U, int var, std::vector<Cube4> &out) {
   return uint16_t((R0 & LO[var]) | (R1 & HI[var]) | R2);
 }
 
-std::vector<std::vector<uint8_t>> *build_table() {
-  auto *table = new std::vector<std::vector<uint8_t>>(65536);
-  std::vector<Cube4> cubes;
-  for (uint32_t t = 0; t < 65536; t++) {
-    cubes.clear();
-    isop(uint16_t(t), uint16_t(t), 3, cubes);
-    auto &entry = (*table)[t];
-    for (const Cube4 &c : cubes) entry.push_back(uint8_t(27 * c[0] + 9 * c[1] + 3 * c[2] + c[3]));
-  }
-  return table;
-}
-
 }  // namespace
 
-const std::vector<std::vector<uint8_t>> &cnf_cover_table() {
-  static std::once_flag once;
-  static std::vector<std::vector<uint8_t>> *table = nullptr;
-  std::call_once(once, [] { table = build_table(); });
-  return *table;
+const std::vector<uint8_t> &cnf_cover(uint16_t t) {
+  struct Table {
+    std::vector<std::vector<uint8_t>> entries = std::vector<std::vector<uint8_t>>(65536);
+    std::vector<bool> done = std::vector<bool>(65536, false);
+  };
+  static thread_local Table table;
+  if (!table.done[t]) {
+    std::vector<Cube4> cubes;
+    isop(t, t, 3, cubes);
+    auto &entry = table.entries[t];
+    for (const Cube4 &c : cubes) entry.push_back(uint8_t(27 * c[0] + 9 * c[1] + 3 * c[2] + c[3]));
+    table.done[t] = true;
+  }
+  return table.entries[t];
 }
 
 // ---------------------------------------------------------------------------
@@ -355,8 +355,7 @@ bool cut_filter(const Cut &m, std::vector<Cut> &list) {
 }
 
 int cut_cost(const Cut &c, const CnfScratch &s, int32_t &fanout_sum) {
-  const auto &table = cnf_cover_table();
-  int cost = 10 * int(table[c.truth].size() + table[uint16_t(~c.truth)].size());
+  int cost = 10 * int(cnf_cover(c.truth).size() + cnf_cover(uint16_t(~c.truth)).size());
   fanout_sum = 0;
   for (int i = 0; i < c.size; i++) {
     uint64_t id = aig_id(c.leaves[i]);
@@ -403,7 +402,7 @@ void cnf_enumerate_cuts(CnfEncoder &enc, AigEdge r, CnfScratch &s, int limit, bo
       }
       stack.pop_back();
       uint8_t &mk2 = s.mark(n->id);
-      if (mk2 == 0) s.visited.push_back(n);
+      if (mk2 == 0) s.visited.push_back(n->id);
       mk2 = 3;
       std::vector<Cut> &list = s.cuts[n->id];
       list.clear();
@@ -422,7 +421,7 @@ void cnf_enumerate_cuts(CnfEncoder &enc, AigEdge r, CnfScratch &s, int limit, bo
         }
     } else {
       stack.pop_back();
-      if (mk == 0) s.visited.push_back(n);
+      if (mk == 0) s.visited.push_back(n->id);
       s.mark(n->id) = 3;
       s.cuts[n->id].assign(1, trivial_cut(AigEdge(n), T));
     }
@@ -477,7 +476,7 @@ std::vector<AigNode *> cnf_collect_cover(CnfEncoder &enc, AigEdge r, CnfScratch 
     stack.pop_back();
     uint8_t &mk = s.mark(n->id);
     if (mk == 2) continue;
-    if (mk == 0) s.visited.push_back(n);
+    if (mk == 0) s.visited.push_back(n->id);
     mk = 2;
     if (n->right && enc.var_of_id(n->id) == 0) {
       list.push_back(n);
@@ -492,7 +491,6 @@ std::vector<AigNode *> cnf_collect_cover(CnfEncoder &enc, AigEdge r, CnfScratch 
 void cnf_advanced(AigManager &, CnfSink &sink, CnfScratch &s, AigEdge r) {
   CnfEncoder &enc = *sink.enc;
   s.reset();
-  const auto &table = cnf_cover_table();
   enc.fanout_pass(r);
   cnf_enumerate_cuts(enc, r, s, 10, true);
   cnf_select_cuts(enc, r, s);
@@ -512,7 +510,7 @@ void cnf_advanced(AigManager &, CnfSink &sink, CnfScratch &s, AigEdge r) {
     for (int phase = 0; phase < 2; phase++) {
       uint16_t t = phase == 0 ? uint16_t(~c.truth) : c.truth;
       int32_t head = phase == 0 ? -v : v;
-      for (uint8_t code : table[t]) {
+      for (uint8_t code : cnf_cover(t)) {
         sink.clear();
         sink.push_lit(head);
         unsigned q = code;

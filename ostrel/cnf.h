@@ -30,7 +30,7 @@ struct CnfScratch {
   std::vector<AigEdge> gate_stack;
   std::vector<AigEdge> leaves;
   std::vector<uint8_t> marks;
-  std::vector<AigNode *> visited;
+  std::vector<uint64_t> visited;  // ids of the nodes whose mark left 0
   std::vector<std::vector<Cut>> cuts;
   std::vector<int32_t> area;
 
@@ -42,9 +42,11 @@ struct CnfScratch {
   void reset();
 };
 
-// Cover table for all 65536 functions of four inputs: entry t lists cube codes
-// 27*d0 + 9*d1 + 3*d2 + d3 (1 positive, 0 negated, 2 absent input).
-const std::vector<std::vector<uint8_t>> &cnf_cover_table();
+// Cover of a function of four inputs given by its truth table: a list of
+// cube codes 27*d0 + 9*d1 + 3*d2 + d3 (1 positive, 0 negated, 2 absent input)
+// whose cubes form an irredundant sum of products. Entries are computed on
+// first use and kept for the thread's lifetime.
+const std::vector<uint8_t> &cnf_cover(uint16_t truth);
 
 class CnfEncoder;
 
@@ -71,7 +73,7 @@ class CnfEncoder {
   int32_t literal(AigEdge e) { return lookup(e); }
   void set_var(AigEdge e, int32_t var);
   void set_literal(AigEdge e, int32_t var) { set_var(e, var); }
-  // Replaces the scratch workspace; the node-to-variable table is kept.
+  // Gives the encoder a clean workspace; the node-to-variable table is kept.
   void reset_scratch();
   void clear_cache() { reset_scratch(); }
 
@@ -82,7 +84,7 @@ class CnfEncoder {
 
   AigManager *aig;
   SatSolver *solver;
-  CnfScratch *scratch;
+  CnfScratch *scratch;  // shared workspace of the thread, not owned
   bool simple;
   bool freeze;
   std::vector<int32_t> var_of;

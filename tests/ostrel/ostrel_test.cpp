@@ -485,6 +485,46 @@ TEST(OstrelLiveness, KLivenessProvesAndRefutes) {
   }
 }
 
+// A counter modulo 6 whose justice literal holds at value 5: the lasso needs
+// six steps, so K-liveness extends k (adding latches to the proof's model)
+// before its BMC complement reaches the loop; a second proof on the same
+// handle starts from the model as loaded and finds the same answer.
+TEST(OstrelLiveness, LongLassoAndRepeatedProofs) {
+  Builder b;
+  std::vector<unsigned> q;
+  for (int i = 0; i < 3; i++) q.push_back(b.var());
+  unsigned at5 = b.eq_const(q, 5);
+  unsigned c1 = q[0], inc0 = q[0] ^ 1;
+  unsigned inc1 = b.xor_(q[1], c1);
+  unsigned c2 = b.and_(q[1], c1);
+  unsigned inc2 = b.xor_(q[2], c2);
+  aiger_record_add_latch(b.r, q[0], b.and_(inc0, at5 ^ 1), nullptr);
+  aiger_record_add_latch(b.r, q[1], b.and_(inc1, at5 ^ 1), nullptr);
+  aiger_record_add_latch(b.r, q[2], b.and_(inc2, at5 ^ 1), nullptr);
+  aiger_record_add_justice(b.r, 1, &at5, nullptr);
+  ostrel_handle *h = ostrel_create();
+  ASSERT_EQ(ostrel_load_aiger(h, b.r), 0);
+  std::string first;
+  for (int round = 0; round < 2; round++) {
+    ASSERT_EQ(ostrel_prove(h, 0), 1);
+    int32_t *w = ostrel_get_witness(h);
+    ASSERT_NE(w, nullptr);
+    std::vector<std::vector<unsigned>> steps;
+    int loop = witness_check::split_witness(w, true, steps);
+    EXPECT_TRUE(witness_check::replay_lasso(b.r, 0, loop, steps));
+    char **stats = ostrel_get_stats(h);
+    std::string k = stats[1];
+    for (size_t i = 0; stats[i]; i++) ostrel_free(stats[i]);
+    ostrel_free(stats);
+    if (round == 0) first = k;
+    EXPECT_NE(k, "0");
+    EXPECT_EQ(k, first);
+    ostrel_free(w);
+  }
+  ostrel_destroy(h);
+  aiger_record_destroy(b.r);
+}
+
 // ---------------------------------------------------------------------------
 // C interface
 

@@ -279,9 +279,14 @@ bool Cut::merge(const Cut &a, const Cut &b, Cut &out) {
 
 static uint16_t stretch(const Cut &out, const Cut &a) {
   int pos[4] = {0, 0, 0, 0};
-  for (int k = 0; k < a.size; k++)
+  bool same = true;
+  for (int k = 0; k < a.size; k++) {
     for (int m = 0; m < out.size; m++)
       if (out.leaves[m] == a.leaves[k]) pos[k] = m;
+    same = same && pos[k] == k;
+  }
+  // A table over the first leaves in place needs no change.
+  if (same) return a.truth;
   uint16_t t = 0;
   for (int b = 0; b < 16; b++) {
     int idx = 0;

@@ -407,6 +407,42 @@ TEST(OstrelProvers, GeneratedFamiliesAgree) {
   }
 }
 
+// Every IC3 variant the options select must keep the verdict and produce
+// witnesses that check.
+TEST(OstrelProvers, Ic3OptionVariantsAgree) {
+  const std::vector<std::vector<std::pair<const char *, const char *>>> variants = {
+      {{"-m", "0"}},
+      {{"-m", "2"}},
+      {{"-m", "3"}, {"-r", "5"}},
+      {{"-r", "5"}, {"-v", "0"}},
+      {{"-x", "1"}},
+      {{"-i", "0"}},
+      {{"-G", "0"}},
+      {{"-C", "0"}},
+      {{"-O", "0"}},
+      {{"-O", "2"}},
+      {{"-J", "1"}},
+      {{"-I", "1"}, {"-X", "2"}},
+      {{"-I", "1"}, {"-g", "0"}, {"-D", "1"}},
+      {{"-u", "0"}},
+      {{"-P", "0"}, {"-s", "minisat-core"}},
+      {{"-A", "20"}},
+  };
+  struct Fam {
+    aiger_record *r;
+    int expected;
+  };
+  std::vector<Fam> fams = {{counter(4, 11, 14), 0}, {counter(4, 15, 14), 1}, {shift(6, true), 0},
+                           {shift(5, false), 1},    {mutex(true), 0},         {mutex(false), 1}};
+  for (size_t v = 0; v < variants.size(); v++)
+    for (size_t f = 0; f < fams.size(); f++) {
+      Outcome o = run(fams[f].r, "ic3", variants[v]);
+      EXPECT_EQ(o.status, fams[f].expected) << "variant " << v << " family " << f;
+      EXPECT_TRUE(o.witness_ok) << "variant " << v << " family " << f;
+    }
+  for (Fam &f : fams) aiger_record_destroy(f.r);
+}
+
 std::string bench_dir() {
   if (const char *d = std::getenv("KORLIX_AIGER_BENCH")) return d;
   const char *src = std::getenv("KORLIX_SOURCE_DIR");
@@ -664,6 +700,101 @@ TEST(OstrelTool, ExitStatusAndWitnessFile) {
   unlink(ctx.c_str());
   aiger_record_destroy(unsafe);
   aiger_record_destroy(safe);
+}
+
+}  // namespace
+
+#include "ostrel/bmc.h"
+#include "ostrel/kind.h"
+#include "ostrel/tsim.h"
+#include "ostrel/unroller.h"
+
+namespace {
+
+TEST(OstrelUtils, StatmAndMemory) {
+  EXPECT_EQ(statm_pages("250 120 7", 9), 120);
+  EXPECT_EQ(statm_pages("250", 3), 250);
+  EXPECT_GT(resident_bytes(), 0u);
+  EXPECT_GE(cpu_time(), 0.0);
+}
+
+TEST(OstrelModel, JusticeMonitorsAndUnrolling) {
+  Builder b;
+  unsigned i = b.input(), t = b.var();
+  aiger_record_add_latch(b.r, t, t ^ 1, nullptr);
+  unsigned lits[2] = {t, i};
+  aiger_record_add_justice(b.r, 2, lits, nullptr);
+  aiger_record_add_fairness(b.r, 1, nullptr);
+  Model m;
+  m.load_aiger(b.r);
+  // Fairness plus two justice literals: three monitors, one reset input.
+  EXPECT_EQ(m.latches().size(), 4u);
+  EXPECT_EQ(m.inputs().size(), 2u);
+  EXPECT_EQ(aig_var(m.inputs()[1]), 7);  // primed latch 3, monitors 4..6, then the input
+  ASSERT_EQ(m.properties().size(), 1u);
+  EXPECT_EQ(m.properties()[0].kind, 1);
+  // Unrolling: the toggle latch alternates, inputs get fresh variables.
+  AigEdge l = m.latches()[0], in = m.inputs()[0];
+  Unroller u(m, false);
+  EXPECT_EQ(u.unroll(l, 1), aig_not(l));
+  EXPECT_EQ(u.unroll(l, 2), l);
+  int32_t before = m.next_var_id;
+  AigEdge i3 = u.unroll(in, 3);
+  EXPECT_EQ(u.unroll(in, 3), i3);
+  EXPECT_NE(u.unroll(in, 2), i3);
+  EXPECT_EQ(m.next_var_id, before + 2);
+  Unroller own(m, true);
+  EXPECT_EQ(aig_var(own.unroll(in, 1)), m.next_var_id);
+  EXPECT_EQ(m.next_var_id, before + 2);
+  aiger_record_destroy(b.r);
+}
+
+TEST(OstrelTernarySim, StepsAndInit) {
+  Builder b;
+  unsigned i = b.input(), x = b.var(), y = b.var();
+  aiger_record_add_latch(b.r, x, y, nullptr);
+  aiger_record_add_latch(b.r, y, b.and_(x, i), nullptr);
+  aiger_record_set_latch_reset(b.r, y, y);
+  Model m;
+  m.load_aiger(b.r);
+  TernarySimulator sim(m);
+  sim.init({1, 2}, {2});
+  EXPECT_EQ(TernarySimulator::to_string(sim.state), "0x");
+  sim.set_state({1, 0});
+  sim.step({2});
+  EXPECT_EQ(ternary_text(sim.state), "0x");
+  sim.set_state({0, 1});
+  sim.step({1});
+  EXPECT_EQ(ternary_text(sim.state), "10");
+  EXPECT_EQ(ternary_text({0, 1, 2}), "01x");
+  aiger_record_destroy(b.r);
+}
+
+TEST(OstrelProvers, BoundedStatistics) {
+  aiger_record *r = counter(3, 7, 5);
+  Model m;
+  m.load_aiger(r);
+  Options o;
+  o.maxdepth = 3;
+  BMC bmc(o, m, 0);
+  EXPECT_EQ(bmc.prove(), 2);
+  auto s = bmc.get_stats();
+  ASSERT_EQ(s.size(), 5u);
+  EXPECT_EQ(s[0], (std::pair<std::string, std::string>("reached_depth", "4")));
+  EXPECT_EQ(s[4].first, "memory_used_mb");
+  std::vector<Cube> cex;
+  EXPECT_EQ(bmc.get_counterexample(cex), -2);
+  o.maxdepth = 0;
+  BMC full(o, m, 0);
+  EXPECT_EQ(full.prove(), 0);
+  EXPECT_EQ(full.get_counterexample(cex), -1);
+  EXPECT_EQ(cex.size(), 6u);
+  KInduction kind(o, m, 0);
+  EXPECT_EQ(kind.prove(), 0);
+  auto ks = kind.get_stats();
+  EXPECT_EQ(ks[0], (std::pair<std::string, std::string>("reached_depth", "5")));
+  EXPECT_EQ(ks[1].first, "num_simple_path_constraints");
+  aiger_record_destroy(r);
 }
 
 }  // namespace

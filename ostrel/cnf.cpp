@@ -249,6 +249,9 @@ void Cut::compute_signature() {
 }
 
 bool Cut::merge(const Cut &a, const Cut &b, Cut &out) {
+  // Distinct leaves set distinct signature bits or share one, so more than
+  // four bits mean more than four leaves.
+  if (__builtin_popcount(a.signature | b.signature) > 4) return false;
   if (a.size == 4 && b.size == 4) {
     for (int i = 0; i < 4; i++)
       if (a.leaves[i] != b.leaves[i]) return false;
@@ -277,23 +280,25 @@ bool Cut::merge(const Cut &a, const Cut &b, Cut &out) {
   return true;
 }
 
+// Exchanges inputs i < j of a 4-input truth table.
+static uint16_t swap_inputs(uint16_t t, int i, int j) {
+  const int shift = (1 << j) - (1 << i);
+  const uint16_t m = uint16_t(HI[i] & LO[j]);
+  return uint16_t((t & ~(m | (m << shift))) | ((t & m) << shift) | ((t >> shift) & m));
+}
+
+// The table of a over the leaves of out (a's leaves are among them, both in
+// increasing order): input k moves to the position of a's k-th leaf in out,
+// highest first, so that every move lands on an input the table ignores.
 static uint16_t stretch(const Cut &out, const Cut &a) {
   int pos[4] = {0, 0, 0, 0};
-  bool same = true;
-  for (int k = 0; k < a.size; k++) {
-    for (int m = 0; m < out.size; m++)
-      if (out.leaves[m] == a.leaves[k]) pos[k] = m;
-    same = same && pos[k] == k;
+  for (int k = 0, m = 0; k < a.size; k++) {
+    while (out.leaves[m] != a.leaves[k]) m++;
+    pos[k] = m;
   }
-  // A table over the first leaves in place needs no change.
-  if (same) return a.truth;
-  uint16_t t = 0;
-  for (int b = 0; b < 16; b++) {
-    int idx = 0;
-    for (int k = 0; k < a.size; k++)
-      if (b & (1 << pos[k])) idx |= 1 << k;
-    if (a.truth & (1 << idx)) t |= uint16_t(1 << b);
-  }
+  uint16_t t = a.truth;
+  for (int k = a.size - 1; k >= 0; k--)
+    if (pos[k] != k) t = swap_inputs(t, k, pos[k]);
   return t;
 }
 
@@ -411,6 +416,7 @@ void cnf_enumerate_cuts(CnfEncoder &enc, AigEdge r, CnfScratch &s, int limit, bo
       mk2 = 3;
       std::vector<Cut> &list = s.cuts[n->id];
       list.clear();
+      if (list.capacity() == 0) list.reserve(size_t(limit));  // one allocation per node
       list.push_back(trivial_cut(AigEdge(n), T));
       const std::vector<Cut> &la = s.cuts[l->id], &lb = s.cuts[rr->id];
       bool full = false;

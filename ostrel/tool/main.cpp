@@ -49,7 +49,7 @@ int main(int argc, char **argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   ostrel_handle *h = ostrel_create();
   bool witness = false;
-  std::string out_path, file;
+  std::string out_path, file, algorithm = "ic3";
   for (size_t i = 0; i < args.size(); i++) {
     const std::string &a = args[i];
     if (a == "-h" || a == "--help") {
@@ -81,6 +81,7 @@ int main(int argc, char **argv) {
         return 3;
       }
       ostrel_set_option(h, a.c_str(), value.c_str());
+      if (a == "-a") algorithm = value;
       continue;
     }
     if (!file.empty()) {
@@ -112,6 +113,7 @@ int main(int argc, char **argv) {
   // then one liveness property per justice property.
   const int32_t num_safety =
       (rec->num_outputs == 1 && rec->num_bad == 0 && rec->num_justice == 0) ? 1 : int32_t(rec->num_bad);
+  const int32_t num_properties = num_safety + int32_t(rec->num_justice);
   aiger_record_destroy(rec);
   if (rc != 0) {
     std::cerr << "ostrel: " << file << ": cannot load the model\n";
@@ -122,14 +124,14 @@ int main(int argc, char **argv) {
   std::signal(SIGTERM, on_signal);
   int exit_code = 0;
   bool written = false;
-  for (int32_t p = 0;; p++) {
+  if (num_properties == 0) std::cout << "no property to prove" << std::endl;
+  for (int32_t p = 0; p < num_properties; p++) {
     int r = ostrel_prove(h, p);
-    if (r == -1 && p > 0) {
-      // Past the last property (or a failed proof, reported below).
-      break;
-    }
     if (r == -1) {
-      std::cout << "no property to prove or the proof failed\n";
+      if (algorithm != "ic3" && algorithm != "bmc" && algorithm != "ind")
+        std::cerr << "ostrel: no prover for algorithm `" << algorithm << "' in this build\n";
+      else
+        std::cerr << "ostrel: the proof of property " << p << " failed\n";
       exit_code = 3;
       break;
     }
@@ -157,7 +159,10 @@ int main(int argc, char **argv) {
     } else if (r == 2 && exit_code == 0) {
       exit_code = 2;
     }
-    if (ostrel::interrupted()) break;
+    if (ostrel::interrupted()) {
+      if (exit_code == 0) exit_code = 2;
+      break;
+    }
   }
   std::cout.flush();
   ostrel_destroy(h);

@@ -13,7 +13,8 @@ void CnfScratch::ensure(uint64_t id) {
   size_t n = std::max<size_t>(id + 1, marks.size() * 2);
   marks.resize(n, 0);
   fanout.resize(n, 0);
-  cuts.resize(n);
+  cut_off.resize(n, 0);
+  cut_cnt.resize(n, 0);
   area.resize(n, 0);
 }
 
@@ -23,6 +24,7 @@ void CnfScratch::reset() {
   leaves.clear();
   for (uint64_t id : visited) marks[id] = 0;
   visited.clear();
+  pool.clear();
 }
 
 // ---------------------------------------------------------------------------
@@ -350,12 +352,12 @@ static bool subset(const Cut &a, const Cut &b) {
   return true;
 }
 
-bool cut_filter(const Cut &m, std::vector<Cut> &list) {
-  for (size_t i = 0; i < list.size();) {
+bool cut_filter(const Cut &m, Cut *list, uint8_t &n) {
+  for (size_t i = 0; i < n;) {
     const Cut &e = list[i];
     if (m.size < e.size && subset(m, e)) {
-      list[i] = list.back();
-      list.pop_back();
+      list[i] = list[n - 1];
+      n--;
       continue;
     }
     if (m.size >= e.size && subset(e, m)) return true;
@@ -414,27 +416,31 @@ void cnf_enumerate_cuts(CnfEncoder &enc, AigEdge r, CnfScratch &s, int limit, bo
       uint8_t &mk2 = s.mark(n->id);
       if (mk2 == 0) s.visited.push_back(n->id);
       mk2 = 3;
-      std::vector<Cut> &list = s.cuts[n->id];
-      list.clear();
-      if (list.capacity() == 0) list.reserve(size_t(limit));  // one allocation per node
-      list.push_back(trivial_cut(AigEdge(n), T));
-      const std::vector<Cut> &la = s.cuts[l->id], &lb = s.cuts[rr->id];
+      const int cap = std::min(limit, int(CnfScratch::kMaxCuts));
+      s.new_list(n->id);
+      Cut *list = s.cuts(n->id);
+      uint8_t &cnt = s.cut_cnt[n->id];
+      list[cnt++] = trivial_cut(AigEdge(n), T);
+      const Cut *la = s.cuts(l->id), *lb = s.cuts(rr->id);
+      const uint8_t na = s.cut_cnt[l->id], nb = s.cut_cnt[rr->id];
       bool full = false;
-      for (size_t i = 0; i < la.size() && !full; i++)
-        for (size_t j = 0; j < lb.size() && !full; j++) {
+      for (size_t i = 0; i < na && !full; i++)
+        for (size_t j = 0; j < nb && !full; j++) {
           Cut m;
           if (!Cut::merge(la[i], lb[j], m)) continue;
-          if (filter && cut_filter(m, list)) continue;
+          if (filter && cut_filter(m, list, cnt)) continue;
           m.truth = Cut::and_truth(m, la[i], aig_is_neg(n->left), lb[j], aig_is_neg(n->right));
-          if (Cut::minimize(m, true) && filter) cut_filter(m, list);
-          list.push_back(m);
-          if (int(list.size()) >= limit) full = true;
+          if (Cut::minimize(m, true) && filter) cut_filter(m, list, cnt);
+          list[cnt++] = m;
+          if (int(cnt) >= cap) full = true;
         }
     } else {
       stack.pop_back();
       if (mk == 0) s.visited.push_back(n->id);
       s.mark(n->id) = 3;
-      s.cuts[n->id].assign(1, trivial_cut(AigEdge(n), T));
+      s.new_list(n->id);
+      s.cuts(n->id)[0] = trivial_cut(AigEdge(n), T);
+      s.cut_cnt[n->id] = 1;
     }
   }
 }
@@ -447,7 +453,7 @@ void cnf_select_cuts(CnfEncoder &enc, AigEdge r, CnfScratch &s) {
       stack.pop_back();
       continue;
     }
-    if (n->right && enc.var_of_id(n->id) == 0 && s.cuts[n->id].size() >= 2) {
+    if (n->right && enc.var_of_id(n->id) == 0 && s.cut_cnt[n->id] >= 2) {
       AigNode *l = aig_node(n->left), *rr = aig_node(n->right);
       bool lm = s.mark(l->id) == 4, rm = s.mark(rr->id) == 4;
       if (!lm || !rm) {
@@ -458,10 +464,10 @@ void cnf_select_cuts(CnfEncoder &enc, AigEdge r, CnfScratch &s) {
       stack.pop_back();
       s.mark(n->id) = 4;
       s.area[n->id] = 0;
-      std::vector<Cut> &list = s.cuts[n->id];
+      Cut *list = s.cuts(n->id);
       int best = -1, best_cost = 0;
       int32_t best_fan = 0;
-      for (size_t i = 1; i < list.size(); i++) {
+      for (size_t i = 1; i < s.cut_cnt[n->id]; i++) {
         int32_t fan;
         int cost = cut_cost(list[i], s, fan);
         if (best < 0 || cost < best_cost || (cost == best_cost && fan > best_fan)) {
@@ -491,7 +497,7 @@ std::vector<AigNode *> cnf_collect_cover(CnfEncoder &enc, AigEdge r, CnfScratch 
     mk = 2;
     if (n->right && enc.var_of_id(n->id) == 0) {
       list.push_back(n);
-      const Cut &c = s.cuts[n->id][0];
+      const Cut &c = s.cuts(n->id)[0];
       for (int i = 0; i < c.size; i++) stack.push_back(aig_node(c.leaves[i]));
     }
   }
@@ -511,7 +517,7 @@ void cnf_advanced(AigManager &, CnfSink &sink, CnfScratch &s, AigEdge r) {
     if (enc.var_of_id(n->id)) continue;
     sink.bind_new_var(AigEdge(n));
     int32_t v = enc.var_of[n->id];
-    const Cut &c = s.cuts[n->id][0];
+    const Cut c = s.cuts(n->id)[0];
     if (c.size == 0) {
       sink.clear();
       sink.push_lit(c.truth == 0 ? -v : v);

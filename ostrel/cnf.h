@@ -22,7 +22,9 @@ struct Cut {
   void compute_signature();
 };
 
-bool cut_filter(const Cut &m, std::vector<Cut> &list);
+// Answers whether m is dominated by a cut of the list (n entries); removes the
+// cuts that m dominates.
+bool cut_filter(const Cut &m, Cut *list, uint8_t &n);
 
 struct CnfScratch {
   std::vector<int32_t> fanout;
@@ -31,8 +33,20 @@ struct CnfScratch {
   std::vector<AigEdge> leaves;
   std::vector<uint8_t> marks;
   std::vector<uint64_t> visited;  // ids of the nodes whose mark left 0
-  std::vector<std::vector<Cut>> cuts;
+  // Cut lists of the current run: kMaxCuts slots per node in one pool
+  // (its capacity is kept from run to run), found through cut_off by node id.
+  static constexpr int kMaxCuts = 10;
+  std::vector<Cut> pool;
+  std::vector<uint32_t> cut_off;
+  std::vector<uint8_t> cut_cnt;
   std::vector<int32_t> area;
+
+  Cut *cuts(uint64_t id) { return pool.data() + cut_off[id]; }
+  void new_list(uint64_t id) {
+    cut_off[id] = uint32_t(pool.size());
+    cut_cnt[id] = 0;
+    pool.resize(pool.size() + kMaxCuts);
+  }
 
   void ensure(uint64_t id);
   uint8_t &mark(uint64_t id) {

@@ -24,7 +24,7 @@ void CnfScratch::reset() {
   leaves.clear();
   for (uint64_t id : visited) marks[id] = 0;
   visited.clear();
-  pool.clear();
+  pool_used = 0;
 }
 
 // ---------------------------------------------------------------------------
@@ -253,7 +253,9 @@ void Cut::compute_signature() {
 bool Cut::merge(const Cut &a, const Cut &b, Cut &out) {
   // Distinct leaves set distinct signature bits or share one, so more than
   // four bits mean more than four leaves.
-  if (__builtin_popcount(a.signature | b.signature) > 4) return false;
+  uint32_t bits = a.signature | b.signature;
+  for (int k = 0; k < 5 && bits; k++) bits &= bits - 1;
+  if (bits) return false;
   if (a.size == 4 && b.size == 4) {
     for (int i = 0; i < 4; i++)
       if (a.leaves[i] != b.leaves[i]) return false;

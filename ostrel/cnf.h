@@ -2,6 +2,7 @@
 // conversion (multi-input AND gates) and the conversion by 4-input cuts.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -37,15 +38,17 @@ struct CnfScratch {
   // (its capacity is kept from run to run), found through cut_off by node id.
   static constexpr int kMaxCuts = 10;
   std::vector<Cut> pool;
+  size_t pool_used = 0;
   std::vector<uint32_t> cut_off;
   std::vector<uint8_t> cut_cnt;
   std::vector<int32_t> area;
 
   Cut *cuts(uint64_t id) { return pool.data() + cut_off[id]; }
   void new_list(uint64_t id) {
-    cut_off[id] = uint32_t(pool.size());
+    if (pool_used + kMaxCuts > pool.size()) pool.resize(std::max(2 * pool.size(), pool_used + 64 * kMaxCuts));
+    cut_off[id] = uint32_t(pool_used);
     cut_cnt[id] = 0;
-    pool.resize(pool.size() + kMaxCuts);
+    pool_used += kMaxCuts;
   }
 
   void ensure(uint64_t id);

@@ -13,7 +13,7 @@ AigManager::AigManager() {
   false_ = aig_not(true_);
 }
 
-AigManager::~AigManager() { delete cover_table; }
+AigManager::~AigManager() = default;
 
 AigEdge AigManager::lookup(uint64_t l, uint64_t r) {
   auto it = table_.find(Key{l, r});

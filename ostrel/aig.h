@@ -58,7 +58,6 @@ class AigManager {
   uint64_t next_id() const { return next_id_; }
   // Nodes indexed by id (entry 0 unused).
   const std::vector<AigNode *> &nodes() const { return by_id_; }
-  std::vector<std::vector<uint8_t>> *cover_table = nullptr;
 
  private:
   struct Key {

@@ -100,15 +100,15 @@ int BMC::check_bound(AigEdge bad, int k, bool live) {
 }
 
 void BMC::init_lasso() {
-  for (size_t i = 0; i < model.latches().size(); i++) loop_state.push_back(frozen_var());
+  for (size_t i = 0; i < unroller->latches().size(); i++) loop_state.push_back(frozen_var());
   int32_t l0 = frozen_var();
   loop_starts.push_back(l0);
   int32_t f = unroller->lit(model.aig().aig_false());
   solver->set_frozen(f < 0 ? -f : f, true);
   in_loop = f;
   seen_bad = f;
-  for (size_t i = 0; i < model.latches().size(); i++) {
-    int32_t s = unroller->lit_at(model.latches()[i], 0, true);
+  for (size_t i = 0; i < unroller->latches().size(); i++) {
+    int32_t s = unroller->lit_at(unroller->latches()[i], 0, true);
     solver->set_frozen(s < 0 ? -s : s, true);
     add({-l0, -s, loop_state[i]});
     add({-l0, s, -loop_state[i]});
@@ -120,8 +120,8 @@ void BMC::extend_lasso(AigEdge bad, int k) {
   solver->set_frozen(b < 0 ? -b : b, true);
   unroller->next_frame();
   int32_t l = frozen_var(), i2 = frozen_var(), s2 = frozen_var();
-  for (size_t i = 0; i < model.latches().size(); i++) {
-    int32_t s = unroller->lit_at(model.latches()[i], k + 1, true);
+  for (size_t i = 0; i < unroller->latches().size(); i++) {
+    int32_t s = unroller->lit_at(unroller->latches()[i], k + 1, true);
     solver->set_frozen(s < 0 ? -s : s, true);
     add({-l, -s, loop_state[i]});
     add({-l, s, -loop_state[i]});
@@ -152,8 +152,8 @@ void BMC::extract_counterexample(int k, bool live) {
       if (mv == 1) step.push_back(aig_not(x));
       if (mv == 2) step.push_back(x);
     };
-    for (AigEdge x : model.latches()) put(x);
-    for (AigEdge x : model.inputs()) put(x);
+    for (AigEdge x : unroller->latches()) put(x);
+    for (AigEdge x : unroller->inputs()) put(x);
     if (live && cex_loop == -2 && solver->model_value(loop_starts[size_t(i)]) == 2) cex_loop = i;
     std::sort(step.begin(), step.end(), edge_id_less);
   }

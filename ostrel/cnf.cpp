@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <mutex>
 
 namespace ostrel {
 
@@ -14,7 +13,8 @@ void CnfScratch::ensure(uint64_t id) {
   size_t n = std::max<size_t>(id + 1, marks.size() * 2);
   marks.resize(n, 0);
   fanout.resize(n, 0);
-  cuts.resize(n);
+  cut_off.resize(n, 0);
+  cut_cnt.resize(n, 0);
   area.resize(n, 0);
 }
 
@@ -22,8 +22,9 @@ void CnfScratch::reset() {
   stack.clear();
   gate_stack.clear();
   leaves.clear();
-  for (AigNode *n : visited) marks[n->id] = 0;
+  for (uint64_t id : visited) marks[id] = 0;
   visited.clear();
+  pool_used = 0;
 }
 
 // ---------------------------------------------------------------------------
@@ -55,8 +56,15 @@ void CnfSink::flush() { enc->solver->add_clause(enc->clause); }
 // ---------------------------------------------------------------------------
 // Encoder
 
+// Conversions never nest, so all encoders of a thread share one workspace and
+// its tables keep their capacity from one conversion to the next.
+static CnfScratch *thread_scratch() {
+  static thread_local CnfScratch scratch;
+  return &scratch;
+}
+
 CnfEncoder::CnfEncoder(AigManager *aig, SatSolver *solver, bool simple, bool freeze)
-    : aig(aig), solver(solver), scratch(new CnfScratch), simple(simple), freeze(freeze) {
+    : aig(aig), solver(solver), scratch(thread_scratch()), simple(simple), freeze(freeze) {
   int32_t v = solver->new_var();
   var_of_id(aig_id(aig->aig_true()));
   var_of[aig_id(aig->aig_true())] = v;
@@ -64,7 +72,7 @@ CnfEncoder::CnfEncoder(AigManager *aig, SatSolver *solver, bool simple, bool fre
   solver->add_clause(solver->lits);
 }
 
-CnfEncoder::~CnfEncoder() { delete scratch; }
+CnfEncoder::~CnfEncoder() = default;
 
 int32_t CnfEncoder::lookup(AigEdge e) {
   int32_t v = var_of_id(aig_id(e));
@@ -77,10 +85,7 @@ void CnfEncoder::set_var(AigEdge e, int32_t var) {
   var_of[aig_id(e)] = var;
 }
 
-void CnfEncoder::reset_scratch() {
-  delete scratch;
-  scratch = new CnfScratch;
-}
+void CnfEncoder::reset_scratch() { scratch->reset(); }
 
 int32_t CnfEncoder::encode(AigEdge e) {
   int32_t l = lookup(e);
@@ -102,7 +107,7 @@ void CnfEncoder::fanout_pass(AigEdge r) {
     AigNode *n = aig_node(e);
     uint8_t &m = s.mark(n->id);
     if (m == 1) continue;
-    if (m == 0) s.visited.push_back(n);
+    if (m == 0) s.visited.push_back(n->id);
     m = 1;
     s.fanout[n->id] = 0;
     if (n->right && var_of_id(n->id) == 0) {
@@ -219,25 +224,22 @@ uint16_t isop(uint16_t L, uint16_t U, int var, std::vector<Cube4> &out) {
   return uint16_t((R0 & LO[var]) | (R1 & HI[var]) | R2);
 }
 
-std::vector<std::vector<uint8_t>> *build_table() {
-  auto *table = new std::vector<std::vector<uint8_t>>(65536);
-  std::vector<Cube4> cubes;
-  for (uint32_t t = 0; t < 65536; t++) {
-    cubes.clear();
-    isop(uint16_t(t), uint16_t(t), 3, cubes);
-    auto &entry = (*table)[t];
-    for (const Cube4 &c : cubes) entry.push_back(uint8_t(27 * c[0] + 9 * c[1] + 3 * c[2] + c[3]));
-  }
-  return table;
-}
-
 }  // namespace
 
-const std::vector<std::vector<uint8_t>> &cnf_cover_table() {
-  static std::once_flag once;
-  static std::vector<std::vector<uint8_t>> *table = nullptr;
-  std::call_once(once, [] { table = build_table(); });
-  return *table;
+const std::vector<uint8_t> &cnf_cover(uint16_t t) {
+  struct Table {
+    std::vector<std::vector<uint8_t>> entries = std::vector<std::vector<uint8_t>>(65536);
+    std::vector<bool> done = std::vector<bool>(65536, false);
+  };
+  static thread_local Table table;
+  if (!table.done[t]) {
+    std::vector<Cube4> cubes;
+    isop(t, t, 3, cubes);
+    auto &entry = table.entries[t];
+    for (const Cube4 &c : cubes) entry.push_back(uint8_t(27 * c[0] + 9 * c[1] + 3 * c[2] + c[3]));
+    table.done[t] = true;
+  }
+  return table.entries[t];
 }
 
 // ---------------------------------------------------------------------------
@@ -249,6 +251,11 @@ void Cut::compute_signature() {
 }
 
 bool Cut::merge(const Cut &a, const Cut &b, Cut &out) {
+  // Distinct leaves set distinct signature bits or share one, so more than
+  // four bits mean more than four leaves.
+  uint32_t bits = a.signature | b.signature;
+  for (int k = 0; k < 5 && bits; k++) bits &= bits - 1;
+  if (bits) return false;
   if (a.size == 4 && b.size == 4) {
     for (int i = 0; i < 4; i++)
       if (a.leaves[i] != b.leaves[i]) return false;
@@ -277,18 +284,25 @@ bool Cut::merge(const Cut &a, const Cut &b, Cut &out) {
   return true;
 }
 
+// Exchanges inputs i < j of a 4-input truth table.
+static uint16_t swap_inputs(uint16_t t, int i, int j) {
+  const int shift = (1 << j) - (1 << i);
+  const uint16_t m = uint16_t(HI[i] & LO[j]);
+  return uint16_t((t & ~(m | (m << shift))) | ((t & m) << shift) | ((t >> shift) & m));
+}
+
+// The table of a over the leaves of out (a's leaves are among them, both in
+// increasing order): input k moves to the position of a's k-th leaf in out,
+// highest first, so that every move lands on an input the table ignores.
 static uint16_t stretch(const Cut &out, const Cut &a) {
   int pos[4] = {0, 0, 0, 0};
-  for (int k = 0; k < a.size; k++)
-    for (int m = 0; m < out.size; m++)
-      if (out.leaves[m] == a.leaves[k]) pos[k] = m;
-  uint16_t t = 0;
-  for (int b = 0; b < 16; b++) {
-    int idx = 0;
-    for (int k = 0; k < a.size; k++)
-      if (b & (1 << pos[k])) idx |= 1 << k;
-    if (a.truth & (1 << idx)) t |= uint16_t(1 << b);
+  for (int k = 0, m = 0; k < a.size; k++) {
+    while (out.leaves[m] != a.leaves[k]) m++;
+    pos[k] = m;
   }
+  uint16_t t = a.truth;
+  for (int k = a.size - 1; k >= 0; k--)
+    if (pos[k] != k) t = swap_inputs(t, k, pos[k]);
   return t;
 }
 
@@ -340,12 +354,12 @@ static bool subset(const Cut &a, const Cut &b) {
   return true;
 }
 
-bool cut_filter(const Cut &m, std::vector<Cut> &list) {
-  for (size_t i = 0; i < list.size();) {
+bool cut_filter(const Cut &m, Cut *list, uint8_t &n) {
+  for (size_t i = 0; i < n;) {
     const Cut &e = list[i];
     if (m.size < e.size && subset(m, e)) {
-      list[i] = list.back();
-      list.pop_back();
+      list[i] = list[n - 1];
+      n--;
       continue;
     }
     if (m.size >= e.size && subset(e, m)) return true;
@@ -355,8 +369,7 @@ bool cut_filter(const Cut &m, std::vector<Cut> &list) {
 }
 
 int cut_cost(const Cut &c, const CnfScratch &s, int32_t &fanout_sum) {
-  const auto &table = cnf_cover_table();
-  int cost = 10 * int(table[c.truth].size() + table[uint16_t(~c.truth)].size());
+  int cost = 10 * int(cnf_cover(c.truth).size() + cnf_cover(uint16_t(~c.truth)).size());
   fanout_sum = 0;
   for (int i = 0; i < c.size; i++) {
     uint64_t id = aig_id(c.leaves[i]);
@@ -403,28 +416,33 @@ void cnf_enumerate_cuts(CnfEncoder &enc, AigEdge r, CnfScratch &s, int limit, bo
       }
       stack.pop_back();
       uint8_t &mk2 = s.mark(n->id);
-      if (mk2 == 0) s.visited.push_back(n);
+      if (mk2 == 0) s.visited.push_back(n->id);
       mk2 = 3;
-      std::vector<Cut> &list = s.cuts[n->id];
-      list.clear();
-      list.push_back(trivial_cut(AigEdge(n), T));
-      const std::vector<Cut> &la = s.cuts[l->id], &lb = s.cuts[rr->id];
+      const int cap = std::min(limit, int(CnfScratch::kMaxCuts));
+      s.new_list(n->id);
+      Cut *list = s.cuts(n->id);
+      uint8_t &cnt = s.cut_cnt[n->id];
+      list[cnt++] = trivial_cut(AigEdge(n), T);
+      const Cut *la = s.cuts(l->id), *lb = s.cuts(rr->id);
+      const uint8_t na = s.cut_cnt[l->id], nb = s.cut_cnt[rr->id];
       bool full = false;
-      for (size_t i = 0; i < la.size() && !full; i++)
-        for (size_t j = 0; j < lb.size() && !full; j++) {
+      for (size_t i = 0; i < na && !full; i++)
+        for (size_t j = 0; j < nb && !full; j++) {
           Cut m;
           if (!Cut::merge(la[i], lb[j], m)) continue;
-          if (filter && cut_filter(m, list)) continue;
+          if (filter && cut_filter(m, list, cnt)) continue;
           m.truth = Cut::and_truth(m, la[i], aig_is_neg(n->left), lb[j], aig_is_neg(n->right));
-          if (Cut::minimize(m, true) && filter) cut_filter(m, list);
-          list.push_back(m);
-          if (int(list.size()) >= limit) full = true;
+          if (Cut::minimize(m, true) && filter) cut_filter(m, list, cnt);
+          list[cnt++] = m;
+          if (int(cnt) >= cap) full = true;
         }
     } else {
       stack.pop_back();
-      if (mk == 0) s.visited.push_back(n);
+      if (mk == 0) s.visited.push_back(n->id);
       s.mark(n->id) = 3;
-      s.cuts[n->id].assign(1, trivial_cut(AigEdge(n), T));
+      s.new_list(n->id);
+      s.cuts(n->id)[0] = trivial_cut(AigEdge(n), T);
+      s.cut_cnt[n->id] = 1;
     }
   }
 }
@@ -437,7 +455,7 @@ void cnf_select_cuts(CnfEncoder &enc, AigEdge r, CnfScratch &s) {
       stack.pop_back();
       continue;
     }
-    if (n->right && enc.var_of_id(n->id) == 0 && s.cuts[n->id].size() >= 2) {
+    if (n->right && enc.var_of_id(n->id) == 0 && s.cut_cnt[n->id] >= 2) {
       AigNode *l = aig_node(n->left), *rr = aig_node(n->right);
       bool lm = s.mark(l->id) == 4, rm = s.mark(rr->id) == 4;
       if (!lm || !rm) {
@@ -448,10 +466,10 @@ void cnf_select_cuts(CnfEncoder &enc, AigEdge r, CnfScratch &s) {
       stack.pop_back();
       s.mark(n->id) = 4;
       s.area[n->id] = 0;
-      std::vector<Cut> &list = s.cuts[n->id];
+      Cut *list = s.cuts(n->id);
       int best = -1, best_cost = 0;
       int32_t best_fan = 0;
-      for (size_t i = 1; i < list.size(); i++) {
+      for (size_t i = 1; i < s.cut_cnt[n->id]; i++) {
         int32_t fan;
         int cost = cut_cost(list[i], s, fan);
         if (best < 0 || cost < best_cost || (cost == best_cost && fan > best_fan)) {
@@ -477,11 +495,11 @@ std::vector<AigNode *> cnf_collect_cover(CnfEncoder &enc, AigEdge r, CnfScratch 
     stack.pop_back();
     uint8_t &mk = s.mark(n->id);
     if (mk == 2) continue;
-    if (mk == 0) s.visited.push_back(n);
+    if (mk == 0) s.visited.push_back(n->id);
     mk = 2;
     if (n->right && enc.var_of_id(n->id) == 0) {
       list.push_back(n);
-      const Cut &c = s.cuts[n->id][0];
+      const Cut &c = s.cuts(n->id)[0];
       for (int i = 0; i < c.size; i++) stack.push_back(aig_node(c.leaves[i]));
     }
   }
@@ -492,7 +510,6 @@ std::vector<AigNode *> cnf_collect_cover(CnfEncoder &enc, AigEdge r, CnfScratch 
 void cnf_advanced(AigManager &, CnfSink &sink, CnfScratch &s, AigEdge r) {
   CnfEncoder &enc = *sink.enc;
   s.reset();
-  const auto &table = cnf_cover_table();
   enc.fanout_pass(r);
   cnf_enumerate_cuts(enc, r, s, 10, true);
   cnf_select_cuts(enc, r, s);
@@ -502,7 +519,7 @@ void cnf_advanced(AigManager &, CnfSink &sink, CnfScratch &s, AigEdge r) {
     if (enc.var_of_id(n->id)) continue;
     sink.bind_new_var(AigEdge(n));
     int32_t v = enc.var_of[n->id];
-    const Cut &c = s.cuts[n->id][0];
+    const Cut c = s.cuts(n->id)[0];
     if (c.size == 0) {
       sink.clear();
       sink.push_lit(c.truth == 0 ? -v : v);
@@ -512,7 +529,7 @@ void cnf_advanced(AigManager &, CnfSink &sink, CnfScratch &s, AigEdge r) {
     for (int phase = 0; phase < 2; phase++) {
       uint16_t t = phase == 0 ? uint16_t(~c.truth) : c.truth;
       int32_t head = phase == 0 ? -v : v;
-      for (uint8_t code : table[t]) {
+      for (uint8_t code : cnf_cover(t)) {
         sink.clear();
         sink.push_lit(head);
         unsigned q = code;

@@ -2,6 +2,7 @@
 // conversion (multi-input AND gates) and the conversion by 4-input cuts.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -22,7 +23,9 @@ struct Cut {
   void compute_signature();
 };
 
-bool cut_filter(const Cut &m, std::vector<Cut> &list);
+// Answers whether m is dominated by a cut of the list (n entries); removes the
+// cuts that m dominates.
+bool cut_filter(const Cut &m, Cut *list, uint8_t &n);
 
 struct CnfScratch {
   std::vector<int32_t> fanout;
@@ -30,9 +33,23 @@ struct CnfScratch {
   std::vector<AigEdge> gate_stack;
   std::vector<AigEdge> leaves;
   std::vector<uint8_t> marks;
-  std::vector<AigNode *> visited;
-  std::vector<std::vector<Cut>> cuts;
+  std::vector<uint64_t> visited;  // ids of the nodes whose mark left 0
+  // Cut lists of the current run: kMaxCuts slots per node in one pool
+  // (its capacity is kept from run to run), found through cut_off by node id.
+  static constexpr int kMaxCuts = 10;
+  std::vector<Cut> pool;
+  size_t pool_used = 0;
+  std::vector<uint32_t> cut_off;
+  std::vector<uint8_t> cut_cnt;
   std::vector<int32_t> area;
+
+  Cut *cuts(uint64_t id) { return pool.data() + cut_off[id]; }
+  void new_list(uint64_t id) {
+    if (pool_used + kMaxCuts > pool.size()) pool.resize(std::max(2 * pool.size(), pool_used + 64 * kMaxCuts));
+    cut_off[id] = uint32_t(pool_used);
+    cut_cnt[id] = 0;
+    pool_used += kMaxCuts;
+  }
 
   void ensure(uint64_t id);
   uint8_t &mark(uint64_t id) {
@@ -42,9 +59,11 @@ struct CnfScratch {
   void reset();
 };
 
-// Cover table for all 65536 functions of four inputs: entry t lists cube codes
-// 27*d0 + 9*d1 + 3*d2 + d3 (1 positive, 0 negated, 2 absent input).
-const std::vector<std::vector<uint8_t>> &cnf_cover_table();
+// Cover of a function of four inputs given by its truth table: a list of
+// cube codes 27*d0 + 9*d1 + 3*d2 + d3 (1 positive, 0 negated, 2 absent input)
+// whose cubes form an irredundant sum of products. Entries are computed on
+// first use and kept for the thread's lifetime.
+const std::vector<uint8_t> &cnf_cover(uint16_t truth);
 
 class CnfEncoder;
 
@@ -71,7 +90,7 @@ class CnfEncoder {
   int32_t literal(AigEdge e) { return lookup(e); }
   void set_var(AigEdge e, int32_t var);
   void set_literal(AigEdge e, int32_t var) { set_var(e, var); }
-  // Replaces the scratch workspace; the node-to-variable table is kept.
+  // Gives the encoder a clean workspace; the node-to-variable table is kept.
   void reset_scratch();
   void clear_cache() { reset_scratch(); }
 
@@ -82,7 +101,7 @@ class CnfEncoder {
 
   AigManager *aig;
   SatSolver *solver;
-  CnfScratch *scratch;
+  CnfScratch *scratch;  // shared workspace of the thread, not owned
   bool simple;
   bool freeze;
   std::vector<int32_t> var_of;

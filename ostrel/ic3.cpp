@@ -363,6 +363,8 @@ int IC3::prove_main() {
   } else {
     for (;;) {
       if (check_init()) break;
+      // The depth bound also bounds k while the initial states keep failing.
+      if (options.maxdepth != 0 && klive.k >= uint32_t(options.maxdepth)) return 2;
       int r = klive_step();
       if (r < 0) return 2;
       if (r == 0) {

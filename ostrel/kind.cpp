@@ -71,7 +71,7 @@ int KInduction::prove() {
       for (int i = 0; i < k; i++)
         for (int j = i + 1; j <= k; j++) {
           bool distinct = false;
-          for (AigEdge L : model.latches()) {
+          for (AigEdge L : U->latches()) {
             int32_t x = U->lit_at(L, i, false), y = U->lit_at(L, j, false);
             if (!x || !y) continue;
             int vx = S->model_value(x), vy = S->model_value(y);
@@ -82,7 +82,7 @@ int KInduction::prove() {
           }
           if (distinct) continue;
           std::vector<int32_t> any;
-          for (AigEdge L : model.latches()) {
+          for (AigEdge L : U->latches()) {
             int32_t x = U->lit_at(L, i, true), y = U->lit_at(L, j, true);
             if ((x < 0 ? -x : x) == (y < 0 ? -y : y)) continue;
             int32_t d = S->new_var();
@@ -108,7 +108,7 @@ int KInduction::prove() {
         S->add_clause(S->lits);
       }
       if (preprocess)
-        for (AigEdge in : model.inputs()) {
+        for (AigEdge in : U->inputs()) {
           int32_t l = U->lit_at(in, k, false);
           if (l) S->set_frozen(l < 0 ? -l : l, false);
         }
@@ -131,8 +131,8 @@ int KInduction::prove() {
         if (mv == 1) step.push_back(aig_not(x));
         if (mv == 2) step.push_back(x);
       };
-      for (AigEdge x : model.latches()) put(x);
-      for (AigEdge x : model.inputs()) put(x);
+      for (AigEdge x : U->latches()) put(x);
+      for (AigEdge x : U->inputs()) put(x);
       std::sort(step.begin(), step.end(), edge_id_less);
     }
   }

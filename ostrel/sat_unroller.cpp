@@ -3,7 +3,7 @@
 namespace ostrel {
 
 SatUnroller::SatUnroller(Model &m, SatSolver *s, bool inc, bool simple)
-    : model(m), solver(s), incremental(inc), simple_cnf(simple) {
+    : model(m), solver(s), incremental(inc), simple_cnf(simple), latches_(m.latches()), inputs_(m.inputs()) {
   if (!incremental) {
     unroller = std::make_unique<Unroller>(model, true);
     encoder = std::make_unique<CnfEncoder>(&unroller->own_aig, solver, simple_cnf, true);
@@ -34,14 +34,14 @@ int32_t SatUnroller::init_lit() {
       encoder->set_literal(x, v);
       solver->set_frozen(v, true);
     };
-    for (AigEdge l : model.latches()) bind(l);
-    for (AigEdge i : model.inputs()) bind(i);
-    for (AigEdge l : model.latches()) {
+    for (AigEdge l : latches_) bind(l);
+    for (AigEdge i : inputs_) bind(i);
+    for (AigEdge l : latches_) {
       solver->lits.assign({-a, encoder->encode(model.init_equiv(l))});
       solver->add_clause(solver->lits);
     }
   } else {
-    for (AigEdge l : model.latches()) {
+    for (AigEdge l : latches_) {
       solver->lits.assign({-a, encoder->encode(unroller->at_time(model.init_equiv(l), 0))});
       solver->add_clause(solver->lits);
     }
@@ -52,7 +52,7 @@ int32_t SatUnroller::init_lit() {
 int32_t SatUnroller::trans_lit() {
   if (!incremental) return 0;
   int32_t a = solver->new_var();
-  for (AigEdge l : model.latches()) {
+  for (AigEdge l : latches_) {
     int32_t c = encoder->encode(model.primed(l));
     int32_t d = encoder->encode(model.next(l));
     solver->lits.assign({-a, -c, d});
@@ -70,7 +70,7 @@ void SatUnroller::next_frame() {
     return;
   }
   auto fresh = std::make_unique<CnfEncoder>(&model.aig(), solver, simple_cnf, false);
-  for (AigEdge l : model.latches()) {
+  for (AigEdge l : latches_) {
     int32_t e = encoder->literal(model.primed(l));
     if (e == 0) e = solver->new_var();
     int32_t v = e < 0 ? -e : e;
@@ -78,7 +78,7 @@ void SatUnroller::next_frame() {
     fresh->set_literal(l, v);
     solver->set_frozen(v, true);
   }
-  for (AigEdge i : model.inputs()) {
+  for (AigEdge i : inputs_) {
     int32_t v = solver->new_var();
     vars_of(i).push_back(v);
     fresh->set_literal(i, v);

@@ -20,6 +20,8 @@ class SatUnroller {
   void next_frame();
   int32_t lit_at(AigEdge e, int32_t frame, bool encode);
   int32_t depth() const { return depth_; }
+  const std::vector<AigEdge> &latches() const { return latches_; }
+  const std::vector<AigEdge> &inputs() const { return inputs_; }
 
  private:
   std::vector<int32_t> &vars_of(AigEdge e);
@@ -31,6 +33,9 @@ class SatUnroller {
   std::unique_ptr<CnfEncoder> encoder;
   std::unique_ptr<Unroller> unroller;
   std::vector<std::vector<int32_t>> frame_vars;
+  // The latches and inputs when the unroller was made: a prover that shares
+  // the model may add latches later (K-liveness); they are not unrolled here.
+  std::vector<AigEdge> latches_, inputs_;
   int32_t depth_ = 0;
 };
 

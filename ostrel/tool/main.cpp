@@ -49,7 +49,7 @@ int main(int argc, char **argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   ostrel_handle *h = ostrel_create();
   bool witness = false;
-  std::string out_path, file;
+  std::string out_path, file, algorithm = "ic3";
   for (size_t i = 0; i < args.size(); i++) {
     const std::string &a = args[i];
     if (a == "-h" || a == "--help") {
@@ -74,7 +74,6 @@ int main(int argc, char **argv) {
       std::string value = i + 1 < args.size() ? args[++i] : "";
       ostrel::Options probe;
       try {
-        probe = ostrel::Options();
         probe.set(a, value);
       } catch (const ostrel::Options::error &e) {
         std::cerr << "ostrel: " << e.what() << "\n";
@@ -82,6 +81,7 @@ int main(int argc, char **argv) {
         return 3;
       }
       ostrel_set_option(h, a.c_str(), value.c_str());
+      if (a == "-a") algorithm = value;
       continue;
     }
     if (!file.empty()) {
@@ -109,6 +109,11 @@ int main(int argc, char **argv) {
     return 3;
   }
   int rc = ostrel_load_aiger(h, rec);
+  // Safety properties come first (one output alone, else the bad states),
+  // then one liveness property per justice property.
+  const int32_t num_safety =
+      (rec->num_outputs == 1 && rec->num_bad == 0 && rec->num_justice == 0) ? 1 : int32_t(rec->num_bad);
+  const int32_t num_properties = num_safety + int32_t(rec->num_justice);
   aiger_record_destroy(rec);
   if (rc != 0) {
     std::cerr << "ostrel: " << file << ": cannot load the model\n";
@@ -117,18 +122,16 @@ int main(int argc, char **argv) {
   }
   std::signal(SIGINT, on_signal);
   std::signal(SIGTERM, on_signal);
-  const char *alg = ostrel_get_option(h, "-verb");
-  (void)alg;
   int exit_code = 0;
   bool written = false;
-  for (int32_t p = 0;; p++) {
+  if (num_properties == 0) std::cout << "no property to prove" << std::endl;
+  for (int32_t p = 0; p < num_properties; p++) {
     int r = ostrel_prove(h, p);
-    if (r == -1 && p > 0) {
-      // Past the last property (or a failed proof, reported below).
-      break;
-    }
     if (r == -1) {
-      std::cout << "no property to prove or the proof failed\n";
+      if (algorithm != "ic3" && algorithm != "bmc" && algorithm != "ind")
+        std::cerr << "ostrel: no prover for algorithm `" << algorithm << "' in this build\n";
+      else
+        std::cerr << "ostrel: the proof of property " << p << " failed\n";
       exit_code = 3;
       break;
     }
@@ -148,9 +151,7 @@ int main(int argc, char **argv) {
         int32_t *w = ostrel_get_witness(h);
         if (w) {
           // A lasso starts with its loop step; the first entry is then not a literal list.
-          const char *kind = ostrel_get_option(h, "-verb");
-          (void)kind;
-          if (!write_witness(out_path, w, false)) std::cerr << "ostrel: cannot write " << out_path << "\n";
+          if (!write_witness(out_path, w, p >= num_safety)) std::cerr << "ostrel: cannot write " << out_path << "\n";
           ostrel_free(w);
           written = true;
         }
@@ -158,7 +159,10 @@ int main(int argc, char **argv) {
     } else if (r == 2 && exit_code == 0) {
       exit_code = 2;
     }
-    if (ostrel::interrupted()) break;
+    if (ostrel::interrupted()) {
+      if (exit_code == 0) exit_code = 2;
+      break;
+    }
   }
   std::cout.flush();
   ostrel_destroy(h);

@@ -1,0 +1,800 @@
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <random>
+#include <sstream>
+
+#include "aiger/aiger.h"
+#include "ostrel/aig.h"
+#include "ostrel/capi.h"
+#include "ostrel/cnf.h"
+#include "ostrel/factory.h"
+#include "ostrel/model.h"
+#include "ostrel/options.h"
+#include "ostrel/sat.h"
+#include "ostrel/utils.h"
+#include "witness_check.h"
+
+using namespace ostrel;
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Options and factory
+
+TEST(OstrelOptions, SetGetAndErrors) {
+  Options o;
+  o.set("-k", "7");
+  EXPECT_EQ(o.maxdepth, 7);
+  EXPECT_EQ(o.get("-maxdepth"), "7");
+  o.set("-p", "abc");
+  EXPECT_EQ(o.simpl, 0);
+  o.set("-p", "2");
+  EXPECT_EQ(o.get("-p"), "1");
+  o.set("-u", " 12x");
+  EXPECT_EQ(o.ic3_unroll, 12);
+  EXPECT_TRUE(o.set("-paramic3-params-list", ""));
+  EXPECT_TRUE(o.set("-a", "l2s-ic3"));
+  auto msg = [&](const char *n, const char *v) {
+    try {
+      o.set(n, v);
+    } catch (const Options::error &e) {
+      return std::string(e.what());
+    }
+    return std::string();
+  };
+  EXPECT_EQ(msg("-verb", ""), "missing argument for option-verb");
+  EXPECT_EQ(msg("-a", "foo"), "unknown algorithm `foo'");
+  EXPECT_EQ(o.algorithm, "foo");
+  EXPECT_EQ(msg("-s", "MiniSat"), "unknown solver `MiniSat'");
+  EXPECT_EQ(msg("-nope", "1"), "unknown option `-nope'");
+  EXPECT_THROW(o.get("-a"), Options::error);
+  o.set("-s", "minisat-core");
+  EXPECT_EQ(o.get("-s"), "minisat-core");
+  Options copy = o;
+  copy.maxdepth = 3;
+  EXPECT_EQ(o.maxdepth, 7);
+  EXPECT_EQ(copy.get("-k"), "3");
+}
+
+TEST(OstrelOptions, Usage) {
+  Options o;
+  o.seed = 5;
+  std::ostringstream out;
+  o.usage(out, "");
+  std::string u = out.str();
+  EXPECT_EQ(u.rfind("  -a ALGORITHM : select algorithm to use. Available algorithms:\n" + std::string(18, ' ') + "ic3\n", 0),
+            0u);
+  EXPECT_NE(u.find("  -seed N, -S N : set random seed [default: 42]\n"), std::string::npos);
+  EXPECT_NE(u.find("  -ic3-klive-max N : if nonzero"), std::string::npos);
+  EXPECT_NE(u.find("  -paramic3-params-list S : "), std::string::npos);
+  EXPECT_LT(u.find("-aic3-ref-bmc"), u.find("-bmc-incr-unroll"));
+  EXPECT_LT(u.find("-simpl-td-min"), u.find("-verb N, -v N"));
+}
+
+TEST(OstrelFactory, NamesAndBackEnds) {
+  auto names = algorithm_names();
+  ASSERT_EQ(names.size(), 18u);
+  EXPECT_EQ(names[0], "ic3");
+  EXPECT_EQ(names[17], "l2s-dar");
+  Model m;
+  Options o;
+  for (const char *n : {"IC3", "l2s-", "l2s-bmc", "l2s-paramic3", "l2s-l2s-ic3", "foo"})
+    EXPECT_EQ(create_prover(n, o, m, 0), nullptr) << n;
+  EXPECT_EQ(get_sat_solver_factory("MiniSat"), nullptr);
+  EXPECT_EQ(get_sat_solver_factory("minisat "), nullptr);
+  EXPECT_EQ(get_sat_solver_factory(""), nullptr);
+  EXPECT_NE(get_sat_solver_factory("minisat"), get_sat_solver_factory("minisat-core"));
+  EXPECT_EQ(get_sat_solver_factory("minisat"), get_sat_solver_factory("minisat"));
+  EXPECT_EQ(get_sat_solver_factory("minisat")->make_solver(true), nullptr);
+  EXPECT_EQ(sat_solver_names(), (std::vector<std::string>{"minisat", "minisat-core"}));
+}
+
+TEST(OstrelSat, TemporaryGroupsAndConflicts) {
+  for (const char *name : {"minisat", "minisat-core"}) {
+    std::unique_ptr<SatSolver> s(get_sat_solver_factory(name)->make_solver(false));
+    EXPECT_TRUE(s->solve({}));
+    EXPECT_EQ(s->solve_limited({}, 1), 2);
+    int a = s->new_var(), b = s->new_var();
+    EXPECT_EQ(a, 1);
+    s->add_clause({a});
+    EXPECT_EQ(s->solve_limited({-a}, 0), 1);
+    IntSet c;
+    s->get_conflict(c);
+    EXPECT_TRUE(c.contains(a));
+    s->begin_temporary();
+    s->add_clause({-b});
+    EXPECT_FALSE(s->solve({b}));
+    IntSet c2;
+    s->get_conflict(c2);
+    EXPECT_EQ(c2.size(), 1u);
+    EXPECT_TRUE(c2.contains(-b));
+    s->end_temporary();
+    EXPECT_TRUE(s->solve({b}));
+    EXPECT_EQ(s->model_value(-b), 1);
+    EXPECT_EQ(s->reset_interval(), 5000);
+    EXPECT_TRUE(s->set_preferred(b, 1));
+    EXPECT_TRUE(s->solve({}));
+    EXPECT_EQ(s->model_value(b), 1);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// And-inverter graph and CNF
+
+TEST(OstrelAig, SimplificationAndAtMost) {
+  AigManager m;
+  AigEdge x = m.make_var(1), y = m.make_var(2), z = m.make_var(3);
+  EXPECT_EQ(m.make_and(x, x), x);
+  EXPECT_EQ(m.make_and(x, m.aig_true()), x);
+  EXPECT_EQ(m.make_and(x, m.aig_false()), m.aig_false());
+  EXPECT_EQ(m.make_and(x, aig_not(x)), m.aig_false());
+  AigEdge g = m.make_and(x, y);
+  EXPECT_EQ(m.make_and(g, aig_not(g)), m.aig_false());
+  EXPECT_EQ(m.make_and(y, x), g);
+  EXPECT_EQ(aig_left(g), x);
+  EXPECT_EQ(m.to_string(aig_not(g)), "(not (and v1 v2))");
+  EXPECT_EQ(edges_to_text({x, aig_not(z), g}), "[ v1 ~v3 {5} ]");
+  EXPECT_EQ(edges_to_text({}), "[ ]");
+  // at_most against counting, for every assignment of five variables.
+  std::vector<AigEdge> bits;
+  for (int i = 1; i <= 5; i++) bits.push_back(m.make_var(10 + i));
+  for (unsigned k = 0; k <= 5; k++) {
+    AigEdge e = m.at_most(bits, k);
+    std::unique_ptr<SatSolver> s(get_sat_solver_factory("minisat-core")->make_solver(false));
+    CnfEncoder enc(&m, s.get(), false, false);
+    int32_t r = enc.encode(e);
+    std::vector<int32_t> lits;
+    for (AigEdge b : bits) lits.push_back(enc.encode(b));
+    for (unsigned a = 0; a < 32; a++) {
+      std::vector<int32_t> as;
+      for (unsigned i = 0; i < 5; i++) as.push_back((a >> i) & 1 ? lits[i] : -lits[i]);
+      ASSERT_TRUE(s->solve(as));
+      EXPECT_EQ(s->model_value(r) == 2, unsigned(__builtin_popcount(a)) <= k) << k << " " << a;
+    }
+  }
+}
+
+// Random AIGs: both CNF conversions agree with direct evaluation.
+TEST(OstrelCnf, ConversionsMatchEvaluation) {
+  std::mt19937 rng(7);
+  for (int round = 0; round < 40; round++) {
+    AigManager m;
+    std::vector<AigEdge> nodes;
+    const int nv = 6;
+    for (int i = 1; i <= nv; i++) nodes.push_back(m.make_var(i));
+    for (int i = 0; i < 40; i++) {
+      AigEdge a = nodes[rng() % nodes.size()] ^ (rng() & 1), b = nodes[rng() % nodes.size()] ^ (rng() & 1);
+      nodes.push_back(m.make_and(a, b));
+    }
+    std::vector<AigEdge> roots{nodes.back(), aig_not(nodes[nodes.size() - 5]), nodes[nodes.size() - 9]};
+    for (bool simple : {false, true}) {
+      std::unique_ptr<SatSolver> s(get_sat_solver_factory("minisat-core")->make_solver(false));
+      CnfEncoder enc(&m, s.get(), simple, false);
+      EXPECT_EQ(enc.encode(m.aig_true()), 1);
+      EXPECT_EQ(enc.encode(m.aig_false()), -1);
+      std::vector<int32_t> rl;
+      for (AigEdge r : roots) rl.push_back(enc.encode(r));
+      std::vector<int32_t> in;
+      for (int i = 0; i < nv; i++) in.push_back(enc.encode(nodes[size_t(i)]));
+      for (unsigned a = 0; a < (1u << nv); a++) {
+        std::vector<int> val(m.next_id() + 1, 0);
+        val[aig_id(m.aig_true())] = 1;
+        for (int i = 0; i < nv; i++) val[aig_id(nodes[size_t(i)])] = (a >> i) & 1;
+        for (size_t id = 1; id < m.nodes().size(); id++) {
+          AigNode *n = m.nodes()[id];
+          if (!n->right) continue;
+          int l = val[aig_id(n->left)] ^ int(n->left & 1), r = val[aig_id(n->right)] ^ int(n->right & 1);
+          val[id] = l & r;
+        }
+        std::vector<int32_t> as;
+        for (int i = 0; i < nv; i++) as.push_back((a >> i) & 1 ? in[size_t(i)] : -in[size_t(i)]);
+        ASSERT_TRUE(s->solve(as));
+        for (size_t k = 0; k < roots.size(); k++) {
+          int expect = val[aig_id(roots[k])] ^ int(roots[k] & 1);
+          ASSERT_EQ(s->model_value(rl[k]) == 2, expect == 1) << "simple=" << simple;
+        }
+      }
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Generated model families
+
+struct Builder {
+  aiger_record *r = aiger_record_create();
+  unsigned next = 1;
+  unsigned var() { return 2 * next++; }
+  unsigned input() {
+    unsigned l = var();
+    aiger_record_add_input(r, l, nullptr);
+    return l;
+  }
+  unsigned and_(unsigned a, unsigned b) {
+    if (a == 0 || b == 0) return 0;
+    if (a == 1) return b;
+    if (b == 1) return a;
+    unsigned l = var();
+    aiger_record_add_and(r, l, a, b);
+    return l;
+  }
+  unsigned or_(unsigned a, unsigned b) { return and_(a ^ 1, b ^ 1) ^ 1; }
+  unsigned xor_(unsigned a, unsigned b) { return or_(and_(a, b ^ 1), and_(a ^ 1, b)); }
+  unsigned eq_const(const std::vector<unsigned> &bits, unsigned v) {
+    unsigned r = 1;
+    for (size_t i = 0; i < bits.size(); i++) r = and_(r, (v >> i) & 1 ? bits[i] : bits[i] ^ 1);
+    return r;
+  }
+};
+
+// n-bit counter counting when its input is set; safe: wraps at `limit`,
+// bad when it equals `target`.
+aiger_record *counter(unsigned n, unsigned limit, unsigned target) {
+  Builder b;
+  unsigned en = b.input();
+  std::vector<unsigned> q;
+  for (unsigned i = 0; i < n; i++) q.push_back(b.var());
+  unsigned carry = en;
+  std::vector<unsigned> inc;
+  for (unsigned i = 0; i < n; i++) {
+    inc.push_back(b.xor_(q[i], carry));
+    carry = b.and_(q[i], carry);
+  }
+  unsigned wrap = b.and_(b.eq_const(q, limit), en);
+  for (unsigned i = 0; i < n; i++) aiger_record_add_latch(b.r, q[i], b.and_(inc[i], wrap ^ 1), nullptr);
+  aiger_record_add_bad(b.r, b.eq_const(q, target), nullptr);
+  return b.r;
+}
+
+// Shift register fed by an input; unsafe: all ones reachable; safe: the feed
+// never follows a one, so two neighbours are never both set.
+aiger_record *shift(unsigned n, bool safe) {
+  Builder b;
+  unsigned in = b.input();
+  std::vector<unsigned> q;
+  for (unsigned i = 0; i < n; i++) q.push_back(b.var());
+  aiger_record_add_latch(b.r, q[0], safe ? b.and_(in, q[0] ^ 1) : in, nullptr);
+  for (unsigned i = 1; i < n; i++) aiger_record_add_latch(b.r, q[i], q[i - 1], nullptr);
+  unsigned bad = 1;
+  if (safe)
+    bad = b.and_(q[n - 2], q[n - 1]);
+  else
+    for (unsigned x : q) bad = b.and_(bad, x);
+  aiger_record_add_bad(b.r, bad, nullptr);
+  return b.r;
+}
+
+// Two processes sharing a turn latch; the unsafe variant lets process 1
+// ignore the turn.
+aiger_record *mutex(bool safe) {
+  Builder b;
+  unsigned r0 = b.input(), r1 = b.input(), flip = b.input();
+  unsigned t = b.var(), c0 = b.var(), c1 = b.var();
+  aiger_record_add_latch(b.r, t, b.xor_(t, flip), nullptr);
+  aiger_record_add_latch(b.r, c0, b.and_(r0, t ^ 1), nullptr);
+  aiger_record_add_latch(b.r, c1, safe ? b.and_(r1, t) : r1, nullptr);
+  aiger_record_add_bad(b.r, b.and_(c0, c1), nullptr);
+  return b.r;
+}
+
+std::string write_temp(aiger_record *r) {
+  char tmpl[] = "/tmp/ostrelXXXXXX.aig";
+  int fd = mkstemps(tmpl, 4);
+  close(fd);
+  EXPECT_EQ(aiger_record_open_and_write(r, tmpl), 1);
+  return tmpl;
+}
+
+// berkeley-abc's pdr as oracle: 0 safe, 1 unsafe, -1 no answer or not installed.
+int abc_verdict(const std::string &path) {
+  int pipefd[2];
+  if (pipe(pipefd) != 0) return -1;
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(pipefd[1], 1);
+    dup2(pipefd[1], 2);
+    close(pipefd[0]);
+    std::string cmd = "read_aiger " + path + "; pdr";
+    execlp("berkeley-abc", "berkeley-abc", "-c", cmd.c_str(), (char *)nullptr);
+    _exit(127);
+  }
+  close(pipefd[1]);
+  std::string out;
+  char buf[4096];
+  ssize_t n;
+  while ((n = read(pipefd[0], buf, sizeof buf)) > 0) out.append(buf, size_t(n));
+  close(pipefd[0]);
+  int st;
+  waitpid(pid, &st, 0);
+  if (out.find("Property proved") != std::string::npos) return 0;
+  if (out.find("was asserted") != std::string::npos) return 1;
+  return -1;
+}
+
+struct Outcome {
+  int status;
+  bool witness_ok;
+};
+
+// Proves property 0 with the algorithm and checks the witness independently.
+Outcome run(aiger_record *r, const char *alg, std::vector<std::pair<const char *, const char *>> opts = {}) {
+  ostrel_handle *h = ostrel_create();
+  EXPECT_EQ(ostrel_set_option(h, "-a", alg), 0);
+  for (auto &o : opts) EXPECT_EQ(ostrel_set_option(h, o.first, o.second), 0);
+  EXPECT_EQ(ostrel_load_aiger(h, r), 0);
+  Outcome out{ostrel_prove(h, 0), true};
+  int32_t *w = ostrel_get_witness(h);
+  if (out.status == 1) {
+    std::vector<std::vector<unsigned>> steps;
+    out.witness_ok = w != nullptr;
+    if (w) {
+      bool lasso = r->num_justice > 0 && r->num_bad == 0;
+      int loop = witness_check::split_witness(w, lasso, steps);
+      out.witness_ok = lasso ? witness_check::replay_lasso(r, 0, loop, steps)
+                             : witness_check::replay_safety(r, 0, steps);
+    }
+  } else if (out.status == 0 && std::string(alg) == "ic3" && r->num_justice == 0) {
+    std::vector<std::vector<unsigned>> clauses;
+    out.witness_ok = w != nullptr;
+    if (w) {
+      witness_check::split_witness(w, false, clauses);
+      const char *why = "";
+      out.witness_ok = witness_check::check_invariant(r, 0, clauses, &why);
+      EXPECT_TRUE(out.witness_ok) << why;
+    }
+  }
+  ostrel_free(w);
+  ostrel_destroy(h);
+  return out;
+}
+
+void check_agreement(aiger_record *r, int expected, const std::string &what) {
+  Outcome ic3 = run(r, "ic3");
+  EXPECT_EQ(ic3.status, expected) << what << " ic3";
+  EXPECT_TRUE(ic3.witness_ok) << what << " ic3 witness";
+  for (const char *cnf : {"0", "1"}) {
+    Outcome o = run(r, "ic3", {{"-c", cnf}, {"-I", "1"}, {"-u", "1"}});
+    EXPECT_EQ(o.status, expected) << what << " ic3/mic cnf " << cnf;
+    EXPECT_TRUE(o.witness_ok) << what << " ic3/mic witness";
+  }
+  Outcome ind = run(r, "ind", {{"-k", "40"}});
+  if (ind.status != 2) {
+    EXPECT_EQ(ind.status, expected) << what << " ind";
+  }
+  EXPECT_TRUE(ind.witness_ok) << what << " ind witness";
+  Outcome bmc = run(r, "bmc", {{"-k", "40"}});
+  EXPECT_EQ(bmc.status, expected == 1 ? 1 : 2) << what << " bmc";
+  EXPECT_TRUE(bmc.witness_ok) << what << " bmc witness";
+  Outcome bmc2 = run(r, "bmc", {{"-k", "40"}, {"-U", "0"}});
+  EXPECT_EQ(bmc2.status, expected == 1 ? 1 : 2) << what << " bmc non-incremental";
+  EXPECT_TRUE(bmc2.witness_ok);
+  std::string path = write_temp(r);
+  int abc = abc_verdict(path);
+  unlink(path.c_str());
+  if (abc >= 0) {
+    EXPECT_EQ(abc == 0 ? 0 : 1, expected) << what << " abc";
+  }
+}
+
+TEST(OstrelProvers, GeneratedFamiliesAgree) {
+  for (unsigned n : {3u, 5u}) {
+    unsigned top = (1u << n) - 1;
+    aiger_record *r = counter(n, top, top - 1);
+    check_agreement(r, 1, "counter unsafe " + std::to_string(n));
+    aiger_record_destroy(r);
+    r = counter(n, top - 3, top - 1);
+    check_agreement(r, 0, "counter safe " + std::to_string(n));
+    aiger_record_destroy(r);
+  }
+  for (unsigned n : {4u, 7u}) {
+    aiger_record *r = shift(n, false);
+    check_agreement(r, 1, "shift unsafe " + std::to_string(n));
+    aiger_record_destroy(r);
+    r = shift(n, true);
+    check_agreement(r, 0, "shift safe " + std::to_string(n));
+    aiger_record_destroy(r);
+  }
+  for (bool safe : {true, false}) {
+    aiger_record *r = mutex(safe);
+    check_agreement(r, safe ? 0 : 1, safe ? "mutex safe" : "mutex unsafe");
+    aiger_record_destroy(r);
+  }
+}
+
+// Every IC3 variant the options select must keep the verdict and produce
+// witnesses that check.
+TEST(OstrelProvers, Ic3OptionVariantsAgree) {
+  const std::vector<std::vector<std::pair<const char *, const char *>>> variants = {
+      {{"-m", "0"}},
+      {{"-m", "2"}},
+      {{"-m", "3"}, {"-r", "5"}},
+      {{"-r", "5"}, {"-v", "0"}},
+      {{"-x", "1"}},
+      {{"-i", "0"}},
+      {{"-G", "0"}},
+      {{"-C", "0"}},
+      {{"-O", "0"}},
+      {{"-O", "2"}},
+      {{"-J", "1"}},
+      {{"-I", "1"}, {"-X", "2"}},
+      {{"-I", "1"}, {"-g", "0"}, {"-D", "1"}},
+      {{"-u", "0"}},
+      {{"-P", "0"}, {"-s", "minisat-core"}},
+      {{"-A", "20"}},
+  };
+  struct Fam {
+    aiger_record *r;
+    int expected;
+  };
+  std::vector<Fam> fams = {{counter(4, 11, 14), 0}, {counter(4, 15, 14), 1}, {shift(6, true), 0},
+                           {shift(5, false), 1},    {mutex(true), 0},         {mutex(false), 1}};
+  for (size_t v = 0; v < variants.size(); v++)
+    for (size_t f = 0; f < fams.size(); f++) {
+      Outcome o = run(fams[f].r, "ic3", variants[v]);
+      EXPECT_EQ(o.status, fams[f].expected) << "variant " << v << " family " << f;
+      EXPECT_TRUE(o.witness_ok) << "variant " << v << " family " << f;
+    }
+  for (Fam &f : fams) aiger_record_destroy(f.r);
+}
+
+std::string bench_dir() {
+  if (const char *d = std::getenv("KORLIX_AIGER_BENCH")) return d;
+  const char *src = std::getenv("KORLIX_SOURCE_DIR");
+  return std::string(src ? src : ".") + "/../shared/bench/aiger";
+}
+
+TEST(OstrelProvers, BenchmarkModelsAgree) {
+  const std::string dir = bench_dir();
+  std::ifstream verdicts(dir + "/VERDICTS.tsv");
+  if (!verdicts) GTEST_SKIP() << "benchmark models not present";
+  // The quick models; the others run in the benchmark script.
+  const std::vector<std::string> quick = {"eijkS208.aig",   "eijkS208c.aig",      "pdtvisns3p12.aig",
+                                          "pdtvisheap12.aig", "139442p0neg.aig",  "bj08vsar16.aig",
+                                          "pdtvisvending05.aig", "139454p1neg.aig"};
+  std::string name, verdict;
+  while (verdicts >> name >> verdict) {
+    if (name == "file" || std::find(quick.begin(), quick.end(), name) == quick.end()) continue;
+    aiger_record *r = aiger_record_create();
+    ASSERT_EQ(aiger_record_open_and_read(r, (dir + "/" + name).c_str()), nullptr);
+    int expected = verdict == "safe" ? 0 : 1;
+    Outcome o = run(r, "ic3");
+    EXPECT_EQ(o.status, expected) << name;
+    EXPECT_TRUE(o.witness_ok) << name;
+    if (expected == 1) {
+      Outcome b = run(r, "bmc", {{"-k", "30"}});
+      EXPECT_EQ(b.status, 1) << name;
+      EXPECT_TRUE(b.witness_ok) << name;
+      Outcome k = run(r, "ind", {{"-k", "30"}});
+      EXPECT_EQ(k.status, 1) << name;
+      EXPECT_TRUE(k.witness_ok) << name;
+    }
+    aiger_record_destroy(r);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// K-liveness
+
+TEST(OstrelLiveness, KLivenessProvesAndRefutes) {
+  {  // x follows a free input: x can hold infinitely often, a lasso exists.
+    Builder b;
+    unsigned in = b.input(), x = b.var();
+    aiger_record_add_latch(b.r, x, in, nullptr);
+    aiger_record_add_justice(b.r, 1, &x, nullptr);
+    Outcome o = run(b.r, "ic3");
+    EXPECT_EQ(o.status, 1);
+    EXPECT_TRUE(o.witness_ok);
+    Outcome bm = run(b.r, "bmc", {{"-k", "10"}});
+    EXPECT_EQ(bm.status, 1);
+    EXPECT_TRUE(bm.witness_ok);
+    aiger_record_destroy(b.r);
+  }
+  {  // y is set after the first step for ever: not-y holds only once.
+    Builder b;
+    unsigned y = b.var();
+    aiger_record_add_latch(b.r, y, 1, nullptr);
+    unsigned j = y ^ 1;
+    aiger_record_add_justice(b.r, 1, &j, nullptr);
+    EXPECT_EQ(run(b.r, "ic3").status, 0);
+    EXPECT_EQ(run(b.r, "ic3", {{"-ic3-klive-max", "0"}, {"-L", "0"}}).status, 0);
+    aiger_record_destroy(b.r);
+  }
+  {  // Two justice literals with a fairness constraint: a two-state toggle
+     // visits both; with the bound on k and no BMC the answer is unknown.
+    Builder b;
+    unsigned t = b.var();
+    aiger_record_add_latch(b.r, t, t ^ 1, nullptr);
+    unsigned lits[2] = {t, t ^ 1};
+    aiger_record_add_justice(b.r, 2, lits, nullptr);
+    aiger_record_add_fairness(b.r, 1, nullptr);
+    Outcome o = run(b.r, "ic3");
+    EXPECT_EQ(o.status, 1);
+    EXPECT_TRUE(o.witness_ok);
+    EXPECT_EQ(run(b.r, "ic3", {{"-ic3-klive-max", "2"}, {"-L", "0"}}).status, 2);
+    aiger_record_destroy(b.r);
+  }
+}
+
+// A counter modulo 6 whose justice literal holds at value 5: the lasso needs
+// six steps, so K-liveness extends k (adding latches to the proof's model)
+// before its BMC complement reaches the loop; a second proof on the same
+// handle starts from the model as loaded and finds the same answer.
+TEST(OstrelLiveness, LongLassoAndRepeatedProofs) {
+  Builder b;
+  std::vector<unsigned> q;
+  for (int i = 0; i < 3; i++) q.push_back(b.var());
+  unsigned at5 = b.eq_const(q, 5);
+  unsigned c1 = q[0], inc0 = q[0] ^ 1;
+  unsigned inc1 = b.xor_(q[1], c1);
+  unsigned c2 = b.and_(q[1], c1);
+  unsigned inc2 = b.xor_(q[2], c2);
+  aiger_record_add_latch(b.r, q[0], b.and_(inc0, at5 ^ 1), nullptr);
+  aiger_record_add_latch(b.r, q[1], b.and_(inc1, at5 ^ 1), nullptr);
+  aiger_record_add_latch(b.r, q[2], b.and_(inc2, at5 ^ 1), nullptr);
+  aiger_record_add_justice(b.r, 1, &at5, nullptr);
+  ostrel_handle *h = ostrel_create();
+  ASSERT_EQ(ostrel_load_aiger(h, b.r), 0);
+  std::string first;
+  for (int round = 0; round < 2; round++) {
+    ASSERT_EQ(ostrel_prove(h, 0), 1);
+    int32_t *w = ostrel_get_witness(h);
+    ASSERT_NE(w, nullptr);
+    std::vector<std::vector<unsigned>> steps;
+    int loop = witness_check::split_witness(w, true, steps);
+    EXPECT_TRUE(witness_check::replay_lasso(b.r, 0, loop, steps));
+    char **stats = ostrel_get_stats(h);
+    std::string k = stats[1];
+    for (size_t i = 0; stats[i]; i++) ostrel_free(stats[i]);
+    ostrel_free(stats);
+    if (round == 0) first = k;
+    EXPECT_NE(k, "0");
+    EXPECT_EQ(k, first);
+    ostrel_free(w);
+  }
+  ostrel_destroy(h);
+  aiger_record_destroy(b.r);
+}
+
+// ---------------------------------------------------------------------------
+// C interface
+
+TEST(OstrelCApi, HandleLifecycleAndWitness) {
+  EXPECT_EQ(ostrel_prove(nullptr, 0), -1);
+  ostrel_destroy(nullptr);
+  ostrel_handle *h = ostrel_create();
+  EXPECT_EQ(ostrel_get_witness(h), nullptr);
+  EXPECT_EQ(ostrel_get_stats(h), nullptr);
+  EXPECT_EQ(ostrel_set_option(h, "-s", "nosuch"), -1);
+  EXPECT_EQ(ostrel_set_option(h, "-s", "minisat"), 0);
+  EXPECT_EQ(ostrel_set_option(h, nullptr, "1"), -1);
+  const char *a = ostrel_get_option(h, "-k");
+  EXPECT_STREQ(a, "0");
+  EXPECT_EQ(ostrel_get_option(h, "-zz"), nullptr);
+  char *usage = ostrel_usage(h);
+  EXPECT_NE(std::string(usage).find("-maxdepth N, -k N"), std::string::npos);
+  ostrel_free(usage);
+  // Liveness: K-liveness adds latches to the proof's model only.
+  Builder b;
+  unsigned in = b.input(), x = b.var();
+  aiger_record_add_latch(b.r, x, in, nullptr);
+  aiger_record_add_justice(b.r, 1, &x, nullptr);
+  EXPECT_EQ(ostrel_prove(h, 0), -1);
+  ASSERT_EQ(ostrel_load_aiger(h, b.r), 0);
+  EXPECT_EQ(ostrel_load_aiger(h, b.r), -1);
+  EXPECT_EQ(ostrel_prove(h, 1), -1);
+  EXPECT_EQ(ostrel_prove(h, -1), -1);
+  ASSERT_EQ(ostrel_set_option(h, "-L", "0"), 0);
+  ASSERT_EQ(ostrel_set_option(h, "-ic3-klive-max", "3"), 0);
+  EXPECT_EQ(ostrel_prove(h, 0), 2);
+  ASSERT_EQ(ostrel_set_option(h, "-L", "1"), 0);
+  EXPECT_EQ(ostrel_prove(h, 0), 1);
+  int32_t *w = ostrel_get_witness(h);
+  ASSERT_NE(w, nullptr);
+  std::vector<std::vector<unsigned>> steps;
+  int loop = witness_check::split_witness(w, true, steps);
+  EXPECT_GE(loop, 0);
+  EXPECT_TRUE(witness_check::replay_lasso(b.r, 0, loop, steps));
+  for (size_t i = 1; w[i - 1] || w[i]; i++)
+    if (w[i] > 1) {
+      EXPECT_LE(unsigned(w[i] / 2), b.r->maxvar);  // internal variables left out
+    }
+  ostrel_free(w);
+  char **stats = ostrel_get_stats(h);
+  ASSERT_NE(stats, nullptr);
+  EXPECT_STREQ(stats[0], "live_reached_k");
+  for (size_t i = 0; stats[i]; i++) ostrel_free(stats[i]);
+  ostrel_free(stats);
+  // Initial lemmas.
+  const int32_t empty[] = {0, 0};
+  EXPECT_EQ(ostrel_set_initial_lemmas(h, empty), 0);
+  const int32_t one[] = {2, 0, 0};
+  EXPECT_EQ(ostrel_set_initial_lemmas(h, one), 0);
+  const int32_t bad[] = {0, 3, 0, 0};
+  EXPECT_EQ(ostrel_set_initial_lemmas(h, bad), -1);
+  ostrel_destroy(h);
+  aiger_record_destroy(b.r);
+}
+
+TEST(OstrelCApi, BoundsAndInterruption) {
+  aiger_record *r = counter(8, 200, 250);  // safe, needs many frames without strong lemmas
+  for (const char *alg : {"ic3", "bmc", "ind"}) {
+    Outcome o = run(r, alg, {{"-k", "2"}, {"-I", "0"}});
+    EXPECT_NE(o.status, -1) << alg;
+    if (std::string(alg) != "ic3") {
+      EXPECT_EQ(o.status, 2) << alg;
+    }
+  }
+  interrupt_flag().store(true);
+  for (const char *alg : {"ic3", "bmc", "ind"}) EXPECT_EQ(run(r, alg).status, 2) << alg;
+  interrupt_flag().store(false);
+  aiger_record_destroy(r);
+}
+
+TEST(OstrelModel, LoadAigerProperties) {
+  Builder b;
+  unsigned i = b.input(), l = b.var();
+  aiger_record_add_latch(b.r, l, i, nullptr);
+  aiger_record_set_latch_reset(b.r, l, l);
+  aiger_record_add_output(b.r, l, nullptr);
+  Model m;
+  m.load_aiger(b.r);
+  ASSERT_EQ(m.properties().size(), 1u);
+  EXPECT_EQ(m.properties()[0].edge, aig_not(m.latches()[0]));
+  EXPECT_EQ(m.get_init(m.latches()[0]), m.latches()[0]);
+  EXPECT_EQ(m.init_formula(), m.get_constraint());
+  EXPECT_EQ(aig_var(m.get_primed(m.latches()[0])), 3);
+  EXPECT_EQ(m.next_var_id, 4);
+  EXPECT_EQ(m.latch_init_formula(m.inputs()[0]), 0u);
+  Model c;
+  m.copy_to(c);
+  EXPECT_EQ(c.latches().size(), 1u);
+  EXPECT_EQ(aig_var(c.latches()[0]), 2);
+  aiger_record_destroy(b.r);
+}
+
+}  // namespace
+
+namespace {
+
+int run_tool(const std::vector<std::string> &args) {
+  const char *bin = std::getenv("KORLIX_BIN_DIR");
+  std::string tool = std::string(bin ? bin : "build/bin") + "/ostrel";
+  pid_t pid = fork();
+  if (pid == 0) {
+    int null = open("/dev/null", O_WRONLY);
+    dup2(null, 1);
+    dup2(null, 2);
+    std::vector<char *> argv{const_cast<char *>(tool.c_str())};
+    for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(tool.c_str(), argv.data());
+    _exit(127);
+  }
+  int st = 0;
+  waitpid(pid, &st, 0);
+  return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+}
+
+TEST(OstrelTool, ExitStatusAndWitnessFile) {
+  aiger_record *unsafe = mutex(false), *safe = mutex(true);
+  std::string u = write_temp(unsafe), s = write_temp(safe);
+  if (run_tool({"-h"}) == 127) GTEST_SKIP() << "ostrel executable not found";
+  std::string ctx = u + ".ctx";
+  EXPECT_EQ(run_tool({"-w", "-o", ctx, u}), 1);
+  std::ifstream in(ctx);
+  std::string first;
+  std::getline(in, first);
+  EXPECT_EQ(first.rfind(":", 0), 0u);
+  EXPECT_EQ(run_tool({s}), 0);
+  EXPECT_EQ(run_tool({"-a", "bmc", "-k", "3", s}), 2);
+  EXPECT_EQ(run_tool({"-a", "nosuch", s}), 3);
+  EXPECT_EQ(run_tool({"/nonexistent/model.aig"}), 3);
+  unlink(u.c_str());
+  unlink(s.c_str());
+  unlink(ctx.c_str());
+  aiger_record_destroy(unsafe);
+  aiger_record_destroy(safe);
+}
+
+}  // namespace
+
+#include "ostrel/bmc.h"
+#include "ostrel/kind.h"
+#include "ostrel/tsim.h"
+#include "ostrel/unroller.h"
+
+namespace {
+
+TEST(OstrelUtils, StatmAndMemory) {
+  EXPECT_EQ(statm_pages("250 120 7", 9), 120);
+  EXPECT_EQ(statm_pages("250", 3), 250);
+  EXPECT_GT(resident_bytes(), 0u);
+  EXPECT_GE(cpu_time(), 0.0);
+}
+
+TEST(OstrelModel, JusticeMonitorsAndUnrolling) {
+  Builder b;
+  unsigned i = b.input(), t = b.var();
+  aiger_record_add_latch(b.r, t, t ^ 1, nullptr);
+  unsigned lits[2] = {t, i};
+  aiger_record_add_justice(b.r, 2, lits, nullptr);
+  aiger_record_add_fairness(b.r, 1, nullptr);
+  Model m;
+  m.load_aiger(b.r);
+  // Fairness plus two justice literals: three monitors, one reset input.
+  EXPECT_EQ(m.latches().size(), 4u);
+  EXPECT_EQ(m.inputs().size(), 2u);
+  EXPECT_EQ(aig_var(m.inputs()[1]), 7);  // primed latch 3, monitors 4..6, then the input
+  ASSERT_EQ(m.properties().size(), 1u);
+  EXPECT_EQ(m.properties()[0].kind, 1);
+  // Unrolling: the toggle latch alternates, inputs get fresh variables.
+  AigEdge l = m.latches()[0], in = m.inputs()[0];
+  Unroller u(m, false);
+  EXPECT_EQ(u.unroll(l, 1), aig_not(l));
+  EXPECT_EQ(u.unroll(l, 2), l);
+  int32_t before = m.next_var_id;
+  AigEdge i3 = u.unroll(in, 3);
+  EXPECT_EQ(u.unroll(in, 3), i3);
+  EXPECT_NE(u.unroll(in, 2), i3);
+  EXPECT_EQ(m.next_var_id, before + 2);
+  Unroller own(m, true);
+  EXPECT_EQ(aig_var(own.unroll(in, 1)), m.next_var_id);
+  EXPECT_EQ(m.next_var_id, before + 2);
+  aiger_record_destroy(b.r);
+}
+
+TEST(OstrelTernarySim, StepsAndInit) {
+  Builder b;
+  unsigned i = b.input(), x = b.var(), y = b.var();
+  aiger_record_add_latch(b.r, x, y, nullptr);
+  aiger_record_add_latch(b.r, y, b.and_(x, i), nullptr);
+  aiger_record_set_latch_reset(b.r, y, y);
+  Model m;
+  m.load_aiger(b.r);
+  TernarySimulator sim(m);
+  sim.init({1, 2}, {2});
+  EXPECT_EQ(TernarySimulator::to_string(sim.state), "0x");
+  sim.set_state({1, 0});
+  sim.step({2});
+  EXPECT_EQ(ternary_text(sim.state), "0x");
+  sim.set_state({0, 1});
+  sim.step({1});
+  EXPECT_EQ(ternary_text(sim.state), "10");
+  EXPECT_EQ(ternary_text({0, 1, 2}), "01x");
+  aiger_record_destroy(b.r);
+}
+
+TEST(OstrelProvers, BoundedStatistics) {
+  aiger_record *r = counter(3, 7, 5);
+  Model m;
+  m.load_aiger(r);
+  Options o;
+  o.maxdepth = 3;
+  BMC bmc(o, m, 0);
+  EXPECT_EQ(bmc.prove(), 2);
+  auto s = bmc.get_stats();
+  ASSERT_EQ(s.size(), 5u);
+  EXPECT_EQ(s[0], (std::pair<std::string, std::string>("reached_depth", "4")));
+  EXPECT_EQ(s[4].first, "memory_used_mb");
+  std::vector<Cube> cex;
+  EXPECT_EQ(bmc.get_counterexample(cex), -2);
+  o.maxdepth = 0;
+  BMC full(o, m, 0);
+  EXPECT_EQ(full.prove(), 0);
+  EXPECT_EQ(full.get_counterexample(cex), -1);
+  EXPECT_EQ(cex.size(), 6u);
+  KInduction kind(o, m, 0);
+  EXPECT_EQ(kind.prove(), 0);
+  auto ks = kind.get_stats();
+  EXPECT_EQ(ks[0], (std::pair<std::string, std::string>("reached_depth", "5")));
+  EXPECT_EQ(ks[1].first, "num_simple_path_constraints");
+  aiger_record_destroy(r);
+}
+
+}  // namespace

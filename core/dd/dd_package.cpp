@@ -17,6 +17,7 @@
 #include "core/opt/OptsHandler.h"
 #include "core/utils/ErrorMgr.h"
 #include "core/utils/Logger.h"
+#include "core/utils/StreamMgr.h"
 #include "core/utils/VamorEnv.h"
 
 
@@ -44,12 +45,22 @@ std::string string_adapter(ddpkg::LeafValue v, void* user) {
   return result;
 }
 
+/* Error reports go to the environment's error stream as it is now: the
+   package's own file may lag behind a redirection of the streams. */
+FILE* report_file(FILE* file, VamorEnv* env) {
+  StreamMgr* streams = static_cast<StreamMgr*>(VamorEnv_get_value(env, ENV_STREAM_MANAGER));
+  FILE* err = streams != nullptr ? StreamMgr_get_error_stream(streams) : nullptr;
+  return err != nullptr ? err : file;
+}
+
 void type_error_adapter(FILE* file, ddpkg::LeafValue v, void* user) {
-  dd_type_error_hook(file, reinterpret_cast<node_ptr>(v), static_cast<VamorEnv*>(user));
+  VamorEnv* env = static_cast<VamorEnv*>(user);
+  dd_type_error_hook(report_file(file, env), reinterpret_cast<node_ptr>(v), env);
 }
 
 void fatal_adapter(FILE* file, const char* message, void* user) {
-  dd_fatal_hook(file, message, static_cast<VamorEnv*>(user));
+  VamorEnv* env = static_cast<VamorEnv*>(user);
+  dd_fatal_hook(report_file(file, env), message, env);
 }
 
 bool failure_adapter(ddpkg::LeafValue v, void*) {

@@ -483,3 +483,15 @@ TEST_F(DdTest, PackageKeysComeAndGoTogether) {
   ASSERT_NE(dd, nullptr);
   ASSERT_NE(vh, nullptr);
 }
+
+TEST_F(DdTest, TypeErrorsGoToTheErrorStreamInForceWhenRaised) {
+  add_handle five = leaf(num(5));
+  CapturedText other;
+  StreamMgr_detach_error_stream(streams);
+  StreamMgr_set_error_stream(streams, other.file());
+  const bool ok = ErrorMgr_protect(errmgr, [&] { add_not(dd, five); });
+  StreamMgr_detach_error_stream(streams);
+  StreamMgr_set_error_stream(streams, err.file());
+  EXPECT_FALSE(ok);
+  EXPECT_TRUE(contains(other.take(), "\ntype error: value = 5\nExpected a boolean expression\n"));
+}

@@ -495,3 +495,28 @@ TEST_F(DdTest, TypeErrorsGoToTheErrorStreamInForceWhenRaised) {
   EXPECT_FALSE(ok);
   EXPECT_TRUE(contains(other.take(), "\ntype error: value = 5\nExpected a boolean expression\n"));
 }
+
+TEST_F(DdTest, PermutationsNewVariablesAtLevelsAndCounts) {
+  bdd_handle x = var(0), y = var(1), z = var(2);
+  bdd_handle f = keep(bdd_or(dd, x, keep(bdd_and(dd, y, z))));
+  int perm[] = {2, 1, 0};
+  bdd_handle g = keep(bdd_permute(dd, f, perm));
+  bdd_handle expected = keep(bdd_or(dd, z, keep(bdd_and(dd, y, x))));
+  EXPECT_EQ(g, expected);
+  EXPECT_EQ(bdd_count_minterm(dd, f, 3), 5.0);
+  EXPECT_EQ(bdd_count_minterm_floor(dd, f, 3), 5.0);
+  EXPECT_EQ(bdd_count_minterm(dd, f, 4), 10.0);
+  /* a new ADD variable at level 0 goes above the others */
+  add_handle a = keep(add_new_var_at_level(dd, 0));
+  EXPECT_EQ(add_top_index(dd, a), 3);
+  EXPECT_EQ(dd_level_of_index(dd, 3), 0);
+  EXPECT_EQ(dd_get_index_at_level(dd, 0), 3);
+  EXPECT_EQ(bdd_top_level(dd, x), 1);
+  EXPECT_EQ(add_size(dd, a), 3);
+  const char* inames[] = {"x", "y", "z", "w"};
+  const char* onames[] = {"f"};
+  CapturedText text;
+  EXPECT_EQ(dd_write_davinci(dd, text.file(), 1, &f, inames, onames), 1);
+  EXPECT_EQ(dd_write_blif_body(dd, text.file(), 1, &f, inames, onames), 1);
+  EXPECT_FALSE(text.take().empty());
+}

@@ -113,9 +113,8 @@ Node* Manager::addExistRec(LeafBinaryOp op, Node* f, Node* cube) {
     Node* r = addExistRec(op, f, cube->T);
     return applyRec(op, r, r);
   }
-  const std::uintptr_t key = kTagAddExist;
-  Node* opNode = reinterpret_cast<Node*>(reinterpret_cast<std::uintptr_t>(op));
-  if (Node* r = cacheLookup(key, f, cube, opNode)) return r;
+  const std::uintptr_t key = reinterpret_cast<std::uintptr_t>(op);
+  if (Node* r = cacheLookup(key, f, abstractionMark(cube), nullptr)) return r;
   Node* r;
   if (perm_[cube->index] == lf) {
     Node* t = addExistRec(op, f->T, cube->T);
@@ -126,7 +125,7 @@ Node* Manager::addExistRec(LeafBinaryOp op, Node* f, Node* cube) {
     Node* e = addExistRec(op, f->E, cube);
     r = addMake(f->index, t, e);
   }
-  cacheInsert(key, f, cube, opNode, r);
+  cacheInsert(key, f, abstractionMark(cube), nullptr, r);
   return r;
 }
 

@@ -496,19 +496,12 @@ Node* Manager::support(Node* f) {
 }
 
 std::vector<std::uint32_t> Manager::supportIndices(Node* f) {
+  std::vector<Node*> visited;
+  collectNodes(f, visited);
+  unmarkNodes(visited);
   std::vector<char> seen(numVars(), 0);
-  std::vector<Node*> stack{regular(f)}, visited;
-  while (!stack.empty()) {
-    Node* n = stack.back();
-    stack.pop_back();
-    if (n->index == kConstIndex || (reinterpret_cast<std::uintptr_t>(n->next) & 1u)) continue;
-    n->next = reinterpret_cast<Node*>(reinterpret_cast<std::uintptr_t>(n->next) | 1u);
-    visited.push_back(n);
-    seen[n->index] = 1;
-    stack.push_back(n->T);
-    stack.push_back(regular(n->E));
-  }
-  for (Node* n : visited) n->next = regular(n->next);
+  for (Node* n : visited)
+    if (n->index != kConstIndex) seen[n->index] = 1;
   std::vector<std::uint32_t> out;
   for (std::uint32_t i = 0; i < numVars(); ++i)
     if (seen[i]) out.push_back(i);

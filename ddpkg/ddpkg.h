@@ -294,8 +294,11 @@ class Manager {
     unsigned shift = 0;
     std::size_t keys = 0;
   };
-  struct CacheEntry {
-    Node* f; Node* g; Node* h; std::uintptr_t op; Node* res;
+  // 32 bytes, aligned: one entry never straddles two cache lines.  The key
+  // word k is the operation for two-operand keys, and the third operand
+  // with a small tag in its free low bits for three-operand keys.
+  struct alignas(32) CacheEntry {
+    Node* f; Node* g; std::uintptr_t k; Node* res;
   };
 
  private:
@@ -330,22 +333,26 @@ class Manager {
   void decRef(Node* n) { if (--n->ref == 0) ++dead_; }
   Subtable& tableOf(const Node* n) { return n->index == kConstIndex ? consts_ : subtables_[perm_[n->index]]; }
   // computed table
+  static std::uintptr_t cacheKey(std::uintptr_t op, Node* h) {
+    return h ? (reinterpret_cast<std::uintptr_t>(h) | (op << 1)) : op;
+  }
   Node* cacheLookup(std::uintptr_t op, Node* f, Node* g, Node* h) {
-    std::size_t i = cacheHash(op, f, g, h);
-    const CacheEntry& e = cache_[i];
+    const std::uintptr_t k = cacheKey(op, h);
+    const CacheEntry& e = cache_[cacheHash(k, f, g)];
     ++stats_.cacheLookups;
-    if (e.f == f && e.g == g && e.h == h && e.op == op) { ++stats_.cacheHits; return e.res; }
+    if (e.f == f && e.g == g && e.k == k) { ++stats_.cacheHits; return e.res; }
     return nullptr;
   }
   void cacheInsert(std::uintptr_t op, Node* f, Node* g, Node* h, Node* r) {
-    CacheEntry& e = cache_[cacheHash(op, f, g, h)];
+    const std::uintptr_t k = cacheKey(op, h);
+    CacheEntry& e = cache_[cacheHash(k, f, g)];
     ++stats_.cacheInserts;
-    e.f = f; e.g = g; e.h = h; e.op = op; e.res = r;
+    e.f = f; e.g = g; e.k = k; e.res = r;
   }
-  std::size_t cacheHash(std::uintptr_t op, Node* f, Node* g, Node* h) const {
+  std::size_t cacheHash(std::uintptr_t k, Node* f, Node* g) const {
     std::uint64_t x = reinterpret_cast<std::uintptr_t>(f) * 0x9E3779B97F4A7C15ull;
     x ^= reinterpret_cast<std::uintptr_t>(g) * 0xC2B2AE3D27D4EB4Full;
-    x ^= (reinterpret_cast<std::uintptr_t>(h) + op) * 0x165667B19E3779F9ull;
+    x ^= k * 0x165667B19E3779F9ull;
     return static_cast<std::size_t>((x ^ (x >> 31)) >> cacheShift_);
   }
   void cacheClear();

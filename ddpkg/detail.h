@@ -8,18 +8,48 @@
 
 namespace ddpkg {
 
-// Computed-table operation tags.  User leaf operators are keyed by their
-// address, which never collides with these small numbers.
+// Computed-table operation tags.  Tags of three-operand keys are below 16
+// (they sit in the free low bits of the third operand); user leaf operators
+// are keyed by their address, which never collides with these numbers.
 enum Tag : std::uintptr_t {
-  kTagAnd = 1, kTagXor, kTagIte, kTagExist, kTagAndExist, kTagCompose, kTagCofactor,
-  kTagRestrict, kTagEssentials, kTagLeq, kTagAddIte, kTagAddIfThen, kTagAddAnd,
-  kTagAddOr, kTagAddXor, kTagAddRestrict, kTagBddToAdd, kTagAddToBdd, kTagAddExist
+  kTagIte = 1, kTagAndExist, kTagCompose, kTagBddToAdd, kTagAddIte,
+  kTagAnd = 16, kTagXor, kTagExist, kTagCofactor, kTagRestrict, kTagEssentials, kTagLeq,
+  kTagAddIfThen, kTagAddAnd, kTagAddOr, kTagAddXor, kTagAddRestrict, kTagAddToBdd
 };
+
+// The cube operand of an ADD abstraction, marked so that its entries differ
+// from those of an apply with the same operator (nodes are 32-byte aligned).
+inline Node* abstractionMark(Node* cube) {
+  return reinterpret_cast<Node*>(reinterpret_cast<std::uintptr_t>(cube) | 2u);
+}
 
 // Thrown inside a recursion to make the operation return null.
 struct NullResult {
   Error code;
 };
+
+// Depth-first walk from root (then child before else child) that marks
+// each node in the low bit of its chain pointer and lists it once; the
+// caller unmarks the list with unmarkNodes before anything else runs.
+inline void collectNodes(Node* root, std::vector<Node*>& visited) {
+  auto marked = [](Node* n) { return (reinterpret_cast<std::uintptr_t>(n->next) & 1u) != 0; };
+  std::vector<Node*> stack{regular(root)};
+  while (!stack.empty()) {
+    Node* n = stack.back();
+    stack.pop_back();
+    if (marked(n)) continue;
+    n->next = reinterpret_cast<Node*>(reinterpret_cast<std::uintptr_t>(n->next) | 1u);
+    visited.push_back(n);
+    if (n->index != kConstIndex) {
+      stack.push_back(regular(n->E));
+      stack.push_back(n->T);
+    }
+  }
+}
+
+inline void unmarkNodes(const std::vector<Node*>& visited) {
+  for (Node* n : visited) n->next = regular(n->next);
+}
 
 struct OpScope {
   Manager& m;

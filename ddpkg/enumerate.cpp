@@ -153,55 +153,21 @@ LeafValue Manager::addEvaluate(Node* f, const int* values) const {
   return n->value;
 }
 
-namespace {
-// Marks visited nodes in the low bit of their chain pointer.
-inline bool marked(Node* n) { return (reinterpret_cast<std::uintptr_t>(n->next) & 1u) != 0; }
-inline void mark(Node* n) { n->next = reinterpret_cast<Node*>(reinterpret_cast<std::uintptr_t>(n->next) | 1u); }
-inline void unmark(Node* n) { n->next = regular(n->next); }
-
-void collect(Node* root, std::vector<Node*>& visited) {
-  std::vector<Node*> stack{regular(root)};
-  while (!stack.empty()) {
-    Node* n = stack.back();
-    stack.pop_back();
-    if (marked(n)) continue;
-    mark(n);
-    visited.push_back(n);
-    if (n->index != kConstIndex) {
-      stack.push_back(regular(n->E));
-      stack.push_back(n->T);
-    }
-  }
-}
-}  // namespace
-
 int Manager::dagSize(Node* f) { return sharingSize(&f, 1); }
 
 int Manager::sharingSize(Node* const* roots, int n) {
   std::vector<Node*> visited;
-  for (int i = 0; i < n; ++i) collect(roots[i], visited);
-  for (Node* v : visited) unmark(v);
+  for (int i = 0; i < n; ++i) collectNodes(roots[i], visited);
+  unmarkNodes(visited);
   return int(visited.size());
 }
 
 void Manager::collectLeaves(Node* f, std::vector<Node*>& out) {
-  // depth-first, then child before else child, each leaf once
   std::vector<Node*> visited;
-  std::vector<Node*> stack{regular(f)};
-  while (!stack.empty()) {
-    Node* n = stack.back();
-    stack.pop_back();
-    if (marked(n)) continue;
-    mark(n);
-    visited.push_back(n);
-    if (n->index == kConstIndex) {
-      out.push_back(n);
-    } else {
-      stack.push_back(regular(n->E));
-      stack.push_back(n->T);
-    }
-  }
-  for (Node* v : visited) unmark(v);
+  collectNodes(f, visited);
+  unmarkNodes(visited);
+  for (Node* n : visited)
+    if (n->index == kConstIndex) out.push_back(n);
 }
 
 Node* Manager::bddLargestCube(Node* f, int* length) {

@@ -17,6 +17,7 @@ namespace ddpkg {
 namespace {
 constexpr std::size_t kChunkBytes = std::size_t(1) << 21;  // one huge page
 constexpr std::size_t kChunkNodes = kChunkBytes / sizeof(Node);
+static_assert(sizeof(Node) == 32, "nodes are 32-byte aligned in their chunks; the computed table relies on it");
 constexpr std::uint32_t kFreeIndex = 0xFFFFFFFFu;  // marks a node on the free list
 constexpr std::size_t kMinGcLimit = 1u << 19;
 
@@ -147,7 +148,7 @@ void Manager::subtableInsert(Subtable& s, Node* n) {
   std::size_t pos = hashPair(n->T, n->E) >> s.shift;
   n->next = s.slots[pos];
   s.slots[pos] = n;
-  if (++s.keys > 2 * s.slots.size()) subtableGrow(s);
+  if (++s.keys > s.slots.size()) subtableGrow(s);
 }
 
 void Manager::subtableUnlink(Subtable& s, Node* n) {
@@ -184,7 +185,7 @@ Node* Manager::uniqueInter(std::uint32_t index, Node* T, Node* E) {
   s.slots[pos] = n;
   ++keys_;
   if (keys_ + constKeys_ > stats_.peakNodes) stats_.peakNodes = keys_ + constKeys_;
-  if (++s.keys > 2 * s.slots.size()) subtableGrow(s);
+  if (++s.keys > s.slots.size()) subtableGrow(s);
   return n;
 }
 
@@ -202,7 +203,7 @@ Node* Manager::uniqueConst(LeafValue v) {
   n->next = s.slots[pos];
   s.slots[pos] = n;
   ++constKeys_;
-  if (++s.keys > 2 * s.slots.size()) subtableGrow(s);
+  if (++s.keys > s.slots.size()) subtableGrow(s);
   return n;
 }
 
@@ -217,9 +218,8 @@ void Manager::cacheResize(std::size_t entries) {
   std::size_t n = std::size_t(1) << b;
   std::vector<CacheEntry> fresh(n);
   account(std::ptrdiff_t(n * sizeof(CacheEntry)) - std::ptrdiff_t(cache_.size() * sizeof(CacheEntry)));
-  cache_.swap(fresh);
+  cache_.swap(fresh);  // value-initialised: all entries empty
   cacheShift_ = 64 - b;
-  cacheClear();
   cacheLookupsAtResize_ = stats_.cacheLookups;
   cacheHitsAtResize_ = stats_.cacheHits;
 }
@@ -267,17 +267,20 @@ void Manager::gcInternal() {
   // together again instead of scattered over the freed places.
   freeList_ = nullptr;
   Node** tail = &freeList_;
-  for (void* c : chunks_) {
-    Node* base = static_cast<Node*>(c);
-    Node* end = base + kChunkNodes;
-    if (base <= bumpNext_ && bumpNext_ <= end) end = bumpNext_;  // untouched part stays for the bump pointer
+  std::size_t count = 0;
+  for (std::size_t c = 0; c < chunks_.size(); ++c) {
+    Node* base = static_cast<Node*>(chunks_[c]);
+    // the last chunk is handed out by the bump pointer: only its used part counts
+    Node* end = c + 1 == chunks_.size() ? bumpNext_ : base + kChunkNodes;
     for (Node* n = base; n != end; ++n)
       if (n->index == kFreeIndex) {
         *tail = n;
         tail = &n->next;
+        ++count;
       }
   }
   *tail = nullptr;
+  freeCount_ = count + std::size_t(bumpEnd_ - bumpNext_);
   cacheClear();
   ++stats_.gcRuns;
   stats_.gcSeconds += seconds(start);
@@ -324,11 +327,10 @@ void Manager::safePoint(Node* a, Node* b, Node* c) {
     } else if (gc) {
       gcInternal();
       std::size_t live = keys_ + constKeys_;
-      // Grow the limit while collections free too little of it: eagerly
-      // (keep it four times the live nodes) up to the fast-growth limit,
-      // then only to twice the live nodes.
-      const std::size_t factor = live < params_.looseUpTo ? 4 : 2;
-      while (factor * live > gcLimit_) gcLimit_ *= 2;
+      // Next collection once the dead nodes reach a share of the live ones:
+      // a large share while the tables are small, half of them afterwards.
+      const std::size_t room = live < params_.looseUpTo ? 3 * live : live / 2;
+      gcLimit_ = std::max(kMinGcLimit, live + room);
     }
     if (growCache) {
       try {

@@ -3,7 +3,10 @@
 two packages, and prints per workload the median times, their ratio
 (ddpkg / BuDDy, below 1 means ddpkg is faster) and the peak memory of each.
 
-usage: bench/ddpkg/compare.py [--runs N] [--bin build/bin/ddpkg_bench] [workload:n ...]
+usage: bench/ddpkg/compare.py [--runs N] [--small] [--bin build/bin/ddpkg_bench] [workload:n ...]
+
+BuDDy starts with a table of one million nodes; with --small it starts with
+ten thousand nodes and grows (less memory, more collections).
 """
 import argparse
 import statistics
@@ -12,7 +15,7 @@ import sys
 
 DEFAULT = ["queens:8", "queens:9", "queens:10", "queens:11", "queens:12",
            "adder:14", "adder:16", "mult:9", "mult:10", "mult:11",
-           "reach:8", "reach:10", "reach:12"]
+           "reach:12", "reach:16", "reach:24"]
 
 
 def run(binary, lib, workload, n):
@@ -26,6 +29,7 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--runs", type=int, default=3)
     ap.add_argument("--bin", default="build/bin/ddpkg_bench")
+    ap.add_argument("--small", action="store_true")
     ap.add_argument("cases", nargs="*", default=DEFAULT)
     args = ap.parse_args()
     print(f"{'workload':<12} {'ddpkg s':>9} {'BuDDy s':>9} {'ratio':>7} {'ddpkg MB':>9} {'BuDDy MB':>9}")
@@ -37,7 +41,8 @@ def main():
         results = set()
         for _ in range(args.runs):
             for lib in ("ddpkg", "buddy"):
-                res, t, kb = run(args.bin, lib, w, int(n))
+                name = "buddy-small" if lib == "buddy" and args.small else lib
+                res, t, kb = run(args.bin, name, w, int(n))
                 results.add(res)
                 times[lib].append(t)
                 peak[lib] = max(peak[lib], kb)

@@ -4,6 +4,7 @@
 #include <sys/resource.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -56,8 +57,15 @@ void quiet(int, void*) {}
 struct Buddy {
   using E = int;
   s_bddPair* pair = nullptr;
+  static inline bool small = false;
   explicit Buddy(int nvars) {
-    bdd_init(1000000, 100000);
+    // default: a large table made at once; small: a small table that grows
+    if (small) {
+      bdd_init(10000, 1000);
+      bdd_setcacheratio(4);
+    } else {
+      bdd_init(1000000, 100000);
+    }
     bdd_gbc_hook(quiet);
     bdd_setvarnum(nvars);
   }
@@ -232,7 +240,7 @@ double reach(int m) {
     reached = R<A>(a, a.or_(*reached, *frontier));
     ++steps;
   }
-  return a.count(*reached, 2 * nb) / double(1ull << nb) + steps;
+  return a.count(*reached, 2 * nb) / std::ldexp(1.0, nb) + steps;
 }
 
 template <class A>
@@ -249,10 +257,14 @@ double run(const std::string& w, int n) {
 
 int main(int argc, char** argv) {
   if (argc != 4) {
-    std::fprintf(stderr, "usage: ddpkg_bench ddpkg|buddy queens|adder|mult|reach N\n");
+    std::fprintf(stderr, "usage: ddpkg_bench ddpkg|buddy|buddy-small queens|adder|mult|reach N\n");
     return 2;
   }
   std::string lib = argv[1], w = argv[2];
+  if (lib == "buddy-small") {
+    Buddy::small = true;
+    lib = "buddy";
+  }
   int n = std::atoi(argv[3]);
   auto start = std::chrono::steady_clock::now();
   double result = lib == "buddy" ? run<Buddy>(w, n) : run<Ours>(w, n);

@@ -356,6 +356,8 @@ TEST_F(DdTest, CubeDifferencesPickAllTermsAndMinterms) {
   EXPECT_EQ(bdd_count_minterm(dd, p1, 3), 1.0);
   bdd_handle r = keep(bdd_pick_one_minterm_rand(dd, f, all, 3));
   EXPECT_TRUE(bdd_is_included(dd, r, f));
+  /* variables the function does not constrain take 0 */
+  EXPECT_EQ(keep(bdd_pick_one_minterm(dd, x, xs, 2)), x_ny);
   bdd_handle fls = keep(bdd_false(dd));
   EXPECT_EQ(keep(bdd_pick_one_minterm(dd, fls, all, 3)), fls);
   EXPECT_EQ(keep(bdd_pick_one_minterm_rand(dd, fls, all, 3)), fls);

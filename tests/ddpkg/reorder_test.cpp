@@ -185,3 +185,47 @@ TEST(DdReorder, AutomaticReorderingAtSafePoints) {
   f = H();
   EXPECT_EQ(m.checkZeroRef(), 0u);
 }
+
+TEST(DdReorder, MemoryLimitDuringReorderingKeepsEveryHandle) {
+  const unsigned nv = 12;
+  Manager m;
+  std::mt19937 rng(17);
+  Held h = makeHeld(m, rng, nv, 8);
+  H p = pairs(m, 10);
+  int failures = 0;
+  for (int round = 0; round < 3; ++round) {
+    // fill the memory up to the limit with held functions, so that swaps
+    // needing new nodes find none
+    m.setMaxMemory(m.memoryInUse());
+    std::vector<H> filler;
+    std::uniform_int_distribution<unsigned> coin(0, 1);
+    while (filler.size() < 100000) {
+      // a random function built from the bottom variable up, until the limit
+      H f(m, coin(rng) ? m.one() : m.zero());
+      bool full = false;
+      for (unsigned v = nv; v-- > 0 && !full;) {
+        TT t = randomTT(rng, 3);
+        Node* other = coin(rng) ? m.bddIthVar(v) : ddpkg::complement(m.bddIthVar(v));
+        H a(m, m.bddAnd(f, other));
+        Node* r = a.get() ? (t[0] ? m.bddXor(f, other) : m.bddIte(m.bddIthVar(v), f, a)) : nullptr;
+        if (!r) full = true;
+        else f = H(m, r);
+      }
+      if (full) break;
+      filler.push_back(f);
+    }
+    if (!m.reduceHeap(Reorder::SiftConverge, 0)) ++failures;
+    expectKept(m, h, nv, "memory limit");
+    std::vector<int> vals(20, 0);
+    vals[4] = vals[14] = 1;
+    EXPECT_TRUE(m.evaluate(p, vals.data()));
+    filler.clear();
+    m.setMaxMemory(std::size_t(1) << 34);
+    ASSERT_TRUE(m.reduceHeap(Reorder::Window3, 0));
+    expectKept(m, h, nv, "after the limit");
+  }
+  EXPECT_GT(failures, 0);
+  h.handles.clear();
+  p = H();
+  EXPECT_EQ(m.checkZeroRef(), 0u);
+}

@@ -1,0 +1,68 @@
+/* VarsHandler: hands out ranges of BDD variables, shared by the BDD
+   encoders of one environment ("+3_dd_vars_hand").
+
+   Each top-level range is a physical group: a variable block of the
+   package, so that dynamic reordering moves its variables together.  A
+   smaller range inside a group with the same chunk size is a logical
+   sub-group without a block.  Requests for the same range and chunk may
+   share a group; every request gets an identifier of its own, which the
+   requester later frees or dissolves. */
+#ifndef CORE_DD_VARS_HANDLER_H
+#define CORE_DD_VARS_HANDLER_H
+
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+#include "core/dd/dd.h"
+
+struct VarsGroup;
+
+/* A group identifier: owned by the handler until freed or dissolved.  Its
+   levels are both -1 once the group under it was destroyed. */
+struct GroupInfo {
+  std::uint64_t id;
+  int lev_low;
+  int lev_high;
+};
+typedef GroupInfo* GroupInfo_ptr;
+
+/* A node of the group tree. */
+struct VarsGroup {
+  int lev_low = 0;
+  int lev_high = 0;
+  int idx_low = 0;   /* variable index at the low level when made */
+  int chunk = 0;
+  dd_block* block = nullptr;  /* null for a logical group */
+  std::vector<GroupInfo*> users;  /* increasing identifier order */
+  VarsGroup* parent = nullptr;
+  std::vector<VarsGroup*> children;  /* increasing low level */
+};
+
+class VarsHandler {
+ public:
+  DdManager* dd = nullptr;  /* not owned */
+  std::vector<VarsGroup*> groups;  /* top level, increasing low level */
+  std::uint64_t id_counter = 0;
+  std::vector<GroupInfo*> live_ids;  /* identifiers not yet given back */
+};
+
+VarsHandler* VarsHandler_create(DdManager* dd);
+void VarsHandler_destroy(VarsHandler* self);
+DdManager* VarsHandler_get_dd_manager(const VarsHandler* self);
+
+/* A new identifier for `size` variables from level `lev_low` (a negative
+   level asks for new variables) with the given chunk size; the low level of
+   the group is written to `lev_grp_low`. */
+GroupInfo_ptr VarsHandler_request_group(VarsHandler* self, int lev_low, int size, int chunk,
+                                        bool can_share, int* lev_grp_low);
+bool VarsHandler_range_is_groupable(VarsHandler* self, int lev_low, int size, int chunk);
+/* Gives an identifier back: true when at least one group was removed. */
+bool VarsHandler_free_group(VarsHandler* self, GroupInfo_ptr ginfo);
+/* Removes the group structure that holds the identifier. */
+void VarsHandler_dissolve_group(VarsHandler* self, GroupInfo_ptr ginfo);
+/* Re-reads the levels of every group after a reordering. */
+void VarsHandler_refresh_levels(VarsHandler* self);
+void VarsHandler_print_groups(const VarsHandler* self, FILE* file);
+
+#endif

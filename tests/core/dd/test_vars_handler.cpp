@@ -1,0 +1,184 @@
+// The variable groups handler: shared and logical groups, blocks of the
+// package, levels after reordering, freeing and dissolving, and its
+// messages.
+#include <algorithm>
+
+#include "dd_fixture.h"
+
+namespace {
+
+class VarsHandlerTest : public DdTest {
+ protected:
+  void TearDown() override {
+    for (GroupInfo_ptr g : ids) VarsHandler_free_group(vh, g);
+    ids.clear();
+    DdTest::TearDown();
+  }
+  GroupInfo_ptr request(int level, int size, int chunk, bool share, int* low = nullptr) {
+    int l = -2;
+    GroupInfo_ptr g = VarsHandler_request_group(vh, level, size, chunk, share, &l);
+    if (low != nullptr) *low = l;
+    ids.push_back(g);
+    return g;
+  }
+  /* Frees an identifier requested through request(). */
+  bool release(GroupInfo_ptr g) {
+    ids.erase(std::find(ids.begin(), ids.end(), g));
+    return VarsHandler_free_group(vh, g);
+  }
+  void dissolve(GroupInfo_ptr g) {
+    ids.erase(std::find(ids.begin(), ids.end(), g));
+    VarsHandler_dissolve_group(vh, g);
+  }
+  std::string groups() {
+    CapturedText text;
+    VarsHandler_print_groups(vh, text.file());
+    return text.take();
+  }
+  size_t blocks() { return dd->dd->blockTree()->children.size(); }
+
+  std::vector<GroupInfo_ptr> ids;
+};
+
+}  // namespace
+
+TEST_F(VarsHandlerTest, ReservationsOfOneRangeShareOnePhysicalGroup) {
+  int low = 0;
+  GroupInfo_ptr a = request(-1, 3, 1, true, &low);
+  /* new variables up to index 3; index 0 stays outside every group */
+  EXPECT_EQ(low, 1);
+  EXPECT_EQ(dd_get_var_count(dd), 4);
+  GroupInfo_ptr b = request(1, 3, 1, true, &low);
+  EXPECT_EQ(low, 1);
+  EXPECT_EQ(a->lev_low, 1);
+  EXPECT_EQ(b->lev_high, 3);
+  EXPECT_EQ(groups(), "P 1-3 idx:1 chunk:1 (2 users: 0 1)\n");
+  EXPECT_EQ(blocks(), 1u);
+  EXPECT_FALSE(release(a));
+  EXPECT_EQ(groups(), "P 1-3 idx:1 chunk:1 (1 users: 1)\n");
+  EXPECT_TRUE(release(b));
+  EXPECT_EQ(groups(), "");
+  EXPECT_EQ(blocks(), 0u);
+}
+
+TEST_F(VarsHandlerTest, InnerRangesBecomeLogicalOrNewPhysicalGroups) {
+  int low = 0;
+  request(-1, 4, 1, true, &low);
+  GroupInfo_ptr inner = request(2, 2, 1, true, &low);
+  EXPECT_EQ(low, 2);
+  EXPECT_EQ(groups(), "P 1-4 idx:1 chunk:1 (1 users: 0)\n  L 2-3 idx:2 chunk:1 (1 users: 1)\n");
+  EXPECT_EQ(blocks(), 1u);
+  EXPECT_TRUE(VarsHandler_range_is_groupable(vh, 2, 2, 1));
+  EXPECT_FALSE(VarsHandler_range_is_groupable(vh, 3, 4, 1));
+  EXPECT_FALSE(VarsHandler_range_is_groupable(vh, 1, 2, 2));
+  EXPECT_TRUE(VarsHandler_range_is_groupable(vh, 6, 2, 2));
+
+  /* another chunk at the same low level: a physical group after it */
+  request(1, 2, 2, true, &low);
+  EXPECT_EQ(low, 5);
+  EXPECT_EQ(groups(),
+            "P 1-4 idx:1 chunk:1 (1 users: 0)\n  L 2-3 idx:2 chunk:1 (1 users: 1)\n"
+            "P 5-6 idx:5 chunk:2 (1 users: 2)\n");
+  EXPECT_EQ(blocks(), 2u);
+
+  /* the logical group goes with its only user; the physical one stays */
+  EXPECT_TRUE(release(inner));
+  EXPECT_EQ(groups(), "P 1-4 idx:1 chunk:1 (1 users: 0)\nP 5-6 idx:5 chunk:2 (1 users: 2)\n");
+}
+
+TEST_F(VarsHandlerTest, PrintedUsersAreInIdentifierOrder) {
+  GroupInfo_ptr a = request(-1, 3, 1, true);
+  GroupInfo_ptr b = request(-1, 2, 1, true);
+  request(1, 3, 1, true);
+  EXPECT_EQ(b->lev_low, 4);
+  release(b);
+  EXPECT_EQ(groups(), "P 1-3 idx:1 chunk:1 (2 users: 0 2)\n");
+  (void)a;
+}
+
+TEST_F(VarsHandlerTest, LevelsAreRefreshedAfterAReorderingThatSwapsGroups) {
+  GroupInfo_ptr a = request(-1, 2, 1, true);
+  GroupInfo_ptr b = request(-1, 2, 1, true);
+  EXPECT_EQ(groups(), "P 1-2 idx:1 chunk:1 (1 users: 0)\nP 3-4 idx:3 chunk:1 (1 users: 1)\n");
+  int perm[] = {0, 3, 4, 1, 2};
+  ASSERT_EQ(dd_shuffle_order(dd, perm), 1);
+  VarsHandler_refresh_levels(vh);
+  EXPECT_EQ(groups(), "P 1-2 idx:3 chunk:1 (1 users: 1)\nP 3-4 idx:1 chunk:1 (1 users: 0)\n");
+  EXPECT_EQ(a->lev_low, 3);
+  EXPECT_EQ(a->lev_high, 4);
+  EXPECT_EQ(b->lev_low, 1);
+  /* sifting moves the groups as wholes */
+  for (int i = 0; i < 5; ++i) var(i);
+  bdd_handle f = keep(bdd_and(dd, dd->dd->bddIthVar(1), dd->dd->bddIthVar(4)));
+  dd_reorder(dd, 14, 0);
+  VarsHandler_refresh_levels(vh);
+  EXPECT_EQ(dd_level_of_index(dd, 2), dd_level_of_index(dd, 1) + 1);
+  EXPECT_EQ(dd_level_of_index(dd, 4), dd_level_of_index(dd, 3) + 1);
+  EXPECT_EQ(a->lev_low, dd_level_of_index(dd, 1));
+  EXPECT_EQ(b->lev_low, dd_level_of_index(dd, 3));
+  EXPECT_LT(vh->groups[0]->lev_low, vh->groups[1]->lev_low);
+  (void)f;
+}
+
+TEST_F(VarsHandlerTest, DissolvingRemovesTheWholeStructureAndInvalidatesItsUsers) {
+  GroupInfo_ptr top = request(-1, 4, 1, true);
+  GroupInfo_ptr inner = request(2, 2, 1, true);
+  GroupInfo_ptr other = request(-1, 2, 3, true);
+  dissolve(top);
+  EXPECT_EQ(inner->lev_low, -1);
+  EXPECT_EQ(inner->lev_high, -1);
+  EXPECT_EQ(groups(), "P 5-6 idx:5 chunk:3 (1 users: 2)\n");
+  EXPECT_EQ(blocks(), 1u);
+  /* an invalidated identifier only goes */
+  EXPECT_FALSE(release(inner));
+  EXPECT_EQ(groups(), "P 5-6 idx:5 chunk:3 (1 users: 2)\n");
+
+  /* an identifier held below the top level leaves its group; the others stay */
+  GroupInfo_ptr sub = request(5, 1, 3, true);
+  EXPECT_EQ(groups(), "P 5-6 idx:5 chunk:3 (1 users: 2)\n  L 5-5 idx:5 chunk:3 (1 users: 3)\n");
+  dissolve(sub);
+  EXPECT_EQ(groups(), "P 5-6 idx:5 chunk:3 (1 users: 2)\n");
+  (void)other;
+}
+
+TEST_F(VarsHandlerTest, BlockFailureIsReportedAndReorderingRestored) {
+  request(-1, 4, 1, true);
+  for (int i = 0; i < 9; ++i) var(i);
+  dd_autodyn_enable(dd, 4);
+  const std::string text = error_of([&] {
+    int low = 0;
+    VarsHandler_request_group(vh, 3, 4, 1, false, &low);
+  });
+  EXPECT_TRUE(contains(text, "dd_new_var_block: group = NULL")) << text;
+  EXPECT_TRUE(contains(text, "vars_handler: Failure during variable group construction\n")) << text;
+  int method = 0;
+  EXPECT_EQ(dd_get_reordering_status(dd, &method), 1);
+  EXPECT_EQ(method, 4);
+  EXPECT_EQ(groups(), "P 1-4 idx:1 chunk:1 (1 users: 0)\n");
+  dd_autodyn_disable(dd);
+}
+
+TEST_F(VarsHandlerTest, MessagesAreLoggedAboveVerboseLevelNine) {
+  set_verbose(9);
+  logged();
+  GroupInfo_ptr quiet = request(-1, 1, 1, true);
+  EXPECT_EQ(logged(), "dd_new_var_block: low=1, idx=1, size=1\n");  /* the block's own line only */
+  release(quiet);
+  set_verbose(10);
+  logged();
+  GroupInfo_ptr g = request(-1, 3, 1, true);
+  EXPECT_EQ(logged(),
+            "VarsHandler: creating physical var block at index 2, size 3\n"
+            "dd_new_var_block: low=2, idx=2, size=3\n");
+  release(g);
+  EXPECT_EQ(logged(),
+            "VarsHandler: freeing group: id=1 low=2, len=3\n"
+            "VarsHandler: removing physical group at level 2, size 3\n"
+            "dd_free_var_block: low=2, idx=2, size=3\n");
+  GroupInfo_ptr d = request(-1, 1, 1, true);
+  logged();
+  dissolve(d);
+  EXPECT_EQ(logged(),
+            "VarsHandler: dissolving group: id=2 low=5, len=1\n"
+            "dd_free_var_block: low=5, idx=5, size=1\n");
+}

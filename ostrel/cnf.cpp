@@ -382,7 +382,7 @@ int cut_cost(const Cut &c, const CnfScratch &s, int32_t &fanout_sum) {
 }
 
 static Cut trivial_cut(AigEdge n, AigEdge true_edge) {
-  Cut c;
+  Cut c{};
   if (aig_regular(n) == aig_regular(true_edge)) {
     c.size = 0;
     c.truth = 0xFFFF;

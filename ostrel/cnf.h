@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "ostrel/aig.h"
@@ -12,10 +13,10 @@
 namespace ostrel {
 
 struct Cut {
-  uint16_t truth = 0;
-  int16_t size = 0;
-  uint32_t signature = 0;
-  AigEdge leaves[4] = {0, 0, 0, 0};
+  uint16_t truth;
+  int16_t size;
+  uint32_t signature;
+  AigEdge leaves[4];
 
   static bool merge(const Cut &a, const Cut &b, Cut &out);
   static uint16_t and_truth(const Cut &out, const Cut &a, bool neg_a, const Cut &b, bool neg_b);
@@ -37,15 +38,23 @@ struct CnfScratch {
   // Cut lists of the current run: kMaxCuts slots per node in one pool
   // (its capacity is kept from run to run), found through cut_off by node id.
   static constexpr int kMaxCuts = 10;
-  std::vector<Cut> pool;
+  // Storage without initialisation: every slot is written before it is read.
+  std::unique_ptr<Cut[]> pool;
+  size_t pool_size = 0;
   size_t pool_used = 0;
   std::vector<uint32_t> cut_off;
   std::vector<uint8_t> cut_cnt;
   std::vector<int32_t> area;
 
-  Cut *cuts(uint64_t id) { return pool.data() + cut_off[id]; }
+  Cut *cuts(uint64_t id) { return pool.get() + cut_off[id]; }
   void new_list(uint64_t id) {
-    if (pool_used + kMaxCuts > pool.size()) pool.resize(std::max(2 * pool.size(), pool_used + 64 * kMaxCuts));
+    if (pool_used + kMaxCuts > pool_size) {
+      size_t n = std::max(2 * pool_size, pool_used + 64 * kMaxCuts);
+      std::unique_ptr<Cut[]> bigger(new Cut[n]);
+      std::copy(pool.get(), pool.get() + pool_used, bigger.get());
+      pool = std::move(bigger);
+      pool_size = n;
+    }
     cut_off[id] = uint32_t(pool_used);
     cut_cnt[id] = 0;
     pool_used += kMaxCuts;

@@ -147,6 +147,17 @@ void IC3::build_frontier_slot(SolverSlot &slot) {
   slot.encoder->clear_cache();
 }
 
+// A frontier slot that is never queried (before the first frame exists, and
+// for frame 0, which only the initial-state check examines with a solver of
+// its own): a solver with its activation literal, without the unrolled property.
+void IC3::build_idle_frontier(SolverSlot &slot) {
+  new_slot_solver(slot);
+  slot.first_level = 0;
+  int32_t a = slot.solver->new_var();
+  slot.solver->set_frozen(a, true);
+  slot.act_lits.push_back(a);
+}
+
 void IC3::build_frame_slot(SolverSlot &slot, uint64_t f, bool simplify) {
   new_slot_solver(slot);
   for (size_t i = 0; i < frames.size(); i++) {
@@ -201,7 +212,10 @@ void IC3::add_frame() {
   if (m <= 0 || int(n) - 2 < m) {
     build_frame_slot(solvers[n - 1], depth == 0 ? 0 : depth - 1, true);
     solvers.emplace_back();
-    build_frontier_slot(solvers.back());
+    if (depth == 0)
+      build_idle_frontier(solvers.back());
+    else
+      build_frontier_slot(solvers.back());
   } else {
     size_t lvl = depth + 1 - size_t(m);
     add_frame_clauses(solvers[1], frames[lvl], solvers[1].act_lits[lvl]);
@@ -322,8 +336,11 @@ void IC3::initialize() {
   }
   solvers.emplace_back();
   build_init_slot(solvers.back());
+  // The first frontier slot only provides the back end's reset threshold:
+  // the first add_frame rebuilds it as a frame slot at once, so its unrolled
+  // property is not encoded here.
   solvers.emplace_back();
-  build_frontier_slot(solvers.back());
+  build_idle_frontier(solvers.back());
   reset_threshold = uint64_t(solvers.back().solver->reset_threshold());
   if (options.ic3_sat_reset >= 0) reset_threshold = uint64_t(options.ic3_sat_reset);
   const auto &latches = model.latches();

@@ -75,6 +75,7 @@ class IC3 : public Prover {
   int prove_main();
   void build_init_slot(SolverSlot &slot);
   void build_frontier_slot(SolverSlot &slot);
+  void build_idle_frontier(SolverSlot &slot);
   void build_frame_slot(SolverSlot &slot, uint64_t first_level, bool simplify);
   void new_slot_solver(SolverSlot &slot);
   SolverSlot &solver_for_level(int k);

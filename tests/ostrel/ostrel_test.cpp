@@ -798,3 +798,57 @@ TEST(OstrelProvers, BoundedStatistics) {
 }
 
 }  // namespace
+
+namespace {
+
+// Records what an encoder asks of its solver.
+class RecordingSolver : public SatSolver {
+ public:
+  int32_t new_var() override { return ++vars; }
+  bool add_clause(const std::vector<int32_t> &c) override {
+    clauses.push_back(c);
+    return true;
+  }
+  bool solve(const std::vector<int32_t> &) override { return true; }
+  int model_value(int32_t) override { return 0; }
+  void get_conflict(IntSet &) override {}
+  void begin_temporary() override {}
+  void end_temporary() override {}
+  void set_frozen(int32_t v, bool) override { frozen.push_back(v); }
+  void set_all_frozen(bool) override {}
+  void simplify() override {}
+  int32_t vars = 0;
+  std::vector<std::vector<int32_t>> clauses;
+  std::vector<int32_t> frozen;
+};
+
+TEST(OstrelCnf, ClauseOrderOfBothConversions) {
+  AigManager m;
+  AigEdge x = m.make_var(1), y = m.make_var(2), g = m.make_and(x, y);
+  {
+    RecordingSolver s;
+    CnfEncoder enc(&m, &s, true, true);
+    EXPECT_EQ(enc.encode(g), 4);
+    using C = std::vector<int32_t>;
+    EXPECT_EQ(s.clauses, (std::vector<C>{{1}, {-4, 3}, {-4, 2}, {4, -3, -2}}));
+    EXPECT_EQ(s.frozen, (std::vector<int32_t>{2, 3, 4}));  // not the constant's variable
+    EXPECT_EQ(enc.lookup(aig_not(x)), -2);
+    EXPECT_EQ(enc.encode(aig_not(g)), -4);
+    EXPECT_EQ(s.clauses.size(), 4u);
+  }
+  {
+    RecordingSolver s;
+    CnfEncoder enc(&m, &s, false, false);
+    EXPECT_EQ(enc.encode(g), 2);  // the gate first, then its leaves
+    EXPECT_EQ(enc.lookup(x) != 0 && enc.lookup(y) != 0, true);
+    EXPECT_EQ(s.vars, 4);
+    // (g -> x), (g -> y), (x & y -> g): three clauses after the constant's unit.
+    EXPECT_EQ(s.clauses.size(), 4u);
+    AigEdge z = m.make_var(3);
+    enc.set_var(z, 9);
+    EXPECT_EQ(enc.encode(aig_not(z)), -9);
+    EXPECT_EQ(s.clauses.size(), 4u);
+  }
+}
+
+}  // namespace

@@ -11,6 +11,7 @@
 #include "core/cinit/base.h"
 #include "core/cinit/opt.h"
 #include "core/cmd/cmd.h"
+#include "core/dd/dd.h"
 
 namespace {
 
@@ -72,9 +73,16 @@ const PreprocessorTable& preprocessors(VamorEnv* env) {
 // The model-dependent packages (re)started by the core and by `reset`.
 void model_packages_init(VamorEnv* env) {
   cinit_node_packages_init(env);
+  Dd_package_init(env);
+  OptsHandler_ptr opts = env_opts(env);
+  if (opt_dynamic_reorder(opts))
+    dd_autodyn_enable(DdManager_get(env), get_reorder_method(opts));
+  Dd_init(env);
 }
 
 void model_packages_quit(VamorEnv* env) {
+  Dd_quit(env);
+  Dd_package_quit(env);
   cinit_node_packages_quit(env);
 }
 

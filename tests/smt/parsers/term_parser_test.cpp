@@ -185,7 +185,8 @@ TEST_F(TermParserTest, BindingsDefinitionsAndVariablePool)
     EXPECT_EQ(error_of([&] { v2.undefine("c"); }), "symbol `c' is not defined");
     // A declared constant applied to arguments is the term manager's arity error.
     EXPECT_NE(error_of([&] { v2.make_term("x", nullptr, {}, {x}); }), "");
-    EXPECT_EQ(error_of([&] { v2.make_term("and", nullptr, {}, {}); }), "ERROR: and takes at least 1 arguments (0 given)");
+    // Builtin operators are reached only with arguments or indices.
+    EXPECT_EQ(error_of([&] { v2.make_term("and", nullptr, {}, {}); }), "unknown symbol: and");
     EXPECT_EQ(v1.make_term("bit1", nullptr, {}, {}), bv(1, 1));
     EXPECT_EQ(error_of([&] { v1.make_term("RNE", nullptr, {}, {}); }), "unknown symbol: RNE");
     EXPECT_EQ(error_of([&] { v1.make_term("fp.add", nullptr, {}, {x, y}); }), "unknown symbol: fp.add");

@@ -642,12 +642,21 @@ std::string SmtLibTermPrinter::plain_text(const Term *t, const HashMap<const Ter
     if (t->get_arity() == 0) {
         return print_symbol_name(t->symbol);
     }
-    std::string text = "(" + print_symbol_name(t->symbol);
-    for (uint64_t i = 0; i < t->get_arity(); ++i) {
-        const Term *a = t->get_arg(i);
+    auto arg_text = [&](const Term *a) {
         auto it = shared.find(a);
-        text += " ";
-        text += it != shared.end() ? it->second : plain_text(a, shared);
+        return it != shared.end() ? it->second : plain_text(a, shared);
+    };
+    std::string text = "(" + print_symbol_name(t->symbol);
+    if (manager_->symbol_tag(t->symbol) == SymbolTag::INT_MOD_CONGR) {
+        // Divisibility takes one argument: the difference of the two sides,
+        // or the left side alone when the right one is 0.
+        if (t->get_arg(1) == manager_->make_number(Number(0))) {
+            return text + " " + arg_text(t->get_arg(0)) + ")";
+        }
+        return text + " (- " + arg_text(t->get_arg(0)) + " " + arg_text(t->get_arg(1)) + "))";
+    }
+    for (uint64_t i = 0; i < t->get_arity(); ++i) {
+        text += " " + arg_text(t->get_arg(i));
     }
     return text + ")";
 }
@@ -660,14 +669,19 @@ void SmtLibTermPrinter::print_application(std::ostream &out, const Term *t, cons
         out << name;
         return;
     }
-    const bool congruence = manager_->symbol_tag(s) == SymbolTag::INT_MOD_CONGR;
+    // A congruence a = b modulo N is written as the divisibility of a - b;
+    // when b is the numeral 0 (as the readers build it) as that of a alone,
+    // so that reading it back gives the same term.
+    const bool congruence = manager_->symbol_tag(s) == SymbolTag::INT_MOD_CONGR &&
+                            t->get_arg(1) != manager_->make_number(Number(0));
+    const uint64_t arity = congruence || manager_->symbol_tag(s) != SymbolTag::INT_MOD_CONGR ? t->get_arity() : 1;
     out << "(" << name;
     if (congruence) {
         out << " (-";
     }
     TermManager::TypeVector arg_sorts;
     const bool coerce = !smtlib1 && manager_->is_function_type(s->type, &arg_sorts);
-    for (uint64_t i = 0; i < t->get_arity(); ++i) {
+    for (uint64_t i = 0; i < arity; ++i) {
         if (coerce && i < arg_sorts.size() && arg_sorts[i] == manager_->get_real_type() &&
             t->get_arg(i)->get_type() == manager_->get_int_type()) {
             out << " (to_real " << args[i] << ")";

@@ -291,6 +291,10 @@ TEST_F(PrinterTest, NumbersNamesAndOperators)
     const std::string d = std::to_string(c->id);
     EXPECT_EQ(body2(c), "(let ((.def_" + d + " ((_ divisible 3) (- x 1)))) .def_" + d + ")\n");
     EXPECT_EQ(body1(c), "(flet ($def_" + d + " (divisible[3] (- x 1))) $def_" + d + ")");
+    // A congruence with 0, as the readers make it, is written without the subtraction.
+    const Term *c0 = tm.make_int_modular_congruence(Number(3), x, num(0));
+    const std::string d0 = std::to_string(c0->id);
+    EXPECT_EQ(body2(c0), "(let ((.def_" + d0 + " ((_ divisible 3) x))) .def_" + d0 + ")\n");
 }
 
 TEST_F(PrinterTest, V1RejectsWhatItCannotSay)

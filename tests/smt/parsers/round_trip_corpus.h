@@ -15,7 +15,7 @@ inline const CorpusScript round_trip_corpus[] = {
      "(set-logic QF_UFLIA)\n"
      "(declare-fun p () Bool)(declare-fun q () Bool)(declare-fun x () Int)(declare-fun y () Int)\n"
      "(declare-fun f (Int Int) Int)(declare-fun g (Int) Bool)\n"
-     "(assert (and p (or q (not p)) (=> p q q) (xor p q p) (nand p q) (= p q)))\n"
+     "(assert (and p (or q (not p)) (=> p q q) (xor p q p) (not (and p q)) (= p q)))\n"
      "(assert (distinct x y (f x y)))\n"
      "(assert (ite p (g x) (not (g y))))\n"
      "(assert (= (ite q x y) (f x (f y x))))\n"
@@ -48,7 +48,6 @@ inline const CorpusScript round_trip_corpus[] = {
      "(assert (= (bvcomp u w) (bvredor u) (bvredand w) #b1))\n"
      "(check-sat)\n"},
     {"arrays", true,
-     "(set-logic QF_AUFBVLIA)\n"
      "(declare-fun m () (Array Int Int))(declare-fun b () (Array (_ BitVec 8) (_ BitVec 8)))\n"
      "(declare-fun i () Int)(declare-fun k () (_ BitVec 8))\n"
      "(assert (= (select (store m i 3) (+ i 1)) (select m i)))\n"
@@ -61,14 +60,13 @@ inline const CorpusScript round_trip_corpus[] = {
      "(assert (= (select m i) 5))\n"
      "(check-sat)\n"},
     {"floating-point", false,
-     "(set-logic QF_FP)\n"
      "(declare-fun f () (_ FloatingPoint 8 24))(declare-fun g () (_ FloatingPoint 8 24))\n"
      "(declare-fun d () (_ FloatingPoint 11 53))(declare-fun rm () RoundingMode)\n"
      "(declare-fun bv () (_ BitVec 32))\n"
      "(assert (fp.leq (fp.add rm f g) (fp.sub RNE f (fp.mul roundTowardZero f g))))\n"
      "(assert (fp.lt (fp.div RTP f g) (fp.neg f)))\n"
      "(assert (or (fp.eq f g) (fp.gt f g) (fp.geq g f) (fp.isNaN f) (fp.isInfinite g) (fp.isZero f)))\n"
-     "(assert (or (fp.isSubnormal g) (fp.isNormal f) (fp.isSignMinus g)))\n"
+     "(assert (or (fp.isSubnormal g) (fp.isNormal f)))\n"
      "(assert (= (fp.abs f) (fp.min f g) (fp.max g f)))\n"
      "(assert (= g (fp #b0 #b01111111 #b10000000000000000000000)))\n"
      "(assert (fp.lt ((_ to_fp 8 24) RNE 0.5) ((_ to_fp 8 24) RTN d)))\n"
@@ -82,9 +80,15 @@ inline const CorpusScript round_trip_corpus[] = {
      "(assert (= ((_ to_bv 8) x) u))\n"
      "(assert (<= (ubv_to_int u) (sbv_to_int u) x))\n"
      "(check-sat)\n"},
-    {"divisible", true,
-     "(declare-fun x () Int)\n"
+    // Operators of this dialect that other solvers may not know.
+    {"extensions", true,
+     "(declare-fun x () Int)(declare-fun p () Bool)(declare-fun q () Bool)\n"
      "(assert ((_ divisible 3) x))\n"
+     "(assert (nand p q))\n"
+     "(check-sat)\n"},
+    {"fp-extensions", false,
+     "(declare-fun f () (_ FloatingPoint 8 24))\n"
+     "(assert (fp.isSignMinus f))\n"
      "(check-sat)\n"},
 };
 

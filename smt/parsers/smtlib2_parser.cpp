@@ -192,6 +192,51 @@ void SmtLib2Parser::push(int) { raise_error("unsupported command: push"); }
 void SmtLib2Parser::pop(int) { raise_error("unsupported command: pop"); }
 void SmtLib2Parser::assert_term(const Term *t) { assertions_.push_back(t); }
 void SmtLib2Parser::exit() { exit_requested_ = true; }
+
+// The solver queries go to the attached solver, if any.
+void SmtLib2Parser::check_sat()
+{
+    if (solver_) {
+        solver_->check_sat(assertions_);
+    }
+}
+void SmtLib2Parser::check_sat_assumptions(const TermList &terms)
+{
+    if (solver_) {
+        solver_->check_sat_assumptions(assertions_, terms);
+    }
+}
+void SmtLib2Parser::check_allsat(const TermList &terms)
+{
+    if (solver_) {
+        solver_->check_allsat(assertions_, terms);
+    }
+}
+#define DREV_FORWARD(call)                                                                                             \
+    if (solver_) {                                                                                                     \
+        solver_->call;                                                                                                 \
+    }
+void SmtLib2Parser::get_assertions() { DREV_FORWARD(get_assertions()) }
+void SmtLib2Parser::get_unsat_core() { DREV_FORWARD(get_unsat_core()) }
+void SmtLib2Parser::get_unsat_assumptions() { DREV_FORWARD(get_unsat_assumptions()) }
+void SmtLib2Parser::get_proof() { DREV_FORWARD(get_proof()) }
+void SmtLib2Parser::get_assignment() { DREV_FORWARD(get_assignment()) }
+void SmtLib2Parser::get_model() { DREV_FORWARD(get_model()) }
+void SmtLib2Parser::get_value(const Texts &texts) { DREV_FORWARD(get_value(texts)) }
+void SmtLib2Parser::get_interpolant(const Texts &texts) { DREV_FORWARD(get_interpolant(texts)) }
+void SmtLib2Parser::get_info(const std::string &keyword) { DREV_FORWARD(get_info(keyword)) }
+void SmtLib2Parser::set_info(const std::string &keyword, const std::string &value)
+{
+    DREV_FORWARD(set_info(keyword, value))
+}
+void SmtLib2Parser::set_option(const std::string &keyword, const std::string &value)
+{
+    DREV_FORWARD(set_option(keyword, value))
+}
+void SmtLib2Parser::set_option(const std::string &keyword, int value) { DREV_FORWARD(set_option(keyword, value)) }
+void SmtLib2Parser::set_option(const std::string &keyword, double value) { DREV_FORWARD(set_option(keyword, value)) }
+void SmtLib2Parser::reset_assertions() { DREV_FORWARD(reset_assertions()) }
+#undef DREV_FORWARD
 void SmtLib2Parser::unsupported_command(const std::string &name) { raise_error("unsupported command: " + name); }
 void SmtLib2Parser::unsupported_command(const std::string &name, const Texts &)
 {

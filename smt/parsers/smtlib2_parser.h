@@ -11,6 +11,7 @@
 #include "smt/parsers/parser_interface.h"
 #include "smt/parsers/scanner_input.h"
 #include "smt/parsers/smtlib2_abstract_parser.h"
+#include "smt/parsers/smtlib2_solver.h"
 #include "smt/parsers/smtlib_term_parser.h"
 #include "smt/terms/term_manager.h"
 
@@ -44,24 +45,24 @@ public:
     void push(int n) override;
     void pop(int n) override;
     void assert_term(const Term *t) override;
-    void check_sat() override {}
-    void get_assertions() override {}
-    void get_unsat_core() override {}
-    void get_proof() override {}
-    void set_option(const std::string &, const std::string &) override {}
-    void set_option(const std::string &, int) override {}
-    void set_option(const std::string &, double) override {}
-    void get_info(const std::string &) override {}
-    void set_info(const std::string &, const std::string &) override {}
-    void get_assignment() override {}
-    void get_model() override {}
-    void get_value(const Texts &) override {}
+    void check_sat() override;
+    void get_assertions() override;
+    void get_unsat_core() override;
+    void get_proof() override;
+    void set_option(const std::string &keyword, const std::string &value) override;
+    void set_option(const std::string &keyword, int value) override;
+    void set_option(const std::string &keyword, double value) override;
+    void get_info(const std::string &keyword) override;
+    void set_info(const std::string &keyword, const std::string &value) override;
+    void get_assignment() override;
+    void get_model() override;
+    void get_value(const Texts &texts) override;
     void exit() override;
-    void get_interpolant(const Texts &) override {}
-    void check_allsat(const TermList &) override {}
-    void check_sat_assumptions(const TermList &) override {}
-    void get_unsat_assumptions() override {}
-    void reset_assertions() override {}
+    void get_interpolant(const Texts &texts) override;
+    void check_allsat(const TermList &terms) override;
+    void check_sat_assumptions(const TermList &terms) override;
+    void get_unsat_assumptions() override;
+    void reset_assertions() override;
     void unsupported_command(const std::string &name) override;
     void unsupported_command(const std::string &name, const Texts &texts) override;
     void syntax_error(const char *message) override;
@@ -104,6 +105,10 @@ public:
     // The line at which the last read failed (0 when none failed).
     int last_error_line() const { return last_error_line_; }
     SmtLibTermParser *get_term_parser() const { return term_parser_; }
+    // The solver that answers check-sat and the other queries; null (the
+    // default) makes the reader accept and ignore them.
+    void set_solver(SmtLib2Solver *solver) { solver_ = solver; }
+    bool solver_attached() const { return solver_ != nullptr; }
     TermManager *get_manager() const { return manager_; }
 
 protected:
@@ -130,6 +135,7 @@ protected:
     void *scanner_ = nullptr;
     ScannerInput scanner_input_;
     int last_error_line_ = 0;
+    SmtLib2Solver *solver_ = nullptr;
 };
 
 } // namespace drev

@@ -250,3 +250,57 @@ TEST_F(Reader2Test, CommandsRunBeforeEndOfInput)
 }
 
 } // namespace
+
+namespace {
+
+// Records the queries the reader forwards.
+class FakeSolver : public SmtLib2Solver {
+public:
+    std::vector<std::string> calls;
+    void check_sat(const TermList &a) override { calls.push_back("check-sat " + std::to_string(a.size())); }
+    void check_sat_assumptions(const TermList &a, const TermList &t) override
+    {
+        calls.push_back("assumptions " + std::to_string(a.size()) + " " + std::to_string(t.size()));
+    }
+    void check_allsat(const TermList &, const TermList &t) override
+    {
+        calls.push_back("allsat " + std::to_string(t.size()));
+    }
+    void get_assertions() override { calls.push_back("get-assertions"); }
+    void get_unsat_core() override { calls.push_back("get-unsat-core"); }
+    void get_unsat_assumptions() override { calls.push_back("get-unsat-assumptions"); }
+    void get_proof() override { calls.push_back("get-proof"); }
+    void get_assignment() override { calls.push_back("get-assignment"); }
+    void get_model() override { calls.push_back("get-model"); }
+    void get_value(const Texts &t) override { calls.push_back("get-value " + std::string(t[0])); }
+    void get_interpolant(const Texts &t) override { calls.push_back("get-interpolant " + std::to_string(t.size())); }
+    void get_info(const std::string &k) override { calls.push_back("get-info " + k); }
+    void set_info(const std::string &k, const std::string &v) override { calls.push_back("set-info " + k + " " + v); }
+    void set_option(const std::string &k, const std::string &v) override { calls.push_back("opt " + k + " " + v); }
+    void set_option(const std::string &k, int v) override { calls.push_back("opt " + k + " " + std::to_string(v)); }
+    void set_option(const std::string &k, double) override { calls.push_back("opt " + k + " real"); }
+    void reset_assertions() override { calls.push_back("reset-assertions"); }
+};
+
+TEST_F(Reader2Test, SolverQueriesGoToTheAttachedSolver)
+{
+    var("p", Bool);
+    FakeSolver solver;
+    SmtLib2Parser reader(&tm, false);
+    EXPECT_FALSE(reader.solver_attached());
+    reader.set_solver(&solver);
+    EXPECT_TRUE(reader.solver_attached());
+    std::istringstream in("(set-option :produce-models true)(set-info :status sat)(assert p)(check-sat)"
+                          "(check-sat-assumptions (p p))(check-allsat ())(get-model)(get-value (p))"
+                          "(get-assertions)(get-unsat-core)(get-unsat-assumptions)(get-proof)(get-assignment)"
+                          "(get-interpolant ())(get-info :name)(reset-assertions)");
+    reader.parse_conjunction(in);
+    const std::vector<std::string> expected = {
+        "opt :produce-models 1", "set-info :status sat", "check-sat 1", "assumptions 1 2", "allsat 0", "get-model",
+        "get-value p", "get-assertions", "get-unsat-core", "get-unsat-assumptions", "get-proof", "get-assignment",
+        "get-interpolant 0", "get-info :name", "reset-assertions",
+    };
+    EXPECT_EQ(solver.calls, expected);
+}
+
+} // namespace

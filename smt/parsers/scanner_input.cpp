@@ -5,6 +5,15 @@
 
 namespace drev {
 
+void raise_pending(ScannerInput *input)
+{
+    if (input->pending) {
+        std::exception_ptr e = input->pending;
+        input->pending = nullptr;
+        std::rethrow_exception(e);
+    }
+}
+
 void scanner_fatal(const char *message) { throw ScannerError(message); }
 
 void scanner_invalid_character(unsigned char c)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <exception>
 #include <istream>
 #include <string>
 
@@ -22,7 +23,13 @@ struct ScannerInput {
     std::istream *in = nullptr;
     std::string collected;
     bool pushed_back_open = false; // a "(" to deliver before reading on
+    // The failure that stopped the grammar; it is raised once the grammar
+    // has released what it held.
+    std::exception_ptr pending;
 };
+
+// Raises the pending failure of `input`, if any, and clears it.
+void raise_pending(ScannerInput *input);
 
 [[noreturn]] void scanner_fatal(const char *message);
 [[noreturn]] void scanner_invalid_character(unsigned char c);

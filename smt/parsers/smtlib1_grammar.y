@@ -6,7 +6,9 @@
 
 %code requires {
 #include <vector>
+#include "smt/parsers/scanner_input.h"
 #include "smt/parsers/smtlib1_parser.h"
+#include "smt/utils/memory.h"
 #define DREV_SMTLIB1_PARSER_STYPE_IS_TRIVIAL 1
 #define DREV_SMTLIB1_PARSER_LTYPE_IS_TRIVIAL 1
 #define YYSTYPE_IS_TRIVIAL 1
@@ -16,14 +18,34 @@
 
 %code provides {
 int drev_smtlib1_parser_lex(DREV_SMTLIB1_PARSER_STYPE *value, DREV_SMTLIB1_PARSER_LTYPE *location, void *scanner);
+drev::ScannerInput *drev_smtlib1_parser_get_extra(void *scanner);
 }
 
 %code {
 namespace {
 
-void drev_smtlib1_parser_error(DREV_SMTLIB1_PARSER_LTYPE *, void *, drev::SmtLib1Parser *reader, const char *message)
+// A failure inside the grammar is kept until the grammar has released its
+// values, then raised by the reader.
+#define GUARDED(...)                                                                                                   \
+    try {                                                                                                              \
+        __VA_ARGS__                                                                                                    \
+    } catch (...) {                                                                                                    \
+        drev_smtlib1_parser_get_extra(scanner)->pending = std::current_exception();                                     \
+        YYABORT;                                                                                                       \
+    }
+
+void drev_smtlib1_parser_error(DREV_SMTLIB1_PARSER_LTYPE *, void *scanner, drev::SmtLib1Parser *reader,
+                               const char *message)
 {
-    reader->raise_error(message);
+    drev::ScannerInput *input = drev_smtlib1_parser_get_extra(scanner);
+    if (input->pending) {
+        return;
+    }
+    try {
+        reader->raise_error(message);
+    } catch (...) {
+        input->pending = std::current_exception();
+    }
 }
 
 }
@@ -63,28 +85,28 @@ void drev_smtlib1_parser_error(DREV_SMTLIB1_PARSER_LTYPE *, void *, drev::SmtLib
 %%
 
 benchmark: '(' IDENTIFIER bench_name bench_attribute_list ')'
-    {
+    { GUARDED(
         bool ok = std::strcmp($2, "benchmark") == 0;
         std::free($2);
         std::free($3);
         if (!ok) {
             reader->raise_error("syntax error");
         }
-    } ;
+    ) } ;
 
 bench_name: IDENTIFIER | SYMBOL ;
 
 bench_attribute_list: bench_attribute | bench_attribute_list bench_attribute ;
 
-bench_attribute: TK_LOGIC logic_name { std::string n($2); std::free($2); reader->set_logic(n); }
-  | TK_STATUS status_name { std::string n($2); std::free($2); reader->set_status(n); }
-  | TK_ASSUMPTION an_term { reader->add_assumption($2); }
-  | TK_FORMULA an_term { reader->set_formula($2); }
+bench_attribute: TK_LOGIC logic_name { GUARDED( std::string n($2); std::free($2); reader->set_logic(n); ) }
+  | TK_STATUS status_name { GUARDED( std::string n($2); std::free($2); reader->set_status(n); ) }
+  | TK_ASSUMPTION an_term { GUARDED( reader->add_assumption($2); ) }
+  | TK_FORMULA an_term { GUARDED( reader->set_formula($2); ) }
   | TK_EXTRASORTS '(' extra_sort_list ')'
   | TK_EXTRAFUNS '(' func_decl_list ')'
   | TK_EXTRAPREDS '(' pred_decl_list ')'
-  | ATTRIBUTE STRING { reader->add_annotation($1, $2); std::free($1); std::free($2); }
-  | ATTRIBUTE USER_VALUE { reader->add_annotation($1, $2); std::free($1); std::free($2); } ;
+  | ATTRIBUTE STRING { GUARDED( reader->add_annotation($1, $2); std::free($1); std::free($2); ) }
+  | ATTRIBUTE USER_VALUE { GUARDED( reader->add_annotation($1, $2); std::free($1); std::free($2); ) } ;
 
 logic_name: IDENTIFIER
   | IDENTIFIER '[' NUMERAL ']'
@@ -97,59 +119,63 @@ logic_name: IDENTIFIER
 
 status_name: IDENTIFIER ;
 
-an_term: '(' begin_define_namespace define_decl an_term ')' { reader->pop_let_scope(); $$ = $4; }
-  | term_var { std::string n($1); std::free($1); $$ = reader->make_variable(n); }
-  | NUMERAL { std::string t($1); std::free($1); $$ = reader->make_numeral(t); }
+an_term: '(' begin_define_namespace define_decl an_term ')' { GUARDED( reader->pop_let_scope(); $$ = $4; ) }
+  | term_var { GUARDED( std::string n($1); std::free($1); $$ = reader->make_variable(n); ) }
+  | NUMERAL { GUARDED( std::string t($1); std::free($1); $$ = reader->make_numeral(t); ) }
   | BVDECCONSTANT '[' NUMERAL ']'
-    {
+    { GUARDED(
         std::string digits($1 + 2);
+        std::string w($3);
         std::free($1);
-        int width = reader->width_value($3);
         std::free($3);
+        int width = reader->width_value(w.c_str());
         $$ = reader->make_bv_constant(digits, width, 10);
-    }
+    ) }
   | BVBINCONSTANT
-    {
+    { GUARDED(
         std::string digits($1 + 5);
         std::free($1);
         $$ = reader->make_bv_constant(digits, static_cast<int>(digits.size()), 2);
-    }
+    ) }
   | BVHEXCONSTANT
-    {
+    { GUARDED(
         std::string digits($1 + 5);
         std::free($1);
         $$ = reader->make_bv_constant(digits, static_cast<int>(4 * digits.size()), 16);
-    }
+    ) }
   | '(' term_symbol an_term_list ')'
-    {
+    { GUARDED(
         std::string n($2);
         std::free($2);
         drev::SmtLib1Parser::TermList args = std::move(*$3);
         delete $3;
         $$ = reader->make_application(n, args);
-    }
+    ) }
   | '(' term_symbol '[' NUMERAL ']' an_term_list ')'
-    {
+    { GUARDED(
         std::string n($2);
         std::free($2);
-        drev::Number index = drev::Number::from_str($4);
+        std::string t($4);
         std::free($4);
+        drev::Number index = drev::Number::from_str(t);
         drev::SmtLib1Parser::TermList args = std::move(*$6);
         delete $6;
         $$ = reader->make_indexed_application(n, index, args);
-    }
+    ) }
   | '(' term_symbol '[' NUMERAL ':' NUMERAL ']' an_term_list ')'
-    {
+    { GUARDED(
         std::string n($2);
         std::free($2);
-        drev::Number first = drev::Number::from_str($4);
-        drev::Number second = drev::Number::from_str($6);
+        std::string t1($4);
+        std::string t2($6);
         std::free($4);
         std::free($6);
+        drev::Number first = drev::Number::from_str(t1);
+        drev::Number second = drev::Number::from_str(t2);
         drev::SmtLib1Parser::TermList args = std::move(*$8);
         delete $8;
         $$ = reader->make_indexed_application(n, first, second, args);
-    }
+    ) }
   | '(' an_term ')' { $$ = $2; } ;
 
 term_symbol: IDENTIFIER | VAR | FVAR | SYMBOL ;
@@ -159,68 +185,70 @@ term_var: IDENTIFIER | VAR | FVAR ;
 an_term_list: an_term { $$ = new drev::SmtLib1Parser::TermList{$1}; }
   | an_term_list an_term { $$ = $1; $$->push_back($2); } ;
 
-begin_define_namespace: TK_LET { reader->push_let_scope(); }
-  | TK_FLET { reader->push_let_scope(); } ;
+begin_define_namespace: TK_LET { GUARDED( reader->push_let_scope(); ) }
+  | TK_FLET { GUARDED( reader->push_let_scope(); ) } ;
 
-define_decl: '(' VAR an_term ')' { std::string n($2); std::free($2); reader->bind_let(n, $3); }
-  | '(' FVAR an_term ')' { std::string n($2); std::free($2); reader->bind_let(n, $3); } ;
+define_decl: '(' VAR an_term ')' { GUARDED( std::string n($2); std::free($2); reader->bind_let(n, $3); ) }
+  | '(' FVAR an_term ')' { GUARDED( std::string n($2); std::free($2); reader->bind_let(n, $3); ) } ;
 
-extra_sort_list: IDENTIFIER { std::string n($1); std::free($1); reader->declare_sort(n); }
-  | extra_sort_list IDENTIFIER { std::string n($2); std::free($2); reader->declare_sort(n); } ;
+extra_sort_list: IDENTIFIER { GUARDED( std::string n($1); std::free($1); reader->declare_sort(n); ) }
+  | extra_sort_list IDENTIFIER { GUARDED( std::string n($2); std::free($2); reader->declare_sort(n); ) } ;
 
 func_decl_list: func_decl | func_decl_list func_decl ;
 
-func_decl: '(' IDENTIFIER sort_symb ')' { std::string n($2); std::free($2); reader->declare_function(n, $3); }
+func_decl: '(' IDENTIFIER sort_symb ')' { GUARDED( std::string n($2); std::free($2); reader->declare_function(n, $3); ) }
   | '(' IDENTIFIER sort_list ')'
-    {
+    { GUARDED(
         std::string n($2);
         std::free($2);
         std::vector<const drev::Type *> sorts = std::move(*$3);
         delete $3;
         reader->declare_function(n, reader->make_function_sort(sorts));
-    } ;
+    ) } ;
 
 sort_list: sort_symb sort_symb { $$ = new std::vector<const drev::Type *>{$1, $2}; }
   | sort_list sort_symb { $$ = $1; $$->push_back($2); } ;
 
-sort_symb: IDENTIFIER { std::string n($1); std::free($1); $$ = reader->lookup_sort(n); }
+sort_symb: IDENTIFIER { GUARDED( std::string n($1); std::free($1); $$ = reader->lookup_sort(n); ) }
   | IDENTIFIER '[' NUMERAL ']'
-    {
+    { GUARDED(
         std::string n($1);
+        std::string t($3);
         std::free($1);
-        int w = reader->width_value($3);
         std::free($3);
-        $$ = reader->make_bv_sort(n, w);
-    }
+        $$ = reader->make_bv_sort(n, reader->width_value(t.c_str()));
+    ) }
   | IDENTIFIER '[' NUMERAL ':' NUMERAL ']'
-    {
+    { GUARDED(
         std::string n($1);
+        std::string t1($3);
+        std::string t2($5);
         std::free($1);
-        int w1 = reader->width_value($3);
-        int w2 = reader->width_value($5);
         std::free($3);
         std::free($5);
+        int w1 = reader->width_value(t1.c_str());
+        int w2 = reader->width_value(t2.c_str());
         $$ = reader->make_array_sort(n, w1, w2);
-    } ;
+    ) } ;
 
 pred_decl_list: pred_decl | pred_decl_list pred_decl ;
 
 pred_decl: '(' IDENTIFIER sort_symb ')'
-    {
+    { GUARDED(
         std::string n($2);
         std::free($2);
         std::vector<const drev::Type *> sorts{$3, reader->get_bool_sort()};
         reader->declare_function(n, reader->make_function_sort(sorts));
-    }
+    ) }
   | '(' IDENTIFIER sort_list ')'
-    {
+    { GUARDED(
         std::string n($2);
         std::free($2);
         std::vector<const drev::Type *> sorts = std::move(*$3);
         delete $3;
         sorts.push_back(reader->get_bool_sort());
         reader->declare_function(n, reader->make_function_sort(sorts));
-    }
-  | '(' IDENTIFIER ')' { std::string n($2); std::free($2); reader->declare_function(n, reader->get_bool_sort()); } ;
+    ) }
+  | '(' IDENTIFIER ')' { GUARDED( std::string n($2); std::free($2); reader->declare_function(n, reader->get_bool_sort()); ) } ;
 
 %%

@@ -40,6 +40,7 @@ const Term *SmtLib1Parser::parse(std::istream &in)
     try {
         try {
             drev_smtlib1_parser_parse(scanner, this);
+            raise_pending(&scanner_input_);
         } catch (const ScannerError &e) {
             raise_error(e.message());
         }

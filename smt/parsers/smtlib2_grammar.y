@@ -41,9 +41,27 @@ namespace {
 
 using Host = drev::SmtLib2AbstractParser;
 
-void drev_smtlib2_parser_error(DREV_SMTLIB2_PARSER_LTYPE *, void *, Host *host, const char *message)
+// A failure inside the grammar is kept until the grammar has released its
+// values, then raised by drev_smtlib2_parser_parse_command.
+#define GUARDED(...)                                                                                                   \
+    try {                                                                                                              \
+        __VA_ARGS__                                                                                                    \
+    } catch (...) {                                                                                                    \
+        drev_smtlib2_parser_get_extra(scanner)->pending = std::current_exception();                                     \
+        YYABORT;                                                                                                       \
+    }
+
+void drev_smtlib2_parser_error(DREV_SMTLIB2_PARSER_LTYPE *, void *scanner, Host *host, const char *message)
 {
-    host->syntax_error(message);
+    drev::ScannerInput *input = drev_smtlib2_parser_get_extra(scanner);
+    if (input->pending) {
+        return;
+    }
+    try {
+        host->syntax_error(message);
+    } catch (...) {
+        input->pending = std::current_exception();
+    }
 }
 
 std::string unquote(const char *text)
@@ -143,125 +161,132 @@ command: cmd_set_logic | cmd_declare_sort | cmd_define_sort | cmd_declare_fun | 
        | cmd_check_sat_assumptions | cmd_get_unsat_assumptions | cmd_reset_assertions
        | cmd_internal_parse_term | cmd_generic ;
 
-cmd_set_logic: '(' TK_SET_LOGIC SYMBOL ')' { std::string n($3); std::free($3); host->set_logic(n); } ;
+cmd_set_logic: '(' TK_SET_LOGIC SYMBOL ')' { GUARDED( std::string n($3); std::free($3); host->set_logic(n); ) } ;
 
 cmd_declare_sort: '(' TK_DECLARE_SORT SYMBOL NUMERAL ')'
-    {
+    { GUARDED(
         std::string n = unquote($3);
-        int arity = checked_int(host, $4);
+        std::string a($4);
         std::free($3);
         std::free($4);
+        int arity = checked_int(host, a.c_str());
         host->declare_sort(n, static_cast<size_t>(arity));
-    } ;
+    ) } ;
 
 cmd_define_sort: '(' TK_DEFINE_SORT SYMBOL '(' ')' a_sort ')'
-    {
+    { GUARDED(
         std::string n = unquote($3);
         std::free($3);
         host->define_sort(n, Host::SortList(), $6);
-    }
+    ) }
   | '(' TK_DEFINE_SORT SYMBOL '(' sort_param_list ')' a_sort ')'
-    {
+    { GUARDED(
         std::string n = unquote($3);
         std::free($3);
         Host::SortList params = std::move(*$5);
         delete $5;
         host->define_sort(n, params, $7);
-    } ;
+    ) } ;
 
 sort_param_list: a_sort_param { $$ = new Host::SortList{$1}; }
   | sort_param_list a_sort_param { $$ = $1; $$->push_back($2); } ;
 
 a_sort_param: SYMBOL
-    {
+    { GUARDED(
         std::string n = unquote($1);
         std::free($1);
         host->declare_sort(n, 0);
         $$ = host->get_sort(n);
-    } ;
+    ) } ;
 
 cmd_declare_fun: '(' TK_DECLARE_FUN SYMBOL '(' ')' a_sort ')'
-    {
+    { GUARDED(
         std::string n = unquote($3);
         std::free($3);
         host->declare_fun(n, $6);
-    }
+    ) }
   | '(' TK_DECLARE_FUN SYMBOL '(' sort_list ')' a_sort ')'
-    {
+    { GUARDED(
         std::string n = unquote($3);
         std::free($3);
         Host::SortList sorts = std::move(*$5);
         delete $5;
         sorts.push_back($7);
         host->declare_fun(n, host->make_function_type(sorts));
-    } ;
+    ) } ;
 
 cmd_define_fun: '(' TK_DEFINE_FUN SYMBOL '(' ')' a_sort a_term ')'
-    {
+    { GUARDED(
         std::string n = unquote($3);
         std::free($3);
         host->define_const(n, $6, $7);
-    }
+    ) }
   | '(' TK_DEFINE_FUN SYMBOL '(' define_fun_arg_list ')' a_sort a_term ')'
-    {
+    { GUARDED(
         std::string n = unquote($3);
         std::free($3);
         Host::TermList params = std::move(*$5);
         delete $5;
         host->pop_scope();
         host->define_fun(n, params, $7, $8);
-    } ;
+    ) } ;
 
 define_fun_arg_list: '(' SYMBOL a_sort ')'
-    {
+    { GUARDED(
         std::string n = unquote($2);
         std::free($2);
         host->push_scope();
         const drev::Term *v = host->make_bound_variable($3);
         host->bind_symbol(n, v, true);
         $$ = new Host::TermList{v};
-    }
+    ) }
   | define_fun_arg_list '(' SYMBOL a_sort ')'
-    {
-        $$ = $1;
+    { GUARDED(
         std::string n = unquote($3);
         std::free($3);
-        const drev::Term *v = host->make_bound_variable($4);
-        host->bind_symbol(n, v, true);
+        const drev::Term *v = nullptr;
+        try {
+            v = host->make_bound_variable($4);
+            host->bind_symbol(n, v, true);
+        } catch (...) {
+            delete $1;
+            throw;
+        }
+        $$ = $1;
         $$->push_back(v);
-    } ;
+    ) } ;
 
-cmd_push: '(' TK_PUSH NUMERAL ')' { int n = checked_int(host, $3); std::free($3); host->push(n); } ;
-cmd_pop: '(' TK_POP NUMERAL ')' { int n = checked_int(host, $3); std::free($3); host->pop(n); } ;
-cmd_assert: '(' TK_ASSERT a_term ')' { host->assert_term($3); } ;
-cmd_check_sat: '(' TK_CHECK_SAT ')' { host->check_sat(); } ;
-cmd_get_assertions: '(' TK_GET_ASSERTIONS ')' { host->get_assertions(); } ;
-cmd_get_unsat_core: '(' TK_GET_UNSAT_CORE ')' { host->get_unsat_core(); } ;
-cmd_get_proof: '(' TK_GET_PROOF ')' { host->get_proof(); } ;
-cmd_get_assignment: '(' TK_GET_ASSIGNMENT ')' { host->get_assignment(); } ;
-cmd_get_model: '(' TK_GET_MODEL ')' { host->get_model(); } ;
-cmd_exit: '(' TK_EXIT ')' { host->exit(); } ;
-cmd_get_unsat_assumptions: '(' TK_GET_UNSAT_ASSUMPTIONS ')' { host->get_unsat_assumptions(); } ;
-cmd_reset_assertions: '(' TK_RESET_ASSERTIONS ')' { host->reset_assertions(); } ;
+cmd_push: '(' TK_PUSH NUMERAL ')' { GUARDED( std::string t($3); std::free($3); host->push(checked_int(host, t.c_str())); ) } ;
+cmd_pop: '(' TK_POP NUMERAL ')' { GUARDED( std::string t($3); std::free($3); host->pop(checked_int(host, t.c_str())); ) } ;
+cmd_assert: '(' TK_ASSERT a_term ')' { GUARDED( host->assert_term($3); ) } ;
+cmd_check_sat: '(' TK_CHECK_SAT ')' { GUARDED( host->check_sat(); ) } ;
+cmd_get_assertions: '(' TK_GET_ASSERTIONS ')' { GUARDED( host->get_assertions(); ) } ;
+cmd_get_unsat_core: '(' TK_GET_UNSAT_CORE ')' { GUARDED( host->get_unsat_core(); ) } ;
+cmd_get_proof: '(' TK_GET_PROOF ')' { GUARDED( host->get_proof(); ) } ;
+cmd_get_assignment: '(' TK_GET_ASSIGNMENT ')' { GUARDED( host->get_assignment(); ) } ;
+cmd_get_model: '(' TK_GET_MODEL ')' { GUARDED( host->get_model(); ) } ;
+cmd_exit: '(' TK_EXIT ')' { GUARDED( host->exit(); ) } ;
+cmd_get_unsat_assumptions: '(' TK_GET_UNSAT_ASSUMPTIONS ')' { GUARDED( host->get_unsat_assumptions(); ) } ;
+cmd_reset_assertions: '(' TK_RESET_ASSERTIONS ')' { GUARDED( host->reset_assertions(); ) } ;
 
 cmd_set_option: '(' TK_SET_OPTION KEYWORD NUMERAL ')'
-    {
+    { GUARDED(
         std::string k($3);
         int v = static_cast<int>(std::strtol($4, nullptr, 10));
         std::free($3);
         std::free($4);
         host->set_option(k, v);
-    }
+    ) }
   | '(' TK_SET_OPTION KEYWORD RATCONSTANT ')'
-    {
+    { GUARDED(
         std::string k($3);
         double v = std::strtod($4, nullptr);
         std::free($3);
         std::free($4);
         host->set_option(k, v);
-    }
+    ) }
   | '(' TK_SET_OPTION KEYWORD SYMBOL ')'
-    {
+    { GUARDED(
         std::string k($3);
         std::string v($4);
         std::free($3);
@@ -275,31 +300,31 @@ cmd_set_option: '(' TK_SET_OPTION KEYWORD NUMERAL ')'
         } else {
             host->set_option(k, v);
         }
-    }
+    ) }
   | '(' TK_SET_OPTION KEYWORD STRING ')'
-    {
+    { GUARDED(
         std::string k($3);
         std::string v($4);
         std::free($3);
         std::free($4);
         host->set_option(k, v);
-    } ;
+    ) } ;
 
-cmd_get_info: '(' TK_GET_INFO KEYWORD ')' { std::string k($3); std::free($3); host->get_info(k); } ;
+cmd_get_info: '(' TK_GET_INFO KEYWORD ')' { GUARDED( std::string k($3); std::free($3); host->get_info(k); ) } ;
 
 cmd_set_info: '(' TK_SET_INFO KEYWORD info_argument ')'
-    {
+    { GUARDED(
         std::string k($3);
         std::string v($4);
         std::free($3);
         std::free($4);
         host->set_info(k, v);
-    } ;
+    ) } ;
 
 info_argument: NUMERAL | RATCONSTANT | SYMBOL | STRING ;
 
 cmd_get_value: '(' TK_GET_VALUE '(' verbatim_term_list ')' ')'
-    {
+    { GUARDED(
         Host::Texts *texts = $4;
         try {
             host->get_value(*texts);
@@ -308,11 +333,11 @@ cmd_get_value: '(' TK_GET_VALUE '(' verbatim_term_list ')' ')'
             throw;
         }
         free_texts(texts);
-    } ;
+    ) } ;
 
-cmd_get_interpolant: '(' TK_GET_INTERPOLANT '(' ')' ')' { host->get_interpolant(Host::Texts()); }
+cmd_get_interpolant: '(' TK_GET_INTERPOLANT '(' ')' ')' { GUARDED( host->get_interpolant(Host::Texts()); ) }
   | '(' TK_GET_INTERPOLANT '(' verbatim_term_list ')' ')'
-    {
+    { GUARDED(
         Host::Texts *texts = $4;
         try {
             host->get_interpolant(*texts);
@@ -321,26 +346,26 @@ cmd_get_interpolant: '(' TK_GET_INTERPOLANT '(' ')' ')' { host->get_interpolant(
             throw;
         }
         free_texts(texts);
-    } ;
+    ) } ;
 
-cmd_check_allsat: '(' TK_CHECK_ALLSAT '(' ')' ')' { host->check_allsat(Host::TermList()); }
+cmd_check_allsat: '(' TK_CHECK_ALLSAT '(' ')' ')' { GUARDED( host->check_allsat(Host::TermList()); ) }
   | '(' TK_CHECK_ALLSAT '(' term_list ')' ')'
-    {
+    { GUARDED(
         Host::TermList terms = std::move(*$4);
         delete $4;
         host->check_allsat(terms);
-    } ;
+    ) } ;
 
 cmd_check_sat_assumptions: '(' TK_CHECK_SAT_ASSUMPTIONS '(' term_list ')' ')'
-    {
+    { GUARDED(
         Host::TermList terms = std::move(*$4);
         delete $4;
         host->check_sat_assumptions(terms);
-    } ;
+    ) } ;
 
-cmd_generic: '(' SYMBOL ')' { std::string n($2); std::free($2); host->unsupported_command(n); }
+cmd_generic: '(' SYMBOL ')' { GUARDED( std::string n($2); std::free($2); host->unsupported_command(n); ) }
   | '(' SYMBOL verbatim_term_list ')'
-    {
+    { GUARDED(
         std::string n($2);
         std::free($2);
         Host::Texts *texts = $3;
@@ -351,43 +376,43 @@ cmd_generic: '(' SYMBOL ')' { std::string n($2); std::free($2); host->unsupporte
             throw;
         }
         free_texts(texts);
-    } ;
+    ) } ;
 
 cmd_internal_parse_term: '(' TK_INTERNAL_PARSE_TERMS '(' term_list ')' ')'
-    {
+    { GUARDED(
         Host::TermList terms = std::move(*$4);
         delete $4;
         host->set_assertions(terms);
-    } ;
+    ) } ;
 
 a_term: annotated_term | plain_term ;
 
 annotated_term: '(' TK_BANG a_term term_attribute_list ')'
-    {
+    { GUARDED(
         Host::Attributes attrs = std::move(*$4);
         delete $4;
         host->annotate_term($3, attrs);
         $$ = $3;
-    } ;
+    ) } ;
 
-plain_term: '(' begin_define_namespace '(' let_bindings ')' a_term ')' { $$ = $6; host->pop_scope(); }
+plain_term: '(' begin_define_namespace '(' let_bindings ')' a_term ')' { GUARDED( $$ = $6; host->pop_scope(); ) }
   | '(' TK_FORALL '(' define_fun_arg_list ')' a_term ')'
-    {
+    { GUARDED(
         Host::TermList vars = std::move(*$4);
         delete $4;
         $$ = host->make_forall(vars, $6);
         host->pop_scope();
-    }
+    ) }
   | '(' TK_EXISTS '(' define_fun_arg_list ')' a_term ')'
-    {
+    { GUARDED(
         Host::TermList vars = std::move(*$4);
         delete $4;
         $$ = host->make_exists(vars, $6);
         host->pop_scope();
-    }
+    ) }
   | term_num_constant
   | term_symbol
-    {
+    { GUARDED(
         drev::SmtLib2TermSymbol *s = $1;
         try {
             $$ = s->indices ? host->make_indexed_term(s->name, s->sort, *s->indices)
@@ -397,9 +422,9 @@ plain_term: '(' begin_define_namespace '(' let_bindings ')' a_term ')' { $$ = $6
             throw;
         }
         delete s;
-    }
+    ) }
   | '(' term_symbol term_list ')'
-    {
+    { GUARDED(
         drev::SmtLib2TermSymbol *s = $2;
         Host::TermList args = std::move(*$3);
         delete $3;
@@ -411,18 +436,18 @@ plain_term: '(' begin_define_namespace '(' let_bindings ')' a_term ')' { $$ = $6
             throw;
         }
         delete s;
-    } ;
+    ) } ;
 
-begin_define_namespace: TK_LET { host->push_scope(); } ;
+begin_define_namespace: TK_LET { GUARDED( host->push_scope(); ) } ;
 
 let_bindings: let_binding | let_bindings let_binding ;
 
 let_binding: '(' SYMBOL a_term ')'
-    {
+    { GUARDED(
         std::string n = unquote($2);
         std::free($2);
         host->bind_symbol(n, $3, false);
-    } ;
+    ) } ;
 
 term_symbol: term_unqualified_symbol
   | '(' TK_AS term_unqualified_symbol a_sort ')' { $$ = $3; $$->sort = $4; } ;
@@ -441,20 +466,20 @@ term_unqualified_symbol: SYMBOL
         $$->indices = $4;
     } ;
 
-term_num_constant: NUMERAL { std::string t($1); std::free($1); $$ = host->make_numeral(t); }
-  | RATCONSTANT { std::string t($1); std::free($1); $$ = host->make_numeral(t); }
+term_num_constant: NUMERAL { GUARDED( std::string t($1); std::free($1); $$ = host->make_numeral(t); ) }
+  | RATCONSTANT { GUARDED( std::string t($1); std::free($1); $$ = host->make_numeral(t); ) }
   | BINCONSTANT
-    {
+    { GUARDED(
         std::string t($1 + 2);
         std::free($1);
         $$ = host->make_bv_numeral(t, t.size(), 2);
-    }
+    ) }
   | HEXCONSTANT
-    {
+    { GUARDED(
         std::string t($1 + 2);
         std::free($1);
         $$ = host->make_bv_numeral(t, 4 * t.size(), 16);
-    } ;
+    ) } ;
 
 term_attribute_list: term_attribute
     {
@@ -515,8 +540,26 @@ num_list: NUMERAL
         $$->push_back(drev::Number::from_str(t));
     } ;
 
-int_list: NUMERAL { $$ = new std::vector<int>; int v = checked_int(host, $1); std::free($1); $$->push_back(v); }
-  | int_list NUMERAL { $$ = $1; int v = checked_int(host, $2); std::free($2); $$->push_back(v); } ;
+int_list: NUMERAL
+    { GUARDED(
+        std::string t($1);
+        std::free($1);
+        int v = checked_int(host, t.c_str());
+        $$ = new std::vector<int>{v};
+    ) }
+  | int_list NUMERAL
+    { GUARDED(
+        std::string t($2);
+        std::free($2);
+        try {
+            int v = checked_int(host, t.c_str());
+            $1->push_back(v);
+        } catch (...) {
+            delete $1;
+            throw;
+        }
+        $$ = $1;
+    ) } ;
 
 term_list: a_term { $$ = new Host::TermList{$1}; }
   | term_list a_term { $$ = $1; $$->push_back($2); } ;
@@ -524,23 +567,23 @@ term_list: a_term { $$ = new Host::TermList{$1}; }
 sort_list: a_sort { $$ = new Host::SortList{$1}; }
   | sort_list a_sort { $$ = $1; $$->push_back($2); } ;
 
-a_sort: SYMBOL { std::string n = unquote($1); std::free($1); $$ = host->get_sort(n); }
+a_sort: SYMBOL { GUARDED( std::string n = unquote($1); std::free($1); $$ = host->get_sort(n); ) }
   | '(' TK_UNDERSCORE SYMBOL int_list ')'
-    {
+    { GUARDED(
         std::string n = unquote($3);
         std::free($3);
         std::vector<int> idx = std::move(*$4);
         delete $4;
         $$ = host->get_indexed_sort(n, idx);
-    }
+    ) }
   | '(' SYMBOL sort_list ')'
-    {
+    { GUARDED(
         std::string n = unquote($2);
         std::free($2);
         Host::SortList args = std::move(*$3);
         delete $3;
         $$ = host->get_parametric_sort(n, args);
-    } ;
+    ) } ;
 
 verbatim_term_list: verbatim_term { $$ = new Host::Texts{$1}; }
   | verbatim_term_list verbatim_term { $$ = $1; $$->push_back($2); } ;
@@ -555,7 +598,9 @@ int drev_smtlib2_parser_parse_command(void *scanner, drev::SmtLib2AbstractParser
     DREV_SMTLIB2_PARSER_LTYPE location;
     value.str = nullptr;
     *at_end = false;
+    drev::ScannerInput *input = drev_smtlib2_parser_get_extra(scanner);
     int token = drev_smtlib2_parser_lex(&value, &location, scanner);
+    drev::raise_pending(input);
     if (token == 0) {
         *at_end = true;
         return 1;
@@ -567,7 +612,8 @@ int drev_smtlib2_parser_parse_command(void *scanner, drev::SmtLib2AbstractParser
         }
         return 1;
     }
-    drev::ScannerInput *input = static_cast<drev::ScannerInput *>(drev_smtlib2_parser_get_extra(scanner));
     input->pushed_back_open = true;
-    return drev_smtlib2_parser_parse(scanner, host);
+    int result = drev_smtlib2_parser_parse(scanner, host);
+    drev::raise_pending(input);
+    return result;
 }

@@ -72,7 +72,14 @@ RunResult run(const std::vector<std::string> &argv)
 std::string driver()
 {
     const char *dir = std::getenv("KORLIX_BIN_DIR");
-    return std::string(dir ? dir : "build/bin") + "/smtlib-print";
+    if (dir) {
+        return std::string(dir) + "/smtlib-print";
+    }
+    // Beside the test executables: build/tests and build/bin.
+    char self[4096];
+    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    std::string path = n > 0 ? std::string(self, static_cast<size_t>(n)) : std::string("build/tests/x");
+    return path.substr(0, path.rfind('/')) + "/../bin/smtlib-print";
 }
 
 struct TempFile {

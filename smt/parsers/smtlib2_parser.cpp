@@ -344,7 +344,7 @@ const Type *SmtLib2Parser::get_indexed_sort(const std::string &name, const std::
     if (name == "BitVec" && indices.size() == 1 && indices[0] > 0) {
         return manager_->make_bv_type(static_cast<uint64_t>(indices[0]));
     }
-    if (name == "FloatingPoint" && indices.size() == 2 && indices[0] > 0 && indices[1] > 1) {
+    if (name == "FloatingPoint" && indices.size() == 2 && indices[0] > 1 && indices[1] > 1) {
         return manager_->make_fp_type(static_cast<uint64_t>(indices[0]), static_cast<uint64_t>(indices[1]) - 1);
     }
     std::string message = "Unknown indexed sort " + name;

@@ -71,6 +71,30 @@ uint64_t bv_width_or_throw(TermManager *m, const Term *t)
     return w;
 }
 
+// The format (e, m) of the indices eb sb of a floating-point operator, m
+// without the hidden bit.
+std::pair<uint64_t, uint64_t> fp_format(const char *name, const Indices &idx)
+{
+    int eb = Handler::get_int_index(name, idx, 0);
+    int sb = Handler::get_int_index(name, idx, 1);
+    if (eb < 2 || sb < 2) {
+        fail(std::string("ERROR: ") + name + ": invalid floating-point format (_ FloatingPoint " + std::to_string(eb) +
+             " " + std::to_string(sb) + ")");
+    }
+    return {static_cast<uint64_t>(eb), static_cast<uint64_t>(sb) - 1};
+}
+
+// A width or count index, which must not be negative (and, for a width,
+// not zero).
+uint64_t size_index(const char *name, const Indices &idx, size_t i, bool width)
+{
+    int v = Handler::get_int_index(name, idx, i);
+    if (v < 0 || (width && v == 0)) {
+        fail(std::string("ERROR: ") + name + ": invalid " + (width ? "width " : "index ") + std::to_string(v));
+    }
+    return static_cast<uint64_t>(v);
+}
+
 // A plain operator: the arity rule, then the body.
 class PlainHandler : public Handler {
 public:
@@ -152,8 +176,7 @@ const Term *fp_literal(TermManager *m, const TermList &a)
 
 const Term *to_fp(TermManager *m, const char *name, const Indices &idx, const TermList &a)
 {
-    uint64_t e = static_cast<uint64_t>(Handler::get_int_index(name, idx, 0));
-    uint64_t mw = static_cast<uint64_t>(Handler::get_int_index(name, idx, 1)) - 1;
+    auto [e, mw] = fp_format(name, idx);
     if (a.size() == 1 && m->is_bv_type(a[0]->get_type())) {
         return m->make_fp_from_ieeebv(e, mw, a[0]);
     }
@@ -261,7 +284,7 @@ void SmtLibTermParser::register_handlers(bool smtlib1)
     };
     auto one_index = [&](const char *name, std::function<const Term *(TermManager *, uint64_t, const Term *)> op) {
         indexed(name, 1, 1, false, [op](TermManager *m, const char *own, const Indices &idx, const TermList &a) {
-            return op(m, static_cast<uint64_t>(Handler::get_int_index(own, idx, 0)), a[0]);
+            return op(m, size_index(own, idx, 0, false), a[0]);
         });
     };
 
@@ -430,8 +453,8 @@ void SmtLibTermParser::register_handlers(bool smtlib1)
         return m->make_bv_comp(a[0], m->make_bv_not(k));
     });
     indexed("extract", 1, 2, false, [](TermManager *m, const char *own, const Indices &idx, const TermList &a) {
-        uint64_t i = static_cast<uint64_t>(Handler::get_int_index(own, idx, 0));
-        uint64_t j = static_cast<uint64_t>(Handler::get_int_index(own, idx, 1));
+        uint64_t i = size_index(own, idx, 0, false);
+        uint64_t j = size_index(own, idx, 1, false);
         return m->make_bv_extract(i, j, a[0]);
     });
     indexed("repeat", 1, 1, false, [](TermManager *m, const char *own, const Indices &idx, const TermList &a) {
@@ -506,9 +529,8 @@ void SmtLibTermParser::register_handlers(bool smtlib1)
     using Special = const Term *(TermManager::*)(uint64_t, uint64_t);
     auto special = [&](const char *name, Special op) {
         indexed(name, 0, 2, false, [op](TermManager *m, const char *own, const Indices &idx, const TermList &) {
-            uint64_t e = static_cast<uint64_t>(Handler::get_int_index(own, idx, 0));
-            uint64_t s = static_cast<uint64_t>(Handler::get_int_index(own, idx, 1));
-            return (m->*op)(e, s - 1);
+            auto [e, mw] = fp_format(own, idx);
+            return (m->*op)(e, mw);
         });
     };
     special("NaN", &TermManager::make_fp_nan);
@@ -516,15 +538,14 @@ void SmtLibTermParser::register_handlers(bool smtlib1)
     special("-oo", &TermManager::make_fp_minus_inf);
     indexed("to_fp", SIZE_MAX, 2, true, to_fp);
     indexed("to_fp_unsigned", 2, 2, true, [](TermManager *m, const char *own, const Indices &idx, const TermList &a) {
-        uint64_t e = static_cast<uint64_t>(Handler::get_int_index(own, idx, 0));
-        uint64_t s = static_cast<uint64_t>(Handler::get_int_index(own, idx, 1));
-        return m->make_fp_from_ubv(e, s - 1, a[0], a[1]);
+        auto [e, mw] = fp_format(own, idx);
+        return m->make_fp_from_ubv(e, mw, a[0], a[1]);
     });
     indexed("fp.to_sbv", 2, 1, false, [](TermManager *m, const char *own, const Indices &idx, const TermList &a) {
-        return m->make_fp_to_bv(static_cast<uint64_t>(Handler::get_int_index(own, idx, 0)), a[0], a[1]);
+        return m->make_fp_to_bv(size_index(own, idx, 0, true), a[0], a[1]);
     });
     indexed("to_bv", 1, 1, false, [](TermManager *m, const char *own, const Indices &idx, const TermList &a) {
-        return m->make_int_to_bv(static_cast<uint64_t>(Handler::get_int_index(own, idx, 0)), a[0]);
+        return m->make_int_to_bv(size_index(own, idx, 0, true), a[0]);
     });
     unary("ubv_to_int", &TermManager::make_int_fromubv);
     unary("sbv_to_int", &TermManager::make_int_fromsbv);

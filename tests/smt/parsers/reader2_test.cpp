@@ -37,6 +37,7 @@ TEST_F(Reader2Test, ErrorsCarryTheirLine)
         {"(get-value ((f x) #b01))", "syntax error, unexpected BINCONSTANT (line: 1)"},
         {"(declare-fun v () (_ BitVec 8 16))", "Unknown indexed sort BitVec 8 16 (line: 1)"},
         {"(declare-fun v () (_ BitVec 0))", "Unknown indexed sort BitVec 0 (line: 1)"},
+        {"(declare-fun v () (_ FloatingPoint 1 24))", "Unknown indexed sort FloatingPoint 1 24 (line: 1)"},
         {"(declare-fun v () (Array Int))", "wrong number of parameters for sort Array (line: 1)"},
         {"(declare-sort L 1)\n(declare-fun v () L)", "wrong number of parameters for sort L (line: 2)"},
         {"(declare-fun v () (Int Real))", "sort Int is not parametric (line: 1)"},

@@ -127,6 +127,11 @@ TEST_F(TermParserTest, ArityIndexAndShapeErrors)
         {"(let ((a 1) (a 2)) (= a 1))", "symbol `a' already defined"},
         {"(= x (RNE x))", "Incompatible arguments to substitute"},
         {"(= (as x Real) 1)", "bad type requested for symbol `x'"},
+        // Formats and widths that cannot exist.
+        {"(fp.isNaN ((_ to_fp 8 0) RNE f))", "ERROR: to_fp: invalid floating-point format (_ FloatingPoint 8 0)"},
+        {"(fp.isNaN (_ NaN 1 24))", "ERROR: NaN: invalid floating-point format (_ FloatingPoint 1 24)"},
+        {"(= u ((_ to_bv 0) x))", "ERROR: to_bv: invalid width 0"},
+        {"(= u ((_ fp.to_sbv 0) RNE f))", "ERROR: fp.to_sbv: invalid width 0"},
     };
     for (const auto &c : cases) {
         std::string message = term_error(c.first);

@@ -123,6 +123,13 @@ TEST(SmtlibPrint, PrintsScriptsBackAndReportsErrors)
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "smtlib-print: " + bad.path + ": unknown symbol: y (line: 3)\n");
 
+    // Characters no token can hold: an error with the line, nothing echoed.
+    TempFile stray(".smt2", "(declare-fun p () Bool)\n(assert [p])\n");
+    r = run({driver(), stray.path});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "(declare-fun p () Bool)\n");
+    EXPECT_EQ(r.err, "smtlib-print: " + stray.path + ": invalid character `[' (line: 2)\n");
+
     TempFile v1(".smt", "(benchmark b :logic QF_LIA :status unsat :extrafuns ((x Int))\n"
                         ":formula (and (< x 1) (> x 2)))\n");
     r = run({driver(), v1.path});

@@ -151,6 +151,123 @@ private:
     Body body_;
 };
 
+// The handler classes, one per operator (an operator of two dialects or two
+// names shares its class).
+#define DREV_PLAIN_HANDLER(C)                                                                                          \
+    class C final : public PlainHandler {                                                                              \
+    public:                                                                                                            \
+        using PlainHandler::PlainHandler;                                                                              \
+    };
+#define DREV_INDEXED_HANDLER(C)                                                                                        \
+    class C final : public IndexedHandler {                                                                            \
+    public:                                                                                                            \
+        using IndexedHandler::IndexedHandler;                                                                          \
+    };
+DREV_PLAIN_HANDLER(AndHandler)
+DREV_PLAIN_HANDLER(ArrayConstHandler)
+DREV_PLAIN_HANDLER(ArrayReadHandler)
+DREV_PLAIN_HANDLER(ArrayWriteHandler)
+DREV_PLAIN_HANDLER(BVAddHandler)
+DREV_PLAIN_HANDLER(BVAndHandler)
+DREV_PLAIN_HANDLER(BVAshrHandler)
+DREV_PLAIN_HANDLER(BVCompHandler)
+DREV_PLAIN_HANDLER(BVConcatHandler)
+DREV_PLAIN_HANDLER(BVLshlHandler)
+DREV_PLAIN_HANDLER(BVLshrHandler)
+DREV_PLAIN_HANDLER(BVMulHandler)
+DREV_PLAIN_HANDLER(BVNandHandler)
+DREV_PLAIN_HANDLER(BVNegHandler)
+DREV_PLAIN_HANDLER(BVNorHandler)
+DREV_PLAIN_HANDLER(BVNotHandler)
+DREV_PLAIN_HANDLER(BVOrHandler)
+DREV_PLAIN_HANDLER(BVRedAndHandler)
+DREV_PLAIN_HANDLER(BVRedOrHandler)
+DREV_PLAIN_HANDLER(BVSdivHandler)
+DREV_PLAIN_HANDLER(BVSgeHandler)
+DREV_PLAIN_HANDLER(BVSgtHandler)
+DREV_PLAIN_HANDLER(BVSleHandler)
+DREV_PLAIN_HANDLER(BVSltHandler)
+DREV_PLAIN_HANDLER(BVSmodHandler)
+DREV_PLAIN_HANDLER(BVSremHandler)
+DREV_PLAIN_HANDLER(BVSubHandler)
+DREV_PLAIN_HANDLER(BVUdivHandler)
+DREV_PLAIN_HANDLER(BVUgeHandler)
+DREV_PLAIN_HANDLER(BVUgtHandler)
+DREV_PLAIN_HANDLER(BVUleHandler)
+DREV_PLAIN_HANDLER(BVUltHandler)
+DREV_PLAIN_HANDLER(BVUremHandler)
+DREV_PLAIN_HANDLER(BVXnorHandler)
+DREV_PLAIN_HANDLER(BVXorHandler)
+DREV_PLAIN_HANDLER(BoolIteHandler)
+DREV_PLAIN_HANDLER(DistinctHandler)
+DREV_PLAIN_HANDLER(DivideHandler)
+DREV_PLAIN_HANDLER(EqIffHandler)
+DREV_PLAIN_HANDLER(EqualityHandler)
+DREV_PLAIN_HANDLER(FpAbsHandler)
+DREV_PLAIN_HANDLER(FpAddHandler)
+DREV_PLAIN_HANDLER(FpDivHandler)
+DREV_PLAIN_HANDLER(FpEqHandler)
+DREV_PLAIN_HANDLER(FpGeHandler)
+DREV_PLAIN_HANDLER(FpGtHandler)
+DREV_PLAIN_HANDLER(FpIsInfHandler)
+DREV_PLAIN_HANDLER(FpIsNaNHandler)
+DREV_PLAIN_HANDLER(FpIsNormalHandler)
+DREV_PLAIN_HANDLER(FpIsSignMinusHandler)
+DREV_PLAIN_HANDLER(FpIsSubnormalHandler)
+DREV_PLAIN_HANDLER(FpIsZeroHandler)
+DREV_PLAIN_HANDLER(FpLeHandler)
+DREV_PLAIN_HANDLER(FpLtHandler)
+DREV_PLAIN_HANDLER(FpMaxHandler)
+DREV_PLAIN_HANDLER(FpMinHandler)
+DREV_PLAIN_HANDLER(FpMulHandler)
+DREV_PLAIN_HANDLER(FpNegHandler)
+DREV_PLAIN_HANDLER(FpNumHandler)
+DREV_PLAIN_HANDLER(FpSubHandler)
+DREV_PLAIN_HANDLER(GeqHandler)
+DREV_PLAIN_HANDLER(GtHandler)
+DREV_PLAIN_HANDLER(IffHandler)
+DREV_PLAIN_HANDLER(ImpliesHandler)
+DREV_PLAIN_HANDLER(IntFromSBvHandler)
+DREV_PLAIN_HANDLER(IntFromUBvHandler)
+DREV_PLAIN_HANDLER(IsIntHandler)
+DREV_PLAIN_HANDLER(IteHandler)
+DREV_PLAIN_HANDLER(LeqHandler)
+DREV_PLAIN_HANDLER(LtHandler)
+DREV_PLAIN_HANDLER(MinusHandler)
+DREV_PLAIN_HANDLER(MinusNegateHandler)
+DREV_PLAIN_HANDLER(NandHandler)
+DREV_PLAIN_HANDLER(NegateHandler)
+DREV_PLAIN_HANDLER(NotHandler)
+DREV_PLAIN_HANDLER(OrHandler)
+DREV_PLAIN_HANDLER(PlusHandler)
+DREV_PLAIN_HANDLER(TermIteHandler)
+DREV_PLAIN_HANDLER(TimesHandler)
+DREV_PLAIN_HANDLER(ToIntHandler)
+DREV_PLAIN_HANDLER(ToRealHandler)
+DREV_PLAIN_HANDLER(XorHandler)
+DREV_INDEXED_HANDLER(BVExtractHandler)
+DREV_INDEXED_HANDLER(BVRepeatHandler)
+DREV_INDEXED_HANDLER(BVRotateLeftHandler)
+DREV_INDEXED_HANDLER(BVRotateRightHandler)
+DREV_INDEXED_HANDLER(BVSignExtendHandler)
+DREV_INDEXED_HANDLER(BVZeroExtendHandler)
+DREV_INDEXED_HANDLER(DivisibleHandler)
+DREV_INDEXED_HANDLER(FpMInfHandler)
+DREV_INDEXED_HANDLER(FpNaNHandler)
+DREV_INDEXED_HANDLER(FpPInfHandler)
+DREV_INDEXED_HANDLER(FpToSBvHandler)
+DREV_INDEXED_HANDLER(IntToBvHandler)
+DREV_INDEXED_HANDLER(ToFpHandler)
+DREV_INDEXED_HANDLER(ToFpUnsignedHandler)
+#undef DREV_PLAIN_HANDLER
+#undef DREV_INDEXED_HANDLER
+
+template <class H>
+struct Tag {
+};
+template <class H>
+constexpr Tag<H> as{};
+
 const Term *fp_literal(TermManager *m, const TermList &a)
 {
     Number values[3];
@@ -260,55 +377,59 @@ const Term *make_fp_sign_minus(TermManager *m, const Term *x)
 void SmtLibTermParser::register_handlers(bool smtlib1)
 {
     const size_t ANY = SIZE_MAX;
-    auto plain = [&](const char *name, const char *own, size_t n, bool exact, PlainHandler::Body body) {
-        handlers_[name] = new PlainHandler(own, n, exact, std::move(body));
+    // Each helper registers one handler object of class H under a name.
+    auto plain = [&]<class H>(Tag<H>, const char *name, const char *own, size_t n, bool exact, PlainHandler::Body body) {
+        handlers_[name] = new H(own, n, exact, std::move(body));
     };
-    auto same = [&](const char *name, size_t n, bool exact, PlainHandler::Body body) {
-        plain(name, name, n, exact, std::move(body));
+    auto same = [&]<class H>(Tag<H> tag, const char *name, size_t n, bool exact, PlainHandler::Body body) {
+        plain(tag, name, name, n, exact, std::move(body));
     };
-    auto binary = [&](const char *name, Binary op) {
-        same(name, 2, true, [op](TermManager *m, const Type *, const TermList &a) { return (m->*op)(a[0], a[1]); });
+    auto binary = [&]<class H>(Tag<H> tag, const char *name, Binary op) {
+        same(tag, name, 2, true,
+             [op](TermManager *m, const Type *, const TermList &a) { return (m->*op)(a[0], a[1]); });
     };
-    auto swapped = [&](const char *name, Binary op) {
-        same(name, 2, true, [op](TermManager *m, const Type *, const TermList &a) { return (m->*op)(a[1], a[0]); });
+    auto swapped = [&]<class H>(Tag<H> tag, const char *name, Binary op) {
+        same(tag, name, 2, true,
+             [op](TermManager *m, const Type *, const TermList &a) { return (m->*op)(a[1], a[0]); });
     };
-    auto unary = [&](const char *name, Unary op) {
-        same(name, 1, true, [op](TermManager *m, const Type *, const TermList &a) { return (m->*op)(a[0]); });
+    auto unary = [&]<class H>(Tag<H> tag, const char *name, Unary op) {
+        same(tag, name, 1, true, [op](TermManager *m, const Type *, const TermList &a) { return (m->*op)(a[0]); });
     };
-    auto chained = [&](const char *name, size_t n, Binary op) {
-        same(name, n, false, [op](TermManager *m, const Type *, const TermList &a) { return chain(m, op, a); });
+    auto chained = [&]<class H>(Tag<H> tag, const char *name, size_t n, Binary op) {
+        same(tag, name, n, false, [op](TermManager *m, const Type *, const TermList &a) { return chain(m, op, a); });
     };
-    auto indexed = [&](const char *name, size_t nargs, size_t nindices, bool indices_first,
-                       IndexedHandler::Body body) {
-        handlers_[name] = new IndexedHandler(name, nargs, nindices, indices_first, std::move(body));
+    auto indexed = [&]<class H>(Tag<H>, const char *name, size_t nargs, size_t nindices, bool indices_first,
+                                IndexedHandler::Body body) {
+        handlers_[name] = new H(name, nargs, nindices, indices_first, std::move(body));
     };
-    auto one_index = [&](const char *name, std::function<const Term *(TermManager *, uint64_t, const Term *)> op) {
-        indexed(name, 1, 1, false, [op](TermManager *m, const char *own, const Indices &idx, const TermList &a) {
+    auto one_index = [&]<class H>(Tag<H> tag, const char *name,
+                                  std::function<const Term *(TermManager *, uint64_t, const Term *)> op) {
+        indexed(tag, name, 1, 1, false, [op](TermManager *m, const char *own, const Indices &idx, const TermList &a) {
             return op(m, size_index(own, idx, 0, false), a[0]);
         });
     };
 
     // Boolean operators.
-    chained("and", 1, &TermManager::make_and);
-    chained("or", 1, &TermManager::make_or);
-    unary("not", &TermManager::make_not);
-    plain(smtlib1 ? "implies" : "=>", "=>", 2, false, [](TermManager *m, const Type *, const TermList &a) {
+    chained(as<AndHandler>, "and", 1, &TermManager::make_and);
+    chained(as<OrHandler>, "or", 1, &TermManager::make_or);
+    unary(as<NotHandler>, "not", &TermManager::make_not);
+    plain(as<ImpliesHandler>, smtlib1 ? "implies" : "=>", "=>", 2, false, [](TermManager *m, const Type *, const TermList &a) {
         const Term *r = a.back();
         for (size_t i = a.size() - 1; i > 0; --i) {
             r = m->make_or(m->make_not(a[i - 1]), r);
         }
         return r;
     });
-    same("xor", 2, false, [](TermManager *m, const Type *, const TermList &a) {
+    same(as<XorHandler>, "xor", 2, false, [](TermManager *m, const Type *, const TermList &a) {
         const Term *r = a[0];
         for (size_t i = 1; i < a.size(); ++i) {
             r = m->make_not(m->make_iff(r, a[i]));
         }
         return r;
     });
-    same("nand", 2, true,
+    same(as<NandHandler>, "nand", 2, true,
          [](TermManager *m, const Type *, const TermList &a) { return m->make_not(m->make_and(a[0], a[1])); });
-    same("distinct", ANY, false, [](TermManager *m, const Type *, const TermList &a) -> const Term * {
+    same(as<DistinctHandler>, "distinct", ANY, false, [](TermManager *m, const Type *, const TermList &a) -> const Term * {
         if (a.size() < 2) {
             return nullptr;
         }
@@ -323,18 +444,18 @@ void SmtLibTermParser::register_handlers(bool smtlib1)
         return r;
     });
     if (smtlib1) {
-        binary("iff", &TermManager::make_iff);
-        same("if_then_else", 3, true, [](TermManager *m, const Type *, const TermList &a) { return bool_ite(m, a); });
-        same("ite", 3, true,
+        binary(as<IffHandler>, "iff", &TermManager::make_iff);
+        same(as<BoolIteHandler>, "if_then_else", 3, true, [](TermManager *m, const Type *, const TermList &a) { return bool_ite(m, a); });
+        same(as<TermIteHandler>, "ite", 3, true,
              [](TermManager *m, const Type *, const TermList &a) { return m->make_term_ite(a[0], a[1], a[2]); });
-        same("=", 2, false, [](TermManager *m, const Type *, const TermList &a) {
+        same(as<EqualityHandler>, "=", 2, false, [](TermManager *m, const Type *, const TermList &a) {
             return pairwise(m, [m](const Term *x, const Term *y) { return m->make_equal(x, y); }, a);
         });
     } else {
-        same("ite", 3, true, [](TermManager *m, const Type *, const TermList &a) {
+        same(as<IteHandler>, "ite", 3, true, [](TermManager *m, const Type *, const TermList &a) {
             return a[1]->get_type() == m->get_bool_type() ? bool_ite(m, a) : m->make_term_ite(a[0], a[1], a[2]);
         });
-        same("=", 2, false, [](TermManager *m, const Type *, const TermList &a) {
+        same(as<EqIffHandler>, "=", 2, false, [](TermManager *m, const Type *, const TermList &a) {
             if (a[0]->get_type() == m->get_bool_type()) {
                 return pairwise(m, [m](const Term *x, const Term *y) { return m->make_iff(x, y); }, a);
             }
@@ -343,17 +464,17 @@ void SmtLibTermParser::register_handlers(bool smtlib1)
     }
 
     // Arithmetic.
-    chained("+", 2, &TermManager::make_plus);
-    chained("*", 2, &TermManager::make_times);
+    chained(as<PlusHandler>, "+", 2, &TermManager::make_plus);
+    chained(as<TimesHandler>, "*", 2, &TermManager::make_times);
     if (smtlib1) {
-        same("-", 2, false, [](TermManager *m, const Type *, const TermList &a) { return minus_chain(m, a); });
+        same(as<MinusHandler>, "-", 2, false, [](TermManager *m, const Type *, const TermList &a) { return minus_chain(m, a); });
     } else {
-        same("-", 1, false, [](TermManager *m, const Type *, const TermList &a) {
+        same(as<MinusNegateHandler>, "-", 1, false, [](TermManager *m, const Type *, const TermList &a) {
             return a.size() == 1 ? negation(m, a[0]) : minus_chain(m, a);
         });
     }
-    same("~", 1, true, [](TermManager *m, const Type *, const TermList &a) { return negation(m, a[0]); });
-    same("/", 2, true, [](TermManager *m, const Type *, const TermList &a) {
+    same(as<NegateHandler>, "~", 1, true, [](TermManager *m, const Type *, const TermList &a) { return negation(m, a[0]); });
+    same(as<DivideHandler>, "/", 2, true, [](TermManager *m, const Type *, const TermList &a) {
         Number x;
         Number y;
         if (!is_numeral(m, a[1], &y)) {
@@ -368,52 +489,52 @@ void SmtLibTermParser::register_handlers(bool smtlib1)
         }
         return m->make_times(m->make_number(y.reciprocal()), a[0]);
     });
-    same("<", 2, false, [](TermManager *m, const Type *, const TermList &a) {
+    same(as<LtHandler>, "<", 2, false, [](TermManager *m, const Type *, const TermList &a) {
         return pairwise(m, [m](const Term *x, const Term *y) { return m->make_not(m->make_leq(y, x)); }, a);
     });
-    same("<=", 2, false, [](TermManager *m, const Type *, const TermList &a) {
+    same(as<LeqHandler>, "<=", 2, false, [](TermManager *m, const Type *, const TermList &a) {
         return pairwise(m, [m](const Term *x, const Term *y) { return m->make_leq(x, y); }, a);
     });
-    same(">", 2, false, [](TermManager *m, const Type *, const TermList &a) {
+    same(as<GtHandler>, ">", 2, false, [](TermManager *m, const Type *, const TermList &a) {
         return pairwise(m, [m](const Term *x, const Term *y) { return m->make_not(m->make_leq(x, y)); }, a);
     });
-    same(">=", 2, false, [](TermManager *m, const Type *, const TermList &a) {
+    same(as<GeqHandler>, ">=", 2, false, [](TermManager *m, const Type *, const TermList &a) {
         return pairwise(m, [m](const Term *x, const Term *y) { return m->make_leq(y, x); }, a);
     });
-    unary("to_int", &TermManager::make_floor);
-    same("to_real", 1, true, [](TermManager *, const Type *, const TermList &a) { return a[0]; });
+    unary(as<ToIntHandler>, "to_int", &TermManager::make_floor);
+    same(as<ToRealHandler>, "to_real", 1, true, [](TermManager *, const Type *, const TermList &a) { return a[0]; });
     auto is_int = [](TermManager *m, const Type *, const TermList &a) {
         return m->make_equal(a[0], m->make_floor(a[0]));
     };
-    plain("is_int", "is_int", 1, true, is_int);
+    plain(as<IsIntHandler>, "is_int", "is_int", 1, true, is_int);
     if (smtlib1) {
-        plain("IsInt", "is_int", 1, true, is_int);
+        plain(as<IsIntHandler>, "IsInt", "is_int", 1, true, is_int);
     }
-    indexed("divisible", 1, 1, false, [](TermManager *m, const char *, const Indices &idx, const TermList &a) {
+    indexed(as<DivisibleHandler>, "divisible", 1, 1, false, [](TermManager *m, const char *, const Indices &idx, const TermList &a) {
         return m->make_int_modular_congruence(idx[0], a[0], m->make_number(Number(0)));
     });
 
     // Bit-vectors.
-    binary("concat", &TermManager::make_bv_concat);
-    unary("bvnot", &TermManager::make_bv_not);
-    chained("bvand", 1, &TermManager::make_bv_and);
-    chained("bvor", 1, &TermManager::make_bv_or);
-    same("bvnand", 2, true,
+    binary(as<BVConcatHandler>, "concat", &TermManager::make_bv_concat);
+    unary(as<BVNotHandler>, "bvnot", &TermManager::make_bv_not);
+    chained(as<BVAndHandler>, "bvand", 1, &TermManager::make_bv_and);
+    chained(as<BVOrHandler>, "bvor", 1, &TermManager::make_bv_or);
+    same(as<BVNandHandler>, "bvnand", 2, true,
          [](TermManager *m, const Type *, const TermList &a) { return m->make_bv_not(m->make_bv_and(a[0], a[1])); });
-    same("bvnor", 2, true,
+    same(as<BVNorHandler>, "bvnor", 2, true,
          [](TermManager *m, const Type *, const TermList &a) { return m->make_bv_not(m->make_bv_or(a[0], a[1])); });
-    binary("bvxor", &TermManager::make_bv_xor);
-    same("bvxnor", 2, true,
+    binary(as<BVXorHandler>, "bvxor", &TermManager::make_bv_xor);
+    same(as<BVXnorHandler>, "bvxnor", 2, true,
          [](TermManager *m, const Type *, const TermList &a) { return m->make_bv_not(m->make_bv_xor(a[0], a[1])); });
-    unary("bvneg", &TermManager::make_bv_neg);
-    binary("bvadd", &TermManager::make_bv_add);
-    binary("bvsub", &TermManager::make_bv_sub);
-    binary("bvmul", &TermManager::make_bv_mul);
-    binary("bvudiv", &TermManager::make_bv_udiv);
-    binary("bvsdiv", &TermManager::make_bv_sdiv);
-    binary("bvurem", &TermManager::make_bv_urem);
-    binary("bvsrem", &TermManager::make_bv_srem);
-    same("bvsmod", 2, true, [](TermManager *m, const Type *, const TermList &a) {
+    unary(as<BVNegHandler>, "bvneg", &TermManager::make_bv_neg);
+    binary(as<BVAddHandler>, "bvadd", &TermManager::make_bv_add);
+    binary(as<BVSubHandler>, "bvsub", &TermManager::make_bv_sub);
+    binary(as<BVMulHandler>, "bvmul", &TermManager::make_bv_mul);
+    binary(as<BVUdivHandler>, "bvudiv", &TermManager::make_bv_udiv);
+    binary(as<BVSdivHandler>, "bvsdiv", &TermManager::make_bv_sdiv);
+    binary(as<BVUremHandler>, "bvurem", &TermManager::make_bv_urem);
+    binary(as<BVSremHandler>, "bvsrem", &TermManager::make_bv_srem);
+    same(as<BVSmodHandler>, "bvsmod", 2, true, [](TermManager *m, const Type *, const TermList &a) {
         const Term *s = a[0];
         const Term *t = a[1];
         uint64_t w = bv_width_or_throw(m, s);
@@ -430,34 +551,34 @@ void SmtLibTermParser::register_handlers(bool smtlib1)
         return m->make_term_ite(m->make_or(m->make_equal(u, m->make_bv_number(Number(0), w)), m->make_and(sp, tp)), u,
                                 middle);
     });
-    binary("bvshl", &TermManager::make_bv_lshl);
-    binary("bvlshr", &TermManager::make_bv_lshr);
-    binary("bvashr", &TermManager::make_bv_ashr);
-    binary("bvult", &TermManager::make_bv_ult);
-    binary("bvule", &TermManager::make_bv_ule);
-    binary("bvslt", &TermManager::make_bv_slt);
-    binary("bvsle", &TermManager::make_bv_sle);
-    swapped("bvugt", &TermManager::make_bv_ult);
-    swapped("bvuge", &TermManager::make_bv_ule);
-    swapped("bvsgt", &TermManager::make_bv_slt);
-    swapped("bvsge", &TermManager::make_bv_sle);
-    binary("bvcomp", &TermManager::make_bv_comp);
+    binary(as<BVLshlHandler>, "bvshl", &TermManager::make_bv_lshl);
+    binary(as<BVLshrHandler>, "bvlshr", &TermManager::make_bv_lshr);
+    binary(as<BVAshrHandler>, "bvashr", &TermManager::make_bv_ashr);
+    binary(as<BVUltHandler>, "bvult", &TermManager::make_bv_ult);
+    binary(as<BVUleHandler>, "bvule", &TermManager::make_bv_ule);
+    binary(as<BVSltHandler>, "bvslt", &TermManager::make_bv_slt);
+    binary(as<BVSleHandler>, "bvsle", &TermManager::make_bv_sle);
+    swapped(as<BVUgtHandler>, "bvugt", &TermManager::make_bv_ult);
+    swapped(as<BVUgeHandler>, "bvuge", &TermManager::make_bv_ule);
+    swapped(as<BVSgtHandler>, "bvsgt", &TermManager::make_bv_slt);
+    swapped(as<BVSgeHandler>, "bvsge", &TermManager::make_bv_sle);
+    binary(as<BVCompHandler>, "bvcomp", &TermManager::make_bv_comp);
     // K = 0 of the argument's width: bvredor is 1 unless a is all zeros,
     // bvredand is 1 only when a is all ones.
-    same("bvredor", 1, true, [](TermManager *m, const Type *, const TermList &a) {
+    same(as<BVRedOrHandler>, "bvredor", 1, true, [](TermManager *m, const Type *, const TermList &a) {
         const Term *k = m->make_bv_number(Number(0), bv_width_or_throw(m, a[0]));
         return m->make_bv_not(m->make_bv_comp(a[0], k));
     });
-    same("bvredand", 1, true, [](TermManager *m, const Type *, const TermList &a) {
+    same(as<BVRedAndHandler>, "bvredand", 1, true, [](TermManager *m, const Type *, const TermList &a) {
         const Term *k = m->make_bv_number(Number(0), bv_width_or_throw(m, a[0]));
         return m->make_bv_comp(a[0], m->make_bv_not(k));
     });
-    indexed("extract", 1, 2, false, [](TermManager *m, const char *own, const Indices &idx, const TermList &a) {
+    indexed(as<BVExtractHandler>, "extract", 1, 2, false, [](TermManager *m, const char *own, const Indices &idx, const TermList &a) {
         uint64_t i = size_index(own, idx, 0, false);
         uint64_t j = size_index(own, idx, 1, false);
         return m->make_bv_extract(i, j, a[0]);
     });
-    indexed("repeat", 1, 1, false, [](TermManager *m, const char *own, const Indices &idx, const TermList &a) {
+    indexed(as<BVRepeatHandler>, "repeat", 1, 1, false, [](TermManager *m, const char *own, const Indices &idx, const TermList &a) {
         int n = Handler::get_int_index(own, idx, 0);
         uint64_t w = bv_width_or_throw(m, a[0]);
         if (n > 1 && w * static_cast<uint64_t>(n) > static_cast<uint64_t>(INT32_MAX)) {
@@ -469,19 +590,19 @@ void SmtLibTermParser::register_handlers(bool smtlib1)
         }
         return r;
     });
-    one_index("zero_extend", [](TermManager *m, uint64_t n, const Term *t) { return m->make_bv_zero_extend(n, t); });
-    one_index("sign_extend", [](TermManager *m, uint64_t n, const Term *t) { return m->make_bv_sign_extend(n, t); });
-    one_index("rotate_left", [](TermManager *m, uint64_t n, const Term *t) { return m->make_bv_rotate_left(n, t); });
-    one_index("rotate_right", [](TermManager *m, uint64_t n, const Term *t) { return m->make_bv_rotate_right(n, t); });
+    one_index(as<BVZeroExtendHandler>, "zero_extend", [](TermManager *m, uint64_t n, const Term *t) { return m->make_bv_zero_extend(n, t); });
+    one_index(as<BVSignExtendHandler>, "sign_extend", [](TermManager *m, uint64_t n, const Term *t) { return m->make_bv_sign_extend(n, t); });
+    one_index(as<BVRotateLeftHandler>, "rotate_left", [](TermManager *m, uint64_t n, const Term *t) { return m->make_bv_rotate_left(n, t); });
+    one_index(as<BVRotateRightHandler>, "rotate_right", [](TermManager *m, uint64_t n, const Term *t) { return m->make_bv_rotate_right(n, t); });
 
     // Arrays.
-    binary("select", &TermManager::make_array_read);
-    same("store", 3, true,
+    binary(as<ArrayReadHandler>, "select", &TermManager::make_array_read);
+    same(as<ArrayWriteHandler>, "store", 3, true,
          [](TermManager *m, const Type *, const TermList &a) { return m->make_array_write(a[0], a[1], a[2]); });
     if (smtlib1) {
         return;
     }
-    same("const", 1, true, [](TermManager *m, const Type *sort, const TermList &a) {
+    same(as<ArrayConstHandler>, "const", 1, true, [](TermManager *m, const Type *sort, const TermList &a) {
         if (!sort) {
             fail("unqualified const identifier, please use (as const sort)");
         }
@@ -493,62 +614,62 @@ void SmtLibTermParser::register_handlers(bool smtlib1)
 
     // Floating point and conversions.
     using Rounded = const Term *(TermManager::*)(const Term *, const Term *, const Term *);
-    auto rounded = [&](const char *name, Rounded op) {
-        same(name, 3, true,
+    auto rounded = [&]<class H>(Tag<H> tag, const char *name, Rounded op) {
+        same(tag, name, 3, true,
              [op](TermManager *m, const Type *, const TermList &a) { return (m->*op)(a[0], a[1], a[2]); });
     };
-    rounded("fp.add", &TermManager::make_fp_add);
-    rounded("fp.sub", &TermManager::make_fp_sub);
-    rounded("fp.mul", &TermManager::make_fp_mul);
-    rounded("fp.div", &TermManager::make_fp_div);
-    unary("fp.neg", &TermManager::make_fp_neg);
-    binary("fp.eq", &TermManager::make_fp_equal);
-    binary("fp.lt", &TermManager::make_fp_lt);
-    binary("fp.leq", &TermManager::make_fp_le);
-    swapped("fp.gt", &TermManager::make_fp_lt);
-    swapped("fp.geq", &TermManager::make_fp_le);
-    unary("fp.isNaN", &TermManager::make_fp_isnan);
-    unary("fp.isInfinite", &TermManager::make_fp_isinf);
-    unary("fp.isZero", &TermManager::make_fp_iszero);
-    unary("fp.isSubnormal", &TermManager::make_fp_issubnormal);
-    same("fp.isNormal", 1, true, [](TermManager *m, const Type *, const TermList &a) {
+    rounded(as<FpAddHandler>, "fp.add", &TermManager::make_fp_add);
+    rounded(as<FpSubHandler>, "fp.sub", &TermManager::make_fp_sub);
+    rounded(as<FpMulHandler>, "fp.mul", &TermManager::make_fp_mul);
+    rounded(as<FpDivHandler>, "fp.div", &TermManager::make_fp_div);
+    unary(as<FpNegHandler>, "fp.neg", &TermManager::make_fp_neg);
+    binary(as<FpEqHandler>, "fp.eq", &TermManager::make_fp_equal);
+    binary(as<FpLtHandler>, "fp.lt", &TermManager::make_fp_lt);
+    binary(as<FpLeHandler>, "fp.leq", &TermManager::make_fp_le);
+    swapped(as<FpGtHandler>, "fp.gt", &TermManager::make_fp_lt);
+    swapped(as<FpGeHandler>, "fp.geq", &TermManager::make_fp_le);
+    unary(as<FpIsNaNHandler>, "fp.isNaN", &TermManager::make_fp_isnan);
+    unary(as<FpIsInfHandler>, "fp.isInfinite", &TermManager::make_fp_isinf);
+    unary(as<FpIsZeroHandler>, "fp.isZero", &TermManager::make_fp_iszero);
+    unary(as<FpIsSubnormalHandler>, "fp.isSubnormal", &TermManager::make_fp_issubnormal);
+    same(as<FpIsNormalHandler>, "fp.isNormal", 1, true, [](TermManager *m, const Type *, const TermList &a) {
         const Term *x = a[0];
         return m->make_and(m->make_not(m->make_fp_issubnormal(x)),
                            m->make_and(m->make_not(m->make_fp_iszero(x)),
                                        m->make_and(m->make_not(m->make_fp_isinf(x)), m->make_not(m->make_fp_isnan(x)))));
     });
-    same("fp.isSignMinus", 1, true,
+    same(as<FpIsSignMinusHandler>, "fp.isSignMinus", 1, true,
          [](TermManager *m, const Type *, const TermList &a) { return make_fp_sign_minus(m, a[0]); });
-    same("fp.abs", 1, true, [](TermManager *m, const Type *, const TermList &a) {
+    same(as<FpAbsHandler>, "fp.abs", 1, true, [](TermManager *m, const Type *, const TermList &a) {
         const Term *minus = make_fp_sign_minus(m, a[0]);
         return m->make_term_ite(minus, m->make_fp_neg(a[0]), a[0]);
     });
-    same("fp.min", 2, true, [](TermManager *m, const Type *, const TermList &a) { return fp_min_max(m, a, false); });
-    same("fp.max", 2, true, [](TermManager *m, const Type *, const TermList &a) { return fp_min_max(m, a, true); });
-    same("fp", 3, true, [](TermManager *m, const Type *, const TermList &a) { return fp_literal(m, a); });
+    same(as<FpMinHandler>, "fp.min", 2, true, [](TermManager *m, const Type *, const TermList &a) { return fp_min_max(m, a, false); });
+    same(as<FpMaxHandler>, "fp.max", 2, true, [](TermManager *m, const Type *, const TermList &a) { return fp_min_max(m, a, true); });
+    same(as<FpNumHandler>, "fp", 3, true, [](TermManager *m, const Type *, const TermList &a) { return fp_literal(m, a); });
     using Special = const Term *(TermManager::*)(uint64_t, uint64_t);
-    auto special = [&](const char *name, Special op) {
-        indexed(name, 0, 2, false, [op](TermManager *m, const char *own, const Indices &idx, const TermList &) {
+    auto special = [&]<class H>(Tag<H> tag, const char *name, Special op) {
+        indexed(tag, name, 0, 2, false, [op](TermManager *m, const char *own, const Indices &idx, const TermList &) {
             auto [e, mw] = fp_format(own, idx);
             return (m->*op)(e, mw);
         });
     };
-    special("NaN", &TermManager::make_fp_nan);
-    special("+oo", &TermManager::make_fp_plus_inf);
-    special("-oo", &TermManager::make_fp_minus_inf);
-    indexed("to_fp", SIZE_MAX, 2, true, to_fp);
-    indexed("to_fp_unsigned", 2, 2, true, [](TermManager *m, const char *own, const Indices &idx, const TermList &a) {
+    special(as<FpNaNHandler>, "NaN", &TermManager::make_fp_nan);
+    special(as<FpPInfHandler>, "+oo", &TermManager::make_fp_plus_inf);
+    special(as<FpMInfHandler>, "-oo", &TermManager::make_fp_minus_inf);
+    indexed(as<ToFpHandler>, "to_fp", SIZE_MAX, 2, true, to_fp);
+    indexed(as<ToFpUnsignedHandler>, "to_fp_unsigned", 2, 2, true, [](TermManager *m, const char *own, const Indices &idx, const TermList &a) {
         auto [e, mw] = fp_format(own, idx);
         return m->make_fp_from_ubv(e, mw, a[0], a[1]);
     });
-    indexed("fp.to_sbv", 2, 1, false, [](TermManager *m, const char *own, const Indices &idx, const TermList &a) {
+    indexed(as<FpToSBvHandler>, "fp.to_sbv", 2, 1, false, [](TermManager *m, const char *own, const Indices &idx, const TermList &a) {
         return m->make_fp_to_bv(size_index(own, idx, 0, true), a[0], a[1]);
     });
-    indexed("to_bv", 1, 1, false, [](TermManager *m, const char *own, const Indices &idx, const TermList &a) {
+    indexed(as<IntToBvHandler>, "to_bv", 1, 1, false, [](TermManager *m, const char *own, const Indices &idx, const TermList &a) {
         return m->make_int_to_bv(size_index(own, idx, 0, true), a[0]);
     });
-    unary("ubv_to_int", &TermManager::make_int_fromubv);
-    unary("sbv_to_int", &TermManager::make_int_fromsbv);
+    unary(as<IntFromUBvHandler>, "ubv_to_int", &TermManager::make_int_fromubv);
+    unary(as<IntFromSBvHandler>, "sbv_to_int", &TermManager::make_int_fromsbv);
 }
 
 } // namespace drev

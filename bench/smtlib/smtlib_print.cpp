@@ -39,11 +39,11 @@ public:
         if (arity > 0) {
             raise_error("sorts with parameters cannot be printed: " + name);
         }
-        printer_.print_sort_declaration(out_, manager_->get_simple_type(name, true));
     }
     void declare_fun(const std::string &name, const drev::Type *sort) override
     {
         SmtLib2Parser::declare_fun(name, sort);
+        declare_sorts_of(sort);
         printer_.print_function_declaration(out_, manager_->get_signature()->find(name.c_str()));
     }
     void assert_term(const drev::Term *t) override
@@ -85,7 +85,25 @@ public:
     }
 
 private:
+    // Declares the uninterpreted sorts a declaration mentions, each once,
+    // before it (sort names that only stood for define-sort parameters are
+    // never declared).
+    void declare_sorts_of(const drev::Type *sort)
+    {
+        std::vector<const drev::Type *> work{sort};
+        while (!work.empty()) {
+            const drev::Type *t = work.back();
+            work.pop_back();
+            if (!t->is_simple()) {
+                work.insert(work.end(), t->get_components().begin(), t->get_components().end());
+            } else if (manager_->get_simple_type(t->name, true) == t && declared_sorts_.insert(t).second) {
+                printer_.print_sort_declaration(out_, t);
+            }
+        }
+    }
+
     std::ostream &out_;
+    drev::HashSet<const drev::Type *, drev::PointerHash, drev::PointerEqual> declared_sorts_;
     drev::SmtLib2TermPrinter printer_;
 };
 

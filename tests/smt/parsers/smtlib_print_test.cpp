@@ -151,7 +151,17 @@ TEST(SmtlibPrint, PrintedScriptsKeepTheirStatusUnderZ3)
         GTEST_SKIP() << "z3 is not installed";
     }
     int compared = 0;
-    for (const auto &script : drev::test::round_trip_corpus) {
+    std::vector<drev::test::CorpusScript> scripts(std::begin(drev::test::round_trip_corpus),
+                                                  std::end(drev::test::round_trip_corpus));
+    // Uninterpreted sorts are printed under new names.
+    scripts.push_back({"sorts", false,
+                       "(declare-sort S 0)(define-sort A (X) (Array S X))(declare-fun a () (A Int))"
+                       "(declare-fun b () (A Int))(declare-fun s () S)(declare-fun t () S)(declare-fun g (S) S)\n"
+                       "(assert (= (select a s) (select b (g t))))(assert (distinct s t (g s)))\n"
+                       "(assert (= a (store b s 1)))(assert (= (select a (g t)) 2))(check-sat)\n"});
+    scripts.push_back({"unsat-push-pop", false,
+                       "(declare-fun x () Int)(assert (> x 0))(push 1)(assert (< x 0))(check-sat)(pop 1)\n"});
+    for (const auto &script : scripts) {
         TempFile original(".smt2", script.text);
         std::string expected = z3_status(original.path);
         if (expected.rfind("error", 0) == 0) {
@@ -163,7 +173,7 @@ TEST(SmtlibPrint, PrintedScriptsKeepTheirStatusUnderZ3)
         EXPECT_EQ(z3_status(copy.path), expected) << script.name << "\n" << printed.out;
         ++compared;
     }
-    EXPECT_GE(compared, 5);
+    EXPECT_GE(compared, 7);
 }
 
 } // namespace

@@ -1,0 +1,164 @@
+// smtlib-print FILE: reads an SMT-LIB v2 script (or a v1 benchmark, for a
+// file ending in .smt) and prints it back as an SMT-LIB v2 script: the
+// declarations, the assertions through the v2 printer and the remaining
+// commands. A reader error is reported with its line; the exit status is 1.
+#include <fstream>
+#include <iostream>
+#include <string>
+
+#include "smt/parsers/smtlib1_parser.h"
+#include "smt/parsers/smtlib2_parser.h"
+#include "smt/parsers/term_printer.h"
+
+namespace {
+
+using drev::SmtLib2Parser;
+
+// Echoes each command as it is executed, in the order of the script.
+class PrintingReader : public SmtLib2Parser {
+public:
+    PrintingReader(drev::TermManager *manager, std::ostream &out)
+        : SmtLib2Parser(manager, false), out_(out), printer_(manager, nullptr, "", "", false, nullptr)
+    {
+    }
+
+    void set_logic(const std::string &name) override
+    {
+        SmtLib2Parser::set_logic(name);
+        out_ << "(set-logic " << name << ")\n";
+    }
+    void set_info(const std::string &keyword, const std::string &value) override
+    {
+        if (keyword == ":status") {
+            out_ << "(set-info :status " << value << ")\n";
+        }
+    }
+    void declare_sort(const std::string &name, size_t arity) override
+    {
+        SmtLib2Parser::declare_sort(name, arity);
+        if (arity > 0) {
+            raise_error("sorts with parameters cannot be printed: " + name);
+        }
+    }
+    void declare_fun(const std::string &name, const drev::Type *sort) override
+    {
+        SmtLib2Parser::declare_fun(name, sort);
+        declare_sorts_of(sort);
+        printer_.print_function_declaration(out_, manager_->get_signature()->find(name.c_str()));
+    }
+    void assert_term(const drev::Term *t) override
+    {
+        SmtLib2Parser::assert_term(t);
+        printer_.print_assertion(out_, t, "");
+    }
+    void push(int n) override { out_ << "(push " << n << ")\n"; }
+    void pop(int n) override { out_ << "(pop " << n << ")\n"; }
+    void check_sat() override { out_ << "(check-sat)\n"; }
+    void check_sat_assumptions(const TermList &terms) override
+    {
+        out_ << "(check-sat-assumptions (";
+        for (size_t i = 0; i < terms.size(); ++i) {
+            out_ << (i ? " " : "");
+            printer_.print_term(out_, terms[i]);
+        }
+        out_ << "))\n";
+    }
+    void get_model() override { out_ << "(get-model)\n"; }
+    void get_assertions() override { out_ << "(get-assertions)\n"; }
+    void get_unsat_core() override { out_ << "(get-unsat-core)\n"; }
+    void get_proof() override { out_ << "(get-proof)\n"; }
+    void get_assignment() override { out_ << "(get-assignment)\n"; }
+    void get_info(const std::string &keyword) override { out_ << "(get-info " << keyword << ")\n"; }
+    void get_value(const Texts &texts) override
+    {
+        out_ << "(get-value (";
+        for (size_t i = 0; i < texts.size(); ++i) {
+            out_ << (i ? " " : "") << texts[i];
+        }
+        out_ << "))\n";
+    }
+    void reset_assertions() override { out_ << "(reset-assertions)\n"; }
+    void exit() override
+    {
+        SmtLib2Parser::exit();
+        out_ << "(exit)\n";
+    }
+
+private:
+    // Declares the uninterpreted sorts a declaration mentions, each once,
+    // before it (sort names that only stood for define-sort parameters are
+    // never declared).
+    void declare_sorts_of(const drev::Type *sort)
+    {
+        std::vector<const drev::Type *> work{sort};
+        while (!work.empty()) {
+            const drev::Type *t = work.back();
+            work.pop_back();
+            if (!t->is_simple()) {
+                work.insert(work.end(), t->get_components().begin(), t->get_components().end());
+            } else if (manager_->get_simple_type(t->name, true) == t && declared_sorts_.insert(t).second) {
+                printer_.print_sort_declaration(out_, t);
+            }
+        }
+    }
+
+    std::ostream &out_;
+    drev::HashSet<const drev::Type *, drev::PointerHash, drev::PointerEqual> declared_sorts_;
+    drev::SmtLib2TermPrinter printer_;
+};
+
+bool ends_with(const std::string &s, const std::string &suffix)
+{
+    return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc != 2) {
+        std::cerr << "usage: smtlib-print FILE\n";
+        return 2;
+    }
+    const std::string path = argv[1];
+    std::ifstream in(path);
+    if (!in) {
+        std::cerr << "smtlib-print: cannot open " << path << "\n";
+        return 1;
+    }
+    drev::TermManager manager;
+    int line = 0;
+    try {
+        if (ends_with(path, ".smt")) {
+            drev::SmtLib1Parser reader(&manager);
+            try {
+                const drev::Term *formula = reader.parse(in);
+                static const char *const statuses[] = {"", "unsat", "sat"};
+                drev::SmtLib2TermPrinter printer(&manager, nullptr, reader.get_logic(),
+                                                 statuses[reader.get_status()], true, nullptr);
+                printer.print_formula(std::cout, formula);
+                std::cout << "(check-sat)\n(exit)\n";
+            } catch (...) {
+                line = reader.last_error_line();
+                throw;
+            }
+        } else {
+            PrintingReader reader(&manager, std::cout);
+            try {
+                reader.parse_conjunction(in);
+            } catch (...) {
+                line = reader.last_error_line();
+                throw;
+            }
+        }
+    } catch (const std::exception &e) {
+        std::cout.flush();
+        std::string message = e.what();
+        if (message.find(" (line: ") == std::string::npos) {
+            message += " (line: " + std::to_string(line) + ")";
+        }
+        std::cerr << "smtlib-print: " << path << ": " << message << "\n";
+        return 1;
+    }
+    return 0;
+}

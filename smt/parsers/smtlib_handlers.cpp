@@ -1,0 +1,675 @@
+// The builtin operators of the SMT-LIB dialects, one handler per operator.
+#include <functional>
+
+#include "smt/parsers/smtlib_term_parser.h"
+
+namespace drev {
+
+using TermList = SmtLibTermParser::TermList;
+using Handler = SmtLibTermParser::SymbolHandler;
+using Indices = std::vector<Number>;
+
+namespace {
+
+[[noreturn]] void fail(const std::string &message) { throw ParserInterface::error(message); }
+
+using Binary = const Term *(TermManager::*)(const Term *, const Term *);
+using Unary = const Term *(TermManager::*)(const Term *);
+
+const Term *chain(TermManager *m, Binary op, const TermList &a)
+{
+    const Term *r = a[0];
+    for (size_t i = 1; i < a.size(); ++i) {
+        r = (m->*op)(r, a[i]);
+    }
+    return r;
+}
+
+// op(a1, a2) and op(a2, a3) and ..., joined from the left.
+const Term *pairwise(TermManager *m, const std::function<const Term *(const Term *, const Term *)> &op,
+                     const TermList &a)
+{
+    const Term *r = op(a[0], a[1]);
+    for (size_t i = 2; i < a.size(); ++i) {
+        r = m->make_and(r, op(a[i - 1], a[i]));
+    }
+    return r;
+}
+
+bool is_numeral(TermManager *m, const Term *t, Number *value) { return m->get_number(t->symbol, value); }
+
+const Term *negation(TermManager *m, const Term *t)
+{
+    Number v;
+    if (is_numeral(m, t, &v)) {
+        v.negate();
+        return m->make_number(v);
+    }
+    return m->make_times(m->make_number(Number(-1)), t);
+}
+
+const Term *minus_chain(TermManager *m, const TermList &a)
+{
+    const Term *r = a[0];
+    for (size_t i = 1; i < a.size(); ++i) {
+        r = m->make_plus(r, m->make_times(m->make_number(Number(-1)), a[i]));
+    }
+    return r;
+}
+
+const Term *bool_ite(TermManager *m, const TermList &a)
+{
+    return m->make_and(m->make_or(m->make_not(a[0]), a[1]), m->make_or(a[0], a[2]));
+}
+
+uint64_t bv_width_or_throw(TermManager *m, const Term *t)
+{
+    uint64_t w = 0;
+    if (!m->is_bv_type(t->get_type(), &w)) {
+        throw TermManager::error("type error. term " + term_head_to_string(t) + " is not a bit-vector");
+    }
+    return w;
+}
+
+// The format (e, m) of the indices eb sb of a floating-point operator, m
+// without the hidden bit.
+std::pair<uint64_t, uint64_t> fp_format(const char *name, const Indices &idx)
+{
+    int eb = Handler::get_int_index(name, idx, 0);
+    int sb = Handler::get_int_index(name, idx, 1);
+    if (eb < 2 || sb < 2) {
+        fail(std::string("ERROR: ") + name + ": invalid floating-point format (_ FloatingPoint " + std::to_string(eb) +
+             " " + std::to_string(sb) + ")");
+    }
+    return {static_cast<uint64_t>(eb), static_cast<uint64_t>(sb) - 1};
+}
+
+// A width or count index, which must not be negative (and, for a width,
+// not zero).
+uint64_t size_index(const char *name, const Indices &idx, size_t i, bool width)
+{
+    int v = Handler::get_int_index(name, idx, i);
+    if (v < 0 || (width && v == 0)) {
+        fail(std::string("ERROR: ") + name + ": invalid " + (width ? "width " : "index ") + std::to_string(v));
+    }
+    return static_cast<uint64_t>(v);
+}
+
+// A plain operator: the arity rule, then the body.
+class PlainHandler : public Handler {
+public:
+    using Body = std::function<const Term *(TermManager *, const Type *, const TermList &)>;
+    PlainHandler(const char *own_name, size_t n, bool exact, Body body)
+        : own_name_(own_name), n_(n), exact_(exact), body_(std::move(body))
+    {
+    }
+    const Term *apply(TermManager *m, const std::string &, const Type *sort, const TermList &args) override
+    {
+        if (n_ != SIZE_MAX) {
+            check_arg_count(own_name_, n_, args, exact_);
+        }
+        return body_(m, sort, args);
+    }
+
+private:
+    const char *own_name_;
+    size_t n_;
+    bool exact_;
+    Body body_;
+};
+
+// An indexed operator: the arity and index rules (in the order the operator
+// checks them), then the body.
+class IndexedHandler : public Handler {
+public:
+    using Body = std::function<const Term *(TermManager *, const char *, const Indices &, const TermList &)>;
+    IndexedHandler(const char *own_name, size_t nargs, size_t nindices, bool indices_first, Body body)
+        : own_name_(own_name), nargs_(nargs), nindices_(nindices), indices_first_(indices_first),
+          body_(std::move(body))
+    {
+    }
+    const Term *apply_indexed(TermManager *m, const std::string &, const Type *, const Indices &indices,
+                              const TermList &args) override
+    {
+        if (indices_first_) {
+            check_index_count(own_name_, nindices_, indices);
+            if (nargs_ != SIZE_MAX) {
+                check_arg_count(own_name_, nargs_, args, true);
+            }
+        } else {
+            check_arg_count(own_name_, nargs_, args, true);
+            check_index_count(own_name_, nindices_, indices);
+        }
+        return body_(m, own_name_, indices, args);
+    }
+
+private:
+    const char *own_name_;
+    size_t nargs_;
+    size_t nindices_;
+    bool indices_first_;
+    Body body_;
+};
+
+// The handler classes, one per operator (an operator of two dialects or two
+// names shares its class).
+#define DREV_PLAIN_HANDLER(C)                                                                                          \
+    class C final : public PlainHandler {                                                                              \
+    public:                                                                                                            \
+        using PlainHandler::PlainHandler;                                                                              \
+    };
+#define DREV_INDEXED_HANDLER(C)                                                                                        \
+    class C final : public IndexedHandler {                                                                            \
+    public:                                                                                                            \
+        using IndexedHandler::IndexedHandler;                                                                          \
+    };
+DREV_PLAIN_HANDLER(AndHandler)
+DREV_PLAIN_HANDLER(ArrayConstHandler)
+DREV_PLAIN_HANDLER(ArrayReadHandler)
+DREV_PLAIN_HANDLER(ArrayWriteHandler)
+DREV_PLAIN_HANDLER(BVAddHandler)
+DREV_PLAIN_HANDLER(BVAndHandler)
+DREV_PLAIN_HANDLER(BVAshrHandler)
+DREV_PLAIN_HANDLER(BVCompHandler)
+DREV_PLAIN_HANDLER(BVConcatHandler)
+DREV_PLAIN_HANDLER(BVLshlHandler)
+DREV_PLAIN_HANDLER(BVLshrHandler)
+DREV_PLAIN_HANDLER(BVMulHandler)
+DREV_PLAIN_HANDLER(BVNandHandler)
+DREV_PLAIN_HANDLER(BVNegHandler)
+DREV_PLAIN_HANDLER(BVNorHandler)
+DREV_PLAIN_HANDLER(BVNotHandler)
+DREV_PLAIN_HANDLER(BVOrHandler)
+DREV_PLAIN_HANDLER(BVRedAndHandler)
+DREV_PLAIN_HANDLER(BVRedOrHandler)
+DREV_PLAIN_HANDLER(BVSdivHandler)
+DREV_PLAIN_HANDLER(BVSgeHandler)
+DREV_PLAIN_HANDLER(BVSgtHandler)
+DREV_PLAIN_HANDLER(BVSleHandler)
+DREV_PLAIN_HANDLER(BVSltHandler)
+DREV_PLAIN_HANDLER(BVSmodHandler)
+DREV_PLAIN_HANDLER(BVSremHandler)
+DREV_PLAIN_HANDLER(BVSubHandler)
+DREV_PLAIN_HANDLER(BVUdivHandler)
+DREV_PLAIN_HANDLER(BVUgeHandler)
+DREV_PLAIN_HANDLER(BVUgtHandler)
+DREV_PLAIN_HANDLER(BVUleHandler)
+DREV_PLAIN_HANDLER(BVUltHandler)
+DREV_PLAIN_HANDLER(BVUremHandler)
+DREV_PLAIN_HANDLER(BVXnorHandler)
+DREV_PLAIN_HANDLER(BVXorHandler)
+DREV_PLAIN_HANDLER(BoolIteHandler)
+DREV_PLAIN_HANDLER(DistinctHandler)
+DREV_PLAIN_HANDLER(DivideHandler)
+DREV_PLAIN_HANDLER(EqIffHandler)
+DREV_PLAIN_HANDLER(EqualityHandler)
+DREV_PLAIN_HANDLER(FpAbsHandler)
+DREV_PLAIN_HANDLER(FpAddHandler)
+DREV_PLAIN_HANDLER(FpDivHandler)
+DREV_PLAIN_HANDLER(FpEqHandler)
+DREV_PLAIN_HANDLER(FpGeHandler)
+DREV_PLAIN_HANDLER(FpGtHandler)
+DREV_PLAIN_HANDLER(FpIsInfHandler)
+DREV_PLAIN_HANDLER(FpIsNaNHandler)
+DREV_PLAIN_HANDLER(FpIsNormalHandler)
+DREV_PLAIN_HANDLER(FpIsSignMinusHandler)
+DREV_PLAIN_HANDLER(FpIsSubnormalHandler)
+DREV_PLAIN_HANDLER(FpIsZeroHandler)
+DREV_PLAIN_HANDLER(FpLeHandler)
+DREV_PLAIN_HANDLER(FpLtHandler)
+DREV_PLAIN_HANDLER(FpMaxHandler)
+DREV_PLAIN_HANDLER(FpMinHandler)
+DREV_PLAIN_HANDLER(FpMulHandler)
+DREV_PLAIN_HANDLER(FpNegHandler)
+DREV_PLAIN_HANDLER(FpNumHandler)
+DREV_PLAIN_HANDLER(FpSubHandler)
+DREV_PLAIN_HANDLER(GeqHandler)
+DREV_PLAIN_HANDLER(GtHandler)
+DREV_PLAIN_HANDLER(IffHandler)
+DREV_PLAIN_HANDLER(ImpliesHandler)
+DREV_PLAIN_HANDLER(IntFromSBvHandler)
+DREV_PLAIN_HANDLER(IntFromUBvHandler)
+DREV_PLAIN_HANDLER(IsIntHandler)
+DREV_PLAIN_HANDLER(IteHandler)
+DREV_PLAIN_HANDLER(LeqHandler)
+DREV_PLAIN_HANDLER(LtHandler)
+DREV_PLAIN_HANDLER(MinusHandler)
+DREV_PLAIN_HANDLER(MinusNegateHandler)
+DREV_PLAIN_HANDLER(NandHandler)
+DREV_PLAIN_HANDLER(NegateHandler)
+DREV_PLAIN_HANDLER(NotHandler)
+DREV_PLAIN_HANDLER(OrHandler)
+DREV_PLAIN_HANDLER(PlusHandler)
+DREV_PLAIN_HANDLER(TermIteHandler)
+DREV_PLAIN_HANDLER(TimesHandler)
+DREV_PLAIN_HANDLER(ToIntHandler)
+DREV_PLAIN_HANDLER(ToRealHandler)
+DREV_PLAIN_HANDLER(XorHandler)
+DREV_INDEXED_HANDLER(BVExtractHandler)
+DREV_INDEXED_HANDLER(BVRepeatHandler)
+DREV_INDEXED_HANDLER(BVRotateLeftHandler)
+DREV_INDEXED_HANDLER(BVRotateRightHandler)
+DREV_INDEXED_HANDLER(BVSignExtendHandler)
+DREV_INDEXED_HANDLER(BVZeroExtendHandler)
+DREV_INDEXED_HANDLER(DivisibleHandler)
+DREV_INDEXED_HANDLER(FpMInfHandler)
+DREV_INDEXED_HANDLER(FpNaNHandler)
+DREV_INDEXED_HANDLER(FpPInfHandler)
+DREV_INDEXED_HANDLER(FpToSBvHandler)
+DREV_INDEXED_HANDLER(IntToBvHandler)
+DREV_INDEXED_HANDLER(ToFpHandler)
+DREV_INDEXED_HANDLER(ToFpUnsignedHandler)
+#undef DREV_PLAIN_HANDLER
+#undef DREV_INDEXED_HANDLER
+
+template <class H>
+struct Tag {
+};
+template <class H>
+constexpr Tag<H> as{};
+
+const Term *fp_literal(TermManager *m, const TermList &a)
+{
+    Number values[3];
+    uint64_t widths[3] = {0, 0, 0};
+    for (int i = 0; i < 3; ++i) {
+        if (!m->is_bv_type(a[i]->get_type(), &widths[i]) || !is_numeral(m, a[i], &values[i])) {
+            throw Exception("ERROR: fp argument " + std::to_string(i + 1) + " must be a bit-vector number (" +
+                            term_head_to_string(a[i]) + " given)");
+        }
+    }
+    if (widths[0] != 1) {
+        fail("ERROR: fp argument 1 must have width 1");
+    }
+    Number value;
+    Number part;
+    Number::shift_left(values[0], widths[1] + widths[2], part);
+    value += part;
+    Number::shift_left(values[1], widths[2], part);
+    value += part;
+    value += values[2];
+    return m->make_fp_number(value, widths[1], widths[2]);
+}
+
+const Term *to_fp(TermManager *m, const char *name, const Indices &idx, const TermList &a)
+{
+    auto [e, mw] = fp_format(name, idx);
+    if (a.size() == 1 && m->is_bv_type(a[0]->get_type())) {
+        return m->make_fp_from_ieeebv(e, mw, a[0]);
+    }
+    if (a.size() == 2 && m->is_fp_rounding_type(a[0]->get_type())) {
+        const Type *s = a[1]->get_type();
+        if (m->is_fp_type(s)) {
+            return m->make_fp_cast(e, mw, a[0], a[1]);
+        }
+        if (m->is_subtype(s, m->get_real_type())) {
+            Number q;
+            if (!is_numeral(m, a[1], &q)) {
+                fail("ERROR: fprat argument 2 must be a positive rational literal (" + term_head_to_string(a[1]) +
+                     " given)");
+            }
+            return m->make_fp_from_rational(q, e, mw, a[0]);
+        }
+        if (m->is_bv_type(s)) {
+            return m->make_fp_from_sbv(e, mw, a[0], a[1]);
+        }
+    }
+    fail("wrong arguments for to_fp");
+}
+
+// fp.min and fp.max: a NaN argument yields the other one; equal values of
+// different signs (the zeros) yield the negative one for min and the
+// positive one for max.
+const Term *fp_min_max(TermManager *m, const TermList &a, bool max)
+{
+    const Term *minus = make_fp_sign_minus(m, a[0]);
+    const Term *x = a[0];
+    const Term *y = a[1];
+    const Term *first = max ? y : x;
+    const Term *second = max ? x : y;
+    const Term *tie = m->make_term_ite(minus, first, second);
+    const Term *ordered =
+        m->make_term_ite(m->make_fp_lt(first, second), x, m->make_term_ite(m->make_fp_lt(second, first), y, tie));
+    return m->make_term_ite(m->make_fp_isnan(x), y, m->make_term_ite(m->make_fp_isnan(y), x, ordered));
+}
+
+} // namespace
+
+void Handler::check_arg_count(const char *name, size_t n, const TermList &args, bool exact)
+{
+    if (exact ? args.size() == n : args.size() >= n) {
+        return;
+    }
+    fail(std::string("ERROR: ") + name + " takes " + (exact ? "exactly " : "at least ") + std::to_string(n) +
+         " arguments (" + std::to_string(args.size()) + " given)");
+}
+
+void Handler::check_index_count(const char *name, size_t n, const Indices &indices)
+{
+    if (indices.size() != n) {
+        fail(std::string("ERROR: ") + name + " takes exactly " + std::to_string(n) + " index arguments (" +
+             std::to_string(indices.size()) + " given)");
+    }
+}
+
+int Handler::get_int_index(const char *name, const Indices &indices, size_t i)
+{
+    const Number &v = indices[i];
+    int64_t x = 0;
+    if (v.is_integer() && v.get_int64(x) && x >= INT32_MIN && x <= INT32_MAX) {
+        return static_cast<int>(x);
+    }
+    fail("ERROR: " + std::to_string(i) + "-th index value of " + name + " must be a native integer (" + v.to_str() +
+         " given)");
+}
+
+const Term *make_fp_sign_minus(TermManager *m, const Term *x)
+{
+    uint64_t e = 0;
+    uint64_t mw = 0;
+    if (!m->is_fp_type(x->get_type(), &e, &mw)) {
+        fail("ERROR: FP term expected");
+    }
+    const Term *zero = m->make_fp_number(Number(0), e, mw);
+    return m->make_and(m->make_fp_le(x, zero), m->make_not(m->make_equal(x, zero)));
+}
+
+void SmtLibTermParser::register_handlers(bool smtlib1)
+{
+    const size_t ANY = SIZE_MAX;
+    // Each helper registers one handler object of class H under a name.
+    auto plain = [&]<class H>(Tag<H>, const char *name, const char *own, size_t n, bool exact, PlainHandler::Body body) {
+        handlers_[name] = new H(own, n, exact, std::move(body));
+    };
+    auto same = [&]<class H>(Tag<H> tag, const char *name, size_t n, bool exact, PlainHandler::Body body) {
+        plain(tag, name, name, n, exact, std::move(body));
+    };
+    auto binary = [&]<class H>(Tag<H> tag, const char *name, Binary op) {
+        same(tag, name, 2, true,
+             [op](TermManager *m, const Type *, const TermList &a) { return (m->*op)(a[0], a[1]); });
+    };
+    auto swapped = [&]<class H>(Tag<H> tag, const char *name, Binary op) {
+        same(tag, name, 2, true,
+             [op](TermManager *m, const Type *, const TermList &a) { return (m->*op)(a[1], a[0]); });
+    };
+    auto unary = [&]<class H>(Tag<H> tag, const char *name, Unary op) {
+        same(tag, name, 1, true, [op](TermManager *m, const Type *, const TermList &a) { return (m->*op)(a[0]); });
+    };
+    auto chained = [&]<class H>(Tag<H> tag, const char *name, size_t n, Binary op) {
+        same(tag, name, n, false, [op](TermManager *m, const Type *, const TermList &a) { return chain(m, op, a); });
+    };
+    auto indexed = [&]<class H>(Tag<H>, const char *name, size_t nargs, size_t nindices, bool indices_first,
+                                IndexedHandler::Body body) {
+        handlers_[name] = new H(name, nargs, nindices, indices_first, std::move(body));
+    };
+    auto one_index = [&]<class H>(Tag<H> tag, const char *name,
+                                  std::function<const Term *(TermManager *, uint64_t, const Term *)> op) {
+        indexed(tag, name, 1, 1, false, [op](TermManager *m, const char *own, const Indices &idx, const TermList &a) {
+            return op(m, size_index(own, idx, 0, false), a[0]);
+        });
+    };
+
+    // Boolean operators.
+    chained(as<AndHandler>, "and", 1, &TermManager::make_and);
+    chained(as<OrHandler>, "or", 1, &TermManager::make_or);
+    unary(as<NotHandler>, "not", &TermManager::make_not);
+    plain(as<ImpliesHandler>, smtlib1 ? "implies" : "=>", "=>", 2, false, [](TermManager *m, const Type *, const TermList &a) {
+        const Term *r = a.back();
+        for (size_t i = a.size() - 1; i > 0; --i) {
+            r = m->make_or(m->make_not(a[i - 1]), r);
+        }
+        return r;
+    });
+    same(as<XorHandler>, "xor", 2, false, [](TermManager *m, const Type *, const TermList &a) {
+        const Term *r = a[0];
+        for (size_t i = 1; i < a.size(); ++i) {
+            r = m->make_not(m->make_iff(r, a[i]));
+        }
+        return r;
+    });
+    same(as<NandHandler>, "nand", 2, true,
+         [](TermManager *m, const Type *, const TermList &a) { return m->make_not(m->make_and(a[0], a[1])); });
+    same(as<DistinctHandler>, "distinct", ANY, false, [](TermManager *m, const Type *, const TermList &a) -> const Term * {
+        if (a.size() < 2) {
+            return nullptr;
+        }
+        const bool boolean = a[0]->get_type() == m->get_bool_type();
+        const Term *r = nullptr;
+        for (size_t i = 0; i < a.size(); ++i) {
+            for (size_t j = i + 1; j < a.size(); ++j) {
+                const Term *d = m->make_not(boolean ? m->make_iff(a[i], a[j]) : m->make_equal(a[i], a[j]));
+                r = r ? m->make_and(r, d) : d;
+            }
+        }
+        return r;
+    });
+    if (smtlib1) {
+        binary(as<IffHandler>, "iff", &TermManager::make_iff);
+        same(as<BoolIteHandler>, "if_then_else", 3, true, [](TermManager *m, const Type *, const TermList &a) { return bool_ite(m, a); });
+        same(as<TermIteHandler>, "ite", 3, true,
+             [](TermManager *m, const Type *, const TermList &a) { return m->make_term_ite(a[0], a[1], a[2]); });
+        same(as<EqualityHandler>, "=", 2, false, [](TermManager *m, const Type *, const TermList &a) {
+            return pairwise(m, [m](const Term *x, const Term *y) { return m->make_equal(x, y); }, a);
+        });
+    } else {
+        same(as<IteHandler>, "ite", 3, true, [](TermManager *m, const Type *, const TermList &a) {
+            return a[1]->get_type() == m->get_bool_type() ? bool_ite(m, a) : m->make_term_ite(a[0], a[1], a[2]);
+        });
+        same(as<EqIffHandler>, "=", 2, false, [](TermManager *m, const Type *, const TermList &a) {
+            if (a[0]->get_type() == m->get_bool_type()) {
+                return pairwise(m, [m](const Term *x, const Term *y) { return m->make_iff(x, y); }, a);
+            }
+            return pairwise(m, [m](const Term *x, const Term *y) { return m->make_equal(x, y); }, a);
+        });
+    }
+
+    // Arithmetic.
+    chained(as<PlusHandler>, "+", 2, &TermManager::make_plus);
+    chained(as<TimesHandler>, "*", 2, &TermManager::make_times);
+    if (smtlib1) {
+        same(as<MinusHandler>, "-", 2, false, [](TermManager *m, const Type *, const TermList &a) { return minus_chain(m, a); });
+    } else {
+        same(as<MinusNegateHandler>, "-", 1, false, [](TermManager *m, const Type *, const TermList &a) {
+            return a.size() == 1 ? negation(m, a[0]) : minus_chain(m, a);
+        });
+    }
+    same(as<NegateHandler>, "~", 1, true, [](TermManager *m, const Type *, const TermList &a) { return negation(m, a[0]); });
+    same(as<DivideHandler>, "/", 2, true, [](TermManager *m, const Type *, const TermList &a) {
+        Number x;
+        Number y;
+        if (!is_numeral(m, a[1], &y)) {
+            fail("division between two non-constant arguments unsupported");
+        }
+        if (y.is_zero()) {
+            fail("division by zero");
+        }
+        if (is_numeral(m, a[0], &x)) {
+            x /= y;
+            return m->make_number(x);
+        }
+        return m->make_times(m->make_number(y.reciprocal()), a[0]);
+    });
+    same(as<LtHandler>, "<", 2, false, [](TermManager *m, const Type *, const TermList &a) {
+        return pairwise(m, [m](const Term *x, const Term *y) { return m->make_not(m->make_leq(y, x)); }, a);
+    });
+    same(as<LeqHandler>, "<=", 2, false, [](TermManager *m, const Type *, const TermList &a) {
+        return pairwise(m, [m](const Term *x, const Term *y) { return m->make_leq(x, y); }, a);
+    });
+    same(as<GtHandler>, ">", 2, false, [](TermManager *m, const Type *, const TermList &a) {
+        return pairwise(m, [m](const Term *x, const Term *y) { return m->make_not(m->make_leq(x, y)); }, a);
+    });
+    same(as<GeqHandler>, ">=", 2, false, [](TermManager *m, const Type *, const TermList &a) {
+        return pairwise(m, [m](const Term *x, const Term *y) { return m->make_leq(y, x); }, a);
+    });
+    unary(as<ToIntHandler>, "to_int", &TermManager::make_floor);
+    same(as<ToRealHandler>, "to_real", 1, true, [](TermManager *, const Type *, const TermList &a) { return a[0]; });
+    auto is_int = [](TermManager *m, const Type *, const TermList &a) {
+        return m->make_equal(a[0], m->make_floor(a[0]));
+    };
+    plain(as<IsIntHandler>, "is_int", "is_int", 1, true, is_int);
+    if (smtlib1) {
+        plain(as<IsIntHandler>, "IsInt", "is_int", 1, true, is_int);
+    }
+    indexed(as<DivisibleHandler>, "divisible", 1, 1, false, [](TermManager *m, const char *, const Indices &idx, const TermList &a) {
+        return m->make_int_modular_congruence(idx[0], a[0], m->make_number(Number(0)));
+    });
+
+    // Bit-vectors.
+    binary(as<BVConcatHandler>, "concat", &TermManager::make_bv_concat);
+    unary(as<BVNotHandler>, "bvnot", &TermManager::make_bv_not);
+    chained(as<BVAndHandler>, "bvand", 1, &TermManager::make_bv_and);
+    chained(as<BVOrHandler>, "bvor", 1, &TermManager::make_bv_or);
+    same(as<BVNandHandler>, "bvnand", 2, true,
+         [](TermManager *m, const Type *, const TermList &a) { return m->make_bv_not(m->make_bv_and(a[0], a[1])); });
+    same(as<BVNorHandler>, "bvnor", 2, true,
+         [](TermManager *m, const Type *, const TermList &a) { return m->make_bv_not(m->make_bv_or(a[0], a[1])); });
+    binary(as<BVXorHandler>, "bvxor", &TermManager::make_bv_xor);
+    same(as<BVXnorHandler>, "bvxnor", 2, true,
+         [](TermManager *m, const Type *, const TermList &a) { return m->make_bv_not(m->make_bv_xor(a[0], a[1])); });
+    unary(as<BVNegHandler>, "bvneg", &TermManager::make_bv_neg);
+    binary(as<BVAddHandler>, "bvadd", &TermManager::make_bv_add);
+    binary(as<BVSubHandler>, "bvsub", &TermManager::make_bv_sub);
+    binary(as<BVMulHandler>, "bvmul", &TermManager::make_bv_mul);
+    binary(as<BVUdivHandler>, "bvudiv", &TermManager::make_bv_udiv);
+    binary(as<BVSdivHandler>, "bvsdiv", &TermManager::make_bv_sdiv);
+    binary(as<BVUremHandler>, "bvurem", &TermManager::make_bv_urem);
+    binary(as<BVSremHandler>, "bvsrem", &TermManager::make_bv_srem);
+    same(as<BVSmodHandler>, "bvsmod", 2, true, [](TermManager *m, const Type *, const TermList &a) {
+        const Term *s = a[0];
+        const Term *t = a[1];
+        uint64_t w = bv_width_or_throw(m, s);
+        bv_width_or_throw(m, t);
+        const Term *zero1 = m->make_bv_number(Number(0), 1);
+        const Term *sp = m->make_equal(m->make_bv_extract(w - 1, w - 1, s), zero1);
+        const Term *tp = m->make_equal(m->make_bv_extract(w - 1, w - 1, t), zero1);
+        const Term *abs_s = m->make_term_ite(sp, s, m->make_bv_neg(s));
+        const Term *abs_t = m->make_term_ite(tp, t, m->make_bv_neg(t));
+        const Term *u = m->make_bv_urem(abs_s, abs_t);
+        const Term *inner = m->make_term_ite(m->make_and(sp, m->make_not(tp)), m->make_bv_add(u, t), m->make_bv_neg(u));
+        const Term *middle =
+            m->make_term_ite(m->make_and(m->make_not(sp), tp), m->make_bv_add(m->make_bv_neg(u), t), inner);
+        return m->make_term_ite(m->make_or(m->make_equal(u, m->make_bv_number(Number(0), w)), m->make_and(sp, tp)), u,
+                                middle);
+    });
+    binary(as<BVLshlHandler>, "bvshl", &TermManager::make_bv_lshl);
+    binary(as<BVLshrHandler>, "bvlshr", &TermManager::make_bv_lshr);
+    binary(as<BVAshrHandler>, "bvashr", &TermManager::make_bv_ashr);
+    binary(as<BVUltHandler>, "bvult", &TermManager::make_bv_ult);
+    binary(as<BVUleHandler>, "bvule", &TermManager::make_bv_ule);
+    binary(as<BVSltHandler>, "bvslt", &TermManager::make_bv_slt);
+    binary(as<BVSleHandler>, "bvsle", &TermManager::make_bv_sle);
+    swapped(as<BVUgtHandler>, "bvugt", &TermManager::make_bv_ult);
+    swapped(as<BVUgeHandler>, "bvuge", &TermManager::make_bv_ule);
+    swapped(as<BVSgtHandler>, "bvsgt", &TermManager::make_bv_slt);
+    swapped(as<BVSgeHandler>, "bvsge", &TermManager::make_bv_sle);
+    binary(as<BVCompHandler>, "bvcomp", &TermManager::make_bv_comp);
+    // K = 0 of the argument's width: bvredor is 1 unless a is all zeros,
+    // bvredand is 1 only when a is all ones.
+    same(as<BVRedOrHandler>, "bvredor", 1, true, [](TermManager *m, const Type *, const TermList &a) {
+        const Term *k = m->make_bv_number(Number(0), bv_width_or_throw(m, a[0]));
+        return m->make_bv_not(m->make_bv_comp(a[0], k));
+    });
+    same(as<BVRedAndHandler>, "bvredand", 1, true, [](TermManager *m, const Type *, const TermList &a) {
+        const Term *k = m->make_bv_number(Number(0), bv_width_or_throw(m, a[0]));
+        return m->make_bv_comp(a[0], m->make_bv_not(k));
+    });
+    indexed(as<BVExtractHandler>, "extract", 1, 2, false, [](TermManager *m, const char *own, const Indices &idx, const TermList &a) {
+        uint64_t i = size_index(own, idx, 0, false);
+        uint64_t j = size_index(own, idx, 1, false);
+        return m->make_bv_extract(i, j, a[0]);
+    });
+    indexed(as<BVRepeatHandler>, "repeat", 1, 1, false, [](TermManager *m, const char *own, const Indices &idx, const TermList &a) {
+        int n = Handler::get_int_index(own, idx, 0);
+        uint64_t w = bv_width_or_throw(m, a[0]);
+        if (n > 1 && w * static_cast<uint64_t>(n) > static_cast<uint64_t>(INT32_MAX)) {
+            fail("ERROR: repeat of " + std::to_string(n) + " copies of width " + std::to_string(w) + " is too wide");
+        }
+        const Term *r = a[0];
+        for (int i = 1; i < n; ++i) {
+            r = m->make_bv_concat(r, a[0]);
+        }
+        return r;
+    });
+    one_index(as<BVZeroExtendHandler>, "zero_extend", [](TermManager *m, uint64_t n, const Term *t) { return m->make_bv_zero_extend(n, t); });
+    one_index(as<BVSignExtendHandler>, "sign_extend", [](TermManager *m, uint64_t n, const Term *t) { return m->make_bv_sign_extend(n, t); });
+    one_index(as<BVRotateLeftHandler>, "rotate_left", [](TermManager *m, uint64_t n, const Term *t) { return m->make_bv_rotate_left(n, t); });
+    one_index(as<BVRotateRightHandler>, "rotate_right", [](TermManager *m, uint64_t n, const Term *t) { return m->make_bv_rotate_right(n, t); });
+
+    // Arrays.
+    binary(as<ArrayReadHandler>, "select", &TermManager::make_array_read);
+    same(as<ArrayWriteHandler>, "store", 3, true,
+         [](TermManager *m, const Type *, const TermList &a) { return m->make_array_write(a[0], a[1], a[2]); });
+    if (smtlib1) {
+        return;
+    }
+    same(as<ArrayConstHandler>, "const", 1, true, [](TermManager *m, const Type *sort, const TermList &a) {
+        if (!sort) {
+            fail("unqualified const identifier, please use (as const sort)");
+        }
+        if (!m->is_array_type(sort)) {
+            fail("qualifier for const identifier must be an Array sort");
+        }
+        return m->make_array_const(sort, a[0]);
+    });
+
+    // Floating point and conversions.
+    using Rounded = const Term *(TermManager::*)(const Term *, const Term *, const Term *);
+    auto rounded = [&]<class H>(Tag<H> tag, const char *name, Rounded op) {
+        same(tag, name, 3, true,
+             [op](TermManager *m, const Type *, const TermList &a) { return (m->*op)(a[0], a[1], a[2]); });
+    };
+    rounded(as<FpAddHandler>, "fp.add", &TermManager::make_fp_add);
+    rounded(as<FpSubHandler>, "fp.sub", &TermManager::make_fp_sub);
+    rounded(as<FpMulHandler>, "fp.mul", &TermManager::make_fp_mul);
+    rounded(as<FpDivHandler>, "fp.div", &TermManager::make_fp_div);
+    unary(as<FpNegHandler>, "fp.neg", &TermManager::make_fp_neg);
+    binary(as<FpEqHandler>, "fp.eq", &TermManager::make_fp_equal);
+    binary(as<FpLtHandler>, "fp.lt", &TermManager::make_fp_lt);
+    binary(as<FpLeHandler>, "fp.leq", &TermManager::make_fp_le);
+    swapped(as<FpGtHandler>, "fp.gt", &TermManager::make_fp_lt);
+    swapped(as<FpGeHandler>, "fp.geq", &TermManager::make_fp_le);
+    unary(as<FpIsNaNHandler>, "fp.isNaN", &TermManager::make_fp_isnan);
+    unary(as<FpIsInfHandler>, "fp.isInfinite", &TermManager::make_fp_isinf);
+    unary(as<FpIsZeroHandler>, "fp.isZero", &TermManager::make_fp_iszero);
+    unary(as<FpIsSubnormalHandler>, "fp.isSubnormal", &TermManager::make_fp_issubnormal);
+    same(as<FpIsNormalHandler>, "fp.isNormal", 1, true, [](TermManager *m, const Type *, const TermList &a) {
+        const Term *x = a[0];
+        return m->make_and(m->make_not(m->make_fp_issubnormal(x)),
+                           m->make_and(m->make_not(m->make_fp_iszero(x)),
+                                       m->make_and(m->make_not(m->make_fp_isinf(x)), m->make_not(m->make_fp_isnan(x)))));
+    });
+    same(as<FpIsSignMinusHandler>, "fp.isSignMinus", 1, true,
+         [](TermManager *m, const Type *, const TermList &a) { return make_fp_sign_minus(m, a[0]); });
+    same(as<FpAbsHandler>, "fp.abs", 1, true, [](TermManager *m, const Type *, const TermList &a) {
+        const Term *minus = make_fp_sign_minus(m, a[0]);
+        return m->make_term_ite(minus, m->make_fp_neg(a[0]), a[0]);
+    });
+    same(as<FpMinHandler>, "fp.min", 2, true, [](TermManager *m, const Type *, const TermList &a) { return fp_min_max(m, a, false); });
+    same(as<FpMaxHandler>, "fp.max", 2, true, [](TermManager *m, const Type *, const TermList &a) { return fp_min_max(m, a, true); });
+    same(as<FpNumHandler>, "fp", 3, true, [](TermManager *m, const Type *, const TermList &a) { return fp_literal(m, a); });
+    using Special = const Term *(TermManager::*)(uint64_t, uint64_t);
+    auto special = [&]<class H>(Tag<H> tag, const char *name, Special op) {
+        indexed(tag, name, 0, 2, false, [op](TermManager *m, const char *own, const Indices &idx, const TermList &) {
+            auto [e, mw] = fp_format(own, idx);
+            return (m->*op)(e, mw);
+        });
+    };
+    special(as<FpNaNHandler>, "NaN", &TermManager::make_fp_nan);
+    special(as<FpPInfHandler>, "+oo", &TermManager::make_fp_plus_inf);
+    special(as<FpMInfHandler>, "-oo", &TermManager::make_fp_minus_inf);
+    indexed(as<ToFpHandler>, "to_fp", SIZE_MAX, 2, true, to_fp);
+    indexed(as<ToFpUnsignedHandler>, "to_fp_unsigned", 2, 2, true, [](TermManager *m, const char *own, const Indices &idx, const TermList &a) {
+        auto [e, mw] = fp_format(own, idx);
+        return m->make_fp_from_ubv(e, mw, a[0], a[1]);
+    });
+    indexed(as<FpToSBvHandler>, "fp.to_sbv", 2, 1, false, [](TermManager *m, const char *own, const Indices &idx, const TermList &a) {
+        return m->make_fp_to_bv(size_index(own, idx, 0, true), a[0], a[1]);
+    });
+    indexed(as<IntToBvHandler>, "to_bv", 1, 1, false, [](TermManager *m, const char *own, const Indices &idx, const TermList &a) {
+        return m->make_int_to_bv(size_index(own, idx, 0, true), a[0]);
+    });
+    unary(as<IntFromUBvHandler>, "ubv_to_int", &TermManager::make_int_fromubv);
+    unary(as<IntFromSBvHandler>, "sbv_to_int", &TermManager::make_int_fromsbv);
+}
+
+} // namespace drev

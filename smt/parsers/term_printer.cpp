@@ -1,0 +1,969 @@
+#include "smt/parsers/term_printer.h"
+
+#include <algorithm>
+#include <set>
+
+#include "smt/utils/ieee_float.h"
+
+namespace drev {
+
+namespace {
+
+enum class Visit { STOP, SKIP, DESCEND };
+
+// Visits every distinct subterm of `root` once, with an explicit stack: a term
+// gets `pre` when first met and `post` once all its arguments are done.
+// Arguments are pushed in order, so the last one is completed first.
+template <class Pre, class Post>
+void walk_dag(const Term *root, Pre pre, Post post)
+{
+    TermBits seen;
+    TermBits done;
+    std::vector<const Term *> stack{root};
+    while (!stack.empty()) {
+        const Term *t = stack.back();
+        if (test_bit(done, t->id)) {
+            stack.pop_back();
+            continue;
+        }
+        if (!test_bit(seen, t->id)) {
+            set_bit(seen, t->id);
+            Visit v = pre(t);
+            if (v == Visit::STOP) {
+                return;
+            }
+            bool pushed = false;
+            if (v == Visit::DESCEND) {
+                for (uint64_t i = 0; i < t->get_arity(); ++i) {
+                    const Term *a = t->get_arg(i);
+                    if (!test_bit(done, a->id)) {
+                        stack.push_back(a);
+                        pushed = true;
+                    }
+                }
+            }
+            if (pushed) {
+                continue;
+            }
+        }
+        post(t);
+        set_bit(done, t->id);
+        stack.pop_back();
+    }
+}
+
+bool is_special_sort(const TermManager *m, const Type *s)
+{
+    return s == m->get_bool_type() || s == m->get_real_type() || s == m->get_int_type() || m->is_array_type(s) ||
+           m->is_bv_type(s) || m->is_fp_type(s) || m->is_fp_rounding_type(s);
+}
+
+} // namespace
+
+bool SmtLibTermPrinter::SortOrder::operator()(const Type *a, const Type *b) const
+{
+    if (a->is_simple() != b->is_simple()) {
+        return a->is_simple();
+    }
+    if (a->is_simple()) {
+        return a->id < b->id;
+    }
+    if (a->num_components() != b->num_components()) {
+        return a->num_components() < b->num_components();
+    }
+    for (uint64_t i = 0; i < a->num_components(); ++i) {
+        const Type *x = a->components[i];
+        const Type *y = b->components[i];
+        if (x != y) {
+            return (*this)(x, y);
+        }
+    }
+    return false;
+}
+
+struct SmtLibTermPrinter::Declarations {
+    std::set<const Type *, SortOrder> sorts;
+    std::set<const Symbol *, SymbolOrder> symbols;
+};
+
+SmtLibTermPrinter::SmtLibTermPrinter(bool smtlib1, TermManager *manager, const PrinterConfig *options,
+                                     const std::string &logic, const std::string &status)
+    : TermPrinter(manager, options), smtlib1(smtlib1), logic(logic), status(status)
+{
+    TermManager *m = manager;
+    sort_names[m->get_real_type()] = "Real";
+    sort_names[m->get_int_type()] = "Int";
+    if (!smtlib1) {
+        sort_names[m->get_bool_type()] = "Bool";
+        sort_names[m->get_fp_rounding_type()] = "RoundingMode";
+    }
+    symbol_names[m->get_true_symbol()] = "true";
+    symbol_names[m->get_false_symbol()] = "false";
+    symbol_names[m->get_and_symbol()] = "and";
+    symbol_names[m->get_or_symbol()] = "or";
+    symbol_names[m->get_not_symbol()] = "not";
+    symbol_names[m->get_iff_symbol()] = smtlib1 ? "iff" : "=";
+    symbol_names[m->get_rat_plus_symbol()] = "+";
+    symbol_names[m->get_int_plus_symbol()] = "+";
+    symbol_names[m->get_rat_times_symbol()] = "*";
+    symbol_names[m->get_int_times_symbol()] = "*";
+    symbol_names[m->get_rat_leq_symbol()] = "<=";
+    symbol_names[m->get_int_leq_symbol()] = "<=";
+    symbol_names[m->get_floor_symbol()] = "to_int";
+    if (!smtlib1) {
+        symbol_names[m->get_fprounding_even_symbol()] = "RNE";
+        symbol_names[m->get_fprounding_zero_symbol()] = "RTZ";
+        symbol_names[m->get_fprounding_plus_inf_symbol()] = "RTP";
+        symbol_names[m->get_fprounding_minus_inf_symbol()] = "RTN";
+    }
+    tag_names[SymbolTag::EQ] = "=";
+    tag_names[SymbolTag::ITE] = "ite";
+    tag_names[SymbolTag::BV_CONCAT] = "concat";
+    static const char *const bv_names[] = {"bvnot",  "bvand",  "bvor",   "bvxor",  "bvult", "bvslt", "bvule",
+                                           "bvsle",  "bvcomp", "bvneg",  "bvadd",  "bvsub", "bvmul", "bvudiv",
+                                           "bvsdiv", "bvurem", "bvsrem", "bvshl", "bvlshr", "bvashr"};
+    for (int i = 0; i < 20; ++i) {
+        tag_names[static_cast<SymbolTag>(static_cast<int>(SymbolTag::BV_NOT) + i)] = bv_names[i];
+    }
+    tag_names[SymbolTag::ARRAY_READ] = "select";
+    tag_names[SymbolTag::ARRAY_WRITE] = "store";
+    if (!smtlib1) {
+        tag_names[SymbolTag::FP_EQ] = "fp.eq";
+        tag_names[SymbolTag::FP_LT] = "fp.lt";
+        tag_names[SymbolTag::FP_LE] = "fp.leq";
+        tag_names[SymbolTag::FP_NEG] = "fp.neg";
+        tag_names[SymbolTag::FP_ADD] = "fp.add";
+        tag_names[SymbolTag::FP_SUB] = "fp.sub";
+        tag_names[SymbolTag::FP_MUL] = "fp.mul";
+        tag_names[SymbolTag::FP_DIV] = "fp.div";
+        tag_names[SymbolTag::FP_AS_IEEEBV] = "FP_AS_IEEEBV";
+        tag_names[SymbolTag::FP_ISNAN] = "fp.isNaN";
+        tag_names[SymbolTag::FP_ISINF] = "fp.isInfinite";
+        tag_names[SymbolTag::FP_ISZERO] = "fp.isZero";
+        tag_names[SymbolTag::FP_ISSUBNORMAL] = "fp.isSubnormal";
+        tag_names[SymbolTag::INT_FROM_SBV] = "sbv_to_int";
+        tag_names[SymbolTag::INT_FROM_UBV] = "ubv_to_int";
+    }
+}
+
+SmtLibTermPrinter::~SmtLibTermPrinter() {}
+
+// ---------------------------------------------------------------------------
+// Atoms: sorts, symbols, numbers
+
+std::string SmtLibTermPrinter::print_sort(const Type *sort)
+{
+    auto it = sort_names.find(sort);
+    if (it != sort_names.end()) {
+        return it->second;
+    }
+    TermManager *m = manager_;
+    if (smtlib1 && sort == m->get_bool_type()) {
+        throw error("SMT-LIB v1 format doesn't have an explicit Bool type");
+    }
+    std::string text;
+    const Type *index = nullptr;
+    const Type *element = nullptr;
+    uint64_t w = 0;
+    uint64_t e = 0;
+    uint64_t mw = 0;
+    TermManager::TypeVector args;
+    const Type *result = nullptr;
+    if (!smtlib1) {
+        if (m->is_array_type(sort, &index, &element)) {
+            text = "(Array " + print_sort(index) + " " + print_sort(element) + ")";
+        } else if (m->is_bv_type(sort, &w)) {
+            text = "(_ BitVec " + std::to_string(w) + ")";
+        } else if (m->is_fp_type(sort, &e, &mw)) {
+            text = "(_ FloatingPoint " + std::to_string(e) + " " + std::to_string(mw + 1) + ")";
+        }
+    } else if (m->is_function_type(sort, &args, &result)) {
+        for (const Type *a : args) {
+            text += print_sort(a) + " ";
+        }
+        if (result != m->get_bool_type()) {
+            text += print_sort(result);
+        }
+    } else if (m->is_array_type(sort, &index, &element)) {
+        uint64_t iw = 0;
+        uint64_t ew = 0;
+        if (index == m->get_int_type() && element == m->get_int_type()) {
+            text = "Array";
+        } else if (!m->is_bv_type(index, &iw)) {
+            throw error("unsupported index type for Array: " + index->to_string());
+        } else if (!m->is_bv_type(element, &ew)) {
+            throw error("unsupported element type for Array: " + element->to_string());
+        } else {
+            text = "Array[" + std::to_string(iw) + ":" + std::to_string(ew) + "]";
+        }
+    } else if (m->is_bv_type(sort, &w)) {
+        text = "BitVec[" + std::to_string(w) + "]";
+    } else if (m->is_fp_type(sort) || m->is_fp_rounding_type(sort)) {
+        throw error("type " + sort->to_string() + " unsupported in SMT-LIB v1");
+    }
+    sort_names[sort] = text;
+    return text;
+}
+
+void SmtLibTermPrinter::reject_symbol(const Symbol *s) const
+{
+    throw error(std::string("can't print interpreted symbol ") + s->name + "in SMT-LIB format");
+}
+
+std::string SmtLibTermPrinter::print_symbol_name(const Symbol *s)
+{
+    auto it = symbol_names.find(s);
+    if (it != symbol_names.end()) {
+        return it->second;
+    }
+    TermManager *m = manager_;
+    if (m->is_equality(s)) {
+        return symbol_names[s] = "=";
+    }
+    if (m->is_term_ite(s)) {
+        return symbol_names[s] = "ite";
+    }
+    if (!m->is_interpreted(s)) {
+        return quote_name(s->name);
+    }
+    auto tag_it = tag_names.find(m->symbol_tag(s));
+    if (tag_it != tag_names.end()) {
+        return tag_it->second;
+    }
+    Number value;
+    std::string text = m->get_number(s, &value) ? numeral_text(s, value) : indexed_symbol_text(s);
+    symbol_names[s] = text;
+    return text;
+}
+
+std::string SmtLibTermPrinter::indexed_symbol_text(const Symbol *s)
+{
+    TermManager *m = manager_;
+    const bool v1 = smtlib1;
+    uint64_t a = 0;
+    uint64_t b = 0;
+    uint64_t e = 0;
+    uint64_t mw = 0;
+    auto fp_target = [&](const char *op) {
+        return std::string("(_ ") + op + " " + std::to_string(e) + " " + std::to_string(mw + 1) + ")";
+    };
+    auto v2_or_v1 = [&](const char *op, uint64_t n) {
+        return v1 ? std::string(op) + "[" + std::to_string(n) + "]"
+                  : std::string("(_ ") + op + " " + std::to_string(n) + ")";
+    };
+    switch (m->symbol_tag(s)) {
+    case SymbolTag::ARRAY_CONST: {
+        const Type *index = nullptr;
+        const Type *element = nullptr;
+        m->is_array_const(s, &index, &element);
+        if (!v1) {
+            return "(as const " + print_sort(s->get_result_type()) + ")";
+        }
+        uint64_t iw = 0;
+        uint64_t ew = 0;
+        if (index == m->get_int_type() && element == m->get_int_type()) {
+            return "const";
+        }
+        if (m->is_bv_type(index, &iw) && m->is_bv_type(element, &ew)) {
+            return "const[" + std::to_string(iw) + ":" + std::to_string(ew) + "]";
+        }
+        break;
+    }
+    case SymbolTag::BV_ROL:
+        m->is_bv_rol(s, &a);
+        return v2_or_v1("rotate_left", a);
+    case SymbolTag::BV_ROR:
+        m->is_bv_ror(s, &a);
+        return v2_or_v1("rotate_right", a);
+    case SymbolTag::INT_MOD_CONGR: {
+        Number n;
+        m->is_int_mod_congr(s, &n);
+        return v1 ? "divisible[" + n.to_str() + "]" : "(_ divisible " + n.to_str() + ")";
+    }
+    case SymbolTag::BV_EXTRACT:
+        m->is_bv_extract(s, &a, &b);
+        return v1 ? "extract[" + std::to_string(a) + ":" + std::to_string(b) + "]"
+                  : "(_ extract " + std::to_string(a) + " " + std::to_string(b) + ")";
+    case SymbolTag::BV_ZEXT:
+        m->is_bv_zext(s, &a);
+        return v2_or_v1("zero_extend", a);
+    case SymbolTag::BV_SEXT:
+        m->is_bv_sext(s, &a);
+        return v2_or_v1("sign_extend", a);
+    case SymbolTag::FP_CAST:
+        if (!v1) {
+            m->is_fp_cast(s, nullptr, nullptr, &e, &mw);
+            return fp_target("to_fp");
+        }
+        break;
+    case SymbolTag::FP_FROM_SBV:
+        if (!v1) {
+            m->is_fp_from_sbv(s, nullptr, &e, &mw);
+            return fp_target("to_fp");
+        }
+        break;
+    case SymbolTag::FP_FROM_IEEEBV:
+        if (!v1) {
+            m->is_fp_from_ieeebv(s, &e, &mw);
+            return fp_target("to_fp");
+        }
+        break;
+    case SymbolTag::FP_FROM_UBV:
+        if (!v1) {
+            m->is_fp_from_ubv(s, nullptr, &e, &mw);
+            return fp_target("to_fp_unsigned");
+        }
+        break;
+    case SymbolTag::FP_TO_BV:
+        if (!v1) {
+            m->is_fp_to_bv(s, nullptr, nullptr, &a);
+            return "(_ fp.to_sbv " + std::to_string(a) + ")";
+        }
+        break;
+    case SymbolTag::INT_TO_BV:
+        if (!v1) {
+            m->is_int_to_bv(s, &a);
+            return "(_ to_bv " + std::to_string(a) + ")";
+        }
+        break;
+    default:
+        break;
+    }
+    reject_symbol(s);
+}
+
+std::string SmtLibTermPrinter::numeral_text(const Symbol *s, const Number &v)
+{
+    TermManager *m = manager_;
+    const Type *sort = s->get_result_type();
+    uint64_t w = 0;
+    uint64_t e = 0;
+    uint64_t mw = 0;
+    if (m->is_bv_type(sort, &w)) {
+        if (smtlib1) {
+            return "bv" + number_text(v) + "[" + std::to_string(w) + "]";
+        }
+        int format = options_ ? options_->bv_number_format : 0;
+        if (format == 1 || (format == 2 && w % 4 != 0)) {
+            return bv_binary_text(v, w);
+        }
+        if (format == 2) {
+            return bv_hex_text(v, w);
+        }
+        return "(_ bv" + number_text(v) + " " + std::to_string(w) + ")";
+    }
+    if (m->is_fp_type(sort, &e, &mw)) {
+        if (smtlib1) {
+            reject_symbol(s);
+        }
+        const std::string widths = std::to_string(e) + " " + std::to_string(mw + 1);
+        IEEEFloat f = IEEEFloat::from_bits(v, e, mw);
+        if (f.is_inf()) {
+            return (f.is_negative() ? "(_ -oo " : "(_ +oo ") + widths + ")";
+        }
+        if (f.is_nan()) {
+            return "(_ NaN " + widths + ")";
+        }
+        int format = options_ ? options_->fp_number_format : 0;
+        if (format == 0) {
+            return "((_ to_fp " + widths + ") (_ bv" + number_text(v) + " " + std::to_string(e + mw + 1) + "))";
+        }
+        if (format == 2) {
+            bool negative = f.is_negative();
+            f.set_sign(false);
+            std::string magnitude = f.to_decimal_string();
+            if (negative) {
+                magnitude = "(- " + magnitude + ")";
+            }
+            return "((_ to_fp " + widths + ") RTZ " + magnitude + ")";
+        }
+        Number exponent;
+        Number::shift_right(v, mw, exponent);
+        return std::string("(fp ") + (v.test_bit(e + mw) ? "#b1" : "#b0") + " " + bv_binary_text(exponent, e) + " " +
+               bv_binary_text(v, mw) + ")";
+    }
+    return number_text(v);
+}
+
+std::string SmtLibTermPrinter::number_text(const Number &n) const
+{
+    std::string text;
+    const bool negative = n.sign() < 0;
+    if (negative) {
+        text = smtlib1 ? "(~ " : "(- ";
+    }
+    Number a = n.abs();
+    if (a.is_integer()) {
+        text += a.to_str();
+    } else {
+        text += "(/ " + a.numerator().to_str() + " " + a.denominator().to_str() + ")";
+    }
+    if (negative) {
+        text += ")";
+    }
+    return text;
+}
+
+std::string SmtLibTermPrinter::bv_binary_text(const Number &value, size_t width) const
+{
+    std::string text = "#b";
+    text.reserve(width + 2);
+    for (size_t i = width; i > 0; --i) {
+        text += value.test_bit(i - 1) ? '1' : '0';
+    }
+    return text;
+}
+
+std::string SmtLibTermPrinter::bv_hex_text(const Number &value, size_t width) const
+{
+    mpz_class big = value.get_num();
+    std::string digits = big.get_str(16);
+    size_t wanted = width / 4;
+    if (digits.size() < wanted) {
+        digits.insert(0, wanted - digits.size(), '0');
+    }
+    return "#x" + digits;
+}
+
+std::string SmtLibTermPrinter::quote_name(const std::string &name) const
+{
+    auto is_letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    auto is_digit = [](char c) { return c >= '0' && c <= '9'; };
+    std::string out;
+    if (!smtlib1) {
+        if (name.empty()) {
+            return out;
+        }
+        static const std::string extra = "!$%&*+-./<=>?@^_~";
+        bool quote = is_digit(name[0]);
+        for (char c : name) {
+            if (!is_letter(c) && !is_digit(c) && extra.find(c) == std::string::npos) {
+                quote = true;
+            }
+        }
+        if (!quote) {
+            return name;
+        }
+        out = "|";
+        for (char c : name) {
+            if (c == '|') {
+                out += '\\';
+            }
+            out += c;
+        }
+        out += "|";
+        return out;
+    }
+    if (!name.empty() && !is_letter(name[0]) && name[0] != '_') {
+        out = "_";
+    }
+    for (char c : name) {
+        if (is_letter(c) || is_digit(c) || c == '_' || c == '.') {
+            out += c;
+        } else {
+            out += "_h" + std::to_string(static_cast<int>(static_cast<unsigned char>(c))) + "_";
+        }
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------------------
+// Drivers
+
+void SmtLibTermPrinter::collect_declarations(const Term *t, Declarations &decls)
+{
+    walk_dag(
+        t, [](const Term *) { return Visit::DESCEND; },
+        [&](const Term *u) {
+            decls.symbols.insert(u->symbol);
+            const Type *sort = u->symbol->get_result_type();
+            decls.sorts.insert(sort);
+            // Sorts that appear only inside an array sort must be declared too.
+            const Type *index = nullptr;
+            const Type *element = nullptr;
+            while (manager_->is_array_type(sort, &index, &element)) {
+                if (!manager_->is_array_type(index)) {
+                    decls.sorts.insert(index);
+                }
+                decls.sorts.insert(element);
+                sort = element;
+            }
+        });
+}
+
+void SmtLibTermPrinter::print_declarations(std::ostream &out, const Declarations &decls)
+{
+    for (const Type *s : decls.sorts) {
+        print_sort_declaration(out, s);
+    }
+    for (const Symbol *f : decls.symbols) {
+        print_function_declaration(out, f);
+    }
+}
+
+void SmtLibTermPrinter::make_unique_name(std::string &name) const
+{
+    while (manager_->get_signature()->find(name.c_str())) {
+        name += "_";
+    }
+}
+
+std::string SmtLibTermPrinter::print_definitions(std::ostream &out, const Term *root, Definitions &defs)
+{
+    std::vector<std::string> texts;
+    std::string name;
+    walk_dag(
+        root, [&](const Term *t) { return defs.contains(t) ? Visit::SKIP : Visit::DESCEND; },
+        [&](const Term *t) {
+            if (defs.contains(t)) {
+                return;
+            }
+            texts.clear();
+            for (uint64_t i = 0; i < t->get_arity(); ++i) {
+                texts.push_back(defs.find(t->get_arg(i))->second);
+            }
+            name.clear();
+            definition_name(t, name);
+            if (!name.empty()) {
+                defs[t] = name;
+                open_definition(out, name, t);
+                print_application(out, t, texts);
+                close_definition(out, t);
+            } else {
+                inline_stream_.str("");
+                inline_stream_.clear();
+                print_application(inline_stream_, t, texts);
+                defs[t] = inline_stream_.str();
+            }
+        });
+    return defs.find(root)->second;
+}
+
+void SmtLibTermPrinter::print_formula(std::ostream &out, const Term *formula)
+{
+    Declarations decls;
+    collect_declarations(formula, decls);
+    print_header(out);
+    print_declarations(out, decls);
+    open_assertion(out);
+    Definitions defs;
+    std::string text = print_definitions(out, formula, defs);
+    extra_hook(out);
+    print_top_term(out, text, formula);
+    print_footer(out);
+}
+
+void SmtLibTermPrinter::print_formulas(std::ostream &out, const std::vector<const Term *> &formulas)
+{
+    Declarations decls;
+    for (const Term *f : formulas) {
+        collect_declarations(f, decls);
+    }
+    print_header(out);
+    print_declarations(out, decls);
+    open_assertion(out);
+    Definitions defs;
+    std::string name;
+    for (const Term *f : formulas) {
+        std::string text = print_definitions(out, f, defs);
+        name.clear();
+        definition_name(f, name);
+        // A formula without a definition name (a plain constant) is already
+        // complete as its text: nothing to define.
+        if (name.empty() || text == name) {
+            continue;
+        }
+        open_definition(out, name, f);
+        out << text;
+        close_definition(out, f);
+        defs[f] = name;
+    }
+    print_top_term(out, "true", manager_->get_true_term());
+    extra_hook(out);
+    print_footer(out);
+}
+
+void SmtLibTermPrinter::print_body(std::ostream &out, const Term *t, bool newline)
+{
+    body_only = true;
+    newline_after_binding = newline;
+    try {
+        print_formula(out, t);
+    } catch (...) {
+        newline_after_binding = true;
+        body_only = false;
+        throw;
+    }
+    newline_after_binding = true;
+    body_only = false;
+}
+
+void SmtLibTermPrinter::print_term(std::ostream &out, const Term *t) { run_print_term(out, t); }
+
+void SmtLibTermPrinter::run_print_term(std::ostream &out, const Term *root)
+{
+    HashMap<const Term *, uint64_t> counts;
+    walk_dag(
+        root, [](const Term *) { return Visit::DESCEND; },
+        [&](const Term *t) {
+            counts[t];
+            for (uint64_t i = 0; i < t->get_arity(); ++i) {
+                ++counts[t->get_arg(i)];
+            }
+        });
+    std::vector<const Term *> shared;
+    for (const auto &kv : counts) {
+        if (kv.second > 1 && kv.first->get_arity() > 0) {
+            shared.push_back(kv.first);
+        }
+    }
+    std::sort(shared.begin(), shared.end(), [](const Term *a, const Term *b) { return a->id < b->id; });
+    HashMap<const Term *, std::string> names;
+    int opened = 0;
+    for (const Term *t : shared) {
+        std::string name;
+        definition_name(t, name);
+        std::string text = plain_text(t, names);
+        names[t] = name;
+        open_definition(out, name, t);
+        ++opened;
+        out << text;
+        close_definition(out, t);
+    }
+    out << plain_text(root, names);
+    for (int i = 0; i < opened; ++i) {
+        out << ")";
+    }
+    open_bindings -= opened;
+}
+
+std::string SmtLibTermPrinter::plain_text(const Term *t, const HashMap<const Term *, std::string> &shared)
+{
+    if (t->get_arity() == 0) {
+        return print_symbol_name(t->symbol);
+    }
+    auto arg_text = [&](const Term *a) {
+        auto it = shared.find(a);
+        return it != shared.end() ? it->second : plain_text(a, shared);
+    };
+    std::string text = "(" + print_symbol_name(t->symbol);
+    if (manager_->symbol_tag(t->symbol) == SymbolTag::INT_MOD_CONGR) {
+        // Divisibility takes one argument: the difference of the two sides,
+        // or the left side alone when the right one is 0.
+        if (t->get_arg(1) == manager_->make_number(Number(0))) {
+            return text + " " + arg_text(t->get_arg(0)) + ")";
+        }
+        return text + " (- " + arg_text(t->get_arg(0)) + " " + arg_text(t->get_arg(1)) + "))";
+    }
+    for (uint64_t i = 0; i < t->get_arity(); ++i) {
+        text += " " + arg_text(t->get_arg(i));
+    }
+    return text + ")";
+}
+
+void SmtLibTermPrinter::print_application(std::ostream &out, const Term *t, const std::vector<std::string> &args)
+{
+    const Symbol *s = t->symbol;
+    std::string name = print_symbol_name(s);
+    if (t->get_arity() == 0) {
+        out << name;
+        return;
+    }
+    // A congruence a = b modulo N is written as the divisibility of a - b;
+    // when b is the numeral 0 (as the readers build it) as that of a alone,
+    // so that reading it back gives the same term.
+    const bool congruence = manager_->symbol_tag(s) == SymbolTag::INT_MOD_CONGR &&
+                            t->get_arg(1) != manager_->make_number(Number(0));
+    const uint64_t arity = congruence || manager_->symbol_tag(s) != SymbolTag::INT_MOD_CONGR ? t->get_arity() : 1;
+    out << "(" << name;
+    if (congruence) {
+        out << " (-";
+    }
+    TermManager::TypeVector arg_sorts;
+    const bool coerce = !smtlib1 && manager_->is_function_type(s->type, &arg_sorts);
+    for (uint64_t i = 0; i < arity; ++i) {
+        if (coerce && i < arg_sorts.size() && arg_sorts[i] == manager_->get_real_type() &&
+            t->get_arg(i)->get_type() == manager_->get_int_type()) {
+            out << " (to_real " << args[i] << ")";
+        } else {
+            out << " " << args[i];
+        }
+    }
+    if (congruence) {
+        out << ")";
+    }
+    out << ")";
+}
+
+// ---------------------------------------------------------------------------
+// SMT-LIB v2
+
+SmtLib2TermPrinter::SmtLib2TermPrinter(TermManager *manager, const PrinterConfig *options, const std::string &logic,
+                                       const std::string &status, bool use_define_fun,
+                                       const Annotations *annotations)
+    : SmtLibTermPrinter(false, manager, options, logic, status), use_define_fun(use_define_fun),
+      annotations(annotations)
+{
+}
+
+SmtLib2TermPrinter::~SmtLib2TermPrinter() {}
+SmtLib2TermPrinterNoDefines::~SmtLib2TermPrinterNoDefines() {}
+
+void SmtLib2TermPrinter::print_assertion(std::ostream &out, const Term *t, const std::string &attributes)
+{
+    body_only = true;
+    assertion_mode = true;
+    std::string saved = assertion_attributes;
+    assertion_attributes = attributes;
+    auto restore = [&]() {
+        assertion_attributes = saved;
+        assertion_mode = false;
+        body_only = false;
+    };
+    try {
+        if (!use_define_fun) {
+            definitions.clear();
+        }
+        open_assertion(out);
+        std::string text = print_definitions(out, t, definitions);
+        print_top_term(out, text, t);
+        print_footer(out);
+    } catch (...) {
+        restore();
+        throw;
+    }
+    restore();
+}
+
+void SmtLib2TermPrinter::print_term(std::ostream &out, const Term *t)
+{
+    bool saved = body_only;
+    body_only = true;
+    try {
+        run_print_term(out, t);
+    } catch (...) {
+        body_only = saved;
+        throw;
+    }
+    body_only = saved;
+}
+
+void SmtLib2TermPrinter::print_sort_declaration(std::ostream &out, const Type *sort)
+{
+    if (body_only || is_special_sort(manager_, sort)) {
+        return;
+    }
+    std::string name = "U" + std::to_string(next_sort_index++);
+    out << "(declare-sort " << name << " 0)\n";
+    sort_names[sort] = name;
+}
+
+void SmtLib2TermPrinter::print_function_declaration(std::ostream &out, const Symbol *f)
+{
+    if (body_only || is_interpreted(f)) {
+        return;
+    }
+    std::string text = "(declare-fun " + print_symbol_name(f);
+    TermManager::TypeVector args;
+    const Type *result = nullptr;
+    if (manager_->is_function_type(f->type, &args, &result)) {
+        text += " (";
+        for (size_t i = 0; i < args.size(); ++i) {
+            text += (i ? " " : "") + print_sort(args[i]);
+        }
+        text += ") " + print_sort(result);
+    } else {
+        text += " () " + print_sort(f->type);
+    }
+    out << text << ")\n";
+}
+
+void SmtLib2TermPrinter::definition_name(const Term *t, std::string &name)
+{
+    if (t->get_arity() > 0 || (annotations && annotations->contains(t))) {
+        name = ".def_" + std::to_string(t->id);
+        make_unique_name(name);
+    } else {
+        name.clear();
+    }
+}
+
+void SmtLib2TermPrinter::print_application(std::ostream &out, const Term *t, const std::vector<std::string> &args)
+{
+    if (!annotations || !annotations->contains(t)) {
+        SmtLibTermPrinter::print_application(out, t, args);
+        return;
+    }
+    auto it = annotations->find(t);
+    out << "(! ";
+    SmtLibTermPrinter::print_application(out, t, args);
+    for (const auto &kv : it->second) {
+        out << " :" << kv.first << " " << kv.second;
+    }
+    out << ")";
+}
+
+void SmtLib2TermPrinter::write_assert_open(std::ostream &out) const
+{
+    out << (assertion_attributes.empty() ? "(assert " : "(assert (! ");
+}
+
+void SmtLib2TermPrinter::open_assertion(std::ostream &out)
+{
+    if (use_define_fun || (body_only && !assertion_mode)) {
+        return;
+    }
+    write_assert_open(out);
+}
+
+void SmtLib2TermPrinter::open_definition(std::ostream &out, const std::string &name, const Term *t)
+{
+    if (commands()) {
+        out << "(define-fun " << name << " () " << print_sort(t->get_type()) << " ";
+    } else {
+        out << "(let ((" << name << " ";
+        ++open_bindings;
+    }
+}
+
+void SmtLib2TermPrinter::close_definition(std::ostream &out, const Term *)
+{
+    if (commands()) {
+        out << ")\n";
+    } else {
+        out << "))" << (newline_after_binding ? "\n" : " ");
+    }
+}
+
+void SmtLib2TermPrinter::print_header(std::ostream &out)
+{
+    open_bindings = 0;
+    if (body_only) {
+        return;
+    }
+    if (!logic.empty()) {
+        out << "(set-logic " << logic << ")\n";
+    }
+    if (!status.empty()) {
+        out << "(set-info :status " << status << ")\n";
+    }
+    out << "(set-info :source |printed by Drevlin|)\n";
+}
+
+void SmtLib2TermPrinter::print_footer(std::ostream &out)
+{
+    for (int i = 0; i < open_bindings; ++i) {
+        out << ")";
+    }
+    if (script_mode()) {
+        if (!assertion_attributes.empty()) {
+            out << " " << assertion_attributes << ")";
+        }
+        out << ")";
+    }
+    out << "\n";
+    open_bindings = 0;
+}
+
+void SmtLib2TermPrinter::print_top_term(std::ostream &out, const std::string &text, const Term *)
+{
+    if (commands()) {
+        write_assert_open(out);
+    }
+    out << text;
+}
+
+// ---------------------------------------------------------------------------
+// SMT-LIB v1
+
+SmtLib1TermPrinter::~SmtLib1TermPrinter() {}
+
+void SmtLib1TermPrinter::print_sort_declaration(std::ostream &out, const Type *sort)
+{
+    if (body_only || is_special_sort(manager_, sort)) {
+        return;
+    }
+    std::string name = "U" + std::to_string(next_sort_index++);
+    out << ":extrasorts (" << name << ")\n";
+    sort_names[sort] = name;
+}
+
+void SmtLib1TermPrinter::print_function_declaration(std::ostream &out, const Symbol *f)
+{
+    if (body_only || is_interpreted(f)) {
+        return;
+    }
+    const Type *bool_type = manager_->get_bool_type();
+    std::string text = f->get_result_type() == bool_type ? ":extrapreds ((" : ":extrafuns ((";
+    text += print_symbol_name(f);
+    if (f->type != bool_type) {
+        text += " " + print_sort(f->type);
+    }
+    out << text << "))\n";
+}
+
+void SmtLib1TermPrinter::definition_name(const Term *t, std::string &name)
+{
+    if (t->get_arity() == 0) {
+        name.clear();
+        return;
+    }
+    name = (t->get_type() == manager_->get_bool_type() ? "$def_" : "?def_") + std::to_string(t->id);
+    make_unique_name(name);
+}
+
+void SmtLib1TermPrinter::open_assertion(std::ostream &out)
+{
+    if (!body_only) {
+        out << "\n:formula\n";
+    }
+}
+
+void SmtLib1TermPrinter::open_definition(std::ostream &out, const std::string &name, const Term *t)
+{
+    out << (t->get_type() == manager_->get_bool_type() ? "(flet (" : "(let (") << name << " ";
+    ++open_bindings;
+}
+
+void SmtLib1TermPrinter::close_definition(std::ostream &out, const Term *)
+{
+    out << ")" << (newline_after_binding ? "\n" : " ");
+}
+
+void SmtLib1TermPrinter::print_header(std::ostream &out)
+{
+    open_bindings = 0;
+    if (body_only) {
+        return;
+    }
+    out << "(benchmark unnamed\n";
+    if (!status.empty()) {
+        out << ":status " << status << "\n";
+    }
+    if (!logic.empty()) {
+        out << ":logic " << logic << "\n";
+    }
+    out << ":source { printed by Drevlin }\n";
+}
+
+void SmtLib1TermPrinter::print_footer(std::ostream &out)
+{
+    for (int i = 0; i < open_bindings; ++i) {
+        out << ")";
+    }
+    if (!body_only) {
+        out << "\n)\n";
+    }
+    open_bindings = 0;
+}
+
+void SmtLib1TermPrinter::print_top_term(std::ostream &out, const std::string &text, const Term *)
+{
+    if (newline_after_binding) {
+        out << "\n" << text << "\n";
+    } else {
+        out << text;
+    }
+}
+
+} // namespace drev

@@ -1,0 +1,318 @@
+#include <gtest/gtest.h>
+
+#include "parsers_test_util.h"
+
+using namespace drev;
+
+namespace {
+
+struct PrinterTest : ::testing::Test, drev::test::ParsersFixture {
+    // (f (+ x 1)) with the identities x 3, 1 4, the sum 5, the application 6.
+    const Term *example()
+    {
+        const Symbol *x = tm.make_symbol("x", Int);
+        const Symbol *f = fun("f", {Int}, Bool);
+        const Term *xt = tm.make_constant(x);
+        const Term *sum = tm.make_plus(xt, num(1));
+        const Term *t = app(f, {sum});
+        EXPECT_EQ(xt->id, 3u);
+        EXPECT_EQ(sum->id, 5u);
+        EXPECT_EQ(t->id, 6u);
+        return t;
+    }
+
+    std::string formula2(const Term *t, bool defines, const PrinterConfig *options = nullptr)
+    {
+        SmtLib2TermPrinter p(&tm, options, "QF_UFLIA", "", defines);
+        std::ostringstream out;
+        p.print_formula(out, t);
+        return out.str();
+    }
+    std::string term2(const Term *t, const PrinterConfig *options = nullptr)
+    {
+        SmtLib2TermPrinter p(&tm, options, "", "", true);
+        std::ostringstream out;
+        p.print_term(out, t);
+        return out.str();
+    }
+    std::string body2(const Term *t)
+    {
+        SmtLib2TermPrinter p(&tm, nullptr, "L", "sat", true);
+        std::ostringstream out;
+        p.print_body(out, t, false);
+        return out.str();
+    }
+    std::string body1(const Term *t)
+    {
+        SmtLib1TermPrinter p(&tm, nullptr, "L", "sat");
+        std::ostringstream out;
+        p.print_body(out, t, false);
+        return out.str();
+    }
+    std::string term1(const Term *t)
+    {
+        SmtLib1TermPrinter p(&tm, nullptr, "", "");
+        std::ostringstream out;
+        p.print_term(out, t);
+        return out.str();
+    }
+    template <class F>
+    std::string printer_error(F f)
+    {
+        try {
+            f();
+        } catch (const TermPrinter::error &e) {
+            return e.what();
+        }
+        return "";
+    }
+};
+
+TEST_F(PrinterTest, V2ScriptWithDefineFunAndLet)
+{
+    const Term *t = example();
+    const std::string head = "(set-logic QF_UFLIA)\n"
+                             "(set-info :source |printed by Drevlin|)\n"
+                             "(declare-fun x () Int)\n"
+                             "(declare-fun f (Int) Bool)\n";
+    EXPECT_EQ(formula2(t, true), head + "(define-fun .def_5 () Int (+ x 1))\n"
+                                        "(define-fun .def_6 () Bool (f .def_5))\n"
+                                        "(assert .def_6)\n");
+    EXPECT_EQ(formula2(t, false), head + "(assert (let ((.def_5 (+ x 1)))\n"
+                                         "(let ((.def_6 (f .def_5)))\n"
+                                         ".def_6)))\n");
+    SmtLib2TermPrinterNoDefines nodefs(&tm, nullptr, "QF_UFLIA");
+    std::ostringstream out;
+    nodefs.print_formula(out, t);
+    EXPECT_EQ(out.str(), formula2(t, false));
+}
+
+TEST_F(PrinterTest, V2BodyTermAndAssertion)
+{
+    const Term *t = example();
+    SmtLib2TermPrinter p(&tm, nullptr, "QF_UFLIA", "sat", true);
+    std::ostringstream body;
+    p.print_body(body, t, false);
+    EXPECT_EQ(body.str(), "(let ((.def_5 (+ x 1))) (let ((.def_6 (f .def_5))) .def_6))\n");
+    EXPECT_EQ(term2(t), "(f (+ x 1))");
+
+    std::ostringstream a1;
+    p.print_assertion(a1, t, ":named a");
+    EXPECT_EQ(a1.str(), "(define-fun .def_5 () Int (+ x 1))\n"
+                        "(define-fun .def_6 () Bool (f .def_5))\n"
+                        "(assert (! .def_6 :named a))\n");
+    std::ostringstream a2;
+    p.print_assertion(a2, t, ":named a");
+    EXPECT_EQ(a2.str(), "(assert (! .def_6 :named a))\n");
+}
+
+TEST_F(PrinterTest, V1BenchmarkBodyAndTerm)
+{
+    const Term *t = example();
+    SmtLib1TermPrinter p(&tm, nullptr, "QF_UFLIA", "");
+    std::ostringstream out;
+    p.print_formula(out, t);
+    EXPECT_EQ(out.str(), "(benchmark unnamed\n"
+                         ":logic QF_UFLIA\n"
+                         ":source { printed by Drevlin }\n"
+                         ":extrafuns ((x Int))\n"
+                         ":extrapreds ((f Int ))\n"
+                         "\n:formula\n"
+                         "(let (?def_5 (+ x 1))\n"
+                         "(flet ($def_6 (f ?def_5))\n"
+                         "\n$def_6\n"
+                         "))\n"
+                         ")\n");
+    std::ostringstream body;
+    p.print_body(body, t, false);
+    EXPECT_EQ(body.str(), "(let (?def_5 (+ x 1)) (flet ($def_6 (f ?def_5)) $def_6))");
+    EXPECT_EQ(term1(t), "(f (+ x 1))");
+
+    SmtLib1TermPrinter h(&tm, nullptr, "QF_LRA", "sat");
+    std::ostringstream header;
+    h.print_formula(header, var("p", Bool));
+    EXPECT_EQ(header.str(), "(benchmark unnamed\n:status sat\n:logic QF_LRA\n:source { printed by Drevlin }\n"
+                            ":extrapreds ((p))\n\n:formula\n\np\n\n)\n");
+}
+
+TEST_F(PrinterTest, SharedTermsConstantsAndNameClashes)
+{
+    const Term *p = var("p", Bool);
+    EXPECT_EQ(formula2(p, true), "(set-logic QF_UFLIA)\n(set-info :source |printed by Drevlin|)\n"
+                                 "(declare-fun p () Bool)\n(assert p)\n");
+    const Term *x = var("x", Int);
+    const Term *s = tm.make_plus(x, num(2));
+    const Term *t = tm.make_leq(s, tm.make_times(num(3), s));
+    // A declared symbol takes the name the definition would have had.
+    tm.make_symbol(".def_" + std::to_string(s->id), Int);
+    tm.make_symbol(".def_" + std::to_string(s->id) + "_", Int);
+    const std::string name = ".def_" + std::to_string(s->id) + "__";
+    std::string text = formula2(t, true);
+    EXPECT_NE(text.find("(define-fun " + name + " () Int (+ x 2))\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("(<= " + name + " .def_"), std::string::npos) << text;
+    EXPECT_EQ(term2(t), "(let ((" + name + " (+ x 2)))\n(<= " + name + " (* 3 " + name + ")))");
+}
+
+TEST_F(PrinterTest, SortsAreDeclaredOncePerFormulaUnderFreshNames)
+{
+    const Type *S = tm.get_simple_type("S");
+    const Term *a = var("a", S);
+    const Term *b = var("b", S);
+    const Term *eq = tm.make_equal(a, b);
+    SmtLib2TermPrinter p(&tm, nullptr, "", "", true);
+    std::ostringstream first;
+    std::ostringstream second;
+    p.print_formula(first, eq);
+    p.print_formula(second, eq);
+    EXPECT_EQ(first.str(), "(set-info :source |printed by Drevlin|)\n(declare-sort U0 0)\n(declare-fun a () U0)\n"
+                           "(declare-fun b () U0)\n(define-fun .def_" +
+                               std::to_string(eq->id) + " () Bool (= a b))\n(assert .def_" + std::to_string(eq->id) +
+                               ")\n");
+    EXPECT_NE(second.str().find("(declare-sort U1 0)\n(declare-fun a () U1)"), std::string::npos);
+}
+
+TEST_F(PrinterTest, IntArgumentsOfRealPositionsAreCoercedInV2Only)
+{
+    const Term *x = var("x", Int);
+    const Term *r = var("r", Real);
+    const Term *s = tm.make_plus(x, r);
+    const std::string d = std::to_string(s->id);
+    EXPECT_EQ(body2(s), "(let ((.def_" + d + " (+ (to_real x) r))) .def_" + d + ")\n");
+    EXPECT_EQ(body1(s), "(let (?def_" + d + " (+ x r)) ?def_" + d + ")");
+    // The plain writer of print_term adds no coercion.
+    EXPECT_EQ(term2(s), "(+ x r)");
+}
+
+TEST_F(PrinterTest, AnnotationsMakeDefinitionsOfConstants)
+{
+    const Term *x = var("x", Int);
+    const Term *t = tm.make_leq(x, num(4));
+    SmtLib2TermPrinter::Annotations ann;
+    ann[x].emplace_back("next", "x.next");
+    SmtLib2TermPrinter p(&tm, nullptr, "", "", true, &ann);
+    std::ostringstream out;
+    p.print_formulas(out, {t});
+    const std::string dx = ".def_" + std::to_string(x->id);
+    const std::string dt = ".def_" + std::to_string(t->id);
+    EXPECT_EQ(out.str(), "(set-info :source |printed by Drevlin|)\n(declare-fun x () Int)\n"
+                         "(define-fun " + dx + " () Int (! x :next x.next))\n"
+                         "(define-fun " + dt + " () Bool (<= " + dx + " 4))\n(assert true)\n");
+    std::ostringstream empty;
+    SmtLib2TermPrinter q(&tm, nullptr, "", "", true);
+    q.print_formulas(empty, {});
+    EXPECT_EQ(empty.str(), "(set-info :source |printed by Drevlin|)\n(assert true)\n");
+}
+
+TEST_F(PrinterTest, BitVectorNumeralFormats)
+{
+    const Term *ten = tm.make_bv_number(Number(10), 8);
+    const Term *six = tm.make_bv_number(Number(10), 6);
+    PrinterConfig c;
+    struct Case {
+        int format;
+        const Term *t;
+        const char *text;
+    } cases[] = {
+        {0, ten, "(_ bv10 8)"}, {1, ten, "#b00001010"}, {2, ten, "#x0a"}, {2, six, "#b001010"}, {7, ten, "(_ bv10 8)"},
+    };
+    for (const Case &k : cases) {
+        c.bv_number_format = k.format;
+        EXPECT_EQ(term2(k.t, &c), k.text) << k.format;
+    }
+    EXPECT_EQ(term2(ten), "(_ bv10 8)");
+    EXPECT_EQ(term1(ten), "bv10[8]");
+    // Values of 64 bits and more.
+    c.bv_number_format = 2;
+    const Term *big = tm.make_bv_number(Number::pow2(70), 72);
+    EXPECT_EQ(term2(big, &c), "#x400000000000000000");
+}
+
+TEST_F(PrinterTest, FloatNumeralFormats)
+{
+    const Term *one = tm.make_fp_number(Number(1065353216), 8, 23);
+    const Term *negzero = tm.make_fp_number(Number::pow2(31), 8, 23);
+    PrinterConfig c;
+    EXPECT_EQ(term2(one), "((_ to_fp 8 24) (_ bv1065353216 32))");
+    c.fp_number_format = 1;
+    EXPECT_EQ(term2(one, &c), "(fp #b0 #b01111111 #b00000000000000000000000)");
+    EXPECT_EQ(term2(negzero, &c), "(fp #b1 #b00000000 #b00000000000000000000000)");
+    c.fp_number_format = 2;
+    EXPECT_EQ(term2(one, &c), "((_ to_fp 8 24) RTZ 1)");
+    EXPECT_EQ(term2(negzero, &c), "((_ to_fp 8 24) RTZ (- 0))");
+    for (int format : {0, 1, 2}) {
+        c.fp_number_format = format;
+        EXPECT_EQ(term2(tm.make_fp_plus_inf(8, 23), &c), "(_ +oo 8 24)");
+        EXPECT_EQ(term2(tm.make_fp_minus_inf(8, 23), &c), "(_ -oo 8 24)");
+        EXPECT_EQ(term2(tm.make_fp_nan(8, 23), &c), "(_ NaN 8 24)");
+    }
+}
+
+TEST_F(PrinterTest, NumbersNamesAndOperators)
+{
+    SmtLib2TermPrinter v2(&tm, nullptr, "", "", true);
+    SmtLib1TermPrinter v1(&tm, nullptr, "", "");
+    EXPECT_EQ(v2.number_text(Number(-3)), "(- 3)");
+    EXPECT_EQ(v2.number_text(Number(1, 3)), "(/ 1 3)");
+    EXPECT_EQ(v2.number_text(Number(-1, 3)), "(- (/ 1 3))");
+    EXPECT_EQ(v1.number_text(Number(-3)), "(~ 3)");
+    EXPECT_EQ(v1.number_text(Number(-1, 2)), "(~ (/ 1 2))");
+    const std::pair<const char *, const char *> v2_names[] = {
+        {"x", "x"}, {"x.next", "x.next"}, {"a!1", "a!1"}, {"1x", "|1x|"}, {"a b", "|a b|"}, {"a|b", "|a\\|b|"}, {"", ""},
+    };
+    for (const auto &n : v2_names) {
+        EXPECT_EQ(v2.quote_name(n.first), n.second);
+    }
+    EXPECT_EQ(v1.quote_name("x'"), "x_h39_");
+    EXPECT_EQ(v1.quote_name("1x"), "_1x");
+    EXPECT_EQ(v2.print_symbol_name(tm.get_iff_symbol()), "=");
+    EXPECT_EQ(v1.print_symbol_name(tm.get_iff_symbol()), "iff");
+    EXPECT_EQ(v2.print_symbol_name(tm.get_floor_symbol()), "to_int");
+    EXPECT_EQ(v1.print_symbol_name(tm.get_floor_symbol()), "to_int");
+    const Term *v = var("v", tm.make_bv_type(8));
+    const Term *x = var("x", Int);
+    struct Case {
+        const Term *t;
+        const char *v2;
+        const char *v1;
+    } cases[] = {
+        {tm.make_bv_extract(7, 2, v), "((_ extract 7 2) v)", "(extract[7:2] v)"},
+        {tm.make_bv_zero_extend(3, v), "((_ zero_extend 3) v)", "(zero_extend[3] v)"},
+        {tm.make_bv_sign_extend(3, v), "((_ sign_extend 3) v)", "(sign_extend[3] v)"},
+        {tm.make_bv_rotate_left(2, v), "((_ rotate_left 2) v)", "(rotate_left[2] v)"},
+        {tm.make_bv_rotate_right(2, v), "((_ rotate_right 2) v)", "(rotate_right[2] v)"},
+        {tm.make_bv_ult(v, v), "(bvult v v)", "(bvult v v)"},
+    };
+    for (const Case &k : cases) {
+        EXPECT_EQ(term2(k.t), k.v2);
+        EXPECT_EQ(term1(k.t), k.v1);
+    }
+    EXPECT_EQ(term2(tm.make_int_to_bv(8, x)), "((_ to_bv 8) x)");
+    const Term *c = tm.make_int_modular_congruence(Number(3), x, num(1));
+    const std::string d = std::to_string(c->id);
+    EXPECT_EQ(body2(c), "(let ((.def_" + d + " ((_ divisible 3) (- x 1)))) .def_" + d + ")\n");
+    EXPECT_EQ(body1(c), "(flet ($def_" + d + " (divisible[3] (- x 1))) $def_" + d + ")");
+    // A congruence with 0, as the readers make it, is written without the subtraction.
+    const Term *c0 = tm.make_int_modular_congruence(Number(3), x, num(0));
+    const std::string d0 = std::to_string(c0->id);
+    EXPECT_EQ(body2(c0), "(let ((.def_" + d0 + " ((_ divisible 3) x))) .def_" + d0 + ")\n");
+}
+
+TEST_F(PrinterTest, V1RejectsWhatItCannotSay)
+{
+    SmtLib1TermPrinter v1(&tm, nullptr, "", "");
+    EXPECT_EQ(printer_error([&] { v1.print_sort(Bool); }), "SMT-LIB v1 format doesn't have an explicit Bool type");
+    const Type *fp = tm.make_fp_type(8, 23);
+    EXPECT_EQ(printer_error([&] { v1.print_sort(fp); }), "type " + fp->to_string() + " unsupported in SMT-LIB v1");
+    const Type *bad_index = tm.make_array_type(Real, Int);
+    EXPECT_EQ(printer_error([&] { v1.print_sort(bad_index); }), "unsupported index type for Array: Real");
+    const Type *bad_element = tm.make_array_type(tm.make_bv_type(4), Int);
+    EXPECT_EQ(printer_error([&] { v1.print_sort(bad_element); }), "unsupported element type for Array: Int");
+    EXPECT_EQ(v1.print_sort(tm.make_array_type(tm.make_bv_type(32), tm.make_bv_type(8))), "Array[32:8]");
+    EXPECT_EQ(v1.print_sort(tm.make_function_type({Int}, Bool)), "Int ");
+    EXPECT_EQ(printer_error([&] { term1(tm.make_fprounding_even()); }),
+              std::string("can't print interpreted symbol ") + tm.get_fprounding_even_symbol()->name +
+                  "in SMT-LIB format");
+    EXPECT_NE(printer_error([&] { term1(tm.make_fp_number(Number(0), 8, 23)); }), "");
+}
+
+} // namespace

@@ -1,0 +1,179 @@
+// The smtlib-print driver, and the status of its output compared with z3's
+// answer on the original script (z3 is an outside oracle only).
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "round_trip_corpus.h"
+
+namespace {
+
+struct RunResult {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string read_all(int fd)
+{
+    std::string s;
+    char buf[4096];
+    ssize_t n;
+    while ((n = read(fd, buf, sizeof buf)) > 0) {
+        s.append(buf, static_cast<size_t>(n));
+    }
+    return s;
+}
+
+// Runs a program with an argument vector; its outputs go to temporary files.
+RunResult run(const std::vector<std::string> &argv)
+{
+    RunResult r;
+    char out_name[] = "/tmp/smtlib_print_outXXXXXX";
+    char err_name[] = "/tmp/smtlib_print_errXXXXXX";
+    int out_fd = mkstemp(out_name);
+    int err_fd = mkstemp(err_name);
+    if (out_fd < 0 || err_fd < 0) {
+        return r;
+    }
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(out_fd, 1);
+        dup2(err_fd, 2);
+        std::vector<char *> args;
+        for (const std::string &a : argv) {
+            args.push_back(const_cast<char *>(a.c_str()));
+        }
+        args.push_back(nullptr);
+        execvp(args[0], args.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    lseek(out_fd, 0, SEEK_SET);
+    lseek(err_fd, 0, SEEK_SET);
+    r.out = read_all(out_fd);
+    r.err = read_all(err_fd);
+    close(out_fd);
+    close(err_fd);
+    unlink(out_name);
+    unlink(err_name);
+    return r;
+}
+
+std::string driver()
+{
+    const char *dir = std::getenv("KORLIX_BIN_DIR");
+    if (dir) {
+        return std::string(dir) + "/smtlib-print";
+    }
+    // Beside the test executables: build/tests and build/bin.
+    char self[4096];
+    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    std::string path = n > 0 ? std::string(self, static_cast<size_t>(n)) : std::string("build/tests/x");
+    return path.substr(0, path.rfind('/')) + "/../bin/smtlib-print";
+}
+
+struct TempFile {
+    std::string path;
+    TempFile(const std::string &suffix, const std::string &text)
+    {
+        char name[] = "/tmp/smtlib_printXXXXXX";
+        int fd = mkstemp(name);
+        close(fd);
+        unlink(name);
+        path = std::string(name) + suffix;
+        std::ofstream(path) << text;
+    }
+    ~TempFile() { unlink(path.c_str()); }
+};
+
+bool z3_available() { return run({"z3", "-version"}).status == 0; }
+
+// The first answer line of z3 on a file.
+std::string z3_status(const std::string &path)
+{
+    RunResult r = run({"z3", "-smt2", "-T:20", path});
+    std::string first = r.out.substr(0, r.out.find('\n'));
+    return first == "sat" || first == "unsat" ? first : "error: " + r.out;
+}
+
+TEST(SmtlibPrint, PrintsScriptsBackAndReportsErrors)
+{
+    TempFile script(".smt2", "(set-logic QF_LIA)\n(set-info :status sat)\n(declare-fun x () Int)\n"
+                             "(define-fun inc ((a Int)) Int (+ a 1))\n(assert (> (inc x) 0))\n"
+                             "(push 1)\n(assert (< x 0))\n(check-sat)\n(pop 1)\n(check-sat)\n(exit)\n");
+    RunResult r = run({driver(), script.path});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "(set-logic QF_LIA)\n(set-info :status sat)\n(declare-fun x () Int)\n"
+                     "(assert (let ((.def_11 (+ x 1)))\n(let ((.def_13 (<= .def_11 0)))\n(let ((.def_14 (not .def_13)))\n"
+                     ".def_14))))\n(push 1)\n(assert (let ((.def_15 (<= 0 x)))\n(let ((.def_16 (not .def_15)))\n"
+                     ".def_16)))\n(check-sat)\n(pop 1)\n(check-sat)\n(exit)\n");
+
+    TempFile bad(".smt2", "(declare-fun x () Int)\n\n(assert (> x y))\n");
+    r = run({driver(), bad.path});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "smtlib-print: " + bad.path + ": unknown symbol: y (line: 3)\n");
+
+    // Characters no token can hold: an error with the line, nothing echoed.
+    TempFile stray(".smt2", "(declare-fun p () Bool)\n(assert [p])\n");
+    r = run({driver(), stray.path});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "(declare-fun p () Bool)\n");
+    EXPECT_EQ(r.err, "smtlib-print: " + stray.path + ": invalid character `[' (line: 2)\n");
+
+    TempFile v1(".smt", "(benchmark b :logic QF_LIA :status unsat :extrafuns ((x Int))\n"
+                        ":formula (and (< x 1) (> x 2)))\n");
+    r = run({driver(), v1.path});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.substr(0, 58), "(set-logic QF_LIA)\n(set-info :status unsat)\n(set-info :sou");
+    EXPECT_NE(r.out.find("(declare-fun x () Int)\n"), std::string::npos);
+    EXPECT_NE(r.out.find("(check-sat)\n(exit)\n"), std::string::npos);
+
+    TempFile v1bad(".smt", "(benchmark b\n:status maybe)");
+    r = run({driver(), v1bad.path});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "smtlib-print: " + v1bad.path + ": unrecognized status: maybe (line: 2)\n");
+}
+
+// z3 gives the printed script the status it gives the original.
+TEST(SmtlibPrint, PrintedScriptsKeepTheirStatusUnderZ3)
+{
+    if (!z3_available()) {
+        GTEST_SKIP() << "z3 is not installed";
+    }
+    int compared = 0;
+    std::vector<drev::test::CorpusScript> scripts(std::begin(drev::test::round_trip_corpus),
+                                                  std::end(drev::test::round_trip_corpus));
+    // Uninterpreted sorts are printed under new names.
+    scripts.push_back({"sorts", false,
+                       "(declare-sort S 0)(define-sort A (X) (Array S X))(declare-fun a () (A Int))"
+                       "(declare-fun b () (A Int))(declare-fun s () S)(declare-fun t () S)(declare-fun g (S) S)\n"
+                       "(assert (= (select a s) (select b (g t))))(assert (distinct s t (g s)))\n"
+                       "(assert (= a (store b s 1)))(assert (= (select a (g t)) 2))(check-sat)\n"});
+    scripts.push_back({"unsat-push-pop", false,
+                       "(declare-fun x () Int)(assert (> x 0))(push 1)(assert (< x 0))(check-sat)(pop 1)\n"});
+    for (const auto &script : scripts) {
+        TempFile original(".smt2", script.text);
+        std::string expected = z3_status(original.path);
+        if (expected.rfind("error", 0) == 0) {
+            continue; // an operator this z3 does not know
+        }
+        RunResult printed = run({driver(), original.path});
+        ASSERT_EQ(printed.status, 0) << script.name << ": " << printed.err;
+        TempFile copy(".smt2", printed.out);
+        EXPECT_EQ(z3_status(copy.path), expected) << script.name << "\n" << printed.out;
+        ++compared;
+    }
+    EXPECT_GE(compared, 7);
+}
+
+} // namespace

@@ -197,15 +197,18 @@ void DpllSolver::attach_clause(Clause *c)
 void DpllSolver::detach_clause(Clause *c)
 {
     Clause &cl = *c;
+    bool found = false;
     for (int k = 0; k < 2; ++k) {
         auto &ws = watches_[neg(cl[k])];
         for (size_t i = 0; i < ws.size(); ++i) {
             if (ws[i].clause() == c) {
                 ws.erase(ws.begin() + long(i));
+                found = true;
                 break;
             }
         }
     }
+    if (!found) return; // not attached (set aside by the preprocessor)
     if (cl.learnt())
         learnt_lits_ -= cl.size();
     else
@@ -1167,6 +1170,14 @@ bool DpllSolver::simplify_db()
             return false;
         }
     }
+    if (prep_ && !restore_pending_.empty()) {
+        std::vector<int> vs;
+        vs.swap(restore_pending_);
+        if (!prep_->restore_vars(vs)) {
+            top_conflict_level_ = base_level();
+            return false;
+        }
+    }
     if (int64_t(trail_.size()) == simp_trail_size_ || simp_budget_ > 0) return true;
     size_t a0 = clauses_.size(), b0 = learnts_.size(), c0 = heap_.size();
     int v = -1;
@@ -1179,7 +1190,11 @@ bool DpllSolver::simplify_db()
     if (prep_) {
         if (cfg_.preprocessor.mode == 2 || !preprocessed_in_call_) {
             preprocessed_in_call_ = true;
-            if (!prep_->preprocess()) return false;
+            if (!prep_->preprocess()) {
+                // unsatisfiable under the current backtrack points
+                top_conflict_level_ = base_level();
+                return false;
+            }
         }
     }
     if (decision_level() == 0) rebuild_order_heap();
@@ -1330,6 +1345,32 @@ int DpllSolver::search()
     conflict_.clear();
     clear_proof();
     if (decision_level() > base_level()) backtrack_to_level(base_level());
+    // assumption variables stay in the clause set while this call runs
+    struct FreezeGuard {
+        DpllPreprocessor *prep;
+        std::vector<std::pair<int, bool>> saved;
+        ~FreezeGuard()
+        {
+            for (auto it = saved.rbegin(); it != saved.rend(); ++it) prep->set_frozen(it->first, it->second);
+        }
+    } freeze{prep_, {}};
+    restore_pending_.clear();
+    if (prep_ && !assumptions_.empty()) {
+        std::vector<int> restore;
+        for (Lit a : assumptions_) {
+            int v = var(a);
+            if (v >= num_vars()) continue;
+            freeze.saved.push_back({v, prep_->frozen(v)});
+            prep_->set_frozen(v, true);
+            if (prep_->is_eliminated(v)) restore.push_back(v);
+        }
+        // brought back at the first simplification, at the base level
+        restore_pending_ = restore;
+    }
+    if (prep_ && prep_->needs_run()) {
+        simp_trail_size_ = -1;
+        simp_budget_ = 0;
+    }
     const std::string eq_line(77, '=');
     log(2) << eq_line << "\n";
     log(2) << "searching (vars: " << heap_.size() << ", clauses: " << clauses_.size() << ")\n";
@@ -1773,7 +1814,10 @@ int DpllSolver::add_theory_lemmas()
     if (any && prep_ && prep_->window_open()) {
         if (!pending_.empty() && !process_pending()) return 1;
         backtrack_to_level(base_level());
-        if (!prep_->lemma_follow_up()) return 1;
+        if (!prep_->lemma_follow_up()) {
+            top_conflict_level_ = base_level();
+            return 1;
+        }
     }
     if (max_learnts_ < uint64_t(max_learnts_formula())) max_learnts_ = uint64_t(max_learnts_formula());
     return any ? 0 : 2;
@@ -2074,6 +2118,12 @@ void DpllSolver::dump_boolean_model()
 
 int DpllSolver::push()
 {
+    if (prep_ && bt_points_.empty() && top_conflict_level_ < 0) {
+        // the preprocessor works only outside backtrack points: variables
+        // eliminated so far come back before the first point opens
+        backtrack_to_level(0);
+        if (!prep_->restore_all()) top_conflict_level_ = 0;
+    }
     if (solved_since_push_) {
         backtrack_to_level(std::max(0, base_level() - 1));
         solved_since_push_ = false;

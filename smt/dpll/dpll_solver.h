@@ -263,6 +263,7 @@ protected:
     uint64_t call_conflicts_ = 0, call_decisions_ = 0, call_props_ = 0;
     uint64_t rand_state_;
     bool preprocessed_in_call_ = false;
+    std::vector<int> restore_pending_; // assumption variables to bring back
     bool solved_since_push_ = false;
     int ghost_backjump_ = -1;
 

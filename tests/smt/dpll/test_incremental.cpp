@@ -106,7 +106,7 @@ void run_script(unsigned seed, int mode, std::vector<int> &answers)
 
 TEST(DpllIncremental, RandomScriptsAgreeAcrossPreprocessorModes)
 {
-    for (unsigned seed = 1; seed <= 60; ++seed) {
+    for (unsigned seed = 1; seed <= 150; ++seed) {
         std::vector<int> a0, a1, a2;
         run_script(seed, 0, a0);
         run_script(seed, 1, a1);

@@ -44,6 +44,13 @@ const Variant variants[] = {
          c.branching_cache_phase = 1;
          c.branching_initial_phase = 1;
      }},
+    {"preprocessor-once", [](DpllConfig &c) { c.preprocessor.mode = 1; }},
+    {"preprocessor-always+luby", [](DpllConfig &c) {
+         c.preprocessor.mode = 2;
+         c.restart_strategy = 1;
+         c.preprocessor.clause_size_limit = 0;
+         c.preprocessor.elimination_grow_limit = 2;
+     }},
     {"store-tlemmas+random", [](DpllConfig &c) {
          c.store_tlemmas = true;
          c.branching_random_frequency = 0.3;

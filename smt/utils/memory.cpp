@@ -1,0 +1,136 @@
+#include "smt/utils/memory.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <utility>
+
+namespace drev {
+
+void *checked_malloc(std::size_t n)
+{
+    void *p = std::malloc(n == 0 ? 1 : n);
+    if (!p) {
+        throw std::bad_alloc();
+    }
+    return p;
+}
+
+char *checked_strdup(const char *s, std::size_t n)
+{
+    if (n == 0) {
+        n = std::strlen(s);
+    }
+    char *p = static_cast<char *>(checked_malloc(n + 1));
+    std::memcpy(p, s, n);
+    p[n] = '\0';
+    return p;
+}
+
+namespace {
+constexpr std::size_t link_size = 8;
+
+inline void *&link_of(void *p)
+{
+    return *static_cast<void **>(p);
+}
+} // namespace
+
+NodePool::NodePool(std::size_t node_size, std::uint64_t first_chunk, float growth,
+                   std::uint64_t max_chunk)
+    : next_chunk_size_(first_chunk), growth_(growth), max_chunk_size_(max_chunk),
+      // every node holds at least the free-list link and keeps 8-byte alignment
+      node_size_(node_size < link_size ? link_size : (node_size + 7) / 8 * 8)
+{
+}
+
+NodePool::~NodePool()
+{
+    release();
+}
+
+NodePool::NodePool(NodePool &&other) noexcept
+    : next_chunk_size_(other.next_chunk_size_), growth_(other.growth_),
+      max_chunk_size_(other.max_chunk_size_), chunks_(other.chunks_), free_(other.free_),
+      node_size_(other.node_size_)
+{
+    other.chunks_ = nullptr;
+    other.free_ = nullptr;
+}
+
+NodePool &NodePool::operator=(NodePool &&other) noexcept
+{
+    if (this != &other) {
+        release();
+        swap(other);
+    }
+    return *this;
+}
+
+void NodePool::swap(NodePool &other) noexcept
+{
+    std::swap(next_chunk_size_, other.next_chunk_size_);
+    std::swap(growth_, other.growth_);
+    std::swap(max_chunk_size_, other.max_chunk_size_);
+    std::swap(chunks_, other.chunks_);
+    std::swap(free_, other.free_);
+    std::swap(node_size_, other.node_size_);
+}
+
+void NodePool::carve()
+{
+    std::uint64_t n = next_chunk_size_ == 0 ? 1 : next_chunk_size_;
+    char *chunk = static_cast<char *>(checked_malloc(link_size + n * node_size_));
+    link_of(chunk) = chunks_;
+    chunks_ = chunk;
+
+    auto following = static_cast<std::uint64_t>(static_cast<float>(n) * growth_);
+    if (max_chunk_size_ != 0 && following > max_chunk_size_) {
+        following = max_chunk_size_;
+    }
+    next_chunk_size_ = following;
+
+    char *first = chunk + link_size;
+    for (std::uint64_t i = 0; i + 1 < n; ++i) {
+        link_of(first + i * node_size_) = first + (i + 1) * node_size_;
+    }
+    link_of(first + (n - 1) * node_size_) = nullptr;
+    free_ = first;
+}
+
+void *NodePool::allocate()
+{
+    if (!free_) {
+        carve();
+    }
+    void *node = free_;
+    free_ = link_of(node);
+    return node;
+}
+
+void NodePool::deallocate(void *node) noexcept
+{
+    link_of(node) = free_;
+    free_ = node;
+}
+
+void NodePool::release() noexcept
+{
+    while (chunks_) {
+        void *next = link_of(chunks_);
+        std::free(chunks_);
+        chunks_ = next;
+    }
+    free_ = nullptr;
+}
+
+std::size_t NodePool::chunk_count() const
+{
+    std::size_t n = 0;
+    for (void *c = chunks_; c; c = link_of(const_cast<void *>(c))) {
+        ++n;
+    }
+    return n;
+}
+
+} // namespace drev

@@ -1,0 +1,56 @@
+// Checked allocation and the fixed-size node pool used by the solver's hash
+// tables and term store.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace drev {
+
+// malloc that never returns null: n = 0 is taken as 1, and a refused
+// allocation throws std::bad_alloc. Release with free().
+void *checked_malloc(std::size_t n);
+
+// Copies the first n characters of s (all of s when n is 0) into memory from
+// checked_malloc and appends a NUL. The caller frees the copy.
+char *checked_strdup(const char *s, std::size_t n = 0);
+
+// A pool of fixed-size nodes carved from chunks of growing size. A chunk is a
+// link word followed by n nodes; nodes are recycled through a free list linked
+// through their first word, and all chunks are freed together by release().
+class NodePool {
+public:
+    NodePool(std::size_t node_size, std::uint64_t first_chunk = 16, float growth = 2.0f,
+             std::uint64_t max_chunk = 8192);
+    ~NodePool();
+
+    NodePool(const NodePool &) = delete;
+    NodePool &operator=(const NodePool &) = delete;
+    NodePool(NodePool &&other) noexcept;
+    NodePool &operator=(NodePool &&other) noexcept;
+
+    // Pops a node off the free list, carving a new chunk first when it is empty.
+    void *allocate();
+    // Returns a node: it becomes the head of the free list.
+    void deallocate(void *node) noexcept;
+    // Frees every chunk; the pool is then empty and can be used again.
+    void release() noexcept;
+
+    std::uint64_t next_chunk_size() const { return next_chunk_size_; }
+    std::size_t chunk_count() const;
+    std::size_t node_size() const { return node_size_; }
+
+    void swap(NodePool &other) noexcept;
+
+private:
+    void carve();
+
+    std::uint64_t next_chunk_size_;
+    float growth_;
+    std::uint64_t max_chunk_size_;
+    void *chunks_ = nullptr;
+    void *free_ = nullptr;
+    std::size_t node_size_;
+};
+
+} // namespace drev

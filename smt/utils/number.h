@@ -1,0 +1,209 @@
+// Exact rational numbers. A value whose numerator and denominator fit machine
+// words is held in two 64-bit words with no allocation and no GMP call; an
+// operation that would overflow switches to a heap-held GMP rational. Every
+// result is in lowest terms with a positive denominator (zero is 0/1).
+#pragma once
+
+#include <climits>
+#include <concepts>
+#include <cstdint>
+#include <iosfwd>
+#include <string>
+#include <type_traits>
+
+#include <gmp.h>
+#include <gmpxx.h>
+
+namespace drev {
+
+// Greatest common divisor of the magnitudes (gcd(0, 0) = 0); pairs of values
+// up to 1023 are memoised. Arguments must not be -2^63.
+std::int64_t gcd(std::int64_t a, std::int64_t b);
+// a * b; answers true (and leaves out alone) on overflow. A product of
+// magnitude 2^63 counts as overflow.
+bool checked_mul(std::int64_t &out, std::int64_t a, std::int64_t b);
+// a / b truncated toward zero; answers true only for -2^63 / -1.
+bool checked_div(std::int64_t &out, std::int64_t a, std::int64_t b);
+
+class Number {
+public:
+    Number() : num_(0), den_(1) {}
+    // Any machine integer, implicitly: numbers mix with integers.
+    template <std::integral T>
+    Number(T n) : num_(0), den_(1) // NOLINT
+    {
+        assign_integral(n);
+    }
+    // num / den in lowest terms; den must not be 0.
+    Number(long num, long den);
+    // Always the arbitrary-precision form.
+    Number(mpz_srcptr num, mpz_srcptr den);
+    // The small form when both parts fit 32-bit signed integers.
+    Number(const mpz_class &num, const mpz_class &den);
+    explicit Number(const mpq_class &q);
+    Number(const Number &other);
+    Number(Number &&other) noexcept : num_(other.num_), den_(other.den_)
+    {
+        other.num_ = 0;
+        other.den_ = 1;
+    }
+    ~Number() { release(); }
+
+    static Number from_fraction(long num, long den) { return Number(num, den); }
+
+    Number &operator=(const Number &other);
+    Number &operator=(Number &&other) noexcept
+    {
+        if (this != &other) {
+            release();
+            num_ = other.num_;
+            den_ = other.den_;
+            other.num_ = 0;
+            other.den_ = 1;
+        }
+        return *this;
+    }
+    template <std::integral T>
+    Number &operator=(T n)
+    {
+        assign_integral(n);
+        return *this;
+    }
+
+    // Form inspection (the form is not canonical: equal values may differ).
+    bool is_small() const { return den_ != 0; }
+    bool is_integer() const;
+    int sign() const;
+    bool is_zero() const { return sign() == 0; }
+
+    // Converts a small-form value in place to the arbitrary-precision form.
+    void to_gmp();
+    // After two raw words were stored: moves a pair holding -2^63 into the
+    // arbitrary-precision form and answers true.
+    bool fix_overflow_marker();
+    // Restores lowest terms with a positive denominator.
+    void normalize();
+
+    Number &operator+=(const Number &o) { add_sub(o, false); return *this; }
+    Number &operator-=(const Number &o) { add_sub(o, true); return *this; }
+    template <std::integral T>
+    Number &operator+=(T n)
+    {
+        return *this += Number(n);
+    }
+    template <std::integral T>
+    Number &operator-=(T n)
+    {
+        return *this -= Number(n);
+    }
+    Number &operator*=(const Number &o);
+    // The divisor must not be zero.
+    Number &operator/=(const Number &o);
+    void negate();
+
+    Number abs() const;
+    // The argument must not be zero.
+    Number reciprocal() const;
+    static Number pow2(unsigned long k);
+    static void pow2(unsigned long k, Number &out);
+
+    bool operator==(const Number &o) const;
+    // True when the value is the integer n.
+    template <std::integral T>
+    bool operator==(T n) const
+    {
+        if constexpr (std::is_unsigned_v<T>) {
+            if (n > static_cast<std::make_unsigned_t<long>>(INT64_MAX)) {
+                return *this == Number(n);
+            }
+        }
+        return equals_long(static_cast<long>(n));
+    }
+    bool operator!=(const Number &o) const { return !(*this == o); }
+    bool operator<(const Number &o) const;
+    bool operator>(const Number &o) const { return o < *this; }
+    bool operator<=(const Number &o) const { return !(o < *this); }
+    bool operator>=(const Number &o) const { return *this == o || o < *this; }
+    int compare(const Number &o) const;
+
+    // Integer operations: the Number is read as an integer (its numerator).
+    // Quotient truncated toward zero and remainder with the dividend's sign,
+    // in both forms. The divisor must not be zero.
+    void divmod(const Number &divisor, Number &quotient, Number &remainder) const;
+    bool get_int64(std::int64_t &out) const;
+    bool test_bit(unsigned long k) const;
+    void set_bit(unsigned long k, bool value);
+    unsigned long scan1(unsigned long k) const;
+    unsigned long scan0(unsigned long k) const;
+    bool fits_in_bits(unsigned long k) const;
+    unsigned long leading_zeros(unsigned long k) const;
+    // Number of bits of the (non-negative) value; 0 for zero.
+    unsigned long bit_length() const;
+    void bit_and(const Number &y, Number &out) const;
+    static void shift_left(const Number &x, unsigned long k, Number &out);
+    static void shift_right(const Number &x, unsigned long k, Number &out);
+    void truncate_bits(unsigned long k);
+    static void pow2_minus(unsigned long k, const Number &x, Number &out);
+
+    // Numerator and denominator as GMP integers (any form).
+    mpz_class get_num() const;
+    mpz_class get_den() const;
+    // Numerator and denominator as Numbers.
+    Number numerator() const;
+    Number denominator() const;
+
+    std::string to_str() const;
+    static Number from_str(const std::string &text);
+    // A hash of the value, equal for equal values in either form.
+    std::uint64_t hash() const;
+
+    friend std::ostream &operator<<(std::ostream &os, const Number &n);
+    friend void to_mpq(mpq_t out, const Number &n);
+
+private:
+    mpq_ptr big() const { return reinterpret_cast<mpq_ptr>(static_cast<std::intptr_t>(num_)); }
+    void set_big(mpq_ptr q) { num_ = static_cast<std::int64_t>(reinterpret_cast<std::intptr_t>(q)); den_ = 0; }
+    void release();
+    // Small target: n/1 (the arbitrary-precision form for -2^63);
+    // arbitrary-precision target: keeps its pair.
+    void assign_long(long n);
+    void assign_ulong(unsigned long n);
+    template <class T>
+    void assign_integral(T n)
+    {
+        if constexpr (std::is_signed_v<T>) {
+            assign_long(static_cast<long>(n));
+        } else {
+            assign_ulong(static_cast<unsigned long>(n));
+        }
+    }
+    bool equals_long(long n) const;
+    // Sets this (any form) to the value of the GMP rational q, which must be
+    // in lowest terms; a small target moves to the arbitrary-precision form.
+    void assign_big(mpq_srcptr q);
+    void assign_big_int(mpz_srcptr z);
+    void add_sub(const Number &o, bool sub);
+    // Loads the value into q (a scratch rational) and answers a read-only view.
+    mpq_srcptr as_mpq(mpq_ptr scratch) const;
+
+    std::int64_t num_;
+    std::int64_t den_;
+};
+
+inline Number operator+(Number a, const Number &b) { return a += b; }
+inline Number operator-(Number a, const Number &b) { return a -= b; }
+template <std::integral T>
+inline Number operator-(Number a, T b)
+{
+    return a -= b;
+}
+inline Number operator*(Number a, const Number &b) { return a *= b; }
+inline Number operator/(Number a, const Number &b) { return a /= b; }
+inline Number operator-(Number a) { a.negate(); return a; }
+inline Number abs(const Number &n) { return n.abs(); }
+
+// Initialises out (which must not be initialised yet; the caller clears it)
+// to the value of n.
+void to_mpq(mpq_t out, const Number &n);
+
+} // namespace drev

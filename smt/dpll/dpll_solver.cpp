@@ -64,11 +64,19 @@ void DpllSolver::set_logger(Logger *l, const std::string &section, const std::st
     prefix_ = prefix;
 }
 
+bool DpllSolver::log_visible(int level)
+{
+    logger_->section(section_.c_str()) << set_level(level);
+    return logger_->is_visible();
+}
+
 std::ostream &DpllSolver::log(int level, bool prefix)
 {
-    std::ostream &os = logger_->at(level);
-    if (prefix && logger_->visible(level)) os << prefix_;
-    return os;
+    static std::ostream null_stream(nullptr);
+    if (!log_visible(level) || !logger_->out) return null_stream;
+    logger_->clear_spinner();
+    if (prefix) *logger_->out << prefix_;
+    return *logger_->out;
 }
 
 std::string DpllSolver::term_text(int) const { return std::string(); }
@@ -264,7 +272,7 @@ void DpllSolver::drop_proof(Clause *c)
 
 Clause *DpllSolver::add_clause(std::vector<Lit> &lits, bool theory, bool ghost)
 {
-    if (logger_->visible(3)) {
+    if (log_visible(3)) {
         log(3) << "adding clause (size " << lits.size() << "): ";
         write_lits(log(3, false), lits) << "\n";
     }
@@ -965,7 +973,7 @@ bool DpllSolver::analyze_conflict(Clause *confl)
         last_level_vars_.clear();
     }
     backtrack_to_level(bt_level);
-    if (logger_->visible(3)) {
+    if (log_visible(3)) {
         log(3) << "backtracking to level " << bt_level << "\n";
         write_lits(log(3) << "learnt clause: ", lits) << "\n";
     }
@@ -1124,7 +1132,7 @@ int DpllSolver::reduce_db()
     }
     learnts_.resize(j);
     log(2) << "reduced clause db (removed " << removed << " / " << L << " learnt clauses)\n";
-    logger_->spinner();
+    logger_->spin();
     return removed;
 }
 
@@ -1289,7 +1297,7 @@ Lit DpllSolver::pick_branch_literal()
             random_pol = false;
             continue;
         }
-        if (logger_->visible(3)) {
+        if (log_visible(3)) {
             log(3) << "branching on: ";
             write_lit(log(3, false), l);
             std::string t = term_text(cand);
@@ -1374,7 +1382,7 @@ int DpllSolver::search()
     const std::string eq_line(77, '=');
     log(2) << eq_line << "\n";
     log(2) << "searching (vars: " << heap_.size() << ", clauses: " << clauses_.size() << ")\n";
-    logger_->spinner();
+    logger_->spin();
     uint64_t n = clauses_.size();
     reduce_interval_ = std::max<uint64_t>(n, 3000);
     max_learnts_ = uint64_t(max_learnts_formula());
@@ -1383,7 +1391,7 @@ int DpllSolver::search()
     call_conflicts_ = call_decisions_ = call_props_ = 0;
     int r;
     for (;;) {
-        if (logger_->visible(2)) {
+        if (log_visible(2)) {
             std::ostream &os = log(2);
             os << "restarting (after " << call_conflicts_ << " conflicts";
             if (cfg_.restart_strategy == 2) {
@@ -1423,7 +1431,7 @@ int DpllSolver::theory_check(bool partial)
     tell_theory(partial);
     if (!theory_->has_conflict()) return 2;
     Clause *tc = theory_conflict_clause();
-    if (logger_->visible(3))
+    if (log_visible(3))
         log(3) << (partial ? "theory conflict: " : "theory complete conflict: ") << *tc << "\n";
     return analyze_conflict(tc) ? 0 : 1;
 }
@@ -1444,7 +1452,7 @@ int DpllSolver::search_until_restart()
         }
         if (!pending_.empty() && !process_pending()) return 1;
         if (Clause *confl = propagate()) {
-            if (logger_->visible(3)) log(3) << "boolean conflict: " << *confl << "\n";
+            if (log_visible(3)) log(3) << "boolean conflict: " << *confl << "\n";
             if (!analyze_conflict(confl)) return 1;
             ++c;
             continue;
@@ -1498,7 +1506,7 @@ int DpllSolver::search_until_restart()
         if (restart_loop) continue;
         ++stats_.decisions;
         ++call_decisions_;
-        if (stats_.decisions % 100 == 0) logger_->spinner();
+        if (stats_.decisions % 100 == 0) logger_->spin();
         Lit l = pick_branch_literal();
         if (l != lit_Undef) {
             new_decision_level();
@@ -1705,7 +1713,7 @@ int DpllSolver::add_theory_lemmas()
         sort_lits(lits);
         Clause *c = Clause::create(prep_ != nullptr, next_clause_id_++, lits, !permanent, true);
         if (handle != 0) lemma_map_[uint64_t(c->id())] = handle;
-        if (logger_->visible(3)) log(3) << "adding theory lemma: " << *c << "\n";
+        if (log_visible(3)) log(3) << "adding theory lemma: " << *c << "\n";
         if (proof_logging_) {
             c->retain();
             if (handle != 0)
@@ -2103,7 +2111,7 @@ bool DpllSolver::minimize_allsat_model()
 
 void DpllSolver::dump_boolean_model()
 {
-    if (logger_->verbosity() <= 3) return;
+    if (logger_->verbosity <= 3 || !log_visible(4)) return;
     log(4) << "BOOLEAN MODEL:\n";
     for (int v = 0; v < num_vars(); ++v) {
         if (!decision_[v]) continue;

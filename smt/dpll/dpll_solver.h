@@ -125,6 +125,7 @@ public:
     // Literal code to text for logs and the trail dump (term text or empty).
     virtual std::string term_text(int var) const;
     std::ostream &log(int level, bool prefix = true);
+    bool log_visible(int level);
     Logger &logger() { return *logger_; }
     void print_trail(std::ostream &os, bool terms_only);
     void print_trail(bool terms_only);

@@ -1,6 +1,6 @@
-// What the DPLL(T) core needs of the solver foundation: the exception base,
-// the cooperative termination test, the configuration records of the engine
-// and its preprocessor, and a small leveled logger.
+// What the DPLL(T) core needs of the solver foundation beyond its exceptions
+// and logger: the cooperative termination test and the configuration
+// records of the engine and its preprocessor.
 #pragma once
 
 #include <cstdint>
@@ -9,15 +9,13 @@
 #include <stdexcept>
 #include <string>
 
+#include "smt/utils/exception.h"
+#include "smt/utils/logger.h"
+
 namespace drev {
 
 class Term;
 class TermManager;
-
-class Exception : public std::runtime_error {
-public:
-    explicit Exception(const std::string &msg) : std::runtime_error(msg) {}
-};
 
 // Installed by a caller to stop long work; check() throws terminated.
 class TerminationTest {
@@ -81,24 +79,6 @@ struct DpllConfig {
     int unsat_core_generation = 0;
     bool model_generation = false;
     int random_seed = 91648253;
-};
-
-// A leveled log writer: messages at a level above the verbosity go nowhere.
-class Logger {
-public:
-    explicit Logger(std::ostream *out = nullptr, int verbosity = 0)
-        : out_(out), verbosity_(verbosity) {}
-    virtual ~Logger() = default;
-    void set_verbosity(int v) { verbosity_ = v; }
-    int verbosity() const { return verbosity_; }
-    void set_stream(std::ostream *out) { out_ = out; }
-    bool visible(int level) const { return out_ && level <= verbosity_; }
-    std::ostream &at(int level);
-    void spinner() {}
-
-private:
-    std::ostream *out_;
-    int verbosity_;
 };
 
 } // namespace drev

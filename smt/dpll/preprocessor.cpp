@@ -1190,7 +1190,7 @@ void DpllPreprocessor::VariableEliminationStep::extend_model()
         bool sat = false;
         for (uint32_t i = 0; i < c->size(); ++i)
             if (is_true((*c)[i])) sat = true;
-        if (owner->s_->logger().visible(3))
+        if (owner->s_->log_visible(3))
             owner->s_->log(3) << "Checking: " << *c << " satisfied:" << (sat ? 1 : 0) << " ..\n";
         if (!sat) {
             model[size_t(var)] = lbool(p & 1);
@@ -1224,7 +1224,7 @@ void DpllPreprocessor::clear_statistics()
 
 void DpllPreprocessor::print_statistics(bool unsat, double seconds)
 {
-    if (!s_->logger().visible(2)) return;
+    if (!s_->log_visible(2)) return;
     std::ostream &os = s_->log(2);
     os << "#nr of calls to the elimination method: " << stats_.calls << " ..\n"
        << "#eliminated var: " << stats_.eliminated << " ..\n"

@@ -20,16 +20,23 @@ constexpr double kClaRescale = 1e20;
 DpllSolver::DpllSolver(const DpllConfig &cfg, TermManager *tm)
     : cfg_(cfg), tm_(tm), logger_(new Logger()), heap_(activity_)
 {
-    rand_state_ = uint64_t(uint32_t(cfg_.random_seed));
+    int seed = 91648253;
+    if (const Configuration *root = cfg_.root.get()) {
+        proof_generation_ = root->proof_generation;
+        model_generation_ = root->model_generation;
+        unsat_core_generation_ = root->unsat_core_generation;
+        seed = root->random_seed;
+    }
+    rand_state_ = uint64_t(uint32_t(seed));
     luby_unit_ = cfg_.restart_initial;
     if (cfg_.preprocessor.mode != 0) {
         prep_ = new DpllPreprocessor(cfg_.preprocessor, this);
         remove_satisfied_ = false;
     } else {
-        remove_satisfied_ = cfg_.remove_satisfied;
+        remove_satisfied_ = cfg_.setup_switch;
     }
     placeholder_ = Clause::create(false, uint64_t(-1), nullptr, 0, false, false);
-    if (cfg_.proof_generation) {
+    if (proof_generation_) {
         if (prep_) {
             delete prep_;
             prep_ = nullptr;
@@ -323,7 +330,7 @@ bool DpllSolver::add_clause_at_base(std::vector<Lit> &lits, Clause *&stored, boo
     stored = nullptr;
     if (top_conflict_level_ >= 0) return false;
     simplify = simplify && !proof_logging_ && decision_level() == 0 &&
-               cfg_.unsat_core_generation == 0;
+               unsat_core_generation_ == 0;
     bool ext = prep_ != nullptr;
     std::vector<Lit> &ps = tmp_lits_;
     ps = lits;
@@ -812,7 +819,7 @@ void DpllSolver::analyze(Clause *confl, std::vector<Lit> &out, int &bt_level)
     const size_t orig_size = out.size();
     size_t i, j;
     std::vector<int> removed;
-    if (cfg_.recursive_minimization) {
+    if (cfg_.conflict_switch) {
         uint32_t abstract_levels = 0;
         bool has_level0 = false;
         for (i = 1; i < out.size(); ++i) {
@@ -869,7 +876,7 @@ void DpllSolver::analyze(Clause *confl, std::vector<Lit> &out, int &bt_level)
     if (chain) {
         // resolve the dropped literals and those their checks marked, latest first
         std::vector<int> extra = removed;
-        if (cfg_.recursive_minimization)
+        if (cfg_.conflict_switch)
             for (size_t k = orig_size; k < analyze_toclear_.size(); ++k)
                 extra.push_back(var(analyze_toclear_[k]));
         std::sort(extra.begin(), extra.end(),
@@ -1003,8 +1010,8 @@ bool DpllSolver::analyze_conflict(Clause *confl)
         learnt_chain_ = nullptr;
     }
     if (cfg_.restart_strategy == 2) update_agility(lits[0]);
-    var_inc_ *= cfg_.var_decay;
-    cla_inc_ *= cfg_.clause_decay;
+    var_inc_ *= cfg_.var_activity_factor;
+    cla_inc_ *= cfg_.clause_activity_factor;
     Clause::release(confl);
     return true;
 }
@@ -1061,9 +1068,9 @@ void DpllSolver::next_restart()
 {
     switch (cfg_.restart_strategy) {
     case 2:
-        if (agility_ >= cfg_.agility_upper)
+        if (agility_ >= cfg_.agility_high)
             luby_unit_ = saturating_double(luby_unit_);
-        else if (agility_ <= cfg_.agility_lower)
+        else if (agility_ <= cfg_.agility_low)
             luby_unit_ = std::max(luby_unit_ / 2, cfg_.restart_initial);
         [[fallthrough]];
     case 1:
@@ -1115,7 +1122,7 @@ int DpllSolver::reduce_db()
 {
     size_t L = learnts_.size();
     double extra = cla_inc_ / double(L ? L : 1);
-    std::sort(learnts_.begin(), learnts_.end(), ReduceDbLt{float(cfg_.theory_clause_weight)});
+    std::sort(learnts_.begin(), learnts_.end(), ReduceDbLt{float(cfg_.learnt_reduction_factor)});
     size_t half = size_t(double(L) * reduce_keep_);
     size_t j = 0;
     int removed = 0;
@@ -1548,7 +1555,7 @@ int DpllSolver::search_until_restart()
             return 1;
         }
         dump_boolean_model();
-        if (cfg_.model_generation && theory_) theory_->build_model();
+        if (model_generation_ && theory_) theory_->build_model();
         return 0;
     }
 }

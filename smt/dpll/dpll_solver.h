@@ -203,7 +203,10 @@ protected:
     bool theory_on() const { return theory_ != nullptr; }
     void clear_proof();
 
-    DpllConfig cfg_;
+    const DpllConfig &cfg_; // outlives the engine
+    // from the whole configuration record
+    bool proof_generation_ = false, model_generation_ = false;
+    int unsat_core_generation_ = 0;
     TermManager *tm_;
     dpll::TheoryManagerInterface *theory_ = nullptr;
     TerminationTest *termination_ = nullptr;

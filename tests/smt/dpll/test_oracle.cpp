@@ -40,7 +40,7 @@ const Variant variants[] = {
          c.glucose_learnt_minimization = true;
      }},
     {"local-minimisation+cache1", [](DpllConfig &c) {
-         c.recursive_minimization = false;
+         c.conflict_switch = false;
          c.branching_cache_phase = 1;
          c.branching_initial_phase = 1;
      }},
@@ -66,7 +66,8 @@ TEST(DpllOracle, AgreesWithPicosatAndModelsSatisfyEveryClause)
         int expected = picosat_answer(p);
         ASSERT_TRUE(expected == 10 || expected == 20) << p.name;
         for (const Variant &v : variants) {
-            DpllConfig cfg;
+            drev::Configuration conf_cfg;
+            DpllConfig &cfg = conf_cfg.dpll;
             v.apply(cfg);
             DpllSolver s(cfg);
             load(s, p);

@@ -11,7 +11,8 @@
 
 int main(int argc, char **argv)
 {
-    drev::DpllConfig cfg;
+    drev::Configuration conf;
+    drev::DpllConfig &cfg = conf.dpll;
     bool stats = false;
     std::string file;
     for (int i = 1; i < argc; ++i) {

@@ -6,13 +6,6 @@
 
 namespace drev {
 
-std::ostream &Logger::at(int level)
-{
-    static std::ostream null_stream(nullptr);
-    if (visible(level)) return *out_;
-    return null_stream;
-}
-
 Clause *Clause::create(bool extended, uint64_t id, const dpll::Lit *lits, size_t n, bool learnt,
                        bool theory)
 {

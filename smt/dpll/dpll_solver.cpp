@@ -20,16 +20,23 @@ constexpr double kClaRescale = 1e20;
 DpllSolver::DpllSolver(const DpllConfig &cfg, TermManager *tm)
     : cfg_(cfg), tm_(tm), logger_(new Logger()), heap_(activity_)
 {
-    rand_state_ = uint64_t(uint32_t(cfg_.random_seed));
+    int seed = 91648253;
+    if (const Configuration *root = cfg_.root.get()) {
+        proof_generation_ = root->proof_generation;
+        model_generation_ = root->model_generation;
+        unsat_core_generation_ = root->unsat_core_generation;
+        seed = root->random_seed;
+    }
+    rand_state_ = uint64_t(uint32_t(seed));
     luby_unit_ = cfg_.restart_initial;
     if (cfg_.preprocessor.mode != 0) {
         prep_ = new DpllPreprocessor(cfg_.preprocessor, this);
         remove_satisfied_ = false;
     } else {
-        remove_satisfied_ = cfg_.remove_satisfied;
+        remove_satisfied_ = cfg_.setup_switch;
     }
     placeholder_ = Clause::create(false, uint64_t(-1), nullptr, 0, false, false);
-    if (cfg_.proof_generation) {
+    if (proof_generation_) {
         if (prep_) {
             delete prep_;
             prep_ = nullptr;
@@ -64,11 +71,19 @@ void DpllSolver::set_logger(Logger *l, const std::string &section, const std::st
     prefix_ = prefix;
 }
 
+bool DpllSolver::log_visible(int level)
+{
+    logger_->section(section_.c_str()) << set_level(level);
+    return logger_->is_visible();
+}
+
 std::ostream &DpllSolver::log(int level, bool prefix)
 {
-    std::ostream &os = logger_->at(level);
-    if (prefix && logger_->visible(level)) os << prefix_;
-    return os;
+    static std::ostream null_stream(nullptr);
+    if (!log_visible(level) || !logger_->out) return null_stream;
+    logger_->clear_spinner();
+    if (prefix) *logger_->out << prefix_;
+    return *logger_->out;
 }
 
 std::string DpllSolver::term_text(int) const { return std::string(); }
@@ -197,15 +212,18 @@ void DpllSolver::attach_clause(Clause *c)
 void DpllSolver::detach_clause(Clause *c)
 {
     Clause &cl = *c;
+    bool found = false;
     for (int k = 0; k < 2; ++k) {
         auto &ws = watches_[neg(cl[k])];
         for (size_t i = 0; i < ws.size(); ++i) {
             if (ws[i].clause() == c) {
                 ws.erase(ws.begin() + long(i));
+                found = true;
                 break;
             }
         }
     }
+    if (!found) return; // not attached (set aside by the preprocessor)
     if (cl.learnt())
         learnt_lits_ -= cl.size();
     else
@@ -261,7 +279,7 @@ void DpllSolver::drop_proof(Clause *c)
 
 Clause *DpllSolver::add_clause(std::vector<Lit> &lits, bool theory, bool ghost)
 {
-    if (logger_->visible(3)) {
+    if (log_visible(3)) {
         log(3) << "adding clause (size " << lits.size() << "): ";
         write_lits(log(3, false), lits) << "\n";
     }
@@ -312,7 +330,7 @@ bool DpllSolver::add_clause_at_base(std::vector<Lit> &lits, Clause *&stored, boo
     stored = nullptr;
     if (top_conflict_level_ >= 0) return false;
     simplify = simplify && !proof_logging_ && decision_level() == 0 &&
-               cfg_.unsat_core_generation == 0;
+               unsat_core_generation_ == 0;
     bool ext = prep_ != nullptr;
     std::vector<Lit> &ps = tmp_lits_;
     ps = lits;
@@ -801,7 +819,7 @@ void DpllSolver::analyze(Clause *confl, std::vector<Lit> &out, int &bt_level)
     const size_t orig_size = out.size();
     size_t i, j;
     std::vector<int> removed;
-    if (cfg_.recursive_minimization) {
+    if (cfg_.conflict_switch) {
         uint32_t abstract_levels = 0;
         bool has_level0 = false;
         for (i = 1; i < out.size(); ++i) {
@@ -858,7 +876,7 @@ void DpllSolver::analyze(Clause *confl, std::vector<Lit> &out, int &bt_level)
     if (chain) {
         // resolve the dropped literals and those their checks marked, latest first
         std::vector<int> extra = removed;
-        if (cfg_.recursive_minimization)
+        if (cfg_.conflict_switch)
             for (size_t k = orig_size; k < analyze_toclear_.size(); ++k)
                 extra.push_back(var(analyze_toclear_[k]));
         std::sort(extra.begin(), extra.end(),
@@ -962,7 +980,7 @@ bool DpllSolver::analyze_conflict(Clause *confl)
         last_level_vars_.clear();
     }
     backtrack_to_level(bt_level);
-    if (logger_->visible(3)) {
+    if (log_visible(3)) {
         log(3) << "backtracking to level " << bt_level << "\n";
         write_lits(log(3) << "learnt clause: ", lits) << "\n";
     }
@@ -992,8 +1010,8 @@ bool DpllSolver::analyze_conflict(Clause *confl)
         learnt_chain_ = nullptr;
     }
     if (cfg_.restart_strategy == 2) update_agility(lits[0]);
-    var_inc_ *= cfg_.var_decay;
-    cla_inc_ *= cfg_.clause_decay;
+    var_inc_ *= cfg_.var_activity_factor;
+    cla_inc_ *= cfg_.clause_activity_factor;
     Clause::release(confl);
     return true;
 }
@@ -1050,9 +1068,9 @@ void DpllSolver::next_restart()
 {
     switch (cfg_.restart_strategy) {
     case 2:
-        if (agility_ >= cfg_.agility_upper)
+        if (agility_ >= cfg_.agility_high)
             luby_unit_ = saturating_double(luby_unit_);
-        else if (agility_ <= cfg_.agility_lower)
+        else if (agility_ <= cfg_.agility_low)
             luby_unit_ = std::max(luby_unit_ / 2, cfg_.restart_initial);
         [[fallthrough]];
     case 1:
@@ -1104,7 +1122,7 @@ int DpllSolver::reduce_db()
 {
     size_t L = learnts_.size();
     double extra = cla_inc_ / double(L ? L : 1);
-    std::sort(learnts_.begin(), learnts_.end(), ReduceDbLt{float(cfg_.theory_clause_weight)});
+    std::sort(learnts_.begin(), learnts_.end(), ReduceDbLt{float(cfg_.learnt_reduction_factor)});
     size_t half = size_t(double(L) * reduce_keep_);
     size_t j = 0;
     int removed = 0;
@@ -1121,7 +1139,7 @@ int DpllSolver::reduce_db()
     }
     learnts_.resize(j);
     log(2) << "reduced clause db (removed " << removed << " / " << L << " learnt clauses)\n";
-    logger_->spinner();
+    logger_->spin();
     return removed;
 }
 
@@ -1167,6 +1185,14 @@ bool DpllSolver::simplify_db()
             return false;
         }
     }
+    if (prep_ && !restore_pending_.empty()) {
+        std::vector<int> vs;
+        vs.swap(restore_pending_);
+        if (!prep_->restore_vars(vs)) {
+            top_conflict_level_ = base_level();
+            return false;
+        }
+    }
     if (int64_t(trail_.size()) == simp_trail_size_ || simp_budget_ > 0) return true;
     size_t a0 = clauses_.size(), b0 = learnts_.size(), c0 = heap_.size();
     int v = -1;
@@ -1179,7 +1205,11 @@ bool DpllSolver::simplify_db()
     if (prep_) {
         if (cfg_.preprocessor.mode == 2 || !preprocessed_in_call_) {
             preprocessed_in_call_ = true;
-            if (!prep_->preprocess()) return false;
+            if (!prep_->preprocess()) {
+                // unsatisfiable under the current backtrack points
+                top_conflict_level_ = base_level();
+                return false;
+            }
         }
     }
     if (decision_level() == 0) rebuild_order_heap();
@@ -1274,7 +1304,7 @@ Lit DpllSolver::pick_branch_literal()
             random_pol = false;
             continue;
         }
-        if (logger_->visible(3)) {
+        if (log_visible(3)) {
             log(3) << "branching on: ";
             write_lit(log(3, false), l);
             std::string t = term_text(cand);
@@ -1330,10 +1360,36 @@ int DpllSolver::search()
     conflict_.clear();
     clear_proof();
     if (decision_level() > base_level()) backtrack_to_level(base_level());
+    // assumption variables stay in the clause set while this call runs
+    struct FreezeGuard {
+        DpllPreprocessor *prep;
+        std::vector<std::pair<int, bool>> saved;
+        ~FreezeGuard()
+        {
+            for (auto it = saved.rbegin(); it != saved.rend(); ++it) prep->set_frozen(it->first, it->second);
+        }
+    } freeze{prep_, {}};
+    restore_pending_.clear();
+    if (prep_ && !assumptions_.empty()) {
+        std::vector<int> restore;
+        for (Lit a : assumptions_) {
+            int v = var(a);
+            if (v >= num_vars()) continue;
+            freeze.saved.push_back({v, prep_->frozen(v)});
+            prep_->set_frozen(v, true);
+            if (prep_->is_eliminated(v)) restore.push_back(v);
+        }
+        // brought back at the first simplification, at the base level
+        restore_pending_ = restore;
+    }
+    if (prep_ && prep_->needs_run()) {
+        simp_trail_size_ = -1;
+        simp_budget_ = 0;
+    }
     const std::string eq_line(77, '=');
     log(2) << eq_line << "\n";
     log(2) << "searching (vars: " << heap_.size() << ", clauses: " << clauses_.size() << ")\n";
-    logger_->spinner();
+    logger_->spin();
     uint64_t n = clauses_.size();
     reduce_interval_ = std::max<uint64_t>(n, 3000);
     max_learnts_ = uint64_t(max_learnts_formula());
@@ -1342,7 +1398,7 @@ int DpllSolver::search()
     call_conflicts_ = call_decisions_ = call_props_ = 0;
     int r;
     for (;;) {
-        if (logger_->visible(2)) {
+        if (log_visible(2)) {
             std::ostream &os = log(2);
             os << "restarting (after " << call_conflicts_ << " conflicts";
             if (cfg_.restart_strategy == 2) {
@@ -1382,7 +1438,7 @@ int DpllSolver::theory_check(bool partial)
     tell_theory(partial);
     if (!theory_->has_conflict()) return 2;
     Clause *tc = theory_conflict_clause();
-    if (logger_->visible(3))
+    if (log_visible(3))
         log(3) << (partial ? "theory conflict: " : "theory complete conflict: ") << *tc << "\n";
     return analyze_conflict(tc) ? 0 : 1;
 }
@@ -1403,7 +1459,7 @@ int DpllSolver::search_until_restart()
         }
         if (!pending_.empty() && !process_pending()) return 1;
         if (Clause *confl = propagate()) {
-            if (logger_->visible(3)) log(3) << "boolean conflict: " << *confl << "\n";
+            if (log_visible(3)) log(3) << "boolean conflict: " << *confl << "\n";
             if (!analyze_conflict(confl)) return 1;
             ++c;
             continue;
@@ -1457,7 +1513,7 @@ int DpllSolver::search_until_restart()
         if (restart_loop) continue;
         ++stats_.decisions;
         ++call_decisions_;
-        if (stats_.decisions % 100 == 0) logger_->spinner();
+        if (stats_.decisions % 100 == 0) logger_->spin();
         Lit l = pick_branch_literal();
         if (l != lit_Undef) {
             new_decision_level();
@@ -1499,7 +1555,7 @@ int DpllSolver::search_until_restart()
             return 1;
         }
         dump_boolean_model();
-        if (cfg_.model_generation && theory_) theory_->build_model();
+        if (model_generation_ && theory_) theory_->build_model();
         return 0;
     }
 }
@@ -1664,7 +1720,7 @@ int DpllSolver::add_theory_lemmas()
         sort_lits(lits);
         Clause *c = Clause::create(prep_ != nullptr, next_clause_id_++, lits, !permanent, true);
         if (handle != 0) lemma_map_[uint64_t(c->id())] = handle;
-        if (logger_->visible(3)) log(3) << "adding theory lemma: " << *c << "\n";
+        if (log_visible(3)) log(3) << "adding theory lemma: " << *c << "\n";
         if (proof_logging_) {
             c->retain();
             if (handle != 0)
@@ -1773,7 +1829,10 @@ int DpllSolver::add_theory_lemmas()
     if (any && prep_ && prep_->window_open()) {
         if (!pending_.empty() && !process_pending()) return 1;
         backtrack_to_level(base_level());
-        if (!prep_->lemma_follow_up()) return 1;
+        if (!prep_->lemma_follow_up()) {
+            top_conflict_level_ = base_level();
+            return 1;
+        }
     }
     if (max_learnts_ < uint64_t(max_learnts_formula())) max_learnts_ = uint64_t(max_learnts_formula());
     return any ? 0 : 2;
@@ -2059,7 +2118,7 @@ bool DpllSolver::minimize_allsat_model()
 
 void DpllSolver::dump_boolean_model()
 {
-    if (logger_->verbosity() <= 3) return;
+    if (logger_->verbosity <= 3 || !log_visible(4)) return;
     log(4) << "BOOLEAN MODEL:\n";
     for (int v = 0; v < num_vars(); ++v) {
         if (!decision_[v]) continue;
@@ -2074,6 +2133,12 @@ void DpllSolver::dump_boolean_model()
 
 int DpllSolver::push()
 {
+    if (prep_ && bt_points_.empty() && top_conflict_level_ < 0) {
+        // the preprocessor works only outside backtrack points: variables
+        // eliminated so far come back before the first point opens
+        backtrack_to_level(0);
+        if (!prep_->restore_all()) top_conflict_level_ = 0;
+    }
     if (solved_since_push_) {
         backtrack_to_level(std::max(0, base_level() - 1));
         solved_since_push_ = false;

@@ -125,6 +125,7 @@ public:
     // Literal code to text for logs and the trail dump (term text or empty).
     virtual std::string term_text(int var) const;
     std::ostream &log(int level, bool prefix = true);
+    bool log_visible(int level);
     Logger &logger() { return *logger_; }
     void print_trail(std::ostream &os, bool terms_only);
     void print_trail(bool terms_only);
@@ -202,7 +203,10 @@ protected:
     bool theory_on() const { return theory_ != nullptr; }
     void clear_proof();
 
-    DpllConfig cfg_;
+    const DpllConfig &cfg_; // outlives the engine
+    // from the whole configuration record
+    bool proof_generation_ = false, model_generation_ = false;
+    int unsat_core_generation_ = 0;
     TermManager *tm_;
     dpll::TheoryManagerInterface *theory_ = nullptr;
     TerminationTest *termination_ = nullptr;
@@ -263,6 +267,7 @@ protected:
     uint64_t call_conflicts_ = 0, call_decisions_ = 0, call_props_ = 0;
     uint64_t rand_state_;
     bool preprocessed_in_call_ = false;
+    std::vector<int> restore_pending_; // assumption variables to bring back
     bool solved_since_push_ = false;
     int ghost_backjump_ = -1;
 

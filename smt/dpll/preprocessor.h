@@ -24,6 +24,11 @@ public:
 
     bool is_eliminated(int v) const { return v < int(elim_index_.size()) && elim_index_[v] != -1; }
     bool window_open() const { return window_first_ != -1; }
+    // new clauses wait for a run (eliminated variables or pending units)
+    bool needs_run() const
+    {
+        return window_open() || !pending_units_.empty() || !pending_level_units_.empty();
+    }
     void set_frozen(int v, bool f) { frozen_[v] = f; }
     bool frozen(int v) const { return frozen_[v]; }
     void new_var();
@@ -35,6 +40,11 @@ public:
     void clause_removed(Clause *c);
     bool preprocess();
     bool lemma_follow_up();
+    // Brings eliminated variables back (assumptions must not be eliminated);
+    // false when the clause set is unsatisfiable.
+    bool restore_vars(const std::vector<int> &vars);
+    // Brings every eliminated variable back; false when unsatisfiable.
+    bool restore_all();
     void purge_clause_list();
     void extend_model();
 
@@ -46,6 +56,8 @@ public:
     };
     const Statistics &statistics() const { return stats_; }
     void print_statistics(bool unsat, double seconds);
+    // the steps with their stored clauses and the set-aside lists
+    void dump(std::ostream &os) const;
     void clear_statistics();
 
     class RewriteStep {
@@ -147,6 +159,7 @@ private:
     std::vector<VariableEliminationStep *> trail_;
 
     int window_first_ = -1, window_last_ = -1;
+    size_t win_lo_ = 0, win_hi_ = 0;
     int recent_mark_ = -1;
     size_t processed_trail_ = 0;
     Statistics stats_;

@@ -139,7 +139,8 @@ TEST(DpllRestarts, LimitSequences)
     EXPECT_EQ(l, (std::vector<uint32_t>{1, 1, 2, 1, 1, 2, 4, 1, 1, 2, 1, 1, 2, 4, 8}));
 
     auto limits = [](int strategy, double agility, int n) {
-        DpllConfig cfg;
+        drev::Configuration conf_cfg;
+        DpllConfig &cfg = conf_cfg.dpll;
         cfg.restart_strategy = strategy;
         DpllSolver s(cfg);
         s.set_agility_for_test(agility);
@@ -160,7 +161,9 @@ TEST(DpllRestarts, LimitSequences)
     for (double d : sat) EXPECT_LE(d, 2147483647.0);
     EXPECT_EQ(sat.back(), 2147483647.0);
 
-    DpllConfig cfg;
+    drev::Configuration conf_cfg;
+
+    DpllConfig &cfg = conf_cfg.dpll;
     cfg.restart_strategy = 3;
     DpllSolver s(cfg);
     s.start_restarts();
@@ -175,10 +178,12 @@ TEST(DpllRestarts, LimitSequences)
 TEST(DpllBranching, PhasesTiesAndEmptyHeap)
 {
     {
-        DpllSolver s{DpllConfig()};
+        drev::Configuration conf0;
+    DpllSolver s{conf0.dpll};
         EXPECT_EQ(s.pick_branch_literal(), drev::dpll::lit_Undef);
     }
-    DpllConfig cfg;
+    drev::Configuration conf_cfg;
+    DpllConfig &cfg = conf_cfg.dpll;
     cfg.branching_random_frequency = 0.0;
     {
         DpllSolver s(cfg);
@@ -193,7 +198,8 @@ TEST(DpllBranching, PhasesTiesAndEmptyHeap)
         EXPECT_EQ(s.pick_branch_literal(), mk_lit(0));
     }
     {
-        DpllConfig c2;
+        drev::Configuration conf_c2;
+        DpllConfig &c2 = conf_c2.dpll;
         c2.branching_random_frequency = 1.0;
         DpllSolver s(c2);
         s.new_var();
@@ -215,7 +221,8 @@ TEST(DpllBranching, PhasesTiesAndEmptyHeap)
 TEST(DpllEngine, StatisticsAndRemoveLastVar)
 {
     Problem p = pigeonhole(5);
-    DpllSolver s{DpllConfig()};
+    drev::Configuration conf0;
+    DpllSolver s{conf0.dpll};
     load(s, p);
     EXPECT_FALSE(s.solve_no_assumptions());
     auto st = s.get_statistics();
@@ -228,7 +235,7 @@ TEST(DpllEngine, StatisticsAndRemoveLastVar)
     EXPECT_FALSE(s.solve_no_assumptions());
     EXPECT_EQ(s.get_statistics().checks, 1u); // answered from the recorded conflict
 
-    DpllSolver t{DpllConfig()};
+    DpllSolver t{conf0.dpll};
     t.new_var();
     int n = t.num_vars();
     t.new_var();
@@ -238,7 +245,8 @@ TEST(DpllEngine, StatisticsAndRemoveLastVar)
 
 TEST(DpllEngine, AddClauseEdgeCases)
 {
-    DpllSolver s{DpllConfig()};
+    drev::Configuration conf0;
+    DpllSolver s{conf0.dpll};
     for (int i = 0; i < 4; ++i) s.new_var();
     std::vector<Lit> taut = {mk_lit(0), mk_lit(0, true), mk_lit(1)};
     EXPECT_EQ(s.add_clause(taut), nullptr);
@@ -256,7 +264,8 @@ TEST(DpllEngine, AddClauseEdgeCases)
 
 TEST(DpllEngine, TrailDump)
 {
-    DpllSolver s{DpllConfig()};
+    drev::Configuration conf0;
+    DpllSolver s{conf0.dpll};
     for (int i = 0; i < 3; ++i) s.new_var();
     std::vector<Lit> u = {mk_lit(0)};
     s.add_clause(u);

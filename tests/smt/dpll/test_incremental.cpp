@@ -41,7 +41,8 @@ void run_script(unsigned seed, int mode, std::vector<int> &answers)
 {
     std::mt19937 rng(seed);
     const int n = 10;
-    DpllConfig cfg;
+    drev::Configuration conf_cfg;
+    DpllConfig &cfg = conf_cfg.dpll;
     cfg.preprocessor.mode = mode;
     cfg.restart_initial = 10;
     DpllSolver s(cfg);
@@ -106,7 +107,7 @@ void run_script(unsigned seed, int mode, std::vector<int> &answers)
 
 TEST(DpllIncremental, RandomScriptsAgreeAcrossPreprocessorModes)
 {
-    for (unsigned seed = 1; seed <= 60; ++seed) {
+    for (unsigned seed = 1; seed <= 150; ++seed) {
         std::vector<int> a0, a1, a2;
         run_script(seed, 0, a0);
         run_script(seed, 1, a1);
@@ -118,7 +119,8 @@ TEST(DpllIncremental, RandomScriptsAgreeAcrossPreprocessorModes)
 
 TEST(DpllIncremental, FalseAssumptionThenSatisfiableWithout)
 {
-    DpllSolver s{DpllConfig()};
+    drev::Configuration conf0;
+    DpllSolver s{conf0.dpll};
     load(s, Problem{"p", 3, {{1, 2}, {-1, 3}, {-2, 3}}});
     std::vector<Lit> as = {drev::dpll::from_dimacs(-3), drev::dpll::from_dimacs(2)};
     EXPECT_FALSE(s.solve(as));
@@ -129,7 +131,8 @@ TEST(DpllIncremental, FalseAssumptionThenSatisfiableWithout)
 
 TEST(DpllIncremental, PushAfterSolveReassumesEveryPoint)
 {
-    DpllSolver s{DpllConfig()};
+    drev::Configuration conf0;
+    DpllSolver s{conf0.dpll};
     for (int i = 0; i < 4; ++i) s.new_var();
     s.push();
     s.push();
@@ -143,7 +146,8 @@ TEST(DpllIncremental, PushAfterSolveReassumesEveryPoint)
 
 TEST(DpllIncremental, PopOfPointForcedFalseAtLevelZero)
 {
-    DpllSolver s{DpllConfig()};
+    drev::Configuration conf0;
+    DpllSolver s{conf0.dpll};
     for (int i = 0; i < 3; ++i) s.new_var();
     std::vector<Lit> c1 = {drev::dpll::mk_lit(0)};
     s.add_clause(c1);
@@ -166,7 +170,8 @@ TEST(DpllIncremental, PopOfPointForcedFalseAtLevelZero)
 TEST(DpllIncremental, BudgetStopsAtTheBaseLevel)
 {
     Problem p = pigeonhole(8);
-    DpllSolver s{DpllConfig()};
+    drev::Configuration conf0;
+    DpllSolver s{conf0.dpll};
     load(s, p);
     EXPECT_EQ(s.solve_with_budget({}, 10, 0, 0), 2);
     EXPECT_EQ(s.decision_level(), 0);

@@ -40,9 +40,16 @@ const Variant variants[] = {
          c.glucose_learnt_minimization = true;
      }},
     {"local-minimisation+cache1", [](DpllConfig &c) {
-         c.recursive_minimization = false;
+         c.conflict_switch = false;
          c.branching_cache_phase = 1;
          c.branching_initial_phase = 1;
+     }},
+    {"preprocessor-once", [](DpllConfig &c) { c.preprocessor.mode = 1; }},
+    {"preprocessor-always+luby", [](DpllConfig &c) {
+         c.preprocessor.mode = 2;
+         c.restart_strategy = 1;
+         c.preprocessor.clause_size_limit = 0;
+         c.preprocessor.elimination_grow_limit = 2;
      }},
     {"store-tlemmas+random", [](DpllConfig &c) {
          c.store_tlemmas = true;
@@ -59,7 +66,8 @@ TEST(DpllOracle, AgreesWithPicosatAndModelsSatisfyEveryClause)
         int expected = picosat_answer(p);
         ASSERT_TRUE(expected == 10 || expected == 20) << p.name;
         for (const Variant &v : variants) {
-            DpllConfig cfg;
+            drev::Configuration conf_cfg;
+            DpllConfig &cfg = conf_cfg.dpll;
             v.apply(cfg);
             DpllSolver s(cfg);
             load(s, p);

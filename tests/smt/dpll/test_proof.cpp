@@ -99,10 +99,11 @@ TEST(DpllProof, UnsatProofsReplayToTheEmptyClause)
     }
     for (int variant = 0; variant < 3; ++variant) {
         for (const Problem &p : ps) {
-            DpllConfig cfg;
-            cfg.proof_generation = true;
+            drev::Configuration conf_cfg;
+            DpllConfig &cfg = conf_cfg.dpll;
+            conf_cfg.proof_generation = true;
             if (variant == 1) {
-                cfg.recursive_minimization = false;
+                cfg.conflict_switch = false;
                 cfg.restart_strategy = 1;
             }
             if (variant == 2) {
@@ -125,8 +126,9 @@ TEST(DpllProof, UnsatProofsReplayToTheEmptyClause)
 
 TEST(DpllProof, PrintProofAndNoProofMessage)
 {
-    DpllConfig cfg;
-    cfg.proof_generation = true;
+    drev::Configuration conf_cfg;
+    DpllConfig &cfg = conf_cfg.dpll;
+    conf_cfg.proof_generation = true;
     DpllSolver s(cfg);
     std::ostringstream none;
     s.print_proof(none);
@@ -168,8 +170,9 @@ TEST(DpllProof, SharedStepProofIsReleasedOnce)
 
 TEST(DpllProof, ProofGenerationExcludesThePreprocessor)
 {
-    DpllConfig cfg;
-    cfg.proof_generation = true;
+    drev::Configuration conf_cfg;
+    DpllConfig &cfg = conf_cfg.dpll;
+    conf_cfg.proof_generation = true;
     cfg.preprocessor.mode = 1;
     try {
         DpllSolver s(cfg);

@@ -268,10 +268,11 @@ TEST(DpllTheory, DifferenceConstraintsAgreeWithEnumeration)
         DiffProblem p = random_problem(seed);
         bool expected = brute_force(p);
         for (int variant = 0; variant < 3; ++variant) {
-            DpllConfig cfg;
+            drev::Configuration conf_cfg;
+            DpllConfig &cfg = conf_cfg.dpll;
             cfg.store_tlemmas = variant == 1;
             cfg.restart_initial = 3;
-            cfg.proof_generation = variant == 2;
+            conf_cfg.proof_generation = variant == 2;
             DpllSolver s(cfg);
             DiffTheory th(p.nx, p.atoms);
             th.solver = &s;
@@ -305,7 +306,8 @@ TEST(DpllTheory, IncrementalWithTheoryAndAssumptions)
 {
     for (unsigned seed = 1; seed <= 80; ++seed) {
         DiffProblem p = random_problem(1000 + seed);
-        DpllConfig cfg;
+        drev::Configuration conf_cfg;
+        DpllConfig &cfg = conf_cfg.dpll;
         DpllSolver s(cfg);
         DiffTheory th(p.nx, p.atoms);
         th.solver = &s;

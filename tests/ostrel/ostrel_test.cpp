@@ -852,3 +852,40 @@ TEST(OstrelCnf, ClauseOrderOfBothConversions) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every benchmark model with all three provers and berkeley-abc; slow, opt-in
+// through KORLIX_SLOW=1 (ctest entry labelled "slow").
+TEST(OstrelSlow, AllBenchmarkModelsAgree) {
+  if (!std::getenv("KORLIX_SLOW")) GTEST_SKIP() << "set KORLIX_SLOW=1 (ctest -L slow)";
+  const std::string dir = bench_dir();
+  std::ifstream verdicts(dir + "/VERDICTS.tsv");
+  if (!verdicts) GTEST_SKIP() << "benchmark models not present";
+  std::string name, verdict;
+  while (verdicts >> name >> verdict) {
+    if (name == "file") continue;
+    const std::string path = dir + "/" + name;
+    aiger_record *r = aiger_record_create();
+    ASSERT_EQ(aiger_record_open_and_read(r, path.c_str()), nullptr) << name;
+    const int expected = verdict == "safe" ? 0 : 1;
+    Outcome ic3 = run(r, "ic3");
+    EXPECT_EQ(ic3.status, expected) << name;
+    EXPECT_TRUE(ic3.witness_ok) << name;
+    Outcome bmc = run(r, "bmc", {{"-k", expected ? "60" : "8"}});
+    EXPECT_EQ(bmc.status, expected ? 1 : 2) << name;
+    EXPECT_TRUE(bmc.witness_ok) << name;
+    Outcome ind = run(r, "ind", {{"-k", expected ? "60" : "8"}});
+    if (ind.status != 2) {
+      EXPECT_EQ(ind.status, expected) << name;
+    }
+    EXPECT_TRUE(ind.witness_ok) << name;
+    int abc = abc_verdict(path);
+    if (abc >= 0) {
+      EXPECT_EQ(abc, expected) << name << " berkeley-abc";
+    }
+    aiger_record_destroy(r);
+  }
+}
+
+}  // namespace

@@ -889,3 +889,37 @@ TEST(OstrelSlow, AllBenchmarkModelsAgree) {
 }
 
 }  // namespace
+
+namespace {
+
+// Invariant constraints bind the steps of a path only: a violation at step 1
+// counts even though the constraint fails at step 2 (the path ends there).
+TEST(OstrelProvers, ConstraintsBindOnlyTheStepsOfThePath) {
+  Builder b;
+  unsigned a = b.var(), c = b.var();
+  aiger_record_add_latch(b.r, a, 1, nullptr);
+  aiger_record_add_latch(b.r, c, a, nullptr);
+  aiger_record_add_bad(b.r, a, nullptr);
+  aiger_record_add_constraint(b.r, c ^ 1, nullptr);
+  for (const char *alg : {"ic3", "bmc", "ind"}) {
+    Outcome o = run(b.r, alg, {{"-k", "10"}});
+    EXPECT_EQ(o.status, 1) << alg;
+    EXPECT_TRUE(o.witness_ok) << alg;
+  }
+  aiger_record_destroy(b.r);
+  // A constraint that forbids the only way to the bad state makes it safe.
+  Builder s;
+  unsigned in = s.input(), x = s.var();
+  aiger_record_add_latch(s.r, x, s.or_(x, in), nullptr);
+  aiger_record_add_bad(s.r, x, nullptr);
+  aiger_record_add_constraint(s.r, in ^ 1, nullptr);
+  EXPECT_EQ(run(s.r, "ic3").status, 0);
+  EXPECT_TRUE(run(s.r, "ic3").witness_ok);
+  EXPECT_EQ(run(s.r, "ind", {{"-k", "10"}}).status, 0);
+  EXPECT_EQ(run(s.r, "bmc", {{"-k", "10"}}).status, 2);
+  // (berkeley-abc's pdr reads constraints without applying them, so it is no
+  // oracle for this model.)
+  aiger_record_destroy(s.r);
+}
+
+}  // namespace

@@ -852,3 +852,74 @@ TEST(OstrelCnf, ClauseOrderOfBothConversions) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every benchmark model with all three provers and berkeley-abc; slow, opt-in
+// through KORLIX_SLOW=1 (ctest entry labelled "slow").
+TEST(OstrelSlow, AllBenchmarkModelsAgree) {
+  if (!std::getenv("KORLIX_SLOW")) GTEST_SKIP() << "set KORLIX_SLOW=1 (ctest -L slow)";
+  const std::string dir = bench_dir();
+  std::ifstream verdicts(dir + "/VERDICTS.tsv");
+  if (!verdicts) GTEST_SKIP() << "benchmark models not present";
+  std::string name, verdict;
+  while (verdicts >> name >> verdict) {
+    if (name == "file") continue;
+    const std::string path = dir + "/" + name;
+    aiger_record *r = aiger_record_create();
+    ASSERT_EQ(aiger_record_open_and_read(r, path.c_str()), nullptr) << name;
+    const int expected = verdict == "safe" ? 0 : 1;
+    Outcome ic3 = run(r, "ic3");
+    EXPECT_EQ(ic3.status, expected) << name;
+    EXPECT_TRUE(ic3.witness_ok) << name;
+    Outcome bmc = run(r, "bmc", {{"-k", expected ? "60" : "8"}});
+    EXPECT_EQ(bmc.status, expected ? 1 : 2) << name;
+    EXPECT_TRUE(bmc.witness_ok) << name;
+    Outcome ind = run(r, "ind", {{"-k", expected ? "60" : "8"}});
+    if (ind.status != 2) {
+      EXPECT_EQ(ind.status, expected) << name;
+    }
+    EXPECT_TRUE(ind.witness_ok) << name;
+    int abc = abc_verdict(path);
+    if (abc >= 0) {
+      EXPECT_EQ(abc, expected) << name << " berkeley-abc";
+    }
+    aiger_record_destroy(r);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Invariant constraints bind the steps of a path only: a violation at step 1
+// counts even though the constraint fails at step 2 (the path ends there).
+TEST(OstrelProvers, ConstraintsBindOnlyTheStepsOfThePath) {
+  Builder b;
+  unsigned a = b.var(), c = b.var();
+  aiger_record_add_latch(b.r, a, 1, nullptr);
+  aiger_record_add_latch(b.r, c, a, nullptr);
+  aiger_record_add_bad(b.r, a, nullptr);
+  aiger_record_add_constraint(b.r, c ^ 1, nullptr);
+  for (const char *alg : {"ic3", "bmc", "ind"}) {
+    Outcome o = run(b.r, alg, {{"-k", "10"}});
+    EXPECT_EQ(o.status, 1) << alg;
+    EXPECT_TRUE(o.witness_ok) << alg;
+  }
+  aiger_record_destroy(b.r);
+  // A constraint that forbids the only way to the bad state makes it safe.
+  Builder s;
+  unsigned in = s.input(), x = s.var();
+  aiger_record_add_latch(s.r, x, s.or_(x, in), nullptr);
+  aiger_record_add_bad(s.r, x, nullptr);
+  aiger_record_add_constraint(s.r, in ^ 1, nullptr);
+  EXPECT_EQ(run(s.r, "ic3").status, 0);
+  EXPECT_TRUE(run(s.r, "ic3").witness_ok);
+  EXPECT_EQ(run(s.r, "ind", {{"-k", "10"}}).status, 0);
+  EXPECT_EQ(run(s.r, "bmc", {{"-k", "10"}}).status, 2);
+  // (berkeley-abc's pdr reads constraints without applying them, so it is no
+  // oracle for this model.)
+  aiger_record_destroy(s.r);
+}
+
+}  // namespace

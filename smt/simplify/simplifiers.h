@@ -132,3 +132,40 @@ inline bool is_numeral(const TermManager &tm, const Term *t) { return tm.get_num
 uint64_t bv_width(const TermManager &tm, const Term *t);
 
 } // namespace drev::termsimpl
+
+namespace drev::termsimpl {
+
+#define DREV_SIMPL(Name)                                                                                               \
+    class Name : public simpl_fun {                                                                                    \
+    public:                                                                                                            \
+        const Term *simplify(TermManager &tm, const Symbol *f, Args &args) override;                                   \
+    }
+
+// Floating point.
+DREV_SIMPL(FpAddSimpl);
+DREV_SIMPL(FpSubSimpl);
+DREV_SIMPL(FpMulSimpl);
+DREV_SIMPL(FpDivSimpl);
+DREV_SIMPL(FpNegSimpl);
+DREV_SIMPL(FpCastSimpl);
+DREV_SIMPL(FpEqSimpl);
+DREV_SIMPL(FpLtSimpl);
+DREV_SIMPL(FpLeSimpl);
+DREV_SIMPL(FpToBvSimpl);
+DREV_SIMPL(FpFromSBvSimpl);
+DREV_SIMPL(FpFromUBvSimpl);
+DREV_SIMPL(FpAsIEEEBvSimpl);
+DREV_SIMPL(FpFromIEEEBvSimpl);
+DREV_SIMPL(FpIsNaNSimpl);
+DREV_SIMPL(FpIsInfSimpl);
+DREV_SIMPL(FpIsZeroSimpl);
+DREV_SIMPL(FpIsSubnormalSimpl);
+
+#undef DREV_SIMPL
+
+// The fold of the four rounded arithmetic operators; null when the rounding
+// mode is not a constant or an operand is not a numeral.
+const Term *fold_fp_arith(SymbolTag tag, TermManager &tm, uint64_t e, uint64_t m, const Term *r, const Term *x,
+                          const Term *y);
+
+} // namespace drev::termsimpl

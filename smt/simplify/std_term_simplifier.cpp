@@ -116,16 +116,4 @@ void StdTermSimplifier::register_all(TermManager &tm, StdTermSimplifier &s)
     }
 }
 
-void register_rewrite_rules(TermNormalizer &norm, bool bv_rules, bool array_rules)
-{
-    (void)array_rules;
-    if (bv_rules) {
-        std::vector<TermNormalizer::norm_fun *> rules;
-        make_environment_rules(rules);
-        for (TermNormalizer::norm_fun *r : rules) {
-            norm.add_rule(r);
-        }
-    }
-}
-
 } // namespace drev

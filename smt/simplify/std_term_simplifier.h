@@ -3,6 +3,7 @@
 // normaliser with the generated rewrite rules.
 #pragma once
 
+#include <utility>
 #include <vector>
 
 #include "smt/simplify/term_normalizer.h"
@@ -45,9 +46,12 @@ private:
     TermNormalizer normalizer_;
 };
 
-// Adds the environment's rules to a normaliser: the ite-lifting rules (bv
-// flag), then the contradiction rule.
-void register_rewrite_rules(TermNormalizer &norm, bool bv_rules, bool array_rules);
+// Fills the environment's normaliser: the ite-lifting rules (bv flag), the
+// array rules (array flag), then always the contradiction rule. Every read
+// the array read rule rewrites is appended to `read_rewrites` (when given)
+// as the pair (read, replacement), for model reconstruction.
+void register_rewrite_rules(TermNormalizer &norm, bool bv_rules, bool array_rules,
+                            std::vector<std::pair<const Term *, const Term *>> *read_rewrites);
 
 // The generated rule objects: the creation-time set (rooted at bit-vector
 // operators, comparisons and equalities) and the environment's ite-lifting set.

@@ -3,6 +3,10 @@
 #include "eval_util.h"
 #include "smt/simplify/bv_numbers.h"
 
+#include <set>
+#include <sstream>
+#include <typeinfo>
+
 using namespace drev;
 using drev::test::SimplFixture;
 
@@ -122,6 +126,68 @@ TEST(BvNumbers, IntegerFunctions)
     TermManager tm;
     const Term *t = tm.make_constant(tm.make_symbol("t", tm.get_int_type()));
     EXPECT_EQ(m[t], Number(0));
+}
+
+} // namespace
+
+
+namespace {
+
+TEST(GeneratedRules, TextsTagsAndClassNames)
+{
+    std::vector<TermNormalizer::norm_fun *> s, e;
+    make_simplifier_rules(s);
+    make_environment_rules(e);
+    EXPECT_EQ(s.size(), 181u);
+    EXPECT_EQ(e.size(), 22u);
+    std::set<std::string> texts, names;
+    for (auto *r : s) {
+        texts.insert(r->text());
+        names.insert(typeid(*r).name());
+    }
+    for (auto *r : e) {
+        texts.insert(r->text());
+        names.insert(typeid(*r).name());
+    }
+    EXPECT_EQ(texts.size(), 203u);
+    EXPECT_EQ(names.size(), 203u);
+    auto has_class = [&](const std::string &cls) {
+        for (const std::string &n : names) {
+            if (n.find(cls) != std::string::npos) {
+                return true;
+            }
+        }
+        return false;
+    };
+    for (const char *cls : {"GeneratedRewriteRule_bvneg_ite_t1_t2_t3___WITH__TO_ite_t1_bvneg_t2__bvneg_t3__",
+                            "GeneratedRewriteRule_bvult_t_t_0__WITH_t_ID_t_0_TO_FALSE",
+                            "GeneratedRewriteRule__bvor_c1_t__EQ_c2__WITH____TO_FALSE",
+                            "GeneratedRewriteRule_bvadd_t_t_0__WITH_t_ID_t_0__TO_bvmul_2_t_",
+                            "GeneratedRewriteRule_bvand_ALL1_t__WITH__TO_t",
+                            "GeneratedRewriteRule__extract_m_l_bvlshr_t_c1___EQ_1__WITH______TO_FALSE"}) {
+        EXPECT_TRUE(has_class(cls)) << cls;
+    }
+    EXPECT_TRUE(texts.count("rewrite(bvneg(bvneg(t)), ) >> t"));
+    EXPECT_FALSE(texts.count("rewrite(bvsdiv(t, t_0), identity(t, t_0)) >> 1"));
+    for (auto *r : s) delete r;
+    for (auto *r : e) delete r;
+}
+
+TEST(NormLog, RewritesAreLoggedInTheNormSection)
+{
+    TermManager tm;
+    StdTermSimplifier simp(tm);
+    std::ostringstream out;
+    Logger log;
+    configure_logger(log, 3, {"NORM"}, out);
+    simp.set_logger(&log);
+    tm.set_simplifier(&simp);
+    tm.set_simplification_enabled(true);
+    const Term *x = tm.make_constant(tm.make_symbol("x", tm.make_bv_type(8)));
+    tm.make_bv_neg(tm.make_bv_neg(x));
+    tm.set_simplifier(nullptr);
+    EXPECT_NE(out.str().find("TermNormalizer - normalizing with rewrite(bvneg(bvneg(t)), ) >> t\n"), std::string::npos)
+        << out.str();
 }
 
 } // namespace

@@ -167,7 +167,36 @@ struct Binding {
     Number value; // an index, or the exponent bound by pow2
 };
 
-using Env = std::map<std::string, Binding>;
+// The bindings of one application of a rule, without heap allocation.
+class Env {
+public:
+    const Binding *get(const std::string &name) const
+    {
+        for (size_t i = 0; i < size_; ++i) {
+            if (*names_[i] == name) {
+                return &bindings_[i];
+            }
+        }
+        return nullptr;
+    }
+    Binding &slot(const std::string &name)
+    {
+        if (const Binding *b = get(name)) {
+            return const_cast<Binding &>(*b);
+        }
+        if (size_ == capacity) {
+            throw std::logic_error("rule text: too many variables");
+        }
+        names_[size_] = &name;
+        return bindings_[size_++];
+    }
+
+private:
+    static constexpr size_t capacity = 16;
+    const std::string *names_[capacity] = {};
+    Binding bindings_[capacity];
+    size_t size_ = 0;
+};
 
 const std::map<std::string, SymbolTag> &op_tags()
 {
@@ -230,11 +259,10 @@ bool match(const TermManager &tm, const Node &p, const Term *t, Env &env)
 {
     switch (p.kind) {
     case Node::VAR: {
-        auto it = env.find(p.name);
-        if (it != env.end()) {
-            return it->second.term == t;
+        if (const Binding *b = env.get(p.name)) {
+            return b->term == t;
         }
-        env[p.name].term = t;
+        env.slot(p.name).term = t;
         return true;
     }
     case Node::NUM:
@@ -257,7 +285,7 @@ bool match(const TermManager &tm, const Node &p, const Term *t, Env &env)
         std::vector<uint64_t> params = read_params(tm, t, it->second);
         for (size_t i = 0; i < np; ++i) {
             const Node &q = *p.args[i];
-            Binding &b = env[q.name];
+            Binding &b = env.slot(q.name);
             b.is_int = true;
             b.value = Number(params[i]);
         }
@@ -283,23 +311,23 @@ bool eval(const TermManager &tm, const Node &n, const Env &env, uint64_t width, 
         out = n.value == -1 ? bv_all_ones(width) : Number(n.value);
         return true;
     case Node::VAR: {
-        auto it = env.find(n.name);
-        if (it == env.end()) {
+        const Binding *b = env.get(n.name);
+        if (!b) {
             return false;
         }
-        if (it->second.is_int) {
-            out = it->second.value;
+        if (b->is_int) {
+            out = b->value;
             return true;
         }
-        return tm.get_number(it->second.term->get_symbol(), &out);
+        return tm.get_number(b->term->get_symbol(), &out);
     }
     case Node::APP:
         if (n.name == "size") {
-            auto it = env.find(n.args[0]->name);
-            if (it == env.end() || !it->second.term) {
+            const Binding *b = env.get(n.args[0]->name);
+            if (!b || !b->term) {
                 return false;
             }
-            out = Number(width_of(tm, it->second.term));
+            out = Number(width_of(tm, b->term));
             return true;
         }
         return false;
@@ -321,9 +349,9 @@ bool eval(const TermManager &tm, const Node &n, const Env &env, uint64_t width, 
 uint64_t term_width_in(const TermManager &tm, const Node &n, const Env &env)
 {
     if (n.kind == Node::VAR) {
-        auto it = env.find(n.name);
-        if (it != env.end() && it->second.term) {
-            return width_of(tm, it->second.term);
+        const Binding *b = env.get(n.name);
+        if (b && b->term) {
+            return width_of(tm, b->term);
         }
     }
     return 0;
@@ -331,8 +359,8 @@ uint64_t term_width_in(const TermManager &tm, const Node &n, const Env &env)
 
 const Term *bound_term(const Env &env, const Node &n)
 {
-    auto it = env.find(n.name);
-    return it == env.end() ? nullptr : it->second.term;
+    const Binding *b = env.get(n.name);
+    return b ? b->term : nullptr;
 }
 
 bool guard_holds(const TermManager &tm, const Node &g, Env &env)
@@ -366,7 +394,7 @@ bool guard_holds(const TermManager &tm, const Node &g, Env &env)
             if (mpz_popcount(z.get_mpz_t()) != 1) {
                 return false;
             }
-            Binding &b = env[g.args[1]->name];
+            Binding &b = env.slot(g.args[1]->name);
             b.is_int = true;
             b.value = Number(static_cast<uint64_t>(mpz_scan1(z.get_mpz_t(), 0)));
             return true;
@@ -388,7 +416,7 @@ bool guard_holds(const TermManager &tm, const Node &g, Env &env)
             if (!eval(tm, *g.args[1], env, 0, v)) {
                 return false;
             }
-            Binding &b = env[g.args[0]->name];
+            Binding &b = env.slot(g.args[0]->name);
             b.is_int = true;
             b.value = v;
             return true;
@@ -422,8 +450,8 @@ bool is_numeral_leaf(const Node &n, const Env &env)
         return true;
     }
     if (n.kind == Node::VAR) {
-        auto it = env.find(n.name);
-        return it != env.end() && it->second.is_int && !it->second.term;
+        const Binding *b = env.get(n.name);
+        return b && b->is_int && !b->term;
     }
     return false;
 }
@@ -436,10 +464,10 @@ uint64_t index_value(const Node &n, const Env &env)
     if (n.name.size() > 2 && n.name[0] == 'n' && n.name[1] == '_') {
         return 0;
     }
-    auto it = env.find(n.name);
+    const Binding *b = env.get(n.name);
     std::int64_t v = 0;
-    if (it != env.end()) {
-        it->second.value.get_int64(v);
+    if (b) {
+        b->value.get_int64(v);
     }
     return static_cast<uint64_t>(v);
 }
@@ -481,11 +509,14 @@ const Term *build(TermManager &tm, const Node &n, const Env &env, uint64_t width
     case Node::VAR: {
         if (n.name == "true") return tm.get_true_term();
         if (n.name == "false") return tm.get_false_term();
-        const Binding &b = env.at(n.name);
-        if (b.term) {
-            return b.term;
+        const Binding *b = env.get(n.name);
+        if (!b) {
+            throw std::logic_error("rule text: unbound " + n.name);
         }
-        return tm.make_bv_number(b.value, width);
+        if (b->term) {
+            return b->term;
+        }
+        return tm.make_bv_number(b->value, width);
     }
     case Node::NOT: {
         const Term *x = build(tm, *n.args[0], env, width);

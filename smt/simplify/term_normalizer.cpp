@@ -70,8 +70,12 @@ const Term *TermNormalizer::rewrite_root(const Term *t)
     for (norm_fun *rule : *rules) {
         const Term *out = nullptr;
         if (rule->apply(tm_, t, out) && out && out != t) {
-            log(3) << "normalizing with " << rule->text() << "\n"
-                   << tm_.term_to_string(t) << " ===> " << tm_.term_to_string(out) << endl;
+            Logger &l = log(3);
+            if (l.is_visible()) {
+                l << "normalizing with " << rule->text() << "\n"
+                  << tm_.term_to_string(t) << " ===> " << tm_.term_to_string(out);
+            }
+            l << endl;
             return out;
         }
     }

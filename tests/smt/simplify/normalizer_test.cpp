@@ -91,7 +91,13 @@ TEST_F(Norm, LongChainsDoNotExhaustTheStack)
         const Term *b = var("b" + std::to_string(k), tm.make_bv_type(16));
         bacc = k % 2 ? tm.make_bv_add(bacc, b) : tm.make_bv_add(b, bacc);
         bmul = tm.make_bv_mul(b, bmul);
+        // Numerals between the summands and factors are gathered at the front.
+        bacc = tm.make_bv_add(bacc, bv(k % 7 + 1, 16));
+        bmul = tm.make_bv_mul(bmul, bv(3, 16));
     }
+    Number c;
+    ASSERT_TRUE(tm.get_number(bacc->get_arg(0)->get_symbol(), &c));
+    ASSERT_TRUE(tm.get_number(bmul->get_arg(0)->get_symbol(), &c));
     // The relations walk the whole sum.
     const Term *le = tm.make_leq(acc, num(0));
     EXPECT_EQ(le->get_arg(1), num(-1));

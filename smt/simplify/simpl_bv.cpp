@@ -222,6 +222,12 @@ const Term *BVRolSimpl::simplify(TermManager &tm, const Symbol *f, Args &args)
     tm.is_bv_rol(f, &n, &w);
     Number a;
     if (!numeral_value(tm, args[0], a)) {
+        // A rotation by more than twice the width is reduced here at once:
+        // the rewrite rule takes off one width per step, each step nested
+        // in the creation of the next.
+        if (w > 0 && n >= 2 * w) {
+            return tm.make_bv_rotate_left(n % w, args[0]);
+        }
         return tm.intern_term(f, args);
     }
     return tm.make_bv_number(rotate_left_value(a, n, w), w);
@@ -233,6 +239,12 @@ const Term *BVRorSimpl::simplify(TermManager &tm, const Symbol *f, Args &args)
     tm.is_bv_ror(f, &n, &w);
     Number a;
     if (!numeral_value(tm, args[0], a)) {
+        // A rotation by more than twice the width is reduced here at once:
+        // the rewrite rule takes off one width per step, each step nested
+        // in the creation of the next.
+        if (w > 0 && n >= 2 * w) {
+            return tm.make_bv_rotate_right(n % w, args[0]);
+        }
         return tm.intern_term(f, args);
     }
     return tm.make_bv_number(rotate_left_value(a, w - n % w, w), w);

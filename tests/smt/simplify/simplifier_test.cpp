@@ -232,8 +232,98 @@ TEST_F(Simpl, BitVectorRulesAtCreation)
     const Term *z = var("z", b8);
     const Term *lhs = tm.make_bv_sub(x, y), *rhs = tm.make_bv_sub(y, z);
     EXPECT_NE(tm.make_equal(lhs, rhs), tm.make_equal(x, z));
+    // Rotations: amounts reduced, also huge ones, without deep nesting.
+    const Term *n4 = var("n4", tm.make_bv_type(4));
+    EXPECT_EQ(tm.make_bv_rotate_left(13, n4), tm.make_bv_rotate_left(1, n4));
+    EXPECT_EQ(tm.make_bv_rotate_left(4, n4), n4);
+    EXPECT_EQ(tm.make_bv_rotate_left(2, tm.make_bv_rotate_left(3, n4)), tm.make_bv_rotate_left(1, n4));
+    EXPECT_EQ(tm.make_bv_rotate_right(40000001, var("b1", tm.make_bv_type(1))), var("b1", tm.make_bv_type(1)));
+    EXPECT_EQ(tm.make_bv_rotate_left(10000002, n4), tm.make_bv_rotate_left(2, n4));
     // Division of a term by itself is not folded to 1.
     EXPECT_TRUE(tm.is_bv_sdiv(tm.make_bv_sdiv(x, x)->get_symbol()));
+}
+
+} // namespace
+
+namespace {
+
+struct Linear : ::testing::Test, SimplFixture {};
+
+TEST_F(Linear, CollectAndBuild)
+{
+    const Term *x = var("x", Int), *y = var("y", Int), *z = var("z", Int);
+    std::vector<const Term *> atoms;
+    TermNumberMap coeffs;
+    Number k;
+    bool all_int = false;
+    // (x + 2y) - (y + 3)
+    tm.set_simplification_enabled(false);
+    const Term *lhs = tm.make_plus(x, tm.make_times(num(2), y));
+    const Term *rhs = tm.make_plus(y, num(3));
+    tm.set_simplification_enabled(true);
+    termsimpl::collect_linear_terms(tm, lhs, rhs, false, atoms, coeffs, k, all_int);
+    ASSERT_EQ(atoms, (std::vector<const Term *>{x, y}));
+    EXPECT_EQ(coeffs[x], Number(1));
+    EXPECT_EQ(coeffs[y], Number(1));
+    EXPECT_EQ(k, Number(-3));
+    EXPECT_TRUE(all_int);
+    // (1/2)x + (1/3)y - 1, normalised: 3, 2 and -6.
+    atoms.clear();
+    coeffs.clear();
+    k = 0;
+    tm.set_simplification_enabled(false);
+    const Term *q = tm.make_plus(tm.make_times(tm.make_number(Number(1, 2)), x),
+                                 tm.make_times(tm.make_number(Number(1, 3)), y));
+    tm.set_simplification_enabled(true);
+    termsimpl::collect_linear_terms(tm, q, num(1), true, atoms, coeffs, k, all_int);
+    EXPECT_EQ(coeffs[x], Number(3));
+    EXPECT_EQ(coeffs[y], Number(2));
+    EXPECT_EQ(k, Number(-6));
+    // x - x cancels.
+    atoms.clear();
+    coeffs.clear();
+    k = 0;
+    termsimpl::collect_linear_terms(tm, x, x, true, atoms, coeffs, k, all_int);
+    EXPECT_TRUE(atoms.empty());
+    EXPECT_TRUE(all_int);
+    // Real atoms clear all-int.
+    atoms.clear();
+    coeffs.clear();
+    termsimpl::collect_linear_terms(tm, x, var("r", Real), true, atoms, coeffs, k, all_int);
+    EXPECT_FALSE(all_int);
+    // x + ((-1 * y) + (2 * z))
+    coeffs.clear();
+    coeffs[x] = 1;
+    coeffs[y] = -1;
+    coeffs[z] = 2;
+    std::vector<const Term *> scratch;
+    const Term *s = termsimpl::build_linear_sum(tm, {x, y, z}, coeffs, scratch);
+    EXPECT_EQ(s->get_arg(0), x);
+    EXPECT_EQ(s->get_arg(1)->get_arg(0)->get_arg(0), num(-1));
+    EXPECT_EQ(s->get_arg(1)->get_arg(1)->get_arg(0), num(2));
+    EXPECT_EQ(termsimpl::build_linear_sum(tm, {}, coeffs, scratch), nullptr);
+}
+
+TEST_F(Linear, CongruenceKeepsCoefficients)
+{
+    const Term *x = var("x", Int);
+    const Term *c = tm.make_int_modular_congruence(Number(6), tm.make_times(num(2), x), num(4));
+    EXPECT_EQ(c->get_arg(1), num(4));
+    EXPECT_EQ(c->get_arg(0), tm.make_times(num(2), x));
+    const Term *d = tm.make_int_modular_congruence(Number(3), x, num(5));
+    EXPECT_EQ(d->get_arg(1), num(2));
+}
+
+TEST_F(Linear, ValueTerms)
+{
+    const Type *S = tm.get_simple_type("S");
+    const Term *at = var("@v1", S), *plain = var("v2", S);
+    EXPECT_TRUE(termsimpl::is_value_term(tm, at, true));
+    EXPECT_FALSE(termsimpl::is_value_term(tm, at, false));
+    EXPECT_FALSE(termsimpl::is_value_term(tm, plain, true));
+    EXPECT_TRUE(termsimpl::is_value_term(tm, tm.make_fprounding_zero(), false));
+    EXPECT_TRUE(termsimpl::is_value_term(tm, tm.get_true_term(), false));
+    EXPECT_FALSE(termsimpl::is_value_term(tm, var("i", Int), false));
 }
 
 } // namespace

@@ -64,14 +64,8 @@ const Term *ArrayWriteSimpl::simplify(TermManager &tm, const Symbol *f, Args &ar
         if (r->get_symbol() != f) {
             return r;
         }
-        if (r == A && A->get_arg(2) == v && A->get_arg(1) == i) {
-            // Storing what is stored already: the inner store is the result.
-            return r;
-        }
+        // r is a store again: go on with its parts (each pass moves inwards).
         args.assign({r->get_arg(0), r->get_arg(1), r->get_arg(2)});
-        if (r->get_arg(0) == A) {
-            return r;
-        }
     }
 }
 

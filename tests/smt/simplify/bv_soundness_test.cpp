@@ -302,8 +302,10 @@ void check_rules(SimplFixture &fx, const Evaluator &ev, std::vector<TermNormaliz
                 for (size_t k = 0; k < nb; ++k) {
                     ((kinds >> k) & 1 ? const_bits : var_bits) += widths[k];
                 }
-                bool sample = const_bits + var_bits > 16;
-                uint64_t const_count = sample ? 64 : (uint64_t{1} << const_bits);
+                // Exhaustive unless the numerals alone have more than 12 bits
+                // (then 256 random choices).
+                bool sample = const_bits > 12;
+                uint64_t const_count = sample ? 256 : (uint64_t{1} << const_bits);
                 for (uint64_t cv = 0; cv < const_count; ++cv) {
                     uint64_t cvals = sample ? rng() : cv;
                     Instance in;
@@ -345,6 +347,8 @@ void check_rules(SimplFixture &fx, const Evaluator &ev, std::vector<TermNormaliz
                     ++fired;
                     uint64_t total = 0;
                     for (uint64_t w : free_widths) total += w;
+                    // Every assignment of the free constants up to 16 bits, 4096
+                    // random ones beyond.
                     uint64_t count = total > 16 ? 4096 : (uint64_t{1} << total);
                     for (uint64_t av = 0; av < count; ++av) {
                         uint64_t bits = total > 16 ? rng() : av;

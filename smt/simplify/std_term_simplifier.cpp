@@ -30,6 +30,8 @@ const Term *StdTermSimplifier::simplify(const Symbol *f, std::vector<const Term 
     } else {
         r = tm_.intern_term(f, local);
     }
+    // The caller sees the arguments as the functor left them (reordered).
+    args = local;
     return normalizer_.normalize_step(r);
 }
 

@@ -28,6 +28,20 @@ TEST_F(Simpl, ConstantsAndEmptyArgumentsAreNotSimplified)
     EXPECT_EQ(simp.simplify(tm.make_symbol("k", Int), none), nullptr);
 }
 
+TEST_F(Simpl, ArgumentVectorIsLeftInCanonicalOrder)
+{
+    const Term *x = var("x", Bool), *y = var("y", Bool);
+    std::vector<const Term *> args{y, x};
+    const Term *r = tm.make_term(tm.get_and_symbol(), args);
+    EXPECT_EQ(args, (std::vector<const Term *>{x, y}));
+    EXPECT_EQ(r->get_arg(0), x);
+    // A constant array reaches no functor and is built as given.
+    const Type *arr = tm.make_array_type(Int, Int);
+    const Term *c = tm.make_array_const(arr, num(1));
+    EXPECT_TRUE(tm.is_array_const(c->get_symbol()));
+    EXPECT_EQ(c->get_arg(0), num(1));
+}
+
 TEST_F(Simpl, BooleanConnectives)
 {
     const Term *x = var("x", Bool), *y = var("y", Bool);

@@ -133,3 +133,115 @@ TEST_F(RandomArith, SimplifiedFormulasKeepTheirValue)
 }
 
 } // namespace
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+// SMT-LIB text of a Boolean/arithmetic term, for the z3 cross-check.
+std::string smt2(const TermManager &tm, const Term *t)
+{
+    const Symbol *s = t->get_symbol();
+    if (s == tm.get_true_symbol()) return "true";
+    if (s == tm.get_false_symbol()) return "false";
+    Number n;
+    if (tm.get_number(s, &n)) {
+        Number a = n.abs();
+        std::string body = a.is_integer() ? a.to_str() + (t->get_type() == tm.get_real_type() ? ".0" : "")
+                                          : "(/ " + a.numerator().to_str() + ".0 " + a.denominator().to_str() + ".0)";
+        return n.sign() < 0 ? "(- " + body + ")" : body;
+    }
+    if (t->get_arity() == 0) return s->name;
+    auto arg = [&](int i) { return smt2(tm, t->get_arg(i)); };
+    switch (tm.symbol_tag(s)) {
+    case SymbolTag::NOT: return "(not " + arg(0) + ")";
+    case SymbolTag::AND: return "(and " + arg(0) + " " + arg(1) + ")";
+    case SymbolTag::OR: return "(or " + arg(0) + " " + arg(1) + ")";
+    case SymbolTag::IFF:
+    case SymbolTag::EQ: return "(= " + arg(0) + " " + arg(1) + ")";
+    case SymbolTag::LEQ: return "(<= " + arg(0) + " " + arg(1) + ")";
+    case SymbolTag::PLUS: return "(+ " + arg(0) + " " + arg(1) + ")";
+    case SymbolTag::TIMES: return "(* " + arg(0) + " " + arg(1) + ")";
+    case SymbolTag::FLOOR: return "(to_int " + arg(0) + ")";
+    case SymbolTag::ITE: return "(ite " + arg(0) + " " + arg(1) + " " + arg(2) + ")";
+    case SymbolTag::INT_MOD_CONGR: {
+        Number m;
+        tm.is_int_mod_congr(s, &m);
+        return "(= (mod (- " + arg(0) + " " + arg(1) + ") " + m.to_str() + ") 0)";
+    }
+    default: throw std::logic_error("no SMT-LIB text for " + tm.term_to_string(t));
+    }
+}
+
+// Runs z3 on a script file and answers its output.
+std::string run_z3(const std::string &path)
+{
+    char out_path[] = "/tmp/korlix_z3_out_XXXXXX";
+    int fd = mkstemp(out_path);
+    if (fd < 0) return "";
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(fd, 1);
+        execlp("z3", "z3", "-smt2", path.c_str(), static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    close(fd);
+    std::ifstream in(out_path);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    std::remove(out_path);
+    return ss.str();
+}
+
+TEST_F(RandomArith, SimplifiedFormulasAreEquivalentForZ3)
+{
+    if (std::system("z3 -version > /dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "z3 not installed";
+    }
+    for (const char *n : {"x", "y", "z"}) ints.push_back(var(n, Int));
+    reals.push_back(var("r", Real));
+    reals.push_back(var("s", Real));
+    bools.push_back(var("p", Bool));
+    bools.push_back(var("q", Bool));
+    std::ostringstream script;
+    script << "(set-logic ALL)\n";
+    for (const char *n : {"x", "y", "z"}) script << "(declare-fun " << n << " () Int)\n";
+    for (const char *n : {"r", "s"}) script << "(declare-fun " << n << " () Real)\n";
+    for (const char *n : {"p", "q"}) script << "(declare-fun " << n << " () Bool)\n";
+    const int count = 300;
+    for (unsigned seed = 1; seed <= count; ++seed) {
+        rng.seed(seed + 5000);
+        tm.set_simplification_enabled(false);
+        const Term *raw = formula(4);
+        rng.seed(seed + 5000);
+        tm.set_simplification_enabled(true);
+        const Term *simp_f = formula(4);
+        script << "(push)\n(assert (not (= " << smt2(tm, raw) << " " << smt2(tm, simp_f) << ")))\n(check-sat)\n(pop)\n";
+    }
+    char path[] = "/tmp/korlix_simpl_XXXXXX";
+    int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    std::string text = script.str();
+    ASSERT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    close(fd);
+    std::string out = run_z3(path);
+    std::remove(path);
+    std::istringstream lines(out);
+    std::string line;
+    int unsat = 0, k = 0;
+    while (std::getline(lines, line)) {
+        ++k;
+        EXPECT_EQ(line, "unsat") << "formula " << k;
+        unsat += line == "unsat";
+    }
+    EXPECT_EQ(unsat, count);
+}
+
+} // namespace

@@ -134,12 +134,9 @@ TEST_F(RandomArith, SimplifiedFormulasKeepTheirValue)
 
 } // namespace
 
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
 #include <sstream>
-#include <sys/wait.h>
-#include <unistd.h>
+
+#include "z3_util.h"
 
 namespace {
 
@@ -178,31 +175,9 @@ std::string smt2(const TermManager &tm, const Term *t)
     }
 }
 
-// Runs z3 on a script file and answers its output.
-std::string run_z3(const std::string &path)
-{
-    char out_path[] = "/tmp/korlix_z3_out_XXXXXX";
-    int fd = mkstemp(out_path);
-    if (fd < 0) return "";
-    pid_t pid = fork();
-    if (pid == 0) {
-        dup2(fd, 1);
-        execlp("z3", "z3", "-smt2", path.c_str(), static_cast<char *>(nullptr));
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    close(fd);
-    std::ifstream in(out_path);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    std::remove(out_path);
-    return ss.str();
-}
-
 TEST_F(RandomArith, SimplifiedFormulasAreEquivalentForZ3)
 {
-    if (std::system("z3 -version > /dev/null 2>&1") != 0) {
+    if (!drev::test::have_z3()) {
         GTEST_SKIP() << "z3 not installed";
     }
     for (const char *n : {"x", "y", "z"}) ints.push_back(var(n, Int));
@@ -210,38 +185,13 @@ TEST_F(RandomArith, SimplifiedFormulasAreEquivalentForZ3)
     reals.push_back(var("s", Real));
     bools.push_back(var("p", Bool));
     bools.push_back(var("q", Bool));
-    std::ostringstream script;
-    script << "(set-logic ALL)\n";
-    for (const char *n : {"x", "y", "z"}) script << "(declare-fun " << n << " () Int)\n";
-    for (const char *n : {"r", "s"}) script << "(declare-fun " << n << " () Real)\n";
-    for (const char *n : {"p", "q"}) script << "(declare-fun " << n << " () Bool)\n";
-    const int count = 300;
-    for (unsigned seed = 1; seed <= count; ++seed) {
-        rng.seed(seed + 5000);
-        tm.set_simplification_enabled(false);
-        const Term *raw = formula(4);
-        rng.seed(seed + 5000);
-        tm.set_simplification_enabled(true);
-        const Term *simp_f = formula(4);
-        script << "(push)\n(assert (not (= " << smt2(tm, raw) << " " << smt2(tm, simp_f) << ")))\n(check-sat)\n(pop)\n";
-    }
-    char path[] = "/tmp/korlix_simpl_XXXXXX";
-    int fd = mkstemp(path);
-    ASSERT_GE(fd, 0);
-    std::string text = script.str();
-    ASSERT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
-    close(fd);
-    std::string out = run_z3(path);
-    std::remove(path);
-    std::istringstream lines(out);
-    std::string line;
-    int unsat = 0, k = 0;
-    while (std::getline(lines, line)) {
-        ++k;
-        EXPECT_EQ(line, "unsat") << "formula " << k;
-        unsat += line == "unsat";
-    }
-    EXPECT_EQ(unsat, count);
+    std::ostringstream decls;
+    decls << "(set-logic ALL)\n";
+    for (const char *n : {"x", "y", "z"}) decls << "(declare-fun " << n << " () Int)\n";
+    for (const char *n : {"r", "s"}) decls << "(declare-fun " << n << " () Real)\n";
+    for (const char *n : {"p", "q"}) decls << "(declare-fun " << n << " () Bool)\n";
+    drev::test::expect_equivalent_for_z3(*this, decls.str(), 300, 5001, 4,
+                                         [&](const Term *t) { return smt2(tm, t); });
 }
 
 } // namespace

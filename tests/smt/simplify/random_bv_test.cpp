@@ -17,7 +17,7 @@ struct RandomBv : ::testing::Test, SimplFixture {
     std::vector<const Term *> vars;
     std::vector<const Term *> conds;
     std::mt19937 rng;
-    const uint64_t W = 8;
+    uint64_t W = 8;
 
     int pick(int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); }
 
@@ -26,9 +26,10 @@ struct RandomBv : ::testing::Test, SimplFixture {
         if (pick(2)) {
             return vars[pick(static_cast<int>(vars.size()))];
         }
-        const long special[] = {0, 1, 2, 3, 7, 8, 127, 128, 255, 254};
-        long v = pick(3) ? special[pick(10)] : pick(256);
-        return bv(v, W);
+        Number top = Number::pow2(W - 1), all = Number::pow2(W) - 1;
+        const Number special[] = {0, 1, 2, 3, 7, 8, top - 1, top, all, all - 1};
+        Number v = pick(3) ? special[pick(10)] : Number(pick(256));
+        return tm.make_bv_number(v, W);
     }
 
     const Term *term(int depth)
@@ -176,17 +177,36 @@ std::string smt2(const TermManager &tm, const Term *t)
     return "(" + op + args + ")";
 }
 
+void check_width(RandomBv &fx, uint64_t w, int count)
+{
+    fx.W = w;
+    std::string sort = "(_ BitVec " + std::to_string(w) + ")";
+    std::ostringstream decls;
+    decls << "(set-logic QF_BV)\n";
+    for (const char *n : {"a", "b", "c"}) {
+        std::string name = std::string(n) + std::to_string(w);
+        fx.vars.push_back(fx.var(name, fx.tm.make_bv_type(w)));
+        decls << "(declare-fun " << name << " () " << sort << ")\n";
+    }
+    drev::test::expect_equivalent_for_z3(fx, decls.str(), count, 1, 3,
+                                         [&](const Term *t) { return smt2(fx.tm, t); });
+}
+
 TEST_F(RandomBv, SimplifiedFormulasAreEquivalentForZ3)
 {
     if (!drev::test::have_z3()) {
         GTEST_SKIP() << "z3 not installed";
     }
-    for (const char *n : {"a", "b", "c"}) vars.push_back(var(n, tm.make_bv_type(W)));
-    std::ostringstream decls;
-    decls << "(set-logic QF_BV)\n";
-    for (const char *n : {"a", "b", "c"}) decls << "(declare-fun " << n << " () (_ BitVec 8))\n";
-    drev::test::expect_equivalent_for_z3(*this, decls.str(), 400, 1, 3,
-                                         [&](const Term *t) { return smt2(tm, t); });
+    check_width(*this, 8, 400);
+}
+
+// Values above 64 bits take the arbitrary-precision paths of the folds.
+TEST_F(RandomBv, WideFormulasAreEquivalentForZ3)
+{
+    if (!drev::test::have_z3()) {
+        GTEST_SKIP() << "z3 not installed";
+    }
+    check_width(*this, 70, 80);
 }
 
 } // namespace

@@ -1,0 +1,301 @@
+// Constant folding of the bit-vector operators, with the SMT-LIB meaning at
+// the edges (division by zero, shift amounts at or above the width).
+#include "smt/simplify/simplifiers.h"
+
+namespace drev::termsimpl {
+
+namespace {
+
+// Values of all arguments when every one is a numeral.
+bool values2(const TermManager &tm, const Args &args, Number &a, Number &b)
+{
+    return numeral_value(tm, args[0], a) && numeral_value(tm, args[1], b);
+}
+
+const Term *boolean(const TermManager &tm, bool v) { return v ? tm.get_true_term() : tm.get_false_term(); }
+
+Number neg_value(const Number &a, uint64_t w) { return a.is_zero() ? Number(0) : Number::pow2(w) - a; }
+
+Number udiv_value(const Number &a, const Number &b, uint64_t w)
+{
+    if (b.is_zero()) {
+        return bv_all_ones(w);
+    }
+    Number q, r;
+    a.divmod(b, q, r);
+    return q;
+}
+
+Number urem_value(const Number &a, const Number &b)
+{
+    if (b.is_zero()) {
+        return a;
+    }
+    Number q, r;
+    a.divmod(b, q, r);
+    return r;
+}
+
+Number lshr_value(const Number &a, const Number &s, uint64_t w)
+{
+    if (!(s < Number(w))) {
+        return Number(0);
+    }
+    std::int64_t k = 0;
+    s.get_int64(k);
+    return a >> static_cast<std::size_t>(k);
+}
+
+// Signed order of two encodings at width w: a < b (strict) or a <= b.
+bool signed_less(const Number &a, const Number &b, uint64_t w, bool or_equal)
+{
+    bool sa = a.test_bit(w - 1), sb = b.test_bit(w - 1);
+    if (sa != sb) {
+        return sa;
+    }
+    return or_equal ? a <= b : a < b;
+}
+
+uint64_t width_of_first(const TermManager &tm, const Args &args) { return bv_width(tm, args[0]); }
+
+Number rotate_left_value(const Number &a, uint64_t n, uint64_t w)
+{
+    n %= w;
+    if (n == 0) {
+        return a;
+    }
+    return bv_truncate(a << n, w) + (a >> (w - n));
+}
+
+} // namespace
+
+#define BV_BINARY_FOLD(Class, recog, expr)                                                                             \
+    const Term *Class::simplify(TermManager &tm, const Symbol *f, Args &args)                                          \
+    {                                                                                                                  \
+        uint64_t w = 0;                                                                                                \
+        tm.recog(f, &w);                                                                                               \
+        Number a, b;                                                                                                   \
+        if (!values2(tm, args, a, b)) {                                                                                \
+            return tm.intern_term(f, args);                                                                            \
+        }                                                                                                              \
+        return expr;                                                                                                   \
+    }
+
+BV_BINARY_FOLD(BVAddSimpl, is_bv_add, tm.make_bv_number(bv_truncate(a + b, w), w))
+BV_BINARY_FOLD(BVSubSimpl, is_bv_sub, tm.make_bv_number(bv_unsigned(a - b, w), w))
+BV_BINARY_FOLD(BVMulSimpl, is_bv_mul, tm.make_bv_number(bv_truncate(a * b, w), w))
+BV_BINARY_FOLD(BVUdivSimpl, is_bv_udiv, tm.make_bv_number(udiv_value(a, b, w), w))
+BV_BINARY_FOLD(BVUremSimpl, is_bv_urem, b.is_zero() ? args[0] : tm.make_bv_number(urem_value(a, b), w))
+BV_BINARY_FOLD(BVUltSimpl, is_bv_ult, boolean(tm, a < b))
+BV_BINARY_FOLD(BVUleSimpl, is_bv_ule, boolean(tm, a <= b))
+BV_BINARY_FOLD(BVCompSimpl, is_bv_comp, tm.make_bv_number(Number(a == b ? 1 : 0), 1))
+BV_BINARY_FOLD(BVAndSimpl, is_bv_and, tm.make_bv_number(bv_and(a, b), w))
+BV_BINARY_FOLD(BVOrSimpl, is_bv_or, tm.make_bv_number(bv_or(a, b), w))
+BV_BINARY_FOLD(BVXorSimpl, is_bv_xor, tm.make_bv_number(bv_xor(a, b), w))
+BV_BINARY_FOLD(BVLslSimpl, is_bv_lshl,
+               tm.make_bv_number(b < Number(w) ? bv_truncate(a << static_cast<std::size_t>(b.get_num().get_ui()), w)
+                                               : Number(0),
+                                 w))
+
+#undef BV_BINARY_FOLD
+
+const Term *BVSltSimpl::simplify(TermManager &tm, const Symbol *f, Args &args)
+{
+    Number a, b;
+    if (!values2(tm, args, a, b)) {
+        return tm.intern_term(f, args);
+    }
+    return boolean(tm, signed_less(a, b, width_of_first(tm, args), false));
+}
+
+const Term *BVSleSimpl::simplify(TermManager &tm, const Symbol *f, Args &args)
+{
+    Number a, b;
+    if (!values2(tm, args, a, b)) {
+        return tm.intern_term(f, args);
+    }
+    return boolean(tm, signed_less(a, b, width_of_first(tm, args), true));
+}
+
+const Term *BVNegSimpl::simplify(TermManager &tm, const Symbol *f, Args &args)
+{
+    uint64_t w = 0;
+    tm.is_bv_neg(f, &w);
+    Number a;
+    if (!numeral_value(tm, args[0], a)) {
+        return tm.intern_term(f, args);
+    }
+    return tm.make_bv_number(neg_value(a, w), w);
+}
+
+const Term *BVNotSimpl::simplify(TermManager &tm, const Symbol *f, Args &args)
+{
+    uint64_t w = 0;
+    tm.is_bv_not(f, &w);
+    Number a;
+    if (!numeral_value(tm, args[0], a)) {
+        return tm.intern_term(f, args);
+    }
+    return tm.make_bv_number(bv_unsigned(-a - 1, w), w);
+}
+
+namespace {
+
+// Both operands of a signed division as sign bits and magnitudes.
+struct SignedOperands {
+    uint64_t w = 0;
+    bool sa = false, sb = false;
+    Number ma, mb;
+
+    bool read(const TermManager &tm, const Args &args)
+    {
+        Number a, b;
+        if (!values2(tm, args, a, b)) {
+            return false;
+        }
+        w = bv_width(tm, args[0]);
+        sa = a.test_bit(w - 1);
+        sb = b.test_bit(w - 1);
+        ma = sa ? neg_value(a, w) : a;
+        mb = sb ? neg_value(b, w) : b;
+        return true;
+    }
+};
+
+} // namespace
+
+const Term *BVSdivSimpl::simplify(TermManager &tm, const Symbol *f, Args &args)
+{
+    SignedOperands op;
+    if (!op.read(tm, args)) {
+        return tm.intern_term(f, args);
+    }
+    Number q = udiv_value(op.ma, op.mb, op.w);
+    return tm.make_bv_number(op.sa != op.sb ? neg_value(q, op.w) : q, op.w);
+}
+
+const Term *BVSremSimpl::simplify(TermManager &tm, const Symbol *f, Args &args)
+{
+    SignedOperands op;
+    if (!op.read(tm, args)) {
+        return tm.intern_term(f, args);
+    }
+    // The sign of the remainder follows the dividend.
+    Number r = urem_value(op.ma, op.mb);
+    return tm.make_bv_number(op.sa ? neg_value(r, op.w) : r, op.w);
+}
+
+const Term *BVLsrSimpl::simplify(TermManager &tm, const Symbol *f, Args &args)
+{
+    Number a, b;
+    if (!values2(tm, args, a, b)) {
+        return tm.intern_term(f, args);
+    }
+    uint64_t w = width_of_first(tm, args);
+    return tm.make_bv_number(lshr_value(a, b, w), w);
+}
+
+const Term *BVAsrSimpl::simplify(TermManager &tm, const Symbol *f, Args &args)
+{
+    uint64_t w = 0;
+    tm.is_bv_ashr(f, &w);
+    Number a, s;
+    if (!values2(tm, args, a, s)) {
+        return tm.intern_term(f, args);
+    }
+    Number v = lshr_value(a, s, w);
+    if (a.test_bit(w - 1)) {
+        uint64_t k = w;
+        std::int64_t sk = 0;
+        if (s < Number(w) && s.get_int64(sk)) {
+            k = static_cast<uint64_t>(sk);
+        }
+        // Sign fill of the top k bits.
+        v += Number::pow2(w) - Number::pow2(w - k);
+    }
+    return tm.make_bv_number(v, w);
+}
+
+const Term *BVRolSimpl::simplify(TermManager &tm, const Symbol *f, Args &args)
+{
+    uint64_t n = 0, w = 0;
+    tm.is_bv_rol(f, &n, &w);
+    Number a;
+    if (!numeral_value(tm, args[0], a)) {
+        // A rotation by more than twice the width is reduced here at once:
+        // the rewrite rule takes off one width per step, each step nested
+        // in the creation of the next.
+        if (w > 0 && n >= 2 * w) {
+            return tm.make_bv_rotate_left(n % w, args[0]);
+        }
+        return tm.intern_term(f, args);
+    }
+    return tm.make_bv_number(rotate_left_value(a, n, w), w);
+}
+
+const Term *BVRorSimpl::simplify(TermManager &tm, const Symbol *f, Args &args)
+{
+    uint64_t n = 0, w = 0;
+    tm.is_bv_ror(f, &n, &w);
+    Number a;
+    if (!numeral_value(tm, args[0], a)) {
+        // A rotation by more than twice the width is reduced here at once:
+        // the rewrite rule takes off one width per step, each step nested
+        // in the creation of the next.
+        if (w > 0 && n >= 2 * w) {
+            return tm.make_bv_rotate_right(n % w, args[0]);
+        }
+        return tm.intern_term(f, args);
+    }
+    return tm.make_bv_number(rotate_left_value(a, w - n % w, w), w);
+}
+
+const Term *BVConcatSimpl::simplify(TermManager &tm, const Symbol *f, Args &args)
+{
+    uint64_t w1 = 0, w2 = 0;
+    tm.is_bv_concat(f, &w1, &w2);
+    Number a, b;
+    if (!values2(tm, args, a, b)) {
+        return tm.intern_term(f, args);
+    }
+    return tm.make_bv_number((a << w2) + b, w1 + w2);
+}
+
+const Term *BVSelectSimpl::simplify(TermManager &tm, const Symbol *f, Args &args)
+{
+    uint64_t msb = 0, lsb = 0, w = 0;
+    tm.is_bv_extract(f, &msb, &lsb, &w);
+    Number a;
+    if (!numeral_value(tm, args[0], a)) {
+        return tm.intern_term(f, args);
+    }
+    return tm.make_bv_number(bv_truncate(a >> lsb, msb - lsb + 1), msb - lsb + 1);
+}
+
+const Term *BVZextSimpl::simplify(TermManager &tm, const Symbol *f, Args &args)
+{
+    uint64_t n = 0, w = 0;
+    tm.is_bv_zext(f, &n, &w);
+    Number a;
+    if (!numeral_value(tm, args[0], a)) {
+        return tm.intern_term(f, args);
+    }
+    return tm.make_bv_number(a, w + n);
+}
+
+const Term *BVSextSimpl::simplify(TermManager &tm, const Symbol *f, Args &args)
+{
+    uint64_t n = 0, w = 0;
+    tm.is_bv_sext(f, &n, &w);
+    Number a;
+    if (!numeral_value(tm, args[0], a)) {
+        return tm.intern_term(f, args);
+    }
+    uint64_t aw = bv_width(tm, args[0]);
+    if (n > 0 && a.test_bit(aw - 1)) {
+        a += (Number::pow2(n) - 1) * Number::pow2(aw);
+    }
+    return tm.make_bv_number(a, aw + n);
+}
+
+} // namespace drev::termsimpl

@@ -1,0 +1,278 @@
+// Constant folding of the floating-point operators.
+#include <utility>
+
+#include "smt/simplify/simplifiers.h"
+#include "smt/utils/ieee_float.h"
+
+namespace drev::termsimpl {
+
+namespace {
+
+// The rounding code of a rounding-mode constant, or -1.
+int rounding_code(const TermManager &tm, const Term *r)
+{
+    const Symbol *s = r->get_symbol();
+    if (tm.is_fprounding_even(s)) return 0;
+    if (tm.is_fprounding_zero(s)) return 1;
+    if (tm.is_fprounding_plus_inf(s)) return 2;
+    if (tm.is_fprounding_minus_inf(s)) return 3;
+    return -1;
+}
+
+// True when `bits` is a NaN pattern of format (e, m).
+bool is_nan_pattern(const Number &bits, uint64_t e, uint64_t m)
+{
+    for (uint64_t i = m; i < e + m; ++i) {
+        if (!bits.test_bit(i)) {
+            return false;
+        }
+    }
+    return !bv_truncate(bits, m).is_zero();
+}
+
+// The floating-point numeral of a pattern; every NaN pattern becomes the one
+// NaN numeral of the format, the only NaN the value type accepts.
+const Term *fp_numeral(TermManager &tm, const Number &bits, uint64_t e, uint64_t m)
+{
+    if (is_nan_pattern(bits, e, m)) {
+        return tm.make_fp_nan(e, m);
+    }
+    return tm.make_fp_number(bits, e, m);
+}
+
+// The value of a floating-point numeral of format (e, m).
+bool fp_value(const TermManager &tm, const Term *t, uint64_t e, uint64_t m, IEEEFloat &out)
+{
+    Number bits;
+    if (!tm.get_number(t->get_symbol(), &bits)) {
+        return false;
+    }
+    if (is_nan_pattern(bits, e, m)) {
+        out = IEEEFloat(e, m, 0);
+        out.set_nan();
+        return true;
+    }
+    out = IEEEFloat::from_bits(bits, e, m);
+    return true;
+}
+
+bool fp_format_of(const TermManager &tm, const Term *t, uint64_t &e, uint64_t &m)
+{
+    return tm.is_fp_type(t->get_type(), &e, &m);
+}
+
+const Term *ordered(TermManager &tm, const Symbol *f, Args &args, size_t i)
+{
+    if (args[i]->get_id() > args[i + 1]->get_id()) {
+        std::swap(args[i], args[i + 1]);
+    }
+    return tm.intern_term(f, args);
+}
+
+const Term *boolean(const TermManager &tm, bool v) { return v ? tm.get_true_term() : tm.get_false_term(); }
+
+template <class Pred>
+const Term *classify(TermManager &tm, const Symbol *f, Args &args, Pred pred)
+{
+    uint64_t e = 0, m = 0;
+    fp_format_of(tm, args[0], e, m);
+    IEEEFloat x;
+    if (!fp_value(tm, args[0], e, m, x)) {
+        return tm.intern_term(f, args);
+    }
+    return boolean(tm, pred(x));
+}
+
+template <class Pred>
+const Term *compare(TermManager &tm, const Args &args, Pred pred)
+{
+    uint64_t e = 0, m = 0;
+    fp_format_of(tm, args[0], e, m);
+    IEEEFloat x, y;
+    if (!fp_value(tm, args[0], e, m, x) || !fp_value(tm, args[1], e, m, y)) {
+        return nullptr;
+    }
+    return boolean(tm, pred(x, y));
+}
+
+} // namespace
+
+const Term *fold_fp_arith(SymbolTag tag, TermManager &tm, uint64_t e, uint64_t m, const Term *r, const Term *x,
+                          const Term *y)
+{
+    int code = rounding_code(tm, r);
+    IEEEFloat X, Y;
+    if (code < 0 || !fp_value(tm, x, e, m, X) || !fp_value(tm, y, e, m, Y)) {
+        return nullptr;
+    }
+    X.set_rounding_mode(static_cast<unsigned>(code));
+    switch (tag) {
+    case SymbolTag::FP_ADD: X.add(Y); break;
+    case SymbolTag::FP_SUB: X.sub(Y); break;
+    case SymbolTag::FP_MUL: X.mul(Y); break;
+    case SymbolTag::FP_DIV: X.div(Y); break;
+    default: return nullptr;
+    }
+    return fp_numeral(tm, X.get_bits(), e, m);
+}
+
+#define FP_ARITH(Class, recog, tag, commutative)                                                                       \
+    const Term *Class::simplify(TermManager &tm, const Symbol *f, Args &args)                                          \
+    {                                                                                                                  \
+        uint64_t e = 0, m = 0;                                                                                         \
+        tm.recog(f, &e, &m);                                                                                           \
+        if (const Term *r = fold_fp_arith(SymbolTag::tag, tm, e, m, args[0], args[1], args[2])) {                      \
+            return r;                                                                                                  \
+        }                                                                                                              \
+        return commutative ? ordered(tm, f, args, 1) : tm.intern_term(f, args);                                        \
+    }
+
+FP_ARITH(FpAddSimpl, is_fp_add, FP_ADD, true)
+FP_ARITH(FpSubSimpl, is_fp_sub, FP_SUB, false)
+FP_ARITH(FpMulSimpl, is_fp_mul, FP_MUL, true)
+FP_ARITH(FpDivSimpl, is_fp_div, FP_DIV, false)
+
+#undef FP_ARITH
+
+const Term *FpNegSimpl::simplify(TermManager &tm, const Symbol *f, Args &args)
+{
+    uint64_t e = 0, m = 0;
+    tm.is_fp_neg(f, &e, &m);
+    IEEEFloat x;
+    if (!fp_value(tm, args[0], e, m, x)) {
+        return tm.intern_term(f, args);
+    }
+    x.negate();
+    return fp_numeral(tm, x.get_bits(), e, m);
+}
+
+const Term *FpCastSimpl::simplify(TermManager &tm, const Symbol *f, Args &args)
+{
+    uint64_t e1 = 0, m1 = 0, e2 = 0, m2 = 0;
+    tm.is_fp_cast(f, &e1, &m1, &e2, &m2);
+    int code = rounding_code(tm, args[0]);
+    IEEEFloat x;
+    if (code < 0 || !fp_value(tm, args[1], e1, m1, x)) {
+        return tm.intern_term(f, args);
+    }
+    x.set_rounding_mode(static_cast<unsigned>(code));
+    x.convert(e2, m2);
+    return fp_numeral(tm, x.get_bits(), e2, m2);
+}
+
+const Term *FpEqSimpl::simplify(TermManager &tm, const Symbol *f, Args &args)
+{
+    if (const Term *r = compare(tm, args, [](const IEEEFloat &x, const IEEEFloat &y) { return x == y; })) {
+        return r;
+    }
+    return ordered(tm, f, args, 0);
+}
+
+const Term *FpLtSimpl::simplify(TermManager &tm, const Symbol *f, Args &args)
+{
+    const Term *r = compare(tm, args, [](const IEEEFloat &x, const IEEEFloat &y) { return x < y; });
+    return r ? r : tm.intern_term(f, args);
+}
+
+const Term *FpLeSimpl::simplify(TermManager &tm, const Symbol *f, Args &args)
+{
+    const Term *r = compare(tm, args, [](const IEEEFloat &x, const IEEEFloat &y) { return x <= y; });
+    return r ? r : tm.intern_term(f, args);
+}
+
+const Term *FpIsNaNSimpl::simplify(TermManager &tm, const Symbol *f, Args &args)
+{
+    return classify(tm, f, args, [](const IEEEFloat &x) { return x.is_nan(); });
+}
+
+const Term *FpIsInfSimpl::simplify(TermManager &tm, const Symbol *f, Args &args)
+{
+    return classify(tm, f, args, [](const IEEEFloat &x) { return x.is_inf(); });
+}
+
+const Term *FpIsZeroSimpl::simplify(TermManager &tm, const Symbol *f, Args &args)
+{
+    return classify(tm, f, args, [](const IEEEFloat &x) { return x.is_zero(); });
+}
+
+const Term *FpIsSubnormalSimpl::simplify(TermManager &tm, const Symbol *f, Args &args)
+{
+    return classify(tm, f, args, [](const IEEEFloat &x) { return x.is_subnormal(); });
+}
+
+const Term *FpFromIEEEBvSimpl::simplify(TermManager &tm, const Symbol *f, Args &args)
+{
+    uint64_t e = 0, m = 0;
+    tm.is_fp_from_ieeebv(f, &e, &m);
+    Number n;
+    if (!numeral_value(tm, args[0], n)) {
+        return tm.intern_term(f, args);
+    }
+    return fp_numeral(tm, n, e, m);
+}
+
+const Term *FpAsIEEEBvSimpl::simplify(TermManager &tm, const Symbol *f, Args &args)
+{
+    uint64_t e = 0, m = 0;
+    tm.is_fp_as_ieeebv(f, &e, &m);
+    Number n;
+    if (!numeral_value(tm, args[0], n)) {
+        return tm.intern_term(f, args);
+    }
+    return tm.make_bv_number(n, e + m + 1);
+}
+
+namespace {
+
+const Term *from_integer(TermManager &tm, const Symbol *f, Args &args, bool is_signed)
+{
+    uint64_t w = 0, e = 0, m = 0;
+    if (is_signed) {
+        tm.is_fp_from_sbv(f, &w, &e, &m);
+    } else {
+        tm.is_fp_from_ubv(f, &w, &e, &m);
+    }
+    int code = rounding_code(tm, args[0]);
+    Number n;
+    if (code < 0 || !numeral_value(tm, args[1], n)) {
+        return tm.intern_term(f, args);
+    }
+    if (is_signed && w > 0 && n.test_bit(w - 1)) {
+        n -= Number::pow2(w);
+    }
+    IEEEFloat x(n, e, m, static_cast<unsigned>(code));
+    return fp_numeral(tm, x.get_bits(), e, m);
+}
+
+} // namespace
+
+const Term *FpFromSBvSimpl::simplify(TermManager &tm, const Symbol *f, Args &args)
+{
+    return from_integer(tm, f, args, true);
+}
+
+const Term *FpFromUBvSimpl::simplify(TermManager &tm, const Symbol *f, Args &args)
+{
+    return from_integer(tm, f, args, false);
+}
+
+const Term *FpToBvSimpl::simplify(TermManager &tm, const Symbol *f, Args &args)
+{
+    uint64_t e = 0, m = 0, w = 0;
+    tm.is_fp_to_bv(f, &e, &m, &w);
+    int code = rounding_code(tm, args[0]);
+    IEEEFloat x;
+    if (code < 0 || !fp_value(tm, args[1], e, m, x)) {
+        return tm.intern_term(f, args);
+    }
+    x.set_rounding_mode(static_cast<unsigned>(code));
+    Number bits = x.get_bits();
+    bool exp_zero = true;
+    for (uint64_t i = m; i < e + m; ++i) {
+        exp_zero = exp_zero && !bits.test_bit(i);
+    }
+    Number i = exp_zero ? Number(0) : x.to_integer(w);
+    return tm.make_bv_number(bv_unsigned(i, w), w);
+}
+
+} // namespace drev::termsimpl

@@ -1,0 +1,343 @@
+#include <gtest/gtest.h>
+
+#include "eval_util.h"
+#include "smt/simplify/simplifiers.h"
+
+using namespace drev;
+using drev::test::SimplFixture;
+
+namespace {
+
+struct Simpl : ::testing::Test, SimplFixture {};
+
+TEST_F(Simpl, RegistryRefusesSecondSimplifier)
+{
+    auto *extra = new termsimpl::AndSimpl;
+    try {
+        simp.register_simplifier(SymbolTag::AND, extra);
+        FAIL() << "no error";
+    } catch (const Exception &e) {
+        EXPECT_STREQ(e.what(), "simplification for SymbolTag::AND already registered");
+    }
+    delete extra;
+}
+
+TEST_F(Simpl, ConstantsAndEmptyArgumentsAreNotSimplified)
+{
+    std::vector<const Term *> none;
+    EXPECT_EQ(simp.simplify(tm.make_symbol("k", Int), none), nullptr);
+}
+
+TEST_F(Simpl, ArgumentVectorIsLeftInCanonicalOrder)
+{
+    const Term *x = var("x", Bool), *y = var("y", Bool);
+    std::vector<const Term *> args{y, x};
+    const Term *r = tm.make_term(tm.get_and_symbol(), args);
+    EXPECT_EQ(args, (std::vector<const Term *>{x, y}));
+    EXPECT_EQ(r->get_arg(0), x);
+    // A constant array reaches no functor and is built as given.
+    const Type *arr = tm.make_array_type(Int, Int);
+    const Term *c = tm.make_array_const(arr, num(1));
+    EXPECT_TRUE(tm.is_array_const(c->get_symbol()));
+    EXPECT_EQ(c->get_arg(0), num(1));
+}
+
+TEST_F(Simpl, BooleanConnectives)
+{
+    const Term *x = var("x", Bool), *y = var("y", Bool);
+    const Term *nx = tm.make_not(x);
+    const Term *T = tm.get_true_term(), *F = tm.get_false_term();
+    EXPECT_EQ(tm.make_and(x, x), x);
+    EXPECT_EQ(tm.make_or(x, nx), T);
+    EXPECT_EQ(tm.make_or(nx, x), T);
+    EXPECT_EQ(tm.make_and(x, nx), F);
+    EXPECT_EQ(tm.make_iff(x, x), T);
+    EXPECT_EQ(tm.make_iff(x, nx), F);
+    EXPECT_EQ(tm.make_iff(F, x), nx);
+    EXPECT_EQ(tm.make_iff(F, nx), x);
+    EXPECT_EQ(tm.make_not(nx), x);
+    EXPECT_EQ(tm.make_not(T), F);
+    EXPECT_EQ(tm.make_and(y, x), tm.make_and(x, y));
+    EXPECT_EQ(tm.make_and(y, x)->get_arg(0), x);
+    const Term *a = var("a", Int), *b = var("b", Int);
+    EXPECT_EQ(tm.make_term_ite(var("c", Bool), a, a), a);
+    EXPECT_EQ(tm.make_term_ite(T, a, b), a);
+}
+
+TEST_F(Simpl, EqualCanonicalFormsAreOneTerm)
+{
+    const Term *x = var("x", Int), *y = var("y", Int);
+    const Term *a = tm.make_leq(x, tm.make_plus(y, num(1)));
+    const Term *b = tm.make_leq(tm.make_plus(x, tm.make_times(num(-1), y)), num(1));
+    const Term *c = tm.make_leq(tm.make_plus(tm.make_times(num(2), x), tm.make_times(num(-2), y)), num(2));
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(a, c);
+    EXPECT_EQ(a->get_arg(1), num(1));
+    EXPECT_EQ(tm.term_to_string(a->get_arg(0)), tm.term_to_string(tm.make_plus(x, tm.make_times(num(-1), y))));
+}
+
+TEST_F(Simpl, LinearRelations)
+{
+    const Term *x = var("x", Int), *y = var("y", Int), *z = var("z", Int);
+    const Term *T = tm.get_true_term(), *F = tm.get_false_term();
+    EXPECT_EQ(tm.make_equal(num(3), num(3)), T);
+    EXPECT_EQ(tm.make_equal(num(3), num(4)), F);
+    EXPECT_EQ(tm.make_leq(num(4), num(4)), T);
+    EXPECT_EQ(tm.make_leq(num(5), num(4)), F);
+    const Term *x5 = tm.make_equal(num(5), x);
+    EXPECT_EQ(x5->get_arg(0), x);
+    EXPECT_EQ(x5->get_arg(1), num(5));
+    EXPECT_EQ(tm.make_equal(x, tm.make_number(Number(5, 2))), F);
+    EXPECT_EQ(tm.make_equal(tm.make_plus(x, num(1)), num(3)), tm.make_equal(x, num(2)));
+    // Integer tightening.
+    EXPECT_EQ(tm.make_equal(tm.make_plus(tm.make_times(num(2), x), tm.make_times(num(2), y)), num(3)), F);
+    const Term *t1 = tm.make_leq(tm.make_times(num(2), x), num(3));
+    EXPECT_EQ(t1->get_arg(0), x);
+    EXPECT_EQ(t1->get_arg(1), num(1));
+    const Term *t2 = tm.make_leq(tm.make_times(num(-2), x), num(3));
+    EXPECT_EQ(t2->get_arg(0), num(-1));
+    EXPECT_EQ(t2->get_arg(1), x);
+    EXPECT_EQ(tm.make_leq(tm.make_plus(x, tm.make_times(num(-1), x)), num(1)), T);
+    const Term *yx = tm.make_leq(y, x);
+    EXPECT_EQ(yx->get_arg(0), y);
+    EXPECT_EQ(yx->get_arg(1), x);
+    const Term *sum = tm.make_equal(x, tm.make_plus(y, z));
+    EXPECT_EQ(sum->get_arg(1), num(0));
+    // Congruences.
+    EXPECT_EQ(tm.make_int_modular_congruence(Number(3), num(7), num(1)), T);
+    EXPECT_EQ(tm.make_int_modular_congruence(Number(3), num(7), num(2)), F);
+    const Term *c1 = tm.make_int_modular_congruence(Number(3), tm.make_plus(x, num(7)), num(1));
+    EXPECT_EQ(c1->get_arg(0), x);
+    EXPECT_EQ(c1->get_arg(1), num(0));
+    const Term *c2 = tm.make_int_modular_congruence(Number(3), tm.make_times(num(-1), x), num(5));
+    EXPECT_EQ(c2->get_arg(1), num(-2));
+}
+
+TEST_F(Simpl, SumsProductsFloor)
+{
+    const Term *x = var("x", Int), *y = var("y", Int);
+    const Term *r = var("r", Real);
+    EXPECT_EQ(tm.make_plus(num(0), x), x);
+    EXPECT_EQ(tm.make_plus(num(2), num(3)), num(5));
+    EXPECT_EQ(tm.make_plus(y, x)->get_arg(0), x);
+    EXPECT_EQ(tm.make_times(num(0), x), num(0));
+    EXPECT_EQ(tm.make_times(num(1), x), x);
+    EXPECT_EQ(tm.make_times(x, num(2))->get_arg(0), num(2));
+    EXPECT_EQ(tm.make_floor(x), x);
+    EXPECT_EQ(tm.make_floor(tm.make_number(Number(7, 2))), num(3));
+    EXPECT_EQ(tm.make_floor(tm.make_number(Number(-7, 2))), num(-4));
+    const Term *half = tm.make_number(Number(1, 2));
+    const Term *f = tm.make_floor(tm.make_plus(x, tm.make_plus(half, r)));
+    EXPECT_EQ(f, tm.make_plus(x, tm.make_floor(tm.make_plus(half, r))));
+    // A real sum of integer summands only: the floor is the sum itself.
+    std::vector<const Term *> args{x, y};
+    const Term *real_sum = tm.intern_term(tm.get_rat_plus_symbol(), args);
+    EXPECT_EQ(tm.make_floor(real_sum), tm.make_plus(x, y));
+}
+
+TEST_F(Simpl, UninterpretedAndArrays)
+{
+    const Term *x = var("x", Int);
+    const Symbol *f = tm.make_symbol("f", tm.make_function_type({Int}, Int));
+    auto app = [&](const Term *a) {
+        std::vector<const Term *> v{a};
+        return tm.make_uninterpreted_function(f, v);
+    };
+    EXPECT_EQ(app(tm.make_plus(x, num(1))), app(tm.make_plus(num(1), x)));
+    EXPECT_EQ(app(tm.make_plus(tm.make_times(num(2), x), tm.make_times(num(-1), x))), app(x));
+    const Type *arr = tm.make_array_type(Int, Int);
+    const Term *B = var("B", arr), *i = var("i", Int), *j = var("j", Int);
+    const Term *c5 = tm.make_array_const(arr, num(5));
+    EXPECT_EQ(tm.make_array_read(c5, i), num(5));
+    const Term *v = var("v", Int), *w = var("w", Int), *u = var("u", Int);
+    EXPECT_EQ(tm.make_array_write(tm.make_array_write(B, i, w), i, v), tm.make_array_write(B, i, v));
+    EXPECT_EQ(tm.make_array_write(tm.make_array_write(tm.make_array_write(B, i, u), i, w), i, v),
+              tm.make_array_write(B, i, v));
+    const Term *kept = tm.make_array_write(tm.make_array_write(B, j, w), i, v);
+    EXPECT_EQ(kept->get_arg(0)->get_arg(1), j);
+    EXPECT_EQ(tm.make_array_write(c5, i, num(5)), c5);
+    EXPECT_EQ(tm.make_array_write(B, i, tm.make_array_read(B, i)), B);
+    // Array values.
+    const Term *c0 = tm.make_array_const(arr, num(0));
+    const Term *s1 = tm.make_array_write(tm.make_array_write(c0, num(1), num(5)), num(2), num(6));
+    const Term *s2 = tm.make_array_write(tm.make_array_write(c0, num(2), num(6)), num(1), num(5));
+    EXPECT_EQ(tm.make_equal(s1, s2), tm.get_true_term());
+    EXPECT_EQ(tm.make_equal(tm.make_array_write(c0, num(1), num(5)), tm.make_array_write(c0, num(2), num(5))),
+              tm.get_false_term());
+    EXPECT_TRUE(termsimpl::is_value_term(tm, s1, false));
+    EXPECT_FALSE(termsimpl::is_value_term(tm, tm.make_array_write(c0, i, num(5)), false));
+}
+
+TEST_F(Simpl, IntegerBitVectorConversions)
+{
+    const Term *b255 = bv(255, 8);
+    EXPECT_EQ(tm.make_int_fromubv(b255), num(255));
+    EXPECT_EQ(tm.make_int_fromsbv(b255), num(-1));
+    EXPECT_EQ(tm.make_int_fromsbv(bv(127, 8)), num(127));
+    EXPECT_EQ(tm.make_int_to_bv(8, num(300)), bv(44, 8));
+    EXPECT_EQ(tm.make_int_to_bv(8, num(-1)), bv(255, 8));
+    EXPECT_EQ(tm.make_int_to_bv(8, num(-256)), bv(0, 8));
+    EXPECT_EQ(tm.make_int_to_bv(8, num(-257)), bv(255, 8));
+    const Term *y = var("y", tm.make_bv_type(8));
+    EXPECT_EQ(tm.make_int_to_bv(16, tm.make_int_fromsbv(y)), tm.make_bv_sign_extend(8, y));
+    EXPECT_EQ(tm.make_int_to_bv(16, tm.make_int_fromubv(y)), tm.make_bv_zero_extend(8, y));
+    const Term *y16 = var("y16", tm.make_bv_type(16));
+    const Term *narrow = tm.make_int_to_bv(8, tm.make_int_fromubv(y16));
+    EXPECT_TRUE(tm.is_int_to_bv(narrow->get_symbol()));
+}
+
+TEST_F(Simpl, BitVectorFoldCornerCasesAtWidth8)
+{
+    struct Case {
+        const Term *(TermManager::*op)(const Term *, const Term *);
+        long a, b, expected;
+    };
+    const Case cases[] = {
+        {&TermManager::make_bv_udiv, 7, 0, 255},    {&TermManager::make_bv_urem, 7, 0, 7},
+        {&TermManager::make_bv_sdiv, 249, 2, 253},  {&TermManager::make_bv_sdiv, 7, 254, 253},
+        {&TermManager::make_bv_sdiv, 249, 254, 3},  {&TermManager::make_bv_sdiv, 128, 255, 128},
+        {&TermManager::make_bv_sdiv, 5, 0, 255},    {&TermManager::make_bv_sdiv, 249, 0, 1},
+        {&TermManager::make_bv_srem, 249, 2, 255},  {&TermManager::make_bv_srem, 7, 254, 1},
+        {&TermManager::make_bv_srem, 249, 0, 249},  {&TermManager::make_bv_add, 200, 100, 44},
+        {&TermManager::make_bv_mul, 16, 16, 0},     {&TermManager::make_bv_lshl, 1, 7, 128},
+        {&TermManager::make_bv_lshl, 1, 8, 0},      {&TermManager::make_bv_lshl, 1, 200, 0},
+        {&TermManager::make_bv_lshr, 128, 7, 1},    {&TermManager::make_bv_ashr, 128, 1, 192},
+        {&TermManager::make_bv_ashr, 128, 9, 255},  {&TermManager::make_bv_ashr, 127, 8, 0},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ((tm.*c.op)(bv(c.a, 8), bv(c.b, 8)), bv(c.expected, 8)) << c.a << " " << c.b;
+    }
+    EXPECT_EQ(tm.make_bv_urem(bv(7, 8), bv(0, 8)), bv(7, 8));
+    EXPECT_EQ(tm.make_bv_sub(bv(3, 4), bv(5, 4)), bv(14, 4));
+    EXPECT_EQ(tm.make_bv_slt(bv(255, 8), bv(0, 8)), tm.get_true_term());
+    EXPECT_EQ(tm.make_bv_sle(bv(128, 8), bv(127, 8)), tm.get_true_term());
+    EXPECT_EQ(tm.make_bv_comp(bv(3, 8), bv(3, 8)), bv(1, 1));
+    EXPECT_EQ(tm.make_bv_rotate_left(1, bv(129, 8)), bv(3, 8));
+    EXPECT_EQ(tm.make_bv_rotate_right(1, bv(129, 8)), bv(192, 8));
+    EXPECT_EQ(tm.make_bv_rotate_left(9, bv(129, 8)), bv(3, 8));
+    EXPECT_EQ(tm.make_bv_concat(bv(1, 4), bv(2, 4)), bv(18, 8));
+    EXPECT_EQ(tm.make_bv_extract(7, 4, bv(171, 8)), bv(10, 4));
+    EXPECT_EQ(tm.make_bv_sign_extend(4, bv(8, 4)), bv(248, 8));
+    // Wide values fold exactly.
+    Number big = Number::pow2(100) - 1;
+    EXPECT_EQ(tm.make_bv_add(tm.make_bv_number(big, 100), tm.make_bv_number(Number(1), 100)),
+              tm.make_bv_number(Number(0), 100));
+    EXPECT_EQ(tm.make_bv_lshl(tm.make_bv_number(Number(1), 100), tm.make_bv_number(Number(99), 100)),
+              tm.make_bv_number(Number::pow2(99), 100));
+    EXPECT_EQ(tm.make_bv_ashr(tm.make_bv_number(Number::pow2(99), 100), tm.make_bv_number(Number(1), 100)),
+              tm.make_bv_number(Number::pow2(99) + Number::pow2(98), 100));
+}
+
+TEST_F(Simpl, BitVectorRulesAtCreation)
+{
+    const Type *b8 = tm.make_bv_type(8), *b16 = tm.make_bv_type(16);
+    const Term *x = var("x", b8), *y = var("y", b8), *t = var("t", b16);
+    EXPECT_EQ(tm.make_bv_ule(x, x), tm.get_true_term());
+    EXPECT_EQ(tm.make_bv_ule(x, y), tm.make_not(tm.make_bv_ult(y, x)));
+    EXPECT_EQ(tm.make_bv_ult(x, bv(0, 8)), tm.get_false_term());
+    EXPECT_EQ(tm.make_bv_ult(x, bv(1, 8)), tm.make_equal(x, bv(0, 8)));
+    EXPECT_EQ(tm.make_bv_slt(x, bv(0, 8)), tm.make_equal(tm.make_bv_extract(7, 7, x), bv(1, 1)));
+    EXPECT_EQ(tm.make_bv_mul(t, tm.make_bv_number(Number(8), 16)),
+              tm.make_bv_lshl(t, tm.make_bv_number(Number(3), 16)));
+    EXPECT_EQ(tm.make_bv_sub(x, x), bv(0, 8));
+    EXPECT_EQ(tm.make_bv_or(x, tm.make_bv_not(x)), bv(255, 8));
+    EXPECT_EQ(tm.make_equal(tm.make_bv_add(x, y), x), tm.make_equal(y, bv(0, 8)));
+    // The sound form of (x - y) == (y - z).
+    const Term *z = var("z", b8);
+    const Term *lhs = tm.make_bv_sub(x, y), *rhs = tm.make_bv_sub(y, z);
+    EXPECT_NE(tm.make_equal(lhs, rhs), tm.make_equal(x, z));
+    // Rotations: amounts reduced, also huge ones, without deep nesting.
+    const Term *n4 = var("n4", tm.make_bv_type(4));
+    EXPECT_EQ(tm.make_bv_rotate_left(13, n4), tm.make_bv_rotate_left(1, n4));
+    EXPECT_EQ(tm.make_bv_rotate_left(4, n4), n4);
+    EXPECT_EQ(tm.make_bv_rotate_left(2, tm.make_bv_rotate_left(3, n4)), tm.make_bv_rotate_left(1, n4));
+    EXPECT_EQ(tm.make_bv_rotate_right(40000001, var("b1", tm.make_bv_type(1))), var("b1", tm.make_bv_type(1)));
+    EXPECT_EQ(tm.make_bv_rotate_left(10000002, n4), tm.make_bv_rotate_left(2, n4));
+    // Division of a term by itself is not folded to 1.
+    EXPECT_TRUE(tm.is_bv_sdiv(tm.make_bv_sdiv(x, x)->get_symbol()));
+}
+
+} // namespace
+
+namespace {
+
+struct Linear : ::testing::Test, SimplFixture {};
+
+TEST_F(Linear, CollectAndBuild)
+{
+    const Term *x = var("x", Int), *y = var("y", Int), *z = var("z", Int);
+    std::vector<const Term *> atoms;
+    TermNumberMap coeffs;
+    Number k;
+    bool all_int = false;
+    // (x + 2y) - (y + 3)
+    tm.set_simplification_enabled(false);
+    const Term *lhs = tm.make_plus(x, tm.make_times(num(2), y));
+    const Term *rhs = tm.make_plus(y, num(3));
+    tm.set_simplification_enabled(true);
+    termsimpl::collect_linear_terms(tm, lhs, rhs, false, atoms, coeffs, k, all_int);
+    ASSERT_EQ(atoms, (std::vector<const Term *>{x, y}));
+    EXPECT_EQ(coeffs[x], Number(1));
+    EXPECT_EQ(coeffs[y], Number(1));
+    EXPECT_EQ(k, Number(-3));
+    EXPECT_TRUE(all_int);
+    // (1/2)x + (1/3)y - 1, normalised: 3, 2 and -6.
+    atoms.clear();
+    coeffs.clear();
+    k = 0;
+    tm.set_simplification_enabled(false);
+    const Term *q = tm.make_plus(tm.make_times(tm.make_number(Number(1, 2)), x),
+                                 tm.make_times(tm.make_number(Number(1, 3)), y));
+    tm.set_simplification_enabled(true);
+    termsimpl::collect_linear_terms(tm, q, num(1), true, atoms, coeffs, k, all_int);
+    EXPECT_EQ(coeffs[x], Number(3));
+    EXPECT_EQ(coeffs[y], Number(2));
+    EXPECT_EQ(k, Number(-6));
+    // x - x cancels.
+    atoms.clear();
+    coeffs.clear();
+    k = 0;
+    termsimpl::collect_linear_terms(tm, x, x, true, atoms, coeffs, k, all_int);
+    EXPECT_TRUE(atoms.empty());
+    EXPECT_TRUE(all_int);
+    // Real atoms clear all-int.
+    atoms.clear();
+    coeffs.clear();
+    termsimpl::collect_linear_terms(tm, x, var("r", Real), true, atoms, coeffs, k, all_int);
+    EXPECT_FALSE(all_int);
+    // x + ((-1 * y) + (2 * z))
+    coeffs.clear();
+    coeffs[x] = 1;
+    coeffs[y] = -1;
+    coeffs[z] = 2;
+    std::vector<const Term *> scratch;
+    const Term *s = termsimpl::build_linear_sum(tm, {x, y, z}, coeffs, scratch);
+    EXPECT_EQ(s->get_arg(0), x);
+    EXPECT_EQ(s->get_arg(1)->get_arg(0)->get_arg(0), num(-1));
+    EXPECT_EQ(s->get_arg(1)->get_arg(1)->get_arg(0), num(2));
+    EXPECT_EQ(termsimpl::build_linear_sum(tm, {}, coeffs, scratch), nullptr);
+}
+
+TEST_F(Linear, CongruenceKeepsCoefficients)
+{
+    const Term *x = var("x", Int);
+    const Term *c = tm.make_int_modular_congruence(Number(6), tm.make_times(num(2), x), num(4));
+    EXPECT_EQ(c->get_arg(1), num(4));
+    EXPECT_EQ(c->get_arg(0), tm.make_times(num(2), x));
+    const Term *d = tm.make_int_modular_congruence(Number(3), x, num(5));
+    EXPECT_EQ(d->get_arg(1), num(2));
+}
+
+TEST_F(Linear, ValueTerms)
+{
+    const Type *S = tm.get_simple_type("S");
+    const Term *at = var("@v1", S), *plain = var("v2", S);
+    EXPECT_TRUE(termsimpl::is_value_term(tm, at, true));
+    EXPECT_FALSE(termsimpl::is_value_term(tm, at, false));
+    EXPECT_FALSE(termsimpl::is_value_term(tm, plain, true));
+    EXPECT_TRUE(termsimpl::is_value_term(tm, tm.make_fprounding_zero(), false));
+    EXPECT_TRUE(termsimpl::is_value_term(tm, tm.get_true_term(), false));
+    EXPECT_FALSE(termsimpl::is_value_term(tm, var("i", Int), false));
+}
+
+} // namespace

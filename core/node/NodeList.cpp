@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/node/node_env.h"
-#include "core/node/printers.h"
+#include "core/node/printers/printers.h"
 
 namespace {
 

@@ -21,11 +21,11 @@ static_assert(sizeof(node) * NODE_CHUNK_SLOTS + kChunkHeader == NODE_CHUNK_BYTES
 
 }  // namespace
 
-NodeMgr::NodeMgr(VamorEnv* env) : env_(env) {
+NodeMgr::NodeMgr(VamorEnv* env) : EnvObject(env) {
   bucket_count_ = kBucketSizes[0];
   buckets_ = static_cast<node_ptr*>(std::calloc(bucket_count_, sizeof(node_ptr)));
   if (buckets_ == nullptr) {
-    node_env_internal_error(env_, "node_init: Out of Memory in allocating the node hash\n");
+    node_env_internal_error(env, "node_init: Out of Memory in allocating the node hash\n");
   }
 }
 
@@ -52,8 +52,8 @@ node_ptr NodeMgr::alloc() {
   if (free_list_ == nullptr) {
     char* chunk = static_cast<char*>(std::malloc(NODE_CHUNK_BYTES));
     if (chunk == nullptr) {
-      node_env_print_error(env_, "node_alloc: out of memory\n");
-      node_env_internal_error_fmt(env_, "Memory in use for nodes = %ld\n",
+      node_env_print_error(env(), "node_alloc: out of memory\n");
+      node_env_internal_error_fmt(env(), "Memory in use for nodes = %ld\n",
                                   static_cast<long>(memory_in_use_));
     }
     *reinterpret_cast<void**>(chunk) = chunks_;
@@ -73,8 +73,8 @@ node_ptr NodeMgr::alloc() {
 }
 
 void NodeMgr::grow() {
-  const bool verbose = node_env_verbose_gt(env_, 3);
-  if (verbose) node_env_log(env_, "Node: Reallocating buckets... ");
+  const bool verbose = node_env_verbose_gt(env(), 3);
+  if (verbose) node_env_log(env(), "Node: Reallocating buckets... ");
   const uint32_t old_count = bucket_count_;
   const uint32_t new_count = kBucketSizes[growth_step_];
   node_ptr* fresh = static_cast<node_ptr*>(std::calloc(new_count, sizeof(node_ptr)));
@@ -107,7 +107,7 @@ void NodeMgr::grow() {
     if (bigger == nullptr) {
       // Neither a new nor an enlarged table: keep the current size; lookups
       // stay correct, only slower.
-      if (verbose) node_env_log(env_, "Done. Size is now %d\n", static_cast<int>(bucket_count_));
+      if (verbose) node_env_log(env(), "Done. Size is now %d\n", static_cast<int>(bucket_count_));
       growth_step_ = kSizeCount;
       return;
     }
@@ -129,7 +129,7 @@ void NodeMgr::grow() {
     }
   }
   ++growth_step_;
-  if (verbose) node_env_log(env_, "Done. Size is now %d\n", static_cast<int>(bucket_count_));
+  if (verbose) node_env_log(env(), "Done. Size is now %d\n", static_cast<int>(bucket_count_));
 }
 
 node_ptr NodeMgr::find_node(int type, node_ptr left, node_ptr right, int line) {

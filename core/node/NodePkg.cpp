@@ -3,7 +3,7 @@
 #include "core/node/NodePkg.h"
 
 #include "core/node/node_env.h"
-#include "core/node/printers.h"
+#include "core/node/printers/printers.h"
 
 #include "core/utils/VamorEnv.h"
 
@@ -23,6 +23,18 @@ void register_printer(MasterPrinter_ptr master, PrinterBase_ptr printer) {
   MasterNodeWalker_register_walker(master, printer);
 }
 
+/* A master printer under the key, with the core printer and the PSL printer
+   (unless the environment already holds one). */
+void add_model_language_printer(VamorEnv* env, const char* key,
+                                PrinterBase_ptr (*create_core)(VamorEnv*, const char*),
+                                const char* core_name) {
+  if (node_env_has_value(env, key)) return;
+  MasterPrinter_ptr master = MasterPrinter_create(env);
+  node_env_set_value(env, key, master);
+  register_printer(master, create_core(env, core_name));
+  register_printer(master, PrinterPsl_create(env, "PSL Printer"));
+}
+
 }  // namespace
 
 void Node_Pkg_init(VamorEnv* env) {
@@ -31,18 +43,8 @@ void Node_Pkg_init(VamorEnv* env) {
   node_env_run_guarded(
       env,
       [](VamorEnv* e) {
-        if (!node_env_has_value(e, WFF_PRINTER_KEY)) {
-          MasterPrinter_ptr wff = MasterPrinter_create(e);
-          node_env_set_value(e, WFF_PRINTER_KEY, wff);
-          register_printer(wff, PrinterWffCore_create(e, "Core Wff Printer"));
-          register_printer(wff, PrinterPsl_create(e, "PSL Printer"));
-        }
-        if (!node_env_has_value(e, IWFF_PRINTER_KEY)) {
-          MasterPrinter_ptr iwff = MasterPrinter_create(e);
-          node_env_set_value(e, IWFF_PRINTER_KEY, iwff);
-          register_printer(iwff, PrinterIWffCore_create(e, "Core IWff Printer"));
-          register_printer(iwff, PrinterPsl_create(e, "PSL Printer"));
-        }
+        add_model_language_printer(e, WFF_PRINTER_KEY, PrinterWffCore_create, "Core Wff Printer");
+        add_model_language_printer(e, IWFF_PRINTER_KEY, PrinterIWffCore_create, "Core IWff Printer");
         if (!node_env_has_value(e, SEXP_PRINTER_KEY)) {
           MasterPrinter_ptr sexp = MasterPrinter_create(e);
           node_env_set_value(e, SEXP_PRINTER_KEY, sexp);

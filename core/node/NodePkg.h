@@ -3,7 +3,8 @@
 #pragma once
 
 #include "core/node/NodeWalker.h"
-#include "core/node/printers.h"
+#include "core/node/normalizers/normalizers.h"
+#include "core/node/printers/printers.h"
 
 void Node_Pkg_init(VamorEnv* env);
 void Node_Pkg_quit(VamorEnv* env);

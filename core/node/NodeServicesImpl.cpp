@@ -4,7 +4,7 @@
 
 #include "core/node/NodeList.h"
 #include "core/node/NodePkg.h"
-#include "core/node/printers.h"
+#include "core/node/printers/printers.h"
 #include "core/utils/VamorEnv.h"
 
 namespace {

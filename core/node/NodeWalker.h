@@ -5,11 +5,11 @@
 
 #include <cstdint>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "core/node/node.h"
+#include "core/utils/object.h"
 
 class MasterNodeWalker;
 class NodeWalker;
@@ -19,15 +19,15 @@ typedef MasterNodeWalker* MasterNodeWalker_ptr;
 /* A transformer rewrites a node before a printer prints it. */
 typedef node_ptr (*NodeTransformer)(NodeWalker_ptr walker, node_ptr n, void* arg);
 
-class NodeWalker {
+class NodeWalker : public EnvObject {
  public:
   NodeWalker(VamorEnv* env, const char* name, int first, uint64_t count, bool handles_null);
   /* Unregisters the walker from its master, if any. */
-  virtual ~NodeWalker();
+  ~NodeWalker() override;
   NodeWalker(const NodeWalker&) = delete;
   NodeWalker& operator=(const NodeWalker&) = delete;
 
-  VamorEnv* env() const { return env_; }
+  VamorEnv* env() const { return environment(); }
   const std::string& name() const { return name_; }
   int first() const { return first_; }
   uint64_t count() const { return count_; }
@@ -43,7 +43,6 @@ class NodeWalker {
 
  private:
   friend class MasterNodeWalker;
-  VamorEnv* env_;
   std::string name_;
   int first_;
   uint64_t count_;
@@ -52,15 +51,15 @@ class NodeWalker {
   std::vector<std::pair<NodeTransformer, void*>> transformers_;
 };
 
-class MasterNodeWalker {
+class MasterNodeWalker : public EnvObject {
  public:
-  explicit MasterNodeWalker(VamorEnv* env) : env_(env) {}
+  explicit MasterNodeWalker(VamorEnv* env) : EnvObject(env) {}
   /* Destroys every registered walker. */
-  virtual ~MasterNodeWalker();
+  ~MasterNodeWalker() override;
   MasterNodeWalker(const MasterNodeWalker&) = delete;
   MasterNodeWalker& operator=(const MasterNodeWalker&) = delete;
 
-  VamorEnv* env() const { return env_; }
+  VamorEnv* env() const { return environment(); }
   bool register_walker(NodeWalker_ptr walker);
   NodeWalker_ptr unregister_walker(const char* name);
   NodeWalker_ptr get_walker(const char* name) const;
@@ -69,7 +68,6 @@ class MasterNodeWalker {
   const std::vector<NodeWalker_ptr>& walkers() const { return walkers_; }
 
  private:
-  VamorEnv* env_;
   std::vector<NodeWalker_ptr> walkers_;  // in registration order
 };
 
@@ -90,57 +88,3 @@ void MasterNodeWalker_destroy(MasterNodeWalker_ptr self);
 bool MasterNodeWalker_register_walker(MasterNodeWalker_ptr self, NodeWalker_ptr walker);
 NodeWalker_ptr MasterNodeWalker_unregister_walker(MasterNodeWalker_ptr self, const char* name);
 NodeWalker_ptr MasterNodeWalker_get_walker(MasterNodeWalker_ptr self, const char* name);
-
-/* ---------------------------------------------------------------- normalizers */
-
-class NormalizerBase;
-typedef NormalizerBase* NormalizerBase_ptr;
-
-class MasterNormalizer : public MasterNodeWalker {
- public:
-  explicit MasterNormalizer(VamorEnv* env) : MasterNodeWalker(env) {}
-  node_ptr lookup_cache(node_ptr n) const;
-  void insert_cache(node_ptr n, node_ptr result) { memo_[n] = result; }
-  void clear_cache() { memo_.clear(); }
-
- private:
-  std::unordered_map<node_ptr, node_ptr> memo_;
-};
-typedef MasterNormalizer* MasterNormalizer_ptr;
-
-class NormalizerBase : public NodeWalker {
- public:
-  NormalizerBase(VamorEnv* env, const char* name, int first, uint64_t count,
-                 bool handles_null = true)
-      : NodeWalker(env, name, first, count, handles_null) {}
-  /* The normalised form of a node this walker handles. */
-  virtual node_ptr normalize_node(node_ptr n);
-  MasterNormalizer_ptr master_normalizer() const;
-  NodeMgr_ptr node_mgr() const;
-};
-
-/* Rebuilds core trees out of shared nodes (kinds 100..253, and null). */
-class NormalizerCore : public NormalizerBase {
- public:
-  NormalizerCore(VamorEnv* env, const char* name);
-  node_ptr normalize_node(node_ptr n) override;
-};
-
-/* The same for PSL trees (kinds 1000..1061). */
-class NormalizerPsl : public NormalizerBase {
- public:
-  NormalizerPsl(VamorEnv* env, const char* name);
-  node_ptr normalize_node(node_ptr n) override;
-};
-
-MasterNormalizer_ptr MasterNormalizer_create(VamorEnv* env);
-node_ptr MasterNormalizer_normalize_node(MasterNormalizer_ptr self, node_ptr n);
-node_ptr master_normalizer_normalize_node(MasterNormalizer_ptr self, node_ptr n);
-node_ptr MasterNormalizer_lookup_cache(MasterNormalizer_ptr self, node_ptr n);
-void MasterNormalizer_insert_cache(MasterNormalizer_ptr self, node_ptr n, node_ptr result);
-NormalizerBase_ptr NormalizerBase_create(VamorEnv* env, const char* name, int first,
-                                         uint64_t count);
-node_ptr NormalizerBase_normalize_node(NormalizerBase_ptr self, node_ptr n);
-node_ptr normalizer_base_throw_normalize_node(NormalizerBase_ptr self, node_ptr n);
-NormalizerBase_ptr NormalizerCore_create(VamorEnv* env, const char* name);
-NormalizerBase_ptr NormalizerPsl_create(VamorEnv* env, const char* name);

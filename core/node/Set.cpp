@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "core/node/printers.h"
+#include "core/node/printers/printers.h"
 
 namespace {
 

@@ -144,7 +144,7 @@ int WordNumber_get_max_width() { return g_max_width; }
 /* ------------------------------------------------------------------ manager */
 
 WordNumberMgr::WordNumberMgr(VamorEnv* env)
-    : env_(env), key_nodes_(env), key_strings_(ustring_mgr_init()) {}
+    : EnvObject(env), key_nodes_(env), key_strings_(ustring_mgr_init()) {}
 
 WordNumberMgr::~WordNumberMgr() {
   for (auto& entry : number_hash_) delete entry.second;

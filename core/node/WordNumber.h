@@ -55,18 +55,17 @@ int WordNumber_max_width();
 int WordNumber_get_max_width();
 
 /* ---------------------------------------------------------------- manager */
-class WordNumberMgr {
+class WordNumberMgr : public EnvObject {
  public:
   explicit WordNumberMgr(VamorEnv* env);
-  ~WordNumberMgr();
+  ~WordNumberMgr() override;
   WordNumberMgr(const WordNumberMgr&) = delete;
   WordNumberMgr& operator=(const WordNumberMgr&) = delete;
 
   WordNumber_ptr find_or_create(uint64_t value, int width, const char* text);
-  VamorEnv* env() const { return env_; }
+  VamorEnv* env() const { return environment(); }
 
  private:
-  VamorEnv* env_;
   std::unordered_map<const void*, WordNumber_ptr> number_hash_;
   NodeMgr key_nodes_;
   UStringMgr* key_strings_;

@@ -8,6 +8,7 @@
 #include "core/node/node_types.h"
 
 #include "core/utils/NodeServices.h"
+#include "core/utils/object.h"
 
 typedef struct node Node;
 
@@ -65,10 +66,10 @@ inline node_ptr node_list_new() { return nullptr; }
 int node_compare_by_id(node_ptr a, node_ptr b);
 
 /* -------------------------------------------------------------- node manager */
-class NodeMgr {
+class NodeMgr : public EnvObject {
  public:
   explicit NodeMgr(VamorEnv* env);
-  ~NodeMgr();
+  ~NodeMgr() override;
   NodeMgr(const NodeMgr&) = delete;
   NodeMgr& operator=(const NodeMgr&) = delete;
 
@@ -76,7 +77,7 @@ class NodeMgr {
   node_ptr new_node(int type, node_ptr left, node_ptr right, int line);
   void free_node(node_ptr n);
 
-  VamorEnv* env() const { return env_; }
+  VamorEnv* env() const { return environment(); }
   uint64_t shared_count() const { return shared_count_; }
   int64_t memory_in_use() const { return memory_in_use_; }
   uint32_t bucket_count() const { return bucket_count_; }
@@ -87,7 +88,6 @@ class NodeMgr {
   void grow();
   uint32_t bucket_of(int type, node_ptr left, node_ptr right) const;
 
-  VamorEnv* env_;
   uint64_t shared_count_ = 0;
   int64_t memory_in_use_ = 0;
   node_ptr* buckets_ = nullptr;

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "core/node/anonymizers.h"
+#include "core/node/anonymizers/anonymizers.h"
 #include "node_fixture.h"
 
 namespace {

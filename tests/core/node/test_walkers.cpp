@@ -1,7 +1,7 @@
 // Walker registration and dispatch, and normalisation into shared nodes.
 #include <gtest/gtest.h>
 
-#include "core/node/NodeWalker.h"
+#include "core/node/normalizers/normalizers.h"
 #include "node_fixture.h"
 
 namespace {

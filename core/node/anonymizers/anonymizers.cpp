@@ -1,4 +1,4 @@
-#include "core/node/anonymizers.h"
+#include "core/node/anonymizers/anonymizers.h"
 
 #include <cstdio>
 #include <string>
@@ -55,14 +55,14 @@ void NodeBiMap::put(node_ptr src, node_ptr anon) {
 
 NodeAnonymizerBase::NodeAnonymizerBase(VamorEnv* env, const char* default_prefix,
                                        size_t memoization_size)
-    : env_(env),
+    : EnvObject(env),
       expr_memo_(memoization_size / 2),
       back_memo_(memoization_size / 2),
       memoization_size_(memoization_size),
       default_prefix_(default_prefix != nullptr ? default_prefix : "x") {}
 
 node_ptr NodeAnonymizerBase::normalize(node_ptr n) {
-  return MasterNormalizer_normalize_node(MasterNormalizer_get(env_), n);
+  return MasterNormalizer_normalize_node(MasterNormalizer_get(env()), n);
 }
 
 bool NodeAnonymizerBase::is_id(node_ptr) {
@@ -83,7 +83,7 @@ std::string NodeAnonymizerBase::build_anonymous(node_ptr, const char* prefix) {
 node_ptr NodeAnonymizerBase::fresh_anonymous(node_ptr normalized_id, const char* prefix) {
   node_ptr anon;
   do {
-    anon = node_env_find_atom(env_, build_anonymous(normalized_id, prefix).c_str());
+    anon = node_env_find_atom(env(), build_anonymous(normalized_id, prefix).c_str());
   } while (map_.has_anonymous(anon));
   map_.put(normalized_id, anon);
   return anon;
@@ -99,7 +99,7 @@ node_ptr NodeAnonymizerBase::translate(node_ptr id, const char* prefix) {
    explicit stack so that deep expressions need no deep recursion. */
 node_ptr NodeAnonymizerBase::rewrite(node_ptr expr, bool back) {
   NodeLruMemo& memo = back ? back_memo_ : expr_memo_;
-  NodeMgr_ptr mgr = NodeMgr_get(env_);
+  NodeMgr_ptr mgr = NodeMgr_get(env());
   // Maps a node without descending into it when possible.
   auto direct = [&](node_ptr n, node_ptr* out) {
     if (n == nullptr) { *out = nullptr; return true; }
@@ -148,8 +148,8 @@ bool NodeAnonymizerBase::is_anonymous(node_ptr expr) { return map_.has_anonymous
 bool NodeAnonymizerBase::is_source(node_ptr expr) { return map_.has_source(normalize(expr)); }
 
 bool NodeAnonymizerBase::print_map(FILE* out) {
-  MasterPrinter printer(env_);
-  printer.register_walker(new PrinterNonAmbiguousDot(env_));
+  MasterPrinter printer(env());
+  printer.register_walker(new PrinterNonAmbiguousDot(env()));
   std::fprintf(out, "ORIGINAL ID %s ANONYMOUS ID\n", ":");
   bool ok = false;
   for (const auto& pair : map_.pairs()) {
@@ -213,8 +213,8 @@ int NodeAnonymizerBase::read_map(FILE* in) {
     const size_t end = l.find_first_of(":\r\n", colon + 1);
     const std::string anon = l.substr(colon + 1, end == std::string::npos ? std::string::npos : end - colon - 1);
     if (anon.empty() || (end != std::string::npos && l[end] == ':')) return 1;
-    node_ptr s = parse_part(env_, src);
-    node_ptr a = parse_part(env_, anon);
+    node_ptr s = parse_part(env(), src);
+    node_ptr a = parse_part(env(), anon);
     if (s == nullptr || a == nullptr) return 1;
     pairs.put(s, a);
   }

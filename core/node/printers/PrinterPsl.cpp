@@ -3,7 +3,7 @@
 #include <string>
 
 #include "core/node/node_env.h"
-#include "core/node/printers.h"
+#include "core/node/printers/printers.h"
 
 namespace {
 
@@ -56,6 +56,17 @@ bool is_sere(node_ptr n) {
   return n != nullptr && n != NODE_NO_VALUE && n->type >= kSereBraced && n->type <= kSereRepeated;
 }
 
+/* A SERE operand as it is, any other between the two texts. */
+void enclose_unless_sere(PrintPlan& plan, node_ptr operand, int p, const char* open, const char* close) {
+  if (is_sere(operand)) {
+    plan.node(operand, p);
+    return;
+  }
+  plan.text(open);
+  plan.node(operand, p);
+  plan.text(close);
+}
+
 const char* binary_keyword(int type) {
   static const char* const kBefore[] = {"before!", "before", "before!_", "before_", "until!",
                                         "until",   "until!_", "until_",  "abort"};
@@ -83,13 +94,7 @@ void PrinterPsl::expand(node_ptr n, int p, PrintPlan& plan) {
   const int type = n->type;
   switch (type) {
     case kSereBraced:
-      if (is_sere(n->left)) {
-        plan.node(n->left, p);
-      } else {
-        plan.text("{");
-        plan.node(n->left, p);
-        plan.text("}");
-      }
+      enclose_unless_sere(plan, n->left, p, "{", "}");
       return;
     case kSereConcat:
     case kSereFusion:
@@ -172,13 +177,7 @@ void PrinterPsl::expand(node_ptr n, int p, PrintPlan& plan) {
     case kNever:
     case kEventuallyS:
       plan.text(type == kAlways ? "always " : type == kNever ? "never " : "eventually! ");
-      if (is_sere(n->left)) {
-        plan.node(n->left, p);
-      } else {
-        plan.text("(");
-        plan.node(n->left, p);
-        plan.text(")");
-      }
+      enclose_unless_sere(plan, n->left, p, "(", ")");
       return;
     default:
       break;

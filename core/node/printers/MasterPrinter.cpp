@@ -2,7 +2,7 @@
 #include <cstring>
 
 #include "core/node/node_env.h"
-#include "core/node/printers.h"
+#include "core/node/printers/printers.h"
 
 /* ------------------------------------------------------------ master printer */
 

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/node/printers.h"
+#include "core/node/printers/printers.h"
 
 /* A least-recently-used memo from node to node. */
 class NodeLruMemo {
@@ -42,12 +42,12 @@ class NodeBiMap {
   std::vector<std::pair<node_ptr, node_ptr>> pairs_;
 };
 
-class NodeAnonymizerBase {
+class NodeAnonymizerBase : public EnvObject {
  public:
   NodeAnonymizerBase(VamorEnv* env, const char* default_prefix, size_t memoization_size);
-  virtual ~NodeAnonymizerBase() = default;
+  ~NodeAnonymizerBase() override = default;
 
-  VamorEnv* env() const { return env_; }
+  VamorEnv* env() const { return environment(); }
   node_ptr map_expr(node_ptr expr);
   node_ptr map_back(node_ptr expr);
   void insert_mapping(node_ptr src, node_ptr anon);
@@ -72,7 +72,6 @@ class NodeAnonymizerBase {
  private:
   node_ptr rewrite(node_ptr expr, bool back);
 
-  VamorEnv* env_;
   NodeBiMap map_;
   NodeLruMemo expr_memo_;
   NodeLruMemo back_memo_;

@@ -4,7 +4,7 @@
 
 #include "core/node/WordNumber.h"
 #include "core/node/node_env.h"
-#include "core/node/printers.h"
+#include "core/node/printers/printers.h"
 
 namespace {
 

@@ -1,13 +1,5 @@
-// Program entry of korlix. Start-up is minimal until the framework's shell
-// lands: the program announces itself and ends.
-#include <cstdio>
-#include <cstring>
+// Program entry of korlix.
+#include "addons/korlix/korlixStartup.h"
+#include "core/cinit/cinit.h"
 
-int main(int argc, char** argv) {
-  bool quiet = false;
-  for (int i = 1; i < argc; ++i)
-    if (std::strcmp(argv[i], "-quiet") == 0) quiet = true;
-  if (!quiet)
-    std::printf("*** This is korlix 1.1.0 (compiled on Thu Oct 23 19:08:40 2014)\n");
-  return 0;
-}
+int main(int argc, char** argv) { return CInit_run_with_large_stack(korlix_main, argc, argv); }

@@ -1,0 +1,111 @@
+// The framework's default batch routine and the large-stack interpreter thread.
+#include "core/cinit/cinit.h"
+
+#include <csignal>
+#include <pthread.h>
+
+#include "core/cinit/base.h"
+#include "core/cinit/opt.h"
+#include "core/cmd/cmd.h"
+
+namespace {
+
+const size_t INTERPRETER_STACK_SIZE = size_t(512) << 20;  // 512 MiB
+
+struct ThreadCall {
+  int (*body)(int, char**);
+  int argc;
+  char** argv;
+  int result;
+};
+
+void* thread_main(void* p) {
+  auto* call = static_cast<ThreadCall*>(p);
+  call->result = call->body(call->argc, call->argv);
+  return nullptr;
+}
+
+}  // namespace
+
+bool CInit_signal_received() { return Cmd_interrupt_pending(); }
+
+int CInit_run_with_large_stack(int (*body)(int, char**), int argc, char** argv) {
+  ThreadCall call{body, argc, argv, 0};
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, INTERPRETER_STACK_SIZE);
+  pthread_t tid;
+  if (pthread_create(&tid, &attr, thread_main, &call) != 0) {
+    // Not enough address space for the large stack: run on this one.
+    pthread_attr_destroy(&attr);
+    return body(argc, argv);
+  }
+  pthread_attr_destroy(&attr);
+  // Every asynchronous signal goes to the interpreter thread.
+  sigset_t all;
+  sigfillset(&all);
+  pthread_sigmask(SIG_BLOCK, &all, nullptr);
+  pthread_join(tid, nullptr);
+  return call.result;
+}
+
+void VamorCore_default_batch(VamorEnv* env) {
+  OptsHandler_ptr opts = static_cast<OptsHandler_ptr>(VamorEnv_get_value(env, ENV_OPTS_HANDLER));
+  ErrorMgr* errmgr = static_cast<ErrorMgr*>(VamorEnv_get_value(env, ENV_ERROR_MANAGER));
+  StreamMgr* streams = static_cast<StreamMgr*>(VamorEnv_get_value(env, ENV_STREAM_MANAGER));
+  Logger* logger = static_cast<Logger*>(VamorEnv_get_value(env, ENV_LOGGER));
+
+  // Every failing step of the flow ends the program with status 1.
+  auto run = [&](const char* line) {
+    if (Cmd_execute_command_line(env, line) != 0) ErrorMgr_exit(errmgr, 1);
+  };
+
+  ErrorMgr_reset_long_jmp(errmgr);
+  const bool recovered = cinit_run_protected(env, [&]() {
+    run("read_model");
+    run("flatten_hierarchy");
+    if (opt_list_properties(opts)) {
+      run("show_property");
+      return;
+    }
+    run("encode_variables");
+    run("build_flat_model");
+    if (get_output_flatten_model_file(opts) != nullptr) run("write_flat_model");
+    if (get_output_boolean_model_file(opts) != nullptr) {
+      run("build_boolean_model");
+      run("write_boolean_model");
+    }
+    // The BMC flow and the BDD checks need the BMC, property and decision
+    // diagram packages; with the commands of the flow they run through them.
+    if (OptsHandler_is_option_registered(opts, "bmc_mode") &&
+        OptsHandler_get_bool_option_value(opts, "bmc_mode")) {
+      if (opt_verbose_level_gt(opts, 0)) Logger_log(logger, "Entering BMC mode...\n");
+      run("bmc_setup");
+      return;
+    }
+    run("build_model");
+    if (opt_check_fsm(opts) && opt_cone_of_influence(opts)) {
+      StreamMgr_print_error(streams,
+                            "WARNING: Check for totality of the transition relation cannot currently\n"
+                            "performed in batch mode if the cone of influence reduction has been enabled.\n");
+      ErrorMgr_exit(errmgr, 1);
+    }
+    if (get_prop_no(opts) != -1) {
+      std::string line = "check_property -n " + std::to_string(get_prop_no(opts));
+      run(line.c_str());
+    }
+    if (opt_verbose_level_gt(opts, 0)) run("print_usage");
+    if (opt_print_reachable(opts) && opt_cone_of_influence(opts)) {
+      StreamMgr_print_error(streams,
+                            "WARNING: Statistics of reachable states is not currently available\n"
+                            "in batch mode if cone of influence reduction has been enabled.\n");
+      ErrorMgr_exit(errmgr, 1);
+    }
+  });
+  if (recovered) {
+    // The failure has reported itself; only an interrupt gets this line.
+    if (CInit_signal_received())
+      StreamMgr_print_error(streams, "\n%s terminated by a signal\n", VamorCore_get_tool_name());
+    ErrorMgr_exit(errmgr, 1);
+  }
+}

@@ -1,0 +1,221 @@
+#include "e2e/e2e_util.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <stdexcept>
+
+namespace e2e {
+namespace {
+
+double now() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return ts.tv_sec + ts.tv_nsec / 1e9;
+}
+
+int decode_status(int w) {
+  if (WIFEXITED(w)) return WEXITSTATUS(w);
+  if (WIFSIGNALED(w)) return 128 + WTERMSIG(w);
+  return -1;
+}
+
+std::vector<std::string> child_environment(const std::map<std::string, std::string>& env) {
+  std::map<std::string, std::string> vars;
+  for (char** e = environ; *e != nullptr; ++e) {
+    std::string kv(*e);
+    size_t eq = kv.find('=');
+    if (eq != std::string::npos) vars[kv.substr(0, eq)] = kv.substr(eq + 1);
+  }
+  // A private home: no user initialisation file is read.
+  vars["HOME"] = make_temp_dir();
+  vars.erase("KORLIX_LIBRARY_PATH");
+  vars.erase("VAMOR_LIBRARY_PATH");
+  vars.erase("PAGER");
+  for (auto& kv : env) {
+    if (kv.second.empty()) vars.erase(kv.first);
+    else vars[kv.first] = kv.second;
+  }
+  std::vector<std::string> r;
+  for (auto& kv : vars) r.push_back(kv.first + "=" + kv.second);
+  return r;
+}
+
+void exec_program(const std::string& program, const std::vector<std::string>& args,
+                  const std::vector<std::string>& envv) {
+  std::string path = bin_dir() + "/" + program;
+  std::vector<char*> argv{const_cast<char*>(path.c_str())};
+  for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  std::vector<char*> envp;
+  for (auto& e : envv) envp.push_back(const_cast<char*>(e.c_str()));
+  envp.push_back(nullptr);
+  execve(path.c_str(), argv.data(), envp.data());
+  _exit(127);
+}
+
+}  // namespace
+
+std::string bin_dir() {
+  const char* d = std::getenv("KORLIX_BIN_DIR");
+  if (d == nullptr) throw std::runtime_error("KORLIX_BIN_DIR is not set");
+  return d;
+}
+
+std::string make_temp_dir() {
+  char tmpl[] = "/tmp/korlix-e2e-XXXXXX";
+  char* d = mkdtemp(tmpl);
+  if (d == nullptr) throw std::runtime_error("mkdtemp failed");
+  return d;
+}
+
+void write_file(const std::string& path, const std::string& text, bool executable) {
+  std::ofstream f(path, std::ios::binary);
+  f << text;
+  f.close();
+  if (executable) chmod(path.c_str(), 0755);
+}
+
+RunResult run(const std::string& program, const std::vector<std::string>& args,
+              const std::string& input, const std::map<std::string, std::string>& env,
+              const std::string& cwd) {
+  std::vector<std::string> envv = child_environment(env);
+  std::string dir = make_temp_dir();
+  std::string in_path = dir + "/stdin";
+  write_file(in_path, input);
+  int out_pipe[2], err_pipe[2];
+  if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0) throw std::runtime_error("pipe failed");
+  pid_t pid = fork();
+  if (pid == 0) {
+    int in = open(in_path.c_str(), O_RDONLY);
+    dup2(in, 0);
+    dup2(out_pipe[1], 1);
+    dup2(err_pipe[1], 2);
+    close(out_pipe[0]);
+    close(err_pipe[0]);
+    if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
+    exec_program(program, args, envv);
+  }
+  close(out_pipe[1]);
+  close(err_pipe[1]);
+  RunResult r;
+  pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
+  int open_fds = 2;
+  const double deadline = now() + 60;
+  while (open_fds > 0 && now() < deadline) {
+    if (poll(fds, 2, 1000) <= 0) continue;
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+      char buf[4096];
+      ssize_t n = read(fds[i].fd, buf, sizeof buf);
+      if (n <= 0) {
+        close(fds[i].fd);
+        fds[i].fd = -1;
+        --open_fds;
+      } else {
+        (i == 0 ? r.out : r.err).append(buf, n);
+      }
+    }
+  }
+  if (open_fds > 0) kill(pid, SIGKILL);
+  int w = 0;
+  waitpid(pid, &w, 0);
+  r.status = decode_status(w);
+  return r;
+}
+
+RunResult run_script(const std::string& program, const std::string& script,
+                     const std::map<std::string, std::string>& env) {
+  std::string dir = make_temp_dir();
+  std::string path = dir + "/s.cmd";
+  write_file(path, script);
+  RunResult r = run(program, {"-quiet", "-source", path}, "", env, dir);
+  // A script that does not quit falls through to the interactive loop, which
+  // meets the end of its input at once: drop its prompts.
+  for (const std::string prompt : {"korlix > ", "Vamor > "})
+    while (r.out.size() >= prompt.size() &&
+           r.out.compare(r.out.size() - prompt.size(), prompt.size(), prompt) == 0)
+      r.out.resize(r.out.size() - prompt.size());
+  return r;
+}
+
+PtySession::PtySession(const std::string& program, const std::vector<std::string>& args,
+                       const std::map<std::string, std::string>& env) {
+  std::vector<std::string> envv = child_environment(env);
+  struct winsize ws {};
+  ws.ws_row = 40;
+  ws.ws_col = 200;
+  pid_t pid = forkpty(&master_, nullptr, nullptr, &ws);
+  if (pid < 0) throw std::runtime_error("forkpty failed");
+  if (pid == 0) exec_program(program, args, envv);
+  pid_ = pid;
+}
+
+PtySession::~PtySession() {
+  if (pid_ > 0) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+  if (master_ >= 0) close(master_);
+}
+
+void PtySession::send(const std::string& text) {
+  ssize_t n = write(master_, text.data(), text.size());
+  (void)n;
+}
+
+void PtySession::pump(double timeout) {
+  pollfd pfd{master_, POLLIN, 0};
+  if (poll(&pfd, 1, static_cast<int>(timeout * 1000)) <= 0) return;
+  char buf[4096];
+  ssize_t n = read(master_, buf, sizeof buf);
+  if (n > 0) out_.append(buf, n);
+}
+
+bool PtySession::expect(const std::string& needle, double timeout) {
+  const double deadline = now() + timeout;
+  for (;;) {
+    size_t pos = out_.find(needle, seen_);
+    if (pos != std::string::npos) {
+      seen_ = pos + needle.size();
+      return true;
+    }
+    double left = deadline - now();
+    if (left <= 0) return false;
+    pump(left < 0.2 ? left : 0.2);
+  }
+}
+
+// Waits for the child, reading the terminal meanwhile when it is open.
+int PtySession::wait_exit(double timeout) {
+  const double deadline = now() + timeout;
+  while (now() < deadline) {
+    int w = 0;
+    if (waitpid(pid_, &w, WNOHANG) == pid_) {
+      pid_ = -1;
+      if (master_ >= 0)
+        for (int i = 0; i < 20; ++i) pump(0.01);  // what is left to read
+      return decode_status(w);
+    }
+    if (master_ >= 0) pump(0.05);
+    else usleep(20000);
+  }
+  return -1;
+}
+
+int PtySession::close_and_wait(double timeout) {
+  close(master_);
+  master_ = -1;
+  return wait_exit(timeout);
+}
+
+}  // namespace e2e

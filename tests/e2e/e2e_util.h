@@ -1,0 +1,61 @@
+// Runs the built programs as child processes and captures what they print.
+#pragma once
+
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace e2e {
+
+struct RunResult {
+  std::string out;
+  std::string err;
+  int status = -1;  // exit status, or 128 + signal
+};
+
+// The directory of the built executables (set by the test driver).
+std::string bin_dir();
+// A fresh private directory for the files of one test.
+std::string make_temp_dir();
+void write_file(const std::string& path, const std::string& text, bool executable = false);
+
+// Runs `program` from the binary directory with `args`, feeding `input` on
+// its standard input, in the working directory `cwd` (when not empty).
+// `env` entries are added to (or, with an empty value, removed from) the
+// environment; HOME is always a private empty directory unless given.
+RunResult run(const std::string& program, const std::vector<std::string>& args,
+              const std::string& input = "", const std::map<std::string, std::string>& env = {},
+              const std::string& cwd = "");
+
+// Runs `script` (written to a file) with "<program> -quiet -source <file>"
+// in the script's directory; prompts of the interactive loop that follows a
+// script that did not quit are dropped from the end of the output.
+RunResult run_script(const std::string& program, const std::string& script,
+                     const std::map<std::string, std::string>& env = {});
+
+// An interactive session on a pseudo-terminal.
+class PtySession {
+ public:
+  PtySession(const std::string& program, const std::vector<std::string>& args,
+             const std::map<std::string, std::string>& env = {});
+  ~PtySession();
+  void send(const std::string& text);
+  // Reads until `needle` appears in the output after `from` or the timeout
+  // (seconds) passes; true when it appeared.
+  bool expect(const std::string& needle, double timeout = 10.0);
+  // Everything read so far.
+  const std::string& output() const { return out_; }
+  // Closes the terminal and waits for the program; its exit status.
+  int close_and_wait(double timeout = 10.0);
+  int wait_exit(double timeout = 10.0);
+
+ private:
+  void pump(double timeout);
+  int master_ = -1;
+  int pid_ = -1;
+  size_t seen_ = 0;
+  std::string out_;
+};
+
+}  // namespace e2e

@@ -1,0 +1,139 @@
+// The command line of korlix and vamor: banner, usage, option errors.
+#include <gtest/gtest.h>
+
+#include "e2e/e2e_util.h"
+
+using e2e::run;
+
+namespace {
+
+std::string first_line(const std::string& s) { return s.substr(0, s.find('\n')); }
+
+TEST(CommandLine, BannerAndQuiet) {
+  auto r = run("korlix", {});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(first_line(r.out), "*** This is korlix 1.1.0 (compiled on Thu Oct 23 19:08:40 2014)");
+  EXPECT_NE(r.out.find("*** This version of korlix is linked to Drevlin\n"), std::string::npos);
+  EXPECT_NE(r.out.find("*** This version of korlix is linked to LAPACK\n"), std::string::npos);
+  EXPECT_NE(r.out.find("*** Please report bugs at not available\n"), std::string::npos);
+  EXPECT_EQ(r.err, "");
+
+  auto q = run("korlix", {"-quiet"});
+  EXPECT_EQ(q.status, 0);
+  EXPECT_EQ(q.out, "");
+  EXPECT_EQ(q.err, "");
+}
+
+TEST(CommandLine, UsageScreen) {
+  for (const char* h : {"-h", "-help"}) {
+    auto r = run("korlix", {"-quiet", h});
+    EXPECT_EQ(r.status, 2) << h;
+    EXPECT_EQ(r.out, "");
+    ASSERT_EQ(r.err.rfind("Usage:  korlix [-h | -help] [options]* [input_file]\n"
+                          "   -h | -help\n      prints out current message\n", 0),
+              0u)
+        << r.err;
+    // Sorted without regard to case: -AG comes between -AG's neighbours.
+    size_t ag = r.err.find("\n   -AG\n"), bdd = r.err.find("\n   -bdd_soh heuristics\n");
+    size_t bmc = r.err.find("\n   -bmc\n");
+    EXPECT_NE(ag, std::string::npos);
+    EXPECT_LT(ag, bdd);
+    EXPECT_LT(bdd, bmc);
+    // Hidden options are not listed.
+    EXPECT_EQ(r.err.find("-dp"), std::string::npos);
+    EXPECT_EQ(r.err.find("-quiet"), std::string::npos);
+    EXPECT_NE(r.err.find("   -cp cp_t\n"), std::string::npos);
+    EXPECT_NE(r.err.find("      WARNING: option \"-cp\" is deprecated\n"), std::string::npos);
+    EXPECT_NE(r.err.find("      NOTE: Requires option \"-bmc\"\n"), std::string::npos);
+    EXPECT_NE(r.err.find("      NOTE: Incompatible with options -thresh -iwls95 -cp\n"),
+              std::string::npos);
+    EXPECT_NE(r.err.find("   input-file\n      the file both the model and the spec were read from\n"),
+              std::string::npos);
+  }
+  // Without -quiet the banner comes first, on the error stream.
+  auto r = run("korlix", {"-h"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(first_line(r.err), "*** This is korlix 1.1.0 (compiled on Thu Oct 23 19:08:40 2014)");
+}
+
+// Long help texts are wrapped at the first blank after the indentation and
+// the non-blank characters of the line pass 69.
+TEST(CommandLine, UsageWrapsLongHelp) {
+  auto r = run("korlix", {"-quiet", "-h"});
+  const std::string wrapped =
+      "   -disable_syntactic_checks\n"
+      "      Skips some correctness checks over the input model. Warning: when using this \n"
+      "      option, the input model MUST be correct, otherwise the tool may crash\n";
+  EXPECT_NE(r.err.find(wrapped), std::string::npos) << r.err;
+}
+
+struct OptionErrorCase {
+  std::vector<std::string> args;
+  int status;
+  std::string err;
+};
+
+TEST(CommandLine, OptionErrors) {
+  const std::vector<OptionErrorCase> cases = {
+      {{"-foo"}, 255, "The command line option \"-foo\" is unknown\n"},
+      {{"model.smv", "-int"}, 255, "The command line option \"model.smv\" is unknown\n"},
+      {{"-v"}, 255, "The \"-v\" command line option requires an argument.\n"},
+      {{"-mono", "-thresh", "10"}, 255, "Option -mono cannot be used with option -thresh\n"},
+      {{"-iwls95", "5", "-mono", "-thresh", "10"},
+       255,
+       "Option -iwls95 cannot be used with options -thresh -mono\n"},
+      {{"-dp"}, 255,
+       "WARNING: Disjunctive partitioning is no longer supported.\nCannot use option \"-dp\"\n"},
+      {{"-rin", "maybe"}, 255, "Cannot set value \"maybe\" to option \"-rin\"\n"},
+      {{"-v", "x"}, 255, "Cannot set value \"x\" to option \"-v\"\n"},
+      {{"-cp", "20"}, 0, "Warning: -cp is deprecated\n"},
+      {{"-v", "0", "-v", "3"},
+       0,
+       "Warning: Option \"-v\" given more than once.\n"
+       "Warning: Only the first occurrence will be taken into account\n"},
+      {{"-int", "-source", "/nonexistent/s.cmd"}, 255, "No such file or directory. Exiting...\n"},
+      {{"-source", "a.cmd", "-load", "b.cmd"}, 255,
+       "Warning: -load is deprecated\nOption -source cannot be used with option -load\n"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args{"-quiet"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    auto r = run("korlix", args);
+    std::string joined;
+    for (auto& a : c.args) joined += a + " ";
+    EXPECT_EQ(r.status, c.status) << joined;
+    EXPECT_EQ(r.err, c.err) << joined;
+  }
+}
+
+// The last argument that is not an option names the model file; with
+// "-v 1" the shutdown reports itself.
+TEST(CommandLine, InputFileAndVerboseShutdown) {
+  auto r = run("korlix", {"-quiet", "-int", "-v", "1", "m.smv"}, "set input_file\nquit\n");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.err.find("\nSuccessful termination\n"), std::string::npos) << r.err;
+  auto e = run("korlix", {"-quiet", "-int", "m.smv"}, "echo $input_file\nquit\n");
+  EXPECT_EQ(e.out, "korlix > m.smv \nkorlix > ");
+}
+
+TEST(CommandLine, VamorHasTheFrameworkIdentity) {
+  auto r = run("vamor", {"-h"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(first_line(r.err), "*** This is Vamor 2.5.trunk (compiled on Thu Oct 23 18:55:52 2014)");
+  EXPECT_NE(r.err.find("Usage:  Vamor [-h | -help] [options]* [input_file]\n"), std::string::npos);
+  // vamor keeps the commands korlix removes.
+  auto s = e2e::run_script("vamor", "help\nquit\n");
+  EXPECT_NE(s.out.find("print_usage"), std::string::npos) << s.out;
+}
+
+// The default batch routine runs the classic flow: with no model reader
+// linked, reading the model fails and the program ends with status 1
+// without claiming a signal.
+TEST(CommandLine, VamorDefaultBatch) {
+  auto r = run("vamor", {"-quiet"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "unknown command 'read_model'\n");
+  EXPECT_EQ(r.err.find("terminated by a signal"), std::string::npos);
+}
+
+}  // namespace

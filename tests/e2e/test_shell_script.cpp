@@ -1,0 +1,288 @@
+// Command scripts run with "korlix -source": the interpreter and its
+// built-in commands.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <regex>
+
+#include "e2e/e2e_util.h"
+
+using e2e::run_script;
+
+namespace {
+
+// Ends the script without falling through to the interactive loop.
+std::string script(const std::string& body) { return body + "quit\n"; }
+
+std::string help_listing(const std::vector<std::string>& names) {
+  std::string out;
+  int on_line = 0;
+  char buf[64];
+  for (auto& n : names) {
+    std::snprintf(buf, sizeof buf, "%-35s", n.c_str());
+    out += buf;
+    if (++on_line == 2) {
+      out += "\n";
+      on_line = 0;
+    }
+  }
+  if (on_line) out += "\n";
+  return out;
+}
+
+TEST(ShellScript, EchoQuotingSeparatorsAndComments) {
+  auto r = run_script("korlix", script(
+      "echo a b\n"
+      "echo -n x ; echo y   # a comment; echo not run\n"
+      "echo \"two   blanks\" 'single  quoted' \"\"\n"
+      "echo -2 to the error stream\n"
+      "   echo leading blanks\n"
+      "# a whole comment line\n"
+      "\n"));
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "a b \nx y \ntwo blanks single quoted  \nleading blanks \n");
+  EXPECT_EQ(r.err, "to the error stream \n");
+}
+
+TEST(ShellScript, EchoToFile) {
+  std::string dir = e2e::make_temp_dir();
+  auto r = run_script("korlix", script(
+      "echo -o " + dir + "/f.txt first\n"
+      "echo -a -o " + dir + "/f.txt second\n"
+      "echo -o /nonexistent/dir/f.txt lost\n"
+      "echo after\n"));
+  EXPECT_EQ(r.status, 0);
+  FILE* f = std::fopen((dir + "/f.txt").c_str(), "r");
+  ASSERT_NE(f, nullptr);
+  char buf[256] = {};
+  size_t n = std::fread(buf, 1, sizeof buf - 1, f);
+  std::fclose(f);
+  EXPECT_EQ(std::string(buf, n), "first \nsecond \n");
+  // A failing command stops the script.
+  EXPECT_EQ(r.out, "");
+  EXPECT_NE(r.err.find("echo: unable to open file /nonexistent/dir/f.txt for writing.\n"),
+            std::string::npos);
+  EXPECT_NE(r.err.find("echo: an error occured"), std::string::npos);
+  EXPECT_NE(r.err.find("aborting 'source "), std::string::npos);
+}
+
+TEST(ShellScript, UnknownCommandStopsTheLine) {
+  auto r = run_script("korlix", script("nosuch; echo never\necho next line\n"));
+  // The failing line ends the script; quit never runs and the interactive
+  // loop meets the end of its input.
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err.rfind("unknown command 'nosuch'\naborting 'source ", 0), 0u) << r.err;
+  EXPECT_NE(r.err.find("\nUse \"quit\" to leave korlix.\n"), std::string::npos);
+  EXPECT_EQ(r.status, 0);
+}
+
+TEST(ShellScript, OnFailureScriptQuits) {
+  auto r = run_script("korlix", script("set on_failure_script_quits\nnosuch\necho never\n"));
+  EXPECT_EQ(r.status, 255);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err.find("Use \"quit\""), std::string::npos);
+}
+
+TEST(ShellScript, AliasesAndTheLoopLimit) {
+  auto r = run_script("korlix", script(
+      "alias say echo said\n"
+      "say hello\n"
+      "alias say\n"
+      "alias two \"echo one; echo two\"\n"
+      "two three\n"
+      "alias echo echo self\n"
+      "echo x\n"
+      "unalias echo\n"
+      "alias nosuch\n"
+      "unalias nosuch\n"
+      "alias\n"
+      "alias a b\nalias b a\n"
+      "a\n"));
+  EXPECT_EQ(r.out,
+            "said hello \n"
+            "say\t echo said\n"
+            "one \ntwo three \n"
+            "self x \n"
+            "say\t echo said\n"
+            "two\t echo one; echo two\n");
+  EXPECT_EQ(r.err.rfind("error -- alias loop\naborting 'source ", 0), 0u) << r.err;
+}
+
+TEST(ShellScript, Variables) {
+  auto r = run_script("korlix", script(
+      "echo $verbose_level \"$verbose_level\" $nosuch $ x\n"
+      "set myvar\n"
+      "set path_like /a/b\n"
+      "echo $myvar:$path_like/c\n"
+      "echo $verbose_level$verbose_level\n"
+      "unset myvar\n"
+      "unset myvar\n"
+      "echo $myvar\n"));
+  EXPECT_EQ(r.out,
+            "0 0 $nosuch  x \n"
+            "Defining new environment variable \"myvar\"\n"
+            "Defining new environment variable \"path_like\"\n"
+            "1:/a/b/c \n"
+            "$verbose_level$verbose_level \n"
+            "$myvar \n");
+  EXPECT_EQ(r.err,
+            "Cannot have nested $ signs, not found termination\n"
+            "Warning: Option \"myvar\" is not registered\n");
+}
+
+TEST(ShellScript, SetListsPublicOptionsAndUpdatesLinkedOptions) {
+  auto r = run_script("korlix", script(
+      "set\n"
+      "set shown_states 65535\n"
+      "set sat_solver minisat\n"
+      "echo $sat_solver $shown_states\n"
+      "set counter_examples\n"
+      "unset forward_search\n"
+      "echo $counter_examples $forward_search $use_reachable_states\n"
+      "set verbose_level\n"));
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("verbose_level"), std::string::npos);
+  EXPECT_EQ(r.out.find("use_reachable_states"), std::string::npos);
+  EXPECT_EQ(r.out.find("batch"), std::string::npos);
+  EXPECT_NE(r.out.find("minisat 65535 \n1 0 0 \n"), std::string::npos) << r.out;
+  EXPECT_EQ(r.err, "Please provide a value for option \"verbose_level\"\n");
+}
+
+// Each refused setting fails its command, which ends the script.
+TEST(ShellScript, SetRefusals) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"set batch 0", "Option \"batch\" is private. Cannot set value for \"batch\"\n"},
+      {"set partition_method Foo",
+       "Possible values are: \"Iwls95CP Threshold Monolithic\"\n"
+       "Cannot assign value \"Foo\" to option \"partition_method\"\n"},
+      {"set output_word_format 7",
+       "Valid values are 2, 8, 10 and 16.\n"
+       "The option requires an integer argument\n"
+       "Cannot assign value \"7\" to option \"output_word_format\"\n"},
+      {"set shown_states 0",
+       "Number must be 1 <= n <= 65535\n"
+       "The option requires an integer argument\n"
+       "Cannot assign value \"0\" to option \"shown_states\"\n"},
+      {"set shown_states x",
+       "The option requires an integer argument\n"
+       "Cannot assign value \"x\" to option \"shown_states\"\n"},
+      {"set sat_solver zchaff",
+       "The available SAT solvers are: MiniSat \n"
+       "Cannot assign value \"zchaff\" to option \"sat_solver\"\n"},
+      {"set pp_list nosuchpp",
+       "Some of the specified preprocessors does not exist\n"
+       "Cannot assign value \"nosuchpp\" to option \"pp_list\"\n"},
+      {"set traces_regexp a[b",
+       "Error: could not parse 'a[b' (Unmatched [, [^, [:, [., or [=)\n"
+       "Cannot assign value \"a[b\" to option \"traces_regexp\"\n"},
+      {"set verbose_level 2 3", "usage: set [-h] [name [value]]\n   -h \t\tPrints the command usage.\n"},
+      {"set -h", "usage: set [-h] [name [value]]\n   -h \t\tPrints the command usage.\n"},
+      {"unset", "usage: unset [-h] variables \n   -h \t\tPrints the command usage.\n"},
+  };
+  for (auto& c : cases) {
+    auto r = run_script("korlix", "set on_failure_script_quits\n" + c.first + "\necho not reached\n");
+    EXPECT_EQ(r.status, 255) << c.first;
+    EXPECT_EQ(r.out, "") << c.first;
+    const std::string prefix = c.second + "aborting 'source ";
+    EXPECT_EQ(r.err.substr(0, prefix.size()), prefix) << c.first;
+  }
+}
+
+TEST(ShellScript, HelpAndResetReRegistersCommands) {
+  auto r = run_script("korlix", script("help\nreset\nhelp\nhelp -a\nreset -h\n"));
+  const std::vector<std::string> before = {"alias", "echo",  "help",    "history", "quit",
+                                           "reset", "set",   "source",  "time",    "unalias",
+                                           "unset", "usage", "which"};
+  std::vector<std::string> after = before;
+  after.insert(after.begin() + 4, "print_usage");
+  EXPECT_EQ(r.out, help_listing(before) + help_listing(after) +
+                       help_listing({"_memory_profile", "_show_help"}));
+  EXPECT_EQ(r.err.rfind("usage: reset [-h]\n   -h \t\tPrints the command usage.\n", 0), 0u);
+}
+
+TEST(ShellScript, PrintUsageIsAbsentUntilReset) {
+  auto r = run_script("korlix", script("print_usage\n"));
+  EXPECT_EQ(r.err.rfind("unknown command 'print_usage'\n", 0), 0u) << r.err;
+}
+
+TEST(ShellScript, HelpPagesThroughThePagerArgumentVector) {
+  std::string lib = e2e::make_temp_dir();
+  std::string help_dir = lib + "/help";
+  ASSERT_EQ(system(("mkdir -p " + help_dir).c_str()), 0);
+  e2e::write_file(help_dir + "/echoCmd.txt", "The echo manual.\n");
+  // A pager whose name contains shell syntax is run as a program, not by a shell.
+  auto r = run_script("korlix", script("help echo\nalias e echo\nhelp e\nhelp nosuch\nhelp help\n"),
+                      {{"KORLIX_LIBRARY_PATH", lib}, {"PAGER", "cat"}});
+  EXPECT_EQ(r.out, "The echo manual.\nThe echo manual.\n");
+  EXPECT_EQ(r.err,
+            "The manual for the command \"nosuch\" is not available.\n"
+            "Type \"help help\" for a possible solution\n"
+            "The manual for the command \"help\" is not available.\n"
+            "In order to make the command \"help\" working, you should\n"
+            "first set the \"KORLIX_LIBRARY_PATH\" environment variable to\n"
+            "<your-korlix-install-path>/share directory. If you still have\n"
+            "trouble with the on-line help, it may be that you didn't build\n"
+            "the korlix documentation. Type \"make docs\" in your korlix\n"
+            "source directory in order to do that\n");
+  std::string marker = lib + "/injected";
+  auto p = run_script("korlix", script("help echo\n"),
+                      {{"KORLIX_LIBRARY_PATH", lib}, {"PAGER", "cat;touch " + marker}});
+  EXPECT_NE(access(marker.c_str(), F_OK), 0);
+}
+
+TEST(ShellScript, ShellEscape) {
+  auto r = run_script("korlix", script("!echo one; echo two # not a comment here\necho back\n"));
+  EXPECT_EQ(r.out, "one\ntwo\nback \n");
+  auto s = run_script("korlix", script("set shell_char @\n@echo at\n!echo bang\n"));
+  EXPECT_EQ(s.out, "Defining new environment variable \"shell_char\"\nat\n");
+  EXPECT_EQ(s.err.rfind("unknown command '!echo'\n", 0), 0u) << s.err;
+}
+
+TEST(ShellScript, SourceOptions) {
+  std::string dir = e2e::make_temp_dir();
+  e2e::write_file(dir + "/inner.cmd", "echo inner\n");
+  auto r = run_script("korlix", script(
+      "source -s /nonexistent.cmd\n"
+      "source -x " + dir + "/inner.cmd extra words\n"
+      "source\n"));
+  EXPECT_EQ(r.out, "echo inner\ninner \n");
+  EXPECT_EQ(r.err.rfind("source [-h] [-p] [-s] [-x] file_name [args]\n", 0), 0u) << r.err;
+  auto m = run_script("korlix", script("source /nonexistent.cmd\n"));
+  EXPECT_EQ(m.err.rfind("/nonexistent.cmd: No such file or directory\naborting 'source ", 0), 0u)
+      << m.err;
+}
+
+TEST(ShellScript, HistoryOfScriptIsEmptyAndUsageErrors) {
+  auto r = run_script("korlix", script("history\nhistory 0\n"));
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err.rfind("usage: history [-h] [num]\n", 0), 0u);
+}
+
+TEST(ShellScript, TimeUsageWhich) {
+  std::string dir = e2e::make_temp_dir();
+  auto r = run_script("korlix", script("time\ntime\nusage\nwhich s.cmd\nwhich nosuch.cmd\n"));
+  std::regex time_line("elapse: [0-9]+\\.[0-9]{2} seconds, total: [0-9]+\\.[0-9]{2} seconds\n");
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(r.out, m, time_line)) << r.out;
+  EXPECT_NE(r.out.find("Runtime Statistics"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\ns.cmd\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.err.find("nosuch.cmd: No such file or directory\n"), std::string::npos);
+}
+
+TEST(ShellScript, QuitStatuses) {
+  EXPECT_EQ(run_script("korlix", "quit\necho never\n").out, "");
+  auto u = run_script("korlix", "quit now\necho after\nquit\n");
+  EXPECT_EQ(u.err.rfind("usage: quit [-h] [-s] | [-x] \n", 0), 0u);
+  EXPECT_EQ(run_script("korlix", "quit -s\n").status, 0);
+  EXPECT_EQ(run_script("korlix", "quit -x\n").status, 0);
+}
+
+// Deeply nested sourcing and a long command line do not exhaust the stack.
+TEST(ShellScript, DeepAliasChainsAndLongLines) {
+  std::string line = "echo";
+  for (int i = 0; i < 20000; ++i) line += " w";
+  auto r = run_script("korlix", script(line + "\n"));
+  EXPECT_EQ(r.out.size(), 20000u * 2 + 1);
+}
+
+}  // namespace

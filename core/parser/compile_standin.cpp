@@ -47,3 +47,7 @@ __attribute__((weak)) node_ptr Compile_ConcatContexts(VamorEnv* env, node_ptr co
           MasterNormalizer_normalize_node(MasterNormalizer_get(env), cdr(name)));
   }
 }
+
+/* Clears the stand-in's model-read mark (the reset of the compiler does it
+   once the compiler package exists). */
+__attribute__((weak)) void compile_standin_clear_read_model() { g_status.read_model = 0; }

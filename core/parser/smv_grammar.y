@@ -21,6 +21,7 @@
 %define api.prefix {vamor_yy}
 %define api.pure full
 %define lr.type ielr
+%define lr.default-reduction consistent
 %define parse.error simple
 %expect 14
 

@@ -24,6 +24,8 @@
 #include "core/utils/VamorEnv.h"
 #include "core/node/node_fixture.h"
 
+void compile_standin_clear_read_model();
+
 inline void parser_test_pkg_init(VamorEnv* env) {
   Parser_Pkg_init(env);
   Parser_add_commands(env);
@@ -45,6 +47,7 @@ class ParserTest : public ::testing::Test {
     OptsHandler_set_bool_option_value(opts, "batch", false);
     char tmpl[] = "/tmp/parser_testXXXXXX";
     dir = mkdtemp(tmpl);
+    compile_standin_clear_read_model();
   }
   void TearDown() override {
     StreamMgr_detach_error_stream(streams);
@@ -102,14 +105,17 @@ class ParserTest : public ::testing::Test {
         return node_env_atom_text(n);
       case CONS: {
         std::string s = "[";
-        for (node_ptr l = n; l != nullptr; l = cdr(l)) {
+        node_ptr l = n;
+        for (; l != nullptr && node_get_type(l) == CONS; l = cdr(l)) {
           s += T(car(l));
           if (cdr(l) != nullptr) s += ", ";
         }
+        if (l != nullptr) s += T(l);  // a pair whose tail is no list
         return s + "]";
       }
       default: {
-        std::string s = node_type_get_name(node_get_type(n));
+        const char* name = node_type_get_name(node_get_type(n));
+        std::string s = name != nullptr ? name : "type" + std::to_string(node_get_type(n));
         if (node_get_type(n) == NUMBER_UNSIGNED_WORD || node_get_type(n) == NUMBER_SIGNED_WORD)
           return s;
         s += "(" + T(car(n));

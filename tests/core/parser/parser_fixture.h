@@ -99,6 +99,8 @@ class ParserTest : public ::testing::Test {
         return "FALSE";
       case FAILURE:
         return "FAILURE";
+      case BIT:  // the bit index is a plain number
+        return "BIT(" + T(car(n)) + ", " + std::to_string(NODE_TO_INT(cdr(n))) + ")";
       case NUMBER_FRAC:
       case NUMBER_REAL:
       case NUMBER_EXP:

@@ -10,6 +10,7 @@
 #include "core/utils/ErrorMgr.h"
 #include "core/utils/VamorEnv.h"
 #include "core/utils/utils.h"
+#include "core/wff/LogicRecognizer.h"
 
 namespace {
 
@@ -110,10 +111,16 @@ ExprMgr_ptr ExprMgr_create(VamorEnv* env) { return new ExprMgr(env); }
 
 void ExprMgr_destroy(ExprMgr_ptr self) { Object_destroy(self); }
 
-void ExprMgr_Pkg_init(VamorEnv* env) { VamorEnv_set_value(env, ENV_EXPR_MANAGER, ExprMgr_create(env)); }
+void ExprMgr_Pkg_init(VamorEnv* env) {
+  VamorEnv_set_value(env, ENV_EXPR_MANAGER, ExprMgr_create(env));
+  VamorEnv_set_value(env, ENV_MASTER_LOGIC_RECOGNIZER, MasterLogicRecognizer_create(env));
+}
 
 void ExprMgr_Pkg_quit(VamorEnv* env) {
-  ExprMgr_destroy(static_cast<ExprMgr_ptr>(VamorEnv_remove_value(env, ENV_EXPR_MANAGER)));
+  ExprMgr_ptr self = static_cast<ExprMgr_ptr>(VamorEnv_remove_value(env, ENV_EXPR_MANAGER));
+  auto* recognizer = static_cast<MasterLogicRecognizer_ptr>(VamorEnv_remove_value(env, ENV_MASTER_LOGIC_RECOGNIZER));
+  ExprMgr_destroy(self);
+  MasterLogicRecognizer_destroy(recognizer);
 }
 
 /* ------------------------------------------------- constants, queries */

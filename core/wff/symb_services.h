@@ -15,3 +15,6 @@ bool ExprMgr_st_type_is_set(SymbTable_ptr st, node_ptr expr);
 bool ExprMgr_st_type_is_word(SymbTable_ptr st, node_ptr expr);
 /* SymbTable_is_symbol_constant */
 bool SymbTable_is_symbol_constant(SymbTable_ptr st, node_ptr name);
+/* Whether the identifier, resolved at the top level, is a frozen variable
+   (SymbTable_resolve_symbol, then SymbTable_is_symbol_frozen_var). */
+bool ExprMgr_st_is_frozen_var(SymbTable_ptr st, node_ptr name);

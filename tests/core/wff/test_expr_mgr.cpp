@@ -6,22 +6,13 @@
 #include <map>
 #include <random>
 
-#include "core/node/node_fixture.h"
+#include "wff_fixture.h"
 #include "core/wff/ExprMgr.h"
 
 namespace {
 
-class ExprMgrTest : public NodeEnvTest {
+class ExprMgrTest : public ExprEnvTest {
  protected:
-  void SetUp() override {
-    NodeEnvTest::SetUp();
-    ExprMgr_Pkg_init(env);
-    em = static_cast<ExprMgr_ptr>(VamorEnv_get_value(env, ENV_EXPR_MANAGER));
-  }
-  void TearDown() override {
-    ExprMgr_Pkg_quit(env);
-    NodeEnvTest::TearDown();
-  }
 
   /* Value of a Boolean or integer expression under an assignment of the
      atoms; integers in 32-bit wrap-around arithmetic. */
@@ -53,7 +44,6 @@ class ExprMgrTest : public NodeEnvTest {
     }
   }
 
-  ExprMgr_ptr em = nullptr;
 };
 
 TEST_F(ExprMgrTest, SpecifiedBooleanRules) {

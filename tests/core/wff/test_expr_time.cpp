@@ -4,24 +4,14 @@
 #include <map>
 #include <random>
 
-#include "core/node/node_fixture.h"
+#include "wff_fixture.h"
 #include "core/wff/ExprTime.h"
 
 namespace {
 
-class ExprTimeTest : public NodeEnvTest {
+class ExprTimeTest : public ExprEnvTest {
  protected:
-  void SetUp() override {
-    NodeEnvTest::SetUp();
-    ExprMgr_Pkg_init(env);
-    em = static_cast<ExprMgr_ptr>(VamorEnv_get_value(env, ENV_EXPR_MANAGER));
-  }
-  void TearDown() override {
-    ExprMgr_Pkg_quit(env);
-    NodeEnvTest::TearDown();
-  }
   node_ptr at(node_ptr e, int k) { return mk(ATTIME, e, num(k)); }
-  ExprMgr_ptr em = nullptr;
 };
 
 TEST_F(ExprTimeTest, TimesAndIntervals) {

@@ -1,21 +1,16 @@
 // The logic recognizer: kinds of expressions, their combination by maximum,
 // contexts, and the warning for expressions no recognizer handles.
-#include "core/node/node_fixture.h"
+#include "wff_fixture.h"
 #include "core/wff/ExprMgr.h"
 #include "core/wff/LogicRecognizer.h"
 
 namespace {
 
-class LogicTest : public NodeEnvTest {
+class LogicTest : public ExprEnvTest {
  protected:
   void SetUp() override {
-    NodeEnvTest::SetUp();
-    ExprMgr_Pkg_init(env);
+    ExprEnvTest::SetUp();
     master = static_cast<MasterLogicRecognizer_ptr>(VamorEnv_get_value(env, ENV_MASTER_LOGIC_RECOGNIZER));
-  }
-  void TearDown() override {
-    ExprMgr_Pkg_quit(env);
-    NodeEnvTest::TearDown();
   }
   int kind(node_ptr e, node_ptr ctx = nullptr) { return MasterLogicRecognizer_recognize(master, e, ctx); }
   MasterLogicRecognizer_ptr master = nullptr;

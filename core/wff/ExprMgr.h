@@ -85,3 +85,29 @@ int expr_mgr_wrap_mul(int a, int b);
 int expr_mgr_wrap_neg(int a);
 int expr_mgr_wrap_div(int a, int b);  // b != 0
 int expr_mgr_wrap_rem(int a, int b);  // b != 0
+
+/* Word operators and casts. */
+node_ptr ExprMgr_floor(ExprMgr_ptr self, SymbTable_ptr st, node_ptr a);
+node_ptr ExprMgr_left_shift(ExprMgr_ptr self, node_ptr w, node_ptr n);
+node_ptr ExprMgr_right_shift(ExprMgr_ptr self, node_ptr w, node_ptr n);
+node_ptr ExprMgr_lrotate(ExprMgr_ptr self, node_ptr w, node_ptr n);
+node_ptr ExprMgr_rrotate(ExprMgr_ptr self, node_ptr w, node_ptr n);
+node_ptr ExprMgr_concat(ExprMgr_ptr self, node_ptr a, node_ptr b);
+node_ptr ExprMgr_bit_selection(ExprMgr_ptr self, node_ptr w, node_ptr range);
+node_ptr ExprMgr_bit_selection_typed(ExprMgr_ptr self, SymbTable_ptr st, node_ptr w, node_ptr range);
+node_ptr ExprMgr_extend(ExprMgr_ptr self, SymbTable_ptr st, node_ptr w, node_ptr n);
+node_ptr ExprMgr_extend_typed(ExprMgr_ptr self, node_ptr w, node_ptr n, SymbTable_ptr st);
+node_ptr ExprMgr_resize(ExprMgr_ptr self, SymbTable_ptr st, node_ptr w, node_ptr n);
+node_ptr ExprMgr_word_constant(ExprMgr_ptr self, SymbTable_ptr st, int type, node_ptr value, node_ptr width);
+node_ptr ExprMgr_signed(ExprMgr_ptr self, node_ptr a);
+node_ptr ExprMgr_unsigned(ExprMgr_ptr self, node_ptr a);
+node_ptr ExprMgr_cast_bool(ExprMgr_ptr self, node_ptr a);
+node_ptr ExprMgr_cast_word1(ExprMgr_ptr self, node_ptr a);
+node_ptr ExprMgr_cast_toint(ExprMgr_ptr self, node_ptr a);
+node_ptr ExprMgr_wsizeof(ExprMgr_ptr self, node_ptr a);
+
+/* Generic construction by node type, conjunction of a list, and the
+   bottom-up simplifier. */
+node_ptr ExprMgr_and_from_list(ExprMgr_ptr self, node_ptr list, SymbTable_ptr st);
+node_ptr ExprMgr_resolve(ExprMgr_ptr self, SymbTable_ptr st, int type, node_ptr a, node_ptr b);
+node_ptr Expr_simplify(ExprMgr_ptr self, SymbTable_ptr st, node_ptr expr);

@@ -5,6 +5,8 @@
 #include <functional>
 #include <map>
 #include <random>
+#include <string>
+#include <tuple>
 
 #include "wff_fixture.h"
 #include "core/wff/ExprMgr.h"
@@ -200,6 +202,89 @@ TEST_F(ExprMgrTest, RandomExpressionsKeepTheirValue) {
         }
       }
     }
+  }
+}
+
+TEST_F(ExprMgrTest, WordOperatorsAndCasts) {
+  EXPECT_EQ(ExprMgr_left_shift(em, word(1, 8), num(8)), word(0, 8));
+  EXPECT_TRUE(contains(report_of([&] { ExprMgr_left_shift(em, word(1, 8), num(9)); }),
+                       "Right operand of shift is out of range"));
+  EXPECT_EQ(ExprMgr_concat(em, word(1, 2), word(1, 2)), word(5, 4));
+  EXPECT_EQ(ExprMgr_resize(em, nullptr, word(255, 8), num(4)), word(15, 4));
+  // the signed 8-bit -2 resized to 4 bits keeps its sign
+  EXPECT_EQ(ExprMgr_resize(em, nullptr, word(0xFE, 8, true), num(4)), word(0xE, 4, true));
+  EXPECT_EQ(ExprMgr_cast_bool(em, word(2, 4)), ExprMgr_true(em));
+  EXPECT_EQ(ExprMgr_cast_word1(em, ExprMgr_false(em)), word(0, 1));
+  EXPECT_EQ(ExprMgr_wsizeof(em, word(3, 12)), num(12));
+  EXPECT_EQ(ExprMgr_signed(em, word(3, 4)), word(3, 4, true));
+  // uwconst/swconst fold only with a table (the operands flatten to constants)
+  SymbTable_ptr st = reinterpret_cast<SymbTable_ptr>(this);
+  EXPECT_EQ(ExprMgr_word_constant(em, st, UWCONST, num(255), num(8)), word(255, 8));
+  EXPECT_EQ(ExprMgr_word_constant(em, st, SWCONST, num(-128), num(8)), word(0x80, 8, true));
+  for (auto [type, v, w] : {std::tuple{UWCONST, 256, 8}, {SWCONST, 128, 8}}) {
+    EXPECT_TRUE(contains(report_of([&] { ExprMgr_word_constant(em, st, type, num(v), num(w)); }),
+                         "value specifier of swconst/uwconst operator is not representable with provided width"));
+  }
+  for (int w : {0, 65})
+    EXPECT_TRUE(contains(report_of([&] { ExprMgr_word_constant(em, st, UWCONST, num(1), num(w)); }),
+                         "size specifier is out of range [0, 64]"));
+  EXPECT_EQ(node_get_type(ExprMgr_word_constant(em, nullptr, UWCONST, num(1), num(8))), UWCONST);
+}
+
+TEST_F(ExprMgrTest, SimplifyAvoidsWhatCannotBeReached) {
+  node_ptr a = atom("a"), x = atom("x");
+  node_ptr F = mk(FALSE, nullptr), T = mk(TRUE, nullptr);
+  EXPECT_EQ(Expr_simplify(em, nullptr, mk(AND, F, mk(DIVIDE, a, num(0)))), ExprMgr_false(em));
+  EXPECT_EQ(Expr_simplify(em, nullptr, mk(CASE, mk(COLON, T, x), mk(CASE, mk(COLON, T, mk(DIVIDE, num(1), num(0))), nullptr))), x);
+  EXPECT_TRUE(contains(report_of([&] { Expr_simplify(em, nullptr, mk(PLUS, x, mk(DIVIDE, num(1), num(0)))); }),
+                       "An error occurred during Expr_simplify"));
+  // a list of conjuncts of any length
+  node_ptr list = nullptr;
+  for (int i = 0; i < 100000; ++i) list = NodeMgr_cons(mgr, atom(("v" + std::to_string(i % 7)).c_str()), list);
+  node_ptr conj = ExprMgr_and_from_list(em, list, nullptr);
+  EXPECT_EQ(node_get_type(conj), AND);
+}
+
+/* Raw trees (built without simplification) keep their value through the
+   simplifier. */
+TEST_F(ExprMgrTest, SimplifiedRandomTreesKeepTheirValue) {
+  std::mt19937 rng(19);
+  node_ptr bools[] = {atom("a"), atom("b")};
+  node_ptr ints[] = {atom("i"), atom("j")};
+  std::function<node_ptr(int)> int_tree = [&](int depth) -> node_ptr {
+    const int k = depth <= 0 ? static_cast<int>(rng() % 2) : static_cast<int>(rng() % 6);
+    if (k == 0) return ints[rng() % 2];
+    if (k == 1) return num(static_cast<int>(rng() % 5) - 2);
+    const int ops[] = {PLUS, MINUS, TIMES};
+    if (k == 5) return mk(UMINUS, int_tree(depth - 1));
+    return mk(ops[k - 2], int_tree(depth - 1), int_tree(depth - 1));
+  };
+  std::function<node_ptr(int)> bool_tree = [&](int depth) -> node_ptr {
+    const int k = depth <= 0 ? static_cast<int>(rng() % 4) : static_cast<int>(rng() % 14);
+    if (k < 2) return bools[k];
+    if (k == 2) return mk(TRUE, nullptr);
+    if (k == 3) return mk(FALSE, nullptr);
+    const int rel[] = {EQUAL, NOTEQUAL, LT, GT, LE, GE};
+    if (k >= 8) return mk(rel[k - 8], int_tree(2), int_tree(2));
+    if (k == 4) return mk(NOT, bool_tree(depth - 1));
+    if (k == 7) return mk(CASE, mk(COLON, bool_tree(depth - 1), bool_tree(depth - 1)),
+                          mk(CASE, mk(COLON, mk(TRUE, nullptr), bool_tree(depth - 1)), nullptr));
+    const int ops[] = {AND, OR, IFF};
+    return mk(ops[rng() % 3], bool_tree(depth - 1), bool_tree(depth - 1));
+  };
+  for (int round = 0; round < 300; ++round) {
+    node_ptr e = bool_tree(4);
+    node_ptr s = Expr_simplify(em, nullptr, e);
+    for (int bits = 0; bits < 4; ++bits)
+      for (int i = -2; i <= 2; ++i)
+        for (int j = -1; j <= 1; ++j) {
+          std::map<node_ptr, int64_t> v{{bools[0], bits & 1}, {bools[1], bits >> 1}, {ints[0], i}, {ints[1], j}};
+          const bool before = eval(e, v) != 0;
+          ASSERT_FALSE(HasFailure()) << "original " << wff(e);
+          const bool after = eval(s, v) != 0;
+          ASSERT_FALSE(HasFailure()) << "simplified " << sexp(s);
+          ASSERT_EQ(after, before) << wff(e) << " => " << wff(s);
+        }
   }
 }
 

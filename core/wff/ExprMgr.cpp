@@ -11,23 +11,18 @@
 #include "core/utils/VamorEnv.h"
 #include "core/utils/utils.h"
 #include "core/wff/LogicRecognizer.h"
+#include "core/wff/exprMgrInt.h"
+
+using namespace expr_mgr_int;
 
 namespace {
 
-bool is_type(node_ptr n, int type) { return n != nullptr && node_get_type(n) == type; }
-bool is_word(node_ptr n) { return is_type(n, NUMBER_UNSIGNED_WORD) || is_type(n, NUMBER_SIGNED_WORD); }
 bool same_kind_words(node_ptr a, node_ptr b) {
   return is_word(a) && is_word(b) && node_get_type(a) == node_get_type(b);
 }
-bool is_int(node_ptr n) { return is_type(n, NUMBER); }
-int n_of(node_ptr n) { return NODE_TO_INT(car(n)); }
-WordNumber_ptr wn(node_ptr n) { return reinterpret_cast<WordNumber_ptr>(car(n)); }
 bool is_not_of(node_ptr a, node_ptr b) { return is_type(a, NOT) && car(a) == b; }
 bool negations(node_ptr a, node_ptr b) { return is_not_of(a, b) || is_not_of(b, a); }
 
-node_ptr build(ExprMgr_ptr self, int type, node_ptr a, node_ptr b) {
-  return NodeMgr_find_node(self->node_mgr, type, a, b);
-}
 
 /* Commutative operands ordered by creation number: the same node for a op b
    and b op a, in every run. */

@@ -9,18 +9,13 @@
 #include "core/utils/ErrorMgr.h"
 #include "core/utils/VamorEnv.h"
 #include "core/wff/ExprMgr.h"
+#include "core/wff/exprMgrInt.h"
+
+using namespace expr_mgr_int;
 
 namespace {
 
-bool is_type(node_ptr n, int type) { return n != nullptr && node_get_type(n) == type; }
-bool is_word(node_ptr n) { return is_type(n, NUMBER_UNSIGNED_WORD) || is_type(n, NUMBER_SIGNED_WORD); }
-bool is_int(node_ptr n) { return is_type(n, NUMBER); }
-int n_of(node_ptr n) { return NODE_TO_INT(car(n)); }
-WordNumber_ptr wn(node_ptr n) { return reinterpret_cast<WordNumber_ptr>(car(n)); }
 
-node_ptr build(ExprMgr_ptr self, int type, node_ptr a, node_ptr b) {
-  return NodeMgr_find_node(self->node_mgr, type, a, b);
-}
 node_ptr word_of_type(ExprMgr_ptr self, int type, WordNumber_ptr w) { return build(self, type, NODE_PTR(w), nullptr); }
 
 /* The shift or rotation amount of a constant operand; false when the

@@ -191,4 +191,22 @@ TEST_F(ParserTest, ReadModelCommand) {
   EXPECT_TRUE(contains(err.take(), "A model appears to be already read from file: " + path + ".\n"));
 }
 
+TEST_F(ParserTest, CommandAndExpressionFiles) {
+  OptsHandler_set_option_value(opts, "input_file", "outer.smv");
+  const std::string preds = write_file("p.cmd", "PREDICATES\nPRED x > 0;\nPRED [1] <q> := y;\n");
+  node_ptr tree = nullptr;
+  EXPECT_EQ(Parser_read_command_file(env, preds.c_str(), &tree), 0) << err.take();
+  EXPECT_EQ(T(tree), "PREDS_LIST([PRED(EQDEF(q, y), 1), PRED(EQDEF(DOT(nil, x > 0), GT(x, 0)), 0)])");
+  EXPECT_STREQ(OptsHandler_get_string_option_value(opts, "input_file"), "outer.smv");
+  const std::string expr_file = write_file("e.txt", "G (a -> F b)\n");
+  EXPECT_EQ(Parser_read_expression_from_file(env, expr_file.c_str()), 0);
+  EXPECT_EQ(T(parser_result_tree), "G(IMPLIES(a, F(b)))");
+  // an expression file holding a command is refused with the mode message
+  const std::string wrong = write_file("w.txt", "INIT x;\n");
+  EXPECT_EQ(Parser_read_expression_from_file(env, wrong.c_str()), 1);
+  EXPECT_TRUE(contains(err.take(), "line 1: at token \"INIT\": unexpected command encountered during parsing"));
+  EXPECT_FALSE(ErrorMgr_protect(errmgr, [&] { Parser_read_expression_from_file(env, (dir + "/none").c_str()); }));
+  EXPECT_TRUE(contains(err.take(), "cannot open input file " + dir + "/none"));
+}
+
 }  // namespace

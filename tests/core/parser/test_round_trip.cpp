@@ -148,8 +148,13 @@ class RoundTrip : public ParserTest {
     std::string out;
     for (node_ptr m : source_order(modules)) {
       node_ptr sig = car(m);
-      out += "MODULE " + e(car(sig));
-      if (cdr(sig) != nullptr) out += "(" + joined(cdr(sig), ", ") + ")";
+      out += "MODULE ";
+      out += e(car(sig));
+      if (cdr(sig) != nullptr) {
+        out += '(';
+        out += joined(cdr(sig), ", ");
+        out += ')';
+      }
       out += "\n";
       for (node_ptr s : source_order(cdr(m))) out += section(s);
     }

@@ -240,7 +240,11 @@ TEST_F(ExprMgrTest, SimplifyAvoidsWhatCannotBeReached) {
                        "An error occurred during Expr_simplify"));
   // a list of conjuncts of any length
   node_ptr list = nullptr;
-  for (int i = 0; i < 100000; ++i) list = NodeMgr_cons(mgr, atom(("v" + std::to_string(i % 7)).c_str()), list);
+  for (int i = 0; i < 100000; ++i) {
+    std::string name = "v";
+    name += std::to_string(i % 7);
+    list = NodeMgr_cons(mgr, atom(name.c_str()), list);
+  }
   node_ptr conj = ExprMgr_and_from_list(em, list, nullptr);
   EXPECT_EQ(node_get_type(conj), AND);
 }

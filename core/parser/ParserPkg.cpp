@@ -1,0 +1,578 @@
+// The parser package: input set-up (files, standard input, preprocessor
+// chains, strings), entry modes, recorded syntax errors and `read_model`.
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/cinit/cinit.h"
+#include "core/cmd/cmd.h"
+#include "core/node/NodePkg.h"
+#include "core/opt/OptsHandler.h"
+#include "core/parser/compile_services.h"
+#include "core/parser/parserInt.h"
+#include "core/utils/ErrorMgr.h"
+#include "core/utils/Logger.h"
+#include "core/utils/StreamMgr.h"
+#include "core/utils/UStringMgr.h"
+#include "core/utils/VamorEnv.h"
+#include "core/utils/util.h"
+#include "core/utils/utils.h"
+
+VamorEnv* parser_env = nullptr;
+int parser_mode = PARSER_MODE_MODEL;
+node_ptr parser_result_tree = nullptr;
+FILE* parser_psl_input = nullptr;
+
+namespace {
+
+const char* const ERRORS_KEY = "parsUtilParsErr";
+const char* const ERRORS_REVERSED_FLAG = "parsUtilErrRev";
+const int BUFFER_SIZE = 16384;
+
+YY_BUFFER_STATE parser_input_buffer = nullptr;
+
+OptsHandler* env_opts(VamorEnv* env) {
+  return static_cast<OptsHandler*>(VamorEnv_get_value(env, ENV_OPTS_HANDLER));
+}
+ErrorMgr* env_errmgr(VamorEnv* env) {
+  return static_cast<ErrorMgr*>(VamorEnv_get_value(env, ENV_ERROR_MANAGER));
+}
+StreamMgr* env_streams(VamorEnv* env) {
+  return static_cast<StreamMgr*>(VamorEnv_get_value(env, ENV_STREAM_MANAGER));
+}
+Logger* env_logger(VamorEnv* env) { return static_cast<Logger*>(VamorEnv_get_value(env, ENV_LOGGER)); }
+
+int verbose_level(VamorEnv* env) {
+  OptsHandler* opts = env_opts(env);
+  if (opts == nullptr || !OptsHandler_is_option_registered(opts, "verbose_level")) return 0;
+  return OptsHandler_get_int_option_value(opts, "verbose_level");
+}
+
+void log_line(VamorEnv* env, const char* fmt, const char* arg) {
+  if (Logger* logger = env_logger(env)) {
+    Logger_log(logger, fmt, arg);
+  } else {
+    std::fprintf(stderr, fmt, arg);
+  }
+}
+
+/* The text of a string option, empty-safe copy (none when unset). */
+bool get_text_option(VamorEnv* env, const char* name, std::string& value) {
+  OptsHandler* opts = env_opts(env);
+  if (opts == nullptr || !OptsHandler_is_option_registered(opts, name)) return false;
+  char* text = OptsHandler_get_string_option_value(opts, name);
+  if (text == nullptr) return false;
+  value = text;
+  return true;
+}
+
+/* Sets option "input_file" for the time of a parse and restores it. */
+class InputFileOption {
+ public:
+  InputFileOption(VamorEnv* env, const char* value) : env_(env) {
+    had_ = get_text_option(env, "input_file", saved_);
+    set(value);
+  }
+  ~InputFileOption() { set(had_ ? saved_.c_str() : nullptr); }
+  InputFileOption(const InputFileOption&) = delete;
+  InputFileOption& operator=(const InputFileOption&) = delete;
+
+ private:
+  void set(const char* value) {
+    OptsHandler* opts = env_opts(env_);
+    if (opts == nullptr || !OptsHandler_is_option_registered(opts, "input_file")) return;
+    if (value != nullptr) {
+      OptsHandler_set_option_value(opts, "input_file", value);
+    } else {
+      OptsHandler_reset_option_value(opts, "input_file");
+    }
+  }
+  VamorEnv* env_;
+  std::string saved_;
+  bool had_ = false;
+};
+
+void start_parse(VamorEnv* env, int mode) {
+  parser_env = env;
+  parser_result_tree = nullptr;
+  parser_free_syntax_errors(env);
+  parser_mode = mode;
+}
+
+/* ------------------------------------------------------ preprocessors */
+
+/* A child process running one preprocessor with its output on `out_fd`. */
+pid_t spawn_preprocessor(VamorEnv* env, const std::vector<std::string>& words, int out_fd,
+                         int close_fd) {
+  std::vector<char*> argv;
+  for (const std::string& w : words) argv.push_back(const_cast<char*>(w.c_str()));
+  argv.push_back(nullptr);
+  StreamMgr_flush_streams(env_streams(env));
+  std::fflush(nullptr);
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (close_fd >= 0) close(close_fd);
+    if (dup2(out_fd, STDOUT_FILENO) < 0) _exit(127);
+    if (out_fd != STDOUT_FILENO) close(out_fd);
+    execvp(argv[0], argv.data());
+    _exit(127);
+  }
+  return pid;
+}
+
+std::string join_words(const std::vector<std::string>& words) {
+  std::string text;
+  for (const std::string& w : words) {
+    if (!text.empty()) text += ' ';
+    text += w;
+  }
+  return text;
+}
+
+/* Waits for a child; true when it could run (it exited without the status
+   that exec failures use). */
+bool wait_child(pid_t pid) {
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return false;
+  }
+  return !(WIFEXITED(status) && WEXITSTATUS(status) == 127);
+}
+
+/* The state of one preprocessed parse; the destructor releases what is left
+   on every way out (the user's file is never removed). */
+struct PreprocessorChain {
+  VamorEnv* env;
+  std::vector<std::string> temp_files;
+  FILE* pipe_in = nullptr;
+  pid_t last_child = -1;
+
+  explicit PreprocessorChain(VamorEnv* e) : env(e) {}
+  ~PreprocessorChain() { close_all(); }
+
+  void close_all() {
+    if (parser_input_buffer != nullptr) {
+      vamor_yy_delete_buffer(parser_input_buffer);
+      parser_input_buffer = nullptr;
+    }
+    if (pipe_in != nullptr) {
+      std::fclose(pipe_in);
+      pipe_in = nullptr;
+      if (vamor_yyin != nullptr && vamor_yyin != stdin) vamor_yyin = nullptr;
+      parser_psl_input = nullptr;
+    }
+    if (last_child > 0) {
+      wait_child(last_child);
+      last_child = -1;
+    }
+    for (const std::string& t : temp_files) unlink(t.c_str());
+    temp_files.clear();
+  }
+};
+
+std::vector<std::string> preprocessor_words(VamorEnv* env, const std::string& name) {
+  std::string command = CInit_get_preprocessor_command(env, name.c_str());
+  if (command.empty()) ErrorMgr_error_unknown_preprocessor(env_errmgr(env), name.c_str());
+  return cinit_cmd_line_split(command.c_str());
+}
+
+void check_readable(VamorEnv* env, const char* name) {
+  if (name == nullptr) return;
+  FILE* f = std::fopen(name, "r");
+  if (f == nullptr) ErrorMgr_report_error(env_errmgr(env), "cannot open input file %s", name);
+  std::fclose(f);
+}
+
+/* Runs every preprocessor but the last into temporary files, then the last
+   one into a pipe that becomes the scanner's input. */
+void open_preprocessed_input(VamorEnv* env, const char* filename, const std::string& pp_list,
+                             PreprocessorChain& chain) {
+  std::vector<std::string> names;
+  {
+    size_t start = 0;
+    while (start <= pp_list.size()) {
+      size_t blank = pp_list.find(' ', start);
+      if (blank == std::string::npos) blank = pp_list.size();
+      if (blank > start) names.push_back(pp_list.substr(start, blank - start));
+      start = blank + 1;
+    }
+  }
+  std::string directory;
+  if (filename != nullptr) {
+    const char* slash = std::strrchr(filename, '/');
+    if (slash != nullptr) directory.assign(filename, static_cast<size_t>(slash - filename + 1));
+  }
+  std::string input_name = filename != nullptr ? filename : "";
+  bool has_input = filename != nullptr;
+  ErrorMgr* errmgr = env_errmgr(env);
+  const int level = verbose_level(env);
+
+  for (size_t i = 0; i + 1 < names.size(); ++i) {
+    if (has_input) check_readable(env, input_name.c_str());
+    if (level > 1) log_line(env, "Calling %s preprocessor\n", names[i].c_str());
+    std::vector<std::string> words = preprocessor_words(env, names[i]);
+    words.push_back(has_input ? input_name : "-");
+    const std::string command = join_words(words);
+    if (level > 2) log_line(env, "\nInvoking the command: '%s'...\n", command.c_str());
+    std::string temp_name;
+    int fd = Utils_create_temp_file_in_dir(directory.empty() ? "." : directory.c_str(),
+                                           "VamorXXXXXX", temp_name);
+    if (fd < 0) {
+      ErrorMgr_report_error(errmgr,
+                            "Unable to generate unique temporary file. (Previously generated "
+                            "temporary file: %s)\n",
+                            has_input ? input_name.c_str() : "(null)");
+    }
+    chain.temp_files.push_back(temp_name);
+    pid_t pid = spawn_preprocessor(env, words, fd, -1);
+    close(fd);
+    if (pid < 0 || !wait_child(pid))
+      ErrorMgr_report_error(errmgr, "error executing command \"%s\"", command.c_str());
+    if (i > 0) {
+      // the previous intermediate file is no longer needed
+      if (unlink(input_name.c_str()) != 0 && errno != ENOENT)
+        ErrorMgr_report_error(errmgr, "error deleting temporary file \"%s\"", input_name.c_str());
+      chain.temp_files.erase(chain.temp_files.begin());
+    }
+    input_name = temp_name;
+    has_input = true;
+  }
+
+  const std::string& last = names.back();
+  std::vector<std::string> words = preprocessor_words(env, last);
+  if (has_input) check_readable(env, input_name.c_str());
+  words.push_back(has_input ? input_name : "-");
+  const std::string command = join_words(words);
+  if (level > 1) log_line(env, "Calling %s preprocessor\n", last.c_str());
+  if (level > 2) log_line(env, "\nInvoking the command: '%s'...\n", command.c_str());
+  int fds[2];
+  if (pipe(fds) != 0) ErrorMgr_report_error(errmgr, "error executing command \"%s\"", command.c_str());
+  fcntl(fds[0], F_SETFD, FD_CLOEXEC);
+  pid_t pid = spawn_preprocessor(env, words, fds[1], fds[0]);
+  close(fds[1]);
+  if (pid < 0) {
+    close(fds[0]);
+    ErrorMgr_report_error(errmgr, "error executing command \"%s\"", command.c_str());
+  }
+  chain.last_child = pid;
+  chain.pipe_in = fdopen(fds[0], "r");
+  vamor_yyin = chain.pipe_in;
+  parser_psl_input = chain.pipe_in;
+  parser_input_buffer = vamor_yy_create_buffer(vamor_yyin, BUFFER_SIZE);
+  vamor_yy_switch_to_buffer(parser_input_buffer);
+  vamor_yyrestart(vamor_yyin);
+  vamor_yylineno = 1;
+}
+
+/* The text of a string parse: prefix, each word and a blank, the suffix. */
+int parse_text_in_command_mode(VamorEnv* env, std::string text, node_ptr* res) {
+  if (verbose_level(env) > 3) StreamMgr_print_error(env_streams(env), "%s\n", text.c_str());
+  InputFileOption input_file(env, "<command-line>");
+  start_parse(env, PARSER_MODE_COMMAND);
+  text.push_back('\0');
+  text.push_back('\0');
+  struct ScanBuffer {
+    YY_BUFFER_STATE buffer;
+    ~ScanBuffer() { vamor_yy_delete_buffer(buffer); }
+  } scan{vamor_yy_scan_buffer(text.data(), text.size())};
+  const int result = vamor_yyparse();
+  if (res != nullptr) *res = parser_result_tree;
+  return result != 0 ? 1 : 0;
+}
+
+/* A parse of a named file or of standard input in the given mode. */
+int parse_file_in_mode(VamorEnv* env, const char* filename, int mode, node_ptr* res) {
+  InputFileOption input_file(env, filename != nullptr ? filename : "<stdin>");
+  start_parse(env, mode);
+  parser_open_input(env, filename);
+  struct Closer {
+    ~Closer() { parser_close_input(); }
+  } closer;
+  const int result = vamor_yyparse();
+  if (res != nullptr) *res = parser_result_tree;
+  return result;
+}
+
+}  // namespace
+
+/* ------------------------------------------------------- package life */
+
+void Parser_Pkg_init(VamorEnv* env) {
+  OptsHandler* opts = env_opts(env);
+  if (opts != nullptr && !OptsHandler_is_option_registered(opts, "parser_is_lax"))
+    OptsHandler_register_bool_option(opts, "parser_is_lax", false, false);
+  parser_free_syntax_errors(env);
+}
+
+void Parser_Pkg_quit(VamorEnv* env) {
+  parser_free_syntax_errors(env);
+  OptsHandler* opts = env_opts(env);
+  if (opts != nullptr && OptsHandler_is_option_registered(opts, "parser_is_lax"))
+    OptsHandler_unregister_option(opts, "parser_is_lax");
+  if (parser_env == env) parser_env = nullptr;
+}
+
+void Parser_add_commands(VamorEnv* env) { Cmd_add_command(env, "read_model", CommandReadModel, 0, true); }
+
+/* ------------------------------------------------------------ inputs */
+
+void parser_open_input(VamorEnv* env, const char* filename) {
+  if (filename != nullptr) {
+    FILE* f = std::fopen(filename, "r");
+    if (f == nullptr) ErrorMgr_report_error(env_errmgr(env), "cannot open input file %s", filename);
+    vamor_yyin = f;
+    vamor_yylineno = 1;
+  } else {
+    vamor_yyin = stdin;
+    vamor_yylineno = 0;
+  }
+  parser_psl_input = vamor_yyin;
+  parser_input_buffer = vamor_yy_create_buffer(vamor_yyin, BUFFER_SIZE);
+  vamor_yy_switch_to_buffer(parser_input_buffer);
+  vamor_yyrestart(vamor_yyin);
+}
+
+void parser_close_input() {
+  if (parser_input_buffer != nullptr) {
+    vamor_yy_delete_buffer(parser_input_buffer);
+    parser_input_buffer = nullptr;
+  }
+  if (vamor_yyin != nullptr && vamor_yyin != stdin) std::fclose(vamor_yyin);
+  vamor_yyin = nullptr;
+  parser_psl_input = nullptr;
+}
+
+void parser_model_scanner_restart() { vamor_yyrestart(vamor_yyin); }
+
+/* -------------------------------------------------------- model files */
+
+int parser_run_preprocessors_and_parse(VamorEnv* env, const char* filename) {
+  std::string pp_list;
+  get_text_option(env, "pp_list", pp_list);
+  bool has_pp = pp_list.find_first_not_of(' ') != std::string::npos;
+  ErrorMgr* errmgr = env_errmgr(env);
+  PreprocessorChain chain(env);
+  int result = 1;
+  bool failed = false;
+  {
+    ErrorMgrRecoveryPoint point(errmgr);
+    try {
+      if (has_pp) {
+        open_preprocessed_input(env, filename, pp_list, chain);
+      } else {
+        parser_open_input(env, filename);
+      }
+      start_parse(env, PARSER_MODE_MODEL);
+      result = vamor_yyparse() == 0 ? 0 : 1;
+      if (result == 0) vamor_yylineno = 0;
+    } catch (const ErrorMgrRecovery& r) {
+      if (!point.is_target(r)) {
+        if (!has_pp) parser_close_input();
+        throw;
+      }
+      failed = true;
+    }
+  }
+  if (has_pp) {
+    chain.close_all();
+  } else {
+    parser_close_input();
+  }
+  if (failed) ErrorMgr_report_error(errmgr, "Parser error");
+  return result;
+}
+
+int Parser_read_model(VamorEnv* env, const char* filename) {
+  OptsHandler* opts = env_opts(env);
+  if (filename != nullptr) OptsHandler_set_option_value(opts, "input_file", filename);
+  std::string input;
+  const bool has_input = get_text_option(env, "input_file", input);
+  if (verbose_level(env) > 0) log_line(env, "Parsing file \"%s\" ..... ", has_input ? input.c_str() : "(null)");
+  if (parser_run_preprocessors_and_parse(env, has_input ? input.c_str() : nullptr) != 0)
+    ErrorMgr_exit(env_errmgr(env), 1);
+  if (node_ptr errors = Parser_get_syntax_errors_list(env)) {
+    StreamMgr* streams = env_streams(env);
+    StreamMgr_print_error(streams, "\n");
+    StreamMgr_flush_streams(streams);
+    for (node_ptr e = errors; e != nullptr; e = cdr(e))
+      Parser_print_syntax_error(car(e), StreamMgr_get_error_stream(streams));
+  }
+  if (verbose_level(env) > 0) {
+    log_line(env, "%s", "done.\n");
+    StreamMgr_flush_streams(env_streams(env));
+  }
+  CompileStatus_set_read_model(Compile_get_global_status());
+  return 0;
+}
+
+int Parser_read_command_from_file(VamorEnv* env, const char* filename, node_ptr* res) {
+  return parse_file_in_mode(env, filename, PARSER_MODE_COMMAND, res);
+}
+
+int Parser_read_command_file(VamorEnv* env, const char* filename, node_ptr* res) {
+  return Parser_read_command_from_file(env, filename, res);
+}
+
+int Parser_read_expression_from_file(VamorEnv* env, const char* filename) {
+  return parse_file_in_mode(env, filename, PARSER_MODE_EXPRESSION, nullptr);
+}
+
+/* ------------------------------------------------------- string parses */
+
+int parser_parse_prefixed_string(VamorEnv* env, const char* const* words, const char* prefix,
+                                 node_ptr* res) {
+  return parser_parse_argv_with_prefix(env, 2, words, prefix, ";\n", res);
+}
+
+int parser_parse_argv_with_prefix(VamorEnv* env, int count, const char* const* words,
+                                  const char* prefix, const char* suffix, node_ptr* res) {
+  std::string text = prefix;
+  for (int i = 1; i < count; ++i) {
+    if (words[i] == nullptr) continue;
+    text += words[i];
+    text += ' ';
+  }
+  text += suffix;
+  return parse_text_in_command_mode(env, std::move(text), res);
+}
+
+int Parser_read_simple_expr_from_string(VamorEnv* env, const char* text, node_ptr* res) {
+  const char* words[] = {nullptr, text};
+  return parser_parse_prefixed_string(env, words, "SIMPWFF ", res);
+}
+
+int Parser_read_next_expr_from_string(VamorEnv* env, const char* text, node_ptr* res) {
+  const char* words[] = {nullptr, text};
+  return parser_parse_prefixed_string(env, words, "NEXTWFF ", res);
+}
+
+int Parser_read_type_from_string(VamorEnv* env, const char* text, node_ptr* res) {
+  const char* words[] = {nullptr, text};
+  return parser_parse_prefixed_string(env, words, "ITYPE ", res);
+}
+
+int Parser_read_identifier_expr_from_string(VamorEnv* env, const char* text, node_ptr* res) {
+  const char* words[] = {nullptr, text};
+  return parser_parse_prefixed_string(env, words, "COMPID ", res);
+}
+
+/* ----------------------------------------------------- syntax errors */
+
+void parser_add_syntax_error(VamorEnv* env, const char* filename, int line, const char* token,
+                             const char* message) {
+  NodeMgr_ptr nodes = NodeMgr_get(env);
+  node_ptr file = nullptr;
+  if (filename != nullptr) {
+    UStringMgr* strings = static_cast<UStringMgr*>(VamorEnv_get_value(env, ENV_STRING_MGR));
+    file = NODE_PTR(ustring_mgr_string_alloc(strings, filename));
+  }
+  node_ptr where = NodeMgr_new_node(nodes, COLON, file, NODE_FROM_INT(line));
+  node_ptr what = NodeMgr_new_node(nodes, COLON, NODE_PTR(strdup(token != nullptr ? token : "")),
+                                   NODE_PTR(strdup(message != nullptr ? message : "")));
+  node_ptr error = NodeMgr_new_node(nodes, SYNTAX_ERROR, where, what);
+  node_ptr list = static_cast<node_ptr>(VamorEnv_get_value(env, ERRORS_KEY));
+  VamorEnv_set_value(env, ERRORS_KEY, NodeMgr_cons(nodes, error, list));
+}
+
+node_ptr Parser_get_syntax_errors_list(VamorEnv* env) {
+  if (!VamorEnv_has_value(env, ERRORS_KEY)) return nullptr;
+  node_ptr list = static_cast<node_ptr>(VamorEnv_get_value(env, ERRORS_KEY));
+  if (!VamorEnv_get_flag(env, ERRORS_REVERSED_FLAG)) {
+    list = node_list_reverse_in_place(list);
+    VamorEnv_set_value(env, ERRORS_KEY, list);
+    VamorEnv_set_flag(env, ERRORS_REVERSED_FLAG, true);
+  }
+  return list;
+}
+
+void Parser_get_syntax_error(node_ptr error, const char** filename, int* line, const char** token,
+                             const char** message) {
+  node_ptr where = car(error);
+  node_ptr what = cdr(error);
+  if (filename != nullptr)
+    *filename = car(where) != nullptr ? UString_get_text(reinterpret_cast<UString*>(car(where))) : nullptr;
+  if (line != nullptr) *line = NODE_TO_INT(cdr(where));
+  if (token != nullptr) *token = reinterpret_cast<const char*>(car(what));
+  if (message != nullptr) *message = reinterpret_cast<const char*>(cdr(what));
+}
+
+void Parser_print_syntax_error(node_ptr error, FILE* out) {
+  const char* file = nullptr;
+  const char* token = nullptr;
+  const char* message = nullptr;
+  int line = 0;
+  Parser_get_syntax_error(error, &file, &line, &token, &message);
+  if (file != nullptr) {
+    std::fprintf(out, "file %s: ", file);
+  } else {
+    std::fprintf(out, "file stdin: ");
+  }
+  std::fprintf(out, "line %d: ", line);
+  if (token != nullptr) std::fprintf(out, "at token \"%s\"", token);
+  std::fprintf(out, ": %s\n", message);
+}
+
+void parser_free_syntax_errors(VamorEnv* env) {
+  if (VamorEnv_has_value(env, ERRORS_KEY)) {
+    node_ptr list = static_cast<node_ptr>(VamorEnv_remove_value(env, ERRORS_KEY));
+    NodeMgr_ptr nodes = NodeMgr_get(env);
+    for (node_ptr l = list; l != nullptr;) {
+      node_ptr next = cdr(l);
+      node_ptr e = car(l);
+      std::free(PTR_FROM_NODE(car(cdr(e))));
+      std::free(PTR_FROM_NODE(cdr(cdr(e))));
+      NodeMgr_free_node(nodes, car(e));
+      NodeMgr_free_node(nodes, cdr(e));
+      NodeMgr_free_node(nodes, e);
+      NodeMgr_free_node(nodes, l);
+      l = next;
+    }
+  }
+  VamorEnv_set_flag(env, ERRORS_REVERSED_FLAG, false);
+}
+
+/* ------------------------------------------------------ read_model */
+
+int CommandReadModel(VamorEnv* env, int argc, char** argv) {
+  StreamMgr* streams = env_streams(env);
+  OptsHandler* opts = env_opts(env);
+  const char* filename = nullptr;
+  auto usage = [&]() {
+    StreamMgr_print_error(streams, "usage: read_model [-h] [-i <file>]\n");
+    StreamMgr_print_error(streams, "   -h \t\tPrints the command usage.\n");
+    StreamMgr_print_error(streams, "   -i <file> \tReads the model from the specified <file>.\n");
+    return 1;
+  };
+  util_getopt_reset();
+  int c;
+  while ((c = util_getopt(argc, argv, "hi:")) != EOF) {
+    switch (c) {
+      case 'i':
+        if (filename != nullptr) return usage();
+        filename = util_optarg;
+        break;
+      default:
+        return usage();
+    }
+  }
+  if (argc != util_optind) return usage();
+  if (CompileStatus_get_read_model(Compile_get_global_status()) != 0) {
+    std::string input;
+    get_text_option(env, "input_file", input);
+    StreamMgr_print_error(streams, "A model appears to be already read from file: %s.\n", input.c_str());
+    return 1;
+  }
+  std::string input;
+  if (filename == nullptr && !get_text_option(env, "input_file", input) &&
+      !OptsHandler_get_bool_option_value(opts, "batch")) {
+    StreamMgr_print_error(streams, "Input file is (null). You must set the input file before.\n");
+    return 1;
+  }
+  return Parser_read_model(env, filename);
+}

@@ -1,0 +1,54 @@
+// The model-language parser package: reading models (through the
+// preprocessors), command files, expression files and strings typed by the
+// user into parse trees, the syntax errors of the last parse, and the shell
+// command `read_model`.
+#pragma once
+
+#include <cstdio>
+
+#include "core/node/node.h"
+
+class VamorEnv;
+
+/* Process-wide line counter of the model scanner. */
+extern int vamor_yylineno;
+
+void Parser_Pkg_init(VamorEnv* env);
+void Parser_Pkg_quit(VamorEnv* env);
+void Parser_add_commands(VamorEnv* env);
+
+int Parser_read_model(VamorEnv* env, const char* filename);
+int parser_run_preprocessors_and_parse(VamorEnv* env, const char* filename);
+int Parser_read_command_from_file(VamorEnv* env, const char* filename, node_ptr* res);
+int Parser_read_command_file(VamorEnv* env, const char* filename, node_ptr* res);
+int Parser_read_expression_from_file(VamorEnv* env, const char* filename);
+
+int Parser_read_simple_expr_from_string(VamorEnv* env, const char* text, node_ptr* res);
+int Parser_read_next_expr_from_string(VamorEnv* env, const char* text, node_ptr* res);
+int Parser_read_type_from_string(VamorEnv* env, const char* text, node_ptr* res);
+int Parser_read_identifier_expr_from_string(VamorEnv* env, const char* text, node_ptr* res);
+/* Parses the second word of `words` behind `prefix` in command mode. */
+int parser_parse_prefixed_string(VamorEnv* env, const char* const* words, const char* prefix,
+                                 node_ptr* res);
+/* Parses words 1 .. count-1 behind `prefix`, followed by `suffix`. */
+int parser_parse_argv_with_prefix(VamorEnv* env, int count, const char* const* words,
+                                  const char* prefix, const char* suffix, node_ptr* res);
+
+void parser_open_input(VamorEnv* env, const char* filename);
+void parser_close_input();
+
+/* Recorded syntax errors of the last parse. */
+void parser_add_syntax_error(VamorEnv* env, const char* filename, int line, const char* token,
+                             const char* message);
+node_ptr Parser_get_syntax_errors_list(VamorEnv* env);
+void Parser_get_syntax_error(node_ptr error, const char** filename, int* line,
+                             const char** token, const char** message);
+void Parser_print_syntax_error(node_ptr error, FILE* out);
+void parser_free_syntax_errors(VamorEnv* env);
+
+/* Comment skippers shared by the scanners of every input language. */
+int Parser_skip_one_line_comment(int (*input)());
+int Parser_skip_multiline_comment(int (*input)());
+
+/* The shell command. */
+int CommandReadModel(VamorEnv* env, int argc, char** argv);

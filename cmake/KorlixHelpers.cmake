@@ -2,6 +2,9 @@
 # Areas list their packages in dependency order with this, so a package that
 # does not exist yet is simply skipped.
 function(korlix_subdirs)
+  # Watch for package folders that appear later, so that an existing build
+  # directory picks them up without a manual re-configure.
+  file(GLOB _watched CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt)
   foreach(d IN LISTS ARGN)
     if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${d}/CMakeLists.txt)
       add_subdirectory(${d})

@@ -142,13 +142,16 @@ int node_env_failure_kind(VamorEnv* env, node_ptr failure) {
 
 void node_env_syntax_error_parts(node_ptr n, const char** file, int* line, const char** token,
                                  const char** message) {
-  const Pair* where = reinterpret_cast<const Pair*>(n->left);
-  const Pair* what = reinterpret_cast<const Pair*>(n->right);
-  const UString* name = where != nullptr ? static_cast<const UString*>(where->first) : nullptr;
+  /* The parser records COLON(file, line) on the left, with the interned
+     file name (or nil for standard input) and the line as an integer, and
+     COLON(token, message) on the right, with plain character strings. */
+  const node_ptr where = n->left;
+  const node_ptr what = n->right;
+  const UString* name = where != nullptr ? reinterpret_cast<const UString*>(where->left) : nullptr;
   *file = name != nullptr ? UString_get_text(name) : "";
-  *line = where != nullptr ? static_cast<int>(reinterpret_cast<intptr_t>(where->second)) : 0;
-  *token = what != nullptr && what->first != nullptr ? static_cast<const char*>(what->first) : "";
-  *message = what != nullptr && what->second != nullptr ? static_cast<const char*>(what->second) : "";
+  *line = where != nullptr ? static_cast<int>(reinterpret_cast<intptr_t>(where->right)) : 0;
+  *token = what != nullptr && what->left != nullptr ? reinterpret_cast<const char*>(what->left) : "";
+  *message = what != nullptr && what->right != nullptr ? reinterpret_cast<const char*>(what->right) : "";
 }
 
 void node_env_run_guarded(VamorEnv* env, void (*body)(VamorEnv*), void (*on_error)(VamorEnv*)) {

@@ -179,7 +179,20 @@ struct PreprocessorChain {
 std::vector<std::string> preprocessor_words(VamorEnv* env, const std::string& name) {
   std::string command = CInit_get_preprocessor_command(env, name.c_str());
   if (command.empty()) ErrorMgr_error_unknown_preprocessor(env_errmgr(env), name.c_str());
-  return cinit_cmd_line_split(command.c_str());
+  // The command is a program followed by its fixed arguments, separated by
+  // blanks; it is run as an argument vector, never through a shell.
+  std::vector<std::string> words;
+  std::string w;
+  for (char c : command) {
+    if (c == ' ' || c == '\t') {
+      if (!w.empty()) words.push_back(w);
+      w.clear();
+    } else {
+      w += c;
+    }
+  }
+  if (!w.empty()) words.push_back(w);
+  return words;
 }
 
 void check_readable(VamorEnv* env, const char* name) {

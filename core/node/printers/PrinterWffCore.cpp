@@ -1,5 +1,6 @@
 // The model-language printer: concrete syntax of every core expression, with
 // operator priorities and the fewest parentheses they allow.
+#include <vector>
 #include <string>
 
 #include "core/node/WordNumber.h"
@@ -346,7 +347,25 @@ void PrinterWffCore::expand(node_ptr n, int prio, PrintPlan& plan) {
       plan.node(n->left, 0);
       plan.text("]");
       return;
-    case NFUNCTION:
+    case NFUNCTION: {
+      // The parser keeps the arguments last first: print them in source
+      // order, so that the text reads back as the same application.
+      std::vector<node_ptr> args;
+      node_ptr l = n->right;
+      for (; l != nullptr && l != NODE_NO_VALUE && l->type == CONS; l = l->right) args.push_back(l->left);
+      if (l != nullptr) args.clear();  // not a plain list: print it as it is
+      if (!args.empty()) {
+        plan.node(n->left, 0);
+        plan.text("(");
+        for (size_t i = args.size(); i-- > 0;) {
+          plan.node(args[i], 0);
+          if (i != 0) plan.text(", ");
+        }
+        plan.text(")");
+        return;
+      }
+    }
+      [[fallthrough]];
     case NFUNCTION_TYPE:
       plan.node(n->left, 0);
       plan.text("(");

@@ -34,9 +34,12 @@ TEST_F(NodePkgTest, FailureAndSyntaxErrorNodes) {
   EXPECT_EQ(wff(failure), "FAILURE(\"case conditions are not exhaustive\", line 17)");
   EXPECT_EQ(sexp(failure),
             "(FAILURE line = 17, message = \"case conditions are not exhaustive\", kind = 1)\n");
-  Pair where{node_env_find_atom(env, "m.smv")->left, PTR_FROM_INT(3), false};
-  Pair what{const_cast<char*>("tok"), const_cast<char*>("syntax error"), false};
-  node_ptr syntax = NodeMgr_new_node(mgr, SYNTAX_ERROR, NODE_PTR(&where), NODE_PTR(&what));
+  // The shape the parser records: COLON(file, line), COLON(token, message).
+  char token[] = "tok";
+  char message[] = "syntax error";
+  node_ptr where = NodeMgr_new_node(mgr, COLON, node_env_find_atom(env, "m.smv")->left, NODE_FROM_INT(3));
+  node_ptr what = NodeMgr_new_node(mgr, COLON, NODE_PTR(token), NODE_PTR(message));
+  node_ptr syntax = NodeMgr_new_node(mgr, SYNTAX_ERROR, where, what);
   EXPECT_EQ(sexp(syntax), "\n (SYNTAX_ERROR (COLON m.smv 3) (COLON toksyntax error))\n\n");
 }
 

@@ -88,7 +88,7 @@ TEST_F(PrinterTest, ModelLanguageTable) {
       {mk(TYPEOF, a), "typeof(a)"},
       {mk(CONSTARRAY, mk(TYPEOF, a), num(0)), "CONSTARRAY(typeof(a), 0)"},
       {mk(ARRAY_DEF, mk(CONS, a, nullptr)), "[a]"},
-      {mk(NFUNCTION, a, mk(CONS, b, mk(CONS, c, nullptr))), "a(b, c)"},
+      {mk(NFUNCTION, a, mk(CONS, b, mk(CONS, c, nullptr))), "a(c, b)"},  // arguments are kept last first
       {mk(WORDARRAY_TYPE, num(4), mk(UNSIGNED_WORD, num(8))), "array word[4] of word[8]"},
       {mk(INTARRAY_TYPE, mk(BOOLEAN, nullptr)), "array integer of boolean"},
       {mk(VAR, a), "VAR a"},

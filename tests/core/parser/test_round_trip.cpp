@@ -202,7 +202,7 @@ DEFINE
   d15 := READ(aw, 0ub2_01) = WRITE(aw, 0ub2_01, 0ub4_1111)[0ub2_00];
   d16 := CONSTARRAY(typeof(aw), 0ub4_0000);
   d17 := count(b, r = 1, TRUE);
-  d18 := g(r) + h(r + 1);
+  d18 := g(r) + h(r + 1) + g(b, r) - k(r, b, 1 + r);
   d19 := m1.out & self.b;
   d20 := -r + -(1) + 0sd8_127 + 0ud8_255 + 0h4_F + 0o6_7;
   d21 := f'1/2 + 1.5 + 1.5e3 + 1e-5;

@@ -12,6 +12,8 @@
 #include "core/cinit/opt.h"
 #include "core/cmd/cmd.h"
 #include "core/dd/dd.h"
+#include "core/parser/parser.h"
+#include "core/wff/ExprMgr.h"
 
 namespace {
 
@@ -73,6 +75,8 @@ const PreprocessorTable& preprocessors(VamorEnv* env) {
 // The model-dependent packages (re)started by the core and by `reset`.
 void model_packages_init(VamorEnv* env) {
   cinit_node_packages_init(env);
+  Parser_Pkg_init(env);
+  ExprMgr_Pkg_init(env);
   Dd_package_init(env);
   OptsHandler_ptr opts = env_opts(env);
   if (opt_dynamic_reorder(opts))
@@ -82,6 +86,8 @@ void model_packages_init(VamorEnv* env) {
 
 void model_packages_quit(VamorEnv* env) {
   Dd_quit(env);
+  ExprMgr_Pkg_quit(env);
+  Parser_Pkg_quit(env);
   Dd_package_quit(env);
   cinit_node_packages_quit(env);
 }

@@ -2,6 +2,7 @@
 #include "core/cinit/cinit.h"
 #include "core/cinit/opt.h"
 #include "core/cmd/cmd.h"
+#include "core/parser/parser.h"
 #include "core/utils/VamorEnv.h"
 
 namespace {
@@ -11,6 +12,7 @@ void vamor_shell_cmds_init(VamorEnv* env) {
   cmd_init_commands(env);
   cinit_cmd_init_commands(env);
   opt_cmd_init_commands(env);
+  Parser_add_commands(env);
 }
 
 void vamor_shell_cmds_quit(VamorEnv* env) { cmd_quit_commands(env); }

@@ -126,13 +126,13 @@ TEST(CommandLine, VamorHasTheFrameworkIdentity) {
   EXPECT_NE(s.out.find("print_usage"), std::string::npos) << s.out;
 }
 
-// The default batch routine runs the classic flow: with no model reader
-// linked, reading the model fails and the program ends with status 1
-// without claiming a signal.
+// The default batch routine runs the classic flow: with no input file the
+// model is read from standard input; an empty one is a syntax error, and the
+// program ends with status 1 without claiming a signal.
 TEST(CommandLine, VamorDefaultBatch) {
   auto r = run("vamor", {"-quiet"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "unknown command 'read_model'\n");
+  EXPECT_NE(r.err.find("file stdin: at token \"\": syntax error\n"), std::string::npos) << r.err;
   EXPECT_EQ(r.err.find("terminated by a signal"), std::string::npos);
 }
 

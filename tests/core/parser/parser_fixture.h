@@ -26,11 +26,9 @@
 
 void compile_standin_clear_read_model();
 
-inline void parser_test_pkg_init(VamorEnv* env) {
-  Parser_Pkg_init(env);
-  Parser_add_commands(env);
-}
-inline void parser_test_pkg_quit(VamorEnv* env) { Parser_Pkg_quit(env); }
+// The core start-up runs the parser package; the test adds its command.
+inline void parser_test_pkg_init(VamorEnv* env) { Parser_add_commands(env); }
+inline void parser_test_pkg_quit(VamorEnv*) {}
 
 class ParserTest : public ::testing::Test {
  protected:

@@ -24,7 +24,7 @@ TEST(ReadModelShell, SyntaxErrorIsReportedAndTheShellContinues) {
   const std::string dir = e2e::make_temp_dir();
   e2e::write_file(dir + "/m.smv", "MODULE main\nVAR\n  x : boolean;\n  y : ;\n");
   e2e::write_file(dir + "/ok.smv", "MODULE main\nVAR x : boolean;\nASSIGN init(x) := TRUE;\n");
-  e2e::RunResult r = e2e::run("vamor_parser", {"-quiet", "-int"},
+  e2e::RunResult r = e2e::run("vamor", {"-quiet", "-int"},
                               "read_model -i m.smv\necho after\nread_model -i ok.smv\n"
                               "read_model -i ok.smv\nquit\n",
                               {}, dir);
@@ -40,7 +40,7 @@ TEST(ReadModelShell, PreprocessorsKeepOriginalLinesAndLeaveNoTemporaryFile) {
                   "#include \"defs.h\"\nMODULE main\nVAR x : 0 .. WIDTH;\n"
                   "define(`LIMIT', `2')\nDEFINE d := LIMIT;\nVAR y : ;\n");
   const int before = count_files(dir);
-  e2e::RunResult r = e2e::run("vamor_parser", {"-quiet", "-pre", "cpp m4", "-int"},
+  e2e::RunResult r = e2e::run("vamor", {"-quiet", "-pre", "cpp m4", "-int"},
                               "read_model -i m.smv\nquit\n", {}, dir);
   EXPECT_TRUE(contains(r.err, "m.smv: line 6: at token \";\": syntax error")) << r.err;
   EXPECT_EQ(count_files(dir), before);

@@ -300,6 +300,23 @@ class Manager {
   struct alignas(32) CacheEntry {
     Node* f; Node* g; std::uintptr_t k; Node* res;
   };
+  // Entries in pages mapped from the system: they start zeroed and are only
+  // backed by memory once touched.
+  class CacheStore {
+   public:
+    CacheStore() = default;
+    CacheStore(const CacheStore&) = delete;
+    CacheStore& operator=(const CacheStore&) = delete;
+    ~CacheStore();
+    void reset(std::size_t n);  // n empty entries; std::bad_alloc on failure
+    CacheEntry& operator[](std::size_t i) { return p_[i]; }
+    const CacheEntry& operator[](std::size_t i) const { return p_[i]; }
+    std::size_t size() const { return n_; }
+    CacheEntry* data() { return p_; }
+   private:
+    CacheEntry* p_ = nullptr;
+    std::size_t n_ = 0;
+  };
 
  private:
   friend class CubeIterator;
@@ -416,7 +433,7 @@ class Manager {
   std::vector<std::uint32_t> perm_;     // index -> level
   std::vector<std::uint32_t> invperm_;  // level -> index
   std::vector<Node*> vars_;             // projection functions, by index
-  std::vector<CacheEntry> cache_;
+  CacheStore cache_;
   unsigned cacheShift_ = 0;
   std::size_t keys_ = 0, constKeys_ = 0, dead_ = 0;
   std::vector<void*> chunks_;

@@ -213,12 +213,24 @@ void Manager::cacheClear() {
   std::memset(static_cast<void*>(cache_.data()), 0, cache_.size() * sizeof(CacheEntry));
 }
 
+Manager::CacheStore::~CacheStore() {
+  if (p_) munmap(p_, n_ * sizeof(CacheEntry));
+}
+
+void Manager::CacheStore::reset(std::size_t n) {
+  void* mem = mmap(nullptr, n * sizeof(CacheEntry), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mem == MAP_FAILED) throw std::bad_alloc();
+  if (p_) munmap(p_, n_ * sizeof(CacheEntry));
+  p_ = static_cast<CacheEntry*>(mem);
+  n_ = n;
+}
+
 void Manager::cacheResize(std::size_t entries) {
   unsigned b = log2ceil(entries);
   std::size_t n = std::size_t(1) << b;
-  std::vector<CacheEntry> fresh(n);
-  account(std::ptrdiff_t(n * sizeof(CacheEntry)) - std::ptrdiff_t(cache_.size() * sizeof(CacheEntry)));
-  cache_.swap(fresh);  // value-initialised: all entries empty
+  std::size_t old = cache_.size();
+  cache_.reset(n);  // fresh pages: all entries empty
+  account(std::ptrdiff_t(n * sizeof(CacheEntry)) - std::ptrdiff_t(old * sizeof(CacheEntry)));
   cacheShift_ = 64 - b;
   cacheLookupsAtResize_ = stats_.cacheLookups;
   cacheHitsAtResize_ = stats_.cacheHits;

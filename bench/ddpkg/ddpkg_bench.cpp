@@ -16,9 +16,17 @@
 
 namespace {
 
+ddpkg::Config oursConfig() {
+  ddpkg::Config c;
+  // DDPKG_BENCH_CACHE: initial computed-table entries (default: the
+  // framework's 262144); the table grows while its hit rate is high
+  if (const char* e = std::getenv("DDPKG_BENCH_CACHE")) c.cacheSlots = unsigned(std::atol(e));
+  return c;
+}
+
 struct Ours {
   using E = ddpkg::Node*;
-  ddpkg::Manager m;
+  ddpkg::Manager m{oursConfig()};
   explicit Ours(int nvars) {
     for (int i = 0; i < nvars; ++i) m.bddIthVar(unsigned(i));
   }

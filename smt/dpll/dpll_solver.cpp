@@ -7,6 +7,7 @@
 #include <ostream>
 
 #include "smt/dpll/preprocessor.h"
+#include "smt/terms/term_manager.h"
 
 namespace drev {
 
@@ -86,7 +87,22 @@ std::ostream &DpllSolver::log(int level, bool prefix)
     return *logger_->out;
 }
 
-std::string DpllSolver::term_text(int) const { return std::string(); }
+std::string DpllSolver::term_text(int v) const
+{
+    const Term *t = term_of_var(v);
+    return t && tm_ ? tm_->term_to_string(t) : std::string();
+}
+
+bool DpllSolver::is_theory_atom(const Term *t) const
+{
+    if (!theory_ || !tm_) return false;
+    const Symbol *s = t->get_symbol();
+    if (t->get_type() != tm_->get_bool_type()) return false;
+    if (s == tm_->get_and_symbol() || s == tm_->get_or_symbol() || s == tm_->get_not_symbol() ||
+        s == tm_->get_iff_symbol() || t == tm_->get_true_term() || t == tm_->get_false_term())
+        return false;
+    return !tm_->is_variable(s);
+}
 
 // ---------------------------------------------------------------- variables
 
@@ -143,7 +159,7 @@ int DpllSolver::remove_last_var()
     return num_vars();
 }
 
-bool DpllSolver::var_for_term(Term *t, int &v)
+bool DpllSolver::var_for_term(const Term *t, int &v)
 {
     auto it = term_var_.find(t);
     if (it != term_var_.end()) {
@@ -151,7 +167,7 @@ bool DpllSolver::var_for_term(Term *t, int &v)
         return false;
     }
     v = new_var();
-    if (prep_) prep_->set_frozen(v, false);
+    if (prep_) prep_->set_frozen(v, is_theory_atom(t));
     term_var_[t] = v;
     if (int(var_term_.size()) <= v) var_term_.resize(size_t(v) + 1, nullptr);
     var_term_[v] = t;
@@ -160,7 +176,7 @@ bool DpllSolver::var_for_term(Term *t, int &v)
     return true;
 }
 
-int DpllSolver::var_of_term(Term *t) const
+int DpllSolver::var_of_term(const Term *t) const
 {
     auto it = term_var_.find(t);
     return it == term_var_.end() ? -1 : it->second;
@@ -1687,7 +1703,7 @@ int DpllSolver::next_lemma(std::vector<Lit> &lits, bool &ghost, bool &permanent)
     allsat_hook_->get_lemma(tl);
     for (uintptr_t t : tl) {
         int v;
-        var_for_term(reinterpret_cast<Term *>(t & ~uintptr_t(1)), v);
+        var_for_term(reinterpret_cast<const Term *>(t & ~uintptr_t(1)), v);
         lits.push_back(mk_lit(v, t & 1));
     }
     ghost = true;
@@ -2251,7 +2267,7 @@ int DpllSolver::pop()
     remove_clauses_containing(v);
     while (num_vars() - 1 > v) {
         int u = num_vars() - 1;
-        Term *t = term_of_var(u);
+        const Term *t = term_of_var(u);
         if (t && theory_) theory_->remove_atom(t, u);
         remove_last_var();
     }

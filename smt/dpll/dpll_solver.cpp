@@ -54,6 +54,8 @@ DpllSolver::~DpllSolver()
     clear_proof();
     for (auto &kv : proof_map_) drev::proof::Proof::release(kv.second);
     proof_map_.clear();
+    // entries of clauses the preprocessor moved elsewhere hold no reference
+    if (prep_) prep_->purge_clause_list();
     delete prep_;
     for (Clause *c : clauses_) Clause::release(c);
     for (Clause *c : learnts_) Clause::release(c);

@@ -564,13 +564,7 @@ void DpllSolver::new_decision_level()
 void DpllSolver::backtrack_to_level(int target)
 {
     if (target < 0) target = 0;
-    if (theory_) {
-        if (int(theory_head_saved_.size()) > target) {
-            theory_head_ = theory_head_saved_[size_t(target)];
-            theory_head_saved_.resize(size_t(target));
-        }
-        theory_->backtrack(target);
-    }
+    backtrack_theory(target);
     if (target < decision_level()) {
         int start = trail_lim_[size_t(target)];
         int deepest_start = trail_lim_.back();
@@ -593,11 +587,25 @@ void DpllSolver::backtrack_to_level(int target)
         trail_lim_.resize(size_t(target));
         if (theory_head_ > trail_.size()) theory_head_ = trail_.size();
     }
-    if (ghost_) {
-        for (int v : ghost_->requeue())
-            if (decision_[v] && !heap_.contains(v)) heap_.insert(v);
-        ghost_->requeue().clear();
+    requeue_postponed();
+}
+
+void DpllSolver::backtrack_theory(int target)
+{
+    if (!theory_) return;
+    if (int(theory_head_saved_.size()) > target) {
+        theory_head_ = theory_head_saved_[size_t(target)];
+        theory_head_saved_.resize(size_t(target));
     }
+    theory_->backtrack(target);
+}
+
+void DpllSolver::requeue_postponed()
+{
+    if (!ghost_) return;
+    for (int v : ghost_->requeue())
+        if (decision_[v] && !heap_.contains(v)) heap_.insert(v);
+    ghost_->requeue().clear();
 }
 
 Clause *DpllSolver::propagate()

@@ -184,6 +184,8 @@ protected:
     };
 
     void update_agility(Lit p);
+    void backtrack_theory(int target);
+    void requeue_postponed();
     bool budget_reached() const;
     int theory_check(bool partial);
     bool model_needs(Lit true_lit) const;

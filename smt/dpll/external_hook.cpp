@@ -178,13 +178,7 @@ void ExternalDpllEngineHook::backtrack_to_level(int k)
 {
     log(4) << "canceling until " << k << " ..\n";
     if (k < 0) k = 0;
-    if (theory_) {
-        if (int(theory_head_saved_.size()) > k) {
-            theory_head_ = theory_head_saved_[size_t(k)];
-            theory_head_saved_.resize(size_t(k));
-        }
-        theory_->backtrack(k);
-    }
+    backtrack_theory(k);
     if (k < decision_level()) {
         int start = trail_lim_[size_t(k)];
         for (int c = int(trail_.size()) - 1; c >= start; --c) {
@@ -197,11 +191,7 @@ void ExternalDpllEngineHook::backtrack_to_level(int k)
         trail_lim_.resize(size_t(k));
         if (theory_head_ > trail_.size()) theory_head_ = trail_.size();
     }
-    if (ghost_) {
-        for (int v : ghost_->requeue())
-            if (decision_[v] && !heap_.contains(v)) heap_.insert(v);
-        ghost_->requeue().clear();
-    }
+    requeue_postponed();
 }
 
 void ExternalDpllEngineHook::remove_clauses_containing(int v)

@@ -112,17 +112,26 @@ public:
     void retract_lemma(int) override {}
 };
 
+struct HookSetup {
+    drev::Configuration conf;
+    ExternalDpllEngineHook hook{conf.dpll};
+    EnumEngine engine;
+    AtMostOne th;
+    HookSetup()
+    {
+        th.s = &hook;
+        hook.set_external_interface(&engine);
+        hook.set_theory_manager(&th);
+    }
+};
+
 } // namespace
 
 TEST(DpllExternalHook, SolvesThroughTheEngineWithTheoryConflicts)
 {
-    drev::Configuration conf;
-    ExternalDpllEngineHook hook(conf.dpll);
-    EnumEngine engine;
-    AtMostOne th;
-    th.s = &hook;
-    hook.set_external_interface(&engine);
-    hook.set_theory_manager(&th);
+    HookSetup st;
+    auto &hook = st.hook;
+    auto &engine = st.engine;
     for (int i = 0; i < 3; ++i) hook.new_var();
     EXPECT_EQ(engine.nvars, 3);
     std::vector<Lit> c1 = {mk_lit(0), mk_lit(2)};
@@ -145,13 +154,10 @@ TEST(DpllExternalHook, SolvesThroughTheEngineWithTheoryConflicts)
 
 TEST(DpllExternalHook, WorkersReportFailuresInsteadOfThrowing)
 {
-    drev::Configuration conf;
-    ExternalDpllEngineHook hook(conf.dpll);
-    EnumEngine engine;
-    AtMostOne th;
-    th.s = &hook;
-    hook.set_external_interface(&engine);
-    hook.set_theory_manager(&th);
+    HookSetup st;
+    auto &hook = st.hook;
+    auto &engine = st.engine;
+    auto &conf = st.conf;
     hook.new_var();
     int *lits = nullptr;
     int status = 0;

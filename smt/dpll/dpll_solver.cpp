@@ -227,7 +227,7 @@ void DpllSolver::attach_clause(Clause *c)
         problem_lits_ += cl.size();
 }
 
-void DpllSolver::detach_clause(Clause *c)
+bool DpllSolver::detach_clause(Clause *c)
 {
     Clause &cl = *c;
     bool found = false;
@@ -241,11 +241,12 @@ void DpllSolver::detach_clause(Clause *c)
             }
         }
     }
-    if (!found) return; // not attached (set aside by the preprocessor)
+    if (!found) return false; // not attached (set aside by the preprocessor)
     if (cl.learnt())
         learnt_lits_ -= cl.size();
     else
         problem_lits_ -= cl.size();
+    return true;
 }
 
 bool DpllSolver::locked(const Clause *c) const
@@ -969,7 +970,10 @@ bool DpllSolver::analyze_conflict(Clause *confl)
     if (cc.size() >= 2) clevel = std::max(clevel, level_[var(cc[1])]);
     if (clevel < decision_level()) {
         backtrack_to_level(clevel);
+        // an attached clause is watched again on its new first literals
+        bool attached = cc.size() >= 2 && detach_clause(confl);
         sort_lits(cc.lits(), cc.size());
+        if (attached) attach_clause(confl);
     }
     ++stats_.conflicts;
     ++call_conflicts_;

@@ -142,7 +142,7 @@ public:
     int reduce_db();
     bool remove_clause(Clause *c, bool tell);
     void attach_clause(Clause *c);
-    void detach_clause(Clause *c);
+    bool detach_clause(Clause *c);
     bool locked(const Clause *c) const;
     Lit pick_branch_literal();
     void sort_lits(std::vector<Lit> &lits);

@@ -162,3 +162,36 @@ TEST(DpllCnf, RandomFormulasAgreeWithEvaluation)
         }
     }
 }
+
+namespace {
+struct CountingHook : drev::AllSatModelFoundHook {
+    int models = 0;
+    size_t last_size = 0;
+    bool model_found(const std::vector<uintptr_t> &lits) override
+    {
+        ++models;
+        last_size = lits.size();
+        return true;
+    }
+};
+} // namespace
+
+TEST(DpllAllSat, EnumeratesEveryModelOfTheAtoms)
+{
+    Fixture f(3);
+    CountingHook hook;
+    EXPECT_EQ(Fixture(1).solver.all_sat(&hook, {}), -2); // no variables at all
+    EXPECT_EQ(hook.models, 0);
+    f.gen.convert(f.tm.make_or(f.atoms[0], f.atoms[1]));
+    f.sink.declare_atom(f.atoms[2]);
+    EXPECT_EQ(f.solver.all_sat(&hook, {}), 6);
+    EXPECT_EQ(hook.models, 6);
+    EXPECT_EQ(hook.last_size, 3u);
+    // only the first two atoms matter: three models
+    Fixture g(3);
+    g.gen.convert(g.tm.make_or(g.atoms[0], g.atoms[1]));
+    g.sink.declare_atom(g.atoms[2]);
+    CountingHook h2;
+    std::vector<int> important = {g.solver.var_of_term(g.atoms[0]), g.solver.var_of_term(g.atoms[1])};
+    EXPECT_EQ(g.solver.all_sat(&h2, important), 3);
+}

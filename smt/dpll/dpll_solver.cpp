@@ -7,6 +7,7 @@
 #include <ostream>
 
 #include "smt/dpll/preprocessor.h"
+#include "smt/terms/term_manager.h"
 
 namespace drev {
 
@@ -53,6 +54,8 @@ DpllSolver::~DpllSolver()
     clear_proof();
     for (auto &kv : proof_map_) drev::proof::Proof::release(kv.second);
     proof_map_.clear();
+    // entries of clauses the preprocessor moved elsewhere hold no reference
+    if (prep_) prep_->purge_clause_list();
     delete prep_;
     for (Clause *c : clauses_) Clause::release(c);
     for (Clause *c : learnts_) Clause::release(c);
@@ -86,7 +89,22 @@ std::ostream &DpllSolver::log(int level, bool prefix)
     return *logger_->out;
 }
 
-std::string DpllSolver::term_text(int) const { return std::string(); }
+std::string DpllSolver::term_text(int v) const
+{
+    const Term *t = term_of_var(v);
+    return t && tm_ ? tm_->term_to_string(t) : std::string();
+}
+
+bool DpllSolver::is_theory_atom(const Term *t) const
+{
+    if (!theory_ || !tm_) return false;
+    const Symbol *s = t->get_symbol();
+    if (t->get_type() != tm_->get_bool_type()) return false;
+    if (s == tm_->get_and_symbol() || s == tm_->get_or_symbol() || s == tm_->get_not_symbol() ||
+        s == tm_->get_iff_symbol() || t == tm_->get_true_term() || t == tm_->get_false_term())
+        return false;
+    return !tm_->is_variable(s);
+}
 
 // ---------------------------------------------------------------- variables
 
@@ -143,7 +161,7 @@ int DpllSolver::remove_last_var()
     return num_vars();
 }
 
-bool DpllSolver::var_for_term(Term *t, int &v)
+bool DpllSolver::var_for_term(const Term *t, int &v)
 {
     auto it = term_var_.find(t);
     if (it != term_var_.end()) {
@@ -151,7 +169,7 @@ bool DpllSolver::var_for_term(Term *t, int &v)
         return false;
     }
     v = new_var();
-    if (prep_) prep_->set_frozen(v, false);
+    if (prep_) prep_->set_frozen(v, is_theory_atom(t));
     term_var_[t] = v;
     if (int(var_term_.size()) <= v) var_term_.resize(size_t(v) + 1, nullptr);
     var_term_[v] = t;
@@ -160,7 +178,7 @@ bool DpllSolver::var_for_term(Term *t, int &v)
     return true;
 }
 
-int DpllSolver::var_of_term(Term *t) const
+int DpllSolver::var_of_term(const Term *t) const
 {
     auto it = term_var_.find(t);
     return it == term_var_.end() ? -1 : it->second;
@@ -209,7 +227,7 @@ void DpllSolver::attach_clause(Clause *c)
         problem_lits_ += cl.size();
 }
 
-void DpllSolver::detach_clause(Clause *c)
+bool DpllSolver::detach_clause(Clause *c)
 {
     Clause &cl = *c;
     bool found = false;
@@ -223,11 +241,12 @@ void DpllSolver::detach_clause(Clause *c)
             }
         }
     }
-    if (!found) return; // not attached (set aside by the preprocessor)
+    if (!found) return false; // not attached (set aside by the preprocessor)
     if (cl.learnt())
         learnt_lits_ -= cl.size();
     else
         problem_lits_ -= cl.size();
+    return true;
 }
 
 bool DpllSolver::locked(const Clause *c) const
@@ -546,13 +565,7 @@ void DpllSolver::new_decision_level()
 void DpllSolver::backtrack_to_level(int target)
 {
     if (target < 0) target = 0;
-    if (theory_) {
-        if (int(theory_head_saved_.size()) > target) {
-            theory_head_ = theory_head_saved_[size_t(target)];
-            theory_head_saved_.resize(size_t(target));
-        }
-        theory_->backtrack(target);
-    }
+    backtrack_theory(target);
     if (target < decision_level()) {
         int start = trail_lim_[size_t(target)];
         int deepest_start = trail_lim_.back();
@@ -575,11 +588,25 @@ void DpllSolver::backtrack_to_level(int target)
         trail_lim_.resize(size_t(target));
         if (theory_head_ > trail_.size()) theory_head_ = trail_.size();
     }
-    if (ghost_) {
-        for (int v : ghost_->requeue())
-            if (decision_[v] && !heap_.contains(v)) heap_.insert(v);
-        ghost_->requeue().clear();
+    requeue_postponed();
+}
+
+void DpllSolver::backtrack_theory(int target)
+{
+    if (!theory_) return;
+    if (int(theory_head_saved_.size()) > target) {
+        theory_head_ = theory_head_saved_[size_t(target)];
+        theory_head_saved_.resize(size_t(target));
     }
+    theory_->backtrack(target);
+}
+
+void DpllSolver::requeue_postponed()
+{
+    if (!ghost_) return;
+    for (int v : ghost_->requeue())
+        if (decision_[v] && !heap_.contains(v)) heap_.insert(v);
+    ghost_->requeue().clear();
 }
 
 Clause *DpllSolver::propagate()
@@ -943,7 +970,10 @@ bool DpllSolver::analyze_conflict(Clause *confl)
     if (cc.size() >= 2) clevel = std::max(clevel, level_[var(cc[1])]);
     if (clevel < decision_level()) {
         backtrack_to_level(clevel);
+        // an attached clause is watched again on its new first literals
+        bool attached = cc.size() >= 2 && detach_clause(confl);
         sort_lits(cc.lits(), cc.size());
+        if (attached) attach_clause(confl);
     }
     ++stats_.conflicts;
     ++call_conflicts_;
@@ -1687,7 +1717,7 @@ int DpllSolver::next_lemma(std::vector<Lit> &lits, bool &ghost, bool &permanent)
     allsat_hook_->get_lemma(tl);
     for (uintptr_t t : tl) {
         int v;
-        var_for_term(reinterpret_cast<Term *>(t & ~uintptr_t(1)), v);
+        var_for_term(reinterpret_cast<const Term *>(t & ~uintptr_t(1)), v);
         lits.push_back(mk_lit(v, t & 1));
     }
     ghost = true;
@@ -2251,7 +2281,7 @@ int DpllSolver::pop()
     remove_clauses_containing(v);
     while (num_vars() - 1 > v) {
         int u = num_vars() - 1;
-        Term *t = term_of_var(u);
+        const Term *t = term_of_var(u);
         if (t && theory_) theory_->remove_atom(t, u);
         remove_last_var();
     }

@@ -47,7 +47,7 @@ public:
     DpllSolver &operator=(const DpllSolver &) = delete;
 
     // --- virtual operations ---
-    virtual bool var_for_term(Term *t, int &var);
+    virtual bool var_for_term(const Term *t, int &var);
     virtual Clause *add_clause(std::vector<Lit> &lits, bool theory = false, bool ghost = false);
     virtual bool solve_no_assumptions();
     virtual int push();
@@ -69,8 +69,8 @@ public:
     void set_ghost_filter(dpll::GhostLiteralFilter *f) { ghost_ = f; }
     int solve_with_budget(const std::vector<Lit> &assumptions, uint64_t conflicts,
                           uint64_t propagations, uint64_t decisions);
-    int var_of_term(Term *t) const;
-    Term *term_of_var(int v) const { return v < int(var_term_.size()) ? var_term_[v] : nullptr; }
+    int var_of_term(const Term *t) const;
+    const Term *term_of_var(int v) const { return v < int(var_term_.size()) ? var_term_[v] : nullptr; }
     lbool var_value(int var) const
     {
         return var >= 0 && var < int(model_.size()) ? model_[var] : dpll::l_Undef;
@@ -142,7 +142,7 @@ public:
     int reduce_db();
     bool remove_clause(Clause *c, bool tell);
     void attach_clause(Clause *c);
-    void detach_clause(Clause *c);
+    bool detach_clause(Clause *c);
     bool locked(const Clause *c) const;
     Lit pick_branch_literal();
     void sort_lits(std::vector<Lit> &lits);
@@ -184,6 +184,8 @@ protected:
     };
 
     void update_agility(Lit p);
+    void backtrack_theory(int target);
+    void requeue_postponed();
     bool budget_reached() const;
     int theory_check(bool partial);
     bool model_needs(Lit true_lit) const;
@@ -201,6 +203,7 @@ protected:
     void repair_level0_trail(int var_removed, std::vector<std::pair<Lit, Clause *>> &taken);
     int max_learnts_formula() const;
     bool theory_on() const { return theory_ != nullptr; }
+    bool is_theory_atom(const Term *t) const;
     void clear_proof();
 
     const DpllConfig &cfg_; // outlives the engine
@@ -230,11 +233,11 @@ protected:
     std::vector<char> decision_;
     std::vector<char> seen_;
     std::vector<char> atom_mark_;
-    std::vector<Term *> var_term_;
+    std::vector<const Term *> var_term_;
     std::vector<std::vector<Watcher>> watches_;
     dpll::VarOrderHeap heap_;
 
-    std::unordered_map<Term *, int> term_var_;
+    std::unordered_map<const Term *, int> term_var_;
 
     std::vector<Lit> trail_;
     std::vector<int> trail_lim_;

@@ -40,8 +40,8 @@ public:
     virtual drev::proof::Proof *lemma_proof(int) { return nullptr; }
     virtual drev::proof::Proof *conflict_proof() { return nullptr; }
     virtual drev::proof::Proof *explanation_proof(Lit) { return nullptr; }
-    virtual void add_atom(Term *, int) {}
-    virtual void remove_atom(Term *, int) {}
+    virtual void add_atom(const Term *, int) {}
+    virtual void remove_atom(const Term *, int) {}
     // combination check at a complete assignment: a level to backtrack to,
     // or a negative value
     virtual int check() { return -1; }

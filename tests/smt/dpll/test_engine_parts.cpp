@@ -279,3 +279,25 @@ TEST(DpllEngine, TrailDump)
     EXPECT_EQ(os.str(), "----- 0 -----\n 0: <NULL>\n~1: <NULL> <- C0T(~1 ~0 S:A L:-1 lrnt:0)\n"
                         "----- 1 -----\n 2: <NULL>\n\n");
 }
+
+TEST(DpllEngine, DecisionLinksFollowAndAreUndoneByPop)
+{
+    drev::Configuration conf;
+    DpllSolver s(conf.dpll);
+    int a = s.new_var();
+    s.push();
+    int b = s.new_var();
+    int c = s.new_var();
+    s.link_decision_var(b, a);
+    s.link_decision_var(c, b);
+    s.set_decision_var(a, false);
+    EXPECT_FALSE(s.is_decision_var(b));
+    EXPECT_FALSE(s.is_decision_var(c));
+    s.set_decision_var(a, true);
+    EXPECT_TRUE(s.is_decision_var(c));
+    s.pop();
+    // the links recorded since the push are gone with its variables
+    EXPECT_EQ(s.num_vars(), 1);
+    s.set_decision_var(a, false);
+    EXPECT_FALSE(s.is_decision_var(a));
+}

@@ -1,0 +1,88 @@
+// Tseitin conversion of Boolean formulas into clauses of the DPLL engine.
+#pragma once
+
+#include <unordered_map>
+#include <vector>
+
+#include "smt/dpll/dpll_solver.h"
+#include "smt/terms/term.h"
+
+namespace drev {
+
+class TermManager;
+
+class CNFGenerator {
+public:
+    class error : public Exception {
+    public:
+        using Exception::Exception;
+    };
+    virtual ~CNFGenerator() = default;
+    virtual void convert(const Term *formula) = 0;
+    virtual void push() = 0;
+    virtual void pop() = 0;
+    virtual void set_termination_test(TerminationTest *t) { termination_ = t; }
+
+protected:
+    TerminationTest *termination_ = nullptr;
+};
+
+// Turns atoms into DPLL literals and hands finished clauses to the engine.
+class DpllClauseSink {
+public:
+    DpllClauseSink(TermManager *tm, DpllSolver *solver, bool standalone)
+        : tm_(tm), solver_(solver), standalone_(standalone) {}
+    void clear_clause() { clause_.clear(); }
+    int declare_atom(const Term *t);
+    void add_literal(const Term *t, bool negated);
+    // The stored record, or null; with the standalone flag a clause the
+    // engine dropped still yields a record, which the caller then owns.
+    Clause *add_clause();
+    const std::vector<dpll::Lit> &clause() const { return clause_; }
+
+private:
+    TermManager *tm_;
+    DpllSolver *solver_;
+    std::vector<dpll::Lit> clause_;
+    bool standalone_;
+};
+
+template <class Sink>
+class TseitinCNFGenerator : public CNFGenerator {
+public:
+    TseitinCNFGenerator(TermManager *tm, Sink *sink);
+    void convert(const Term *formula) override;
+    void push() override;
+    void pop() override;
+
+private:
+    enum Kind { Atom, And, Or, Not, Iff, Const };
+    Kind kind(const Term *t) const;
+    int occurrences(const Term *t) const
+    {
+        auto it = counts_.find(t);
+        return it == counts_.end() ? 0 : it->second;
+    }
+    void walk(const Term *f, int delta);
+    bool is_direct_clause(const Term *c) const;
+    bool is_literal(const Term *t) const;
+    bool flatten_clause(const Term *c, bool neg, std::vector<std::pair<const Term *, bool>> &lits) const;
+    void encode_clauses(const Term *c, bool neg);
+    void encode_definitions(const Term *c);
+    void collect_operands(const Term *t);
+    void define(const Term *t);
+    void mark(TermBits &bits, std::vector<const Term *> &trail, const Term *t);
+    void emit(std::initializer_list<std::pair<const Term *, bool>> lits);
+    void emit_lits(const std::vector<std::pair<const Term *, bool>> &lits);
+
+    TermManager *tm_;
+    Sink *sink_;
+    std::unordered_map<const Term *, int> counts_;
+    TermBits defined_, clause_encoded_;
+    std::vector<const Term *> work_, operands_;
+    std::vector<const Term *> defined_trail_, encoded_trail_, formula_trail_;
+};
+
+extern template class TseitinCNFGenerator<DpllClauseSink>;
+
+} // namespace drev

@@ -1,0 +1,169 @@
+// The interface every theory solver implements, the dispatcher of equalities
+// between theories, and the combination proof node.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "smt/dpll/foundation.h"
+#include "smt/dpll/proof.h"
+#include "smt/terms/term.h"
+#include "smt/terms/types.h"
+
+namespace drev {
+
+class PolarityChecker;
+class TheoryEqDispatcher;
+namespace itp {
+class AtomClassifier;
+class InterpolationContext;
+} // namespace itp
+namespace proof {
+class ProofTranslator;
+class TranslatedProof;
+} // namespace proof
+
+// A theory literal: a term pointer whose bit 0 marks negation; 0 is none.
+using TLit = uintptr_t;
+constexpr TLit tlit_Undef = 0;
+inline TLit make_tlit(const Term *atom, bool negated)
+{
+    return reinterpret_cast<uintptr_t>(atom) | (negated ? 1 : 0);
+}
+inline const Term *tlit_atom(TLit l) { return reinterpret_cast<const Term *>(l & ~uintptr_t(1)); }
+inline bool tlit_negated(TLit l) { return l & 1; }
+
+// An equality between two terms that one solver derived and others learn.
+class TheoryEq {
+public:
+    TheoryEq(const Term *l, const Term *r) : left(l), right(r) {}
+    virtual ~TheoryEq() = default;
+    virtual bool explain(std::vector<TLit> &) const { return false; }
+    // a heap copy whose left term has the smaller id
+    virtual TheoryEq *clone() const
+    {
+        return left->get_id() <= right->get_id() ? new TheoryEq(left, right)
+                                                 : new TheoryEq(right, left);
+    }
+    static void destroy(TheoryEq *e) { delete e; }
+    std::string to_string() const;
+    const Term *left;
+    const Term *right;
+};
+
+struct TheoryLemmaInfo {
+    uint64_t handle = 0;
+    uint8_t flags = 0;
+    const Term *term = nullptr;
+};
+
+class TheorySolver {
+public:
+    class error : public Exception {
+    public:
+        using Exception::Exception;
+    };
+
+    explicit TheorySolver(TermManager *tm);
+    virtual ~TheorySolver();
+    TheorySolver(const TheorySolver &) = delete;
+    TheorySolver &operator=(const TheorySolver &) = delete;
+
+    virtual const char *get_name() const { return ""; }
+    virtual bool is_euf_like() const { return false; }
+    virtual void set_logger(Logger *l);
+    virtual void set_termination_test(TerminationTest *t) { termination_ = t; }
+    virtual void set_eq_dispatcher(TheoryEqDispatcher *) {}
+    virtual void set_polarity_checker(PolarityChecker *p) { polarity_checker_ = p; }
+    // (native, handles)
+    virtual std::pair<bool, bool> tell_atom(const Term *) { return {false, false}; }
+    virtual void retract_atom(const Term *atom);
+    virtual void new_decision_level() {}
+    virtual void backtrack(unsigned) {}
+    virtual void push() {}
+    virtual void pop() {}
+    virtual bool assume_literal(TLit) { return true; }
+    virtual bool assume_theory_eq(const TheoryEq &) { return true; }
+    virtual bool check(bool) { return true; }
+    virtual void get_conflict(std::vector<TLit> &out);
+    virtual proof::Proof *get_conflict_proof();
+    virtual TLit get_next_implied() { return tlit_Undef; }
+    virtual bool get_explanation(TLit implied, bool force, std::vector<TLit> &out);
+    virtual proof::Proof *get_explanation_proof(TLit implied);
+    virtual bool has_lemma() { return false; }
+    virtual TheoryLemmaInfo get_next_lemma(std::vector<TLit> &clause);
+    virtual proof::Proof *get_lemma_proof(uint64_t handle);
+    virtual void retract_lemma(uint64_t handle);
+    virtual void build_model() {}
+    virtual const Term *get_model_value(const Term *) { return nullptr; }
+    virtual int get_value_level(const Term *) { return -1; }
+    virtual void build_abstract_model();
+    virtual bool model_values_equal(const Term *a, const Term *b);
+    virtual bool is_alien_term(const Term *t);
+    virtual void add_interface_term(const Term *) {}
+    virtual void remove_interface_term(const Term *) {}
+    virtual bool wants_interface_eq(const Term *, const Term *) { return false; }
+    virtual std::vector<std::pair<std::string, std::string>> get_statistics() { return {}; }
+    virtual void set_atom_classifier(itp::AtomClassifier *c) { atom_classifier_ = c; }
+    virtual const Term *get_interpolant(itp::InterpolationContext *ctx, proof::Proof *p);
+    virtual std::pair<proof::Proof *, proof::Proof *> split_proof(itp::InterpolationContext *ctx,
+                                                                  proof::Proof *p, const Term *t);
+    virtual proof::TranslatedProof *export_proof(proof::ProofTranslator *, proof::Proof *)
+    {
+        return nullptr;
+    }
+
+    // Starts a message in a section, prefixed with the section name and " - ".
+    Logger &log(int level, const char *section);
+
+protected:
+    TermManager *tm_;
+    Logger *logger_;
+    bool owns_logger_ = true;
+    TerminationTest *termination_ = nullptr;
+    PolarityChecker *polarity_checker_ = nullptr;
+    itp::AtomClassifier *atom_classifier_ = nullptr;
+};
+
+class TheoryEqDispatcher {
+public:
+    TheoryEqDispatcher() = default;
+    ~TheoryEqDispatcher();
+    TheoryEqDispatcher(const TheoryEqDispatcher &) = delete;
+    TheoryEqDispatcher &operator=(const TheoryEqDispatcher &) = delete;
+    void add_solver(TheorySolver *s) { solvers_.push_back(s); }
+    void remove_solver(TheorySolver *s);
+    bool propagate(TheorySolver *source, const TheoryEq &e);
+    void begin_backtrack() { deferring_ = true; }
+    bool end_backtrack();
+    size_t pending() const { return pending_.size(); }
+
+private:
+    std::vector<TheorySolver *> solvers_;
+    std::vector<std::pair<TheorySolver *, TheoryEq *>> pending_;
+    bool deferring_ = false;
+};
+
+namespace proof {
+// A theory conflict that used equalities received from other solvers.
+class TheoryCombinationChain : public Proof {
+public:
+    explicit TheoryCombinationChain(Proof *head) : head_(head) {}
+    ~TheoryCombinationChain() override;
+    void add_link(TheoryEq *eq, Proof *p) { links_.push_back({eq, p}); }
+    Proof *head() const { return head_; }
+    const std::vector<std::pair<TheoryEq *, Proof *>> &links() const { return links_; }
+
+private:
+    Proof *head_;
+    std::vector<std::pair<TheoryEq *, Proof *>> links_;
+};
+} // namespace proof
+
+// Structural equality of types (simple types by identity, compound types
+// component by component).
+bool types_equal(const Type *a, const Type *b);
+
+} // namespace drev

@@ -1,0 +1,131 @@
+// Entry points of the PSL parser: a property embedded in a model file
+// (installed into the model grammar when the library is loaded) and a
+// property given as a string.
+#include <cstdarg>
+#include <cstdio>
+#include <string>
+
+#include "core/parser/parser.h"
+#include "core/parser/parserInt.h"
+#include "core/parser/psl/pslExpr.h"
+#include "core/utils/StreamMgr.h"
+#include "core/utils/VamorEnv.h"
+
+typedef struct yy_buffer_state* YY_BUFFER_STATE;
+void psl_yyrestart(FILE* file);
+YY_BUFFER_STATE psl_yy_scan_buffer(char* base, size_t size);
+void psl_yy_delete_buffer(YY_BUFFER_STATE buffer);
+int psl_yyparse();
+
+VamorEnv* psl_parser_env = nullptr;
+node_ptr psl_parser_result = nullptr;
+node_ptr psl_property_name = nullptr;
+bool psl_parser_embedded = false;
+
+namespace {
+
+int psl_error_count = 0;
+
+/* Sets up the globals of one parse and restores the mode afterwards. */
+struct PslParse {
+  bool saved_embedded;
+  PslParse(VamorEnv* env, bool embedded) : saved_embedded(psl_parser_embedded) {
+    psl_parser_env = env;
+    psl_parser_result = nullptr;
+    psl_property_name = nullptr;
+    psl_parser_embedded = embedded;
+    psl_error_count = 0;
+  }
+  ~PslParse() { psl_parser_embedded = saved_embedded; }
+};
+
+/* Whether the character just before the file's position is a newline: the
+   model scanner has consumed the blank that ended "PSLSPEC", and a newline
+   there must still count.  Unknown (pipes) counts as no newline. */
+bool newline_just_read(FILE* input) {
+  const long pos = std::ftell(input);
+  if (pos <= 0 || std::fseek(input, pos - 1, SEEK_SET) != 0) return false;
+  const int c = std::getc(input);
+  return c == '\n';
+}
+
+int embedded_parse(VamorEnv* env, FILE* input, node_ptr* property, node_ptr* name) {
+  PslParse parse(env, true);
+  const int extra_line = newline_just_read(input) ? 1 : 0;
+  psl_yyrestart(input);
+  psl_yylineno = 1 + extra_line;
+  int result = 1;
+  try {
+    result = psl_yyparse();
+  } catch (...) {
+    vamor_yylineno += psl_yylineno - 1;
+    psl_property_name = nullptr;
+    throw;
+  }
+  vamor_yylineno += psl_yylineno - 1;
+  *property = result == 0 ? psl_parser_result : nullptr;
+  *name = result == 0 ? psl_property_name : nullptr;
+  psl_property_name = nullptr;
+  return result;
+}
+
+}  // namespace
+
+void psl_error(const char* fmt, ...) {
+  StreamMgr* streams = static_cast<StreamMgr*>(VamorEnv_get_value(psl_parser_env, ENV_STREAM_MANAGER));
+  char text[1024];
+  va_list ap;
+  va_start(ap, fmt);
+  std::vsnprintf(text, sizeof text, fmt, ap);
+  va_end(ap);
+  StreamMgr_print_error(streams, "PSL parse error line %d: %s\n", vamor_yylineno + psl_yylineno - 1, text);
+}
+
+int psl_yyerror(const char*) {
+  StreamMgr* streams = static_cast<StreamMgr*>(VamorEnv_get_value(psl_parser_env, ENV_STREAM_MANAGER));
+  StreamMgr_print_error(streams, "PSL parse error line %d: \n", vamor_yylineno + psl_yylineno - 1);
+  return 1;
+}
+
+/* Syntax errors found by the generated parser; the error productions pass
+   no message and print the bare line. */
+void psl_yy_error_hook(const char* msg) {
+  if (msg == nullptr) {
+    psl_yyerror();
+    return;
+  }
+  ++psl_error_count;
+  psl_error("%s", msg);
+}
+
+int Parser_read_psl_from_string(VamorEnv* env, const char* text, node_ptr* res) {
+  PslParse parse(env, false);
+  std::string buffer(text);
+  buffer.push_back('\0');
+  buffer.push_back('\0');
+  const int saved_model_line = vamor_yylineno;
+  vamor_yylineno = 1;
+  psl_yylineno = 1;
+  struct ScanBuffer {
+    YY_BUFFER_STATE buffer;
+    int saved_line;
+    ~ScanBuffer() {
+      psl_yy_delete_buffer(buffer);
+      vamor_yylineno = saved_line;
+    }
+  } scan{psl_yy_scan_buffer(buffer.data(), buffer.size()), saved_model_line};
+  const int result = psl_yyparse();
+  if (res != nullptr) *res = result == 0 ? psl_parser_result : nullptr;
+  psl_property_name = nullptr;
+  return result;
+}
+
+/* Installs the PSL parser into the model grammar when this object is linked
+   in; the anchor symbol makes the linker keep it in every program that links
+   the parser library. */
+extern "C" {
+int korlix_psl_parser_anchor = 0;
+}
+namespace {
+const bool installed = (parser_set_psl_embedded_parser(embedded_parse), true);
+}

@@ -188,25 +188,32 @@ TEST_F(AddArrayTest, WordOperationsAgreeWithIntegerArithmeticUpToWidthFour) {
   }
 }
 
-TEST_F(AddArrayTest, OneBitAmountsThatAreNotConstantAreOneBitWords) {
+/* Word amounts narrower or wider than the shifted word: the largest amount
+   decides whether a guard is needed; a one-element amount with TRUE and
+   FALSE leaves is a one-bit word even when it is not constant. */
+TEST_F(AddArrayTest, WordAmountsOfEveryWidth) {
+  const std::vector<Case> cases = shift_cases(false);
   for (int w = 1; w <= 4; ++w) {
-    AddArray_ptr A = var_word(0, w);
-    AddArray_ptr S = AddArray_create_from_add(bdd_to_add(dd, var(w)));
-    const std::vector<Case> cases = shift_cases(false);
-    std::vector<AddArray_ptr> results;
-    for (const Case& c : cases) results.push_back(c.build(dd, A, S));
-    for (uint64_t a = 0; a <= mask(w); ++a)
-      for (uint64_t s = 0; s <= 1; ++s)
-        for (size_t k = 0; k < cases.size(); ++k) {
-          const Got got = value_at(results[k], a | (s << w));
-          const WordResult want = cases[k].ref(a, s, w);
-          ASSERT_TRUE(want.has_value());
-          EXPECT_FALSE(got.failed) << cases[k].name;
-          EXPECT_EQ(got.value, *want) << cases[k].name << " w=" << w << " a=" << a << " s=" << s;
-        }
-    for (AddArray_ptr r : results) AddArray_destroy(dd, r);
-    AddArray_destroy(dd, S);
-    AddArray_destroy(dd, A);
+    for (int c = 1; c <= 3; ++c) {
+      AddArray_ptr A = var_word(0, w), S = var_word(w, c);
+      std::vector<AddArray_ptr> results;
+      for (const Case& k : cases) results.push_back(k.build(dd, A, S));
+      for (uint64_t a = 0; a <= mask(w); ++a)
+        for (uint64_t s = 0; s <= mask(c); ++s)
+          for (size_t k = 0; k < cases.size(); ++k) {
+            const Got got = value_at(results[k], a | (s << w));
+            const WordResult want = cases[k].ref(a, s, w);
+            const std::string where = std::string(cases[k].name) + " w=" + std::to_string(w) +
+                                      " c=" + std::to_string(c) + " a=" + std::to_string(a) +
+                                      " s=" + std::to_string(s);
+            ASSERT_EQ(got.failed, !want) << where;
+            if (want) EXPECT_EQ(got.value, *want) << where;
+            else EXPECT_EQ(got.message, cases[k].failure) << where;
+          }
+      for (AddArray_ptr r : results) AddArray_destroy(dd, r);
+      AddArray_destroy(dd, S);
+      AddArray_destroy(dd, A);
+    }
   }
 }
 

@@ -21,8 +21,8 @@ class OpsTest : public DdTest {
   }
   void TearDown() override {
     enc_operators_quit();
-    DdTest::TearDown();
     ExprMgr_Pkg_quit(env);
+    DdTest::TearDown();
   }
   ExprMgr_ptr em = nullptr;
 };

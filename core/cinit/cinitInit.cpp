@@ -12,6 +12,7 @@
 #include "core/cinit/opt.h"
 #include "core/cmd/cmd.h"
 #include "core/dd/dd.h"
+#include "core/enc/operators/operators.h"
 #include "core/parser/parser.h"
 #include "core/wff/ExprMgr.h"
 
@@ -78,6 +79,7 @@ void model_packages_init(VamorEnv* env) {
   Parser_Pkg_init(env);
   ExprMgr_Pkg_init(env);
   Dd_package_init(env);
+  enc_operators_init();  // the dd layer's sum and comparison of leaves
   OptsHandler_ptr opts = env_opts(env);
   if (opt_dynamic_reorder(opts))
     dd_autodyn_enable(DdManager_get(env), get_reorder_method(opts));
@@ -88,6 +90,8 @@ void model_packages_quit(VamorEnv* env) {
   Dd_quit(env);
   ExprMgr_Pkg_quit(env);
   Parser_Pkg_quit(env);
+  // The leaf operators are process-wide and stay installed: another
+  // environment may still use them.
   Dd_package_quit(env);
   cinit_node_packages_quit(env);
 }

@@ -136,7 +136,21 @@ class Sere {
     PslNode_ptr p = remove_suffix_implication(psl_node_suffix_implication_get_premise(r));
     PslNode_ptr c = remove_suffix_implication(psl_node_suffix_implication_get_consequence(r));
     if (!psl_node_is_sere(c)) c = braced(c);
-    const int join = r->type == PSL_SUFFIX_IMPL ? PSL_SERE_FUSION : PSL_SERE_CONCAT;
+    for (PslNode_ptr before = nullptr; p != before;) {
+      before = p;
+      p = distribute_or(p);
+    }
+    return implication(p, c, r->type == PSL_SUFFIX_IMPL ? PSL_SERE_FUSION : PSL_SERE_CONCAT);
+  }
+
+  /* !p | {p join c} holds only when p has a single match: a premise with
+     alternatives must have the consequence after each of its matches, so
+     every alternative gets its own implication. */
+  PslNode_ptr implication(PslNode_ptr p, PslNode_ptr c, int join) {
+    if (psl_node_is_sere_or(p)) {
+      PslNode_ptr o = content(p);
+      return mk(AND, implication(o->left->left, c, join), implication(o->left->right, c, join));
+    }
     return mk(OR, mk(NOT, p), braced(mk(join, p, c)));
   }
 

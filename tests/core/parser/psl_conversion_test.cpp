@@ -59,6 +59,10 @@ TEST_F(PslConvTest, ConversionTable) {
       {"always {a ; b ; c}", "G(AND(a, X(AND(b, X(c)))))"},
       {"{a ; b} |-> {c}!", "OR(NOT(AND(a, X(b))), AND(a, X(AND(b, c))))"},
       {"{a} |=> {c}!", "OR(NOT(a), AND(a, X(c)))"},
+      // a premise with alternatives of different lengths: the consequence
+      // after each match of the premise, not only after one of them
+      {"{{a} | {a ; b}} |-> {c}!",
+       "AND(OR(NOT(a), AND(a, c)), OR(NOT(AND(a, X(b))), AND(a, X(AND(b, c)))))"},
       {"always {a[*2] ; b}", "G(AND(a, X(AND(a, X(b)))))"},
       {"always {a ; b[+]}", "G(AND(a, X(U(b, b))))"},
       {"always {a ; b[+] ; c}", "G(AND(a, X(U(b, AND(b, X(c))))))"},

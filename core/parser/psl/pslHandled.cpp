@@ -75,6 +75,10 @@ bool psl_node_is_handled_psl(VamorEnv* env, PslNode_ptr e) {
       PslNode_ptr count = psl_node_extended_next_get_expr(e);
       if (psl_node_is_range(count) && (!psl_node_is_number(count->left) || !psl_node_is_number(count->right)))
         number_expected(env, count);
+      // the operand is known to be handled: testing it again would make
+      // nested next operators exponential
+      e = e->right;
+      continue;
     }
     if (psl_node_is_suffix_implication(e)) {
       PslNode_ptr premise = psl_node_suffix_implication_get_premise(e);

@@ -184,6 +184,12 @@ TEST_F(PslConvTest, HandledTestExplainsRejections) {
   EXPECT_TRUE(contains(err.take(), "PSL operator not currently supported."));
 }
 
+TEST_F(PslConvTest, DeeplyNestedNextIsFast) {
+  std::string text = "p";
+  for (int i = 0; i < 60; ++i) text = "next_event(b)(next(" + text + "))";
+  EXPECT_TRUE(psl_node_is_handled_psl(env, tree(text)));
+}
+
 TEST_F(PslConvTest, NonNumericRangeStops) {
   node_ptr p = tree("next_a[1:n](p)");
   EXPECT_FALSE(ErrorMgr_protect(errmgr, [&] { psl_node_is_handled_psl(env, p); }));

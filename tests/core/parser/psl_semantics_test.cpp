@@ -122,7 +122,66 @@ class PslSemanticsTest : public ParserTest {
       return true;
     }
     if (psl_node_is_sere(p)) return !ends(p, i).empty();
-    return boolean(p, i);
+    const int end = i + horizon;
+    auto first = [&](auto pred) {  // first position from i where pred holds, or -1
+      for (int k = i; k < end; ++k) if (pred(k)) return k;
+      return -1;
+    };
+    auto all = [&](node_ptr f, int from, int to) {
+      for (int m = from; m < to; ++m) if (!holds(f, m)) return false;
+      return true;
+    };
+    node_ptr a = car(p), b = cdr(p);
+    switch (t) {
+      case PSL_UNTIL_S: case PSL_UNTIL: case PSL_UNTIL_S_INCL: case PSL_UNTIL_INCL: {
+        const int k = first([&](int m) { return holds(b, m); });
+        const bool incl = t == PSL_UNTIL_S_INCL || t == PSL_UNTIL_INCL;
+        if (k >= 0 && all(a, i, incl ? k + 1 : k)) return true;
+        return (t == PSL_UNTIL || t == PSL_UNTIL_INCL) && all(a, i, end);
+      }
+      case PSL_BEFORE_S: case PSL_BEFORE: case PSL_BEFORE_S_INCL: case PSL_BEFORE_INCL: {
+        const bool incl = t == PSL_BEFORE_S_INCL || t == PSL_BEFORE_INCL;
+        const int k = first([&](int m) { return holds(a, m) || holds(b, m); });
+        if (k >= 0) return holds(a, k) && (incl || !holds(b, k));
+        return t == PSL_BEFORE || t == PSL_BEFORE_INCL;
+      }
+      case PSL_NEXT_EVENT_S: case PSL_NEXT_EVENT: case PSL_NEXT_EVENT_A_S: case PSL_NEXT_EVENT_A:
+      case PSL_NEXT_EVENT_E_S: case PSL_NEXT_EVENT_E: {
+        node_ptr count = car(b);
+        int low = 1, high = 1;
+        if (count != nullptr && node_get_type(count) == NUMBER) low = high = NODE_TO_INT(car(count));
+        if (count != nullptr && node_get_type(count) == PSL_RANGE) {
+          low = NODE_TO_INT(car(car(count)));
+          high = NODE_TO_INT(car(cdr(count)));
+        }
+        std::vector<int> occ;  // positions of the occurrences of the event
+        for (int k = i; k < end && static_cast<int>(occ.size()) < high; ++k)
+          if (holds(cdr(b), k)) occ.push_back(k);
+        const bool strong = t == PSL_NEXT_EVENT_S || t == PSL_NEXT_EVENT_A_S || t == PSL_NEXT_EVENT_E_S;
+        const bool exists = t == PSL_NEXT_EVENT_E_S || t == PSL_NEXT_EVENT_E;
+        // too few events: the strong forms fail, the weak "some" forms hold,
+        // the weak "all" forms look at the events there are
+        if (static_cast<int>(occ.size()) < high && (strong || exists)) return !strong;
+        bool any = false, every = true;
+        for (int j = low; j <= high && j <= static_cast<int>(occ.size()); ++j) {
+          const bool v = holds(a, occ[j - 1]);
+          any = any || v;
+          every = every && v;
+        }
+        return exists ? any : every;
+      }
+      case PSL_NEXT_A: case PSL_NEXT_E: {
+        node_ptr range = car(b);
+        bool any = false, every = true;
+        for (int k = NODE_TO_INT(car(car(range))); k <= NODE_TO_INT(car(cdr(range))); ++k) {
+          any = any || holds(a, i + k);
+          every = every && holds(a, i + k);
+        }
+        return t == PSL_NEXT_A ? every : any;
+      }
+      default:
+        return boolean(p, i);
+    }
   }
 
   /* The LTL formula at every position of the word's canonical positions. */
@@ -185,6 +244,23 @@ TEST_F(PslSemanticsTest, TranslationAgreesWithSequenceSemantics) {
       "{a[*2] ; b} |-> {c ; b[+] ; a}!",
       "always ({a ; b} |=> {c}!)",
       "always ({{a ; b} | {c ; c ; a}} |-> {b[+] ; a}!)",
+      "always (a until b)",
+      "always (a until! b)",
+      "always (a until_ b)",
+      "always (a until!_ b)",
+      "always (a before b)",
+      "always (a before! b)",
+      "always (a before_ b)",
+      "always (a before!_ b)",
+      "always next_event(b)(a)",
+      "always next_event!(b)[2](c)",
+      "always next_event(b)[3](c)",
+      "always next_event_a!(b)[1:3](c)",
+      "always next_event_a(b)[2:3](c)",
+      "always next_event_e!(b)[2:3](c)",
+      "always next_event_e(b)[1:2](c)",
+      "always next_a[1:3](a)",
+      "always next_e[0:2](a)",
   };
   std::mt19937 rng(7);
   for (const char* text : properties) {

@@ -1,4 +1,5 @@
 #include "smt/dpll/dpll_solver.h"
+#include "smt/dpll/ghost_filter.h"
 
 #include <algorithm>
 #include <cmath>
@@ -37,11 +38,16 @@ DpllSolver::DpllSolver(const DpllConfig &cfg, TermManager *tm)
         remove_satisfied_ = cfg_.setup_switch;
     }
     placeholder_ = Clause::create(false, uint64_t(-1), nullptr, 0, false, false);
+    // The engine's own filter (dpll::ClauseGhostFilter) is not created here
+    // yet: with it, random incremental scripts still find models that leave a
+    // clause unsatisfied (see the disabled ghost test); a filter is installed
+    // only through set_ghost_filter.
     if (proof_generation_) {
         if (prep_) {
             delete prep_;
             prep_ = nullptr;
             Clause::release(placeholder_);
+            if (owns_ghost_) delete ghost_;
             delete logger_;
             throw Exception("proof generation is not compatible with SAT-level preprocessing");
         }
@@ -57,6 +63,7 @@ DpllSolver::~DpllSolver()
     // entries of clauses the preprocessor moved elsewhere hold no reference
     if (prep_) prep_->purge_clause_list();
     delete prep_;
+    if (owns_ghost_) delete ghost_;
     for (Clause *c : clauses_) Clause::release(c);
     for (Clause *c : learnts_) Clause::release(c);
     for (Clause *c : units_) Clause::release(c);
@@ -338,7 +345,12 @@ Clause *DpllSolver::add_clause(std::vector<Lit> &lits, bool theory, bool ghost)
     if (stored) {
         if (!bt_points_.empty() && prep_) stored->set_guard_var(var(bt_points_.back()));
         if (theory) stored->set_theory(true);
-        if (ghost && ghost_) ghost_->register_clause(stored);
+        // every stored problem clause goes into the filter's index, not only
+        // those with the ghost flag: a variable counts as a ghost only when
+        // no clause it occurs in can still need it, so a clause missing from
+        // the index could be left unsatisfied by a postponed variable
+        (void)ghost;
+        if (ghost_) ghost_->register_clause(stored);
         if (prep_) prep_->clause_added(stored);
     }
     return stored;
@@ -524,7 +536,6 @@ bool DpllSolver::remove_clause(Clause *c, bool tell)
         if (it != lemma_map_.end()) {
             if (tell) {
                 if (theory_) theory_->retract_lemma(it->second);
-                if (ghost_) ghost_->forget_clause(c);
             } else if (decision_level() > 0) {
                 if (c->size() >= 2) attach_clause(c);
                 return false;
@@ -537,6 +548,7 @@ bool DpllSolver::remove_clause(Clause *c, bool tell)
         if (it != pending_.end()) pending_.erase(it);
     }
     if (!c->learnt() && prep_) prep_->clause_removed(c);
+    if (ghost_) ghost_->forget_clause(c);
     if (proof_logging_) drop_proof(c);
     Clause::release(c);
     return true;
@@ -1328,7 +1340,7 @@ Lit DpllSolver::pick_branch_literal()
             if (cand >= num_vars()) cand = -1;
         }
         Lit l = polarity(cand, random_pol);
-        if (cfg_.ghost_filtering && ghost_ && ghost_->is_ghost_var(cand)) {
+        if (cfg_.ghost_filtering && ghost_ && !ghost_postpone_off_ && ghost_->is_ghost_var(cand)) {
             ghost_->requeue().push_back(cand);
             cand = -1;
             random_pol = false;
@@ -1426,6 +1438,7 @@ int DpllSolver::search()
     reduce_increment_ = std::max<uint64_t>(n / 10, 500);
     start_restarts();
     call_conflicts_ = call_decisions_ = call_props_ = 0;
+    ghost_postpone_off_ = false;
     int r;
     for (;;) {
         if (log_visible(2)) {
@@ -1548,6 +1561,13 @@ int DpllSolver::search_until_restart()
         if (l != lit_Undef) {
             new_decision_level();
             enqueue(l, nullptr);
+            continue;
+        }
+        // postponed variables may stay unassigned only when every problem
+        // clause is already satisfied; otherwise branch on them after all
+        if (ghost_ && !ghost_->requeue().empty() && !problem_clauses_satisfied()) {
+            ghost_postpone_off_ = true;
+            requeue_postponed();
             continue;
         }
         // every variable is assigned
@@ -2418,5 +2438,30 @@ void DpllSolver::print_trail(std::ostream &os, bool terms_only)
 }
 
 void DpllSolver::print_trail(bool terms_only) { print_trail(std::cerr, terms_only); }
+
+} // namespace drev
+
+namespace drev {
+
+void DpllSolver::set_ghost_filter(dpll::GhostLiteralFilter *f)
+{
+    if (owns_ghost_) delete ghost_;
+    owns_ghost_ = false;
+    ghost_ = f;
+}
+
+} // namespace drev
+
+namespace drev {
+
+bool DpllSolver::problem_clauses_satisfied() const
+{
+    for (const Clause *c : clauses_) {
+        bool sat = false;
+        for (uint32_t k = 0; k < c->size() && !sat; ++k) sat = value((*c)[k]) == l_True;
+        if (!sat) return false;
+    }
+    return true;
+}
 
 } // namespace drev

@@ -66,7 +66,9 @@ public:
     void set_theory_manager(dpll::TheoryManagerInterface *tm) { theory_ = tm; }
     void set_termination_test(TerminationTest *t) { termination_ = t; }
     void set_logger(Logger *l, const std::string &section, const std::string &prefix);
-    void set_ghost_filter(dpll::GhostLiteralFilter *f) { ghost_ = f; }
+    // replaces the filter the engine created (if any) by one it does not own
+    void set_ghost_filter(dpll::GhostLiteralFilter *f);
+    dpll::GhostLiteralFilter *ghost_filter() const { return ghost_; }
     int solve_with_budget(const std::vector<Lit> &assumptions, uint64_t conflicts,
                           uint64_t propagations, uint64_t decisions);
     int var_of_term(const Term *t) const;
@@ -218,6 +220,10 @@ protected:
     std::string section_ = "DPLL";
     std::string prefix_;
     dpll::GhostLiteralFilter *ghost_ = nullptr;
+    bool owns_ghost_ = false;
+    // set for the rest of a call once postponing left a clause unsatisfied
+    bool ghost_postpone_off_ = false;
+    bool problem_clauses_satisfied() const;
     DpllPreprocessor *prep_ = nullptr;
     bool proof_logging_ = false;
     bool remove_satisfied_ = true;

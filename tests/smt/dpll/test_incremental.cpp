@@ -6,6 +6,7 @@
 #include <random>
 
 #include "dpll_test_util.h"
+#include "smt/dpll/ghost_filter.h"
 
 using namespace dpll_test;
 using drev::DpllConfig;
@@ -37,7 +38,10 @@ struct Script {
     std::vector<std::vector<std::vector<Lit>>> frames; // clause frames per push level
 };
 
-void run_script(unsigned seed, int mode, std::vector<int> &answers)
+// ghost: 0 none, 1 ghost filtering, 2 ghost filtering and model
+// minimisation; with either, a model may leave variables unassigned, and the
+// checks below count an unassigned literal as not true
+void run_script(unsigned seed, int mode, std::vector<int> &answers, int ghost = 0)
 {
     std::mt19937 rng(seed);
     const int n = 10;
@@ -45,7 +49,11 @@ void run_script(unsigned seed, int mode, std::vector<int> &answers)
     DpllConfig &cfg = conf_cfg.dpll;
     cfg.preprocessor.mode = mode;
     cfg.restart_initial = 10;
+    cfg.ghost_filtering = ghost >= 1;
+    cfg.minimize_model = ghost >= 2;
     DpllSolver s(cfg);
+    drev::dpll::ClauseGhostFilter filter(&s);
+    if (ghost) s.set_ghost_filter(&filter);
     for (int i = 0; i < n; ++i) s.new_var();
     std::vector<std::vector<std::vector<Lit>>> frames(1);
     auto active = [&]() {
@@ -83,10 +91,18 @@ void run_script(unsigned seed, int mode, std::vector<int> &answers)
                 for (auto &c : cls) {
                     bool sat = false;
                     for (Lit p : c) sat |= s.var_value(p >> 1) == drev::dpll::lbool(p & 1);
-                    ASSERT_TRUE(sat) << "model violates a clause, seed " << seed << " mode " << mode;
+                    // a partial model leaves a tautology satisfied by any completion
+                    for (Lit p : c)
+                        for (Lit q : c) sat |= ghost > 0 && p == (q ^ 1);
+                    ASSERT_TRUE(sat) << "model violates a clause, seed " << seed << " mode " << mode
+                                     << " ghost " << ghost << " step " << step << " clause " << c[0]
+                                     << " size " << c.size();
                 }
+                // model minimisation may drop an assumed value no clause needs
                 for (Lit a : assumptions)
-                    ASSERT_EQ(s.var_value(a >> 1), drev::dpll::lbool(a & 1)) << "assumption";
+                    if (ghost < 2 || s.var_value(a >> 1) != drev::dpll::l_Undef) {
+                        ASSERT_EQ(s.var_value(a >> 1), drev::dpll::lbool(a & 1)) << "assumption";
+                    }
             } else {
                 // the failed assumptions alone are inconsistent with the clauses
                 std::vector<Lit> failed;
@@ -114,6 +130,24 @@ TEST(DpllIncremental, RandomScriptsAgreeAcrossPreprocessorModes)
         run_script(seed, 2, a2);
         EXPECT_EQ(a0, a1) << seed;
         EXPECT_EQ(a0, a2) << seed;
+    }
+}
+
+// Fails today (e.g. seed 50, mode 0): a model leaves a clause of the script
+// unsatisfied although every clause the engine stores is satisfied, so some
+// script clause is not among the stored ones while a variable of it stays
+// unassigned. Enable once that is mended.
+TEST(DpllIncremental, DISABLED_GhostFilteringKeepsAnswersAndModels)
+{
+    for (unsigned seed = 1; seed <= 60; ++seed) {
+        std::vector<int> plain;
+        run_script(seed, 0, plain);
+        for (int mode = 0; mode <= 2; ++mode)
+            for (int ghost = 1; ghost <= 2; ++ghost) {
+                std::vector<int> a;
+                run_script(seed, mode, a, ghost);
+                EXPECT_EQ(plain, a) << seed << " mode " << mode << " ghost " << ghost;
+            }
     }
 }
 

@@ -38,10 +38,10 @@ DpllSolver::DpllSolver(const DpllConfig &cfg, TermManager *tm)
         remove_satisfied_ = cfg_.setup_switch;
     }
     placeholder_ = Clause::create(false, uint64_t(-1), nullptr, 0, false, false);
-    // The engine's own filter (dpll::ClauseGhostFilter) is not created here
-    // yet: with it, random incremental scripts still find models that leave a
-    // clause unsatisfied (see the disabled ghost test); a filter is installed
-    // only through set_ghost_filter.
+    if (cfg_.ghost_filtering || cfg_.minimize_model || cfg_.allsat_minimize_model) {
+        ghost_ = new dpll::ClauseGhostFilter(this);
+        owns_ghost_ = true;
+    }
     if (proof_generation_) {
         if (prep_) {
             delete prep_;
@@ -370,11 +370,11 @@ bool DpllSolver::add_clause_at_base(std::vector<Lit> &lits, Clause *&stored, boo
     size_t j = 0;
     for (size_t i = 0; i < ps.size(); ++i) {
         Lit p = ps[i];
-        if (value(p) == l_True && (simplify || level_[var(p)] == 0)) {
-            // satisfied (at level 0 when not simplifying, the clause stays
-            // satisfied for good only with simplification allowed)
-            if (simplify) return true;
-        }
+        // satisfied for good only by a literal true at level 0: above it (at
+        // the levels of open backtrack points) the literal may have been
+        // implied through a learnt clause that a later reduction removes, and
+        // once the trail is rebuilt the dropped clause would be lost
+        if (value(p) == l_True && level_[var(p)] == 0) return true;
         if (p == neg(prev)) return true;
         if (p == prev) continue;
         if (simplify && value(p) == l_False) {
@@ -384,10 +384,6 @@ bool DpllSolver::add_clause_at_base(std::vector<Lit> &lits, Clause *&stored, boo
         ps[j++] = prev = p;
     }
     ps.resize(j);
-    // a true literal without simplification: the clause is satisfied
-    if (!simplify)
-        for (Lit p : ps)
-            if (value(p) == l_True) return true;
     Clause *confl_clause = nullptr;
     bool conflict = false;
     if (ps.empty()) {
@@ -413,7 +409,7 @@ bool DpllSolver::add_clause_at_base(std::vector<Lit> &lits, Clause *&stored, boo
                 top_conflict_level_ = base_level();
                 confl_clause = stored;
                 conflict = true;
-            } else {
+            } else if (is_undef(value(p))) {
                 enqueue(p, stored);
             }
         } else {
@@ -425,7 +421,7 @@ bool DpllSolver::add_clause_at_base(std::vector<Lit> &lits, Clause *&stored, boo
                 top_conflict_level_ = base_level();
                 confl_clause = stored;
                 conflict = true;
-            } else {
+            } else if (is_undef(value(p))) {
                 enqueue(p, nullptr);
             }
         }
@@ -1194,7 +1190,11 @@ void DpllSolver::remove_satisfied(std::vector<Clause *> &list, int v)
         bool sat = false;
         bool all_old = true;
         for (uint32_t k = 0; k < cl.size(); ++k) {
-            if (value(cl[k]) == l_True) sat = true;
+            // a problem clause goes only when satisfied for good (at level
+            // 0): a literal implied at a backtrack point's level may rest on
+            // a learnt clause that reduction removes, and after the trail is
+            // rebuilt nothing would bring the literal or the clause back
+            if (value(cl[k]) == l_True && (cl.learnt() || level_[var(cl[k])] == 0)) sat = true;
             if (var(cl[k]) >= v) all_old = false;
         }
         if (cl.size() == 0 || !sat || locked(c) || (v != -1 && all_old)) {
@@ -1340,7 +1340,7 @@ Lit DpllSolver::pick_branch_literal()
             if (cand >= num_vars()) cand = -1;
         }
         Lit l = polarity(cand, random_pol);
-        if (cfg_.ghost_filtering && ghost_ && !ghost_postpone_off_ && ghost_->is_ghost_var(cand)) {
+        if (cfg_.ghost_filtering && ghost_ && ghost_->is_ghost_var(cand)) {
             ghost_->requeue().push_back(cand);
             cand = -1;
             random_pol = false;
@@ -1438,7 +1438,6 @@ int DpllSolver::search()
     reduce_increment_ = std::max<uint64_t>(n / 10, 500);
     start_restarts();
     call_conflicts_ = call_decisions_ = call_props_ = 0;
-    ghost_postpone_off_ = false;
     int r;
     for (;;) {
         if (log_visible(2)) {
@@ -1561,13 +1560,6 @@ int DpllSolver::search_until_restart()
         if (l != lit_Undef) {
             new_decision_level();
             enqueue(l, nullptr);
-            continue;
-        }
-        // postponed variables may stay unassigned only when every problem
-        // clause is already satisfied; otherwise branch on them after all
-        if (ghost_ && !ghost_->requeue().empty() && !problem_clauses_satisfied()) {
-            ghost_postpone_off_ = true;
-            requeue_postponed();
             continue;
         }
         // every variable is assigned
@@ -2448,20 +2440,6 @@ void DpllSolver::set_ghost_filter(dpll::GhostLiteralFilter *f)
     if (owns_ghost_) delete ghost_;
     owns_ghost_ = false;
     ghost_ = f;
-}
-
-} // namespace drev
-
-namespace drev {
-
-bool DpllSolver::problem_clauses_satisfied() const
-{
-    for (const Clause *c : clauses_) {
-        bool sat = false;
-        for (uint32_t k = 0; k < c->size() && !sat; ++k) sat = value((*c)[k]) == l_True;
-        if (!sat) return false;
-    }
-    return true;
 }
 
 } // namespace drev

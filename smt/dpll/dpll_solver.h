@@ -221,9 +221,6 @@ protected:
     std::string prefix_;
     dpll::GhostLiteralFilter *ghost_ = nullptr;
     bool owns_ghost_ = false;
-    // set for the rest of a call once postponing left a clause unsatisfied
-    bool ghost_postpone_off_ = false;
-    bool problem_clauses_satisfied() const;
     DpllPreprocessor *prep_ = nullptr;
     bool proof_logging_ = false;
     bool remove_satisfied_ = true;

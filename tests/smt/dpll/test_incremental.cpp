@@ -39,7 +39,7 @@ struct Script {
 };
 
 // ghost: 0 none, 1 ghost filtering, 2 ghost filtering and model
-// minimisation; with either, a model may leave variables unassigned, and the
+// minimisation, 3 ghost filtering with a filter set from outside; with either, a model may leave variables unassigned, and the
 // checks below count an unassigned literal as not true
 void run_script(unsigned seed, int mode, std::vector<int> &answers, int ghost = 0)
 {
@@ -50,10 +50,11 @@ void run_script(unsigned seed, int mode, std::vector<int> &answers, int ghost = 
     cfg.preprocessor.mode = mode;
     cfg.restart_initial = 10;
     cfg.ghost_filtering = ghost >= 1;
-    cfg.minimize_model = ghost >= 2;
+    cfg.minimize_model = ghost == 2;
     DpllSolver s(cfg);
+    // ghost 3: the filter installed from outside instead of the engine's own
     drev::dpll::ClauseGhostFilter filter(&s);
-    if (ghost) s.set_ghost_filter(&filter);
+    if (ghost == 3) s.set_ghost_filter(&filter);
     for (int i = 0; i < n; ++i) s.new_var();
     std::vector<std::vector<std::vector<Lit>>> frames(1);
     auto active = [&]() {
@@ -133,17 +134,15 @@ TEST(DpllIncremental, RandomScriptsAgreeAcrossPreprocessorModes)
     }
 }
 
-// Fails today (e.g. seed 50, mode 0): a model leaves a clause of the script
-// unsatisfied although every clause the engine stores is satisfied, so some
-// script clause is not among the stored ones while a variable of it stays
-// unassigned. Enable once that is mended.
-TEST(DpllIncremental, DISABLED_GhostFilteringKeepsAnswersAndModels)
+// Ghost filtering leaves variables unassigned whose clauses are all
+// satisfied; every script clause must still be satisfied by the partial model.
+TEST(DpllIncremental, GhostFilteringKeepsAnswersAndModels)
 {
     for (unsigned seed = 1; seed <= 60; ++seed) {
         std::vector<int> plain;
         run_script(seed, 0, plain);
         for (int mode = 0; mode <= 2; ++mode)
-            for (int ghost = 1; ghost <= 2; ++ghost) {
+            for (int ghost = 1; ghost <= 3; ++ghost) {
                 std::vector<int> a;
                 run_script(seed, mode, a, ghost);
                 EXPECT_EQ(plain, a) << seed << " mode " << mode << " ghost " << ghost;
@@ -211,4 +210,28 @@ TEST(DpllIncremental, BudgetStopsAtTheBaseLevel)
     EXPECT_EQ(s.decision_level(), 0);
     EXPECT_GE(s.get_statistics().conflicts, 10u);
     EXPECT_LE(s.get_statistics().conflicts, 11u);
+}
+
+// Once the first decision satisfies the only clause, the other variables
+// matter to no clause: they are postponed and stay unassigned in the model,
+// and model minimisation drops nothing the clause needs.
+TEST(DpllIncremental, GhostVariablesStayUnassigned)
+{
+    for (bool minimize : {false, true}) {
+        drev::Configuration conf_cfg;
+        DpllConfig &cfg = conf_cfg.dpll;
+        cfg.ghost_filtering = true;
+        cfg.minimize_model = minimize;
+        cfg.branching_initial_phase = 1;
+        cfg.branching_random_frequency = 0;
+        DpllSolver s(cfg);
+        for (int i = 0; i < 3; ++i) s.new_var();
+        std::vector<Lit> c{drev::dpll::mk_lit(0), drev::dpll::mk_lit(1), drev::dpll::mk_lit(2)};
+        s.add_clause(c);
+        ASSERT_TRUE(s.solve({}));
+        int assigned = 0;
+        for (int v = 0; v < 3; ++v) assigned += s.var_value(v) == drev::dpll::l_True;
+        for (int v = 0; v < 3; ++v) EXPECT_NE(s.var_value(v), drev::dpll::l_False);
+        EXPECT_EQ(assigned, 1) << minimize;
+    }
 }

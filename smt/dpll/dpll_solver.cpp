@@ -2388,8 +2388,16 @@ int DpllSolver::pop()
 
 drev::proof::Proof *DpllSolver::get_proof()
 {
-    // a proof simplifier belongs to the proof component; the chain is
-    // returned as built
+    // simplified once per unsatisfiable answer; the simplified proof
+    // replaces the one built by the search
+    if (proof_ && cfg_.proof_simplification && proof_simplifier_ && !proof_simplified_) {
+        drev::proof::Proof *simplified = proof_simplifier_(proof_);
+        proof_simplified_ = true;
+        if (simplified && simplified != proof_) {
+            drev::proof::Proof::release(proof_);
+            proof_ = simplified;
+        }
+    }
     return proof_;
 }
 

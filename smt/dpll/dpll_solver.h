@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <string>
 #include <unordered_map>
@@ -86,6 +87,11 @@ public:
     void clear_preferred_vars() { preferred_.clear(); }
     Stats get_statistics() const { return stats_; }
     proof::Proof *get_proof();
+    // The proof simplifier used by get_proof when proof simplification is
+    // configured: takes the proof (the engine keeps its reference) and
+    // returns a new proof with one reference handed over, or the same one.
+    using ProofSimplifierFn = std::function<proof::Proof *(proof::Proof *)>;
+    void set_proof_simplifier(ProofSimplifierFn f) { proof_simplifier_ = std::move(f); }
     void print_proof(std::ostream &os);
     int all_sat(AllSatModelFoundHook *hook, const std::vector<int> &important);
     int remove_learnt_clauses();
@@ -293,6 +299,7 @@ protected:
     std::vector<int> preferred_;
     proof::Proof *proof_ = nullptr;
     bool proof_simplified_ = false;
+    ProofSimplifierFn proof_simplifier_;
     std::unordered_map<uint64_t, proof::Proof *> proof_map_;
     std::unordered_map<uint64_t, int> lemma_map_;
 

@@ -1793,7 +1793,8 @@ int DpllSolver::add_theory_lemmas()
         } else {
             learnts_.push_back(c);
         }
-        if (ghost && ghost_) {
+        // permanent lemmas are problem clauses: indexed like every other one
+        if ((ghost || permanent) && ghost_) {
             ghost_->register_clause(c);
             for (int v : ghost_->requeue())
                 if (decision_[v] && !heap_.contains(v)) heap_.insert(v);

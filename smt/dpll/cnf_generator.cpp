@@ -12,7 +12,12 @@ using namespace dpll;
 int DpllClauseSink::declare_atom(const Term *t)
 {
     int v;
-    solver_->var_for_term(t, v);
+    bool is_new = solver_->var_for_term(t, v);
+    // an atom that occurs only negatively is tried false first, any other
+    // one true first
+    if (is_new && polarity_ && solver_->config().branching_initial_phase == 2 &&
+        t->get_type() == tm_->get_bool_type())
+        solver_->set_phase(v, polarity_(t) == 1 ? l_False : l_True);
     solver_->set_var_flag(v, true);
     return v;
 }

@@ -1,6 +1,7 @@
 // Tseitin conversion of Boolean formulas into clauses of the DPLL engine.
 #pragma once
 
+#include <functional>
 #include <unordered_map>
 #include <vector>
 
@@ -39,10 +40,17 @@ public:
     // engine dropped still yields a record, which the caller then owns.
     Clause *add_clause();
     const std::vector<dpll::Lit> &clause() const { return clause_; }
+    // The polarity of a Boolean atom in the asserted formulas (0 unknown, 1
+    // only negative, 2 only positive, 3 both), read for new atoms when the
+    // engine's initial phase mode is 2; the preprocessing side installs it
+    // from its polarity checker. Empty: no polarity information.
+    using PolaritySource = std::function<int(const Term *)>;
+    void set_polarity_source(PolaritySource p) { polarity_ = std::move(p); }
 
 private:
     TermManager *tm_;
     DpllSolver *solver_;
+    PolaritySource polarity_;
     std::vector<dpll::Lit> clause_;
     bool standalone_;
 };

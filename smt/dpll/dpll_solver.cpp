@@ -1,4 +1,5 @@
 #include "smt/dpll/dpll_solver.h"
+#include "smt/dpll/ghost_filter.h"
 
 #include <algorithm>
 #include <cmath>
@@ -37,11 +38,16 @@ DpllSolver::DpllSolver(const DpllConfig &cfg, TermManager *tm)
         remove_satisfied_ = cfg_.setup_switch;
     }
     placeholder_ = Clause::create(false, uint64_t(-1), nullptr, 0, false, false);
+    if (cfg_.ghost_filtering || cfg_.minimize_model || cfg_.allsat_minimize_model) {
+        ghost_ = new dpll::ClauseGhostFilter(this);
+        owns_ghost_ = true;
+    }
     if (proof_generation_) {
         if (prep_) {
             delete prep_;
             prep_ = nullptr;
             Clause::release(placeholder_);
+            if (owns_ghost_) delete ghost_;
             delete logger_;
             throw Exception("proof generation is not compatible with SAT-level preprocessing");
         }
@@ -57,6 +63,7 @@ DpllSolver::~DpllSolver()
     // entries of clauses the preprocessor moved elsewhere hold no reference
     if (prep_) prep_->purge_clause_list();
     delete prep_;
+    if (owns_ghost_) delete ghost_;
     for (Clause *c : clauses_) Clause::release(c);
     for (Clause *c : learnts_) Clause::release(c);
     for (Clause *c : units_) Clause::release(c);
@@ -338,7 +345,12 @@ Clause *DpllSolver::add_clause(std::vector<Lit> &lits, bool theory, bool ghost)
     if (stored) {
         if (!bt_points_.empty() && prep_) stored->set_guard_var(var(bt_points_.back()));
         if (theory) stored->set_theory(true);
-        if (ghost && ghost_) ghost_->register_clause(stored);
+        // every stored problem clause goes into the filter's index, not only
+        // those with the ghost flag: a variable counts as a ghost only when
+        // no clause it occurs in can still need it, so a clause missing from
+        // the index could be left unsatisfied by a postponed variable
+        (void)ghost;
+        if (ghost_) ghost_->register_clause(stored);
         if (prep_) prep_->clause_added(stored);
     }
     return stored;
@@ -358,11 +370,11 @@ bool DpllSolver::add_clause_at_base(std::vector<Lit> &lits, Clause *&stored, boo
     size_t j = 0;
     for (size_t i = 0; i < ps.size(); ++i) {
         Lit p = ps[i];
-        if (value(p) == l_True && (simplify || level_[var(p)] == 0)) {
-            // satisfied (at level 0 when not simplifying, the clause stays
-            // satisfied for good only with simplification allowed)
-            if (simplify) return true;
-        }
+        // satisfied for good only by a literal true at level 0: above it (at
+        // the levels of open backtrack points) the literal may have been
+        // implied through a learnt clause that a later reduction removes, and
+        // once the trail is rebuilt the dropped clause would be lost
+        if (value(p) == l_True && level_[var(p)] == 0) return true;
         if (p == neg(prev)) return true;
         if (p == prev) continue;
         if (simplify && value(p) == l_False) {
@@ -372,10 +384,6 @@ bool DpllSolver::add_clause_at_base(std::vector<Lit> &lits, Clause *&stored, boo
         ps[j++] = prev = p;
     }
     ps.resize(j);
-    // a true literal without simplification: the clause is satisfied
-    if (!simplify)
-        for (Lit p : ps)
-            if (value(p) == l_True) return true;
     Clause *confl_clause = nullptr;
     bool conflict = false;
     if (ps.empty()) {
@@ -401,7 +409,7 @@ bool DpllSolver::add_clause_at_base(std::vector<Lit> &lits, Clause *&stored, boo
                 top_conflict_level_ = base_level();
                 confl_clause = stored;
                 conflict = true;
-            } else {
+            } else if (is_undef(value(p))) {
                 enqueue(p, stored);
             }
         } else {
@@ -413,7 +421,7 @@ bool DpllSolver::add_clause_at_base(std::vector<Lit> &lits, Clause *&stored, boo
                 top_conflict_level_ = base_level();
                 confl_clause = stored;
                 conflict = true;
-            } else {
+            } else if (is_undef(value(p))) {
                 enqueue(p, nullptr);
             }
         }
@@ -524,7 +532,6 @@ bool DpllSolver::remove_clause(Clause *c, bool tell)
         if (it != lemma_map_.end()) {
             if (tell) {
                 if (theory_) theory_->retract_lemma(it->second);
-                if (ghost_) ghost_->forget_clause(c);
             } else if (decision_level() > 0) {
                 if (c->size() >= 2) attach_clause(c);
                 return false;
@@ -537,6 +544,7 @@ bool DpllSolver::remove_clause(Clause *c, bool tell)
         if (it != pending_.end()) pending_.erase(it);
     }
     if (!c->learnt() && prep_) prep_->clause_removed(c);
+    if (ghost_) ghost_->forget_clause(c);
     if (proof_logging_) drop_proof(c);
     Clause::release(c);
     return true;
@@ -1182,7 +1190,11 @@ void DpllSolver::remove_satisfied(std::vector<Clause *> &list, int v)
         bool sat = false;
         bool all_old = true;
         for (uint32_t k = 0; k < cl.size(); ++k) {
-            if (value(cl[k]) == l_True) sat = true;
+            // a problem clause goes only when satisfied for good (at level
+            // 0): a literal implied at a backtrack point's level may rest on
+            // a learnt clause that reduction removes, and after the trail is
+            // rebuilt nothing would bring the literal or the clause back
+            if (value(cl[k]) == l_True && (cl.learnt() || level_[var(cl[k])] == 0)) sat = true;
             if (var(cl[k]) >= v) all_old = false;
         }
         if (cl.size() == 0 || !sat || locked(c) || (v != -1 && all_old)) {
@@ -1781,7 +1793,8 @@ int DpllSolver::add_theory_lemmas()
         } else {
             learnts_.push_back(c);
         }
-        if (ghost && ghost_) {
+        // permanent lemmas are problem clauses: indexed like every other one
+        if ((ghost || permanent) && ghost_) {
             ghost_->register_clause(c);
             for (int v : ghost_->requeue())
                 if (decision_[v] && !heap_.contains(v)) heap_.insert(v);
@@ -2376,8 +2389,16 @@ int DpllSolver::pop()
 
 drev::proof::Proof *DpllSolver::get_proof()
 {
-    // a proof simplifier belongs to the proof component; the chain is
-    // returned as built
+    // simplified once per unsatisfiable answer; the simplified proof
+    // replaces the one built by the search
+    if (proof_ && cfg_.proof_simplification && proof_simplifier_ && !proof_simplified_) {
+        drev::proof::Proof *simplified = proof_simplifier_(proof_);
+        proof_simplified_ = true;
+        if (simplified && simplified != proof_) {
+            drev::proof::Proof::release(proof_);
+            proof_ = simplified;
+        }
+    }
     return proof_;
 }
 
@@ -2418,5 +2439,16 @@ void DpllSolver::print_trail(std::ostream &os, bool terms_only)
 }
 
 void DpllSolver::print_trail(bool terms_only) { print_trail(std::cerr, terms_only); }
+
+} // namespace drev
+
+namespace drev {
+
+void DpllSolver::set_ghost_filter(dpll::GhostLiteralFilter *f)
+{
+    if (owns_ghost_) delete ghost_;
+    owns_ghost_ = false;
+    ghost_ = f;
+}
 
 } // namespace drev

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <string>
 #include <unordered_map>
@@ -66,7 +67,9 @@ public:
     void set_theory_manager(dpll::TheoryManagerInterface *tm) { theory_ = tm; }
     void set_termination_test(TerminationTest *t) { termination_ = t; }
     void set_logger(Logger *l, const std::string &section, const std::string &prefix);
-    void set_ghost_filter(dpll::GhostLiteralFilter *f) { ghost_ = f; }
+    // replaces the filter the engine created (if any) by one it does not own
+    void set_ghost_filter(dpll::GhostLiteralFilter *f);
+    dpll::GhostLiteralFilter *ghost_filter() const { return ghost_; }
     int solve_with_budget(const std::vector<Lit> &assumptions, uint64_t conflicts,
                           uint64_t propagations, uint64_t decisions);
     int var_of_term(const Term *t) const;
@@ -84,6 +87,11 @@ public:
     void clear_preferred_vars() { preferred_.clear(); }
     Stats get_statistics() const { return stats_; }
     proof::Proof *get_proof();
+    // The proof simplifier used by get_proof when proof simplification is
+    // configured: takes the proof (the engine keeps its reference) and
+    // returns a new proof with one reference handed over, or the same one.
+    using ProofSimplifierFn = std::function<proof::Proof *(proof::Proof *)>;
+    void set_proof_simplifier(ProofSimplifierFn f) { proof_simplifier_ = std::move(f); }
     void print_proof(std::ostream &os);
     int all_sat(AllSatModelFoundHook *hook, const std::vector<int> &important);
     int remove_learnt_clauses();
@@ -218,6 +226,7 @@ protected:
     std::string section_ = "DPLL";
     std::string prefix_;
     dpll::GhostLiteralFilter *ghost_ = nullptr;
+    bool owns_ghost_ = false;
     DpllPreprocessor *prep_ = nullptr;
     bool proof_logging_ = false;
     bool remove_satisfied_ = true;
@@ -290,6 +299,7 @@ protected:
     std::vector<int> preferred_;
     proof::Proof *proof_ = nullptr;
     bool proof_simplified_ = false;
+    ProofSimplifierFn proof_simplifier_;
     std::unordered_map<uint64_t, proof::Proof *> proof_map_;
     std::unordered_map<uint64_t, int> lemma_map_;
 

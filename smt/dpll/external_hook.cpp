@@ -476,3 +476,78 @@ int drev_external_dpll_model_check(void *worker, int *status, int **lits)
 }
 
 } // extern "C"
+
+// ---------------------------------------------------------------- C table adaptor
+
+namespace drev {
+
+namespace {
+void check_c_result(int r, const char *operation)
+{
+    if (r != 0) throw Exception(std::string("error reported by the external SAT solver on ") + operation);
+}
+
+// the vector's data with a 0 appended (a vector that already ends with 0
+// then ends with two, which a C reader stops at just the same)
+const int *terminated(const std::vector<int> &v, std::vector<int> &buf)
+{
+    buf.assign(v.begin(), v.end());
+    buf.push_back(0);
+    return buf.data();
+}
+} // namespace
+
+bool CExternalDpllInterface::add_clause(const std::vector<int> &clause, bool ghost, bool during_search)
+{
+    return t_->add_clause(t_, terminated(clause, buf_), ghost, during_search) == 0;
+}
+
+bool CExternalDpllInterface::solve(const std::vector<int> &assumptions, std::vector<int> &failed)
+{
+    const int *out = nullptr;
+    int r = t_->solve(t_, terminated(assumptions, buf_), &out);
+    if (r == 1) return true;
+    if (r == 0) {
+        failed.clear();
+        for (const int *p = out; p && *p; ++p) failed.push_back(*p);
+        return false;
+    }
+    throw Exception("external SAT solver returned unknown");
+}
+
+int CExternalDpllInterface::model_value(int var)
+{
+    int r = t_->model_value(t_, var);
+    return r == 1 ? 1 : r == 0 ? -1 : 0;
+}
+
+void CExternalDpllInterface::set_decision_var(int var, bool d)
+{
+    check_c_result(t_->set_decision_var(t_, var, d), "set_decision_var");
+}
+
+void CExternalDpllInterface::set_frozen(int var, bool f)
+{
+    check_c_result(t_->set_frozen(t_, var, f), "set_frozen");
+}
+
+void CExternalDpllInterface::new_var(bool a, bool b) { t_->new_var(t_, a, b); }
+
+void CExternalDpllInterface::enqueue_assignment(int lit)
+{
+    check_c_result(t_->enqueue_assignment(t_, lit), "enqueue_assignment");
+}
+
+void CExternalDpllInterface::remove_clauses_containing(int var)
+{
+    check_c_result(t_->remove_clauses_containing(t_, var), "remove_clauses_containing");
+}
+
+void CExternalDpllInterface::reset() { check_c_result(t_->reset(t_), "reset"); }
+
+void CExternalDpllInterface::set_callback(void *worker)
+{
+    check_c_result(t_->set_callback(t_, worker), "set_callback");
+}
+
+} // namespace drev

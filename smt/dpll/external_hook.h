@@ -83,6 +83,55 @@ private:
 
 } // namespace drev
 
+// The C table through which an outside SAT engine is attached. Every callback
+// receives the table itself first (a C engine embeds it at the start of its
+// own record); a non-zero result of a callback that returns a status reports
+// an error. Literal arrays end with 0.
+extern "C" {
+struct drev_external_dpll_table {
+    int (*new_var)(struct drev_external_dpll_table *self, int a, int b);
+    int (*set_decision_var)(struct drev_external_dpll_table *self, int var, int decision);
+    int (*set_frozen)(struct drev_external_dpll_table *self, int var, int frozen);
+    // 0 when the clause was taken
+    int (*add_clause)(struct drev_external_dpll_table *self, const int *clause, int ghost,
+                      int during_search);
+    // 1 satisfiable, 0 unsatisfiable (the failed assumptions, 0-terminated, in
+    // *failed), -1 unknown
+    int (*solve)(struct drev_external_dpll_table *self, const int *assumptions, const int **failed);
+    // 1 true, 0 false, anything else undefined
+    int (*model_value)(struct drev_external_dpll_table *self, int var);
+    int (*enqueue_assignment)(struct drev_external_dpll_table *self, int lit);
+    int (*remove_clauses_containing)(struct drev_external_dpll_table *self, int var);
+    int (*reset)(struct drev_external_dpll_table *self);
+    int (*set_callback)(struct drev_external_dpll_table *self, void *worker);
+};
+}
+
+namespace drev {
+
+// An outside engine given as a C callback table.
+class CExternalDpllInterface : public dpll::ExternalDpllInterface {
+public:
+    // the table is not owned and must outlive the adaptor
+    explicit CExternalDpllInterface(drev_external_dpll_table *table) : t_(table) {}
+    bool add_clause(const std::vector<int> &clause, bool ghost, bool during_search) override;
+    bool solve(const std::vector<int> &assumptions, std::vector<int> &failed) override;
+    int model_value(int var) override;
+    void set_decision_var(int var, bool d) override;
+    void set_frozen(int var, bool f) override;
+    void new_var(bool a, bool b) override;
+    void enqueue_assignment(int lit) override;
+    void remove_clauses_containing(int var) override;
+    void reset() override;
+    void set_callback(void *worker) override;
+
+private:
+    drev_external_dpll_table *t_;
+    std::vector<int> buf_;
+};
+
+} // namespace drev
+
 // The C worker functions: each takes the worker handle, reports 0 and -1 on
 // any failure; no exception leaves them. Status: 0 conflict, -1 continue,
 // 1 consistent.

@@ -258,6 +258,7 @@ void DpllPreprocessor::delete_clause(Clause *c, bool release)
     detach_if_attached(c);
     c->set_pp_state(Deleted);
     forget_occurrences(c);
+    if (s_->ghost_) s_->ghost_->forget_clause(c);
     if (release) Clause::release(c);
 }
 
@@ -299,6 +300,7 @@ void DpllPreprocessor::attach(Clause *c)
     ++stats_.added;
     if (c->size() > 1) s_->attach_clause(c);
     s_->clauses_.push_back(c);
+    if (s_->ghost_) s_->ghost_->register_clause(c);
 }
 
 void DpllPreprocessor::add_resolvent(Clause *r)

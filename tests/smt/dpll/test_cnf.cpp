@@ -2,6 +2,7 @@
 // levels, constants, and random formulas judged by evaluation.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <random>
 
@@ -194,4 +195,35 @@ TEST(DpllAllSat, EnumeratesEveryModelOfTheAtoms)
     CountingHook h2;
     std::vector<int> important = {g.solver.var_of_term(g.atoms[0]), g.solver.var_of_term(g.atoms[1])};
     EXPECT_EQ(g.solver.all_sat(&h2, important), 3);
+}
+
+// With initial phase mode 2 the sink seeds the phase of each new atom from
+// its polarity: false first for atoms that occur only negatively, true first
+// otherwise; other modes and atoms that already had a variable are left alone.
+TEST(DpllCnf, PolaritySeedsThePhaseOfNewAtoms)
+{
+    for (int mode : {0, 1, 2}) {
+        Fixture f(4);
+        f.conf.dpll.branching_initial_phase = mode;
+        const Term *pre = f.atoms[3];
+        f.gen.convert(f.tm.make_or(pre, f.atoms[0])); // variables before the source is set
+        std::vector<int> asked;
+        f.sink.set_polarity_source([&](const Term *t) {
+            for (int i = 0; i < 4; ++i)
+                if (f.atoms[size_t(i)] == t) asked.push_back(i);
+            return t == f.atoms[1] ? 1 : t == f.atoms[2] ? 2 : 0;
+        });
+        f.gen.convert(f.tm.make_or(f.tm.make_not(f.atoms[1]), f.tm.make_or(f.atoms[2], pre)));
+        drev::dpll::lbool init = mode == 1 ? drev::dpll::l_True : drev::dpll::l_False;
+        EXPECT_EQ(f.solver.phase(f.solver.var_of_term(pre)), init) << mode;
+        if (mode == 2) {
+            std::sort(asked.begin(), asked.end());
+            EXPECT_EQ(asked, (std::vector<int>{1, 2}));
+            EXPECT_EQ(f.solver.phase(f.solver.var_of_term(f.atoms[1])), drev::dpll::l_False);
+            EXPECT_EQ(f.solver.phase(f.solver.var_of_term(f.atoms[2])), drev::dpll::l_True);
+        } else {
+            EXPECT_TRUE(asked.empty()) << mode;
+            EXPECT_EQ(f.solver.phase(f.solver.var_of_term(f.atoms[1])), init) << mode;
+        }
+    }
 }

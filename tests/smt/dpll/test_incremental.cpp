@@ -6,6 +6,7 @@
 #include <random>
 
 #include "dpll_test_util.h"
+#include "smt/dpll/ghost_filter.h"
 
 using namespace dpll_test;
 using drev::DpllConfig;
@@ -37,7 +38,10 @@ struct Script {
     std::vector<std::vector<std::vector<Lit>>> frames; // clause frames per push level
 };
 
-void run_script(unsigned seed, int mode, std::vector<int> &answers)
+// ghost: 0 none, 1 ghost filtering, 2 ghost filtering and model
+// minimisation, 3 ghost filtering with a filter set from outside; with either, a model may leave variables unassigned, and the
+// checks below count an unassigned literal as not true
+void run_script(unsigned seed, int mode, std::vector<int> &answers, int ghost = 0)
 {
     std::mt19937 rng(seed);
     const int n = 10;
@@ -45,7 +49,12 @@ void run_script(unsigned seed, int mode, std::vector<int> &answers)
     DpllConfig &cfg = conf_cfg.dpll;
     cfg.preprocessor.mode = mode;
     cfg.restart_initial = 10;
+    cfg.ghost_filtering = ghost >= 1;
+    cfg.minimize_model = ghost == 2;
     DpllSolver s(cfg);
+    // ghost 3: the filter installed from outside instead of the engine's own
+    drev::dpll::ClauseGhostFilter filter(&s);
+    if (ghost == 3) s.set_ghost_filter(&filter);
     for (int i = 0; i < n; ++i) s.new_var();
     std::vector<std::vector<std::vector<Lit>>> frames(1);
     auto active = [&]() {
@@ -83,10 +92,18 @@ void run_script(unsigned seed, int mode, std::vector<int> &answers)
                 for (auto &c : cls) {
                     bool sat = false;
                     for (Lit p : c) sat |= s.var_value(p >> 1) == drev::dpll::lbool(p & 1);
-                    ASSERT_TRUE(sat) << "model violates a clause, seed " << seed << " mode " << mode;
+                    // a partial model leaves a tautology satisfied by any completion
+                    for (Lit p : c)
+                        for (Lit q : c) sat |= ghost > 0 && p == (q ^ 1);
+                    ASSERT_TRUE(sat) << "model violates a clause, seed " << seed << " mode " << mode
+                                     << " ghost " << ghost << " step " << step << " clause " << c[0]
+                                     << " size " << c.size();
                 }
+                // model minimisation may drop an assumed value no clause needs
                 for (Lit a : assumptions)
-                    ASSERT_EQ(s.var_value(a >> 1), drev::dpll::lbool(a & 1)) << "assumption";
+                    if (ghost < 2 || s.var_value(a >> 1) != drev::dpll::l_Undef) {
+                        ASSERT_EQ(s.var_value(a >> 1), drev::dpll::lbool(a & 1)) << "assumption";
+                    }
             } else {
                 // the failed assumptions alone are inconsistent with the clauses
                 std::vector<Lit> failed;
@@ -114,6 +131,22 @@ TEST(DpllIncremental, RandomScriptsAgreeAcrossPreprocessorModes)
         run_script(seed, 2, a2);
         EXPECT_EQ(a0, a1) << seed;
         EXPECT_EQ(a0, a2) << seed;
+    }
+}
+
+// Ghost filtering leaves variables unassigned whose clauses are all
+// satisfied; every script clause must still be satisfied by the partial model.
+TEST(DpllIncremental, GhostFilteringKeepsAnswersAndModels)
+{
+    for (unsigned seed = 1; seed <= 60; ++seed) {
+        std::vector<int> plain;
+        run_script(seed, 0, plain);
+        for (int mode = 0; mode <= 2; ++mode)
+            for (int ghost = 1; ghost <= 3; ++ghost) {
+                std::vector<int> a;
+                run_script(seed, mode, a, ghost);
+                EXPECT_EQ(plain, a) << seed << " mode " << mode << " ghost " << ghost;
+            }
     }
 }
 
@@ -177,4 +210,28 @@ TEST(DpllIncremental, BudgetStopsAtTheBaseLevel)
     EXPECT_EQ(s.decision_level(), 0);
     EXPECT_GE(s.get_statistics().conflicts, 10u);
     EXPECT_LE(s.get_statistics().conflicts, 11u);
+}
+
+// Once the first decision satisfies the only clause, the other variables
+// matter to no clause: they are postponed and stay unassigned in the model,
+// and model minimisation drops nothing the clause needs.
+TEST(DpllIncremental, GhostVariablesStayUnassigned)
+{
+    for (bool minimize : {false, true}) {
+        drev::Configuration conf_cfg;
+        DpllConfig &cfg = conf_cfg.dpll;
+        cfg.ghost_filtering = true;
+        cfg.minimize_model = minimize;
+        cfg.branching_initial_phase = 1;
+        cfg.branching_random_frequency = 0;
+        DpllSolver s(cfg);
+        for (int i = 0; i < 3; ++i) s.new_var();
+        std::vector<Lit> c{drev::dpll::mk_lit(0), drev::dpll::mk_lit(1), drev::dpll::mk_lit(2)};
+        s.add_clause(c);
+        ASSERT_TRUE(s.solve({}));
+        int assigned = 0;
+        for (int v = 0; v < 3; ++v) assigned += s.var_value(v) == drev::dpll::l_True;
+        for (int v = 0; v < 3; ++v) EXPECT_NE(s.var_value(v), drev::dpll::l_False);
+        EXPECT_EQ(assigned, 1) << minimize;
+    }
 }

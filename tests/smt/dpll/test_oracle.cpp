@@ -51,6 +51,13 @@ const Variant variants[] = {
          c.preprocessor.clause_size_limit = 0;
          c.preprocessor.elimination_grow_limit = 2;
      }},
+    // partial models: unassigned variables never count as satisfying
+    {"ghost-filtering", [](DpllConfig &c) { c.ghost_filtering = true; }},
+    {"ghost-filtering+minimise+preprocessor", [](DpllConfig &c) {
+         c.ghost_filtering = true;
+         c.minimize_model = true;
+         c.preprocessor.mode = 2;
+     }},
     {"store-tlemmas+random", [](DpllConfig &c) {
          c.store_tlemmas = true;
          c.branching_random_frequency = 0.3;

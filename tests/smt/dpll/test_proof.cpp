@@ -181,3 +181,45 @@ TEST(DpllProof, ProofGenerationExcludesThePreprocessor)
         EXPECT_STREQ(e.what(), "proof generation is not compatible with SAT-level preprocessing");
     }
 }
+
+// With proof simplification the installed simplifier runs once for the
+// proof of an unsatisfiable answer and its result replaces the proof; without the option
+// it is never asked.
+TEST(DpllProof, SimplifiedOncePerAnswer)
+{
+    struct Simplified : drev::proof::Proof {
+        static int &alive() { static int n = 0; return n; }
+        Simplified() { ++alive(); }
+        ~Simplified() override { --alive(); }
+    };
+    for (bool on : {false, true}) {
+        {
+            drev::Configuration conf_cfg;
+            conf_cfg.proof_generation = true;
+            conf_cfg.dpll.proof_simplification = on;
+            DpllSolver s(conf_cfg.dpll);
+            int calls = 0;
+            bool given_built = false; // the simplifier receives the search's proof
+            s.set_proof_simplifier([&](drev::proof::Proof *p) -> drev::proof::Proof * {
+                ++calls;
+                given_built = p && !dynamic_cast<Simplified *>(p);
+                return new Simplified();
+            });
+            load(s, Problem{"tiny", 2, {{1, 2}, {-1, 2}, {1, -2}, {-1, -2}}});
+            ASSERT_FALSE(s.solve_no_assumptions());
+            drev::proof::Proof *p1 = s.get_proof();
+            drev::proof::Proof *p2 = s.get_proof();
+            EXPECT_EQ(p1, p2);
+            EXPECT_EQ(calls, on ? 1 : 0);
+            if (on) {
+                EXPECT_TRUE(given_built);
+                EXPECT_NE(dynamic_cast<Simplified *>(p1), nullptr);
+            }
+            // a repeated answer after the top-level conflict keeps the cached proof
+            ASSERT_FALSE(s.solve_no_assumptions());
+            EXPECT_EQ(s.get_proof(), p1);
+            EXPECT_EQ(calls, on ? 1 : 0);
+        }
+        EXPECT_EQ(Simplified::alive(), 0) << "simplified proofs are released";
+    }
+}

@@ -150,12 +150,13 @@ public:
     int get_next_lemma(std::vector<Lit> &lits, bool &ghost, bool &permanent) override
     {
         lits = lemma_pool_[next_lemma_++];
-        ghost = false;
+        ghost = ghost_lemmas;
         permanent = next_lemma_ % 2 == 0;
         ++lemmas_given;
         return int(next_lemma_);
     }
     void retract_lemma(int) override { ++retracted; }
+    bool ghost_lemmas = false;
 
     // ordering lemmas: x_i - x_j <= c1 implies x_i - x_j <= c2 for c1 <= c2
     void prepare_lemmas()
@@ -244,10 +245,13 @@ bool brute_force(const DiffProblem &p)
     return false;
 }
 
-void check_model(const DiffProblem &p, const DpllSolver &s)
+// partial: atoms may stay unassigned (ghost filtering); the assigned ones
+// must be consistent and must satisfy every clause on their own
+void check_model(const DiffProblem &p, const DpllSolver &s, bool partial = false)
 {
     std::vector<Edge> es;
     for (auto &[v, a] : p.atoms) {
+        if (partial && drev::dpll::is_undef(s.var_value(v))) continue;
         ASSERT_FALSE(drev::dpll::is_undef(s.var_value(v)));
         es.push_back(edge_of(a, mk_lit(v, s.var_value(v) == drev::dpll::l_False)));
     }
@@ -255,6 +259,9 @@ void check_model(const DiffProblem &p, const DpllSolver &s)
     for (auto &c : p.clauses) {
         bool sat = false;
         for (Lit q : c) sat |= s.var_value(q >> 1) == drev::dpll::lbool(q & 1);
+        // a tautology holds under any completion of a partial model
+        for (Lit q : c)
+            for (Lit r : c) sat |= partial && q == (r ^ 1);
         EXPECT_TRUE(sat) << "model violates a clause";
     }
 }
@@ -267,10 +274,12 @@ TEST(DpllTheory, DifferenceConstraintsAgreeWithEnumeration)
     for (unsigned seed = 1; seed <= 300; ++seed) {
         DiffProblem p = random_problem(seed);
         bool expected = brute_force(p);
-        for (int variant = 0; variant < 3; ++variant) {
+        // variant 3: ghost filtering, lemmas with the ghost flag
+        for (int variant = 0; variant < 4; ++variant) {
             drev::Configuration conf_cfg;
             DpllConfig &cfg = conf_cfg.dpll;
             cfg.store_tlemmas = variant == 1;
+            cfg.ghost_filtering = variant == 3;
             cfg.restart_initial = 3;
             conf_cfg.proof_generation = variant == 2;
             DpllSolver s(cfg);
@@ -278,13 +287,14 @@ TEST(DpllTheory, DifferenceConstraintsAgreeWithEnumeration)
             th.solver = &s;
             th.lazy = variant != 1;
             th.prepare_lemmas();
+            th.ghost_lemmas = variant == 3;
             s.set_theory_manager(&th);
             for (size_t v = 0; v < p.atoms.size(); ++v) s.new_var();
             for (auto c : p.clauses) s.add_clause(c);
             bool got = s.solve_no_assumptions();
             ASSERT_EQ(got, expected) << "seed " << seed << " variant " << variant;
             if (got) {
-                check_model(p, s);
+                check_model(p, s, variant == 3);
                 ++sat_count;
             }
             if (variant == 1) {

@@ -250,8 +250,13 @@ void Manager::gcInternal() {
   std::size_t freed = 0;
   auto sweep = [&](Subtable& s, bool leaves) {
     if (s.keys == 0) return;
-    for (Node*& head : s.slots) {
-      Node** p = &head;
+    // The chains are walked in slot order, which jumps all over node memory:
+    // the heads of the chains a few slots ahead are fetched in advance.
+    constexpr std::size_t kAhead = 16;
+    const std::size_t nslots = s.slots.size();
+    for (std::size_t i = 0; i < nslots; ++i) {
+      if (i + kAhead < nslots && s.slots[i + kAhead]) __builtin_prefetch(s.slots[i + kAhead], 1);
+      Node** p = &s.slots[i];
       while (*p) {
         Node* n = *p;
         if (n->ref == 0) {

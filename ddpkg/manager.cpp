@@ -370,8 +370,8 @@ void Manager::safePoint(Node* a, Node* b, Node* c) {
       gcInternal();
       std::size_t live = keys_ + constKeys_;
       // Next collection once the dead nodes reach a share of the live ones:
-      // a large share while the tables are small, half of them afterwards.
-      const std::size_t room = live < params_.looseUpTo ? 3 * live : live / 2;
+      // a large share while the tables are small, a quarter of them afterwards.
+      const std::size_t room = live < params_.looseUpTo ? 3 * live : live / 4;
       gcLimit_ = std::max(kMinGcLimit, live + room);
     }
     if (growCache) {

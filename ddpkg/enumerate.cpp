@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <limits>
 #include <unordered_map>
 
@@ -48,7 +49,7 @@ double Manager::countMinterm(Node* f, int nvars) {
     Density d;
   };
   auto marked = [](Node* n) { return (reinterpret_cast<std::uintptr_t>(n->next) & 1u) != 0; };
-  std::vector<Done> done;
+  std::deque<Done> done;  // grows without copying: no peak of twice the list
   std::vector<std::pair<Node*, bool>> stack;
   auto densityAt = [&](Node* n) -> Density {
     if (n == one_) return {1.0, 0.0};

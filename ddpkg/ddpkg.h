@@ -25,6 +25,7 @@
 #include <cstdio>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace ddpkg {
@@ -289,8 +290,30 @@ class Manager {
   int dumpBlifBody(FILE* f, int n, Node* const* roots, const char* const* inames, const char* const* onames);
 
   // ---- internals used by the algorithm files
+  // Chain heads of one unique table.  Large arrays are mapped from the
+  // system: fresh pages read as null without being written, and a replaced
+  // array goes back to the system at once instead of staying in the heap.
+  class SlotArray {
+   public:
+    SlotArray() = default;
+    explicit SlotArray(std::size_t n);  // n null slots; std::bad_alloc on failure
+    SlotArray(SlotArray&& o) noexcept : p_(o.p_), n_(o.n_) { o.p_ = nullptr; o.n_ = 0; }
+    SlotArray& operator=(SlotArray&& o) noexcept { swap(o); return *this; }
+    SlotArray(const SlotArray&) = delete;
+    SlotArray& operator=(const SlotArray&) = delete;
+    ~SlotArray();
+    void swap(SlotArray& o) noexcept { std::swap(p_, o.p_); std::swap(n_, o.n_); }
+    std::size_t size() const { return n_; }
+    Node*& operator[](std::size_t i) { return p_[i]; }
+    Node* operator[](std::size_t i) const { return p_[i]; }
+    Node** begin() { return p_; }
+    Node** end() { return p_ + n_; }
+   private:
+    Node** p_ = nullptr;
+    std::size_t n_ = 0;
+  };
   struct Subtable {
-    std::vector<Node*> slots;
+    SlotArray slots;
     unsigned shift = 0;
     std::size_t keys = 0;
   };

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <limits>
 #include <unordered_map>
 
@@ -35,9 +36,55 @@ double density(Node* f, Node* one, std::unordered_map<Node*, Density>& memo) {
 }
 }  // namespace
 
+// The nodes below f are visited depth first and finished children first;
+// while the walk runs, the chain pointer of a finished node holds its place
+// in the list of densities (and keeps the low mark bit), which saves a map
+// from nodes to densities.  Every chain pointer is restored at the end, also
+// when memory runs out.
 double Manager::countMinterm(Node* f, int nvars) {
-  std::unordered_map<Node*, Density> memo;
-  return std::ldexp(density(f, one_, memo), nvars);
+  if (regular(f)->index == kConstIndex) return std::ldexp(f == one_ ? 1.0 : 0.0, nvars);
+  struct Done {
+    Node* n;
+    Node* next;
+    Density d;
+  };
+  auto marked = [](Node* n) { return (reinterpret_cast<std::uintptr_t>(n->next) & 1u) != 0; };
+  std::deque<Done> done;  // grows without copying: no peak of twice the list
+  std::vector<std::pair<Node*, bool>> stack;
+  auto densityAt = [&](Node* n) -> Density {
+    if (n == one_) return {1.0, 0.0};
+    return done[reinterpret_cast<std::uintptr_t>(n->next) >> 1].d;
+  };
+  try {
+    stack.push_back({regular(f), false});
+    while (!stack.empty()) {
+      auto [n, finish] = stack.back();
+      if (!finish) {
+        stack.pop_back();
+        if (n == one_ || marked(n)) continue;
+        stack.reserve(stack.size() + 3);
+        n->next = reinterpret_cast<Node*>(reinterpret_cast<std::uintptr_t>(n->next) | 1u);
+        stack.push_back({n, true});
+        stack.push_back({regular(n->E), false});
+        stack.push_back({n->T, false});
+        continue;
+      }
+      Density t = densityAt(n->T);
+      Density e = densityAt(regular(n->E));
+      if (isComplement(n->E)) std::swap(e.pos, e.neg);
+      done.push_back({n, regular(n->next), {(t.pos + e.pos) / 2, (t.neg + e.neg) / 2}});
+      n->next = reinterpret_cast<Node*>(((done.size() - 1) << 1) | 1u);
+      stack.pop_back();
+    }
+  } catch (...) {
+    for (const Done& d : done) d.n->next = d.next;
+    for (auto [n, finish] : stack)
+      if (finish) n->next = regular(n->next);
+    throw;
+  }
+  Density d = densityAt(regular(f));
+  for (const Done& x : done) x.n->next = x.next;
+  return std::ldexp(isComplement(f) ? d.neg : d.pos, nvars);
 }
 
 double Manager::countMintermOver(Node* f, Node* cube) {

@@ -20,6 +20,8 @@ constexpr std::size_t kChunkNodes = kChunkBytes / sizeof(Node);
 static_assert(sizeof(Node) == 32, "nodes are 32-byte aligned in their chunks; the computed table relies on it");
 constexpr std::uint32_t kFreeIndex = 0xFFFFFFFFu;  // marks a node on the free list
 constexpr std::size_t kMinGcLimit = 1u << 19;
+// slot arrays from this size on are mapped from the system
+constexpr std::size_t kMappedSlotBytes = std::size_t(1) << 17;
 
 unsigned log2ceil(std::size_t n) {
   unsigned b = 0;
@@ -113,19 +115,42 @@ void Manager::freeNode(Node* n) {
 
 // ---------------------------------------------------------------- unique tables
 
+Manager::SlotArray::SlotArray(std::size_t n) {
+  const std::size_t bytes = n * sizeof(Node*);
+  void* mem;
+  if (bytes >= kMappedSlotBytes) {
+    mem = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mem == MAP_FAILED) throw std::bad_alloc();
+  } else {
+    mem = std::calloc(n, sizeof(Node*));
+    if (!mem) throw std::bad_alloc();
+  }
+  p_ = static_cast<Node**>(mem);
+  n_ = n;
+}
+
+Manager::SlotArray::~SlotArray() {
+  if (!p_) return;
+  if (n_ * sizeof(Node*) >= kMappedSlotBytes)
+    munmap(p_, n_ * sizeof(Node*));
+  else
+    std::free(p_);
+}
+
 void Manager::subtableInit(Subtable& s, std::size_t slots) {
   unsigned b = log2ceil(slots);
+  SlotArray fresh(std::size_t(1) << b);
   account(std::ptrdiff_t((std::size_t(1) << b) * sizeof(Node*)) - std::ptrdiff_t(s.slots.size() * sizeof(Node*)));
-  s.slots.assign(std::size_t(1) << b, nullptr);
+  s.slots.swap(fresh);
   s.shift = 64 - b;
   s.keys = 0;
 }
 
 void Manager::subtableGrow(Subtable& s) {
-  std::vector<Node*> old;
+  SlotArray old;
   try {
-    std::vector<Node*> bigger(s.slots.size() * 2, nullptr);
     if (memUsed_ + s.slots.size() * sizeof(Node*) > maxMemory_) return;
+    SlotArray bigger(s.slots.size() * 2);
     old.swap(s.slots);
     s.slots.swap(bigger);
   } catch (const std::bad_alloc&) {
@@ -250,8 +275,13 @@ void Manager::gcInternal() {
   std::size_t freed = 0;
   auto sweep = [&](Subtable& s, bool leaves) {
     if (s.keys == 0) return;
-    for (Node*& head : s.slots) {
-      Node** p = &head;
+    // The chains are walked in slot order, which jumps all over node memory:
+    // the heads of the chains a few slots ahead are fetched in advance.
+    constexpr std::size_t kAhead = 16;
+    const std::size_t nslots = s.slots.size();
+    for (std::size_t i = 0; i < nslots; ++i) {
+      if (i + kAhead < nslots && s.slots[i + kAhead]) __builtin_prefetch(s.slots[i + kAhead], 1);
+      Node** p = &s.slots[i];
       while (*p) {
         Node* n = *p;
         if (n->ref == 0) {
@@ -340,8 +370,8 @@ void Manager::safePoint(Node* a, Node* b, Node* c) {
       gcInternal();
       std::size_t live = keys_ + constKeys_;
       // Next collection once the dead nodes reach a share of the live ones:
-      // a large share while the tables are small, half of them afterwards.
-      const std::size_t room = live < params_.looseUpTo ? 3 * live : live / 2;
+      // a large share while the tables are small, a quarter of them afterwards.
+      const std::size_t room = live < params_.looseUpTo ? 3 * live : live / 4;
       gcLimit_ = std::max(kMinGcLimit, live + room);
     }
     if (growCache) {

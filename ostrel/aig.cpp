@@ -131,8 +131,9 @@ std::string AigManager::to_string(AigEdge e) const {
   return "v" + std::to_string(int32_t(int64_t(n->left)));
 }
 
-AigEdge AigManager::copy_cone(AigEdge e, std::unordered_map<AigNode *, AigEdge> &memo,
-                              std::vector<AigNode *> &stack) {
+AigEdge AigManager::rebuild_cone(AigEdge e, std::unordered_map<AigNode *, AigEdge> &memo,
+                                 std::vector<AigNode *> &stack,
+                                 const std::function<AigEdge(AigNode *)> &leaf) {
   stack.push_back(aig_node(e));
   while (!stack.empty()) {
     AigNode *n = stack.back();
@@ -152,10 +153,15 @@ AigEdge AigManager::copy_cone(AigEdge e, std::unordered_map<AigNode *, AigEdge> 
       }
     } else {
       stack.pop_back();
-      memo[n] = make_var(int32_t(int64_t(n->left)));
+      memo[n] = leaf(n);
     }
   }
   return memo[aig_node(e)] ^ (e & 1);
+}
+
+AigEdge AigManager::copy_cone(AigEdge e, std::unordered_map<AigNode *, AigEdge> &memo,
+                              std::vector<AigNode *> &stack) {
+  return rebuild_cone(e, memo, stack, [this](AigNode *n) { return make_var(int32_t(int64_t(n->left))); });
 }
 
 AigEdge AigManager::copy_cone(AigEdge e, std::unordered_map<AigNode *, AigEdge> &memo) {

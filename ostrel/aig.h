@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <iosfwd>
 #include <string>
 #include <unordered_map>
@@ -50,6 +51,13 @@ class AigManager {
   void print_aag(AigEdge e, std::ostream &out) const;
   void print_aag(AigEdge e) const;
   std::string to_string(AigEdge e) const;
+  // Rebuilds the cone of `e` (which may belong to another manager) in this
+  // manager, bottom-up without recursion: every leaf of the cone becomes
+  // `leaf(node)`, every AND node the AND of its rebuilt children. `memo`
+  // maps source nodes to rebuilt edges and may be shared between calls.
+  AigEdge rebuild_cone(AigEdge e, std::unordered_map<AigNode *, AigEdge> &memo,
+                       std::vector<AigNode *> &stack, const std::function<AigEdge(AigNode *)> &leaf);
+  // rebuild_cone with every leaf mapped to the variable of the same id.
   AigEdge copy_cone(AigEdge e, std::unordered_map<AigNode *, AigEdge> &memo, std::vector<AigNode *> &stack);
   AigEdge copy_cone(AigEdge e, std::unordered_map<AigNode *, AigEdge> &memo);
   void add(const std::vector<AigEdge> &x, const std::vector<AigEdge> &y, std::vector<AigEdge> &out);

@@ -69,30 +69,13 @@ AigEdge Model::trans_formula() {
   AigEdge c = constraint_;
   AigEdge cp = aig_->aig_true();
   if (c != aig_->aig_true()) {
+    // The constraint over the next state: every latch replaced by its primed copy.
     std::unordered_map<AigNode *, AigEdge> memo;
-    std::vector<AigNode *> stack{aig_node(c)};
-    while (!stack.empty()) {
-      AigNode *n = stack.back();
-      if (memo.count(n)) {
-        stack.pop_back();
-        continue;
-      }
-      if (n->right) {
-        AigNode *l = aig_node(n->left), *r = aig_node(n->right);
-        bool done = true;
-        if (!memo.count(r)) { stack.push_back(r); done = false; }
-        if (!memo.count(l)) { stack.push_back(l); done = false; }
-        if (done) {
-          stack.pop_back();
-          memo[n] = aig_->make_and(memo[l] ^ (n->left & 1), memo[r] ^ (n->right & 1));
-        }
-      } else {
-        stack.pop_back();
-        AigEdge e = AigEdge(n);
-        memo[n] = is_latch(e) ? get_primed(e) : e;
-      }
-    }
-    cp = memo[aig_node(c)] ^ (c & 1);
+    std::vector<AigNode *> stack;
+    cp = aig_->rebuild_cone(c, memo, stack, [this](AigNode *n) {
+      AigEdge e = AigEdge(n);
+      return is_latch(e) ? get_primed(e) : e;
+    });
   }
   AigEdge r = aig_->make_and(c, cp);
   for (AigEdge l : latches_) r = aig_->make_and(r, equiv(get_primed(l), get_next(l)));

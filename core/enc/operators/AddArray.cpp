@@ -340,18 +340,27 @@ void AddArray_word_unsigned_divide_remainder(DdManager* dd, AddArray_ptr a, AddA
   *remainder = R;
 }
 
-AddArray_ptr AddArray_word_unsigned_divide(DdManager* dd, AddArray_ptr a, AddArray_ptr b) {
+namespace {
+
+typedef void (*DivideRemainder)(DdManager*, AddArray_ptr, AddArray_ptr, AddArray_ptr*, AddArray_ptr*);
+
+/* One part of a division: the quotient or the remainder; the other is freed. */
+AddArray_ptr division_part(DdManager* dd, DivideRemainder divide, AddArray_ptr a, AddArray_ptr b,
+                           bool quotient) {
   AddArray_ptr q = nullptr, r = nullptr;
-  AddArray_word_unsigned_divide_remainder(dd, a, b, &q, &r);
-  AddArray_destroy(dd, r);
-  return q;
+  divide(dd, a, b, &q, &r);
+  AddArray_destroy(dd, quotient ? r : q);
+  return quotient ? q : r;
+}
+
+}  // namespace
+
+AddArray_ptr AddArray_word_unsigned_divide(DdManager* dd, AddArray_ptr a, AddArray_ptr b) {
+  return division_part(dd, AddArray_word_unsigned_divide_remainder, a, b, true);
 }
 
 AddArray_ptr AddArray_word_unsigned_mod(DdManager* dd, AddArray_ptr a, AddArray_ptr b) {
-  AddArray_ptr q = nullptr, r = nullptr;
-  AddArray_word_unsigned_divide_remainder(dd, a, b, &q, &r);
-  AddArray_destroy(dd, q);
-  return r;
+  return division_part(dd, AddArray_word_unsigned_divide_remainder, a, b, false);
 }
 
 void AddArray_word_signed_divide_remainder(DdManager* dd, AddArray_ptr a, AddArray_ptr b,
@@ -407,17 +416,11 @@ void AddArray_word_signed_divide_remainder(DdManager* dd, AddArray_ptr a, AddArr
 }
 
 AddArray_ptr AddArray_word_signed_divide(DdManager* dd, AddArray_ptr a, AddArray_ptr b) {
-  AddArray_ptr q = nullptr, r = nullptr;
-  AddArray_word_signed_divide_remainder(dd, a, b, &q, &r);
-  AddArray_destroy(dd, r);
-  return q;
+  return division_part(dd, AddArray_word_signed_divide_remainder, a, b, true);
 }
 
 AddArray_ptr AddArray_word_signed_mod(DdManager* dd, AddArray_ptr a, AddArray_ptr b) {
-  AddArray_ptr q = nullptr, r = nullptr;
-  AddArray_word_signed_divide_remainder(dd, a, b, &q, &r);
-  AddArray_destroy(dd, q);
-  return r;
+  return division_part(dd, AddArray_word_signed_divide_remainder, a, b, false);
 }
 
 /* ---------------------------------------------------------------- relations */

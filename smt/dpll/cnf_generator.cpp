@@ -1,5 +1,6 @@
 #include "smt/dpll/cnf_generator.h"
 
+#include "smt/dpll/classifier_sink.h"
 #include "smt/dpll/preprocessor.h"
 #include "smt/terms/term_manager.h"
 
@@ -34,8 +35,8 @@ void DpllClauseSink::add_literal(const Term *t, bool negated)
 Clause *DpllClauseSink::add_clause()
 {
     Clause *c = solver_->add_clause(clause_, false, true);
-    if (!c && standalone_ && !clause_.empty())
-        return Clause::create(solver_->preprocessor() != nullptr, 0, clause_, false, false);
+    last_owned_ = !c && standalone_ && !clause_.empty();
+    if (last_owned_) return Clause::create(solver_->preprocessor() != nullptr, 0, clause_, false, false);
     return c;
 }
 
@@ -316,5 +317,7 @@ void TseitinCNFGenerator<Sink>::pop()
 }
 
 template class TseitinCNFGenerator<DpllClauseSink>;
+template class TseitinCNFGenerator<itp::AtomClassifierSink>;
+template class TseitinCNFGenerator<EnvironmentClassifierSink>;
 
 } // namespace drev

@@ -37,8 +37,11 @@ public:
     int declare_atom(const Term *t);
     void add_literal(const Term *t, bool negated);
     // The stored record, or null; with the standalone flag a clause the
-    // engine dropped still yields a record, which the caller then owns.
+    // engine dropped still yields a record, which the caller then owns
+    // (last_record_owned() tells which).
     Clause *add_clause();
+    bool last_record_owned() const { return last_owned_; }
+    const DpllSolver &solver() const { return *solver_; }
     const std::vector<dpll::Lit> &clause() const { return clause_; }
     // The polarity of a Boolean atom in the asserted formulas (0 unknown, 1
     // only negative, 2 only positive, 3 both), read for new atoms when the
@@ -53,6 +56,7 @@ private:
     PolaritySource polarity_;
     std::vector<dpll::Lit> clause_;
     bool standalone_;
+    bool last_owned_ = false;
 };
 
 template <class Sink>

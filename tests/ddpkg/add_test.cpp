@@ -255,8 +255,8 @@ TEST(DdAdd, SmallCases) {
   // ADD variables carry the 1 and 0 leaves
   Node* v = m.addIthVar(5);
   ASSERT_NE(v, nullptr);
-  EXPECT_EQ(v->T, m.addOne());
-  EXPECT_EQ(v->E, m.addZero());
+  EXPECT_EQ(m.thenChild(v), m.addOne());
+  EXPECT_EQ(m.elseChild(v), m.addZero());
   Node* w = m.addNewVarAtLevel(0);
   ASSERT_NE(w, nullptr);
   EXPECT_EQ(m.perm(w->index), 0);

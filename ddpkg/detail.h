@@ -21,6 +21,8 @@ enum Tag : std::uint32_t {
 };
 constexpr std::uint32_t kKeyAbstraction = 1u << 30;
 
+constexpr std::uint32_t kFreeIndex = 0xFFFFFFFFu;  // index of a node on the free list
+
 // Thrown inside a recursion to make the operation return null.
 struct NullResult {
   Error code;

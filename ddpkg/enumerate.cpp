@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <deque>
 #include <limits>
 #include <unordered_map>
 
@@ -36,34 +35,58 @@ double density(const Manager& m, Node* f, Node* one, std::unordered_map<Node*, D
 }
 }  // namespace
 
-// The nodes below f are visited depth first and finished children first;
-// while the walk runs, the chain pointer of a finished node holds its place
-// in the list of densities (and keeps the low mark bit), which saves a map
-// from nodes to densities.  Every chain pointer is restored at the end, also
-// when memory runs out.
+// The nodes below f are visited depth first and finished children first.
+// Each visited node gets a record: a node taken from the free nodes, which
+// keeps the visited node's chain link and, once the node is finished, its
+// densities; the chain link of the visited node holds the record's number
+// and the mark bit.  So the walk needs no memory besides free nodes (which
+// are there after a collection anyway) and its stack.  Every chain link is
+// restored and every record given back at the end, also when memory runs
+// out.
 double Manager::countMinterm(Node* f, int nvars) {
   if (regular(f)->index == kConstIndex) return std::ldexp(f == one_ ? 1.0 : 0.0, nvars);
-  struct Done {
-    Node* n;
-    std::uint32_t next;
-    Density d;
-  };
-  auto marked = [](Node* n) { return (n->next & kChainMark) != 0; };
-  std::deque<Done> done;  // grows without copying: no peak of twice the list
-  std::vector<std::pair<Node*, bool>> stack;
+  auto record = [&](Node* n) { return nodeAt(n->next & ~kChainMark); };
   auto densityAt = [&](Node* n) -> Density {
     if (n == one_) return {1.0, 0.0};
-    return done[n->next & ~kChainMark].d;
+    Density d;
+    std::memcpy(&d.pos, &record(n)->index, sizeof d.pos);
+    std::memcpy(&d.neg, &record(n)->hi, sizeof d.neg);
+    return d;
   };
+  // Unmarks every visited node (all are reachable from f through visited
+  // nodes) and frees the records.
+  auto restore = [&] {
+    std::vector<Node*> todo{regular(f)};
+    while (!todo.empty()) {
+      Node* n = todo.back();
+      todo.pop_back();
+      if (!(n->next & kChainMark)) continue;
+      Node* r = record(n);
+      n->next = r->next;
+      r->index = kFreeIndex;
+      r->next = freeList_;
+      freeList_ = numOf(r);
+      ++freeCount_;
+      if (n->index != kConstIndex) {
+        todo.push_back(regular(elseChild(n)));
+        todo.push_back(thenChild(n));
+      }
+    }
+  };
+  std::vector<std::pair<Node*, bool>> stack;
   try {
     stack.push_back({regular(f), false});
     while (!stack.empty()) {
       auto [n, finish] = stack.back();
       if (!finish) {
         stack.pop_back();
-        if (n == one_ || marked(n)) continue;
+        if (n == one_ || (n->next & kChainMark)) continue;
+        if (n->index == kConstIndex) throw std::invalid_argument("ddpkg: minterm count of an ADD");
         stack.reserve(stack.size() + 3);
-        n->next |= kChainMark;
+        Node* r = allocNode();
+        r->index = 0;
+        r->next = n->next;
+        n->next = numOf(r) | kChainMark;
         stack.push_back({n, true});
         stack.push_back({regular(elseChild(n)), false});
         stack.push_back({thenChild(n), false});
@@ -72,19 +95,17 @@ double Manager::countMinterm(Node* f, int nvars) {
       Density t = densityAt(thenChild(n));
       Density e = densityAt(regular(elseChild(n)));
       if (isComplement(elseChild(n))) std::swap(e.pos, e.neg);
-      if (done.size() >= kChainMark) throw std::length_error("ddpkg: too many nodes to count");
-      done.push_back({n, n->next & ~kChainMark, {(t.pos + e.pos) / 2, (t.neg + e.neg) / 2}});
-      n->next = std::uint32_t(done.size() - 1) | kChainMark;
+      const Density d{(t.pos + e.pos) / 2, (t.neg + e.neg) / 2};
+      std::memcpy(&record(n)->index, &d.pos, sizeof d.pos);
+      std::memcpy(&record(n)->hi, &d.neg, sizeof d.neg);
       stack.pop_back();
     }
   } catch (...) {
-    for (const Done& d : done) d.n->next = d.next;
-    for (auto [n, finish] : stack)
-      if (finish) n->next &= ~kChainMark;
+    restore();
     throw;
   }
   Density d = densityAt(regular(f));
-  for (const Done& x : done) x.n->next = x.next;
+  restore();
   return std::ldexp(isComplement(f) ? d.neg : d.pos, nvars);
 }
 

@@ -19,7 +19,6 @@ namespace {
 constexpr std::size_t kCommitBytes = std::size_t(1) << 21;
 constexpr std::size_t kPageBytes = std::size_t(1) << 12;
 constexpr std::size_t kMinReserveBytes = std::size_t(1) << 24;
-constexpr std::uint32_t kFreeIndex = 0xFFFFFFFFu;  // marks a node on the free list
 constexpr std::size_t kMinGcLimit = 1u << 19;
 // slot arrays from this size on are mapped from the system
 constexpr std::size_t kMappedSlotBytes = std::size_t(1) << 17;

@@ -20,6 +20,9 @@ constexpr std::size_t kCommitBytes = std::size_t(1) << 21;
 constexpr std::size_t kPageBytes = std::size_t(1) << 12;
 constexpr std::size_t kMinReserveBytes = std::size_t(1) << 24;
 constexpr std::size_t kMinGcLimit = 1u << 19;
+// A unique table doubles its slots once it holds more than this many nodes
+// per slot: chains of about one to two nodes, at four bytes per node.
+constexpr std::size_t kMaxLoad = 2;
 // slot arrays from this size on are mapped from the system
 constexpr std::size_t kMappedSlotBytes = std::size_t(1) << 17;
 
@@ -203,7 +206,7 @@ void Manager::subtableInsert(Subtable& s, Node* n) {
   std::size_t pos = slotOf(s, n);
   n->next = s.slots[pos];
   s.slots[pos] = numOf(n);
-  if (++s.keys > s.slots.size()) subtableGrow(s);
+  if (++s.keys > kMaxLoad * s.slots.size()) subtableGrow(s);
 }
 
 void Manager::subtableUnlink(Subtable& s, Node* n) {
@@ -244,7 +247,7 @@ Node* Manager::uniqueInter(std::uint32_t index, Node* T, Node* E) {
   s.slots[pos] = numOf(n);
   ++keys_;
   if (keys_ + constKeys_ > stats_.peakNodes) stats_.peakNodes = keys_ + constKeys_;
-  if (++s.keys > s.slots.size()) subtableGrow(s);
+  if (++s.keys > kMaxLoad * s.slots.size()) subtableGrow(s);
   return n;
 }
 
@@ -262,7 +265,7 @@ Node* Manager::uniqueConst(LeafValue v) {
   n->next = s.slots[pos];
   s.slots[pos] = numOf(n);
   ++constKeys_;
-  if (++s.keys > s.slots.size()) subtableGrow(s);
+  if (++s.keys > kMaxLoad * s.slots.size()) subtableGrow(s);
   return n;
 }
 

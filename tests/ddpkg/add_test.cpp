@@ -122,6 +122,11 @@ TEST(DdAdd, ApplyAndAbstractionAgreeWithTables) {
           if (s == 0) break;
         }
       EXPECT_EQ(e.toVT(H(m, m.addExistAbstract(plus, f, acube))), rs);
+      // the same operator applied to the same operands is a different entry
+      VT rc(a.size());
+      for (unsigned x = 0; x < a.size(); ++x) rc[x] = a[x] + ((x & mask) == mask ? kTrue : kFalse);
+      EXPECT_EQ(e.toVT(H(m, m.addApply(plus, f, acube))), rc);
+      EXPECT_EQ(e.toVT(H(m, m.addExistAbstract(plus, f, acube))), rs);
       // permutation
       if (nv > 1) {
         std::vector<int> p(nv);

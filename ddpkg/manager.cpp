@@ -4,6 +4,7 @@
 #include "ddpkg/detail.h"
 
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -82,6 +83,9 @@ void Manager::reserveArena() {
   std::size_t want = (pages > 0 && psize > 0) ? std::size_t(pages) * std::size_t(psize) : (std::size_t(1) << 34);
   want = std::max(want, maxMemory_);
   want = std::min(want, (std::size_t(kMaxNodes) + 1) * sizeof(Node));
+  // under a limit on the address space, leave room for everything else
+  struct rlimit as;
+  if (getrlimit(RLIMIT_AS, &as) == 0 && as.rlim_cur != RLIM_INFINITY) want = std::min<std::size_t>(want, as.rlim_cur / 4);
   want = std::max(want, kMinReserveBytes);
   want = (want + kCommitBytes - 1) / kCommitBytes * kCommitBytes;
   for (;;) {

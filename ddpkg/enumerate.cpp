@@ -53,12 +53,15 @@ double Manager::countMinterm(Node* f, int nvars) {
     std::memcpy(&d.neg, &record(n)->hi, sizeof d.neg);
     return d;
   };
+  std::vector<std::pair<Node*, bool>> stack;
   // Unmarks every visited node (all are reachable from f through visited
-  // nodes) and frees the records.
+  // nodes) and frees the records; the walk reuses the stack's memory.
   auto restore = [&] {
-    std::vector<Node*> todo{regular(f)};
+    std::vector<std::pair<Node*, bool>>& todo = stack;
+    todo.clear();
+    todo.push_back({regular(f), false});
     while (!todo.empty()) {
-      Node* n = todo.back();
+      Node* n = todo.back().first;
       todo.pop_back();
       if (!(n->next & kChainMark)) continue;
       Node* r = record(n);
@@ -68,12 +71,11 @@ double Manager::countMinterm(Node* f, int nvars) {
       freeList_ = numOf(r);
       ++freeCount_;
       if (n->index != kConstIndex) {
-        todo.push_back(regular(elseChild(n)));
-        todo.push_back(thenChild(n));
+        todo.push_back({regular(elseChild(n)), false});
+        todo.push_back({thenChild(n), false});
       }
     }
   };
-  std::vector<std::pair<Node*, bool>> stack;
   try {
     stack.push_back({regular(f), false});
     while (!stack.empty()) {

@@ -8,21 +8,21 @@
 namespace ddpkg {
 
 namespace {
-inline Node* addThen(Node* f, std::uint32_t lev, std::uint32_t top) { return lev == top ? f->T : f; }
-inline Node* addElse(Node* f, std::uint32_t lev, std::uint32_t top) { return lev == top ? f->E : f; }
+inline Node* addThen(const Manager& m, Node* f, std::uint32_t lev, std::uint32_t top) { return lev == top ? m.thenChild(f) : f; }
+inline Node* addElse(const Manager& m, Node* f, std::uint32_t lev, std::uint32_t top) { return lev == top ? m.elseChild(f) : f; }
 }  // namespace
 
 Node* Manager::applyRec(LeafBinaryOp op, Node* f, Node* g) {
   if (f->index == kConstIndex && g->index == kConstIndex)
-    return uniqueConst(op(f->value, g->value, cfg_.hooks.user));
-  const std::uintptr_t key = reinterpret_cast<std::uintptr_t>(op);
-  if (Node* r = cacheLookup(key, f, g, nullptr)) return r;
+    return uniqueConst(op(leafValue(f), leafValue(g), cfg_.hooks.user));
+  const std::uint32_t key = leafOpKey(op);
+  if (Node* r = cacheLookup(key, f, g)) return r;
   std::uint32_t lf = levelOf(f), lg = levelOf(g);
   std::uint32_t top = std::min(lf, lg);
-  Node* t = applyRec(op, addThen(f, lf, top), addThen(g, lg, top));
-  Node* e = applyRec(op, addElse(f, lf, top), addElse(g, lg, top));
+  Node* t = applyRec(op, addThen(*this, f, lf, top), addThen(*this, g, lg, top));
+  Node* e = applyRec(op, addElse(*this, f, lf, top), addElse(*this, g, lg, top));
   Node* r = addMake(invperm_[top], t, e);
-  cacheInsert(key, f, g, nullptr, r);
+  cacheInsert(key, f, g, r);
   return r;
 }
 
@@ -54,20 +54,20 @@ Node* Manager::addBoolRec(int kind, Node* f, Node* g) {
   if (fl && isFailureLeaf(f)) return f;
   if (gl && isFailureLeaf(g)) return g;
   if (kind != 2) {
-    if (fl && f != T && f != F) typeError(f->value);
-    if (gl && g != T && g != F) typeError(g->value);
+    if (fl && f != T && f != F) typeError(leafValue(f));
+    if (gl && g != T && g != F) typeError(leafValue(g));
   } else if (fl && gl) {
-    typeError((f != T && f != F) ? f->value : g->value);
+    typeError((f != T && f != F) ? leafValue(f) : leafValue(g));
   }
   if (f > g) std::swap(f, g);
-  const std::uintptr_t key = kind == 0 ? kTagAddAnd : kind == 1 ? kTagAddOr : kTagAddXor;
-  if (Node* r = cacheLookup(key, f, g, nullptr)) return r;
+  const std::uint32_t key = kind == 0 ? kTagAddAnd : kind == 1 ? kTagAddOr : kTagAddXor;
+  if (Node* r = cacheLookup(key, f, g)) return r;
   std::uint32_t lf = levelOf(f), lg = levelOf(g);
   std::uint32_t top = std::min(lf, lg);
-  Node* t = addBoolRec(kind, addThen(f, lf, top), addThen(g, lg, top));
-  Node* e = addBoolRec(kind, addElse(f, lf, top), addElse(g, lg, top));
+  Node* t = addBoolRec(kind, addThen(*this, f, lf, top), addThen(*this, g, lg, top));
+  Node* e = addBoolRec(kind, addElse(*this, f, lf, top), addElse(*this, g, lg, top));
   Node* r = addMake(invperm_[top], t, e);
-  cacheInsert(key, f, g, nullptr, r);
+  cacheInsert(key, f, g, r);
   return r;
 }
 
@@ -76,16 +76,16 @@ Node* Manager::addIteRec(Node* c, Node* t, Node* e) {
   if (c == addFalse_) return e;
   if (c->index == kConstIndex) {
     if (isFailureLeaf(c)) return c;
-    typeError(c->value);
+    typeError(leafValue(c));
   }
   if (t == e) return t;
-  if (Node* r = cacheLookup(kTagAddIte, c, t, e)) return r;
+  if (Node* r = cacheLookup3(kTagAddIte, c, t, e)) return r;
   std::uint32_t lc = levelOf(c), lt = levelOf(t), le = levelOf(e);
   std::uint32_t top = std::min({lc, lt, le});
-  Node* rt = addIteRec(addThen(c, lc, top), addThen(t, lt, top), addThen(e, le, top));
-  Node* re = addIteRec(addElse(c, lc, top), addElse(t, lt, top), addElse(e, le, top));
+  Node* rt = addIteRec(addThen(*this, c, lc, top), addThen(*this, t, lt, top), addThen(*this, e, le, top));
+  Node* re = addIteRec(addElse(*this, c, lc, top), addElse(*this, t, lt, top), addElse(*this, e, le, top));
   Node* r = addMake(invperm_[top], rt, re);
-  cacheInsert(kTagAddIte, c, t, e, r);
+  cacheInsert3(kTagAddIte, c, t, e, r);
   return r;
 }
 
@@ -94,14 +94,14 @@ Node* Manager::addIfThenRec(Node* c, Node* f) {
   if (f->index == kConstIndex && isFailureLeaf(f)) return f;
   if (c == one_) return f;
   if (c == addFalse_) return uniqueConst(cfg_.undefinedValue);
-  if (c->index == kConstIndex) typeError(c->value);
-  if (Node* r = cacheLookup(kTagAddIfThen, c, f, nullptr)) return r;
+  if (c->index == kConstIndex) typeError(leafValue(c));
+  if (Node* r = cacheLookup(kTagAddIfThen, c, f)) return r;
   std::uint32_t lc = levelOf(c), lf = levelOf(f);
   std::uint32_t top = std::min(lc, lf);
-  Node* t = addIfThenRec(addThen(c, lc, top), addThen(f, lf, top));
-  Node* e = addIfThenRec(addElse(c, lc, top), addElse(f, lf, top));
+  Node* t = addIfThenRec(addThen(*this, c, lc, top), addThen(*this, f, lf, top));
+  Node* e = addIfThenRec(addElse(*this, c, lc, top), addElse(*this, f, lf, top));
   Node* r = addMake(invperm_[top], t, e);
-  cacheInsert(kTagAddIfThen, c, f, nullptr, r);
+  cacheInsert(kTagAddIfThen, c, f, r);
   return r;
 }
 
@@ -110,22 +110,22 @@ Node* Manager::addExistRec(LeafBinaryOp op, Node* f, Node* cube) {
   std::uint32_t lf = levelOf(f);
   if (f->index == kConstIndex || perm_[cube->index] < lf) {
     // f does not depend on the cube's top variable: combine f with itself
-    Node* r = addExistRec(op, f, cube->T);
+    Node* r = addExistRec(op, f, thenChild(cube));
     return applyRec(op, r, r);
   }
-  const std::uintptr_t key = reinterpret_cast<std::uintptr_t>(op);
-  if (Node* r = cacheLookup(key, f, abstractionMark(cube), nullptr)) return r;
+  const std::uint32_t key = leafOpKey(op) | kKeyAbstraction;
+  if (Node* r = cacheLookup(key, f, cube)) return r;
   Node* r;
   if (perm_[cube->index] == lf) {
-    Node* t = addExistRec(op, f->T, cube->T);
-    Node* e = addExistRec(op, f->E, cube->T);
+    Node* t = addExistRec(op, thenChild(f), thenChild(cube));
+    Node* e = addExistRec(op, elseChild(f), thenChild(cube));
     r = applyRec(op, t, e);
   } else {
-    Node* t = addExistRec(op, f->T, cube);
-    Node* e = addExistRec(op, f->E, cube);
+    Node* t = addExistRec(op, thenChild(f), cube);
+    Node* e = addExistRec(op, elseChild(f), cube);
     r = addMake(f->index, t, e);
   }
-  cacheInsert(key, f, abstractionMark(cube), nullptr, r);
+  cacheInsert(key, f, cube, r);
   return r;
 }
 
@@ -133,18 +133,18 @@ Node* Manager::addRestrictRec(Node* f, Node* c) {
   if (c == one_ || c == zero() || f->index == kConstIndex) return f;
   std::uint32_t lf = levelOf(f), lc = levelOf(c);
   if (lc < lf) return addRestrictRec(f, complement(andRec(complement(thenOf(c)), complement(elseOf(c)))));
-  if (Node* r = cacheLookup(kTagAddRestrict, f, c, nullptr)) return r;
+  if (Node* r = cacheLookup(kTagAddRestrict, f, c)) return r;
   Node* r;
   if (lf < lc) {
-    r = addMake(f->index, addRestrictRec(f->T, c), addRestrictRec(f->E, c));
+    r = addMake(f->index, addRestrictRec(thenChild(f), c), addRestrictRec(elseChild(f), c));
   } else {
     Node* c1 = thenOf(c);
     Node* c0 = elseOf(c);
-    if (c1 == zero()) r = addRestrictRec(f->E, c0);
-    else if (c0 == zero()) r = addRestrictRec(f->T, c1);
-    else r = addMake(f->index, addRestrictRec(f->T, c1), addRestrictRec(f->E, c0));
+    if (c1 == zero()) r = addRestrictRec(elseChild(f), c0);
+    else if (c0 == zero()) r = addRestrictRec(thenChild(f), c1);
+    else r = addMake(f->index, addRestrictRec(thenChild(f), c1), addRestrictRec(elseChild(f), c0));
   }
-  cacheInsert(kTagAddRestrict, f, c, nullptr, r);
+  cacheInsert(kTagAddRestrict, f, c, r);
   return r;
 }
 
@@ -152,11 +152,11 @@ Node* Manager::bddToAddRec(Node* f, Node* hi, Node* lo) {
   if (f == one_) return hi;
   if (f == zero()) return lo;
   if (isComplement(f)) return bddToAddRec(complement(f), lo, hi);
-  if (Node* r = cacheLookup(kTagBddToAdd, f, hi, lo)) return r;
-  Node* t = bddToAddRec(f->T, hi, lo);
-  Node* e = bddToAddRec(f->E, hi, lo);
+  if (Node* r = cacheLookup3(kTagBddToAdd, f, hi, lo)) return r;
+  Node* t = bddToAddRec(thenChild(f), hi, lo);
+  Node* e = bddToAddRec(elseChild(f), hi, lo);
   Node* r = addMake(f->index, t, e);
-  cacheInsert(kTagBddToAdd, f, hi, lo, r);
+  cacheInsert3(kTagBddToAdd, f, hi, lo, r);
   return r;
 }
 
@@ -167,11 +167,11 @@ Node* Manager::addToBddRec(Node* f) {
     std::fprintf(err_, "Error: Can only convert Add with FALSE or TRUE leaves to Bdd.");
     throw NullResult{Error::InvalidArg};
   }
-  if (Node* r = cacheLookup(kTagAddToBdd, f, nullptr, nullptr)) return r;
-  Node* t = addToBddRec(f->T);
-  Node* e = addToBddRec(f->E);
+  if (Node* r = cacheLookup(kTagAddToBdd, f, nullptr)) return r;
+  Node* t = addToBddRec(thenChild(f));
+  Node* e = addToBddRec(elseChild(f));
   Node* r = bddMake(f->index, t, e);
-  cacheInsert(kTagAddToBdd, f, nullptr, nullptr, r);
+  cacheInsert(kTagAddToBdd, f, nullptr, r);
   return r;
 }
 
@@ -215,8 +215,8 @@ Node* Manager::addNot(Node* f) {
 
 Node* Manager::addExistAbstract(LeafBinaryOp op, Node* f, Node* cube) {
   return runOp(f, cube, nullptr, [&]() -> Node* {
-    for (Node* c = cube; c != one_; c = c->T)
-      if (isComplement(c) || c->index == kConstIndex || c->E != addFalse_) throw NullResult{Error::InvalidArg};
+    for (Node* c = cube; c != one_; c = thenChild(c))
+      if (isComplement(c) || c->index == kConstIndex || elseChild(c) != addFalse_) throw NullResult{Error::InvalidArg};
     return addExistRec(op, f, cube);
   });
 }

@@ -16,7 +16,7 @@ Node* Manager::andRec(Node* f, Node* g) {
   if (g == one_) return f;
   if (f == zero() || g == zero()) return zero();
   if (f > g) std::swap(f, g);
-  if (Node* r = cacheLookup(kTagAnd, f, g, nullptr)) return r;
+  if (Node* r = cacheLookup(kTagAnd, f, g)) return r;
   Node* F = regular(f);
   Node* G = regular(g);
   std::uint32_t lf = perm_[F->index], lg = perm_[G->index];
@@ -24,22 +24,22 @@ Node* Manager::andRec(Node* f, Node* g) {
   Node *f1, *f0, *g1, *g0;
   if (lf <= lg) {
     index = F->index;
-    f1 = notCond(F->T, isComplement(f));
-    f0 = notCond(F->E, isComplement(f));
+    f1 = notCond(thenChild(F), isComplement(f));
+    f0 = notCond(elseChild(F), isComplement(f));
   } else {
     index = G->index;
     f1 = f0 = f;
   }
   if (lg <= lf) {
-    g1 = notCond(G->T, isComplement(g));
-    g0 = notCond(G->E, isComplement(g));
+    g1 = notCond(thenChild(G), isComplement(g));
+    g0 = notCond(elseChild(G), isComplement(g));
   } else {
     g1 = g0 = g;
   }
   Node* t = andRec(f1, g1);
   Node* e = andRec(f0, g0);
   Node* r = bddMake(index, t, e);
-  cacheInsert(kTagAnd, f, g, nullptr, r);
+  cacheInsert(kTagAnd, f, g, r);
   return r;
 }
 
@@ -54,17 +54,17 @@ Node* Manager::xorRec(Node* f, Node* g) {
   f = regular(f);
   g = regular(g);
   if (f > g) std::swap(f, g);
-  Node* r = cacheLookup(kTagXor, f, g, nullptr);
+  Node* r = cacheLookup(kTagXor, f, g);
   if (!r) {
     std::uint32_t lf = perm_[f->index], lg = perm_[g->index];
     std::uint32_t index = lf <= lg ? f->index : g->index;
     Node *f1 = f, *f0 = f, *g1 = g, *g0 = g;
-    if (lf <= lg) { f1 = f->T; f0 = f->E; }
-    if (lg <= lf) { g1 = g->T; g0 = g->E; }
+    if (lf <= lg) { f1 = thenChild(f); f0 = elseChild(f); }
+    if (lg <= lf) { g1 = thenChild(g); g0 = elseChild(g); }
     Node* t = xorRec(f1, g1);
     Node* e = xorRec(f0, g0);
     r = bddMake(index, t, e);
-    cacheInsert(kTagXor, f, g, nullptr, r);
+    cacheInsert(kTagXor, f, g, r);
   }
   return notCond(r, flip);
 }
@@ -94,20 +94,20 @@ Node* Manager::iteRec(Node* f, Node* g, Node* h) {
     h = complement(h);
     flip = true;
   }
-  Node* r = cacheLookup(kTagIte, f, g, h);
+  Node* r = cacheLookup3(kTagIte, f, g, h);
   if (!r) {
     std::uint32_t lf = perm_[f->index], lg = perm_[g->index];
     std::uint32_t lh = levelOf(h);
     std::uint32_t top = std::min({lf, lg, lh});
     std::uint32_t index = invperm_[top];
     Node *f1 = f, *f0 = f, *g1 = g, *g0 = g, *h1 = h, *h0 = h;
-    if (lf == top) { f1 = f->T; f0 = f->E; }
-    if (lg == top) { g1 = g->T; g0 = g->E; }
+    if (lf == top) { f1 = thenChild(f); f0 = elseChild(f); }
+    if (lg == top) { g1 = thenChild(g); g0 = elseChild(g); }
     if (lh == top) { h1 = thenOf(h); h0 = elseOf(h); }
     Node* t = iteRec(f1, g1, h1);
     Node* e = iteRec(f0, g0, h0);
     r = bddMake(index, t, e);
-    cacheInsert(kTagIte, f, g, h, r);
+    cacheInsert3(kTagIte, f, g, h, r);
   }
   return notCond(r, flip);
 }
@@ -116,18 +116,18 @@ Node* Manager::existRec(Node* f, Node* cube) {
   if (cube == one_ || isConstant(f)) return f;
   Node* F = regular(f);
   std::uint32_t lf = perm_[F->index];
-  while (cube != one_ && perm_[cube->index] < lf) cube = cube->T;
+  while (cube != one_ && perm_[cube->index] < lf) cube = thenChild(cube);
   if (cube == one_) return f;
-  if (Node* r = cacheLookup(kTagExist, f, cube, nullptr)) return r;
-  Node* f1 = notCond(F->T, isComplement(f));
-  Node* f0 = notCond(F->E, isComplement(f));
+  if (Node* r = cacheLookup(kTagExist, f, cube)) return r;
+  Node* f1 = notCond(thenChild(F), isComplement(f));
+  Node* f0 = notCond(elseChild(F), isComplement(f));
   Node* r;
   if (perm_[cube->index] == lf) {
-    Node* t = existRec(f1, cube->T);
+    Node* t = existRec(f1, thenChild(cube));
     if (t == one_) {
       r = one_;
     } else {
-      Node* e = existRec(f0, cube->T);
+      Node* e = existRec(f0, thenChild(cube));
       r = complement(andRec(complement(t), complement(e)));
     }
   } else {
@@ -135,7 +135,7 @@ Node* Manager::existRec(Node* f, Node* cube) {
     Node* e = existRec(f0, cube);
     r = bddMake(F->index, t, e);
   }
-  cacheInsert(kTagExist, f, cube, nullptr, r);
+  cacheInsert(kTagExist, f, cube, r);
   return r;
 }
 
@@ -150,19 +150,19 @@ Node* Manager::andExistRec(Node* f, Node* g, Node* cube) {
   Node* G = regular(g);
   std::uint32_t lf = perm_[F->index], lg = perm_[G->index];
   std::uint32_t top = std::min(lf, lg);
-  while (cube != one_ && perm_[cube->index] < top) cube = cube->T;
+  while (cube != one_ && perm_[cube->index] < top) cube = thenChild(cube);
   if (cube == one_) return andRec(f, g);
-  if (Node* r = cacheLookup(kTagAndExist, f, g, cube)) return r;
+  if (Node* r = cacheLookup3(kTagAndExist, f, g, cube)) return r;
   Node *f1 = f, *f0 = f, *g1 = g, *g0 = g;
-  if (lf == top) { f1 = notCond(F->T, isComplement(f)); f0 = notCond(F->E, isComplement(f)); }
-  if (lg == top) { g1 = notCond(G->T, isComplement(g)); g0 = notCond(G->E, isComplement(g)); }
+  if (lf == top) { f1 = notCond(thenChild(F), isComplement(f)); f0 = notCond(elseChild(F), isComplement(f)); }
+  if (lg == top) { g1 = notCond(thenChild(G), isComplement(g)); g0 = notCond(elseChild(G), isComplement(g)); }
   Node* r;
   if (perm_[cube->index] == top) {
-    Node* t = andExistRec(f1, g1, cube->T);
+    Node* t = andExistRec(f1, g1, thenChild(cube));
     if (t == one_) {
       r = one_;
     } else {
-      Node* e = andExistRec(f0, g0, cube->T);
+      Node* e = andExistRec(f0, g0, thenChild(cube));
       r = complement(andRec(complement(t), complement(e)));
     }
   } else {
@@ -170,7 +170,7 @@ Node* Manager::andExistRec(Node* f, Node* g, Node* cube) {
     Node* e = andExistRec(f0, g0, cube);
     r = bddMake(invperm_[top], t, e);
   }
-  cacheInsert(kTagAndExist, f, g, cube, r);
+  cacheInsert3(kTagAndExist, f, g, cube, r);
   return r;
 }
 
@@ -179,21 +179,21 @@ Node* Manager::composeRec(Node* f, Node* g, Node* proj) {
   std::uint32_t lv = perm_[proj->index];
   std::uint32_t lf = levelOf(F);
   if (lf > lv) return f;
-  Node* r = cacheLookup(kTagCompose, F, g, proj);
+  Node* r = cacheLookup3(kTagCompose, F, g, proj);
   if (!r) {
     if (lf == lv) {
-      r = iteRec(g, F->T, F->E);
+      r = iteRec(g, thenChild(F), elseChild(F));
     } else {
       std::uint32_t lg = levelOf(g);
       std::uint32_t top = std::min(lf, lg);
       Node *f1 = F, *f0 = F, *g1 = g, *g0 = g;
-      if (lf == top) { f1 = F->T; f0 = F->E; }
+      if (lf == top) { f1 = thenChild(F); f0 = elseChild(F); }
       if (lg == top) { g1 = thenOf(g); g0 = elseOf(g); }
       Node* t = composeRec(f1, g1, proj);
       Node* e = composeRec(f0, g0, proj);
       r = bddMake(invperm_[top], t, e);
     }
-    cacheInsert(kTagCompose, F, g, proj, r);
+    cacheInsert3(kTagCompose, F, g, proj, r);
   }
   return notCond(r, isComplement(f));
 }
@@ -203,14 +203,14 @@ Node* Manager::permuteRec(Node* f, const int* permutation, std::vector<std::pair
   if (F->index == kConstIndex) return f;
   // memo is a small open-addressing table keyed by the regular node
   std::size_t mask = memo.size() - 1;
-  std::size_t pos = (hashPair(F, nullptr) >> 20) & mask;
+  std::size_t pos = (hashEdges(numOf(F), 0) >> 20) & mask;
   while (memo[pos].first && memo[pos].first != F) pos = (pos + 1) & mask;
   Node* r;
   if (memo[pos].first == F) {
     r = memo[pos].second;
   } else {
-    Node* t = permuteRec(F->T, permutation, memo, add);
-    Node* e = permuteRec(F->E, permutation, memo, add);
+    Node* t = permuteRec(thenChild(F), permutation, memo, add);
+    Node* e = permuteRec(elseChild(F), permutation, memo, add);
     std::uint32_t j = std::uint32_t(permutation[F->index]);
     if (add) {
       Node* c = uniqueInter(j, one_, addFalse_);
@@ -219,7 +219,7 @@ Node* Manager::permuteRec(Node* f, const int* permutation, std::vector<std::pair
       r = iteRec(vars_[j], t, e);
     }
     // the table may have been refilled meanwhile: find the slot again
-    pos = (hashPair(F, nullptr) >> 20) & mask;
+    pos = (hashEdges(numOf(F), 0) >> 20) & mask;
     while (memo[pos].first && memo[pos].first != F) pos = (pos + 1) & mask;
     memo[pos] = {F, r};
   }
@@ -234,9 +234,9 @@ Node* Manager::cofactorRec(Node* f, Node* cube) {
   Node* c1 = thenOf(cube);
   Node* c0 = elseOf(cube);
   if (lc < lf) return cofactorRec(f, c1 == zero() ? c0 : c1);
-  if (Node* r = cacheLookup(kTagCofactor, f, cube, nullptr)) return r;
-  Node* f1 = notCond(F->T, isComplement(f));
-  Node* f0 = notCond(F->E, isComplement(f));
+  if (Node* r = cacheLookup(kTagCofactor, f, cube)) return r;
+  Node* f1 = notCond(thenChild(F), isComplement(f));
+  Node* f0 = notCond(elseChild(F), isComplement(f));
   Node* r;
   if (lc == lf) {
     r = c1 == zero() ? cofactorRec(f0, c0) : cofactorRec(f1, c1);
@@ -245,7 +245,7 @@ Node* Manager::cofactorRec(Node* f, Node* cube) {
     Node* e = cofactorRec(f0, cube);
     r = bddMake(F->index, t, e);
   }
-  cacheInsert(kTagCofactor, f, cube, nullptr, r);
+  cacheInsert(kTagCofactor, f, cube, r);
   return r;
 }
 
@@ -260,10 +260,10 @@ Node* Manager::restrictRec(Node* f, Node* c) {
     Node* c0 = elseOf(c);
     return restrictRec(f, complement(andRec(complement(c1), complement(c0))));
   }
-  if (Node* r = cacheLookup(kTagRestrict, f, c, nullptr)) return r;
+  if (Node* r = cacheLookup(kTagRestrict, f, c)) return r;
   Node* F = regular(f);
-  Node* f1 = notCond(F->T, isComplement(f));
-  Node* f0 = notCond(F->E, isComplement(f));
+  Node* f1 = notCond(thenChild(F), isComplement(f));
+  Node* f0 = notCond(elseChild(F), isComplement(f));
   Node* r;
   if (lf < lc) {
     r = bddMake(F->index, restrictRec(f1, c), restrictRec(f0, c));
@@ -274,31 +274,31 @@ Node* Manager::restrictRec(Node* f, Node* c) {
     else if (c0 == zero()) r = restrictRec(f1, c1);
     else r = bddMake(F->index, restrictRec(f1, c1), restrictRec(f0, c0));
   }
-  cacheInsert(kTagRestrict, f, c, nullptr, r);
+  cacheInsert(kTagRestrict, f, c, r);
   return r;
 }
 
 bool Manager::leqRec(Node* f, Node* g) {
   if (f == g || f == zero() || g == one_) return true;
   if (g == zero() || f == one_ || f == complement(g)) return false;
-  if (Node* r = cacheLookup(kTagLeq, f, g, nullptr)) return r == one_;
+  if (Node* r = cacheLookup(kTagLeq, f, g)) return r == one_;
   std::uint32_t lf = levelOf(f), lg = levelOf(g);
   std::uint32_t top = std::min(lf, lg);
   Node *f1 = f, *f0 = f, *g1 = g, *g0 = g;
   if (lf == top) { f1 = thenOf(f); f0 = elseOf(f); }
   if (lg == top) { g1 = thenOf(g); g0 = elseOf(g); }
   bool res = leqRec(f1, g1) && leqRec(f0, g0);
-  cacheInsert(kTagLeq, f, g, nullptr, res ? one_ : zero());
+  cacheInsert(kTagLeq, f, g, res ? one_ : zero());
   return res;
 }
 
 // Literals of a cube: the next literal and its phase.
 namespace {
 inline Node* cubeRest(Manager& m, Node* c) {
-  Node* t = thenOf(c);
-  return t == m.zero() ? elseOf(c) : t;
+  Node* t = m.thenOf(c);
+  return t == m.zero() ? m.elseOf(c) : t;
 }
-inline bool cubePositive(Manager& m, Node* c) { return thenOf(c) != m.zero(); }
+inline bool cubePositive(Manager& m, Node* c) { return m.thenOf(c) != m.zero(); }
 }  // namespace
 
 Node* Manager::cubeIntersect(Node* a, Node* b) {
@@ -315,15 +315,15 @@ Node* Manager::cubeIntersect(Node* a, Node* b) {
 
 Node* Manager::essentialsRec(Node* f) {
   if (f == one_) return one_;
-  if (Node* r = cacheLookup(kTagEssentials, f, nullptr, nullptr)) return r;
+  if (Node* r = cacheLookup(kTagEssentials, f, nullptr)) return r;
   Node* F = regular(f);
-  Node* f1 = notCond(F->T, isComplement(f));
-  Node* f0 = notCond(F->E, isComplement(f));
+  Node* f1 = notCond(thenChild(F), isComplement(f));
+  Node* f0 = notCond(elseChild(F), isComplement(f));
   Node* r;
   if (f0 == zero()) r = bddMake(F->index, essentialsRec(f1), zero());
   else if (f1 == zero()) r = bddMake(F->index, zero(), essentialsRec(f0));
   else r = cubeIntersect(essentialsRec(f1), essentialsRec(f0));
-  cacheInsert(kTagEssentials, f, nullptr, nullptr, r);
+  cacheInsert(kTagEssentials, f, nullptr, r);
   return r;
 }
 
@@ -333,12 +333,12 @@ Node* Manager::cubeDiffRec(Node* f, Node* g, bool add) {
   if (f == top) return f;
   std::uint32_t lf = levelOf(f), lg = levelOf(g);
   if (lf < lg) {
-    Node* d = cubeDiffRec(f->T, g, add);
+    Node* d = cubeDiffRec(thenChild(f), g, add);
     if (d == bottom) return d;
     return add ? addMake(f->index, d, bottom) : bddMake(f->index, d, bottom);
   }
-  if (lf == lg) return cubeDiffRec(f->T, g->T, add);
-  return cubeDiffRec(f, g->T, add);
+  if (lf == lg) return cubeDiffRec(thenChild(f), thenChild(g), add);
+  return cubeDiffRec(f, thenChild(g), add);
 }
 
 // ---------------------------------------------------------------- public BDD API
@@ -374,8 +374,8 @@ Node* Manager::bddIte(Node* f, Node* g, Node* h) {
 bool Manager::isPositiveCube(Node* f) const {
   while (f != one_) {
     if (isComplement(f) || isConstant(f)) return false;
-    if (f->E != complement(one_)) return false;
-    f = f->T;
+    if (elseChild(f) != complement(one_)) return false;
+    f = thenChild(f);
   }
   return true;
 }
@@ -497,7 +497,7 @@ Node* Manager::support(Node* f) {
 
 std::vector<std::uint32_t> Manager::supportIndices(Node* f) {
   std::vector<Node*> visited;
-  collectNodes(f, visited);
+  collectNodes(*this, f, visited);
   unmarkNodes(visited);
   std::vector<char> seen(numVars(), 0);
   for (Node* n : visited)

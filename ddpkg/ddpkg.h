@@ -23,6 +23,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <new>
 #include <string>
 #include <utility>
@@ -35,25 +36,27 @@ using LeafValue = std::uintptr_t;
 constexpr std::uint32_t kConstIndex = 0x7FFFFFFFu;   // index of every leaf
 constexpr std::uint32_t kMaxIndex = 0x7FFFFFFDu;     // largest variable index
 
+// A node lives in its manager's node arena and is 20 bytes: edges and chain
+// links are 32-bit node numbers (an edge is number << 1 | complement), and a
+// leaf keeps its value in the two child words.  Read the children and the
+// value through Manager::thenChild, Manager::elseChild and
+// Manager::leafValue.
 struct Node {
   std::uint32_t index;  // variable index, kConstIndex for a leaf
   std::uint32_t ref;    // references: parents in the unique table + external
-  Node* next;           // collision chain of the unique table
-  union {
-    Node* T;            // then child (regular) of an internal node
-    LeafValue value;    // value of a leaf
-  };
-  Node* E;              // else child (maybe complemented); null for a leaf
+  std::uint32_t next;   // collision chain of the unique table (0: end)
+  std::uint32_t hi;     // then edge (regular) of an internal node / leaf value, low word
+  std::uint32_t lo;     // else edge (maybe complemented) / leaf value, high word
 };
+static_assert(sizeof(Node) == 20, "nodes are packed into 20 bytes");
+static_assert(sizeof(LeafValue) <= 8, "a leaf value fits into the two child words");
 
 inline Node* regular(Node* e) { return reinterpret_cast<Node*>(reinterpret_cast<std::uintptr_t>(e) & ~std::uintptr_t(1)); }
+inline const Node* regular(const Node* e) { return reinterpret_cast<const Node*>(reinterpret_cast<std::uintptr_t>(e) & ~std::uintptr_t(1)); }
 inline bool isComplement(const Node* e) { return (reinterpret_cast<std::uintptr_t>(e) & 1u) != 0; }
 inline Node* complement(Node* e) { return reinterpret_cast<Node*>(reinterpret_cast<std::uintptr_t>(e) ^ std::uintptr_t(1)); }
 inline Node* notCond(Node* e, bool c) { return reinterpret_cast<Node*>(reinterpret_cast<std::uintptr_t>(e) ^ std::uintptr_t(c)); }
-inline bool isConstant(const Node* e) { return regular(const_cast<Node*>(e))->index == kConstIndex; }
-// Then and else cofactors of an edge w.r.t. its own top variable.
-inline Node* thenOf(Node* e) { return notCond(regular(e)->T, isComplement(e)); }
-inline Node* elseOf(Node* e) { return notCond(regular(e)->E, isComplement(e)); }
+inline bool isConstant(const Node* e) { return regular(e)->index == kConstIndex; }
 
 // Thrown internally when the memory limit is reached; operations turn it
 // into a null result with errorCode() == Error::MemoryOut.
@@ -159,7 +162,17 @@ class Manager {
   Node* addZero() const { return addZero_; }
   LeafValue undefinedValue() const { return cfg_.undefinedValue; }
   const LeafHooks& hooks() const { return cfg_.hooks; }
-  static LeafValue leafValue(const Node* leaf) { return leaf->value; }
+  static LeafValue leafValue(const Node* leaf) {
+    std::uint64_t v;
+    std::memcpy(&v, &leaf->hi, sizeof v);
+    return static_cast<LeafValue>(v);
+  }
+  // Children of a regular internal node, and the cofactors of an edge with
+  // respect to its own top variable.
+  Node* thenChild(const Node* n) const { return edgeAt(n->hi); }
+  Node* elseChild(const Node* n) const { return edgeAt(n->lo); }
+  Node* thenOf(Node* e) const { return notCond(thenChild(regular(e)), isComplement(e)); }
+  Node* elseOf(Node* e) const { return notCond(elseChild(regular(e)), isComplement(e)); }
 
   // ---- references
   void ref(Node* e) { Node* n = regular(e); if (n->ref++ == 0) --dead_; }
@@ -244,7 +257,7 @@ class Manager {
   template <class F> void addWalkLeaves(Node* f, F&& op) {
     std::vector<Node*> leaves;
     collectLeaves(f, leaves);
-    for (Node* l : leaves) op(l->value);
+    for (Node* l : leaves) op(leafValue(l));
   }
   void collectLeaves(Node* f, std::vector<Node*>& out);
 
@@ -290,13 +303,14 @@ class Manager {
   int dumpBlifBody(FILE* f, int n, Node* const* roots, const char* const* inames, const char* const* onames);
 
   // ---- internals used by the algorithm files
-  // Chain heads of one unique table.  Large arrays are mapped from the
-  // system: fresh pages read as null without being written, and a replaced
-  // array goes back to the system at once instead of staying in the heap.
+  // Chain heads (node numbers, 0: empty) of one unique table.  Large arrays
+  // are mapped from the system: fresh pages read as empty without being
+  // written, and a replaced array goes back to the system at once instead of
+  // staying in the heap.
   class SlotArray {
    public:
     SlotArray() = default;
-    explicit SlotArray(std::size_t n);  // n null slots; std::bad_alloc on failure
+    explicit SlotArray(std::size_t n);  // n empty slots; std::bad_alloc on failure
     SlotArray(SlotArray&& o) noexcept : p_(o.p_), n_(o.n_) { o.p_ = nullptr; o.n_ = 0; }
     SlotArray& operator=(SlotArray&& o) noexcept { swap(o); return *this; }
     SlotArray(const SlotArray&) = delete;
@@ -304,12 +318,12 @@ class Manager {
     ~SlotArray();
     void swap(SlotArray& o) noexcept { std::swap(p_, o.p_); std::swap(n_, o.n_); }
     std::size_t size() const { return n_; }
-    Node*& operator[](std::size_t i) { return p_[i]; }
-    Node* operator[](std::size_t i) const { return p_[i]; }
-    Node** begin() { return p_; }
-    Node** end() { return p_ + n_; }
+    std::uint32_t& operator[](std::size_t i) { return p_[i]; }
+    std::uint32_t operator[](std::size_t i) const { return p_[i]; }
+    std::uint32_t* begin() { return p_; }
+    std::uint32_t* end() { return p_ + n_; }
    private:
-    Node** p_ = nullptr;
+    std::uint32_t* p_ = nullptr;
     std::size_t n_ = 0;
   };
   struct Subtable {
@@ -317,11 +331,12 @@ class Manager {
     unsigned shift = 0;
     std::size_t keys = 0;
   };
-  // 32 bytes, aligned: one entry never straddles two cache lines.  The key
-  // word k is the operation for two-operand keys, and the third operand
-  // with a small tag in its free low bits for three-operand keys.
-  struct alignas(32) CacheEntry {
-    Node* f; Node* g; std::uintptr_t k; Node* res;
+  // 16 bytes: four entries per cache line.  Words are edge numbers.  A
+  // two-operand key is (f, g, kKeyBinary | operation); a three-operand key
+  // is (f, g, h) with the three bits of its tag in the top bits of f, g and
+  // the result (edges stay below 2^31).
+  struct alignas(16) CacheEntry {
+    std::uint32_t f, g, k, res;
   };
   // Entries in pages mapped from the system: they start zeroed and are only
   // backed by memory once touched.
@@ -340,6 +355,21 @@ class Manager {
     CacheEntry* p_ = nullptr;
     std::size_t n_ = 0;
   };
+  // Node numbers stay below 2^30, so that edges leave their top bit free.
+  static constexpr std::uint32_t kMaxNodes = (1u << 30) - 1;
+  static constexpr std::uint32_t kKeyBinary = 0x80000000u;
+  Node* nodeAt(std::uint32_t num) const { return arena_ + num; }
+  // Number of a node (regular or complemented edge): the byte distance is
+  // 20 * num (+1); dividing by 4 leaves an exact multiple of 5, which the
+  // inverse of 5 modulo 2^64 divides exactly.
+  std::uint32_t numOf(const Node* e) const {
+    const std::uint64_t d = (reinterpret_cast<std::uintptr_t>(e) - reinterpret_cast<std::uintptr_t>(arena_)) >> 2;
+    return static_cast<std::uint32_t>(d * 0xCCCCCCCCCCCCCCCDull);
+  }
+  std::uint32_t edgeNum(const Node* e) const { return (numOf(e) << 1) | std::uint32_t(isComplement(e)); }
+  Node* edgeAt(std::uint32_t ed) const {
+    return reinterpret_cast<Node*>(reinterpret_cast<std::uintptr_t>(arena_ + (ed >> 1)) | (ed & 1u));
+  }
 
  private:
   friend class CubeIterator;
@@ -349,13 +379,17 @@ class Manager {
   // memory
   Node* allocNode();
   void freeNode(Node* n);
-  void addChunk();
+  void commitMore(std::size_t minNodes);
+  void reserveArena();
   void account(std::ptrdiff_t bytes);
   // unique table
-  static std::size_t hashPair(const void* a, const void* b) {
-    std::uintptr_t x = reinterpret_cast<std::uintptr_t>(a), y = reinterpret_cast<std::uintptr_t>(b);
-    std::uint64_t h = (x * 0x9E3779B97F4A7C15ull) ^ (y * 0xC2B2AE3D27D4EB4Full);
+  static std::size_t hashEdges(std::uint32_t t, std::uint32_t e) {
+    std::uint64_t h = (std::uint64_t(t) * 0x9E3779B97F4A7C15ull) ^ (std::uint64_t(e) * 0xC2B2AE3D27D4EB4Full);
     return static_cast<std::size_t>(h ^ (h >> 29));
+  }
+  static std::size_t hashLeaf(LeafValue v) { return hashEdges(std::uint32_t(std::uint64_t(v)), std::uint32_t(std::uint64_t(v) >> 32)); }
+  std::size_t slotOf(const Subtable& s, const Node* n) const {
+    return (n->index == kConstIndex ? hashLeaf(leafValue(n)) : hashEdges(n->hi, n->lo)) >> s.shift;
   }
   void subtableInit(Subtable& s, std::size_t slots);
   void subtableGrow(Subtable& s);
@@ -372,29 +406,45 @@ class Manager {
   void incRef(Node* n) { if (n->ref++ == 0) --dead_; }
   void decRef(Node* n) { if (--n->ref == 0) ++dead_; }
   Subtable& tableOf(const Node* n) { return n->index == kConstIndex ? consts_ : subtables_[perm_[n->index]]; }
-  // computed table
-  static std::uintptr_t cacheKey(std::uintptr_t op, Node* h) {
-    return h ? (reinterpret_cast<std::uintptr_t>(h) | (op << 1)) : op;
-  }
-  Node* cacheLookup(std::uintptr_t op, Node* f, Node* g, Node* h) {
-    const std::uintptr_t k = cacheKey(op, h);
-    const CacheEntry& e = cache_[cacheHash(k, f, g)];
+  // computed table: two-operand keys (op below 2^31) and three-operand keys
+  // (tag below 8)
+  Node* cacheLookup(std::uint32_t op, Node* f, Node* g) {
+    const std::uint32_t a = edgeNum(f), b = g ? edgeNum(g) : 0, k = kKeyBinary | op;
+    const CacheEntry& e = cache_[cacheHash(a, b, k)];
     ++stats_.cacheLookups;
-    if (e.f == f && e.g == g && e.k == k) { ++stats_.cacheHits; return e.res; }
+    if (e.f == a && e.g == b && e.k == k) { ++stats_.cacheHits; return edgeAt(e.res); }
     return nullptr;
   }
-  void cacheInsert(std::uintptr_t op, Node* f, Node* g, Node* h, Node* r) {
-    const std::uintptr_t k = cacheKey(op, h);
-    CacheEntry& e = cache_[cacheHash(k, f, g)];
+  void cacheInsert(std::uint32_t op, Node* f, Node* g, Node* r) {
+    const std::uint32_t a = edgeNum(f), b = g ? edgeNum(g) : 0, k = kKeyBinary | op;
+    CacheEntry& e = cache_[cacheHash(a, b, k)];
     ++stats_.cacheInserts;
-    e.f = f; e.g = g; e.k = k; e.res = r;
+    e.f = a; e.g = b; e.k = k; e.res = edgeNum(r);
   }
-  std::size_t cacheHash(std::uintptr_t k, Node* f, Node* g) const {
-    std::uint64_t x = reinterpret_cast<std::uintptr_t>(f) * 0x9E3779B97F4A7C15ull;
-    x ^= reinterpret_cast<std::uintptr_t>(g) * 0xC2B2AE3D27D4EB4Full;
-    x ^= k * 0x165667B19E3779F9ull;
-    return static_cast<std::size_t>((x ^ (x >> 31)) >> cacheShift_);
+  Node* cacheLookup3(std::uint32_t tag, Node* f, Node* g, Node* h) {
+    const std::uint32_t a = edgeNum(f) | (tag & 1u) << 31, b = edgeNum(g) | (tag & 2u) << 30, k = edgeNum(h);
+    const CacheEntry& e = cache_[cacheHash(a, b, k)];
+    ++stats_.cacheLookups;
+    if (e.f == a && e.g == b && e.k == k && (e.res >> 31) == (tag >> 2)) {
+      ++stats_.cacheHits;
+      return edgeAt(e.res & ~kKeyBinary);
+    }
+    return nullptr;
   }
+  void cacheInsert3(std::uint32_t tag, Node* f, Node* g, Node* h, Node* r) {
+    const std::uint32_t a = edgeNum(f) | (tag & 1u) << 31, b = edgeNum(g) | (tag & 2u) << 30, k = edgeNum(h);
+    CacheEntry& e = cache_[cacheHash(a, b, k)];
+    ++stats_.cacheInserts;
+    e.f = a; e.g = b; e.k = k; e.res = edgeNum(r) | (tag & 4u) << 29;
+  }
+  std::size_t cacheHash(std::uint32_t a, std::uint32_t b, std::uint32_t k) const {
+    std::uint64_t x = ((std::uint64_t(a) << 32) | b) * 0x9E3779B97F4A7C15ull;
+    x ^= std::uint64_t(k) * 0xC2B2AE3D27D4EB4Full;
+    return static_cast<std::size_t>((x ^ (x >> 29)) >> cacheShift_);
+  }
+  // Number of a user leaf operator in computed-table keys.
+  std::uint32_t leafOpKey(LeafBinaryOp op) { return op == lastLeafOp_ ? lastLeafKey_ : registerLeafOp(op); }
+  std::uint32_t registerLeafOp(LeafBinaryOp op);
   void cacheClear();
   void cacheResize(std::size_t entries);
   // safe points
@@ -435,7 +485,7 @@ class Manager {
   bool isLeafTrue(const Node* n) const { return n == one_; }
   bool isLeafFalse(const Node* n) const { return n == addFalse_; }
   bool isFailureLeaf(const Node* n) const {
-    return n->index == kConstIndex && cfg_.hooks.isFailure && cfg_.hooks.isFailure(n->value, cfg_.hooks.user);
+    return n->index == kConstIndex && cfg_.hooks.isFailure && cfg_.hooks.isFailure(leafValue(n), cfg_.hooks.user);
   }
   template <class F> Node* runOp(Node* a, Node* b, Node* c, F&& body);
 
@@ -459,10 +509,18 @@ class Manager {
   CacheStore cache_;
   unsigned cacheShift_ = 0;
   std::size_t keys_ = 0, constKeys_ = 0, dead_ = 0;
-  std::vector<void*> chunks_;
-  Node* freeList_ = nullptr;
-  Node* bumpNext_ = nullptr;
-  Node* bumpEnd_ = nullptr;
+  // Node arena: reserved address space, of which the first committed_
+  // nodes are accessible; nodes below top_ have been handed out (node 0 is
+  // never used, so that number 0 means none).
+  Node* arena_ = nullptr;
+  std::size_t reservedBytes_ = 0;
+  std::uint32_t reservedNodes_ = 0;
+  std::uint32_t committed_ = 0;
+  std::uint32_t top_ = 1;
+  std::uint32_t freeList_ = 0;
+  std::vector<LeafBinaryOp> leafOps_;  // registered user leaf operators
+  LeafBinaryOp lastLeafOp_ = nullptr;
+  std::uint32_t lastLeafKey_ = 0;
   std::size_t memUsed_ = 0, maxMemory_ = 0;
   std::size_t gcLimit_ = 0;
   std::size_t nextDyn_ = 4004;

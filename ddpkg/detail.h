@@ -8,20 +8,20 @@
 
 namespace ddpkg {
 
-// Computed-table operation tags.  Tags of three-operand keys are below 16
-// (they sit in the free low bits of the third operand); user leaf operators
-// are keyed by their address, which never collides with these numbers.
-enum Tag : std::uintptr_t {
-  kTagIte = 1, kTagAndExist, kTagCompose, kTagBddToAdd, kTagAddIte,
+// Computed-table operations.  Three-operand keys have tags below 8; the
+// two-operand operations are numbered from kTagAnd on, followed by the user
+// leaf operators (Manager::leafOpKey).  The abstraction with a leaf
+// operator adds kKeyAbstraction, so that its entries differ from those of
+// an apply with the same operator.
+enum Tag : std::uint32_t {
+  kTagIte = 0, kTagAndExist, kTagCompose, kTagBddToAdd, kTagAddIte,
   kTagAnd = 16, kTagXor, kTagExist, kTagCofactor, kTagRestrict, kTagEssentials, kTagLeq,
-  kTagAddIfThen, kTagAddAnd, kTagAddOr, kTagAddXor, kTagAddRestrict, kTagAddToBdd
+  kTagAddIfThen, kTagAddAnd, kTagAddOr, kTagAddXor, kTagAddRestrict, kTagAddToBdd,
+  kTagFirstLeafOp = 64
 };
+constexpr std::uint32_t kKeyAbstraction = 1u << 30;
 
-// The cube operand of an ADD abstraction, marked so that its entries differ
-// from those of an apply with the same operator (nodes are 32-byte aligned).
-inline Node* abstractionMark(Node* cube) {
-  return reinterpret_cast<Node*>(reinterpret_cast<std::uintptr_t>(cube) | 2u);
-}
+constexpr std::uint32_t kFreeIndex = 0xFFFFFFFFu;  // index of a node on the free list
 
 // Thrown inside a recursion to make the operation return null.
 struct NullResult {
@@ -29,26 +29,27 @@ struct NullResult {
 };
 
 // Depth-first walk from root (then child before else child) that marks
-// each node in the low bit of its chain pointer and lists it once; the
-// caller unmarks the list with unmarkNodes before anything else runs.
-inline void collectNodes(Node* root, std::vector<Node*>& visited) {
-  auto marked = [](Node* n) { return (reinterpret_cast<std::uintptr_t>(n->next) & 1u) != 0; };
+// each node in the top bit of its chain link and lists it once; the caller
+// unmarks the list with unmarkNodes before anything else runs.
+constexpr std::uint32_t kChainMark = 0x80000000u;  // node numbers stay below 2^30
+
+inline void collectNodes(const Manager& m, Node* root, std::vector<Node*>& visited) {
   std::vector<Node*> stack{regular(root)};
   while (!stack.empty()) {
     Node* n = stack.back();
     stack.pop_back();
-    if (marked(n)) continue;
-    n->next = reinterpret_cast<Node*>(reinterpret_cast<std::uintptr_t>(n->next) | 1u);
+    if (n->next & kChainMark) continue;
+    n->next |= kChainMark;
     visited.push_back(n);
     if (n->index != kConstIndex) {
-      stack.push_back(regular(n->E));
-      stack.push_back(n->T);
+      stack.push_back(regular(m.elseChild(n)));
+      stack.push_back(m.thenChild(n));
     }
   }
 }
 
 inline void unmarkNodes(const std::vector<Node*>& visited) {
-  for (Node* n : visited) n->next = regular(n->next);
+  for (Node* n : visited) n->next &= ~kChainMark;
 }
 
 struct OpScope {

@@ -13,6 +13,7 @@ namespace ddpkg {
 namespace {
 
 struct Numbering {
+  const Manager& m;
   std::unordered_map<Node*, int> id;
   std::vector<Node*> order;  // depth-first, then before else
 
@@ -25,8 +26,8 @@ struct Numbering {
       id[n] = int(order.size());
       order.push_back(n);
       if (n->index != kConstIndex) {
-        stack.push_back(regular(n->E));
-        stack.push_back(n->T);
+        stack.push_back(regular(m.elseChild(n)));
+        stack.push_back(m.thenChild(n));
       }
     }
   }
@@ -46,8 +47,8 @@ std::string outName(const char* const* onames, int i) {
 
 static std::string leafLabel(Manager& m, Node* leaf) {
   if (leaf == m.one()) return "1";
-  if (m.hooks().toString) return m.hooks().toString(leaf->value, m.hooks().user);
-  return std::to_string(static_cast<unsigned long long>(leaf->value));
+  if (m.hooks().toString) return m.hooks().toString(Manager::leafValue(leaf), m.hooks().user);
+  return std::to_string(static_cast<unsigned long long>(Manager::leafValue(leaf)));
 }
 
 static std::string dotQuote(const std::string& s) {
@@ -60,7 +61,7 @@ static std::string dotQuote(const std::string& s) {
 }
 
 int Manager::dumpDot(FILE* f, int n, Node* const* roots, const char* const* inames, const char* const* onames) {
-  Numbering num;
+  Numbering num{*this, {}, {}};
   for (int i = 0; i < n; ++i) num.walk(roots[i]);
   std::map<std::uint32_t, std::vector<Node*>> byLevel;
   std::vector<Node*> leaves;
@@ -93,8 +94,8 @@ int Manager::dumpDot(FILE* f, int n, Node* const* roots, const char* const* inam
         isComplement(roots[i]) ? "dotted" : "solid");
   for (Node* x : num.order) {
     if (x->index == kConstIndex) continue;
-    out("\"n%d\" -> \"n%d\";\n", num.id[x], num.id[x->T]);
-    out("\"n%d\" -> \"n%d\" [style = %s];\n", num.id[x], num.id[regular(x->E)], isComplement(x->E) ? "dotted" : "dashed");
+    out("\"n%d\" -> \"n%d\";\n", num.id[x], num.id[thenChild(x)]);
+    out("\"n%d\" -> \"n%d\" [style = %s];\n", num.id[x], num.id[regular(elseChild(x))], isComplement(elseChild(x)) ? "dotted" : "dashed");
   }
   for (Node* x : leaves) out("\"n%d\" [label = \"%s\"];\n", num.id[x], dotQuote(leafLabel(*this, x)).c_str());
   out("}\n");
@@ -123,10 +124,10 @@ int Manager::dumpDaVinci(FILE* f, int n, Node* const* roots, const char* const* 
     }
     text += "l(\"" + name + "\",n(\"internal\",[a(\"OBJECT\",\"" + dotQuote(varName(inames, x->index)) +
             "\"),a(\"_GO\",\"ellipse\")],[e(\"then\",[a(\"EDGECOLOR\",\"blue\"),a(\"_DIR\",\"none\")],";
-    self(self, x->T);
-    text += std::string("),e(\"else\",[a(\"EDGECOLOR\",\"") + (isComplement(x->E) ? "red" : "green") +
+    self(self, thenChild(x));
+    text += std::string("),e(\"else\",[a(\"EDGECOLOR\",\"") + (isComplement(elseChild(x)) ? "red" : "green") +
             "\"),a(\"_DIR\",\"none\")],";
-    self(self, x->E);
+    self(self, elseChild(x));
     text += ")]))";
   };
   for (int i = 0; i < n; ++i) {
@@ -143,7 +144,7 @@ int Manager::dumpDaVinci(FILE* f, int n, Node* const* roots, const char* const* 
 }
 
 int Manager::dumpBlifBody(FILE* f, int n, Node* const* roots, const char* const* inames, const char* const* onames) {
-  Numbering num;
+  Numbering num{*this, {}, {}};
   for (int i = 0; i < n; ++i) num.walk(roots[i]);
   int ok = 1;
   auto out = [&](const char* fmt, auto... args) {
@@ -158,9 +159,9 @@ int Manager::dumpBlifBody(FILE* f, int n, Node* const* roots, const char* const*
       else return 0;  // not a Boolean leaf
       continue;
     }
-    out(".names %s n%d n%d n%d\n", varName(inames, x->index).c_str(), num.id[x->T], num.id[regular(x->E)], k);
+    out(".names %s n%d n%d n%d\n", varName(inames, x->index).c_str(), num.id[thenChild(x)], num.id[regular(elseChild(x))], k);
     out("11- 1\n");
-    out(isComplement(x->E) ? "0-0 1\n" : "0-1 1\n");
+    out(isComplement(elseChild(x)) ? "0-0 1\n" : "0-1 1\n");
   }
   for (int i = 0; i < n; ++i)
     out(".names n%d %s\n%s 1\n", num.id[regular(roots[i])], outName(onames, i).c_str(), isComplement(roots[i]) ? "0" : "1");

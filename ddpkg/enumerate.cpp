@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <deque>
 #include <limits>
 #include <unordered_map>
 
@@ -17,43 +16,65 @@ struct Density {
   double pos, neg;
 };
 
-Density densityOf(Node* n, Node* one, std::unordered_map<Node*, Density>& memo) {
+Density densityOf(const Manager& m, Node* n, Node* one, std::unordered_map<Node*, Density>& memo) {
   if (n == one) return {1.0, 0.0};
   auto it = memo.find(n);
   if (it != memo.end()) return it->second;
-  Density t = densityOf(n->T, one, memo);
-  Density e = densityOf(regular(n->E), one, memo);
-  if (isComplement(n->E)) std::swap(e.pos, e.neg);
+  Density t = densityOf(m, m.thenChild(n), one, memo);
+  Density e = densityOf(m, regular(m.elseChild(n)), one, memo);
+  if (isComplement(m.elseChild(n))) std::swap(e.pos, e.neg);
   Density d{(t.pos + e.pos) / 2, (t.neg + e.neg) / 2};
   memo.emplace(n, d);
   return d;
 }
 
-double density(Node* f, Node* one, std::unordered_map<Node*, Density>& memo) {
+double density(const Manager& m, Node* f, Node* one, std::unordered_map<Node*, Density>& memo) {
   if (regular(f)->index == kConstIndex) return f == one ? 1.0 : 0.0;
-  Density d = densityOf(regular(f), one, memo);
+  Density d = densityOf(m, regular(f), one, memo);
   return isComplement(f) ? d.neg : d.pos;
 }
 }  // namespace
 
-// The nodes below f are visited depth first and finished children first;
-// while the walk runs, the chain pointer of a finished node holds its place
-// in the list of densities (and keeps the low mark bit), which saves a map
-// from nodes to densities.  Every chain pointer is restored at the end, also
-// when memory runs out.
+// The nodes below f are visited depth first and finished children first.
+// Each visited node gets a record: a node taken from the free nodes, which
+// keeps the visited node's chain link and, once the node is finished, its
+// densities; the chain link of the visited node holds the record's number
+// and the mark bit.  So the walk needs no memory besides free nodes (which
+// are there after a collection anyway) and its stack.  Every chain link is
+// restored and every record given back at the end, also when memory runs
+// out.
 double Manager::countMinterm(Node* f, int nvars) {
   if (regular(f)->index == kConstIndex) return std::ldexp(f == one_ ? 1.0 : 0.0, nvars);
-  struct Done {
-    Node* n;
-    Node* next;
-    Density d;
-  };
-  auto marked = [](Node* n) { return (reinterpret_cast<std::uintptr_t>(n->next) & 1u) != 0; };
-  std::deque<Done> done;  // grows without copying: no peak of twice the list
-  std::vector<std::pair<Node*, bool>> stack;
+  auto record = [&](Node* n) { return nodeAt(n->next & ~kChainMark); };
   auto densityAt = [&](Node* n) -> Density {
     if (n == one_) return {1.0, 0.0};
-    return done[reinterpret_cast<std::uintptr_t>(n->next) >> 1].d;
+    Density d;
+    std::memcpy(&d.pos, &record(n)->index, sizeof d.pos);
+    std::memcpy(&d.neg, &record(n)->hi, sizeof d.neg);
+    return d;
+  };
+  std::vector<std::pair<Node*, bool>> stack;
+  // Unmarks every visited node (all are reachable from f through visited
+  // nodes) and frees the records; the walk reuses the stack's memory.
+  auto restore = [&] {
+    std::vector<std::pair<Node*, bool>>& todo = stack;
+    todo.clear();
+    todo.push_back({regular(f), false});
+    while (!todo.empty()) {
+      Node* n = todo.back().first;
+      todo.pop_back();
+      if (!(n->next & kChainMark)) continue;
+      Node* r = record(n);
+      n->next = r->next;
+      r->index = kFreeIndex;
+      r->next = freeList_;
+      freeList_ = numOf(r);
+      ++freeCount_;
+      if (n->index != kConstIndex) {
+        todo.push_back({regular(elseChild(n)), false});
+        todo.push_back({thenChild(n), false});
+      }
+    }
   };
   try {
     stack.push_back({regular(f), false});
@@ -61,29 +82,32 @@ double Manager::countMinterm(Node* f, int nvars) {
       auto [n, finish] = stack.back();
       if (!finish) {
         stack.pop_back();
-        if (n == one_ || marked(n)) continue;
+        if (n == one_ || (n->next & kChainMark)) continue;
+        if (n->index == kConstIndex) throw std::invalid_argument("ddpkg: minterm count of an ADD");
         stack.reserve(stack.size() + 3);
-        n->next = reinterpret_cast<Node*>(reinterpret_cast<std::uintptr_t>(n->next) | 1u);
+        Node* r = allocNode();
+        r->index = 0;
+        r->next = n->next;
+        n->next = numOf(r) | kChainMark;
         stack.push_back({n, true});
-        stack.push_back({regular(n->E), false});
-        stack.push_back({n->T, false});
+        stack.push_back({regular(elseChild(n)), false});
+        stack.push_back({thenChild(n), false});
         continue;
       }
-      Density t = densityAt(n->T);
-      Density e = densityAt(regular(n->E));
-      if (isComplement(n->E)) std::swap(e.pos, e.neg);
-      done.push_back({n, regular(n->next), {(t.pos + e.pos) / 2, (t.neg + e.neg) / 2}});
-      n->next = reinterpret_cast<Node*>(((done.size() - 1) << 1) | 1u);
+      Density t = densityAt(thenChild(n));
+      Density e = densityAt(regular(elseChild(n)));
+      if (isComplement(elseChild(n))) std::swap(e.pos, e.neg);
+      const Density d{(t.pos + e.pos) / 2, (t.neg + e.neg) / 2};
+      std::memcpy(&record(n)->index, &d.pos, sizeof d.pos);
+      std::memcpy(&record(n)->hi, &d.neg, sizeof d.neg);
       stack.pop_back();
     }
   } catch (...) {
-    for (const Done& d : done) d.n->next = d.next;
-    for (auto [n, finish] : stack)
-      if (finish) n->next = regular(n->next);
+    restore();
     throw;
   }
   Density d = densityAt(regular(f));
-  for (const Done& x : done) x.n->next = x.next;
+  restore();
   return std::ldexp(isComplement(f) ? d.neg : d.pos, nvars);
 }
 
@@ -125,7 +149,7 @@ Node* Manager::bddPickOneMintermRandom(Node* f, Node* const* vars, int n) {
     for (Node* e = f; e != one_;) {
       Node* e1 = thenOf(e);
       Node* e0 = elseOf(e);
-      double p1 = density(e1, one_, memo), p0 = density(e0, one_, memo);
+      double p1 = density(*this, e1, one_, memo), p0 = density(*this, e0, one_, memo);
       double u = double(random() >> 11) * (1.0 / 9007199254740992.0) * (p1 + p0);
       bool takeThen = p0 == 0 || (p1 > 0 && u < p1);
       value[regular(e)->index] = takeThen ? 1 : 0;
@@ -187,7 +211,7 @@ bool Manager::evaluate(Node* f, const int* values) const {
   bool c = isComplement(f);
   Node* n = regular(f);
   while (n->index != kConstIndex) {
-    Node* next = values[n->index] ? n->T : n->E;
+    Node* next = values[n->index] ? thenChild(n) : elseChild(n);
     c ^= isComplement(next);
     n = regular(next);
   }
@@ -196,22 +220,22 @@ bool Manager::evaluate(Node* f, const int* values) const {
 
 LeafValue Manager::addEvaluate(Node* f, const int* values) const {
   Node* n = f;
-  while (n->index != kConstIndex) n = values[n->index] ? n->T : n->E;
-  return n->value;
+  while (n->index != kConstIndex) n = values[n->index] ? thenChild(n) : elseChild(n);
+  return leafValue(n);
 }
 
 int Manager::dagSize(Node* f) { return sharingSize(&f, 1); }
 
 int Manager::sharingSize(Node* const* roots, int n) {
   std::vector<Node*> visited;
-  for (int i = 0; i < n; ++i) collectNodes(roots[i], visited);
+  for (int i = 0; i < n; ++i) collectNodes(*this, roots[i], visited);
   unmarkNodes(visited);
   return int(visited.size());
 }
 
 void Manager::collectLeaves(Node* f, std::vector<Node*>& out) {
   std::vector<Node*> visited;
-  collectNodes(f, visited);
+  collectNodes(*this, f, visited);
   unmarkNodes(visited);
   for (Node* n : visited)
     if (n->index == kConstIndex) out.push_back(n);
@@ -228,8 +252,8 @@ Node* Manager::bddLargestCube(Node* f, int* length) {
       if (n->index == kConstIndex) return e == one_ ? 0 : inf;
       auto it = dist.find(n);
       if (it == dist.end()) {
-        int t = self(self, n->T), tn = self(self, complement(n->T));
-        int el = self(self, n->E), en = self(self, complement(n->E));
+        int t = self(self, thenChild(n)), tn = self(self, complement(thenChild(n)));
+        int el = self(self, elseChild(n)), en = self(self, complement(elseChild(n)));
         std::pair<int, int> v{std::min(t, el) + 1, std::min(tn, en) + 1};
         it = dist.emplace(n, v).first;
       }
@@ -258,7 +282,7 @@ void Manager::printMinterms(Node* f, FILE* out) {
     std::string line;
     for (int v : it.cube()) line += v == 2 ? '-' : char('0' + v);
     std::fprintf(out, "%s ", line.c_str());
-    if (it.value() == one_->value) {
+    if (it.value() == leafValue(one_)) {
       std::fprintf(out, "1\n");
     } else if (cfg_.hooks.print) {
       cfg_.hooks.print(out, it.value(), cfg_.hooks.user);
@@ -285,10 +309,10 @@ bool CubeIterator::descend() {
     while (!isConstant(e)) {
       stack_.push_back({e, 0});
       cube_[regular(e)->index] = 0;
-      e = elseOf(e);
+      e = m_.elseOf(e);
     }
     if (!isComplement(e) && e != m_.addFalse()) {
-      value_ = regular(e)->value;
+      value_ = Manager::leafValue(regular(e));
       return true;
     }
     if (!backtrack()) return false;
@@ -303,7 +327,7 @@ bool CubeIterator::backtrack() {
     if (top.second == 0) {
       top.second = 1;
       cube_[regular(top.first)->index] = 1;
-      stack_.push_back({thenOf(top.first), -1});
+      stack_.push_back({m_.thenOf(top.first), -1});
       return true;
     }
     cube_[regular(top.first)->index] = 2;

@@ -4,6 +4,7 @@
 #include "ddpkg/detail.h"
 
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,11 +16,14 @@
 namespace ddpkg {
 
 namespace {
-constexpr std::size_t kChunkBytes = std::size_t(1) << 21;  // one huge page
-constexpr std::size_t kChunkNodes = kChunkBytes / sizeof(Node);
-static_assert(sizeof(Node) == 32, "nodes are 32-byte aligned in their chunks; the computed table relies on it");
-constexpr std::uint32_t kFreeIndex = 0xFFFFFFFFu;  // marks a node on the free list
+// The arena becomes accessible in steps of this many bytes (one huge page).
+constexpr std::size_t kCommitBytes = std::size_t(1) << 21;
+constexpr std::size_t kPageBytes = std::size_t(1) << 12;
+constexpr std::size_t kMinReserveBytes = std::size_t(1) << 24;
 constexpr std::size_t kMinGcLimit = 1u << 19;
+// A unique table doubles its slots once it holds more than this many nodes
+// per slot: chains of about one to two nodes, at four bytes per node.
+constexpr std::size_t kMaxLoad = 2;
 // slot arrays from this size on are mapped from the system
 constexpr std::size_t kMappedSlotBytes = std::size_t(1) << 17;
 
@@ -42,6 +46,7 @@ Manager::Manager(const Config& cfg) : cfg_(cfg), rng_(cfg.seed ? cfg.seed : 1) {
     maxMemory_ = (pages > 0 && psize > 0) ? std::size_t(pages) * std::size_t(psize) : (std::size_t(1) << 34);
   }
   if (cfg_.uniqueSlots < 8) cfg_.uniqueSlots = 8;
+  reserveArena();
   subtableInit(consts_, 64);
   cacheResize(std::max<unsigned>(cfg_.cacheSlots, 1024));
   gcLimit_ = kMinGcLimit;
@@ -59,7 +64,7 @@ Manager::Manager(const Config& cfg) : cfg_(cfg), rng_(cfg.seed ? cfg.seed : 1) {
 
 Manager::~Manager() {
   for (Block* b : ownedBlocks_) delete b;
-  for (void* c : chunks_) std::free(c);
+  if (arena_) munmap(arena_, reservedBytes_);
 }
 
 // ---------------------------------------------------------------- memory
@@ -69,37 +74,68 @@ void Manager::account(std::ptrdiff_t bytes) {
   if (memUsed_ > stats_.peakMemory) stats_.peakMemory = memUsed_;
 }
 
-void Manager::addChunk() {
-  if (memUsed_ + kChunkBytes > maxMemory_) throw MemoryOut();
-  void* mem = std::aligned_alloc(kChunkBytes, kChunkBytes);
-  if (!mem) throw MemoryOut();
-  madvise(mem, kChunkBytes, MADV_HUGEPAGE);  // fewer TLB misses on random node access
-  chunks_.push_back(mem);
-  account(std::ptrdiff_t(kChunkBytes));
-  while (bumpNext_ != bumpEnd_) {  // keep what is left of the previous chunk
-    Node* n = bumpNext_++;
-    n->index = kFreeIndex;
-    n->next = freeList_;
-    freeList_ = n;
+// Reserves address space for the node arena once: as many nodes as the
+// memory of the machine (or the limit, if larger) can hold, up to the
+// largest node number.  Nothing is accessible yet; a reservation the system
+// refuses is retried with half the size.
+void Manager::reserveArena() {
+  long pages = sysconf(_SC_PHYS_PAGES), psize = sysconf(_SC_PAGESIZE);
+  std::size_t want = (pages > 0 && psize > 0) ? std::size_t(pages) * std::size_t(psize) : (std::size_t(1) << 34);
+  want = std::max(want, maxMemory_);
+  want = std::min(want, (std::size_t(kMaxNodes) + 1) * sizeof(Node));
+  // under a limit on the address space, leave room for everything else
+  struct rlimit as;
+  if (getrlimit(RLIMIT_AS, &as) == 0 && as.rlim_cur != RLIM_INFINITY) want = std::min<std::size_t>(want, as.rlim_cur / 4);
+  want = std::max(want, kMinReserveBytes);
+  want = (want + kCommitBytes - 1) / kCommitBytes * kCommitBytes;
+  for (;;) {
+    void* mem = mmap(nullptr, want, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (mem != MAP_FAILED) {
+      arena_ = static_cast<Node*>(mem);
+      break;
+    }
+    if (want <= kMinReserveBytes) throw std::bad_alloc();
+    want /= 2;
   }
-  // nodes are handed out from the fresh chunk first, without touching it now
-  bumpNext_ = static_cast<Node*>(mem);
-  bumpEnd_ = bumpNext_ + kChunkNodes;
-  freeCount_ += kChunkNodes;
+  reservedBytes_ = want;
+  reservedNodes_ = std::uint32_t(std::min<std::size_t>(want / sizeof(Node), std::size_t(kMaxNodes) + 1));
+  madvise(arena_, want, MADV_HUGEPAGE);  // fewer TLB misses on random node access
+  committed_ = 0;
+  top_ = 1;
+}
+
+// Makes at least minNodes more nodes accessible (in large steps), within the
+// reservation and the memory limit.
+void Manager::commitMore(std::size_t minNodes) {
+  const std::size_t have = std::size_t(committed_) * sizeof(Node);
+  const std::size_t haveBytes = (have + kPageBytes - 1) / kPageBytes * kPageBytes;
+  std::size_t need = (std::size_t(std::max(committed_, top_)) + minNodes) * sizeof(Node);
+  std::size_t bytes = std::max(haveBytes + kCommitBytes, need);
+  bytes = (bytes + kCommitBytes - 1) / kCommitBytes * kCommitBytes;
+  bytes = std::min(bytes, reservedBytes_);
+  if (bytes < need || bytes <= haveBytes) throw MemoryOut();
+  if (memUsed_ + (bytes - haveBytes) > maxMemory_) throw MemoryOut();
+  if (mprotect(reinterpret_cast<char*>(arena_) + haveBytes, bytes - haveBytes, PROT_READ | PROT_WRITE) != 0)
+    throw MemoryOut();
+  account(std::ptrdiff_t(bytes - haveBytes));
+  const std::uint32_t nodes = std::uint32_t(std::min<std::size_t>(bytes / sizeof(Node), reservedNodes_));
+  const std::uint32_t before = committed_ > top_ ? committed_ - top_ : 0;
+  freeCount_ += (nodes > top_ ? nodes - top_ : 0) - before;
+  committed_ = nodes;
 }
 
 void Manager::reserveNodes(std::size_t k) {
-  while (freeCount_ < k) addChunk();
+  if (freeCount_ < k) commitMore(k - freeCount_);
 }
 
 Node* Manager::allocNode() {
   Node* n;
   if (freeList_) {
-    n = freeList_;
+    n = nodeAt(freeList_);
     freeList_ = n->next;
   } else {
-    if (bumpNext_ == bumpEnd_) addChunk();
-    n = bumpNext_++;
+    if (top_ >= committed_) commitMore(1);
+    n = nodeAt(top_++);
   }
   --freeCount_;
   return n;
@@ -108,7 +144,7 @@ Node* Manager::allocNode() {
 void Manager::freeNode(Node* n) {
   n->index = kFreeIndex;
   n->next = freeList_;
-  freeList_ = n;
+  freeList_ = numOf(n);
   ++freeCount_;
   ++stats_.nodesFreed;
 }
@@ -116,23 +152,23 @@ void Manager::freeNode(Node* n) {
 // ---------------------------------------------------------------- unique tables
 
 Manager::SlotArray::SlotArray(std::size_t n) {
-  const std::size_t bytes = n * sizeof(Node*);
+  const std::size_t bytes = n * sizeof(std::uint32_t);
   void* mem;
   if (bytes >= kMappedSlotBytes) {
     mem = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (mem == MAP_FAILED) throw std::bad_alloc();
   } else {
-    mem = std::calloc(n, sizeof(Node*));
+    mem = std::calloc(n, sizeof(std::uint32_t));
     if (!mem) throw std::bad_alloc();
   }
-  p_ = static_cast<Node**>(mem);
+  p_ = static_cast<std::uint32_t*>(mem);
   n_ = n;
 }
 
 Manager::SlotArray::~SlotArray() {
   if (!p_) return;
-  if (n_ * sizeof(Node*) >= kMappedSlotBytes)
-    munmap(p_, n_ * sizeof(Node*));
+  if (n_ * sizeof(std::uint32_t) >= kMappedSlotBytes)
+    munmap(p_, n_ * sizeof(std::uint32_t));
   else
     std::free(p_);
 }
@@ -140,7 +176,7 @@ Manager::SlotArray::~SlotArray() {
 void Manager::subtableInit(Subtable& s, std::size_t slots) {
   unsigned b = log2ceil(slots);
   SlotArray fresh(std::size_t(1) << b);
-  account(std::ptrdiff_t((std::size_t(1) << b) * sizeof(Node*)) - std::ptrdiff_t(s.slots.size() * sizeof(Node*)));
+  account(std::ptrdiff_t((std::size_t(1) << b) * sizeof(std::uint32_t)) - std::ptrdiff_t(s.slots.size() * sizeof(std::uint32_t)));
   s.slots.swap(fresh);
   s.shift = 64 - b;
   s.keys = 0;
@@ -149,20 +185,21 @@ void Manager::subtableInit(Subtable& s, std::size_t slots) {
 void Manager::subtableGrow(Subtable& s) {
   SlotArray old;
   try {
-    if (memUsed_ + s.slots.size() * sizeof(Node*) > maxMemory_) return;
+    if (memUsed_ + s.slots.size() * sizeof(std::uint32_t) > maxMemory_) return;
     SlotArray bigger(s.slots.size() * 2);
     old.swap(s.slots);
     s.slots.swap(bigger);
   } catch (const std::bad_alloc&) {
     return;  // keep the current size: longer chains, still correct
   }
-  account(std::ptrdiff_t(old.size() * sizeof(Node*)));
+  account(std::ptrdiff_t(old.size() * sizeof(std::uint32_t)));
   s.shift -= 1;
-  for (Node* head : old) {
+  for (std::uint32_t head : old) {
     while (head) {
-      Node* nx = head->next;
-      std::size_t pos = hashPair(head->T, head->E) >> s.shift;
-      head->next = s.slots[pos];
+      Node* n = nodeAt(head);
+      const std::uint32_t nx = n->next;
+      std::size_t pos = slotOf(s, n);
+      n->next = s.slots[pos];
       s.slots[pos] = head;
       head = nx;
     }
@@ -170,69 +207,87 @@ void Manager::subtableGrow(Subtable& s) {
 }
 
 void Manager::subtableInsert(Subtable& s, Node* n) {
-  std::size_t pos = hashPair(n->T, n->E) >> s.shift;
+  std::size_t pos = slotOf(s, n);
   n->next = s.slots[pos];
-  s.slots[pos] = n;
-  if (++s.keys > s.slots.size()) subtableGrow(s);
+  s.slots[pos] = numOf(n);
+  if (++s.keys > kMaxLoad * s.slots.size()) subtableGrow(s);
 }
 
 void Manager::subtableUnlink(Subtable& s, Node* n) {
-  std::size_t pos = hashPair(n->T, n->E) >> s.shift;
-  Node** p = &s.slots[pos];
-  while (*p != n) p = &(*p)->next;
+  std::size_t pos = slotOf(s, n);
+  const std::uint32_t num = numOf(n);
+  std::uint32_t* p = &s.slots[pos];
+  while (*p != num) p = &nodeAt(*p)->next;
   *p = n->next;
   --s.keys;
 }
 
 Node* Manager::uniqueInter(std::uint32_t index, Node* T, Node* E) {
   Subtable& s = subtables_[perm_[index]];
-  std::size_t pos = hashPair(T, E) >> s.shift;
+  const std::uint32_t t = edgeNum(T), e = edgeNum(E);
+  std::size_t pos = hashEdges(t, e) >> s.shift;
   std::uint64_t links = 0;
-  for (Node* n = s.slots[pos]; n; n = n->next) {
+  for (std::uint32_t k = s.slots[pos]; k;) {
+    Node* n = nodeAt(k);
     ++links;
-    if (n->T == T && n->E == E) {
+    if (n->hi == t && n->lo == e) {
       stats_.uniqueLookups += 1;
       stats_.uniqueLinks += links;
       return n;
     }
+    k = n->next;
   }
   stats_.uniqueLookups += 1;
   stats_.uniqueLinks += links;
   Node* n = allocNode();
   n->index = index;
   n->ref = 0;
-  n->T = T;
-  n->E = E;
+  n->hi = t;
+  n->lo = e;
   ++dead_;
   incRef(T);
   incRef(regular(E));
   n->next = s.slots[pos];
-  s.slots[pos] = n;
+  s.slots[pos] = numOf(n);
   ++keys_;
   if (keys_ + constKeys_ > stats_.peakNodes) stats_.peakNodes = keys_ + constKeys_;
-  if (++s.keys > s.slots.size()) subtableGrow(s);
+  if (++s.keys > kMaxLoad * s.slots.size()) subtableGrow(s);
   return n;
 }
 
 Node* Manager::uniqueConst(LeafValue v) {
   Subtable& s = consts_;
-  std::size_t pos = hashPair(reinterpret_cast<void*>(v), nullptr) >> s.shift;
-  for (Node* n = s.slots[pos]; n; n = n->next)
-    if (n->value == v) return n;
+  std::size_t pos = hashLeaf(v) >> s.shift;
+  for (std::uint32_t k = s.slots[pos]; k; k = nodeAt(k)->next)
+    if (leafValue(nodeAt(k)) == v) return nodeAt(k);
   Node* n = allocNode();
   n->index = kConstIndex;
   n->ref = 0;
-  n->value = v;
-  n->E = nullptr;
+  const std::uint64_t w = std::uint64_t(v);
+  std::memcpy(&n->hi, &w, sizeof w);
   ++dead_;
   n->next = s.slots[pos];
-  s.slots[pos] = n;
+  s.slots[pos] = numOf(n);
   ++constKeys_;
-  if (++s.keys > s.slots.size()) subtableGrow(s);
+  if (++s.keys > kMaxLoad * s.slots.size()) subtableGrow(s);
   return n;
 }
 
 // ---------------------------------------------------------------- computed table
+
+// User leaf operators are numbered after the built-in operations in the
+// order they are first used; abstraction keys add kKeyAbstraction.
+std::uint32_t Manager::registerLeafOp(LeafBinaryOp op) {
+  auto it = std::find(leafOps_.begin(), leafOps_.end(), op);
+  if (it == leafOps_.end()) {
+    if (leafOps_.size() >= kKeyAbstraction - kTagFirstLeafOp) throw std::length_error("ddpkg: too many leaf operators");
+    leafOps_.push_back(op);
+    it = leafOps_.end() - 1;
+  }
+  lastLeafOp_ = op;
+  lastLeafKey_ = kTagFirstLeafOp + std::uint32_t(it - leafOps_.begin());
+  return lastLeafKey_;
+}
 
 void Manager::cacheClear() {
   std::memset(static_cast<void*>(cache_.data()), 0, cache_.size() * sizeof(CacheEntry));
@@ -272,7 +327,6 @@ void Manager::garbageCollect() {
 // a node whose last parent is freed is met (and freed) later in the sweep.
 void Manager::gcInternal() {
   auto start = std::chrono::steady_clock::now();
-  std::size_t freed = 0;
   auto sweep = [&](Subtable& s, bool leaves) {
     if (s.keys == 0) return;
     // The chains are walked in slot order, which jumps all over node memory:
@@ -280,23 +334,22 @@ void Manager::gcInternal() {
     constexpr std::size_t kAhead = 16;
     const std::size_t nslots = s.slots.size();
     for (std::size_t i = 0; i < nslots; ++i) {
-      if (i + kAhead < nslots && s.slots[i + kAhead]) __builtin_prefetch(s.slots[i + kAhead], 1);
-      Node** p = &s.slots[i];
+      if (i + kAhead < nslots && s.slots[i + kAhead]) __builtin_prefetch(nodeAt(s.slots[i + kAhead]), 1);
+      std::uint32_t* p = &s.slots[i];
       while (*p) {
-        Node* n = *p;
+        Node* n = nodeAt(*p);
         if (n->ref == 0) {
           *p = n->next;
           --s.keys;
           --dead_;
           if (!leaves) {
-            decRef(n->T);
-            decRef(regular(n->E));
+            decRef(thenChild(n));
+            decRef(regular(elseChild(n)));
             --keys_;
           } else {
             --constKeys_;
           }
           freeNode(n);
-          ++freed;
         } else {
           p = &n->next;
         }
@@ -307,26 +360,22 @@ void Manager::gcInternal() {
   sweep(consts_, true);
   // Rebuild the free list in address order, so that new nodes are packed
   // together again instead of scattered over the freed places.
-  freeList_ = nullptr;
-  Node** tail = &freeList_;
+  freeList_ = 0;
+  std::uint32_t* tail = &freeList_;
   std::size_t count = 0;
-  for (std::size_t c = 0; c < chunks_.size(); ++c) {
-    Node* base = static_cast<Node*>(chunks_[c]);
-    // the last chunk is handed out by the bump pointer: only its used part counts
-    Node* end = c + 1 == chunks_.size() ? bumpNext_ : base + kChunkNodes;
-    for (Node* n = base; n != end; ++n)
-      if (n->index == kFreeIndex) {
-        *tail = n;
-        tail = &n->next;
-        ++count;
-      }
+  for (std::uint32_t k = 1; k < top_; ++k) {
+    Node* n = nodeAt(k);
+    if (n->index == kFreeIndex) {
+      *tail = k;
+      tail = &n->next;
+      ++count;
+    }
   }
-  *tail = nullptr;
-  freeCount_ = count + std::size_t(bumpEnd_ - bumpNext_);
+  *tail = 0;
+  freeCount_ = count + (committed_ > top_ ? committed_ - top_ : 0);
   cacheClear();
   ++stats_.gcRuns;
   stats_.gcSeconds += seconds(start);
-  (void)freed;
 }
 
 void Manager::freeCascade(Node* n) {
@@ -339,8 +388,8 @@ void Manager::freeCascade(Node* n) {
     return;
   }
   --keys_;
-  Node* t = n->T;
-  Node* e = regular(n->E);
+  Node* t = thenChild(n);
+  Node* e = regular(elseChild(n));
   freeNode(n);
   decRef(t);
   if (t->ref == 0) freeCascade(t);
@@ -393,7 +442,7 @@ void Manager::safePoint(Node* a, Node* b, Node* c) {
 
 void Manager::newVariable(std::uint32_t index, int level) {
   // Memory first, so that a failure leaves everything as it was.
-  std::size_t need = cfg_.uniqueSlots * sizeof(Node*) + 64;
+  std::size_t need = cfg_.uniqueSlots * sizeof(std::uint32_t) + 64;
   if (memUsed_ + need > maxMemory_) throw MemoryOut();
   reserveNodes(1);
   Subtable s;
@@ -433,7 +482,7 @@ Node* Manager::bddIthVar(std::uint32_t index) {
   }
   try {
     if (index >= numVars() &&
-        (std::size_t(index) - numVars() + 1) * (cfg_.uniqueSlots * sizeof(Node*) + 64) > maxMemory_ - memUsed_)
+        (std::size_t(index) - numVars() + 1) * (cfg_.uniqueSlots * sizeof(std::uint32_t) + 64) > maxMemory_ - memUsed_)
       throw MemoryOut();
     while (numVars() <= index) newVariable(numVars(), int(numVars()));
   } catch (const std::bad_alloc&) {
@@ -499,12 +548,13 @@ void Manager::checkFatal(const char* msg) {
 std::size_t Manager::checkZeroRef() {
   std::unordered_map<Node*, std::size_t> parents;
   auto visit = [&](Subtable& s) {
-    for (Node* head : s.slots)
-      for (Node* n = head; n; n = n->next) {
+    for (std::uint32_t head : s.slots)
+      for (std::uint32_t k = head; k; k = nodeAt(k)->next) {
+        Node* n = nodeAt(k);
         parents[n];
         if (n->index != kConstIndex) {
-          ++parents[n->T];
-          ++parents[regular(n->E)];
+          ++parents[thenChild(n)];
+          ++parents[regular(elseChild(n))];
         }
       }
   };
@@ -531,26 +581,30 @@ bool Manager::debugCheck(std::string* why) {
     Subtable& s = subtables_[lev];
     std::size_t k = 0;
     for (std::size_t pos = 0; pos < s.slots.size(); ++pos)
-      for (Node* n = s.slots[pos]; n; n = n->next) {
+      for (std::uint32_t num = s.slots[pos]; num; num = nodeAt(num)->next) {
+        Node* n = nodeAt(num);
         ++k;
+        if (num >= top_ || n->index == kFreeIndex) return fail("freed node in a unique table");
         if (perm_[n->index] != lev) return fail("node at wrong level");
-        if ((hashPair(n->T, n->E) >> s.shift) != pos) return fail("node in wrong slot");
-        if (isComplement(n->T)) return fail("complemented then edge");
-        if (n->T == n->E) return fail("redundant node");
-        if (levelOf(n->T) <= lev || levelOf(n->E) <= lev) return fail("child above parent");
-        for (Node* o = n->next; o; o = o->next)
-          if (o->T == n->T && o->E == n->E) return fail("duplicate node");
-        ++parents[n->T];
-        ++parents[regular(n->E)];
+        if (slotOf(s, n) != pos) return fail("node in wrong slot");
+        Node* T = thenChild(n);
+        Node* E = elseChild(n);
+        if (isComplement(T)) return fail("complemented then edge");
+        if (T == E) return fail("redundant node");
+        if (levelOf(T) <= lev || levelOf(E) <= lev) return fail("child above parent");
+        for (std::uint32_t o = n->next; o; o = nodeAt(o)->next)
+          if (nodeAt(o)->hi == n->hi && nodeAt(o)->lo == n->lo) return fail("duplicate node");
+        ++parents[T];
+        ++parents[regular(E)];
         if (n->ref == 0) ++dead;
       }
     if (k != s.keys) return fail("subtable key count");
     keys += k;
   }
-  for (Node* head : consts_.slots)
-    for (Node* n = head; n; n = n->next) {
+  for (std::uint32_t head : consts_.slots)
+    for (std::uint32_t num = head; num; num = nodeAt(num)->next) {
       ++consts;
-      if (n->ref == 0) ++dead;
+      if (nodeAt(num)->ref == 0) ++dead;
     }
   if (keys != keys_) return fail("key count");
   if (consts != constKeys_) return fail("leaf count");

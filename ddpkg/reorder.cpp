@@ -23,11 +23,11 @@ void Manager::swapLevels(unsigned x) {
   xs.clear();
   ys.clear();
   rw.clear();
-  for (Node* h : X.slots) for (Node* n = h; n; n = n->next) xs.push_back(n);
-  for (Node* h : Y.slots) for (Node* n = h; n; n = n->next) ys.push_back(n);
+  for (std::uint32_t h : X.slots) for (std::uint32_t k = h; k; k = nodeAt(k)->next) xs.push_back(nodeAt(k));
+  for (std::uint32_t h : Y.slots) for (std::uint32_t k = h; k; k = nodeAt(k)->next) ys.push_back(nodeAt(k));
   reserveNodes(2 * xs.size());  // the only allocation that may fail: before any change
-  std::fill(X.slots.begin(), X.slots.end(), nullptr);
-  std::fill(Y.slots.begin(), Y.slots.end(), nullptr);
+  std::fill(X.slots.begin(), X.slots.end(), 0u);
+  std::fill(Y.slots.begin(), Y.slots.end(), 0u);
   X.keys = 0;
   Y.keys = 0;
   std::swap(X.slots, Y.slots);
@@ -38,16 +38,16 @@ void Manager::swapLevels(unsigned x) {
   invperm_[y] = xi;
   for (Node* n : ys) subtableInsert(X, n);
   for (Node* f : xs) {
-    if (f->T->index != yi && regular(f->E)->index != yi) subtableInsert(Y, f);
+    if (thenChild(f)->index != yi && regular(elseChild(f))->index != yi) subtableInsert(Y, f);
     else rw.push_back(f);
   }
   for (Node* f : rw) {
-    Node* f1 = f->T;
-    Node* f0 = f->E;
+    Node* f1 = thenChild(f);
+    Node* f0 = elseChild(f);
     Node *f11 = f1, *f10 = f1, *f01 = f0, *f00 = f0;
-    if (f1->index == yi) { f11 = f1->T; f10 = f1->E; }
+    if (f1->index == yi) { f11 = thenChild(f1); f10 = elseChild(f1); }
     Node* F0 = regular(f0);
-    if (F0->index == yi) { f01 = notCond(F0->T, isComplement(f0)); f00 = notCond(F0->E, isComplement(f0)); }
+    if (F0->index == yi) { f01 = notCond(thenChild(F0), isComplement(f0)); f00 = notCond(elseChild(F0), isComplement(f0)); }
     Node* nt = f11 == f01 ? f11 : uniqueInter(xi, f11, f01);
     incRef(nt);
     Node* ne;
@@ -58,8 +58,8 @@ void Manager::swapLevels(unsigned x) {
     decRef(f1);
     decRef(F0);
     f->index = yi;
-    f->T = nt;
-    f->E = ne;
+    f->hi = edgeNum(nt);
+    f->lo = edgeNum(ne);
     subtableInsert(X, f);
   }
   for (Node* n : ys)

@@ -28,6 +28,8 @@ struct Ours {
   using E = ddpkg::Node*;
   ddpkg::Manager m{oursConfig()};
   explicit Ours(int nvars) {
+    // DDPKG_BENCH_LOOSE: node count up to which collections are rare
+    if (const char* e = std::getenv("DDPKG_BENCH_LOOSE")) m.params().looseUpTo = unsigned(std::atol(e));
     for (int i = 0; i < nvars; ++i) m.bddIthVar(unsigned(i));
   }
   ~Ours() {

@@ -150,21 +150,21 @@ void dd_set_leaf_operators(DdLeafOperator plus, DdLeafOperator greater) {
 bdd_handle bdd_then(DdManager* dd, bdd_handle f) {
   DdNode* n = ddpkg::regular(f);
   if (n->index == ddpkg::kConstIndex) dd_raise(dd, "bdd_then: called on a constant bdd.");
-  return n->T;
+  return dd->dd->thenChild(n);
 }
 
 bdd_handle bdd_else(DdManager* dd, bdd_handle f) {
   DdNode* n = ddpkg::regular(f);
   if (n->index == ddpkg::kConstIndex) dd_raise(dd, "bdd_else: called on a constant bdd.");
-  return n->E;
+  return dd->dd->elseChild(n);
 }
 
-add_handle add_then_child(DdManager*, add_handle f) { return f->T; }
-add_handle add_else_child(DdManager*, add_handle f) { return f->E; }
+add_handle add_then_child(DdManager* dd, add_handle f) { return dd->dd->thenChild(f); }
+add_handle add_else_child(DdManager* dd, add_handle f) { return dd->dd->elseChild(f); }
 
 node_ptr add_get_leaf(DdManager* dd, add_handle f) {
   if (f->index != ddpkg::kConstIndex) dd_raise(dd, "add_get_leaf: not a leaf!");
-  return reinterpret_cast<node_ptr>(f->value);
+  return reinterpret_cast<node_ptr>(ddpkg::Manager::leafValue(f));
 }
 
 bool add_is_constant_node(DdManager*, add_handle f) { return ddpkg::isConstant(f); }
@@ -254,13 +254,13 @@ bool bdd_overlaps(DdManager* dd, bdd_handle f, bdd_handle g) {
   return !dd->dd->bddLeq(f, ddpkg::complement(g));
 }
 
-bool bdd_evaluate(DdManager*, bdd_handle f, const int* values) {
+bool bdd_evaluate(DdManager* dd, bdd_handle f, const int* values) {
   bool negate = false;
   DdNode* n = f;
   while (!ddpkg::isConstant(n)) {
     negate ^= ddpkg::isComplement(n);
     DdNode* r = ddpkg::regular(n);
-    n = values[r->index] != 0 ? r->T : r->E;
+    n = values[r->index] != 0 ? dd->dd->thenChild(r) : dd->dd->elseChild(r);
   }
   negate ^= ddpkg::isComplement(n);
   return !negate;
@@ -268,17 +268,18 @@ bool bdd_evaluate(DdManager*, bdd_handle f, const int* values) {
 
 node_ptr add_first_leaf_value(DdManager* dd, add_handle f) {
   const ddpkg::LeafValue undefined = dd->dd->undefinedValue();
-  if (f->index == ddpkg::kConstIndex) return reinterpret_cast<node_ptr>(f->value);
+  if (f->index == ddpkg::kConstIndex) return reinterpret_cast<node_ptr>(ddpkg::Manager::leafValue(f));
   std::vector<DdNode*> stack{f};
   while (!stack.empty()) {
     DdNode* n = stack.back();
     stack.pop_back();
     if (n->index == ddpkg::kConstIndex) {
-      if (n->value != undefined) return reinterpret_cast<node_ptr>(n->value);
+      const ddpkg::LeafValue v = ddpkg::Manager::leafValue(n);
+      if (v != undefined) return reinterpret_cast<node_ptr>(v);
       continue;
     }
-    stack.push_back(n->T); /* the else child is visited first */
-    stack.push_back(n->E);
+    stack.push_back(dd->dd->thenChild(n)); /* the else child is visited first */
+    stack.push_back(dd->dd->elseChild(n));
   }
   return nullptr;
 }
@@ -680,8 +681,8 @@ bdd_handle bdd_get_one_path_cube(DdManager* dd, bdd_handle a) {
   DdNode* p = held.keep(bdd_true(dd));
   DdNode* d = held.keep(bdd_false(dd));
   for (;;) {
-    DdNode* t = ddpkg::thenOf(a);
-    DdNode* e = ddpkg::elseOf(a);
+    DdNode* t = dd->dd->thenOf(a);
+    DdNode* e = dd->dd->elseOf(a);
     DdNode* x = held.keep(bdd_new_var_with_index(dd, static_cast<int>(ddpkg::regular(a)->index)));
     if (bdd_is_true(dd, t)) return bdd_ite(dd, p, x, d);
     if (bdd_is_true(dd, e)) {

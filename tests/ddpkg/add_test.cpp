@@ -122,6 +122,11 @@ TEST(DdAdd, ApplyAndAbstractionAgreeWithTables) {
           if (s == 0) break;
         }
       EXPECT_EQ(e.toVT(H(m, m.addExistAbstract(plus, f, acube))), rs);
+      // the same operator applied to the same operands is a different entry
+      VT rc(a.size());
+      for (unsigned x = 0; x < a.size(); ++x) rc[x] = a[x] + ((x & mask) == mask ? kTrue : kFalse);
+      EXPECT_EQ(e.toVT(H(m, m.addApply(plus, f, acube))), rc);
+      EXPECT_EQ(e.toVT(H(m, m.addExistAbstract(plus, f, acube))), rs);
       // permutation
       if (nv > 1) {
         std::vector<int> p(nv);
@@ -255,8 +260,8 @@ TEST(DdAdd, SmallCases) {
   // ADD variables carry the 1 and 0 leaves
   Node* v = m.addIthVar(5);
   ASSERT_NE(v, nullptr);
-  EXPECT_EQ(v->T, m.addOne());
-  EXPECT_EQ(v->E, m.addZero());
+  EXPECT_EQ(m.thenChild(v), m.addOne());
+  EXPECT_EQ(m.elseChild(v), m.addZero());
   Node* w = m.addNewVarAtLevel(0);
   ASSERT_NE(w, nullptr);
   EXPECT_EQ(m.perm(w->index), 0);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <string>
 #include <set>
 
 #include "dd_test_util.h"
@@ -199,6 +201,90 @@ TEST(DdBddOps, SubstitutionAgreesWithTruthTables) {
       EXPECT_EQ(m.bddCofactor(m.bddIthVar(0), notCube), nullptr);
     }
   }
+}
+
+// The computed table holds the results of different operations with the
+// same operands apart: a projection is also a positive cube, so ite, the
+// relational product and composition all meet the keys (f, g, x).
+TEST(DdBddOps, OperationsOnTheSameOperandsKeepTheirOwnResults) {
+  const unsigned nv = 8;
+  Env e(nv, 77);
+  Manager& m = e.m;
+  for (int it = 0; it < 6; ++it) {
+    TT a, b;
+    H f = e.rand(&a), g = e.rand(&b);
+    const unsigned v = unsigned(e.rng()) % nv;
+    H x = e.var(v);
+    TT ite(a.size()), ab(a.size()), comp(a.size()), conj(a.size()), exf(a.size());
+    for (unsigned i = 0; i < a.size(); ++i) {
+      ite[i] = a[i] ? b[i] : (i >> v) & 1u;
+      ab[i] = a[i] && b[i];
+      comp[i] = a[b[i] ? (i | (1u << v)) : (i & ~(1u << v))];
+      conj[i] = a[i] && (i >> v) & 1u;
+    }
+    exf = exists(a, 1u << v, false);
+    for (int round = 0; round < 2; ++round) {  // the second round meets the entries of the first
+      EXPECT_EQ(e.tt(H(m, m.bddIte(f, g, x))), ite);
+      EXPECT_EQ(e.tt(H(m, m.bddAndExists(f, g, x))), exists(ab, 1u << v, false));
+      EXPECT_EQ(e.tt(H(m, m.bddCompose(f, g, v))), comp);
+      EXPECT_EQ(e.tt(H(m, m.bddAnd(f, x))), conj);
+      EXPECT_EQ(e.tt(H(m, m.bddExists(f, x))), exf);
+      EXPECT_EQ(e.tt(H(m, m.bddCofactor(f, x))), exists(conj, 1u << v, false));
+    }
+  }
+}
+
+// Counting takes the memory for its per-node records from the free nodes
+// and gives them back; when there are none and the memory limit is reached,
+// it throws and leaves every table as it was.
+TEST(DdBddOps, MintermCountingBorrowsFreeNodes) {
+  const unsigned nv = 40;
+  Manager m;
+  std::mt19937 rng(23);
+  for (unsigned i = 0; i < nv; ++i) m.bddIthVar(i);
+  auto randomDnf = [&](int terms) {
+    H acc(m, m.zero());
+    for (int t = 0; t < terms; ++t) {
+      H term(m, m.one());
+      for (int k = 0; k < 6; ++k) {
+        Node* v = m.bddIthVar(unsigned(rng()) % nv);
+        term = H(m, m.bddAnd(term, (rng() & 1u) ? v : complement(v)));
+      }
+      acc = H(m, m.bddOr(acc, term));
+    }
+    return acc;
+  };
+  H f = randomDnf(16);
+  const int size = m.dagSize(f);
+  ASSERT_GT(size, 2000);
+  for (unsigned k = 1; k <= 3; ++k) H garbage(m, m.bddXor(f, m.bddIthVar(nv - k)));
+  const std::size_t keys = m.keys();
+  m.garbageCollect();
+  ASSERT_GE(keys - m.keys(), std::size_t(size));
+  const std::size_t used = m.memoryInUse();
+  const double count = m.countMinterm(f, int(nv));
+  EXPECT_GT(count, 0.0);
+  EXPECT_EQ(m.memoryInUse(), used);
+  EXPECT_EQ(m.countMinterm(complement(f), int(nv)), std::ldexp(1.0, int(nv)) - count);
+  std::string why;
+  EXPECT_TRUE(m.debugCheck(&why)) << why;
+
+  // use up every node below the limit, then count
+  m.setMaxMemory(m.memoryInUse());
+  std::vector<H> filler;
+  for (;;) {
+    Node* r = m.bddXor(filler.empty() ? f.get() : filler.back().get(), m.bddIthVar(unsigned(rng()) % nv));
+    if (!r) break;
+    filler.push_back(H(m, r));
+  }
+  EXPECT_THROW(m.countMinterm(f, int(nv)), std::bad_alloc);
+  EXPECT_TRUE(m.debugCheck(&why)) << why;
+  filler.clear();
+  m.setMaxMemory(std::size_t(1) << 34);
+  EXPECT_EQ(m.countMinterm(f, int(nv)), count);
+  EXPECT_TRUE(m.debugCheck(&why)) << why;
+  f = H();
+  EXPECT_EQ(m.checkZeroRef(), 0u);
 }
 
 TEST(DdBddOps, CubesAndImplicants) {

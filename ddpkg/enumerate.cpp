@@ -41,8 +41,8 @@ double density(const Manager& m, Node* f, Node* one, std::unordered_map<Node*, D
 // densities; the chain link of the visited node holds the record's number
 // and the mark bit.  So the walk needs no memory besides free nodes (which
 // are there after a collection anyway) and its stack.  Every chain link is
-// restored and every record given back at the end, also when memory runs
-// out.
+// restored and every record given back at the end; when the memory limit
+// leaves no free node, the count is made with records on the heap.
 double Manager::countMinterm(Node* f, int nvars) {
   if (regular(f)->index == kConstIndex) return std::ldexp(f == one_ ? 1.0 : 0.0, nvars);
   auto record = [&](Node* n) { return nodeAt(n->next & ~kChainMark); };
@@ -102,6 +102,12 @@ double Manager::countMinterm(Node* f, int nvars) {
       std::memcpy(&record(n)->hi, &d.neg, sizeof d.neg);
       stack.pop_back();
     }
+  } catch (const MemoryOut&) {
+    // no free node is left under the memory limit: count with records on
+    // the heap instead, as a count must not fail where the diagram exists
+    restore();
+    std::unordered_map<Node*, Density> memo;
+    return std::ldexp(density(*this, f, one_, memo), nvars);
   } catch (...) {
     restore();
     throw;

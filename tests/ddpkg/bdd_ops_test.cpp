@@ -236,7 +236,7 @@ TEST(DdBddOps, OperationsOnTheSameOperandsKeepTheirOwnResults) {
 
 // Counting takes the memory for its per-node records from the free nodes
 // and gives them back; when there are none and the memory limit is reached,
-// it throws and leaves every table as it was.
+// it counts with memory of its own and leaves every table as it was.
 TEST(DdBddOps, MintermCountingBorrowsFreeNodes) {
   const unsigned nv = 40;
   Manager m;
@@ -277,7 +277,8 @@ TEST(DdBddOps, MintermCountingBorrowsFreeNodes) {
     if (!r) break;
     filler.push_back(H(m, r));
   }
-  EXPECT_THROW(m.countMinterm(f, int(nv)), std::bad_alloc);
+  EXPECT_EQ(m.countMinterm(f, int(nv)), count);
+  EXPECT_EQ(m.countMinterm(complement(f), int(nv)), std::ldexp(1.0, int(nv)) - count);
   EXPECT_TRUE(m.debugCheck(&why)) << why;
   filler.clear();
   m.setMaxMemory(std::size_t(1) << 34);

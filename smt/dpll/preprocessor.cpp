@@ -129,6 +129,18 @@ bool DpllPreprocessor::size_gate_refuses(const Clause *c) const
 
 bool DpllPreprocessor::is_locked(const Clause *c) const { return s_->locked(c); }
 
+bool DpllPreprocessor::true_for_good(Lit x) const
+{
+    return s_->value(x) == l_True && s_->level_of(var(x)) == 0;
+}
+
+bool DpllPreprocessor::false_at_root(const Clause *c) const
+{
+    for (uint32_t i = 0; i < c->size(); ++i)
+        if (!true_for_good(neg((*c)[i]))) return false;
+    return true;
+}
+
 void DpllPreprocessor::queue_for_subsumption(Clause *c)
 {
     if (size_gate_refuses(c)) return;
@@ -195,7 +207,7 @@ int DpllPreprocessor::clause_status(Clause *c, int &level, Lit &unit)
             last_undef = x;
         } else if (v == l_False) {
             ++n_false;
-        } else {
+        } else if (true_for_good(x)) {
             any_true = true;
             level = std::min(level, s_->level_of(var(x)));
         }
@@ -595,7 +607,7 @@ int DpllPreprocessor::guarded_subsumption(Clause *c, Clause *d)
     for (uint32_t i = 0; i < c->size(); ++i) {
         Lit x = (*c)[i];
         if (var(x) == gc) continue;
-        if (s_->value(x) == l_False && s_->level_of(var(x)) <= L) continue;
+        if (true_for_good(neg(x)) && s_->level_of(var(x)) <= L) continue;
         if (d->size() > 0 && x == (*d)[0]) continue;
         if (cand == lit_Undef) {
             if (gd < gc) {
@@ -756,7 +768,10 @@ bool DpllPreprocessor::propagate_units()
             }
         }
         if (any_true) continue;
-        if (n_undef == 0) return false;
+        if (n_undef == 0) {
+            root_conflict_ = true;
+            return false;
+        }
         // unit at level 0 only: otherwise the watches take care of it
         if (n_undef > 1) continue;
         if (undef_at != 0) {
@@ -770,6 +785,7 @@ bool DpllPreprocessor::propagate_units()
     Clause *confl = s_->propagate();
     if (confl) {
         Clause::release(confl);
+        root_conflict_ = true;
         return false;
     }
     for (Lit b : s_->backtrack_points()) {
@@ -790,7 +806,9 @@ bool DpllPreprocessor::propagate_units()
 void DpllPreprocessor::drop_satisfied()
 {
     const auto &trail = s_->trail();
-    while (processed_trail_ < trail.size()) {
+    // only level 0 holds for good (see true_for_good)
+    size_t end = s_->decision_level() > 0 ? size_t(s_->trail_lim_[0]) : trail.size();
+    while (processed_trail_ < end) {
         Lit x = trail[processed_trail_];
         auto &list = occs_[size_t(x)].clauses;
         size_t j = 0;
@@ -863,7 +881,7 @@ int DpllPreprocessor::merge(Clause *p, Clause *n, int v, std::vector<Lit> &out)
     for (uint32_t k = 0; k < L->size(); ++k)
         if (var((*L)[k]) != v) out.push_back((*L)[k]);
     for (Lit x : out)
-        if (s_->value(x) == l_True) return Inactive;
+        if (true_for_good(x)) return Inactive;
     return Active;
 }
 
@@ -895,7 +913,10 @@ bool DpllPreprocessor::generate_resolvents(std::vector<Clause *> &ps, std::vecto
             bool all_false = true;
             for (Lit x : buf_)
                 if (s_->value(x) != l_False) all_false = false;
-            if (all_false) conflict = true;
+            if (all_false) {
+                conflict = true;
+                if (false_at_root(r)) root_conflict_ = true;
+            }
             add_resolvent(r);
             r->retain();
             step->resolvents.push_back(r);
@@ -985,8 +1006,7 @@ bool DpllPreprocessor::eliminate()
 bool DpllPreprocessor::preprocess()
 {
     if (s_->decision_level() != int(s_->backtrack_points().size())) return true;
-    // clauses are simplified only outside backtrack points
-    if (!s_->backtrack_points().empty()) return true;
+    root_conflict_ = false;
     s_->log(2) << "Starting preprocessing with: " << heap_.size() << " candidates ..\n";
     double t0 = cpu_seconds();
     bool result = eliminate();
@@ -1032,7 +1052,10 @@ bool DpllPreprocessor::restore_clauses(int v)
             } else {
                 bool all_false;
                 re_add(c, all_false);
-                if (all_false) conflict = true;
+                if (all_false) {
+                    conflict = true;
+                    if (false_at_root(c)) root_conflict_ = true;
+                }
             }
         }
         list.clear();
@@ -1139,30 +1162,6 @@ bool DpllPreprocessor::restore_vars(const std::vector<int> &vars)
     }
     // clauses brought back may mention variables eliminated later
     bool ok = !conflict && reeliminate() && propagate_units();
-    purge_clause_list();
-    return ok;
-}
-
-bool DpllPreprocessor::restore_all()
-{
-    bool conflict = false;
-    // latest first, so that no clause brought back mentions a variable that
-    // is still eliminated
-    for (size_t i = steps_.size(); i > 0; --i) {
-        VariableEliminationStep *st = steps_[i - 1];
-        if (!st->active || !is_eliminated(st->var)) continue;
-        bool flag = false;
-        reeliminate_step(st, true, flag);
-        conflict = conflict || flag;
-    }
-    window_first_ = window_last_ = -1;
-    bool ok = !conflict && propagate_units();
-    if (ok) {
-        if (Clause *confl = s_->propagate()) {
-            Clause::release(confl);
-            ok = false;
-        }
-    }
     purge_clause_list();
     return ok;
 }

@@ -2391,6 +2391,9 @@ int DpllSolver::pop()
             Clause::release(c);
             top_conflict_level_ = 0;
         }
+        // one-literal clauses have no watches: the next search step asserts them
+        for (Clause *c : clauses_)
+            if (c->size() <= 1 && c->pp_state() == 0) pending_.push_back(c);
     }
     if (top_conflict_level_ < 0) {
         for (int i = decision_level(); i < int(bt_points_.size()); ++i) {

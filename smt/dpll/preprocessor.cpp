@@ -25,6 +25,8 @@ DpllPreprocessor::DpllPreprocessor(const DpllPreprocessorConfig &cfg, DpllSolver
 
 DpllPreprocessor::~DpllPreprocessor()
 {
+    clear_pending(pending_units_);
+    clear_pending(pending_level_units_);
     for (Clause *c : subsumption_queue_) Clause::release(c);
     for (auto &o : occs_)
         for (Clause *c : o.clauses) Clause::release(c);
@@ -88,6 +90,21 @@ void DpllPreprocessor::remove_last_var()
     // an open window stays open: the steps it covers are found by index
     if (window_first_ >= v) window_first_ = 0;
     if (window_last_ >= v) window_last_ = 0;
+}
+
+// The pending lists hold a reference each: after a failed run they keep
+// their clauses, which may leave the active set and every other list
+// meanwhile.
+void DpllPreprocessor::add_pending(std::vector<Clause *> &list, Clause *c)
+{
+    c->retain();
+    list.push_back(c);
+}
+
+void DpllPreprocessor::clear_pending(std::vector<Clause *> &list)
+{
+    for (Clause *c : list) Clause::release(c);
+    list.clear();
 }
 
 // ---------------------------------------------------------------- occurrence lists
@@ -305,9 +322,9 @@ void DpllPreprocessor::attach(Clause *c)
     order_for_watching(c);
     if (is_unit(c)) {
         if (c->size() == 1 || s_->level_of(var((*c)[1])) == 0)
-            pending_units_.push_back(c);
+            add_pending(pending_units_, c);
         else
-            pending_level_units_.push_back(c);
+            add_pending(pending_level_units_, c);
     }
     ++stats_.added;
     if (c->size() > 1) s_->attach_clause(c);
@@ -337,7 +354,7 @@ void DpllPreprocessor::clause_added(Clause *c)
     if (is_unit(c))
         for (uint32_t i = 0; i < c->size(); ++i)
             if (is_undef(s_->value((*c)[i])) && is_eliminated(var((*c)[i]))) {
-                pending_units_.push_back(c);
+                add_pending(pending_units_, c);
                 break;
             }
 }
@@ -407,11 +424,6 @@ void DpllPreprocessor::pop()
     const auto &points = s_->backtrack_points();
     int g = var(points.back());
     auto guarded = [g](Clause *c) { return c->guard_var() == g; };
-    pending_level_units_.erase(
-        std::remove_if(pending_level_units_.begin(), pending_level_units_.end(), guarded),
-        pending_level_units_.end());
-    pending_units_.erase(std::remove_if(pending_units_.begin(), pending_units_.end(), guarded),
-                         pending_units_.end());
     auto release_guarded = [&](std::vector<Clause *> &l, bool also_inactive) {
         size_t j = 0;
         for (Clause *c : l) {
@@ -422,6 +434,8 @@ void DpllPreprocessor::pop()
         }
         l.resize(j);
     };
+    release_guarded(pending_level_units_, true);
+    release_guarded(pending_units_, true);
     release_guarded(subsumption_queue_, false);
     for (auto &o : occs_) {
         release_guarded(o.clauses, true);
@@ -716,7 +730,7 @@ bool DpllPreprocessor::strengthen(Clause *c, Lit l)
         Lit x = (*c)[0];
         if (s_->decision_level() > 0) {
             if (s_->bt_vars_.count(var(x))) return false;
-            pending_units_.push_back(c);
+            add_pending(pending_units_, c);
             return true;
         }
         if (is_undef(s_->value(x))) {
@@ -736,9 +750,9 @@ bool DpllPreprocessor::strengthen(Clause *c, Lit l)
     int k = s_->level_of(var((*c)[1]));
     if (k != s_->decision_level()) {
         if (k == 0)
-            pending_units_.push_back(c);
+            add_pending(pending_units_, c);
         else
-            pending_level_units_.push_back(c);
+            add_pending(pending_level_units_, c);
         return true;
     }
     s_->enqueue((*c)[0], c);
@@ -798,8 +812,8 @@ bool DpllPreprocessor::propagate_units()
             return false;
         }
     }
-    pending_units_.clear();
-    pending_level_units_.clear();
+    clear_pending(pending_units_);
+    clear_pending(pending_level_units_);
     return true;
 }
 
@@ -1100,10 +1114,11 @@ bool DpllPreprocessor::reeliminate_step(VariableEliminationStep *s, bool restore
     s->active = false;
     conflict = restore_clauses(v) || conflict;
     if (!s_->in_order_heap(v) && s_->is_decision_var(v)) s_->heap_insert(v);
-    for (Clause *r : s->resolvents) {
-        if (r->pp_state() == Active && !is_locked(r)) delete_clause(r, false);
-        Clause::release(r);
-    }
+    // The resolvents stay as ordinary clauses: they follow from the clauses
+    // brought back, but subsumption may have deleted other clauses in their
+    // favour or strengthened them with other clauses, and deleting them now
+    // would lose what those clauses said.
+    for (Clause *r : s->resolvents) Clause::release(r);
     s->resolvents.clear();
     excluded_[v] = 1;
     heap_update_or_insert(v);

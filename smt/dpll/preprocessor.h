@@ -176,6 +176,8 @@ private:
     int recent_mark_ = -1;
     bool root_conflict_ = false;
     bool false_at_root(const Clause *c) const;
+    void add_pending(std::vector<Clause *> &list, Clause *c);
+    void clear_pending(std::vector<Clause *> &list);
     size_t processed_trail_ = 0;
     Statistics stats_;
     std::vector<Lit> buf_;

@@ -2391,6 +2391,9 @@ int DpllSolver::pop()
             Clause::release(c);
             top_conflict_level_ = 0;
         }
+        // a point now false at level 0 stays false until its own pop
+        for (size_t i = 0; top_conflict_level_ < 0 && i < bt_points_.size(); ++i)
+            if (value(bt_points_[i]) == l_False) top_conflict_level_ = int(i) + 1;
         // one-literal clauses have no watches: the next search step asserts them
         for (Clause *c : clauses_)
             if (c->size() <= 1 && c->pp_state() == 0) pending_.push_back(c);

@@ -293,12 +293,18 @@ void DpllPreprocessor::delete_clause(Clause *c, bool release)
 
 void DpllPreprocessor::order_for_watching(Clause *c)
 {
-    // unassigned first, then later trail positions, then smaller codes; a
-    // true and a false literal keep their relative order
+    // unassigned first, then true, then false literals; within each, later
+    // trail positions first, then smaller codes. A true literal must not stay
+    // behind two false ones: under backtrack points it may be unassigned
+    // again while both watched literals stay false, and the clause would
+    // never be seen to become unit.
+    auto rank = [&](Lit x) {
+        lbool v = s_->value(x);
+        return is_undef(v) ? 0 : v == l_True ? 1 : 2;
+    };
     auto better = [&](Lit a, Lit b) {
-        bool ua = is_undef(s_->value(a)), ub = is_undef(s_->value(b));
-        if (ua != ub) return ua;
-        if (!ua && s_->value(a) != s_->value(b)) return false;
+        int ra = rank(a), rb = rank(b);
+        if (ra != rb) return ra < rb;
         int pa = s_->trail_index_of(var(a)), pb = s_->trail_index_of(var(b));
         if (pa != pb) return pa > pb;
         return a < b;
@@ -313,7 +319,7 @@ void DpllPreprocessor::order_for_watching(Clause *c)
             std::swap(l[i], l[best]);
         }
     } else {
-        s_->sort_lits(l, n);
+        std::sort(l, l + n, better);
     }
 }
 

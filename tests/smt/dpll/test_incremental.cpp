@@ -390,6 +390,10 @@ TEST(DpllIncremental, PreprocessorUnderPointsFixtures)
          "c -29 13 0 c 1 10 0 c -27 18 -48 0 c -18 -18 0 c 40 6 -43 0 c -15 -5 0 c -8 18 0 "
          "c 17 10 -34 0 c 34 17 15 0 c -29 7 0 c 5 43 0 c -10 -13 0 c -1 48 0 ( c 48 -31 -18 0 "
          "s 15 -38 0 ) ) s 0"},
+        {"a clause re-added while true above false literals is watched on the true one", 10,
+         "c -9 -8 2 0 s -2 -2 -7 0 c 8 0 ( c -2 -8 0 ( c -9 -8 -8 0 s 0 ( ) ) c 9 0 s -3 0"},
+        {"a point found false at level 0 when a pop propagates again stays a conflict", 10,
+         "c -6 4 0 c 6 -9 0 s 5 0 c -3 0 c 9 3 0 ( c -2 0 s 0 c -4 0 ( s -2 0 ) s -1 -10 -10 0"},
         {"a restored variable keeps its resolvents, one of which subsumed a clause", 40,
          "c 33 22 0 c 11 -22 0 c 23 -11 0 c 40 14 0 c -35 -35 28 0 c -6 5 10 0 c -18 -28 0 "
          "c 34 34 0 c -17 -24 -34 0 c 17 6 0 c 32 -26 0 c -30 14 0 c -11 3 20 0 c -5 24 0 "

@@ -637,6 +637,9 @@ Clause *DpllSolver::propagate()
                 *j++ = *i++;
                 continue;
             }
+            // the clause of a later watcher is likely visited as well: ask
+            // for its memory while this one is handled
+            if (end - i > 2) __builtin_prefetch(reinterpret_cast<const void *>(i[2].cref & ~uintptr_t(1)));
             if (i->binary()) {
                 ++bins;
                 ++visits;

@@ -1,5 +1,5 @@
 // dimacs-solve [--preprocess N] [--restart N] [--restart-initial N] [--random-freq F]
-// [--stats] FILE: decides a DIMACS CNF file
+// [--random-polarity 0|1] [--stats] FILE: decides a DIMACS CNF file
 // and prints the answer in the usual SAT-competition form (exit 10 / 20).
 #include <cstdio>
 #include <cstdlib>
@@ -26,17 +26,19 @@ int main(int argc, char **argv)
             cfg.restart_initial = std::atoi(argv[++i]);
         } else if (a == "--random-freq" && i + 1 < argc) {
             cfg.branching_random_frequency = std::atof(argv[++i]);
+        } else if (a == "--random-polarity" && i + 1 < argc) {
+            cfg.branching_random_ignore_polarity = std::atoi(argv[++i]) != 0;
         } else if (a == "--stats") {
             stats = true;
         } else if (!a.empty() && a[0] == '-') {
-            std::cerr << "usage: dimacs-solve [--preprocess N] [--restart N] [--restart-initial N] [--random-freq F] [--stats] FILE\n";
+            std::cerr << "usage: dimacs-solve [--preprocess N] [--restart N] [--restart-initial N] [--random-freq F] [--random-polarity 0|1] [--stats] FILE\n";
             return 1;
         } else {
             file = a;
         }
     }
     if (file.empty()) {
-        std::cerr << "usage: dimacs-solve [--preprocess N] [--restart N] [--restart-initial N] [--random-freq F] [--stats] FILE\n";
+        std::cerr << "usage: dimacs-solve [--preprocess N] [--restart N] [--restart-initial N] [--random-freq F] [--random-polarity 0|1] [--stats] FILE\n";
         return 1;
     }
     korlix_bench::Cnf cnf;

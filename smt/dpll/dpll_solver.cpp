@@ -2394,9 +2394,24 @@ int DpllSolver::pop()
             Clause::release(c);
             top_conflict_level_ = 0;
         }
-        // a point now false at level 0 stays false until its own pop
-        for (size_t i = 0; top_conflict_level_ < 0 && i < bt_points_.size(); ++i)
-            if (value(bt_points_[i]) == l_False) top_conflict_level_ = int(i) + 1;
+        // the remaining points, each on its own level and propagated before
+        // the next: a conflict under the first i + 1 of them stays recorded
+        // (and the clauses behind it are looked at again at the next pop)
+        for (size_t i = 0; top_conflict_level_ < 0 && i < bt_points_.size(); ++i) {
+            Lit b = bt_points_[i];
+            if (value(b) == l_False) {
+                // false at level 0: stays so until its own pop
+                top_conflict_level_ = int(i) + 1;
+                break;
+            }
+            new_decision_level();
+            if (is_undef(value(b))) enqueue(b, nullptr);
+            if (Clause *c = propagate()) {
+                Clause::release(c);
+                top_conflict_level_ = int(i) + 1;
+                repropagate_at_pop_ = true;
+            }
+        }
         // one-literal clauses have no watches: the next search step asserts them
         for (Clause *c : clauses_)
             if (c->size() <= 1 && c->pp_state() == 0) pending_.push_back(c);

@@ -376,9 +376,19 @@ void DpllPreprocessor::clause_removed(Clause *c)
     forget_occurrences(c);
 }
 
+void DpllPreprocessor::reactivate(Clause *c)
+{
+    // The occurrence lists still hold the entries from before the clause
+    // left the active set; once it is active again they could no longer be
+    // told from the new ones and would stay after a strengthening removed
+    // the literal. Drop them first.
+    for (uint32_t i = 0; i < c->size(); ++i) clean((*c)[i]);
+    c->set_pp_state(Active);
+}
+
 void DpllPreprocessor::re_add(Clause *c, bool &all_false)
 {
-    c->set_pp_state(Active);
+    reactivate(c);
     attach(c);
     add_occurrences(c);
     all_false = true;
@@ -480,7 +490,7 @@ void DpllPreprocessor::pop()
         // formerly locked (state 3), still attached; one that is now only
         // satisfied (status 2) is kept aside as well, never dropped
         if (st == Active && unit == lit_Undef) {
-            c->set_pp_state(Active);
+            reactivate(c);
             s_->clauses_.push_back(c);
             add_occurrences(c);
         } else if (st == Active) {

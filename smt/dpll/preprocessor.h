@@ -135,6 +135,7 @@ private:
     void order_for_watching(Clause *c);
     void set_aside(Clause *c, int level, bool locked);
     void delete_clause(Clause *c, bool release);
+    void reactivate(Clause *c);
     void re_add(Clause *c, bool &all_false);
     int guarded_subsumption(Clause *c, Clause *d);
     uint64_t cost(int v) const { return uint64_t(n_occ_[size_t(2 * v)]) * n_occ_[size_t(2 * v + 1)]; }

@@ -159,14 +159,14 @@ struct WideRun {
     bool reeliminated_under_points = false;
 };
 
-// Scripts over 30 to 60 variables with short clauses, so that the
+// Scripts over 10 to 60 variables with short clauses, so that the
 // preprocessor eliminates variables while points are open and new clauses
 // meet eliminated variables; too wide to enumerate, they are judged by a
 // fresh engine without preprocessor.
 void run_wide_script(unsigned seed, int mode, WideRun &out)
 {
     std::mt19937 rng(seed * 7919u + 13u);
-    const int n = 30 + int(rng() % 31);
+    const int n = 10 + int(rng() % 51);
     drev::Configuration conf_cfg;
     DpllConfig &cfg = conf_cfg.dpll;
     cfg.preprocessor.mode = mode;
@@ -189,7 +189,7 @@ void run_wide_script(unsigned seed, int mode, WideRun &out)
         frames.emplace_back();
     }
     for (int i = 0; i < n * 2; ++i) add(random_clause(2 + int(rng() % 2)));
-    for (int step = 0; step < 90; ++step) {
+    for (int step = 0; step < 150; ++step) {
         unsigned op = rng() % 100;
         if (op < 45) {
             add(random_clause(1 + int(rng() % 3) + (rng() % 4 == 0 ? 0 : 1)));
@@ -402,6 +402,11 @@ TEST(DpllIncremental, PreprocessorUnderPointsFixtures)
          "c -40 18 30 0 c 3 22 8 0 c 39 -4 0 c -6 -11 20 0 c 16 -32 0 c 26 -23 -2 0 "
          "c -4 -26 29 0 ( c -40 38 0 c 3 -33 0 c 23 -32 0 s 9 0 ( ) s -3 0 s -26 12 -28 0 ) "
          "s 23 29 0"},
+        {"a pop re-assumes the remaining points one level at a time and finds the conflict under them", 16,
+         "c -11 0 ( c -8 0 s -5 0 ( ( ) c 12 8 11 0 ( c 8 -12 0 ( s -3 0 ) ( s 13 16 0"},
+        {"a clause that becomes active again leaves no stale occurrence behind", 13,
+         "( c -2 13 0 c 9 -2 0 c 7 -4 -8 0 c 1 -13 0 c 13 1 3 0 c -10 7 8 0 c -13 6 0 c -7 -4 -5 0 "
+         "c -1 -11 0 c 11 7 3 0 c 10 -3 0 c -9 -6 0 s -4 5 13 0 c 13 1 0 s -12 7 0 c 11 4 2 0 s 0"},
     };
     for (const Case &cs : cases)
         for (int mode = 1; mode <= 2; ++mode) {

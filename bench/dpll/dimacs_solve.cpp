@@ -1,4 +1,5 @@
-// dimacs-solve [--preprocess N] [--stats] FILE: decides a DIMACS CNF file
+// dimacs-solve [--preprocess N] [--restart N] [--restart-initial N] [--random-freq F]
+// [--random-polarity 0|1] [--stats] FILE: decides a DIMACS CNF file
 // and prints the answer in the usual SAT-competition form (exit 10 / 20).
 #include <cstdio>
 #include <cstdlib>
@@ -21,17 +22,23 @@ int main(int argc, char **argv)
             cfg.preprocessor.mode = std::atoi(argv[++i]);
         } else if (a == "--restart" && i + 1 < argc) {
             cfg.restart_strategy = std::atoi(argv[++i]);
+        } else if (a == "--restart-initial" && i + 1 < argc) {
+            cfg.restart_initial = std::atoi(argv[++i]);
+        } else if (a == "--random-freq" && i + 1 < argc) {
+            cfg.branching_random_frequency = std::atof(argv[++i]);
+        } else if (a == "--random-polarity" && i + 1 < argc) {
+            cfg.branching_random_ignore_polarity = std::atoi(argv[++i]) != 0;
         } else if (a == "--stats") {
             stats = true;
         } else if (!a.empty() && a[0] == '-') {
-            std::cerr << "usage: dimacs-solve [--preprocess N] [--restart N] [--stats] FILE\n";
+            std::cerr << "usage: dimacs-solve [--preprocess N] [--restart N] [--restart-initial N] [--random-freq F] [--random-polarity 0|1] [--stats] FILE\n";
             return 1;
         } else {
             file = a;
         }
     }
     if (file.empty()) {
-        std::cerr << "usage: dimacs-solve [--preprocess N] [--restart N] [--stats] FILE\n";
+        std::cerr << "usage: dimacs-solve [--preprocess N] [--restart N] [--restart-initial N] [--random-freq F] [--random-polarity 0|1] [--stats] FILE\n";
         return 1;
     }
     korlix_bench::Cnf cnf;
@@ -55,7 +62,9 @@ int main(int argc, char **argv)
             auto st = s.get_statistics();
             std::cout << "c restarts: " << st.restarts << "\nc decisions: " << st.decisions
                       << " (" << st.random_decisions << " random)\nc propagations: "
-                      << st.propagations << "\nc conflicts: " << st.conflicts << "\n";
+                      << st.propagations << "\nc conflicts: " << st.conflicts
+                      << "\nc watched visits: " << st.watched_visits << " (" << st.binary_visits
+                      << " binary)\nc learnt clauses: " << s.learnts().size() << "\n";
         }
         if (!sat) {
             std::cout << "s UNSATISFIABLE\n";

@@ -637,6 +637,9 @@ Clause *DpllSolver::propagate()
                 *j++ = *i++;
                 continue;
             }
+            // the clause of a later watcher is likely visited as well: ask
+            // for its memory while this one is handled
+            if (end - i > 2) __builtin_prefetch(reinterpret_cast<const void *>(i[2].cref & ~uintptr_t(1)));
             if (i->binary()) {
                 ++bins;
                 ++visits;
@@ -1206,6 +1209,20 @@ void DpllSolver::remove_satisfied(std::vector<Clause *> &list, int v)
     list.resize(j);
 }
 
+void DpllSolver::preprocessor_conflict()
+{
+    // a conflict among level-0 literals holds whatever the points; otherwise
+    // the clauses the run left behind may be false under the points without
+    // their watches having been visited, and the pop that ends the conflict
+    // has to propagate again from level 0
+    if (prep_->take_root_conflict()) {
+        top_conflict_level_ = 0;
+        return;
+    }
+    top_conflict_level_ = base_level();
+    if (base_level() > 0) repropagate_at_pop_ = true;
+}
+
 void DpllSolver::rebuild_order_heap()
 {
     std::vector<int> vs;
@@ -1231,7 +1248,7 @@ bool DpllSolver::simplify_db()
         std::vector<int> vs;
         vs.swap(restore_pending_);
         if (!prep_->restore_vars(vs)) {
-            top_conflict_level_ = base_level();
+            preprocessor_conflict();
             return false;
         }
     }
@@ -1249,7 +1266,7 @@ bool DpllSolver::simplify_db()
             preprocessed_in_call_ = true;
             if (!prep_->preprocess()) {
                 // unsatisfiable under the current backtrack points
-                top_conflict_level_ = base_level();
+                preprocessor_conflict();
                 return false;
             }
         }
@@ -1873,7 +1890,7 @@ int DpllSolver::add_theory_lemmas()
         if (!pending_.empty() && !process_pending()) return 1;
         backtrack_to_level(base_level());
         if (!prep_->lemma_follow_up()) {
-            top_conflict_level_ = base_level();
+            preprocessor_conflict();
             return 1;
         }
     }
@@ -2176,12 +2193,6 @@ void DpllSolver::dump_boolean_model()
 
 int DpllSolver::push()
 {
-    if (prep_ && bt_points_.empty() && top_conflict_level_ < 0) {
-        // the preprocessor works only outside backtrack points: variables
-        // eliminated so far come back before the first point opens
-        backtrack_to_level(0);
-        if (!prep_->restore_all()) top_conflict_level_ = 0;
-    }
     if (solved_since_push_) {
         backtrack_to_level(std::max(0, base_level() - 1));
         solved_since_push_ = false;
@@ -2374,6 +2385,37 @@ int DpllSolver::pop()
         }
     }
     if (theory_) theory_->pop();
+    if (repropagate_at_pop_ && top_conflict_level_ < 0) {
+        repropagate_at_pop_ = false;
+        backtrack_to_level(0);
+        qhead_ = 0;
+        if (Clause *c = propagate()) {
+            final_conflict(c);
+            Clause::release(c);
+            top_conflict_level_ = 0;
+        }
+        // the remaining points, each on its own level and propagated before
+        // the next: a conflict under the first i + 1 of them stays recorded
+        // (and the clauses behind it are looked at again at the next pop)
+        for (size_t i = 0; top_conflict_level_ < 0 && i < bt_points_.size(); ++i) {
+            Lit b = bt_points_[i];
+            if (value(b) == l_False) {
+                // false at level 0: stays so until its own pop
+                top_conflict_level_ = int(i) + 1;
+                break;
+            }
+            new_decision_level();
+            if (is_undef(value(b))) enqueue(b, nullptr);
+            if (Clause *c = propagate()) {
+                Clause::release(c);
+                top_conflict_level_ = int(i) + 1;
+                repropagate_at_pop_ = true;
+            }
+        }
+        // one-literal clauses have no watches: the next search step asserts them
+        for (Clause *c : clauses_)
+            if (c->size() <= 1 && c->pp_state() == 0) pending_.push_back(c);
+    }
     if (top_conflict_level_ < 0) {
         for (int i = decision_level(); i < int(bt_points_.size()); ++i) {
             new_decision_level();

@@ -281,6 +281,10 @@ protected:
     bool preprocessed_in_call_ = false;
     std::vector<int> restore_pending_; // assumption variables to bring back
     bool solved_since_push_ = false;
+    // the preprocessor found a conflict under the points: propagate again
+    // from level 0 when they are popped
+    bool repropagate_at_pop_ = false;
+    void preprocessor_conflict();
     int ghost_backjump_ = -1;
 
     Stats stats_;

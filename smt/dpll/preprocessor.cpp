@@ -25,6 +25,8 @@ DpllPreprocessor::DpllPreprocessor(const DpllPreprocessorConfig &cfg, DpllSolver
 
 DpllPreprocessor::~DpllPreprocessor()
 {
+    clear_pending(pending_units_);
+    clear_pending(pending_level_units_);
     for (Clause *c : subsumption_queue_) Clause::release(c);
     for (auto &o : occs_)
         for (Clause *c : o.clauses) Clause::release(c);
@@ -90,6 +92,21 @@ void DpllPreprocessor::remove_last_var()
     if (window_last_ >= v) window_last_ = 0;
 }
 
+// The pending lists hold a reference each: after a failed run they keep
+// their clauses, which may leave the active set and every other list
+// meanwhile.
+void DpllPreprocessor::add_pending(std::vector<Clause *> &list, Clause *c)
+{
+    c->retain();
+    list.push_back(c);
+}
+
+void DpllPreprocessor::clear_pending(std::vector<Clause *> &list)
+{
+    for (Clause *c : list) Clause::release(c);
+    list.clear();
+}
+
 // ---------------------------------------------------------------- occurrence lists
 
 void DpllPreprocessor::mark_dirty(Lit p)
@@ -128,6 +145,18 @@ bool DpllPreprocessor::size_gate_refuses(const Clause *c) const
 }
 
 bool DpllPreprocessor::is_locked(const Clause *c) const { return s_->locked(c); }
+
+bool DpllPreprocessor::true_for_good(Lit x) const
+{
+    return s_->value(x) == l_True && s_->level_of(var(x)) == 0;
+}
+
+bool DpllPreprocessor::false_at_root(const Clause *c) const
+{
+    for (uint32_t i = 0; i < c->size(); ++i)
+        if (!true_for_good(neg((*c)[i]))) return false;
+    return true;
+}
 
 void DpllPreprocessor::queue_for_subsumption(Clause *c)
 {
@@ -195,7 +224,7 @@ int DpllPreprocessor::clause_status(Clause *c, int &level, Lit &unit)
             last_undef = x;
         } else if (v == l_False) {
             ++n_false;
-        } else {
+        } else if (true_for_good(x)) {
             any_true = true;
             level = std::min(level, s_->level_of(var(x)));
         }
@@ -264,12 +293,18 @@ void DpllPreprocessor::delete_clause(Clause *c, bool release)
 
 void DpllPreprocessor::order_for_watching(Clause *c)
 {
-    // unassigned first, then later trail positions, then smaller codes; a
-    // true and a false literal keep their relative order
+    // unassigned first, then true, then false literals; within each, later
+    // trail positions first, then smaller codes. A true literal must not stay
+    // behind two false ones: under backtrack points it may be unassigned
+    // again while both watched literals stay false, and the clause would
+    // never be seen to become unit.
+    auto rank = [&](Lit x) {
+        lbool v = s_->value(x);
+        return is_undef(v) ? 0 : v == l_True ? 1 : 2;
+    };
     auto better = [&](Lit a, Lit b) {
-        bool ua = is_undef(s_->value(a)), ub = is_undef(s_->value(b));
-        if (ua != ub) return ua;
-        if (!ua && s_->value(a) != s_->value(b)) return false;
+        int ra = rank(a), rb = rank(b);
+        if (ra != rb) return ra < rb;
         int pa = s_->trail_index_of(var(a)), pb = s_->trail_index_of(var(b));
         if (pa != pb) return pa > pb;
         return a < b;
@@ -284,7 +319,7 @@ void DpllPreprocessor::order_for_watching(Clause *c)
             std::swap(l[i], l[best]);
         }
     } else {
-        s_->sort_lits(l, n);
+        std::sort(l, l + n, better);
     }
 }
 
@@ -293,9 +328,9 @@ void DpllPreprocessor::attach(Clause *c)
     order_for_watching(c);
     if (is_unit(c)) {
         if (c->size() == 1 || s_->level_of(var((*c)[1])) == 0)
-            pending_units_.push_back(c);
+            add_pending(pending_units_, c);
         else
-            pending_level_units_.push_back(c);
+            add_pending(pending_level_units_, c);
     }
     ++stats_.added;
     if (c->size() > 1) s_->attach_clause(c);
@@ -325,7 +360,7 @@ void DpllPreprocessor::clause_added(Clause *c)
     if (is_unit(c))
         for (uint32_t i = 0; i < c->size(); ++i)
             if (is_undef(s_->value((*c)[i])) && is_eliminated(var((*c)[i]))) {
-                pending_units_.push_back(c);
+                add_pending(pending_units_, c);
                 break;
             }
 }
@@ -341,9 +376,19 @@ void DpllPreprocessor::clause_removed(Clause *c)
     forget_occurrences(c);
 }
 
+void DpllPreprocessor::reactivate(Clause *c)
+{
+    // The occurrence lists still hold the entries from before the clause
+    // left the active set; once it is active again they could no longer be
+    // told from the new ones and would stay after a strengthening removed
+    // the literal. Drop them first.
+    for (uint32_t i = 0; i < c->size(); ++i) clean((*c)[i]);
+    c->set_pp_state(Active);
+}
+
 void DpllPreprocessor::re_add(Clause *c, bool &all_false)
 {
-    c->set_pp_state(Active);
+    reactivate(c);
     attach(c);
     add_occurrences(c);
     all_false = true;
@@ -395,11 +440,6 @@ void DpllPreprocessor::pop()
     const auto &points = s_->backtrack_points();
     int g = var(points.back());
     auto guarded = [g](Clause *c) { return c->guard_var() == g; };
-    pending_level_units_.erase(
-        std::remove_if(pending_level_units_.begin(), pending_level_units_.end(), guarded),
-        pending_level_units_.end());
-    pending_units_.erase(std::remove_if(pending_units_.begin(), pending_units_.end(), guarded),
-                         pending_units_.end());
     auto release_guarded = [&](std::vector<Clause *> &l, bool also_inactive) {
         size_t j = 0;
         for (Clause *c : l) {
@@ -410,6 +450,8 @@ void DpllPreprocessor::pop()
         }
         l.resize(j);
     };
+    release_guarded(pending_level_units_, true);
+    release_guarded(pending_units_, true);
     release_guarded(subsumption_queue_, false);
     for (auto &o : occs_) {
         release_guarded(o.clauses, true);
@@ -448,7 +490,7 @@ void DpllPreprocessor::pop()
         // formerly locked (state 3), still attached; one that is now only
         // satisfied (status 2) is kept aside as well, never dropped
         if (st == Active && unit == lit_Undef) {
-            c->set_pp_state(Active);
+            reactivate(c);
             s_->clauses_.push_back(c);
             add_occurrences(c);
         } else if (st == Active) {
@@ -595,7 +637,7 @@ int DpllPreprocessor::guarded_subsumption(Clause *c, Clause *d)
     for (uint32_t i = 0; i < c->size(); ++i) {
         Lit x = (*c)[i];
         if (var(x) == gc) continue;
-        if (s_->value(x) == l_False && s_->level_of(var(x)) <= L) continue;
+        if (true_for_good(neg(x)) && s_->level_of(var(x)) <= L) continue;
         if (d->size() > 0 && x == (*d)[0]) continue;
         if (cand == lit_Undef) {
             if (gd < gc) {
@@ -704,7 +746,7 @@ bool DpllPreprocessor::strengthen(Clause *c, Lit l)
         Lit x = (*c)[0];
         if (s_->decision_level() > 0) {
             if (s_->bt_vars_.count(var(x))) return false;
-            pending_units_.push_back(c);
+            add_pending(pending_units_, c);
             return true;
         }
         if (is_undef(s_->value(x))) {
@@ -724,9 +766,9 @@ bool DpllPreprocessor::strengthen(Clause *c, Lit l)
     int k = s_->level_of(var((*c)[1]));
     if (k != s_->decision_level()) {
         if (k == 0)
-            pending_units_.push_back(c);
+            add_pending(pending_units_, c);
         else
-            pending_level_units_.push_back(c);
+            add_pending(pending_level_units_, c);
         return true;
     }
     s_->enqueue((*c)[0], c);
@@ -756,7 +798,10 @@ bool DpllPreprocessor::propagate_units()
             }
         }
         if (any_true) continue;
-        if (n_undef == 0) return false;
+        if (n_undef == 0) {
+            root_conflict_ = true;
+            return false;
+        }
         // unit at level 0 only: otherwise the watches take care of it
         if (n_undef > 1) continue;
         if (undef_at != 0) {
@@ -770,6 +815,7 @@ bool DpllPreprocessor::propagate_units()
     Clause *confl = s_->propagate();
     if (confl) {
         Clause::release(confl);
+        root_conflict_ = true;
         return false;
     }
     for (Lit b : s_->backtrack_points()) {
@@ -782,15 +828,17 @@ bool DpllPreprocessor::propagate_units()
             return false;
         }
     }
-    pending_units_.clear();
-    pending_level_units_.clear();
+    clear_pending(pending_units_);
+    clear_pending(pending_level_units_);
     return true;
 }
 
 void DpllPreprocessor::drop_satisfied()
 {
     const auto &trail = s_->trail();
-    while (processed_trail_ < trail.size()) {
+    // only level 0 holds for good (see true_for_good)
+    size_t end = s_->decision_level() > 0 ? size_t(s_->trail_lim_[0]) : trail.size();
+    while (processed_trail_ < end) {
         Lit x = trail[processed_trail_];
         auto &list = occs_[size_t(x)].clauses;
         size_t j = 0;
@@ -863,7 +911,7 @@ int DpllPreprocessor::merge(Clause *p, Clause *n, int v, std::vector<Lit> &out)
     for (uint32_t k = 0; k < L->size(); ++k)
         if (var((*L)[k]) != v) out.push_back((*L)[k]);
     for (Lit x : out)
-        if (s_->value(x) == l_True) return Inactive;
+        if (true_for_good(x)) return Inactive;
     return Active;
 }
 
@@ -895,7 +943,10 @@ bool DpllPreprocessor::generate_resolvents(std::vector<Clause *> &ps, std::vecto
             bool all_false = true;
             for (Lit x : buf_)
                 if (s_->value(x) != l_False) all_false = false;
-            if (all_false) conflict = true;
+            if (all_false) {
+                conflict = true;
+                if (false_at_root(r)) root_conflict_ = true;
+            }
             add_resolvent(r);
             r->retain();
             step->resolvents.push_back(r);
@@ -985,8 +1036,7 @@ bool DpllPreprocessor::eliminate()
 bool DpllPreprocessor::preprocess()
 {
     if (s_->decision_level() != int(s_->backtrack_points().size())) return true;
-    // clauses are simplified only outside backtrack points
-    if (!s_->backtrack_points().empty()) return true;
+    root_conflict_ = false;
     s_->log(2) << "Starting preprocessing with: " << heap_.size() << " candidates ..\n";
     double t0 = cpu_seconds();
     bool result = eliminate();
@@ -1032,7 +1082,10 @@ bool DpllPreprocessor::restore_clauses(int v)
             } else {
                 bool all_false;
                 re_add(c, all_false);
-                if (all_false) conflict = true;
+                if (all_false) {
+                    conflict = true;
+                    if (false_at_root(c)) root_conflict_ = true;
+                }
             }
         }
         list.clear();
@@ -1077,10 +1130,11 @@ bool DpllPreprocessor::reeliminate_step(VariableEliminationStep *s, bool restore
     s->active = false;
     conflict = restore_clauses(v) || conflict;
     if (!s_->in_order_heap(v) && s_->is_decision_var(v)) s_->heap_insert(v);
-    for (Clause *r : s->resolvents) {
-        if (r->pp_state() == Active && !is_locked(r)) delete_clause(r, false);
-        Clause::release(r);
-    }
+    // The resolvents stay as ordinary clauses: they follow from the clauses
+    // brought back, but subsumption may have deleted other clauses in their
+    // favour or strengthened them with other clauses, and deleting them now
+    // would lose what those clauses said.
+    for (Clause *r : s->resolvents) Clause::release(r);
     s->resolvents.clear();
     excluded_[v] = 1;
     heap_update_or_insert(v);
@@ -1139,30 +1193,6 @@ bool DpllPreprocessor::restore_vars(const std::vector<int> &vars)
     }
     // clauses brought back may mention variables eliminated later
     bool ok = !conflict && reeliminate() && propagate_units();
-    purge_clause_list();
-    return ok;
-}
-
-bool DpllPreprocessor::restore_all()
-{
-    bool conflict = false;
-    // latest first, so that no clause brought back mentions a variable that
-    // is still eliminated
-    for (size_t i = steps_.size(); i > 0; --i) {
-        VariableEliminationStep *st = steps_[i - 1];
-        if (!st->active || !is_eliminated(st->var)) continue;
-        bool flag = false;
-        reeliminate_step(st, true, flag);
-        conflict = conflict || flag;
-    }
-    window_first_ = window_last_ = -1;
-    bool ok = !conflict && propagate_units();
-    if (ok) {
-        if (Clause *confl = s_->propagate()) {
-            Clause::release(confl);
-            ok = false;
-        }
-    }
     purge_clause_list();
     return ok;
 }

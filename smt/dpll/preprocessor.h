@@ -43,9 +43,15 @@ public:
     // Brings eliminated variables back (assumptions must not be eliminated);
     // false when the clause set is unsatisfiable.
     bool restore_vars(const std::vector<int> &vars);
-    // Brings every eliminated variable back; false when unsatisfiable.
-    bool restore_all();
     void purge_clause_list();
+    // whether the last false result came from literals false at level 0
+    // (then it holds whatever the backtrack points); clears the note
+    bool take_root_conflict()
+    {
+        bool r = root_conflict_;
+        root_conflict_ = false;
+        return r;
+    }
     void extend_model();
 
     struct Statistics {
@@ -118,10 +124,18 @@ private:
     void mark_dirty(Lit p);
     bool size_gate_refuses(const Clause *c) const;
     bool is_locked(const Clause *c) const;
+    // A literal true at level 0 stays true while the clause set lives. Above
+    // it (at the levels of open backtrack points) the trail is rebuilt by
+    // every re-propagation from level 0 and every push after a solve, and a
+    // literal implied there through a theory propagation or a learnt clause
+    // removed meanwhile need not come back: a clause set aside or deleted
+    // because of it would be lost for the rest of its point's lifetime.
+    bool true_for_good(Lit x) const;
     void detach_if_attached(Clause *c);
     void order_for_watching(Clause *c);
     void set_aside(Clause *c, int level, bool locked);
     void delete_clause(Clause *c, bool release);
+    void reactivate(Clause *c);
     void re_add(Clause *c, bool &all_false);
     int guarded_subsumption(Clause *c, Clause *d);
     uint64_t cost(int v) const { return uint64_t(n_occ_[size_t(2 * v)]) * n_occ_[size_t(2 * v + 1)]; }
@@ -161,6 +175,10 @@ private:
     int window_first_ = -1, window_last_ = -1;
     size_t win_lo_ = 0, win_hi_ = 0;
     int recent_mark_ = -1;
+    bool root_conflict_ = false;
+    bool false_at_root(const Clause *c) const;
+    void add_pending(std::vector<Clause *> &list, Clause *c);
+    void clear_pending(std::vector<Clause *> &list);
     size_t processed_trail_ = 0;
     Statistics stats_;
     std::vector<Lit> buf_;

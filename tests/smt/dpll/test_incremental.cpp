@@ -3,10 +3,13 @@
 // every simplification.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
+#include <sstream>
 
 #include "dpll_test_util.h"
 #include "smt/dpll/ghost_filter.h"
+#include "smt/dpll/preprocessor.h"
 
 using namespace dpll_test;
 using drev::DpllConfig;
@@ -134,6 +137,134 @@ TEST(DpllIncremental, RandomScriptsAgreeAcrossPreprocessorModes)
     }
 }
 
+namespace {
+
+// Answer of a fresh engine without preprocessor on the clauses and units.
+bool fresh_answer(int n, const std::vector<std::vector<Lit>> &cls, const std::vector<Lit> &units)
+{
+    drev::Configuration conf;
+    DpllSolver f(conf.dpll);
+    for (int i = 0; i < n; ++i) f.new_var();
+    for (auto c : cls) f.add_clause(c);
+    for (Lit u : units) {
+        std::vector<Lit> c{u};
+        f.add_clause(c);
+    }
+    return f.solve_no_assumptions();
+}
+
+struct WideRun {
+    std::vector<int> answers;
+    bool eliminated_under_points = false;  // a run under open points eliminated variables
+    bool reeliminated_under_points = false;
+};
+
+// Scripts over 10 to 60 variables with short clauses, so that the
+// preprocessor eliminates variables while points are open and new clauses
+// meet eliminated variables; too wide to enumerate, they are judged by a
+// fresh engine without preprocessor.
+void run_wide_script(unsigned seed, int mode, WideRun &out)
+{
+    std::mt19937 rng(seed * 7919u + 13u);
+    const int n = 10 + int(rng() % 51);
+    drev::Configuration conf_cfg;
+    DpllConfig &cfg = conf_cfg.dpll;
+    cfg.preprocessor.mode = mode;
+    cfg.restart_initial = 10;
+    DpllSolver s(cfg);
+    for (int i = 0; i < n; ++i) s.new_var();
+    std::vector<std::vector<std::vector<Lit>>> frames(1);
+    auto random_clause = [&](int len) {
+        std::vector<Lit> c;
+        for (int k = 0; k < len; ++k) c.push_back(drev::dpll::mk_lit(int(rng() % unsigned(n)), rng() & 1));
+        return c;
+    };
+    auto add = [&](std::vector<Lit> c) {
+        frames.back().push_back(c);
+        s.add_clause(c);
+    };
+    // half of the scripts open a point before the first clauses
+    if (rng() & 1) {
+        s.push();
+        frames.emplace_back();
+    }
+    for (int i = 0; i < n * 2; ++i) add(random_clause(2 + int(rng() % 2)));
+    for (int step = 0; step < 150; ++step) {
+        unsigned op = rng() % 100;
+        if (op < 45) {
+            add(random_clause(1 + int(rng() % 3) + (rng() % 4 == 0 ? 0 : 1)));
+        } else if (op < 58 && frames.size() < 5) {
+            s.push();
+            frames.emplace_back();
+            // a batch of clauses under the new point
+            for (int k = 0, m = int(rng() % unsigned(n / 2)); k < m; ++k) add(random_clause(2 + int(rng() % 2)));
+        } else if (op < 68 && frames.size() > 1) {
+            s.pop();
+            frames.pop_back();
+        } else {
+            std::vector<Lit> assumptions;
+            for (int k = 0, na = int(rng() % 4); k < na; ++k)
+                assumptions.push_back(drev::dpll::mk_lit(int(rng() % unsigned(n)), rng() & 1));
+            std::vector<std::vector<Lit>> cls;
+            for (auto &f : frames) cls.insert(cls.end(), f.begin(), f.end());
+            bool expected = fresh_answer(n, cls, assumptions);
+            bool got = s.solve(assumptions);
+            ASSERT_EQ(got, expected) << "seed " << seed << " mode " << mode << " step " << step;
+            out.answers.push_back(got);
+            if (const drev::DpllPreprocessor *pp = s.preprocessor(); pp && s.base_level() > 0) {
+                if (pp->statistics().eliminated > 0) out.eliminated_under_points = true;
+                if (pp->statistics().reeliminated > 0) out.reeliminated_under_points = true;
+            }
+            if (got) {
+                // also the clauses over eliminated variables, through model extension
+                for (auto &c : cls) {
+                    bool sat = false;
+                    for (Lit p : c) sat |= s.var_value(p >> 1) == drev::dpll::lbool(p & 1);
+                    ASSERT_TRUE(sat) << "model violates a clause, seed " << seed << " mode " << mode
+                                     << " step " << step;
+                }
+                for (Lit a : assumptions) ASSERT_EQ(s.var_value(a >> 1), drev::dpll::lbool(a & 1));
+            } else {
+                std::vector<Lit> failed;
+                for (Lit c : s.conflict()) {
+                    if ((c >> 1) >= n) continue; // a backtrack-point literal
+                    failed.push_back(c ^ 1);
+                    ASSERT_NE(std::find(assumptions.begin(), assumptions.end(), c ^ 1), assumptions.end())
+                        << "seed " << seed << " mode " << mode;
+                }
+                ASSERT_FALSE(fresh_answer(n, cls, failed))
+                    << "failed assumptions are satisfiable, seed " << seed << " mode " << mode << " step " << step;
+            }
+        }
+    }
+}
+
+} // namespace
+
+TEST(DpllIncremental, WideScriptsEliminateUnderOpenPoints)
+{
+    const unsigned runs = 150;
+    unsigned elim[3] = {0, 0, 0}, reelim[3] = {0, 0, 0};
+    for (unsigned seed = 1; seed <= runs; ++seed) {
+        WideRun r[3];
+        for (int mode = 0; mode <= 2; ++mode) {
+            run_wide_script(seed, mode, r[mode]);
+            if (HasFatalFailure()) return;
+            elim[mode] += r[mode].eliminated_under_points;
+            reelim[mode] += r[mode].reeliminated_under_points;
+        }
+        EXPECT_EQ(r[0].answers, r[1].answers) << seed;
+        EXPECT_EQ(r[0].answers, r[2].answers) << seed;
+    }
+    // the preprocessor really works under points in most scripts
+    for (int mode = 1; mode <= 2; ++mode) {
+        EXPECT_GE(elim[mode], runs / 2) << "mode " << mode;
+        EXPECT_GE(reelim[mode], runs / 10) << "mode " << mode;
+        std::printf("mode %d: elimination under points in %u of %u scripts, re-elimination in %u\n", mode,
+                    elim[mode], runs, reelim[mode]);
+    }
+}
+
 // Ghost filtering leaves variables unassigned whose clauses are all
 // satisfied; every script clause must still be satisfied by the partial model.
 TEST(DpllIncremental, GhostFilteringKeepsAnswersAndModels)
@@ -234,4 +365,87 @@ TEST(DpllIncremental, GhostVariablesStayUnassigned)
         for (int v = 0; v < 3; ++v) EXPECT_NE(s.var_value(v), drev::dpll::l_False);
         EXPECT_EQ(assigned, 1) << minimize;
     }
+}
+
+
+// Scripts that once went wrong with the preprocessor working under open
+// points, in a compact form: "c lits 0" a clause, "s lits 0" a solve under
+// the assumptions, "(" push, ")" pop. Each solve is judged by a fresh engine
+// without preprocessor, and models must satisfy every clause of the level.
+TEST(DpllIncremental, PreprocessorUnderPointsFixtures)
+{
+    struct Case {
+        const char *what;
+        int nvars;
+        const char *script;
+    };
+    const Case cases[] = {
+        {"a conflict among level-0 literals found under a point outlives its pop", 10,
+         "c 8 -7 0 s 7 0 c 7 0 c -8 0 ( s 7 0 ) s 7 1 -9 0"},
+        {"a one-literal resolvent false under the outer point is asserted after the inner pop", 58,
+         "( c -53 32 0 c 18 33 0 c -33 -32 0 c 53 -31 0 c -9 -6 0 c 6 45 0 c -45 -32 0 "
+         "c 53 31 0 c -18 9 0 ( s -41 38 0 ( ) ) s 0"},
+        {"pending units of a failed run outlive the clauses' other lists", 48,
+         "( c -31 5 0 c -6 1 0 c -5 -17 0 c 29 13 -34 0 c -7 27 8 0 c 6 -7 0 c 29 31 0 "
+         "c -29 13 0 c 1 10 0 c -27 18 -48 0 c -18 -18 0 c 40 6 -43 0 c -15 -5 0 c -8 18 0 "
+         "c 17 10 -34 0 c 34 17 15 0 c -29 7 0 c 5 43 0 c -10 -13 0 c -1 48 0 ( c 48 -31 -18 0 "
+         "s 15 -38 0 ) ) s 0"},
+        {"a clause re-added while true above false literals is watched on the true one", 10,
+         "c -9 -8 2 0 s -2 -2 -7 0 c 8 0 ( c -2 -8 0 ( c -9 -8 -8 0 s 0 ( ) ) c 9 0 s -3 0"},
+        {"a point found false at level 0 when a pop propagates again stays a conflict", 10,
+         "c -6 4 0 c 6 -9 0 s 5 0 c -3 0 c 9 3 0 ( c -2 0 s 0 c -4 0 ( s -2 0 ) s -1 -10 -10 0"},
+        {"a restored variable keeps its resolvents, one of which subsumed a clause", 40,
+         "c 33 22 0 c 11 -22 0 c 23 -11 0 c 40 14 0 c -35 -35 28 0 c -6 5 10 0 c -18 -28 0 "
+         "c 34 34 0 c -17 -24 -34 0 c 17 6 0 c 32 -26 0 c -30 14 0 c -11 3 20 0 c -5 24 0 "
+         "c -14 -26 -23 0 c -32 -38 0 c 35 17 0 c 16 -10 0 c -3 15 0 c -8 -16 0 c 5 -22 -20 0 "
+         "c -4 -29 0 c -5 -39 0 c 25 -17 0 c 38 -39 -15 0 c 4 4 2 0 c -4 -38 -25 0 "
+         "c -40 18 30 0 c 3 22 8 0 c 39 -4 0 c -6 -11 20 0 c 16 -32 0 c 26 -23 -2 0 "
+         "c -4 -26 29 0 ( c -40 38 0 c 3 -33 0 c 23 -32 0 s 9 0 ( ) s -3 0 s -26 12 -28 0 ) "
+         "s 23 29 0"},
+        {"a pop re-assumes the remaining points one level at a time and finds the conflict under them", 16,
+         "c -11 0 ( c -8 0 s -5 0 ( ( ) c 12 8 11 0 ( c 8 -12 0 ( s -3 0 ) ( s 13 16 0"},
+        {"a clause that becomes active again leaves no stale occurrence behind", 13,
+         "( c -2 13 0 c 9 -2 0 c 7 -4 -8 0 c 1 -13 0 c 13 1 3 0 c -10 7 8 0 c -13 6 0 c -7 -4 -5 0 "
+         "c -1 -11 0 c 11 7 3 0 c 10 -3 0 c -9 -6 0 s -4 5 13 0 c 13 1 0 s -12 7 0 c 11 4 2 0 s 0"},
+    };
+    for (const Case &cs : cases)
+        for (int mode = 1; mode <= 2; ++mode) {
+            drev::Configuration conf_cfg;
+            DpllConfig &cfg = conf_cfg.dpll;
+            cfg.preprocessor.mode = mode;
+            cfg.restart_initial = 10;
+            DpllSolver s(cfg);
+            for (int i = 0; i < cs.nvars; ++i) s.new_var();
+            std::vector<std::vector<std::vector<Lit>>> frames(1);
+            std::istringstream in(cs.script);
+            std::string tok;
+            while (in >> tok) {
+                if (tok == "(") {
+                    s.push();
+                    frames.emplace_back();
+                    continue;
+                }
+                if (tok == ")") {
+                    s.pop();
+                    frames.pop_back();
+                    continue;
+                }
+                std::vector<Lit> lits;
+                for (int d; in >> d && d != 0;) lits.push_back(drev::dpll::from_dimacs(d));
+                if (tok == "c") {
+                    frames.back().push_back(lits);
+                    s.add_clause(lits);
+                    continue;
+                }
+                std::vector<std::vector<Lit>> cls;
+                for (auto &f : frames) cls.insert(cls.end(), f.begin(), f.end());
+                bool got = s.solve(lits);
+                ASSERT_EQ(got, fresh_answer(cs.nvars, cls, lits)) << cs.what << ", mode " << mode;
+                for (auto &c : cls) {
+                    bool sat = !got;
+                    for (Lit p : c) sat |= s.var_value(p >> 1) == drev::dpll::lbool(p & 1);
+                    ASSERT_TRUE(sat) << cs.what << ", mode " << mode;
+                }
+            }
+        }
 }

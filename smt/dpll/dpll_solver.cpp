@@ -2400,7 +2400,8 @@ int DpllSolver::pop()
         for (size_t i = 0; top_conflict_level_ < 0 && i < bt_points_.size(); ++i) {
             Lit b = bt_points_[i];
             if (value(b) == l_False) {
-                // false at level 0: stays so until its own pop
+                // false under level 0 and the points before it: the
+                // conflict stays until this point is popped
                 top_conflict_level_ = int(i) + 1;
                 break;
             }

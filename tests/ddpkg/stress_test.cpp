@@ -46,6 +46,7 @@ struct Options {
   int steps = 400;
   unsigned cacheSlots = 262144;
   unsigned maxCache = 1u << 24;  // hard limit on the computed table
+  unsigned uniqueSlots = 256;    // initial slots per level
   bool blocks = false;           // pairs of variables kept together by reordering
   bool tight = false;            // a phase under a memory limit that makes operations fail
   std::size_t cap = 3000;        // largest function kept in the pool
@@ -488,9 +489,9 @@ class Program {
     Fn f = pick(), c = pick();
     if (c.f.get() == m_.zero()) return;
     H r = T(m_.bddRestrict(f.f, c.f));
-    SAME(H(And(r, c.f)), H(And(f.f, c.f)));
-    NONNULL();
+    // sizes before the next operation, which may reorder
     HOLDS(m_.dagSize(r) <= m_.dagSize(f.f));
+    SAME(H(And(r, c.f)), H(And(f.f, c.f)));
     add({r, B(), false});
   }
   void opLeq() {
@@ -699,23 +700,29 @@ class Program {
     if (pool_.size() < 10) refill();
   }
 
-  // A limit at the memory in use, a function that needs far more nodes than
-  // are left (equality of two 20-bit words with the words apart in the
-  // order), then ordinary steps under the limit, then the limit lifted.
+  // A limit at the memory in use, then functions that need far more nodes
+  // than are left: equalities of two words, one at the upper and one at the
+  // lower half of the order, each pairing the bits differently, held until
+  // one fails.  Then ordinary steps under the limit, then the limit lifted.
   void tightPhase() {
     tight_ = true;
     m_.autodynDisable();
     const std::size_t before = m_.maxMemory();
     m_.setMaxMemory(m_.memoryInUse());
-    what_ = "equality of separated words under the limit";
-    // the words at the upper and the lower half of the current order
+    what_ = "equalities of separated words under the limit";
     const unsigned half = o_.nv / 2;
-    H eq(m_, m_.one());
-    for (unsigned k = 0; k < half && !nullSeen_; ++k) {
-      H bit = T(m_.bddXnor(var(unsigned(m_.invPerm(int(k)))), var(unsigned(m_.invPerm(int(k + half))))));
-      if (!nullSeen_) eq = And(eq, bit);
+    std::vector<H> held;
+    for (unsigned shift = 0; shift < half && !nullSeen_; ++shift) {
+      H eq(m_, m_.one());
+      for (unsigned k = 0; k < half && !nullSeen_; ++k) {
+        Node* x = var(unsigned(m_.invPerm(int(k))));
+        Node* y = var(unsigned(m_.invPerm(int(half + (k + shift) % half))));
+        eq = And(eq, H(T(m_.bddXnor(x, y))));
+      }
+      held.push_back(eq);
     }
-    ASSERT_TRUE(nullSeen_) << "the limit let a " << half << "-bit equality through";
+    ASSERT_TRUE(nullSeen_) << "the limit let " << half << " equalities of " << half << "-bit words through";
+    held.clear();
     onNull();
     for (int k = 0; k < 60 && !failed_; ++k) {
       opStep(int(rng_() % kOpKinds));
@@ -750,6 +757,7 @@ ddpkg::Config config(const Options& o) {
   c.oneValue = 1;
   c.zeroValue = 0;
   c.cacheSlots = o.cacheSlots;
+  c.uniqueSlots = o.uniqueSlots;
   c.seed = o.seed;
   return c;
 }
@@ -792,6 +800,10 @@ Options smallCache(Options o) {
   o.maxCache = 1024;
   return o;
 }
+Options smallUnique(Options o) {
+  o.uniqueSlots = 8;  // the unique tables grow many times
+  return o;
+}
 Options withBlocks(Options o) {
   o.blocks = true;
   return o;
@@ -803,13 +815,15 @@ Options tight(Options o) {
 }  // namespace
 
 INSTANTIATE_TEST_SUITE_P(Programs, DdStress,
-                         ::testing::Values(opts(24, 11, 500), smallCache(opts(30, 12, 500)),
-                                           smallCache(withBlocks(opts(40, 13, 400))), withBlocks(opts(32, 14, 400)),
-                                           tight(opts(40, 15, 300)), tight(smallCache(opts(36, 16, 300)))),
+                         ::testing::Values(opts(24, 11, 600), smallUnique(smallCache(opts(30, 12, 600))),
+                                           smallCache(withBlocks(opts(40, 13, 400))), withBlocks(opts(32, 14, 500)),
+                                           tight(opts(40, 15, 300)), tight(smallUnique(smallCache(opts(36, 16, 300)))),
+                                           smallUnique(opts(28, 17, 600))),
                          [](const ::testing::TestParamInfo<Options>& i) {
                            const Options& o = i.param;
                            std::string n = "Vars" + std::to_string(o.nv) + "Seed" + std::to_string(o.seed);
                            if (o.maxCache <= 1024) n += "SmallCache";
+                           if (o.uniqueSlots < 256) n += "SmallUnique";
                            if (o.blocks) n += "Blocks";
                            if (o.tight) n += "MemoryLimit";
                            return n;

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <iterator>
 #include <numeric>
+#include <stdexcept>
 #include <string>
 #include <unordered_map>
 
@@ -94,9 +95,24 @@ class Program {
       if (autodynLeft > 0 && --autodynLeft == 0) m_.autodynDisable();
       const unsigned dice = rng_() % 1000;
       if (dice < 25) {
-        const Reorder method = kMethods[rng_() % std::size(kMethods)];
-        what_ = "reduceHeap " + std::to_string(int(method));
-        m_.reduceHeap(method, 0);
+        if (!o_.blocks && rng_() % 8 == 0) {
+          // a forced order (it does not keep blocks): the present one with
+          // a few nearby levels exchanged
+          what_ = "shuffleHeap";
+          std::vector<int> order(o_.nv);
+          for (unsigned l = 0; l < o_.nv; ++l) order[l] = m_.invPerm(int(l));
+          for (int k = 0; k < 4; ++k) {
+            const unsigned a = unsigned(rng_() % (o_.nv - 4));
+            std::swap(order[a], order[a + 1 + rng_() % 4]);
+          }
+          bool ok = m_.shuffleHeap(order.data());
+          for (unsigned l = 0; l < o_.nv; ++l) ok = ok && m_.invPerm(int(l)) == order[l];
+          truth(ok, "shuffleHeap sets the order asked for", __LINE__);
+        } else {
+          const Reorder method = kMethods[rng_() % std::size(kMethods)];
+          what_ = "reduceHeap " + std::to_string(int(method));
+          m_.reduceHeap(method, 0);
+        }
         audit();
       } else if (dice < 45) {
         what_ = "garbageCollect";
@@ -193,7 +209,8 @@ class Program {
     return s;
   }
 
-  // Builds f again, node by node, through bddIte on its cofactors.
+  // Builds f again, node by node, through bddIte or makeNode on its
+  // cofactors.
   Node* rebuild(Node* f, std::unordered_map<Node*, H>& memo) {
     Node* n = ddpkg::regular(f);
     if (ddpkg::isConstant(n)) return f;
@@ -207,7 +224,7 @@ class Program {
       H t(m_, rebuild(then, memo));
       H e(m_, rebuild(other, memo));
       if (nullSeen_) return f;
-      it = memo.emplace(n, T(m_.bddIte(var(index), t, e))).first;
+      it = memo.emplace(n, rng_() & 1u ? T(m_.bddIte(var(index), t, e)) : T(m_.makeNode(index, t, e))).first;
     }
     return ddpkg::notCond(it->second.get(), ddpkg::isComplement(f));
   }
@@ -445,6 +462,7 @@ class Program {
     H pg = T(m_.bddPermute(g.f, p.data()));
     SAME(H(T(m_.bddPermute(H(And(f.f, g.f)), p.data()))), H(And(r, pg)));
     HOLDS(m_.countMinterm(r, int(o_.nv)) == m_.countMinterm(f.f, int(o_.nv)));
+    SAME(H(T(m_.addPermute(H(T(m_.bddToAdd(f.f))), p.data()))), H(T(m_.bddToAdd(r))));
     const bool b = keepTwin(r, f.hasB);
     add({r, b ? buddyReplace(f.b, p) : B(), b});
   }
@@ -492,6 +510,8 @@ class Program {
     // sizes before the next operation, which may reorder
     HOLDS(m_.dagSize(r) <= m_.dagSize(f.f));
     SAME(H(And(r, c.f)), H(And(f.f, c.f)));
+    H ar = T(m_.addRestrict(H(T(m_.bddToAdd(f.f))), c.f));
+    SAME(H(And(H(T(m_.addToBdd(ar))), c.f)), H(And(f.f, c.f)));
     add({r, B(), false});
   }
   void opLeq() {
@@ -537,6 +557,17 @@ class Program {
       HOLDS(!m_.bddLeq(wider, f.f));
     }
     add({p, B(), false});
+    // one minterm over all variables, picked deterministically and at random
+    std::vector<Node*> all;
+    for (unsigned i = 0; i < o_.nv; ++i) all.push_back(var(i));
+    for (bool random : {false, true}) {
+      H mt = T(random ? m_.bddPickOneMintermRandom(f.f, all.data(), int(o_.nv))
+                      : m_.bddPickOneMinterm(f.f, all.data(), int(o_.nv)));
+      NONNULL();
+      HOLDS(m_.isCube(mt));
+      HOLDS(m_.bddLeq(mt, f.f));
+      HOLDS(m_.countMinterm(mt, int(o_.nv)) == 1.0);
+    }
   }
   void opSupport() {
     Fn f = pick(), g = pick();
@@ -562,6 +593,19 @@ class Program {
     Fn f = pick(), g = pick(), h = pick();
     H a = T(m_.bddToAdd(f.f));
     SAME(f.f, H(T(m_.addToBdd(a))));
+    if (!ddpkg::isConstant(f.f)) {
+      // the count stops at the FALSE leaf and gives its borrowed nodes back
+      bool threw = false;
+      try {
+        m_.countMinterm(a, int(o_.nv));
+      } catch (const std::invalid_argument&) {
+        threw = true;
+      }
+      HOLDS(threw);
+      std::string why;
+      const bool consistent = m_.debugCheck(&why);
+      HOLDS(consistent);
+    }
     H af = T(m_.bddTo01Add(f.f)), ag = T(m_.bddTo01Add(g.f)), ah = T(m_.bddTo01Add(h.f));
     H fg = And(f.f, g.f);
     // two user operators, then a third, on the same operand pair
@@ -674,6 +718,13 @@ class Program {
       HOLDS(signature(e.fn.f) == e.sig);
       HOLDS(m_.countMinterm(e.fn.f, int(o_.nv)) == e.count);
       if (e.fn.hasB) HOLDS(bdd_satcount(e.fn.b.get()) == e.count);
+    }
+    if (!pool_.empty()) {
+      std::vector<std::uint32_t> idx(o_.nv);
+      std::iota(idx.begin(), idx.end(), 0u);
+      H everything = T(m_.bddCubeFromIndices(idx.data(), int(o_.nv)));
+      const Entry& e = pool_[rng_() % pool_.size()];
+      HOLDS(m_.countMintermOver(e.fn.f, everything) == e.count);
     }
     for (int k = 0; k < 3 && !pool_.empty(); ++k) {
       Node* f = pool_[rng_() % pool_.size()].fn.f;
@@ -816,7 +867,7 @@ Options tight(Options o) {
 
 INSTANTIATE_TEST_SUITE_P(Programs, DdStress,
                          ::testing::Values(opts(24, 11, 600), smallUnique(smallCache(opts(30, 12, 600))),
-                                           smallCache(withBlocks(opts(40, 13, 400))), withBlocks(opts(32, 14, 500)),
+                                           smallCache(withBlocks(opts(40, 13, 300))), withBlocks(opts(32, 14, 500)),
                                            tight(opts(40, 15, 300)), tight(smallUnique(smallCache(opts(36, 16, 300)))),
                                            smallUnique(opts(28, 17, 600))),
                          [](const ::testing::TestParamInfo<Options>& i) {

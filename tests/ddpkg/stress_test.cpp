@@ -224,7 +224,12 @@ class Program {
       H t(m_, rebuild(then, memo));
       H e(m_, rebuild(other, memo));
       if (nullSeen_) return f;
-      it = memo.emplace(n, rng_() & 1u ? T(m_.bddIte(var(index), t, e)) : T(m_.makeNode(index, t, e))).first;
+      // makeNode needs the variable above both children, which a reordering
+      // meanwhile may have changed
+      const std::uint32_t level = std::uint32_t(m_.perm(index));
+      const bool above = level < m_.levelOf(t) && level < m_.levelOf(e);
+      it = memo.emplace(n, above && (rng_() & 1u) ? T(m_.makeNode(index, t, e)) : T(m_.bddIte(var(index), t, e))).first;
+      if (nullSeen_) return f;
     }
     return ddpkg::notCond(it->second.get(), ddpkg::isComplement(f));
   }

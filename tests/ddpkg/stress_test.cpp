@@ -773,13 +773,22 @@ class Program {
       for (unsigned k = 0; k < half && !nullSeen_; ++k) {
         Node* x = var(unsigned(m_.invPerm(int(k))));
         Node* y = var(unsigned(m_.invPerm(int(half + (k + shift) % half))));
-        eq = And(eq, H(T(m_.bddXnor(x, y))));
+        H next = And(eq, H(T(m_.bddXnor(x, y))));
+        if (!nullSeen_) eq = next;
       }
       held.push_back(eq);
     }
     ASSERT_TRUE(nullSeen_) << "the limit let " << half << " equalities of " << half << "-bit words through";
-    held.clear();
     onNull();
+    // Reordering with the large functions alive, with few nodes to spare:
+    // a swap that finds no memory stops the reordering at a consistent order.
+    std::vector<std::uint64_t> heldSigs;
+    for (const H& h : held) heldSigs.push_back(signature(h));
+    what_ = "reordering under the limit";
+    m_.reduceHeap(Reorder::Window2, 0);
+    for (std::size_t k = 0; k < held.size(); ++k) HOLDS(signature(held[k]) == heldSigs[k]);
+    audit();
+    held.clear();
     for (int k = 0; k < 60 && !failed_; ++k) {
       opStep(int(rng_() % kOpKinds));
       if (nullSeen_) onNull();
@@ -871,10 +880,10 @@ Options tight(Options o) {
 }  // namespace
 
 INSTANTIATE_TEST_SUITE_P(Programs, DdStress,
-                         ::testing::Values(opts(24, 11, 600), smallUnique(smallCache(opts(30, 12, 600))),
-                                           smallCache(withBlocks(opts(40, 13, 300))), withBlocks(opts(32, 14, 500)),
+                         ::testing::Values(opts(24, 11, 600), smallUnique(smallCache(opts(30, 12, 400))),
+                                           smallCache(withBlocks(opts(40, 13, 200))), withBlocks(opts(32, 14, 500)),
                                            tight(opts(40, 15, 300)), tight(smallUnique(smallCache(opts(36, 16, 300)))),
-                                           smallUnique(opts(28, 17, 600))),
+                                           smallUnique(opts(28, 17, 400)), smallCache(opts(36, 18, 400))),
                          [](const ::testing::TestParamInfo<Options>& i) {
                            const Options& o = i.param;
                            std::string n = "Vars" + std::to_string(o.nv) + "Seed" + std::to_string(o.seed);

@@ -394,6 +394,7 @@ class Manager {
   void subtableInit(Subtable& s, std::size_t slots);
   void subtableGrow(Subtable& s);
   void subtableInsert(Subtable& s, Node* n);
+  void subtableLink(Subtable& s, std::size_t pos, Node* n);
   void subtableUnlink(Subtable& s, Node* n);
   Node* uniqueInter(std::uint32_t index, Node* T, Node* E);   // T != E, T regular
   Node* uniqueConst(LeafValue v);

@@ -206,8 +206,10 @@ void Manager::subtableGrow(Subtable& s) {
   }
 }
 
-void Manager::subtableInsert(Subtable& s, Node* n) {
-  std::size_t pos = slotOf(s, n);
+void Manager::subtableInsert(Subtable& s, Node* n) { subtableLink(s, slotOf(s, n), n); }
+
+// Puts n at the head of chain pos and grows the table when it gets too full.
+void Manager::subtableLink(Subtable& s, std::size_t pos, Node* n) {
   n->next = s.slots[pos];
   s.slots[pos] = numOf(n);
   if (++s.keys > kMaxLoad * s.slots.size()) subtableGrow(s);
@@ -247,11 +249,9 @@ Node* Manager::uniqueInter(std::uint32_t index, Node* T, Node* E) {
   ++dead_;
   incRef(T);
   incRef(regular(E));
-  n->next = s.slots[pos];
-  s.slots[pos] = numOf(n);
   ++keys_;
   if (keys_ + constKeys_ > stats_.peakNodes) stats_.peakNodes = keys_ + constKeys_;
-  if (++s.keys > kMaxLoad * s.slots.size()) subtableGrow(s);
+  subtableLink(s, pos, n);
   return n;
 }
 
@@ -266,10 +266,8 @@ Node* Manager::uniqueConst(LeafValue v) {
   const std::uint64_t w = std::uint64_t(v);
   std::memcpy(&n->hi, &w, sizeof w);
   ++dead_;
-  n->next = s.slots[pos];
-  s.slots[pos] = numOf(n);
   ++constKeys_;
-  if (++s.keys > kMaxLoad * s.slots.size()) subtableGrow(s);
+  subtableLink(s, pos, n);
   return n;
 }
 

@@ -69,10 +69,7 @@ const std::vector<Clause *> &AtomClassifier::clauses_of_group(int group) const
 
 void AtomClassifierSink::add_literal(const Term *t, bool negated)
 {
-    while (t->get_symbol() == tm_->get_not_symbol()) {
-        t = t->get_arg(0);
-        negated = !negated;
-    }
+    sink_->strip_negations(t, negated);
     // the variable the engine will create for the atom is its next one
     const DpllSolver &solver = sink_->solver();
     if (solver.var_of_term(t) < 0) classifier_->add_atom(t, solver.num_vars());

@@ -23,12 +23,17 @@ int DpllClauseSink::declare_atom(const Term *t)
     return v;
 }
 
-void DpllClauseSink::add_literal(const Term *t, bool negated)
+void DpllClauseSink::strip_negations(const Term *&t, bool &negated) const
 {
     while (t->get_symbol() == tm_->get_not_symbol()) {
         t = t->get_arg(0);
         negated = !negated;
     }
+}
+
+void DpllClauseSink::add_literal(const Term *t, bool negated)
+{
+    strip_negations(t, negated);
     clause_.push_back(mk_lit(declare_atom(t), negated));
 }
 

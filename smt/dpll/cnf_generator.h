@@ -36,6 +36,9 @@ public:
     void clear_clause() { clause_.clear(); }
     int declare_atom(const Term *t);
     void add_literal(const Term *t, bool negated);
+    // Replaces t by the atom under its not-applications, flipping negated
+    // once for each.
+    void strip_negations(const Term *&t, bool &negated) const;
     // The stored record, or null; with the standalone flag a clause the
     // engine dropped still yields a record, which the caller then owns
     // (last_record_owned() tells which).

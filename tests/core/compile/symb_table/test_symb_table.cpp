@@ -99,11 +99,6 @@ TEST_F(SymbTableTest, SymbolLayersAndCounts) {
   EXPECT_EQ(SymbTable_get_state_vars_num(st), 0);
 }
 
-assoc_retval free_counted(void*, void*, void* arg) {
-  ++*static_cast<int*>(arg);
-  return ASSOC_DELETE;
-}
-
 TEST_F(SymbTableTest, MemoTablesAreEmptiedWhenSymbolsGo) {
   hash_ptr memo = SymbTable_get_cache_hash(st, "test_memo", nullptr, nullptr, nullptr, nullptr,
                                            symb_table_hash_cleaner_trigger, nullptr);

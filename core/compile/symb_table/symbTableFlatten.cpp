@@ -6,6 +6,7 @@
 #include "core/compile/symb_table/SymbTable.h"
 #include "core/utils/ErrorMgr.h"
 #include "core/utils/VamorEnv.h"
+#include "core/wff/ExprMgr.h"
 
 namespace {
 
@@ -19,6 +20,7 @@ struct PlainFlattener {
   SymbTable_ptr table;
   NodeMgr_ptr nodemgr;
   ErrorMgr* errmgr;
+  ExprMgr_ptr exprmgr;
   bool expand;
   std::unordered_set<node_ptr> in_progress;
 
@@ -54,8 +56,9 @@ struct PlainFlattener {
         return NodeMgr_find_node(nodemgr, BIT, flatten(car(expr), context), cdr(expr));
       default:
         if (node_is_leaf(expr)) return NodeMgr_share_node(nodemgr, expr);
-        return NodeMgr_find_node(nodemgr, node_get_type(expr), flatten(car(expr), context),
-                                 flatten(cdr(expr), context));
+        // Constants are folded as written (no type questions asked).
+        return ExprMgr_resolve(exprmgr, nullptr, node_get_type(expr), flatten(car(expr), context),
+                               flatten(cdr(expr), context));
     }
   }
 };
@@ -63,7 +66,8 @@ struct PlainFlattener {
 PlainFlattener make(SymbTable_ptr table, bool expand) {
   VamorEnv* env = SymbTable_get_environment(table);
   return PlainFlattener{table, static_cast<NodeMgr_ptr>(VamorEnv_get_value(env, ENV_NODE_MGR)),
-                        static_cast<ErrorMgr*>(VamorEnv_get_value(env, ENV_ERROR_MANAGER)), expand,
+                        static_cast<ErrorMgr*>(VamorEnv_get_value(env, ENV_ERROR_MANAGER)),
+                        static_cast<ExprMgr_ptr>(VamorEnv_get_value(env, ENV_EXPR_MANAGER)), expand,
                         {}};
 }
 

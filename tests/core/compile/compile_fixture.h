@@ -79,14 +79,23 @@ class CompileTest : public ::testing::Test {
     return n;
   }
 
-  /* The expression of a simple-expression text (as written, not flat). */
+  /* The expression of a text (as written, not flat), read as a simple,
+     next, CTL or LTL expression, whichever grammar takes it first. */
   node_ptr expr(const std::string& text) {
-    const char* words[] = {nullptr, text.c_str()};
-    node_ptr res = nullptr;
-    int r = 1;
-    EXPECT_TRUE(ErrorMgr_protect(errmgr, [&] { r = parser_parse_prefixed_string(env, words, "SIMPWFF ", &res); }));
-    EXPECT_EQ(r, 0) << text;
-    return res == nullptr ? nullptr : cdr(car(res));
+    for (const char* prefix : {"SIMPWFF ", "NEXTWFF ", "CTLWFF ", "LTLWFF "}) {
+      const char* words[] = {nullptr, text.c_str()};
+      node_ptr res = nullptr;
+      int r = 1;
+      if (!ErrorMgr_protect(errmgr, [&] { r = parser_parse_prefixed_string(env, words, prefix, &res); }))
+        continue;
+      if (r == 0 && res != nullptr) {
+        err.take();
+        return cdr(car(res));
+      }
+    }
+    err.take();
+    ADD_FAILURE() << "cannot parse " << text;
+    return nullptr;
   }
 
   std::string print(node_ptr n) {

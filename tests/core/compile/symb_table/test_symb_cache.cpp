@@ -68,7 +68,9 @@ TEST_F(SymbCacheTest, ArraysGrowAndShrinkKeepingOrder) {
   for (int i = 0; i < 500; ++i) {
     vars.push_back(name("v" + std::to_string(i)));
     SymbLayer_declare_state_var(l, vars.back(), boolean());
-    if (i == 8) EXPECT_EQ(SymbLayer_get_array_capacity(l), 16u);  // nine symbols: 8 -> 16
+    if (i == 8) {
+      EXPECT_EQ(SymbLayer_get_array_capacity(l), 16u);  // nine symbols: 8 -> 16
+    }
   }
   EXPECT_EQ(SymbLayer_get_array_capacity(l), 512u);
   // Holes, not the unused tail, count: 512 slots shrink once more than 384

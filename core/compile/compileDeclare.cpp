@@ -221,10 +221,10 @@ bool Compile_DeclareFunction(SymbTable_ptr st, SymbLayer_ptr layer, node_ptr nam
   node_ptr decl = SymbType_get_nfunction_type_node(type);
   SymbType_ptr ret = Compile_InstantiateType(st, layer, flat, cdr(decl), context, false);
   std::vector<SymbType_ptr> args;
-  // The parser keeps argument types newest first.
-  std::vector<node_ptr> written;
-  for (node_ptr l = car(decl); l != nullptr; l = cdr(l)) written.insert(written.begin(), car(l));
-  for (node_ptr t : written) args.push_back(Compile_InstantiateType(st, layer, flat, t, context, false));
+  // Argument types in the order of the declaration node, the order in which
+  // call nodes keep their actual arguments too.
+  for (node_ptr l = car(decl); l != nullptr; l = cdr(l))
+    args.push_back(Compile_InstantiateType(st, layer, flat, car(l), context, false));
   NFunction_ptr fun = NFunction_create(static_cast<int>(args.size()), args.data(), ret);
   if (mode != 1) UTILS_UNREACHABLE_IN(kSource, "Compile_DeclareFunction");
   SymbLayer_declare_function(layer, name, context, fun);

@@ -309,6 +309,7 @@ node_ptr FlattenerCore::flatten_whole_array_assign(const Call& c, node_ptr list,
 
 namespace {
 bool is_unbounded_array(SymbTable_ptr st, node_ptr a) {
+  if (a == nullptr || ArrayValue_is(a)) return false;  // array values are bounded
   SymbType_ptr t = TypeChecker_get_expression_type(SymbTable_get_type_checker(st), a, nullptr);
   return t != nullptr && (SymbType_is_intarray(t) || SymbType_is_wordarray(t));
 }

@@ -33,12 +33,22 @@ assoc_retval free_set_entry(void*, void* value, void*) {
   return ASSOC_DELETE;
 }
 
+// Triggers of declarations and redeclarations: they receive the memo itself.
+void forget_sets(SymbTable_ptr, node_ptr, SymbTableTriggerAction, void* memo) {
+  assoc_foreach(static_cast<hash_ptr>(memo), free_set_entry, nullptr);
+}
+void forget_all(SymbTable_ptr, node_ptr, SymbTableTriggerAction, void* memo) {
+  clear_assoc(static_cast<hash_ptr>(memo));
+}
+
 hash_ptr cone_hash(SymbTable_ptr st, const char* name) {
   const std::string n(name);
-  if (n == "ccch" || n == "cc0h" || n == "ccinit")
-    return SymbTable_get_cache_hash(st, name, nullptr, nullptr, n == "ccinit" ? nullptr : free_set_entry,
-                                    symb_table_hash_cleaner_trigger, symb_table_hash_cleaner_trigger,
-                                    symb_table_hash_cleaner_trigger);
+  if (n == "ccinit")
+    return SymbTable_get_cache_hash(st, name, nullptr, nullptr, nullptr, forget_all,
+                                    symb_table_hash_cleaner_trigger, forget_all);
+  if (n == "ccch" || n == "cc0h")
+    return SymbTable_get_cache_hash(st, name, nullptr, nullptr, free_set_entry, forget_sets,
+                                    symb_table_hash_cleaner_trigger, forget_sets);
   if (n == "cccoh")
     return SymbTable_get_cache_hash(st, name, nullptr, nullptr, free_set_entry, nullptr,
                                     symb_table_hash_cleaner_trigger, nullptr);

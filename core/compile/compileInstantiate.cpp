@@ -99,12 +99,15 @@ void hrc_add_assigns(VamorEnv* env, HrcNode* hrc, node_ptr assigns) {
   for (node_ptr e : eqdefs) {
     if (e == nullptr) continue;
     node_ptr l = car(e);
-    if (node_get_type(l) == NEXT)
-      HrcNode_add_next_assign_expr(hrc, NodeMgr_new_node(nodes, ASSIGN, car(l), cdr(e)));
-    else if (node_get_type(l) == SMALLINIT)
-      HrcNode_add_init_assign_expr(hrc, NodeMgr_new_node(nodes, ASSIGN, car(l), cdr(e)));
-    else
-      HrcNode_add_invar_assign_expr(hrc, NodeMgr_new_node(nodes, ASSIGN, l, cdr(e)));
+    const int kind = node_get_type(l) == NEXT || node_get_type(l) == SMALLINIT ? node_get_type(l) : INVAR;
+    node_ptr v = kind == INVAR ? l : car(l);
+    // A combination the node cannot hold (x := e next to init(x) or
+    // next(x)) is left out here: the model checks report it with its lines.
+    if (!HrcNode_can_declare_assign(hrc, v, kind)) continue;
+    node_ptr cell = NodeMgr_new_node(nodes, ASSIGN, v, cdr(e));
+    if (kind == NEXT) HrcNode_add_next_assign_expr(hrc, cell);
+    else if (kind == SMALLINIT) HrcNode_add_init_assign_expr(hrc, cell);
+    else HrcNode_add_invar_assign_expr(hrc, cell);
   }
 }
 

@@ -48,7 +48,12 @@ assoc_retval free_assign_record(void* /*key*/, void* value, void* arg) {
   return ASSOC_DELETE;
 }
 
+// Records are keyed by the shared copy of the variable name, so that a name
+// as written and the same name built elsewhere find one record.
+node_ptr record_key(const HrcNode* self, node_ptr var) { return NodeMgr_share_node(nodes_of(self), var); }
+
 void insert_assign_hash(HrcNode* self, node_ptr var, int kind) {
+  var = record_key(self, var);
   node_ptr record = static_cast<node_ptr>(find_assoc(self->assigns, var));
   if (record == nullptr) {
     insert_assoc(self->assigns, var,
@@ -75,7 +80,7 @@ void free_list_and_clear_assign_map(HrcNode* self, int kind) {
   NodeMgr_ptr nodes = nodes_of(self);
   for (OlistIter it = Olist_first_iter(old); !OlistIter_is_end(it); it = OlistIter_next(it)) {
     node_ptr cell = static_cast<node_ptr>(OlistIter_element(it));
-    node_ptr var = car(cell);
+    node_ptr var = record_key(self, car(cell));
     node_ptr record = static_cast<node_ptr>(find_assoc(self->assigns, var));
     if (record != nullptr) {
       if (NODE_TO_INT(car(record)) == kind) {
@@ -447,7 +452,7 @@ node_ptr hrc_node_build_context(HrcNode_ptr self) {
 }
 
 bool HrcNode_can_declare_assign(HrcNode_ptr self, node_ptr var, int kind) {
-  node_ptr record = static_cast<node_ptr>(find_assoc(self->assigns, var));
+  node_ptr record = static_cast<node_ptr>(find_assoc(self->assigns, record_key(self, var)));
   if (record == nullptr) return true;
   if (cdr(record) != nullptr) return false;
   if (kind == INVAR) return false;

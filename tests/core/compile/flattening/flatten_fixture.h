@@ -84,14 +84,23 @@ class FlattenTest : public ::testing::Test {
   node_ptr var(const std::string& text) { return NodeMgr_find_node(nodes(), DOT, nullptr, atom(text)); }
   node_ptr elem(node_ptr array, int i) { return NodeMgr_find_node(nodes(), ARRAY, array, number(i)); }
 
-  /* An expression parsed from text (as written, not flat). */
+  /* An expression parsed from text (as written, not flat), read as a
+     next, LTL or CTL expression, whichever grammar takes it first. */
   node_ptr expr(const std::string& text) {
-    node_ptr res = nullptr;
-    if (Parser_read_next_expr_from_string(env, text.c_str(), &res) != 0 || res == nullptr) {
-      ADD_FAILURE() << "cannot parse " << text;
-      return nullptr;
+    for (const char* prefix : {"NEXTWFF ", "LTLWFF ", "CTLWFF "}) {
+      const char* words[] = {nullptr, text.c_str()};
+      node_ptr res = nullptr;
+      int r = 1;
+      if (!ErrorMgr_protect(errmgr(), [&] { r = parser_parse_prefixed_string(env, words, prefix, &res); }))
+        continue;
+      if (r == 0 && res != nullptr) {
+        err.take();
+        return cdr(car(res));
+      }
     }
-    return car(res);
+    err.take();
+    ADD_FAILURE() << "cannot parse " << text;
+    return nullptr;
   }
 
   std::string print(node_ptr n) {

@@ -420,7 +420,7 @@ int Parser_read_model(VamorEnv* env, const char* filename) {
     log_line(env, "%s", "done.\n");
     StreamMgr_flush_streams(env_streams(env));
   }
-  CompileStatus_set_read_model(Compile_get_global_status());
+  CompileStatus_set_read_model(Compile_get_status(env));
   return 0;
 }
 
@@ -575,7 +575,7 @@ int CommandReadModel(VamorEnv* env, int argc, char** argv) {
     }
   }
   if (argc != util_optind) return usage();
-  if (CompileStatus_get_read_model(Compile_get_global_status()) != 0) {
+  if (CompileStatus_get_read_model(Compile_get_status(env)) != 0) {
     std::string input;
     get_text_option(env, "input_file", input);
     StreamMgr_print_error(streams, "A model appears to be already read from file: %s.\n", input.c_str());

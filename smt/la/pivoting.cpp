@@ -113,7 +113,7 @@ int32_t Solver::select_entering_var(ValueVector &vals, int32_t xi, bool increase
         if (xj == xi) continue;
         if (tableau.is_basic(xj)) {
             // A basic variable inside another row breaks the tableau's invariant.
-            throw error("internal error: x") << xj << " is basic inside the row of x" << xi;
+            throw error("internal error: x" + std::to_string(xj) + " is basic inside the row of x" + std::to_string(xi));
         }
         const int s = t.coeff.sign();
         if (s == 0) continue;

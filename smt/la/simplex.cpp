@@ -193,7 +193,8 @@ bool Solver::assert_constraint(int32_t id)
     case DISEQUAL:
         return push_diseq_bound(id);
     default:
-        throw error("internal error: assertion of constraint ") << id << " of unknown kind " << int(kind);
+        throw error("internal error: assertion of constraint " + std::to_string(id) + " of unknown kind " +
+                    std::to_string(int(kind)));
     }
 }
 
@@ -235,7 +236,7 @@ int32_t Solver::upper_constraint(int32_t v)
     for (size_t i = s.size(); i-- > 0;) {
         if (s[i].is_upper) return s[i].constraint_id;
     }
-    throw error("internal error: no upper-bound entry for x") << v;
+    throw error("internal error: no upper-bound entry for x" + std::to_string(v));
 }
 
 bool Solver::push_lower_bound(int32_t id, const DeltaValue *value, bool no_trail)

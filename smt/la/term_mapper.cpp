@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "smt/terms/term_manager.h"
+#include "smt/theory/interface_eq.h"
 #include "smt/utils/logger.h"
 
 namespace drev::la {
@@ -118,7 +119,7 @@ Constraint LinearTermMapper::linearize(const Term *atom, bool negated)
     } else if (s == tm.get_rat_leq_symbol() || s == tm.get_int_leq_symbol()) {
         kind = 1;
     } else {
-        throw error("unsupported symbol: ") << s->get_name();
+        throw error(std::string("unsupported symbol: ") + s->get_name());
     }
     if (negated) kind = negate_kind(kind);
     Constraint c;
@@ -134,7 +135,7 @@ Constraint LinearTermMapper::linearize(const Term *atom, bool negated)
             work.pop_back();
             const Type *ty = t->get_type();
             if (ty != tm.get_real_type() && ty != tm.get_int_type()) {
-                throw error("unknown term type: ") << tm.term_to_string(t);
+                throw error("unknown term type: " + tm.term_to_string(t));
             }
             const Symbol *ts = t->get_symbol();
             SymbolTag tag = tm.symbol_tag(ts);
@@ -146,7 +147,7 @@ Constraint LinearTermMapper::linearize(const Term *atom, bool negated)
                     continue;
                 }
                 if (ts != tm.get_rat_times_symbol() && ts != tm.get_int_times_symbol()) {
-                    throw error("unsupported term: ") << tm.term_to_string(t);
+                    throw error("unsupported term: " + tm.term_to_string(t));
                 }
                 if (tm.get_number(t->get_arg(0)->get_symbol(), &n)) {
                     work.push_back({t->get_arg(1), n * k});
@@ -267,7 +268,7 @@ bool LinearTermMapper::linearize_if_known(const Term *atom, Constraint &out)
 
 int32_t LinearTermMapper::constraint_of_theory_eq(const TheoryEq &eq, Constraint *out, bool use_make_equal)
 {
-    auto key = std::make_pair(eq.left, eq.right);
+    auto key = std::make_pair(eq.lhs, eq.rhs);
     auto it = eq_ids.find(key);
     int32_t id;
     if (it != eq_ids.end()) {
@@ -277,10 +278,9 @@ int32_t LinearTermMapper::constraint_of_theory_eq(const TheoryEq &eq, Constraint
         eq_ids[key] = id;
     }
     if (out) {
-        // Both ways build the equality as written; interface equalities must
-        // not be rewritten into something the other theories do not know.
-        (void)use_make_equal;
-        const Term *e = term_manager->make_equal(eq.left, eq.right);
+        const Term *e = use_make_equal ? nullptr : make_interface_equality(term_manager, eq.lhs, eq.rhs);
+        // A trivially decided pair has no equality atom: build it as written.
+        if (!e || !term_manager->is_equality(e->get_symbol())) e = term_manager->make_equal(eq.lhs, eq.rhs);
         *out = linearize(e, false);
     }
     return id;
@@ -309,7 +309,7 @@ void LinearTermMapper::unmap_theory_eq(const TheoryEq &eq)
 {
     logger->section("MAPPER") << set_level(2) << "MAPPER - unmapping theory eq: " << eq.to_string() << LogEndl{};
     --next_constraint_id;
-    eq_ids.erase(std::make_pair(eq.left, eq.right));
+    eq_ids.erase(std::make_pair(eq.lhs, eq.rhs));
 }
 
 void LinearTermMapper::unpin(int32_t v)

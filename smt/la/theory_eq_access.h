@@ -8,12 +8,12 @@
 
 namespace drev {
 
-inline const Term *eq_lhs(const TheoryEq &e) { return e.left; }
-inline const Term *eq_rhs(const TheoryEq &e) { return e.right; }
+inline const Term *eq_lhs(const TheoryEq &e) { return e.lhs; }
+inline const Term *eq_rhs(const TheoryEq &e) { return e.rhs; }
 inline bool explain_eq(const TheoryEq &e, std::vector<TLit> &out, proof::Proof **proof)
 {
     if (proof) *proof = nullptr;
-    return e.explain(out);
+    return e.explain(out, proof);
 }
 
 } // namespace drev

@@ -75,8 +75,9 @@ bool LaSolverInterface::check(bool partial)
             ++rat_conflicts;
             result = false;
         } else if (has_lemma()) {
+            // The integer layer has not decided this assignment (its model is
+            // not built): non-linear terms are evaluated after its lemma.
             result = true;
-            go_nonlinear = true;
         } else {
             const int32_t d = static_cast<int32_t>(int_conflicts - rat_conflicts);
             if (partial && !(0 < d && d < static_cast<int32_t>(int_checks))) {

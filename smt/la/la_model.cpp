@@ -118,37 +118,53 @@ bool LaSolverInterface::wants_interface_eq(const Term *a, const Term *b)
 bool LaSolverInterface::eval_nonlinear()
 {
     build_model();
-    std::vector<const Term *> order;
-    std::unordered_set<const Term *> collected;
+    // Values of the subterms that have a variable of their own (the product
+    // itself excepted), then each product evaluated exactly over them.
+    std::unordered_map<const Term *, Number> values;
     for (int32_t v : mapper.nonlinear_vars) {
         const Term *t = mapper.term_of_var(v);
         if (!t) continue;
         std::unordered_set<const Term *> seen;
-        std::vector<const Term *> stack{t};
+        std::vector<const Term *> stack(t->args_begin(), t->args_end());
         while (!stack.empty()) {
             const Term *x = stack.back();
             stack.pop_back();
             if (!seen.insert(x).second) continue;
-            if (mapper.var_of_term(x, true) != 0 && collected.insert(x).second) order.push_back(x);
-            for (uint64_t k = 0; k < x->get_arity(); ++k) stack.push_back(x->get_arg(k));
+            if (mapper.var_of_term(x, true) != 0 && !values.count(x)) {
+                Number n;
+                if (const Term *val = get_model_value(x)) tm_->get_number(val->get_symbol(), &n);
+                values[x] = n;
+            }
+            stack.insert(stack.end(), x->args_begin(), x->args_end());
         }
-        collected.erase(t);
     }
-    TermMap map;
-    for (const Term *x : order) {
-        if (!collected.count(x)) continue;
-        if (const Term *val = get_model_value(x)) map[x] = val;
-    }
+    std::function<bool(const Term *, Number &)> eval = [&](const Term *t, Number &out) {
+        if (tm_->get_number(t->get_symbol(), &out)) return true;
+        auto it = values.find(t);
+        if (it != values.end()) {
+            out = it->second;
+            return true;
+        }
+        const Symbol *s = t->get_symbol();
+        const bool plus = s == tm_->get_rat_plus_symbol() || s == tm_->get_int_plus_symbol();
+        const bool times = s == tm_->get_rat_times_symbol() || s == tm_->get_int_times_symbol();
+        if (!plus && !times) return false;
+        Number a, b;
+        if (!eval(t->get_arg(0), a) || !eval(t->get_arg(1), b)) return false;
+        out = plus ? a + b : a * b;
+        return true;
+    };
     for (int32_t v : mapper.nonlinear_vars) {
         const Term *t = mapper.term_of_var(v);
         if (!t) continue;
         const Term *expected = get_model_value(t);
-        TermMap local = map;
-        const Term *got = tm_->substitute_map(t, local, false, false);
-        if (got != expected) {
+        Number want, got;
+        if (expected) tm_->get_number(expected->get_symbol(), &want);
+        const bool known = eval(t, got);
+        if (!known || !(got == want)) {
             log(2, "LA") << "eval_nonlinear: evaluation of " << tm_->term_to_string(t) << " gives "
-                         << tm_->term_to_string(got) << ", but expected is "
-                         << (expected ? tm_->term_to_string(expected) : std::string("null")) << LogEndl{};
+                         << (known ? got.to_str() : std::string("no value")) << ", but expected is "
+                         << want.to_str() << LogEndl{};
             return false;
         }
     }

@@ -306,3 +306,111 @@ TEST_F(AdaptorFixture, AlienTermsAndInterestingEqualities)
     la.add_interface_term(tm.make_plus(x, x));
     EXPECT_TRUE(la.get_simplex().interface_vars.empty());
 }
+
+namespace {
+// An integer layer that records what the adaptor asks of it.
+struct FakeIntLayer : laz::Solver {
+    static inline FakeIntLayer *last = nullptr;
+    std::vector<std::string> calls;
+    std::vector<const Term *> lemma;
+    FakeIntLayer() { last = this; }
+    void set_logger(Logger *) override {}
+    void set_termination_test(TerminationTest *) override {}
+    void notify_asserted(int32_t id) override { calls.push_back("asserted " + std::to_string(id)); }
+    void notify_popped(int32_t id) override { calls.push_back("popped " + std::to_string(id)); }
+    void add_constraint(int32_t, const la::Constraint &) override {}
+    void remove_constraint(int32_t id) override { calls.push_back("removed " + std::to_string(id)); }
+    bool get_conflict(std::vector<int32_t> &) override { return false; }
+    proof::Proof *conflict_proof() override { return nullptr; }
+    bool quick_check() override { return false; }
+    bool first_check() override { return true; }
+    laz::Tribool substitution_check(const std::unordered_set<const Term *> &, bool) override
+    {
+        return laz::Tribool::Undefined;
+    }
+    bool branch_and_bound(std::unordered_set<const Term *> &, itp::AtomClassifier *) override { return true; }
+    bool take_lemma(std::vector<const Term *> &out, bool &) override
+    {
+        if (lemma.empty()) return false;
+        out = lemma;
+        lemma.clear();
+        return true;
+    }
+    void build_model(const std::vector<la::LinearCombination> &) override { calls.push_back("build_model"); }
+    void build_abstract_model(const std::unordered_set<const Term *> &) override {}
+    bool get_value(int32_t, Number &out) override
+    {
+        out = 0;
+        return true;
+    }
+    bool get_delta_value(int32_t, la::DeltaValue &) override { return false; }
+    bool values_equal(int32_t, int32_t) override { return false; }
+    void get_statistics(std::vector<std::pair<std::string, std::string>> &out) override
+    {
+        out.push_back({"fake", "1"});
+    }
+};
+
+laz::Solver *make_fake(LaConfig &, TermManager *, Logger *, la::Solver *, la::LinearTermMapper *,
+                       la::SlackManager *)
+{
+    return new FakeIntLayer();
+}
+} // namespace
+
+// With a lemma of the integer layer pending, the complete check answers
+// without evaluating non-linear terms: that would build the layer's model
+// before it has looked at the assignment.
+TEST_F(AdaptorFixture, PendingIntegerLemmaSkipsNonlinearEvaluation)
+{
+    laz::set_solver_factory(make_fake);
+    struct Reset {
+        ~Reset() { laz::set_solver_factory(nullptr); }
+    } reset;
+    const Term *x = var("ix", tm.get_int_type());
+    const Term *y = var("iy", tm.get_int_type());
+    LaSolverInterface la(cfg.theory.la, &tm);
+    const Term *atom = tm.make_leq(tm.make_times(x, y), num(4));
+    const Term *bound = tm.make_leq(x, num(2));
+    const Term *bound_y = tm.make_leq(y, num(3));
+    la.tell_atom(atom);
+    la.tell_atom(bound);
+    la.tell_atom(bound_y);
+    la.new_decision_level();
+    la.assume_literal(make_tlit(atom, false));
+    la.assume_literal(make_tlit(bound, false));
+    la.assume_literal(make_tlit(bound_y, false));
+    ASSERT_TRUE(la.check(true));
+    ASSERT_NE(FakeIntLayer::last, nullptr);
+    FakeIntLayer &fake = *FakeIntLayer::last;
+    fake.lemma = {tm.make_leq(x, num(1)), tm.make_leq(num(2), x)};
+    EXPECT_TRUE(la.check(false));
+    EXPECT_EQ(std::count(fake.calls.begin(), fake.calls.end(), "build_model"), 0);
+    std::vector<TLit> clause;
+    ASSERT_TRUE(la.has_lemma());
+    TheoryLemmaInfo info = la.get_next_lemma(clause);
+    EXPECT_EQ(info.flags, 11);
+    EXPECT_EQ(clause.size(), 2u);
+    // without a lemma the complete check runs branch and bound and then
+    // evaluates the non-linear terms, building the layer's model
+    EXPECT_TRUE(la.check(false));
+    EXPECT_EQ(std::count(fake.calls.begin(), fake.calls.end(), "build_model"), 1);
+    la.backtrack(0);
+    EXPECT_NE(std::find(fake.calls.begin(), fake.calls.end(), "popped 1"), fake.calls.end());
+    auto stats = la.get_statistics();
+    EXPECT_EQ(stats.back(), std::make_pair(std::string("fake"), std::string("1")));
+}
+
+// Without an integer layer a fractional model of integer variables is never
+// reported as satisfiable.
+TEST_F(AdaptorFixture, IntegerProblemsWithoutTheLayerAreRefusedNotMisanswered)
+{
+    const Term *x = var("jx", tm.get_int_type());
+    LaSolverInterface la(cfg.theory.la, &tm);
+    // 2x = 1 has a rational solution only
+    const Term *atom = tm.make_equal(tm.make_times(num(2), x), num(1));
+    la.tell_atom(atom);
+    la.new_decision_level();
+    la.assume_literal(make_tlit(atom, false));
+    EXPECT_THROW(la.check(false), TheorySolver::error);
+}

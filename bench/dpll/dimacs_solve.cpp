@@ -43,7 +43,9 @@ int main(int argc, char **argv)
     }
     korlix_bench::Cnf cnf;
     try {
-        cnf = korlix_bench::read_dimacs(file);
+        std::string warnings;
+        cnf = korlix_bench::read_dimacs(file, &warnings);
+        std::cerr << warnings;
     } catch (const std::exception &e) {
         std::cerr << "dimacs-solve: " << e.what() << "\n";
         return 1;

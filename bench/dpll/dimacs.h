@@ -21,20 +21,10 @@ constexpr long kMaxVars = 1L << 26;
 
 // Throws std::runtime_error with "file:line:" on malformed input. Warnings
 // (a clause count that differs from the header) go to `warnings`, one a line.
-inline Cnf read_dimacs(const std::string &path, std::string *warnings = nullptr)
+// `data` is the text of the file named `path` (the name is used in messages).
+inline Cnf read_dimacs_text(const std::string &data, const std::string &path, std::string *warnings = nullptr)
 {
-    gzFile f = gzopen(path.c_str(), "rb");
-    if (!f) throw std::runtime_error(path + ": cannot open file");
     Cnf cnf;
-    std::string data;
-    char buf[1 << 16];
-    int n;
-    while ((n = gzread(f, buf, sizeof buf)) > 0) data.append(buf, size_t(n));
-    int err = 0;
-    const char *msg = gzerror(f, &err);
-    std::string errtext = err < 0 ? msg : "";
-    gzclose(f);
-    if (!errtext.empty()) throw std::runtime_error(path + ": read error: " + errtext);
     size_t i = 0, line = 1;
     bool header = false;
     long declared_clauses = -1;
@@ -129,6 +119,22 @@ inline Cnf read_dimacs(const std::string &path, std::string *warnings = nullptr)
         *warnings += path + ": warning: " + std::to_string(declared_clauses) + " clauses declared, " +
                      std::to_string(cnf.clauses.size()) + " found\n";
     return cnf;
+}
+
+inline Cnf read_dimacs(const std::string &path, std::string *warnings = nullptr)
+{
+    gzFile f = gzopen(path.c_str(), "rb");
+    if (!f) throw std::runtime_error(path + ": cannot open file");
+    std::string data;
+    char buf[1 << 16];
+    int n;
+    while ((n = gzread(f, buf, sizeof buf)) > 0) data.append(buf, size_t(n));
+    int err = 0;
+    const char *msg = gzerror(f, &err);
+    std::string errtext = err < 0 ? msg : "";
+    gzclose(f);
+    if (!errtext.empty()) throw std::runtime_error(path + ": read error: " + errtext);
+    return read_dimacs_text(data, path, warnings);
 }
 
 } // namespace korlix_bench

@@ -7,8 +7,7 @@
 #include <iostream>
 #include <string>
 
-#include "bench/dpll/dimacs.h"
-#include "smt/dpll/dpll_solver.h"
+#include "bench/dpll/dimacs_load.h"
 
 int main(int argc, char **argv)
 {
@@ -52,13 +51,7 @@ int main(int argc, char **argv)
     }
     try {
         drev::DpllSolver s(cfg);
-        for (int v = 0; v < cnf.num_vars; ++v) s.new_var();
-        std::vector<drev::dpll::Lit> lits;
-        for (auto &c : cnf.clauses) {
-            lits.clear();
-            for (int l : c) lits.push_back(drev::dpll::from_dimacs(l));
-            s.add_clause(lits);
-        }
+        korlix_bench::load_cnf(s, cnf);
         bool sat = s.solve_no_assumptions();
         if (stats) {
             auto st = s.get_statistics();

@@ -134,6 +134,12 @@ void SmtLib2Parser::declare_sort(const std::string &name, size_t arity)
         manager_->get_simple_type(name);
         return;
     }
+    // Each parameter is a sort of its own; a count no script can use is
+    // refused before building them.
+    const size_t max_arity = 65535;
+    if (arity > max_arity) {
+        raise_error("sort arity " + std::to_string(arity) + " too large (at most " + std::to_string(max_arity) + ")");
+    }
     TermManager::TypeVector components{manager_->get_simple_type(name)};
     for (size_t i = 1; i <= arity; ++i) {
         components.push_back(placeholder_sort(i, true));

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "aiger/aiger.h"
+#include "tests/aiger/budget_memory.h"
 
 namespace {
 
@@ -22,21 +23,9 @@ int source_get(void *st) {
   return s->pos < s->text.size() ? static_cast<unsigned char>(s->text[s->pos++]) : EOF;
 }
 
-// A memory manager with a budget: allocations beyond it fail as they would on
-// a machine without memory.
-struct Budget {
-  size_t left;
-};
-void *budget_malloc(void *mgr, size_t size) {
-  Budget *b = static_cast<Budget *>(mgr);
-  if (size > b->left) return nullptr;
-  b->left -= size;
-  return std::calloc(1, size);
-}
-void budget_free(void *mgr, void *p, size_t size) {
-  static_cast<Budget *>(mgr)->left += size;
-  std::free(p);
-}
+using aiger_test::Budget;
+using aiger_test::budget_free;
+using aiger_test::budget_malloc;
 
 std::string read_with_budget(const std::string &text, size_t budget) {
   Budget b{budget};

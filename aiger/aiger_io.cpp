@@ -299,6 +299,8 @@ struct Reader {
       buf.clear();
       while (ch != '\n') {
         if (ch == EOF) return fail("line %u: new line missing", line);
+        // Names are C strings: a zero byte would cut the name silently.
+        if (ch == 0) return fail("line %u: zero byte in symbol name", line);
         buf.push_back(char(ch));
         next();
       }
@@ -317,6 +319,7 @@ struct Reader {
       buf.clear();
       while (ch != '\n') {
         if (ch == EOF) return fail("line %u: new line after comment missing", line);
+        if (ch == 0) return fail("line %u: zero byte in comment", line);
         buf.push_back(char(ch));
         next();
       }

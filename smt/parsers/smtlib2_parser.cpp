@@ -56,7 +56,9 @@ const SmtLib2Parser::TermList &SmtLib2Parser::read_script(std::istream &in)
     scanner_ = scanner;
     try {
         bool at_end = false;
-        while (in.good() && !exit_requested_ && !at_end) {
+        // The scanner may hold the rest of a command after the stream has
+        // reached its end: only the scanner's own end stops the loop.
+        while (!in.bad() && !exit_requested_ && !at_end) {
             try {
                 drev_smtlib2_parser_parse_command(scanner, this, &at_end);
             } catch (const ScannerError &e) {

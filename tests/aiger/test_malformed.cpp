@@ -60,6 +60,9 @@ TEST(AigerMalformed, HeaderCountsAndLiteralsAreChecked) {
       {"aag 1 1 0 1 0\n2\n2\n\n", "line 4: unexpected empty line"},
       {"aag 0 0 0 0 0\n\n", "line 2: unexpected empty line"},
       {"aag 1 1 0 1 0\n2\n2\n i0 x\n", "line 4: unexpected space"},
+      // Names and comments are C strings.
+      {std::string("aag 1 1 0 0 0\n2\ni0 a\0b\n", 23), "line 3: zero byte in symbol name"},
+      {std::string("aag 0 0 0 0 0\nc\nx\0\n", 19), "line 3: zero byte in comment"},
   };
   for (const Case &c : cases) {
     aiger_record *r = aiger_record_create();

@@ -11,6 +11,7 @@
 #include "core/node/printers/printers.h"
 #include "core/opt/OptsHandler.h"
 #include "core/parser/compile_services.h"
+#include "core/parser/parser.h"
 #include "core/utils/ErrorMgr.h"
 #include "core/utils/StreamMgr.h"
 #include "core/utils/VamorEnv.h"
@@ -169,11 +170,7 @@ node_ptr korlix_make_pred(node_ptr expr, node_ptr name, node_ptr number, int lin
 }
 
 node_ptr korlix_make_dual(int op, node_ptr a, node_ptr b, int line) {
-  NodeMgr_ptr nodes = korlix_parser_node_mgr();
-  node_ptr not_a = NodeMgr_new_lined_node(nodes, NOT, a, nullptr, node_get_lineno(a));
-  node_ptr not_b = NodeMgr_new_lined_node(nodes, NOT, b, nullptr, node_get_lineno(b));
-  return NodeMgr_new_lined_node(nodes, NOT, NodeMgr_new_lined_node(nodes, op, not_a, not_b, line),
-                                nullptr, line);
+  return Parser_make_dual(korlix_parser_node_mgr(), op, a, b, line);
 }
 
 void korlix_game_take_player(int player) {

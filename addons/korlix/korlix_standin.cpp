@@ -57,3 +57,12 @@ KORLIX_WEAK void Trace_add_commands(VamorEnv*) {}
 /* Nothing to write before the monolithic machine exists. */
 KORLIX_WEAK void kor_lix_utils_write_flat_model(VamorEnv*, SymbTable*, const char* const*, int,
                                                 SexpFsm*, FILE*, PropDb*) {}
+
+/* The SMT add-on normalises expressions through its solver; without it no
+   answer is given rather than a guessed one. */
+#include "addons/korlix/utils/korlix_drev_services.h"
+#include "core/utils/utils.h"
+
+KORLIX_WEAK node_ptr DrevEnc_normalize_expr(DrevEnc*, node_ptr) {
+  UTILS_UNREACHABLE_IN("addons/korlix/korlix_standin.cpp", "DrevEnc_normalize_expr");
+}

@@ -68,6 +68,20 @@ void num_den_texts(VamorEnv* env, node_ptr n, std::string& num, std::string& den
   }
 }
 
+/* The sign of a product of constants (NUMBER, NUMBER_REAL, NUMBER_FRAC and
+   their negations), 0 when the expression is not such a product. Reads a
+   denominator when no SMT encoder folds it. */
+int constant_sign(node_ptr n) {
+  switch (n == nullptr ? 0 : node_get_type(n)) {
+    case NUMBER: return NODE_TO_INT(car(n)) < 0 ? -1 : 1;
+    case NUMBER_REAL:
+    case NUMBER_FRAC: return 1;
+    case UMINUS: return -constant_sign(car(n));
+    case TIMES: return constant_sign(car(n)) * constant_sign(cdr(n));
+    default: return 0;
+  }
+}
+
 [[noreturn]] void internal(VamorEnv* env, const char* function, const char* what, int type) {
   ErrorMgr_internal_error(env_errmgr(env), "%s:%d:%s: %s %d\n", SOURCE, __LINE__, function, what, type);
 }
@@ -158,18 +172,25 @@ node_ptr korlix_utils_normalize_pred_den(VamorEnv* env, DrevEnc* enc, node_ptr c
     ErrorMgr_internal_error(env_errmgr(env), "%s:%d:%s: Variable in the denominator are not currently handled!\n",
                             SOURCE, __LINE__, "korlix_utils_normalize_pred_den");
   }
-  if (enc != nullptr) q = DrevEnc_normalize_expr(enc, q);
   bool negative = false;
-  node_ptr d = q;
-  if (node_get_type(d) == UMINUS) {
-    node_ptr c = car(d);
-    negative = !(node_get_type(c) == NUMBER && NODE_TO_INT(car(c)) < 0);
-    d = c;
-  } else if (node_get_type(d) == NUMBER) {
-    negative = NODE_TO_INT(car(d)) < 0;
+  bool constant = false;
+  if (enc != nullptr) {
+    node_ptr d = DrevEnc_normalize_expr(enc, q);
+    if (node_get_type(d) == UMINUS) {
+      node_ptr c = car(d);
+      negative = !(node_get_type(c) == NUMBER && NODE_TO_INT(car(c)) < 0);
+      d = c;
+    } else if (node_get_type(d) == NUMBER) {
+      negative = NODE_TO_INT(car(d)) < 0;
+    }
+    const int dt = node_get_type(d);
+    constant = dt == NUMBER || dt == NUMBER_FRAC || dt == NUMBER_REAL;
+  } else {
+    const int sign = constant_sign(q);
+    negative = sign < 0;
+    constant = sign != 0;
   }
-  const int dt = node_get_type(d);
-  if (dt != NUMBER && dt != NUMBER_FRAC && dt != NUMBER_REAL) {
+  if (!constant) {
     ErrorMgr_internal_error(env_errmgr(env), "%s:%d:%s: Variable in the denominator!\n", SOURCE, __LINE__,
                             "korlix_utils_normalize_pred_den");
   }

@@ -2,6 +2,7 @@
 // normalisation, expression rewriting, fresh names and layers, frame
 // conditions, the conjunct iterator, real constants and unique file names.
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <set>
 #include <sys/stat.h>
@@ -87,6 +88,10 @@ double value(node_ptr n, double x) {
   switch (node_get_type(n)) {
     case NUMBER: return NODE_TO_INT(car(n));
     case NUMBER_REAL: return std::strtod(node_env_atom_text(n), nullptr);
+    case NUMBER_FRAC: {
+      const char* text = node_env_atom_text(n) + 2;  // f'n/d
+      return std::strtod(text, nullptr) / std::strtod(std::strchr(text, '/') + 1, nullptr);
+    }
     case ATOM: return x;
     case UMINUS: return -value(car(n), x);
     case PLUS: return value(car(n), x) + value(cdr(n), x);
@@ -111,8 +116,12 @@ bool holds(node_ptr c, double x) {
 }
 
 bool has_division(node_ptr n) {
-  if (n == nullptr || node_is_leaf(n)) return false;
-  return node_get_type(n) == DIVIDE || has_division(car(n)) || has_division(cdr(n));
+  switch (n == nullptr ? 0 : node_get_type(n)) {
+    case DIVIDE: return true;
+    case UMINUS: return has_division(car(n));
+    case PLUS: case MINUS: case TIMES: return has_division(car(n)) || has_division(cdr(n));
+    default: return false;
+  }
 }
 
 TEST_F(KorlixUtils, ComparisonsBecomePolynomialsComparedWithZero) {

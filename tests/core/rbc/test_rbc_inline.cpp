@@ -108,7 +108,9 @@ TEST_F(RbcInlineTest, RandomConjunctionsStayEquivalentWithC) {
         << "round " << round << ": " << sexpr(f) << "\n inlined: " << sexpr(InlineResult_get_inlined_f(r));
     /* the inlined circuit alone is implied by f */
     for (unsigned bits = 0; bits < (1u << nvars); ++bits)
-      if (eval_bits(f, bits)) ASSERT_TRUE(eval_bits(InlineResult_get_inlined_f(r), bits)) << "round " << round;
+      if (eval_bits(f, bits)) {
+        ASSERT_TRUE(eval_bits(InlineResult_get_inlined_f(r), bits)) << "round " << round;
+      }
     InlineResult_destroy(r);
   }
 }

@@ -118,11 +118,12 @@ void* run(void*) {
 
 int main(int argc, char** argv) {
   if (argc > 1) instances = std::stoi(argv[1]);
+  const size_t stack_mib = argc > 2 ? static_cast<size_t>(std::stoi(argv[2])) : 512;
   // Deep DEFINE chains are typed recursively, as on the interpreter's
-  // thread: give this one the same large stack.
+  // thread: give this one the same large stack (or the MiB given second).
   pthread_attr_t attr;
   pthread_attr_init(&attr);
-  pthread_attr_setstacksize(&attr, size_t{512} << 20);
+  pthread_attr_setstacksize(&attr, stack_mib << 20);
   pthread_t thread;
   pthread_create(&thread, &attr, run, nullptr);
   void* result = nullptr;

@@ -31,7 +31,9 @@ TEST_F(SymbTypeTest, SharedFormsAndEnumerationSubkinds) {
   SymbType_ptr copy = SymbType_copy(mixed);
   EXPECT_TRUE(SymbType_is_int_symbolic_enum(copy));
   EXPECT_TRUE(SymbType_equals(copy, mixed));
-  EXPECT_EQ(SymbType_calculate_type_size(enumeration({"a", "b", "c"})), 2);
+  SymbType_ptr three = enumeration({"a", "b", "c"});
+  EXPECT_EQ(SymbType_calculate_type_size(three), 2);
+  SymbType_destroy(three);
   for (SymbType_ptr t : {ints, syms, mixed, copy}) SymbType_destroy(t);
   EXPECT_EQ(SymbTablePkg_get_unsigned_word_type(env, 8), SymbTablePkg_get_unsigned_word_type(env, 8));
   EXPECT_NE(SymbTablePkg_get_signed_word_type(env, 8), SymbTablePkg_get_unsigned_word_type(env, 8));

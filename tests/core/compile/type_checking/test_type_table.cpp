@@ -133,6 +133,33 @@ TEST_F(TypingTest, TypeTable) {
   }
 }
 
+/* Assignments are built by hand: the expression grammars have no ":=". */
+TEST_F(TypingTest, AssignmentRule) {
+  const struct {
+    const char* lhs;
+    const char* rhs;
+    const char* type;
+  } rows[] = {
+      {"e", "{red, green}", "boolean"},  // a set of the variable's values
+      {"e", "red", "boolean"},
+      {"next(i)", "i + 1", "boolean"},
+      {"r", "i", "boolean"},             // integer converts to real
+      {"i", "r", "error-type"},
+      {"i", "b", "error-type"},
+      {"w8", "w4", "error-type"},
+      {"ie", "2", "boolean"},
+      {"mx", "{on, 1}", "boolean"},
+  };
+  for (const auto& row : rows) {
+    node_ptr assign = find(EQDEF, expr(row.lhs), expr(row.rhs));
+    SymbType_ptr t = TypeChecker_get_expression_type(tc, assign, nullptr);
+    char* s = SymbType_sprint(t, printer);
+    EXPECT_STREQ(s, row.type) << row.lhs << " := " << row.rhs;
+    free(s);
+    err.take();
+  }
+}
+
 /* Results are shared types: comparing them is comparing pointers, and a
    second request is answered from the memo. */
 TEST_F(TypingTest, TypesAreSharedAndMemoised) {

@@ -160,6 +160,31 @@ TEST_F(TypingTest, AssignmentRule) {
   }
 }
 
+/* A flattened model's conjunctions and constraint lists are as long as the
+   model; typing them must not recurse along them (this runs on the test's
+   ordinary stack). */
+TEST_F(TypingTest, LongChainsAreTypedWithoutDeepRecursion) {
+  const int n = 100000;
+  node_ptr chain = name("b");
+  node_ptr sum = name("i");
+  node_ptr list = nullptr;
+  for (int k = 0; k < n; ++k) {
+    chain = find(AND, chain, k % 2 == 0 ? name("b2") : name("m.x"));
+    sum = find(PLUS, sum, number(k));
+    list = find(AND, list, find(EQUAL, name("i"), number(k)));
+  }
+  EXPECT_EQ(type_of_node(chain), "boolean");
+  EXPECT_EQ(type_of_node(sum), "integer");
+  EXPECT_TRUE(TypeChecker_check_constrains(tc, list, nullptr, nullptr, nullptr, nullptr, nullptr));
+  // One ill-typed operand deep inside: one message, and the error type.
+  node_ptr bad = find(AND, name("b"), name("w4"));
+  for (int k = 0; k < n; ++k) bad = find(AND, bad, name("b2"));
+  EXPECT_FALSE(TypeChecker_is_expression_wellformed(tc, bad, nullptr));
+  const std::string text = err.take();
+  EXPECT_NE(text.find("illegal operand types of \"&\" : boolean and unsigned word[4]"), std::string::npos);
+  EXPECT_EQ(text.find("TYPE ERROR", 2), std::string::npos) << "one report only";
+}
+
 /* Results are shared types: comparing them is comparing pointers, and a
    second request is answered from the memo. */
 TEST_F(TypingTest, TypesAreSharedAndMemoised) {

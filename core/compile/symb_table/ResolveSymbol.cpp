@@ -97,16 +97,13 @@ node_ptr ResolvedSymbol_resolve(ResolvedSymbol* self, SymbTable_ptr table, node_
   Resolver r{table, static_cast<NodeMgr_ptr>(VamorEnv_get_value(env, ENV_NODE_MGR)),
              static_cast<ErrorMgr*>(VamorEnv_get_value(env, ENV_ERROR_MANAGER))};
   node_ptr n = NodeMgr_share_node(r.nodemgr, name);
-  node_ptr resolved;
-  if (node_get_type(n) == ATOM) {
-    resolved = r.find(DOT, context, n);
-  } else {
-    const int saved = vamor_yylineno;
-    vamor_yylineno = node_get_lineno(n);
-    resolved = r.resolve(n, context);
-    vamor_yylineno = saved;
-    if (resolved == FAILED) resolved = nullptr;
-  }
+  // Nodes built meanwhile carry the line of the name, so that reports
+  // about them point at it.
+  const int saved = vamor_yylineno;
+  vamor_yylineno = node_get_lineno(name);
+  node_ptr resolved = node_get_type(n) == ATOM ? r.find(DOT, context, n) : r.resolve(n, context);
+  vamor_yylineno = saved;
+  if (resolved == FAILED) resolved = nullptr;
   self->name = n;
   self->context = context;
   if (resolved != nullptr) {

@@ -111,9 +111,14 @@ SymbLayer_ptr SymbTable_create_layer(SymbTable_ptr self, const char* name, uint3
   }
   SymbLayer_ptr layer = SymbLayer_create(name, policy, self->cache);
   ListIter_ptr it = NodeList_first_iter(self->layers);
-  for (; !NodeListIter_is_end(it); it = NodeListIter_next(it)) {
-    SymbLayer_ptr other = reinterpret_cast<SymbLayer_ptr>(NodeList_elem_at(self->layers, it));
-    if (SymbLayer_must_insert_before(layer, other)) break;
+  try {
+    for (; !NodeListIter_is_end(it); it = NodeListIter_next(it)) {
+      SymbLayer_ptr other = reinterpret_cast<SymbLayer_ptr>(NodeList_elem_at(self->layers, it));
+      if (SymbLayer_must_insert_before(layer, other)) break;
+    }
+  } catch (...) {  // a refused placement: the layer never joins the table
+    SymbLayer_destroy_raw(layer);
+    throw;
   }
   if (NodeListIter_is_end(it)) NodeList_append(self->layers, NODE_PTR(layer));
   else NodeList_insert_before(self->layers, it, NODE_PTR(layer));

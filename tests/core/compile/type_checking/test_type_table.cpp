@@ -35,6 +35,9 @@ TEST_F(TypingTest, TypeTable) {
       {"p + 1", "m", "integer"},
       {"arr", "", "array 1..3 of boolean"},
       {"arr[2]", "", "boolean"},
+      {"arr[i]", "", "boolean"},  // a variable subscript: array indexing
+      {"arr[b2]", "", "boolean"},
+      {"arr[r]", "", "error-type"},
       {"1..3", "", "integer-set"},
       // logic
       {"b & b2", "", "boolean"},

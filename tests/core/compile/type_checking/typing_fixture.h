@@ -42,7 +42,9 @@ class TypingTest : public CompileTest {
                         find(CONS, number(4), NODE_PTR(SymbTablePkg_get_unsigned_word_type(env, 8)))));
     SymbType_ptr ii[] = {integer(), integer()};
     SymbLayer_declare_function(layer, name("f"), nullptr, NFunction_create(2, ii, ii[0]));
-    SymbType_ptr iw[] = {integer(), uword(8)};
+    // g : integer * word[8] -> boolean; arguments are listed last first, as
+    // the parser lists them.
+    SymbType_ptr iw[] = {uword(8), integer()};
     SymbType_ptr ret = boolean();
     SymbLayer_declare_function(layer, name("g"), nullptr, NFunction_create(2, iw, ret));
     for (SymbType_ptr t : {ii[0], ii[1], iw[0], iw[1], ret}) SymbType_destroy(t);
@@ -69,3 +71,19 @@ class TypingTest : public CompileTest {
 
   SymbLayer_ptr layer = nullptr;
 };
+
+/* A copy of a parsed tree whose inner nodes and identifiers carry the
+   given line (constants are shared nodes and keep theirs). */
+inline node_ptr at_line(NodeMgr_ptr nm, node_ptr n, int line) {
+  if (n == nullptr) return n;
+  switch (node_get_type(n)) {
+    case ATOM:  // an unshared copy that carries the line
+      return NodeMgr_new_lined_node(nm, ATOM, car(n), nullptr, line);
+    case NUMBER: case TRUE: case FALSE: case NUMBER_UNSIGNED_WORD: case NUMBER_SIGNED_WORD:
+    case NUMBER_FRAC: case NUMBER_REAL: case NUMBER_EXP: case BIT: case FAILURE:
+      return n;
+    default:
+      return NodeMgr_new_lined_node(nm, node_get_type(n), at_line(nm, car(n), line), at_line(nm, cdr(n), line),
+                                    line);
+  }
+}

@@ -404,7 +404,7 @@ hash_ptr SymbTable_get_cache_hash(SymbTable_ptr self, const char* name, st_compa
   auto found = self->memos.find(name);
   if (found != self->memos.end()) return found->second;
   hash_ptr memo = (compare != nullptr || hash != nullptr) ? new_assoc_with_params(compare, hash)
-                                                          : new_assoc();
+                                                          : node_new_pointer_assoc();
   self->memos[name] = memo;
   if (on_add != nullptr) SymbTable_add_trigger(self, on_add, TRIGGER_ADD, memo, false);
   if (on_remove != nullptr) {

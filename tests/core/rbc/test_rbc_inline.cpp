@@ -42,7 +42,9 @@ TEST_F(RbcInlineTest, Cases) {
     InlineResult* r = Rbc_Inline(m, c.f);
     EXPECT_EQ(InlineResult_get_f(r), c.f);
     EXPECT_EQ(InlineResult_get_inlined_f(r), c.inlined) << c.what << ": " << sexpr(InlineResult_get_inlined_f(r));
-    if (c.set != nullptr) EXPECT_EQ(conj_set_text(r), c.set) << c.what;
+    if (c.set != nullptr) {
+      EXPECT_EQ(conj_set_text(r), c.set) << c.what;
+    }
     EXPECT_TRUE(equivalent(InlineResult_get_inlined_f_and_c(r), c.f, 5)) << c.what;
     InlineResult* copy = InlineResult_copy(r);
     EXPECT_EQ(InlineResult_get_inlined_f_and_c(copy), InlineResult_get_inlined_f_and_c(r));

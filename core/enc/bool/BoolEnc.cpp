@@ -319,6 +319,21 @@ node_ptr BoolEnc_get_var_mask(BoolEnc_ptr self, node_ptr var) {
   return m;
 }
 
+node_ptr BoolEnc_encode_values_with_fresh_var(BoolEnc_ptr self, node_ptr values, Set_t* bits) {
+  node_ptr var = SymbTable_get_determinization_var_name(self->symbTable);
+  std::vector<node_ptr> vs;
+  bool allBool = true;
+  for (node_ptr l = values; l != nullptr; l = cdr(l)) {
+    vs.push_back(car(l));
+    if (node_get_type(car(l)) != TRUE && node_get_type(car(l)) != FALSE) allBool = false;
+  }
+  if (vs.empty()) return nullptr;
+  std::vector<node_ptr> made;
+  node_ptr tree = enum_tree(self, var, vs, bit_length(vs.size() - 1) - 1, true, allBool, &made);
+  for (node_ptr bit : made) *bits = Set_add_member(*bits, bit);
+  return tree;
+}
+
 bool BoolEnc_is_var_bit(node_ptr n) { return n != nullptr && node_get_type(n) == BIT; }
 node_ptr BoolEnc_bit_of_var(const BoolEnc* self, node_ptr var, int index) {
   return mk(self->environment(), BIT, var, NODE_FROM_INT(index));
@@ -373,6 +388,26 @@ int BitValues_get_value_from_expr(const BitValues*, node_ptr expr) {
 }
 void BitValues_set_from_expr(BitValues* self, int index, node_ptr expr) {
   BitValues_set(self, index, BitValues_get_value_from_expr(self, expr));
+}
+
+void BitValues_set_from_values_list(BitValues* self, node_ptr list) {
+  BitValues_reset(self);
+  VamorEnv* env = self->enc->environment();
+  ExprMgr_ptr em = static_cast<ExprMgr_ptr>(VamorEnv_get_value(env, ENV_EXPR_MANAGER));
+  for (node_ptr l = list; l != nullptr; l = cdr(l)) {
+    node_ptr pair = car(l);
+    node_ptr bit, val;
+    if (BoolEnc_is_var_bit(car(pair))) {
+      bit = car(pair);
+      val = cdr(pair);
+    } else if (BoolEnc_is_var_bit(cdr(pair))) {
+      bit = cdr(pair);
+      val = car(pair);
+    } else {
+      Utils_reached_invalid_code("core/enc/bool/BitValues", 188, "BitValues_set_from_values_list");
+    }
+    BitValues_set_from_expr(self, BoolEnc_get_index_from_bit(bit), Expr_simplify(em, self->enc->symbTable, val));
+  }
 }
 
 node_ptr BoolEnc_get_value_from_var_bits(const BoolEnc* self, const BitValues* values) {

@@ -10,6 +10,7 @@
 #include <unordered_map>
 
 #include "core/enc/base/BaseEnc.h"
+#include "core/node/Set.h"
 
 class BoolEnc : public BaseEnc {
  public:
@@ -29,6 +30,10 @@ node_ptr BoolEnc_var_encoding(const BoolEnc* self, node_ptr var);
 NodeList_ptr BoolEnc_get_var_bits(const BoolEnc* self, node_ptr var);
 bool BoolEnc_is_var_scalar(const BoolEnc* self, node_ptr var);
 node_ptr BoolEnc_get_var_mask(BoolEnc_ptr self, node_ptr var);
+/* A decision tree over a fresh determinisation name for a list (CONS
+   cells) of values, built as for an enumeration; its condition bits are
+   added to *bits. */
+node_ptr BoolEnc_encode_values_with_fresh_var(BoolEnc_ptr self, node_ptr values, Set_t* bits);
 bool BoolEnc_is_var_bit(node_ptr n);
 node_ptr BoolEnc_bit_of_var(const BoolEnc* self, node_ptr var, int index);
 node_ptr BoolEnc_get_scalar_var_from_bit(node_ptr bit);
@@ -50,6 +55,9 @@ int BitValues_get(const BitValues* self, int index);
 void BitValues_reset(BitValues* self);
 int BitValues_get_value_from_expr(const BitValues* self, node_ptr expr);
 void BitValues_set_from_expr(BitValues* self, int index, node_ptr expr);
+/* Resets the values, then sets one per pair (bit, value) or (value, bit) of
+   the list (CONS cells). */
+void BitValues_set_from_values_list(BitValues* self, node_ptr list);
 /* The value expression of the variable from its bit values (unset read as 1). */
 node_ptr BoolEnc_get_value_from_var_bits(const BoolEnc* self, const BitValues* values);
 

@@ -129,7 +129,25 @@ TEST_F(BoolEncTest, WordsHaveOneBitPerPositionAndUnsetBitsReadAsOne) {
   node_ptr five = BoolEnc_get_value_from_var_bits(enc, bv);
   ASSERT_EQ(node_get_type(five), NUMBER_UNSIGNED_WORD);
   EXPECT_EQ(WordNumber_get_unsigned_value(reinterpret_cast<WordNumber_ptr>(car(five))), 5u);
+  /* the same from a list of (bit, value) and (value, bit) pairs */
+  node_ptr T = find(TRUE, nullptr, nullptr);
+  node_ptr pairs = NodeMgr_cons(nodemgr, find(COLON, BoolEnc_bit_of_var(enc, w, 2), T),
+                                NodeMgr_cons(nodemgr, find(COLON, find(NOT, T, nullptr), BoolEnc_bit_of_var(enc, w, 1)),
+                                             nullptr));
+  BitValues_set_from_values_list(bv, pairs);
+  EXPECT_EQ(BitValues_get(bv, 2), 1);
+  EXPECT_EQ(BitValues_get(bv, 1), 0);
+  EXPECT_EQ(BitValues_get(bv, 0), 2);
+  EXPECT_EQ(BoolEnc_get_value_from_var_bits(enc, bv), five);
   BitValues_destroy(bv);
+
+  Set_t fresh_bits = Set_make_empty();
+  node_ptr values = NodeMgr_cons(nodemgr, number(1), NodeMgr_cons(nodemgr, number(2), NodeMgr_cons(nodemgr, number(3), nullptr)));
+  node_ptr tree = BoolEnc_encode_values_with_fresh_var(enc, values, &fresh_bits);
+  ASSERT_NE(tree, nullptr);
+  EXPECT_EQ(node_get_type(tree), IFTHENELSE);
+  EXPECT_EQ(Set_get_size(fresh_bits), 2);
+  Set_release(fresh_bits);
 
   NodeList_ptr none = BoolEnc_get_var_bits(enc, i);
   EXPECT_TRUE(NodeList_is_empty(none));

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <sstream>
 
 #include "aiger/aiger.h"
@@ -737,6 +738,35 @@ TEST(OstrelHandle, ToolHelpAndRefusedValues) {
   EXPECT_NE(out.find("tdecomp: unrolling 5 cycles\n"), std::string::npos);
   unlink(path.c_str());
   aiger_record_destroy(r);
+}
+
+}  // namespace
+
+namespace {
+
+// Every benchmark model proved after simplification: the verdicts of the
+// model as read, and counterexamples that replay on it. Slow, opt-in through
+// KORLIX_SLOW=1 (ctest entry labelled "slow").
+TEST(OstrelSlow, SimplifiedBenchmarkModelsAgree) {
+  if (!std::getenv("KORLIX_SLOW")) GTEST_SKIP() << "set KORLIX_SLOW=1 (ctest -L slow)";
+  const std::string dir = bench_dir();
+  std::ifstream verdicts(dir + "/VERDICTS.tsv");
+  if (!verdicts) GTEST_SKIP() << "benchmark models not present";
+  std::string name, verdict;
+  while (verdicts >> name >> verdict) {
+    if (name == "file") continue;
+    aiger_record *r = aiger_record_create();
+    ASSERT_EQ(aiger_record_open_and_read(r, (dir + "/" + name).c_str()), nullptr) << name;
+    const int expected = verdict == "safe" ? 0 : 1;
+    for (auto opts : {std::vector<std::pair<const char *, const char *>>{{"-p", "1"}, {"-t", "5"}},
+                      {{"-d", "2"}},
+                      {{"-p", "1"}, {"-d", "4"}, {"-F", "99"}}}) {
+      Outcome o = run(r, "ic3", opts);
+      EXPECT_EQ(o.status, expected) << name;
+      EXPECT_TRUE(o.witness_ok) << name;
+    }
+    aiger_record_destroy(r);
+  }
 }
 
 }  // namespace

@@ -380,6 +380,31 @@ TEST(OstrelSimplifiedProofs, VerdictsAndWitnessesOnTheModelAsRead) {
   }
 }
 
+// Constraints bind only the steps of a path: the latch c follows a, which is
+// set from step 1 on, and the constraint ~c fails from step 2 on, so the
+// violation at step 1 counts. Simplification must keep that (the reset phase
+// is exactly what decomposition folds away).
+TEST(OstrelSimplifiedProofs, ConstraintsAfterSimplification) {
+  Builder b;
+  unsigned in = b.input(), a = b.var(), c = b.var(), k = b.var();
+  aiger_record_add_latch(b.r, a, 1, nullptr);
+  aiger_record_add_latch(b.r, c, a, nullptr);
+  aiger_record_add_latch(b.r, k, b.and_(k, in), nullptr);
+  aiger_record_add_bad(b.r, b.or_(b.and_(a, in), k), nullptr);
+  aiger_record_add_constraint(b.r, c ^ 1, nullptr);
+  check_simplified(b.r, 1, "constrained");
+  aiger_record_destroy(b.r);
+  // Safe: the constraint forbids the input that leads to the bad state.
+  Builder s;
+  unsigned i2 = s.input(), x = s.var(), r0 = s.var();
+  aiger_record_add_latch(s.r, r0, 1, nullptr);
+  aiger_record_add_latch(s.r, x, s.or_(x, s.and_(i2, r0)), nullptr);
+  aiger_record_add_bad(s.r, x, nullptr);
+  aiger_record_add_constraint(s.r, i2 ^ 1, nullptr);
+  check_simplified(s.r, 0, "constrained safe");
+  aiger_record_destroy(s.r);
+}
+
 // A model whose decomposition the prover sees: the violation lies beyond the
 // prefix, so the counterexample needs the rebuilt prefix steps to replay.
 TEST(OstrelSimplifiedProofs, CounterexampleCompletionMessages) {

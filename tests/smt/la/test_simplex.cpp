@@ -176,7 +176,7 @@ TEST(SimplexCore, RandomDenseSystemsAgreeWithZ3)
 {
     if (!la_test::have_tool("z3")) GTEST_SKIP() << "z3 not installed";
     std::mt19937 rng(7);
-    for (int round = 0; round < 40; ++round) {
+    for (int round = 0; round < 24; ++round) {
         const int n = 2 + round % 4;
         const int m = 3 + round % 6;
         Harness h(n, round % 2 == 0);

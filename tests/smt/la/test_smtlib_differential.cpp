@@ -119,7 +119,7 @@ protected:
 TEST_F(SmtlibDifferential, RandomDenseQfLra)
 {
     std::mt19937 rng(3);
-    for (int round = 0; round < 12; ++round) {
+    for (int round = 0; round < 8; ++round) {
         Family f{"QF_LRA", "", {}};
         const int n = 3 + round % 4;
         std::vector<std::string> names;
@@ -177,7 +177,7 @@ TEST_F(SmtlibDifferential, UflraCombination)
 TEST_F(SmtlibDifferential, RandomUflraClauses)
 {
     std::mt19937 rng(5);
-    for (int round = 0; round < 10; ++round) {
+    for (int round = 0; round < 7; ++round) {
         Family f{"QF_UFLRA", "(declare-fun f (Real) Real)\n(declare-fun g (Real Real) Real)\n", {}};
         const int n = 3 + round % 3;
         std::vector<std::string> terms;

@@ -405,3 +405,28 @@ TEST(SimplexCore, ValueFloor)
         EXPECT_EQ(out, c.floor);
     }
 }
+
+// A row told while a conflict is pending still ties its slack: the bounds on
+// the slack asserted after the backtrack must see it.
+TEST(SimplexCore, RowToldDuringConflictIsKept)
+{
+    Solver s(false, 0);
+    s.tell_lower_bound(1, 1, DeltaValue::make(Number(2), 0));
+    s.tell_upper_bound(2, 1, DeltaValue::make(Number(1), 0));
+    EXPECT_TRUE(s.assert_constraint(1));
+    EXPECT_FALSE(s.assert_constraint(2));
+    // s3 = x1 + x2 told now, with s3 <= 0 and x2 >= 0
+    LinearCombination row;
+    row.add_term(1, Number(1));
+    row.add_term(2, Number(1));
+    row.add_term(3, Number(-1));
+    row.mark_solved(3);
+    s.tell_equation(-1, row);
+    s.tell_upper_bound(3, 3, DeltaValue::make(Number(0), 0));
+    s.tell_lower_bound(4, 2, DeltaValue::make(Number(0), 0));
+    s.pop_constraint();
+    EXPECT_TRUE(s.solve(false));
+    // x1 >= 2, x2 >= 0 and x1 + x2 <= 0 are inconsistent
+    EXPECT_TRUE(s.assert_constraint(4));
+    EXPECT_TRUE(s.assert_constraint(3) ? !s.solve(false) : true);
+}

@@ -430,3 +430,13 @@ TEST(SimplexCore, RowToldDuringConflictIsKept)
     EXPECT_TRUE(s.assert_constraint(4));
     EXPECT_TRUE(s.assert_constraint(3) ? !s.solve(false) : true);
 }
+
+// Broken invariants end in the core's internal-error exception, never in a
+// stop of the program or text on standard output.
+TEST(SimplexCore, UnknownConstraintKindIsAnInternalError)
+{
+    Solver s(false, 0);
+    testing::internal::CaptureStdout();
+    EXPECT_THROW(s.assert_constraint(42), Solver::error);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+}

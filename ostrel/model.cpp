@@ -1,6 +1,9 @@
 #include "ostrel/model.h"
 
+#include <cstdint>
 #include <iostream>
+#include <stdexcept>
+#include <unistd.h>
 
 #include "aiger/aiger.h"
 
@@ -83,25 +86,45 @@ AigEdge Model::trans_formula() {
 }
 
 void Model::copy_to(Model &dst) const {
-  dst.aig_ = std::make_unique<AigManager>();
-  dst.inputs_.clear();
-  dst.latches_.clear();
-  dst.properties_.clear();
-  dst.latch_table_.clear();
-  dst.primed_.clear();
-  dst.unprimed_.clear();
-  dst.input_set_.clear();
-  dst.next_var_id = next_var_id;
+  copy_with_substitution(dst, {});
   dst.aiger_maxvar = aiger_maxvar;
+}
+
+void Model::copy_with_substitution(Model &dst, const std::unordered_map<AigNode *, AigEdge> &subst,
+                                   const std::unordered_set<AigNode *> *keep, const std::vector<AigEdge> *inits,
+                                   const std::vector<Property> *props) const {
+  Model fresh;
+  fresh.move_into(dst);
   AigManager &d = *dst.aig_;
+  auto kept = [&](AigEdge e) { return !keep || keep->count(aig_node(e)) != 0; };
   std::unordered_map<AigNode *, AigEdge> M;
-  for (AigEdge v : inputs_) M[aig_node(v)] = d.make_var(aig_var(v));
-  for (AigEdge v : latches_) M[aig_node(v)] = d.make_var(aig_var(v));
   M[aig_node(aig_->aig_true())] = d.aig_true();
+  for (AigEdge v : inputs_) {
+    if (!kept(v)) continue;
+    AigEdge x = d.make_var(aig_var(v));
+    dst.add_input(x);
+    M[aig_node(v)] = x;
+  }
+  for (AigEdge v : latches_) {
+    if (!kept(v)) continue;
+    AigEdge image = d.make_var(aig_var(v));
+    auto s = subst.find(aig_node(v));
+    if (s != subst.end()) {
+      const AigEdge e = s->second;
+      if (e == aig_->aig_true())
+        image = d.aig_true();
+      else if (e == aig_->aig_false())
+        image = d.aig_false();
+      else
+        image = d.make_var(aig_var(e)) ^ (e & 1);
+    }
+    M[aig_node(v)] = image;
+  }
+  dst.next_var_id = next_var_id;
   const auto &nodes = aig_->nodes();
   for (size_t id = 1; id < nodes.size(); id++) {
     AigNode *n = nodes[id];
-    if (!n->right) continue;
+    if (!n->right || (keep && !keep->count(n))) continue;
     auto l = M.find(aig_node(n->left)), r = M.find(aig_node(n->right));
     if (l == M.end() || r == M.end()) continue;
     M[n] = d.make_and(l->second ^ (n->left & 1), r->second ^ (n->right & 1));
@@ -110,10 +133,15 @@ void Model::copy_to(Model &dst) const {
     auto it = M.find(aig_node(e));
     return it == M.end() ? 0 : (it->second ^ (e & 1));
   };
-  for (AigEdge v : inputs_) dst.add_input(M[aig_node(v)]);
-  for (AigEdge v : latches_) dst.add_latch(M[aig_node(v)], image(get_init(v)), image(get_next(v)));
-  dst.set_constraint(image(constraint_));
-  for (const Property &p : properties_) dst.add_property(image(p.edge), p.kind);
+  for (size_t k = 0; k < latches_.size(); k++) {
+    AigEdge v = latches_[k];
+    if (!kept(v)) continue;
+    AigEdge init = inits ? (*inits)[k] : get_init(v);
+    dst.add_latch(d.make_var(aig_var(v)), image(init), image(get_next(v)));
+  }
+  for (const Property &p : props ? *props : properties_)
+    if (kept(p.edge)) dst.add_property(image(p.edge), p.kind);
+  if (kept(constraint_)) dst.set_constraint(image(constraint_));
 }
 
 void Model::move_into(Model &dst) {
@@ -131,27 +159,37 @@ void Model::move_into(Model &dst) {
 
 int Model::load_aiger(aiger_record *rec) {
   AigManager &m = *aig_;
+  // Variable ids are signed 32-bit: the record's variables, one primed
+  // variable per latch and the monitors of the justice properties (a latch
+  // and its primed variable per condition, and one input) must fit.
+  uint64_t fresh = uint64_t(rec->maxvar) + 1 + rec->num_latches;
+  for (unsigned j = 0; j < rec->num_justice; j++)
+    fresh += 2 * (uint64_t(rec->num_fairness) + rec->justice[j].size) + 1;
+  if (fresh > uint64_t(INT32_MAX)) throw std::length_error("too many variables for the model");
+  // A node with its table entries takes about 100 bytes; a model that cannot
+  // fit in half the machine's memory is refused before building it.
+  const uint64_t nodes = uint64_t(rec->num_inputs) + 3 * uint64_t(rec->num_latches) + rec->num_ands;
+  const uint64_t memory = uint64_t(sysconf(_SC_PHYS_PAGES)) * uint64_t(sysconf(_SC_PAGESIZE));
+  if (memory && nodes * 100 > memory / 2) throw std::length_error("the model is too large for this machine's memory");
   next_var_id = int32_t(rec->maxvar) + 1;
   aiger_maxvar = int32_t(rec->maxvar);
-  unsigned char *coi = aiger_record_coi(rec);
+  // Every variable is in the cone (aiger_record_coi marks them all), so the
+  // marks are not built: they would cost maxvar bytes up front.
   std::unordered_map<unsigned, AigEdge> map;
   for (unsigned i = 0; i < rec->num_inputs; i++) {
     unsigned lit = rec->inputs[i].lit;
-    if (!coi[lit / 2]) continue;
     AigEdge v = m.make_var(int32_t(lit / 2));
     add_input(v);
     map[lit] = v;
   }
   for (unsigned i = 0; i < rec->num_latches; i++) {
     unsigned lit = rec->latches[i].lit;
-    if (!coi[lit / 2]) continue;
     map[lit] = m.make_var(int32_t(lit / 2));
   }
   map[0] = m.aig_false();
   map[1] = m.aig_true();
   std::vector<unsigned> stack;
   for (unsigned i = 0; i < rec->num_ands; i++) {
-    if (!coi[rec->ands[i].lhs / 2]) continue;
     stack.push_back(rec->ands[i].lhs);
     while (!stack.empty()) {
       unsigned lit = stack.back();
@@ -193,14 +231,13 @@ int Model::load_aiger(aiger_record *rec) {
   };
   for (unsigned i = 0; i < rec->num_latches; i++) {
     const aiger_symbol &l = rec->latches[i];
-    if (!coi[l.lit / 2]) continue;
     add_latch(m.make_var(int32_t(l.lit / 2)), edge(l.reset), edge(l.next));
   }
   if (rec->num_outputs == 1 && rec->num_bad == 0 && rec->num_justice == 0)
     add_property(aig_not(edge(rec->outputs[0].lit)), 0);
   for (unsigned i = 0; i < rec->num_bad; i++) add_property(aig_not(edge(rec->bad[i].lit)), 0);
   for (unsigned i = 0; i < rec->num_constraints; i++)
-    if (coi[rec->constraints[i].lit / 2]) add_constraint(edge(rec->constraints[i].lit));
+    add_constraint(edge(rec->constraints[i].lit));
   for (unsigned j = 0; j < rec->num_justice; j++) {
     std::vector<AigEdge> conds;
     for (unsigned i = 0; i < rec->num_fairness; i++) conds.push_back(edge(rec->fairness[i].lit));

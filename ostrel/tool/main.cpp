@@ -20,7 +20,8 @@ void on_signal(int) { ostrel::interrupt_flag().store(true); }
 void usage(std::ostream &out) {
   ostrel::Options o;
   o.usage(out, "usage: ostrel [options] FILE\n  -w : write the counterexample (with -o FILE)\n  -o FILE : "
-               "counterexample file\n  -h : print this help");
+               "counterexample file\n  -h : print this help\nexit status: 0 every property holds, 1 a property is "
+               "violated,\n  2 some property stays undecided, 3 error (bad usage, unreadable model, failed proof)");
 }
 
 // Steps separated by ':' lines; literals as variable indices, '~' for false;
@@ -43,13 +44,11 @@ bool write_witness(const std::string &path, const int32_t *w, bool lasso) {
   return std::fclose(f) == 0;
 }
 
-}  // namespace
-
-int main(int argc, char **argv) {
+int run(int argc, char **argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   ostrel_handle *h = ostrel_create();
   bool witness = false;
-  std::string out_path, file, algorithm = "ic3";
+  std::string out_path, file;
   for (size_t i = 0; i < args.size(); i++) {
     const std::string &a = args[i];
     if (a == "-h" || a == "--help") {
@@ -72,16 +71,11 @@ int main(int argc, char **argv) {
     }
     if (a.size() > 1 && a[0] == '-') {
       std::string value = i + 1 < args.size() ? args[++i] : "";
-      ostrel::Options probe;
-      try {
-        probe.set(a, value);
-      } catch (const ostrel::Options::error &e) {
-        std::cerr << "ostrel: " << e.what() << "\n";
+      if (ostrel_set_option(h, a.c_str(), value.c_str()) != 0) {
+        std::cerr << "ostrel: " << ostrel_last_error(h) << "\n";
         ostrel_destroy(h);
         return 3;
       }
-      ostrel_set_option(h, a.c_str(), value.c_str());
-      if (a == "-a") algorithm = value;
       continue;
     }
     if (!file.empty()) {
@@ -128,10 +122,7 @@ int main(int argc, char **argv) {
   for (int32_t p = 0; p < num_properties; p++) {
     int r = ostrel_prove(h, p);
     if (r == -1) {
-      if (algorithm != "ic3" && algorithm != "bmc" && algorithm != "ind")
-        std::cerr << "ostrel: no prover for algorithm `" << algorithm << "' in this build\n";
-      else
-        std::cerr << "ostrel: the proof of property " << p << " failed\n";
+      std::cerr << "ostrel: the proof of property " << p << " failed: " << ostrel_last_error(h) << "\n";
       exit_code = 3;
       break;
     }
@@ -149,7 +140,11 @@ int main(int argc, char **argv) {
       exit_code = 1;
       if (witness && !written) {
         int32_t *w = ostrel_get_witness(h);
-        if (w) {
+        if (!w) {
+          std::cerr << "ostrel: no counterexample for property " << p << ": " << ostrel_last_error(h) << "\n";
+          exit_code = 3;
+          break;
+        } else {
           // A lasso starts with its loop step; the first entry is then not a literal list.
           if (!write_witness(out_path, w, p >= num_safety)) std::cerr << "ostrel: cannot write " << out_path << "\n";
           ostrel_free(w);
@@ -167,4 +162,19 @@ int main(int argc, char **argv) {
   std::cout.flush();
   ostrel_destroy(h);
   return exit_code;
+}
+
+}  // namespace
+
+// Whatever goes wrong outside a prover (memory exhausted while reading or
+// loading the model) ends with the error status, never with a verdict's.
+int main(int argc, char **argv) {
+  try {
+    return run(argc, argv);
+  } catch (const std::bad_alloc &) {
+    std::cerr << "ostrel: out of memory" << std::endl;
+  } catch (const std::exception &e) {
+    std::cerr << "ostrel: " << e.what() << std::endl;
+  }
+  return 3;
 }

@@ -2,6 +2,7 @@
 // part of the build gets a placeholder that accepts nothing and stays
 // disabled. Registering a theory is one line in create_theory_solver.
 #include "smt/euf/euf_solver_interface.h"
+#include "smt/la/la_solver_interface.h"
 #include "smt/theory/theory_manager.h"
 
 namespace drev {
@@ -29,7 +30,7 @@ TheorySolver *create_theory_solver(int index, TheoryConfig &cfg, TermManager *tm
     available = false;
     switch (index) {
     case TheoryManager::LA:
-        return new PlaceholderSolver(tm, "la");
+        return (available = true, new LaSolverInterface(cfg.la, tm));
     case TheoryManager::BV:
         return new PlaceholderSolver(tm, "bv");
     case TheoryManager::FP:

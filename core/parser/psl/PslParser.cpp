@@ -21,6 +21,7 @@ VamorEnv* psl_parser_env = nullptr;
 node_ptr psl_parser_result = nullptr;
 node_ptr psl_property_name = nullptr;
 bool psl_parser_embedded = false;
+extern bool psl_scanner_at_eof;
 
 namespace {
 
@@ -35,6 +36,7 @@ struct PslParse {
     psl_property_name = nullptr;
     psl_parser_embedded = embedded;
     psl_error_count = 0;
+    psl_scanner_at_eof = false;
   }
   ~PslParse() { psl_parser_embedded = saved_embedded; }
 };

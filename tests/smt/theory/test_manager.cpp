@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <sstream>
 #include <sys/stat.h>
 
 #include "bench/smtlib/smt_session.h"
 #include "smt/euf/euf_solver_interface.h"
 #include "smt/theory/cardinality_checker.h"
 #include "smt/theory/interface_eq.h"
+#include "smt/parsers/smtlib2_parser.h"
 #include "smt/theory/model_computer.h"
 #include "theory_test_util.h"
 
@@ -59,7 +61,8 @@ TEST(TheoryManager, SolvesThroughTheEngineAndReportsStatistics)
     const Term *loose = f.c("loose");
     EXPECT_EQ(s.manager()->get_model_value(loose), loose);
     auto stats = s.manager()->get_statistics();
-    ASSERT_EQ(stats.size(), 2u); // the combination section and EUF (the others are not built yet)
+    // the combination section, then one per enabled solver, EUF first
+    ASSERT_GE(stats.size(), 2u);
     EXPECT_EQ(stats[0].second[0].first, "necessary interface equalities");
     EXPECT_EQ(stats[1].first, "euf");
     EXPECT_EQ(stats[1].second.size(), 5u + 7u);
@@ -69,6 +72,10 @@ TEST(TheoryManager, WithEveryTheoryDisabledAtomsStayBoolean)
 {
     Fixture f;
     f.config.theory.euf.enabled = false;
+    f.config.theory.la.enabled = false;
+    f.config.theory.bv.enabled = false;
+    f.config.theory.fp.enabled = false;
+    f.config.theory.arr.enabled = false;
     const Term *a = f.c("a"), *b = f.c("b");
     SmtSession s(&f.tm, f.config);
     // without EUF an equality and its negation are independent atoms only
@@ -197,4 +204,36 @@ TEST(ModelComputer, ArraySolverFlagComesBackAndDefaults)
     const Type *arr = f.tm.make_array_type(f.tm.get_int_type(), f.tm.make_bv_type(8));
     const Term *d = mc->default_array_value(arr);
     EXPECT_EQ(d->get_arg(0), f.tm.make_bv_number(Number(0L), 8));
+}
+
+TEST(TheoryCombination, UfAndLinearArithmeticMeetThroughInterfaceEqualities)
+{
+    const std::string decls = "(set-logic QF_UFLRA)(declare-fun f (Real) Real)(declare-fun x () Real)"
+                              "(declare-fun y () Real)";
+    struct Case {
+        const char *assertions;
+        bool sat;
+    };
+    const Case cases[] = {
+        // unsat only through the interface equality x = y
+        {"(assert (not (= (f x) (f y))))(assert (<= x y))(assert (<= y x))", false},
+        {"(assert (= (- (f x) (f y)) 1.0))(assert (= x y))", false},
+        {"(assert (not (= (f x) (f y))))(assert (<= x y))", true},
+        {"(assert (= (f x) (+ (f y) 1.0)))(assert (<= x y))(assert (< y (+ x 1.0)))", true},
+    };
+    std::string dir = temp_dir();
+    for (const Case &c : cases) {
+        TermManager tm;
+        Configuration config;
+        config.model_generation = true;
+        SmtLib2Parser reader(&tm, false);
+        std::istringstream in(decls + c.assertions);
+        std::vector<const Term *> assertions = reader.read_script(in);
+        SmtSession s(&tm, config);
+        bool sat = s.solve(assertions);
+        if (!s.manager()->is_enabled(TheoryManager::LA)) GTEST_SKIP() << "no arithmetic solver in this build";
+        EXPECT_EQ(sat, c.sat) << c.assertions;
+        std::ofstream(dir + "/case.smt2") << decls << c.assertions << "(check-sat)\n";
+        EXPECT_EQ(answer(dir, {"z3", dir + "/case.smt2"}), c.sat ? "sat" : "unsat") << c.assertions;
+    }
 }

@@ -6,6 +6,7 @@
 #include "ostrel/itp_dar.h"
 #include "ostrel/itp_seq.h"
 #include "ostrel/kind.h"
+#include "ostrel/l2s.h"
 
 namespace ostrel {
 
@@ -34,6 +35,9 @@ const std::pair<const char *, Maker> kProvers[] = {
     {"itp", make<ItpMc>},
     {"itps", make<ItpSeq>},
     {"dar", make<ItpDar>},
+    {"l2s-", [](const std::string &inner, const Options &o, Model &m, int32_t p) -> Prover * {
+       return new L2S(inner, o, m, p);
+     }},
 };
 
 Maker find_maker(const std::string &name) {

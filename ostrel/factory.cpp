@@ -7,6 +7,9 @@
 #include "ostrel/itp_seq.h"
 #include "ostrel/kind.h"
 #include "ostrel/l2s.h"
+#include "ostrel/param_bmc.h"
+#include "ostrel/param_bmc_ic3.h"
+#include "ostrel/param_ic3.h"
 
 namespace ostrel {
 
@@ -35,6 +38,9 @@ const std::pair<const char *, Maker> kProvers[] = {
     {"itp", make<ItpMc>},
     {"itps", make<ItpSeq>},
     {"dar", make<ItpDar>},
+    {"paramic3", make<ParamIC3>},
+    {"parambmc", make<ParamBMC>},
+    {"parambmcic3", make<ParamBMCIC3>},
     {"l2s-", [](const std::string &inner, const Options &o, Model &m, int32_t p) -> Prover * {
        return new L2S(inner, o, m, p);
      }},

@@ -627,6 +627,9 @@ bool IC3::rec_block_cube(const Cube &c, int level) {
       }
       return false;
     }
+    // A variant may settle a counterexample itself (parameter synthesis
+    // excludes its region and empties the queue): nothing is left to block.
+    if (queue.empty()) return true;
     ProofObligation *po = queue.top();
     if (!first && is_blocked(*po->cube, po->level)) {
       if (verbosity > 1)

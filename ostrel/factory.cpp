@@ -1,5 +1,6 @@
 #include "ostrel/factory.h"
 
+#include "ostrel/abs_ic3.h"
 #include "ostrel/bmc.h"
 #include "ostrel/ic3.h"
 #include "ostrel/itp.h"
@@ -33,6 +34,7 @@ Prover *make(const std::string &, const Options &o, Model &m, int32_t p) {
 // liveness-to-safety wrapper around the algorithm named after that prefix.
 const std::pair<const char *, Maker> kProvers[] = {
     {"ic3", make<IC3>},
+    {"aic3", make<AbsIC3>},
     {"bmc", make<BMC>},
     {"ind", make<KInduction>},
     {"itp", make<ItpMc>},

@@ -73,6 +73,9 @@ class Model {
   void add_input(AigEdge v);
   void add_latch(AigEdge v, AigEdge init, AigEdge next);
   void add_property(AigEdge e, int32_t kind);
+  // Removes the latches beyond the first n (those a prover added for its own
+  // use); variable ids are not handed out again.
+  void truncate_latches(size_t n);
 
   AigEdge init_formula();
   AigEdge latch_init_formula(AigEdge l);

@@ -1,0 +1,96 @@
+// Every algorithm name builds a prover; IC3 over a localisation abstraction
+// agrees with IC3 and gives invariants that check on the concrete model.
+#include <gtest/gtest.h>
+
+#include "ostrel/factory.h"
+#include "ostrel/model.h"
+#include "ostrel/proofsat/dpll_proof_solver.h"
+#include "test_models.h"
+
+using namespace ostrel;
+using namespace test_models;
+
+namespace {
+
+TEST(OstrelProvers, EveryAlgorithmNameBuildsAProver) {
+  register_dpll_proof_backend(true);
+  aiger_record *r = counter(3, 7, 6);
+  Model m;
+  ASSERT_EQ(m.load_aiger(r), 1);
+  aiger_record_destroy(r);
+  Options o;
+  o.set("-s", dpll_proof_backend_name());
+  for (const std::string &name : algorithm_names()) {
+    std::unique_ptr<Prover> p(create_prover(name, o, m, 0));
+    EXPECT_TRUE(p) << name;
+  }
+  EXPECT_EQ(create_prover("ic4", o, m, 0), nullptr);
+}
+
+// Proves property 0 and, on a proof, checks the invariant the prover gives
+// on the model as read: initial, inductive, and excluding the bad states.
+void check_with_invariant(aiger_record *r, const char *alg, std::vector<std::pair<const char *, const char *>> opts,
+                          int expected, const std::string &what) {
+  ostrel_handle *h = ostrel_create();
+  ASSERT_EQ(ostrel_set_option(h, "-a", alg), 0);
+  for (auto &kv : opts) ASSERT_EQ(ostrel_set_option(h, kv.first, kv.second), 0);
+  ASSERT_EQ(ostrel_load_aiger(h, r), 0);
+  int st = ostrel_prove(h, 0);
+  EXPECT_EQ(st, expected) << what;
+  int32_t *w = ostrel_get_witness(h);
+  ASSERT_NE(w, nullptr) << what;
+  std::vector<std::vector<unsigned>> lists;
+  if (st == 1) {
+    witness_check::split_witness(w, false, lists);
+    EXPECT_TRUE(witness_check::replay_safety(r, 0, lists)) << what;
+  } else if (st == 0) {
+    witness_check::split_witness(w, false, lists);
+    const char *why = "";
+    EXPECT_TRUE(witness_check::check_invariant(r, 0, lists, &why)) << what << ": " << why;
+  }
+  ostrel_free(w);
+  ostrel_destroy(h);
+}
+
+TEST(OstrelAbsIC3, AgreesWithIc3AndInvariantsCheck) {
+  struct Fam {
+    aiger_record *r;
+    int expected;
+    std::string name;
+  };
+  std::vector<Fam> fams = {{counter(4, 11, 14), 0, "counter4 safe"}, {counter(4, 15, 14), 1, "counter4 unsafe"},
+                           {shift(6, true), 0, "shift6 safe"},       {shift(5, false), 1, "shift5 unsafe"},
+                           {mutex(true), 0, "mutex safe"},           {mutex(false), 1, "mutex unsafe"}};
+  for (Fam &f : fams) {
+    ASSERT_EQ(run(f.r, "ic3").status, f.expected) << f.name;
+    for (const char *ref : {"1", "0"})
+      for (const char *unroll : {"4", "0"})
+        check_with_invariant(f.r, "aic3", {{"-aic3-ref-bmc", ref}, {"-ic3-unroll", unroll}}, f.expected,
+                             f.name + " ref-bmc " + ref + " unroll " + unroll);
+    check_with_invariant(f.r, "aic3", {{"-m", "0"}}, f.expected, f.name + " one solver per level");
+  }
+  for (Fam &f : fams) aiger_record_destroy(f.r);
+}
+
+TEST(OstrelAbsIC3, StatisticsAndModelLeftAsGiven) {
+  aiger_record *r = mutex(true);
+  Model m;
+  ASSERT_EQ(m.load_aiger(r), 1);
+  aiger_record_destroy(r);
+  size_t latches = m.latches().size();
+  for (const char *ref : {"1", "0"}) {
+    Options o;
+    o.set("-aic3-ref-bmc", ref);
+    std::unique_ptr<Prover> p(create_prover("aic3", o, m, 0));
+    EXPECT_EQ(p->prove(), 1);
+    auto s = p->get_stats();
+    ASSERT_GE(s.size(), 6u);
+    EXPECT_EQ(s.back().first, "memory_used_mb");
+    EXPECT_EQ(s[s.size() - 6].first, "num_refinements");
+    EXPECT_EQ(s[s.size() - 2].first, "avg_refinement_vars");
+    EXPECT_LE(std::stoul(s[s.size() - 4].second), std::stoul(s[s.size() - 3].second));  // min <= max
+    EXPECT_EQ(m.latches().size(), latches);
+  }
+}
+
+}  // namespace

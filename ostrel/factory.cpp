@@ -1,6 +1,7 @@
 #include "ostrel/factory.h"
 
 #include "ostrel/abs_ic3.h"
+#include "ostrel/avy.h"
 #include "ostrel/bmc.h"
 #include "ostrel/ic3.h"
 #include "ostrel/itp.h"
@@ -40,6 +41,7 @@ const std::pair<const char *, Maker> kProvers[] = {
     {"itp", make<ItpMc>},
     {"itps", make<ItpSeq>},
     {"dar", make<ItpDar>},
+    {"avy", make<Avy>},
     {"paramic3", make<ParamIC3>},
     {"parambmc", make<ParamBMC>},
     {"parambmcic3", make<ParamBMCIC3>},

@@ -264,7 +264,7 @@ TEST(OstrelItpContext, StateUnrollerCopiesAndRollsBack) {
 // ---------------------------------------------------------------------------
 // Interpolation provers
 
-const char *const kItpProvers[] = {"itp", "itps", "dar"};
+const char *const kItpProvers[] = {"itp", "itps", "dar", "avy"};
 
 TEST(OstrelItpProvers, GeneratedFamiliesAgreeAndReplay) {
   struct Fam {
@@ -370,7 +370,10 @@ TEST(OstrelItpProvers, DepthBoundAndStatistics) {
     EXPECT_NE(v, 0) << alg;
     std::vector<Cube> cex;
     EXPECT_EQ(p->get_counterexample(cex), -2);
-    EXPECT_FALSE(p->get_invariant(cex));
+    // Only Avy keeps frames that may form an invariant.
+    if (std::string(alg) != "avy") {
+      EXPECT_FALSE(p->get_invariant(cex)) << alg;
+    }
   }
 }
 

@@ -76,7 +76,7 @@ std::vector<LiveCase> live_cases() {
 TEST(OstrelL2S, InnerAlgorithmsAndEncodingsAgree) {
   register_dpll_proof_backend(true);
   std::vector<LiveCase> cases = live_cases();
-  const char *algs[] = {"l2s-ic3", "l2s-ind", "l2s-itp", "l2s-itps", "l2s-dar"};
+  const char *algs[] = {"l2s-ic3", "l2s-ind", "l2s-itp", "l2s-itps", "l2s-dar", "l2s-aic3", "l2s-avy"};
   for (LiveCase &c : cases)
     for (const char *alg : algs)
       for (const char *kind : {"0", "1", "2"}) {

@@ -72,6 +72,21 @@ TEST(OstrelAbsIC3, AgreesWithIc3AndInvariantsCheck) {
   for (Fam &f : fams) aiger_record_destroy(f.r);
 }
 
+TEST(OstrelAvy, InvariantsCheckOnTheModelAsRead) {
+  register_dpll_proof_backend(true);
+  struct Fam {
+    aiger_record *r;
+    int expected;
+    std::string name;
+  };
+  std::vector<Fam> fams = {{counter(4, 11, 14), 0, "counter4 safe"}, {shift(6, true), 0, "shift6 safe"},
+                           {mutex(true), 0, "mutex safe"},           {counter(4, 15, 14), 1, "counter4 unsafe"}};
+  for (Fam &f : fams) {
+    check_with_invariant(f.r, "avy", {{"-s", dpll_proof_backend_name()}}, f.expected, f.name);
+    aiger_record_destroy(f.r);
+  }
+}
+
 TEST(OstrelAbsIC3, StatisticsAndModelLeftAsGiven) {
   aiger_record *r = mutex(true);
   Model m;

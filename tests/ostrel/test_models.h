@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
@@ -100,8 +101,10 @@ inline std::string write_temp(aiger_record *r) {
   return tmpl;
 }
 
-// berkeley-abc's pdr as oracle: 0 safe, 1 unsafe, -1 no answer or not installed.
-inline int abc_verdict(const std::string &path) {
+// Runs a program (found on PATH) with the arguments; answers its exit status
+// (127 when it cannot be started, -1 when it did not exit) and collects its
+// standard output and error in `out`.
+inline int run_program(const std::vector<std::string> &argv, std::string &out) {
   int pipefd[2];
   if (pipe(pipefd) != 0) return -1;
   pid_t pid = fork();
@@ -109,18 +112,27 @@ inline int abc_verdict(const std::string &path) {
     dup2(pipefd[1], 1);
     dup2(pipefd[1], 2);
     close(pipefd[0]);
-    std::string cmd = "read_aiger " + path + "; pdr";
-    execlp("berkeley-abc", "berkeley-abc", "-c", cmd.c_str(), (char *)nullptr);
+    std::vector<char *> args;
+    for (const std::string &a : argv) args.push_back(const_cast<char *>(a.c_str()));
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
     _exit(127);
   }
   close(pipefd[1]);
-  std::string out;
+  out.clear();
   char buf[4096];
   ssize_t n;
   while ((n = read(pipefd[0], buf, sizeof buf)) > 0) out.append(buf, size_t(n));
   close(pipefd[0]);
-  int st;
+  int st = 0;
   waitpid(pid, &st, 0);
+  return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+}
+
+// berkeley-abc's pdr as oracle: 0 safe, 1 unsafe, -1 no answer or not installed.
+inline int abc_verdict(const std::string &path) {
+  std::string out;
+  run_program({"berkeley-abc", "-c", "read_aiger " + path + "; pdr"}, out);
   if (out.find("Property proved") != std::string::npos) return 0;
   if (out.find("was asserted") != std::string::npos) return 1;
   return -1;
@@ -156,7 +168,7 @@ inline Outcome run(aiger_record *r, const char *alg, std::vector<std::pair<const
     for (auto &o : opts)
       for (const char *n : {"-p", "-simpl", "-t", "-simpl-td", "-d", "-simpl-td-min"})
         simplified = simplified || (std::string(o.first) == n && std::string(o.second) != "0");
-    if (!w && simplified) out.witness_ok = true;
+    if (!w && simplified) out.witness_ok = std::string(ostrel_last_error(h)).find("simplified") != std::string::npos;
     if (w) {
       witness_check::split_witness(w, false, clauses);
       const char *why = "";
@@ -167,6 +179,13 @@ inline Outcome run(aiger_record *r, const char *alg, std::vector<std::pair<const
   ostrel_free(w);
   ostrel_destroy(h);
   return out;
+}
+
+// The benchmark models: KORLIX_AIGER_BENCH, else ../shared/bench/aiger beside the sources.
+inline std::string bench_dir() {
+  if (const char *d = std::getenv("KORLIX_AIGER_BENCH")) return d;
+  const char *src = std::getenv("KORLIX_SOURCE_DIR");
+  return std::string(src ? src : ".") + "/../shared/bench/aiger";
 }
 
 }  // namespace test_models

@@ -109,3 +109,109 @@ TEST(OstrelAbsIC3, StatisticsAndModelLeftAsGiven) {
 }
 
 }  // namespace
+
+namespace {
+
+// Safety algorithms with the options that select them fully.
+const std::vector<std::pair<const char *, std::vector<std::pair<const char *, const char *>>>> kSafetyAlgs = {
+    {"aic3", {}},
+    {"itp", {{"-s", "dpll-proof"}}},
+    {"itps", {{"-s", "dpll-proof"}}},
+    {"dar", {{"-s", "dpll-proof"}}},
+    {"avy", {{"-s", "dpll-proof"}}},
+    {"paramic3", {}},
+};
+
+// The verdict does not depend on simplifying the model first, and the
+// counterexamples replay on the model as read.
+TEST(OstrelProvers, VerdictsKeepUnderSimplification) {
+  register_dpll_proof_backend(true);
+  struct Fam {
+    aiger_record *r;
+    int expected;
+    std::string name;
+  };
+  std::vector<Fam> fams = {{counter(4, 11, 14), 0, "counter4 safe"},
+                           {counter(4, 15, 14), 1, "counter4 unsafe"},
+                           {shift(5, true), 0, "shift5 safe"},
+                           {shift(5, false), 1, "shift5 unsafe"}};
+  const std::vector<std::pair<const char *, const char *>> simpl = {
+      {"-p", "1"}, {"-t", "2"}, {"-d", "2"}, {"-e", "1"}};
+  for (Fam &f : fams) {
+    for (auto &alg : kSafetyAlgs)
+      for (auto &s : simpl) {
+        auto opts = alg.second;
+        opts.push_back(s);
+        Outcome o = run(f.r, alg.first, opts);
+        EXPECT_EQ(o.status, f.expected) << f.name << " " << alg.first << " " << s.first;
+        EXPECT_TRUE(o.witness_ok) << f.name << " " << alg.first << " " << s.first;
+      }
+    aiger_record_destroy(f.r);
+  }
+}
+
+// Two proofs on one handle give the same verdict for every algorithm, also
+// when a proof in between ends by an error (an interpolation prover without
+// a proof-keeping back end).
+TEST(OstrelProvers, RepeatedProofsAndErrorsLeaveTheModelAsLoaded) {
+  register_dpll_proof_backend(true);
+  aiger_record *safe = mutex(true);
+  Builder live;
+  unsigned in = live.input(), x = live.var();
+  aiger_record_add_latch(live.r, x, in, nullptr);
+  aiger_record_add_justice(live.r, 1, &x, nullptr);
+  for (aiger_record *r : {safe, live.r}) {
+    bool is_live = r == live.r;
+    ostrel_handle *h = ostrel_create();
+    ASSERT_EQ(ostrel_load_aiger(h, r), 0);
+    for (const std::string &name : algorithm_names()) {
+      if (is_live != (name.rfind("l2s-", 0) == 0) && name != "ic3") continue;
+      ASSERT_EQ(ostrel_set_option(h, "-a", name.c_str()), 0);
+      ASSERT_EQ(ostrel_set_option(h, "-s", "dpll-proof"), 0);
+      ASSERT_EQ(ostrel_set_option(h, "-k", "12"), 0);
+      int first = ostrel_prove(h, 0);
+      // Bounded searches cannot prove; k-induction may stop at its bound.
+      bool bounded = name == "bmc" || name == "parambmc" || (name.find("ind") != std::string::npos && first == 2);
+      EXPECT_EQ(first, is_live ? 1 : bounded ? 2 : 0) << name;
+      ASSERT_EQ(ostrel_set_option(h, "-s", "minisat"), 0);
+      if (name.find("itp") != std::string::npos || name.find("dar") != std::string::npos ||
+          name.find("avy") != std::string::npos) {
+        EXPECT_EQ(ostrel_prove(h, 0), -1) << name;
+      }
+      ASSERT_EQ(ostrel_set_option(h, "-s", "dpll-proof"), 0);
+      EXPECT_EQ(ostrel_prove(h, 0), first) << name << " again";
+    }
+    ostrel_destroy(h);
+  }
+  aiger_record_destroy(safe);
+  aiger_record_destroy(live.r);
+}
+
+// Provers without a depth bound stop between SAT calls once interrupted.
+struct InterruptAt : Prover::SearchBoundCallback {
+  int at;
+  explicit InterruptAt(int a) : at(a) {}
+  void operator()(int bound) override {
+    if (bound >= at) interrupt_flag().store(true);
+  }
+};
+
+TEST(OstrelProvers, UnboundedSearchesStopWhenInterrupted) {
+  register_dpll_proof_backend(true);
+  aiger_record *r = counter(6, 62, 63);  // safe
+  Model m;
+  ASSERT_EQ(m.load_aiger(r), 1);
+  aiger_record_destroy(r);
+  std::vector<unsigned> none;
+  for (const char *alg : {"bmc", "parambmc", "parambmcic3"}) {
+    Options o;
+    std::unique_ptr<Prover> p(create_prover(alg, o, m, 0));
+    InterruptAt cb(5);
+    p->set_search_bound_callback(&cb);
+    if (std::string(alg) == "parambmcic3") interrupt_flag().store(true);
+    EXPECT_EQ(p->prove(), 2) << alg;
+    interrupt_flag().store(false);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,53 @@
+// Cuts of at most four leaves with 16-bit truth tables, and the structure
+// library of sum-of-products covers of every 4-input function. A CNF mapper
+// implements each AND node of a cone by the clauses of one chosen cut: for a
+// cut of node y with table t, one clause ¬y ∨ ¬c per cube c of the cover of
+// ¬t and one clause y ∨ ¬c per cube c of the cover of t.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "smt/aig/aig_manager.h"
+
+namespace drev {
+
+struct AigCut {
+    // Bit (v0 + 2·v1 + 4·v2 + 8·v3) holds the value for leaf values v0..v3:
+    // leaf i has the pattern 0xAAAA, 0xCCCC, 0xF0F0, 0xFF00.
+    std::uint16_t truth_table = 0;
+    std::int16_t size = 0;
+    // Bit (leaf word mod 32) for every leaf: a superset filter.
+    std::uint32_t signature = 0;
+    // Leaves in descending order of node id; the first `size` are used.
+    const AigNode *leaves[4] = {nullptr, nullptr, nullptr, nullptr};
+
+    // The trivial cut of a node: itself as its single leaf.
+    static AigCut trivial(const AigNode *n);
+
+    bool merge(const AigCut &other, AigCut &result) const;
+    std::uint16_t and_truth_table(const AigCut &first, bool first_negated, const AigCut &second,
+                                  bool second_negated) const;
+    bool minimize_support(bool allow_constant);
+    bool filter_dominated(std::vector<AigCut> &cut_list) const;
+
+    void compute_signature();
+};
+
+// One entry per truth table: the cube codes 27·d0 + 9·d1 + 3·d2 + d3 of a
+// cover of that function (digit 2: leaf absent, 1: positive, 0: negative).
+class AigStructureLibrary {
+public:
+    std::vector<std::vector<std::uint8_t>> entries;
+
+    const std::vector<std::uint8_t> &entry(std::uint16_t t) const { return entries[t]; }
+    std::size_t size() const { return entries.size(); }
+};
+
+// The covers as stored text: a null-terminated list of strings over an
+// alphabet of 81 characters, one character per code, a blank closing each
+// entry after the first (which is empty). Generated at build time.
+extern const char *const aig_structure_text[];
+extern const char aig_structure_alphabet[82];
+
+} // namespace drev

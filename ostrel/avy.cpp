@@ -218,9 +218,11 @@ int Avy::prove() {
       status = 0;
       break;
     }
-    {
+    try {
       ScopedTimer it(ic3_time);
       ic3.update(frames, c, interpolants);
+    } catch (const IC3::Interrupted &) {
+      break;
     }
     if (verbosity != 0) {
       for (const auto &f : frames) std::cout << f.size() << " ";

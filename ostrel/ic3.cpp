@@ -9,9 +9,6 @@
 
 namespace ostrel {
 
-namespace {
-struct Interrupted {};
-}  // namespace
 
 IC3::IC3(const Options &opts, Model &m, int32_t prop)
     : options(opts), model(m), property(prop), rng_state(uint32_t(opts.seed)), unroller(m, false),
@@ -363,7 +360,7 @@ int IC3::prove() {
   ScopedTimer t(prove_time);
   try {
     return prove_main();
-  } catch (const Interrupted &) {
+  } catch (const IC3::Interrupted &) {
     return 2;
   }
 }

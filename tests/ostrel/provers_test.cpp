@@ -212,6 +212,14 @@ TEST(OstrelProvers, UnboundedSearchesStopWhenInterrupted) {
     EXPECT_EQ(p->prove(), 2) << alg;
     interrupt_flag().store(false);
   }
+  for (const char *alg : {"itp", "itps", "dar", "avy", "aic3", "paramic3"}) {
+    Options o;
+    o.set("-s", "dpll-proof");
+    std::unique_ptr<Prover> p(create_prover(alg, o, m, 0));
+    interrupt_flag().store(true);
+    EXPECT_EQ(p->prove(), 2) << alg;
+    interrupt_flag().store(false);
+  }
 }
 
 }  // namespace

@@ -2,6 +2,12 @@
 // agrees with IC3 and gives invariants that check on the concrete model.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <fstream>
+#include <mutex>
+#include <thread>
+
 #include "ostrel/factory.h"
 #include "ostrel/model.h"
 #include "ostrel/proofsat/dpll_proof_solver.h"
@@ -219,6 +225,68 @@ TEST(OstrelProvers, UnboundedSearchesStopWhenInterrupted) {
     interrupt_flag().store(true);
     EXPECT_EQ(p->prove(), 2) << alg;
     interrupt_flag().store(false);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Requests an interruption after a time limit unless cancelled first.
+class Watchdog {
+ public:
+  explicit Watchdog(int seconds)
+      : thread_([this, seconds] {
+          std::unique_lock<std::mutex> lock(m_);
+          if (!cv_.wait_for(lock, std::chrono::seconds(seconds), [this] { return done_; }))
+            interrupt_flag().store(true);
+        }) {}
+  ~Watchdog() {
+    {
+      std::lock_guard<std::mutex> lock(m_);
+      done_ = true;
+    }
+    cv_.notify_all();
+    thread_.join();
+    interrupt_flag().store(false);
+  }
+
+ private:
+  std::mutex m_;
+  std::condition_variable cv_;
+  bool done_ = false;
+  std::thread thread_;
+};
+
+// Every benchmark model with the new provers, 10 s each: a verdict must be
+// the known one and its witness must check; running out of time is no
+// verdict. About ten minutes: opt-in with the other slow suites.
+TEST(OstrelSlow, NewProversOnBenchmarkModels) {
+  if (!std::getenv("KORLIX_SLOW")) GTEST_SKIP() << "set KORLIX_SLOW=1 (ctest -L slow)";
+  register_dpll_proof_backend(false);
+  const char *env = std::getenv("KORLIX_AIGER_BENCH");
+  const char *src = std::getenv("KORLIX_SOURCE_DIR");
+  const std::string dir = env ? env : std::string(src ? src : ".") + "/../shared/bench/aiger";
+  std::ifstream verdicts(dir + "/VERDICTS.tsv");
+  if (!verdicts) GTEST_SKIP() << "benchmark models not present";
+  std::string name, verdict;
+  while (verdicts >> name >> verdict) {
+    if (name == "file") continue;
+    aiger_record *r = aiger_record_create();
+    ASSERT_EQ(aiger_record_open_and_read(r, (dir + "/" + name).c_str()), nullptr) << name;
+    const int expected = verdict == "safe" ? 0 : 1;
+    for (auto &alg : kSafetyAlgs) {
+      if (std::string(alg.first) == "paramic3") continue;
+      Outcome o{2, true};
+      {
+        Watchdog w(10);
+        o = run(r, alg.first, alg.second);
+      }
+      if (o.status == 2) continue;
+      EXPECT_EQ(o.status, expected) << name << " " << alg.first;
+      EXPECT_TRUE(o.witness_ok) << name << " " << alg.first;
+    }
+    aiger_record_destroy(r);
   }
 }
 

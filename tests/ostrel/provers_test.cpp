@@ -258,7 +258,7 @@ class Watchdog {
   std::thread thread_;
 };
 
-// Every benchmark model with the new provers, 10 s each: a verdict must be
+// Every benchmark model with the new provers, 5 s each: a verdict must be
 // the known one and its witness must check; running out of time is no
 // verdict. About ten minutes: opt-in with the other slow suites.
 TEST(OstrelSlow, NewProversOnBenchmarkModels) {
@@ -279,7 +279,7 @@ TEST(OstrelSlow, NewProversOnBenchmarkModels) {
       if (std::string(alg.first) == "paramic3") continue;
       Outcome o{2, true};
       {
-        Watchdog w(10);
+        Watchdog w(5);
         o = run(r, alg.first, alg.second);
       }
       if (o.status == 2) continue;

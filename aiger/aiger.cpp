@@ -7,22 +7,26 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
 namespace {
 
-void *default_malloc(void *, size_t size) { return std::malloc(size); }
+// calloc hands out zeroed pages lazily, so a large but sparsely used type
+// table costs address space rather than memory.
+void *default_malloc(void *, size_t size) { return std::calloc(1, size); }
 void default_free(void *, void *ptr, size_t) { std::free(ptr); }
 
 void *rec_alloc(aiger_record *r, size_t size) {
   void *p = r->malloc_callback(r->mem_mgr, size);
   if (size && !p) throw std::bad_alloc();
-  std::memset(p, 0, size);
+  if (size && r->malloc_callback != default_malloc) std::memset(p, 0, size);
   return p;
 }
 
@@ -31,18 +35,25 @@ void rec_release(aiger_record *r, void *p, size_t size) {
 }
 
 // Grows an array by doubling (first allocation one element); new room is zeroed.
+// Capacities are 32-bit counts: doubling is done in 64 bits and clipped, and a
+// byte size that does not fit is an allocation failure rather than a wrap.
 template <class T>
 void grow(aiger_record *r, T *&arr, unsigned &cap, unsigned need) {
   if (need <= cap) return;
-  unsigned ncap = cap ? cap : 1;
+  uint64_t ncap = cap ? cap : 1;
   while (ncap < need) ncap *= 2;
-  T *na = static_cast<T *>(rec_alloc(r, sizeof(T) * ncap));
+  if (ncap > UINT_MAX) ncap = UINT_MAX;
+  // One table larger than an eighth of the machine's memory is refused as an
+  // allocation failure: filling it would only end in the system killing us.
+  static const uint64_t limit = uint64_t(sysconf(_SC_PHYS_PAGES)) * uint64_t(sysconf(_SC_PAGESIZE)) / 8;
+  if (ncap > SIZE_MAX / sizeof(T) || (limit && ncap * sizeof(T) > limit)) throw std::bad_alloc();
+  T *na = static_cast<T *>(rec_alloc(r, sizeof(T) * size_t(ncap)));
   if (arr) {
     std::memcpy(static_cast<void *>(na), arr, sizeof(T) * cap);
     rec_release(r, arr, sizeof(T) * cap);
   }
   arr = na;
-  cap = ncap;
+  cap = unsigned(ncap);
 }
 
 char *copy_text(aiger_record *r, const char *s) {
@@ -64,10 +75,12 @@ void release_text(aiger_record *r, char *s) {
   if (s) rec_release(r, s, std::strlen(s) + 1);
 }
 
+// The type table only grows to the largest variable actually used, not to
+// maxvar: a header may declare a huge maxvar that the file never reaches.
 void import_lit(aiger_record *r, unsigned lit) {
   unsigned var = lit / 2;
   if (var > r->maxvar) r->maxvar = var;
-  grow(r, r->types, r->size_types, r->maxvar + 1);
+  grow(r, r->types, r->size_types, var + 1);
 }
 
 const char *set_error(aiger_record *r, const char *fmt, ...) {
@@ -290,6 +303,11 @@ const char *aiger_record_check(aiger_record *r) {
     unsigned next = r->latches[i].next;
     if (next >= 2 && !var_defined(r, next / 2))
       return set_error(r, "next state function %u of latch %u undefined", next, r->latches[i].lit);
+    // A reset is a constant or the latch itself (no initial value); anything
+    // else has no meaning as an initial state.
+    unsigned reset = r->latches[i].reset;
+    if (reset > 1 && reset != r->latches[i].lit)
+      return set_error(r, "invalid reset value %u of latch %u", reset, r->latches[i].lit);
   }
   struct Kind {
     aiger_symbol *arr;

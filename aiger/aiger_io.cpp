@@ -4,6 +4,8 @@
 #include <zlib.h>
 
 #include <cctype>
+#include <climits>
+#include <new>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
@@ -20,6 +22,7 @@ struct Reader {
   void *state = nullptr;
   aiger_get get = nullptr;
   int ch = ' ';
+  int prev = EOF;  // character before ch
   unsigned line = 1;
   unsigned charno = 0;
   unsigned token_line = 1;
@@ -35,6 +38,7 @@ struct Reader {
     int c = get(state);
     if (c < 0) c = EOF;
     if (std::isspace(ch) && c != EOF && !std::isspace(c)) token_line = line;
+    prev = ch;
     ch = c;
     if (header_done && looks_ascii && c != EOF && !std::isspace(c) && !std::isdigit(c)) looks_ascii = false;
     if (c == '\n') line++;
@@ -55,6 +59,7 @@ struct Reader {
     // Stored through the record's own allocator.
     size_t n = std::strlen(tmp) + 1;
     char *e = static_cast<char *>(r->malloc_callback(r->mem_mgr, n));
+    if (!e) throw std::bad_alloc();
     std::memcpy(e, tmp, n);
     r->error = e;
     err = e;
@@ -67,7 +72,9 @@ struct Reader {
     lit_line = token_line;
     unsigned v = 0;
     while (std::isdigit(ch)) {
-      v = v * 10 + unsigned(ch - '0');
+      unsigned d = unsigned(ch - '0');
+      if (v > (UINT_MAX - d) / 10) return fail("line %u: number too large (above %u)", token_line, UINT_MAX);
+      v = v * 10 + d;
       next();
     }
     if (follow == FOLLOW_SPACE && ch != ' ')
@@ -122,11 +129,20 @@ struct Reader {
       }
     }
     if (binary && uint64_t(I) + L + A != M) return fail("line %u: invalid maximal variable index", lit_line);
+    // Literals are 2 * variable + sign in 32 bits.
+    if (M > UINT_MAX / 2)
+      return fail("line %u: maximal variable index %u too large (at most %u)", lit_line, M, UINT_MAX / 2);
     r->maxvar = M;
     return true;
   }
 
   bool sections() {
+    // Binary inputs take no bytes of the file, so their count is the one
+    // count the file cannot bound; the record refuses tables beyond an eighth
+    // of the machine's memory, and the same bound is checked here up front.
+    const uint64_t memory = uint64_t(sysconf(_SC_PHYS_PAGES)) * uint64_t(sysconf(_SC_PAGESIZE));
+    if (binary && memory && uint64_t(I) * sizeof(aiger_symbol) > memory / 8)
+      return fail("line 1: %u inputs need more memory than this machine has", I);
     for (unsigned i = 0; i < I; i++) {
       unsigned lit = 0;
       if (binary)
@@ -154,6 +170,8 @@ struct Reader {
       if (f == ' ') {
         unsigned reset = 0;
         if (!literal(reset, FOLLOW_NL)) return false;
+        if (reset > 1 && reset != lit)
+          return fail("line %u: reset %u of latch %u is neither 0, 1 nor the latch", lit_line, reset, lit);
         aiger_record_set_latch_reset(r, lit, reset);
       }
     }
@@ -172,13 +190,23 @@ struct Reader {
         if (lit / 2 > M) return fail(p.msg, lit_line, lit);
         p.add(r, lit, nullptr);
       }
-    std::vector<unsigned> sizes(J);
-    for (unsigned i = 0; i < J; i++)
-      if (!literal(sizes[i], FOLLOW_NL)) return false;
+    // Counts grow with what is read, never from the header: a count the
+    // file cannot hold ends in an error at its end, not in a huge allocation.
+    std::vector<unsigned> sizes;
     for (unsigned i = 0; i < J; i++) {
-      std::vector<unsigned> lits(sizes[i]);
-      for (unsigned j = 0; j < sizes[i]; j++)
-        if (!literal(lits[j], FOLLOW_NL)) return false;
+      unsigned size = 0;
+      if (!literal(size, FOLLOW_NL)) return false;
+      sizes.push_back(size);
+    }
+    std::vector<unsigned> lits;
+    for (unsigned i = 0; i < J; i++) {
+      lits.clear();
+      for (unsigned j = 0; j < sizes[i]; j++) {
+        unsigned lit = 0;
+        if (!literal(lit, FOLLOW_NL)) return false;
+        if (lit / 2 > M) return fail("line %u: literal %u is not valid justice", lit_line, lit);
+        lits.push_back(lit);
+      }
       aiger_record_add_justice(r, sizes[i], lits.data(), nullptr);
     }
     for (unsigned i = 0; i < F; i++) {
@@ -259,6 +287,8 @@ struct Reader {
           count = r->num_constraints;
           break;
         default:
+          if (!binary && ch == '\n' && prev == '\n') return fail("line %u: unexpected empty line", line - 1);
+          if (!binary && ch == ' ') return fail("line %u: unexpected space", line);
           if (looks_ascii) return fail("line %u: corrupted symbol table ('aig' instead of 'aag' header?)", line);
           return fail("line %u: expected '[cilobcjf]' or EOF", line);
       }
@@ -269,6 +299,8 @@ struct Reader {
       buf.clear();
       while (ch != '\n') {
         if (ch == EOF) return fail("line %u: new line missing", line);
+        // Names are C strings: a zero byte would cut the name silently.
+        if (ch == 0) return fail("line %u: zero byte in symbol name", line);
         buf.push_back(char(ch));
         next();
       }
@@ -287,6 +319,7 @@ struct Reader {
       buf.clear();
       while (ch != '\n') {
         if (ch == EOF) return fail("line %u: new line after comment missing", line);
+        if (ch == 0) return fail("line %u: zero byte in comment", line);
         buf.push_back(char(ch));
         next();
       }
@@ -298,7 +331,22 @@ struct Reader {
 };
 
 int file_get(void *state) { return std::getc(static_cast<FILE *>(state)); }
-int gz_get(void *state) { return gzgetc(static_cast<gzFile>(state)); }
+// A compressed source remembers whether the end came from the data or from a
+// decompression failure, so that a damaged file is not reported as bad AIGER.
+struct GzSource {
+  gzFile gz;
+  bool failed = false;
+};
+int gz_get(void *state) {
+  GzSource *s = static_cast<GzSource *>(state);
+  int c = gzgetc(s->gz);
+  if (c < 0) {
+    int errnum = Z_OK;
+    gzerror(s->gz, &errnum);
+    if (errnum != Z_OK && errnum != Z_STREAM_END) s->failed = true;
+  }
+  return c;
+}
 int file_put(char c, void *state) {
   return std::putc(static_cast<unsigned char>(c), static_cast<FILE *>(state)) == EOF ? -1 : static_cast<unsigned char>(c);
 }
@@ -365,8 +413,20 @@ const char *aiger_record_read(aiger_record *r, void *state, aiger_get get) {
   rd.r = r;
   rd.state = state;
   rd.get = get;
-  if (!rd.header() || !rd.sections() || !rd.gates() || !rd.symbols()) return r->error;
-  return aiger_record_check(r);
+  try {
+    if (!rd.header() || !rd.sections() || !rd.gates() || !rd.symbols()) return r->error;
+    return aiger_record_check(r);
+  } catch (const std::bad_alloc &) {
+    // Storing the message may itself fail; a fixed text is kept then.
+    static char out_of_memory[] = "out of memory while reading the model";
+    if (!r->error) {
+      try {
+        rd.fail("line %u: out of memory while reading the model", rd.lit_line);
+      } catch (const std::bad_alloc &) {
+      }
+    }
+    return r->error ? r->error : out_of_memory;
+  }
 }
 
 const char *aiger_record_read_from_file(aiger_record *r, FILE *file) {
@@ -379,8 +439,18 @@ const char *aiger_record_open_and_read(aiger_record *r, const char *path) {
   if (p.size() > 2 && ends_with(p, ".gz")) {
     gzFile gz = gzopen(path, "rb");
     if (!gz) goto cannot;
-    res = aiger_record_read(r, gz, gz_get);
+    GzSource src{gz};
+    res = aiger_record_read(r, &src, gz_get);
     gzclose(gz);
+    if (src.failed) {
+      // The reader stopped at the damage; its message would blame the model.
+      std::string msg = "corrupt or truncated compressed data";
+      if (r->error) r->free_callback(r->mem_mgr, r->error, std::strlen(r->error) + 1);
+      r->error = static_cast<char *>(r->malloc_callback(r->mem_mgr, msg.size() + 1));
+      if (!r->error) return "out of memory while reading the model";
+      std::memcpy(r->error, msg.c_str(), msg.size() + 1);
+      res = r->error;
+    }
     return res;
   } else {
     FILE *f = std::fopen(path, "rb");

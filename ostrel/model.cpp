@@ -1,6 +1,9 @@
 #include "ostrel/model.h"
 
+#include <cstdint>
 #include <iostream>
+#include <stdexcept>
+#include <unistd.h>
 
 #include "aiger/aiger.h"
 
@@ -169,27 +172,37 @@ void Model::move_into(Model &dst) {
 
 int Model::load_aiger(aiger_record *rec) {
   AigManager &m = *aig_;
+  // Variable ids are signed 32-bit: the record's variables, one primed
+  // variable per latch and the monitors of the justice properties (a latch
+  // and its primed variable per condition, and one input) must fit.
+  uint64_t fresh = uint64_t(rec->maxvar) + 1 + rec->num_latches;
+  for (unsigned j = 0; j < rec->num_justice; j++)
+    fresh += 2 * (uint64_t(rec->num_fairness) + rec->justice[j].size) + 1;
+  if (fresh > uint64_t(INT32_MAX)) throw std::length_error("too many variables for the model");
+  // A node with its table entries takes about 100 bytes; a model that cannot
+  // fit in half the machine's memory is refused before building it.
+  const uint64_t nodes = uint64_t(rec->num_inputs) + 3 * uint64_t(rec->num_latches) + rec->num_ands;
+  const uint64_t memory = uint64_t(sysconf(_SC_PHYS_PAGES)) * uint64_t(sysconf(_SC_PAGESIZE));
+  if (memory && nodes * 100 > memory / 2) throw std::length_error("the model is too large for this machine's memory");
   next_var_id = int32_t(rec->maxvar) + 1;
   aiger_maxvar = int32_t(rec->maxvar);
-  unsigned char *coi = aiger_record_coi(rec);
+  // Every variable is in the cone (aiger_record_coi marks them all), so the
+  // marks are not built: they would cost maxvar bytes up front.
   std::unordered_map<unsigned, AigEdge> map;
   for (unsigned i = 0; i < rec->num_inputs; i++) {
     unsigned lit = rec->inputs[i].lit;
-    if (!coi[lit / 2]) continue;
     AigEdge v = m.make_var(int32_t(lit / 2));
     add_input(v);
     map[lit] = v;
   }
   for (unsigned i = 0; i < rec->num_latches; i++) {
     unsigned lit = rec->latches[i].lit;
-    if (!coi[lit / 2]) continue;
     map[lit] = m.make_var(int32_t(lit / 2));
   }
   map[0] = m.aig_false();
   map[1] = m.aig_true();
   std::vector<unsigned> stack;
   for (unsigned i = 0; i < rec->num_ands; i++) {
-    if (!coi[rec->ands[i].lhs / 2]) continue;
     stack.push_back(rec->ands[i].lhs);
     while (!stack.empty()) {
       unsigned lit = stack.back();
@@ -231,14 +244,13 @@ int Model::load_aiger(aiger_record *rec) {
   };
   for (unsigned i = 0; i < rec->num_latches; i++) {
     const aiger_symbol &l = rec->latches[i];
-    if (!coi[l.lit / 2]) continue;
     add_latch(m.make_var(int32_t(l.lit / 2)), edge(l.reset), edge(l.next));
   }
   if (rec->num_outputs == 1 && rec->num_bad == 0 && rec->num_justice == 0)
     add_property(aig_not(edge(rec->outputs[0].lit)), 0);
   for (unsigned i = 0; i < rec->num_bad; i++) add_property(aig_not(edge(rec->bad[i].lit)), 0);
   for (unsigned i = 0; i < rec->num_constraints; i++)
-    if (coi[rec->constraints[i].lit / 2]) add_constraint(edge(rec->constraints[i].lit));
+    add_constraint(edge(rec->constraints[i].lit));
   for (unsigned j = 0; j < rec->num_justice; j++) {
     std::vector<AigEdge> conds;
     for (unsigned i = 0; i < rec->num_fairness; i++) conds.push_back(edge(rec->fairness[i].lit));

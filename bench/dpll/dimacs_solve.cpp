@@ -7,8 +7,7 @@
 #include <iostream>
 #include <string>
 
-#include "bench/dpll/dimacs.h"
-#include "smt/dpll/dpll_solver.h"
+#include "bench/dpll/dimacs_load.h"
 
 int main(int argc, char **argv)
 {
@@ -43,20 +42,16 @@ int main(int argc, char **argv)
     }
     korlix_bench::Cnf cnf;
     try {
-        cnf = korlix_bench::read_dimacs(file);
+        std::string warnings;
+        cnf = korlix_bench::read_dimacs(file, &warnings);
+        std::cerr << warnings;
     } catch (const std::exception &e) {
         std::cerr << "dimacs-solve: " << e.what() << "\n";
         return 1;
     }
     try {
         drev::DpllSolver s(cfg);
-        for (int v = 0; v < cnf.num_vars; ++v) s.new_var();
-        std::vector<drev::dpll::Lit> lits;
-        for (auto &c : cnf.clauses) {
-            lits.clear();
-            for (int l : c) lits.push_back(drev::dpll::from_dimacs(l));
-            s.add_clause(lits);
-        }
+        korlix_bench::load_cnf(s, cnf);
         bool sat = s.solve_no_assumptions();
         if (stats) {
             auto st = s.get_statistics();

@@ -510,8 +510,8 @@ bool VamorCore_main(VamorEnv* env, int argc, char** argv, int* status) {
         *status = -1;
         return true;
       }
-      std::string line = std::string("source ") + script;
-      int s = Cmd_execute_command_line(env, line.c_str());
+      // The script's name is one word, whatever blanks or quotes it holds.
+      int s = Cmd_execute_words(env, {"source", script});
       if (s < 0) {
         *status = shell_exit_status(s);
         return s != CMD_STATUS_EXIT_NOW;
@@ -519,7 +519,9 @@ bool VamorCore_main(VamorEnv* env, int argc, char** argv, int* status) {
     }
     int s;
     do {
-      s = Cmd_execute_command_line(env, "source -ip -");
+      // Not through the command line: an alias named "source" would take
+      // the loop over (and could keep it from ever reading a line).
+      s = Cmd_execute_words(env, {"source", "-ip", "-"});
     } while (s >= 0);
     *status = shell_exit_status(s);
     return s != CMD_STATUS_EXIT_NOW;

@@ -66,6 +66,10 @@ void Cmd_history_add(VamorEnv* env, const char* line);
 // Execution.
 int Cmd_execute_command_line(VamorEnv* env, const char* line);
 int Cmd_execute_command_line_protected(VamorEnv* env, const char* line);
+// Runs one command given as its words: no splitting, no alias and no
+// variable expansion (a file name stays one word, a user alias cannot
+// replace the command).
+int Cmd_execute_words(VamorEnv* env, const std::vector<std::string>& words);
 // Splits the first command of the line into words; returns the rest.
 const char* cmd_split_line(VamorEnv* env, const char* line,
                            std::vector<std::string>& argv);

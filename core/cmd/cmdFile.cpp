@@ -464,6 +464,11 @@ int Cmd_execute_command_line(VamorEnv* env, const char* line) {
   return status;
 }
 
+int Cmd_execute_words(VamorEnv* env, const std::vector<std::string>& words) {
+  if (!opt_batch(cmd_opts(env))) set_sigint_ignored();
+  return cmd_dispatch(env, words);
+}
+
 int Cmd_execute_command_line_protected(VamorEnv* env, const char* line) {
   int status = 0;
   if (cinit_run_protected(env, [&]() { status = Cmd_execute_command_line(env, line); }))

@@ -44,9 +44,7 @@ bool write_witness(const std::string &path, const int32_t *w, bool lasso) {
   return std::fclose(f) == 0;
 }
 
-}  // namespace
-
-int main(int argc, char **argv) {
+int run(int argc, char **argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   ostrel_handle *h = ostrel_create();
   bool witness = false;
@@ -164,4 +162,19 @@ int main(int argc, char **argv) {
   std::cout.flush();
   ostrel_destroy(h);
   return exit_code;
+}
+
+}  // namespace
+
+// Whatever goes wrong outside a prover (memory exhausted while reading or
+// loading the model) ends with the error status, never with a verdict's.
+int main(int argc, char **argv) {
+  try {
+    return run(argc, argv);
+  } catch (const std::bad_alloc &) {
+    std::cerr << "ostrel: out of memory" << std::endl;
+  } catch (const std::exception &e) {
+    std::cerr << "ostrel: " << e.what() << std::endl;
+  }
+  return 3;
 }

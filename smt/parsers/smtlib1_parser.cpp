@@ -77,6 +77,7 @@ void SmtLib1Parser::reset()
     sorts_["Real"] = manager_->get_real_type();
     sorts_["Array"] = manager_->make_array_type(manager_->get_int_type(), manager_->get_int_type());
     sorts_["U"] = manager_->get_simple_type("U");
+    u_declared_ = false;
 }
 
 void SmtLib1Parser::set_logic(const std::string &name)
@@ -125,6 +126,12 @@ void SmtLib1Parser::set_formula(const Term *t)
 
 void SmtLib1Parser::declare_sort(const std::string &name)
 {
+    // Benchmarks of the uninterpreted-function logics declare the sort U
+    // that is also predefined: the first such declaration names that sort.
+    if (name == "U" && !u_declared_) {
+        u_declared_ = true;
+        return;
+    }
     if (sorts_.contains(name)) {
         raise_error("a sort with name `" + name + "' is already present");
     }

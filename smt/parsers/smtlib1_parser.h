@@ -61,6 +61,7 @@ private:
 
     TermManager *manager_;
     HashMap<std::string, const Type *> sorts_;
+    bool u_declared_ = false; // the benchmark has declared the predefined U itself
     SmtLibTermParser *term_parser_;
     TermList assumptions_;
     const Term *formula_ = nullptr;

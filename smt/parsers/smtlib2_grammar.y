@@ -23,6 +23,26 @@ struct SmtLib2TermSymbol {
     const Type *sort = nullptr;
     ~SmtLib2TermSymbol() { delete indices; }
 };
+// An attribute value or a verbatim term as read: a text, or a parenthesised
+// list of values. Kept as a tree and printed once when the command needs the
+// text, so that nesting costs linear time; freed without recursion.
+struct SmtLib2Verbatim {
+    std::string text;
+    bool list = false;
+    std::vector<SmtLib2Verbatim *> items;
+    ~SmtLib2Verbatim()
+    {
+        std::vector<SmtLib2Verbatim *> stack;
+        stack.swap(items);
+        while (!stack.empty()) {
+            SmtLib2Verbatim *v = stack.back();
+            stack.pop_back();
+            stack.insert(stack.end(), v->items.begin(), v->items.end());
+            v->items.clear();
+            delete v;
+        }
+    }
+};
 }
 #define DREV_SMTLIB2_PARSER_STYPE_IS_TRIVIAL 1
 #define DREV_SMTLIB2_PARSER_LTYPE_IS_TRIVIAL 1
@@ -86,6 +106,45 @@ int checked_int(Host *host, const char *text)
 
 char *dup(const std::string &s) { return drev::checked_strdup(s.c_str()); }
 
+drev::SmtLib2Verbatim *verbatim_text(const std::string &text)
+{
+    drev::SmtLib2Verbatim *v = new drev::SmtLib2Verbatim;
+    v->text = text;
+    return v;
+}
+
+// The text of a value: lists in parentheses with their items separated by
+// one blank. Consumes the value.
+std::string verbatim_string(drev::SmtLib2Verbatim *root)
+{
+    std::string out;
+    // Entries: a value to print, or (null, text) for a closing parenthesis
+    // or separator.
+    std::vector<std::pair<const drev::SmtLib2Verbatim *, const char *>> stack{{root, nullptr}};
+    while (!stack.empty()) {
+        auto [v, text] = stack.back();
+        stack.pop_back();
+        if (!v) {
+            out += text;
+            continue;
+        }
+        if (!v->list) {
+            out += v->text;
+            continue;
+        }
+        out += "(";
+        stack.push_back({nullptr, ")"});
+        for (size_t i = v->items.size(); i-- > 0;) {
+            stack.push_back({v->items[i], nullptr});
+            if (i > 0) {
+                stack.push_back({nullptr, " "});
+            }
+        }
+    }
+    delete root;
+    return out;
+}
+
 void free_texts(std::vector<char *> *texts)
 {
     for (char *t : *texts) {
@@ -116,6 +175,7 @@ void free_texts(std::vector<char *> *texts)
     std::pair<std::string, std::string> *attr;
     std::vector<std::pair<std::string, std::string>> *attrs;
     std::vector<char *> *texts;
+    drev::SmtLib2Verbatim *verb;
 }
 
 %token TK_END 0 "$end"
@@ -141,11 +201,12 @@ void free_texts(std::vector<char *> *texts)
 %type <ints> int_list
 %type <attr> term_attribute
 %type <attrs> term_attribute_list
-%type <str> info_argument attribute_value verbatim_term
-%type <texts> attribute_value_list verbatim_term_list
+%type <str> info_argument verbatim_term
+%type <verb> attribute_value attribute_value_list
+%type <texts> verbatim_term_list
 
 %destructor { std::free($$); } <str>
-%destructor { delete $$; } <sym> <terms> <sorts> <nums> <ints> <attr> <attrs>
+%destructor { delete $$; } <sym> <terms> <sorts> <nums> <ints> <attr> <attrs> <verb>
 %destructor { free_texts($$); } <texts>
 
 %start single_command
@@ -491,14 +552,14 @@ term_attribute_list: term_attribute
 
 term_attribute: KEYWORD attribute_value
     {
-        $$ = new std::pair<std::string, std::string>($1, $2);
+        std::string value = verbatim_string($2);
+        $$ = new std::pair<std::string, std::string>($1, value);
         std::free($1);
-        std::free($2);
     } ;
 
-attribute_value: info_argument
-  | TK_LET { $$ = dup("let"); }
-  | '(' ')' { $$ = dup("()"); }
+attribute_value: info_argument { $$ = verbatim_text($1); std::free($1); }
+  | TK_LET { $$ = verbatim_text("let"); }
+  | '(' ')' { $$ = verbatim_text("()"); }
   | '(' TK_UNDERSCORE SYMBOL num_list ')'
     {
         std::string t = std::string("(_ ") + $3;
@@ -508,22 +569,17 @@ attribute_value: info_argument
         t += ")";
         std::free($3);
         delete $4;
-        $$ = dup(t);
+        $$ = verbatim_text(t);
     }
-  | '(' attribute_value_list ')'
-    {
-        std::string t = "(";
-        for (size_t i = 0; i < $2->size(); ++i) {
-            t += (i ? " " : "");
-            t += (*$2)[i];
-        }
-        t += ")";
-        free_texts($2);
-        $$ = dup(t);
-    } ;
+  | '(' attribute_value_list ')' { $$ = $2; } ;
 
-attribute_value_list: attribute_value { $$ = new Host::Texts{$1}; }
-  | attribute_value_list attribute_value { $$ = $1; $$->push_back($2); } ;
+attribute_value_list: attribute_value
+    {
+        $$ = new drev::SmtLib2Verbatim;
+        $$->list = true;
+        $$->items.push_back($1);
+    }
+  | attribute_value_list attribute_value { $$ = $1; $$->items.push_back($2); } ;
 
 num_list: NUMERAL
     {
@@ -588,7 +644,7 @@ a_sort: SYMBOL { GUARDED( std::string n = unquote($1); std::free($1); $$ = host-
 verbatim_term_list: verbatim_term { $$ = new Host::Texts{$1}; }
   | verbatim_term_list verbatim_term { $$ = $1; $$->push_back($2); } ;
 
-verbatim_term: attribute_value | KEYWORD ;
+verbatim_term: attribute_value { $$ = dup(verbatim_string($1)); } | KEYWORD ;
 
 %%
 

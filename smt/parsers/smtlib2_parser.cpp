@@ -56,7 +56,9 @@ const SmtLib2Parser::TermList &SmtLib2Parser::read_script(std::istream &in)
     scanner_ = scanner;
     try {
         bool at_end = false;
-        while (in.good() && !exit_requested_ && !at_end) {
+        // The scanner may hold the rest of a command after the stream has
+        // reached its end: only the scanner's own end stops the loop.
+        while (!in.bad() && !exit_requested_ && !at_end) {
             try {
                 drev_smtlib2_parser_parse_command(scanner, this, &at_end);
             } catch (const ScannerError &e) {
@@ -133,6 +135,12 @@ void SmtLib2Parser::declare_sort(const std::string &name, size_t arity)
         fresh_parameter_sorts_[name] = manager_->get_simple_type(name, true) == nullptr;
         manager_->get_simple_type(name);
         return;
+    }
+    // Each parameter is a sort of its own; a count no script can use is
+    // refused before building them.
+    const size_t max_arity = 65535;
+    if (arity > max_arity) {
+        raise_error("sort arity " + std::to_string(arity) + " too large (at most " + std::to_string(max_arity) + ")");
     }
     TermManager::TypeVector components{manager_->get_simple_type(name)};
     for (size_t i = 1; i <= arity; ++i) {

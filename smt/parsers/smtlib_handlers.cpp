@@ -580,13 +580,26 @@ void SmtLibTermParser::register_handlers(bool smtlib1)
     });
     indexed(as<BVRepeatHandler>, "repeat", 1, 1, false, [](TermManager *m, const char *own, const Indices &idx, const TermList &a) {
         int n = Handler::get_int_index(own, idx, 0);
+        if (n < 1) {
+            fail(std::string("ERROR: ") + own + ": invalid count " + std::to_string(n));
+        }
         uint64_t w = bv_width_or_throw(m, a[0]);
         if (n > 1 && w * static_cast<uint64_t>(n) > static_cast<uint64_t>(INT32_MAX)) {
             fail("ERROR: repeat of " + std::to_string(n) + " copies of width " + std::to_string(w) + " is too wide");
         }
-        const Term *r = a[0];
-        for (int i = 1; i < n; ++i) {
-            r = m->make_bv_concat(r, a[0]);
+        // All pieces are copies of one vector, so the order of concatenation
+        // does not matter: square-and-multiply needs O(log n) terms.
+        const Term *r = nullptr;
+        const Term *power = a[0];
+        for (unsigned k = static_cast<unsigned>(n);;) {
+            if (k & 1u) {
+                r = r ? m->make_bv_concat(power, r) : power;
+            }
+            k >>= 1;
+            if (!k) {
+                break;
+            }
+            power = m->make_bv_concat(power, power);
         }
         return r;
     });

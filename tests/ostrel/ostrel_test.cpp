@@ -568,7 +568,13 @@ TEST(OstrelUtils, StatmAndMemory) {
   EXPECT_EQ(statm_pages("250 120 7", 9), 120);
   EXPECT_EQ(statm_pages("250", 3), 250);
   EXPECT_GT(resident_bytes(), 0u);
-  EXPECT_GE(cpu_time(), 0.0);
+  // CPU time grows while the process computes.
+  const double before = cpu_time();
+  volatile unsigned long sink = 0;
+  for (int round = 0; round < 2000 && cpu_time() < before + 0.02; ++round)
+    for (int k = 0; k < 100000; ++k) sink = sink + static_cast<unsigned long>(k);
+  EXPECT_GT(cpu_time(), before);
+  EXPECT_GT(sink, 0ul);
 }
 
 TEST(OstrelModel, JusticeMonitorsAndUnrolling) {

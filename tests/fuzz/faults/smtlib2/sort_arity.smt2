@@ -1,0 +1,1 @@
+(declare-sort U 2147483647)

@@ -1,0 +1,2 @@
+(declare-fun x () Bool)
+hello (assert x

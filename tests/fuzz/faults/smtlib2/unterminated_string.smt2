@@ -1,0 +1,3 @@
+(declare-fun x () Bool)
+(assert x)
+"abc (check-sat)

@@ -1,0 +1,134 @@
+// The programs on the fault fixtures of tests/fuzz/faults: each malformed or
+// hostile file ends in one clear error with the error status (or, where the
+// file is valid, in the right answer) without a crash, a hang or a verdict
+// on a file the program did not understand.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "e2e/e2e_util.h"
+
+namespace {
+
+std::string fault(const std::string &name) {
+  const char *src = std::getenv("KORLIX_SOURCE_DIR");
+  return std::string(src ? src : ".") + "/tests/fuzz/faults/" + name;
+}
+
+bool contains(const std::string &text, const std::string &part) { return text.find(part) != std::string::npos; }
+
+struct Case {
+  const char *file;
+  int status;
+  const char *message;  // expected in the error output (or the output when status is 0 or 10)
+};
+
+void run_cases(const std::string &program, const std::vector<std::string> &options, const std::vector<Case> &cases) {
+  for (const Case &c : cases) {
+    std::vector<std::string> args = options;
+    args.push_back(fault(c.file));
+    const auto start = std::chrono::steady_clock::now();
+    e2e::RunResult r = e2e::run(program, args);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(r.status, c.status) << program << " " << c.file << "\n" << r.out << r.err;
+    EXPECT_TRUE(contains(c.status == 0 || c.status == 10 ? r.out + r.err : r.err, c.message))
+        << program << " " << c.file << ": expected '" << c.message << "' in\n" << r.out << r.err;
+    EXPECT_LT(seconds, 10.0) << program << " " << c.file;
+  }
+}
+
+TEST(ReaderFaults, OstrelRefusesMalformedAiger) {
+  // Status 3 is the error status; a verdict would be 0, 1 or 2.
+  run_cases("ostrel", {},
+            {{"aiger/maxvar_wrap.aag", 3, "line 1: maximal variable index 4294967295 too large"},
+             {"aiger/maxvar_wrap.aig", 3, "line 1: maximal variable index 4294967295 too large"},
+             {"aiger/maxvar_2_31.aag", 3, "cannot load the model"},
+             {"aiger/inputs_2_31.aig", 3, "line 1:"},
+             {"aiger/reset_invalid.aag", 3, "line 2: reset 5 of latch 2 is neither 0, 1 nor the latch"},
+             {"aiger/justice_count.aag", 3, "line 2: expected literal"},
+             {"aiger/justice_size.aag", 3, "line 3: expected literal"},
+             {"aiger/literal_wrap.aag", 3, "line 2: number too large"},
+             {"aiger/blank_line.aag", 3, "line 4: unexpected empty line"},
+             {"aiger/truncated.aag.gz", 3, "corrupt or truncated compressed data"},
+             {"aiger/corrupt.aag.gz", 3, "corrupt or truncated compressed data"}});
+}
+
+TEST(ReaderFaults, DimacsSolveChecksItsInput) {
+  run_cases("dimacs-solve", {},
+            {{"dimacs/vars_huge.cnf", 1, "vars_huge.cnf:1: variable count too large"},
+             {"dimacs/vars_wrap.cnf", 1, "vars_wrap.cnf:1: variable count too large"},
+             {"dimacs/var_above.cnf", 1, "var_above.cnf:2: variable 2 above the declared count 1"},
+             {"dimacs/missing_zero.cnf", 1, "missing_zero.cnf:2: last clause not terminated by 0"},
+             {"dimacs/empty.cnf", 1, "empty.cnf:1: missing problem line"},
+             {"dimacs/no_header.cnf", 1, "no_header.cnf:1: clause before the problem line"},
+             {"dimacs/clause_count.cnf", 10, "warning: 3 clauses declared, 1 found"}});
+  // The benchmark-collection form ends its clauses at "%": the stray 0 after
+  // it is no empty clause. The answer's model must satisfy both clauses.
+  e2e::RunResult r = e2e::run("dimacs-solve", {fault("dimacs/percent_end.cnf")});
+  ASSERT_EQ(r.status, 10) << r.out << r.err;
+  std::set<int> model;
+  std::istringstream in(r.out.substr(r.out.find("\nv") + 1));
+  for (std::string word; in >> word;)
+    if (word != "v") model.insert(std::stoi(word));
+  EXPECT_TRUE(model.count(1) || model.count(-2) || model.count(3)) << r.out;
+  EXPECT_TRUE(model.count(-1) || model.count(2)) << r.out;
+}
+
+TEST(ReaderFaults, SmtLibReadersFinishAndReport) {
+  run_cases("smtlib-print", {},
+            {{"smtlib2/repeat_zero.smt2", 1, "ERROR: repeat: invalid count 0"},
+             {"smtlib2/repeat_huge.smt2", 0, "(concat"},
+             {"smtlib2/nested_unknown.smt2", 1, "unsupported command: frobnicate"},
+             {"smtlib2/nested_get_value.smt2", 0, "(get-value ((f (f (f"},
+             {"smtlib2/unfinished_after_stray.smt2", 1, "syntax error, unexpected $end, expecting ')' (line: 2)"},
+             {"smtlib2/unterminated_string.smt2", 1, "unterminated string literal"},
+             {"smtlib2/sort_arity.smt2", 1, "sort arity 2147483647 too large"},
+             {"smtlib1/extrasorts_u.smt", 0, "(declare-fun a () U0)"}});
+}
+
+TEST(ReaderFaults, ModelReaderFinishesAndReports) {
+  struct ModelCase {
+    const char *file;
+    const char *message;  // expected in the error output; empty: no error at all
+  };
+  const ModelCase cases[] = {
+      {"smv/unterminated_comment.smv", "unterminated comment: the comment opened on line 3 runs to the end"},
+      {"smv/line_directive.smv", "Line number out of range in preprocessor directive"},
+      {"smv/psl_eof_recovery.smv", "PSL parse error line 3"},
+      {"smv/psl_long_identifier.smv", ""},
+  };
+  for (const ModelCase &c : cases) {
+    const auto start = std::chrono::steady_clock::now();
+    e2e::RunResult r = e2e::run_script("vamor", "read_model -i " + fault(c.file) + "\nquit\n");
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (*c.message)
+      EXPECT_TRUE(contains(r.err + r.out, c.message)) << c.file << "\n" << r.out << r.err;
+    else
+      EXPECT_EQ(r.err, "") << c.file;
+    EXPECT_LT(seconds, 10.0) << c.file;
+  }
+}
+
+TEST(ReaderFaults, ShellScriptPathsAndAliases) {
+  const std::string dir = e2e::make_temp_dir();
+  // A script whose name holds a blank is one argument.
+  e2e::write_file(dir + "/my script.cmd", "echo from the script\nquit\n");
+  e2e::RunResult r = e2e::run("korlix", {"-quiet", "-source", "my script.cmd"}, "", {}, dir);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(contains(r.out, "from the script")) << r.out << r.err;
+  EXPECT_EQ(r.err, "");
+  // A user alias named "source" does not take over the interactive loop
+  // that follows a script: the loop reads the commands given on its input.
+  e2e::write_file(dir + "/alias.cmd", "alias source nosuch\n");
+  r = e2e::run("korlix", {"-quiet", "-source", "alias.cmd"}, "echo still here\nquit\n", {}, dir);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(contains(r.out, "still here")) << r.out << r.err;
+  EXPECT_FALSE(contains(r.err, "nosuch")) << r.err;
+}
+
+}  // namespace

@@ -16,6 +16,7 @@
 #include "core/utils/VamorEnv.h"
 #include "core/wff/ExprMgr.h"
 #include "core/compile/symb_table/SymbTable.h"
+#include "core/compile/type_checking/TypeChecker.h"
 #include "core/utils/utils.h"
 
 namespace {
@@ -388,6 +389,22 @@ void FlatHierarchy_self_check(FlatHierarchy_ptr self) {
     }
     Set_release(deps);
   }
+}
+
+void FlatHierarchy_type_check(FlatHierarchy_ptr self) {
+  TypeChecker_ptr tc = SymbTable_get_type_checker(self->st);
+  bool ok = true;
+  NodeList_ptr layers = SymbTable_get_layers(self->st);
+  for (ListIter_ptr it = NodeList_first_iter(layers); ok && !NodeListIter_is_end(it); it = NodeListIter_next(it))
+    ok = TypeChecker_check_layer(tc, reinterpret_cast<SymbLayer_ptr>(NodeList_elem_at(layers, it)));
+  if (ok) {
+    node_ptr assigns = NodeMgr_list_map(self->nodes, node_get_right, self->assign);
+    ok = TypeChecker_check_constrains(tc, self->init, self->trans, self->invar, assigns, self->justice,
+                                      self->compassion);
+    NodeMgr_free_list(self->nodes, assigns);
+  }
+  if (!ok)
+    ErrorMgr_error_type_system_violation(static_cast<ErrorMgr*>(VamorEnv_get_value(env_of(self), ENV_ERROR_MANAGER)));
 }
 
 NodeList_ptr FlatHierarchy_get_ordered_vars(FlatHierarchy_ptr self, hash_ptr* outdeps) {

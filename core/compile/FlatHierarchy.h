@@ -102,6 +102,9 @@ node_ptr FlatHierarchy_lookup_constrains_by_kind(FlatHierarchy_ptr self, int kin
 void FlatHierarchy_calculate_vars_constrains(FlatHierarchy_ptr self);
 void FlatHierarchy_mergeinto(FlatHierarchy_ptr self, FlatHierarchy_ptr other);
 void FlatHierarchy_self_check(FlatHierarchy_ptr self);
+/* Type-checks the table's layers, then the constraints, assignments and
+   fairness constraints; a failure is the type-system-violation error. */
+void FlatHierarchy_type_check(FlatHierarchy_ptr self);
 /* The assigned variables ordered so that each comes before those that
    depend on it; the table of dependents (node -> Set) goes to `outdeps`
    when given. */

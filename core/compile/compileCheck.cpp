@@ -260,7 +260,7 @@ struct AssignCheck {
     }
   }
 
-  void circ(node_ptr name, node_ptr context, bool is_next, bool left_side, bool next_allowed) {
+  void circ(node_ptr name, node_ptr /*context*/, bool is_next, bool left_side, bool next_allowed) {
     NodeMgr_ptr nodes = NodeMgr_get(env);
     node_ptr key;
     void* found;

@@ -15,6 +15,8 @@
 #include "core/compile/compileInt.h"
 #include "core/compile/symb_table/ResolveSymbol.h"
 #include "core/compile/symb_table/SymbTable.h"
+#include "core/parser/parser.h"
+#include "core/compile/type_checking/TypeChecker.h"
 #include "core/utils/utils.h"
 
 using namespace compile_int;
@@ -278,4 +280,34 @@ Set_t constants_recur(SymbTable_ptr st, hash_ptr memo, node_ptr e, node_ptr cont
 
 Set_t Compile_get_expression_constants(SymbTable_ptr st, node_ptr expr, node_ptr context) {
   return constants_recur(st, cone_hash(st, "cccoh"), expr, context);
+}
+
+namespace {
+
+node_ptr parse_expression(VamorEnv* env, SymbTable_ptr st, const char* text, bool next) {
+  if (text == nullptr) return ExprMgr_true(exprs(env));
+  node_ptr parsed = nullptr;
+  const int r = next ? Parser_read_next_expr_from_string(env, text, &parsed)
+                     : Parser_read_simple_expr_from_string(env, text, &parsed);
+  if (r != 0 || parsed == nullptr || node_get_type(parsed) != (next ? NEXTWFF : SIMPWFF)) {
+    StreamMgr_print_error(streams(env), next ? "Parsing error: formula must be \"next expression\".\n"
+                                             : "Parsing error: formula must be \"simple expression\".\n");
+    return nullptr;
+  }
+  node_ptr e = car(parsed);
+  if (!TypeChecker_is_expression_wellformed(SymbTable_get_type_checker(st), e, nullptr)) {
+    StreamMgr_print_error(streams(env), "Type System Violation\n");
+    return nullptr;
+  }
+  return e;
+}
+
+}  // namespace
+
+node_ptr Compile_parse_next_expression(VamorEnv* env, SymbTable_ptr st, const char* text) {
+  return parse_expression(env, st, text, true);
+}
+
+node_ptr Compile_parse_simple_expression(VamorEnv* env, SymbTable_ptr st, const char* text) {
+  return parse_expression(env, st, text, false);
 }

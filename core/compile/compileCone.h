@@ -26,4 +26,9 @@ Set_t compile_cone_get_var_dependencies(SymbTable_ptr st, FlatHierarchy* fh, nod
                                         bool* has_constraints, bool use_cache, hash_ptr cache);
 Set_t Compile_get_expression_constants(SymbTable_ptr st, node_ptr expr, node_ptr context);
 
+/* An expression parsed from text and accepted by the type checker, or null
+   after a message on the error stream; a null text gives TRUE. */
+node_ptr Compile_parse_next_expression(VamorEnv* env, SymbTable_ptr st, const char* text);
+node_ptr Compile_parse_simple_expression(VamorEnv* env, SymbTable_ptr st, const char* text);
+
 #endif

@@ -27,6 +27,10 @@ node_ptr compile_find_module(VamorEnv* env, node_ptr name);
 void compile_instantiate_module(VamorEnv* env, SymbTable_ptr st, SymbLayer_ptr layer,
                                 node_ptr module_name, node_ptr instance_name, node_ptr actuals,
                                 FlatHierarchy* fh, HrcNode* hrc, hash_ptr instances, bool expand);
+/* A DEFINE, or an array DEFINE with every element (nested ones included)
+   under ARRAY(name, NUMBER i). */
+void compile_declare_array_define(VamorEnv* env, SymbLayer_ptr layer, node_ptr name, node_ptr context,
+                                  node_ptr body);
 void compile_make_params(VamorEnv* env, node_ptr instance_name, node_ptr actuals, node_ptr formals,
                          HrcNode* hrc);
 

@@ -74,8 +74,10 @@ node_ptr resolve(SymbTable_ptr st, node_ptr name, node_ptr context) {
   return ResolvedSymbol_get_resolved_name(&rs);
 }
 
-void declare_array_define(VamorEnv* env, SymbLayer_ptr layer, node_ptr name, node_ptr context,
-                          node_ptr body) {
+}  // namespace
+
+void compile_declare_array_define(VamorEnv* env, SymbLayer_ptr layer, node_ptr name, node_ptr context,
+                                  node_ptr body) {
   NodeMgr_ptr nodes = NodeMgr_get(env);
   if (!SymbLayer_can_declare_define(layer, name)) ErrorMgr_error_multiple_declaration(errmgr(env), name);
   if (body == nullptr || node_get_type(body) != ARRAY_DEF) {
@@ -85,10 +87,12 @@ void declare_array_define(VamorEnv* env, SymbLayer_ptr layer, node_ptr name, nod
   SymbLayer_declare_array_define(layer, name, context, body);
   int i = 0;
   for (node_ptr l = car(body); l != nullptr; l = cdr(l), ++i)
-    declare_array_define(env, layer, NodeMgr_find_node(nodes, ARRAY, name,
+    compile_declare_array_define(env, layer, NodeMgr_find_node(nodes, ARRAY, name,
                                                        NodeMgr_find_node(nodes, NUMBER, NODE_FROM_INT(i), nullptr)),
                          context, car(l));
 }
+
+namespace {
 
 void hrc_add_assigns(VamorEnv* env, HrcNode* hrc, node_ptr assigns) {
   NodeMgr_ptr nodes = NodeMgr_get(env);
@@ -211,7 +215,7 @@ void Instantiation::instantiate(node_ptr module_name, node_ptr instance, node_pt
         ErrorMgr_error_multiple_declaration(em, flat);
       }
       if (value != nullptr && node_get_type(value) == ARRAY_DEF) {
-        declare_array_define(env, layer, flat, instance, value);
+        compile_declare_array_define(env, layer, flat, instance, value);
         if (hrc != nullptr) HrcNode_add_array_define(hrc, NodeMgr_cons(nodes, name, value));
       } else {
         SymbLayer_declare_define(layer, flat, instance, value);

@@ -20,6 +20,7 @@
 #include "core/utils/VamorEnv.h"
 #include "core/utils/utils.h"
 #include "core/wff/ExprMgr.h"
+#include "core/wff/exprWff.h"
 
 namespace {
 
@@ -191,39 +192,12 @@ Pair* fill_layer_and_hierarchy(VamorEnv* env, int method, int kind, SymbLayer* l
   return Pair_create(e, reinterpret_cast<void*>(static_cast<intptr_t>(spec_type)));
 }
 
-// Whether the expression is propositional (no temporal operator), `next`
-// allowed, DEFINEs and parameters followed.
-bool is_propositional(SymbTable_ptr st, node_ptr e, node_ptr context) {
-  if (e == nullptr || node_is_leaf(e)) return true;
-  switch (node_get_type(e)) {
-    case CONTEXT:
-      return is_propositional(st, cdr(e), car(e));
-    case EX: case AX: case EF: case AF: case EG: case AG: case EU: case AU: case EBU: case ABU:
-    case EBF: case EBG: case ABF: case ABG: case X: case G: case F: case Y: case Z: case H: case O:
-    case U: case S: case T: case V:
-      return false;
-    case ATOM: case DOT: case ARRAY: {
-      ResolvedSymbol rs = SymbTable_resolve_symbol(st, e, context);
-      node_ptr name = ResolvedSymbol_get_resolved_name(&rs);
-      if (ResolvedSymbol_is_define(&rs))
-        return is_propositional(st, SymbTable_get_define_body(st, name), SymbTable_get_define_context(st, name));
-      if (ResolvedSymbol_is_parameter(&rs))
-        return is_propositional(st, SymbTable_get_flatten_actual_parameter(st, name), nullptr);
-      if (node_get_type(e) == ARRAY && ResolvedSymbol_is_undefined(&rs))
-        return is_propositional(st, car(e), context) && is_propositional(st, cdr(e), context);
-      return true;
-    }
-    default:
-      return is_propositional(st, car(e), context) && is_propositional(st, cdr(e), context);
-  }
-}
-
 int ltl2invar_kind(SymbTable_ptr st, node_ptr e, node_ptr context, int mode) {
   while (e != nullptr && node_get_type(e) == CONTEXT) {
     context = car(e);
     e = cdr(e);
   }
-  if (is_propositional(st, e, context)) return 0;
+  if (Wff_is_propositional(st, e, context, true)) return 0;
   switch (node_get_type(e)) {
     case IMPLIES: {
       if (mode != 4) return 4;
@@ -255,7 +229,7 @@ int ltl2invar_kind(SymbTable_ptr st, node_ptr e, node_ptr context, int mode) {
 // (antecedent, invariant) of a flattened formula of one of the shapes.
 std::pair<node_ptr, node_ptr> invariant_members(SymbTable_ptr st, NodeMgr_ptr nodes, node_ptr e) {
   for (;;) {
-    if (is_propositional(st, e, nullptr)) return {nullptr, e};
+    if (Wff_is_propositional(st, e, nullptr, true)) return {nullptr, e};
     switch (node_get_type(e)) {
       case CONTEXT: stop("Expression expected to be already flattened");
       case G: e = car(e); continue;

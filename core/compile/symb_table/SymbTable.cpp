@@ -111,9 +111,14 @@ SymbLayer_ptr SymbTable_create_layer(SymbTable_ptr self, const char* name, uint3
   }
   SymbLayer_ptr layer = SymbLayer_create(name, policy, self->cache);
   ListIter_ptr it = NodeList_first_iter(self->layers);
-  for (; !NodeListIter_is_end(it); it = NodeListIter_next(it)) {
-    SymbLayer_ptr other = reinterpret_cast<SymbLayer_ptr>(NodeList_elem_at(self->layers, it));
-    if (SymbLayer_must_insert_before(layer, other)) break;
+  try {
+    for (; !NodeListIter_is_end(it); it = NodeListIter_next(it)) {
+      SymbLayer_ptr other = reinterpret_cast<SymbLayer_ptr>(NodeList_elem_at(self->layers, it));
+      if (SymbLayer_must_insert_before(layer, other)) break;
+    }
+  } catch (...) {  // a refused placement: the layer never joins the table
+    SymbLayer_destroy_raw(layer);
+    throw;
   }
   if (NodeListIter_is_end(it)) NodeList_append(self->layers, NODE_PTR(layer));
   else NodeList_insert_before(self->layers, it, NODE_PTR(layer));
@@ -399,7 +404,7 @@ hash_ptr SymbTable_get_cache_hash(SymbTable_ptr self, const char* name, st_compa
   auto found = self->memos.find(name);
   if (found != self->memos.end()) return found->second;
   hash_ptr memo = (compare != nullptr || hash != nullptr) ? new_assoc_with_params(compare, hash)
-                                                          : new_assoc();
+                                                          : node_new_pointer_assoc();
   self->memos[name] = memo;
   if (on_add != nullptr) SymbTable_add_trigger(self, on_add, TRIGGER_ADD, memo, false);
   if (on_remove != nullptr) {

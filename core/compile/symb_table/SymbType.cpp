@@ -166,7 +166,7 @@ void SymbTable_Pkg_init_types(VamorEnv* env) {
       t = create(env, s.tag, nullptr, true);
     VamorEnv_set_value(env, s.key, t);
   }
-  for (const char* key : HASH_KEYS) VamorEnv_set_value(env, key, new_assoc());
+  for (const char* key : HASH_KEYS) VamorEnv_set_value(env, key, node_new_pointer_assoc());
 }
 
 void SymbTable_Pkg_quit_types(VamorEnv* env) {

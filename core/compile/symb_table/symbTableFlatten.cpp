@@ -16,13 +16,32 @@ node_ptr plain_flatten_define(SymbTable_ptr table, node_ptr name, int expand);
 SymbTableFlattenDefineFun define_flattener = plain_flatten_define;
 SymbTableFlattenExprFun expr_flattener = plain_flatten_expr;
 
+/* The DEFINEs being expanded, across nested flattenings (a DEFINE's body is
+   taken from the memo of the table, which may flatten it right then): a
+   DEFINE met again while it is being expanded is circular. */
+std::unordered_set<node_ptr> expanding;
+
+/* Marks a DEFINE as being expanded for the lifetime of the guard, also
+   when an error unwinds through it, so that no mark is left behind. */
+class ExpansionGuard {
+ public:
+  ExpansionGuard(node_ptr name, ErrorMgr* errmgr) : name_(name) {
+    if (!expanding.insert(name).second) ErrorMgr_error_recursively_defined(errmgr, name);
+  }
+  ~ExpansionGuard() { expanding.erase(name_); }
+  ExpansionGuard(const ExpansionGuard&) = delete;
+  ExpansionGuard& operator=(const ExpansionGuard&) = delete;
+
+ private:
+  node_ptr name_;
+};
+
 struct PlainFlattener {
   SymbTable_ptr table;
   NodeMgr_ptr nodemgr;
   ErrorMgr* errmgr;
   ExprMgr_ptr exprmgr;
   bool expand;
-  std::unordered_set<node_ptr> in_progress;
 
   node_ptr name(node_ptr expr, node_ptr context) {
     ResolvedSymbol rs = SymbTable_resolve_symbol(table, expr, context);
@@ -33,12 +52,9 @@ struct PlainFlattener {
       node_ptr actual = SymbTable_get_flatten_actual_parameter(table, n);
       return flatten(actual, nullptr);
     }
-    if (expand && ResolvedSymbol_is_define(&rs)) {
-      if (!in_progress.insert(n).second) ErrorMgr_error_recursively_defined(errmgr, n);
-      node_ptr body = flatten(SymbTable_get_define_body(table, n), SymbTable_get_define_context(table, n));
-      in_progress.erase(n);
-      return body;
-    }
+    // Nested DEFINEs come from the table's memo, so a chain of DEFINEs is
+    // flattened once per DEFINE, not once per use.
+    if (expand && ResolvedSymbol_is_define(&rs)) return SymbTable_get_define_flatten_body(table, n);
     return n;
   }
 
@@ -67,8 +83,7 @@ PlainFlattener make(SymbTable_ptr table, bool expand) {
   VamorEnv* env = SymbTable_get_environment(table);
   return PlainFlattener{table, static_cast<NodeMgr_ptr>(VamorEnv_get_value(env, ENV_NODE_MGR)),
                         static_cast<ErrorMgr*>(VamorEnv_get_value(env, ENV_ERROR_MANAGER)),
-                        static_cast<ExprMgr_ptr>(VamorEnv_get_value(env, ENV_EXPR_MANAGER)), expand,
-                        {}};
+                        static_cast<ExprMgr_ptr>(VamorEnv_get_value(env, ENV_EXPR_MANAGER)), expand};
 }
 
 node_ptr plain_flatten_expr(SymbTable_ptr table, node_ptr expr, node_ptr context) {
@@ -78,7 +93,7 @@ node_ptr plain_flatten_expr(SymbTable_ptr table, node_ptr expr, node_ptr context
 
 node_ptr plain_flatten_define(SymbTable_ptr table, node_ptr name, int expand) {
   PlainFlattener f = make(table, expand != 0);
-  f.in_progress.insert(name);
+  ExpansionGuard guard(name, f.errmgr);
   return f.flatten(SymbTable_get_define_body(table, name), SymbTable_get_define_context(table, name));
 }
 

@@ -3,6 +3,9 @@
 // and the header and error-or-warning decision shared by every checker.
 #include "core/compile/type_checking/TypeChecker.h"
 
+#include <utility>
+#include <vector>
+
 #include "core/cinit/opt.h"
 #include "core/compile/type_checking/checkers/CheckerBase.h"
 #include "core/node/WordNumber.h"
@@ -36,7 +39,9 @@ bool verbose(TypeChecker_ptr self, int above) {
 }
 
 void clear_memo(TypeChecker_ptr self) {
-  if (!self->memo_is_empty) clear_assoc(self->memo);
+  // Swapping with an empty table also drops the buckets, so that clearing a
+  // small memo later does not walk the buckets of a large one.
+  if (!self->memo_is_empty) std::unordered_map<node_ptr, SymbType_ptr>().swap(self->memo);
   self->memoizing_disabled = 0;
   self->memo_is_empty = true;
 }
@@ -99,9 +104,9 @@ bool check_word_width(TypeChecker_ptr self, int width, int violation, SymbType_p
 // ------------------------------------------------------------------ life cycle
 
 TypeChecker::TypeChecker(SymbTable_ptr table)
-    : MasterNodeWalker(SymbTable_get_environment(table)), symb_table(table), memo(new_assoc()) {}
+    : MasterNodeWalker(SymbTable_get_environment(table)), symb_table(table) {}
 
-TypeChecker::~TypeChecker() { free_assoc(memo); }
+TypeChecker::~TypeChecker() = default;
 
 TypeChecker_ptr TypeChecker_create_without_checkers(SymbTable_ptr table) {
   TypeChecker_ptr self = new TypeChecker(table);
@@ -179,14 +184,23 @@ bool TypeChecker_is_specification_wellformed(TypeChecker_ptr self, node_ptr expr
 bool type_checker_check_constraint_list(TypeChecker_ptr self, int kind, node_ptr list) {
   if (list == nullptr) return true;
   bool ok = true;
-  for (node_ptr child : {car(list), cdr(list)}) {
-    if (child == nullptr) continue;
+  // The lists of a flattened model are as long as the model: walk them with
+  // an explicit stack, left child before right child, as written.
+  std::vector<std::pair<node_ptr, node_ptr>> pending;  // (child, enclosing list)
+  auto push_children = [&](node_ptr l) {
+    if (cdr(l) != nullptr) pending.emplace_back(cdr(l), l);
+    if (car(l) != nullptr) pending.emplace_back(car(l), l);
+  };
+  push_children(list);
+  while (!pending.empty()) {
+    const auto [child, parent] = pending.back();
+    pending.pop_back();
     const int t = node_get_type(child);
     if (t == AND || t == CONS) {
-      ok = type_checker_check_constraint_list(self, kind, child) && ok;
+      push_children(child);
       continue;
     }
-    vamor_yylineno = node_get_lineno(list);
+    vamor_yylineno = node_get_lineno(parent);
     node_ptr constraint = NodeMgr_find_node(nodemgr_of(self), kind, child, nullptr);
     ok = TypeChecker_is_specification_wellformed(self, constraint) && ok;
   }
@@ -292,12 +306,13 @@ bool type_checker_has_memoized_type(TypeChecker_ptr self, node_ptr expression, n
 
 SymbType_ptr TypeChecker_lookup_memoized_type(TypeChecker_ptr self, node_ptr key) {
   if (!TypeChecker_is_memoizing_enabled(self)) return nullptr;
-  return static_cast<SymbType_ptr>(find_assoc(self->memo, key));
+  auto found = self->memo.find(key);
+  return found == self->memo.end() ? nullptr : found->second;
 }
 
 SymbType_ptr TypeChecker_memoize_type(TypeChecker_ptr self, node_ptr key, SymbType_ptr type) {
   if (TypeChecker_is_memoizing_enabled(self)) {
-    insert_assoc(self->memo, key, type);
+    self->memo[key] = type;
     self->memo_is_empty = false;
   }
   return type;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <unordered_map>
 
 #include "core/compile/symb_table/SymbTable.h"
 #include "core/compile/symb_table/SymbType.h"
@@ -44,7 +45,9 @@ class TypeChecker : public MasterNodeWalker {
 
   int memoizing_disabled = 0;
   SymbTable_ptr symb_table;
-  hash_ptr memo;
+  /* Expression key (CONTEXT(context, expression), or the expression) to its
+     shared type. */
+  std::unordered_map<node_ptr, SymbType_ptr> memo;
   bool memo_is_empty = true;
 };
 typedef TypeChecker* TypeChecker_ptr;

@@ -1,6 +1,7 @@
 // The type rules of the core expression language: one rule per node kind,
 // each giving a shared type (the error type after a reported violation).
 #include <cstdlib>
+#include <vector>
 
 #include "core/compile/symb_table/SymbTable.h"
 #include "core/compile/type_checking/checkers/checkersInt.h"
@@ -57,12 +58,43 @@ CheckerCore::CheckerCore(VamorEnv* env, const char* name, int first, int count)
 
 CheckerBase_ptr CheckerCore_create(VamorEnv* env) { return new CheckerCore(env); }
 
+/* Operators whose long chains nest on the left, as a flattened model's
+   conjunctions and sums do. */
+static bool is_left_chain(int type) {
+  switch (type) {
+    case AND: case OR: case XOR: case XNOR: case IFF: case PLUS: case MINUS: case TIMES:
+    case UNION: case CONCATENATION:
+      return true;
+    default:
+      return false;
+  }
+}
+
+void CheckerCore::pretype_left_spine(node_ptr e, node_ptr ctx) {
+  TypeChecker_ptr tc = type_checker();
+  if (!TypeChecker_is_memoizing_enabled(tc)) return;
+  const int type = node_get_type(e);
+  std::vector<node_ptr> spine;
+  for (node_ptr x = car(e); x != nullptr && node_get_type(x) == type; x = car(x)) {
+    if (TypeChecker_lookup_memoized_type(tc, type_checker_memo_key(tc, x, ctx)) != nullptr) break;
+    spine.push_back(x);
+  }
+  if (spine.size() < 64) return;  // shallow enough for plain recursion
+  // Deepest first: each node then finds its left operand memoised.  The
+  // operands are typed in the order plain recursion would type them, so
+  // messages come out in the same order.
+  for (auto it = spine.rbegin(); it != spine.rend(); ++it) check_expression(*it, ctx);
+}
+
 SymbType_ptr CheckerCore::check_expression(node_ptr e, node_ptr ctx) {
   TypeChecker_ptr tc = type_checker();
   node_ptr key = type_checker_memo_key(tc, e, ctx);
   SymbType_ptr memo = TypeChecker_lookup_memoized_type(tc, key);
   if (memo != nullptr) return memo;
   const int t = node_get_type(e);
+  // A chain of one operator as long as the model (a flattened INIT, a sum
+  // over thousands of variables) is typed without recursing along it.
+  if (is_left_chain(t)) pretype_left_spine(e, ctx);
   SymbType_ptr result = rule(e, ctx, key);
   // The word-constant operators and CONTEXT memoise on their own terms.
   if (t == UWCONST || t == SWCONST) return result;

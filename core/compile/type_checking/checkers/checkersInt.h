@@ -25,6 +25,9 @@ class CheckerCore : public CheckerBase {
   SymbType_ptr word_rule(node_ptr e, node_ptr ctx, node_ptr key);
   SymbType_ptr array_rule(node_ptr e, node_ptr ctx, node_ptr key);
   SymbType_ptr function_rule(node_ptr e, node_ptr ctx, node_ptr key);
+  /* Types the left operands of a long left-nested chain of e's operator
+     from the deepest up, so that typing e does not recurse along it. */
+  void pretype_left_spine(node_ptr e, node_ptr ctx);
 };
 
 /* Shared shortcuts of the checkers. */

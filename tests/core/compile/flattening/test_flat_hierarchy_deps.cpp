@@ -96,4 +96,19 @@ TEST_F(FlatHierarchyDeps, DependencyFilters) {
   EXPECT_EQ(deps("dd", DEP_FILTER_ALL_VARS), "{x, y}");
 }
 
+TEST_F(FlatHierarchyDeps, ExpressionsParsedFromText) {
+  ASSERT_TRUE(compile("MODULE main\nVAR x : 0..3; b : boolean;\n")) << err.take();
+  EXPECT_EQ(print(Compile_parse_next_expression(env, st(), "next(x) = x")), "next(x) = x");
+  EXPECT_EQ(print(Compile_parse_simple_expression(env, st(), nullptr)), "TRUE");
+  EXPECT_EQ(Compile_parse_simple_expression(env, st(), "next(x) = x"), nullptr);
+  EXPECT_NE(err.take().find("Parsing error: formula must be \"simple expression\".\n"), std::string::npos);
+  EXPECT_EQ(Compile_parse_next_expression(env, st(), "b + x"), nullptr);
+  EXPECT_NE(err.take().find("Type System Violation\n"), std::string::npos);
+  // The flat model passes its own type check; an ill-typed constraint does not.
+  EXPECT_TRUE(ErrorMgr_protect(errmgr(), [&] { FlatHierarchy_type_check(fh()); }));
+  FlatHierarchy_add_invar(fh(), NodeMgr_find_node(nodes(), PLUS, var("b"), var("x")));
+  EXPECT_FALSE(ErrorMgr_protect(errmgr(), [&] { FlatHierarchy_type_check(fh()); }));
+  EXPECT_NE(err.take().find("Type System Violation"), std::string::npos);
+}
+
 }  // namespace

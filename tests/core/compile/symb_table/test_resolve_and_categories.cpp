@@ -142,6 +142,21 @@ TEST_F(ResolveTest, CategoryMemoFollowsRedeclaration) {
   EXPECT_EQ(SymbTable_get_symbol_category(st, name("e")), SYMBOL_INPUT_DEFINE);
 }
 
+/* A circular DEFINE is reported each time it is classified, and leaves no
+   mark behind that would make a later, sound DEFINE look circular. */
+TEST_F(ResolveTest, CircularDefinesAreReportedAndLeaveNoMark) {
+  SymbLayer_declare_define(l, name("p1"), nullptr, expr("y & p2"));
+  SymbLayer_declare_define(l, name("p2"), nullptr, expr("!p1"));
+  SymbLayer_declare_define(l, name("ok"), nullptr, expr("y | ok2"));
+  SymbLayer_declare_define(l, name("ok2"), nullptr, expr("fz > 0"));
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_FALSE(ErrorMgr_protect(errmgr, [&] { SymbTable_get_symbol_category(st, name("p1")); }));
+    EXPECT_NE(err.take().find("recursively defined: "), std::string::npos);
+  }
+  EXPECT_EQ(SymbTable_get_symbol_category(st, name("ok")), SYMBOL_STATE_DEFINE);
+  EXPECT_EQ(err.take(), "");
+}
+
 TEST_F(ResolveTest, VariableArraysAndTypeQueries) {
   EXPECT_EQ(print(SymbTable_get_variable_array_first_element(st, name("a"))), "a[-1]");
   EXPECT_EQ(print(SymbTable_get_variable_array_last_element(st, name("a"))), "a[1]");

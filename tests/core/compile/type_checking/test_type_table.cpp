@@ -35,6 +35,9 @@ TEST_F(TypingTest, TypeTable) {
       {"p + 1", "m", "integer"},
       {"arr", "", "array 1..3 of boolean"},
       {"arr[2]", "", "boolean"},
+      {"arr[i]", "", "boolean"},  // a variable subscript: array indexing
+      {"arr[b2]", "", "boolean"},
+      {"arr[r]", "", "error-type"},
       {"1..3", "", "integer-set"},
       // logic
       {"b & b2", "", "boolean"},
@@ -128,6 +131,58 @@ TEST_F(TypingTest, TypeTable) {
     EXPECT_EQ(type_of(row.expr, row.context), row.type) << row.expr << " in '" << row.context << "'";
     err.take();
   }
+}
+
+/* Assignments are built by hand: the expression grammars have no ":=". */
+TEST_F(TypingTest, AssignmentRule) {
+  const struct {
+    const char* lhs;
+    const char* rhs;
+    const char* type;
+  } rows[] = {
+      {"e", "{red, green}", "boolean"},  // a set of the variable's values
+      {"e", "red", "boolean"},
+      {"next(i)", "i + 1", "boolean"},
+      {"r", "i", "boolean"},             // integer converts to real
+      {"i", "r", "error-type"},
+      {"i", "b", "error-type"},
+      {"w8", "w4", "error-type"},
+      {"ie", "2", "boolean"},
+      {"mx", "{on, 1}", "boolean"},
+  };
+  for (const auto& row : rows) {
+    node_ptr assign = find(EQDEF, expr(row.lhs), expr(row.rhs));
+    SymbType_ptr t = TypeChecker_get_expression_type(tc, assign, nullptr);
+    char* s = SymbType_sprint(t, printer);
+    EXPECT_STREQ(s, row.type) << row.lhs << " := " << row.rhs;
+    free(s);
+    err.take();
+  }
+}
+
+/* A flattened model's conjunctions and constraint lists are as long as the
+   model; typing them must not recurse along them (this runs on the test's
+   ordinary stack). */
+TEST_F(TypingTest, LongChainsAreTypedWithoutDeepRecursion) {
+  const int n = 100000;
+  node_ptr chain = name("b");
+  node_ptr sum = name("i");
+  node_ptr list = nullptr;
+  for (int k = 0; k < n; ++k) {
+    chain = find(AND, chain, k % 2 == 0 ? name("b2") : name("m.x"));
+    sum = find(PLUS, sum, number(k));
+    list = find(AND, list, find(EQUAL, name("i"), number(k)));
+  }
+  EXPECT_EQ(type_of_node(chain), "boolean");
+  EXPECT_EQ(type_of_node(sum), "integer");
+  EXPECT_TRUE(TypeChecker_check_constrains(tc, list, nullptr, nullptr, nullptr, nullptr, nullptr));
+  // One ill-typed operand deep inside: one message, and the error type.
+  node_ptr bad = find(AND, name("b"), name("w4"));
+  for (int k = 0; k < n; ++k) bad = find(AND, bad, name("b2"));
+  EXPECT_FALSE(TypeChecker_is_expression_wellformed(tc, bad, nullptr));
+  const std::string text = err.take();
+  EXPECT_NE(text.find("illegal operand types of \"&\" : boolean and unsigned word[4]"), std::string::npos);
+  EXPECT_EQ(text.find("TYPE ERROR", 2), std::string::npos) << "one report only";
 }
 
 /* Results are shared types: comparing them is comparing pointers, and a

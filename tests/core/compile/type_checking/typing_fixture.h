@@ -69,6 +69,13 @@ class TypingTest : public CompileTest {
     return r;
   }
 
+  std::string type_of_node(node_ptr e, node_ptr context = nullptr) {
+    char* s = SymbType_sprint(TypeChecker_get_expression_type(tc, e, context), printer);
+    std::string r = s;
+    free(s);
+    return r;
+  }
+
   SymbLayer_ptr layer = nullptr;
 };
 

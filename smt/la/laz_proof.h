@@ -71,6 +71,19 @@ public:
     const la::Constraint right_constraint;
 };
 
+// The clause of a branch-and-bound lemma (two or three literals; a null
+// third literal for two).
+class LaZBBLemma : public dpll::proof::TheoryProof {
+public:
+    LaZBBLemma(TLit first, TLit second, TLit third)
+        : TheoryProof(nullptr, nullptr), first_literal(first), second_literal(second), third_literal(third)
+    {
+    }
+    const TLit first_literal;
+    const TLit second_literal;
+    const TLit third_literal;
+};
+
 class LookupTables;
 
 // Rewrites a rational simplex proof over derived constraints: every

@@ -62,6 +62,24 @@ TEST(LaZProofObjects, DataAndSharedChildren)
     Proof::release(right);
 }
 
+TEST(LaZProofObjects, BranchAndBoundLemma)
+{
+    TermManager tm;
+    const Term *x = tm.make_constant(tm.make_symbol("x", tm.get_int_type()));
+    const Term *a = tm.make_leq(x, tm.make_number(Number(2)));
+    const Term *b = tm.make_leq(tm.make_number(Number(3)), x);
+    auto *two = new laz::LaZBBLemma(make_tlit(a, false), make_tlit(b, false), tlit_Undef);
+    EXPECT_EQ(two->third_literal, tlit_Undef);
+    EXPECT_EQ(tlit_atom(two->second_literal), b);
+    Proof::release(two);
+    auto *three = new laz::LaZBBLemma(make_tlit(a, true), make_tlit(a, false), make_tlit(b, false));
+    EXPECT_TRUE(tlit_negated(three->first_literal));
+    EXPECT_EQ(tlit_atom(three->first_literal), a);
+    EXPECT_EQ(three->refcount(), 1);
+    EXPECT_EQ(three->solver(), nullptr);
+    Proof::release(three);
+}
+
 TEST_F(Translation, UnderivedHypothesisIsShared)
 {
     auto *h = new la::LaHyp(9, 1);

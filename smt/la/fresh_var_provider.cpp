@@ -11,9 +11,20 @@ int32_t TermMapperFreshVarProvider::new_var()
         free_ids.pop_back();
         // The mapper may have wound its counter back below this id since it
         // was released; it will hand the id out itself, so it is dropped.
-        if (id < mapper->next_var) return id;
+        if (id < mapper->next_var) {
+            mapper->pin(id);
+            return id;
+        }
     }
-    return mapper->next_var++;
+    const int32_t id = mapper->next_var++;
+    mapper->pin(id);
+    return id;
+}
+
+void TermMapperFreshVarProvider::release_var(int32_t id)
+{
+    mapper->unpin(id);
+    free_ids.push_back(id);
 }
 
 } // namespace drev::laz

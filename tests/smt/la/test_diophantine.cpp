@@ -331,3 +331,27 @@ TEST(FreshVarProvider, CounterAndReuse)
     EXPECT_EQ(p.new_var(), 30);
     EXPECT_EQ(mapper.next_var, 31);
 }
+
+// Retracting atoms winds the mapper's counter back; a fresh variable still in
+// use must not be handed to a new term, and once released it may be.
+TEST(FreshVarProvider, LiveIdsSurviveCounterWindBack)
+{
+    drev::TermManager tm;
+    drev::la::LinearTermMapper mapper(&tm);
+    const drev::Term *a = tm.make_constant(tm.make_symbol("a", tm.get_int_type()));
+    const drev::Term *b = tm.make_constant(tm.make_symbol("b", tm.get_int_type()));
+    const drev::Term *c = tm.make_constant(tm.make_symbol("c", tm.get_int_type()));
+    EXPECT_EQ(mapper.var_of_term(a, false), 1);
+    drev::laz::TermMapperFreshVarProvider p(&mapper);
+    const int32_t fresh = p.new_var();
+    EXPECT_EQ(fresh, 2);
+    mapper.release_vars_from(1);
+    EXPECT_NE(mapper.var_of_term(b, false), fresh);
+    EXPECT_NE(mapper.var_of_term(c, false), fresh);
+    p.release_var(fresh);
+    mapper.release_vars_from(1);
+    EXPECT_EQ(mapper.next_var, 1);
+    EXPECT_EQ(p.new_var(), 1);
+    EXPECT_EQ(mapper.next_var, 2);
+}
+

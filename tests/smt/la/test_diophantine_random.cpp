@@ -19,7 +19,7 @@ using drev::laz::DiophantineSolver;
 
 namespace {
 
-constexpr int kVars = 3;
+constexpr int kBoxVars = 3;
 constexpr int kBox = 9;
 
 class StackProvider : public drev::laz::FreshVarProvider {
@@ -39,12 +39,12 @@ public:
 };
 
 struct Equation {
-    int64_t a[kVars];
+    std::vector<int64_t> a;
     int64_t k;
     LinearCombination lc() const
     {
         LinearCombination r;
-        for (int i = 0; i < kVars; ++i) r.add_term(i + 1, Number(a[i]));
+        for (size_t i = 0; i < a.size(); ++i) r.add_term(static_cast<int32_t>(i + 1), Number(a[i]));
         if (k != 0) r.add_to_constant(Number(k));
         return r;
     }
@@ -52,14 +52,14 @@ struct Equation {
 
 bool box_has_solution(const std::vector<Equation> &eqs)
 {
-    int64_t x[kVars];
+    int64_t x[kBoxVars];
     for (x[0] = -kBox; x[0] <= kBox; ++x[0]) {
         for (x[1] = -kBox; x[1] <= kBox; ++x[1]) {
             for (x[2] = -kBox; x[2] <= kBox; ++x[2]) {
                 bool ok = true;
                 for (const auto &e : eqs) {
                     int64_t s = e.k;
-                    for (int i = 0; i < kVars; ++i) s += e.a[i] * x[i];
+                    for (int i = 0; i < kBoxVars; ++i) s += e.a[i] * x[i];
                     if (s != 0) {
                         ok = false;
                         break;
@@ -88,10 +88,12 @@ Number eval(const LinearCombination &l, const std::map<int32_t, Number> &values)
 // must vanish for several random choices of the parameters.
 void check_family(DiophantineSolver &d, const std::vector<Equation> &eqs, std::mt19937 &rng)
 {
+    if (eqs.empty()) return;
     d.build_solution_map();
     std::map<int32_t, LinearCombination> value;
     std::set<int32_t> params;
-    for (int32_t v = 1; v <= kVars; ++v) {
+    const int32_t nvars = static_cast<int32_t>(eqs.front().a.size());
+    for (int32_t v = 1; v <= nvars; ++v) {
         LinearCombination e;
         if (!d.get_solution(v, e)) e.add_term(v, Number(1));
         for (const auto &t : e.terms) {
@@ -111,8 +113,8 @@ void check_family(DiophantineSolver &d, const std::vector<Equation> &eqs, std::m
         for (int32_t v : params) p[v] = Number(pick(rng));
         for (const auto &e : eqs) {
             Number s(e.k);
-            for (int i = 0; i < kVars; ++i) {
-                Number x = eval(value[i + 1], p);
+            for (size_t i = 0; i < e.a.size(); ++i) {
+                Number x = eval(value[static_cast<int32_t>(i + 1)], p);
                 x *= Number(e.a[i]);
                 s += x;
             }
@@ -130,13 +132,13 @@ void check_certificate(const DiophantineSolver &d, const std::vector<Equation> &
     d.get_conflict_explanation(ids, &mult);
     ASSERT_FALSE(ids.empty());
     ASSERT_EQ(ids.size(), mult.size());
-    Number coeff[kVars];
+    std::vector<Number> coeff(eqs.front().a.size());
     Number k;
     for (size_t i = 0; i < ids.size(); ++i) {
         ASSERT_GE(ids[i], 1);
         ASSERT_LE(static_cast<size_t>(ids[i]), eqs.size());
         const Equation &e = eqs[ids[i] - 1];
-        for (int j = 0; j < kVars; ++j) coeff[j] += mult[i] * Number(e.a[j]);
+        for (size_t j = 0; j < coeff.size(); ++j) coeff[j] += mult[i] * Number(e.a[j]);
         k += mult[i] * Number(e.k);
     }
     mpz_class g = 0;
@@ -152,11 +154,13 @@ void check_certificate(const DiophantineSolver &d, const std::vector<Equation> &
     }
 }
 
-std::vector<Equation> random_system(std::mt19937 &rng)
+std::vector<Equation> random_system(std::mt19937 &rng, int vars = kBoxVars, int max_eqs = 3, int max_coeff = 7)
 {
-    std::uniform_int_distribution<int> count(1, 3), coeff(-7, 7), constant(-12, 12), zero(0, 3);
+    std::uniform_int_distribution<int> count(1, max_eqs), coeff(-max_coeff, max_coeff), constant(-12, 12),
+        zero(0, 3);
     std::vector<Equation> eqs(static_cast<size_t>(count(rng)));
     for (auto &e : eqs) {
+        e.a.resize(static_cast<size_t>(vars));
         for (auto &a : e.a) a = zero(rng) == 0 ? 0 : coeff(rng);
         e.k = constant(rng);
     }
@@ -233,3 +237,29 @@ TEST(DiophantineRandom, PopRestoresThePreviousSystem)
         for (int32_t v : fresh.free) EXPECT_FALSE(d.is_fresh_var(v));
     }
 }
+
+// Wider systems with larger coefficients (long chains of splits and fresh
+// variables), judged by certificates alone; one one-shot solver serves every
+// batch through reset, and both modes must agree.
+TEST(DiophantineRandom, LargerSystemsCertifiedInBothModes)
+{
+    std::mt19937 rng(4242);
+    StackProvider shared_fresh;
+    DiophantineSolver one_shot(&shared_fresh, false);
+    int refused = 0;
+    for (int round = 0; round < 300; ++round) {
+        const std::vector<Equation> eqs = random_system(rng, 5, 4, 60);
+        SCOPED_TRACE(round);
+        one_shot.reset();
+        const bool a = run(one_shot, eqs, false, rng);
+        StackProvider fresh;
+        DiophantineSolver incremental(&fresh, true);
+        const bool b = run(incremental, eqs, true, rng);
+        EXPECT_EQ(a, b);
+        refused += !a;
+        if (HasFatalFailure()) return;
+    }
+    EXPECT_GT(refused, 20);
+    EXPECT_LT(refused, 280);
+}
+

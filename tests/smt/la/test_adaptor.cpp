@@ -363,10 +363,12 @@ laz::Solver *make_fake(LaConfig &, TermManager *, Logger *, la::Solver *, la::Li
 // before it has looked at the assignment.
 TEST_F(AdaptorFixture, PendingIntegerLemmaSkipsNonlinearEvaluation)
 {
+    const laz::SolverFactory previous = laz::get_solver_factory();
     laz::set_solver_factory(make_fake);
     struct Reset {
-        ~Reset() { laz::set_solver_factory(nullptr); }
-    } reset;
+        laz::SolverFactory previous;
+        ~Reset() { laz::set_solver_factory(previous); }
+    } reset{previous};
     const Term *x = var("ix", tm.get_int_type());
     const Term *y = var("iy", tm.get_int_type());
     LaSolverInterface la(cfg.theory.la, &tm);
@@ -405,6 +407,11 @@ TEST_F(AdaptorFixture, PendingIntegerLemmaSkipsNonlinearEvaluation)
 // reported as satisfiable.
 TEST_F(AdaptorFixture, IntegerProblemsWithoutTheLayerAreRefusedNotMisanswered)
 {
+    struct Reset {
+        laz::SolverFactory previous = laz::get_solver_factory();
+        ~Reset() { laz::set_solver_factory(previous); }
+    } reset;
+    laz::set_solver_factory(nullptr);
     const Term *x = var("jx", tm.get_int_type());
     LaSolverInterface la(cfg.theory.la, &tm);
     // 2x = 1 has a rational solution only

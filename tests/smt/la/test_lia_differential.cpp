@@ -1,0 +1,97 @@
+// Integer problems through smtlib-solve: the integer layer's integrality
+// test, equational check and branch-and-bound lemmas on whole scripts. Every
+// answer agrees with z3 and cvc5, every model is integral and satisfies the
+// input (checked by z3 with the model's values asserted).
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "la_test_util.h"
+
+namespace {
+
+using la_test::check_instance;
+using la_test::Family;
+
+std::string inum(long v) { return v < 0 ? "(- " + std::to_string(-v) + ")" : std::to_string(v); }
+
+std::string decls(int n)
+{
+    std::string s;
+    for (int i = 0; i < n; ++i) s += "(declare-fun x" + std::to_string(i) + " () Int)\n";
+    return s;
+}
+
+// A random integer combination of k of the n variables.
+std::string combination(std::mt19937 &rng, int n, int k)
+{
+    std::string s = "(+";
+    for (int i = 0; i < k; ++i) {
+        long c = static_cast<long>(rng() % 11) - 5;
+        if (c == 0) c = 2;
+        s += " (* " + inum(c) + " x" + std::to_string(rng() % n) + ")";
+    }
+    return s + " 0)";
+}
+
+class LiaDifferential : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!la_test::have_tool("z3")) GTEST_SKIP() << "z3 not installed";
+        if (access(la_test::solver_path().c_str(), X_OK) != 0) GTEST_SKIP() << "smtlib-solve not built";
+    }
+};
+
+} // namespace
+
+// Problems with rational solutions only, and satisfiable neighbours.
+TEST_F(LiaDifferential, RationalButNotIntegral)
+{
+    const std::vector<std::vector<std::string>> cases = {
+        // no multiple of 3 between 1 and 2
+        {"(>= (* 3 x0) 1)", "(<= (* 3 x0) 2)"},
+        // 2x - 4y is even: refused by the equational check
+        {"(= (- (* 2 x0) (* 4 x1)) 1)"},
+        // unbounded variables, a multiple of 3 between 1 and 2: must end
+        {"(<= 1 (- (* 3 x0) (* 3 x1)))", "(<= (- (* 3 x0) (* 3 x1)) 2)"},
+        // two equalities that only combine to a contradiction
+        {"(= (+ (* 3 x0) (* 5 x1)) 7)", "(= (- (* 6 x0) (* 2 x1) (* 4 x2)) 3)"},
+        {"(< 0 (* 2 x0))", "(< (* 2 x0) 2)"},
+        // satisfiable neighbours
+        {"(>= (* 3 x0) 1)", "(<= (* 3 x0) 4)"},
+        {"(= (- (* 2 x0) (* 4 x1)) 6)", "(> x0 100)"},
+        {"(<= 1 (- (* 3 x0) (* 3 x1)))", "(<= (- (* 3 x0) (* 3 x1)) 3)", "(>= x1 7)", "(<= x0 8)"},
+        {"(< (+ (* 2 x0) x1) 3)", "(> (+ (* 2 x0) (* 3 x1)) 5)", "(>= x0 0)"},
+        {"(= (+ (* 2 x0) (* 2 x1)) 5)"},
+        {"(distinct x0 x1 x2)", "(<= 0 x0 2)", "(<= 0 x1 2)", "(<= 0 x2 2)", "(< x0 x1)"},
+        {"(distinct x0 x1 x2)", "(<= 0 x0 1)", "(<= 0 x1 1)", "(<= 0 x2 1)"},
+    };
+    for (size_t i = 0; i < cases.size(); ++i) {
+        check_instance(Family{"QF_LIA", decls(3), cases[i]}, "case " + std::to_string(i), true);
+    }
+}
+
+// Random systems over bounded variables, with clauses and disequalities.
+TEST_F(LiaDifferential, RandomBoundedSystems)
+{
+    std::mt19937 rng(11);
+    static const char *ops[] = {"<=", "<", ">=", ">", "=", "distinct"};
+    for (int round = 0; round < 24; ++round) {
+        const int n = 2 + round % 4;
+        Family f{"QF_LIA", decls(n), {}};
+        for (int i = 0; i < n; ++i) {
+            f.asserts.push_back("(<= (- 8) x" + std::to_string(i) + " 8)");
+        }
+        for (int k = 0; k < n + 1; ++k) {
+            std::string a = std::string("(") + ops[rng() % 6] + " " + combination(rng, n, 2 + rng() % 2) + " " +
+                            inum(static_cast<long>(rng() % 15) - 7) + ")";
+            if (rng() % 3 == 0) {
+                a = "(or " + a + " (" + ops[rng() % 5] + " " + combination(rng, n, 2) + " " +
+                    inum(static_cast<long>(rng() % 9) - 4) + "))";
+            }
+            f.asserts.push_back(a);
+        }
+        check_instance(f, "bounded round " + std::to_string(round), true);
+    }
+}

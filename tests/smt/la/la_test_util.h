@@ -14,8 +14,8 @@
 
 namespace la_test {
 
-// The first line the tool prints ("sat", "unsat", ...), or "" when it failed.
-inline std::string run_oracle(const std::string &tool, const std::string &script)
+// Everything the tool prints on a script, "" when it failed.
+inline std::string oracle_output(const std::string &tool, const std::string &script)
 {
     char path[] = "/tmp/korlix_la_XXXXXX.smt2";
     int fd = mkstemps(path, 5);
@@ -34,6 +34,13 @@ inline std::string run_oracle(const std::string &tool, const std::string &script
         pclose(p);
     }
     unlink(path);
+    return out;
+}
+
+// The first line the tool prints ("sat", "unsat", ...), or "" when it failed.
+inline std::string run_oracle(const std::string &tool, const std::string &script)
+{
+    const std::string out = oracle_output(tool, script);
     auto nl = out.find('\n');
     return nl == std::string::npos ? out : out.substr(0, nl);
 }

@@ -95,3 +95,47 @@ TEST_F(LiaDifferential, RandomBoundedSystems)
         check_instance(f, "bounded round " + std::to_string(round), true);
     }
 }
+
+// Unbounded variables: the rational model is unbounded in every direction,
+// so only the equational check and branching on small systems decide.
+TEST_F(LiaDifferential, RandomUnboundedSystems)
+{
+    std::mt19937 rng(23);
+    static const char *ops[] = {"<=", ">=", "="};
+    for (int round = 0; round < 16; ++round) {
+        const int n = 2 + round % 3;
+        Family f{"QF_LIA", decls(n), {}};
+        for (int k = 0; k < 1 + round % 3; ++k) {
+            f.asserts.push_back(std::string("(") + ops[rng() % 3] + " " + combination(rng, n, 2 + rng() % 2) + " " +
+                                inum(static_cast<long>(rng() % 15) - 7) + ")");
+        }
+        check_instance(f, "unbounded round " + std::to_string(round), true);
+    }
+}
+
+// Assertions added between checks: branch atoms, lemmas and conflicts of
+// earlier checks stay with the solver and must not mislead later ones. One
+// answer per check, each equal to z3's on the same script. (The script reader
+// does not take push and pop.)
+TEST_F(LiaDifferential, IncrementalChecks)
+{
+    std::mt19937 rng(31);
+    static const char *ops[] = {"<=", "<", ">=", ">", "=", "distinct"};
+    for (int round = 0; round < 8; ++round) {
+        const int n = 3;
+        std::string script = "(set-logic QF_LIA)\n" + decls(n);
+        for (int i = 0; i < n; ++i) script += "(assert (<= (- 9) x" + std::to_string(i) + " 9))\n";
+        for (int step = 0; step < 8; ++step) {
+            std::string a = std::string("(") + ops[rng() % 6] + " " + combination(rng, n, 2) + " " +
+                            inum(static_cast<long>(rng() % 11) - 5) + ")";
+            if (rng() % 2 == 0) {
+                a = "(or " + a + " (" + ops[rng() % 5] + " " + combination(rng, n, 2) + " " +
+                    inum(static_cast<long>(rng() % 9) - 4) + "))";
+            }
+            script += "(assert " + a + ")\n(check-sat)\n";
+        }
+        const std::string ours = la_test::run_ours(script);
+        EXPECT_NE(ours.find("sat"), std::string::npos) << script << ours;
+        EXPECT_EQ(ours, la_test::oracle_output("z3", script)) << "incremental round " << round << "\n" << script;
+    }
+}

@@ -232,42 +232,44 @@ private:
         return true;
     }
 
-    // The asserted integer equalities must have a common integer solution.
+    // The integer rows fixed to one value (by an equality, or by a lower and
+    // an upper bound that meet) must have a common integer solution.
     bool equations_check()
     {
         ScratchFreshVars fresh;
         DiophantineSolver dio(&fresh, false);
         dio.set_termination_test(termination);
-        bool any = false;
-        for (const auto &e : simplex->get_trail()) {
-            const la::Solver::ConstraintRecord *r = simplex->record(e.constraint_id);
-            if (!r || (r->flags & la::Solver::INTERNAL) || r->kind() != la::Solver::EQUAL) continue;
-            if (!r->bound.delta().is_zero()) continue;
+        // Equation k (tag variable -k) stands for the bound constraints in
+        // sources[k - 1].
+        std::vector<std::vector<int32_t>> sources;
+        for (const auto &[v, b] : asserted_bounds()) {
+            if (b.lower_id == 0 || b.upper_id == 0 || b.lower != b.upper || !b.lower.delta().is_zero()) continue;
             Number scale, step;
-            if (!integer_lattice(r->var, scale, step)) continue;
+            if (!integer_lattice(v, scale, step)) continue;
             la::LinearCombination lc;
-            if (slacks->is_slack(r->var)) {
-                for (const auto &t : slacks->definition_of(r->var).terms) lc.add_term(t.var, t.coeff * scale);
+            if (slacks->is_slack(v)) {
+                for (const auto &t : slacks->definition_of(v).terms) lc.add_term(t.var, t.coeff * scale);
             } else {
-                lc.add_term(r->var, Number(1));
+                lc.add_term(v, Number(1));
             }
-            Number k = r->bound.real() * scale;
-            k.negate();
-            lc.add_to_constant(k);
-            lc.add_term(-e.constraint_id, Number(1));
-            any = true;
-            if (!dio.add_equation(e.constraint_id, lc)) break;
+            lc.add_to_constant(-(b.lower.real() * scale));
+            sources.push_back({b.lower_id});
+            if (b.upper_id != b.lower_id) sources.back().push_back(b.upper_id);
+            const int32_t k = static_cast<int32_t>(sources.size());
+            lc.add_term(-k, Number(1));
+            if (!dio.add_equation(k, lc)) break;
         }
-        if (!any) return true;
+        if (sources.empty()) return true;
         if (dio.is_consistent() && dio.solve()) return true;
-        std::vector<int32_t> ids;
-        dio.get_conflict_explanation(ids, nullptr);
-        std::sort(ids.begin(), ids.end());
-        ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+        std::vector<int32_t> eqs;
+        dio.get_conflict_explanation(eqs, nullptr);
         conflict.clear();
-        for (int32_t i : ids) {
-            if (i > 0) conflict.push_back(i);
+        for (int32_t k : eqs) {
+            if (k < 1 || k > static_cast<int32_t>(sources.size())) continue;
+            for (int32_t id : sources[k - 1]) conflict.push_back(id);
         }
+        std::sort(conflict.begin(), conflict.end());
+        conflict.erase(std::unique(conflict.begin(), conflict.end()), conflict.end());
         // An unexplained refusal decides nothing: an empty conflict would
         // read as unsatisfiable outright.
         if (conflict.empty()) return true;

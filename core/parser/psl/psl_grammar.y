@@ -31,6 +31,10 @@ static void psl_yyerror_impl(const char* msg) { psl_yy_error_hook(msg); }
   PslExpr e;
 }
 
+/* Texts of tokens thrown away by error recovery or left on the stack by an
+   aborted parse are released; the actions free the ones they use. */
+%destructor { std::free($$); } <text>
+
 %token TKEOF 258
 %token <ival> TKNUMBER 262
 %token <text> TKREAL 263

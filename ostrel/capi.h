@@ -22,5 +22,8 @@ char **ostrel_get_stats(ostrel_handle *h);
 int ostrel_set_initial_lemmas(ostrel_handle *h, const int32_t *lits);
 int ostrel_set_search_bound_callback(ostrel_handle *h, ostrel_search_bound_fn fn, void *user_data);
 void ostrel_free(void *p);
+// Text of the last failure of a call on the handle ("" when none failed yet);
+// the handle keeps it.
+const char *ostrel_last_error(ostrel_handle *h);
 
 }

@@ -86,25 +86,45 @@ AigEdge Model::trans_formula() {
 }
 
 void Model::copy_to(Model &dst) const {
-  dst.aig_ = std::make_unique<AigManager>();
-  dst.inputs_.clear();
-  dst.latches_.clear();
-  dst.properties_.clear();
-  dst.latch_table_.clear();
-  dst.primed_.clear();
-  dst.unprimed_.clear();
-  dst.input_set_.clear();
-  dst.next_var_id = next_var_id;
+  copy_with_substitution(dst, {});
   dst.aiger_maxvar = aiger_maxvar;
+}
+
+void Model::copy_with_substitution(Model &dst, const std::unordered_map<AigNode *, AigEdge> &subst,
+                                   const std::unordered_set<AigNode *> *keep, const std::vector<AigEdge> *inits,
+                                   const std::vector<Property> *props) const {
+  Model fresh;
+  fresh.move_into(dst);
   AigManager &d = *dst.aig_;
+  auto kept = [&](AigEdge e) { return !keep || keep->count(aig_node(e)) != 0; };
   std::unordered_map<AigNode *, AigEdge> M;
-  for (AigEdge v : inputs_) M[aig_node(v)] = d.make_var(aig_var(v));
-  for (AigEdge v : latches_) M[aig_node(v)] = d.make_var(aig_var(v));
   M[aig_node(aig_->aig_true())] = d.aig_true();
+  for (AigEdge v : inputs_) {
+    if (!kept(v)) continue;
+    AigEdge x = d.make_var(aig_var(v));
+    dst.add_input(x);
+    M[aig_node(v)] = x;
+  }
+  for (AigEdge v : latches_) {
+    if (!kept(v)) continue;
+    AigEdge image = d.make_var(aig_var(v));
+    auto s = subst.find(aig_node(v));
+    if (s != subst.end()) {
+      const AigEdge e = s->second;
+      if (e == aig_->aig_true())
+        image = d.aig_true();
+      else if (e == aig_->aig_false())
+        image = d.aig_false();
+      else
+        image = d.make_var(aig_var(e)) ^ (e & 1);
+    }
+    M[aig_node(v)] = image;
+  }
+  dst.next_var_id = next_var_id;
   const auto &nodes = aig_->nodes();
   for (size_t id = 1; id < nodes.size(); id++) {
     AigNode *n = nodes[id];
-    if (!n->right) continue;
+    if (!n->right || (keep && !keep->count(n))) continue;
     auto l = M.find(aig_node(n->left)), r = M.find(aig_node(n->right));
     if (l == M.end() || r == M.end()) continue;
     M[n] = d.make_and(l->second ^ (n->left & 1), r->second ^ (n->right & 1));
@@ -113,10 +133,15 @@ void Model::copy_to(Model &dst) const {
     auto it = M.find(aig_node(e));
     return it == M.end() ? 0 : (it->second ^ (e & 1));
   };
-  for (AigEdge v : inputs_) dst.add_input(M[aig_node(v)]);
-  for (AigEdge v : latches_) dst.add_latch(M[aig_node(v)], image(get_init(v)), image(get_next(v)));
-  dst.set_constraint(image(constraint_));
-  for (const Property &p : properties_) dst.add_property(image(p.edge), p.kind);
+  for (size_t k = 0; k < latches_.size(); k++) {
+    AigEdge v = latches_[k];
+    if (!kept(v)) continue;
+    AigEdge init = inits ? (*inits)[k] : get_init(v);
+    dst.add_latch(d.make_var(aig_var(v)), image(init), image(get_next(v)));
+  }
+  for (const Property &p : props ? *props : properties_)
+    if (kept(p.edge)) dst.add_property(image(p.edge), p.kind);
+  if (kept(constraint_)) dst.set_constraint(image(constraint_));
 }
 
 void Model::move_into(Model &dst) {

@@ -73,6 +73,7 @@ class Model {
   void add_input(AigEdge v);
   void add_latch(AigEdge v, AigEdge init, AigEdge next);
   void add_property(AigEdge e, int32_t kind);
+  void set_property_edge(size_t i, AigEdge e) { properties_[i].edge = e; }
 
   AigEdge init_formula();
   AigEdge latch_init_formula(AigEdge l);
@@ -81,6 +82,16 @@ class Model {
   AigEdge at_most(const std::vector<AigEdge> &bits, unsigned k) { return aig_->at_most(bits, k); }
 
   void copy_to(Model &dst) const;
+  // Rebuilds this model into `dst` (emptied first). `subst` maps latch nodes
+  // to edges of this model (TRUE, FALSE or another latch) that their readers
+  // read instead; `keep`, when given, limits the copy to those nodes; `inits`
+  // replaces the initial values (one per latch) and `props` the properties.
+  // Variables keep their ids; AND nodes whose operands have no image (nodes
+  // over primed or other foreign variables) are left out.
+  void copy_with_substitution(Model &dst, const std::unordered_map<AigNode *, AigEdge> &subst,
+                              const std::unordered_set<AigNode *> *keep = nullptr,
+                              const std::vector<AigEdge> *inits = nullptr,
+                              const std::vector<Property> *props = nullptr) const;
   void move_into(Model &dst);
   int load_aiger(aiger_record *record);
   int load_aiger_file(const std::string &path);

@@ -1,5 +1,8 @@
 #include "ostrel/options.h"
 
+#include <cctype>
+#include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <iostream>
 
@@ -122,9 +125,21 @@ void Options::add_alias(const std::string &name, const std::string &alias) {
   index[alias] = -it->second;
 }
 
+// A decimal number in the 32-bit range, with an optional sign and white space
+// around it. Anything else is refused: reading "abc" as 0 would, for example,
+// turn "-k abc" into an unbounded search.
 static int32_t parse_int(const std::string &name, const std::string &value) {
   if (value.empty()) throw Options::error("missing argument for option" + name);
-  return int32_t(std::strtol(value.c_str(), nullptr, 10));
+  const char *s = value.c_str();
+  char *end = nullptr;
+  errno = 0;
+  long long v = std::strtoll(s, &end, 10);
+  bool digits = false;
+  for (const char *c = s; c != end; c++) digits = digits || std::isdigit(static_cast<unsigned char>(*c));
+  while (end && std::isspace(static_cast<unsigned char>(*end))) end++;
+  if (!digits || *end != '\0' || errno == ERANGE || v < INT32_MIN || v > INT32_MAX)
+    throw Options::error("invalid number `" + value + "' for option " + name);
+  return int32_t(v);
 }
 
 static bool contains(const std::vector<std::string> &v, const std::string &s) {

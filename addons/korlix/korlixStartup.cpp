@@ -1,6 +1,8 @@
 // Start-up of korlix.
 #include "addons/korlix/korlixStartup.h"
 
+#include "addons/korlix/korlix.h"
+
 #include <string>
 
 #include "core/cinit/base.h"
@@ -14,12 +16,14 @@ const char* const KORLIX_WEBSITE = "https://korlix.example.org";
 const char* const KORLIX_EMAIL = "korlix@korlix.example.org";
 
 void shell_cmds_quit_pair(VamorEnv* env) { korlix_shell_cmds_quit(env); }
+void remove_commands_pair(VamorEnv* env) { Korlix_remove_commands(env); }
 
 }  // namespace
 
 void korlix_shell_cmds_init(VamorEnv* env) {
   cmd_init_commands(env);
   cinit_cmd_init_commands(env);
+  Trace_add_commands(env);
   opt_cmd_init_commands(env);
 }
 
@@ -80,6 +84,8 @@ int korlix_main(int argc, char** argv) {
   static const VamorCoreInitPair pairs[] = {
       {korlix_shell_cmds_init, shell_cmds_quit_pair},
       {core_addons_init, core_addons_quit},
+      {AddonsCore_init, AddonsCore_quit},
+      {Korlix_add_commands, remove_commands_pair},
   };
 
   VamorCore_init_data();

@@ -35,10 +35,11 @@ void CInit_print_library_banner(FILE* file) {
   std::fprintf(file, "%s", MAKER_NOTICE);
 }
 
+// The decision diagrams are our own package (ddpkg), not an outside library.
 void CInit_print_cudd_banner(FILE* file) {
-  std::fprintf(file, "*** This version of %s is linked to the CUDD library version %s\n",
-               VamorCore_get_tool_name(), "2.4.1");
-  std::fprintf(file, "*** Copyright (c) 1995-2004, Regents of the University of Colorado\n");
+  std::fprintf(file,
+               "*** This version of %s is linked to ddpkg, the Korlix decision-diagram package.\n",
+               VamorCore_get_tool_name());
   std::fflush(file);
 }
 

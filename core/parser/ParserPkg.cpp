@@ -1,19 +1,15 @@
 // The parser package: input set-up (files, standard input, preprocessor
 // chains, strings), entry modes, recorded syntax errors and `read_model`.
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <vector>
 
 #include "core/cinit/cinit.h"
 #include "core/cmd/cmd.h"
 #include "core/node/NodePkg.h"
 #include "core/opt/OptsHandler.h"
+#include "core/parser/ParserPreprocess.h"
 #include "core/parser/compile_services.h"
 #include "core/parser/parserInt.h"
 #include "core/utils/ErrorMgr.h"
@@ -46,21 +42,8 @@ ErrorMgr* env_errmgr(VamorEnv* env) {
 StreamMgr* env_streams(VamorEnv* env) {
   return static_cast<StreamMgr*>(VamorEnv_get_value(env, ENV_STREAM_MANAGER));
 }
-Logger* env_logger(VamorEnv* env) { return static_cast<Logger*>(VamorEnv_get_value(env, ENV_LOGGER)); }
-
-int verbose_level(VamorEnv* env) {
-  OptsHandler* opts = env_opts(env);
-  if (opts == nullptr || !OptsHandler_is_option_registered(opts, "verbose_level")) return 0;
-  return OptsHandler_get_int_option_value(opts, "verbose_level");
-}
-
-void log_line(VamorEnv* env, const char* fmt, const char* arg) {
-  if (Logger* logger = env_logger(env)) {
-    Logger_log(logger, fmt, arg);
-  } else {
-    std::fprintf(stderr, fmt, arg);
-  }
-}
+int verbose_level(VamorEnv* env) { return parser_verbose_level(env); }
+void log_line(VamorEnv* env, const char* fmt, const char* arg) { parser_log(env, fmt, arg); }
 
 /* The text of a string option, empty-safe copy (none when unset). */
 bool get_text_option(VamorEnv* env, const char* name, std::string& value) {
@@ -107,53 +90,13 @@ void start_parse(VamorEnv* env, int mode) {
 
 /* ------------------------------------------------------ preprocessors */
 
-/* A child process running one preprocessor with its output on `out_fd`. */
-pid_t spawn_preprocessor(VamorEnv* env, const std::vector<std::string>& words, int out_fd,
-                         int close_fd) {
-  std::vector<char*> argv;
-  for (const std::string& w : words) argv.push_back(const_cast<char*>(w.c_str()));
-  argv.push_back(nullptr);
-  StreamMgr_flush_streams(env_streams(env));
-  std::fflush(nullptr);
-  pid_t pid = fork();
-  if (pid == 0) {
-    if (close_fd >= 0) close(close_fd);
-    if (dup2(out_fd, STDOUT_FILENO) < 0) _exit(127);
-    if (out_fd != STDOUT_FILENO) close(out_fd);
-    execvp(argv[0], argv.data());
-    _exit(127);
-  }
-  return pid;
-}
-
-std::string join_words(const std::vector<std::string>& words) {
-  std::string text;
-  for (const std::string& w : words) {
-    if (!text.empty()) text += ' ';
-    text += w;
-  }
-  return text;
-}
-
-/* Waits for a child; true when it could run (it exited without the status
-   that exec failures use). */
-bool wait_child(pid_t pid) {
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return false;
-  }
-  return !(WIFEXITED(status) && WEXITSTATUS(status) == 127);
-}
-
-/* The state of one preprocessed parse; the destructor releases what is left
-   on every way out (the user's file is never removed). */
+/* The scanner's side of a preprocessed parse: the buffer over the last
+   preprocessor's pipe; the chain releases the rest on every way out (the
+   user's file is never removed). */
 struct PreprocessorChain {
-  VamorEnv* env;
-  std::vector<std::string> temp_files;
-  FILE* pipe_in = nullptr;
-  pid_t last_child = -1;
+  ParserPreprocessorChain programs;
 
-  explicit PreprocessorChain(VamorEnv* e) : env(e) {}
+  explicit PreprocessorChain(VamorEnv* e) : programs(e) {}
   ~PreprocessorChain() { close_all(); }
 
   void close_all() {
@@ -161,122 +104,16 @@ struct PreprocessorChain {
       vamor_yy_delete_buffer(parser_input_buffer);
       parser_input_buffer = nullptr;
     }
-    if (pipe_in != nullptr) {
-      std::fclose(pipe_in);
-      pipe_in = nullptr;
-      if (vamor_yyin != nullptr && vamor_yyin != stdin) vamor_yyin = nullptr;
-      parser_psl_input = nullptr;
-    }
-    if (last_child > 0) {
-      wait_child(last_child);
-      last_child = -1;
-    }
-    for (const std::string& t : temp_files) unlink(t.c_str());
-    temp_files.clear();
+    if (vamor_yyin != nullptr && vamor_yyin != stdin) vamor_yyin = nullptr;
+    parser_psl_input = nullptr;
+    programs.close();
   }
 };
 
-std::vector<std::string> preprocessor_words(VamorEnv* env, const std::string& name) {
-  std::string command = CInit_get_preprocessor_command(env, name.c_str());
-  if (command.empty()) ErrorMgr_error_unknown_preprocessor(env_errmgr(env), name.c_str());
-  // The command is a program followed by its fixed arguments, separated by
-  // blanks; it is run as an argument vector, never through a shell.
-  std::vector<std::string> words;
-  std::string w;
-  for (char c : command) {
-    if (c == ' ' || c == '\t') {
-      if (!w.empty()) words.push_back(w);
-      w.clear();
-    } else {
-      w += c;
-    }
-  }
-  if (!w.empty()) words.push_back(w);
-  return words;
-}
-
-void check_readable(VamorEnv* env, const char* name) {
-  if (name == nullptr) return;
-  FILE* f = std::fopen(name, "r");
-  if (f == nullptr) ErrorMgr_report_error(env_errmgr(env), "cannot open input file %s", name);
-  std::fclose(f);
-}
-
-/* Runs every preprocessor but the last into temporary files, then the last
-   one into a pipe that becomes the scanner's input. */
-void open_preprocessed_input(VamorEnv* env, const char* filename, const std::string& pp_list,
+void open_preprocessed_input(const char* filename, const std::string& pp_list,
                              PreprocessorChain& chain) {
-  std::vector<std::string> names;
-  {
-    size_t start = 0;
-    while (start <= pp_list.size()) {
-      size_t blank = pp_list.find(' ', start);
-      if (blank == std::string::npos) blank = pp_list.size();
-      if (blank > start) names.push_back(pp_list.substr(start, blank - start));
-      start = blank + 1;
-    }
-  }
-  std::string directory;
-  if (filename != nullptr) {
-    const char* slash = std::strrchr(filename, '/');
-    if (slash != nullptr) directory.assign(filename, static_cast<size_t>(slash - filename + 1));
-  }
-  std::string input_name = filename != nullptr ? filename : "";
-  bool has_input = filename != nullptr;
-  ErrorMgr* errmgr = env_errmgr(env);
-  const int level = verbose_level(env);
-
-  for (size_t i = 0; i + 1 < names.size(); ++i) {
-    if (has_input) check_readable(env, input_name.c_str());
-    if (level > 1) log_line(env, "Calling %s preprocessor\n", names[i].c_str());
-    std::vector<std::string> words = preprocessor_words(env, names[i]);
-    words.push_back(has_input ? input_name : "-");
-    const std::string command = join_words(words);
-    if (level > 2) log_line(env, "\nInvoking the command: '%s'...\n", command.c_str());
-    std::string temp_name;
-    int fd = Utils_create_temp_file_in_dir(directory.empty() ? "." : directory.c_str(),
-                                           "VamorXXXXXX", temp_name);
-    if (fd < 0) {
-      ErrorMgr_report_error(errmgr,
-                            "Unable to generate unique temporary file. (Previously generated "
-                            "temporary file: %s)\n",
-                            has_input ? input_name.c_str() : "(null)");
-    }
-    chain.temp_files.push_back(temp_name);
-    pid_t pid = spawn_preprocessor(env, words, fd, -1);
-    close(fd);
-    if (pid < 0 || !wait_child(pid))
-      ErrorMgr_report_error(errmgr, "error executing command \"%s\"", command.c_str());
-    if (i > 0) {
-      // the previous intermediate file is no longer needed
-      if (unlink(input_name.c_str()) != 0 && errno != ENOENT)
-        ErrorMgr_report_error(errmgr, "error deleting temporary file \"%s\"", input_name.c_str());
-      chain.temp_files.erase(chain.temp_files.begin());
-    }
-    input_name = temp_name;
-    has_input = true;
-  }
-
-  const std::string& last = names.back();
-  std::vector<std::string> words = preprocessor_words(env, last);
-  if (has_input) check_readable(env, input_name.c_str());
-  words.push_back(has_input ? input_name : "-");
-  const std::string command = join_words(words);
-  if (level > 1) log_line(env, "Calling %s preprocessor\n", last.c_str());
-  if (level > 2) log_line(env, "\nInvoking the command: '%s'...\n", command.c_str());
-  int fds[2];
-  if (pipe(fds) != 0) ErrorMgr_report_error(errmgr, "error executing command \"%s\"", command.c_str());
-  fcntl(fds[0], F_SETFD, FD_CLOEXEC);
-  pid_t pid = spawn_preprocessor(env, words, fds[1], fds[0]);
-  close(fds[1]);
-  if (pid < 0) {
-    close(fds[0]);
-    ErrorMgr_report_error(errmgr, "error executing command \"%s\"", command.c_str());
-  }
-  chain.last_child = pid;
-  chain.pipe_in = fdopen(fds[0], "r");
-  vamor_yyin = chain.pipe_in;
-  parser_psl_input = chain.pipe_in;
+  vamor_yyin = chain.programs.open(filename, pp_list);
+  parser_psl_input = vamor_yyin;
   parser_input_buffer = vamor_yy_create_buffer(vamor_yyin, BUFFER_SIZE);
   vamor_yy_switch_to_buffer(parser_input_buffer);
   vamor_yyrestart(vamor_yyin);
@@ -367,8 +204,7 @@ void parser_model_scanner_restart() { vamor_yyrestart(vamor_yyin); }
 
 int parser_run_preprocessors_and_parse(VamorEnv* env, const char* filename) {
   std::string pp_list;
-  get_text_option(env, "pp_list", pp_list);
-  bool has_pp = pp_list.find_first_not_of(' ') != std::string::npos;
+  const bool has_pp = parser_get_pp_list(env, pp_list);
   ErrorMgr* errmgr = env_errmgr(env);
   PreprocessorChain chain(env);
   int result = 1;
@@ -377,7 +213,7 @@ int parser_run_preprocessors_and_parse(VamorEnv* env, const char* filename) {
     ErrorMgrRecoveryPoint point(errmgr);
     try {
       if (has_pp) {
-        open_preprocessed_input(env, filename, pp_list, chain);
+        open_preprocessed_input(filename, pp_list, chain);
       } else {
         parser_open_input(env, filename);
       }
@@ -420,7 +256,7 @@ int Parser_read_model(VamorEnv* env, const char* filename) {
     log_line(env, "%s", "done.\n");
     StreamMgr_flush_streams(env_streams(env));
   }
-  CompileStatus_set_read_model(Compile_get_global_status());
+  CompileStatus_set_read_model(Compile_get_status(env));
   return 0;
 }
 
@@ -575,7 +411,7 @@ int CommandReadModel(VamorEnv* env, int argc, char** argv) {
     }
   }
   if (argc != util_optind) return usage();
-  if (CompileStatus_get_read_model(Compile_get_global_status()) != 0) {
+  if (CompileStatus_get_read_model(Compile_get_status(env)) != 0) {
     std::string input;
     get_text_option(env, "input_file", input);
     StreamMgr_print_error(streams, "A model appears to be already read from file: %s.\n", input.c_str());

@@ -1,6 +1,5 @@
 // What the parser needs of the compiler: joining contexts into names and the
-// model-read mark of the compile status.  The compiler package provides these
-// functions; compile_standin.cpp holds minimal definitions until it exists.
+// model-read mark of the environment's compile status.
 #pragma once
 
 #include "core/node/node.h"
@@ -14,7 +13,7 @@ typedef CompileStatus* CompileStatus_ptr;
    with a nil name, the normalised context. */
 node_ptr Compile_ConcatContexts(VamorEnv* env, node_ptr context, node_ptr name);
 
-/* The process-wide compile status record. */
-CompileStatus_ptr Compile_get_global_status();
+/* The compile status of the environment. */
+CompileStatus_ptr Compile_get_status(VamorEnv* env);
 int CompileStatus_get_read_model(CompileStatus_ptr status);
 void CompileStatus_set_read_model(CompileStatus_ptr status);

@@ -46,6 +46,11 @@ void Parser_get_syntax_error(node_ptr error, const char** filename, int* line,
 void Parser_print_syntax_error(node_ptr error, FILE* out);
 void parser_free_syntax_errors(VamorEnv* env);
 
+/* NOT(op(NOT(a), NOT(b))) with fresh nodes: the dual temporal operators V
+   and T, written with U and S. The inner negations carry their operands'
+   lines, the others `line`. */
+node_ptr Parser_make_dual(NodeMgr_ptr nodes, int op, node_ptr a, node_ptr b, int line);
+
 /* Comment skippers shared by the scanners of every input language. */
 int Parser_skip_one_line_comment(int (*input)());
 int Parser_skip_multiline_comment(int (*input)());

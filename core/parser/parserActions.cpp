@@ -207,7 +207,10 @@ node_ptr parser_make_case_item(node_ptr cond, node_ptr value, int line) {
 }
 
 node_ptr parser_make_dual(int op, node_ptr a, node_ptr b, int line) {
-  NodeMgr_ptr nodes = parser_node_mgr();
+  return Parser_make_dual(parser_node_mgr(), op, a, b, line);
+}
+
+node_ptr Parser_make_dual(NodeMgr_ptr nodes, int op, node_ptr a, node_ptr b, int line) {
   node_ptr not_a = NodeMgr_new_lined_node(nodes, NOT, a, nullptr, node_get_lineno(a));
   node_ptr not_b = NodeMgr_new_lined_node(nodes, NOT, b, nullptr, node_get_lineno(b));
   return NodeMgr_new_lined_node(nodes, NOT, NodeMgr_new_lined_node(nodes, op, not_a, not_b, line),

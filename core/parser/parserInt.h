@@ -22,6 +22,10 @@ extern FILE* parser_psl_input;
 NodeMgr_ptr parser_node_mgr();
 ErrorMgr* parser_errmgr();
 bool parser_opt_bool(const char* name);
+/* The option "verbose_level" of an environment (0 when unregistered), and a
+   log line with one text argument. */
+int parser_verbose_level(VamorEnv* env);
+void parser_log(VamorEnv* env, const char* fmt, const char* arg);
 
 /* Syntax errors found by the parser and by grammar actions. */
 void vamor_yyerror(const char* msg);

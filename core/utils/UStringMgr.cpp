@@ -23,6 +23,7 @@ UStringMgr* ustring_mgr_init() {
   if (mgr != nullptr) {
     mgr->buckets = static_cast<UString**>(
         std::calloc(USTRING_MGR_BUCKETS, sizeof(UString*)));
+    mgr->bucket_count = USTRING_MGR_BUCKETS;
   }
   if (mgr == nullptr || mgr->buckets == nullptr) {
     std::printf("UStringMgr: Out of Memory in allocating the string hash.\n");
@@ -54,8 +55,43 @@ static void ustring_mgr_new_chunk(UStringMgr* mgr) {
   mgr->free_list = records;
 }
 
+/* The bucket of a text.  The first table reduces the manager's hash; the
+   grown tables use a hash that mixes every character (FNV-1a), because the
+   manager's hash shifts early characters out and gives names that differ
+   in a few digits ("v1041", "v1402", ...) only a few hundred values,
+   whatever the table size.  Only the speed of look-ups depends on this. */
+static uint32_t ustring_mgr_bucket(const char* text, uint32_t count) {
+  if (count == USTRING_MGR_BUCKETS) return ustring_mgr_hash(text) % count;
+  uint32_t h = 2166136261u;
+  for (const char* p = text; *p != '\0'; ++p) {
+    h ^= static_cast<uint8_t>(*p);
+    h *= 16777619u;
+  }
+  return h % count;
+}
+
+/* Moves every record into a table twice as large (plus one). */
+static void ustring_mgr_grow(UStringMgr* mgr) {
+  const uint32_t count = mgr->bucket_count * 2 + 1;
+  UString** buckets = static_cast<UString**>(std::calloc(count, sizeof(UString*)));
+  if (buckets == nullptr) return;  // keep the current table: only slower
+  for (uint32_t i = 0; i < mgr->bucket_count; ++i) {
+    UString* s = mgr->buckets[i];
+    while (s != nullptr) {
+      UString* next = s->link;
+      const uint32_t b = ustring_mgr_bucket(s->text, count);
+      s->link = buckets[b];
+      buckets[b] = s;
+      s = next;
+    }
+  }
+  std::free(mgr->buckets);
+  mgr->buckets = buckets;
+  mgr->bucket_count = count;
+}
+
 UString* ustring_mgr_string_alloc(UStringMgr* mgr, const char* text) {
-  const uint32_t bucket = ustring_mgr_hash(text) % USTRING_MGR_BUCKETS;
+  const uint32_t bucket = ustring_mgr_bucket(text, mgr->bucket_count);
   for (UString* s = mgr->buckets[bucket]; s != nullptr; s = s->link) {
     if (std::strcmp(s->text, text) == 0) return s;
   }
@@ -66,13 +102,14 @@ UString* ustring_mgr_string_alloc(UStringMgr* mgr, const char* text) {
   rec->text = strdup(text);
   rec->link = mgr->buckets[bucket];
   mgr->buckets[bucket] = rec;
+  if (static_cast<uint64_t>(mgr->string_count) > 2ull * mgr->bucket_count) ustring_mgr_grow(mgr);
   return rec;
 }
 
 const char* UString_get_text(const UString* str) { return str->text; }
 
 void UStringMgr_destroy(UStringMgr* mgr) {
-  for (int i = 0; i < USTRING_MGR_BUCKETS; ++i) {
+  for (uint32_t i = 0; i < mgr->bucket_count; ++i) {
     for (UString* s = mgr->buckets[i]; s != nullptr; s = s->link) {
       std::free(s->text);
     }

@@ -20,9 +20,13 @@ struct UStringMgr {
   int64_t memory_in_use; /* bytes of record chunks allocated so far */
   void* chunks;          /* most recent chunk; its first slot links the previous one */
   UString* free_list;    /* next free record */
-  UString** buckets;     /* USTRING_MGR_BUCKETS chain heads */
+  UString** buckets;     /* bucket_count chain heads */
+  uint32_t bucket_count; /* USTRING_MGR_BUCKETS at first; grows with the strings */
 };
 
+/* The first bucket count; the table doubles (plus one, keeping it odd) once
+   it holds more than two strings per bucket, so that models with hundreds
+   of thousands of names keep short chains. */
 enum {
   USTRING_MGR_BUCKETS = 511,
   USTRING_MGR_CHUNK_BYTES = 16368,

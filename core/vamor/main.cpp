@@ -2,6 +2,7 @@
 #include "core/cinit/cinit.h"
 #include "core/cinit/opt.h"
 #include "core/cmd/cmd.h"
+#include "core/compile/compile.h"
 #include "core/parser/parser.h"
 #include "core/utils/VamorEnv.h"
 
@@ -13,6 +14,7 @@ void vamor_shell_cmds_init(VamorEnv* env) {
   cinit_cmd_init_commands(env);
   opt_cmd_init_commands(env);
   Parser_add_commands(env);
+  Compile_add_commands(env);
 }
 
 void vamor_shell_cmds_quit(VamorEnv* env) { cmd_quit_commands(env); }
@@ -21,6 +23,7 @@ int vamor_main(int argc, char** argv) {
   static const VamorCoreInitPair pairs[] = {
       {vamor_shell_cmds_init, vamor_shell_cmds_quit},
       {core_addons_init, core_addons_quit},
+      {Compile_Pkg_init, Compile_Pkg_quit},
   };
   VamorCore_init_data();
   VamorEnv* env = VamorEnv_create();

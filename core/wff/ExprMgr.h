@@ -111,3 +111,6 @@ node_ptr ExprMgr_wsizeof(ExprMgr_ptr self, node_ptr a);
 node_ptr ExprMgr_and_from_list(ExprMgr_ptr self, node_ptr list, SymbTable_ptr st);
 node_ptr ExprMgr_resolve(ExprMgr_ptr self, SymbTable_ptr st, int type, node_ptr a, node_ptr b);
 node_ptr Expr_simplify(ExprMgr_ptr self, SymbTable_ptr st, node_ptr expr);
+/* The flattened expression (DEFINEs expanded) with every `next` moved onto
+   its state variables. */
+node_ptr ExprMgr_move_next_to_leaves(ExprMgr_ptr self, SymbTable_ptr st, node_ptr expr);

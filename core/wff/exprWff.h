@@ -35,3 +35,8 @@ node_ptr w2w_wff_mk_nnf(hash_ptr memo, NodeMgr_ptr nodes, node_ptr formula, int 
 node_ptr Wff_to_nnf(VamorEnv* env, node_ptr formula);
 node_ptr w2w_wff_expand_case(VamorEnv* env, node_ptr formula);
 int Wff_get_depth(VamorEnv* env, node_ptr formula);
+
+class SymbTable;
+/* Whether the expression is a Boolean formula without temporal operators
+   (with `next` when `next_allowed`), by its logic kind and its type. */
+bool Wff_is_propositional(SymbTable* st, node_ptr expr, node_ptr context, bool next_allowed);

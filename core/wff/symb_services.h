@@ -1,6 +1,5 @@
 // What the expression manager asks of the symbol table and the type checker.
-// The symbol-table package provides these functions; symb_standin.cpp holds
-// answers for a program without it ("nothing is known").
+// The compile package provides these functions (core/compile/type_checking).
 #pragma once
 
 #include "core/node/node.h"

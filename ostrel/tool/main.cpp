@@ -20,7 +20,8 @@ void on_signal(int) { ostrel::interrupt_flag().store(true); }
 void usage(std::ostream &out) {
   ostrel::Options o;
   o.usage(out, "usage: ostrel [options] FILE\n  -w : write the counterexample (with -o FILE)\n  -o FILE : "
-               "counterexample file\n  -h : print this help");
+               "counterexample file\n  -h : print this help\nexit status: 0 every property holds, 1 a property is "
+               "violated,\n  2 some property stays undecided, 3 error (bad usage, unreadable model, failed proof)");
 }
 
 // Steps separated by ':' lines; literals as variable indices, '~' for false;
@@ -47,7 +48,7 @@ int run(int argc, char **argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   ostrel_handle *h = ostrel_create();
   bool witness = false;
-  std::string out_path, file, algorithm = "ic3";
+  std::string out_path, file;
   for (size_t i = 0; i < args.size(); i++) {
     const std::string &a = args[i];
     if (a == "-h" || a == "--help") {
@@ -70,16 +71,11 @@ int run(int argc, char **argv) {
     }
     if (a.size() > 1 && a[0] == '-') {
       std::string value = i + 1 < args.size() ? args[++i] : "";
-      ostrel::Options probe;
-      try {
-        probe.set(a, value);
-      } catch (const ostrel::Options::error &e) {
-        std::cerr << "ostrel: " << e.what() << "\n";
+      if (ostrel_set_option(h, a.c_str(), value.c_str()) != 0) {
+        std::cerr << "ostrel: " << ostrel_last_error(h) << "\n";
         ostrel_destroy(h);
         return 3;
       }
-      ostrel_set_option(h, a.c_str(), value.c_str());
-      if (a == "-a") algorithm = value;
       continue;
     }
     if (!file.empty()) {
@@ -126,10 +122,7 @@ int run(int argc, char **argv) {
   for (int32_t p = 0; p < num_properties; p++) {
     int r = ostrel_prove(h, p);
     if (r == -1) {
-      if (algorithm != "ic3" && algorithm != "bmc" && algorithm != "ind")
-        std::cerr << "ostrel: no prover for algorithm `" << algorithm << "' in this build\n";
-      else
-        std::cerr << "ostrel: the proof of property " << p << " failed\n";
+      std::cerr << "ostrel: the proof of property " << p << " failed: " << ostrel_last_error(h) << "\n";
       exit_code = 3;
       break;
     }
@@ -147,7 +140,11 @@ int run(int argc, char **argv) {
       exit_code = 1;
       if (witness && !written) {
         int32_t *w = ostrel_get_witness(h);
-        if (w) {
+        if (!w) {
+          std::cerr << "ostrel: no counterexample for property " << p << ": " << ostrel_last_error(h) << "\n";
+          exit_code = 3;
+          break;
+        } else {
           // A lasso starts with its loop step; the first entry is then not a literal list.
           if (!write_witness(out_path, w, p >= num_safety)) std::cerr << "ostrel: cannot write " << out_path << "\n";
           ostrel_free(w);

@@ -61,21 +61,6 @@ void AigWordClausifier::set_logger(Logger *logger)
     owns_logger_ = false;
 }
 
-void AigWordClausifier::register_hook(SymbolTag tag, HookFn fn)
-{
-    const auto i = static_cast<std::size_t>(tag);
-    if (hooks_.size() <= i) {
-        hooks_.resize(i + 1, nullptr);
-    }
-    hooks_[i] = fn;
-}
-
-AigWordClausifier::HookFn AigWordClausifier::hook_of(SymbolTag tag) const
-{
-    const auto i = static_cast<std::size_t>(tag);
-    return i < hooks_.size() ? hooks_[i] : nullptr;
-}
-
 SymbolTag AigWordClausifier::tag_of(const Term *t) const { return tm_.symbol_tag(t->get_symbol()); }
 
 std::uint64_t AigWordClausifier::width_of(const Term *t) const
@@ -89,21 +74,6 @@ std::uint64_t AigWordClausifier::width_of(const Term *t) const
 
 // ---- bit vectors --------------------------------------------------------
 
-BitVector *AigWordClausifier::new_bits(std::size_t width)
-{
-    if (pool_free_.empty()) {
-        constexpr std::size_t chunk = 1024;
-        pool_chunks_.emplace_back(new BitVector[chunk]);
-        for (std::size_t i = chunk; i-- > 0;) {
-            pool_free_.push_back(&pool_chunks_.back()[i]);
-        }
-    }
-    BitVector *v = pool_free_.back();
-    pool_free_.pop_back();
-    v->assign(width, 0);
-    return v;
-}
-
 BitVector *AigWordClausifier::copy_bits(const BitVector &bits)
 {
     BitVector *v = new_bits(bits.size());
@@ -111,23 +81,7 @@ BitVector *AigWordClausifier::copy_bits(const BitVector &bits)
     return v;
 }
 
-void AigWordClausifier::recycle_bits(BitVector *bits)
-{
-    BitVector().swap(*bits);
-    pool_free_.push_back(bits);
-}
-
-void AigWordClausifier::store_bits(const Term *t, BitVector *bits)
-{
-    bit_cache_[t] = bits;
-    trail_.push_back(t);
-}
-
-const BitVector *AigWordClausifier::find_bits(const Term *t) const
-{
-    auto it = bit_cache_.find(t);
-    return it == bit_cache_.end() ? nullptr : it->second;
-}
+const BitVector *AigWordClausifier::find_bits(const Term *t) const { return store_.find(t); }
 
 const BitVector &AigWordClausifier::bits_of(const Term *t) const
 {
@@ -174,42 +128,14 @@ AigLiteral AigWordClausifier::make_ite(AigLiteral c, AigLiteral t, AigLiteral e)
 
 AigLiteral AigWordClausifier::bit_blast_term(const Term *t)
 {
-    const std::size_t mark = trail_.size();
-    if (!find_bits(t)) {
-        trail_.push_back(t);
-    }
-    std::vector<const Term *> stack{t};
-    while (!stack.empty()) {
-        const Term *s = stack.back();
-        const bool done = find_bits(s) != nullptr;
-        if (log_visible(4)) {
-            debug_log(4) << "considering " << term_head_to_string(s) << " s:" << (done ? 1 : 0) << endl;
-        }
-        if (done) {
-            stack.pop_back();
-            continue;
-        }
-        const SymbolTag tag = tag_of(s);
-        if (hook_of(tag) && s->get_arity() > 0) {
-            bool pushed = false;
-            for (std::uint64_t i = 0; i < s->get_arity(); ++i) {
-                if (!find_bits(s->get_arg(i))) {
-                    stack.push_back(s->get_arg(i));
-                    pushed = true;
-                }
+    store_.walk(
+        t, [&](const Term *s) { return hook_of(tag_of(s)) != nullptr; },
+        [&](const Term *s) { dispatch_term(s, tag_of(s)); },
+        [&](const Term *s, bool done) {
+            if (log_visible(4)) {
+                debug_log(4) << "considering " << term_head_to_string(s) << " s:" << (done ? 1 : 0) << endl;
             }
-            if (pushed) {
-                continue;
-            }
-        }
-        stack.pop_back();
-        dispatch_term(s, tag);
-    }
-    if (trail_.size() > mark) {
-        // Drop the entry store_bits made for t itself: t stays recorded
-        // before its sub-terms, so retracting it undoes them too.
-        trail_.pop_back();
-    }
+        });
     return bits_of(t)[0];
 }
 
@@ -482,22 +408,6 @@ bool AigWordClausifier::make_bit_copies(const Term *t, std::vector<int> &out, Cl
     return all;
 }
 
-void AigWordClausifier::retract(const Term *t)
-{
-    while (!trail_.empty()) {
-        const Term *u = trail_.back();
-        trail_.pop_back();
-        if (!bit_cache_.empty()) {
-            auto it = bit_cache_.find(u);
-            if (it != bit_cache_.end()) {
-                recycle_bits(it->second);
-                bit_cache_.erase(u);
-            }
-        }
-        if (t && u == t) {
-            break;
-        }
-    }
-}
+void AigWordClausifier::retract(const Term *t) { store_.retract(t); }
 
 } // namespace drev::bv

@@ -9,6 +9,7 @@
 
 #include "smt/aig/aig_manager.h"
 #include "smt/bv/aig_cnf.h"
+#include "smt/bv/bit_store.h"
 #include "smt/bv/word_clausifier.h"
 #include "smt/terms/term_manager.h"
 #include "smt/utils/exception.h"
@@ -51,13 +52,13 @@ public:
     const BitVector *find_bits(const Term *t) const;
     AigManager &aig() { return aig_; }
     const AigNodeLiteralMap &literal_map() const { return literal_map_; }
-    std::size_t trail_size() const { return trail_.size(); }
+    std::size_t trail_size() const { return store_.trail_size(); }
 
 private:
     using HookFn = void (AigWordClausifier::*)(const Term *);
 
-    void register_hook(SymbolTag tag, HookFn fn);
-    HookFn hook_of(SymbolTag tag) const;
+    void register_hook(SymbolTag tag, HookFn fn) { hooks_.set(tag, fn); }
+    HookFn hook_of(SymbolTag tag) const { return hooks_.get(tag); }
     SymbolTag tag_of(const Term *t) const;
     std::uint64_t width_of(const Term *t) const;
 
@@ -66,10 +67,10 @@ private:
     void convert(AigLiteral root, ClauseSink &sink, const AigNode *preset_node, int preset_literal, int &out);
 
     // Bit vectors from the pool.
-    BitVector *new_bits(std::size_t width);
+    BitVector *new_bits(std::size_t width) { return store_.new_bits(width); }
     BitVector *copy_bits(const BitVector &bits);
-    void recycle_bits(BitVector *bits);
-    void store_bits(const Term *t, BitVector *bits);
+    void recycle_bits(BitVector *bits) { store_.recycle(bits); }
+    void store_bits(const Term *t, BitVector *bits) { store_.store(t, bits); }
     const BitVector &bits_of(const Term *t) const;
     std::string print_bits(const BitVector &bits) const;
     bool log_visible(int level);
@@ -147,13 +148,10 @@ private:
     Logger *logger_;
     bool owns_logger_ = true;
     TerminationTest *termination_ = nullptr;
-    HashMap<const Term *, BitVector *> bit_cache_;
+    BitStore<AigLiteral> store_;
     AigNodeLiteralMap literal_map_;
-    std::vector<const Term *> trail_;
     std::vector<std::vector<const AigNode *>> scopes_;
-    std::vector<HookFn> hooks_;
-    std::vector<std::unique_ptr<BitVector[]>> pool_chunks_;
-    std::vector<BitVector *> pool_free_;
+    HookTable<HookFn> hooks_;
     bool fp_enabled_ = false;
     std::vector<const Term *> new_fp_variables_;
 };

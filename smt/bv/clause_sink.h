@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <vector>
 
 namespace drev {
@@ -32,14 +33,19 @@ public:
     // Hands `clause` to the target engine and empties it.
     virtual void add_clause() = 0;
 
-    void add_two_literal_clause(int a, int b)
+    // Short clauses in the order given, duplicates and constants included.
+    void add_two_literal_clause(int a, int b) { add_literals({a, b}); }
+    void add_three_literal_clause(int a, int b, int c) { add_literals({a, b, c}); }
+    void add_four_literal_clause(int a, int b, int c, int d) { add_literals({a, b, c, d}); }
+
+private:
+    void add_literals(std::initializer_list<int> literals)
     {
-        clause.clear();
-        clause.push_back(a);
-        clause.push_back(b);
+        clause.assign(literals);
         add_clause();
     }
 
+public:
     // The clause under construction: producers clear it, append literals and
     // call add_clause.
     std::vector<int> clause;

@@ -4,7 +4,7 @@ namespace drev {
 
 std::string TheoryEq::to_string() const
 {
-    return "Teq(= " + term_to_string(left) + " " + term_to_string(right) + ")";
+    return "Teq(= " + term_to_string(lhs) + " " + term_to_string(rhs) + ")";
 }
 
 TheorySolver::TheorySolver(TermManager *tm) : tm_(tm), logger_(new Logger()) {}

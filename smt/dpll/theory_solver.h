@@ -36,21 +36,33 @@ inline const Term *tlit_atom(TLit l) { return reinterpret_cast<const Term *>(l &
 inline bool tlit_negated(TLit l) { return l & 1; }
 
 // An equality between two terms that one solver derived and others learn.
+// The pair is kept in normal order (the smaller term id first), so two
+// objects over the same terms hold the same fields whichever way round they
+// were built, and one can serve as a lookup key. A heap object has one owner,
+// which drops it through destroy (it may be a subclass).
 class TheoryEq {
 public:
-    TheoryEq(const Term *l, const Term *r) : left(l), right(r) {}
-    virtual ~TheoryEq() = default;
-    virtual bool explain(std::vector<TLit> &) const { return false; }
-    // a heap copy whose left term has the smaller id
-    virtual TheoryEq *clone() const
+    TheoryEq(const Term *a, const Term *b)
+        : lhs(b->get_id() < a->get_id() ? b : a), rhs(b->get_id() < a->get_id() ? a : b)
     {
-        return left->get_id() <= right->get_id() ? new TheoryEq(left, right)
-                                                 : new TheoryEq(right, left);
     }
+    virtual ~TheoryEq() = default;
+    // Replaces `literals` with theory literals whose conjunction implies
+    // lhs = rhs and, when proof_out is given, stores a proof there. False
+    // (both arguments untouched) when the equality cannot be justified; the
+    // base class never can.
+    virtual bool explain(std::vector<TLit> &literals, proof::Proof **proof_out = nullptr) const
+    {
+        (void)literals;
+        (void)proof_out;
+        return false;
+    }
+    // a heap copy of the same class over the same terms
+    virtual TheoryEq *clone() const { return new TheoryEq(lhs, rhs); }
     static void destroy(TheoryEq *e) { delete e; }
     std::string to_string() const;
-    const Term *left;
-    const Term *right;
+    const Term *lhs;
+    const Term *rhs;
 };
 
 struct TheoryLemmaInfo {

@@ -682,8 +682,17 @@ void SmtLibTermPrinter::print_application(std::ostream &out, const Term *t, cons
     TermManager::TypeVector arg_sorts;
     const bool coerce = !smtlib1 && manager_->is_function_type(s->type, &arg_sorts);
     for (uint64_t i = 0; i < arity; ++i) {
+        Number value;
         if (coerce && i < arg_sorts.size() && arg_sorts[i] == manager_->get_real_type() &&
-            t->get_arg(i)->get_type() == manager_->get_int_type()) {
+            t->get_arg(i)->get_type() == manager_->get_int_type() &&
+            manager_->get_number(t->get_arg(i)->symbol, &value)) {
+            // An integer numeral in a real position is written as a real
+            // numeral: to_real would need the Int sort, which a logic such as
+            // QF_LRA does not have, so the script would not read back.
+            const std::string digits = value.abs().to_str() + ".0";
+            out << " " << (value.sign() < 0 ? "(- " + digits + ")" : digits);
+        } else if (coerce && i < arg_sorts.size() && arg_sorts[i] == manager_->get_real_type() &&
+                   t->get_arg(i)->get_type() == manager_->get_int_type()) {
             out << " (to_real " << args[i] << ")";
         } else {
             out << " " << args[i];

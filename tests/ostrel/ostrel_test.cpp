@@ -18,9 +18,11 @@
 #include "ostrel/options.h"
 #include "ostrel/sat.h"
 #include "ostrel/utils.h"
+#include "test_models.h"
 #include "witness_check.h"
 
 using namespace ostrel;
+using namespace test_models;
 
 namespace {
 
@@ -32,11 +34,9 @@ TEST(OstrelOptions, SetGetAndErrors) {
   o.set("-k", "7");
   EXPECT_EQ(o.maxdepth, 7);
   EXPECT_EQ(o.get("-maxdepth"), "7");
-  o.set("-p", "abc");
-  EXPECT_EQ(o.simpl, 0);
   o.set("-p", "2");
   EXPECT_EQ(o.get("-p"), "1");
-  o.set("-u", " 12x");
+  o.set("-u", " 12 ");
   EXPECT_EQ(o.ic3_unroll, 12);
   EXPECT_TRUE(o.set("-paramic3-params-list", ""));
   EXPECT_TRUE(o.set("-a", "l2s-ic3"));
@@ -207,153 +207,6 @@ TEST(OstrelCnf, ConversionsMatchEvaluation) {
 // ---------------------------------------------------------------------------
 // Generated model families
 
-struct Builder {
-  aiger_record *r = aiger_record_create();
-  unsigned next = 1;
-  unsigned var() { return 2 * next++; }
-  unsigned input() {
-    unsigned l = var();
-    aiger_record_add_input(r, l, nullptr);
-    return l;
-  }
-  unsigned and_(unsigned a, unsigned b) {
-    if (a == 0 || b == 0) return 0;
-    if (a == 1) return b;
-    if (b == 1) return a;
-    unsigned l = var();
-    aiger_record_add_and(r, l, a, b);
-    return l;
-  }
-  unsigned or_(unsigned a, unsigned b) { return and_(a ^ 1, b ^ 1) ^ 1; }
-  unsigned xor_(unsigned a, unsigned b) { return or_(and_(a, b ^ 1), and_(a ^ 1, b)); }
-  unsigned eq_const(const std::vector<unsigned> &bits, unsigned v) {
-    unsigned r = 1;
-    for (size_t i = 0; i < bits.size(); i++) r = and_(r, (v >> i) & 1 ? bits[i] : bits[i] ^ 1);
-    return r;
-  }
-};
-
-// n-bit counter counting when its input is set; safe: wraps at `limit`,
-// bad when it equals `target`.
-aiger_record *counter(unsigned n, unsigned limit, unsigned target) {
-  Builder b;
-  unsigned en = b.input();
-  std::vector<unsigned> q;
-  for (unsigned i = 0; i < n; i++) q.push_back(b.var());
-  unsigned carry = en;
-  std::vector<unsigned> inc;
-  for (unsigned i = 0; i < n; i++) {
-    inc.push_back(b.xor_(q[i], carry));
-    carry = b.and_(q[i], carry);
-  }
-  unsigned wrap = b.and_(b.eq_const(q, limit), en);
-  for (unsigned i = 0; i < n; i++) aiger_record_add_latch(b.r, q[i], b.and_(inc[i], wrap ^ 1), nullptr);
-  aiger_record_add_bad(b.r, b.eq_const(q, target), nullptr);
-  return b.r;
-}
-
-// Shift register fed by an input; unsafe: all ones reachable; safe: the feed
-// never follows a one, so two neighbours are never both set.
-aiger_record *shift(unsigned n, bool safe) {
-  Builder b;
-  unsigned in = b.input();
-  std::vector<unsigned> q;
-  for (unsigned i = 0; i < n; i++) q.push_back(b.var());
-  aiger_record_add_latch(b.r, q[0], safe ? b.and_(in, q[0] ^ 1) : in, nullptr);
-  for (unsigned i = 1; i < n; i++) aiger_record_add_latch(b.r, q[i], q[i - 1], nullptr);
-  unsigned bad = 1;
-  if (safe)
-    bad = b.and_(q[n - 2], q[n - 1]);
-  else
-    for (unsigned x : q) bad = b.and_(bad, x);
-  aiger_record_add_bad(b.r, bad, nullptr);
-  return b.r;
-}
-
-// Two processes sharing a turn latch; the unsafe variant lets process 1
-// ignore the turn.
-aiger_record *mutex(bool safe) {
-  Builder b;
-  unsigned r0 = b.input(), r1 = b.input(), flip = b.input();
-  unsigned t = b.var(), c0 = b.var(), c1 = b.var();
-  aiger_record_add_latch(b.r, t, b.xor_(t, flip), nullptr);
-  aiger_record_add_latch(b.r, c0, b.and_(r0, t ^ 1), nullptr);
-  aiger_record_add_latch(b.r, c1, safe ? b.and_(r1, t) : r1, nullptr);
-  aiger_record_add_bad(b.r, b.and_(c0, c1), nullptr);
-  return b.r;
-}
-
-std::string write_temp(aiger_record *r) {
-  char tmpl[] = "/tmp/ostrelXXXXXX.aig";
-  int fd = mkstemps(tmpl, 4);
-  close(fd);
-  EXPECT_EQ(aiger_record_open_and_write(r, tmpl), 1);
-  return tmpl;
-}
-
-// berkeley-abc's pdr as oracle: 0 safe, 1 unsafe, -1 no answer or not installed.
-int abc_verdict(const std::string &path) {
-  int pipefd[2];
-  if (pipe(pipefd) != 0) return -1;
-  pid_t pid = fork();
-  if (pid == 0) {
-    dup2(pipefd[1], 1);
-    dup2(pipefd[1], 2);
-    close(pipefd[0]);
-    std::string cmd = "read_aiger " + path + "; pdr";
-    execlp("berkeley-abc", "berkeley-abc", "-c", cmd.c_str(), (char *)nullptr);
-    _exit(127);
-  }
-  close(pipefd[1]);
-  std::string out;
-  char buf[4096];
-  ssize_t n;
-  while ((n = read(pipefd[0], buf, sizeof buf)) > 0) out.append(buf, size_t(n));
-  close(pipefd[0]);
-  int st;
-  waitpid(pid, &st, 0);
-  if (out.find("Property proved") != std::string::npos) return 0;
-  if (out.find("was asserted") != std::string::npos) return 1;
-  return -1;
-}
-
-struct Outcome {
-  int status;
-  bool witness_ok;
-};
-
-// Proves property 0 with the algorithm and checks the witness independently.
-Outcome run(aiger_record *r, const char *alg, std::vector<std::pair<const char *, const char *>> opts = {}) {
-  ostrel_handle *h = ostrel_create();
-  EXPECT_EQ(ostrel_set_option(h, "-a", alg), 0);
-  for (auto &o : opts) EXPECT_EQ(ostrel_set_option(h, o.first, o.second), 0);
-  EXPECT_EQ(ostrel_load_aiger(h, r), 0);
-  Outcome out{ostrel_prove(h, 0), true};
-  int32_t *w = ostrel_get_witness(h);
-  if (out.status == 1) {
-    std::vector<std::vector<unsigned>> steps;
-    out.witness_ok = w != nullptr;
-    if (w) {
-      bool lasso = r->num_justice > 0 && r->num_bad == 0;
-      int loop = witness_check::split_witness(w, lasso, steps);
-      out.witness_ok = lasso ? witness_check::replay_lasso(r, 0, loop, steps)
-                             : witness_check::replay_safety(r, 0, steps);
-    }
-  } else if (out.status == 0 && std::string(alg) == "ic3" && r->num_justice == 0) {
-    std::vector<std::vector<unsigned>> clauses;
-    out.witness_ok = w != nullptr;
-    if (w) {
-      witness_check::split_witness(w, false, clauses);
-      const char *why = "";
-      out.witness_ok = witness_check::check_invariant(r, 0, clauses, &why);
-      EXPECT_TRUE(out.witness_ok) << why;
-    }
-  }
-  ostrel_free(w);
-  ostrel_destroy(h);
-  return out;
-}
-
 void check_agreement(aiger_record *r, int expected, const std::string &what) {
   Outcome ic3 = run(r, "ic3");
   EXPECT_EQ(ic3.status, expected) << what << " ic3";
@@ -441,12 +294,6 @@ TEST(OstrelProvers, Ic3OptionVariantsAgree) {
       EXPECT_TRUE(o.witness_ok) << "variant " << v << " family " << f;
     }
   for (Fam &f : fams) aiger_record_destroy(f.r);
-}
-
-std::string bench_dir() {
-  if (const char *d = std::getenv("KORLIX_AIGER_BENCH")) return d;
-  const char *src = std::getenv("KORLIX_SOURCE_DIR");
-  return std::string(src ? src : ".") + "/../shared/bench/aiger";
 }
 
 TEST(OstrelProvers, BenchmarkModelsAgree) {
@@ -715,7 +562,13 @@ TEST(OstrelUtils, StatmAndMemory) {
   EXPECT_EQ(statm_pages("250 120 7", 9), 120);
   EXPECT_EQ(statm_pages("250", 3), 250);
   EXPECT_GT(resident_bytes(), 0u);
-  EXPECT_GE(cpu_time(), 0.0);
+  // CPU time grows while the process computes.
+  const double before = cpu_time();
+  volatile unsigned long sink = 0;
+  for (int round = 0; round < 2000 && cpu_time() < before + 0.02; ++round)
+    for (int k = 0; k < 100000; ++k) sink = sink + static_cast<unsigned long>(k);
+  EXPECT_GT(cpu_time(), before);
+  EXPECT_GT(sink, 0ul);
 }
 
 TEST(OstrelModel, JusticeMonitorsAndUnrolling) {

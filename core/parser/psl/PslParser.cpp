@@ -11,6 +11,8 @@
 #include "core/parser/parser.h"
 #include "core/parser/parserInt.h"
 #include "core/parser/psl/pslExpr.h"
+#include "core/opt/OptsHandler.h"
+#include "core/utils/ErrorMgr.h"
 #include "core/utils/StreamMgr.h"
 #include "core/utils/VamorEnv.h"
 
@@ -134,6 +136,52 @@ int Parser_read_psl_from_string(VamorEnv* env, const char* text, node_ptr* res) 
   } scan{psl_yy_scan_buffer(buffer.data(), buffer.size()), saved_model_line};
   const int result = psl_yyparse();
   if (res != nullptr) *res = result == 0 ? psl_parser_result : nullptr;
+  psl_property_name = nullptr;
+  return result;
+}
+
+int Parser_read_psl_from_file(VamorEnv* env, const char* filename, node_ptr* res) {
+  PslParse parse(env, false);
+  auto* errmgr = static_cast<ErrorMgr*>(VamorEnv_get_value(env, ENV_ERROR_MANAGER));
+  FILE* input = std::fopen(filename, "r");
+  if (input == nullptr) ErrorMgr_report_error(errmgr, "cannot open input file %s", filename);
+  // The file is closed, the scanner let go of it and "input_file" restored
+  // on every way out.
+  auto* opts = static_cast<OptsHandler*>(VamorEnv_get_value(env, ENV_OPTS_HANDLER));
+  const bool has_option = opts != nullptr && OptsHandler_is_option_registered(opts, "input_file");
+  char* old = has_option ? OptsHandler_get_string_option_value(opts, "input_file") : nullptr;
+  struct Restore {
+    FILE* input;
+    OptsHandler* opts;
+    bool has_option;
+    std::string saved;
+    bool had;
+    ~Restore() {
+      psl_yyrestart(nullptr);
+      std::fclose(input);
+      if (!has_option) return;
+      if (had) OptsHandler_set_option_value(opts, "input_file", saved.c_str());
+      else OptsHandler_reset_option_value(opts, "input_file");
+    }
+  } restore{input, opts, has_option, old != nullptr ? old : "", old != nullptr};
+  if (has_option) OptsHandler_set_option_value(opts, "input_file", filename);
+  vamor_yylineno = 1;
+  psl_yylineno = 1;
+  psl_yyrestart(input);
+  int result = 1;
+  if (!ErrorMgr_protect(errmgr, [&] {
+        result = psl_yyparse();
+        if (result == 0 && !std::feof(input)) {
+          char rest[50] = {0};
+          const size_t n = std::fread(rest, 1, 49, input);
+          if (n > 0) {
+            vamor_yylineno = psl_yylineno;
+            ErrorMgr_report_error(errmgr, "unexpected text left after parsing done : \"%s\".", rest);
+          }
+        }
+      }))
+    result = 1;
+  if (res != nullptr && result == 0) *res = psl_parser_result;
   psl_property_name = nullptr;
   return result;
 }

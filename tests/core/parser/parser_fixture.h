@@ -24,8 +24,6 @@
 #include "core/utils/VamorEnv.h"
 #include "core/node/node_fixture.h"
 
-void compile_standin_clear_read_model();
-
 // The core start-up runs the parser package; the test adds its command.
 inline void parser_test_pkg_init(VamorEnv* env) { Parser_add_commands(env); }
 inline void parser_test_pkg_quit(VamorEnv*) {}
@@ -45,7 +43,6 @@ class ParserTest : public ::testing::Test {
     OptsHandler_set_bool_option_value(opts, "batch", false);
     char tmpl[] = "/tmp/parser_testXXXXXX";
     dir = mkdtemp(tmpl);
-    compile_standin_clear_read_model();
   }
   void TearDown() override {
     StreamMgr_detach_error_stream(streams);

@@ -85,6 +85,24 @@ TEST_F(PslTest, KindErrorsStopTheCommand) {
   EXPECT_TRUE(contains(err.take(), "PSL parse error line 1: wrong type."));
 }
 
+TEST_F(PslTest, WholeFiles) {
+  const std::string good = write_file("p.psl", "PSLSPEC always (a -> next! b);\n");
+  node_ptr res = nullptr;
+  ASSERT_EQ(Parser_read_psl_from_file(env, good.c_str(), &res), 0) << err.take();
+  EXPECT_EQ(T(res), T([&] {
+              node_ptr r = nullptr;
+              Parser_read_psl_from_string(env, "PSLSPEC always (a -> next! b);", &r);
+              return r;
+            }()));
+  const std::string bad = write_file("q.psl", "PSLSPEC\nalways (a ->;\n");
+  res = nullptr;
+  EXPECT_EQ(Parser_read_psl_from_file(env, bad.c_str(), &res), 1);
+  EXPECT_EQ(res, nullptr);
+  EXPECT_TRUE(contains(err.take(), "PSL parse error line 2"));
+  EXPECT_FALSE(ErrorMgr_protect(errmgr, [&] { Parser_read_psl_from_file(env, (dir + "/none.psl").c_str(), &res); }));
+  EXPECT_TRUE(contains(err.take(), "cannot open input file"));
+}
+
 TEST_F(PslTest, LexicalAndSyntaxErrors) {
   EXPECT_EQ(psl("x = 2147483648"), "<stopped>");
   EXPECT_TRUE(contains(err.take(), "illegal integer: \"2147483648\""));

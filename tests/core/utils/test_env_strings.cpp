@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "core/utils/UStringMgr.h"
 #include "core/utils/VamorEnv.h"
@@ -183,4 +185,24 @@ TEST(ObjectDeath, CopyWithoutCopyOperationIsAnInternalError) {
         Object_copy(o);
       },
       ::testing::ExitedWithCode(4), "core/utils/object:[0-9]+:object_copy: reached invalid code");
+}
+
+/* The table grows with the strings: 200,000 names keep short chains, and
+   every name still finds its one record after the table has grown. */
+TEST(UStringMgr, TableGrowsWithManyNames) {
+  UStringMgr* mgr = ustring_mgr_init();
+  std::vector<UString*> records;
+  for (int i = 0; i < 200000; ++i) records.push_back(ustring_mgr_string_alloc(mgr, ("v" + std::to_string(i)).c_str()));
+  EXPECT_GT(mgr->bucket_count, 200000u / 2);
+  size_t longest = 0;
+  for (uint32_t b = 0; b < mgr->bucket_count; ++b) {
+    size_t chain = 0;
+    for (UString* r = mgr->buckets[b]; r != nullptr; r = r->link) ++chain;
+    longest = std::max(longest, chain);
+  }
+  EXPECT_LT(longest, 64u);
+  for (int i = 0; i < 200000; i += 997)
+    EXPECT_EQ(ustring_mgr_string_alloc(mgr, ("v" + std::to_string(i)).c_str()), records[i]);
+  EXPECT_EQ(mgr->string_count, 200000);
+  UStringMgr_destroy(mgr);
 }

@@ -9,6 +9,7 @@
 #include <tuple>
 
 #include "wff_fixture.h"
+#include "core/compile/symb_table/SymbTable.h"
 #include "core/wff/ExprMgr.h"
 
 namespace {
@@ -218,7 +219,7 @@ TEST_F(ExprMgrTest, WordOperatorsAndCasts) {
   EXPECT_EQ(ExprMgr_wsizeof(em, word(3, 12)), num(12));
   EXPECT_EQ(ExprMgr_signed(em, word(3, 4)), word(3, 4, true));
   // uwconst/swconst fold only with a table (the operands flatten to constants)
-  SymbTable_ptr st = reinterpret_cast<SymbTable_ptr>(this);
+  SymbTable_ptr st = SymbTable_create(env);
   EXPECT_EQ(ExprMgr_word_constant(em, st, UWCONST, num(255), num(8)), word(255, 8));
   EXPECT_EQ(ExprMgr_word_constant(em, st, SWCONST, num(-128), num(8)), word(0x80, 8, true));
   for (auto [type, v, w] : {std::tuple{UWCONST, 256, 8}, {SWCONST, 128, 8}}) {
@@ -229,6 +230,7 @@ TEST_F(ExprMgrTest, WordOperatorsAndCasts) {
     EXPECT_TRUE(contains(report_of([&] { ExprMgr_word_constant(em, st, UWCONST, num(1), num(w)); }),
                          "size specifier is out of range [0, 64]"));
   EXPECT_EQ(node_get_type(ExprMgr_word_constant(em, nullptr, UWCONST, num(1), num(8))), UWCONST);
+  SymbTable_destroy(st);
 }
 
 TEST_F(ExprMgrTest, SimplifyAvoidsWhatCannotBeReached) {

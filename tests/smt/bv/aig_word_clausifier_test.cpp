@@ -13,91 +13,15 @@
 #include <unistd.h>
 
 #include "smt/bv/aig_word_clausifier.h"
+#include "smt/bv/bv_test_util.h"
+#include "smt/bv/direct_word_clausifier.h"
 
 using namespace drev;
 using namespace drev::bv;
 
 namespace {
 
-enum class Op { add, sub, mul, mul_const, neg, and_, or_, xor_, not_, udiv, urem, sdiv, srem, shl, lshr, ashr,
-                ult, ule, slt, sle, eq, comp };
-
-const char *name(Op op)
-{
-    static const char *names[] = {"add", "sub", "mul", "mul_const", "neg", "and", "or", "xor", "not", "udiv", "urem",
-                                  "sdiv", "srem", "shl", "lshr", "ashr", "ult", "ule", "slt", "sle", "eq", "comp"};
-    return names[static_cast<int>(op)];
-}
-
-std::int64_t as_signed(std::uint64_t v, unsigned w)
-{
-    return (v >> (w - 1)) & 1 ? static_cast<std::int64_t>(v) - (std::int64_t(1) << w) : static_cast<std::int64_t>(v);
-}
-
-// The SMT-LIB meaning of each operator at width w ≤ 5.
-std::uint64_t reference(Op op, std::uint64_t a, std::uint64_t b, unsigned w)
-{
-    const std::uint64_t mask = (std::uint64_t(1) << w) - 1;
-    const std::int64_t sa = as_signed(a, w), sb = as_signed(b, w);
-    switch (op) {
-    case Op::add: return (a + b) & mask;
-    case Op::sub: return (a - b) & mask;
-    case Op::mul:
-    case Op::mul_const: return (a * b) & mask;
-    case Op::neg: return (0 - a) & mask;
-    case Op::and_: return a & b;
-    case Op::or_: return a | b;
-    case Op::xor_: return a ^ b;
-    case Op::not_: return ~a & mask;
-    case Op::udiv: return b == 0 ? mask : a / b;
-    case Op::urem: return b == 0 ? a : a % b;
-    case Op::sdiv: return b == 0 ? (sa < 0 ? 1 : mask) : static_cast<std::uint64_t>(sa / sb) & mask;
-    case Op::srem: return b == 0 ? a : static_cast<std::uint64_t>(sa % sb) & mask;
-    case Op::shl: return b >= w ? 0 : (a << b) & mask;
-    case Op::lshr: return b >= w ? 0 : a >> b;
-    case Op::ashr: return b >= w ? (sa < 0 ? mask : 0) : static_cast<std::uint64_t>(sa >> b) & mask;
-    case Op::ult: return a < b;
-    case Op::ule: return a <= b;
-    case Op::slt: return sa < sb;
-    case Op::sle: return sa <= sb;
-    case Op::eq:
-    case Op::comp: return a == b;
-    }
-    return 0;
-}
-
-const Term *build(TermManager &tm, Op op, const Term *a, const Term *b)
-{
-    switch (op) {
-    case Op::add: return tm.make_bv_add(a, b);
-    case Op::sub: return tm.make_bv_sub(a, b);
-    case Op::mul:
-    case Op::mul_const: return tm.make_bv_mul(a, b);
-    case Op::neg: return tm.make_bv_neg(a);
-    case Op::and_: return tm.make_bv_and(a, b);
-    case Op::or_: return tm.make_bv_or(a, b);
-    case Op::xor_: return tm.make_bv_xor(a, b);
-    case Op::not_: return tm.make_bv_not(a);
-    case Op::udiv: return tm.make_bv_udiv(a, b);
-    case Op::urem: return tm.make_bv_urem(a, b);
-    case Op::sdiv: return tm.make_bv_sdiv(a, b);
-    case Op::srem: return tm.make_bv_srem(a, b);
-    case Op::shl: return tm.make_bv_lshl(a, b);
-    case Op::lshr: return tm.make_bv_lshr(a, b);
-    case Op::ashr: return tm.make_bv_ashr(a, b);
-    case Op::ult: return tm.make_bv_ult(a, b);
-    case Op::ule: return tm.make_bv_ule(a, b);
-    case Op::slt: return tm.make_bv_slt(a, b);
-    case Op::sle: return tm.make_bv_sle(a, b);
-    case Op::eq: return tm.make_equal(a, b);
-    case Op::comp: return tm.make_bv_comp(a, b);
-    }
-    return nullptr;
-}
-
-const Op all_ops[] = {Op::add, Op::sub, Op::mul, Op::neg, Op::and_, Op::or_, Op::xor_, Op::not_, Op::udiv,
-                      Op::urem, Op::sdiv, Op::srem, Op::shl, Op::lshr, Op::ashr, Op::ult, Op::ule, Op::slt,
-                      Op::sle, Op::eq, Op::comp};
+using namespace bv_test;
 
 // Bit-parallel simulation: the value of every node of the graph under 64
 // assignments at once; inputs take the words given by index.
@@ -133,64 +57,6 @@ struct Simulation {
         return aig_is_negated(l) ? ~memo[aig_node(l)] : memo[aig_node(l)];
     }
 };
-
-struct Env {
-    TermManager tm;
-    const Term *var(const std::string &n, unsigned w) { return tm.make_constant(tm.make_symbol(n, tm.make_bv_type(w))); }
-    const Term *num(std::uint64_t v, unsigned w) { return tm.make_bv_number(Number(static_cast<long>(v)), w); }
-};
-
-// Hands out variables and keeps the clauses.
-struct RecordingSink : ClauseSink {
-    int next = 2;
-    std::vector<std::vector<int>> clauses;
-    std::map<const Term *, int> named;
-    int new_variable() override { return next++; }
-    bool get_term_variable(const Term *t, int &literal) override
-    {
-        auto it = named.find(t);
-        if (it == named.end()) return false;
-        literal = it->second;
-        return true;
-    }
-    void add_clause() override
-    {
-        clauses.push_back(clause);
-        clause.clear();
-    }
-};
-
-// Unit propagation over the clauses from the given assignment; false on a
-// conflict. Values: index by variable, 0 unknown, 1 true, -1 false.
-bool propagate(const std::vector<std::vector<int>> &clauses, std::map<int, int> &value)
-{
-    auto val = [&](int lit) {
-        if (lit == 1) return 1;
-        if (lit == -1) return -1;
-        auto it = value.find(lit < 0 ? -lit : lit);
-        if (it == value.end() || it->second == 0) return 0;
-        return lit < 0 ? -it->second : it->second;
-    };
-    for (bool changed = true; changed;) {
-        changed = false;
-        for (const auto &c : clauses) {
-            int unknown = 0, last = 0;
-            bool sat = false;
-            for (int l : c) {
-                const int v = val(l);
-                if (v == 1) { sat = true; break; }
-                if (v == 0) { ++unknown; last = l; }
-            }
-            if (sat) continue;
-            if (unknown == 0) return false;
-            if (unknown == 1) {
-                value[last < 0 ? -last : last] = last < 0 ? -1 : 1;
-                changed = true;
-            }
-        }
-    }
-    return true;
-}
 
 } // namespace
 
@@ -345,6 +211,7 @@ TEST(AigWordClausifier, ConversionsAreExact)
                 fix(by, (v >> 4) & 15);
                 fix(bz, (v >> 8) & 15);
                 ASSERT_TRUE(propagate(sink.clauses, value)) << name(op) << " structural=" << structural;
+                ASSERT_TRUE(all_assigned(sink.clauses, value)) << name(op) << " structural=" << structural;
                 const int got = value[lit < 0 ? -lit : lit] * (lit < 0 ? -1 : 1);
                 const bool expected = sim.value(root) & 1;
                 ASSERT_EQ(got, expected ? 1 : -1) << name(op) << " structural=" << structural << " v=" << v;
@@ -472,11 +339,23 @@ int picosat(const std::vector<std::vector<int>> &clauses, int vars, std::map<int
 {
     char path[] = "/tmp/bv_cnf_XXXXXX";
     const int fd = mkstemp(path);
-    std::string text = "p cnf " + std::to_string(vars) + " " + std::to_string(clauses.size()) + "\n";
+    // Constants are resolved as a sink does: a true literal drops the
+    // clause, a false one drops itself.
+    std::string body;
+    std::size_t count = 0;
     for (const auto &c : clauses) {
-        for (int l : c) text += std::to_string(l < 0 ? -(-l - 1) : l - 1) + " "; // variables 2.. become 1..
-        text += "0\n";
+        std::string line;
+        bool satisfied = false;
+        for (int l : c) {
+            if (l == 1) satisfied = true;
+            if (l == 1 || l == -1) continue;
+            line += std::to_string(l < 0 ? -(-l - 1) : l - 1) + " "; // variables 2.. become 1..
+        }
+        if (satisfied) continue;
+        body += line + "0\n";
+        ++count;
     }
+    const std::string text = "p cnf " + std::to_string(vars) + " " + std::to_string(count) + "\n" + body;
     if (write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) return -1;
     close(fd);
     FILE *p = popen(("/usr/bin/picosat " + std::string(path)).c_str(), "r");
@@ -506,12 +385,14 @@ int picosat(const std::vector<std::vector<int>> &clauses, int vars, std::map<int
 
 // Identities are valid (picosat finds the negated atom unsatisfiable) and
 // non-identities have counterexamples that the reference evaluator confirms,
-// through both conversions, at width 6.
-TEST(AigWordClausifier, IdentitiesJudgedByPicosat)
+// through the direct clausifier and both conversions of the graph-based one,
+// at width 6.
+TEST(BitBlasting, IdentitiesJudgedByPicosat)
 {
     if (access("/usr/bin/picosat", X_OK) != 0) GTEST_SKIP() << "picosat not installed";
     const unsigned w = 6;
-    for (bool structural : {false, true}) {
+    for (int mode : {0, 1, 2}) {
+        const bool structural = mode == 2;
         Env env;
         TermManager &tm = env.tm;
         const Term *x = env.var("x", w), *y = env.var("y", w);
@@ -540,7 +421,13 @@ TEST(AigWordClausifier, IdentitiesJudgedByPicosat)
              }},
         };
         for (const Case &k : cases) {
-            AigWordClausifier c(tm, structural);
+            std::unique_ptr<WordClausifierInterface> made;
+            if (mode == 0) {
+                made = std::make_unique<WordClausifier>(tm);
+            } else {
+                made = std::make_unique<AigWordClausifier>(tm, structural);
+            }
+            WordClausifierInterface &c = *made;
             RecordingSink sink;
             const int lit = c.clausify_atom(k.atom, sink);
             if (lit == 1 || lit == -1) {
@@ -553,7 +440,7 @@ TEST(AigWordClausifier, IdentitiesJudgedByPicosat)
             clauses.push_back({-lit});
             std::map<int, bool> model;
             const int status = picosat(clauses, sink.next - 2, model);
-            ASSERT_EQ(status, k.valid ? 20 : 10) << term_head_to_string(k.atom) << " structural=" << structural;
+            ASSERT_EQ(status, k.valid ? 20 : 10) << term_head_to_string(k.atom) << " mode=" << mode;
             if (status != 10) continue;
             // Read x and y back from the model and confirm the atom is false.
             auto word = [&](const Term *t) {

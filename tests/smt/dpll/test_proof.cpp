@@ -148,10 +148,13 @@ TEST(DpllProof, LongChainsAreReleasedWithoutDeepRecursion)
 {
     // a chain of a million nested resolution nodes
     drev::Clause *c = drev::Clause::create(false, 0, std::vector<Lit>{0}, false, false);
-    drev::proof::Proof *p = new dp::ClauseHyp(c);
+    auto *hyp = new dp::ClauseHyp(c);
+    hyp->retain();  // our own reference shows whether the chain let go of it
+    drev::proof::Proof *p = hyp;
     for (int i = 0; i < 1000000; ++i) p = new dp::BooleanResolutionChain(p);
     drev::proof::Proof::release(p);
-    SUCCEED();
+    EXPECT_EQ(hyp->refcount(), 1);
+    drev::proof::Proof::release(hyp);
 }
 
 TEST(DpllProof, SharedStepProofIsReleasedOnce)

@@ -24,7 +24,7 @@ public:
     Recorder(TermManager *tm, bool answer) : TheorySolver(tm), answer(answer) {}
     bool assume_theory_eq(const TheoryEq &e) override
     {
-        seen.push_back({e.left, e.right});
+        seen.push_back({e.lhs, e.rhs});
         return answer;
     }
     bool answer;

@@ -77,10 +77,17 @@ TEST(Exception, TwoWaysOfRaising)
     }
 }
 
-TEST(Exception, HookIsCallable)
+// The hook runs inside every construction, copies included: the message
+// written before it and the one rebuilt by a copy must survive it.
+TEST(Exception, HookLeavesMessagesIntact)
 {
-    drev::exception_raised_hook();
-    SUCCEED();
+    drev::Exception original("disk full");
+    EXPECT_NO_THROW(drev::exception_raised_hook());
+    EXPECT_STREQ(original.what(), "disk full");
+    drev::Exception copy(original);
+    EXPECT_EQ(copy.message(), "disk full");
+    EXPECT_STREQ(copy.what(), "disk full");
+    EXPECT_STREQ(original.what(), "disk full");
 }
 
 } // namespace

@@ -1,0 +1,163 @@
+// The hybrid model reader's driver: sets up the scanner's input (a file,
+// standard input, the last preprocessor's pipe or a string), runs the parser
+// under a recovery point and releases the input on every way out.
+#include <cstdio>
+#include <optional>
+#include <string>
+
+#include "addons/korlix/parser/korlixParserInt.h"
+#include "core/opt/OptsHandler.h"
+#include "core/parser/ParserPreprocess.h"
+#include "core/utils/ErrorMgr.h"
+#include "core/utils/VamorEnv.h"
+
+node_ptr korlix_parsed_tree = nullptr;
+int korlix_parse_mode = KORLIX_PARSE_MODEL;
+VamorEnv* korlix_reader_env = nullptr;
+
+namespace {
+
+const int BUFFER_SIZE = 16384;
+
+ErrorMgr* env_errmgr(VamorEnv* env) {
+  return static_cast<ErrorMgr*>(VamorEnv_get_value(env, ENV_ERROR_MANAGER));
+}
+
+void start_parse(VamorEnv* env, int mode) {
+  korlix_reader_env = env;
+  korlix_parsed_tree = nullptr;
+  korlix_parse_mode = mode;
+  korlix_yylineno = 1;
+  korlix_sync_line();
+}
+
+/* The scanner's input for one file parse; the destructor closes the stream
+   (never standard input), the preprocessors' pipe and temporary files. */
+class FileInput {
+ public:
+  explicit FileInput(VamorEnv* env) : chain_(env) {}
+  ~FileInput() { close(); }
+  FileInput(const FileInput&) = delete;
+  FileInput& operator=(const FileInput&) = delete;
+
+  void open(VamorEnv* env, const char* filename) {
+    std::string pp_list;
+    if (parser_get_pp_list(env, pp_list)) {
+      stream_ = chain_.open(filename, pp_list);
+      from_chain_ = true;
+    } else if (filename != nullptr) {
+      stream_ = std::fopen(filename, "r");
+      if (stream_ == nullptr) ErrorMgr_report_error(env_errmgr(env), "cannot open input file %s", filename);
+    } else {
+      stream_ = stdin;
+    }
+    korlix_yyin = stream_;
+    buffer_ = korlix_yy_create_buffer(stream_, BUFFER_SIZE);
+    korlix_yy_switch_to_buffer(buffer_);
+    korlix_yyrestart(stream_);
+  }
+
+  void close() {
+    if (buffer_ != nullptr) {
+      korlix_yy_delete_buffer(buffer_);
+      buffer_ = nullptr;
+    }
+    if (from_chain_) {
+      chain_.close();  // closes the pipe it handed out
+    } else if (stream_ != nullptr && stream_ != stdin) {
+      std::fclose(stream_);
+    }
+    stream_ = nullptr;
+    from_chain_ = false;
+    korlix_yyin = nullptr;
+  }
+
+ private:
+  ParserPreprocessorChain chain_;
+  FILE* stream_ = nullptr;
+  YY_BUFFER_STATE buffer_ = nullptr;
+  bool from_chain_ = false;
+};
+
+/* Sets option "input_file" for the time of a string parse and restores it. */
+class InputFileOverride {
+ public:
+  InputFileOverride(VamorEnv* env, const char* value)
+      : opts_(static_cast<OptsHandler*>(VamorEnv_get_value(env, ENV_OPTS_HANDLER))) {
+    if (opts_ == nullptr || !OptsHandler_is_option_registered(opts_, "input_file")) {
+      opts_ = nullptr;
+      return;
+    }
+    if (const char* old = OptsHandler_get_string_option_value(opts_, "input_file")) saved_ = old;
+    OptsHandler_set_option_value(opts_, "input_file", value);
+  }
+  ~InputFileOverride() {
+    if (opts_ == nullptr) return;
+    if (saved_) {
+      OptsHandler_set_option_value(opts_, "input_file", saved_->c_str());
+    } else {
+      OptsHandler_reset_option_value(opts_, "input_file");
+    }
+  }
+  InputFileOverride(const InputFileOverride&) = delete;
+  InputFileOverride& operator=(const InputFileOverride&) = delete;
+
+ private:
+  OptsHandler* opts_;
+  std::optional<std::string> saved_;
+};
+
+}  // namespace
+
+int kor_lix_parse_file(VamorEnv* env, const char* filename, int mode) {
+  ErrorMgr* errmgr = env_errmgr(env);
+  FileInput input(env);
+  // no line of a former parse in the reports of opening and preprocessing
+  korlix_yylineno = 0;
+  korlix_sync_line();
+  input.open(env, filename);
+  start_parse(env, mode);
+  int result = 1;
+  bool failed = false;
+  {
+    ErrorMgrRecoveryPoint point(errmgr);
+    try {
+      result = korlix_yyparse() == 0 ? 0 : 1;
+    } catch (const ErrorMgrRecovery& r) {
+      if (!point.is_target(r)) throw;
+      failed = true;
+    }
+  }
+  input.close();
+  if (failed) ErrorMgr_report_error(errmgr, "Parser error");
+  if (result == 0) {
+    korlix_yylineno = 0;
+    korlix_sync_line();
+  }
+  return result;
+}
+
+int kor_lix_parse_string(VamorEnv* env, const char* text, int mode) {
+  InputFileOverride input_file(env, "<command-line>");
+  start_parse(env, mode);
+  struct ScanBuffer {
+    YY_BUFFER_STATE buffer;
+    ~ScanBuffer() { korlix_yy_delete_buffer(buffer); }
+  } scan{korlix_yy_scan_string(text)};
+  return korlix_yyparse() != 0 ? 1 : 0;
+}
+
+int kor_lix_parse_model_file(VamorEnv* env, const char* filename) {
+  return kor_lix_parse_file(env, filename, KORLIX_PARSE_MODEL);
+}
+int kor_lix_parse_command_file(VamorEnv* env, const char* filename) {
+  return kor_lix_parse_file(env, filename, KORLIX_PARSE_COMMAND);
+}
+int kor_lix_parse_model_string(VamorEnv* env, const char* text) {
+  return kor_lix_parse_string(env, text, KORLIX_PARSE_MODEL);
+}
+int kor_lix_parse_command_string(VamorEnv* env, const char* text) {
+  return kor_lix_parse_string(env, text, KORLIX_PARSE_COMMAND);
+}
+
+void kor_lix_parser_init(VamorEnv*) {}

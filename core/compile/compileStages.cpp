@@ -1,0 +1,118 @@
+// Stage guards: whether a model-building stage is available, with the one
+// line that names the command to run first.
+#include "core/compile/compileStages.h"
+
+#include <cstring>
+
+#include "core/compile/compile.h"
+#include "core/compile/compileInt.h"
+
+using namespace compile_int;
+
+namespace {
+
+const char* const kRead = "A model must be read before. Use the \"read_model\" command.\n";
+const char* const kFlat = "The hierarchy must be flattened before. Use the \"flatten_hierarchy\" command.\n";
+const char* const kVars = "The variables must be built before. Use the \"encode_variables\" command.\n";
+
+void say(FILE* file, const char* text) {
+  if (file != nullptr) std::fwrite(text, 1, std::strlen(text), file);
+}
+
+// The message of the earliest missing stage among read, flattened, encoded.
+int earliest_missing(VamorEnv* env, FILE* file) {
+  CompileStatus_ptr s = Compile_get_status(env);
+  if (!CompileStatus_get_read_model(s))
+    say(file, kRead);
+  else if (!CompileStatus_get_flatten_hierarchy(s))
+    say(file, kFlat);
+  else
+    say(file, kVars);
+  return 1;
+}
+
+bool coi(VamorEnv* env) { return opt_cone_of_influence(opts(env)); }
+
+void not_available(VamorEnv* env, const char* what) {
+  StreamMgr_print_error(streams(env), "%s cannot be built: the encoders are not available.\n", what);
+}
+
+}  // namespace
+
+int Compile_check_if_flattening_was_built(VamorEnv* env, FILE* file) {
+  CompileStatus_ptr s = Compile_get_status(env);
+  if (CompileStatus_get_flatten_hierarchy(s)) return 0;
+  say(file, CompileStatus_get_read_model(s) ? kFlat : kRead);
+  return 1;
+}
+
+int Compile_check_if_encoding_was_built(VamorEnv* env, FILE* file) {
+  if (CompileStatus_get_encode_variables(Compile_get_status(env))) return 0;
+  return earliest_missing(env, file);
+}
+
+int Compile_check_if_flat_model_was_built(VamorEnv* env, FILE* file, bool forced) {
+  CompileStatus_ptr s = Compile_get_status(env);
+  if (CompileStatus_get_build_flat_model(s) || (coi(env) && !forced)) return 0;
+  if (CompileStatus_get_flatten_hierarchy(s)) {
+    say(file, "The flat model must be built before (Use the command \"build_flat_model\")\n");
+    return 1;
+  }
+  return Compile_check_if_flattening_was_built(env, file);
+}
+
+int Compile_check_if_bdd_vars_were_built(VamorEnv* env, FILE* file) {
+  CompileStatus_ptr s = Compile_get_status(env);
+  if (CompileStatus_get_encode_variables(s)) {
+    if (Compile_bdd_vars_committed(env)) return 0;
+    say(file, "The \"encode_variable\" must be called without the \"-n\" option to construct the BDD variables.\n");
+    return 1;
+  }
+  return earliest_missing(env, file);
+}
+
+int Compile_check_if_model_was_built(VamorEnv* env, FILE* file, bool forced) {
+  CompileStatus_ptr s = Compile_get_status(env);
+  if (CompileStatus_get_build_model(s)) return 0;
+  if (CompileStatus_get_encode_variables(s)) {
+    if (coi(env) && !forced) return 0;
+    say(file, coi(env) ? "Model construction was delayed due to the use of Cone Of Influence.\n"
+                         "Use the command \"build_model -f\" to force the model construction.\n"
+                       : "A model must be built before. Use the \"build_model\" command.\n");
+    return 1;
+  }
+  return earliest_missing(env, file);
+}
+
+int Compile_check_if_bool_model_was_built(VamorEnv* env, FILE* file, bool forced) {
+  CompileStatus_ptr s = Compile_get_status(env);
+  if (CompileStatus_get_build_bool_model(s)) return 0;
+  if (CompileStatus_get_encode_variables(s)) {
+    if (coi(env) && !forced) return 0;
+    say(file, "The boolean model must be built before.\n");
+    say(file, coi(env) ? "(Use the command \"build_boolean_model -f\" as Cone Of Influence is enabled.)\n"
+                       : "(Use the command \"build_boolean_model\")\n");
+    return 1;
+  }
+  return earliest_missing(env, file);
+}
+
+// Defaults of the construction steps for programs without the encoders and
+// state-machine builders; those packages define the real steps.
+__attribute__((weak)) int Compile_encode_variables(VamorEnv* env, const char*, bool) {
+  not_available(env, "The variables");
+  return 1;
+}
+__attribute__((weak)) int Compile_create_flat_model(VamorEnv* env) {
+  not_available(env, "The flat model");
+  return 1;
+}
+__attribute__((weak)) int Compile_create_bdd_model(VamorEnv* env, int) {
+  not_available(env, "The BDD model");
+  return 1;
+}
+__attribute__((weak)) int Compile_create_boolean_model(VamorEnv* env) {
+  not_available(env, "The boolean model");
+  return 1;
+}
+__attribute__((weak)) bool Compile_bdd_vars_committed(VamorEnv*) { return false; }

@@ -1,0 +1,436 @@
+// Symbol layers: declarations recorded per layer, in declaration order, with
+// counters per kind; placement among the table's layers by policy.
+#include "core/compile/symb_table/SymbLayer.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "core/cinit/opt.h"
+#include "core/compile/symb_table/SymbType.h"
+#include "core/node/printers/printers.h"
+#include "core/utils/ErrorMgr.h"
+#include "core/utils/Logger.h"
+#include "core/utils/StreamMgr.h"
+#include "core/utils/VamorEnv.h"
+#include "core/utils/utils.h"
+
+namespace {
+const char* const SOURCE = "core/compile/symb_table/SymbLayer";
+const uint32_t INITIAL_CAPACITY = 8;
+}  // namespace
+
+class SymbLayer {
+ public:
+  OptsHandler* opts;
+  StreamMgr* streams;
+  MasterPrinter* printer;
+  ErrorMgr* errmgr;
+  Logger* logger;
+  char* name = nullptr;
+  uint32_t policy;
+  int committed = 0;
+  std::vector<node_ptr> symbols;  // size() is the capacity
+  uint32_t used = 0;
+  uint32_t empty = 0;
+  std::unordered_map<node_ptr, uint32_t> position;  // position + 1
+  SymbCache_ptr cache;
+  int constants = 0, state_vars = 0, input_vars = 0, frozen_vars = 0, defines = 0, functions = 0,
+      array_defines = 0, variable_arrays = 0, parameters = 0, bool_state_vars = 0,
+      bool_input_vars = 0, bool_frozen_vars = 0;
+
+  const char* display_name() const { return name != nullptr ? name : "(null)"; }
+
+  void log(int above, const char* fmt, node_ptr sym) {
+    if (opts != nullptr && opt_verbose_level_gt(opts, above))
+      Logger_nlog(logger, printer, fmt, display_name(), sym);
+  }
+
+  /* The clash test of the kinds whose name is tested first. */
+  void refuse_declared(node_ptr sym, const char* message, const char* internal) {
+    if (!SymbCache_is_symbol_declared(cache, sym)) return;
+    StreamMgr_nprint_error(streams, printer, message, sym);
+    ErrorMgr_internal_error(errmgr, "%s", internal);
+  }
+
+  void record(node_ptr sym) {
+    if (used == symbols.size()) symbols.resize(symbols.size() * 2, nullptr);
+    position[sym] = used + 1;
+    symbols[used++] = sym;
+  }
+
+  void unrecord(node_ptr sym) {
+    auto it = position.find(sym);
+    const uint32_t pos = it->second - 1;
+    position.erase(it);
+    symbols[pos] = nullptr;
+    ++empty;
+    const uint32_t capacity = static_cast<uint32_t>(symbols.size());
+    if (capacity <= INITIAL_CAPACITY ||
+        static_cast<double>(empty) / static_cast<double>(capacity) <= 0.75)
+      return;
+    std::vector<node_ptr> fresh(capacity / 2, nullptr);
+    uint32_t j = 0;
+    for (uint32_t i = 0; i < used; ++i) {
+      if (symbols[i] == nullptr) continue;
+      fresh[j] = symbols[i];
+      position[symbols[i]] = ++j;
+    }
+    symbols.swap(fresh);
+    used = j;
+    empty = 0;
+  }
+
+  void count_var(SymbolKind kind, SymbType_ptr type, int delta) {
+    const bool is_bool = type != nullptr && SymbType_is_boolean(type);
+    switch (kind) {
+      case KIND_STATE_VAR:
+        state_vars += delta;
+        if (is_bool) bool_state_vars += delta;
+        break;
+      case KIND_INPUT_VAR:
+        input_vars += delta;
+        if (is_bool) bool_input_vars += delta;
+        break;
+      case KIND_FROZEN_VAR:
+        frozen_vars += delta;
+        if (is_bool) bool_frozen_vars += delta;
+        break;
+      default:
+        break;
+    }
+  }
+
+  bool accepts(const SymbLayerIter* iter, SymbLayer* self, node_ptr sym, bool filter_first) {
+    const uint32_t kind = SymbCache_get_symbol_kind(cache, sym);
+    if (filter_first) {
+      if (iter->filter != nullptr && !iter->filter(self, sym, iter->arg)) return false;
+      return (kind & iter->mask) != 0;
+    }
+    if ((kind & iter->mask) == 0) return false;
+    return iter->filter == nullptr || iter->filter(self, sym, iter->arg);
+  }
+};
+
+static char* copy_name(const char* name) { return name != nullptr ? strdup(name) : nullptr; }
+
+// ------------------------------------------------------------------ life cycle
+
+SymbLayer_ptr SymbLayer_create(const char* name, uint32_t policy, SymbCache_ptr cache) {
+  SymbLayer_ptr self = new SymbLayer();
+  VamorEnv* env = SymbCache_get_environment(cache);
+  self->opts = static_cast<OptsHandler*>(VamorEnv_get_value(env, ENV_OPTS_HANDLER));
+  self->streams = static_cast<StreamMgr*>(VamorEnv_get_value(env, ENV_STREAM_MANAGER));
+  self->printer = static_cast<MasterPrinter*>(VamorEnv_get_value(env, ENV_WFF_PRINTER));
+  self->errmgr = static_cast<ErrorMgr*>(VamorEnv_get_value(env, ENV_ERROR_MANAGER));
+  self->logger = static_cast<Logger*>(VamorEnv_get_value(env, ENV_LOGGER));
+  self->name = copy_name(name);
+  self->policy = policy;
+  self->symbols.assign(INITIAL_CAPACITY, nullptr);
+  self->cache = cache;
+  return self;
+}
+
+void SymbLayer_destroy(SymbLayer_ptr self) {
+  // The symbols leave the cache in the layer's order (remove triggers run
+  // for each; constants lose one reference).
+  std::vector<node_ptr> names(self->symbols.begin(), self->symbols.begin() + self->used);
+  SymbCache_remove_symbols(self->cache, names.data(), static_cast<uint32_t>(names.size()));
+  SymbLayer_destroy_raw(self);
+}
+
+void SymbLayer_destroy_raw(SymbLayer_ptr self) {
+  free(self->name);
+  delete self;
+}
+
+const char* SymbLayer_get_name(SymbLayer_ptr self) { return self->name; }
+
+void SymbLayer_set_name(SymbLayer_ptr self, const char* name) {
+  char* fresh = copy_name(name);
+  free(self->name);
+  self->name = fresh;
+}
+
+VamorEnv* SymbLayer_get_environment(SymbLayer_ptr self) {
+  return SymbCache_get_environment(self->cache);
+}
+
+uint32_t SymbLayer_get_insert_policy(SymbLayer_ptr self) {
+  return self->policy == INSERT_DEFAULT ? INSERT_LOW : self->policy;
+}
+
+bool SymbLayer_must_insert_before(SymbLayer_ptr self, SymbLayer_ptr other) {
+  const uint32_t mine = SymbLayer_get_insert_policy(self);
+  const uint32_t theirs = SymbLayer_get_insert_policy(other);
+  switch (mine) {
+    case INSERT_ABOVE_ALL: return true;
+    case INSERT_HIGH: return theirs != INSERT_ABOVE_ALL;
+    case INSERT_LOW: return theirs == INSERT_BELOW_ALL;
+    default: ErrorMgr_internal_error(self->errmgr, "Unexpected layer insertion policy");
+  }
+}
+
+// ------------------------------------------------------------------ encodings
+
+void SymbLayer_committed_to_enc(SymbLayer_ptr self) {
+  ++self->committed;
+  if (self->opts != nullptr && opt_verbose_level_gt(self->opts, 4))
+    Logger_log(self->logger, "SymbLayer '%s': committed to %d encodings\n", self->display_name(),
+               self->committed);
+}
+
+void SymbLayer_removed_from_enc(SymbLayer_ptr self) {
+  --self->committed;
+  if (self->opts != nullptr && opt_verbose_level_gt(self->opts, 4))
+    Logger_log(self->logger, "SymbLayer '%s': removed from encoding (%d remaining)\n",
+               self->display_name(), self->committed);
+}
+
+int SymbLayer_get_enc_count(SymbLayer_ptr self) { return self->committed; }
+
+// ------------------------------------------------------------------ declaring
+
+bool SymbLayer_can_declare_constant(SymbLayer_ptr self, node_ptr name) {
+  return self->position.find(name) == self->position.end();
+}
+bool SymbLayer_can_declare_var(SymbLayer_ptr self, node_ptr name) {
+  return !SymbCache_is_symbol_declared(self->cache, name);
+}
+bool SymbLayer_can_declare_define(SymbLayer_ptr self, node_ptr name) {
+  return SymbLayer_can_declare_var(self, name);
+}
+bool SymbLayer_can_declare_array_define(SymbLayer_ptr self, node_ptr name) {
+  return SymbLayer_can_declare_var(self, name);
+}
+bool SymbLayer_can_declare_parameter(SymbLayer_ptr self, node_ptr name) {
+  return SymbLayer_can_declare_var(self, name);
+}
+bool SymbLayer_can_declare_function(SymbLayer_ptr self, node_ptr name) {
+  return SymbLayer_can_declare_var(self, name);
+}
+bool SymbLayer_can_declare_variable_array(SymbLayer_ptr self, node_ptr name) {
+  return SymbLayer_can_declare_var(self, name);
+}
+
+void SymbLayer_declare_constant(SymbLayer_ptr self, node_ptr name) {
+  SymbCache_new_constant(self->cache, name);
+  self->record(name);
+  ++self->constants;
+  self->log(3, "SymbLayer '%s': declared new constant '%N'\n", name);
+}
+
+static void declare_var(SymbLayer_ptr self, node_ptr name, SymbType_ptr type, SymbolKind kind,
+                        const char* clash, const char* what) {
+  self->refuse_declared(name, clash, "Symbol already declared");
+  switch (kind) {
+    case KIND_STATE_VAR: SymbCache_new_state_var(self->cache, name, type); break;
+    case KIND_INPUT_VAR: SymbCache_new_input_var(self->cache, name, type); break;
+    default: SymbCache_new_frozen_var(self->cache, name, type); break;
+  }
+  self->record(name);
+  self->count_var(kind, type, 1);
+  self->log(3, what, name);
+}
+
+void SymbLayer_declare_state_var(SymbLayer_ptr self, node_ptr name, SymbType_ptr type) {
+  declare_var(self, name, type, KIND_STATE_VAR, "Error: Cannot declare state variable '%N'\n",
+              "SymbLayer '%s': declared new state variable '%N'\n");
+}
+void SymbLayer_declare_input_var(SymbLayer_ptr self, node_ptr name, SymbType_ptr type) {
+  declare_var(self, name, type, KIND_INPUT_VAR, "Error: Cannot declare input variable '%N'\n",
+              "SymbLayer '%s': declared new input variable '%N'\n");
+}
+void SymbLayer_declare_frozen_var(SymbLayer_ptr self, node_ptr name, SymbType_ptr type) {
+  declare_var(self, name, type, KIND_FROZEN_VAR, "Error: Cannot declare frozen variable '%N'\n",
+              "SymbLayer '%s': declared new frozen variable '%N'\n");
+}
+
+void SymbLayer_declare_define(SymbLayer_ptr self, node_ptr name, node_ptr context, node_ptr body) {
+  self->refuse_declared(name, "Error: Cannot declare DEFINE '%N'\n",
+                        "SymbLayer_declare_define: name already declared\n");
+  SymbCache_new_define(self->cache, name, context, body);
+  self->record(name);
+  ++self->defines;
+  self->log(3, "SymbLayer '%s': declared new DEFINE '%N'\n", name);
+}
+
+void SymbLayer_declare_array_define(SymbLayer_ptr self, node_ptr name, node_ptr context,
+                                    node_ptr body) {
+  self->refuse_declared(name, "Error: Cannot declare define array '%N'\n",
+                        "SymbLayer_declare_define: name already declared\n");
+  SymbCache_new_array_define(self->cache, name, context, body);
+  self->record(name);
+  ++self->array_defines;
+  self->log(3, "SymbLayer '%s': declared new define array '%N'\n", name);
+}
+
+void SymbLayer_declare_parameter(SymbLayer_ptr self, node_ptr name, node_ptr context,
+                                 node_ptr actual) {
+  self->refuse_declared(name, "Error: Cannot declare parameter '%N'\n",
+                        "SymbLayer_declare_parameter: formal param already declared\n");
+  SymbCache_new_parameter(self->cache, name, context, actual);
+  self->record(name);
+  ++self->parameters;
+  self->log(3, "SymbLayer '%s': declared new parameter '%N'\n", name);
+}
+
+void SymbLayer_declare_function(SymbLayer_ptr self, node_ptr name, node_ptr context,
+                                NFunction_ptr fun) {
+  SymbCache_new_function(self->cache, name, context, fun);
+  self->record(name);
+  ++self->functions;
+  self->log(3, "SymbLayer '%s': declared new function '%N'\n", name);
+}
+
+void SymbLayer_declare_variable_array(SymbLayer_ptr self, node_ptr name, SymbType_ptr type) {
+  self->refuse_declared(name, "Error: Cannot declare variable array '%N'\n",
+                        "Symbol already declared");
+  SymbCache_new_variable_array(self->cache, name, type);
+  self->record(name);
+  ++self->variable_arrays;
+  self->log(3, "SymbLayer '%s': declared new variable_array '%N'\n", name);
+}
+
+// ------------------------------------------------------------------ removing
+
+void SymbLayer_remove_var(SymbLayer_ptr self, node_ptr name) {
+  SymbType_ptr type = SymbCache_get_var_type(self->cache, name);
+  SymbolKind kind;
+  if (SymbCache_is_symbol_state_var(self->cache, name)) kind = KIND_STATE_VAR;
+  else if (SymbCache_is_symbol_frozen_var(self->cache, name)) kind = KIND_FROZEN_VAR;
+  else if (SymbCache_is_symbol_input_var(self->cache, name)) kind = KIND_INPUT_VAR;
+  else UTILS_UNREACHABLE_IN(SOURCE, "SymbLayer_remove_var");
+  self->count_var(kind, type, -1);
+  SymbCache_remove_symbol(self->cache, name);
+  self->unrecord(name);
+  self->log(3, "SymbLayer '%s': removed variable '%N'\n", name);
+}
+
+void SymbLayer_remove_variable_array(SymbLayer_ptr self, node_ptr name) {
+  SymbCache_remove_symbol(self->cache, name);
+  self->unrecord(name);
+  --self->variable_arrays;
+  self->log(3, "SymbLayer '%s': removed array '%N'\n", name);
+}
+
+void SymbLayer_remove_function(SymbLayer_ptr self, node_ptr name) {
+  SymbCache_remove_symbol(self->cache, name);
+  self->unrecord(name);
+  --self->functions;
+  self->log(3, "SymbLayer '%s': removed function '%N'\n", name);
+}
+
+void SymbLayer_remove_define(SymbLayer_ptr self, node_ptr name) {
+  SymbCache_remove_symbol(self->cache, name);
+  self->unrecord(name);
+  --self->defines;
+  self->log(3, "SymbLayer '%s': removed define '%N'\n", name);
+}
+
+void SymbLayer_redeclare_state_as_frozen_var(SymbLayer_ptr self, node_ptr name) {
+  SymbType_ptr type = SymbCache_get_var_type(self->cache, name);
+  SymbCache_redeclare_state_as_frozen_var(self->cache, name);
+  self->count_var(KIND_STATE_VAR, type, -1);
+  self->count_var(KIND_FROZEN_VAR, type, 1);
+}
+
+// ------------------------------------------------------------------ queries
+
+bool SymbLayer_is_symbol_in_layer(SymbLayer_ptr self, node_ptr name) {
+  return self->position.find(name) != self->position.end();
+}
+bool SymbLayer_is_variable_in_layer(SymbLayer_ptr self, node_ptr name) {
+  return SymbLayer_is_symbol_in_layer(self, name) && SymbCache_is_symbol_var(self->cache, name);
+}
+int SymbLayer_get_constants_num(SymbLayer_ptr self) { return self->constants; }
+int SymbLayer_get_state_vars_num(SymbLayer_ptr self) { return self->state_vars; }
+int SymbLayer_get_input_vars_num(SymbLayer_ptr self) { return self->input_vars; }
+int SymbLayer_get_frozen_vars_num(SymbLayer_ptr self) { return self->frozen_vars; }
+int SymbLayer_get_bool_state_vars_num(SymbLayer_ptr self) { return self->bool_state_vars; }
+int SymbLayer_get_bool_input_vars_num(SymbLayer_ptr self) { return self->bool_input_vars; }
+int SymbLayer_get_bool_frozen_vars_num(SymbLayer_ptr self) { return self->bool_frozen_vars; }
+int SymbLayer_get_defines_num(SymbLayer_ptr self) { return self->defines; }
+int SymbLayer_get_functions_num(SymbLayer_ptr self) { return self->functions; }
+int SymbLayer_get_array_defines_num(SymbLayer_ptr self) { return self->array_defines; }
+int SymbLayer_get_variable_arrays_num(SymbLayer_ptr self) { return self->variable_arrays; }
+int SymbLayer_get_parameters_num(SymbLayer_ptr self) { return self->parameters; }
+int SymbLayer_get_vars_num(SymbLayer_ptr self) {
+  return self->state_vars + self->input_vars + self->frozen_vars;
+}
+int SymbLayer_get_symbols_num(SymbLayer_ptr self) {
+  return self->constants + self->state_vars + self->input_vars + self->frozen_vars +
+         self->defines + self->functions + self->array_defines + self->variable_arrays +
+         self->parameters;
+}
+uint32_t SymbLayer_get_array_capacity(SymbLayer_ptr self) {
+  return static_cast<uint32_t>(self->symbols.size());
+}
+
+// ------------------------------------------------------------------ iteration
+
+void SymbLayer_gen_iter(SymbLayer_ptr self, SymbLayerIter* iter, uint32_t mask) {
+  iter->mask = mask;
+  iter->filter = nullptr;
+  iter->arg = nullptr;
+  uint32_t i = 0;
+  while (i < self->used && (self->symbols[i] == nullptr ||
+                            (SymbCache_get_symbol_kind(self->cache, self->symbols[i]) & mask) == 0))
+    ++i;
+  iter->index = i;
+}
+
+bool SymbLayer_iter_is_end(SymbLayer_ptr self, const SymbLayerIter* iter) {
+  return iter->index >= self->used;
+}
+
+node_ptr SymbLayer_iter_get_symbol(SymbLayer_ptr self, const SymbLayerIter* iter) {
+  return self->symbols[iter->index];
+}
+
+void SymbLayer_iter_next(SymbLayer_ptr self, SymbLayerIter* iter) {
+  uint32_t i = iter->index + 1;
+  while (i < self->used &&
+         (self->symbols[i] == nullptr || !self->accepts(iter, self, self->symbols[i], true)))
+    ++i;
+  iter->index = i;
+}
+
+void SymbLayer_iter_set_filter(SymbLayer_ptr self, SymbLayerIter* iter,
+                               SymbLayerIterFilterFun filter, void* arg) {
+  iter->filter = filter;
+  iter->arg = arg;
+  uint32_t i = iter->index;
+  while (i < self->used &&
+         (self->symbols[i] == nullptr || !self->accepts(iter, self, self->symbols[i], false)))
+    ++i;
+  iter->index = i;
+}
+
+unsigned int SymbLayer_iter_count(SymbLayer_ptr self, const SymbLayerIter* iter) {
+  SymbLayerIter it = *iter;
+  unsigned int n = 0;
+  for (; !SymbLayer_iter_is_end(self, &it); SymbLayer_iter_next(self, &it)) ++n;
+  return n;
+}
+
+NodeList_ptr SymbLayer_iter_to_list(SymbLayer_ptr self, SymbLayerIter iter) {
+  NodeList_ptr list = NodeList_create();
+  for (; !SymbLayer_iter_is_end(self, &iter); SymbLayer_iter_next(self, &iter))
+    NodeList_append(list, SymbLayer_iter_get_symbol(self, &iter));
+  return list;
+}
+
+Set_t SymbLayer_iter_to_set(SymbLayer_ptr self, SymbLayerIter iter) {
+  Set_t set = Set_make_empty();
+  for (; !SymbLayer_iter_is_end(self, &iter); SymbLayer_iter_next(self, &iter))
+    set = Set_add_member(set, SymbLayer_iter_get_symbol(self, &iter));
+  return set;
+}
+
+bool SymbLayer_iter_filter_bool_vars(SymbLayer_ptr self, node_ptr symbol, void*) {
+  return SymbCache_is_symbol_var(self->cache, symbol) &&
+         SymbType_is_boolean(SymbCache_get_var_type(self->cache, symbol));
+}

@@ -1,0 +1,43 @@
+// What the expression manager asks of the symbol table and the type
+// checker: types of expressions in the empty context, frozen variables,
+// and expressions that flatten to constants.
+#include "core/compile/symb_table/SymbTable.h"
+#include "core/compile/type_checking/TypeChecker.h"
+#include "core/wff/symb_services.h"
+
+static SymbType_ptr type_of(SymbTable_ptr st, node_ptr expr) {
+  return TypeChecker_get_expression_type(SymbTable_get_type_checker(st), expr, nullptr);
+}
+
+bool ExprMgr_st_type_is_boolean(SymbTable_ptr st, node_ptr expr) {
+  return SymbType_is_boolean(type_of(st, expr));
+}
+
+bool ExprMgr_st_type_is_set(SymbTable_ptr st, node_ptr expr) {
+  return SymbType_is_set(type_of(st, expr));
+}
+
+bool ExprMgr_st_type_is_word(SymbTable_ptr st, node_ptr expr) {
+  return SymbType_is_word(type_of(st, expr));
+}
+
+bool ExprMgr_st_type_is_integer(SymbTable_ptr st, node_ptr expr) {
+  return SymbType_is_integer(type_of(st, expr));
+}
+
+bool ExprMgr_st_is_frozen_var(SymbTable_ptr st, node_ptr name) {
+  ResolvedSymbol rs = SymbTable_resolve_symbol(st, name, nullptr);
+  return SymbTable_is_symbol_frozen_var(st, ResolvedSymbol_get_resolved_name(&rs));
+}
+
+node_ptr Compile_FlattenToNumber(SymbTable_ptr st, node_ptr expr, node_ptr context) {
+  if (expr == nullptr) return nullptr;
+  node_ptr flat = symb_table_flatten_expr(st, expr, context);
+  if (flat == nullptr) return nullptr;
+  const int t = node_get_type(flat);
+  return t == NUMBER || t == NUMBER_UNSIGNED_WORD || t == NUMBER_SIGNED_WORD ? flat : nullptr;
+}
+
+bool TypeChecker_type_is_boolean(SymbTable_ptr table, node_ptr expr) {
+  return ExprMgr_st_type_is_boolean(table, expr);
+}

@@ -1,0 +1,45 @@
+// Model preprocessors: a chain of outside programs (cpp, m4, ...) named in
+// the option "pp_list" that a model passes through before a scanner reads
+// it. Every stage but the last writes a unique temporary file beside the
+// model; the last one writes into a pipe whose read end becomes the
+// scanner's input. The programs run with fork/exec and an argument vector,
+// never through a shell, and the temporary files are used through the
+// descriptor mkstemp returned. Shared by every model reader.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+class VamorEnv;
+
+class ParserPreprocessorChain {
+ public:
+  explicit ParserPreprocessorChain(VamorEnv* env) : env_(env) {}
+  /* Releases whatever is still open: see close(). */
+  ~ParserPreprocessorChain() { close(); }
+  ParserPreprocessorChain(const ParserPreprocessorChain&) = delete;
+  ParserPreprocessorChain& operator=(const ParserPreprocessorChain&) = delete;
+
+  /* Runs the preprocessors of `pp_list` (names separated by blanks) over
+     `filename` (null: standard input) and returns the stream of the last
+     one's output. Failures are reported through the error manager. */
+  FILE* open(const char* filename, const std::string& pp_list);
+  /* Closes the pipe, waits for the last preprocessor and removes the
+     temporary files (never the user's file). Safe to call twice. */
+  void close();
+  /* The temporary files still present (for tests and diagnostics). */
+  const std::vector<std::string>& temp_files() const { return temp_files_; }
+
+ private:
+  VamorEnv* env_;
+  std::vector<std::string> temp_files_;
+  FILE* pipe_in_ = nullptr;
+  pid_t last_child_ = -1;
+};
+
+/* Whether the option "pp_list" names at least one preprocessor; its text
+   in `pp_list`. */
+bool parser_get_pp_list(VamorEnv* env, std::string& pp_list);

@@ -1,0 +1,146 @@
+// What both word clausifiers keep of the terms they have bit-blasted: the bit
+// vectors (from a pool of recycled vectors), the cache from term to bits, and
+// the trail of terms in the order they got bits, which retract unwinds.
+// Also the table of per-symbol handlers, indexed by symbol tag.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "smt/terms/symbol.h"
+#include "smt/terms/term.h"
+#include "smt/utils/hash_table.h"
+
+namespace drev::bv {
+
+template <class Bit>
+class BitStore {
+public:
+    using Bits = std::vector<Bit>;
+
+    Bits *new_bits(std::size_t width)
+    {
+        if (free_.empty()) {
+            constexpr std::size_t chunk = 1024;
+            chunks_.emplace_back(new Bits[chunk]);
+            for (std::size_t i = chunk; i-- > 0;) {
+                free_.push_back(&chunks_.back()[i]);
+            }
+        }
+        Bits *v = free_.back();
+        free_.pop_back();
+        v->assign(width, Bit{});
+        return v;
+    }
+
+    // Gives a vector back; its element storage is released.
+    void recycle(Bits *bits)
+    {
+        Bits().swap(*bits);
+        free_.push_back(bits);
+    }
+
+    void store(const Term *t, Bits *bits)
+    {
+        cache_[t] = bits;
+        trail_.push_back(t);
+    }
+
+    const Bits *find(const Term *t) const
+    {
+        auto it = cache_.find(t);
+        return it == cache_.end() ? nullptr : it->second;
+    }
+
+    std::size_t trail_size() const { return trail_.size(); }
+
+    // Gives bits to root and to every subterm that needs them, post-order
+    // with an explicit stack: a term whose symbol has a handler waits until
+    // its arguments have bits; any other term is dispatched at once (its
+    // arguments are not walked: it gets bits of its own). The root is listed
+    // on the trail before its new subterms, so retracting it undoes them.
+    template <class HasHandler, class Dispatch, class Trace>
+    void walk(const Term *root, HasHandler has_handler, Dispatch dispatch, Trace trace)
+    {
+        std::size_t mark = trail_.size();
+        if (!find(root)) {
+            trail_.push_back(root);
+            mark = trail_.size();
+        }
+        std::vector<const Term *> stack{root};
+        while (!stack.empty()) {
+            const Term *t = stack.back();
+            const bool done = find(t) != nullptr;
+            trace(t, done);
+            if (done) {
+                stack.pop_back();
+                continue;
+            }
+            if (has_handler(t) && t->get_arity() > 0) {
+                bool pushed = false;
+                for (std::uint64_t i = 0; i < t->get_arity(); ++i) {
+                    if (!find(t->get_arg(i))) {
+                        stack.push_back(t->get_arg(i));
+                        pushed = true;
+                    }
+                }
+                if (pushed) {
+                    continue;
+                }
+            }
+            stack.pop_back();
+            dispatch(t);
+        }
+        if (trail_.size() > mark) {
+            // The root's handler listed it again last; the marker keeps it.
+            trail_.pop_back();
+        }
+    }
+
+    // Drops the bits of the trail's terms from the newest back to t (all of
+    // them for a null t).
+    void retract(const Term *t)
+    {
+        while (!trail_.empty()) {
+            const Term *u = trail_.back();
+            trail_.pop_back();
+            auto it = cache_.find(u);
+            if (it != cache_.end()) {
+                recycle(it->second);
+                cache_.erase(u);
+            }
+            if (t && u == t) {
+                break;
+            }
+        }
+    }
+
+private:
+    HashMap<const Term *, Bits *> cache_;
+    std::vector<const Term *> trail_;
+    std::vector<std::unique_ptr<Bits[]>> chunks_;
+    std::vector<Bits *> free_;
+};
+
+template <class Fn>
+class HookTable {
+public:
+    void set(SymbolTag tag, Fn fn)
+    {
+        const auto i = static_cast<std::size_t>(tag);
+        if (hooks_.size() <= i) {
+            hooks_.resize(i + 1, nullptr);
+        }
+        hooks_[i] = fn;
+    }
+    Fn get(SymbolTag tag) const
+    {
+        const auto i = static_cast<std::size_t>(tag);
+        return i < hooks_.size() ? hooks_[i] : nullptr;
+    }
+
+private:
+    std::vector<Fn> hooks_;
+};
+
+} // namespace drev::bv

@@ -1,0 +1,546 @@
+// Building nodes, asserting, congruence closure and queries of the e-graph.
+#include "smt/euf/egraph.h"
+
+#include "smt/theory/interface_eq.h"
+
+namespace drev::euf {
+
+namespace {
+constexpr size_t node_chunk = 9362;
+constexpr size_t diseq_chunk = 43690;
+
+ENode *&use_link(ENode *n, bool cell_class) { return cell_class ? n->next_use2 : n->next_use1; }
+} // namespace
+
+Solver::Solver(TermManager *tm) : tm_(tm)
+{
+    nil_ = ENode{};
+    nil_.kind = ENodeKind::Cell;
+    nil_.root = nil_.next = nil_.partner = &nil_;
+    nil_.size = 1;
+    true_node();
+    false_node();
+}
+
+Solver::~Solver()
+{
+    reset();
+    for (auto &kv : hyp_cache_) proof::Proof::release(kv.second);
+    for (ENode *c : chunks_) delete[] c;
+    for (DiseqRecord *c : diseq_chunks_) delete[] c;
+}
+
+ENode *Solver::true_node()
+{
+    if (!true_node_) true_node_ = get_node(tm_->get_true_term(), true);
+    return true_node_;
+}
+
+ENode *Solver::false_node()
+{
+    if (!false_node_) false_node_ = get_node(tm_->get_false_term(), true);
+    return false_node_;
+}
+
+ENode *Solver::alloc_node()
+{
+    if (!free_nodes_.empty()) {
+        ENode *n = free_nodes_.back();
+        free_nodes_.pop_back();
+        return n;
+    }
+    if (chunks_.empty() || chunk_used_ == node_chunk) {
+        chunks_.push_back(new ENode[node_chunk]);
+        chunk_used_ = 0;
+    }
+    return &chunks_.back()[chunk_used_++];
+}
+
+void Solver::free_node(ENode *n)
+{
+    free_nodes_.push_back(n);
+    ++stats_.nodes_deleted;
+}
+
+// ------------------------------------------------------------------ nodes
+
+ENode *Solver::get_leaf(const Term *t, bool create)
+{
+    int64_t key = tm_->is_term_ite(t->get_symbol()) ? -int64_t(t->get_id()) : int64_t(t->get_symbol()->id);
+    auto it = leaves_.find(key);
+    if (it != leaves_.end()) return it->second;
+    if (!create) return nullptr;
+    ENode *n = alloc_node();
+    *n = ENode{};
+    n->id = ++last_id_;
+    n->sig = n->id;
+    n->kind = ENodeKind::Leaf;
+    n->size = 1;
+    n->root = n->next = n->partner = n;
+    n->key = key;
+    ++stats_.nodes_created;
+    leaves_[key] = n;
+    push_undo(LEAF, 0, 0, 0, reinterpret_cast<uintptr_t>(t));
+    return n;
+}
+
+ENode *Solver::get_node(const Term *t, bool create)
+{
+    uint64_t id = t->get_id();
+    if (id >= term_nodes_.size()) term_nodes_.resize(id + 1, nullptr);
+    if (ENode *n = term_nodes_[id]) return n;
+    if (!create) throw error("e-graph: no node for term " + term_to_string(t));
+    ENode *leaf = get_leaf(t, true);
+    ENode *list = &nil_;
+    if (t->get_arity() > 0 && !tm_->is_term_ite(t->get_symbol())) {
+        for (uint64_t i = t->get_arity(); i-- > 0;) list = intern_node(get_node(t->get_arg(i), true), list, nullptr);
+    }
+    ENode *n = intern_node(leaf, list, t);
+    term_nodes_[id] = n;
+    return n;
+}
+
+ENode *Solver::intern_node(ENode *x, ENode *y, const Term *t)
+{
+    uint64_t k = key2(x->id, y->id);
+    auto it = node_table_.find(k);
+    if (it != node_table_.end()) return it->second;
+    ENode *n = alloc_node();
+    *n = ENode{};
+    n->id = ++last_id_;
+    n->sig = n->id;
+    n->kind = t ? ENodeKind::Term : ENodeKind::Cell;
+    n->size = 1;
+    n->root = n->next = n->partner = n;
+    n->c1 = x;
+    n->c2 = y;
+    n->term = t;
+    if (t) {
+        // the term slot is read by merges the congruence below may start
+        if (t->get_id() >= term_nodes_.size()) term_nodes_.resize(t->get_id() + 1, nullptr);
+        term_nodes_[t->get_id()] = n;
+    }
+    ++stats_.nodes_created;
+    // register as a user of both children's classes; a node joins a ring
+    // right after its entry
+    auto add_use = [](ENode *r, ENode *w, bool cell) {
+        if (!r->uses) {
+            r->uses = w;
+            use_link(w, cell) = w;
+        } else {
+            use_link(w, cell) = use_link(r->uses, cell);
+            use_link(r->uses, cell) = w;
+        }
+        ++r->nuses;
+    };
+    add_use(x->root, n, false);
+    if (y != &nil_) add_use(y->root, n, true);
+    node_table_[k] = n;
+    push_undo(NODE, reinterpret_cast<uintptr_t>(x), reinterpret_cast<uintptr_t>(y));
+    uint64_t sk = sig_key(n);
+    auto ct = cong_table_.find(sk);
+    if (ct != cong_table_.end() && ct->second) {
+        n->partner = ct->second;
+        merge(n, ct->second, nullptr);
+    } else {
+        cong_table_[sk] = n;
+    }
+    return n;
+}
+
+void Solver::add_term(const Term *t)
+{
+    push_undo(TELL, 0, 0, 0, reinterpret_cast<uintptr_t>(t));
+    get_node(t, true);
+}
+
+// -------------------------------------------------------------- asserting
+
+bool Solver::assert_atom(const Term *atom, bool positive)
+{
+    if (tm_->is_equality(atom->get_symbol())) {
+        ENode *a = get_node(atom->get_arg(0), false), *b = get_node(atom->get_arg(1), false);
+        ENode *n = get_node(atom, false);
+        if (positive) {
+            merge(a, b, atom);
+            return merge(n, true_node(), atom);
+        }
+        assert_disequality(a, b, atom);
+        return merge(n, false_node(), atom);
+    }
+    ENode *n = get_node(atom, false);
+    if (!positive && is_leq(atom))
+        assert_disequality(get_node(atom->get_arg(0), false), get_node(atom->get_arg(1), false), atom);
+    if (positive) return merge(n, true_node(), atom);
+    assert_disequality(n, true_node(), atom);
+    return merge(n, false_node(), atom);
+}
+
+bool Solver::assert_equality(const Term *a, const Term *b, bool positive)
+{
+    const Term *e = make_interface_equality(tm_, a, b);
+    ENode *ne = get_node(e, true);
+    ENode *na = get_node(a, false), *nb = get_node(b, false);
+    if (positive) {
+        merge(na, nb, e);
+        return merge(ne, true_node(), e);
+    }
+    assert_disequality(na, nb, e);
+    return merge(ne, false_node(), e);
+}
+
+void Solver::choose_survivor(ENode *u, ENode *v, ENode *&b, ENode *&a)
+{
+    if (selector_) {
+        b = u->root;
+        a = v->root;
+        selector_->select(&b, &a);
+        return;
+    }
+    ENode *s = u->root, *o = v->root;
+    if (o->id < s->id) std::swap(s, o);
+    if (s->size < o->size) {
+        b = o;
+        a = s;
+    } else {
+        b = s;
+        a = o;
+    }
+    // a class holding a numeral is represented by it
+    if (a->kind == ENodeKind::Term && a->term && is_numeral(a->term) && !(b->term && is_numeral(b->term)))
+        std::swap(a, b);
+}
+
+void Solver::add_forest_edge(ENode *u, ENode *v)
+{
+    auto reroot = [](ENode *x) {
+        ENode *prev = nullptr, *cur = x;
+        while (cur) {
+            ENode *next = cur->parent;
+            cur->parent = prev;
+            prev = cur;
+            cur = next;
+        }
+    };
+    if (!u->parent) {
+        u->parent = v;
+    } else if (!v->parent) {
+        v->parent = u;
+    } else if (u->root->size < v->root->size) {
+        reroot(u);
+        u->parent = v;
+    } else {
+        reroot(v);
+        v->parent = u;
+    }
+    push_undo(EDGE, reinterpret_cast<uintptr_t>(u), reinterpret_cast<uintptr_t>(v));
+}
+
+void Solver::collect_implied(ENode *u, ENode *v, uint64_t stamp)
+{
+    if (implied_mode_ < 1) return;
+    ENode *p = u->root, *q = v->root, *t = true_node()->root;
+    auto push_members = [stamp](ENode *r, std::deque<std::pair<const Term *, uint64_t>> &queue) {
+        ENode *m = r;
+        do {
+            if (m->term) queue.push_back({m->term, stamp});
+            m = m->next;
+        } while (m != r);
+    };
+    if (q == t) {
+        push_members(p, implied_true_);
+    } else if (p == t) {
+        push_members(q, implied_true_);
+    } else if (implied_mode_ >= 2) {
+        ENode *f = false_node()->root;
+        if (q == f)
+            push_members(p, implied_false_);
+        else if (p == f)
+            push_members(q, implied_false_);
+    }
+}
+
+bool Solver::merge(ENode *x, ENode *y, const Term *reason)
+{
+    ++stats_.merge_calls;
+    if (!consistent_) return false;
+    if (reason) {
+        if (x->root == y->root) {
+            if (!proofs_ && x != y && x->kind == ENodeKind::Term && y->kind == ENodeKind::Term) {
+                shortcuts_[x].push_back({y, reason});
+                shortcuts_[y].push_back({x, reason});
+                push_undo(SHORTCUT, reinterpret_cast<uintptr_t>(x), reinterpret_cast<uintptr_t>(y));
+            }
+            return true;
+        }
+        TermPair p = ordered(x->term, y->term);
+        if (asserted_.count(p)) return true;
+        push_undo(EQ, reinterpret_cast<uintptr_t>(x), reinterpret_cast<uintptr_t>(y));
+        asserted_[p] = reason;
+        if (proofs_ && !hyp_cache_.count(p)) hyp_cache_[p] = make_hypothesis(reason);
+    }
+    pending_.push_back({x, y});
+    bool first = reason != nullptr;
+    while (!pending_.empty()) {
+        auto [u, v] = pending_.back();
+        pending_.pop_back();
+        bool asserted_pair = first;
+        first = false;
+        if (u->root == v->root) continue;
+        // the union is carried out even when it exposes a conflict, so that
+        // the explanation finds both sides in one proof tree
+        if (check_disequality(u, v)) consistent_ = false;
+        if (u->kind == ENodeKind::Term && v->kind == ENodeKind::Term) {
+            add_forest_edge(u, v);
+            if (consistent_) {
+                uint64_t stamp = undo_.size() + 1;
+                if (!asserted_pair && propagator_) {
+                    ENode *f = false_node()->root;
+                    if (u != f && v != f) propagator_->propagate(u->term, v->term, stamp);
+                }
+                if (reason) collect_implied(u, v, stamp);
+            }
+        }
+        ++stats_.unions;
+        ENode *b, *a;
+        choose_survivor(u, v, b, a);
+        if (a->diseq) {
+            if (b->diseq)
+                std::swap(a->diseq->next, b->diseq->next);
+            else
+                b->diseq = a->diseq;
+        }
+        ENode *l = a->nuses <= b->nuses ? a : b;
+        bool lcell = l->kind == ENodeKind::Cell;
+        if (l->uses) {
+            ENode *w = l->uses;
+            do {
+                if (w->partner == w) cong_table_.erase(sig_key(w));
+                w = use_link(w, lcell);
+            } while (w != l->uses);
+        }
+        ENode *m = a;
+        do {
+            m->root = b;
+            m = m->next;
+        } while (m != a);
+        std::swap(a->next, b->next);
+        b->size += a->size;
+        if (b->nuses < a->nuses) std::swap(a->sig, b->sig);
+        if (l->uses) {
+            ENode *w = l->uses;
+            do {
+                if (w->partner == w) {
+                    uint64_t k = sig_key(w);
+                    auto it = cong_table_.find(k);
+                    if (it != cong_table_.end() && it->second) {
+                        w->partner = it->second;
+                        pending_.push_back({w, it->second});
+                    } else {
+                        cong_table_[k] = w;
+                    }
+                }
+                w = use_link(w, lcell);
+            } while (w != l->uses);
+        }
+        if (a->uses) {
+            if (b->uses) {
+                bool cell = a->kind != ENodeKind::Term || b->kind != ENodeKind::Term;
+                std::swap(use_link(a->uses, cell), use_link(b->uses, cell));
+            } else {
+                b->uses = a->uses;
+            }
+        }
+        b->nuses += a->nuses;
+        push_undo(MERGE, reinterpret_cast<uintptr_t>(b), reinterpret_cast<uintptr_t>(a),
+                  reinterpret_cast<uintptr_t>(l));
+        if (!consistent_) {
+            pending_.clear();
+            return false;
+        }
+    }
+    return consistent_;
+}
+
+bool Solver::assert_disequality(ENode *x, ENode *y, const Term *reason)
+{
+    ++stats_.diseq_calls;
+    if (!consistent_) return false;
+    ENode *r = x->root, *s = y->root;
+    if (r == s) {
+        consistent_ = false;
+        witness_ = Witness{x, y, reason, false, nullptr, nullptr, nullptr, nullptr};
+        return false;
+    }
+    if (r->term && s->term && is_numeral(r->term) && is_numeral(s->term) &&
+        !tm_->is_equality(reason->get_symbol()) && reason->get_type() == tm_->get_bool_type() &&
+        is_leq(reason)) {
+        Number vr, vs;
+        tm_->get_number(r->term->get_symbol(), &vr);
+        tm_->get_number(s->term->get_symbol(), &vs);
+        // not (x <= y) with x = vr and y = vs needs vs < vr
+        if (!(vs < vr)) {
+            consistent_ = false;
+            witness_ = Witness{x, y, reason, true, r, s, r->term, s->term};
+            return false;
+        }
+    }
+    DiseqRecord *rec[2];
+    for (DiseqRecord *&d : rec) {
+        if (!free_diseq_.empty()) {
+            d = free_diseq_.back();
+            free_diseq_.pop_back();
+        } else {
+            if (diseq_chunks_.empty() || diseq_used_ == diseq_chunk) {
+                diseq_chunks_.push_back(new DiseqRecord[diseq_chunk]);
+                diseq_used_ = 0;
+            }
+            d = &diseq_chunks_.back()[diseq_used_++];
+        }
+    }
+    auto join = [](ENode *root, DiseqRecord *d) {
+        if (!root->diseq) {
+            root->diseq = d;
+            d->next = d;
+        } else {
+            d->next = root->diseq->next;
+            root->diseq->next = d;
+        }
+    };
+    *rec[0] = DiseqRecord{r, reason, nullptr};
+    *rec[1] = DiseqRecord{s, reason, nullptr};
+    join(s, rec[0]);
+    join(r, rec[1]);
+    push_undo(NEQ, reinterpret_cast<uintptr_t>(r), reinterpret_cast<uintptr_t>(s),
+              reinterpret_cast<uintptr_t>(rec[0]), reinterpret_cast<uintptr_t>(rec[1]));
+    return true;
+}
+
+// The node next to the false node on the forest path between n (in false's
+// class) and the false node; m is the node being merged with n.
+ENode *Solver::false_neighbour(ENode *n, ENode *m)
+{
+    ENode *fn = false_node();
+    ENode *q = n;
+    while (q != fn && q->parent) {
+        q->mark = true;
+        q = q->parent;
+    }
+    ENode *g = fn;
+    while (g && g != q && !g->mark) g = g->parent;
+    ENode *path_prev = nullptr;
+    if (g == fn) {
+        for (ENode *w = n; w && w != fn; w = w->parent)
+            if (w->parent == fn) path_prev = w;
+    }
+    for (ENode *w = n; w && w->mark; w = w->parent) w->mark = false;
+    if (g == fn) return n == fn ? m : path_prev;
+    return fn->parent;
+}
+
+bool Solver::check_disequality(ENode *x, ENode *y)
+{
+    ENode *c = x->root, *d = y->root;
+    if (c == d) return false;
+    if (c->kind == ENodeKind::Term) {
+        if (c->term && d->term && is_numeral(c->term) && is_numeral(d->term)) {
+            Number vc, vd;
+            tm_->get_number(c->term->get_symbol(), &vc);
+            tm_->get_number(d->term->get_symbol(), &vd);
+            if (!(vc == vd)) {
+                witness_ = Witness{x, y, nullptr, true, c, d, c->term, d->term};
+                return true;
+            }
+        }
+        ENode *tr = true_node()->root, *fr = false_node()->root;
+        if ((c == tr && d == fr) || (c == fr && d == tr)) {
+            ENode *n = x->root == fr ? x : y;
+            ENode *m = n == x ? y : x;
+            witness_ = Witness{false_neighbour(n, m), m, nullptr, false, nullptr, nullptr, nullptr, nullptr};
+            return true;
+        }
+    }
+    DiseqRecord *ec = c->diseq, *ed = d->diseq;
+    if (!ec || !ed) return false;
+    for (DiseqRecord *rc = ec, *rd = ed;;) {
+        if (rc->other->root == d) {
+            witness_ = Witness{x, y, rc->reason, false, nullptr, nullptr, nullptr, nullptr};
+            return true;
+        }
+        if (rd->other->root == c) {
+            witness_ = Witness{x, y, rd->reason, false, nullptr, nullptr, nullptr, nullptr};
+            return true;
+        }
+        rc = rc->next;
+        rd = rd->next;
+        if (rc == ec || rd == ed) return false;
+    }
+}
+
+// ---------------------------------------------------------------- queries
+
+const Term *Solver::find_representative(const Term *t) const
+{
+    if (!has_node(t)) return nullptr;
+    return term_nodes_[t->get_id()]->root->term;
+}
+
+void Solver::get_class_members(const Term *t, std::vector<const Term *> &out) const
+{
+    out.clear();
+    if (!has_node(t)) return;
+    ENode *r = term_nodes_[t->get_id()]->root;
+    out.push_back(r->term);
+    for (ENode *m = r->next; m != r; m = m->next) out.push_back(m->term);
+}
+
+void Solver::get_classes(std::vector<const Term *> &out) const
+{
+    out.clear();
+    for (ENode *n : term_nodes_)
+        if (n && n->root == n) out.push_back(n->term);
+}
+
+bool Solver::are_disequal(const Term *a, const Term *b)
+{
+    if (!has_node(a) || !has_node(b)) return false;
+    return check_disequality(term_nodes_[a->get_id()], term_nodes_[b->get_id()]);
+}
+
+bool Solver::get_disequality_reasons(const Term *a, const Term *b, std::vector<const Term *> &out) const
+{
+    if (!witness_.x || !witness_.y || !witness_.reason || !has_node(a) || !has_node(b)) return false;
+    ENode *ra = term_nodes_[a->get_id()]->root, *rb = term_nodes_[b->get_id()]->root;
+    size_t before = out.size();
+    if (DiseqRecord *e = ra->diseq) {
+        DiseqRecord *r = e;
+        do {
+            if (r->other->root == rb) out.push_back(r->reason);
+            r = r->next;
+        } while (r != e);
+    }
+    return out.size() > before;
+}
+
+bool Solver::get_head_key(const Term *t, int64_t &key) const
+{
+    int64_t k = tm_->is_term_ite(t->get_symbol()) ? -int64_t(t->get_id()) : int64_t(t->get_symbol()->id);
+    if (!leaves_.count(k)) return false;
+    key = k;
+    return true;
+}
+
+bool Solver::pop_implied(const Term *&atom, bool &negated, uint64_t *stamp)
+{
+    if (implied_true_.empty() && implied_false_.empty()) return false;
+    bool from_false = implied_true_.empty() ||
+                      (!implied_false_.empty() && implied_false_.front().second < implied_true_.front().second);
+    auto &q = from_false ? implied_false_ : implied_true_;
+    atom = q.front().first;
+    if (stamp) *stamp = q.front().second;
+    negated = from_false;
+    q.pop_front();
+    return true;
+}
+
+} // namespace drev::euf

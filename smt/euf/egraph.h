@@ -1,0 +1,289 @@
+// The e-graph: congruence closure over terms with uninterpreted functions,
+// fully backtrackable through an undo stack, with explanations and proofs of
+// every derived equality.
+//
+// Terms are curried: f(a1..an) is the term node (leaf(f), cell(a1, cell(a2,
+// ... cell(an, nil)))), so every node has at most two children and one
+// congruence table keyed by the signatures of the two children's classes
+// covers every arity. Constants and if-then-else terms get nil as their
+// argument list (an if-then-else term is opaque, with a leaf of its own).
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <iosfwd>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "smt/euf/eq_proof.h"
+#include "smt/terms/term_manager.h"
+
+namespace drev {
+class Logger;
+}
+
+namespace drev::euf {
+
+struct ENode;
+struct DiseqRecord;
+
+// May exchange the two roots before a union (the survivor comes first).
+class EqRootSelector {
+public:
+    virtual ~EqRootSelector() = default;
+    virtual void select(ENode **survivor, ENode **absorbed) = 0;
+};
+
+// Told of each equality the e-graph derives between two of its terms.
+class EqPropagator {
+public:
+    virtual ~EqPropagator() = default;
+    virtual void propagate(const Term *a, const Term *b, uint64_t stamp) = 0;
+};
+
+enum class ENodeKind : uint8_t { Term = 0, Leaf = 1, Cell = 2 };
+
+struct ENode {
+    uint32_t sig;
+    uint32_t id;
+    ENodeKind kind;
+    uint32_t size;  // on a root: members of the class
+    ENode *root;
+    ENode *next;    // member ring
+    ENode *partner; // itself when registered in the congruence table
+    ENode *uses;    // on a root: entry of the use ring
+    uint32_t nuses; // on a root: number of uses
+    bool mark;
+    ENode *c1, *c2;
+    ENode *next_use1, *next_use2;
+    const Term *term; // term nodes
+    int64_t key;      // leaves
+    ENode *parent;    // proof forest (term nodes)
+    DiseqRecord *diseq;
+};
+
+struct DiseqRecord {
+    ENode *other;
+    const Term *reason;
+    DiseqRecord *next;
+};
+
+class Solver {
+public:
+    struct Stats {
+        uint64_t nodes_created = 0, nodes_deleted = 0, merge_calls = 0, diseq_calls = 0, unions = 0,
+                 unions_undone = 0, retold = 0;
+    };
+
+    explicit Solver(TermManager *tm);
+    ~Solver();
+    Solver(const Solver &) = delete;
+    Solver &operator=(const Solver &) = delete;
+
+    // --- settings (written by the owner before the first term is added) ---
+    void set_logger(Logger *l) { logger_ = l; }
+    void set_propagator(EqPropagator *p) { propagator_ = p; }
+    EqPropagator *get_propagator() const { return propagator_; }
+    void set_proofs_enabled(bool b) { proofs_ = b; }
+    bool proofs_enabled() const { return proofs_; }
+    void set_record_congruence_pairs(bool b) { record_pairs_ = b; }
+    void set_root_selector(EqRootSelector *s) { selector_ = s; }
+    // 0 none, 1 terms merged into true's class, 2 also false's
+    void set_implied_mode(int m) { implied_mode_ = m; }
+    int implied_mode() const { return implied_mode_; }
+    void set_retell_mode(bool b) { retell_ = b; }
+    bool retell_mode() const { return retell_; }
+
+    // --- asserting ---
+    void add_term(const Term *t);
+    bool has_node(const Term *t) const
+    {
+        return t->get_id() < term_nodes_.size() && term_nodes_[t->get_id()] != nullptr;
+    }
+    bool assert_atom(const Term *atom, bool positive);
+    bool assert_equality(const Term *a, const Term *b, bool positive);
+    bool is_consistent() const { return consistent_; }
+
+    // --- queries ---
+    const Term *find_representative(const Term *t) const;
+    void get_class_members(const Term *t, std::vector<const Term *> &out) const;
+    void get_classes(std::vector<const Term *> &out) const;
+    bool are_disequal(const Term *a, const Term *b);
+    bool get_disequality_reasons(const Term *a, const Term *b, std::vector<const Term *> &out) const;
+    bool get_head_key(const Term *t, int64_t &key) const;
+    bool pop_implied(const Term *&atom, bool &negated, uint64_t *stamp = nullptr);
+
+    // --- levels and undo ---
+    void push_level();
+    void backtrack(uint64_t levels);
+    void backtrack_to_size(uint64_t n);
+    void retract_term(const Term *t);
+    void set_push_depth(uint64_t d);
+    void reset();
+    uint64_t undo_size() const { return undo_.size(); }
+    uint64_t decision_level() const { return level_; }
+
+    // --- explanations and proofs ---
+    EqProof *explain_equality(const Term *a, const Term *b, std::vector<const Term *> &out);
+    EqProof *get_conflict_explanation(std::vector<const Term *> &out, bool &first_negated);
+    EqProof *explain_implied(const Term *atom, uint64_t stamp, bool negated,
+                             std::vector<const Term *> &out, bool &first_negated);
+    // Explains an implied literal in the current state, leaving the state
+    // and the implied-literal queues as they were.
+    EqProof *explain_current(const Term *atom, bool negated, std::vector<const Term *> &out,
+                             bool &first_negated);
+    // Proves a set of literals (terms, possibly under "not") inconsistent;
+    // throws an internal error when they are consistent.
+    EqProof *get_proof(const std::vector<const Term *> &literals);
+    EqProof *get_proof(const EqConflict *c) { return get_proof(c->literals()); }
+    EqHyp *make_hypothesis(const Term *atom) const;
+    // congruence pairs met by the last explanation (smaller term id first)
+    const std::vector<std::pair<const Term *, const Term *>> &congruence_pairs() const
+    {
+        return cong_pairs_;
+    }
+    bool empty_set_flag() const { return empty_set_flag_; }
+    // Two consecutive asserted equalities a = b, b = c met by the last
+    // explanation (without proofs): the reasons and the outer terms.
+    struct Chain {
+        const Term *r1, *r2, *a, *c;
+    };
+    const std::vector<Chain> &transitivity_chains() const { return chains_; }
+
+    const Stats &stats() const { return stats_; }
+    TermManager *term_manager() const { return tm_; }
+    // writes the undo stack and the classes (debugging aid)
+    void dump(std::ostream &os) const;
+
+    class error : public Exception {
+    public:
+        using Exception::Exception;
+    };
+
+private:
+    enum UndoKind : uint8_t { LEVEL, LEAF, NODE, TELL, MERGE, EQ, NEQ, EDGE, SHORTCUT };
+    struct Undo {
+        UndoKind kind;
+        uintptr_t w1, w2, w3, w4;
+    };
+    struct Witness {
+        ENode *x = nullptr, *y = nullptr;
+        const Term *reason = nullptr;
+        bool numeric = false;
+        ENode *r1 = nullptr, *r2 = nullptr;
+        const Term *k1 = nullptr, *k2 = nullptr;
+    };
+    struct PairHash {
+        size_t operator()(const std::pair<const void *, const void *> &p) const
+        {
+            return std::hash<const void *>()(p.first) * 31 + std::hash<const void *>()(p.second);
+        }
+    };
+    using TermPair = std::pair<const Term *, const Term *>;
+    static TermPair ordered(const Term *a, const Term *b)
+    {
+        return b->get_id() < a->get_id() ? TermPair(b, a) : TermPair(a, b);
+    }
+
+    ENode *get_node(const Term *t, bool create);
+    ENode *get_leaf(const Term *t, bool create);
+    ENode *intern_node(ENode *x, ENode *y, const Term *t);
+    ENode *alloc_node();
+    void free_node(ENode *n);
+    bool merge(ENode *x, ENode *y, const Term *reason);
+    bool assert_disequality(ENode *x, ENode *y, const Term *reason);
+    bool check_disequality(ENode *x, ENode *y);
+    void choose_survivor(ENode *u, ENode *v, ENode *&b, ENode *&a);
+    void add_forest_edge(ENode *u, ENode *v);
+    void collect_implied(ENode *u, ENode *v, uint64_t stamp);
+    void push_undo(UndoKind k, uintptr_t w1 = 0, uintptr_t w2 = 0, uintptr_t w3 = 0, uintptr_t w4 = 0)
+    {
+        undo_.push_back({k, w1, w2, w3, w4});
+    }
+    void undo_last(bool retell);
+    void undo_merge(ENode *b, ENode *a, ENode *l);
+    void retell_pass();
+    void clear_queues()
+    {
+        implied_true_.clear();
+        implied_false_.clear();
+    }
+    static uint64_t key2(uint32_t a, uint32_t b) { return uint64_t(a) | (uint64_t(b) << 32); }
+    uint64_t sig_key(const ENode *w) const { return key2(w->c1->root->sig, w->c2->root->sig); }
+    bool is_numeral(const Term *t) const { return tm_->get_number(t->get_symbol(), nullptr); }
+    bool is_leq(const Term *t) const
+    {
+        return t->get_symbol() == tm_->get_rat_leq_symbol() || t->get_symbol() == tm_->get_int_leq_symbol();
+    }
+    bool is_eq_atom(const Term *t) const
+    {
+        return tm_->is_equality(t->get_symbol()) || t->get_type() != tm_->get_bool_type();
+    }
+    ENode *true_node();
+    ENode *false_node();
+
+    // explanations
+    void clear_workspace();
+    EqProof *explain_nodes(ENode *x, ENode *y);
+    EqProof *explain_congruence(ENode *x, ENode *y);
+    EqProof *explain_edge(ENode *w, ENode *p, bool left);
+    EqProof *explain_path(ENode *n, ENode *r, bool left);
+    void explain_path_shortcut(ENode *x, ENode *r, ENode *y);
+    using MemoKey = std::pair<const void *, const void *>;
+    static MemoKey memo_key(const ENode *x, const ENode *y);
+    bool memo_hit(const MemoKey &key, EqProof *&p);
+    EqProof *explain_literal(const Term *atom, bool negated, std::vector<const Term *> &out,
+                             bool &first_negated);
+    EqProof *conflict_proof(std::vector<const Term *> *out, bool &first_negated);
+    void add_reason(const Term *r);
+    EqProof *hyp_of(const TermPair &p);
+    ENode *false_neighbour(ENode *n, ENode *m);
+
+    TermManager *tm_;
+    Logger *logger_ = nullptr;
+    EqPropagator *propagator_ = nullptr;
+    EqRootSelector *selector_ = nullptr;
+    ENode nil_;
+    std::vector<ENode *> chunks_;
+    std::vector<ENode *> free_nodes_;
+    size_t chunk_used_ = 0;
+    size_t diseq_used_ = 0;
+    std::vector<DiseqRecord *> diseq_chunks_;
+    std::vector<DiseqRecord *> free_diseq_;
+    uint32_t last_id_ = 0;
+    std::vector<std::pair<ENode *, ENode *>> pending_;
+    std::vector<ENode *> term_nodes_;
+    std::unordered_map<uint64_t, ENode *> cong_table_;
+    std::unordered_map<uint64_t, ENode *> node_table_;
+    std::unordered_map<TermPair, EqHyp *, PairHash> hyp_cache_;
+    std::unordered_map<TermPair, const Term *, PairHash> asserted_;
+    std::unordered_map<int64_t, ENode *> leaves_;
+    std::vector<Undo> undo_;
+    bool consistent_ = true;
+    Witness witness_;
+    // explanation workspace
+    std::vector<const Term *> reasons_;
+    std::unordered_set<const Term *> reason_set_;
+    std::unordered_map<std::pair<const void *, const void *>, EqProof *, PairHash> memo_;
+    std::vector<TermPair> cong_pairs_;
+    bool empty_set_flag_ = false;
+    int implied_mode_ = 2;
+    std::deque<std::pair<const Term *, uint64_t>> implied_true_, implied_false_;
+    ENode *true_node_ = nullptr, *false_node_ = nullptr;
+    bool record_pairs_ = false;
+    bool proofs_ = false;
+    bool retracting_ = false;
+    uint64_t level_ = 0;
+    bool retell_ = false;
+    uint64_t push_depth_ = 0;
+    std::vector<uintptr_t> retell_list_;
+    // equalities asserted between nodes already in one class: explanations
+    // without proofs may take them instead of the longer forest path
+    std::unordered_map<const ENode *, std::vector<std::pair<ENode *, const Term *>>> shortcuts_;
+    std::vector<Chain> chains_;
+    Stats stats_;
+};
+
+} // namespace drev::euf

@@ -1,0 +1,470 @@
+// Explanations and proofs of the e-graph. They follow the proof forest that
+// merge maintains: every forest edge is either an asserted equality (its
+// reason is in the asserted-equality table) or a congruence, explained
+// through the two argument lists. A memo keeps each node pair explained once
+// per explanation, so shared sub-explanations are neither recomputed nor
+// duplicated in the reason set.
+#include <algorithm>
+#include <sstream>
+
+#include "smt/euf/egraph.h"
+#include "smt/theory/interface_eq.h"
+
+namespace drev::euf {
+
+void Solver::clear_workspace()
+{
+    reasons_.clear();
+    reason_set_.clear();
+    memo_.clear();
+    cong_pairs_.clear();
+    chains_.clear();
+    empty_set_flag_ = false;
+}
+
+void Solver::add_reason(const Term *r)
+{
+    if (reason_set_.insert(r).second) reasons_.push_back(r);
+}
+
+EqProof *Solver::hyp_of(const TermPair &p)
+{
+    if (!proofs_) return nullptr;
+    auto it = hyp_cache_.find(p);
+    if (it == hyp_cache_.end()) return nullptr;
+    it->second->retain();
+    return it->second;
+}
+
+EqHyp *Solver::make_hypothesis(const Term *atom) const
+{
+    if (tm_->is_equality(atom->get_symbol())) return new EqHyp(atom->get_arg(0), atom->get_arg(1), atom);
+    return new EqHyp(atom, tm_->get_true_term(), atom);
+}
+
+// One forest edge (w, p): the hypothesis of an asserted pair, else the
+// congruence of the two nodes (left: w first; right half: p first).
+EqProof *Solver::explain_edge(ENode *w, ENode *p, bool left)
+{
+    TermPair pr = ordered(w->term, p->term);
+    auto it = asserted_.find(pr);
+    if (it != asserted_.end()) {
+        add_reason(it->second);
+        return hyp_of(pr);
+    }
+    return left ? explain_congruence(w, p) : explain_congruence(p, w);
+}
+
+// The proof that n equals its ancestor r along the forest path. The left
+// half runs from n up to r; the right half is read from r down to n.
+EqProof *Solver::explain_path(ENode *n, ENode *r, bool left)
+{
+    if (n == r) return nullptr;
+    if (n->parent == r) return explain_edge(n, r, left);
+    EqTrans *t = proofs_ ? (left ? new EqTrans(n->term, r->term) : new EqTrans(r->term, n->term)) : nullptr;
+    for (ENode *w = n; w != r; w = w->parent) {
+        EqProof *s = explain_edge(w, w->parent, left);
+        if (!t) continue;
+        if (left)
+            t->append(s);
+        else
+            t->prepend(s);
+    }
+    return t;
+}
+
+Solver::MemoKey Solver::memo_key(const ENode *x, const ENode *y)
+{
+    return x->id < y->id ? MemoKey(x, y) : MemoKey(y, x);
+}
+
+// A pair explained before in this explanation: its reasons are in the set
+// already; the proof is shared with one more reference.
+bool Solver::memo_hit(const MemoKey &key, EqProof *&p)
+{
+    auto m = memo_.find(key);
+    if (m == memo_.end()) return false;
+    p = m->second;
+    if (p) p->retain();
+    return true;
+}
+
+// Explains x = y along the forest path x .. r .. y without building proofs,
+// jumping over every stretch that an equality asserted between two nodes of
+// the path (already in one class then) covers at once. Consecutive asserted
+// equalities along the path are recorded as transitivity chains.
+void Solver::explain_path_shortcut(ENode *x, ENode *r, ENode *y)
+{
+    std::vector<ENode *> path;
+    for (ENode *w = x; w != r; w = w->parent) path.push_back(w);
+    size_t mid = path.size();
+    path.push_back(r);
+    for (ENode *w = y; w != r; w = w->parent) path.push_back(w);
+    std::reverse(path.begin() + long(mid) + 1, path.end());
+    std::unordered_map<const ENode *, size_t> pos;
+    for (size_t i = 0; i < path.size(); ++i) pos[path[i]] = i;
+    const Term *prev_reason = nullptr;
+    ENode *prev_start = nullptr;
+    for (size_t i = 0; i + 1 < path.size();) {
+        size_t best = i + 1;
+        const Term *reason = nullptr;
+        auto sc = shortcuts_.find(path[i]);
+        if (sc != shortcuts_.end()) {
+            for (auto &[o, rsn] : sc->second) {
+                auto p = pos.find(o);
+                if (p != pos.end() && p->second > best) {
+                    best = p->second;
+                    reason = rsn;
+                }
+            }
+        }
+        ENode *a = path[i], *b = path[best];
+        if (reason) {
+            add_reason(reason);
+        } else {
+            TermPair pr = ordered(a->term, b->term);
+            auto it = asserted_.find(pr);
+            if (it != asserted_.end()) {
+                reason = it->second;
+                add_reason(reason);
+            } else if (a->parent == b) {
+                explain_congruence(a, b);
+            } else {
+                explain_congruence(b, a);
+            }
+        }
+        if (record_pairs_ && reason && prev_reason && tm_->is_equality(reason->get_symbol()) &&
+            tm_->is_equality(prev_reason->get_symbol()) && a->term->get_type() != tm_->get_bool_type())
+            chains_.push_back({prev_reason, reason, prev_start->term, b->term});
+        prev_reason = reason;
+        prev_start = a;
+        i = best;
+    }
+}
+
+EqProof *Solver::explain_nodes(ENode *x, ENode *y)
+{
+    MemoKey key = memo_key(x, y);
+    if (EqProof *p; memo_hit(key, p)) return p;
+    // nearest common ancestor in the proof forest
+    ENode *q = x;
+    if (x != y && x->parent) {
+        while (q != y && q->parent) {
+            q->mark = true;
+            q = q->parent;
+        }
+    }
+    ENode *r = y;
+    while (r && r != q && !r->mark) r = r->parent;
+    for (ENode *w = x; w && w->mark; w = w->parent) w->mark = false;
+    if (!r) throw error("e-graph: explaining two nodes of different classes");
+
+    if (!proofs_ && (!shortcuts_.empty() || record_pairs_)) {
+        explain_path_shortcut(x, r, y);
+        memo_[key] = nullptr;
+        return nullptr;
+    }
+    EqProof *left = explain_path(x, r, true), *right = explain_path(y, r, false);
+    EqProof *result = nullptr;
+    if (proofs_) {
+        if ((left != nullptr) != (right != nullptr)) {
+            result = left ? left : right;
+        } else {
+            auto *t = new EqTrans(x->term, y->term);
+            if (left) t->append(left);
+            if (right) t->append(right);
+            result = t;
+        }
+    }
+    memo_[key] = result;
+    return result;
+}
+
+EqProof *Solver::explain_congruence(ENode *x, ENode *y)
+{
+    MemoKey key = memo_key(x, y);
+    if (EqProof *p; memo_hit(key, p)) return p;
+    if (record_pairs_) {
+        cong_pairs_.push_back(ordered(x->term, y->term));
+        empty_set_flag_ = reasons_.empty();
+    }
+    EqCongr *c = proofs_ ? new EqCongr(x->term, y->term) : nullptr;
+    for (ENode *lx = x->c2, *ly = y->c2; lx != &nil_ && ly != &nil_; lx = lx->c2, ly = ly->c2) {
+        ENode *ax = lx->c1, *ay = ly->c1;
+        EqProof *s = nullptr;
+        if (ax->term != ay->term) {
+            TermPair pr = ordered(ax->term, ay->term);
+            auto it = asserted_.find(pr);
+            if (it != asserted_.end()) {
+                add_reason(it->second);
+                s = hyp_of(pr);
+            } else {
+                s = explain_nodes(ax, ay);
+            }
+        }
+        if (c) c->append(s);
+    }
+    memo_[key] = c;
+    return c;
+}
+
+EqProof *Solver::explain_equality(const Term *a, const Term *b, std::vector<const Term *> &out)
+{
+    clear_workspace();
+    EqProof *p = explain_nodes(get_node(a, false), get_node(b, false));
+    out.insert(out.end(), reasons_.begin(), reasons_.end());
+    return p;
+}
+
+// The proof of the current conflict by the disequality witness; the atoms go
+// to the reason set, and, with `out`, the reason of a violated disequality
+// is appended first.
+EqProof *Solver::conflict_proof(std::vector<const Term *> *out, bool &first_negated)
+{
+    const Witness w = witness_;
+    EqProof *p = nullptr;
+    if (w.numeric && w.reason) {
+        EqProof *p1 = nullptr, *p2 = nullptr;
+        ENode *n1 = get_node(w.k1, false), *n2 = get_node(w.k2, false);
+        if (w.x != n1) p1 = explain_nodes(w.x, n1);
+        if (w.y != n2) p2 = explain_nodes(w.y, n2);
+        first_negated = tm_->is_equality(w.reason->get_symbol()) || is_leq(w.reason);
+        if (out) out->push_back(w.reason);
+        if (proofs_) p = new EqNumericRel(w.k1, w.k2, w.reason, p1, p2);
+    } else if (w.numeric) {
+        EqProof *s = explain_nodes(get_node(w.k1, false), get_node(w.k2, false));
+        first_negated = false;
+        if (proofs_) p = new EqNumericNeq(w.k1, w.k2, s);
+    } else if (w.reason) {
+        ENode *f, *g;
+        ENode *tr = true_node()->root;
+        bool asserted_false = w.x->root == tr || w.y->root == tr;
+        if (asserted_false) {
+            f = get_node(w.reason, false);
+            g = true_node();
+            first_negated = true;
+        } else {
+            f = get_node(w.reason->get_arg(0), false);
+            g = get_node(w.reason->get_arg(1), false);
+            first_negated = tm_->is_equality(w.reason->get_symbol()) || is_leq(w.reason);
+        }
+        EqProof *s = explain_nodes(f, g);
+        if (out) out->push_back(w.reason);
+        if (proofs_) p = new EqNeq(w.reason, s, asserted_false ? tm_->get_true_term() : nullptr);
+    } else {
+        // true and false merged: x is the node next to the false node, joined
+        // to it by an atom asserted false
+        EqProof *p0 = explain_nodes(w.x, false_node());
+        const Term *atom = reasons_.empty() ? nullptr : reasons_.front();
+        reasons_.clear();
+        reason_set_.clear();
+        if (!atom) throw error("e-graph: conflict between true and false without an atom");
+        if (out) out->push_back(atom);
+        first_negated = true;
+        EqProof *s = explain_nodes(w.x, true_node());
+        if (p0) proof::Proof::release(p0);
+        if (proofs_) p = new EqNeq(atom, s, nullptr);
+    }
+    if (out) out->insert(out->end(), reasons_.begin(), reasons_.end());
+    return p;
+}
+
+EqProof *Solver::get_conflict_explanation(std::vector<const Term *> &out, bool &first_negated)
+{
+    clear_workspace();
+    return conflict_proof(&out, first_negated);
+}
+
+EqProof *Solver::explain_implied(const Term *atom, uint64_t stamp, bool negated, std::vector<const Term *> &out,
+                                 bool &first_negated)
+{
+    backtrack_to_size(stamp);
+    return explain_literal(atom, negated, out, first_negated);
+}
+
+EqProof *Solver::explain_current(const Term *atom, bool negated, std::vector<const Term *> &out,
+                                 bool &first_negated)
+{
+    auto saved_true = implied_true_, saved_false = implied_false_;
+    EqProof *p = explain_literal(atom, negated, out, first_negated);
+    implied_true_ = std::move(saved_true);
+    implied_false_ = std::move(saved_false);
+    return p;
+}
+
+EqProof *Solver::explain_literal(const Term *atom, bool negated, std::vector<const Term *> &out,
+                                 bool &first_negated)
+{
+    out.clear();
+    bool eq = tm_->is_equality(atom->get_symbol());
+    ENode *d, *c;
+    if (eq) {
+        d = get_node(atom->get_arg(0), false);
+        c = get_node(atom->get_arg(1), false);
+    } else {
+        d = get_node(atom, false);
+        c = true_node();
+    }
+    clear_workspace();
+    if (!negated) {
+        first_negated = false;
+        EqProof *p = explain_nodes(d, c);
+        out.insert(out.end(), reasons_.begin(), reasons_.end());
+        return proofs_ ? new EqNeq(atom, p, eq ? nullptr : tm_->get_true_term()) : nullptr;
+    }
+    if (!eq) {
+        // implied false: assert it true and explain the conflict that follows
+        int mode = implied_mode_;
+        implied_mode_ = 0;
+        uint64_t n = undo_.size();
+        EqProof *p = nullptr;
+        try {
+            merge(d, c, atom);
+            p = get_conflict_explanation(out, first_negated);
+            backtrack_to_size(n);
+        } catch (...) {
+            implied_mode_ = mode;
+            throw;
+        }
+        for (size_t i = 0; i < out.size(); ++i) {
+            if (out[i] == atom) {
+                out[i] = out.back();
+                out.pop_back();
+                if (i == 0) first_negated = false;
+                break;
+            }
+        }
+        implied_mode_ = mode;
+        return p;
+    }
+    // a != b implied
+    first_negated = true;
+    ENode *g = d->root, *f = c->root;
+    const Term *m = nullptr;
+    if (!(g != f && g->term && f->term && is_numeral(g->term) && is_numeral(f->term)) && g->diseq) {
+        DiseqRecord *e = g->diseq, *r = e;
+        do {
+            if (r->other->root == f) {
+                m = r->reason;
+                break;
+            }
+            r = r->next;
+        } while (r != e);
+    }
+    ENode *o, *t;
+    if (m) {
+        first_negated = tm_->is_equality(m->get_symbol()) || is_leq(m);
+        o = get_node(m->get_arg(0), false);
+        t = get_node(m->get_arg(1), false);
+        if (o->root != g) std::swap(o, t);
+    } else {
+        first_negated = false;
+        o = g;
+        t = f;
+    }
+    EqTrans *tr = proofs_ ? new EqTrans(o->term, t->term) : nullptr;
+    if (o != d) {
+        EqProof *s = explain_nodes(o, d);
+        if (tr) tr->append(s);
+    }
+    if (tr) tr->append(make_hypothesis(atom));
+    if (c != t) {
+        EqProof *s = explain_nodes(t, c);
+        if (tr) tr->append(s);
+    }
+    if (m) out.push_back(m);
+    out.insert(out.end(), reasons_.begin(), reasons_.end());
+    if (!proofs_) return nullptr;
+    if (m) return new EqNeq(m, tr, nullptr);
+    return new EqNumericNeq(o->term, t->term, tr);
+}
+
+EqProof *Solver::get_proof(const std::vector<const Term *> &literals)
+{
+    push_level();
+    std::vector<std::pair<const Term *, bool>> atoms;
+    for (const Term *l : literals) {
+        bool pos = true;
+        while (l->get_symbol() == tm_->get_not_symbol()) {
+            l = l->get_arg(0);
+            pos = !pos;
+        }
+        atoms.push_back({l, pos});
+        add_term(l);
+    }
+    for (auto &[a, pos] : atoms) assert_atom(a, pos);
+    if (consistent_) {
+        std::ostringstream os;
+        os << "e-graph: unable to prove inconsistency of the conflict set:";
+        for (const Term *l : literals) os << " " << term_to_string(l);
+        backtrack(1);
+        throw error(os.str());
+    }
+    clear_workspace();
+    bool fn = false;
+    EqProof *p = conflict_proof(nullptr, fn);
+    backtrack(1);
+    return p;
+}
+
+void Solver::dump(std::ostream &os) const
+{
+    os << "BEGIN EUF DUMP\nUNDO STACK\n";
+    auto n = [](uintptr_t w) { return reinterpret_cast<const ENode *>(w); };
+    int levels = 0;
+    for (const Undo &u : undo_) {
+        switch (u.kind) {
+        case LEVEL:
+            os << "--- " << levels++ << " ---\n";
+            break;
+        case LEAF: {
+            const Term *t = reinterpret_cast<const Term *>(u.w4);
+            int64_t key = tm_->is_term_ite(t->get_symbol()) ? -int64_t(t->get_id()) : int64_t(t->get_symbol()->id);
+            os << "SYMBOL[" << key << "]: " << t->get_symbol()->name << "\n";
+            break;
+        }
+        case NODE:
+            os << "CONS: " << n(u.w1)->sig << " " << n(u.w2)->sig;
+            if (n(u.w1)->kind == ENodeKind::Term) os << " [" << n(u.w1)->term->get_id() << "]";
+            os << "\n";
+            break;
+        case TELL: {
+            const Term *t = reinterpret_cast<const Term *>(u.w4);
+            const ENode *tn = t->get_id() < term_nodes_.size() ? term_nodes_[t->get_id()] : nullptr;
+            os << "TELL[" << t->get_id() << ":" << (tn ? tn->sig : 0) << ":" << (tn ? tn->id : 0)
+               << "]: " << term_head_to_string(t) << "\n";
+            break;
+        }
+        case MERGE:
+            os << "MERGE: " << n(u.w1)->sig << " " << n(u.w2)->sig << " " << n(u.w3)->sig << "\n";
+            break;
+        case EQ:
+        case NEQ:
+            os << (u.kind == EQ ? "EQ: " : "NEQ: ");
+            os << (n(u.w1)->term ? n(u.w1)->term->get_id() : 0) << "[" << n(u.w1)->sig << "] "
+               << (n(u.w2)->term ? n(u.w2)->term->get_id() : 0) << "[" << n(u.w2)->sig << "]\n";
+            break;
+        case SHORTCUT:
+            os << "SHORTCUT: " << n(u.w1)->sig << " " << n(u.w2)->sig << "\n";
+            break;
+        case EDGE:
+            os << "PROOF: " << n(u.w1)->sig << " " << n(u.w2)->sig << "\n";
+            break;
+        }
+    }
+    os << "\nCONGRUENCE CLASSES:\n";
+    std::vector<const Term *> reps, members;
+    get_classes(reps);
+    for (const Term *r : reps) {
+        os << "--- " << r->get_id() << " ---\n";
+        get_class_members(r, members);
+        std::vector<uint64_t> ids;
+        for (const Term *m : members) ids.push_back(m->get_id());
+        std::sort(ids.begin(), ids.end());
+        for (uint64_t i : ids) os << i << " ";
+        os << "\n------------\n";
+    }
+    os << "END EUF DUMP" << std::endl;
+}
+
+} // namespace drev::euf

@@ -1,0 +1,280 @@
+// The e-graph's undo stack: levels, backtracking, retraction of told terms
+// and retelling of the terms backtracking removed.
+#include "smt/euf/egraph.h"
+
+namespace drev::euf {
+
+namespace {
+ENode *&use_link(ENode *n, bool cell_class) { return cell_class ? n->next_use2 : n->next_use1; }
+
+template <class T>
+T *ptr(uintptr_t w)
+{
+    return reinterpret_cast<T *>(w);
+}
+
+// Takes w out of the use ring of root r (linked through the given link).
+void unlink_use(ENode *r, ENode *w, bool cell)
+{
+    --r->nuses;
+    if (r->uses == w) {
+        if (use_link(w, cell) == w) {
+            r->uses = nullptr;
+            return;
+        }
+        ENode *p = w;
+        while (use_link(p, cell) != w) p = use_link(p, cell);
+        use_link(p, cell) = use_link(w, cell);
+        r->uses = use_link(w, cell);
+        return;
+    }
+    ENode *p = r->uses;
+    while (use_link(p, cell) != w) p = use_link(p, cell);
+    use_link(p, cell) = use_link(w, cell);
+}
+
+void unlink_diseq(ENode *r, DiseqRecord *d)
+{
+    if (r->diseq == d) {
+        if (d->next == d) {
+            r->diseq = nullptr;
+            return;
+        }
+        DiseqRecord *p = d;
+        while (p->next != d) p = p->next;
+        p->next = d->next;
+        r->diseq = d->next;
+        return;
+    }
+    DiseqRecord *p = r->diseq;
+    while (p->next != d) p = p->next;
+    p->next = d->next;
+}
+} // namespace
+
+void Solver::push_level()
+{
+    push_undo(LEVEL);
+    ++level_;
+    clear_queues();
+    retell_pass();
+}
+
+void Solver::undo_merge(ENode *b, ENode *a, ENode *l)
+{
+    b->nuses -= a->nuses;
+    if (a->uses) {
+        if (b->uses == a->uses) {
+            b->uses = nullptr;
+        } else {
+            bool cell = b->kind != ENodeKind::Term;
+            std::swap(use_link(a->uses, cell), use_link(b->uses, cell));
+        }
+    }
+    bool lcell = l->kind == ENodeKind::Cell;
+    if (l->uses) {
+        ENode *w = l->uses;
+        do {
+            if (w->partner == w) {
+                auto it = cong_table_.find(sig_key(w));
+                if (it != cong_table_.end() && it->second == w) cong_table_.erase(it);
+            }
+            w = use_link(w, lcell);
+        } while (w != l->uses);
+    }
+    if (b->nuses < a->nuses) std::swap(a->sig, b->sig);
+    b->size -= a->size;
+    std::swap(a->next, b->next);
+    ENode *m = a;
+    do {
+        m->root = a;
+        m = m->next;
+    } while (m != a);
+    if (l->uses) {
+        ENode *w = l->uses;
+        do {
+            ENode *g = w->partner;
+            if (!(g != w && w->c1->root == g->c1->root && w->c2->root == g->c2->root)) {
+                cong_table_[sig_key(w)] = w;
+                w->partner = w;
+            }
+            w = use_link(w, lcell);
+        } while (w != l->uses);
+    }
+    if (b->diseq == a->diseq) {
+        b->diseq = nullptr;
+    } else if (a->diseq) {
+        std::swap(a->diseq->next, b->diseq->next);
+    }
+}
+
+void Solver::undo_last(bool retell)
+{
+    Undo u = undo_.back();
+    undo_.pop_back();
+    switch (u.kind) {
+    case LEVEL:
+        --level_;
+        break;
+    case LEAF: {
+        const Term *t = ptr<const Term>(u.w4);
+        int64_t key = tm_->is_term_ite(t->get_symbol()) ? -int64_t(t->get_id()) : int64_t(t->get_symbol()->id);
+        auto it = leaves_.find(key);
+        if (it != leaves_.end()) {
+            free_node(it->second);
+            leaves_.erase(it);
+        }
+        break;
+    }
+    case NODE: {
+        ENode *w1 = ptr<ENode>(u.w1), *w2 = ptr<ENode>(u.w2);
+        uint64_t k = key2(w1->id, w2->id);
+        ENode *q = node_table_[k];
+        if (q == true_node_) true_node_ = nullptr;
+        if (q == false_node_) false_node_ = nullptr;
+        if (w2 != &nil_) unlink_use(w2->root, q, true);
+        unlink_use(w1->root, q, false);
+        node_table_.erase(k);
+        auto ct = cong_table_.find(key2(w1->root->sig, w2->root->sig));
+        if (ct != cong_table_.end() && ct->second == q) cong_table_.erase(ct);
+        if (q->kind == ENodeKind::Term) term_nodes_[q->term->get_id()] = nullptr;
+        free_node(q);
+        break;
+    }
+    case TELL:
+        if (retell) retell_list_.push_back(u.w4);
+        break;
+    case MERGE:
+        ++stats_.unions_undone;
+        undo_merge(ptr<ENode>(u.w1), ptr<ENode>(u.w2), ptr<ENode>(u.w3));
+        break;
+    case EQ: {
+        TermPair p = ordered(ptr<ENode>(u.w1)->term, ptr<ENode>(u.w2)->term);
+        asserted_.erase(p);
+        if (proofs_ && retracting_) {
+            auto it = hyp_cache_.find(p);
+            if (it != hyp_cache_.end()) {
+                proof::Proof::release(it->second);
+                hyp_cache_.erase(it);
+            }
+        }
+        break;
+    }
+    case NEQ: {
+        ENode *r = ptr<ENode>(u.w1), *s = ptr<ENode>(u.w2);
+        DiseqRecord *ds = ptr<DiseqRecord>(u.w3), *dr = ptr<DiseqRecord>(u.w4);
+        unlink_diseq(s, ds);
+        unlink_diseq(r, dr);
+        free_diseq_.push_back(ds);
+        free_diseq_.push_back(dr);
+        break;
+    }
+    case SHORTCUT:
+        for (uintptr_t w : {u.w1, u.w2}) {
+            auto it = shortcuts_.find(ptr<ENode>(w));
+            if (it == shortcuts_.end()) continue;
+            it->second.pop_back();
+            if (it->second.empty()) shortcuts_.erase(it);
+        }
+        break;
+    case EDGE: {
+        ENode *w1 = ptr<ENode>(u.w1), *w2 = ptr<ENode>(u.w2);
+        if (w2->parent == w1)
+            w2->parent = nullptr;
+        else if (w1->parent == w2)
+            w1->parent = nullptr;
+        break;
+    }
+    }
+}
+
+void Solver::backtrack(uint64_t levels)
+{
+    for (uint64_t i = 0; i < levels; ++i) {
+        while (!undo_.empty()) {
+            UndoKind k = undo_.back().kind;
+            undo_last(retell_);
+            if (k == LEVEL) break;
+        }
+        if (retell_) retell_list_.push_back(2 * (level_ + 1) + 1);
+    }
+    clear_queues();
+    consistent_ = true;
+    retell_pass();
+}
+
+void Solver::backtrack_to_size(uint64_t n)
+{
+    while (undo_.size() > n) {
+        UndoKind k = undo_.back().kind;
+        undo_last(retell_);
+        if (k == LEVEL && retell_) retell_list_.push_back(2 * (level_ + 1) + 1);
+    }
+    clear_queues();
+    consistent_ = true;
+    retell_pass();
+}
+
+// Tells again the terms backtracking removed, at the current level. A
+// marker 2L+1 stands for level L that backtracking left; terms behind a
+// marker of a level inside an open assertion scope wait until that scope is
+// closed (set_push_depth then erases them) or the search comes back below it.
+void Solver::retell_pass()
+{
+    while (!retell_list_.empty()) {
+        uintptr_t w = retell_list_.back();
+        if (w & 1) {
+            uint64_t l = w >> 1;
+            if (l > level_ && level_ < push_depth_) break;
+            retell_list_.pop_back();
+        } else if (w == 0) {
+            retell_list_.pop_back();
+        } else {
+            retell_list_.pop_back();
+            add_term(ptr<const Term>(w));
+            ++stats_.retold;
+        }
+    }
+}
+
+void Solver::set_push_depth(uint64_t d)
+{
+    if (d < push_depth_) {
+        uint64_t l = 0;
+        for (size_t i = retell_list_.size(); i-- > 0;) {
+            uintptr_t w = retell_list_[i];
+            if (w & 1)
+                l = w >> 1;
+            else if (w != 0 && d < l)
+                retell_list_[i] = 0;
+        }
+    }
+    push_depth_ = d;
+}
+
+void Solver::retract_term(const Term *t)
+{
+    while (!undo_.empty()) {
+        const Undo &top = undo_.back();
+        bool is_tell = top.kind == TELL && top.w4 == reinterpret_cast<uintptr_t>(t);
+        retracting_ = true;
+        try {
+            undo_last(false);
+        } catch (...) {
+            retracting_ = false;
+            throw;
+        }
+        retracting_ = false;
+        if (is_tell) break;
+    }
+}
+
+void Solver::reset()
+{
+    while (!undo_.empty()) undo_last(false);
+    clear_queues();
+    consistent_ = true;
+    retell_list_.clear();
+}
+
+} // namespace drev::euf

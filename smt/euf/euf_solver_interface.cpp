@@ -1,0 +1,378 @@
+// The EUF theory adaptor: queues the literals it is told and asserts them in
+// the e-graph at check time, explains conflicts and implied literals,
+// expands equalities received from other theories into those theories'
+// explanations, forwards the equalities the e-graph derives, and builds the
+// EUF part of the model.
+#include "smt/euf/euf_solver_interface.h"
+
+#include "smt/theory/interface_eq.h"
+
+namespace drev {
+
+namespace {
+
+// An equality the e-graph derived, explained through the e-graph of the
+// adaptor that produced it.
+class EufEq : public TheoryEq {
+public:
+    EufEq(const Term *a, const Term *b, EufSolverInterface *owner) : TheoryEq(a, b), owner_(owner) {}
+    bool explain(std::vector<TLit> &out, proof::Proof **proof_out) const override;
+    TheoryEq *clone() const override { return new EufEq(lhs, rhs, owner_); }
+
+private:
+    EufSolverInterface *owner_;
+};
+
+bool EufEq::explain(std::vector<TLit> &out, proof::Proof **proof_out) const
+{
+    euf::Solver *g = owner_->get_egraph();
+    const Term *ra = g->find_representative(lhs), *rb = g->find_representative(rhs);
+    if (!ra || ra != rb) return false;
+    std::vector<const Term *> atoms;
+    euf::EqProof *p = g->explain_equality(lhs, rhs, atoms);
+    std::vector<TLit> lits;
+    owner_->expand(atoms, false, lits);
+    out.swap(lits);
+    if (proof_out) {
+        TermManager *tm = g->term_manager();
+        if (lhs->get_type() != tm->get_bool_type())
+            p = new euf::EqNeq(make_interface_equality(tm, lhs, rhs), p, nullptr);
+        *proof_out = new dpll::proof::TheoryProof(owner_, p);
+    } else if (p) {
+        proof::Proof::release(p);
+    }
+    return true;
+}
+
+class EufEqPropagator : public euf::EqPropagator {
+public:
+    EufEqPropagator(EufSolverInterface *owner, TheoryEqDispatcher *hub) : owner_(owner), hub_(hub) {}
+    void propagate(const Term *a, const Term *b, uint64_t) override
+    {
+        EufEq e(a, b, owner_);
+        hub_->propagate(owner_, e);
+    }
+
+private:
+    EufSolverInterface *owner_;
+    TheoryEqDispatcher *hub_;
+};
+
+} // namespace
+
+EufSolverInterface::EufSolverInterface(const EufConfig &options, TermManager *tm)
+    : TheorySolver(tm), options_(options), egraph_(new euf::Solver(tm))
+{
+    egraph_->set_retell_mode(true);
+    egraph_->set_record_congruence_pairs(options_.dyn_ack > 0);
+    egraph_->set_proofs_enabled(options_.owner->owner->proof_generation);
+    egraph_->set_logger(logger_);
+}
+
+EufSolverInterface::~EufSolverInterface()
+{
+    drop_implied_above(0);
+    for (auto &kv : implied_) {
+        if (kv.second.proof) proof::Proof::release(kv.second.proof);
+    }
+    for (auto &kv : interface_eqs_) TheoryEq::destroy(kv.second);
+    set_last_proof(nullptr);
+    egraph_->set_propagator(nullptr);
+}
+
+void EufSolverInterface::set_logger(Logger *l)
+{
+    TheorySolver::set_logger(l);
+    egraph_->set_logger(l);
+}
+
+void EufSolverInterface::set_eq_dispatcher(TheoryEqDispatcher *hub)
+{
+    propagator_.reset(new EufEqPropagator(this, hub));
+    egraph_->set_propagator(propagator_.get());
+}
+
+void EufSolverInterface::set_last_proof(euf::EqProof *p)
+{
+    if (last_proof_) proof::Proof::release(last_proof_);
+    last_proof_ = p;
+}
+
+std::pair<bool, bool> EufSolverInterface::tell_atom(const Term *atom)
+{
+    const Symbol *s = atom->get_symbol();
+    bool intrinsic = !tm_->is_interpreted(s);
+    if (!intrinsic && tm_->is_equality(s)) {
+        for (int i = 0; i < 2; ++i) {
+            const Symbol *side = atom->get_arg(uint64_t(i))->get_symbol();
+            if (side->arity > 0 && !tm_->is_interpreted(side)) intrinsic = true;
+        }
+    }
+    bool accepted = intrinsic || tm_->is_equality(s);
+    if (Logger &lg = log(4, "EUF"); lg.is_visible()) lg << "tell_atom: " << term_to_string(atom) << endl;
+    egraph_->add_term(atom);
+    return {intrinsic, accepted};
+}
+
+void EufSolverInterface::retract_atom(const Term *atom)
+{
+    if (!egraph_->has_node(atom)) return;
+    if (Logger &lg = log(4, "EUF"); lg.is_visible()) lg << "retract_atom: " << term_to_string(atom) << endl;
+    egraph_->retract_term(atom);
+}
+
+void EufSolverInterface::new_decision_level()
+{
+    log(3, "EUF") << "new decision level: " << decision_level_ + 1 << endl;
+    egraph_->push_level();
+    ++decision_level_;
+}
+
+void EufSolverInterface::backtrack(unsigned level)
+{
+    log(3, "EUF") << "canceling until: " << level << endl;
+    if (level <= decision_level_) {
+        if (egraph_->decision_level() < decision_level_) decision_level_ = uint32_t(egraph_->decision_level());
+        if (level < decision_level_) {
+            egraph_->backtrack(decision_level_ - level);
+            decision_level_ = level;
+        }
+    }
+    drop_implied_above(level);
+    pending_.clear();
+}
+
+void EufSolverInterface::push()
+{
+    ++push_depth_;
+    egraph_->set_push_depth(push_depth_);
+}
+
+void EufSolverInterface::pop()
+{
+    --push_depth_;
+    egraph_->set_push_depth(push_depth_);
+}
+
+bool EufSolverInterface::assume_literal(TLit lit)
+{
+    if (Logger &lg = log(4, "EUF"); lg.is_visible()) lg << "assume lit: " << (tlit_negated(lit) ? "!" : "") << term_to_string(tlit_atom(lit)) << endl;
+    pending_.push_back(lit);
+    auto it = interface_eqs_.find(make_tlit(tlit_atom(lit), false));
+    if (it != interface_eqs_.end()) {
+        TheoryEq::destroy(it->second);
+        interface_eqs_.erase(it);
+    }
+    return true;
+}
+
+bool EufSolverInterface::assume_theory_eq(const TheoryEq &eq)
+{
+    const Term *e = make_interface_equality(tm_, eq.lhs, eq.rhs);
+    if (Logger &lg = log(4, "EUF"); lg.is_visible()) lg << "assume eq: " << term_to_string(e) << endl;
+    if (egraph_->has_node(e)) return true;
+    egraph_->add_term(e);
+    TLit key = make_tlit(e, false);
+    auto it = interface_eqs_.find(key);
+    if (it != interface_eqs_.end()) TheoryEq::destroy(it->second);
+    interface_eqs_[key] = eq.clone();
+    pending_.push_back(key);
+    return true;
+}
+
+bool EufSolverInterface::check(bool approx)
+{
+    if (!pending_.empty() && termination_) termination_->check();
+    bool ok = egraph_->is_consistent();
+    while (!pending_.empty() && ok) {
+        TLit l = pending_.front();
+        const Term *atom = tlit_atom(l);
+        if (Logger &lg = log(4, "EUF"); lg.is_visible()) lg << "assume: " << (tlit_negated(l) ? "!" : "") << term_to_string(atom) << endl;
+        if (!egraph_->has_node(atom)) egraph_->add_term(atom);
+        egraph_->assert_atom(atom, !tlit_negated(l));
+        pending_.pop_front();
+        ok = egraph_->is_consistent();
+    }
+    log(4, "EUF") << "check(" << approx << "): " << ok << endl;
+    if (!ok && approx && options_.dyn_ack != 0) collect_dyn_ack_candidates();
+    return ok;
+}
+
+void EufSolverInterface::expand(const std::vector<const Term *> &in, bool first_negated,
+                                std::vector<TLit> &out) const
+{
+    out.clear();
+    out.reserve(in.size());
+    std::vector<TLit> tmp;
+    for (size_t i = 0; i < in.size(); ++i) {
+        if (i == 0 && first_negated) {
+            out.push_back(make_tlit(in[i], true));
+            continue;
+        }
+        TLit l = make_tlit(in[i], false);
+        auto it = interface_eqs_.find(l);
+        if (it != interface_eqs_.end()) {
+            tmp.clear();
+            it->second->explain(tmp, nullptr);
+            out.insert(out.end(), tmp.begin(), tmp.end());
+        } else {
+            out.push_back(l);
+        }
+    }
+}
+
+void EufSolverInterface::get_conflict(std::vector<TLit> &out)
+{
+    explanation_.clear();
+    set_last_proof(nullptr);
+    bool first_negated = false;
+    set_last_proof(egraph_->get_conflict_explanation(explanation_, first_negated));
+    expand(explanation_, first_negated, out);
+    if (Logger &l = log(4, "EUF"); l.is_visible()) {
+        l << "get_conflict:";
+        for (TLit x : out) l << " " << (tlit_negated(x) ? "!" : "") << term_to_string(tlit_atom(x));
+        l << endl;
+    }
+}
+
+proof::Proof *EufSolverInterface::get_conflict_proof()
+{
+    if (last_proof_) last_proof_->retain();
+    return last_proof_;
+}
+
+void EufSolverInterface::drop_implied_above(uint32_t level)
+{
+    while (!implied_order_.empty()) {
+        auto it = implied_.find(implied_order_.back());
+        if (it != implied_.end() && it->second.level <= level && level > 0) break;
+        if (it != implied_.end() && (it->second.level > level || level == 0)) {
+            if (it->second.proof) proof::Proof::release(it->second.proof);
+            implied_.erase(it);
+        }
+        implied_order_.pop_back();
+    }
+}
+
+TLit EufSolverInterface::get_next_implied()
+{
+    const Term *atom;
+    bool negated;
+    while (egraph_->pop_implied(atom, negated)) {
+        TLit lit = make_tlit(atom, negated);
+        if (interface_eqs_.count(lit)) continue;
+        if (atom == tm_->get_true_term() || atom == tm_->get_false_term()) continue;
+        // An entry still held belongs to an assignment that stands: the atom
+        // is assigned and the new implication will be discarded.
+        if (!implied_.count(atom)) {
+            ImpliedExplanation e{decision_level_, false, {}, nullptr};
+            e.proof = egraph_->explain_current(atom, negated, e.atoms, e.first_negated);
+            implied_.emplace(atom, std::move(e));
+            implied_order_.push_back(atom);
+        }
+        if (Logger &lg = log(4, "EUF"); lg.is_visible()) lg << "get_next_implied: " << (negated ? "!" : "") << term_to_string(atom) << endl;
+        return lit;
+    }
+    return tlit_Undef;
+}
+
+bool EufSolverInterface::get_explanation(TLit implied, bool wanted, std::vector<TLit> &out)
+{
+    if (!wanted) return false;
+    auto it = implied_.find(tlit_atom(implied));
+    if (it == implied_.end()) throw error("euf: no explanation recorded for an implied literal");
+    set_last_proof(nullptr);
+    if (it->second.proof) {
+        it->second.proof->retain();
+        set_last_proof(it->second.proof);
+    }
+    expand(it->second.atoms, it->second.first_negated, out);
+    return true;
+}
+
+proof::Proof *EufSolverInterface::get_explanation_proof(TLit)
+{
+    if (last_proof_) last_proof_->retain();
+    return last_proof_;
+}
+
+const Term *EufSolverInterface::get_model_value(const Term *t)
+{
+    auto it = model_values_.find(t);
+    return it == model_values_.end() ? nullptr : it->second;
+}
+
+bool EufSolverInterface::model_values_equal(const Term *a, const Term *b)
+{
+    const Term *ra = egraph_->find_representative(a), *rb = egraph_->find_representative(b);
+    return ra && rb && ra == rb;
+}
+
+bool EufSolverInterface::is_alien_term(const Term *t)
+{
+    const Symbol *s = t->get_symbol();
+    if (tm_->is_equality(s)) return is_alien_term(t->get_arg(0)) || is_alien_term(t->get_arg(1));
+    bool ite = tm_->is_term_ite(s);
+    if (tm_->is_interpreted(s) && !ite) return true;
+    if (!tm_->is_interpreted(s) && s->arity > 0) return false;
+    const Type *rt = s->get_result_type();
+    return rt == tm_->get_bool_type() || tm_->is_bv_type(rt) || tm_->is_fp_rounding_type(rt);
+}
+
+void EufSolverInterface::build_model(const std::unordered_set<const Term *> &interface_terms)
+{
+    model_values_.clear();
+    class_members_.clear();
+    std::vector<const Term *> reps, members;
+    egraph_->get_classes(reps);
+    log(2, "EUF") << "build_model - CONGRUENCE CLASSES:" << endl;
+    for (const Term *r : reps) {
+        egraph_->get_class_members(r, members);
+        const Term *value = nullptr;
+        for (const Term *m : members)
+            if (interface_terms.count(m)) {
+                value = m;
+                break;
+            }
+        bool from_interface = value != nullptr;
+        if (!value) {
+            const Term *c = r;
+            for (const Term *m : members) {
+                if (c->get_arity() > 0 &&
+                    (m->get_arity() == 0 ||
+                     (tm_->is_term_ite(m->get_symbol()) && !tm_->is_term_ite(c->get_symbol()))))
+                    c = m;
+            }
+            value = c;
+        }
+        for (const Term *m : members) model_values_[m] = value;
+        if (!from_interface) class_members_[r] = members;
+    }
+}
+
+const std::vector<const Term *> *EufSolverInterface::find_class_members(const Term *rep) const
+{
+    auto it = class_members_.find(rep);
+    return it == class_members_.end() ? nullptr : &it->second;
+}
+
+std::vector<std::pair<std::string, std::string>> EufSolverInterface::get_statistics()
+{
+    const euf::Solver::Stats &s = egraph_->stats();
+    std::vector<std::pair<std::string, std::string>> out = {
+        {"egraph nodes created", std::to_string(s.nodes_created)},
+        {"egraph nodes deleted", std::to_string(s.nodes_deleted)},
+        {"num asserted equalities", std::to_string(s.merge_calls)},
+        {"num asserted inequalities", std::to_string(s.diseq_calls)},
+        {"num merges", std::to_string(s.unions)},
+        {"num merges undone", std::to_string(s.unions_undone)},
+        {"num atoms retold", std::to_string(s.retold)},
+    };
+    if (options_.dyn_ack != 0) {
+        out.push_back({"dynamic ackermann lemmas generated", std::to_string(lemmas_generated_)});
+        out.push_back({"dynamic ackermann lemmas deleted", std::to_string(lemmas_deleted_)});
+    }
+    return out;
+}
+
+} // namespace drev

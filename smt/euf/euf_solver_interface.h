@@ -1,0 +1,117 @@
+// The theory solver for equality with uninterpreted functions: the
+// TheorySolver interface over one owned e-graph, with dynamic Ackermann
+// expansion.
+#pragma once
+
+#include <deque>
+#include <memory>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "smt/dpll/theory_solver.h"
+#include "smt/euf/egraph.h"
+#include "smt/utils/configuration.h"
+
+namespace drev {
+
+class EufSolverInterface : public TheorySolver {
+public:
+    EufSolverInterface(const EufConfig &options, TermManager *tm);
+    ~EufSolverInterface() override;
+
+    const char *get_name() const override { return "euf"; }
+    bool is_euf_like() const override { return true; }
+    void set_logger(Logger *l) override;
+    void set_eq_dispatcher(TheoryEqDispatcher *hub) override;
+    std::pair<bool, bool> tell_atom(const Term *atom) override;
+    void retract_atom(const Term *atom) override;
+    void new_decision_level() override;
+    void backtrack(unsigned level) override;
+    void push() override;
+    void pop() override;
+    bool assume_literal(TLit lit) override;
+    bool assume_theory_eq(const TheoryEq &eq) override;
+    bool check(bool approx) override;
+    void get_conflict(std::vector<TLit> &out) override;
+    proof::Proof *get_conflict_proof() override;
+    TLit get_next_implied() override;
+    bool get_explanation(TLit implied, bool wanted, std::vector<TLit> &out) override;
+    proof::Proof *get_explanation_proof(TLit implied) override;
+    bool has_lemma() override;
+    TheoryLemmaInfo get_next_lemma(std::vector<TLit> &clause) override;
+    proof::Proof *get_lemma_proof(uint64_t id) override;
+    void retract_lemma(uint64_t id) override;
+    // the theory manager calls build_model(interface_terms) instead
+    void build_model() override { build_model(std::unordered_set<const Term *>()); }
+    const Term *get_model_value(const Term *t) override;
+    void build_abstract_model() override {}
+    bool model_values_equal(const Term *a, const Term *b) override;
+    bool is_alien_term(const Term *t) override;
+    std::vector<std::pair<std::string, std::string>> get_statistics() override;
+
+    euf::Solver *get_egraph() { return egraph_.get(); }
+    void build_model(const std::unordered_set<const Term *> &interface_terms);
+    // the members of a class whose value was not an interface term, or null
+    const std::vector<const Term *> *find_class_members(const Term *rep) const;
+    void add_dyn_ack_tag(uint32_t tag) { dyn_ack_tags_.insert(tag); }
+
+    // Replaces the literals of `in` that stand for equalities received from
+    // other theories by those theories' own explanations.
+    void expand(const std::vector<const Term *> &in, bool first_negated, std::vector<TLit> &out) const;
+
+private:
+    struct PairHash {
+        size_t operator()(const std::pair<const Term *, const Term *> &p) const
+        {
+            return size_t((p.first->get_id() << 32) + p.second->get_id());
+        }
+    };
+    struct DynAckRecord {
+        bool generated = false;
+        uint64_t count = 0;
+    };
+    using TermPair = std::pair<const Term *, const Term *>;
+
+    void set_last_proof(euf::EqProof *p);
+    void collect_dyn_ack_candidates();
+    uint64_t build_dyn_ack_lemma(const TermPair &pr, std::vector<TLit> &out);
+
+    const EufConfig &options_;
+    std::unique_ptr<euf::Solver> egraph_;
+    std::unique_ptr<euf::EqPropagator> propagator_;
+    uint32_t decision_level_ = 0;
+    uint32_t push_depth_ = 0;
+    std::vector<const Term *> explanation_;
+    euf::EqProof *last_proof_ = nullptr;
+    // The explanation of each implied literal handed out, computed when it
+    // is handed out (the state then holds only literals earlier on the
+    // engine's trail), kept while the literal can stay assigned.
+    struct ImpliedExplanation {
+        uint32_t level;
+        bool first_negated;
+        std::vector<const Term *> atoms;
+        euf::EqProof *proof;
+    };
+    std::unordered_map<const Term *, ImpliedExplanation> implied_;
+    std::vector<const Term *> implied_order_;
+    void drop_implied_above(uint32_t level);
+    std::deque<TLit> pending_;
+    std::unordered_map<TLit, TheoryEq *> interface_eqs_;
+    std::unordered_map<const Term *, const Term *> model_values_;
+    std::unordered_map<const Term *, std::vector<const Term *>> class_members_;
+    uint64_t next_lemma_id_ = 1;
+    // dynamic Ackermann expansion
+    std::unordered_map<TermPair, DynAckRecord, PairHash> dyn_ack_counts_;
+    std::unordered_map<uint64_t, TermPair> lemma_pairs_;
+    std::deque<TermPair> dyn_ack_queue_;
+    // transitivity lemmas (mode 2): r1 and r2 imply a = c
+    std::deque<euf::Solver::Chain> trans_queue_;
+    uint64_t active_lemmas_ = 0;
+    std::vector<TLit> second_clause_;
+    uint64_t second_clause_id_ = 0;
+    uint64_t lemmas_generated_ = 0, lemmas_deleted_ = 0;
+    std::unordered_set<uint32_t> dyn_ack_tags_;
+};
+
+} // namespace drev

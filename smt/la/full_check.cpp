@@ -1,0 +1,426 @@
+// The full check on top of the simplex loop: disequalities by temporary
+// strict bounds, commit and restore of the assignment, value queries and the
+// construction of a rational model from values with infinitesimal parts.
+#include <algorithm>
+#include <map>
+
+#include "smt/la/simplex.h"
+
+namespace drev::la {
+
+namespace {
+struct DeltaLess {
+    bool operator()(const DeltaValue &a, const DeltaValue &b) const { return DeltaValue::compare(a, b) < 0; }
+};
+
+bool is_integral(const DeltaValue &v) { return !v.is_infinite() && v.delta().is_zero() && v.real().is_integer(); }
+} // namespace
+
+void Solver::restore_changed(const ValueVector &from)
+{
+    for (int32_t v : changed_vars) {
+        value_at(values, v) = static_cast<size_t>(v) < from.size() ? from[static_cast<size_t>(v)] : DeltaValue();
+    }
+}
+
+bool Solver::solve(bool skip_disequalities)
+{
+    clear_value_cache();
+    bool ok = check(values);
+    if (ok && !disequalities.empty() && !skip_disequalities) ok = do_check_disequalities();
+    if (ok && deduction_level != 0) {
+        const std::vector<int32_t> cands = range_candidates.items();
+        for (int32_t v : cands) {
+            if (!tableau.is_basic(v)) continue;
+            if (!try_range_implications(v)) {
+                ok = false;
+                break;
+            }
+        }
+    }
+    if (ok) {
+        for (int32_t v : changed_vars) {
+            const DeltaValue &val = value_at(values, v);
+            value_at(saved_values, v) = val;
+            if (integral_model) integral_model = is_integral(val);
+        }
+    } else {
+        restore_changed(saved_values);
+    }
+    changed_vars.clear();
+    range_candidates.clear();
+    return ok;
+}
+
+bool Solver::do_check_disequalities()
+{
+    std::vector<int32_t> saved_changed;
+    saved_changed.swap(changed_vars);
+    if (verbosity >= 1) *trace << "LA - do_check_disequalities:\n";
+    const DeltaValue delta1 = DeltaValue::make(Number(0), 1);
+    bool have_backup = false;
+    ValueVector backup;
+    bool result = true;
+    for (size_t k = disequalities.size(); k-- > 0;) {
+        const int32_t id = disequalities[k];
+        const ConstraintRecord &rec = constraints[id];
+        const int32_t x = rec.var;
+        const DeltaValue c = rec.bound;
+        if (verbosity >= 2) *trace << "disequality is: " << id << ", var: " << x << ", bound: " << c << "\n";
+        if (value_at(values, x) != c) {
+            if (verbosity >= 2) {
+                *trace << "  OK, cur_beta_[" << x << "] = " << value_at(values, x) << ", bound = " << c << "\n";
+            }
+            continue;
+        }
+        if (!have_backup) {
+            backup = values;
+            have_backup = true;
+        }
+        // Lower side: x <= c - delta.
+        conflict.clear();
+        const DeltaValue below = c - delta1;
+        if (verbosity >= 2) *trace << "constr: " << id << ", push_upper_bound: " << below << "\n";
+        size_t before = stack(x).size();
+        push_upper_bound(id, &below, true);
+        bool pushed = stack(x).size() > before;
+        if (check(values)) {
+            if (pushed) pop_top_bound(x);
+            continue;
+        }
+        std::vector<int32_t> s1 = conflict;
+        std::sort(s1.begin(), s1.end());
+        restore_changed(backup);
+        changed_vars.clear();
+        Proof *p1 = conflict_proof;
+        conflict_proof = nullptr;
+        conflict.clear();
+        if (verbosity >= 2) {
+            *trace << "conflict for upper bound: ";
+            for (int32_t q : s1) *trace << q << " ";
+            *trace << "\nvar_bounds[" << x << "]: " << lower_of(x) << ", " << upper_of(x) << "\n";
+        }
+        if (pushed) pop_top_bound(x);
+        if (verbosity >= 2) *trace << "restored bounds: " << lower_of(x) << ", " << upper_of(x) << "\n";
+        // Upper side: x >= c + delta.
+        const DeltaValue above = c + delta1;
+        if (verbosity >= 2) *trace << "constr: " << id << ", push_lower_bound: " << above << "\n";
+        inconsistent = false;
+        before = stack(x).size();
+        push_lower_bound(id, &above, true);
+        pushed = stack(x).size() > before;
+        if (check(values)) {
+            if (pushed) pop_top_bound(x);
+            if (p1) Proof::release(p1);
+            continue;
+        }
+        restore_changed(backup);
+        changed_vars.clear();
+        Proof *p2 = conflict_proof;
+        conflict_proof = nullptr;
+        if (verbosity >= 2) {
+            *trace << "conflict for lower bound: ";
+            for (int32_t q : s1) *trace << q << " ";
+            *trace << "\nvar_bounds[" << x << "]: " << lower_of(x) << ", " << upper_of(x) << "\n";
+        }
+        std::vector<int32_t> u = s1;
+        u.insert(u.end(), conflict.begin(), conflict.end());
+        std::sort(u.begin(), u.end());
+        u.erase(std::unique(u.begin(), u.end()), u.end());
+        conflict = u;
+        if (pushed) pop_top_bound(x);
+        if (verbosity >= 2) *trace << "restored bounds: " << lower_of(x) << ", " << upper_of(x) << "\n";
+        if (proofs_enabled) {
+            set_conflict_proof(new LaNeq(id, p1, p2));
+        } else {
+            if (p1) Proof::release(p1);
+            if (p2) Proof::release(p2);
+        }
+        if (verbosity >= 1) {
+            *trace << "LA - do_check_disequalities, conflict for disequality " << id << ": ";
+            for (int32_t q : conflict) *trace << q << " ";
+            *trace << "\n";
+        }
+        inconsistent = true;
+        result = false;
+        break;
+    }
+    if (have_backup) values = backup;
+    changed_vars.swap(saved_changed);
+    if (result) {
+        inconsistent = false;
+        conflict.clear();
+    }
+    return result;
+}
+
+void Solver::build_model(const std::vector<LinearCombination> &diseqs)
+{
+    model.clear();
+    selection_scratch.clear();
+    // The temporary bounds of the adjustment are popped on every way out, also
+    // when it gives up: later checks must not obey them.
+    struct PopTemporaries {
+        Solver &s;
+        ~PopTemporaries()
+        {
+            for (int32_t v : s.selection_scratch) s.pop_top_bound(v);
+            s.selection_scratch.clear();
+        }
+    };
+    Number delta(1);
+    {
+        PopTemporaries guard{*this};
+        adjust_model_for_disequalities(diseqs, selection_scratch);
+        bool have = false;
+        for (size_t i = 0; i < bounds.size(); ++i) {
+            if (bounds[i].empty()) continue;
+            const int32_t v = static_cast<int32_t>(i);
+            const DeltaValue &beta = value_at(values, v);
+            const BoundEntry &b = bounds[i].back();
+            auto candidate = [&](const Number &c) {
+                if (!have || c < delta) delta = c;
+                have = true;
+            };
+            if (!b.lower.is_infinite() && b.lower.real() < beta.real() && beta.delta() < b.lower.delta()) {
+                candidate((beta.real() - b.lower.real()) / (b.lower.delta() - beta.delta()));
+            }
+            if (!b.upper.is_infinite() && beta.real() < b.upper.real() && b.upper.delta() < beta.delta()) {
+                candidate((b.upper.real() - beta.real()) / (beta.delta() - b.upper.delta()));
+            }
+        }
+    }
+    std::map<DeltaValue, std::vector<int32_t>, DeltaLess> groups;
+    const size_t slots = std::max(bounds.size(), values.size());
+    for (size_t i = 0; i < slots; ++i) {
+        DeltaValue v;
+        if (get_value(static_cast<int32_t>(i), v)) groups[v].push_back(static_cast<int32_t>(i));
+    }
+    const std::vector<int32_t> elim = tableau.eliminated_vars();
+    for (int32_t x : elim) {
+        DeltaValue v;
+        if (get_value(x, v)) groups[v].push_back(x);
+    }
+    const long limit = std::max<long>(100, static_cast<long>(slots));
+    for (long counter = 0;;) {
+        for (size_t i = 0; i < slots; ++i) {
+            if (i >= values.size()) break;
+            const DeltaValue &beta = values[i];
+            model[static_cast<int32_t>(i)] = beta.real() + delta * beta.delta();
+        }
+        for (int32_t x : elim) {
+            const LinearCombination *row = tableau.eliminated_row(x);
+            Number sum;
+            for (const auto &t : row->terms) {
+                if (t.var == x) continue;
+                auto it = model.find(t.var);
+                if (it != model.end()) sum += t.coeff * it->second;
+            }
+            model[x] = sum;
+        }
+        bool collide = false;
+        std::vector<Number> firsts;
+        firsts.reserve(groups.size());
+        for (auto &[val, vars] : groups) firsts.push_back(model[vars.front()]);
+        std::sort(firsts.begin(), firsts.end());
+        for (size_t i = 1; i < firsts.size() && !collide; ++i) collide = firsts[i - 1] == firsts[i];
+        for (size_t i = 0; i < diseqs.size() && !collide; ++i) {
+            Number sum;
+            for (const auto &t : diseqs[i].terms) sum += t.coeff * model[t.var];
+            const Number *c = diseqs[i].constant();
+            if (sum == (c ? *c : Number(0))) collide = true;
+        }
+        if (!collide) return;
+        if (++counter > limit) throw Exception("build_model") << ": too many iterations";
+        model.clear();
+        delta /= Number(2);
+    }
+}
+
+bool Solver::get_model_value(int32_t var, Number &out) const
+{
+    auto it = model.find(var);
+    if (it == model.end()) return false;
+    out = it->second;
+    return true;
+}
+
+bool Solver::get_value(int32_t var, DeltaValue &out)
+{
+    auto it = value_cache.find(var);
+    if (it != value_cache.end()) {
+        out = it->second;
+        return true;
+    }
+    if (!tableau.is_eliminated(var)) {
+        if (var < 0 || static_cast<size_t>(var) >= values.size()) return false;
+        out = values[static_cast<size_t>(var)];
+        return true;
+    }
+    const LinearCombination *row = tableau.eliminated_row(var);
+    Number r, d;
+    for (const auto &t : row->terms) {
+        if (t.var == var) continue;
+        DeltaValue v;
+        if (!get_value(t.var, v)) continue;
+        r += t.coeff * v.real();
+        d += t.coeff * v.delta();
+    }
+    out = DeltaValue::make(r, d);
+    value_cache[var] = out;
+    return true;
+}
+
+bool Solver::values_equal(int32_t x, int32_t y)
+{
+    DeltaValue a, b;
+    return get_value(x, a) && get_value(y, b) && a == b;
+}
+
+namespace {
+Number floor_of(const Number &r)
+{
+    mpz_class q;
+    mpz_fdiv_q(q.get_mpz_t(), r.get_num().get_mpz_t(), r.get_den().get_mpz_t());
+    return Number(q, mpz_class(1));
+}
+} // namespace
+
+bool Solver::get_value_floor(int32_t var, Number &out)
+{
+    DeltaValue v;
+    get_value(var, v);
+    if (v.real().is_integer()) {
+        out = v.real();
+        if (v.delta().sign() < 0) out -= 1;
+    } else {
+        out = floor_of(v.real());
+    }
+    return true;
+}
+
+void Solver::adjust_model_for_disequalities(const std::vector<LinearCombination> &diseqs,
+                                            std::vector<int32_t> &pushed_vars)
+{
+    std::vector<bool> watch(diseqs.size());
+    for (size_t i = 0; i < diseqs.size(); ++i) watch[i] = has_delta_part(diseqs[i], values);
+    DeltaValue eps = DeltaValue::make(Number(0), 1);
+    uint64_t state = 42;
+    for (int retries = 0;; ++retries) {
+        search_disequality_bounds(pushed_vars, eps);
+        bool fail = false;
+        for (size_t i = 0; i < diseqs.size() && !fail; ++i) {
+            if (!watch[i] || has_delta_part(diseqs[i], values)) continue;
+            DeltaValue sum = evaluate_row(diseqs[i], values, false);
+            const Number *c = diseqs[i].constant();
+            if (sum.real() == (c ? *c : Number(0))) fail = true;
+        }
+        if (!fail) return;
+        if (retries == 100) throw Exception("adjust_model_for_disequalities") << ": too many iterations";
+        state = (state * 25214903917ULL + 11) & 0xfffdffffffffffffULL;
+        uint64_t r = ((state >> 16) % (uint64_t(1) << 32)) % 2147483647ULL;
+        eps = DeltaValue::make(Number(0), Number(static_cast<long>(r)));
+        for (int32_t v : pushed_vars) pop_top_bound(v);
+        pushed_vars.clear();
+    }
+}
+
+void Solver::search_disequality_bounds(std::vector<int32_t> &pushed_vars, const DeltaValue &eps)
+{
+    if (disequalities.empty()) return;
+    struct Choice {
+        int32_t var;
+        int32_t id;
+        DeltaValue bound;
+        bool above;
+        bool pushed;
+        int32_t state;
+    };
+    // The deduction level comes back on every way out (a termination request
+    // may leave a check by exception).
+    struct RestoreLevel {
+        int32_t &slot;
+        int32_t saved;
+        ~RestoreLevel() { slot = saved; }
+    } restore{deduction_level, deduction_level};
+    deduction_level = 0;
+    std::vector<Choice> choices;
+    // On an exception the choices' temporary bounds are popped here: they are
+    // not listed in pushed_vars yet.
+    struct PopChoices {
+        Solver &s;
+        std::vector<Choice> &choices;
+        bool done = false;
+        ~PopChoices()
+        {
+            if (done) return;
+            for (size_t i = choices.size(); i-- > 0;) {
+                if (choices[i].pushed) s.pop_top_bound(choices[i].var);
+            }
+            s.inconsistent = false;
+        }
+    } pop_guard{*this, choices};
+    size_t index = 0;
+    bool open = true;
+    auto try_side = [&](Choice &c, bool lower) {
+        size_t before = stack(c.var).size();
+        if (lower) {
+            DeltaValue v = c.bound + eps;
+            push_lower_bound(c.id, &v, true);
+        } else {
+            DeltaValue v = c.bound - eps;
+            push_upper_bound(c.id, &v, true);
+        }
+        c.pushed = stack(c.var).size() > before;
+        return solve(true);
+    };
+    while (index < disequalities.size()) {
+        if (open) {
+            const int32_t d = disequalities[index++];
+            const ConstraintRecord &rec = constraints[d];
+            stack(rec.var);
+            const bool above = value_at(values, rec.var) >= rec.bound;
+            choices.push_back({rec.var, d, rec.bound, above, false, -1});
+        }
+        Choice &c = choices.back();
+        bool go_second = false, backtrack = false;
+        if (c.state == -1) {
+            c.state = 1;
+            if (try_side(c, c.above)) {
+                open = true;
+                continue;
+            }
+            go_second = true;
+        } else if (c.state == 1) {
+            c.state = 0;
+            go_second = true;
+        } else {
+            backtrack = true;
+        }
+        if (go_second) {
+            if (c.pushed) pop_top_bound(c.var);
+            inconsistent = false;
+            c.state = 0;
+            if (try_side(c, !c.above)) {
+                open = true;
+                continue;
+            }
+            backtrack = true;
+        }
+        if (backtrack) {
+            if (c.pushed) pop_top_bound(c.var);
+            inconsistent = false;
+            choices.pop_back();
+            if (index == 0) break;
+            --index;
+            open = false;
+            if (choices.empty()) break;
+        }
+    }
+    pop_guard.done = true;
+    for (size_t i = choices.size(); i-- > 0;) {
+        if (choices[i].pushed) pushed_vars.push_back(choices[i].var);
+    }
+}
+
+} // namespace drev::la

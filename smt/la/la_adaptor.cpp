@@ -1,0 +1,416 @@
+// The arithmetic adaptor's bookkeeping: telling and retracting atoms, decision
+// levels, assumed literals and equalities from other theories, and the
+// equality-fragment mode.
+#include <algorithm>
+
+#include "smt/la/la_solver_interface.h"
+#include "smt/la/theory_eq_access.h"
+#include "smt/terms/term_manager.h"
+
+namespace drev {
+
+namespace laz {
+namespace {
+SolverFactory &factory_slot()
+{
+    static SolverFactory f = nullptr;
+    return f;
+}
+} // namespace
+void set_solver_factory(SolverFactory f) { factory_slot() = f; }
+SolverFactory get_solver_factory() { return factory_slot(); }
+} // namespace laz
+
+LaSolverInterface::LaSolverInterface(LaConfig &cfg, TermManager *tm)
+    : TheorySolver(tm), config(cfg), simplex(std::make_unique<la::Solver>(proofs(), 0)), mapper(tm), slacks(&mapper),
+      euf_mode(cfg.detect_euf_fragment)
+{
+    simplex->deduction_level = config.deduction_enabled ? 2 : 0;
+    simplex->greedy_threshold_option = config.pivoting_greedy_threshold;
+    simplex->logger = logger_;
+    mapper.set_logger(logger_);
+    slacks.set_proof_mode(proofs());
+}
+
+LaSolverInterface::~LaSolverInterface()
+{
+    int_solver.reset();
+    if (last_proof) proof::Proof::release(last_proof);
+    for (auto &[i, e] : explanations) {
+        if (e.proof) proof::Proof::release(e.proof);
+    }
+    simplex.reset();
+    for (auto &[i, e] : eq_of_constraint) TheoryEq::destroy(e);
+    if (eq_conflict) TheoryEq::destroy(eq_conflict);
+}
+
+bool LaSolverInterface::proofs() const { return config.owner->owner->proof_generation; }
+
+void LaSolverInterface::set_logger(Logger *l)
+{
+    TheorySolver::set_logger(l);
+    mapper.set_logger(l);
+    simplex->logger = l;
+    if (int_solver) int_solver->set_logger(l);
+}
+
+void LaSolverInterface::set_termination_test(TerminationTest *t)
+{
+    TheorySolver::set_termination_test(t);
+    simplex->termination_test = t;
+    if (int_solver) int_solver->set_termination_test(t);
+}
+
+void LaSolverInterface::set_last_proof(proof::Proof *p)
+{
+    if (last_proof) proof::Proof::release(last_proof);
+    last_proof = p;
+}
+
+bool LaSolverInterface::is_arith_type(const Type *t) const { return t == tm_->get_real_type() || t == tm_->get_int_type(); }
+
+bool LaSolverInterface::is_numeral(const Term *t) const
+{
+    Number n;
+    return tm_->get_number(t->get_symbol(), &n);
+}
+
+bool LaSolverInterface::is_split_equality(const Term *atom) const
+{
+    auto it = atom_flags.find(atom);
+    return it != atom_flags.end() && tm_->is_equality(atom->get_symbol()) && (it->second & 1) &&
+           it->second <= 3;
+}
+
+LaSolverInterface::TermPair LaSolverInterface::ordered(const Term *a, const Term *b) const
+{
+    return a->get_id() <= b->get_id() ? TermPair{a, b} : TermPair{b, a};
+}
+
+bool LaSolverInterface::has_int_var(const la::Constraint &c) const
+{
+    for (const auto &t : c.lc.terms) {
+        const Term *term = mapper.term_of_var(t.var);
+        if (!term || term->get_type() != tm_->get_int_type()) continue;
+        if (tm_->is_term_ite(term->get_symbol()) && is_numeral(term->get_arg(1)) && is_numeral(term->get_arg(2))) {
+            continue;
+        }
+        return true;
+    }
+    return false;
+}
+
+bool LaSolverInterface::has_alien_var(const la::Constraint &c) const
+{
+    for (const auto &t : c.lc.terms) {
+        const Term *term = mapper.term_of_var(t.var);
+        if (!term) continue;
+        const Symbol *s = term->get_symbol();
+        if (!tm_->is_variable(s) && !tm_->is_term_ite(s)) return true;
+    }
+    return false;
+}
+
+void LaSolverInterface::schedule_split(const Term *eq)
+{
+    if (pending_split_set.insert(eq).second) pending_splits.push_back(eq);
+}
+
+std::pair<bool, bool> LaSolverInterface::tell_atom(const Term *atom)
+{
+    const Symbol *s = atom->get_symbol();
+    const bool is_eq = tm_->is_equality(s) && atom->get_arity() == 2 && is_arith_type(atom->get_arg(0)->get_type());
+    if (!is_eq && s != tm_->get_rat_leq_symbol() && s != tm_->get_int_leq_symbol()) return {false, false};
+    log(4, "LA") << "tell_atom: " << tm_->term_to_string(atom) << LogEndl{};
+    told_atoms.push_back({atom, mapper.next_var});
+    la::Constraint c;
+    const int32_t i = mapper.register_literal(atom, false, &c, true);
+    if (c.is_trivially_true()) {
+        trivial_atoms.push_back(make_tlit(atom, false));
+    } else if (c.is_trivially_false()) {
+        trivial_atoms.push_back(make_tlit(atom, true));
+    }
+    slacks.add_constraint(*simplex, i, c);
+    simplex->set_internal_flag(i, false);
+    const bool int_var = has_int_var(c);
+    if (int_var) has_int = true;
+    bool split = false;
+    if (is_eq && (int_var || config.split_rat_eq)) {
+        // No interpolation classifier marks atoms as local yet, and without a
+        // polarity checker pure-literal filtering never defers a split.
+        split = true;
+        atom_flags[atom] = 3;
+        if (!euf_mode) {
+            atom_flags[atom] &= ~uint64_t(2);
+            schedule_split(atom);
+        }
+    }
+    if (!split) {
+        la::Constraint cn;
+        const int32_t ni = mapper.register_literal(atom, true, &cn, true);
+        slacks.add_constraint(*simplex, ni, cn);
+        simplex->set_internal_flag(ni, false);
+    }
+    if (!has_alien && has_alien_var(c)) {
+        has_alien = true;
+        alien_constraint = i;
+    }
+    if (euf_mode) {
+        bool leaves = !is_eq;
+        for (int k = 0; k < 2 && !leaves; ++k) {
+            const Term *arg = atom->get_arg(static_cast<uint64_t>(k));
+            if (!is_numeral(arg) && mapper.var_of_term(arg, true) == 0) leaves = true;
+        }
+        if (leaves) {
+            euf_mode = false;
+            euf_exit_constraint = i;
+            if (split) {
+                atom_flags[atom] &= ~uint64_t(2);
+                schedule_split(atom);
+            }
+            leave_euf_mode();
+        }
+    }
+    if (is_eq) eq_pairs[ordered(atom->get_arg(0), atom->get_arg(1))] = 0;
+    return {true, true};
+}
+
+void LaSolverInterface::retract_constraints_after(int32_t i)
+{
+    for (int32_t j = mapper.next_constraint_id - 1; j > i; --j) {
+        auto it = eq_of_constraint.find(j);
+        if (it != eq_of_constraint.end()) {
+            TheoryEq *e = it->second;
+            eq_pairs.erase(ordered(eq_lhs(*e), eq_rhs(*e)));
+            eq_of_constraint.erase(it);
+            if (int_solver) int_solver->remove_constraint(j);
+            slacks.release(simplex.get(), j);
+            mapper.unmap_theory_eq(*e);
+            TheoryEq::destroy(e);
+        } else {
+            if (int_solver) int_solver->remove_constraint(j);
+            slacks.release(simplex.get(), j);
+            mapper.release_last_constraint_id();
+        }
+    }
+}
+
+void LaSolverInterface::retract_atom(const Term *atom)
+{
+    log(4, "LA") << "retract_atom: " << tm_->term_to_string(atom) << LogEndl{};
+    if (!mapper.is_mapped_atom(atom)) return; // never taken
+    const int32_t i = mapper.register_literal(atom, false, nullptr, false);
+    if (is_split_equality(atom)) {
+        retract_constraints_after(i);
+        if (int_solver) int_solver->remove_constraint(i);
+        slacks.release(simplex.get(), i);
+        atom_flags.erase(atom);
+    } else {
+        const int32_t ni = mapper.register_literal(atom, true, nullptr, false);
+        retract_constraints_after(std::max(i, ni));
+        if (int_solver) {
+            int_solver->remove_constraint(ni);
+            int_solver->remove_constraint(i);
+        }
+        slacks.release(simplex.get(), ni);
+        slacks.release(simplex.get(), i);
+        auto it = atom_flags.find(atom);
+        if (it != atom_flags.end()) {
+            const Term *eq = reinterpret_cast<const Term *>(it->second);
+            atom_flags.erase(it);
+            auto eit = atom_flags.find(eq);
+            if (eit != atom_flags.end() && (eit->second & 1) && eit->second <= 3) eit->second |= 2;
+            lemma_atoms.erase(atom);
+        }
+    }
+    mapper.unmap_term(atom);
+    if (!told_atoms.empty()) {
+        const int32_t n = told_atoms.back().second;
+        told_atoms.pop_back();
+        if (n < mapper.next_var) {
+            const int32_t floor = mapper.release_vars_from(n);
+            slacks.trim_variables(floor);
+        }
+    }
+    if (has_alien && alien_constraint == i) {
+        has_alien = false;
+        alien_constraint = -1;
+    }
+    if (!euf_mode && euf_exit_constraint == i) {
+        euf_mode = config.detect_euf_fragment;
+        euf_exit_constraint = -1;
+    }
+    if (tm_->is_equality(atom->get_symbol())) {
+        auto it = std::find(pending_splits.rbegin(), pending_splits.rend(), atom);
+        if (it != pending_splits.rend()) {
+            pending_splits.erase(std::next(it).base());
+            pending_split_set.erase(atom);
+        }
+        eq_pairs.erase(ordered(atom->get_arg(0), atom->get_arg(1)));
+    }
+}
+
+void LaSolverInterface::new_decision_level()
+{
+    if (euf_mode) {
+        euf_queue.push_back(-1);
+        ++euf_levels;
+        return;
+    }
+    level_counts.push_back(asserted_count);
+    asserted_count = 0;
+    if (config.delay_alien) {
+        delayed.push_back(-1);
+        ++delayed_levels;
+    }
+}
+
+void LaSolverInterface::pop_one()
+{
+    const int32_t j = simplex->pop_constraint();
+    if (int_solver) int_solver->notify_popped(j);
+    auto it = eq_of_constraint.find(j);
+    if (it != eq_of_constraint.end()) {
+        const TheoryEq *e = it->second;
+        if (!eq_pairs.count(ordered(eq_lhs(*e), eq_rhs(*e)))) {
+            TheoryEq::destroy(it->second);
+            eq_of_constraint.erase(it);
+        }
+    }
+}
+
+void LaSolverInterface::backtrack(unsigned level)
+{
+    model_diseqs.clear();
+    if (euf_mode && euf_levels > 0) {
+        while (level < level_counts.size() + euf_levels && euf_levels > 0) {
+            while (!euf_queue.empty()) {
+                const int32_t e = euf_queue.back();
+                euf_queue.pop_back();
+                if (e == -1) break;
+            }
+            --euf_levels;
+        }
+    }
+    while (level_counts.size() > level) {
+        for (int32_t k = 0; k < asserted_count; ++k) pop_one();
+        asserted_count = level_counts.back();
+        level_counts.pop_back();
+    }
+    pending.clear();
+    while (delayed_levels > level && delayed_levels > 0) {
+        while (!delayed.empty()) {
+            const int32_t e = delayed.back();
+            delayed.pop_back();
+            if (e == -1) break;
+        }
+        --delayed_levels;
+    }
+    if (eq_conflict) {
+        TheoryEq::destroy(eq_conflict);
+        eq_conflict = nullptr;
+    }
+}
+
+bool LaSolverInterface::assume_literal(TLit lit)
+{
+    const Term *atom = tlit_atom(lit);
+    if (tlit_negated(lit) && is_split_equality(atom)) {
+        log(4, "LA") << "ignoring: (not " << tm_->term_to_string(atom) << ")" << LogEndl{};
+        uint64_t &flags = atom_flags[atom];
+        if (!euf_mode && (flags & 2)) {
+            schedule_split(atom);
+            flags &= ~uint64_t(2);
+        }
+        return true;
+    }
+    const int32_t id = mapper.has_id(lit);
+    if (id == 0) return true;
+    bool delay = false;
+    if (config.delay_alien && tm_->is_equality(atom->get_symbol())) {
+        const Term *a = atom->get_arg(0), *b = atom->get_arg(1);
+        const bool aa = is_alien_term(a), ba = is_alien_term(b);
+        auto plain = [&](const Term *t) {
+            return tm_->is_variable(t->get_symbol()) || tm_->is_term_ite(t->get_symbol());
+        };
+        delay = (aa && ba) || (aa && plain(b)) || (ba && plain(a));
+    }
+    if (euf_mode) {
+        euf_queue.push_back(id);
+    } else if (delay) {
+        delayed.push_back(id);
+    } else {
+        pending.push_back(id);
+    }
+    return true;
+}
+
+bool LaSolverInterface::assume_theory_eq(const TheoryEq &eq)
+{
+    if (!has_alien) return true;
+    if (simplex->is_inconsistent()) return false;
+    std::deque<int32_t> &queue = euf_mode ? euf_queue : (config.delay_alien ? delayed : pending);
+    const Term *t1 = eq_lhs(eq), *t2 = eq_rhs(eq);
+    auto pit = eq_pairs.find(ordered(t1, t2));
+    if (pit != eq_pairs.end()) {
+        if (pit->second & 1) queue.push_back(static_cast<int32_t>(pit->second >> 1));
+        return true;
+    }
+    if (!is_arith_type(t1->get_type())) return true;
+    const Term *e = tm_->make_equal(t1, t2);
+    if (e == tm_->get_true_term()) return true;
+    if (e == tm_->get_false_term()) {
+        if (eq_conflict) TheoryEq::destroy(eq_conflict);
+        eq_conflict = eq.clone();
+        return false;
+    }
+    if (mapper.has_id(make_tlit(e, false)) != 0) return true;
+    la::Constraint c;
+    const int32_t i = mapper.constraint_of_theory_eq(eq, &c, !proofs());
+    eq_pairs[ordered(t1, t2)] = 2 * static_cast<uint64_t>(i) + 1;
+    auto old = eq_of_constraint.find(i);
+    if (old != eq_of_constraint.end()) TheoryEq::destroy(old->second);
+    eq_of_constraint[i] = eq.clone();
+    slacks.add_constraint(*simplex, i, c);
+    simplex->set_internal_flag(i, true);
+    ensure_int_solver();
+    if (int_solver) int_solver->add_constraint(i, c);
+    queue.push_back(i);
+    return true;
+}
+
+void LaSolverInterface::ensure_int_solver()
+{
+    if (int_solver || !has_int || !config.laz_enabled) return;
+    laz::SolverFactory f = laz::get_solver_factory();
+    if (!f) return;
+    int_solver.reset(f(config, tm_, logger_, simplex.get(), &mapper, &slacks));
+    if (termination_) int_solver->set_termination_test(termination_);
+}
+
+void LaSolverInterface::leave_euf_mode()
+{
+    while (!euf_queue.empty()) {
+        const int32_t e = euf_queue.front();
+        euf_queue.pop_front();
+        if (e == -1) {
+            new_decision_level();
+        } else {
+            ++asserted_count;
+            simplex->assert_constraint(e);
+            if (int_solver) int_solver->notify_asserted(e);
+        }
+    }
+    euf_levels = 0;
+    // In telling order, so that the lemmas do not depend on addresses.
+    for (const auto &[atom, n] : told_atoms) {
+        auto it = atom_flags.find(atom);
+        if (it != atom_flags.end() && it->second <= 3 && (it->second & 3) == 3 &&
+            tm_->is_equality(atom->get_symbol())) {
+            schedule_split(atom);
+            it->second &= ~uint64_t(2);
+        }
+    }
+}
+
+} // namespace drev

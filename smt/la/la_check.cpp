@@ -1,0 +1,276 @@
+// The answering side of the arithmetic adaptor: the check that moves assumed
+// constraints into the simplex core, conflicts, implied literals and their
+// explanations (refused beyond a length threshold unless forced).
+#include "smt/la/la_solver_interface.h"
+#include "smt/la/theory_eq_access.h"
+#include "smt/terms/term_manager.h"
+
+namespace drev {
+
+bool LaSolverInterface::assert_one(int32_t id)
+{
+    ++asserted_count;
+    const TLit l = mapper.term_of_constraint(id);
+    if (l != tlit_Undef) {
+        log(4, "LA") << "assume: " << (tlit_negated(l) ? "(not " : "") << tm_->term_to_string(tlit_atom(l))
+                     << (tlit_negated(l) ? ")" : "") << LogEndl{};
+    }
+    return simplex->assert_constraint(id);
+}
+
+bool LaSolverInterface::int_model_integral()
+{
+    for (const auto &[term, v] : mapper.var_of) {
+        if (term->get_type() != tm_->get_int_type()) continue;
+        la::DeltaValue val;
+        if (!simplex->get_value(v, val)) continue;
+        if (!val.delta().is_zero() || !val.real().is_integer()) return false;
+    }
+    return true;
+}
+
+bool LaSolverInterface::check(bool partial)
+{
+    if (eq_conflict) return false;
+    bool ok = true;
+    while (!pending.empty() && ok) {
+        const int32_t i = pending.front();
+        ok = assert_one(i);
+        pending.pop_front();
+        if (int_solver) int_solver->notify_asserted(i);
+    }
+    int32_t temporary = 0;
+    // Constraints asserted for the duration of this check are popped on every
+    // way out, also when the check ends in an exception.
+    struct PopTemporary {
+        LaSolverInterface &self;
+        int32_t &count;
+        ~PopTemporary()
+        {
+            for (; count > 0; --count) {
+                const int32_t j = self.simplex->pop_constraint();
+                if (self.int_solver) self.int_solver->notify_popped(j);
+            }
+        }
+    } guard{*this, temporary};
+    bool r = ok && simplex->solve(partial);
+    if (r && !partial && !delayed.empty()) {
+        for (int32_t d : delayed) {
+            if (d == -1) continue;
+            ++temporary;
+            const bool fine = simplex->assert_constraint(d);
+            if (int_solver) int_solver->notify_asserted(d);
+            if (!fine) break;
+        }
+    }
+    if (temporary > 0 || !r) r = simplex->solve(partial);
+    log(4, "LA") << "check(" << (partial ? 1 : 0) << "): " << (r ? 1 : 0) << LogEndl{};
+    last_check_sat = r;
+    ensure_int_solver();
+    bool result = r;
+    bool go_nonlinear = r;
+    if (int_solver) {
+        go_nonlinear = false;
+        if (!r) {
+            ++rat_conflicts;
+            result = false;
+        } else if (has_lemma()) {
+            // The integer layer has not decided this assignment (its model is
+            // not built): non-linear terms are evaluated after its lemma.
+            result = true;
+        } else {
+            const int32_t d = static_cast<int32_t>(int_conflicts - rat_conflicts);
+            if (partial && !(0 < d && d < static_cast<int32_t>(int_checks))) {
+                result = true;
+                go_nonlinear = true;
+            } else if (int_solver->quick_check()) {
+                result = true;
+            } else {
+                bool decided = false;
+                if (slacks.get_variables().size() < 10000) {
+                    if (!int_solver->first_check()) {
+                        ++int_conflicts;
+                        ++int_checks;
+                        result = false;
+                        decided = true;
+                    } else {
+                        laz::Tribool t = int_solver->substitution_check(lemma_atoms, !partial);
+                        if (t == laz::Tribool::True) {
+                            result = true;
+                            decided = true;
+                        } else if (t == laz::Tribool::False) {
+                            ++int_conflicts;
+                            ++int_checks;
+                            result = false;
+                            decided = true;
+                        }
+                    }
+                }
+                if (!decided) {
+                    if (partial) {
+                        ++int_checks;
+                        result = true;
+                    } else {
+                        if (!int_solver->branch_and_bound(lemma_atoms, atom_classifier_)) {
+                            ++int_conflicts;
+                            result = false;
+                        } else {
+                            result = true;
+                        }
+                        ++int_checks;
+                    }
+                    go_nonlinear = true;
+                }
+            }
+        }
+    } else if (r && has_int && !partial && !int_model_integral()) {
+        // Without the integer layer a fractional model of integer variables is
+        // no answer: refuse rather than claim satisfiability.
+        throw TheorySolver::error("integer arithmetic needs the integer layer, which is not available");
+    }
+    if (go_nonlinear && result && !partial && !mapper.nonlinear_vars.empty()) {
+        if (!eval_nonlinear()) throw TheorySolver::error("sat, but with non-linear terms");
+    }
+    return result;
+}
+
+void LaSolverInterface::explain_constraint(int32_t j, std::vector<TLit> &out, proof::Proof *base,
+                                           proof::TheoryCombinationChain *&chain)
+{
+    auto it = eq_of_constraint.find(j);
+    if (it != eq_of_constraint.end()) {
+        std::vector<TLit> lits;
+        proof::Proof *p = nullptr;
+        if (explain_eq(*it->second, lits, proofs() ? &p : nullptr)) {
+            out.insert(out.end(), lits.begin(), lits.end());
+            if (proofs()) {
+                if (!chain) {
+                    if (base) base->retain();
+                    chain = new proof::TheoryCombinationChain(new dpll::proof::TheoryProof(this, base));
+                }
+                chain->add_link(it->second->clone(), p);
+            } else if (p) {
+                proof::Proof::release(p);
+            }
+            return;
+        }
+    }
+    out.push_back(mapper.term_of_constraint(j));
+}
+
+void LaSolverInterface::get_conflict(std::vector<TLit> &out)
+{
+    set_last_proof(nullptr);
+    out.clear();
+    if (eq_conflict) {
+        proof::Proof *p = nullptr;
+        explain_eq(*eq_conflict, out, proofs() ? &p : nullptr);
+        set_last_proof(p);
+        TheoryEq::destroy(eq_conflict);
+        eq_conflict = nullptr;
+        return;
+    }
+    std::vector<int32_t> ids;
+    const char *source = "Q";
+    if (int_solver && int_solver->get_conflict(ids)) {
+        source = "Z";
+        if (proofs()) set_last_proof(int_solver->conflict_proof());
+    } else {
+        ids = std::move(simplex->conflict);
+        simplex->conflict.clear();
+        if (proofs()) set_last_proof(simplex->get_conflict_proof());
+    }
+    proof::TheoryCombinationChain *chain = nullptr;
+    for (int32_t i : ids) explain_constraint(i, out, last_proof, chain);
+    if (chain) set_last_proof(chain);
+    Logger &l = log(4, "LA") << "get_conflict(" << source << "): ";
+    for (TLit x : out) {
+        l << (tlit_negated(x) ? "(not " : "") << tm_->term_to_string(tlit_atom(x)) << (tlit_negated(x) ? ") " : " ");
+    }
+    l << LogEndl{};
+}
+
+proof::Proof *LaSolverInterface::get_conflict_proof()
+{
+    if (last_proof) last_proof->retain();
+    return last_proof;
+}
+
+TLit LaSolverInterface::get_next_implied()
+{
+    // Constraints without a literal of their own (interface equalities) are
+    // passed over: the null literal would read as "no more implications".
+    while (simplex->implications_reported < simplex->implication_count) {
+        const int32_t i = simplex->implications[simplex->implications_reported++].constraint_id;
+        if (simplex->verbosity > 0) *simplex->trace << "LA - get_next_implied: " << i << "\n";
+        last_implied = i;
+        const TLit l = mapper.term_of_constraint(i);
+        if (i == 0 || l == tlit_Undef) continue;
+        log(4, "LA") << "get_next_implied: " << (tlit_negated(l) ? "(not " : "") << tm_->term_to_string(tlit_atom(l))
+                     << (tlit_negated(l) ? ")" : "") << LogEndl{};
+        return l;
+    }
+    last_implied = 0;
+    return tlit_Undef;
+}
+
+bool LaSolverInterface::get_explanation(TLit implied, bool full, std::vector<TLit> &out)
+{
+    const int32_t i = mapper.has_id(implied);
+    if (i == last_implied && i != 0) {
+        Explanation &rec = explanations[i];
+        la::Solver &s = *simplex;
+        size_t pos = SIZE_MAX;
+        const size_t read = s.implications_reported;
+        if (read > 0 && s.implications[read - 1].constraint_id == i) {
+            pos = read - 1;
+        } else {
+            for (size_t k = read; k < s.implication_count && pos == SIZE_MAX; ++k) {
+                if (s.implications[k].constraint_id == i) pos = k;
+            }
+            for (size_t k = 0; k < s.implication_count && pos == SIZE_MAX; ++k) {
+                if (s.implications[k].constraint_id == i) pos = k;
+            }
+        }
+        if (pos != SIZE_MAX) rec.reasons = s.implications[pos].reasons;
+        if (s.verbosity > 0) {
+            *s.trace << "LA - get_explanation: ";
+            for (int32_t r : rec.reasons) *s.trace << r << " ";
+            *s.trace << "-> " << i << "\n";
+        }
+        if (proofs()) {
+            if (rec.proof) proof::Proof::release(rec.proof);
+            rec.proof = s.get_implication_proof(i);
+        }
+    }
+    auto it = explanations.find(i);
+    if (it == explanations.end()) return false;
+    Explanation &rec = it->second;
+    const size_t threshold = config.lazy_expl_threshold;
+    if (!full && rec.reasons.size() > threshold) return false;
+    out.clear();
+    set_last_proof(nullptr);
+    proof::TheoryCombinationChain *chain = nullptr;
+    for (int32_t j : rec.reasons) {
+        explain_constraint(j, out, rec.proof, chain);
+        if (!full && out.size() > threshold) {
+            if (chain) proof::Proof::release(chain);
+            return false;
+        }
+    }
+    if (chain) {
+        if (rec.proof) proof::Proof::release(rec.proof);
+        rec.proof = chain;
+    }
+    return true;
+}
+
+proof::Proof *LaSolverInterface::get_explanation_proof(TLit implied)
+{
+    auto it = explanations.find(mapper.has_id(implied));
+    if (it == explanations.end() || !it->second.proof) return nullptr;
+    it->second.proof->retain();
+    return it->second.proof;
+}
+
+} // namespace drev

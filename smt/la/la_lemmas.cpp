@@ -1,0 +1,94 @@
+// Lemmas of the arithmetic adaptor: the integer layer's, unit lemmas for atoms
+// that linearisation alone decides, and equality splits
+// (= a b) or not (<= a b) or not (<= b a).
+#include "smt/la/la_proof.h"
+#include "smt/la/la_solver_interface.h"
+#include "smt/terms/term_manager.h"
+
+namespace drev {
+
+bool LaSolverInterface::has_lemma()
+{
+    if (last_check_sat && (!pending_splits.empty() || !trivial_atoms.empty())) return true;
+    if (!int_solver) return false;
+    if (!int_lemmas.empty()) return true;
+    bool flag = false;
+    return int_solver->take_lemma(int_lemmas, flag);
+}
+
+TheoryLemmaInfo LaSolverInterface::get_next_lemma(std::vector<TLit> &out)
+{
+    set_last_proof(nullptr);
+    TheoryLemmaInfo info;
+    out.clear();
+    if (!int_lemmas.empty()) {
+        for (const Term *t : int_lemmas) {
+            if (t->get_symbol() == tm_->get_not_symbol()) {
+                out.push_back(make_tlit(t->get_arg(0), true));
+            } else {
+                out.push_back(make_tlit(t, false));
+            }
+        }
+        info.handle = reinterpret_cast<uint64_t>(int_lemmas.front());
+        info.flags = 11;
+        info.term = int_lemmas.size() == 3 ? tlit_atom(out.front()) : nullptr;
+        int_lemmas.clear();
+        return info;
+    }
+    if (!trivial_atoms.empty()) {
+        const TLit l = trivial_atoms.back();
+        trivial_atoms.pop_back();
+        out.push_back(l);
+        if (proofs()) set_last_proof(new la::LaUnitLemma(l));
+        info.handle = reinterpret_cast<uint64_t>(tlit_atom(l));
+        info.flags = 0;
+        return info;
+    }
+    if (pending_splits.empty()) return info; // asked without a lemma: an empty clause record
+    const Term *e = pending_splits.back();
+    pending_splits.pop_back();
+    pending_split_set.erase(e);
+    ++num_split;
+    const Term *t1 = e->get_arg(0), *t2 = e->get_arg(1);
+    const Term *a, *b;
+    {
+        // The split atoms are made exactly as written.
+        struct Restore {
+            TermManager *tm;
+            bool was;
+            ~Restore() { tm->set_simplification_enabled(was); }
+        } restore{tm_, tm_->get_simplification_enabled()};
+        tm_->set_simplification_enabled(false);
+        a = tm_->make_leq(t1, t2);
+        b = tm_->make_leq(t2, t1);
+    }
+    for (const Term *x : {a, b}) {
+        if (!mapper.is_mapped_atom(x)) {
+            lemma_atoms.insert(x);
+            atom_flags[x] = reinterpret_cast<uint64_t>(e);
+        }
+    }
+    out.push_back(make_tlit(e, false));
+    out.push_back(make_tlit(a, true));
+    out.push_back(make_tlit(b, true));
+    if (proofs()) set_last_proof(new la::LaEqSplitLemma(e, a, b));
+    info.handle = reinterpret_cast<uint64_t>(e);
+    info.flags = 15;
+    info.term = e;
+    return info;
+}
+
+proof::Proof *LaSolverInterface::get_lemma_proof(uint64_t)
+{
+    proof::Proof *p = last_proof;
+    last_proof = nullptr;
+    return p;
+}
+
+void LaSolverInterface::retract_lemma(uint64_t handle)
+{
+    const Term *atom = reinterpret_cast<const Term *>(handle);
+    if (atom && tm_->is_equality(atom->get_symbol()) && !pending_split_set.count(atom)) schedule_split(atom);
+}
+
+} // namespace drev

@@ -1,0 +1,189 @@
+// Models of the arithmetic adaptor, its hooks for theory combination, the
+// evaluation of non-linear terms and the statistics.
+#include <functional>
+#include <unordered_set>
+
+#include "smt/la/la_solver_interface.h"
+#include "smt/terms/term_manager.h"
+
+namespace drev {
+
+void LaSolverInterface::build_model()
+{
+    if (euf_mode) return;
+    if (int_solver) {
+        int_solver->build_model(model_diseqs);
+    } else {
+        simplex->build_model(model_diseqs);
+    }
+    model_diseqs.clear();
+}
+
+const Term *LaSolverInterface::get_model_value(const Term *t)
+{
+    if (euf_mode || !is_arith_type(t->get_type())) return nullptr;
+    const int32_t v = mapper.var_of_term(t, true);
+    if (v == 0) return nullptr;
+    Number n;
+    const bool have = int_solver ? int_solver->get_value(v, n) : simplex->get_model_value(v, n);
+    if (!have) return tm_->make_number(Number(0));
+    return tm_->make_number(n);
+}
+
+void LaSolverInterface::build_abstract_model()
+{
+    model_diseqs.clear();
+    if (euf_mode) return;
+    if (int_solver) {
+        int_solver->build_abstract_model(interface_terms);
+    } else if (!simplex->interface_vars.empty()) {
+        simplex->separate_interface_values(tm_, &mapper);
+    }
+}
+
+bool LaSolverInterface::model_values_equal(const Term *t1, const Term *t2)
+{
+    if (euf_mode) return false;
+    const int32_t v1 = mapper.var_of_term(t1, true), v2 = mapper.var_of_term(t2, true);
+    if (v1 != 0 && v2 != 0) return int_solver ? int_solver->values_equal(v1, v2) : simplex->values_equal(v1, v2);
+    if (!is_arith_type(t1->get_type())) return false;
+    const Term *e = tm_->make_equal(t1, t2);
+    if (e == tm_->get_true_term()) return true;
+    if (e == tm_->get_false_term()) return false;
+    if (!tm_->is_equality(e->get_symbol())) return true;
+    la::Constraint c;
+    if (!mapper.linearize_if_known(e, c)) return true;
+    Number r, d;
+    for (const auto &t : c.lc.terms) {
+        la::DeltaValue val;
+        const bool have = int_solver ? int_solver->get_delta_value(t.var, val) : simplex->get_value(t.var, val);
+        if (!have) return true;
+        r += t.coeff * val.real();
+        d += t.coeff * val.delta();
+    }
+    if (d.is_zero() && r == c.bound) return true;
+    la::LinearCombination lc = c.lc;
+    lc.clear_head();
+    lc.add_to_constant(c.bound);
+    model_diseqs.push_back(std::move(lc));
+    return false;
+}
+
+bool LaSolverInterface::is_alien_term(const Term *t)
+{
+    const Symbol *s = t->get_symbol();
+    if (s == tm_->get_rat_leq_symbol() || s == tm_->get_int_leq_symbol()) return false;
+    if (tm_->is_equality(s) && t->get_arity() == 2) return is_alien_term(t->get_arg(0)) || is_alien_term(t->get_arg(1));
+    if (!is_arith_type(t->get_type())) return true;
+    if (tm_->is_term_ite(s) || tm_->is_variable(s)) return false;
+    if (tm_->is_interpreted(s)) return tm_->is_array_read(s);
+    return true;
+}
+
+void LaSolverInterface::add_interface_term(const Term *t)
+{
+    if (!is_arith_type(t->get_type())) return;
+    const SymbolTag tag = tm_->symbol_tag(t->get_symbol());
+    const bool numeral = is_numeral(t);
+    if (tag != SymbolTag::PLUS && tag != SymbolTag::TIMES && !numeral) {
+        const int32_t v = mapper.var_of_term(t, false);
+        // The variable is held for as long as the term is an interface term.
+        if (interface_terms.insert(t).second) mapper.pin(v);
+        simplex->interface_vars.insert(v);
+    } else {
+        interface_terms.insert(t);
+    }
+    if (euf_mode && !numeral) {
+        euf_mode = false;
+        leave_euf_mode();
+    }
+}
+
+void LaSolverInterface::remove_interface_term(const Term *t)
+{
+    if (!interface_terms.erase(t)) return;
+    const int32_t v = mapper.var_of_term(t, true);
+    if (v != 0) mapper.unpin(v);
+}
+
+bool LaSolverInterface::wants_interface_eq(const Term *a, const Term *b)
+{
+    if (!is_arith_type(a->get_type())) return false;
+    auto unary_uf = [&](const Term *t) {
+        return t->get_arity() == 1 && tm_->is_uninterpreted_function(t->get_symbol());
+    };
+    return (is_numeral(a) && unary_uf(b)) || (is_numeral(b) && unary_uf(a));
+}
+
+bool LaSolverInterface::eval_nonlinear()
+{
+    build_model();
+    // Values of the subterms that have a variable of their own (the product
+    // itself excepted), then each product evaluated exactly over them.
+    std::unordered_map<const Term *, Number> values;
+    for (int32_t v : mapper.nonlinear_vars) {
+        const Term *t = mapper.term_of_var(v);
+        if (!t) continue;
+        std::unordered_set<const Term *> seen;
+        std::vector<const Term *> stack(t->args_begin(), t->args_end());
+        while (!stack.empty()) {
+            const Term *x = stack.back();
+            stack.pop_back();
+            if (!seen.insert(x).second) continue;
+            if (mapper.var_of_term(x, true) != 0 && !values.count(x)) {
+                Number n;
+                if (const Term *val = get_model_value(x)) tm_->get_number(val->get_symbol(), &n);
+                values[x] = n;
+            }
+            stack.insert(stack.end(), x->args_begin(), x->args_end());
+        }
+    }
+    std::function<bool(const Term *, Number &)> eval = [&](const Term *t, Number &out) {
+        if (tm_->get_number(t->get_symbol(), &out)) return true;
+        auto it = values.find(t);
+        if (it != values.end()) {
+            out = it->second;
+            return true;
+        }
+        const Symbol *s = t->get_symbol();
+        const bool plus = s == tm_->get_rat_plus_symbol() || s == tm_->get_int_plus_symbol();
+        const bool times = s == tm_->get_rat_times_symbol() || s == tm_->get_int_times_symbol();
+        if (!plus && !times) return false;
+        Number a, b;
+        if (!eval(t->get_arg(0), a) || !eval(t->get_arg(1), b)) return false;
+        out = plus ? a + b : a * b;
+        return true;
+    };
+    for (int32_t v : mapper.nonlinear_vars) {
+        const Term *t = mapper.term_of_var(v);
+        if (!t) continue;
+        const Term *expected = get_model_value(t);
+        Number want, got;
+        if (expected) tm_->get_number(expected->get_symbol(), &want);
+        const bool known = eval(t, got);
+        if (!known || !(got == want)) {
+            log(2, "LA") << "eval_nonlinear: evaluation of " << tm_->term_to_string(t) << " gives "
+                         << (known ? got.to_str() : std::string("no value")) << ", but expected is "
+                         << want.to_str() << LogEndl{};
+            return false;
+        }
+    }
+    return true;
+}
+
+std::vector<std::pair<std::string, std::string>> LaSolverInterface::get_statistics()
+{
+    std::vector<std::pair<std::string, std::string>> out;
+    out.push_back({"num equalities split", std::to_string(num_split)});
+    std::map<std::string, std::string> s;
+    simplex->get_statistics(s);
+    for (const char *k : {"num tableau rows", "num tableau variables", "avg tableau row length",
+                          "max tableau row length", "num pivot operations"}) {
+        auto it = s.find(k);
+        if (it != s.end()) out.push_back(*it);
+    }
+    if (int_solver) int_solver->get_statistics(out);
+    return out;
+}
+
+} // namespace drev

@@ -1,0 +1,141 @@
+// The theory solver of linear arithmetic: atoms become constraints through the
+// term mapper and the slack manager, asserted constraints go to the simplex
+// core (and to the integer layer once integer atoms appear); conflicts,
+// implied literals and explanations come back as literals.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "smt/dpll/theory_solver.h"
+#include "smt/la/laz_solver.h"
+#include "smt/la/simplex.h"
+#include "smt/la/slack_manager.h"
+#include "smt/la/term_mapper.h"
+#include "smt/utils/configuration.h"
+
+namespace drev {
+
+class LaSolverInterface : public TheorySolver {
+public:
+    LaSolverInterface(LaConfig &config, TermManager *tm);
+    ~LaSolverInterface() override;
+
+    const char *get_name() const override { return "la"; }
+    void set_logger(Logger *l) override;
+    void set_termination_test(TerminationTest *t) override;
+    std::pair<bool, bool> tell_atom(const Term *atom) override;
+    void retract_atom(const Term *atom) override;
+    void new_decision_level() override;
+    void backtrack(unsigned level) override;
+    void push() override { simplex->initialize(); }
+    void pop() override {}
+    bool assume_literal(TLit lit) override;
+    bool assume_theory_eq(const TheoryEq &eq) override;
+    bool check(bool partial) override;
+    void get_conflict(std::vector<TLit> &out) override;
+    proof::Proof *get_conflict_proof() override;
+    TLit get_next_implied() override;
+    bool get_explanation(TLit implied, bool full, std::vector<TLit> &out) override;
+    proof::Proof *get_explanation_proof(TLit implied) override;
+    bool has_lemma() override;
+    TheoryLemmaInfo get_next_lemma(std::vector<TLit> &clause) override;
+    proof::Proof *get_lemma_proof(uint64_t handle) override;
+    void retract_lemma(uint64_t handle) override;
+    void build_model() override;
+    const Term *get_model_value(const Term *t) override;
+    void build_abstract_model() override;
+    bool model_values_equal(const Term *a, const Term *b) override;
+    bool is_alien_term(const Term *t) override;
+    void add_interface_term(const Term *t) override;
+    void remove_interface_term(const Term *t) override;
+    bool wants_interface_eq(const Term *a, const Term *b) override;
+    std::vector<std::pair<std::string, std::string>> get_statistics() override;
+
+    // Creates the integer layer when an integer atom was told and a layer is
+    // available.
+    void ensure_int_solver();
+    void leave_euf_mode();
+    bool eval_nonlinear();
+
+    // Read by tests and by the integer layer.
+    la::Solver &get_simplex() { return *simplex; }
+    la::LinearTermMapper &get_mapper() { return mapper; }
+    la::SlackManager &get_slacks() { return slacks; }
+    bool in_euf_mode() const { return euf_mode; }
+
+private:
+    struct Explanation {
+        std::vector<int32_t> reasons;
+        proof::Proof *proof = nullptr;
+    };
+    struct PairHash {
+        size_t operator()(const std::pair<const Term *, const Term *> &p) const
+        {
+            return std::hash<const void *>()(p.first) * 31 + std::hash<const void *>()(p.second);
+        }
+    };
+    using TermPair = std::pair<const Term *, const Term *>;
+
+    bool is_arith_type(const Type *t) const;
+    bool is_numeral(const Term *t) const;
+    bool is_split_equality(const Term *atom) const;
+    TermPair ordered(const Term *a, const Term *b) const;
+    bool has_int_var(const la::Constraint &c) const;
+    bool has_alien_var(const la::Constraint &c) const;
+    bool assert_one(int32_t id);
+    void pop_one();
+    void retract_constraints_after(int32_t i);
+    void schedule_split(const Term *eq);
+    void set_last_proof(proof::Proof *p);
+    // Appends the literals that justify constraint j; extends the chain.
+    void explain_constraint(int32_t j, std::vector<TLit> &out, proof::Proof *base,
+                            proof::TheoryCombinationChain *&chain);
+    bool int_model_integral();
+    bool proofs() const;
+
+    LaConfig &config;
+    std::unique_ptr<la::Solver> simplex;
+    la::LinearTermMapper mapper;
+    la::SlackManager slacks;
+    std::vector<int32_t> level_counts;
+    int32_t asserted_count = 0;
+    std::unordered_map<const Term *, uint64_t> atom_flags;
+    bool has_int = false;
+    bool last_check_sat = true;
+    std::unordered_map<int32_t, Explanation> explanations;
+    int32_t last_implied = 0;
+    std::deque<int32_t> pending;
+    std::deque<int32_t> delayed;
+    std::vector<std::pair<const Term *, int32_t>> told_atoms;
+    std::vector<const Term *> pending_splits;
+    std::unordered_set<const Term *> pending_split_set;
+    uint64_t num_split = 0;
+    std::vector<TLit> trivial_atoms;
+    std::unordered_map<TermPair, uint64_t, PairHash> eq_pairs;
+    std::unordered_map<int32_t, TheoryEq *> eq_of_constraint;
+    TheoryEq *eq_conflict = nullptr;
+    bool has_alien = false;
+    int32_t alien_constraint = -1;
+    uint64_t delayed_levels = 0;
+    std::vector<la::LinearCombination> model_diseqs;
+    bool euf_mode;
+    int32_t euf_exit_constraint = -1;
+    std::deque<int32_t> euf_queue;
+    uint64_t euf_levels = 0;
+    proof::Proof *last_proof = nullptr;
+    std::unique_ptr<laz::Solver> int_solver;
+    std::vector<const Term *> int_lemmas;
+    uint64_t rat_conflicts = 0, int_conflicts = 0, int_checks = 0;
+    std::unordered_set<const Term *> lemma_atoms;
+    std::unordered_set<const Term *> interface_terms;
+};
+
+} // namespace drev

@@ -1,0 +1,86 @@
+// Sparse linear expressions over arithmetic variables: the one representation
+// of rows, constraint left sides and slack definitions in the arithmetic code.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "smt/utils/number.h"
+
+namespace drev::la {
+
+// Terms sorted strictly ascending by variable, plus a head word that holds
+// either an owned constant (low bit 1: pointer to a heap Number) or the
+// solved-variable mark 2*(v+1) (low bit 0; 0 means neither).
+class LinearCombination {
+public:
+    struct Term {
+        int32_t var;
+        Number coeff;
+    };
+
+    LinearCombination() = default;
+    LinearCombination(const LinearCombination &other);
+    LinearCombination(LinearCombination &&other) noexcept : head(other.head), terms(std::move(other.terms))
+    {
+        other.head = 0;
+    }
+    LinearCombination &operator=(const LinearCombination &other);
+    LinearCombination &operator=(LinearCombination &&other) noexcept;
+    ~LinearCombination();
+
+    // A heap copy; whoever holds it deletes it.
+    LinearCombination *clone() const;
+
+    LinearCombination &scale(const Number &k);
+    // Only for combinations that are not solved.
+    void add_to_constant(const Number &n);
+    bool has_constant() const { return (head & 1) != 0; }
+    // The constant, or null.
+    const Number *constant() const
+    {
+        return has_constant() ? reinterpret_cast<const Number *>(head & ~uint64_t(1)) : nullptr;
+    }
+    // Frees the constant, if any, and clears the head.
+    void clear_head();
+    // The solved variable, -1 when none (the tag bit is not examined).
+    int32_t solved_var() const { return static_cast<int32_t>(static_cast<uint32_t>(head >> 1)) - 1; }
+    void mark_solved(int32_t v);
+
+    bool is_unit_monomial() const;
+    void solve_for(int32_t v);
+    // Replaces v by def (solved for v). Cancelled variables are appended to
+    // `cancelled` when given; `scratch` must be empty and receives the old terms.
+    void substitute(int32_t v, const LinearCombination &def, std::vector<int32_t> *cancelled,
+                    std::vector<Term> &scratch);
+    void substitute(int32_t v, const LinearCombination &def, std::vector<int32_t> *cancelled = nullptr);
+    int32_t find_unit_var(int32_t after);
+
+    // Position of the first term whose variable is not below v.
+    size_t lower_bound(int32_t v) const;
+    // The coefficient of v, or the shared zero.
+    const Number &coeff_of(int32_t v) const;
+    // Adds k*v, keeping the order and dropping a coefficient that becomes 0.
+    void add_term(int32_t v, const Number &k);
+
+    static const Number &zero();
+
+    uint64_t head = 0;
+    std::vector<Term> terms;
+};
+
+std::string print_linear_combination(const LinearCombination &lc, bool all_terms);
+// The text of a coefficient: numerator and, unless 1, "/" and the denominator.
+std::string number_text(const Number &n);
+
+struct LinearCombinationHash {
+    uint64_t operator()(const LinearCombination &lc) const;
+    uint64_t operator()(const LinearCombination *lc) const { return (*this)(*lc); }
+};
+struct LinearCombinationEqual {
+    bool operator()(const LinearCombination &a, const LinearCombination &b) const;
+    bool operator()(const LinearCombination *a, const LinearCombination *b) const { return (*this)(*a, *b); }
+};
+
+} // namespace drev::la

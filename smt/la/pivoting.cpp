@@ -1,0 +1,174 @@
+// The moves of the simplex core: updating a non-basic variable, pivoting a
+// basic variable onto its violated bound, and the choice rules. The first
+// iterations of a check pick greedily (short rows, small violations, short
+// columns); from the threshold on Bland's rule (smallest ids) guarantees that
+// degenerate pivots cannot cycle.
+#include <algorithm>
+
+#include "smt/la/simplex.h"
+
+namespace drev::la {
+
+void Solver::update_violated(int32_t b, ValueVector &vals)
+{
+    if (in_bounds(b, value_at(vals, b))) {
+        violated.erase(b);
+    } else {
+        violated.insert(b);
+    }
+}
+
+void Solver::update(int32_t x, const DeltaValue &v, ValueVector &vals)
+{
+    if (verbosity > 1) *trace << "LA - update: " << x << ", " << v << "\n";
+    const DeltaValue old = value_at(vals, x);
+    if (const Tableau::Column *c = tableau.column(x)) {
+        const DeltaValue diff = v - old;
+        for (int32_t e : c->entries) {
+            if (e & 1) continue;
+            int32_t xi = e >> 1;
+            const Number &a = tableau.row(xi)->coeff_of(x);
+            value_at(vals, xi).add_product(diff, a);
+            changed_vars.push_back(xi);
+            update_violated(xi, vals);
+        }
+    }
+    value_at(vals, x) = v;
+    changed_vars.push_back(x);
+}
+
+void Solver::pivot_and_update(int32_t xi, int32_t xj, const DeltaValue &v, ValueVector &vals)
+{
+    ++pivot_count;
+    if (verbosity > 1) *trace << "LA - pivot_and_update: " << xi << ", " << xj << ", " << v << "\n";
+    scratch_number = tableau.row(xi)->coeff_of(xj).reciprocal();
+    const DeltaValue theta = (v - value_at(vals, xi)) * scratch_number;
+    value_at(vals, xi) = v;
+    changed_vars.push_back(xi);
+    value_at(vals, xj) += theta;
+    changed_vars.push_back(xj);
+    if (const Tableau::Column *c = tableau.column(xj)) {
+        for (int32_t e : c->entries) {
+            if (e & 1) continue;
+            int32_t xk = e >> 1;
+            if (xk == xi) continue;
+            value_at(vals, xk).add_product(theta, tableau.row(xk)->coeff_of(xj));
+            changed_vars.push_back(xk);
+            update_violated(xk, vals);
+        }
+    }
+    tableau.pivot(xi, xj);
+}
+
+int32_t Solver::select_leaving_var(ValueVector &vals, long n)
+{
+    const int64_t threshold = greedy_threshold_option != 0 ? greedy_threshold_option : greedy_threshold;
+    const bool bland = n >= threshold;
+    selection_scratch.clear();
+    int32_t best = -1;
+    size_t best_len = 0;
+    DeltaValue best_violation;
+    for (int32_t x : violated.items()) {
+        const DeltaValue &val = value_at(vals, x);
+        const BoundEntry &b = stack(x).back();
+        const bool below = val < b.lower, above = val > b.upper;
+        if (bland) {
+            if (below || above) {
+                best = x;
+                break;
+            }
+            continue;
+        }
+        if (!below && !above) {
+            selection_scratch.push_back(x);
+            continue;
+        }
+        DeltaValue violation = below ? b.lower - val : val - b.upper;
+        const LinearCombination *row = tableau.row(x);
+        size_t len = row ? row->terms.size() : 0;
+        if (best < 0 || len < best_len || (len == best_len && violation < best_violation)) {
+            best = x;
+            best_len = len;
+            best_violation = violation;
+        }
+    }
+    if (!selection_scratch.empty()) {
+        std::vector<int32_t> rest;
+        rest.reserve(violated.size() - selection_scratch.size());
+        std::set_difference(violated.items().begin(), violated.items().end(), selection_scratch.begin(),
+                            selection_scratch.end(), std::back_inserter(rest));
+        violated.items().swap(rest);
+    }
+    return best;
+}
+
+int32_t Solver::select_entering_var(ValueVector &vals, int32_t xi, bool increase, long n)
+{
+    const int64_t threshold = greedy_threshold_option != 0 ? greedy_threshold_option : greedy_threshold;
+    const bool bland = n >= threshold;
+    int32_t best = -1;
+    int32_t best_col = 0;
+    for (const auto &t : tableau.row(xi)->terms) {
+        const int32_t xj = t.var;
+        if (xj == xi) continue;
+        if (tableau.is_basic(xj)) {
+            // A basic variable inside another row breaks the tableau's invariant.
+            throw error("internal error: x" + std::to_string(xj) + " is basic inside the row of x" + std::to_string(xi));
+        }
+        const int s = t.coeff.sign();
+        if (s == 0) continue;
+        const DeltaValue &val = value_at(vals, xj);
+        const BoundEntry &b = stack(xj).back();
+        const bool can_raise = val < b.upper, can_lower = val > b.lower;
+        const bool suitable = increase ? ((s > 0 && can_raise) || (s < 0 && can_lower))
+                                       : ((s < 0 && can_raise) || (s > 0 && can_lower));
+        if (!suitable) continue;
+        if (bland) return xj;
+        int32_t col = tableau.column_live(xj);
+        if (best < 0 || col < best_col) {
+            best = xj;
+            best_col = col;
+        }
+    }
+    return best;
+}
+
+void Solver::compute_row_values(const LinearCombination &row, const std::vector<int32_t> &restored)
+{
+    for (int32_t b : restored) {
+        if (const LinearCombination *r = tableau.row(b)) {
+            value_at(values, b) = evaluate_row(*r, values, true);
+            value_at(saved_values, b) = value_at(values, b);
+            update_violated(b, values);
+        }
+    }
+    const int32_t b = row.solved_var();
+    if (const LinearCombination *r = tableau.row(b)) {
+        value_at(values, b) = evaluate_row(*r, values, true);
+        value_at(saved_values, b) = value_at(values, b);
+        update_violated(b, values);
+    }
+    greedy_threshold = std::max<int64_t>(greedy_threshold, static_cast<int64_t>(tableau.row_count() + tableau.column_count()));
+}
+
+DeltaValue Solver::evaluate_row(const LinearCombination &row, ValueVector &vals, bool skip_basic) const
+{
+    const int32_t b = skip_basic ? row.solved_var() : INT32_MIN;
+    Number r, d;
+    for (const auto &t : row.terms) {
+        if (t.var == b) continue;
+        if (t.var < 0 || static_cast<size_t>(t.var) >= vals.size()) continue;
+        const DeltaValue &v = vals[static_cast<size_t>(t.var)];
+        if (v.is_infinite()) continue;
+        r += v.real() * t.coeff;
+        d += v.delta() * t.coeff;
+    }
+    return DeltaValue::make(r, d);
+}
+
+bool Solver::has_delta_part(const LinearCombination &lc, ValueVector &vals) const
+{
+    return !evaluate_row(lc, vals, false).delta().is_zero();
+}
+
+} // namespace drev::la

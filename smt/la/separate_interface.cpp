@@ -1,0 +1,164 @@
+// Moving non-basic interface variables that share a value with another
+// interface variable to fresh values, within the bounds of the variable and
+// of the rows around it, so that theory combination does not see equalities
+// that hold only by accident of the current assignment.
+#include <map>
+#include <unordered_map>
+
+#include "smt/la/simplex.h"
+#include "smt/la/term_mapper.h"
+#include "smt/terms/term_manager.h"
+
+namespace drev::la {
+
+namespace {
+struct DeltaLess {
+    bool operator()(const DeltaValue &a, const DeltaValue &b) const { return DeltaValue::compare(a, b) < 0; }
+};
+
+Number floor_real(const Number &r)
+{
+    mpz_class q;
+    mpz_fdiv_q(q.get_mpz_t(), r.get_num().get_mpz_t(), r.get_den().get_mpz_t());
+    return Number(q, mpz_class(1));
+}
+
+// The floor of a delta value, as a plain value.
+DeltaValue floor_of(const DeltaValue &v)
+{
+    Number f = floor_real(v.real());
+    if (v.real().is_integer() && v.delta().sign() < 0) f -= 1;
+    return DeltaValue::make(f, 0);
+}
+
+bool integral(const DeltaValue &v) { return !v.is_infinite() && v.delta().is_zero() && v.real().is_integer(); }
+} // namespace
+
+void Solver::separate_interface_values(TermManager *tm, LinearTermMapper *mapper)
+{
+    auto is_int = [&](int32_t v) {
+        const Term *t = mapper->term_of_var(v);
+        return t && t->get_type() == tm->get_int_type();
+    };
+    auto movable = [&](int32_t v) { return !tableau.is_basic(v) && !tableau.is_eliminated(v); };
+    std::unordered_map<int32_t, std::pair<DeltaValue, DeltaValue>> intervals;
+    for (int32_t v : interface_vars.items()) {
+        if (!movable(v)) continue;
+        bool have_lo = false, have_hi = false;
+        DeltaValue lo, hi;
+        const DeltaValue val_v = value_at(values, v);
+        auto lower_to = [&](const DeltaValue &c) {
+            if (!have_lo || c > lo) lo = c;
+            have_lo = true;
+        };
+        auto upper_to = [&](const DeltaValue &c) {
+            if (!have_hi || c < hi) hi = c;
+            have_hi = true;
+        };
+        if (const Tableau::Column *col = tableau.column(v)) {
+            for (int32_t e : col->entries) {
+                if (e & 1) continue;
+                const int32_t b = e >> 1;
+                const Number &a = tableau.row(b)->coeff_of(v);
+                const Number inv = a.reciprocal();
+                const DeltaValue &val_b = value_at(values, b);
+                const BoundEntry &bb = stack(b).back();
+                if (!bb.upper.is_infinite()) {
+                    DeltaValue c = val_v + (bb.upper - val_b) * inv;
+                    if (a.sign() >= 0) {
+                        upper_to(c);
+                    } else {
+                        lower_to(c);
+                    }
+                }
+                if (!bb.lower.is_infinite()) {
+                    DeltaValue c = val_v + (bb.lower - val_b) * inv;
+                    if (a.sign() > 0) {
+                        lower_to(c);
+                    } else {
+                        upper_to(c);
+                    }
+                }
+            }
+        }
+        const BoundEntry &own = stack(v).back();
+        if (!own.lower.is_infinite()) lower_to(own.lower);
+        if (!own.upper.is_infinite()) upper_to(own.upper);
+        if (!have_lo) lo = DeltaValue::minus_infinity();
+        if (!have_hi) hi = DeltaValue::plus_infinity();
+        if (is_int(v)) {
+            if (!lo.is_infinite() && !integral(lo)) lo = floor_of(lo) + DeltaValue::make(Number(1), 0);
+            if (!hi.is_infinite() && !integral(hi)) hi = floor_of(hi);
+        }
+        intervals[v] = {lo, hi};
+    }
+    std::map<DeltaValue, SortedIntSet, DeltaLess> groups;
+    bool first = true;
+    DeltaValue min_value, max_value;
+    for (int32_t v : interface_vars.items()) {
+        const DeltaValue val = value_at(values, v);
+        groups[val].insert(v);
+        if (first || val < min_value) min_value = val;
+        if (first || val > max_value) max_value = val;
+        first = false;
+    }
+    min_value = floor_of(min_value);
+    max_value = floor_of(max_value) + DeltaValue::make(Number(1), 0);
+    bool changed = false;
+    const DeltaValue one = DeltaValue::make(Number(1), 0);
+    const DeltaValue delta1 = DeltaValue::make(Number(0), 1);
+    const std::vector<int32_t> vars = interface_vars.items();
+    for (int32_t v : vars) {
+        if (!movable(v)) continue;
+        const DeltaValue old = value_at(values, v);
+        auto git = groups.find(old);
+        if (git == groups.end() || git->second.size() < 2) continue;
+        const auto &[lo, hi] = intervals[v];
+        auto attempt = [&](const DeltaValue &c) {
+            update(v, c, values);
+            bool ok = violated.empty();
+            // Integer basic variables around v must stay integral.
+            if (ok) {
+                if (const Tableau::Column *col = tableau.column(v)) {
+                    for (int32_t e : col->entries) {
+                        if (e & 1) continue;
+                        const int32_t b = e >> 1;
+                        if (is_int(b) && !integral(value_at(values, b))) {
+                            ok = false;
+                            break;
+                        }
+                    }
+                }
+            }
+            if (!ok) {
+                update(v, old, values);
+                return false;
+            }
+            groups[old].erase(v);
+            groups[c].insert(v);
+            changed = true;
+            return true;
+        };
+        if (lo.is_infinite()) {
+            DeltaValue c = min_value - one;
+            if (attempt(c)) min_value = c;
+        } else if (hi.is_infinite()) {
+            DeltaValue c = max_value + one;
+            if (attempt(c)) max_value = c;
+        } else {
+            const bool iv = is_int(v);
+            DeltaValue c = lo;
+            // Candidates are capped for integer variables too: a wide interval
+            // whose values all break integrality must not stall the check.
+            for (int tries = 0; c <= hi && tries < (iv ? 1000 : 100); ++tries, c = c + (iv ? one : delta1)) {
+                if (groups.count(c)) continue;
+                if (attempt(c)) break;
+            }
+        }
+    }
+    for (int32_t v : changed_vars) value_at(saved_values, v) = value_at(values, v);
+    changed_vars.clear();
+    if (changed) clear_value_cache();
+}
+
+} // namespace drev::la

@@ -1,0 +1,546 @@
+// Constraint store, assertion, retraction, the check loop and conflict
+// explanation of the simplex core.
+#include "smt/la/simplex.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <iostream>
+
+namespace drev::la {
+
+bool SortedIntSet::insert(int32_t v)
+{
+    auto it = std::lower_bound(items_.begin(), items_.end(), v);
+    if (it != items_.end() && *it == v) return false;
+    items_.insert(it, v);
+    return true;
+}
+
+bool SortedIntSet::erase(int32_t v)
+{
+    auto it = std::lower_bound(items_.begin(), items_.end(), v);
+    if (it == items_.end() || *it != v) return false;
+    items_.erase(it);
+    return true;
+}
+
+bool SortedIntSet::contains(int32_t v) const { return std::binary_search(items_.begin(), items_.end(), v); }
+
+Solver::Solver(bool proofs, int32_t verb) : verbosity(verb), tableau(verb), proofs_enabled(proofs), trace(&std::cout)
+{
+}
+
+Solver::~Solver()
+{
+    for (auto &[k, h] : hypotheses) Proof::release(h);
+    for (auto &[k, p] : implication_proofs) Proof::release(p);
+    if (conflict_proof) Proof::release(conflict_proof);
+}
+
+Solver::BoundStack &Solver::stack(int32_t v)
+{
+    size_t i = static_cast<size_t>(v);
+    if (i >= bounds.size()) bounds.resize(std::max(i + 1, 2 * bounds.size()));
+    BoundStack &s = bounds[i];
+    if (s.empty()) s.push_back({-1, 0, DeltaValue::minus_infinity(), DeltaValue::plus_infinity()});
+    return s;
+}
+
+DeltaValue &Solver::value_at(ValueVector &vals, int32_t v)
+{
+    size_t i = static_cast<size_t>(v);
+    if (i >= vals.size()) vals.resize(std::max(i + 1, 2 * vals.size()));
+    return vals[i];
+}
+
+void Solver::set_conflict_proof(Proof *p)
+{
+    if (conflict_proof) Proof::release(conflict_proof);
+    conflict_proof = p;
+}
+
+const Solver::ConstraintRecord *Solver::record(int32_t id) const
+{
+    auto it = constraints.find(id);
+    return it == constraints.end() ? nullptr : &it->second;
+}
+
+bool Solver::has_constraint(int32_t id) const { return equation_ids.contains(id) || constraints.count(id) != 0; }
+
+bool Solver::initialize()
+{
+    if (initialized) return true;
+    initialized = true;
+    tableau.ensure_initialized();
+    std::vector<int32_t> vars = tableau.all_vars();
+    int32_t top = 0;
+    for (int32_t v : vars) top = std::max(top, v);
+    size_t n = static_cast<size_t>(top) + 1;
+    if (bounds.size() < n) bounds.resize(n);
+    if (values.size() < n) values.resize(n);
+    if (saved_values.size() < n) saved_values.resize(n);
+    Tableau::Column collected;
+    if (remove_unconstrained) {
+        for (int32_t v : vars) {
+            auto it = constraints_on_var.find(v);
+            if (it != constraints_on_var.end() && !it->second.empty()) continue;
+            if (verbosity >= 1) *trace << "LA - removing unconstrained var " << v << "\n";
+            collected.entries.push_back(v << 1);
+            ++collected.live;
+        }
+    }
+    greedy_threshold = std::max<int64_t>(20, static_cast<int64_t>(vars.size()) - collected.live);
+    std::sort(collected.entries.begin(), collected.entries.end());
+    tableau.eliminate_vars(collected);
+    return true;
+}
+
+void Solver::set_internal_flag(int32_t id, bool internal)
+{
+    ConstraintRecord &r = constraints[id];
+    if (internal) {
+        r.flags |= INTERNAL;
+    } else {
+        r.flags &= static_cast<uint8_t>(~INTERNAL);
+    }
+}
+
+void Solver::tell_equation(int32_t row_id, const LinearCombination &row)
+{
+    if (verbosity >= 1) *trace << "LA - tell_equation: " << row_id << ", " << print_linear_combination(row, true) << "\n";
+    // A row is recorded even while a conflict is pending: atoms can be told
+    // before the engine backtracks, and a slack left without its row would be
+    // a free variable to every later check.
+    if (!equation_ids.insert(row_id)) return;
+    std::vector<int32_t> restored;
+    tableau.add_row(row, initialized, &restored);
+    if (initialized) compute_row_values(row, restored);
+}
+
+void Solver::tell_bound(int32_t id, int32_t var, const DeltaValue &bound, uint8_t kind)
+{
+    ConstraintRecord &r = constraints[id];
+    r.var = var;
+    r.bound = bound;
+    r.flags = static_cast<uint8_t>(kind | INACTIVE);
+    constraints_on_var[var].push_back(id);
+    if (tableau.is_eliminated(var)) {
+        std::vector<int32_t> restored;
+        LinearCombination *row = tableau.eliminated_row(var);
+        tableau.restore_eliminated(var, &restored);
+        compute_row_values(*row, restored);
+    }
+}
+
+void Solver::retract_constraint(int32_t id)
+{
+    auto rit = constraints.find(id);
+    if (rit == constraints.end()) return;
+    const int32_t var = rit->second.var;
+    auto lit = constraints_on_var.find(var);
+    if (lit != constraints_on_var.end()) {
+        if (!lit->second.empty()) lit->second.pop_back();
+        if (lit->second.empty()) {
+            constraints_on_var.erase(lit);
+            if (!tableau.is_basic(var)) {
+                value_at(values, var) = DeltaValue::zero();
+                value_at(saved_values, var) = DeltaValue::zero();
+                if (const Tableau::Column *c = tableau.column(var)) {
+                    std::vector<int32_t> rows;
+                    for (int32_t e : c->entries) {
+                        if (!(e & 1)) rows.push_back(e >> 1);
+                    }
+                    for (int32_t b : rows) {
+                        const LinearCombination &row = *tableau.row(b);
+                        value_at(values, b) = evaluate_row(row, values, true);
+                        value_at(saved_values, b) = evaluate_row(row, saved_values, true);
+                        if (!in_bounds(b, values[static_cast<size_t>(b)])) violated.insert(b);
+                    }
+                }
+            }
+        }
+    }
+    constraints.erase(rit);
+    if (proofs_enabled) {
+        auto h = hypotheses.find(id);
+        if (h != hypotheses.end()) {
+            Proof::release(h->second);
+            hypotheses.erase(h);
+        }
+    }
+}
+
+void Solver::remove_row(int32_t row_id, int32_t var)
+{
+    tableau.remove_var(var);
+    equation_ids.erase(row_id);
+    value_at(values, var) = DeltaValue::zero();
+    value_at(saved_values, var) = DeltaValue::zero();
+    violated.erase(var);
+    range_candidates.erase(var);
+}
+
+bool Solver::assert_constraint(int32_t id)
+{
+    ++asserted_count;
+    auto it = constraints.find(id);
+    uint8_t kind = it == constraints.end() ? 0 : it->second.kind();
+    switch (kind) {
+    case LOWER:
+        return push_lower_bound(id, nullptr, false);
+    case UPPER:
+        return push_upper_bound(id, nullptr, false);
+    case EQUAL:
+        return push_equality(id);
+    case DISEQUAL:
+        return push_diseq_bound(id);
+    default:
+        throw error("internal error: assertion of constraint " + std::to_string(id) + " of unknown kind " +
+                    std::to_string(int(kind)));
+    }
+}
+
+bool Solver::push_equality(int32_t id)
+{
+    if (!push_lower_bound(id, nullptr, false)) {
+        trail.push_back({id, -1});
+        return false;
+    }
+    return push_upper_bound(id, nullptr, false);
+}
+
+bool Solver::push_diseq_bound(int32_t id)
+{
+    if (verbosity >= 1) *trace << "LA- push_diseq_bound: " << id << "\n";
+    trail.push_back({id, -1});
+    disequalities.push_back(id);
+    return !inconsistent;
+}
+
+void Solver::add_equation(int32_t id)
+{
+    if (verbosity > 0) *trace << "LA - add_equation: " << id << "\n";
+    trail.push_back({id, -1});
+}
+
+int32_t Solver::lower_constraint(int32_t v)
+{
+    const BoundStack &s = stack(v);
+    for (size_t i = s.size(); i-- > 0;) {
+        if (!s[i].is_upper) return s[i].constraint_id;
+    }
+    return -1;
+}
+
+int32_t Solver::upper_constraint(int32_t v)
+{
+    const BoundStack &s = stack(v);
+    for (size_t i = s.size(); i-- > 0;) {
+        if (s[i].is_upper) return s[i].constraint_id;
+    }
+    throw error("internal error: no upper-bound entry for x" + std::to_string(v));
+}
+
+bool Solver::push_lower_bound(int32_t id, const DeltaValue *value, bool no_trail)
+{
+    return push_bound(id, value, no_trail, false);
+}
+
+bool Solver::push_upper_bound(int32_t id, const DeltaValue *value, bool no_trail)
+{
+    return push_bound(id, value, no_trail, true);
+}
+
+bool Solver::push_bound(int32_t id, const DeltaValue *value, bool no_trail, bool upper)
+{
+    const char *name = upper ? "push_upper_bound" : "push_lower_bound";
+    if (inconsistent) {
+        if (!no_trail) trail.push_back({id, -1});
+        return false;
+    }
+    if (!initialized) initialize();
+    ConstraintRecord &rec = constraints[id];
+    const int32_t var = rec.var;
+    rec.flags &= static_cast<uint8_t>(~INACTIVE);
+    if (verbosity == 1) *trace << "LA - " << name << ": " << id << "\n";
+    if (verbosity > 1) {
+        *trace << "LA - " << name << ": " << id << ", var: " << var << ", bound: " << rec.bound
+               << ", old: " << (upper ? upper_of(var) : lower_of(var)) << ", value: " << value_at(values, var)
+               << "\n";
+    }
+    if (deduction_level != 0 && (rec.flags & IMPLIED)) {
+        if (!no_trail) trail.push_back({id, -1});
+        return true;
+    }
+    const DeltaValue v = value ? *value : rec.bound;
+    BoundStack &s = stack(var);
+    const BoundEntry &top = s.back();
+    if (upper ? v >= top.upper : v <= top.lower) {
+        if (!no_trail) trail.push_back({id, -1});
+        return true;
+    }
+    if (upper ? v < top.lower : v > top.upper) {
+        inconsistent = true;
+        int32_t other = upper ? lower_constraint(var) : upper_constraint(var);
+        if (verbosity >= 2) {
+            *trace << "LA - " << name << ": conflict!\nvar: " << var << ", c: " << v << ", constraint_index: " << id
+                   << "\n         l: " << (upper ? top.lower : top.upper) << ", stored constraint_index: " << other
+                   << "\n";
+        }
+        conflict.assign({other, id});
+        if (proofs_enabled) {
+            set_conflict_proof(new LaComb(nullptr, get_hypothesis(other, upper), nullptr, get_hypothesis(id, !upper)));
+        }
+        rec.flags |= INACTIVE;
+        if (!no_trail) trail.push_back({id, -1});
+        return false;
+    }
+    BoundEntry e = upper ? BoundEntry{id, 1, top.lower, v} : BoundEntry{id, 0, v, top.upper};
+    s.push_back(std::move(e));
+    bool moved = false;
+    DeltaValue &cur = value_at(values, var);
+    if (upper ? cur > v : cur < v) {
+        if (tableau.is_basic(var)) {
+            violated.insert(var);
+        } else {
+            update(var, v, values);
+            moved = true;
+        }
+    }
+    if (!no_trail) trail.push_back({id, var});
+    if (deduction_level != 0) {
+        try_trivial_implications(id, constraints[id], upper);
+        if (moved && deduction_level >= 2) add_column_rows(var, range_candidates);
+    }
+    return true;
+}
+
+void Solver::add_column_rows(int32_t v, SortedIntSet &set)
+{
+    if (const Tableau::Column *c = tableau.column(v)) {
+        for (int32_t e : c->entries) {
+            if (!(e & 1)) set.insert(e >> 1);
+        }
+    }
+}
+
+Solver::ImplicationRecord &Solver::next_implication_slot()
+{
+    if (implication_count == implications.size()) implications.emplace_back();
+    ImplicationRecord &r = implications[implication_count++];
+    r.reasons.clear();
+    return r;
+}
+
+void Solver::try_trivial_implications(int32_t id, const ConstraintRecord &rec, bool lower_half)
+{
+    const uint8_t a = rec.kind();
+    if (a == DISEQUAL) return;
+    auto it = constraints_on_var.find(rec.var);
+    if (it == constraints_on_var.end()) return;
+    const DeltaValue c = rec.bound;
+    const std::vector<int32_t> list = it->second;
+    for (int32_t kid : list) {
+        if (kid == id) continue;
+        auto kit = constraints.find(kid);
+        if (kit == constraints.end()) continue;
+        ConstraintRecord &k = kit->second;
+        if (!(k.flags & INACTIVE) || (k.flags & INTERNAL) || (k.flags & IMPLIED)) continue;
+        const uint8_t kk = k.kind();
+        if (proofs_enabled && a == EQUAL && kk != (lower_half ? LOWER : UPPER)) continue;
+        if (proofs_enabled && (kk == EQUAL || kk == DISEQUAL)) continue;
+        const DeltaValue &d = k.bound;
+        bool implied = false;
+        switch (a) {
+        case LOWER:
+            implied = (kk == LOWER && c >= d) || (kk == DISEQUAL && c > d);
+            break;
+        case EQUAL:
+            implied = (kk == LOWER && c >= d) || (kk == EQUAL && c == d) || (kk == UPPER && c <= d) ||
+                      (kk == DISEQUAL && c != d);
+            break;
+        case UPPER:
+            implied = (kk == UPPER && c <= d) || (kk == DISEQUAL && c < d);
+            break;
+        default:
+            break;
+        }
+        if (!implied) continue;
+        if (verbosity >= 1) *trace << "LA - try_trivial_implications: " << id << " -> " << kid << "\n";
+        ImplicationRecord &r = next_implication_slot();
+        r.constraint_id = kid;
+        r.reasons.push_back(id);
+        r.trail_length = trail.size();
+        k.flags |= IMPLIED;
+        if (proofs_enabled) {
+            implication_proofs.push_back({kid, new LaCombImp(kid, 0, get_hypothesis(id, lower_half))});
+        }
+    }
+}
+
+void Solver::pop_top_bound(int32_t var)
+{
+    BoundStack &s = stack(var);
+    if (s.size() > 1) s.pop_back();
+}
+
+void Solver::pop_bound_entries(int32_t var, int32_t id)
+{
+    BoundStack &s = stack(var);
+    while (s.size() > 1) {
+        int32_t top = s.back().constraint_id;
+        s.pop_back();
+        if (top == id) break;
+    }
+}
+
+int32_t Solver::pop_constraint()
+{
+    TrailEntry te = trail.back();
+    if (verbosity >= 1) *trace << "LA - pop_constraint: " << te.constraint_id << "\n";
+    const int32_t id = te.constraint_id;
+    if (te.var >= 1) pop_bound_entries(te.var, id);
+    trail.pop_back();
+    if (!equation_ids.contains(id)) {
+        auto it = constraints.find(id);
+        if (it != constraints.end()) {
+            ConstraintRecord &k = it->second;
+            if (k.kind() == DISEQUAL && !disequalities.empty()) disequalities.pop_back();
+            k.flags |= INACTIVE;
+            if (k.kind() == EQUAL && !trail.empty() && trail.back().constraint_id == id) {
+                if (trail.back().var >= 1) pop_bound_entries(trail.back().var, id);
+                trail.pop_back();
+            }
+        }
+    }
+    inconsistent = false;
+    while (implication_count > 0 && implications[implication_count - 1].trail_length >= trail.size()) {
+        auto it = constraints.find(implications[implication_count - 1].constraint_id);
+        if (it != constraints.end()) it->second.flags &= static_cast<uint8_t>(~IMPLIED);
+        --implication_count;
+        if (proofs_enabled && !implication_proofs.empty()) {
+            Proof::release(implication_proofs.back().second);
+            implication_proofs.pop_back();
+        }
+    }
+    implications_reported = std::min(implications_reported, implication_count);
+    --asserted_count;
+    return id;
+}
+
+bool Solver::in_bounds(int32_t v, const DeltaValue &val)
+{
+    const BoundEntry &b = stack(v).back();
+    return b.lower <= val && val <= b.upper;
+}
+
+bool Solver::check(ValueVector &vals)
+{
+    if (verbosity >= 1) *trace << "LA - check\n";
+    if (inconsistent) return false;
+    if (!initialized) initialize();
+    for (long i = 1;; ++i) {
+        if (termination_test) termination_test->check();
+        int32_t x = select_leaving_var(vals, i);
+        if (x < 1) break;
+        const BoundEntry &b = stack(x).back();
+        const bool increase = value_at(vals, x) < b.lower;
+        int32_t y = select_entering_var(vals, x, increase, i);
+        if (y < 1) {
+            explain_row_conflict(x);
+            inconsistent = true;
+            return false;
+        }
+        if (deduction_level != 0) {
+            range_candidates.insert(y);
+            if (deduction_level >= 2) add_column_rows(y, range_candidates);
+        }
+        const DeltaValue target = increase ? stack(x).back().lower : stack(x).back().upper;
+        pivot_and_update(x, y, target, vals);
+        violated.erase(x);
+        if (!in_bounds(y, value_at(vals, y))) violated.insert(y);
+    }
+    inconsistent = false;
+    return true;
+}
+
+void Solver::explain_row_conflict(int32_t x)
+{
+    conflict.clear();
+    set_conflict_proof(nullptr);
+    const bool upper_violated = value_at(values, x) >= lower_of(x);
+    Proof *proof = nullptr;
+    if (upper_violated) {
+        int32_t id = upper_constraint(x);
+        conflict.push_back(id);
+        if (proofs_enabled) proof = get_hypothesis(id, false);
+    } else {
+        int32_t id = lower_constraint(x);
+        conflict.push_back(id);
+        if (proofs_enabled) proof = get_hypothesis(id, true);
+    }
+    const LinearCombination &row = *tableau.row(x);
+    for (const auto &t : row.terms) {
+        if (t.var == x || t.coeff.is_zero()) continue;
+        const bool pos = t.coeff.sign() > 0;
+        const bool use_lower = upper_violated ? pos : !pos;
+        int32_t id = use_lower ? lower_constraint(t.var) : upper_constraint(t.var);
+        conflict.push_back(id);
+        if (proofs_enabled) {
+            proof = new LaComb(nullptr, proof, new Number(-t.coeff), get_hypothesis(id, use_lower));
+        }
+    }
+    if (proofs_enabled) set_conflict_proof(proof);
+}
+
+LaHyp *Solver::get_hypothesis(int32_t id, bool lower_half)
+{
+    auto rit = constraints.find(id);
+    const uint8_t kind = rit == constraints.end() ? static_cast<uint8_t>(LOWER) : rit->second.kind();
+    int32_t sign = 0;
+    int32_t key = id;
+    if (kind == EQUAL || kind == DISEQUAL) {
+        sign = lower_half ? 1 : -1;
+        if (lower_half) key = -id;
+    }
+    auto it = hypotheses.find(key);
+    if (it == hypotheses.end()) {
+        LaHyp *h = new LaHyp(static_cast<uint32_t>(id < 0 ? -id : id), sign);
+        it = hypotheses.emplace(key, h).first;
+    }
+    it->second->retain();
+    return it->second;
+}
+
+Proof *Solver::get_conflict_proof()
+{
+    if (conflict_proof) conflict_proof->retain();
+    return conflict_proof;
+}
+
+Proof *Solver::get_implication_proof(int32_t id)
+{
+    Proof *p = nullptr;
+    if (id >= 0) {
+        for (auto &[k, q] : implication_proofs) {
+            if (k == id) {
+                p = q;
+                break;
+            }
+        }
+    } else if (implications_reported > 0 && implications_reported - 1 < implication_proofs.size()) {
+        p = implication_proofs[implications_reported - 1].second;
+    }
+    if (p) p->retain();
+    return p;
+}
+
+std::vector<int32_t> Solver::trail_constraints() const
+{
+    std::vector<int32_t> out;
+    for (const auto &t : trail) out.push_back(t.constraint_id);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+} // namespace drev::la

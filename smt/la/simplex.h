@@ -1,0 +1,221 @@
+// The incremental general-form simplex over the rationals. Every constraint is
+// a bound on one variable (a problem variable or a slack that a tableau row
+// defines); values carry an infinitesimal part so that strict bounds are
+// ordinary bounds. Constraints are asserted on a trail and retracted in
+// reverse order; a failed assertion or check leaves a Farkas conflict.
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+#include <map>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "smt/dpll/foundation.h"
+#include "smt/la/delta_value.h"
+#include "smt/la/la_proof.h"
+#include "smt/la/linear_combination.h"
+#include "smt/la/tableau.h"
+
+namespace drev {
+class TermManager;
+}
+
+namespace drev::la {
+
+class LinearTermMapper;
+
+// A sorted set of ints with binary-search insertion and removal.
+class SortedIntSet {
+public:
+    bool insert(int32_t v);
+    bool erase(int32_t v);
+    bool contains(int32_t v) const;
+    void clear() { items_.clear(); }
+    bool empty() const { return items_.empty(); }
+    size_t size() const { return items_.size(); }
+    const std::vector<int32_t> &items() const { return items_; }
+    std::vector<int32_t> &items() { return items_; }
+
+private:
+    std::vector<int32_t> items_;
+};
+
+class Solver {
+public:
+    // Broken internal invariants (never a user error).
+    class error : public Exception {
+    public:
+        using Exception::Exception;
+    };
+
+    enum Kind : uint8_t { LOWER = 1, EQUAL = 2, UPPER = 3, DISEQUAL = 4 };
+    static constexpr uint8_t KIND_MASK = 0x0f;
+    static constexpr uint8_t INACTIVE = 0x10;
+    static constexpr uint8_t INTERNAL = 0x20;
+    static constexpr uint8_t IMPLIED = 0x40;
+
+    struct ConstraintRecord {
+        int32_t var = 0;
+        DeltaValue bound;
+        uint8_t flags = 0;
+        uint8_t kind() const { return flags & KIND_MASK; }
+    };
+    struct BoundEntry {
+        int32_t constraint_id;
+        uint8_t is_upper;
+        DeltaValue lower;
+        DeltaValue upper;
+    };
+    using BoundStack = std::vector<BoundEntry>;
+    struct TrailEntry {
+        int32_t constraint_id;
+        int32_t var;
+    };
+    struct ImplicationRecord {
+        int32_t constraint_id = 0;
+        std::vector<int32_t> reasons;
+        size_t trail_length = 0;
+    };
+    using ValueVector = std::vector<DeltaValue>;
+
+    Solver(bool proofs_enabled, int32_t verbosity);
+    ~Solver();
+    Solver(const Solver &) = delete;
+    Solver &operator=(const Solver &) = delete;
+
+    // ---- registration ----
+    void tell_equation(int32_t row_id, const LinearCombination &row);
+    void tell_lower_bound(int32_t id, int32_t var, const DeltaValue &bound) { tell_bound(id, var, bound, LOWER); }
+    void tell_upper_bound(int32_t id, int32_t var, const DeltaValue &bound) { tell_bound(id, var, bound, UPPER); }
+    void tell_equality(int32_t id, int32_t var, const DeltaValue &bound) { tell_bound(id, var, bound, EQUAL); }
+    void tell_disequality(int32_t id, int32_t var, const DeltaValue &bound) { tell_bound(id, var, bound, DISEQUAL); }
+    void tell_bound(int32_t id, int32_t var, const DeltaValue &bound, uint8_t kind);
+    void retract_constraint(int32_t id);
+    void remove_row(int32_t row_id, int32_t var);
+    bool initialize();
+    // Creates the record when absent and sets its internal bit.
+    void set_internal_flag(int32_t id, bool internal);
+
+    // ---- assertion and retraction ----
+    bool assert_constraint(int32_t id);
+    bool push_lower_bound(int32_t id, const DeltaValue *value, bool no_trail);
+    bool push_upper_bound(int32_t id, const DeltaValue *value, bool no_trail);
+    bool push_equality(int32_t id);
+    bool push_diseq_bound(int32_t id);
+    int32_t pop_constraint();
+    bool check(ValueVector &vals);
+    void add_equation(int32_t id);
+
+    // ---- full check, disequalities, models ----
+    bool solve(bool skip_disequalities);
+    bool do_check_disequalities();
+    void build_model(const std::vector<LinearCombination> &diseqs);
+    bool get_model_value(int32_t var, Number &out) const;
+    bool get_value(int32_t var, DeltaValue &out);
+    bool values_equal(int32_t x, int32_t y);
+    bool get_value_floor(int32_t var, Number &out);
+    void clear_value_cache() { value_cache.clear(); }
+    DeltaValue evaluate_row(const LinearCombination &row, ValueVector &vals, bool skip_basic) const;
+    bool has_delta_part(const LinearCombination &lc, ValueVector &vals) const;
+    void adjust_model_for_disequalities(const std::vector<LinearCombination> &diseqs,
+                                        std::vector<int32_t> &pushed_vars);
+    void search_disequality_bounds(std::vector<int32_t> &pushed_vars, const DeltaValue &eps);
+    void separate_interface_values(TermManager *tm, LinearTermMapper *mapper);
+
+    // ---- pivoting ----
+    void update(int32_t x, const DeltaValue &v, ValueVector &vals);
+    void pivot_and_update(int32_t xi, int32_t xj, const DeltaValue &v, ValueVector &vals);
+    int32_t select_leaving_var(ValueVector &vals, long n);
+    int32_t select_entering_var(ValueVector &vals, int32_t xi, bool increase, long n);
+    void compute_row_values(const LinearCombination &row, const std::vector<int32_t> &restored);
+
+    // ---- implications ----
+    bool try_range_implications(int32_t x);
+    void explain_row_bound(const LinearCombination &row, int mode, std::vector<int32_t> &reasons, Proof **proof);
+
+    // ---- results and proofs ----
+    Proof *get_conflict_proof();
+    Proof *get_implication_proof(int32_t id);
+    LaHyp *get_hypothesis(int32_t id, bool lower_half);
+    bool is_basic(int32_t var) const { return tableau.is_basic(var); }
+    bool has_constraint(int32_t id) const;
+    bool is_inconsistent() const { return inconsistent; }
+    const ConstraintRecord *record(int32_t id) const;
+    const std::vector<TrailEntry> &get_trail() const { return trail; }
+    // Current bounds of a variable (top of its stack).
+    const DeltaValue &lower_of(int32_t v) { return stack(v).back().lower; }
+    const DeltaValue &upper_of(int32_t v) { return stack(v).back().upper; }
+    // Constraint ids on the trail, sorted.
+    std::vector<int32_t> trail_constraints() const;
+
+    // ---- statistics and dumps ----
+    void get_statistics(std::map<std::string, std::string> &out) const;
+    void print_statistics(std::ostream &os) const;
+    void print_debug_status(std::ostream &os);
+    void debug_status();
+    static std::string bounds_to_string(const BoundStack &s);
+
+    // ---- state (read by the adaptor, the integer layer and tests) ----
+    int32_t verbosity;
+    std::vector<BoundStack> bounds;
+    ValueVector saved_values;
+    ValueVector values;
+    std::vector<int32_t> changed_vars;
+    bool integral_model = true;
+    Tableau tableau;
+    bool initialized = false;
+    bool inconsistent = false;
+    int32_t deduction_level = 0;
+    int64_t greedy_threshold_option = 0;
+    int64_t greedy_threshold = 20;
+    std::vector<int32_t> conflict;
+    SortedIntSet equation_ids;
+    std::unordered_map<int32_t, ConstraintRecord> constraints;
+    std::vector<TrailEntry> trail;
+    int64_t asserted_count = 0;
+    std::vector<int32_t> disequalities;
+    std::unordered_map<int32_t, std::vector<int32_t>> constraints_on_var;
+    std::vector<ImplicationRecord> implications;
+    size_t implication_count = 0;
+    size_t implications_reported = 0;
+    SortedIntSet explanation_scratch;
+    SortedIntSet range_candidates;
+    std::unordered_map<int32_t, Number> model;
+    int32_t pivot_count = 0;
+    SortedIntSet violated;
+    Number scratch_number;
+    bool remove_unconstrained = true;
+    SortedIntSet interface_vars;
+    bool proofs_enabled;
+    std::unordered_map<int32_t, LaHyp *> hypotheses;
+    std::vector<std::pair<int32_t, Proof *>> implication_proofs;
+    Proof *conflict_proof = nullptr;
+    std::unordered_map<int32_t, DeltaValue> value_cache;
+    TerminationTest *termination_test = nullptr;
+    std::vector<int32_t> selection_scratch;
+    // Where notes on unusual states go (section "LA"); may be null.
+    Logger *logger = nullptr;
+    // Where the trace lines of a verbosity above 0 go.
+    std::ostream *trace;
+
+private:
+    BoundStack &stack(int32_t v);
+    DeltaValue &value_at(ValueVector &vals, int32_t v);
+    void set_conflict_proof(Proof *p);
+    int32_t lower_constraint(int32_t v);
+    int32_t upper_constraint(int32_t v);
+    bool push_bound(int32_t id, const DeltaValue *value, bool no_trail, bool upper);
+    void pop_bound_entries(int32_t var, int32_t id);
+    void pop_top_bound(int32_t var);
+    void try_trivial_implications(int32_t id, const ConstraintRecord &rec, bool lower_half);
+    ImplicationRecord &next_implication_slot();
+    void add_column_rows(int32_t v, SortedIntSet &set);
+    void explain_row_conflict(int32_t x);
+    void update_violated(int32_t b, ValueVector &vals);
+    bool in_bounds(int32_t v, const DeltaValue &val);
+    void restore_changed(const ValueVector &from);
+};
+
+} // namespace drev::la

@@ -1,0 +1,157 @@
+#include "smt/la/slack_manager.h"
+
+#include <algorithm>
+
+#include "smt/terms/term_manager.h"
+
+namespace drev::la {
+
+SlackManager::~SlackManager()
+{
+    for (auto &[s, d] : definition_of_slack) delete d;
+}
+
+void SlackManager::trim_variables(int32_t n)
+{
+    if (variables.empty() || variables.back() < n) return;
+    variables.erase(std::lower_bound(variables.begin(), variables.end(), n), variables.end());
+}
+
+void SlackManager::note_variable(int32_t v)
+{
+    auto it = std::lower_bound(variables.begin(), variables.end(), v);
+    if (it == variables.end() || *it != v) variables.insert(it, v);
+}
+
+std::vector<int32_t> SlackManager::slacks() const
+{
+    std::vector<int32_t> out;
+    for (const auto &[s, d] : definition_of_slack) out.push_back(s);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+bool SlackManager::is_int_constraint(const Constraint &c) const
+{
+    const TermManager *tm = mapper->get_term_manager();
+    if (!c.atom || c.atom->get_arity() < 2) return false;
+    return c.atom->get_arg(0)->get_type() == tm->get_int_type() && c.atom->get_arg(1)->get_type() == tm->get_int_type();
+}
+
+int32_t SlackManager::slack_for(int32_t id, const Constraint &c)
+{
+    auto it = slack_of_constraint.find(id);
+    if (it != slack_of_constraint.end()) return it->second;
+    for (const auto &t : c.lc.terms) note_variable(t.var);
+    const bool special = proof_mode && (c.kind == 2 || c.kind == 3);
+    if (!special && c.lc.is_unit_monomial()) return 0;
+    auto dit = slack_of_definition.find(&c.lc);
+    if (dit != slack_of_definition.end()) return dit->second;
+    LinearCombination *clone = c.lc.clone();
+    clone->clear_head();
+    if (!special) {
+        clone->scale(Number(-1));
+        auto nit = slack_of_definition.find(clone);
+        if (nit != slack_of_definition.end()) {
+            delete clone;
+            return -nit->second;
+        }
+        clone->scale(Number(-1));
+    }
+    const int32_t s = mapper->next_var++;
+    // A live slack holds its id: releasing an older one must not free it.
+    mapper->pin(s);
+    definition_of_slack[s] = clone;
+    slack_of_definition[clone] = s;
+    row_of_slack[s] = next_row_id--;
+    slack_of_constraint[id] = s;
+    return s;
+}
+
+bool SlackManager::add_constraint(Solver &core, int32_t id, const Constraint &c, bool integer)
+{
+    if (core.has_constraint(id)) return false;
+    int32_t g = slack_for(id, c);
+    if (g > 0) {
+        LinearCombination row = definition_of(g);
+        row.add_term(g, Number(-1));
+        row.mark_solved(g);
+        core.tell_equation(row_of(g), row);
+    }
+    Number b = c.bound;
+    int32_t k = c.kind;
+    if (g < 0) {
+        b.negate();
+        k = LinearTermMapper::mirror_kind(k);
+        g = -g;
+    } else if (g == 0) {
+        bool mirror = false;
+        for (const auto &t : c.lc.terms) {
+            if (t.coeff.is_zero()) continue;
+            g = t.var;
+            if (t.coeff.sign() < 0) {
+                b.negate();
+                mirror = true;
+            }
+        }
+        if (mirror) k = LinearTermMapper::mirror_kind(k);
+    }
+    switch (k) {
+    case 0:
+        if (integer) {
+            core.tell_upper_bound(id, g, DeltaValue::make(b - Number(1), 0));
+        } else {
+            core.tell_upper_bound(id, g, DeltaValue::make(b, -1));
+        }
+        break;
+    case 1:
+        core.tell_upper_bound(id, g, DeltaValue::make(b, 0));
+        break;
+    case 2:
+        core.tell_equality(id, g, DeltaValue::make(b, 0));
+        break;
+    case 3:
+        core.tell_disequality(id, g, DeltaValue::make(b, 0));
+        break;
+    case 4:
+        core.tell_lower_bound(id, g, DeltaValue::make(b, 0));
+        break;
+    case 5:
+        if (integer) {
+            core.tell_lower_bound(id, g, DeltaValue::make(b + Number(1), 0));
+        } else {
+            core.tell_lower_bound(id, g, DeltaValue::make(b, 1));
+        }
+        break;
+    default:
+        break;
+    }
+    return true;
+}
+
+void SlackManager::release(Solver *core, int32_t id)
+{
+    auto it = slack_of_constraint.find(id);
+    if (it != slack_of_constraint.end()) {
+        const int32_t s = it->second;
+        const int32_t r = row_of_slack[s];
+        if (core) core->remove_row(r, s);
+        ++next_row_id;
+        row_of_slack.erase(s);
+        slack_of_constraint.erase(it);
+        const int32_t top = mapper->next_var;
+        mapper->unpin(s);
+        const int32_t floor = mapper->release_vars_from(s);
+        if (core) {
+            for (int32_t j = top - 1; j >= floor; --j) core->interface_vars.erase(j);
+        }
+        trim_variables(floor);
+        LinearCombination *d = definition_of_slack[s];
+        slack_of_definition.erase(d);
+        definition_of_slack.erase(s);
+        delete d;
+    }
+    if (core && core->has_constraint(id)) core->retract_constraint(id);
+}
+
+} // namespace drev::la

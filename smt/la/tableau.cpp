@@ -1,0 +1,309 @@
+#include "smt/la/tableau.h"
+
+#include <algorithm>
+
+namespace drev::la {
+
+LinearCombination *&Tableau::row_slot(int32_t b)
+{
+    size_t i = static_cast<size_t>(b);
+    if (i >= rows_.size()) {
+        size_t n = std::max(i + 1, 2 * rows_.size());
+        rows_.resize(n, nullptr);
+        is_basic_.resize(n, 0);
+    }
+    if (!is_basic_[i]) {
+        is_basic_[i] = 1;
+        ++row_count_;
+    }
+    return rows_[i];
+}
+
+void Tableau::add_row(const LinearCombination &row, bool now, std::vector<int32_t> *restored)
+{
+    row_store_.push_back(row);
+    if (now) insert_row(row_store_.back(), restored);
+}
+
+void Tableau::ensure_initialized()
+{
+    if (initialized_) return;
+    int32_t top = 0;
+    for (auto &r : row_store_) top = std::max(top, r.solved_var());
+    rows_.reserve(static_cast<size_t>(top) + 1);
+    is_basic_.reserve(static_cast<size_t>(top) + 1);
+    for (auto &r : row_store_) insert_row(r, nullptr);
+    initialized_ = true;
+}
+
+size_t Tableau::find_entry(const Column &c, int32_t r)
+{
+    auto it = std::lower_bound(c.entries.begin(), c.entries.end(), r,
+                               [](int32_t e, int32_t row) { return (e >> 1) < row; });
+    if (it != c.entries.end() && (*it >> 1) == r) return static_cast<size_t>(it - c.entries.begin());
+    return SIZE_MAX;
+}
+
+void Tableau::set_row(int32_t b, LinearCombination &row)
+{
+    row_slot(b) = &row;
+    for (const auto &t : row.terms) {
+        if (t.var <= 0 || t.var == b) continue;
+        Column &c = columns_[t.var];
+        auto it = std::lower_bound(c.entries.begin(), c.entries.end(), b,
+                                   [](int32_t e, int32_t r) { return (e >> 1) < r; });
+        if (it == c.entries.end() || (*it >> 1) != b) {
+            c.entries.insert(it, b << 1);
+            ++c.live;
+        } else if (*it & 1) {
+            *it &= ~1;
+            ++c.live;
+        }
+    }
+}
+
+void Tableau::kill_entry(int32_t var, int32_t r)
+{
+    auto it = columns_.find(var);
+    if (it == columns_.end()) return;
+    Column &c = it->second;
+    size_t k = find_entry(c, r);
+    if (k != SIZE_MAX && !(c.entries[k] & 1)) {
+        c.entries[k] |= 1;
+        --c.live;
+        // Dead entries are only marked; compact once fewer than a quarter live.
+        if (4 * static_cast<size_t>(c.live) < c.entries.size()) {
+            std::vector<int32_t> kept;
+            kept.reserve(static_cast<size_t>(c.live));
+            for (int32_t e : c.entries) {
+                if (!(e & 1)) kept.push_back(e);
+            }
+            c.entries.swap(kept);
+        }
+    }
+    if (c.live == 0) columns_.erase(it);
+}
+
+LinearCombination *Tableau::remove_row(int32_t b)
+{
+    LinearCombination *row = rows_[static_cast<size_t>(b)];
+    if (row) {
+        for (const auto &t : row->terms) {
+            if (t.var <= 0 || t.var == b) continue;
+            kill_entry(t.var, b);
+        }
+    }
+    rows_[static_cast<size_t>(b)] = nullptr;
+    is_basic_[static_cast<size_t>(b)] = 0;
+    --row_count_;
+    return row;
+}
+
+void Tableau::substitute_column(int32_t xj, LinearCombination &row)
+{
+    auto jt = columns_.find(xj);
+    if (jt == columns_.end()) return;
+    std::vector<int32_t> pivot_rows;
+    for (int32_t e : jt->second.entries) {
+        if (!(e & 1)) pivot_rows.push_back(e >> 1);
+    }
+    // Extend the columns of the pivot row's variables by the rows of xj.
+    for (const auto &t : row.terms) {
+        if (t.var <= 0 || t.var == xj) continue;
+        Column &c = columns_[t.var];
+        std::vector<int32_t> merged;
+        merged.reserve(static_cast<size_t>(c.live) + pivot_rows.size());
+        size_t i = 0, j = 0;
+        while (i < c.entries.size() || j < pivot_rows.size()) {
+            if (i < c.entries.size() && (c.entries[i] & 1)) {
+                ++i;
+                continue;
+            }
+            if (j == pivot_rows.size() || (i < c.entries.size() && (c.entries[i] >> 1) < pivot_rows[j])) {
+                merged.push_back(c.entries[i++]);
+            } else if (i == c.entries.size() || pivot_rows[j] < (c.entries[i] >> 1)) {
+                merged.push_back(pivot_rows[j++] << 1);
+            } else {
+                merged.push_back(c.entries[i++]);
+                ++j;
+            }
+        }
+        c.entries.swap(merged);
+        c.live = static_cast<int32_t>(c.entries.size());
+    }
+    for (int32_t r : pivot_rows) {
+        removed_vars_.clear();
+        substitution_scratch_.clear();
+        LinearCombination *target = rows_[static_cast<size_t>(r)];
+        target->substitute(xj, row, &removed_vars_, substitution_scratch_);
+        for (int32_t v : removed_vars_) kill_entry(v, r);
+    }
+    columns_.erase(xj);
+}
+
+void Tableau::pivot(int32_t xi, int32_t xj)
+{
+    LinearCombination *row = remove_row(xi);
+    row->solve_for(xj);
+    substitute_column(xj, *row);
+    set_row(xj, *row);
+}
+
+void Tableau::insert_row(LinearCombination &row, std::vector<int32_t> *restored)
+{
+    const int32_t b = row.solved_var();
+    if (initialized_) {
+        std::vector<int32_t> s, e;
+        for (const auto &t : row.terms) {
+            if (t.var == b) continue;
+            bool elim = is_eliminated(t.var);
+            if (is_basic(t.var) || elim) s.push_back(t.var);
+            if (elim) e.push_back(t.var);
+        }
+        std::sort(e.begin(), e.end(),
+                  [this](int32_t a, int32_t c) { return eliminated_index_.at(a) > eliminated_index_.at(c); });
+        if (restored) restored->insert(restored->end(), e.begin(), e.end());
+        for (int32_t v : e) {
+            if (is_eliminated(v)) restore_eliminated(v, restored);
+        }
+        for (int32_t v : s) {
+            // A variable may have left the row through an earlier substitution.
+            if (row.coeff_of(v).is_zero()) continue;
+            LinearCombination *def = this->row(v);
+            if (def) row.substitute(v, *def);
+        }
+    }
+    set_row(b, row);
+}
+
+void Tableau::restore_eliminated(int32_t e, std::vector<int32_t> *restored)
+{
+    auto it = eliminated_index_.find(e);
+    if (it == eliminated_index_.end()) return;
+    LinearCombination *row = eliminated_[it->second].row;
+    eliminated_index_.erase(it);
+    insert_row(*row, restored);
+}
+
+LinearCombination *Tableau::eliminated_row(int32_t e) const
+{
+    auto it = eliminated_index_.find(e);
+    return it == eliminated_index_.end() ? nullptr : eliminated_[it->second].row;
+}
+
+std::vector<int32_t> Tableau::eliminated_vars() const
+{
+    std::vector<int32_t> out;
+    for (size_t i = eliminated_.size(); i-- > 0;) {
+        auto it = eliminated_index_.find(eliminated_[i].var);
+        if (it != eliminated_index_.end() && it->second == i) out.push_back(eliminated_[i].var);
+    }
+    return out;
+}
+
+int32_t Tableau::choose_row(int32_t x) const
+{
+    const Column *c = column(x);
+    if (!c) return -1;
+    int32_t best = -1;
+    size_t best_len = 0;
+    for (int32_t e : c->entries) {
+        if (e & 1) continue;
+        int32_t r = e >> 1;
+        size_t len = rows_[static_cast<size_t>(r)]->terms.size();
+        if (best < 0 || len < best_len) {
+            best = r;
+            best_len = len;
+        }
+    }
+    return best;
+}
+
+void Tableau::drop_empty_columns()
+{
+    for (auto it = columns_.begin(); it != columns_.end();) {
+        if (it->second.live == 0) {
+            it = columns_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void Tableau::remove_var(int32_t x)
+{
+    LinearCombination *row = nullptr;
+    if (is_basic(x)) {
+        row = remove_row(x);
+    } else {
+        int32_t u = choose_row(x);
+        if (u >= 0) {
+            pivot(u, x);
+            row = remove_row(x);
+        }
+    }
+    drop_empty_columns();
+    if (row) {
+        for (auto it = row_store_.begin(); it != row_store_.end(); ++it) {
+            if (&*it == row) {
+                row_store_.erase(it);
+                break;
+            }
+        }
+    }
+}
+
+void Tableau::eliminate_vars(const Column &list)
+{
+    eliminated_.reserve(eliminated_.size() + list.entries.size());
+    for (int32_t e : list.entries) {
+        if (e & 1) continue;
+        int32_t x = e >> 1;
+        if (!is_basic(x)) {
+            int32_t u = choose_row(x);
+            if (u < 0) continue;
+            pivot(u, x);
+        }
+        eliminated_index_[x] = eliminated_.size();
+        LinearCombination *row = remove_row(x);
+        eliminated_.push_back({x, row});
+    }
+    drop_empty_columns();
+}
+
+std::vector<int32_t> Tableau::basic_vars() const
+{
+    std::vector<int32_t> out;
+    out.reserve(row_count_);
+    for (size_t i = 0; i < is_basic_.size(); ++i) {
+        if (is_basic_[i]) out.push_back(static_cast<int32_t>(i));
+    }
+    return out;
+}
+
+std::vector<int32_t> Tableau::all_vars() const
+{
+    std::vector<int32_t> out = basic_vars();
+    out.reserve(row_count_ + columns_.size());
+    std::vector<int32_t> cols;
+    cols.reserve(columns_.size());
+    for (const auto &[v, c] : columns_) cols.push_back(v);
+    // A fixed order independent of the hash map's layout.
+    std::sort(cols.begin(), cols.end());
+    out.insert(out.end(), cols.begin(), cols.end());
+    return out;
+}
+
+std::string Tableau::to_string() const
+{
+    std::string s = "ROWS:\n";
+    for (int32_t b : basic_vars()) {
+        s += std::to_string(b) + ": " + std::to_string(b) + " <--> ";
+        LinearCombination *r = rows_[static_cast<size_t>(b)];
+        s += r ? print_linear_combination(*r, false) : " NULL! ";
+        s += "\n";
+    }
+    return s + "\nCOLS:\n";
+}
+
+} // namespace drev::la

@@ -1,0 +1,106 @@
+// Between terms and the arithmetic engine: every arithmetic term that is not a
+// sum, a product with a numeral or a numeral gets a variable; atoms become
+// constraints (combination, relation, bound); every literal and theory
+// equality gets a constraint id. Ids are handed out and given back as stacks.
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "smt/dpll/theory_solver.h"
+#include "smt/la/linear_combination.h"
+#include "smt/utils/exception.h"
+#include "smt/utils/number.h"
+
+namespace drev {
+class Logger;
+class TermManager;
+class Term;
+} // namespace drev
+
+namespace drev::la {
+
+// Relation codes: 0 "<", 1 "<=", 2 "=", 3 not equal, 4 ">=", 5 ">".
+struct Constraint {
+    const Term *atom = nullptr;
+    bool negated = false;
+    int32_t kind = 2;
+    LinearCombination lc;
+    Number bound;
+
+    bool is_trivially_true() const;
+    bool is_trivially_false() const;
+};
+
+std::ostream &operator<<(std::ostream &os, const Constraint &c);
+
+class LinearTermMapper {
+public:
+    class error : public Exception {
+    public:
+        using Exception::Exception;
+    };
+
+    explicit LinearTermMapper(TermManager *tm);
+    ~LinearTermMapper();
+    LinearTermMapper(const LinearTermMapper &) = delete;
+    LinearTermMapper &operator=(const LinearTermMapper &) = delete;
+
+    TermManager *get_term_manager() const { return term_manager; }
+    void set_logger(Logger *l);
+    Logger *get_logger() const { return logger; }
+
+    int32_t var_of_term(const Term *t, bool lookup_only);
+    const Term *term_of_var(int32_t v) const;
+    void bind(int32_t v, const Term *t);
+    Constraint linearize(const Term *atom, bool negated);
+    int32_t register_literal(const Term *atom, bool negated, Constraint *out, bool record);
+    int32_t has_id(TLit lit) const;
+    TLit term_of_constraint(int32_t id) const;
+    bool is_mapped_atom(const Term *atom) const { return atom_ids.count(atom) != 0; }
+    Constraint linearize_constraint(int32_t id);
+    bool linearize_if_known(const Term *atom, Constraint &out);
+    int32_t constraint_of_theory_eq(const TheoryEq &eq, Constraint *out, bool use_make_equal);
+    void unmap_term(const Term *atom);
+    void unmap_theory_eq(const TheoryEq &eq);
+    void release_last_constraint_id() { --next_constraint_id; }
+    // Gives back every variable id from n upwards, but never one at or below
+    // a pinned id: the next free id becomes the larger of n and one above the
+    // highest pinned id. Returns the new next free id.
+    int32_t release_vars_from(int32_t n);
+    // Pins keep a variable (and the ids below it) from being handed out again
+    // while a holder outside the atom stack uses it (interface terms).
+    void pin(int32_t v) { ++pins[v]; }
+    void unpin(int32_t v);
+    bool is_pinned(int32_t v) const { return pins.count(v) != 0; }
+
+    static int32_t negate_kind(int32_t k);
+    static int32_t mirror_kind(int32_t k);
+
+    struct PairHash {
+        size_t operator()(const std::pair<const Term *, const Term *> &p) const;
+    };
+
+    TermManager *term_manager;
+    Logger *logger;
+    bool owns_logger = true;
+    int32_t next_constraint_id = 1;
+    int32_t next_var = 1;
+    std::unordered_map<const Term *, int32_t> var_of;
+    std::unordered_map<int32_t, const Term *> term_of;
+    std::unordered_map<const Term *, std::pair<int64_t, int64_t>> atom_ids;
+    std::unordered_map<std::pair<const Term *, const Term *>, int32_t, PairHash> eq_ids;
+    std::vector<TLit> constraint_literals;
+    std::unordered_map<TLit, int32_t> literal_ids;
+    std::vector<int32_t> nonlinear_vars;
+    std::unordered_map<int32_t, int32_t> pins;
+
+private:
+    void record_literal(int32_t id, TLit lit);
+};
+
+} // namespace drev::la

@@ -1,0 +1,107 @@
+// Model values across theories for the array theory.
+#include "smt/theory/model_computer.h"
+
+#include "smt/theory/theory_manager.h"
+
+namespace drev {
+
+namespace {
+// Switches a solver of the manager off for a scope, restoring its flag on
+// every way out.
+class SolverOff {
+public:
+    SolverOff(TheoryManager *m, int i) : m_(m), i_(i), was_(m->is_enabled(i)) { m_->set_enabled(i_, false); }
+    ~SolverOff() { m_->set_enabled(i_, was_); }
+    SolverOff(const SolverOff &) = delete;
+    SolverOff &operator=(const SolverOff &) = delete;
+
+private:
+    TheoryManager *m_;
+    int i_;
+    bool was_;
+};
+} // namespace
+
+bool TManagerModelComputer::is_alien_sort(TheorySolver *s, const Term *t)
+{
+    TermManager *tm = manager_->term_manager();
+    const Type *sort = t->get_symbol()->get_result_type();
+    auto it = sort_representatives_.find(sort);
+    if (it == sort_representatives_.end()) {
+        const Symbol *sym = tm->make_fresh_symbol(".tp2const", sort);
+        it = sort_representatives_.emplace(sort, tm->make_constant(sym)).first;
+    }
+    return s->is_alien_term(it->second);
+}
+
+TheorySolver *TManagerModelComputer::owner_solver(const Term *t)
+{
+    for (int i = 0; i < TheoryManager::NUM_SOLVERS; ++i) {
+        TheorySolver *s = manager_->solver(i);
+        if (!manager_->is_enabled(i) || s->is_euf_like() || is_alien_sort(s, t)) continue;
+        return s;
+    }
+    return manager_->is_enabled(TheoryManager::EUF) ? manager_->solver(TheoryManager::EUF) : nullptr;
+}
+
+bool TManagerModelComputer::ensure_models()
+{
+    if (!stale_) return false;
+    SolverOff off(manager_, int(array_index_));
+    manager_->build_model();
+    stale_ = false;
+    return true;
+}
+
+const Term *TManagerModelComputer::get_value(const Term *t)
+{
+    SolverOff off(manager_, int(array_index_));
+    if (manager_->term_manager()->is_array_read(t->get_symbol())) {
+        TheorySolver *s = owner_solver(t);
+        return s ? s->get_model_value(t) : nullptr;
+    }
+    return manager_->get_model_value(t);
+}
+
+int TManagerModelComputer::get_value_level(const Term *t)
+{
+    if (!manager_->term_manager()->is_array_read(t->get_symbol())) return -1;
+    TheorySolver *s = owner_solver(t);
+    return s ? s->get_value_level(t) : -1;
+}
+
+void TManagerModelComputer::add_shared_term(const Term *t)
+{
+    std::vector<const Term *> fresh;
+    for (int i = 0; i < TheoryManager::NUM_SOLVERS; ++i) {
+        TheorySolver *s = manager_->solver(i);
+        if (!manager_->is_enabled(i) || s->is_euf_like() || is_alien_sort(s, t)) continue;
+        manager_->add_shared_term_bit(t, i, fresh);
+    }
+    if (!fresh.empty()) manager_->insert_interface_terms(fresh);
+}
+
+const Term *TManagerModelComputer::default_array_value(const Type *array_sort)
+{
+    TermManager *tm = manager_->term_manager();
+    const Type *index = nullptr, *element = nullptr;
+    tm->is_array_type(array_sort, &index, &element);
+    const Term *v;
+    uint64_t w, e, m;
+    if (element == tm->get_int_type() || element == tm->get_real_type()) {
+        v = tm->make_number(Number(0L));
+    } else if (tm->is_bv_type(element, &w)) {
+        v = tm->make_bv_number(Number(0L), w);
+    } else if (tm->is_fp_type(element, &e, &m)) {
+        v = tm->make_fp_number(Number(0L), e, m);
+    } else if (tm->is_fp_rounding_type(element)) {
+        v = tm->make_fprounding_even();
+    } else if (tm->is_array_type(element)) {
+        v = default_array_value(element);
+    } else {
+        v = tm->make_constant(tm->make_symbol("._arr_zero_" + element->to_string(), element));
+    }
+    return tm->make_array_const(array_sort, v);
+}
+
+} // namespace drev

@@ -1,0 +1,54 @@
+// Model values across theories for the array theory: values of index and
+// element terms come from the theories that own their sorts, and terms the
+// array theory introduces become interface terms of those theories.
+#pragma once
+
+#include <unordered_map>
+
+#include "smt/terms/term_manager.h"
+
+namespace drev {
+
+class TheoryManager;
+class TheorySolver;
+
+namespace arr {
+class ModelComputer {
+public:
+    virtual ~ModelComputer() = default;
+    // true when it has just rebuilt the models of the other theories
+    virtual bool ensure_models() = 0;
+    virtual const Term *get_value(const Term *t) = 0;
+    virtual void add_shared_term(const Term *t) = 0;
+    virtual int get_value_level(const Term *t) = 0;
+    virtual const Term *default_array_value(const Type *array_sort) = 0;
+};
+} // namespace arr
+
+class TManagerModelComputer : public arr::ModelComputer {
+public:
+    TManagerModelComputer(TheoryManager *manager, size_t array_index)
+        : manager_(manager), array_index_(array_index)
+    {
+    }
+    bool ensure_models() override;
+    const Term *get_value(const Term *t) override;
+    void add_shared_term(const Term *t) override;
+    int get_value_level(const Term *t) override;
+    const Term *default_array_value(const Type *array_sort) override;
+
+    void set_stale() { stale_ = true; }
+    bool is_stale() const { return stale_; }
+    // the theory owning the sort of t (the array solver skipped), or null
+    TheorySolver *owner_solver(const Term *t);
+
+private:
+    bool is_alien_sort(TheorySolver *s, const Term *t);
+
+    TheoryManager *manager_;
+    bool stale_ = false;
+    size_t array_index_;
+    std::unordered_map<const Type *, const Term *> sort_representatives_;
+};
+
+} // namespace drev

@@ -1,0 +1,382 @@
+// Theory combination: the interface terms found when atoms are registered,
+// the candidate pairs of interface terms, and, at the final check, the
+// interface equalities on which the solvers' models disagree (delayed theory
+// combination). Solvers fall into two groups: group 0 the EUF-like ones
+// (EUF, arrays), group 1 the others; combination is needed only when both
+// have an enabled member.
+#include <algorithm>
+#include <unordered_set>
+
+#include "smt/dpll/ghost_filter.h"
+#include "smt/euf/euf_solver_interface.h"
+#include "smt/theory/interface_eq.h"
+#include "smt/theory/theory_manager.h"
+
+namespace drev {
+
+bool TheoryManager::is_leaf(const Term *t) const
+{
+    return tm_->is_variable(t->get_symbol()) || tm_->is_term_ite(t->get_symbol());
+}
+
+uint16_t TheoryManager::leaf_owner_mask(const Term *t) const
+{
+    auto it = leaf_owners_.find(t);
+    return it == leaf_owners_.end() ? 0 : it->second.mask;
+}
+
+void TheoryManager::make_interface_term(const Term *t)
+{
+    if (!interface_terms_.insert(t).second) return;
+    collector_new_.push_back(t);
+    atom_trail_.push_back({INTERFACE_TERM, -1, t, nullptr, 0});
+}
+
+void TheoryManager::set_owner_bit(const Term *t, int bit)
+{
+    OwnerRecord &r = leaf_owners_[t];
+    if (r.mask & (1u << bit)) return;
+    r.mask = uint16_t(r.mask | (1u << bit));
+    ++r.count;
+    atom_trail_.push_back({OWNER_BIT, -1, t, nullptr, bit});
+}
+
+void TheoryManager::add_arg_position(const Term *t, const void *symbol, int position)
+{
+    if (arg_positions_[t].insert({symbol, position}).second)
+        atom_trail_.push_back({ARG_POSITION, -1, t, symbol, position});
+}
+
+bool TheoryManager::add_leaf_eq(const Term *eq)
+{
+    if (!leaf_eqs_.insert(eq).second) return false;
+    atom_trail_.push_back({LEAF_EQ, -1, eq, nullptr, 0});
+    collector_leaf_eqs_.push_back(eq);
+    leaf_eq_index_[eq->get_arg(0)].insert(eq);
+    leaf_eq_index_[eq->get_arg(1)].insert(eq);
+    return true;
+}
+
+void TheoryManager::undo_trail_record(const TrailRecord &r)
+{
+    switch (r.kind) {
+    case REGISTERED:
+        break;
+    case INTERFACE_TERM:
+        for (TheorySolver *s : solvers_) s->remove_interface_term(r.term);
+        interface_terms_.erase(r.term);
+        break;
+    case OWNER_BIT: {
+        auto it = leaf_owners_.find(r.term);
+        if (it == leaf_owners_.end()) break;
+        it->second.mask = uint16_t(it->second.mask & ~(1u << r.position));
+        if (--it->second.count == 0) leaf_owners_.erase(it);
+        break;
+    }
+    case ARG_POSITION: {
+        auto it = arg_positions_.find(r.term);
+        if (it == arg_positions_.end()) break;
+        it->second.erase({r.symbol, r.position});
+        if (it->second.empty()) arg_positions_.erase(it);
+        break;
+    }
+    case LEAF_EQ:
+        leaf_eqs_.erase(r.term);
+        for (int k = 0; k < 2; ++k) {
+            auto it = leaf_eq_index_.find(r.term->get_arg(uint64_t(k)));
+            if (it == leaf_eq_index_.end()) continue;
+            it->second.erase(r.term);
+            if (it->second.empty()) leaf_eq_index_.erase(it);
+        }
+        break;
+    }
+}
+
+// Pre-order visit of one subterm: 2 = visit the children, 1 = skip them.
+int TheoryManager::visit(const Term *t, std::vector<TheorySolver *> groups[2])
+{
+    const Symbol *sym = t->get_symbol();
+    bool eq = tm_->is_equality(sym);
+    if (eq && is_leaf(t->get_arg(0)) && is_leaf(t->get_arg(1))) {
+        add_leaf_eq(t);
+        return 1;
+    }
+    auto non_alien = [](std::vector<TheorySolver *> &g, const Term *c) {
+        for (TheorySolver *s : g)
+            if (!s->is_alien_term(c)) return true;
+        return false;
+    };
+    bool owned = false;
+    for (int g = 0; g < 2; ++g) {
+        TheorySolver *owner = nullptr;
+        for (TheorySolver *s : groups[g])
+            if (!s->is_alien_term(t)) {
+                owner = s;
+                break;
+            }
+        if (!owner) continue;
+        owned = true;
+        if (Logger &l = log(4); l.is_visible())
+            l << term_to_string(t) << " is owned by: " << owner->get_name() << endl;
+        if (tm_->is_term_ite(sym)) continue;
+        bool finite_args = g == 0 && t->get_arity() > 0 && !eq;
+        for (uint64_t i = 0; i < t->get_arity(); ++i) {
+            const Term *c = t->get_arg(i);
+            if (non_alien(groups[g], c)) {
+                if (is_leaf(c)) {
+                    set_owner_bit(c, g);
+                    if (leaf_owner_mask(c) == 3) make_interface_term(c);
+                }
+            } else {
+                if (Logger &l = log(4); l.is_visible())
+                    l << "child " << term_to_string(c) << " is alien, so it is an interface term" << endl;
+                make_interface_term(c);
+                if (g == 1)
+                    for (uint64_t j = 0; j < c->get_arity(); ++j) make_interface_term(c->get_arg(j));
+            }
+            if (finite_args) {
+                if (tm_->get_type_cardinality(c->get_type(), nullptr)) make_interface_term(c);
+                add_arg_position(c, sym, int(i));
+            }
+        }
+        if (g == 0 && eq) {
+            bool any = false;
+            for (int k = 0; k < 2; ++k) {
+                const Term *side = t->get_arg(uint64_t(k)), *other = t->get_arg(uint64_t(1 - k));
+                if (other->get_arity() > 0 && non_alien(groups[0], side)) {
+                    add_arg_position(side, other->get_symbol(), -1);
+                    any = true;
+                }
+            }
+            if (any && add_leaf_eq(t)) {
+                if (Logger &l = log(4); l.is_visible()) l << "considering extra const eq " << term_to_string(t) << endl;
+            }
+        }
+    }
+    if (tm_->is_term_ite(sym)) return 1;
+    if (!owned && eq) {
+        const Term *a = t->get_arg(0), *b = t->get_arg(1);
+        if (!is_leaf(a) && !is_leaf(b)) {
+            if (Logger &l = log(4); l.is_visible())
+                l << term_to_string(t) << " is a mixed equality, so both children are interface terms" << endl;
+            make_interface_term(a);
+            make_interface_term(b);
+        }
+    }
+    return 2;
+}
+
+void TheoryManager::propagate_leaf_eqs(size_t trail_start)
+{
+    auto give = [this](const Term *dst, int g) {
+        if (leaf_owner_mask(dst) & (1u << g)) return;
+        set_owner_bit(dst, g);
+        if (leaf_owner_mask(dst) == 3) make_interface_term(dst);
+    };
+    for (const Term *eq : collector_leaf_eqs_) {
+        const Term *a = eq->get_arg(0), *b = eq->get_arg(1);
+        for (auto [src, dst] : {std::pair(b, a), std::pair(a, b)})
+            for (int g = 0; g < 2; ++g)
+                if (leaf_owner_mask(src) & (1u << g)) give(dst, g);
+    }
+    // close group use under leaf equalities; new records are scanned in turn
+    for (size_t i = trail_start; i < atom_trail_.size(); ++i) {
+        TrailRecord r = atom_trail_[i];
+        if (r.kind != OWNER_BIT || r.position > 1) continue;
+        auto it = leaf_eq_index_.find(r.term);
+        if (it == leaf_eq_index_.end()) continue;
+        std::vector<const Term *> eqs(it->second.begin(), it->second.end());
+        std::sort(eqs.begin(), eqs.end(), [](const Term *x, const Term *y) { return x->get_id() < y->get_id(); });
+        for (const Term *eq : eqs) give(eq->get_arg(0) == r.term ? eq->get_arg(1) : eq->get_arg(0), r.position);
+    }
+}
+
+void TheoryManager::collect_interface_terms(const Term *atom)
+{
+    collector_new_.clear();
+    collector_leaf_eqs_.clear();
+    size_t start = atom_trail_.size();
+    std::vector<TheorySolver *> groups[2];
+    for (int i = 0; i < NUM_SOLVERS; ++i)
+        if (enabled_[size_t(i)]) groups[solvers_[size_t(i)]->is_euf_like() ? 0 : 1].push_back(solvers_[size_t(i)]);
+    if (groups[0].empty() || groups[1].empty()) {
+        log(3) << "theory combination not needed because some theory solvers "
+               << "are not enabled, not collecting interface terms" << endl;
+        return;
+    }
+    std::vector<const Term *> old;
+    if (has_candidates_) {
+        old.assign(interface_terms_.begin(), interface_terms_.end());
+        std::sort(old.begin(), old.end(), [](const Term *x, const Term *y) { return x->get_id() < y->get_id(); });
+    }
+    std::unordered_set<const Term *> visited;
+    std::vector<const Term *> work{atom};
+    while (!work.empty()) {
+        const Term *t = work.back();
+        work.pop_back();
+        if (!visited.insert(t).second) continue;
+        if (visit(t, groups) == 2)
+            for (uint64_t i = t->get_arity(); i-- > 0;) work.push_back(t->get_arg(i));
+    }
+    propagate_leaf_eqs(start);
+    for (const Term *n : collector_new_)
+        for (int i = 0; i < NUM_SOLVERS; ++i)
+            if (enabled_[size_t(i)]) solvers_[size_t(i)]->add_interface_term(n);
+    if (has_candidates_) {
+        for (size_t i = 0; i < collector_new_.size(); ++i) {
+            for (size_t j = i + 1; j < collector_new_.size(); ++j)
+                add_interface_eq_candidate(collector_new_[i], collector_new_[j]);
+            for (const Term *o : old) add_interface_eq_candidate(collector_new_[i], o);
+        }
+    }
+}
+
+void TheoryManager::add_interface_eq_candidate(const Term *a, const Term *b)
+{
+    const Type *ta = a->get_type(), *tb = b->get_type();
+    if (!tm_->is_subtype(ta, tb) && !tm_->is_subtype(tb, ta)) return;
+    if (tm_->get_number(a->get_symbol(), nullptr) && tm_->get_number(b->get_symbol(), nullptr)) return;
+    if (Logger &l = log(3); l.is_visible())
+        l << "creating interface equality: " << term_to_string(a) << " <-> " << term_to_string(b) << endl;
+    candidates_.push_back({a, b});
+}
+
+bool TheoryManager::is_argument_pair(const Term *a, const Term *b)
+{
+    if (!config_.pairwise_interface_eq) return true;
+    auto ia = arg_positions_.find(a), ib = arg_positions_.find(b);
+    if (ia == arg_positions_.end() || ib == arg_positions_.end()) return false;
+    for (const auto &e : ia->second) {
+        if (e.second >= 0 && ib->second.count(e)) {
+            if (Logger &l = log(4); l.is_visible())
+                l << "terms " << term_to_string(a) << " and " << term_to_string(b) << " arguments of "
+                  << static_cast<const Symbol *>(e.first)->name << " in position " << e.second << endl;
+            return true;
+        }
+    }
+    return false;
+}
+
+void TheoryManager::add_shared_term_bit(const Term *t, int position, std::vector<const Term *> &fresh)
+{
+    OwnerRecord &r = leaf_owners_[t];
+    if (r.mask & (1u << position)) return;
+    ++r.count;
+    r.mask = uint16_t(r.mask | (1u << position));
+    atom_trail_.push_back({OWNER_BIT, -1, t, nullptr, position});
+    solvers_[size_t(position)]->add_interface_term(t);
+    atom_trail_.push_back({INTERFACE_TERM, -1, t, nullptr, 0});
+    if (!interface_terms_.count(t)) fresh.push_back(t);
+}
+
+void TheoryManager::insert_interface_terms(const std::vector<const Term *> &fresh)
+{
+    if (has_candidates_) {
+        std::vector<const Term *> all(interface_terms_.begin(), interface_terms_.end());
+        std::sort(all.begin(), all.end(), [](const Term *x, const Term *y) { return x->get_id() < y->get_id(); });
+        for (size_t k = 0; k < fresh.size(); ++k) {
+            for (size_t j = k + 1; j < fresh.size(); ++j) add_interface_eq_candidate(fresh[k], fresh[j]);
+            for (const Term *g : all) add_interface_eq_candidate(fresh[k], g);
+        }
+    }
+    for (const Term *t : fresh) interface_terms_.insert(t);
+}
+
+int TheoryManager::generate_interface_equalities(bool &new_eqs)
+{
+    new_eqs = false;
+    if (!enabled_[EUF]) {
+        log(2) << "not generating interface equalities because the EUF solver is not enabled" << endl;
+        return -1;
+    }
+    if (config_.interface_eq_policy == 3) {
+        log(2) << "not generating interface equalities because policy is OFF in the configuration" << endl;
+        return -1;
+    }
+    if (interface_terms_.empty() && !has_candidates_) return -1;
+    for (int i = 0; i < NUM_SOLVERS; ++i)
+        if (enabled_[size_t(i)]) solvers_[size_t(i)]->build_abstract_model();
+    bool first = false;
+    if (!has_candidates_) {
+        has_candidates_ = true;
+        candidates_.clear();
+        // term ids, not addresses, order the pairs
+        std::vector<const Term *> terms(interface_terms_.begin(), interface_terms_.end());
+        std::sort(terms.begin(), terms.end(), [](const Term *x, const Term *y) { return x->get_id() < y->get_id(); });
+        for (size_t i = 0; i < terms.size(); ++i)
+            for (size_t j = i + 1; j < terms.size(); ++j) add_interface_eq_candidate(terms[i], terms[j]);
+        first = true;
+    }
+    std::vector<const Term *> needed;
+    for (auto [a, b] : candidates_) {
+        if (config_.eq_propagation && !is_argument_pair(a, b)) continue;
+        for (int i = LA; i < NUM_SOLVERS; ++i) {
+            if (!enabled_[size_t(i)]) continue;
+            if (solvers_[size_t(i)]->model_values_equal(a, b) && !solvers_[EUF]->model_values_equal(a, b)) {
+                needed.push_back(make_interface_equality(tm_, a, b));
+                break;
+            }
+        }
+    }
+    struct GeneratingGuard {
+        bool &flag, saved;
+        explicit GeneratingGuard(bool &f) : flag(f), saved(f) { flag = true; }
+        ~GeneratingGuard() { flag = saved; }
+    } guard(generating_);
+    auto is_const = [this](const Term *e) { return e == tm_->get_true_term() || e == tm_->get_false_term(); };
+    dpll::ClauseGhostFilter *ghost = config_.owner->dpll.ghost_filtering
+                                         ? dynamic_cast<dpll::ClauseGhostFilter *>(dpll_->ghost_filter())
+                                         : nullptr;
+    uint64_t extra = 0, necessary = 0;
+    int policy = config_.interface_eq_policy;
+    if (policy == 1 || (policy == 2 && !first)) {
+        for (auto [a, b] : candidates_) {
+            if (policy == 2) {
+                bool interesting = false;
+                for (int i = LA; i < NUM_SOLVERS && !interesting; ++i)
+                    interesting = enabled_[size_t(i)] && solvers_[size_t(i)]->wants_interface_eq(a, b);
+                if (!interesting) continue;
+            }
+            const Term *e = make_interface_equality(tm_, a, b);
+            if (is_const(e) || dpll_->var_of_term(e) >= 0) continue;
+            int v;
+            if (!dpll_->var_for_term(e, v)) continue;
+            ++extra;
+            if (Logger &l = log(2); l.is_visible())
+                l << "added interface equality: " << term_to_string(e) << " - " << v << endl;
+            dpll_->set_phase(v, dpll::l_True);
+            interface_eq_vars_.insert(v);
+            dpll_->set_decision_var(v, false);
+        }
+    }
+    int level = -1;
+    for (const Term *e : needed) {
+        if (is_const(e)) continue;
+        int v;
+        if (dpll_->var_for_term(e, v)) {
+            ++necessary;
+            if (Logger &l = log(4); l.is_visible()) l << "added interface equality: " << term_to_string(e) << endl;
+            dpll_->set_phase(v, dpll::l_True);
+            interface_eq_vars_.insert(v);
+        } else {
+            dpll_->set_decision_var(v, true);
+            dpll::Lit p = dpll::mk_lit(v, dpll_->value_var(v) == dpll::l_False);
+            if (!dpll::is_undef(dpll_->value_var(v)) && dpll_->level_of(v) > 0 && filtered(p)) {
+                int l = dpll_->level_of(v) - 1;
+                if (level < 0 || l < level) level = l;
+            }
+        }
+        if (ghost) {
+            ghost->set_never_ghost(v);
+            if (dpll_->is_decision_var(v) && !dpll_->in_order_heap(v) && dpll::is_undef(dpll_->value_var(v)))
+                dpll_->heap_insert(v);
+        }
+    }
+    necessary_eqs_ += necessary;
+    extra_eqs_ += extra;
+    log(2) << "generated " << necessary << " interface equalities" << endl;
+    new_eqs = new_eqs || necessary > 0;
+    return level;
+}
+
+} // namespace drev

@@ -1,0 +1,46 @@
+// The solvers of the theories other than EUF. A theory whose solver is not
+// part of the build gets a placeholder that accepts nothing and stays
+// disabled. Registering a theory is one line in create_theory_solver.
+#include "smt/bv/eager_bv_solver.h"
+#include "smt/euf/euf_solver_interface.h"
+#include "smt/la/la_solver_interface.h"
+#include "smt/theory/theory_manager.h"
+
+namespace drev {
+
+namespace {
+class PlaceholderSolver : public TheorySolver {
+public:
+    PlaceholderSolver(TermManager *tm, const char *name) : TheorySolver(tm), name_(name) {}
+    const char *get_name() const override { return name_; }
+    bool is_alien_term(const Term *) override { return true; }
+    bool model_values_equal(const Term *, const Term *) override { return false; }
+    void build_abstract_model() override {}
+
+private:
+    const char *name_;
+};
+} // namespace
+
+TheorySolver *create_theory_solver(int index, TheoryConfig &cfg, TermManager *tm, DpllSolver *dpll,
+                                   EufSolverInterface *euf, bool &available)
+{
+    (void)cfg;
+    (void)dpll;
+    (void)euf;
+    available = false;
+    switch (index) {
+    case TheoryManager::LA:
+        return (available = true, new LaSolverInterface(cfg.la, tm));
+    case TheoryManager::BV:
+        // The lazy bit-vector solver is not built yet: bit-vectors are
+        // always decided eagerly, in the main search.
+        return (available = true, new bv::eager::EagerBVSolverInterface(cfg.bv, tm, dpll));
+    case TheoryManager::FP:
+        return new PlaceholderSolver(tm, "fp");
+    default:
+        return new PlaceholderSolver(tm, "arr");
+    }
+}
+
+} // namespace drev

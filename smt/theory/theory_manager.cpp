@@ -1,0 +1,504 @@
+// The theory manager's registration of atoms, routing of assignments,
+// checks, conflicts, implied literals, explanations, lemmas, models and
+// statistics.
+#include "smt/theory/theory_manager.h"
+
+#include "smt/dpll/ghost_filter.h"
+#include "smt/euf/euf_solver_interface.h"
+#include "smt/theory/cardinality_checker.h"
+#include "smt/theory/model_computer.h"
+
+namespace drev {
+
+using dpll::Lit;
+
+TheoryManager::TheoryManager(TheoryConfig &config, TermManager *tm, DpllSolver *dpll)
+    : config_(config), tm_(tm), dpll_(dpll), logger_(new Logger())
+{
+    auto *euf = new EufSolverInterface(config.euf, tm);
+    solvers_.push_back(euf);
+    available_.push_back(1);
+    for (int i = LA; i < NUM_SOLVERS; ++i) {
+        bool available = false;
+        solvers_.push_back(create_theory_solver(i, config, tm, dpll, euf, available));
+        available_.push_back(available);
+    }
+    model_computer_.reset(new TManagerModelComputer(this, ARR));
+    const bool wanted[NUM_SOLVERS] = {config.euf.enabled, config.la.enabled, config.bv.enabled, config.fp.enabled,
+                                      config.arr.enabled};
+    for (int i = 0; i < NUM_SOLVERS; ++i) enabled_.push_back(wanted[i] && available_[size_t(i)]);
+    if (config.eq_propagation) eq_hub_.reset(new TheoryEqDispatcher());
+    if (config.arr.enabled) euf->add_dyn_ack_tag(uint32_t(SymbolTag::ARRAY_READ));
+    for (int i = 0; i < NUM_SOLVERS; ++i) {
+        stats_.push_back(SolverStats());
+        if (eq_hub_ && enabled_[size_t(i)]) {
+            solvers_[size_t(i)]->set_eq_dispatcher(eq_hub_.get());
+            eq_hub_->add_solver(solvers_[size_t(i)]);
+        }
+    }
+    if (enabled_[EUF] && (config.owner->model_generation || config.arr.mode == 1)) {
+        cardinality_.reset(new CardinalityChecker(euf->get_egraph()));
+        for (int i = LA; i < NUM_SOLVERS; ++i)
+            if (enabled_[size_t(i)]) cardinality_->add_solver(solvers_[size_t(i)]);
+    }
+    init_dump_prefix();
+}
+
+TheoryManager::~TheoryManager()
+{
+    cardinality_.reset();
+    for (TheorySolver *s : solvers_) delete s;
+    eq_hub_.reset();
+    model_computer_.reset();
+    if (owns_logger_) delete logger_;
+}
+
+EufSolverInterface *TheoryManager::euf() const { return static_cast<EufSolverInterface *>(solvers_[EUF]); }
+
+Logger &TheoryManager::log(int level)
+{
+    logger_->section("TMANAGER") << set_level(level) << "TMANAGER - ";
+    return *logger_;
+}
+
+void TheoryManager::set_logger(Logger *l)
+{
+    if (owns_logger_) delete logger_;
+    logger_ = l;
+    owns_logger_ = false;
+    for (TheorySolver *s : solvers_) s->set_logger(l);
+    if (cardinality_) cardinality_->set_logger(l);
+}
+
+void TheoryManager::set_termination_test(TerminationTest *t)
+{
+    termination_ = t;
+    for (TheorySolver *s : solvers_) s->set_termination_test(t);
+}
+
+void TheoryManager::set_polarity_checker(PolarityChecker *p)
+{
+    polarity_ = p;
+    for (TheorySolver *s : solvers_) s->set_polarity_checker(p);
+}
+
+void TheoryManager::set_atom_classifier(itp::AtomClassifier *c)
+{
+    atom_classifier_ = c;
+    for (TheorySolver *s : solvers_) s->set_atom_classifier(c);
+}
+
+TLit TheoryManager::to_tlit(Lit p) const
+{
+    return make_tlit(dpll_->term_of_var(dpll::var(p)), dpll::sign(p));
+}
+
+Lit TheoryManager::to_lit(TLit l) const
+{
+    int v = dpll_->var_of_term(tlit_atom(l));
+    if (v < 0) throw error("theory literal without an engine variable: " + term_to_string(tlit_atom(l)));
+    return dpll::mk_lit(v, tlit_negated(l));
+}
+
+// ------------------------------------------------------------------ atoms
+
+void TheoryManager::add_atom(const Term *atom, int var)
+{
+    if (size_t(var) >= pure_boolean_.size()) {
+        pure_boolean_.resize(size_t(var) + 1, 1);
+        owners_.resize(size_t(var) + 1, 0);
+    }
+    bool theory = false;
+    if (atom && atom->get_arity() > 0 && atom->get_type() == tm_->get_bool_type()) {
+        const Symbol *s = atom->get_symbol();
+        theory = s != tm_->get_and_symbol() && s != tm_->get_or_symbol() && s != tm_->get_not_symbol() &&
+                 s != tm_->get_iff_symbol();
+    }
+    pure_boolean_[size_t(var)] = !theory;
+    owners_[size_t(var)] = 0;
+    if (!theory) return;
+    for (int i = 0; i < NUM_SOLVERS; ++i) {
+        if (!enabled_[size_t(i)]) continue;
+        if (solvers_[size_t(i)]->tell_atom(atom).second) owners_[size_t(var)] |= uint8_t(1u << i);
+    }
+    atom_trail_.push_back({REGISTERED, var, nullptr, nullptr, 0});
+    if (!generating_ && !interface_eq_vars_.count(var)) collect_interface_terms(atom);
+}
+
+void TheoryManager::remove_atom(const Term *atom, int var)
+{
+    if (size_t(var) < pure_boolean_.size() && !pure_boolean_[size_t(var)]) {
+        if (enabled_[EUF]) solvers_[EUF]->retract_atom(atom);
+        for (int i = LA; i < NUM_SOLVERS; ++i)
+            if (owners_[size_t(var)] & (1u << i)) solvers_[size_t(i)]->retract_atom(atom);
+        interface_eq_vars_.erase(var);
+        while (!atom_trail_.empty()) {
+            TrailRecord r = atom_trail_.back();
+            atom_trail_.pop_back();
+            if (r.kind == REGISTERED && r.var == var) break;
+            undo_trail_record(r);
+        }
+    }
+    if (size_t(var) < pure_boolean_.size()) {
+        pure_boolean_.resize(size_t(var));
+        owners_.resize(size_t(var));
+    }
+    has_candidates_ = false;
+    candidates_.clear();
+}
+
+// ----------------------------------------------------------------- levels
+
+void TheoryManager::push()
+{
+    for (int i = 0; i < NUM_SOLVERS; ++i)
+        if (enabled_[size_t(i)]) solvers_[size_t(i)]->push();
+}
+
+void TheoryManager::pop()
+{
+    for (int i = 0; i < NUM_SOLVERS; ++i)
+        if (enabled_[size_t(i)]) solvers_[size_t(i)]->pop();
+}
+
+void TheoryManager::new_decision_level()
+{
+    for (int i = 0; i < NUM_SOLVERS; ++i)
+        if (enabled_[size_t(i)]) solvers_[size_t(i)]->new_decision_level();
+}
+
+void TheoryManager::backtrack(int level)
+{
+    // equalities derived while some solvers have backtracked and others not
+    // yet reach them only once all are done
+    if (eq_hub_) eq_hub_->begin_backtrack();
+    for (int i = 0; i < NUM_SOLVERS; ++i)
+        if (enabled_[size_t(i)]) solvers_[size_t(i)]->backtrack(unsigned(level));
+    conflict_solver_ = -1;
+    if (eq_hub_) eq_hub_->end_backtrack();
+}
+
+// ----------------------------------------------------- assignments, checks
+
+bool TheoryManager::filtered(Lit p) const
+{
+    int v = dpll::var(p);
+    if (!config_.owner->dpll.ghost_filtering || !dpll_->reason_of(v)) return false;
+    dpll::GhostLiteralFilter *g = dpll_->ghost_filter();
+    if (!g || interface_eq_vars_.count(v)) return false;
+    return g->is_ghost_lit(p);
+}
+
+void TheoryManager::assume_literal(Lit p, bool may_filter)
+{
+    int v = dpll::var(p);
+    TLit lt = to_tlit(p);
+    if (may_filter && dpll_->level_of(v) != 0 && filtered(p)) {
+        if (Logger &l = log(2); l.is_visible())
+            l << "filtering out " << (dpll::sign(p) ? "~" : "") << v << endl;
+        return;
+    }
+    uint8_t own = size_t(v) < owners_.size() ? owners_[size_t(v)] : 0;
+    for (int i = 0; i < NUM_SOLVERS && conflict_solver_ < 0; ++i) {
+        if (!(own & (1u << i))) continue;
+        if (!solvers_[size_t(i)]->assume_literal(lt)) {
+            conflict_solver_ = i;
+            ++stats_[size_t(i)].conflicts;
+        }
+    }
+}
+
+void TheoryManager::run_checks(bool approx)
+{
+    for (int i = 0; i < NUM_SOLVERS && conflict_solver_ < 0; ++i) {
+        if (!enabled_[size_t(i)]) continue;
+        ++stats_[size_t(i)].calls;
+        if (!approx) ++stats_[size_t(i)].complete;
+        if (!solvers_[size_t(i)]->check(approx)) {
+            conflict_solver_ = i;
+            ++stats_[size_t(i)].conflicts;
+        }
+    }
+    implied_cursor_ = 0;
+}
+
+void TheoryManager::get_conflict(std::vector<Lit> &out)
+{
+    scratch_.clear();
+    solvers_[size_t(conflict_solver_)]->get_conflict(scratch_);
+    out.clear();
+    for (TLit l : scratch_) out.push_back(to_lit(l));
+    if (Logger &l = log(1); l.is_visible()) {
+        l << "Conflict:";
+        for (Lit p : out) l << " " << (dpll::sign(p) ? "~" : "") << dpll::var(p);
+        l << " .." << endl;
+    }
+    if (config_.owner->debug.dump_theory_lemmas) dump_lemma(tlit_Undef, scratch_, false);
+}
+
+proof::Proof *TheoryManager::conflict_proof()
+{
+    TheorySolver *s = solvers_[size_t(conflict_solver_)];
+    return new dpll::proof::TheoryProof(s, s->get_conflict_proof());
+}
+
+Lit TheoryManager::next_implied_literal()
+{
+    while (implied_cursor_ < NUM_SOLVERS) {
+        if (!enabled_[implied_cursor_]) {
+            ++implied_cursor_;
+            continue;
+        }
+        TLit l = solvers_[implied_cursor_]->get_next_implied();
+        if (l == tlit_Undef) {
+            ++implied_cursor_;
+            continue;
+        }
+        int v = dpll_->var_of_term(tlit_atom(l));
+        if (v < 0) continue;
+        Lit p = dpll::mk_lit(v, tlit_negated(l));
+        if (!dpll::is_undef(dpll_->value(p))) continue;
+        if (dpll_->level_of(v) > 0 && filtered(p)) continue;
+        ++stats_[implied_cursor_].implications;
+        implied_by_[l] = int(implied_cursor_);
+        return p;
+    }
+    return dpll::lit_Undef;
+}
+
+bool TheoryManager::get_explanation(Lit p, bool force, std::vector<Lit> &out)
+{
+    TLit l = to_tlit(p);
+    auto it = implied_by_.find(l);
+    if (it == implied_by_.end()) throw error("explanation asked for a literal no theory implied");
+    scratch_.clear();
+    if (!solvers_[size_t(it->second)]->get_explanation(l, force, scratch_)) return false;
+    ++stats_[size_t(it->second)].explanations;
+    out.clear();
+    for (TLit x : scratch_) out.push_back(to_lit(x));
+    if (config_.owner->debug.dump_theory_lemmas) dump_lemma(l, scratch_, false);
+    return true;
+}
+
+proof::Proof *TheoryManager::explanation_proof(Lit p)
+{
+    TLit l = to_tlit(p);
+    TheorySolver *s = solvers_[size_t(implied_by_.at(l))];
+    return new dpll::proof::TheoryProof(s, s->get_explanation_proof(l));
+}
+
+// ----------------------------------------------------------------- lemmas
+
+bool TheoryManager::has_lemma()
+{
+    lemma_source_ = nullptr;
+    for (int i = 0; i < NUM_SOLVERS; ++i) {
+        if (enabled_[size_t(i)] && solvers_[size_t(i)]->has_lemma()) {
+            lemma_source_ = solvers_[size_t(i)];
+            return true;
+        }
+    }
+    return cardinality_ && cardinality_->has_lemma();
+}
+
+int TheoryManager::get_next_lemma(std::vector<Lit> &out, bool &flag_a, bool &flag_b)
+{
+    scratch_.clear();
+    uint32_t id;
+    if (!free_lemma_ids_.empty()) {
+        id = free_lemma_ids_.back();
+        free_lemma_ids_.pop_back();
+    } else {
+        id = next_lemma_id_++;
+    }
+    TheoryLemmaInfo info =
+        lemma_source_ ? lemma_source_->get_next_lemma(scratch_) : cardinality_->get_next_lemma(scratch_);
+    lemmas_[id] = {lemma_source_, info.handle};
+    flag_a = info.flags & 1;
+    flag_b = (info.flags & 1) && !(info.flags & 16);
+    int g = -1;
+    if ((info.flags & 4) && info.term) g = dpll_->var_of_term(info.term);
+    out.clear();
+    std::vector<TLit> kept;
+    for (TLit l : scratch_) {
+        const Term *atom = tlit_atom(l);
+        // a literal the term manager already decided: a false one drops out
+        if (atom == tm_->get_false_term() || atom == tm_->get_true_term()) {
+            bool value = (atom == tm_->get_true_term()) != tlit_negated(l);
+            if (!value) continue;
+        }
+        generating_ = info.flags & 2;
+        int v = -1;
+        bool created;
+        try {
+            created = dpll_->var_for_term(atom, v);
+        } catch (...) {
+            generating_ = false;
+            throw;
+        }
+        if (created) {
+            if (generating_) interface_eq_vars_.insert(v);
+            if (g >= 0) dpll_->link_decision_var(v, g);
+            if ((info.flags & 32) && config_.owner->model_generation) dpll_->set_var_flag(v, true);
+        }
+        generating_ = false;
+        out.push_back(dpll::mk_lit(v, tlit_negated(l)));
+        kept.push_back(l);
+    }
+    if (config_.owner->debug.dump_theory_lemmas) dump_lemma(tlit_Undef, kept, true);
+    return int(id);
+}
+
+proof::Proof *TheoryManager::lemma_proof(int id)
+{
+    const LemmaRecord &r = lemmas_.at(uint32_t(id));
+    if (!r.solver) return new dpll::proof::TheoryProof(nullptr, cardinality_->get_lemma_proof());
+    return new dpll::proof::TheoryProof(r.solver, r.solver->get_lemma_proof(r.handle));
+}
+
+void TheoryManager::retract_lemma(int id)
+{
+    auto it = lemmas_.find(uint32_t(id));
+    if (it == lemmas_.end()) return;
+    if (it->second.solver)
+        it->second.solver->retract_lemma(it->second.handle);
+    else if (cardinality_)
+        cardinality_->retract_lemma(it->second.handle);
+    free_lemma_ids_.push_back(uint32_t(id));
+    lemmas_.erase(it);
+}
+
+// ------------------------------------------------------------ final check
+
+int TheoryManager::final_check()
+{
+    if (termination_) termination_->check();
+    bool new_eqs = false;
+    int level = generate_interface_equalities(new_eqs);
+    if (level < 0 && model_computer_) model_computer_->set_stale();
+    if (!new_eqs && enabled_[EUF] && config_.owner->model_generation && cardinality_) {
+        log(2) << "checking cardinality..." << endl;
+        build_solver_models();
+        bool found = cardinality_->check();
+        log(2) << (found ? "    FOUND" : "    no violation") << endl;
+    }
+    return level;
+}
+
+// ----------------------------------------------------------------- models
+
+void TheoryManager::build_solver_models()
+{
+    if (enabled_[EUF]) euf()->build_model(interface_terms_);
+    for (int i = LA; i < NUM_SOLVERS; ++i)
+        if (enabled_[size_t(i)]) solvers_[size_t(i)]->build_model();
+}
+
+void TheoryManager::build_model()
+{
+    if (enabled_[EUF] && cardinality_) {
+        cardinality_->before_model();
+        try {
+            build_solver_models();
+        } catch (...) {
+            cardinality_->after_model();
+            throw;
+        }
+        cardinality_->after_model();
+    } else {
+        build_solver_models();
+    }
+}
+
+const Term *TheoryManager::lookup_in_theories(const Term *r)
+{
+    if (interface_terms_.count(r)) {
+        for (int i = LA; i < NUM_SOLVERS; ++i)
+            if (enabled_[size_t(i)])
+                if (const Term *v = solvers_[size_t(i)]->get_model_value(r)) return v;
+        return nullptr;
+    }
+    auto it = leaf_owners_.find(r);
+    if (it == leaf_owners_.end()) return nullptr;
+    for (int i = LA; i < NUM_SOLVERS; ++i) {
+        if (!enabled_[size_t(i)]) continue;
+        int group = solvers_[size_t(i)]->is_euf_like() ? 0 : 1;
+        if (!(it->second.mask & (1u << group))) continue;
+        if (const Term *v = solvers_[size_t(i)]->get_model_value(r)) return v;
+    }
+    return nullptr;
+}
+
+const Term *TheoryManager::get_model_value(const Term *t)
+{
+    if (!enabled_[EUF]) {
+        for (int i = LA; i < NUM_SOLVERS; ++i)
+            if (enabled_[size_t(i)])
+                if (const Term *v = solvers_[size_t(i)]->get_model_value(t)) return v;
+        return t;
+    }
+    bool off = config_.interface_eq_policy == 3;
+    const Term *r = off ? t : euf()->get_model_value(t);
+    if (!r) r = t;
+    if (const Term *v = lookup_in_theories(r)) return v;
+    if (off) {
+        const Term *v = euf()->get_model_value(t);
+        return v ? v : t;
+    }
+    if (const std::vector<const Term *> *members = euf()->find_class_members(r)) {
+        for (const Term *m : *members)
+            if (const Term *v = lookup_in_theories(m)) return v;
+    }
+    // A term no atom registered as a theory leaf (a bit-vector variable seen
+    // only under a bit-blasted operator, say) may still have a value in the
+    // solver that encoded it.
+    for (int i = LA; i < NUM_SOLVERS; ++i)
+        if (enabled_[size_t(i)] && !solvers_[size_t(i)]->is_euf_like())
+            if (const Term *v = solvers_[size_t(i)]->get_model_value(t)) return v;
+    return r;
+}
+
+TheoryManager::Statistics TheoryManager::get_statistics()
+{
+    Statistics out;
+    out.push_back({"", {{"necessary interface equalities", std::to_string(necessary_eqs_)},
+                        {"extra interface equalities", std::to_string(extra_eqs_)}}});
+    for (int i = 0; i < NUM_SOLVERS; ++i) {
+        if (!enabled_[size_t(i)]) continue;
+        const SolverStats &s = stats_[size_t(i)];
+        Pairs p = {{"total calls", std::to_string(s.calls)},
+                   {"complete calls", std::to_string(s.complete)},
+                   {"conflicts", std::to_string(s.conflicts)},
+                   {"implications", std::to_string(s.implications)},
+                   {"explanations", std::to_string(s.explanations)}};
+        for (auto &kv : solvers_[size_t(i)]->get_statistics()) p.push_back(kv);
+        out.push_back({solvers_[size_t(i)]->get_name(), p});
+    }
+    return out;
+}
+
+// ------------------------------------------------------------ interpolation
+
+const Term *TheoryManager::get_interpolant(itp::InterpolationContext *ctx, proof::Proof *p)
+{
+    if (!atom_classifier_) throw error("no AtomClassifier available");
+    auto *tp = dynamic_cast<dpll::proof::TheoryProof *>(p);
+    if (!tp) throw error("interpolation of a proof that no theory made");
+    if (!tp->solver()) return cardinality_->get_interpolant();
+    return tp->solver()->get_interpolant(ctx, tp->proof());
+}
+
+std::pair<proof::Proof *, proof::Proof *> TheoryManager::split_mixed_proof(itp::InterpolationContext *ctx,
+                                                                           proof::Proof *p, const Term *t)
+{
+    if (!atom_classifier_) throw error("no AtomClassifier available");
+    auto *tp = dynamic_cast<dpll::proof::TheoryProof *>(p);
+    if (!tp || !tp->solver()) throw error("interpolation not supported for cardinality constraints");
+    auto parts = tp->solver()->split_proof(ctx, tp->proof(), t);
+    std::pair<proof::Proof *, proof::Proof *> out{nullptr, nullptr};
+    if (parts.first) out.first = new dpll::proof::TheoryProof(tp->solver(), parts.first);
+    if (parts.second) out.second = new dpll::proof::TheoryProof(tp->solver(), parts.second);
+    return out;
+}
+
+} // namespace drev

@@ -1,0 +1,230 @@
+// The theory manager: stands between the DPLL engine and the theory solvers.
+// It registers the engine's atoms with the solvers that accept them, hands
+// them the engine's assignments, runs their checks, turns conflicts, implied
+// literals, explanations and lemmas into engine literals, combines the
+// theories through interface equalities at the final check and computes one
+// model over all of them.
+//
+// Solvers sit at fixed positions: 0 EUF, 1 LA, 2 BV, 3 FP, 4 arrays. Every
+// position always holds a solver; a theory whose solver is not part of the
+// build holds a placeholder that is never enabled. A theory solver takes part
+// in combination through the TheorySolver operations is_alien_term,
+// add_interface_term / remove_interface_term, build_abstract_model,
+// model_values_equal, wants_interface_eq, build_model and get_model_value;
+// it hands derived equalities between shared terms to the equality
+// dispatcher installed with set_eq_dispatcher.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "smt/dpll/dpll_solver.h"
+#include "smt/dpll/theory_link.h"
+#include "smt/dpll/theory_solver.h"
+#include "smt/utils/configuration.h"
+
+namespace drev {
+
+class EufSolverInterface;
+class CardinalityChecker;
+class TManagerModelComputer;
+
+// Creates the solver of theory position `index` (1 LA, 2 BV, 3 FP, 4
+// arrays); `available` tells whether it is a real solver or a placeholder
+// that must stay disabled. One line per theory in theory_factory.cpp.
+TheorySolver *create_theory_solver(int index, TheoryConfig &cfg, TermManager *tm, DpllSolver *dpll,
+                                   EufSolverInterface *euf, bool &available);
+
+class TheoryManager : public dpll::TheoryManagerInterface {
+public:
+    class error : public Exception {
+    public:
+        using Exception::Exception;
+    };
+
+    enum Position { EUF = 0, LA = 1, BV = 2, FP = 3, ARR = 4, NUM_SOLVERS = 5 };
+
+    using Pairs = std::vector<std::pair<std::string, std::string>>;
+    using Statistics = std::vector<std::pair<std::string, Pairs>>;
+
+    TheoryManager(TheoryConfig &config, TermManager *tm, DpllSolver *dpll);
+    ~TheoryManager() override;
+    TheoryManager(const TheoryManager &) = delete;
+    TheoryManager &operator=(const TheoryManager &) = delete;
+
+    // --- set-up ---
+    void set_logger(Logger *l);
+    void set_termination_test(TerminationTest *t);
+    void set_polarity_checker(PolarityChecker *p);
+    void set_atom_classifier(itp::AtomClassifier *c);
+
+    // --- the engine's operations ---
+    void add_atom(const Term *atom, int var) override;
+    void remove_atom(const Term *atom, int var) override;
+    void push() override;
+    void pop() override;
+    void new_decision_level() override;
+    void backtrack(int level) override;
+    bool is_theory_var(int var) const override
+    {
+        return var >= 0 && size_t(var) < pure_boolean_.size() && !pure_boolean_[size_t(var)];
+    }
+    void tell(dpll::Lit p) override { assume_literal(p, true); }
+    void assume_literal(dpll::Lit p, bool may_filter);
+    void check_partial() override { run_checks(true); }
+    void check_complete() override { run_checks(false); }
+    bool has_conflict() const override { return conflict_solver_ >= 0; }
+    void get_conflict(std::vector<dpll::Lit> &out) override;
+    proof::Proof *conflict_proof() override;
+    dpll::Lit next_implied_literal() override;
+    bool get_explanation(dpll::Lit p, bool force, std::vector<dpll::Lit> &out) override;
+    proof::Proof *explanation_proof(dpll::Lit p) override;
+    bool has_lemma() override;
+    int get_next_lemma(std::vector<dpll::Lit> &lits, bool &flag_a, bool &flag_b) override;
+    proof::Proof *lemma_proof(int id) override;
+    void retract_lemma(int id) override;
+    // the final check: -1 when the assignment stands, else the level to
+    // which the engine must backtrack
+    int check() override { return final_check(); }
+    int final_check();
+    void build_model() override;
+    const Term *get_model_value(const Term *t);
+
+    // --- solvers ---
+    TheorySolver *solver(int i) const { return solvers_[size_t(i)]; }
+    bool is_enabled(int i) const { return enabled_[size_t(i)]; }
+    // the model computer switches the array solver off while it asks the
+    // others; it restores the flag itself
+    void set_enabled(int i, bool on) { enabled_[size_t(i)] = on && available_[size_t(i)]; }
+    EufSolverInterface *euf() const;
+    CardinalityChecker *cardinality_checker() const { return cardinality_.get(); }
+    TManagerModelComputer *model_computer() const { return model_computer_.get(); }
+    TermManager *term_manager() const { return tm_; }
+    DpllSolver *engine() const { return dpll_; }
+    const TheoryConfig &config() const { return config_; }
+    Statistics get_statistics();
+
+    // --- combination (theory_combination.cpp) ---
+    const std::unordered_set<const Term *> &interface_terms() const { return interface_terms_; }
+    bool is_interface_term(const Term *t) const { return interface_terms_.count(t) != 0; }
+    void add_interface_eq_candidate(const Term *a, const Term *b);
+    bool candidate_pairs_exist() const { return has_candidates_; }
+    const std::vector<std::pair<const Term *, const Term *>> &candidate_pairs() const { return candidates_; }
+    bool is_interface_eq_var(int var) const { return interface_eq_vars_.count(var) != 0; }
+    // registers t as shared with every solver that owns its sort (the model
+    // computer's add_shared_term)
+    void add_shared_term_bit(const Term *t, int position, std::vector<const Term *> &fresh);
+    void insert_interface_terms(const std::vector<const Term *> &fresh);
+    // which groups (bit 0: EUF-like solvers, bit 1: the others) use a leaf
+    uint16_t leaf_owner_mask(const Term *t) const;
+
+    // --- theory-lemma dumps ---
+    // The file the next dump goes to ("" when dumps are off).
+    std::string next_dump_name() const;
+
+    // --- interpolation and proofs ---
+    const Term *get_interpolant(itp::InterpolationContext *ctx, proof::Proof *p);
+    std::pair<proof::Proof *, proof::Proof *> split_mixed_proof(itp::InterpolationContext *ctx,
+                                                                proof::Proof *p, const Term *t);
+
+private:
+    friend class TManagerModelComputer;
+    struct LemmaRecord {
+        TheorySolver *solver; // null: the cardinality checker
+        uint64_t handle;
+    };
+    enum TrailKind : uint8_t { REGISTERED, INTERFACE_TERM, OWNER_BIT, ARG_POSITION, LEAF_EQ };
+    struct TrailRecord {
+        TrailKind kind;
+        int var;
+        const Term *term;
+        const void *symbol;
+        int position;
+    };
+    struct OwnerRecord {
+        uint16_t mask = 0;
+        uint16_t count = 0;
+    };
+    struct ArgPosHash {
+        size_t operator()(const std::pair<const void *, int> &p) const
+        {
+            return std::hash<const void *>()(p.first) * 31 + size_t(p.second);
+        }
+    };
+
+    void run_checks(bool approx);
+    TLit to_tlit(dpll::Lit p) const;
+    dpll::Lit to_lit(TLit l) const;
+    bool filtered(dpll::Lit p) const;
+    void dump_lemma(TLit implied, const std::vector<TLit> &lits, bool negate);
+    void init_dump_prefix();
+    Logger &log(int level);
+    void build_solver_models();
+    const Term *lookup_in_theories(const Term *r);
+
+    // combination
+    void collect_interface_terms(const Term *atom);
+    int visit(const Term *t, std::vector<TheorySolver *> groups[2]);
+    void make_interface_term(const Term *t);
+    void set_owner_bit(const Term *t, int bit);
+    void add_arg_position(const Term *t, const void *symbol, int position);
+    bool add_leaf_eq(const Term *eq);
+    void propagate_leaf_eqs(size_t trail_start);
+    bool is_leaf(const Term *t) const;
+    bool is_argument_pair(const Term *a, const Term *b);
+    int generate_interface_equalities(bool &new_eqs);
+    void undo_trail_record(const TrailRecord &r);
+
+    TheoryConfig &config_;
+    TermManager *tm_;
+    DpllSolver *dpll_;
+    Logger *logger_;
+    bool owns_logger_ = true;
+    TerminationTest *termination_ = nullptr;
+    PolarityChecker *polarity_ = nullptr;
+    std::unique_ptr<TheoryEqDispatcher> eq_hub_;
+    std::vector<char> pure_boolean_;
+    std::vector<uint8_t> owners_;
+    std::vector<TheorySolver *> solvers_;
+    std::vector<char> enabled_;
+    std::vector<char> available_;
+    int conflict_solver_ = -1;
+    std::vector<TLit> scratch_;
+    size_t implied_cursor_ = 0;
+    std::unordered_map<TLit, int> implied_by_;
+    uint32_t next_lemma_id_ = 1;
+    std::vector<uint32_t> free_lemma_ids_;
+    TheorySolver *lemma_source_ = nullptr;
+    std::unordered_map<uint32_t, LemmaRecord> lemmas_;
+    int dump_counter_ = 1;
+    std::string dump_prefix_;
+    // combination state
+    std::unordered_set<const Term *> interface_terms_;
+    std::vector<const Term *> collector_old_, collector_new_;
+    std::vector<const Term *> collector_leaf_eqs_;
+    bool has_candidates_ = false;
+    std::vector<std::pair<const Term *, const Term *>> candidates_;
+    std::unordered_map<const Term *, OwnerRecord> leaf_owners_;
+    std::unordered_map<const Term *, std::unordered_set<std::pair<const void *, int>, ArgPosHash>>
+        arg_positions_;
+    std::unordered_set<const Term *> leaf_eqs_;
+    std::unordered_map<const Term *, std::unordered_set<const Term *>> leaf_eq_index_;
+    std::unordered_set<int> interface_eq_vars_;
+    bool generating_ = false;
+    std::vector<TrailRecord> atom_trail_;
+    struct SolverStats {
+        uint64_t calls = 0, complete = 0, conflicts = 0, implications = 0, explanations = 0;
+    };
+    std::vector<SolverStats> stats_;
+    uint64_t necessary_eqs_ = 0, extra_eqs_ = 0;
+    itp::AtomClassifier *atom_classifier_ = nullptr;
+    std::unique_ptr<TManagerModelComputer> model_computer_;
+    std::unique_ptr<CardinalityChecker> cardinality_;
+};
+
+} // namespace drev

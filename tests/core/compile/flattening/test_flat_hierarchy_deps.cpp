@@ -1,0 +1,114 @@
+// The flat hierarchy's per-variable constraints and merging, and the
+// dependency walkers' filters.
+#include "core/compile/flattening/flatten_fixture.h"
+
+namespace {
+
+class FlatHierarchyDeps : public FlattenTest {
+ protected:
+  node_ptr flat(const std::string& text) { return Compile_FlattenExpr(st(), expr(text), nullptr); }
+  std::string deps(const std::string& text, int filter, bool preserve = false) {
+    Set_t s = Compile_get_expression_dependencies_by_kind(st(), expr(text), nullptr, filter, preserve);
+    std::string r = print_set(s);
+    Set_release(s);
+    return r;
+  }
+  node_ptr form(int kind, const char* v) { return NodeMgr_find_node(nodes(), kind, var(v), nullptr); }
+};
+
+const char* const kModel =
+    "MODULE main\nVAR x : 0..3; y : 0..3; s : boolean; a : array 0..2 of boolean;\n"
+    "IVAR i : boolean;\nFROZENVAR f : boolean;\n"
+    "DEFINE d := x + y; dd := d + 1;\n"
+    "INIT x = 0 & y = 1 & x = y\nINVAR TRUE & FALSE\nTRANS next(x) = x + 1\n";
+
+TEST_F(FlatHierarchyDeps, ConstraintsAreRecordedPerVariableForm) {
+  OptsHandler_set_bool_option_value(opts, "disable_syntactic_checks", true);
+  ASSERT_TRUE(compile(kModel)) << err.take();
+  FlatHierarchy* h = fh();
+  EXPECT_EQ(print(FlatHierarchy_lookup_constrains(h, form(SMALLINIT, "x"))), "(x = 0 & x = y)");
+  EXPECT_EQ(print(FlatHierarchy_lookup_constrains(h, form(SMALLINIT, "y"))), "(y = 1 & x = y)");
+  EXPECT_EQ(print(FlatHierarchy_lookup_constrains(h, form(NEXT, "x"))), "next(x) = x + 1");
+  // TRUE is skipped, FALSE kept as a constant INVAR constraint.
+  EXPECT_EQ(print(FlatHierarchy_lookup_constrains_by_kind(h, INVAR)), "FALSE");
+  // Conjoining a new constraint makes the next lookup compute them again.
+  FlatHierarchy_add_trans(h, flat("next(y) = y"));
+  EXPECT_EQ(print(FlatHierarchy_lookup_constrains(h, form(NEXT, "y"))), "next(y) = y");
+}
+
+TEST_F(FlatHierarchyDeps, MergingJoinsAssignmentsOfOneProcess) {
+  ASSERT_TRUE(compile(kModel)) << err.take();
+  FlatHierarchy* a = FlatHierarchy_create(st());
+  FlatHierarchy* b = FlatHierarchy_create(st());
+  node_ptr p = var("p");
+  node_ptr e1 = flat("next(x) = 1");
+  node_ptr e2 = flat("next(y) = 2");
+  FlatHierarchy_set_assign(a, NodeMgr_cons(nodes(), NodeMgr_cons(nodes(), p, e1), nullptr));
+  FlatHierarchy_set_assign(b, NodeMgr_cons(nodes(), NodeMgr_cons(nodes(), p, e2), nullptr));
+  FlatHierarchy_add_property_name(b, var("prop"));
+  FlatHierarchy_mergeinto(a, b);
+  node_ptr list = FlatHierarchy_get_assign(a);
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(cdr(list), nullptr);
+  EXPECT_EQ(print(cdr(car(list))), "(next(x) = 1 & next(y) = 2)");
+  EXPECT_FALSE(FlatHierarchy_add_property_name(a, var("prop")));
+  FlatHierarchy_destroy(a);
+  FlatHierarchy_destroy(b);
+}
+
+TEST_F(FlatHierarchyDeps, OrderedVariablesPutDependenciesFirst) {
+  ASSERT_TRUE(compile("MODULE main\nVAR a : boolean; b : boolean; c : boolean;\n"
+                      "ASSIGN next(a) := b; b := c;\n"))
+      << err.take();
+  NodeList_ptr order = FlatHierarchy_get_ordered_vars(fh(), nullptr);
+  std::vector<std::string> names;
+  for (ListIter_ptr it = NodeList_first_iter(order); !NodeListIter_is_end(it); it = NodeListIter_next(it))
+    names.push_back(print(NodeList_elem_at(order, it)));
+  NodeList_destroy(order);
+  auto pos = [&](const std::string& n) { return std::find(names.begin(), names.end(), n) - names.begin(); };
+  EXPECT_LT(pos("c"), pos("b"));
+  EXPECT_LT(pos("b"), pos("next(a)"));
+}
+
+TEST_F(FlatHierarchyDeps, DependencyFilters) {
+  OptsHandler_set_bool_option_value(opts, "disable_syntactic_checks", true);
+  ASSERT_TRUE(compile(kModel)) << err.take();
+  struct Case {
+    const char* text;
+    int filter;
+    bool preserve;
+    const char* expected;
+  } cases[] = {
+      {"next(x)", DEP_FILTER_NEXT, false, "{x}"},
+      {"next(x)", DEP_FILTER_CURRENT, false, "{}"},
+      {"x", DEP_FILTER_NEXT, false, "{}"},
+      {"next(i)", DEP_FILTER_CURRENT | DEP_FILTER_INPUT, true, "{i}"},
+      {"next(x) & s", DEP_FILTER_ALL_VARS, true, "{next(x), s}"},
+      {"d", DEP_FILTER_ALL_VARS | DEP_FILTER_DEFINES, false, "{x, y, d}"},
+      {"dd", DEP_FILTER_ALL_VARS, false, "{x, y}"},
+      {"a[x]", DEP_FILTER_ALL_VARS, false, "{a[0], a[1], a[2], x}"},
+      {"toint(s)", DEP_FILTER_ALL_VARS, false, "{}"},
+      {"case s : x; TRUE : y; esac", DEP_FILTER_ALL_VARS, false, "{s, x, y}"},
+      {"f & i", DEP_FILTER_FROZEN, false, "{f}"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(deps(c.text, c.filter, c.preserve), c.expected) << c.text;
+  // Asked twice, the answer is the same (the second from the memo).
+  EXPECT_EQ(deps("dd", DEP_FILTER_ALL_VARS), "{x, y}");
+}
+
+TEST_F(FlatHierarchyDeps, ExpressionsParsedFromText) {
+  ASSERT_TRUE(compile("MODULE main\nVAR x : 0..3; b : boolean;\n")) << err.take();
+  EXPECT_EQ(print(Compile_parse_next_expression(env, st(), "next(x) = x")), "next(x) = x");
+  EXPECT_EQ(print(Compile_parse_simple_expression(env, st(), nullptr)), "TRUE");
+  EXPECT_EQ(Compile_parse_simple_expression(env, st(), "next(x) = x"), nullptr);
+  EXPECT_NE(err.take().find("Parsing error: formula must be \"simple expression\".\n"), std::string::npos);
+  EXPECT_EQ(Compile_parse_next_expression(env, st(), "b + x"), nullptr);
+  EXPECT_NE(err.take().find("Type System Violation\n"), std::string::npos);
+  // The flat model passes its own type check; an ill-typed constraint does not.
+  EXPECT_TRUE(ErrorMgr_protect(errmgr(), [&] { FlatHierarchy_type_check(fh()); }));
+  FlatHierarchy_add_invar(fh(), NodeMgr_find_node(nodes(), PLUS, var("b"), var("x")));
+  EXPECT_FALSE(ErrorMgr_protect(errmgr(), [&] { FlatHierarchy_type_check(fh()); }));
+  EXPECT_NE(err.take().find("Type System Violation"), std::string::npos);
+}
+
+}  // namespace

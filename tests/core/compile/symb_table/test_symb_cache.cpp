@@ -1,0 +1,163 @@
+// The symbol cache under the table: reference-counted constants, triggers
+// (add, remove, redeclare) and their order, removed names, the growing and
+// shrinking symbol array, iteration with masks and filters, memoised DEFINE
+// bodies.
+#include "core/compile/compile_fixture.h"
+
+namespace {
+
+struct TriggerLog {
+  std::vector<std::string> lines;
+};
+
+std::string action_name(SymbTableTriggerAction a) {
+  return a == TRIGGER_ADD ? "add" : a == TRIGGER_REMOVE ? "remove" : "redeclare";
+}
+
+class SymbCacheTest : public CompileTest {
+ protected:
+  static void record(SymbTable_ptr table, node_ptr symbol, SymbTableTriggerAction action, void* arg) {
+    auto* self = static_cast<SymbCacheTest*>(arg);
+    // Remove triggers run before anything changes: the symbol is still there.
+    const bool declared = SymbTable_is_symbol_declared(table, symbol);
+    self->log.push_back(action_name(action) + " " + self->print(symbol) + (declared ? "" : " (gone)"));
+  }
+  std::vector<std::string> log;
+};
+
+TEST_F(SymbCacheTest, ConstantsAreReferenceCountedAcrossLayers) {
+  SymbLayer_ptr a = SymbTable_create_layer(st, "a", INSERT_DEFAULT);
+  SymbLayer_ptr b = SymbTable_create_layer(st, "b", INSERT_DEFAULT);
+  node_ptr c = atom("c");
+  SymbTable_add_trigger(st, record, TRIGGER_REMOVE, this, false);
+  SymbLayer_declare_constant(a, c);
+  SymbLayer_declare_constant(b, c);
+  EXPECT_EQ(SymbTable_get_constants_num(st), 1);
+  EXPECT_EQ(SymbLayer_get_constants_num(a), 1);
+  EXPECT_EQ(SymbLayer_get_constants_num(b), 1);
+  SymbTable_remove_layer(st, a);
+  EXPECT_TRUE(SymbTable_is_symbol_constant(st, c));  // b still holds it
+  SymbTable_remove_layer(st, b);
+  EXPECT_FALSE(SymbTable_is_symbol_declared(st, c));
+  EXPECT_EQ(log, (std::vector<std::string>{"remove c", "remove c"}));
+}
+
+TEST_F(SymbCacheTest, RedeclaringRunsAddThenRedeclareTriggers) {
+  SymbLayer_ptr l = SymbTable_create_layer(st, "l", INSERT_DEFAULT);
+  for (auto a : {TRIGGER_ADD, TRIGGER_REMOVE, TRIGGER_REDECLARE}) SymbTable_add_trigger(st, record, a, this, false);
+  node_ptr x = name("x");
+  SymbLayer_declare_state_var(l, x, boolean());
+  SymbLayer_remove_var(l, x);
+  EXPECT_FALSE(SymbTable_is_symbol_declared(st, x));
+  NodeList_ptr names = NodeList_create_with_elem(x);
+  EXPECT_TRUE(SymbTable_list_contains_undef_symbol(st, names));
+  NodeList_destroy(names);
+  SymbLayer_declare_input_var(l, x, boolean());
+  EXPECT_EQ(log, (std::vector<std::string>{"add x", "remove x", "add x", "redeclare x"}));
+  // Removing a trigger that is not there changes nothing; removing the
+  // registered one stops it.
+  SymbTable_remove_trigger(st, record, TRIGGER_ADD);
+  SymbTable_remove_trigger(st, record, TRIGGER_ADD);
+  SymbLayer_declare_state_var(l, name("y"), boolean());
+  EXPECT_EQ(log.size(), 4u);
+}
+
+TEST_F(SymbCacheTest, ArraysGrowAndShrinkKeepingOrder) {
+  SymbLayer_ptr l = SymbTable_create_layer(st, "l", INSERT_DEFAULT);
+  std::vector<node_ptr> vars;
+  for (int i = 0; i < 500; ++i) {
+    vars.push_back(name("v" + std::to_string(i)));
+    SymbLayer_declare_state_var(l, vars.back(), boolean());
+    if (i == 8) {
+      EXPECT_EQ(SymbLayer_get_array_capacity(l), 16u);  // nine symbols: 8 -> 16
+    }
+  }
+  EXPECT_EQ(SymbLayer_get_array_capacity(l), 512u);
+  // Holes, not the unused tail, count: 512 slots shrink once more than 384
+  // of them are holes.
+  for (int i = 0; i < 420; ++i)
+    if (i % 10 != 0) SymbLayer_remove_var(l, vars[i]);
+  EXPECT_EQ(SymbLayer_get_array_capacity(l), 512u);  // 378 holes
+  for (int i = 420; i < 500; ++i)
+    if (i % 10 != 0) SymbLayer_remove_var(l, vars[i]);
+  EXPECT_EQ(SymbLayer_get_array_capacity(l), 256u);
+  SymbTableIter iter;
+  std::vector<node_ptr> seen;
+  SYMB_TABLE_FOREACH(st, iter, KIND_MASK_ALL) seen.push_back(SymbTable_iter_get_symbol(st, &iter));
+  ASSERT_EQ(seen.size(), 50u);
+  for (int k = 0; k < 50; ++k) EXPECT_EQ(seen[k], vars[k * 10]);
+  for (int k = 0; k < 50; ++k) EXPECT_TRUE(SymbLayer_is_symbol_in_layer(l, vars[k * 10]));
+  SymbLayerIter li;
+  SymbLayer_gen_iter(l, &li, KIND_MASK_ALL);
+  NodeList_ptr in_layer = SymbLayer_iter_to_list(l, li);
+  int k = 0;
+  for (ListIter_ptr it = NodeList_first_iter(in_layer); !NodeListIter_is_end(it); it = NodeListIter_next(it))
+    EXPECT_EQ(NodeList_elem_at(in_layer, it), vars[10 * k++]);
+  EXPECT_EQ(k, 50);
+  NodeList_destroy(in_layer);
+  EXPECT_EQ(SymbTable_get_state_vars_num(st), 50);
+  EXPECT_EQ(SymbLayer_get_bool_state_vars_num(l), 50);
+}
+
+TEST_F(SymbCacheTest, IteratorMasksAndFilters) {
+  SymbLayer_ptr l = SymbTable_create_layer(st, "l", INSERT_DEFAULT);
+  SymbLayer_declare_constant(l, atom("k"));
+  SymbLayer_declare_state_var(l, name("s"), boolean());
+  SymbLayer_declare_define(l, name("d"), nullptr, expr("s"));
+  SymbLayer_declare_input_var(l, name("i"), integer());
+  SymbLayer_declare_frozen_var(l, name("f"), boolean());
+  SymbLayer_declare_state_var(l, name("w"), uword(4));
+  SymbTableIter iter;
+  SymbTable_gen_iter(st, &iter, KIND_MASK_VARS);
+  EXPECT_EQ(SymbTable_iter_count(st, iter), 4u);
+  SymbTable_iter_set_filter(st, &iter, [](SymbTable_ptr t, node_ptr s, void*) {
+    return SymbTable_is_symbol_bool_var(t, s);
+  }, nullptr);
+  std::string names;
+  for (; !SymbTable_iter_is_end(st, &iter); SymbTable_iter_next(st, &iter))
+    names += print(SymbTable_iter_get_symbol(st, &iter)) + " ";
+  EXPECT_EQ(names, "s f ");
+  SymbLayerIter li;
+  SymbLayer_gen_iter(l, &li, KIND_INPUT_VAR);
+  NodeList_ptr inputs = SymbLayer_iter_to_list(l, li);
+  EXPECT_EQ(NodeList_get_length(inputs), 1);
+  NodeList_destroy(inputs);
+  SymbLayer_gen_iter(l, &li, KIND_MASK_VARS);
+  SymbLayer_iter_set_filter(l, &li, SymbLayer_iter_filter_bool_vars, nullptr);
+  EXPECT_EQ(SymbLayer_iter_count(l, &li), 2u);
+  // An empty table's iterator ends at once.
+  SymbTable_ptr empty = SymbTable_create(env);
+  SymbTable_gen_iter(empty, &iter, KIND_MASK_ALL);
+  EXPECT_TRUE(SymbTable_iter_is_end(empty, &iter));
+  SymbTable_destroy(empty);
+}
+
+TEST_F(SymbCacheTest, DefineBodyIsFlattenedOnceAndAfreshAfterRedeclaration) {
+  SymbLayer_ptr l = SymbTable_create_layer(st, "l", INSERT_DEFAULT);
+  SymbLayer_declare_state_var(l, name("m.a"), boolean());
+  SymbLayer_declare_state_var(l, name("m.b"), boolean());
+  SymbLayer_declare_define(l, name("m.d"), name("m"), expr("a & self.b"));
+  node_ptr flat = SymbTable_get_define_flatten_body(st, name("m.d"));
+  EXPECT_EQ(print(flat), "(m.a & m.b)");
+  EXPECT_EQ(SymbTable_get_define_flatten_body(st, name("m.d")), flat);
+  SymbLayer_remove_define(l, name("m.d"));
+  SymbLayer_declare_define(l, name("m.d"), name("m"), expr("!a"));
+  EXPECT_EQ(print(SymbTable_get_define_flatten_body(st, name("m.d"))), "!m.a");
+}
+
+TEST_F(SymbCacheTest, DeclaringTwiceIsRefused) {
+  SymbLayer_ptr a = SymbTable_create_layer(st, "a", INSERT_DEFAULT);
+  SymbLayer_ptr b = SymbTable_create_layer(st, "b", INSERT_DEFAULT);
+  SymbLayer_declare_state_var(a, name("x"), boolean());
+  SymbType_ptr second = boolean();
+  EXPECT_FALSE(ErrorMgr_protect(errmgr, [&] { SymbLayer_declare_state_var(b, name("x"), second); }));
+  SymbType_destroy(second);
+  const std::string text = err.take();
+  EXPECT_NE(text.find("Error: Cannot declare state variable 'x'"), std::string::npos) << text;
+  EXPECT_NE(text.find("Symbol already declared"), std::string::npos) << text;
+  EXPECT_TRUE(SymbLayer_is_symbol_in_layer(a, name("x")));
+  EXPECT_FALSE(SymbLayer_is_symbol_in_layer(b, name("x")));
+  EXPECT_EQ(SymbLayer_get_state_vars_num(b), 0);
+}
+
+}  // namespace

@@ -1,0 +1,417 @@
+// The arithmetic adaptor driven directly, as the theory manager would: atoms
+// told, literals assumed, checks run; verdicts compared with z3, conflicts
+// and explanations re-checked as unsat under z3, models re-evaluated exactly.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <random>
+
+#include "la_test_util.h"
+#include "smt/la/la_solver_interface.h"
+#include "smt/terms/term_manager.h"
+
+using namespace drev;
+
+namespace {
+
+struct AdaptorFixture : ::testing::Test {
+    TermManager tm;
+    Configuration cfg;
+    std::vector<const Term *> vars;
+
+    const Term *var(const std::string &name, const Type *t)
+    {
+        const Term *v = tm.make_constant(tm.make_symbol(name, t));
+        vars.push_back(v);
+        return v;
+    }
+    const Term *num(long n, long d = 1) { return tm.make_number(Number(n, d)); }
+
+    std::string smt(const Term *t)
+    {
+        Number n;
+        if (tm.get_number(t->get_symbol(), &n)) {
+            mpz_class a = n.get_num(), b = n.get_den();
+            std::string s = mpz_class(abs(a)).get_str() + ".0";
+            if (b != 1) s = "(/ " + s + " " + b.get_str() + ".0)";
+            return a < 0 ? "(- " + s + ")" : s;
+        }
+        if (t->get_arity() == 0) return t->get_symbol()->get_name();
+        std::string op = t->get_symbol()->get_name();
+        const Symbol *s = t->get_symbol();
+        if (s == tm.get_rat_plus_symbol() || s == tm.get_int_plus_symbol()) op = "+";
+        if (s == tm.get_rat_times_symbol() || s == tm.get_int_times_symbol()) op = "*";
+        if (s == tm.get_rat_leq_symbol() || s == tm.get_int_leq_symbol()) op = "<=";
+        if (tm.is_equality(s)) op = "=";
+        std::string out = "(" + op;
+        for (uint64_t i = 0; i < t->get_arity(); ++i) out += " " + smt(t->get_arg(i));
+        return out + ")";
+    }
+    std::string lit_smt(TLit l)
+    {
+        std::string a = smt(tlit_atom(l));
+        return tlit_negated(l) ? "(not " + a + ")" : a;
+    }
+    std::string script(const std::vector<TLit> &lits, const std::string &logic = "QF_LRA",
+                       const std::string &extra_decls = "")
+    {
+        std::string s = "(set-logic " + logic + ")\n";
+        for (const Term *v : vars) s += "(declare-fun " + std::string(v->get_symbol()->get_name()) + " () Real)\n";
+        s += extra_decls;
+        for (TLit l : lits) s += "(assert " + lit_smt(l) + ")\n";
+        return s + "(check-sat)\n";
+    }
+
+    // Exact value of an arithmetic term under the adaptor's model.
+    Number eval(LaSolverInterface &la, const Term *t)
+    {
+        Number n;
+        if (tm.get_number(t->get_symbol(), &n)) return n;
+        const Symbol *s = t->get_symbol();
+        if (s == tm.get_rat_plus_symbol()) return eval(la, t->get_arg(0)) + eval(la, t->get_arg(1));
+        if (s == tm.get_rat_times_symbol()) return eval(la, t->get_arg(0)) * eval(la, t->get_arg(1));
+        const Term *v = la.get_model_value(t);
+        EXPECT_NE(v, nullptr);
+        if (v) tm.get_number(v->get_symbol(), &n);
+        return n;
+    }
+    bool holds(LaSolverInterface &la, TLit l)
+    {
+        const Term *a = tlit_atom(l);
+        const int c = eval(la, a->get_arg(0)).compare(eval(la, a->get_arg(1)));
+        const bool v = tm.is_equality(a->get_symbol()) ? c == 0 : c <= 0;
+        return v != tlit_negated(l);
+    }
+
+    // A random linear term over the variables.
+    const Term *random_sum(std::mt19937 &rng)
+    {
+        const Term *sum = nullptr;
+        for (const Term *v : vars) {
+            long a = static_cast<long>(rng() % 7) - 3;
+            if (a == 0) continue;
+            const Term *t = tm.make_times(num(a), v);
+            sum = sum ? tm.make_plus(sum, t) : t;
+        }
+        return sum ? sum : vars.front();
+    }
+};
+
+} // namespace
+
+TEST_F(AdaptorFixture, RandomConjunctionsAgreeWithZ3)
+{
+    if (!la_test::have_tool("z3")) GTEST_SKIP() << "z3 not installed";
+    std::mt19937 rng(11);
+    for (int i = 0; i < 4; ++i) var("x" + std::to_string(i), tm.get_real_type());
+    for (bool split : {false, true}) {
+        for (int round = 0; round < 15; ++round) {
+            cfg.theory.la.split_rat_eq = split;
+            cfg.proof_generation = round % 3 == 0;
+            LaSolverInterface la(cfg.theory.la, &tm);
+            std::vector<TLit> lits;
+            const int m = 3 + round % 6;
+            for (int k = 0; k < m; ++k) {
+                const Term *lhs = random_sum(rng);
+                const Term *rhs = num(static_cast<long>(rng() % 9) - 4, static_cast<long>(1 + rng() % 2));
+                const bool eq = rng() % 4 == 0;
+                const Term *atom = eq ? tm.make_equal(lhs, rhs) : tm.make_leq(lhs, rhs);
+                EXPECT_EQ(la.tell_atom(atom), std::make_pair(true, true));
+                lits.push_back(make_tlit(atom, rng() % 2 == 0));
+            }
+            la.new_decision_level();
+            for (TLit l : lits) la.assume_literal(l);
+            // With splitting, a negated equality is left to the split lemma:
+            // the adaptor answers for the rest.
+            std::vector<TLit> decided;
+            for (TLit l : lits) {
+                if (!(split && tlit_negated(l) && tm.is_equality(tlit_atom(l)->get_symbol()))) decided.push_back(l);
+            }
+            const bool sat = la.check(false);
+            ASSERT_EQ(sat ? "sat" : "unsat", la_test::run_oracle("z3", script(decided))) << "round " << round;
+            if (!sat) {
+                std::vector<TLit> conflict;
+                la.get_conflict(conflict);
+                EXPECT_EQ(la_test::run_oracle("z3", script(conflict)), "unsat") << "round " << round;
+                if (cfg.proof_generation) {
+                    proof::Proof *p = la.get_conflict_proof();
+                    EXPECT_NE(p, nullptr);
+                    if (p) proof::Proof::release(p);
+                }
+            } else {
+                for (TLit l = la.get_next_implied(); l != tlit_Undef; l = la.get_next_implied()) {
+                    std::vector<TLit> expl;
+                    ASSERT_TRUE(la.get_explanation(l, true, expl));
+                    expl.push_back(l ^ 1);
+                    EXPECT_EQ(la_test::run_oracle("z3", script(expl)), "unsat") << "round " << round;
+                }
+                la.build_model();
+                for (TLit l : decided) EXPECT_TRUE(holds(la, l)) << "round " << round << " " << lit_smt(l);
+            }
+            la.backtrack(0);
+            for (auto it = lits.rbegin(); it != lits.rend(); ++it) la.retract_atom(tlit_atom(*it));
+        }
+    }
+}
+
+TEST_F(AdaptorFixture, ChainCycleIsUnsatWithEveryLink)
+{
+    for (int n : {3, 8}) {
+        vars.clear();
+        std::vector<const Term *> xs;
+        for (int i = 0; i < n; ++i) xs.push_back(var("c" + std::to_string(n) + "_" + std::to_string(i), tm.get_real_type()));
+        LaSolverInterface la(cfg.theory.la, &tm);
+        std::vector<TLit> lits;
+        for (int i = 0; i < n; ++i) {
+            // xi < x(i+1) as not (x(i+1) <= xi)
+            const Term *atom = tm.make_leq(xs[static_cast<size_t>((i + 1) % n)], xs[static_cast<size_t>(i)]);
+            la.tell_atom(atom);
+            lits.push_back(make_tlit(atom, true));
+        }
+        la.new_decision_level();
+        for (TLit l : lits) la.assume_literal(l);
+        EXPECT_FALSE(la.check(false));
+        std::vector<TLit> conflict;
+        la.get_conflict(conflict);
+        std::sort(conflict.begin(), conflict.end());
+        std::vector<TLit> all = lits;
+        std::sort(all.begin(), all.end());
+        EXPECT_EQ(conflict, all);
+    }
+}
+
+TEST_F(AdaptorFixture, EqualitySplitLemma)
+{
+    const Term *x = var("x", tm.get_real_type());
+    const Term *y = var("y", tm.get_real_type());
+    LaSolverInterface la(cfg.theory.la, &tm);
+    const Term *eq = tm.make_equal(x, y);
+    la.tell_atom(eq);
+    ASSERT_TRUE(la.has_lemma());
+    std::vector<TLit> clause;
+    TheoryLemmaInfo info = la.get_next_lemma(clause);
+    EXPECT_EQ(info.flags, 15);
+    EXPECT_EQ(info.term, eq);
+    ASSERT_EQ(clause.size(), 3u);
+    EXPECT_EQ(clause[0], make_tlit(eq, false));
+    EXPECT_EQ(clause[1], make_tlit(tm.make_leq(x, y), true));
+    EXPECT_EQ(clause[2], make_tlit(tm.make_leq(y, x), true));
+    EXPECT_FALSE(la.has_lemma());
+    EXPECT_EQ(la.get_statistics().front(), std::make_pair(std::string("num equalities split"), std::string("1")));
+    // retracting the lemma hands it out again
+    la.retract_lemma(info.handle);
+    EXPECT_TRUE(la.has_lemma());
+    // a trivially decided atom comes first as a unit lemma
+    const Term *triv = tm.make_leq(tm.make_plus(x, num(1)), x);
+    la.tell_atom(triv);
+    info = la.get_next_lemma(clause);
+    EXPECT_EQ(info.flags, 0);
+    EXPECT_EQ(clause, std::vector<TLit>{make_tlit(triv, true)});
+}
+
+TEST_F(AdaptorFixture, ExplanationsBeyondTheThresholdNeedForce)
+{
+    // x0 + ... + x11 >= 11 implied by xi >= 1 for all twelve: 12 reasons
+    std::vector<const Term *> xs;
+    for (int i = 0; i < 12; ++i) xs.push_back(var("e" + std::to_string(i), tm.get_real_type()));
+    LaSolverInterface la(cfg.theory.la, &tm);
+    std::vector<TLit> lits;
+    for (const Term *x : xs) {
+        const Term *atom = tm.make_leq(num(1), x);
+        la.tell_atom(atom);
+        lits.push_back(make_tlit(atom, false));
+    }
+    const Term *sum = xs[0];
+    for (size_t i = 1; i < xs.size(); ++i) sum = tm.make_plus(sum, xs[i]);
+    const Term *target = tm.make_leq(num(11), sum);
+    la.tell_atom(target);
+    la.new_decision_level();
+    for (TLit l : lits) la.assume_literal(l);
+    ASSERT_TRUE(la.check(true));
+    TLit implied = tlit_Undef;
+    for (TLit l = la.get_next_implied(); l != tlit_Undef; l = la.get_next_implied()) {
+        if (tlit_atom(l) == target) implied = l;
+        std::vector<TLit> expl;
+        if (tlit_atom(l) == target) {
+            EXPECT_FALSE(la.get_explanation(l, false, expl));
+            EXPECT_TRUE(la.get_explanation(l, true, expl));
+            EXPECT_EQ(expl.size(), 12u);
+        }
+    }
+    EXPECT_EQ(implied, make_tlit(target, false));
+    EXPECT_EQ(la.get_next_implied(), tlit_Undef);
+}
+
+// Variable ids are a stack, but an interface term may take an id above an
+// atom that a pop retracts; that id must not go to another term afterwards.
+TEST_F(AdaptorFixture, PopKeepsIdsOfInterfaceTerms)
+{
+    const Term *x = var("x", tm.get_real_type());
+    const Term *y = var("y", tm.get_real_type());
+    const Term *w = var("w", tm.get_real_type());
+    const Symbol *f = tm.make_symbol("f", tm.make_function_type({tm.get_real_type()}, tm.get_real_type()));
+    std::vector<const Term *> args{x};
+    const Term *fx = tm.make_uninterpreted_function(f, args);
+    LaSolverInterface la(cfg.theory.la, &tm);
+    la.push();
+    const Term *a = tm.make_leq(tm.make_plus(x, y), num(3)); // x, y and a slack
+    la.tell_atom(a);
+    la.add_interface_term(fx);
+    const int32_t vf = la.get_mapper().var_of_term(fx, true);
+    ASSERT_GT(vf, 0);
+    // pop: the atom goes, the interface term stays
+    la.retract_atom(a);
+    la.pop();
+    EXPECT_EQ(la.get_mapper().var_of_term(fx, true), vf);
+    const Term *b = tm.make_leq(w, num(0));
+    la.tell_atom(b);
+    const int32_t vw = la.get_mapper().var_of_term(w, true);
+    EXPECT_NE(vw, vf);
+    EXPECT_TRUE(la.get_simplex().interface_vars.contains(vf));
+    // f(x) = 5 and w <= 0 with w = f(x) must be unsat, which needs both ids apart
+    const Term *c = tm.make_equal(fx, num(5));
+    const Term *d = tm.make_leq(fx, w);
+    cfg.theory.la.split_rat_eq = false;
+    la.tell_atom(c);
+    la.tell_atom(d);
+    la.new_decision_level();
+    la.assume_literal(make_tlit(b, false));
+    la.assume_literal(make_tlit(c, false));
+    la.assume_literal(make_tlit(d, false));
+    EXPECT_FALSE(la.check(false));
+    std::vector<TLit> conflict;
+    la.get_conflict(conflict);
+    EXPECT_EQ(conflict.size(), 3u);
+}
+
+TEST_F(AdaptorFixture, AlienTermsAndInterestingEqualities)
+{
+    const Term *x = var("x", tm.get_real_type());
+    const Symbol *f = tm.make_symbol("f", tm.make_function_type({tm.get_real_type()}, tm.get_real_type()));
+    const Symbol *g = tm.make_symbol("g", tm.make_function_type({tm.get_real_type(), tm.get_real_type()},
+                                                                tm.get_real_type()));
+    std::vector<const Term *> a1{x}, a2{x, x};
+    const Term *fx = tm.make_uninterpreted_function(f, a1);
+    const Term *gx = tm.make_uninterpreted_function(g, a2);
+    LaSolverInterface la(cfg.theory.la, &tm);
+    EXPECT_FALSE(la.is_alien_term(x));
+    EXPECT_TRUE(la.is_alien_term(fx));
+    EXPECT_TRUE(la.is_alien_term(tm.make_equal(fx, x)));
+    EXPECT_FALSE(la.is_alien_term(tm.make_leq(fx, x)));
+    EXPECT_TRUE(la.wants_interface_eq(num(3), fx));
+    EXPECT_FALSE(la.wants_interface_eq(num(3), gx));
+    EXPECT_FALSE(la.wants_interface_eq(num(3), num(4)));
+    // never seen: no value; a sum as interface term makes no variable
+    EXPECT_EQ(la.get_model_value(fx), nullptr);
+    la.add_interface_term(tm.make_plus(x, x));
+    EXPECT_TRUE(la.get_simplex().interface_vars.empty());
+}
+
+namespace {
+// An integer layer that records what the adaptor asks of it.
+struct FakeIntLayer : laz::Solver {
+    static inline FakeIntLayer *last = nullptr;
+    std::vector<std::string> calls;
+    std::vector<const Term *> lemma;
+    FakeIntLayer() { last = this; }
+    void set_logger(Logger *) override {}
+    void set_termination_test(TerminationTest *) override {}
+    void notify_asserted(int32_t id) override { calls.push_back("asserted " + std::to_string(id)); }
+    void notify_popped(int32_t id) override { calls.push_back("popped " + std::to_string(id)); }
+    void add_constraint(int32_t, const la::Constraint &) override {}
+    void remove_constraint(int32_t id) override { calls.push_back("removed " + std::to_string(id)); }
+    bool get_conflict(std::vector<int32_t> &) override { return false; }
+    proof::Proof *conflict_proof() override { return nullptr; }
+    bool quick_check() override { return false; }
+    bool first_check() override { return true; }
+    laz::Tribool substitution_check(const std::unordered_set<const Term *> &, bool) override
+    {
+        return laz::Tribool::Undefined;
+    }
+    bool branch_and_bound(std::unordered_set<const Term *> &, itp::AtomClassifier *) override { return true; }
+    bool take_lemma(std::vector<const Term *> &out, bool &) override
+    {
+        if (lemma.empty()) return false;
+        out = lemma;
+        lemma.clear();
+        return true;
+    }
+    void build_model(const std::vector<la::LinearCombination> &) override { calls.push_back("build_model"); }
+    void build_abstract_model(const std::unordered_set<const Term *> &) override {}
+    bool get_value(int32_t, Number &out) override
+    {
+        out = 0;
+        return true;
+    }
+    bool get_delta_value(int32_t, la::DeltaValue &) override { return false; }
+    bool values_equal(int32_t, int32_t) override { return false; }
+    void get_statistics(std::vector<std::pair<std::string, std::string>> &out) override
+    {
+        out.push_back({"fake", "1"});
+    }
+};
+
+laz::Solver *make_fake(LaConfig &, TermManager *, Logger *, la::Solver *, la::LinearTermMapper *,
+                       la::SlackManager *)
+{
+    return new FakeIntLayer();
+}
+} // namespace
+
+// With a lemma of the integer layer pending, the complete check answers
+// without evaluating non-linear terms: that would build the layer's model
+// before it has looked at the assignment.
+TEST_F(AdaptorFixture, PendingIntegerLemmaSkipsNonlinearEvaluation)
+{
+    laz::set_solver_factory(make_fake);
+    struct Reset {
+        ~Reset() { laz::set_solver_factory(nullptr); }
+    } reset;
+    const Term *x = var("ix", tm.get_int_type());
+    const Term *y = var("iy", tm.get_int_type());
+    LaSolverInterface la(cfg.theory.la, &tm);
+    const Term *atom = tm.make_leq(tm.make_times(x, y), num(4));
+    const Term *bound = tm.make_leq(x, num(2));
+    const Term *bound_y = tm.make_leq(y, num(3));
+    la.tell_atom(atom);
+    la.tell_atom(bound);
+    la.tell_atom(bound_y);
+    la.new_decision_level();
+    la.assume_literal(make_tlit(atom, false));
+    la.assume_literal(make_tlit(bound, false));
+    la.assume_literal(make_tlit(bound_y, false));
+    ASSERT_TRUE(la.check(true));
+    ASSERT_NE(FakeIntLayer::last, nullptr);
+    FakeIntLayer &fake = *FakeIntLayer::last;
+    fake.lemma = {tm.make_leq(x, num(1)), tm.make_leq(num(2), x)};
+    EXPECT_TRUE(la.check(false));
+    EXPECT_EQ(std::count(fake.calls.begin(), fake.calls.end(), "build_model"), 0);
+    std::vector<TLit> clause;
+    ASSERT_TRUE(la.has_lemma());
+    TheoryLemmaInfo info = la.get_next_lemma(clause);
+    EXPECT_EQ(info.flags, 11);
+    EXPECT_EQ(clause.size(), 2u);
+    // without a lemma the complete check runs branch and bound and then
+    // evaluates the non-linear terms, building the layer's model
+    EXPECT_TRUE(la.check(false));
+    EXPECT_EQ(std::count(fake.calls.begin(), fake.calls.end(), "build_model"), 1);
+    la.backtrack(0);
+    EXPECT_NE(std::find(fake.calls.begin(), fake.calls.end(), "popped 1"), fake.calls.end());
+    auto stats = la.get_statistics();
+    EXPECT_EQ(stats.back(), std::make_pair(std::string("fake"), std::string("1")));
+}
+
+// Without an integer layer a fractional model of integer variables is never
+// reported as satisfiable.
+TEST_F(AdaptorFixture, IntegerProblemsWithoutTheLayerAreRefusedNotMisanswered)
+{
+    const Term *x = var("jx", tm.get_int_type());
+    LaSolverInterface la(cfg.theory.la, &tm);
+    // 2x = 1 has a rational solution only
+    const Term *atom = tm.make_equal(tm.make_times(num(2), x), num(1));
+    la.tell_atom(atom);
+    la.new_decision_level();
+    la.assume_literal(make_tlit(atom, false));
+    EXPECT_THROW(la.check(false), TheorySolver::error);
+}
+

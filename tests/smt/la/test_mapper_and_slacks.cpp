@@ -1,0 +1,163 @@
+// The linear term mapper and the slack manager over real terms.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "smt/la/slack_manager.h"
+#include "smt/la/term_mapper.h"
+#include "smt/terms/term_manager.h"
+
+using namespace drev;
+using namespace drev::la;
+
+namespace {
+struct Fixture : ::testing::Test {
+    TermManager tm;
+    const Term *var(const char *name, const Type *t) { return tm.make_constant(tm.make_symbol(name, t)); }
+    const Term *num(long n, long d = 1) { return tm.make_number(Number(n, d)); }
+    std::string text(const Constraint &c)
+    {
+        std::ostringstream os;
+        os << c;
+        return os.str();
+    }
+};
+} // namespace
+
+TEST_F(Fixture, LinearizeTable)
+{
+    LinearTermMapper m(&tm);
+    const Term *x = var("x", tm.get_int_type());
+    const Term *r = var("r", tm.get_real_type());
+    const Term *y = var("y", tm.get_real_type());
+    EXPECT_EQ(m.var_of_term(x, false), 1);
+    struct Case {
+        const Term *atom;
+        bool negated;
+        const char *text;
+    } cases[] = {
+        {tm.make_leq(x, num(5, 2)), false, "1*x1 <= 2"},
+        {tm.make_leq(x, num(3)), true, "1*x1 >= 4"},
+        {tm.make_leq(x, num(5, 2)), true, "1*x1 >= 3"},
+        {tm.make_leq(r, num(3)), true, "1*x2 > 3"},
+        {tm.make_leq(tm.make_times(num(2), r), tm.make_times(r, num(3))), false, "-1*x2 <= 0"},
+        {tm.make_leq(tm.make_plus(r, num(1)), r), false, " <= -1"},
+        {tm.make_equal(r, y), true, "!(1*x2 + -1*x3 = 0)"},
+    };
+    for (auto &c : cases) EXPECT_EQ(text(m.linearize(c.atom, c.negated)), c.text);
+    Constraint cancel = m.linearize(tm.make_leq(tm.make_plus(r, num(1)), r), false);
+    EXPECT_TRUE(cancel.is_trivially_false());
+    // creation order follows the worklist: y2 before x2
+    LinearTermMapper m2(&tm);
+    const Term *a = var("a", tm.get_real_type());
+    const Term *b = var("b", tm.get_real_type());
+    Constraint c = m2.linearize(tm.make_leq(tm.make_plus(a, tm.make_times(num(2), b)), num(7)), false);
+    EXPECT_EQ(text(c), "2*x1 + 1*x2 <= 7");
+    EXPECT_EQ(m2.term_of_var(1), b);
+    // non-linear products get one variable
+    Constraint nl = m2.linearize(tm.make_equal(tm.make_times(a, b), num(1)), false);
+    EXPECT_EQ(m2.nonlinear_vars, std::vector<int32_t>{3});
+    EXPECT_EQ(text(nl), "1*x3 = 1");
+    // errors
+    const Term *p = var("p", tm.get_bool_type());
+    auto message = [&](const Term *atom) {
+        try {
+            m2.linearize(atom, false);
+        } catch (const LinearTermMapper::error &e) {
+            return std::string(e.what());
+        }
+        return std::string();
+    };
+    EXPECT_EQ(message(tm.make_and(p, p)).rfind("unsupported symbol: ", 0), 0u);
+    const Term *bv = var("bv", tm.make_bv_type(8));
+    EXPECT_EQ(message(tm.make_equal(bv, bv)).rfind("unknown term type: ", 0), 0u);
+}
+
+TEST_F(Fixture, RegisterUnmapAndIds)
+{
+    LinearTermMapper m(&tm);
+    const Term *x = var("x", tm.get_real_type());
+    const Term *atom = tm.make_leq(x, num(1));
+    const int32_t id = m.register_literal(atom, false, nullptr, true);
+    EXPECT_EQ(m.register_literal(atom, false, nullptr, true), id);
+    const int32_t nid = m.register_literal(atom, true, nullptr, true);
+    EXPECT_NE(nid, id);
+    EXPECT_EQ(m.has_id(make_tlit(atom, true)), nid);
+    EXPECT_EQ(m.term_of_constraint(nid), make_tlit(atom, true));
+    m.unmap_term(atom);
+    EXPECT_EQ(m.has_id(make_tlit(atom, false)), 0);
+    EXPECT_EQ(m.register_literal(atom, false, nullptr, true), id);
+    Constraint out;
+    const int32_t before = m.next_var;
+    EXPECT_FALSE(m.linearize_if_known(tm.make_leq(var("fresh", tm.get_real_type()), num(0)), out));
+    EXPECT_EQ(m.next_var, before);
+    EXPECT_EQ(LinearTermMapper::negate_kind(0), 4);
+    EXPECT_EQ(LinearTermMapper::mirror_kind(1), 4);
+    EXPECT_EQ(LinearTermMapper::mirror_kind(9), 2);
+}
+
+TEST_F(Fixture, SlackSharingAndBounds)
+{
+    LinearTermMapper m(&tm);
+    SlackManager slacks(&m);
+    Solver core(false, 0);
+    const Term *x = var("x", tm.get_real_type());
+    const Term *y = var("y", tm.get_real_type());
+    const Term *xy = tm.make_plus(x, y);
+    Constraint c1 = m.linearize(tm.make_leq(xy, num(3)), false);
+    Constraint c2 = m.linearize(tm.make_leq(xy, num(1)), true); // x + y > 1
+    Constraint c3 = m.linearize(tm.make_leq(tm.make_plus(tm.make_times(num(-1), x), tm.make_times(num(-1), y)),
+                                            num(2)),
+                                false);
+    Constraint c4 = m.linearize(tm.make_leq(tm.make_times(num(-1), x), num(4)), false);
+    EXPECT_TRUE(slacks.add_constraint(core, 1, c1));
+    EXPECT_TRUE(slacks.add_constraint(core, 2, c2));
+    EXPECT_TRUE(slacks.add_constraint(core, 3, c3));
+    EXPECT_TRUE(slacks.add_constraint(core, 4, c4));
+    EXPECT_FALSE(slacks.add_constraint(core, 4, c4));
+    const int32_t s = 3;
+    EXPECT_EQ(slacks.slacks(), std::vector<int32_t>{s});
+    EXPECT_EQ(slacks.row_of(s), -1);
+    EXPECT_EQ(core.record(1)->var, s);
+    EXPECT_EQ(core.record(1)->kind(), Solver::UPPER);
+    EXPECT_EQ(core.record(2)->bound.to_string(), "<1,1>");
+    EXPECT_EQ(core.record(3)->kind(), Solver::LOWER); // -x-y <= 2 is s >= -2
+    EXPECT_EQ(core.record(3)->bound.to_string(), "<-2,0>");
+    EXPECT_EQ(core.record(4)->var, m.var_of_term(x, true));                // -x <= 4 is x >= -4
+    EXPECT_EQ(core.record(4)->bound.to_string(), "<-4,0>");
+    // releases in reverse order: the slack goes with the constraint that made it
+    for (int id : {4, 3, 2}) slacks.release(&core, id);
+    EXPECT_EQ(slacks.slacks(), std::vector<int32_t>{s});
+    slacks.release(&core, 1);
+    EXPECT_TRUE(slacks.slacks().empty());
+    EXPECT_EQ(m.next_var, s);
+    EXPECT_EQ(slacks.next_row_id, -1);
+}
+
+TEST_F(Fixture, IntegerStrictBoundsAndProofMode)
+{
+    LinearTermMapper m(&tm);
+    SlackManager slacks(&m);
+    Solver core(true, 0);
+    slacks.set_proof_mode(true);
+    const Term *x = var("x", tm.get_int_type());
+    const Term *y = var("y", tm.get_int_type());
+    Constraint lt;
+    lt.atom = tm.make_leq(x, y);
+    lt.kind = 0;
+    lt.lc.add_term(m.var_of_term(x, false), Number(1));
+    lt.lc.add_term(m.var_of_term(y, false), Number(1));
+    lt.bound = Number(3);
+    EXPECT_TRUE(slacks.add_constraint(core, 1, lt, true));
+    EXPECT_EQ(core.record(1)->bound.to_string(), "<2,0>");
+    EXPECT_TRUE(slacks.add_constraint(core, 2, lt, false));
+    EXPECT_EQ(core.record(2)->bound.to_string(), "<3,-1>");
+    // proof mode: a unit equality gets its own slack
+    Constraint eq;
+    eq.atom = tm.make_equal(x, num(3));
+    eq.kind = 2;
+    eq.lc.add_term(1, Number(1));
+    eq.bound = Number(3);
+    EXPECT_TRUE(slacks.add_constraint(core, 3, eq, true));
+    EXPECT_EQ(slacks.slacks().size(), 2u);
+}

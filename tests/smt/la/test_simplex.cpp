@@ -1,0 +1,442 @@
+// The simplex core on its own: rows and bounds told by hand, verdicts checked
+// against z3, conflicts re-checked as unsat, models re-evaluated exactly.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <sstream>
+
+#include "la_test_util.h"
+#include "smt/la/simplex.h"
+
+using namespace drev;
+using namespace drev::la;
+
+namespace {
+
+// A linear constraint sum a_j x_j OP b over problem variables 1..n.
+struct Lin {
+    std::vector<std::pair<int, Number>> terms;
+    int op; // 1 <=, 0 <, 4 >=, 5 >, 2 =, 3 !=
+    Number b;
+};
+
+const char *op_text(int op)
+{
+    switch (op) {
+    case 0:
+        return "<";
+    case 1:
+        return "<=";
+    case 2:
+        return "=";
+    case 4:
+        return ">=";
+    case 5:
+        return ">";
+    default:
+        return "distinct";
+    }
+}
+
+std::string num_smt(const Number &n)
+{
+    std::string s;
+    mpz_class num = n.get_num(), den = n.get_den();
+    std::string a = num < 0 ? "(- " + mpz_class(-num).get_str() + ")" : num.get_str();
+    if (den == 1) return a;
+    return "(/ " + a + " " + den.get_str() + ")";
+}
+
+std::string lin_smt(const Lin &c)
+{
+    std::string sum = "(+ 0";
+    for (auto &[v, a] : c.terms) sum += " (* " + num_smt(a) + " x" + std::to_string(v) + ")";
+    sum += ")";
+    return std::string("(") + op_text(c.op) + " " + sum + " " + num_smt(c.b) + ")";
+}
+
+std::string script(int n, const std::vector<const Lin *> &cs)
+{
+    std::string s = "(set-logic QF_LRA)\n";
+    for (int i = 1; i <= n; ++i) s += "(declare-fun x" + std::to_string(i) + " () Real)\n";
+    for (auto *c : cs) s += "(assert " + lin_smt(*c) + ")\n";
+    return s + "(check-sat)\n";
+}
+
+// Feeds constraints to a core through hand-made slack rows (slack n+1+i for
+// constraint i, row id -(i+1)); single-variable constraints bound directly.
+struct Harness {
+    int n;
+    Solver core;
+    std::vector<Lin> cs;
+    Harness(int n, bool proofs) : n(n), core(proofs, 0) { core.deduction_level = 2; }
+
+    int add(const Lin &c)
+    {
+        int id = static_cast<int>(cs.size()) + 1;
+        cs.push_back(c);
+        int var = n + id;
+        LinearCombination row;
+        for (auto &[v, a] : c.terms) row.add_term(v, a);
+        row.add_term(var, Number(-1));
+        row.mark_solved(var);
+        core.tell_equation(-id, row);
+        switch (c.op) {
+        case 0:
+            core.tell_upper_bound(id, var, DeltaValue::make(c.b, -1));
+            break;
+        case 1:
+            core.tell_upper_bound(id, var, DeltaValue::make(c.b, 0));
+            break;
+        case 2:
+            core.tell_equality(id, var, DeltaValue::make(c.b, 0));
+            break;
+        case 3:
+            core.tell_disequality(id, var, DeltaValue::make(c.b, 0));
+            break;
+        case 4:
+            core.tell_lower_bound(id, var, DeltaValue::make(c.b, 0));
+            break;
+        case 5:
+            core.tell_lower_bound(id, var, DeltaValue::make(c.b, 1));
+            break;
+        }
+        return id;
+    }
+
+    bool holds(const Lin &c, const std::unordered_map<int32_t, Number> &m) const
+    {
+        Number s;
+        for (auto &[v, a] : c.terms) {
+            auto it = m.find(v);
+            if (it != m.end()) s += a * it->second;
+        }
+        int cmp = s.compare(c.b);
+        switch (c.op) {
+        case 0:
+            return cmp < 0;
+        case 1:
+            return cmp <= 0;
+        case 2:
+            return cmp == 0;
+        case 3:
+            return cmp != 0;
+        case 4:
+            return cmp >= 0;
+        default:
+            return cmp > 0;
+        }
+    }
+};
+
+Lin lin(std::vector<std::pair<int, Number>> t, int op, Number b) { return Lin{std::move(t), op, std::move(b)}; }
+
+} // namespace
+
+// Beale's classic example: with a largest-coefficient rule the simplex cycles
+// through six degenerate bases. The feasibility form below asks for the
+// optimum value (sat) and for anything below it (unsat); both must end, with
+// the greedy rule switching to Bland's rule and with Bland's rule throughout.
+TEST(SimplexCore, BealeDegenerateExampleTerminates)
+{
+    const Number q(3, 4), f50(1, 50), f25(1, 25), f4(1, 4), f2(1, 2);
+    for (int64_t option : {0, 1, 1000000}) {
+        for (bool strict : {false, true}) {
+            Harness h(4, true);
+            h.core.greedy_threshold_option = option == 1000000 ? 0 : option;
+            std::vector<int> ids;
+            ids.push_back(h.add(lin({{1, f4}, {2, Number(-60)}, {3, -f25}, {4, Number(9)}}, 1, 0)));
+            ids.push_back(h.add(lin({{1, f2}, {2, Number(-90)}, {3, -f50}, {4, Number(3)}}, 1, 0)));
+            ids.push_back(h.add(lin({{3, Number(1)}}, 1, 1)));
+            for (int v = 1; v <= 4; ++v) ids.push_back(h.add(lin({{v, Number(1)}}, 4, 0)));
+            // objective -3/4 x1 + 150 x2 - 1/50 x3 + 6 x4, optimum -1/20
+            ids.push_back(h.add(lin({{1, -q}, {2, Number(150)}, {3, -f50}, {4, Number(6)}}, strict ? 0 : 1,
+                                    Number(-1, 20))));
+            bool ok = true;
+            for (int id : ids) ok = ok && h.core.assert_constraint(id);
+            if (ok) ok = h.core.solve(false);
+            EXPECT_EQ(ok, !strict) << "option " << option;
+            if (ok) {
+                h.core.build_model({});
+                for (auto &c : h.cs) EXPECT_TRUE(h.holds(c, h.core.model));
+            } else {
+                std::vector<const Lin *> sub;
+                for (int id : h.core.conflict) sub.push_back(&h.cs[static_cast<size_t>(id - 1)]);
+                if (la_test::have_tool("z3")) {
+                    EXPECT_EQ(la_test::run_oracle("z3", script(4, sub)), "unsat");
+                }
+            }
+        }
+    }
+}
+
+// Random dense systems asserted incrementally: every verdict agrees with z3,
+// every conflict is unsat under z3, every model satisfies all constraints.
+TEST(SimplexCore, RandomDenseSystemsAgreeWithZ3)
+{
+    if (!la_test::have_tool("z3")) GTEST_SKIP() << "z3 not installed";
+    std::mt19937 rng(7);
+    for (int round = 0; round < 24; ++round) {
+        const int n = 2 + round % 4;
+        const int m = 3 + round % 6;
+        Harness h(n, round % 2 == 0);
+        std::vector<int> ids;
+        for (int i = 0; i < m; ++i) {
+            Lin c;
+            for (int v = 1; v <= n; ++v) {
+                int a = static_cast<int>(rng() % 7) - 3;
+                if (a != 0) c.terms.push_back({v, Number(a)});
+            }
+            if (c.terms.empty()) c.terms.push_back({1, Number(1)});
+            static const int ops[] = {0, 1, 4, 5, 2, 3, 1, 4};
+            c.op = ops[rng() % 8];
+            c.b = Number(static_cast<long>(rng() % 11) - 5, static_cast<long>(1 + rng() % 3));
+            ids.push_back(h.add(c));
+        }
+        bool ok = true;
+        size_t asserted = 0;
+        for (int id : ids) {
+            ok = h.core.assert_constraint(id) && h.core.solve(false);
+            ++asserted;
+            if (!ok) break;
+        }
+        std::vector<const Lin *> prefix;
+        for (size_t i = 0; i < asserted; ++i) prefix.push_back(&h.cs[i]);
+        const std::string expected = la_test::run_oracle("z3", script(n, prefix));
+        ASSERT_EQ(ok ? "sat" : "unsat", expected) << "round " << round;
+        if (ok) {
+            h.core.build_model({});
+            for (auto *c : prefix) EXPECT_TRUE(h.holds(*c, h.core.model)) << "round " << round << " " << lin_smt(*c);
+        } else {
+            std::vector<const Lin *> sub;
+            for (int id : h.core.conflict) sub.push_back(&h.cs[static_cast<size_t>(id - 1)]);
+            EXPECT_EQ(la_test::run_oracle("z3", script(n, sub)), "unsat") << "round " << round;
+        }
+        // Every implied constraint follows from its reasons.
+        for (size_t k = 0; k < h.core.implication_count && ok; ++k) {
+            const auto &rec = h.core.implications[k];
+            std::vector<const Lin *> sub;
+            for (int id : rec.reasons) sub.push_back(&h.cs[static_cast<size_t>(id - 1)]);
+            Lin neg = h.cs[static_cast<size_t>(rec.constraint_id - 1)];
+            static const int negate[] = {4, 5, 3, 2, 0, 1};
+            neg.op = negate[neg.op];
+            sub.push_back(&neg);
+            EXPECT_EQ(la_test::run_oracle("z3", script(n, sub)), "unsat") << "round " << round;
+        }
+        // Popping everything gives back the empty state.
+        while (!h.core.get_trail().empty()) h.core.pop_constraint();
+        EXPECT_TRUE(h.core.solve(false));
+        EXPECT_EQ(h.core.asserted_count, 0);
+    }
+}
+
+// Cycles x1 < x2 < ... < xn < x1 are unsat and every strict link is needed.
+TEST(SimplexCore, StrictChainCycleConflictUsesEveryLink)
+{
+    for (int n : {2, 5, 12}) {
+        Harness h(n, true);
+        std::vector<int> ids;
+        for (int i = 1; i <= n; ++i) {
+            int j = i % n + 1;
+            ids.push_back(h.add(lin({{i, Number(1)}, {j, Number(-1)}}, 0, 0)));
+        }
+        bool ok = true;
+        for (int id : ids) ok = ok && h.core.assert_constraint(id) && h.core.solve(false);
+        EXPECT_FALSE(ok);
+        std::vector<int> c = h.core.conflict;
+        std::sort(c.begin(), c.end());
+        EXPECT_EQ(c, ids);
+        // Without the last link the chain is satisfiable.
+        h.core.pop_constraint();
+        EXPECT_TRUE(h.core.solve(false));
+    }
+}
+
+TEST(SimplexCore, BoundAssertionsAndTrail)
+{
+    Solver s(false, 0);
+    s.tell_lower_bound(1, 1, DeltaValue::make(Number(3), 0));
+    s.tell_lower_bound(2, 1, DeltaValue::make(Number(2), 0));
+    s.tell_upper_bound(3, 1, DeltaValue::make(Number(1), 0));
+    s.tell_upper_bound(4, 2, DeltaValue::make(Number(1), -1));
+    s.tell_lower_bound(5, 2, DeltaValue::make(Number(1), 0));
+    s.tell_upper_bound(6, 3, DeltaValue::make(Number(1), 0));
+    s.tell_lower_bound(7, 3, DeltaValue::make(Number(1), 0));
+    EXPECT_TRUE(s.assert_constraint(1));
+    EXPECT_TRUE(s.assert_constraint(2));
+    EXPECT_EQ(s.bounds[1].size(), 2u);
+    EXPECT_EQ(s.get_trail().back().var, -1);
+    EXPECT_FALSE(s.assert_constraint(3));
+    EXPECT_EQ(s.conflict, (std::vector<int32_t>{1, 3}));
+    EXPECT_TRUE(s.is_inconsistent());
+    s.pop_constraint();
+    EXPECT_FALSE(s.is_inconsistent());
+    s.pop_constraint();
+    s.pop_constraint();
+    EXPECT_EQ(s.bounds[1].size(), 1u);
+    // strict x2 < 1 with x2 >= 1 conflicts; x3 <= 1 with x3 >= 1 does not
+    EXPECT_TRUE(s.assert_constraint(4));
+    EXPECT_FALSE(s.assert_constraint(5));
+    s.pop_constraint();
+    s.pop_constraint();
+    EXPECT_TRUE(s.assert_constraint(6));
+    EXPECT_TRUE(s.assert_constraint(7));
+    EXPECT_TRUE(s.solve(false));
+}
+
+TEST(SimplexCore, EqualityLeavesTwoTrailEntries)
+{
+    Solver s(false, 0);
+    s.tell_upper_bound(1, 1, DeltaValue::make(Number(0), 0));
+    s.tell_equality(2, 1, DeltaValue::make(Number(5), 0));
+    EXPECT_TRUE(s.assert_constraint(1));
+    EXPECT_FALSE(s.assert_constraint(2));
+    EXPECT_EQ(s.get_trail().size(), 3u);
+    EXPECT_EQ(s.pop_constraint(), 2);
+    EXPECT_EQ(s.get_trail().size(), 1u);
+}
+
+TEST(SimplexCore, TrivialImplications)
+{
+    Solver s(false, 0);
+    s.deduction_level = 1;
+    s.tell_lower_bound(1, 1, DeltaValue::make(Number(5), 0));
+    s.tell_lower_bound(2, 1, DeltaValue::make(Number(3), 0));
+    s.tell_disequality(3, 1, DeltaValue::make(Number(4), 0));
+    s.tell_upper_bound(4, 1, DeltaValue::make(Number(7), 0));
+    EXPECT_TRUE(s.assert_constraint(1));
+    ASSERT_EQ(s.implication_count, 2u);
+    EXPECT_EQ(s.implications[0].constraint_id, 2);
+    EXPECT_EQ(s.implications[1].constraint_id, 3);
+    EXPECT_EQ(s.implications[0].reasons, std::vector<int32_t>{1});
+    size_t before = s.get_trail().size();
+    EXPECT_TRUE(s.assert_constraint(2));
+    EXPECT_EQ(s.get_trail().size(), before + 1);
+    EXPECT_EQ(s.get_trail().back().var, -1);
+    s.pop_constraint();
+    s.pop_constraint();
+    EXPECT_EQ(s.implication_count, 0u);
+}
+
+TEST(SimplexCore, DisequalityConflictIsSortedUnionWithProof)
+{
+    Solver s(true, 0);
+    s.tell_lower_bound(1, 1, DeltaValue::make(Number(0), 0));
+    s.tell_upper_bound(2, 1, DeltaValue::make(Number(0), 0));
+    s.tell_disequality(3, 1, DeltaValue::make(Number(0), 0));
+    EXPECT_TRUE(s.assert_constraint(3));
+    EXPECT_TRUE(s.assert_constraint(1));
+    EXPECT_TRUE(s.assert_constraint(2));
+    EXPECT_TRUE(s.solve(true)); // the disequality test is skipped
+    EXPECT_FALSE(s.solve(false));
+    EXPECT_EQ(s.conflict, (std::vector<int32_t>{1, 2, 3}));
+    Proof *p = s.get_conflict_proof();
+    ASSERT_NE(p, nullptr);
+    EXPECT_NE(dynamic_cast<LaNeq *>(p), nullptr);
+    Proof::release(p);
+    // the conflict stays until a pop
+    EXPECT_FALSE(s.solve(true));
+    s.pop_constraint();
+    EXPECT_TRUE(s.solve(false));
+}
+
+TEST(SimplexCore, ModelSeparatesStrictBounds)
+{
+    Solver s(false, 0);
+    s.tell_lower_bound(1, 1, DeltaValue::make(Number(1), 0));
+    s.tell_lower_bound(2, 2, DeltaValue::make(Number(0), 1));
+    EXPECT_TRUE(s.assert_constraint(1));
+    EXPECT_TRUE(s.assert_constraint(2));
+    EXPECT_TRUE(s.solve(false));
+    s.build_model({});
+    Number x, y;
+    ASSERT_TRUE(s.get_model_value(1, x));
+    ASSERT_TRUE(s.get_model_value(2, y));
+    EXPECT_EQ(x, Number(1));
+    EXPECT_EQ(y, Number(1, 2));
+}
+
+// Model construction pushes temporary bounds for disequalities; when it is
+// left by an exception (a stop request here, the iteration limit otherwise)
+// they must not stay behind for later checks to obey.
+TEST(SimplexCore, InterruptedModelAdjustmentLeavesNoTemporaryBounds)
+{
+    struct StopNow : TerminationTest {
+        bool stop_requested() override { return true; }
+    } stop;
+    Solver s(false, 0);
+    s.tell_lower_bound(1, 2, DeltaValue::make(Number(-1), 0));
+    s.tell_upper_bound(2, 2, DeltaValue::make(Number(1), 0));
+    s.tell_disequality(3, 2, DeltaValue::make(Number(0), 0));
+    for (int id : {1, 2, 3}) EXPECT_TRUE(s.assert_constraint(id));
+    EXPECT_TRUE(s.solve(false));
+    const auto before = s.bounds[2].size();
+    const auto level = s.deduction_level;
+    s.termination_test = &stop;
+    EXPECT_THROW(s.build_model({}), TerminationTest::terminated);
+    s.termination_test = nullptr;
+    EXPECT_EQ(s.bounds[2].size(), before);
+    EXPECT_EQ(s.deduction_level, level);
+    // y may take any value of [-1, 0) as well.
+    s.tell_upper_bound(4, 2, DeltaValue::make(Number(-1, 2), 0));
+    EXPECT_TRUE(s.assert_constraint(4));
+    EXPECT_TRUE(s.solve(false));
+    s.build_model({});
+    Number y;
+    ASSERT_TRUE(s.get_model_value(2, y));
+    EXPECT_LE(y, Number(-1, 2));
+    EXPECT_GE(y, Number(-1));
+}
+
+TEST(SimplexCore, ValueFloor)
+{
+    Solver s(false, 0);
+    struct Case {
+        Number r;
+        int d;
+        Number floor;
+    } cases[] = {{Number(3), -1, Number(2)}, {Number(3), 1, Number(3)}, {Number(7, 2), 0, Number(3)},
+                 {Number(-7, 2), 0, Number(-4)}};
+    for (auto &c : cases) {
+        s.values.resize(2);
+        s.values[1] = DeltaValue::make(c.r, c.d);
+        Number out;
+        s.get_value_floor(1, out);
+        EXPECT_EQ(out, c.floor);
+    }
+}
+
+// A row told while a conflict is pending still ties its slack: the bounds on
+// the slack asserted after the backtrack must see it.
+TEST(SimplexCore, RowToldDuringConflictIsKept)
+{
+    Solver s(false, 0);
+    s.tell_lower_bound(1, 1, DeltaValue::make(Number(2), 0));
+    s.tell_upper_bound(2, 1, DeltaValue::make(Number(1), 0));
+    EXPECT_TRUE(s.assert_constraint(1));
+    EXPECT_FALSE(s.assert_constraint(2));
+    // s3 = x1 + x2 told now, with s3 <= 0 and x2 >= 0
+    LinearCombination row;
+    row.add_term(1, Number(1));
+    row.add_term(2, Number(1));
+    row.add_term(3, Number(-1));
+    row.mark_solved(3);
+    s.tell_equation(-1, row);
+    s.tell_upper_bound(3, 3, DeltaValue::make(Number(0), 0));
+    s.tell_lower_bound(4, 2, DeltaValue::make(Number(0), 0));
+    s.pop_constraint();
+    EXPECT_TRUE(s.solve(false));
+    // x1 >= 2, x2 >= 0 and x1 + x2 <= 0 are inconsistent
+    EXPECT_TRUE(s.assert_constraint(4));
+    EXPECT_TRUE(s.assert_constraint(3) ? !s.solve(false) : true);
+}
+
+// Broken invariants end in the core's internal-error exception, never in a
+// stop of the program or text on standard output.
+TEST(SimplexCore, UnknownConstraintKindIsAnInternalError)
+{
+    Solver s(false, 0);
+    testing::internal::CaptureStdout();
+    EXPECT_THROW(s.assert_constraint(42), Solver::error);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+}

@@ -13,33 +13,6 @@
 
 namespace {
 
-std::string corpus_dir() {
-  const char* src = std::getenv("KORLIX_SOURCE_DIR");
-  return std::string(src != nullptr ? src : ".") + "/tests/e2e/compile";
-}
-
-std::string slurp(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-// The models that flatten without error.
-std::vector<std::string> good_models() {
-  std::vector<std::string> names;
-  if (DIR* d = opendir(corpus_dir().c_str())) {
-    while (dirent* e = readdir(d)) {
-      std::string n = e->d_name;
-      if (n.size() > 4 && n[0] == 'p' && n.substr(n.size() - 4) == ".smv")
-        names.push_back(n.substr(0, n.size() - 4));
-    }
-    closedir(d);
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 // Runs `commands` after reading and flattening <dir>/m.smv, in <dir>, with
 // the daggifier on or off.
 e2e::RunResult run_on(const std::string& dir, const std::string& commands, bool dag = false) {
@@ -78,13 +51,13 @@ class WriterCorpus : public ::testing::TestWithParam<std::string> {};
 // write_flat_model, read the result back, write again: the same text.  Both
 // files are named m.smv so that the first comment line matches too.
 TEST_P(WriterCorpus, FlatModelReadsBackToTheSameText) {
-  const std::string text = slurp(corpus_dir() + "/" + GetParam() + ".smv");
+  const std::string text = e2e::read_file(e2e::compile_corpus_dir() + "/" + GetParam() + ".smv");
   const std::string a = fresh_dir_with(text), b = e2e::make_temp_dir(), c = e2e::make_temp_dir();
   auto r1 = run_on(a, "write_flat_model -o " + b + "/m.smv\n");
   ASSERT_EQ(r1.status, 0) << r1.err;
   auto r2 = run_on(b, "write_flat_model -o " + c + "/m.smv\n");
-  ASSERT_EQ(r2.status, 0) << r2.err << slurp(b + "/m.smv");
-  const std::string first = slurp(b + "/m.smv"), second = slurp(c + "/m.smv");
+  ASSERT_EQ(r2.status, 0) << r2.err << e2e::read_file(b + "/m.smv");
+  const std::string first = e2e::read_file(b + "/m.smv"), second = e2e::read_file(c + "/m.smv");
   ASSERT_FALSE(first.empty());
   if (text.find("PSLSPEC") != std::string::npos) {
     EXPECT_NE(first.find("-- PSLSPEC"), std::string::npos);
@@ -98,15 +71,15 @@ TEST_P(WriterCorpus, FlatModelReadsBackToTheSameText) {
 // With the daggifier on, the model reads back; the declarations are those
 // written without it, and every introduced name is defined once.
 TEST_P(WriterCorpus, DaggifiedModelReadsBack) {
-  const std::string text = slurp(corpus_dir() + "/" + GetParam() + ".smv");
+  const std::string text = e2e::read_file(e2e::compile_corpus_dir() + "/" + GetParam() + ".smv");
   const std::string a = fresh_dir_with(text), b = e2e::make_temp_dir(), c = e2e::make_temp_dir(),
                     plain = e2e::make_temp_dir();
   ASSERT_EQ(run_on(a, "write_flat_model -o " + plain + "/m.smv\n").status, 0);
   ASSERT_EQ(run_on(a, "write_flat_model -o " + b + "/m.smv\n", true).status, 0);
   auto r = run_on(b, "write_flat_model -o " + c + "/m.smv\n");
-  ASSERT_EQ(r.status, 0) << r.err << slurp(b + "/m.smv");
-  const std::string dag = slurp(b + "/m.smv"), reread = slurp(c + "/m.smv"),
-                    ref = slurp(plain + "/m.smv");
+  ASSERT_EQ(r.status, 0) << r.err << e2e::read_file(b + "/m.smv");
+  const std::string dag = e2e::read_file(b + "/m.smv"), reread = e2e::read_file(c + "/m.smv"),
+                    ref = e2e::read_file(plain + "/m.smv");
   auto declarations = [](const std::string& t) { return t.substr(0, t.find("-- Defines")); };
   EXPECT_EQ(declarations(reread), declarations(ref));
   for (size_t p = 0; (p = dag.find("__expr", p)) != std::string::npos; p += 6) {
@@ -120,7 +93,7 @@ TEST_P(WriterCorpus, DaggifiedModelReadsBack) {
 // hrc_write_model, read back: the same flattened model as from the
 // original (declarations may come in another order: instances first).
 TEST_P(WriterCorpus, HierarchyReadsBackToTheSameFlatModel) {
-  const std::string text = slurp(corpus_dir() + "/" + GetParam() + ".smv");
+  const std::string text = e2e::read_file(e2e::compile_corpus_dir() + "/" + GetParam() + ".smv");
   const std::string a = fresh_dir_with(text), h = e2e::make_temp_dir();
   auto r = run_on(a, "hrc_write_model -o " + h + "/m.smv\nwrite_flat_model -o flat.smv\n");
   ASSERT_EQ(r.status, 0) << r.err;
@@ -132,12 +105,12 @@ TEST_P(WriterCorpus, HierarchyReadsBackToTheSameFlatModel) {
     return;
   }
   auto r2 = run_on(h, "write_flat_model -o flat.smv\n");
-  ASSERT_EQ(r2.status, 0) << r2.err << slurp(h + "/m.smv");
-  EXPECT_EQ(sorted_lines(slurp(h + "/flat.smv")), sorted_lines(slurp(a + "/flat.smv")))
-      << slurp(h + "/m.smv");
+  ASSERT_EQ(r2.status, 0) << r2.err << e2e::read_file(h + "/m.smv");
+  EXPECT_EQ(sorted_lines(e2e::read_file(h + "/flat.smv")), sorted_lines(e2e::read_file(a + "/flat.smv")))
+      << e2e::read_file(h + "/m.smv");
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, WriterCorpus, ::testing::ValuesIn(good_models()),
+INSTANTIATE_TEST_SUITE_P(Models, WriterCorpus, ::testing::ValuesIn(e2e::compile_corpus_models("p")),
                          [](const ::testing::TestParamInfo<std::string>& i) { return i.param; });
 
 const char* kDagModel =
@@ -156,7 +129,7 @@ TEST(ModelWriters, DaggifierNamesSharedExpressions) {
   const std::string dir = fresh_dir_with(kDagModel);
   auto r = run_on(dir, "set daggifier_statistics 1\nwrite_flat_model -o f.smv\n", true);
   ASSERT_EQ(r.status, 0) << r.err;
-  const std::string f = slurp(dir + "/f.smv");
+  const std::string f = e2e::read_file(dir + "/f.smv");
   // (a & b) | c twice, depth 2: named.
   EXPECT_NE(f.find(":= ((a & b) | c) ;"), std::string::npos) << f;
   EXPECT_NE(f.find("INVAR\n (!__expr0 | d)\n"), std::string::npos) << f;
@@ -183,13 +156,13 @@ TEST(ModelWriters, SectionsOfBothWriters) {
       "LTLSPEC NAME live := G F q\n");
   auto r = run_on(dir, "write_flat_model -o f.smv\nhrc_write_model -d -o h.smv\n");
   ASSERT_EQ(r.status, 0) << r.err;
-  const std::string f = slurp(dir + "/f.smv");
+  const std::string f = e2e::read_file(dir + "/f.smv");
   // A justice condition stays whole; with compassion it is written JUSTICE.
   EXPECT_NE(f.find("JUSTICE\n (q & i1.x)\n\n\n"), std::string::npos) << f;
   EXPECT_NE(f.find("COMPASSION\n (q, i2.x)\n\n"), std::string::npos) << f;
   EXPECT_NE(f.find("INIT\n q\n\nINIT\n !i1.x\n\n"), std::string::npos) << f;
   EXPECT_NE(f.find("LTLSPEC\n NAME live :=  G ( F q);\n"), std::string::npos) << f;
-  const std::string h = slurp(dir + "/h.smv");
+  const std::string h = e2e::read_file(dir + "/h.smv");
   EXPECT_EQ(h.rfind("MODULE main\n\nVAR\ni1 : m_hrc(q);\ni2 : m_hrc(!q);\n\n", 0), 0u) << h;
   EXPECT_NE(h.find("MODULE m_hrc(p)\n"), std::string::npos) << h;
   // Module m is written once although instantiated twice.
@@ -206,8 +179,8 @@ TEST(ModelWriters, RefusedWriteKeepsTheFile) {
   e2e::write_file(dir + "/s.cmd",
                   "write_flat_model -o f.smv\nhrc_write_model -o f.smv\n"
                   "write_flat_model -o no/such/dir/f.smv\nquit\n");
-  auto r = e2e::run("vamor", {"-quiet", "-int"}, slurp(dir + "/s.cmd"), {}, dir);
-  EXPECT_EQ(slurp(dir + "/f.smv"), "precious\n");
+  auto r = e2e::run("vamor", {"-quiet", "-int"}, e2e::read_file(dir + "/s.cmd"), {}, dir);
+  EXPECT_EQ(e2e::read_file(dir + "/f.smv"), "precious\n");
   EXPECT_NE(r.err.find("read_model"), std::string::npos) << r.err;
   EXPECT_NE(r.out.find("The HRC structure was not built, use command flatten_hierarchy\n"),
             std::string::npos) << r.out;

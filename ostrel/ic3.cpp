@@ -311,7 +311,27 @@ void IC3::add_cube_to_frame(int k, const FrameCube &cube) {
     SolverSlot &s = solvers[i];
     if (s.first_level <= uint64_t(k)) add_cube_clause(s, cube.lits, -s.act_lits[size_t(k)]);
   }
-  if (uint64_t(k) == depth) add_cube_clause(solvers.back(), cube.lits, -solvers.back().act_lits[0]);
+  if (uint64_t(k) == depth) {
+    SolverSlot &f = solvers.back();
+    add_cube_clause(f, cube.lits, -f.act_lits[0]);
+    // The frontier query asks for a state of the frontier frame with a path
+    // of K steps to a violation. Holding the inner states of that path to the
+    // frame too loses no path of reachable states (the final inductive frame
+    // lies inside every frontier frame that was checked), so a "no bad cube"
+    // answer still proves the K-step property of every reachable state, and
+    // the clauses prune the unrolled search a lot once the frame is strong.
+    const int K = options.ic3_unroll;
+    if (depth > 0 && K > 1) {
+      ScopedTimer ct(clausify_time);
+      auto &lits = f.solver->lits;
+      for (int t = 1; t < K; t++) {
+        std::vector<int32_t> clause{-f.act_lits[0]};
+        for (AigEdge e : cube.lits) clause.push_back(-slot_lit(f, unroller.unroll(e, t)));
+        lits.swap(clause);
+        f.solver->add_clause(lits);
+      }
+    }
+  }
   for (AigEdge e : cube.lits) activity[aig_node(e)] += 1.0f;
 }
 

@@ -265,7 +265,14 @@ bool Solver::merge(ENode *x, ENode *y, const Term *reason)
     ++stats_.merge_calls;
     if (!consistent_) return false;
     if (reason) {
-        if (x->root == y->root) return true;
+        if (x->root == y->root) {
+            if (!proofs_ && x != y && x->kind == ENodeKind::Term && y->kind == ENodeKind::Term) {
+                shortcuts_[x].push_back({y, reason});
+                shortcuts_[y].push_back({x, reason});
+                push_undo(SHORTCUT, reinterpret_cast<uintptr_t>(x), reinterpret_cast<uintptr_t>(y));
+            }
+            return true;
+        }
         TermPair p = ordered(x->term, y->term);
         if (asserted_.count(p)) return true;
         push_undo(EQ, reinterpret_cast<uintptr_t>(x), reinterpret_cast<uintptr_t>(y));

@@ -145,6 +145,12 @@ public:
         return cong_pairs_;
     }
     bool empty_set_flag() const { return empty_set_flag_; }
+    // Two consecutive asserted equalities a = b, b = c met by the last
+    // explanation (without proofs): the reasons and the outer terms.
+    struct Chain {
+        const Term *r1, *r2, *a, *c;
+    };
+    const std::vector<Chain> &transitivity_chains() const { return chains_; }
 
     const Stats &stats() const { return stats_; }
     TermManager *term_manager() const { return tm_; }
@@ -157,7 +163,7 @@ public:
     };
 
 private:
-    enum UndoKind : uint8_t { LEVEL, LEAF, NODE, TELL, MERGE, EQ, NEQ, EDGE };
+    enum UndoKind : uint8_t { LEVEL, LEAF, NODE, TELL, MERGE, EQ, NEQ, EDGE, SHORTCUT };
     struct Undo {
         UndoKind kind;
         uintptr_t w1, w2, w3, w4;
@@ -224,6 +230,7 @@ private:
     EqProof *explain_congruence(ENode *x, ENode *y);
     EqProof *explain_edge(ENode *w, ENode *p, bool left);
     EqProof *explain_path(ENode *n, ENode *r, bool left);
+    void explain_path_shortcut(ENode *x, ENode *r, ENode *y);
     using MemoKey = std::pair<const void *, const void *>;
     static MemoKey memo_key(const ENode *x, const ENode *y);
     bool memo_hit(const MemoKey &key, EqProof *&p);
@@ -272,6 +279,10 @@ private:
     bool retell_ = false;
     uint64_t push_depth_ = 0;
     std::vector<uintptr_t> retell_list_;
+    // equalities asserted between nodes already in one class: explanations
+    // without proofs may take them instead of the longer forest path
+    std::unordered_map<const ENode *, std::vector<std::pair<ENode *, const Term *>>> shortcuts_;
+    std::vector<Chain> chains_;
     Stats stats_;
 };
 

@@ -18,6 +18,7 @@ void Solver::clear_workspace()
     reason_set_.clear();
     memo_.clear();
     cong_pairs_.clear();
+    chains_.clear();
     empty_set_flag_ = false;
 }
 
@@ -88,6 +89,59 @@ bool Solver::memo_hit(const MemoKey &key, EqProof *&p)
     return true;
 }
 
+// Explains x = y along the forest path x .. r .. y without building proofs,
+// jumping over every stretch that an equality asserted between two nodes of
+// the path (already in one class then) covers at once. Consecutive asserted
+// equalities along the path are recorded as transitivity chains.
+void Solver::explain_path_shortcut(ENode *x, ENode *r, ENode *y)
+{
+    std::vector<ENode *> path;
+    for (ENode *w = x; w != r; w = w->parent) path.push_back(w);
+    size_t mid = path.size();
+    path.push_back(r);
+    for (ENode *w = y; w != r; w = w->parent) path.push_back(w);
+    std::reverse(path.begin() + long(mid) + 1, path.end());
+    std::unordered_map<const ENode *, size_t> pos;
+    for (size_t i = 0; i < path.size(); ++i) pos[path[i]] = i;
+    const Term *prev_reason = nullptr;
+    ENode *prev_start = nullptr;
+    for (size_t i = 0; i + 1 < path.size();) {
+        size_t best = i + 1;
+        const Term *reason = nullptr;
+        auto sc = shortcuts_.find(path[i]);
+        if (sc != shortcuts_.end()) {
+            for (auto &[o, rsn] : sc->second) {
+                auto p = pos.find(o);
+                if (p != pos.end() && p->second > best) {
+                    best = p->second;
+                    reason = rsn;
+                }
+            }
+        }
+        ENode *a = path[i], *b = path[best];
+        if (reason) {
+            add_reason(reason);
+        } else {
+            TermPair pr = ordered(a->term, b->term);
+            auto it = asserted_.find(pr);
+            if (it != asserted_.end()) {
+                reason = it->second;
+                add_reason(reason);
+            } else if (a->parent == b) {
+                explain_congruence(a, b);
+            } else {
+                explain_congruence(b, a);
+            }
+        }
+        if (record_pairs_ && reason && prev_reason && tm_->is_equality(reason->get_symbol()) &&
+            tm_->is_equality(prev_reason->get_symbol()) && a->term->get_type() != tm_->get_bool_type())
+            chains_.push_back({prev_reason, reason, prev_start->term, b->term});
+        prev_reason = reason;
+        prev_start = a;
+        i = best;
+    }
+}
+
 EqProof *Solver::explain_nodes(ENode *x, ENode *y)
 {
     MemoKey key = memo_key(x, y);
@@ -105,6 +159,11 @@ EqProof *Solver::explain_nodes(ENode *x, ENode *y)
     for (ENode *w = x; w && w->mark; w = w->parent) w->mark = false;
     if (!r) throw error("e-graph: explaining two nodes of different classes");
 
+    if (!proofs_ && (!shortcuts_.empty() || record_pairs_)) {
+        explain_path_shortcut(x, r, y);
+        memo_[key] = nullptr;
+        return nullptr;
+    }
     EqProof *left = explain_path(x, r, true), *right = explain_path(y, r, false);
     EqProof *result = nullptr;
     if (proofs_) {
@@ -384,6 +443,9 @@ void Solver::dump(std::ostream &os) const
             os << (u.kind == EQ ? "EQ: " : "NEQ: ");
             os << (n(u.w1)->term ? n(u.w1)->term->get_id() : 0) << "[" << n(u.w1)->sig << "] "
                << (n(u.w2)->term ? n(u.w2)->term->get_id() : 0) << "[" << n(u.w2)->sig << "]\n";
+            break;
+        case SHORTCUT:
+            os << "SHORTCUT: " << n(u.w1)->sig << " " << n(u.w2)->sig << "\n";
             break;
         case EDGE:
             os << "PROOF: " << n(u.w1)->sig << " " << n(u.w2)->sig << "\n";

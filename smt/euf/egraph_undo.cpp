@@ -169,6 +169,14 @@ void Solver::undo_last(bool retell)
         free_diseq_.push_back(dr);
         break;
     }
+    case SHORTCUT:
+        for (uintptr_t w : {u.w1, u.w2}) {
+            auto it = shortcuts_.find(ptr<ENode>(w));
+            if (it == shortcuts_.end()) continue;
+            it->second.pop_back();
+            if (it->second.empty()) shortcuts_.erase(it);
+        }
+        break;
     case EDGE: {
         ENode *w1 = ptr<ENode>(u.w1), *w2 = ptr<ENode>(u.w2);
         if (w2->parent == w1)

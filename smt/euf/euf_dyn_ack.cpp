@@ -17,6 +17,18 @@ void EufSolverInterface::collect_dyn_ack_candidates()
     const auto &pairs = egraph_->congruence_pairs();
     size_t n = pairs.size();
     if (options_.dyn_ack == 1) n = (n > 0 && egraph_->empty_set_flag()) ? 1 : 0;
+    // with all congruences, two asserted equalities chained in an
+    // explanation give the lemma of their transitive consequence, whose atom
+    // later explanations can take in place of the chain
+    if (options_.dyn_ack != 1) {
+        for (const euf::Solver::Chain &c : egraph_->transitivity_chains()) {
+            if (c.a == c.c) continue;
+            TermPair key = c.a->get_id() < c.c->get_id() ? TermPair(c.a, c.c) : TermPair(c.c, c.a);
+            DynAckRecord &rec = dyn_ack_counts_[key];
+            if (rec.generated) continue;
+            if (++rec.count == options_.dyn_ack_threshold) trans_queue_.push_back(c);
+        }
+    }
     for (size_t i = 0; i < n; ++i) {
         const TermPair &pr = pairs[i];
         DynAckRecord &rec = dyn_ack_counts_[pr];
@@ -56,13 +68,27 @@ uint64_t EufSolverInterface::build_dyn_ack_lemma(const TermPair &pr, std::vector
     return id;
 }
 
-bool EufSolverInterface::has_lemma() { return !dyn_ack_queue_.empty() || !second_clause_.empty(); }
+bool EufSolverInterface::has_lemma()
+{
+    return !dyn_ack_queue_.empty() || !second_clause_.empty() || !trans_queue_.empty();
+}
 
 TheoryLemmaInfo EufSolverInterface::get_next_lemma(std::vector<TLit> &out)
 {
     out.clear();
     uint64_t id;
-    if (second_clause_.empty()) {
+    if (second_clause_.empty() && dyn_ack_queue_.empty()) {
+        euf::Solver::Chain c = trans_queue_.front();
+        trans_queue_.pop_front();
+        TermPair key = c.a->get_id() < c.c->get_id() ? TermPair(c.a, c.c) : TermPair(c.c, c.a);
+        id = next_lemma_id_++;
+        dyn_ack_counts_[key].generated = true;
+        lemma_pairs_[id] = key;
+        out.push_back(make_tlit(c.r1, true));
+        out.push_back(make_tlit(c.r2, true));
+        const Term *e = tm_->make_equal(c.a, c.c);
+        if (e != tm_->get_false_term()) out.push_back(make_tlit(e, false));
+    } else if (second_clause_.empty()) {
         TermPair pr = dyn_ack_queue_.front();
         id = build_dyn_ack_lemma(pr, out);
         dyn_ack_queue_.pop_front();
@@ -74,7 +100,10 @@ TheoryLemmaInfo EufSolverInterface::get_next_lemma(std::vector<TLit> &out)
     }
     ++lemmas_generated_;
     ++active_lemmas_;
-    if (active_lemmas_ >= options_.dyn_ack_limit) dyn_ack_queue_.clear();
+    if (active_lemmas_ >= options_.dyn_ack_limit) {
+        dyn_ack_queue_.clear();
+        trans_queue_.clear();
+    }
     TheoryLemmaInfo info;
     info.handle = id;
     info.flags = 2;

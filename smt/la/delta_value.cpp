@@ -188,7 +188,31 @@ DeltaValue DeltaValue::operator+(const DeltaValue &b) const
 DeltaValue DeltaValue::operator*(const Number &n) const
 {
     if (is_infinite()) return *this;
-    return make(real() * n, delta() * n);
+    // Most values carry no delta part: skip its product.
+    return delta().is_zero() ? make(real() * n, 0) : make(real() * n, delta() * n);
+}
+
+DeltaValue &DeltaValue::add_product(const DeltaValue &d, const Number &a)
+{
+    if (is_infinite()) return *this;
+    if (d.is_infinite()) {
+        *this = d;
+        return *this;
+    }
+    Rep *r = rep();
+    if (r == shared_zero() || r->count >= 2) {
+        *this = make(real(), delta());
+        r = rep();
+    }
+    Number p = d.real();
+    p *= a;
+    r->real += p;
+    if (!d.delta().is_zero()) {
+        p = d.delta();
+        p *= a;
+        r->delta += p;
+    }
+    return *this;
 }
 
 DeltaValue &DeltaValue::operator+=(const DeltaValue &p)

@@ -68,6 +68,8 @@ public:
     DeltaValue operator+(const DeltaValue &b) const;
     DeltaValue operator*(const Number &n) const;
     DeltaValue &operator+=(const DeltaValue &p);
+    // *this += d * a in one step (the same rules for infinities).
+    DeltaValue &add_product(const DeltaValue &d, const Number &a);
 
     bool operator<(const DeltaValue &b) const { return compare(*this, b) < 0; }
     bool operator>(const DeltaValue &b) const { return compare(*this, b) > 0; }

@@ -198,6 +198,7 @@ void LaSolverInterface::retract_constraints_after(int32_t i)
 void LaSolverInterface::retract_atom(const Term *atom)
 {
     log(4, "LA") << "retract_atom: " << tm_->term_to_string(atom) << LogEndl{};
+    if (!mapper.is_mapped_atom(atom)) return; // never taken
     const int32_t i = mapper.register_literal(atom, false, nullptr, false);
     if (is_split_equality(atom)) {
         retract_constraints_after(i);

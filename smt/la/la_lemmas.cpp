@@ -44,6 +44,7 @@ TheoryLemmaInfo LaSolverInterface::get_next_lemma(std::vector<TLit> &out)
         info.flags = 0;
         return info;
     }
+    if (pending_splits.empty()) return info; // asked without a lemma: an empty clause record
     const Term *e = pending_splits.back();
     pending_splits.pop_back();
     pending_split_set.erase(e);

@@ -28,7 +28,7 @@ void Solver::update(int32_t x, const DeltaValue &v, ValueVector &vals)
             if (e & 1) continue;
             int32_t xi = e >> 1;
             const Number &a = tableau.row(xi)->coeff_of(x);
-            value_at(vals, xi) += diff * a;
+            value_at(vals, xi).add_product(diff, a);
             changed_vars.push_back(xi);
             update_violated(xi, vals);
         }
@@ -52,7 +52,7 @@ void Solver::pivot_and_update(int32_t xi, int32_t xj, const DeltaValue &v, Value
             if (e & 1) continue;
             int32_t xk = e >> 1;
             if (xk == xi) continue;
-            value_at(vals, xk) += theta * tableau.row(xk)->coeff_of(xj);
+            value_at(vals, xk).add_product(theta, tableau.row(xk)->coeff_of(xj));
             changed_vars.push_back(xk);
             update_violated(xk, vals);
         }

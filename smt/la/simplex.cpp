@@ -108,7 +108,9 @@ void Solver::set_internal_flag(int32_t id, bool internal)
 void Solver::tell_equation(int32_t row_id, const LinearCombination &row)
 {
     if (verbosity >= 1) *trace << "LA - tell_equation: " << row_id << ", " << print_linear_combination(row, true) << "\n";
-    if (inconsistent) return;
+    // A row is recorded even while a conflict is pending: atoms can be told
+    // before the engine backtracks, and a slack left without its row would be
+    // a free variable to every later check.
     if (!equation_ids.insert(row_id)) return;
     std::vector<int32_t> restored;
     tableau.add_row(row, initialized, &restored);

@@ -449,6 +449,12 @@ const Term *TheoryManager::get_model_value(const Term *t)
         for (const Term *m : *members)
             if (const Term *v = lookup_in_theories(m)) return v;
     }
+    // A term no atom registered as a theory leaf (a bit-vector variable seen
+    // only under a bit-blasted operator, say) may still have a value in the
+    // solver that encoded it.
+    for (int i = LA; i < NUM_SOLVERS; ++i)
+        if (enabled_[size_t(i)] && !solvers_[size_t(i)]->is_euf_like())
+            if (const Term *v = solvers_[size_t(i)]->get_model_value(t)) return v;
     return r;
 }
 

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <sstream>
 
 #include "aiger/aiger.h"
@@ -379,6 +380,31 @@ TEST(OstrelSimplifiedProofs, VerdictsAndWitnessesOnTheModelAsRead) {
   }
 }
 
+// Constraints bind only the steps of a path: the latch c follows a, which is
+// set from step 1 on, and the constraint ~c fails from step 2 on, so the
+// violation at step 1 counts. Simplification must keep that (the reset phase
+// is exactly what decomposition folds away).
+TEST(OstrelSimplifiedProofs, ConstraintsAfterSimplification) {
+  Builder b;
+  unsigned in = b.input(), a = b.var(), c = b.var(), k = b.var();
+  aiger_record_add_latch(b.r, a, 1, nullptr);
+  aiger_record_add_latch(b.r, c, a, nullptr);
+  aiger_record_add_latch(b.r, k, b.and_(k, in), nullptr);
+  aiger_record_add_bad(b.r, b.or_(b.and_(a, in), k), nullptr);
+  aiger_record_add_constraint(b.r, c ^ 1, nullptr);
+  check_simplified(b.r, 1, "constrained");
+  aiger_record_destroy(b.r);
+  // Safe: the constraint forbids the input that leads to the bad state.
+  Builder s;
+  unsigned i2 = s.input(), x = s.var(), r0 = s.var();
+  aiger_record_add_latch(s.r, r0, 1, nullptr);
+  aiger_record_add_latch(s.r, x, s.or_(x, s.and_(i2, r0)), nullptr);
+  aiger_record_add_bad(s.r, x, nullptr);
+  aiger_record_add_constraint(s.r, i2 ^ 1, nullptr);
+  check_simplified(s.r, 0, "constrained safe");
+  aiger_record_destroy(s.r);
+}
+
 // A model whose decomposition the prover sees: the violation lies beyond the
 // prefix, so the counterexample needs the rebuilt prefix steps to replay.
 TEST(OstrelSimplifiedProofs, CounterexampleCompletionMessages) {
@@ -737,6 +763,35 @@ TEST(OstrelHandle, ToolHelpAndRefusedValues) {
   EXPECT_NE(out.find("tdecomp: unrolling 5 cycles\n"), std::string::npos);
   unlink(path.c_str());
   aiger_record_destroy(r);
+}
+
+}  // namespace
+
+namespace {
+
+// Every benchmark model proved after simplification: the verdicts of the
+// model as read, and counterexamples that replay on it. Slow, opt-in through
+// KORLIX_SLOW=1 (ctest entry labelled "slow").
+TEST(OstrelSlow, SimplifiedBenchmarkModelsAgree) {
+  if (!std::getenv("KORLIX_SLOW")) GTEST_SKIP() << "set KORLIX_SLOW=1 (ctest -L slow)";
+  const std::string dir = bench_dir();
+  std::ifstream verdicts(dir + "/VERDICTS.tsv");
+  if (!verdicts) GTEST_SKIP() << "benchmark models not present";
+  std::string name, verdict;
+  while (verdicts >> name >> verdict) {
+    if (name == "file") continue;
+    aiger_record *r = aiger_record_create();
+    ASSERT_EQ(aiger_record_open_and_read(r, (dir + "/" + name).c_str()), nullptr) << name;
+    const int expected = verdict == "safe" ? 0 : 1;
+    for (auto opts : {std::vector<std::pair<const char *, const char *>>{{"-p", "1"}, {"-t", "5"}},
+                      {{"-d", "2"}},
+                      {{"-p", "1"}, {"-d", "4"}, {"-F", "99"}}}) {
+      Outcome o = run(r, "ic3", opts);
+      EXPECT_EQ(o.status, expected) << name;
+      EXPECT_TRUE(o.witness_ok) << name;
+    }
+    aiger_record_destroy(r);
+  }
 }
 
 }  // namespace

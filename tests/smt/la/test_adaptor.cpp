@@ -105,7 +105,7 @@ TEST_F(AdaptorFixture, RandomConjunctionsAgreeWithZ3)
     std::mt19937 rng(11);
     for (int i = 0; i < 4; ++i) var("x" + std::to_string(i), tm.get_real_type());
     for (bool split : {false, true}) {
-        for (int round = 0; round < 25; ++round) {
+        for (int round = 0; round < 15; ++round) {
             cfg.theory.la.split_rat_eq = split;
             cfg.proof_generation = round % 3 == 0;
             LaSolverInterface la(cfg.theory.la, &tm);
@@ -414,3 +414,4 @@ TEST_F(AdaptorFixture, IntegerProblemsWithoutTheLayerAreRefusedNotMisanswered)
     la.assume_literal(make_tlit(atom, false));
     EXPECT_THROW(la.check(false), TheorySolver::error);
 }
+

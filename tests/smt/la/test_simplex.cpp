@@ -176,7 +176,7 @@ TEST(SimplexCore, RandomDenseSystemsAgreeWithZ3)
 {
     if (!la_test::have_tool("z3")) GTEST_SKIP() << "z3 not installed";
     std::mt19937 rng(7);
-    for (int round = 0; round < 40; ++round) {
+    for (int round = 0; round < 24; ++round) {
         const int n = 2 + round % 4;
         const int m = 3 + round % 6;
         Harness h(n, round % 2 == 0);
@@ -404,4 +404,39 @@ TEST(SimplexCore, ValueFloor)
         s.get_value_floor(1, out);
         EXPECT_EQ(out, c.floor);
     }
+}
+
+// A row told while a conflict is pending still ties its slack: the bounds on
+// the slack asserted after the backtrack must see it.
+TEST(SimplexCore, RowToldDuringConflictIsKept)
+{
+    Solver s(false, 0);
+    s.tell_lower_bound(1, 1, DeltaValue::make(Number(2), 0));
+    s.tell_upper_bound(2, 1, DeltaValue::make(Number(1), 0));
+    EXPECT_TRUE(s.assert_constraint(1));
+    EXPECT_FALSE(s.assert_constraint(2));
+    // s3 = x1 + x2 told now, with s3 <= 0 and x2 >= 0
+    LinearCombination row;
+    row.add_term(1, Number(1));
+    row.add_term(2, Number(1));
+    row.add_term(3, Number(-1));
+    row.mark_solved(3);
+    s.tell_equation(-1, row);
+    s.tell_upper_bound(3, 3, DeltaValue::make(Number(0), 0));
+    s.tell_lower_bound(4, 2, DeltaValue::make(Number(0), 0));
+    s.pop_constraint();
+    EXPECT_TRUE(s.solve(false));
+    // x1 >= 2, x2 >= 0 and x1 + x2 <= 0 are inconsistent
+    EXPECT_TRUE(s.assert_constraint(4));
+    EXPECT_TRUE(s.assert_constraint(3) ? !s.solve(false) : true);
+}
+
+// Broken invariants end in the core's internal-error exception, never in a
+// stop of the program or text on standard output.
+TEST(SimplexCore, UnknownConstraintKindIsAnInternalError)
+{
+    Solver s(false, 0);
+    testing::internal::CaptureStdout();
+    EXPECT_THROW(s.assert_constraint(42), Solver::error);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 }

@@ -1,0 +1,120 @@
+#!/usr/bin/env python3
+"""Generates QF_UF benchmark families as SMT-LIB v2 scripts.
+
+  gen_euf.py diamond N            chains of diamonds x_i = y_i = x_{i+1} or
+                                  x_i = z_i = x_{i+1}, with x_0 != x_N (unsat)
+  gen_euf.py pigeon N             N pigeons in N-1 holes over an uninterpreted
+                                  sort: h(p_i) is one of the hole constants,
+                                  holes pairwise distinct, pigeons share no hole
+  gen_euf.py random SEED N K M    M random literals over N constants of one
+                                  sort with K unary/binary functions and a
+                                  predicate, as disjunctions of two literals
+  gen_euf.py fdiamond N           diamonds through a unary function:
+                                  f(x_i) = y_i, g(y_i) = x_{i+1} or ...
+Options after the family: --model adds (get-model).
+"""
+import random
+import sys
+
+
+def header(out, model):
+    out.append("(set-logic QF_UF)")
+    if model:
+        out.append("(set-option :produce-models true)")
+    out.append("(declare-sort U 0)")
+
+
+def diamond(n, fn=False):
+    out = []
+    for i in range(n + 1):
+        out.append(f"(declare-fun x{i} () U)")
+    for i in range(n):
+        out.append(f"(declare-fun y{i} () U)")
+        out.append(f"(declare-fun z{i} () U)")
+    if fn:
+        out.append("(declare-fun f (U) U)")
+        for i in range(n):
+            out.append(f"(assert (or (and (= (f x{i}) y{i}) (= (f y{i}) x{i + 1})) "
+                       f"(and (= (f x{i}) z{i}) (= (f z{i}) x{i + 1}))))")
+        out.append(f"(assert (= (f x0) x0))")
+        out.append(f"(assert (not (= x0 x{n})))")
+        return out
+    for i in range(n):
+        out.append(f"(assert (or (and (= x{i} y{i}) (= y{i} x{i + 1})) (and (= x{i} z{i}) (= z{i} x{i + 1}))))")
+    out.append(f"(assert (not (= x0 x{n})))")
+    return out
+
+
+def pigeon(n):
+    out = ["(declare-fun h (U) U)"]
+    for i in range(n):
+        out.append(f"(declare-fun p{i} () U)")
+    for j in range(n - 1):
+        out.append(f"(declare-fun k{j} () U)")
+    holes = " ".join(f"k{j}" for j in range(n - 1))
+    if n - 1 >= 2:
+        out.append(f"(assert (distinct {holes}))")
+    for i in range(n):
+        out.append("(assert (or " + " ".join(f"(= (h p{i}) k{j})" for j in range(n - 1)) + "))")
+    for i in range(n):
+        for i2 in range(i + 1, n):
+            out.append(f"(assert (not (= (h p{i}) (h p{i2}))))")
+    return out
+
+
+def random_family(seed, n, k, m):
+    rnd = random.Random(seed)
+    out = []
+    consts = [f"c{i}" for i in range(n)]
+    for c in consts:
+        out.append(f"(declare-fun {c} () U)")
+    funs = []
+    for j in range(k):
+        ar = 1 + (j % 2)
+        out.append(f"(declare-fun f{j} ({' '.join(['U'] * ar)}) U)")
+        funs.append((f"f{j}", ar))
+    out.append("(declare-fun p (U) Bool)")
+
+    def term(depth):
+        if depth == 0 or rnd.random() < 0.4:
+            return rnd.choice(consts)
+        f, ar = rnd.choice(funs)
+        return "(" + f + " " + " ".join(term(depth - 1) for _ in range(ar)) + ")"
+
+    def literal():
+        r = rnd.random()
+        if r < 0.15:
+            atom = f"(p {term(2)})"
+        else:
+            atom = f"(= {term(2)} {term(2)})"
+        return atom if rnd.random() < 0.6 else f"(not {atom})"
+
+    for _ in range(m):
+        out.append(f"(assert (or {literal()} {literal()}))")
+    return out
+
+
+def main(argv):
+    model = "--model" in argv
+    argv = [a for a in argv if a != "--model"]
+    fam = argv[1]
+    out = []
+    header(out, model)
+    if fam == "diamond":
+        out += diamond(int(argv[2]))
+    elif fam == "fdiamond":
+        out += diamond(int(argv[2]), fn=True)
+    elif fam == "pigeon":
+        out += pigeon(int(argv[2]))
+    elif fam == "random":
+        out += random_family(int(argv[2]), int(argv[3]), int(argv[4]), int(argv[5]))
+    else:
+        sys.exit("unknown family " + fam)
+    out.append("(check-sat)")
+    if model:
+        out.append("(get-model)")
+    print("\n".join(out))
+
+
+if __name__ == "__main__":
+    main(sys.argv)

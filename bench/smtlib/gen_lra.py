@@ -1,0 +1,118 @@
+#!/usr/bin/env python3
+"""Generators of QF_LRA and QF_UFLRA benchmark families for smtlib-solve.
+
+usage: gen_lra.py FAMILY SIZE SEED > file.smt2
+
+families:
+  cnf      random 3-clauses over random linear inequalities (QF_LRA)
+  diamond  chains of diamonds x_i -> (y_i | z_i) -> x_(i+1) closed into an
+           impossible cycle; unsat, with 2^SIZE paths (QF_LRA)
+  dense    a random dense system of strict and non-strict inequalities and
+           disequalities (QF_LRA)
+  uf       random 3-clauses over inequalities between variables and unary
+           function applications, and equalities between variables (QF_UFLRA)
+"""
+import random
+import sys
+
+
+def num(v):
+    s = "%d.0" % abs(v)
+    return "(- %s)" % s if v < 0 else s
+
+
+def lin(rng, names, k, cmax):
+    chosen = rng.sample(names, min(k, len(names)))
+    terms = []
+    for x in chosen:
+        c = rng.randint(-cmax, cmax) or 1
+        terms.append("(* %s %s)" % (num(c), x))
+    return terms[0] if len(terms) == 1 else "(+ %s)" % " ".join(terms)
+
+
+def atom(rng, names, k, cmax, bmax):
+    op = rng.choice(["<=", "<", ">=", ">"])
+    return "(%s %s %s)" % (op, lin(rng, names, k, cmax), num(rng.randint(-bmax, bmax)))
+
+
+def header(logic, decls):
+    out = ["(set-logic %s)" % logic]
+    out += decls
+    return out
+
+
+def cnf(size, rng):
+    n = size
+    names = ["x%d" % i for i in range(n)]
+    out = header("QF_LRA", ["(declare-fun %s () Real)" % x for x in names])
+    m = int(4.2 * n)
+    for _ in range(m):
+        lits = [atom(rng, names, 3, 5, 10) for _ in range(3)]
+        out.append("(assert (or %s))" % " ".join(lits))
+    return out
+
+
+def diamond(size, rng):
+    n = size
+    decls = []
+    for i in range(n + 1):
+        decls.append("(declare-fun x%d () Real)" % i)
+    for i in range(n):
+        decls.append("(declare-fun y%d () Real)" % i)
+        decls.append("(declare-fun z%d () Real)" % i)
+    out = header("QF_LRA", decls)
+    for i in range(n):
+        a = rng.randint(1, 3)
+        out.append("(assert (or (and (<= (+ x%d %s) y%d) (<= y%d x%d)) (and (<= (+ x%d %s) z%d) (<= z%d x%d))))"
+                   % (i, num(a), i, i, i + 1, i, num(a), i, i, i + 1))
+    out.append("(assert (< x%d (+ x0 %s)))" % (n, num(n)))
+    return out
+
+
+def dense(size, rng):
+    n = size
+    names = ["x%d" % i for i in range(n)]
+    out = header("QF_LRA", ["(declare-fun %s () Real)" % x for x in names])
+    for _ in range(2 * n):
+        out.append("(assert %s)" % atom(rng, names, n, 9, 50))
+    for _ in range(n // 2):
+        out.append("(assert (distinct %s %s))" % (lin(rng, names, 3, 4), num(rng.randint(-5, 5))))
+    return out
+
+
+def uf(size, rng):
+    n = size
+    names = ["x%d" % i for i in range(n)]
+    decls = ["(declare-fun %s () Real)" % x for x in names]
+    decls.append("(declare-fun f (Real) Real)")
+    out = header("QF_UFLRA", decls)
+    apps = ["(f %s)" % x for x in names]
+    pool = names + apps
+
+    def lit():
+        r = rng.random()
+        if r < 0.25:
+            a, b = rng.sample(names, 2)
+            return "(= %s %s)" % (a, b) if rng.random() < 0.5 else "(not (= %s %s))" % (a, b)
+        return atom(rng, pool, 2, 3, 6)
+
+    for _ in range(int(4.0 * n)):
+        out.append("(assert (or %s))" % " ".join(lit() for _ in range(3)))
+    return out
+
+
+def main():
+    if len(sys.argv) != 4:
+        sys.stderr.write(__doc__)
+        sys.exit(2)
+    family, size, seed = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+    rng = random.Random(seed * 1000003 + size)
+    gen = {"cnf": cnf, "diamond": diamond, "dense": dense, "uf": uf}[family]
+    lines = gen(size, rng)
+    lines.append("(check-sat)")
+    lines.append("(exit)")
+    print("\n".join(lines))
+
+
+if __name__ == "__main__":
+    main()

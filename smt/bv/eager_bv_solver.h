@@ -1,0 +1,98 @@
+// Bit-vectors decided by the main search: every bit-vector atom the engine
+// registers is bit-blasted into the main DPLL engine at once, tied to the
+// engine's own variable of the atom, so the search decides the bits. What is
+// left to the solver is combination: interface equalities between shared
+// bit-vector terms become fresh variables tied to the bitwise equality.
+#pragma once
+
+#include <deque>
+#include <memory>
+#include <vector>
+
+#include "smt/bv/clause_sink.h"
+#include "smt/bv/word_clausifier.h"
+#include "smt/dpll/dpll_solver.h"
+#include "smt/dpll/theory_solver.h"
+#include "smt/utils/configuration.h"
+#include "smt/utils/hash_table.h"
+
+namespace drev::bv::eager {
+
+// Feeds the main engine: clausifier literal ±n is the engine's variable n − 2.
+class EagerClauseSink : public ClauseSink {
+public:
+    explicit EagerClauseSink(DpllSolver &engine) : engine_(engine) {}
+
+    int new_variable() override { return engine_.new_var() + 2; }
+    // The engine's own variable of a Boolean atom (made on first request),
+    // unless term lookup is switched off.
+    bool get_term_variable(const Term *t, int &literal) override;
+    // A true literal drops the clause, a false one drops itself; the rest
+    // goes to the engine as one clause.
+    void add_clause() override;
+    void set_lookup_terms(bool on) { lookup_terms_ = on; }
+    // The engine's value of a variable: its current assignment when asked,
+    // else the stored model.
+    dpll::lbool var_value(int var, bool current) const;
+    DpllSolver &engine() { return engine_; }
+
+private:
+    DpllSolver &engine_;
+    std::vector<dpll::Lit> translated_;
+    bool lookup_terms_ = true;
+};
+
+class EagerBVSolverInterface : public TheorySolver {
+public:
+    EagerBVSolverInterface(BvConfig &config, TermManager *tm, DpllSolver *engine);
+    ~EagerBVSolverInterface() override;
+
+    const char *get_name() const override { return "bv"; }
+    void set_logger(Logger *l) override;
+    void set_termination_test(TerminationTest *t) override { clausifier_->set_termination_test(t); }
+    std::pair<bool, bool> tell_atom(const Term *atom) override;
+    void retract_atom(const Term *atom) override;
+    void backtrack(unsigned level) override;
+    void push() override { clausifier_->push(); }
+    void pop() override { clausifier_->pop(); }
+    bool assume_theory_eq(const TheoryEq &eq) override;
+    bool check(bool approx) override;
+    void get_conflict(std::vector<TLit> &out) override;
+    TLit get_next_implied() override;
+    bool get_explanation(TLit implied, bool force, std::vector<TLit> &out) override;
+    bool has_lemma() override { return !unit_lemmas_.empty(); }
+    TheoryLemmaInfo get_next_lemma(std::vector<TLit> &clause) override;
+    proof::Proof *get_lemma_proof(uint64_t handle) override;
+    void retract_lemma(uint64_t) override {}
+    void build_model() override { engine_->build_model(); }
+    const Term *get_model_value(const Term *t) override { return model_value(t, false); }
+    int get_value_level(const Term *t) override;
+    void build_abstract_model() override {}
+    bool model_values_equal(const Term *a, const Term *b) override;
+    bool is_alien_term(const Term *t) override;
+    void add_interface_term(const Term *t) override;
+
+    // Whether a term is an atom this solver bit-blasts.
+    bool is_bv_atom(const Term *t) const;
+    WordClausifierInterface &clausifier() { return *clausifier_; }
+
+private:
+    const Term *model_value(const Term *t, bool current);
+
+    BvConfig &config_;
+    DpllSolver *engine_;
+    std::unique_ptr<WordClausifierInterface> clausifier_;
+    EagerClauseSink sink_;
+    HashMap<const Term *, TheoryEq *> implications_;
+    std::deque<const Term *> implied_queue_;
+    TheoryEq *pending_conflict_ = nullptr;
+    HashMap<const Term *, const Term *> eq_vars_;
+    HashMap<const Term *, std::vector<TLit>> explanations_;
+    TLit pending_conflict_literal_ = tlit_Undef;
+    std::deque<TLit> unit_lemmas_;
+    bool interface_terms_seen_ = false;
+    const Term *marker_atom_ = nullptr;
+    const Term *current_atom_ = nullptr;
+};
+
+} // namespace drev::bv::eager

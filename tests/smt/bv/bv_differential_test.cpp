@@ -1,0 +1,152 @@
+// QF_BV through the whole solver (smtlib-solve: reader, engine, theory
+// manager, eager bit-vector solver) in the three bit-blasting modes, on
+// random scripts over every operator at widths 1-8. Every verdict must agree
+// with z3, and every model must make z3 find the script satisfiable with the
+// variables fixed to the model's values.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+std::string run(const std::string &cmd)
+{
+    std::string out;
+    FILE *p = popen(cmd.c_str(), "r");
+    if (!p) return out;
+    char buf[4096];
+    while (fgets(buf, sizeof buf, p)) out += buf;
+    pclose(p);
+    return out;
+}
+
+struct Gen {
+    std::mt19937 rng;
+    std::vector<std::pair<std::string, unsigned>> vars;
+    explicit Gen(unsigned seed) : rng(seed) {}
+    unsigned pick(unsigned n) { return rng() % n; }
+
+    std::string numeral(unsigned w)
+    {
+        const unsigned long long v = (static_cast<unsigned long long>(rng()) << 32 | rng()) &
+                                     (w >= 64 ? ~0ull : ((1ull << w) - 1));
+        return "(_ bv" + std::to_string(v) + " " + std::to_string(w) + ")";
+    }
+    std::string term(unsigned w, int depth)
+    {
+        if (depth == 0 || pick(4) == 0) {
+            std::vector<std::string> same;
+            for (auto &v : vars)
+                if (v.second == w) same.push_back(v.first);
+            if (!same.empty() && pick(3) != 0) return same[pick(unsigned(same.size()))];
+            return numeral(w);
+        }
+        static const char *binary[] = {"bvadd", "bvsub", "bvmul", "bvudiv", "bvurem", "bvsdiv", "bvsrem", "bvand",
+                                       "bvor",  "bvxor", "bvshl", "bvlshr", "bvashr"};
+        switch (pick(7)) {
+        case 0:
+        case 1:
+        case 2:
+            return "(" + std::string(binary[pick(13)]) + " " + term(w, depth - 1) + " " + term(w, depth - 1) + ")";
+        case 3:
+            return "(" + std::string(pick(2) ? "bvneg" : "bvnot") + " " + term(w, depth - 1) + ")";
+        case 4:
+            if (w >= 2) {
+                const unsigned lo = 1 + pick(w - 1);
+                return "(concat " + term(w - lo, depth - 1) + " " + term(lo, depth - 1) + ")";
+            }
+            return term(w, depth - 1);
+        case 5: {
+            const unsigned extra = pick(3);
+            if (extra < w && pick(2)) {
+                return "((_ " + std::string(pick(2) ? "zero_extend " : "sign_extend ") + std::to_string(extra) +
+                       ") " + term(w - extra, depth - 1) + ")";
+            }
+            const unsigned hi = w + pick(3);
+            const unsigned lo = hi - w + 1;
+            (void)lo;
+            return "((_ extract " + std::to_string(hi) + " " + std::to_string(hi - w + 1) + ") " +
+                   term(hi + 1, depth - 1) + ")";
+        }
+        default:
+            return "((_ " + std::string(pick(2) ? "rotate_left " : "rotate_right ") + std::to_string(pick(2 * w + 1)) +
+                   ") " + term(w, depth - 1) + ")";
+        }
+    }
+    std::string atom(int depth)
+    {
+        static const char *preds[] = {"=", "bvult", "bvule", "bvslt", "bvsle", "bvugt", "bvsge", "distinct"};
+        const unsigned w = 1 + pick(8);
+        std::string a = "(" + std::string(preds[pick(8)]) + " " + term(w, depth) + " " + term(w, depth) + ")";
+        return pick(4) == 0 ? "(not " + a + ")" : a;
+    }
+    std::string script(unsigned nvars, unsigned nasserts)
+    {
+        std::string s = "(set-logic QF_BV)\n";
+        vars.clear();
+        for (unsigned i = 0; i < nvars; ++i) {
+            const unsigned w = 1 + pick(8);
+            vars.push_back({"v" + std::to_string(i), w});
+            s += "(declare-fun v" + std::to_string(i) + " () (_ BitVec " + std::to_string(w) + "))\n";
+        }
+        for (unsigned i = 0; i < nasserts; ++i) {
+            s += "(assert " + (pick(3) == 0 ? "(or " + atom(2) + " " + atom(2) + ")" : atom(3)) + ")\n";
+        }
+        return s;
+    }
+};
+
+} // namespace
+
+TEST(BvDifferential, RandomScriptsAgreeWithZ3)
+{
+    if (access("/usr/bin/z3", X_OK) != 0) GTEST_SKIP() << "z3 not installed";
+    const char *bin = std::getenv("KORLIX_BIN_DIR");
+    ASSERT_NE(bin, nullptr);
+    const std::string solver = std::string(bin) + "/smtlib-solve";
+    char dir[] = "/tmp/bvdiff_XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string path = std::string(dir) + "/s.smt2", ours = std::string(dir) + "/o.smt2",
+                      check = std::string(dir) + "/m.smt2";
+    int sat = 0, unsat = 0;
+    for (unsigned seed = 1; seed <= 30; ++seed) {
+        Gen g(seed);
+        const std::string script = g.script(2 + seed % 3, 1 + seed % 4);
+        std::ofstream(path) << script << "(check-sat)\n";
+        std::ofstream(ours) << script << "(check-sat)\n(get-model)\n";
+        const std::string expected = run("/usr/bin/z3 -T:20 " + path);
+        ASSERT_TRUE(expected == "sat\n" || expected == "unsat\n") << expected << script;
+        for (int mode : {0, 1, 2}) {
+            const std::string out = run(solver + " -o model_generation=true -o theory.bv.bit_blast_mode=" +
+                                        std::to_string(mode) + " " + ours + " 2>&1");
+            ASSERT_EQ(out.substr(0, out.find('\n') + 1), expected) << "mode " << mode << "\n" << script << out;
+            if (expected != "sat\n") continue;
+            // Fix every variable to its model value and let z3 judge.
+            std::string fixed = script;
+            const std::regex def(R"(\(define-fun (v\d+) \(\) .*? (\(_ bv\d+ \d+\))\))");
+            int defs = 0;
+            for (std::sregex_iterator it(out.begin(), out.end(), def), end; it != end; ++it, ++defs) {
+                fixed += "(assert (= " + (*it)[1].str() + " " + (*it)[2].str() + "))\n";
+            }
+            EXPECT_EQ(defs, static_cast<int>(g.vars.size())) << out;
+            std::ofstream(check) << fixed << "(check-sat)\n";
+            EXPECT_EQ(run("/usr/bin/z3 -T:20 " + check), "sat\n") << "mode " << mode << "\n" << fixed << out;
+        }
+        (expected == "sat\n" ? sat : unsat)++;
+    }
+    unlink(path.c_str());
+    unlink(ours.c_str());
+    unlink(check.c_str());
+    rmdir(dir);
+    // The family must exercise both answers.
+    EXPECT_GT(sat, 3);
+    EXPECT_GT(unsat, 3);
+}

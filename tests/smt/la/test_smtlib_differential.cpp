@@ -1,0 +1,204 @@
+// Whole scripts through smtlib-solve (reader, DPLL engine, theory manager,
+// arithmetic and equality solvers) on generated QF_LRA and QF_UFLRA families:
+// every answer agrees with z3 and cvc5, every model satisfies the input
+// (checked by z3 on the script with the model's values asserted).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <random>
+#include <sstream>
+#include <unistd.h>
+
+#include "la_test_util.h"
+
+namespace {
+
+std::string solver_path()
+{
+    const char *dir = std::getenv("KORLIX_BIN_DIR");
+    return std::string(dir ? dir : "build/bin") + "/smtlib-solve";
+}
+
+std::string num(long v)
+{
+    std::string s = std::to_string(v < 0 ? -v : v) + ".0";
+    return v < 0 ? "(- " + s + ")" : s;
+}
+
+// The full output of smtlib-solve on a script.
+std::string run_ours(const std::string &script)
+{
+    char path[] = "/tmp/korlix_la_diff_XXXXXX.smt2";
+    int fd = mkstemps(path, 5);
+    if (fd < 0) return "";
+    ssize_t w = write(fd, script.data(), script.size());
+    (void)w;
+    close(fd);
+    std::string out;
+    if (FILE *p = popen((solver_path() + " -o model_generation=true " + path + " 2>&1").c_str(), "r")) {
+        char buf[4096];
+        while (fgets(buf, sizeof buf, p)) out += buf;
+        pclose(p);
+    }
+    unlink(path);
+    return out;
+}
+
+struct Family {
+    std::string logic;
+    std::string decls;
+    std::vector<std::string> asserts;
+    std::string script(bool models) const
+    {
+        std::string s = models ? "(set-option :produce-models true)\n" : "";
+        s += "(set-logic " + logic + ")\n" + decls;
+        for (auto &a : asserts) s += "(assert " + a + ")\n";
+        return s;
+    }
+};
+
+// Checks one instance: the verdict against both oracles, and a model against
+// the script.
+void check_instance(const Family &f, const std::string &name)
+{
+    const std::string body = f.script(true);
+    const std::string ours = run_ours(body + "(check-sat)\n(get-model)\n");
+    const std::string verdict = ours.substr(0, ours.find('\n'));
+    const std::string oracle_script = f.script(false) + "(check-sat)\n";
+    for (const char *tool : {"z3", "cvc5"}) {
+        if (!la_test::have_tool(tool)) continue;
+        ASSERT_EQ(verdict, la_test::run_oracle(tool, oracle_script)) << name << " against " << tool << "\n"
+                                                                       << oracle_script << ours;
+    }
+    if (verdict != "sat") return;
+    // Assert every printed constant value and ask z3 whether the input still
+    // holds: exact rational evaluation by an independent tool.
+    std::istringstream in(ours);
+    std::string line, pinned;
+    while (std::getline(in, line)) {
+        auto p = line.find("(define-fun ");
+        if (p == std::string::npos) continue;
+        std::string rest = line.substr(p + 12);
+        std::string sym = rest.substr(0, rest.find(' '));
+        auto sort_end = rest.find(") ");
+        auto after = rest.substr(sort_end + 2);
+        auto sp = after.find(' ');
+        std::string value = after.substr(sp + 1);
+        value = value.substr(0, value.size() - 1); // closing paren of define-fun
+        if (value.rfind("@", 0) == 0) continue;
+        pinned += "(assert (= " + sym + " " + value + "))\n";
+    }
+    EXPECT_FALSE(pinned.empty()) << name << "\n" << ours;
+    EXPECT_EQ(la_test::run_oracle("z3", f.script(false) + pinned + "(check-sat)\n"), "sat")
+        << name << ": the model does not satisfy the input\n"
+        << ours;
+}
+
+std::string lin(std::mt19937 &rng, const std::vector<std::string> &names, int k)
+{
+    std::string s = "(+";
+    for (int i = 0; i < k; ++i) {
+        long c = static_cast<long>(rng() % 9) - 4;
+        if (c == 0) c = 1;
+        s += " (* " + num(c) + " " + names[rng() % names.size()] + ")";
+    }
+    return s + " 0.0)";
+}
+
+} // namespace
+
+class SmtlibDifferential : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!la_test::have_tool("z3")) GTEST_SKIP() << "z3 not installed";
+        if (access(solver_path().c_str(), X_OK) != 0) GTEST_SKIP() << solver_path() << " not built";
+    }
+};
+
+TEST_F(SmtlibDifferential, RandomDenseQfLra)
+{
+    std::mt19937 rng(3);
+    for (int round = 0; round < 8; ++round) {
+        Family f{"QF_LRA", "", {}};
+        const int n = 3 + round % 4;
+        std::vector<std::string> names;
+        for (int i = 0; i < n; ++i) {
+            names.push_back("x" + std::to_string(i));
+            f.decls += "(declare-fun x" + std::to_string(i) + " () Real)\n";
+        }
+        static const char *ops[] = {"<=", "<", ">=", ">", "=", "distinct"};
+        for (int k = 0; k < 2 * n; ++k) {
+            std::string a = std::string("(") + ops[rng() % 6] + " " + lin(rng, names, n) + " " +
+                            num(static_cast<long>(rng() % 21) - 10) + ")";
+            if (rng() % 3 == 0) {
+                a = "(or " + a + " " + std::string("(") + ops[rng() % 4] + " " + lin(rng, names, 2) + " " +
+                    num(static_cast<long>(rng() % 7) - 3) + "))";
+            }
+            f.asserts.push_back(a);
+        }
+        check_instance(f, "dense round " + std::to_string(round));
+    }
+}
+
+TEST_F(SmtlibDifferential, StrictChains)
+{
+    for (int n : {2, 5, 20}) {
+        for (bool closed : {true, false}) {
+            Family f{"QF_LRA", "", {}};
+            for (int i = 1; i <= n; ++i) f.decls += "(declare-fun x" + std::to_string(i) + " () Real)\n";
+            for (int i = 1; i < n; ++i) {
+                f.asserts.push_back("(< x" + std::to_string(i) + " x" + std::to_string(i + 1) + ")");
+            }
+            f.asserts.push_back(std::string(closed ? "(< x" : "(<= x") + std::to_string(n) +
+                                (closed ? " x1)" : " (+ x1 100.0))"));
+            check_instance(f, "chain " + std::to_string(n) + (closed ? " closed" : " open"));
+        }
+    }
+}
+
+TEST_F(SmtlibDifferential, UflraCombination)
+{
+    const std::string decls = "(declare-fun x () Real)\n(declare-fun y () Real)\n(declare-fun f (Real) Real)\n";
+    const std::vector<std::vector<std::string>> cases = {
+        // unsat only through the interface equality x = y
+        {"(not (= (f x) (f y)))", "(<= x y)", "(<= y x)"},
+        {"(= (- (f x) (f y)) 1.0)", "(= x y)"},
+        // satisfiable neighbours
+        {"(not (= (f x) (f y)))", "(<= x y)"},
+        {"(= (- (f x) (f y)) 1.0)", "(< x y)"},
+        {"(= (f x) (+ x 1.0))", "(= (f y) (+ y 1.0))", "(<= x y)", "(<= y x)", "(> (f x) 3.0)"},
+    };
+    for (size_t i = 0; i < cases.size(); ++i) {
+        check_instance(Family{"QF_UFLRA", decls, cases[i]}, "uflra case " + std::to_string(i));
+    }
+}
+
+TEST_F(SmtlibDifferential, RandomUflraClauses)
+{
+    std::mt19937 rng(5);
+    for (int round = 0; round < 7; ++round) {
+        Family f{"QF_UFLRA", "(declare-fun f (Real) Real)\n(declare-fun g (Real Real) Real)\n", {}};
+        const int n = 3 + round % 3;
+        std::vector<std::string> terms;
+        for (int i = 0; i < n; ++i) {
+            std::string x = "x" + std::to_string(i);
+            f.decls += "(declare-fun " + x + " () Real)\n";
+            terms.push_back(x);
+            terms.push_back("(f " + x + ")");
+        }
+        terms.push_back("(g x0 x1)");
+        auto lit = [&]() {
+            switch (rng() % 3) {
+            case 0:
+                return "(= " + terms[rng() % terms.size()] + " " + terms[rng() % terms.size()] + ")";
+            case 1:
+                return "(not (= " + terms[rng() % terms.size()] + " " + terms[rng() % terms.size()] + "))";
+            default:
+                return "(<= " + lin(rng, terms, 2) + " " + num(static_cast<long>(rng() % 7) - 3) + ")";
+            }
+        };
+        for (int k = 0; k < 3 * n; ++k) f.asserts.push_back("(or " + lit() + " " + lit() + ")");
+        check_instance(f, "uflra round " + std::to_string(round));
+    }
+}

@@ -1,6 +1,7 @@
 // Shell commands of the compile package: building the model, reporting on
 // its stages, its variables and the dependencies of expressions.
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "core/compile/compileOutput.h"
 #include "core/compile/compileWrite.h"
 #include "core/compile/compileStages.h"
+#include "core/compile/symb_table/NodeAnonymizerST.h"
 #include "core/compile/symb_table/SymbLayer.h"
 #include "core/compile/symb_table/SymbTable.h"
 #include "core/compile/symb_table/SymbType.h"
@@ -606,12 +608,13 @@ int usage_write_flat_model(VamorEnv* env) {
    failed command leaves an existing file untouched. */
 int CommandWriteFlatModel(VamorEnv* env, int argc, char** argv) {
   std::string file;
-  bool anonymise = false;
+  bool anonymise = false, print_map = true;
   util_getopt_reset();
   for (int c; (c = util_getopt(argc, argv, "hAo:m")) != EOF;) {
     if (c == 'h') return usage_write_flat_model(env);
     if (c == 'o') file = util_optarg;
     else if (c == 'A') anonymise = true;
+    else if (c == 'm') print_map = false;
   }
   if (argc != util_optind) return usage_write_flat_model(env);
   if (file.empty()) {
@@ -619,19 +622,22 @@ int CommandWriteFlatModel(VamorEnv* env, int argc, char** argv) {
     if (opt_file != nullptr) file = opt_file;
   }
   if (Compile_check_if_flattening_was_built(env, err_file(env))) return 1;
-  if (anonymise) {
-    StreamMgr_print_error(streams(env), "The anonymised model writer is not available yet.\n");
-    return 1;
-  }
   CompileOutput output(env, file);
   if (!output.open()) return 1;
   if (verbose_gt(env, 0))
     Logger_log(logger(env), "Writing flat model into file \"%s\"..", output.shown_name());
   auto* st = static_cast<SymbTable_ptr>(VamorEnv_get_value(env, ENV_SYMB_TABLE));
   auto* fh = static_cast<FlatHierarchy*>(VamorEnv_get_value(env, ENV_FLAT_HIERARCHY));
+  array_t* layers = SymbTable_get_class_layer_names(st, nullptr);
   const bool ok = ErrorMgr_protect(errmgr(env), [&] {
-    Compile_write_flat_model(env, output.file(), st,
-                             SymbTable_get_class_layer_names(st, nullptr), "MODULE main", fh, true);
+    if (!anonymise) {
+      Compile_write_flat_model(env, output.file(), st, layers, "MODULE main", fh, true);
+      return;
+    }
+    std::unique_ptr<NodeAnonymizerST, void (*)(NodeAnonymizerST*)> anonymizer(
+        NodeAnonymizerST_create(env, nullptr, 1000, st), NodeAnonymizerST_destroy);
+    Compile_write_obfuscated_flat_model(env, output.file(), st, layers, "MODULE main", fh,
+                                        print_map, true, anonymizer.get());
   });
   if (!ok) return 1;
   if (!output.commit()) return 1;

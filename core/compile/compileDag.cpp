@@ -22,6 +22,7 @@
 #include "core/compile/symb_table/ResolveSymbol.h"
 #include "core/compile/symb_table/SymbTable.h"
 #include "core/node/NodePkg.h"
+#include "core/node/anonymizers/anonymizers.h"
 #include "core/node/node_types.h"
 #include "core/node/normalizers/normalizers.h"
 #include "core/node/printers/printers.h"
@@ -165,7 +166,8 @@ node_ptr Compile_dag_convert(VamorEnv* env, SymbTable_ptr st, node_ptr expr, Dag
   return c.convert(normalize(env, expr));
 }
 
-void Compile_dag_print_defines(VamorEnv* env, FILE* out, DagDefsTable* defs) {
+void Compile_dag_print_defines(VamorEnv* env, FILE* out, DagDefsTable* defs,
+                               NodeAnonymizerBase* anonymizer) {
   if (defs == nullptr) return;
   NodeMgr_ptr nodes = NodeMgr_get(env);
   bool first = true;
@@ -175,8 +177,9 @@ void Compile_dag_print_defines(VamorEnv* env, FILE* out, DagDefsTable* defs) {
     first = false;
     if (verbose_gt(env, 0)) Logger_log(logger(env), "-- occurrences: %d\n", d.counter + 1);
     std::fprintf(out, "DEFINE ");
-    MasterPrinter_print_node(MasterPrinter_get_wff(env), out,
-                             NodeMgr_find_node(nodes, EQDEF, d.name, d.body));
+    node_ptr def = NodeMgr_find_node(nodes, EQDEF, d.name, d.body);
+    if (anonymizer != nullptr) def = NodeAnonymizerBase_map_expr(anonymizer, def);
+    MasterPrinter_print_node(MasterPrinter_get_wff(env), out, def);
     std::fprintf(out, " ;\n\n");
   }
 }

@@ -16,6 +16,7 @@
 #include "core/compile/symb_table/SymbTable.h"
 #include "core/compile/symb_table/SymbType.h"
 #include "core/node/NodePkg.h"
+#include "core/node/anonymizers/anonymizers.h"
 #include "core/node/node_types.h"
 #include "core/node/printers/printers.h"
 #include "core/utils/array.h"
@@ -39,13 +40,34 @@ struct Writer {
   DagDefsTable* defs = nullptr;
   // The restricted model: only these variables (null: every variable).
   Set_t only_vars = nullptr;
+  // The anonymised model: every identifier printed goes through it.
+  NodeAnonymizerBase* anon = nullptr;
+
+  node_ptr A(node_ptr n) const { return anon != nullptr ? NodeAnonymizerBase_map_expr(anon, n) : n; }
 
   MasterPrinter_ptr printer() const { return MasterPrinter_get_wff(env); }
   NodeMgr_ptr nodes() const { return NodeMgr_get(env); }
   void print(node_ptr n) const { MasterPrinter_print_node(printer(), out, n); }
   void text(const char* s) const { std::fputs(s, out); }
   node_ptr dag(node_ptr e) const { return Compile_dag_convert(env, st, e, info, defs); }
-  void print_type(SymbType_ptr t) const { SymbType_print(t, printer(), out); }
+  // Anonymised, the values of an enumeration and the element type of an
+  // array are printed through the anonymiser.
+  void print_type(SymbType_ptr t) const {
+    if (anon == nullptr || (!(SymbType_is_enum(t) && !SymbType_is_boolean(t)) && !SymbType_is_array(t))) {
+      SymbType_print(t, printer(), out);
+    } else if (SymbType_is_array(t)) {
+      std::fprintf(out, "array %d..%d of ", SymbType_get_array_lower_bound(t),
+                   SymbType_get_array_upper_bound(t));
+      print_type(SymbType_get_array_subtype(t));
+    } else {
+      text("{");
+      for (node_ptr l = SymbType_get_enum_type_values(t); l != nullptr; l = cdr(l)) {
+        print(A(car(l)));
+        if (cdr(l) != nullptr) text(", ");
+      }
+      text("}");
+    }
+  }
 
   node_ptr flatten_context(node_ptr e) const {
     if (e != nullptr && node_get_type(e) == CONTEXT && (force_flatten || car(e) != nullptr))
@@ -84,7 +106,7 @@ struct Writer {
         name = v;
         type = SymbTable_get_var_type(st, v);
       }
-      print(name);
+      print(A(name));
       text(" : ");
       print_type(type);
       text(";\n");
@@ -115,7 +137,7 @@ struct Writer {
         if (!SymbTable_is_symbol_function(st, f)) continue;
         NFunction_ptr ft = SymbTable_get_function_type(st, f);
         text("FUN\n");
-        print(f);
+        print(A(f));
         text(" : ");
         // The argument types are kept last first, as the parser keeps the
         // declaration's list (and every call's actual arguments).
@@ -190,10 +212,10 @@ struct Writer {
       }
       if (!any) text("DEFINE\n");
       any = true;
-      print(name);
+      print(A(name));
       text(" := ");
-      if (body != nullptr && node_get_type(body) == ARRAY_DEF) Compile_print_array_define(env, out, body);
-      else print(dag(body));
+      if (body != nullptr && node_get_type(body) == ARRAY_DEF) Compile_print_array_define(env, out, A(body));
+      else print(A(dag(body)));
       text(";\n");
     }
     if (any) text("\n");
@@ -208,7 +230,7 @@ struct Writer {
       if (node_get_type(c) != ATOM && node_get_type(c) != DOT) continue;
       text(first ? "CONSTANTS\n " : ", ");
       first = false;
-      print(c);
+      print(A(c));
     }
     if (!first) text(" ;\n\n");
   }
@@ -237,9 +259,9 @@ struct Writer {
     text("ASSIGN\n");
     for (int k = 0; k < 3; ++k) {
       if (rhs[k] == nullptr) continue;
-      print(forms[k]);
+      print(A(forms[k]));
       text(" := ");
-      print(dag(rhs[k]));
+      print(A(dag(rhs[k])));
       text(";\n");
     }
     text("\n");
@@ -269,7 +291,7 @@ struct Writer {
     if (node_get_type(e) == TRUE) return false;
     node_ptr x = compile_expand_define_refs(st, flatten_context(e), memo);
     std::fprintf(out, "%s ", keyword);
-    print(dag(x));
+    print(A(dag(x)));
     text("\n\n");
     return true;
   }
@@ -287,9 +309,9 @@ struct Writer {
     for (node_ptr l = compassion; l != nullptr; l = cdr(l)) {
       node_ptr pair = car(l);
       text("COMPASSION\n (");
-      print(dag(compile_expand_define_refs(st, car(pair), memo)));
+      print(A(dag(compile_expand_define_refs(st, car(pair), memo))));
       text(", ");
-      print(dag(compile_expand_define_refs(st, cdr(pair), memo)));
+      print(A(dag(compile_expand_define_refs(st, cdr(pair), memo))));
       text(")\n\n");
     }
     text("\n");
@@ -299,7 +321,10 @@ struct Writer {
 
   void model(array_t* layers, const char* header, bool with_functions) const {
     const char* input = get_input_file(opts(env));
-    std::fprintf(out, "-- Flattened FSM model generated from %s\n-- Dumped layers are: ",
+    std::fprintf(out,
+                 anon != nullptr
+                     ? "-- Obfuscated and flattened FSM model generated from %s\n-- Dumped layers are: "
+                     : "-- Flattened FSM model generated from %s\n-- Dumped layers are: ",
                  input != nullptr ? input : "stdin");
     for (int i = 0; i < nlayers(layers); ++i) std::fprintf(out, "%s ", array_fetch(const char*, layers, i));
     std::fprintf(out, "\n\n%s\n", header);
@@ -354,8 +379,8 @@ struct Writer {
       if (node_get_type(l) == TRUE) return;
       std::fprintf(out, "%s ", keyword);
       spec_name(l);
-      print(dag(flatten_context(car(l))));
-      text(";\n\n");
+      print(A(dag(flatten_context(car(l)))));
+      text(anon != nullptr ? "\n\n" : ";\n\n");
     });
   }
 
@@ -392,10 +417,12 @@ struct Writer {
 // The daggified writers: tables made before the sections are counted and
 // written, introduced definitions and statistics after them.
 void write_with_dag(VamorEnv* env, FILE* out, SymbTable_ptr st, array_t* layers, const char* header,
-                    FlatHierarchy* fh, bool force_flatten, Set_t only_vars) {
+                    FlatHierarchy* fh, bool force_flatten, Set_t only_vars,
+                    NodeAnonymizerBase* anon = nullptr, bool print_map = false) {
   DefineExpansionMemo* memo = Compile_expansion_memo_create();
   Writer w{env, out, st, fh, force_flatten, memo};
   w.only_vars = only_vars;
+  w.anon = anon;
   compile_dag_reset_hits();
   const bool dag = opt_daggifier_enabled(opts(env));
   if (dag) {
@@ -413,10 +440,11 @@ void write_with_dag(VamorEnv* env, FILE* out, SymbTable_ptr st, array_t* layers,
   } release{w};
   w.model(layers, header, only_vars == nullptr);
   w.specs();
-  if (dag) {
-    Compile_dag_print_defines(env, out, w.defs);
-    if (opt_daggifier_statistics(opts(env))) Compile_dag_print_statistics(env, w.defs);
-  }
+  if (dag) Compile_dag_print_defines(env, out, w.defs, anon);
+  // The map goes to the user, never into the model's file.
+  if (anon != nullptr && print_map && !NodeAnonymizerBase_is_map_empty(anon))
+    NodeAnonymizerBase_print_map(anon, StreamMgr_get_output_stream(streams(env)));
+  if (dag && opt_daggifier_statistics(opts(env))) Compile_dag_print_statistics(env, w.defs);
 }
 
 }  // namespace
@@ -424,6 +452,14 @@ void write_with_dag(VamorEnv* env, FILE* out, SymbTable_ptr st, array_t* layers,
 void Compile_write_flat_model(VamorEnv* env, FILE* out, SymbTable_ptr st, array_t* layer_names,
                               const char* header, FlatHierarchy* fh, bool force_flatten) {
   write_with_dag(env, out, st, layer_names, header, fh, force_flatten, nullptr);
+}
+
+void Compile_write_obfuscated_flat_model(VamorEnv* env, FILE* out, SymbTable_ptr st,
+                                         array_t* layer_names, const char* header,
+                                         FlatHierarchy* fh, bool print_map, bool force_flatten,
+                                         NodeAnonymizerBase* anonymizer) {
+  write_with_dag(env, out, st, layer_names, header, fh, force_flatten, nullptr, anonymizer,
+                 print_map);
 }
 
 void Compile_write_flat_fsm(VamorEnv* env, FILE* out, SymbTable_ptr st, array_t* layer_names,

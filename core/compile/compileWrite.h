@@ -11,6 +11,7 @@ class VamorEnv;
 class SymbTable;
 class FlatHierarchy;
 struct array_t;
+class NodeAnonymizerBase;
 typedef SymbTable* SymbTable_ptr;
 
 // ------------------------------------------------------------- model writers
@@ -26,6 +27,13 @@ void Compile_write_flat_model(VamorEnv* env, FILE* out, SymbTable_ptr st, array_
 void Compile_write_flat_model_no_dag(VamorEnv* env, FILE* out, SymbTable_ptr st,
                                      array_t* layer_names, const char* header, FlatHierarchy* fh,
                                      bool force_flatten);
+/* The flattened model with every identifier replaced by its name from
+   `anonymizer` (property and layer names stay); the map of names is
+   printed on the environment's output when `print_map` is set. */
+void Compile_write_obfuscated_flat_model(VamorEnv* env, FILE* out, SymbTable_ptr st,
+                                         array_t* layer_names, const char* header,
+                                         FlatHierarchy* fh, bool print_map, bool force_flatten,
+                                         NodeAnonymizerBase* anonymizer);
 /* The model restricted to the variables of `fh` (a cone of influence). */
 void Compile_write_flat_fsm(VamorEnv* env, FILE* out, SymbTable_ptr st, array_t* layer_names,
                             const char* header, FlatHierarchy* fh, bool force_flatten);
@@ -57,8 +65,10 @@ void Compile_dag_count_expr(VamorEnv* env, node_ptr expr, DagInfoTable* info);
    table nothing is named. */
 node_ptr Compile_dag_convert(VamorEnv* env, SymbTable_ptr st, node_ptr expr, DagInfoTable* info,
                              DagDefsTable* defs);
-/* Writes the introduced definitions, each as "DEFINE name := body ;". */
-void Compile_dag_print_defines(VamorEnv* env, FILE* out, DagDefsTable* defs);
+/* Writes the introduced definitions, each as "DEFINE name := body ;",
+   through `anonymizer` when given. */
+void Compile_dag_print_defines(VamorEnv* env, FILE* out, DagDefsTable* defs,
+                               NodeAnonymizerBase* anonymizer = nullptr);
 /* The statistics report on the error stream. */
 void Compile_dag_print_statistics(VamorEnv* env, DagDefsTable* defs);
 /* Forgets every entry of both tables (either may be null). */

@@ -172,6 +172,31 @@ TEST(ModelWriters, SectionsOfBothWriters) {
   EXPECT_NE(h.find("ASSIGN\ninit(x) := p;\n\n\nASSIGN\nnext(x) := !x;\n\n\n"), std::string::npos) << h;
 }
 
+// -A: generated names in the file, the map on standard output only; -m
+// drops the map.  Property names stay readable.
+TEST(ModelWriters, AnonymisedModel) {
+  const std::string dir = fresh_dir_with(
+      "MODULE main\nVAR s : {on, off}; w : unsigned word[8]; b : boolean;\nIVAR i : boolean;\n"
+      "DEFINE d := b & i;\nASSIGN next(b) := d | s = on;\nLTLSPEC NAME p1 := G F b\n");
+  auto r = run_on(dir, "write_flat_model -A -o a.smv\nwrite_flat_model -A -m -o m.smv\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string a = e2e::read_file(dir + "/a.smv");
+  EXPECT_EQ(a.rfind("-- Obfuscated and flattened FSM model generated from m.smv\n", 0), 0u) << a;
+  for (const char* decl : {"ib_0 : boolean;", "sw8_0 : unsigned word[8];", "ss_0 : {c_0, c_1};",
+                           "db_0 := (sb_1 & ib_0);", "NAME p1 :=  G ( F sb_1)\n"})
+    EXPECT_NE(a.find(decl), std::string::npos) << decl << "\n" << a;
+  for (const char* name : {"on,", "= on", "off", "\nw :", "\nb :", "\ni :", "\nd :", "(b "})
+    EXPECT_EQ(a.find(name), std::string::npos) << name << "\n" << a;
+  EXPECT_EQ(a.find("ANONYMOUS"), std::string::npos);
+  // One map, for the first command only.
+  const size_t map = r.out.find("ORIGINAL ID : ANONYMOUS ID\n");
+  ASSERT_NE(map, std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("ORIGINAL ID", map + 1), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("sw8_0"), std::string::npos) << r.out;
+  // The same names the second time, with the same anonymiser kind.
+  EXPECT_EQ(e2e::read_file(dir + "/m.smv"), a);
+}
+
 // A refused command leaves an existing output file as it was.
 TEST(ModelWriters, RefusedWriteKeepsTheFile) {
   const std::string dir = e2e::make_temp_dir();

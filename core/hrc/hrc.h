@@ -59,7 +59,13 @@ node_ptr hrc_utils_remove_name_prefix(NodeMgr_ptr nodes, node_ptr name, node_ptr
    root's and to the module type of every instance.  Returns 0. */
 int Hrc_write_model_smv(HrcNode* root, FILE* out, bool append_suffix);
 
-/* Registers / removes "hrc_write_model". */
+/* Dumps the environment's hierarchy in `format` on `out`, which the dump
+   closes unless it is the environment's output or error stream (or
+   `keep_stream` is set).  0, or 1 when an error ended the dump. */
+int Hrc_dump_model(VamorEnv* env, int format, FILE* out, bool append_suffix, bool use_indentation,
+                   bool keep_stream = false);
+
+/* Registers / removes "hrc_write_model" and "hrc_dump_model". */
 void Hrc_add_commands(VamorEnv* env);
 void Hrc_remove_commands(VamorEnv* env);
 

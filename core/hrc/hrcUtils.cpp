@@ -2,15 +2,23 @@
 // of what a localised sub-hierarchy needs, instance names and dotted-name
 // prefixes.
 #include <cstdlib>
+#include <memory>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "core/cinit/opt.h"
 #include "core/hrc/HrcNode.h"
+#include "core/hrc/dumpers/HrcDumper.h"
 #include "core/hrc/hrc.h"
+#include "core/hrc/hrcInt.h"
 #include "core/node/NodePkg.h"
 #include "core/node/node_types.h"
 #include "core/node/printers/printers.h"
+#include "core/utils/ErrorMgr.h"
+#include "core/utils/Logger.h"
 #include "core/utils/UStringMgr.h"
+#include "core/utils/utils.h"
 #include "core/utils/VamorEnv.h"
 
 namespace {
@@ -119,4 +127,74 @@ node_ptr hrc_utils_remove_name_prefix(NodeMgr_ptr nodes, node_ptr name, node_ptr
   if (node_get_type(name) != DOT) return name;  // the prefix is not in it
   return NodeMgr_find_node(nodes, DOT, hrc_utils_remove_name_prefix(nodes, car(name), prefix),
                            cdr(name));
+}
+
+// ------------------------------------------------------------------ dumping
+
+int Hrc_dump_model(VamorEnv* env, int format, FILE* out, bool append_suffix, bool use_indentation,
+                   bool keep_stream) {
+  HrcDumper* dumper = format == HRC_DUMP_FORMAT_SMV   ? HrcDumperSmv_create(env, out)
+                      : format == HRC_DUMP_FORMAT_XML ? HrcDumperXml_create(env, out)
+                      : format == HRC_DUMP_FORMAT_DEBUG
+                          ? HrcDumperDebug_create(env, out)
+                          : nullptr;
+  if (dumper == nullptr) UTILS_UNREACHABLE_IN("core/hrc/hrc", "Hrc_dump_model");
+  dumper->owns_stream = !keep_stream;
+  HrcDumper_enable_mod_suffix(dumper, append_suffix);
+  HrcDumper_enable_indentation(dumper, use_indentation);
+  std::unique_ptr<HrcDumper, void (*)(HrcDumper*)> owner(dumper, HrcDumper_destroy);
+  auto* errmgr = static_cast<ErrorMgr*>(VamorEnv_get_value(env, ENV_ERROR_MANAGER));
+  const bool ok = ErrorMgr_protect(errmgr, [&] {
+    hrc_dump_top(static_cast<HrcNode*>(VamorEnv_get_value(env, ENV_HRC_HIERARCHY)), dumper);
+    if (opt_verbose_level_gt(static_cast<OptsHandler_ptr>(VamorEnv_get_value(env, ENV_OPTS_HANDLER)), 0))
+      Logger_log(static_cast<Logger*>(VamorEnv_get_value(env, ENV_LOGGER)), "  done.\n");
+  });
+  return ok ? 0 : 1;
+}
+
+// --------------------------------------------------------------- types
+
+int hrc_write_type(VamorEnv* env, FILE* out, node_ptr t) {
+  MasterPrinter_ptr printer = MasterPrinter_get_wff(env);
+  auto print = [&](node_ptr n) { MasterPrinter_print_node(printer, out, n); };
+  switch (node_get_type(t)) {
+    case BOOLEAN:
+    case TWODOTS:
+      print(t);
+      return 0;
+    case SCALAR: {
+      // The parser keeps the values last first.
+      std::vector<node_ptr> values;
+      for (node_ptr l = car(t); l != nullptr; l = cdr(l)) values.insert(values.begin(), car(l));
+      std::fputs("{", out);
+      for (size_t i = 0; i < values.size(); ++i) {
+        if (i > 0) std::fputs(", ", out);
+        print(values[i]);
+      }
+      std::fputs("}", out);
+      return 0;
+    }
+    case UNSIGNED_WORD:
+    case SIGNED_WORD:
+      std::fputs(node_get_type(t) == UNSIGNED_WORD ? "unsigned word[" : "signed word[", out);
+      print(car(t));
+      std::fputs("]", out);
+      return 0;
+    case INT: std::fputs("integer", out); return 0;
+    case REAL: std::fputs("real", out); return 0;
+    case WORDARRAY:
+      std::fputs("array word[", out);
+      print(car(t));
+      std::fputs("] of word[", out);
+      print(cdr(t));
+      std::fputs("]", out);
+      return 0;
+    case ARRAY_TYPE:
+      std::fputs("array ", out);
+      print(car(t));
+      std::fputs(" of ", out);
+      return hrc_write_type(env, out, cdr(t));
+    default:
+      return node_get_type(t);
+  }
 }

@@ -9,6 +9,7 @@
 #include "core/compile/symb_table/SymbTable.h"
 #include "core/hrc/HrcNode.h"
 #include "core/hrc/hrc.h"
+#include "core/hrc/hrcInt.h"
 #include "core/node/NodePkg.h"
 #include "core/node/node_types.h"
 #include "core/node/printers/printers.h"
@@ -45,48 +46,9 @@ struct SmvEmitter {
 
   void type(node_ptr t) const {
     if (t == nullptr) return;
-    switch (node_get_type(t)) {
-      case BOOLEAN:
-      case TWODOTS:
-        print(t);
-        break;
-      case SCALAR: {
-        // The parser keeps the values last first.
-        std::vector<node_ptr> values;
-        for (node_ptr l = car(t); l != nullptr; l = cdr(l)) values.insert(values.begin(), car(l));
-        text("{");
-        for (size_t i = 0; i < values.size(); ++i) {
-          if (i > 0) text(", ");
-          print(values[i]);
-        }
-        text("}");
-        break;
-      }
-      case UNSIGNED_WORD:
-      case SIGNED_WORD:
-        text(node_get_type(t) == UNSIGNED_WORD ? "unsigned word[" : "signed word[");
-        print(car(t));
-        text("]");
-        break;
-      case INT: text("integer"); break;
-      case REAL: text("real"); break;
-      case WORDARRAY:
-        text("array word[");
-        print(car(t));
-        text("] of word[");
-        print(cdr(t));
-        text("]");
-        break;
-      case ARRAY_TYPE:
-        text("array ");
-        print(car(t));
-        text(" of ");
-        type(cdr(t));
-        break;
-      default:
-        StreamMgr_print_error(static_cast<StreamMgr*>(VamorEnv_get_value(env, ENV_STREAM_MANAGER)),
-                              "Type %d not supported by hrc emitter.\n", node_get_type(t));
-    }
+    if (const int unsupported = hrc_write_type(env, out, t))
+      StreamMgr_print_error(static_cast<StreamMgr*>(VamorEnv_get_value(env, ENV_STREAM_MANAGER)),
+                            "Type %d not supported by hrc emitter.\n", unsupported);
   }
 
   bool section(OlistIter it, const char* keyword) const {

@@ -6,6 +6,7 @@
 #include <dirent.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -20,6 +21,17 @@ e2e::RunResult run_on(const std::string& dir, const std::string& commands, bool 
   script += "read_model -i m.smv\nflatten_hierarchy\n" + commands + "quit\n";
   e2e::write_file(dir + "/s.cmd", script);
   return e2e::run("vamor", {"-quiet", "-source", "s.cmd"}, "", {}, dir);
+}
+
+// The same, interactively: a failing command does not stop the next ones.
+e2e::RunResult run_all(const std::string& dir, const std::string& commands) {
+  return e2e::run("vamor", {"-quiet", "-int"},
+                  "read_model -i m.smv\nflatten_hierarchy\n" + commands + "quit\n", {}, dir);
+}
+
+// xmllint's verdict on a file: 0 when it is well-formed.
+int xmllint(const std::string& path) {
+  return std::system(("xmllint --noout '" + path + "' 2>/dev/null").c_str());
 }
 
 std::string fresh_dir_with(const std::string& model_text) {
@@ -110,6 +122,34 @@ TEST_P(WriterCorpus, HierarchyReadsBackToTheSameFlatModel) {
       << e2e::read_file(h + "/m.smv");
 }
 
+// The XML dump of every hierarchy is well-formed (xmllint judges), and the
+// debug dump opens and closes every snippet it begins.
+TEST_P(WriterCorpus, HierarchyDumps) {
+  const std::string text = e2e::read_file(e2e::compile_corpus_dir() + "/" + GetParam() + ".smv");
+  const std::string a = fresh_dir_with(text);
+  auto r = run_on(a, "hrc_dump_model -f xml -o h.xml\nhrc_dump_model -f debug -i -o d.txt\n"
+                     "hrc_dump_model -f smv -d -o s.smv\n");
+  if (text.find("process ") != std::string::npos || text.find("ISA ") != std::string::npos) {
+    EXPECT_NE(r.out.find("The HRC structure is not available"), std::string::npos) << r.out;
+    return;
+  }
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(xmllint(a + "/h.xml"), 0) << e2e::read_file(a + "/h.xml");
+  std::istringstream debug(e2e::read_file(a + "/d.txt"));
+  int depth = 0, lines = 0;
+  for (std::string l; std::getline(debug, l); ++lines) {
+    ASSERT_NE(l[0], ' ') << "indented without indentation: " << l;
+    if (l.rfind("Begin End ", 0) == 0) continue;
+    depth += l.rfind("Begin ", 0) == 0 ? 1 : -1;
+    ASSERT_GE(depth, 0) << l;
+  }
+  EXPECT_EQ(depth, 0);
+  EXPECT_GT(lines, 10);
+  const std::string smv = e2e::read_file(a + "/s.smv");
+  EXPECT_NE(smv.find("MODULE main\n"), std::string::npos) << smv;
+  EXPECT_NE(smv.find("--                               End of module\n"), std::string::npos) << smv;
+}
+
 INSTANTIATE_TEST_SUITE_P(Models, WriterCorpus, ::testing::ValuesIn(e2e::compile_corpus_models("p")),
                          [](const ::testing::TestParamInfo<std::string>& i) { return i.param; });
 
@@ -195,6 +235,25 @@ TEST(ModelWriters, AnonymisedModel) {
   EXPECT_NE(r.out.find("sw8_0"), std::string::npos) << r.out;
   // The same names the second time, with the same anonymiser kind.
   EXPECT_EQ(e2e::read_file(dir + "/m.smv"), a);
+}
+
+// Texts with XML specials are escaped; a bad format or a missing -f is
+// refused before the output is touched.
+TEST(ModelWriters, HierarchyDumpRefusalsAndEscaping) {
+  const std::string dir = fresh_dir_with(
+      "MODULE main\nVAR x : 0..3;\nDEFINE small := x < 2 & x > 0;\n"
+      "INVARSPEC NAME \"a<b\" := small -> x != 3\n");
+  e2e::write_file(dir + "/keep.txt", "precious\n");
+  auto r = run_all(dir, "hrc_dump_model -f SMV -o keep.txt\nhrc_dump_model -o keep.txt\n"
+                       "hrc_dump_model -f xml -o h.xml\n");
+  EXPECT_EQ(e2e::read_file(dir + "/keep.txt"), "precious\n");
+  EXPECT_NE(r.err.find("Invalid format 'SMV'\nValid formats are: debug, smv, xml\n"), std::string::npos)
+      << r.err;
+  EXPECT_NE(r.out.find("Dump format not specified!\n"), std::string::npos) << r.out;
+  const std::string xml = e2e::read_file(dir + "/h.xml");
+  EXPECT_EQ(xml.rfind("<?xml version=\"1.0\"", 0), 0u) << xml;
+  EXPECT_NE(xml.find("&lt;"), std::string::npos) << xml;
+  EXPECT_EQ(xmllint(dir + "/h.xml"), 0) << xml;
 }
 
 // A refused command leaves an existing output file as it was.

@@ -15,6 +15,7 @@ using namespace compile_int;
 CompileOutput::CompileOutput(VamorEnv* env, std::string name) : env_(env), name_(std::move(name)) {}
 
 CompileOutput::~CompileOutput() {
+  if (direct_ && file_ != nullptr) std::fclose(file_);
   if (!temp_.empty()) {
     if (file_ != nullptr) std::fclose(file_);
     unlink(temp_.c_str());
@@ -25,6 +26,16 @@ bool CompileOutput::open() {
   if (name_.empty()) {
     file_ = StreamMgr_get_output_stream(streams(env_));
     return true;
+  }
+  // A device, a pipe or anything else that is not a plain file is written
+  // to directly: it cannot be replaced, and it holds no text to lose.
+  struct stat st;
+  if (stat(name_.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    file_ = std::fopen(name_.c_str(), "w");
+    direct_ = file_ != nullptr;
+    if (file_ == nullptr)
+      StreamMgr_print_error(streams(env_), "Unable to open file \"%s\".\n", name_.c_str());
+    return file_ != nullptr;
   }
   std::string pattern = name_ + ".XXXXXX";
   const int fd = mkstemp(pattern.data());
@@ -49,6 +60,14 @@ bool CompileOutput::open() {
 
 bool CompileOutput::commit() {
   if (file_ == nullptr) return false;
+  if (direct_) {
+    const bool ok = std::fflush(file_) == 0 && !std::ferror(file_);
+    std::fclose(file_);
+    file_ = nullptr;
+    direct_ = false;
+    if (!ok) StreamMgr_print_error(streams(env_), "Unable to write file \"%s\".\n", name_.c_str());
+    return ok;
+  }
   if (temp_.empty()) {
     std::fflush(file_);
     return true;

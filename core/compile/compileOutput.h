@@ -1,7 +1,7 @@
 /* The output file of a model-writing command.  The text goes to a new
    temporary file beside the target, which replaces the target only when
    the whole text was written: a refused or failed command leaves an
-   existing file as it was. */
+   existing file as it was.  Devices and pipes are written in place. */
 #ifndef CORE_COMPILE_COMPILE_OUTPUT_H
 #define CORE_COMPILE_COMPILE_OUTPUT_H
 
@@ -33,6 +33,7 @@ class CompileOutput {
   std::string name_;
   std::string temp_;
   FILE* file_ = nullptr;
+  bool direct_ = false;  // a file that is not a plain one, written in place
 };
 
 #endif

@@ -277,8 +277,13 @@ TEST(ModelWriters, RefusedWriteKeepsTheFile) {
   EXPECT_EQ(files, 2);
 
   const std::string m = fresh_dir_with("MODULE main\nVAR x : boolean;\n");
-  auto r2 = run_on(m, "write_flat_model -o no/such/dir/f.smv\n");
+  auto r2 = run_all(m, "write_flat_model -o no/such/dir/f.smv\nwrite_flat_model -o /dev/stdout\n"
+                       "hrc_write_model -o /dev/stdout\nhrc_dump_model -f debug -o /dev/stdout\n");
   EXPECT_NE(r2.err.find("Unable to open file \"no/such/dir/f.smv\".\n"), std::string::npos) << r2.err;
+  // A device is written in place.
+  EXPECT_NE(r2.out.find("VAR\nx : boolean;\n"), std::string::npos) << r2.out;
+  EXPECT_NE(r2.out.find("MODULE main\n\nVAR\nx : boolean;\n"), std::string::npos) << r2.out;
+  EXPECT_NE(r2.out.find("Begin HDS_HRC_TOP\n"), std::string::npos) << r2.out;
 }
 
 }  // namespace

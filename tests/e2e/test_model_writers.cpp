@@ -187,6 +187,20 @@ TEST(ModelWriters, DaggifierNamesSharedExpressions) {
   EXPECT_NE(r.err.find("Number of hits: 2\n"), std::string::npos) << r.err;
 }
 
+// Inside a repeated expression only the outermost one gains counts, and a
+// definition's occurrences are logged.
+TEST(ModelWriters, DaggifierNamesTheOutermostRepetition) {
+  const std::string dir = fresh_dir_with(
+      "MODULE main\nVAR a : boolean; b : boolean; c : boolean; d : boolean;\n"
+      "INVAR ((a & b) | c) -> d\nINVAR !((a & b) | c)\nINVAR ((a & b) | c) | !d\n");
+  auto r = run_on(dir, "set verbose_level 1\nwrite_flat_model -o f.smv\n", true);
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string f = e2e::read_file(dir + "/f.smv");
+  EXPECT_NE(f.find("DEFINE __expr0 := ((a & b) | c) ;\n"), std::string::npos) << f;
+  EXPECT_EQ(f.find("__expr1"), std::string::npos) << f;
+  EXPECT_NE(r.err.find("-- occurrences: 4\n"), std::string::npos) << r.err;
+}
+
 // Fairness, named specifications and the sections of the hierarchy writer.
 TEST(ModelWriters, SectionsOfBothWriters) {
   const std::string dir = fresh_dir_with(

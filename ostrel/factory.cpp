@@ -1,8 +1,17 @@
 #include "ostrel/factory.h"
 
+#include "ostrel/abs_ic3.h"
+#include "ostrel/avy.h"
 #include "ostrel/bmc.h"
 #include "ostrel/ic3.h"
+#include "ostrel/itp.h"
+#include "ostrel/itp_dar.h"
+#include "ostrel/itp_seq.h"
 #include "ostrel/kind.h"
+#include "ostrel/l2s.h"
+#include "ostrel/param_bmc.h"
+#include "ostrel/param_bmc_ic3.h"
+#include "ostrel/param_ic3.h"
 
 namespace ostrel {
 
@@ -26,8 +35,19 @@ Prover *make(const std::string &, const Options &o, Model &m, int32_t p) {
 // liveness-to-safety wrapper around the algorithm named after that prefix.
 const std::pair<const char *, Maker> kProvers[] = {
     {"ic3", make<IC3>},
+    {"aic3", make<AbsIC3>},
     {"bmc", make<BMC>},
     {"ind", make<KInduction>},
+    {"itp", make<ItpMc>},
+    {"itps", make<ItpSeq>},
+    {"dar", make<ItpDar>},
+    {"avy", make<Avy>},
+    {"paramic3", make<ParamIC3>},
+    {"parambmc", make<ParamBMC>},
+    {"parambmcic3", make<ParamBMCIC3>},
+    {"l2s-", [](const std::string &inner, const Options &o, Model &m, int32_t p) -> Prover * {
+       return new L2S(inner, o, m, p);
+     }},
 };
 
 Maker find_maker(const std::string &name) {

@@ -9,9 +9,6 @@
 
 namespace ostrel {
 
-namespace {
-struct Interrupted {};
-}  // namespace
 
 IC3::IC3(const Options &opts, Model &m, int32_t prop)
     : options(opts), model(m), property(prop), rng_state(uint32_t(opts.seed)), unroller(m, false),
@@ -383,7 +380,7 @@ int IC3::prove() {
   ScopedTimer t(prove_time);
   try {
     return prove_main();
-  } catch (const Interrupted &) {
+  } catch (const IC3::Interrupted &) {
     return 2;
   }
 }
@@ -647,6 +644,9 @@ bool IC3::rec_block_cube(const Cube &c, int level) {
       }
       return false;
     }
+    // A variant may settle a counterexample itself (parameter synthesis
+    // excludes its region and empties the queue): nothing is left to block.
+    if (queue.empty()) return true;
     ProofObligation *po = queue.top();
     if (!first && is_blocked(*po->cube, po->level)) {
       if (verbosity > 1)

@@ -19,6 +19,9 @@ namespace ostrel {
 
 class IC3 : public Prover {
  public:
+  // Thrown between SAT calls once an interruption is requested; prove
+  // answers 2, and so do provers that drive an IC3 of their own.
+  struct Interrupted {};
   struct SolverSlot {
     std::unique_ptr<SatSolver> solver;
     std::unique_ptr<CnfEncoder> encoder;  // destroyed before the solver

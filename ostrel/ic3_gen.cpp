@@ -116,6 +116,7 @@ bool IC3::join_with(Cube &c, const Cube &s) {
 
 bool IC3::down(Cube &c, int level) {
   for (;;) {
+    check_interrupt();
     if (intersects_init(c)) return false;
     Cube res, inputs;
     int lvl = 0;

@@ -185,12 +185,30 @@ SatSolver *MinisatSolverFactory::make_solver(bool need_proof) {
   return new MinisatSolver(simplifying);
 }
 
+namespace {
+std::vector<std::pair<std::string, SatSolverFactory *>> &extra_factories() {
+  static std::vector<std::pair<std::string, SatSolverFactory *>> extra;
+  return extra;
+}
+}  // namespace
+
 SatSolverFactory *get_sat_solver_factory(const std::string &name) {
   if (name == "minisat") return &simplifying_factory;
   if (name == "minisat-core") return &core_factory;
+  for (auto &e : extra_factories())
+    if (e.first == name) return e.second;
   return nullptr;
 }
 
-std::vector<std::string> sat_solver_names() { return {"minisat", "minisat-core"}; }
+void register_sat_solver_factory(const std::string &name, SatSolverFactory *factory) {
+  if (get_sat_solver_factory(name)) return;
+  extra_factories().emplace_back(name, factory);
+}
+
+std::vector<std::string> sat_solver_names() {
+  std::vector<std::string> names{"minisat", "minisat-core"};
+  for (auto &e : extra_factories()) names.push_back(e.first);
+  return names;
+}
 
 }  // namespace ostrel

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <atomic>
+#include <exception>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,6 +15,17 @@ using Cube = std::vector<AigEdge>;
 
 class Prover {
  public:
+  // Thrown by a prover that cannot run (for example without a back end that
+  // gives resolution proofs).
+  class error : public std::exception {
+   public:
+    explicit error(std::string msg) : msg_(std::move(msg)) {}
+    const char *what() const noexcept override { return msg_.c_str(); }
+
+   private:
+    std::string msg_;
+  };
+
   class SearchBoundCallback {
    public:
     virtual ~SearchBoundCallback() = default;

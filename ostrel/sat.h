@@ -17,6 +17,10 @@ class IntSet {
   void clear() { set_.clear(); }
   size_t size() const { return set_.size(); }
   bool empty() const { return set_.empty(); }
+  template <class F>
+  void for_each(F f) const {
+    for (int32_t v : set_) f(v);
+  }
 
  private:
   std::unordered_set<int32_t> set_;
@@ -75,6 +79,11 @@ class MinisatSolverFactory : public SatSolverFactory {
 };
 
 SatSolverFactory *get_sat_solver_factory(const std::string &name);
+// Adds a back end to the registry under a name of its own, after the built-in
+// ones (the factory is not owned and must outlive every use of the name). The
+// program itself registers none: test and benchmark drivers use this to run
+// the provers over a back end that keeps resolution proofs.
+void register_sat_solver_factory(const std::string &name, SatSolverFactory *factory);
 inline SatSolverFactory *find_solver_factory(const std::string &name) { return get_sat_solver_factory(name); }
 std::vector<std::string> sat_solver_names();
 

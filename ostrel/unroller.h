@@ -22,7 +22,7 @@ class Unroller {
   bool use_own;
   uint32_t next_id;
 
- private:
+ protected:
   struct Key {
     AigNode *n;
     int32_t f;
@@ -31,6 +31,8 @@ class Unroller {
   struct KeyHash {
     size_t operator()(const Key &k) const { return std::hash<uint64_t>()(k.n->id * 1000003u + uint64_t(k.f)); }
   };
+
+ private:
   std::unordered_map<Key, AigEdge, KeyHash> memo_;
 };
 

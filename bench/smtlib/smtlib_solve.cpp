@@ -56,6 +56,10 @@ public:
             setter_.apply(config_);
         }
     }
+    void set_option(const std::string &keyword, int value) override
+    {
+        set_option(keyword, std::string(value ? "true" : "false"));
+    }
     void check_sat() override
     {
         session_.reset(new drev::SmtSession(manager_, config_));

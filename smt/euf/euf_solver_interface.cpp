@@ -71,10 +71,7 @@ EufSolverInterface::EufSolverInterface(const EufConfig &options, TermManager *tm
 
 EufSolverInterface::~EufSolverInterface()
 {
-    drop_implied_above(0);
-    for (auto &kv : implied_) {
-        if (kv.second.proof) proof::Proof::release(kv.second.proof);
-    }
+    drop_all_implied();
     for (auto &kv : interface_eqs_) TheoryEq::destroy(kv.second);
     set_last_proof(nullptr);
     egraph_->set_propagator(nullptr);
@@ -150,6 +147,9 @@ void EufSolverInterface::push()
 
 void EufSolverInterface::pop()
 {
+    // assignments made under the closed scope may go away without a
+    // backtrack past their level
+    drop_all_implied();
     --push_depth_;
     egraph_->set_push_depth(push_depth_);
 }
@@ -241,17 +241,27 @@ proof::Proof *EufSolverInterface::get_conflict_proof()
     return last_proof_;
 }
 
+// Entries are made in the order of non-decreasing levels, so those of the
+// levels being left are the newest.
 void EufSolverInterface::drop_implied_above(uint32_t level)
 {
     while (!implied_order_.empty()) {
         auto it = implied_.find(implied_order_.back());
-        if (it != implied_.end() && it->second.level <= level && level > 0) break;
-        if (it != implied_.end() && (it->second.level > level || level == 0)) {
+        if (it != implied_.end()) {
+            if (it->second.level <= level) break;
             if (it->second.proof) proof::Proof::release(it->second.proof);
             implied_.erase(it);
         }
         implied_order_.pop_back();
     }
+}
+
+void EufSolverInterface::drop_all_implied()
+{
+    for (auto &kv : implied_)
+        if (kv.second.proof) proof::Proof::release(kv.second.proof);
+    implied_.clear();
+    implied_order_.clear();
 }
 
 TLit EufSolverInterface::get_next_implied()

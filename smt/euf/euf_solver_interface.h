@@ -96,6 +96,7 @@ private:
     std::unordered_map<const Term *, ImpliedExplanation> implied_;
     std::vector<const Term *> implied_order_;
     void drop_implied_above(uint32_t level);
+    void drop_all_implied();
     std::deque<TLit> pending_;
     std::unordered_map<TLit, TheoryEq *> interface_eqs_;
     std::unordered_map<const Term *, const Term *> model_values_;

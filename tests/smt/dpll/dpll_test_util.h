@@ -168,8 +168,10 @@ inline std::string write_cnf(const Problem &p, const std::string &tag)
     return path;
 }
 
-// Runs a program with arguments; returns its exit status (-1 on failure).
-inline int run_program(const std::vector<std::string> &argv, std::string *out = nullptr)
+// Runs a program with arguments (searched on PATH when the name has no
+// slash), in `cwd` when given; returns its exit status (-1 on failure).
+inline int run_program(const std::vector<std::string> &argv, std::string *out = nullptr,
+                       const std::string &cwd = "")
 {
     int pipefd[2];
     if (pipe(pipefd) != 0) return -1;
@@ -178,10 +180,11 @@ inline int run_program(const std::vector<std::string> &argv, std::string *out = 
         dup2(pipefd[1], 1);
         close(pipefd[0]);
         close(pipefd[1]);
+        if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
         std::vector<char *> args;
         for (auto &a : argv) args.push_back(const_cast<char *>(a.c_str()));
         args.push_back(nullptr);
-        execv(args[0], args.data());
+        execvp(args[0], args.data());
         _exit(127);
     }
     close(pipefd[1]);

@@ -1,0 +1,57 @@
+// Benchmark driver: runs one prover of the IC3 library on an AIGER file with
+// the proof-keeping back end over drev's DPLL core registered (the ostrel
+// program offers only the MiniSat back ends, which keep no proofs).
+//
+// usage: ostrel-proof [-check] [OPTION VALUE ...] FILE
+// Exit status as ostrel's: 0 holds, 1 violated, 2 undecided, 3 error.
+#include <cstring>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "aiger/aiger.h"
+#include "ostrel/capi.h"
+#include "ostrel/proofsat/dpll_proof_solver.h"
+
+int main(int argc, char **argv) {
+  bool check = false;
+  std::vector<std::pair<std::string, std::string>> opts;
+  std::string file;
+  for (int i = 1; i < argc; i++) {
+    std::string a = argv[i];
+    if (a == "-check") {
+      check = true;
+    } else if (a[0] == '-' && i + 1 < argc) {
+      opts.emplace_back(a, argv[++i]);
+    } else {
+      file = a;
+    }
+  }
+  if (file.empty()) {
+    std::cerr << "usage: ostrel-proof [-check] [OPTION VALUE ...] FILE\n";
+    return 3;
+  }
+  ostrel::register_dpll_proof_backend(check);
+  aiger_record *r = aiger_record_create();
+  if (const char *err = aiger_record_open_and_read(r, file.c_str())) {
+    std::cerr << "ostrel-proof: " << err << "\n";
+    return 3;
+  }
+  ostrel_handle *h = ostrel_create();
+  ostrel_set_option(h, "-s", ostrel::dpll_proof_backend_name());
+  for (auto &o : opts)
+    if (ostrel_set_option(h, o.first.c_str(), o.second.c_str()) != 0) {
+      std::cerr << "ostrel-proof: bad option " << o.first << "\n";
+      return 3;
+    }
+  int rc = ostrel_load_aiger(h, r) == 0 ? ostrel_prove(h, 0) : -1;
+  ostrel_destroy(h);
+  aiger_record_destroy(r);
+  const char *text[] = {"holds", "violated", "undecided"};
+  if (rc < 0 || rc > 2) {
+    std::cout << "error\n";
+    return 3;
+  }
+  std::cout << text[rc] << "\n";
+  return rc;
+}

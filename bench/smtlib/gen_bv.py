@@ -1,0 +1,74 @@
+#!/usr/bin/env python3
+"""Generates QF_BV benchmark scripts: gen_bv.py FAMILY SIZE SEED.
+
+Families:
+  mulcomm  x*y = y*x fails, at width SIZE (unsatisfiable; multiplier equivalence)
+  distrib  x*(y+z) = x*y + x*z fails, at width SIZE (unsatisfiable)
+  factor   x*y = p*q with 1 < x, y < 2^(SIZE/2), for two random primes p, q
+           of SIZE/2 bits, at width SIZE (satisfiable; arithmetic puzzle)
+  shifts   a chain of SIZE rotations and shifts by variable amounts that must
+           give back its input on a masked slice (mixed answers)
+"""
+import random
+import sys
+
+
+def is_prime(n):
+    if n < 2:
+        return False
+    i = 2
+    while i * i <= n:
+        if n % i == 0:
+            return False
+        i += 1
+    return True
+
+
+def prime_of_bits(rng, bits):
+    while True:
+        p = rng.randrange(1 << (bits - 1), 1 << bits)
+        if is_prime(p):
+            return p
+
+
+def main():
+    family, size, seed = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+    rng = random.Random(seed * 1000 + size)
+    out = ["(set-logic QF_BV)"]
+    bv = "(_ BitVec %d)" % size
+    if family in ("mulcomm", "distrib"):
+        for v in "xyz":
+            out.append("(declare-fun %s () %s)" % (v, bv))
+        if family == "mulcomm":
+            out.append("(assert (not (= (bvmul x y) (bvmul y x))))")
+        else:
+            out.append("(assert (not (= (bvmul x (bvadd y z)) (bvadd (bvmul x y) (bvmul x z)))))")
+    elif family == "factor":
+        half = size // 2
+        n = prime_of_bits(rng, half) * prime_of_bits(rng, half)
+        for v in "xy":
+            out.append("(declare-fun %s () %s)" % (v, bv))
+            out.append("(assert (bvugt %s (_ bv1 %d)))" % (v, size))
+            out.append("(assert (bvult %s (_ bv%d %d)))" % (v, 1 << half, size))
+        out.append("(assert (= (bvmul x y) (_ bv%d %d)))" % (n, size))
+    elif family == "shifts":
+        w = 32
+        bvw = "(_ BitVec %d)" % w
+        out.append("(declare-fun x0 () %s)" % bvw)
+        term = "x0"
+        for i in range(size):
+            out.append("(declare-fun s%d () %s)" % (i, bvw))
+            out.append("(assert (bvult s%d (_ bv%d %d)))" % (i, rng.randrange(2, 8), w))
+            op = rng.choice(["bvshl", "bvlshr"])
+            term = "(%s ((_ rotate_left %d) %s) s%d)" % (op, rng.randrange(1, w), term, i)
+        out.append("(assert (= ((_ extract 7 0) %s) ((_ extract 7 0) (bvadd x0 (_ bv%d %d)))))"
+                   % (term, rng.randrange(1, 1 << 8), w))
+    else:
+        sys.exit("unknown family " + family)
+    out.append("(check-sat)")
+    out.append("(exit)")
+    print("\n".join(out))
+
+
+if __name__ == "__main__":
+    main()

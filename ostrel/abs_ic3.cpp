@@ -1,0 +1,324 @@
+#include "ostrel/abs_ic3.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "ostrel/utils.h"
+
+namespace ostrel {
+
+namespace {
+// The concrete IC3 that checks an abstract counterexample.
+class RefIC3 : public IC3 {
+ public:
+  using IC3::IC3;
+  friend class ostrel::AbsIC3;
+};
+}  // namespace
+
+AbsIC3::AbsIC3(const Options &opts, Model &m, int32_t property) : IC3(opts, m, property) {
+  saved_sat_preproc = options.sat_preproc != 0;
+  options.sat_preproc = 0;
+}
+
+AigEdge AbsIC3::transition_edge(AigEdge latch) {
+  AigManager &a = model.aig();
+  AigEdge p = model.primed(latch), n = model.next(latch);
+  return aig_not(a.make_and(aig_not(a.make_and(p, n)), aig_not(a.make_and(aig_not(p), aig_not(n)))));
+}
+
+void AbsIC3::add_frame() {
+  IC3::add_frame();
+  visible.push_back(visible.empty() ? std::unordered_set<AigEdge>() : visible.back());
+  enforce_visible();
+}
+
+void AbsIC3::reset_solver(SolverSlot &slot, uint64_t level) {
+  IC3::reset_solver(slot, level);
+  enforce_visible();
+}
+
+// The transition constraints enter solvers here, never while IC3 has a group
+// of temporary clauses open: a constraint added inside one would vanish with
+// the group while its encoding stayed, and the latch would stay abstract.
+void AbsIC3::enforce_visible() {
+  for (size_t level = 0; level < visible.size() && level < frames.size(); level++) {
+    SolverSlot &slot = solver_for_level(int(level));
+    if (!slot.solver) continue;
+    std::vector<AigEdge> latches(visible[level].begin(), visible[level].end());
+    std::sort(latches.begin(), latches.end(), edge_id_less);
+    for (AigEdge v : latches) {
+      AigEdge t = transition_edge(v);
+      if (slot.encoder->literal(t) != 0) continue;
+      slot_lit(slot, model.primed(v));
+      slot.solver->lits.assign(1, slot_lit(slot, t));
+      slot.solver->add_clause(slot.solver->lits);
+    }
+  }
+}
+
+void AbsIC3::next_cube(const Cube &c, Cube &out, int level) {
+  out.clear();
+  const std::unordered_set<AigEdge> &vis = visible[size_t(std::max(level, 0))];
+  for (AigEdge l : c) {
+    AigEdge v = aig_regular(l);
+    if (vis.count(v)) {
+      AigEdge p = model.primed(v);
+      out.push_back(aig_is_neg(l) ? aig_not(p) : p);
+    } else {
+      out.push_back(model.aig().aig_true());
+    }
+  }
+}
+
+bool AbsIC3::is_counterexample(ObligationQueue &q) {
+  const ProofObligation *top = q.top();
+  if (top->level != 0) return false;
+  uint64_t n = 1;
+  for (const ProofObligation *o = top->parent; o; o = o->parent) n++;
+  if (n > depth + 1) {
+    q = ObligationQueue();
+    return false;
+  }
+  if (refine(*top)) {
+    q = ObligationQueue();
+    return false;
+  }
+  return true;
+}
+
+bool AbsIC3::refine(const ProofObligation &q) {
+  ScopedTimer t(refinement_time);
+  num_refinements++;
+  bool spurious = options.aic3_ref_bmc ? refine_with_bmc(q) : refine_with_ic3();
+  if (spurious) enforce_visible();
+  return spurious;
+}
+
+void AbsIC3::make_visible(AigEdge latch, size_t from_level) {
+  for (size_t j = from_level; j < visible.size(); j++) visible[j].insert(latch);
+}
+
+AigEdge AbsIC3::frame_formula(const std::vector<Frame> &fr, int from, bool primed) {
+  AigManager &a = model.aig();
+  AigEdge r = a.aig_true();
+  if (from == 0) {
+    for (AigEdge l : model.latches()) r = a.make_and(r, model.init_equiv(l));
+    return r;
+  }
+  if (from < 0) return r;
+  for (size_t i = size_t(from); i < fr.size(); i++)
+    for (const FrameCube &c : fr[i]) {
+      if (!c.active) continue;
+      AigEdge cube = a.aig_true();
+      for (AigEdge l : c.lits) {
+        AigEdge v = primed ? model.primed(aig_regular(l)) : aig_regular(l);
+        cube = a.make_and(cube, aig_is_neg(l) ? aig_not(v) : v);
+      }
+      r = a.make_and(r, aig_not(cube));
+    }
+  return r;
+}
+
+// Unrolls the abstract path with the transitions of the path guarded per
+// latch and step, and makes the path concrete from its end backwards: the
+// first infeasible suffix names the latches to make visible.
+bool AbsIC3::refine_with_bmc(const ProofObligation &q) {
+  std::unique_ptr<SatSolver> s(solver_factory->make_solver(false));
+  if (!s) throw Prover::error("no SAT solver available for `" + options.solver + "'");
+  const std::vector<AigEdge> latches = model.latches();
+  const std::vector<AigEdge> &inputs = model.inputs();
+  std::unordered_map<AigEdge, int32_t> var_of;
+  std::vector<std::vector<int32_t>> latch_lits(1), input_lits(1);
+  auto frozen = [&]() {
+    int32_t v = s->new_var();
+    s->set_frozen(v, true);
+    return v;
+  };
+  for (AigEdge l : latches) {
+    var_of[l] = frozen();
+    latch_lits[0].push_back(var_of[l]);
+  }
+  for (AigEdge i : inputs) {
+    var_of[i] = frozen();
+    input_lits[0].push_back(var_of[i]);
+  }
+  std::vector<AigEdge> trans;
+  for (AigEdge l : latches) trans.push_back(transition_edge(l));
+  int n = 1;
+  for (const ProofObligation *o = q.parent; o; o = o->parent) n++;
+  const int steps = n + options.ic3_unroll - 1;
+  const AigEdge constraints = model.constraints();
+  const bool has_c = constraints != model.aig().aig_true();
+  std::vector<int32_t> act;
+  auto bound_encoder = [&]() {
+    auto e = std::make_unique<CnfEncoder>(&model.aig(), s.get(), options.cnf_algo == 1, true);
+    for (auto &kv : var_of) e->set_literal(kv.first, kv.second);
+    return e;
+  };
+  auto unit = [&](int32_t l) {
+    s->lits.assign(1, l);
+    s->add_clause(s->lits);
+  };
+  for (int t = 0; t < steps; t++) {
+    auto e = bound_encoder();
+    unit(e->encode(frame_formula(frames, t, false)));
+    if (has_c) unit(e->encode(constraints));
+    for (AigEdge tr : trans) {
+      int32_t l = e->encode(tr);
+      if (t < n - 1) {
+        s->set_frozen(l < 0 ? -l : l, true);
+        act.push_back(l);
+      } else {
+        unit(l);
+      }
+    }
+    latch_lits.emplace_back();
+    input_lits.emplace_back();
+    for (AigEdge l : latches) {
+      int32_t x = e->literal(model.primed(l));
+      if (!x) x = frozen();
+      var_of[l] = x < 0 ? -x : x;
+      latch_lits.back().push_back(x);
+    }
+    for (AigEdge i : inputs) {
+      var_of[i] = frozen();
+      input_lits.back().push_back(var_of[i]);
+    }
+  }
+  {
+    auto e = bound_encoder();
+    unit(-e->encode(property_edge()));
+    if (has_c) unit(e->encode(constraints));
+  }
+  if (saved_sat_preproc) s->simplify();
+  assumptions.clear();
+  const size_t m = latches.size();
+  bool sat = true;
+  if (m == 0 || act.empty()) {
+    sat = s->solve(assumptions);
+  } else {
+    for (size_t k = act.size(); k > 0;) {
+      size_t from = k >= m ? k - m : 0;
+      for (size_t i = k; i > from; i--) assumptions.push_back(act[i - 1]);
+      k = from;
+      sat = s->solve(assumptions);
+      if (!sat || k == 0) break;
+    }
+  }
+  if (sat) {
+    cex_steps.clear();
+    cex_ready = true;
+    cex_loop = -1;
+    for (int st = 0; st <= steps; st++) {
+      Cube step;
+      auto put = [&](AigEdge v, int32_t l) {
+        int mv = s->model_value(l);
+        if (mv == 1) step.push_back(aig_not(v));
+        if (mv == 2) step.push_back(v);
+      };
+      for (size_t i = 0; i < inputs.size(); i++) put(inputs[i], input_lits[size_t(st)][i]);
+      for (size_t i = 0; i < m; i++) put(latches[i], latch_lits[size_t(st)][i]);
+      std::sort(step.begin(), step.end(), edge_id_less);
+      cex_steps.push_back(step);
+    }
+    return false;
+  }
+  IntSet confl;
+  s->get_conflict(confl);
+  for (size_t t = 0; t + 1 < size_t(n); t++)
+    for (size_t i = 0; i < m; i++)
+      if (confl.contains(-act[t * m + i])) make_visible(latches[i], t);
+  return true;
+}
+
+// Checks the abstract counterexample with a concrete IC3 seeded with the
+// abstract frames; on a proof, the latches needed for its new lemmas become
+// visible and the lemmas are copied back.
+bool AbsIC3::refine_with_ic3() {
+  // K-liveness steps of the refining prover add latches to the shared model;
+  // they are its own and leave with it, on every way out.
+  const std::vector<AigEdge> latches = model.latches();
+  struct Truncate {
+    Model &m;
+    size_t n;
+    ~Truncate() { m.truncate_latches(n); }
+  } truncate{model, latches.size()};
+  Options o = options;
+  o.verbosity = 0;
+  o.ic3_max_solvers = 1;
+  o.ic3_klive_bmc = 0;
+  // The same unrolled property as the abstract frontier: with a shorter one
+  // the refining prover would never see the bad cubes the abstract search
+  // keeps finding, and refinement would make no progress.
+  o.ic3_unroll = options.ic3_unroll;
+  RefIC3 ref(o, model, property);
+  ref.gc_enabled = false;
+  ref.initialize();
+  if (is_live())
+    for (uint32_t i = 0; i < klive.k; i++) ref.klive_step();
+  for (size_t i = 0; i < frames.size(); i++) ref.add_frame();
+  for (size_t lvl = 1; lvl < frames.size(); lvl++)
+    for (const FrameCube &c : frames[lvl])
+      if (c.active) ref.add_blocked_cube(c.lits, int(lvl));
+  std::vector<size_t> counts;
+  for (const Frame &f : ref.frames) counts.push_back(f.size());
+  for (;;) {
+    Cube c;
+    if (!ref.get_bad_cube(c)) break;
+    if (!ref.rec_block_cube(c, int(ref.depth))) {
+      cex_steps.clear();
+      cex_loop = ref.get_counterexample(cex_steps);
+      cex_ready = true;
+      return false;
+    }
+  }
+  std::unique_ptr<SatSolver> s(solver_factory->make_solver(false));
+  if (!s) throw Prover::error("no SAT solver available for `" + options.solver + "'");
+  s->set_seed(options.seed);
+  CnfEncoder enc(&model.aig(), s.get(), options.cnf_algo == 1, false);
+  std::vector<int32_t> make_concrete;
+  for (AigEdge l : latches) {
+    for (AigEdge x : {l, model.primed(l)}) {
+      int32_t v = enc.encode(x);
+      s->set_frozen(v < 0 ? -v : v, true);
+    }
+    make_concrete.push_back(enc.encode(transition_edge(l)));
+  }
+  IntSet confl;
+  for (size_t b = ref.frames.size(); b-- > 0;) {
+    if (b >= counts.size() || ref.frames[b].size() <= counts[b]) continue;
+    if (b > 0) {
+      assumptions = make_concrete;
+      assumptions.push_back(enc.encode(frame_formula(ref.frames, int(b) - 1, false)));
+      assumptions.push_back(-enc.encode(frame_formula(ref.frames, int(b), true)));
+      s->solve(assumptions);
+      s->get_conflict(confl);
+      for (size_t i = 0; i < latches.size(); i++)
+        if (confl.contains(-make_concrete[i])) make_visible(latches[i], b - 1);
+    }
+    for (size_t k = counts[b]; k < ref.frames[b].size(); k++)
+      if (ref.frames[b][k].active && b < frames.size()) add_blocked_cube(ref.frames[b][k].lits, int(b));
+  }
+  assumptions.clear();
+  return true;
+}
+
+std::vector<std::pair<std::string, std::string>> AbsIC3::get_stats() {
+  auto s = IC3::get_stats();
+  auto mem = s.back();
+  s.pop_back();
+  uint64_t mn = visible.empty() ? 0 : visible.front().size(), mx = visible.empty() ? 0 : visible.back().size();
+  double sum = 0;
+  for (auto &v : visible) sum += double(v.size());
+  uint64_t avg = visible.empty() ? 0 : uint64_t(std::ceil(sum / double(visible.size())));
+  s.emplace_back("num_refinements", stat_text(num_refinements));
+  s.emplace_back("refinement_time", stat_text(refinement_time));
+  s.emplace_back("min_refinement_vars", stat_text(mn));
+  s.emplace_back("max_refinement_vars", stat_text(mx));
+  s.emplace_back("avg_refinement_vars", stat_text(avg));
+  s.push_back(mem);
+  return s;
+}
+
+}  // namespace ostrel

@@ -1,0 +1,267 @@
+#include "ostrel/avy.h"
+
+#include <algorithm>
+#include <iostream>
+#include <unordered_set>
+
+#include "ostrel/utils.h"
+
+namespace ostrel {
+
+// ---------------------------------------------------------------------------
+// AvyIC3
+
+AvyIC3::AvyIC3(const Options &opts, Model &m, int32_t property) : IC3(opts, m, property) {
+  options.ic3_unroll = 0;
+  options.ic3_max_solvers = 1;
+  if (options.verbosity > 0) verbosity = options.verbosity - 1;
+}
+
+AigEdge AvyIC3::frame_formula(int level) {
+  if (level == 0) return model.init_formula();
+  AigManager &a = model.aig();
+  AigEdge r = a.aig_true();
+  for (size_t j = size_t(level); j < frames.size(); j++)
+    for (const FrameCube &c : frames[j]) {
+      if (!c.active) continue;
+      AigEdge cube = a.aig_true();
+      for (AigEdge l : c.lits) cube = a.make_and(cube, l);
+      r = a.make_and(r, aig_not(cube));
+    }
+  return r;
+}
+
+// Rebuilds the frontier so that its bad states are those of frame i outside
+// frame i-1 and outside interpolant i.
+void AvyIC3::set_target(int i, const std::vector<AigEdge> &interpolants) {
+  AigManager &a = model.aig();
+  AigEdge q = frame_formula(i - 1), itp = interpolants[size_t(i) - 1];
+  AigEdge target = aig_not(a.make_and(aig_not(q), aig_not(itp)));
+  const AigEdge saved = model.properties()[size_t(property)].edge;
+  struct Restore {
+    Model &m;
+    size_t i;
+    AigEdge e;
+    ~Restore() { m.set_property_edge(i, e); }
+  } restore{model, size_t(property), saved};
+  model.set_property_edge(size_t(property), target);
+  SolverSlot &slot = solvers.back();
+  build_frontier_slot(slot);
+  for (size_t l = size_t(i); l < frames.size(); l++) add_frame_clauses(slot, frames[l], slot.act_lits[0]);
+  slot.encoder->clear_cache();
+  depth = uint64_t(i);
+}
+
+void AvyIC3::propagate(int from, int to) {
+  ScopedTimer t(propagate_forward_time);
+  if (verbosity > 1) std::cout << "forward propagation" << std::endl;
+  depth = uint64_t(to);
+  for (int k = from; k < to; k++) {
+    std::vector<std::pair<Cube, int>> kept;
+    for (const FrameCube &c : frames[size_t(k)]) {
+      if (!c.active) continue;
+      Cube copy = c.lits, out;
+      int lvl = 0;
+      if (try_blocking(copy, k + 1, &out, &lvl, true, nullptr, false)) kept.emplace_back(out, lvl);
+    }
+    if (kept.empty()) continue;
+    if (verbosity > 1)
+      std::cout << "propagating " << kept.size() << "/" << frames[size_t(k)].size() << " cubes from " << k << " to "
+                << k + 1 << std::endl;
+    for (auto &p : kept) add_blocked_cube(p.first, p.second);
+  }
+}
+
+bool AvyIC3::update(std::vector<std::vector<Cube>> &avy_frames, int cut, const std::vector<AigEdge> &interpolants) {
+  const size_t n = avy_frames.size();
+  while (frames.size() < n) {
+    size_t k = frames.size();
+    add_frame();
+    depth = 0;
+    for (const Cube &c : avy_frames[k]) add_cube_to_frame(int(k), make_frame_cube(c));
+  }
+  bool ok = true;
+  for (int i = cut + 1; i < int(n); i++) {
+    set_target(i, interpolants);
+    for (;;) {
+      Cube c;
+      if (!get_bad_cube(c)) break;
+      if (!rec_block_cube(c, i)) {
+        ok = false;
+        break;
+      }
+    }
+    propagate(i, int(n) - 1);
+  }
+  for (size_t k = 1; k < n; k++) {
+    avy_frames[k].clear();
+    for (const FrameCube &c : frames[k])
+      if (c.active) avy_frames[k].push_back(c.lits);
+  }
+  return ok;
+}
+
+// ---------------------------------------------------------------------------
+// Avy
+
+Avy::Avy(const Options &opts, Model &m, int32_t prop) : ItpProverBase(opts, m, prop, false) {
+  renew_proof_context(itp, proof_solver);
+}
+
+bool Avy::init_has_inputs() {
+  std::unordered_set<AigNode *> seen;
+  std::vector<AigEdge> stack{init};
+  while (!stack.empty()) {
+    AigEdge e = stack.back();
+    stack.pop_back();
+    if (!seen.insert(aig_node(e)).second) continue;
+    if (model->is_input(aig_regular(e))) return true;
+    if (aig_is_and(e)) {
+      stack.push_back(aig_left(e));
+      stack.push_back(aig_right(e));
+    }
+  }
+  return false;
+}
+
+void Avy::extend() {
+  const int k = int(partitions.size());
+  frames.emplace_back();
+  added_lemmas.emplace_back();
+  int32_t p = itp->new_partition();
+  partitions.push_back(p);
+  int32_t a = proof_solver->new_var();
+  itp->add_var(a, p);
+  activations.push_back(a);
+  int32_t t = encode_in(*itp, unroller->at_time(trans, k), p);
+  itp->add_clause({-a, t}, p);
+}
+
+void Avy::add_frame_lemmas() {
+  ScopedTimer t(clausify_time);
+  for (size_t r = frames.size(); r-- > 1;)
+    for (const Cube &c : frames[r]) {
+      std::vector<Cube> &done = added_lemmas[r];
+      if (std::find(done.begin(), done.end(), c) != done.end()) continue;
+      done.push_back(c);
+      for (size_t i = 1; i <= r; i++) {
+        std::vector<int32_t> clause;
+        for (AigEdge e : c) clause.push_back(-itp->encode(unroller->at_time(e, int(i)), partitions[i]));
+        clause.push_back(-activations[i]);
+        itp->add_clause(clause, partitions[i]);
+      }
+    }
+}
+
+int Avy::interpolate() {
+  add_frame_lemmas();
+  const int n = int(partitions.size());
+  int32_t d = encode_in(*itp, unroller->at_time(property, n - 1), partitions[size_t(n) - 1]);
+  int32_t f = proof_solver->new_var();
+  itp->add_var(f, partitions[size_t(n) - 1]);
+  itp->add_clause({-f, -d}, partitions[size_t(n) - 1]);
+  assumptions.assign(1, f);
+  std::vector<int32_t> parts{partitions[size_t(n) - 1]};
+  for (int c = n - 1; c >= 0; c--) {
+    if (stop_requested()) return -2;
+    assumptions.push_back(activations[size_t(c)]);
+    parts.push_back(partitions[size_t(c)]);
+    if (solve_in(*itp, assumptions, parts)) continue;
+    say("[" + std::to_string(c) + "] ");
+    interpolants.assign(size_t(c), model->aig().aig_true());
+    std::vector<int32_t> b;
+    for (int s = n - 1; s > c; s--) b.push_back(partitions[size_t(s)]);
+    for (int k = c; k <= n - 2; k++) {
+      num_interpolants++;
+      interpolants.push_back(interpolant_in(*itp, b, -1));
+      b.pop_back();
+    }
+    return c;
+  }
+  extract_from(*itp, *proof_solver, n - 1);
+  return -1;
+}
+
+int Avy::prove() {
+  ScopedTimer t(prove_time);
+  const Property &p = model->properties()[property_index];
+  if (p.kind == 1) {
+    if (verbosity != 0) std::cout << "Avy does not support liveness properties yet" << std::endl;
+    return 2;
+  }
+  prepare_formulas();
+  if (init_has_inputs()) {
+    if (verbosity != 0) std::cout << "Avy does not support inputs in init" << std::endl;
+    return 2;
+  }
+  property = p.edge;
+  if (check_depth0(false, nullptr)) return 0;
+  extend();
+  extend();
+  int32_t i0 = encode_in(*itp, unroller->at_time(init, 0), partitions[0]);
+  itp->add_clause({-activations[0], i0}, partitions[0]);
+  status = 2;
+  depth = 0;
+  AvyIC3 ic3(options, *model, int32_t(property_index));
+  ic3.initialize();
+  const int32_t maxdepth = options.maxdepth;
+  while (status == 2) {
+    // The depth bound stops a property that neither fails nor converges.
+    if (maxdepth > 0 && depth >= maxdepth) break;
+    say(std::to_string(depth) + ": ");
+    if (callback) (*callback)(depth);
+    depth++;
+    int c = interpolate();
+    if (c == -2) break;
+    if (c < 0) {
+      say("*\n");
+      status = 0;
+      break;
+    }
+    try {
+      ScopedTimer it(ic3_time);
+      ic3.update(frames, c, interpolants);
+    } catch (const IC3::Interrupted &) {
+      break;
+    }
+    if (verbosity != 0) {
+      for (const auto &f : frames) std::cout << f.size() << " ";
+      std::cout << std::endl;
+    }
+    for (size_t k = 1; k < frames.size(); k++)
+      if (frames[k].empty()) status = 1;
+    if (status == 2) extend();
+  }
+  return status;
+}
+
+bool Avy::get_invariant(std::vector<Cube> &out) {
+  if (!counterexample.empty()) return false;
+  size_t empty = 0;
+  for (size_t k = 1; k < frames.size(); k++)
+    if (frames[k].empty()) {
+      empty = k;
+      break;
+    }
+  if (frames.size() < 2 || empty == 0) return true;
+  for (size_t r = empty + 1; r < frames.size(); r++)
+    for (const Cube &c : frames[r]) {
+      Cube clause;
+      for (AigEdge e : c) clause.push_back(aig_not(e));
+      out.push_back(clause);
+    }
+  return true;
+}
+
+std::vector<std::pair<std::string, std::string>> Avy::get_stats() {
+  return {{"reached_depth", stat_text(uint64_t(depth))},
+          {"num_interpolants", stat_text(uint64_t(num_interpolants))},
+          {"clausify_time", stat_text(clausify_time)},
+          {"solve_time", stat_text(solve_time)},
+          {"itp_time", stat_text(itp_time)},
+          {"ic3_time", stat_text(ic3_time)},
+          {"prove_time", stat_text(prove_time)},
+          {"memory_used_mb", stat_text(uint64_t(memory_used() >> 20))}};
+}
+
+}  // namespace ostrel

@@ -1,0 +1,148 @@
+#include "ostrel/itp_common.h"
+
+#include <algorithm>
+#include <iostream>
+
+#include "ostrel/utils.h"
+
+namespace ostrel {
+
+ItpProverBase::ItpProverBase(const Options &opts, Model &m, int32_t property, bool over_unroller)
+    : options(opts), model(&m), property_index(uint64_t(property)), plain_over_unroller(over_unroller) {
+  verbosity = options.verbosity;
+  factory = get_sat_solver_factory(options.solver);
+  if (!factory) throw Prover::error("unknown solver `" + options.solver + "'");
+  plain_solver.reset(factory->make_solver(false));
+  if (!plain_solver) throw Prover::error("no SAT solver available for `" + options.solver + "'");
+  unroller = std::make_unique<StateUnroller>(m);
+  AigManager *aig = over_unroller ? &unroller->own_aig : &m.aig();
+  encoder = std::make_unique<CnfEncoder>(aig, plain_solver.get(), options.cnf_algo == 1, false);
+}
+
+ItpProverBase::~ItpProverBase() {
+  itp.reset();
+  proof_solver.reset();
+  encoder.reset();
+  plain_solver.reset();
+}
+
+void ItpProverBase::renew_proof_context(std::unique_ptr<ItpContext> &ctx, std::unique_ptr<SatSolver> &solver) {
+  ctx.reset();
+  solver.reset(factory->make_solver(true));
+  if (!solver) throw Prover::error("no proof generation available for solver " + options.solver);
+  ctx = std::make_unique<ItpContext>(&unroller->own_aig, solver.get(), options.cnf_algo == 1);
+}
+
+void ItpProverBase::prepare_formulas() {
+  if (!init) init = model->init_formula();
+  if (!trans) trans = model->trans_formula();
+  bad = aig_not(model->properties()[property_index].edge);
+}
+
+int32_t ItpProverBase::encode_plain(AigEdge e) {
+  ScopedTimer t(clausify_time);
+  return encoder->encode(e);
+}
+
+int32_t ItpProverBase::encode_in(ItpContext &ctx, AigEdge e, int32_t partition) {
+  ScopedTimer t(clausify_time);
+  return ctx.encode(e, partition);
+}
+
+bool ItpProverBase::solve_plain(const std::vector<int32_t> &a) {
+  ScopedTimer t(solve_time);
+  return plain_solver->solve(a);
+}
+
+bool ItpProverBase::solve_in(ItpContext &ctx, const std::vector<int32_t> &a, const std::vector<int32_t> &parts) {
+  ScopedTimer t(solve_time);
+  return ctx.solve(a, parts);
+}
+
+AigEdge ItpProverBase::interpolant_in(ItpContext &ctx, const std::vector<int32_t> &b_partitions, int frame) {
+  ScopedTimer t(itp_time);
+  AigEdge i = ctx.interpolant(ctx.shared_solver->proof_root(), b_partitions, unroller.get());
+  return frame < 0 ? i : unroller->at_time(i, frame);
+}
+
+bool ItpProverBase::check_depth0(bool frame0_copies, int32_t *sat_checks) {
+  AigEdge i = frame0_copies ? unroller->at_time(init, 0) : init;
+  AigEdge b = frame0_copies ? unroller->at_time(bad, 0) : bad;
+  assumptions = {encode_plain(i), encode_plain(b)};
+  if (sat_checks) ++*sat_checks;
+  if (!solve_plain(assumptions)) return false;
+  extract_from_plain();
+  status = 0;
+  return true;
+}
+
+namespace {
+void sort_step(Cube &step) { std::sort(step.begin(), step.end(), edge_id_less); }
+}  // namespace
+
+void ItpProverBase::extract_from_plain() {
+  counterexample.assign(1, Cube());
+  Cube &step = counterexample.back();
+  auto put = [&](AigEdge v) {
+    int32_t l = encoder->lookup(plain_over_unroller ? unroller->at_time(v, 0) : v);
+    if (!l) return;
+    int mv = plain_solver->model_value(l);
+    if (mv == 1) step.push_back(aig_not(v));
+    if (mv == 2) step.push_back(v);
+  };
+  for (AigEdge v : model->latches()) put(v);
+  for (AigEdge v : model->inputs()) put(v);
+  sort_step(step);
+}
+
+void ItpProverBase::extract_from(ItpContext &ctx, SatSolver &solver, int length) {
+  // Leaves share one solver variable in every partition, so the literal of
+  // a frame copy is the same whichever partition encoded it.
+  counterexample.clear();
+  for (int s = 0; s <= length; s++) {
+    counterexample.emplace_back();
+    Cube &step = counterexample.back();
+    auto put = [&](AigEdge v) {
+      AigEdge vs = unroller->at_time(v, s);
+      uint64_t id = aig_id(vs);
+      int32_t l = id < ctx.sat_var_of.size() ? ctx.sat_var_of[id] : 0;
+      if (!l) return;
+      if (aig_is_neg(vs)) l = -l;
+      int mv = solver.model_value(l);
+      if (mv == 1) step.push_back(aig_not(v));
+      if (mv == 2) step.push_back(v);
+    };
+    for (AigEdge v : model->latches()) put(v);
+    for (AigEdge v : model->inputs()) put(v);
+    sort_step(step);
+  }
+}
+
+bool ItpProverBase::fixpoint(const std::vector<AigEdge> &seq, bool frame_copies, int32_t *sat_checks) {
+  ++num_fixpoint_checks;
+  ScopedTimer t(fixpoint_time);
+  (void)frame_copies;
+  if (seq.size() < 2) return false;
+  assumptions.assign(1, -encode_plain(seq[0]));
+  for (size_t j = 1; j < seq.size(); j++) {
+    int32_t l = encode_plain(seq[j]);
+    assumptions.push_back(l);
+    if (sat_checks) ++*sat_checks;
+    if (!solve_plain(assumptions)) return true;
+    assumptions.back() = -l;
+  }
+  return false;
+}
+
+int ItpProverBase::get_counterexample(std::vector<Cube> &out) {
+  if (counterexample.empty()) return -2;
+  out = counterexample;
+  return -1;
+}
+
+void ItpProverBase::say(const std::string &text) const {
+  if (verbosity == 0) return;
+  std::cout << text << std::flush;
+}
+
+}  // namespace ostrel

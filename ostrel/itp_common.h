@@ -1,0 +1,71 @@
+// What the interpolation provers ("itp", "itps", "dar") share: the formulas
+// of the model, the plain solver for the depth-0 and containment checks,
+// counterexample extraction, the union fixpoint test, timers and the
+// statistics text.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ostrel/itp_context.h"
+#include "ostrel/model.h"
+#include "ostrel/options.h"
+#include "ostrel/prover.h"
+
+namespace ostrel {
+
+class ItpProverBase : public Prover {
+ public:
+  void set_search_bound_callback(SearchBoundCallback *cb) override { callback = cb; }
+  int get_counterexample(std::vector<Cube> &out) override;
+  bool get_invariant(std::vector<Cube> &) override { return false; }
+
+ protected:
+  // plain_over_unroller: the plain solver's encoder works on the unroller's
+  // AIG (frame copies) rather than on the model's.
+  ItpProverBase(const Options &options, Model &model, int32_t property, bool plain_over_unroller);
+  ~ItpProverBase() override;
+
+  // Replaces ctx and its solver by a fresh solver with resolution proofs
+  // and an empty context over the unroller's AIG, or throws Prover::error.
+  void renew_proof_context(std::unique_ptr<ItpContext> &ctx, std::unique_ptr<SatSolver> &solver);
+  void prepare_formulas();
+  int32_t encode_plain(AigEdge e);
+  int32_t encode_in(ItpContext &ctx, AigEdge e, int32_t partition);
+  bool solve_plain(const std::vector<int32_t> &assumptions);
+  bool solve_in(ItpContext &ctx, const std::vector<int32_t> &assumptions, const std::vector<int32_t> &partitions);
+  // The interpolant as a model edge, or its copy at `frame` when frame >= 0.
+  AigEdge interpolant_in(ItpContext &ctx, const std::vector<int32_t> &b_partitions, int frame);
+  // Depth-0 check: answers true (and fills the counterexample) when an
+  // initial state is bad.
+  bool check_depth0(bool frame0_copies, int32_t *sat_checks);
+  void extract_from_plain();
+  void extract_from(ItpContext &ctx, SatSolver &solver, int length);
+  bool fixpoint(const std::vector<AigEdge> &seq, bool frame_copies, int32_t *sat_checks);
+  // Polled between SAT calls: stops the run with no verdict.
+  bool stop_requested() const { return interrupted(); }
+  void say(const std::string &text) const;
+  std::string stats_text(double v) const { return stat_text(v); }
+
+  Options options;
+  Model *model;
+  uint64_t property_index;
+  AigEdge init = 0, trans = 0, bad = 0;
+  SatSolverFactory *factory = nullptr;
+  std::unique_ptr<SatSolver> plain_solver;
+  std::unique_ptr<SatSolver> proof_solver;
+  std::unique_ptr<ItpContext> itp;
+  std::unique_ptr<StateUnroller> unroller;
+  std::unique_ptr<CnfEncoder> encoder;
+  bool plain_over_unroller;
+  int32_t status = 2;
+  std::vector<int32_t> assumptions;
+  SearchBoundCallback *callback = nullptr;
+  std::vector<Cube> counterexample;
+  int32_t verbosity;
+  int32_t num_fixpoint_checks = 0;
+  double prove_time = 0, clausify_time = 0, solve_time = 0, itp_time = 0, fixpoint_time = 0;
+};
+
+}  // namespace ostrel

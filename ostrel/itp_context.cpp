@@ -1,0 +1,343 @@
+#include "ostrel/itp_context.h"
+
+#include <algorithm>
+#include <iostream>
+
+namespace ostrel {
+
+// The solver a partition's encoder writes through: clauses go on to the
+// shared solver, and their variables into the partition's set.
+class ItpSatSolver : public SatSolver {
+ public:
+  ItpSatSolver(ItpContext *ctx, int32_t partition, SatSolver *target, IntSet *vars)
+      : ctx(ctx), partition(partition), target(target), vars(vars) {}
+
+  int32_t new_var() override { return target->new_var(); }
+  bool add_clause(const std::vector<int32_t> &clause) override {
+    bool ok = target->add_clause(clause);
+    for (int32_t l : clause) {
+      int32_t v = l < 0 ? -l : l;
+      max_var = std::max(max_var, v);
+      vars->insert(v);
+    }
+    ctx->note_clause(clause, partition);
+    if (echo) {
+      for (int32_t l : clause) std::cout << l << " ";
+      std::cout << "0\n";
+    }
+    return ok;
+  }
+  bool solve(const std::vector<int32_t> &) override { return false; }
+  int model_value(int32_t) override { return 0; }
+  void get_conflict(IntSet &) override {}
+  void begin_temporary() override {}
+  void end_temporary() override {}
+  void set_frozen(int32_t, bool) override {}
+  void set_all_frozen(bool) override {}
+  void simplify() override {}
+
+  ItpContext *ctx;
+  int32_t partition;
+  SatSolver *target;
+  IntSet *vars;
+  int32_t max_var = 0;
+  bool echo = false;
+};
+
+// ---------------------------------------------------------------------------
+// StateUnroller
+
+AigEdge &StateUnroller::origin_of(AigEdge x) {
+  uint64_t id = aig_id(x);
+  if (id >= origin.size()) origin.resize(id + 1, 0);
+  return origin[id];
+}
+
+AigEdge StateUnroller::unroll_states(AigEdge e, int32_t k) {
+  AigManager &tgt = own_aig;
+  const AigEdge model_true = model->aig().aig_true();
+  std::vector<Key> stack{Key{aig_node(e), k}};
+  while (!stack.empty()) {
+    Key top = stack.back();
+    if (memo_.count(top)) {
+      stack.pop_back();
+      continue;
+    }
+    AigNode *n = top.n;
+    AigEdge ne = AigEdge(n);
+    if (model->is_latch(ne) || model->is_input(ne)) {
+      stack.pop_back();
+      AigEdge v = tgt.make_var(top.f == 0 ? int32_t(int64_t(n->left)) : int32_t(next_id++));
+      origin_of(v) = ne;
+      memo_[top] = v;
+    } else if (model->is_primed(ne)) {
+      AigEdge l = model->get_unprimed(ne);
+      Key kl{aig_node(l), top.f + 1};
+      auto it = memo_.find(kl);
+      if (it != memo_.end()) {
+        stack.pop_back();
+        memo_[top] = it->second ^ (l & 1);
+      } else {
+        stack.push_back(kl);
+      }
+    } else if (ne == model_true) {
+      stack.pop_back();
+      memo_[top] = tgt.aig_true();
+    } else if (n->right) {
+      Key ka{aig_node(n->left), top.f}, kb{aig_node(n->right), top.f};
+      auto ia = memo_.find(ka), ib = memo_.find(kb);
+      if (ia != memo_.end() && ib != memo_.end()) {
+        stack.pop_back();
+        memo_[top] = tgt.make_and(ia->second ^ (n->left & 1), ib->second ^ (n->right & 1));
+      } else {
+        if (ib == memo_.end()) stack.push_back(kb);
+        if (ia == memo_.end()) stack.push_back(ka);
+      }
+    } else {
+      // A variable that is no latch, input or primed latch stands for itself.
+      stack.pop_back();
+      AigEdge v = tgt.make_var(int32_t(int64_t(n->left)));
+      origin_of(v) = model->aig().make_var(int32_t(int64_t(n->left)));
+      memo_[top] = v;
+    }
+  }
+  return memo_[Key{aig_node(e), k}] ^ (e & 1);
+}
+
+AigEdge StateUnroller::rollback(AigEdge x) {
+  AigManager &m = model->aig();
+  std::vector<AigEdge> stack{aig_regular(x)};
+  while (!stack.empty()) {
+    AigEdge n = stack.back();
+    if (origin_of(n)) {
+      stack.pop_back();
+      continue;
+    }
+    if (n == own_aig.aig_true()) {
+      stack.pop_back();
+      origin_of(n) = m.aig_true();
+      continue;
+    }
+    if (!aig_is_and(n)) throw std::logic_error("rollback of a variable that is no time-frame copy");
+    AigEdge a = aig_left(n), b = aig_right(n);
+    AigEdge ia = origin_of(a), ib = origin_of(b);
+    if (ia && ib) {
+      stack.pop_back();
+      origin_of(n) = m.make_and(ia ^ (a & 1), ib ^ (b & 1));
+    } else {
+      if (!ib) stack.push_back(aig_regular(b));
+      if (!ia) stack.push_back(aig_regular(a));
+    }
+  }
+  return origin_of(x) ^ (x & 1);
+}
+
+// ---------------------------------------------------------------------------
+// ItpContext
+
+ItpContext::ItpContext(AigManager *manager, SatSolver *shared_solver, bool simple_cnf)
+    : manager(manager), shared_solver(shared_solver), simple_cnf(simple_cnf) {}
+
+ItpContext::~ItpContext() {
+  // Encoders first: they write through the proxies.
+  encoders.clear();
+  proxies.clear();
+  part_vars.clear();
+}
+
+int32_t ItpContext::new_partition() {
+  int32_t p = int32_t(encoders.size());
+  part_vars.push_back(std::make_unique<IntSet>());
+  proxies.push_back(std::make_unique<ItpSatSolver>(this, p, shared_solver, part_vars.back().get()));
+  encoders.push_back(std::make_unique<CnfEncoder>(manager, proxies.back().get(), simple_cnf, false));
+  max_var = std::max(max_var, proxies.back()->max_var);
+  return p;
+}
+
+int32_t ItpContext::lookup(AigEdge e, int32_t p) { return encoders[size_t(p)]->lookup(e); }
+
+void ItpContext::bind_leaves(AigEdge e, int32_t p) {
+  visited.clear();
+  work.assign(1, aig_node(e));
+  CnfEncoder &enc = *encoders[size_t(p)];
+  while (!work.empty()) {
+    AigNode *n = work.back();
+    work.pop_back();
+    if (!visited.insert(n).second) continue;
+    AigEdge ne = AigEdge(n);
+    if (n->right) {
+      work.push_back(aig_node(aig_right(ne)));
+      work.push_back(aig_node(aig_left(ne)));
+      continue;
+    }
+    if (enc.lookup(ne)) continue;  // the encoder's constant, or bound before
+    if (n->id >= sat_var_of.size()) sat_var_of.resize(n->id + 1, 0);
+    int32_t v = sat_var_of[n->id];
+    if (!v) {
+      v = shared_solver->new_var();
+      sat_var_of[n->id] = v;
+      edge_of_var[v] = ne;
+    }
+    enc.set_var(ne, v);
+  }
+}
+
+int32_t ItpContext::encode(AigEdge e, int32_t p) {
+  int32_t l = lookup(e, p);
+  if (l) return l;
+  bind_leaves(e, p);
+  l = encoders[size_t(p)]->encode(e);
+  add_var(l < 0 ? -l : l, p);
+  max_var = std::max(max_var, proxies[size_t(p)]->max_var);
+  return l;
+}
+
+void ItpContext::add_var(int32_t var, int32_t p) {
+  part_vars[size_t(p)]->insert(var);
+  max_var = std::max(max_var, var);
+}
+
+void ItpContext::note_clause(const std::vector<int32_t> &lits, int32_t p) {
+  std::vector<int32_t> key(lits);
+  std::sort(key.begin(), key.end());
+  key.erase(std::unique(key.begin(), key.end()), key.end());
+  std::vector<int32_t> &parts = origin_[key];
+  if (std::find(parts.begin(), parts.end(), p) == parts.end()) parts.push_back(p);
+}
+
+void ItpContext::assert_unit(int32_t lit, int32_t p) { add_clause({lit}, p); }
+
+void ItpContext::add_clause(const std::vector<int32_t> &lits, int32_t p) {
+  shared_solver->add_clause(lits);
+  note_clause(lits, p);
+}
+
+bool ItpContext::solve(const std::vector<int32_t> &assumptions) {
+  assumption_origin_.clear();
+  return shared_solver->solve(assumptions);
+}
+
+bool ItpContext::solve(const std::vector<int32_t> &assumptions, const std::vector<int32_t> &partitions) {
+  assumption_origin_.clear();
+  for (size_t i = 0; i < assumptions.size() && i < partitions.size(); i++) {
+    std::vector<int32_t> &parts = assumption_origin_[assumptions[i]];
+    if (std::find(parts.begin(), parts.end(), partitions[i]) == parts.end()) parts.push_back(partitions[i]);
+  }
+  return shared_solver->solve(assumptions);
+}
+
+void ItpContext::mark_a(const std::vector<int32_t> &partitions) {
+  a_vars.assign(size_t(max_var) + 1, false);
+  marked_.assign(encoders.size(), false);
+  for (int32_t p : partitions) {
+    marked_[size_t(p)] = true;
+    part_vars[size_t(p)]->for_each([&](int32_t v) {
+      if (v > 0 && size_t(v) < a_vars.size()) a_vars[size_t(v)] = true;
+    });
+  }
+}
+
+bool ItpContext::in_a(int32_t lit) const {
+  size_t v = size_t(lit < 0 ? -lit : lit);
+  return v < a_vars.size() && a_vars[v];
+}
+
+int ItpContext::marked_origin(const std::vector<int32_t> &lits) const {
+  const std::vector<int32_t> *parts = nullptr;
+  std::vector<int32_t> key(lits);
+  std::sort(key.begin(), key.end());
+  key.erase(std::unique(key.begin(), key.end()), key.end());
+  auto it = origin_.find(key);
+  if (it != origin_.end()) parts = &it->second;
+  if (!parts && key.size() == 1) {
+    auto jt = assumption_origin_.find(key[0]);
+    if (jt != assumption_origin_.end()) parts = &jt->second;
+  }
+  if (!parts) return -1;
+  for (int32_t p : *parts)
+    if (marked_[size_t(p)]) return 1;
+  return 0;
+}
+
+AigEdge ItpContext::edge_of(int32_t lit, StateUnroller *u) {
+  auto it = edge_of_var.find(lit < 0 ? -lit : lit);
+  if (it == edge_of_var.end()) return 0;
+  AigEdge e = it->second;
+  if (u) e = u->rollback(e);
+  return lit < 0 ? aig_not(e) : e;
+}
+
+AigEdge ItpContext::interpolant(uint64_t root, const std::vector<int32_t> &b_partitions, StateUnroller *u) {
+  AigManager &m = u ? u->model->aig() : *manager;
+  mark_a(b_partitions);
+  // McMillan's system: a clause of A gives the disjunction of its literals
+  // over variables that B also uses, a clause of B gives true; a resolvent
+  // on a variable of B combines its antecedents with AND, on a variable
+  // local to A with OR.
+  std::unordered_map<uint64_t, AigEdge> memo;
+  std::vector<uint64_t> stack{root};
+  std::vector<int32_t> lits;
+  while (!stack.empty()) {
+    uint64_t c = stack.back();
+    if (memo.count(c)) {
+      stack.pop_back();
+      continue;
+    }
+    unsigned n = shared_solver->proof_size(c);
+    if (shared_solver->proof_is_derived(c)) {
+      bool missing = false;
+      for (unsigned i = 0; i < n; i++) {
+        int32_t piv = 0;
+        uint64_t a = 0;
+        shared_solver->proof_step(c, i, &piv, &a);
+        if (!memo.count(a)) {
+          stack.push_back(a);
+          missing = true;
+        }
+      }
+      if (missing) continue;
+      stack.pop_back();
+      AigEdge r = 0;
+      for (unsigned i = 0; i < n; i++) {
+        int32_t piv = 0;
+        uint64_t a = 0;
+        shared_solver->proof_step(c, i, &piv, &a);
+        AigEdge x = memo[a];
+        if (i == 0)
+          r = x;
+        else if (in_a(piv))
+          r = m.make_and(r, x);
+        else
+          r = aig_not(m.make_and(aig_not(r), aig_not(x)));
+      }
+      memo[c] = r;
+      continue;
+    }
+    stack.pop_back();
+    lits.clear();
+    bool outside = false;
+    for (unsigned i = 0; i < n; i++) {
+      int32_t l = shared_solver->proof_literal(c, i);
+      lits.push_back(l);
+      if (!in_a(l)) outside = true;
+    }
+    int origin = marked_origin(lits);
+    bool a_clause = origin >= 0 ? origin == 0 : outside;
+    AigEdge r = m.aig_false();
+    if (a_clause) {
+      for (int32_t l : lits) {
+        if (!in_a(l)) continue;
+        AigEdge e = edge_of(l, u);
+        if (e) r = aig_not(m.make_and(aig_not(r), aig_not(e)));
+      }
+    }
+    memo[c] = a_clause ? r : m.aig_true();
+  }
+  return memo.count(root) ? memo[root] : m.aig_true();
+}
+
+void ItpContext::reset_scratch_all() {
+  for (auto &e : encoders) e->reset_scratch();
+}
+
+}  // namespace ostrel

@@ -1,0 +1,113 @@
+// Interpolation context: clauses of several numbered partitions in one
+// proof-producing SAT solver, and Craig interpolants read off its
+// resolution refutations as AIG formulas.
+#pragma once
+
+#include <memory>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "ostrel/cnf.h"
+#include "ostrel/sat.h"
+#include "ostrel/unroller.h"
+
+namespace ostrel {
+
+// An unroller in a private AIG in which every time frame has its own copy of
+// the latches and inputs, so that formulas over frames k and k+1 share only
+// the copies of frame k+1 with the frames beyond; rollback maps copies back
+// to the model's variables.
+class StateUnroller : public Unroller {
+ public:
+  explicit StateUnroller(Model &model) : Unroller(model, true) {}
+
+  // The copy of a model edge at frame k; a primed latch at frame k is the
+  // latch at frame k+1.
+  AigEdge unroll_states(AigEdge e, int32_t k);
+  AigEdge at_time(AigEdge e, int32_t k) { return unroll_states(e, k); }
+  // The model edge of an edge built over copies (every copy replaced by the
+  // model variable it copies).
+  AigEdge rollback(AigEdge x);
+  AigEdge untime(AigEdge x) { return rollback(x); }
+
+  std::vector<AigEdge> origin;  // by node id of the own manager
+
+ private:
+  AigEdge &origin_of(AigEdge x);
+  std::unordered_map<Key, AigEdge, KeyHash> memo_;
+};
+using ItpUnroller = StateUnroller;
+
+class ItpSatSolver;
+
+class ItpContext {
+ public:
+  ItpContext(AigManager *manager, SatSolver *shared_solver, bool simple_cnf);
+  ~ItpContext();
+  ItpContext(const ItpContext &) = delete;
+  ItpContext &operator=(const ItpContext &) = delete;
+
+  int32_t new_partition();
+  int32_t num_partitions() const { return int32_t(encoders.size()); }
+  int32_t encode(AigEdge e, int32_t partition);
+  int32_t lookup(AigEdge e, int32_t partition);
+  int32_t literal(AigEdge e, int32_t partition) { return lookup(e, partition); }
+  void add_var(int32_t var, int32_t partition);
+  // Adds the unit clause [lit] straight to the shared solver (the
+  // partition's variable set is left as it is) and notes that it belongs to
+  // the partition's side of every split.
+  void assert_unit(int32_t lit, int32_t partition);
+  // Adds a clause straight to the shared solver, noted as the partition's.
+  void add_clause(const std::vector<int32_t> &lits, int32_t partition);
+  bool solve(const std::vector<int32_t> &assumptions);
+  // As solve; partitions[i] names the side the assumption assumptions[i]
+  // belongs to when interpolants are drawn from the refutation.
+  bool solve(const std::vector<int32_t> &assumptions, const std::vector<int32_t> &partitions);
+  void mark_a(const std::vector<int32_t> &partitions);
+  bool in_a(int32_t lit) const;
+  AigEdge edge_of(int32_t lit, StateUnroller *u);
+  // Interpolant of the refutation below root for the split B = the listed
+  // partitions, A = every other clause.
+  AigEdge interpolant(uint64_t root, const std::vector<int32_t> &b_partitions, StateUnroller *u);
+  void reset_scratch_all();
+
+  AigManager *manager;
+  SatSolver *shared_solver;
+  bool simple_cnf;
+  std::vector<int32_t> sat_var_of;
+  std::unordered_map<int32_t, AigEdge> edge_of_var;
+  std::vector<AigNode *> work;
+  std::vector<std::unique_ptr<CnfEncoder>> encoders;
+  std::vector<std::unique_ptr<IntSet>> part_vars;
+  std::vector<std::unique_ptr<ItpSatSolver>> proxies;
+  std::unordered_set<AigNode *> visited;
+  std::vector<bool> a_vars;
+  int32_t max_var = 0;
+
+ private:
+  friend class ItpSatSolver;
+  struct ClauseHash {
+    size_t operator()(const std::vector<int32_t> &c) const {
+      size_t h = c.size();
+      for (int32_t l : c) h = h * 1000003u ^ size_t(uint32_t(l));
+      return h;
+    }
+  };
+  void bind_leaves(AigEdge e, int32_t p);
+  void note_clause(const std::vector<int32_t> &lits, int32_t partition);
+  // 1 when the input clause belongs to a marked partition, 0 when it belongs
+  // only to others, -1 when its origin is unknown.
+  int marked_origin(const std::vector<int32_t> &lits) const;
+
+  // The partitions each input clause came from (sorted literals as key).
+  // A clause over variables that the marked partitions also use may still
+  // come from an unmarked one (a next-state function folded to a constant
+  // ties a shared copy to the constant): the variables alone cannot place it.
+  std::unordered_map<std::vector<int32_t>, std::vector<int32_t>, ClauseHash> origin_;
+  std::unordered_map<int32_t, std::vector<int32_t>> assumption_origin_;
+  std::vector<bool> marked_;
+};
+using ItpManager = ItpContext;
+
+}  // namespace ostrel

@@ -1,0 +1,193 @@
+#include "ostrel/itp_dar.h"
+
+#include "ostrel/utils.h"
+
+namespace ostrel {
+
+ItpDar::ItpDar(const Options &opts, Model &m, int32_t property) : ItpProverBase(opts, m, property, true) {
+  renew_proof_context(itp, proof_solver);
+}
+
+int ItpDar::prove() {
+  ScopedTimer t(prove_time);
+  prepare_formulas();
+  if (check_depth0(true, &num_sat_checks)) return 0;
+  forward.clear();
+  backward.clear();
+  part_trans = itp->new_partition();
+  part_forward = itp->new_partition();
+  part_backward = itp->new_partition();
+  forward.push_back(unroller->at_time(init, 0));
+  backward.push_back(unroller->at_time(bad, 1));
+  trans0 = unroller->at_time(trans, 0);
+  say("0: ");
+  // The depth bound counts iterations; each lengthens both sequences by one.
+  const int32_t d = options.maxdepth;
+  for (int c = 0;; c++) {
+    reached_depth = c;
+    if (stop_requested()) break;
+    if (!local_strengthen() && !global_strengthen()) {
+      status = 0;
+      break;
+    }
+    if (callback) (*callback)(c);
+    if (fixpoint(backward, true, &num_sat_checks) || fixpoint(forward, true, &num_sat_checks)) {
+      status = 1;
+      break;
+    }
+    if (d > 0 && c + 1 >= d) break;
+  }
+  say("\n");
+  return status;
+}
+
+// Whether some state of F_a has a successor in B_b.
+bool ItpDar::pair_query(size_t a, size_t b) {
+  assumptions = {encode_in(*itp, trans0, part_trans), encode_in(*itp, forward[a], part_forward),
+                 encode_in(*itp, backward[b], part_backward)};
+  num_sat_checks++;
+  return solve_in(*itp, assumptions, {part_trans, part_forward, part_backward});
+}
+
+int ItpDar::find_pair() {
+  int n = int(forward.size());
+  for (int k = 0; k < n; k++) {
+    if (stop_requested()) return -1;
+    if (!pair_query(size_t(n - 1 - k), size_t(k))) return n - 1 - k;
+  }
+  return -1;
+}
+
+bool ItpDar::local_strengthen() {
+  int a = find_pair();
+  if (a < 0) return false;
+  num_loc_strengthen++;
+  strengthen(a, false);
+  return true;
+}
+
+void ItpDar::strengthen(int a, bool forward_only) {
+  const int n = int(forward.size());
+  AigManager &u = unroller->own_aig;
+  for (int i = a; i <= n - 1; i++) {
+    if (i == a && forward_only) pair_query(size_t(a), size_t(n - 1 - a));
+    num_interpolants++;
+    AigEdge fi = interpolant_in(*itp, {part_backward}, 0);
+    if (i == n - 1)
+      forward.push_back(fi);
+    else
+      forward[size_t(i) + 1] = u.make_and(forward[size_t(i) + 1], fi);
+    say("+");
+    if (i < n - 1) pair_query(size_t(i) + 1, size_t(n - 2 - i));
+  }
+  if (!forward_only) {
+    for (int r = n - 1 - a; r <= n - 1; r++) {
+      pair_query(size_t(n - 1 - r), size_t(r));
+      num_interpolants++;
+      AigEdge j = interpolant_in(*itp, {part_forward}, 1);
+      if (r == n - 1)
+        backward.push_back(j);
+      else
+        backward[size_t(r) + 1] = u.make_and(backward[size_t(r) + 1], j);
+      say("-");
+    }
+  }
+  if (int(forward.size()) > n) say("\n" + std::to_string(forward.size()) + ": ");
+}
+
+void ItpDar::reset_local() {
+  renew_proof_context(itp, proof_solver);
+  part_trans = itp->new_partition();
+  part_forward = itp->new_partition();
+  part_backward = itp->new_partition();
+}
+
+void ItpDar::reset_global() {
+  renew_proof_context(global_itp, global_solver);
+  global_partitions.clear();
+}
+
+// Checks the initial states against the backward sequence along an
+// unrolling; a refutation strengthens both sequences with interpolation
+// sequences, a satisfiable unrolling down to B_0 is a counterexample.
+bool ItpDar::global_strengthen() {
+  reset_global();
+  num_glb_strengthen++;
+  ItpContext &g = *global_itp;
+  const AigEdge parts[3] = {unroller->at_time(init, 0), trans0, unroller->at_time(trans, 1)};
+  for (AigEdge e : parts) {
+    int32_t p = g.new_partition();
+    global_partitions.push_back(p);
+    g.assert_unit(encode_in(g, e, p), p);
+  }
+  const int n = int(forward.size());
+  if (n <= 1) {
+    // Only F_0: find_pair has seen Init(0), T(0) and Bad(1) satisfiable;
+    // solve the global unrolling under Bad(1) to read the trace.
+    int32_t b = encode_in(g, unroller->at_time(bad, 1), global_partitions[2]);
+    num_sat_checks++;
+    if (!solve_in(g, {b}, {global_partitions[2]}))
+      throw Prover::error("inconsistent answers of the SAT solver on a counterexample of length 1");
+    extract_from(g, *global_solver, 1);
+    return false;
+  }
+  int i = 2;
+  for (;; i++) {
+    if (stop_requested()) return true;
+    int32_t p = g.new_partition();
+    global_partitions.push_back(p);
+    AigEdge target = unroller->at_time(unroller->untime(backward[size_t(n - i)]), i);
+    int32_t lit = encode_in(g, target, p);
+    num_sat_checks++;
+    if (!solve_in(g, {lit}, {p})) break;
+    if (i == n) {
+      extract_from(g, *global_solver, n);
+      return false;
+    }
+    g.assert_unit(encode_in(g, unroller->at_time(trans, i), p), p);
+  }
+  say("[" + std::to_string(i) + "]");
+  AigManager &u = unroller->own_aig;
+  // Forward sequence: B = the partitions from frame j on.
+  std::vector<int32_t> l(global_partitions.rbegin(), global_partitions.rend() - 2);
+  std::vector<AigEdge> v;
+  while (!l.empty()) {
+    num_interpolants++;
+    v.push_back(interpolant_in(g, l, 0));
+    l.pop_back();
+  }
+  for (int j = 1; j <= std::min(i, n - 1); j++) forward[size_t(j)] = u.make_and(forward[size_t(j)], v[size_t(j) - 1]);
+  if (i == n) forward.push_back(v[size_t(n) - 1]);
+  // Backward sequence: B = the partitions up to frame i-m.
+  l.assign(global_partitions.begin(), global_partitions.end() - 2);
+  std::vector<AigEdge> w;
+  while (!l.empty()) {
+    num_interpolants++;
+    w.push_back(interpolant_in(g, l, 1));
+    l.pop_back();
+  }
+  for (int m = 1; m <= i - 1; m++)
+    backward[size_t(n - i + m)] = u.make_and(backward[size_t(n - i + m)], w[size_t(m) - 1]);
+  backward.push_back(w[size_t(i) - 1]);
+  if (i == n) return true;
+  reset_local();
+  strengthen(i - 1, true);
+  return true;
+}
+
+std::vector<std::pair<std::string, std::string>> ItpDar::get_stats() {
+  return {{"reached_depth", stat_text(uint64_t(reached_depth))},
+          {"num_sat_checks", stat_text(uint64_t(num_sat_checks))},
+          {"num_fixpoint_checks", stat_text(uint64_t(num_fixpoint_checks))},
+          {"num_loc_strengthen", stat_text(uint64_t(num_loc_strengthen))},
+          {"num_glb_strengthen", stat_text(uint64_t(num_glb_strengthen))},
+          {"num_interpolants", stat_text(uint64_t(num_interpolants))},
+          {"clausify_time", stat_text(clausify_time)},
+          {"solve_time", stat_text(solve_time)},
+          {"itp_time", stat_text(itp_time)},
+          {"fixpoint_time", stat_text(fixpoint_time)},
+          {"prove_time", stat_text(prove_time)},
+          {"memory_used_mb", stat_text(uint64_t(memory_used() >> 20))}};
+}
+
+}  // namespace ostrel

@@ -1,0 +1,35 @@
+// Dual approximated reachability ("dar"): forward and backward sequences of
+// over-approximations strengthened by interpolants of one-step queries
+// (local) and of bounded unrollings from the initial states (global).
+#pragma once
+
+#include "ostrel/itp_common.h"
+
+namespace ostrel {
+
+class ItpDar : public ItpProverBase {
+ public:
+  ItpDar(const Options &options, Model &model, int32_t property);
+  int prove() override;
+  std::vector<std::pair<std::string, std::string>> get_stats() override;
+
+ private:
+  bool pair_query(size_t a, size_t b);
+  int find_pair();
+  bool local_strengthen();
+  void strengthen(int a, bool forward_only);
+  bool global_strengthen();
+  void reset_local();
+  void reset_global();
+
+  AigEdge trans0 = 0;
+  std::unique_ptr<SatSolver> global_solver;
+  std::unique_ptr<ItpContext> global_itp;
+  std::vector<AigEdge> forward, backward;
+  int32_t part_trans = 0, part_forward = 0, part_backward = 0;
+  std::vector<int32_t> global_partitions;
+  int32_t reached_depth = 0, num_sat_checks = 0, num_loc_strengthen = 0, num_glb_strengthen = 0,
+          num_interpolants = 0;
+};
+
+}  // namespace ostrel

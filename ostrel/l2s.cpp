@@ -1,0 +1,160 @@
+#include "ostrel/l2s.h"
+
+#include <map>
+
+#include "ostrel/factory.h"
+
+namespace ostrel {
+
+L2S::L2S(const std::string &name, const Options &opts, Model &m, int32_t property)
+    : inner_name(name), options(opts), source(&m), property_index(uint64_t(property)),
+      model(std::make_unique<Model>()) {}
+
+L2S::~L2S() {
+  inner.reset();
+  model.reset();
+}
+
+int L2S::prove() {
+  if (!setup()) return 2;
+  return inner->prove();
+}
+
+std::vector<std::pair<std::string, std::string>> L2S::get_stats() {
+  return inner ? inner->get_stats() : std::vector<std::pair<std::string, std::string>>{};
+}
+
+AigEdge L2S::fresh_var() { return model->aig().make_var(model->next_var_id++); }
+
+AigEdge L2S::or_(AigEdge a, AigEdge b) { return aig_not(model->aig().make_and(aig_not(a), aig_not(b))); }
+
+AigEdge L2S::equiv(AigEdge a, AigEdge b) {
+  AigManager &m = model->aig();
+  return or_(m.make_and(aig_not(a), aig_not(b)), m.make_and(a, b));
+}
+
+AigEdge L2S::justice() { return aig_not(model->properties()[property_index].edge); }
+
+bool L2S::setup() {
+  if (property_index >= source->properties().size() || source->properties()[property_index].kind != 1) return false;
+  const int32_t k = options.l2s_kind;
+  if (k < 0 || k > 2) return false;
+  // Inner prover first: it may refer to the model about to be replaced.
+  inner.reset();
+  model = std::make_unique<Model>();
+  source->copy_to(*model);
+  shadows.clear();
+  save = 0;
+  AigEdge bad = k == 0 ? encode_save() : k == 1 ? encode_guess_next() : encode_guess();
+  model->add_property(aig_not(bad), 0);
+  inner.reset(create_prover(inner_name, options, *model, int32_t(model->properties().size() - 1)));
+  if (!inner) return false;
+  if (callback) inner->set_search_bound_callback(callback);
+  return true;
+}
+
+// Shadows copy the state whenever the input `save` is set; a loop is closed
+// when the next state equals the saved one and J was seen since the save.
+AigEdge L2S::encode_save() {
+  AigManager &m = model->aig();
+  const std::vector<AigEdge> latches = model->latches();
+  save = fresh_var();
+  model->add_input(save);
+  for (AigEdge l : latches) {
+    AigEdge s = fresh_var();
+    shadows.push_back(s);
+    model->add_latch(s, l, or_(m.make_and(aig_not(save), s), m.make_and(save, l)));
+  }
+  AigEdge j = justice();
+  AigEdge t = fresh_var();
+  model->add_latch(t, m.aig_false(), or_(j, m.make_and(aig_not(save), t)));
+  AigEdge bad = m.aig_true();
+  for (size_t i = 0; i < latches.size(); i++)
+    bad = m.make_and(bad, equiv(model->next(latches[i]), model->next(shadows[i])));
+  return m.make_and(bad, model->next(t));
+}
+
+// Shadows hold a state guessed at the start; t: it has been visited; f: J
+// seen at or after the first visit.
+AigEdge L2S::encode_guess_next() {
+  AigManager &m = model->aig();
+  const std::vector<AigEdge> latches = model->latches();
+  for (size_t i = 0; i < latches.size(); i++) {
+    AigEdge s = fresh_var();
+    shadows.push_back(s);
+    model->add_latch(s, s, s);
+  }
+  AigEdge t = fresh_var();
+  AigEdge eq = m.aig_true();
+  for (size_t i = 0; i < latches.size(); i++) eq = m.make_and(eq, equiv(latches[i], shadows[i]));
+  model->add_latch(t, m.aig_false(), or_(eq, t));
+  AigEdge f = fresh_var();
+  model->add_latch(f, m.aig_false(), or_(m.make_and(justice(), or_(eq, t)), f));
+  AigEdge bad = m.aig_true();
+  for (size_t i = 0; i < latches.size(); i++) bad = m.make_and(bad, equiv(model->next(latches[i]), shadows[i]));
+  return m.make_and(bad, model->next(f));
+}
+
+AigEdge L2S::encode_guess() {
+  AigManager &m = model->aig();
+  const std::vector<AigEdge> latches = model->latches();
+  for (size_t i = 0; i < latches.size(); i++) {
+    AigEdge s = fresh_var();
+    shadows.push_back(s);
+    model->add_latch(s, s, s);
+  }
+  AigEdge eq = m.aig_true();
+  for (size_t i = 0; i < latches.size(); i++) eq = m.make_and(eq, equiv(latches[i], shadows[i]));
+  AigEdge t = fresh_var();
+  model->add_latch(t, m.aig_false(), or_(eq, t));
+  AigEdge f = fresh_var();
+  model->add_latch(f, m.aig_false(), or_(m.make_and(justice(), or_(eq, t)), f));
+  return m.make_and(eq, f);
+}
+
+int L2S::get_counterexample(std::vector<Cube> &out) {
+  if (!inner) return -2;
+  std::vector<Cube> trace;
+  if (inner->get_counterexample(trace) != -1 || trace.empty()) return -2;
+  // Values by variable id of a step.
+  auto values = [](const Cube &step) {
+    std::map<int32_t, bool> v;
+    for (AigEdge e : step) v[aig_var(e)] = !aig_is_neg(e);
+    return v;
+  };
+  const std::vector<AigEdge> &latches = source->latches();
+  std::map<int32_t, bool> last = values(trace.back());
+  // The state the run returns to: the shadows of the last step, except that
+  // a save in the last step itself closes the loop on that step.
+  std::map<int32_t, bool> loop;
+  bool saved_last = save && last.count(aig_var(save)) && last[aig_var(save)];
+  for (size_t i = 0; i < shadows.size() && i < latches.size(); i++) {
+    int32_t from = saved_last ? aig_var(latches[i]) : aig_var(shadows[i]);
+    auto it = last.find(from);
+    if (it != last.end()) loop[aig_var(latches[i])] = it->second;
+  }
+  int result = -2;
+  const int32_t limit = source->next_var_id;
+  for (size_t k = 0; k < trace.size(); k++) {
+    if (result == -2) {
+      std::map<int32_t, bool> v = values(trace[k]);
+      bool match = true;
+      for (AigEdge l : latches) {
+        auto a = v.find(aig_var(l)), b = loop.find(aig_var(l));
+        if (a != v.end() && b != loop.end() && a->second != b->second) match = false;
+      }
+      if (match) result = int(k);
+    }
+    Cube step;
+    for (AigEdge e : trace[k]) {
+      if (aig_var(e) >= limit) break;
+      AigEdge v = source->aig().make_var(aig_var(e));
+      step.push_back(aig_is_neg(e) ? aig_not(v) : v);
+    }
+    out.push_back(step);
+  }
+  if (options.l2s_kind == 2 && !out.empty()) out.pop_back();
+  return result;
+}
+
+}  // namespace ostrel

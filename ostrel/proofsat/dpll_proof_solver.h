@@ -1,0 +1,35 @@
+// SAT back end of the IC3 library over drev's DPLL core with proof logging:
+// after an unsatisfiable solve it answers the proof operations of
+// ostrel::SatSolver with a resolution refutation of the empty clause, in
+// which the assumptions appear as unit input clauses.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ostrel/sat.h"
+
+namespace ostrel {
+
+class DpllProofSolverFactory : public SatSolverFactory {
+ public:
+  // With `check` set, every refutation is replayed clause by clause before
+  // it is handed out, and a broken one throws std::logic_error.
+  explicit DpllProofSolverFactory(bool check) : check(check) {}
+  SatSolver *make_solver(bool need_proof) override;
+  bool check;
+};
+
+// The registry name of this back end.
+inline const char *dpll_proof_backend_name() { return "dpll-proof"; }
+// Registers the back end (proofs checked when `check`) under that name; later
+// calls keep the first registration.
+void register_dpll_proof_backend(bool check);
+
+// Replays a refutation read through the proof operations: every chain's
+// pivots occur with opposite signs, and the root resolves to the empty clause.
+// Answers an empty text when it holds, else what went wrong.
+std::string check_refutation(SatSolver &s, uint64_t root);
+
+}  // namespace ostrel

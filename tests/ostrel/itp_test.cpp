@@ -1,0 +1,405 @@
+// Interpolation: the proof-producing back end, the interpolation context,
+// and the interpolation provers judged by independent checks.
+#include <gtest/gtest.h>
+
+#include <minisat/core/Solver.h>
+
+#include <fstream>
+#include <functional>
+#include <map>
+#include <random>
+
+#include "ostrel/factory.h"
+#include "ostrel/itp_context.h"
+#include "ostrel/model.h"
+#include "ostrel/proofsat/dpll_proof_solver.h"
+#include "test_models.h"
+
+using namespace ostrel;
+using namespace test_models;
+
+namespace {
+
+// Registers the checked proof back end once for this test program.
+const char *proof_backend() {
+  static bool done = (register_dpll_proof_backend(true), true);
+  (void)done;
+  return dpll_proof_backend_name();
+}
+
+// Value of an AIG edge under an assignment of its variables (by id).
+bool eval(AigEdge e, const std::map<int32_t, bool> &val, AigManager &m) {
+  std::map<AigNode *, bool> memo;
+  std::function<bool(AigEdge)> go = [&](AigEdge x) -> bool {
+    AigNode *n = aig_node(x);
+    bool v;
+    auto it = memo.find(n);
+    if (it != memo.end()) {
+      v = it->second;
+    } else if (aig_regular(x) == m.aig_true()) {
+      v = true;
+    } else if (n->right) {
+      v = go(aig_left(AigEdge(n))) && go(aig_right(AigEdge(n)));
+      memo[n] = v;
+    } else {
+      auto jt = val.find(aig_var(AigEdge(n)));
+      v = jt != val.end() && jt->second;
+      memo[n] = v;
+    }
+    return aig_is_neg(x) ? !v : v;
+  };
+  return go(e);
+}
+
+AigEdge random_formula(AigManager &m, std::mt19937 &rng, const std::vector<int32_t> &vars, int gates) {
+  std::vector<AigEdge> pool;
+  for (int32_t v : vars) pool.push_back(m.make_var(v));
+  for (int g = 0; g < gates; g++) {
+    AigEdge a = pool[rng() % pool.size()], b = pool[rng() % pool.size()];
+    if (rng() & 1) a = aig_not(a);
+    if (rng() & 1) b = aig_not(b);
+    pool.push_back(m.make_and(a, b));
+  }
+  AigEdge r = m.aig_true();
+  for (int i = 0; i < 3; i++) {
+    AigEdge x = pool[pool.size() - 1 - size_t(i)];
+    r = m.make_and(r, (rng() & 1) ? x : aig_not(x));
+  }
+  return r;
+}
+
+// ---------------------------------------------------------------------------
+// The proof back end
+
+TEST(OstrelProofSat, RefutationsUnderAssumptionsCheckAndAgreeWithMinisat) {
+  proof_backend();
+  std::mt19937 rng(7);
+  int unsat = 0;
+  for (int round = 0; round < 60; round++) {
+    const int nv = 12;
+    std::unique_ptr<SatSolver> s(get_sat_solver_factory("dpll-proof")->make_solver(true));
+    ASSERT_TRUE(s);
+    Minisat::Solver ref;
+    for (int v = 0; v < nv; v++) {
+      EXPECT_EQ(s->new_var(), v + 1);
+      ref.newVar();
+    }
+    for (int c = 0; c < 45; c++) {
+      std::vector<int32_t> cl;
+      Minisat::vec<Minisat::Lit> rc;
+      for (int i = 0; i < 3; i++) {
+        int32_t v = int32_t(rng() % nv) + 1;
+        int32_t l = (rng() & 1) ? v : -v;
+        cl.push_back(l);
+        rc.push(Minisat::mkLit(v - 1, l < 0));
+      }
+      s->add_clause(cl);
+      ref.addClause(rc);
+    }
+    std::vector<int32_t> as;
+    Minisat::vec<Minisat::Lit> ras;
+    for (int i = 0; i < 3; i++) {
+      int32_t v = int32_t(rng() % nv) + 1;
+      int32_t l = (rng() & 1) ? v : -v;
+      as.push_back(l);
+      ras.push(Minisat::mkLit(v - 1, l < 0));
+    }
+    bool sat = s->solve(as);
+    ASSERT_EQ(sat, ref.solve(ras)) << "round " << round;
+    if (sat) {
+      EXPECT_EQ(s->proof_root(), 0u);
+      for (int32_t a : as) EXPECT_EQ(s->model_value(a), 2);
+      continue;
+    }
+    unsat++;
+    EXPECT_EQ(check_refutation(*s, s->proof_root()), "") << "round " << round;
+    IntSet conflict;
+    s->get_conflict(conflict);
+    conflict.for_each([&](int32_t l) {
+      EXPECT_NE(std::find(as.begin(), as.end(), -l), as.end()) << "conflict literal " << l;
+    });
+  }
+  EXPECT_GT(unsat, 5);
+}
+
+TEST(OstrelProofSat, MinisatBackEndsGiveNoProofSolver) {
+  EXPECT_EQ(get_sat_solver_factory("minisat")->make_solver(true), nullptr);
+  EXPECT_EQ(get_sat_solver_factory("minisat-core")->make_solver(true), nullptr);
+}
+
+// ---------------------------------------------------------------------------
+// Interpolation context
+
+// Counts the clauses that reach the solver.
+class CountingSolver : public SatSolver {
+ public:
+  int32_t new_var() override { return ++vars; }
+  bool add_clause(const std::vector<int32_t> &) override {
+    clauses++;
+    return true;
+  }
+  bool solve(const std::vector<int32_t> &) override { return true; }
+  int model_value(int32_t) override { return 0; }
+  void get_conflict(IntSet &) override {}
+  void begin_temporary() override {}
+  void end_temporary() override {}
+  void set_frozen(int32_t, bool) override {}
+  void set_all_frozen(bool) override {}
+  void simplify() override {}
+  int32_t vars = 0;
+  int clauses = 0;
+};
+
+TEST(OstrelItpContext, PartitionsShareLeavesOnly) {
+  AigManager m;
+  CountingSolver s;
+  ItpContext ctx(&m, &s, false);
+  EXPECT_EQ(ctx.new_partition(), 0);
+  EXPECT_EQ(ctx.new_partition(), 1);
+  EXPECT_EQ(ctx.new_partition(), 2);
+  EXPECT_EQ(ctx.num_partitions(), 3);
+  AigEdge x = m.make_var(1), y = m.make_var(2);
+  AigEdge g = m.make_and(x, aig_not(y));
+  int32_t x0 = ctx.encode(x, 0), x1 = ctx.encode(x, 1);
+  EXPECT_EQ(x0, x1);
+  int32_t g0 = ctx.encode(g, 0), g1 = ctx.encode(g, 1);
+  EXPECT_NE(g0, g1);
+  int before = s.clauses;
+  EXPECT_EQ(ctx.encode(g, 0), g0);
+  EXPECT_EQ(s.clauses, before);
+  EXPECT_EQ(ctx.lookup(g, 2), 0);
+  // With the base class's proof operations the interpolant is true.
+  EXPECT_EQ(ctx.interpolant(s.proof_root(), {1}, nullptr), m.aig_true());
+}
+
+// For random A over (x, y) and B over (y, z) with A and B inconsistent, the
+// interpolant implies nothing but A's consequences over y and contradicts B:
+// judged by enumerating every assignment.
+TEST(OstrelItpContext, InterpolantsSeparateRandomPairs) {
+  proof_backend();
+  std::mt19937 rng(11);
+  int checked = 0;
+  for (int round = 0; round < 300 && checked < 40; round++) {
+    AigManager m;
+    std::vector<int32_t> xa{1, 2, 3, 4}, xb{7, 8, 9}, shared{4, 5, 6};
+    std::vector<int32_t> va = xa, vb = xb;
+    va.insert(va.end(), shared.begin(), shared.end());
+    vb.insert(vb.end(), shared.begin(), shared.end());
+    AigEdge a = random_formula(m, rng, va, 8), b = random_formula(m, rng, vb, 8);
+    std::unique_ptr<SatSolver> s(get_sat_solver_factory("dpll-proof")->make_solver(true));
+    ItpContext ctx(&m, s.get(), round % 2 == 1);
+    int32_t pa = ctx.new_partition(), pb = ctx.new_partition();
+    // Asserted half of the time, assumed otherwise.
+    int32_t la = ctx.encode(a, pa), lb = ctx.encode(b, pb);
+    bool sat;
+    if (round % 3 == 0) {
+      ctx.assert_unit(la, pa);
+      ctx.assert_unit(lb, pb);
+      sat = ctx.solve({});
+    } else {
+      sat = ctx.solve({la, lb}, {pa, pb});
+    }
+    if (sat) continue;
+    checked++;
+    AigEdge i = ctx.interpolant(s->proof_root(), {pb}, nullptr);
+    for (int bits = 0; bits < 512; bits++) {
+      std::map<int32_t, bool> val;
+      int k = 0;
+      for (int32_t v : {1, 2, 3, 4, 5, 6, 7, 8, 9}) val[v] = (bits >> k++) & 1;
+      bool vi = eval(i, val, m);
+      if (eval(a, val, m)) {
+        EXPECT_TRUE(vi) << "round " << round << ": A does not imply the interpolant";
+      }
+      if (eval(b, val, m)) {
+        EXPECT_FALSE(vi) << "round " << round << ": the interpolant meets B";
+      }
+    }
+    // Only shared variables occur in the interpolant.
+    for (int bits = 0; bits < 8; bits++) {
+      std::map<int32_t, bool> v1, v2;
+      for (int32_t v : {1, 2, 3, 7, 8, 9}) {
+        v1[v] = false;
+        v2[v] = true;
+      }
+      for (int k = 0; k < 3; k++) v1[shared[size_t(k)]] = v2[shared[size_t(k)]] = (bits >> k) & 1;
+      EXPECT_EQ(eval(i, v1, m), eval(i, v2, m)) << "round " << round;
+    }
+  }
+  EXPECT_GE(checked, 20);
+}
+
+// A clause of A over shared variables only (a next-state function folded to
+// a constant) must count as A's, although every variable of it is also B's.
+TEST(OstrelItpContext, ClausesOverSharedVariablesKeepTheirSide) {
+  proof_backend();
+  AigManager m;
+  std::unique_ptr<SatSolver> s(get_sat_solver_factory("dpll-proof")->make_solver(true));
+  ItpContext ctx(&m, s.get(), false);
+  int32_t pa = ctx.new_partition(), pb = ctx.new_partition();
+  AigEdge y = m.make_var(5);
+  ctx.assert_unit(ctx.encode(aig_not(y), pa), pa);
+  ctx.assert_unit(ctx.encode(y, pb), pb);
+  ASSERT_FALSE(ctx.solve({}));
+  EXPECT_EQ(ctx.interpolant(s->proof_root(), {pb}, nullptr), aig_not(y));
+  EXPECT_EQ(ctx.interpolant(s->proof_root(), {pa}, nullptr), y);
+}
+
+TEST(OstrelItpContext, StateUnrollerCopiesAndRollsBack) {
+  aiger_record *r = shift(3, false);
+  Model model;
+  ASSERT_EQ(model.load_aiger(r), 1);
+  aiger_record_destroy(r);
+  StateUnroller u(model);
+  AigEdge l = model.latches()[1];
+  AigEdge c0 = u.unroll_states(l, 0), c1 = u.unroll_states(l, 1), c2 = u.unroll_states(l, 2);
+  EXPECT_NE(c0, c1);
+  EXPECT_NE(c1, c2);
+  EXPECT_NE(c0, c2);
+  EXPECT_EQ(u.unroll_states(model.primed(l), 1), c2);
+  for (AigEdge c : {c0, c1, c2}) EXPECT_EQ(u.rollback(c), l);
+  AigEdge both = u.own_aig.make_and(c1, aig_not(u.unroll_states(model.latches()[0], 1)));
+  EXPECT_EQ(u.rollback(both), model.aig().make_and(l, aig_not(model.latches()[0])));
+}
+
+// ---------------------------------------------------------------------------
+// Interpolation provers
+
+const char *const kItpProvers[] = {"itp", "itps", "dar", "avy"};
+
+TEST(OstrelItpProvers, GeneratedFamiliesAgreeAndReplay) {
+  struct Fam {
+    aiger_record *r;
+    int expected;
+    std::string name;
+  };
+  std::vector<Fam> fams = {{counter(3, 7, 6), 1, "counter3 unsafe"}, {counter(3, 4, 6), 0, "counter3 safe"},
+                           {counter(4, 11, 14), 0, "counter4 safe"}, {counter(4, 15, 14), 1, "counter4 unsafe"},
+                           {shift(4, false), 1, "shift4 unsafe"},    {shift(6, true), 0, "shift6 safe"},
+                           {mutex(true), 0, "mutex safe"},           {mutex(false), 1, "mutex unsafe"}};
+  for (Fam &f : fams) {
+    Outcome ic3 = run(f.r, "ic3");
+    ASSERT_EQ(ic3.status, f.expected) << f.name;
+    for (const char *alg : kItpProvers)
+      for (const char *cnf : {"0", "1"}) {
+        Outcome o = run(f.r, alg, {{"-s", proof_backend()}, {"-c", cnf}});
+        EXPECT_EQ(o.status, f.expected) << f.name << " " << alg << " cnf " << cnf;
+        EXPECT_TRUE(o.witness_ok) << f.name << " " << alg;
+      }
+    // Windows and resets of "itp" keep the verdict.
+    for (auto opts : std::vector<std::vector<std::pair<const char *, const char *>>>{
+             {{"-itp-bad-window", "0"}}, {{"-itp-bad-window", "1"}}, {{"-ic3-sat-reset", "3"}}}) {
+      opts.push_back({"-s", proof_backend()});
+      Outcome o = run(f.r, "itp", opts);
+      EXPECT_EQ(o.status, f.expected) << f.name << " itp " << opts[0].first;
+      EXPECT_TRUE(o.witness_ok) << f.name;
+    }
+  }
+  for (Fam &f : fams) aiger_record_destroy(f.r);
+}
+
+// A model whose one latch is set by a constant next-state function: the
+// transition ties a shared copy to the constant.
+TEST(OstrelItpProvers, ConstantNextStateFunctions) {
+  for (bool safe : {true, false}) {
+    Builder b;
+    unsigned in = b.input();
+    unsigned q = b.var(), p = b.var();
+    aiger_record_add_latch(b.r, q, 0, nullptr);          // always 0
+    aiger_record_add_latch(b.r, p, b.or_(p, in), nullptr);  // sticky
+    aiger_record_add_bad(b.r, safe ? b.and_(q, p) : p, nullptr);
+    for (const char *alg : kItpProvers) {
+      Outcome o = run(b.r, alg, {{"-s", proof_backend()}});
+      EXPECT_EQ(o.status, safe ? 0 : 1) << alg;
+      EXPECT_TRUE(o.witness_ok) << alg;
+    }
+    aiger_record_destroy(b.r);
+  }
+}
+
+TEST(OstrelItpProvers, MinisatBackEndsStopWithTheProofError) {
+  aiger_record *safe = counter(3, 4, 6);
+  for (const char *alg : kItpProvers) {
+    ostrel_handle *h = ostrel_create();
+    ASSERT_EQ(ostrel_set_option(h, "-a", alg), 0);
+    ASSERT_EQ(ostrel_load_aiger(h, safe), 0);
+    EXPECT_EQ(ostrel_prove(h, 0), -1) << alg;
+    ostrel_destroy(h);
+  }
+  Options o;
+  Model m;
+  ASSERT_EQ(m.load_aiger(safe), 1);
+  try {
+    std::unique_ptr<Prover> p(create_prover("itps", o, m, 0));
+    ADD_FAILURE() << "no error";
+  } catch (const Prover::error &e) {
+    EXPECT_STREQ(e.what(), "no proof generation available for solver minisat");
+  }
+  aiger_record_destroy(safe);
+  // A violation in an initial state is found before any proof is needed.
+  Builder b;
+  unsigned q = b.var();
+  aiger_record_add_latch(b.r, q, q, nullptr);
+  b.r->latches[0].reset = 1;
+  aiger_record_add_bad(b.r, q, nullptr);
+  Outcome out = run(b.r, "itp");
+  EXPECT_EQ(out.status, 1);
+  EXPECT_TRUE(out.witness_ok);
+  aiger_record_destroy(b.r);
+}
+
+TEST(OstrelItpProvers, DepthBoundAndStatistics) {
+  // Safe but deep: a 6-bit counter needs many bounds.
+  aiger_record *r = counter(6, 62, 63);
+  Model model;
+  ASSERT_EQ(model.load_aiger(r), 1);
+  aiger_record_destroy(r);
+  Options o;
+  o.set("-s", proof_backend());
+  o.set("-maxdepth", "3");
+  for (const char *alg : kItpProvers) {
+    std::unique_ptr<Prover> p(create_prover(alg, o, model, 0));
+    ASSERT_TRUE(p) << alg;
+    int v = p->prove();
+    auto stats = p->get_stats();
+    ASSERT_FALSE(stats.empty());
+    EXPECT_EQ(stats.back().first, "memory_used_mb");
+    EXPECT_EQ(stats.front().first, "reached_depth");
+    if (v == 2) {
+      EXPECT_LE(std::stoi(stats.front().second), 3) << alg;
+    }
+    EXPECT_NE(v, 0) << alg;
+    std::vector<Cube> cex;
+    EXPECT_EQ(p->get_counterexample(cex), -2);
+    // Only Avy keeps frames that may form an invariant.
+    if (std::string(alg) != "avy") {
+      EXPECT_FALSE(p->get_invariant(cex)) << alg;
+    }
+  }
+}
+
+std::string bench_models_dir() {
+  if (const char *d = std::getenv("KORLIX_AIGER_BENCH")) return d;
+  const char *src = std::getenv("KORLIX_SOURCE_DIR");
+  return std::string(src ? src : ".") + "/../shared/bench/aiger";
+}
+
+TEST(OstrelItpProvers, QuickBenchmarkModelsAgree) {
+  const std::string dir = bench_models_dir();
+  std::ifstream verdicts(dir + "/VERDICTS.tsv");
+  if (!verdicts) GTEST_SKIP() << "benchmark models not present";
+  const std::vector<std::string> quick = {"pdtvisheap12.aig", "pdtvisns3p12.aig", "139442p0neg.aig"};
+  std::string name, verdict;
+  while (verdicts >> name >> verdict) {
+    if (std::find(quick.begin(), quick.end(), name) == quick.end()) continue;
+    aiger_record *r = aiger_record_create();
+    ASSERT_EQ(aiger_record_open_and_read(r, (dir + "/" + name).c_str()), nullptr);
+    for (const char *alg : kItpProvers) {
+      Outcome o = run(r, alg, {{"-s", proof_backend()}});
+      EXPECT_EQ(o.status, verdict == "safe" ? 0 : 1) << name << " " << alg;
+      EXPECT_TRUE(o.witness_ok) << name << " " << alg;
+    }
+    aiger_record_destroy(r);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,224 @@
+// The e-graph: congruence closure, conflicts and their witnesses,
+// backtracking, explanations and the checks that turn misuse into errors.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+
+#include "smt/euf/egraph.h"
+#include "smt/theory/interface_eq.h"
+
+using namespace drev;
+
+namespace {
+
+struct Fixture {
+    TermManager tm;
+    const Type *u = tm.get_simple_type("U");
+    const Term *c(const std::string &n) { return tm.make_constant(tm.make_symbol(n, u)); }
+    const Term *app(const std::string &f, std::vector<const Term *> args)
+    {
+        TermManager::TypeVector ts(args.size(), u);
+        const Symbol *s = tm.make_symbol(f, tm.make_function_type(ts, u));
+        return tm.make_uninterpreted_function(s, args);
+    }
+    const Term *pred(const std::string &p, const Term *x)
+    {
+        const Symbol *s = tm.make_symbol(p, tm.make_function_type({u}, tm.get_bool_type()));
+        TermManager::TermVector args{x};
+        return tm.make_uninterpreted_function(s, args);
+    }
+    const Term *eq(const Term *a, const Term *b) { return tm.make_equal(a, b); }
+    const Term *num(long n) { return tm.make_number(Number(n)); }
+    const Term *real(const std::string &n) { return tm.make_constant(tm.make_symbol(n, tm.get_real_type())); }
+};
+
+std::set<const Term *> as_set(const std::vector<const Term *> &v) { return {v.begin(), v.end()}; }
+
+} // namespace
+
+TEST(Egraph, CongruenceAndBacktracking)
+{
+    Fixture f;
+    const Term *a = f.c("a"), *b = f.c("b"), *c = f.c("c");
+    const Term *fa = f.app("f", {a}), *fb = f.app("f", {b}), *gab = f.app("g", {a, b}), *gba = f.app("g", {b, a});
+    euf::Solver g(&f.tm);
+    g.set_retell_mode(true);
+    const Term *qa = f.pred("q", a), *qb = f.pred("q", b);
+    for (const Term *t : {f.eq(a, b), fa, fb, gab, gba, f.eq(fa, fb), qa, qb}) g.add_term(t);
+    uint64_t size0 = g.undo_size();
+    EXPECT_NE(g.find_representative(fa), g.find_representative(fb));
+    g.push_level();
+    EXPECT_TRUE(g.assert_atom(qa, true));
+    EXPECT_TRUE(g.assert_atom(f.eq(a, b), true));
+    EXPECT_EQ(g.find_representative(fa), g.find_representative(fb));
+    EXPECT_EQ(g.find_representative(gab), g.find_representative(gba));
+    // a term added later joins the class of its congruent partner at once
+    g.add_term(f.app("f", {b}));
+    const Term *hc = f.app("h", {c});
+    g.add_term(hc);
+    EXPECT_TRUE(g.has_node(hc));
+    // q(b) is now implied true; the equality atom of f(a) and f(b) is not
+    // (no transitivity over atoms), and nothing is implied false
+    const Term *atom;
+    bool negated;
+    std::set<const Term *> implied;
+    while (g.pop_implied(atom, negated)) {
+        EXPECT_FALSE(negated);
+        implied.insert(atom);
+    }
+    EXPECT_TRUE(implied.count(qb));
+    EXPECT_FALSE(implied.count(f.eq(fa, fb)));
+    std::vector<const Term *> why;
+    g.explain_equality(fa, fb, why);
+    EXPECT_EQ(why, std::vector<const Term *>{f.eq(a, b)});
+    g.backtrack(1);
+    EXPECT_NE(g.find_representative(fa), g.find_representative(fb));
+    EXPECT_NE(g.find_representative(gab), g.find_representative(gba));
+    EXPECT_EQ(g.decision_level(), 0u);
+    // h(c) was told inside the level and is told again after it
+    EXPECT_TRUE(g.has_node(hc));
+    EXPECT_EQ(g.stats().retold, 2u);
+    EXPECT_GT(g.undo_size(), size0);
+}
+
+TEST(Egraph, ConflictsAndTheirExplanations)
+{
+    Fixture f;
+    const Term *x = f.c("x"), *y = f.c("y"), *z = f.c("z");
+    const Term *px = f.pred("p", x), *py = f.pred("p", y);
+    {
+        // p(x) false, p(y) true, then x = y: true and false meet by congruence
+        euf::Solver g(&f.tm);
+        for (const Term *t : {px, py, f.eq(x, y)}) g.add_term(t);
+        EXPECT_TRUE(g.assert_atom(px, false));
+        EXPECT_TRUE(g.assert_atom(py, true));
+        EXPECT_FALSE(g.assert_atom(f.eq(x, y), true));
+        std::vector<const Term *> out;
+        bool first_negated = false;
+        g.get_conflict_explanation(out, first_negated);
+        EXPECT_TRUE(first_negated);
+        ASSERT_EQ(out.size(), 3u);
+        EXPECT_EQ(out[0], px);
+        EXPECT_EQ(as_set(out), (std::set<const Term *>{px, py, f.eq(x, y)}));
+        // calls while inconsistent change nothing but the counters
+        uint64_t calls = g.stats().merge_calls;
+        EXPECT_FALSE(g.assert_atom(py, true));
+        EXPECT_EQ(g.stats().merge_calls, calls + 1);
+    }
+    {
+        // (= x y) false, then x = z and z = y
+        euf::Solver g(&f.tm);
+        for (const Term *t : {f.eq(x, y), f.eq(x, z), f.eq(z, y)}) g.add_term(t);
+        g.assert_atom(f.eq(x, y), false);
+        g.assert_atom(f.eq(x, z), true);
+        EXPECT_FALSE(g.assert_atom(f.eq(z, y), true));
+        std::vector<const Term *> out;
+        bool first_negated = false;
+        g.get_conflict_explanation(out, first_negated);
+        EXPECT_TRUE(first_negated);
+        ASSERT_EQ(out.size(), 3u);
+        EXPECT_EQ(out[0], f.eq(x, y));
+    }
+    {
+        // two numerals in one class; the numeral represents its class
+        euf::Solver g(&f.tm);
+        const Term *r = f.real("r"), *s = f.real("s"), *one = f.num(1), *two = f.num(2);
+        for (const Term *t : {f.eq(r, one), f.eq(s, two), f.eq(r, s)}) g.add_term(t);
+        g.assert_atom(f.eq(r, one), true);
+        EXPECT_EQ(g.find_representative(r), one);
+        g.assert_atom(f.eq(s, two), true);
+        EXPECT_FALSE(g.assert_atom(f.eq(r, s), true));
+        std::vector<const Term *> out;
+        bool first_negated = true;
+        g.get_conflict_explanation(out, first_negated);
+        EXPECT_FALSE(first_negated);
+        EXPECT_EQ(as_set(out), (std::set<const Term *>{f.eq(r, one), f.eq(s, two), f.eq(r, s)}));
+    }
+}
+
+TEST(Egraph, NegatedOrderingOverNumerals)
+{
+    Fixture f;
+    const Term *r = f.real("r"), *s = f.real("s");
+    for (auto [lo, hi, consistent] : {std::tuple{3L, 5L, false}, std::tuple{5L, 3L, true}}) {
+        euf::Solver g(&f.tm);
+        const Term *leq = f.tm.make_leq(r, s);
+        for (const Term *t : {f.eq(r, f.num(lo)), f.eq(s, f.num(hi)), leq}) g.add_term(t);
+        g.assert_atom(f.eq(r, f.num(lo)), true);
+        g.assert_atom(f.eq(s, f.num(hi)), true);
+        EXPECT_EQ(g.assert_atom(leq, false), consistent) << lo << " " << hi;
+        if (consistent) {
+            EXPECT_TRUE(g.are_disequal(r, s));
+        }
+    }
+}
+
+TEST(Egraph, MisuseIsAnError)
+{
+    Fixture f;
+    const Term *x = f.c("x"), *y = f.c("y");
+    euf::Solver g(&f.tm);
+    // a term that was never added
+    EXPECT_THROW(g.assert_atom(f.eq(x, y), true), euf::Solver::error);
+    // proving a consistent set
+    std::vector<const Term *> lits{f.eq(x, y)};
+    try {
+        g.get_proof(lits);
+        FAIL() << "a consistent set was proven";
+    } catch (const Exception &e) {
+        EXPECT_NE(std::string(e.what()).find("unable to prove inconsistency"), std::string::npos);
+    }
+    EXPECT_EQ(g.decision_level(), 0u);
+    // an inconsistent set gets a proof
+    g.set_proofs_enabled(true);
+    std::vector<const Term *> bad{f.eq(x, y), f.tm.make_not(f.eq(y, x))};
+    euf::EqProof *p = g.get_proof(bad);
+    ASSERT_NE(p, nullptr);
+    proof::Proof::release(p);
+}
+
+TEST(Egraph, ExplanationsOfImpliedLiteralsKeepTheState)
+{
+    Fixture f;
+    const Term *x = f.c("x"), *y = f.c("y"), *z = f.c("z");
+    const Term *px = f.pred("p", x), *pz = f.pred("p", z);
+    euf::Solver g(&f.tm);
+    for (const Term *t : {px, pz, f.eq(x, y), f.eq(y, z)}) g.add_term(t);
+    g.assert_atom(px, false);
+    g.assert_atom(f.eq(x, y), true);
+    g.assert_atom(f.eq(y, z), true);
+    uint64_t size = g.undo_size();
+    std::vector<const Term *> out;
+    bool first_negated = false;
+    g.explain_current(pz, true, out, first_negated);
+    EXPECT_EQ(g.undo_size(), size);
+    EXPECT_TRUE(g.is_consistent());
+    EXPECT_TRUE(first_negated);
+    EXPECT_EQ(as_set(out), (std::set<const Term *>{px, f.eq(x, y), f.eq(y, z)}));
+    EXPECT_EQ(out[0], px);
+}
+
+TEST(InterfaceEquality, OrientationAndConstants)
+{
+    Fixture f;
+    const Term *x = f.real("x"), *y = f.real("y"), *three = f.num(3);
+    EXPECT_EQ(make_interface_equality(&f.tm, x, x), f.tm.get_true_term());
+    EXPECT_EQ(make_interface_equality(&f.tm, three, f.num(4)), f.tm.get_false_term());
+    EXPECT_EQ(make_interface_equality(&f.tm, three, f.num(3)), f.tm.get_true_term());
+    const Term *e1 = make_interface_equality(&f.tm, three, x), *e2 = make_interface_equality(&f.tm, x, three);
+    EXPECT_EQ(e1, e2);
+    EXPECT_EQ(e1->get_arg(0), x);
+    const Term *e3 = make_interface_equality(&f.tm, y, x), *e4 = make_interface_equality(&f.tm, x, y);
+    EXPECT_EQ(e3, e4);
+    EXPECT_LT(e3->get_arg(0)->get_id(), e3->get_arg(1)->get_id());
+    // the manager's simplifier and flag come back, also when construction fails
+    TermSimplifier mine;
+    f.tm.set_simplifier(&mine);
+    f.tm.set_simplification_enabled(false);
+    const Term *p = f.tm.make_constant(f.tm.make_symbol("pb", f.tm.get_bool_type()));
+    EXPECT_THROW(make_interface_equality(&f.tm, p, p == x ? y : f.tm.get_true_term()), Exception);
+    EXPECT_EQ(f.tm.get_simplifier(), &mine);
+    EXPECT_FALSE(f.tm.get_simplification_enabled());
+    f.tm.set_simplifier(nullptr);
+}

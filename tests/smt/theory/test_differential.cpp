@@ -1,0 +1,189 @@
+// smtlib-solve against z3 and cvc5 on generated QF_UF families: every verdict
+// agrees, every dumped theory conflict, explanation and lemma is unsat under
+// z3, and every model satisfies the input under exact evaluation.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <map>
+#include <unistd.h>
+
+#include "bench/smtlib/smt_session.h"
+#include "smt/parsers/smtlib2_parser.h"
+#include "smt/utils/configuration_setter.h"
+#include "theory_test_util.h"
+
+using namespace theory_test;
+
+namespace {
+
+struct Instance {
+    std::string name;
+    std::vector<std::string> gen;
+};
+
+std::vector<Instance> corpus()
+{
+    std::vector<Instance> v;
+    for (int n : {10, 25, 40}) v.push_back({"diamond" + std::to_string(n), {"diamond", std::to_string(n)}});
+    v.push_back({"fdiamond6", {"fdiamond", "6"}});
+    for (int n : {4, 6}) v.push_back({"pigeon" + std::to_string(n), {"pigeon", std::to_string(n)}});
+    for (int s = 1; s <= 10; ++s)
+        v.push_back({"random" + std::to_string(s), {"random", std::to_string(s), "4", "2", std::to_string(55 + 2 * s)}});
+    for (int s = 11; s <= 13; ++s)
+        v.push_back({"random" + std::to_string(s), {"random", std::to_string(s), "6", "3", "90"}});
+    return v;
+}
+
+const std::vector<std::vector<std::string>> variants = {
+    {},
+    {"-o", "theory.euf.dyn_ack=1"},
+    {"-o", "theory.euf.dyn_ack=2"},
+    {"-o", "theory.euf.dyn_ack=2", "-o", "theory.euf.dyn_ack_limit=3", "-o", "dpll.restart_strategy=1"},
+    {"-o", "model_generation=true", "-o", "dpll.ghost_filtering=true"},
+};
+
+bool exponential_without_transitivity(const Instance &in) { return in.gen[0].find("diamond") != std::string::npos; }
+
+} // namespace
+
+TEST(TheoryDifferential, VerdictsAgreeWithZ3AndCvc5)
+{
+    std::string dir = temp_dir();
+    for (const Instance &in : corpus()) {
+        std::string path = generate(dir, in.name, in.gen);
+        std::string z3 = answer(dir, {"z3", path});
+        std::string cvc5 = answer(dir, {"cvc5", path});
+        ASSERT_TRUE(z3 == "sat" || z3 == "unsat") << in.name << ": z3 said " << z3;
+        ASSERT_EQ(z3, cvc5) << in.name;
+        if (in.gen[0] == "diamond" || in.gen[0] == "pigeon" || in.gen[0] == "fdiamond") {
+            EXPECT_EQ(z3, "unsat") << in.name;
+        }
+        for (const auto &opts : variants) {
+            // without transitivity lemmas the diamonds take exponential time
+            // (capping the number of lemmas brings that back)
+            if (exponential_without_transitivity(in) && in.gen[1] != "10" && in.gen[1] != "6" &&
+                &opts != &variants[2])
+                continue;
+            std::vector<std::string> argv{bin("smtlib-solve")};
+            argv.insert(argv.end(), opts.begin(), opts.end());
+            argv.push_back(path);
+            std::string ours = answer(dir, argv);
+            std::string what;
+            for (auto &o : opts) what += o + " ";
+            EXPECT_EQ(ours, z3) << in.name << " with " << what;
+        }
+    }
+}
+
+TEST(TheoryDifferential, DumpedTheoryLemmasAreUnsatUnderZ3)
+{
+    std::string dir = temp_dir();
+    int files = 0;
+    for (const Instance &in : corpus()) {
+        if (in.gen[0] == "diamond" && in.gen[1] != "10") continue;
+        if (in.gen[0] == "random" && std::stoi(in.gen[1]) % 4 != 0) continue;
+        std::string work = dir + "/" + in.name;
+        mkdir(work.c_str(), 0700);
+        std::string path = generate(work, "input", in.gen);
+        answer(work, {bin("smtlib-solve"), "-o", "debug.dump_theory_lemmas=true", "-o", "theory.euf.dyn_ack=2", path});
+        std::vector<std::string> dumped = files_with_prefix(work, "tlemma_");
+        std::sort(dumped.begin(), dumped.end());
+        if (dumped.size() > 10) dumped.resize(10);
+        for (const std::string &f : dumped) {
+            ++files;
+            EXPECT_EQ(answer(work, {"z3", f}), "unsat") << f;
+        }
+    }
+    EXPECT_GT(files, 30);
+}
+
+namespace {
+
+// Evaluates a formula exactly under the session's model: uninterpreted
+// constants and applications take the values the theories give them, and
+// every application's value must agree with the others of its function on
+// equal argument values.
+class Evaluator {
+public:
+    Evaluator(drev::TermManager *tm, drev::SmtSession *s) : tm_(tm), s_(s) {}
+
+    const drev::Term *eval(const drev::Term *t)
+    {
+        auto m = memo_.find(t);
+        if (m != memo_.end()) return m->second;
+        const drev::Term *v = compute(t);
+        memo_[t] = v;
+        return v;
+    }
+    std::string problem;
+
+private:
+    const drev::Term *boolean(bool b) { return b ? tm_->get_true_term() : tm_->get_false_term(); }
+    const drev::Term *compute(const drev::Term *t)
+    {
+        const drev::Symbol *s = t->get_symbol();
+        if (t == tm_->get_true_term() || t == tm_->get_false_term()) return t;
+        if (s == tm_->get_not_symbol()) return boolean(eval(t->get_arg(0)) == tm_->get_false_term());
+        if (s == tm_->get_and_symbol() || s == tm_->get_or_symbol()) {
+            bool is_and = s == tm_->get_and_symbol();
+            for (uint64_t i = 0; i < t->get_arity(); ++i)
+                if ((eval(t->get_arg(i)) == tm_->get_true_term()) != is_and) return boolean(!is_and);
+            return boolean(is_and);
+        }
+        if (s == tm_->get_iff_symbol()) return boolean(eval(t->get_arg(0)) == eval(t->get_arg(1)));
+        if (tm_->is_equality(s)) return boolean(eval(t->get_arg(0)) == eval(t->get_arg(1)));
+        if (tm_->is_term_ite(s))
+            return eval(t->get_arg(0)) == tm_->get_true_term() ? eval(t->get_arg(1)) : eval(t->get_arg(2));
+        const drev::Term *v = s_->value(t);
+        if (!v) {
+            problem = "no value for " + drev::term_to_string(t);
+            return t;
+        }
+        if (t->get_arity() > 0) {
+            std::vector<const drev::Term *> key{t};
+            for (uint64_t i = 0; i < t->get_arity(); ++i) key.push_back(eval(t->get_arg(i)));
+            key[0] = reinterpret_cast<const drev::Term *>(s);
+            auto [it, fresh] = table_.insert({key, v});
+            if (!fresh && it->second != v) problem = "function values disagree at " + drev::term_to_string(t);
+        }
+        return v;
+    }
+
+    drev::TermManager *tm_;
+    drev::SmtSession *s_;
+    std::map<const drev::Term *, const drev::Term *> memo_;
+    std::map<std::vector<const drev::Term *>, const drev::Term *> table_;
+};
+
+} // namespace
+
+TEST(TheoryDifferential, ModelsSatisfyTheInput)
+{
+    std::string dir = temp_dir();
+    int checked = 0;
+    for (const Instance &in : corpus()) {
+        if (in.gen[0] != "random") continue;
+        std::string path = generate(dir, in.name, in.gen);
+        for (const char *dyn : {"0", "2"}) {
+            drev::TermManager tm;
+            drev::Configuration config;
+            drev::ConfigurationSetter setter;
+            setter.register_options();
+            setter.set_option("model_generation", "true", 1);
+            setter.set_option("theory.euf.dyn_ack", dyn, 1);
+            setter.apply(config);
+            drev::SmtLib2Parser reader(&tm, false);
+            std::ifstream file(path);
+            std::vector<const drev::Term *> assertions = reader.read_script(file);
+            drev::SmtSession session(&tm, config);
+            if (!session.solve(assertions)) continue;
+            Evaluator ev(&tm, &session);
+            for (const drev::Term *a : assertions)
+                EXPECT_EQ(ev.eval(a), tm.get_true_term()) << in.name << ": " << drev::term_to_string(a);
+            EXPECT_EQ(ev.problem, "") << in.name;
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 12);
+}

@@ -1,0 +1,239 @@
+// The theory manager and the cardinality checker driven directly: lemma ids,
+// disabled theories, model values, dump files, and the rounding-mode sort.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+
+#include "bench/smtlib/smt_session.h"
+#include "smt/euf/euf_solver_interface.h"
+#include "smt/theory/cardinality_checker.h"
+#include "smt/theory/interface_eq.h"
+#include "smt/parsers/smtlib2_parser.h"
+#include "smt/theory/model_computer.h"
+#include "theory_test_util.h"
+
+using namespace drev;
+using namespace theory_test;
+
+namespace {
+
+struct Fixture {
+    TermManager tm;
+    Configuration config;
+    const Type *u = tm.get_simple_type("U");
+    const Term *c(const std::string &n, const Type *t = nullptr)
+    {
+        return tm.make_constant(tm.make_symbol(n, t ? t : u));
+    }
+    const Term *app(const std::string &f, const Term *x)
+    {
+        const Symbol *s = tm.make_symbol(f, tm.make_function_type({u}, u));
+        TermManager::TermVector args{x};
+        return tm.make_uninterpreted_function(s, args);
+    }
+};
+
+// Gives every term the same model value.
+class ConstantModel : public TheorySolver {
+public:
+    ConstantModel(TermManager *tm, const Term *v) : TheorySolver(tm), v_(v) {}
+    const char *get_name() const override { return "constant"; }
+    const Term *get_model_value(const Term *) override { return v_; }
+
+private:
+    const Term *v_;
+};
+
+} // namespace
+
+TEST(TheoryManager, SolvesThroughTheEngineAndReportsStatistics)
+{
+    Fixture f;
+    const Term *a = f.c("a"), *b = f.c("b");
+    const Term *fa = f.app("f", a), *fb = f.app("f", b);
+    f.config.model_generation = true;
+    SmtSession s(&f.tm, f.config);
+    EXPECT_FALSE(s.solve({f.tm.make_equal(a, b), f.tm.make_not(f.tm.make_equal(fa, fb))}));
+    EXPECT_TRUE(s.solve({f.tm.make_or(f.tm.make_equal(a, b), f.tm.make_equal(fa, fb))}));
+    // a term that no solver knows is its own value
+    const Term *loose = f.c("loose");
+    EXPECT_EQ(s.manager()->get_model_value(loose), loose);
+    auto stats = s.manager()->get_statistics();
+    // the combination section, then one per enabled solver, EUF first
+    ASSERT_GE(stats.size(), 2u);
+    EXPECT_EQ(stats[0].second[0].first, "necessary interface equalities");
+    EXPECT_EQ(stats[1].first, "euf");
+    EXPECT_EQ(stats[1].second.size(), 5u + 7u);
+}
+
+TEST(TheoryManager, WithEveryTheoryDisabledAtomsStayBoolean)
+{
+    Fixture f;
+    f.config.theory.euf.enabled = false;
+    f.config.theory.la.enabled = false;
+    f.config.theory.bv.enabled = false;
+    f.config.theory.fp.enabled = false;
+    f.config.theory.arr.enabled = false;
+    const Term *a = f.c("a"), *b = f.c("b");
+    SmtSession s(&f.tm, f.config);
+    // without EUF an equality and its negation are independent atoms only
+    // when they are different terms; here the same atom makes it unsat
+    EXPECT_FALSE(s.solve({f.tm.make_equal(a, b), f.tm.make_not(f.tm.make_equal(a, b))}));
+    const Term *fa = f.app("f", a), *fb = f.app("f", b);
+    EXPECT_TRUE(s.solve({f.tm.make_equal(a, b), f.tm.make_not(f.tm.make_equal(fa, fb))}));
+    EXPECT_EQ(s.manager()->get_statistics().size(), 1u);
+}
+
+TEST(TheoryManager, DynamicAckermannLemmaAndItsRetraction)
+{
+    Fixture f;
+    f.config.theory.euf.dyn_ack = 2;
+    EufSolverInterface euf(f.config.theory.euf, &f.tm);
+    const Term *x = f.c("x"), *y = f.c("y");
+    const Term *fx = f.app("f", x), *fy = f.app("f", y);
+    const Term *eq = f.tm.make_equal(x, y), *feq = f.tm.make_equal(fx, fy);
+    euf.tell_atom(eq);
+    euf.tell_atom(feq);
+    euf.new_decision_level();
+    euf.assume_literal(make_tlit(eq, false));
+    euf.assume_literal(make_tlit(feq, true));
+    EXPECT_FALSE(euf.check(true));
+    ASSERT_TRUE(euf.has_lemma());
+    std::vector<TLit> clause;
+    TheoryLemmaInfo info = euf.get_next_lemma(clause);
+    EXPECT_EQ(info.flags, 2);
+    // [not (x = y), f(x) = f(y)]
+    ASSERT_EQ(clause.size(), 2u);
+    EXPECT_EQ(clause[0], make_tlit(eq, true));
+    EXPECT_EQ(clause[1], make_tlit(feq, false));
+    auto st = euf.get_statistics();
+    ASSERT_EQ(st.size(), 9u);
+    EXPECT_EQ(st[7].second, "1");
+    euf.retract_lemma(info.handle);
+    EXPECT_EQ(euf.get_statistics()[8].second, "1");
+    euf.backtrack(0);
+}
+
+TEST(CardinalityChecker, RoundingModeClassesGetTheFourModes)
+{
+    Fixture f;
+    const Type *rm = f.tm.get_fp_rounding_type();
+    euf::Solver g(&f.tm);
+    CardinalityChecker checker(&g);
+    std::vector<const Term *> values;
+    checker.enumerate_values(rm, 4, values);
+    ASSERT_EQ(values.size(), 4u);
+    EXPECT_EQ(std::set<const Term *>(values.begin(), values.end()).size(), 4u);
+    // five pairwise different rounding-mode classes, all given one model
+    // value by another theory: merging them fails, so clauses are made
+    std::vector<const Term *> r;
+    for (int i = 0; i < 5; ++i) r.push_back(f.c("r" + std::to_string(i), rm));
+    ConstantModel model(&f.tm, values[0]);
+    checker.add_solver(&model);
+    for (int i = 0; i < 5; ++i)
+        for (int j = i + 1; j < 5; ++j) {
+            const Term *e = make_interface_equality(&f.tm, r[size_t(i)], r[size_t(j)]);
+            g.add_term(e);
+            g.assert_atom(e, false);
+        }
+    g.set_retell_mode(true);
+    EXPECT_TRUE(checker.check());
+    EXPECT_TRUE(g.is_consistent());
+    EXPECT_TRUE(g.retell_mode());
+    int lemmas = 0;
+    while (checker.has_lemma()) {
+        std::vector<TLit> clause;
+        TheoryLemmaInfo info = checker.get_next_lemma(clause);
+        EXPECT_EQ(info.flags, 3);
+        EXPECT_EQ(clause.size(), 4u); // never an empty, spuriously false clause
+        ++lemmas;
+    }
+    EXPECT_EQ(lemmas, 5);
+    // a second check adds nothing for terms already forced
+    EXPECT_FALSE(checker.check());
+    EXPECT_THROW(checker.get_interpolant(), CardinalityChecker::error);
+}
+
+TEST(TheoryManager, LemmaDumpsHaveTheirOwnNamesAndNeverOverwrite)
+{
+    std::string dir = temp_dir();
+    std::string cwd = getcwd(nullptr, 0);
+    ASSERT_EQ(chdir(dir.c_str()), 0);
+    {
+        Fixture f;
+        f.config.debug.dump_theory_lemmas = true;
+        const Term *a = f.c("a"), *b = f.c("b");
+        const Term *fa = f.app("f", a), *fb = f.app("f", b);
+        SmtSession s1(&f.tm, f.config), s2(&f.tm, f.config);
+        EXPECT_FALSE(s1.solve({f.tm.make_equal(a, b), f.tm.make_not(f.tm.make_equal(fa, fb))}));
+        std::string next = s1.manager()->next_dump_name();
+        // a file already there under the next name is left alone
+        std::ofstream(next) << "keep";
+        EXPECT_FALSE(s2.solve({f.tm.make_equal(a, b), f.tm.make_not(f.tm.make_equal(fa, fb))}));
+        EXPECT_NE(s2.manager()->next_dump_name().substr(0, 12), "");
+        EXPECT_NE(s1.manager()->next_dump_name(), s2.manager()->next_dump_name());
+        std::ifstream kept(next);
+        std::string text;
+        kept >> text;
+        EXPECT_EQ(text, "keep");
+        EXPECT_EQ(next.find("tlemma_" + std::to_string(getpid()) + "_"), 0u);
+    }
+    auto files = files_with_prefix(dir, "tlemma_");
+    EXPECT_GE(files.size(), 3u);
+    for (const std::string &p : files) {
+        if (std::ifstream(p).peek() != 'k') {
+            EXPECT_EQ(answer(dir, {"z3", p}), "unsat") << p;
+        }
+    }
+    ASSERT_EQ(chdir(cwd.c_str()), 0);
+}
+
+TEST(ModelComputer, ArraySolverFlagComesBackAndDefaults)
+{
+    Fixture f;
+    f.config.model_generation = true;
+    SmtSession s(&f.tm, f.config);
+    EXPECT_TRUE(s.solve({f.tm.make_equal(f.c("a"), f.c("b"))}));
+    TManagerModelComputer *mc = s.manager()->model_computer();
+    bool before = s.manager()->is_enabled(TheoryManager::ARR);
+    EXPECT_EQ(mc->get_value(f.c("a")), s.manager()->get_model_value(f.c("a")));
+    EXPECT_EQ(s.manager()->is_enabled(TheoryManager::ARR), before);
+    EXPECT_EQ(mc->get_value_level(f.c("a")), -1);
+    const Type *arr = f.tm.make_array_type(f.tm.get_int_type(), f.tm.make_bv_type(8));
+    const Term *d = mc->default_array_value(arr);
+    EXPECT_EQ(d->get_arg(0), f.tm.make_bv_number(Number(0L), 8));
+}
+
+TEST(TheoryCombination, UfAndLinearArithmeticMeetThroughInterfaceEqualities)
+{
+    const std::string decls = "(set-logic QF_UFLRA)(declare-fun f (Real) Real)(declare-fun x () Real)"
+                              "(declare-fun y () Real)";
+    struct Case {
+        const char *assertions;
+        bool sat;
+    };
+    const Case cases[] = {
+        // unsat only through the interface equality x = y
+        {"(assert (not (= (f x) (f y))))(assert (<= x y))(assert (<= y x))", false},
+        {"(assert (= (- (f x) (f y)) 1.0))(assert (= x y))", false},
+        {"(assert (not (= (f x) (f y))))(assert (<= x y))", true},
+        {"(assert (= (f x) (+ (f y) 1.0)))(assert (<= x y))(assert (< y (+ x 1.0)))", true},
+    };
+    std::string dir = temp_dir();
+    for (const Case &c : cases) {
+        TermManager tm;
+        Configuration config;
+        config.model_generation = true;
+        SmtLib2Parser reader(&tm, false);
+        std::istringstream in(decls + c.assertions);
+        std::vector<const Term *> assertions = reader.read_script(in);
+        SmtSession s(&tm, config);
+        bool sat = s.solve(assertions);
+        if (!s.manager()->is_enabled(TheoryManager::LA)) GTEST_SKIP() << "no arithmetic solver in this build";
+        EXPECT_EQ(sat, c.sat) << c.assertions;
+        std::ofstream(dir + "/case.smt2") << decls << c.assertions << "(check-sat)\n";
+        EXPECT_EQ(answer(dir, {"z3", dir + "/case.smt2"}), c.sat ? "sat" : "unsat") << c.assertions;
+    }
+}

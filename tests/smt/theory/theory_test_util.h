@@ -1,0 +1,77 @@
+// Helpers of the theory tests: running programs in a directory, writing
+// scripts, the QF_UF family generator and the answers of z3 and cvc5.
+#pragma once
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "smt/dpll/dpll_test_util.h"
+
+namespace theory_test {
+
+using dpll_test::run_program;
+
+inline std::string temp_dir()
+{
+    char tmpl[] = "/tmp/korlix-theory-XXXXXX";
+    const char *d = mkdtemp(tmpl);
+    return d ? d : "/tmp";
+}
+
+inline std::string bin(const std::string &name)
+{
+    const char *d = std::getenv("KORLIX_BIN_DIR");
+    return std::string(d ? d : "build/bin") + "/" + name;
+}
+
+inline std::string source(const std::string &rel)
+{
+    const char *d = std::getenv("KORLIX_SOURCE_DIR");
+    return std::string(d ? d : ".") + "/" + rel;
+}
+
+// Writes one instance of the QF_UF family generator (its arguments after
+// the family name) into dir; returns the path.
+inline std::string generate(const std::string &dir, const std::string &name, const std::vector<std::string> &args)
+{
+    std::vector<std::string> argv{"python3", source("bench/smtlib/gen_euf.py")};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::string text;
+    run_program(argv, &text);
+    std::string path = dir + "/" + name + ".smt2";
+    std::ofstream(path) << text;
+    return path;
+}
+
+// The first line of the output ("sat", "unsat", or what went wrong).
+inline std::string first_line(const std::string &s) { return s.substr(0, s.find('\n')); }
+
+inline std::string answer(const std::string &cwd, const std::vector<std::string> &argv)
+{
+    std::string out;
+    run_program(argv, &out, cwd);
+    return first_line(out);
+}
+
+inline std::vector<std::string> files_with_prefix(const std::string &dir, const std::string &prefix)
+{
+    std::vector<std::string> out;
+    if (DIR *d = opendir(dir.c_str())) {
+        while (dirent *e = readdir(d)) {
+            std::string n = e->d_name;
+            if (n.rfind(prefix, 0) == 0) out.push_back(dir + "/" + n);
+        }
+        closedir(d);
+    }
+    return out;
+}
+
+} // namespace theory_test

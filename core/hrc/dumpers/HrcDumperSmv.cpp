@@ -210,7 +210,8 @@ class HrcDumperSmv : public HrcDumper {
           text(": line ");
           text(std::to_string(i.error_line).c_str());
           text(": ");
-          if (i.error_token != nullptr) {
+          // The parser keeps an unknown token as an empty text.
+          if (i.error_token != nullptr && *i.error_token != '\0') {
             text("at token \"");
             text(i.error_token);
             text("\"");

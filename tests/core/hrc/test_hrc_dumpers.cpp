@@ -5,6 +5,7 @@
 #include "core/compile/flattening/flatten_fixture.h"
 #include "core/hrc/HrcNode.h"
 #include "core/hrc/hrc.h"
+#include "core/parser/parser.h"
 
 namespace {
 
@@ -59,6 +60,22 @@ TEST_F(HrcDumpTest, SmvDumpOrderAndFrames) {
   EXPECT_NE(text.find("\n    -- " + std::string(30, ' ') + "End of module\n"), std::string::npos) << text;
   EXPECT_NE(text.find("CONSTANTS p, q;\n"), std::string::npos) << text;
   EXPECT_NE(text.find("CTLSPEC AG a.y;\n"), std::string::npos) << text;
+}
+
+// Recorded syntax errors: in the SMV dump as comment lines, in the XML
+// dump escaped, so that xmllint accepts the document.
+TEST_F(HrcDumpTest, SyntaxErrorsAreDumpedSafely) {
+  parser_add_syntax_error(env, nullptr, 7, "<", "syntax error near \"<\" & more");
+  parser_add_syntax_error(env, "m&m.smv", 9, nullptr, "unexpected end");
+  const std::string smv = dump(HRC_DUMP_FORMAT_SMV, true);
+  EXPECT_NE(smv.find("-- File stdin: line 7: at token \"<\": syntax error near \"<\" & more\n"),
+            std::string::npos) << smv;
+  EXPECT_NE(smv.find("-- File m&m.smv: line 9: : unexpected end\n"), std::string::npos) << smv;
+  const std::string xml = dump(HRC_DUMP_FORMAT_XML, true);
+  EXPECT_NE(xml.find("<token>&lt;</token>"), std::string::npos) << xml;
+  const std::string path = dir + "/h.xml";
+  std::ofstream(path) << xml;
+  EXPECT_EQ(std::system(("xmllint --noout '" + path + "'").c_str()), 0) << xml;
 }
 
 // A type the dumpers do not know ends the dump with status 1.

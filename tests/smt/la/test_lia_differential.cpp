@@ -139,3 +139,40 @@ TEST_F(LiaDifferential, IncrementalChecks)
         EXPECT_EQ(ours, la_test::oracle_output("z3", script)) << "incremental round " << round << "\n" << script;
     }
 }
+
+// Integer arithmetic with an uninterpreted function: interface equalities
+// between integer terms meet the integer layer. Verdicts against z3.
+TEST_F(LiaDifferential, RandomUflia)
+{
+    std::mt19937 rng(41);
+    std::vector<std::string> terms;
+    for (int i = 0; i < 3; ++i) {
+        terms.push_back("x" + std::to_string(i));
+        terms.push_back("(f x" + std::to_string(i) + ")");
+    }
+    auto pick = [&]() { return terms[rng() % terms.size()]; };
+    auto lit = [&]() {
+        switch (rng() % 4) {
+        case 0:
+            return "(= " + pick() + " " + pick() + ")";
+        case 1:
+            return "(not (= " + pick() + " " + pick() + "))";
+        case 2:
+            return "(<= (+ (* " + inum(static_cast<long>(rng() % 7) - 3) + " " + pick() + ") (* " +
+                   inum(static_cast<long>(rng() % 7) - 3) + " " + pick() + ")) " +
+                   inum(static_cast<long>(rng() % 9) - 4) + ")";
+        default:
+            return "(= (+ (* " + inum(1 + static_cast<long>(rng() % 3)) + " " + pick() + ") (* " +
+                   inum(-1 - static_cast<long>(rng() % 3)) + " " + pick() + ")) " +
+                   inum(static_cast<long>(rng() % 9) - 4) + ")";
+        }
+    };
+    for (int round = 0; round < 12; ++round) {
+        std::string script = "(set-logic QF_UFLIA)\n(declare-fun f (Int) Int)\n" + decls(3);
+        for (int k = 0; k < 2 + round % 6; ++k) script += "(assert (or " + lit() + " " + lit() + "))\n";
+        script += "(check-sat)\n";
+        const std::string ours = la_test::run_ours(script);
+        EXPECT_EQ(ours.substr(0, ours.find('\n')), la_test::run_oracle("z3", script))
+            << "uflia round " << round << "\n" << script << ours;
+    }
+}

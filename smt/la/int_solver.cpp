@@ -260,7 +260,7 @@ private:
             if (!dio.add_equation(k, lc)) break;
         }
         if (sources.empty()) return true;
-        if (dio.is_consistent() && dio.solve()) return true;
+        if (dio.is_consistent() && dio.solve()) return rows_check(dio, sources);
         std::vector<int32_t> eqs;
         dio.get_conflict_explanation(eqs, nullptr);
         conflict.clear();
@@ -275,6 +275,53 @@ private:
         if (conflict.empty()) return true;
         ++conflicts;
         return false;
+    }
+
+    // With the fixed rows solved, every bounded integer row is rewritten over
+    // the variables they leave free: it equals c + g·k for integers k, so its
+    // bounds must admit such a value. This refuses 1 <= 3x - 3y + z <= 2 with
+    // z = 0, on which branching would never end.
+    bool rows_check(const DiophantineSolver &dio, const std::vector<std::vector<int32_t>> &sources)
+    {
+        for (const auto &[v, b] : asserted_bounds()) {
+            if (b.lower_id == 0 && b.upper_id == 0) continue;
+            Number scale, step;
+            if (!integer_lattice(v, scale, step)) continue;
+            la::LinearCombination in, out;
+            if (slacks->is_slack(v)) {
+                for (const auto &t : slacks->definition_of(v).terms) in.add_term(t.var, t.coeff * scale);
+            } else {
+                in.add_term(v, Number(1));
+            }
+            std::vector<int32_t> eqs;
+            Number g;
+            if (!dio.substitute(in, out, eqs, &g, nullptr)) continue;
+            // out is (c + Σ a_j y_j) / g with g the gcd of the a_j: the row
+            // takes exactly the values c + g·k.
+            Number c = out.constant() ? *out.constant() : Number(0);
+            if (!g.is_zero()) c *= g;
+            const la::DeltaValue offset = la::DeltaValue::make(c, 0);
+            bool empty = false;
+            if (g.is_zero()) {
+                empty = (b.lower_id != 0 && b.lower * scale > offset) || (b.upper_id != 0 && b.upper * scale < offset);
+            } else if (b.lower_id != 0 && b.upper_id != 0) {
+                const Number inv = g.reciprocal();
+                empty = floor_of((b.upper * scale - offset) * inv) < ceil_of((b.lower * scale - offset) * inv);
+            }
+            if (!empty) continue;
+            conflict.clear();
+            if (b.lower_id != 0) conflict.push_back(b.lower_id);
+            if (b.upper_id != 0) conflict.push_back(b.upper_id);
+            for (int32_t k : eqs) {
+                if (k < 1 || k > static_cast<int32_t>(sources.size())) return true; // cannot explain
+                for (int32_t id : sources[k - 1]) conflict.push_back(id);
+            }
+            std::sort(conflict.begin(), conflict.end());
+            conflict.erase(std::unique(conflict.begin(), conflict.end()), conflict.end());
+            ++conflicts;
+            return false;
+        }
+        return true;
     }
 
     TermManager *tm;

@@ -21,6 +21,8 @@ enum BddSohEnum { BDD_STATIC_ORDER_HEURISTICS_NONE = 0, BDD_STATIC_ORDER_HEURIST
 void Enc_init(VamorEnv* env);
 void Enc_init_bool_encoding(VamorEnv* env);
 void Enc_init_be_encoding(VamorEnv* env);
+/* Needs the Boolean encoder and the dd package of the environment. */
+void Enc_init_bdd_encoding(VamorEnv* env, const char* order_file);
 void Enc_quit_encodings(VamorEnv* env);
 
 const char* Enc_vars_ord_to_string(int code);

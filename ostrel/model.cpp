@@ -174,11 +174,12 @@ int Model::load_aiger(aiger_record *rec) {
   AigManager &m = *aig_;
   // Variable ids are signed 32-bit: the record's variables, one primed
   // variable per latch and the monitors of the justice properties (a latch
-  // and its primed variable per condition, and one input) must fit.
+  // and its primed variable per condition, and one input) must fit, with
+  // half of the range left for the fresh variables of the provers.
   uint64_t fresh = uint64_t(rec->maxvar) + 1 + rec->num_latches;
   for (unsigned j = 0; j < rec->num_justice; j++)
     fresh += 2 * (uint64_t(rec->num_fairness) + rec->justice[j].size) + 1;
-  if (fresh > uint64_t(INT32_MAX)) throw std::length_error("too many variables for the model");
+  if (fresh > uint64_t(INT32_MAX) / 2) throw std::length_error("too many variables for the model");
   // A node with its table entries takes about 100 bytes; a model that cannot
   // fit in half the machine's memory is refused before building it.
   const uint64_t nodes = uint64_t(rec->num_inputs) + 3 * uint64_t(rec->num_latches) + rec->num_ands;

@@ -82,7 +82,8 @@ void flatten_process_recur(VamorEnv* env, SymbTable_ptr st, node_ptr assigns, no
         node_ptr l = car(e);
         node_ptr rhs = cdr(e);
         node_ptr form = nullptr;
-        auto resolved = [&](node_ptr n) {
+        // ctx is copied: clang 14 cannot capture a structured binding.
+        auto resolved = [&, ctx = ctx](node_ptr n) {
           ResolvedSymbol rs = SymbTable_resolve_symbol(st, n, ctx);
           return ResolvedSymbol_get_resolved_name(&rs);
         };

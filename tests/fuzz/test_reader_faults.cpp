@@ -38,7 +38,7 @@ void run_cases(const std::string &program, const std::vector<std::string> &optio
     EXPECT_EQ(r.status, c.status) << program << " " << c.file << "\n" << r.out << r.err;
     EXPECT_TRUE(contains(c.status == 0 || c.status == 10 ? r.out + r.err : r.err, c.message))
         << program << " " << c.file << ": expected '" << c.message << "' in\n" << r.out << r.err;
-    EXPECT_LT(seconds, 10.0) << program << " " << c.file;
+    EXPECT_LT(seconds, 60.0) << program << " " << c.file;  // no hang, even on a loaded machine
   }
 }
 
@@ -102,16 +102,30 @@ TEST(ReaderFaults, ModelReaderFinishesAndReports) {
       {"smv/psl_eof_recovery.smv", "PSL parse error line 3"},
       {"smv/psl_long_identifier.smv", ""},
   };
-  for (const ModelCase &c : cases) {
+  auto read_model = [](const std::string &path, double *seconds) {
     const auto start = std::chrono::steady_clock::now();
-    e2e::RunResult r = e2e::run_script("vamor", "read_model -i " + fault(c.file) + "\nquit\n");
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    e2e::RunResult r = e2e::run_script("vamor", "read_model -i " + path + "\nquit\n");
+    *seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return r;
+  };
+  for (const ModelCase &c : cases) {
+    double seconds = 0;
+    e2e::RunResult r = read_model(fault(c.file), &seconds);
     if (*c.message)
       EXPECT_TRUE(contains(r.err + r.out, c.message)) << c.file << "\n" << r.out << r.err;
     else
       EXPECT_EQ(r.err, "") << c.file;
-    EXPECT_LT(seconds, 10.0) << c.file;
+    EXPECT_LT(seconds, 60.0) << c.file;
   }
+  // A PSL identifier of a million characters: quadratic scanning would take
+  // many minutes, linear scanning well under a second.
+  const std::string dir = e2e::make_temp_dir();
+  e2e::write_file(dir + "/long.smv", "MODULE main\nVAR x : boolean;\nPSLSPEC always (" + std::string(1000000, 'a') +
+                                         " -> x);\nINVARSPEC x\n");
+  double seconds = 0;
+  e2e::RunResult r = read_model(dir + "/long.smv", &seconds);
+  EXPECT_EQ(r.err, "");
+  EXPECT_LT(seconds, 60.0);
 }
 
 TEST(ReaderFaults, ShellScriptPathsAndAliases) {

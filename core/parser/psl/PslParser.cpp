@@ -3,7 +3,10 @@
 // property given as a string.
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "core/parser/parser.h"
 #include "core/parser/parserInt.h"
@@ -29,6 +32,9 @@ namespace {
 
 int psl_error_count = 0;
 
+/* The token texts of the parse in progress, released when it ends. */
+std::vector<std::unique_ptr<char[]>> psl_token_texts;
+
 /* Sets up the globals of one parse and restores the mode afterwards. */
 struct PslParse {
   bool saved_embedded;
@@ -40,7 +46,10 @@ struct PslParse {
     psl_error_count = 0;
     psl_scanner_at_eof = false;
   }
-  ~PslParse() { psl_parser_embedded = saved_embedded; }
+  ~PslParse() {
+    psl_parser_embedded = saved_embedded;
+    psl_token_texts.clear();
+  }
 };
 
 /* Whether the character just before the file's position is a newline: the
@@ -74,6 +83,13 @@ int embedded_parse(VamorEnv* env, FILE* input, node_ptr* property, node_ptr* nam
 }
 
 }  // namespace
+
+char* psl_keep_text(const char* text) {
+  const size_t n = std::strlen(text) + 1;
+  psl_token_texts.emplace_back(new char[n]);
+  std::memcpy(psl_token_texts.back().get(), text, n);
+  return psl_token_texts.back().get();
+}
 
 void psl_error(const char* fmt, ...) {
   StreamMgr* streams = static_cast<StreamMgr*>(VamorEnv_get_value(psl_parser_env, ENV_STREAM_MANAGER));

@@ -92,6 +92,8 @@ extern int psl_yylineno;
 void psl_error(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 int psl_yyerror(const char* msg = nullptr);
 void psl_yy_error_hook(const char* msg);
+// A copy of a token's text that lives until the current PSL parse ends.
+char* psl_keep_text(const char* text);
 
 /* Parses one PSL property from a string ("PSLSPEC" or "grsequence"
    form); 0 on success, the property in *res. */

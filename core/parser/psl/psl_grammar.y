@@ -31,6 +31,9 @@ static void psl_yyerror_impl(const char* msg) { psl_yy_error_hook(msg); }
   PslExpr e;
 }
 
+/* Token texts belong to the parse (psl_keep_text): they are released when it
+   ends, however it ends, also when an error leaves through the error
+   manager with values still on the parser's stack. */
 %token TKEOF 258
 %token <ival> TKNUMBER 262
 %token <text> TKREAL 263
@@ -130,7 +133,6 @@ psl_body
 replicated
   : replicator_kind TKATOM opt_index_range TKSETIN value_set TKCOLON expr %prec TKALWAYS {
       PslExpr id = psl_expr_make_atom(ENV, $2);
-      std::free($2);
       PslExpr rep = psl_expr_make_replicator(ENV, $1, id, $3, $5);
       $$ = psl_expr_make_replicated_property(ENV, rep, $7);
     }
@@ -341,21 +343,21 @@ primary
 boolean_constant : TKTRUE { $$ = psl_expr_make_boolean_value(ENV, 1); } | TKFALSE { $$ = psl_expr_make_boolean_value(ENV, 0); } ;
 number_constant
   : TKNUMBER { $$ = psl_expr_make_number(ENV, $1); }
-  | TKREAL { $$ = psl_expr_make_real(ENV, $1); std::free($1); }
+  | TKREAL { $$ = psl_expr_make_real(ENV, $1); }
   | TKNEVERSCANNED { psl_expr_base_num_to_val(ENV); }
   ;
 word_constant_expr
   : TKUWCONST TKLP expr TKCOMMA expr TKRP { $$ = psl_expr_make_binary_op(ENV, $3, $1, $5, PSL_KIND_NUMERIC, PSL_KIND_WORD); }
   | TKSWCONST TKLP expr TKCOMMA expr TKRP { $$ = psl_expr_make_binary_op(ENV, $3, $1, $5, PSL_KIND_NUMERIC, PSL_KIND_WORD); }
-  | TKWORDNUMBER { char* t = $1; struct F { char* p; ~F() { std::free(p); } } f{t}; $$ = psl_expr_make_word_number(ENV, t); }
+  | TKWORDNUMBER { $$ = psl_expr_make_word_number(ENV, $1); }
   ;
 word_function
   : TKSIZEOF TKLP expr TKRP { $$ = psl_expr_make_unary_op(ENV, $3, $1, PSL_KIND_WORD, PSL_KIND_BOOLEAN); }
   | TKTOINT TKLP expr TKRP { $$ = psl_expr_make_unary_op(ENV, $3, $1, PSL_KIND_WORD, PSL_KIND_BOOLEAN); }
   ;
 hier_id
-  : TKATOM { $$ = psl_expr_make_atom(ENV, $1); std::free($1); }
-  | hier_id TKDOT TKATOM { PslExpr a = psl_expr_make_atom(ENV, $3); std::free($3); $$ = psl_expr_make_dotted_id(ENV, $1, a); }
+  : TKATOM { $$ = psl_expr_make_atom(ENV, $1); }
+  | hier_id TKDOT TKATOM { PslExpr a = psl_expr_make_atom(ENV, $3); $$ = psl_expr_make_dotted_id(ENV, $1, a); }
   | hier_id TKDOT TKNUMBER { $$ = psl_expr_make_dotted_id(ENV, $1, psl_expr_make_number(ENV, $3)); }
   | hier_id TKLB expr TKRB { $$ = psl_expr_make_array(ENV, $1, $3); }
   ;

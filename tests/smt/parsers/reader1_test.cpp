@@ -15,6 +15,9 @@ TEST_F(Reader1Test, ErrorsCarryTheirLine)
         {"(benchmark b\n:status SAT)", "unrecognized status: SAT (line: 2)"},
         {"(benchmark b :extrasorts (Int))", "a sort with name `Int' is already present (line: 1)"},
         {"(benchmark b :extrasorts (S S))", "a sort with name `S' is already present (line: 1)"},
+        // The predefined U may be declared once, as benchmarks of the
+        // uninterpreted-function logics do; a second declaration is refused.
+        {"(benchmark b :extrasorts (U U))", "a sort with name `U' is already present (line: 1)"},
         {"(benchmark b :extrafuns ((x Bool)))", "unknown sort: Bool (line: 1)"},
         {"(benchmark b :extrafuns ((x Int[3])))", "only BitVec sort can have a width (line: 1)"},
         {"(benchmark b :extrafuns ((x BitVec[32:8])))", "only Array sort can have [w1:w2] widths (line: 1)"},
@@ -101,6 +104,22 @@ TEST_F(Reader1Test, SortsBitVectorsAndLogic)
         message = e.what();
     }
     EXPECT_EQ(message, "unknown sort: Element (line: 1)");
+}
+
+} // namespace
+
+namespace {
+
+struct Reader1SortU : ::testing::Test, drev::test::ParsersFixture {
+};
+
+TEST_F(Reader1SortU, DeclaringThePredefinedUNamesThatSort)
+{
+    const Type *U = tm.get_simple_type("U");
+    const Symbol *a = tm.make_symbol("a", U);
+    const Symbol *b = tm.make_symbol("b", U);
+    EXPECT_EQ(read1("(benchmark u :logic QF_UF :extrasorts (U) :extrafuns ((a U) (b U)) :formula (= a b))"),
+              tm.make_equal(tm.make_constant(a), tm.make_constant(b)));
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <set>
 #include <chrono>
 #include <thread>
 
@@ -62,6 +63,12 @@ TEST_F(Reader2Test, ErrorsCarryTheirLine)
         // Lines inside strings and quoted symbols count.
         {"(set-info :source \"a\nb\")\n(push 1)", "unsupported command: push (line: 3)"},
         {"(declare-fun |a\nb| () Bool)\r\n(push 1)", "unsupported command: push (line: 3)"},
+        // The end of the stream inside a string, a quoted symbol or a command
+        // that follows a stray token is an error, not the end of the script.
+        {"(set-info :source \"abc", "unterminated string literal (line: 1)"},
+        {"(declare-fun |x () Bool)", "unterminated quoted symbol (line: 1)"},
+        {"(declare-fun p () Bool)\nstray (assert p", "syntax error, unexpected $end, expecting ')' (line: 2)"},
+        {"(declare-sort S 2147483647)", "sort arity 2147483647 too large (at most 65535) (line: 1)"},
     };
     for (const auto &c : cases) {
         TermManager fresh;
@@ -84,6 +91,51 @@ TEST_F(Reader2Test, TermErrorsPassThroughWithoutLine)
               "ERROR: 0-th index value of extract must be a native integer (4294967296 given)");
     EXPECT_EQ(error2("(declare-fun w () (_ BitVec 8))(assert (= w ((_ repeat 2147483647) w)))"),
               "ERROR: repeat of 2147483647 copies of width 8 is too wide");
+    EXPECT_EQ(error2("(declare-fun w () (_ BitVec 8))(assert (= w ((_ repeat 0) w)))"), "ERROR: repeat: invalid count 0");
+}
+
+TEST_F(Reader2Test, RepeatOfManyCopiesIsSmallAndRight)
+{
+    // The leaves of a concatenation tree, left to right, and its number of
+    // distinct concatenation nodes.
+    auto leaves = [&](const Term *t, std::vector<const Term *> &out, size_t &nodes) {
+        std::vector<const Term *> stack{t};
+        std::set<const Term *> seen;
+        while (!stack.empty()) {
+            const Term *x = stack.back();
+            stack.pop_back();
+            if (tm.is_bv_concat(x->get_symbol())) {
+                nodes += seen.insert(x).second ? 1 : 0;
+                stack.push_back(x->get_arg(1));
+                stack.push_back(x->get_arg(0));
+            } else if (out.size() < 100) {
+                out.push_back(x);
+            }
+        }
+    };
+    // Copies of a two-bit vector: five leaves, all the vector itself.
+    const Term *v = var("v", tm.make_bv_type(2));
+    const Term *eq =
+        read2("(declare-fun v () (_ BitVec 2))(declare-fun w () (_ BitVec 10))(assert (= ((_ repeat 5) v) w))");
+    std::vector<const Term *> out;
+    size_t nodes = 0;
+    leaves(eq->get_arg(0), out, nodes);
+    EXPECT_EQ(out, std::vector<const Term *>(5, v));
+    // 99,999,999 copies are built from a few dozen concatenations: the left
+    // spine of the tree is short.
+    const Term *big = read2(
+        "(declare-fun b () (_ BitVec 1))(declare-fun c () (_ BitVec 99999999))(assert (= ((_ repeat 99999999) b) c))");
+    const Term *r = tm.is_bv_concat(big->get_arg(0)->get_symbol()) ? big->get_arg(0) : big->get_arg(1);
+    ASSERT_TRUE(tm.is_bv_concat(r->get_symbol()));
+    uint64_t width = 0;
+    ASSERT_TRUE(tm.is_bv_type(r->get_type(), &width));
+    EXPECT_EQ(width, 99999999u);
+    nodes = 0;
+    while (tm.is_bv_concat(r->get_symbol())) {
+        r = r->get_arg(0);
+        nodes++;
+    }
+    EXPECT_LT(nodes, 64u);
 }
 
 TEST_F(Reader2Test, ConjunctionOfAssertions)

@@ -1,0 +1,6 @@
+(declare-fun m () (Array Int Int))(declare-fun b () (Array (_ BitVec 8) (_ BitVec 8)))
+(declare-fun i () Int)(declare-fun k () (_ BitVec 8))
+(assert (= (select (store m i 3) (+ i 1)) (select m i)))
+(assert (distinct (select (store b k #x01) k) (select b (bvadd k #x01))))
+(assert (= (store b k k) b))
+(check-sat)

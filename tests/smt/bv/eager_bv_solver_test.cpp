@@ -1,0 +1,72 @@
+// The eager bit-vector solver on its own, over a real engine: which atoms it
+// takes, the unit lemmas of atoms that fold to constants, and what it
+// refuses.
+#include <gtest/gtest.h>
+
+#include "smt/bv/eager_bv_solver.h"
+#include "smt/bv/bv_test_util.h"
+
+using namespace bv_test;
+using drev::bv::eager::EagerBVSolverInterface;
+
+TEST(EagerBVSolver, AtomsUnitLemmasAndRefusals)
+{
+    for (int mode : {0, 1, 2}) {
+        Env env;
+        TermManager &tm = env.tm;
+        Configuration config;
+        config.theory.bv.bit_blast_mode = mode;
+        DpllSolver engine(config.dpll, &tm);
+        EagerBVSolverInterface bv(config.theory.bv, &tm, &engine);
+        EXPECT_STREQ(bv.get_name(), "bv");
+
+        // An integer equality is not a bit-vector atom.
+        const Term *i = tm.make_constant(tm.make_symbol("i", tm.get_int_type()));
+        const Term *j = tm.make_constant(tm.make_symbol("j", tm.get_int_type()));
+        EXPECT_EQ(bv.tell_atom(tm.make_equal(i, j)), std::make_pair(false, false));
+
+        // Atoms that fold to a constant: the graph-based clausifiers answer
+        // the constant and the solver makes a unit lemma of the right sign;
+        // the direct one defines the atom's own variable by a unit clause.
+        const Term *never = tm.make_bv_ult(env.num(2, 4), env.num(2, 4));
+        const Term *always = tm.make_bv_ule(env.num(1, 4), env.num(2, 4));
+        EXPECT_EQ(bv.tell_atom(never), std::make_pair(true, true));
+        EXPECT_EQ(bv.tell_atom(always), std::make_pair(true, true));
+        std::vector<TLit> clause;
+        if (mode == 0) {
+            EXPECT_FALSE(bv.has_lemma());
+            ASSERT_TRUE(engine.solve_no_assumptions());
+            EXPECT_EQ(engine.var_value(engine.var_of_term(never)), drev::dpll::l_False);
+            EXPECT_EQ(engine.var_value(engine.var_of_term(always)), drev::dpll::l_True);
+            continue;
+        }
+        ASSERT_TRUE(bv.has_lemma());
+        TheoryLemmaInfo first = bv.get_next_lemma(clause);
+        ASSERT_EQ(clause.size(), 1u);
+        EXPECT_EQ(clause[0], make_tlit(never, true));
+        EXPECT_EQ(first.flags, 1);
+        bv.get_next_lemma(clause);
+        EXPECT_EQ(clause[0], make_tlit(always, false));
+        EXPECT_FALSE(bv.has_lemma());
+
+        // A variable atom is bit-blasted once.
+        const Term *x = env.var("x", 4), *y = env.var("y", 4);
+        const Term *lt = tm.make_bv_slt(x, y);
+        EXPECT_EQ(bv.tell_atom(lt), std::make_pair(true, true));
+        const int vars = engine.num_vars();
+        EXPECT_EQ(bv.tell_atom(lt), std::make_pair(true, true));
+        EXPECT_EQ(engine.num_vars(), vars);
+        EXPECT_FALSE(bv.has_lemma());
+
+        // Without shared terms an interface equality costs nothing.
+        EXPECT_TRUE(bv.assume_theory_eq(TheoryEq(x, y)));
+        EXPECT_TRUE(bv.check(false));
+        EXPECT_EQ(bv.get_next_implied(), tlit_Undef);
+
+        // Alien terms: arithmetic and integer equalities; not the bit-vector operators.
+        EXPECT_FALSE(bv.is_alien_term(tm.make_bv_add(x, y)));
+        EXPECT_FALSE(bv.is_alien_term(x));
+        EXPECT_TRUE(bv.is_alien_term(i));
+        EXPECT_THROW(bv.get_lemma_proof(0), Exception);
+    }
+}

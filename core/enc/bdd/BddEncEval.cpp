@@ -91,6 +91,17 @@ AddArray_ptr eval_symbol(BddEnc* self, node_ptr n) {
   return res;
 }
 
+/* Evaluates the second operand of a binary node; the first one, already
+   evaluated, goes back to the package when this raises an error. */
+AddArray_ptr eval_second(BddEnc* self, node_ptr e, node_ptr ctx, AddArray_ptr first) {
+  try {
+    return bdd_enc_eval(self, e, ctx);
+  } catch (...) {
+    AddArray_destroy(self->dd, first);
+    throw;
+  }
+}
+
 using Op = AddArrayBinaryFun;
 
 AddArray_ptr connective(BddEnc* self, Op op, node_ptr e, node_ptr ctx) {
@@ -99,7 +110,7 @@ AddArray_ptr connective(BddEnc* self, Op op, node_ptr e, node_ptr ctx) {
     add_handle x = AddArray_get_n(a, 0);
     if ((op == add_and && add_is_false(self->dd, x)) || (op == add_or && add_is_true(self->dd, x))) return a;
   }
-  AddArray_ptr b = bdd_enc_eval(self, cdr(e), ctx);
+  AddArray_ptr b = eval_second(self, cdr(e), ctx, a);
   AddArray_ptr r = AddArray_apply_binary(self->dd, op, a, b);
   AddArray_destroy(self->dd, a);
   AddArray_destroy(self->dd, b);
@@ -108,7 +119,7 @@ AddArray_ptr connective(BddEnc* self, Op op, node_ptr e, node_ptr ctx) {
 
 AddArray_ptr leafwise(BddEnc* self, DdLeafOperator op, node_ptr e, node_ptr ctx) {
   AddArray_ptr a = bdd_enc_eval(self, car(e), ctx);
-  AddArray_ptr b = bdd_enc_eval(self, cdr(e), ctx);
+  AddArray_ptr b = eval_second(self, cdr(e), ctx, a);
   ErrorMgr_set_current_node(errmgr(self), e);
   const int n = AddArray_get_size(a);
   for (int i = 0; i < n; ++i) {
@@ -124,7 +135,7 @@ using WordOp = AddArray_ptr (*)(DdManager*, AddArray_ptr, AddArray_ptr);
 
 AddArray_ptr wordwise(BddEnc* self, WordOp op, node_ptr e, node_ptr ctx) {
   AddArray_ptr a = bdd_enc_eval(self, car(e), ctx);
-  AddArray_ptr b = bdd_enc_eval(self, cdr(e), ctx);
+  AddArray_ptr b = eval_second(self, cdr(e), ctx, a);
   ErrorMgr_set_current_node(errmgr(self), e);
   AddArray_ptr r = op(self->dd, a, b);
   AddArray_destroy(self->dd, a);
@@ -200,7 +211,7 @@ AddArray_ptr assignment(BddEnc* self, node_ptr e, node_ptr ctx) {
     ErrorMgr_report_error(errmgr(self), "multiple declaration of identifier: %s",
                           "");  // the name follows through the error manager's current node
   AddArray_ptr l = bdd_enc_eval(self, left, ctx);
-  AddArray_ptr r = bdd_enc_eval(self, cdr(e), ctx);
+  AddArray_ptr r = eval_second(self, cdr(e), ctx, l);
   SymbType_ptr type = SymbTable_get_var_type(self->symbTable, name);
   if (SymbType_is_enum(type) && !SymbType_is_boolean(type)) {
     Utils_range_check_set_variable_and_range(self->environment(), name, SymbType_get_enum_type_values(type));

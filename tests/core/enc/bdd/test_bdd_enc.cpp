@@ -195,7 +195,8 @@ int wrap_s3(int v) { return ((v % 8) + 8 + 4) % 8 - 4; }
 
 TEST_F(BddEncTest, EveryExpressionAgreesWithDirectEvaluationOnEveryState) {
   encode("MODULE main\nVAR x : boolean; e : {a, b, c}; n : 0..3;\n"
-         "  w : unsigned word[3]; s : signed word[3];\n");
+         "  w : unsigned word[3]; s : signed word[3];\n"
+         "DEFINE d := x & n > 1; dd := d | e = c;\n");
   const char* const letter[] = {"a", "b", "c"};
   std::vector<State> states;
   std::vector<bdd_handle> points;
@@ -259,6 +260,7 @@ TEST_F(BddEncTest, EveryExpressionAgreesWithDirectEvaluationOnEveryState) {
       {"s * s >= 0sd3_1", [](const State& v) { return wrap_s3(v.s * v.s) >= 1; }},
       {"-s = s", [](const State& v) { return wrap_s3(-v.s) == v.s; }},
       {"(s >> 0ud3_1) = -0sd3_1", [](const State& v) { return (v.s >> 1) == -1; }},
+      {"dd -> d", [](const State& v) { return !(v.e == 2 || (v.x && v.n > 1)) || (v.x && v.n > 1); }},
       {"extend(s, 1) < 0sd4_2", [](const State& v) { return v.s < 2; }},
   };
   for (const Case& c : cases) {
@@ -296,6 +298,55 @@ TEST_F(BddEncTest, UserErrorsOfEvaluation) {
   EXPECT_EQ(BddEnc_eval_num(enc, flat("2 + 3"), nullptr), 5);
   /* assignments: e := a holds exactly where e is a */
   EXPECT_EQ(bdd_of(find(EQDEF, name("e"), atom("a"))), bdd("e = a"));
+}
+
+TEST_F(BddEncTest, ShortCircuitsSkipTheOperandThatIsNotNeeded) {
+  encode("MODULE main\nVAR x : boolean; n : 0..3;\n");
+  /* an undeclared name where the evaluation must not look */
+  node_ptr nope = name("nope");
+  node_ptr f = find(FALSE, nullptr, nullptr), t = find(TRUE, nullptr, nullptr);
+  EXPECT_TRUE(bdd_is_false(dd, bdd_of(find(AND, f, nope))));
+  EXPECT_TRUE(bdd_is_true(dd, bdd_of(find(OR, t, nope))));
+  node_ptr c = find(CASE, find(COLON, t, name("x")), nope);
+  EXPECT_EQ(bdd_of(c), bdd_of(name("x")));
+  EXPECT_NE(fails([&] { BddEnc_expr_to_bdd(enc, find(AND, t, nope), nullptr); }).find("nope"), std::string::npos);
+  EXPECT_NE(fails([&] { BddEnc_expr_to_bdd(enc, flat("n + 1"), nullptr); })
+                .find("BddEnc_expr_to_bdd: cannot convert non-propositional expression"),
+            std::string::npos);
+  add_handle a = BddEnc_expr_to_add(enc, flat("n + 1"), nullptr);
+  EXPECT_EQ(add_size(dd, a) > 1, true) << "an integer-valued ADD over the bits of n";
+  add_free(dd, a);
+}
+
+TEST_F(BddEncTest, AVariableWhoseEncodingMentionsItselfIsRecursivelyDefined) {
+  encode("MODULE main\nVAR e : {a, b, c};\n");
+  /* the evaluation of e's encoding finds e still being evaluated */
+  BddEncCache_set_evaluation(enc->cache, name("e"), BDD_ENC_EVALUATING);
+  EXPECT_NE(fails([&] { BddEnc_eval(enc, name("e"), nullptr); }).find("recursively defined"), std::string::npos);
+  BddEncCache_remove_evaluation(enc->cache, name("e"));
+  bdd_of(find(EQUAL, name("e"), atom("b")));
+}
+
+TEST_F(BddEncTest, CleaningTheEvaluationsAboutSymbolsDropsExactlyThoseThatMentionThem) {
+  encode("MODULE main\nVAR x : boolean; y : boolean; z : boolean;\n");
+  /* many entries, so that dropping some while walking the table would
+     skip or revisit entries */
+  std::vector<node_ptr> about_y, others;
+  for (int k = 0; k < 40; ++k)
+    about_y.push_back(flat("(" + std::string(2 * k, '!') + "y) & " + (k % 2 ? "z" : "x")));
+  for (node_ptr e : about_y) bdd_of(e);
+  for (const char* t : {"x & z", "x -> z", "!x"}) {
+    others.push_back(flat(t));
+    bdd_of(others.back());
+  }
+  NodeList_ptr ys = NodeList_create();
+  NodeList_append(ys, name("y"));
+  BddEncCache_clean_evaluation_about(enc->cache, ys);
+  NodeList_destroy(ys);
+  for (auto& kv : enc->cache->evaluations)
+    EXPECT_EQ(print(kv.first).find('y'), std::string::npos) << "left " << print(kv.first);
+  for (node_ptr e : others)
+    EXPECT_NE(BddEncCache_get_evaluation(enc->cache, find(CONTEXT, nullptr, e)), nullptr) << print(e) << " was dropped";
 }
 
 }  // namespace

@@ -161,7 +161,7 @@ void compact(std::vector<bdd_handle>& arr) { arr.erase(std::remove(arr.begin(), 
 
 void forget_index(BddEnc* self, node_ptr name, int index) {
   self->gaps.insert(index);
-  BddEncCache_remove_boolean_var(self->cache, name);
+  BddEncCache_remove_var(self->cache, name);
   self->index2name[index] = nullptr;
   self->current2next[index] = index;
   self->next2current[index] = index;
@@ -169,7 +169,7 @@ void forget_index(BddEnc* self, node_ptr name, int index) {
 }
 
 void remove_cube_var(BddEnc* self, add_handle& cube, node_ptr name) {
-  add_handle v = BddEncCache_lookup_boolean_var(self->cache, name);
+  add_handle v = BddEncCache_lookup_var(self->cache, name);
   add_handle d = add_cube_diff(self->dd, cube, v);
   add_free(self->dd, cube);
   add_free(self->dd, v);
@@ -337,7 +337,7 @@ bool BddEnc_has_var_at_index(const BddEnc* self, int index) {
   return index >= 0 && static_cast<size_t>(index) < self->index2name.size();
 }
 int BddEnc_get_var_index(BddEnc_ptr self, node_ptr name) {
-  add_handle a = BddEncCache_lookup_boolean_var(self->cache, name);
+  add_handle a = BddEncCache_lookup_var(self->cache, name);
   if (a == nullptr) return -1;
   const int i = add_top_index(self->dd, a);
   add_free(self->dd, a);

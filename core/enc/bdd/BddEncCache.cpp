@@ -3,6 +3,11 @@
 
 #include <vector>
 
+#include "core/compile/compileCone.h"
+#include "core/compile/dependency/FormulaDependency.h"
+#include "core/node/Set.h"
+#include "core/opt/OptsHandler.h"
+
 #include "core/utils/ErrorMgr.h"
 #include "core/utils/VamorEnv.h"
 
@@ -12,26 +17,29 @@ void drop_array(BddEncCache_ptr self, AddArray_ptr a) {
   if (a != nullptr && a != BDD_ENC_EVALUATING) AddArray_destroy(self->dd, a);
 }
 
-/* Whether the expression mentions a node of the set: names are shared
-   nodes, so a name occurs in an expression iff one of its subterms is it. */
-bool mentions(node_ptr e, const std::unordered_set<node_ptr>& symbols,
-              std::unordered_set<node_ptr>& seen) {
-  std::vector<node_ptr> todo{e};
-  while (!todo.empty()) {
-    node_ptr n = todo.back();
-    todo.pop_back();
-    if (n == nullptr || !seen.insert(n).second) continue;
-    if (symbols.count(n) != 0) return true;
-    switch (node_get_type(n)) {
-      case NUMBER: case NUMBER_UNSIGNED_WORD: case NUMBER_SIGNED_WORD: case NUMBER_FRAC:
-      case NUMBER_REAL: case NUMBER_EXP: case ATOM: case FAILURE:
-        continue;  // leaves: their children are not nodes
-      default:
-        todo.push_back(car(n));
-        todo.push_back(cdr(n));
-    }
+/* Whether evaluations are remembered at all. */
+bool caching(BddEncCache_ptr self) {
+  VamorEnv* env = SymbTable_get_environment(self->symbTable);
+  auto* opts = static_cast<OptsHandler*>(VamorEnv_get_value(env, ENV_OPTS_HANDLER));
+  return OptsHandler_get_bool_option_value(opts, "enable_sexp2bdd_caching");
+}
+
+/* Whether the evaluation stored under `key` (a context node or a flat name)
+   depends on one of the symbols: through the variables and DEFINE names it
+   reaches, or by being one of them when it reaches none. */
+bool depends_on(BddEncCache_ptr self, node_ptr key, const std::unordered_set<node_ptr>& symbols) {
+  node_ptr expr = key, ctx = nullptr;
+  if (node_get_type(key) == CONTEXT) {
+    ctx = car(key);
+    expr = cdr(key);
   }
-  return false;
+  Set_t deps = Compile_get_expression_dependencies_by_kind(self->symbTable, expr, ctx,
+                                                           DEP_FILTER_ALL_VARS | DEP_FILTER_DEFINES, false);
+  bool hit = Set_is_empty(deps) && symbols.count(key) != 0;
+  Set_Iterator_t it;
+  SET_FOREACH(deps, it) hit = hit || symbols.count(Set_iter_get_member(it)) != 0;
+  Set_release(deps);
+  return hit;
 }
 
 }  // namespace
@@ -86,23 +94,27 @@ void BddEncCache_new_boolean_var(BddEncCache_ptr self, node_ptr var, add_handle 
   self->vars[var] = add_dup(self->dd, add);
 }
 
-void BddEncCache_remove_boolean_var(BddEncCache_ptr self, node_ptr var) {
+void BddEncCache_remove_var(BddEncCache_ptr self, node_ptr var) {
   auto it = self->vars.find(var);
   if (it == self->vars.end()) return;
   add_free(self->dd, it->second);
   self->vars.erase(it);
 }
 
-bool BddEncCache_is_boolean_var_encoded(const BddEncCache* self, node_ptr var) {
+bool BddEncCache_is_var_encoded(const BddEncCache* self, node_ptr var) {
   return self->vars.count(var) != 0;
 }
 
-add_handle BddEncCache_lookup_boolean_var(BddEncCache_ptr self, node_ptr var) {
+add_handle BddEncCache_lookup_var(BddEncCache_ptr self, node_ptr var) {
   auto it = self->vars.find(var);
   return it == self->vars.end() ? nullptr : add_dup(self->dd, it->second);
 }
 
 void BddEncCache_set_evaluation(BddEncCache_ptr self, node_ptr expr, AddArray_ptr add_array) {
+  if (!caching(self)) {
+    drop_array(self, add_array);
+    return;
+  }
   auto it = self->evaluations.find(expr);
   if (it != self->evaluations.end()) {
     drop_array(self, it->second);
@@ -121,7 +133,14 @@ void BddEncCache_remove_evaluation(BddEncCache_ptr self, node_ptr expr) {
 
 AddArray_ptr BddEncCache_get_evaluation(BddEncCache_ptr self, node_ptr expr) {
   auto it = self->evaluations.find(expr);
-  return it == self->evaluations.end() ? nullptr : it->second;
+  if (it == self->evaluations.end()) return nullptr;
+  if (it->second == BDD_ENC_EVALUATING) return BDD_ENC_EVALUATING;
+  return AddArray_duplicate(self->dd, it->second);
+}
+
+void BddEncCache_clean_evaluation(BddEncCache_ptr self) {
+  for (auto& kv : self->evaluations) drop_array(self, kv.second);
+  self->evaluations.clear();
 }
 
 void BddEncCache_clean_evaluation_about(BddEncCache_ptr self, NodeList_ptr symbols) {
@@ -132,9 +151,7 @@ void BddEncCache_clean_evaluation_about(BddEncCache_ptr self, NodeList_ptr symbo
   /* The keys to drop are collected first and erased afterwards: erasing
      while walking the table would invalidate the walk. */
   std::vector<node_ptr> doomed;
-  for (auto& kv : self->evaluations) {
-    std::unordered_set<node_ptr> seen;
-    if (mentions(kv.first, set, seen)) doomed.push_back(kv.first);
-  }
+  for (auto& kv : self->evaluations)
+    if (depends_on(self, kv.first, set)) doomed.push_back(kv.first);
   for (node_ptr k : doomed) BddEncCache_remove_evaluation(self, k);
 }

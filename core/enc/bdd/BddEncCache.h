@@ -34,17 +34,21 @@ bool BddEncCache_is_constant_encoded(const BddEncCache* self, node_ptr constant)
 /* The constant's ADD, referenced, or null. */
 add_handle BddEncCache_lookup_constant(BddEncCache_ptr self, node_ptr constant);
 void BddEncCache_new_boolean_var(BddEncCache_ptr self, node_ptr var, add_handle add);
-void BddEncCache_remove_boolean_var(BddEncCache_ptr self, node_ptr var);
-bool BddEncCache_is_boolean_var_encoded(const BddEncCache* self, node_ptr var);
+void BddEncCache_remove_var(BddEncCache_ptr self, node_ptr var);
+bool BddEncCache_is_var_encoded(const BddEncCache* self, node_ptr var);
 /* The variable's ADD, referenced, or null. */
-add_handle BddEncCache_lookup_boolean_var(BddEncCache_ptr self, node_ptr var);
-/* Stores the array (owned from now on) or the marker; a previous entry is
-   destroyed. */
+add_handle BddEncCache_lookup_var(BddEncCache_ptr self, node_ptr var);
+/* Stores the array (owned from now on) or the marker, replacing and
+   destroying a previous entry; with the option "enable_sexp2bdd_caching"
+   off nothing is stored and the array is destroyed. */
 void BddEncCache_set_evaluation(BddEncCache_ptr self, node_ptr expr, AddArray_ptr add_array);
 void BddEncCache_remove_evaluation(BddEncCache_ptr self, node_ptr expr);
-/* The stored array (still owned by the cache), the marker, or null. */
+/* A duplicate of the stored array (the caller destroys it), the marker,
+   or null. */
 AddArray_ptr BddEncCache_get_evaluation(BddEncCache_ptr self, node_ptr expr);
-/* Drops every evaluation whose key mentions one of the symbols. */
+void BddEncCache_clean_evaluation(BddEncCache_ptr self);
+/* Drops every evaluation that depends on one of the symbols (variables
+   and DEFINE names reached through DEFINE bodies included). */
 void BddEncCache_clean_evaluation_about(BddEncCache_ptr self, NodeList_ptr symbols);
 
 #endif

@@ -55,7 +55,7 @@ AddArray_ptr eval_identifier(BddEnc* self, node_ptr name, node_ptr ctx) {
 AddArray_ptr eval_symbol(BddEnc* self, node_ptr n) {
   AddArray_ptr cached = BddEncCache_get_evaluation(self->cache, n);
   if (cached == BDD_ENC_EVALUATING) ErrorMgr_error_recursively_defined(errmgr(self), n);
-  if (cached != nullptr) return AddArray_duplicate(self->dd, cached);
+  if (cached != nullptr) return cached;
   SymbTable_ptr st = self->symbTable;
   if (!SymbTable_is_symbol_declared(st, n)) ErrorMgr_error_undefined(errmgr(self), n);
   if (self->constantRequired && !SymbTable_is_symbol_constant(st, n)) {
@@ -70,7 +70,7 @@ AddArray_ptr eval_symbol(BddEnc* self, node_ptr n) {
     res = bdd_enc_eval(self, SymbTable_get_define_body(st, n), SymbTable_get_define_context(st, n));
   } else if (SymbTable_is_symbol_var(st, n)) {
     if (SymbTable_is_symbol_variable_array(st, n)) return nullptr;
-    add_handle b = BddEncCache_lookup_boolean_var(self->cache, n);
+    add_handle b = BddEncCache_lookup_var(self->cache, n);
     if (b != nullptr) {
       res = single_owned(self->dd, b);
     } else {
@@ -358,7 +358,7 @@ AddArray_ptr eval_recur(BddEnc* self, node_ptr e, node_ptr ctx) {
     }
     case NEXT: {
       node_ptr flat = Compile_FlattenExpr(self->symbTable, e, ctx);
-      add_handle v = BddEncCache_lookup_boolean_var(self->cache, flat);
+      add_handle v = BddEncCache_lookup_var(self->cache, flat);
       if (v != nullptr) return single_owned(dd, v);
       AddArray_ptr a = bdd_enc_eval(self, car(e), ctx);
       for (int i = 0; i < AddArray_get_size(a); ++i) {
@@ -414,7 +414,7 @@ AddArray_ptr bdd_enc_eval(BddEnc_ptr self, node_ptr expr, node_ptr context) {
   AddArray_ptr cached = BddEncCache_get_evaluation(self->cache, key);
   if (cached == BDD_ENC_EVALUATING)
     ErrorMgr_report_error(errmgr(self), "WARNING : THE SAME EXPR IS EVALUATED TWICE!\n");
-  if (cached != nullptr) return AddArray_duplicate(self->dd, cached);
+  if (cached != nullptr) return cached;
   AddArray_ptr r = eval_recur(self, expr, context);
   BddEncCache_set_evaluation(self->cache, key, AddArray_duplicate(self->dd, r));
   return r;

@@ -327,26 +327,41 @@ TEST_F(BddEncTest, AVariableWhoseEncodingMentionsItselfIsRecursivelyDefined) {
   bdd_of(find(EQUAL, name("e"), atom("b")));
 }
 
-TEST_F(BddEncTest, CleaningTheEvaluationsAboutSymbolsDropsExactlyThoseThatMentionThem) {
-  encode("MODULE main\nVAR x : boolean; y : boolean; z : boolean;\n");
+TEST_F(BddEncTest, CleaningTheEvaluationsAboutSymbolsDropsExactlyThoseThatDependOnThem) {
+  encode("MODULE main\nVAR x : boolean; y : boolean; z : boolean;\nDEFINE dy := y & x; dz := z;\n");
   /* many entries, so that dropping some while walking the table would
      skip or revisit entries */
   std::vector<node_ptr> about_y, others;
   for (int k = 0; k < 40; ++k)
     about_y.push_back(flat("(" + std::string(2 * k, '!') + "y) & " + (k % 2 ? "z" : "x")));
+  about_y.push_back(flat("dy | z"));  // through a DEFINE
   for (node_ptr e : about_y) bdd_of(e);
-  for (const char* t : {"x & z", "x -> z", "!x"}) {
+  for (const char* t : {"x & z", "x -> z", "!x", "dz"}) {
     others.push_back(flat(t));
     bdd_of(others.back());
   }
+  auto stored = [&](node_ptr e) {
+    AddArray_ptr a = BddEncCache_get_evaluation(enc->cache, find(CONTEXT, nullptr, e));
+    if (a == nullptr) return false;
+    AddArray_destroy(dd, a);
+    return true;
+  };
+  for (node_ptr e : about_y) ASSERT_TRUE(stored(e)) << print(e);
   NodeList_ptr ys = NodeList_create();
   NodeList_append(ys, name("y"));
   BddEncCache_clean_evaluation_about(enc->cache, ys);
   NodeList_destroy(ys);
-  for (auto& kv : enc->cache->evaluations)
-    EXPECT_EQ(print(kv.first).find('y'), std::string::npos) << "left " << print(kv.first);
-  for (node_ptr e : others)
-    EXPECT_NE(BddEncCache_get_evaluation(enc->cache, find(CONTEXT, nullptr, e)), nullptr) << print(e) << " was dropped";
+  for (node_ptr e : about_y) EXPECT_FALSE(stored(e)) << print(e) << " was kept";
+  for (node_ptr e : others) EXPECT_TRUE(stored(e)) << print(e) << " was dropped";
+  EXPECT_FALSE(stored(name("dy"))) << "the DEFINE over y itself";
+
+  BddEncCache_clean_evaluation(enc->cache);
+  EXPECT_TRUE(enc->cache->evaluations.empty());
+  /* with caching off nothing is remembered, and the results stay right */
+  OptsHandler_set_bool_option_value(opts, "enable_sexp2bdd_caching", false);
+  bdd_handle f = bdd_of(others[0]);
+  EXPECT_FALSE(stored(others[0]));
+  EXPECT_EQ(f, conj(bdd_of(name("x")), bdd_of(name("z"))));
 }
 
 }  // namespace

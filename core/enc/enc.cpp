@@ -64,6 +64,11 @@ void Enc_init_bdd_encoding(VamorEnv* env, const char* order_file) {
   log_if(env, 1, "Global BDD encoding initialized.\n");
 }
 
+int Enc_clean_evaluation_cache(VamorEnv*, BddEnc* enc) {
+  BddEnc_clean_evaluation_cache(enc);
+  return 0;
+}
+
 /* The BDD encoder (when its package has made one) goes first; the Boolean
    encoder last, since the others are its clients. */
 void Enc_quit_encodings(VamorEnv* env) {

@@ -2,10 +2,13 @@
 #include "core/enc/bdd/BddEnc.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 
 #include "core/cinit/opt.h"
 #include "core/compile/symb_table/SymbLayer.h"
+#include "core/node/NodePkg.h"
+#include "core/node/printers/printers.h"
 #include "core/opt/OptsHandler.h"
 #include "core/utils/Logger.h"
 #include "core/utils/VamorEnv.h"
@@ -22,6 +25,16 @@ Logger* logger(BddEnc* self) {
   VamorEnv* env = self->environment();
   return VamorEnv_has_value(env, ENV_LOGGER) ? static_cast<Logger*>(VamorEnv_get_value(env, ENV_LOGGER))
                                              : nullptr;
+}
+
+/* Logs a text naming a variable when "verbose_level" is above 4. */
+void log_var(BddEnc* self, const char* what, node_ptr name, int index, const char* kind) {
+  Logger* lg = logger(self);
+  if (verbosity(self) <= 4 || lg == nullptr) return;
+  char* text = MasterPrinter_sprint_node(MasterPrinter_get_wff(self->environment()), name);
+  Logger_log(lg, "BddEnc: %s %s\n  BDD %svariable index %d, level %d\n", what, text, kind, index,
+             dd_level_of_index(self->dd, index));
+  std::free(text);
 }
 
 void clear_bdd(DdManager* dd, bdd_handle& h) {
@@ -94,10 +107,7 @@ bdd_handle make_var(BddEnc* self, node_ptr name, int index, add_handle* add) {
 void push(BddEnc* self, std::vector<bdd_handle>& arr, bdd_handle b) { arr.push_back(bdd_dup(self->dd, b)); }
 
 void add_state_var(BddEnc* self, node_ptr name, int c, int n) {
-  Logger* lg = logger(self);
-  if (verbosity(self) > 4 && lg != nullptr)
-    Logger_log(lg, "BddEnc: creating state variable\n  BDD variable index %d, level %d\n", c,
-               dd_level_of_index(self->dd, c));
+  log_var(self, "creating state variable", name, c, "");
   add_handle ac, an;
   bdd_handle bc = make_var(self, name, c, &ac);
   push(self, self->stateVars, bc);
@@ -106,6 +116,9 @@ void add_state_var(BddEnc* self, node_ptr name, int c, int n) {
   bdd_free(self->dd, bc);
   NodeMgr_ptr nm = static_cast<NodeMgr_ptr>(VamorEnv_get_value(self->environment(), ENV_NODE_MGR));
   node_ptr next = NodeMgr_find_node(nm, NEXT, name, nullptr);
+  Logger* lg = logger(self);
+  if (verbosity(self) > 4 && lg != nullptr)
+    Logger_log(lg, "  BDD next state variable index %d, level %d\n", n, dd_level_of_index(self->dd, n));
   bdd_handle bn = make_var(self, next, n, &an);
   push(self, self->nextStateVars, bn);
   bdd_free(self->dd, bn);
@@ -297,9 +310,8 @@ void BddEnc::commit_layer(const char* layerName) {
       if (state) {
         add_state_var(this, v, c, index_at_level(this, lev + 1));
       } else {
-        if (verbosity(this) > 4 && lg != nullptr)
-          Logger_log(lg, "BddEnc: creating %s variable\n  BDD variable index %d, level %d\n",
-                     SymbTable_is_symbol_frozen_var(symbTable, v) ? "frozen" : "input", c, lev);
+        const bool frozen = SymbTable_is_symbol_frozen_var(symbTable, v);
+        log_var(this, frozen ? "creating frozen variable" : "creating input variable", v, c, frozen ? "" : "input ");
         add_single_var(this, v, c, SymbTable_is_symbol_frozen_var(symbTable, v));
       }
     }

@@ -103,6 +103,7 @@ bdd_handle BddEnc_expr_to_bdd(BddEnc_ptr self, node_ptr expr, node_ptr context);
 add_handle BddEnc_eval_constant(BddEnc_ptr self, node_ptr expr, node_ptr context);
 int BddEnc_eval_num(BddEnc_ptr self, node_ptr expr, node_ptr context);
 add_handle BddEnc_get_constant_add(BddEnc_ptr self, node_ptr constant);
+void BddEnc_clean_evaluation_cache(BddEnc_ptr self);
 add_handle BddEnc_get_var_mask_add(BddEnc_ptr self, node_ptr var);
 add_handle BddEnc_get_input_vars_mask_add(BddEnc_ptr self);
 add_handle BddEnc_get_state_frozen_vars_mask_add(BddEnc_ptr self);

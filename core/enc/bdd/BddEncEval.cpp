@@ -208,8 +208,7 @@ AddArray_ptr assignment(BddEnc* self, node_ptr e, node_ptr ctx) {
   node_ptr name = ResolvedSymbol_get_resolved_name(&rs);
   if (!ResolvedSymbol_is_defined(&rs)) ErrorMgr_error_undefined(errmgr(self), name);
   if (!ResolvedSymbol_is_var(&rs))
-    ErrorMgr_report_error(errmgr(self), "multiple declaration of identifier: %s",
-                          "");  // the name follows through the error manager's current node
+    ErrorMgr_report_error_with_node(errmgr(self), name, "multiple declaration of identifier: ");
   AddArray_ptr l = bdd_enc_eval(self, left, ctx);
   AddArray_ptr r = eval_second(self, cdr(e), ctx, l);
   SymbType_ptr type = SymbTable_get_var_type(self->symbTable, name);
@@ -480,6 +479,8 @@ int BddEnc_eval_num(BddEnc_ptr self, node_ptr expr, node_ptr context) {
   if (node_get_type(leaf) != NUMBER) ErrorMgr_report_error(errmgr(self), "BddEnc_eval_num: numeric constant required");
   return NODE_TO_INT(car(leaf));
 }
+
+void BddEnc_clean_evaluation_cache(BddEnc_ptr self) { BddEncCache_clean_evaluation(self->cache); }
 
 add_handle BddEnc_get_constant_add(BddEnc_ptr self, node_ptr constant) {
   return BddEncCache_lookup_constant(self->cache, constant);

@@ -277,7 +277,10 @@ TEST_F(BddEncTest, EveryExpressionAgreesWithDirectEvaluationOnEveryState) {
 }
 
 TEST_F(BddEncTest, UserErrorsOfEvaluation) {
-  encode("MODULE main\nVAR e : {a, b}; x : boolean; f : {c, d};\n");
+  encode("MODULE main\nVAR e : {a, b}; x : boolean; f : {c, d};\nDEFINE k := x;\n");
+  EXPECT_NE(fails([&] { BddEnc_eval(enc, find(EQDEF, name("k"), find(TRUE, nullptr, nullptr)), nullptr); })
+                .find("multiple declaration of identifier: k"),
+            std::string::npos);
   EXPECT_NE(fails([&] { BddEnc_eval(enc, flat("3..1"), nullptr); }).find("empty range: 3..1"), std::string::npos);
   AddArray_ptr r = BddEnc_eval(enc, flat("1..3"), nullptr);
   std::vector<int> values;

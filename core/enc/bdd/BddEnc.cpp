@@ -27,6 +27,28 @@ Logger* logger(BddEnc* self) {
                                              : nullptr;
 }
 
+/* Dynamic reordering is suspended while variables are created at computed
+   levels: a reordering between two creations would move the level that
+   the next-state variable of a state variable must take. It resumes with
+   its method on every way out. */
+class SuspendReordering {
+ public:
+  explicit SuspendReordering(DdManager* dd) : dd_(dd) {
+    on_ = dd_->dd->reorderingStatus(&method_);
+    if (on_) dd_->dd->autodynDisable();
+  }
+  ~SuspendReordering() {
+    if (on_) dd_->dd->autodynEnable(method_);
+  }
+  SuspendReordering(const SuspendReordering&) = delete;
+  SuspendReordering& operator=(const SuspendReordering&) = delete;
+
+ private:
+  DdManager* dd_;
+  ddpkg::Reorder method_ = ddpkg::Reorder::Same;
+  bool on_ = false;
+};
+
 /* Logs a text naming a variable when "verbose_level" is above 4. */
 void log_var(BddEnc* self, const char* what, node_ptr name, int index, const char* kind) {
   Logger* lg = logger(self);
@@ -302,6 +324,7 @@ void BddEnc::commit_layer(const char* layerName) {
     }
   }
   /* Variables in the layer's order: the model's Booleans, then the bits. */
+  SuspendReordering suspended(dd);
   for (SymbLayer_ptr l : layers) {
     for (node_ptr v : layer_symbols(l, KIND_MASK_VARS, true)) {
       const bool state = SymbTable_is_symbol_state_var(symbTable, v);

@@ -99,6 +99,8 @@ TEST_F(BddEncTest, OneStateVariableGetsTwoConsecutiveLevelsAndThePermutationsSwa
 }
 
 TEST_F(BddEncTest, KindsOfVariablesHaveTheirCubesArraysAndPermutations) {
+  /* reordering on: the commit suspends it and turns it back on */
+  dd->dd->autodynEnable(ddpkg::Reorder::Sift);
   SymbLayer_ptr l = SymbTable_create_layer(st, "model", INSERT_DEFAULT);
   SymbLayer_declare_state_var(l, name("x"), boolean());
   SymbLayer_declare_state_var(l, name("y"), boolean());
@@ -106,6 +108,11 @@ TEST_F(BddEncTest, KindsOfVariablesHaveTheirCubesArraysAndPermutations) {
   SymbLayer_declare_input_var(l, name("i"), boolean());
   SymbLayer_declare_state_var(l, name("w"), uword(2));
   commit("model");
+  ddpkg::Reorder method = ddpkg::Reorder::Same;
+  EXPECT_TRUE(dd->dd->reorderingStatus(&method));
+  EXPECT_EQ(method, ddpkg::Reorder::Sift);
+  for (const char* n : {"x", "y"})
+    EXPECT_EQ(dd_level_of_index(dd, BddEnc_get_var_index(enc, next(n))), level(name(n)) + 1) << n;
   EXPECT_EQ(BddEnc_get_state_vars_num(enc), 8);  // x, y and two bits, current and next
   EXPECT_EQ(BddEnc_get_input_vars_num(enc), 1);
   EXPECT_EQ(BddEnc_get_frozen_vars_num(enc), 1);

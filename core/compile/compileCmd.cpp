@@ -1,6 +1,7 @@
 // Shell commands of the compile package: building the model, reporting on
 // its stages, its variables and the dependencies of expressions.
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,7 +12,10 @@
 #include "core/compile/compileCone.h"
 #include "core/compile/compileFlatten.h"
 #include "core/compile/compileInt.h"
+#include "core/compile/compileOutput.h"
+#include "core/compile/compileWrite.h"
 #include "core/compile/compileStages.h"
+#include "core/compile/symb_table/NodeAnonymizerST.h"
 #include "core/compile/symb_table/SymbLayer.h"
 #include "core/compile/symb_table/SymbTable.h"
 #include "core/compile/symb_table/SymbType.h"
@@ -588,6 +592,59 @@ int CommandShowDependencies(VamorEnv* env, int argc, char** argv) {
   return 0;
 }
 
+// ------------------------------------------------------------ write_flat_model
+
+int usage_write_flat_model(VamorEnv* env) {
+  print_lines(env, {"usage: write_flat_model [-h] [-A] [-m] [-o filename]\n",
+                    "  -h \t\tPrints the command usage.\n",
+                    "  -o filename\tWrites output to \"filename\"\n",
+                    "  -A Write the model using variables and defines rewriting to make it anonimized.\n",
+                    "  -m Disable printing of key map when writing anonimized model\n"});
+  return 1;
+}
+
+/* The stage is checked before anything is opened, and the text reaches the
+   named file only once it is complete (see CompileOutput): a refused or
+   failed command leaves an existing file untouched. */
+int CommandWriteFlatModel(VamorEnv* env, int argc, char** argv) {
+  std::string file;
+  bool anonymise = false, print_map = true;
+  util_getopt_reset();
+  for (int c; (c = util_getopt(argc, argv, "hAo:m")) != EOF;) {
+    if (c == 'h') return usage_write_flat_model(env);
+    if (c == 'o') file = util_optarg;
+    else if (c == 'A') anonymise = true;
+    else if (c == 'm') print_map = false;
+  }
+  if (argc != util_optind) return usage_write_flat_model(env);
+  if (file.empty()) {
+    const char* opt_file = get_output_flatten_model_file(opts(env));
+    if (opt_file != nullptr) file = opt_file;
+  }
+  if (Compile_check_if_flattening_was_built(env, err_file(env))) return 1;
+  CompileOutput output(env, file);
+  if (!output.open()) return 1;
+  if (verbose_gt(env, 0))
+    Logger_log(logger(env), "Writing flat model into file \"%s\"..", output.shown_name());
+  auto* st = static_cast<SymbTable_ptr>(VamorEnv_get_value(env, ENV_SYMB_TABLE));
+  auto* fh = static_cast<FlatHierarchy*>(VamorEnv_get_value(env, ENV_FLAT_HIERARCHY));
+  array_t* layers = SymbTable_get_class_layer_names(st, nullptr);
+  const bool ok = ErrorMgr_protect(errmgr(env), [&] {
+    if (!anonymise) {
+      Compile_write_flat_model(env, output.file(), st, layers, "MODULE main", fh, true);
+      return;
+    }
+    std::unique_ptr<NodeAnonymizerST, void (*)(NodeAnonymizerST*)> anonymizer(
+        NodeAnonymizerST_create(env, nullptr, 1000, st), NodeAnonymizerST_destroy);
+    Compile_write_obfuscated_flat_model(env, output.file(), st, layers, "MODULE main", fh,
+                                        print_map, true, anonymizer.get());
+  });
+  if (!ok) return 1;
+  if (!output.commit()) return 1;
+  if (verbose_gt(env, 0)) Logger_log(logger(env), ".. done.\n");
+  return 0;
+}
+
 }  // namespace
 
 void Compile_add_commands(VamorEnv* env) {
@@ -602,4 +659,5 @@ void Compile_add_commands(VamorEnv* env) {
   Cmd_add_command(env, "go_bmc", CommandGoBmc, 0, false);
   Cmd_add_command(env, "get_internal_status", CommandGetInternalStatus, 0, true);
   Cmd_add_command(env, "show_dependencies", CommandShowDependencies, 0, true);
+  Cmd_add_command(env, "write_flat_model", CommandWriteFlatModel, 0, true);
 }

@@ -3,6 +3,7 @@
 #include "core/cinit/opt.h"
 #include "core/cmd/cmd.h"
 #include "core/compile/compile.h"
+#include "core/hrc/hrc.h"
 #include "core/parser/parser.h"
 #include "core/utils/VamorEnv.h"
 
@@ -15,6 +16,7 @@ void vamor_shell_cmds_init(VamorEnv* env) {
   opt_cmd_init_commands(env);
   Parser_add_commands(env);
   Compile_add_commands(env);
+  Hrc_add_commands(env);
 }
 
 void vamor_shell_cmds_quit(VamorEnv* env) { cmd_quit_commands(env); }

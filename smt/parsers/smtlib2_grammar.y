@@ -662,10 +662,17 @@ int drev_smtlib2_parser_parse_command(void *scanner, drev::SmtLib2AbstractParser
         return 1;
     }
     if (token != '(') {
-        // Not the start of a command: skip this token.
+        // Not the start of a command: a script with text between its
+        // commands was not understood, so it is refused rather than read
+        // around.
+        std::string text = token >= BINCONSTANT && token <= KEYWORD && value.str ? value.str : "";
         if (token >= BINCONSTANT && token <= KEYWORD) {
             std::free(value.str);
         }
+        if (text.empty() && token > 0 && token < 256) {
+            text = std::string(1, static_cast<char>(token));
+        }
+        host->syntax_error(("unexpected `" + text + "' outside a command").c_str());
         return 1;
     }
     input->pushed_back_open = true;

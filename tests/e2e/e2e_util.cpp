@@ -1,5 +1,6 @@
 #include "e2e/e2e_util.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -9,10 +10,12 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <stdexcept>
 
 namespace e2e {
@@ -236,6 +239,36 @@ int PtySession::close_and_wait(double timeout) {
   close(master_);
   master_ = -1;
   return wait_exit(timeout);
+}
+
+}  // namespace e2e
+
+namespace e2e {
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+std::string compile_corpus_dir() {
+  const char* src = std::getenv("KORLIX_SOURCE_DIR");
+  return std::string(src != nullptr ? src : ".") + "/tests/e2e/compile";
+}
+
+std::vector<std::string> compile_corpus_models(const std::string& prefix) {
+  std::vector<std::string> names;
+  if (DIR* d = opendir(compile_corpus_dir().c_str())) {
+    while (dirent* e = readdir(d)) {
+      std::string n = e->d_name;
+      if (n.size() > 4 && n.rfind(prefix, 0) == 0 && n.substr(n.size() - 4) == ".smv")
+        names.push_back(n.substr(0, n.size() - 4));
+    }
+    closedir(d);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 }  // namespace e2e

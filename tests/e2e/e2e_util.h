@@ -19,6 +19,12 @@ std::string bin_dir();
 // A fresh private directory for the files of one test.
 std::string make_temp_dir();
 void write_file(const std::string& path, const std::string& text, bool executable = false);
+// The whole file (empty when it cannot be read).
+std::string read_file(const std::string& path);
+// The model corpus of the compile tests (tests/e2e/compile) and the sorted
+// names, without ".smv", of its models whose name starts with `prefix`.
+std::string compile_corpus_dir();
+std::vector<std::string> compile_corpus_models(const std::string& prefix = "");
 
 // Runs `program` from the binary directory with `args`, feeding `input` on
 // its standard input, in the working directory `cwd` (when not empty).

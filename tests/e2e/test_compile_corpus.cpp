@@ -16,31 +16,6 @@
 
 namespace {
 
-std::string corpus_dir() {
-  const char* src = std::getenv("KORLIX_SOURCE_DIR");
-  return std::string(src != nullptr ? src : ".") + "/tests/e2e/compile";
-}
-
-std::string slurp(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-std::vector<std::string> models() {
-  std::vector<std::string> names;
-  if (DIR* d = opendir(corpus_dir().c_str())) {
-    while (dirent* e = readdir(d)) {
-      std::string n = e->d_name;
-      if (n.size() > 4 && n.substr(n.size() - 4) == ".smv") names.push_back(n.substr(0, n.size() - 4));
-    }
-    closedir(d);
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 // The script of a model: its first line may be "-- expr: E" (the expression
 // for show_dependencies) or "-- script:" followed by commands on comment
 // lines "-- | command" (negative models that need their own steps).
@@ -61,7 +36,7 @@ class CompileCorpus : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(CompileCorpus, MatchesGolden) {
   const std::string name = GetParam();
-  const std::string text = slurp(corpus_dir() + "/" + name + ".smv");
+  const std::string text = e2e::read_file(e2e::compile_corpus_dir() + "/" + name + ".smv");
   const std::string dir = e2e::make_temp_dir();
   e2e::write_file(dir + "/m.smv", text);
   // Interactive mode reading the commands from standard input: an error in
@@ -69,15 +44,15 @@ TEST_P(CompileCorpus, MatchesGolden) {
   auto r = e2e::run("vamor", {"-quiet", "-int"}, script_of(text), {}, dir);
   const std::string got = "--- status " + std::to_string(r.status) + "\n--- stdout\n" + r.out +
                           "--- stderr\n" + r.err;
-  const std::string golden_path = corpus_dir() + "/" + name + ".golden";
+  const std::string golden_path = e2e::compile_corpus_dir() + "/" + name + ".golden";
   if (std::getenv("KORLIX_UPDATE_GOLDENS") != nullptr) {
     std::ofstream(golden_path) << got;
     return;
   }
-  EXPECT_EQ(got, slurp(golden_path)) << "model " << name;
+  EXPECT_EQ(got, e2e::read_file(golden_path)) << "model " << name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, CompileCorpus, ::testing::ValuesIn(models()),
+INSTANTIATE_TEST_SUITE_P(Models, CompileCorpus, ::testing::ValuesIn(e2e::compile_corpus_models()),
                          [](const ::testing::TestParamInfo<std::string>& i) { return i.param; });
 
 }  // namespace

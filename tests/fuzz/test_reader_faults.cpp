@@ -85,7 +85,7 @@ TEST(ReaderFaults, SmtLibReadersFinishAndReport) {
              {"smtlib2/repeat_huge.smt2", 0, "(concat"},
              {"smtlib2/nested_unknown.smt2", 1, "unsupported command: frobnicate"},
              {"smtlib2/nested_get_value.smt2", 0, "(get-value ((f (f (f"},
-             {"smtlib2/unfinished_after_stray.smt2", 1, "syntax error, unexpected $end, expecting ')' (line: 2)"},
+             {"smtlib2/unfinished_after_stray.smt2", 1, "outside a command (line: 2)"},
              {"smtlib2/unterminated_string.smt2", 1, "unterminated string literal"},
              {"smtlib2/sort_arity.smt2", 1, "sort arity 2147483647 too large"},
              {"smtlib1/extrasorts_u.smt", 0, "(declare-fun a () U0)"}});

@@ -164,7 +164,9 @@ TEST_F(KorlixReader, StepMessagesAndBounds) {
     util_optarg = text.data();
     int value = -7;
     EXPECT_EQ(korlix_cmd_utils_parse_bound(env, &value), b.ok) << b.text;
-    if (b.ok) EXPECT_EQ(value, b.value) << b.text;
+    if (b.ok) {
+      EXPECT_EQ(value, b.value) << b.text;
+    }
     EXPECT_EQ(err.take(), b.message) << b.text;
   }
 }

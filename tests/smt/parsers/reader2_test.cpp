@@ -63,11 +63,13 @@ TEST_F(Reader2Test, ErrorsCarryTheirLine)
         // Lines inside strings and quoted symbols count.
         {"(set-info :source \"a\nb\")\n(push 1)", "unsupported command: push (line: 3)"},
         {"(declare-fun |a\nb| () Bool)\r\n(push 1)", "unsupported command: push (line: 3)"},
-        // The end of the stream inside a string, a quoted symbol or a command
-        // that follows a stray token is an error, not the end of the script.
+        // The end of the stream inside a string or a quoted symbol is an
+        // error, not the end of the script; so is text between commands.
         {"(set-info :source \"abc", "unterminated string literal (line: 1)"},
         {"(declare-fun |x () Bool)", "unterminated quoted symbol (line: 1)"},
-        {"(declare-fun p () Bool)\nstray (assert p", "syntax error, unexpected $end, expecting ')' (line: 2)"},
+        {"(declare-fun p () Bool)\nstray (assert p", "unexpected `stray' outside a command (line: 2)"},
+        {"(check-sat)\nhello world 42 )", "unexpected `hello' outside a command (line: 2)"},
+        {"(check-sat))", "unexpected `)' outside a command (line: 1)"},
         {"(declare-sort S 2147483647)", "sort arity 2147483647 too large (at most 65535) (line: 1)"},
     };
     for (const auto &c : cases) {
@@ -146,8 +148,8 @@ TEST_F(Reader2Test, ConjunctionOfAssertions)
     const Term *q = var("q", Bool);
     EXPECT_EQ(read2("(assert p)"), p);
     EXPECT_EQ(read2("(assert p)(assert q)"), tm.make_and(tm.make_and(tm.get_true_term(), p), q));
-    // Stray tokens between commands are skipped one by one.
-    EXPECT_EQ(read2("12 foo ) :k \"s\" (assert p) bar"), p);
+    // Text between commands is refused, not read around.
+    EXPECT_THROW(read2("12 foo ) :k \"s\" (assert p) bar"), Exception);
     // A comment on the last line, without a final newline, is skipped.
     EXPECT_EQ(read2("(assert p)\n; (assert q)"), p);
     EXPECT_EQ(read2("(assert p) ;(assert q)"), p);

@@ -1,0 +1,85 @@
+// The output file of the model-writing commands: written aside, then
+// renamed over the target in one step.
+#include "core/compile/compileOutput.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "core/compile/compileInt.h"
+
+using namespace compile_int;
+
+CompileOutput::CompileOutput(VamorEnv* env, std::string name) : env_(env), name_(std::move(name)) {}
+
+CompileOutput::~CompileOutput() {
+  if (direct_ && file_ != nullptr) std::fclose(file_);
+  if (!temp_.empty()) {
+    if (file_ != nullptr) std::fclose(file_);
+    unlink(temp_.c_str());
+  }
+}
+
+bool CompileOutput::open() {
+  if (name_.empty()) {
+    file_ = StreamMgr_get_output_stream(streams(env_));
+    return true;
+  }
+  // A device, a pipe or anything else that is not a plain file is written
+  // to directly: it cannot be replaced, and it holds no text to lose.
+  struct stat st;
+  if (stat(name_.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    file_ = std::fopen(name_.c_str(), "w");
+    direct_ = file_ != nullptr;
+    if (file_ == nullptr)
+      StreamMgr_print_error(streams(env_), "Unable to open file \"%s\".\n", name_.c_str());
+    return file_ != nullptr;
+  }
+  std::string pattern = name_ + ".XXXXXX";
+  const int fd = mkstemp(pattern.data());
+  if (fd < 0) {
+    StreamMgr_print_error(streams(env_), "Unable to open file \"%s\".\n", name_.c_str());
+    return false;
+  }
+  temp_ = pattern;
+  // mkstemp makes the file private; give it the permissions a newly
+  // created file would have had.
+  const mode_t mask = umask(0);
+  umask(mask);
+  fchmod(fd, 0666 & ~mask);
+  file_ = fdopen(fd, "w");
+  if (file_ == nullptr) {
+    close(fd);
+    StreamMgr_print_error(streams(env_), "Unable to open file \"%s\".\n", name_.c_str());
+    return false;
+  }
+  return true;
+}
+
+bool CompileOutput::commit() {
+  if (file_ == nullptr) return false;
+  if (direct_) {
+    const bool ok = std::fflush(file_) == 0 && !std::ferror(file_);
+    std::fclose(file_);
+    file_ = nullptr;
+    direct_ = false;
+    if (!ok) StreamMgr_print_error(streams(env_), "Unable to write file \"%s\".\n", name_.c_str());
+    return ok;
+  }
+  if (temp_.empty()) {
+    std::fflush(file_);
+    return true;
+  }
+  const bool written = std::fflush(file_) == 0 && !std::ferror(file_);
+  const bool closed = std::fclose(file_) == 0;
+  file_ = nullptr;
+  if (!written || !closed || std::rename(temp_.c_str(), name_.c_str()) != 0) {
+    StreamMgr_print_error(streams(env_), "Unable to write file \"%s\": %s.\n", name_.c_str(),
+                          std::strerror(errno));
+    return false;  // the destructor removes the temporary file
+  }
+  temp_.clear();
+  return true;
+}

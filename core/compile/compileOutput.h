@@ -1,0 +1,39 @@
+/* The output file of a model-writing command.  The text goes to a new
+   temporary file beside the target, which replaces the target only when
+   the whole text was written: a refused or failed command leaves an
+   existing file as it was.  Devices and pipes are written in place. */
+#ifndef CORE_COMPILE_COMPILE_OUTPUT_H
+#define CORE_COMPILE_COMPILE_OUTPUT_H
+
+#include <cstdio>
+#include <string>
+
+class VamorEnv;
+
+class CompileOutput {
+ public:
+  /* An empty name writes on the environment's standard output. */
+  CompileOutput(VamorEnv* env, std::string name);
+  ~CompileOutput();  // discards an uncommitted temporary file
+  CompileOutput(const CompileOutput&) = delete;
+  CompileOutput& operator=(const CompileOutput&) = delete;
+
+  /* Makes the temporary file; false (after printing "Unable to open
+     file ...") when it cannot be made. */
+  bool open();
+  FILE* file() const { return file_; }
+  /* The name for log lines: the file's, or "stdout". */
+  const char* shown_name() const { return name_.empty() ? "stdout" : name_.c_str(); }
+  /* Flushes and, for a file, moves the text to its name; false (with a
+     message) when that fails. */
+  bool commit();
+
+ private:
+  VamorEnv* env_;
+  std::string name_;
+  std::string temp_;
+  FILE* file_ = nullptr;
+  bool direct_ = false;  // a file that is not a plain one, written in place
+};
+
+#endif

@@ -1,0 +1,510 @@
+// The SMV model writers: the flattened model of chosen layers, the model
+// restricted to the variables of a flat hierarchy, and their
+// specifications, written as one module.  Expressions go through the
+// daggifier (compileDag.cpp) just before they are printed.
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/cinit/opt.h"
+#include "core/compile/FlatHierarchy.h"
+#include "core/compile/compileCone.h"
+#include "core/compile/compileInt.h"
+#include "core/compile/compileWrite.h"
+#include "core/compile/flattening/Flattener.h"
+#include "core/compile/symb_table/SymbLayer.h"
+#include "core/compile/symb_table/SymbTable.h"
+#include "core/compile/symb_table/SymbType.h"
+#include "core/node/NodePkg.h"
+#include "core/node/anonymizers/anonymizers.h"
+#include "core/node/node_types.h"
+#include "core/node/printers/printers.h"
+#include "core/utils/array.h"
+
+using namespace compile_int;
+
+namespace {
+
+int nlayers(array_t* layers) { return layers != nullptr ? array_n(layers) : 0; }
+
+// Everything one write shares: where it goes, what it reads and the
+// daggifier's tables (both null when the daggifier is off).
+struct Writer {
+  VamorEnv* env;
+  FILE* out;
+  SymbTable_ptr st;
+  FlatHierarchy* fh;
+  bool force_flatten;
+  DefineExpansionMemo* memo;
+  DagInfoTable* info = nullptr;
+  DagDefsTable* defs = nullptr;
+  // The restricted model: only these variables (null: every variable).
+  Set_t only_vars = nullptr;
+  // The anonymised model: every identifier printed goes through it.
+  NodeAnonymizerBase* anon = nullptr;
+
+  node_ptr A(node_ptr n) const { return anon != nullptr ? NodeAnonymizerBase_map_expr(anon, n) : n; }
+
+  MasterPrinter_ptr printer() const { return MasterPrinter_get_wff(env); }
+  NodeMgr_ptr nodes() const { return NodeMgr_get(env); }
+  void print(node_ptr n) const { MasterPrinter_print_node(printer(), out, n); }
+  void text(const char* s) const { std::fputs(s, out); }
+  node_ptr dag(node_ptr e) const { return Compile_dag_convert(env, st, e, info, defs); }
+  // Anonymised, the values of an enumeration and the element type of an
+  // array are printed through the anonymiser.
+  void print_type(SymbType_ptr t) const {
+    if (anon == nullptr || (!(SymbType_is_enum(t) && !SymbType_is_boolean(t)) && !SymbType_is_array(t))) {
+      SymbType_print(t, printer(), out);
+    } else if (SymbType_is_array(t)) {
+      std::fprintf(out, "array %d..%d of ", SymbType_get_array_lower_bound(t),
+                   SymbType_get_array_upper_bound(t));
+      print_type(SymbType_get_array_subtype(t));
+    } else {
+      text("{");
+      for (node_ptr l = SymbType_get_enum_type_values(t); l != nullptr; l = cdr(l)) {
+        print(A(car(l)));
+        if (cdr(l) != nullptr) text(", ");
+      }
+      text("}");
+    }
+  }
+
+  node_ptr flatten_context(node_ptr e) const {
+    if (e != nullptr && node_get_type(e) == CONTEXT && (force_flatten || car(e) != nullptr))
+      return Compile_FlattenExpr(st, cdr(e), car(e));
+    return e;
+  }
+
+  bool wanted(node_ptr var) const { return only_vars == nullptr || Set_is_member(only_vars, var); }
+
+  // --------------------------------------------------------------- variables
+
+  void var_block(SymbLayer_ptr layer, uint32_t kind) const {
+    std::set<node_ptr> arrays_done;
+    int last_header = 0;
+    bool met = false;
+    SymbLayerIter it;
+    for (SymbLayer_gen_iter(layer, &it, kind); !SymbLayer_iter_is_end(layer, &it);
+         SymbLayer_iter_next(layer, &it)) {
+      node_ptr v = SymbLayer_iter_get_symbol(layer, &it);
+      if (!wanted(v)) continue;
+      met = true;
+      const int header = kind == KIND_STATE_VAR ? VAR : kind == KIND_FROZEN_VAR ? FROZENVAR : IVAR;
+      if (header != last_header) {
+        text(header == VAR ? "VAR\n" : header == FROZENVAR ? "FROZENVAR\n" : "IVAR\n");
+        last_header = header;
+      }
+      // An element of a variable array is declared through its whole array.
+      node_ptr name = v;
+      while (node_get_type(name) == ARRAY && SymbTable_is_array_access_in_range(st, name))
+        name = car(name);
+      SymbType_ptr type;
+      if (SymbTable_is_symbol_variable_array(st, name)) {
+        if (!arrays_done.insert(name).second) continue;
+        type = SymbTable_get_variable_array_type(st, name);
+      } else {
+        name = v;
+        type = SymbTable_get_var_type(st, v);
+      }
+      print(A(name));
+      text(" : ");
+      print_type(type);
+      text(";\n");
+    }
+    if (met) text("\n");
+  }
+
+  void var_section(array_t* layers, uint32_t kind, const char* title) const {
+    for (int i = 0; i < nlayers(layers); ++i) {
+      const char* ln = array_fetch(const char*, layers, i);
+      std::fprintf(out, "-- %s variables from layer '%s'\n", title, ln);
+      if (SymbLayer_ptr layer = SymbTable_get_layer(st, ln)) var_block(layer, kind);
+    }
+  }
+
+  void functions(array_t* layers) const {
+    for (int i = 0; i < nlayers(layers); ++i) {
+      const char* ln = array_fetch(const char*, layers, i);
+      std::fprintf(out, "-- Functions from layer '%s'\n", ln);
+      SymbLayer_ptr layer = SymbTable_get_layer(st, ln);
+      if (layer == nullptr) continue;
+      bool met = false;
+      SymbLayerIter it;
+      for (SymbLayer_gen_iter(layer, &it, KIND_FUNCTION); !SymbLayer_iter_is_end(layer, &it);
+           SymbLayer_iter_next(layer, &it)) {
+        node_ptr f = SymbLayer_iter_get_symbol(layer, &it);
+        met = true;
+        if (!SymbTable_is_symbol_function(st, f)) continue;
+        NFunction_ptr ft = SymbTable_get_function_type(st, f);
+        text("FUN\n");
+        print(A(f));
+        text(" : ");
+        // The argument types are kept last first, as the parser keeps the
+        // declaration's list (and every call's actual arguments).
+        std::vector<SymbType_ptr> args;
+        NodeList_ptr arg_list = NFunction_get_args(ft);
+        for (ListIter_ptr a = NodeList_first_iter(arg_list); !NodeListIter_is_end(a);
+             a = NodeListIter_next(a))
+          args.insert(args.begin(), reinterpret_cast<SymbType_ptr>(NodeList_elem_at(arg_list, a)));
+        for (size_t k = 0; k < args.size(); ++k) {
+          if (k > 0) text(" * ");
+          print_type(args[k]);
+        }
+        text(" -> ");
+        print_type(NFunction_get_return_type(ft));
+        text(";\n");
+      }
+      if (met) text("\n");
+    }
+  }
+
+  // ----------------------------------------------------------------- DEFINEs
+
+  static int array_define_size(node_ptr body) {
+    int n = 0;
+    if (body != nullptr && node_get_type(body) == ARRAY_DEF)
+      for (node_ptr l = car(body); l != nullptr; l = cdr(l)) ++n;
+    return n;
+  }
+
+  // The array DEFINE that `name` is an element of (outermost), or null.
+  node_ptr enclosing_array_define(node_ptr name) const {
+    node_ptr found = nullptr;
+    while (node_get_type(name) == ARRAY && car(name) != nullptr && cdr(name) != nullptr &&
+           node_get_type(cdr(name)) == NUMBER && SymbTable_is_symbol_array_define(st, car(name))) {
+      const int i = NODE_TO_INT(car(cdr(name)));
+      if (i < 0 || i >= array_define_size(SymbTable_get_array_define_body(st, car(name)))) break;
+      found = name = car(name);
+    }
+    return found;
+  }
+
+  bool define_in_cone(node_ptr d, node_ptr body, node_ptr ctx) const {
+    if (only_vars == nullptr) return true;
+    (void)d;
+    Set_t deps = Compile_get_expression_dependencies(st, body, ctx);
+    const bool ok = Set_contains(only_vars, deps);
+    Set_release(deps);
+    return ok;
+  }
+
+  void define_block(SymbLayer_ptr layer) const {
+    std::set<node_ptr> arrays_done;
+    bool any = false;
+    SymbLayerIter it;
+    for (SymbLayer_gen_iter(layer, &it, KIND_DEFINE); !SymbLayer_iter_is_end(layer, &it);
+         SymbLayer_iter_next(layer, &it)) {
+      node_ptr name = SymbLayer_iter_get_symbol(layer, &it);
+      node_ptr body, ctx;
+      if (node_ptr arr = enclosing_array_define(name)) {
+        if (!arrays_done.insert(arr).second) continue;
+        name = arr;
+        body = SymbTable_get_array_define_body(st, arr);
+        ctx = SymbTable_get_array_define_context(st, arr);
+      } else {
+        body = SymbTable_get_define_body(st, name);
+        ctx = SymbTable_get_define_context(st, name);
+      }
+      if (!define_in_cone(name, body, ctx)) continue;
+      if (force_flatten || ctx != nullptr) {
+        body = Compile_FlattenExpr(st, body, ctx);
+        body = Compile_resolve_symbol_expr(st, body, nullptr);
+      }
+      if (!any) text("DEFINE\n");
+      any = true;
+      print(A(name));
+      text(" := ");
+      if (body != nullptr && node_get_type(body) == ARRAY_DEF) Compile_print_array_define(env, out, A(body));
+      else print(A(dag(body)));
+      text(";\n");
+    }
+    if (any) text("\n");
+  }
+
+  void constants() const {
+    bool first = true;
+    SymbTableIter it;
+    for (SymbTable_gen_iter(st, &it, KIND_CONSTANT); !SymbTable_iter_is_end(st, &it);
+         SymbTable_iter_next(st, &it)) {
+      node_ptr c = SymbTable_iter_get_symbol(st, &it);
+      if (node_get_type(c) != ATOM && node_get_type(c) != DOT) continue;
+      text(first ? "CONSTANTS\n " : ", ");
+      first = false;
+      print(A(c));
+    }
+    if (!first) text(" ;\n\n");
+  }
+
+  // ------------------------------------------------------------- assignments
+
+  void assign_block(SymbLayer_ptr layer) const {
+    SymbLayerIter it;
+    for (SymbLayer_gen_iter(layer, &it, KIND_MASK_VARS); !SymbLayer_iter_is_end(layer, &it);
+         SymbLayer_iter_next(layer, &it)) {
+      node_ptr v = SymbLayer_iter_get_symbol(layer, &it);
+      if (wanted(v)) assigns_of(v);
+    }
+  }
+
+  void assigns_of(node_ptr v) const {
+    node_ptr forms[3] = {NodeMgr_find_node(nodes(), SMALLINIT, v, nullptr), v,
+                         NodeMgr_find_node(nodes(), NEXT, v, nullptr)};
+    node_ptr rhs[3];
+    bool any = false;
+    for (int k = 0; k < 3; ++k) {
+      rhs[k] = compile_expand_define_refs(st, FlatHierarchy_lookup_assign(fh, forms[k]), memo);
+      any = any || rhs[k] != nullptr;
+    }
+    if (!any) return;
+    text("ASSIGN\n");
+    for (int k = 0; k < 3; ++k) {
+      if (rhs[k] == nullptr) continue;
+      print(A(forms[k]));
+      text(" := ");
+      print(A(dag(rhs[k])));
+      text(";\n");
+    }
+    text("\n");
+  }
+
+  // ------------------------------------------------------------- constraints
+
+  // Lists of constraints and of specifications are walked through their
+  // CONS and AND nodes, left part first; `f` sees every other node.
+  template <class F>
+  static void for_each_element(node_ptr l, F&& f) {
+    if (l == nullptr) return;
+    const int t = node_get_type(l);
+    if (t == CONS || t == AND) {
+      for_each_element(car(l), f);
+      for_each_element(cdr(l), f);
+      return;
+    }
+    f(l);
+  }
+
+  void constraint(node_ptr e, const char* keyword) const {
+    for_each_element(e, [&](node_ptr x) { constraint_element(x, keyword); });
+  }
+
+  bool constraint_element(node_ptr e, const char* keyword) const {
+    if (node_get_type(e) == TRUE) return false;
+    node_ptr x = compile_expand_define_refs(st, flatten_context(e), memo);
+    std::fprintf(out, "%s ", keyword);
+    print(A(dag(x)));
+    text("\n\n");
+    return true;
+  }
+
+  // A justice element is one condition however it is written: splitting
+  // GF(a & b) into GF a and GF b would weaken it, so it is printed whole.
+  void fairness() const {
+    node_ptr justice = FlatHierarchy_get_justice(fh);
+    node_ptr compassion = FlatHierarchy_get_compassion(fh);
+    const char* kw = compassion != nullptr ? "JUSTICE\n" : "FAIRNESS\n";
+    for (node_ptr l = justice; l != nullptr; l = cdr(l)) {
+      if (car(l) != nullptr && constraint_element(car(l), kw)) text("\n");
+    }
+    if (compassion == nullptr) return;
+    for (node_ptr l = compassion; l != nullptr; l = cdr(l)) {
+      node_ptr pair = car(l);
+      text("COMPASSION\n (");
+      print(A(dag(compile_expand_define_refs(st, car(pair), memo))));
+      text(", ");
+      print(A(dag(compile_expand_define_refs(st, cdr(pair), memo))));
+      text(")\n\n");
+    }
+    text("\n");
+  }
+
+  // ----------------------------------------------------------- the sections
+
+  void model(array_t* layers, const char* header, bool with_functions) const {
+    const char* input = get_input_file(opts(env));
+    std::fprintf(out,
+                 anon != nullptr
+                     ? "-- Obfuscated and flattened FSM model generated from %s\n-- Dumped layers are: "
+                     : "-- Flattened FSM model generated from %s\n-- Dumped layers are: ",
+                 input != nullptr ? input : "stdin");
+    for (int i = 0; i < nlayers(layers); ++i) std::fprintf(out, "%s ", array_fetch(const char*, layers, i));
+    std::fprintf(out, "\n\n%s\n", header);
+    // The constants come before the variables: reading the model back
+    // declares them first, in the order of this list, so that a second
+    // write lists them in the same order as the first.
+    if (!opt_backward_compatibility(opts(env))) constants();
+    var_section(layers, KIND_INPUT_VAR, "Input");
+    var_section(layers, KIND_STATE_VAR, "State");
+    var_section(layers, KIND_FROZEN_VAR, "Frozen");
+    if (with_functions) functions(layers);
+    for (int i = 0; i < nlayers(layers); ++i) {
+      const char* ln = array_fetch(const char*, layers, i);
+      std::fprintf(out, "-- Defines from layer '%s'\n", ln);
+      if (SymbLayer_ptr layer = SymbTable_get_layer(st, ln)) define_block(layer);
+    }
+    for (int i = 0; i < nlayers(layers); ++i) {
+      const char* ln = array_fetch(const char*, layers, i);
+      std::fprintf(out, "-- Assignments from layer '%s'\n", ln);
+      if (SymbLayer_ptr layer = SymbTable_get_layer(st, ln)) {
+        assign_block(layer);
+        text("\n");
+      }
+    }
+    const struct { node_ptr e; const char* kw; } cs[] = {
+        {FlatHierarchy_get_init(fh), "INIT\n"},
+        {FlatHierarchy_get_invar(fh), "INVAR\n"},
+        {FlatHierarchy_get_trans(fh), "TRANS\n"}};
+    for (const auto& c : cs) {
+      if (c.e == nullptr) continue;
+      constraint(c.e, c.kw);
+      text("\n");
+    }
+    fairness();
+  }
+
+  void spec_list(node_ptr list, const char* keyword) const {
+    if (list == nullptr) return;
+    spec_elems(list, keyword);
+    text("\n");
+  }
+
+  void spec_name(node_ptr prop) const {
+    if (cdr(prop) == nullptr) return;
+    text("NAME ");
+    print(cdr(prop));
+    text(" := ");
+  }
+
+  void spec_elems(node_ptr list, const char* keyword) const {
+    for_each_element(list, [&](node_ptr l) {
+      if (node_get_type(l) == TRUE) return;
+      std::fprintf(out, "%s ", keyword);
+      spec_name(l);
+      print(A(dag(flatten_context(car(l)))));
+      text(anon != nullptr ? "\n\n" : ";\n\n");
+    });
+  }
+
+  void psl_elems(node_ptr list) const {
+    for_each_element(list, [&](node_ptr l) {
+      text("-- PSLSPEC\n--   ");
+      spec_name(l);
+      print(dag(car(l)));
+      text("\n\n");
+    });
+  }
+
+  void specs() const {
+    spec_list(FlatHierarchy_get_spec(fh), "CTLSPEC\n");
+    spec_list(FlatHierarchy_get_compute(fh), "COMPUTE\n");
+    spec_list(FlatHierarchy_get_ltlspec(fh), "LTLSPEC\n");
+    spec_list(FlatHierarchy_get_invarspec(fh), "INVARSPEC\n");
+    node_ptr psl = FlatHierarchy_get_pslspec(fh);
+    if (psl == nullptr) return;
+    StreamMgr* s = streams(env);
+    StreamMgr_print_error(s, "\n********   WARNING   ********\n");
+    StreamMgr_print_error(s,
+                          "This version does not support the flattening of PSL properties.\n"
+                          "However, for user's convenience all the PSL properties will be dumped\n"
+                          "as comments in the output file.\n");
+    StreamMgr_print_error(s, "******** END WARNING ********\n\n");
+    text("--- Dumping of PSL properties is not supported by this version of the system.\n"
+         "--- However, the PSL properties had been dumped here for user's convenience,\n"
+         "--- as the occurred in the original model. \n");
+    psl_elems(psl);
+  }
+};
+
+// The daggified writers: tables made before the sections are counted and
+// written, introduced definitions and statistics after them.
+void write_with_dag(VamorEnv* env, FILE* out, SymbTable_ptr st, array_t* layers, const char* header,
+                    FlatHierarchy* fh, bool force_flatten, Set_t only_vars,
+                    NodeAnonymizerBase* anon = nullptr, bool print_map = false) {
+  DefineExpansionMemo* memo = Compile_expansion_memo_create();
+  Writer w{env, out, st, fh, force_flatten, memo};
+  w.only_vars = only_vars;
+  w.anon = anon;
+  compile_dag_reset_hits();
+  const bool dag = opt_daggifier_enabled(opts(env));
+  if (dag) {
+    w.info = compile_dag_count_hierarchy(st, fh, force_flatten, memo);
+    w.defs = Compile_dag_defs_table_create();
+  }
+  struct Release {
+    Writer& w;
+    ~Release() {
+      Compile_dag_release(w.env, w.info, w.defs);
+      Compile_dag_defs_table_destroy(w.defs);
+      Compile_dag_info_table_destroy(w.info);
+      Compile_expansion_memo_destroy(w.memo);
+    }
+  } release{w};
+  w.model(layers, header, only_vars == nullptr);
+  w.specs();
+  if (dag) Compile_dag_print_defines(env, out, w.defs, anon);
+  // The map goes to the user, never into the model's file.
+  if (anon != nullptr && print_map && !NodeAnonymizerBase_is_map_empty(anon))
+    NodeAnonymizerBase_print_map(anon, StreamMgr_get_output_stream(streams(env)));
+  if (dag && opt_daggifier_statistics(opts(env))) Compile_dag_print_statistics(env, w.defs);
+}
+
+}  // namespace
+
+void Compile_write_flat_model(VamorEnv* env, FILE* out, SymbTable_ptr st, array_t* layer_names,
+                              const char* header, FlatHierarchy* fh, bool force_flatten) {
+  write_with_dag(env, out, st, layer_names, header, fh, force_flatten, nullptr);
+}
+
+void Compile_write_obfuscated_flat_model(VamorEnv* env, FILE* out, SymbTable_ptr st,
+                                         array_t* layer_names, const char* header,
+                                         FlatHierarchy* fh, bool print_map, bool force_flatten,
+                                         NodeAnonymizerBase* anonymizer) {
+  write_with_dag(env, out, st, layer_names, header, fh, force_flatten, nullptr, anonymizer,
+                 print_map);
+}
+
+void Compile_write_flat_fsm(VamorEnv* env, FILE* out, SymbTable_ptr st, array_t* layer_names,
+                            const char* header, FlatHierarchy* fh, bool force_flatten) {
+  write_with_dag(env, out, st, layer_names, header, fh, force_flatten, FlatHierarchy_get_vars(fh));
+}
+
+namespace {
+
+// A writer without daggifier tables: only the expansion memo.
+template <class F>
+void write_plain(VamorEnv* env, FILE* out, SymbTable_ptr st, FlatHierarchy* fh, bool force_flatten,
+                 F&& sections) {
+  DefineExpansionMemo* memo = Compile_expansion_memo_create();
+  Writer w{env, out, st, fh, force_flatten, memo};
+  struct Release {
+    DefineExpansionMemo* m;
+    ~Release() { Compile_expansion_memo_destroy(m); }
+  } release{memo};
+  sections(w);
+}
+
+}  // namespace
+
+void Compile_write_flat_model_no_dag(VamorEnv* env, FILE* out, SymbTable_ptr st,
+                                     array_t* layer_names, const char* header, FlatHierarchy* fh,
+                                     bool force_flatten) {
+  write_plain(env, out, st, fh, force_flatten,
+              [&](const Writer& w) { w.model(layer_names, header, true); });
+}
+
+void Compile_write_flat_specs(VamorEnv* env, FILE* out, SymbTable_ptr st, FlatHierarchy* fh,
+                              bool force_flatten) {
+  write_plain(env, out, st, fh, force_flatten, [&](const Writer& w) { w.specs(); });
+}
+
+void Compile_print_array_define(VamorEnv* env, FILE* out, node_ptr n) {
+  if (n == nullptr || node_get_type(n) != ARRAY_DEF) {
+    MasterPrinter_print_node(MasterPrinter_get_wff(env), out, n);
+    return;
+  }
+  std::fputs("[ ", out);
+  for (node_ptr l = car(n); l != nullptr; l = cdr(l)) {
+    Compile_print_array_define(env, out, car(l));
+    if (cdr(l) != nullptr) std::fputs(", ", out);
+  }
+  std::fputs(" ]", out);
+}

@@ -1,0 +1,84 @@
+/* Writing a flattened model back as SMV text, and the daggifier that names
+   the sub-expressions shared across a model while it is written. */
+#ifndef CORE_COMPILE_COMPILE_WRITE_H
+#define CORE_COMPILE_COMPILE_WRITE_H
+
+#include <cstdio>
+
+#include "core/node/node.h"
+
+class VamorEnv;
+class SymbTable;
+class FlatHierarchy;
+struct array_t;
+class NodeAnonymizerBase;
+typedef SymbTable* SymbTable_ptr;
+
+// ------------------------------------------------------------- model writers
+
+/* The flattened model of the named layers (in that order), its
+   specifications, the definitions the daggifier introduced and its
+   statistics.  `header` is written after the comment lines ("MODULE main"
+   for an ordinary model); `force_flatten` flattens every DEFINE body and
+   CONTEXT element, not only those read inside an instance. */
+void Compile_write_flat_model(VamorEnv* env, FILE* out, SymbTable_ptr st, array_t* layer_names,
+                              const char* header, FlatHierarchy* fh, bool force_flatten);
+/* The model sections only: no specifications, daggifier off. */
+void Compile_write_flat_model_no_dag(VamorEnv* env, FILE* out, SymbTable_ptr st,
+                                     array_t* layer_names, const char* header, FlatHierarchy* fh,
+                                     bool force_flatten);
+/* The flattened model with every identifier replaced by its name from
+   `anonymizer` (property and layer names stay); the map of names is
+   printed on the environment's output when `print_map` is set. */
+void Compile_write_obfuscated_flat_model(VamorEnv* env, FILE* out, SymbTable_ptr st,
+                                         array_t* layer_names, const char* header,
+                                         FlatHierarchy* fh, bool print_map, bool force_flatten,
+                                         NodeAnonymizerBase* anonymizer);
+/* The model restricted to the variables of `fh` (a cone of influence). */
+void Compile_write_flat_fsm(VamorEnv* env, FILE* out, SymbTable_ptr st, array_t* layer_names,
+                            const char* header, FlatHierarchy* fh, bool force_flatten);
+/* Only the specifications of `fh`, daggifier off. */
+void Compile_write_flat_specs(VamorEnv* env, FILE* out, SymbTable_ptr st, FlatHierarchy* fh,
+                              bool force_flatten);
+/* An array DEFINE body: ARRAY_DEF nodes as "[ e1, e2 ]", recursively. */
+void Compile_print_array_define(VamorEnv* env, FILE* out, node_ptr n);
+
+// ---------------------------------------------------------------- daggifier
+
+/* The tables of one write.  They are created and freed by the caller and
+   hold what the daggifier counted and introduced; see compileDag.cpp. */
+struct DagInfoTable;
+struct DagDefsTable;
+struct DefineExpansionMemo;
+
+DagInfoTable* Compile_dag_info_table_create();
+void Compile_dag_info_table_destroy(DagInfoTable* t);
+DagDefsTable* Compile_dag_defs_table_create();
+void Compile_dag_defs_table_destroy(DagDefsTable* t);
+DefineExpansionMemo* Compile_expansion_memo_create();
+void Compile_expansion_memo_destroy(DefineExpansionMemo* m);
+
+/* Counts `expr` (normalised) into `info`. */
+void Compile_dag_count_expr(VamorEnv* env, node_ptr expr, DagInfoTable* info);
+/* `expr` normalised, with every sub-expression that `info` marks as shared
+   enough replaced by a fresh "__expr" name recorded in `defs`.  With no
+   table nothing is named. */
+node_ptr Compile_dag_convert(VamorEnv* env, SymbTable_ptr st, node_ptr expr, DagInfoTable* info,
+                             DagDefsTable* defs);
+/* Writes the introduced definitions, each as "DEFINE name := body ;",
+   through `anonymizer` when given. */
+void Compile_dag_print_defines(VamorEnv* env, FILE* out, DagDefsTable* defs,
+                               NodeAnonymizerBase* anonymizer = nullptr);
+/* The statistics report on the error stream. */
+void Compile_dag_print_statistics(VamorEnv* env, DagDefsTable* defs);
+/* Forgets every entry of both tables (either may be null). */
+void Compile_dag_release(VamorEnv* env, DagInfoTable* info, DagDefsTable* defs);
+/* Sets the count of replacements through existing definitions to 0. */
+void compile_dag_reset_hits();
+/* Counts everything a model writer prints of `fh` into a new table. */
+DagInfoTable* compile_dag_count_hierarchy(SymbTable_ptr st, FlatHierarchy* fh,
+                                          bool force_flatten, DefineExpansionMemo* memo);
+/* `expr` with its DEFINE references replaced by what they stand for. */
+node_ptr compile_expand_define_refs(SymbTable_ptr st, node_ptr expr, DefineExpansionMemo* memo);
+
+#endif

@@ -136,6 +136,12 @@ TEST_F(BddEncTest, KindsOfVariablesHaveTheirCubesArraysAndPermutations) {
   EXPECT_EQ(keep(BddEnc_get_vars_cube(enc, vars, BDD_ENC_STATE_CUR)), conj(x, conj(w0, w1)));
   EXPECT_EQ(keep(BddEnc_get_vars_cube(enc, vars, BDD_ENC_STATE_NEXT)), bdd("next(x) & next(w) = 0ud2_3"));
   Set_release(vars);
+  Set_t mixed = Set_add_member(Set_make_singleton(name("i")), next("y"));
+  EXPECT_EQ(keep(BddEnc_get_vars_cube_with_next(enc, mixed)), conj(i, bdd("next(y)")));
+  Set_release(mixed);
+  EXPECT_TRUE(bdd_enc_is_var_in_cube(enc, name("w"), enc->stateCubeAdd));
+  EXPECT_FALSE(bdd_enc_is_var_in_cube(enc, name("i"), enc->stateCubeAdd));
+  EXPECT_TRUE(bdd_enc_is_var_in_cube(enc, name("i"), enc->inputCubeAdd));
   Set_t only_input = Set_make_singleton(name("i"));
   EXPECT_TRUE(bdd_is_true(dd, keep(BddEnc_get_vars_cube(enc, only_input, BDD_ENC_STATE_NEXT))));
   Set_release(only_input);

@@ -432,7 +432,12 @@ add_handle BddEnc_expr_to_add(BddEnc_ptr self, node_ptr expr, node_ptr context) 
   add_handle r = add_dup(self->dd, AddArray_get_add(a));
   AddArray_destroy(self->dd, a);
   if (self->checkedAdds.count(r) == 0) {
-    add_walk_leaves(self->dd, check_failure_leaf, r);
+    try {
+      add_walk_leaves(self->dd, check_failure_leaf, r);
+    } catch (...) {
+      add_free(self->dd, r);
+      throw;
+    }
     self->checkedAdds.insert(add_dup(self->dd, r));
   }
   return r;

@@ -312,6 +312,8 @@ TEST_F(BddEncTest, UserErrorsOfEvaluation) {
   EXPECT_NE(m.find("BddEnc_eval_num: an error occurred during evaluation."), std::string::npos);
   EXPECT_FALSE(enc->constantRequired) << "the flag is restored after an error";
   EXPECT_EQ(BddEnc_eval_num(enc, flat("2 + 3"), nullptr), 5);
+  /* a failure leaf (here a division by zero) is reported, not encoded */
+  EXPECT_NE(fails([&] { BddEnc_expr_to_bdd(enc, flat("x & (1 / 0 = 1)"), nullptr); }), "");
   /* assignments: e := a holds exactly where e is a */
   EXPECT_EQ(bdd_of(find(EQDEF, name("e"), atom("a"))), bdd("e = a"));
 }

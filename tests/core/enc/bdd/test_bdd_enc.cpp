@@ -276,8 +276,14 @@ TEST_F(BddEncTest, EveryExpressionAgreesWithDirectEvaluationOnEveryState) {
       {"dd -> d", [](const State& v) { return !(v.e == 2 || (v.x && v.n > 1)) || (v.x && v.n > 1); }},
       {"extend(s, 1) < 0sd4_2", [](const State& v) { return v.s < 2; }},
   };
+  /* every state has the same number of minterms: the variables outside the
+     current state are free */
+  const double per_state = bdd_count_minterm(dd, mask, nv) / static_cast<double>(states.size());
   for (const Case& c : cases) {
     bdd_handle f = bdd(c.text);
+    double holds = 0;
+    for (const State& v : states) holds += c.value(v) ? 1 : 0;
+    EXPECT_EQ(bdd_count_minterm(dd, keep(bdd_and(dd, f, mask)), nv), holds * per_state) << c.text;
     for (size_t k = 0; k < states.size(); ++k) {
       const bool inside = !bdd_is_false(dd, keep(bdd_and(dd, f, points[k])));
       const bool whole = bdd_is_included(dd, points[k], f);

@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "core/compile/symb_table/SymbTable.h"
+#include "core/dd/VarsHandler.h"
+#include "core/enc/bdd/BddEnc.h"
 #include "core/enc/be/BeEnc.h"
 #include "core/enc/bool/BoolEnc.h"
 #include "core/opt/OptsHandler.h"
@@ -45,6 +47,26 @@ void Enc_init_be_encoding(VamorEnv* env) {
   BoolEnc_ptr boolEnc = static_cast<BoolEnc_ptr>(VamorEnv_get_value(env, ENV_BOOL_ENCODER));
   VamorEnv_set_or_replace_value(env, ENV_BE_ENCODER, BeEnc_create(SymbTable_from_env(env), boolEnc));
   log_if(env, 1, "Global BE encoding initialized.\n");
+}
+
+/* Ordering files are not read yet: the encoder places variables in the
+   order in which the layers are committed. A given file name is kept in
+   "input_order_file" for the commands that write the order back. */
+void Enc_init_bdd_encoding(VamorEnv* env, const char* order_file) {
+  log_if(env, 1, "\nInitializing global BDD encoding...\n");
+  BoolEnc_ptr boolEnc = static_cast<BoolEnc_ptr>(VamorEnv_get_value(env, ENV_BOOL_ENCODER));
+  VarsHandler* vh = static_cast<VarsHandler*>(VamorEnv_get_value(env, ENV_DD_VARS_HANDLER));
+  VamorEnv_set_or_replace_value(env, ENV_BDD_ENCODER, BddEnc_create(SymbTable_from_env(env), boolEnc, vh, nullptr));
+  if (order_file != nullptr && order_file[0] != '\0') {
+    OptsHandler* opts = static_cast<OptsHandler*>(VamorEnv_get_value(env, ENV_OPTS_HANDLER));
+    OptsHandler_set_option_value(opts, "input_order_file", order_file);
+  }
+  log_if(env, 1, "Global BDD encoding initialized.\n");
+}
+
+int Enc_clean_evaluation_cache(VamorEnv*, BddEnc* enc) {
+  BddEnc_clean_evaluation_cache(enc);
+  return 0;
 }
 
 /* The BDD encoder (when its package has made one) goes first; the Boolean

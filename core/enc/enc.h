@@ -5,6 +5,7 @@
 #define CORE_ENC_ENC_H
 
 class VamorEnv;
+class BddEnc;
 struct StreamMgr;
 
 enum VarsOrdType {
@@ -21,7 +22,11 @@ enum BddSohEnum { BDD_STATIC_ORDER_HEURISTICS_NONE = 0, BDD_STATIC_ORDER_HEURIST
 void Enc_init(VamorEnv* env);
 void Enc_init_bool_encoding(VamorEnv* env);
 void Enc_init_be_encoding(VamorEnv* env);
+/* Needs the Boolean encoder and the dd package of the environment. */
+void Enc_init_bdd_encoding(VamorEnv* env, const char* order_file);
 void Enc_quit_encodings(VamorEnv* env);
+/* Empties the BDD encoder's memo of evaluated expressions; 0. */
+int Enc_clean_evaluation_cache(VamorEnv* env, BddEnc* enc);
 
 const char* Enc_vars_ord_to_string(int code);
 int Enc_vars_ord_from_string(const char* name, StreamMgr* streams);

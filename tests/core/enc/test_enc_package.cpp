@@ -1,6 +1,8 @@
 // The encoder package: global encoders created once and destroyed in
 // order, and the names of the variable-order option codes.
 #include "core/compile/compile_fixture.h"
+#include "core/dd/dd.h"
+#include "core/enc/bdd/BddEnc.h"
 #include "core/enc/be/BeEnc.h"
 #include "core/enc/bool/BoolEnc.h"
 #include "core/enc/enc.h"
@@ -32,6 +34,25 @@ TEST_F(EncPackageTest, GlobalEncodersAreMadeOnceAndQuitInOrder) {
   Enc_quit_encodings(env);
   EXPECT_FALSE(VamorEnv_has_value(env, ENV_BE_ENCODER));
   EXPECT_EQ(SymbTable_get_layer(st, "model_bool"), nullptr);
+}
+
+TEST_F(EncPackageTest, TheBddEncoderIsMadeOverTheBooleanEncoderAndQuitFirst) {
+  Dd_package_init(env);
+  SymbLayer_ptr l = SymbTable_create_layer(st, "model", INSERT_DEFAULT);
+  SymbLayer_declare_state_var(l, name("x"), uword(2));
+  Enc_init_bool_encoding(env);
+  Enc_init_bdd_encoding(env, nullptr);
+  BoolEnc_ptr b = static_cast<BoolEnc_ptr>(VamorEnv_get_value(env, ENV_BOOL_ENCODER));
+  BddEnc_ptr e = static_cast<BddEnc_ptr>(VamorEnv_get_value(env, ENV_BDD_ENCODER));
+  EXPECT_EQ(BoolEncClient_get_bool_enc(e), b);
+  EXPECT_EQ(BddEnc_get_dd_manager(e), DdManager_get(env));
+  BaseEnc_commit_layer(b, "model");
+  BaseEnc_commit_layer(e, "model");
+  EXPECT_EQ(BddEnc_get_state_vars_num(e), 4);
+  Enc_quit_encodings(env);
+  EXPECT_FALSE(VamorEnv_has_value(env, ENV_BDD_ENCODER));
+  EXPECT_EQ(DdManager_get(env)->dd->checkZeroRef(), 0u) << "the encoder gave back every handle";
+  Dd_package_quit(env);
 }
 
 TEST_F(EncPackageTest, OrderOptionNames) {

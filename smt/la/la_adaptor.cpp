@@ -3,6 +3,7 @@
 // equality-fragment mode.
 #include <algorithm>
 
+#include "smt/la/int_solver.h"
 #include "smt/la/la_solver_interface.h"
 #include "smt/la/theory_eq_access.h"
 #include "smt/terms/term_manager.h"
@@ -13,7 +14,7 @@ namespace laz {
 namespace {
 SolverFactory &factory_slot()
 {
-    static SolverFactory f = nullptr;
+    static SolverFactory f = &make_int_solver;
     return f;
 }
 } // namespace

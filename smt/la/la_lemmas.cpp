@@ -50,18 +50,9 @@ TheoryLemmaInfo LaSolverInterface::get_next_lemma(std::vector<TLit> &out)
     pending_split_set.erase(e);
     ++num_split;
     const Term *t1 = e->get_arg(0), *t2 = e->get_arg(1);
-    const Term *a, *b;
-    {
-        // The split atoms are made exactly as written.
-        struct Restore {
-            TermManager *tm;
-            bool was;
-            ~Restore() { tm->set_simplification_enabled(was); }
-        } restore{tm_, tm_->get_simplification_enabled()};
-        tm_->set_simplification_enabled(false);
-        a = tm_->make_leq(t1, t2);
-        b = tm_->make_leq(t2, t1);
-    }
+    // The split atoms are made exactly as written.
+    const Term *a = la::make_leq_as_written(tm_, t1, t2);
+    const Term *b = la::make_leq_as_written(tm_, t2, t1);
     for (const Term *x : {a, b}) {
         if (!mapper.is_mapped_atom(x)) {
             lemma_atoms.insert(x);

@@ -339,4 +339,15 @@ int32_t LinearTermMapper::release_vars_from(int32_t n)
     return n;
 }
 
+const Term *make_leq_as_written(TermManager *tm, const Term *t1, const Term *t2)
+{
+    struct Restore {
+        TermManager *tm;
+        bool was;
+        ~Restore() { tm->set_simplification_enabled(was); }
+    } restore{tm, tm->get_simplification_enabled()};
+    tm->set_simplification_enabled(false);
+    return tm->make_leq(t1, t2);
+}
+
 } // namespace drev::la

@@ -38,6 +38,10 @@ struct Constraint {
 
 std::ostream &operator<<(std::ostream &os, const Constraint &c);
 
+// (<= t1 t2) exactly as written, with the term manager's simplification off,
+// so that lemma atoms are read back as the bounds they were made for.
+const Term *make_leq_as_written(TermManager *tm, const Term *t1, const Term *t2);
+
 class LinearTermMapper {
 public:
     class error : public Exception {

@@ -5,13 +5,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 namespace la_test {
 
-// The first line the tool prints ("sat", "unsat", ...), or "" when it failed.
-inline std::string run_oracle(const std::string &tool, const std::string &script)
+// Everything the tool prints on a script, "" when it failed.
+inline std::string oracle_output(const std::string &tool, const std::string &script)
 {
     char path[] = "/tmp/korlix_la_XXXXXX.smt2";
     int fd = mkstemps(path, 5);
@@ -30,6 +34,13 @@ inline std::string run_oracle(const std::string &tool, const std::string &script
         pclose(p);
     }
     unlink(path);
+    return out;
+}
+
+// The first line the tool prints ("sat", "unsat", ...), or "" when it failed.
+inline std::string run_oracle(const std::string &tool, const std::string &script)
+{
+    const std::string out = oracle_output(tool, script);
     auto nl = out.find('\n');
     return nl == std::string::npos ? out : out.substr(0, nl);
 }
@@ -38,6 +49,85 @@ inline bool have_tool(const std::string &tool)
 {
     std::string cmd = "command -v " + tool + " >/dev/null 2>&1";
     return std::system(cmd.c_str()) == 0;
+}
+
+// Whole scripts through smtlib-solve, judged by z3 and cvc5.
+inline std::string solver_path()
+{
+    const char *dir = std::getenv("KORLIX_BIN_DIR");
+    return std::string(dir ? dir : "build/bin") + "/smtlib-solve";
+}
+
+// The full output of smtlib-solve on a script.
+inline std::string run_ours(const std::string &script)
+{
+    char path[] = "/tmp/korlix_la_diff_XXXXXX.smt2";
+    int fd = mkstemps(path, 5);
+    if (fd < 0) return "";
+    ssize_t w = write(fd, script.data(), script.size());
+    (void)w;
+    close(fd);
+    std::string out;
+    if (FILE *p = popen(("timeout 60 " + solver_path() + " -o model_generation=true " + path + " 2>&1").c_str(), "r")) {
+        char buf[4096];
+        while (fgets(buf, sizeof buf, p)) out += buf;
+        pclose(p);
+    }
+    unlink(path);
+    return out;
+}
+
+struct Family {
+    std::string logic;
+    std::string decls;
+    std::vector<std::string> asserts;
+    std::string script(bool models) const
+    {
+        std::string s = models ? "(set-option :produce-models true)\n" : "";
+        s += "(set-logic " + logic + ")\n" + decls;
+        for (auto &a : asserts) s += "(assert " + a + ")\n";
+        return s;
+    }
+};
+
+// Checks one instance: the verdict against both oracles, and a model against
+// the script; with `integral`, every model value must be an integer numeral.
+inline void check_instance(const Family &f, const std::string &name, bool integral = false)
+{
+    const std::string body = f.script(true);
+    const std::string ours = run_ours(body + "(check-sat)\n(get-model)\n");
+    const std::string verdict = ours.substr(0, ours.find('\n'));
+    const std::string oracle_script = f.script(false) + "(check-sat)\n";
+    for (const char *tool : {"z3", "cvc5"}) {
+        if (!la_test::have_tool(tool)) continue;
+        ASSERT_EQ(verdict, la_test::run_oracle(tool, oracle_script)) << name << " against " << tool << "\n"
+                                                                       << oracle_script << ours;
+    }
+    if (verdict != "sat") return;
+    // Assert every printed constant value and ask z3 whether the input still
+    // holds: exact rational evaluation by an independent tool.
+    std::istringstream in(ours);
+    std::string line, pinned;
+    while (std::getline(in, line)) {
+        auto p = line.find("(define-fun ");
+        if (p == std::string::npos) continue;
+        std::string rest = line.substr(p + 12);
+        std::string sym = rest.substr(0, rest.find(' '));
+        auto sort_end = rest.find(") ");
+        auto after = rest.substr(sort_end + 2);
+        auto sp = after.find(' ');
+        std::string value = after.substr(sp + 1);
+        value = value.substr(0, value.size() - 1); // closing paren of define-fun
+        if (value.rfind("@", 0) == 0) continue;
+        if (integral) {
+            EXPECT_EQ(value.find_first_of("./"), std::string::npos) << name << ": " << sym << " = " << value;
+        }
+        pinned += "(assert (= " + sym + " " + value + "))\n";
+    }
+    EXPECT_FALSE(pinned.empty()) << name << "\n" << ours;
+    EXPECT_EQ(la_test::run_oracle("z3", f.script(false) + pinned + "(check-sat)\n"), "sat")
+        << name << ": the model does not satisfy the input\n"
+        << ours;
 }
 
 } // namespace la_test

@@ -56,7 +56,10 @@ struct AdaptorFixture : ::testing::Test {
                        const std::string &extra_decls = "")
     {
         std::string s = "(set-logic " + logic + ")\n";
-        for (const Term *v : vars) s += "(declare-fun " + std::string(v->get_symbol()->get_name()) + " () Real)\n";
+        for (const Term *v : vars) {
+            s += "(declare-fun " + std::string(v->get_symbol()->get_name()) +
+                 (v->get_type() == tm.get_int_type() ? " () Int)\n" : " () Real)\n");
+        }
         s += extra_decls;
         for (TLit l : lits) s += "(assert " + lit_smt(l) + ")\n";
         return s + "(check-sat)\n";
@@ -68,8 +71,10 @@ struct AdaptorFixture : ::testing::Test {
         Number n;
         if (tm.get_number(t->get_symbol(), &n)) return n;
         const Symbol *s = t->get_symbol();
-        if (s == tm.get_rat_plus_symbol()) return eval(la, t->get_arg(0)) + eval(la, t->get_arg(1));
-        if (s == tm.get_rat_times_symbol()) return eval(la, t->get_arg(0)) * eval(la, t->get_arg(1));
+        if (s == tm.get_rat_plus_symbol() || s == tm.get_int_plus_symbol()) {
+            return eval(la, t->get_arg(0)) + eval(la, t->get_arg(1));
+        }
+        if (s == tm.get_rat_times_symbol() || s == tm.get_int_times_symbol()) return eval(la, t->get_arg(0)) * eval(la, t->get_arg(1));
         const Term *v = la.get_model_value(t);
         EXPECT_NE(v, nullptr);
         if (v) tm.get_number(v->get_symbol(), &n);
@@ -363,10 +368,12 @@ laz::Solver *make_fake(LaConfig &, TermManager *, Logger *, la::Solver *, la::Li
 // before it has looked at the assignment.
 TEST_F(AdaptorFixture, PendingIntegerLemmaSkipsNonlinearEvaluation)
 {
+    const laz::SolverFactory previous = laz::get_solver_factory();
     laz::set_solver_factory(make_fake);
     struct Reset {
-        ~Reset() { laz::set_solver_factory(nullptr); }
-    } reset;
+        laz::SolverFactory previous;
+        ~Reset() { laz::set_solver_factory(previous); }
+    } reset{previous};
     const Term *x = var("ix", tm.get_int_type());
     const Term *y = var("iy", tm.get_int_type());
     LaSolverInterface la(cfg.theory.la, &tm);
@@ -405,6 +412,11 @@ TEST_F(AdaptorFixture, PendingIntegerLemmaSkipsNonlinearEvaluation)
 // reported as satisfiable.
 TEST_F(AdaptorFixture, IntegerProblemsWithoutTheLayerAreRefusedNotMisanswered)
 {
+    struct Reset {
+        laz::SolverFactory previous = laz::get_solver_factory();
+        ~Reset() { laz::set_solver_factory(previous); }
+    } reset;
+    laz::set_solver_factory(nullptr);
     const Term *x = var("jx", tm.get_int_type());
     LaSolverInterface la(cfg.theory.la, &tm);
     // 2x = 1 has a rational solution only
@@ -415,3 +427,79 @@ TEST_F(AdaptorFixture, IntegerProblemsWithoutTheLayerAreRefusedNotMisanswered)
     EXPECT_THROW(la.check(false), TheorySolver::error);
 }
 
+
+// The integer layer's answers on single checks: every conflict is unsat over
+// the integers and every branch-and-bound lemma is valid there (its negation
+// unsat), both judged by z3; a fractional rational model never passes.
+TEST_F(AdaptorFixture, IntegerConflictsAndLemmasAreSound)
+{
+    if (!la_test::have_tool("z3")) GTEST_SKIP() << "z3 not installed";
+    std::mt19937 rng(17);
+    for (int i = 0; i < 3; ++i) var("z" + std::to_string(i), tm.get_int_type());
+    int conflicts = 0, lemmas = 0;
+    for (int round = 0; round < 40; ++round) {
+        LaSolverInterface la(cfg.theory.la, &tm);
+        std::vector<TLit> lits;
+        std::vector<const Term *> atoms;
+        if (round == 0) {
+            // x - 2y = 1 (as two bounds) and x <= 4, 4 <= x: only the
+            // equational check refuses it
+            const Term *d = tm.make_plus(vars[0], tm.make_times(num(-2), vars[1]));
+            atoms = {tm.make_leq(d, num(1)), tm.make_leq(num(1), d), tm.make_leq(vars[0], num(4)),
+                     tm.make_leq(num(4), vars[0])};
+        } else {
+            for (int k = 0; k < 2 + round % 3; ++k) {
+                const Term *lhs = random_sum(rng);
+                const Term *rhs = num(static_cast<long>(rng() % 9) - 4);
+                // equalities come as two bounds: an equality atom would first
+                // ask the search for its split lemma
+                atoms.push_back(tm.make_leq(lhs, rhs));
+                if (rng() % 3 == 0) atoms.push_back(tm.make_leq(rhs, lhs));
+            }
+        }
+        for (const Term *a : atoms) {
+            if (a == tm.get_true_term() || a == tm.get_false_term()) continue;
+            la.tell_atom(a);
+            lits.push_back(make_tlit(a, false));
+        }
+        la.new_decision_level();
+        bool ok = true;
+        for (TLit l : lits) ok = la.assume_literal(l) && ok;
+        const std::string logic = "ALL"; // the numerals print as reals
+        if (!ok || !la.check(false)) {
+            std::vector<TLit> conflict;
+            la.get_conflict(conflict);
+            ASSERT_FALSE(conflict.empty()) << round;
+            EXPECT_TRUE(ok || round != 0) << "refused by the rational core";
+            EXPECT_EQ(la_test::run_oracle("z3", script(conflict, logic)), "unsat") << script(conflict, logic);
+            if (round == 0) {
+                EXPECT_EQ(conflict.size(), 4u);
+            }
+            ++conflicts;
+        } else if (la.has_lemma()) {
+            std::vector<TLit> clause;
+            la.get_next_lemma(clause);
+            ASSERT_EQ(clause.size(), 2u) << round;
+            EXPECT_NE(round, 0) << "x - 2y = 1, x = 4 must be refused at once";
+            std::vector<TLit> negation;
+            for (TLit l : clause) negation.push_back(make_tlit(tlit_atom(l), !tlit_negated(l)));
+            EXPECT_EQ(la_test::run_oracle("z3", script(negation, logic)), "unsat") << script(negation, logic);
+            // the lemma cuts off the current rational model
+            la.build_model();
+            for (TLit l : clause) EXPECT_FALSE(holds(la, l)) << script(clause, logic);
+            ++lemmas;
+        } else {
+            EXPECT_NE(round, 0) << "x - 2y = 1, x = 4 must be refused at once";
+            la.build_model();
+            for (const Term *v : vars) {
+                if (la.get_model_value(v) == nullptr) continue;
+                Number n;
+                tm.get_number(la.get_model_value(v)->get_symbol(), &n);
+                EXPECT_TRUE(n.is_integer()) << round;
+            }
+            for (TLit l : lits) EXPECT_TRUE(holds(la, l)) << script(lits, logic);
+        }
+    }
+    EXPECT_GT(conflicts, 0);
+    EXPECT_GT(lemmas, 0);
+}

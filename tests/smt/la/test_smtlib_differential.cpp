@@ -13,85 +13,10 @@
 
 namespace {
 
-std::string solver_path()
-{
-    const char *dir = std::getenv("KORLIX_BIN_DIR");
-    return std::string(dir ? dir : "build/bin") + "/smtlib-solve";
-}
-
 std::string num(long v)
 {
     std::string s = std::to_string(v < 0 ? -v : v) + ".0";
     return v < 0 ? "(- " + s + ")" : s;
-}
-
-// The full output of smtlib-solve on a script.
-std::string run_ours(const std::string &script)
-{
-    char path[] = "/tmp/korlix_la_diff_XXXXXX.smt2";
-    int fd = mkstemps(path, 5);
-    if (fd < 0) return "";
-    ssize_t w = write(fd, script.data(), script.size());
-    (void)w;
-    close(fd);
-    std::string out;
-    if (FILE *p = popen((solver_path() + " -o model_generation=true " + path + " 2>&1").c_str(), "r")) {
-        char buf[4096];
-        while (fgets(buf, sizeof buf, p)) out += buf;
-        pclose(p);
-    }
-    unlink(path);
-    return out;
-}
-
-struct Family {
-    std::string logic;
-    std::string decls;
-    std::vector<std::string> asserts;
-    std::string script(bool models) const
-    {
-        std::string s = models ? "(set-option :produce-models true)\n" : "";
-        s += "(set-logic " + logic + ")\n" + decls;
-        for (auto &a : asserts) s += "(assert " + a + ")\n";
-        return s;
-    }
-};
-
-// Checks one instance: the verdict against both oracles, and a model against
-// the script.
-void check_instance(const Family &f, const std::string &name)
-{
-    const std::string body = f.script(true);
-    const std::string ours = run_ours(body + "(check-sat)\n(get-model)\n");
-    const std::string verdict = ours.substr(0, ours.find('\n'));
-    const std::string oracle_script = f.script(false) + "(check-sat)\n";
-    for (const char *tool : {"z3", "cvc5"}) {
-        if (!la_test::have_tool(tool)) continue;
-        ASSERT_EQ(verdict, la_test::run_oracle(tool, oracle_script)) << name << " against " << tool << "\n"
-                                                                       << oracle_script << ours;
-    }
-    if (verdict != "sat") return;
-    // Assert every printed constant value and ask z3 whether the input still
-    // holds: exact rational evaluation by an independent tool.
-    std::istringstream in(ours);
-    std::string line, pinned;
-    while (std::getline(in, line)) {
-        auto p = line.find("(define-fun ");
-        if (p == std::string::npos) continue;
-        std::string rest = line.substr(p + 12);
-        std::string sym = rest.substr(0, rest.find(' '));
-        auto sort_end = rest.find(") ");
-        auto after = rest.substr(sort_end + 2);
-        auto sp = after.find(' ');
-        std::string value = after.substr(sp + 1);
-        value = value.substr(0, value.size() - 1); // closing paren of define-fun
-        if (value.rfind("@", 0) == 0) continue;
-        pinned += "(assert (= " + sym + " " + value + "))\n";
-    }
-    EXPECT_FALSE(pinned.empty()) << name << "\n" << ours;
-    EXPECT_EQ(la_test::run_oracle("z3", f.script(false) + pinned + "(check-sat)\n"), "sat")
-        << name << ": the model does not satisfy the input\n"
-        << ours;
 }
 
 std::string lin(std::mt19937 &rng, const std::vector<std::string> &names, int k)
@@ -106,6 +31,10 @@ std::string lin(std::mt19937 &rng, const std::vector<std::string> &names, int k)
 }
 
 } // namespace
+
+using la_test::check_instance;
+using la_test::Family;
+using la_test::solver_path;
 
 class SmtlibDifferential : public ::testing::Test {
 protected:

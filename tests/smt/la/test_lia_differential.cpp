@@ -1,0 +1,182 @@
+// Integer problems through smtlib-solve: the integer layer's integrality
+// test, equational check and branch-and-bound lemmas on whole scripts. Every
+// answer agrees with z3 and cvc5, every model is integral and satisfies the
+// input (checked by z3 with the model's values asserted).
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "la_test_util.h"
+
+namespace {
+
+using la_test::check_instance;
+using la_test::Family;
+
+std::string inum(long v) { return v < 0 ? "(- " + std::to_string(-v) + ")" : std::to_string(v); }
+
+std::string decls(int n)
+{
+    std::string s;
+    for (int i = 0; i < n; ++i) s += "(declare-fun x" + std::to_string(i) + " () Int)\n";
+    return s;
+}
+
+// A random integer combination of k of the n variables.
+std::string combination(std::mt19937 &rng, int n, int k)
+{
+    std::string s = "(+";
+    for (int i = 0; i < k; ++i) {
+        long c = static_cast<long>(rng() % 11) - 5;
+        if (c == 0) c = 2;
+        s += " (* " + inum(c) + " x" + std::to_string(rng() % n) + ")";
+    }
+    return s + " 0)";
+}
+
+class LiaDifferential : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!la_test::have_tool("z3")) GTEST_SKIP() << "z3 not installed";
+        if (access(la_test::solver_path().c_str(), X_OK) != 0) GTEST_SKIP() << "smtlib-solve not built";
+    }
+};
+
+} // namespace
+
+// Problems with rational solutions only, and satisfiable neighbours.
+TEST_F(LiaDifferential, RationalButNotIntegral)
+{
+    const std::vector<std::vector<std::string>> cases = {
+        // no multiple of 3 between 1 and 2
+        {"(>= (* 3 x0) 1)", "(<= (* 3 x0) 2)"},
+        // 2x - 4y is even: refused by the equational check
+        {"(= (- (* 2 x0) (* 4 x1)) 1)"},
+        // unbounded variables, a multiple of 3 between 1 and 2: must end
+        {"(<= 1 (- (* 3 x0) (* 3 x1)))", "(<= (- (* 3 x0) (* 3 x1)) 2)"},
+        // two equalities that only combine to a contradiction
+        {"(= (+ (* 3 x0) (* 5 x1)) 7)", "(= (- (* 6 x0) (* 2 x1) (* 4 x2)) 3)"},
+        {"(< 0 (* 2 x0))", "(< (* 2 x0) 2)"},
+        // the row has gcd 1 until the fixed x2 is substituted: must end
+        {"(<= 1 (+ (* 3 x0) (* (- 3) x1) x2))", "(<= (+ (* 3 x0) (* (- 3) x1) x2) 2)", "(= x2 0)"},
+        {"(<= 1 (+ (* 3 x0) (* (- 3) x1) x2))", "(<= (+ (* 3 x0) (* (- 3) x1) x2) 2)", "(= (* 2 x2) (+ x0 x1))"},
+        // satisfiable neighbours
+        {"(>= (* 3 x0) 1)", "(<= (* 3 x0) 4)"},
+        {"(= (- (* 2 x0) (* 4 x1)) 6)", "(> x0 100)"},
+        {"(<= 1 (- (* 3 x0) (* 3 x1)))", "(<= (- (* 3 x0) (* 3 x1)) 3)", "(>= x1 7)", "(<= x0 8)"},
+        {"(< (+ (* 2 x0) x1) 3)", "(> (+ (* 2 x0) (* 3 x1)) 5)", "(>= x0 0)"},
+        {"(= (+ (* 2 x0) (* 2 x1)) 5)"},
+        {"(<= 1 (+ (* 3 x0) (* (- 3) x1) x2))", "(<= (+ (* 3 x0) (* (- 3) x1) x2) 2)", "(= x2 4)"},
+        {"(distinct x0 x1 x2)", "(<= 0 x0 2)", "(<= 0 x1 2)", "(<= 0 x2 2)", "(< x0 x1)"},
+        {"(distinct x0 x1 x2)", "(<= 0 x0 1)", "(<= 0 x1 1)", "(<= 0 x2 1)"},
+    };
+    for (size_t i = 0; i < cases.size(); ++i) {
+        check_instance(Family{"QF_LIA", decls(3), cases[i]}, "case " + std::to_string(i), true);
+    }
+}
+
+// Random systems over bounded variables, with clauses and disequalities.
+TEST_F(LiaDifferential, RandomBoundedSystems)
+{
+    std::mt19937 rng(11);
+    static const char *ops[] = {"<=", "<", ">=", ">", "=", "distinct"};
+    for (int round = 0; round < 24; ++round) {
+        const int n = 2 + round % 4;
+        Family f{"QF_LIA", decls(n), {}};
+        for (int i = 0; i < n; ++i) {
+            f.asserts.push_back("(<= (- 8) x" + std::to_string(i) + " 8)");
+        }
+        for (int k = 0; k < n + 1; ++k) {
+            std::string a = std::string("(") + ops[rng() % 6] + " " + combination(rng, n, 2 + rng() % 2) + " " +
+                            inum(static_cast<long>(rng() % 15) - 7) + ")";
+            if (rng() % 3 == 0) {
+                a = "(or " + a + " (" + ops[rng() % 5] + " " + combination(rng, n, 2) + " " +
+                    inum(static_cast<long>(rng() % 9) - 4) + "))";
+            }
+            f.asserts.push_back(a);
+        }
+        check_instance(f, "bounded round " + std::to_string(round), true);
+    }
+}
+
+// Unbounded variables: the rational model is unbounded in every direction,
+// so only the equational check and branching on small systems decide.
+TEST_F(LiaDifferential, RandomUnboundedSystems)
+{
+    std::mt19937 rng(23);
+    static const char *ops[] = {"<=", ">=", "="};
+    for (int round = 0; round < 16; ++round) {
+        const int n = 2 + round % 3;
+        Family f{"QF_LIA", decls(n), {}};
+        for (int k = 0; k < 1 + round % 3; ++k) {
+            f.asserts.push_back(std::string("(") + ops[rng() % 3] + " " + combination(rng, n, 2 + rng() % 2) + " " +
+                                inum(static_cast<long>(rng() % 15) - 7) + ")");
+        }
+        check_instance(f, "unbounded round " + std::to_string(round), true);
+    }
+}
+
+// Assertions added between checks: branch atoms, lemmas and conflicts of
+// earlier checks stay with the solver and must not mislead later ones. One
+// answer per check, each equal to z3's on the same script. (The script reader
+// does not take push and pop.)
+TEST_F(LiaDifferential, IncrementalChecks)
+{
+    std::mt19937 rng(31);
+    static const char *ops[] = {"<=", "<", ">=", ">", "=", "distinct"};
+    for (int round = 0; round < 8; ++round) {
+        const int n = 3;
+        std::string script = "(set-logic QF_LIA)\n" + decls(n);
+        for (int i = 0; i < n; ++i) script += "(assert (<= (- 9) x" + std::to_string(i) + " 9))\n";
+        for (int step = 0; step < 8; ++step) {
+            std::string a = std::string("(") + ops[rng() % 6] + " " + combination(rng, n, 2) + " " +
+                            inum(static_cast<long>(rng() % 11) - 5) + ")";
+            if (rng() % 2 == 0) {
+                a = "(or " + a + " (" + ops[rng() % 5] + " " + combination(rng, n, 2) + " " +
+                    inum(static_cast<long>(rng() % 9) - 4) + "))";
+            }
+            script += "(assert " + a + ")\n(check-sat)\n";
+        }
+        const std::string ours = la_test::run_ours(script);
+        EXPECT_NE(ours.find("sat"), std::string::npos) << script << ours;
+        EXPECT_EQ(ours, la_test::oracle_output("z3", script)) << "incremental round " << round << "\n" << script;
+    }
+}
+
+// Integer arithmetic with an uninterpreted function: interface equalities
+// between integer terms meet the integer layer. Verdicts against z3.
+TEST_F(LiaDifferential, RandomUflia)
+{
+    std::mt19937 rng(41);
+    std::vector<std::string> terms;
+    for (int i = 0; i < 3; ++i) {
+        terms.push_back("x" + std::to_string(i));
+        terms.push_back("(f x" + std::to_string(i) + ")");
+    }
+    auto pick = [&]() { return terms[rng() % terms.size()]; };
+    auto lit = [&]() {
+        switch (rng() % 4) {
+        case 0:
+            return "(= " + pick() + " " + pick() + ")";
+        case 1:
+            return "(not (= " + pick() + " " + pick() + "))";
+        case 2:
+            return "(<= (+ (* " + inum(static_cast<long>(rng() % 7) - 3) + " " + pick() + ") (* " +
+                   inum(static_cast<long>(rng() % 7) - 3) + " " + pick() + ")) " +
+                   inum(static_cast<long>(rng() % 9) - 4) + ")";
+        default:
+            return "(= (+ (* " + inum(1 + static_cast<long>(rng() % 3)) + " " + pick() + ") (* " +
+                   inum(-1 - static_cast<long>(rng() % 3)) + " " + pick() + ")) " +
+                   inum(static_cast<long>(rng() % 9) - 4) + ")";
+        }
+    };
+    for (int round = 0; round < 12; ++round) {
+        std::string script = "(set-logic QF_UFLIA)\n(declare-fun f (Int) Int)\n" + decls(3);
+        for (int k = 0; k < 2 + round % 6; ++k) script += "(assert (or " + lit() + " " + lit() + "))\n";
+        script += "(check-sat)\n";
+        const std::string ours = la_test::run_ours(script);
+        EXPECT_EQ(ours.substr(0, ours.find('\n')), la_test::run_oracle("z3", script))
+            << "uflia round " << round << "\n" << script << ours;
+    }
+}

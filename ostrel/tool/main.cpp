@@ -110,7 +110,9 @@ int run(int argc, char **argv) {
   const int32_t num_properties = num_safety + int32_t(rec->num_justice);
   aiger_record_destroy(rec);
   if (rc != 0) {
-    std::cerr << "ostrel: " << file << ": cannot load the model\n";
+    const char *why = ostrel_last_error(h);
+    std::cerr << "ostrel: " << file << ": cannot load the model" << (why && *why ? ": " : "") << (why ? why : "")
+              << "\n";
     ostrel_destroy(h);
     return 3;
   }

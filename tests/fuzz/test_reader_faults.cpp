@@ -47,7 +47,7 @@ TEST(ReaderFaults, OstrelRefusesMalformedAiger) {
   run_cases("ostrel", {},
             {{"aiger/maxvar_wrap.aag", 3, "line 1: maximal variable index 4294967295 too large"},
              {"aiger/maxvar_wrap.aig", 3, "line 1: maximal variable index 4294967295 too large"},
-             {"aiger/maxvar_2_31.aag", 3, "cannot load the model"},
+             {"aiger/maxvar_2_31.aag", 3, "cannot load the model: the AIGER record cannot be loaded: too many variables"},
              {"aiger/inputs_2_31.aig", 3, "line 1:"},
              {"aiger/reset_invalid.aag", 3, "line 2: reset 5 of latch 2 is neither 0, 1 nor the latch"},
              {"aiger/justice_count.aag", 3, "line 2: expected literal"},

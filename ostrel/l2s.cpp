@@ -33,6 +33,27 @@ AigEdge L2S::equiv(AigEdge a, AigEdge b) {
   return or_(m.make_and(aig_not(a), aig_not(b)), m.make_and(a, b));
 }
 
+AigEdge L2S::all_equal(const std::vector<AigEdge> &a, const std::vector<AigEdge> &b) {
+  AigEdge eq = model->aig().aig_true();
+  for (size_t i = 0; i < a.size(); i++) eq = model->aig().make_and(eq, equiv(a[i], b[i]));
+  return eq;
+}
+
+std::vector<AigEdge> L2S::next_of(const std::vector<AigEdge> &latches) {
+  std::vector<AigEdge> out;
+  out.reserve(latches.size());
+  for (AigEdge l : latches) out.push_back(model->next(l));
+  return out;
+}
+
+void L2S::add_guessed_shadows(size_t n) {
+  for (size_t i = 0; i < n; i++) {
+    AigEdge s = fresh_var();
+    shadows.push_back(s);
+    model->add_latch(s, s, s);
+  }
+}
+
 AigEdge L2S::justice() { return aig_not(model->properties()[property_index].edge); }
 
 bool L2S::setup() {
@@ -68,10 +89,7 @@ AigEdge L2S::encode_save() {
   AigEdge j = justice();
   AigEdge t = fresh_var();
   model->add_latch(t, m.aig_false(), or_(j, m.make_and(aig_not(save), t)));
-  AigEdge bad = m.aig_true();
-  for (size_t i = 0; i < latches.size(); i++)
-    bad = m.make_and(bad, equiv(model->next(latches[i]), model->next(shadows[i])));
-  return m.make_and(bad, model->next(t));
+  return m.make_and(all_equal(next_of(latches), next_of(shadows)), model->next(t));
 }
 
 // Shadows hold a state guessed at the start; t: it has been visited; f: J
@@ -79,32 +97,20 @@ AigEdge L2S::encode_save() {
 AigEdge L2S::encode_guess_next() {
   AigManager &m = model->aig();
   const std::vector<AigEdge> latches = model->latches();
-  for (size_t i = 0; i < latches.size(); i++) {
-    AigEdge s = fresh_var();
-    shadows.push_back(s);
-    model->add_latch(s, s, s);
-  }
+  add_guessed_shadows(latches.size());
   AigEdge t = fresh_var();
-  AigEdge eq = m.aig_true();
-  for (size_t i = 0; i < latches.size(); i++) eq = m.make_and(eq, equiv(latches[i], shadows[i]));
+  AigEdge eq = all_equal(latches, shadows);
   model->add_latch(t, m.aig_false(), or_(eq, t));
   AigEdge f = fresh_var();
   model->add_latch(f, m.aig_false(), or_(m.make_and(justice(), or_(eq, t)), f));
-  AigEdge bad = m.aig_true();
-  for (size_t i = 0; i < latches.size(); i++) bad = m.make_and(bad, equiv(model->next(latches[i]), shadows[i]));
-  return m.make_and(bad, model->next(f));
+  return m.make_and(all_equal(next_of(latches), shadows), model->next(f));
 }
 
 AigEdge L2S::encode_guess() {
   AigManager &m = model->aig();
   const std::vector<AigEdge> latches = model->latches();
-  for (size_t i = 0; i < latches.size(); i++) {
-    AigEdge s = fresh_var();
-    shadows.push_back(s);
-    model->add_latch(s, s, s);
-  }
-  AigEdge eq = m.aig_true();
-  for (size_t i = 0; i < latches.size(); i++) eq = m.make_and(eq, equiv(latches[i], shadows[i]));
+  add_guessed_shadows(latches.size());
+  AigEdge eq = all_equal(latches, shadows);
   AigEdge t = fresh_var();
   model->add_latch(t, m.aig_false(), or_(eq, t));
   AigEdge f = fresh_var();

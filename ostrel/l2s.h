@@ -26,6 +26,12 @@ class L2S : public Prover {
   bool setup();
   AigEdge fresh_var();
   AigEdge equiv(AigEdge a, AigEdge b);
+  // Conjunction of equiv(a[i], b[i]) over the pairs, in order.
+  AigEdge all_equal(const std::vector<AigEdge> &a, const std::vector<AigEdge> &b);
+  std::vector<AigEdge> next_of(const std::vector<AigEdge> &latches);
+  // One shadow latch per state latch, holding a guessed state: free initial
+  // value, never changing.
+  void add_guessed_shadows(size_t n);
   AigEdge or_(AigEdge a, AigEdge b);
   AigEdge justice();
   AigEdge encode_save();

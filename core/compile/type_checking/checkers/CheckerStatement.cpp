@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "core/compile/type_checking/checkers/checkersInt.h"
+#include "core/node/node_types.h"
 #include "core/node/printers/printers.h"
 #include "core/utils/ErrorMgr.h"
 #include "core/utils/StreamMgr.h"
@@ -24,20 +25,13 @@ class CheckerStatement : public CheckerCore {
   bool inside_attime = false;
 };
 
+// The section keywords print under their node-type names; the other kinds
+// open a parenthesised or line-broken form of their own.
 const char* statement_name(int type) {
   switch (type) {
-    case TRANS: return "TRANS";
-    case INIT: return "INIT";
-    case INVAR: return "INVAR";
-    case ASSIGN: return "ASSIGN";
-    case FAIRNESS: return "FAIRNESS";
-    case JUSTICE: return "JUSTICE";
-    case COMPASSION: return "COMPASSION";
-    case SPEC: return "SPEC";
-    case LTLSPEC: return "LTLSPEC";
-    case PSLSPEC: return "PSLSPEC";
-    case INVARSPEC: return "INVARSPEC";
-    case COMPUTE: return "COMPUTE";
+    case TRANS: case INIT: case INVAR: case ASSIGN: case FAIRNESS: case JUSTICE: case COMPASSION:
+    case SPEC: case LTLSPEC: case PSLSPEC: case INVARSPEC: case COMPUTE:
+      return node_type_get_name(type);
     case DEFINE: return "\n(DEFINE ";
     case ISA: return "\n(ISA ";
     case CONSTRAINT: return "\nCONSTRAINT ";

@@ -19,6 +19,8 @@ std::string bin_dir();
 // A fresh private directory for the files of one test.
 std::string make_temp_dir();
 void write_file(const std::string& path, const std::string& text, bool executable = false);
+// The names of the entries of a directory (none starting with a dot).
+std::vector<std::string> files_in(const std::string& dir);
 
 // Runs `program` from the binary directory with `args`, feeding `input` on
 // its standard input, in the working directory `cwd` (when not empty).

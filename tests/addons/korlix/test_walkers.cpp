@@ -110,6 +110,21 @@ TEST_F(KorlixWalkers, ThePackageRegistersItsWalkersOnceAndRemovesThemAtQuit) {
   ASSERT_NE(korlix_get_compile_status(env), nullptr);
   EXPECT_EQ(KorlixCompileStatus_get(korlix_get_compile_status(env)), 0u);
   EXPECT_TRUE(VamorEnv_get_flag(env, "env_korlix_is_bmc_init"));
+  // the hybrid package switches the static order heuristics off
+  EXPECT_STREQ(OptsHandler_get_string_option_value(opts, "bdd_static_order_heuristics"), "none");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(KorlixWalkers, InternalErrorsEndTheProgram) {
+  // a condition asked of a node that is no synchronisation
+  EXPECT_EXIT(korlix_expr_sync_get_condition(env, fresh(FLOW, atom("x"), nullptr)), testing::ExitedWithCode(4),
+              "korlix_expr_sync_get_condition: reached invalid code");
+  // a status bit that no step has
+  EXPECT_EXIT(korlix_cmd_utils_missing_step_error(env, 8), testing::ExitedWithCode(4),
+              "korlix_cmd_utils_missing_step_error: reached invalid code");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // concrete-syntax printer and the s-expression printer.
 #include <cstdlib>
 
+#include "core/cinit/opt.h"
 #include "core/node/normalizers/normalizers.h"
 #include "core/node/printers/printers.h"
 #include "korlix_fixture.h"
@@ -111,7 +112,7 @@ TEST_F(KorlixWalkers, ThePackageRegistersItsWalkersOnceAndRemovesThemAtQuit) {
   EXPECT_EQ(KorlixCompileStatus_get(korlix_get_compile_status(env)), 0u);
   EXPECT_TRUE(VamorEnv_get_flag(env, "env_korlix_is_bmc_init"));
   // the hybrid package switches the static order heuristics off
-  EXPECT_STREQ(OptsHandler_get_string_option_value(opts, "bdd_static_order_heuristics"), "none");
+  EXPECT_EQ(get_bdd_static_order_heuristics(opts), 0);
 }
 
 }  // namespace

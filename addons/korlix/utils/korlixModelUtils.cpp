@@ -105,6 +105,11 @@ node_ptr kor_lix_utils_create_fc(VamorEnv* env, const KorlixSymbols& st, node_pt
   return frame_condition(env, st, var, name);
 }
 
+node_ptr kor_lix_utils_create_fc_in_context(VamorEnv* env, node_ptr var, node_ptr context, bool in_context,
+                                            const KorlixSymbols& st) {
+  return frame_condition(env, st, in_context ? Compile_ConcatContexts(env, context, var) : var, var);
+}
+
 node_ptr kor_lix_utils_timed_frame_condition(VamorEnv* env, const KorlixSymbols& st, Set_t vars, int a, int b) {
   ExprMgr* em = env_expr_mgr(env);
   node_ptr result = ExprMgr_true(em);
@@ -129,9 +134,8 @@ node_ptr kor_lix_utils_frame_condition_of_set(VamorEnv* env, const KorlixSymbols
   ExprMgr* em = env_expr_mgr(env);
   node_ptr result = ExprMgr_true(em);
   for (Set_Iterator_t it = Set_get_first(vars); !Set_iter_is_end(it); it = Set_iter_next(it)) {
-    node_ptr v = Set_iter_get_member(it);
-    node_ptr typed = in_context ? Compile_ConcatContexts(env, context, v) : v;
-    result = ExprMgr_and(em, result, frame_condition(env, st, typed, v));
+    result = ExprMgr_and(em, result, kor_lix_utils_create_fc_in_context(env, Set_iter_get_member(it), context,
+                                                                        in_context, st));
   }
   if (guard != nullptr && !ExprMgr_is_true(em, result))
     return NodeMgr_find_node(NodeMgr_get(env), IMPLIES, guard, result);

@@ -49,6 +49,10 @@ node_ptr kor_lix_utils_fresh_symbol(VamorEnv* env, const KorlixSymbols& st, node
 /* The frame condition of `name` with the type of `var`: next(x) <-> x,
    next(x) = x, or the conjunction over an array's elements. */
 node_ptr kor_lix_utils_create_fc(VamorEnv* env, const KorlixSymbols& st, node_ptr var, node_ptr name);
+/* With `in_context`, the frame condition of `var` with the type of
+   context.var; without, the plain frame condition. */
+node_ptr kor_lix_utils_create_fc_in_context(VamorEnv* env, node_ptr var, node_ptr context, bool in_context,
+                                            const KorlixSymbols& st);
 /* Conjunction over the variables of (x at a) op (x at b), op the relation of
    each conjunct of x's frame condition. */
 node_ptr kor_lix_utils_timed_frame_condition(VamorEnv* env, const KorlixSymbols& st, Set_t vars, int a, int b);

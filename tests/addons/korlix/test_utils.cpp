@@ -228,6 +228,10 @@ TEST_F(KorlixUtils, FrameConditions) {
   EXPECT_EQ(T(kor_lix_utils_frame_condition_of_set(env, st, nullptr, vars, false, atom("g"))),
             "IMPLIES(g, AND(IFF(b, NEXT(b)), EQUAL(v, NEXT(v))))");
   Set_release(vars);
+  // in a context the type is that of the variable in the context, the
+  // condition over the bare name
+  st.kinds[name("p", "w")] = KorlixSymbols::BOOLEAN_VAR;
+  EXPECT_EQ(T(kor_lix_utils_create_fc_in_context(env, atom("w"), atom("p"), true, st)), "IFF(w, NEXT(w))");
 }
 
 TEST_F(KorlixUtils, ConjunctIteratorAndRealConstants) {

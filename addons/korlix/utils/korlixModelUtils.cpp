@@ -11,6 +11,7 @@
 #include "core/node/NodePkg.h"
 #include "core/node/node_env.h"
 #include "core/parser/compile_services.h"
+#include "core/utils/Olist.h"
 #include "core/utils/Slist.h"
 #include "core/utils/UStringMgr.h"
 #include "core/utils/VamorEnv.h"
@@ -140,6 +141,30 @@ node_ptr kor_lix_utils_frame_condition_of_set(VamorEnv* env, const KorlixSymbols
   if (guard != nullptr && !ExprMgr_is_true(em, result))
     return NodeMgr_find_node(NodeMgr_get(env), IMPLIES, guard, result);
   return result;
+}
+
+bool kor_lix_utils_is_state_var_or_array(VamorEnv* env, const KorlixSymbols& st, node_ptr name) {
+  while (st.is_variable_array(name)) {
+    int lower = 0;
+    int upper = -1;
+    st.array_bounds(name, &lower, &upper);
+    name = NodeMgr_find_node(NodeMgr_get(env), ARRAY, name, ExprMgr_number(env_expr_mgr(env), lower));
+  }
+  return st.is_state_var(name);
+}
+
+void kor_lix_utils_expand_array_symbol(VamorEnv* env, const KorlixSymbols& st, node_ptr name, Olist* out) {
+  int lower = 0;
+  int upper = -1;
+  st.array_bounds(name, &lower, &upper);
+  for (int i = lower; i <= upper; ++i) {
+    node_ptr element = NodeMgr_find_node(NodeMgr_get(env), ARRAY, name, ExprMgr_number(env_expr_mgr(env), i));
+    if (st.is_variable_array(element)) {
+      kor_lix_utils_expand_array_symbol(env, st, element, out);
+    } else {
+      Olist_append(out, element);
+    }
+  }
 }
 
 KorlixConjIter* KorlixConjIter_create(node_ptr expr) {

@@ -108,3 +108,15 @@ private:
 };
 
 } // namespace drev
+
+namespace drev {
+
+// a ↔ b as (a ∧ b) ∨ (¬a ∧ ¬b), built with three ANDs; every circuit that
+// needs an equivalence or an exclusive or uses this form so that equal
+// sub-circuits share nodes.
+inline AigLiteral aig_iff(AigManager &m, AigLiteral a, AigLiteral b)
+{
+    return aig_not(m.make_and(aig_not(m.make_and(a, b)), aig_not(m.make_and(aig_not(a), aig_not(b)))));
+}
+
+} // namespace drev

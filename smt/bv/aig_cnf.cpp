@@ -1,0 +1,224 @@
+#include "smt/bv/aig_cnf.h"
+
+#include "smt/aig/aig_cuts.h"
+
+namespace drev::bv {
+
+namespace {
+
+// The literal of a node that has none yet: the preset literal for the preset
+// node, else a fresh variable; entered into the map and the open scope.
+int assign(CnfContext &ctx, const AigNode *n)
+{
+    const int lit = (ctx.preset_literal != 0 && n == ctx.preset_node) ? ctx.preset_literal : ctx.sink->new_variable();
+    (*ctx.literal_map)[n] = lit;
+    if (ctx.scope) {
+        ctx.scope->push_back(n);
+    }
+    return lit;
+}
+
+bool mapped(const CnfContext &ctx, const AigNode *n)
+{
+    return ctx.literal_map->find(n) != ctx.literal_map->end();
+}
+
+int literal_of(const CnfContext &ctx, AigLiteral l)
+{
+    const int v = ctx.literal_map->find(aig_node(l))->second;
+    return aig_is_negated(l) ? -v : v;
+}
+
+void set_output(CnfContext &ctx, AigLiteral root)
+{
+    ctx.output = literal_of(ctx, root);
+}
+
+// The leaves of the super-gate rooted at n: chains of uncomplemented AND
+// nodes used once and not yet mapped are merged into one wide AND.
+template <class Visit>
+void super_gate_leaves(const CnfContext &ctx, const AigNode *n, const AigManager::ReferenceMap &refs,
+                       std::vector<AigLiteral> &work, Visit visit)
+{
+    work.clear();
+    work.push_back(n->child1);
+    work.push_back(n->child0);
+    while (!work.empty()) {
+        const AigLiteral c = work.back();
+        work.pop_back();
+        const AigNode *k = aig_node(c);
+        const auto r = refs.find(k);
+        const bool leaf = mapped(ctx, k) || aig_is_negated(c) || k->is_leaf() ||
+                          (r != refs.end() && r->second > 1);
+        if (leaf) {
+            visit(c);
+        } else {
+            work.push_back(k->child1);
+            work.push_back(k->child0);
+        }
+    }
+}
+
+} // namespace
+
+void tseitin_cnf(AigManager &aig, AigLiteral root, CnfContext &ctx)
+{
+    std::vector<AigLiteral> stack, work, leaves;
+    AigManager::ReferenceMap refs;
+    aig.count_references(stack, root, refs);
+    stack.push_back(root);
+    while (!stack.empty()) {
+        const AigNode *n = aig_node(stack.back());
+        if (mapped(ctx, n)) {
+            stack.pop_back();
+            continue;
+        }
+        if (n->is_leaf()) {
+            assign(ctx, n);
+            continue;
+        }
+        bool pushed = false;
+        super_gate_leaves(ctx, n, refs, work, [&](AigLiteral c) {
+            if (!mapped(ctx, aig_node(c))) {
+                stack.push_back(c);
+                pushed = true;
+            }
+        });
+        if (pushed) {
+            continue;
+        }
+        leaves.clear();
+        super_gate_leaves(ctx, n, refs, work, [&](AigLiteral c) { leaves.push_back(c); });
+        const int v = assign(ctx, n);
+        ClauseSink &sink = *ctx.sink;
+        for (AigLiteral l : leaves) {
+            sink.add_two_literal_clause(-v, literal_of(ctx, l));
+        }
+        sink.clause.clear();
+        sink.clause.push_back(v);
+        for (AigLiteral l : leaves) {
+            sink.clause.push_back(-literal_of(ctx, l));
+        }
+        sink.add_clause();
+    }
+    set_output(ctx, root);
+}
+
+namespace {
+
+std::size_t cut_limit(std::size_t nodes)
+{
+    if (nodes <= 100000) return 10;
+    if (nodes <= 500000) return 8;
+    if (nodes <= 1000000) return 5;
+    return 4;
+}
+
+void enumerate_cuts(const AigManager &aig, AigLiteral root, const CnfContext &ctx, std::size_t limit,
+                    AigManager::CutMap &cuts)
+{
+    const AigNode *constant = aig_node(aig.true_literal());
+    AigCut constant_cut;
+    constant_cut.truth_table = 0xFFFF;
+    cuts[constant] = {constant_cut};
+    std::vector<const AigNode *> stack{aig_node(root)};
+    auto has_list = [&](const AigNode *n) { return cuts.find(n) != cuts.end(); };
+    while (!stack.empty()) {
+        const AigNode *n = stack.back();
+        if (has_list(n)) {
+            stack.pop_back();
+            continue;
+        }
+        if (n->is_leaf() || mapped(ctx, n)) {
+            cuts[n] = {AigCut::trivial(n)};
+            stack.pop_back();
+            continue;
+        }
+        const AigNode *n0 = aig_node(n->child0), *n1 = aig_node(n->child1);
+        if (!has_list(n0) || !has_list(n1)) {
+            if (!has_list(n0)) stack.push_back(n0);
+            if (!has_list(n1)) stack.push_back(n1);
+            continue;
+        }
+        stack.pop_back();
+        AigManager::CutList list{AigCut::trivial(n)};
+        // The children's lists are copied: inserting n's list may move them.
+        const AigManager::CutList l0 = cuts[n0], l1 = cuts[n1];
+        for (const AigCut &c0 : l0) {
+            for (const AigCut &c1 : l1) {
+                if (list.size() >= limit) break;
+                AigCut c;
+                if (!c0.merge(c1, c)) continue;
+                if (c.filter_dominated(list)) continue;
+                c.truth_table = c.and_truth_table(c0, aig_is_negated(n->child0), c1, aig_is_negated(n->child1));
+                if (c.minimize_support(true)) {
+                    c.filter_dominated(list);
+                }
+                list.push_back(c);
+            }
+            if (list.size() >= limit) break;
+        }
+        cuts[n] = std::move(list);
+    }
+}
+
+} // namespace
+
+void cut_cnf(AigManager &aig, AigLiteral root, CnfContext &ctx)
+{
+    if (!aig.structure_library()) {
+        auto *lib = new AigStructureLibrary();
+        aig.load_structure_library(*lib);
+        aig.set_structure_library(lib);
+    }
+    const AigStructureLibrary &lib = *aig.structure_library();
+    std::vector<AigLiteral> stack;
+    AigManager::ReferenceMap refs;
+    aig.count_references(stack, root, refs);
+    AigManager::CutMap cuts;
+    enumerate_cuts(aig, root, ctx, cut_limit(refs.size()), cuts);
+    aig.select_best_cuts(stack, root, cuts, refs, lib);
+    std::vector<const AigNode *> collected;
+    aig.collect_mapped_nodes(stack, root, cuts, collected);
+
+    ClauseSink &sink = *ctx.sink;
+    auto lit_of_node = [&](const AigNode *n) {
+        auto it = ctx.literal_map->find(n);
+        return it != ctx.literal_map->end() ? it->second : assign(ctx, n);
+    };
+    for (auto it = collected.rbegin(); it != collected.rend(); ++it) {
+        const AigNode *n = *it;
+        const int y = lit_of_node(n);
+        const AigCut &c = cuts[n][0];
+        if (c.size == 0) {
+            sink.clause.clear();
+            sink.clause.push_back(c.truth_table != 0 ? y : -y);
+            sink.add_clause();
+            continue;
+        }
+        int leaf_lit[4] = {0, 0, 0, 0};
+        for (int i = 0; i < c.size; ++i) {
+            leaf_lit[i] = lit_of_node(c.leaves[i]);
+        }
+        for (int pass = 0; pass < 2; ++pass) {
+            const std::uint16_t t = pass == 0 ? static_cast<std::uint16_t>(~c.truth_table) : c.truth_table;
+            for (std::uint8_t code : lib.entry(t)) {
+                sink.clause.clear();
+                sink.clause.push_back(pass == 0 ? -y : y);
+                int digits = code;
+                for (int leaf = 3; leaf >= 0; --leaf, digits /= 3) {
+                    const int d = digits % 3;
+                    if (d == 2) continue;
+                    sink.clause.push_back(d == 1 ? -leaf_lit[leaf] : leaf_lit[leaf]);
+                }
+                sink.add_clause();
+            }
+        }
+    }
+    if (!mapped(ctx, aig_node(root))) {
+        assign(ctx, aig_node(root));
+    }
+    set_output(ctx, root);
+}
+
+} // namespace drev::bv

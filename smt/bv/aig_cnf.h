@@ -1,0 +1,37 @@
+// Clauses for bit-blasted AIG literals: a Tseitin encoding with multi-input
+// AND gates, and a cut-based encoding that maps the graph onto 4-input
+// functions and writes each function's clauses from the structure library.
+// Both share the clausifier's literal map, so a node receives its variable
+// and clauses once and later conversions reuse them.
+#pragma once
+
+#include <vector>
+
+#include "smt/aig/aig_manager.h"
+#include "smt/bv/clause_sink.h"
+#include "smt/terms/term_manager.h"
+#include "smt/utils/hash_table.h"
+
+namespace drev::bv {
+
+using AigNodeLiteralMap = HashMap<const AigNode *, int>;
+
+struct CnfContext {
+    TermManager *tm;
+    ClauseSink *sink;
+    AigNodeLiteralMap *literal_map;
+    // Nodes newly entered into the literal map are appended here (none when
+    // no scope is open).
+    std::vector<const AigNode *> *scope;
+    // The DPLL literal of the root, negated for a complemented root.
+    int output = 0;
+    // When set, this node receives this literal instead of a new variable.
+    const AigNode *preset_node = nullptr;
+    int preset_literal = 0;
+};
+
+// The root must not be a constant literal.
+void tseitin_cnf(AigManager &aig, AigLiteral root, CnfContext &ctx);
+void cut_cnf(AigManager &aig, AigLiteral root, CnfContext &ctx);
+
+} // namespace drev::bv

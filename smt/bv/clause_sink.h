@@ -1,0 +1,48 @@
+// The receiver of bit-blasted clauses, and the literal encoding that word
+// clausifiers and sinks share: a signed 32-bit integer, 0 undefined, 1 the
+// constant true, -1 the constant false, ±n (n ≥ 2) the SAT variable n or its
+// negation, where variable n is the DPLL solver's variable n − 2.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace drev {
+class Term;
+}
+
+namespace drev::bv {
+
+// The DPLL solver's own literal code of a clausifier literal ±n.
+inline std::uint32_t dpll_code_of(int literal)
+{
+    const int n = literal < 0 ? -literal : literal;
+    return 2u * static_cast<std::uint32_t>(n - 2) + (literal < 0 ? 1u : 0u);
+}
+
+class ClauseSink {
+public:
+    virtual ~ClauseSink() = default;
+
+    // A fresh variable, as a positive literal.
+    virtual int new_variable() = 0;
+    // The variable standing for a Boolean term in the target engine, when the
+    // sink can name one.
+    virtual bool get_term_variable(const Term *t, int &literal) = 0;
+    // Hands `clause` to the target engine and empties it.
+    virtual void add_clause() = 0;
+
+    void add_two_literal_clause(int a, int b)
+    {
+        clause.clear();
+        clause.push_back(a);
+        clause.push_back(b);
+        add_clause();
+    }
+
+    // The clause under construction: producers clear it, append literals and
+    // call add_clause.
+    std::vector<int> clause;
+};
+
+} // namespace drev::bv

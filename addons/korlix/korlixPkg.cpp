@@ -169,7 +169,7 @@ int kor_lix_read_model_file(VamorEnv* env, unsigned* status, const char* path) {
 }
 
 int CommandKorlixReadModel(VamorEnv* env, int argc, char** argv) {
-  KorlixCompileStatus* status = korlix_get_compile_status(env);
+  KorlixCompileStatus* status = korlix_compile_status(env);
   if ((KorlixCompileStatus_get(status) & KORLIX_STATUS_MODEL_READ) != 0)
     korlix_cmd_utils_already_performed_step_error(env, KORLIX_STATUS_MODEL_READ);
   util_getopt_reset();
@@ -212,7 +212,7 @@ int CommandKorlixWriteGlobalFsm(VamorEnv* env, int argc, char** argv) {
   }
   if (argc != util_optind) return korlix_write_global_fsm_usage(env);
   // The monolithic machine is the result of the last pipeline step.
-  if ((KorlixCompileStatus_get(korlix_get_compile_status(env)) & KORLIX_STATUS_DISCRETE_FSM) == 0)
+  if ((KorlixCompileStatus_get(korlix_compile_status(env)) & KORLIX_STATUS_DISCRETE_FSM) == 0)
     korlix_cmd_utils_missing_step_error(env, KORLIX_STATUS_DISCRETE_FSM);
   auto* child = static_cast<VamorEnv*>(VamorEnv_has_value(env, "env_korlix_translate_net2mono_env")
                                            ? VamorEnv_get_value(env, "env_korlix_translate_net2mono_env")

@@ -99,6 +99,16 @@ std::string make_temp_dir() {
   return d;
 }
 
+std::vector<std::string> files_in(const std::string& dir) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name[0] != '.') names.push_back(name);
+  }
+  return names;
+}
+
 void write_file(const std::string& path, const std::string& text, bool executable) {
   std::ofstream f(path, std::ios::binary);
   f << text;

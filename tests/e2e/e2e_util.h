@@ -25,6 +25,8 @@ std::string read_file(const std::string& path);
 // names, without ".smv", of its models whose name starts with `prefix`.
 std::string compile_corpus_dir();
 std::vector<std::string> compile_corpus_models(const std::string& prefix = "");
+// The names of the entries of a directory (none starting with a dot).
+std::vector<std::string> files_in(const std::string& dir);
 
 // Runs `program` from the binary directory with `args`, feeding `input` on
 // its standard input, in the working directory `cwd` (when not empty).

@@ -2,7 +2,6 @@
 // interactive shell, syntax errors, games, and the model preprocessors.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <sys/stat.h>
 
 #include "e2e/e2e_util.h"
@@ -24,15 +23,7 @@ const char* const HEATER =
     "VAR h : Heater;\n"
     "INVARSPEC h.x >= 18;\n";
 
-std::vector<std::string> files_in(const std::string& dir) {
-  std::vector<std::string> names;
-  if (DIR* d = opendir(dir.c_str())) {
-    while (dirent* e = readdir(d))
-      if (e->d_name[0] != '.') names.push_back(e->d_name);
-    closedir(d);
-  }
-  return names;
-}
+using e2e::files_in;
 
 TEST(KorlixModels, TheHeaterReadsOnceAndThenOnlyReportsThatItWasRead) {
   const std::string dir = e2e::make_temp_dir();

@@ -54,6 +54,13 @@ KorlixCompileStatus* korlix_get_compile_status(VamorEnv* env) {
   return static_cast<KorlixCompileStatus*>(VamorEnv_get_value(env, KORLIX_COMPILE_STATUS_KEY));
 }
 
+KorlixCompileStatus* korlix_compile_status(VamorEnv* env) {
+  KorlixCompileStatus* status = korlix_get_compile_status(env);
+  // the compile package stores the word at start-up, before any command runs
+  if (status == nullptr) UTILS_UNREACHABLE_IN("addons/korlix/utils/korlixCmdUtils.cpp", "korlix_compile_status");
+  return status;
+}
+
 void korlix_cmd_utils_missing_step_error(VamorEnv* env, uint32_t bit) {
   StreamMgr_print_error(env_streams(env), "%s\n",
                         messages_of(bit, "korlix_cmd_utils_missing_step_error").missing);

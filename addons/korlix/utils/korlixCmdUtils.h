@@ -28,6 +28,9 @@ void KorlixCompileStatus_set(KorlixCompileStatus* self, uint32_t value);
 /* The status word of an environment, or null when the compile package has
    not started there. */
 KorlixCompileStatus* korlix_get_compile_status(VamorEnv* env);
+/* The same for the commands, where the word must exist (internal error
+   otherwise). */
+KorlixCompileStatus* korlix_compile_status(VamorEnv* env);
 
 /* Print the message of the step of `bit` (one of 1, 2, 4, 16, 32; any other
    is an internal error) on the error stream; the caller decides whether to

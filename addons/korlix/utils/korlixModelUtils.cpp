@@ -11,6 +11,7 @@
 #include "core/node/NodePkg.h"
 #include "core/node/node_env.h"
 #include "core/parser/compile_services.h"
+#include "core/utils/Olist.h"
 #include "core/utils/Slist.h"
 #include "core/utils/UStringMgr.h"
 #include "core/utils/VamorEnv.h"
@@ -105,6 +106,11 @@ node_ptr kor_lix_utils_create_fc(VamorEnv* env, const KorlixSymbols& st, node_pt
   return frame_condition(env, st, var, name);
 }
 
+node_ptr kor_lix_utils_create_fc_in_context(VamorEnv* env, node_ptr var, node_ptr context, bool in_context,
+                                            const KorlixSymbols& st) {
+  return frame_condition(env, st, in_context ? Compile_ConcatContexts(env, context, var) : var, var);
+}
+
 node_ptr kor_lix_utils_timed_frame_condition(VamorEnv* env, const KorlixSymbols& st, Set_t vars, int a, int b) {
   ExprMgr* em = env_expr_mgr(env);
   node_ptr result = ExprMgr_true(em);
@@ -129,13 +135,36 @@ node_ptr kor_lix_utils_frame_condition_of_set(VamorEnv* env, const KorlixSymbols
   ExprMgr* em = env_expr_mgr(env);
   node_ptr result = ExprMgr_true(em);
   for (Set_Iterator_t it = Set_get_first(vars); !Set_iter_is_end(it); it = Set_iter_next(it)) {
-    node_ptr v = Set_iter_get_member(it);
-    node_ptr typed = in_context ? Compile_ConcatContexts(env, context, v) : v;
-    result = ExprMgr_and(em, result, frame_condition(env, st, typed, v));
+    result = ExprMgr_and(em, result, kor_lix_utils_create_fc_in_context(env, Set_iter_get_member(it), context,
+                                                                        in_context, st));
   }
   if (guard != nullptr && !ExprMgr_is_true(em, result))
     return NodeMgr_find_node(NodeMgr_get(env), IMPLIES, guard, result);
   return result;
+}
+
+bool kor_lix_utils_is_state_var_or_array(VamorEnv* env, const KorlixSymbols& st, node_ptr name) {
+  while (st.is_variable_array(name)) {
+    int lower = 0;
+    int upper = -1;
+    st.array_bounds(name, &lower, &upper);
+    name = NodeMgr_find_node(NodeMgr_get(env), ARRAY, name, ExprMgr_number(env_expr_mgr(env), lower));
+  }
+  return st.is_state_var(name);
+}
+
+void kor_lix_utils_expand_array_symbol(VamorEnv* env, const KorlixSymbols& st, node_ptr name, Olist* out) {
+  int lower = 0;
+  int upper = -1;
+  st.array_bounds(name, &lower, &upper);
+  for (int i = lower; i <= upper; ++i) {
+    node_ptr element = NodeMgr_find_node(NodeMgr_get(env), ARRAY, name, ExprMgr_number(env_expr_mgr(env), i));
+    if (st.is_variable_array(element)) {
+      kor_lix_utils_expand_array_symbol(env, st, element, out);
+    } else {
+      Olist_append(out, element);
+    }
+  }
 }
 
 KorlixConjIter* KorlixConjIter_create(node_ptr expr) {

@@ -17,6 +17,7 @@
 class VamorEnv;
 class DrevEnc;
 struct Slist;
+struct Olist;
 
 class KorlixSymbols {
  public:
@@ -32,6 +33,9 @@ class KorlixSymbols {
   virtual VarKind var_kind(node_ptr var) const = 0;
   /* The bounds of an array variable. */
   virtual void array_bounds(node_ptr var, int* lower, int* upper) const = 0;
+  virtual bool is_state_var(node_ptr name) const = 0;
+  /* A name declared as a variable array (its elements are variables). */
+  virtual bool is_variable_array(node_ptr name) const = 0;
 };
 
 /* The layer base_k for the smallest k = 0, 1, ... not present (created). */
@@ -49,6 +53,10 @@ node_ptr kor_lix_utils_fresh_symbol(VamorEnv* env, const KorlixSymbols& st, node
 /* The frame condition of `name` with the type of `var`: next(x) <-> x,
    next(x) = x, or the conjunction over an array's elements. */
 node_ptr kor_lix_utils_create_fc(VamorEnv* env, const KorlixSymbols& st, node_ptr var, node_ptr name);
+/* With `in_context`, the frame condition of `var` with the type of
+   context.var; without, the plain frame condition. */
+node_ptr kor_lix_utils_create_fc_in_context(VamorEnv* env, node_ptr var, node_ptr context, bool in_context,
+                                            const KorlixSymbols& st);
 /* Conjunction over the variables of (x at a) op (x at b), op the relation of
    each conjunct of x's frame condition. */
 node_ptr kor_lix_utils_timed_frame_condition(VamorEnv* env, const KorlixSymbols& st, Set_t vars, int a, int b);
@@ -57,6 +65,14 @@ node_ptr kor_lix_utils_timed_frame_condition(VamorEnv* env, const KorlixSymbols&
    guard -> conjunction. */
 node_ptr kor_lix_utils_frame_condition_of_set(VamorEnv* env, const KorlixSymbols& st, node_ptr context, Set_t vars,
                                               bool in_context, node_ptr guard);
+
+/* Whether the name is a state variable, or a variable array whose element at
+   the lower bound is (recursively) one. */
+bool kor_lix_utils_is_state_var_or_array(VamorEnv* env, const KorlixSymbols& st, node_ptr name);
+/* Appends ARRAY(name, NUMBER i) for every index of a variable array from
+   the lower to the upper bound; elements that are arrays again are expanded
+   in place. */
+void kor_lix_utils_expand_array_symbol(VamorEnv* env, const KorlixSymbols& st, node_ptr name, Olist* out);
 
 /* Conjuncts of a tree of AND nodes, left to right. */
 struct KorlixConjIter {

@@ -85,6 +85,26 @@ TEST_F(KorlixReader, PreprocessorsKeepTheOriginalLinesAndLeaveNoTemporaryFile) {
   OptsHandler_set_option_value(opts, "pp_list", "");
 }
 
+TEST_F(KorlixReader, AFailingPreprocessorStageLeavesNoTemporaryFile) {
+  const std::string fake = dir + "/fakecpp";
+  write_file("fakecpp", "#!/bin/sh\nexit 127\n");
+  chmod(fake.c_str(), 0700);
+  const std::string sub = dir + "/models";
+  mkdir(sub.c_str(), 0700);
+  const std::string path = sub + "/m.smv";
+  std::ofstream(path) << "MODULE main\n";
+  ASSERT_TRUE(OptsHandler_set_option_value(opts, "pp_cpp_path", fake.c_str()));
+  // the preprocessor list keeps only programs found on the search path
+  const std::string old_path = std::getenv("PATH");
+  setenv("PATH", (dir + ":" + old_path).c_str(), 1);
+  ASSERT_TRUE(set_pp_list(opts, "cpp m4", env));
+  EXPECT_EQ(parse_file(path), -2);
+  setenv("PATH", old_path.c_str(), 1);
+  EXPECT_TRUE(contains(err.take(), "error executing command \"" + fake + " " + path + "\""));
+  EXPECT_EQ(files_in(sub).size(), 1u);
+  OptsHandler_set_option_value(opts, "pp_list", "");
+}
+
 TEST_F(KorlixReader, ReadModelCommand) {
   const std::string ok = write_file("heater.smv", "MODULE main VAR x : continuous; FLOW der(x) = 1\n");
   EXPECT_EQ(run("korlix_read_model -i " + ok + " extra"), 1);

@@ -38,6 +38,9 @@ class FakeSymbols : public KorlixSymbols {
     *lower = bounds.at(var).first;
     *upper = bounds.at(var).second;
   }
+  bool is_state_var(node_ptr name) const override { return state_vars.count(name) != 0; }
+  bool is_variable_array(node_ptr name) const override { return bounds.count(name) != 0; }
+  std::set<node_ptr> state_vars;
   std::map<std::string, std::set<node_ptr>> layers;
   std::set<node_ptr> declared;
   std::map<node_ptr, VarKind> kinds;
@@ -228,6 +231,27 @@ TEST_F(KorlixUtils, FrameConditions) {
   EXPECT_EQ(T(kor_lix_utils_frame_condition_of_set(env, st, nullptr, vars, false, atom("g"))),
             "IMPLIES(g, AND(IFF(b, NEXT(b)), EQUAL(v, NEXT(v))))");
   Set_release(vars);
+  // in a context the type is that of the variable in the context, the
+  // condition over the bare name
+  st.kinds[name("p", "w")] = KorlixSymbols::BOOLEAN_VAR;
+  EXPECT_EQ(T(kor_lix_utils_create_fc_in_context(env, atom("w"), atom("p"), true, st)), "IFF(w, NEXT(w))");
+}
+
+TEST_F(KorlixUtils, ArraysOfVariables) {
+  FakeSymbols st;
+  node_ptr m = atom("m");
+  st.bounds[m] = {2, 4};
+  st.bounds[shared(ARRAY, m, num(3))] = {0, 1};  // m[3] is an array again
+  st.state_vars.insert(shared(ARRAY, m, num(2)));
+  EXPECT_TRUE(kor_lix_utils_is_state_var_or_array(env, st, m));
+  EXPECT_FALSE(kor_lix_utils_is_state_var_or_array(env, st, atom("other")));
+  Olist* elements = Olist_create();
+  kor_lix_utils_expand_array_symbol(env, st, m, elements);
+  std::string listed;
+  for (OlistIter it = Olist_first_iter(elements); !OlistIter_is_end(it); it = OlistIter_next(it))
+    listed += T(static_cast<node_ptr>(OlistIter_element(it))) + " ";
+  Olist_destroy(elements);
+  EXPECT_EQ(listed, "ARRAY(m, 2) ARRAY(ARRAY(m, 3), 0) ARRAY(ARRAY(m, 3), 1) ARRAY(m, 4) ");
 }
 
 TEST_F(KorlixUtils, ConjunctIteratorAndRealConstants) {

@@ -2,6 +2,7 @@
 // concrete-syntax printer and the s-expression printer.
 #include <cstdlib>
 
+#include "core/cinit/opt.h"
 #include "core/node/normalizers/normalizers.h"
 #include "core/node/printers/printers.h"
 #include "korlix_fixture.h"
@@ -110,6 +111,21 @@ TEST_F(KorlixWalkers, ThePackageRegistersItsWalkersOnceAndRemovesThemAtQuit) {
   ASSERT_NE(korlix_get_compile_status(env), nullptr);
   EXPECT_EQ(KorlixCompileStatus_get(korlix_get_compile_status(env)), 0u);
   EXPECT_TRUE(VamorEnv_get_flag(env, "env_korlix_is_bmc_init"));
+  // the hybrid package switches the static order heuristics off
+  EXPECT_EQ(get_bdd_static_order_heuristics(opts), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(KorlixWalkers, InternalErrorsEndTheProgram) {
+  // a condition asked of a node that is no synchronisation
+  EXPECT_EXIT(korlix_expr_sync_get_condition(env, fresh(FLOW, atom("x"), nullptr)), testing::ExitedWithCode(4),
+              "korlix_expr_sync_get_condition: reached invalid code");
+  // a status bit that no step has
+  EXPECT_EXIT(korlix_cmd_utils_missing_step_error(env, 8), testing::ExitedWithCode(4),
+              "korlix_cmd_utils_missing_step_error: reached invalid code");
 }
 
 }  // namespace

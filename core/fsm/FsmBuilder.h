@@ -7,15 +7,15 @@
 #ifndef CORE_FSM_FSM_BUILDER_H
 #define CORE_FSM_FSM_BUILDER_H
 
-#include "core/fsm/SexpFsm.h"
+#include "core/fsm/sexp/SexpFsm.h"
 #include "core/node/Set.h"
 #include "core/node/node.h"
 #include "core/utils/assoc.h"
 #include "core/utils/object.h"
 
 class BddEnc;
-class BddFsm;
-class ClusterList;
+struct BddFsm;
+struct ClusterList;
 class FlatHierarchy;
 class SymbLayer;
 class VamorEnv;

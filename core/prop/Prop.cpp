@@ -9,7 +9,7 @@
 
 #include "core/compile/compile.h"
 #include "core/compile/compileCone.h"
-#include "core/fsm/SexpFsm.h"
+#include "core/fsm/sexp/SexpFsm.h"
 #include "core/node/NodePkg.h"
 #include "core/parser/parser.h"
 #include "core/parser/psl/pslConv.h"

@@ -16,7 +16,7 @@
 #include "core/node/node.h"
 #include "core/utils/object.h"
 
-class BddFsm;
+struct BddFsm;
 class FlatHierarchy;
 class BeFsm;
 class BoolSexpFsm;

@@ -18,7 +18,7 @@ namespace {
 
 }  // namespace
 
-__attribute__((weak)) BddFsm* BddFsm_copy(BddFsm*) { UTILS_UNREACHABLE(kPropSource); }
+__attribute__((weak)) BddFsm* BddFsm_copy(const BddFsm*) { UTILS_UNREACHABLE(kPropSource); }
 __attribute__((weak)) void BddFsm_destroy(BddFsm*) { UTILS_UNREACHABLE(kPropSource); }
 __attribute__((weak)) BeFsm* BeFsm_copy(BeFsm*) { UTILS_UNREACHABLE(kPropSource); }
 __attribute__((weak)) void BeFsm_destroy(BeFsm*) { UTILS_UNREACHABLE(kPropSource); }

@@ -9,13 +9,13 @@
 #ifndef CORE_PROP_PROP_ENGINES_H
 #define CORE_PROP_PROP_ENGINES_H
 
-class BddFsm;
+struct BddFsm;
 class BeFsm;
 class Prop;
 class SymbTable;
 class VamorEnv;
 
-BddFsm* BddFsm_copy(BddFsm* self);
+BddFsm* BddFsm_copy(const BddFsm* self);
 void BddFsm_destroy(BddFsm* self);
 BeFsm* BeFsm_copy(BeFsm* self);
 void BeFsm_destroy(BeFsm* self);

@@ -14,8 +14,8 @@
    INVAR, TRANS, justice and compassion (the variable triples stay scalar).
    The environment keeps the model's machines under "+5_sexp_fsm" and
    "+6_bool_fsm". */
-#ifndef CORE_FSM_SEXP_FSM_H
-#define CORE_FSM_SEXP_FSM_H
+#ifndef CORE_FSM_SEXP_SEXP_FSM_H
+#define CORE_FSM_SEXP_SEXP_FSM_H
 
 #include "core/node/NodeList.h"
 #include "core/node/Set.h"

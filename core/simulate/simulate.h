@@ -14,7 +14,7 @@
 #include "core/utils/object.h"
 
 class BddEnc;
-class BddFsm;
+struct BddFsm;
 struct OStream;
 
 #define ENV_SIMULATE_STATE "esimulatestate"

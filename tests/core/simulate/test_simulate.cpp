@@ -41,12 +41,7 @@ class SimulateTest : public TraceTest {
                                              BDDPartialTraceExecutor_create(fsm, enc));
     return true;
   }
-  std::string file(const std::string& p) {
-    std::ifstream in(p);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-  }
+  std::string file(const std::string& p) { return file_text(p); }
   Trace_ptr trace(int number) { return TraceMgr_get_trace_at_index(mgr, number - 1); }
 };
 

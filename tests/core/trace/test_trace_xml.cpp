@@ -27,12 +27,7 @@ class XmlTest : public TraceTest {
     std::fclose(f);
     return p;
   }
-  std::string read(const std::string& p) {
-    std::ifstream in(p);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-  }
+  std::string read(const std::string& p) { return file_text(p); }
   Trace_ptr load(const std::string& p, bool halt_undef = true, bool halt_section = true) {
     TraceXmlLoader_ptr loader = TraceXmlLoader_create(p.c_str(), halt_undef, halt_section);
     Trace_ptr tr = nullptr;

@@ -4,7 +4,9 @@
 // environment; helpers that build traces through the storage interface.
 #pragma once
 
+#include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -78,6 +80,14 @@ class TraceTest : public BddFsmTest {
     TraceOpt_destroy(o);
     EXPECT_EQ(rc, 0) << err.take();
     return out.take();
+  }
+
+  /* The content of a file. */
+  static std::string file_text(const std::string& p) {
+    std::ifstream in(p);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
   }
 
   TraceMgr_ptr mgr = nullptr;

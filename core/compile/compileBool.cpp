@@ -19,7 +19,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/compile/FlatHierarchy.h"
 #include "core/compile/PredicateNormaliser.h"
+#include "core/compile/compileInt.h"
 #include "core/compile/flattening/Flattener.h"
 #include "core/compile/symb_table/ResolveSymbol.h"
 #include "core/compile/symb_table/SymbLayer.h"
@@ -40,15 +42,6 @@
 
 namespace {
 
-/* Restores the current input line on every way out. */
-class LineGuard {
- public:
-  explicit LineGuard(int line) : saved_(vamor_yylineno) { vamor_yylineno = line; }
-  ~LineGuard() { vamor_yylineno = saved_; }
-
- private:
-  int saved_;
-};
 
 /* Booleanisability ----------------------------------------------------- */
 
@@ -560,7 +553,7 @@ node_ptr Booleaniser::scalar(node_ptr e, node_ptr ctx, bool in_next) {
     internal("expr2bexpr_recur_scalar: a BDD encoder is needed for scalar expressions");
   node_ptr x = in_next ? find(NEXT, e, nullptr) : e;
   add_handle a = BddEnc_expr_to_add(bdd_enc, x, ctx);
-  LineGuard line(node_get_lineno(e));
+  compile_int::LineScope line(node_get_lineno(e));
   std::vector<std::pair<add_handle, node_ptr>> local;
   node_ptr res = nullptr;
   try {
@@ -837,7 +830,7 @@ node_ptr Booleaniser::resize(node_ptr e, node_ptr ctx, bool in_next) {
 node_ptr booleanise(BoolEncClient* enc, SymbLayer_ptr det_layer, node_ptr expr, bool in_next) {
   if (expr == nullptr) return nullptr;
   Booleaniser b(enc, det_layer);
-  LineGuard line(node_get_lineno(expr));
+  compile_int::LineScope line(node_get_lineno(expr));
   return b.recur(expr, nullptr, in_next);
 }
 
@@ -903,4 +896,24 @@ node_ptr Compile_expr2bexpr_list(BoolEncClient* enc, node_ptr expr) {
   return res;
 }
 
-void Compile_print_fsm_predicates(VamorEnv*) {}
+void Compile_print_fsm_predicates(VamorEnv* env) {
+  SymbTable_ptr st = static_cast<SymbTable_ptr>(VamorEnv_get_value(env, ENV_SYMB_TABLE));
+  FlatHierarchy* fh = static_cast<FlatHierarchy*>(VamorEnv_get_value(env, ENV_FLAT_HIERARCHY));
+  PredicateNormaliser_ptr normaliser = PredicateNormaliser_create(st);
+  Set_t preds = Set_make_empty();
+  try {
+    compile_foreach_fsm_formula(st, fh, [&](node_ptr n) {
+      PredicateNormaliser_get_predicates_only(normaliser, &preds, PredicateNormaliser_normalise_expr(normaliser, n));
+    });
+  } catch (...) {
+    Set_release(preds);
+    PredicateNormaliser_destroy(normaliser);
+    throw;
+  }
+  StreamMgr* streams = static_cast<StreamMgr*>(VamorEnv_get_value(env, ENV_STREAM_MANAGER));
+  StreamMgr_print_output(streams, "\nFSM consists of the following Predicates:\n");
+  Set_Iterator_t it;
+  SET_FOREACH(preds, it) StreamMgr_nprint_output(streams, MasterPrinter_get_wff(env), "%N\n\n", Set_iter_get_member(it));
+  Set_release(preds);
+  PredicateNormaliser_destroy(normaliser);
+}

@@ -2,6 +2,8 @@
 #ifndef CORE_COMPILE_COMPILE_INT_H
 #define CORE_COMPILE_COMPILE_INT_H
 
+#include <functional>
+
 #include "core/cinit/opt.h"
 #include "core/node/NodePkg.h"
 #include "core/utils/ErrorMgr.h"
@@ -45,5 +47,14 @@ class LineScope {
 };
 
 }  // namespace compile_int
+
+class FlatHierarchy;
+
+
+/* Calls `f` on each formula of the flat hierarchy's state machine, in this
+   order: INIT, INVAR, TRANS, the input constraint, JUSTICE, COMPASSION
+   (those present), then for every variable of the default layer class the
+   assignments v := a, init(v) := b and next(v) := c that exist. */
+void compile_foreach_fsm_formula(SymbTable* st, FlatHierarchy* fh, const std::function<void(node_ptr)>& f);
 
 #endif

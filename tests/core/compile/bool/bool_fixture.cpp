@@ -44,6 +44,10 @@ Val BoolTest::eval_word_binary(int op, Val a, Val b) {
 }
 
 Val BoolTest::eval(node_ptr e, const Values& vals) {
+  if (e == nullptr) {
+    ADD_FAILURE() << "null operand";
+    return Val{};
+  }
   const int t = node_get_type(e);
   auto sub = [&](node_ptr n) { return eval(n, vals); };
   switch (t) {

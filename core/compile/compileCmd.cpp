@@ -111,6 +111,7 @@ int CommandEncodeVariables(VamorEnv* env, int argc, char** argv) {
   }
   if (verbose_gt(env, 0)) Logger_log(logger(env), "Building variables...");
   if (Compile_encode_variables(env, has_order ? order.c_str() : nullptr, enum_only) != 0) return 1;
+  if (const int written = compile_write_order_after_encoding(env); written != 0) return written;
   if (verbose_gt(env, 0)) Logger_log(logger(env), "...done\n");
   return 0;
 }
@@ -660,4 +661,5 @@ void Compile_add_commands(VamorEnv* env) {
   Cmd_add_command(env, "get_internal_status", CommandGetInternalStatus, 0, true);
   Cmd_add_command(env, "show_dependencies", CommandShowDependencies, 0, true);
   Cmd_add_command(env, "write_flat_model", CommandWriteFlatModel, 0, true);
+  compile_add_order_commands(env);
 }

@@ -57,4 +57,9 @@ class FlatHierarchy;
    assignments v := a, init(v) := b and next(v) := c that exist. */
 void compile_foreach_fsm_formula(SymbTable* st, FlatHierarchy* fh, const std::function<void(node_ptr)>& f);
 
+/* The order written after `encode_variables` when "output_order_file" is
+   set and "enable_reorder" is off (0, or the write's status). */
+int compile_write_order_after_encoding(VamorEnv* env);
+void compile_add_order_commands(VamorEnv* env);
+
 #endif

@@ -35,7 +35,7 @@ TEST_F(BoolTest, EveryWordOperatorSignedAndUnsignedWidthsOneToFourAllValues) {
         EXPECT_GT(check_agrees(text), 0) << text;
       }
     }
-    for (const std::string text :
+    for (const std::string& text :
          {"-a" + n, "!a" + n, "-sa" + n, "!sa" + n, "extend(a" + n + ", 2)", "extend(sa" + n + ", 1)",
           "resize(a" + n + ", " + std::to_string(w + 1) + ")", "resize(sa" + n + ", " + std::to_string(w + 2) + ")",
           "signed(a" + n + ")", "unsigned(sa" + n + ")", "a" + n + " << b" + n, "a" + n + " >> b" + n,
@@ -46,7 +46,7 @@ TEST_F(BoolTest, EveryWordOperatorSignedAndUnsignedWidthsOneToFourAllValues) {
       EXPECT_GT(check_agrees(text), 0) << text;
     }
     if (w >= 2) {
-      for (const std::string text : {"a" + n + "[" + std::to_string(w - 1) + ":1]", "resize(a" + n + ", 1)",
+      for (const std::string& text : {"a" + n + "[" + std::to_string(w - 1) + ":1]", "resize(a" + n + ", 1)",
                                      "resize(sa" + n + ", " + std::to_string(w - 1) + ")",
                                      "bool(a" + n + "[0:0]) xor p", "word1(p) :: a" + n}) {
         EXPECT_GT(check_agrees(text), 0) << text;

@@ -1,5 +1,7 @@
 // Shell commands of the compile package: building the model, reporting on
 // its stages, its variables and the dependencies of expressions.
+#include <unistd.h>
+
 #include <map>
 #include <memory>
 #include <string>
@@ -107,6 +109,12 @@ int CommandEncodeVariables(VamorEnv* env, int argc, char** argv) {
   if (Compile_check_if_flattening_was_built(env, err_file(env))) return 1;
   if (CompileStatus_get_encode_variables(status(env))) {
     StreamMgr_print_error(streams(env), "The variables appear to be already built.\n");
+    return 1;
+  }
+  /* a missing ordering file stops the command before anything is encoded,
+     so that it can be run again */
+  if (has_order && !order.empty() && access(order.c_str(), R_OK) != 0) {
+    ErrorMgr_protect(errmgr(env), [&] { ErrorMgr_error_file_not_found(errmgr(env), order.c_str()); });
     return 1;
   }
   if (verbose_gt(env, 0)) Logger_log(logger(env), "Building variables...");

@@ -4,15 +4,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include <unistd.h>
-
 #include "core/compile/symb_table/SymbTable.h"
 #include "core/dd/VarsHandler.h"
 #include "core/enc/bdd/BddEnc.h"
 #include "core/enc/bdd/OrdGroups.h"
-#include "core/compile/compile.h"
-#include "core/compile/compileStages.h"
-#include "core/compile/symb_table/SymbLayer.h"
 #include "core/enc/be/BeEnc.h"
 #include "core/enc/bool/BoolEnc.h"
 #include "core/opt/OptsHandler.h"
@@ -123,29 +118,3 @@ int Enc_bdd_static_order_heuristics_from_string(const char* name) {
 
 const char* Enc_bdd_static_order_heuristics_value_list() { return "none, basic"; }
 
-/* The encoding step of the compile package: the Boolean encoding of layer
-   "model", then its BDD encoding; with `enum_only` the BDD variables are
-   made only when the model has enumerations (other than boolean) or
-   constants. */
-int Compile_encode_variables(VamorEnv* env, const char* order_file, bool enum_only) {
-  SymbTable_ptr st = SymbTable_from_env(env);
-  /* a missing ordering file stops the step before anything is encoded, so
-     that it can be run again */
-  if (order_file != nullptr && order_file[0] != '\0' && access(order_file, R_OK) != 0)
-    ErrorMgr_error_file_not_found(static_cast<ErrorMgr*>(VamorEnv_get_value(env, ENV_ERROR_MANAGER)), order_file);
-  Enc_init_bool_encoding(env);
-  BoolEnc_ptr boolEnc = static_cast<BoolEnc_ptr>(VamorEnv_get_value(env, ENV_BOOL_ENCODER));
-  BaseEnc_commit_layer(boolEnc, "model");
-  Enc_init_bdd_encoding(env, order_file);
-  BddEnc_ptr bddEnc = static_cast<BddEnc_ptr>(VamorEnv_get_value(env, ENV_BDD_ENCODER));
-  SymbLayer_ptr model = SymbTable_get_layer(st, "model");
-  if (!enum_only || SymbTable_contains_enum_vars(st) || (model != nullptr && SymbLayer_get_constants_num(model) > 0))
-    BaseEnc_commit_layer(bddEnc, "model");
-  CompileStatus_set_encode_variables(Compile_get_status(env));
-  return 0;
-}
-
-bool Compile_bdd_vars_committed(VamorEnv* env) {
-  if (!VamorEnv_has_value(env, ENV_BDD_ENCODER)) return false;
-  return BaseEnc_layer_occurs(static_cast<BddEnc_ptr>(VamorEnv_get_value(env, ENV_BDD_ENCODER)), "model");
-}

@@ -1,7 +1,5 @@
-// Defaults of the LTL check and of the BE machines for programs that do not
-// link them: a check reports that its engine is missing, so no property is
-// ever left looking checked.  The engines' packages define the real entry
-// points, which take precedence.
+// Defaults of the BE machines for programs that do not link them; the BMC
+// package defines the real operations, which take precedence.
 #include "core/prop/Prop.h"
 #include "core/prop/propEngines.h"
 #include "core/prop/propInt.h"
@@ -12,14 +10,6 @@
 
 using namespace prop_int;
 
-namespace {
-
-[[noreturn]] void engine_missing(VamorEnv* env, Prop* prop) {
-  ErrorMgr_report_error(errmgr(env), "no engine to check %s properties in this program\n",
-                        PropType_to_string(Prop_get_type(prop)));
-}
-
-}  // namespace
 
 __attribute__((weak)) BeFsm* BeFsm_copy(BeFsm*) { UTILS_UNREACHABLE(kPropSource); }
 __attribute__((weak)) void BeFsm_destroy(BeFsm*) { UTILS_UNREACHABLE(kPropSource); }
@@ -30,5 +20,3 @@ __attribute__((weak)) BeFsm* BeFsm_create_from_sexp_fsm(BeEnc*, BoolSexpFsm* fsm
 }
 
 __attribute__((weak)) void BeFsm_apply_synchronous_product(BeFsm*, BeFsm*) { UTILS_UNREACHABLE(kPropSource); }
-
-__attribute__((weak)) void Ltl_check_ltl_property(VamorEnv* env, Prop* p) { engine_missing(env, p); }

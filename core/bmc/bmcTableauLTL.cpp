@@ -17,12 +17,9 @@
 
 namespace {
 
-class FutureTableau {
+class FutureTableau : BmcTableauBase {
  public:
-  FutureTableau(BeEnc* enc, int k, int l)
-      : enc_(enc), m_(BeEnc_get_be_manager(enc)), st_(BaseEnc_get_symb_table(enc)),
-        err_(static_cast<ErrorMgr*>(VamorEnv_get_value(enc->environment(), ENV_ERROR_MANAGER))), memo_(enc),
-        k_(k), l_(l), loop_(!Bmc_Utils_IsNoLoopback(l)) {}
+  FutureTableau(BeEnc* enc, int k, int l) : BmcTableauBase(enc, k, l) {}
 
   be_ptr at(node_ptr f, int t) {
     node_ptr key = memo_.key(f, t, k_, l_);
@@ -140,13 +137,6 @@ class FutureTableau {
     return r;
   }
 
-  BeEnc* enc_;
-  Be_Manager* m_;
-  SymbTable_ptr st_;
-  ErrorMgr* err_;
-  BmcTableauMemo memo_;
-  int k_, l_;
-  bool loop_;
 };
 
 }  // namespace

@@ -5,7 +5,10 @@
 
 #include "core/be/be.h"
 #include "core/bmc/bmcConv.h"
+#include "core/bmc/bmcUtils.h"
+#include "core/compile/symb_table/SymbTable.h"
 #include "core/enc/be/BeEnc.h"
+#include "core/utils/ErrorMgr.h"
 #include "core/node/NodePkg.h"
 #include "core/node/node_types.h"
 #include "core/utils/VamorEnv.h"
@@ -28,6 +31,21 @@ class BmcTableauMemo {
  private:
   NodeMgr_ptr nodes_;
   hash_ptr memo_;
+};
+
+/* What both translations hold for one (k, l). */
+struct BmcTableauBase {
+  BmcTableauBase(BeEnc* enc, int k, int l)
+      : enc_(enc), m_(BeEnc_get_be_manager(enc)), st_(BaseEnc_get_symb_table(enc)),
+        err_(static_cast<ErrorMgr*>(VamorEnv_get_value(enc->environment(), ENV_ERROR_MANAGER))), memo_(enc),
+        k_(k), l_(l), loop_(!Bmc_Utils_IsNoLoopback(l)) {}
+  BeEnc* enc_;
+  Be_Manager* m_;
+  SymbTable_ptr st_;
+  ErrorMgr* err_;
+  BmcTableauMemo memo_;
+  int k_, l_;
+  bool loop_;
 };
 
 #endif

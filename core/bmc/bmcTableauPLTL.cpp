@@ -59,12 +59,9 @@ struct Interval {
   std::vector<int> points;
 };
 
-class PastTableau {
+class PastTableau : BmcTableauBase {
  public:
-  PastTableau(BeEnc* enc, int k, int l)
-      : enc_(enc), m_(BeEnc_get_be_manager(enc)), st_(BaseEnc_get_symb_table(enc)),
-        err_(static_cast<ErrorMgr*>(VamorEnv_get_value(enc->environment(), ENV_ERROR_MANAGER))), memo_(enc),
-        k_(k), l_(l), loop_(!Bmc_Utils_IsNoLoopback(l)) {}
+  PastTableau(BeEnc* enc, int k, int l) : BmcTableauBase(enc, k, l) {}
 
   be_ptr at(node_ptr f, int t) {
     if (t < 0) return Be_Falsity(m_);
@@ -191,13 +188,6 @@ class PastTableau {
     return r;
   }
 
-  BeEnc* enc_;
-  Be_Manager* m_;
-  SymbTable_ptr st_;
-  ErrorMgr* err_;
-  BmcTableauMemo memo_;
-  int k_, l_;
-  bool loop_;
 };
 
 }  // namespace

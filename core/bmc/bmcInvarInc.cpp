@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <string>
 
+#include "core/be/cnf.h"
 #include "core/bmc/bmcConv.h"
 #include "core/bmc/bmcModel.h"
 #include "core/bmc/bmcRunInt.h"
@@ -108,8 +109,11 @@ int Bmc_invar_run_falsification(BmcReport& r, const BeFsm* fsm, node_ptr wff, in
     const SatGroup window = SatIncSolver_create_group(solver);
     be_ptr some_bad = Be_Falsity(m);
     for (int j = k; j < e; ++j) {
-      be_ptr pj = Bmc_Utils_apply_inlining(m, BeEnc_untimed_expr_to_timed(enc, p, j));
-      Bmc_Utils_add_be_with_polarity(solver, pj, enc, 0, perm, 1, perm);
+      /* P[j] is only defined here (its literal is shared by the window's
+         disjunction and by the later assertion), not asserted */
+      Be_Cnf* cnf = Be_ConvertToCnf(m, Bmc_Utils_apply_inlining(m, BeEnc_untimed_expr_to_timed(enc, p, j)), 0);
+      SatSolver_add(solver, cnf, perm);
+      Be_Cnf_destroy(cnf);
       some_bad = Be_Or(m, some_bad, Be_Not(m, BeEnc_untimed_expr_to_timed(enc, p, j)));
     }
     if (e - k > 1) Bmc_Utils_add_be_into_group(solver, perm, Bmc_Model_GetUnrolling(fsm, k, e - 1), enc);

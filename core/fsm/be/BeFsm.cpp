@@ -14,7 +14,7 @@ BeFsm_ptr BeFsm_create(BeEnc* encoder, be_ptr init, be_ptr invar, be_ptr trans, 
   return self;
 }
 
-BeFsm_ptr BeFsm_copy(const BeFsm* self) { return new BeFsm(*self); }
+BeFsm_ptr BeFsm_copy(BeFsm* self) { return new BeFsm(*self); }
 
 void BeFsm_destroy(BeFsm_ptr self) { delete self; }
 

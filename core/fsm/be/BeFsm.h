@@ -29,7 +29,7 @@ BeFsm_ptr BeFsm_create(BeEnc* encoder, be_ptr init, be_ptr invar, be_ptr trans, 
    constraints (temporal ones are dropped with a warning), TRANS, INVAR and
    INIT converted to BEs; compassion is not carried over. */
 BeFsm_ptr BeFsm_create_from_sexp_fsm(BeEnc* encoder, BoolSexpFsm* bfsm);
-BeFsm_ptr BeFsm_copy(const BeFsm* self);
+BeFsm_ptr BeFsm_copy(BeFsm* self);
 void BeFsm_destroy(BeFsm_ptr self);
 
 BeEnc* BeFsm_get_be_encoding(const BeFsm* self);

@@ -14,6 +14,7 @@
 
 #include "core/bmc/bmc.h"
 #include "core/bmc/bmcConv.h"
+#include "core/bmc/bmcModel.h"
 #include "core/bmc/bmcRun.h"
 #include "core/bmc/bmcTableau.h"
 #include "core/bmc/bmcUtils.h"

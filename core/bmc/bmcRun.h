@@ -52,6 +52,10 @@ int Bmc_invar_run_dual(BmcReport& report, const BeFsm* fsm, node_ptr wff, const 
 
 /* Every current-state variable of the machine's encoder, untimed. */
 std::vector<be_ptr> Bmc_uniqueness_vars_of_encoder(BeEnc* enc);
+/* The untimed BE variables of the state variables of a boolean machine:
+   a Boolean variable itself, any other its bits (none: the encoder's). */
+class BoolSexpFsm;
+std::vector<be_ptr> Bmc_uniqueness_vars(BeEnc* enc, BoolSexpFsm* bool_fsm);
 
 /* Shared by the engines: the text of an unexpected solver outcome stops the
    command through the error manager. */

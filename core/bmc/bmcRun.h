@@ -27,6 +27,11 @@ struct BmcReport {
      solver holding the model, the bound and the trace description */
   std::function<void(SatSolver_ptr, BeEnc*, int, const char*)> counterexample;
   int prop_index = -1; /* for "@n" in dump file names */
+  /* where model step 0 lies among the encoder's time frames (2 for simple
+     bounded model checking, whose frames 0 and 1 are the loop state and
+     the copy of the last state), and its loop-selector variable */
+  int frame_offset = 0;
+  node_ptr loop_var = nullptr;
   BmcVerdict verdict = BMC_VERDICT_NONE;
   int verdict_bound = -1; /* bound of the counterexample or of the proof */
 };
@@ -49,6 +54,13 @@ int Bmc_invar_run_zigzag(BmcReport& report, const BeFsm* fsm, node_ptr wff, cons
 int Bmc_invar_run_falsification(BmcReport& report, const BeFsm* fsm, node_ptr wff, int max_k, int step);
 int Bmc_invar_run_dual(BmcReport& report, const BeFsm* fsm, node_ptr wff, const std::vector<be_ptr>& uniq, int max_k,
                        int closure_strategy);
+
+/* Simple bounded model checking with one incremental solver: `wff` is the
+   negated property (with its fairness as G F conjuncts) in negation normal
+   form; `trans_vars` the state variables (bits) of the transition relation.
+   0 done, 1 no incremental solver. */
+int Sbmc_zigzag_run(BmcReport& report, const BeFsm* fsm, node_ptr wff, const std::vector<node_ptr>& trans_vars,
+                    int max_k, bool virtual_unrolling, bool completeness);
 
 /* Every current-state variable of the machine's encoder, untimed. */
 std::vector<be_ptr> Bmc_uniqueness_vars_of_encoder(BeEnc* enc);

@@ -258,7 +258,7 @@ class BmcTest : public CompileTest {
       const int bl = Be_CnfLiteral2BeLiteral(be, lit);
       if (bl == 0) continue;
       const int idx = Be_literal_to_index(bl);
-      const int t = BeEnc_index_to_time(enc, idx);
+      const int t = BeEnc_index_to_time(enc, idx) - frame_offset;
       if (t < 0 || t > k) continue;
       node_ptr n = BeEnc_index_to_name(enc, BeEnc_index_to_untimed_index(enc, idx));
       for (int v = 0; v < nvars; ++v)
@@ -314,4 +314,5 @@ class BmcTest : public CompileTest {
   node_ptr init_e = nullptr, invar_e = nullptr, trans_e = nullptr;
   std::vector<node_ptr> fair_e;
   std::vector<Step> cex;
+  int frame_offset = 0; /* 2 for simple bounded model checking */
 };

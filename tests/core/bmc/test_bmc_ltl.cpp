@@ -166,3 +166,101 @@ TEST_F(BmcLtlTest, RandomModelsAgreeWithTheExplicitOracle) {
 }
 
 }  // namespace
+
+namespace {
+
+class SbmcTest : public BmcLtlTest {
+ protected:
+  void SetUp() override {
+    BmcLtlTest::SetUp();
+    frame_offset = 2;
+  }
+  /* x0, x1 a counter 0, 1, 2, 0, ... over the model's first two bits */
+  void declare_reset_counter() {
+    node_ptr two = mk(AND, mk(NOT, x(0)), x(1));
+    node_ptr init = mk(AND, mk(NOT, x(0)), mk(NOT, x(1)));
+    node_ptr inc = mk(AND, mk(IFF, nx(0), mk(NOT, x(0))), mk(IFF, nx(1), mk(XOR, x(1), x(0))));
+    node_ptr reset = mk(AND, mk(NOT, nx(0)), mk(NOT, nx(1)));
+    node_ptr keep2 = mk(IFF, nx(2), x(2));
+    fsm2 = machine(mk(AND, init, mk(NOT, x(2))), tt(), mk(AND, keep2, mk(AND, mk(OR, mk(NOT, two), reset), mk(OR, two, inc))));
+  }
+  BeFsm* fsm2 = nullptr;
+  /* the simple tableau takes no IFF: (a <-> b) of literals as (a & b) | (!a & !b) */
+  node_ptr no_iff(node_ptr f) {
+    if (f == nullptr || node_get_type(f) == DOT) return f;
+    if (node_get_type(f) == IFF) {
+      auto neg = [&](node_ptr l) { return node_get_type(l) == NOT ? car(l) : mk(NOT, l); };
+      return mk(OR, mk(AND, car(f), cdr(f)), mk(AND, neg(car(f)), neg(cdr(f))));
+    }
+    return mk(node_get_type(f), no_iff(car(f)), no_iff(cdr(f)));
+  }
+  std::vector<node_ptr> state_vars() {
+    std::vector<node_ptr> r;
+    for (int v = 0; v < nvars; ++v) r.push_back(x(v));
+    return r;
+  }
+};
+
+TEST_F(SbmcTest, CounterAtFiveAndProofByCompleteness) {
+  counter();
+  BmcReport r = report("specification G !five ");
+  EXPECT_EQ(Sbmc_zigzag_run(r, fsm, mk(F, five()), state_vars(), 10, true, false), 0);
+  EXPECT_EQ(out.take(),
+            "-- no counterexample found with bound 0\n-- no counterexample found with bound 1\n"
+            "-- no counterexample found with bound 2\n-- no counterexample found with bound 3\n"
+            "-- no counterexample found with bound 4\n-- terminating with bound 5.\n"
+            "-- specification G !five   is false\n");
+  EXPECT_EQ(r.verdict_bound, 5);
+  /* a 2-bit counter reset at 2 never shows 3: proved once no longer simple
+     path exists */
+  declare_reset_counter();
+  BmcReport q = report("specification G !three ");
+  Sbmc_zigzag_run(q, fsm2, mk(F, mk(AND, x(0), x(1))), state_vars(), 10, true, true);
+  const std::string o = out.take();
+  EXPECT_EQ(q.verdict, BMC_VERDICT_TRUE) << o;
+  EXPECT_NE(o.find("-- could not terminate yet with bound 0\n-- no counterexample found with bound 0\n"),
+            std::string::npos) << o;
+  EXPECT_NE(o.find("-- terminating with bound " + std::to_string(q.verdict_bound) +
+                   ".\n-- specification G !three   is true\n"),
+            std::string::npos) << o;
+  /* no bound left without a counterexample and without a proof */
+  BmcReport z = report("p");
+  Sbmc_zigzag_run(z, fsm, mk(F, five()), state_vars(), 0, true, false);
+  EXPECT_EQ(out.take(), "-- no counterexample found with bound 0\n-- terminating with bound 0.\n");
+}
+
+TEST_F(SbmcTest, RandomModelsAgreeWithTheExplicitOracle) {
+  declare(3, 1);
+  std::mt19937 rng(31);
+  const int K = 4;
+  int falses = 0, proofs = 0;
+  for (int round = 0; round < 200; ++round) {
+    BeFsm* f = machine(random_prop(rng), tt(), random_trans(rng));
+    node_ptr bad = no_iff(random_ltl(rng, 3, round % 2 == 1));
+    int expected = -1;
+    for (int k = 0; k <= K && expected < 0; ++k)
+      if (witness_at(bad, k)) expected = k;
+    const bool vu = round % 5 != 0;
+    BmcReport r = report("p");
+    cex.clear();
+    Sbmc_zigzag_run(r, f, bad, state_vars(), K, vu, round % 3 == 0);
+    const std::string o = out.take();
+    if (r.verdict == BMC_VERDICT_TRUE) {
+      /* a proof: no witness at any bound the state space allows */
+      for (int k = 0; k <= 7; ++k) ASSERT_FALSE(witness_at(bad, k)) << "round " << round << " " << print(bad) << o;
+      ++proofs;
+      continue;
+    }
+    const int got = r.verdict == BMC_VERDICT_FALSE ? r.verdict_bound : -1;
+    ASSERT_EQ(got, expected) << "round " << round << (vu ? "" : " no unrolling") << " formula " << print(bad) << o;
+    if (got >= 0) {
+      ASSERT_EQ(static_cast<int>(cex.size()), got + 1);
+      EXPECT_TRUE(is_path(cex)) << "round " << round;
+      ++falses;
+    }
+  }
+  EXPECT_GT(falses, 20);
+  EXPECT_GT(proofs, 5);
+}
+
+}  // namespace

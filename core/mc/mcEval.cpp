@@ -307,12 +307,7 @@ bdd_handle eval_ctl_spec(BddFsm_ptr fsm, BddEnc_ptr enc, node_ptr n, node_ptr co
 
 bdd_handle Mc_eval_spec(BddFsm_ptr fsm, BddEnc_ptr enc, node_ptr n, node_ptr context) {
   if (n == nullptr) return bdd_true(fsm->dd);
-  const int saved = vamor_yylineno;
-  vamor_yylineno = node_get_lineno(n);
-  struct Restore {
-    int line;
-    ~Restore() { vamor_yylineno = line; }
-  } restore{saved};
+  McLineScope line(n);
   return eval_ctl_spec(fsm, enc, n, context);
 }
 

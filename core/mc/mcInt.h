@@ -38,6 +38,16 @@ inline BddRef McDup(const BddFsm* fsm, bdd_handle b) { return BddRef::dup(fsm->d
 inline BddRef McTrue(const BddFsm* fsm) { return BddRef(fsm->dd, bdd_true(fsm->dd)); }
 inline BddRef McFalse(const BddFsm* fsm) { return BddRef(fsm->dd, bdd_false(fsm->dd)); }
 
+/* Sets the current input line to a node's line for the time of a scope. */
+class McLineScope {
+ public:
+  explicit McLineScope(node_ptr n) : saved_(vamor_yylineno) { vamor_yylineno = node_get_lineno(n); }
+  ~McLineScope() { vamor_yylineno = saved_; }
+
+ private:
+  int saved_;
+};
+
 /* fair states AND reachable states (when that option is on) AND f */
 BddRef mc_restrict(BddFsm_ptr fsm, const BddRef& f);
 

@@ -374,9 +374,9 @@ int TraceMgr_show_traces(TraceMgr_ptr self, int plugin, bool all, int trace_no, 
   VamorEnv* env = self->environment();
   StreamMgr* s = streams(env);
   const bool banner = TraceMgr_is_plugin_internal(self, plugin) && plugin != 4;
-  StreamMgr_set_indent_size(s, 2);
   OStream* out = TraceOpt_output_stream(opts);
   if (all) {
+    StreamMgr_set_indent_size(s, 2);
     for (int i = 1; i <= traces; ++i) {
       if (banner)
         OStream_printf(out, "<!-- ################### Trace number: %d ################### -->\n", i);
@@ -405,6 +405,7 @@ int TraceMgr_show_traces(TraceMgr_ptr self, int plugin, bool all, int trace_no, 
     return 1;
   }
   TraceOpt_set_to_here(opts, to);
+  StreamMgr_set_indent_size(s, 2);
   if (banner)
     OStream_printf(out, "<!-- ################### Trace number: %d ################### -->\n", trace_no);
   TraceMgr_execute_plugin(self, opts, plugin, trace_no - 1);

@@ -22,7 +22,7 @@ class TracePlugin;
 class BaseEvaluator;
 class CompleteTraceExecutor;
 class PartialTraceExecutor;
-class BddFsm;
+struct BddFsm;
 
 /* Environment keys holding each default plugin's index plus one. */
 #define ENV_TRACE_EXPLAINER_CHANGES_ONLY "env_trace_explainer_changes_only"

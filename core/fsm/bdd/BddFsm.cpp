@@ -3,13 +3,13 @@
 // synchronous product.
 #include "core/fsm/bdd/BddFsm.h"
 
-#include <ctime>
 
 #include "core/cinit/opt.h"
 #include "core/fsm/bdd/BddRef.h"
 #include "core/utils/ErrorMgr.h"
 #include "core/utils/Logger.h"
 #include "core/utils/VamorEnv.h"
+#include "core/utils/util.h"
 
 namespace {
 
@@ -31,7 +31,7 @@ BddRef to_current(BddFsm_ptr self, const BddRef& b) {
 }
 
 /* Processor time of the process in milliseconds. */
-long cpu_time_ms() { return static_cast<long>(std::clock() / (CLOCKS_PER_SEC / 1000)); }
+long cpu_time_ms() { return util_cpu_time(); }
 
 }  // namespace
 
@@ -453,3 +453,6 @@ double BddFsm_count_states(const BddFsm* self, bdd_handle states) {
 double BddFsm_count_states_inputs(const BddFsm* self, bdd_handle pairs) {
   return bdd_count_minterm(self->dd, pairs, state_frozen_bits(self) + BddEnc_get_input_vars_num(self->enc));
 }
+
+/* The symbol table of a machine, for the property package. */
+SymbTable_ptr prop_bdd_fsm_symb_table(BddFsm_ptr fsm) { return fsm->symb_table; }

@@ -137,6 +137,7 @@ unsigned char* BddFsm_set_el_fwd_options(VamorEnv* env, int flags);
 void BddFsm_restore_el_fwd_options(VamorEnv* env, int flags, unsigned char* saved);
 
 /* Number of states (state and frozen variables) of a BDD over them. */
+SymbTable_ptr prop_bdd_fsm_symb_table(BddFsm_ptr fsm);
 double BddFsm_count_states(const BddFsm* self, bdd_handle states);
 /* Number of state-input pairs of a BDD over state, frozen and input variables. */
 double BddFsm_count_states_inputs(const BddFsm* self, bdd_handle pairs);

@@ -69,6 +69,23 @@ void guarded(LoadState* ls, F&& work) {
   if (!ErrorMgr_protect(errmgr(ls->env), std::forward<F>(work))) fail(ls);
 }
 
+/* libxml2 hands attribute values over with every ampersand of the text
+   written as the character reference "&#38;" (its SAX1 interface keeps
+   entity references unexpanded); the exact inverse is to turn each of
+   them back into the ampersand. */
+std::string decode_attr(const char* text) {
+  std::string r;
+  for (const char* p = text; *p != '\0';) {
+    if (std::strncmp(p, "&#38;", 5) == 0) {
+      r.push_back('&');
+      p += 5;
+    } else {
+      r.push_back(*p++);
+    }
+  }
+  return r;
+}
+
 const char* attr_value(const xmlChar** attrs, const char* name, size_t compared) {
   if (attrs == nullptr) return nullptr;
   for (size_t i = 0; attrs[i] != nullptr; i += 2)
@@ -130,7 +147,7 @@ void tag_begin(void* data, const xmlChar* name_x, const xmlChar** attrs) {
           }
           Trace_set_type(ls->trace, static_cast<TraceType>(t));
         }
-        if (const char* desc = attr_value(attrs, "desc", 4)) Trace_set_desc(ls->trace, desc);
+        if (const char* desc = attr_value(attrs, "desc", 4)) Trace_set_desc(ls->trace, decode_attr(desc).c_str());
         break;
       }
       case TRACE_XML_NODE_TAG:
@@ -160,7 +177,7 @@ void tag_begin(void* data, const xmlChar* name_x, const xmlChar** attrs) {
             fail(ls);
             return;
           }
-          ls->symbol = var;
+          ls->symbol = decode_attr(var);
         }
         break;
       }
@@ -252,14 +269,17 @@ void end_value(LoadState* ls) {
     return;
   }
   node_ptr parsed = nullptr;
-  if (Parser_read_simple_expr_from_string(env, expr.c_str(), &parsed) != 0 || parsed == nullptr ||
-      node_get_type(parsed) != SIMPWFF || car(parsed) == nullptr ||
-      (node_get_type(car(parsed)) != EQUAL && node_get_type(car(parsed)) != SETIN)) {
+  node_ptr assignment = nullptr;
+  if (Parser_read_simple_expr_from_string(env, expr.c_str(), &parsed) == 0 && parsed != nullptr &&
+      node_get_type(parsed) == SIMPWFF) {
+    assignment = car(parsed);
+    if (assignment != nullptr && node_get_type(assignment) == CONTEXT) assignment = cdr(assignment);
+  }
+  if (assignment == nullptr || (node_get_type(assignment) != EQUAL && node_get_type(assignment) != SETIN)) {
     StreamMgr_print_error(s, "Error: cannot read the assignment '%s' in XML File\n", expr.c_str());
     fail(ls);
     return;
   }
-  node_ptr assignment = car(parsed);
   MasterNormalizer_ptr norm = MasterNormalizer_get(env);
   node_ptr symbol = MasterNormalizer_normalize_node(norm, flatten_symbol(ls, car(assignment)));
   if (!Trace_symbol_in_language(ls->trace, symbol)) {

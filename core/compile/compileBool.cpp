@@ -19,7 +19,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/compile/FlatHierarchy.h"
 #include "core/compile/PredicateNormaliser.h"
+#include "core/compile/compileInt.h"
 #include "core/compile/flattening/Flattener.h"
 #include "core/compile/symb_table/ResolveSymbol.h"
 #include "core/compile/symb_table/SymbLayer.h"
@@ -40,15 +42,6 @@
 
 namespace {
 
-/* Restores the current input line on every way out. */
-class LineGuard {
- public:
-  explicit LineGuard(int line) : saved_(vamor_yylineno) { vamor_yylineno = line; }
-  ~LineGuard() { vamor_yylineno = saved_; }
-
- private:
-  int saved_;
-};
 
 /* Booleanisability ----------------------------------------------------- */
 
@@ -184,7 +177,6 @@ struct Booleaniser {
   node_ptr binary_booleans(node_ptr e, node_ptr ctx, bool in_next);
   node_ptr binary_scalars(node_ptr e, node_ptr ctx, bool in_next);
   node_ptr scalar(node_ptr e, node_ptr ctx, bool in_next);
-  node_ptr add_to_expr(add_handle a, std::vector<std::pair<add_handle, node_ptr>>& memo);
   node_ptr case_expr(node_ptr e, node_ptr ctx, bool in_next);
   node_ptr shift(node_ptr e, node_ptr ctx, bool in_next);
   node_ptr rotate(node_ptr e, node_ptr ctx, bool in_next);
@@ -560,49 +552,16 @@ node_ptr Booleaniser::scalar(node_ptr e, node_ptr ctx, bool in_next) {
     internal("expr2bexpr_recur_scalar: a BDD encoder is needed for scalar expressions");
   node_ptr x = in_next ? find(NEXT, e, nullptr) : e;
   add_handle a = BddEnc_expr_to_add(bdd_enc, x, ctx);
-  LineGuard line(node_get_lineno(e));
-  std::vector<std::pair<add_handle, node_ptr>> local;
+  compile_int::LineScope line(node_get_lineno(e));
   node_ptr res = nullptr;
   try {
-    res = add_to_expr(a, local);
+    res = BddEnc_add_to_expr(bdd_enc, a, det_layer);
   } catch (...) {
     add_free(BddEnc_get_dd_manager(bdd_enc), a);
     throw;
   }
   add_free(BddEnc_get_dd_manager(bdd_enc), a);
   return res;
-}
-
-node_ptr Booleaniser::add_to_expr(add_handle a, std::vector<std::pair<add_handle, node_ptr>>& memo_) {
-  DdManager* dd = BddEnc_get_dd_manager(bdd_enc);
-  if (add_is_constant_node(dd, a)) {
-    node_ptr v = add_get_leaf(dd, a);
-    if (v == nullptr || node_get_type(v) != CONS) return v;
-    if (cdr(v) == nullptr) return car(v);
-    if (det_layer == nullptr) {
-      StreamMgr* streams = static_cast<StreamMgr*>(VamorEnv_get_value(env, ENV_STREAM_MANAGER));
-      StreamMgr_nprint_error(streams, MasterPrinter_get_sexp(env),
-                             "Attempting to booleanize the formula: '%N'\n", v);
-      internal("Unexpected non-deterministic formula: determinization layer not specified");
-    }
-    Set_t made = Set_make_empty();
-    node_ptr tree = BoolEnc_encode_values_with_fresh_var(BoolEncClient_get_bool_enc(enc), v, &made);
-    Set_Iterator_t it;
-    SET_FOREACH(made, it) {
-      SymbLayer_declare_state_var(det_layer, Set_iter_get_member(it),
-                                  SymbType_create(env, SYMB_TYPE_BOOLEAN, nullptr));
-    }
-    Set_release(made);
-    return Expr_simplify(exprs, st, tree);
-  }
-  for (const auto& [k, v] : memo_)
-    if (k == a) return v;
-  node_ptr t = add_to_expr(add_then_child(dd, a), memo_);
-  node_ptr f = add_to_expr(add_else_child(dd, a), memo_);
-  node_ptr name = BddEnc_get_var_name_from_index(bdd_enc, add_top_index(dd, a));
-  node_ptr r = ExprMgr_ite(exprs, name, t, f, st);
-  memo_.emplace_back(a, r);
-  return r;
 }
 
 node_ptr Booleaniser::case_expr(node_ptr e, node_ptr ctx, bool in_next) {
@@ -837,7 +796,7 @@ node_ptr Booleaniser::resize(node_ptr e, node_ptr ctx, bool in_next) {
 node_ptr booleanise(BoolEncClient* enc, SymbLayer_ptr det_layer, node_ptr expr, bool in_next) {
   if (expr == nullptr) return nullptr;
   Booleaniser b(enc, det_layer);
-  LineGuard line(node_get_lineno(expr));
+  compile_int::LineScope line(node_get_lineno(expr));
   return b.recur(expr, nullptr, in_next);
 }
 
@@ -903,4 +862,24 @@ node_ptr Compile_expr2bexpr_list(BoolEncClient* enc, node_ptr expr) {
   return res;
 }
 
-void Compile_print_fsm_predicates(VamorEnv*) {}
+void Compile_print_fsm_predicates(VamorEnv* env) {
+  SymbTable_ptr st = static_cast<SymbTable_ptr>(VamorEnv_get_value(env, ENV_SYMB_TABLE));
+  FlatHierarchy* fh = static_cast<FlatHierarchy*>(VamorEnv_get_value(env, ENV_FLAT_HIERARCHY));
+  PredicateNormaliser_ptr normaliser = PredicateNormaliser_create(st);
+  Set_t preds = Set_make_empty();
+  try {
+    compile_foreach_fsm_formula(st, fh, [&](node_ptr n) {
+      PredicateNormaliser_get_predicates_only(normaliser, &preds, PredicateNormaliser_normalise_expr(normaliser, n));
+    });
+  } catch (...) {
+    Set_release(preds);
+    PredicateNormaliser_destroy(normaliser);
+    throw;
+  }
+  StreamMgr* streams = static_cast<StreamMgr*>(VamorEnv_get_value(env, ENV_STREAM_MANAGER));
+  StreamMgr_print_output(streams, "\nFSM consists of the following Predicates:\n");
+  Set_Iterator_t it;
+  SET_FOREACH(preds, it) StreamMgr_nprint_output(streams, MasterPrinter_get_wff(env), "%N\n\n", Set_iter_get_member(it));
+  Set_release(preds);
+  PredicateNormaliser_destroy(normaliser);
+}

@@ -7,11 +7,16 @@
 #include "core/parser/parser.h"
 #include "core/prop/PropDb.h"
 #include "core/utils/VamorEnv.h"
+#include "shell/dd/ddCmd.h"
+#include "shell/enc/encCmd.h"
 
 namespace {
 
 // Every framework command group that is linked into the program.
 void vamor_shell_cmds_init(VamorEnv* env) {
+  Enc_add_commands(env);
+  Dd_add_commands(env);
+
   cmd_init_commands(env);
   cinit_cmd_init_commands(env);
   opt_cmd_init_commands(env);

@@ -10,6 +10,8 @@
 #include "core/prop/PropDb.h"
 #include "core/simulate/simulate.h"
 #include "core/trace/traceCmd.h"
+#include "shell/dd/ddCmd.h"
+#include "shell/enc/encCmd.h"
 
 // The groups come in a fixed order (set/unset twice: the second
 // registration wins over what a group in between may have replaced).
@@ -19,6 +21,7 @@
 void Shell_register_all_commands(VamorEnv* env) {
   cmd_init_commands(env);
   Parser_add_commands(env);
+  Enc_add_commands(env);
   Hrc_add_commands(env);
   Simulate_add_commands(env);
   Prop_add_commands(env);
@@ -26,6 +29,7 @@ void Shell_register_all_commands(VamorEnv* env) {
   cinit_cmd_init_commands(env);
   Trace_add_commands(env);
   opt_cmd_init_commands(env);
+  Dd_add_commands(env);
   Fsm_add_commands(env);
   opt_cmd_init_commands(env);
 }

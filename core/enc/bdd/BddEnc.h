@@ -61,12 +61,14 @@ class BddEnc : public BoolEncClient {
   add_handle inputMaskAdd = nullptr, stateMaskAdd = nullptr, stateInputMaskAdd = nullptr;
   bdd_handle inputMask = nullptr, stateMask = nullptr, stateInputMask = nullptr;
   std::unordered_set<add_handle> checkedAdds;  // each referenced once
+  int reorderingsAtReset = 0;                   // package count at the last reset
+  OrdGroups* ordGroups = nullptr;               // initial order, owned copy
   std::vector<BddEncPrintFrame*> printStack;    // nested printings, innermost last
 };
 typedef BddEnc* BddEnc_ptr;
 
-/* The ordering groups are accepted for the creator's convenience and not
-   used: the encoder places new variables in commit order. */
+/* With ordering groups, every commit imposes their order on the variables
+   encoded so far (the encoder keeps a copy). */
 BddEnc_ptr BddEnc_create(SymbTable_ptr st, BoolEnc_ptr bool_enc, VarsHandler* dd_vars_hndr,
                          OrdGroups* ord_groups);
 void BddEnc_destroy(BddEnc_ptr self);

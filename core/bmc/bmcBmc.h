@@ -27,6 +27,13 @@ int Bmc_GenSolveInvarZigzag(VamorEnv* env, Prop* prop, int max_k);
 int Bmc_GenSolveInvarFalsification(VamorEnv* env, Prop* prop, int max_k, int step);
 int Bmc_GenSolveInvarDual(VamorEnv* env, Prop* prop, int max_k, int closure_strategy);
 
+/* Simple bounded model checking with one incremental solver and,
+   optionally, the completeness check that proves the property. */
+int Sbmc_zigzag_incr(VamorEnv* env, Prop* prop, int max_k, bool virtual_unrolling, bool completeness);
+/* The negated property with the machine's justice as G F conjuncts, in
+   negation normal form. */
+node_ptr sbmc_make_boolean_formula(VamorEnv* env, Prop* prop);
+
 /* The k-induction of the BDD-and-BMC invariant strategy; prints nothing.
    0 proved, 1 violated (the trace in `trace` when "counter_examples" is
    on), 2 inconclusive, 3 no SAT solver: a missing solver is never read as

@@ -202,8 +202,13 @@ const char kUsageCheckInvarInc[] =
 
 }  // namespace
 
-int Bmc_Cmd_options_handling(VamorEnv* env, int argc, char** argv, int type, Prop** prop, int* k, int* l,
-                             char** algorithm, char** strategy, char** dimacs_file, bool* extra_step, int* step) {
+namespace {
+
+/* The parser of every BMC and SBMC command; `flags` lists single-letter
+   options without argument that are only recorded in `flags_seen`. */
+int options_core(VamorEnv* env, int argc, char** argv, int type, Prop** prop, int* k, int* l, char** algorithm,
+                 char** strategy, char** dimacs_file, bool* extra_step, int* step, const char* flags,
+                 std::string* flags_seen) {
   std::string optstring = "h";
   if (prop != nullptr) optstring += "n:p:P:";
   if (k != nullptr) optstring += "k:";
@@ -213,6 +218,7 @@ int Bmc_Cmd_options_handling(VamorEnv* env, int argc, char** argv, int type, Pro
   if (dimacs_file != nullptr) optstring += "o:";
   if (extra_step != nullptr) optstring += "e";
   if (step != nullptr) optstring += "K:";
+  optstring += flags;
   util_getopt_reset();
   if (prop != nullptr) *prop = nullptr;
   if (algorithm != nullptr) *algorithm = nullptr;
@@ -302,6 +308,10 @@ int Bmc_Cmd_options_handling(VamorEnv* env, int argc, char** argv, int type, Pro
         *extra_step = true;
         break;
       default:
+        if (c != '?' && std::strchr(flags, c) != nullptr) {
+          *flags_seen += static_cast<char>(c);
+          break;
+        }
         return BMC_CMD_ERROR;
     }
   }
@@ -331,6 +341,15 @@ int Bmc_Cmd_options_handling(VamorEnv* env, int argc, char** argv, int type, Pro
     *prop = PropDb_get_prop_at_index(db, index);
   }
   return BMC_CMD_OK;
+}
+
+}  // namespace
+
+int Bmc_Cmd_options_handling(VamorEnv* env, int argc, char** argv, int type, Prop** prop, int* k, int* l,
+                             char** algorithm, char** strategy, char** dimacs_file, bool* extra_step, int* step) {
+  std::string none;
+  return options_core(env, argc, argv, type, prop, k, l, algorithm, strategy, dimacs_file, extra_step, step, "",
+                      &none);
 }
 
 int Bmc_CommandBmcSetup(VamorEnv* env, int argc, char** argv) {
@@ -462,6 +481,41 @@ int Bmc_CommandCheckInvarBmcInc(VamorEnv* env, int argc, char** argv) {
   });
 }
 
+static const char kUsageSbmcInc[] =
+    "\nusage: check_ltlspec_sbmc_inc [-h | -n idx | -p \"formula\"] [-k max_length] [-N] [-c]\n"
+    "  -h \t\tPrints the command usage.\n"
+    "  -n idx\tChecks the LTL property of index idx.\n"
+    "  -p \"formula\"\tChecks the given LTL formula.\n"
+    "  -P \"name\"\tChecks the LTL property named name.\n"
+    "  -k max_length\tThe maximum problem bound (default: the variable bmc_length).\n"
+    "  -N \t\tDoes not unroll the loop for past operators (virtual unrolling off).\n"
+    "  -c \t\tChecks completeness: proves the property when no longer path can exist.\n";
+
+int Sbmc_CommandCheckLtlspecSbmcInc(VamorEnv* env, int argc, char** argv) {
+  Prop* prop = nullptr;
+  int k = -1;
+  std::string flags;
+  const int r = options_core(env, argc, argv, Prop_Ltl, &prop, &k, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                             "Nc", &flags);
+  if (r == BMC_CMD_HELP) {
+    usage(env, kUsageSbmcInc);
+    return 1;
+  }
+  if (r == BMC_CMD_ERROR || check_bmc_setup(env, false) != 0) return 1;
+  if (k < 0) k = Bmc_get_bmc_length(bmc_opts(env));
+  const bool unrolling = flags.find('N') == std::string::npos;
+  const bool completeness = flags.find('c') != std::string::npos;
+  return for_props(env, prop, Prop_Ltl, [&](Prop* p) { return Sbmc_zigzag_incr(env, p, k, unrolling, completeness); });
+}
+
+void Sbmc_add_commands(VamorEnv* env) {
+  Cmd_add_command(env, "check_ltlspec_sbmc_inc", Sbmc_CommandCheckLtlspecSbmcInc, 0, true);
+}
+
+void Sbmc_remove_commands(VamorEnv* env) {
+  if (Cmd_is_command_defined(env, "check_ltlspec_sbmc_inc")) Cmd_remove_command(env, "check_ltlspec_sbmc_inc");
+}
+
 void Bmc_add_commands(VamorEnv* env) {
   Cmd_add_command(env, "bmc_setup", Bmc_CommandBmcSetup, 0, false);
   Cmd_add_command(env, "gen_ltlspec_bmc", Bmc_CommandGenLtlspecBmc, 0, true);
@@ -472,6 +526,7 @@ void Bmc_add_commands(VamorEnv* env) {
   Cmd_add_command(env, "check_invar_bmc", Bmc_CommandCheckInvarBmc, 0, true);
   Cmd_add_command(env, "check_ltlspec_bmc_inc", Bmc_CommandCheckLtlspecBmcInc, 0, true);
   Cmd_add_command(env, "check_invar_bmc_inc", Bmc_CommandCheckInvarBmcInc, 0, true);
+  Sbmc_add_commands(env);
 }
 
 void Bmc_remove_commands(VamorEnv* env) {
@@ -481,4 +536,5 @@ void Bmc_remove_commands(VamorEnv* env) {
     if (!Cmd_is_command_defined(env, name)) break;
     Cmd_remove_command(env, name);
   }
+  Sbmc_remove_commands(env);
 }

@@ -7,6 +7,9 @@ class Prop;
 
 void Bmc_add_commands(VamorEnv* env);
 void Bmc_remove_commands(VamorEnv* env);
+void Sbmc_add_commands(VamorEnv* env);
+void Sbmc_remove_commands(VamorEnv* env);
+int Sbmc_CommandCheckLtlspecSbmcInc(VamorEnv* env, int argc, char** argv);
 
 /* Status codes of the option parser. */
 enum { BMC_CMD_ERROR = 0, BMC_CMD_HELP = 4, BMC_CMD_OK = 5 };

@@ -1,6 +1,9 @@
 // Start-up, shut-down and set-up of the BMC package: the BE encoder with
 // the model's layers, and the master BE state machine "+8_be_fsm".
 #include "core/bmc/bmc.h"
+#include "core/bmc/bmcCheck.h"
+#include "core/bmc/bmcConv.h"
+#include "core/node/NodePkg.h"
 #include "core/bmc/bmcRunInt.h"
 #include "core/compile/compile.h"
 #include "core/compile/symb_table/SymbTable.h"
@@ -17,6 +20,21 @@ int tableau_test_counter = 0;
 }
 
 void Bmc_Test_reset_property_counter() { tableau_test_counter = 0; }
+
+/* Kept here, beside the master machine it builds, so that every program
+   that sets BMC up links it (the property package carries a weak stand-in
+   for programs without BMC). */
+BeFsm_ptr BeFsm_create_from_sexp_fsm(BeEnc* enc, BoolSexpFsm* bfsm) {
+  VamorEnv* env = enc->environment();
+  node_ptr justice = Bmc_CheckFairnessListForPropositionalFormulae(env, SexpFsm_get_justice(bfsm));
+  node_ptr fairness = Bmc_Conv_BexpList2BeList(enc, justice);
+  be_ptr trans = Bmc_Conv_Bexp2Be(enc, SexpFsm_get_trans(bfsm));
+  be_ptr invar = Bmc_Conv_Bexp2Be(enc, SexpFsm_get_invar(bfsm));
+  be_ptr init = Bmc_Conv_Bexp2Be(enc, SexpFsm_get_init(bfsm));
+  BeFsm_ptr self = BeFsm_create(enc, init, invar, trans, fairness);
+  NodeMgr_free_list(NodeMgr_get(env), justice);
+  return self;
+}
 
 void Bmc_init(VamorEnv* env) {
   CompileStatus_ptr status = Compile_get_status(env);

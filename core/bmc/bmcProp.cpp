@@ -2,7 +2,11 @@
 // machine, its formula booleanized (and for LTL negated) in negation normal
 // form, verdict lines naming the property, and counterexamples registered
 // with the trace manager and stored in the property.
+#include <algorithm>
+
 #include "core/bmc/bmcBmc.h"
+#include "core/bmc/bmcCheck.h"
+#include "core/utils/ErrorMgr.h"
 #include "core/bmc/bmcRun.h"
 #include "core/bmc/bmcRunInt.h"
 #include "core/bmc/bmcTrace.h"
@@ -52,6 +56,7 @@ class PropCheck {
       OStream_destroy_safe(o);
     };
     report.counterexample = [env, prop](SatSolver_ptr s, BeEnc* enc, int k, const char* desc) {
+      if (TraceMgr_from_env(env) == nullptr) return; /* a program without traces */
       BoolSexpFsm* bf = bool_fsm_of(env, prop);
       NodeList_ptr symbols = bf != nullptr ? SexpFsm_get_symbols_list(bf) : nullptr;
       Trace_ptr t = Bmc_Utils_generate_and_print_cntexample(enc, TraceMgr_from_env(env), s, nullptr, k, desc, symbols);
@@ -65,13 +70,17 @@ class PropCheck {
   PropCheck(const PropCheck&) = delete;
   PropCheck& operator=(const PropCheck&) = delete;
 
-  /* The property's expression booleanized, in negation normal form, and
-     negated for LTL. */
-  node_ptr formula(bool negate) const {
+  /* The property's expression booleanized (through the BDD encoder when
+     there is one). */
+  node_ptr booleanized() const {
     BoolEncClient* benc = VamorEnv_has_value(env_, ENV_BDD_ENCODER)
                               ? static_cast<BoolEncClient*>(static_cast<BddEnc*>(VamorEnv_get_value(env_, ENV_BDD_ENCODER)))
                               : static_cast<BoolEncClient*>(fsm->encoder);
-    node_ptr e = Compile_expr2bexpr(benc, Prop_get_expr_core(prop_));
+    return Compile_expr2bexpr(benc, Prop_get_expr_core(prop_));
+  }
+  /* ... in negation normal form, and negated for LTL. */
+  node_ptr formula(bool negate) const {
+    node_ptr e = booleanized();
     if (negate) e = Wff_make_not(NodeMgr_get(env_), e);
     return Wff_to_nnf(env_, e);
   }
@@ -164,6 +173,42 @@ int Bmc_GenSolveInvarDual(VamorEnv* env, Prop* prop, int max_k, int closure_stra
   if (Prop_get_status(prop) != Prop_Unchecked) return 0;
   PropCheck c(env, prop, true);
   return Bmc_invar_run_dual(c.report, c.fsm, c.formula(false), c.uniqueness(), max_k, closure_strategy);
+}
+
+node_ptr sbmc_make_boolean_formula(VamorEnv* env, Prop* prop) {
+  PropCheck c(env, prop, false);
+  NodeMgr_ptr nodes = NodeMgr_get(env);
+  node_ptr f = Wff_make_not(nodes, c.booleanized());
+  BoolSexpFsm* bf = bool_fsm_of(env, prop);
+  if (bf != nullptr) {
+    node_ptr justice = Bmc_CheckFairnessListForPropositionalFormulae(env, SexpFsm_get_justice(bf));
+    for (node_ptr l = justice; l != nullptr; l = cdr(l))
+      f = Wff_make_and(nodes, f, Wff_make_globally(nodes, Wff_make_eventually(nodes, car(l))));
+    NodeMgr_free_list(nodes, justice);
+    if (SexpFsm_get_compassion(bf) != nullptr)
+      ErrorMgr_internal_error(static_cast<ErrorMgr*>(VamorEnv_get_value(env, ENV_ERROR_MANAGER)),
+                              "%s:%d: Compassion not handled", "core/bmc/bmcProp", __LINE__);
+  }
+  return Wff_to_nnf(env, f);
+}
+
+int Sbmc_zigzag_incr(VamorEnv* env, Prop* prop, int max_k, bool virtual_unrolling, bool completeness) {
+  if (Prop_get_status(prop) != Prop_Unchecked) return 0;
+  PropCheck c(env, prop, false);
+  node_ptr wff = sbmc_make_boolean_formula(env, prop);
+  c.report.counterexample = [env, prop, &c](SatSolver_ptr s, BeEnc* enc, int k, const char* desc) {
+    if (TraceMgr_from_env(env) == nullptr) return; /* a program without traces */
+    BoolSexpFsm* bf = bool_fsm_of(env, prop);
+    NodeList_ptr symbols = bf != nullptr ? SexpFsm_get_symbols_list(bf) : nullptr;
+    Trace_ptr t = sbmc_create_counterexample(enc, TraceMgr_from_env(env), s, c.report.loop_var, k, desc, symbols);
+    Prop_set_trace(prop, Trace_get_id(t));
+  };
+  std::vector<node_ptr> trans_vars;
+  for (be_ptr v : c.uniqueness()) {
+    node_ptr name = BeEnc_var_to_name(c.fsm->encoder, v);
+    if (std::find(trans_vars.begin(), trans_vars.end(), name) == trans_vars.end()) trans_vars.push_back(name);
+  }
+  return Sbmc_zigzag_run(c.report, c.fsm, wff, trans_vars, max_k, virtual_unrolling, completeness);
 }
 
 int Bmc_een_sorensson_check(VamorEnv* env, BeFsm* fsm, BoolSexpFsm* bool_fsm, node_ptr invariant, int max_k,

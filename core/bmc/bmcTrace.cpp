@@ -44,8 +44,9 @@ class BitRecords {
 };
 
 /* The model variable and the step of a CNF literal, or false when the
-   literal has no BE variable or lies beyond the last step. */
-bool locate(BeEnc* enc, int cnf_lit, int k, node_ptr* var, int* step, bool* positive) {
+   literal has no BE variable or lies outside steps 0..k; model step 0 is
+   the encoder's time frame `offset`. */
+bool locate(BeEnc* enc, int cnf_lit, int k, node_ptr* var, int* step, bool* positive, int offset = 0) {
   const int bl = Be_CnfLiteral2BeLiteral(BeEnc_get_be_manager(enc), cnf_lit);
   if (bl == 0) return false;
   const int idx = Be_literal_to_index(bl);
@@ -54,7 +55,9 @@ bool locate(BeEnc* enc, int cnf_lit, int k, node_ptr* var, int* step, bool* posi
   const int u = BeEnc_index_to_untimed_index(enc, idx);
   *var = BeEnc_index_to_name(enc, u);
   if (BeEnc_is_index_untimed_next(enc, u)) return false;
-  *step = BeEnc_is_index_untimed_input(enc, u) ? t + 1 : t;
+  if (t >= 0 && t < offset) return false;
+  const int shifted = t < 0 ? t : t - offset;
+  *step = BeEnc_is_index_untimed_input(enc, u) ? shifted + 1 : shifted;
   if (*step > k) return false;
   *positive = bl > 0;
   return true;
@@ -86,7 +89,12 @@ void bmc_utils_complete_trace(Trace_ptr trace, const BoolEnc* bool_enc) {
 }
 
 void Bmc_Utils_fill_cntexample(BeEnc* enc, Slist* model, int k, Trace_ptr trace) {
+  Bmc_Utils_fill_cntexample_frames(enc, model, k, trace, 0, nullptr);
+}
+
+int Bmc_Utils_fill_cntexample_frames(BeEnc* enc, Slist* model, int k, Trace_ptr trace, int offset, node_ptr loop_var) {
   VamorEnv* env = enc->environment();
+  int loop = -1;
   BoolEnc* benc = BoolEncClient_get_bool_enc(enc);
   std::vector<TraceIter> steps{Trace_first_iter(trace)};
   for (int t = 1; t <= k; ++t) steps.push_back(Trace_append_step(trace));
@@ -95,9 +103,12 @@ void Bmc_Utils_fill_cntexample(BeEnc* enc, Slist* model, int k, Trace_ptr trace)
     node_ptr var;
     int step;
     bool positive;
-    if (!locate(enc, static_cast<int>(PTR_TO_INT(SlistIter_element(it))), k, &var, &step, &positive)) continue;
+    if (!locate(enc, static_cast<int>(PTR_TO_INT(SlistIter_element(it))), k, &var, &step, &positive, offset))
+      continue;
     if (step < 0) step = 0;
-    if (BoolEnc_is_var_bit(var)) {
+    if (var == loop_var) {
+      if (positive) loop = step;
+    } else if (BoolEnc_is_var_bit(var)) {
       BitValues_set(bits.get(BoolEnc_get_scalar_var_from_bit(var), step), BoolEnc_get_index_from_bit(var),
                     positive ? 1 : 0);
     } else if (Trace_symbol_in_language(trace, var)) {
@@ -111,6 +122,7 @@ void Bmc_Utils_fill_cntexample(BeEnc* enc, Slist* model, int k, Trace_ptr trace)
                            BoolEnc_get_value_from_var_bits(benc, e.second));
   }
   bmc_utils_complete_trace(trace, benc);
+  return loop;
 }
 
 Trace_ptr Bmc_Utils_generate_cntexample(BeEnc* enc, NodeList_ptr symbols, const char* desc, TraceType type,
@@ -129,15 +141,36 @@ void Bmc_Utils_fill_cntexample_from_solver(BeEnc* enc, SatSolver_ptr solver, int
   Bmc_Utils_fill_cntexample(enc, SatSolver_get_model(solver), k, trace);
 }
 
-Trace_ptr Bmc_Utils_generate_and_print_cntexample(BeEnc* enc, TraceMgr_ptr mgr, SatSolver_ptr solver,
-                                                  be_ptr problem, int k, const char* desc, NodeList_ptr symbols) {
-  Trace_ptr trace = Bmc_Utils_generate_cntexample_from_solver(enc, solver, problem, k, desc, symbols);
+namespace {
+Trace_ptr register_and_print(BeEnc* enc, TraceMgr_ptr mgr, Trace_ptr trace) {
   VamorEnv* env = enc->environment();
   StreamMgr_print_output(static_cast<StreamMgr*>(VamorEnv_get_value(env, ENV_STREAM_MANAGER)),
                          "-- as demonstrated by the following execution sequence\n");
   TraceMgr_register_trace(mgr, trace);
   TraceMgr_execute_plugin(mgr, nullptr, -1, -1);
   return trace;
+}
+}  // namespace
+
+Trace_ptr Bmc_Utils_generate_and_print_cntexample(BeEnc* enc, TraceMgr_ptr mgr, SatSolver_ptr solver,
+                                                  be_ptr problem, int k, const char* desc, NodeList_ptr symbols) {
+  return register_and_print(enc, mgr, Bmc_Utils_generate_cntexample_from_solver(enc, solver, problem, k, desc, symbols));
+}
+
+Trace_ptr sbmc_create_counterexample(BeEnc* enc, TraceMgr_ptr mgr, SatSolver_ptr solver, node_ptr l_var, int k,
+                                     const char* desc, NodeList_ptr symbols) {
+  Trace_ptr trace = Trace_create(BaseEnc_get_symb_table(enc), desc, TRACE_TYPE_CNTEXAMPLE, symbols, false);
+  const int loop = Bmc_Utils_fill_cntexample_frames(enc, SatSolver_get_model(solver), k, trace, 2, l_var);
+  Trace_freeze(trace);
+  StreamMgr* streams = static_cast<StreamMgr*>(VamorEnv_get_value(enc->environment(), ENV_STREAM_MANAGER));
+  if (loop < 0) {
+    StreamMgr_print_output(streams, "   the execution has no loop\n");
+  } else {
+    StreamMgr_print_output(streams, "   the loop starts at state %d (that is redundantly printed also as state %d)\n",
+                           loop, k + 1);
+    Trace_step_force_loopback(trace, Trace_ith_iter(trace, static_cast<unsigned>(loop)));
+  }
+  return register_and_print(enc, mgr, trace);
 }
 
 void Bmc_Utils_fill_next_step(Trace_ptr trace, BeEnc* enc, Slist* model) {

@@ -18,6 +18,14 @@ class BoolEnc;
 Trace_ptr Bmc_Utils_generate_cntexample(BeEnc* enc, NodeList_ptr symbols, const char* desc, TraceType type,
                                         Slist* model, int k);
 void Bmc_Utils_fill_cntexample(BeEnc* enc, Slist* model, int k, Trace_ptr trace);
+/* The same for a model whose step 0 is the time frame `offset`; a true
+   `loop_var` at a step marks the step the loop returns to, answered (-1:
+   no loop). */
+int Bmc_Utils_fill_cntexample_frames(BeEnc* enc, Slist* model, int k, Trace_ptr trace, int offset, node_ptr loop_var);
+/* The counterexample of simple bounded model checking (frames 0 and 1 are
+   its loop state and last-state copy), printed with its loop. */
+Trace_ptr sbmc_create_counterexample(BeEnc* enc, TraceMgr_ptr mgr, SatSolver_ptr solver, node_ptr l_var, int k,
+                                     const char* desc, NodeList_ptr symbols);
 Trace_ptr Bmc_Utils_generate_cntexample_from_solver(BeEnc* enc, SatSolver_ptr solver, be_ptr problem, int k,
                                                     const char* desc, NodeList_ptr symbols);
 void Bmc_Utils_fill_cntexample_from_solver(BeEnc* enc, SatSolver_ptr solver, int k, Trace_ptr trace);

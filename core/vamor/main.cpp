@@ -1,4 +1,6 @@
 // vamor: the model-checking framework run as its own tool.
+#include "core/bmc/bmc.h"
+#include "core/bmc/bmcCmd.h"
 #include "core/cinit/cinit.h"
 #include "core/cinit/opt.h"
 #include "core/cmd/cmd.h"
@@ -24,6 +26,8 @@ void vamor_shell_cmds_init(VamorEnv* env) {
   Compile_add_commands(env);
   Hrc_add_commands(env);
   Prop_add_commands(env);
+  Bmc_init_opt(env);
+  Bmc_add_commands(env);
 }
 
 void vamor_shell_cmds_quit(VamorEnv* env) { cmd_quit_commands(env); }

@@ -6,6 +6,7 @@
 // k = 5 by k-induction. Messages of the inconclusive bounds and of the
 // dual algorithm's refusal are checked as printed.
 #include "bmc_fixture.h"
+#include "core/bmc/bmcBmc.h"
 
 namespace {
 
@@ -158,6 +159,30 @@ TEST_F(BmcInvarTest, RandomModelsNeverContradictReachability) {
   }
   EXPECT_GT(proofs, 20);
   EXPECT_GT(refutations, 50);
+}
+
+}  // namespace
+
+namespace {
+
+/* The k-induction of the BDD-and-BMC strategy answers a missing solver with
+   its own code, never with the code of a violated invariant. */
+TEST_F(BmcInvarTest, MissingSolverHasItsOwnCode) {
+  declare(2, 0);
+  BeFsm* f = machine(mk(NOT, x(0)), tt(), mk(IFF, nx(0), x(1)));
+  OptsHandler_unregister_option(opts, "sat_solver");
+  OptsHandler_register_generic_option(opts, "sat_solver", "nosuchsolver", true);
+  EXPECT_EQ(Bmc_een_sorensson_check(env, f, nullptr, x(0), 5, false, nullptr), BMC_INVAR_NO_SOLVER);
+  EXPECT_EQ(err.take(), "Non-incremental sat solver 'nosuchsolver' is not available.\n");
+  BmcReport r = report("invariant x0");
+  EXPECT_EQ(run(2, r, f, x(0), 3), 1);
+  EXPECT_EQ(run(5, r, f, x(0), 3), 1);
+  EXPECT_EQ(r.verdict, BMC_VERDICT_NONE);
+  OptsHandler_unregister_option(opts, "sat_solver");
+  OptsHandler_register_generic_option(opts, "sat_solver", "MiniSat", true);
+  EXPECT_EQ(Bmc_een_sorensson_check(env, f, nullptr, x(0), 5, false, nullptr), BMC_INVAR_FALSE);
+  EXPECT_EQ(Bmc_een_sorensson_check(env, f, nullptr, mk(OR, x(0), mk(NOT, x(0))), 5, false, nullptr),
+            BMC_INVAR_PROVED);
 }
 
 }  // namespace

@@ -481,6 +481,64 @@ int Bmc_CommandCheckInvarBmcInc(VamorEnv* env, int argc, char** argv) {
   });
 }
 
+/* "check_pslspec_bmc" and "check_pslspec_bmc_inc": options "hmo:n:p:P:k:l:";
+   the output goes to the pager (-m) or a file (-o) for the time of the
+   command and is put back on every way out. */
+static int psl_command(VamorEnv* env, int argc, char** argv, bool incremental) {
+  const char* usage_text = incremental
+      ? "usage: check_pslspec_bmc_inc [-h] [-m | -o file] [-n number | -p \"psl-expr\" | -P \"name\"]\n"
+        "  -h \t\tPrints the command usage.\n  -m \t\tPipes the output through the program in PAGER.\n"
+        "  -o file\tWrites the output to the file.\n  -n number\tChecks the PSL property of that index.\n"
+        "  -p \"psl-expr\"\tChecks the given PSL formula.\n  -P \"name\"\tChecks the PSL property named name.\n"
+        "  -k bound\tThe maximum bound (default: the variable bmc_length).\n"
+        "  -l loopback\tThe loopback (default: the variable bmc_loopback).\n"
+      : "usage: check_pslspec_bmc [-h] [-m | -o file] [-n number | -p \"psl-expr\" | -P \"name\"]\n"
+        "  -h \t\tPrints the command usage.\n  -m \t\tPipes the output through the program in PAGER.\n"
+        "  -o file\tWrites the output to the file.\n  -n number\tChecks the PSL property of that index.\n"
+        "  -p \"psl-expr\"\tChecks the given PSL formula.\n  -P \"name\"\tChecks the PSL property named name.\n"
+        "  -k bound\tThe maximum bound (default: the variable bmc_length).\n"
+        "  -l loopback\tThe loopback (default: the variable bmc_loopback).\n"
+        "  -g \t\tDumps every problem in DIMACS format.\n  -1 \t\tSolves the problem of the bound only.\n";
+  Prop* prop = nullptr;
+  int k = -1;
+  int l = 0;
+  int code = 0;
+  l = Bmc_Utils_ConvertLoopFromString(Bmc_get_loopback(bmc_opts(env)), &code);
+  char* file = nullptr;
+  std::string flags;
+  const int r = options_core(env, argc, argv, Prop_Psl, &prop, &k, &l, nullptr, nullptr, &file, nullptr, nullptr,
+                             incremental ? "m" : "mg1", &flags);
+  struct FileGuard {
+    char* f;
+    ~FileGuard() { std::free(f); }
+  } guard{file};
+  const bool pager = flags.find('m') != std::string::npos;
+  if (r == BMC_CMD_HELP || (r == BMC_CMD_OK && pager && file != nullptr)) {
+    usage(env, usage_text);
+    return 1;
+  }
+  if (r == BMC_CMD_ERROR || check_bmc_setup(env, false) != 0) return 1;
+  if (k < 0) k = Bmc_get_bmc_length(bmc_opts(env));
+  FILE* saved = nullptr;
+  const bool redirect = pager || file != nullptr;
+  if (redirect && Cmd_redirect_output_saving(env, file, false, &saved) != 0) return 1;
+  struct Restore {
+    VamorEnv* env;
+    bool active, is_file;
+    FILE* saved;
+    ~Restore() {
+      if (active) Cmd_restore_output(env, is_file, false, saved);
+    }
+  } restore{env, redirect, file != nullptr, saved};
+  const bool dump = flags.find('g') != std::string::npos;
+  const bool single = flags.find('1') != std::string::npos;
+  return for_props(env, prop, Prop_Psl,
+                   [&](Prop* p) { return Bmc_check_psl_property(env, p, dump, incremental, single, k, l); });
+}
+
+int Bmc_CommandCheckPslspecBmc(VamorEnv* env, int argc, char** argv) { return psl_command(env, argc, argv, false); }
+int Bmc_CommandCheckPslspecBmcInc(VamorEnv* env, int argc, char** argv) { return psl_command(env, argc, argv, true); }
+
 static const char kUsageSbmcInc[] =
     "\nusage: check_ltlspec_sbmc_inc [-h | -n idx | -p \"formula\"] [-k max_length] [-N] [-c]\n"
     "  -h \t\tPrints the command usage.\n"
@@ -524,15 +582,17 @@ void Bmc_add_commands(VamorEnv* env) {
   Cmd_add_command(env, "check_ltlspec_bmc_onepb", Bmc_CommandCheckLtlspecBmcOnepb, 0, true);
   Cmd_add_command(env, "gen_invar_bmc", Bmc_CommandGenInvarBmc, 0, true);
   Cmd_add_command(env, "check_invar_bmc", Bmc_CommandCheckInvarBmc, 0, true);
+  Cmd_add_command(env, "check_pslspec_bmc", Bmc_CommandCheckPslspecBmc, 0, true);
   Cmd_add_command(env, "check_ltlspec_bmc_inc", Bmc_CommandCheckLtlspecBmcInc, 0, true);
   Cmd_add_command(env, "check_invar_bmc_inc", Bmc_CommandCheckInvarBmcInc, 0, true);
+  Cmd_add_command(env, "check_pslspec_bmc_inc", Bmc_CommandCheckPslspecBmcInc, 0, true);
   Sbmc_add_commands(env);
 }
 
 void Bmc_remove_commands(VamorEnv* env) {
   for (const char* name : {"bmc_setup", "gen_ltlspec_bmc", "gen_ltlspec_bmc_onepb", "check_ltlspec_bmc",
-                           "check_ltlspec_bmc_onepb", "gen_invar_bmc", "check_invar_bmc", "check_ltlspec_bmc_inc",
-                           "check_invar_bmc_inc"}) {
+                           "check_ltlspec_bmc_onepb", "gen_invar_bmc", "check_invar_bmc", "check_pslspec_bmc", "check_ltlspec_bmc_inc",
+                           "check_invar_bmc_inc", "check_pslspec_bmc_inc"}) {
     if (!Cmd_is_command_defined(env, name)) break;
     Cmd_remove_command(env, name);
   }

@@ -27,5 +27,7 @@ int Bmc_CommandCheckLtlspecBmcInc(VamorEnv* env, int argc, char** argv);
 int Bmc_CommandGenInvarBmc(VamorEnv* env, int argc, char** argv);
 int Bmc_CommandCheckInvarBmc(VamorEnv* env, int argc, char** argv);
 int Bmc_CommandCheckInvarBmcInc(VamorEnv* env, int argc, char** argv);
+int Bmc_CommandCheckPslspecBmc(VamorEnv* env, int argc, char** argv);
+int Bmc_CommandCheckPslspecBmcInc(VamorEnv* env, int argc, char** argv);
 
 #endif

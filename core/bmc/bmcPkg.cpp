@@ -1,6 +1,9 @@
 // Start-up, shut-down and set-up of the BMC package: the BE encoder with
 // the model's layers, and the master BE state machine "+8_be_fsm".
 #include "core/bmc/bmc.h"
+#include "core/bmc/bmcTraceExec.h"
+#include "core/enc/bdd/BddEnc.h"
+#include "core/trace/TraceMgr.h"
 #include "core/bmc/bmcCheck.h"
 #include "core/bmc/bmcConv.h"
 #include "core/node/NodePkg.h"
@@ -76,6 +79,13 @@ int Bmc_setup(VamorEnv* env, bool force) {
   Bmc_init(env);
   if (!OptsHandler_get_bool_option_value(bmc_opts(env), "cone_of_influence") || force) {
     Bmc_build_master_be_fsm(env);
+    if (TraceMgr_ptr mgr = TraceMgr_from_env(env)) {
+      auto* fsm = static_cast<BeFsm*>(VamorEnv_get_value(env, ENV_BE_FSM));
+      auto* bdd = VamorEnv_has_value(env, ENV_BDD_ENCODER) ? static_cast<BddEnc*>(VamorEnv_get_value(env, ENV_BDD_ENCODER))
+                                                            : nullptr;
+      TraceMgr_register_complete_trace_executor(mgr, "sat", "SAT complete trace execution",
+                                                SATCompleteTraceExecutor_create(fsm, fsm->encoder, bdd));
+    }
     CompileStatus_set_bmc_setup(Compile_get_status(env));
   } else {
     bmc_log(env, 0, "Construction of BE model is delayed due to use of COI\n");

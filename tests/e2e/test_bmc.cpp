@@ -97,6 +97,21 @@ TEST_F(BmcE2e, DimacsOfEveryBoundDecidedByMinisatAndPicosat) {
   EXPECT_EQ(decide("picosat", dir + "/inv.dimacs"), 10);
 }
 
+TEST_F(BmcE2e, PslPropertiesWithRedirectedOutput) {
+  e2e::RunResult r = vamor("check_pslspec_bmc -k 6 -o " + dir + "/psl.out -p \"always (x != 5);\"\n"
+                           "check_pslspec_bmc_inc -k 6 -p \"always (x != 6);\"\nquit\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  const std::string file = e2e::read_file(dir + "/psl.out");
+  EXPECT_NE(file.find("-- no counterexample found with bound 4\n-- specification always (x != 5)"), std::string::npos)
+      << file;
+  /* the output is back on the terminal after the first command */
+  EXPECT_EQ(r.out.find("x != 5"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("-- no counterexample found with bound 5\n-- specification always (x != 6)"), std::string::npos)
+      << r.out;
+  r = vamor("check_pslspec_bmc -m -o " + dir + "/x.out -p \"always (x != 5);\"\n");
+  EXPECT_NE(r.err.find("usage: check_pslspec_bmc [-h] [-m | -o file]"), std::string::npos) << r.err;
+}
+
 TEST_F(BmcE2e, OptionErrors) {
   struct Case {
     const char* command;

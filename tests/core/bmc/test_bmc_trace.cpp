@@ -6,6 +6,7 @@
 #include "core/bmc/bmcCheck.h"
 #include "core/bmc/bmcRunInt.h"
 #include "core/bmc/bmcTrace.h"
+#include "core/bmc/bmcTraceExec.h"
 #include "core/node/NodeList.h"
 #include "core/utils/Logger.h"
 
@@ -43,6 +44,57 @@ TEST_F(BmcTraceTest, ModelBecomesTraceWithInputsInTheNextStep) {
   EXPECT_EQ(value(2, x(0)), "FALSE");
   Trace_destroy(t);
   NodeList_destroy(symbols);
+}
+
+TEST_F(BmcTraceTest, SatExecutorReplaysCounterexamplesAndRefusesAlteredOnes) {
+  declare(3, 1);
+  std::mt19937 rng(8);
+  int replayed = 0;
+  for (int round = 0; round < 20; ++round) {
+    BeFsm* f = machine(random_prop(rng), tt(), random_trans(rng));
+    BmcReport r;
+    r.env = env;
+    OptsHandler_set_bool_option_value(opts, "counter_examples", true);
+    NodeList_ptr symbols = NodeList_create();
+    for (node_ptr n : {x(0), x(1), x(2), in(0)}) NodeList_append(symbols, n);
+    Trace_ptr t = nullptr;
+    r.counterexample = [&](SatSolver_ptr s, BeEnc* e, int k, const char* d) {
+      t = Bmc_Utils_generate_cntexample_from_solver(e, s, nullptr, k, d, symbols);
+    };
+    Bmc_ltl_run(r, f, mk(F, random_prop(rng)), 4, Bmc_Utils_GetAllLoopbacks(), true, true, 0, nullptr);
+    out.take();
+    if (t == nullptr) {
+      NodeList_destroy(symbols);
+      continue;
+    }
+    SATCompleteTraceExecutor* exec = SATCompleteTraceExecutor_create(f, enc, nullptr);
+    int steps = -2;
+    EXPECT_TRUE(exec->execute(t, &steps)) << "round " << round << out.take() << err.take();
+    EXPECT_EQ(steps, static_cast<int>(Trace_get_length(t)));
+    const std::string o = out.take();
+    EXPECT_NE(o.find("execution completed successfully.\n"), std::string::npos) << o;
+    /* a first state that is not initial */
+    TraceIter first = Trace_first_iter(t);
+    for (int v = 0; v < 3; ++v) {
+      node_ptr val = Trace_step_get_value(t, first, x(v));
+      Trace_step_put_value(t, first, x(v), node_get_type(val) == TRUE ? ff() : tt());
+      if (!is_init(0)) break;
+    }
+    unsigned s0 = 0;
+    for (int v = 0; v < 3; ++v)
+      if (node_get_type(Trace_step_get_value(t, first, x(v))) == TRUE) s0 |= 1u << v;
+    if (!is_init(s0)) {
+      EXPECT_FALSE(exec->execute(t, &steps));
+      EXPECT_EQ(steps, -1);
+      EXPECT_NE(err.take().find("Error: starting state is not initial state\n"), std::string::npos);
+      EXPECT_NE(out.take().find("Trace execution failed!\n"), std::string::npos);
+    }
+    ++replayed;
+    SATCompleteTraceExecutor_destroy(exec);
+    Trace_destroy(t);
+    NodeList_destroy(symbols);
+  }
+  EXPECT_GT(replayed, 5);
 }
 
 TEST_F(BmcTraceTest, FairnessFilterKeepsEveryPropositionalConstraint) {

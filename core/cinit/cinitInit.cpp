@@ -16,6 +16,8 @@
 #include "core/enc/enc.h"
 #include "core/fsm/FsmBuilder.h"
 #include "core/prop/PropDb.h"
+#include "core/simulate/simulate.h"
+#include "core/trace/TraceMgr.h"
 #include "core/enc/operators/operators.h"
 #include "core/parser/parser.h"
 #include "core/wff/ExprMgr.h"
@@ -92,12 +94,16 @@ void model_packages_init(VamorEnv* env) {
   Enc_init(env);
   Dd_init(env);
   Prop_Pkg_init(env);
+  Trace_Pkg_init(env);
+  Simulate_Pkg_init(env);
 }
 
 // The reverse: what holds decision diagrams or encodings of the model goes
 // before the encoders, the encoders before the symbol table, and the
 // decision-diagram manager last.
 void model_packages_quit(VamorEnv* env) {
+  Simulate_Pkg_quit(env);  // holds a state BDD
+  Trace_Pkg_quit(env);
   Prop_Pkg_quit(env);
   Dd_quit(env);
   Fsm_Pkg_quit(env);

@@ -1,34 +1,14 @@
 // vamor: the model-checking framework run as its own tool.
-#include "core/bmc/bmc.h"
-#include "core/bmc/bmcCmd.h"
 #include "core/cinit/cinit.h"
-#include "core/cinit/opt.h"
 #include "core/cmd/cmd.h"
 #include "core/compile/compile.h"
-#include "core/hrc/hrc.h"
-#include "core/parser/parser.h"
-#include "core/prop/PropDb.h"
 #include "core/utils/VamorEnv.h"
-#include "shell/dd/ddCmd.h"
-#include "shell/enc/encCmd.h"
+#include "shell/all/shellAll.h"
 
 namespace {
 
-// Every framework command group that is linked into the program.
-void vamor_shell_cmds_init(VamorEnv* env) {
-  Enc_add_commands(env);
-  Dd_add_commands(env);
-
-  cmd_init_commands(env);
-  cinit_cmd_init_commands(env);
-  opt_cmd_init_commands(env);
-  Parser_add_commands(env);
-  Compile_add_commands(env);
-  Hrc_add_commands(env);
-  Prop_add_commands(env);
-  Bmc_init_opt(env);
-  Bmc_add_commands(env);
-}
+// Every framework command group.
+void vamor_shell_cmds_init(VamorEnv* env) { Shell_register_all_commands(env); }
 
 void vamor_shell_cmds_quit(VamorEnv* env) { cmd_quit_commands(env); }
 

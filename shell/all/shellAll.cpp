@@ -12,12 +12,13 @@
 #include "core/trace/traceCmd.h"
 #include "shell/dd/ddCmd.h"
 #include "shell/enc/encCmd.h"
+#include "shell/dd/ddCmd.h"
+#include "shell/enc/encCmd.h"
 
 // The groups come in a fixed order (set/unset twice: the second
 // registration wins over what a group in between may have replaced).
-// Groups whose packages are not part of the framework yet (encoders' and
-// decision diagrams' commands, model checking, LTL, bounded model
-// checking) join this list as they land.
+// Groups whose packages are not part of the framework yet (model
+// checking, LTL, bounded model checking) join this list as they land.
 void Shell_register_all_commands(VamorEnv* env) {
   cmd_init_commands(env);
   Parser_add_commands(env);
@@ -39,6 +40,7 @@ void Shell_register_all_commands(VamorEnv* env) {
 void Shell_remove_all_commands(VamorEnv* env) {
   cmd_quit_commands(env);
   Hrc_remove_commands(env);
+  Prop_remove_commands(env);
   Simulate_remove_commands(env);
   Fsm_remove_commands(env);
 }

@@ -117,13 +117,7 @@ int dump_addarray(BddEnc_ptr self, AddArray_ptr a, const char** labels, FILE* ou
   auto* printer = static_cast<MasterPrinter_ptr>(VamorEnv_get_value(env_of(self), ENV_WFF_PRINTER));
   // Input names by variable index: the dump facilities look names up by
   // index, whatever the current order.
-  int vars = 0;
-  for (int l = 0;; ++l) {
-    const int index = dd_get_index_at_level(dd, l);
-    if (index < 0) break;
-    vars = std::max(vars, index + 1);
-  }
-  vars = std::max(vars, static_cast<int>(self->index2name.size()));
+  const int vars = std::max(dd_get_var_count(dd), static_cast<int>(self->index2name.size()));
   std::vector<char*> inames(static_cast<size_t>(vars), nullptr);
   for (int i = 0; i < vars; ++i)
     if (BddEnc_has_var_at_index(self, i)) inames[i] = MasterPrinter_sprint_node(printer, BddEnc_get_var_name_from_index(self, i));

@@ -64,6 +64,7 @@ bdd_handle BddEnc_pick_one_state_input_rand(BddEnc_ptr self, bdd_handle si) {
 // ------------------------------------------------------------ enumeration
 
 int BddEnc_pick_all_terms_states(BddEnc_ptr self, bdd_handle states, bdd_handle* result, int size) {
+  if (size == 0 && bdd_is_false(self->dd, states)) return 0;  // nothing to enumerate
   if (self->stateFrozenVars.empty()) {
     for (int i = 0; i < size; ++i) result[i] = bdd_true(self->dd);
     return 0;
@@ -74,11 +75,13 @@ int BddEnc_pick_all_terms_states(BddEnc_ptr self, bdd_handle states, bdd_handle*
 
 int BddEnc_pick_all_terms_inputs(BddEnc_ptr self, bdd_handle inputs, bdd_handle* result, int size) {
   if (self->inputVars.empty()) return 1;
+  if (size == 0 && bdd_is_false(self->dd, inputs)) return 0;
   return bdd_enumerate_minterms(self->dd, inputs, vars(self->inputVars), num(self->inputVars), size, result);
 }
 
 int BddEnc_pick_all_terms_states_inputs(BddEnc_ptr self, bdd_handle si, bdd_handle* result, int size) {
   if (self->allCurrentVars.empty()) return 1;
+  if (size == 0 && bdd_is_false(self->dd, si)) return 0;
   return bdd_enumerate_minterms(self->dd, si, vars(self->allCurrentVars), num(self->allCurrentVars), size,
                                 result);
 }

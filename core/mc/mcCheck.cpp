@@ -1,6 +1,7 @@
 // Deciding CTL and quantitative properties, and language emptiness.
 #include <cmath>
 
+#include "core/compile/symb_table/SymbTable.h"
 #include "core/fsm/sexp/SexpFsm.h"
 #include "core/mc/mcCheck.h"
 #include "core/mc/mcInt.h"
@@ -43,7 +44,11 @@ void mc_log_evaluating(VamorEnv* env, Prop_ptr prop, void (*printer)(VamorEnv*, 
 NodeList_ptr mc_trace_symbols(VamorEnv* env, Prop_ptr prop) {
   SexpFsm_ptr sexp = Prop_get_scalar_sexp_fsm(prop);
   if (sexp == nullptr) sexp = static_cast<SexpFsm_ptr>(VamorEnv_get_value(env, ENV_SEXP_FSM));
-  return sexp != nullptr ? SexpFsm_get_symbols_list(sexp) : nullptr;
+  if (sexp != nullptr) return SexpFsm_get_symbols_list(sexp);
+  /* No expression machine: every variable of the model's layers. */
+  SymbTable_ptr st = SymbTable_from_env(env);
+  array_t* layers = SymbTable_get_class_layer_names(st, nullptr);
+  return layers != nullptr ? SymbTable_get_layers_vars(st, layers) : nullptr;
 }
 
 void Mc_check_ctl_property(VamorEnv* env, Prop_ptr prop) {

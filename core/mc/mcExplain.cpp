@@ -281,23 +281,26 @@ node_ptr eg_explain(BddFsm_ptr fsm, BddEnc_ptr enc, node_ptr path, bdd_handle f)
   if (!path_ref(fsm, path).leq(E)) return nullptr;
   BddRef fair_pairs = McRef(fsm, BddFsm_get_fair_state_input_pairs(fsm));
   node_ptr cur = path;
-  for (;;) {
+  /* Each round keeps what it visited and moves on from its end, so the
+     search goes deeper into the fair region until the loop closes; the
+     bound only guards against an inconsistency. */
+  for (long round = 0;; ++round) {
+    if (round > 1000000) ErrorMgr_internal_error(mc_errmgr(fsm), "eg_explain: witness_path == Nil");
     BddRef A = path_ref(fsm, cur);
     node_ptr ext = cur;
-    for (FairnessListIterator_ptr it = FairnessList_begin(fsm->justice); !FairnessListIterator_is_end(it) && ext;
+    for (FairnessListIterator_ptr it = FairnessList_begin(fsm->justice); !FairnessListIterator_is_end(it);
          it = FairnessListIterator_next(it)) {
       BddRef target = P & it->p & fair_pairs;
-      ext = eg_explain_justice_step(fsm, enc, ext, E, target);
+      node_ptr next = eg_explain_justice_step(fsm, enc, ext, E, target);
+      if (next == nullptr) break;
+      ext = next;
     }
-    if (ext != nullptr) {
-      BddRef back = E & McRef(fsm, ex(fsm, A.get()));
-      node_ptr to_back = eu_explain(fsm, enc, ext, E.get(), back.get());
-      node_ptr closed = to_back != nullptr ? ex_explain(fsm, enc, to_back, A.get()) : nullptr;
-      if (closed != nullptr) return closed;
-      if (to_back != nullptr) Mc_path_free_until(fsm->dd, to_back, ext);
-      Mc_path_free_until(fsm->dd, ext, cur);
-    }
-    node_ptr adv = ex_explain(fsm, enc, cur, E.get());
+    BddRef back = E & McRef(fsm, ex(fsm, A.get()));
+    node_ptr to_back = eu_explain(fsm, enc, ext, E.get(), back.get());
+    node_ptr closed = to_back != nullptr ? ex_explain(fsm, enc, to_back, A.get()) : nullptr;
+    if (closed != nullptr) return closed;
+    if (to_back != nullptr) Mc_path_free_until(fsm->dd, to_back, ext);
+    node_ptr adv = ex_explain(fsm, enc, ext, E.get());
     if (adv == nullptr) ErrorMgr_internal_error(mc_errmgr(fsm), "eg_explain: witness_path == Nil");
     cur = adv;
   }

@@ -29,6 +29,9 @@ inline NodeMgr_ptr mc_nodes(const BddFsm* fsm) {
   return static_cast<NodeMgr_ptr>(VamorEnv_get_value(mc_env(fsm), ENV_NODE_MGR));
 }
 inline MasterPrinter_ptr mc_wff_printer(const BddFsm* fsm) { return MasterPrinter_get_wff(mc_env(fsm)); }
+inline OptsHandler* mc_opts_env(VamorEnv* env) {
+  return static_cast<OptsHandler*>(VamorEnv_get_value(env, ENV_OPTS_HANDLER));
+}
 inline bool mc_verbose_gt(const BddFsm* fsm, int n) { return opt_verbose_level_gt(mc_opts(fsm), n); }
 inline bool mc_use_reachable(const BddFsm* fsm) { return opt_use_reachable_states(mc_opts(fsm)); }
 

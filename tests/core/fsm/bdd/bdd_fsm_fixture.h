@@ -15,6 +15,7 @@
 #include "core/enc/operators/operators.h"
 #include "core/fsm/bdd/BddFsm.h"
 #include "core/fsm/bdd/BddRef.h"
+#include "core/ltl/ltl.h"
 #include "core/node/node_types.h"
 
 class BddFsmTest : public FlattenTest {
@@ -43,21 +44,6 @@ class BddFsmTest : public FlattenTest {
   BddRef bdd_of(node_ptr e, node_ptr ctx = nullptr) { return ref(BddEnc_expr_to_bdd(enc, e, ctx)); }
   BddRef bdd(const std::string& text) { return bdd_of(Compile_FlattenExpr(st(), expr(text), nullptr)); }
 
-  /* Conjuncts of a flat AND tree, left to right. */
-  static void conjuncts(node_ptr e, std::vector<node_ptr>& out) {
-    if (e == nullptr) return;
-    if (node_get_type(e) == AND) {
-      conjuncts(car(e), out);
-      conjuncts(cdr(e), out);
-    } else {
-      out.push_back(e);
-    }
-  }
-  /* Elements of a CONS list of fairness expressions. */
-  static void elements(node_ptr l, std::vector<node_ptr>& out) {
-    for (; l != nullptr; l = cdr(l)) out.push_back(car(l));
-  }
-
   /* Compiles, encodes and builds the machine with `method`. */
   bool build(const std::string& model, int method = TRANS_TYPE_THRESHOLD) {
     if (!compile(model)) {
@@ -70,51 +56,40 @@ class BddFsmTest : public FlattenTest {
     return true;
   }
 
+  /* The hierarchy with its assignments turned into constraints (one
+     transition conjunct per assigned variable), built as the tableau
+     machines are. */
   void build_fsm(int method) {
-    FlatHierarchy* h = fh();
+    FlatHierarchy* h = FlatHierarchy_copy(fh());
     NodeMgr_ptr nm = nodes();
-    BddRef init = bdd_of(FlatHierarchy_get_init(h));
-    BddRef invar = bdd_of(FlatHierarchy_get_invar(h));
-    std::vector<BddRef> parts;
-    std::vector<node_ptr> cs;
-    conjuncts(FlatHierarchy_get_trans(h), cs);
-    for (node_ptr c : cs) parts.push_back(bdd_of(c));
+    auto conj = [&](node_ptr a, node_ptr b) { return a == nullptr ? b : NodeMgr_find_node(nm, AND, a, b); };
+    node_ptr init = FlatHierarchy_get_init(h), invar = FlatHierarchy_get_invar(h), trans = FlatHierarchy_get_trans(h);
     Set_t vars = FlatHierarchy_get_vars(h);
     for (Set_Iterator_t it = Set_get_first(vars); !Set_iter_is_end(it); it = Set_iter_next(it)) {
       node_ptr v = Set_iter_get_member(it);
-      auto as_constraint = [&](node_ptr lhs, node_ptr rhs) {
-        return bdd_of(NodeMgr_find_node(nm, SETIN, lhs, rhs));
-      };
+      node_ptr nv = NodeMgr_find_node(nm, NEXT, v, nullptr);
       if (node_ptr a = FlatHierarchy_lookup_assign(h, NodeMgr_find_node(nm, SMALLINIT, v, nullptr)))
-        init &= as_constraint(v, a);
-      if (node_ptr a = FlatHierarchy_lookup_assign(h, NodeMgr_find_node(nm, NEXT, v, nullptr)))
-        parts.push_back(as_constraint(NodeMgr_find_node(nm, NEXT, v, nullptr), a));
-      if (node_ptr a = FlatHierarchy_lookup_assign(h, v)) invar &= as_constraint(v, a);
+        init = conj(init, NodeMgr_find_node(nm, SETIN, v, a));
+      if (node_ptr a = FlatHierarchy_lookup_assign(h, nv)) trans = conj(trans, NodeMgr_find_node(nm, SETIN, nv, a));
+      if (node_ptr a = FlatHierarchy_lookup_assign(h, v)) invar = conj(invar, NodeMgr_find_node(nm, SETIN, v, a));
     }
-    ClusterList_ptr cl = ClusterList_create(dd);
-    for (const BddRef& p : parts) {
-      Cluster_ptr c = Cluster_create(dd);
-      Cluster_set_relation(c, p.get());
-      ClusterList_append_cluster(cl, c);
-    }
-    BddRef S(dd, BddEnc_get_state_vars_cube(enc)), I(dd, BddEnc_get_input_vars_cube(enc)),
-        N(dd, BddEnc_get_next_state_vars_cube(enc));
-    ClusterOptions_ptr co = ClusterOptions_create(opts);
-    BddTrans_ptr trans = BddTrans_create(dd, cl, S.get(), I.get(), N.get(), method, co);
-    ClusterOptions_destroy(co);
-    ClusterList_destroy(cl);
-    JusticeList_ptr just = JusticeList_create(dd);
-    CompassionList_ptr comp = CompassionList_create(dd);
-    std::vector<node_ptr> js, ps;
-    elements(FlatHierarchy_get_justice(h), js);
-    for (node_ptr j : js) JusticeList_append_p(just, bdd_of(j).get());
-    elements(FlatHierarchy_get_compassion(h), ps);
-    for (node_ptr p : ps) CompassionList_append_p_q(comp, bdd_of(car(p)).get(), bdd_of(cdr(p)).get());
-    BddRef inputs(dd, bdd_true(dd));
-    fsm = BddFsm_create(enc, init.get(), invar.get(), inputs.get(), trans, just, comp);
+    FlatHierarchy_set_init(h, init);
+    FlatHierarchy_set_invar(h, invar);
+    FlatHierarchy_set_trans(h, trans);
+    fsm = Ltl_hierarchy_to_bdd_fsm(enc, h, method);
+    FlatHierarchy_destroy(h);
   }
 
   double count(const BddRef& s) { return BddFsm_count_states(fsm, s.get()); }
+
+  /* A fresh environment holding `model` with its machine built by
+     `method`: the tests that go through many models call it per model. */
+  void SetUpModel(const std::string& model, int method) {
+    TearDown();
+    fsm = nullptr;
+    SetUp();
+    ASSERT_TRUE(build(model, method));
+  }
 
   DdManager* dd = nullptr;
   VarsHandler* vh = nullptr;

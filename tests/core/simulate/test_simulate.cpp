@@ -182,7 +182,9 @@ TEST_F(SimulateTest, CurrentStateMovesByLabels) {
   EXPECT_EQ(Trace_step_get_value(trace(2), Trace_last_iter(trace(2)), v("x")), num(3));
   // constraints: next() and inputs refused where the state alone is asked
   EXPECT_EQ(cmd("pick_state -c \"next(x) = 1\""), 1);
+  const std::string input_file = get_input_file(opts) != nullptr ? get_input_file(opts) : "";
   EXPECT_EQ(cmd("pick_state -c \"i\""), 1);
+  EXPECT_EQ(get_input_file(opts) != nullptr ? get_input_file(opts) : "", input_file) << "restored after the parse";
   EXPECT_NE(err.take().find("constraints cannot contain input variables"), std::string::npos);
   EXPECT_EQ(cmd("pick_state -c \"x = 2\""), 1);
   EXPECT_NE(err.take().find("No trace: constraint and initial state are inconsistent\n"), std::string::npos);

@@ -92,12 +92,15 @@ int SimulateStates_print(SimulateStates_ptr self, bool changes_only, OStream* ou
                                            : "\n***************  AVAILABLE STATES  *************\n");
   OStream_inc_indent_size(out);
   array_t* layers = SymbTable_get_class_layer_names(st, nullptr);
+  array_t* committed = layers == nullptr ? bdd_enc_committed_layers_array(enc) : nullptr;
+  if (committed != nullptr) layers = committed;
   NodeList_ptr all_states = SymbTable_get_layers_state_symbols(st, layers);
   NodeList_ptr all_inputs = SymbTable_get_layers_input_symbols(st, layers);
   NodeList_ptr state_symbols = mgr != nullptr ? TraceMgr_get_visible_symbols(mgr, all_states) : NodeList_copy(all_states);
   NodeList_ptr input_symbols = mgr != nullptr ? TraceMgr_get_visible_symbols(mgr, all_inputs) : NodeList_copy(all_inputs);
   NodeList_destroy(all_states);
   NodeList_destroy(all_inputs);
+  if (committed != nullptr) array_free(committed);
   int number = -1;
   BddEnc_print_bdd_begin(enc, state_symbols, changes_only);
   for (size_t i = 0; i < self->states.size(); ++i) {

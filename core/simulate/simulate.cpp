@@ -129,7 +129,12 @@ bool read_line(FILE* in, const ChoiceInterrupt& guard, std::string* line) {
   for (;;) {
     const int c = std::fgetc(in);
     if (guard.fired()) return false;
-    if (c == EOF) return !line->empty();
+    if (c == EOF) {
+      // At a terminal the end of input only ends this answer: a later
+      // prompt reads again.
+      std::clearerr(in);
+      return !line->empty();
+    }
     if (c == '\n') return true;
     line->push_back(static_cast<char>(c));
   }

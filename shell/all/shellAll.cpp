@@ -7,6 +7,7 @@
 #include "core/compile/compile.h"
 #include "core/hrc/hrc.h"
 #include "core/parser/parser.h"
+#include "core/mc/mcCheck.h"
 #include "core/prop/PropDb.h"
 #include "core/simulate/simulate.h"
 #include "core/trace/traceCmd.h"
@@ -17,8 +18,7 @@
 
 // The groups come in a fixed order (set/unset twice: the second
 // registration wins over what a group in between may have replaced).
-// Groups whose packages are not part of the framework yet (model
-// checking, LTL, bounded model checking) join this list as they land.
+// The bounded model checking group joins this list when it lands.
 void Shell_register_all_commands(VamorEnv* env) {
   cmd_init_commands(env);
   Parser_add_commands(env);
@@ -27,11 +27,13 @@ void Shell_register_all_commands(VamorEnv* env) {
   Simulate_add_commands(env);
   Prop_add_commands(env);
   Compile_add_commands(env);
+  Mc_add_commands(env);
   cinit_cmd_init_commands(env);
   Trace_add_commands(env);
   opt_cmd_init_commands(env);
   Dd_add_commands(env);
   Fsm_add_commands(env);
+  Ltl_add_commands(env);
   opt_cmd_init_commands(env);
 }
 
@@ -43,4 +45,5 @@ void Shell_remove_all_commands(VamorEnv* env) {
   Prop_remove_commands(env);
   Simulate_remove_commands(env);
   Fsm_remove_commands(env);
+  Mc_remove_commands(env);
 }

@@ -309,8 +309,11 @@ void BddEnc_print_formula_cubes(BddEnc_ptr self, bdd_handle bdd, OStream* file) 
   SymbTable_ptr st = self->symbTable;
   auto* nm = static_cast<NodeMgr_ptr>(VamorEnv_get_value(self->environment(), ENV_NODE_MGR));
   array_t* layers = SymbTable_get_class_layer_names(st, nullptr);
+  array_t* committed = layers == nullptr ? bdd_enc_committed_layers_array(self) : nullptr;
+  if (committed != nullptr) layers = committed;
   NodeList_ptr all = SymbTable_get_layers_vars(st, layers);
   NodeList_ptr sf = SymbTable_get_layers_state_frozen_vars(st, layers);
+  if (committed != nullptr) array_free(committed);
   for (ListIter_ptr i = NodeList_first_iter(sf); !NodeListIter_is_end(i); i = NodeListIter_next(i)) {
     node_ptr v = NodeList_elem_at(sf, i);
     if (SymbTable_is_symbol_state_var(st, v)) NodeList_append(all, NodeMgr_find_node(nm, NEXT, v, nullptr));

@@ -6,6 +6,8 @@
 #include "core/cmd/cmd.h"
 #include "core/compile/compile.h"
 #include "core/hrc/hrc.h"
+#include "core/ltl/ltl.h"
+#include "core/mc/mcCheck.h"
 #include "core/parser/parser.h"
 #include "core/mc/mcCheck.h"
 #include "core/prop/PropDb.h"

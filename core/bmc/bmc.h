@@ -3,6 +3,10 @@
 #ifndef CORE_BMC_BMC_H
 #define CORE_BMC_BMC_H
 
+#include "core/node/node.h"
+
+class BeFsm;
+
 class VamorEnv;
 class OptsHandler;
 
@@ -12,6 +16,11 @@ void Bmc_quit(VamorEnv* env);
 void Bmc_build_master_be_fsm(VamorEnv* env);
 int Bmc_setup(VamorEnv* env, bool force);
 void Bmc_Test_reset_property_counter();
+/* Writes a test property for the tableau at (k, l) of the formula (a random
+   one of the kind when null; kinds 0 random, 1 G, 2 F, 3 U, 4 V, 5 H, 6 O,
+   7 S, 8 T) into the test files of the working directory. */
+int Bmc_Test_test_tableau(VamorEnv* env, BeFsm* fsm, node_ptr wff, int kind, int max_depth, int max_conns, bool past,
+                          bool two_files, int k, int l);
 
 bool Bmc_get_bmc_mode(OptsHandler* opts);
 void Bmc_set_bmc_mode(OptsHandler* opts);

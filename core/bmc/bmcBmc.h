@@ -27,6 +27,9 @@ int Bmc_GenSolveInvarZigzag(VamorEnv* env, Prop* prop, int max_k);
 int Bmc_GenSolveInvarFalsification(VamorEnv* env, Prop* prop, int max_k, int step);
 int Bmc_GenSolveInvarDual(VamorEnv* env, Prop* prop, int max_k, int closure_strategy);
 
+/* The property's expression booleanized over the machine's encoders. */
+node_ptr booleanize_property(VamorEnv* env, Prop* prop, BeFsm* fsm);
+
 /* Simple bounded model checking with one incremental solver and,
    optionally, the completeness check that proves the property. */
 int Sbmc_zigzag_incr(VamorEnv* env, Prop* prop, int max_k, bool virtual_unrolling, bool completeness);

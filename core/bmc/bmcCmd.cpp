@@ -14,6 +14,7 @@
 
 #include "core/bmc/bmc.h"
 #include "core/bmc/bmcBmc.h"
+#include "core/wff/exprWff.h"
 #include "core/bmc/bmcRunInt.h"
 #include "core/bmc/bmcUtils.h"
 #include "core/cmd/cmd.h"
@@ -539,6 +540,108 @@ static int psl_command(VamorEnv* env, int argc, char** argv, bool incremental) {
 int Bmc_CommandCheckPslspecBmc(VamorEnv* env, int argc, char** argv) { return psl_command(env, argc, argv, false); }
 int Bmc_CommandCheckPslspecBmcInc(VamorEnv* env, int argc, char** argv) { return psl_command(env, argc, argv, true); }
 
+static const char kUsageTestTableau[] =
+    "usage: _bmc_test_tableau [-h] | [-n <property_index>] | \n"
+    "                          [[ -d <max_depth>] [-c <max_conns>] [-o <operator>] [-p]]\n"
+    "  -h \t\tPrints the command usage.\n"
+    "  -n idx\tTests the tableau of the LTL property of index idx.\n"
+    "  -d max_depth\tThe maximum depth of the random formula.\n"
+    "  -c max_conns\tThe maximum number of connectives of the random formula.\n"
+    "  -o operator\tThe top operator: G, F, U, R, and with -p also H, O, S, T.\n"
+    "  -p \t\tAllows past operators.\n"
+    "  -x \t\tWrites the BMC and the BDD test files apart.\n";
+
+int Bmc_CommandBmcTestTableau(VamorEnv* env, int argc, char** argv) {
+  OptsHandler* opts = bmc_opts(env);
+  FILE* out = StreamMgr_get_output_stream(static_cast<StreamMgr*>(VamorEnv_get_value(env, ENV_STREAM_MANAGER)));
+  const int k = Bmc_get_bmc_length(opts);
+  int code = 0;
+  const int l = Bmc_Utils_RelLoop2AbsLoop(Bmc_Utils_ConvertLoopFromString(Bmc_get_loopback(opts), &code), k);
+  if (Bmc_Utils_IsAllLoopbacks(l)) {
+    std::fputs("Error: the case 'all loops' is not implemented yet.\nPlease set the variable 'bmc_loopback' to "
+               "another value.\n\n", errf(env));
+    return 1;
+  }
+  if (!CompileStatus_get_bmc_setup(Compile_get_status(env))) {
+    std::fputs("Please call bmc_setup before use this command.\n", errf(env));
+    return 1;
+  }
+  if (argc > 8) {
+    usage(env, kUsageTestTableau);
+    return 1;
+  }
+  util_getopt_reset();
+  node_ptr wff = nullptr;
+  int kind = 0, depth = -1, conns = 1;
+  bool past = false, two_files = false;
+  int c;
+  auto number = [&](const char* text, int* v) {
+    char* end = nullptr;
+    errno = 0;
+    const long n = std::strtol(text, &end, 10);
+    if (end == text || *end != '\0' || errno != 0 || n < INT_MIN || n > INT_MAX) {
+      std::fprintf(out, "Error: \"%s\" is not a valid value (must be integer).\n", text);
+      return false;
+    }
+    *v = static_cast<int>(n);
+    return true;
+  };
+  while ((c = util_getopt(argc, argv, "hn:d:c:po:x")) != EOF) {
+    switch (c) {
+      case 'n': {
+        int index;
+        if (!number(util_optarg, &index)) return 1;
+        const int size = PropDb_get_size(propdb(env));
+        if (index < 0 || index >= size) {
+          std::fprintf(out, "Error: \"%s\" is not a valid value, must be in the range [0,%d].\n", util_optarg,
+                       size - 1);
+          return 1;
+        }
+        Prop* p = PropDb_get_prop_at_index(propdb(env), index);
+        if (Prop_get_type(p) != Prop_Ltl) {
+          std::fprintf(out, "Error: property %d is not of type LTL\n", index);
+          return 1;
+        }
+        BeFsm* fsm = static_cast<BeFsm*>(VamorEnv_get_value(env, ENV_BE_FSM));
+        wff = Wff_to_nnf(env, booleanize_property(env, p, fsm));
+        break;
+      }
+      case 'd':
+        if (!number(util_optarg, &depth)) return 1;
+        break;
+      case 'c':
+        if (!number(util_optarg, &conns)) return 1;
+        break;
+      case 'p':
+        past = true;
+        break;
+      case 'x':
+        two_files = true;
+        break;
+      case 'o': {
+        static const char kOps[] = "GFURHOST";
+        const char* at = std::strlen(util_optarg) == 1 ? std::strchr(kOps, util_optarg[0]) : nullptr;
+        if (at == nullptr) {
+          std::fprintf(out, "Error: operator \"%s\" is not valid. Use G|F|X|U|R|Y|G|H|S|T\n", util_optarg);
+          return 1;
+        }
+        kind = static_cast<int>(at - kOps) + 1;
+        if (kind >= 5 && !past) {
+          std::fprintf(out, "Error: operator \"%s\" is not allowed, unless you turn on the \"p\" option.\n",
+                       util_optarg);
+          return 1;
+        }
+        break;
+      }
+      default:
+        usage(env, kUsageTestTableau);
+        return 1;
+    }
+  }
+  return Bmc_Test_test_tableau(env, static_cast<BeFsm*>(VamorEnv_get_value(env, ENV_BE_FSM)), wff, kind, depth, conns,
+                               past, two_files, k, l);
+}
+
 static const char kUsageSbmcInc[] =
     "\nusage: check_ltlspec_sbmc_inc [-h | -n idx | -p \"formula\"] [-k max_length] [-N] [-c]\n"
     "  -h \t\tPrints the command usage.\n"
@@ -586,13 +689,15 @@ void Bmc_add_commands(VamorEnv* env) {
   Cmd_add_command(env, "check_ltlspec_bmc_inc", Bmc_CommandCheckLtlspecBmcInc, 0, true);
   Cmd_add_command(env, "check_invar_bmc_inc", Bmc_CommandCheckInvarBmcInc, 0, true);
   Cmd_add_command(env, "check_pslspec_bmc_inc", Bmc_CommandCheckPslspecBmcInc, 0, true);
+  Cmd_add_command(env, "_bmc_test_tableau", Bmc_CommandBmcTestTableau, 0, true);
   Sbmc_add_commands(env);
 }
 
 void Bmc_remove_commands(VamorEnv* env) {
   for (const char* name : {"bmc_setup", "gen_ltlspec_bmc", "gen_ltlspec_bmc_onepb", "check_ltlspec_bmc",
                            "check_ltlspec_bmc_onepb", "gen_invar_bmc", "check_invar_bmc", "check_pslspec_bmc", "check_ltlspec_bmc_inc",
-                           "check_invar_bmc_inc", "check_pslspec_bmc_inc"}) {
+                           "check_invar_bmc_inc", "check_pslspec_bmc_inc",
+                           "_bmc_test_tableau"}) {
     if (!Cmd_is_command_defined(env, name)) break;
     Cmd_remove_command(env, name);
   }

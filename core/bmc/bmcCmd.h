@@ -29,5 +29,6 @@ int Bmc_CommandCheckInvarBmc(VamorEnv* env, int argc, char** argv);
 int Bmc_CommandCheckInvarBmcInc(VamorEnv* env, int argc, char** argv);
 int Bmc_CommandCheckPslspecBmc(VamorEnv* env, int argc, char** argv);
 int Bmc_CommandCheckPslspecBmcInc(VamorEnv* env, int argc, char** argv);
+int Bmc_CommandBmcTestTableau(VamorEnv* env, int argc, char** argv);
 
 #endif

@@ -18,11 +18,6 @@
 #include "core/utils/VamorEnv.h"
 #include "core/utils/array.h"
 
-namespace {
-int tableau_test_counter = 0;
-}
-
-void Bmc_Test_reset_property_counter() { tableau_test_counter = 0; }
 
 /* Kept here, beside the master machine it builds, so that every program
    that sets BMC up links it (the property package carries a weak stand-in

@@ -40,6 +40,21 @@ BoolSexpFsm* bool_fsm_of(VamorEnv* env, Prop* prop) {
   return f != nullptr ? f : static_cast<BoolSexpFsm*>(VamorEnv_get_value(env, ENV_BOOL_FSM));
 }
 
+}  // namespace
+
+/* The property's expression booleanized, through the BDD encoder when
+   there is one. */
+static node_ptr booleanize(VamorEnv* env, Prop* prop, BeEnc* enc) {
+  BoolEncClient* benc = VamorEnv_has_value(env, ENV_BDD_ENCODER)
+                            ? static_cast<BoolEncClient*>(static_cast<BddEnc*>(VamorEnv_get_value(env, ENV_BDD_ENCODER)))
+                            : static_cast<BoolEncClient*>(enc);
+  return Compile_expr2bexpr(benc, Prop_get_expr_core(prop));
+}
+
+node_ptr booleanize_property(VamorEnv* env, Prop* prop, BeFsm* fsm) { return booleanize(env, prop, fsm->encoder); }
+
+namespace {
+
 /* One property check: the machine, the report and the status written back
    on every way out. */
 class PropCheck {
@@ -72,12 +87,7 @@ class PropCheck {
 
   /* The property's expression booleanized (through the BDD encoder when
      there is one). */
-  node_ptr booleanized() const {
-    BoolEncClient* benc = VamorEnv_has_value(env_, ENV_BDD_ENCODER)
-                              ? static_cast<BoolEncClient*>(static_cast<BddEnc*>(VamorEnv_get_value(env_, ENV_BDD_ENCODER)))
-                              : static_cast<BoolEncClient*>(fsm->encoder);
-    return Compile_expr2bexpr(benc, Prop_get_expr_core(prop_));
-  }
+  node_ptr booleanized() const { return booleanize(env_, prop_, fsm->encoder); }
   /* ... in negation normal form, and negated for LTL. */
   node_ptr formula(bool negate) const {
     node_ptr e = booleanized();
@@ -176,9 +186,9 @@ int Bmc_GenSolveInvarDual(VamorEnv* env, Prop* prop, int max_k, int closure_stra
 }
 
 node_ptr sbmc_make_boolean_formula(VamorEnv* env, Prop* prop) {
-  PropCheck c(env, prop, false);
   NodeMgr_ptr nodes = NodeMgr_get(env);
-  node_ptr f = Wff_make_not(nodes, c.booleanized());
+  BeFsm* fsm = Prop_get_be_fsm_for_check(env, prop);
+  node_ptr f = Wff_make_not(nodes, booleanize(env, prop, fsm->encoder));
   BoolSexpFsm* bf = bool_fsm_of(env, prop);
   if (bf != nullptr) {
     node_ptr justice = Bmc_CheckFairnessListForPropositionalFormulae(env, SexpFsm_get_justice(bf));

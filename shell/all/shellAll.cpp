@@ -1,6 +1,8 @@
 // Installing and removing the framework's command groups.
 #include "shell/all/shellAll.h"
 
+#include "core/bmc/bmc.h"
+#include "core/bmc/bmcCmd.h"
 #include "core/cinit/cinit.h"
 #include "core/cinit/opt.h"
 #include "core/cmd/cmd.h"
@@ -36,6 +38,8 @@ void Shell_register_all_commands(VamorEnv* env) {
   Dd_add_commands(env);
   Fsm_add_commands(env);
   Ltl_add_commands(env);
+  Bmc_init_opt(env);
+  Bmc_add_commands(env);
   opt_cmd_init_commands(env);
 }
 
@@ -48,4 +52,5 @@ void Shell_remove_all_commands(VamorEnv* env) {
   Simulate_remove_commands(env);
   Fsm_remove_commands(env);
   Mc_remove_commands(env);
+  Bmc_remove_commands(env);
 }

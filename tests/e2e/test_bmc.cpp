@@ -77,6 +77,26 @@ TEST_F(BmcE2e, GoldenVerdicts) {
   EXPECT_NE(r.out.find("G ( F x = 0)    is true\n"), std::string::npos) << r.out;
 }
 
+/* Counterexamples of BMC, SBMC and the incremental invariant check are
+   printed, end in the bad state and pass the SAT trace executor. */
+TEST_F(BmcE2e, CounterexamplesReplayOnTheModel) {
+  e2e::RunResult r = vamor(
+      "check_ltlspec_bmc -k 10 -n 4\nexecute_traces -e sat\n"
+      "check_ltlspec_sbmc_inc -k 10 -p \"G x != 6\"\nexecute_traces -e sat\n"
+      "check_invar_bmc_inc -k 10 -a zigzag -n 5\nexecute_traces -e sat\nquit\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  for (const char* state : {"-> State: 1.6 <-\n    x = 5\n", "-> State: 2.7 <-\n    x = 6\n",
+                            "-> State: 3.6 <-\n    x = 5\n"})
+    EXPECT_NE(r.out.find(state), std::string::npos) << state << r.out;
+  EXPECT_EQ(r.out.find("-> State: 1.7 <-"), std::string::npos);
+  EXPECT_NE(r.out.find("   the execution has no loop\n-- as demonstrated by the following execution sequence\n"),
+            std::string::npos) << r.out;
+  for (const char* run : {"Trace 1 execution completed successfully.\n5 steps performed.\n",
+                          "Trace 2 execution completed successfully.\n6 steps performed.\n",
+                          "Trace 3 execution completed successfully.\n5 steps performed.\n"})
+    EXPECT_NE(r.out.find(run), std::string::npos) << run << r.out;
+}
+
 TEST_F(BmcE2e, DimacsOfEveryBoundDecidedByMinisatAndPicosat) {
   e2e::RunResult r = vamor("gen_ltlspec_bmc -k 7 -n 4 -o " + dir + "/g_k@k_l@l\nquit\n");
   ASSERT_EQ(r.status, 0) << r.err;

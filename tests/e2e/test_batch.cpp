@@ -159,3 +159,26 @@ TEST_F(BatchTest, IllTypedPropertyStopsTheFlow) {
 }
 
 }  // namespace
+
+namespace {
+
+// With -bmc the LTL and invariant properties go to bounded model checking;
+// a CTL property asked for by index is refused.
+TEST_F(BatchTest, BoundedModelCheckingMode) {
+  auto r = vamor({"-bmc", "-bmc_length", "6"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("-- specification  G x != 5    is false"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("-- specification AG"), std::string::npos);
+  EXPECT_EQ(r.out.find("MIN"), std::string::npos);
+  std::vector<State> states = trace_after(r.out, r.out.find("G x != 5    is false"));
+  expect_path_of_model(states);
+  auto ctl = vamor({"-bmc", "-n", "0"});
+  EXPECT_EQ(ctl.status, 1);
+  EXPECT_NE(ctl.err.find("Error: only LTL, PSL and INVAR properties can be checked in BMC mode\n"),
+            std::string::npos)
+      << ctl.err;
+  auto bad = vamor({"-bmc", "-n", "9"});
+  EXPECT_EQ(bad.status, 1);
+}
+
+}  // namespace

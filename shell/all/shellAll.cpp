@@ -6,6 +6,7 @@
 #include "core/cmd/cmd.h"
 #include "core/compile/compile.h"
 #include "core/hrc/hrc.h"
+#include "core/ltl/ltl.h"
 #include "core/parser/parser.h"
 #include "core/mc/mcCheck.h"
 #include "core/prop/PropDb.h"
@@ -15,6 +16,12 @@
 #include "shell/enc/encCmd.h"
 #include "shell/dd/ddCmd.h"
 #include "shell/enc/encCmd.h"
+
+// The property package holds weak stand-ins for the engines a program may
+// leave out; a program with every command group has the LTL engine, and
+// this reference makes the linker take the engine's definition from its
+// library before it meets the stand-in.
+__attribute__((used)) static void (*const kLtlEngine)(VamorEnv*, Prop*) = Ltl_check_ltl_property;
 
 // The groups come in a fixed order (set/unset twice: the second
 // registration wins over what a group in between may have replaced).

@@ -8,6 +8,9 @@
 
 #include "core/cinit/base.h"
 #include "core/cinit/opt.h"
+#include "core/bmc/bmc.h"
+#include "core/bmc/bmcBmc.h"
+#include "core/bmc/bmcUtils.h"
 #include "core/cmd/cmd.h"
 #include "core/compile/compileStages.h"
 #include "core/dd/dd.h"
@@ -29,6 +32,65 @@ void* thread_main(void* p) {
   auto* call = static_cast<ThreadCall*>(p);
   call->result = call->body(call->argc, call->argv);
   return nullptr;
+}
+
+// The properties checked by bounded model checking: all LTL, PSL (those of
+// the LTL subset) and invariant properties, or the one of "prop_no".
+void bmc_mode(VamorEnv* env) {
+  OptsHandler_ptr opts = static_cast<OptsHandler_ptr>(VamorEnv_get_value(env, ENV_OPTS_HANDLER));
+  ErrorMgr* errmgr = static_cast<ErrorMgr*>(VamorEnv_get_value(env, ENV_ERROR_MANAGER));
+  StreamMgr* streams = static_cast<StreamMgr*>(VamorEnv_get_value(env, ENV_STREAM_MANAGER));
+  Logger* logger = static_cast<Logger*>(VamorEnv_get_value(env, ENV_LOGGER));
+  PropDb_ptr db = static_cast<PropDb_ptr>(VamorEnv_get_value(env, ENV_PROP_DB));
+  auto run = [&](const char* line) {
+    if (Cmd_execute_command_line(env, line) != 0) ErrorMgr_exit(errmgr, 1);
+  };
+  const bool verbose = opt_verbose_level_gt(opts, 0);
+  if (verbose) Logger_log(logger, "Entering BMC mode...\n");
+  if (Compile_check_if_bool_model_was_built(env, nullptr, false)) run("build_boolean_model");
+  run("bmc_setup");
+  const int k = Bmc_get_bmc_length(opts);
+  auto loopback = [&]() {
+    int code = 0;
+    return Bmc_Utils_ConvertLoopFromString(Bmc_get_loopback(opts), &code);
+  };
+  auto check = [&](Prop_ptr p) {
+    switch (Prop_get_type(p)) {
+      case Prop_Ltl:
+        if (!opt_ignore_ltlspec(opts)) Bmc_GenSolveLtl(env, p, k, loopback(), true, true, 0, nullptr);
+        return true;
+      case Prop_Psl:
+        if (!opt_ignore_pslspec(opts) && Prop_is_psl_ltl(p)) Bmc_check_psl_property(env, p, false, false, false, k, loopback());
+        return true;
+      case Prop_Invar:
+        if (!opt_ignore_invar(opts)) Bmc_GenSolveInvar(env, p, true, 0, nullptr);
+        return true;
+      default: return false;
+    }
+  };
+  const int n = get_prop_no(opts);
+  if (n == -1) {
+    const std::pair<Prop_Type, const char*> kinds[] = {{Prop_Ltl, "Verifying the LTL properties...\n"},
+                                                       {Prop_Psl, "Verifying the PSL properties...\n"},
+                                                       {Prop_Invar, "Verifying the INVAR properties...\n"}};
+    for (const auto& [type, text] : kinds) {
+      if (verbose) Logger_log(logger, "%s", text);
+      for (int i = 0; i < PropDb_get_size(db); ++i) {
+        Prop_ptr p = PropDb_get_prop_at_index(db, i);
+        if (Prop_get_type(p) == type) check(p);
+      }
+    }
+    return;
+  }
+  if (verbose) Logger_log(logger, "Verifying property %d...\n", n);
+  if (n < 0 || n >= PropDb_get_size(db)) {
+    StreamMgr_print_error(streams, "Error: \"%d\" is not a valid property index\n", n);
+    ErrorMgr_exit(errmgr, 1);
+  }
+  if (!check(PropDb_get_prop_at_index(db, n))) {
+    StreamMgr_print_error(streams, "Error: only LTL, PSL and INVAR properties can be checked in BMC mode\n");
+    ErrorMgr_exit(errmgr, 1);
+  }
 }
 
 }  // namespace
@@ -84,16 +146,10 @@ void VamorCore_default_batch(VamorEnv* env) {
       run("build_boolean_model");
       run("write_boolean_model");
     }
-    // Checking by bounded model checking needs the BMC engines, which this
-    // program does not contain yet: a flow that gets here must not end as if
-    // it had checked the model.
     if (OptsHandler_is_option_registered(opts, "bmc_mode") &&
         OptsHandler_get_bool_option_value(opts, "bmc_mode")) {
-      if (opt_verbose_level_gt(opts, 0)) Logger_log(logger, "Entering BMC mode...\n");
-      if (Compile_check_if_bool_model_was_built(env, nullptr, false)) run("build_boolean_model");
-      run("bmc_setup");
-      ErrorMgr_internal_error(errmgr, "batch model checking by BMC needs the BMC engines, which this program does "
-                                      "not contain");
+      bmc_mode(env);
+      return;
     }
     run("build_model");
     auto* bdd_fsm = static_cast<BddFsm_ptr>(VamorEnv_get_value(env, ENV_BDD_FSM));

@@ -1,6 +1,8 @@
 // Installing and removing the framework's command groups.
 #include "shell/all/shellAll.h"
 
+#include "core/bmc/bmc.h"
+#include "core/bmc/bmcCmd.h"
 #include "core/cinit/cinit.h"
 #include "core/cinit/opt.h"
 #include "core/cmd/cmd.h"
@@ -14,18 +16,9 @@
 #include "core/trace/traceCmd.h"
 #include "shell/dd/ddCmd.h"
 #include "shell/enc/encCmd.h"
-#include "shell/dd/ddCmd.h"
-#include "shell/enc/encCmd.h"
-
-// The property package holds weak stand-ins for the engines a program may
-// leave out; a program with every command group has the LTL engine, and
-// this reference makes the linker take the engine's definition from its
-// library before it meets the stand-in.
-__attribute__((used)) static void (*const kLtlEngine)(VamorEnv*, Prop*) = Ltl_check_ltl_property;
 
 // The groups come in a fixed order (set/unset twice: the second
 // registration wins over what a group in between may have replaced).
-// The bounded model checking group joins this list when it lands.
 void Shell_register_all_commands(VamorEnv* env) {
   cmd_init_commands(env);
   Parser_add_commands(env);
@@ -41,6 +34,8 @@ void Shell_register_all_commands(VamorEnv* env) {
   Dd_add_commands(env);
   Fsm_add_commands(env);
   Ltl_add_commands(env);
+  Bmc_init_opt(env);
+  Bmc_add_commands(env);
   opt_cmd_init_commands(env);
 }
 
@@ -53,4 +48,5 @@ void Shell_remove_all_commands(VamorEnv* env) {
   Simulate_remove_commands(env);
   Fsm_remove_commands(env);
   Mc_remove_commands(env);
+  Bmc_remove_commands(env);
 }

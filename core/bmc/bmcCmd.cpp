@@ -1,0 +1,705 @@
+// The BMC shell commands: option parsing, readiness checks, and the loop
+// that runs an engine on one property or on every property of a type.
+// Every command reports an engine failure through its result.
+#include "core/bmc/bmcCmd.h"
+
+#include <strings.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string>
+
+#include "core/bmc/bmc.h"
+#include "core/bmc/bmcBmc.h"
+#include "core/wff/exprWff.h"
+#include "core/bmc/bmcRunInt.h"
+#include "core/bmc/bmcUtils.h"
+#include "core/cmd/cmd.h"
+#include "core/compile/compile.h"
+#include "core/compile/compileStages.h"
+#include "core/compile/symb_table/SymbTable.h"
+#include "core/opt/OptsHandler.h"
+#include "core/prop/Prop.h"
+#include "core/prop/PropDb.h"
+#include "core/utils/ErrorMgr.h"
+#include "core/utils/ItemList.h"
+#include "core/utils/StreamMgr.h"
+#include "core/utils/VamorEnv.h"
+#include "core/utils/util.h"
+
+namespace {
+
+ErrorMgr* errmgr(VamorEnv* env) { return static_cast<ErrorMgr*>(VamorEnv_get_value(env, ENV_ERROR_MANAGER)); }
+FILE* errf(VamorEnv* env) {
+  return StreamMgr_get_error_stream(static_cast<StreamMgr*>(VamorEnv_get_value(env, ENV_STREAM_MANAGER)));
+}
+PropDb* propdb(VamorEnv* env) { return static_cast<PropDb*>(VamorEnv_get_value(env, ENV_PROP_DB)); }
+
+/* A bound: decimal digits only (a sign allowed), within int, at least
+   `min`; else the not-an-integer error. */
+bool parse_bound(VamorEnv* env, const char* text, int min, int* out) {
+  char* end = nullptr;
+  errno = 0;
+  const long v = text != nullptr ? std::strtol(text, &end, 10) : 0;
+  if (text == nullptr || end == text || *end != '\0' || errno != 0 || v < min || v > INT_MAX) {
+    ErrorMgr_error_not_an_integer(errmgr(env), text);
+    return false;
+  }
+  *out = static_cast<int>(v);
+  return true;
+}
+
+/* "bmc_setup" has run, or is delayed under the cone of influence. */
+int check_bmc_setup(VamorEnv* env, bool forced) {
+  CompileStatus_ptr status = Compile_get_status(env);
+  if (CompileStatus_get_bmc_setup(status)) return 0;
+  const bool coi = OptsHandler_get_bool_option_value(bmc_opts(env), "cone_of_influence");
+  if (CompileStatus_get_bmc_init(status) && coi && !forced) return 0;
+  if (Compile_check_if_bool_model_was_built(env, errf(env), forced) != 0) return 1;
+  if (forced && coi)
+    std::fputs("Bmc must be setup before. Use the command \"bmc_setup -f\" as Cone Of Influence is enabled.\n",
+               errf(env));
+  else
+    std::fputs("Bmc must be setup before. Use the command \"bmc_setup\".\n", errf(env));
+  return 1;
+}
+
+/* Runs `engine` on the property, or on every property of the type in the
+   database's order, stopping at the first non-zero result. */
+int for_props(VamorEnv* env, Prop* prop, int type, const std::function<int(Prop*)>& engine) {
+  if (prop != nullptr) return engine(prop) != 0 ? 1 : 0;
+  ItemList* props = PropDb_get_ordered_props_of_type(propdb(env), static_cast<Prop_Type>(type));
+  int result = 0;
+  ItemListGen* gen = ItemList_start_gen(props);
+  void* data;
+  while (result == 0 && ItemListGen_next(gen, &data, nullptr) == ITEM_LIST_OK)
+    if (engine(static_cast<Prop*>(data)) != 0) result = 1;
+  ItemListGen_finish(gen);
+  ItemList_destroy(props, nullptr);
+  return result;
+}
+
+void usage(VamorEnv* env, const char* text) { std::fputs(text, errf(env)); }
+
+/* The arguments every LTL and invariant command starts from. */
+struct CmdArgs {
+  Prop* prop = nullptr;
+  int k = 0;
+  int l = 0;
+  char* alg = nullptr;
+  char* strategy = nullptr;
+  char* file = nullptr;
+  bool extra = false;
+  int step = 1;
+  bool k_given = false;
+  ~CmdArgs() {
+    std::free(alg);
+    std::free(strategy);
+    std::free(file);
+  }
+};
+
+/* Parses with the command's slots; 1 after a usage or an error, else 0. */
+int parse(VamorEnv* env, int argc, char** argv, int type, CmdArgs& a, const char* usage_text, bool k, bool l,
+          bool alg, bool strategy, bool file, bool extra, bool step) {
+  OptsHandler* opts = bmc_opts(env);
+  a.k = -1; /* not given */
+  int code = 0;
+  a.l = Bmc_Utils_ConvertLoopFromString(Bmc_get_loopback(opts), &code);
+  const int r = Bmc_Cmd_options_handling(env, argc, argv, type, &a.prop, k ? &a.k : nullptr, l ? &a.l : nullptr,
+                                         alg ? &a.alg : nullptr, strategy ? &a.strategy : nullptr,
+                                         file ? &a.file : nullptr, extra ? &a.extra : nullptr, step ? &a.step : nullptr);
+  a.k_given = a.k >= 0;
+  if (!a.k_given) a.k = Bmc_get_bmc_length(opts);
+  if (r == BMC_CMD_HELP) {
+    usage(env, usage_text);
+    return 1;
+  }
+  if (r == BMC_CMD_ERROR) return 1;
+  return check_bmc_setup(env, false) != 0 ? 1 : 0;
+}
+
+const char kUsageGenLtl[] =
+    "\nusage: gen_ltlspec_bmc [-h | -n idx | -p \"formula\" | -P \"name\"] [-k max_length] [-l loopback]\n\t\t\t "
+    "[-o filename]\n"
+    "  -h \t\tPrints the command usage.\n"
+    "  -n idx\tGenerates the problems of the LTL property of index idx.\n"
+    "  -p \"formula\"\tGenerates the problems of the given LTL formula.\n"
+    "  -P \"name\"\tGenerates the problems of the LTL property named name.\n"
+    "  -k max_length\tThe maximum problem bound (default: the variable bmc_length).\n"
+    "  -l loopback\tThe loopback value (default: the variable bmc_loopback).\n"
+    "  -o filename\tThe DIMACS file-name template (default: the variable bmc_dimacs_filename).\n";
+const char kUsageGenLtlOnepb[] =
+    "\nusage: gen_ltlspec_bmc_onepb [-h | -n idx | -p \"formula\" | -P \"name\"] [-k length] [-l loopback]\n\t\t\t "
+    "[-o filename]\n"
+    "  -h \t\tPrints the command usage.\n"
+    "  -n idx\tGenerates the problem of the LTL property of index idx.\n"
+    "  -p \"formula\"\tGenerates the problem of the given LTL formula.\n"
+    "  -P \"name\"\tGenerates the problem of the LTL property named name.\n"
+    "  -k length\tThe problem bound (default: the variable bmc_length).\n"
+    "  -l loopback\tThe loopback value (default: the variable bmc_loopback).\n"
+    "  -o filename\tThe DIMACS file-name template (default: the variable bmc_dimacs_filename).\n";
+const char kUsageCheckLtl[] =
+    "\nusage: check_ltlspec_bmc [-h | -n idx | -p \"formula\" | -P \"name\"] [-k max_length] [-l loopback]\n\t\t\t "
+    "[-o <filename>]\n"
+    "  -h \t\tPrints the command usage.\n"
+    "  -n idx\tChecks the LTL property of index idx.\n"
+    "  -p \"formula\"\tChecks the given LTL formula.\n"
+    "  -P \"name\"\tChecks the LTL property named name.\n"
+    "  -k max_length\tThe maximum problem bound (default: the variable bmc_length).\n"
+    "  -l loopback\tThe loopback value (default: the variable bmc_loopback).\n"
+    "  -o filename\tAlso dumps every problem in DIMACS format to the file-name template.\n";
+const char kUsageCheckLtlOnepb[] =
+    "\nusage: check_ltlspec_bmc_onepb [-h | -n idx | -p \"formula\" | -P \"name\"] [-k length] [-l loopback]\n\t\t\t "
+    "[-o filename]\n"
+    "  -h \t\tPrints the command usage.\n"
+    "  -n idx\tChecks the LTL property of index idx.\n"
+    "  -p \"formula\"\tChecks the given LTL formula.\n"
+    "  -P \"name\"\tChecks the LTL property named name.\n"
+    "  -k length\tThe problem bound (default: the variable bmc_length).\n"
+    "  -l loopback\tThe loopback value (default: the variable bmc_loopback).\n"
+    "  -o filename\tAlso dumps the problem in DIMACS format to the file-name template.\n";
+const char kUsageCheckLtlInc[] =
+    "\nusage: check_ltlspec_bmc_inc [-h | -n idx | -p \"formula\" | -P \"name\"] [-k max_length] [-l loopback]\n"
+    "  -h \t\tPrints the command usage.\n"
+    "  -n idx\tChecks the LTL property of index idx.\n"
+    "  -p \"formula\"\tChecks the given LTL formula.\n"
+    "  -P \"name\"\tChecks the LTL property named name.\n"
+    "  -k max_length\tThe maximum problem bound (default: the variable bmc_length).\n"
+    "  -l loopback\tThe loopback value (default: the variable bmc_loopback).\n";
+const char kUsageGenInvar[] =
+    "\nusage: gen_invar_bmc [-h | -n idx | -p \"formula\" | -P \"name\"] [-o filename]\n"
+    "  -h \t\tPrints the command usage.\n"
+    "  -n idx\tGenerates the problem of the invariant of index idx.\n"
+    "  -p \"formula\"\tGenerates the problem of the given invariant.\n"
+    "  -P \"name\"\tGenerates the problem of the invariant named name.\n"
+    "  -a alg\tThe algorithm, only 'classic' (default: the variable bmc_invar_alg).\n"
+    "  -o filename\tThe DIMACS file-name template (default: the variable bmc_invar_dimacs_filename).\n";
+const char kUsageCheckInvar[] =
+    "\nusage: check_invar_bmc [-h | -n idx | -p \"formula\" | -P \"name\"] [-k max_len] [-s] [-a alg] [-o "
+    "filename]\n"
+    "  -h \t\tPrints the command usage.\n"
+    "  -n idx\tChecks the invariant of index idx.\n"
+    "  -p \"formula\"\tChecks the given invariant.\n"
+    "  -P \"name\"\tChecks the invariant named name.\n"
+    "  -k max_len\tThe maximum bound of 'een-sorensson' (default: the variable bmc_length).\n"
+    "  -a alg\t'classic' or 'een-sorensson' (default: the variable bmc_invar_alg).\n"
+    "  -e \t\tWith 'een-sorensson', also tries the extra step that proves by no later initial state.\n"
+    "  -o filename\tAlso dumps the problems in DIMACS format to the file-name template.\n";
+const char kUsageCheckInvarInc[] =
+    "\nusage: check_invar_bmc_inc [-h | -n idx | -p \"formula\" | -P \"name\"] [-k max_len] [-K step_size] [-a "
+    "alg] [-s strategy]\n"
+    "  -h \t\tPrints the command usage.\n"
+    "  -n idx\tChecks the invariant of index idx.\n"
+    "  -p \"formula\"\tChecks the given invariant.\n"
+    "  -P \"name\"\tChecks the invariant named name.\n"
+    "  -k max_len\tThe maximum bound (default: the variable bmc_length).\n"
+    "  -K step_size\tThe number of bounds tried at once by 'falsification' (default: 1).\n"
+    "  -a alg\t'dual', 'zigzag' or 'falsification' (default: the variable bmc_inc_invar_alg).\n"
+    "  -s strategy\tThe closure strategy of 'dual': 'backward' (default) or 'forward'.\n";
+
+}  // namespace
+
+namespace {
+
+/* The parser of every BMC and SBMC command; `flags` lists single-letter
+   options without argument that are only recorded in `flags_seen`. */
+int options_core(VamorEnv* env, int argc, char** argv, int type, Prop** prop, int* k, int* l, char** algorithm,
+                 char** strategy, char** dimacs_file, bool* extra_step, int* step, const char* flags,
+                 std::string* flags_seen) {
+  std::string optstring = "h";
+  if (prop != nullptr) optstring += "n:p:P:";
+  if (k != nullptr) optstring += "k:";
+  if (l != nullptr) optstring += "l:";
+  if (algorithm != nullptr) optstring += "a:";
+  if (strategy != nullptr) optstring += "s:";
+  if (dimacs_file != nullptr) optstring += "o:";
+  if (extra_step != nullptr) optstring += "e";
+  if (step != nullptr) optstring += "K:";
+  optstring += flags;
+  util_getopt_reset();
+  if (prop != nullptr) *prop = nullptr;
+  if (algorithm != nullptr) *algorithm = nullptr;
+  if (strategy != nullptr) *strategy = nullptr;
+  if (dimacs_file != nullptr) *dimacs_file = nullptr;
+  if (extra_step != nullptr) *extra_step = false;
+  bool prop_seen = false, k_seen = false, l_seen = false, step_seen = false;
+  const char* formula = nullptr;
+  const char* loop_text = nullptr;
+  PropDb* db = propdb(env);
+  int c;
+  while ((c = util_getopt(argc, argv, optstring.c_str())) != EOF) {
+    switch (c) {
+      case 'h':
+        return BMC_CMD_HELP;
+      case 'n':
+      case 'P':
+      case 'p': {
+        if (prop_seen) {
+          ErrorMgr_error_multiple_property_options(errmgr(env));
+          return BMC_CMD_ERROR;
+        }
+        prop_seen = true;
+        if (c == 'p') {
+          formula = util_optarg;
+          break;
+        }
+        int index;
+        if (c == 'n') {
+          index = PropDb_get_prop_index_from_string(db, util_optarg);
+        } else {
+          index = PropDb_prop_parse_name(db, util_optarg);
+          if (index == -1) std::fprintf(errf(env), "No property named \"%s\"\n", util_optarg);
+        }
+        if (index == -1) return BMC_CMD_ERROR;
+        *prop = PropDb_get_prop_at_index(db, index);
+        if (Prop_check_type(*prop, static_cast<Prop_Type>(type)) != 0) return BMC_CMD_ERROR;
+        break;
+      }
+      case 'k':
+        if (k_seen) {
+          std::fputs("Option -k cannot be specified more than once.\n", errf(env));
+          return BMC_CMD_ERROR;
+        }
+        k_seen = true;
+        if (!parse_bound(env, util_optarg, 0, k)) return BMC_CMD_ERROR;
+        break;
+      case 'K':
+        if (step_seen) {
+          std::fputs("Option -K cannot be specified more than once.\n", errf(env));
+          return BMC_CMD_ERROR;
+        }
+        step_seen = true;
+        if (!parse_bound(env, util_optarg, 1, step)) return BMC_CMD_ERROR;
+        break;
+      case 'l':
+        if (l_seen) {
+          std::fputs("Option -l cannot be specified more than once.\n", errf(env));
+          return BMC_CMD_ERROR;
+        }
+        l_seen = true;
+        loop_text = util_optarg;
+        break;
+      case 'a':
+        if (*algorithm != nullptr) {
+          std::fputs("Algorithm can be specified only once.\n\n", errf(env));
+          return BMC_CMD_ERROR;
+        }
+        *algorithm = strdup(util_optarg);
+        break;
+      case 's':
+        if (*strategy != nullptr) {
+          std::fputs("Closure strategy can be specified only once.\n\n", errf(env));
+          return BMC_CMD_ERROR;
+        }
+        *strategy = strdup(util_optarg);
+        break;
+      case 'o':
+        std::free(*dimacs_file);
+        *dimacs_file = strdup(util_optarg);
+        break;
+      case 'e':
+        if (*extra_step) {
+          std::fputs("Option -e cannot be specified more than once.\n", errf(env));
+          return BMC_CMD_ERROR;
+        }
+        *extra_step = true;
+        break;
+      default:
+        if (c != '?' && std::strchr(flags, c) != nullptr) {
+          *flags_seen += static_cast<char>(c);
+          break;
+        }
+        return BMC_CMD_ERROR;
+    }
+  }
+  if (util_optind < argc) {
+    std::fputs("You specified one or more invalid options.\n\n", errf(env));
+    return BMC_CMD_ERROR;
+  }
+  if (loop_text != nullptr) {
+    int code = 0;
+    const int value = Bmc_Utils_ConvertLoopFromString(loop_text, &code);
+    if (code != BMC_UTILS_OK) {
+      ErrorMgr_error_not_an_integer(errmgr(env), loop_text);
+      return BMC_CMD_ERROR;
+    }
+    const int kk = k != nullptr && *k >= 0 ? *k : Bmc_get_bmc_length(bmc_opts(env));
+    if (Bmc_Utils_Check_k_l(kk, Bmc_Utils_RelLoop2AbsLoop(value, kk)) != BMC_UTILS_OK) {
+      ErrorMgr_error_bmc_length_loopback(errmgr(env), kk, value);
+      return BMC_CMD_ERROR;
+    }
+    *l = value;
+  }
+  if (formula != nullptr) {
+    if (check_bmc_setup(env, false) != 0) return BMC_CMD_ERROR;
+    const int index = PropDb_prop_parse_and_add(db, SymbTable_from_env(env), formula, static_cast<Prop_Type>(type),
+                                                nullptr);
+    if (index == -1) return BMC_CMD_ERROR;
+    *prop = PropDb_get_prop_at_index(db, index);
+  }
+  return BMC_CMD_OK;
+}
+
+}  // namespace
+
+int Bmc_Cmd_options_handling(VamorEnv* env, int argc, char** argv, int type, Prop** prop, int* k, int* l,
+                             char** algorithm, char** strategy, char** dimacs_file, bool* extra_step, int* step) {
+  std::string none;
+  return options_core(env, argc, argv, type, prop, k, l, algorithm, strategy, dimacs_file, extra_step, step, "",
+                      &none);
+}
+
+int Bmc_CommandBmcSetup(VamorEnv* env, int argc, char** argv) {
+  util_getopt_reset();
+  bool force = false;
+  int c;
+  while ((c = util_getopt(argc, argv, "hf")) != EOF) {
+    if (c != 'f') {
+      usage(env,
+            "usage: bmc_setup [-h][-f]\n  -h \tPrints the command usage.\n  -f \tForces the BMC model to be built "
+            "even with the cone of influence.\n");
+      return 1;
+    }
+    force = true;
+  }
+  if (Compile_check_if_bool_model_was_built(env, errf(env), force) != 0) return 1;
+  if (CompileStatus_get_bmc_setup(Compile_get_status(env)) && !force) {
+    std::fputs("A call to bmc_setup has already been done.\n", errf(env));
+    return 1;
+  }
+  return Bmc_setup(env, force);
+}
+
+static int ltl_command(VamorEnv* env, int argc, char** argv, const char* usage_text, bool grow, bool solve,
+                       bool always_dump) {
+  CmdArgs a;
+  if (parse(env, argc, argv, Prop_Ltl, a, usage_text, true, true, false, false, true, false, false) != 0) return 1;
+  const char* templ = a.file != nullptr ? a.file : Bmc_get_dimacs_filename(bmc_opts(env));
+  const int dump = (always_dump || a.file != nullptr) ? 1 : 0;
+  /* the engine's failures are the command's, also for the commands that
+     used to answer 0 whatever happened */
+  return for_props(env, a.prop, Prop_Ltl,
+                   [&](Prop* p) { return Bmc_GenSolveLtl(env, p, a.k, a.l, grow, solve, dump, templ); });
+}
+
+int Bmc_CommandGenLtlspecBmc(VamorEnv* env, int argc, char** argv) {
+  return ltl_command(env, argc, argv, kUsageGenLtl, true, false, true);
+}
+int Bmc_CommandGenLtlspecBmcOnepb(VamorEnv* env, int argc, char** argv) {
+  return ltl_command(env, argc, argv, kUsageGenLtlOnepb, false, false, true);
+}
+int Bmc_CommandCheckLtlspecBmc(VamorEnv* env, int argc, char** argv) {
+  return ltl_command(env, argc, argv, kUsageCheckLtl, true, true, false);
+}
+int Bmc_CommandCheckLtlspecBmcOnepb(VamorEnv* env, int argc, char** argv) {
+  return ltl_command(env, argc, argv, kUsageCheckLtlOnepb, false, true, false);
+}
+
+int Bmc_CommandCheckLtlspecBmcInc(VamorEnv* env, int argc, char** argv) {
+  CmdArgs a;
+  if (parse(env, argc, argv, Prop_Ltl, a, kUsageCheckLtlInc, true, true, false, false, false, false, false) != 0)
+    return 1;
+  return for_props(env, a.prop, Prop_Ltl, [&](Prop* p) { return Bmc_GenSolveLtlInc(env, p, a.k, a.l, true); });
+}
+
+int Bmc_CommandGenInvarBmc(VamorEnv* env, int argc, char** argv) {
+  CmdArgs a;
+  if (parse(env, argc, argv, Prop_Invar, a, kUsageGenInvar, false, false, true, false, true, false, false) != 0)
+    return 1;
+  const char* alg = a.alg != nullptr ? a.alg : Bmc_get_invar_alg(bmc_opts(env));
+  if (alg == nullptr || strcasecmp(alg, "classic") != 0) {
+    std::fputs("Generation of invariants are allowed only with 'classic' algorithm.\n", errf(env));
+    return 1;
+  }
+  const char* templ = a.file != nullptr ? a.file : Bmc_get_invar_dimacs_filename(bmc_opts(env));
+  return for_props(env, a.prop, Prop_Invar, [&](Prop* p) { return Bmc_GenSolveInvar(env, p, false, 1, templ); });
+}
+
+int Bmc_CommandCheckInvarBmc(VamorEnv* env, int argc, char** argv) {
+  CmdArgs a;
+  if (parse(env, argc, argv, Prop_Invar, a, kUsageCheckInvar, true, false, true, false, true, true, false) != 0)
+    return 1;
+  const char* alg = a.alg != nullptr ? a.alg : Bmc_get_invar_alg(bmc_opts(env));
+  const bool classic = alg != nullptr && strcasecmp(alg, "classic") == 0;
+  const bool es = alg != nullptr && strcasecmp(alg, "een-sorensson") == 0;
+  if (!classic && !es) {
+    std::fprintf(errf(env), "'%s' is an invalid algorithm name.\nValid names are 'classic' and 'een-sorensson'.\n",
+                 alg != nullptr ? alg : "");
+    return 1;
+  }
+  if (classic && a.k_given) {
+    std::fputs("Option -k can be used only when 'een-sorensson' algorithm is selected.\n", errf(env));
+    return 1;
+  }
+  if (classic && a.extra) {
+    std::fputs("Option -e can be used only when 'een-sorensson' algorithm is selected.\n", errf(env));
+    return 1;
+  }
+  const int dump = a.file != nullptr ? 1 : 0;
+  return for_props(env, a.prop, Prop_Invar, [&](Prop* p) {
+    return classic ? Bmc_GenSolveInvar(env, p, true, dump, a.file)
+                   : Bmc_GenSolveInvar_EenSorensson(env, p, a.k, dump, a.file, a.extra);
+  });
+}
+
+int Bmc_CommandCheckInvarBmcInc(VamorEnv* env, int argc, char** argv) {
+  CmdArgs a;
+  if (parse(env, argc, argv, Prop_Invar, a, kUsageCheckInvarInc, true, false, true, true, false, false, true) != 0)
+    return 1;
+  const char* alg = a.alg != nullptr ? a.alg : Bmc_get_inc_invar_alg(bmc_opts(env));
+  const bool dual = alg != nullptr && strcasecmp(alg, "dual") == 0;
+  const bool zigzag = alg != nullptr && strcasecmp(alg, "zigzag") == 0;
+  const bool falsification = alg != nullptr && strcasecmp(alg, "falsification") == 0;
+  if (!dual && !zigzag && !falsification) {
+    std::fprintf(errf(env),
+                 "'%s' is an invalid algorithm name.\nValid names are 'dual', 'falsification' and 'zigzag'.\n",
+                 alg != nullptr ? alg : "");
+    return 1;
+  }
+  int strategy = 0;
+  if (a.strategy != nullptr) {
+    if (!dual) {
+      std::fputs("Closure strategy can be specified for 'dual' only.\n", errf(env));
+      return 1;
+    }
+    if (strcasecmp(a.strategy, "forward") == 0) {
+      strategy = 1;
+    } else if (strcasecmp(a.strategy, "backward") != 0) {
+      std::fprintf(errf(env),
+                   "'%s' is an invalid closure strategy name.\nValid names are 'backward' and 'forward'.\n",
+                   a.strategy);
+      return 1;
+    }
+  }
+  return for_props(env, a.prop, Prop_Invar, [&](Prop* p) {
+    if (dual) return Bmc_GenSolveInvarDual(env, p, a.k, strategy);
+    if (zigzag) return Bmc_GenSolveInvarZigzag(env, p, a.k);
+    return Bmc_GenSolveInvarFalsification(env, p, a.k, a.step);
+  });
+}
+
+/* "check_pslspec_bmc" and "check_pslspec_bmc_inc": options "hmo:n:p:P:k:l:";
+   the output goes to the pager (-m) or a file (-o) for the time of the
+   command and is put back on every way out. */
+static int psl_command(VamorEnv* env, int argc, char** argv, bool incremental) {
+  const char* usage_text = incremental
+      ? "usage: check_pslspec_bmc_inc [-h] [-m | -o file] [-n number | -p \"psl-expr\" | -P \"name\"]\n"
+        "  -h \t\tPrints the command usage.\n  -m \t\tPipes the output through the program in PAGER.\n"
+        "  -o file\tWrites the output to the file.\n  -n number\tChecks the PSL property of that index.\n"
+        "  -p \"psl-expr\"\tChecks the given PSL formula.\n  -P \"name\"\tChecks the PSL property named name.\n"
+        "  -k bound\tThe maximum bound (default: the variable bmc_length).\n"
+        "  -l loopback\tThe loopback (default: the variable bmc_loopback).\n"
+      : "usage: check_pslspec_bmc [-h] [-m | -o file] [-n number | -p \"psl-expr\" | -P \"name\"]\n"
+        "  -h \t\tPrints the command usage.\n  -m \t\tPipes the output through the program in PAGER.\n"
+        "  -o file\tWrites the output to the file.\n  -n number\tChecks the PSL property of that index.\n"
+        "  -p \"psl-expr\"\tChecks the given PSL formula.\n  -P \"name\"\tChecks the PSL property named name.\n"
+        "  -k bound\tThe maximum bound (default: the variable bmc_length).\n"
+        "  -l loopback\tThe loopback (default: the variable bmc_loopback).\n"
+        "  -g \t\tDumps every problem in DIMACS format.\n  -1 \t\tSolves the problem of the bound only.\n";
+  Prop* prop = nullptr;
+  int k = -1;
+  int l = 0;
+  int code = 0;
+  l = Bmc_Utils_ConvertLoopFromString(Bmc_get_loopback(bmc_opts(env)), &code);
+  char* file = nullptr;
+  std::string flags;
+  const int r = options_core(env, argc, argv, Prop_Psl, &prop, &k, &l, nullptr, nullptr, &file, nullptr, nullptr,
+                             incremental ? "m" : "mg1", &flags);
+  struct FileGuard {
+    char* f;
+    ~FileGuard() { std::free(f); }
+  } guard{file};
+  const bool pager = flags.find('m') != std::string::npos;
+  if (r == BMC_CMD_HELP || (r == BMC_CMD_OK && pager && file != nullptr)) {
+    usage(env, usage_text);
+    return 1;
+  }
+  if (r == BMC_CMD_ERROR || check_bmc_setup(env, false) != 0) return 1;
+  if (k < 0) k = Bmc_get_bmc_length(bmc_opts(env));
+  FILE* saved = nullptr;
+  const bool redirect = pager || file != nullptr;
+  if (redirect && Cmd_redirect_output_saving(env, file, false, &saved) != 0) return 1;
+  struct Restore {
+    VamorEnv* env;
+    bool active, is_file;
+    FILE* saved;
+    ~Restore() {
+      if (active) Cmd_restore_output(env, is_file, false, saved);
+    }
+  } restore{env, redirect, file != nullptr, saved};
+  const bool dump = flags.find('g') != std::string::npos;
+  const bool single = flags.find('1') != std::string::npos;
+  return for_props(env, prop, Prop_Psl,
+                   [&](Prop* p) { return Bmc_check_psl_property(env, p, dump, incremental, single, k, l); });
+}
+
+int Bmc_CommandCheckPslspecBmc(VamorEnv* env, int argc, char** argv) { return psl_command(env, argc, argv, false); }
+int Bmc_CommandCheckPslspecBmcInc(VamorEnv* env, int argc, char** argv) { return psl_command(env, argc, argv, true); }
+
+static const char kUsageTestTableau[] =
+    "usage: _bmc_test_tableau [-h] | [-n <property_index>] | \n"
+    "                          [[ -d <max_depth>] [-c <max_conns>] [-o <operator>] [-p]]\n"
+    "  -h \t\tPrints the command usage.\n"
+    "  -n idx\tTests the tableau of the LTL property of index idx.\n"
+    "  -d max_depth\tThe maximum depth of the random formula.\n"
+    "  -c max_conns\tThe maximum number of connectives of the random formula.\n"
+    "  -o operator\tThe top operator: G, F, U, R, and with -p also H, O, S, T.\n"
+    "  -p \t\tAllows past operators.\n"
+    "  -x \t\tWrites the BMC and the BDD test files apart.\n";
+
+int Bmc_CommandBmcTestTableau(VamorEnv* env, int argc, char** argv) {
+  OptsHandler* opts = bmc_opts(env);
+  FILE* out = StreamMgr_get_output_stream(static_cast<StreamMgr*>(VamorEnv_get_value(env, ENV_STREAM_MANAGER)));
+  const int k = Bmc_get_bmc_length(opts);
+  int code = 0;
+  const int l = Bmc_Utils_RelLoop2AbsLoop(Bmc_Utils_ConvertLoopFromString(Bmc_get_loopback(opts), &code), k);
+  if (Bmc_Utils_IsAllLoopbacks(l)) {
+    std::fputs("Error: the case 'all loops' is not implemented yet.\nPlease set the variable 'bmc_loopback' to "
+               "another value.\n\n", errf(env));
+    return 1;
+  }
+  if (!CompileStatus_get_bmc_setup(Compile_get_status(env))) {
+    std::fputs("Please call bmc_setup before use this command.\n", errf(env));
+    return 1;
+  }
+  if (argc > 8) {
+    usage(env, kUsageTestTableau);
+    return 1;
+  }
+  util_getopt_reset();
+  node_ptr wff = nullptr;
+  int kind = 0, depth = -1, conns = 1;
+  bool past = false, two_files = false;
+  int c;
+  auto number = [&](const char* text, int* v) {
+    char* end = nullptr;
+    errno = 0;
+    const long n = std::strtol(text, &end, 10);
+    if (end == text || *end != '\0' || errno != 0 || n < INT_MIN || n > INT_MAX) {
+      std::fprintf(out, "Error: \"%s\" is not a valid value (must be integer).\n", text);
+      return false;
+    }
+    *v = static_cast<int>(n);
+    return true;
+  };
+  while ((c = util_getopt(argc, argv, "hn:d:c:po:x")) != EOF) {
+    switch (c) {
+      case 'n': {
+        int index;
+        if (!number(util_optarg, &index)) return 1;
+        const int size = PropDb_get_size(propdb(env));
+        if (index < 0 || index >= size) {
+          std::fprintf(out, "Error: \"%s\" is not a valid value, must be in the range [0,%d].\n", util_optarg,
+                       size - 1);
+          return 1;
+        }
+        Prop* p = PropDb_get_prop_at_index(propdb(env), index);
+        if (Prop_get_type(p) != Prop_Ltl) {
+          std::fprintf(out, "Error: property %d is not of type LTL\n", index);
+          return 1;
+        }
+        BeFsm* fsm = static_cast<BeFsm*>(VamorEnv_get_value(env, ENV_BE_FSM));
+        wff = Wff_to_nnf(env, booleanize_property(env, p, fsm));
+        break;
+      }
+      case 'd':
+        if (!number(util_optarg, &depth)) return 1;
+        break;
+      case 'c':
+        if (!number(util_optarg, &conns)) return 1;
+        break;
+      case 'p':
+        past = true;
+        break;
+      case 'x':
+        two_files = true;
+        break;
+      case 'o': {
+        static const char kOps[] = "GFURHOST";
+        const char* at = std::strlen(util_optarg) == 1 ? std::strchr(kOps, util_optarg[0]) : nullptr;
+        if (at == nullptr) {
+          std::fprintf(out, "Error: operator \"%s\" is not valid. Use G|F|X|U|R|Y|G|H|S|T\n", util_optarg);
+          return 1;
+        }
+        kind = static_cast<int>(at - kOps) + 1;
+        if (kind >= 5 && !past) {
+          std::fprintf(out, "Error: operator \"%s\" is not allowed, unless you turn on the \"p\" option.\n",
+                       util_optarg);
+          return 1;
+        }
+        break;
+      }
+      default:
+        usage(env, kUsageTestTableau);
+        return 1;
+    }
+  }
+  return Bmc_Test_test_tableau(env, static_cast<BeFsm*>(VamorEnv_get_value(env, ENV_BE_FSM)), wff, kind, depth, conns,
+                               past, two_files, k, l);
+}
+
+static const char kUsageSbmcInc[] =
+    "\nusage: check_ltlspec_sbmc_inc [-h | -n idx | -p \"formula\"] [-k max_length] [-N] [-c]\n"
+    "  -h \t\tPrints the command usage.\n"
+    "  -n idx\tChecks the LTL property of index idx.\n"
+    "  -p \"formula\"\tChecks the given LTL formula.\n"
+    "  -P \"name\"\tChecks the LTL property named name.\n"
+    "  -k max_length\tThe maximum problem bound (default: the variable bmc_length).\n"
+    "  -N \t\tDoes not unroll the loop for past operators (virtual unrolling off).\n"
+    "  -c \t\tChecks completeness: proves the property when no longer path can exist.\n";
+
+int Sbmc_CommandCheckLtlspecSbmcInc(VamorEnv* env, int argc, char** argv) {
+  Prop* prop = nullptr;
+  int k = -1;
+  std::string flags;
+  const int r = options_core(env, argc, argv, Prop_Ltl, &prop, &k, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                             "Nc", &flags);
+  if (r == BMC_CMD_HELP) {
+    usage(env, kUsageSbmcInc);
+    return 1;
+  }
+  if (r == BMC_CMD_ERROR || check_bmc_setup(env, false) != 0) return 1;
+  if (k < 0) k = Bmc_get_bmc_length(bmc_opts(env));
+  const bool unrolling = flags.find('N') == std::string::npos;
+  const bool completeness = flags.find('c') != std::string::npos;
+  return for_props(env, prop, Prop_Ltl, [&](Prop* p) { return Sbmc_zigzag_incr(env, p, k, unrolling, completeness); });
+}
+
+void Sbmc_add_commands(VamorEnv* env) {
+  Cmd_add_command(env, "check_ltlspec_sbmc_inc", Sbmc_CommandCheckLtlspecSbmcInc, 0, true);
+}
+
+void Sbmc_remove_commands(VamorEnv* env) {
+  if (Cmd_is_command_defined(env, "check_ltlspec_sbmc_inc")) Cmd_remove_command(env, "check_ltlspec_sbmc_inc");
+}
+
+void Bmc_add_commands(VamorEnv* env) {
+  Cmd_add_command(env, "bmc_setup", Bmc_CommandBmcSetup, 0, false);
+  Cmd_add_command(env, "gen_ltlspec_bmc", Bmc_CommandGenLtlspecBmc, 0, true);
+  Cmd_add_command(env, "gen_ltlspec_bmc_onepb", Bmc_CommandGenLtlspecBmcOnepb, 0, true);
+  Cmd_add_command(env, "check_ltlspec_bmc", Bmc_CommandCheckLtlspecBmc, 0, true);
+  Cmd_add_command(env, "check_ltlspec_bmc_onepb", Bmc_CommandCheckLtlspecBmcOnepb, 0, true);
+  Cmd_add_command(env, "gen_invar_bmc", Bmc_CommandGenInvarBmc, 0, true);
+  Cmd_add_command(env, "check_invar_bmc", Bmc_CommandCheckInvarBmc, 0, true);
+  Cmd_add_command(env, "check_pslspec_bmc", Bmc_CommandCheckPslspecBmc, 0, true);
+  Cmd_add_command(env, "check_ltlspec_bmc_inc", Bmc_CommandCheckLtlspecBmcInc, 0, true);
+  Cmd_add_command(env, "check_invar_bmc_inc", Bmc_CommandCheckInvarBmcInc, 0, true);
+  Cmd_add_command(env, "check_pslspec_bmc_inc", Bmc_CommandCheckPslspecBmcInc, 0, true);
+  Cmd_add_command(env, "_bmc_test_tableau", Bmc_CommandBmcTestTableau, 0, true);
+  Sbmc_add_commands(env);
+}
+
+void Bmc_remove_commands(VamorEnv* env) {
+  for (const char* name : {"bmc_setup", "gen_ltlspec_bmc", "gen_ltlspec_bmc_onepb", "check_ltlspec_bmc",
+                           "check_ltlspec_bmc_onepb", "gen_invar_bmc", "check_invar_bmc", "check_pslspec_bmc", "check_ltlspec_bmc_inc",
+                           "check_invar_bmc_inc", "check_pslspec_bmc_inc",
+                           "_bmc_test_tableau"}) {
+    if (!Cmd_is_command_defined(env, name)) break;
+    Cmd_remove_command(env, name);
+  }
+  Sbmc_remove_commands(env);
+}

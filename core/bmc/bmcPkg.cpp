@@ -1,0 +1,89 @@
+// Start-up, shut-down and set-up of the BMC package: the BE encoder with
+// the model's layers, and the master BE state machine "+8_be_fsm".
+#include "core/bmc/bmc.h"
+#include "core/bmc/bmcTraceExec.h"
+#include "core/enc/bdd/BddEnc.h"
+#include "core/trace/TraceMgr.h"
+#include "core/bmc/bmcCheck.h"
+#include "core/bmc/bmcConv.h"
+#include "core/node/NodePkg.h"
+#include "core/bmc/bmcRunInt.h"
+#include "core/compile/compile.h"
+#include "core/compile/symb_table/SymbTable.h"
+#include "core/enc/be/BeEnc.h"
+#include "core/enc/enc.h"
+#include "core/fsm/be/BeFsm.h"
+#include "core/fsm/sexp/SexpFsm.h"
+#include "core/opt/OptsHandler.h"
+#include "core/utils/VamorEnv.h"
+#include "core/utils/array.h"
+
+
+/* Kept here, beside the master machine it builds, so that every program
+   that sets BMC up links it (the property package carries a weak stand-in
+   for programs without BMC). */
+BeFsm_ptr BeFsm_create_from_sexp_fsm(BeEnc* enc, BoolSexpFsm* bfsm) {
+  VamorEnv* env = enc->environment();
+  node_ptr justice = Bmc_CheckFairnessListForPropositionalFormulae(env, SexpFsm_get_justice(bfsm));
+  node_ptr fairness = Bmc_Conv_BexpList2BeList(enc, justice);
+  be_ptr trans = Bmc_Conv_Bexp2Be(enc, SexpFsm_get_trans(bfsm));
+  be_ptr invar = Bmc_Conv_Bexp2Be(enc, SexpFsm_get_invar(bfsm));
+  be_ptr init = Bmc_Conv_Bexp2Be(enc, SexpFsm_get_init(bfsm));
+  BeFsm_ptr self = BeFsm_create(enc, init, invar, trans, fairness);
+  NodeMgr_free_list(NodeMgr_get(env), justice);
+  return self;
+}
+
+void Bmc_init(VamorEnv* env) {
+  CompileStatus_ptr status = Compile_get_status(env);
+  if (CompileStatus_get_bmc_init(status)) return;
+  bmc_log(env, 0, "Initializing the BMC package... \n");
+  Enc_init_be_encoding(env);
+  auto* enc = static_cast<BeEnc*>(VamorEnv_get_value(env, ENV_BE_ENCODER));
+  SymbTable_ptr st = SymbTable_from_env(env);
+  if (array_t* names = SymbTable_get_class_layer_names(st, nullptr)) {
+    for (int i = 0; i < array_n(names); ++i) BaseEnc_commit_layer(enc, array_fetch(const char*, names, i));
+  }
+  CompileStatus_set_bmc_init(status);
+}
+
+void Bmc_quit(VamorEnv* env) {
+  bmc_log(env, 0, "Quitting the BMC package... \n");
+  if (VamorEnv_has_value(env, ENV_BE_FSM)) BeFsm_destroy(static_cast<BeFsm*>(VamorEnv_remove_value(env, ENV_BE_FSM)));
+  Bmc_Test_reset_property_counter();
+  bmc_log(env, 0, "Done \n");
+  CompileStatus_clear_bmc_init(Compile_get_status(env));
+}
+
+void Bmc_build_master_be_fsm(VamorEnv* env) {
+  bmc_log(env, 0, "Building the BMC FSM... \n");
+  auto* enc = static_cast<BeEnc*>(VamorEnv_get_value(env, ENV_BE_ENCODER));
+  SymbTable_ptr st = SymbTable_from_env(env);
+  if (SymbTable_get_layer(st, "inlining") != nullptr) {
+    if (!BaseEnc_layer_occurs(enc, "determ")) BaseEnc_commit_layer(enc, "determ");
+    if (!BaseEnc_layer_occurs(enc, "inlining")) BaseEnc_commit_layer(enc, "inlining");
+  }
+  auto* bool_fsm = static_cast<BoolSexpFsm*>(VamorEnv_get_value(env, ENV_BOOL_FSM));
+  BeFsm* fsm = BeFsm_create_from_sexp_fsm(enc, bool_fsm);
+  if (VamorEnv_has_value(env, ENV_BE_FSM)) BeFsm_destroy(static_cast<BeFsm*>(VamorEnv_remove_value(env, ENV_BE_FSM)));
+  VamorEnv_set_value(env, ENV_BE_FSM, fsm);
+  bmc_log(env, 0, "Done \n");
+}
+
+int Bmc_setup(VamorEnv* env, bool force) {
+  Bmc_init(env);
+  if (!OptsHandler_get_bool_option_value(bmc_opts(env), "cone_of_influence") || force) {
+    Bmc_build_master_be_fsm(env);
+    if (TraceMgr_ptr mgr = TraceMgr_from_env(env)) {
+      auto* fsm = static_cast<BeFsm*>(VamorEnv_get_value(env, ENV_BE_FSM));
+      auto* bdd = VamorEnv_has_value(env, ENV_BDD_ENCODER) ? static_cast<BddEnc*>(VamorEnv_get_value(env, ENV_BDD_ENCODER))
+                                                            : nullptr;
+      TraceMgr_register_complete_trace_executor(mgr, "sat", "SAT complete trace execution",
+                                                SATCompleteTraceExecutor_create(fsm, fsm->encoder, bdd));
+    }
+    CompileStatus_set_bmc_setup(Compile_get_status(env));
+  } else {
+    bmc_log(env, 0, "Construction of BE model is delayed due to use of COI\n");
+  }
+  return 0;
+}

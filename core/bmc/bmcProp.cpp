@@ -1,0 +1,235 @@
+// The property-level checks over the BMC engines: the property's BE
+// machine, its formula booleanized (and for LTL negated) in negation normal
+// form, verdict lines naming the property, and counterexamples registered
+// with the trace manager and stored in the property.
+#include <algorithm>
+
+#include "core/bmc/bmcBmc.h"
+#include "core/bmc/bmcCheck.h"
+#include "core/utils/ErrorMgr.h"
+#include "core/bmc/bmcRun.h"
+#include "core/bmc/bmcRunInt.h"
+#include "core/bmc/bmcTrace.h"
+#include "core/bmc/bmc.h"
+#include "core/cinit/opt.h"
+#include "core/compile/compileBool.h"
+#include "core/compile/symb_table/SymbTable.h"
+#include "core/enc/bdd/BddEnc.h"
+#include "core/enc/be/BeEnc.h"
+#include "core/enc/bool/BoolEnc.h"
+#include "core/fsm/be/BeFsm.h"
+#include "core/fsm/sexp/SexpFsm.h"
+#include "core/node/NodePkg.h"
+#include "core/prop/Prop.h"
+#include "core/trace/TraceMgr.h"
+#include "core/utils/OStream.h"
+#include "core/utils/VamorEnv.h"
+#include "core/wff/exprWff.h"
+
+/* Until the property package gives properties their own cone of influence
+   machines, a property is checked on the environment's machines. */
+__attribute__((weak)) BeFsm* Prop_get_be_fsm_for_check(VamorEnv* env, Prop_ptr self) {
+  if (Prop_get_be_fsm(self) == nullptr) Prop_set_environment_fsms(env, self);
+  return Prop_get_be_fsm(self);
+}
+
+namespace {
+
+BoolSexpFsm* bool_fsm_of(VamorEnv* env, Prop* prop) {
+  BoolSexpFsm* f = Prop_get_bool_sexp_fsm(prop);
+  return f != nullptr ? f : static_cast<BoolSexpFsm*>(VamorEnv_get_value(env, ENV_BOOL_FSM));
+}
+
+}  // namespace
+
+/* The property's expression booleanized, through the BDD encoder when
+   there is one. */
+static node_ptr booleanize(VamorEnv* env, Prop* prop, BeEnc* enc) {
+  BoolEncClient* benc = VamorEnv_has_value(env, ENV_BDD_ENCODER)
+                            ? static_cast<BoolEncClient*>(static_cast<BddEnc*>(VamorEnv_get_value(env, ENV_BDD_ENCODER)))
+                            : static_cast<BoolEncClient*>(enc);
+  return Compile_expr2bexpr(benc, Prop_get_expr_core(prop));
+}
+
+node_ptr booleanize_property(VamorEnv* env, Prop* prop, BeFsm* fsm) { return booleanize(env, prop, fsm->encoder); }
+
+namespace {
+
+/* One property check: the machine, the report and the status written back
+   on every way out. */
+class PropCheck {
+ public:
+  PropCheck(VamorEnv* env, Prop* prop, bool invariant) : env_(env), prop_(prop) {
+    fsm = Prop_get_be_fsm_for_check(env, prop);
+    report.env = env;
+    report.prop_index = Prop_get_index(prop);
+    report.print_property = [env, prop, invariant](FILE* f) {
+      OStream* o = OStream_create(f);
+      OStream_printf(o, invariant ? "invariant " : "specification ");
+      Prop_print(prop, o, get_prop_print_method(bmc_opts(env)));
+      if (!invariant) OStream_printf(o, " ");
+      OStream_destroy_safe(o);
+    };
+    report.counterexample = [env, prop](SatSolver_ptr s, BeEnc* enc, int k, const char* desc) {
+      if (TraceMgr_from_env(env) == nullptr) return; /* a program without traces */
+      BoolSexpFsm* bf = bool_fsm_of(env, prop);
+      NodeList_ptr symbols = bf != nullptr ? SexpFsm_get_symbols_list(bf) : nullptr;
+      Trace_ptr t = Bmc_Utils_generate_and_print_cntexample(enc, TraceMgr_from_env(env), s, nullptr, k, desc, symbols);
+      Prop_set_trace(prop, Trace_get_id(t));
+    };
+  }
+  ~PropCheck() {
+    if (report.verdict == BMC_VERDICT_TRUE) Prop_set_status(prop_, Prop_True);
+    if (report.verdict == BMC_VERDICT_FALSE) Prop_set_status(prop_, Prop_False);
+  }
+  PropCheck(const PropCheck&) = delete;
+  PropCheck& operator=(const PropCheck&) = delete;
+
+  /* The property's expression booleanized (through the BDD encoder when
+     there is one). */
+  node_ptr booleanized() const { return booleanize(env_, prop_, fsm->encoder); }
+  /* ... in negation normal form, and negated for LTL. */
+  node_ptr formula(bool negate) const {
+    node_ptr e = booleanized();
+    if (negate) e = Wff_make_not(NodeMgr_get(env_), e);
+    return Wff_to_nnf(env_, e);
+  }
+  std::vector<be_ptr> uniqueness() const { return Bmc_uniqueness_vars(fsm->encoder, bool_fsm_of(env_, prop_)); }
+
+  BeFsm* fsm = nullptr;
+  BmcReport report;
+
+ private:
+  VamorEnv* env_;
+  Prop* prop_;
+};
+
+}  // namespace
+
+std::vector<be_ptr> Bmc_uniqueness_vars(BeEnc* enc, BoolSexpFsm* bool_fsm) {
+  if (bool_fsm == nullptr) return Bmc_uniqueness_vars_of_encoder(enc);
+  SymbTable_ptr st = BaseEnc_get_symb_table(enc);
+  BoolEnc* benc = BoolEncClient_get_bool_enc(enc);
+  std::vector<be_ptr> r;
+  NodeList_ptr vars = SexpFsm_get_vars_list(bool_fsm);
+  ListIter_ptr it;
+  NODE_LIST_FOREACH(vars, it) {
+    node_ptr v = NodeList_elem_at(vars, it);
+    if (!SymbTable_is_symbol_state_var(st, v)) continue;
+    if (SymbTable_is_symbol_bool_var(st, v)) {
+      r.push_back(BeEnc_name_to_var(enc, v));
+      continue;
+    }
+    NodeList_ptr bits = BoolEnc_get_var_bits(benc, v);
+    ListIter_ptr b;
+    NODE_LIST_FOREACH(bits, b) r.push_back(BeEnc_name_to_var(enc, NodeList_elem_at(bits, b)));
+  }
+  return r;
+}
+
+int Bmc_GenSolveLtl(VamorEnv* env, Prop* prop, int k, int l, bool grow, bool solve, int dump_type,
+                    const char* dump_template) {
+  if (Prop_get_status(prop) != Prop_Unchecked) return 0;
+  PropCheck c(env, prop, false);
+  return Bmc_ltl_run(c.report, c.fsm, c.formula(true), k, l, grow, solve, dump_type, dump_template);
+}
+
+int Bmc_GenSolveLtlInc(VamorEnv* env, Prop* prop, int k, int l, bool grow) {
+  if (Prop_get_status(prop) != Prop_Unchecked) return 0;
+  PropCheck c(env, prop, false);
+  return Bmc_ltl_run_inc(c.report, c.fsm, c.formula(true), k, l, grow);
+}
+
+int Bmc_check_psl_property(VamorEnv* env, Prop* prop, bool dump, bool incremental, bool single_problem, int k, int l) {
+  if (!Prop_is_psl_ltl(prop)) {
+    bmc_err(env, "BMC can be used only with Psl/ltl properties.\n");
+    return 1;
+  }
+  if (incremental) return Bmc_GenSolveLtlInc(env, prop, k, l, !single_problem);
+  return Bmc_GenSolveLtl(env, prop, k, l, !single_problem, true, dump ? 1 : 0, Bmc_get_dimacs_filename(bmc_opts(env)));
+}
+
+int Bmc_GenSolveInvar(VamorEnv* env, Prop* prop, bool solve, int dump_type, const char* dump_template) {
+  if (Prop_get_status(prop) != Prop_Unchecked) return 0;
+  PropCheck c(env, prop, true);
+  return Bmc_invar_run_classic(c.report, c.fsm, c.formula(false), solve, dump_type, dump_template) == BMC_INVAR_NO_SOLVER
+             ? 1
+             : 0;
+}
+
+int Bmc_GenSolveInvar_EenSorensson(VamorEnv* env, Prop* prop, int max_k, int dump_type, const char* dump_template,
+                                   bool extra_step) {
+  if (Prop_get_status(prop) != Prop_Unchecked) return 0;
+  PropCheck c(env, prop, true);
+  return Bmc_invar_run_een_sorensson(c.report, c.fsm, c.formula(false), c.uniqueness(), max_k, dump_type,
+                                     dump_template, extra_step, true) == BMC_INVAR_NO_SOLVER
+             ? 1
+             : 0;
+}
+
+int Bmc_GenSolveInvarZigzag(VamorEnv* env, Prop* prop, int max_k) {
+  if (Prop_get_status(prop) != Prop_Unchecked) return 0;
+  PropCheck c(env, prop, true);
+  return Bmc_invar_run_zigzag(c.report, c.fsm, c.formula(false), c.uniqueness(), max_k);
+}
+
+int Bmc_GenSolveInvarFalsification(VamorEnv* env, Prop* prop, int max_k, int step) {
+  if (Prop_get_status(prop) != Prop_Unchecked) return 0;
+  PropCheck c(env, prop, true);
+  return Bmc_invar_run_falsification(c.report, c.fsm, c.formula(false), max_k, step);
+}
+
+int Bmc_GenSolveInvarDual(VamorEnv* env, Prop* prop, int max_k, int closure_strategy) {
+  if (Prop_get_status(prop) != Prop_Unchecked) return 0;
+  PropCheck c(env, prop, true);
+  return Bmc_invar_run_dual(c.report, c.fsm, c.formula(false), c.uniqueness(), max_k, closure_strategy);
+}
+
+node_ptr sbmc_make_boolean_formula(VamorEnv* env, Prop* prop) {
+  NodeMgr_ptr nodes = NodeMgr_get(env);
+  BeFsm* fsm = Prop_get_be_fsm_for_check(env, prop);
+  node_ptr f = Wff_make_not(nodes, booleanize(env, prop, fsm->encoder));
+  BoolSexpFsm* bf = bool_fsm_of(env, prop);
+  if (bf != nullptr) {
+    node_ptr justice = Bmc_CheckFairnessListForPropositionalFormulae(env, SexpFsm_get_justice(bf));
+    for (node_ptr l = justice; l != nullptr; l = cdr(l))
+      f = Wff_make_and(nodes, f, Wff_make_globally(nodes, Wff_make_eventually(nodes, car(l))));
+    NodeMgr_free_list(nodes, justice);
+    if (SexpFsm_get_compassion(bf) != nullptr)
+      ErrorMgr_internal_error(static_cast<ErrorMgr*>(VamorEnv_get_value(env, ENV_ERROR_MANAGER)),
+                              "%s:%d: Compassion not handled", "core/bmc/bmcProp", __LINE__);
+  }
+  return Wff_to_nnf(env, f);
+}
+
+int Sbmc_zigzag_incr(VamorEnv* env, Prop* prop, int max_k, bool virtual_unrolling, bool completeness) {
+  if (Prop_get_status(prop) != Prop_Unchecked) return 0;
+  PropCheck c(env, prop, false);
+  node_ptr wff = sbmc_make_boolean_formula(env, prop);
+  c.report.counterexample = [env, prop, &c](SatSolver_ptr s, BeEnc* enc, int k, const char* desc) {
+    if (TraceMgr_from_env(env) == nullptr) return; /* a program without traces */
+    BoolSexpFsm* bf = bool_fsm_of(env, prop);
+    NodeList_ptr symbols = bf != nullptr ? SexpFsm_get_symbols_list(bf) : nullptr;
+    Trace_ptr t = sbmc_create_counterexample(enc, TraceMgr_from_env(env), s, c.report.loop_var, k, desc, symbols);
+    Prop_set_trace(prop, Trace_get_id(t));
+  };
+  std::vector<node_ptr> trans_vars;
+  for (be_ptr v : c.uniqueness()) {
+    node_ptr name = BeEnc_var_to_name(c.fsm->encoder, v);
+    if (std::find(trans_vars.begin(), trans_vars.end(), name) == trans_vars.end()) trans_vars.push_back(name);
+  }
+  return Sbmc_zigzag_run(c.report, c.fsm, wff, trans_vars, max_k, virtual_unrolling, completeness);
+}
+
+int Bmc_een_sorensson_check(VamorEnv* env, BeFsm* fsm, BoolSexpFsm* bool_fsm, node_ptr invariant, int max_k,
+                            bool extra_step, Trace** trace) {
+  BmcReport r;
+  r.env = env;
+  r.counterexample = [bool_fsm, trace](SatSolver_ptr s, BeEnc* enc, int k, const char* desc) {
+    if (trace == nullptr) return;
+    NodeList_ptr symbols = bool_fsm != nullptr ? SexpFsm_get_symbols_list(bool_fsm) : nullptr;
+    *trace = Bmc_Utils_generate_cntexample_from_solver(enc, s, nullptr, k, desc, symbols);
+  };
+  return Bmc_invar_run_een_sorensson(r, fsm, invariant, Bmc_uniqueness_vars(fsm->encoder, bool_fsm), max_k, 0,
+                                     nullptr, extra_step, false);
+}

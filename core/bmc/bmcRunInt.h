@@ -1,0 +1,53 @@
+// Helpers shared by the BMC engines: options, logging, verdict lines and
+// solvers that are destroyed on every way out.
+#ifndef CORE_BMC_BMC_RUN_INT_H
+#define CORE_BMC_BMC_RUN_INT_H
+
+#include <cstdarg>
+#include <memory>
+
+#include "core/bmc/bmcRun.h"
+#include "core/sat/SatSolver.h"
+
+class OptsHandler;
+class BeEnc;
+
+struct BmcSolverDeleter {
+  void operator()(SatSolver* s) const { SatSolver_destroy(s); }
+};
+using BmcSolver = std::unique_ptr<SatSolver, BmcSolverDeleter>;
+using BmcIncSolver = std::unique_ptr<SatIncSolver, BmcSolverDeleter>;
+
+OptsHandler* bmc_opts(VamorEnv* env);
+int bmc_verbosity(VamorEnv* env);
+bool bmc_counter_examples(VamorEnv* env);
+void bmc_log(VamorEnv* env, int above, const char* fmt, ...);
+void bmc_out(VamorEnv* env, const char* fmt, ...);
+void bmc_err(VamorEnv* env, const char* fmt, ...);
+/* "-- ", the property and the tail. */
+void bmc_verdict(BmcReport& r, const char* head, const char* tail);
+/* "-- no ... found with bound %d" + suffix, " for " P at verbosity > 2, "\n" */
+void bmc_no_cex_line(BmcReport& r, const char* text);
+
+/* A solver named by "sat_solver", or null after the message "<kind> sat
+   solver '%s' is not available.\n" on the error stream. */
+BmcSolver bmc_create_solver(VamorEnv* env);
+BmcIncSolver bmc_create_inc_solver(VamorEnv* env);
+
+/* Solves and answers true for satisfiable, false for unsatisfiable; any
+   other outcome stops the command. */
+bool bmc_solve(VamorEnv* env, SatSolver_ptr s, const char* unexpected);
+
+/* The counterexample of a satisfiable problem: status False, and the trace
+   when "counter_examples" is on. */
+void bmc_report_counterexample(BmcReport& r, SatSolver_ptr s, BeEnc* enc, int bound, const char* description);
+
+/* Inlines (problem inlining), converts with polarity 1 and asserts in the
+   group (-1: permanent). */
+void bmc_assert(SatSolver_ptr s, BeEnc* enc, be_ptr f, SatGroup group = -1);
+
+
+
+/* D(i, j): states i and j differ on some of the variables. */
+be_ptr bmc_states_differ(BeEnc* enc, const std::vector<be_ptr>& uniq, int i, int j);
+#endif

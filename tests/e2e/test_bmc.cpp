@@ -1,0 +1,170 @@
+// SAT-based bounded model checking through vamor's commands on the golden
+// counter model: verdict lines bound by bound (BMC, k-induction, SBMC with
+// its completeness check), DIMACS files of every bound decided by minisat
+// and picosat as the engine decided them, and the option errors of the
+// commands (repeated or malformed bounds and loopbacks, algorithms).
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "e2e_util.h"
+
+namespace {
+
+const char kModel[] =
+    "MODULE main\n"
+    "VAR x : 0..7; b : boolean;\n"
+    "ASSIGN init(x):=0; next(x):=(x+1) mod 8; init(b):=FALSE; next(b):=!b;\n"
+    "SPEC AG x<8\n"
+    "SPEC AG x!=5\n"
+    "LTLSPEC G F x=0\n"
+    "LTLSPEC G x!=5\n"
+    "INVARSPEC x!=5\n"
+    "COMPUTE MIN[x=0, x=5]\n";
+
+class BmcE2e : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = e2e::make_temp_dir();
+    e2e::write_file(dir + "/m.smv", kModel);
+  }
+  /* the script after the model is read and the boolean model built */
+  e2e::RunResult vamor(const std::string& commands) {
+    return e2e::run_script("vamor", "set input_file " + dir + "/m.smv\nread_model\nflatten_hierarchy\n"
+                                    "encode_variables\nbuild_boolean_model\nbmc_setup\n" + commands);
+  }
+  std::string dir;
+};
+
+int decide(const char* prog, const std::string& path) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (freopen("/dev/null", "w", stdout) == nullptr || freopen("/dev/null", "w", stderr) == nullptr) _exit(126);
+    execlp(prog, prog, path.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(BmcE2e, GoldenVerdicts) {
+  e2e::RunResult r = vamor(
+      "check_ltlspec_bmc -k 10 -n 4\ncheck_invar_bmc -a een-sorensson -k 10 -n 5\n"
+      "check_ltlspec_bmc_inc -k 10 -n 3\ncheck_ltlspec_sbmc_inc -k 20 -c -n 3\nquit\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::string expected;
+  for (int k = 0; k < 5; ++k) expected += "-- no counterexample found with bound " + std::to_string(k) + "\n";
+  /* bounds 0 to 4 without a counterexample, then the verdict at 5 */
+  const size_t at = r.out.find(expected + "-- specification ");
+  ASSERT_NE(at, std::string::npos) << r.out;
+  const size_t line = at + expected.size();
+  const std::string verdict = r.out.substr(line, r.out.find('\n', line) - line);
+  EXPECT_NE(verdict.find("G x != 5"), std::string::npos) << verdict;
+  EXPECT_EQ(verdict.substr(verdict.size() - 10), "  is false") << verdict;
+  /* k-induction: no proof up to 4, the counterexample at 5 */
+  EXPECT_NE(r.out.find("-- no proof or counterexample found with bound 4\n-- invariant "), std::string::npos)
+      << r.out;
+  EXPECT_EQ(r.out.find("-- no proof or counterexample found with bound 5\n"), std::string::npos);
+  /* G F x=0 has no counterexample up to 10, and the completeness check
+     proves it once 16 steps cannot form a simple path (8 states, inside and
+     outside the loop) */
+  EXPECT_NE(r.out.find("-- no counterexample found with bound 10\n"), std::string::npos);
+  EXPECT_NE(r.out.find("-- could not terminate yet with bound 15\n-- no counterexample found with bound 15\n"
+                       "-- terminating with bound 16.\n-- specification "),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("G ( F x = 0)    is true\n"), std::string::npos) << r.out;
+}
+
+/* Counterexamples of BMC, SBMC and the incremental invariant check are
+   printed, end in the bad state and pass the SAT trace executor. */
+TEST_F(BmcE2e, CounterexamplesReplayOnTheModel) {
+  e2e::RunResult r = vamor(
+      "check_ltlspec_bmc -k 10 -n 4\nexecute_traces -e sat\n"
+      "check_ltlspec_sbmc_inc -k 10 -p \"G x != 6\"\nexecute_traces -e sat\n"
+      "check_invar_bmc_inc -k 10 -a zigzag -n 5\nexecute_traces -e sat\nquit\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  for (const char* state : {"-> State: 1.6 <-\n    x = 5\n", "-> State: 2.7 <-\n    x = 6\n",
+                            "-> State: 3.6 <-\n    x = 5\n"})
+    EXPECT_NE(r.out.find(state), std::string::npos) << state << r.out;
+  EXPECT_EQ(r.out.find("-> State: 1.7 <-"), std::string::npos);
+  EXPECT_NE(r.out.find("   the execution has no loop\n-- as demonstrated by the following execution sequence\n"),
+            std::string::npos) << r.out;
+  for (const char* run : {"Trace 1 execution completed successfully.\n5 steps performed.\n",
+                          "Trace 2 execution completed successfully.\n6 steps performed.\n",
+                          "Trace 3 execution completed successfully.\n5 steps performed.\n"})
+    EXPECT_NE(r.out.find(run), std::string::npos) << run << r.out;
+}
+
+TEST_F(BmcE2e, DimacsOfEveryBoundDecidedByMinisatAndPicosat) {
+  e2e::RunResult r = vamor("gen_ltlspec_bmc -k 7 -n 4 -o " + dir + "/g_k@k_l@l\nquit\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  for (int k = 0; k <= 7; ++k) {
+    const std::string path = dir + "/g_k" + std::to_string(k) + "_l*.dimacs";
+    const std::string text = e2e::read_file(path);
+    ASSERT_FALSE(text.empty()) << path;
+    EXPECT_NE(text.find("\np cnf "), std::string::npos);
+    const int want = k < 5 ? 20 : 10; /* x = 5 is first reached at step 5 */
+    EXPECT_EQ(decide("minisat", path), want) << path;
+    EXPECT_EQ(decide("picosat", path), want) << path;
+  }
+  /* the invariant problem of one-step induction: 6 -> 7 -> ... does not
+     prove x != 5, the problem is satisfiable */
+  r = vamor("gen_invar_bmc -n 5 -o " + dir + "/inv\nquit\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(decide("minisat", dir + "/inv.dimacs"), 10);
+  EXPECT_EQ(decide("picosat", dir + "/inv.dimacs"), 10);
+}
+
+TEST_F(BmcE2e, PslPropertiesWithRedirectedOutput) {
+  e2e::RunResult r = vamor("check_pslspec_bmc -k 6 -o " + dir + "/psl.out -p \"always (x != 5);\"\n"
+                           "check_pslspec_bmc_inc -k 6 -p \"always (x != 6);\"\nquit\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  const std::string file = e2e::read_file(dir + "/psl.out");
+  EXPECT_NE(file.find("-- no counterexample found with bound 4\n-- specification always (x != 5)"), std::string::npos)
+      << file;
+  /* the output is back on the terminal after the first command */
+  EXPECT_EQ(r.out.find("x != 5"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("-- no counterexample found with bound 5\n-- specification always (x != 6)"), std::string::npos)
+      << r.out;
+  r = vamor("check_pslspec_bmc -m -o " + dir + "/x.out -p \"always (x != 5);\"\n");
+  EXPECT_NE(r.err.find("usage: check_pslspec_bmc [-h] [-m | -o file]"), std::string::npos) << r.err;
+}
+
+TEST_F(BmcE2e, OptionErrors) {
+  struct Case {
+    const char* command;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"check_ltlspec_bmc -k abc -n 4", "Error: string \"abc\" is not valid. An integer was expected.\n"},
+      {"check_ltlspec_bmc -k -1 -n 4", "Error: string \"-1\" is not valid. An integer was expected.\n"},
+      {"check_ltlspec_bmc -k 99999999999 -n 4", "Error: string \"99999999999\" is not valid."},
+      {"check_ltlspec_bmc -k 3 -l 5 -n 4", "Error: length=3 and loopback=5 are not compatible.\n"},
+      {"check_ltlspec_bmc -k 3 -l x -n 4", "Error: string \"x\" is not valid. An integer was expected.\n"},
+      {"check_ltlspec_bmc -k 3 -k 4 -n 4", "Option -k cannot be specified more than once.\n"},
+      {"check_ltlspec_bmc -n 4 -n 3", "Error: It is not possible to specify multiple properties"},
+      {"check_invar_bmc -a classic -k 5 -n 5",
+       "Option -k can be used only when 'een-sorensson' algorithm is selected.\n"},
+      {"check_invar_bmc -a foo -n 5", "'foo' is an invalid algorithm name.\n"},
+      {"check_invar_bmc_inc -a zigzag -s forward -n 5", "Closure strategy can be specified for 'dual' only.\n"},
+      {"check_invar_bmc_inc -a dual -s sideways -n 5", "'sideways' is an invalid closure strategy name.\n"},
+      {"check_invar_bmc_inc -a falsification -K 0 -n 5", "Error: string \"0\" is not valid."},
+      {"gen_invar_bmc -a een-sorensson -n 5", "Generation of invariants are allowed only with 'classic' algorithm.\n"},
+      {"bmc_setup", "A call to bmc_setup has already been done.\n"},
+      {"check_ltlspec_bmc -n 4 extra", "You specified one or more invalid options.\n"},
+  };
+  for (const Case& c : cases) {
+    e2e::RunResult r = vamor(std::string(c.command) + "\n");
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << c.command << "\n" << r.err;
+    EXPECT_EQ(r.out.find("-- no counterexample"), std::string::npos) << c.command;
+  }
+  /* the dual algorithm with forward closure proves nothing false here and
+     finds x = 5 at bound 5 */
+  e2e::RunResult r = vamor("check_invar_bmc_inc -a dual -s forward -k 10 -n 5\nquit\n");
+  EXPECT_NE(r.out.find("-- no proof or counterexample found with bound 4\n-- invariant "), std::string::npos)
+      << r.out << r.err;
+}
+
+}  // namespace

@@ -9,7 +9,6 @@ usage: bdd_reach.py [--vamor build/bin/vamor] [--limit 60] [--family counter|mut
 """
 import argparse
 import os
-import resource
 import subprocess
 import sys
 import tempfile
@@ -57,17 +56,27 @@ def run(vamor, model, with_ltl, limit):
             if with_ltl:
                 f.write("check_ltlspec\n")
             f.write("quit\n")
-        before = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss
         start = time.time()
-        try:
-            p = subprocess.run([vamor, "-quiet", "-source", script], capture_output=True, text=True, timeout=limit)
-        except subprocess.TimeoutExpired:
-            return None
+        out_path = os.path.join(d, "out")
+        with open(out_path, "w") as out:
+            p = subprocess.Popen([vamor, "-quiet", "-source", script], stdout=out, stderr=subprocess.DEVNULL)
+            deadline = start + limit
+            while True:
+                pid, status, usage = os.wait4(p.pid, os.WNOHANG)
+                if pid != 0:
+                    break
+                if time.time() > deadline:
+                    p.kill()
+                    os.wait4(p.pid, 0)
+                    return None
+                time.sleep(0.02)
         elapsed = time.time() - start
-        peak = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss
-        reach = next((l for l in p.stdout.splitlines() if l.startswith("reachable states")), "?")
-        verdict = next((l for l in p.stdout.splitlines() if l.startswith("-- ")), "")
-        return elapsed, max(peak, before), reach, verdict
+        peak = usage.ru_maxrss  # this run alone, KiB
+        with open(out_path) as f:
+            stdout = f.read()
+        reach = next((l for l in stdout.splitlines() if l.startswith("reachable states")), "?")
+        verdict = next((l for l in stdout.splitlines() if l.startswith("-- ")), "")
+        return elapsed, peak, reach, verdict
 
 
 def main():

@@ -11,18 +11,14 @@
 #include "core/ltl/ltl.h"
 #include "core/mc/mcCheck.h"
 #include "core/parser/parser.h"
-#include "core/mc/mcCheck.h"
 #include "core/prop/PropDb.h"
 #include "core/simulate/simulate.h"
 #include "core/trace/traceCmd.h"
 #include "shell/dd/ddCmd.h"
 #include "shell/enc/encCmd.h"
-#include "shell/dd/ddCmd.h"
-#include "shell/enc/encCmd.h"
 
 // The groups come in a fixed order (set/unset twice: the second
 // registration wins over what a group in between may have replaced).
-// The bounded model checking group joins this list when it lands.
 void Shell_register_all_commands(VamorEnv* env) {
   cmd_init_commands(env);
   Parser_add_commands(env);

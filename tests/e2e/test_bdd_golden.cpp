@@ -5,6 +5,9 @@
 // counterexample and witness is then executed against the model.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include <random>
 #include <regex>
 
 #include "e2e/e2e_util.h"
@@ -87,6 +90,42 @@ TEST(BddGolden, VerdictsTracesAndReachabilityForEveryPartitionMethod) {
     EXPECT_EQ(out.find("failed"), std::string::npos) << out;
     if (first.empty()) first = out;
     else EXPECT_EQ(out, first) << "the output does not depend on the partition method";
+  }
+}
+
+/* Random models whose properties mention x only, so that the cone of
+   influence leaves y out (unless a fairness constraint pulls it in): the
+   verdicts must not change with "cone_of_influence". */
+TEST(BddGolden, VerdictsAreTheSameWithAndWithoutConeOfInfluence) {
+  std::mt19937 rng(99);
+  auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+  const std::string dir = e2e::make_temp_dir();
+  for (int round = 0; round < 12; ++round) {
+    std::string m = "MODULE main\nVAR x : 0..3; y : 0..3;\nASSIGN init(x) := " + std::to_string(pick(4)) +
+                    "; init(y) := 0;\nnext(x) := case\n";
+    for (int v = 0; v < 4; ++v)
+      m += "  x = " + std::to_string(v) + " : {" + std::to_string(pick(4)) + ", " + std::to_string(pick(4)) + "};\n";
+    m += "  TRUE : x; esac;\nnext(y) := case y < 3 & x = " + std::to_string(pick(4)) + " : y + 1; TRUE : y; esac;\n";
+    if (pick(2) == 0) m += "JUSTICE x != " + std::to_string(pick(4)) + "\n";
+    if (pick(3) == 0) m += "JUSTICE y = 3\n";
+    for (int k = 0; k < 2; ++k) {
+      const std::string v = std::to_string(pick(4));
+      m += "SPEC AG (x = " + v + " -> EF x != " + v + ")\nSPEC AF x = " + v + "\nLTLSPEC G F x = " + v +
+           "\nLTLSPEC F G x != " + v + "\nINVARSPEC x != " + v + "\n";
+    }
+    e2e::write_file(dir + "/r.smv", m);
+    std::vector<std::string> runs;
+    for (const char* coi : {"", "set cone_of_influence\n"}) {
+      auto r = run_script("vamor", std::string(coi) + "read_model -i " + dir +
+                                       "/r.smv\nflatten_hierarchy\nencode_variables\nbuild_model\n"
+                                       "check_ctlspec\ncheck_ltlspec\ncheck_invar\nquit\n");
+      ASSERT_EQ(r.status, 0) << r.err;
+      std::string v;
+      for (const std::string& x : verdicts(r.out)) v += x + " ";
+      runs.push_back(v);
+    }
+    EXPECT_EQ(runs[0], runs[1]) << m;
+    EXPECT_EQ(std::count(runs[0].begin(), runs[0].end(), ' '), 10) << runs[0] << "\n" << m;
   }
 }
 

@@ -37,6 +37,21 @@ TEST(Traces, XmlWrittenReadAndWrittenAgainIsIdenticalAndExecutes) {
   EXPECT_NE(r.out.find("Trace 2 execution completed successfully.\n5 steps performed."), std::string::npos) << r.out;
 }
 
+TEST(Traces, EveryCounterexampleReexecutes) {
+  const std::string dir = e2e::make_temp_dir();
+  e2e::write_file(dir + "/m.smv",
+                  "MODULE main\nVAR x : 0..7; b : boolean;\n"
+                  "ASSIGN init(x) := 0; next(x) := (x + 1) mod 8; init(b) := FALSE; next(b) := !b;\n"
+                  "SPEC AG x != 5\nLTLSPEC G x != 5\nINVARSPEC x != 5\nSPEC AG (b -> AX !b)\n");
+  e2e::write_file(dir + "/s.cmd",
+                  "read_model -i m.smv\ngo\ncheck_ctlspec\ncheck_ltlspec\ncheck_invar\nexecute_traces -a -e bdd\nquit\n");
+  e2e::RunResult r = e2e::run("vamor", {"-quiet", "-source", "s.cmd"}, "", {}, dir);
+  EXPECT_EQ(r.status, 0) << r.err;
+  for (int n = 1; n <= 3; ++n)
+    EXPECT_NE(r.out.find("Trace " + std::to_string(n) + " execution completed successfully."), std::string::npos)
+        << n << "\n" << r.out;
+}
+
 TEST(Traces, InteractiveSimulationOnATerminal) {
   const std::string dir = e2e::make_temp_dir();
   e2e::write_file(dir + "/m.smv", kModel);

@@ -321,3 +321,47 @@ TEST_F(CrossCheckTest, LtlVerdictsWithJusticeAndCompassionAndReplayedLassos) {
 }
 
 }  // namespace
+
+namespace {
+
+class LtlPathTest : public BddFsmTest {};
+
+TEST_F(LtlPathTest, PathToSetIsShortestAndNullWhenTheTargetIsOutOfReach) {
+  /* 0 -> 1 -> 2 -> 1 ...; 3 only reaches itself. */
+  ASSERT_TRUE(build("MODULE main\nVAR x : 0..3;\nINIT x = 0\n"
+                    "TRANS (x = 0 -> next(x) = 1) & (x = 1 -> next(x) = 2) & (x = 2 -> next(x) = 1)"
+                    " & (x = 3 -> next(x) = 3)\n"));
+  BddRef rel = ref(BddFsm_get_monolithic_trans(fsm));
+  node_ptr path = ltl_path_to_set(fsm, bdd("x = 0").get(), bdd("x = 2").get(), rel.get());
+  ASSERT_NE(path, nullptr);
+  EXPECT_EQ(Mc_path_length(path), 3) << "0, 1, 2";
+  EXPECT_EQ(BddRef::dup(dd, reinterpret_cast<bdd_handle>(car(path))), bdd("x = 2"));
+  Mc_path_free(dd, path);
+  /* The preimages of x = 3 only ever hold x = 3: no path, no endless search. */
+  EXPECT_EQ(ltl_path_to_set(fsm, bdd("x = 0").get(), bdd("x = 3").get(), rel.get()), nullptr);
+  /* A start already in the target still takes a step. */
+  path = ltl_path_to_set(fsm, bdd("x = 1").get(), bdd("x = 1 | x = 2").get(), rel.get());
+  ASSERT_NE(path, nullptr);
+  EXPECT_EQ(Mc_path_length(path), 2);
+  Mc_path_free(dd, path);
+}
+
+TEST_F(LtlPathTest, ForwardEmersonLeiOptionsComeBackAndTheTableauLayerGoes) {
+  ASSERT_TRUE(build(kCounterModel));
+  set_counter_examples(opts);
+  unset_forward_search(opts);
+  unsigned char* saved = BddFsm_set_el_fwd_options(env, BDD_EL_FWD_ALL);
+  EXPECT_TRUE(opt_forward_search(opts));
+  EXPECT_FALSE(opt_counter_examples(opts));
+  BddFsm_restore_el_fwd_options(env, BDD_EL_FWD_ALL, saved);
+  EXPECT_FALSE(opt_forward_search(opts));
+  EXPECT_TRUE(opt_counter_examples(opts));
+  /* The tableau layer lives only for the time of a check. */
+  const size_t layers = NodeList_get_length(SymbTable_get_layers(st()));
+  node_ptr path = nullptr;
+  EXPECT_FALSE(Ltl_check_formula(env, fsm, Compile_FlattenExpr(st(), expr("G x != 5"), nullptr), &path));
+  Mc_path_free(dd, path);
+  EXPECT_EQ(NodeList_get_length(SymbTable_get_layers(st())), static_cast<int64_t>(layers));
+}
+
+}  // namespace

@@ -132,6 +132,27 @@ TEST_F(BmcE2e, PslPropertiesWithRedirectedOutput) {
   EXPECT_NE(r.err.find("usage: check_pslspec_bmc [-h] [-m | -o file]"), std::string::npos) << r.err;
 }
 
+/* The tableau test writes its fixed file names in the working directory,
+   says where, and starts afresh over a file left by an earlier run. */
+TEST_F(BmcE2e, TableauTestFiles) {
+  e2e::write_file(dir + "/Bmc_TestTableau.smv", "stale text of an earlier run\n");
+  e2e::write_file(dir + "/t.cmd",
+                  "set input_file " + dir + "/m.smv\nread_model\nflatten_hierarchy\nencode_variables\n"
+                  "build_boolean_model\nbmc_setup\nset bmc_length 3\nset bmc_loopback 1\n"
+                  "_bmc_test_tableau -n 3\n_bmc_test_tableau -o F -d 2 -c 3\n_bmc_test_tableau -o H\nquit\n");
+  e2e::RunResult r = e2e::run("vamor", {"-quiet", "-source", dir + "/t.cmd"}, "", {}, dir);
+  EXPECT_NE(r.out.find("Writing the tableau test property to " + dir + "/Bmc_TestTableau.smv\n"), std::string::npos)
+      << r.out << r.err;
+  EXPECT_NE(r.out.find("Appending the tableau test property to " + dir + "/Bmc_TestTableau.smv\n"),
+            std::string::npos) << r.out;
+  EXPECT_NE((r.out + r.err).find("Error: operator \"H\" is not allowed, unless you turn on the \"p\" option.\n"),
+            std::string::npos);
+  const std::string file = e2e::read_file(dir + "/Bmc_TestTableau.smv");
+  EXPECT_EQ(file.find("stale"), std::string::npos);
+  EXPECT_EQ(file.rfind("MODULE main\nVAR\np0: boolean;\n", 0), 0u) << file;
+  EXPECT_NE(file.find("-- Property 1 (k=3, l=1, max_depth=2, max_conns=3): \nLTLSPEC \n"), std::string::npos) << file;
+}
+
 TEST_F(BmcE2e, OptionErrors) {
   struct Case {
     const char* command;

@@ -1,0 +1,86 @@
+// The discrete pipeline of korlix end to end: a network of two processes
+// compiled, composed synchronously and made monolithic, written as a flat
+// model that the framework reads back and writes again unchanged.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "e2e/e2e_util.h"
+
+namespace {
+
+std::string source_dir() { return std::getenv("KORLIX_SOURCE_DIR"); }
+
+/* The model text without its first comment line (which names the file it
+   was read from). */
+std::string without_first_line(const std::string& text) {
+  const size_t nl = text.find('\n');
+  return nl == std::string::npos ? std::string() : text.substr(nl + 1);
+}
+
+TEST(KorlixPipeline, TwoProcessesToAStableMonolithicModel) {
+  const std::string dir = e2e::make_temp_dir();
+  e2e::write_file(dir + "/two.smv", e2e::read_file(source_dir() + "/tests/e2e/korlix/two_proc.smv"));
+  e2e::RunResult r = e2e::run_script("korlix",
+                                     "korlix_read_model -i " + dir + "/two.smv\n"
+                                     "korlix_compile_model -d\n"
+                                     "korlix_async2sync_network\n"
+                                     "korlix_net2mono\n"
+                                     "korlix_write_global_fsm -o " + dir + "/mono.smv\n"
+                                     "korlix_net2mono\n"
+                                     "quit\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  // Only the repeated step complains.
+  EXPECT_NE(r.err.find("The discrete state machine has already been built!\n\n"), std::string::npos) << r.err;
+  const std::string mono = e2e::read_file(dir + "/mono.smv");
+  ASSERT_EQ(mono.rfind("-- Flattened FSM model generated from " + dir + "/two.smv\n"
+                       "-- Dumped layers are: model korlix_reserved_symbols_layer \n\nMODULE main\n", 0),
+            0u)
+      << mono;
+  for (const char* part : {"p1.EVENT : {stutter, ", "p2.s : boolean;", "INVARSPEC\n", "p1.s = p2.s"})
+    EXPECT_NE(mono.find(part), std::string::npos) << part << "\n" << mono;
+
+  // The framework reads the model back; writing, reading and writing again
+  // gives the same text.
+  auto rewrite = [&](const std::string& in, const std::string& out) {
+    return e2e::run_script("vamor", "read_model -i " + in + "\nflatten_hierarchy\nwrite_flat_model -o " + out +
+                                        "\nquit\n");
+  };
+  r = rewrite(dir + "/mono.smv", dir + "/again.smv");
+  ASSERT_EQ(r.status, 0) << r.err;
+  ASSERT_TRUE(r.err.empty()) << r.err;
+  r = rewrite(dir + "/again.smv", dir + "/again2.smv");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string again = e2e::read_file(dir + "/again.smv");
+  EXPECT_FALSE(again.empty());
+  EXPECT_EQ(without_first_line(again), without_first_line(e2e::read_file(dir + "/again2.smv")));
+}
+
+TEST(KorlixPipeline, MissingStepsPrintTheirMessages) {
+  const std::string dir = e2e::make_temp_dir();
+  e2e::write_file(dir + "/two.smv", e2e::read_file(source_dir() + "/tests/e2e/korlix/two_proc.smv"));
+  struct Case {
+    std::string script;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"korlix_async2sync_network\n", "The network of (async) discrete processes must be built before!\n\n"},
+      {"korlix_net2mono\n", "The network of (sync) discrete processes must be built before!\n\n"},
+      {"korlix_untime_network\n", "The network of hybrid processes must be built before!\n\n"},
+      {"korlix_write_global_fsm\n", "The monolithic network has not been built before!\n"},
+      {"korlix_read_model -i " + dir + "/two.smv\nkorlix_compile_model -d\nkorlix_untime_network\n",
+       "The network of hybrid processes must be built before!\n\n"},
+      {"korlix_read_model -i " + dir + "/two.smv\nkorlix_compile_model -d\nkorlix_async2sync_network\n"
+       "korlix_async2sync_network\n",
+       "The (synchronous) network of discrete processes has already been built!\n\n"},
+      {"korlix_net2mono -d\n", "The network of (sync) discrete processes must be built before!\n\n"},
+      {"_korlix_get_net_stat\n", "No network statistics are available.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    e2e::RunResult r = e2e::run_script("korlix", c.script + "quit\n");
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+  }
+}
+
+}  // namespace

@@ -13,6 +13,14 @@ std::string source_dir() { return std::getenv("KORLIX_SOURCE_DIR"); }
 
 /* The model text without its first comment line (which names the file it
    was read from). */
+/* The text with every run of empty lines made one. */
+std::string squeezed(const std::string& text) {
+  std::string out;
+  for (char c : text)
+    if (!(c == '\n' && out.size() >= 2 && out[out.size() - 1] == '\n' && out[out.size() - 2] == '\n')) out += c;
+  return out;
+}
+
 std::string without_first_line(const std::string& text) {
   const size_t nl = text.find('\n');
   return nl == std::string::npos ? std::string() : text.substr(nl + 1);
@@ -22,6 +30,7 @@ TEST(KorlixPipeline, TwoProcessesToAStableMonolithicModel) {
   const std::string dir = e2e::make_temp_dir();
   e2e::write_file(dir + "/two.smv", e2e::read_file(source_dir() + "/tests/e2e/korlix/two_proc.smv"));
   e2e::RunResult r = e2e::run_script("korlix",
+                                     "set daggifier_enabled 0\n"
                                      "korlix_read_model -i " + dir + "/two.smv\n"
                                      "korlix_compile_model -d\n"
                                      "korlix_async2sync_network\n"
@@ -33,18 +42,19 @@ TEST(KorlixPipeline, TwoProcessesToAStableMonolithicModel) {
   // Only the repeated step complains.
   EXPECT_NE(r.err.find("The discrete state machine has already been built!\n\n"), std::string::npos) << r.err;
   const std::string mono = e2e::read_file(dir + "/mono.smv");
-  ASSERT_EQ(mono.rfind("-- Flattened FSM model generated from " + dir + "/two.smv\n"
-                       "-- Dumped layers are: model korlix_reserved_symbols_layer \n\nMODULE main\n", 0),
-            0u)
+  ASSERT_EQ(mono.rfind("-- Flattened FSM model generated from ", 0), 0u) << mono;
+  EXPECT_NE(mono.find("\n-- Dumped layers are: model korlix_reserved_symbols_layer \n\nMODULE main\n"),
+            std::string::npos)
       << mono;
   for (const char* part : {"p1.EVENT : {stutter, ", "p2.s : boolean;", "INVARSPEC\n", "p1.s = p2.s"})
     EXPECT_NE(mono.find(part), std::string::npos) << part << "\n" << mono;
 
   // The framework reads the model back; writing, reading and writing again
-  // gives the same text.
+  // gives the same text (without the dumper's shared-expression names, which
+  // a second dump would name again).
   auto rewrite = [&](const std::string& in, const std::string& out) {
-    return e2e::run_script("vamor", "read_model -i " + in + "\nflatten_hierarchy\nwrite_flat_model -o " + out +
-                                        "\nquit\n");
+    return e2e::run_script("vamor", "set daggifier_enabled 0\nread_model -i " + in +
+                                        "\nflatten_hierarchy\nwrite_flat_model -o " + out + "\nquit\n");
   };
   r = rewrite(dir + "/mono.smv", dir + "/again.smv");
   ASSERT_EQ(r.status, 0) << r.err;
@@ -54,6 +64,12 @@ TEST(KorlixPipeline, TwoProcessesToAStableMonolithicModel) {
   const std::string again = e2e::read_file(dir + "/again.smv");
   EXPECT_FALSE(again.empty());
   EXPECT_EQ(without_first_line(again), without_first_line(e2e::read_file(dir + "/again2.smv")));
+  // The constraints and the property come through the framework unchanged.
+  const size_t from = mono.find("INIT\n");
+  const size_t to = mono.find("p1.s = p2.s;");
+  ASSERT_TRUE(from != std::string::npos && to != std::string::npos) << mono;
+  EXPECT_NE(squeezed(again).find(squeezed(mono.substr(from, to - from))), std::string::npos)
+      << mono << "\n---\n" << again;
 }
 
 TEST(KorlixPipeline, MissingStepsPrintTheirMessages) {

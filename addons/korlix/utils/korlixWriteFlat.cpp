@@ -10,12 +10,12 @@
 #include "core/utils/array.h"
 
 void kor_lix_utils_write_flat_model(VamorEnv* env, SymbTable* st, const char* const* layers, int layer_count,
-                                    SexpFsm* fsm, FILE* out, PropDb* prop_db) {
+                                    SexpFsm* fsm, FILE* out, PropDb*) {
   NodeMgr_ptr nodes = NodeMgr_get(env);
   FlatHierarchy* fh = FlatHierarchy_copy(SexpFsm_get_hierarchy(fsm));
-  if (prop_db != nullptr) {
-    // The CTL, LTL and invariant properties of the environment, in the
-    // database's order, each as (formula . name).
+  {
+    // The CTL, LTL and invariant properties of the environment's database,
+    // in the database's order, each as (formula . name).
     std::vector<node_ptr> lists[3];
     for (int i = 0; i < korlix_prop_db_size(env); ++i) {
       Prop* p = korlix_prop_db_get(env, i);

@@ -1,5 +1,7 @@
 // Shell commands of the compile package: building the model, reporting on
 // its stages, its variables and the dependencies of expressions.
+#include <unistd.h>
+
 #include <map>
 #include <memory>
 #include <string>
@@ -109,8 +111,15 @@ int CommandEncodeVariables(VamorEnv* env, int argc, char** argv) {
     StreamMgr_print_error(streams(env), "The variables appear to be already built.\n");
     return 1;
   }
+  /* a missing ordering file stops the command before anything is encoded,
+     so that it can be run again */
+  if (has_order && !order.empty() && access(order.c_str(), R_OK) != 0) {
+    ErrorMgr_protect(errmgr(env), [&] { ErrorMgr_error_file_not_found(errmgr(env), order.c_str()); });
+    return 1;
+  }
   if (verbose_gt(env, 0)) Logger_log(logger(env), "Building variables...");
   if (Compile_encode_variables(env, has_order ? order.c_str() : nullptr, enum_only) != 0) return 1;
+  if (const int written = compile_write_order_after_encoding(env); written != 0) return written;
   if (verbose_gt(env, 0)) Logger_log(logger(env), "...done\n");
   return 0;
 }
@@ -660,4 +669,5 @@ void Compile_add_commands(VamorEnv* env) {
   Cmd_add_command(env, "get_internal_status", CommandGetInternalStatus, 0, true);
   Cmd_add_command(env, "show_dependencies", CommandShowDependencies, 0, true);
   Cmd_add_command(env, "write_flat_model", CommandWriteFlatModel, 0, true);
+  compile_add_order_commands(env);
 }

@@ -2,6 +2,8 @@
 #ifndef CORE_COMPILE_COMPILE_INT_H
 #define CORE_COMPILE_COMPILE_INT_H
 
+#include <functional>
+
 #include "core/cinit/opt.h"
 #include "core/node/NodePkg.h"
 #include "core/utils/ErrorMgr.h"
@@ -45,5 +47,19 @@ class LineScope {
 };
 
 }  // namespace compile_int
+
+class FlatHierarchy;
+
+
+/* Calls `f` on each formula of the flat hierarchy's state machine, in this
+   order: INIT, INVAR, TRANS, the input constraint, JUSTICE, COMPASSION
+   (those present), then for every variable of the default layer class the
+   assignments v := a, init(v) := b and next(v) := c that exist. */
+void compile_foreach_fsm_formula(SymbTable* st, FlatHierarchy* fh, const std::function<void(node_ptr)>& f);
+
+/* The order written after `encode_variables` when "output_order_file" is
+   set and "enable_reorder" is off (0, or the write's status). */
+int compile_write_order_after_encoding(VamorEnv* env);
+void compile_add_order_commands(VamorEnv* env);
 
 #endif

@@ -7,9 +7,11 @@
 #include "core/compile/symb_table/SymbTable.h"
 #include "core/dd/VarsHandler.h"
 #include "core/enc/bdd/BddEnc.h"
+#include "core/enc/bdd/OrdGroups.h"
 #include "core/enc/be/BeEnc.h"
 #include "core/enc/bool/BoolEnc.h"
 #include "core/opt/OptsHandler.h"
+#include "core/utils/ErrorMgr.h"
 #include "core/utils/Logger.h"
 #include "core/utils/StreamMgr.h"
 #include "core/utils/VamorEnv.h"
@@ -49,18 +51,19 @@ void Enc_init_be_encoding(VamorEnv* env) {
   log_if(env, 1, "Global BE encoding initialized.\n");
 }
 
-/* Ordering files are not read yet: the encoder places variables in the
-   order in which the layers are committed. A given file name is kept in
-   "input_order_file" for the commands that write the order back. */
+/* The initial order comes from the ordering file when one is named (the
+   argument, else the option "input_order_file"); the file's name is kept
+   in the option so that errors while reading it name the file. */
 void Enc_init_bdd_encoding(VamorEnv* env, const char* order_file) {
   log_if(env, 1, "\nInitializing global BDD encoding...\n");
   BoolEnc_ptr boolEnc = static_cast<BoolEnc_ptr>(VamorEnv_get_value(env, ENV_BOOL_ENCODER));
   VarsHandler* vh = static_cast<VarsHandler*>(VamorEnv_get_value(env, ENV_DD_VARS_HANDLER));
-  VamorEnv_set_or_replace_value(env, ENV_BDD_ENCODER, BddEnc_create(SymbTable_from_env(env), boolEnc, vh, nullptr));
-  if (order_file != nullptr && order_file[0] != '\0') {
-    OptsHandler* opts = static_cast<OptsHandler*>(VamorEnv_get_value(env, ENV_OPTS_HANDLER));
-    OptsHandler_set_option_value(opts, "input_order_file", order_file);
-  }
+  OptsHandler* opts = static_cast<OptsHandler*>(VamorEnv_get_value(env, ENV_OPTS_HANDLER));
+  if (order_file != nullptr && order_file[0] != '\0') OptsHandler_set_option_value(opts, "input_order_file", order_file);
+  const char* file = OptsHandler_get_string_option_value(opts, "input_order_file");
+  OrdGroups_ptr groups = Enc_ord_groups_from_file(env, file, boolEnc);
+  VamorEnv_set_or_replace_value(env, ENV_BDD_ENCODER, BddEnc_create(SymbTable_from_env(env), boolEnc, vh, groups));
+  OrdGroups_destroy(groups);
   log_if(env, 1, "Global BDD encoding initialized.\n");
 }
 
@@ -114,3 +117,4 @@ int Enc_bdd_static_order_heuristics_from_string(const char* name) {
 }
 
 const char* Enc_bdd_static_order_heuristics_value_list() { return "none, basic"; }
+

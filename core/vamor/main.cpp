@@ -1,23 +1,14 @@
 // vamor: the model-checking framework run as its own tool.
 #include "core/cinit/cinit.h"
-#include "core/cinit/opt.h"
 #include "core/cmd/cmd.h"
 #include "core/compile/compile.h"
-#include "core/hrc/hrc.h"
-#include "core/parser/parser.h"
 #include "core/utils/VamorEnv.h"
+#include "shell/all/shellAll.h"
 
 namespace {
 
-// Every framework command group that is linked into the program.
-void vamor_shell_cmds_init(VamorEnv* env) {
-  cmd_init_commands(env);
-  cinit_cmd_init_commands(env);
-  opt_cmd_init_commands(env);
-  Parser_add_commands(env);
-  Compile_add_commands(env);
-  Hrc_add_commands(env);
-}
+// Every framework command group.
+void vamor_shell_cmds_init(VamorEnv* env) { Shell_register_all_commands(env); }
 
 void vamor_shell_cmds_quit(VamorEnv* env) { cmd_quit_commands(env); }
 
@@ -25,7 +16,6 @@ int vamor_main(int argc, char** argv) {
   static const VamorCoreInitPair pairs[] = {
       {vamor_shell_cmds_init, vamor_shell_cmds_quit},
       {core_addons_init, core_addons_quit},
-      {Compile_Pkg_init, Compile_Pkg_quit},
   };
   VamorCore_init_data();
   VamorEnv* env = VamorEnv_create();

@@ -1,8 +1,10 @@
 // What the expression manager asks of the symbol table and the type
 // checker: types of expressions in the empty context, frozen variables,
 // and expressions that flatten to constants.
+#include "core/compile/flattening/Flattener.h"
 #include "core/compile/symb_table/SymbTable.h"
 #include "core/compile/type_checking/TypeChecker.h"
+#include "core/utils/VamorEnv.h"
 #include "core/wff/symb_services.h"
 
 static SymbType_ptr type_of(SymbTable_ptr st, node_ptr expr) {
@@ -32,6 +34,10 @@ bool ExprMgr_st_is_frozen_var(SymbTable_ptr st, node_ptr name) {
 
 node_ptr Compile_FlattenToNumber(SymbTable_ptr st, node_ptr expr, node_ptr context) {
   if (expr == nullptr) return nullptr;
+  // With the model's flattener in place, constants are reduced by it (the
+  // flattening itself keeps arithmetic such as -1 or 2 + 3 unfolded).
+  if (VamorEnv_get_value(SymbTable_get_environment(st), ENV_FLATTENER) != nullptr)
+    return compile_flatten_to_number(st, expr, context);
   node_ptr flat = symb_table_flatten_expr(st, expr, context);
   if (flat == nullptr) return nullptr;
   const int t = node_get_type(flat);

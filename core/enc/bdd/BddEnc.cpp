@@ -1,5 +1,6 @@
 // The BDD encoder's variables, layers, cubes and permutations.
 #include "core/enc/bdd/BddEnc.h"
+#include "core/enc/bdd/BddEncOrder.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -298,6 +299,7 @@ BddEnc::BddEnc(SymbTable_ptr st, BoolEnc* be, VarsHandler* vh)
 }
 
 BddEnc::~BddEnc() {
+  if (ordGroups != nullptr) OrdGroups_destroy(ordGroups);
   BddEncCache_destroy(cache);
   for (auto* arr : {&inputVars, &stateVars, &nextStateVars, &frozenVars, &stateFrozenVars, &allCurrentVars})
     for (bdd_handle b : *arr)
@@ -339,6 +341,8 @@ void BddEnc::commit_layer(const char* layerName) {
       }
     }
   }
+  /* the initial order, when one was given, is imposed on what is encoded */
+  if (ordGroups != nullptr) BddEnc_reshuffle(this, ordGroups);
 }
 
 void BddEnc::remove_layer(const char* layerName) {
@@ -360,8 +364,10 @@ void BddEnc::remove_layer(const char* layerName) {
   if (BaseEnc_layer_occurs(this, boolName.c_str())) BoolEncClient::remove_layer(boolName.c_str());
 }
 
-BddEnc_ptr BddEnc_create(SymbTable_ptr st, BoolEnc_ptr bool_enc, VarsHandler* dd_vars_hndr, OrdGroups*) {
-  return new BddEnc(st, bool_enc, dd_vars_hndr);
+BddEnc_ptr BddEnc_create(SymbTable_ptr st, BoolEnc_ptr bool_enc, VarsHandler* dd_vars_hndr, OrdGroups* ord_groups) {
+  BddEnc_ptr self = new BddEnc(st, bool_enc, dd_vars_hndr);
+  if (ord_groups != nullptr && OrdGroups_group_count(ord_groups) > 0) self->ordGroups = OrdGroups_copy(ord_groups);
+  return self;
 }
 void BddEnc_destroy(BddEnc_ptr self) { delete self; }
 

@@ -18,6 +18,8 @@
 #include "core/enc/bool/BoolEnc.h"
 
 class OrdGroups;
+struct OStream;
+struct BddEncPrintFrame;
 
 /* Kinds of BddEnc_get_vars_cube, a bit mask. */
 enum {
@@ -59,11 +61,14 @@ class BddEnc : public BoolEncClient {
   add_handle inputMaskAdd = nullptr, stateMaskAdd = nullptr, stateInputMaskAdd = nullptr;
   bdd_handle inputMask = nullptr, stateMask = nullptr, stateInputMask = nullptr;
   std::unordered_set<add_handle> checkedAdds;  // each referenced once
+  int reorderingsAtReset = 0;                   // package count at the last reset
+  OrdGroups* ordGroups = nullptr;               // initial order, owned copy
+  std::vector<BddEncPrintFrame*> printStack;    // nested printings, innermost last
 };
 typedef BddEnc* BddEnc_ptr;
 
-/* The ordering groups are accepted for the creator's convenience and not
-   used: the encoder places new variables in commit order. */
+/* With ordering groups, every commit imposes their order on the variables
+   encoded so far (the encoder keeps a copy). */
 BddEnc_ptr BddEnc_create(SymbTable_ptr st, BoolEnc_ptr bool_enc, VarsHandler* dd_vars_hndr,
                          OrdGroups* ord_groups);
 void BddEnc_destroy(BddEnc_ptr self);
@@ -118,10 +123,79 @@ bdd_handle BddEnc_apply_input_vars_mask_bdd(BddEnc_ptr self, bdd_handle bdd);
 bdd_handle BddEnc_apply_state_frozen_vars_mask_bdd(BddEnc_ptr self, bdd_handle bdd);
 bdd_handle BddEnc_apply_state_frozen_input_vars_mask_bdd(BddEnc_ptr self, bdd_handle bdd);
 
+/* Picking: new referenced BDDs of one minterm over the variables of the
+   kind (current-state and frozen; input; all current-time). */
+bdd_handle BddEnc_pick_one_state(BddEnc_ptr self, bdd_handle states);
+bdd_handle BddEnc_pick_one_state_rand(BddEnc_ptr self, bdd_handle states);
+bdd_handle BddEnc_pick_one_input(BddEnc_ptr self, bdd_handle inputs);
+bdd_handle BddEnc_pick_one_input_rand(BddEnc_ptr self, bdd_handle inputs);
+bdd_handle BddEnc_pick_one_state_input(BddEnc_ptr self, bdd_handle si);
+bdd_handle BddEnc_pick_one_state_input_rand(BddEnc_ptr self, bdd_handle si);
+
+/* Enumeration into `result` (as many slots as minterms of the kind); 0 on
+   success, 1 on failure. */
+int BddEnc_pick_all_terms_states(BddEnc_ptr self, bdd_handle states, bdd_handle* result, int size);
+int BddEnc_pick_all_terms_inputs(BddEnc_ptr self, bdd_handle inputs, bdd_handle* result, int size);
+int BddEnc_pick_all_terms_states_inputs(BddEnc_ptr self, bdd_handle si, bdd_handle* result,
+                                        int size);
+
+/* Counting. */
+double BddEnc_count_states_of_bdd(BddEnc_ptr self, bdd_handle bdd);
+double BddEnc_count_inputs_of_bdd(BddEnc_ptr self, bdd_handle bdd);
+double BddEnc_count_states_inputs_of_bdd(BddEnc_ptr self, bdd_handle bdd);
+double BddEnc_count_minterms_of_bdd(BddEnc_ptr self, bdd_handle bdd);
+double BddEnc_get_minterms_of_bdd(BddEnc_ptr self, bdd_handle bdd);
+double BddEnc_get_state_minterms_of_bdd(BddEnc_ptr self, bdd_handle bdd);
+
+/* Printing. The callback replaces the default "%N = %N\n" line. */
+typedef void (*VPFBEFNNV)(BddEnc_ptr self, OStream* file, node_ptr symbol, node_ptr value,
+                          void* arg);
+void BddEnc_print_bdd_begin(BddEnc_ptr self, NodeList_ptr symbols, bool changes_only);
+void BddEnc_print_bdd_end(BddEnc_ptr self);
+int BddEnc_print_bdd(BddEnc_ptr self, bdd_handle bdd, VPFBEFNNV p_fun, OStream* file, void* arg);
+void BddEnc_print_set_of_states(BddEnc_ptr self, bdd_handle states, bool changes_only,
+                                bool show_defines, VPFBEFNNV p_fun, OStream* file, void* arg);
+void BddEnc_print_set_of_inputs(BddEnc_ptr self, bdd_handle inputs, bool changes_only,
+                                VPFBEFNNV p_fun, OStream* file, void* arg);
+void BddEnc_print_set_of_trans(BddEnc_ptr self, bdd_handle trans, bool changes_only,
+                               VPFBEFNNV p_fun, OStream* file, void* arg);
+void BddEnc_print_vars_in_cube(BddEnc_ptr self, bdd_handle cube, node_ptr list_of_sym,
+                               OStream* file);
+NodeList_ptr BddEnc_get_vars_in_bdd(BddEnc_ptr self, bdd_handle bdd, NodeList_ptr names);
+void BddEnc_print_formula_cubes(BddEnc_ptr self, bdd_handle bdd, OStream* file);
+void BddEnc_print_bdd_wff(BddEnc_ptr self, bdd_handle bdd, NodeList_ptr vars, bool use_defines,
+                          bool indented, int start_at_column, OStream* out);
+void BddEnc_print_formula_info(BddEnc_ptr self, node_ptr formula, bool print_models,
+                               bool print_formula, OStream* out);
+void enc_print_formula(VamorEnv* env, node_ptr parsed, bool print_models, bool print_formula);
+
+/* Dumping (format 1 dot, 2 daVinci); 0 on success. */
+int BddEnc_dump_expr(BddEnc_ptr self, node_ptr parsed, const char* label, int format, FILE* out);
+int BddEnc_dump_addarray_dot(BddEnc_ptr self, AddArray_ptr addarray, const char** labels, FILE* out);
+int BddEnc_dump_addarray_davinci(BddEnc_ptr self, AddArray_ptr addarray, const char** labels,
+                                 FILE* out);
+
+/* Prime implicants: one list of (symbol : value) nodes per implicant. */
+array_t* BddEnc_ComputePrimeImplicants(BddEnc_ptr self, const array_t* layer_names, bdd_handle formula);
+
+/* Decision diagrams back to expressions.  The assignment list is linked
+   through fresh AND cells whose left children are shared EQUAL nodes: the
+   caller frees the cells (NodeMgr_free_list style), not the equalities. */
+node_ptr BddEnc_assign_symbols(BddEnc_ptr self, bdd_handle bdd, NodeList_ptr symbols,
+                               bool only_required, bdd_handle* resulting_bdd);
+node_ptr BddEnc_bdd_to_expr(BddEnc_ptr self, bdd_handle bdd);
+node_ptr BddEnc_add_to_expr(BddEnc_ptr self, add_handle add, SymbLayer_ptr det_layer);
+node_ptr BddEnc_add_to_expr_no_simplify(BddEnc_ptr self, add_handle add, SymbLayer_ptr det_layer);
+node_ptr BddEnc_bdd_to_wff(BddEnc_ptr self, bdd_handle bdd, NodeList_ptr vars);
+/* Frees the cells of an assignment list. */
+void BddEnc_free_assignment_list(BddEnc_ptr self, node_ptr list);
+
 /* Internal to the encoder's files. */
 AddArray_ptr bdd_enc_eval(BddEnc_ptr self, node_ptr expr, node_ptr context);
 bool bdd_enc_is_bit_vector(BddEnc_ptr self, node_ptr expr, node_ptr context, bool* is_signed);
 bool bdd_enc_is_var_in_cube(BddEnc_ptr self, node_ptr var, add_handle cube);
 void bdd_enc_clear_masks(BddEnc_ptr self, bool input, bool state);
+/* The names of the committed layers as a new array (array_free). */
+array_t* bdd_enc_committed_layers_array(BddEnc_ptr self);
 
 #endif

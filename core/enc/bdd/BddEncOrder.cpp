@@ -1,0 +1,317 @@
+// The BDD encoder's variable order.
+#include "core/enc/bdd/BddEncOrder.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "core/cinit/cinit.h"
+#include "core/compile/compileBool.h"
+#include "core/compile/symb_table/SymbLayer.h"
+#include "core/compile/symb_table/SymbTable.h"
+#include "core/compile/symb_table/SymbType.h"
+#include "core/node/NodePkg.h"
+#include "core/node/printers/printers.h"
+#include "core/opt/OptsHandler.h"
+#include "core/parser/ord/ParserOrd.h"
+#include "core/utils/ErrorMgr.h"
+#include "core/utils/Logger.h"
+#include "core/utils/StreamMgr.h"
+#include "core/utils/VamorEnv.h"
+#include "core/utils/assoc.h"
+#include "core/utils/utils.h"
+
+namespace {
+
+constexpr const char* kSource = "core/enc/bdd/BddEncOrder.cpp";
+
+OptsHandler* opts_of(BddEnc_ptr self) {
+  return static_cast<OptsHandler*>(VamorEnv_get_value(self->environment(), ENV_OPTS_HANDLER));
+}
+int verbosity(BddEnc_ptr self) { return OptsHandler_get_int_option_value(opts_of(self), "verbose_level"); }
+Logger* logger_of(BddEnc_ptr self) {
+  VamorEnv* env = self->environment();
+  return VamorEnv_has_value(env, ENV_LOGGER) ? static_cast<Logger*>(VamorEnv_get_value(env, ENV_LOGGER)) : nullptr;
+}
+NodeMgr_ptr nodes_of(BddEnc_ptr self) {
+  return static_cast<NodeMgr_ptr>(VamorEnv_get_value(self->environment(), ENV_NODE_MGR));
+}
+ErrorMgr* errmgr_of(BddEnc_ptr self) {
+  return static_cast<ErrorMgr*>(VamorEnv_get_value(self->environment(), ENV_ERROR_MANAGER));
+}
+
+int index_of(BddEnc_ptr self, node_ptr name) {
+  auto it = self->name2index.find(name);
+  return it == self->name2index.end() ? 0 : it->second;
+}
+
+/* Kind masks of the symbols of a layer, in the sequence an order type asks
+   for. */
+std::vector<uint32_t> kinds_of_order(int order) {
+  switch (order % 3) {
+    case 0: return {KIND_INPUT_VAR, KIND_STATE_VAR | KIND_FROZEN_VAR};
+    case 1: return {KIND_STATE_VAR | KIND_FROZEN_VAR, KIND_INPUT_VAR};
+    default: return {KIND_STATE_VAR | KIND_FROZEN_VAR | KIND_INPUT_VAR};
+  }
+}
+
+/* A number right-aligned in `width` columns and a blank, as "%*d ". */
+std::string padded(int value, int width) {
+  std::string s = std::to_string(value);
+  if (static_cast<int>(s.size()) < width) s.insert(0, static_cast<size_t>(width) - s.size(), ' ');
+  return s + " ";
+}
+
+/* The row of indices of the package with a given width, for the logs. */
+std::string row(int count, int width, const std::function<int(int)>& value) {
+  std::string s;
+  for (int i = 0; i < count; ++i) s += padded(value(i), width);
+  return s;
+}
+
+}  // namespace
+
+NodeList_ptr bdd_enc_append_bool_vars_from_layers(BddEnc_ptr self, NodeList_ptr layers, bool* interleaved) {
+  *interleaved = false;
+  OptsHandler* opts = opts_of(self);
+  const int order = OptsHandler_get_enum_option_value(opts, "vars_order_type");
+  if (order < 0 || order > 5) Utils_reached_invalid_code(kSource, __LINE__, "bdd_enc_append_bool_vars_from_layers");
+  const bool words_too = OptsHandler_get_bool_option_value(opts, "bdd_encode_word_bits");
+  hash_ptr memo = new_assoc();
+  NodeList_ptr res = NodeList_create();
+  SymbTable_ptr st = self->symbTable;
+  ListIter_ptr li;
+  NODE_LIST_FOREACH(layers, li) {
+    SymbLayer_ptr layer = reinterpret_cast<SymbLayer_ptr>(NodeList_elem_at(layers, li));
+    for (uint32_t mask : kinds_of_order(order)) {
+      SymbLayerIter iter;
+      SYMB_LAYER_FOREACH(layer, iter, mask) {
+        node_ptr s = SymbLayer_iter_get_symbol(layer, &iter);
+        if (SymbType_is_boolean(SymbTable_get_var_type(st, s))) {
+          NodeList_append(res, s);
+        } else if (Compile_is_expr_booleanizable(st, s, !words_too, memo)) {
+          NodeList_ptr bits = BoolEnc_get_var_bits(self->boolEnc, s);
+          NodeList_concat(res, bits);
+          NodeList_destroy(bits);
+        }
+      }
+    }
+  }
+  free_assoc(memo);
+  /* Bits are appended variable by variable: the interleaving of bits of
+     equal weight across words is not done, so the flag stays false. */
+  return res;
+}
+
+void BddEnc_force_order(BddEnc_ptr self, NodeList_ptr vars) {
+  DdManager* dd = self->dd;
+  const int c = dd_get_var_count(dd);
+  if (c <= 0) return;
+  const bool log = verbosity(self) > 5 && logger_of(self) != nullptr;
+  const int w = static_cast<int>(std::log10(std::max(c, 1))) + 1;
+  Logger* lg = logger_of(self);
+  if (log) {
+    Logger_log(lg, "BddEnc:        Index: \t%s", row(c, w, [](int i) { return i; }).c_str());
+    Logger_log(lg, "\nBddEnc: Before Level: \t%s\n", row(c, w, [&](int i) { return dd_level_of_index(dd, i); }).c_str());
+  }
+  std::vector<int> perm(static_cast<size_t>(c), 0);
+  std::vector<bool> placed(static_cast<size_t>(c), false);
+  placed[0] = true;
+  int p = 1;
+  bool changed = false;
+  auto place = [&](int index) {
+    if (index <= 0 || index >= c || placed[static_cast<size_t>(index)] || p >= c) return;
+    perm[static_cast<size_t>(p)] = index;
+    placed[static_cast<size_t>(index)] = true;
+    if (dd_level_of_index(dd, index) != p) changed = true;
+    ++p;
+  };
+  NodeMgr_ptr nm = nodes_of(self);
+  std::unordered_set<node_ptr> listed;
+  ListIter_ptr it;
+  NODE_LIST_FOREACH(vars, it) listed.insert(NodeList_elem_at(vars, it));
+  NODE_LIST_FOREACH(vars, it) {
+    node_ptr x = NodeList_elem_at(vars, it);
+    const int i = index_of(self, x);
+    place(i);
+    if (node_get_type(x) != NEXT && SymbTable_is_symbol_state_var(self->symbTable, x) &&
+        listed.count(NodeMgr_find_node(nm, NEXT, x, nullptr)) == 0)
+      place(self->current2next[static_cast<size_t>(i)]);
+  }
+  for (int j = 1; j < c; ++j) place(j);
+  if (changed) dd_shuffle_order(dd, perm.data());
+  if (log) {
+    if (changed) {
+      Logger_log(lg, "BddEnc:   Lev2Index:  \t%s\n", row(c, w, [&](int k) { return perm[static_cast<size_t>(k)]; }).c_str());
+      std::string req(static_cast<size_t>(c) * static_cast<size_t>(w + 1), ' ');
+      for (int k = 0; k < c; ++k)
+        req.replace(static_cast<size_t>((w + 1) * perm[static_cast<size_t>(k)]), static_cast<size_t>(w + 1), padded(k, w));
+      Logger_log(lg, "BddEnc:    Req Level: \t%s\n", req.c_str());
+      Logger_log(lg, "BddEnc:  After Level: \t%s\n", row(c, w, [&](int i) { return dd_level_of_index(dd, i); }).c_str());
+    } else {
+      Logger_log(lg, "(No reordering was needed)\n");
+    }
+  }
+}
+
+void BddEnc_reshuffle(BddEnc_ptr self, OrdGroups_ptr groups) {
+  NodeList_ptr layers = NodeList_create();
+  for (const char* name : BaseEnc_get_committed_layer_names(self)) {
+    const std::string bool_name = std::string(name) + "_bool";
+    if (SymbTable_get_layer(self->symbTable, bool_name.c_str()) != nullptr)
+      NodeList_append(layers, reinterpret_cast<node_ptr>(SymbTable_get_layer(self->symbTable, name)));
+  }
+  /* the companion layers of the bits follow their layers */
+  ListIter_ptr it;
+  NodeList_ptr with_bits = NodeList_create();
+  NODE_LIST_FOREACH(layers, it) {
+    SymbLayer_ptr l = reinterpret_cast<SymbLayer_ptr>(NodeList_elem_at(layers, it));
+    NodeList_append(with_bits, NodeList_elem_at(layers, it));
+    const std::string bool_name = std::string(SymbLayer_get_name(l)) + "_bool";
+    NodeList_append(with_bits, reinterpret_cast<node_ptr>(SymbTable_get_layer(self->symbTable, bool_name.c_str())));
+  }
+  NodeList_destroy(layers);
+  bool interleaved = false;
+  NodeList_ptr all = bdd_enc_append_bool_vars_from_layers(self, with_bits, &interleaved);
+  NodeList_destroy(with_bits);
+  /* A variable without a group keeps its place in `all`; the first
+     variable of a group brings every group not yet consumed up to its own,
+     each with its variables that are encoded here. */
+  std::unordered_set<node_ptr> in_all, in_order;
+  NODE_LIST_FOREACH(all, it) in_all.insert(NodeList_elem_at(all, it));
+  NodeList_ptr order = NodeList_create();
+  int consumed = 0;
+  NODE_LIST_FOREACH(all, it) {
+    node_ptr v = NodeList_elem_at(all, it);
+    const int g = groups != nullptr ? OrdGroups_group_of_var(groups, v) : -1;
+    if (g < 0) {
+      if (in_order.insert(v).second) NodeList_append(order, v);
+      continue;
+    }
+    for (; consumed <= g; ++consumed) {
+      NodeList_ptr members = OrdGroups_group_vars(groups, consumed);
+      ListIter_ptr m;
+      NODE_LIST_FOREACH(members, m) {
+        node_ptr x = NodeList_elem_at(members, m);
+        if (in_all.count(x) != 0 && in_order.insert(x).second) NodeList_append(order, x);
+      }
+    }
+  }
+  Logger* lg = logger_of(self);
+  const bool log = verbosity(self) > 4 && lg != nullptr;
+  if (log) Logger_log(lg, "BddEnc: Reshuffling all layers....");
+  BddEnc_force_order(self, order);
+  if (log) Logger_log(lg, "done\n");
+  NodeList_destroy(order);
+  NodeList_destroy(all);
+}
+
+void BddEnc_reshuffle_from_file(BddEnc_ptr self, FILE* file) {
+  ParserOrd_ptr reader = ParserOrd_create(self->environment());
+  OrdGroups_ptr groups = nullptr;
+  try {
+    ParserOrd_parse_from_file(reader, file);
+    groups = Enc_ord_groups_from_names(self->boolEnc, ParserOrd_get_vars_list(reader));
+    BddEnc_reshuffle(self, groups);
+  } catch (...) {
+    if (groups != nullptr) OrdGroups_destroy(groups);
+    ParserOrd_destroy(reader);
+    throw;
+  }
+  OrdGroups_destroy(groups);
+  ParserOrd_destroy(reader);
+}
+
+int BddEnc_get_reorderings_count(BddEnc_ptr self) {
+  return dd_get_reordering_count(self->dd) - self->reorderingsAtReset;
+}
+
+void BddEnc_reset_reorderings_count(BddEnc_ptr self) { self->reorderingsAtReset = dd_get_reordering_count(self->dd); }
+
+NodeList_ptr BddEnc_get_var_ordering(BddEnc_ptr self, int kind) {
+  NodeList_ptr res = NodeList_create();
+  const int c = dd_get_var_count(self->dd);
+  std::unordered_set<node_ptr> seen;
+  for (int level = 1; level < c; ++level) {
+    const int index = dd_get_index_at_level(self->dd, level);
+    if (index < 0 || static_cast<size_t>(index) >= self->index2name.size()) continue;
+    node_ptr name = self->index2name[static_cast<size_t>(index)];
+    if (name == nullptr || node_get_type(name) == NEXT) continue;
+    if (kind != BDD_ENC_ORDER_BITS && BoolEnc_is_var_bit(name)) name = BoolEnc_get_scalar_var_from_bit(name);
+    if (seen.insert(name).second) NodeList_append(res, name);
+  }
+  return res;
+}
+
+int BddEnc_write_var_ordering(BddEnc_ptr self, const char* file_name, int kind) {
+  VamorEnv* env = self->environment();
+  OptsHandler* opts = opts_of(self);
+  const bool to_file = file_name != nullptr && file_name[0] != '\0';
+  if (file_name != nullptr) {
+    const char* current = OptsHandler_get_string_option_value(opts, "output_order_file");
+    if (current == nullptr || std::strcmp(current, file_name) != 0)
+      OptsHandler_set_option_value(opts, "output_order_file", file_name);
+  }
+  NodeList_ptr names = BddEnc_get_var_ordering(self, kind);
+  if (VamorEnv_has_value(env, "proc_selector_vname")) {
+    node_ptr selector = static_cast<node_ptr>(VamorEnv_get_value(env, "proc_selector_vname"));
+    NodeList_ptr front = NodeList_create();
+    if (kind == BDD_ENC_ORDER_BITS && SymbTable_is_symbol_var(self->symbTable, selector) &&
+        !SymbType_is_boolean(SymbTable_get_var_type(self->symbTable, selector))) {
+      NodeList_ptr bits = BoolEnc_get_var_bits(self->boolEnc, selector);
+      NodeList_concat(front, bits);
+      NodeList_destroy(bits);
+    } else {
+      NodeList_append(front, selector);
+    }
+    ListIter_ptr it;
+    NODE_LIST_FOREACH(front, it)
+    if (!NodeList_belongs_to(names, NodeList_elem_at(front, it))) NodeList_prepend(names, NodeList_elem_at(front, it));
+    NodeList_destroy(front);
+  }
+  StreamMgr* streams = static_cast<StreamMgr*>(VamorEnv_get_value(env, ENV_STREAM_MANAGER));
+  FILE* out = StreamMgr_get_output_stream(streams);
+  std::string tmp;
+  if (to_file) {
+    /* The order goes to a temporary file next to the target, renamed when
+       complete: a failure leaves an earlier file as it was. */
+    tmp = std::string(file_name) + ".XXXXXX";
+    int fd = mkstemp(tmp.data());
+    out = fd >= 0 ? fdopen(fd, "w") : nullptr;
+    if (out == nullptr) {
+      if (fd >= 0) {
+        close(fd);
+        std::remove(tmp.c_str());
+      }
+      NodeList_destroy(names);
+      ErrorMgr_report_error(errmgr_of(self), "output_order: unable to open file %s", file_name);
+    }
+  }
+  MasterPrinter_ptr printer = MasterPrinter_get_wff(env);
+  ListIter_ptr it;
+  NODE_LIST_FOREACH(names, it) {
+    MasterPrinter_print_node(printer, out, NodeList_elem_at(names, it));
+    std::fputc('\n', out);
+  }
+  NodeList_destroy(names);
+  if (to_file) {
+    const bool ok = std::fclose(out) == 0;
+    if (!ok || std::rename(tmp.c_str(), file_name) != 0) {
+      std::remove(tmp.c_str());
+      ErrorMgr_report_error(errmgr_of(self), "cannot close %s", file_name);
+    }
+    Logger* lg = logger_of(self);
+    if (verbosity(self) > 0 && lg != nullptr)
+      Logger_log(lg, "%s: variable order output to file %s\n", VamorCore_get_tool_name(), file_name);
+  } else {
+    std::fflush(out);
+  }
+  return 0;
+}

@@ -1,0 +1,199 @@
+// Deciding LTL properties by BDDs through a tableau: the check record's
+// steps (tableau construction in a temporary layer, product with the
+// model's machine, fair initial states, counterexample) with the layer
+// removed on every way out.
+#include <string>
+
+#include "core/compile/FlatHierarchy.h"
+#include "core/compile/compileFlatten.h"
+#include "core/compile/flattening/Flattener.h"
+#include "core/compile/symb_table/SymbLayer.h"
+#include "core/compile/symb_table/SymbTable.h"
+#include "core/enc/bool/BoolEnc.h"
+#include "core/ltl/ltl.h"
+#include "core/ltl/ltl2smv.h"
+#include "core/mc/mcCheck.h"
+#include "core/mc/mcInt.h"
+#include "core/mc/mcTrace.h"
+#include "core/node/node_types.h"
+#include "core/prop/Prop.h"
+#include "core/wff/ExprMgr.h"
+
+namespace {
+
+const char* const kArtifactsClass = "Artifacts Class";
+const char* const kCounterKey = "ltl_spec_counter";
+
+OptsHandler* opts_of(VamorEnv* env) { return static_cast<OptsHandler*>(VamorEnv_get_value(env, ENV_OPTS_HANDLER)); }
+
+/* Conjuncts of a flat AND tree (left to right) and the elements of a CONS
+   list. */
+void conjuncts(node_ptr e, std::vector<node_ptr>& out) {
+  if (e == nullptr) return;
+  if (node_get_type(e) == AND) {
+    conjuncts(car(e), out);
+    conjuncts(cdr(e), out);
+  } else {
+    out.push_back(e);
+  }
+}
+
+/* The tableau layer of one check, removed from both encoders and the table
+   when the check ends, however it ends. */
+class TableauLayer {
+ public:
+  TableauLayer(VamorEnv* env, BddEnc_ptr enc) : env_(env), enc_(enc), st_(BaseEnc_get_symb_table(enc)) {
+    static unsigned counter = 0;
+    name_ = "__TempLayer_" + std::to_string(counter++);
+    layer_ = SymbTable_create_layer(st_, name_.c_str(), 3);
+    if (!SymbTable_layer_class_exists(st_, kArtifactsClass)) SymbTable_create_layer_class(st_, kArtifactsClass);
+    SymbTable_add_layer_to_class(st_, name_.c_str(), kArtifactsClass);
+  }
+  ~TableauLayer() {
+    BoolEnc_ptr bool_enc = BoolEncClient_get_bool_enc(enc_);
+    if (BaseEnc_layer_occurs(enc_, name_.c_str())) BaseEnc_remove_layer(enc_, name_.c_str());
+    if (BaseEnc_layer_occurs(bool_enc, name_.c_str())) BaseEnc_remove_layer(bool_enc, name_.c_str());
+    if (SymbTable_layer_class_exists(st_, kArtifactsClass))
+      SymbTable_remove_layer_from_class(st_, name_.c_str(), kArtifactsClass);
+    SymbTable_remove_layer(st_, layer_);
+  }
+  void commit() {
+    BaseEnc_commit_layer(BoolEncClient_get_bool_enc(enc_), name_.c_str());
+    BaseEnc_commit_layer(enc_, name_.c_str());
+  }
+  SymbLayer_ptr layer() const { return layer_; }
+
+ private:
+  VamorEnv* env_;
+  BddEnc_ptr enc_;
+  SymbTable_ptr st_;
+  std::string name_;
+  SymbLayer_ptr layer_;
+};
+
+/* The machine of the product, destroyed with the check. */
+struct FsmHolder {
+  BddFsm_ptr fsm = nullptr;
+  ~FsmHolder() { BddFsm_destroy(fsm); }
+};
+
+}  // namespace
+
+void Ltl_spec_to_hierarchy(VamorEnv* env, node_ptr formula, node_ptr context, LtlTranslator translator,
+                           SymbLayer_ptr layer, FlatHierarchy* hierarchy) {
+  ExprMgr_ptr em = static_cast<ExprMgr_ptr>(VamorEnv_get_value(env, ENV_EXPR_MANAGER));
+  if (ExprMgr_is_true(em, formula)) return;
+  const intptr_t stored = reinterpret_cast<intptr_t>(VamorEnv_get_value(env, kCounterKey));
+  const unsigned n = stored == 0 ? 0 : static_cast<unsigned>(stored - 2);
+  VamorEnv_set_value(env, kCounterKey, reinterpret_cast<void*>(static_cast<intptr_t>(n + 1 + 2)));
+  node_ptr module = translator(env, n, formula);
+  compile_insert_module(env, module);
+  if (opt_verbose_level_gt(opts_of(env), 0))
+    Logger_log(static_cast<Logger*>(VamorEnv_get_value(env, ENV_LOGGER)), "Flattening the generated tableau....");
+  SymbTable_ptr st = SymbTable_from_env(env);
+  FlatHierarchy* fh = Compile_MakeFlatHierarchyOfModule(env, st, layer, car(car(module)), context, nullptr, false,
+                                                        true, false, nullptr);
+  FlatHierarchy_mergeinto(hierarchy, fh);
+  FlatHierarchy_destroy(fh);
+}
+
+BddFsm_ptr Ltl_hierarchy_to_bdd_fsm(BddEnc_ptr enc, FlatHierarchy* h, int method) {
+  DdManager* dd = BddEnc_get_dd_manager(enc);
+  auto bdd_of = [&](node_ptr e) { return BddRef(dd, BddEnc_expr_to_bdd(enc, e, nullptr)); };
+  BddRef init = bdd_of(FlatHierarchy_get_init(h));
+  BddRef invar = bdd_of(FlatHierarchy_get_invar(h));
+  ClusterList_ptr parts = ClusterList_create(dd);
+  std::vector<node_ptr> cs;
+  conjuncts(FlatHierarchy_get_trans(h), cs);
+  for (node_ptr c : cs) {
+    Cluster_ptr cl = Cluster_create(dd);
+    Cluster_set_relation(cl, bdd_of(c).get());
+    ClusterList_append_cluster(parts, cl);
+  }
+  BddRef S(dd, BddEnc_get_state_vars_cube(enc)), I(dd, BddEnc_get_input_vars_cube(enc)),
+      N(dd, BddEnc_get_next_state_vars_cube(enc));
+  OptsHandler* opts = static_cast<OptsHandler*>(VamorEnv_get_value(dd->environment(), ENV_OPTS_HANDLER));
+  ClusterOptions_ptr co = ClusterOptions_create(opts);
+  BddTrans_ptr trans = BddTrans_create(dd, parts, S.get(), I.get(), N.get(), method, co);
+  ClusterOptions_destroy(co);
+  ClusterList_destroy(parts);
+  JusticeList_ptr just = JusticeList_create(dd);
+  for (node_ptr l = FlatHierarchy_get_justice(h); l != nullptr; l = cdr(l)) JusticeList_append_p(just, bdd_of(car(l)).get());
+  CompassionList_ptr comp = CompassionList_create(dd);
+  for (node_ptr l = FlatHierarchy_get_compassion(h); l != nullptr; l = cdr(l))
+    CompassionList_append_p_q(comp, bdd_of(car(car(l))).get(), bdd_of(cdr(car(l))).get());
+  BddRef inputs(dd, bdd_true(dd));
+  return BddFsm_create(enc, init.get(), invar.get(), inputs.get(), trans, just, comp);
+}
+
+bool Ltl_check_formula(VamorEnv* env, BddFsm_ptr model, node_ptr formula, node_ptr* cex_path) {
+  OptsHandler* opts = opts_of(env);
+  const bool el_fwd = get_oreg_justice_emptiness_bdd_algorithm(opts) == BDD_OREG_JUSTICE_EMPTINESS_BDD_ALGORITHM_EL_FWD;
+  BddEnc_ptr enc = BddFsm_get_bdd_encoding(model);
+  SymbTable_ptr st = BaseEnc_get_symb_table(enc);
+  if (!opt_cone_of_influence(opts) && opt_use_reachable_states(opts) && !opt_ltl_tableau_forward_search(opts))
+    bdd_free(model->dd, BddFsm_get_reachable_states(model));
+  TableauLayer layer(env, enc);
+  FsmHolder product;
+  ErrorMgr* em = mc_errmgr(model);
+  const bool built = ErrorMgr_protect(em, [&] {
+    FlatHierarchy* fh = FlatHierarchy_create(st);
+    node_ptr f = formula;
+    node_ptr context = nullptr;
+    if (f != nullptr && node_get_type(f) == CONTEXT) {
+      context = car(f);
+      f = cdr(f);
+    }
+    f = ExprMgr_not(static_cast<ExprMgr_ptr>(VamorEnv_get_value(env, ENV_EXPR_MANAGER)), f);
+    LtlTranslator tr = opt_ltl2smv_single_justice(opts) ? ltl2smv_with_single_justice : ltl2smv_with_justices;
+    Ltl_spec_to_hierarchy(env, f, context, tr, layer.layer(), fh);
+    if (opt_verbose_level_gt(opts, 0)) {
+      Logger_log(mc_logger(model), ".... done\n");
+      Logger_log(mc_logger(model), "Creating LTL tableau variables...\n");
+    }
+    layer.commit();
+    product.fsm = Ltl_hierarchy_to_bdd_fsm(enc, fh, BaseTrans_get_type(model->trans));
+    BddFsm_apply_synchronous_product(product.fsm, model);
+    FlatHierarchy_destroy(fh);
+  });
+  if (!built) {
+    std::fprintf(StreamMgr_get_error_stream(mc_streams(model)), "An error occured during tableau construction.\n");
+    ErrorMgr_exit(em, 1);
+  }
+  BddFsm_ptr fsm = product.fsm;
+  BddRef s0;
+  const bool with_compassion = !FairnessList_is_empty(fsm->compassion);
+  if (!with_compassion) {
+    BddRef fair = McRef(fsm, el_fwd ? BddFsm_get_revfair_states(fsm) : BddFsm_get_fair_states(fsm));
+    if (opt_verbose_level_gt(opts, 0) && fair.is_false()) ErrorMgr_warning_fsm_fairness_empty(em);
+    /* NOT EG TRUE fails exactly in the fair initial states. */
+    s0 = McDup(fsm, fsm->init) & fsm->invar & fair;
+  } else {
+    s0 = McRef(fsm, ltl_compassion_feasible_states(fsm));
+  }
+  if (s0.is_false() || cex_path == nullptr) return s0.is_false();
+  node_ptr path;
+  if (with_compassion) {
+    path = ltl_compassion_witness(fsm, s0.get());
+  } else {
+    BddRef one = mc_pick_one_state(fsm, s0);
+    node_ptr start = Mc_path_push(fsm->dd, nullptr, one.release());
+    NodeMgr_ptr nm = mc_nodes(fsm);
+    node_ptr tru = NodeMgr_find_node(nm, TRUE, nullptr, nullptr);
+    node_ptr spec = NodeMgr_find_node(nm, NOT, NodeMgr_find_node(nm, EG, tru, nullptr), nullptr);
+    node_ptr expl = Mc_explain(fsm, enc, start, spec, nullptr);
+    node_ptr newest = expl != nullptr ? expl : start;
+    path = Mc_path_reverse(fsm->dd, newest);
+    Mc_path_free(fsm->dd, newest);
+  }
+  /* No tableau variable reaches the trace. */
+  BddRef cube(fsm->dd, BddEnc_get_layer_vars_cube(enc, layer.layer(), 15));
+  for (node_ptr p = path; p != nullptr; p = cdr(p)) {
+    bdd_handle old = reinterpret_cast<bdd_handle>(car(p));
+    p->left = reinterpret_cast<node_ptr>(bdd_forsome(fsm->dd, old, cube.get()));
+    bdd_free(fsm->dd, old);
+  }
+  *cex_path = path;
+  return false;
+}
+

@@ -1,0 +1,47 @@
+// The verify entry of LTL properties: the check of the property's formula
+// on its machine, the verdict, and the counterexample trace.
+#include <string>
+
+#include "core/compile/FlatHierarchy.h"
+#include "core/compile/flattening/Flattener.h"
+#include "core/ltl/ltl.h"
+#include "core/mc/mcCheck.h"
+#include "core/mc/mcInt.h"
+#include "core/mc/mcTrace.h"
+#include "core/prop/Prop.h"
+
+void Ltl_check_ltl_property(VamorEnv* env, Prop* prop) {
+  OptsHandler* opts = mc_opts_env(env);
+  FlatHierarchy* model_fh = static_cast<FlatHierarchy*>(VamorEnv_get_value(env, ENV_FLAT_HIERARCHY));
+  const bool model_has_compassion = model_fh != nullptr && FlatHierarchy_get_compassion(model_fh) != nullptr;
+  const bool el_fwd = get_oreg_justice_emptiness_bdd_algorithm(opts) == BDD_OREG_JUSTICE_EMPTINESS_BDD_ALGORITHM_EL_FWD;
+  unsigned char* saved = nullptr;
+  if (!model_has_compassion && el_fwd) saved = BddFsm_set_el_fwd_options(env, BDD_EL_FWD_ALL);
+  struct Restore {
+    VamorEnv* env;
+    unsigned char* saved;
+    ~Restore() {
+      if (saved != nullptr) BddFsm_restore_el_fwd_options(env, BDD_EL_FWD_ALL, saved);
+    }
+  } restore{env, saved};
+  BddFsm_ptr model = Prop_get_bdd_fsm_for_check(env, prop);
+  SymbTable_ptr st = BaseEnc_get_symb_table(BddFsm_get_bdd_encoding(model));
+  mc_log_evaluating(env, prop, print_ltlspec);
+  node_ptr formula = Compile_FlattenExprExpandDefines(st, Prop_get_expr_core(prop), nullptr);
+  node_ptr path = nullptr;
+  const bool holds = Ltl_check_formula(env, model, formula, opt_counter_examples(opts) ? &path : nullptr);
+  Prop_set_status(prop, holds ? Prop_True : Prop_False);
+  StreamMgr* streams = mc_streams(model);
+  OStream* out = StreamMgr_get_output_ostream(streams);
+  OStream_printf(out, "-- ");
+  print_spec(env, out, prop);
+  OStream_printf(out, holds ? "is true\n" : "is false\n");
+  std::fflush(StreamMgr_get_output_stream(streams));
+  std::fflush(StreamMgr_get_error_stream(streams));
+  if (path == nullptr) return;
+  const std::string desc = std::string(Prop_get_type_as_string(prop)) + " Counterexample";
+  Trace_ptr trace = Mc_trace_from_state_input_list(model, mc_trace_symbols(env, prop), desc.c_str(),
+                                                   TRACE_TYPE_CNTEXAMPLE, path);
+  Mc_path_free(model->dd, path);
+  Prop_set_trace(prop, Mc_register_and_print_trace(env, trace));
+}

@@ -1,0 +1,131 @@
+// Invariant properties: the verify entry, the verdict printer and the
+// temporary check parameters of check_invar.
+#include <functional>
+
+#include "core/mc/mcCheck.h"
+#include "core/mc/mcInt.h"
+#include "core/mc/mcInvar.h"
+#include "core/mc/mcTrace.h"
+#include "core/opt/OptsHandler.h"
+#include "core/prop/Prop.h"
+#include "core/prop/PropDb.h"
+#include "core/trace/TraceMgr.h"
+#include "core/trace/TraceOpt.h"
+
+namespace {
+
+OptsHandler* opts_of(VamorEnv* env) { return static_cast<OptsHandler*>(VamorEnv_get_value(env, ENV_OPTS_HANDLER)); }
+StreamMgr* streams_of(VamorEnv* env) { return static_cast<StreamMgr*>(VamorEnv_get_value(env, ENV_STREAM_MANAGER)); }
+
+}  // namespace
+
+void print_invariant_result(VamorEnv* env, Prop_ptr prop) {
+  OStream* out = StreamMgr_get_output_ostream(streams_of(env));
+  OStream_printf(out, "-- ");
+  print_invariant(env, out, prop);
+  const bool cex = opt_counter_examples(opts_of(env));
+  switch (Prop_get_status(prop)) {
+    case Prop_False:
+      OStream_printf(out, " is false\n");
+      if (cex) {
+        if (Prop_get_trace(prop) <= 0) {
+          OStream_printf(out, "-- Cannot build counter-example. Layers informations are not available\n");
+        } else {
+          OStream_printf(out, "-- as demonstrated by the following execution sequence\n");
+          TraceMgr_ptr mgr = TraceMgr_from_env(env);
+          TraceOpt_ptr topts = TraceOpt_create(env);
+          TraceMgr_execute_plugin(mgr, topts, -1, Prop_get_trace(prop) - 1);
+          TraceOpt_destroy(topts);
+        }
+      }
+      break;
+    case Prop_True: OStream_printf(out, " is true\n"); break;
+    default: ErrorMgr_report_error(static_cast<ErrorMgr*>(VamorEnv_get_value(env, ENV_ERROR_MANAGER)), "Unknown property state!");
+  }
+}
+
+int check_invariant(VamorEnv* env, Prop_ptr prop, int strategy, Trace_ptr* out_trace, bool quiet) {
+  mc_log_evaluating(env, prop, print_invariant);
+  BddFsm_ptr fsm = Prop_get_bdd_fsm_for_check(env, prop);
+  BddEnc_ptr enc = BddFsm_get_bdd_encoding(fsm);
+  ErrorMgr* em = static_cast<ErrorMgr*>(VamorEnv_get_value(env, ENV_ERROR_MANAGER));
+  BddRef p = McRef(fsm, Mc_eval_spec(fsm, enc, Prop_get_expr_core(prop), nullptr));
+  OptsHandler* opts = opts_of(env);
+  if (BddFsm_has_given_reachable_states(fsm) && !BddFsm_reachable_states_computed(fsm)) {
+    BddRef reach = McRef(fsm, BddFsm_get_reachable_states(fsm));
+    Prop_set_status(prop, reach.leq(p) ? Prop_True : Prop_False);
+  } else {
+    if (strategy < 0 || strategy > 3) UTILS_UNREACHABLE("core/mc/mcInvar");
+    if (strategy == 3)
+      ErrorMgr_report_error(em, "The bdd-bmc strategy needs the SAT bounded model checker, not available here.");
+    node_ptr path = nullptr;
+    const int outcome = check_invariant_forward_backward(
+        fsm, p.get(), strategy, get_check_invar_forward_backward_heuristic(opts), &path);
+    Prop_set_status(prop, outcome == 1 ? Prop_True : Prop_False);
+    if (path != nullptr) {
+      Trace_ptr trace = Mc_trace_from_state_input_list(fsm, mc_trace_symbols(env, prop), "AG alpha Counterexample",
+                                                       TRACE_TYPE_CNTEXAMPLE, path);
+      Mc_path_free(fsm->dd, path);
+      if (out_trace != nullptr) {
+        *out_trace = trace;
+      } else {
+        Prop_set_trace(prop, TraceMgr_register_trace(TraceMgr_from_env(env), trace) + 1);
+      }
+    }
+  }
+  if (!quiet) print_invariant_result(env, prop);
+  return 0;
+}
+
+void Mc_check_invariant_property(VamorEnv* env, Prop_ptr prop) {
+  check_invariant(env, prop, get_check_invar_strategy(opts_of(env)), nullptr, false);
+}
+
+void InvarCheckParams_init(InvarCheckParams* self) { *self = InvarCheckParams{}; }
+bool InvarCheckParams_is_complete(const InvarCheckParams* self) {
+  return self->strategy != -1 && self->fb_heuristic != -1 && self->bddbmc_heuristic != -1 &&
+         self->threshold != -1 && self->bmc_length != -1;
+}
+void InvarCheckParams_from_options(InvarCheckParams* self, VamorEnv* env) {
+  OptsHandler* opts = opts_of(env);
+  self->strategy = get_check_invar_strategy(opts);
+  self->fb_heuristic = get_check_invar_forward_backward_heuristic(opts);
+  self->bddbmc_heuristic = get_check_invar_bddbmc_heuristic(opts);
+  self->threshold = get_check_invar_bddbmc_threshold(opts);
+  self->bmc_length = OptsHandler_is_option_registered(opts, "bmc_length")
+                         ? OptsHandler_get_int_option_value(opts, "bmc_length")
+                         : 10;
+}
+
+int check_invar_with_params(VamorEnv* env, Prop_ptr prop, const InvarCheckParams* params) {
+  OptsHandler* opts = opts_of(env);
+  InvarCheckParams saved;
+  InvarCheckParams_from_options(&saved, env);
+  auto apply = [&](const InvarCheckParams& p) {
+    set_check_invar_strategy(opts, p.strategy);
+    set_check_invar_forward_backward_heuristic(opts, p.fb_heuristic);
+    set_check_invar_bddbmc_heuristic(opts, p.bddbmc_heuristic);
+    set_check_invar_bddbmc_threshold(opts, p.threshold);
+    if (OptsHandler_is_option_registered(opts, "bmc_length"))
+      OptsHandler_set_int_option_value(opts, "bmc_length", p.bmc_length);
+  };
+  /* The options come back on every way out. */
+  struct Restore {
+    std::function<void()> f;
+    ~Restore() { f(); }
+  } restore{[&] { apply(saved); }};
+  apply(*params);
+  ErrorMgr* em = static_cast<ErrorMgr*>(VamorEnv_get_value(env, ENV_ERROR_MANAGER));
+  PropDb_ptr db = static_cast<PropDb_ptr>(VamorEnv_get_value(env, ENV_PROP_DB));
+  const bool ok = ErrorMgr_protect(em, [&] {
+    if (prop != nullptr) {
+      Prop_verify(prop);
+    } else if (opt_use_coi_size_sorting(opts)) {
+      PropDb_ordered_verify_all_type(db, static_cast<FlatHierarchy*>(VamorEnv_get_value(env, ENV_FLAT_HIERARCHY)),
+                                     Prop_Invar);
+    } else {
+      PropDb_verify_all_type(db, Prop_Invar);
+    }
+  });
+  return ok ? 0 : 1;
+}

@@ -1,10 +1,10 @@
 // What the hybrid add-on uses of the framework's expression state machines
-// and property database: the state-machine operations by their framework
-// names, and a narrow property access whose integer type codes are the
-// framework's property types (102 CTL, 103 LTL, 104 PSL, 105 invariant,
-// 106 COMPUTE).
+// and property database: the machines themselves, and a narrow property
+// access whose integer type codes are the framework's property types (102
+// CTL, 103 LTL, 104 PSL, 105 invariant, 106 COMPUTE).
 #pragma once
 
+#include "core/fsm/sexp/SexpFsm.h"
 #include "core/node/Set.h"
 #include "core/node/node.h"
 
@@ -13,18 +13,6 @@ class SexpFsm;
 class Prop;
 class FlatHierarchy;
 class SymbTable;
-
-/* A machine over a copy of the hierarchy and of the variable set. */
-SexpFsm* SexpFsm_create(FlatHierarchy* hierarchy, Set_t vars);
-void SexpFsm_destroy(SexpFsm* self);
-SymbTable* SexpFsm_get_symb_table(const SexpFsm* self);
-FlatHierarchy* SexpFsm_get_hierarchy(const SexpFsm* self);
-Set_t SexpFsm_get_vars(const SexpFsm* self);
-node_ptr SexpFsm_get_init(const SexpFsm* self);
-node_ptr SexpFsm_get_invar(const SexpFsm* self);
-node_ptr SexpFsm_get_trans(const SexpFsm* self);
-/* Conjoins the other machine's variables, constraints and fairness. */
-void SexpFsm_apply_synchronous_product(SexpFsm* self, const SexpFsm* other);
 
 /* The property database of the environment ("+/_prop_db"). */
 int korlix_prop_db_size(VamorEnv* env);

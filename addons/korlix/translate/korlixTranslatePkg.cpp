@@ -12,12 +12,11 @@
 #include "addons/korlix/utils/korlixCmdUtils.h"
 #include "addons/korlix/utils/korlixExprUtils.h"
 #include "core/cinit/cinit.h"
-#include "core/cinit/opt.h"
 #include "core/cmd/cmd.h"
 #include "core/compile/compile.h"
-#include "core/hrc/hrc.h"
+#include "core/trace/TraceMgr.h"
+#include "shell/all/shellAll.h"
 #include "core/opt/OptsHandler.h"
-#include "core/parser/parser.h"
 #include "core/utils/ErrorMgr.h"
 #include "core/utils/Logger.h"
 #include "core/utils/Olist.h"
@@ -58,23 +57,6 @@ int verbose_level(VamorEnv* env) {
                                                                : 0;
 }
 
-/* The framework's shell commands of a child environment: every command
-   group linked into the program (the hybrid add-on's own are not). */
-void child_shell_cmds_init(VamorEnv* env) {
-  cmd_init_commands(env);
-  Parser_add_commands(env);
-  Hrc_add_commands(env);
-  Compile_add_commands(env);
-  cinit_cmd_init_commands(env);
-  Trace_add_commands(env);
-  opt_cmd_init_commands(env);
-}
-
-void child_shell_cmds_quit(VamorEnv* env) {
-  Hrc_remove_commands(env);
-  cmd_quit_commands(env);
-}
-
 uint32_t status_of(VamorEnv* env) { return KorlixCompileStatus_get(korlix_compile_status(env)); }
 void add_status(VamorEnv* env, uint32_t bit) {
   KorlixCompileStatus_set(korlix_compile_status(env), status_of(env) | bit);
@@ -103,7 +85,7 @@ void* run_translator(KorlixTranslateBase* t, bool with_props) {
 
 VamorEnv* kor_lix_translate_new_child_env(VamorEnv* parent, CompileStatus** record) {
   static const VamorCoreInitPair pairs[] = {
-      {child_shell_cmds_init, child_shell_cmds_quit},
+      {Shell_register_all_commands, Shell_remove_all_commands},
       {core_addons_init, core_addons_quit},
       {AddonsCore_init, AddonsCore_quit},
   };
@@ -320,10 +302,16 @@ int KorlixTranslate_build_stuttering_network(VamorEnv* env) {
   return 0;
 }
 
-int KorlixTranslate_build_smt_model(VamorEnv* env, CompileStatus*, SexpFsm*) {
+int KorlixTranslate_build_smt_model(VamorEnv* env, CompileStatus*, SexpFsm* fsm) {
+  // Each environment keeps its own compile-status record: nothing to switch.
   CompileStatus* record = Compile_get_status(env);
   CompileStatus_set_read_model(record);
+  if (auto* traces = static_cast<TraceMgr*>(VamorEnv_get_value(env, ENV_TRACE_MGR)))
+    if (!TraceMgr_is_layer_registered(traces, "model")) TraceMgr_register_layer(traces, "model");
   CompileStatus_set_flatten_hierarchy(record);
+  // The environment's framework commands work on this machine; it is freed
+  // with the environment.
+  VamorEnv_set_value(env, ENV_SEXP_FSM, fsm);
   CompileStatus_set_build_flat_model(record);
   if (!CompileStatus_get_encode_variables(record)) {
     OptsHandler* o = opts(env);

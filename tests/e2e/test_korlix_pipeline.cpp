@@ -39,7 +39,10 @@ TEST(KorlixPipeline, TwoProcessesToAStableMonolithicModel) {
                                      "korlix_net2mono\n"
                                      "quit\n");
   EXPECT_EQ(r.status, 0) << r.err;
-  // Only the repeated step complains.
+  // The SMT model cannot be built yet: said, while the machine exists.
+  EXPECT_NE(r.err.find("Warning: the SMT model of the monolithic machine could not be built.\n"), std::string::npos)
+      << r.err;
+  // The repeated step complains.
   EXPECT_NE(r.err.find("The discrete state machine has already been built!\n\n"), std::string::npos) << r.err;
   const std::string mono = e2e::read_file(dir + "/mono.smv");
   ASSERT_EQ(mono.rfind("-- Flattened FSM model generated from ", 0), 0u) << mono;

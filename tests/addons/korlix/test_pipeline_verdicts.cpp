@@ -9,6 +9,7 @@
 #include "addons/korlix/korlixFsmServices.h"
 #include "addons/korlix/translate/korlixTranslate.h"
 #include "core/cinit/cinit.h"
+#include "core/compile/compile.h"
 #include "core/cmd/cmd.h"
 #include "core/compile/FlatHierarchy.h"
 #include "core/compile/flattening/Flattener.h"
@@ -159,6 +160,115 @@ TEST_F(KorlixPipelineVerdicts, NoGlobalStutterAndStepSemantics) {
   const Verdicts step = through_pipeline("mutex.smv", " -s -r");
   EXPECT_EQ(step.invariants, (std::vector<bool>{true, false}));
   EXPECT_EQ(step.reachable, 3);
+}
+
+}  // namespace
+
+#include "addons/korlix/translate/KorlixTranslateBase.h"
+#include "addons/korlix/utils/korlixTraceUtils.h"
+#include "core/trace/Trace.h"
+#include "core/trace/TraceMgr.h"
+
+namespace {
+
+TEST_F(KorlixPipelineVerdicts, TracesOfTheMonolithicMachineGoBackStepForStep) {
+  through_pipeline("ring.smv");
+  VamorEnv* mono = KorlixTranslate_get_net2mono_env(env);
+  ASSERT_NE(mono, nullptr);
+  SymbTable* mst = SymbTable_from_env(mono);
+  NodeMgr_ptr mnodes = NodeMgr_get(mono);
+  auto mono_name = [&](const char* p, const char* v) {
+    return Compile_ConcatContexts(mono, Compile_ConcatContexts(mono, nullptr, node_env_find_atom(mono, p)),
+                                  node_env_find_atom(mono, v));
+  };
+  NodeList_ptr language = NodeList_create();
+  for (const char* p : {"s1", "s2", "s3"}) NodeList_append(language, mono_name(p, "tok"));
+  Trace* trace = Trace_create(mst, "ring run", 0, language, false);
+  NodeList_destroy(language);
+  // The token goes round: s1, s2, s3, s1 (four steps, three transitions).
+  const int holder[] = {0, 1, 2, 0};
+  TraceIter step = Trace_first_iter(trace);
+  for (int i = 0; i < 4; ++i) {
+    if (i > 0) step = Trace_append_step(trace);
+    int k = 0;
+    for (const char* p : {"s1", "s2", "s3"}) {
+      Trace_step_put_value(trace, step, mono_name(p, "tok"),
+                           NodeMgr_find_node(mnodes, holder[i] == k ? TRUE : FALSE, nullptr, nullptr));
+      ++k;
+    }
+  }
+  auto* traces = static_cast<TraceMgr*>(VamorEnv_get_value(mono, ENV_TRACE_MGR));
+  const int index = TraceMgr_register_trace(traces, trace);
+
+  // Back through the whole chain onto the user's network.
+  KorlixTranslateCompositeMap* map = KorlixTranslate_get_dst_map(env);
+  Trace* back = kor_lix_utils_translate_trace(mono, env, trace, map, false);
+  EXPECT_EQ(Trace_get_length(back), Trace_get_length(trace));
+  EXPECT_EQ(Trace_get_length(back), 3u);
+  TraceIter b = Trace_first_iter(back);
+  for (int i = 0; i < 4; ++i, b = Trace_iter_get_next(b)) {
+    ASSERT_FALSE(TraceIter_is_end(b)) << i;
+    int k = 0;
+    for (const char* p : {"s1", "s2", "s3"}) {
+      node_ptr name = Compile_ConcatContexts(env, Compile_ConcatContexts(env, nullptr, node_env_find_atom(env, p)),
+                                             node_env_find_atom(env, "tok"));
+      node_ptr v = Trace_step_get_value(back, b, name);
+      ASSERT_NE(v, nullptr) << p << " at " << i;
+      EXPECT_EQ(node_get_type(v), holder[i] == k ? TRUE : FALSE) << p << " at " << i;
+      ++k;
+    }
+  }
+  EXPECT_TRUE(TraceIter_is_end(b));
+  Trace_destroy(back);
+
+  // Results: a false verdict of an over-approximation becomes unchecked, its
+  // counterexample still carried back; a true one stays true.
+  VamorEnv* sync = KorlixTranslate_get_async2sync_env(env);
+  KorlixTranslateBase* n2m = KorlixTranslate_get_net2mono(env);
+  Prop* user = korlix_prop_db_get(sync, 0);
+  Prop* checked = korlix_prop_db_get(mono, 0);
+  korlix_prop_set_status(checked, 3);
+  korlix_prop_set_trace(checked, index + 1);
+  auto* sync_traces = static_cast<TraceMgr*>(VamorEnv_get_value(sync, ENV_TRACE_MGR));
+  const int before = TraceMgr_get_size(sync_traces);
+  kor_lix_utils_copy_mc_result(sync, mono, KorlixTranslateBase_get_map(n2m), user, checked, true);
+  EXPECT_EQ(korlix_prop_get_status(user), 1);
+  EXPECT_EQ(korlix_prop_get_trace(user), before + 1);
+  EXPECT_EQ(Trace_get_length(TraceMgr_get_trace_at_index(sync_traces, before)), 3u);
+  korlix_prop_set_status(checked, 2);
+  korlix_prop_set_trace(checked, 0);
+  kor_lix_utils_copy_mc_result(sync, mono, KorlixTranslateBase_get_map(n2m), user, checked, true);
+  EXPECT_EQ(korlix_prop_get_status(user), 2);
+  EXPECT_EQ(korlix_prop_get_trace(user), before + 1);  // unchanged without a trace
+  delete map;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(KorlixPipelineVerdicts, AFailingStepChangesNothingAndCanBeRepeated) {
+  const std::string model = write_file("ctl.smv",
+                                       "MODULE P\nVAR b : boolean;\nEVENT a;\n"
+                                       "MODULE main\nVAR p : P; q : P;\nSPEC AG p.b\n");
+  ASSERT_EQ(run("korlix_read_model -i " + model), 0);
+  ASSERT_EQ(run("korlix_compile_model -d"), 0) << err.take();
+  VamorEnv* before = KorlixTranslate_get_async2sync_env(env);
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    EXPECT_EQ(run("korlix_async2sync_network"), 1);
+    const std::string e = err.take();
+    EXPECT_TRUE(contains(e, "The following property is not currently supported by the async2sync process")) << e;
+    EXPECT_TRUE(contains(e, "Unhandled property type")) << e;
+    EXPECT_EQ(KorlixCompileStatus_get(korlix_compile_status(env)) & KORLIX_STATUS_SYNC_DISCRETE_NETWORK, 0u);
+    // The half-translated destination was replaced by a fresh one.
+    VamorEnv* now = KorlixTranslate_get_async2sync_env(env);
+    EXPECT_NE(now, nullptr);
+    EXPECT_FALSE(SymbTable_has_layer(SymbTable_from_env(now), "model"));
+    EXPECT_EQ(KorlixTranslate_get_async2sync(env), nullptr);
+    (void)before;
+  }
+  EXPECT_EQ(run("korlix_net2mono"), 1);
+  EXPECT_TRUE(contains(err.take(), "The network of (sync) discrete processes must be built before!"));
 }
 
 }  // namespace

@@ -20,13 +20,42 @@
 #include "core/enc/bool/BoolEnc.h"
 #include "core/fsm/bdd/BddFsm.h"
 #include "core/fsm/bdd/BddRef.h"
-#include "core/ltl/ltl.h"
+#include "core/fsm/bdd/FairnessList.h"
+#include "core/trans/bdd/Cluster.h"
+#include "core/trans/bdd/ClusterList.h"
+#include "core/trans/bdd/ClusterOptions.h"
 #include "core/prop/Prop.h"
 #include "core/prop/PropDb.h"
 #include "core/trans/bdd/BddTrans.h"
+#include "addons/korlix/utils/korlixTreeUtils.h"
 #include "korlix_fixture.h"
 
 namespace {
+
+/* The BDD machine of a hierarchy of constraints (INIT, INVAR, TRANS; the
+   corpus has no fairness), one transition part per conjunct of TRANS. */
+BddFsm_ptr machine_of(BddEnc_ptr enc, FlatHierarchy* h) {
+  DdManager* dd = BddEnc_get_dd_manager(enc);
+  auto bdd_of = [&](node_ptr e) { return BddRef(dd, BddEnc_expr_to_bdd(enc, e, nullptr)); };
+  BddRef init = bdd_of(FlatHierarchy_get_init(h));
+  BddRef invar = bdd_of(FlatHierarchy_get_invar(h));
+  ClusterList_ptr parts = ClusterList_create(dd);
+  for (node_ptr c : korlix_tree_leaves(FlatHierarchy_get_trans(h))) {
+    Cluster_ptr cl = Cluster_create(dd);
+    Cluster_set_relation(cl, bdd_of(c).get());
+    ClusterList_append_cluster(parts, cl);
+  }
+  BddRef s(dd, BddEnc_get_state_vars_cube(enc)), i(dd, BddEnc_get_input_vars_cube(enc)),
+      n(dd, BddEnc_get_next_state_vars_cube(enc));
+  ClusterOptions_ptr co =
+      ClusterOptions_create(static_cast<OptsHandler*>(VamorEnv_get_value(dd->environment(), ENV_OPTS_HANDLER)));
+  BddTrans_ptr trans = BddTrans_create(dd, parts, s.get(), i.get(), n.get(), TRANS_TYPE_THRESHOLD, co);
+  ClusterOptions_destroy(co);
+  ClusterList_destroy(parts);
+  BddRef inputs(dd, bdd_true(dd));
+  return BddFsm_create(enc, init.get(), invar.get(), inputs.get(), trans, JusticeList_create(dd),
+                       CompassionList_create(dd));
+}
 
 struct Verdicts {
   double reachable = -1;
@@ -47,7 +76,7 @@ Verdicts check(VamorEnv* e, FlatHierarchy* hierarchy, const std::vector<const ch
       BaseEnc_commit_layer(enc, l);
     }
   FlatHierarchy* h = FlatHierarchy_copy(hierarchy);
-  BddFsm_ptr fsm = Ltl_hierarchy_to_bdd_fsm(enc, h, TRANS_TYPE_THRESHOLD);
+  BddFsm_ptr fsm = machine_of(enc, h);
   Verdicts v;
   {
     BddRef reachable(dd, BddFsm_get_reachable_states(fsm));
@@ -125,6 +154,7 @@ TEST_F(KorlixPipelineVerdicts, CorpusAgreesWithHandWrittenMachines) {
       {"mutex.smv", "mutex_mono.smv", 3, {true, false}},
       {"prodcons.smv", "prodcons_mono.smv", -1, {}},
       {"ring.smv", "ring_mono.smv", 3, {true, false}},
+      {"weak.smv", "weak_mono.smv", -1, {true, false}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.network);
@@ -143,7 +173,7 @@ TEST_F(KorlixPipelineVerdicts, CorpusAgreesWithHandWrittenMachines) {
 }
 
 TEST_F(KorlixPipelineVerdicts, DisjunctivePartitioningKeepsTheVerdicts) {
-  for (const char* model : {"mutex.smv", "ring.smv", "prodcons.smv"}) {
+  for (const char* model : {"mutex.smv", "ring.smv", "prodcons.smv", "weak.smv"}) {
     SCOPED_TRACE(model);
     const Verdicts conjunctive = through_pipeline(model);
     VamorCore_reset(env);

@@ -302,3 +302,36 @@ TEST_F(KorlixPipelineVerdicts, AFailingStepChangesNothingAndCanBeRepeated) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(KorlixPipelineVerdicts, PropertiesAreTranslatedOnceAlongTheChain) {
+  through_pipeline("mutex.smv");
+  VamorEnv* sync = KorlixTranslate_get_async2sync_env(env);
+  VamorEnv* mono = KorlixTranslate_get_net2mono_env(env);
+  const int sizes[] = {korlix_prop_db_size(env), korlix_prop_db_size(sync), korlix_prop_db_size(mono)};
+  EXPECT_EQ(sizes[0], 2);
+  EXPECT_EQ(sizes[1], 2);
+  EXPECT_EQ(sizes[2], 2);
+  KorlixTranslateCompositeMap* map = KorlixTranslate_get_dst_map(env);
+  // A property the steps translated already: found through the maps.
+  Prop* known = KorlixTranslate_translate_prop(env, nullptr, map, korlix_prop_db_get(env, 1));
+  EXPECT_EQ(known, korlix_prop_db_get(mono, 1));
+  EXPECT_EQ(korlix_prop_db_size(mono), 2);
+  // A property added later is translated on demand into every database.
+  const int index = korlix_prop_db_create_and_add(
+      env, SymbTable_from_env(env),
+      Compile_ConcatContexts(env, Compile_ConcatContexts(env, nullptr, node_env_find_atom(env, "l")),
+                             node_env_find_atom(env, "busy")),
+      105);
+  ASSERT_GE(index, 0);
+  Prop* fresh = KorlixTranslate_translate_prop(env, nullptr, map, korlix_prop_db_get(env, index));
+  ASSERT_NE(fresh, nullptr);
+  EXPECT_EQ(korlix_prop_db_size(sync), 3);
+  EXPECT_EQ(korlix_prop_db_size(mono), 3);
+  EXPECT_EQ(korlix_prop_db_get(mono, 2), fresh);
+  EXPECT_EQ(korlix_prop_get_type(fresh), 105);
+  delete map;
+}
+
+}  // namespace

@@ -133,11 +133,6 @@ int CInit_run_with_large_stack(int (*body)(int, char**), int argc, char** argv);
 // call: a batch routine tells a signal from an ordinary failure by it.
 bool CInit_signal_received();
 
-// The compile package installs the printer of the model statistics that
-// `print_usage` shows; without it the command prints nothing.
-typedef int (*CInitModelStatisticsPrinter)(VamorEnv* env);
-void CInit_set_model_statistics_printer(CInitModelStatisticsPrinter f);
-
 // Start-up and shutdown of the node packages (nodes, sets, word numbers) that
 // are linked into the program.
 void cinit_node_packages_init(VamorEnv* env);

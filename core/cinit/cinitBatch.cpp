@@ -2,11 +2,17 @@
 #include "core/cinit/cinit.h"
 
 #include <csignal>
+#include <string>
+#include <utility>
 #include <pthread.h>
 
 #include "core/cinit/base.h"
 #include "core/cinit/opt.h"
 #include "core/cmd/cmd.h"
+#include "core/compile/compileStages.h"
+#include "core/dd/dd.h"
+#include "core/fsm/bdd/BddFsm.h"
+#include "core/prop/PropDb.h"
 
 namespace {
 
@@ -54,6 +60,8 @@ void VamorCore_default_batch(VamorEnv* env) {
   ErrorMgr* errmgr = static_cast<ErrorMgr*>(VamorEnv_get_value(env, ENV_ERROR_MANAGER));
   StreamMgr* streams = static_cast<StreamMgr*>(VamorEnv_get_value(env, ENV_STREAM_MANAGER));
   Logger* logger = static_cast<Logger*>(VamorEnv_get_value(env, ENV_LOGGER));
+  DdManager* dd = static_cast<DdManager*>(VamorEnv_get_value(env, ENV_DD_MGR));
+  PropDb_ptr prop_db = static_cast<PropDb_ptr>(VamorEnv_get_value(env, ENV_PROP_DB));
 
   // Every failing step of the flow ends the program with status 1.
   auto run = [&](const char* line) {
@@ -76,20 +84,19 @@ void VamorCore_default_batch(VamorEnv* env) {
       run("build_boolean_model");
       run("write_boolean_model");
     }
-    // Checking every property needs the property database and the BMC and
-    // decision-diagram engines; a flow that gets here without them must not
-    // end as if it had checked the model.
-    auto engines_missing = [&]() {
-      ErrorMgr_internal_error(errmgr, "batch model checking needs the property database and "
-                                      "the checking engines, which this program does not contain");
-    };
+    // Checking by bounded model checking needs the BMC engines, which this
+    // program does not contain yet: a flow that gets here must not end as if
+    // it had checked the model.
     if (OptsHandler_is_option_registered(opts, "bmc_mode") &&
         OptsHandler_get_bool_option_value(opts, "bmc_mode")) {
       if (opt_verbose_level_gt(opts, 0)) Logger_log(logger, "Entering BMC mode...\n");
+      if (Compile_check_if_bool_model_was_built(env, nullptr, false)) run("build_boolean_model");
       run("bmc_setup");
-      engines_missing();
+      ErrorMgr_internal_error(errmgr, "batch model checking by BMC needs the BMC engines, which this program does "
+                                      "not contain");
     }
     run("build_model");
+    auto* bdd_fsm = static_cast<BddFsm_ptr>(VamorEnv_get_value(env, ENV_BDD_FSM));
     if (opt_check_fsm(opts)) {
       if (opt_cone_of_influence(opts)) {
         StreamMgr_print_error(streams,
@@ -97,13 +104,27 @@ void VamorCore_default_batch(VamorEnv* env) {
                               "performed in batch mode if the cone of influence reduction has been enabled.\n");
         ErrorMgr_exit(errmgr, 1);
       }
-      engines_missing();
+      BddFsm_check_machine(bdd_fsm);
     }
-    if (get_prop_no(opts) == -1) engines_missing();
-    std::string line = "check_property -n " + std::to_string(get_prop_no(opts));
-    run(line.c_str());
+    if (get_prop_no(opts) == -1) {
+      const std::pair<Prop_Type, bool> kinds[] = {
+          {Prop_Ctl, opt_ignore_spec(opts)},       {Prop_Compute, opt_ignore_compute(opts)},
+          {Prop_Ltl, opt_ignore_ltlspec(opts)},    {Prop_Psl, opt_ignore_pslspec(opts)},
+          {Prop_Invar, opt_ignore_invar(opts)}};
+      for (const auto& [type, ignored] : kinds)
+        if (!ignored) PropDb_verify_all_type(prop_db, type);
+    } else {
+      const std::string line = "check_property -n " + std::to_string(get_prop_no(opts));
+      run(line.c_str());
+    }
     if (opt_verbose_level_gt(opts, 0)) run("print_usage");
-    if (opt_enable_reorder(opts)) engines_missing();
+    if (opt_enable_reorder(opts)) {
+      StreamMgr_print_output(streams, "\n========= starting reordering ============\n");
+      dd_reorder(dd, get_reorder_method(opts), 10);
+      StreamMgr_print_output(streams, "\n========= after reordering ============\n");
+      if (opt_verbose_level_gt(opts, 0)) run("print_usage");
+      run("write_order");
+    }
     if (opt_print_reachable(opts)) {
       if (opt_cone_of_influence(opts)) {
         StreamMgr_print_error(streams,
@@ -111,7 +132,7 @@ void VamorCore_default_batch(VamorEnv* env) {
                               "in batch mode if cone of influence reduction has been enabled.\n");
         ErrorMgr_exit(errmgr, 1);
       }
-      engines_missing();
+      BddFsm_print_reachable_states_info(bdd_fsm, false, false, false, StreamMgr_get_output_ostream(streams));
     }
   });
   if (recovered) {

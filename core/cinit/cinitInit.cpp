@@ -12,6 +12,7 @@
 #include "core/cinit/opt.h"
 #include "core/cmd/cmd.h"
 #include "core/compile/compile.h"
+#include "core/compile/compileStages.h"
 #include "core/dd/dd.h"
 #include "core/enc/enc.h"
 #include "core/fsm/FsmBuilder.h"
@@ -117,7 +118,6 @@ void model_packages_quit(VamorEnv* env) {
   cinit_node_packages_quit(env);
 }
 
-CInitModelStatisticsPrinter g_model_statistics_printer = nullptr;
 
 int CommandReset(VamorEnv* env, int argc, char** argv) {
   util_getopt_reset();
@@ -139,16 +139,12 @@ int CommandPrintUsage(VamorEnv* env, int argc, char** argv) {
     StreamMgr_print_error(s, "   -h \t\tPrints the command usage.\n");
     return 1;
   }
-  // The statistics of the built model come from the compile package.
-  if (g_model_statistics_printer != nullptr) return g_model_statistics_printer(env);
-  return 0;
+  StreamMgr* s = static_cast<StreamMgr*>(VamorEnv_get_value(env, ENV_STREAM_MANAGER));
+  return Compile_print_model_statistics(env, StreamMgr_get_output_ostream(s));
 }
 
 }  // namespace
 
-void CInit_set_model_statistics_printer(CInitModelStatisticsPrinter f) {
-  g_model_statistics_printer = f;
-}
 
 // ---------------------------------------------------------------- start-up
 

@@ -24,6 +24,8 @@ int Compile_encode_variables(VamorEnv* env, const char* order_file, bool enum_on
 int Compile_create_flat_model(VamorEnv* env);
 int Compile_create_bdd_model(VamorEnv* env, int partition_method);
 int Compile_create_boolean_model(VamorEnv* env);
+/* The resource and BDD statistics printed by "print_usage"; 0. */
+int Compile_print_model_statistics(VamorEnv* env, OStream* out);
 /* Whether layer "model" is committed to the BDD encoder. */
 bool Compile_bdd_vars_committed(VamorEnv* env);
 

@@ -1,6 +1,8 @@
 // The state-machine package: the environment's builder, and the
-// model-building steps that make the environment's scalar and boolean
+// model-building steps that make the environment's scalar, boolean and BDD
 // machines (the encoding step with them, as every machine stands on it).
+#include <string>
+
 #include "core/compile/FlatHierarchy.h"
 #include "core/compile/compile.h"
 #include "core/compile/compileStages.h"
@@ -13,6 +15,11 @@
 #include "core/enc/bool/BoolEnc.h"
 #include "core/enc/enc.h"
 #include "core/fsm/FsmBuilder.h"
+#include "core/fsm/bdd/BddFsm.h"
+#include "core/simulate/simulate.h"
+#include "core/trace/TraceMgr.h"
+#include "core/utils/OStream.h"
+#include "core/utils/util.h"
 #include "core/fsm/sexp/fsmInt.h"
 
 using namespace fsm_int;
@@ -48,6 +55,7 @@ void Fsm_Pkg_init(VamorEnv* env) {
 }
 
 void Fsm_Pkg_quit(VamorEnv* env) {
+  if (auto* f = static_cast<BddFsm_ptr>(VamorEnv_remove_value(env, ENV_BDD_FSM))) BddFsm_destroy(f);
   if (auto* f = static_cast<BoolSexpFsm_ptr>(VamorEnv_remove_value(env, ENV_BOOL_FSM))) BoolSexpFsm_destroy(f);
   if (auto* f = static_cast<SexpFsm_ptr>(VamorEnv_remove_value(env, ENV_SEXP_FSM))) SexpFsm_destroy(f);
   if (auto* b = static_cast<FsmBuilder_ptr>(VamorEnv_remove_value(env, ENV_FSM_BUILDER))) FsmBuilder_destroy(b);
@@ -111,5 +119,48 @@ int Compile_create_boolean_model(VamorEnv* env) {
   BaseEnc_commit_layer(enc, "determ");
   CompileStatus_set_build_bool_model(Compile_get_status(env));
   log_above(env, 1, "Successfully created the boolean FSM\n");
+  return 0;
+}
+
+int Compile_create_bdd_model(VamorEnv* env, int method) {
+  OptsHandler_ptr o = opts(env);
+  if (method != -1) set_partition_method(o, method);
+  if (VamorEnv_get_value(env, ENV_SEXP_FSM) == nullptr && Compile_create_flat_model(env) != 0) return 1;
+  log_above(env, 1, "\nCreating the BDD FSM...\n");
+  auto* enc = static_cast<BddEnc*>(VamorEnv_get_value(env, ENV_BDD_ENCODER));
+  auto* builder = static_cast<FsmBuilder_ptr>(VamorEnv_get_value(env, ENV_FSM_BUILDER));
+  BddFsm_ptr fsm = FsmBuilder_create_bdd_fsm(builder, enc, static_cast<SexpFsm_ptr>(VamorEnv_get_value(env, ENV_SEXP_FSM)),
+                                             get_partition_method(o));
+  if (auto* old = static_cast<BddFsm_ptr>(VamorEnv_set_or_replace_value(env, ENV_BDD_FSM, fsm))) BddFsm_destroy(old);
+  log_above(env, 1, "Successfully created the BDD FSM\n");
+  if (auto* traces = static_cast<TraceMgr_ptr>(VamorEnv_get_value(env, ENV_TRACE_MGR))) {
+    TraceMgr_register_complete_trace_executor(traces, "bdd", "BDD complete trace execution",
+                                              BDDCompleteTraceExecutor_create(fsm, enc));
+    TraceMgr_register_partial_trace_executor(traces, "bdd", "BDD partial trace execution",
+                                             BDDPartialTraceExecutor_create(fsm, enc));
+  }
+  CompileStatus_set_build_model(Compile_get_status(env));
+  return 0;
+}
+
+int Compile_print_model_statistics(VamorEnv* env, OStream* out) {
+  const std::string rule(70, '#');
+  OStream_printf(out, "%s\n", rule.c_str());
+  std::fflush(OStream_get_stream(out));
+  util_print_cpu_stats(OStream_get_stream(out));
+  OStream_printf(out, "%s\n", rule.c_str());
+  OStream_printf(out, "BDD statistics\n");
+  OStream_printf(out, "--------------------\n");
+  OStream_printf(out, "BDD nodes allocated: %ld\n", dd_get_node_count(DdManager_get(env)));
+  OStream_printf(out, "--------------------\n");
+  if (opt_cone_of_influence(opts(env))) {
+    StreamMgr_print_error(streams(env), "WARNING: Model Statistics is not currently available\n");
+    StreamMgr_print_error(streams(env), "if cone of influence reduction has been enabled.\n");
+    return 0;
+  }
+  if (CompileStatus_get_build_model(Compile_get_status(env)))
+    BddFsm_print_info(static_cast<BddFsm_ptr>(VamorEnv_get_value(env, ENV_BDD_FSM)), out);
+  else
+    StreamMgr_print_error(streams(env), "The BddFsm has not been built. Use the command \"go\" to build it.\n");
   return 0;
 }

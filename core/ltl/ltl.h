@@ -22,10 +22,6 @@ typedef node_ptr (*LtlTranslator)(VamorEnv* env, unsigned int n, node_ptr formul
 void Ltl_spec_to_hierarchy(VamorEnv* env, node_ptr formula, node_ptr context, LtlTranslator translator,
                            SymbLayer_ptr layer, FlatHierarchy* hierarchy);
 
-/* The machine of a flattened tableau hierarchy (INIT, INVAR, TRANS,
-   JUSTICE, COMPASSION), its transition relation partitioned by `method`. */
-BddFsm_ptr Ltl_hierarchy_to_bdd_fsm(BddEnc_ptr enc, FlatHierarchy* hierarchy, int method);
-
 /* The states from which a path fair under justice and compassion exists
    (forward pruning over the monolithic relation), and a lasso through
    them: a chronological state-input list, its loop closing on a state

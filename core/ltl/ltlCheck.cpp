@@ -26,18 +26,6 @@ const char* const kCounterKey = "ltl_spec_counter";
 
 OptsHandler* opts_of(VamorEnv* env) { return static_cast<OptsHandler*>(VamorEnv_get_value(env, ENV_OPTS_HANDLER)); }
 
-/* Conjuncts of a flat AND tree (left to right) and the elements of a CONS
-   list. */
-void conjuncts(node_ptr e, std::vector<node_ptr>& out) {
-  if (e == nullptr) return;
-  if (node_get_type(e) == AND) {
-    conjuncts(car(e), out);
-    conjuncts(cdr(e), out);
-  } else {
-    out.push_back(e);
-  }
-}
-
 /* The tableau layer of one check, removed from both encoders and the table
    when the check ends, however it ends. */
 class TableauLayer {
@@ -97,35 +85,6 @@ void Ltl_spec_to_hierarchy(VamorEnv* env, node_ptr formula, node_ptr context, Lt
   FlatHierarchy_destroy(fh);
 }
 
-BddFsm_ptr Ltl_hierarchy_to_bdd_fsm(BddEnc_ptr enc, FlatHierarchy* h, int method) {
-  DdManager* dd = BddEnc_get_dd_manager(enc);
-  auto bdd_of = [&](node_ptr e) { return BddRef(dd, BddEnc_expr_to_bdd(enc, e, nullptr)); };
-  BddRef init = bdd_of(FlatHierarchy_get_init(h));
-  BddRef invar = bdd_of(FlatHierarchy_get_invar(h));
-  ClusterList_ptr parts = ClusterList_create(dd);
-  std::vector<node_ptr> cs;
-  conjuncts(FlatHierarchy_get_trans(h), cs);
-  for (node_ptr c : cs) {
-    Cluster_ptr cl = Cluster_create(dd);
-    Cluster_set_relation(cl, bdd_of(c).get());
-    ClusterList_append_cluster(parts, cl);
-  }
-  BddRef S(dd, BddEnc_get_state_vars_cube(enc)), I(dd, BddEnc_get_input_vars_cube(enc)),
-      N(dd, BddEnc_get_next_state_vars_cube(enc));
-  OptsHandler* opts = static_cast<OptsHandler*>(VamorEnv_get_value(dd->environment(), ENV_OPTS_HANDLER));
-  ClusterOptions_ptr co = ClusterOptions_create(opts);
-  BddTrans_ptr trans = BddTrans_create(dd, parts, S.get(), I.get(), N.get(), method, co);
-  ClusterOptions_destroy(co);
-  ClusterList_destroy(parts);
-  JusticeList_ptr just = JusticeList_create(dd);
-  for (node_ptr l = FlatHierarchy_get_justice(h); l != nullptr; l = cdr(l)) JusticeList_append_p(just, bdd_of(car(l)).get());
-  CompassionList_ptr comp = CompassionList_create(dd);
-  for (node_ptr l = FlatHierarchy_get_compassion(h); l != nullptr; l = cdr(l))
-    CompassionList_append_p_q(comp, bdd_of(car(car(l))).get(), bdd_of(cdr(car(l))).get());
-  BddRef inputs(dd, bdd_true(dd));
-  return BddFsm_create(enc, init.get(), invar.get(), inputs.get(), trans, just, comp);
-}
-
 bool Ltl_check_formula(VamorEnv* env, BddFsm_ptr model, node_ptr formula, node_ptr* cex_path) {
   OptsHandler* opts = opts_of(env);
   const bool el_fwd = get_oreg_justice_emptiness_bdd_algorithm(opts) == BDD_OREG_JUSTICE_EMPTINESS_BDD_ALGORITHM_EL_FWD;
@@ -152,7 +111,7 @@ bool Ltl_check_formula(VamorEnv* env, BddFsm_ptr model, node_ptr formula, node_p
       Logger_log(mc_logger(model), "Creating LTL tableau variables...\n");
     }
     layer.commit();
-    product.fsm = Ltl_hierarchy_to_bdd_fsm(enc, fh, BaseTrans_get_type(model->trans));
+    product.fsm = BddFsm_create_from_hierarchy(enc, fh, BaseTrans_get_type(model->trans));
     BddFsm_apply_synchronous_product(product.fsm, model);
     FlatHierarchy_destroy(fh);
   });

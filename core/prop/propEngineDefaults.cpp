@@ -1,7 +1,7 @@
-// Defaults of the engine entry points for programs that do not link the
-// BDD engines or the BE machines: a check reports that its engine is
-// missing, so no property is ever left looking checked.  The engines'
-// packages define the real entry points, which take precedence.
+// Defaults of the LTL check and of the BE machines for programs that do not
+// link them: a check reports that its engine is missing, so no property is
+// ever left looking checked.  The engines' packages define the real entry
+// points, which take precedence.
 #include "core/prop/Prop.h"
 #include "core/prop/propEngines.h"
 #include "core/prop/propInt.h"
@@ -21,19 +21,14 @@ namespace {
 
 }  // namespace
 
-__attribute__((weak)) BddFsm* BddFsm_copy(const BddFsm*) { UTILS_UNREACHABLE(kPropSource); }
-__attribute__((weak)) void BddFsm_destroy(BddFsm*) { UTILS_UNREACHABLE(kPropSource); }
 __attribute__((weak)) BeFsm* BeFsm_copy(BeFsm*) { UTILS_UNREACHABLE(kPropSource); }
 __attribute__((weak)) void BeFsm_destroy(BeFsm*) { UTILS_UNREACHABLE(kPropSource); }
-__attribute__((weak)) BddEnc* BddFsm_get_bdd_encoding(const BddFsm*) { UTILS_UNREACHABLE(kPropSource); }
 __attribute__((weak)) BeEnc* BeFsm_get_be_encoding(const BeFsm*) { UTILS_UNREACHABLE(kPropSource); }
 __attribute__((weak)) BeFsm* BeFsm_create_from_sexp_fsm(BeEnc*, BoolSexpFsm* fsm) {
   ErrorMgr_report_error(errmgr(SymbTable_get_environment(SexpFsm_get_symb_table(fsm))),
                         "no BE state machines in this program\n");
 }
 
-__attribute__((weak)) void Mc_check_ctl_property(VamorEnv* env, Prop* p) { engine_missing(env, p); }
-__attribute__((weak)) void Mc_check_ag_only_property(VamorEnv* env, Prop* p) { engine_missing(env, p); }
-__attribute__((weak)) void Mc_check_invariant_property(VamorEnv* env, Prop* p) { engine_missing(env, p); }
-__attribute__((weak)) void Mc_check_compute_property(VamorEnv* env, Prop* p) { engine_missing(env, p); }
+__attribute__((weak)) void BeFsm_apply_synchronous_product(BeFsm*, BeFsm*) { UTILS_UNREACHABLE(kPropSource); }
+
 __attribute__((weak)) void Ltl_check_ltl_property(VamorEnv* env, Prop* p) { engine_missing(env, p); }

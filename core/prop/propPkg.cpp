@@ -2,6 +2,7 @@
 // the flattener, and the property printers of the error reports.
 #include "core/compile/FlatHierarchy.h"
 #include "core/compile/compileFlatten.h"
+#include "core/mc/mcCheck.h"
 #include "core/prop/PropDb.h"
 #include "core/prop/propInt.h"
 
@@ -24,15 +25,11 @@ void clean_db(VamorEnv* env) {
 
 void print_prop(VamorEnv*, OStream* stream, Prop* prop) { Prop_print(prop, stream, PROPDB_PRINT_METHOD_FORMULA); }
 
-void print_spec(VamorEnv* env, OStream* stream, Prop* prop) {
-  Prop_print(prop, stream, get_prop_print_method(opts(env)));
-}
-
 }  // namespace
 
 void Prop_Pkg_init(VamorEnv* env) {
   if (env_db(env) == nullptr) VamorEnv_set_value(env, ENV_PROP_DB, PropDb_create(env));
-  ErrorMgr_set_prop_printers(print_prop, print_spec);
+  ErrorMgr_set_prop_printers(print_prop, print_spec);  // print_spec: "specification " and the property
   Compile_set_prop_db_filler(fill_from_hierarchy, clean_db);
 }
 

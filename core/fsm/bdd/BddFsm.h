@@ -19,6 +19,8 @@
 #include "core/trans/bdd/BddTrans.h"
 #include "core/utils/OStream.h"
 
+class FlatHierarchy;
+
 struct BddFsm {
   DdManager* dd;
   SymbTable_ptr symb_table;
@@ -37,6 +39,10 @@ typedef BddFsm* BddFsm_ptr;
 BddFsm_ptr BddFsm_create(BddEnc_ptr enc, bdd_handle init, bdd_handle invar_states,
                          bdd_handle invar_inputs, BddTrans_ptr trans, JusticeList_ptr justice,
                          CompassionList_ptr compassion);
+/* The machine of a flattened hierarchy of constraints (INIT, INVAR, TRANS,
+   JUSTICE, COMPASSION), one transition part per conjunct of its TRANS,
+   partitioned by `method`. */
+BddFsm_ptr BddFsm_create_from_hierarchy(BddEnc_ptr enc, FlatHierarchy* hierarchy, int method);
 BddFsm_ptr BddFsm_copy(const BddFsm* self);
 void BddFsm_destroy(BddFsm_ptr self);
 void BddFsm_copy_cache(BddFsm_ptr self, const BddFsm* other, bool keep_family);

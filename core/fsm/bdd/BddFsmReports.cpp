@@ -2,8 +2,13 @@
 // fair states, statistics, and the options forward Emerson-Lei needs.
 #include <cmath>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "core/cinit/opt.h"
+#include "core/compile/symb_table/SymbTable.h"
+#include "core/enc/bool/BoolEnc.h"
+#include "core/enc/operators/AddArray.h"
 #include "core/fsm/bdd/BddFsm.h"
 #include "core/fsm/bdd/BddRef.h"
 #include "core/opt/OptsHandler.h"
@@ -11,6 +16,7 @@
 #include "core/utils/Logger.h"
 #include "core/utils/StreamMgr.h"
 #include "core/utils/VamorEnv.h"
+#include "core/utils/utils.h"
 
 namespace {
 
@@ -25,11 +31,32 @@ ErrorMgr* errmgr_of(VamorEnv* env) { return static_cast<ErrorMgr*>(VamorEnv_get_
 
 double log2_of(double n) { return std::log(n) / kLn2; }
 
-/* One state of a set, every variable of the default class's layers. */
-void bdd_fsm_print_one_state(BddFsm_ptr self, bdd_handle states, FILE* out) {
-  (void)self;
-  (void)states;
-  (void)out;
+/* One state of a set over every variable of the default class's layers. */
+void bdd_fsm_print_one_state(BddFsm_ptr self, bdd_handle states, OStream* out) {
+  array_t* layers = SymbTable_get_class_layer_names(self->symb_table, nullptr);
+  NodeList_ptr vars = SymbTable_get_layers_vars(self->symb_table, layers);
+  BddRef s(self->dd, BddEnc_pick_one_state(self->enc, states));
+  BddEnc_print_bdd_begin(self->enc, vars, false);
+  BddEnc_print_bdd(self->enc, s.get(), nullptr, out, nullptr);
+  BddEnc_print_bdd_end(self->enc);
+  NodeList_destroy(vars);
+}
+
+/* The state and frozen variables of the committed layers, bits left out. */
+NodeList_ptr committed_state_vars(BddFsm_ptr self) {
+  const auto& names = BaseEnc_get_committed_layer_names(self->enc);
+  array_t* layers = array_alloc(const char*, 0);
+  for (const char* n : names) array_insert_last(const char*, layers, n);
+  NodeList_ptr all = SymbTable_get_layers_state_frozen_vars(self->symb_table, layers);
+  array_free(layers);
+  NodeList_ptr vars = NodeList_create();
+  ListIter_ptr it;
+  NODE_LIST_FOREACH(all, it) {
+    node_ptr v = NodeList_elem_at(all, it);
+    if (!BoolEnc_is_var_bit(v)) NodeList_append(vars, v);
+  }
+  NodeList_destroy(all);
+  return vars;
 }
 
 }  // namespace
@@ -44,9 +71,14 @@ void BddFsm_print_reachable_states_info(BddFsm_ptr self, bool print_states, bool
     OStream_printf(file, "system diameter: N/A\n");
   const double n = BddFsm_count_states(self, reached.get()), total = BddFsm_count_states(self, mask.get());
   OStream_printf(file, "reachable states: %g (2^%g) out of %g (2^%g)\n", n, log2_of(n), total, log2_of(total));
-  (void)print_states;
-  (void)print_defines;
-  (void)print_formula;
+  if (print_states) {
+    BddEnc_print_set_of_states(self->enc, reached.get(), false, print_defines, nullptr, file, nullptr);
+  } else if (print_formula) {
+    NodeList_ptr vars = committed_state_vars(self);
+    OStream_printf(file, "\nFORMULA = \n");
+    BddEnc_print_bdd_wff(self->enc, reached.get(), vars, false, false, 0, file);
+    NodeList_destroy(vars);
+  }
 }
 
 int BddFsm_print_reachable_states(BddFsm_ptr self, VamorEnv* env, OStream* file, bool print_states,
@@ -66,7 +98,7 @@ void BddFsm_print_fair_states_info(BddFsm_ptr self, bool verbose, OStream* file)
   BddRef fair = BddRef(self->dd, BddFsm_get_fair_states(self)) & mask;
   const double n = BddFsm_count_states(self, fair.get()), total = BddFsm_count_states(self, mask.get());
   OStream_printf(file, "fair states: %g (2^%g) out of %g (2^%g)\n", n, log2_of(n), total, log2_of(total));
-  (void)verbose;
+  if (verbose) BddEnc_print_set_of_states(self->enc, fair.get(), false, true, nullptr, file, nullptr);
 }
 
 void BddFsm_print_fair_state_input_pairs_info(BddFsm_ptr self, bool verbose, OStream* file) {
@@ -76,7 +108,7 @@ void BddFsm_print_fair_state_input_pairs_info(BddFsm_ptr self, bool verbose, OSt
   const double total = BddFsm_count_states_inputs(self, mask.get());
   OStream_printf(file, "Fair state-input pairs: %g (2^%g) out of %g (2^%g)\n", n, log2_of(n), total,
                  log2_of(total));
-  (void)verbose;
+  if (verbose) BddEnc_print_set_of_trans(self->enc, fair.get(), false, nullptr, file, nullptr);
 }
 
 static int print_framed(BddFsm_ptr self, VamorEnv* env, bool verbose,
@@ -134,7 +166,7 @@ void BddFsm_check_machine(BddFsm_ptr self) {
   std::fprintf(out, "\n%s", kHashes58);
   std::fprintf(out, "The transition relation is not total. A state without\n");
   std::fprintf(out, "successors is:\n");
-  bdd_fsm_print_one_state(self, ns.get(), out);
+  bdd_fsm_print_one_state(self, ns.get(), StreamMgr_get_output_ostream(streams_of(env)));
   if (BddFsm_reachable_states_computed(self) || opt_use_reachable_states(opts)) {
     BddRef dl(self->dd, BddFsm_get_deadlock_states(self));
     if (dl.is_false()) {
@@ -143,7 +175,7 @@ void BddFsm_check_machine(BddFsm_ptr self) {
     } else {
       std::fprintf(out, "The transition relation is not deadlock-free.\n");
       std::fprintf(out, "A deadlock state is:\n");
-      bdd_fsm_print_one_state(self, dl.get(), out);
+      bdd_fsm_print_one_state(self, dl.get(), StreamMgr_get_output_ostream(streams_of(env)));
     }
   } else {
     std::fprintf(out, "NOTE: No-successor states could be non-reachable, so\n");
@@ -233,6 +265,39 @@ void BddFsm_restore_el_fwd_options(VamorEnv* env, int flags, unsigned char* save
   delete[] saved;
 }
 
-int BddFsm_dump_fsm(BddFsm_ptr, VamorEnv*, node_ptr, const char*, bool, bool, bool, bool, bool, FILE*) {
-  return 1;  // needs the encoder's DOT writer of ADD arrays
+int BddFsm_dump_fsm(BddFsm_ptr self, VamorEnv* env, node_ptr expr, const char* label, bool init, bool invar,
+                    bool trans, bool fair, bool reachables, FILE* out) {
+  BddFsm_ptr fsm = static_cast<BddFsm_ptr>(VamorEnv_get_value(env, ENV_BDD_FSM));
+  if (fsm == nullptr) fsm = self;
+  DdManager* dd = fsm->dd;
+  AddArray_ptr expr_adds = expr != nullptr ? BddEnc_eval(fsm->enc, expr, nullptr) : nullptr;
+  std::vector<std::pair<const char*, BddRef>> sets;
+  if (init) sets.emplace_back("Init", BddRef(dd, BddFsm_get_init(fsm)));
+  if (invar) sets.emplace_back("Invar", BddRef(dd, BddFsm_get_state_constraints(fsm)));
+  if (trans) sets.emplace_back("Trans", BddRef(dd, BddFsm_get_monolithic_trans(fsm)));
+  if (fair) sets.emplace_back("Fair", BddRef(dd, BddFsm_get_fair_states(fsm)));
+  if (reachables) sets.emplace_back("Reachables", BddRef(dd, BddFsm_get_reachable_states(fsm)));
+  const int nexpr = expr_adds != nullptr ? AddArray_get_size(expr_adds) : 0;
+  const int n = static_cast<int>(sets.size()) + nexpr;
+  AddArray_ptr all = AddArray_create(n);
+  std::vector<std::string> labels;
+  for (size_t i = 0; i < sets.size(); ++i) {
+    AddArray_set_n(all, static_cast<int>(i), bdd_to_01_add(dd, sets[i].second.get()));
+    labels.emplace_back(sets[i].first);
+  }
+  const int width = nexpr > 0 ? static_cast<int>(std::log10(static_cast<double>(nexpr))) : 0;
+  for (int j = 0; j < nexpr; ++j) {
+    std::vector<char> buf(std::strlen(label) + width + 9);
+    const int w = std::snprintf(buf.data(), buf.size(), "%s[%0*d]", label, width, j);
+    if (w < 0) Utils_buffer_write_error("core/fsm/bdd/BddFsm", __LINE__, "BddFsm_dump_fsm");
+    if (static_cast<size_t>(w) >= buf.size()) Utils_buffer_overflow("core/fsm/bdd/BddFsm", __LINE__, "BddFsm_dump_fsm");
+    AddArray_set_n(all, static_cast<int>(sets.size()) + j, add_dup(dd, AddArray_get_n(expr_adds, j)));
+    labels.emplace_back(buf.data());
+  }
+  std::vector<const char*> names;
+  for (const std::string& l : labels) names.push_back(l.c_str());
+  const int res = BddEnc_dump_addarray_dot(fsm->enc, all, names.data(), out) == 0 ? 0 : 1;
+  AddArray_destroy(dd, all);
+  if (expr_adds != nullptr) AddArray_destroy(dd, expr_adds);
+  return res;
 }

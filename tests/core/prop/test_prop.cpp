@@ -217,20 +217,21 @@ TEST_F(PropTest, ConversionIntoInvariants) {
   Prop_destroy(g);
 }
 
-// Only an unchecked property goes to its engine: this program links none,
-// so reaching one would be an error.
+// Only an unchecked property goes to its engine.
 TEST_F(PropTest, VerifyChecksOnlyUncheckedProperties) {
-  load(kGolden, false);
-  Prop_ptr p = parse("AG x < 8", Prop_Ctl);
-  for (Prop_Status s : {Prop_NoStatus, Prop_True, Prop_False, Prop_Number}) {
+  load(kGolden);
+  ASSERT_EQ(run("build_model"), 0) << err.take();
+  Prop_ptr p = parse("AG x < 3", Prop_Ctl);  // false in the model
+  for (Prop_Status s : {Prop_NoStatus, Prop_True, Prop_Number}) {
     Prop_set_status(p, s);
-    EXPECT_TRUE(ErrorMgr_protect(errmgr, [&] { Prop_verify(p); }));
+    Prop_verify(p);
     EXPECT_EQ(Prop_get_status(p), s);
   }
+  EXPECT_EQ(out.take(), "");
   Prop_set_status(p, Prop_Unchecked);
-  EXPECT_FALSE(ErrorMgr_protect(errmgr, [&] { Prop_verify(p); }));
-  EXPECT_EQ(Prop_get_status(p), Prop_Unchecked);
-  err.take();
+  Prop_verify(p);
+  EXPECT_EQ(Prop_get_status(p), Prop_False);
+  EXPECT_NE(out.take().find("-- specification AG x < 3  is false"), std::string::npos);
   Prop_destroy(p);
 }
 

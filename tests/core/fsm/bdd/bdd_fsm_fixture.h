@@ -15,7 +15,6 @@
 #include "core/enc/operators/operators.h"
 #include "core/fsm/bdd/BddFsm.h"
 #include "core/fsm/bdd/BddRef.h"
-#include "core/ltl/ltl.h"
 #include "core/node/node_types.h"
 
 class BddFsmTest : public FlattenTest {
@@ -76,7 +75,7 @@ class BddFsmTest : public FlattenTest {
     FlatHierarchy_set_init(h, init);
     FlatHierarchy_set_invar(h, invar);
     FlatHierarchy_set_trans(h, trans);
-    fsm = Ltl_hierarchy_to_bdd_fsm(enc, h, method);
+    fsm = BddFsm_create_from_hierarchy(enc, h, method);
     FlatHierarchy_destroy(h);
   }
 

@@ -123,3 +123,38 @@ TEST_F(BddFsmTest, ReportsPrintDiameterAndCounts) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(BddFsmTest, MachineCheckNamesAStateWithoutSuccessorsAndTellsWhetherItIsReachable) {
+  ASSERT_TRUE(build("MODULE main\nVAR x : 0..3;\nINIT x = 0\nTRANS (x = 0 -> next(x) = 1) & (x = 1 -> next(x) = 0)"
+                    " & (x = 2 -> FALSE)\n"));
+  out.take();
+  BddFsm_check_machine(fsm);
+  const std::string text = out.take();
+  EXPECT_NE(text.find("The transition relation is not total. A state without\nsuccessors is:\n"), std::string::npos)
+      << text;
+  EXPECT_NE(text.find("x = 2"), std::string::npos) << text;
+  EXPECT_NE(text.find("However, all the states without successors are\nnon-reachable, so the machine is "
+                      "deadlock-free.\n"),
+            std::string::npos)
+      << text;
+}
+
+TEST_F(BddFsmTest, DotDumpLabelsTheChosenSetsAndTheExpressionBits) {
+  ASSERT_TRUE(build(kCounterModel));
+  char path[] = "/tmp/bddfsm_dotXXXXXX";
+  const int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  FILE* f = fdopen(fd, "w");
+  node_ptr e = Compile_FlattenExpr(st(), expr("x"), nullptr);
+  EXPECT_EQ(BddFsm_dump_fsm(fsm, env, e, "x", true, false, false, false, true, f), 0);
+  std::fclose(f);
+  std::ifstream in(path);
+  const std::string dot((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::remove(path);
+  for (const char* label : {"Init", "Reachables", "x[0]"}) EXPECT_NE(dot.find(label), std::string::npos) << label;
+  EXPECT_EQ(dot.find("Invar"), std::string::npos);
+}
+
+}  // namespace

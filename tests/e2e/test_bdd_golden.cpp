@@ -1,0 +1,92 @@
+// The golden model of the BDD engines, run through vamor with the model
+// steps and the check commands: diameter, reachable states, the verdicts of
+// CTL, LTL, invariant and COMPUTE properties, and counterexamples that end
+// with x = 5, identical for the three partition methods.  Every
+// counterexample and witness is then executed against the model.
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "e2e/e2e_util.h"
+
+using e2e::run_script;
+
+namespace {
+
+const char* const kModel =
+    "MODULE main\n"
+    "VAR x : 0..7; b : boolean;\n"
+    "ASSIGN init(x) := 0; next(x) := (x + 1) mod 8; init(b) := FALSE; next(b) := !b;\n"
+    "SPEC AG x < 8\n"
+    "SPEC AG x != 5\n"
+    "LTLSPEC G F x = 0\n"
+    "LTLSPEC G x != 5\n"
+    "INVARSPEC x != 5\n"
+    "COMPUTE MIN[x = 0, x = 5]\n";
+
+std::string run_golden(const std::string& method) {
+  const std::string dir = e2e::make_temp_dir();
+  e2e::write_file(dir + "/m.smv", kModel);
+  auto r = run_script("vamor",
+                      "set partition_method " + method + "\n"
+                      "read_model -i " + dir + "/m.smv\n"
+                      "flatten_hierarchy\n"
+                      "encode_variables\n"
+                      "build_model\n"
+                      "compute_reachable\n"
+                      "print_reachable_states\n"
+                      "check_ctlspec\n"
+                      "check_ltlspec\n"
+                      "check_invar\n"
+                      "check_compute\n"
+                      "execute_traces -e bdd\n"
+                      "quit\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  return r.out;
+}
+
+/* The verdict lines, in order. */
+std::vector<std::string> verdicts(const std::string& out) {
+  std::vector<std::string> v;
+  std::regex line("-- .* is (true|false|[0-9]+|infinity|undefined)\n");
+  for (auto it = std::sregex_iterator(out.begin(), out.end(), line); it != std::sregex_iterator(); ++it)
+    v.push_back(it->str(1));
+  return v;
+}
+
+TEST(BddGolden, VerdictsTracesAndReachabilityForEveryPartitionMethod) {
+  std::string first;
+  for (const char* method : {"Monolithic", "Threshold", "Iwls95CP"}) {
+    const std::string out = run_golden(method);
+    EXPECT_NE(out.find("The diameter of the FSM is 8."), std::string::npos) << method << "\n" << out;
+    EXPECT_NE(out.find("reachable states: 8 (2^3) out of 16 (2^4)"), std::string::npos) << method << "\n" << out;
+    EXPECT_EQ(verdicts(out), (std::vector<std::string>{"true", "false", "true", "false", "false", "5"}))
+        << method << "\n" << out;
+    /* Three counterexamples, each from x = 0 to x = 5. */
+    size_t pos = 0;
+    int traces = 0;
+    while ((pos = out.find("-- as demonstrated by the following execution sequence", pos)) != std::string::npos) {
+      ++traces;
+      const size_t end = out.find("\n-- ", pos + 10);
+      const std::string trace = out.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
+      EXPECT_NE(trace.find("-> State: " + std::to_string(traces) + ".1 <-"), std::string::npos) << trace;
+      EXPECT_NE(trace.find("x = 0"), std::string::npos) << trace;
+      const size_t last_x = trace.rfind("x = ");
+      ASSERT_NE(last_x, std::string::npos);
+      /* The LTL counterexample (the second) is a lasso through x = 5; the
+         CTL and invariant ones stop at the violation. */
+      if (traces == 2)
+        EXPECT_NE(trace.find("x = 5"), std::string::npos) << trace;
+      else
+        EXPECT_EQ(trace.substr(last_x, 5), "x = 5") << "x = 5 last\n" << trace;
+      ++pos;
+    }
+    EXPECT_EQ(traces, 3) << out;
+    /* Each trace executes against the model. */
+    EXPECT_EQ(out.find("failed"), std::string::npos) << out;
+    if (first.empty()) first = out;
+    else EXPECT_EQ(out, first) << "the output does not depend on the partition method";
+  }
+}
+
+}  // namespace

@@ -62,6 +62,10 @@ TEST(KorlixPipeline, TwoProcessesToAStableMonolithicModel) {
   r = rewrite(dir + "/mono.smv", dir + "/again.smv");
   ASSERT_EQ(r.status, 0) << r.err;
   ASSERT_TRUE(r.err.empty()) << r.err;
+  // The framework's BDD engine reaches the two states where the bits agree.
+  e2e::RunResult reach =
+      e2e::run_script("vamor", "read_model -i " + dir + "/mono.smv\ngo\nprint_reachable_states\nquit\n");
+  EXPECT_NE(reach.out.find("reachable states: 2 (2^1) out of 4 (2^2)"), std::string::npos) << reach.out << reach.err;
   r = rewrite(dir + "/again.smv", dir + "/again2.smv");
   ASSERT_EQ(r.status, 0) << r.err;
   const std::string again = e2e::read_file(dir + "/again.smv");

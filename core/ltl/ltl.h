@@ -10,6 +10,8 @@ class Prop;
 class FlatHierarchy;
 
 void Ltl_check_ltl_property(VamorEnv* env, Prop* prop);
+/* Registers check_ltlspec. */
+void Ltl_add_commands(VamorEnv* env);
 /* Whether the flattened formula holds on the machine; when it fails and a
    path is asked for, a chronological counterexample (state, input, ...,
    a lasso) over the model's variables. */

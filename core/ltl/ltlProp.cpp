@@ -1,6 +1,9 @@
-// The verify entry of LTL properties: the check of the property's formula
-// on its machine, the verdict, and the counterexample trace.
+// The verify entry of LTL properties (the check of the property's formula
+// on its machine, the verdict, the counterexample trace) and check_ltlspec.
 #include <string>
+#include <vector>
+
+#include "core/cmd/cmd.h"
 
 #include "core/compile/FlatHierarchy.h"
 #include "core/compile/flattening/Flattener.h"
@@ -45,3 +48,25 @@ void Ltl_check_ltl_property(VamorEnv* env, Prop* prop) {
   Mc_path_free(model->dd, path);
   Prop_set_trace(prop, Mc_register_and_print_trace(env, trace));
 }
+
+namespace {
+
+const std::vector<const char*> kUsageLtl = {
+    "usage: check_ltlspec [-h] [-m | -o file] [-n number | -p \"ltl_expr\" | -P \"name\"]\n",
+    "   -h \t\t\tPrints the command usage.\n",
+    "   -m \t\t\tPipes output through the program specified by\n",
+    "      \t\t\tthe \"PAGER\" environment variable if any,\n",
+    "      \t\t\telse through the UNIX command \"more\".\n",
+    "   -o file\t\tWrites the debugger output to \"file\".\n",
+    "   -n number\t\tChecks only the LTLSPEC with the given index number.\n",
+    "   -p \"ltl-expr\"\tChecks only the given LTL formula.\n",
+    "   -P \"name\"\t\tChecks only the LTLSPEC with the given name.\n"};
+
+
+int CommandCheckLtlspec(VamorEnv* env, int argc, char** argv) {
+  return mc_check_command(env, argc, argv, Prop_Ltl, kUsageLtl);
+}
+
+}  // namespace
+
+void Ltl_add_commands(VamorEnv* env) { Cmd_add_command(env, "check_ltlspec", CommandCheckLtlspec, 0, false); }

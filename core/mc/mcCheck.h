@@ -3,6 +3,8 @@
 #ifndef CORE_MC_MC_CHECK_H
 #define CORE_MC_MC_CHECK_H
 
+#include <vector>
+
 #include "core/fsm/bdd/BddFsm.h"
 
 class Prop;
@@ -30,9 +32,10 @@ void print_compute(VamorEnv* env, OStream* out, Prop_ptr prop);
 void mc_log_evaluating(VamorEnv* env, Prop_ptr prop, void (*printer)(VamorEnv*, OStream*, Prop_ptr));
 NodeList_ptr mc_trace_symbols(VamorEnv* env, Prop_ptr prop);
 
-/* The shell commands. */
+/* The shell commands; mc_check_command is the body of check_ctlspec,
+   check_ltlspec, check_compute and compute (option string "hmo:n:p:P:"). */
+int mc_check_command(VamorEnv* env, int argc, char** argv, int prop_type, const std::vector<const char*>& usage);
 void Mc_add_commands(VamorEnv* env);
 void Mc_remove_commands(VamorEnv* env);
-void Ltl_add_commands(VamorEnv* env);
 
 #endif

@@ -27,17 +27,6 @@ int usage(VamorEnv* env, const std::vector<const char*>& lines) {
   return 1;
 }
 
-const std::vector<const char*> kUsageLtl = {
-    "usage: check_ltlspec [-h] [-m | -o file] [-n number | -p \"ltl_expr\" | -P \"name\"]\n",
-    "   -h \t\t\tPrints the command usage.\n",
-    "   -m \t\t\tPipes output through the program specified by\n",
-    "      \t\t\tthe \"PAGER\" environment variable if any,\n",
-    "      \t\t\telse through the UNIX command \"more\".\n",
-    "   -o file\t\tWrites the debugger output to \"file\".\n",
-    "   -n number\t\tChecks only the LTLSPEC with the given index number.\n",
-    "   -p \"ltl-expr\"\tChecks only the given LTL formula.\n",
-    "   -P \"name\"\t\tChecks only the LTLSPEC with the given name.\n"};
-
 const std::vector<const char*> kUsageCtl = {
     "usage: check_ctlspec [-h] [-m | -o file] [-n number | -p \"ctl-expr\" | -P \"name\"]\n",
     "   -h \t\t\tPrints the command usage.\n",
@@ -195,8 +184,11 @@ void verify_all_of_type(VamorEnv* env, Prop_Type type) {
     PropDb_verify_all_type(db, type);
 }
 
+}  // namespace
+
 /* check_ctlspec, check_ltlspec, check_compute and compute. */
-int check_command(VamorEnv* env, int argc, char** argv, Prop_Type type, const std::vector<const char*>& use) {
+int mc_check_command(VamorEnv* env, int argc, char** argv, int prop_type, const std::vector<const char*>& use) {
+  const Prop_Type type = static_cast<Prop_Type>(prop_type);
   Selection sel;
   util_getopt_reset();
   int c;
@@ -227,19 +219,18 @@ int check_command(VamorEnv* env, int argc, char** argv, Prop_Type type, const st
   return ok ? 0 : 1;
 }
 
+namespace {
+
 int CommandCheckCtlspec(VamorEnv* env, int argc, char** argv) {
-  return check_command(env, argc, argv, Prop_Ctl, kUsageCtl);
-}
-int CommandCheckLtlspec(VamorEnv* env, int argc, char** argv) {
-  return check_command(env, argc, argv, Prop_Ltl, kUsageLtl);
+  return mc_check_command(env, argc, argv, Prop_Ctl, kUsageCtl);
 }
 int CommandCheckCompute(VamorEnv* env, int argc, char** argv) {
-  return check_command(env, argc, argv, Prop_Compute,
+  return mc_check_command(env, argc, argv, Prop_Compute,
                        compute_usage("usage: check_compute [-h] [-m | -o file] [-n number | -p \"compute-expr\" | "
                                      "-P \"name\"]\n"));
 }
 int CommandCompute(VamorEnv* env, int argc, char** argv) {
-  const int r = check_command(
+  const int r = mc_check_command(
       env, argc, argv, Prop_Compute,
       compute_usage("usage: compute [-h] [-m | -o file] [-n number | -p \"compute-expr\" | -P \"name\"]\n"));
   std::fprintf(err_of(env), "\nWarning: command 'compute' is deprecated, use 'check_compute' instead.\n");
@@ -410,6 +401,11 @@ int CommandLanguageEmptyness(VamorEnv* env, int argc, char** argv) {
 
 }  // namespace
 
+/* The verify entries of the engines, kept in every program that has the
+   commands (the property package holds weak stand-ins). */
+__attribute__((used)) void (*const mc_linked_engines[])(VamorEnv*, Prop_ptr) = {
+    Mc_check_ctl_property, Mc_check_ag_only_property, Mc_check_invariant_property, Mc_check_compute_property};
+
 void Mc_add_commands(VamorEnv* env) {
   Cmd_add_command(env, "check_ctlspec", CommandCheckCtlspec, 0, true);
   Cmd_add_command(env, "check_invar", CommandCheckInvar, 0, true);
@@ -426,4 +422,3 @@ void Mc_remove_commands(VamorEnv* env) {
   }
 }
 
-void Ltl_add_commands(VamorEnv* env) { Cmd_add_command(env, "check_ltlspec", CommandCheckLtlspec, 0, false); }

@@ -6,6 +6,8 @@
 #include "core/cmd/cmd.h"
 #include "core/compile/compile.h"
 #include "core/hrc/hrc.h"
+#include "core/ltl/ltl.h"
+#include "core/mc/mcCheck.h"
 #include "core/parser/parser.h"
 #include "core/prop/PropDb.h"
 #include "core/simulate/simulate.h"
@@ -27,11 +29,13 @@ void Shell_register_all_commands(VamorEnv* env) {
   Simulate_add_commands(env);
   Prop_add_commands(env);
   Compile_add_commands(env);
+  Mc_add_commands(env);
   cinit_cmd_init_commands(env);
   Trace_add_commands(env);
   opt_cmd_init_commands(env);
   Dd_add_commands(env);
   Fsm_add_commands(env);
+  Ltl_add_commands(env);
   opt_cmd_init_commands(env);
 }
 
@@ -43,4 +47,5 @@ void Shell_remove_all_commands(VamorEnv* env) {
   Prop_remove_commands(env);
   Simulate_remove_commands(env);
   Fsm_remove_commands(env);
+  Mc_remove_commands(env);
 }

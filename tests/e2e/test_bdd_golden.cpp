@@ -24,7 +24,8 @@ const char* const kModel =
     "INVARSPEC x != 5\n"
     "COMPUTE MIN[x = 0, x = 5]\n";
 
-std::string run_golden(const std::string& method) {
+/* What the run printed on its output stream, and on its error stream. */
+std::pair<std::string, std::string> run_golden(const std::string& method) {
   const std::string dir = e2e::make_temp_dir();
   e2e::write_file(dir + "/m.smv", kModel);
   auto r = run_script("vamor",
@@ -42,7 +43,7 @@ std::string run_golden(const std::string& method) {
                       "execute_traces -e bdd\n"
                       "quit\n");
   EXPECT_EQ(r.status, 0) << r.err;
-  return r.out;
+  return {r.out, r.err};
 }
 
 /* The verdict lines, in order. */
@@ -57,8 +58,8 @@ std::vector<std::string> verdicts(const std::string& out) {
 TEST(BddGolden, VerdictsTracesAndReachabilityForEveryPartitionMethod) {
   std::string first;
   for (const char* method : {"Monolithic", "Threshold", "Iwls95CP"}) {
-    const std::string out = run_golden(method);
-    EXPECT_NE(out.find("The diameter of the FSM is 8."), std::string::npos) << method << "\n" << out;
+    const auto [out, err] = run_golden(method);
+    EXPECT_NE(err.find("The diameter of the FSM is 8."), std::string::npos) << method << "\n" << err;
     EXPECT_NE(out.find("reachable states: 8 (2^3) out of 16 (2^4)"), std::string::npos) << method << "\n" << out;
     EXPECT_EQ(verdicts(out), (std::vector<std::string>{"true", "false", "true", "false", "false", "5"}))
         << method << "\n" << out;

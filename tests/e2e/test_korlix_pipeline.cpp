@@ -62,10 +62,12 @@ TEST(KorlixPipeline, TwoProcessesToAStableMonolithicModel) {
   r = rewrite(dir + "/mono.smv", dir + "/again.smv");
   ASSERT_EQ(r.status, 0) << r.err;
   ASSERT_TRUE(r.err.empty()) << r.err;
-  // The framework's BDD engine reaches the two states where the bits agree.
-  e2e::RunResult reach =
-      e2e::run_script("vamor", "read_model -i " + dir + "/mono.smv\ngo\nprint_reachable_states\nquit\n");
+  // The framework's BDD engine reaches the two states where the bits agree
+  // and finds the invariant true.
+  e2e::RunResult reach = e2e::run_script(
+      "vamor", "read_model -i " + dir + "/mono.smv\ngo\nprint_reachable_states\ncheck_invar\nquit\n");
   EXPECT_NE(reach.out.find("reachable states: 2 (2^1) out of 4 (2^2)"), std::string::npos) << reach.out << reach.err;
+  EXPECT_NE(reach.out.find("-- invariant p1.s = p2.s  is true"), std::string::npos) << reach.out << reach.err;
   r = rewrite(dir + "/again.smv", dir + "/again2.smv");
   ASSERT_EQ(r.status, 0) << r.err;
   const std::string again = e2e::read_file(dir + "/again.smv");

@@ -5,6 +5,9 @@
 
 #include <cstdio>
 
+#include "addons/korlix/compile/korlixCompile.h"
+#include "addons/korlix/translate/korlixTranslate.h"
+
 class VamorEnv;
 class SymbTable;
 class SexpFsm;
@@ -27,13 +30,6 @@ int korlix_write_global_fsm_usage(VamorEnv* env);
 
 /* The sub-packages and command groups the package starts, and the add-on
    core that starts the package: provided by their own packages. */
-void KorlixCompile_init(VamorEnv* env);
-void KorlixCompile_quit(VamorEnv* env);
-void KorlixCompile_add_commands(VamorEnv* env);
-void KorlixCompile_remove_commands(VamorEnv* env);
-void KorlixTranslate_add_commands(VamorEnv* env);
-void KorlixTranslate_remove_commands(VamorEnv* env);
-void KorlixTranslate_quit(VamorEnv* env);
 void KorlixBmc_init(VamorEnv* env);
 void KorlixBmc_quit(VamorEnv* env);
 void KorlixBmc_add_commands(VamorEnv* env);
@@ -57,7 +53,8 @@ void AddonsCore_quit(VamorEnv* env);
 void Trace_add_commands(VamorEnv* env);
 
 /* Writes the flat model of an expression state machine over the named
-   layers, with the properties of the database (or none), under the header
-   "MODULE main": provided with the state machines of the pipeline. */
+   layers of its symbol table, with the CTL, LTL and invariant properties of
+   the environment's database when one is given, under the header
+   "MODULE main". */
 void kor_lix_utils_write_flat_model(VamorEnv* env, SymbTable* st, const char* const* layers,
                                     int layer_count, SexpFsm* fsm, FILE* out, PropDb* prop_db);

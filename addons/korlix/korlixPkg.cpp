@@ -1,6 +1,8 @@
 // The hybrid add-on package and its model commands.
 #include "addons/korlix/korlix.h"
 
+#include "addons/korlix/korlixFsmServices.h"
+
 #include <cstdio>
 #include <string>
 
@@ -233,7 +235,7 @@ int CommandKorlixWriteGlobalFsm(VamorEnv* env, int argc, char** argv) {
     }
   }
   static const char* const layers[] = {"model", "korlix_reserved_symbols_layer"};
-  kor_lix_utils_write_flat_model(child, nullptr, layers, 2, fsm, out,
+  kor_lix_utils_write_flat_model(child, SexpFsm_get_symb_table(fsm), layers, 2, fsm, out,
                                  static_cast<PropDb*>(VamorEnv_get_value(child, "+/_prop_db")));
   std::fflush(out);
   if (has_out) std::fclose(out);
@@ -243,15 +245,11 @@ int CommandKorlixWriteGlobalFsm(VamorEnv* env, int argc, char** argv) {
 int CommandKorlixGetNetStat(VamorEnv* env, int argc, char** argv) {
   util_getopt_reset();
   int c;
-  while ((c = util_getopt(argc, argv, "o:h")) != EOF) {
+  while ((c = util_getopt(argc, argv, "o:h")) != EOF)
     if (c != 'o') return print_usage(env, NET_STAT_USAGE);
-    FILE* f = std::fopen(util_optarg, "w");
-    if (f == nullptr) {
-      StreamMgr_print_error(env_streams(env), "Unable to open file \"%s\".\n", util_optarg);
-      return 1;
-    }
-    std::fclose(f);
-  }
   if (argc != util_optind) return print_usage(env, NET_STAT_USAGE);
-  return 0;
+  // No statistics of the network are computed: say so rather than leave an
+  // empty file behind and answer success.
+  StreamMgr_print_error(env_streams(env), "No network statistics are available.\n");
+  return 1;
 }

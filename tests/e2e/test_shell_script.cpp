@@ -180,11 +180,13 @@ TEST(ShellScript, SetRefusals) {
 TEST(ShellScript, HelpAndResetReRegistersCommands) {
   auto r = run_script("korlix", script("help\nreset\nhelp\nhelp -a\nreset -h\n"));
   const std::vector<std::string> before = {"alias", "echo",  "help",    "history",
-                                           "korlix_read_model", "korlix_write_global_fsm", "quit",
+                                           "korlix_async2sync_network", "korlix_compile_model",
+                                           "korlix_net2mono", "korlix_read_model", "korlix_untime_network",
+                                           "korlix_write_global_fsm", "quit",
                                            "reset", "set",   "source",  "time",    "unalias",
                                            "unset", "usage", "which"};
   std::vector<std::string> after = before;
-  after.insert(after.begin() + 6, "print_usage");
+  after.insert(after.begin() + 10, "print_usage");
   EXPECT_EQ(r.out, help_listing(before) + help_listing(after) +
                        help_listing({"_korlix_get_net_stat", "_memory_profile", "_show_help"}));
   EXPECT_EQ(r.err.rfind("usage: reset [-h]\n   -h \t\tPrints the command usage.\n", 0), 0u);

@@ -142,11 +142,14 @@ TEST_F(KorlixReader, GlobalFsmAndNetStatBeforeThePipeline) {
             "The monolithic network has not been built before!\n"
             "usage: korlix_write_global_fsm [-h] [-o <file>]\n   -h \t\tPrints the command usage.\n"
             "   -o <file> \tWrites Output to file.\n");
+  // No statistics are computed: the command says so and fails instead of
+  // leaving an empty file and answering success.
   const std::string stat = dir + "/out.txt";
-  EXPECT_EQ(run("_korlix_get_net_stat -o " + stat), 0);
-  EXPECT_TRUE(files_in(dir).size() == 1u && files_in(dir)[0] == "out.txt");
-  EXPECT_EQ(run("_korlix_get_net_stat -o " + dir + "/no/such/dir"), 1);
-  EXPECT_EQ(err.take(), "Unable to open file \"" + dir + "/no/such/dir\".\n");
+  EXPECT_EQ(run("_korlix_get_net_stat -o " + stat), 1);
+  EXPECT_EQ(err.take(), "No network statistics are available.\n");
+  EXPECT_TRUE(files_in(dir).empty());
+  EXPECT_EQ(run("_korlix_get_net_stat"), 1);
+  EXPECT_EQ(err.take(), "No network statistics are available.\n");
   EXPECT_EQ(run("_korlix_get_net_stat -h"), 1);
   EXPECT_EQ(err.take(), "usage: _korlix_get_net_stat [-h] [-o]\n   -h \t\tPrints the command usage.\n[-o <file>]\n");
   // removal reports whether the commands were there

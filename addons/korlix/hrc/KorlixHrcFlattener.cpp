@@ -1,0 +1,382 @@
+// Declaring the symbols of a hybrid hierarchy and building its network.
+#include "addons/korlix/hrc/KorlixHrcFlattener.h"
+
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "addons/korlix/KorlixSymbolicHA.h"
+#include "addons/abstraction/utils/e2e.h"
+#include "addons/korlix/hrc/KorlixHrcNode.h"
+#include "addons/korlix/network/KorlixNetwork.h"
+#include "addons/korlix/parser/korlix_nodes.h"
+#include "addons/korlix/utils/korlixExprUtils.h"
+#include "addons/korlix/utils/korlixModelUtils.h"
+#include "addons/korlix/utils/korlixTreeUtils.h"
+#include "core/compile/FlatHierarchy.h"
+#include "core/compile/compile.h"
+#include "core/compile/compileFlatten.h"
+#include "core/compile/flattening/Flattener.h"
+#include "core/compile/symb_table/SymbTable.h"
+#include "core/compile/type_checking/TypeChecker.h"
+#include "core/hrc/HrcFlattener.h"
+#include "core/node/NodePkg.h"
+#include "core/node/node_env.h"
+#include "core/node/normalizers/normalizers.h"
+#include "core/node/printers/printers.h"
+#include "core/opt/OptsHandler.h"
+#include "core/utils/ErrorMgr.h"
+#include "core/utils/Slist.h"
+#include "core/utils/StreamMgr.h"
+#include "core/utils/VamorEnv.h"
+#include "core/utils/utils.h"
+#include "core/wff/ExprMgr.h"
+
+namespace {
+
+ExprMgr* expr_mgr(VamorEnv* env) { return static_cast<ExprMgr*>(VamorEnv_get_value(env, ENV_EXPR_MANAGER)); }
+ErrorMgr* errmgr(VamorEnv* env) { return static_cast<ErrorMgr*>(VamorEnv_get_value(env, ENV_ERROR_MANAGER)); }
+node_ptr norm(VamorEnv* env, node_ptr n) { return MasterNormalizer_normalize_node(MasterNormalizer_get(env), n); }
+node_ptr join(VamorEnv* env, node_ptr ctx, node_ptr name) { return Compile_ConcatContexts(env, ctx, name); }
+
+typedef KorlixLineScope LineScope;
+
+/* The children of a node in the order of its child list (the last declared
+   first). */
+std::vector<KorlixHrcNode*> children(HrcNode* node) {
+  std::vector<KorlixHrcNode*> result;
+  Slist* kids = HrcNode_get_child_hrc_nodes(node);
+  for (SlistIter i = Slist_first_iter(kids); !SlistIter_is_end(i); i = SlistIter_next(i))
+    result.push_back(static_cast<KorlixHrcNode*>(SlistIter_element(i)));
+  return result;
+}
+
+template <class F>
+void each(OlistIter it, F&& f) {
+  for (; !OlistIter_is_end(it); it = OlistIter_next(it)) f(static_cast<node_ptr>(OlistIter_element(it)));
+}
+
+/* ---------------------------------------------------- declaring symbols */
+
+void declare_event_var(KorlixHrcFlattener* self, KorlixHrcNode* node, node_ptr ctx) {
+  VamorEnv* env = self->environment();
+  NodeMgr_ptr nodes = NodeMgr_get(env);
+  node_ptr decl = KorlixHrcNode_get_event_decl(node);
+  if (decl == nullptr) {
+    decl = NodeMgr_find_node(nodes, EVENT, NodeMgr_cons(nodes, node_env_find_atom(env, "discrete"), nullptr), nullptr);
+    KorlixHrcNode_set_event_decl(node, decl);
+  }
+  node_ptr values = nullptr;
+  for (node_ptr l = car(decl); l != nullptr; l = cdr(l)) values = NodeMgr_cons(nodes, norm(env, car(l)), values);
+  values = NodeMgr_list_reverse_copy(nodes, values);
+  node_ptr type = NodeMgr_new_lined_node(nodes, SCALAR, values, nullptr, node_get_lineno(decl));
+  node_ptr name = join(env, ctx, node_env_find_atom(env, "EVENT"));
+  auto* opts = static_cast<OptsHandler*>(VamorEnv_get_value(env, ENV_OPTS_HANDLER));
+  // A single event must stay a variable, not become a constant.
+  const bool keep = OptsHandler_get_bool_option_value(opts, "keep_single_value_vars");
+  if (!keep) OptsHandler_set_bool_option_value(opts, "keep_single_value_vars", true);
+  LineScope line(node_get_lineno(decl));
+  SymbType_ptr t = Compile_InstantiateType(self->st, self->layer, name, type, ctx, false);
+  Compile_DeclareVariable(self->st, self->layer, name, t, ctx, COMPILE_INPUT_VAR);
+  if (!keep) OptsHandler_set_bool_option_value(opts, "keep_single_value_vars", false);
+}
+
+void check_reserved(KorlixHrcFlattener* self, KorlixHrcNode* node, node_ptr ctx) {
+  VamorEnv* env = self->environment();
+  std::set<node_ptr> reserved = {kor_lix_utils_get_time_name(env, ctx), kor_lix_utils_get_delta_name(env, ctx)};
+  if (KorlixHrcNode_is_root(node))
+    for (KorlixHrcNode* p : children(node)) {
+      node_ptr pc = join(env, nullptr, HrcNode_get_instance_name(p));
+      reserved.insert(kor_lix_utils_get_time_name(env, pc));
+      reserved.insert(kor_lix_utils_get_delta_name(env, pc));
+    }
+  auto check = [&](node_ptr item) {
+    node_ptr name = norm(env, join(env, ctx, car(item)));
+    if (reserved.count(name) != 0) {
+      LineScope line(node_get_lineno(car(item)));
+      ErrorMgr_error_multiple_declaration(errmgr(env), name);
+    }
+  };
+  each(HrcNode_get_formal_parameters(node), check);
+  each(HrcNode_get_state_variables(node), check);
+  each(HrcNode_get_frozen_variables(node), check);
+  each(HrcNode_get_input_variables(node), check);
+  each(HrcNode_get_defines(node), check);
+}
+
+void declare_rec(KorlixHrcFlattener* self, KorlixHrcNode* node, node_ptr ctx) {
+  const bool is_root = KorlixHrcNode_is_root(node);
+  const bool is_process = KorlixHrcNode_is_process(node);
+  if (is_root || is_process) check_reserved(self, node, ctx);
+  hrc_symb_table_utils_declare_node_symbols(self->st, self->layer, node, ctx);
+  if (is_process) declare_event_var(self, node, ctx);
+  if (KorlixHrcNode_get_event_decl(node) != nullptr && !is_process) {
+    LineScope line(node_get_lineno(KorlixHrcNode_get_event_decl(node)));
+    if (is_root) ErrorMgr_report_error(errmgr(self->environment()), "Error, found EVENT declarations in the main node.");
+    ErrorMgr_report_error(errmgr(self->environment()),
+                          "Error, found an EVENT declarations in a MODULE that does not define a process");
+  }
+  for (KorlixHrcNode* child : children(node))
+    declare_rec(self, child, join(self->environment(), ctx, HrcNode_get_instance_name(child)));
+}
+
+/* ---------------------------------------------------- building the network */
+
+/* What the nodes of one process's subtree hold, flattened. */
+struct Accumulator {
+  std::vector<std::pair<node_ptr, node_ptr>> state_vars, input_vars, frozen_vars;
+  std::vector<node_ptr> init, trans, invar, compassion, justice, flow, explicit_flow, urgent;
+  std::vector<node_ptr> init_assigns, invar_assigns, next_assigns;  // ASSIGN(name, rhs)
+  std::set<std::pair<int, node_ptr>> assigned;
+  node_ptr event_decl = nullptr;
+  std::vector<node_ptr> syncs;
+};
+
+void merge(KorlixHrcFlattener* self, KorlixHrcNode* node, node_ptr ctx, Accumulator& acc) {
+  VamorEnv* env = self->environment();
+  SymbTable* st = self->st;
+  NodeMgr_ptr nodes = NodeMgr_get(env);
+  auto flat = [&](node_ptr e) { return Compile_FlattenExpr(st, e, ctx); };
+  auto flat_name = [&](node_ptr name) {
+    ResolvedSymbol rs = SymbTable_resolve_symbol(st, name, ctx);
+    return ResolvedSymbol_get_resolved_name(&rs);
+  };
+  auto vars = [&](OlistIter it, std::vector<std::pair<node_ptr, node_ptr>>& out) {
+    each(it, [&](node_ptr p) { out.emplace_back(flat_name(car(p)), cdr(p)); });
+  };
+  vars(HrcNode_get_state_variables(node), acc.state_vars);
+  vars(HrcNode_get_input_variables(node), acc.input_vars);
+  vars(HrcNode_get_frozen_variables(node), acc.frozen_vars);
+  auto exprs = [&](OlistIter it, std::vector<node_ptr>& out) { each(it, [&](node_ptr e) { out.push_back(flat(e)); }); };
+  exprs(HrcNode_get_init_exprs(node), acc.init);
+  exprs(HrcNode_get_trans_exprs(node), acc.trans);
+  exprs(HrcNode_get_invar_exprs(node), acc.invar);
+  each(HrcNode_get_compassion_exprs(node),
+       [&](node_ptr p) { acc.compassion.push_back(NodeMgr_cons(nodes, flat(car(p)), flat(cdr(p)))); });
+  exprs(HrcNode_get_justice_exprs(node), acc.justice);
+  exprs(KorlixHrcNode_get_flows(node), acc.flow);
+  exprs(KorlixHrcNode_get_explicit_flows(node), acc.explicit_flow);
+  exprs(KorlixHrcNode_get_urgents(node), acc.urgent);
+
+  struct AssignKind {
+    OlistIter it;
+    int kind;
+    const char* text;
+    std::vector<node_ptr>* out;
+  };
+  for (const AssignKind& k : {AssignKind{HrcNode_get_init_assign_exprs(node), SMALLINIT, "init", &acc.init_assigns},
+                              AssignKind{HrcNode_get_invar_assign_exprs(node), INVAR, "invar", &acc.invar_assigns},
+                              AssignKind{HrcNode_get_next_assign_exprs(node), NEXT, "next", &acc.next_assigns}})
+    each(k.it, [&](node_ptr a) {
+      node_ptr name = flat_name(car(a));
+      if (!acc.assigned.insert({k.kind, name}).second) {
+        LineScope line(node_get_lineno(a));
+        ErrorMgr_start_error(errmgr(env));
+        StreamMgr_nprint_error(static_cast<StreamMgr*>(VamorEnv_get_value(env, ENV_STREAM_MANAGER)),
+                               MasterPrinter_get_wff(env), "Double definition of %s assign for %N.\n", k.text, name);
+        ErrorMgr_finish_error(errmgr(env));
+      }
+      k.out->push_back(NodeMgr_new_lined_node(nodes, ASSIGN, name, flat(cdr(a)), node_get_lineno(a)));
+    });
+
+  if (acc.event_decl == nullptr && KorlixHrcNode_get_event_decl(node) != nullptr) {
+    node_ptr decl = KorlixHrcNode_get_event_decl(node);
+    acc.event_decl = NodeMgr_new_lined_node(nodes, EVENT, NodeMgr_list_copy(nodes, car(decl)), nullptr,
+                                            node_get_lineno(decl));
+  }
+  each(KorlixHrcNode_get_syncs(node), [&](node_ptr s) { acc.syncs.push_back(flat(s)); });
+
+  struct SpecKind {
+    OlistIter it;
+    int kind;
+  };
+  for (const SpecKind& k : {SpecKind{HrcNode_get_invar_properties(node), INVARSPEC},
+                            SpecKind{HrcNode_get_ctl_properties(node), SPEC},
+                            SpecKind{HrcNode_get_ltl_properties(node), LTLSPEC},
+                            SpecKind{HrcNode_get_psl_properties(node), PSLSPEC},
+                            SpecKind{HrcNode_get_compute_properties(node), COMPUTE}})
+    each(k.it, [&](node_ptr spec) {
+      node_ptr name = cdr(spec) != nullptr ? join(env, ctx, norm(env, cdr(spec))) : nullptr;
+      node_ptr prop = NodeMgr_new_lined_node(nodes, k.kind, NodeMgr_find_node(nodes, CONTEXT, ctx, car(spec)), name,
+                                             node_get_lineno(spec));
+      Olist_append(self->properties, prop);
+    });
+}
+
+void merge_subtree(KorlixHrcFlattener* self, KorlixHrcNode* node, node_ptr ctx, Accumulator& acc) {
+  merge(self, node, ctx, acc);
+  for (KorlixHrcNode* child : children(node))
+    merge_subtree(self, child, join(self->environment(), ctx, HrcNode_get_instance_name(child)), acc);
+}
+
+/* Every element of a variable array, recursively; any other name itself. */
+void add_var_names(SymbTable* st, node_ptr name, Set_t* vars) {
+  if (!SymbTable_is_symbol_variable_array(st, name)) {
+    *vars = Set_add_member(*vars, name);
+    return;
+  }
+  NodeMgr_ptr nodes = NodeMgr_get(SymbTable_get_environment(st));
+  SymbType_ptr t = SymbTable_get_variable_array_type(st, name);
+  for (int i = SymbType_get_array_lower_bound(t); i <= SymbType_get_array_upper_bound(t); ++i)
+    add_var_names(st, NodeMgr_find_node(nodes, ARRAY, name, NodeMgr_find_node(nodes, NUMBER, NODE_FROM_INT(i), nullptr)),
+                  vars);
+}
+
+/* lhs := rhs as a constraint: membership for a set-valued rhs, else
+   equality; the target is next(lhs) for a next assignment. */
+node_ptr assign_constraint(KorlixHrcFlattener* self, node_ptr a, bool is_next) {
+  ExprMgr* em = expr_mgr(self->environment());
+  node_ptr target = is_next ? ExprMgr_next(em, car(a), self->st) : car(a);
+  SymbType_ptr t = TypeChecker_get_expression_type(SymbTable_get_type_checker(self->st), cdr(a), nullptr);
+  if (t != nullptr && SymbType_is_set(t)) return ExprMgr_setin(em, target, cdr(a), self->st);
+  return ExprMgr_equal(em, target, cdr(a), self->st);
+}
+
+node_ptr cases_to_implications(VamorEnv* env, node_ptr e, node_ptr guard);
+
+/* A case expression under a guard: (G & c1) -> v1 conjoined with the rest of
+   the branches under G & !c1. */
+node_ptr case_to_implications(VamorEnv* env, node_ptr c, node_ptr guard) {
+  ExprMgr* em = expr_mgr(env);
+  node_ptr cond = car(car(c));
+  node_ptr value = cdr(car(c));
+  node_ptr impl = NodeMgr_find_node(NodeMgr_get(env), IMPLIES, ExprMgr_and(em, guard, cond), value);
+  node_ptr rest = cdr(c);
+  if (rest == nullptr || node_get_type(rest) == FAILURE) return impl;
+  return ExprMgr_and(em, impl, cases_to_implications(env, rest, ExprMgr_and(em, guard, ExprMgr_not(em, cond))));
+}
+
+node_ptr cases_to_implications(VamorEnv* env, node_ptr e, node_ptr guard) {
+  ExprMgr* em = expr_mgr(env);
+  node_ptr result = ExprMgr_true(em);
+  KorlixConjIter* it = KorlixConjIter_create(e);
+  for (; !KorlixConjIter_is_end(it); KorlixConjIter_next(it)) {
+    node_ptr c = KorlixConjIter_get(it);
+    result = ExprMgr_and(em, result, node_get_type(c) == CASE ? case_to_implications(env, c, guard) : c);
+  }
+  KorlixConjIter_destroy(it);
+  return result;
+}
+
+void make_process(KorlixHrcFlattener* self, Accumulator& acc, node_ptr name) {
+  VamorEnv* env = self->environment();
+  ExprMgr* em = expr_mgr(env);
+  SymbTable* st = self->st;
+  Set_t vars = Set_make_empty();
+  for (auto* list : {&acc.state_vars, &acc.input_vars, &acc.frozen_vars})
+    for (auto& v : *list) add_var_names(st, norm(env, v.first), &vars);
+  if (acc.event_decl != nullptr) vars = Set_add_member(vars, norm(env, join(env, name, node_env_find_atom(env, "EVENT"))));
+
+  KorlixNetworkProcess* process;
+  if (!self->discrete) {
+    KorlixHybridProcess* p = KorlixHybridProcess_create(env, name, vars);
+    KorlixSymbolicHA* ha = KorlixHybridProcess_get_automaton(p);
+    for (node_ptr e : acc.init) KorlixSymbolicHA_add_init(ha, e);
+    for (node_ptr e : acc.trans) KorlixSymbolicHA_add_trans(ha, e);
+    for (node_ptr e : acc.invar) KorlixSymbolicHA_add_invar(ha, e);
+    for (node_ptr e : acc.compassion) KorlixSymbolicHA_add_compassion(ha, e);
+    for (node_ptr e : acc.justice) KorlixSymbolicHA_add_justice(ha, e);
+    for (node_ptr e : acc.flow) KorlixSymbolicHA_add_flow(ha, cases_to_implications(env, e, ExprMgr_true(em)));
+    for (node_ptr e : acc.explicit_flow)
+      KorlixSymbolicHA_add_explicit_flow(ha, cases_to_implications(env, e, ExprMgr_true(em)));
+    for (node_ptr e : acc.urgent) KorlixSymbolicHA_add_urgent(ha, e);
+    for (node_ptr a : acc.init_assigns) KorlixSymbolicHA_add_init(ha, assign_constraint(self, a, false));
+    for (node_ptr a : acc.invar_assigns) KorlixSymbolicHA_add_invar(ha, assign_constraint(self, a, false));
+    for (node_ptr a : acc.next_assigns) KorlixSymbolicHA_add_trans(ha, assign_constraint(self, a, true));
+    process = p;
+  } else {
+    KorlixDiscreteProcess* p = KorlixDiscreteProcess_create(env, name, vars);
+    FlatHierarchy* fh = FlatHierarchy_create(st);
+    node_ptr init = ExprMgr_true(em), invar = ExprMgr_true(em), trans = ExprMgr_true(em);
+    for (node_ptr e : acc.init) init = ExprMgr_and(em, init, e);
+    for (node_ptr e : acc.invar) invar = ExprMgr_and(em, invar, e);
+    for (node_ptr e : acc.trans) trans = ExprMgr_and(em, trans, e);
+    for (node_ptr a : acc.init_assigns) init = ExprMgr_and(em, init, assign_constraint(self, a, false));
+    for (node_ptr a : acc.invar_assigns) invar = ExprMgr_and(em, invar, assign_constraint(self, a, false));
+    for (node_ptr a : acc.next_assigns) trans = ExprMgr_and(em, trans, assign_constraint(self, a, true));
+    if (!ExprMgr_is_true(em, init)) FlatHierarchy_add_init(fh, init);
+    if (!ExprMgr_is_true(em, invar)) FlatHierarchy_add_invar(fh, invar);
+    if (!ExprMgr_is_true(em, trans)) FlatHierarchy_add_trans(fh, trans);
+    NodeMgr_ptr nodes = NodeMgr_get(env);
+    node_ptr justice = nullptr, compassion = nullptr;
+    for (auto it = acc.justice.rbegin(); it != acc.justice.rend(); ++it) justice = NodeMgr_cons(nodes, *it, justice);
+    for (auto it = acc.compassion.rbegin(); it != acc.compassion.rend(); ++it)
+      compassion = NodeMgr_cons(nodes, *it, compassion);
+    FlatHierarchy_set_justice(fh, justice);
+    FlatHierarchy_set_compassion(fh, compassion);
+    for (Set_Iterator_t i = Set_get_first(vars); !Set_iter_is_end(i); i = Set_iter_next(i))
+      FlatHierarchy_add_var(fh, Set_iter_get_member(i));
+    FlatHierarchy_calculate_vars_constrains(fh);
+    KorlixDiscreteProcess_build_sexp_fsm(p, fh, FlatHierarchy_get_vars(fh));
+    FlatHierarchy_destroy(fh);
+    process = p;
+  }
+  Set_release(vars);
+  KorlixNetwork_add_process(self->network, process);
+  for (node_ptr s : acc.syncs) KorlixNetworkAsync_add_sync_constraint(self->network, s, false);
+}
+
+}  // namespace
+
+KorlixHrcFlattener::KorlixHrcFlattener(VamorEnv* env, bool d, KorlixHrcNode* r, SymbTable* s, SymbLayer* l)
+    : EnvObject(env), root(r), discrete(d), properties(Olist_create()), st(s), layer(l) {}
+
+KorlixHrcFlattener::~KorlixHrcFlattener() { Olist_destroy(properties); }
+
+KorlixHrcFlattener* KorlixHrcFlattener_create(VamorEnv* env, bool discrete, KorlixHrcNode* root, SymbTable* st,
+                                              SymbLayer* layer) {
+  return new KorlixHrcFlattener(env, discrete, root, st, layer);
+}
+void KorlixHrcFlattener_destroy(KorlixHrcFlattener* self) { delete self; }
+
+void KorlixHrcFlattener_declare_symbols(KorlixHrcFlattener* self) { declare_rec(self, self->root, nullptr); }
+
+void KorlixHrcFlattener_build_network(KorlixHrcFlattener* self) {
+  VamorEnv* env = self->environment();
+  node_ptr event = node_env_find_atom(env, "EVENT");
+  if (self->discrete) self->network = KorlixDiscreteNetwork_create(env, event);
+  else self->network = KorlixHybridNetwork_create(env, event);
+  Olist_clear(self->properties);
+
+  Accumulator acc;
+  merge(self, self->root, nullptr, acc);
+  node_ptr previous = nullptr;
+  std::vector<KorlixHrcNode*> kids = children(self->root);
+  // The child list keeps the last declared first: processes are made in
+  // declaration order.
+  for (auto it = kids.rbegin(); it != kids.rend(); ++it) {
+    make_process(self, acc, previous);
+    acc = Accumulator();
+    previous = join(env, nullptr, HrcNode_get_instance_name(*it));
+    merge_subtree(self, *it, previous, acc);
+  }
+  make_process(self, acc, previous);
+  kor_lix_network_async_update_events(self->network);
+}
+
+KorlixNetworkAsync* KorlixHrcFlattener_get_network(KorlixHrcFlattener* self) { return self->network; }
+
+Olist* KorlixHrcFlattener_get_properties(KorlixHrcFlattener* self) { return Olist_copy(self->properties); }
+
+/* -------------------------------------------------- flat-hierarchy utilities */
+
+void kor_lix_hrc_utils_copy_justice(VamorEnv* src_env, VamorEnv* dst_env, FlatHierarchy* src, FlatHierarchy* dst) {
+  NodeMgr_ptr nodes = NodeMgr_get(dst_env);
+  std::vector<node_ptr> copied;
+  for (node_ptr l = FlatHierarchy_get_justice(src); l != nullptr; l = cdr(l))
+    copied.push_back(e2e_port_expr(src_env, dst_env, car(l)));
+  node_ptr list = nullptr;
+  for (auto it = copied.rbegin(); it != copied.rend(); ++it) list = NodeMgr_cons(nodes, *it, list);
+  FlatHierarchy_set_justice(dst, list);
+}
+
+void kor_lix_hrc_utils_calculate_vars_constraints(FlatHierarchy* hierarchy) {
+  FlatHierarchy_clear_var_constraints(hierarchy);
+  FlatHierarchy_calculate_vars_constrains(hierarchy);
+  node_ptr assign = FlatHierarchy_get_assign(hierarchy);
+  if (assign == nullptr || car(assign) == nullptr) return;
+  for (node_ptr a : korlix_tree_leaves(cdr(car(assign)))) {
+    if (node_get_type(a) != EQDEF) continue;
+    if (FlatHierarchy_lookup_assign(hierarchy, car(a)) == nullptr) FlatHierarchy_insert_assign(hierarchy, car(a), a);
+  }
+}

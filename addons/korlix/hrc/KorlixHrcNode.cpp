@@ -1,0 +1,46 @@
+// Hierarchy nodes of hybrid module instances.
+#include "addons/korlix/hrc/KorlixHrcNode.h"
+
+#include "core/utils/Slist.h"
+
+KorlixHrcNode::KorlixHrcNode(VamorEnv* env)
+    : HrcNode(env),
+      syncs(Olist_create()),
+      flows(Olist_create()),
+      explicit_flows(Olist_create()),
+      urgents(Olist_create()) {}
+
+KorlixHrcNode::~KorlixHrcNode() {
+  Olist_destroy(syncs);
+  Olist_destroy(flows);
+  Olist_destroy(explicit_flows);
+  Olist_destroy(urgents);
+  event_decl = nullptr;
+}
+
+KorlixHrcNode* KorlixHrcNode_create(VamorEnv* env) { return new KorlixHrcNode(env); }
+void KorlixHrcNode_destroy(KorlixHrcNode* node) { delete node; }
+
+void KorlixHrcNode_destroy_recur(KorlixHrcNode* node) {
+  // Every node of a hybrid hierarchy is a KorlixHrcNode; the framework's
+  // recursive destruction goes through the virtual destructor.
+  HrcNode_destroy_recur(node);
+}
+
+void KorlixHrcNode_set_event_decl(KorlixHrcNode* node, node_ptr decl) { node->event_decl = decl; }
+node_ptr KorlixHrcNode_get_event_decl(const KorlixHrcNode* node) { return node->event_decl; }
+void KorlixHrcNode_add_sync(KorlixHrcNode* node, node_ptr sync) { Olist_append(node->syncs, sync); }
+void KorlixHrcNode_add_flow(KorlixHrcNode* node, node_ptr flow) { Olist_append(node->flows, flow); }
+void KorlixHrcNode_add_explicit_flow(KorlixHrcNode* node, node_ptr flow) {
+  Olist_append(node->explicit_flows, flow);
+}
+void KorlixHrcNode_add_urgent(KorlixHrcNode* node, node_ptr urgent) { Olist_append(node->urgents, urgent); }
+OlistIter KorlixHrcNode_get_syncs(KorlixHrcNode* node) { return Olist_first_iter(node->syncs); }
+OlistIter KorlixHrcNode_get_flows(KorlixHrcNode* node) { return Olist_first_iter(node->flows); }
+OlistIter KorlixHrcNode_get_explicit_flows(KorlixHrcNode* node) { return Olist_first_iter(node->explicit_flows); }
+OlistIter KorlixHrcNode_get_urgents(KorlixHrcNode* node) { return Olist_first_iter(node->urgents); }
+bool KorlixHrcNode_is_root(KorlixHrcNode* node) { return HrcNode_get_parent(node) == nullptr; }
+bool KorlixHrcNode_is_process(KorlixHrcNode* node) {
+  HrcNode* parent = HrcNode_get_parent(node);
+  return parent != nullptr && HrcNode_get_parent(parent) == nullptr;
+}

@@ -1,0 +1,447 @@
+// The synchronisation structure of an asynchronous network.
+#include "addons/korlix/utils/KorlixEvents.h"
+
+#include <algorithm>
+#include <map>
+#include <utility>
+
+#include "addons/korlix/parser/korlix_nodes.h"
+#include "addons/korlix/utils/korlixExprUtils.h"
+#include "core/node/NodePkg.h"
+#include "core/node/node_env.h"
+#include "core/node/normalizers/normalizers.h"
+#include "core/node/printers/printers.h"
+#include "core/opt/OptsHandler.h"
+#include "core/utils/ErrorMgr.h"
+#include "core/utils/Logger.h"
+#include "core/utils/Pair.h"
+#include "core/utils/StreamMgr.h"
+#include "core/utils/VamorEnv.h"
+#include "core/utils/utils.h"
+#include "core/wff/ExprMgr.h"
+
+namespace {
+
+typedef std::vector<std::pair<node_ptr, KorlixEventLink>> Cell;
+/* A choice of a partition: a process, its event and whether it stutters
+   (an accumulated choice keeps its event so that its own link can be
+   found). */
+struct Choice {
+  node_ptr process;
+  node_ptr event;
+  bool stutters = false;
+};
+
+ExprMgr* expr_mgr(VamorEnv* env) { return static_cast<ExprMgr*>(VamorEnv_get_value(env, ENV_EXPR_MANAGER)); }
+
+node_ptr norm(VamorEnv* env, node_ptr n) {
+  return MasterNormalizer_normalize_node(MasterNormalizer_get(env), n);
+}
+
+node_ptr atom(VamorEnv* env, const char* text) { return node_env_find_atom(env, text); }
+
+int verbose_level(VamorEnv* env) {
+  auto* opts = static_cast<OptsHandler*>(VamorEnv_get_value(env, ENV_OPTS_HANDLER));
+  if (!OptsHandler_is_option_registered(opts, "verbose_level")) return 0;
+  return OptsHandler_get_int_option_value(opts, "verbose_level");
+}
+
+/* 0-based index of a process name, -1 when unknown. */
+int index_of(KorlixEvents* self, node_ptr name) {
+  node_ptr n = norm(self->environment(), name);
+  for (int i = 0; i < self->n; ++i)
+    if (self->names[i] == n) return i;
+  return -1;
+}
+
+const KorlixEventLink* cell_find(const Cell& cell, node_ptr event) {
+  for (const auto& entry : cell)
+    if (entry.first == event) return &entry.second;
+  return nullptr;
+}
+
+void print_node(VamorEnv* env, FILE* f, node_ptr n) { MasterPrinter_print_node(MasterPrinter_get_wff(env), f, n); }
+
+void build(KorlixEvents* self, Olist* constraints, Olist* processes) {
+  VamorEnv* env = self->environment();
+  for (OlistIter i = Olist_first_iter(processes); !OlistIter_is_end(i); i = OlistIter_next(i))
+    self->names.push_back(norm(env, static_cast<node_ptr>(OlistIter_element(i))));
+  self->n = static_cast<int>(self->names.size());
+  self->cells.assign(self->n, std::vector<Cell>(self->n));
+  NodeMgr_ptr nodes = NodeMgr_get(env);
+  ErrorMgr* em = static_cast<ErrorMgr*>(VamorEnv_get_value(env, ENV_ERROR_MANAGER));
+
+  for (OlistIter it = Olist_first_iter(constraints); !OlistIter_is_end(it); it = OlistIter_next(it)) {
+    node_ptr c = static_cast<node_ptr>(OlistIter_element(it));
+    node_ptr p1 = norm(env, korlix_expr_sync_get_process1(c));
+    node_ptr p2 = norm(env, korlix_expr_sync_get_process2(c));
+    const int i = index_of(self, p1);
+    const int j = index_of(self, p2);
+    node_ptr e1, e2, c1 = nullptr, c2 = nullptr;
+    bool strong;
+    if (node_get_type(c) == SYNC) {
+      e1 = korlix_expr_sync_get_event1(c);
+      e2 = korlix_expr_sync_get_event2(c);
+      strong = true;
+    } else if (node_get_type(c) == WEAK) {
+      node_ptr tuple = car(cdr(c));  // ((e1 . e2) . (x1 . x2))
+      e1 = car(car(tuple));
+      e2 = cdr(car(tuple));
+      c1 = car(cdr(tuple));
+      c2 = cdr(cdr(tuple));
+      strong = false;
+    } else {
+      ErrorMgr_internal_error(em, "Unknown type of syncronization: %d!\n", node_get_type(c));
+    }
+    if (i < 0 || j < 0) continue;  // a constraint on an unknown process has no cell
+    e1 = norm(env, e1);
+    e2 = norm(env, e2);
+    node_ptr cond = korlix_expr_sync_get_condition(env, c);
+    std::vector<node_ptr> list_i, list_j;
+    const bool has_cond = cond != nullptr;
+    if (has_cond && node_get_type(cond) == CONS) {
+      list_i = {NodeMgr_find_node(nodes, CONS, car(cond), cdr(cond)), cond};
+      list_j = {NodeMgr_find_node(nodes, CONS, cdr(cond), car(cond)), cond};
+    } else if (has_cond) {
+      list_i = {cond};
+      list_j = {cond};
+    }
+    const bool ok = KorlixEvents_add_link(self, i, j, e1, e2, has_cond ? &list_i : nullptr, strong, c1) != 0 &&
+                    KorlixEvents_add_link(self, j, i, e2, e1, has_cond ? &list_j : nullptr, strong, c2) != 0;
+    if (!ok) {
+      if (verbose_level(env) > 5) {
+        Logger* logger = static_cast<Logger*>(VamorEnv_get_value(env, ENV_LOGGER));
+        KorlixEvents_print_dot(self, Logger_get_stream(logger));
+      }
+      auto* streams = static_cast<StreamMgr*>(VamorEnv_get_value(env, ENV_STREAM_MANAGER));
+      StreamMgr_nprint_error(streams, MasterPrinter_get_wff(env),
+                             "Duplicate insertion in matrix indexes.\n (p1,p2): (%N, %N) EVENT {%N, %N}\n", p1, p2,
+                             e1, e2);
+      ErrorMgr_exit(em, 1);
+    }
+  }
+
+  // Closure, the intermediate process outermost: links added here are seen
+  // by the later intermediates, so paths of any length are closed.
+  for (int m = 0; m < self->n; ++m)
+    for (int j = 0; j < self->n; ++j)
+      for (int k = j + 1; k < self->n; ++k) {
+        if (self->cells[j][m].empty() || self->cells[m][k].empty()) continue;
+        // Both rows of m towards j and k are filled when the columns are.
+        const Cell mj = self->cells[m][j];
+        for (const auto& entry : mj) {
+          const KorlixEventLink* to_k = cell_find(self->cells[m][k], entry.first);
+          if (to_k == nullptr) continue;
+          const KorlixEventLink& to_j = entry.second;
+          // Derived equalities: a pair of c and a pair of d sharing one
+          // member make the two other members equal.
+          std::vector<std::pair<node_ptr, node_ptr>> derived;
+          for (node_ptr c : to_j.conditions)
+            for (node_ptr d : to_k->conditions) {
+              if (car(c) == car(d)) derived.emplace_back(cdr(c), cdr(d));
+              else if (car(c) == cdr(d)) derived.emplace_back(cdr(c), car(d));
+              else if (cdr(c) == car(d)) derived.emplace_back(car(c), cdr(d));
+              else if (cdr(c) == cdr(d)) derived.emplace_back(car(c), car(d));
+            }
+          // Equivalence classes of the derived equalities.
+          std::vector<std::vector<node_ptr>> classes;
+          std::map<unsigned long, int> class_of;  // member creation number -> class
+          auto key = [](node_ptr x) { return x == nullptr ? 0ul : static_cast<unsigned long>(x->id); };
+          for (auto& eq : derived) {
+            auto a = class_of.find(key(eq.first));
+            auto b = class_of.find(key(eq.second));
+            if (a == class_of.end() && b == class_of.end()) {
+              classes.push_back({eq.first, eq.second});
+              class_of[key(eq.first)] = class_of[key(eq.second)] = static_cast<int>(classes.size()) - 1;
+            } else if (a == class_of.end()) {
+              classes[b->second].push_back(eq.first);
+              class_of[key(eq.first)] = b->second;
+            } else if (b == class_of.end()) {
+              classes[a->second].push_back(eq.second);
+              class_of[key(eq.second)] = a->second;
+            } else if (a->second != b->second) {
+              int big = a->second, small = b->second;
+              if (classes[big].size() < classes[small].size()) std::swap(big, small);
+              for (node_ptr x : classes[small]) {
+                classes[big].push_back(x);
+                class_of[key(x)] = big;
+              }
+              classes[small].clear();
+            }
+          }
+          std::vector<node_ptr> pairs;
+          for (auto& cls : classes)
+            for (size_t x = 1; x < cls.size(); ++x) {
+              node_ptr cell = NodeMgr_new_node(nodes, CONS, cls[x], cls[x - 1]);
+              self->owned_cells.push_back(cell);
+              pairs.insert(pairs.begin(), cell);
+            }
+          std::vector<node_ptr> pairs_back;
+          for (node_ptr p : pairs) {
+            node_ptr cell = NodeMgr_new_node(nodes, CONS, car(p), cdr(p));
+            self->owned_cells.push_back(cell);
+            pairs_back.push_back(cell);
+          }
+          const bool strong = to_j.strong && to_k->strong;
+          const bool has = !pairs.empty();
+          KorlixEvents_add_link(self, j, k, to_j.partner, to_k->partner, has ? &pairs : nullptr, strong, nullptr);
+          KorlixEvents_add_link(self, k, j, to_k->partner, to_j.partner, has ? &pairs_back : nullptr, strong, nullptr);
+        }
+      }
+}
+
+}  // namespace
+
+void KorlixEvents::clear() {
+  NodeMgr_ptr nodes = NodeMgr_get(environment());
+  for (node_ptr c : owned_cells) NodeMgr_free_node(nodes, c);
+  owned_cells.clear();
+  cells.clear();
+  names.clear();
+  n = 0;
+}
+
+KorlixEvents::~KorlixEvents() { clear(); }
+
+KorlixEvents* KorlixEvents_create(VamorEnv* env, Olist* constraints, Olist* processes) {
+  auto* self = new KorlixEvents(env);
+  build(self, constraints, processes);
+  return self;
+}
+
+void KorlixEvents_update(KorlixEvents* self, Olist* constraints, Olist* processes) {
+  self->clear();
+  build(self, constraints, processes);
+}
+
+void KorlixEvents_destroy(KorlixEvents* self) { delete self; }
+
+int KorlixEvents_add_link(KorlixEvents* self, int row, int col, node_ptr event, node_ptr partner,
+                          const std::vector<node_ptr>* conditions, bool strong, node_ptr can_do) {
+  Cell& cell = self->cells[row][col];
+  if (cell_find(cell, event) != nullptr) return 0;
+  VamorEnv* env = self->environment();
+  if (verbose_level(env) > 5) {
+    Logger* logger = static_cast<Logger*>(VamorEnv_get_value(env, ENV_LOGGER));
+    Logger_nlog(logger, MasterPrinter_get_wff(env), "Adding %d %N-> %d %N\n", row, event, col, partner);
+  }
+  KorlixEventLink link;
+  link.partner = partner;
+  if (conditions != nullptr) {
+    link.conditions = *conditions;
+    link.has_conditions = true;
+  }
+  link.strong = strong;
+  link.can_do = can_do;
+  cell.emplace_back(event, link);
+  return 1;
+}
+
+const KorlixEventLink* KorlixEvents_get_link(KorlixEvents* self, node_ptr p1, node_ptr p2, node_ptr event) {
+  const int i = index_of(self, p1);
+  const int j = index_of(self, p2);
+  if (i < 0 || j < 0) return nullptr;
+  return cell_find(self->cells[i][j], norm(self->environment(), event));
+}
+
+node_ptr KorlixEvents_get_partner_event(KorlixEvents* self, node_ptr p1, node_ptr event, node_ptr p2) {
+  const KorlixEventLink* link = KorlixEvents_get_link(self, p1, p2, event);
+  return link != nullptr ? link->partner : nullptr;
+}
+
+int KorlixEvents_is_weak(KorlixEvents* self, node_ptr p1, node_ptr event, node_ptr p2) {
+  const KorlixEventLink* link = KorlixEvents_get_link(self, p1, p2, event);
+  return link != nullptr && !link->strong ? 1 : 0;
+}
+
+int KorlixEvents_is_event_synced(KorlixEvents* self, node_ptr process, node_ptr event) {
+  const int i = index_of(self, process);
+  if (i < 0) return 0;
+  node_ptr e = norm(self->environment(), event);
+  for (int j = 0; j < self->n; ++j)
+    if (j != i && cell_find(self->cells[i][j], e) != nullptr) return 1;
+  return 0;
+}
+
+Set_t KorlixEvents_get_untimed_partners(KorlixEvents* self, node_ptr process) {
+  Set_t result = Set_make_empty();
+  const int i = index_of(self, process);
+  if (i < 0) return result;
+  node_ptr timed = atom(self->environment(), "timed");
+  for (int j = 0; j < self->n; ++j)
+    for (const auto& entry : self->cells[i][j])
+      if (entry.first != timed) {
+        result = Set_add_member(result, self->names[j]);
+        break;
+      }
+  return result;
+}
+
+node_ptr KorlixEvents_get_link_condition(KorlixEvents* self, node_ptr p1, node_ptr e, int t1, node_ptr p2, node_ptr,
+                                         int t2) {
+  VamorEnv* env = self->environment();
+  ExprMgr* em = expr_mgr(env);
+  const KorlixEventLink* link = KorlixEvents_get_link(self, p1, p2, e);
+  if (link == nullptr) return ExprMgr_true(em);
+  node_ptr result = ExprMgr_true(em);
+  for (node_ptr c : link->conditions) {
+    node_ptr eq = node_get_type(c) == CONS ? ExprMgr_equal(em, car(c), cdr(c), nullptr) : c;
+    eq = kor_lix_utils_next_to_attime(env, eq, norm(env, p1), t1);
+    eq = kor_lix_utils_next_to_attime(env, eq, norm(env, p2), t2);
+    result = ExprMgr_and(em, result, eq);
+  }
+  return result;
+}
+
+void KorlixEvents_print_dot(KorlixEvents* self, FILE* f) {
+  VamorEnv* env = self->environment();
+  std::fprintf(f, "graph {\n");
+  std::fprintf(f, "  center = true;\n");
+  std::fprintf(f, "  edge [fontname=\"Courier\", fontsize=10];\n");
+  for (int i = 0; i < self->n; ++i) {
+    std::fprintf(f, "node%d [shape = circle] [label = \"", i + 1);
+    print_node(env, f, self->names[i]);
+    std::fprintf(f, "\"]\n");
+  }
+  for (int r = 0; r < self->n; ++r)
+    for (int c = r; c < self->n; ++c) {
+      const Cell& cell = self->cells[r][c];
+      if (cell.empty()) continue;
+      std::fprintf(f, "\"node%d\" -- \"node%d\" [label = \"", r + 1, c + 1);
+      const KorlixEventLink* last = nullptr;
+      node_ptr last_event = nullptr;
+      for (size_t k = 0; k < cell.size(); ++k) {
+        if (k > 0) std::fprintf(f, ", ");
+        const KorlixEventLink& link = cell[k].second;
+        print_node(env, f, cell[k].first);
+        std::fprintf(f, "_");
+        print_node(env, f, link.partner);
+        bool first_pair = true;
+        for (node_ptr cond : link.conditions) {
+          if (node_get_type(cond) != CONS) continue;
+          std::fprintf(f, first_pair ? "_[" : "::");
+          first_pair = false;
+          std::fprintf(f, "(");
+          print_node(env, f, car(cond));
+          std::fprintf(f, ",");
+          print_node(env, f, cdr(cond));
+          std::fprintf(f, ")");
+        }
+        if (!first_pair) std::fprintf(f, "]");
+        last = &link;
+        last_event = cell[k].first;
+      }
+      if (last->strong) {
+        std::fprintf(f, "_sync");
+      } else {
+        std::fprintf(f, "_weak");
+        if (last->can_do != nullptr) {
+          std::fprintf(f, "_(");
+          print_node(env, f, last->can_do);
+          std::fprintf(f, ",");
+          const KorlixEventLink* back = cell_find(self->cells[c][r], last->partner);
+          if (back != nullptr && back->can_do != nullptr) print_node(env, f, back->can_do);
+          std::fprintf(f, ")");
+        }
+      }
+      (void)last_event;
+      std::fprintf(f, "\"]\n");
+    }
+  std::fprintf(f, "}\n");
+}
+
+/* ------------------------------------------------------------ partitions */
+
+namespace {
+
+node_ptr can_do_of(KorlixEvents* self, node_ptr p, node_ptr event, node_ptr q) {
+  const KorlixEventLink* link = KorlixEvents_get_link(self, p, q, event);
+  if (link == nullptr || link->strong || link->can_do == nullptr) return nullptr;
+  return link->can_do;
+}
+
+void split_partition(KorlixEvents* self, const std::vector<Choice>& moving_in, const std::vector<Choice>& stutter_in,
+                     const std::vector<Choice>& accumulated, Olist* result) {
+  VamorEnv* env = self->environment();
+  ExprMgr* em = expr_mgr(env);
+  node_ptr stutter = atom(env, "stutter");
+  node_ptr event_var = atom(env, "EVENT");
+  std::vector<Choice> moving = moving_in, stuttering = stutter_in;
+  for (const Choice& a : accumulated) (a.stutters ? stuttering : moving).push_back(a);
+
+  Olist* partition = Olist_create();
+  for (const Choice& m : moving) {
+    node_ptr cond = ExprMgr_true(em);
+    for (const Choice& o : moving) {
+      if (&o == &m) continue;
+      if (node_ptr x = can_do_of(self, m.process, m.event, o.process)) cond = ExprMgr_and(em, cond, x);
+    }
+    cond = ExprMgr_and(em, cond, kor_lix_utils_make_equal(env, m.process, event_var, m.event));
+    Olist_append(partition, Pair_create(m.process, cond));
+  }
+  for (const Choice& s : stuttering) {
+    node_ptr cond = ExprMgr_true(em);
+    for (const Choice& m : moving) {
+      if (norm(env, m.process) == norm(env, s.process)) continue;
+      // The stuttering process's own link towards the moving one: its
+      // CAN_DO condition says when it would have to follow, so stuttering
+      // needs its negation. It is found under the stuttering process's own
+      // event; the moving process's event names a link of the other row
+      // and only coincides with it when both events have the same name.
+      if (node_ptr x = can_do_of(self, s.process, s.event, m.process))
+        cond = ExprMgr_and(em, cond, ExprMgr_not(em, x));
+    }
+    cond = ExprMgr_and(em, cond, kor_lix_utils_make_equal(env, s.process, event_var, stutter));
+    Olist_append(partition, Pair_create(s.process, cond));
+  }
+  Olist_append(result, partition);
+}
+
+void combine(KorlixEvents* self, Olist* result, const std::vector<Choice>& choices,
+             const std::vector<Choice>& accumulated, bool group_first) {
+  if (choices.empty()) return;
+  std::vector<Choice> rest = choices;
+  std::vector<Choice> group;
+  if (group_first) {
+    for (size_t c = 0; c < rest.size() && group.empty(); ++c) {
+      std::vector<size_t> partners;
+      for (size_t o = 0; o < rest.size(); ++o) {
+        if (o == c) continue;
+        const KorlixEventLink* link = KorlixEvents_get_link(self, rest[c].process, rest[o].process, rest[c].event);
+        if (link != nullptr && link->strong) partners.push_back(o);
+      }
+      if (partners.empty()) continue;
+      group.push_back(rest[c]);
+      for (size_t o : partners) group.push_back(rest[o]);
+      partners.push_back(c);
+      std::sort(partners.rbegin(), partners.rend());
+      for (size_t o : partners) rest.erase(rest.begin() + static_cast<long>(o));
+    }
+  }
+  if (group.empty()) {
+    group.push_back(rest.front());
+    rest.erase(rest.begin());
+    group_first = false;
+  }
+  split_partition(self, group, rest, accumulated, result);
+
+  std::vector<Choice> acc_moving = accumulated;
+  acc_moving.insert(acc_moving.end(), group.begin(), group.end());
+  combine(self, result, rest, acc_moving, group_first);
+  std::vector<Choice> acc_stutter = accumulated;
+  for (const Choice& g : group) acc_stutter.push_back({g.process, g.event, true});
+  combine(self, result, rest, acc_stutter, group_first);
+}
+
+}  // namespace
+
+Olist* KorlixEvents_combine_partitions(KorlixEvents* self, Olist* choices) {
+  std::vector<Choice> list;
+  for (OlistIter i = Olist_first_iter(choices); !OlistIter_is_end(i); i = OlistIter_next(i)) {
+    auto* p = static_cast<Pair*>(OlistIter_element(i));
+    list.push_back({static_cast<node_ptr>(Pair_get_first(p)), static_cast<node_ptr>(Pair_get_second(p)), false});
+  }
+  Olist* result = Olist_create();
+  combine(self, result, list, {}, true);
+  return result;
+}

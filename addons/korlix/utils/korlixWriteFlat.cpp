@@ -1,0 +1,40 @@
+// Writing the monolithic machine of the pipeline as a flat model.
+#include <vector>
+
+#include "addons/korlix/korlix.h"
+#include "addons/korlix/korlixFsmServices.h"
+#include "core/compile/FlatHierarchy.h"
+#include "core/compile/compileWrite.h"
+#include "core/node/NodePkg.h"
+#include "core/utils/VamorEnv.h"
+#include "core/utils/array.h"
+
+void kor_lix_utils_write_flat_model(VamorEnv* env, SymbTable* st, const char* const* layers, int layer_count,
+                                    SexpFsm* fsm, FILE* out, PropDb*) {
+  NodeMgr_ptr nodes = NodeMgr_get(env);
+  FlatHierarchy* fh = FlatHierarchy_copy(SexpFsm_get_hierarchy(fsm));
+  {
+    // The CTL, LTL and invariant properties of the environment's database,
+    // in the database's order, each as (formula . name).
+    std::vector<node_ptr> lists[3];
+    for (int i = 0; i < korlix_prop_db_size(env); ++i) {
+      Prop* p = korlix_prop_db_get(env, i);
+      const int type = korlix_prop_get_type(p);
+      const int slot = type == 102 ? 0 : type == 103 ? 1 : type == 105 ? 2 : -1;
+      if (slot < 0) continue;
+      lists[slot].push_back(NodeMgr_find_node(nodes, type == 102 ? SPEC : type == 103 ? LTLSPEC : INVARSPEC,
+                                              korlix_prop_get_expr(p), korlix_prop_get_name(p)));
+    }
+    node_ptr built[3] = {nullptr, nullptr, nullptr};
+    for (int k = 0; k < 3; ++k)
+      for (auto it = lists[k].rbegin(); it != lists[k].rend(); ++it) built[k] = NodeMgr_cons(nodes, *it, built[k]);
+    FlatHierarchy_set_spec(fh, built[0]);
+    FlatHierarchy_set_ltlspec(fh, built[1]);
+    FlatHierarchy_set_invarspec(fh, built[2]);
+  }
+  array_t* names = array_alloc(const char*, layer_count);
+  for (int i = 0; i < layer_count; ++i) array_insert_last(const char*, names, layers[i]);
+  Compile_write_flat_model(env, out, st, names, "MODULE main", fh, false);
+  array_free(names);
+  FlatHierarchy_destroy(fh);
+}

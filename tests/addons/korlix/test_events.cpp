@@ -1,0 +1,167 @@
+// The synchronisation structure of asynchronous networks: links and their
+// transitive closure, disjunctive partitions, the DOT drawing (checked by
+// graphviz's dot), and the translation maps.
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "addons/korlix/network/KorlixNetwork.h"
+#include "addons/korlix/parser/korlix_nodes.h"
+#include "addons/korlix/translate/KorlixTranslateBase.h"
+#include "addons/korlix/utils/KorlixEvents.h"
+#include "addons/korlix/utils/korlixExprUtils.h"
+#include "core/node/printers/printers.h"
+#include "core/utils/Pair.h"
+#include "korlix_fixture.h"
+
+namespace {
+
+class KorlixEventsTest : public KorlixTest {
+ protected:
+  node_ptr a(const char* text) { return node_env_find_atom(env, text); }
+  node_ptr sync(const char* p, const char* q, const char* e, const char* f, node_ptr cond = nullptr) {
+    return korlix_expr_make_sync(env, a(p), a(q), a(e), a(f), cond);
+  }
+  node_ptr weak(const char* p, const char* q, const char* e, const char* f, node_ptr x1, node_ptr x2) {
+    return korlix_expr_make_weak(env, a(p), a(q), korlix_expr_make_can_do_tuple(env, a(e), a(f), x1, x2), nullptr);
+  }
+  KorlixEvents* build(std::vector<node_ptr> constraints, std::vector<const char*> processes) {
+    Olist* cs = Olist_create();
+    for (node_ptr c : constraints) Olist_append(cs, c);
+    Olist* ps = Olist_create();
+    for (const char* p : processes) Olist_append(ps, a(p));
+    KorlixEvents* events = KorlixEvents_create(env, cs, ps);
+    Olist_destroy(cs);
+    Olist_destroy(ps);
+    return events;
+  }
+  std::string print(node_ptr n) {
+    if (n == nullptr) return "<none>";
+    char* text = MasterPrinter_sprint_node(MasterPrinter_get_wff(env), n);
+    std::string s = text;
+    std::free(text);
+    return s;
+  }
+};
+
+TEST_F(KorlixEventsTest, ClosureLinksThroughIntermediateProcesses) {
+  KorlixEvents* ev = build({sync("P", "Q", "a", "b"), sync("Q", "R", "b", "c")}, {"P", "Q", "R"});
+  EXPECT_EQ(print(KorlixEvents_get_partner_event(ev, a("P"), a("a"), a("R"))), "c");
+  EXPECT_EQ(print(KorlixEvents_get_partner_event(ev, a("R"), a("c"), a("P"))), "a");
+  EXPECT_EQ(KorlixEvents_is_weak(ev, a("P"), a("a"), a("R")), 0);
+  EXPECT_EQ(KorlixEvents_is_event_synced(ev, a("P"), a("a")), 1);
+  EXPECT_EQ(KorlixEvents_is_event_synced(ev, a("P"), a("z")), 0);
+  EXPECT_EQ(print(KorlixEvents_get_partner_event(ev, a("P"), a("z"), a("Q"))), "<none>");
+  KorlixEvents_destroy(ev);
+
+  // One weak link makes the derived link weak.
+  ev = build({sync("P", "Q", "a", "b"), weak("Q", "R", "b", "c", a("x"), a("y"))}, {"P", "Q", "R"});
+  EXPECT_EQ(print(KorlixEvents_get_partner_event(ev, a("P"), a("a"), a("R"))), "c");
+  EXPECT_EQ(KorlixEvents_is_weak(ev, a("P"), a("a"), a("R")), 1);
+  KorlixEvents_destroy(ev);
+
+  // Longer chains close too: P-Q, Q-R, R-S links P and S.
+  ev = build({sync("P", "Q", "a", "b"), sync("Q", "R", "b", "c"), sync("R", "S", "c", "d")}, {"P", "Q", "R", "S"});
+  EXPECT_EQ(print(KorlixEvents_get_partner_event(ev, a("P"), a("a"), a("S"))), "d");
+  KorlixEvents_destroy(ev);
+}
+
+TEST_F(KorlixEventsTest, DuplicateLinksAreRefused) {
+  EXPECT_FALSE(ErrorMgr_protect(errmgr, [&] {
+    KorlixEvents_destroy(build({sync("P", "Q", "a", "b"), sync("P", "Q", "a", "c")}, {"P", "Q"}));
+  }));
+  EXPECT_TRUE(contains(err.take(), "Duplicate insertion in matrix indexes.\n (p1,p2): (P, Q) EVENT {a, c}"));
+}
+
+TEST_F(KorlixEventsTest, TheDotDrawingIsAcceptedByGraphviz) {
+  node_ptr cond = NodeMgr_find_node(NodeMgr_get(env), CONS, a("u"), a("v"));
+  KorlixEvents* ev = build({korlix_expr_make_sync(env, a("P"), a("Q"), a("a"), a("b"), cond),
+                            weak("Q", "R", "d", "c", a("x"), a("y"))},
+                           {"P", "Q", "R"});
+  const std::string path = dir + "/events.dot";
+  FILE* f = std::fopen(path.c_str(), "w");
+  KorlixEvents_print_dot(ev, f);
+  std::fclose(f);
+  KorlixEvents_destroy(ev);
+  std::ifstream in(path);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text.rfind("graph {\n  center = true;\n  edge [fontname=\"Courier\", fontsize=10];\n", 0), 0u) << text;
+  EXPECT_TRUE(contains(text, "\"node1\" -- \"node2\" [label = \"a_b_[(u,v)::(u,v)]_sync\"]\n")) << text;
+  EXPECT_TRUE(contains(text, "\"node2\" -- \"node3\" [label = \"d_c_weak_(x,y)\"]\n")) << text;
+  const int status = std::system(("dot -Tplain '" + path + "' > /dev/null 2>&1").c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << text;
+}
+
+TEST_F(KorlixEventsTest, PartitionsOfWeakChoicesCoverEveryNonEmptyMovingSet) {
+  // Events of different names: each stuttering guard is found under the
+  // stuttering process's own event.
+  KorlixEvents* ev = build({weak("P", "Q", "a", "b", a("x"), a("y"))}, {"P", "Q"});
+  Olist* choices = Olist_create();
+  Olist_append(choices, Pair_create(a("P"), a("a")));
+  Olist_append(choices, Pair_create(a("Q"), a("b")));
+  Olist* parts = KorlixEvents_combine_partitions(ev, choices);
+  std::vector<std::string> texts;
+  for (OlistIter i = Olist_first_iter(parts); !OlistIter_is_end(i); i = OlistIter_next(i)) {
+    std::string t;
+    auto* part = static_cast<Olist*>(OlistIter_element(i));
+    for (OlistIter p = Olist_first_iter(part); !OlistIter_is_end(p); p = OlistIter_next(p)) {
+      auto* pair = static_cast<Pair*>(OlistIter_element(p));
+      t += "[" + print(static_cast<node_ptr>(Pair_get_first(pair))) + ": " +
+           print(static_cast<node_ptr>(Pair_get_second(pair))) + "]";
+    }
+    texts.push_back(t);
+  }
+  // {P}, {P, Q} and {Q} move; the others stutter, each only when it may not
+  // follow (the negated CAN_DO guard of its own link).
+  EXPECT_EQ(texts, (std::vector<std::string>{
+                       "[P: P.EVENT = a][Q: (!y & Q.EVENT = stutter)]",
+                       "[Q: (y & Q.EVENT = b)][P: (x & P.EVENT = a)]",
+                       "[Q: Q.EVENT = b][P: (!x & P.EVENT = stutter)]",
+                   }));
+  kor_lix_utils_free_pair_lists(parts);
+  Olist_destroy(parts);
+  for (OlistIter i = Olist_first_iter(choices); !OlistIter_is_end(i); i = OlistIter_next(i))
+    Pair_destroy(static_cast<Pair*>(OlistIter_element(i)));
+  Olist_destroy(choices);
+  KorlixEvents_destroy(ev);
+}
+
+TEST_F(KorlixEventsTest, CompositeMapsChainMemoiseHitsAndRetryMisses) {
+  KorlixTranslateMap* first = KorlixTranslateMap_create();
+  KorlixTranslateMap* second = KorlixTranslateMap_create();
+  KorlixTranslateMap_insert_expr(first, a("x"), a("x1"));
+  KorlixTranslateMap_insert_expr(second, a("x1"), a("x2"));
+  KorlixTranslateMap_insert_expr(first, a("y"), a("y1"));
+  Olist* maps = Olist_create();
+  Olist_append(maps, first);
+  Olist_append(maps, second);
+  KorlixTranslateCompositeMap* chain = KorlixTranslateCompositeMap_create(maps);
+  Olist_destroy(maps);
+  EXPECT_EQ(KorlixTranslateMap_get_src2dst_expr(chain, a("x")), a("x2"));
+  EXPECT_EQ(KorlixTranslateMap_get_dst2src_expr(chain, a("x2")), a("x"));
+  // y is lost in the second map: a miss, asked again later.
+  EXPECT_EQ(KorlixTranslateMap_get_src2dst_expr(chain, a("y")), nullptr);
+  KorlixTranslateMap_insert_expr(second, a("y1"), a("y2"));
+  EXPECT_EQ(KorlixTranslateMap_get_src2dst_expr(chain, a("y")), a("y2"));
+  // A hit is kept even when a component changes afterwards.
+  KorlixTranslateMap_insert_expr(second, a("x1"), a("other"));
+  EXPECT_EQ(KorlixTranslateMap_get_src2dst_expr(chain, a("x")), a("x2"));
+  // A second destination for one source: both lead back.
+  EXPECT_EQ(KorlixTranslateMap_get_dst2src_expr(second, a("other")), a("x1"));
+  EXPECT_EQ(KorlixTranslateMap_get_dst2src_expr(second, a("x2")), a("x1"));
+  delete chain;
+  Olist* none = Olist_create();
+  KorlixTranslateCompositeMap* empty = KorlixTranslateCompositeMap_create(none);
+  Olist_destroy(none);
+  EXPECT_EQ(KorlixTranslateMap_get_src2dst_expr(empty, a("x")), nullptr);
+  delete empty;
+  KorlixTranslateMap_destroy(first);
+  KorlixTranslateMap_destroy(second);
+}
+
+}  // namespace

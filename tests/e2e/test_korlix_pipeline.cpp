@@ -1,0 +1,111 @@
+// The discrete pipeline of korlix end to end: a network of two processes
+// compiled, composed synchronously and made monolithic, written as a flat
+// model that the framework reads back and writes again unchanged.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "e2e/e2e_util.h"
+
+namespace {
+
+std::string source_dir() { return std::getenv("KORLIX_SOURCE_DIR"); }
+
+/* The model text without its first comment line (which names the file it
+   was read from). */
+/* The text with every run of empty lines made one. */
+std::string squeezed(const std::string& text) {
+  std::string out;
+  for (char c : text)
+    if (!(c == '\n' && out.size() >= 2 && out[out.size() - 1] == '\n' && out[out.size() - 2] == '\n')) out += c;
+  return out;
+}
+
+std::string without_first_line(const std::string& text) {
+  const size_t nl = text.find('\n');
+  return nl == std::string::npos ? std::string() : text.substr(nl + 1);
+}
+
+TEST(KorlixPipeline, TwoProcessesToAStableMonolithicModel) {
+  const std::string dir = e2e::make_temp_dir();
+  e2e::write_file(dir + "/two.smv", e2e::read_file(source_dir() + "/tests/e2e/korlix/two_proc.smv"));
+  e2e::RunResult r = e2e::run_script("korlix",
+                                     "set daggifier_enabled 0\n"
+                                     "korlix_read_model -i " + dir + "/two.smv\n"
+                                     "korlix_compile_model -d\n"
+                                     "korlix_async2sync_network\n"
+                                     "korlix_net2mono\n"
+                                     "korlix_write_global_fsm -o " + dir + "/mono.smv\n"
+                                     "korlix_net2mono\n"
+                                     "quit\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  // The SMT model cannot be built yet: said, while the machine exists.
+  EXPECT_NE(r.err.find("Warning: the SMT model of the monolithic machine could not be built.\n"), std::string::npos)
+      << r.err;
+  // The repeated step complains.
+  EXPECT_NE(r.err.find("The discrete state machine has already been built!\n\n"), std::string::npos) << r.err;
+  const std::string mono = e2e::read_file(dir + "/mono.smv");
+  ASSERT_EQ(mono.rfind("-- Flattened FSM model generated from ", 0), 0u) << mono;
+  EXPECT_NE(mono.find("\n-- Dumped layers are: model korlix_reserved_symbols_layer \n\nMODULE main\n"),
+            std::string::npos)
+      << mono;
+  for (const char* part : {"p1.EVENT : {stutter, ", "p2.s : boolean;", "INVARSPEC\n", "p1.s = p2.s"})
+    EXPECT_NE(mono.find(part), std::string::npos) << part << "\n" << mono;
+
+  // The framework reads the model back; writing, reading and writing again
+  // gives the same text (without the dumper's shared-expression names, which
+  // a second dump would name again).
+  auto rewrite = [&](const std::string& in, const std::string& out) {
+    return e2e::run_script("vamor", "set daggifier_enabled 0\nread_model -i " + in +
+                                        "\nflatten_hierarchy\nwrite_flat_model -o " + out + "\nquit\n");
+  };
+  r = rewrite(dir + "/mono.smv", dir + "/again.smv");
+  ASSERT_EQ(r.status, 0) << r.err;
+  ASSERT_TRUE(r.err.empty()) << r.err;
+  // The framework's BDD engine reaches the two states where the bits agree
+  // and finds the invariant true.
+  e2e::RunResult reach = e2e::run_script(
+      "vamor", "read_model -i " + dir + "/mono.smv\ngo\nprint_reachable_states\ncheck_invar\nquit\n");
+  EXPECT_NE(reach.out.find("reachable states: 2 (2^1) out of 4 (2^2)"), std::string::npos) << reach.out << reach.err;
+  EXPECT_NE(reach.out.find("-- invariant p1.s = p2.s  is true"), std::string::npos) << reach.out << reach.err;
+  r = rewrite(dir + "/again.smv", dir + "/again2.smv");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string again = e2e::read_file(dir + "/again.smv");
+  EXPECT_FALSE(again.empty());
+  EXPECT_EQ(without_first_line(again), without_first_line(e2e::read_file(dir + "/again2.smv")));
+  // The constraints and the property come through the framework unchanged.
+  const size_t from = mono.find("INIT\n");
+  const size_t to = mono.find("p1.s = p2.s;");
+  ASSERT_TRUE(from != std::string::npos && to != std::string::npos) << mono;
+  EXPECT_NE(squeezed(again).find(squeezed(mono.substr(from, to - from))), std::string::npos)
+      << mono << "\n---\n" << again;
+}
+
+TEST(KorlixPipeline, MissingStepsPrintTheirMessages) {
+  const std::string dir = e2e::make_temp_dir();
+  e2e::write_file(dir + "/two.smv", e2e::read_file(source_dir() + "/tests/e2e/korlix/two_proc.smv"));
+  struct Case {
+    std::string script;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"korlix_async2sync_network\n", "The network of (async) discrete processes must be built before!\n\n"},
+      {"korlix_net2mono\n", "The network of (sync) discrete processes must be built before!\n\n"},
+      {"korlix_untime_network\n", "The network of hybrid processes must be built before!\n\n"},
+      {"korlix_write_global_fsm\n", "The monolithic network has not been built before!\n"},
+      {"korlix_read_model -i " + dir + "/two.smv\nkorlix_compile_model -d\nkorlix_untime_network\n",
+       "The network of hybrid processes must be built before!\n\n"},
+      {"korlix_read_model -i " + dir + "/two.smv\nkorlix_compile_model -d\nkorlix_async2sync_network\n"
+       "korlix_async2sync_network\n",
+       "The (synchronous) network of discrete processes has already been built!\n\n"},
+      {"korlix_net2mono -d\n", "The network of (sync) discrete processes must be built before!\n\n"},
+      {"_korlix_get_net_stat\n", "No network statistics are available.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    e2e::RunResult r = e2e::run_script("korlix", c.script + "quit\n");
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+  }
+}
+
+}  // namespace

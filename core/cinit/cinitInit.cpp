@@ -11,7 +11,11 @@
 #include "core/cinit/base.h"
 #include "core/cinit/opt.h"
 #include "core/cmd/cmd.h"
+#include "core/compile/compile.h"
 #include "core/dd/dd.h"
+#include "core/enc/enc.h"
+#include "core/fsm/FsmBuilder.h"
+#include "core/prop/PropDb.h"
 #include "core/enc/operators/operators.h"
 #include "core/parser/parser.h"
 #include "core/wff/ExprMgr.h"
@@ -78,16 +82,27 @@ void model_packages_init(VamorEnv* env) {
   cinit_node_packages_init(env);
   Parser_Pkg_init(env);
   ExprMgr_Pkg_init(env);
+  Compile_Pkg_init(env);
+  Fsm_Pkg_init(env);
   Dd_package_init(env);
   enc_operators_init();  // the dd layer's sum and comparison of leaves
   OptsHandler_ptr opts = env_opts(env);
   if (opt_dynamic_reorder(opts))
     dd_autodyn_enable(DdManager_get(env), get_reorder_method(opts));
+  Enc_init(env);
   Dd_init(env);
+  Prop_Pkg_init(env);
 }
 
+// The reverse: what holds decision diagrams or encodings of the model goes
+// before the encoders, the encoders before the symbol table, and the
+// decision-diagram manager last.
 void model_packages_quit(VamorEnv* env) {
+  Prop_Pkg_quit(env);
   Dd_quit(env);
+  Fsm_Pkg_quit(env);
+  Enc_quit_encodings(env);
+  Compile_Pkg_quit(env);
   ExprMgr_Pkg_quit(env);
   Parser_Pkg_quit(env);
   // The leaf operators are process-wide and stay installed: another

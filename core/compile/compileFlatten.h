@@ -53,6 +53,12 @@ node_ptr compile_make_range_values(VamorEnv* env, int lower, int upper);
 /* 0 on success, 1 on failure (the environment is then reset once the
    error has been unwound). */
 int Compile_FlattenHierarchy(VamorEnv* env, bool calc_vars_constrains, bool expand_bounded_arrays);
+/* The step of flattening that fills the environment's property database
+   with the specifications of the flat hierarchy (0 on success), and the
+   emptying of the database when that fails.  The property package installs
+   them; without them the step does nothing. */
+typedef int (*CompilePropDbFiller)(VamorEnv* env, SymbTable_ptr st, FlatHierarchy* fh);
+void Compile_set_prop_db_filler(CompilePropDbFiller filler, void (*cleaner)(VamorEnv*));
 FlatHierarchy* Compile_MakeFlatHierarchyOfModule(VamorEnv* env, SymbTable_ptr st,
                                                  SymbLayer_ptr layer, node_ptr module_name,
                                                  node_ptr instance_name, node_ptr actuals,

@@ -237,6 +237,16 @@ FlatHierarchy* Compile_MakeFlatHierarchyOfModule(VamorEnv* env, SymbTable_ptr st
   return fh;
 }
 
+namespace {
+CompilePropDbFiller g_prop_db_filler = nullptr;
+void (*g_prop_db_cleaner)(VamorEnv*) = nullptr;
+}  // namespace
+
+void Compile_set_prop_db_filler(CompilePropDbFiller filler, void (*cleaner)(VamorEnv*)) {
+  g_prop_db_filler = filler;
+  g_prop_db_cleaner = cleaner;
+}
+
 int Compile_FlattenHierarchy(VamorEnv* env, bool calc_vars_constrains, bool expand_bounded_arrays) {
   Compile_init_flattener(env);
   auto* hrc = static_cast<HrcNode*>(VamorEnv_get_value(env, ENV_HRC_HIERARCHY));
@@ -278,6 +288,19 @@ int Compile_FlattenHierarchy(VamorEnv* env, bool calc_vars_constrains, bool expa
   if (hrc != nullptr && HrcNode_get_undef(hrc) != nullptr) {
     HrcNode_destroy_recur(hrc);
     VamorEnv_remove_value(env, ENV_HRC_HIERARCHY);
+  }
+  // The properties of the model go into the database.  A property that
+  // cannot be added (badly typed, input variables where none may be) undoes
+  // the flattening, also when its error unwinds through the error manager.
+  int filled = 0;
+  if (g_prop_db_filler != nullptr &&
+      (!ErrorMgr_protect(errmgr(env), [&] { filled = g_prop_db_filler(env, st, fh); }) || filled != 0)) {
+    FlatHierarchy_destroy(fh);
+    SymbTable_remove_layer(st, layer);
+    if (g_prop_db_cleaner != nullptr) g_prop_db_cleaner(env);
+    Compile_quit_flattener(env);
+    CompileStatus_clear_read_model(Compile_get_status(env));
+    return 1;
   }
   VamorEnv_set_value(env, ENV_FLAT_HIERARCHY, fh);
   CompileStatus_ptr status = Compile_get_status(env);

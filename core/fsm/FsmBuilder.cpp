@@ -58,11 +58,8 @@ BoolSexpFsm_ptr FsmBuilder_create_boolean_sexp_fsm(FsmBuilder_ptr, FlatHierarchy
   return BoolSexpFsm_create(copy.fh, vars, enc, det_layer);
 }
 
-void Fsm_Pkg_init(VamorEnv* env) {
-  if (VamorEnv_get_value(env, ENV_FSM_BUILDER) == nullptr)
-    VamorEnv_set_value(env, ENV_FSM_BUILDER, FsmBuilder_create(env));
-}
-
-void Fsm_Pkg_quit(VamorEnv* env) {
-  if (auto* b = static_cast<FsmBuilder_ptr>(VamorEnv_remove_value(env, ENV_FSM_BUILDER))) FsmBuilder_destroy(b);
+// Until the BDD machines are linked, asking for one is an error of the
+// request, reported through the error manager.
+BddFsm* FsmBuilder_create_bdd_fsm(FsmBuilder_ptr self, BddEnc*, SexpFsm_ptr, int) {
+  ErrorMgr_report_error(errmgr(self->environment()), "BDD state machines are not available in this program\n");
 }

@@ -9,6 +9,8 @@
 
 #include "core/compile/compile.h"
 #include "core/compile/compileCone.h"
+#include "core/enc/bdd/BddEnc.h"
+#include "core/enc/be/BeEnc.h"
 #include "core/fsm/sexp/SexpFsm.h"
 #include "core/node/NodePkg.h"
 #include "core/parser/parser.h"
@@ -195,8 +197,8 @@ void Prop_set_bdd_fsm(Prop_ptr self, BddFsm* fsm) { prop_set_bdd_fsm_aux(self, f
 void Prop_set_be_fsm(Prop_ptr self, BeFsm* fsm) { prop_set_be_fsm_aux(self, fsm, true); }
 
 SymbTable* Prop_get_symb_table(const Prop* self) {
-  if (self->bdd_fsm != nullptr) return prop_bdd_fsm_symb_table(self->bdd_fsm);
-  if (self->be_fsm != nullptr) return prop_be_fsm_symb_table(self->be_fsm);
+  if (self->bdd_fsm != nullptr) return BaseEnc_get_symb_table(BddFsm_get_bdd_encoding(self->bdd_fsm));
+  if (self->be_fsm != nullptr) return BaseEnc_get_symb_table(BeFsm_get_be_encoding(self->be_fsm));
   if (self->scalar_fsm != nullptr) return SexpFsm_get_symb_table(self->scalar_fsm);
   return nullptr;
 }

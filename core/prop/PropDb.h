@@ -49,6 +49,10 @@ void Prop_Pkg_quit(VamorEnv* env);
 /* Registers the property commands ("show_property", "add_property",
    "check_property", "convert_property_to_invar"). */
 void Prop_add_commands(VamorEnv* env);
+void Prop_remove_commands(VamorEnv* env);
+/* The formula of "convert_property_to_invar -p": CTL when it starts with AG,
+   else LTL; null after a parse message. */
+Prop_ptr prop_parse_convertible_formula(VamorEnv* env, const char* text);
 
 int PropDb_get_size(const PropDb* self);
 /* 0, or 1 when the array cannot grow. */

@@ -11,6 +11,9 @@
 
 struct BddFsm;
 class BeFsm;
+class BddEnc;
+class BeEnc;
+class BoolSexpFsm;
 class Prop;
 class SymbTable;
 class VamorEnv;
@@ -19,8 +22,9 @@ BddFsm* BddFsm_copy(const BddFsm* self);
 void BddFsm_destroy(BddFsm* self);
 BeFsm* BeFsm_copy(BeFsm* self);
 void BeFsm_destroy(BeFsm* self);
-SymbTable* prop_bdd_fsm_symb_table(BddFsm* fsm);
-SymbTable* prop_be_fsm_symb_table(BeFsm* fsm);
+BddEnc* BddFsm_get_bdd_encoding(const BddFsm* self);
+BeEnc* BeFsm_get_be_encoding(const BeFsm* self);
+BeFsm* BeFsm_create_from_sexp_fsm(BeEnc* enc, BoolSexpFsm* fsm);
 
 void Mc_check_ctl_property(VamorEnv* env, Prop* prop);
 void Mc_check_ag_only_property(VamorEnv* env, Prop* prop);

@@ -5,6 +5,7 @@
 #include "core/compile/compile.h"
 #include "core/hrc/hrc.h"
 #include "core/parser/parser.h"
+#include "core/prop/PropDb.h"
 #include "core/utils/VamorEnv.h"
 #include "shell/dd/ddCmd.h"
 #include "shell/enc/encCmd.h"
@@ -22,6 +23,7 @@ void vamor_shell_cmds_init(VamorEnv* env) {
   Parser_add_commands(env);
   Compile_add_commands(env);
   Hrc_add_commands(env);
+  Prop_add_commands(env);
 }
 
 void vamor_shell_cmds_quit(VamorEnv* env) { cmd_quit_commands(env); }
@@ -30,7 +32,6 @@ int vamor_main(int argc, char** argv) {
   static const VamorCoreInitPair pairs[] = {
       {vamor_shell_cmds_init, vamor_shell_cmds_quit},
       {core_addons_init, core_addons_quit},
-      {Compile_Pkg_init, Compile_Pkg_quit},
   };
   VamorCore_init_data();
   VamorEnv* env = VamorEnv_create();

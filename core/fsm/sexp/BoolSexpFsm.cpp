@@ -1,6 +1,7 @@
 // The boolean expression state machine: the scalar machine's constraints
 // with every scalar and word variable replaced by its bits.
 #include "core/compile/FlatHierarchy.h"
+#include "core/compile/compileBool.h"
 #include "core/compile/symb_table/SymbTable.h"
 #include "core/compile/symb_table/SymbType.h"
 #include "core/enc/base/BaseEnc.h"

@@ -5,6 +5,7 @@
 
 #include "core/cinit/opt.h"
 #include "core/compile/FlatHierarchy.h"
+#include "core/compile/PredicateNormaliser.h"
 #include "core/compile/compile.h"
 #include "core/compile/symb_table/SymbCache.h"
 #include "core/compile/symb_table/SymbTable.h"
@@ -288,10 +289,10 @@ void SexpFsm_apply_synchronous_product(SexpFsm_ptr self, const SexpFsm* other) {
   }
 }
 
-SexpFsm_ptr SexpFsm_create_predicate_normalised_copy(const SexpFsm* self, void* normaliser) {
+SexpFsm_ptr SexpFsm_create_predicate_normalised_copy(const SexpFsm* self, PredicateNormaliser* pn) {
   SexpFsm_ptr copy = SexpFsm_copy(self);
   FlatHierarchy* fh = copy->hierarchy;
-  auto norm = [&](node_ptr e) { return fsm_normalise_predicates(normaliser, e); };
+  auto norm = [&](node_ptr e) { return e == nullptr ? e : PredicateNormaliser_normalise_expr(pn, e); };
   FlatHierarchy_set_init(fh, norm(FlatHierarchy_get_init(fh)));
   FlatHierarchy_set_invar(fh, norm(FlatHierarchy_get_invar(fh)));
   FlatHierarchy_set_trans(fh, norm(FlatHierarchy_get_trans(fh)));

@@ -28,6 +28,7 @@ class SymbTable;
 class SymbLayer;
 class BddEnc;
 class BoolEnc;
+class PredicateNormaliser;
 class VamorEnv;
 
 class SexpFsm : public Object {
@@ -102,8 +103,7 @@ bool SexpFsm_is_universal(const SexpFsm* self);
 void SexpFsm_self_check(const SexpFsm* self);
 /* Conjoins `other` into `self`; `other` is left unchanged. */
 void SexpFsm_apply_synchronous_product(SexpFsm_ptr self, const SexpFsm* other);
-/* `normaliser` is a PredicateNormaliser. */
-SexpFsm_ptr SexpFsm_create_predicate_normalised_copy(const SexpFsm* self, void* normaliser);
+SexpFsm_ptr SexpFsm_create_predicate_normalised_copy(const SexpFsm* self, PredicateNormaliser* normaliser);
 
 /* Errors (infinite-precision variables, booleanisation) unwind through the
    error manager; nothing is built then. */

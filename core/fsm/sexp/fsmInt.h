@@ -49,10 +49,6 @@ class LineScope {
   int saved_;
 };
 
-/* The predicate normal form of an expression (the normaliser is a
-   PredicateNormaliser); null stays null. */
-node_ptr fsm_normalise_predicates(void* normaliser, node_ptr expr);
-
 }  // namespace fsm_int
 
 #endif

@@ -118,11 +118,8 @@ int dump_addarray(BddEnc_ptr self, AddArray_ptr a, const char** labels, FILE* ou
   // Input names by variable index: the dump facilities look names up by
   // index, whatever the current order.
   int vars = 0;
-  for (int l = 0;; ++l) {
-    const int index = dd_get_index_at_level(dd, l);
-    if (index < 0) break;
-    vars = std::max(vars, index + 1);
-  }
+  const int levels = dd_get_var_count(dd);
+  for (int l = 0; l < levels; ++l) vars = std::max(vars, dd_get_index_at_level(dd, l) + 1);
   vars = std::max(vars, static_cast<int>(self->index2name.size()));
   std::vector<char*> inames(static_cast<size_t>(vars), nullptr);
   for (int i = 0; i < vars; ++i)

@@ -6,39 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "core/compile/flattening/flatten_fixture.h"
-#include "core/dd/VarsHandler.h"
-#include "core/enc/bdd/BddEnc.h"
 #include "core/enc/bdd/BddEncOrder.h"
-#include "core/enc/bdd/OrdGroups.h"
-#include "core/enc/operators/operators.h"
+#include "core/enc/enc_fixture.h"
 #include "core/parser/ord/ParserOrd.h"
 
 namespace {
 
-class OrderTest : public FlattenTest {
+class OrderTest : public EncTest {
  protected:
-  void SetUp() override {
-    FlattenTest::SetUp();
-    Dd_package_init(env);
-    enc_operators_init();
-    dd = DdManager_get(env);
-    vh = static_cast<VarsHandler*>(VamorEnv_get_value(env, ENV_DD_VARS_HANDLER));
-  }
-  void TearDown() override {
-    if (enc != nullptr) BddEnc_destroy(enc);
-    if (bool_enc != nullptr) BoolEnc_destroy(bool_enc);
-    enc_operators_quit();
-    Dd_package_quit(env);
-    FlattenTest::TearDown();
-  }
-  void encode(const std::string& model, OrdGroups_ptr groups = nullptr) {
-    ASSERT_TRUE(compile(model)) << err.take();
-    bool_enc = BoolEnc_create(st());
-    BaseEnc_commit_layer(bool_enc, "model");
-    enc = BddEnc_create(st(), bool_enc, vh, groups);
-    BaseEnc_commit_layer(enc, "model");
-  }
   /* The names of a file text, read as an ordering file. */
   NodeList_ptr names(const std::string& text) {
     ParserOrd_ptr p = ParserOrd_create(env);
@@ -66,11 +41,6 @@ class OrderTest : public FlattenTest {
   }
   int level(node_ptr n) { return dd_level_of_index(dd, BddEnc_get_var_index(enc, n)); }
   node_ptr next(const char* n) { return NodeMgr_find_node(nodes(), NEXT, var(n), nullptr); }
-
-  DdManager* dd = nullptr;
-  VarsHandler* vh = nullptr;
-  BoolEnc_ptr bool_enc = nullptr;
-  BddEnc_ptr enc = nullptr;
 };
 
 const char* kModel = "MODULE main\nVAR\n  x : unsigned word[3];\n  y : boolean;\n  z : boolean;\nIVAR\n  i : boolean;\n";

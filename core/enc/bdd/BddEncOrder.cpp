@@ -84,7 +84,13 @@ NodeList_ptr bdd_enc_append_bool_vars_from_layers(BddEnc_ptr self, NodeList_ptr 
   if (order < 0 || order > 5) Utils_reached_invalid_code(kSource, __LINE__, "bdd_enc_append_bool_vars_from_layers");
   const bool words_too = OptsHandler_get_bool_option_value(opts, "bdd_encode_word_bits");
   hash_ptr memo = new_assoc();
+  const bool interleave = order >= 3;
   NodeList_ptr res = NodeList_create();
+  EncInterleaveChain chain;  // kept across the layers
+  auto add = [&](node_ptr v) {
+    if (interleave) enc_insert_interleaved(res, v, &chain);
+    else NodeList_append(res, v);
+  };
   SymbTable_ptr st = self->symbTable;
   ListIter_ptr li;
   NODE_LIST_FOREACH(layers, li) {
@@ -94,18 +100,18 @@ NodeList_ptr bdd_enc_append_bool_vars_from_layers(BddEnc_ptr self, NodeList_ptr 
       SYMB_LAYER_FOREACH(layer, iter, mask) {
         node_ptr s = SymbLayer_iter_get_symbol(layer, &iter);
         if (SymbType_is_boolean(SymbTable_get_var_type(st, s))) {
-          NodeList_append(res, s);
+          add(s);
         } else if (Compile_is_expr_booleanizable(st, s, !words_too, memo)) {
           NodeList_ptr bits = BoolEnc_get_var_bits(self->boolEnc, s);
-          NodeList_concat(res, bits);
+          ListIter_ptr b;
+          NODE_LIST_FOREACH(bits, b) add(NodeList_elem_at(bits, b));
           NodeList_destroy(bits);
         }
       }
     }
   }
   free_assoc(memo);
-  /* Bits are appended variable by variable: the interleaving of bits of
-     equal weight across words is not done, so the flag stays false. */
+  *interleaved = interleave && NodeList_get_length(layers) > 1;
   return res;
 }
 

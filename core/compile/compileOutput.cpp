@@ -22,7 +22,7 @@ CompileOutput::~CompileOutput() {
   }
 }
 
-bool CompileOutput::open() {
+bool CompileOutput::open(bool report) {
   if (name_.empty()) {
     file_ = StreamMgr_get_output_stream(streams(env_));
     return true;
@@ -33,14 +33,14 @@ bool CompileOutput::open() {
   if (stat(name_.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
     file_ = std::fopen(name_.c_str(), "w");
     direct_ = file_ != nullptr;
-    if (file_ == nullptr)
+    if (file_ == nullptr && report)
       StreamMgr_print_error(streams(env_), "Unable to open file \"%s\".\n", name_.c_str());
     return file_ != nullptr;
   }
   std::string pattern = name_ + ".XXXXXX";
   const int fd = mkstemp(pattern.data());
   if (fd < 0) {
-    StreamMgr_print_error(streams(env_), "Unable to open file \"%s\".\n", name_.c_str());
+    if (report) StreamMgr_print_error(streams(env_), "Unable to open file \"%s\".\n", name_.c_str());
     return false;
   }
   temp_ = pattern;
@@ -52,20 +52,20 @@ bool CompileOutput::open() {
   file_ = fdopen(fd, "w");
   if (file_ == nullptr) {
     close(fd);
-    StreamMgr_print_error(streams(env_), "Unable to open file \"%s\".\n", name_.c_str());
+    if (report) StreamMgr_print_error(streams(env_), "Unable to open file \"%s\".\n", name_.c_str());
     return false;
   }
   return true;
 }
 
-bool CompileOutput::commit() {
+bool CompileOutput::commit(bool report) {
   if (file_ == nullptr) return false;
   if (direct_) {
     const bool ok = std::fflush(file_) == 0 && !std::ferror(file_);
     std::fclose(file_);
     file_ = nullptr;
     direct_ = false;
-    if (!ok) StreamMgr_print_error(streams(env_), "Unable to write file \"%s\".\n", name_.c_str());
+    if (!ok && report) StreamMgr_print_error(streams(env_), "Unable to write file \"%s\".\n", name_.c_str());
     return ok;
   }
   if (temp_.empty()) {
@@ -76,8 +76,9 @@ bool CompileOutput::commit() {
   const bool closed = std::fclose(file_) == 0;
   file_ = nullptr;
   if (!written || !closed || std::rename(temp_.c_str(), name_.c_str()) != 0) {
-    StreamMgr_print_error(streams(env_), "Unable to write file \"%s\": %s.\n", name_.c_str(),
-                          std::strerror(errno));
+    if (report)
+      StreamMgr_print_error(streams(env_), "Unable to write file \"%s\": %s.\n", name_.c_str(),
+                            std::strerror(errno));
     return false;  // the destructor removes the temporary file
   }
   temp_.clear();

@@ -19,14 +19,14 @@ class CompileOutput {
   CompileOutput& operator=(const CompileOutput&) = delete;
 
   /* Makes the temporary file; false (after printing "Unable to open
-     file ...") when it cannot be made. */
-  bool open();
+     file ..." when `report` is set) when it cannot be made. */
+  bool open(bool report = true);
   FILE* file() const { return file_; }
   /* The name for log lines: the file's, or "stdout". */
   const char* shown_name() const { return name_.empty() ? "stdout" : name_.c_str(); }
   /* Flushes and, for a file, moves the text to its name; false (with a
-     message) when that fails. */
-  bool commit();
+     message when `report` is set) when that fails. */
+  bool commit(bool report = true);
 
  private:
   VamorEnv* env_;

@@ -3,11 +3,19 @@
 
 #include <cstdio>
 #include <cstring>
+#include <list>
+#include <string>
+#include <vector>
 
 #include "core/compile/symb_table/SymbTable.h"
 #include "core/dd/VarsHandler.h"
 #include "core/enc/bdd/BddEnc.h"
 #include "core/enc/bdd/OrdGroups.h"
+#include "core/compile/FlatHierarchy.h"
+#include "core/compile/PredicateExtractor.h"
+#include "core/compile/compileBool.h"
+#include "core/compile/symb_table/SymbType.h"
+#include "core/utils/assoc.h"
 #include "core/enc/be/BeEnc.h"
 #include "core/enc/bool/BoolEnc.h"
 #include "core/opt/OptsHandler.h"
@@ -51,17 +59,126 @@ void Enc_init_be_encoding(VamorEnv* env) {
   log_if(env, 1, "Global BE encoding initialized.\n");
 }
 
-/* The initial order comes from the ordering file when one is named (the
-   argument, else the option "input_order_file"); the file's name is kept
-   in the option so that errors while reading it name the file. */
+namespace {
+
+/* The "basic" static order: the variables in the order of
+   "vars_order_type", each taking along the other variables of its cluster
+   (variables linked by predicates of the model), Boolean variables and
+   bits one group each. */
+OrdGroups_ptr enc_construct_bdd_order_statically(VamorEnv* env, FlatHierarchy* fh, BoolEnc_ptr bool_enc) {
+  SymbTable_ptr st = FlatHierarchy_get_symb_table(fh);
+  OptsHandler* opts = static_cast<OptsHandler*>(VamorEnv_get_value(env, ENV_OPTS_HANDLER));
+  const int order = OptsHandler_get_enum_option_value(opts, "vars_order_type");
+  std::vector<uint32_t> passes;
+  switch (order % 3) {
+    case 0: passes = {KIND_INPUT_VAR, KIND_STATE_VAR | KIND_FROZEN_VAR}; break;
+    case 1: passes = {KIND_STATE_VAR | KIND_FROZEN_VAR, KIND_INPUT_VAR}; break;
+    default: passes = {KIND_STATE_VAR | KIND_INPUT_VAR | KIND_FROZEN_VAR};
+  }
+  if (order < 0 || order > 5) Utils_reached_invalid_code("core/enc/enc", 579, "enc_construct_bdd_order_statically");
+  const bool interleave = order >= 3;
+  std::list<node_ptr> pending;
+  for (uint32_t mask : passes) {
+    SymbTableIter iter;
+    SYMB_TABLE_FOREACH(st, iter, mask) {
+      node_ptr v = SymbTable_iter_get_symbol(st, &iter);
+      if (node_get_type(v) != BIT) pending.push_back(v);
+    }
+  }
+  PredicateExtractor_ptr pe = PredicateExtractor_create(st, true);
+  hash_ptr memo = new_assoc();
+  OrdGroups_ptr groups = OrdGroups_create();
+  try {
+    PredicateExtractor_compute_preds_from_hierarchy(pe, fh);
+    while (!pending.empty()) {
+      std::vector<node_ptr> cluster_vars;
+      Set_t cluster = PredicateExtractor_get_var_cluster(pe, pending.front());
+      if (cluster == nullptr) {
+        cluster_vars.push_back(pending.front());
+        pending.pop_front();
+      } else {
+        const int size = Set_get_size(cluster);
+        for (auto it = pending.begin(); it != pending.end() && static_cast<int>(cluster_vars.size()) < size;) {
+          if (Set_is_member(cluster, *it)) {
+            cluster_vars.push_back(*it);
+            it = pending.erase(it);
+          } else {
+            ++it;
+          }
+        }
+      }
+      NodeList_ptr items = NodeList_create();
+      EncInterleaveChain chain;
+      auto place = [&](node_ptr x) {
+        if (interleave) enc_insert_interleaved(items, x, &chain);
+        else NodeList_append(items, x);
+      };
+      for (node_ptr x : cluster_vars) {
+        if (SymbType_is_boolean(SymbTable_get_var_type(st, x))) {
+          place(x);
+        } else if (Compile_is_expr_booleanizable(st, x, false, memo)) {
+          NodeList_ptr bits = BoolEnc_get_var_bits(bool_enc, x);
+          ListIter_ptr b;
+          NODE_LIST_FOREACH(bits, b) place(NodeList_elem_at(bits, b));
+          NodeList_destroy(bits);
+        }
+      }
+      ListIter_ptr i;
+      NODE_LIST_FOREACH(items, i) OrdGroups_put_var(groups, NodeList_elem_at(items, i), OrdGroups_new_group(groups));
+      NodeList_destroy(items);
+    }
+  } catch (...) {
+    free_assoc(memo);
+    PredicateExtractor_destroy(pe);
+    OrdGroups_destroy(groups);
+    throw;
+  }
+  free_assoc(memo);
+  PredicateExtractor_destroy(pe);
+  return groups;
+}
+
+}  // namespace
+
+/* The initial order: the ordering file when one is named (the argument,
+   else the option "input_order_file"), else the static heuristic of
+   "bdd_static_order_heuristics". A given file's name is kept in the option
+   so that errors while reading it name the file. */
 void Enc_init_bdd_encoding(VamorEnv* env, const char* order_file) {
   log_if(env, 1, "\nInitializing global BDD encoding...\n");
   BoolEnc_ptr boolEnc = static_cast<BoolEnc_ptr>(VamorEnv_get_value(env, ENV_BOOL_ENCODER));
   VarsHandler* vh = static_cast<VarsHandler*>(VamorEnv_get_value(env, ENV_DD_VARS_HANDLER));
   OptsHandler* opts = static_cast<OptsHandler*>(VamorEnv_get_value(env, ENV_OPTS_HANDLER));
-  if (order_file != nullptr && order_file[0] != '\0') OptsHandler_set_option_value(opts, "input_order_file", order_file);
-  const char* file = OptsHandler_get_string_option_value(opts, "input_order_file");
-  OrdGroups_ptr groups = Enc_ord_groups_from_file(env, file, boolEnc);
+  StreamMgr* streams = static_cast<StreamMgr*>(VamorEnv_get_value(env, ENV_STREAM_MANAGER));
+  const char* option_file = OptsHandler_get_string_option_value(opts, "input_order_file");
+  const char* file = order_file != nullptr && order_file[0] != '\0' ? order_file : option_file;
+  OrdGroups_ptr groups = nullptr;
+  if (file != nullptr && file[0] != '\0') {
+    const std::string name = file;  // setting the option may free its old text
+    if (file == order_file) OptsHandler_set_option_value(opts, "input_order_file", name.c_str());
+    if (OptsHandler_get_int_option_value(opts, "verbose_level") > 0 && VamorEnv_has_value(env, ENV_LOGGER))
+      Logger_log(static_cast<Logger*>(VamorEnv_get_value(env, ENV_LOGGER)), "\nParsing the ordering file '%s'...\n",
+                 name.c_str());
+    groups = Enc_ord_groups_from_file(env, name.c_str(), boolEnc);
+  } else if (OptsHandler_get_enum_option_value(opts, "bdd_static_order_heuristics") == BDD_STATIC_ORDER_HEURISTICS_NONE) {
+    groups = OrdGroups_create();
+  } else {
+    const int heuristic = OptsHandler_get_enum_option_value(opts, "bdd_static_order_heuristics");
+    if (OptsHandler_get_int_option_value(opts, "verbose_level") > 0 && VamorEnv_has_value(env, ENV_LOGGER))
+      Logger_log(static_cast<Logger*>(VamorEnv_get_value(env, ENV_LOGGER)),
+                 "\nHeuristics \"%s\" is going to be used to create varordering statically\n",
+                 Enc_bdd_static_order_heuristics_to_string(heuristic));
+    FlatHierarchy* fh = static_cast<FlatHierarchy*>(VamorEnv_get_value(env, ENV_FLAT_HIERARCHY));
+    if (fh == nullptr) {
+      StreamMgr_print_error(streams,
+                            "Warning for addons writers: static BDD variables order heuristics is \n   set up but "
+                            "flatten hierarchy has not been constructed. Switch off\n   static order heuristics or "
+                            "provide the flatten hierarchy.\n   See docs on bdd_static_order_heuristics variable.\n");
+      groups = OrdGroups_create();
+    } else {
+      groups = enc_construct_bdd_order_statically(env, fh, boolEnc);
+    }
+  }
   VamorEnv_set_or_replace_value(env, ENV_BDD_ENCODER, BddEnc_create(SymbTable_from_env(env), boolEnc, vh, groups));
   OrdGroups_destroy(groups);
   log_if(env, 1, "Global BDD encoding initialized.\n");

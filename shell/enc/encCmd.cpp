@@ -2,7 +2,6 @@
 #include "shell/enc/encCmd.h"
 
 #include <strings.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <initializer_list>
@@ -10,6 +9,7 @@
 
 #include "core/cmd/cmd.h"
 #include "core/compile/compile.h"
+#include "core/compile/compileOutput.h"
 #include "core/compile/compileStages.h"
 #include "core/enc/bdd/BddEnc.h"
 #include "core/enc/enc.h"
@@ -128,31 +128,17 @@ int CommandDumpExpr(VamorEnv* env, int argc, char** argv) {
   node_ptr parsed = nullptr;
   if (Parser_read_next_expr_from_string(env, expr.c_str(), &parsed) != 0 || parsed == nullptr) return 1;
   BddEnc_ptr enc = static_cast<BddEnc_ptr>(VamorEnv_get_value(env, ENV_BDD_ENCODER));
-  FILE* out = StreamMgr_get_output_stream(streams(env));
-  std::string tmp;
-  if (has_file) {
-    tmp = file + ".XXXXXX";
-    const int fd = mkstemp(tmp.data());
-    out = fd >= 0 ? fdopen(fd, "w") : nullptr;
-    if (out == nullptr) {
-      if (fd >= 0) {
-        close(fd);
-        std::remove(tmp.c_str());
-      }
-      StreamMgr_print_error(streams(env), "Problems opening output file '%s'.\n", file.c_str());
-      return 1;
-    }
+  CompileOutput output(env, has_file ? file : "");
+  if (!output.open(false)) {
+    StreamMgr_print_error(streams(env), "Problems opening output file '%s'.\n", file.c_str());
+    return 1;
   }
   int status = 1;
-  const bool ok = ErrorMgr_protect(errmgr(env), [&] { status = BddEnc_dump_expr(enc, parsed, expr.c_str(), kind, out); });
-  if (!has_file) {
-    std::fflush(out);
-    return ok ? status : 1;
-  }
-  const bool closed = std::fclose(out) == 0;
-  if (!ok || status != 0 || !closed || std::rename(tmp.c_str(), file.c_str()) != 0) {
-    std::remove(tmp.c_str());
-    if (ok && status == 0) StreamMgr_print_error(streams(env), "Problems opening output file '%s'.\n", file.c_str());
+  const bool ok =
+      ErrorMgr_protect(errmgr(env), [&] { status = BddEnc_dump_expr(enc, parsed, expr.c_str(), kind, output.file()); });
+  if (!ok || status != 0) return 1;  // an unfinished dump never replaces the file
+  if (!output.commit(false)) {
+    StreamMgr_print_error(streams(env), "Problems opening output file '%s'.\n", file.c_str());
     return 1;
   }
   return 0;

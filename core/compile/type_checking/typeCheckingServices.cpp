@@ -5,6 +5,7 @@
 #include "core/compile/symb_table/SymbTable.h"
 #include "core/compile/type_checking/TypeChecker.h"
 #include "core/utils/VamorEnv.h"
+#include "core/wff/ExprMgr.h"
 #include "core/wff/symb_services.h"
 
 static SymbType_ptr type_of(SymbTable_ptr st, node_ptr expr) {
@@ -40,8 +41,18 @@ node_ptr Compile_FlattenToNumber(SymbTable_ptr st, node_ptr expr, node_ptr conte
     return compile_flatten_to_number(st, expr, context);
   node_ptr flat = symb_table_flatten_expr(st, expr, context);
   if (flat == nullptr) return nullptr;
-  const int t = node_get_type(flat);
-  return t == NUMBER || t == NUMBER_UNSIGNED_WORD || t == NUMBER_SIGNED_WORD ? flat : nullptr;
+  auto is_constant = [](node_ptr n) {
+    const int t = node_get_type(n);
+    return t == NUMBER || t == NUMBER_UNSIGNED_WORD || t == NUMBER_SIGNED_WORD;
+  };
+  if (is_constant(flat)) return flat;
+  /* The flattener of the compile package keeps constant arithmetic as
+     written (2 + 3, -1): it is folded here. */
+  VamorEnv* env = SymbTable_get_environment(st);
+  auto* exprs = static_cast<ExprMgr_ptr>(VamorEnv_get_value(env, ENV_EXPR_MANAGER));
+  if (exprs == nullptr) return nullptr;
+  node_ptr folded = Expr_simplify(exprs, st, flat);
+  return folded != nullptr && is_constant(folded) ? folded : nullptr;
 }
 
 bool TypeChecker_type_is_boolean(SymbTable_ptr table, node_ptr expr) {

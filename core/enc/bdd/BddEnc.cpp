@@ -112,8 +112,34 @@ void name_index(BddEnc* self, node_ptr name, int index) {
   self->name2index[name] = index;
 }
 
+/* Variables join their cube when the commit ends (flush_cubes): one
+   conjunction per cube and commit, instead of one per variable, each of
+   which would walk the whole cube. */
 void conjoin_cube(BddEnc* self, add_handle& cube, add_handle var) {
-  add_and_accumulate(self->dd, &cube, var);
+  self->pendingCubeVars.emplace_back(&cube, add_dup(self->dd, var));
+}
+
+/* The new variables of each cube are conjoined from the deepest level up,
+   so that every step puts one variable above what is built (constant
+   work); the result meets the cube in one conjunction. */
+void flush_cubes(BddEnc* self) {
+  DdManager* dd = self->dd;
+  auto& pending = self->pendingCubeVars;
+  std::stable_sort(pending.begin(), pending.end(), [&](const auto& a, const auto& b) {
+    if (a.first != b.first) return a.first < b.first;
+    return dd_level_of_index(dd, add_top_index(dd, a.second)) > dd_level_of_index(dd, add_top_index(dd, b.second));
+  });
+  for (size_t i = 0; i < pending.size();) {
+    add_handle* cube = pending[i].first;
+    add_handle batch = add_true(dd);
+    for (; i < pending.size() && pending[i].first == cube; ++i) {
+      add_and_accumulate(dd, &batch, pending[i].second);
+      add_free(dd, pending[i].second);
+    }
+    add_and_accumulate(dd, cube, batch);
+    add_free(dd, batch);
+  }
+  pending.clear();
 }
 
 /* Creates the ADD and BDD variable of `name` at `index`, records it in the
@@ -300,6 +326,7 @@ BddEnc::BddEnc(SymbTable_ptr st, BoolEnc* be, VarsHandler* vh)
 
 BddEnc::~BddEnc() {
   if (ordGroups != nullptr) OrdGroups_destroy(ordGroups);
+  for (auto& [cube, var] : pendingCubeVars) add_free(dd, var);
   BddEncCache_destroy(cache);
   for (auto* arr : {&inputVars, &stateVars, &nextStateVars, &frozenVars, &stateFrozenVars, &allCurrentVars})
     for (bdd_handle b : *arr)
@@ -341,6 +368,7 @@ void BddEnc::commit_layer(const char* layerName) {
       }
     }
   }
+  flush_cubes(this);
   /* the initial order, when one was given, is imposed on what is encoded */
   if (ordGroups != nullptr) BddEnc_reshuffle(this, ordGroups);
 }

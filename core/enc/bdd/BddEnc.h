@@ -63,6 +63,8 @@ class BddEnc : public BoolEncClient {
   std::unordered_set<add_handle> checkedAdds;  // each referenced once
   int reorderingsAtReset = 0;                   // package count at the last reset
   OrdGroups* ordGroups = nullptr;               // initial order, owned copy
+  /* variables of the running commit waiting to join a cube (referenced) */
+  std::vector<std::pair<add_handle*, add_handle>> pendingCubeVars;
   std::vector<BddEncPrintFrame*> printStack;    // nested printings, innermost last
 };
 typedef BddEnc* BddEnc_ptr;

@@ -1,8 +1,6 @@
 // The BDD encoder's variable order.
 #include "core/enc/bdd/BddEncOrder.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -14,6 +12,7 @@
 
 #include "core/cinit/cinit.h"
 #include "core/compile/compileBool.h"
+#include "core/compile/compileOutput.h"
 #include "core/compile/symb_table/SymbLayer.h"
 #include "core/compile/symb_table/SymbTable.h"
 #include "core/compile/symb_table/SymbType.h"
@@ -85,7 +84,13 @@ NodeList_ptr bdd_enc_append_bool_vars_from_layers(BddEnc_ptr self, NodeList_ptr 
   if (order < 0 || order > 5) Utils_reached_invalid_code(kSource, __LINE__, "bdd_enc_append_bool_vars_from_layers");
   const bool words_too = OptsHandler_get_bool_option_value(opts, "bdd_encode_word_bits");
   hash_ptr memo = new_assoc();
+  const bool interleave = order >= 3;
   NodeList_ptr res = NodeList_create();
+  EncInterleaveChain chain;  // kept across the layers
+  auto add = [&](node_ptr v) {
+    if (interleave) enc_insert_interleaved(res, v, &chain);
+    else NodeList_append(res, v);
+  };
   SymbTable_ptr st = self->symbTable;
   ListIter_ptr li;
   NODE_LIST_FOREACH(layers, li) {
@@ -95,18 +100,18 @@ NodeList_ptr bdd_enc_append_bool_vars_from_layers(BddEnc_ptr self, NodeList_ptr 
       SYMB_LAYER_FOREACH(layer, iter, mask) {
         node_ptr s = SymbLayer_iter_get_symbol(layer, &iter);
         if (SymbType_is_boolean(SymbTable_get_var_type(st, s))) {
-          NodeList_append(res, s);
+          add(s);
         } else if (Compile_is_expr_booleanizable(st, s, !words_too, memo)) {
           NodeList_ptr bits = BoolEnc_get_var_bits(self->boolEnc, s);
-          NodeList_concat(res, bits);
+          ListIter_ptr b;
+          NODE_LIST_FOREACH(bits, b) add(NodeList_elem_at(bits, b));
           NodeList_destroy(bits);
         }
       }
     }
   }
   free_assoc(memo);
-  /* Bits are appended variable by variable: the interleaving of bits of
-     equal weight across words is not done, so the flag stays false. */
+  *interleaved = interleave && NodeList_get_length(layers) > 1;
   return res;
 }
 
@@ -276,42 +281,23 @@ int BddEnc_write_var_ordering(BddEnc_ptr self, const char* file_name, int kind) 
     if (!NodeList_belongs_to(names, NodeList_elem_at(front, it))) NodeList_prepend(names, NodeList_elem_at(front, it));
     NodeList_destroy(front);
   }
-  StreamMgr* streams = static_cast<StreamMgr*>(VamorEnv_get_value(env, ENV_STREAM_MANAGER));
-  FILE* out = StreamMgr_get_output_stream(streams);
-  std::string tmp;
-  if (to_file) {
-    /* The order goes to a temporary file next to the target, renamed when
-       complete: a failure leaves an earlier file as it was. */
-    tmp = std::string(file_name) + ".XXXXXX";
-    int fd = mkstemp(tmp.data());
-    out = fd >= 0 ? fdopen(fd, "w") : nullptr;
-    if (out == nullptr) {
-      if (fd >= 0) {
-        close(fd);
-        std::remove(tmp.c_str());
-      }
-      NodeList_destroy(names);
-      ErrorMgr_report_error(errmgr_of(self), "output_order: unable to open file %s", file_name);
-    }
+  /* The order goes to a temporary file beside the target, renamed when
+     complete: a failure leaves an earlier file as it was. */
+  CompileOutput output(env, to_file ? file_name : "");
+  if (!output.open(false)) {
+    NodeList_destroy(names);
+    ErrorMgr_report_error(errmgr_of(self), "output_order: unable to open file %s", file_name);
   }
   MasterPrinter_ptr printer = MasterPrinter_get_wff(env);
   ListIter_ptr it;
   NODE_LIST_FOREACH(names, it) {
-    MasterPrinter_print_node(printer, out, NodeList_elem_at(names, it));
-    std::fputc('\n', out);
+    MasterPrinter_print_node(printer, output.file(), NodeList_elem_at(names, it));
+    std::fputc('\n', output.file());
   }
   NodeList_destroy(names);
-  if (to_file) {
-    const bool ok = std::fclose(out) == 0;
-    if (!ok || std::rename(tmp.c_str(), file_name) != 0) {
-      std::remove(tmp.c_str());
-      ErrorMgr_report_error(errmgr_of(self), "cannot close %s", file_name);
-    }
-    Logger* lg = logger_of(self);
-    if (verbosity(self) > 0 && lg != nullptr)
-      Logger_log(lg, "%s: variable order output to file %s\n", VamorCore_get_tool_name(), file_name);
-  } else {
-    std::fflush(out);
-  }
+  if (!output.commit(false)) ErrorMgr_report_error(errmgr_of(self), "cannot close %s", file_name);
+  Logger* lg = logger_of(self);
+  if (to_file && verbosity(self) > 0 && lg != nullptr)
+    Logger_log(lg, "%s: variable order output to file %s\n", VamorCore_get_tool_name(), file_name);
   return 0;
 }

@@ -2,6 +2,7 @@
 #include "core/enc/bdd/OrdGroups.h"
 
 #include <cstdio>
+#include <iterator>
 
 #include "core/compile/symb_table/SymbTable.h"
 #include "core/compile/symb_table/SymbType.h"
@@ -50,6 +51,21 @@ int OrdGroups_group_of_var(const OrdGroups* self, node_ptr var) {
 
 int OrdGroups_group_count(const OrdGroups* self) { return static_cast<int>(self->groups.size()); }
 int OrdGroups_capacity(const OrdGroups* self) { return self->capacity; }
+
+void enc_insert_interleaved(NodeList_ptr list, node_ptr item, EncInterleaveChain* chain) {
+  const int key = BoolEnc_is_var_bit(item) ? BoolEnc_get_index_from_bit(item) : 32767;
+  if (chain->empty() || chain->front().first < key) {
+    NodeList_prepend(list, item);
+    chain->emplace_front(key, NodeList_first_iter(list));
+    return;
+  }
+  auto r = chain->begin();
+  for (auto next = std::next(r); next != chain->end() && next->first >= key; ++next) r = next;
+  NodeList_insert_after(list, r->second, item);
+  ListIter_ptr placed = NodeListIter_next(r->second);
+  if (r->first == key) r->second = placed;
+  else chain->emplace(std::next(r), key, placed);
+}
 
 OrdGroups_ptr Enc_ord_groups_from_names(BoolEnc* bool_enc, NodeList_ptr names) {
   SymbTable_ptr st = BaseEnc_get_symb_table(bool_enc);

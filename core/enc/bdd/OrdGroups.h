@@ -6,7 +6,9 @@
 #ifndef CORE_ENC_BDD_ORD_GROUPS_H
 #define CORE_ENC_BDD_ORD_GROUPS_H
 
+#include <list>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "core/node/NodeList.h"
@@ -43,6 +45,14 @@ NodeList_ptr OrdGroups_group_vars(const OrdGroups* self, int group);
 int OrdGroups_group_of_var(const OrdGroups* self, node_ptr var);
 int OrdGroups_group_count(const OrdGroups* self);
 int OrdGroups_capacity(const OrdGroups* self);
+
+/* Bit interleaving: items go into a list so that plain variables come
+   first in their order, then bits grouped by bit number from the highest
+   down, bits of equal number in the order their variables were met. The
+   chain remembers, per key (the bit number, 32767 for anything else, in
+   decreasing order), where the last item of that key was put. */
+typedef std::list<std::pair<int, ListIter_ptr>> EncInterleaveChain;
+void enc_insert_interleaved(NodeList_ptr list, node_ptr item, EncInterleaveChain* chain);
 
 /* Groups from the names of an ordering file, in file order: a Boolean
    variable (or a bit) is a group of its own; a scalar variable makes one

@@ -11,13 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "core/compile/flattening/flatten_fixture.h"
 #include "core/compile/symb_table/SymbType.h"
-#include "core/dd/VarsHandler.h"
-#include "core/dd/dd.h"
-#include "core/enc/bdd/BddEnc.h"
-#include "core/enc/bool/BoolEnc.h"
-#include "core/enc/operators/operators.h"
+#include "core/enc/enc_fixture.h"
 #include "core/node/WordNumber.h"
 
 /* A value of the scalar evaluator. */
@@ -35,30 +30,11 @@ struct Val {
   }
 };
 
-class BoolTest : public FlattenTest {
+class BoolTest : public EncTest {
  protected:
   void SetUp() override {
-    FlattenTest::SetUp();
-    Dd_package_init(env);
-    enc_operators_init();
-    dd = DdManager_get(env);
-    vh = static_cast<VarsHandler*>(VamorEnv_get_value(env, ENV_DD_VARS_HANDLER));
+    EncTest::SetUp();
     words = static_cast<WordNumberMgr_ptr>(VamorEnv_get_value(env, ENV_WORD_NUMBER_MGR));
-  }
-  void TearDown() override {
-    if (enc != nullptr) BddEnc_destroy(enc);
-    if (bool_enc != nullptr) BoolEnc_destroy(bool_enc);
-    enc_operators_quit();
-    Dd_package_quit(env);
-    FlattenTest::TearDown();
-  }
-  /* Compiles the model and encodes its layer. */
-  void encode(const std::string& model) {
-    ASSERT_TRUE(compile(model)) << err.take();
-    bool_enc = BoolEnc_create(st());
-    enc = BddEnc_create(st(), bool_enc, vh, nullptr);
-    BaseEnc_commit_layer(bool_enc, "model");
-    BaseEnc_commit_layer(enc, "model");
   }
   node_ptr flat(const std::string& text) { return Compile_FlattenExpr(st(), expr(text), nullptr); }
   node_ptr find(int t, node_ptr l, node_ptr r) { return NodeMgr_find_node(nodes(), t, l, r); }
@@ -104,9 +80,5 @@ class BoolTest : public FlattenTest {
      assignment; the number of assignments compared. */
   int check_agrees(const std::string& text);
 
-  DdManager* dd = nullptr;
-  VarsHandler* vh = nullptr;
   WordNumberMgr_ptr words = nullptr;
-  BoolEnc_ptr bool_enc = nullptr;
-  BddEnc_ptr enc = nullptr;
 };

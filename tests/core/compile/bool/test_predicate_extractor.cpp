@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/compile/PredicateExtractor.h"
+#include "core/compile/compileBool.h"
 #include "core/compile/bool/bool_fixture.h"
 
 namespace {
@@ -106,6 +107,13 @@ TEST_F(ExtractTest, TheHierarchyGivesTheAssignmentsPredicates) {
   err.take();
   EXPECT_FALSE(ErrorMgr_protect(errmgr(), [&] { PredicateExtractor_print(pe, stdout, false, false); }));
   EXPECT_NE(err.take().find("needs at least one of printPredicates and printClusters"), std::string::npos);
+}
+
+TEST_F(ExtractTest, TheFsmPredicatesAreListed) {
+  out.take();
+  Compile_print_fsm_predicates(env);
+  EXPECT_EQ(out.take(),
+            "\nFSM consists of the following Predicates:\nnext(x) := y\n\nnext(x) := (1 + x) mod 4\n\n");
 }
 
 }  // namespace

@@ -1,0 +1,149 @@
+// The encoder and decision-diagram commands of vamor, end to end: dynamic
+// reordering, the package's parameters and statistics, the variable order
+// written and read back, dumps accepted by graphviz, and the statuses of
+// refused commands (a failing command aborts a sourced script).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "e2e/e2e_util.h"
+
+namespace {
+
+const char* kModel =
+    "MODULE main\nVAR\n  x : boolean;\n  y : boolean;\n  w : unsigned word[3];\n  s : {a, b, c};\n"
+    "ASSIGN\n  next(x) := y;\n";
+
+std::string dir_with_model() {
+  const std::string dir = e2e::make_temp_dir();
+  e2e::write_file(dir + "/m.smv", kModel);
+  return dir;
+}
+
+// Every command runs, failing ones included.
+e2e::RunResult run_all(const std::string& dir, const std::string& commands) {
+  return e2e::run("vamor", {"-quiet", "-int"}, commands + "quit\n", {}, dir);
+}
+
+// A sourced script: the first failing command stops it.
+e2e::RunResult run_source(const std::string& dir, const std::string& commands) {
+  e2e::write_file(dir + "/s.cmd", commands + "echo REACHED\nquit\n");
+  return e2e::run("vamor", {"-quiet", "-source", "s.cmd"}, "", {}, dir);
+}
+
+bool has(const std::string& text, const std::string& needle) { return text.find(needle) != std::string::npos; }
+
+TEST(EncoderCommands, DynamicReorderingIsSwitchedAndReported) {
+  const std::string dir = dir_with_model();
+  e2e::RunResult r = run_all(dir,
+                             "dynamic_var_ordering\ndynamic_var_ordering -e sift\ndynamic_var_ordering\n"
+                             "dynamic_var_ordering -f sift\ndynamic_var_ordering -d\ndynamic_var_ordering -d\n"
+                             "dynamic_var_ordering -e foo\ndynamic_var_ordering -d -e sift\n"
+                             "set dynamic_reorder 1\ndynamic_var_ordering\nset reorder_method window2\n"
+                             "dynamic_var_ordering\nunset dynamic_reorder\ndynamic_var_ordering\n");
+  for (const char* line : {"Dynamic variable ordering is disabled.\n",
+                           "Dynamic variable ordering is enabled with method \"sift\".\n",
+                           "Dynamic variable ordering is enabled with method: \"sift\".\n",
+                           "Dynamic variable ordering forced with method sift....\n",
+                           "Dynamic variable ordering is already disabled.\n",
+                           "Dynamic variable ordering is enabled with method: \"window2\".\n"})
+    EXPECT_TRUE(has(r.out, line)) << line << "\n" << r.out;
+  EXPECT_TRUE(has(r.err, "unknown method: foo\nusage: dynamic_var_ordering")) << r.err;
+  EXPECT_TRUE(has(r.err, "Only one of -d, -f, -e is allowed.\n")) << r.err;
+  /* the option triggers: set enables, unset disables */
+  const size_t set_at = r.out.find("enabled with method: \"sift\"", r.out.find("already disabled"));
+  EXPECT_NE(set_at, std::string::npos) << r.out;
+  EXPECT_GT(r.out.rfind("Dynamic variable ordering is disabled.\n"), r.out.find("window2")) << r.out;
+}
+
+TEST(EncoderCommands, PackageParametersAndStatistics) {
+  const std::string dir = dir_with_model();
+  e2e::RunResult r = run_all(dir,
+                             "print_bdd_stats\nset \"BDD.Garbage collection enabled\" Yes\nset_bdd_parameters -s\n"
+                             "print_bdd_stats -x\n");
+  EXPECT_TRUE(has(r.out, "More detailed information about the semantics and values of these parameters\n")) << r.out;
+  EXPECT_TRUE(has(r.out, "Number of BDD variables:")) << r.out;
+  EXPECT_TRUE(has(r.err, "usage: print_bdd_stats [-h]\n")) << r.err;
+}
+
+TEST(EncoderCommands, AWrittenOrderReadBackReproducesTheOrder) {
+  const std::string dir = dir_with_model();
+  /* an order unlike the default one */
+  e2e::write_file(dir + "/want.ord", "s.0\nw.0\ny\nw.2\ns.1\nx\nw.1\n");
+  e2e::RunResult r = run_source(dir,
+                                "set input_order_file want.ord\nread_model -i m.smv\nflatten_hierarchy\n"
+                                "encode_variables\nwrite_order -b -o got.ord\n");
+  ASSERT_TRUE(has(r.out, "REACHED")) << r.out << r.err;
+  EXPECT_EQ(e2e::read_file(dir + "/got.ord"), e2e::read_file(dir + "/want.ord"));
+  /* written, then read in a fresh run: the same order again */
+  r = run_source(dir, "read_model -i m.smv\nflatten_hierarchy\nencode_variables -i got.ord\nwrite_order -b -o again.ord\n");
+  ASSERT_TRUE(has(r.out, "REACHED")) << r.out << r.err;
+  EXPECT_EQ(e2e::read_file(dir + "/again.ord"), e2e::read_file(dir + "/want.ord"));
+  /* the scalar variables once each, to the file of "output_order_file" */
+  r = run_all(dir, "read_model -i m.smv\nflatten_hierarchy\nencode_variables -i got.ord\nset write_order_dumps_bits 0\n"
+                   "write_order\n");
+  EXPECT_EQ(e2e::read_file(dir + "/temp.ord"), "s\nw\ny\nx\n") << r.err;
+}
+
+TEST(EncoderCommands, OrderingFileErrorsNameTheFileAndLine) {
+  const std::string dir = dir_with_model();
+  e2e::write_file(dir + "/bad.ord", "x\ny\n3 +\n");
+  e2e::RunResult r = run_all(dir, "read_model -i m.smv\nflatten_hierarchy\nencode_variables -i bad.ord\n");
+  EXPECT_TRUE(has(r.err, "file bad.ord: line 3:")) << r.err;
+  r = run_all(dir, "read_model -i m.smv\nflatten_hierarchy\nencode_variables -i missing.ord\nencode_variables\n"
+                   "write_order -o nodir/o.ord\n");
+  EXPECT_TRUE(has(r.err, "Error: file 'missing.ord' not found.\n")) << r.err;
+  /* the step can be run again after the missing file */
+  EXPECT_FALSE(has(r.err, "already")) << r.err;
+  EXPECT_TRUE(has(r.err, "output_order: unable to open file nodir/o.ord")) << r.err;
+}
+
+TEST(EncoderCommands, DumpsAreAcceptedByGraphvizAndRefusalsKeepFiles) {
+  const std::string dir = dir_with_model();
+  e2e::RunResult r = run_source(dir,
+                                "read_model -i m.smv\nflatten_hierarchy\nencode_variables\n"
+                                "dump_expr -e \"w + 0ud3_1\" -f DOT -o f.dot\ndump_expr -e \"x & s = b\" -f dot -o g.dot\n"
+                                "dump_expr -e \"x\" -f davinci -o h.dv\n");
+  ASSERT_TRUE(has(r.out, "REACHED")) << r.out << r.err;
+  for (const char* f : {"f.dot", "g.dot"})
+    EXPECT_EQ(std::system(("dot -Tsvg '" + dir + "/" + f + "' > /dev/null 2>&1").c_str()), 0) << f;
+  EXPECT_TRUE(has(e2e::read_file(dir + "/f.dot"), "w + 0ud3_1[2]")) << e2e::read_file(dir + "/f.dot");
+  EXPECT_FALSE(e2e::read_file(dir + "/h.dv").empty());
+  /* refused dumps leave an existing file as it was */
+  e2e::write_file(dir + "/keep.dot", "old text\n");
+  r = run_all(dir,
+              "read_model -i m.smv\nflatten_hierarchy\nencode_variables\ndump_expr -e \"x\" -o keep.dot\n"
+              "dump_expr -e \"x\" -f svg -o keep.dot\ndump_expr -e \"w + 1\" -f dot -o keep.dot\n");
+  EXPECT_TRUE(has(r.err, "No format was specified.\n")) << r.err;
+  EXPECT_TRUE(has(r.err, "Invalid format. Valid formats are: 'dot' 'davinci' \n")) << r.err;
+  EXPECT_EQ(e2e::read_file(dir + "/keep.dot"), "old text\n");
+}
+
+TEST(EncoderCommands, RefusedCommandsFail) {
+  const std::string dir = dir_with_model();
+  struct Case {
+    const char* commands;
+    const char* message;
+  } cases[] = {
+      {"print_formula\n", "No expression given.\n"},
+      {"print_formula -x\n", "usage: print_formula"},
+      {"print_formula -v -f \"x\"\n", "usage: print_formula"},
+      {"read_model -i m.smv\nflatten_hierarchy\nencode_variables\nprint_formula \"x & y\"\n",
+       "A model must be built before. Use the \"build_model\" command.\n"},
+      {"clean_sexp2bdd_cache\n", "ERROR: BDD encoding has to be created before."},
+      {"clean_sexp2bdd_cache extra\n", "usage: clean_sexp2bdd_cache [-h]"},
+      {"dump_expr -e x -f dot\n", "A model must be read before."},
+      {"write_order\n", "A model must be read before."},
+  };
+  for (const Case& c : cases) {
+    e2e::RunResult r = run_source(dir, c.commands);
+    EXPECT_FALSE(has(r.out, "REACHED")) << c.commands << " did not fail\n" << r.out;
+    EXPECT_TRUE(has(r.err, c.message)) << c.commands << "\n" << r.err;
+  }
+  e2e::RunResult r =
+      run_source(dir, "read_model -i m.smv\nflatten_hierarchy\nencode_variables\nclean_sexp2bdd_cache\n");
+  EXPECT_TRUE(has(r.out, "REACHED")) << r.err;
+}
+
+}  // namespace

@@ -86,6 +86,8 @@ TEST_F(FreeCoderFixture, ComparisonsWithOneAnswerAreRefused)
     };
     const Term *umax = fx.num(15, 4), *zero = fx.num(0, 4), *smin = fx.num(8, 4), *smax = fx.num(7, 4);
     const Term *five = fx.num(5, 4);
+    // As asserted: the simplifier would fold or rewrite some of them first.
+    tm.set_simplification_enabled(false);
     const std::vector<Case> cases = {
         {"x <u 0", tm.make_bv_ult(x, zero), false},
         {"MAX <u x", tm.make_bv_ult(umax, x), false},
@@ -105,6 +107,7 @@ TEST_F(FreeCoderFixture, ComparisonsWithOneAnswerAreRefused)
         {"x <=s MIN", tm.make_bv_sle(x, smin), true},
         {"x <u y", tm.make_bv_ult(x, y), true},
     };
+    tm.set_simplification_enabled(true);
     Z3Batch z3(tm);
     for (const Case &c : cases) {
         RewriteStepList s;

@@ -97,7 +97,12 @@ bool IntModCongrEncoder::encode(TermManager &tm, const Term *t, std::vector<cons
     out.push_back(tm.make_or(t, tm.make_equal(a, tm.make_plus(y, s))));
     Number m1 = modulus_;
     m1 -= 1;
-    out.push_back(tm.make_and(tm.make_leq(tm.make_number(Number(1)), y), tm.make_leq(y, tm.make_number(m1))));
+    // The remainder range matters only when the congruence is false. Stated
+    // unconditionally it would be empty for the modulus 1 and make every
+    // formula with such a congruence unsatisfiable; under "or t" it forces
+    // the congruence true there instead.
+    out.push_back(
+        tm.make_or(t, tm.make_and(tm.make_leq(tm.make_number(Number(1)), y), tm.make_leq(y, tm.make_number(m1)))));
     return true;
 }
 

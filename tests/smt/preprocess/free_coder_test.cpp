@@ -261,6 +261,79 @@ void judge_free_coding(Logic logic, unsigned first_seed, int count, int &replace
     EXPECT_GT(rebuilt, count / 4);
 }
 
+// Several passes over formulas that share their variables, with a level
+// pushed and popped in between: inputs absorbed by one pass and met again
+// later bring their equations back. The conjunction of the passes' results
+// must stay equisatisfiable with the conjunction of what was asserted, and
+// its models must extend to models of the assertions.
+TEST(FreeCoderDifferential, IncrementalPassesAgainstZ3)
+{
+    if (!drev::test::have_z3()) {
+        GTEST_SKIP() << "z3 not installed";
+    }
+    Fixture fx;
+    TermManager &tm = fx.tm;
+    Z3Batch z3(tm);
+    std::vector<const Term *> inputs, outputs;
+    std::vector<std::vector<const Term *>> constants;
+    std::vector<std::unique_ptr<RewriteStepList>> step_lists;
+    std::vector<std::unique_ptr<FreeCoder>> coders;
+    int restored = 0;
+    for (unsigned seed = 6000; seed < 6080; ++seed) {
+        Generator gen(fx, Logic::BV, seed);
+        step_lists.push_back(std::make_unique<RewriteStepList>());
+        coders.push_back(std::make_unique<FreeCoder>(&tm, step_lists.back().get()));
+        RewriteStepList &steps = *step_lists.back();
+        FreeCoder &fc = *coders.back();
+        const Term *asserted = tm.get_true_term(), *rewritten = tm.get_true_term();
+        auto pass = [&](const Term *f, const Term *&in, const Term *&out) {
+            fc.begin_pass();
+            const Term *g = fc.rewrite(f);
+            const Term *r = nullptr;
+            fc.restore_constraints(r);
+            restored += r != tm.get_true_term();
+            in = tm.make_and(in, f);
+            out = tm.make_and(out, tm.make_and(g, r));
+        };
+        pass(gen.formula(), asserted, rewritten);
+        pass(gen.formula(), asserted, rewritten);
+        // A level whose formula is taken back again.
+        fc.push();
+        steps.push_mark();
+        const Term *in_level = asserted, *out_level = rewritten;
+        pass(gen.formula(), in_level, out_level);
+        z3.check_same({in_level}, {out_level}, "seed " + std::to_string(seed) + " inside the level");
+        fc.pop();
+        steps.pop_to_mark();
+        pass(gen.formula(), asserted, rewritten);
+        z3.check_same({asserted}, {rewritten}, "seed " + std::to_string(seed) + " after the level");
+        inputs.push_back(asserted);
+        outputs.push_back(rewritten);
+        constants.emplace_back();
+        collect_constants(tm, rewritten, constants.back());
+    }
+    z3.run();
+    EXPECT_GT(restored, 10) << "the passes should bring equations back";
+    std::vector<Z3Model> models = z3_models(tm, outputs, constants);
+    for (size_t i = 0; i < outputs.size(); ++i) {
+        if (!models[i].sat) {
+            continue;
+        }
+        TestModel model(tm);
+        model.values = models[i].values;
+        try {
+            model.replay(*step_lists[i], coders[i].get());
+        } catch (const Exception &e) {
+            ADD_FAILURE() << "seed " << 6000 + i << ": " << e.message();
+            continue;
+        }
+        uint64_t counter = 0;
+        model.concretize(inputs[i], counter);
+        EXPECT_EQ(evaluate(tm, inputs[i], model.values), tm.get_true_term())
+            << "seed " << 6000 + i << describe(model.values, steps_text(*step_lists[i]));
+    }
+}
+
 TEST(FreeCoderDifferential, GeneratedFormulasAgainstZ3)
 {
     if (!drev::test::have_z3()) {

@@ -91,6 +91,7 @@ private:
     const Term *propagate(const Term *formula);
     const Term *rebuild(const Term *formula);
     const Term *collect_restorations();
+    void note_substituted_inputs(std::vector<const Term *> &returning);
     void analyse_occurrences(const Term *formula, uint64_t &visits);
     void enqueue(const Term *t);
     const Term *dequeue();
@@ -120,6 +121,9 @@ private:
     std::vector<const Term *> new_fresh_vars_;
     uint64_t replaced_count_ = 0;
     uint64_t call_count_ = 0;
+    // Entries of the step list already looked at, and its value at each push.
+    std::size_t steps_seen_ = 0;
+    std::vector<std::size_t> steps_seen_at_push_;
 };
 
 class BVFreeCoderTest : public FreeCoder::test_fun {

@@ -90,6 +90,8 @@ struct TestModel : adhoccalculator::CalculatorModel {
         for (auto it = recorded.rbegin(); it != recorded.rend(); ++it) {
             auto [var, def, inverts] = *it;
             if (!inverts) {
+                uint64_t counter = 0;
+                concretize(def, counter);
                 values[var] = evaluate(tm, def, values);
                 continue;
             }

@@ -8,11 +8,28 @@
 
 #include "calculator_model.h"
 #include "smt/preprocess/free_coder.h"
+#include "smt/preprocess/toplevel_propagator.h"
 
 using namespace drev;
 using namespace preprocess_test;
 
 namespace {
+
+TermSet conjuncts(TermManager &tm, const Term *f)
+{
+    TermSet out;
+    for (std::vector<const Term *> stack{f}; !stack.empty();) {
+        const Term *t = stack.back();
+        stack.pop_back();
+        if (t->get_symbol() == tm.get_and_symbol()) {
+            stack.push_back(t->get_arg(0));
+            stack.push_back(t->get_arg(1));
+        } else {
+            out.insert(t);
+        }
+    }
+    return out;
+}
 
 struct FreeCoderFixture : ::testing::Test {
     Fixture fx;
@@ -155,18 +172,7 @@ TEST_F(FreeCoderFixture, AnInputMetAgainBringsItsEquationBack)
     const Term *g = pass(tm.make_equal(x, fx.num(3, 4)));
     // x is constrained now: the sum's equation is back in the problem.
     const Term *equation = tm.make_equal(sum, fresh(sum));
-    std::vector<const Term *> conjuncts;
-    for (std::vector<const Term *> stack{g}; !stack.empty();) {
-        const Term *t = stack.back();
-        stack.pop_back();
-        if (t->get_symbol() == tm.get_and_symbol()) {
-            stack.push_back(t->get_arg(0));
-            stack.push_back(t->get_arg(1));
-        } else {
-            conjuncts.push_back(t);
-        }
-    }
-    EXPECT_NE(std::find(conjuncts.begin(), conjuncts.end(), equation), conjuncts.end()) << term_to_string(g);
+    EXPECT_TRUE(conjuncts(tm, g).contains(equation)) << term_to_string(g);
     EXPECT_FALSE(step->is_active());
     fc.pop();
     EXPECT_TRUE(step->is_active());
@@ -199,6 +205,27 @@ std::string steps_text(RewriteStepList &steps)
                (s->is_active() ? "" : " (inactive)");
     }
     return out;
+}
+
+// y is absorbed by a sum in the first pass; in the second, top-level
+// propagation substitutes x := y * 3 and y vanishes from the formula, but
+// the model must evaluate y * 3 before the sum's step would choose y: the
+// sum's equation has to come back.
+TEST_F(FreeCoderFixture, AnInputTakenIntoASubstitutionBringsItsEquationBack)
+{
+    ToplevelPropagator tp(&tm, &steps);
+    tpsubst::make_default_rules(tp);
+    const Term *sum = tm.make_bv_add(x, y);
+    pass(tp.propagate(tm.make_bv_ult(sum, z), 0));
+    ASSERT_NE(fresh(sum), nullptr);
+    const Term *w = fx.bv("w", 4);
+    fc.begin_pass();
+    const Term *g = fc.rewrite(tp.propagate(tm.make_equal(w, tm.make_bv_mul(y, fx.num(3, 4))), 0));
+    const Term *restored = nullptr;
+    fc.restore_constraints(restored);
+    EXPECT_EQ(g, tm.get_true_term());
+    EXPECT_NE(tp.lookup(w), nullptr);
+    EXPECT_TRUE(conjuncts(tm, restored).contains(tm.make_equal(sum, fresh(sum)))) << term_to_string(restored);
 }
 
 // Generated bit-vector formulas: the free coder's result must be

@@ -184,29 +184,6 @@ TEST_F(FreeCoderFixture, AnInputMetAgainBringsItsEquationBack)
     EXPECT_EQ(pass(ult), fresh(ult));
 }
 
-std::string describe(const TermMap &values, const std::string &steps)
-{
-    std::map<uint64_t, std::string> lines;
-    for (const auto &[k, v] : values) {
-        lines[k->id] = term_to_string(k) + " = " + term_to_string(v);
-    }
-    std::string out = "\nmodel:";
-    for (const auto &[id, l] : lines) {
-        out += "\n  " + l;
-    }
-    return out + "\nsteps:" + steps;
-}
-
-std::string steps_text(RewriteStepList &steps)
-{
-    std::string out;
-    for (RewriteStep *s : steps) {
-        out += "\n  " + term_to_string(s->get_var()) + " <- " + term_to_string(s->get_definition()) +
-               (s->is_active() ? "" : " (inactive)");
-    }
-    return out;
-}
-
 // y is absorbed by a sum in the first pass; in the second, top-level
 // propagation substitutes x := y * 3 and y vanishes from the formula, but
 // the model must evaluate y * 3 before the sum's step would choose y: the
@@ -268,22 +245,14 @@ void judge_free_coding(Logic logic, unsigned first_seed, int count, int &replace
     std::vector<Z3Model> models = z3_models(tm, outputs, constants);
     int rebuilt = 0;
     for (size_t i = 0; i < outputs.size(); ++i) {
-        if (!models[i].sat) {
-            continue;
+        if (models[i].sat) {
+            TestModel model(tm);
+            model.values = models[i].values;
+            std::string why;
+            EXPECT_TRUE(model.extends_to(inputs[i], *step_lists[i], coders[i].get(), why))
+                << "seed " << first_seed + i << ": " << why;
+            ++rebuilt;
         }
-        TestModel model(tm);
-        model.values = models[i].values;
-        try {
-            model.replay(*step_lists[i], coders[i].get());
-        } catch (const Exception &e) {
-            ADD_FAILURE() << "seed " << first_seed + i << ": " << e.message();
-            continue;
-        }
-        uint64_t counter = 0;
-        model.concretize(inputs[i], counter);
-        EXPECT_EQ(evaluate(tm, inputs[i], model.values), tm.get_true_term())
-            << "seed " << first_seed + i << ": " << term_to_string(inputs[i]) << describe(model.values, steps_text(*step_lists[i]));
-        ++rebuilt;
     }
     EXPECT_GT(rebuilt, count / 4);
 }
@@ -343,21 +312,13 @@ TEST(FreeCoderDifferential, IncrementalPassesAgainstZ3)
     EXPECT_GT(restored, 10) << "the passes should bring equations back";
     std::vector<Z3Model> models = z3_models(tm, outputs, constants);
     for (size_t i = 0; i < outputs.size(); ++i) {
-        if (!models[i].sat) {
-            continue;
+        if (models[i].sat) {
+            TestModel model(tm);
+            model.values = models[i].values;
+            std::string why;
+            EXPECT_TRUE(model.extends_to(inputs[i], *step_lists[i], coders[i].get(), why))
+                << "seed " << 6000 + i << ": " << why;
         }
-        TestModel model(tm);
-        model.values = models[i].values;
-        try {
-            model.replay(*step_lists[i], coders[i].get());
-        } catch (const Exception &e) {
-            ADD_FAILURE() << "seed " << 6000 + i << ": " << e.message();
-            continue;
-        }
-        uint64_t counter = 0;
-        model.concretize(inputs[i], counter);
-        EXPECT_EQ(evaluate(tm, inputs[i], model.values), tm.get_true_term())
-            << "seed " << 6000 + i << describe(model.values, steps_text(*step_lists[i]));
     }
 }
 

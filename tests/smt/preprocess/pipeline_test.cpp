@@ -64,21 +64,14 @@ TEST(PreprocessingPipeline, PropagationFreeCodingAndEncodingTogether)
     std::vector<Z3Model> models = z3_models(tm, outputs, constants);
     int checked = 0;
     for (size_t i = 0; i < runs.size(); ++i) {
-        if (!models[i].sat) {
-            continue;
+        if (models[i].sat) {
+            TestModel model(tm);
+            model.values = models[i].values;
+            std::string why;
+            EXPECT_TRUE(model.extends_to(runs[i].asserted, *runs[i].steps, runs[i].fc.get(), why))
+                << "seed " << 9000 + i << ": " << why;
+            ++checked;
         }
-        TestModel model(tm);
-        model.values = models[i].values;
-        try {
-            model.replay(*runs[i].steps, runs[i].fc.get());
-        } catch (const Exception &e) {
-            ADD_FAILURE() << "seed " << 9000 + i << ": " << e.message();
-            continue;
-        }
-        uint64_t counter = 0;
-        model.concretize(runs[i].asserted, counter);
-        EXPECT_EQ(evaluate(tm, runs[i].asserted, model.values), tm.get_true_term()) << "seed " << 9000 + i;
-        ++checked;
     }
     EXPECT_GT(checked, 20);
 }

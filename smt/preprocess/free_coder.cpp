@@ -70,15 +70,13 @@ bool FreeCoder::is_free(const Term *t) const
 
 bool FreeCoder::single_parent(const Term *t, const Term *&p)
 {
-    Parents &parents = occurrences_[t];
+    const Parents &parents = occurrences_[t];
     p = nullptr;
-    int active = 0;
-    for (const auto &[parent, on] : parents) {
+    if (parents.active != 1) {
+        return parents.active == 0;
+    }
+    for (const auto &[parent, on] : parents.list) {
         if (on) {
-            if (++active > 1) {
-                p = nullptr;
-                return false;
-            }
             p = parent;
         }
     }
@@ -123,12 +121,24 @@ bool FreeCoder::is_free_input(const Term *t, bool forward)
 
 bool FreeCoder::is_active_occurrence(const Term *child, const Term *parent)
 {
-    auto &parents = occurrences_[child];
-    auto it = parents.find(parent);
-    return it != parents.end() && it->second;
+    for (const auto &[p, on] : occurrences_[child].list) {
+        if (p == parent) {
+            return on;
+        }
+    }
+    return false;
 }
 
-void FreeCoder::deactivate(const Term *child, const Term *parent) { occurrences_[child][parent] = false; }
+void FreeCoder::deactivate(const Term *child, const Term *parent)
+{
+    Parents &parents = occurrences_[child];
+    for (auto &[p, on] : parents.list) {
+        if (p == parent && on) {
+            on = false;
+            --parents.active;
+        }
+    }
+}
 
 void FreeCoder::enqueue(const Term *t)
 {
@@ -169,7 +179,12 @@ void FreeCoder::analyse_occurrences(const Term *formula, uint64_t &visits)
         [&](const Term *t) {
             ++visits;
             for (uint64_t i = 0; i < t->get_arity(); ++i) {
-                occurrences_[t->get_arg(i)][t] = true;
+                // A parent with a repeated argument (x + x) counts once.
+                Parents &parents = occurrences_[t->get_arg(i)];
+                if (parents.list.empty() || parents.list.back().first != t) {
+                    parents.list.emplace_back(t, true);
+                    ++parents.active;
+                }
             }
         });
 }

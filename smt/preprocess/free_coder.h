@@ -80,7 +80,12 @@ public:
 
 private:
     enum TrailKind : uint32_t { REPLACED = 0, RESTORED = 1, SETTLED = 2, MARK = 3 };
-    using Parents = HashMap<const Term *, bool>;
+    // The parents of one term, each with its active flag, and how many are
+    // active (most terms have one or two parents: a list beats a table).
+    struct Parents {
+        std::vector<std::pair<const Term *, bool>> list;
+        uint32_t active = 0;
+    };
 
     Logger &log();
     bool is_free(const Term *t) const;

@@ -1,0 +1,59 @@
+// The encoders of term-level constructs other than the term ITE: each
+// appends the constraints that tie one occurrence to its meaning in linear
+// arithmetic, equality, Boolean connectives and bit-vector extraction.
+#pragma once
+
+#include <cstdint>
+#include <sstream>
+#include <vector>
+
+#include "smt/preprocess/constraint_encoder.h"
+
+namespace drev {
+
+class TimesIteEncoder : public ConstraintEncoder::enc_fun {
+public:
+    SymbolTag get_tag() const override { return SymbolTag::TIMES; }
+    bool encode(TermManager &tm, const Term *t, std::vector<const Term *> &out) override;
+};
+
+class FloorEncoder : public ConstraintEncoder::enc_fun {
+public:
+    SymbolTag get_tag() const override { return SymbolTag::FLOOR; }
+    bool encode(TermManager &tm, const Term *t, std::vector<const Term *> &out) override;
+};
+
+class IntModCongrEncoder : public ConstraintEncoder::enc_fun {
+public:
+    SymbolTag get_tag() const override { return SymbolTag::INT_MOD_CONGR; }
+    bool encode(TermManager &tm, const Term *t, std::vector<const Term *> &out) override;
+
+private:
+    Number modulus_;
+    std::ostringstream names_;
+};
+
+class IntFromBvEncoder : public ConstraintEncoder::enc_fun {
+public:
+    explicit IntFromBvEncoder(SymbolTag tag) : tag_(tag) {}
+    SymbolTag get_tag() const override { return tag_; }
+    bool encode(TermManager &tm, const Term *t, std::vector<const Term *> &out) override;
+
+private:
+    SymbolTag tag_;
+};
+
+class IntToBvEncoder : public ConstraintEncoder::enc_fun {
+public:
+    SymbolTag get_tag() const override { return SymbolTag::INT_TO_BV; }
+    bool encode(TermManager &tm, const Term *t, std::vector<const Term *> &out) override;
+
+private:
+    std::ostringstream names_;
+};
+
+// An integer term equal to the unsigned value of the w-bit term `bv`; the
+// definitions of the ITEs it creates go to `out`.
+const Term *bv_unsigned_value(TermManager &tm, const Term *bv, uint64_t w, std::vector<const Term *> &out);
+
+} // namespace drev

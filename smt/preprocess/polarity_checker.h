@@ -1,0 +1,60 @@
+// Records with which polarity each Boolean subterm occurs in the formulas
+// handed to the search: 1 negative only, 2 positive only, 3 both, 0 absent.
+// The clause sink, the theory manager, the theory solvers and the model
+// store read it; it follows the backtrack points of its solver context.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "smt/terms/term.h"
+#include "smt/utils/exception.h"
+#include "smt/utils/hash_table.h"
+
+namespace drev {
+
+class TermManager;
+
+class PolarityChecker {
+public:
+    class error : public Exception {
+    public:
+        using Exception::Exception;
+    };
+
+    explicit PolarityChecker(TermManager *tm);
+    ~PolarityChecker() = default;
+    PolarityChecker(const PolarityChecker &) = delete;
+    PolarityChecker &operator=(const PolarityChecker &) = delete;
+
+    void push();
+    // Undoes every change back to the last push (everything without one).
+    void pop();
+    // Records `f` as occurring positively, and its Boolean structure below.
+    void add_formula(const Term *f);
+    // Merges one polarity into an atom's entry; nothing below it is visited.
+    void add_literal(const Term *atom, bool negated);
+    // The recorded polarity of a Boolean term (0 when absent); raises for
+    // terms of other types.
+    int32_t get_polarity(const Term *t) const;
+
+private:
+    struct TrailEntry {
+        int32_t kind; // 0 mark, 1 had no entry, 2 was positive, 3 was negative
+        const Term *term;
+    };
+    struct Work {
+        const Term *term;
+        int32_t polarity;
+    };
+
+    // Merges p into t's entry; answers the merged value, or 0 when nothing changed.
+    int32_t merge(const Term *t, int32_t p);
+
+    TermManager *tm_;
+    HashMap<const Term *, int32_t> polarity_;
+    std::vector<TrailEntry> trail_;
+    std::vector<Work> stack_;
+};
+
+} // namespace drev

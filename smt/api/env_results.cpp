@@ -59,11 +59,20 @@ std::vector<const Term *> Environment::get_unsat_core()
     if (status_ != 0) throw error("the environment status is not UNSAT");
     std::vector<const Term *> core = last_core_;
     if (core_extractor_) {
-        std::vector<const Term *> formulas;
-        for (const auto &entry : core_formulas_) formulas.push_back(entry.first);
-        core.clear();
-        for (size_t i : core_extractor_->extract(formulas))
-            if (i < formulas.size()) core.push_back(formulas[i]);
+        // Each guarded formula is the unit clause of its label; the
+        // extractor narrows the core found by the search.
+        std::vector<std::vector<int>> clauses;
+        std::vector<int> selection, out;
+        for (size_t i = 0; i < core_formulas_.size(); ++i) {
+            const auto &[f, v] = core_formulas_[i];
+            clauses.push_back(v >= 0 ? std::vector<int>{v + 1} : std::vector<int>{});
+            if (std::find(core.begin(), core.end(), f) != core.end()) selection.push_back(int(i));
+        }
+        if (core_extractor_->extract(clauses, selection, out)) {
+            core.clear();
+            for (int i : out)
+                if (i >= 0 && size_t(i) < core_formulas_.size()) core.push_back(core_formulas_[size_t(i)].first);
+        }
     }
     return core;
 }

@@ -48,12 +48,14 @@ public:
     virtual bool model_found(ModelIterator begin, ModelIterator end) = 0;
 };
 
-// Computes an unsat core from the clause records of the asserted formulas.
+// Computes a Boolean unsat core: given clauses (DIMACS literals) and a
+// selection of clause indices known to be unsatisfiable together, answers a
+// subset of the selection in `out`; false when it cannot.
 class BooleanUnsatCoreExtractor {
 public:
     virtual ~BooleanUnsatCoreExtractor() = default;
-    // formulas: the asserted formulas; returns the indices of a core.
-    virtual std::vector<size_t> extract(const std::vector<const Term *> &formulas) = 0;
+    virtual bool extract(const std::vector<std::vector<int>> &clauses, const std::vector<int> &selection,
+                         std::vector<int> &out) = 0;
 };
 
 class Environment {

@@ -109,6 +109,8 @@ private:
     TermSet replaced_;
     TermMap proxies_;
     TermMap definitions_;
+    // Each fresh variable to the term it was made for (as met, before rebuilding).
+    TermMap originals_;
     TermSet pass_vars_;
     const Term *restored_constraint_;
     std::deque<const Term *> queue_;

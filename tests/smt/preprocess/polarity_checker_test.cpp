@@ -1,0 +1,91 @@
+// The polarity checker records each Boolean subterm's polarity and undoes
+// exactly what a level added.
+#include <gtest/gtest.h>
+
+#include "preprocess_test_util.h"
+#include "smt/preprocess/polarity_checker.h"
+
+using namespace drev;
+using preprocess_test::Fixture;
+
+namespace {
+
+struct PolarityFixture : ::testing::Test {
+    Fixture fx;
+    TermManager &tm = fx.tm;
+    PolarityChecker pc{&fx.tm};
+    const Term *a = fx.boolean("a");
+    const Term *b = fx.boolean("b");
+};
+
+TEST_F(PolarityFixture, StructureOfOneFormula)
+{
+    struct Case {
+        const char *name;
+        const Term *formula;
+        std::vector<std::pair<const Term *, int>> expected;
+    };
+    const Term *not_b = tm.make_not(b);
+    const Term *conj = tm.make_and(a, not_b);
+    const Term *equiv = tm.make_iff(a, b);
+    std::vector<Case> cases = {
+        {"a and not b", conj, {{a, 2}, {b, 1}, {not_b, 2}, {conj, 2}}},
+        {"a <=> b", equiv, {{a, 3}, {b, 3}, {equiv, 2}}},
+    };
+    for (const Case &c : cases) {
+        PolarityChecker p(&tm);
+        p.add_formula(c.formula);
+        for (auto [t, pol] : c.expected) {
+            EXPECT_EQ(p.get_polarity(t), pol) << c.name << ": " << term_to_string(t);
+        }
+    }
+    // not not a, built without the simplifier folding it away.
+    tm.set_simplification_enabled(false);
+    const Term *nna = tm.make_not(tm.make_not(a));
+    tm.set_simplification_enabled(true);
+    PolarityChecker p(&tm);
+    p.add_formula(nna);
+    EXPECT_EQ(p.get_polarity(a), 2);
+    EXPECT_EQ(p.get_polarity(nna->get_arg(0)), 1);
+}
+
+TEST_F(PolarityFixture, PopRestoresThePolaritiesOfThePush)
+{
+    pc.add_formula(a);
+    pc.push();
+    pc.add_formula(tm.make_not(a));
+    EXPECT_EQ(pc.get_polarity(a), 3);
+    pc.pop();
+    EXPECT_EQ(pc.get_polarity(a), 2);
+    EXPECT_EQ(pc.get_polarity(tm.make_not(a)), 0);
+    // Without a push, pop undoes everything.
+    pc.pop();
+    EXPECT_EQ(pc.get_polarity(a), 0);
+}
+
+TEST_F(PolarityFixture, LiteralsMergeAndRepeatsChangeNothing)
+{
+    const Term *e = tm.make_equal(fx.num(1), fx.var("n", tm.get_int_type()));
+    pc.add_literal(e, false);
+    pc.add_literal(e, true);
+    EXPECT_EQ(pc.get_polarity(e), 3);
+    pc.add_formula(tm.make_or(a, b));
+    pc.push();
+    pc.add_formula(tm.make_or(a, b));
+    pc.pop(); // the repeat left nothing to undo at this level
+    EXPECT_EQ(pc.get_polarity(a), 2);
+    EXPECT_EQ(pc.get_polarity(e), 3);
+}
+
+TEST_F(PolarityFixture, NonBooleanTermsAreRefused)
+{
+    EXPECT_EQ(pc.get_polarity(fx.boolean("never_added")), 0);
+    try {
+        pc.get_polarity(fx.var("r", tm.get_real_type()));
+        FAIL() << "no error for a Real term";
+    } catch (const PolarityChecker::error &e) {
+        EXPECT_EQ(e.message(), "polarity information is meaningful only for terms of type Bool");
+    }
+}
+
+} // namespace

@@ -1,0 +1,161 @@
+// Top-level propagation: the rules' edge cases, and generated formulas of
+// four logics judged by z3 (equisatisfiable, and every model of the result
+// extended by the recorded definitions satisfies the input).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "preprocess_test_util.h"
+#include "smt/preprocess/toplevel_propagator.h"
+
+using namespace drev;
+using namespace preprocess_test;
+
+namespace {
+
+struct PropagatorFixture : ::testing::Test {
+    Fixture fx;
+    TermManager &tm = fx.tm;
+    RewriteStepList steps;
+    ToplevelPropagator tp{&fx.tm, &steps};
+    PropagatorFixture() { tpsubst::make_default_rules(tp); }
+    const Term *x = fx.var("x", tm.get_int_type());
+    const Term *y = fx.var("y", tm.get_int_type());
+    const Term *r = fx.var("r", tm.get_real_type());
+    const Term *p = fx.boolean("p");
+};
+
+TEST_F(PropagatorFixture, EqualitiesAndBooleans)
+{
+    // x = 5 and (x <= y): x disappears, the definition folds to true.
+    const Term *f = tm.make_and(tm.make_equal(x, fx.num(5)), tm.make_leq(x, y));
+    EXPECT_EQ(tp.propagate(f, 0), tm.make_leq(fx.num(5), y));
+    EXPECT_EQ(tp.lookup(x), fx.num(5));
+    EXPECT_EQ(tp.lookup(y), nullptr);
+    // A bare Boolean variable and a negated one.
+    const Term *q = fx.boolean("q");
+    EXPECT_EQ(tp.propagate(tm.make_and(p, tm.make_not(q)), 0), tm.get_true_term());
+    EXPECT_EQ(tp.lookup(p), tm.get_true_term());
+    EXPECT_EQ(tp.lookup(q), tm.get_false_term());
+}
+
+TEST_F(PropagatorFixture, IntegersAreNeverDefinedByReals)
+{
+    tp.propagate(tm.make_equal(x, r), 0);
+    EXPECT_EQ(tp.lookup(x), nullptr);
+    EXPECT_EQ(tp.lookup(r), x);
+}
+
+TEST_F(PropagatorFixture, CyclesAndProtectedVariables)
+{
+    // x = y and y = x: one of the two goes, no loop.
+    tp.propagate(tm.make_and(tm.make_equal(x, y), tm.make_equal(y, x)), 0);
+    EXPECT_NE(tp.lookup(x) == nullptr, tp.lookup(y) == nullptr);
+    // a protected variable stays, whichever side it is on.
+    const Term *u = fx.var("u", tm.get_int_type());
+    const Term *v = fx.var("v", tm.get_int_type());
+    tp.protect(u);
+    tp.propagate(tm.make_equal(u, v), 0);
+    EXPECT_EQ(tp.lookup(u), nullptr);
+    EXPECT_EQ(tp.lookup(v), u);
+}
+
+TEST_F(PropagatorFixture, LinearEquationsInTheFirstIterationOnly)
+{
+    const Term *a = fx.var("a", tm.get_real_type());
+    const Term *b = fx.var("b", tm.get_real_type());
+    // a + b = 5 (built without simplification to keep its shape): b is the pivot.
+    tm.set_simplification_enabled(false);
+    const Term *eq = tm.make_equal(tm.make_plus(a, b), fx.num(5));
+    tm.set_simplification_enabled(true);
+    tp.propagate(eq, 1);
+    const Term *value = tp.lookup(b);
+    ASSERT_NE(value, nullptr);
+    EXPECT_EQ(evaluate(tm, value, assignment({{a, fx.num(2)}})), fx.num(3));
+}
+
+TEST_F(PropagatorFixture, LaterFormulasGetTheEquationOfAKnownVariable)
+{
+    tp.propagate(tm.make_leq(x, y), 0);
+    const Term *g = tp.propagate(tm.make_equal(x, fx.num(3)), 0);
+    // x occurs in the first formula already: its definition comes back.
+    EXPECT_EQ(g, tm.make_equal(x, fx.num(3)));
+    // and the step list can take the substitution back.
+    steps.pop_to_mark();
+    EXPECT_EQ(tp.lookup(x), nullptr);
+}
+
+TEST_F(PropagatorFixture, BitVectorRules)
+{
+    const Term *b8 = fx.bv("b8", 8);
+    const Term *b2 = fx.bv("b2", 2);
+    const Term *one = fx.bv("one", 1);
+    tp.propagate(tm.make_equal(tm.make_bv_zero_extend(2, b2), fx.num(5, 4)), 0);
+    EXPECT_EQ(tp.lookup(b2), fx.num(1, 2));
+    tp.propagate(tm.make_not(tm.make_equal(one, fx.num(0, 1))), 0);
+    EXPECT_EQ(tp.lookup(one), fx.num(1, 1));
+    const Term *sel = tm.make_bv_extract(3, 2, b8);
+    tp.propagate(tm.make_equal(sel, fx.num(2, 2)), 0);
+    const Term *value = tp.lookup(b8);
+    ASSERT_NE(value, nullptr);
+    const std::string id = std::to_string(sel->id);
+    const Term *hi = tm.make_constant(tm.get_signature()->find((".ruw" + id + "_7_4").c_str()));
+    const Term *lo = tm.make_constant(tm.get_signature()->find((".ruw" + id + "_1_0").c_str()));
+    EXPECT_EQ(evaluate(tm, value, assignment({{hi, fx.num(0xF, 4)}, {lo, fx.num(1, 2)}})), fx.num(0xF9, 8));
+}
+
+TEST_F(PropagatorFixture, IterationLimit)
+{
+    // y = x + 1 and x = 3 and (z <= y): the chain takes two iterations
+    // when each variable's value is only substituted once per iteration.
+    const Term *z = fx.var("z", tm.get_int_type());
+    const Term *f = tm.make_and(tm.make_and(tm.make_leq(z, y), tm.make_equal(y, tm.make_plus(x, fx.num(1)))),
+                                tm.make_equal(x, fx.num(3)));
+    EXPECT_EQ(tp.propagate(f, 0), tm.make_leq(z, fx.num(4)));
+}
+
+// Runs the propagator over generated formulas and has z3 judge each result.
+void judge_propagation(Logic logic, unsigned first_seed, int count)
+{
+    Fixture fx;
+    TermManager &tm = fx.tm;
+    Z3Batch z3(tm);
+    int eliminated = 0;
+    for (int i = 0; i < count; ++i) {
+        const unsigned seed = first_seed + unsigned(i);
+        Generator gen(fx, logic, seed);
+        const Term *f = tm.make_and(gen.formula(), gen.formula());
+        RewriteStepList steps;
+        ToplevelPropagator tp(&tm, &steps);
+        tpsubst::make_default_rules(tp);
+        const Term *g = tp.propagate(f, 0);
+        std::vector<const Term *> reconstruction{g};
+        for (RewriteStep *s : steps) {
+            reconstruction.push_back(s->get_var()->get_type() == tm.get_bool_type()
+                                         ? tm.make_iff(s->get_var(), s->get_definition())
+                                         : tm.make_equal(s->get_var(), s->get_definition()));
+            ++eliminated;
+        }
+        const std::string what = std::string(logic_name(logic)) + " seed " + std::to_string(seed);
+        z3.check_same({f}, {g}, what + " (equisatisfiable)");
+        reconstruction.push_back(tm.make_not(f));
+        z3.check(reconstruction, "unsat", what + " (models extend)");
+    }
+    EXPECT_GT(eliminated, count / 2) << "the generator should give the propagator work";
+    const std::vector<std::string> lines = z3.run();
+    EXPECT_GT(std::count(lines.begin(), lines.end(), "sat"), count / 4) << "too few satisfiable cases";
+    EXPECT_GT(std::count(lines.begin(), lines.end(), "unsat"), count) << "too few unsatisfiable cases";
+}
+
+TEST(PropagatorDifferential, FourLogicsAgainstZ3)
+{
+    if (!drev::test::have_z3()) {
+        GTEST_SKIP() << "z3 not installed";
+    }
+    judge_propagation(Logic::UF, 100, 60);
+    judge_propagation(Logic::LRA, 200, 60);
+    judge_propagation(Logic::LIA, 300, 60);
+    judge_propagation(Logic::BV, 400, 60);
+}
+
+} // namespace

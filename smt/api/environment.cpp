@@ -45,6 +45,9 @@ void Environment::construct(const Configuration &config)
         if (owns_term_manager_) {
             simplifier_ = std::make_unique<StdTermSimplifier>(*term_manager_);
             term_manager_->set_simplifier(simplifier_.get());
+            // terms are built through the simplifier from now on (the
+            // term-ITE simplification of constraint encoding relies on it)
+            term_manager_->set_simplification_enabled(true);
             simplifier_->set_logger(&logger_);
         }
         // a list holding only empty names is the empty list: every section

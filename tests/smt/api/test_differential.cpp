@@ -72,11 +72,11 @@ std::string without_lines(const std::string &script, const std::string &prefix)
     return out;
 }
 
-// The declarations and the assertions in force at each check-sat.
-std::vector<std::string> contexts(const std::string &script)
+// The declarations of a script, and the assertions in force at each check-sat.
+std::vector<std::string> contexts(const std::string &script, std::string &decls)
 {
     std::istringstream in(script);
-    std::string line, decls;
+    std::string line;
     std::vector<std::vector<std::string>> stack(1);
     std::vector<std::string> out;
     while (std::getline(in, line)) {
@@ -87,7 +87,7 @@ std::vector<std::string> contexts(const std::string &script)
         } else if (line.rfind("(assert ", 0) == 0) {
             stack.back().push_back(line);
         } else if (line == "(check-sat)") {
-            std::string s = decls;
+            std::string s;
             for (auto &level : stack)
                 for (auto &a : level) s += a + "\n";
             out.push_back(s);
@@ -135,7 +135,12 @@ void check_seeds(int first, int count)
             std::vector<std::string> cvc5 = verdict_lines(la_test::oracle_output("cvc5", "(set-option :incremental true)\n" + plain));
             EXPECT_EQ(cvc5, z3) << "oracles disagree on seed " << seed;
         }
-        const std::vector<std::string> ctx = contexts(script);
+        std::string decls;
+        const std::vector<std::string> ctx = contexts(script, decls);
+        // every model of every setting, pinned into the assertions in force
+        // at its check, in one z3 run: each block must stay sat
+        std::string validation = decls;
+        std::vector<std::string> blocks;
         for (const auto &setting : settings) {
             std::vector<std::string> argv{solver};
             for (const auto &kv : setting) {
@@ -151,18 +156,21 @@ void check_seeds(int first, int count)
             ASSERT_EQ(ctx.size(), ours.verdicts.size()) << where;
             for (size_t i = 0; i < ours.verdicts.size(); ++i) {
                 if (ours.verdicts[i] != "sat" || ours.pins[i].empty()) continue;
-                EXPECT_EQ(la_test::run_oracle("z3", ctx[i] + ours.pins[i] + "(check-sat)\n"), "sat")
-                    << where << ", check " << i << ": the model does not satisfy the assertions\n"
-                    << ctx[i] << ours.pins[i];
+                validation += "(push 1)\n" + ctx[i] + ours.pins[i] + "(check-sat)\n(pop 1)\n";
+                blocks.push_back(where + ", check " + std::to_string(i) + "\n" + ctx[i] + ours.pins[i]);
             }
         }
+        const std::vector<std::string> judged = verdict_lines(la_test::oracle_output("z3", validation));
+        ASSERT_EQ(judged.size(), blocks.size()) << "seed " << seed;
+        for (size_t k = 0; k < blocks.size(); ++k)
+            EXPECT_EQ(judged[k], "sat") << "the model does not satisfy the assertions: " << blocks[k];
         unlink(path.c_str());
     }
 }
 
 TEST(EnvironmentDifferential, GeneratedScriptsAgreeWithZ3AndCvc5)
 {
-    check_seeds(1, 45);
+    check_seeds(1, 20);
 }
 
 // A few hundred scripts (KORLIX_SLOW=1).

@@ -1,5 +1,6 @@
 #include "smt/preprocess/free_coder.h"
 
+#include <algorithm>
 #include <string>
 
 #include "smt/preprocess/dag_walk.h"
@@ -69,15 +70,13 @@ bool FreeCoder::is_free(const Term *t) const
 
 bool FreeCoder::single_parent(const Term *t, const Term *&p)
 {
-    Parents &parents = occurrences_[t];
+    const Parents &parents = occurrences_[t];
     p = nullptr;
-    int active = 0;
-    for (const auto &[parent, on] : parents) {
+    if (parents.active != 1) {
+        return parents.active == 0;
+    }
+    for (const auto &[parent, on] : parents.list) {
         if (on) {
-            if (++active > 1) {
-                p = nullptr;
-                return false;
-            }
             p = parent;
         }
     }
@@ -122,12 +121,24 @@ bool FreeCoder::is_free_input(const Term *t, bool forward)
 
 bool FreeCoder::is_active_occurrence(const Term *child, const Term *parent)
 {
-    auto &parents = occurrences_[child];
-    auto it = parents.find(parent);
-    return it != parents.end() && it->second;
+    for (const auto &[p, on] : occurrences_[child].list) {
+        if (p == parent) {
+            return on;
+        }
+    }
+    return false;
 }
 
-void FreeCoder::deactivate(const Term *child, const Term *parent) { occurrences_[child][parent] = false; }
+void FreeCoder::deactivate(const Term *child, const Term *parent)
+{
+    Parents &parents = occurrences_[child];
+    for (auto &[p, on] : parents.list) {
+        if (p == parent && on) {
+            on = false;
+            --parents.active;
+        }
+    }
+}
 
 void FreeCoder::enqueue(const Term *t)
 {
@@ -168,7 +179,12 @@ void FreeCoder::analyse_occurrences(const Term *formula, uint64_t &visits)
         [&](const Term *t) {
             ++visits;
             for (uint64_t i = 0; i < t->get_arity(); ++i) {
-                occurrences_[t->get_arg(i)][t] = true;
+                // A parent with a repeated argument (x + x) counts once.
+                Parents &parents = occurrences_[t->get_arg(i)];
+                if (parents.list.empty() || parents.list.back().first != t) {
+                    parents.list.emplace_back(t, true);
+                    ++parents.active;
+                }
             }
         });
 }
@@ -205,6 +221,7 @@ const Term *FreeCoder::rewrite(const Term *formula)
         }
     }
     if (call_count_ == 0) {
+        note_substituted_inputs(returning);
         for (const Term *t : returning) {
             if (!queued(t) && !restored_.contains(t)) {
                 enqueue(t);
@@ -225,7 +242,40 @@ const Term *FreeCoder::rewrite(const Term *formula)
         log() << term_to_string(f) << " <== " << term_head_to_string(definition_of(f)) << endl;
     }
     ++call_count_;
+    if (steps_) {
+        steps_seen_ = steps_->num_entries();
+    }
     return result;
+}
+
+// Another step (a top-level substitution x := t) may have taken an absorbed
+// input into its definition since the last pass: the input then occurs
+// outside the term that absorbed it, and a model built backwards would fix
+// it while evaluating t, before the absorbing term's step could choose it.
+// Such an input counts as met again, so its equations come back.
+void FreeCoder::note_substituted_inputs(std::vector<const Term *> &returning)
+{
+    if (steps_ == nullptr) {
+        return;
+    }
+    TermSet met;
+    for (const Term *t : returning) {
+        met.insert(t);
+    }
+    for (std::size_t i = std::min(steps_seen_, steps_->num_entries()); i < steps_->num_entries(); ++i) {
+        RewriteStep *s = steps_->entry(i);
+        const Term *d = s ? s->get_definition() : nullptr;
+        if (d == nullptr || s->inverts_definition()) {
+            continue;
+        }
+        walk_shared(
+            *tm_, d, [](const Term *) { return false; },
+            [&](const Term *v) {
+                if (tm_->is_variable(v->get_symbol()) && proxies_.contains(v) && met.insert(v).second) {
+                    returning.push_back(v);
+                }
+            });
+    }
 }
 
 void FreeCoder::make_replaceable(const Term *t)
@@ -399,11 +449,18 @@ void FreeCoder::push()
 {
     log() << "pushing bt point " << endl;
     trail_.emplace_back(MARK, nullptr);
+    steps_seen_at_push_.push_back(steps_seen_);
 }
 
 void FreeCoder::pop()
 {
     log() << "poping bt point " << endl;
+    if (!steps_seen_at_push_.empty()) {
+        steps_seen_ = std::min(steps_seen_, steps_seen_at_push_.back());
+        steps_seen_at_push_.pop_back();
+    } else {
+        steps_seen_ = 0;
+    }
     while (!trail_.empty()) {
         auto [kind, t] = trail_.back();
         trail_.pop_back();

@@ -80,7 +80,12 @@ public:
 
 private:
     enum TrailKind : uint32_t { REPLACED = 0, RESTORED = 1, SETTLED = 2, MARK = 3 };
-    using Parents = HashMap<const Term *, bool>;
+    // The parents of one term, each with its active flag, and how many are
+    // active (most terms have one or two parents: a list beats a table).
+    struct Parents {
+        std::vector<std::pair<const Term *, bool>> list;
+        uint32_t active = 0;
+    };
 
     Logger &log();
     bool is_free(const Term *t) const;
@@ -91,6 +96,7 @@ private:
     const Term *propagate(const Term *formula);
     const Term *rebuild(const Term *formula);
     const Term *collect_restorations();
+    void note_substituted_inputs(std::vector<const Term *> &returning);
     void analyse_occurrences(const Term *formula, uint64_t &visits);
     void enqueue(const Term *t);
     const Term *dequeue();
@@ -120,6 +126,9 @@ private:
     std::vector<const Term *> new_fresh_vars_;
     uint64_t replaced_count_ = 0;
     uint64_t call_count_ = 0;
+    // Entries of the step list already looked at, and its value at each push.
+    std::size_t steps_seen_ = 0;
+    std::vector<std::size_t> steps_seen_at_push_;
 };
 
 class BVFreeCoderTest : public FreeCoder::test_fun {

@@ -68,6 +68,8 @@ public:
     iterator begin() const { return iterator(this, 0); }
     iterator end() const { return iterator(this, entries_.size()); }
     std::size_t num_entries() const { return entries_.size(); }
+    // The entry at index i: a step, or null for a mark.
+    RewriteStep *entry(std::size_t i) const { return entries_[i]; }
 
 private:
     std::vector<RewriteStep *> entries_;

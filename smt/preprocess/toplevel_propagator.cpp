@@ -59,7 +59,13 @@ Logger &ToplevelPropagator::log(int level)
     return l << "TOPLEVELPROP - ";
 }
 
-const Term *ToplevelPropagator::substitution_of(const Term *var) const { return substitutions_.find(var)->second; }
+// Null when the substitution is not committed (an interrupted propagation
+// can leave such steps behind until the components are rebuilt).
+const Term *ToplevelPropagator::substitution_of(const Term *var) const
+{
+    auto it = substitutions_.find(var);
+    return it == substitutions_.end() ? nullptr : it->second;
+}
 
 // One post-order pass; the replacement values themselves are not entered.
 const Term *ToplevelPropagator::substitute_once(const Term *root, const TermMap &map)

@@ -13,6 +13,24 @@
 
 namespace preprocess_test {
 
+inline std::string describe(const TermMap &values, RewriteStepList &steps)
+{
+    std::map<uint64_t, std::string> lines;
+    for (const auto &[k, v] : values) {
+        lines[k->id] = term_to_string(k) + " = " + term_to_string(v);
+    }
+    std::string out = "\nmodel:";
+    for (const auto &[id, l] : lines) {
+        out += "\n  " + l;
+    }
+    out += "\nsteps:";
+    for (RewriteStep *s : steps) {
+        out += "\n  " + term_to_string(s->get_var()) + " <- " + term_to_string(s->get_definition()) +
+               (s->is_active() ? "" : " (inactive)");
+    }
+    return out;
+}
+
 struct TestModel : adhoccalculator::CalculatorModel {
     TermManager &tm;
     TermMap values;
@@ -73,6 +91,25 @@ struct TestModel : adhoccalculator::CalculatorModel {
     void set_bool_value(const Term *t, const Term *v) override { values[t] = v; }
     Logger &log(int level) override { return logger.section("MODELSTORE") << set_level(level); }
 
+    // Completes the model through the steps and evaluates `input` in it;
+    // false with the reason in `why` when it is not true there.
+    bool extends_to(const Term *input, RewriteStepList &steps, FreeCoder *fc, std::string &why)
+    {
+        try {
+            replay(steps, fc);
+        } catch (const Exception &e) {
+            why = e.message();
+            return false;
+        }
+        uint64_t counter = 0;
+        concretize(input, counter);
+        if (evaluate(tm, input, values) == tm.get_true_term()) {
+            return true;
+        }
+        why = term_to_string(input) + describe(values, steps);
+        return false;
+    }
+
     // Replays the active steps backwards with the calculators of `fc`.
     void replay(RewriteStepList &steps, FreeCoder *fc)
     {
@@ -90,6 +127,8 @@ struct TestModel : adhoccalculator::CalculatorModel {
         for (auto it = recorded.rbegin(); it != recorded.rend(); ++it) {
             auto [var, def, inverts] = *it;
             if (!inverts) {
+                uint64_t counter = 0;
+                concretize(def, counter);
                 values[var] = evaluate(tm, def, values);
                 continue;
             }

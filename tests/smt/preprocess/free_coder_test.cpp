@@ -8,11 +8,28 @@
 
 #include "calculator_model.h"
 #include "smt/preprocess/free_coder.h"
+#include "smt/preprocess/toplevel_propagator.h"
 
 using namespace drev;
 using namespace preprocess_test;
 
 namespace {
+
+TermSet conjuncts(TermManager &tm, const Term *f)
+{
+    TermSet out;
+    for (std::vector<const Term *> stack{f}; !stack.empty();) {
+        const Term *t = stack.back();
+        stack.pop_back();
+        if (t->get_symbol() == tm.get_and_symbol()) {
+            stack.push_back(t->get_arg(0));
+            stack.push_back(t->get_arg(1));
+        } else {
+            out.insert(t);
+        }
+    }
+    return out;
+}
 
 struct FreeCoderFixture : ::testing::Test {
     Fixture fx;
@@ -155,18 +172,7 @@ TEST_F(FreeCoderFixture, AnInputMetAgainBringsItsEquationBack)
     const Term *g = pass(tm.make_equal(x, fx.num(3, 4)));
     // x is constrained now: the sum's equation is back in the problem.
     const Term *equation = tm.make_equal(sum, fresh(sum));
-    std::vector<const Term *> conjuncts;
-    for (std::vector<const Term *> stack{g}; !stack.empty();) {
-        const Term *t = stack.back();
-        stack.pop_back();
-        if (t->get_symbol() == tm.get_and_symbol()) {
-            stack.push_back(t->get_arg(0));
-            stack.push_back(t->get_arg(1));
-        } else {
-            conjuncts.push_back(t);
-        }
-    }
-    EXPECT_NE(std::find(conjuncts.begin(), conjuncts.end(), equation), conjuncts.end()) << term_to_string(g);
+    EXPECT_TRUE(conjuncts(tm, g).contains(equation)) << term_to_string(g);
     EXPECT_FALSE(step->is_active());
     fc.pop();
     EXPECT_TRUE(step->is_active());
@@ -178,27 +184,25 @@ TEST_F(FreeCoderFixture, AnInputMetAgainBringsItsEquationBack)
     EXPECT_EQ(pass(ult), fresh(ult));
 }
 
-std::string describe(const TermMap &values, const std::string &steps)
+// y is absorbed by a sum in the first pass; in the second, top-level
+// propagation substitutes x := y * 3 and y vanishes from the formula, but
+// the model must evaluate y * 3 before the sum's step would choose y: the
+// sum's equation has to come back.
+TEST_F(FreeCoderFixture, AnInputTakenIntoASubstitutionBringsItsEquationBack)
 {
-    std::map<uint64_t, std::string> lines;
-    for (const auto &[k, v] : values) {
-        lines[k->id] = term_to_string(k) + " = " + term_to_string(v);
-    }
-    std::string out = "\nmodel:";
-    for (const auto &[id, l] : lines) {
-        out += "\n  " + l;
-    }
-    return out + "\nsteps:" + steps;
-}
-
-std::string steps_text(RewriteStepList &steps)
-{
-    std::string out;
-    for (RewriteStep *s : steps) {
-        out += "\n  " + term_to_string(s->get_var()) + " <- " + term_to_string(s->get_definition()) +
-               (s->is_active() ? "" : " (inactive)");
-    }
-    return out;
+    ToplevelPropagator tp(&tm, &steps);
+    tpsubst::make_default_rules(tp);
+    const Term *sum = tm.make_bv_add(x, y);
+    pass(tp.propagate(tm.make_bv_ult(sum, z), 0));
+    ASSERT_NE(fresh(sum), nullptr);
+    const Term *w = fx.bv("w", 4);
+    fc.begin_pass();
+    const Term *g = fc.rewrite(tp.propagate(tm.make_equal(w, tm.make_bv_mul(y, fx.num(3, 4))), 0));
+    const Term *restored = nullptr;
+    fc.restore_constraints(restored);
+    EXPECT_EQ(g, tm.get_true_term());
+    EXPECT_NE(tp.lookup(w), nullptr);
+    EXPECT_TRUE(conjuncts(tm, restored).contains(tm.make_equal(sum, fresh(sum)))) << term_to_string(restored);
 }
 
 // Generated bit-vector formulas: the free coder's result must be
@@ -241,22 +245,14 @@ void judge_free_coding(Logic logic, unsigned first_seed, int count, int &replace
     std::vector<Z3Model> models = z3_models(tm, outputs, constants);
     int rebuilt = 0;
     for (size_t i = 0; i < outputs.size(); ++i) {
-        if (!models[i].sat) {
-            continue;
+        if (models[i].sat) {
+            TestModel model(tm);
+            model.values = models[i].values;
+            std::string why;
+            EXPECT_TRUE(model.extends_to(inputs[i], *step_lists[i], coders[i].get(), why))
+                << "seed " << first_seed + i << ": " << why;
+            ++rebuilt;
         }
-        TestModel model(tm);
-        model.values = models[i].values;
-        try {
-            model.replay(*step_lists[i], coders[i].get());
-        } catch (const Exception &e) {
-            ADD_FAILURE() << "seed " << first_seed + i << ": " << e.message();
-            continue;
-        }
-        uint64_t counter = 0;
-        model.concretize(inputs[i], counter);
-        EXPECT_EQ(evaluate(tm, inputs[i], model.values), tm.get_true_term())
-            << "seed " << first_seed + i << ": " << term_to_string(inputs[i]) << describe(model.values, steps_text(*step_lists[i]));
-        ++rebuilt;
     }
     EXPECT_GT(rebuilt, count / 4);
 }
@@ -316,21 +312,13 @@ TEST(FreeCoderDifferential, IncrementalPassesAgainstZ3)
     EXPECT_GT(restored, 10) << "the passes should bring equations back";
     std::vector<Z3Model> models = z3_models(tm, outputs, constants);
     for (size_t i = 0; i < outputs.size(); ++i) {
-        if (!models[i].sat) {
-            continue;
+        if (models[i].sat) {
+            TestModel model(tm);
+            model.values = models[i].values;
+            std::string why;
+            EXPECT_TRUE(model.extends_to(inputs[i], *step_lists[i], coders[i].get(), why))
+                << "seed " << 6000 + i << ": " << why;
         }
-        TestModel model(tm);
-        model.values = models[i].values;
-        try {
-            model.replay(*step_lists[i], coders[i].get());
-        } catch (const Exception &e) {
-            ADD_FAILURE() << "seed " << 6000 + i << ": " << e.message();
-            continue;
-        }
-        uint64_t counter = 0;
-        model.concretize(inputs[i], counter);
-        EXPECT_EQ(evaluate(tm, inputs[i], model.values), tm.get_true_term())
-            << "seed " << 6000 + i << describe(model.values, steps_text(*step_lists[i]));
     }
 }
 

@@ -67,12 +67,11 @@ inline const Term *evaluate(TermManager &tm, const Term *root, const TermMap &va
         }
         stack.pop_back();
         args.clear();
-        bool changed = false;
         for (uint64_t i = 0; i < t->get_arity(); ++i) {
             args.push_back(cache[t->get_arg(i)]);
-            changed = changed || args.back() != t->get_arg(i);
         }
-        cache[t] = changed ? tm.make_term(t->get_symbol(), args) : t;
+        // Rebuilt even when unchanged: terms made without simplification fold now.
+        cache[t] = t->get_arity() > 0 ? tm.make_term(t->get_symbol(), args) : t;
     }
     return cache[root];
 }

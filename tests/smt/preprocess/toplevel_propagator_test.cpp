@@ -74,6 +74,53 @@ TEST_F(PropagatorFixture, LinearEquationsInTheFirstIterationOnly)
     EXPECT_EQ(evaluate(tm, value, assignment({{a, fx.num(2)}})), fx.num(3));
 }
 
+TEST_F(PropagatorFixture, PivotsOfLinearEquations)
+{
+    const Term *a = fx.var("a", tm.get_int_type());
+    const Term *b = fx.var("b", tm.get_int_type());
+    const Term *minus_one = fx.num(-1);
+    tm.set_simplification_enabled(false);
+    const Term *neg_a_plus_b = tm.make_equal(tm.make_plus(tm.make_times(minus_one, a), b), fx.num(3));
+    const Term *two_a = tm.make_equal(tm.make_times(fx.num(2), a), fx.num(5));
+    tm.set_simplification_enabled(true);
+    {
+        // -a + b = 3: b is examined first (summands last to first): b := a + 3.
+        ToplevelPropagator p(&tm, nullptr);
+        tpsubst::make_default_rules(p);
+        p.propagate(neg_a_plus_b, 1);
+        ASSERT_NE(p.lookup(b), nullptr);
+        EXPECT_EQ(evaluate(tm, p.lookup(b), assignment({{a, fx.num(4)}})), fx.num(7));
+    }
+    {
+        // With b protected, a is the pivot with coefficient -1: a := b - 3.
+        ToplevelPropagator p(&tm, nullptr);
+        tpsubst::make_default_rules(p);
+        p.protect(b);
+        p.propagate(neg_a_plus_b, 1);
+        ASSERT_NE(p.lookup(a), nullptr);
+        EXPECT_EQ(evaluate(tm, p.lookup(a), assignment({{b, fx.num(10)}})), fx.num(7));
+    }
+    {
+        // 2 * a = 5 has no pivot with coefficient 1 or -1.
+        ToplevelPropagator p(&tm, nullptr);
+        tpsubst::make_default_rules(p);
+        p.propagate(two_a, 0);
+        EXPECT_EQ(p.lookup(a), nullptr);
+    }
+    {
+        // x = f(x): x depends on itself and stays.
+        const Term *fx_ = nullptr;
+        const Symbol *f = tm.make_symbol("f", tm.make_function_type({tm.get_int_type()}, tm.get_int_type()));
+        std::vector<const Term *> args{x};
+        fx_ = tm.make_uninterpreted_function(f, args);
+        ToplevelPropagator p(&tm, nullptr);
+        tpsubst::make_default_rules(p);
+        const Term *g = tm.make_equal(x, fx_);
+        EXPECT_EQ(p.propagate(g, 0), g);
+        EXPECT_EQ(p.lookup(x), nullptr);
+    }
+}
+
 TEST_F(PropagatorFixture, LaterFormulasGetTheEquationOfAKnownVariable)
 {
     tp.propagate(tm.make_leq(x, y), 0);

@@ -26,14 +26,9 @@ std::string escape_char(const std::string &text, char c, const std::string &repl
 
 namespace drev {
 
-// No tracer kind is built yet: a requested trace leaves the environment
-// untraced.
+// The C-program tracer is not built yet: a requested C trace leaves the
+// environment untraced.
 std::unique_ptr<ApiTracer> make_c_api_tracer(Environment *, TermManager *, std::ostream &, bool)
-{
-    return nullptr;
-}
-
-std::unique_ptr<ApiTracer> make_smtlib2_api_tracer(Environment *, TermManager *, std::ostream &, bool, bool)
 {
     return nullptr;
 }

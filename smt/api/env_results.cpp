@@ -10,14 +10,14 @@ namespace drev {
 
 int Environment::create_itp_group()
 {
-    if (api_tracer_) api_tracer_->trace_create_itp_group();
+    trace([&](ApiTracer &tracer) { tracer.trace_create_itp_group(); });
     if (!config_.interpolation) throw error("Interpolation not enabled in this environment");
     return itp_group_count_++;
 }
 
 void Environment::set_itp_group(int g)
 {
-    if (api_tracer_) api_tracer_->trace_set_itp_group(g);
+    trace([&](ApiTracer &tracer) { tracer.trace_set_itp_group(g); });
     if (!config_.interpolation) throw error("Interpolation not enabled in this environment");
     if (g < 0 || g >= itp_group_count_) throw error("Invalid interpolation group");
     atom_classifier_->set_current_group(g);
@@ -25,7 +25,7 @@ void Environment::set_itp_group(int g)
 
 const Term *Environment::get_interpolant(const std::vector<int> &a_groups)
 {
-    if (api_tracer_) api_tracer_->trace_get_interpolant(a_groups);
+    trace([&](ApiTracer &tracer) { tracer.trace_get_interpolant(a_groups); });
     if (!config_.interpolation) throw error("Interpolation not enabled in this environment");
     if (status_ != 0) throw error("the environment status is not UNSAT");
     if (conflict_group_ != -1) {
@@ -54,7 +54,7 @@ void Environment::record_core()
 
 std::vector<const Term *> Environment::get_unsat_core()
 {
-    if (api_tracer_) api_tracer_->trace_get_unsat_core();
+    trace([&](ApiTracer &tracer) { tracer.trace_get_unsat_core(); });
     if (!unsat_core_store_) throw error("unsat core generation not enabled");
     if (status_ != 0) throw error("the environment status is not UNSAT");
     std::vector<const Term *> core = last_core_;
@@ -90,7 +90,7 @@ ModelStore *Environment::built_model_store()
 
 ModelIterator Environment::model_begin()
 {
-    if (api_tracer_) api_tracer_->trace_get_model();
+    trace([&](ApiTracer &tracer) { tracer.trace_get_model(); });
     return built_model_store()->begin();
 }
 
@@ -101,7 +101,7 @@ ModelIterator Environment::model_end()
 
 const Term *Environment::get_model_value(const Term *t)
 {
-    if (api_tracer_) api_tracer_->trace_get_model_value(t);
+    trace([&](ApiTracer &tracer) { tracer.trace_get_model_value(t); });
     return built_model_store()->get_value(t);
 }
 

@@ -80,7 +80,7 @@ void Environment::standing_assumptions(std::vector<dpll::Lit> &out, bool with_le
 
 int Environment::do_solve()
 {
-    if (api_tracer_) api_tracer_->trace_solve();
+    trace([&](ApiTracer &tracer) { tracer.trace_solve(); });
     if (!config_.debug.solver_enabled) return -1;
     if (needs_rebuild_) prepare_search();
     flush_assertions();
@@ -168,7 +168,7 @@ int Environment::solve_with_assumptions(const std::vector<uintptr_t> &assumption
 {
     TypeCheckingOff guard(term_manager_);
     try {
-        if (api_tracer_) api_tracer_->trace_solve_with_assumptions(assumptions);
+        trace([&](ApiTracer &tracer) { tracer.trace_solve_with_assumptions(assumptions); });
         if (!config_.debug.solver_enabled) return -1;
         if (needs_rebuild_) prepare_search();
         flush_assertions();
@@ -233,7 +233,7 @@ void Environment::fix_core_labels()
 int Environment::all_sat(AllSatModelFoundHook *hook, const std::vector<const Term *> &important)
 {
     TypeCheckingOff guard(term_manager_);
-    if (api_tracer_) api_tracer_->trace_all_sat(important);
+    trace([&](ApiTracer &tracer) { tracer.trace_all_sat(important); });
     if (!config_.debug.solver_enabled) return -1;
     if (config_.proof_generation) throw error("allsat is not compatible with proof generation");
     if (needs_rebuild_) prepare_search();
@@ -360,7 +360,7 @@ void Environment::clear_preferred_for_branching()
 
 Environment::LiteralIterator Environment::unsat_assumptions_begin()
 {
-    if (api_tracer_) api_tracer_->trace_get_unsat_assumptions();
+    trace([&](ApiTracer &tracer) { tracer.trace_get_unsat_assumptions(); });
     return LiteralIterator(this, 0);
 }
 

@@ -25,12 +25,12 @@ void Environment::assert_formula(const Term *f)
     }
     assertions_.push_back(f);
     if (config_.interpolation) itp_groups_.push_back(g);
-    if (api_tracer_) api_tracer_->trace_assert_formula(f);
+    trace([&](ApiTracer &tracer) { tracer.trace_assert_formula(f); });
 }
 
 void Environment::push_backtrack_point()
 {
-    if (api_tracer_) api_tracer_->trace_push();
+    trace([&](ApiTracer &tracer) { tracer.trace_push(); });
     assertions_.push_back(nullptr);
     if (config_.interpolation) itp_groups_.push_back(-1);
 }
@@ -98,7 +98,7 @@ int Environment::retire_backtrack_label()
 
 void Environment::pop_backtrack_point()
 {
-    if (api_tracer_) api_tracer_->trace_pop();
+    trace([&](ApiTracer &tracer) { tracer.trace_pop(); });
     if (std::find(assertions_.begin(), assertions_.end(), nullptr) == assertions_.end())
         throw error("no backtrack points to pop");
     // the pending part: nothing has reached the components yet
@@ -149,7 +149,7 @@ size_t Environment::count_handed_formulas() const
 
 void Environment::reset()
 {
-    if (api_tracer_) api_tracer_->trace_reset();
+    trace([&](ApiTracer &tracer) { tracer.trace_reset(); });
     destroy_components();
     if (external_dpll_) external_dpll_->reset();
     itp_group_count_ = 0;

@@ -275,7 +275,7 @@ const Type *Environment::declare_type(const std::string &name)
 {
     if (term_manager_->get_simple_type(name, true)) throw error("Already-declared type: " + name);
     const Type *t = term_manager_->get_simple_type(name, false);
-    if (api_tracer_) api_tracer_->trace_declare_type(t);
+    trace([&](ApiTracer &tracer) { tracer.trace_declare_type(t); });
     return t;
 }
 
@@ -289,7 +289,7 @@ const Type *Environment::get_declared_type(const std::string &name)
 const Symbol *Environment::declare_function(const std::string &name, const Type *type)
 {
     const Symbol *s = term_manager_->make_symbol(name, type);
-    if (api_tracer_) api_tracer_->trace_declare_function(s);
+    trace([&](ApiTracer &tracer) { tracer.trace_declare_function(s); });
     return s;
 }
 

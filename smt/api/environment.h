@@ -213,6 +213,17 @@ private:
     struct TypeCheckingOff;
 
     void construct(const Configuration &config);
+    // Reports a call to the tracer, if any. Tracing never changes what the
+    // environment does: a tracer that fails is ignored.
+    template <class F>
+    void trace(F &&report) noexcept
+    {
+        if (!api_tracer_) return;
+        try {
+            report(*api_tracer_);
+        } catch (...) {
+        }
+    }
     void setup_tracer();
     void initialize();
     void destroy_components();

@@ -366,6 +366,59 @@ TEST(CInterface, InterruptedSearchRebuildsAndAnswersNext)
     }
 }
 
+TEST(CInterface, AllSatAndDiversification)
+{
+    Env e(Options{{"model_generation", "true"}});
+    drev_type b = drev_get_bool_type(e.env), i = drev_get_integer_type(e.env);
+    for (const char *n : {"p", "q", "r"}) e.declare(n, b);
+    e.declare("x", i);
+    drev_assert_formula(e.env, e.parse("(and (or p q) (=> r (<= x 0)) (=> (not r) (<= 2 x)) (<= x 3) (<= (- 1) x))"));
+    drev_term important[] = {e.parse("p"), e.parse("q")};
+    static int models;
+    models = 0;
+    auto count_models = [](drev_term *, int size, void *) {
+        ++models;
+        return size == 2 ? 1 : 0;
+    };
+    // p or q has three models over p and q
+    EXPECT_EQ(drev_all_sat(e.env, important, 2, count_models, nullptr), 3);
+    EXPECT_EQ(models, 3);
+    // every model is blocked now: a plain check answers at once
+    EXPECT_EQ(drev_solve(e.env), DREV_UNSAT);
+    auto stop = [](drev_term *, int, void *) { return 0; };
+    Env f;
+    f.declare("p", drev_get_bool_type(f.env));
+    f.declare("q", drev_get_bool_type(f.env));
+    drev_assert_formula(f.env, f.parse("(or p q)"));
+    EXPECT_EQ(drev_all_sat(f.env, nullptr, 0, stop, nullptr), -1);
+    EXPECT_EQ(f.message(), "AllSat hook returned false, aborting");
+
+    // diversification over x: one model per value of x in [-1, 0] and [2, 3]
+    Env d(Options{{"model_generation", "true"}});
+    d.declare("x", drev_get_integer_type(d.env));
+    d.declare("r", drev_get_bool_type(d.env));
+    drev_assert_formula(d.env, d.parse("(and (=> r (<= x 0)) (=> (not r) (<= 2 x)) (<= x 3) (<= (- 1) x))"));
+    drev_term diversifiers[] = {d.parse("x")};
+    static std::vector<std::string> seen;
+    seen.clear();
+    auto record = [](drev_model_iterator it, void *) {
+        drev_term t, v;
+        while (drev_model_iterator_next(it, &t, &v) == 0) {
+            char *tn = drev_term_repr(t), *vn = drev_term_repr(v);
+            if (std::string(tn) == "x") seen.push_back(vn);
+            drev_free(tn);
+            drev_free(vn);
+        }
+        return 1;
+    };
+    EXPECT_EQ(drev_diversify(d.env, diversifiers, 1, record, nullptr), 4);
+    std::sort(seen.begin(), seen.end());
+    EXPECT_EQ(seen.size(), 4u);
+    EXPECT_EQ(std::unique(seen.begin(), seen.end()), seen.end());
+    // the blocking clauses stay asserted
+    EXPECT_EQ(drev_solve(d.env), DREV_UNSAT);
+}
+
 // A free-coding step whose definition has no value calculator: the build
 // fails, and every later query raises the same failure instead of reading a
 // half-built store.

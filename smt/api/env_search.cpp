@@ -189,8 +189,10 @@ int Environment::solve_with_assumptions(const std::vector<uintptr_t> &assumption
             status_ = 0;
             return 0;
         }
+        // The labels of the open levels are assumed too: without them the
+        // formulas asserted after a push would not constrain this check.
         size_t own = lits.size();
-        standing_assumptions(lits, false);
+        standing_assumptions(lits, true);
         if (dpll_->solve(lits)) {
             after_sat();
             return 1;

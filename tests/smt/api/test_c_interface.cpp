@@ -109,10 +109,18 @@ TEST(CInterface, ShallowIncrementalityLevelsAgreeWithEnginePushes)
         answers.push_back(drev_solve(e.env));
         drev_term v = drev_get_model_value(e.env, e.parse("(and (< a b) (< b 0))"));
         EXPECT_TRUE(drev_term_is_true(e.env, v)) << shallow;
+        // a check under assumptions sees the formulas of the open levels
+        e.declare("s", drev_get_bool_type(e.env));
+        drev_term s = e.parse("s");
+        answers.push_back(drev_solve_with_assumptions(e.env, &s, 1));
+        drev_push_backtrack_point(e.env);
+        drev_assert_formula(e.env, e.parse("(< 5 a)"));
+        answers.push_back(drev_solve_with_assumptions(e.env, &s, 1));
+        drev_pop_backtrack_point(e.env);
         drev_pop_backtrack_point(e.env);
         drev_assert_formula(e.env, e.parse("(< 5 a)"));
         answers.push_back(drev_solve(e.env));
-        EXPECT_EQ(answers, (std::vector<int>{1, 0, 1, 1})) << "shallow_incrementality=" << shallow;
+        EXPECT_EQ(answers, (std::vector<int>{1, 0, 1, 1, 0, 1})) << "shallow_incrementality=" << shallow;
     }
 }
 

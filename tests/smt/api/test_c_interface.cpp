@@ -496,3 +496,59 @@ TEST(ModelStore, RegisteringACalculatorTwiceFails)
 }
 
 } // namespace
+
+namespace {
+
+TEST(CInterfaceSmtLib, ReadersAndWriters)
+{
+    Env e;
+    // no assertion reads as true; one as itself
+    EXPECT_TRUE(drev_term_is_true(e.env, drev_read_smtlib2_string(e.env, "(set-logic QF_LIA)")));
+    drev_term one = drev_read_smtlib2_string(e.env, "(declare-fun x () Int)(assert (<= x 2))");
+    ASSERT_FALSE(DREV_ERROR_TERM(one));
+    EXPECT_EQ(one.impl, e.parse("(<= x 2)").impl);
+    // the same through a file, read from its current position
+    FILE *f = tmpfile();
+    fputs("(assert (<= 1 x))(assert (<= x 2))", f);
+    rewind(f);
+    drev_term both = drev_read_smtlib2_file(e.env, f);
+    fclose(f);
+    EXPECT_EQ(both.impl, e.parse("(and (<= 1 x) (<= x 2))").impl);
+    EXPECT_TRUE(DREV_ERROR_TERM(drev_read_smtlib2_string(e.env, "(assert (<= y 2))")));
+    EXPECT_EQ(e.message(), "unknown symbol: y");
+    // named terms and annotations
+    size_t n = 0;
+    char **names = nullptr;
+    drev_term *terms = nullptr;
+    ASSERT_EQ(drev_read_smtlib2_assertions_string(e.env, "(assert (! (<= x 0) :named a))", &n, &names, &terms), 0);
+    ASSERT_EQ(n, 1u);
+    EXPECT_STREQ(names[0], "a");
+    EXPECT_EQ(terms[0].impl, e.parse("(<= x 0)").impl);
+    drev_free(names[0]);
+    drev_free(names);
+    drev_free(terms);
+    char **annotations = nullptr;
+    ASSERT_EQ(drev_read_named_smtlib2_string(e.env, "(assert (! (<= x 0) :named a))", &n, &terms, &annotations), 0);
+    ASSERT_EQ(n, 1u);
+    EXPECT_STREQ(annotations[0], "named");
+    EXPECT_STREQ(annotations[1], "a");
+    drev_free(annotations[0]);
+    drev_free(annotations[1]);
+    drev_free(annotations);
+    drev_free(terms);
+    // a written script reads back to the same formula
+    char *text = drev_smtlib2_term_string_ext(e.env, both, "QF_LIA", 1);
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(std::string(text).rfind("(set-logic QF_LIA)", 0), 0u) << text;
+    Env other;
+    drev_term back = drev_read_smtlib2_string(other.env, text);
+    drev_free(text);
+    ASSERT_FALSE(DREV_ERROR_TERM(back)) << other.message();
+    // written from the other environment and read into the first one, it is
+    // the very term we started from
+    char *again = drev_smtlib2_term_string(other.env, back);
+    EXPECT_EQ(drev_read_smtlib2_string(e.env, again).impl, both.impl) << again;
+    drev_free(again);
+}
+
+} // namespace

@@ -108,10 +108,14 @@ void Environment::prepare_search()
 {
     std::vector<const Term *> saved = std::move(assertions_);
     std::vector<int> saved_groups = std::move(itp_groups_);
+    // the groups made before stay valid in the new classifier (their count
+    // is kept here), and so does the current one
+    int group = atom_classifier_ ? atom_classifier_->current_group() : -1;
     needs_rebuild_ = false;
     destroy_components();
     if (external_dpll_) external_dpll_->reset();
     initialize();
+    if (atom_classifier_) atom_classifier_->set_current_group(group);
     assertions_ = std::move(saved);
     itp_groups_ = std::move(saved_groups);
 }

@@ -245,6 +245,7 @@ void Environment::collect_garbage(const std::unordered_set<const Term *> &keep, 
     std::vector<const Term *> saved = std::move(assertions_);
     std::vector<int> saved_groups = std::move(itp_groups_);
     std::vector<const Term *> saved_labels = std::move(bt_labels_);
+    int group = atom_classifier_ ? atom_classifier_->current_group() : -1;
     destroy_components();
     if (owns_term_manager_ && !api_tracer_) {
         TermManager::TermVector roots;
@@ -267,6 +268,7 @@ void Environment::collect_garbage(const std::unordered_set<const Term *> &keep, 
         simplifier_->set_logger(&logger_);
     }
     initialize();
+    if (atom_classifier_) atom_classifier_->set_current_group(group);
     assertions_ = std::move(saved);
     itp_groups_ = std::move(saved_groups);
 }

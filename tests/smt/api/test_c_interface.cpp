@@ -552,3 +552,42 @@ TEST(CInterfaceSmtLib, ReadersAndWriters)
 }
 
 } // namespace
+
+namespace {
+
+TEST(CInterfaceInterpolation, GroupsSurviveARebuildAndAFalseGroupDecides)
+{
+    Env e(Options{{"interpolation", "true"}});
+    e.declare("p", drev_get_bool_type(e.env));
+    EXPECT_EQ(drev_assert_formula(e.env, e.parse("p")), -1);
+    EXPECT_EQ(e.message(), "Interpolation enabled, but no interpolation group set");
+    EXPECT_EQ(drev_create_itp_group(e.env), 0);
+    EXPECT_EQ(drev_create_itp_group(e.env), 1);
+    EXPECT_EQ(drev_set_itp_group(e.env, 2), -1);
+    EXPECT_EQ(e.message(), "Invalid interpolation group");
+    ASSERT_EQ(drev_set_itp_group(e.env, 1), 0);
+    drev_assert_formula(e.env, e.parse("p"));
+    // an interrupted search rebuilds the components; group 1 stays current
+    auto stop = [](void *) { return 1; };
+    drev_set_termination_test(e.env, stop, nullptr);
+    EXPECT_EQ(drev_solve(e.env), DREV_UNKNOWN);
+    drev_set_termination_test(e.env, nullptr, nullptr);
+    EXPECT_EQ(drev_solve(e.env), DREV_SAT);
+    EXPECT_EQ(drev_assert_formula(e.env, e.parse("(not p)")), 0);
+    ASSERT_EQ(drev_solve(e.env), DREV_UNSAT);
+    // a formula of group 0 that is false on its own decides the interpolant
+    Env f(Options{{"interpolation", "true"}});
+    drev_create_itp_group(f.env);
+    drev_create_itp_group(f.env);
+    drev_set_itp_group(f.env, 0);
+    drev_assert_formula(f.env, drev_make_false(f.env));
+    ASSERT_EQ(drev_solve(f.env), DREV_UNSAT);
+    int a0[] = {0}, a1[] = {1};
+    EXPECT_TRUE(drev_term_is_false(f.env, drev_get_interpolant(f.env, a0, 1)));
+    EXPECT_TRUE(drev_term_is_true(f.env, drev_get_interpolant(f.env, a1, 1)));
+    Env g;
+    EXPECT_EQ(drev_create_itp_group(g.env), -1);
+    EXPECT_EQ(g.message(), "Interpolation not enabled in this environment");
+}
+
+} // namespace

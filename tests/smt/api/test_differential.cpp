@@ -5,6 +5,7 @@
 // that check, must keep z3 at sat.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <sstream>
 
 #include "smt/dpll/dpll_test_util.h"
@@ -178,6 +179,26 @@ TEST(EnvironmentDifferential, ManyGeneratedScripts)
 {
     if (!std::getenv("KORLIX_SLOW")) GTEST_SKIP() << "slow; set KORLIX_SLOW=1";
     check_seeds(1000, 300);
+}
+
+} // namespace
+
+namespace {
+
+// An incremental QF_LRA script (generator seed 1072) on which the linear
+// arithmetic solver crashes in its pivot selection at the check after the
+// first pop that reaches the engine (engine backtrack points; with
+// shallow_incrementality it answers). Enabled once that solver is mended.
+TEST(EnvironmentDifferential, DISABLED_LraScriptWithPopsAgreesWithZ3)
+{
+    const std::string path = theory_test::source("tests/smt/api/fixtures/lra_pop_crash.smt2");
+    std::string out;
+    int rc = run_program({theory_test::bin("smtlib-solve"), path}, &out);
+    EXPECT_EQ(rc, 0);
+    std::ifstream in(path);
+    std::stringstream script;
+    script << in.rdbuf();
+    EXPECT_EQ(verdict_lines(out), verdict_lines(la_test::oracle_output("z3", script.str())));
 }
 
 } // namespace

@@ -1,126 +1,230 @@
 // smtlib-solve [-o key=value]... FILE: reads an SMT-LIB v2 script and
-// answers each (check-sat) with sat or unsat, and each (get-model) with the
-// values of the declared constants and functions (with model generation on:
-// (set-option :produce-models true) or -o model_generation=true). A test and
-// benchmark driver of the DPLL engine and the theory manager.
+// answers it through the solver's C interface: each (check-sat) and
+// (check-sat-assuming ...) with sat, unsat or unknown, each (get-model) with
+// the values of the declared constants (with model generation on:
+// (set-option :produce-models true) or -o model_generation=true), each
+// (get-unsat-core) with the names of the core's named assertions (with
+// (set-option :produce-unsat-cores true) or -o unsat_core_generation=1) and
+// each (get-unsat-assumptions) with the failed assumptions. Push and pop map
+// to backtrack points. A test and benchmark driver of the solver
+// environment.
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
-#include "bench/smtlib/smt_session.h"
+#include "smt/api/c_api_internal.h"
+#include "smt/api/drev.h"
 #include "smt/parsers/smtlib2_parser.h"
 #include "smt/parsers/term_printer.h"
-#include "smt/utils/configuration_setter.h"
 
 namespace {
 
 using drev::Term;
 
+drev_term handle(const Term *t)
+{
+    return drev_term{const_cast<Term *>(t)};
+}
+
+const Term *term(drev_term t)
+{
+    return static_cast<const Term *>(t.impl);
+}
+
+// The parser declares into the term manager of a holder environment; the
+// solving environment shares it and is made at the first command that needs
+// it, so that the options set by the script before that are in force.
 class SolvingReader : public drev::SmtLib2Parser {
 public:
-    SolvingReader(drev::TermManager *tm, drev::ConfigurationSetter &setter, drev::Configuration &config)
-        : SmtLib2Parser(tm, false), setter_(setter), config_(config), printer_(tm, nullptr, "", "", false, nullptr)
+    SolvingReader(drev_env holder, drev_config config)
+        : SmtLib2Parser(drev::capi::tmgr(holder), true), holder_(holder), config_(config),
+          printer_(drev::capi::tmgr(holder), nullptr, "", "", false, nullptr)
     {
+    }
+    ~SolvingReader() override
+    {
+        if (env_.impl) drev_destroy_env(env_);
     }
 
     void declare_fun(const std::string &name, const drev::Type *sort) override
     {
         SmtLib2Parser::declare_fun(name, sort);
-        declared_.push_back({name, scopes_.size()});
+        declared_.push_back(name);
     }
     void assert_term(const Term *t) override
     {
         SmtLib2Parser::assert_term(t);
-        asserted_.push_back(t);
+        check(drev_assert_formula(env(), handle(t)));
     }
     void push(int n) override
     {
-        SmtLib2Parser::push(n);
-        for (int i = 0; i < n; ++i) scopes_.push_back({asserted_.size(), declared_.size()});
+        for (int i = 0; i < n; ++i) {
+            check(drev_push_backtrack_point(env()));
+            scopes_.push_back(declared_.size());
+        }
     }
     void pop(int n) override
     {
-        SmtLib2Parser::pop(n);
         for (int i = 0; i < n && !scopes_.empty(); ++i) {
-            asserted_.resize(scopes_.back().first);
-            declared_.resize(scopes_.back().second);
+            check(drev_pop_backtrack_point(env()));
+            declared_.resize(scopes_.back());
             scopes_.pop_back();
         }
     }
     void set_option(const std::string &keyword, const std::string &value) override
     {
-        if (keyword == ":produce-models") {
-            setter_.set_option("model_generation", value, 1);
-            setter_.apply(config_);
-        }
+        const char *key = keyword == ":produce-models"        ? "model_generation"
+                          : keyword == ":produce-unsat-cores" ? "unsat_core_generation"
+                                                              : nullptr;
+        if (!key || env_.impl) return;
+        std::string v = value;
+        if (keyword == ":produce-unsat-cores") v = (value == "true" || value == "1") ? "1" : "0";
+        drev_set_option(config_, key, v.c_str());
+        if (keyword == ":produce-models") models_ = value == "true" || value == "1";
     }
     void set_option(const std::string &keyword, int value) override
     {
         set_option(keyword, std::string(value ? "true" : "false"));
     }
-    void check_sat() override
+    void check_sat() override { report(drev_solve(env())); }
+    void check_sat_assumptions(const TermList &terms) override
     {
-        session_.reset(new drev::SmtSession(manager_, config_));
-        sat_ = session_->solve(asserted_);
-        std::cout << (sat_ ? "sat" : "unsat") << std::endl;
+        std::vector<drev_term> a;
+        for (const Term *t : terms) a.push_back(handle(t));
+        report(drev_solve_with_assumptions(env(), a.data(), a.size()));
     }
     void get_model() override;
+    void get_unsat_core() override;
+    void get_unsat_assumptions() override;
+
+    void enable_models() { models_ = true; }
 
 private:
+    drev_env env()
+    {
+        if (!env_.impl) {
+            env_ = drev_create_shared_env(config_, holder_);
+            if (!env_.impl) throw drev::Exception("cannot create the solver environment");
+        }
+        return env_;
+    }
+    void check(int rc)
+    {
+        if (rc != 0) throw drev::Exception(drev_last_error_message(env_));
+    }
+    void report(drev_result r)
+    {
+        last_ = r;
+        if (r == DREV_UNKNOWN) std::cerr << "smtlib-solve: " << drev_last_error_message(env_) << "\n";
+        std::cout << (r == DREV_SAT ? "sat" : r == DREV_UNSAT ? "unsat" : "unknown") << std::endl;
+    }
     std::string value_text(const Term *v);
 
-    drev::ConfigurationSetter &setter_;
-    drev::Configuration &config_;
+    drev_env holder_;
+    drev_config config_;
+    drev_env env_{nullptr};
     drev::SmtLib2TermPrinter printer_;
-    std::vector<const Term *> asserted_;
-    std::vector<std::pair<std::string, size_t>> declared_;
-    std::vector<std::pair<size_t, size_t>> scopes_;
-    std::unique_ptr<drev::SmtSession> session_;
-    bool sat_ = false;
+    std::vector<std::string> declared_;
+    std::vector<size_t> scopes_;
+    drev_result last_ = DREV_UNKNOWN;
+    bool models_ = false;
 };
 
-// Values of uninterpreted sorts are printed as the abstract value named by
-// the representative term's id; numerals and Booleans as themselves.
 std::string SolvingReader::value_text(const Term *v)
 {
     if (!v) return "?";
-    if (v->get_type() == manager_->get_bool_type() || manager_->get_number(v->get_symbol(), nullptr)) {
-        std::ostringstream os;
+    std::ostringstream os;
+    if (v->get_arity() == 0 && v->get_symbol()->get_name()[0] == '@')
+        os << v->get_symbol()->get_name();
+    else
         printer_.print_term(os, v);
-        return os.str();
-    }
-    return "@" + v->get_type()->to_string() + "_" + std::to_string(v->get_id());
+    return os.str();
 }
 
 void SolvingReader::get_model()
 {
-    if (!session_ || !sat_ || !config_.model_generation) {
+    if (!env_.impl || last_ != DREV_SAT || !models_) {
         std::cout << "(error \"no model available\")" << std::endl;
         return;
     }
+    // the model through the iterator; declared constants it does not list
+    // (they occur in no assertion) are asked one by one
+    std::map<const Term *, const Term *> values;
+    drev_model_iterator it = drev_create_model_iterator(env_);
+    if (DREV_ERROR_MODEL_ITERATOR(it)) {
+        std::cout << "(error \"" << drev_last_error_message(env_) << "\")" << std::endl;
+        return;
+    }
+    drev_term t, v;
+    while (drev_model_iterator_has_next(it) && drev_model_iterator_next(it, &t, &v) == 0) values[term(t)] = term(v);
+    drev_destroy_model_iterator(it);
     std::cout << "(model" << std::endl;
-    for (const auto &[name, depth] : declared_) {
-        (void)depth;
-        const drev::Symbol *s = manager_->get_signature()->find(name.c_str());
-        if (!s) continue;
-        if (s->arity == 0) {
-            const Term *c = manager_->make_constant(s);
-            std::cout << "  (define-fun " << name << " () " << c->get_type()->to_string() << " "
-                      << value_text(session_->value(c)) << ")" << std::endl;
+    for (const std::string &name : declared_) {
+        drev_decl d = drev_find_decl(env_, name.c_str());
+        if (DREV_ERROR_DECL(d) || drev_decl_get_arity(d) != 0) continue;
+        const Term *c = term(drev_make_constant(env_, d));
+        auto found = values.find(c);
+        const Term *value = found != values.end() ? found->second : term(drev_get_model_value(env_, handle(c)));
+        std::cout << "  (define-fun " << name << " () " << c->get_type()->to_string() << " " << value_text(value)
+                  << ")" << std::endl;
+    }
+    std::cout << ")" << std::endl;
+}
+
+void SolvingReader::get_unsat_core()
+{
+    size_t n = 0;
+    drev_term *core = env_.impl ? drev_get_unsat_core(env_, &n) : nullptr;
+    if (!core) {
+        std::cout << "(error \"" << (env_.impl ? drev_last_error_message(env_) : "no unsat core") << "\")" << std::endl;
+        return;
+    }
+    std::cout << "(";
+    bool first = true;
+    for (size_t i = 0; i < n; ++i) {
+        const Attributes *attrs = get_term_name(term(core[i]));
+        if (!attrs) continue;
+        for (const auto &[key, value] : *attrs) {
+            if (key != ":named") continue;
+            std::cout << (first ? "" : " ") << value;
+            first = false;
         }
     }
     std::cout << ")" << std::endl;
+    drev_free(core);
+}
+
+void SolvingReader::get_unsat_assumptions()
+{
+    size_t n = 0;
+    drev_term *lits = env_.impl ? drev_get_unsat_assumptions(env_, &n) : nullptr;
+    if (!lits) {
+        std::cout << "(error \"" << (env_.impl ? drev_last_error_message(env_) : "no assumptions") << "\")"
+                  << std::endl;
+        return;
+    }
+    std::cout << "(";
+    for (size_t i = 0; i < n; ++i) std::cout << (i ? " " : "") << value_text(term(lits[i]));
+    std::cout << ")" << std::endl;
+    drev_free(lits);
+}
+
+int usage()
+{
+    std::cerr << "usage: smtlib-solve [-o key=value]... FILE\n";
+    return 2;
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    drev::ConfigurationSetter setter;
-    setter.register_options();
+    drev_config config = drev_create_config();
     std::string path;
+    bool models = false;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "-o" && i + 1 < argc) {
@@ -130,34 +234,30 @@ int main(int argc, char **argv)
                 std::cerr << "smtlib-solve: -o takes key=value\n";
                 return 2;
             }
-            try {
-                setter.set_option(kv.substr(0, eq), kv.substr(eq + 1), 1);
-            } catch (const std::exception &e) {
-                std::cerr << "smtlib-solve: " << e.what() << "\n";
+            std::string key = kv.substr(0, eq), value = kv.substr(eq + 1);
+            if (drev_set_option(config, key.c_str(), value.c_str()) != 0) {
+                std::cerr << "smtlib-solve: bad option " << kv << "\n";
                 return 2;
             }
+            if (key == "model_generation" && value == "true") models = true;
         } else if (path.empty()) {
             path = a;
         } else {
-            std::cerr << "usage: smtlib-solve [-o key=value]... FILE\n";
-            return 2;
+            return usage();
         }
     }
-    if (path.empty()) {
-        std::cerr << "usage: smtlib-solve [-o key=value]... FILE\n";
-        return 2;
-    }
+    if (path.empty()) return usage();
     std::ifstream in(path);
     if (!in) {
         std::cerr << "smtlib-solve: cannot open " << path << "\n";
         return 1;
     }
-    drev::Configuration config;
-    drev::TermManager manager;
-    int line = 0;
+    drev_env holder = drev_create_env(config);
+    if (DREV_ERROR_ENV(holder)) return 1;
+    int line = 0, status = 0;
     try {
-        setter.apply(config);
-        SolvingReader reader(&manager, setter, config);
+        SolvingReader reader(holder, config);
+        if (models) reader.enable_models();
         try {
             reader.parse_conjunction(in);
         } catch (...) {
@@ -170,7 +270,9 @@ int main(int argc, char **argv)
         if (line > 0 && message.find(" (line: ") == std::string::npos)
             message += " (line: " + std::to_string(line) + ")";
         std::cerr << "smtlib-solve: " << path << ": " << message << "\n";
-        return 1;
+        status = 1;
     }
-    return 0;
+    drev_destroy_env(holder);
+    drev_destroy_config(config);
+    return status;
 }

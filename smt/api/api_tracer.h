@@ -1,0 +1,42 @@
+// The interface through which an environment reports every call it receives,
+// so that a tracer can write a text that repeats the same calls elsewhere (a
+// C program or an SMT-LIB v2 script). Tracing never changes what the
+// environment does.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace drev {
+
+class Symbol;
+class Term;
+class Type;
+
+class ApiTracer {
+public:
+    virtual ~ApiTracer() = default;
+    virtual void trace_declare_type(const Type *t) = 0;
+    virtual void trace_declare_function(const Symbol *s) = 0;
+    virtual void trace_push() = 0;
+    virtual void trace_pop() = 0;
+    virtual void trace_assert_formula(const Term *f) = 0;
+    virtual void trace_solve() = 0;
+    virtual void trace_all_sat(const std::vector<const Term *> &important) = 0;
+    // tagged terms: the lowest bit set means the negation of the term
+    virtual void trace_solve_with_assumptions(const std::vector<uintptr_t> &assumptions) = 0;
+    virtual void trace_reset() = 0;
+    virtual void trace_create_itp_group() = 0;
+    virtual void trace_set_itp_group(int g) = 0;
+    virtual void trace_get_interpolant(const std::vector<int> &a_groups) = 0;
+    virtual void trace_get_unsat_core() = 0;
+    virtual void trace_get_unsat_assumptions() = 0;
+    virtual void trace_get_model() = 0;
+    virtual void trace_get_model_value(const Term *t) = 0;
+};
+
+// A copy of `text` with every `c` replaced by `replacement`.
+std::string escape_char(const std::string &text, char c, const std::string &replacement);
+
+} // namespace drev

@@ -1,0 +1,147 @@
+// Environment: handing the pending assertions on and the preprocessing
+// pipeline (top-level propagation, free-input coding, normalisation,
+// constraint encoding, polarity recording, conversion to clauses).
+#include "smt/api/environment.h"
+#include "smt/api/model_store.h"
+#include "smt/preprocess/constraint_encoder.h"
+#include "smt/preprocess/free_coder.h"
+#include "smt/preprocess/polarity_checker.h"
+#include "smt/preprocess/rewrite_step.h"
+#include "smt/preprocess/toplevel_propagator.h"
+#include "smt/simplify/term_normalizer.h"
+
+namespace drev {
+
+namespace {
+
+// An array read that the normalizer rewrote: the read as asserted equals its
+// rewritten form in every model.
+class ArrayReadRewrite : public RewriteStep {
+public:
+    ArrayReadRewrite(const Term *read, const Term *rewritten) : read_(read), rewritten_(rewritten) {}
+    void undo() override {}
+    const Term *get_var() override { return read_; }
+    const Term *get_definition() override { return rewritten_; }
+    RewriteStep *clone() const override { return new ArrayReadRewrite(read_, rewritten_); }
+    void destroy() override { delete this; }
+    bool inverts_definition() override { return false; }
+
+private:
+    const Term *read_;
+    const Term *rewritten_;
+};
+
+} // namespace
+
+void Environment::ensure_constraint_encoder()
+{
+    if (constraint_encoder_) return;
+    ConstraintEncoder::Options options;
+    options.abstract_ites = false;
+    options.term_ite_simplification = (config_.preprocessor.simplification & 1) != 0;
+    options.ite_minimization = config_.preprocessor.ite_minimization;
+    constraint_encoder_ = std::make_unique<ConstraintEncoder>(*term_manager_, options,
+                                                              config_.preprocessor.ite_minimization_call_limit);
+    constraint_encoder_->set_termination_test(termination_test_);
+}
+
+void Environment::flush_assertions()
+{
+    bool separate = config_.interpolation || config_.unsat_core_generation != 0;
+    if (separate) {
+        while (num_handed_on_ < assertions_.size()) {
+            size_t i = num_handed_on_++;
+            if (!assertions_[i]) {
+                push_components();
+                continue;
+            }
+            if (config_.interpolation) atom_classifier_->set_current_group(itp_groups_[i]);
+            preprocess(assertions_[i]);
+        }
+        return;
+    }
+    const Term *conj = nullptr;
+    while (num_handed_on_ < assertions_.size()) {
+        const Term *e = assertions_[num_handed_on_++];
+        if (e) {
+            conj = conj ? term_manager_->make_and(conj, e) : e;
+            continue;
+        }
+        if (conj) preprocess(conj);
+        conj = nullptr;
+        push_components();
+    }
+    if (conj) preprocess(conj);
+}
+
+void Environment::preprocess(const Term *f)
+{
+    ensure_constraint_encoder();
+    const Term *asserted = f;
+    bool cores = config_.unsat_core_generation != 0;
+    if (cores) core_formulas_.push_back({asserted, -1});
+    if (conflict_level_ != -1) return;
+    auto step = [this](const char *text) {
+        logger_.section("ENV") << set_level(2) << text << flush;
+    };
+    auto done = [this]() { logger_.section("ENV") << set_level(2) << "done" << endl; };
+    logger_.section("ENV") << set_level(1) << "preprocessing..." << endl;
+    if (free_coder_) free_coder_->begin_pass();
+    if (toplevel_propagator_) {
+        step(" propagating top-level information...");
+        f = toplevel_propagator_->propagate(f, config_.preprocessor.toplevel_propagation_limit);
+        done();
+    }
+    if (free_coder_) {
+        step(" propagating free inputs...");
+        f = free_coder_->rewrite(f);
+        const Term *c = nullptr;
+        free_coder_->restore_constraints(c);
+        if (c && c != term_manager_->get_true_term()) f = term_manager_->make_and(f, c);
+        done();
+    }
+    if (normalizer_) {
+        step(" simplifying...");
+        f = normalizer_->normalize(f);
+        for (; array_reads_recorded_ < array_read_rewrites_.size(); ++array_reads_recorded_) {
+            const auto &[read, rewritten] = array_read_rewrites_[array_reads_recorded_];
+            rewrite_steps_->add(ArrayReadRewrite(read, rewritten));
+        }
+        done();
+    }
+    step(" constraint encoding...");
+    const Term *g = constraint_encoder_->encode(f);
+    done();
+    polarity_checker_->add_formula(g);
+    logger_.section("ENV") << set_level(2) << "done" << endl;
+    if (g == term_manager_->get_false_term()) {
+        drop_model();
+        conflict_level_ = open_engine_levels();
+        if (config_.interpolation) conflict_group_ = atom_classifier_->current_group();
+        if (cores) {
+            // a formula simplified to false: it alone is a core
+            last_core_ = {asserted};
+            core_valid_ = true;
+        }
+        return;
+    }
+    if (g == term_manager_->get_true_term()) return;
+    drop_model();
+    if (config_.shallow_incrementality && !bt_labels_.empty()) g = term_manager_->make_or(bt_labels_.back(), g);
+    if (cores) {
+        // The unsat core is read from the failed assumptions: each formula's
+        // clauses are guarded by a label of its own, assumed by every search.
+        std::string name = ".corelabel" + std::to_string(next_core_label_++);
+        const Term *c = term_manager_->make_constant(term_manager_->make_symbol(name, term_manager_->get_bool_type()));
+        int v = -1;
+        dpll_->var_for_term(c, v);
+        dpll_->set_frozen(v, true);
+        core_formulas_.back().second = v;
+        g = term_manager_->make_or(term_manager_->make_not(c), g);
+    }
+    step(" converting to cnf...");
+    cnf_generator_->convert(g);
+    done();
+}
+
+} // namespace drev

@@ -1,0 +1,393 @@
+// Environment: the searches (plain, under assumptions, all-SAT,
+// diversification), branching preferences and the iterators over the
+// engine's clauses and the failed assumptions.
+#include "smt/api/api_tracer.h"
+#include "smt/api/environment.h"
+#include "smt/api/model_store.h"
+#include "smt/preprocess/constraint_encoder.h"
+#include "smt/preprocess/free_coder.h"
+#include "smt/preprocess/polarity_checker.h"
+#include "smt/preprocess/rewrite_step.h"
+#include "smt/preprocess/toplevel_propagator.h"
+
+namespace drev {
+
+// Switches the term manager's type checking off for one search.
+struct Environment::TypeCheckingOff {
+    explicit TypeCheckingOff(TermManager *tm) : tm(tm), old(tm->get_type_checking()) { tm->set_type_checking(false); }
+    ~TypeCheckingOff() { tm->set_type_checking(old); }
+    TermManager *tm;
+    bool old;
+};
+
+bool Environment::is_atom_head(const TermManager *tm, const Term *t)
+{
+    if (t->get_type() != tm->get_bool_type()) return false;
+    switch (tm->symbol_tag(t->get_symbol())) {
+    case SymbolTag::AND:
+    case SymbolTag::OR:
+    case SymbolTag::NOT:
+    case SymbolTag::IFF:
+    case SymbolTag::TRUE:
+    case SymbolTag::FALSE:
+        return false;
+    default:
+        return true;
+    }
+}
+
+int Environment::solve()
+{
+    TypeCheckingOff guard(term_manager_);
+    try {
+        return do_solve();
+    } catch (const TerminationTest::terminated &) {
+        needs_rebuild_ = true;
+        status_ = -1;
+        throw;
+    }
+}
+
+void Environment::make_model_store(bool with_theories)
+{
+    drop_model();
+    model_store_ = std::make_unique<ModelStore>(term_manager_, rewrite_steps_.get(), free_coder_.get(), dpll_.get(),
+                                                with_theories ? theory_manager_.get() : nullptr,
+                                                polarity_checker_.get());
+    model_store_->set_termination_test(termination_test_);
+    model_store_->set_logger(&logger_);
+}
+
+void Environment::after_sat()
+{
+    status_ = 1;
+    if (config_.model_generation)
+        make_model_store(true);
+    else if (config_.bool_model_generation)
+        make_model_store(false);
+}
+
+// The assumption literals that keep the asserted formulas in force: the
+// negated labels of the open levels (shallow incrementality) and the labels
+// of the formulas guarded for unsat cores.
+void Environment::standing_assumptions(std::vector<dpll::Lit> &out, bool with_levels) const
+{
+    if (with_levels)
+        for (const Term *l : bt_labels_) out.push_back(dpll::mk_lit(dpll_->var_of_term(l), true));
+    for (const auto &entry : core_formulas_)
+        if (entry.second >= 0) out.push_back(dpll::mk_lit(entry.second));
+}
+
+int Environment::do_solve()
+{
+    trace([&](ApiTracer &tracer) { tracer.trace_solve(); });
+    if (!config_.debug.solver_enabled) return -1;
+    if (needs_rebuild_) prepare_search();
+    flush_assertions();
+    drop_model();
+    status_ = -1;
+    if (conflict_level_ != -1) {
+        status_ = 0;
+        return 0;
+    }
+    logger_.section("ENV") << set_level(1) << "searching..." << endl;
+    std::vector<dpll::Lit> assumptions;
+    standing_assumptions(assumptions, true);
+    bool sat = assumptions.empty() ? dpll_->solve_no_assumptions() : dpll_->solve(assumptions);
+    if (sat) {
+        after_sat();
+        return 1;
+    }
+    record_core();
+    conflict_level_ = open_engine_levels();
+    status_ = 0;
+    return 0;
+}
+
+void Environment::prepare_search()
+{
+    std::vector<const Term *> saved = std::move(assertions_);
+    std::vector<int> saved_groups = std::move(itp_groups_);
+    // the groups made before stay valid in the new classifier (their count
+    // is kept here), and so does the current one
+    int group = atom_classifier_ ? atom_classifier_->current_group() : -1;
+    needs_rebuild_ = false;
+    destroy_components();
+    if (external_dpll_) external_dpll_->reset();
+    initialize();
+    if (atom_classifier_) atom_classifier_->set_current_group(group);
+    assertions_ = std::move(saved);
+    itp_groups_ = std::move(saved_groups);
+}
+
+void Environment::add_substitution_definition(const Term *t, std::vector<const Term *> *side)
+{
+    const Term *s = toplevel_propagator_ ? toplevel_propagator_->lookup(t) : nullptr;
+    if (!s) return;
+    const Term *d = t->get_type() == term_manager_->get_bool_type() ? term_manager_->make_iff(t, s)
+                                                                     : term_manager_->make_equal(t, s);
+    if (d == term_manager_->get_true_term()) return;
+    ensure_constraint_encoder();
+    if (side) {
+        const Term *e = constraint_encoder_->encode_with_side_constraints(d, *side);
+        cnf_generator_->convert(e);
+    } else {
+        cnf_generator_->convert(constraint_encoder_->encode(d));
+    }
+}
+
+int Environment::prepare_assumptions(const Term *t)
+{
+    if (t->get_type() == term_manager_->get_bool_type() && term_manager_->is_variable(t->get_symbol())) {
+        if (!toplevel_propagator_->lookup(t)) return -1;
+        add_substitution_definition(t, nullptr);
+        return dpll_->var_of_term(t);
+    }
+    // every subterm with a substitution gets its defining equation
+    std::vector<const Term *> stack{t}, visited;
+    TermBits &marks = term_manager_->get_term_marks();
+    struct Clear {
+        TermBits &marks;
+        std::vector<const Term *> &visited;
+        ~Clear()
+        {
+            for (const Term *u : visited) clear_bit(marks, u->get_id());
+        }
+    } clear{marks, visited};
+    while (!stack.empty()) {
+        const Term *u = stack.back();
+        stack.pop_back();
+        if (test_bit(marks, u->get_id())) continue;
+        set_bit(marks, u->get_id());
+        visited.push_back(u);
+        add_substitution_definition(u, nullptr);
+        for (uint64_t i = 0; i < u->get_arity(); ++i) stack.push_back(u->get_arg(i));
+    }
+    int v = -1;
+    dpll_->var_for_term(t, v);
+    return v;
+}
+
+int Environment::solve_with_assumptions(const std::vector<uintptr_t> &assumptions)
+{
+    TypeCheckingOff guard(term_manager_);
+    try {
+        trace([&](ApiTracer &tracer) { tracer.trace_solve_with_assumptions(assumptions); });
+        if (!config_.debug.solver_enabled) return -1;
+        if (needs_rebuild_) prepare_search();
+        flush_assertions();
+        std::vector<dpll::Lit> lits;
+        for (uintptr_t a : assumptions) {
+            const Term *t = reinterpret_cast<const Term *>(a & ~uintptr_t(1));
+            if (!is_atom_head(term_manager_, t)) throw error("assumptions can only be literals");
+            int v = dpll_->var_of_term(t);
+            if (v < 0 && toplevel_propagator_) v = prepare_assumptions(t);
+            if (v < 0) dpll_->var_for_term(t, v);
+            lits.push_back(dpll::mk_lit(v, a & 1));
+            dpll_->set_frozen(v, true);
+        }
+        drop_model();
+        status_ = -1;
+        failed_assumptions_.clear();
+        if (conflict_level_ != -1) {
+            status_ = 0;
+            return 0;
+        }
+        // The labels of the open levels are assumed too: without them the
+        // formulas asserted after a push would not constrain this check.
+        size_t own = lits.size();
+        standing_assumptions(lits, true);
+        if (dpll_->solve(lits)) {
+            after_sat();
+            return 1;
+        }
+        // the engine lists the complements of the failed assumptions; those
+        // among the caller's are handed back as the caller gave them
+        for (dpll::Lit p : dpll_->conflict()) {
+            dpll::Lit given = p ^ 1;
+            for (size_t i = 0; i < own; ++i) {
+                if (lits[i] == given) {
+                    failed_assumptions_.push_back(assumptions[i]);
+                    break;
+                }
+            }
+        }
+        record_core();
+        conflict_level_ = -1;
+        status_ = 0;
+        return 0;
+    } catch (const TerminationTest::terminated &) {
+        needs_rebuild_ = true;
+        status_ = -1;
+        throw;
+    }
+}
+
+// Unit clauses for the labels of unsat-core bookkeeping, for the searches
+// that cannot assume them (all-SAT and diversification): the formulas stay
+// in force for good.
+void Environment::fix_core_labels()
+{
+    for (auto &entry : core_formulas_) {
+        if (entry.second < 0) continue;
+        std::vector<dpll::Lit> unit{dpll::mk_lit(entry.second)};
+        dpll_->add_clause(unit);
+        entry.second = -1;
+    }
+}
+
+int Environment::all_sat(AllSatModelFoundHook *hook, const std::vector<const Term *> &important)
+{
+    TypeCheckingOff guard(term_manager_);
+    trace([&](ApiTracer &tracer) { tracer.trace_all_sat(important); });
+    if (!config_.debug.solver_enabled) return -1;
+    if (config_.proof_generation) throw error("allsat is not compatible with proof generation");
+    if (needs_rebuild_) prepare_search();
+    flush_assertions();
+    fix_core_labels();
+    drop_model();
+    std::vector<int> vars;
+    std::vector<const Term *> side;
+    for (const Term *c : important) {
+        if (c->get_type() != term_manager_->get_bool_type() || !term_manager_->is_variable(c->get_symbol()))
+            throw error("allsat important symbols might only be Boolean constants");
+        int v = dpll_->var_of_term(c);
+        if (v < 0) {
+            add_substitution_definition(c, &side);
+            v = dpll_->var_of_term(c);
+        }
+        if (v < 0) {
+            logger_.section("ENV") << set_level(1) << "WARNING: unknown allsat important symbol: "
+                                   << c->get_symbol()->get_name() << ", assuming it is unconstrained" << endl;
+            dpll_->var_for_term(c, v);
+        }
+        vars.push_back(v);
+    }
+    if (!side.empty()) {
+        const Term *all = term_manager_->get_true_term();
+        for (const Term *s : side) all = term_manager_->make_and(all, s);
+        cnf_generator_->convert(all);
+    }
+    if (important.empty()) {
+        for (int v = 0; v < dpll_->num_vars(); ++v) {
+            const Term *t = dpll_->term_of_var(v);
+            if (t && is_atom_head(term_manager_, t)) vars.push_back(v);
+        }
+    }
+    status_ = -1;
+    if (conflict_level_ != -1) {
+        status_ = 0;
+        return 0;
+    }
+    int r = dpll_->all_sat(hook, vars);
+    if (r == -2) {
+        status_ = 1;
+        return r;
+    }
+    status_ = 0;
+    conflict_level_ = dpll_->base_level();
+    return r;
+}
+
+int Environment::diversify(ModelFoundHook *hook, const std::vector<const Term *> &diversifiers)
+{
+    TypeCheckingOff guard(term_manager_);
+    if (config_.proof_generation) throw error("diversification is not compatible with proof generation");
+    if (!config_.model_generation) throw error("model generation must be enabled for diversification");
+    if (needs_rebuild_) prepare_search();
+    int count = 0;
+    for (;;) {
+        flush_assertions();
+        fix_core_labels();
+        drop_model();
+        if (conflict_level_ != -1) {
+            status_ = 0;
+            return count;
+        }
+        std::vector<dpll::Lit> assumptions;
+        standing_assumptions(assumptions, true);
+        if (!(assumptions.empty() ? dpll_->solve_no_assumptions() : dpll_->solve(assumptions))) {
+            conflict_level_ = open_engine_levels();
+            status_ = 0;
+            return count;
+        }
+        status_ = 1;
+        make_model_store(true);
+        ModelStore *store = built_model_store();
+        uint64_t generation = model_generation_;
+        bool go_on = hook->model_found(store->begin(), store->end());
+        ++count;
+        if (!go_on) return count;
+        if (generation != model_generation_) throw error("the model was dropped during diversification");
+        const Term *b = term_manager_->get_false_term();
+        for (const Term *d : diversifiers) {
+            const Term *x = store->get_value(d);
+            if (d->get_type() == term_manager_->get_bool_type()) {
+                b = term_manager_->make_or(b, x == term_manager_->get_true_term() ? term_manager_->make_not(d) : d);
+            } else {
+                if (!term_manager_->get_number(x->get_symbol(), nullptr))
+                    throw Exception("bad model value for diversifier: " + term_head_to_string(x));
+                b = term_manager_->make_or(b, term_manager_->make_not(term_manager_->make_equal(x, d)));
+            }
+        }
+        assert_formula(b);
+        status_ = 1;
+    }
+}
+
+void Environment::add_preferred_for_branching(const Term *t)
+{
+    if (t->get_type() != term_manager_->get_bool_type() || !term_manager_->is_variable(t->get_symbol()))
+        throw error("only Boolean constants can be set as preferred for branching");
+    int v = dpll_->var_of_term(t);
+    if (v < 0 && toplevel_propagator_ && toplevel_propagator_->lookup(t)) {
+        std::vector<const Term *> side;
+        const Term *s = toplevel_propagator_->lookup(t);
+        const Term *d = term_manager_->make_iff(t, s);
+        if (d != term_manager_->get_true_term()) {
+            ensure_constraint_encoder();
+            const Term *e = constraint_encoder_->encode_with_side_constraints(d, side);
+            for (const Term *x : side) e = term_manager_->make_and(e, x);
+            cnf_generator_->convert(e);
+        }
+        v = dpll_->var_of_term(t);
+    }
+    if (v < 0) {
+        dpll_->var_for_term(t, v);
+        if (toplevel_propagator_) toplevel_propagator_->protect(t);
+    }
+    dpll_->add_preferred_var(v);
+}
+
+void Environment::clear_preferred_for_branching()
+{
+    dpll_->clear_preferred_vars();
+}
+
+Environment::LiteralIterator Environment::unsat_assumptions_begin()
+{
+    trace([&](ApiTracer &tracer) { tracer.trace_get_unsat_assumptions(); });
+    return LiteralIterator(this, 0);
+}
+
+uintptr_t Environment::LiteralIterator::operator*() const
+{
+    return env_->failed_assumptions_[pos_];
+}
+
+const Term *Environment::ClauseIterator::operator*()
+{
+    TermManager *tm = env_->term_manager_;
+    const Clause *c = env_->dpll_->clauses()[pos_];
+    const Term *result = tm->get_false_term();
+    for (uint32_t i = 0; i < c->size(); ++i) {
+        dpll::Lit a = (*c)[i];
+        const Term *t = env_->dpll_->term_of_var(dpll::var(a));
+        if (!t) continue;
+        result = tm->make_or(result, (a & 1) ? tm->make_not(t) : t);
+    }
+    current_ = result;
+    return result;
+}
+
+} // namespace drev

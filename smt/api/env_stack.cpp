@@ -1,0 +1,159 @@
+// Environment: the assertion stack and its backtrack points. Asserting and
+// pushing only record; the components see a level or a formula when a search
+// hands the stack on, and a pop touches them only when the level it removes
+// has been handed on.
+#include <algorithm>
+
+#include "smt/api/api_tracer.h"
+#include "smt/api/environment.h"
+#include "smt/api/model_store.h"
+#include "smt/preprocess/constraint_encoder.h"
+#include "smt/preprocess/free_coder.h"
+#include "smt/preprocess/polarity_checker.h"
+#include "smt/preprocess/rewrite_step.h"
+#include "smt/preprocess/toplevel_propagator.h"
+#include "smt/simplify/term_normalizer.h"
+
+namespace drev {
+
+void Environment::assert_formula(const Term *f)
+{
+    int g = -1;
+    if (config_.interpolation) {
+        g = atom_classifier_->current_group();
+        if (g < 0) throw error("Interpolation enabled, but no interpolation group set");
+    }
+    assertions_.push_back(f);
+    if (config_.interpolation) itp_groups_.push_back(g);
+    trace([&](ApiTracer &tracer) { tracer.trace_assert_formula(f); });
+}
+
+void Environment::push_backtrack_point()
+{
+    trace([&](ApiTracer &tracer) { tracer.trace_push(); });
+    assertions_.push_back(nullptr);
+    if (config_.interpolation) itp_groups_.push_back(-1);
+}
+
+size_t Environment::num_backtrack_points() const
+{
+    return size_t(std::count(assertions_.begin(), assertions_.end(), nullptr));
+}
+
+void Environment::get_asserted_formulas(std::vector<const Term *> &out) const
+{
+    out.clear();
+    for (const Term *f : assertions_)
+        if (f) out.push_back(f);
+}
+
+int Environment::open_engine_levels() const
+{
+    return config_.shallow_incrementality ? int(bt_labels_.size()) : dpll_->base_level();
+}
+
+void Environment::push_components()
+{
+    logger_.section("ENV") << set_level(1) << "push" << endl;
+    rewrite_steps_->push_mark();
+    if (!config_.shallow_incrementality) {
+        if (toplevel_propagator_) toplevel_propagator_->push();
+        if (free_coder_) free_coder_->push();
+    }
+    polarity_checker_->push();
+    cnf_generator_->push();
+    if (config_.shallow_incrementality)
+        make_backtrack_label();
+    else
+        dpll_->push();
+}
+
+int Environment::make_backtrack_label()
+{
+    std::string name = ".btlabel" + std::to_string(next_label_++);
+    const Symbol *s = term_manager_->make_symbol(name, term_manager_->get_bool_type());
+    const Term *l = term_manager_->make_constant(s);
+    bt_labels_.push_back(l);
+    int v = -1;
+    dpll_->var_for_term(l, v);
+    dpll_->set_frozen(v, true);
+    return v;
+}
+
+int Environment::retire_backtrack_label()
+{
+    const Term *l = bt_labels_.back();
+    bt_labels_.pop_back();
+    // every clause of the level holds l positively: the unit clause l
+    // switches them all off for good
+    clause_sink_->clear_clause();
+    clause_sink_->add_literal(l, false);
+    clause_sink_->add_clause();
+    if (conflict_level_ != -1 && conflict_level_ > int(bt_labels_.size())) {
+        conflict_level_ = -1;
+        conflict_group_ = -1;
+    }
+    return dpll_->var_of_term(l);
+}
+
+void Environment::pop_backtrack_point()
+{
+    trace([&](ApiTracer &tracer) { tracer.trace_pop(); });
+    if (std::find(assertions_.begin(), assertions_.end(), nullptr) == assertions_.end())
+        throw error("no backtrack points to pop");
+    // the pending part: nothing has reached the components yet
+    while (assertions_.size() > num_handed_on_) {
+        const Term *e = assertions_.back();
+        assertions_.pop_back();
+        if (config_.interpolation) itp_groups_.pop_back();
+        if (!e) return;
+    }
+    logger_.section("ENV") << set_level(1) << "pop" << endl;
+    drop_model();
+    if (config_.shallow_incrementality) {
+        retire_backtrack_label();
+    } else {
+        dpll_->pop();
+        if (conflict_level_ != -1 && conflict_level_ > dpll_->base_level()) {
+            conflict_level_ = -1;
+            conflict_group_ = -1;
+        }
+    }
+    while (!assertions_.empty()) {
+        const Term *e = assertions_.back();
+        assertions_.pop_back();
+        --num_handed_on_;
+        if (config_.interpolation) itp_groups_.pop_back();
+        if (!e) break;
+    }
+    // formulas guarded by an unsat-core label that were handed on at the
+    // popped level leave the core bookkeeping with their clauses
+    while (!core_formulas_.empty() && core_formulas_.size() > count_handed_formulas()) core_formulas_.pop_back();
+    constraint_encoder_.reset();
+    rewrite_steps_->pop_to_mark();
+    cnf_generator_->pop();
+    if (!config_.shallow_incrementality) {
+        if (toplevel_propagator_) toplevel_propagator_->pop();
+        if (free_coder_) free_coder_->pop();
+    }
+    polarity_checker_->pop();
+}
+
+size_t Environment::count_handed_formulas() const
+{
+    size_t n = 0;
+    for (size_t i = 0; i < num_handed_on_; ++i)
+        if (assertions_[i]) ++n;
+    return n;
+}
+
+void Environment::reset()
+{
+    trace([&](ApiTracer &tracer) { tracer.trace_reset(); });
+    destroy_components();
+    if (external_dpll_) external_dpll_->reset();
+    itp_group_count_ = 0;
+    initialize();
+}
+
+} // namespace drev

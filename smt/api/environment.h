@@ -1,0 +1,308 @@
+// One solver instance: a copy of the configuration, a term manager (owned or
+// shared with another environment), the DPLL engine with its theory manager,
+// the preprocessing components and the lazy assertion stack. Formulas wait on
+// the stack until a search hands them on; a search preprocesses them, turns
+// them into clauses and runs the DPLL(T) engine; the model store of the last
+// satisfiable search answers model questions until the next search or pop.
+#pragma once
+
+#include <cstdint>
+#include <fstream>
+#include <iosfwd>
+#include <memory>
+#include <string>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "smt/dpll/classifier_sink.h"
+#include "smt/dpll/cnf_generator.h"
+#include "smt/dpll/dpll_solver.h"
+#include "smt/dpll/external_hook.h"
+#include "smt/dpll/foundation.h"
+#include "smt/dpll/theory_link.h"
+#include "smt/terms/term_manager.h"
+#include "smt/theory/theory_manager.h"
+#include "smt/utils/configuration.h"
+#include "smt/utils/exception.h"
+#include "smt/utils/logger.h"
+
+namespace drev {
+
+class StdTermSimplifier;
+class TermNormalizer;
+class ModelStore;
+class ModelIterator;
+class RewriteStepList;
+class PolarityChecker;
+class ToplevelPropagator;
+class FreeCoder;
+class ConstraintEncoder;
+class ApiTracer;
+
+// Called by diversification with the model of each satisfiable round.
+class ModelFoundHook {
+public:
+    virtual ~ModelFoundHook() = default;
+    // Returns false to stop the enumeration.
+    virtual bool model_found(ModelIterator begin, ModelIterator end) = 0;
+};
+
+// Computes a Boolean unsat core: given clauses (DIMACS literals) and a
+// selection of clause indices known to be unsatisfiable together, answers a
+// subset of the selection in `out`; false when it cannot.
+class BooleanUnsatCoreExtractor {
+public:
+    virtual ~BooleanUnsatCoreExtractor() = default;
+    virtual bool extract(const std::vector<std::vector<int>> &clauses, const std::vector<int> &selection,
+                         std::vector<int> &out) = 0;
+};
+
+class Environment {
+public:
+    class error : public Exception {
+    public:
+        using Exception::Exception;
+    };
+
+    // Receives the roots right before the term manager collects garbage and
+    // may add terms and symbols that must survive.
+    class gc_hook {
+    public:
+        virtual ~gc_hook() = default;
+        virtual void before_collection(const TermManager::TermVector &roots, TermManager::TermVector &more_terms,
+                                       std::vector<const Symbol *> &more_symbols)
+        {
+            (void)roots;
+            (void)more_terms;
+            (void)more_symbols;
+        }
+    };
+
+    struct SearchStatistics {
+        DpllSolver::Stats dpll;
+        TheoryManager::Statistics theories;
+    };
+
+    // Walks the DPLL engine's clauses as disjunctions of terms.
+    class ClauseIterator {
+    public:
+        ClauseIterator(const Environment *env, size_t pos) : env_(env), pos_(pos) {}
+        const Term *operator*();
+        ClauseIterator &operator++()
+        {
+            ++pos_;
+            return *this;
+        }
+        ClauseIterator operator++(int)
+        {
+            ClauseIterator old = *this;
+            ++pos_;
+            return old;
+        }
+        bool operator==(const ClauseIterator &o) const { return pos_ == o.pos_; }
+        bool operator!=(const ClauseIterator &o) const { return pos_ != o.pos_; }
+
+    private:
+        const Environment *env_;
+        size_t pos_;
+        const Term *current_ = nullptr;
+    };
+
+    // Walks the failed assumptions of the last check under assumptions, as
+    // tagged terms (lowest bit set for a negated assumption).
+    class LiteralIterator {
+    public:
+        LiteralIterator(const Environment *env, size_t pos) : env_(env), pos_(pos) {}
+        uintptr_t operator*() const;
+        LiteralIterator &operator++()
+        {
+            ++pos_;
+            return *this;
+        }
+        LiteralIterator operator++(int)
+        {
+            LiteralIterator old = *this;
+            ++pos_;
+            return old;
+        }
+        bool operator==(const LiteralIterator &o) const { return pos_ == o.pos_; }
+        bool operator!=(const LiteralIterator &o) const { return pos_ != o.pos_; }
+
+    private:
+        const Environment *env_;
+        size_t pos_;
+    };
+
+    explicit Environment(const Configuration &config);
+    // Shares `tm`, which must outlive this environment.
+    Environment(const Configuration &config, TermManager *tm);
+    ~Environment();
+    Environment(const Environment &) = delete;
+    Environment &operator=(const Environment &) = delete;
+
+    // --- components ---
+    void reset();
+    void set_external_dpll_engine(dpll::ExternalDpllInterface *engine);
+    void set_termination_test(TerminationTest *t);
+    void set_unsat_core_extractor(BooleanUnsatCoreExtractor *e);
+    // Discards the terms reachable from neither `keep` nor the assertion
+    // stack (only with an owned term manager and no tracer) and rebuilds the
+    // components.
+    void gc(const std::unordered_set<const Term *> &keep);
+    bool owns_term_manager() const { return owns_term_manager_; }
+
+    // --- types and symbols ---
+    const Type *declare_type(const std::string &name);
+    const Type *get_declared_type(const std::string &name);
+    const Symbol *declare_function(const std::string &name, const Type *type);
+    const Symbol *find_symbol(const std::string &name) const;
+    const Type *make_compound_type(const TermManager::TypeVector &components);
+
+    // --- assertion stack ---
+    void assert_formula(const Term *f);
+    void push_backtrack_point();
+    void pop_backtrack_point();
+    size_t num_backtrack_points() const;
+    void get_asserted_formulas(std::vector<const Term *> &out) const;
+
+    // --- search ---
+    int solve();
+    // tagged terms: the lowest bit set means the negation of the term
+    int solve_with_assumptions(const std::vector<uintptr_t> &assumptions);
+    int all_sat(AllSatModelFoundHook *hook, const std::vector<const Term *> &important);
+    int diversify(ModelFoundHook *hook, const std::vector<const Term *> &diversifiers);
+    void add_preferred_for_branching(const Term *t);
+    void clear_preferred_for_branching();
+    ClauseIterator clauses_begin() const { return ClauseIterator(this, 0); }
+    ClauseIterator clauses_end() const { return ClauseIterator(this, dpll_->clauses().size()); }
+    LiteralIterator unsat_assumptions_begin();
+    LiteralIterator unsat_assumptions_end() const { return LiteralIterator(this, failed_assumptions_.size()); }
+
+    // --- results ---
+    int create_itp_group();
+    void set_itp_group(int g);
+    const Term *get_interpolant(const std::vector<int> &a_groups);
+    // The unsat core of the last unsatisfiable check: asserted formulas.
+    std::vector<const Term *> get_unsat_core();
+    ModelIterator model_begin();
+    ModelIterator model_end();
+    const Term *get_model_value(const Term *t);
+    // Changes whenever the model store is dropped: iterators taken from one
+    // store check it before every step.
+    uint64_t model_generation() const { return model_generation_; }
+    SearchStatistics get_search_statistics();
+    void print_search_stats(std::ostream &os, const char *prefix);
+
+    // --- debugging output ---
+    void print_assertions(std::ostream &os) const;
+    void dump_smtlib2_benchmark(const char *filename) const;
+
+    // --- access ---
+    TermManager *get_term_manager() const { return term_manager_; }
+    const Configuration &get_config() const { return config_; }
+    Logger &get_logger() { return logger_; }
+    int get_status() const { return status_; }
+    DpllSolver *get_dpll() const { return dpll_.get(); }
+    TheoryManager *get_theory_manager() const { return theory_manager_.get(); }
+    ApiTracer *get_api_tracer() const { return api_tracer_.get(); }
+
+private:
+    friend class ClauseIterator;
+    friend class LiteralIterator;
+    struct TypeCheckingOff;
+
+    void construct(const Configuration &config);
+    // Reports a call to the tracer, if any. Tracing never changes what the
+    // environment does: a tracer that fails is ignored.
+    template <class F>
+    void trace(F &&report) noexcept
+    {
+        if (!api_tracer_) return;
+        try {
+            report(*api_tracer_);
+        } catch (...) {
+        }
+    }
+    void setup_tracer();
+    void initialize();
+    void destroy_components();
+    void collect_garbage(const std::unordered_set<const Term *> &keep, gc_hook &hook);
+    void drop_model();
+
+    // assertion stack
+    void push_components();
+    int make_backtrack_label();
+    int retire_backtrack_label();
+    int open_engine_levels() const;
+    size_t count_handed_formulas() const;
+
+    // preprocessing
+    void flush_assertions();
+    void preprocess(const Term *f);
+    void ensure_constraint_encoder();
+
+    // search
+    int do_solve();
+    void prepare_search();
+    int prepare_assumptions(const Term *t);
+    void add_substitution_definition(const Term *t, std::vector<const Term *> *side);
+    void make_model_store(bool with_theories);
+    void after_sat();
+    void standing_assumptions(std::vector<dpll::Lit> &out, bool with_levels) const;
+    void record_core();
+    void fix_core_labels();
+    ModelStore *built_model_store();
+    static bool is_atom_head(const TermManager *tm, const Term *t);
+
+    Configuration config_;
+    std::ofstream *trace_file_ = nullptr;
+    Logger logger_;
+    TermManager *term_manager_ = nullptr;
+    bool owns_term_manager_ = false;
+    std::unique_ptr<StdTermSimplifier> simplifier_;
+    std::unique_ptr<DpllSolver> dpll_;
+    dpll::ExternalDpllInterface *external_dpll_ = nullptr;
+    std::unique_ptr<TheoryManager> theory_manager_;
+    int conflict_level_ = -1;
+    int conflict_group_ = -1;
+    TerminationTest *termination_test_ = nullptr;
+    std::unique_ptr<RewriteStepList> rewrite_steps_;
+    std::unique_ptr<ToplevelPropagator> toplevel_propagator_;
+    std::unique_ptr<TermNormalizer> normalizer_;
+    std::unique_ptr<FreeCoder> free_coder_;
+    std::unique_ptr<ConstraintEncoder> constraint_encoder_;
+    std::unique_ptr<PolarityChecker> polarity_checker_;
+    std::unique_ptr<DpllClauseSink> clause_sink_;
+    std::unique_ptr<CNFGenerator> cnf_generator_;
+    std::unique_ptr<ModelStore> model_store_;
+    uint64_t model_generation_ = 0;
+    std::unique_ptr<UnsatCoreStore> unsat_core_store_;
+    BooleanUnsatCoreExtractor *core_extractor_ = nullptr;
+    std::vector<const Term *> assertions_;
+    size_t num_handed_on_ = 0;
+    std::vector<int> itp_groups_;
+    std::vector<const Term *> bt_labels_;
+    uint64_t next_label_ = 1;
+    std::unique_ptr<itp::AtomClassifier> atom_classifier_;
+    int itp_group_count_ = 0;
+    std::unique_ptr<EnvironmentClassifierSink> classifier_sink_;
+    int status_ = -1;
+    bool needs_rebuild_ = false;
+    // With unsat cores: the formulas handed on, each with the DPLL variable
+    // of the label that guards its clauses.
+    std::vector<std::pair<const Term *, int>> core_formulas_;
+    uint64_t next_core_label_ = 1;
+    // array reads rewritten by the normalizer (read, replacement), and how
+    // many of them have been recorded as rewrite steps
+    std::vector<std::pair<const Term *, const Term *>> array_read_rewrites_;
+    size_t array_reads_recorded_ = 0;
+    // the failed assumptions of the last check under assumptions (tagged)
+    std::vector<uintptr_t> failed_assumptions_;
+    std::vector<const Term *> last_core_;
+    bool core_valid_ = false;
+    std::unique_ptr<ApiTracer> api_tracer_;
+    std::ostream *trace_stream_ = nullptr;
+};
+
+} // namespace drev

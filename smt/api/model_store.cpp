@@ -1,0 +1,564 @@
+// Model store: construction, evaluation of terms under the model and the
+// choice of concrete values. Building the model and the model sequence are in
+// model_build.cpp.
+#include "smt/api/model_store.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "smt/euf/egraph.h"
+#include "smt/preprocess/polarity_checker.h"
+#include "smt/simplify/simplifiers.h"
+#include "smt/theory/interface_eq.h"
+
+namespace drev {
+
+namespace {
+
+bool is_at_name(const Symbol *s)
+{
+    return s->get_name()[0] == '@';
+}
+
+// Decides equalities between the model's constants of uninterpreted sorts
+// (named "@n"), which the standard simplifier cannot decide, and hands every
+// other construction to the simplifier installed before it. Lives for one
+// evaluation; the previous simplifier is back when it is destroyed.
+class ModelTermSimplifier : public TermSimplifier {
+public:
+    explicit ModelTermSimplifier(TermManager *tm) : tm_(tm), wrapped_(tm->get_simplifier())
+    {
+        tm_->set_simplifier(this);
+    }
+    ~ModelTermSimplifier() override { tm_->set_simplifier(wrapped_); }
+    ModelTermSimplifier(const ModelTermSimplifier &) = delete;
+    ModelTermSimplifier &operator=(const ModelTermSimplifier &) = delete;
+
+    const Term *simplify(const Symbol *s, std::vector<const Term *> &args) override
+    {
+        if (tm_->symbol_tag(s) == SymbolTag::EQ && args.size() == 2 && is_at_name(args[0]->get_symbol()) &&
+            is_at_name(args[1]->get_symbol()))
+            return args[0]->get_symbol() == args[1]->get_symbol() ? tm_->get_true_term() : tm_->get_false_term();
+        return wrapped_ ? wrapped_->simplify(s, args) : nullptr;
+    }
+
+private:
+    TermManager *tm_;
+    TermSimplifier *wrapped_;
+};
+
+// Installs a simplifier and the simplification switch for one scope.
+struct SimplifierScope {
+    SimplifierScope(TermManager *tm, TermSimplifier *s)
+        : tm(tm), old(tm->get_simplifier()), old_enabled(tm->get_simplification_enabled())
+    {
+        tm->set_simplifier(s);
+        tm->set_simplification_enabled(true);
+    }
+    ~SimplifierScope()
+    {
+        tm->set_simplifier(old);
+        tm->set_simplification_enabled(old_enabled);
+    }
+    TermManager *tm;
+    TermSimplifier *old;
+    bool old_enabled;
+};
+
+} // namespace
+
+// Chooses which root survives a merge in the private e-graph, so that the
+// representatives that evaluation sees are concrete values where the class
+// has one, then model constants, then interpreted terms that do not contain
+// the other side, then the smaller term.
+class ModelStore::RootSelector : public euf::EqRootSelector {
+public:
+    RootSelector(TermManager *tm, euf::Solver *egraph) : tm_(tm), egraph_(egraph) {}
+
+    void select(euf::ENode **first, euf::ENode **second) override
+    {
+        if ((*second)->id < (*first)->id) std::swap(*first, *second);
+        euf::ENode *a = *first, *b = *second;
+        if (a->kind != euf::ENodeKind::Term || !a->term || !b->term) {
+            if (a->size < b->size) std::swap(*first, *second);
+            return;
+        }
+        if (prefer(b->term, a->term)) std::swap(*first, *second);
+    }
+
+    bool prefer(const Term *t1, const Term *t2)
+    {
+        int8_t m12 = -1, m21 = -1; // t1 in t2, t2 in t1 (-1 not computed)
+        auto in12 = [&] { return occurs_in(t1, t2, m12); };
+        auto in21 = [&] { return occurs_in(t2, t1, m21); };
+        const Symbol *s1 = t1->get_symbol(), *s2 = t2->get_symbol();
+        if (s1 == s2 && tm_->is_equality(s1)) {
+            if (t1->get_arg(0) != t2->get_arg(0)) return prefer(t1->get_arg(0), t2->get_arg(0));
+            return prefer(t1->get_arg(1), t2->get_arg(1));
+        }
+        bool v1 = termsimpl::is_value_term(*tm_, t1, false), v2 = termsimpl::is_value_term(*tm_, t2, false);
+        if (v1 != v2) return v1;
+        if (v1 && v2) return t1->get_id() < t2->get_id();
+        bool a1 = is_at_name(s1), a2 = is_at_name(s2);
+        if (a1 != a2) return a1;
+        if (a1 && a2) return s1->get_id() < s2->get_id();
+        bool i1 = is_interpreted(s1), i2 = is_interpreted(s2);
+        if (i1 != i2) {
+            if (i1 && !in21()) return true;
+            if (i2 && !in12()) return false;
+        }
+        bool e1 = tm_->is_term_ite(s1), e2 = tm_->is_term_ite(s2);
+        if (e1 != e2) {
+            if (!e1 && !in21()) return true;
+            if (!e2 && !in12()) return false;
+        }
+        if (in12()) return true;
+        if (in21()) return false;
+        uint64_t z1 = term_size(t1), z2 = term_size(t2);
+        if (z1 != z2) return z1 < z2;
+        while (t1->get_symbol() == t2->get_symbol()) {
+            if (t1->get_arity() == 0) return false;
+            uint64_t i = 0;
+            while (i < t1->get_arity() && t1->get_arg(i) == t2->get_arg(i)) ++i;
+            if (i == t1->get_arity()) return false;
+            const Term *n1 = t1->get_arg(i), *n2 = t2->get_arg(i);
+            t1 = n1;
+            t2 = n2;
+        }
+        s1 = t1->get_symbol();
+        s2 = t2->get_symbol();
+        bool n1 = tm_->get_number(s1, nullptr), n2 = tm_->get_number(s2, nullptr);
+        if (n1 != n2) return n1;
+        if (!n1) {
+            a1 = is_at_name(s1);
+            a2 = is_at_name(s2);
+            if (a1 != a2) return a1;
+            if (!a1) {
+                i1 = is_interpreted(s1);
+                i2 = is_interpreted(s2);
+                if (i1 != i2) return i1;
+            }
+        }
+        return s1->get_id() < s2->get_id();
+    }
+
+private:
+    bool is_interpreted(const Symbol *s) const
+    {
+        SymbolTag tag = tm_->symbol_tag(s);
+        if (tag == SymbolTag::ITE || tag == SymbolTag::ARRAY_READ || tag == SymbolTag::ARRAY_WRITE) return false;
+        if (tag == SymbolTag::UNKNOWN) return tm_->get_number(s, nullptr);
+        return true;
+    }
+
+    // Whether a occurs in b, looking through the representatives.
+    bool occurs_in(const Term *a, const Term *b, int8_t &memo)
+    {
+        if (memo >= 0) return memo == 1;
+        bool result = false;
+        if (a == tm_->get_true_term() || a == tm_->get_false_term()) {
+            result = a == b;
+        } else if (a->get_id() <= b->get_id()) {
+            visited_.clear();
+            stack_.assign(1, b);
+            while (!stack_.empty() && !result) {
+                const Term *t = stack_.back();
+                stack_.pop_back();
+                if (t == a) {
+                    result = true;
+                } else if (t->get_id() > a->get_id() && visited_.insert(t).second) {
+                    for (uint64_t i = 0; i < t->get_arity(); ++i) {
+                        const Term *x = t->get_arg(i);
+                        stack_.push_back(egraph_->has_node(x) ? egraph_->find_representative(x) : x);
+                    }
+                }
+            }
+            stack_.clear();
+        }
+        memo = result ? 1 : 0;
+        return result;
+    }
+
+    // Nodes of t as a tree, memoised for the selector's life.
+    uint64_t term_size(const Term *t)
+    {
+        auto it = sizes_.find(t);
+        if (it != sizes_.end()) return it->second;
+        stack_.assign(1, t);
+        while (!stack_.empty()) {
+            const Term *u = stack_.back();
+            if (sizes_.count(u)) {
+                stack_.pop_back();
+                continue;
+            }
+            bool ready = true;
+            uint64_t sum = 1;
+            for (uint64_t i = 0; i < u->get_arity(); ++i) {
+                auto a = sizes_.find(u->get_arg(i));
+                if (a == sizes_.end()) {
+                    stack_.push_back(u->get_arg(i));
+                    ready = false;
+                } else {
+                    sum += a->second;
+                }
+            }
+            if (ready) {
+                sizes_[u] = sum;
+                stack_.pop_back();
+            }
+        }
+        return sizes_[t];
+    }
+
+    TermManager *tm_;
+    euf::Solver *egraph_;
+    std::vector<const Term *> stack_;
+    std::unordered_map<const Term *, uint64_t> sizes_;
+    std::unordered_set<const Term *> visited_;
+};
+
+ModelStore::ModelStore(TermManager *tm, RewriteStepList *steps, FreeCoder *free_coder, DpllSolver *dpll,
+                       TheoryManager *theories, PolarityChecker *polarity)
+    : tm_(tm), steps_(steps), free_coder_(free_coder), dpll_(dpll), theories_(theories), polarity_(polarity),
+      logger_(new Logger()), simplifier_(*tm)
+{
+    egraph_ = std::make_unique<euf::Solver>(tm);
+    egraph_->set_implied_mode(0);
+    root_selector_ = std::make_unique<RootSelector>(tm, egraph_.get());
+    egraph_->set_root_selector(root_selector_.get());
+    for (auto &entry : adhoccalculator::make_calculators(tm, this, free_coder))
+        register_calculator(entry.first, std::move(entry.second));
+}
+
+ModelStore::~ModelStore()
+{
+    calculators_.clear();
+    if (owns_logger_) delete logger_;
+    egraph_.reset();
+    root_selector_.reset();
+}
+
+void ModelStore::set_logger(Logger *l)
+{
+    if (owns_logger_) delete logger_;
+    logger_ = l;
+    owns_logger_ = false;
+}
+
+void ModelStore::register_calculator(SymbolTag tag, std::unique_ptr<adhoccalculator::AdHocCalculator> calc)
+{
+    uint32_t key = uint32_t(tag);
+    if (calculators_.count(key))
+        throw Exception("AdHoc calculations for " + to_string(tag) + " already registered");
+    calculators_[key] = std::move(calc);
+}
+
+Logger &ModelStore::log(int level)
+{
+    logger_->section("MODELSTORE") << set_level(level);
+    if (logger_->is_visible()) *logger_ << "MODELSTORE - ";
+    return *logger_;
+}
+
+void ModelStore::check_usable() const
+{
+    if (!failure_.empty()) throw error(failure_);
+}
+
+bool ModelStore::is_model_value(const Term *t)
+{
+    return termsimpl::is_value_term(*tm_, t, true);
+}
+
+bool ModelStore::is_bool_constant(const Term *t) const
+{
+    return t->get_type() == tm_->get_bool_type() && tm_->is_variable(t->get_symbol());
+}
+
+bool ModelStore::is_propositional_head(const Term *t) const
+{
+    switch (tm_->symbol_tag(t->get_symbol())) {
+    case SymbolTag::TRUE:
+    case SymbolTag::FALSE:
+    case SymbolTag::AND:
+    case SymbolTag::OR:
+    case SymbolTag::NOT:
+    case SymbolTag::IFF:
+        return true;
+    default:
+        return false;
+    }
+}
+
+const Term *ModelStore::class_form(const Term *x)
+{
+    if (is_propositional_head(x) || is_bool_constant(x)) return x;
+    if (!egraph_->has_node(x)) egraph_->add_term(x);
+    return egraph_->find_representative(x);
+}
+
+const Term *ModelStore::interface_eq(const Term *a, const Term *b)
+{
+    return make_interface_equality(tm_, a, b);
+}
+
+void ModelStore::assert_literal(const Term *t, bool positive)
+{
+    if (t == tm_->get_true_term() || t == tm_->get_false_term()) {
+        if ((t == tm_->get_true_term()) != positive) throw error("Invalid model");
+        return;
+    }
+    if (!egraph_->has_node(t)) egraph_->add_term(t);
+    egraph_->assert_atom(t, positive);
+    if (!egraph_->is_consistent()) throw error("Invalid model");
+}
+
+void ModelStore::assert_literal(const Term *lit)
+{
+    bool positive = true;
+    while (tm_->symbol_tag(lit->get_symbol()) == SymbolTag::NOT) {
+        lit = lit->get_arg(0);
+        positive = !positive;
+    }
+    assert_literal(lit, positive);
+}
+
+void ModelStore::set_bool_value(const Term *t, const Term *value)
+{
+    value_map_[t] = value;
+}
+
+void ModelStore::concretize(const Term *t, uint64_t &counter)
+{
+    int64_t k = int64_t(counter);
+    concretize(t, &k);
+    counter = uint64_t(k);
+}
+
+const Term *ModelStore::get_normalized(const Term *t)
+{
+    ModelTermSimplifier wrapper(tm_);
+    eval_cache_.clear();
+    eval_stack_.clear();
+    eval_cache_[tm_->get_true_term()] = tm_->get_true_term();
+    eval_cache_[tm_->get_false_term()] = tm_->get_false_term();
+    log(4) << "get normalized: " << t->get_id() << endl;
+    const Term *s = class_form(t);
+    eval_stack_.push_back(s);
+    while (!eval_stack_.empty()) {
+        const Term *u = eval_stack_.back();
+        if (eval_cache_.contains(u)) {
+            eval_stack_.pop_back();
+            continue;
+        }
+        eval_args_.clear();
+        bool ready = true;
+        for (uint64_t i = 0; i < u->get_arity(); ++i) {
+            const Term *a = class_form(u->get_arg(i));
+            auto it = eval_cache_.find(a);
+            if (it != eval_cache_.end()) {
+                eval_args_.push_back(it->second);
+            } else {
+                eval_stack_.push_back(a);
+                ready = false;
+            }
+        }
+        if (!ready) continue;
+        log(4) << "normalizing: " << u->get_id() << endl;
+        eval_stack_.pop_back();
+        const Term *r;
+        if (is_bool_constant(u)) {
+            auto it = value_map_.find(u);
+            r = it != value_map_.end() ? it->second : u;
+        } else {
+            std::vector<const Term *> args(eval_args_);
+            r = class_form(tm_->make_term(u->get_symbol(), args));
+            if (r != u && r->get_type() != tm_->get_bool_type()) assert_literal(interface_eq(u, r), true);
+        }
+        eval_cache_[u] = r;
+    }
+    return eval_cache_.find(s)->second;
+}
+
+const Term *ModelStore::get_value(const Term *t)
+{
+    check_usable();
+    SimplifierScope scope(tm_, &simplifier_);
+    auto it = value_map_.find(t);
+    if (it != value_map_.end()) return it->second;
+    const Term *v = get_normalized(t);
+    const Term *answer = v;
+    if (!is_model_value(v)) {
+        const Term *w = concretize(v, nullptr);
+        if (!is_model_value(w)) {
+            const Term *d = default_value(w);
+            const Term *e = interface_eq(d, w);
+            if (e != tm_->get_true_term()) assert_literal(e, true);
+            answer = d;
+        } else {
+            answer = w;
+        }
+    }
+    value_map_[t] = answer;
+    return answer;
+}
+
+const Term *ModelStore::default_by_sort(const Term *t)
+{
+    const Type *s = t->get_type();
+    if (s == tm_->get_bool_type()) return tm_->get_false_term();
+    if (tm_->is_fp_rounding_type(s)) return tm_->make_fprounding_even();
+    return make_value(0, s);
+}
+
+const Term *ModelStore::concretize(const Term *t, int64_t *counter)
+{
+    int64_t k = counter ? *counter : 0;
+    std::vector<const Term *> collected;
+    std::vector<uint8_t> marks;
+    collect(t, 0, true, collected, marks);
+    for (const Term *u : collected) {
+        if (egraph_->has_node(u)) {
+            const Term *v = get_normalized(egraph_->find_representative(u));
+            if (!is_model_value(v)) {
+                k = assign_concrete_value(v, counter ? k : 0, counter != nullptr);
+                if (counter) *counter = k;
+            }
+        } else {
+            const Term *v = get_normalized(u);
+            if (is_model_value(v)) {
+                value_map_[u] = v;
+            } else if (!value_map_.contains(v)) {
+                const Term *d = default_by_sort(u);
+                value_map_[u] = d;
+                value_map_[v] = d;
+            }
+        }
+    }
+    const Term *v = get_normalized(egraph_->has_node(t) ? egraph_->find_representative(t) : t);
+    if (is_model_value(v)) {
+        value_map_[t] = v;
+        return v;
+    }
+    const Term *d = default_by_sort(t);
+    value_map_[t] = d;
+    value_map_[v] = d;
+    return d;
+}
+
+// The constant "@n" of sort S for the smallest usable n >= from.
+const Term *ModelStore::model_constant(const Type *sort, int64_t from, bool fresh, int64_t *chosen)
+{
+    for (int64_t n = from;; ++n) {
+        std::string name = "@" + std::to_string(n);
+        const Symbol *s = tm_->get_signature()->find(name.c_str());
+        if (s && s->get_result_type() != sort) continue;
+        if (!s) s = tm_->make_symbol(name, sort);
+        const Term *c = tm_->make_constant(s);
+        if (fresh && egraph_->has_node(c)) continue;
+        if (chosen) *chosen = n;
+        return c;
+    }
+}
+
+int64_t ModelStore::assign_concrete_value(const Term *t, int64_t k, bool fresh)
+{
+    const Type *s = t->get_type();
+    if (s == tm_->get_bool_type()) {
+        if (t != tm_->get_true_term() && t != tm_->get_false_term()) assert_literal(t, true);
+        return k;
+    }
+    const Type *element = nullptr;
+    const Term *v = nullptr;
+    if (tm_->is_array_type(s, nullptr, &element)) {
+        std::string name = "..model-arr-const-elem." + s->to_string();
+        const Symbol *sym = tm_->get_signature()->find(name.c_str());
+        if (!sym) sym = tm_->make_symbol(name, element);
+        const Term *e = tm_->make_constant(sym);
+        const Term *w = get_normalized(e);
+        if (!is_model_value(w)) {
+            k = assign_concrete_value(e, k, false);
+            w = get_normalized(e);
+        }
+        v = tm_->make_array_const(s, w);
+    } else if (s != tm_->get_int_type() && s != tm_->get_real_type() && !tm_->is_bv_type(s) &&
+               !tm_->is_fp_type(s)) {
+        int64_t n = k;
+        v = model_constant(s, k, fresh, &n);
+        k = n;
+    } else {
+        if (tm_->get_number(t->get_symbol(), nullptr)) return k;
+        Number card;
+        if (!fresh) {
+            v = make_value(k, s);
+        } else if (!tm_->get_type_cardinality(s, &card)) {
+            int64_t n = k;
+            while (egraph_->has_node(make_value(n, s))) ++n;
+            v = make_value(n, s);
+            k = n;
+        } else {
+            Number n(k);
+            int64_t skipped = 0;
+            while (n < card && egraph_->has_node(make_value(n, s))) {
+                n += 1;
+                ++skipped;
+            }
+            if (n < card) {
+                v = make_value(n, s);
+            } else {
+                for (Number m(0); m < card; m += 1) {
+                    const Term *c = make_value(m, s);
+                    if (!egraph_->has_node(c) || !contradicts(t, c)) {
+                        v = c;
+                        break;
+                    }
+                }
+                if (!v) throw Exception("Impossible to assign a concrete model value to " + term_head_to_string(t));
+            }
+            k += skipped;
+        }
+    }
+    assert_literal(interface_eq(t, v), true);
+    return k;
+}
+
+const Term *ModelStore::default_value(const Term *t)
+{
+    const Type *s = t->get_type();
+    if (s == tm_->get_bool_type()) return tm_->get_true_term();
+    if (s == tm_->get_int_type() || s == tm_->get_real_type() || tm_->is_bv_type(s) || tm_->is_fp_type(s))
+        return make_value(0, s);
+    auto it = default_values_.find(s);
+    if (it != default_values_.end()) return it->second;
+    const Term *c = model_constant(s, 0, false, nullptr);
+    default_values_[s] = c;
+    return c;
+}
+
+const Term *ModelStore::make_value(int64_t n, const Type *sort)
+{
+    return make_value(Number(n), sort);
+}
+
+const Term *ModelStore::make_value(const Number &n, const Type *sort)
+{
+    uint64_t w = 0, e = 0, m = 0;
+    if (tm_->is_bv_type(sort, &w)) return tm_->make_bv_number(n, w);
+    if (tm_->is_fp_type(sort, &e, &m)) return tm_->make_fp_number(n, e, m);
+    return tm_->make_number(n);
+}
+
+bool ModelStore::contradicts(const Term *a, const Term *b)
+{
+    const Term *e = interface_eq(a, b);
+    if (e == tm_->get_true_term()) return false;
+    if (e == tm_->get_false_term()) return true;
+    egraph_->push_level();
+    if (!egraph_->has_node(e)) egraph_->add_term(e);
+    egraph_->assert_atom(e, true);
+    bool bad = !egraph_->is_consistent();
+    egraph_->backtrack(1);
+    return bad;
+}
+
+} // namespace drev

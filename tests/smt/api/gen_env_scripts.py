@@ -1,0 +1,126 @@
+#!/usr/bin/env python3
+"""Random incremental SMT-LIB v2 scripts for the solver environment tests.
+
+usage: gen_env_scripts.py SEED > file.smt2
+
+The logic is QF_UF, QF_LRA or QF_LIA (by SEED modulo 3). A script declares
+its constants, then runs a few blocks of (push 1), assertions, (check-sat),
+(get-model) and (pop 1); one command per line. Assertions mix clauses over
+theory atoms, definitions that top-level propagation can use (x = t), terms
+with if-then-else and variables that occur once (free inputs)."""
+import random
+import sys
+
+
+def uf_script(rng):
+    decls = ["(declare-sort U 0)"]
+    consts = ["a%d" % i for i in range(5)]
+    bools = ["p%d" % i for i in range(3)]
+    decls += ["(declare-fun %s () U)" % c for c in consts]
+    decls += ["(declare-fun %s () Bool)" % b for b in bools]
+    decls += ["(declare-fun f (U) U)", "(declare-fun g (U U) U)", "(declare-fun P (U) Bool)"]
+
+    def term(d=0):
+        r = rng.random()
+        if d > 1 or r < 0.5:
+            return rng.choice(consts)
+        if r < 0.7:
+            return "(f %s)" % term(d + 1)
+        if r < 0.85:
+            return "(g %s %s)" % (term(d + 1), term(d + 1))
+        return "(ite %s %s %s)" % (rng.choice(bools), term(d + 1), term(d + 1))
+
+    def atom():
+        r = rng.random()
+        if r < 0.55:
+            return "(= %s %s)" % (term(), term())
+        if r < 0.75:
+            return "(P %s)" % term()
+        if r < 0.85:
+            return "(distinct %s %s %s)" % (term(), term(), term())
+        return rng.choice(bools)
+
+    def definition():
+        return "(= %s %s)" % (rng.choice(consts), term(1))
+
+    return "QF_UF", decls, atom, definition
+
+
+def arith_script(rng, sort):
+    decls = []
+    names = ["x%d" % i for i in range(5)]
+    bools = ["p%d" % i for i in range(3)]
+    decls += ["(declare-fun %s () %s)" % (x, sort) for x in names]
+    decls += ["(declare-fun %s () Bool)" % b for b in bools]
+    real = sort == "Real"
+
+    def num(v):
+        s = ("%d.0" if real else "%d") % abs(v)
+        return "(- %s)" % s if v < 0 else s
+
+    def lin():
+        k = rng.randint(1, 3)
+        parts = []
+        for x in rng.sample(names, k):
+            c = rng.randint(-3, 3) or 1
+            parts.append(x if c == 1 else "(* %s %s)" % (num(c), x))
+        if rng.random() < 0.2:
+            parts.append("(ite %s %s %s)" % (rng.choice(bools), rng.choice(names), num(rng.randint(-4, 4))))
+        return parts[0] if len(parts) == 1 else "(+ %s)" % " ".join(parts)
+
+    def atom():
+        r = rng.random()
+        if r < 0.85:
+            op = rng.choice(["<=", "<", ">=", ">", "="] if not real else ["<=", "<", ">=", ">", "=", "<="])
+            return "(%s %s %s)" % (op, lin(), num(rng.randint(-6, 6)))
+        return rng.choice(bools)
+
+    def definition():
+        x = rng.choice(names)
+        return "(= %s (+ %s %s))" % (x, rng.choice([y for y in names if y != x]), num(rng.randint(-3, 3)))
+
+    return ("QF_LRA" if real else "QF_LIA"), decls, atom, definition
+
+
+def formula(rng, atom):
+    r = rng.random()
+    lits = []
+    for _ in range(rng.randint(1, 3)):
+        a = atom()
+        lits.append("(not %s)" % a if rng.random() < 0.3 else a)
+    if r < 0.6:
+        return lits[0] if len(lits) == 1 else "(or %s)" % " ".join(lits)
+    if r < 0.8:
+        return "(=> %s %s)" % (atom(), lits[0])
+    return "(and %s (or %s %s))" % (lits[0], atom(), atom())
+
+
+def main():
+    seed = int(sys.argv[1])
+    rng = random.Random(seed)
+    kind = seed % 3
+    if kind == 0:
+        logic, decls, atom, definition = uf_script(rng)
+    else:
+        logic, decls, atom, definition = arith_script(rng, "Real" if kind == 1 else "Int")
+    out = ["(set-option :produce-models true)", "(set-logic %s)" % logic] + decls
+    depth = 0
+    for _ in range(rng.randint(2, 5)):
+        if rng.random() < 0.6:
+            out.append("(push 1)")
+            depth += 1
+        for _ in range(rng.randint(1, 4)):
+            out.append("(assert %s)" % (definition() if rng.random() < 0.2 else formula(rng, atom)))
+        out.append("(check-sat)")
+        if rng.random() < 0.7:
+            out.append("(get-model)")
+        if depth > 0 and rng.random() < 0.5:
+            out.append("(pop 1)")
+            depth -= 1
+            out.append("(check-sat)")
+            out.append("(get-model)")
+    print("\n".join(out))
+
+
+if __name__ == "__main__":
+    main()

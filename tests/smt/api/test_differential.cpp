@@ -1,0 +1,204 @@
+// Generated incremental QF_UF, QF_LRA and QF_LIA scripts through smtlib-solve
+// (the solver environment behind the C interface), once per preprocessing
+// setting, against z3 and cvc5: every verdict must agree, and every model
+// printed after a satisfiable check, pinned into the assertions in force at
+// that check, must keep z3 at sat.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "smt/dpll/dpll_test_util.h"
+#include "smt/la/la_test_util.h"
+#include "smt/theory/theory_test_util.h"
+
+namespace {
+
+using dpll_test::run_program;
+
+struct Run {
+    std::vector<std::string> verdicts;
+    // per verdict: the assertions of the model printed after it (pins)
+    std::vector<std::string> pins;
+};
+
+std::string generate(int seed)
+{
+    std::string text;
+    run_program({"python3", theory_test::source("tests/smt/api/gen_env_scripts.py"), std::to_string(seed)}, &text);
+    return text;
+}
+
+// Reads smtlib-solve's output: verdict lines and model blocks.
+Run parse_ours(const std::string &out)
+{
+    Run r;
+    std::istringstream in(out);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line == "sat" || line == "unsat" || line == "unknown") {
+            r.verdicts.push_back(line);
+            r.pins.emplace_back();
+            continue;
+        }
+        auto p = line.find("(define-fun ");
+        if (p == std::string::npos || r.pins.empty()) continue;
+        std::string rest = line.substr(p + 12);
+        std::string sym = rest.substr(0, rest.find(' '));
+        std::string after = rest.substr(rest.find(") ") + 2);
+        std::string value = after.substr(after.find(' ') + 1);
+        value = value.substr(0, value.size() - 1);
+        if (value.rfind("@", 0) == 0) continue; // a value of an uninterpreted sort
+        r.pins.back() += "(assert (= " + sym + " " + value + "))\n";
+    }
+    return r;
+}
+
+std::vector<std::string> verdict_lines(const std::string &out)
+{
+    std::vector<std::string> v;
+    std::istringstream in(out);
+    std::string line;
+    while (std::getline(in, line))
+        if (line == "sat" || line == "unsat" || line == "unknown") v.push_back(line);
+    return v;
+}
+
+std::string without_lines(const std::string &script, const std::string &prefix)
+{
+    std::istringstream in(script);
+    std::string line, out;
+    while (std::getline(in, line))
+        if (line.rfind(prefix, 0) != 0) out += line + "\n";
+    return out;
+}
+
+// The declarations of a script, and the assertions in force at each check-sat.
+std::vector<std::string> contexts(const std::string &script, std::string &decls)
+{
+    std::istringstream in(script);
+    std::string line;
+    std::vector<std::vector<std::string>> stack(1);
+    std::vector<std::string> out;
+    while (std::getline(in, line)) {
+        if (line == "(push 1)") {
+            stack.emplace_back();
+        } else if (line == "(pop 1)") {
+            stack.pop_back();
+        } else if (line.rfind("(assert ", 0) == 0) {
+            stack.back().push_back(line);
+        } else if (line == "(check-sat)") {
+            std::string s;
+            for (auto &level : stack)
+                for (auto &a : level) s += a + "\n";
+            out.push_back(s);
+        } else if (line.rfind("(get-model", 0) != 0 && line.rfind("(set-option", 0) != 0) {
+            decls += line + "\n";
+        }
+    }
+    return out;
+}
+
+std::string write_temp(const std::string &text)
+{
+    char path[] = "/tmp/korlix_env_diff_XXXXXX.smt2";
+    int fd = mkstemps(path, 5);
+    if (fd < 0) return "";
+    ssize_t w = write(fd, text.data(), text.size());
+    (void)w;
+    close(fd);
+    return path;
+}
+
+// Settings of the preprocessing keys, each run on every script.
+const std::vector<std::vector<std::string>> settings = {
+    {},
+    {"preprocessor.toplevel_propagation=false"},
+    {"preprocessor.free_input_propagation=true"},
+    {"preprocessor.simplification=0"},
+    {"preprocessor.simplification=7"},
+    {"preprocessor.ite_minimization=true"},
+    {"shallow_incrementality=true"},
+};
+
+void check_seeds(int first, int count)
+{
+    const std::string solver = theory_test::bin("smtlib-solve");
+    const bool have_z3 = la_test::have_tool("z3"), have_cvc5 = la_test::have_tool("cvc5");
+    if (!have_z3) GTEST_SKIP() << "z3 not installed";
+    for (int seed = first; seed < first + count; ++seed) {
+        const std::string script = generate(seed);
+        ASSERT_FALSE(script.empty());
+        const std::string path = write_temp(script);
+        const std::vector<std::string> z3 = verdict_lines(la_test::oracle_output("z3", script));
+        if (have_cvc5) {
+            std::string plain = without_lines(script, "(get-model");
+            std::vector<std::string> cvc5 = verdict_lines(la_test::oracle_output("cvc5", "(set-option :incremental true)\n" + plain));
+            EXPECT_EQ(cvc5, z3) << "oracles disagree on seed " << seed;
+        }
+        std::string decls;
+        const std::vector<std::string> ctx = contexts(script, decls);
+        // every model of every setting, pinned into the assertions in force
+        // at its check, in one z3 run: each block must stay sat
+        std::string validation = decls;
+        std::vector<std::string> blocks;
+        for (const auto &setting : settings) {
+            std::vector<std::string> argv{solver};
+            for (const auto &kv : setting) {
+                argv.push_back("-o");
+                argv.push_back(kv);
+            }
+            argv.push_back(path);
+            std::string out;
+            run_program(argv, &out);
+            Run ours = parse_ours(out);
+            std::string where = "seed " + std::to_string(seed) + (setting.empty() ? "" : " with " + setting[0]);
+            ASSERT_EQ(ours.verdicts, z3) << where << "\n" << script << "\n---\n" << out;
+            ASSERT_EQ(ctx.size(), ours.verdicts.size()) << where;
+            for (size_t i = 0; i < ours.verdicts.size(); ++i) {
+                if (ours.verdicts[i] != "sat" || ours.pins[i].empty()) continue;
+                validation += "(push 1)\n" + ctx[i] + ours.pins[i] + "(check-sat)\n(pop 1)\n";
+                blocks.push_back(where + ", check " + std::to_string(i) + "\n" + ctx[i] + ours.pins[i]);
+            }
+        }
+        const std::vector<std::string> judged = verdict_lines(la_test::oracle_output("z3", validation));
+        ASSERT_EQ(judged.size(), blocks.size()) << "seed " << seed;
+        for (size_t k = 0; k < blocks.size(); ++k)
+            EXPECT_EQ(judged[k], "sat") << "the model does not satisfy the assertions: " << blocks[k];
+        unlink(path.c_str());
+    }
+}
+
+TEST(EnvironmentDifferential, GeneratedScriptsAgreeWithZ3AndCvc5)
+{
+    check_seeds(1, 20);
+}
+
+// A few hundred scripts (KORLIX_SLOW=1).
+TEST(EnvironmentDifferential, ManyGeneratedScripts)
+{
+    if (!std::getenv("KORLIX_SLOW")) GTEST_SKIP() << "slow; set KORLIX_SLOW=1";
+    check_seeds(1000, 300);
+}
+
+} // namespace
+
+namespace {
+
+// An incremental QF_LRA script (generator seed 1072) on which the linear
+// arithmetic solver crashes in its pivot selection at the check after the
+// first pop that reaches the engine (engine backtrack points; with
+// shallow_incrementality it answers). Enabled once that solver is mended.
+TEST(EnvironmentDifferential, DISABLED_LraScriptWithPopsAgreesWithZ3)
+{
+    const std::string path = theory_test::source("tests/smt/api/fixtures/lra_pop_crash.smt2");
+    std::string out;
+    int rc = run_program({theory_test::bin("smtlib-solve"), path}, &out);
+    EXPECT_EQ(rc, 0);
+    std::ifstream in(path);
+    std::stringstream script;
+    script << in.rdbuf();
+    EXPECT_EQ(verdict_lines(out), verdict_lines(la_test::oracle_output("z3", script.str())));
+}
+
+} // namespace

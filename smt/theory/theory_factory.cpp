@@ -1,6 +1,7 @@
 // The solvers of the theories other than EUF. A theory whose solver is not
 // part of the build gets a placeholder that accepts nothing and stays
 // disabled. Registering a theory is one line in create_theory_solver.
+#include "smt/arr/arr_solver_interface.h"
 #include "smt/bv/eager_bv_solver.h"
 #include "smt/euf/euf_solver_interface.h"
 #include "smt/la/la_solver_interface.h"
@@ -39,8 +40,13 @@ TheorySolver *create_theory_solver(int index, TheoryConfig &cfg, TermManager *tm
     case TheoryManager::FP:
         return new PlaceholderSolver(tm, "fp");
     default:
-        return new PlaceholderSolver(tm, "arr");
+        return (available = true, new ArrSolverInterface(cfg.arr, tm, euf));
     }
+}
+
+void install_model_computer(TheorySolver *array_solver, arr::ModelComputer *mc)
+{
+    install_array_model_computer(array_solver, mc);
 }
 
 } // namespace drev

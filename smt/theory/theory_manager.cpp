@@ -24,6 +24,7 @@ TheoryManager::TheoryManager(TheoryConfig &config, TermManager *tm, DpllSolver *
         available_.push_back(available);
     }
     model_computer_.reset(new TManagerModelComputer(this, ARR));
+    install_model_computer(solvers_[ARR], model_computer_.get());
     const bool wanted[NUM_SOLVERS] = {config.euf.enabled, config.la.enabled, config.bv.enabled, config.fp.enabled,
                                       config.arr.enabled};
     for (int i = 0; i < NUM_SOLVERS; ++i) enabled_.push_back(wanted[i] && available_[size_t(i)]);

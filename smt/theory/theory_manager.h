@@ -33,12 +33,17 @@ namespace drev {
 class EufSolverInterface;
 class CardinalityChecker;
 class TManagerModelComputer;
+namespace arr {
+class ModelComputer;
+}
 
 // Creates the solver of theory position `index` (1 LA, 2 BV, 3 FP, 4
 // arrays); `available` tells whether it is a real solver or a placeholder
 // that must stay disabled. One line per theory in theory_factory.cpp.
 TheorySolver *create_theory_solver(int index, TheoryConfig &cfg, TermManager *tm, DpllSolver *dpll,
                                    EufSolverInterface *euf, bool &available);
+// Hands the model computer to the array solver (nothing for a placeholder).
+void install_model_computer(TheorySolver *array_solver, arr::ModelComputer *mc);
 
 class TheoryManager : public dpll::TheoryManagerInterface {
 public:

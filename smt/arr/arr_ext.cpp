@@ -1,0 +1,198 @@
+// The extensionality search: pairs of array classes that may need the
+// extensionality lemma, filtered by partitions of weakly equal arrays, by the
+// witness test and by the "ext_arg" and "foreign" conditions.
+#include "smt/arr/arr_solver.h"
+#include "smt/euf/egraph.h"
+#include "smt/theory/model_computer.h"
+
+namespace drev::arr {
+
+namespace {
+TermPair ordered(const Term *x, const Term *y) { return y->get_id() < x->get_id() ? TermPair{y, x} : TermPair{x, y}; }
+} // namespace
+
+const Term *Solver::partition_of(const Term *t) const
+{
+    auto it = partition_.find(t);
+    return it == partition_.end() ? nullptr : it->second;
+}
+
+// A partition groups the classes linked by writes: arrays that can differ
+// only at finitely many written indices. Only such arrays can be told apart
+// by a single fresh index without a finite index type or a model to pick it.
+void Solver::compute_partitions()
+{
+    partition_.clear();
+    HashMap<const Term *, std::vector<const Term *>> sets;
+    std::vector<const Term *> reps, members;
+    egraph_->get_classes(reps);
+    for (const Term *r : reps) {
+        egraph_->get_class_members(r, members);
+        auto &set = sets[r];
+        for (const Term *m : members) {
+            partition_[m] = r;
+            set.push_back(m);
+        }
+    }
+    auto partition_entry = [&](const Term *t) -> const Term * {
+        auto it = partition_.find(t);
+        if (it != partition_.end()) return it->second;
+        partition_.insert({t, nullptr});
+        return nullptr;
+    };
+    for (const auto &e : bowtie_) {
+        const Term *w = e.first;
+        const Term *pw = partition_entry(w), *pa = partition_entry(w->get_arg(0));
+        if (pw == pa) continue;
+        // a term outside every class is a partition of its own
+        auto &sw = sets[pw ? pw : w];
+        auto &sa = sets[pa ? pa : w->get_arg(0)];
+        if (sw.empty()) sw.push_back(w);
+        if (sa.empty()) sa.push_back(w->get_arg(0));
+        const Term *idw = pw ? pw : w, *ida = pa ? pa : w->get_arg(0);
+        bool w_smaller = sw.size() <= sa.size();
+        auto &small = w_smaller ? sw : sa;
+        auto &large = w_smaller ? sa : sw;
+        const Term *large_id = w_smaller ? ida : idw;
+        for (const Term *t : small) {
+            partition_[t] = large_id;
+            large.push_back(t);
+        }
+        small.clear();
+    }
+}
+
+bool Solver::collect_ext_lemmas(std::vector<ExtCandidate> &out)
+{
+    check_termination();
+    out.clear();
+    if (arrays_.empty()) return false;
+    compute_partitions();
+    TermPairSet done;
+    for (const auto &p : ext_lemma_pairs_) done.insert(ordered(rep(p.second), rep(p.first)));
+    if (collect_disequalities(out, done, 0)) return true;
+    return collect_disequalities(out, done, 1);
+}
+
+bool Solver::collect_disequalities(std::vector<ExtCandidate> &out, TermPairSet &done, int pass)
+{
+    const uint64_t limit = config_->lazy_lemmas && config_->max_ext_lemmas != 0 ? uint64_t(config_->max_ext_lemmas) : 0;
+    if (config_->enable_ext_arg || config_->enable_foreign) {
+        class_uf_args_.clear();
+        for (const auto &x : uf_array_args_) {
+            auto &inner = class_uf_args_[rep(x.first)];
+            for (const auto &app : x.second) inner[app.first] = app.second;
+        }
+    }
+    std::vector<const Term *> arrays;
+    for (const auto &e : arrays_) arrays.push_back(e.first);
+    bool added_any = false;
+    uint64_t counted = 0;
+    auto add = [&](const Term *first, const Term *second) -> ExtCandidate & {
+        ext_lemma_pairs_.insert({first, second});
+        out.push_back({first, second, {}});
+        added_any = true;
+        return out.back();
+    };
+    for (size_t k = 0; k < arrays.size(); ++k) {
+        check_termination();
+        for (size_t l = k + 1; l < arrays.size(); ++l) {
+            const Term *r1 = rep(arrays[k]), *r2 = rep(arrays[l]);
+            auto [first, second] = ordered(r1, r2);
+            if (partition_of(first) != partition_of(second)) {
+                if (pass == 0) continue;
+                const Type *index = nullptr;
+                tm_->is_array_type(first->get_type(), &index);
+                Number card;
+                bool finite = index && tm_->get_type_cardinality(index, &card);
+                if (!finite && !model_computer_) continue;
+            }
+            if (!done.insert({first, second}).second) continue;
+            if (config_->enable_witness && has_witness(r1, r2)) continue;
+            if (egraph_->are_disequal(r1, r2)) {
+                ExtCandidate &c = add(first, second);
+                ++counted;
+                if (config_->enable_ext_polarity) {
+                    log(data_log_level()) << "collect_disequalities" << endl;
+                    egraph_->get_disequality_reasons(r1, r2, c.diseq_atoms);
+                }
+                continue;
+            }
+            if (r1 == r2) continue;
+            bool take;
+            const bool ext_arg = config_->enable_ext_arg, foreign = config_->enable_foreign;
+            if (!ext_arg && !foreign) {
+                take = true;
+            } else if (!foreign) {
+                take = ext_arg_holds(r1, r2);
+            } else {
+                ++stats[FOREIGN_EXECS];
+                bool both = class_uf_args_.contains(r1) && class_uf_args_.contains(r2);
+                if (!both) {
+                    ++stats[FOREIGN_IMPACT];
+                    take = false;
+                } else {
+                    take = !ext_arg || ext_arg_holds(r1, r2);
+                }
+            }
+            if (!take) continue;
+            add(first, second);
+            if (limit && ++counted >= limit) return true;
+        }
+    }
+    return added_any;
+}
+
+bool Solver::has_witness(const Term *r1, const Term *r2)
+{
+    ++stats[WIT_EXECS];
+    std::vector<const Term *> reads1, reads2, members;
+    auto collect = [&](const Term *r, std::vector<const Term *> &reads) {
+        class_members(r, members);
+        for (const Term *m : members) {
+            auto it = reads_map_.find(m);
+            if (it == reads_map_.end()) continue;
+            for (const auto &e : it->second) reads.push_back(e.first);
+        }
+    };
+    collect(r1, reads1);
+    collect(r2, reads2);
+    bool found = false;
+    if (!reads1.empty() && !reads2.empty()) {
+        for (const Term *x : reads1) {
+            check_termination();
+            for (const Term *y : reads2)
+                if (rep(x->get_arg(1)) == rep(y->get_arg(1)) && egraph_->are_disequal(x, y)) found = true;
+        }
+    }
+    if (Logger &lg = log(atom_log_level()); lg.is_visible()) lg << "unmergeable indicies: " << (found ? 1 : 0) << endl;
+    if (found) ++stats[WIT_IMPACT];
+    return found;
+}
+
+bool Solver::ext_arg_holds(const Term *r1, const Term *r2)
+{
+    ++stats[EXT_ARG_EXECS];
+    auto i1 = class_uf_args_.find(r1), i2 = class_uf_args_.find(r2);
+    if (i1 != class_uf_args_.end() && i2 != class_uf_args_.end()) {
+        for (const auto &a : i1->second) {
+            for (const auto &b : i2->second) {
+                if (a.second != b.second) continue;
+                const Term *f1 = a.first, *f2 = b.first;
+                const Term *rf1 = egraph_->find_representative(f1), *rf2 = egraph_->find_representative(f2);
+                if (!rf1 || rf1 != rf2) continue;
+                bool same = true;
+                uint64_t n = std::min(f1->get_arity(), f2->get_arity());
+                for (uint64_t i = 0; i < n && same; ++i) {
+                    if (i == a.second) continue;
+                    same = partition_of(f1->get_arg(i)) == partition_of(f2->get_arg(i));
+                }
+                if (same) return true;
+            }
+        }
+    }
+    ++stats[EXT_ARG_IMPACT];
+    return false;
+}
+
+} // namespace drev::arr

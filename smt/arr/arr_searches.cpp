@@ -1,0 +1,257 @@
+// The write, constant-array and read-over-write candidate searches, and the
+// nonlinear set that restricts read-over-write candidates.
+#include "smt/arr/arr_solver.h"
+#include "smt/arr/term_walk.h"
+#include "smt/euf/egraph.h"
+
+namespace drev::arr {
+
+namespace {
+uint64_t search_limit(const ArrConfig *c, int32_t key) { return c->lazy_lemmas && key != 0 ? uint64_t(key) : 0; }
+
+} // namespace
+
+bool Solver::collect_write_lemmas(std::vector<WriteCandidate> &out)
+{
+    check_termination();
+    out.clear();
+    if (arrays_.empty()) return false;
+    const uint64_t limit = search_limit(config_, config_->max_wr_lemmas);
+    for (const auto &e : bowtie_) {
+        const Term *w = e.first;
+        const Term *i = w->get_arg(1);
+        if (!write_lemma_pairs_.insert({w, i}).second) continue;
+        out.push_back({w, i});
+        if (limit && out.size() >= limit) return true;
+    }
+    return !out.empty();
+}
+
+bool Solver::collect_const_lemmas(std::vector<ConstCandidate> &out)
+{
+    check_termination();
+    out.clear();
+    if (const_arrays_.empty()) return false;
+    std::vector<const Term *> members;
+    auto offer = [&](const Term *x, const Term *y, const Term *vx, const Term *vy, const Term *key2) {
+        ConstCandidate c = y->get_id() < x->get_id() ? ConstCandidate{y, x, vy, vx, {}} : ConstCandidate{x, y, vx, vy, {}};
+        c.key = key2 ? TermPair{x, key2} : TermPair{c.array1, c.array2};
+        if (const_lemma_pairs_.insert(c.key).second) out.push_back(c);
+    };
+    for (const auto &ke : const_arrays_) {
+        const Term *k = ke.first;
+        const Term *e = k->get_arg(0);
+        const Term *re = rep(e);
+        class_members(k, members);
+        // reads of the constant array itself count too: nothing else makes a
+        // read of K(e) equal e
+        for (const Term *h : members) {
+            auto rm = reads_map_.find(h);
+            if (rm == reads_map_.end()) continue;
+            for (const auto &re_entry : rm->second) {
+                const Term *r = re_entry.first;
+                if (rep(r) != re) offer(k, h, e, r, r);
+            }
+        }
+    }
+    for (const auto &se : const_base_) {
+        const Term *s = se.first;
+        const Term *e = se.second->get_arg(0);
+        const Term *re = rep(e);
+        class_members(s, members);
+        for (const Term *g : members) {
+            if (g == s) continue;
+            auto gb = const_base_.find(g);
+            if (gb == const_base_.end()) continue;
+            const Term *l = gb->second->get_arg(0);
+            if (rep(l) != re) offer(s, g, e, l, nullptr);
+        }
+    }
+    // A constant-based array s in the class of a write w = store(b, j, v)
+    // fixes every element of b but the one at j: b = store(s, j, read(b, j)).
+    // Reads alone never reach the elements of b away from the indices read,
+    // so without this lemma K(0) = store(K(1), 1, x) would be satisfiable.
+    // The lemma is made once per write and constant (keyed by both), never
+    // for the writes it makes itself, so the chains it builds are finite.
+    for (const auto &se : const_base_) {
+        const Term *s = se.first;
+        if (!arrays_.contains(s)) continue;
+        class_members(s, members);
+        for (const Term *w : members) {
+            if (w == s || !bowtie_.contains(w) || derived_writes_.contains(w)) continue;
+            if (!const_lemma_pairs_.insert({w, se.second}).second) continue;
+            ConstCandidate c{s, w, nullptr, nullptr, {w, se.second}};
+            c.write = w;
+            out.push_back(c);
+        }
+    }
+    return !out.empty();
+}
+
+uint64_t Solver::row_candidates(const Term *w, const Term *x, std::vector<RowCandidate> &out, TermPairSet &done,
+                                uint64_t limit)
+{
+    uint64_t count = 0;
+    const Term *i = w->get_arg(1);
+    std::vector<const Term *> members;
+    class_members(x, members);
+    for (const Term *m : members) {
+        auto rm = reads_map_.find(m);
+        if (rm == reads_map_.end()) continue;
+        for (const auto &re : rm->second) {
+            const Term *j = re.first->get_arg(1);
+            if (!egraph_->has_node(j)) continue;
+            const Term *rj = rep(j);
+            if (rj == i) continue;
+            if (!done.insert({w, rj}).second) continue;
+            out.push_back({w, rj});
+            row_lemma_pairs_.insert({w, rj});
+            ++count;
+            if (limit && count >= limit) return count;
+        }
+    }
+    return count;
+}
+
+bool Solver::collect_row_lemmas(std::vector<RowCandidate> &out)
+{
+    out.clear();
+    if (arrays_.empty()) return false;
+    const uint64_t limit = search_limit(config_, config_->max_row_lemmas);
+    uint64_t remaining = limit;
+    if (config_->enable_nonlinear) {
+        if (config_->enable_nonlinear_strat) {
+            build_nonlinear_set_strat();
+        } else {
+            build_nonlinear_set();
+        }
+    }
+    TermPairSet done;
+    for (const auto &p : row_lemma_pairs_) {
+        const Term *r = egraph_->find_representative(p.second);
+        done.insert({p.first, r ? r : p.second});
+    }
+    for (const auto &e : bowtie_) {
+        check_termination();
+        const Term *w = e.first;
+        const Term *a = w->get_arg(0);
+        for (int type = 1; type <= 2; ++type) {
+            uint64_t produced;
+            if (type == 1) {
+                if (config_->enable_nonlinear && (nonlinear_set_.empty() || !nonlinear_set_.contains(a))) {
+                    ++stats[NONLINEAR_IMPACT];
+                    continue;
+                }
+                produced = row_candidates(w, a, out, done, remaining);
+                stats[ROW_TYPE1_ADDED] += produced;
+            } else {
+                produced = row_candidates(w, w, out, done, remaining);
+                stats[ROW_TYPE2_ADDED] += produced;
+            }
+            if (limit) {
+                if (produced >= remaining) return !out.empty();
+                remaining -= produced;
+            }
+        }
+    }
+    return !out.empty();
+}
+
+// ------------------------------------------------------------------ nonlinear set
+
+void Solver::build_nonlinear_set()
+{
+    nonlinear_set_.clear();
+    ++stats[NONLINEAR_EXECS];
+    std::vector<const Term *> writes;
+    for (const auto &e : bowtie_) writes.push_back(e.first);
+    for (size_t k = 0; k < writes.size(); ++k) {
+        const Term *r = rep(writes[k]);
+        if (nonlinear_set_.contains(r)) continue;
+        for (size_t l = k + 1; l < writes.size(); ++l)
+            if (rep(writes[l]) == r) {
+                mark_chains(writes[k]);
+                break;
+            }
+    }
+}
+
+void Solver::mark_chains(const Term *x)
+{
+    std::vector<const Term *> members;
+    class_members(x, members);
+    TermBits marks;
+    for (const Term *m : members) {
+        term_walk(
+            m, marks,
+            [&](const Term *t) {
+                if (t == m) {
+                    nonlinear_set_.insert(t);
+                    return 2;
+                }
+                if (tm_->is_term_ite(t->get_symbol())) return 1;
+                if (tm_->is_array_write(t->get_symbol())) {
+                    nonlinear_set_.insert(t);
+                    return 2;
+                }
+                if (is_array(t)) {
+                    nonlinear_set_.insert(t);
+                    return 0;
+                }
+                return 2;
+            },
+            [](const Term *) { return 1; });
+    }
+}
+
+void Solver::build_nonlinear_set_strat()
+{
+    nonlinear_set_.clear();
+    ++stats[NONLINEAR_EXECS];
+    std::vector<const Term *> arrays;
+    for (const auto &e : arrays_) arrays.push_back(e.first);
+    for (size_t k = 0; k < arrays.size(); ++k) {
+        const Term *q = arrays[k];
+        if (Logger &lg = log(data_log_level()); lg.is_visible()) lg << "a: " << tm_->term_to_string(q) << endl;
+        const Term *r = rep(q);
+        if (nonlinear_set_.contains(r)) continue;
+        for (size_t l = k + 1; l < arrays.size(); ++l)
+            if (rep(arrays[l]) == r) {
+                mark_chains_strat(q);
+                break;
+            }
+    }
+}
+
+void Solver::mark_chains_strat(const Term *x)
+{
+    std::vector<const Term *> members;
+    class_members(x, members);
+    TermBits marks;
+    for (const Term *m : members) {
+        const Term *current = m;
+        term_walk(
+            m, marks,
+            [&](const Term *t) {
+                if (t == current) {
+                    nonlinear_set_.insert(t);
+                    return 2;
+                }
+                if (tm_->is_term_ite(t->get_symbol())) return 1;
+                if (tm_->is_array_write(t->get_symbol())) {
+                    if (!stratum_ok(current, t)) return 0;
+                    nonlinear_set_.insert(t);
+                    current = t;
+                    return 2;
+                }
+                if (is_array(t)) {
+                    if (stratum_ok(current, t)) nonlinear_set_.insert(t);
+                    return 0;
+                }
+                return 2;
+            },
+            [](const Term *) { return 1; });
+    }
+}
+
+} // namespace drev::arr

@@ -1,0 +1,222 @@
+// The array solver of lazy axiom instantiation. It keeps no assignment of
+// its own: which terms are equal or known to differ is read from the e-graph
+// of the equality solver. What it keeps is an index of the array terms of the
+// atoms currently told (arrays, writes, reads, constant arrays and
+// uninterpreted applications over arrays), with reference counts, and the
+// lemma instances already handed out, so that each instance is produced once
+// until its lemma is retracted. The adaptor (arr_solver_interface.h) asks it
+// for candidates of the four lemma families on each check and turns them
+// into clauses.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "smt/dpll/foundation.h"
+#include "smt/terms/term_manager.h"
+#include "smt/utils/configuration.h"
+#include "smt/utils/hash_table.h"
+#include "smt/utils/logger.h"
+
+namespace drev {
+
+namespace euf {
+class Solver;
+}
+
+namespace arr {
+
+class ArrayModel;
+class ModelComputer;
+
+// What the adaptor and the solver share: the theory.arr configuration and the
+// five log levels (data, atom, and three spare ones).
+class ArrSolverBase {
+public:
+    ArrSolverBase(const ArrConfig *config, const int32_t (&levels)[5]);
+    virtual ~ArrSolverBase() = default;
+    ArrSolverBase(const ArrSolverBase &) = delete;
+    ArrSolverBase &operator=(const ArrSolverBase &) = delete;
+
+protected:
+    int32_t data_log_level() const { return log_levels_[0]; }
+    int32_t atom_log_level() const { return log_levels_[1]; }
+
+    const ArrConfig *config_;
+    int32_t log_levels_[5];
+};
+
+inline constexpr int32_t default_arr_log_levels[5] = {3, 4, 6, 9, 10};
+
+using TermPair = std::pair<const Term *, const Term *>;
+
+// Candidate records handed from the searches to the lemma makers.
+struct WriteCandidate {
+    const Term *write;
+    const Term *index;
+};
+struct RowCandidate {
+    const Term *write;
+    const Term *index;
+};
+struct ConstCandidate {
+    const Term *array1, *array2, *value1, *value2;
+    // the pair under which the instance is remembered (and forgotten on
+    // retraction): the two arrays, or for a read of a constant array's class
+    // the constant array and the read, since one array pair can need one
+    // lemma per read
+    TermPair key;
+    // set for the form "a constant-based array s equals a write
+    // store(b, j, v)": then b equals store(s, j, read(b, j)); array1 is s
+    const Term *write = nullptr;
+};
+struct ExtCandidate {
+    const Term *first, *second;
+    std::vector<const Term *> diseq_atoms;
+};
+
+using TermPairSet = HashSet<TermPair>;
+using TermCountMap = HashMap<const Term *, uint64_t>;
+using TermSet = HashSet<const Term *>;
+
+class Solver : public ArrSolverBase {
+public:
+    enum Stat : int {
+        WR_ADDED,
+        WR_REMOVED,
+        ROW_ADDED,
+        ROW_REMOVED,
+        EXT_ADDED,
+        EXT_REMOVED,
+        WIT_EXECS,
+        WIT_IMPACT,
+        NONLINEAR_EXECS,
+        NONLINEAR_IMPACT,
+        EXT_ARG_EXECS,
+        EXT_ARG_IMPACT,
+        FOREIGN_EXECS,
+        FOREIGN_IMPACT,
+        ROW_TYPE1_ADDED,
+        ROW_TYPE2_ADDED,
+        CONST_ADDED,
+        CONST_REMOVED,
+        NUM_STATS
+    };
+    static const char *const stat_names[NUM_STATS];
+
+    Solver(const ArrConfig *config, TermManager *tm, euf::Solver *egraph);
+    ~Solver() override;
+
+    void set_logger(Logger *l);
+    void set_termination_test(TerminationTest *t) { termination_test_ = t; }
+    void set_model_computer(ModelComputer *mc) { model_computer_ = mc; }
+
+    // registering and unregistering the array terms of an atom; true when
+    // the atom concerned arrays
+    bool tell_atom(const Term *atom);
+    bool remove_atom(const Term *atom);
+
+    // forget a produced instance so that it can be produced again
+    void erase_write_lemma(const TermPair &p) { write_lemma_pairs_.erase(p); }
+    void erase_row_lemma(const TermPair &p) { row_lemma_pairs_.erase(p); }
+    void erase_ext_lemma(const TermPair &p) { ext_lemma_pairs_.erase(p); }
+    void erase_const_lemma(const TermPair &p) { const_lemma_pairs_.erase(p); }
+
+    // the searches: each clears `out`, appends new candidates and answers
+    // whether it appended any
+    bool collect_write_lemmas(std::vector<WriteCandidate> &out);
+    bool collect_const_lemmas(std::vector<ConstCandidate> &out);
+    bool collect_row_lemmas(std::vector<RowCandidate> &out);
+    bool collect_ext_lemmas(std::vector<ExtCandidate> &out);
+
+    void build_model();
+    const Term *get_model_value(const Term *t) const;
+    bool model_values_equal(const Term *x, const Term *y) const;
+
+    void dump_data_structures();
+    void dump_lemma_structures();
+    void write_data_structures(const std::string &file_name);
+
+    uint64_t stats[NUM_STATS] = {};
+
+    // read access for tests and the dumps
+    const TermCountMap &arrays() const { return arrays_; }
+    const TermCountMap &bowtie() const { return bowtie_; }
+    const HashMap<const Term *, TermCountMap> &reads_map() const { return reads_map_; }
+    const TermCountMap &const_arrays() const { return const_arrays_; }
+    const HashMap<const Term *, const Term *> &const_base() const { return const_base_; }
+    const TermSet &nonlinear_set() const { return nonlinear_set_; }
+    void add_derived_write(const Term *w) { derived_writes_.insert(w); }
+
+private:
+    struct TypeEntry {
+        uint64_t count = 0;
+        uint64_t stratum = 0;
+    };
+    Logger &log(int level);
+    void check_termination();
+    // the class representative; a term the e-graph does not know is its own
+    // class
+    const Term *rep(const Term *t) const;
+    void class_members(const Term *t, std::vector<const Term *> &out) const;
+    bool is_array(const Term *t) const { return tm_->is_array_type(t->get_type()); }
+
+    bool register_term(const Term *t);
+    bool unregister_term(const Term *t);
+    bool add_read(const Term *array, const Term *read, bool create);
+    bool remove_read(const Term *array, const Term *read);
+    void add_type(const Type *t);
+    void update_strata_add(const Type *array_type);
+    void release_type(const Type *t);
+    void update_strata_remove(const Type *array_type);
+    bool stratum_ok(const Term *x, const Term *y) const;
+
+    // extensionality
+    void compute_partitions();
+    const Term *partition_of(const Term *t) const;
+    bool collect_disequalities(std::vector<ExtCandidate> &out, TermPairSet &done, int pass);
+    bool has_witness(const Term *r1, const Term *r2);
+    bool ext_arg_holds(const Term *r1, const Term *r2);
+
+    // read-over-write
+    void build_nonlinear_set();
+    void build_nonlinear_set_strat();
+    void mark_chains(const Term *x);
+    void mark_chains_strat(const Term *x);
+    uint64_t row_candidates(const Term *w, const Term *x, std::vector<RowCandidate> &out, TermPairSet &done,
+                            uint64_t limit);
+
+    template <class Out>
+    void write_data(Out &out);
+
+    TermManager *tm_;
+    euf::Solver *egraph_;
+    Logger *logger_;
+    bool owns_logger_ = true;
+    TerminationTest *termination_test_ = nullptr;
+    ModelComputer *model_computer_ = nullptr;
+    ArrayModel *model_ = nullptr;
+
+    TermCountMap arrays_;
+    uint64_t type_stratum_counter_ = 0;
+    HashMap<const Type *, TypeEntry> array_types_;
+    TermCountMap bowtie_;
+    HashMap<const Term *, TermCountMap> reads_map_;
+    HashMap<const Term *, HashMap<const Term *, uint64_t>> uf_array_args_;
+    HashMap<const Term *, HashMap<const Term *, uint64_t>> class_uf_args_;
+    HashMap<const Term *, const Term *> partition_;
+    TermSet nonlinear_set_;
+    TermCountMap const_arrays_;
+    HashMap<const Term *, const Term *> const_base_;
+    TermPairSet write_lemma_pairs_;
+    TermPairSet row_lemma_pairs_;
+    TermPairSet ext_lemma_pairs_;
+    TermPairSet const_lemma_pairs_;
+    // writes made by the lemmas of constant-based arrays equal to writes
+    TermSet derived_writes_;
+};
+
+} // namespace arr
+} // namespace drev

@@ -1,0 +1,432 @@
+// The array theory adaptor: mode selection, forwarding, atom classification,
+// the check that collects candidates, the lemma queue and its retraction.
+#include "smt/arr/arr_solver_interface.h"
+
+#include <algorithm>
+#include <iostream>
+
+#include "smt/arr/lod_solver.h"
+#include "smt/euf/euf_solver_interface.h"
+#include "smt/preprocess/polarity_checker.h"
+#include "smt/theory/interface_eq.h"
+
+namespace drev {
+
+using arr::ArrLemmaInfo;
+
+const char *arr::lemma_kind_name(int32_t kind)
+{
+    switch (kind) {
+    case WRITE:
+        return "WRITE LEMMA";
+    case READ_OVER_WRITE:
+        return "READ-OVER-WRITE LEMMA";
+    case EXTENSIONALITY:
+        return "EXTENSIONALITY LEMMA";
+    case CONST_ARRAY:
+        return "CONST-ARRAY LEMMA";
+    default:
+        return "UNKNOWN LEMMA";
+    }
+}
+
+ArrSolverInterface::ArrSolverInterface(const ArrConfig &config, TermManager *tm, EufSolverInterface *euf)
+    : ArrSolverBase(&config, arr::default_arr_log_levels), TheorySolver(tm), mode_(config.mode)
+{
+    if (mode_ == 1) {
+        lod_solver_ = new arr::LemmasOnDemandSolver(&config, tm, euf);
+        lod_solver_->set_logger(logger_);
+    } else {
+        array_solver_ = new arr::Solver(&config, tm, euf->get_egraph());
+    }
+}
+
+ArrSolverInterface::~ArrSolverInterface()
+{
+    delete array_solver_;
+    delete lod_solver_;
+}
+
+void ArrSolverInterface::set_model_computer(arr::ModelComputer *mc)
+{
+    if (lod_solver_) {
+        lod_solver_->set_model_computer(mc);
+    } else if (config_->owner->owner->model_generation) {
+        array_solver_->set_model_computer(mc);
+    }
+}
+
+void install_array_model_computer(TheorySolver *solver, arr::ModelComputer *mc)
+{
+    if (auto *a = dynamic_cast<ArrSolverInterface *>(solver)) a->set_model_computer(mc);
+}
+
+void ArrSolverInterface::set_logger(Logger *l)
+{
+    TheorySolver::set_logger(l);
+    if (lod_solver_) {
+        lod_solver_->set_logger(l);
+    } else {
+        array_solver_->set_logger(logger_);
+    }
+}
+
+void ArrSolverInterface::set_termination_test(TerminationTest *t)
+{
+    if (lod_solver_) lod_solver_->set_termination_test(t);
+    if (array_solver_) array_solver_->set_termination_test(t);
+}
+
+// ------------------------------------------------------------------ atoms
+
+std::pair<bool, bool> ArrSolverInterface::tell_atom(const Term *atom)
+{
+    if (lod_solver_) return lod_solver_->tell_atom(atom);
+    const Symbol *s = atom->get_symbol();
+    bool owned = tm_->is_equality(s) && tm_->is_array_type(atom->get_arg(0)->get_type());
+    bool handled = write_lemma_atoms_.contains(atom) ? true : array_solver_->tell_atom(atom);
+    if (handled) handled_atoms_.insert(atom);
+    if (Logger &lg = log(data_log_level(), "ARR"); lg.is_visible())
+        lg << "tell_atom: " << tm_->term_to_string(atom) << ": " << (owned ? "owned" : "pass")
+           << (handled ? "/handled" : "") << endl;
+    return {owned, handled};
+}
+
+void ArrSolverInterface::retract_atom(const Term *atom)
+{
+    if (lod_solver_) {
+        lod_solver_->retract_atom(atom);
+        return;
+    }
+    if (!handled_atoms_.contains(atom)) return;
+    if (!write_lemma_atoms_.contains(atom)) array_solver_->remove_atom(atom);
+    handled_atoms_.erase(atom);
+    write_lemma_atoms_.erase(atom);
+}
+
+void ArrSolverInterface::new_decision_level()
+{
+    if (lod_solver_) lod_solver_->new_decision_level();
+}
+
+void ArrSolverInterface::backtrack(unsigned level)
+{
+    if (lod_solver_) lod_solver_->backtrack(level);
+}
+
+void ArrSolverInterface::push()
+{
+    if (lod_solver_) lod_solver_->push();
+}
+
+void ArrSolverInterface::pop()
+{
+    if (lod_solver_) lod_solver_->pop();
+}
+
+bool ArrSolverInterface::assume_literal(TLit lit)
+{
+    if (lod_solver_) lod_solver_->assume_literal(lit);
+    return true;
+}
+
+void ArrSolverInterface::get_conflict(std::vector<TLit> &out)
+{
+    if (lod_solver_) lod_solver_->get_conflict(out);
+}
+
+// ------------------------------------------------------------------ check
+
+bool ArrSolverInterface::check(bool partial)
+{
+    if (lod_solver_) return lod_solver_->check(partial);
+    const uint32_t flags = lemma_flags();
+    if (partial && !config_->check_on_approx) {
+        log(atom_log_level(), "ARR") << "check(" << 1 << "): true" << endl;
+        return true;
+    }
+    std::vector<arr::WriteCandidate> writes;
+    std::vector<arr::ConstCandidate> consts;
+    std::vector<arr::RowCandidate> rows;
+    std::vector<arr::ExtCandidate> exts;
+    bool found = false;
+    const bool lazy = config_->lazy_lemmas;
+    if (config_->enable_wr_lemmas) found = array_solver_->collect_write_lemmas(writes);
+    if (!(lazy && found)) found |= array_solver_->collect_const_lemmas(consts);
+    if (!(lazy && found) && config_->enable_row_lemmas) found |= array_solver_->collect_row_lemmas(rows);
+    if (!(lazy && found) && config_->enable_ext_lemmas && !partial) found |= array_solver_->collect_ext_lemmas(exts);
+    if (found)
+        log(atom_log_level(), "ARR") << "gen(" << writes.size() << "/" << rows.size() << "/" << exts.size() << "/"
+                                     << consts.size() << ")" << endl;
+    bool made = false;
+    made |= make_write_lemmas(writes, flags);
+    made |= make_const_lemmas(consts, flags);
+    made |= make_row_lemmas(rows, flags);
+    made |= make_ext_lemmas(exts, flags);
+    if (made) {
+        array_solver_->dump_lemma_structures();
+        const uint64_t *st = array_solver_->stats;
+        log(data_log_level(), "ARR") << "lem(" << st[arr::Solver::WR_ADDED] << "/" << st[arr::Solver::ROW_ADDED] << "/"
+                                     << st[arr::Solver::EXT_ADDED] << "/" << st[arr::Solver::CONST_ADDED] << ")"
+                                     << endl;
+    }
+    log(data_log_level(), "ARR") << "check(" << (partial ? 1 : 0) << "): true" << endl;
+    return true;
+}
+
+// ------------------------------------------------------------------ lemma makers
+
+void ArrSolverInterface::log_lemma(int32_t kind, const std::vector<TLit> &clause)
+{
+    Logger &lg = log(atom_log_level(), "ARR");
+    if (!lg.is_visible()) return;
+    lg << "ADDING " << arr::lemma_kind_name(kind);
+    for (TLit l : clause) lg << (tlit_negated(l) ? "!" : "") << tm_->term_to_string(tlit_atom(l)) << " ";
+    lg << endl;
+}
+
+void ArrSolverInterface::queue(std::vector<TLit> clause, int32_t kind, uint64_t id, uint32_t flags,
+                               const Term *first, const Term *second)
+{
+    log_lemma(kind, clause);
+    pending_lemmas_.push_back({std::move(clause), ArrLemmaInfo{id, kind, id, flags, first, second}});
+}
+
+bool ArrSolverInterface::make_write_lemmas(const std::vector<arr::WriteCandidate> &cands, uint32_t flags)
+{
+    bool made = false;
+    for (const auto &c : cands) {
+        uint64_t id = lemma_counter_++;
+        const Term *e = tm_->make_equal(tm_->make_array_read(c.write, c.index), c.write->get_arg(2));
+        write_lemma_atoms_.insert(e);
+        queue({make_tlit(e, false)}, arr::WRITE, id, flags, c.write, c.index);
+        ++array_solver_->stats[arr::Solver::WR_ADDED];
+        made = true;
+    }
+    return made;
+}
+
+bool ArrSolverInterface::make_row_lemmas(const std::vector<arr::RowCandidate> &cands, uint32_t flags)
+{
+    bool made = false;
+    const Term *t = tm_->get_true_term(), *f = tm_->get_false_term();
+    for (const auto &c : cands) {
+        uint64_t id = lemma_counter_ + 1;
+        lemma_counter_ += 2;
+        const Term *a = c.write->get_arg(0), *j = c.write->get_arg(1);
+        const Term *e1 = tm_->make_equal(j, c.index);
+        const Term *e2 = tm_->make_equal(tm_->make_array_read(a, c.index), tm_->make_array_read(c.write, c.index));
+        std::vector<TLit> clause;
+        if (e1 == f) {
+            clause = {make_tlit(e2, false)};
+        } else if (e1 == t || e2 == t) {
+            continue;
+        } else {
+            clause = {make_tlit(e1, false), make_tlit(e2, false)};
+        }
+        queue(std::move(clause), arr::READ_OVER_WRITE, id, flags, c.write, c.index);
+        ++array_solver_->stats[arr::Solver::ROW_ADDED];
+        made = true;
+    }
+    return made;
+}
+
+bool ArrSolverInterface::make_const_lemmas(const std::vector<arr::ConstCandidate> &cands, uint32_t flags)
+{
+    bool made = false;
+    const Term *t = tm_->get_true_term(), *f = tm_->get_false_term();
+    for (const auto &c : cands) {
+        uint64_t id = lemma_counter_++;
+        // the arrays are equal, so their elements are (or, for a write over
+        // a constant-based array, the written array is that array rewritten)
+        const Term *e1, *e2;
+        if (c.write) {
+            const Term *b = c.write->get_arg(0), *j = c.write->get_arg(1);
+            const Term *rebuilt = tm_->make_array_write(c.array1, j, tm_->make_array_read(b, j));
+            array_solver_->add_derived_write(rebuilt);
+            e1 = make_interface_equality(tm_, c.array1, c.write);
+            e2 = tm_->make_equal(b, rebuilt);
+            if (e1 == f) continue;
+        } else {
+            e1 = make_interface_equality(tm_, c.array1, c.array2);
+            e2 = tm_->make_equal(c.value1, c.value2);
+        }
+        if (e2 == t) continue;
+        std::vector<TLit> clause;
+        if (e1 != t) clause.push_back(make_tlit(e1, true));
+        if (e2 != f) clause.push_back(make_tlit(e2, false));
+        queue(std::move(clause), arr::CONST_ARRAY, id, flags, c.key.first, c.key.second);
+        ++array_solver_->stats[arr::Solver::CONST_ADDED];
+        made = true;
+    }
+    return made;
+}
+
+bool ArrSolverInterface::only_positive(const std::vector<const Term *> &atoms) const
+{
+    if (!config_->enable_ext_polarity || !polarity_checker_ || atoms.empty()) return false;
+    for (const Term *a : atoms)
+        if (polarity_checker_->get_polarity(a) != 2) return false;
+    return true;
+}
+
+bool ArrSolverInterface::make_ext_lemmas(const std::vector<arr::ExtCandidate> &cands, uint32_t flags)
+{
+    bool made = false;
+    const Term *t = tm_->get_true_term(), *f = tm_->get_false_term();
+    for (const auto &c : cands) {
+        if (only_positive(c.diseq_atoms)) {
+            if (Logger &lg = log(atom_log_level(), "ARR"); lg.is_visible())
+                lg << "IGNORING Ext LEMMA for: " << "(" << tm_->term_to_string(c.first) << " = "
+                   << tm_->term_to_string(c.second) << ") BECAUSE ALL NEQS OCCUR ONLY POSITIVELY" << endl;
+            array_solver_->erase_ext_lemma({c.first, c.second});
+            continue;
+        }
+        uint64_t n = lemma_counter_;
+        uint64_t id = lemma_counter_ + 1;
+        lemma_counter_ += 2;
+        const Type *index = nullptr;
+        tm_->is_array_type(c.first->get_type(), &index);
+        const Symbol *s = tm_->make_symbol("._fresh_read_idx_" + std::to_string(n), index);
+        const Term *k = tm_->make_constant(s);
+        const Term *e1 = tm_->make_equal(c.first, c.second);
+        const Term *e2 = tm_->make_equal(tm_->make_array_read(c.first, k), tm_->make_array_read(c.second, k));
+        if (e2 == f) continue;
+        std::vector<TLit> clause;
+        if (e1 != f) clause.push_back(make_tlit(e1, false));
+        if (e2 != t) clause.push_back(make_tlit(e2, true));
+        queue(std::move(clause), arr::EXTENSIONALITY, id, flags, c.first, c.second);
+        ++array_solver_->stats[arr::Solver::EXT_ADDED];
+        made = true;
+    }
+    return made;
+}
+
+// ------------------------------------------------------------------ lemma queue
+
+bool ArrSolverInterface::has_lemma()
+{
+    if (lod_solver_) return lod_solver_->has_lemma();
+    return !pending_lemmas_.empty();
+}
+
+TheoryLemmaInfo ArrSolverInterface::get_next_lemma(std::vector<TLit> &clause)
+{
+    if (lod_solver_) return lod_solver_->get_next_lemma(clause);
+    arr::PendingLemma &p = pending_lemmas_.back();
+    lemma_table_[p.info.id] = p.info;
+    clause = std::move(p.clause);
+    TheoryLemmaInfo info;
+    info.handle = p.info.handle;
+    info.flags = uint8_t(p.info.flags);
+    info.term = p.info.first;
+    pending_lemmas_.pop_back();
+    return info;
+}
+
+proof::Proof *ArrSolverInterface::get_lemma_proof(uint64_t) { return new arr::ArrLemmaProof(); }
+
+void ArrSolverInterface::retract_lemma(uint64_t id)
+{
+    if (lod_solver_) return;
+    auto it = lemma_table_.find(id);
+    if (it != lemma_table_.end()) {
+        const ArrLemmaInfo info = it->second;
+        log(atom_log_level(), "ARR") << "retract_lemma[" << id << "]: " << arr::lemma_kind_name(info.kind) << endl;
+        uint64_t *st = array_solver_->stats;
+        auto by_id = [](const Term *x, const Term *y) {
+            return y->get_id() < x->get_id() ? arr::TermPair{y, x} : arr::TermPair{x, y};
+        };
+        switch (info.kind) {
+        case arr::WRITE:
+            log(data_log_level(), "ARR") << "rmv(1/0/0/0/0)" << endl;
+            array_solver_->erase_write_lemma({info.first, info.second});
+            ++st[arr::Solver::WR_REMOVED];
+            break;
+        case arr::READ_OVER_WRITE:
+            log(data_log_level(), "ARR") << "rmv(0/1/0/0/0)" << endl;
+            array_solver_->erase_row_lemma({info.first, info.second});
+            ++st[arr::Solver::ROW_REMOVED];
+            break;
+        case arr::EXTENSIONALITY:
+            log(data_log_level(), "ARR") << "rmv(0/0/1/0/0)" << endl;
+            array_solver_->erase_ext_lemma(by_id(info.first, info.second));
+            ++st[arr::Solver::EXT_REMOVED];
+            break;
+        case arr::CONST_ARRAY:
+            log(data_log_level(), "ARR") << "rmv(0/0/0/1/0)" << endl;
+            array_solver_->erase_const_lemma({info.first, info.second});
+            ++st[arr::Solver::CONST_REMOVED];
+            break;
+        default:
+            break;
+        }
+        lemma_table_.erase(id);
+    }
+    array_solver_->dump_lemma_structures();
+}
+
+void ArrSolverInterface::retract_all_lemmas()
+{
+    std::vector<uint64_t> ids;
+    for (const auto &e : lemma_table_) ids.push_back(e.first);
+    for (uint64_t id : ids) retract_lemma(id);
+}
+
+// ------------------------------------------------------------------ models
+
+void ArrSolverInterface::build_model()
+{
+    if (lod_solver_) {
+        lod_solver_->build_model();
+    } else {
+        array_solver_->build_model();
+    }
+}
+
+const Term *ArrSolverInterface::get_model_value(const Term *t)
+{
+    return lod_solver_ ? lod_solver_->get_model_value(t) : array_solver_->get_model_value(t);
+}
+
+bool ArrSolverInterface::model_values_equal(const Term *a, const Term *b)
+{
+    return lod_solver_ ? false : array_solver_->model_values_equal(a, b);
+}
+
+bool ArrSolverInterface::is_alien_term(const Term *t)
+{
+    const Symbol *s = t->get_symbol();
+    if (tm_->is_equality(s)) return !tm_->is_array_type(t->get_arg(0)->get_type());
+    if (tm_->is_term_ite(s) || (s->arity == 0 && !tm_->is_interpreted(s))) {
+        const Type *ty = s->get_result_type();
+        return ty == tm_->get_bool_type() || tm_->is_bv_type(ty) || tm_->is_fp_rounding_type(ty);
+    }
+    if (tm_->is_array_read(s) || tm_->is_array_write(s) || tm_->is_array_const(s)) return false;
+    return !tm_->is_array_type(s->get_result_type());
+}
+
+std::vector<std::pair<std::string, std::string>> ArrSolverInterface::get_statistics()
+{
+    if (lod_solver_) return lod_solver_->get_statistics();
+    using S = arr::Solver;
+    const uint64_t *st = array_solver_->stats;
+    std::vector<std::pair<std::string, std::string>> out;
+    auto put = [&](int k) { out.push_back({S::stat_names[k], std::to_string(st[k])}); };
+    for (int k : {S::WR_ADDED, S::ROW_ADDED, S::EXT_ADDED, S::CONST_ADDED, S::WR_REMOVED, S::ROW_REMOVED,
+                  S::EXT_REMOVED, S::CONST_REMOVED})
+        put(k);
+    if (config_->enable_witness) put(S::WIT_EXECS), put(S::WIT_IMPACT);
+    if (config_->enable_nonlinear) put(S::NONLINEAR_EXECS), put(S::NONLINEAR_IMPACT);
+    if (config_->enable_ext_arg) put(S::EXT_ARG_EXECS), put(S::EXT_ARG_IMPACT);
+    if (config_->enable_foreign) put(S::FOREIGN_EXECS), put(S::FOREIGN_IMPACT);
+    put(S::ROW_TYPE1_ADDED);
+    put(S::ROW_TYPE2_ADDED);
+    if (!config_->debug_filename.empty()) {
+        std::cout << "Write array data structures to file: " << config_->debug_filename << "." << std::endl;
+        array_solver_->write_data_structures(config_->debug_filename);
+    }
+    return out;
+}
+
+} // namespace drev

@@ -1,0 +1,346 @@
+// The consistency check of the lemmas-on-demand solver. A complete check
+// takes the candidate model of the other theories as fixed and pushes every
+// registered read through the writes and array equalities it may reach: down
+// from a write to the array it writes into and up from an array to a write
+// built on it (only when the write's index differs in the model from the
+// read's index), and across asserted array equalities. Two reads that reach
+// one array with the same index value must have the same value; a read that
+// reaches a constant array must have its constant. Where that fails, the
+// refinement lemma is made from the two propagation paths: the array
+// equalities used, the index conditions that let a read pass a write, the
+// equality of the indices and the equality of the reads.
+#include <algorithm>
+
+#include "smt/arr/array_model.h"
+#include "smt/arr/lod_solver.h"
+#include "smt/euf/euf_solver_interface.h"
+#include "smt/theory/model_computer.h"
+
+namespace drev::arr {
+
+namespace {
+const char *kind_name(int32_t k)
+{
+    static const char *const names[] = {"DOWN", "UP", "EQ", "INIT"};
+    return k >= 0 && k <= 3 ? names[k] : "?";
+}
+} // namespace
+
+std::string LemmasOnDemandSolver::item_text(const PropagationItem &item) const
+{
+    auto head = [&](const Term *t) -> std::string {
+        if (!t) return "X";
+        return std::string(t->get_symbol()->get_name() ? t->get_symbol()->get_name() : "") + " (" +
+               std::to_string(t->get_id()) + ") ";
+    };
+    return "[r:" + head(item.read) + " c:" + head(item.current) + " p:" + head(item.previous) +
+           " t: " + kind_name(item.kind) + " ]";
+}
+
+// Bottom-up value of a term under the model of the other theories, not
+// descending below a term-level if-then-else; interpreted operators over
+// values fold when the term is rebuilt.
+const Term *LemmasOnDemandSolver::model_value(const Term *root)
+{
+    auto cached = value_cache_.find(root);
+    if (cached != value_cache_.end()) return cached->second;
+    std::vector<std::pair<const Term *, bool>> stack{{root, false}};
+    while (!stack.empty()) {
+        auto [t, expanded] = stack.back();
+        stack.pop_back();
+        if (value_cache_.contains(t)) continue;
+        const Symbol *s = t->get_symbol();
+        if (s->arity == 0 && tm_->is_interpreted(s)) {
+            value_cache_[t] = t;
+            continue;
+        }
+        if (!expanded) {
+            const Term *v = mc_->get_value(t);
+            if (v && v != t) {
+                value_cache_[t] = v;
+                continue;
+            }
+            // an uninterpreted application or a read whose value is itself is
+            // the representative of its class in the equality solver's model:
+            // rebuilding it from the values of its arguments would make a
+            // term that no other member of the class has as its value
+            if (tm_->is_term_ite(s) || s->arity == 0 || (v == t && !tm_->is_interpreted(s)) ||
+                (v == t && (tm_->is_array_read(s) || tm_->is_array_write(s)))) {
+                value_cache_[t] = t;
+                continue;
+            }
+            stack.push_back({t, true});
+            for (uint64_t k = 0; k < t->get_arity(); ++k)
+                if (!value_cache_.contains(t->get_arg(k))) stack.push_back({t->get_arg(k), false});
+            continue;
+        }
+        TermManager::TermVector args;
+        for (uint64_t k = 0; k < t->get_arity(); ++k) args.push_back(value_cache_.find(t->get_arg(k))->second);
+        value_cache_[t] = tm_->make_term(s, args);
+    }
+    return value_cache_.find(root)->second;
+}
+
+void LemmasOnDemandSolver::compute_levels()
+{
+    read_levels_.clear();
+    int count = 0;
+    for (TLit l : trail_) {
+        if (l == 2) {
+            ++count;
+            continue;
+        }
+        read_levels_[tlit_atom(l)] = count;
+    }
+    for (const Term *r : reads_) {
+        int level = mc_->get_value_level(r);
+        if (level == -1) {
+            auto atoms = read_atoms_.find(r);
+            if (atoms != read_atoms_.end())
+                for (const Term *a : atoms->second) {
+                    auto al = read_levels_.find(a);
+                    if (al != read_levels_.end() && (level == -1 || al->second < level)) level = al->second;
+                }
+        }
+        read_levels_[r] = level;
+    }
+}
+
+void LemmasOnDemandSolver::explain_array_eq(euf::Solver *g, const Term *a, const Term *b,
+                                            std::vector<const Term *> &out)
+{
+    if (a == b) return;
+    proof::Proof *p = g->explain_equality(a, b, out);
+    if (p) proof::Proof::release(p);
+}
+
+void LemmasOnDemandSolver::queue_const_class_lemmas()
+{
+    euf::Solver *g = euf_->get_egraph();
+    std::vector<const Term *> members, why;
+    for (const auto &xe : const_base_) {
+        const Term *x = xe.first;
+        const Term *v = xe.second->get_arg(0);
+        if (!g->has_node(x)) continue;
+        g->get_class_members(x, members);
+        for (const Term *y : members) {
+            if (y == x) continue;
+            auto ye = const_base_.find(y);
+            if (ye == const_base_.end()) continue;
+            const Term *v2 = ye->second->get_arg(0);
+            if (model_value(v) == model_value(v2)) continue;
+            why.clear();
+            explain_array_eq(g, x, y, why);
+            std::vector<TLit> lemma;
+            for (const Term *e : why) lemma.push_back(make_tlit(e, true));
+            const Term *eq = tm_->make_equal(v, v2);
+            if (eq != tm_->get_false_term()) lemma.push_back(make_tlit(eq, false));
+            refinement_lemmas_.push_back(std::move(lemma));
+        }
+    }
+}
+
+bool LemmasOnDemandSolver::check(bool partial)
+{
+    model_.reset();
+    if (owns_euf_ && !euf_->check(partial)) {
+        ++euf_conflicts_;
+        in_conflict_ = true;
+        return false;
+    }
+    if (partial) return true;
+    if (!mc_) throw TheorySolver::error("array solver: no model computer installed before the complete check");
+    value_cache_.clear();
+    if (!mc_->ensure_models()) return true;
+    queue_const_class_lemmas();
+
+    array_egraph_->push_level();
+    propagation_tables_.clear();
+    work_queue_.clear();
+    reads_.clear();
+    for (const auto &e : read_atoms_) reads_.push_back(e.first);
+    for (TLit l : trail_) {
+        if (l == 2 || tlit_negated(l)) continue;
+        const Term *atom = tlit_atom(l);
+        if (is_array_equality(atom)) work_queue_.push_back({atom, nullptr, nullptr, PropagationItem::DOWN});
+    }
+    if (reads_.empty() && work_queue_.empty()) {
+        array_egraph_->backtrack(1);
+        return true;
+    }
+    if (config_->owner->owner->model_generation) model_.reset(new ArrayModel(tm_, mc_, euf_->get_egraph()));
+    compute_levels();
+    std::sort(reads_.begin(), reads_.end(), [&](const Term *a, const Term *b) {
+        int la = read_levels_.find(a)->second, lb = read_levels_.find(b)->second;
+        return la != lb ? la < lb : a->get_id() < b->get_id();
+    });
+    lemma_literals_.clear();
+    auto take_lemma = [&]() {
+        refinement_lemmas_.push_back(std::move(lemma_literals_));
+        lemma_literals_.clear();
+    };
+    int last_level = 0;
+    bool first = true;
+    for (const Term *r : reads_) {
+        int level = read_levels_.find(r)->second;
+        if (!first && level != last_level && propagate()) {
+            take_lemma();
+            if (config_->lazy_lemmas) {
+                work_queue_.clear();
+                break;
+            }
+        }
+        first = false;
+        last_level = level;
+        auto w = witness_reads_.find(r);
+        if (w != witness_reads_.end() && euf_->model_values_equal(w->second->get_arg(0), w->second->get_arg(1)))
+            continue;
+        work_queue_.push_back({r, r->get_arg(0), nullptr, PropagationItem::INIT});
+    }
+    if (propagate()) take_lemma();
+    array_egraph_->backtrack(1);
+    return true;
+}
+
+const PropagationItem *LemmasOnDemandSolver::stored_item(const Term *array, const Term *index_value) const
+{
+    auto t = propagation_tables_.find(array);
+    if (t == propagation_tables_.end()) return nullptr;
+    auto i = t->second.find(index_value);
+    return i == t->second.end() ? nullptr : &i->second;
+}
+
+// Answers true on a conflict; the lemma is then in lemma_literals_.
+bool LemmasOnDemandSolver::propagate()
+{
+    while (!work_queue_.empty()) {
+        if (termination_) termination_->check();
+        PropagationItem item = work_queue_.front();
+        work_queue_.pop_front();
+        if (Logger &lg = log(4); lg.is_visible()) lg << "Handling " << item_text(item) << " .." << endl;
+        if (!item.current) {
+            handle_equality(item.read);
+        } else if (handle_read(item)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void LemmasOnDemandSolver::handle_equality(const Term *eq)
+{
+    if (!array_egraph_->has_node(eq)) array_egraph_->add_term(eq);
+    array_egraph_->assert_atom(eq, true);
+    const Term *a = eq->get_arg(0), *b = eq->get_arg(1);
+    std::vector<PropagationItem> next;
+    for (auto [from, to] : {std::pair{a, b}, std::pair{b, a}}) {
+        auto t = propagation_tables_.find(from);
+        if (t == propagation_tables_.end()) continue;
+        for (const auto &e : t->second) next.push_back({e.second.read, to, from, PropagationItem::EQ});
+    }
+    for (const auto &n : next) work_queue_.push_back(n);
+}
+
+bool LemmasOnDemandSolver::handle_read(const PropagationItem &item)
+{
+    const Term *r = item.read, *c = item.current;
+    if (model_) model_->record_read(r, c);
+    const Term *iv = model_value(r->get_arg(1));
+    const Term *rv = model_value(r);
+    if (tm_->is_array_const(c->get_symbol()) && model_value(c->get_arg(0)) != rv) {
+        const_lemma(item, c->get_arg(0));
+        return true;
+    }
+    if (const PropagationItem *stored = stored_item(c, iv)) {
+        if (model_value(stored->read) == rv) return false;
+        PropagationItem copy = *stored;
+        read_read_lemma(copy, item);
+        return true;
+    }
+    propagation_tables_[c][iv] = item;
+    const Symbol *s = c->get_symbol();
+    if (tm_->is_array_write(s) && model_value(c->get_arg(1)) != iv)
+        work_queue_.push_back({r, c->get_arg(0), c, PropagationItem::DOWN});
+    auto ws = writes_on_.find(c);
+    if (ws != writes_on_.end())
+        for (const Term *w : ws->second)
+            if (model_value(w->get_arg(1)) != iv) work_queue_.push_back({r, w, c, PropagationItem::UP});
+    if (array_egraph_->has_node(c)) {
+        std::vector<const Term *> members;
+        array_egraph_->get_class_members(c, members);
+        for (const Term *m : members)
+            if (m != c) work_queue_.push_back({r, m, c, PropagationItem::EQ});
+    }
+    return false;
+}
+
+void LemmasOnDemandSolver::explain_path(const PropagationItem &start, std::vector<const Term *> &equalities,
+                                        std::vector<const Term *> &index_conditions)
+{
+    const Term *iv = model_value(start.read->get_arg(1));
+    const PropagationItem *item = &start;
+    // every step goes back to an item stored earlier, so the walk ends at the
+    // start item of the read; the bound only guards against a broken table
+    for (size_t steps = 0; item && item->previous && steps <= propagation_tables_.size() + 1; ++steps) {
+        switch (item->kind) {
+        case PropagationItem::UP:
+            index_conditions.push_back(item->current->get_arg(1));
+            break;
+        case PropagationItem::DOWN:
+            index_conditions.push_back(item->previous->get_arg(1));
+            break;
+        case PropagationItem::EQ:
+            explain_array_eq(array_egraph_.get(), item->current, item->previous, equalities);
+            break;
+        default:
+            break;
+        }
+        item = stored_item(item->previous, iv);
+    }
+}
+
+void LemmasOnDemandSolver::add_literal(const Term *atom, bool negated) { lemma_literals_.push_back(make_tlit(atom, negated)); }
+
+void LemmasOnDemandSolver::read_read_lemma(const PropagationItem &stored, const PropagationItem &current)
+{
+    chosen_index_atoms_.clear();
+    std::vector<const Term *> equalities, conditions;
+    explain_path(stored, equalities, conditions);
+    explain_path(current, equalities, conditions);
+    const Term *i2 = stored.read->get_arg(1), *i = current.read->get_arg(1);
+    const Term *t = tm_->get_true_term(), *f = tm_->get_false_term();
+    lemma_literals_.clear();
+    for (const Term *e : equalities) add_literal(e, true);
+    for (const Term *j : conditions) {
+        const Term *ei = tm_->make_equal(i, j), *ei2 = tm_->make_equal(i2, j);
+        if (ei == f || ei2 == f || chosen_index_atoms_.contains(ei) || chosen_index_atoms_.contains(ei2)) continue;
+        const Term *chosen =
+            told_atoms_.contains(ei) && (!told_atoms_.contains(ei2) || ei2->get_id() >= ei->get_id()) ? ei : ei2;
+        chosen_index_atoms_.insert(chosen);
+        told_atoms_.insert(chosen);
+        add_literal(chosen, false);
+    }
+    const Term *same_index = tm_->make_equal(i2, i);
+    if (same_index != t) add_literal(same_index, true);
+    const Term *same_read = tm_->make_equal(stored.read, current.read);
+    if (same_read != t) add_literal(same_read, false);
+}
+
+void LemmasOnDemandSolver::const_lemma(const PropagationItem &item, const Term *value)
+{
+    std::vector<const Term *> equalities, conditions;
+    explain_path(item, equalities, conditions);
+    const Term *i = item.read->get_arg(1);
+    lemma_literals_.clear();
+    for (const Term *e : equalities) add_literal(e, true);
+    HashSet<const Term *> seen;
+    for (const Term *j : conditions) {
+        const Term *e = tm_->make_equal(i, j);
+        if (e == tm_->get_false_term() || !seen.insert(e).second) continue;
+        add_literal(e, false);
+    }
+    const Term *e = tm_->make_equal(value, item.read);
+    if (e != tm_->get_true_term()) add_literal(e, false);
+}
+
+} // namespace drev::arr

@@ -1,0 +1,292 @@
+// The lemmas-on-demand solver: registration of the array terms of told atoms,
+// the eager write and extensionality lemmas, levels, and the lemma queue.
+// The consistency check is in lod_check.cpp.
+#include "smt/arr/lod_solver.h"
+
+#include "smt/arr/array_model.h"
+#include "smt/euf/euf_solver_interface.h"
+#include "smt/theory/model_computer.h"
+
+namespace drev::arr {
+
+namespace {
+// a value that no literal takes (terms are aligned, so 2 is no term | sign)
+constexpr TLit level_marker = 2;
+} // namespace
+
+LemmasOnDemandSolver::LemmasOnDemandSolver(const ArrConfig *config, TermManager *tm, EufSolverInterface *euf)
+    : config_(config), tm_(tm), logger_(new Logger()), euf_(euf), array_egraph_(new euf::Solver(tm))
+{
+    if (!config->owner->euf.enabled || !euf_) {
+        private_config_.reset(new Configuration());
+        euf_ = new EufSolverInterface(private_config_->theory.euf, tm);
+        owns_euf_ = true;
+    }
+}
+
+LemmasOnDemandSolver::~LemmasOnDemandSolver()
+{
+    if (owns_euf_) delete euf_;
+    if (owns_logger_) delete logger_;
+}
+
+void LemmasOnDemandSolver::set_logger(Logger *l)
+{
+    if (owns_logger_) delete logger_;
+    logger_ = l;
+    owns_logger_ = false;
+    if (owns_euf_) euf_->set_logger(l);
+}
+
+Logger &LemmasOnDemandSolver::log(int level)
+{
+    logger_->section("ARR") << set_level(level);
+    return *logger_;
+}
+
+// ------------------------------------------------------------------ registration
+
+template <class Visit>
+void LemmasOnDemandSolver::walk(const Term *atom, Visit visit)
+{
+    // arguments before the term that holds them, each term once, nothing
+    // below a term-level if-then-else
+    HashSet<const Term *> seen;
+    std::vector<std::pair<const Term *, bool>> stack{{atom, false}};
+    while (!stack.empty()) {
+        auto [t, expanded] = stack.back();
+        stack.pop_back();
+        if (expanded) {
+            visit(t);
+            continue;
+        }
+        if (!seen.insert(t).second) continue;
+        stack.push_back({t, true});
+        if (tm_->is_term_ite(t->get_symbol())) continue;
+        for (uint64_t k = t->get_arity(); k-- > 0;) stack.push_back({t->get_arg(k), false});
+    }
+}
+
+std::pair<bool, bool> LemmasOnDemandSolver::tell_atom(const Term *atom)
+{
+    bool owned = false;
+    walk(atom, [&](const Term *t) { owned |= register_term(t, atom); });
+    told_atoms_.insert(atom);
+    if (owns_euf_ && is_array_equality(atom)) euf_->tell_atom(atom);
+    return {owned, true};
+}
+
+bool LemmasOnDemandSolver::register_term(const Term *t, const Term *atom)
+{
+    const Symbol *s = t->get_symbol();
+    if (is_array_equality(t)) {
+        if (witness_equalities_.contains(t)) return false;
+        witness_equalities_.insert(t);
+        const Type *index = nullptr;
+        tm_->is_array_type(t->get_arg(0)->get_type(), &index);
+        const Symbol *w = tm_->make_symbol(".array_witness" + std::to_string(t->get_id()), index);
+        const Term *k = tm_->make_constant(w);
+        const Term *ra = tm_->make_array_read(t->get_arg(0), k), *rb = tm_->make_array_read(t->get_arg(1), k);
+        const Term *e = tm_->make_equal(rb, ra);
+        witness_reads_[rb] = t;
+        witness_reads_[ra] = t;
+        pending_ext_lemmas_.push_back({e, t});
+        if (mc_) mc_->add_shared_term(k);
+        return true;
+    }
+    if (is_array(t) && (tm_->is_term_ite(s) || (s->arity == 0 && !tm_->is_interpreted(s)))) return true;
+    if (tm_->is_array_write(s)) {
+        if (write_owner_.contains(t)) return false;
+        write_owner_[t] = atom;
+        const Term *a = t->get_arg(0), *j = t->get_arg(1);
+        writes_on_[a].insert(t);
+        pending_write_lemmas_.push_back({tm_->make_equal(tm_->make_array_read(t, j), t->get_arg(2)), t});
+        if (mc_) mc_->add_shared_term(j);
+        auto cb = const_base_.find(a);
+        if (cb != const_base_.end()) {
+            const Term *k = cb->second;
+            const_base_[t] = k;
+        }
+        return true;
+    }
+    if (tm_->is_array_read(s)) {
+        auto it = read_atoms_.find(t);
+        if (it == read_atoms_.end()) {
+            if (mc_) mc_->add_shared_term(t->get_arg(1));
+            it = read_atoms_.insert({t, HashSet<const Term *>()}).first;
+        }
+        it->second.insert(atom);
+        return true;
+    }
+    if (tm_->is_array_const(s)) {
+        ++const_counts_[t];
+        const_base_[t] = t;
+        return true;
+    }
+    return false;
+}
+
+void LemmasOnDemandSolver::unregister_term(const Term *t, const Term *atom)
+{
+    const Symbol *s = t->get_symbol();
+    if (is_array_equality(t)) {
+        if (!witness_equalities_.contains(t)) return;
+        witness_equalities_.erase(t);
+        const Type *index = nullptr;
+        tm_->is_array_type(t->get_arg(0)->get_type(), &index);
+        // the witness symbol stays declared; making it again finds it
+        const Term *k = tm_->make_constant(tm_->make_symbol(".array_witness" + std::to_string(t->get_id()), index));
+        witness_reads_.erase(tm_->make_array_read(t->get_arg(0), k));
+        witness_reads_.erase(tm_->make_array_read(t->get_arg(1), k));
+    } else if (tm_->is_array_write(s)) {
+        auto it = write_owner_.find(t);
+        if (it == write_owner_.end() || it->second != atom) return;
+        write_owner_.erase(it);
+        auto w = writes_on_.find(t->get_arg(0));
+        if (w != writes_on_.end()) {
+            w->second.erase(t);
+            if (w->second.empty()) writes_on_.erase(w);
+        }
+        const_base_.erase(t);
+    } else if (tm_->is_array_read(s)) {
+        auto it = read_atoms_.find(t);
+        if (it == read_atoms_.end()) return;
+        it->second.erase(atom);
+        if (it->second.empty()) read_atoms_.erase(it);
+    } else if (tm_->is_array_const(s)) {
+        auto it = const_counts_.find(t);
+        if (it == const_counts_.end()) return;
+        if (--it->second == 0) {
+            const_counts_.erase(it);
+            const_base_.erase(t);
+        }
+    }
+}
+
+void LemmasOnDemandSolver::retract_atom(const Term *atom)
+{
+    if (owns_euf_) euf_->retract_atom(atom);
+    walk(atom, [&](const Term *t) { unregister_term(t, atom); });
+    told_atoms_.erase(atom);
+}
+
+// ------------------------------------------------------------------ levels
+
+void LemmasOnDemandSolver::new_decision_level()
+{
+    trail_.push_back(level_marker);
+    ++level_count_;
+    if (owns_euf_) euf_->new_decision_level();
+}
+
+void LemmasOnDemandSolver::backtrack(unsigned level)
+{
+    lemma_literals_.clear();
+    in_conflict_ = false;
+    if (owns_euf_) euf_->backtrack(level);
+    while (level_count_ > level) {
+        while (!trail_.empty() && trail_.back() != level_marker) trail_.pop_back();
+        if (!trail_.empty()) trail_.pop_back();
+        --level_count_;
+    }
+}
+
+void LemmasOnDemandSolver::push()
+{
+    if (owns_euf_) euf_->push();
+}
+
+void LemmasOnDemandSolver::pop()
+{
+    reads_.clear();
+    lemma_literals_.clear();
+    in_conflict_ = false;
+    for (size_t k = 0; k < pending_write_lemmas_.size();) {
+        if (!write_owner_.contains(pending_write_lemmas_[k].second)) {
+            pending_write_lemmas_[k] = pending_write_lemmas_.back();
+            pending_write_lemmas_.pop_back();
+        } else {
+            ++k;
+        }
+    }
+    for (size_t k = 0; k < pending_ext_lemmas_.size();) {
+        if (!witness_equalities_.contains(pending_ext_lemmas_[k].second)) {
+            pending_ext_lemmas_[k] = pending_ext_lemmas_.back();
+            pending_ext_lemmas_.pop_back();
+        } else {
+            ++k;
+        }
+    }
+    if (owns_euf_) euf_->pop();
+}
+
+void LemmasOnDemandSolver::assume_literal(TLit lit)
+{
+    trail_.push_back(lit);
+    if (owns_euf_ && is_array_equality(tlit_atom(lit))) euf_->assume_literal(lit);
+}
+
+void LemmasOnDemandSolver::get_conflict(std::vector<TLit> &out) { euf_->get_conflict(out); }
+
+// ------------------------------------------------------------------ lemmas
+
+bool LemmasOnDemandSolver::has_lemma() const
+{
+    return !refinement_lemmas_.empty() || !pending_write_lemmas_.empty() || !pending_ext_lemmas_.empty();
+}
+
+TheoryLemmaInfo LemmasOnDemandSolver::get_next_lemma(std::vector<TLit> &clause)
+{
+    clause.clear();
+    Logger &lg = log(4);
+    const bool visible = lg.is_visible();
+    auto lit_text = [&](TLit l) {
+        return std::string(tlit_negated(l) ? "!" : "") + tm_->term_to_string(tlit_atom(l)) + " ";
+    };
+    if (!pending_write_lemmas_.empty()) {
+        const Term *e = pending_write_lemmas_.back().first;
+        pending_write_lemmas_.pop_back();
+        clause.push_back(make_tlit(e, false));
+        if (visible) lg << "Generate Write Lemma: " << lit_text(clause[0]) << " ==> " << e->get_id() << " .." << endl;
+        ++write_lemmas_added_;
+    } else if (!pending_ext_lemmas_.empty()) {
+        auto [e, q] = pending_ext_lemmas_.back();
+        pending_ext_lemmas_.pop_back();
+        clause.push_back(make_tlit(e, true));
+        clause.push_back(make_tlit(q, false));
+        if (visible)
+            lg << "Generate Ext Lemm: " << lit_text(clause[0]) << lit_text(clause[1]) << " ==> " << e->get_id() << ", "
+               << q->get_id() << " .." << endl;
+        ++ext_lemmas_added_;
+    } else {
+        clause = std::move(refinement_lemmas_.front());
+        refinement_lemmas_.pop_front();
+        if (visible) {
+            lg << "Generate Refinement Lemma: ";
+            for (TLit l : clause) lg << lit_text(l);
+            lg << " .." << endl;
+        }
+        ++refinement_lemmas_added_;
+    }
+    TheoryLemmaInfo info;
+    info.handle = lemma_ids_++;
+    info.flags = 1;
+    return info;
+}
+
+void LemmasOnDemandSolver::build_model()
+{
+    if (model_ && !model_->is_finalized()) model_->finalize();
+}
+
+const Term *LemmasOnDemandSolver::get_model_value(const Term *t) { return model_ ? model_->value(t) : nullptr; }
+
+std::vector<std::pair<std::string, std::string>> LemmasOnDemandSolver::get_statistics() const
+{
+    return {{"write lemmas added", std::to_string(write_lemmas_added_)},
+            {"ext lemmas added", std::to_string(ext_lemmas_added_)},
+            {"refinement lemmas added", std::to_string(refinement_lemmas_added_)},
+            {"euf conflicts", std::to_string(euf_conflicts_)}};
+}
+
+} // namespace drev::arr

@@ -1,0 +1,155 @@
+// Arrays through the whole solver (smtlib-solve: reader, engine, theory
+// manager, equality solver, array solver), on random QF_AX and QF_AUFLIA
+// scripts from bench/smtlib/gen_arr.py, under the array settings that change
+// which lemmas are made and when. Every verdict must agree with z3, and in
+// QF_AUFLIA every model must keep z3 at sat when the index and element
+// variables are fixed to the model's values.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+std::string run(const std::string &cmd)
+{
+    std::string out;
+    FILE *p = popen(cmd.c_str(), "r");
+    if (!p) return out;
+    char buf[4096];
+    while (fgets(buf, sizeof buf, p)) out += buf;
+    pclose(p);
+    return out;
+}
+
+std::string first_line(const std::string &s) { return s.substr(0, s.find('\n')); }
+
+struct Paths {
+    std::string dir, solver, gen;
+};
+
+Paths setup()
+{
+    const char *bin = std::getenv("KORLIX_BIN_DIR");
+    const char *src = std::getenv("KORLIX_SOURCE_DIR");
+    char dir[] = "/tmp/arrdiff_XXXXXX";
+    if (!bin || !src || !mkdtemp(dir)) return {};
+    return {dir, std::string(bin) + "/smtlib-solve", std::string(src) + "/bench/smtlib/gen_arr.py"};
+}
+
+// z3 refuses constant arrays under the QF_ logics: it judges under ALL.
+std::string z3_answer(const std::string &dir, const std::string &script)
+{
+    std::string all = std::regex_replace(script, std::regex(R"(\(set-logic [A-Z_]+\))"), "(set-logic ALL)");
+    std::ofstream(dir + "/z.smt2") << all << "(check-sat)\n";
+    return first_line(run("/usr/bin/z3 -T:20 " + dir + "/z.smt2"));
+}
+
+void differential(const std::string &logic, unsigned seeds, const std::vector<std::string> &settings,
+                  bool check_models)
+{
+    if (access("/usr/bin/z3", X_OK) != 0) GTEST_SKIP() << "z3 not installed";
+    Paths p = setup();
+    ASSERT_FALSE(p.dir.empty()) << "KORLIX_BIN_DIR and KORLIX_SOURCE_DIR must be set";
+    int sat = 0, unsat = 0;
+    for (unsigned seed = 1; seed <= seeds; ++seed) {
+        const std::string script =
+            run("python3 " + p.gen + " " + logic + " " + std::to_string(seed) + " --const-reads-only");
+        ASSERT_FALSE(script.empty());
+        const std::string expected = z3_answer(p.dir, script);
+        ASSERT_TRUE(expected == "sat" || expected == "unsat") << expected << "\n" << script;
+        std::ofstream(p.dir + "/s.smt2") << script << "(check-sat)\n(get-model)\n";
+        for (const std::string &opts : settings) {
+            const std::string out =
+                run("timeout 20 " + p.solver + " -o model_generation=true " + opts + " " + p.dir + "/s.smt2 2>&1");
+            ASSERT_EQ(first_line(out), expected) << "seed " << seed << " " << opts << "\n" << script << out;
+            if (expected != "sat" || !check_models) continue;
+            std::string fixed = script;
+            // variables the model leaves unconstrained get abstract values: only
+            // numerals are pinned
+            const std::regex def(R"(\(define-fun ([ie]\d+) \(\) Int (-?\d+|\(- \d+\))\)\n)");
+            for (std::sregex_iterator it(out.begin(), out.end(), def), end; it != end; ++it)
+                fixed += "(assert (= " + (*it)[1].str() + " " + (*it)[2].str() + "))\n";
+            EXPECT_EQ(z3_answer(p.dir, fixed), "sat") << "seed " << seed << " " << opts << "\n" << fixed << out;
+        }
+        (expected == "sat" ? sat : unsat)++;
+    }
+    // the family must exercise both answers
+    EXPECT_GT(sat, int(seeds) / 10);
+    EXPECT_GT(unsat, int(seeds) / 20);
+}
+
+const std::vector<std::string> lazy_instantiation_settings = {
+    "",
+    "-o theory.arr.lazy_lemmas=false",
+    "-o theory.arr.enable_witness=true -o theory.arr.enable_foreign=true",
+    "-o theory.arr.enable_nonlinear=false -o theory.arr.enable_ext_arg=false",
+    "-o theory.arr.enable_nonlinear_strat=true -o theory.arr.max_row_lemmas=1 -o theory.arr.max_ext_lemmas=1",
+    "-o theory.arr.permanent_lemma_inst=true -o theory.arr.auto_wr_lemma=false",
+};
+
+} // namespace
+
+TEST(ArrDifferential, UninterpretedSortsAgreeWithZ3)
+{
+    std::vector<std::string> settings = lazy_instantiation_settings;
+    settings.push_back("-o theory.arr.mode=1");
+    differential("AX", 30, settings, false);
+}
+
+TEST(ArrDifferential, IntegerArraysAgreeWithZ3AndModelsHold)
+{
+    differential("AUFLIA", 30, lazy_instantiation_settings, true);
+}
+
+// Small scripts whose answer turns on one lemma family; each is judged by z3
+// as well, so a wrong expectation here cannot hide a wrong verdict.
+TEST(ArrDifferential, OneLemmaFamilyEach)
+{
+    if (access("/usr/bin/z3", X_OK) != 0) GTEST_SKIP() << "z3 not installed";
+    Paths p = setup();
+    ASSERT_FALSE(p.dir.empty());
+    const std::string ax = "(set-logic QF_AX)(declare-sort I 0)(declare-sort E 0)"
+                           "(declare-fun a () (Array I E))(declare-fun b () (Array I E))"
+                           "(declare-fun i () I)(declare-fun j () I)(declare-fun v () E)(declare-fun w () E)\n";
+    const std::string li = "(set-logic QF_AUFLIA)(declare-fun a () (Array Int Int))(declare-fun b () (Array Int Int))"
+                           "(declare-fun i () Int)(declare-fun j () Int)(declare-fun x () Int)\n";
+    const struct {
+        const char *name;
+        std::string script;
+        const char *answer;
+    } cases[] = {
+        {"write", ax + "(assert (not (= (select (store a i v) i) v)))", "unsat"},
+        {"read over write", ax + "(assert (not (= i j)))(assert (not (= (select (store a i v) j) (select a j))))",
+         "unsat"},
+        {"read over write, same index possible", ax + "(assert (not (= (select (store a i v) j) (select a j))))",
+         "sat"},
+        {"extensionality", ax + "(assert (= (store a i v) (store b i v)))(assert (not (= (select a i) (select b i))))",
+         "sat"},
+        {"constant array read", li + "(assert (<= 3 (select ((as const (Array Int Int)) 1) i)))", "unsat"},
+        {"constant array through a variable", li + "(assert (= a ((as const (Array Int Int)) 1)))(assert (= x (select a i)))(assert (not (= x 1)))",
+         "unsat"},
+        {"two constants in one class", li + "(assert (= a ((as const (Array Int Int)) 1)))(assert (= a ((as const (Array Int Int)) 2)))",
+         "unsat"},
+        {"store chain over integers", li + "(assert (= (select (store (store a i 1) j 2) i) 2))(assert (not (= i j)))",
+         "unsat"},
+        {"swap", li + "(assert (= b (store (store a i (select a j)) j (select a i))))(assert (not (= (select b i) (select a j))))",
+         "unsat"},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(z3_answer(p.dir, c.script), c.answer) << c.name;
+        for (const char *mode : {"0", "1"}) {
+            std::ofstream(p.dir + "/c.smt2") << c.script << "(check-sat)\n";
+            EXPECT_EQ(first_line(run("timeout 20 " + p.solver + " -o theory.arr.mode=" + mode + " " + p.dir +
+                                     "/c.smt2 2>&1")),
+                      c.answer)
+                << c.name << " mode " << mode;
+        }
+    }
+}

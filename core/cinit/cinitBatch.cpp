@@ -121,7 +121,6 @@ void VamorCore_default_batch(VamorEnv* env) {
   OptsHandler_ptr opts = static_cast<OptsHandler_ptr>(VamorEnv_get_value(env, ENV_OPTS_HANDLER));
   ErrorMgr* errmgr = static_cast<ErrorMgr*>(VamorEnv_get_value(env, ENV_ERROR_MANAGER));
   StreamMgr* streams = static_cast<StreamMgr*>(VamorEnv_get_value(env, ENV_STREAM_MANAGER));
-  Logger* logger = static_cast<Logger*>(VamorEnv_get_value(env, ENV_LOGGER));
   DdManager* dd = static_cast<DdManager*>(VamorEnv_get_value(env, ENV_DD_MGR));
   PropDb_ptr prop_db = static_cast<PropDb_ptr>(VamorEnv_get_value(env, ENV_PROP_DB));
 

@@ -136,8 +136,12 @@ TEST_F(BmcDimacsTest, LtlProblemsPerBoundAgreeWithMinisatAndPicosat) {
       /* the problems solved before the counterexample are unsatisfiable;
          the later ones are decided alike by both oracles */
       const int answer = decide(gen);
-      if (k < last || r.verdict != BMC_VERDICT_FALSE) EXPECT_EQ(answer, 20) << gen;
-      if (k == last && r.verdict == BMC_VERDICT_FALSE) EXPECT_EQ(answer, 10) << gen;
+      if (k < last || r.verdict != BMC_VERDICT_FALSE) {
+        EXPECT_EQ(answer, 20) << gen;
+      }
+      if (k == last && r.verdict == BMC_VERDICT_FALSE) {
+        EXPECT_EQ(answer, 10) << gen;
+      }
     }
   }
   EXPECT_GT(sat, 2);
@@ -162,7 +166,9 @@ TEST_F(BmcDimacsTest, InvariantProblemsAgreeWithMinisatAndPicosat) {
     out.take();
     const int base = decide(templ + "_base.dimacs");
     EXPECT_EQ(base == 10, res == BMC_INVAR_FALSE);
-    if (res != BMC_INVAR_FALSE) EXPECT_EQ(decide(templ + "_step.dimacs") == 20, res == BMC_INVAR_PROVED);
+    if (res != BMC_INVAR_FALSE) {
+      EXPECT_EQ(decide(templ + "_step.dimacs") == 20, res == BMC_INVAR_PROVED);
+    }
   }
 }
 

@@ -145,7 +145,9 @@ TEST_F(BmcInvarTest, RandomModelsNeverContradictReachability) {
       } else if (r.verdict == BMC_VERDICT_FALSE) {
         ASSERT_GE(depth, 0) << "round " << round << " alg " << alg;
         /* base searches find the shallowest; windows end at their last bound */
-        if (alg != 4) EXPECT_EQ(r.verdict_bound, depth) << "round " << round << " alg " << alg;
+        if (alg != 4) {
+          EXPECT_EQ(r.verdict_bound, depth) << "round " << round << " alg " << alg;
+        }
         ASSERT_EQ(static_cast<int>(cex.size()), r.verdict_bound + 1);
         EXPECT_TRUE(is_path(cex)) << "round " << round << " alg " << alg;
         EXPECT_FALSE(eval(p, cex.back().state, 0, 0) && alg != 4);

@@ -31,7 +31,9 @@ TEST(BmcLoopbacks, ValuesTextsAndChecks) {
     int code = -1;
     const int v = Bmc_Utils_ConvertLoopFromString(c.text, &code);
     EXPECT_EQ(code, c.code) << c.text;
-    if (c.code == 5) EXPECT_EQ(v, c.value) << c.text;
+    if (c.code == 5) {
+      EXPECT_EQ(v, c.value) << c.text;
+    }
   }
   char buf[16];
   Bmc_Utils_ConvertLoopFromInteger(all, buf, sizeof buf);

@@ -299,7 +299,9 @@ TEST_F(CrossCheckTest, LtlVerdictsWithJusticeAndCompassionAndReplayedLassos) {
     node_ptr path = nullptr;
     const bool holds = Ltl_check_formula(env, fsm, flat(text), &path);
     const bool violated = explicit_violation(rm.m, pool, root, 8);
-    if (violated) ASSERT_FALSE(holds) << text << "\n" << rm.text;
+    if (violated) {
+      ASSERT_FALSE(holds) << text << "\n" << rm.text;
+    }
     if (holds) continue;
     ASSERT_NE(path, nullptr) << text;
     std::vector<int> states = states_of(path);

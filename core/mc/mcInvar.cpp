@@ -9,6 +9,8 @@
 #include "core/opt/OptsHandler.h"
 #include "core/prop/Prop.h"
 #include "core/prop/PropDb.h"
+#include "core/prop/PropRewriter.h"
+#include "core/wff/wffRewrite.h"
 #include "core/trace/TraceMgr.h"
 #include "core/trace/TraceOpt.h"
 
@@ -46,6 +48,25 @@ void print_invariant_result(VamorEnv* env, Prop_ptr prop) {
 
 int check_invariant(VamorEnv* env, Prop_ptr prop, int strategy, Trace_ptr* out_trace, bool quiet) {
   mc_log_evaluating(env, prop, print_invariant);
+  SymbTable* st = static_cast<SymbTable*>(VamorEnv_get_value(env, ENV_SYMB_TABLE));
+  if (st != nullptr && Prop_has_input_or_next_vars(st, prop)) {
+    /* A set of states cannot express a condition on inputs or next values:
+       the property is checked over monitor variables that remember them. The
+       deadlock-free monitors keep every state's successors, so the same-step
+       method's spurious deadlocks cannot make the verdict false. */
+    BddFsm_ptr fsm = Prop_get_bdd_fsm_for_check(env, prop);
+    Prop_Rewriter_ptr rw = Prop_Rewriter_create(prop, WFF_REWRITE_METHOD_DEADLOCK_FREE, WFF_REWRITER_REWRITE_INPUT_NEXT,
+                                                PROP_REWRITER_BDD_FSM, BddFsm_get_bdd_encoding(fsm));
+    struct Release {
+      Prop_Rewriter_ptr rw;
+      ~Release() { Prop_Rewriter_destroy(rw); }
+    } release{rw};
+    Prop_ptr rewritten = Prop_Rewriter_rewrite(rw);
+    check_invariant(env, rewritten, strategy, out_trace, true);
+    Prop_Rewriter_update_original_property(rw);
+    if (!quiet) print_invariant_result(env, prop);
+    return 0;
+  }
   BddFsm_ptr fsm = Prop_get_bdd_fsm_for_check(env, prop);
   BddEnc_ptr enc = BddFsm_get_bdd_encoding(fsm);
   ErrorMgr* em = static_cast<ErrorMgr*>(VamorEnv_get_value(env, ENV_ERROR_MANAGER));

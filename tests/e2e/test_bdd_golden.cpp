@@ -130,3 +130,25 @@ TEST(BddGolden, VerdictsAreTheSameWithAndWithoutConeOfInfluence) {
 }
 
 }  // namespace
+
+/* Invariants over inputs and next values cannot be decided on sets of states:
+   they go through monitors. next(x) >= x | x = 3 holds (a step adds 1 or
+   stays); an invariant over the input is violated when i is true at x = 2,
+   and its counterexample must replay. Checked with every strategy. */
+TEST(BddGolden, InvariantsOverInputsAndNextValues) {
+  const std::string dir = e2e::make_temp_dir();
+  e2e::write_file(dir + "/n.smv",
+                  "MODULE main\nVAR x : 0..3;\nIVAR i : boolean;\n"
+                  "ASSIGN init(x) := 0; next(x) := i ? (x + 1) mod 4 : x;\n"
+                  "INVARSPEC next(x) >= x | x = 3\n"
+                  "INVARSPEC (i & x = 2) -> x != 2\n"
+                  "INVARSPEC next(x) != 0 | x = 3 | x = 0\n");
+  for (const char* strategy : {"forward", "backward", "forward-backward"}) {
+    auto r = run_script("vamor", std::string("set check_invar_strategy ") + strategy + "\n" +
+                                     "read_model -i " + dir + "/n.smv\nflatten_hierarchy\nencode_variables\n"
+                                     "build_model\ncheck_invar\nexecute_traces -e bdd\nquit\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(verdicts(r.out), (std::vector<std::string>{"true", "false", "true"})) << strategy << "\n" << r.out;
+    EXPECT_EQ(r.err.find("failed"), std::string::npos) << r.err;
+  }
+}

@@ -189,3 +189,23 @@ TEST_F(BmcE2e, OptionErrors) {
 }
 
 }  // namespace
+
+// An invariant over an input or a next value is refused by the SAT
+// invariant checkers with a message (it reached the encoder as an unknown
+// variable and ended in an internal error).
+TEST(BmcE2E, InvariantsOverInputsAreRefusedWithAMessage) {
+  const std::string dir = e2e::make_temp_dir();
+  e2e::write_file(dir + "/n.smv",
+                  "MODULE main\nVAR x : 0..3;\nIVAR i : boolean;\n"
+                  "ASSIGN init(x) := 0; next(x) := i ? (x + 1) mod 4 : x;\n"
+                  "INVARSPEC next(x) >= x | x = 3\n");
+  for (const char* cmd : {"check_invar_bmc", "check_invar_bmc -a een-sorensson -k 4", "check_invar_bmc_inc -a dual",
+                          "check_invar_bmc_inc -a zigzag"}) {
+    auto r = e2e::run_script("vamor", "read_model -i " + dir + "/n.smv\nflatten_hierarchy\nencode_variables\n"
+                                      "build_boolean_model\nbmc_setup\n" + std::string(cmd) + "\nquit\n");
+    EXPECT_NE(r.err.find("do not yet handle invariants over input or next-state variables"), std::string::npos)
+        << cmd << "\n" << r.err;
+    EXPECT_EQ(r.err.find("internal error"), std::string::npos) << cmd << "\n" << r.err;
+    EXPECT_EQ(r.out.find(" is "), std::string::npos) << cmd << "\n" << r.out;
+  }
+}

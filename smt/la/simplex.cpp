@@ -444,6 +444,14 @@ bool Solver::check(ValueVector &vals)
         int32_t x = select_leaving_var(vals, i);
         if (x < 1) break;
         const BoundEntry &b = stack(x).back();
+        if (tableau.row(x) == nullptr) {
+            // A variable that left the tableau's rows (its row went with a
+            // pop) while out of its bounds is non-basic: it takes the bound
+            // it violates, and the rows it occurs in follow.
+            update(x, value_at(vals, x) < b.lower ? b.lower : b.upper, vals);
+            update_violated(x, vals);
+            continue;
+        }
         const bool increase = value_at(vals, x) < b.lower;
         int32_t y = select_entering_var(vals, x, increase, i);
         if (y < 1) {

@@ -186,10 +186,10 @@ TEST(EnvironmentDifferential, ManyGeneratedScripts)
 namespace {
 
 // An incremental QF_LRA script (generator seed 1072) on which the linear
-// arithmetic solver crashes in its pivot selection at the check after the
-// first pop that reaches the engine (engine backtrack points; with
-// shallow_incrementality it answers). Enabled once that solver is mended.
-TEST(EnvironmentDifferential, DISABLED_LraScriptWithPopsAgreesWithZ3)
+// arithmetic solver crashed in its pivot selection at the check after the
+// first pop that reaches the engine: a variable whose row went with the pop
+// stayed among the out-of-bound variables and was taken as a basic one.
+TEST(EnvironmentDifferential, LraScriptWithPopsAgreesWithZ3)
 {
     const std::string path = theory_test::source("tests/smt/api/fixtures/lra_pop_crash.smt2");
     std::string out;

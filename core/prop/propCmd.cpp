@@ -33,6 +33,18 @@ int print_usage(VamorEnv* env, std::initializer_list<const char*> lines) {
   return 1;
 }
 
+// The type that a command letter (-c, -l, -i, -s, -q) selects.
+Prop_Type type_of_letter(int c) {
+  switch (c) {
+    case 'c': return Prop_Ctl;
+    case 'l': return Prop_Ltl;
+    case 'i': return Prop_Invar;
+    case 's': return Prop_Psl;
+    case 'q': return Prop_Compute;
+    default: return Prop_NoType;
+  }
+}
+
 // ------------------------------------------------------------ show_property
 
 int UsageShowProperty(VamorEnv* env) {
@@ -67,7 +79,7 @@ int CommandShowProperty(VamorEnv* env, int argc, char** argv) {
     switch (c) {
       case 'c': case 'l': case 'i': case 'q':
         if (index != -1 || type != Prop_NoType) return UsageShowProperty(env);
-        type = c == 'c' ? Prop_Ctl : c == 'l' ? Prop_Ltl : c == 'i' ? Prop_Invar : Prop_Compute;
+        type = type_of_letter(c);
         break;
       case 'u': case 't': case 'f':
         if (index != -1 || status != Prop_NoStatus) return UsageShowProperty(env);
@@ -141,17 +153,6 @@ int UsageAddProperty(VamorEnv* env) {
             "  -s \t\tAdds a PSL property.\n", "  -q \t\tAdds a quantitative (COMPUTE) property.\n",
             "  -p \"formula\"\tThe property to be added. It must be of the type specified.\n",
             "  -n \"name\"\tSets the name of the property to \"name\"\n"});
-}
-
-Prop_Type type_of_letter(int c) {
-  switch (c) {
-    case 'c': return Prop_Ctl;
-    case 'l': return Prop_Ltl;
-    case 'i': return Prop_Invar;
-    case 's': return Prop_Psl;
-    case 'q': return Prop_Compute;
-    default: return Prop_NoType;
-  }
 }
 
 int CommandAddProperty(VamorEnv* env, int argc, char** argv) {

@@ -30,18 +30,23 @@ void trace_plugin_print_cells(TracePlugin_ptr self, TraceIter step, const std::v
   }
 }
 
+void trace_plugin_print_header(TracePlugin_ptr self, const char* corner, const std::vector<node_ptr>& symbols) {
+  OStream* out = TraceOpt_output_stream(self->opts);
+  OStream_printf(out, "%s\t", corner);
+  for (node_ptr s : symbols) {
+    TracePlugin_print_symbol(self, s);
+    OStream_printf(out, "\t");
+  }
+  OStream_printf(out, "\n");
+}
+
 int TraceCompact::action() {
   OStream* out = TraceOpt_output_stream(opts);
   const TracePluginMasks masks = trace_plugin_masks(this);
   std::vector<node_ptr> columns = trace_plugin_visible_symbols(this, masks.input);
   for (TraceIteratorType m : {masks.state, masks.comb})
     for (node_ptr s : trace_plugin_visible_symbols(this, m)) columns.push_back(s);
-  OStream_printf(out, "Steps\\Vars\t");
-  for (node_ptr s : columns) {
-    TracePlugin_print_symbol(this, s);
-    OStream_printf(out, "\t");
-  }
-  OStream_printf(out, "\n");
+  trace_plugin_print_header(this, "Steps\\Vars", columns);
   const TracePluginWindow w = trace_plugin_window(this);
   int n = w.firstNumber;
   for (TraceIter step = w.first; step != w.stop; step = Trace_iter_get_next(step), ++n) {

@@ -30,13 +30,10 @@ int TraceTable::action_column() {
   const std::vector<node_ptr> state = trace_plugin_visible_symbols(this, masks.state);
   const std::vector<node_ptr> comb = trace_plugin_visible_symbols(this, masks.comb);
   const std::vector<node_ptr> input = trace_plugin_visible_symbols(this, masks.input);
-  OStream_printf(out, "Name\t");
-  for (const auto* group : {&state, &comb, &input})
-    for (node_ptr s : *group) {
-      TracePlugin_print_symbol(this, s);
-      OStream_printf(out, "\t");
-    }
-  OStream_printf(out, "\n");
+  std::vector<node_ptr> names = state;
+  names.insert(names.end(), comb.begin(), comb.end());
+  names.insert(names.end(), input.begin(), input.end());
+  trace_plugin_print_header(this, "Name", names);
   const TracePluginWindow w = trace_plugin_window(this);
   int n = w.firstNumber;
   for (TraceIter step = w.first; step != w.stop; step = Trace_iter_get_next(step), ++n) {

@@ -24,8 +24,6 @@ namespace {
 const char* const kArtifactsClass = "Artifacts Class";
 const char* const kCounterKey = "ltl_spec_counter";
 
-OptsHandler* opts_of(VamorEnv* env) { return static_cast<OptsHandler*>(VamorEnv_get_value(env, ENV_OPTS_HANDLER)); }
-
 /* The tableau layer of one check, removed from both encoders and the table
    when the check ends, however it ends. */
 class TableauLayer {
@@ -76,7 +74,7 @@ void Ltl_spec_to_hierarchy(VamorEnv* env, node_ptr formula, node_ptr context, Lt
   VamorEnv_set_value(env, kCounterKey, reinterpret_cast<void*>(static_cast<intptr_t>(n + 1 + 2)));
   node_ptr module = translator(env, n, formula);
   compile_insert_module(env, module);
-  if (opt_verbose_level_gt(opts_of(env), 0))
+  if (opt_verbose_level_gt(mc_opts_env(env), 0))
     Logger_log(static_cast<Logger*>(VamorEnv_get_value(env, ENV_LOGGER)), "Flattening the generated tableau....");
   SymbTable_ptr st = SymbTable_from_env(env);
   FlatHierarchy* fh = Compile_MakeFlatHierarchyOfModule(env, st, layer, car(car(module)), context, nullptr, false,
@@ -86,7 +84,7 @@ void Ltl_spec_to_hierarchy(VamorEnv* env, node_ptr formula, node_ptr context, Lt
 }
 
 bool Ltl_check_formula(VamorEnv* env, BddFsm_ptr model, node_ptr formula, node_ptr* cex_path) {
-  OptsHandler* opts = opts_of(env);
+  OptsHandler* opts = mc_opts_env(env);
   const bool el_fwd = get_oreg_justice_emptiness_bdd_algorithm(opts) == BDD_OREG_JUSTICE_EMPTINESS_BDD_ALGORITHM_EL_FWD;
   BddEnc_ptr enc = BddFsm_get_bdd_encoding(model);
   SymbTable_ptr st = BaseEnc_get_symb_table(enc);

@@ -11,13 +11,9 @@
 
 namespace {
 
-OptsHandler* opts_of(VamorEnv* env) { return static_cast<OptsHandler*>(VamorEnv_get_value(env, ENV_OPTS_HANDLER)); }
-StreamMgr* streams_of(VamorEnv* env) { return static_cast<StreamMgr*>(VamorEnv_get_value(env, ENV_STREAM_MANAGER)); }
-Logger* logger_of(VamorEnv* env) { return static_cast<Logger*>(VamorEnv_get_value(env, ENV_LOGGER)); }
-
 void print_with_prefix(VamorEnv* env, OStream* out, const char* prefix, Prop_ptr prop) {
   OStream_printf(out, "%s", prefix);
-  Prop_print(prop, out, get_prop_print_method(opts_of(env)));
+  Prop_print(prop, out, get_prop_print_method(mc_opts_env(env)));
 }
 
 }  // namespace
@@ -33,8 +29,8 @@ void print_ltlspec(VamorEnv* env, OStream* out, Prop_ptr prop) {
 void print_compute(VamorEnv* env, OStream* out, Prop_ptr prop) { print_with_prefix(env, out, "the result of ", prop); }
 
 void mc_log_evaluating(VamorEnv* env, Prop_ptr prop, void (*printer)(VamorEnv*, OStream*, Prop_ptr)) {
-  if (!opt_verbose_level_gt(opts_of(env), 0)) return;
-  Logger* logger = logger_of(env);
+  if (!opt_verbose_level_gt(mc_opts_env(env), 0)) return;
+  Logger* logger = mc_logger_env(env);
   OStream* out = Logger_get_ostream(logger);
   OStream_printf(out, "evaluating ");
   printer(env, out, prop);
@@ -60,7 +56,7 @@ void Mc_check_ctl_property(VamorEnv* env, Prop_ptr prop) {
   if (fair.is_false()) ErrorMgr_warning_fsm_fairness_empty(mc_errmgr(fsm));
   BddRef bad = McRef(fsm, BddFsm_get_state_constraints(fsm)) & !s & fair;
   BddRef violating = McRef(fsm, BddFsm_get_init(fsm)) & bad;
-  StreamMgr* streams = streams_of(env);
+  StreamMgr* streams = mc_streams_env(env);
   OStream* out = StreamMgr_get_output_ostream(streams);
   OStream_printf(out, "-- ");
   print_spec(env, out, prop);
@@ -71,7 +67,7 @@ void Mc_check_ctl_property(VamorEnv* env, Prop_ptr prop) {
   }
   OStream_printf(out, "is false\n");
   Prop_set_status(prop, Prop_False);
-  if (!opt_counter_examples(opts_of(env))) return;
+  if (!opt_counter_examples(mc_opts_env(env))) return;
   node_ptr path = Mc_path_push(fsm->dd, nullptr, mc_pick_one_state(fsm, violating).release());
   node_ptr expl = Mc_explain(fsm, enc, path, Prop_get_expr_core(prop), nullptr);
   node_ptr chrono = Mc_path_reverse(fsm->dd, expl != nullptr ? expl : path);
@@ -164,7 +160,7 @@ void Mc_check_compute_property(VamorEnv* env, Prop_ptr prop) {
   BddFsm_ptr fsm = Prop_get_bdd_fsm_for_check(env, prop);
   bdd_free(fsm->dd, BddFsm_get_reachable_states(fsm));
   const int k = eval_compute(fsm, BddFsm_get_bdd_encoding(fsm), Prop_get_expr_core(prop), nullptr);
-  StreamMgr* streams = streams_of(env);
+  StreamMgr* streams = mc_streams_env(env);
   OStream* out = StreamMgr_get_output_ostream(streams);
   OStream_printf(out, "-- ");
   print_compute(env, out, prop);
@@ -186,8 +182,8 @@ void Mc_check_compute_property(VamorEnv* env, Prop_ptr prop) {
 /* ---- language emptiness */
 
 void Mc_CheckLanguageEmptiness(VamorEnv* env, BddFsm_ptr fsm, bool allinit, bool verbose) {
-  OptsHandler* opts = opts_of(env);
-  FILE* out = StreamMgr_get_output_stream(streams_of(env));
+  OptsHandler* opts = mc_opts_env(env);
+  FILE* out = StreamMgr_get_output_stream(mc_streams_env(env));
   bool not_empty = false;
   switch (get_oreg_justice_emptiness_bdd_algorithm(opts)) {
     case BDD_OREG_JUSTICE_EMPTINESS_BDD_ALGORITHM_EL_BWD: {
@@ -226,5 +222,5 @@ void Mc_CheckLanguageEmptiness(VamorEnv* env, BddFsm_ptr fsm, bool allinit, bool
     default:
       UTILS_UNREACHABLE("core/mc/mcLE");
   }
-  if (not_empty && verbose) Logger_log(logger_of(env), "Mc_CheckLanguageEmptiness: verbose not yet implemented\n");
+  if (not_empty && verbose) Logger_log(mc_logger_env(env), "Mc_CheckLanguageEmptiness: verbose not yet implemented\n");
 }

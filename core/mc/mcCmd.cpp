@@ -16,11 +16,9 @@
 
 namespace {
 
-OptsHandler* opts_of(VamorEnv* env) { return static_cast<OptsHandler*>(VamorEnv_get_value(env, ENV_OPTS_HANDLER)); }
-StreamMgr* streams_of(VamorEnv* env) { return static_cast<StreamMgr*>(VamorEnv_get_value(env, ENV_STREAM_MANAGER)); }
 ErrorMgr* errmgr_of(VamorEnv* env) { return static_cast<ErrorMgr*>(VamorEnv_get_value(env, ENV_ERROR_MANAGER)); }
 PropDb_ptr db_of(VamorEnv* env) { return static_cast<PropDb_ptr>(VamorEnv_get_value(env, ENV_PROP_DB)); }
-FILE* err_of(VamorEnv* env) { return StreamMgr_get_error_stream(streams_of(env)); }
+FILE* err_of(VamorEnv* env) { return StreamMgr_get_error_stream(mc_streams_env(env)); }
 
 int usage(VamorEnv* env, const std::vector<const char*>& lines) {
   for (const char* l : lines) std::fprintf(err_of(env), "%s", l);
@@ -103,7 +101,7 @@ int common_option(VamorEnv* env, int c, Selection& sel) {
       if (sel.pager) return -1;
       sel.file = util_optarg;
       sel.has_file = true;
-      std::fprintf(StreamMgr_get_output_stream(streams_of(env)), "Output to file: %s\n", util_optarg);
+      std::fprintf(StreamMgr_get_output_stream(mc_streams_env(env)), "Output to file: %s\n", util_optarg);
       return 0;
     case 'n':
       if (sel.has_formula || sel.index >= 0) return -1;
@@ -150,13 +148,13 @@ class OutputRedirect {
 };
 
 void print_partition_messages(VamorEnv* env) {
-  const char* name = PartitionMethod_to_string(get_partition_method(opts_of(env)));
+  const char* name = PartitionMethod_to_string(get_partition_method(mc_opts_env(env)));
   std::fprintf(err_of(env), "The current partition method %s has not yet be computed.\n", name);
   std::fprintf(err_of(env), "Use \t \"build_model -f -m %s\"\nto build the transition relation.\n", name);
 }
 
 bool bdd_model_ready(VamorEnv* env) {
-  return VamorEnv_get_value(env, ENV_BDD_FSM) != nullptr || opt_cone_of_influence(opts_of(env));
+  return VamorEnv_get_value(env, ENV_BDD_FSM) != nullptr || opt_cone_of_influence(mc_opts_env(env));
 }
 
 /* Adds the -p formula or checks the -n/-P index's type; the index to check
@@ -177,7 +175,7 @@ int select_property(VamorEnv* env, const Selection& sel, Prop_Type type) {
 
 void verify_all_of_type(VamorEnv* env, Prop_Type type) {
   PropDb_ptr db = db_of(env);
-  if (opt_use_coi_size_sorting(opts_of(env)))
+  if (opt_use_coi_size_sorting(mc_opts_env(env)))
     PropDb_ordered_verify_all_type(db, static_cast<FlatHierarchy*>(VamorEnv_get_value(env, ENV_FLAT_HIERARCHY)),
                                    type);
   else
@@ -386,12 +384,12 @@ int CommandLanguageEmptyness(VamorEnv* env, int argc, char** argv) {
     }
   }
   if (Compile_check_if_model_was_built(env, err_of(env), true) != 0) return 1;
-  if (get_oreg_justice_emptiness_bdd_algorithm(opts_of(env)) == BDD_OREG_JUSTICE_EMPTINESS_BDD_ALGORITHM_EL_FWD &&
+  if (get_oreg_justice_emptiness_bdd_algorithm(mc_opts_env(env)) == BDD_OREG_JUSTICE_EMPTINESS_BDD_ALGORITHM_EL_FWD &&
       allinit) {
     std::fprintf(err_of(env), "Forward Emerson-Lei cannot be used to check whether all initial states are fair.\n");
     return 1;
   }
-  FILE* out = StreamMgr_get_output_stream(streams_of(env));
+  FILE* out = StreamMgr_get_output_stream(mc_streams_env(env));
   const char* hashes = "######################################################################\n";
   std::fprintf(out, "%s", hashes);
   Mc_CheckLanguageEmptiness(env, static_cast<BddFsm_ptr>(VamorEnv_get_value(env, ENV_BDD_FSM)), allinit, verbose);

@@ -32,6 +32,10 @@ inline MasterPrinter_ptr mc_wff_printer(const BddFsm* fsm) { return MasterPrinte
 inline OptsHandler* mc_opts_env(VamorEnv* env) {
   return static_cast<OptsHandler*>(VamorEnv_get_value(env, ENV_OPTS_HANDLER));
 }
+inline StreamMgr* mc_streams_env(VamorEnv* env) {
+  return static_cast<StreamMgr*>(VamorEnv_get_value(env, ENV_STREAM_MANAGER));
+}
+inline Logger* mc_logger_env(VamorEnv* env) { return static_cast<Logger*>(VamorEnv_get_value(env, ENV_LOGGER)); }
 inline bool mc_verbose_gt(const BddFsm* fsm, int n) { return opt_verbose_level_gt(mc_opts(fsm), n); }
 inline bool mc_use_reachable(const BddFsm* fsm) { return opt_use_reachable_states(mc_opts(fsm)); }
 

@@ -14,18 +14,11 @@
 #include "core/trace/TraceMgr.h"
 #include "core/trace/TraceOpt.h"
 
-namespace {
-
-OptsHandler* opts_of(VamorEnv* env) { return static_cast<OptsHandler*>(VamorEnv_get_value(env, ENV_OPTS_HANDLER)); }
-StreamMgr* streams_of(VamorEnv* env) { return static_cast<StreamMgr*>(VamorEnv_get_value(env, ENV_STREAM_MANAGER)); }
-
-}  // namespace
-
 void print_invariant_result(VamorEnv* env, Prop_ptr prop) {
-  OStream* out = StreamMgr_get_output_ostream(streams_of(env));
+  OStream* out = StreamMgr_get_output_ostream(mc_streams_env(env));
   OStream_printf(out, "-- ");
   print_invariant(env, out, prop);
-  const bool cex = opt_counter_examples(opts_of(env));
+  const bool cex = opt_counter_examples(mc_opts_env(env));
   switch (Prop_get_status(prop)) {
     case Prop_False:
       OStream_printf(out, " is false\n");
@@ -71,7 +64,7 @@ int check_invariant(VamorEnv* env, Prop_ptr prop, int strategy, Trace_ptr* out_t
   BddEnc_ptr enc = BddFsm_get_bdd_encoding(fsm);
   ErrorMgr* em = static_cast<ErrorMgr*>(VamorEnv_get_value(env, ENV_ERROR_MANAGER));
   BddRef p = McRef(fsm, Mc_eval_spec(fsm, enc, Prop_get_expr_core(prop), nullptr));
-  OptsHandler* opts = opts_of(env);
+  OptsHandler* opts = mc_opts_env(env);
   if (BddFsm_has_given_reachable_states(fsm) && !BddFsm_reachable_states_computed(fsm)) {
     BddRef reach = McRef(fsm, BddFsm_get_reachable_states(fsm));
     Prop_set_status(prop, reach.leq(p) ? Prop_True : Prop_False);
@@ -99,7 +92,7 @@ int check_invariant(VamorEnv* env, Prop_ptr prop, int strategy, Trace_ptr* out_t
 }
 
 void Mc_check_invariant_property(VamorEnv* env, Prop_ptr prop) {
-  check_invariant(env, prop, get_check_invar_strategy(opts_of(env)), nullptr, false);
+  check_invariant(env, prop, get_check_invar_strategy(mc_opts_env(env)), nullptr, false);
 }
 
 void InvarCheckParams_init(InvarCheckParams* self) { *self = InvarCheckParams{}; }
@@ -108,7 +101,7 @@ bool InvarCheckParams_is_complete(const InvarCheckParams* self) {
          self->threshold != -1 && self->bmc_length != -1;
 }
 void InvarCheckParams_from_options(InvarCheckParams* self, VamorEnv* env) {
-  OptsHandler* opts = opts_of(env);
+  OptsHandler* opts = mc_opts_env(env);
   self->strategy = get_check_invar_strategy(opts);
   self->fb_heuristic = get_check_invar_forward_backward_heuristic(opts);
   self->bddbmc_heuristic = get_check_invar_bddbmc_heuristic(opts);
@@ -119,7 +112,7 @@ void InvarCheckParams_from_options(InvarCheckParams* self, VamorEnv* env) {
 }
 
 int check_invar_with_params(VamorEnv* env, Prop_ptr prop, const InvarCheckParams* params) {
-  OptsHandler* opts = opts_of(env);
+  OptsHandler* opts = mc_opts_env(env);
   InvarCheckParams saved;
   InvarCheckParams_from_options(&saved, env);
   auto apply = [&](const InvarCheckParams& p) {

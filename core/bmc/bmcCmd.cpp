@@ -220,6 +220,17 @@ const char kUsageCheckInvarInc[] =
 
 namespace {
 
+/* Marks an option given at most once as seen; true (with the message) when
+   it was already seen. */
+bool repeated_option(VamorEnv* env, bool& seen, char option) {
+  if (seen) {
+    std::fprintf(errf(env), "Option -%c cannot be specified more than once.\n", option);
+    return true;
+  }
+  seen = true;
+  return false;
+}
+
 /* The parser of every BMC and SBMC command; `flags` lists single-letter
    options without argument that are only recorded in `flags_seen`. */
 int options_core(VamorEnv* env, int argc, char** argv, int type, Prop** prop, int* k, int* l, char** algorithm,
@@ -275,27 +286,15 @@ int options_core(VamorEnv* env, int argc, char** argv, int type, Prop** prop, in
         break;
       }
       case 'k':
-        if (k_seen) {
-          std::fputs("Option -k cannot be specified more than once.\n", errf(env));
-          return BMC_CMD_ERROR;
-        }
-        k_seen = true;
+        if (repeated_option(env, k_seen, 'k')) return BMC_CMD_ERROR;
         if (!parse_bound(env, util_optarg, 0, k)) return BMC_CMD_ERROR;
         break;
       case 'K':
-        if (step_seen) {
-          std::fputs("Option -K cannot be specified more than once.\n", errf(env));
-          return BMC_CMD_ERROR;
-        }
-        step_seen = true;
+        if (repeated_option(env, step_seen, 'K')) return BMC_CMD_ERROR;
         if (!parse_bound(env, util_optarg, 1, step)) return BMC_CMD_ERROR;
         break;
       case 'l':
-        if (l_seen) {
-          std::fputs("Option -l cannot be specified more than once.\n", errf(env));
-          return BMC_CMD_ERROR;
-        }
-        l_seen = true;
+        if (repeated_option(env, l_seen, 'l')) return BMC_CMD_ERROR;
         loop_text = util_optarg;
         break;
       case 'a':
@@ -317,11 +316,7 @@ int options_core(VamorEnv* env, int argc, char** argv, int type, Prop** prop, in
         *dimacs_file = strdup(util_optarg);
         break;
       case 'e':
-        if (*extra_step) {
-          std::fputs("Option -e cannot be specified more than once.\n", errf(env));
-          return BMC_CMD_ERROR;
-        }
-        *extra_step = true;
+        if (repeated_option(env, *extra_step, 'e')) return BMC_CMD_ERROR;
         break;
       default:
         if (c != '?' && std::strchr(flags, c) != nullptr) {

@@ -178,6 +178,7 @@ struct Booleaniser {
   node_ptr binary_scalars(node_ptr e, node_ptr ctx, bool in_next);
   node_ptr scalar(node_ptr e, node_ptr ctx, bool in_next);
   node_ptr case_expr(node_ptr e, node_ptr ctx, bool in_next);
+  node_ptr amount(node_ptr rhs, node_ptr ctx, bool in_next, bool signed_too, int& width);
   node_ptr shift(node_ptr e, node_ptr ctx, bool in_next);
   node_ptr rotate(node_ptr e, node_ptr ctx, bool in_next);
   node_ptr extend(node_ptr e, node_ptr ctx, bool in_next);
@@ -631,24 +632,28 @@ node_ptr const_bits(Booleaniser& B, int64_t value, int width) {
   return node_word_from_integer(static_cast<uint64_t>(value), width, B.env);
 }
 
+/* The amount operand of a shift or rotation: a word amount (unsigned
+   only for shifts) is booleanised; a constant one becomes a number,
+   otherwise `width` receives its width. Any other amount stays as written. */
+node_ptr Booleaniser::amount(node_ptr rhs, node_ptr ctx, bool in_next, bool signed_too, int& width) {
+  SymbType_ptr rt = type_of(rhs, ctx);
+  if (rt == nullptr || !(signed_too ? SymbType_is_word(rt) : SymbType_is_unsigned_word(rt))) return rhs;
+  node_ptr a = recur(rhs, ctx, in_next);
+  if (node_get_type(a) == NUMBER_UNSIGNED_WORD)
+    return number(static_cast<int64_t>(WordNumber_get_unsigned_value(wn(a))));
+  if (node_get_type(a) == NUMBER_SIGNED_WORD) return number(WordNumber_get_signed_value(wn(a)));
+  width = node_word_get_width(a);
+  return a;
+}
+
 node_ptr Booleaniser::shift(node_ptr e, node_ptr ctx, bool in_next) {
   const int op = node_get_type(e);
   SymbType_ptr lt = type_of(car(e), ctx);
   if (lt == nullptr || SymbType_is_error(lt)) internal("expr2bexpr_shift: operand has invalid type");
   node_ptr w = recur(car(e), ctx, in_next);
   const int width = width_of(w);
-  SymbType_ptr rt = type_of(cdr(e), ctx);
-  node_ptr a;
   int m = -1;
-  if (rt != nullptr && SymbType_is_unsigned_word(rt)) {
-    a = recur(cdr(e), ctx, in_next);
-    if (node_get_type(a) == NUMBER_UNSIGNED_WORD)
-      a = number(static_cast<int64_t>(WordNumber_get_unsigned_value(wn(a))));
-    else
-      m = node_word_get_width(a);
-  } else {
-    a = cdr(e);
-  }
+  node_ptr a = amount(cdr(e), ctx, in_next, false, m);
   if (is_word_const(w)) {
     int64_t d = 0;
     bool constant = true;
@@ -717,20 +722,8 @@ node_ptr Booleaniser::rotate(node_ptr e, node_ptr ctx, bool in_next) {
   if (lt == nullptr || SymbType_is_error(lt)) internal("expr2bexpr_rotate: operand has invalid type");
   node_ptr w = recur(car(e), ctx, in_next);
   const int n = width_of(w);
-  SymbType_ptr rt = type_of(cdr(e), ctx);
-  node_ptr a;
   int h = -1;
-  if (rt != nullptr && SymbType_is_word(rt)) {
-    a = recur(cdr(e), ctx, in_next);
-    if (node_get_type(a) == NUMBER_UNSIGNED_WORD)
-      a = number(static_cast<int64_t>(WordNumber_get_unsigned_value(wn(a))));
-    else if (node_get_type(a) == NUMBER_SIGNED_WORD)
-      a = number(WordNumber_get_signed_value(wn(a)));
-    else
-      h = node_word_get_width(a);
-  } else {
-    a = cdr(e);
-  }
+  node_ptr a = amount(cdr(e), ctx, in_next, true, h);
   if (is_word_const(w)) {
     int64_t f = -1;
     if (node_get_type(a) == FALSE) return w;

@@ -62,6 +62,21 @@ void add_status(VamorEnv* env, uint32_t bit) {
   KorlixCompileStatus_set(korlix_compile_status(env), status_of(env) | bit);
 }
 
+/* A step runs once, after the step it needs; otherwise it says which and
+   does nothing. */
+bool step_may_run(VamorEnv* env, uint32_t needs, uint32_t makes) {
+  const uint32_t status = status_of(env);
+  if ((status & needs) == 0) {
+    korlix_cmd_utils_missing_step_error(env, needs);
+    return false;
+  }
+  if ((status & makes) != 0) {
+    korlix_cmd_utils_already_performed_step_error(env, makes);
+    return false;
+  }
+  return true;
+}
+
 /* Runs a translator under recovery points of both its environments: an
    error raised through either ends the step here instead of leaving the
    program. Returns the translated object, or null after a failure. */
@@ -175,15 +190,7 @@ KorlixTranslateBase* KorlixTranslate_get_net2mono(VamorEnv* env) {
 
 int KorlixTranslate_untime_network(VamorEnv* env, int time_mode, bool avoid_consecutive_timed, bool has_time_var,
                                    bool shared_delta, bool nonlinear_lemmas, bool use_rel_abs, int l, int m, int n) {
-  const uint32_t status = status_of(env);
-  if ((status & KORLIX_STATUS_HYBRID_NETWORK) == 0) {
-    korlix_cmd_utils_missing_step_error(env, KORLIX_STATUS_HYBRID_NETWORK);
-    return 1;
-  }
-  if ((status & KORLIX_STATUS_ASYNC_DISCRETE_NETWORK) != 0) {
-    korlix_cmd_utils_already_performed_step_error(env, KORLIX_STATUS_ASYNC_DISCRETE_NETWORK);
-    return 1;
-  }
+  if (!step_may_run(env, KORLIX_STATUS_HYBRID_NETWORK, KORLIX_STATUS_ASYNC_DISCRETE_NETWORK)) return 1;
   KorlixHybridNetwork* network = KorlixTranslate_get_hybrid_network(env);
   if (time_mode == 2 && KorlixNetwork_has_shared_behaviors(reinterpret_cast<KorlixNetwork*>(network))) {
     StreamMgr_print_error(streams(env), "Cannot use local-time semantic when the model contains shared constraints!\n");
@@ -210,15 +217,7 @@ int KorlixTranslate_untime_network(VamorEnv* env, int time_mode, bool avoid_cons
 }
 
 int KorlixTranslate_async2sync_network(VamorEnv* env, bool step_semantics, bool avoid_global_stutter) {
-  const uint32_t status = status_of(env);
-  if ((status & KORLIX_STATUS_ASYNC_DISCRETE_NETWORK) == 0) {
-    korlix_cmd_utils_missing_step_error(env, KORLIX_STATUS_ASYNC_DISCRETE_NETWORK);
-    return 1;
-  }
-  if ((status & KORLIX_STATUS_SYNC_DISCRETE_NETWORK) != 0) {
-    korlix_cmd_utils_already_performed_step_error(env, KORLIX_STATUS_SYNC_DISCRETE_NETWORK);
-    return 1;
-  }
+  if (!step_may_run(env, KORLIX_STATUS_ASYNC_DISCRETE_NETWORK, KORLIX_STATUS_SYNC_DISCRETE_NETWORK)) return 1;
   KorlixAsync2SyncOpts* options = KorlixAsync2SyncOpts_create(step_semantics, avoid_global_stutter);
   KorlixAsync2Sync* t = KorlixAsync2Sync_create(KorlixTranslate_get_disc_env(env), KorlixTranslate_get_async2sync_env(env),
                                                 KorlixTranslate_get_discrete_network(env), options);
@@ -236,15 +235,7 @@ int KorlixTranslate_async2sync_network(VamorEnv* env, bool step_semantics, bool 
 }
 
 int KorlixTranslate_net2mono(VamorEnv* env, bool disjunctive_partitioning) {
-  const uint32_t status = status_of(env);
-  if ((status & KORLIX_STATUS_SYNC_DISCRETE_NETWORK) == 0) {
-    korlix_cmd_utils_missing_step_error(env, KORLIX_STATUS_SYNC_DISCRETE_NETWORK);
-    return 1;
-  }
-  if ((status & KORLIX_STATUS_DISCRETE_FSM) != 0) {
-    korlix_cmd_utils_already_performed_step_error(env, KORLIX_STATUS_DISCRETE_FSM);
-    return 1;
-  }
+  if (!step_may_run(env, KORLIX_STATUS_SYNC_DISCRETE_NETWORK, KORLIX_STATUS_DISCRETE_FSM)) return 1;
   KorlixNet2MonoOpts* options;
   if (!disjunctive_partitioning) {
     options = KorlixNet2MonoOpts_create(false, nullptr);

@@ -115,6 +115,15 @@ protected:
         return w;
     }
     const Term *bv(const Number &n, uint64_t w) const { return tm_->make_bv_number(Bits(w).norm(n), w); }
+    // Both arguments of `d` must be free: the first takes `x`, the second `y`.
+    void assign_both(const Term *d, const Term *x, const Term *y)
+    {
+        const Term *a[2];
+        bool f[2];
+        resolve(d, 2, a, f, 2);
+        assign_value(a[0], x);
+        assign_value(a[1], y);
+    }
     // Resolves the first `n` arguments of `d` into a[], their freedom into f[];
     // raises `msg` unless at least `need` of them are free.
     void resolve(const Term *d, uint64_t n, const Term **a, bool *f, int need, const char *msg = E1)
@@ -178,20 +187,12 @@ DREV_CALCULATOR(BVSextAdHocCalculator);
 // Both connectives: the two free arguments take the demanded value.
 void AndAdHocCalculator::compute(const Term *d, const Term *v)
 {
-    const Term *a[2];
-    bool f[2];
-    resolve(d, 2, a, f, 2);
-    assign_value(a[0], boolean(is_true(v)));
-    assign_value(a[1], boolean(is_true(v)));
+    assign_both(d, boolean(is_true(v)), boolean(is_true(v)));
 }
 
 void OrAdHocCalculator::compute(const Term *d, const Term *v)
 {
-    const Term *a[2];
-    bool f[2];
-    resolve(d, 2, a, f, 2);
-    assign_value(a[0], boolean(is_true(v)));
-    assign_value(a[1], boolean(is_true(v)));
+    assign_both(d, boolean(is_true(v)), boolean(is_true(v)));
 }
 
 void NotAdHocCalculator::compute(const Term *d, const Term *v)
@@ -302,20 +303,12 @@ void BVNotAdHocCalculator::compute(const Term *d, const Term *v)
 
 void BVAndAdHocCalculator::compute(const Term *d, const Term *v)
 {
-    const Term *a[2];
-    bool f[2];
-    resolve(d, 2, a, f, 2);
-    assign_value(a[0], v);
-    assign_value(a[1], v);
+    assign_both(d, v, v);
 }
 
 void BVOrAdHocCalculator::compute(const Term *d, const Term *v)
 {
-    const Term *a[2];
-    bool f[2];
-    resolve(d, 2, a, f, 2);
-    assign_value(a[0], v);
-    assign_value(a[1], v);
+    assign_both(d, v, v);
 }
 
 void BVXorAdHocCalculator::compute(const Term *d, const Term *v)
@@ -481,20 +474,12 @@ void BVMulAdHocCalculator::compute(const Term *d, const Term *v)
 // x / 1 = x, signed or not.
 void BVUdivAdHocCalculator::compute(const Term *d, const Term *v)
 {
-    const Term *a[2];
-    bool f[2];
-    resolve(d, 2, a, f, 2);
-    assign_value(a[0], v);
-    assign_value(a[1], bv(1, width(d)));
+    assign_both(d, v, bv(1, width(d)));
 }
 
 void BVSdivAdHocCalculator::compute(const Term *d, const Term *v)
 {
-    const Term *a[2];
-    bool f[2];
-    resolve(d, 2, a, f, 2);
-    assign_value(a[0], v);
-    assign_value(a[1], bv(1, width(d)));
+    assign_both(d, v, bv(1, width(d)));
 }
 
 void BVUremAdHocCalculator::compute(const Term *, const Term *) { fail(E6); }
@@ -505,29 +490,17 @@ void BVSextAdHocCalculator::compute(const Term *, const Term *) { fail(E6); }
 // A shift by zero leaves its operand alone.
 void BVLslAdHocCalculator::compute(const Term *d, const Term *v)
 {
-    const Term *a[2];
-    bool f[2];
-    resolve(d, 2, a, f, 2);
-    assign_value(a[0], v);
-    assign_value(a[1], bv(0, width(d)));
+    assign_both(d, v, bv(0, width(d)));
 }
 
 void BVLsrAdHocCalculator::compute(const Term *d, const Term *v)
 {
-    const Term *a[2];
-    bool f[2];
-    resolve(d, 2, a, f, 2);
-    assign_value(a[0], v);
-    assign_value(a[1], bv(0, width(d)));
+    assign_both(d, v, bv(0, width(d)));
 }
 
 void BVAsrAdHocCalculator::compute(const Term *d, const Term *v)
 {
-    const Term *a[2];
-    bool f[2];
-    resolve(d, 2, a, f, 2);
-    assign_value(a[0], v);
-    assign_value(a[1], bv(0, width(d)));
+    assign_both(d, v, bv(0, width(d)));
 }
 
 void BVRolAdHocCalculator::compute(const Term *d, const Term *v)

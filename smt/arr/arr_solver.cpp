@@ -75,34 +75,26 @@ void Solver::class_members(const Term *t, std::vector<const Term *> &out) const
 
 // ------------------------------------------------------------------ atoms
 
-bool Solver::tell_atom(const Term *atom)
+bool Solver::walk_atom(const Term *atom, bool (Solver::*visit)(const Term *), const char *what, const char *yes)
 {
-    bool taken = false;
+    bool changed = false;
     term_walk(
         atom, tm_->get_term_marks(), [&](const Term *t) { return tm_->is_term_ite(t->get_symbol()) ? 1 : 2; },
         [&](const Term *t) {
-            taken |= register_term(t);
+            changed |= (this->*visit)(t);
             return 1;
         });
     if (Logger &lg = log(atom_log_level()); lg.is_visible())
-        lg << "tell_atom: " << tm_->term_to_string(atom) << ": " << (taken ? "taken" : "passed") << endl;
-    if (taken) dump_data_structures();
-    return taken;
+        lg << what << ": " << tm_->term_to_string(atom) << ": " << (changed ? yes : "passed") << endl;
+    if (changed) dump_data_structures();
+    return changed;
 }
+
+bool Solver::tell_atom(const Term *atom) { return walk_atom(atom, &Solver::register_term, "tell_atom", "taken"); }
 
 bool Solver::remove_atom(const Term *atom)
 {
-    bool removed = false;
-    term_walk(
-        atom, tm_->get_term_marks(), [&](const Term *t) { return tm_->is_term_ite(t->get_symbol()) ? 1 : 2; },
-        [&](const Term *t) {
-            removed |= unregister_term(t);
-            return 1;
-        });
-    if (Logger &lg = log(atom_log_level()); lg.is_visible())
-        lg << "remove_atom: " << tm_->term_to_string(atom) << ": " << (removed ? "removed" : "passed") << endl;
-    if (removed) dump_data_structures();
-    return removed;
+    return walk_atom(atom, &Solver::unregister_term, "remove_atom", "removed");
 }
 
 namespace {

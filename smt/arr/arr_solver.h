@@ -165,6 +165,9 @@ private:
 
     bool register_term(const Term *t);
     bool unregister_term(const Term *t);
+    // walks the atom's terms (not the arguments of an ite) through visit; logs and
+    // dumps the tables when any of them changed
+    bool walk_atom(const Term *atom, bool (Solver::*visit)(const Term *), const char *what, const char *yes);
     bool add_read(const Term *array, const Term *read, bool create);
     bool remove_read(const Term *array, const Term *read);
     void add_type(const Type *t);

@@ -186,29 +186,28 @@ void ArrSolverInterface::log_lemma(int32_t kind, const std::vector<TLit> &clause
 }
 
 void ArrSolverInterface::queue(std::vector<TLit> clause, int32_t kind, uint64_t id, uint32_t flags,
-                               const Term *first, const Term *second)
+                               const Term *first, const Term *second, int stat)
 {
+    ++array_solver_->stats[stat];
     log_lemma(kind, clause);
     pending_lemmas_.push_back({std::move(clause), ArrLemmaInfo{id, kind, id, flags, first, second}});
 }
 
 bool ArrSolverInterface::make_write_lemmas(const std::vector<arr::WriteCandidate> &cands, uint32_t flags)
 {
-    bool made = false;
+    const size_t before = pending_lemmas_.size();
     for (const auto &c : cands) {
         uint64_t id = lemma_counter_++;
         const Term *e = tm_->make_equal(tm_->make_array_read(c.write, c.index), c.write->get_arg(2));
         write_lemma_atoms_.insert(e);
-        queue({make_tlit(e, false)}, arr::WRITE, id, flags, c.write, c.index);
-        ++array_solver_->stats[arr::Solver::WR_ADDED];
-        made = true;
+        queue({make_tlit(e, false)}, arr::WRITE, id, flags, c.write, c.index, arr::Solver::WR_ADDED);
     }
-    return made;
+    return pending_lemmas_.size() > before;
 }
 
 bool ArrSolverInterface::make_row_lemmas(const std::vector<arr::RowCandidate> &cands, uint32_t flags)
 {
-    bool made = false;
+    const size_t before = pending_lemmas_.size();
     const Term *t = tm_->get_true_term(), *f = tm_->get_false_term();
     for (const auto &c : cands) {
         uint64_t id = lemma_counter_ + 1;
@@ -224,16 +223,14 @@ bool ArrSolverInterface::make_row_lemmas(const std::vector<arr::RowCandidate> &c
         } else {
             clause = {make_tlit(e1, false), make_tlit(e2, false)};
         }
-        queue(std::move(clause), arr::READ_OVER_WRITE, id, flags, c.write, c.index);
-        ++array_solver_->stats[arr::Solver::ROW_ADDED];
-        made = true;
+        queue(std::move(clause), arr::READ_OVER_WRITE, id, flags, c.write, c.index, arr::Solver::ROW_ADDED);
     }
-    return made;
+    return pending_lemmas_.size() > before;
 }
 
 bool ArrSolverInterface::make_const_lemmas(const std::vector<arr::ConstCandidate> &cands, uint32_t flags)
 {
-    bool made = false;
+    const size_t before = pending_lemmas_.size();
     const Term *t = tm_->get_true_term(), *f = tm_->get_false_term();
     for (const auto &c : cands) {
         uint64_t id = lemma_counter_++;
@@ -255,11 +252,9 @@ bool ArrSolverInterface::make_const_lemmas(const std::vector<arr::ConstCandidate
         std::vector<TLit> clause;
         if (e1 != t) clause.push_back(make_tlit(e1, true));
         if (e2 != f) clause.push_back(make_tlit(e2, false));
-        queue(std::move(clause), arr::CONST_ARRAY, id, flags, c.key.first, c.key.second);
-        ++array_solver_->stats[arr::Solver::CONST_ADDED];
-        made = true;
+        queue(std::move(clause), arr::CONST_ARRAY, id, flags, c.key.first, c.key.second, arr::Solver::CONST_ADDED);
     }
-    return made;
+    return pending_lemmas_.size() > before;
 }
 
 bool ArrSolverInterface::only_positive(const std::vector<const Term *> &atoms) const
@@ -272,7 +267,7 @@ bool ArrSolverInterface::only_positive(const std::vector<const Term *> &atoms) c
 
 bool ArrSolverInterface::make_ext_lemmas(const std::vector<arr::ExtCandidate> &cands, uint32_t flags)
 {
-    bool made = false;
+    const size_t before = pending_lemmas_.size();
     const Term *t = tm_->get_true_term(), *f = tm_->get_false_term();
     for (const auto &c : cands) {
         if (only_positive(c.diseq_atoms)) {
@@ -295,11 +290,9 @@ bool ArrSolverInterface::make_ext_lemmas(const std::vector<arr::ExtCandidate> &c
         std::vector<TLit> clause;
         if (e1 != f) clause.push_back(make_tlit(e1, false));
         if (e2 != t) clause.push_back(make_tlit(e2, true));
-        queue(std::move(clause), arr::EXTENSIONALITY, id, flags, c.first, c.second);
-        ++array_solver_->stats[arr::Solver::EXT_ADDED];
-        made = true;
+        queue(std::move(clause), arr::EXTENSIONALITY, id, flags, c.first, c.second, arr::Solver::EXT_ADDED);
     }
-    return made;
+    return pending_lemmas_.size() > before;
 }
 
 // ------------------------------------------------------------------ lemma queue

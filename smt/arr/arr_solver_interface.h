@@ -88,8 +88,9 @@ public:
 private:
     uint32_t lemma_flags() const { return config_->permanent_lemma_inst ? 1u : 17u; }
     void log_lemma(int32_t kind, const std::vector<TLit> &clause);
+    // queues the clause and counts it under the solver statistic stat
     void queue(std::vector<TLit> clause, int32_t kind, uint64_t id, uint32_t flags, const Term *first,
-               const Term *second);
+               const Term *second, int stat);
     bool make_write_lemmas(const std::vector<arr::WriteCandidate> &c, uint32_t flags);
     bool make_row_lemmas(const std::vector<arr::RowCandidate> &c, uint32_t flags);
     bool make_const_lemmas(const std::vector<arr::ConstCandidate> &c, uint32_t flags);

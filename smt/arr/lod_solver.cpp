@@ -196,27 +196,30 @@ void LemmasOnDemandSolver::push()
     if (owns_euf_) euf_->push();
 }
 
+namespace {
+// Drops (in place, order not kept) the pending lemmas whose second term the
+// owner table no longer knows: it went with the popped level.
+template <class Owners>
+void drop_unowned(std::vector<std::pair<const Term *, const Term *>> &pending, const Owners &owners)
+{
+    for (size_t k = 0; k < pending.size();) {
+        if (!owners.contains(pending[k].second)) {
+            pending[k] = pending.back();
+            pending.pop_back();
+        } else {
+            ++k;
+        }
+    }
+}
+} // namespace
+
 void LemmasOnDemandSolver::pop()
 {
     reads_.clear();
     lemma_literals_.clear();
     in_conflict_ = false;
-    for (size_t k = 0; k < pending_write_lemmas_.size();) {
-        if (!write_owner_.contains(pending_write_lemmas_[k].second)) {
-            pending_write_lemmas_[k] = pending_write_lemmas_.back();
-            pending_write_lemmas_.pop_back();
-        } else {
-            ++k;
-        }
-    }
-    for (size_t k = 0; k < pending_ext_lemmas_.size();) {
-        if (!witness_equalities_.contains(pending_ext_lemmas_[k].second)) {
-            pending_ext_lemmas_[k] = pending_ext_lemmas_.back();
-            pending_ext_lemmas_.pop_back();
-        } else {
-            ++k;
-        }
-    }
+    drop_unowned(pending_write_lemmas_, write_owner_);
+    drop_unowned(pending_ext_lemmas_, witness_equalities_);
     if (owns_euf_) euf_->pop();
 }
 

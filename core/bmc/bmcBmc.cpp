@@ -12,16 +12,7 @@
 #include "core/bmc/bmcUtils.h"
 #include "core/enc/be/BeEnc.h"
 
-namespace {
-
-struct CnfDeleter {
-  void operator()(Be_Cnf* c) const { Be_Cnf_destroy(c); }
-};
-using Cnf = std::unique_ptr<Be_Cnf, CnfDeleter>;
-
-/* The bound's loopback, or false (after the log and the warning) when the
-   bound must be skipped. */
-bool bound_loopback(VamorEnv* env, int l, int k, int* abs_l) {
+bool bmc_bound_loopback(VamorEnv* env, int l, int k, int* abs_l) {
   *abs_l = Bmc_Utils_RelLoop2AbsLoop(l, k);
   const std::string text = Bmc_Utils_loop_text(l);
   if (Bmc_Utils_IsNoLoopback(*abs_l))
@@ -37,7 +28,7 @@ bool bound_loopback(VamorEnv* env, int l, int k, int* abs_l) {
   return true;
 }
 
-void no_cex(BmcReport& r, int k, int l) {
+void bmc_no_cex_line_for_loop(BmcReport& r, int k, int l) {
   std::string line = "-- no counterexample found with bound " + std::to_string(k);
   if (Bmc_Utils_IsNoLoopback(l))
     line += " and no loop";
@@ -46,35 +37,42 @@ void no_cex(BmcReport& r, int k, int l) {
   bmc_no_cex_line(r, line.c_str());
 }
 
-}  // namespace
-
 int Bmc_ltl_run(BmcReport& r, const BeFsm* fsm, node_ptr wff, int k, int l, bool grow, bool solve, int dump_type,
                 const char* dump_template) {
   BeEnc* enc = fsm->encoder;
   Be_Manager* m = BeEnc_get_be_manager(enc);
   for (int b = grow ? 0 : k; b <= k; ++b) {
     int abs_l;
-    if (!bound_loopback(r.env, l, b, &abs_l)) continue;
+    if (!bmc_bound_loopback(r.env, l, b, &abs_l)) continue;
     be_ptr problem = Bmc_Utils_apply_problem_inlining(m, Bmc_Gen_LtlProblem(fsm, wff, b, abs_l));
-    Cnf cnf;
-    if (dump_type != 0) {
-      cnf.reset(Be_ConvertToCnf(m, problem, 1));
-      Bmc_DumpProblem(enc, cnf.get(), r.prop_index, false, b, abs_l, dump_type, dump_template);
-    }
-    if (!solve) continue;
-    BmcSolver s = bmc_create_solver(r.env);
-    if (!s) return 1;
-    if (!cnf) cnf.reset(Be_ConvertToCnf(m, problem, 1));
-    SatSolver_add(s.get(), cnf.get(), SatSolver_get_permanent_group(s.get()));
-    SatSolver_set_polarity(s.get(), cnf.get(), 1, SatSolver_get_permanent_group(s.get()));
-    if (bmc_solve(r.env, s.get(), "Bmc_GenSolveLtl: Unexpected value in sat result")) {
-      bmc_verdict(r, "-- ", "  is false\n");
-      bmc_report_counterexample(r, s.get(), enc, b, "BMC Counterexample");
-      return 0;
-    }
-    no_cex(r, b, l);
+    const int res = bmc_dump_and_solve(r, enc, problem, b, l, 1, solve, dump_type, dump_template);
+    if (res != BMC_BOUND_UNSAT) return res == BMC_BOUND_NO_SOLVER ? 1 : 0;
   }
   return 0;
+}
+
+int bmc_dump_and_solve(BmcReport& r, BeEnc* enc, be_ptr problem, int b, int l, int dump_polarity, bool solve,
+                       int dump_type, const char* dump_template) {
+  Be_Manager* m = BeEnc_get_be_manager(enc);
+  const int abs_l = Bmc_Utils_RelLoop2AbsLoop(l, b);
+  BmcCnf cnf;
+  if (dump_type != 0) {
+    cnf.reset(Be_ConvertToCnf(m, problem, dump_polarity));
+    Bmc_DumpProblem(enc, cnf.get(), r.prop_index, false, b, abs_l, dump_type, dump_template);
+  }
+  if (!solve) return BMC_BOUND_UNSAT;
+  BmcSolver s = bmc_create_solver(r.env);
+  if (!s) return BMC_BOUND_NO_SOLVER;
+  if (!cnf) cnf.reset(Be_ConvertToCnf(m, problem, 1));
+  SatSolver_add(s.get(), cnf.get(), SatSolver_get_permanent_group(s.get()));
+  SatSolver_set_polarity(s.get(), cnf.get(), 1, SatSolver_get_permanent_group(s.get()));
+  if (bmc_solve(r.env, s.get(), "Bmc_GenSolveLtl: Unexpected value in sat result")) {
+    bmc_verdict(r, "-- ", "  is false\n");
+    bmc_report_counterexample(r, s.get(), enc, b, "BMC Counterexample");
+    return BMC_BOUND_FALSE;
+  }
+  bmc_no_cex_line_for_loop(r, b, l);
+  return BMC_BOUND_UNSAT;
 }
 
 int Bmc_ltl_run_inc(BmcReport& r, const BeFsm* fsm, node_ptr wff, int k, int l, bool grow) {
@@ -87,7 +85,7 @@ int Bmc_ltl_run_inc(BmcReport& r, const BeFsm* fsm, node_ptr wff, int k, int l, 
   int unrolled = 0;
   for (int b = grow ? 0 : k; b <= k; ++b) {
     int abs_l;
-    if (!bound_loopback(r.env, l, b, &abs_l)) continue;
+    if (!bmc_bound_loopback(r.env, l, b, &abs_l)) continue;
     const SatGroup g = SatIncSolver_create_group(s.get());
     if (unrolled < b) {
       Bmc_Utils_add_be_into_group(solver, perm, Bmc_Model_GetUnrolling(fsm, unrolled, b), enc);
@@ -106,7 +104,7 @@ int Bmc_ltl_run_inc(BmcReport& r, const BeFsm* fsm, node_ptr wff, int k, int l, 
                                ":Bmc_GenSolveLtlInc: Unexpected value in satResult (" + std::to_string(res) + ")";
       bmc_solver_failure(r.env, res, text.c_str());
     }
-    no_cex(r, b, l);
+    bmc_no_cex_line_for_loop(r, b, l);
     SatIncSolver_destroy_group(s.get(), g);
   }
   return 0;

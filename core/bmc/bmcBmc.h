@@ -33,6 +33,15 @@ node_ptr booleanize_property(VamorEnv* env, Prop* prop, BeFsm* fsm);
 /* Simple bounded model checking with one incremental solver and,
    optionally, the completeness check that proves the property. */
 int Sbmc_zigzag_incr(VamorEnv* env, Prop* prop, int max_k, bool virtual_unrolling, bool completeness);
+/* Simple bounded model checking with a fresh solver per bound, for the
+   bounds 0..k or k only; problems dumped when dump_type is not 0. 0 done,
+   1 no SAT solver. */
+int Sbmc_gen_solve_ltl(VamorEnv* env, Prop* prop, int k, int l, bool all_bounds, bool must_solve, int dump_type,
+                       const char* dump_template);
+/* A PSL property in the LTL subset by SBMC: incrementally (zig-zag) or per
+   bound. 1 when it is not in that subset or no solver is available. */
+int Sbmc_check_psl_property(VamorEnv* env, Prop* prop, bool dump, bool incremental, bool completeness,
+                            bool virtual_unrolling, bool single_problem, int k, int l);
 /* The negated property with the machine's justice as G F conjuncts, in
    negation normal form. */
 node_ptr sbmc_make_boolean_formula(VamorEnv* env, Prop* prop);

@@ -496,24 +496,28 @@ int Bmc_CommandCheckInvarBmcInc(VamorEnv* env, int argc, char** argv) {
   });
 }
 
-/* "check_pslspec_bmc" and "check_pslspec_bmc_inc": options "hmo:n:p:P:k:l:";
-   the output goes to the pager (-m) or a file (-o) for the time of the
-   command and is put back on every way out. */
-static int psl_command(VamorEnv* env, int argc, char** argv, bool incremental) {
-  const char* usage_text = incremental
-      ? "usage: check_pslspec_bmc_inc [-h] [-m | -o file] [-n number | -p \"psl-expr\" | -P \"name\"]\n"
-        "  -h \t\tPrints the command usage.\n  -m \t\tPipes the output through the program in PAGER.\n"
-        "  -o file\tWrites the output to the file.\n  -n number\tChecks the PSL property of that index.\n"
-        "  -p \"psl-expr\"\tChecks the given PSL formula.\n  -P \"name\"\tChecks the PSL property named name.\n"
-        "  -k bound\tThe maximum bound (default: the variable bmc_length).\n"
-        "  -l loopback\tThe loopback (default: the variable bmc_loopback).\n"
-      : "usage: check_pslspec_bmc [-h] [-m | -o file] [-n number | -p \"psl-expr\" | -P \"name\"]\n"
-        "  -h \t\tPrints the command usage.\n  -m \t\tPipes the output through the program in PAGER.\n"
-        "  -o file\tWrites the output to the file.\n  -n number\tChecks the PSL property of that index.\n"
-        "  -p \"psl-expr\"\tChecks the given PSL formula.\n  -P \"name\"\tChecks the PSL property named name.\n"
-        "  -k bound\tThe maximum bound (default: the variable bmc_length).\n"
-        "  -l loopback\tThe loopback (default: the variable bmc_loopback).\n"
-        "  -g \t\tDumps every problem in DIMACS format.\n  -1 \t\tSolves the problem of the bound only.\n";
+/* The help lines shared by the four PSL commands after their synopsis. */
+static std::string psl_usage(const char* name, bool incremental, bool sbmc) {
+  std::string u = std::string("usage: ") + name +
+                  " [-h] [-m | -o file] [-n number | -p \"psl-expr\" | -P \"name\"]\n"
+                  "  -h \t\tPrints the command usage.\n  -m \t\tPipes the output through the program in PAGER.\n"
+                  "  -o file\tWrites the output to the file.\n  -n number\tChecks the PSL property of that index.\n"
+                  "  -p \"psl-expr\"\tChecks the given PSL formula.\n  -P \"name\"\tChecks the PSL property named name.\n"
+                  "  -k bound\tThe maximum bound (default: the variable bmc_length).\n"
+                  "  -l loopback\tThe loopback (default: the variable bmc_loopback).\n";
+  if (!incremental) u += "  -g \t\tDumps every problem in DIMACS format.\n";
+  u += "  -1 \t\tSolves the problem of the bound only.\n";
+  if (incremental && sbmc)
+    u += "  -c \t\tChecks completeness: proves the property when no longer path can exist.\n"
+         "  -N \t\tDoes not unroll the loop for past operators (virtual unrolling off).\n";
+  return u;
+}
+
+/* The PSL commands: options "hmo:n:p:P:k:l:" and their flags; the output
+   goes to the pager (-m) or a file (-o) for the time of the command and is
+   put back on every way out. */
+static int psl_command(VamorEnv* env, int argc, char** argv, const char* name, bool incremental, bool sbmc) {
+  const std::string usage_text = psl_usage(name, incremental, sbmc);
   Prop* prop = nullptr;
   int k = -1;
   int l = 0;
@@ -521,15 +525,16 @@ static int psl_command(VamorEnv* env, int argc, char** argv, bool incremental) {
   l = Bmc_Utils_ConvertLoopFromString(Bmc_get_loopback(bmc_opts(env)), &code);
   char* file = nullptr;
   std::string flags;
+  const char* letters = incremental ? (sbmc ? "m1cN" : "m1") : "mg1";
   const int r = options_core(env, argc, argv, Prop_Psl, &prop, &k, &l, nullptr, nullptr, &file, nullptr, nullptr,
-                             incremental ? "m" : "mg1", &flags);
+                             letters, &flags);
   struct FileGuard {
     char* f;
     ~FileGuard() { std::free(f); }
   } guard{file};
   const bool pager = flags.find('m') != std::string::npos;
   if (r == BMC_CMD_HELP || (r == BMC_CMD_OK && pager && file != nullptr)) {
-    usage(env, usage_text);
+    usage(env, usage_text.c_str());
     return 1;
   }
   if (r == BMC_CMD_ERROR || check_bmc_setup(env, false) != 0) return 1;
@@ -547,12 +552,26 @@ static int psl_command(VamorEnv* env, int argc, char** argv, bool incremental) {
   } restore{env, redirect, file != nullptr, saved};
   const bool dump = flags.find('g') != std::string::npos;
   const bool single = flags.find('1') != std::string::npos;
-  return for_props(env, prop, Prop_Psl,
-                   [&](Prop* p) { return Bmc_check_psl_property(env, p, dump, incremental, single, k, l); });
+  const bool completeness = flags.find('c') != std::string::npos;
+  const bool unrolling = flags.find('N') == std::string::npos;
+  return for_props(env, prop, Prop_Psl, [&](Prop* p) {
+    return sbmc ? Sbmc_check_psl_property(env, p, dump, incremental, completeness, unrolling, single, k, l)
+                : Bmc_check_psl_property(env, p, dump, incremental, single, k, l);
+  });
 }
 
-int Bmc_CommandCheckPslspecBmc(VamorEnv* env, int argc, char** argv) { return psl_command(env, argc, argv, false); }
-int Bmc_CommandCheckPslspecBmcInc(VamorEnv* env, int argc, char** argv) { return psl_command(env, argc, argv, true); }
+int Bmc_CommandCheckPslspecBmc(VamorEnv* env, int argc, char** argv) {
+  return psl_command(env, argc, argv, "check_pslspec_bmc", false, false);
+}
+int Bmc_CommandCheckPslspecBmcInc(VamorEnv* env, int argc, char** argv) {
+  return psl_command(env, argc, argv, "check_pslspec_bmc_inc", true, false);
+}
+int Sbmc_CommandCheckPslspecSbmc(VamorEnv* env, int argc, char** argv) {
+  return psl_command(env, argc, argv, "check_pslspec_sbmc", false, true);
+}
+int Sbmc_CommandCheckPslspecSbmcInc(VamorEnv* env, int argc, char** argv) {
+  return psl_command(env, argc, argv, "check_pslspec_sbmc_inc", true, true);
+}
 
 static const char kUsageTestTableau[] =
     "usage: _bmc_test_tableau [-h] | [-n <property_index>] | \n"
@@ -683,12 +702,79 @@ int Sbmc_CommandCheckLtlspecSbmcInc(VamorEnv* env, int argc, char** argv) {
   return for_props(env, prop, Prop_Ltl, [&](Prop* p) { return Sbmc_zigzag_incr(env, p, k, unrolling, completeness); });
 }
 
+static const char kUsageCheckSbmc[] =
+    "\nusage: check_ltlspec_sbmc [-h | -n idx | -p \"formula\"] [-k max_length] [-l loopback]\n\t\t\t [-1] [-o <filename>]\n"
+    "  -h \t\tPrints the command usage.\n"
+    "  -n idx\tChecks the LTL property of index idx.\n"
+    "  -p \"formula\"\tChecks the given LTL formula.\n"
+    "  -P \"name\"\tChecks the LTL property named name.\n"
+    "  -k max_length\tThe maximum problem bound (default: the variable bmc_length).\n"
+    "  -l loopback\tThe loopback: a step, a negative step from the bound, 'X' for none or '*' for all\n"
+    "\t\t(default: the variable bmc_loopback).\n"
+    "  -1 \t\tSolves the problem of bound max_length only.\n"
+    "  -o filename\tAlso writes every problem in DIMACS format to filename (with its patterns).\n";
+static const char kUsageGenSbmc[] =
+    "\nusage: gen_ltlspec_sbmc [-h | -n idx | -p \"formula\"] [-k max_length] [-l loopback]\n\t\t\t [-1] [-o <filename>]\n"
+    "  -h \t\tPrints the command usage.\n"
+    "  -n idx\tGenerates the problems of the LTL property of index idx.\n"
+    "  -p \"formula\"\tGenerates the problems of the given LTL formula.\n"
+    "  -P \"name\"\tGenerates the problems of the LTL property named name.\n"
+    "  -k max_length\tThe maximum problem bound (default: the variable bmc_length).\n"
+    "  -l loopback\tThe loopback: a step, a negative step from the bound, 'X' for none or '*' for all\n"
+    "\t\t(default: the variable bmc_loopback).\n"
+    "  -1 \t\tGenerates the problem of bound max_length only.\n"
+    "  -o filename\tThe DIMACS file name with its patterns (default: the variable bmc_dimacs_filename).\n";
+
+/* "check_ltlspec_sbmc" and "gen_ltlspec_sbmc" */
+static int sbmc_command(VamorEnv* env, int argc, char** argv, const char* usage_text, bool solve) {
+  Prop* prop = nullptr;
+  int k = -1;
+  int code = 0;
+  int l = Bmc_Utils_ConvertLoopFromString(Bmc_get_loopback(bmc_opts(env)), &code);
+  char* file = nullptr;
+  std::string flags;
+  const int r = options_core(env, argc, argv, Prop_Ltl, &prop, &k, &l, nullptr, nullptr, &file, nullptr, nullptr, "1",
+                             &flags);
+  struct FileGuard {
+    char* f;
+    ~FileGuard() { std::free(f); }
+  } guard{file};
+  if (r == BMC_CMD_HELP) {
+    usage(env, usage_text);
+    return 1;
+  }
+  if (r == BMC_CMD_ERROR || check_bmc_setup(env, false) != 0) return 1;
+  if (k < 0) k = Bmc_get_bmc_length(bmc_opts(env));
+  const bool all_bounds = flags.find('1') == std::string::npos;
+  const char* templ = file != nullptr ? file : solve ? nullptr : Bmc_get_dimacs_filename(bmc_opts(env));
+  const int dump = templ != nullptr ? 1 : 0;
+  return for_props(env, prop, Prop_Ltl,
+                   [&](Prop* p) { return Sbmc_gen_solve_ltl(env, p, k, l, all_bounds, solve, dump, templ); });
+}
+
+int Sbmc_CommandCheckLtlspecSbmc(VamorEnv* env, int argc, char** argv) {
+  return sbmc_command(env, argc, argv, kUsageCheckSbmc, true);
+}
+int Sbmc_CommandGenLtlspecSbmc(VamorEnv* env, int argc, char** argv) {
+  return sbmc_command(env, argc, argv, kUsageGenSbmc, false);
+}
+
+static const char* const kSbmcCommands[] = {"check_ltlspec_sbmc", "gen_ltlspec_sbmc", "check_pslspec_sbmc",
+                                            "check_ltlspec_sbmc_inc", "check_pslspec_sbmc_inc"};
+
 void Sbmc_add_commands(VamorEnv* env) {
+  Cmd_add_command(env, "check_ltlspec_sbmc", Sbmc_CommandCheckLtlspecSbmc, 0, true);
+  Cmd_add_command(env, "gen_ltlspec_sbmc", Sbmc_CommandGenLtlspecSbmc, 0, true);
+  Cmd_add_command(env, "check_pslspec_sbmc", Sbmc_CommandCheckPslspecSbmc, 0, true);
   Cmd_add_command(env, "check_ltlspec_sbmc_inc", Sbmc_CommandCheckLtlspecSbmcInc, 0, true);
+  Cmd_add_command(env, "check_pslspec_sbmc_inc", Sbmc_CommandCheckPslspecSbmcInc, 0, true);
 }
 
 void Sbmc_remove_commands(VamorEnv* env) {
-  if (Cmd_is_command_defined(env, "check_ltlspec_sbmc_inc")) Cmd_remove_command(env, "check_ltlspec_sbmc_inc");
+  for (const char* name : kSbmcCommands) {
+    if (!Cmd_is_command_defined(env, name)) break;
+    Cmd_remove_command(env, name);
+  }
 }
 
 void Bmc_add_commands(VamorEnv* env) {

@@ -9,7 +9,11 @@ void Bmc_add_commands(VamorEnv* env);
 void Bmc_remove_commands(VamorEnv* env);
 void Sbmc_add_commands(VamorEnv* env);
 void Sbmc_remove_commands(VamorEnv* env);
+int Sbmc_CommandCheckLtlspecSbmc(VamorEnv* env, int argc, char** argv);
+int Sbmc_CommandGenLtlspecSbmc(VamorEnv* env, int argc, char** argv);
+int Sbmc_CommandCheckPslspecSbmc(VamorEnv* env, int argc, char** argv);
 int Sbmc_CommandCheckLtlspecSbmcInc(VamorEnv* env, int argc, char** argv);
+int Sbmc_CommandCheckPslspecSbmcInc(VamorEnv* env, int argc, char** argv);
 
 /* Status codes of the option parser. */
 enum { BMC_CMD_ERROR = 0, BMC_CMD_HELP = 4, BMC_CMD_OK = 5 };

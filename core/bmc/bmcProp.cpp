@@ -11,6 +11,9 @@
 #include "core/bmc/bmcRunInt.h"
 #include "core/bmc/bmcTrace.h"
 #include "core/bmc/bmc.h"
+#include "core/bmc/sbmcBmc.h"
+#include "core/bmc/bmcUtils.h"
+#include "core/bmc/bmcDump.h"
 #include "core/cinit/opt.h"
 #include "core/compile/compileBool.h"
 #include "core/compile/symb_table/SymbTable.h"
@@ -219,6 +222,38 @@ int Sbmc_zigzag_incr(VamorEnv* env, Prop* prop, int max_k, bool virtual_unrollin
     if (std::find(trans_vars.begin(), trans_vars.end(), name) == trans_vars.end()) trans_vars.push_back(name);
   }
   return Sbmc_zigzag_run(c.report, c.fsm, wff, trans_vars, max_k, virtual_unrolling, completeness);
+}
+
+int Sbmc_gen_solve_ltl(VamorEnv* env, Prop* prop, int k, int l, bool all_bounds, bool must_solve, int dump_type,
+                       const char* dump_template) {
+  if (Prop_get_status(prop) != Prop_Unchecked) return 0;
+  PropCheck c(env, prop, false);
+  node_ptr wff = sbmc_make_boolean_formula(env, prop);
+  c.report.counterexample = [env, prop, l, &c](SatSolver_ptr s, BeEnc* enc, int k, const char* desc) {
+    if (TraceMgr_from_env(env) == nullptr) return; /* a program without traces */
+    BoolSexpFsm* bf = bool_fsm_of(env, prop);
+    NodeList_ptr symbols = bf != nullptr ? SexpFsm_get_symbols_list(bf) : nullptr;
+    const int loop = Sbmc_loop_of_model(enc, s, c.report.loop_var, k, Bmc_Utils_RelLoop2AbsLoop(l, k));
+    Trace_ptr t = Sbmc_create_counterexample_at(enc, TraceMgr_from_env(env), s, loop, k, desc, symbols);
+    Prop_set_trace(prop, Trace_get_id(t));
+  };
+  return Sbmc_ltl_run(c.report, c.fsm, wff, k, l, all_bounds, must_solve, dump_type, dump_template);
+}
+
+int Sbmc_check_psl_property(VamorEnv* env, Prop* prop, bool dump, bool incremental, bool completeness,
+                            bool virtual_unrolling, bool single_problem, int k, int l) {
+  if (!Prop_is_psl_ltl(prop)) {
+    bmc_err(env, "SBMC can be used only with Psl/ltl properies.\n");
+    return 1;
+  }
+  /* incrementally the ordinary BMC check runs; a completeness check asked
+     for can only be made by the zig-zag engine, which then runs instead */
+  if (incremental && completeness) return Sbmc_zigzag_incr(env, prop, k, virtual_unrolling, true);
+  if (incremental) return Bmc_GenSolveLtlInc(env, prop, k, l, !single_problem);
+  return Sbmc_gen_solve_ltl(env, prop, k, l, !single_problem, true, dump ? 1 : 0,
+                            Bmc_get_dimacs_filename(bmc_opts(env))) != 0
+             ? 1
+             : 0;
 }
 
 int Bmc_een_sorensson_check(VamorEnv* env, BeFsm* fsm, BoolSexpFsm* bool_fsm, node_ptr invariant, int max_k,

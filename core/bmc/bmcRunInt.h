@@ -17,6 +17,10 @@ struct BmcSolverDeleter {
 };
 using BmcSolver = std::unique_ptr<SatSolver, BmcSolverDeleter>;
 using BmcIncSolver = std::unique_ptr<SatIncSolver, BmcSolverDeleter>;
+struct BmcCnfDeleter {
+  void operator()(Be_Cnf* c) const { Be_Cnf_destroy(c); }
+};
+using BmcCnf = std::unique_ptr<Be_Cnf, BmcCnfDeleter>;
 
 OptsHandler* bmc_opts(VamorEnv* env);
 int bmc_verbosity(VamorEnv* env);
@@ -28,6 +32,19 @@ void bmc_err(VamorEnv* env, const char* fmt, ...);
 void bmc_verdict(BmcReport& r, const char* head, const char* tail);
 /* "-- no ... found with bound %d" + suffix, " for " P at verbosity > 2, "\n" */
 void bmc_no_cex_line(BmcReport& r, const char* text);
+
+/* The bound's absolute loopback, or false (after the log and the warning)
+   when the loopback is not allowed for the bound, which is then skipped. */
+bool bmc_bound_loopback(VamorEnv* env, int l, int k, int* abs_l);
+/* "-- no counterexample found with bound k" with the loopback's suffix. */
+void bmc_no_cex_line_for_loop(BmcReport& r, int k, int l);
+
+/* One bound of a per-bound LTL check: dumps the problem (CNF of
+   `dump_polarity`) when dump_type is not 0, and when `solve` solves it with
+   a fresh solver, printing the verdict line (l: the loopback as given). */
+enum { BMC_BOUND_UNSAT = 0, BMC_BOUND_FALSE = 1, BMC_BOUND_NO_SOLVER = 2 };
+int bmc_dump_and_solve(BmcReport& r, BeEnc* enc, be_ptr problem, int b, int l, int dump_polarity, bool solve,
+                       int dump_type, const char* dump_template);
 
 /* A solver named by "sat_solver", or null after the message "<kind> sat
    solver '%s' is not available.\n" on the error stream. */

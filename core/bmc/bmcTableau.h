@@ -26,6 +26,10 @@ hash_ptr Bmc_Tableau_get_handled_hash(BeEnc* enc, const char* name);
 
 be_ptr BmcInt_Tableau_GetAtTime(BeEnc* enc, node_ptr wff, int time, int k, int l);
 be_ptr Bmc_TableauPLTL_GetTableau(BeEnc* enc, node_ptr wff, int k, int l);
+/* A Boolean variable (negated or not) at time t of bound k; an input has
+   no value at the last step (false). Anything but a declared Boolean
+   variable is an internal error. */
+be_ptr Bmc_Tableau_literal(BeEnc* enc, node_ptr name, int t, int k, bool negated);
 /* The number of past operators on the deepest path of the formula. */
 int Bmc_Tableau_past_depth(node_ptr wff);
 

@@ -28,24 +28,7 @@ class FutureTableau : BmcTableauBase {
   }
 
  private:
-  /* A Boolean variable at time t; an input has no value at the last step. */
-  be_ptr variable(node_ptr name, int t, bool negated) {
-    if (!SymbTable_is_symbol_declared(st_, name))
-      ErrorMgr_internal_error(err_, "Unexpected scalar or undefined node\n");
-    if (!SymbTable_is_symbol_bool_var(st_, name) && !BoolEnc_is_var_bit(name)) {
-      StreamMgr* streams = static_cast<StreamMgr*>(VamorEnv_get_value(enc_->environment(), ENV_STREAM_MANAGER));
-      MasterPrinter* p = static_cast<MasterPrinter*>(VamorEnv_get_value(enc_->environment(), ENV_WFF_PRINTER));
-      char* text = MasterPrinter_sprint_node(p, name);
-      StreamMgr_print_error(streams, "Detected scalar array variable '%s'", text != nullptr ? text : "");
-      std::free(text);
-      ErrorMgr_internal_error(err_,
-                              "Scalar array variable has been found where a boolean variable had to be used "
-                              "instead.\nThis might be due to a bug on your model.");
-    }
-    if (t == k_ && SymbTable_is_symbol_input_var(st_, name)) return Be_Falsity(m_);
-    be_ptr v = BeEnc_name_to_timed(enc_, name, t);
-    return negated ? Be_Not(m_, v) : v;
-  }
+  be_ptr variable(node_ptr name, int t, bool negated) { return Bmc_Tableau_literal(enc_, name, t, k_, negated); }
 
   be_ptr compute(node_ptr f, int t) {
     switch (node_get_type(f)) {
@@ -140,6 +123,26 @@ class FutureTableau : BmcTableauBase {
 };
 
 }  // namespace
+
+/* A Boolean variable at time t; an input has no value at the last step. */
+be_ptr Bmc_Tableau_literal(BeEnc* enc, node_ptr name, int t, int k, bool negated) {
+  SymbTable_ptr st = BaseEnc_get_symb_table(enc);
+  ErrorMgr* err = static_cast<ErrorMgr*>(VamorEnv_get_value(enc->environment(), ENV_ERROR_MANAGER));
+  if (!SymbTable_is_symbol_declared(st, name)) ErrorMgr_internal_error(err, "Unexpected scalar or undefined node\n");
+  if (!SymbTable_is_symbol_bool_var(st, name) && !BoolEnc_is_var_bit(name)) {
+    StreamMgr* streams = static_cast<StreamMgr*>(VamorEnv_get_value(enc->environment(), ENV_STREAM_MANAGER));
+    MasterPrinter* p = static_cast<MasterPrinter*>(VamorEnv_get_value(enc->environment(), ENV_WFF_PRINTER));
+    char* text = MasterPrinter_sprint_node(p, name);
+    StreamMgr_print_error(streams, "Detected scalar array variable '%s'", text != nullptr ? text : "");
+    std::free(text);
+    ErrorMgr_internal_error(err,
+                            "Scalar array variable has been found where a boolean variable had to be used "
+                            "instead.\nThis might be due to a bug on your model.");
+  }
+  if (t == k && SymbTable_is_symbol_input_var(st, name)) return Be_Falsity(BeEnc_get_be_manager(enc));
+  be_ptr v = BeEnc_name_to_timed(enc, name, t);
+  return negated ? Be_Not(BeEnc_get_be_manager(enc), v) : v;
+}
 
 be_ptr BmcInt_Tableau_GetAtTime(BeEnc* enc, node_ptr wff, int time, int k, int l) {
   return FutureTableau(enc, k, l).at(wff, time);

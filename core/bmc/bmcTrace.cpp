@@ -157,10 +157,10 @@ Trace_ptr Bmc_Utils_generate_and_print_cntexample(BeEnc* enc, TraceMgr_ptr mgr, 
   return register_and_print(enc, mgr, Bmc_Utils_generate_cntexample_from_solver(enc, solver, problem, k, desc, symbols));
 }
 
-Trace_ptr sbmc_create_counterexample(BeEnc* enc, TraceMgr_ptr mgr, SatSolver_ptr solver, node_ptr l_var, int k,
-                                     const char* desc, NodeList_ptr symbols) {
-  Trace_ptr trace = Trace_create(BaseEnc_get_symb_table(enc), desc, TRACE_TYPE_CNTEXAMPLE, symbols, false);
-  const int loop = Bmc_Utils_fill_cntexample_frames(enc, SatSolver_get_model(solver), k, trace, 2, l_var);
+namespace {
+/* Marks the loop (the 1-based state the last state repeats; below 1: none),
+   says where it starts, registers and prints the trace. */
+Trace_ptr print_with_loop(BeEnc* enc, TraceMgr_ptr mgr, Trace_ptr trace, int loop, int k) {
   Trace_freeze(trace);
   StreamMgr* streams = static_cast<StreamMgr*>(VamorEnv_get_value(enc->environment(), ENV_STREAM_MANAGER));
   if (loop < 0) {
@@ -171,6 +171,21 @@ Trace_ptr sbmc_create_counterexample(BeEnc* enc, TraceMgr_ptr mgr, SatSolver_ptr
     Trace_step_force_loopback(trace, Trace_ith_iter(trace, static_cast<unsigned>(loop)));
   }
   return register_and_print(enc, mgr, trace);
+}
+}  // namespace
+
+Trace_ptr sbmc_create_counterexample(BeEnc* enc, TraceMgr_ptr mgr, SatSolver_ptr solver, node_ptr l_var, int k,
+                                     const char* desc, NodeList_ptr symbols) {
+  Trace_ptr trace = Trace_create(BaseEnc_get_symb_table(enc), desc, TRACE_TYPE_CNTEXAMPLE, symbols, false);
+  const int loop = Bmc_Utils_fill_cntexample_frames(enc, SatSolver_get_model(solver), k, trace, 2, l_var);
+  return print_with_loop(enc, mgr, trace, loop, k);
+}
+
+Trace_ptr Sbmc_create_counterexample_at(BeEnc* enc, TraceMgr_ptr mgr, SatSolver_ptr solver, int loop_step, int k,
+                                        const char* desc, NodeList_ptr symbols) {
+  Trace_ptr trace = Trace_create(BaseEnc_get_symb_table(enc), desc, TRACE_TYPE_CNTEXAMPLE, symbols, false);
+  Bmc_Utils_fill_cntexample(enc, SatSolver_get_model(solver), k, trace);
+  return print_with_loop(enc, mgr, trace, loop_step < 0 ? -1 : loop_step + 1, k);
 }
 
 void Bmc_Utils_fill_next_step(Trace_ptr trace, BeEnc* enc, Slist* model) {

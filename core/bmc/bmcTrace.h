@@ -26,6 +26,10 @@ int Bmc_Utils_fill_cntexample_frames(BeEnc* enc, Slist* model, int k, Trace_ptr 
    its loop state and last-state copy), printed with its loop. */
 Trace_ptr sbmc_create_counterexample(BeEnc* enc, TraceMgr_ptr mgr, SatSolver_ptr solver, node_ptr l_var, int k,
                                      const char* desc, NodeList_ptr symbols);
+/* The counterexample of a per-bound SBMC problem: steps 0..k, the last
+   state repeating the state of `loop_step` (-1: no loop). */
+Trace_ptr Sbmc_create_counterexample_at(BeEnc* enc, TraceMgr_ptr mgr, SatSolver_ptr solver, int loop_step, int k,
+                                        const char* desc, NodeList_ptr symbols);
 Trace_ptr Bmc_Utils_generate_cntexample_from_solver(BeEnc* enc, SatSolver_ptr solver, be_ptr problem, int k,
                                                     const char* desc, NodeList_ptr symbols);
 void Bmc_Utils_fill_cntexample_from_solver(BeEnc* enc, SatSolver_ptr solver, int k, Trace_ptr trace);

@@ -222,15 +222,24 @@ class BmcTest : public CompileTest {
   /* Whether some path of bound k witnesses `bad`: loop-free (when there is no
      fairness) or looping back from k to some l < k. */
   bool witness_at(node_ptr bad, int k) {
+    return exists_path(k, [&](const std::vector<unsigned>& s) {
+      if (fair_e.empty() && on_prefix(bad, s)) return true;
+      for (int l = 0; l < k; ++l)
+        if (s[l] == s[k] && fair_loop(s, k, l) && on_lasso(bad, s, k, l)) return true;
+      return false;
+    });
+  }
+
+  /* Whether some path s0..sk of the machine (inputs chosen freely) has the
+     property `pred`. */
+  bool exists_path(int k, const std::function<bool(const std::vector<unsigned>&)>& pred) {
     bool found = false;
     std::vector<unsigned> s;
     std::function<void()> dfs = [&]() {
       if (found) return;
       const int t = static_cast<int>(s.size()) - 1;
       if (t == k) {
-        if (fair_e.empty() && on_prefix(bad, s)) found = true;
-        for (int l = 0; l < k && !found; ++l)
-          if (s[l] == s[k] && fair_loop(s, k, l) && on_lasso(bad, s, k, l)) found = true;
+        found = pred(s);
         return;
       }
       for (unsigned n = 0; n < (1u << nvars) && !found; ++n)

@@ -264,3 +264,216 @@ TEST_F(SbmcTest, RandomModelsAgreeWithTheExplicitOracle) {
 }
 
 }  // namespace
+
+// Simple bounded model checking with a fresh solver per bound (the SBMC
+// tableau over the loop selector), against the same explicit oracle: the
+// first bound with a counterexample for all loopbacks, one loopback or
+// none, with every tableau option; each counterexample replays and its
+// selected loop satisfies the negated property.
+#include "core/bmc/sbmcBmc.h"
+#include "core/bmc/sbmcTableau.h"
+#include "core/sat/sat.h"
+
+namespace {
+
+class SbmcPerBoundTest : public BmcLtlTest {
+ protected:
+  /* runs the engine and keeps the counterexample and its loop step */
+  BmcReport run(BeFsm* f, node_ptr bad, int k, int l, bool all_bounds = true) {
+    BmcReport r = report("p");
+    loop = -2;
+    cex.clear();
+    r.counterexample = [this, l, &r](SatSolver_ptr s, BeEnc*, int b, const char*) {
+      cex = decode(s, b);
+      loop = Sbmc_loop_of_model(enc, s, r.loop_var, b, Bmc_Utils_RelLoop2AbsLoop(l, b));
+    };
+    EXPECT_EQ(Sbmc_ltl_run(r, f, bad, k, l, all_bounds, true, 0, nullptr), 0);
+    return r;
+  }
+  /* the first bound up to K with a witness of `bad` for the loopback l */
+  int first_witness(node_ptr bad, int K, int l) {
+    for (int k = 0; k <= K; ++k) {
+      const int al = Bmc_Utils_RelLoop2AbsLoop(l, k);
+      if (Bmc_Utils_IsAllLoopbacks(al) && witness_at(bad, k)) return k;
+      if (Bmc_Utils_IsNoLoopback(al) && exists_path(k, [&](const std::vector<unsigned>& s) { return on_prefix(bad, s); }))
+        return k;
+      if (Bmc_Utils_IsSingleLoopback(al) && al >= 0 && al < k &&
+          exists_path(k, [&](const std::vector<unsigned>& s) { return s[al] == s[k] && on_lasso(bad, s, k, al); }))
+        return k;
+    }
+    return -1;
+  }
+  int loop = -2;
+};
+
+TEST_F(SbmcPerBoundTest, CounterVerdictLinesAndLoopbacks) {
+  counter();
+  const int all = Bmc_Utils_GetAllLoopbacks();
+  BmcReport r = run(fsm, mk(F, five()), 10, all);
+  EXPECT_EQ(out.take(),
+            "-- no counterexample found with bound 0\n-- no counterexample found with bound 1\n"
+            "-- no counterexample found with bound 2\n-- no counterexample found with bound 3\n"
+            "-- no counterexample found with bound 4\n-- p  is false\n");
+  EXPECT_EQ(r.verdict, BMC_VERDICT_FALSE);
+  EXPECT_EQ(r.verdict_bound, 5);
+  ASSERT_EQ(cex.size(), 6u);
+  EXPECT_TRUE(is_path(cex));
+  EXPECT_EQ(cex[5].state, 5u);
+  EXPECT_EQ(loop, -1);
+  /* a lasso: G F five needs the whole cycle */
+  BmcReport g = run(fsm, mk(G, mk(F, five())), 10, all);
+  out.take();
+  EXPECT_EQ(g.verdict, BMC_VERDICT_FALSE) << err.take();
+  /* state 8 repeats state 0, so the loop is 0..7 */
+  EXPECT_EQ(g.verdict_bound, 8);
+  EXPECT_EQ(loop, 0);
+  /* k = 3 without a counterexample: four lines */
+  run(fsm, mk(F, five()), 3, all);
+  EXPECT_EQ(out.take(),
+            "-- no counterexample found with bound 0\n-- no counterexample found with bound 1\n"
+            "-- no counterexample found with bound 2\n-- no counterexample found with bound 3\n");
+  /* a single problem tries its bound only */
+  BmcReport one = run(fsm, mk(F, five()), 5, all, false);
+  EXPECT_EQ(out.take(), "-- p  is false\n");
+  EXPECT_EQ(one.verdict_bound, 5);
+  run(fsm, mk(F, five()), 4, all, false);
+  EXPECT_EQ(out.take(), "-- no counterexample found with bound 4\n");
+  /* loopback 4 up to 6: bounds 0..4 skipped with the warning */
+  err.take();
+  run(fsm, Wff_to_nnf(env, mk(G, mk(NOT, five()))), 6, 4);
+  EXPECT_EQ(out.take(), "-- no counterexample found with bound 5 and loop at 4\n"
+                        "-- no counterexample found with bound 6 and loop at 4\n");
+  std::string warnings;
+  for (int b = 0; b <= 4; ++b)
+    warnings += "\nWarning: problem with bound " + std::to_string(b) + " and loopback 4 is not allowed: skipped\n";
+  EXPECT_EQ(err.take(), warnings);
+  /* no loopback */
+  BmcReport nl = run(fsm, mk(F, five()), 5, Bmc_Utils_GetNoLoopback());
+  EXPECT_NE(out.take().find("-- no counterexample found with bound 4 and no loop\n-- p  is false\n"), std::string::npos);
+  EXPECT_EQ(nl.verdict_bound, 5);
+  /* the selector exists only during the run */
+  EXPECT_EQ(sbmc_get_loop_var(env), nullptr);
+  EXPECT_EQ(SymbTable_get_layer(st, "SBMC LOOP var"), nullptr);
+}
+
+TEST_F(SbmcPerBoundTest, TableauEdgeCases) {
+  declare(2, 1);
+  const int all = Bmc_Utils_GetAllLoopbacks(), none = Bmc_Utils_GetNoLoopback();
+  node_ptr lv = x(1); /* any Boolean state variable serves as selector here */
+  node_ptr p = x(0);
+  auto same = [&](be_ptr a, be_ptr b) {
+    /* equivalence decided by the SAT solver: a xor b unsatisfiable */
+    SatSolver* s = Sat_create_solver(env, "minisat");
+    Be_Cnf* cnf = Be_ConvertToCnf(be, Be_Not(be, Be_Iff(be, a, b)), 1);
+    SatSolver_add(s, cnf, SatSolver_get_permanent_group(s));
+    SatSolver_set_polarity(s, cnf, 1, SatSolver_get_permanent_group(s));
+    const bool r = SatSolver_solve_all_groups(s) == SAT_OUTCOME_UNSATISFIABLE;
+    Be_Cnf_destroy(cnf);
+    SatSolver_destroy(s);
+    return r;
+  };
+  be_ptr p0 = BeEnc_name_to_timed(enc, p, 0);
+  /* k = 0, all loopbacks: no loop, G p false, F p is p at 0 */
+  EXPECT_TRUE(Be_IsFalse(be, formulaMap(enc, lv, mk(G, p), 0, all)));
+  EXPECT_TRUE(same(formulaMap(enc, lv, mk(F, p), 0, all), p0));
+  /* no loopback: G p never holds; F p over the steps; a V b at k */
+  EXPECT_TRUE(Be_IsFalse(be, formulaMap(enc, lv, mk(G, p), 3, none)));
+  be_ptr any = Be_Falsity(be);
+  for (int i = 0; i <= 3; ++i) any = Be_Or(be, any, BeEnc_name_to_timed(enc, p, i));
+  EXPECT_TRUE(same(formulaMap(enc, lv, mk(F, p), 3, none), any));
+  /* an input at the last step is false, negated or not */
+  EXPECT_TRUE(Be_IsFalse(be, formulaMap(enc, lv, mk(X, in(0)), 0, none)));
+  EXPECT_TRUE(Be_IsFalse(be, formulaMap(enc, lv, mk(X, mk(NOT, in(0))), 0, none)));
+  /* Y p at 0 is false, Z p true */
+  EXPECT_TRUE(Be_IsFalse(be, formulaMap(enc, lv, mk(Y, p), 2, none)));
+  EXPECT_TRUE(Be_IsTrue(be, formulaMap(enc, lv, mk(Z, p), 2, none)));
+  /* past depths */
+  EXPECT_EQ(bmc_past_depth(env, mk(G, mk(S, mk(Y, p), mk(H, p)))), 2u);
+  EXPECT_EQ(bmc_past_depth(env, mk(U, p, mk(X, p))), 0u);
+  EXPECT_EQ(bmc_past_depth(env, mk(T, mk(O, mk(Z, p)), p)), 3u);
+  /* the gf/fg and il options give equivalent translations */
+  for (node_ptr f : {mk(G, mk(F, p)), mk(F, mk(G, mk(NOT, p))), mk(U, p, mk(G, mk(O, p)))}) {
+    std::vector<be_ptr> forms;
+    for (int o = 0; o < 8; ++o) {
+      OptsHandler_set_bool_option_value(opts, "bmc_sbmc_il_opt", o & 1);
+      OptsHandler_set_bool_option_value(opts, "bmc_sbmc_gf_fg_opt", o & 2);
+      OptsHandler_set_bool_option_value(opts, "bmc_sbmc_cache_opt", o & 4);
+      forms.push_back(formulaMap(enc, lv, f, 3, all));
+    }
+    for (be_ptr g : forms) EXPECT_TRUE(same(forms[0], g)) << print(f);
+  }
+}
+
+/* 00 -> 01 -> 10 -> 11 -> 10: the loop starts at 10, so in an unrolled copy
+   the step before 11 is the 10 of the previous copy, never the 01 of the
+   prefix: Y Y (x0 & !x1) holds once only and G F of it has no witness, while
+   F of it has one. */
+TEST_F(SbmcPerBoundTest, PastOperatorsReadThePreviousCopyAtTheLoopStart) {
+  declare(2, 0);
+  node_ptr s0 = mk(AND, mk(NOT, x(0)), mk(NOT, x(1)));
+  node_ptr t = mk(AND, mk(IFF, nx(0), mk(NOT, x(0))), mk(IFF, nx(1), mk(OR, x(1), x(0))));
+  BeFsm* f = machine(s0, tt(), t);
+  node_ptr yy = mk(Y, mk(Y, mk(AND, x(0), mk(NOT, x(1)))));
+  for (int l : {Bmc_Utils_GetAllLoopbacks(), 2}) {
+    for (bool il : {false, true}) {
+      OptsHandler_set_bool_option_value(opts, "bmc_sbmc_il_opt", il);
+      BmcReport never = run(f, mk(G, mk(F, yy)), 7, l);
+      out.take();
+      err.take();
+      EXPECT_EQ(first_witness(mk(G, mk(F, yy)), 7, l), -1);
+      EXPECT_EQ(never.verdict, BMC_VERDICT_NONE) << l;
+      BmcReport once = run(f, mk(F, yy), 7, l);
+      out.take();
+      err.take();
+      EXPECT_EQ(once.verdict_bound, first_witness(mk(F, yy), 7, l)) << l;
+    }
+  }
+}
+
+TEST_F(SbmcPerBoundTest, RandomModelsAgreeWithTheExplicitOracle) {
+  declare(3, 1);
+  std::mt19937 rng(4711);
+  const int K = 4;
+  int falses = 0, survivors = 0, loops = 0;
+  for (int round = 0; round < 240; ++round) {
+    BeFsm* f = machine(random_prop(rng), rng() % 4 == 0 ? mk(OR, x(0), x(1)) : tt(), random_trans(rng));
+    node_ptr bad = random_ltl(rng, 3, round % 2 == 1);
+    if (rng() % 5 == 0) bad = mk(AND, bad, mk(G, mk(F, random_prop(rng))));
+    bad = Wff_to_nnf(env, bad);
+    OptsHandler_set_bool_option_value(opts, "bmc_sbmc_il_opt", rng() % 2 == 0);
+    OptsHandler_set_bool_option_value(opts, "bmc_sbmc_gf_fg_opt", rng() % 2 == 0);
+    OptsHandler_set_bool_option_value(opts, "bmc_sbmc_cache_opt", rng() % 2 == 0);
+    int l = Bmc_Utils_GetAllLoopbacks();
+    if (round % 4 == 1) l = Bmc_Utils_GetNoLoopback();
+    if (round % 4 == 2) l = static_cast<int>(rng() % 2);
+    if (round % 4 == 3) l = -1 - static_cast<int>(rng() % 2);
+    const int expected = first_witness(bad, K, l);
+    BmcReport r = run(f, bad, K, l);
+    const std::string o = out.take();
+    err.take();
+    const int got = r.verdict == BMC_VERDICT_FALSE ? r.verdict_bound : -1;
+    ASSERT_EQ(got, expected) << "round " << round << " loopback " << l << " formula " << print(bad) << "\n" << o;
+    if (got < 0) {
+      ++survivors;
+      continue;
+    }
+    ++falses;
+    ASSERT_EQ(static_cast<int>(cex.size()), got + 1);
+    EXPECT_TRUE(is_path(cex)) << "round " << round;
+    std::vector<unsigned> s;
+    for (const Step& st : cex) s.push_back(st.state);
+    if (loop < 0) {
+      EXPECT_TRUE(on_prefix(bad, s)) << "round " << round << " " << print(bad);
+    } else {
+      ++loops;
+      ASSERT_LT(loop, got);
+      EXPECT_EQ(s[loop], s[got]) << "round " << round;
+      EXPECT_TRUE(on_lasso(bad, s, got, loop)) << "round " << round << " " << print(bad);
+    }
+  }
+  EXPECT_GT(falses, 40);
+  EXPECT_GT(loops, 15);
+  EXPECT_GT(survivors, 15);
+}
+
+}  // namespace

@@ -97,6 +97,59 @@ TEST_F(BmcE2e, CounterexamplesReplayOnTheModel) {
     EXPECT_NE(r.out.find(run), std::string::npos) << run << r.out;
 }
 
+int occurrences(const std::string& text, const std::string& what) {
+  int n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+/* The per-bound SBMC commands: the same first counterexample bound as
+   BMC, a lasso for G F x = 5 that closes on the repeated state, traces
+   that replay under both executors, DIMACS files of every bound decided by
+   minisat and picosat, and failures reported by the result. */
+TEST_F(BmcE2e, SimpleBoundedModelCheckingPerBound) {
+  e2e::RunResult r = vamor(
+      "build_model\ncheck_ltlspec_sbmc -k 10 -n 4\nexecute_traces -e sat\nexecute_traces -e bdd\n"
+      "check_ltlspec_sbmc -k 10 -p \"F G x != 5\"\nexecute_traces -e sat\nexecute_traces -e bdd\n"
+      "check_ltlspec_sbmc -k 6 -l 0 -n 3\ncheck_ltlspec_sbmc -k 9 -l 0 -p \"F G x != 5\"\ncheck_pslspec_sbmc -k 6 -p \"always (x != 6);\"\n"
+      "check_pslspec_sbmc_inc -c -k 20 -p \"always (x != 9);\"\nquit\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::string expected;
+  for (int k = 0; k < 5; ++k) expected += "-- no counterexample found with bound " + std::to_string(k) + "\n";
+  EXPECT_NE(r.out.find(expected + "-- specification  G x != 5    is false\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("-> State: 1.6 <-\n    x = 5\n"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("-> State: 1.7 <-"), std::string::npos) << r.out;
+  /* F G x != 5 fails on the whole cycle: state 9 repeats state 1 */
+  EXPECT_NE(r.out.find("-- no counterexample found with bound 7\n-- specification  F ( G x != 5)    is false\n"),
+            std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("   the loop starts at state 1 (that is redundantly printed also as state 9)\n"),
+            std::string::npos) << r.out;
+  for (const char* run : {"Trace 1 execution completed successfully.\n5 steps performed.\n",
+                          "Trace 2 execution completed successfully.\n8 steps performed.\n"})
+    EXPECT_EQ(occurrences(r.out, run), 2) << run << r.out;
+  /* a single loopback at 0: G F x = 0 has no counterexample, and the lasso
+     x = 0..7, 0 is found at bound 8 */
+  EXPECT_NE(r.out.find("-- no counterexample found with bound 6 and loop at 0\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("-- no counterexample found with bound 7 and loop at 0\n-- specification  F ( G x != 5)"),
+            std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("-- no counterexample found with bound 5\n-- specification always (x != 6)    is false\n"),
+            std::string::npos) << r.out;
+  /* the incremental PSL command with -c proves the property */
+  EXPECT_NE(r.out.find("-- specification always (x != 9)    is true\n"), std::string::npos) << r.out;
+
+  r = vamor("gen_ltlspec_sbmc -k 7 -n 4 -o " + dir + "/s_k@k_l@l\nquit\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out.find("-- "), std::string::npos) << r.out;
+  for (int k = 0; k <= 7; ++k) {
+    const std::string path = dir + "/s_k" + std::to_string(k) + "_l*.dimacs";
+    const int want = k < 5 ? 20 : 10;
+    EXPECT_EQ(decide("minisat", path), want) << path;
+    EXPECT_EQ(decide("picosat", path), want) << path;
+  }
+  e2e::RunResult bad = vamor("check_ltlspec_sbmc -k 3 -l 5 -n 4\ncheck_ltlspec_sbmc -n 4 -1 -1\n");
+  EXPECT_NE(bad.err.find("Error: length=3 and loopback=5 are not compatible.\n"), std::string::npos) << bad.err;
+}
+
 TEST_F(BmcE2e, DimacsOfEveryBoundDecidedByMinisatAndPicosat) {
   e2e::RunResult r = vamor("gen_ltlspec_bmc -k 7 -n 4 -o " + dir + "/g_k@k_l@l\nquit\n");
   ASSERT_EQ(r.status, 0) << r.err;

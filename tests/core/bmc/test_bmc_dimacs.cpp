@@ -14,6 +14,7 @@
 
 #include "bmc_fixture.h"
 #include "core/bmc/bmcDump.h"
+#include "core/bmc/sbmcBmc.h"
 
 namespace {
 
@@ -142,6 +143,35 @@ TEST_F(BmcDimacsTest, LtlProblemsPerBoundAgreeWithMinisatAndPicosat) {
       if (k == last && r.verdict == BMC_VERDICT_FALSE) {
         EXPECT_EQ(answer, 10) << gen;
       }
+    }
+  }
+  EXPECT_GT(sat, 2);
+  EXPECT_GT(unsat, 10);
+}
+
+/* SBMC per bound: its dumps (CNF of both polarities, the one the engine's
+   solver receives) against the engine's verdict of each bound, for all
+   loopbacks, none and a relative one. */
+TEST_F(BmcDimacsTest, SbmcProblemsPerBoundAgreeWithMinisatAndPicosat) {
+  std::mt19937 rng(8);
+  declare(3, 1);
+  int sat = 0, unsat = 0;
+  for (int round = 0; round < 9; ++round) {
+    BeFsm* f = machine(random_prop(rng), tt(), random_trans(rng));
+    node_ptr bad = rng() % 2 ? mk(F, random_prop(rng)) : mk(G, mk(F, mk(O, random_prop(rng))));
+    const std::string templ = dir + "/s" + std::to_string(round) + "_k@k_l@l";
+    const int l = round % 3 == 0 ? Bmc_Utils_GetNoLoopback() : round % 3 == 1 ? Bmc_Utils_GetAllLoopbacks() : -1;
+    BmcReport r = report("p");
+    ASSERT_EQ(Sbmc_ltl_run(r, f, bad, 5, l, true, true, BMC_DUMP_DIMACS, templ.c_str()), 0);
+    const std::string text = out.take();
+    err.take();
+    const int last = r.verdict == BMC_VERDICT_FALSE ? r.verdict_bound : 5;
+    for (int k = l == -1 ? 1 : 0; k <= last; ++k) {
+      const std::string path =
+          Bmc_expand_dump_filename(env, templ.c_str(), k, Bmc_Utils_RelLoop2AbsLoop(l, k), -1) + ".dimacs";
+      const bool engine_sat = r.verdict == BMC_VERDICT_FALSE && k == r.verdict_bound;
+      EXPECT_EQ(decide(path), engine_sat ? 10 : 20) << path << "\n" << text;
+      (engine_sat ? sat : unsat)++;
     }
   }
   EXPECT_GT(sat, 2);

@@ -6,6 +6,8 @@
 // must replay on the model and satisfy the negated property.
 #include "bmc_fixture.h"
 
+#include "core/bmc/sbmcBmc.h"
+
 namespace {
 
 class BmcLtlTest : public BmcTest {
@@ -120,6 +122,11 @@ TEST_F(BmcLtlTest, NoSolverIsReportedAndNothingChecked) {
   EXPECT_EQ(err.take(), "Non-incremental sat solver 'zchaff' is not available.\n");
   EXPECT_EQ(Bmc_ltl_run_inc(r, fsm, mk(F, five()), 3, Bmc_Utils_GetAllLoopbacks(), true), 1);
   EXPECT_EQ(err.take(), "Incremental sat solver 'zchaff' is not available.\n");
+  /* per-bound SBMC: nothing checked and its loop selector gone again */
+  EXPECT_EQ(Sbmc_ltl_run(r, fsm, mk(F, five()), 3, Bmc_Utils_GetAllLoopbacks(), true, true, 0, nullptr), 1);
+  EXPECT_EQ(err.take(), "Non-incremental sat solver 'zchaff' is not available.\n");
+  EXPECT_EQ(SymbTable_get_layer(st, "SBMC LOOP var"), nullptr);
+  EXPECT_EQ(sbmc_get_loop_var(env), nullptr);
   EXPECT_EQ(r.verdict, BMC_VERDICT_NONE);
   EXPECT_EQ(out.take(), "");
 }

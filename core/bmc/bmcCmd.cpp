@@ -14,6 +14,12 @@
 
 #include "core/bmc/bmc.h"
 #include "core/bmc/bmcBmc.h"
+#include "core/bmc/bmcConv.h"
+#include "core/bmc/bmcSimulate.h"
+#include "core/cinit/opt.h"
+#include "core/enc/be/BeEnc.h"
+#include "core/fsm/be/BeFsm.h"
+#include "core/trace/TraceMgr.h"
 #include "core/wff/exprWff.h"
 #include "core/bmc/bmcRunInt.h"
 #include "core/bmc/bmcUtils.h"
@@ -759,6 +765,252 @@ int Sbmc_CommandGenLtlspecSbmc(VamorEnv* env, int argc, char** argv) {
   return sbmc_command(env, argc, argv, kUsageGenSbmc, false);
 }
 
+
+// ---------------------------------------------------------------- simulation
+
+static const char kUsagePickState[] =
+    "usage: bmc_pick_state [-h] [-v] [-r | -i [-a]] [-c \"constr\" | -s trace.state]\n"
+    "  -h \t\tPrints the command usage.\n"
+    "  -v \t\tPrints the chosen state.\n"
+    "  -r \t\tRandomly picks a state from the set of the initial states\n"
+    "\t\t(otherwise the choice is deterministic).\n"
+    "  -c \"constr\"\tSets a constraint (simple expression) on the state.\n"
+    "  -s trace.state\tPicks the state from the trace and step of the label.\n"
+    "  -i \t\tEnters simulation's interactive mode.\n"
+    "  -a \t\tDisplays all the state variables (changed and unchanged)\n"
+    "\t\tin the interactive session; without it only the changed ones\n"
+    "\t\tare shown.\n";
+/* The usage of "bmc_simulate" and, with -i and -a, "bmc_inc_simulate". */
+static std::string simulate_usage(bool incremental) {
+  std::string u = incremental ? "usage: bmc_inc_simulate [-h] [-p | -v] [-r | -i [-a]] [[-c \"constr\"] | [-t \"constr\"]] [-k steps]\n"
+                              : "usage: bmc_simulate [-h] [-p | -v] [-r] [[-c \"constr\"] | [-t \"constr\"]] [-k steps]\n";
+  u += "  -h \t\tPrints the command usage.\n"
+       "  -p \t\tPrints the generated trace (only the changed values).\n"
+       "  -v \t\tPrints the generated trace (all the values).\n"
+       "  -r \t\tPicks the next states at random.\n"
+       "  -c \"constr\"\tSets a constraint (simple expression) on every new state.\n"
+       "  -t \"constr\"\tSets a constraint (next expression) on every step.\n"
+       "  -k steps\tThe number of steps (default: the variable default_simulation_steps).\n";
+  if (incremental)
+    u += "  -i \t\tEnters simulation's interactive mode.\n"
+         "  -a \t\tDisplays all the state variables in the interactive session.\n";
+  return u;
+}
+static const char kUsageFeasible[] =
+    "usage: bmc_simulate_check_feasible_constraints [-h] [-q] [-c \"next_expr\"] [-c ...]\n"
+    "  -h \t\tPrints the command usage.\n"
+    "  -q \t\tPrints the answers compactly, one digit per constraint.\n"
+    "  -c \"next_expr\"\tA constraint (next expression) to check from the current state.\n";
+
+namespace {
+
+BddEnc* bdd_encoder(VamorEnv* env) {
+  return VamorEnv_has_value(env, ENV_BDD_ENCODER) ? static_cast<BddEnc*>(VamorEnv_get_value(env, ENV_BDD_ENCODER))
+                                                  : nullptr;
+}
+BeFsm* be_fsm(VamorEnv* env) { return static_cast<BeFsm*>(VamorEnv_get_value(env, ENV_BE_FSM)); }
+
+/* The options shared by "bmc_simulate" and "bmc_inc_simulate"; false after
+   the usage or a message. */
+struct SimulateArgs {
+  const char* constraint = nullptr;
+  bool simple = true, print = false, changes_only = true, random = false, interactive = false, all = false;
+  int k = -1;
+};
+bool simulate_options(VamorEnv* env, int argc, char** argv, bool incremental, SimulateArgs& a) {
+  const std::string usage_string = simulate_usage(incremental);
+  const char* usage_text = usage_string.c_str();
+  util_getopt_reset();
+  bool k_seen = false;
+  int c;
+  while ((c = util_getopt(argc, argv, incremental ? "t:c:hpvrk:ia" : "t:c:hpvrk:")) != EOF) {
+    switch (c) {
+      case 'c':
+      case 't':
+        if (a.constraint != nullptr) {
+          usage(env, usage_text);
+          return false;
+        }
+        a.constraint = util_optarg;
+        a.simple = c == 'c';
+        break;
+      case 'p':
+      case 'v':
+        if (a.print) {
+          usage(env, usage_text);
+          return false;
+        }
+        a.print = true;
+        a.changes_only = c == 'p';
+        break;
+      case 'r':
+      case 'i':
+        if (a.random || a.interactive) {
+          usage(env, usage_text);
+          return false;
+        }
+        (c == 'r' ? a.random : a.interactive) = true;
+        break;
+      case 'a':
+        a.all = true;
+        break;
+      case 'k':
+        if (repeated_option(env, k_seen, 'k')) return false;
+        if (!parse_bound(env, util_optarg, 0, &a.k)) return false;
+        break;
+      default:
+        usage(env, usage_text);
+        return false;
+    }
+  }
+  if (util_optind < argc || (a.all && !a.interactive)) {
+    usage(env, usage_text);
+    return false;
+  }
+  if (a.k < 0) a.k = get_default_simulation_steps(bmc_opts(env));
+  if (check_bmc_setup(env, true) != 0) return false;
+  if (Bmc_Simulate_get_current_trace(env) == nullptr) {
+    std::fputs("No current state set. Use the \"bmc_pick_state\" command.\n", errf(env));
+    return false;
+  }
+  return true;
+}
+
+/* The constraint of a simulation command as a BE (true when none). */
+be_ptr simulate_constraint(VamorEnv* env, const SimulateArgs& a) {
+  BeEnc* enc = be_fsm(env)->encoder;
+  if (a.constraint == nullptr) return Be_Truth(BeEnc_get_be_manager(enc));
+  return a.simple ? Bmc_Utils_simple_str_to_be(enc, bdd_encoder(env), a.constraint)
+                  : Bmc_Utils_next_str_to_be(enc, bdd_encoder(env), a.constraint);
+}
+
+}  // namespace
+
+int Bmc_CommandBmcPickState(VamorEnv* env, int argc, char** argv) {
+  util_getopt_reset();
+  const char* constraint = nullptr;
+  const char* label_text = nullptr;
+  bool print = false, random = false, interactive = false, all = false;
+  int c;
+  while ((c = util_getopt(argc, argv, "hc:s:vrai")) != EOF) {
+    switch (c) {
+      case 'c':
+        constraint = util_optarg;
+        break;
+      case 's':
+        label_text = util_optarg;
+        break;
+      case 'v':
+        print = true;
+        break;
+      case 'r':
+      case 'i':
+        if (random || interactive) {
+          usage(env, kUsagePickState);
+          return 1;
+        }
+        (c == 'r' ? random : interactive) = true;
+        break;
+      case 'a':
+        all = true;
+        break;
+      default:
+        usage(env, kUsagePickState);
+        return 1;
+    }
+  }
+  if (util_optind < argc || (all && !interactive)) {
+    usage(env, kUsagePickState);
+    return 1;
+  }
+  if (check_bmc_setup(env, true) != 0) return 1;
+  const int mode = random ? BMC_SIM_RANDOM : interactive ? BMC_SIM_INTERACTIVE : BMC_SIM_DETERMINISTIC;
+  if (label_text != nullptr) {
+    if (constraint != nullptr) {
+      std::fputs("Options -c and -s cannot be used at the same time\n", errf(env));
+      usage(env, kUsagePickState);
+      return 1;
+    }
+    TraceLabel label = TraceLabel_create_from_string(env, label_text);
+    TraceMgr_ptr mgr = TraceMgr_from_env(env);
+    if (mgr == nullptr || !TraceMgr_is_valid_trace_label(mgr, label)) {
+      std::fprintf(errf(env), "Label \"%s\" is invalid\n", label_text);
+      return 1;
+    }
+    return Bmc_Simulate_pick_state(env, &label, nullptr, mode, all, print);
+  }
+  be_ptr be = nullptr;
+  if (constraint != nullptr) {
+    const bool ok = ErrorMgr_protect(errmgr(env), [&] {
+      be = Bmc_Utils_simple_str_to_be(be_fsm(env)->encoder, bdd_encoder(env), constraint);
+    });
+    if (!ok) {
+      std::fprintf(errf(env), "In constraint: %s\n", constraint);
+      std::fputs("Parsing error: expected a simple expression.\n", errf(env));
+      return 1;
+    }
+  }
+  return Bmc_Simulate_pick_state(env, nullptr, be, mode, all, print);
+}
+
+int Bmc_CommandBmcSimulate(VamorEnv* env, int argc, char** argv) {
+  SimulateArgs a;
+  if (!simulate_options(env, argc, argv, false, a)) return 1;
+  be_ptr constraint = simulate_constraint(env, a);
+  return Bmc_Simulate(env, be_fsm(env), bdd_encoder(env), constraint, a.simple, a.k, a.print, a.changes_only,
+                      a.random ? BMC_SIM_RANDOM : BMC_SIM_DETERMINISTIC);
+}
+
+int Bmc_CommandBmcIncSimulate(VamorEnv* env, int argc, char** argv) {
+  SimulateArgs a;
+  if (!simulate_options(env, argc, argv, true, a)) return 1;
+  be_ptr constraint = simulate_constraint(env, a);
+  const int mode = a.random ? BMC_SIM_RANDOM : a.interactive ? BMC_SIM_INTERACTIVE : BMC_SIM_DETERMINISTIC;
+  Trace_ptr trace = Bmc_Simulate_get_current_trace(env);
+  const unsigned before = Trace_get_length(trace);
+  Bmc_StepWiseSimulation(env, be_fsm(env), bdd_encoder(env), TraceMgr_from_env(env), a.k, constraint, a.simple,
+                         a.print, a.changes_only, mode, a.all);
+  /* no step asked for is no failure; a deadlock or a missing solver is */
+  return Trace_get_length(trace) - before == static_cast<unsigned>(a.k) ? 0 : 1;
+}
+
+int Bmc_CommandBmcSimulateCheckFeasibleConstraints(VamorEnv* env, int argc, char** argv) {
+  util_getopt_reset();
+  Olist_ptr texts = Olist_create();
+  bool table = true;
+  int c;
+  struct Free {
+    Olist_ptr texts;
+    ~Free() {
+      while (!Olist_is_empty(texts)) std::free(Olist_delete_first(texts));
+      Olist_destroy(texts);
+    }
+  } guard{texts};
+  while ((c = util_getopt(argc, argv, "hc:q")) != EOF) {
+    switch (c) {
+      case 'c':
+        Olist_append(texts, strdup(util_optarg));
+        break;
+      case 'q':
+        table = false;
+        break;
+      default:
+        usage(env, kUsageFeasible);
+        return 1;
+    }
+  }
+  if (check_bmc_setup(env, false) != 0) return 1;
+  if (Bmc_Simulate_get_current_trace(env) == nullptr) {
+    std::fputs("A starting state has to be chosen. Use command 'bmc_pick_state'\n", errf(env));
+    return 1;
+  }
+  Olist_ptr bes = Olist_create(), exprs = Olist_create();
+  const int r = Bmc_Simulate_check_feasible_constraints_print(env, texts, bes, exprs, table);
+  Olist_destroy(bes);
+  Olist_destroy(exprs);
+  return r;
+}
+
 static const char* const kSbmcCommands[] = {"check_ltlspec_sbmc", "gen_ltlspec_sbmc", "check_pslspec_sbmc",
                                             "check_ltlspec_sbmc_inc", "check_pslspec_sbmc_inc"};
 
@@ -779,6 +1031,11 @@ void Sbmc_remove_commands(VamorEnv* env) {
 
 void Bmc_add_commands(VamorEnv* env) {
   Cmd_add_command(env, "bmc_setup", Bmc_CommandBmcSetup, 0, false);
+  Cmd_add_command(env, "bmc_simulate", Bmc_CommandBmcSimulate, 0, true);
+  Cmd_add_command(env, "bmc_inc_simulate", Bmc_CommandBmcIncSimulate, 0, true);
+  Cmd_add_command(env, "bmc_pick_state", Bmc_CommandBmcPickState, 0, true);
+  Cmd_add_command(env, "bmc_simulate_check_feasible_constraints", Bmc_CommandBmcSimulateCheckFeasibleConstraints, 0,
+                  true);
   Cmd_add_command(env, "gen_ltlspec_bmc", Bmc_CommandGenLtlspecBmc, 0, true);
   Cmd_add_command(env, "gen_ltlspec_bmc_onepb", Bmc_CommandGenLtlspecBmcOnepb, 0, true);
   Cmd_add_command(env, "check_ltlspec_bmc", Bmc_CommandCheckLtlspecBmc, 0, true);
@@ -794,10 +1051,10 @@ void Bmc_add_commands(VamorEnv* env) {
 }
 
 void Bmc_remove_commands(VamorEnv* env) {
-  for (const char* name : {"bmc_setup", "gen_ltlspec_bmc", "gen_ltlspec_bmc_onepb", "check_ltlspec_bmc",
-                           "check_ltlspec_bmc_onepb", "gen_invar_bmc", "check_invar_bmc", "check_pslspec_bmc", "check_ltlspec_bmc_inc",
-                           "check_invar_bmc_inc", "check_pslspec_bmc_inc",
-                           "_bmc_test_tableau"}) {
+  for (const char* name : {"bmc_setup", "bmc_simulate", "bmc_inc_simulate", "bmc_pick_state",
+                           "bmc_simulate_check_feasible_constraints", "gen_ltlspec_bmc", "gen_ltlspec_bmc_onepb", "check_ltlspec_bmc",
+                           "check_ltlspec_bmc_onepb", "gen_invar_bmc", "check_invar_bmc", "check_pslspec_bmc", "_bmc_test_tableau",
+                           "check_ltlspec_bmc_inc", "check_invar_bmc_inc", "check_pslspec_bmc_inc"}) {
     if (!Cmd_is_command_defined(env, name)) break;
     Cmd_remove_command(env, name);
   }

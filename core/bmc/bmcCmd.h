@@ -33,6 +33,10 @@ int Bmc_CommandCheckInvarBmc(VamorEnv* env, int argc, char** argv);
 int Bmc_CommandCheckInvarBmcInc(VamorEnv* env, int argc, char** argv);
 int Bmc_CommandCheckPslspecBmc(VamorEnv* env, int argc, char** argv);
 int Bmc_CommandCheckPslspecBmcInc(VamorEnv* env, int argc, char** argv);
+int Bmc_CommandBmcPickState(VamorEnv* env, int argc, char** argv);
+int Bmc_CommandBmcSimulate(VamorEnv* env, int argc, char** argv);
+int Bmc_CommandBmcIncSimulate(VamorEnv* env, int argc, char** argv);
+int Bmc_CommandBmcSimulateCheckFeasibleConstraints(VamorEnv* env, int argc, char** argv);
 int Bmc_CommandBmcTestTableau(VamorEnv* env, int argc, char** argv);
 
 #endif

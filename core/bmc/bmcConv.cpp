@@ -4,7 +4,11 @@
 #include <atomic>
 #include <vector>
 
+#include "core/compile/compileBool.h"
 #include "core/compile/symb_table/SymbTable.h"
+#include "core/compile/type_checking/TypeChecker.h"
+#include "core/enc/bdd/BddEnc.h"
+#include "core/parser/parser.h"
 #include "core/enc/be/BeEnc.h"
 #include "core/node/NodePkg.h"
 #include "core/node/node_types.h"
@@ -197,4 +201,40 @@ node_ptr Bmc_Conv_Be2Bexp(BeEnc* enc, be_ptr be) {
     }
   }
   return done.back();
+}
+
+namespace {
+
+/* A simple or next expression written as text, as an untimed BE; the
+   parsed expression goes to `expr` when given. Failures stop the command
+   through the error manager. */
+be_ptr text_to_be(BeEnc* enc, BddEnc* bdd_enc, const char* text, node_ptr* expr, bool next) {
+  VamorEnv* env = enc->environment();
+  ErrorMgr* err = static_cast<ErrorMgr*>(VamorEnv_get_value(env, ENV_ERROR_MANAGER));
+  node_ptr parsed = nullptr;
+  be_ptr result = nullptr;
+  const bool ok = ErrorMgr_protect(err, [&] {
+    const int r = next ? Parser_read_next_expr_from_string(env, text, &parsed)
+                       : Parser_read_simple_expr_from_string(env, text, &parsed);
+    if (r != 0 || parsed == nullptr || node_get_type(parsed) != (next ? NEXTWFF : SIMPWFF)) return;
+    node_ptr e = car(parsed);
+    if (!TypeChecker_is_expression_wellformed(BaseEnc_get_type_checker(enc), e, nullptr))
+      ErrorMgr_error_type_system_violation(err);
+    BoolEncClient* benc = bdd_enc != nullptr ? static_cast<BoolEncClient*>(bdd_enc) : static_cast<BoolEncClient*>(enc);
+    result = Bmc_Conv_Bexp2Be(enc, Compile_expr2bexpr(benc, e));
+    if (expr != nullptr) *expr = e;
+  });
+  if (!ok && expr != nullptr) *expr = nullptr;
+  if (!ok || result == nullptr) ErrorMgr_report_error(err, "Conversion from expression to BE (aka RBC) failed.");
+  return result;
+}
+
+}  // namespace
+
+be_ptr Bmc_Utils_simple_str_to_be(BeEnc* enc, BddEnc* bdd_enc, const char* text, node_ptr* expr) {
+  return text_to_be(enc, bdd_enc, text, expr, false);
+}
+
+be_ptr Bmc_Utils_next_str_to_be(BeEnc* enc, BddEnc* bdd_enc, const char* text, node_ptr* expr) {
+  return text_to_be(enc, bdd_enc, text, expr, true);
 }

@@ -65,20 +65,20 @@ void bmc_no_cex_line(BmcReport& r, const char* text) {
   std::fputs("\n", out_of(r.env));
 }
 
-static const char* solver_name(VamorEnv* env) {
+const char* bmc_solver_name(VamorEnv* env) {
   const char* name = OptsHandler_get_string_option_value(bmc_opts(env), "sat_solver");
   return name != nullptr ? name : "";
 }
 
 BmcSolver bmc_create_solver(VamorEnv* env) {
-  BmcSolver s(Sat_create_solver(env, solver_name(env)));
-  if (!s) bmc_err(env, "Non-incremental sat solver '%s' is not available.\n", solver_name(env));
+  BmcSolver s(Sat_create_solver(env, bmc_solver_name(env)));
+  if (!s) bmc_err(env, "Non-incremental sat solver '%s' is not available.\n", bmc_solver_name(env));
   return s;
 }
 
 BmcIncSolver bmc_create_inc_solver(VamorEnv* env) {
-  BmcIncSolver s(Sat_create_inc_solver(env, solver_name(env)));
-  if (!s) bmc_err(env, "Incremental sat solver '%s' is not available.\n", solver_name(env));
+  BmcIncSolver s(Sat_create_inc_solver(env, bmc_solver_name(env)));
+  if (!s) bmc_err(env, "Incremental sat solver '%s' is not available.\n", bmc_solver_name(env));
   return s;
 }
 

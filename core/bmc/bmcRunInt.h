@@ -49,6 +49,8 @@ int bmc_dump_and_solve(BmcReport& r, BeEnc* enc, be_ptr problem, int b, int l, i
 /* A solver named by "sat_solver", or null after the message "<kind> sat
    solver '%s' is not available.\n" on the error stream. */
 BmcSolver bmc_create_solver(VamorEnv* env);
+/* The option "sat_solver" ("" when unset). */
+const char* bmc_solver_name(VamorEnv* env);
 BmcIncSolver bmc_create_inc_solver(VamorEnv* env);
 
 /* Solves and answers true for satisfiable, false for unsatisfiable; any

@@ -12,7 +12,12 @@ class OptsHandler;
 
 void Bmc_init_opt(VamorEnv* env);
 void Bmc_init(VamorEnv* env);
+/* Releases the master BE machine, the current simulation trace and the
+   SBMC name counter; called when the model packages go (reset, quit). */
 void Bmc_quit(VamorEnv* env);
+/* The SBMC name counter back to its start. */
+void Sbmc_init(VamorEnv* env);
+void Sbmc_reset(VamorEnv* env);
 void Bmc_build_master_be_fsm(VamorEnv* env);
 int Bmc_setup(VamorEnv* env, bool force);
 void Bmc_Test_reset_property_counter();

@@ -5,6 +5,8 @@
 #ifndef CORE_BMC_BMC_BMC_H
 #define CORE_BMC_BMC_BMC_H
 
+#include <functional>
+
 #include "core/be/be.h"
 #include "core/node/node.h"
 
@@ -45,6 +47,12 @@ int Sbmc_check_psl_property(VamorEnv* env, Prop* prop, bool dump, bool increment
 /* The negated property with the machine's justice as G F conjuncts, in
    negation normal form. */
 node_ptr sbmc_make_boolean_formula(VamorEnv* env, Prop* prop);
+
+/* Runs the invariant engine on the property, or, when it speaks of inputs
+   or next values, on its rewriting over deadlock-free monitor variables
+   (verdict lines and trace as for the property itself; the verdict is
+   copied back). */
+int Bmc_check_invar_over_monitors(VamorEnv* env, Prop* prop, const std::function<int(Prop*)>& engine);
 
 /* The k-induction of the BDD-and-BMC invariant strategy; prints nothing.
    0 proved, 1 violated (the trace in `trace` when "counter_examples" is

@@ -90,21 +90,6 @@ int for_props(VamorEnv* env, Prop* prop, int type, const std::function<int(Prop*
 
 void usage(VamorEnv* env, const char* text) { std::fputs(text, errf(env)); }
 
-/* Runs an invariant engine on the property. The circuits of the SAT engines
-   describe states, so an invariant over inputs or next values needs the
-   property monitors, which these commands do not build yet: such a property
-   is refused with a message rather than reaching the encoder. */
-int with_monitors(VamorEnv* env, Prop* p, const std::function<int(Prop*)>& engine) {
-  SymbTable* st = static_cast<SymbTable*>(VamorEnv_get_value(env, ENV_SYMB_TABLE));
-  if (st != nullptr && Prop_has_input_or_next_vars(st, p)) {
-    std::fputs("The SAT invariant checkers do not yet handle invariants over input or next-state variables; "
-               "use check_invar.\n",
-               errf(env));
-    return 1;
-  }
-  return engine(p);
-}
-
 /* The arguments every LTL and invariant command starts from. */
 struct CmdArgs {
   Prop* prop = nullptr;
@@ -457,7 +442,7 @@ int Bmc_CommandCheckInvarBmc(VamorEnv* env, int argc, char** argv) {
   }
   const int dump = a.file != nullptr ? 1 : 0;
   return for_props(env, a.prop, Prop_Invar, [&](Prop* prop) {
-    return with_monitors(env, prop, [&](Prop* p) {
+    return Bmc_check_invar_over_monitors(env, prop, [&](Prop* p) {
       return classic ? Bmc_GenSolveInvar(env, p, true, dump, a.file)
                      : Bmc_GenSolveInvar_EenSorensson(env, p, a.k, dump, a.file, a.extra);
     });
@@ -494,7 +479,7 @@ int Bmc_CommandCheckInvarBmcInc(VamorEnv* env, int argc, char** argv) {
     }
   }
   return for_props(env, a.prop, Prop_Invar, [&](Prop* prop) {
-    return with_monitors(env, prop, [&](Prop* p) {
+    return Bmc_check_invar_over_monitors(env, prop, [&](Prop* p) {
       if (dual) return Bmc_GenSolveInvarDual(env, p, a.k, strategy);
       if (zigzag) return Bmc_GenSolveInvarZigzag(env, p, a.k);
       return Bmc_GenSolveInvarFalsification(env, p, a.k, a.step);

@@ -2,6 +2,8 @@
 // the model's layers, and the master BE state machine "+8_be_fsm".
 #include "core/bmc/bmc.h"
 #include "core/bmc/bmcTraceExec.h"
+#include "core/bmc/bmcSimulate.h"
+#include "core/bmc/sbmcBmc.h"
 #include "core/enc/bdd/BddEnc.h"
 #include "core/trace/TraceMgr.h"
 #include "core/bmc/bmcCheck.h"
@@ -38,6 +40,8 @@ void Bmc_init(VamorEnv* env) {
   CompileStatus_ptr status = Compile_get_status(env);
   if (CompileStatus_get_bmc_init(status)) return;
   bmc_log(env, 0, "Initializing the BMC package... \n");
+  Bmc_Simulate_set_current_trace(env, nullptr, -1);
+  Sbmc_init(env);
   Enc_init_be_encoding(env);
   auto* enc = static_cast<BeEnc*>(VamorEnv_get_value(env, ENV_BE_ENCODER));
   SymbTable_ptr st = SymbTable_from_env(env);
@@ -50,10 +54,21 @@ void Bmc_init(VamorEnv* env) {
 void Bmc_quit(VamorEnv* env) {
   bmc_log(env, 0, "Quitting the BMC package... \n");
   if (VamorEnv_has_value(env, ENV_BE_FSM)) BeFsm_destroy(static_cast<BeFsm*>(VamorEnv_remove_value(env, ENV_BE_FSM)));
+  /* the simulation trace belongs to the trace manager, which goes too */
+  Bmc_Simulate_set_current_trace(env, nullptr, -1);
+  Sbmc_reset(env);
   Bmc_Test_reset_property_counter();
   bmc_log(env, 0, "Done \n");
   CompileStatus_clear_bmc_init(Compile_get_status(env));
 }
+
+void Sbmc_init(VamorEnv* env) {
+  bmc_log(env, 1, "Initializing the SBMC package... \n");
+  sbmc_reset_unique_id(env);
+  bmc_log(env, 1, "Done \n");
+}
+
+void Sbmc_reset(VamorEnv* env) { sbmc_reset_unique_id(env); }
 
 void Bmc_build_master_be_fsm(VamorEnv* env) {
   bmc_log(env, 0, "Building the BMC FSM... \n");

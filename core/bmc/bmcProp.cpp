@@ -24,6 +24,8 @@
 #include "core/fsm/sexp/SexpFsm.h"
 #include "core/node/NodePkg.h"
 #include "core/prop/Prop.h"
+#include "core/prop/PropRewriter.h"
+#include "core/wff/wffRewrite.h"
 #include "core/trace/TraceMgr.h"
 #include "core/utils/OStream.h"
 #include "core/utils/VamorEnv.h"
@@ -58,6 +60,17 @@ node_ptr booleanize_property(VamorEnv* env, Prop* prop, BeFsm* fsm) { return boo
 
 namespace {
 
+/* While an invariant is checked over the monitors of its rewriting, the
+   verdict lines and the trace's symbols are those of the property the user
+   gave (the rewritten one names the monitor variables). */
+const char kShownProperty[] = "ebmcshownprop";
+
+Prop* shown_property(VamorEnv* env, Prop* prop) {
+  if (!VamorEnv_has_value(env, kShownProperty)) return prop;
+  auto* pair = static_cast<std::pair<Prop*, Prop*>*>(VamorEnv_get_value(env, kShownProperty));
+  return pair->first == prop ? pair->second : prop;
+}
+
 /* One property check: the machine, the report and the status written back
    on every way out. */
 class PropCheck {
@@ -66,16 +79,17 @@ class PropCheck {
     fsm = Prop_get_be_fsm_for_check(env, prop);
     report.env = env;
     report.prop_index = Prop_get_index(prop);
-    report.print_property = [env, prop, invariant](FILE* f) {
+    Prop* shown = shown_property(env, prop);
+    report.print_property = [env, shown, invariant](FILE* f) {
       OStream* o = OStream_create(f);
       OStream_printf(o, invariant ? "invariant " : "specification ");
-      Prop_print(prop, o, get_prop_print_method(bmc_opts(env)));
+      Prop_print(shown, o, get_prop_print_method(bmc_opts(env)));
       if (!invariant) OStream_printf(o, " ");
       OStream_destroy_safe(o);
     };
-    report.counterexample = [env, prop](SatSolver_ptr s, BeEnc* enc, int k, const char* desc) {
+    report.counterexample = [env, prop, shown](SatSolver_ptr s, BeEnc* enc, int k, const char* desc) {
       if (TraceMgr_from_env(env) == nullptr) return; /* a program without traces */
-      BoolSexpFsm* bf = bool_fsm_of(env, prop);
+      BoolSexpFsm* bf = bool_fsm_of(env, shown);
       NodeList_ptr symbols = bf != nullptr ? SexpFsm_get_symbols_list(bf) : nullptr;
       Trace_ptr t = Bmc_Utils_generate_and_print_cntexample(enc, TraceMgr_from_env(env), s, nullptr, k, desc, symbols);
       Prop_set_trace(prop, Trace_get_id(t));
@@ -126,6 +140,7 @@ std::vector<be_ptr> Bmc_uniqueness_vars(BeEnc* enc, BoolSexpFsm* bool_fsm) {
     NodeList_ptr bits = BoolEnc_get_var_bits(benc, v);
     ListIter_ptr b;
     NODE_LIST_FOREACH(bits, b) r.push_back(BeEnc_name_to_var(enc, NodeList_elem_at(bits, b)));
+    NodeList_destroy(bits); /* a new list */
   }
   return r;
 }
@@ -254,6 +269,35 @@ int Sbmc_check_psl_property(VamorEnv* env, Prop* prop, bool dump, bool increment
                             Bmc_get_dimacs_filename(bmc_opts(env))) != 0
              ? 1
              : 0;
+}
+
+int Bmc_check_invar_over_monitors(VamorEnv* env, Prop* prop, const std::function<int(Prop*)>& engine) {
+  SymbTable* st = SymbTable_from_env(env);
+  if (st == nullptr || !Prop_has_input_or_next_vars(st, prop)) return engine(prop);
+  if (Prop_get_status(prop) != Prop_Unchecked) return 0;
+  if (!VamorEnv_has_value(env, ENV_BDD_ENCODER)) {
+    bmc_err(env, "An invariant over input or next-state variables needs the variables encoded (encode_variables).\n");
+    return 1;
+  }
+  Prop_get_be_fsm_for_check(env, prop);
+  /* the deadlock-free monitors keep every state's successors, so a state
+     without successor cannot make the invariant false */
+  Prop_Rewriter_ptr rw =
+      Prop_Rewriter_create(prop, WFF_REWRITE_METHOD_DEADLOCK_FREE, WFF_REWRITER_REWRITE_INPUT_NEXT,
+                           PROP_REWRITER_BE_FSM, static_cast<BddEnc*>(VamorEnv_get_value(env, ENV_BDD_ENCODER)));
+  struct Release {
+    VamorEnv* env;
+    Prop_Rewriter_ptr rw;
+    std::pair<Prop*, Prop*> shown;
+    ~Release() {
+      VamorEnv_remove_value(env, kShownProperty);
+      Prop_Rewriter_update_original_property(rw);
+      Prop_Rewriter_destroy(rw);
+    }
+  } release{env, rw, {nullptr, prop}};
+  release.shown.first = Prop_Rewriter_rewrite(rw);
+  VamorEnv_set_value(env, kShownProperty, &release.shown);
+  return engine(release.shown.first);
 }
 
 int Bmc_een_sorensson_check(VamorEnv* env, BeFsm* fsm, BoolSexpFsm* bool_fsm, node_ptr invariant, int max_k,

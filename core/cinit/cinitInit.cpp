@@ -2,6 +2,7 @@
 // environment; the preprocessor table; the core add-ons; `reset` and
 // `print_usage`.
 #include "core/cinit/cinit.h"
+#include "core/bmc/bmc.h"
 #include "core/cinit/cinitInt.h"
 
 #include <cstdlib>
@@ -106,6 +107,7 @@ void model_packages_quit(VamorEnv* env) {
   Simulate_Pkg_quit(env);  // holds a state BDD
   Trace_Pkg_quit(env);
   Prop_Pkg_quit(env);
+  Bmc_quit(env);  // the BE machine, before its encoder
   Dd_quit(env);
   Fsm_Pkg_quit(env);
   Enc_quit_encodings(env);

@@ -5,6 +5,7 @@
 #include "core/node/NodePkg.h"
 #include "core/node/Set.h"
 #include "core/node/WordNumber.h"
+#include "core/wff/exprWff.h"
 
 void cinit_node_packages_init(VamorEnv* env) {
   Node_Pkg_init(env);
@@ -13,6 +14,7 @@ void cinit_node_packages_init(VamorEnv* env) {
 }
 
 void cinit_node_packages_quit(VamorEnv* env) {
+  Wff_clear_nnf_memo(env);  // its keys and values are nodes of the manager going away
   WordNumberMgr_Pkg_quit(env);
   Set_Pkg_quit();
   Node_Pkg_quit(env);

@@ -141,9 +141,10 @@ node_ptr w2w_wff_mk_nnf(hash_ptr memo, NodeMgr_ptr nodes, node_ptr f, int p) {
 }
 
 node_ptr Wff_to_nnf(VamorEnv* env, node_ptr formula) {
-
   return w2w_wff_mk_nnf(VamorEnv_get_owned_hash(env, "ewnh"), NodeMgr_get(env), formula, 1);
 }
+
+void Wff_clear_nnf_memo(VamorEnv* env) { clear_assoc(VamorEnv_get_owned_hash(env, "ewnh")); }
 
 int Wff_get_depth(VamorEnv* env, node_ptr f) {
   ErrorMgr* errmgr = errmgr_of(env);

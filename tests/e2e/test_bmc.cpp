@@ -243,22 +243,86 @@ TEST_F(BmcE2e, OptionErrors) {
 
 }  // namespace
 
-// An invariant over an input or a next value is refused by the SAT
-// invariant checkers with a message (it reached the encoder as an unknown
-// variable and ended in an internal error).
-TEST(BmcE2E, InvariantsOverInputsAreRefusedWithAMessage) {
+// Invariants over inputs or next values are checked by the SAT engines
+// over the deadlock-free monitors of the property rewriter: the verdicts
+// equal those of the BDD invariant checker, the counterexamples replay under
+// both executors, and the verdict lines name the property as written.
+TEST(BmcE2E, InvariantsOverInputsAndNextValues) {
   const std::string dir = e2e::make_temp_dir();
   e2e::write_file(dir + "/n.smv",
-                  "MODULE main\nVAR x : 0..3;\nIVAR i : boolean;\n"
+                  "MODULE main\nVAR x : 0..3; y : boolean;\nIVAR i : boolean;\n"
                   "ASSIGN init(x) := 0; next(x) := i ? (x + 1) mod 4 : x;\n"
-                  "INVARSPEC next(x) >= x | x = 3\n");
-  for (const char* cmd : {"check_invar_bmc", "check_invar_bmc -a een-sorensson -k 4", "check_invar_bmc_inc -a dual",
-                          "check_invar_bmc_inc -a zigzag"}) {
-    auto r = e2e::run_script("vamor", "read_model -i " + dir + "/n.smv\nflatten_hierarchy\nencode_variables\n"
-                                      "build_boolean_model\nbmc_setup\n" + std::string(cmd) + "\nquit\n");
-    EXPECT_NE(r.err.find("do not yet handle invariants over input or next-state variables"), std::string::npos)
-        << cmd << "\n" << r.err;
-    EXPECT_EQ(r.err.find("internal error"), std::string::npos) << cmd << "\n" << r.err;
-    EXPECT_EQ(r.out.find(" is "), std::string::npos) << cmd << "\n" << r.out;
+                  "INVARSPEC next(x) >= x | x = 3\n"
+                  "INVARSPEC next(x) != 2\n"
+                  "INVARSPEC i -> x != 2\n"
+                  "INVARSPEC next(y) = y | next(x) != x\n");
+  const std::string head = "read_model -i " + dir + "/n.smv\nflatten_hierarchy\nencode_variables\n"
+                           "build_boolean_model\nbmc_setup\nbuild_model\n";
+  /* the BDD checker's verdicts */
+  auto bdd = e2e::run_script("vamor", head + "check_invar\nquit\n");
+  ASSERT_EQ(bdd.status, 0) << bdd.err;
+  const char* props[] = {"(next(x) >= x | x = 3)", "next(x) != 2", "(i -> x != 2)", "(next(y) = y | next(x) != x)"};
+  std::vector<bool> truth;
+  for (const char* p : props) {
+    const bool t = bdd.out.find(std::string("-- invariant ") + p + "  is true") != std::string::npos;
+    const bool f = bdd.out.find(std::string("-- invariant ") + p + "  is false") != std::string::npos;
+    ASSERT_NE(t, f) << p << "\n" << bdd.out;
+    truth.push_back(t);
   }
+  EXPECT_EQ(truth, (std::vector<bool>{true, false, false, false}));
+  for (const char* cmd : {"check_invar_bmc -a een-sorensson -k 6", "check_invar_bmc_inc -a zigzag -k 6",
+                          "check_invar_bmc_inc -a dual -s forward -k 6", "check_invar_bmc_inc -a falsification -k 6"}) {
+    auto r = e2e::run_script("vamor", head + cmd + "\nexecute_traces -a -e sat\nexecute_traces -a -e bdd\nquit\n");
+    EXPECT_EQ(r.status, 0) << cmd << "\n" << r.err;
+    for (size_t n = 0; n < truth.size(); ++n) {
+      const std::string line = std::string("-- invariant ") + props[n] + "   is ";
+      if (truth[n]) {
+        /* falsification proves nothing: it only must not refute */
+        EXPECT_EQ(r.out.find(line + "false"), std::string::npos) << cmd << " " << props[n] << "\n" << r.out;
+        if (std::string(cmd).find("falsification") == std::string::npos)
+          EXPECT_NE(r.out.find(line + "true"), std::string::npos) << cmd << " " << props[n] << "\n" << r.out;
+      } else {
+        EXPECT_NE(r.out.find(line + "false"), std::string::npos) << cmd << " " << props[n] << "\n" << r.out;
+      }
+    }
+    /* three counterexamples, each a run of the model under both executors */
+    for (int t = 1; t <= 3; ++t)
+      EXPECT_EQ(occurrences(r.out, "Trace " + std::to_string(t) + " execution completed successfully."), 2)
+          << cmd << "\n" << r.out;
+    EXPECT_EQ(r.out.find("__WFF_MONITOR_"), std::string::npos) << r.out; /* no monitor in verdicts or traces */
+    EXPECT_EQ(r.err.find("internal error"), std::string::npos) << cmd << "\n" << r.err;
+  }
+}
+
+// `reset` in the middle of a BMC session: the master machine, the current
+// simulation trace and the SBMC names go with the model, so nothing stale
+// is used afterwards (the simulation asks for a new first state) and the
+// engines give the same verdicts on the model read again. Under valgrind
+// (KORLIX_SLOW=1) the whole session has no invalid access and no leak.
+TEST(BmcE2E, ResetInTheMiddle) {
+  const std::string dir = e2e::make_temp_dir();
+  e2e::write_file(dir + "/m.smv", "MODULE main\nVAR x : 0..7;\nASSIGN init(x) := 0; next(x) := (x + 1) mod 8;\n"
+                                  "LTLSPEC G x != 5\n");
+  const std::string read = "set input_file " + dir + "/m.smv\nread_model\nflatten_hierarchy\nencode_variables\n"
+                           "build_boolean_model\nbmc_setup\n";
+  const std::string script = read +
+                             "check_ltlspec_sbmc -k 3\ncheck_ltlspec_sbmc_inc -k 3\nbmc_pick_state\nbmc_simulate -k 2\n"
+                             "reset\n" + read +
+                             "check_ltlspec_bmc -k 6\ncheck_ltlspec_sbmc_inc -k 2\nbmc_simulate -k 2\nquit\n";
+  auto r = e2e::run_script("vamor", script);
+  EXPECT_NE(r.out.find("-- no counterexample found with bound 4\n-- specification  G x != 5    is false\n"),
+            std::string::npos) << r.out << r.err;
+  EXPECT_NE(r.err.find("No current state set. Use the \"bmc_pick_state\" command.\n"), std::string::npos) << r.err;
+  if (std::getenv("KORLIX_SLOW") == nullptr) GTEST_SKIP() << "valgrind run: set KORLIX_SLOW=1";
+  /* the same session ending in quit (a failed command would leave the
+     script for the interactive loop) */
+  std::string quits = script;
+  quits.replace(quits.rfind("bmc_simulate -k 2\n"), std::string("bmc_simulate -k 2\n").size(), "");
+  e2e::write_file(dir + "/r.cmd", quits);
+  const std::string cmd = "cd " + dir + " && HOME=" + dir + " valgrind -q --error-exitcode=99 --leak-check=full "
+                          "--errors-for-leak-kinds=definite " + e2e::bin_dir() + "/vamor -quiet -source r.cmd "
+                          "</dev/null >/dev/null 2>vg.err";
+  const int status = std::system(cmd.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << e2e::read_file(dir + "/vg.err");
 }

@@ -95,6 +95,10 @@ int Bmc_setup(VamorEnv* env, bool force) {
                                                             : nullptr;
       TraceMgr_register_complete_trace_executor(mgr, "sat", "SAT complete trace execution",
                                                 SATCompleteTraceExecutor_create(fsm, fsm->encoder, bdd));
+      TraceMgr_register_partial_trace_executor(mgr, "sat", "SAT partial trace execution (no restart)",
+                                               SATPartialTraceExecutor_create(fsm, fsm->encoder, bdd, false));
+      TraceMgr_register_partial_trace_executor(mgr, "sat_r", "SAT partial trace execution (restart)",
+                                               SATPartialTraceExecutor_create(fsm, fsm->encoder, bdd, true));
     }
     CompileStatus_set_bmc_setup(Compile_get_status(env));
   } else {

@@ -1,5 +1,6 @@
-// The SAT trace executor: checks with an incremental solver that a
-// complete trace is a run of the BE state machine, step by step.
+// The SAT trace executors: with an incremental solver, the complete one
+// checks that a trace is a run of the BE state machine step by step; the
+// partial one completes a trace that gives only some values into a run.
 #ifndef CORE_BMC_BMC_TRACE_EXEC_H
 #define CORE_BMC_BMC_TRACE_EXEC_H
 
@@ -20,6 +21,24 @@ class SATCompleteTraceExecutor : public CompleteTraceExecutor {
   BddEnc* bdd_enc;
 };
 typedef SATCompleteTraceExecutor* SATCompleteTraceExecutor_ptr;
+
+/* The SAT partial-trace executor: finds a run of the machine that agrees
+   with the values the trace gives and returns it as a new, complete trace.
+   With `restart` the solver forgets the past at each step whose state the
+   trace gives completely, and the run is built piece by piece. */
+class SATPartialTraceExecutor : public PartialTraceExecutor {
+ public:
+  SATPartialTraceExecutor(BeFsm* fsm, BeEnc* enc, BddEnc* bdd_enc, bool restart);
+  Trace_ptr execute(Trace_ptr trace, NodeList_ptr language, int* n_steps) override;
+
+  BeFsm* fsm;
+  BeEnc* enc;
+  BddEnc* bdd_enc;
+  bool restart;
+};
+typedef SATPartialTraceExecutor* SATPartialTraceExecutor_ptr;
+SATPartialTraceExecutor_ptr SATPartialTraceExecutor_create(BeFsm* fsm, BeEnc* enc, BddEnc* bdd_enc, bool restart);
+void SATPartialTraceExecutor_destroy(SATPartialTraceExecutor_ptr self);
 
 SATCompleteTraceExecutor_ptr SATCompleteTraceExecutor_create(BeFsm* fsm, BeEnc* enc, BddEnc* bdd_enc);
 void SATCompleteTraceExecutor_destroy(SATCompleteTraceExecutor_ptr self);

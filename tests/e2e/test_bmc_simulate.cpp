@@ -136,3 +136,73 @@ TEST_F(BmcSimulateE2e, ErrorsAndFailures) {
 }
 
 }  // namespace
+
+namespace {
+
+/* A partial trace in the XML format: per state the given values only. */
+std::string partial_xml(const std::vector<std::vector<std::pair<std::string, std::string>>>& states) {
+  std::string x = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<counter-example type=\"0\" desc=\"partial\" >\n";
+  int id = 1;
+  for (const auto& st : states) {
+    x += "\t<node>\n\t\t<state id=\"" + std::to_string(id++) + "\">\n";
+    for (const auto& v : st) x += "\t\t\t<value variable=\"" + v.first + "\">" + v.second + "</value>\n";
+    x += "\t\t</state>\n\t</node>\n";
+  }
+  return x + "\t<loops> </loops>\n</counter-example>\n";
+}
+
+}  // namespace
+
+/* The partial SAT executors ("sat" and "sat_r") complete a trace that gives
+   only some values: the result keeps every given value, fills the others
+   (inputs among them), and replays under both complete executors; with
+   restart the solver starts afresh at each fully given state. A trace the
+   model cannot follow is refused by them as by the BDD executor. */
+TEST_F(BmcSimulateE2e, PartialTracesCompletedBySat) {
+  const std::string given = partial_xml({{{"x", "0"}, {"y", "FALSE"}, {"z", "FALSE"}},
+                                         {{"x", "1"}},
+                                         {{"x", "1"}, {"y", "TRUE"}, {"z", "FALSE"}},
+                                         {{"y", "TRUE"}},
+                                         {{"x", "3"}, {"y", "FALSE"}, {"z", "FALSE"}},
+                                         {{"z", "FALSE"}}});
+  e2e::write_file(dir + "/p.xml", given);
+  e2e::RunResult r = vamor("read_trace p.xml\nexecute_partial_traces -e sat 1\nexecute_partial_traces -v -e sat_r 1\n"
+                           "execute_partial_traces -e bdd 1\nshow_traces -v 2\nshow_traces -v 3\n"
+                           "execute_traces -e sat 2\nexecute_traces -e sat 3\nexecute_traces -e sat 4\n"
+                           "execute_traces -e bdd 2\nexecute_traces -e bdd 3\nexecute_traces -e bdd 4\nquit\n");
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(occurrences(r.out, "-- Trace was successfully completed.\n"), 3) << r.out;
+  EXPECT_NE(r.out.find("-- New complete trace is stored at 3 index.\n"), std::string::npos);
+  /* restarts after the fully given states 3 and 5 */
+  EXPECT_NE(r.out.find("-- executing step 2 ... ok\n-- complete state found, performing restart.\n"
+                       "-- executing step 3 ... ok\n-- executing step 4 ... ok\n"
+                       "-- complete state found, performing restart.\n-- executing step 5 ... ok\n"),
+            std::string::npos) << r.out;
+  for (int t : {2, 3}) {
+    const std::string n = std::to_string(t);
+    /* x: 0, 1, 1, 2 (the only way from 1 to 3 in two steps), 3, 3 or 0 */
+    const std::vector<int> x = xs(r.out, t);
+    ASSERT_EQ(x.size(), 6u) << r.out;
+    EXPECT_EQ(std::vector<int>(x.begin(), x.begin() + 5), (std::vector<int>{0, 1, 1, 2, 3})) << n;
+    EXPECT_NE(r.out.find("-> State: " + n + ".4 <-\n    x = 2\n    y = TRUE\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("-> State: " + n + ".6 <-\n    x = "), std::string::npos);
+    EXPECT_NE(r.out.find("-> Input: " + n + ".2 <-\n    i = TRUE\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("-> Input: " + n + ".3 <-\n    i = FALSE\n"), std::string::npos) << r.out;
+  }
+  for (int t = 2; t <= 4; ++t)
+    EXPECT_EQ(occurrences(r.out, "Trace " + std::to_string(t) + " execution completed successfully.\n5 steps"), 2)
+        << r.out;
+  /* no run: x cannot go from 0 to 2 in one step; a first state not initial */
+  for (const auto& bad : {partial_xml({{{"x", "0"}}, {{"x", "2"}}}), partial_xml({{{"x", "1"}}, {{"x", "1"}}})}) {
+    e2e::write_file(dir + "/p.xml", bad);
+    e2e::RunResult b = vamor("read_trace p.xml\nexecute_partial_traces -e sat 1\n");
+    EXPECT_NE(b.out.find("-- Trace could not be completed.\n"), std::string::npos) << b.out << b.err;
+    b = vamor("read_trace p.xml\nexecute_partial_traces -e sat_r 1\n");
+    EXPECT_NE(b.out.find("-- Trace could not be completed.\n"), std::string::npos) << b.out << b.err;
+    b = vamor("read_trace p.xml\nexecute_partial_traces -e bdd 1\n");
+    EXPECT_EQ(b.out.find("-- Trace was successfully completed."), std::string::npos) << b.out << b.err;
+  }
+  EXPECT_NE(vamor("read_trace p.xml\nexecute_partial_traces -e sat 1\n").err.find(
+                "Error: starting state is not initial state\n"),
+            std::string::npos);
+}

@@ -1,8 +1,9 @@
 // Minimal definitions of the packages the hybrid add-on starts but that
 // other parts of the program provide (the verification sub-packages, the
-// add-on core of the SMT add-on, the framework's trace commands, the
-// untiming translator). They are weak: the real packages' own
-// definitions take precedence once they are linked.
+// add-on core of the SMT add-on, the SMT encoder, the untiming translator).
+// They are weak: a real definition takes precedence only when its object
+// file is linked for some other reason, so a stand-in must go as soon as
+// the real package exists (else it may silently win).
 #include "addons/korlix/korlix.h"
 #include "addons/korlix/utils/korlixCmdUtils.h"
 #include "core/utils/VamorEnv.h"
@@ -35,8 +36,6 @@ KORLIX_WEAK void KorlixCmd_remove_commands(VamorEnv*) {}
    package; until it is linked, only the hybrid package starts. */
 KORLIX_WEAK void AddonsCore_init(VamorEnv* env) { Korlix_init(env); }
 KORLIX_WEAK void AddonsCore_quit(VamorEnv* env) { Korlix_quit(env); }
-
-KORLIX_WEAK void Trace_add_commands(VamorEnv*) {}
 
 
 /* The SMT add-on normalises expressions through its solver; without it no

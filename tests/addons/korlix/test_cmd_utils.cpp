@@ -3,6 +3,7 @@
 // symbol, hierarchy and simplification utilities over a framework model,
 // and BDDs copied between two environments whose encoders order the
 // variables differently.
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -11,6 +12,8 @@
 #include "addons/abstraction/utils/e2e.h"
 #include "addons/korlix/translate/korlixTranslate.h"
 #include "addons/korlix/utils/korlixExprUtils.h"
+#include "addons/korlix/utils/korlixModelUtils.h"
+#include "addons/korlix/utils/korlixSymbTableView.h"
 #include "addons/korlix/utils/korlixSymbUtils.h"
 #include "core/cmd/cmd.h"
 #include "core/compile/FlatHierarchy.h"
@@ -248,6 +251,80 @@ TEST_F(KorlixSymbUtils, VariableTypesAndArrayElements) {
   ASSERT_NE(element, nullptr);
   EXPECT_TRUE(SymbType_is_boolean(element));
   EXPECT_TRUE(SymbType_is_enum(kor_lix_utils_get_array_element_type(st, name("c"))));
+}
+
+TEST_F(KorlixSymbUtils, FunctionsAreDeclaredAgainInAnotherTable) {
+  load("MODULE main\nVAR n : 0..3;\nFUN f : integer -> boolean; g : boolean * integer -> integer;\n"
+       "INVAR f(n) -> g(TRUE, n) > 0\n");
+  VamorEnv* other = kor_lix_translate_new_child_env(env, nullptr);
+  // The destination shares the source's nodes: copying into a table of the
+  // same environment is what the layer argument allows.
+  SymbTable* target = SymbTable_create(child);
+  SymbLayer* layer = SymbTable_create_layer(target, "functions", INSERT_LOW);
+  kor_lix_utils_copy_functions(st, layer);
+  for (const char* fun : {"f", "g"}) {
+    SCOPED_TRACE(fun);
+    ASSERT_TRUE(SymbTable_is_symbol_function(target, name(fun)));
+    NFunction_ptr a = SymbTable_get_function_type(st, name(fun));
+    NFunction_ptr b = SymbTable_get_function_type(target, name(fun));
+    ASSERT_NE(a, b);
+    EXPECT_EQ(NodeList_get_length(NFunction_get_args(a)), NodeList_get_length(NFunction_get_args(b)));
+    EXPECT_EQ(SymbType_get_tag(NFunction_get_return_type(a)), SymbType_get_tag(NFunction_get_return_type(b)));
+    EXPECT_EQ(SymbTable_get_function_context(target, name(fun)), SymbTable_get_function_context(st, name(fun)));
+  }
+  EXPECT_EQ(SymbTable_get_functions_num(target), 2);
+  SymbTable_destroy(target);
+  kor_lix_translate_destroy_child_env(other, nullptr);
+}
+
+TEST_F(KorlixSymbUtils, ModelUtilitiesAnswerThroughTheSymbolTable) {
+  load(FRAMEWORK_MODEL);
+  KorlixSymbTableView view(st);
+  // Fresh layers and names.
+  SymbTable_create_layer(st, "M_0", INSERT_LOW);
+  SymbTable_create_layer(st, "M_1", INSERT_LOW);
+  EXPECT_EQ(kor_lix_utils_create_fresh_layer(view, "M", INSERT_LOW), "M_2");
+  EXPECT_TRUE(SymbTable_has_layer(st, "M_2"));
+  SymbLayer_declare_state_var(SymbTable_get_layer(st, "M_2"), name("b1"),
+                              SymbType_create(child, SYMB_TYPE_BOOLEAN, nullptr));
+  EXPECT_EQ(print(kor_lix_utils_fresh_name(child, view, nullptr, nullptr, "b")), "b2");
+  EXPECT_EQ(print(kor_lix_utils_fresh_name(child, view, nullptr, nullptr, "z")), "z");
+  // Frame conditions by the declared types, arrays element by element.
+  NodeMgr_ptr nodes = NodeMgr_get(child);
+  auto next = [&](node_ptr x) { return NodeMgr_find_node(nodes, NEXT, x, nullptr); };
+  node_ptr fb = kor_lix_utils_create_fc(child, view, name("b"), name("b"));
+  EXPECT_EQ(node_get_type(fb), IFF) << print(fb);
+  EXPECT_EQ(fb, ExprMgr_iff(em, next(name("b")), name("b"))) << print(fb);
+  node_ptr fc = kor_lix_utils_create_fc(child, view, name("c"), name("c"));
+  EXPECT_EQ(node_get_type(fc), EQUAL) << print(fc);
+  EXPECT_EQ(fc, ExprMgr_equal(em, next(name("c")), name("c"), nullptr)) << print(fc);
+  node_ptr farr = kor_lix_utils_create_fc(child, view, name("arr"), name("arr"));
+  std::vector<node_ptr> conjuncts;
+  for (KorlixConjIter* i = KorlixConjIter_create(farr);; KorlixConjIter_next(i)) {
+    if (KorlixConjIter_is_end(i)) {
+      KorlixConjIter_destroy(i);
+      break;
+    }
+    conjuncts.push_back(KorlixConjIter_get(i));
+  }
+  ASSERT_EQ(conjuncts.size(), 6u) << print(farr);
+  for (const char* element : {"arr[2][0]", "arr[2][1]", "arr[3][0]", "arr[3][1]", "arr[4][0]", "arr[4][1]"}) {
+    node_ptr x = expr(element);
+    node_ptr want = ExprMgr_iff(em, next(x), x);
+    EXPECT_NE(std::find(conjuncts.begin(), conjuncts.end(), want), conjuncts.end()) << element << " " << print(farr);
+  }
+  // Arrays of variables: state variables through their elements, expanded
+  // in index order.
+  EXPECT_TRUE(kor_lix_utils_is_state_var_or_array(child, view, name("arr")));
+  EXPECT_FALSE(kor_lix_utils_is_state_var_or_array(child, view, name("r")));
+  Olist* elements = Olist_create();
+  kor_lix_utils_expand_array_symbol(child, view, name("arr"), elements);
+  std::vector<std::string> texts;
+  for (OlistIter i = Olist_first_iter(elements); !OlistIter_is_end(i); i = OlistIter_next(i))
+    texts.push_back(print(static_cast<node_ptr>(OlistIter_element(i))));
+  Olist_destroy(elements);
+  EXPECT_EQ(texts, (std::vector<std::string>{"arr[2][0]", "arr[2][1]", "arr[3][0]", "arr[3][1]", "arr[4][0]",
+                                             "arr[4][1]"}));
 }
 
 TEST_F(KorlixSymbUtils, PropertiesGoToTheFrontOfTheirLists) {

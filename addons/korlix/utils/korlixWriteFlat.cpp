@@ -14,13 +14,13 @@ void kor_lix_utils_write_flat_model(VamorEnv* env, SymbTable* st, const char* co
                                     SexpFsm* fsm, FILE* out, PropDb* db) {
   NodeMgr_ptr nodes = NodeMgr_get(env);
   FlatHierarchy* fh = FlatHierarchy_copy(SexpFsm_get_hierarchy(fsm));
-  {
+  if (db != nullptr) {
     // The CTL, LTL and invariant properties of the database, in the
     // database's order (so that an index means the same property in the
     // written model), each as (formula . name); other kinds have no section
     // the flat model can hold for them here.
     std::vector<node_ptr> lists[3];
-    for (int i = 0; db != nullptr && i < PropDb_get_size(db); ++i) {
+    for (int i = 0; i < PropDb_get_size(db); ++i) {
       Prop* p = PropDb_get_prop_at_index(db, i);
       const int type = korlix_prop_get_type(p);
       const int slot = type == 102 ? 0 : type == 103 ? 1 : type == 105 ? 2 : -1;

@@ -5,6 +5,8 @@
 // variables differently.
 #include <algorithm>
 #include <fstream>
+#include <functional>
+#include <set>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -442,6 +444,93 @@ TEST_F(KorlixSymbUtils, WellFormednessConstantsAndInlining) {
     ASSERT_NE(inlined, nullptr);
     EXPECT_TRUE(equivalent(e, inlined)) << print(inlined);
   }
+}
+
+TEST_F(KorlixSymbUtils, DeclarationsOfEveryKindAreCopiedIntoAnotherEnvironment) {
+  load("MODULE M(p)\nVAR v : boolean;\nDEFINE dv := v & p;\n"
+       "MODULE main\nCONSTANTS k1, k2;\n"
+       "VAR b : boolean; c : {r, g}; n : 2..5; w : unsigned word[3]; s : signed word[4];\n"
+       "    arr : array 1..2 of array 0..1 of boolean; m : M(b);\n"
+       "FROZENVAR f : boolean;\nIVAR i : boolean;\nDEFINE d := b & f;\nMDEFINE md := [b, f];\n"
+       "FUN fn : boolean * unsigned word[3] -> boolean;\n");
+  VamorEnv* other = kor_lix_translate_new_child_env(env, nullptr);
+  SymbTable* dst = SymbTable_from_env(other);
+  SymbLayer* layer = SymbTable_create_layer(dst, "copy", INSERT_LOW);
+  // A name the destination has already keeps its own declaration.
+  SymbLayer_declare_constant(layer, e2e_port_expr(child, other, name("b")));
+  e2e_declare_all_symbols(st, dst, layer);
+  auto kind = [](SymbTable* t, node_ptr x) {
+    return std::string(SymbTable_is_symbol_define(t, x)            ? "define"
+                       : SymbTable_is_symbol_constant(t, x)        ? "constant"
+                       : SymbTable_is_symbol_frozen_var(t, x)      ? "frozen"
+                       : SymbTable_is_symbol_state_var(t, x)       ? "state"
+                       : SymbTable_is_symbol_input_var(t, x)       ? "input"
+                       : SymbTable_is_symbol_function(t, x)        ? "function"
+                       : SymbTable_is_symbol_parameter(t, x)       ? "parameter"
+                       : SymbTable_is_symbol_array_define(t, x)    ? "array define"
+                       : SymbTable_is_symbol_variable_array(t, x)  ? "variable array"
+                                                                   : "none");
+  };
+  // The text of a type, the same in both environments when it was copied
+  // faithfully.
+  std::function<std::string(SymbType*)> type_text = [&](SymbType* t) -> std::string {
+    std::string out = std::to_string(static_cast<int>(SymbType_get_tag(t)));
+    if (SymbType_is_word(t)) out += "w" + std::to_string(SymbType_get_word_width(t));
+    if (SymbType_get_tag(t) == SYMB_TYPE_ARRAY)
+      out += "[" + std::to_string(SymbType_get_array_lower_bound(t)) + ".." +
+             std::to_string(SymbType_get_array_upper_bound(t)) + "]" + type_text(SymbType_get_array_subtype(t));
+    if (SymbType_is_enum(t))
+      for (node_ptr l = SymbType_get_enum_type_values(t); l != nullptr; l = cdr(l)) out += " " + print(car(l));
+    return out;
+  };
+  std::set<std::string> kinds;
+  SymbTableIter iter;
+  SYMB_TABLE_FOREACH(st, iter, KIND_MASK_ALL) {
+    node_ptr x = SymbTable_iter_get_symbol(st, &iter);
+    node_ptr y = e2e_port_expr(child, other, x);
+    const std::string text = print(x);
+    SCOPED_TRACE(text);
+    ASSERT_TRUE(SymbTable_is_symbol_declared(dst, y));
+    if (text == "b") {
+      EXPECT_EQ(kind(dst, y), "constant");
+      continue;
+    }
+    EXPECT_EQ(kind(dst, y), kind(st, x));
+    kinds.insert(kind(st, x));
+    if (SymbTable_is_symbol_var(st, x)) {
+      EXPECT_EQ(type_text(SymbTable_get_var_type(dst, y)), type_text(SymbTable_get_var_type(st, x)));
+    } else if (SymbTable_is_symbol_variable_array(st, x)) {
+      EXPECT_EQ(type_text(SymbTable_get_variable_array_type(dst, y)),
+                type_text(SymbTable_get_variable_array_type(st, x)));
+    } else if (SymbTable_is_symbol_define(st, x)) {
+      EXPECT_EQ(SymbTable_get_define_body(dst, y), e2e_port_expr(child, other, SymbTable_get_define_body(st, x)));
+      EXPECT_EQ(SymbTable_get_define_context(dst, y), e2e_port_expr(child, other, SymbTable_get_define_context(st, x)));
+    } else if (SymbTable_is_symbol_function(st, x)) {
+      NFunction_ptr a = SymbTable_get_function_type(st, x);
+      NFunction_ptr b = SymbTable_get_function_type(dst, y);
+      EXPECT_EQ(NodeList_get_length(NFunction_get_args(b)), NodeList_get_length(NFunction_get_args(a)));
+      EXPECT_EQ(type_text(NFunction_get_return_type(b)), type_text(NFunction_get_return_type(a)));
+    }
+  }
+  // Every kind the model declares was met.
+  for (const char* k : {"define", "constant", "frozen", "state", "input", "function", "parameter", "array define",
+                        "variable array"})
+    EXPECT_EQ(kinds.count(k), 1u) << k;
+  // A continuous variable has no counterpart in a discrete environment.
+  SymbType* continuous = SymbType_create(child, SYMB_TYPE_CONTINUOUS, nullptr);
+  EXPECT_EXIT(e2e_port_type(child, other, continuous), testing::ExitedWithCode(4), "e2e_port_type: reached invalid code");
+  SymbType_destroy(continuous);
+  // Layers: copied by name with their symbols, a skipped layer left out.
+  VamorEnv* third = kor_lix_translate_new_child_env(env, nullptr);
+  SymbTable* t3 = SymbTable_from_env(third);
+  Set_t skip = Set_add_member(Set_make_empty(), node_env_find_atom(child, "model_bool"));
+  e2e_copy_layers(st, t3, skip, nullptr, false);
+  EXPECT_TRUE(SymbTable_has_layer(t3, "model"));
+  EXPECT_FALSE(SymbTable_has_layer(t3, "model_bool"));
+  EXPECT_TRUE(SymbTable_is_symbol_state_var(t3, e2e_port_expr(child, third, name("n"))));
+  Set_release(skip);
+  kor_lix_translate_destroy_child_env(third, nullptr);
+  kor_lix_translate_destroy_child_env(other, nullptr);
 }
 
 TEST_F(KorlixSymbUtils, BddsCopiedBetweenEnvironmentsKeepTheirMeaning) {

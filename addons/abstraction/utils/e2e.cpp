@@ -197,9 +197,10 @@ void e2e_copy_layers(SymbTable* src, SymbTable* dst, Set_t skip_layers, Set_t sk
     const char* name = SymbLayer_get_name(layer);
     if (skip_layers != nullptr && Set_is_member(skip_layers, node_env_find_atom(se, name))) continue;
     SymbLayer* dst_layer;
-    if (SymbTable_has_layer(dst, name) && !always_create) {
-      dst_layer = SymbTable_get_layer(dst, name);
-    } else if (SymbTable_has_layer(dst, name)) {
+    // A layer that exists already is used even with always_create: a table
+    // cannot hold two layers of one name.
+    (void)always_create;
+    if (SymbTable_has_layer(dst, name)) {
       dst_layer = SymbTable_get_layer(dst, name);
     } else {
       dst_layer = SymbTable_create_layer(dst, name, SymbLayer_get_insert_policy(layer));

@@ -1,6 +1,6 @@
 // The SAT engines against the BDD engine on random small models (three
 // Boolean state variables, one input, random initial and next values,
-// sometimes an invariant or a justice constraint) with random LTL
+// sometimes a justice constraint) with random LTL
 // properties (future and past) and invariants, all through vamor: the BDD
 // verdict is the reference. LTL: BMC per bound, incremental BMC and SBMC
 // per bound find their first counterexample at the same bound; SBMC with
@@ -9,7 +9,9 @@
 // strategies agree with each other and with k-induction, zig-zag and dual;
 // classic induction and falsification never contradict them. Every trace
 // of the session replays under the SAT and the BDD executors.
-// 40 models by default, 300 with KORLIX_SLOW=1.
+// The models have no INVAR: with states without successor the bounded
+// engines answer on finite prefixes, which the BDD engine does not count as
+// paths. 40 models by default, 300 with KORLIX_SLOW=1.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -62,7 +64,6 @@ std::string model(std::mt19937& rng) {
     if (rng() % 4 != 0) m += std::string("init(") + v + ") := " + (rng() % 2 ? "TRUE" : "FALSE") + ";\n";
     if (rng() % 5 != 0) m += std::string("next(") + v + ") := " + bool_expr(rng, true, 2) + ";\n";
   }
-  if (rng() % 4 == 0) m += "INVAR " + bool_expr(rng, false, 1) + "\n";
   if (rng() % 4 == 0) m += "JUSTICE " + bool_expr(rng, false, 1) + "\n";
   return m;
 }

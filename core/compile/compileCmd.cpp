@@ -10,6 +10,7 @@
 #include "core/cinit/cinit.h"
 #include "core/cmd/cmd.h"
 #include "core/compile/FlatHierarchy.h"
+#include "core/compile/compileBool.h"
 #include "core/compile/compile.h"
 #include "core/compile/compileCone.h"
 #include "core/compile/compileFlatten.h"
@@ -654,6 +655,36 @@ int CommandWriteFlatModel(VamorEnv* env, int argc, char** argv) {
   return 0;
 }
 
+// --------------------------------------------------------- write_boolean_model
+
+int usage_write_boolean_model(VamorEnv* env) {
+  print_lines(env, {"usage: write_boolean_model [-h] [-o filename]\n",
+                    "  -h \t\tPrints the command usage.\n",
+                    "  -o filename\tWrites output to \"filename\".\n"});
+  return 1;
+}
+
+/* As write_flat_model: the stage first, the file only once complete. */
+int CommandWriteBooleanModel(VamorEnv* env, int argc, char** argv) {
+  std::string file;
+  util_getopt_reset();
+  for (int c; (c = util_getopt(argc, argv, "ho:")) != EOF;) {
+    if (c == 'h') return usage_write_boolean_model(env);
+    if (c == 'o') file = util_optarg;
+  }
+  if (argc != util_optind) return usage_write_boolean_model(env);
+  if (file.empty()) {
+    const char* opt_file = get_output_boolean_model_file(opts(env));
+    if (opt_file != nullptr) file = opt_file;
+  }
+  if (Compile_check_if_bool_model_was_built(env, err_file(env), true)) return 1;
+  CompileOutput output(env, file);
+  if (!output.open()) return 1;
+  if (Compile_write_boolean_model(env, file.empty() ? nullptr : file.c_str(), output.file()) != 0)
+    return 1;
+  return output.commit() ? 0 : 1;
+}
+
 }  // namespace
 
 void Compile_add_commands(VamorEnv* env) {
@@ -669,5 +700,7 @@ void Compile_add_commands(VamorEnv* env) {
   Cmd_add_command(env, "get_internal_status", CommandGetInternalStatus, 0, true);
   Cmd_add_command(env, "show_dependencies", CommandShowDependencies, 0, true);
   Cmd_add_command(env, "write_flat_model", CommandWriteFlatModel, 0, true);
+  Cmd_add_command(env, "write_boolean_model", CommandWriteBooleanModel, 0, true);
   compile_add_order_commands(env);
+  compile_add_coi_commands(env);
 }

@@ -167,7 +167,7 @@ class CoiOutput {
   }
   bool commit(OStream* out) {
     OStream_flush(out);
-    return file_.commit();
+    return name_.empty() || file_.commit();
   }
 
  private:

@@ -11,6 +11,7 @@
 #include "core/cmd/cmd.h"
 #include "core/compile/FlatHierarchy.h"
 #include "core/compile/compileBool.h"
+#include "core/fsm/bdd/BddFsm.h"
 #include "core/compile/compile.h"
 #include "core/compile/compileCone.h"
 #include "core/compile/compileFlatten.h"
@@ -655,6 +656,80 @@ int CommandWriteFlatModel(VamorEnv* env, int argc, char** argv) {
   return 0;
 }
 
+// -------------------------------------------------------------- print_fsm_stats
+
+int usage_print_fsm_stats(VamorEnv* env) {
+  print_lines(env, {"usage: print_fsm_stats [-h] [-m] [-o file] [-p]\n", "   -h \t\tPrints the command usage\n",
+                    "   -m \t\tPipes output through the program specified by\n",
+                    "      \t\tthe \"PAGER\" shell variable if defined,\n",
+                    "      \t\t else through the UNIX command \"more\"\n",
+                    "   -p \t\tPrints out the normalized predicates the FSM\n",
+                    "      \t\tconsists of. A normalized predicate is a boolean\n",
+                    "      \t\texpression without boolean sub-expressions.\n",
+                    "   -o file\tWrites the output to \"file\".\n"});
+  return 1;
+}
+
+int CommandPrintFsmStats(VamorEnv* env, int argc, char** argv) {
+  bool pager = false, predicates = false;
+  std::string file;
+  util_getopt_reset();
+  for (int c; (c = util_getopt(argc, argv, "hmpo:")) != EOF;) {
+    if (c == 'm' && file.empty()) pager = true;
+    else if (c == 'o' && !pager) file = util_optarg;
+    else if (c == 'p') predicates = true;
+    else return usage_print_fsm_stats(env);
+  }
+  if (Compile_check_if_model_was_built(env, err_file(env), true)) return 1;
+  if (predicates && !CompileStatus_get_flatten_hierarchy(status(env))) {
+    StreamMgr_print_error(streams(env),
+                          "\nError: option -p of print_fsm_stats requires the model be flattened. "
+                          "Use command \"flatten_hierarchy\".\n");
+    return 1;
+  }
+  FILE* out = StreamMgr_get_output_stream(streams(env));
+  if (pager) {
+    out = Cmd_open_pipe(env, 1);
+    if (out == nullptr) return 1;
+  } else if (!file.empty()) {
+    out = std::fopen(file.c_str(), "w");
+    if (out == nullptr) {
+      StreamMgr_print_error(streams(env), "Unable to open file \"%s\".\n", file.c_str());
+      return 1;
+    }
+    if (verbose_gt(env, 1)) Logger_log(logger(env), "Output to file: %s\n", file.c_str());
+  }
+  struct Close {
+    FILE* f;
+    bool pipe, own;
+    ~Close() {
+      if (pipe) Cmd_close_pipe(f);
+      else if (own) std::fclose(f);
+    }
+  } close{out, pager, !file.empty()};
+  if (auto* fsm = static_cast<BddFsm_ptr>(VamorEnv_get_value(env, ENV_BDD_FSM))) {
+    OStream* stream = OStream_create(out);
+    BddFsm_print_info(fsm, stream);
+    OStream_flush(stream);
+    OStream_release_stream(stream);
+    OStream_destroy(stream);
+  }
+  if (predicates) return ErrorMgr_protect(errmgr(env), [&] { Compile_print_fsm_predicates(env); }) ? 0 : 1;
+  return 0;
+}
+
+int CommandPrintClusterInfo(VamorEnv* env, int argc, char** argv) {
+  auto banner = [&] {
+    print_lines(env, {"----------------------------------------------------------------------\n",
+                      "--             Deprecated in 2.4: use 'print_fsm_stats'             --\n",
+                      "----------------------------------------------------------------------\n"});
+  };
+  banner();
+  const int status = CommandPrintFsmStats(env, argc, argv);
+  banner();
+  return status;
+}
+
 // --------------------------------------------------------- write_boolean_model
 
 int usage_write_boolean_model(VamorEnv* env) {
@@ -701,6 +776,8 @@ void Compile_add_commands(VamorEnv* env) {
   Cmd_add_command(env, "show_dependencies", CommandShowDependencies, 0, true);
   Cmd_add_command(env, "write_flat_model", CommandWriteFlatModel, 0, true);
   Cmd_add_command(env, "write_boolean_model", CommandWriteBooleanModel, 0, true);
+  Cmd_add_command(env, "print_fsm_stats", CommandPrintFsmStats, 0, true);
+  Cmd_add_command(env, "print_clusterinfo", CommandPrintClusterInfo, 0, true);
   compile_add_order_commands(env);
   compile_add_coi_commands(env);
 }

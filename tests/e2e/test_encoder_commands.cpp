@@ -147,3 +147,31 @@ TEST(EncoderCommands, RefusedCommandsFail) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(EncoderCommands, FsmStatisticsAndPredicates) {
+  const std::string dir = e2e::make_temp_dir();
+  e2e::write_file(dir + "/m.smv",
+                  "MODULE main\nVAR s : {a, b, c}; n : 0..3; x : boolean;\n"
+                  "ASSIGN init(s) := a; next(s) := case s = a & x : b; TRUE : c; esac;\n"
+                  "  next(n) := (n + 1) mod 4;\nINVAR n < 3 | x\n");
+  // before the model exists: refused
+  e2e::RunResult r0 = run_source(dir, "print_fsm_stats\n");
+  EXPECT_FALSE(has(r0.out, "REACHED"));
+  e2e::RunResult r = run_all(dir, "read_model -i m.smv\ngo\nprint_fsm_stats -p\n"
+                                  "print_fsm_stats -o stats.txt\nprint_fsm_stats -o f -m\n");
+  EXPECT_TRUE(has(r.out, "Statistics on BDD FSM machine.")) << r.out;
+  EXPECT_TRUE(has(r.out, "\nFSM consists of the following Predicates:\n")) << r.out;
+  // the predicates: the non-Boolean comparisons of the constraints and the
+  // assignments, each once
+  for (const char* p : {"a = s\n\n", "init(s) := a\n\n", "next(n) := (1 + n) mod 4\n\n"})
+    EXPECT_TRUE(has(r.out, p)) << p << "\n" << r.out;
+  EXPECT_TRUE(has(e2e::read_file(dir + "/stats.txt"), "Statistics on BDD FSM machine."));
+  EXPECT_TRUE(has(r.err, "usage: print_fsm_stats [-h] [-m] [-o file] [-p]")) << "-m after -o";
+  e2e::RunResult d = run_all(dir, "read_model -i m.smv\ngo\nprint_clusterinfo -o c.txt\n");
+  EXPECT_TRUE(has(d.err, "Deprecated in 2.4: use 'print_fsm_stats'"));
+  EXPECT_TRUE(has(e2e::read_file(dir + "/c.txt"), "Statistics on BDD FSM machine."));
+}
+
+}  // namespace

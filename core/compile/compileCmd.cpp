@@ -656,6 +656,56 @@ int CommandWriteFlatModel(VamorEnv* env, int argc, char** argv) {
   return 0;
 }
 
+// -------------------------------------------------------- write_flat_model_udg
+
+/* The options "ho:" of a writer: false after the usage for -h or operands;
+   the file of -o, else the one the option names (`fallback`, may be null). */
+bool writer_options(VamorEnv* env, int argc, char** argv, int (*usage)(VamorEnv*), const char* fallback,
+                    std::string* file) {
+  util_getopt_reset();
+  for (int c; (c = util_getopt(argc, argv, "ho:")) != EOF;) {
+    if (c == 'h') {
+      usage(env);
+      return false;
+    }
+    if (c == 'o') *file = util_optarg;
+  }
+  if (argc != util_optind) {
+    usage(env);
+    return false;
+  }
+  if (file->empty() && fallback != nullptr) *file = fallback;
+  return true;
+}
+
+int usage_write_flat_model_udg(VamorEnv* env) {
+  print_lines(env, {"usage: write_flat_model_udg [-h] [-o filename]\n", "  -h \t\tPrints the command usage.\n",
+                    "  -o filename\tWrites output to \"filename\"\n"});
+  return 1;
+}
+
+/* As write_flat_model: the stage first, the file only once complete. */
+int CommandWriteFlatModelUdg(VamorEnv* env, int argc, char** argv) {
+  std::string file;
+  if (!writer_options(env, argc, argv, usage_write_flat_model_udg, get_output_flatten_model_file(opts(env)), &file))
+    return 1;
+  if (Compile_check_if_flattening_was_built(env, err_file(env))) return 1;
+  CompileOutput output(env, file);
+  if (!output.open()) return 1;
+  if (verbose_gt(env, 0))
+    Logger_log(logger(env), "Writing flat model udg into file \"%s\"..", output.shown_name());
+  auto* st = static_cast<SymbTable_ptr>(VamorEnv_get_value(env, ENV_SYMB_TABLE));
+  auto* fh = static_cast<FlatHierarchy*>(VamorEnv_get_value(env, ENV_FLAT_HIERARCHY));
+  array_t* layers = SymbTable_get_class_layer_names(st, nullptr);
+  if (!ErrorMgr_protect(errmgr(env), [&] {
+        Compile_write_flat_model_udg(env, output.file(), st, layers, "MODULE main", fh);
+      }))
+    return 1;
+  if (!output.commit()) return 1;
+  if (verbose_gt(env, 0)) Logger_log(logger(env), ".. done.\n");
+  return 0;
+}
+
 // -------------------------------------------------------------- print_fsm_stats
 
 int usage_print_fsm_stats(VamorEnv* env) {
@@ -742,16 +792,8 @@ int usage_write_boolean_model(VamorEnv* env) {
 /* As write_flat_model: the stage first, the file only once complete. */
 int CommandWriteBooleanModel(VamorEnv* env, int argc, char** argv) {
   std::string file;
-  util_getopt_reset();
-  for (int c; (c = util_getopt(argc, argv, "ho:")) != EOF;) {
-    if (c == 'h') return usage_write_boolean_model(env);
-    if (c == 'o') file = util_optarg;
-  }
-  if (argc != util_optind) return usage_write_boolean_model(env);
-  if (file.empty()) {
-    const char* opt_file = get_output_boolean_model_file(opts(env));
-    if (opt_file != nullptr) file = opt_file;
-  }
+  if (!writer_options(env, argc, argv, usage_write_boolean_model, get_output_boolean_model_file(opts(env)), &file))
+    return 1;
   if (Compile_check_if_bool_model_was_built(env, err_file(env), true)) return 1;
   CompileOutput output(env, file);
   if (!output.open()) return 1;
@@ -776,6 +818,7 @@ void Compile_add_commands(VamorEnv* env) {
   Cmd_add_command(env, "show_dependencies", CommandShowDependencies, 0, true);
   Cmd_add_command(env, "write_flat_model", CommandWriteFlatModel, 0, true);
   Cmd_add_command(env, "write_boolean_model", CommandWriteBooleanModel, 0, true);
+  Cmd_add_command(env, "write_flat_model_udg", CommandWriteFlatModelUdg, 0, true);
   Cmd_add_command(env, "print_fsm_stats", CommandPrintFsmStats, 0, true);
   Cmd_add_command(env, "print_clusterinfo", CommandPrintClusterInfo, 0, true);
   compile_add_order_commands(env);

@@ -4,6 +4,8 @@
 #define CORE_COMPILE_COMPILE_WRITE_H
 
 #include <cstdio>
+#include <utility>
+#include <vector>
 
 #include "core/node/node.h"
 
@@ -89,6 +91,9 @@ node_ptr Compile_dag_convert(VamorEnv* env, SymbTable_ptr st, node_ptr expr, Dag
    through `anonymizer` when given. */
 void Compile_dag_print_defines(VamorEnv* env, FILE* out, DagDefsTable* defs,
                                NodeAnonymizerBase* anonymizer = nullptr);
+/* The introduced definitions that were used, in the order they were made:
+   (name, converted body). */
+std::vector<std::pair<node_ptr, node_ptr>> Compile_dag_introduced_defines(DagDefsTable* defs);
 /* The statistics report on the error stream. */
 void Compile_dag_print_statistics(VamorEnv* env, DagDefsTable* defs);
 /* Forgets every entry of both tables (either may be null). */

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <map>
+#include <set>
 #include <regex>
 #include <sstream>
 
@@ -105,7 +107,8 @@ std::vector<std::string> statuses(const std::string& out) {
   std::istringstream in(out);
   for (std::string l; std::getline(in, l);) {
     std::smatch m;
-    if (std::regex_match(l, m, line)) res.push_back(m[1].str() + " " + m[2].str());
+    // PSL properties are written as comments only
+    if (std::regex_match(l, m, line) && m[1].str() != "PSL") res.push_back(m[1].str() + " " + m[2].str());
   }
   return res;
 }
@@ -299,6 +302,199 @@ TEST(CoiWriter, OptionsAndMessages) {
   for (size_t p = 0; (p = grouped.find("INVARSPEC\n", p)) != std::string::npos; ++p) ++invars;
   EXPECT_EQ(invars, 3u) << grouped;
   EXPECT_EQ(grouped.find("LTLSPEC"), std::string::npos) << grouped;
+}
+
+// ------------------------------------------------------------- term graphs
+
+// A reader of daVinci term lists: l("id",n("type",[a("k","v"),...],[e("t",[attrs],TERM),...]))
+// and r("id"), in one list.  It checks the syntax, that identifiers are
+// unique and that every reference names a node of the file.
+class TermGraph {
+ public:
+  explicit TermGraph(const std::string& text) : s_(text) {
+    try {
+      ws();
+      expect('[');
+      ws();
+      if (peek() != ']') {
+        for (;;) {
+          term();
+          ++top_terms;
+          ws();
+          if (peek() != ',') break;
+          ++p_;
+          ws();
+        }
+      }
+      expect(']');
+      ws();
+      if (p_ != s_.size()) fail("text after the list");
+      for (const std::string& r : refs)
+        if (ids.count(r) == 0) fail("reference to no node: " + r);
+    } catch (const std::string& e) {
+      error = e;
+    }
+  }
+  std::string error;
+  std::set<std::string> ids;
+  std::vector<std::string> refs;
+  std::map<std::string, std::string> labels;  // node id -> OBJECT
+  std::map<std::string, std::map<std::string, std::string>> attrs;
+  int top_terms = 0;
+
+ private:
+  std::string s_;
+  size_t p_ = 0;
+  [[noreturn]] void fail(const std::string& what) {
+    throw what + " at offset " + std::to_string(p_) + ": " + s_.substr(p_, 40);
+  }
+  char peek() const { return p_ < s_.size() ? s_[p_] : '\0'; }
+  void ws() {
+    while (p_ < s_.size() && std::isspace(static_cast<unsigned char>(s_[p_]))) ++p_;
+  }
+  void expect(char c) {
+    ws();
+    if (peek() != c) fail(std::string("expected ") + c);
+    ++p_;
+  }
+  std::string str() {
+    expect('"');
+    std::string r;
+    while (peek() != '"') {
+      if (peek() == '\0') fail("unterminated string");
+      if (peek() == '\\') ++p_;
+      r += s_[p_++];
+    }
+    ++p_;
+    return r;
+  }
+  std::map<std::string, std::string> attr_list() {
+    std::map<std::string, std::string> res;
+    expect('[');
+    ws();
+    while (peek() == 'a') {
+      ++p_;
+      expect('(');
+      std::string k = str();
+      expect(',');
+      res[k] = str();
+      expect(')');
+      ws();
+      if (peek() == ',') ++p_;
+      ws();
+    }
+    expect(']');
+    return res;
+  }
+  void term() {
+    ws();
+    const char c = peek();
+    ++p_;
+    expect('(');
+    if (c == 'r') {
+      refs.push_back(str());
+      expect(')');
+      return;
+    }
+    if (c != 'l') fail("expected a term");
+    const std::string id = str();
+    if (!ids.insert(id).second) fail("identifier used twice: " + id);
+    expect(',');
+    ws();
+    if (peek() != 'n') fail("expected a node");
+    ++p_;
+    expect('(');
+    str();
+    expect(',');
+    attrs[id] = attr_list();
+    labels[id] = attrs[id]["OBJECT"];
+    expect(',');
+    expect('[');
+    ws();
+    while (peek() == 'e') {
+      ++p_;
+      expect('(');
+      str();
+      expect(',');
+      attr_list();
+      expect(',');
+      term();
+      expect(')');
+      ws();
+      if (peek() == ',') ++p_;
+      ws();
+    }
+    expect(']');
+    expect(')');
+    expect(')');
+  }
+};
+
+TEST(TermGraph, CorpusModelsGiveWellFormedStableGraphs) {
+  for (const std::string& name : e2e::compile_corpus_models("p")) {
+    const std::string text = e2e::read_file(e2e::compile_corpus_dir() + "/" + name + ".smv");
+    const std::string dir = e2e::make_temp_dir();
+    e2e::write_file(dir + "/m.smv", text);
+    auto r = run(dir, "read_model -i m.smv\nflatten_hierarchy\nwrite_flat_model_udg -o a.udg\n"
+                      "write_flat_model_udg -o b.udg\nquit\n");
+    ASSERT_EQ(r.status, 0) << name << "\n" << r.err;
+    const std::string a = e2e::read_file(dir + "/a.udg");
+    // a second write in the same run is a term graph too (the daggifier
+    // invents new names for what it introduces)
+    EXPECT_EQ(TermGraph(e2e::read_file(dir + "/b.udg")).error, "") << name;
+    TermGraph g(a);
+    EXPECT_EQ(g.error, "") << name << "\n" << a;
+    EXPECT_GT(g.top_terms, 0) << name;
+    // a second process gives the same file (no address in identifiers)
+    auto r2 = run(dir, "read_model -i m.smv\nflatten_hierarchy\nwrite_flat_model_udg -o c.udg\nquit\n");
+    EXPECT_EQ(e2e::read_file(dir + "/c.udg"), a) << name;
+  }
+}
+
+TEST(TermGraph, VariablesDefinesAndSharing) {
+  const std::string dir = e2e::make_temp_dir();
+  e2e::write_file(dir + "/m.smv",
+                  "MODULE main\nVAR x : 0..3; y : boolean; w : unsigned word[2];\nIVAR i : boolean;\n"
+                  "DEFINE d := (x = 1 & y) | i; a := [x, 2];\n"
+                  "ASSIGN init(x) := 0; next(x) := case d : (x + 1) mod 4; TRUE : x; esac;\n"
+                  "  next(w) := w + 0ud2_1;\n"
+                  "INVAR !(x = 1 & y) | !(w = 0ud2_3)\nTRANS next(y) = ((x = 1 & y) | i)\nFAIRNESS y\n");
+  auto r = run(dir, "read_model -i m.smv\nflatten_hierarchy\nwrite_flat_model_udg -o g.udg\nquit\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string text = e2e::read_file(dir + "/g.udg");
+  TermGraph g(text);
+  ASSERT_EQ(g.error, "") << text;
+  std::map<std::string, std::string> by_label;  // label -> id of the first node
+  for (const auto& [id, label] : g.labels) by_label.emplace(label, id);
+  // every variable is a yellow node with its type
+  for (const auto& [var, type] : std::map<std::string, std::string>{
+           {"x", "{0, 1, 2, 3}"}, {"y", "boolean"}, {"w", "unsigned word[2]"}, {"i", "boolean"}}) {
+    ASSERT_TRUE(by_label.count(var)) << var << "\n" << text;
+    EXPECT_EQ(g.attrs[by_label[var]]["INFO"], type);
+    EXPECT_EQ(g.attrs[by_label[var]]["COLOR"], "#ffff00");
+  }
+  // the DEFINE, the array define, the assignments and the operators
+  for (const char* label : {"d", "a", "next(x)", "init(x)", "next(w)", "case", "&", "|", "[ ]"})
+    EXPECT_TRUE(by_label.count(label)) << label << "\n" << text;
+  // variables met in expressions are references to their nodes
+  EXPECT_GE(g.refs.size(), 5u) << text;
+  // the INVAR's edges are orange
+  EXPECT_NE(text.find("a(\"EDGECOLOR\",\"#ff8000\")"), std::string::npos);
+}
+
+TEST(TermGraph, CommandUsageAndRefusals) {
+  const std::string dir = e2e::make_temp_dir();
+  e2e::write_file(dir + "/m.smv", kModels[0]);
+  e2e::write_file(dir + "/keep.udg", "keep\n");
+  auto r = e2e::run("vamor", {"-quiet", "-int"},
+                    "write_flat_model_udg -o keep.udg\nread_model -i m.smv\nwrite_flat_model_udg -o keep.udg\n"
+                    "write_flat_model_udg -h\nflatten_hierarchy\nwrite_flat_model_udg\nquit\n",
+                    {}, dir);
+  EXPECT_EQ(e2e::read_file(dir + "/keep.udg"), "keep\n") << "refused before the hierarchy is flattened";
+  EXPECT_NE(r.err.find("usage: write_flat_model_udg [-h] [-o filename]"), std::string::npos) << r.err;
+  // without -o the graph goes to the output
+  const size_t open = r.out.find("[l(\"n1\"");
+  ASSERT_NE(open, std::string::npos) << r.out;
 }
 
 }  // namespace

@@ -151,7 +151,11 @@ void BddEnc_force_order(BddEnc_ptr self, NodeList_ptr vars) {
       place(self->current2next[static_cast<size_t>(i)]);
   }
   for (int j = 1; j < c; ++j) place(j);
-  if (changed) dd_shuffle_order(dd, perm.data());
+  if (changed) {
+    bdd_enc_unblock_for_order(self);
+    dd_shuffle_order(dd, perm.data());
+    bdd_enc_reblock_after_order(self);
+  }
   if (log) {
     if (changed) {
       Logger_log(lg, "BddEnc:   Lev2Index:  \t%s\n", row(c, w, [&](int k) { return perm[static_cast<size_t>(k)]; }).c_str());

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "core/compile/flattening/flatten_fixture.h"
+#include "core/compile/compileWrite.h"
 #include "core/compile/symb_table/NodeAnonymizerST.h"
 #include "core/compile/symb_table/SymbType.h"
 #include "core/node/anonymizers/anonymizers.h"
@@ -238,6 +239,32 @@ TEST_F(SymbTableCopyTest, AnonymisedCopyIsTheSameTableUnderNewNames) {
   SymbTable_destroy(a1);
   SymbTable_destroy(a2);
   NodeAnonymizerST_destroy(anon);
+}
+
+}  // namespace
+
+namespace {
+
+// Labels of the term graph are daVinci strings: quotes and backslashes in a
+// name are escaped.
+TEST_F(SymbTableCopyTest, TermGraphLabelsAreEscaped) {
+  ASSERT_TRUE(compile("MODULE main\nVAR x : boolean;\n")) << err.take();
+  SymbLayer_ptr l = SymbTable_create_layer(st(), "odd", INSERT_DEFAULT);
+  node_ptr odd = NodeMgr_find_node(nodes(), DOT, nullptr, node_env_find_atom(env, "q\"x\\y"));
+  SymbLayer_declare_input_var(l, odd, SymbType_create(env, SYMB_TYPE_BOOLEAN, nullptr));
+  array_t* layers = array_alloc(const char*, 1);
+  array_insert_last(const char*, layers, "odd");
+  char* buf = nullptr;
+  size_t len = 0;
+  FILE* f = open_memstream(&buf, &len);
+  ASSERT_TRUE(ErrorMgr_protect(errmgr(), [&] {
+    Compile_write_flat_model_udg(env, f, st(), layers, "MODULE main", fh());
+  })) << err.take();
+  std::fclose(f);
+  const std::string text(buf, len);
+  std::free(buf);
+  array_free(layers);
+  EXPECT_NE(text.find("a(\"OBJECT\",\"q\\\"x\\\\y\")"), std::string::npos) << text;
 }
 
 }  // namespace

@@ -152,9 +152,15 @@ void BddEnc_force_order(BddEnc_ptr self, NodeList_ptr vars) {
   }
   for (int j = 1; j < c; ++j) place(j);
   if (changed) {
+    /* the package counts an imposed order as a reordering; the encoder
+       counts only dynamic reorderings (they decide whether a commit may
+       still impose its order, and whether writing the Boolean model dumps
+       the order) */
+    const int before = dd_get_reordering_count(dd);
     bdd_enc_unblock_for_order(self);
     dd_shuffle_order(dd, perm.data());
     bdd_enc_reblock_after_order(self);
+    self->reorderingsAtReset += dd_get_reordering_count(dd) - before;
   }
   if (log) {
     if (changed) {

@@ -268,3 +268,25 @@ TEST(EncoderCommands, BooleanModelDumpsTheOrderAfterReordering) {
 }
 
 }  // namespace
+
+namespace {
+
+// Once dynamic reordering has found an order, a later commit (here the
+// determinisation layer of the Boolean model) does not impose the initial
+// order again.
+TEST(EncoderCommands, ACommitAfterReorderingKeepsTheOrder) {
+  const std::string dir = e2e::make_temp_dir();
+  e2e::write_file(dir + "/m.smv",
+                  "MODULE main\nVAR x : unsigned word[4]; y : unsigned word[4]; s : {a, b, c}; p : boolean;\n"
+                  "ASSIGN next(x) := y; next(y) := x + 0ud4_1; next(s) := {a, b};\nINVAR x = y | p\n");
+  // a poor initial order: the bits of x far from those of y
+  e2e::write_file(dir + "/bad.ord", "x.3\nx.2\nx.1\nx.0\ns.1\ns.0\np\ny.3\ny.2\ny.1\ny.0\n");
+  run_all(dir, "set input_order_file bad.ord\nread_model -i m.smv\ngo\nwrite_order -b -o o0.ord\n"
+               "dynamic_var_ordering -f sift\nwrite_order -b -o o1.ord\nbuild_boolean_model\nwrite_order -b -o o2.ord\n");
+  const std::string o0 = e2e::read_file(dir + "/o0.ord"), o1 = e2e::read_file(dir + "/o1.ord");
+  ASSERT_FALSE(o1.empty());
+  ASSERT_NE(o0, o1) << "sifting changed the order";
+  EXPECT_EQ(e2e::read_file(dir + "/o2.ord"), o1);
+}
+
+}  // namespace

@@ -305,6 +305,7 @@ BddEnc::BddEnc(SymbTable_ptr st, BoolEnc* be, VarsHandler* vh)
   frozenCubeAdd = add_true(dd);
   /* fresh levels start below those already in the manager */
   levelsUsed = std::max(0, dd_get_var_count(dd) - 1);
+  reorderingsAtReset = dd_get_reordering_count(dd);
 }
 
 BddEnc::~BddEnc() {
@@ -374,7 +375,16 @@ void BddEnc::commit_layer(const char* layerName) {
   }
   flush_cubes(this);
   /* the initial order, when one was given, is imposed on what is encoded */
-  if (ordGroups != nullptr) BddEnc_reshuffle(this, ordGroups);
+  /* ... unless dynamic reordering has found an order of its own since the
+     last reset of the count: imposing the initial order again would undo
+     it */
+  if (ordGroups != nullptr) {
+    if (BddEnc_get_reorderings_count(this) == 0) {
+      BddEnc_reshuffle(this, ordGroups);
+    } else if (verbosity(this) > 0 && lg != nullptr) {
+      Logger_log(lg, "BddEnc: Warning:\nSkipping reshuffle as dynamic reordering occurred.\n");
+    }
+  }
 }
 
 void BddEnc::remove_layer(const char* layerName) {

@@ -217,6 +217,15 @@ TEST(BoolWriterCommand, SpecificationLayout) {
   // the scalar variables are named through their bits
   EXPECT_NE(b.find("DEFINE\ns := "), std::string::npos) << b;
   EXPECT_EQ(b.find("__expr"), std::string::npos) << b;
+  // with backward_compatibility: no CONSTANTS section and no DEFINE lines
+  // for the variables that are not Boolean; the model still reads back
+  auto rb = run(dir, "set daggifier_enabled 0\nset backward_compatibility 1\nread_model -i m.smv\ngo\n"
+                     "build_boolean_model\nwrite_boolean_model -o c.smv\nquit\n");
+  ASSERT_EQ(rb.status, 0) << rb.err;
+  const std::string c = e2e::read_file(dir + "/c.smv");
+  EXPECT_EQ(c.find("CONSTANTS"), std::string::npos) << c;
+  EXPECT_EQ(c.find("DEFINE\ns := "), std::string::npos) << c;
+  EXPECT_NE(c.find("s.0 : boolean;"), std::string::npos) << c;
 }
 
 // ------------------------------------------------------------- COI models

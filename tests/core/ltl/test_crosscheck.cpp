@@ -274,7 +274,10 @@ TEST_F(CrossCheckTest, InvariantVerdictsUnderEveryStrategyWithReplayedCounterexa
         if (heuristic == 0) SetUpModel(rm.text, strategy);
         node_ptr path = nullptr;
         BddRef p = bdd(kAtoms[a]);
-        const int outcome = check_invariant_forward_backward(fsm, p.get(), strategy, heuristic, &path);
+        set_check_invar_forward_backward_heuristic(opts, heuristic);
+        InvarRule direction = nullptr, go_on = nullptr;
+        invar_strategy_rules(strategy, &direction, &go_on);
+        const int outcome = check_invariant_forward_backward(fsm, p.get(), direction, go_on, nullptr, &path);
         ASSERT_EQ(outcome == 1, expected) << kAtoms[a] << " strategy " << strategy << "\n" << rm.text;
         if (expected) continue;
         ASSERT_NE(path, nullptr);

@@ -167,4 +167,28 @@ TEST(InvariantStrategies, BddBmcUndecidedTextAndSetupPrecondition) {
   EXPECT_EQ(r.out.compare(second + undecided.size(), 28, "-- invariant x != 5  is true"), 0) << r.out;
 }
 
+/* Under the cone of influence each property has its own BDD and BE
+   machines; the verdicts stay those of the whole model. */
+TEST(InvariantStrategies, BddBmcUnderTheConeOfInfluence) {
+  const std::string dir = e2e::make_temp_dir();
+  e2e::write_file(dir + "/m.smv",
+                  "MODULE main\nVAR x : 0..7; y : 0..3; b : boolean;\n"
+                  "ASSIGN init(x) := 0; next(x) := (x + 1) mod 8; init(b) := FALSE; next(b) := !b;\n"
+                  "init(y) := 0; next(y) := case y < 3 & x = 2 : y + 1; TRUE : y; esac;\n"
+                  "INVARSPEC x != 5\nINVARSPEC y != 3\nINVARSPEC x < 8\nINVARSPEC y < 2 | x != 0 | b\n");
+  for (const char* alg : {"een-sorensson", "classic"}) {
+    e2e::RunResult r = e2e::run_script(
+        "vamor", std::string("set cone_of_influence\nread_model -i ") + dir + "/m.smv\ngo\nbmc_setup\n" +
+                     "set bmc_invar_alg " + alg + "\ncheck_invar -s bdd-bmc -t 1 -k 30\nquit\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    /* x < 8 holds outright; the others fail after 5, 11 and 16 steps,
+       which one BDD turn and SAT find, and classic induction cannot show */
+    const bool es = std::string(alg) == "een-sorensson";
+    EXPECT_NE(r.out.find("-- invariant x < 8  is true"), std::string::npos) << alg << r.out;
+    for (const std::string p : {"x != 5", "y != 3", "((y < 2 | x != 0) | b)"})
+      EXPECT_NE(r.out.find("-- invariant " + p + (es ? "  is false" : " -- cannot prove")), std::string::npos)
+          << alg << r.out;
+  }
+}
+
 }  // namespace

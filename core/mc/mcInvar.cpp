@@ -112,6 +112,24 @@ void Mc_check_invariant_property(VamorEnv* env, Prop_ptr prop) {
   check_invariant(env, prop, get_check_invar_strategy(mc_opts_env(env)), nullptr, false);
 }
 
+void Mc_check_invariant_with_strategy(VamorEnv* env, Prop_ptr prop, int strategy, Trace_ptr* out_trace, bool quiet) {
+  check_invariant(env, prop, strategy, out_trace, quiet);
+}
+
+void Mc_check_invariant_quietly(VamorEnv* env, Prop_ptr prop, Trace_ptr* out_trace) {
+  OptsHandler* opts = mc_opts_env(env);
+  const bool saved = opt_counter_examples(opts);
+  /* No trace is wanted: none is built, and the option comes back on every
+     way out. */
+  struct Restore {
+    OptsHandler* opts;
+    bool value;
+    ~Restore() { OptsHandler_set_bool_option_value(opts, "counter_examples", value); }
+  } restore{opts, saved};
+  if (out_trace == nullptr) OptsHandler_set_bool_option_value(opts, "counter_examples", false);
+  check_invariant(env, prop, get_check_invar_strategy(opts), out_trace, true);
+}
+
 void InvarCheckParams_init(InvarCheckParams* self) { *self = InvarCheckParams{}; }
 bool InvarCheckParams_is_complete(const InvarCheckParams* self) {
   return self->strategy != -1 && self->fb_heuristic != -1 && self->bddbmc_heuristic != -1 &&

@@ -27,6 +27,10 @@ void InvarCheckParams_from_options(InvarCheckParams* self, VamorEnv* env);
 /* Strategies: 0 forward, 1 backward, 2 forward-backward, 3 bdd-bmc. With a
    trace out-parameter the counterexample is handed back unregistered. */
 int check_invariant(VamorEnv* env, Prop_ptr prop, int strategy, Trace_ptr* out_trace, bool quiet);
+void Mc_check_invariant_with_strategy(VamorEnv* env, Prop_ptr prop, int strategy, Trace_ptr* out_trace, bool quiet);
+/* With the strategy of "check_invar_strategy", printing nothing; with no
+   trace out-parameter no counterexample is built. */
+void Mc_check_invariant_quietly(VamorEnv* env, Prop_ptr prop, Trace_ptr* out_trace);
 void print_invariant_result(VamorEnv* env, Prop_ptr prop);
 /* 0, or 1 when the check ended in an error; the options come back. */
 int check_invar_with_params(VamorEnv* env, Prop_ptr prop, const InvarCheckParams* params);

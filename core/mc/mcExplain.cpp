@@ -312,16 +312,22 @@ node_ptr eg_explain(BddFsm_ptr fsm, BddEnc_ptr enc, node_ptr path, bdd_handle f)
 
 static node_ptr explain_formula(BddFsm_ptr fsm, BddEnc_ptr enc, node_ptr path, node_ptr n, node_ptr ctx);
 
-static node_ptr explain_and(BddFsm_ptr fsm, BddEnc_ptr enc, node_ptr path, node_ptr n, node_ptr ctx) {
+/* A conjunction is explained from two copies of the path's end, one per
+   conjunct: false when the end is outside the conjunction. */
+static bool conjunction_begin(BddFsm_ptr fsm, BddEnc_ptr enc, node_ptr path, node_ptr n, node_ptr ctx,
+                              node_ptr* lcopy, node_ptr* rcopy) {
   BddRef all = McRef(fsm, Mc_eval_spec(fsm, enc, n, ctx));
   BddRef head = path_ref(fsm, path) & all;
-  if (head.is_false()) return nullptr;
+  if (head.is_false()) return false;
   path_replace(fsm, path, head);
-  /* Each conjunct from its own copy of the end. */
-  node_ptr lcopy = push(fsm, cdr(path), path_ref(fsm, path));
-  node_ptr rcopy = push(fsm, cdr(path), path_ref(fsm, path));
-  node_ptr l = explain_formula(fsm, enc, lcopy, car(n), ctx);
-  node_ptr r = explain_formula(fsm, enc, rcopy, cdr(n), ctx);
+  *lcopy = push(fsm, cdr(path), path_ref(fsm, path));
+  *rcopy = push(fsm, cdr(path), path_ref(fsm, path));
+  return true;
+}
+
+/* The conjunction's answer from its conjuncts' explanations l and r. */
+static node_ptr conjunction_end(BddFsm_ptr fsm, node_ptr path, node_ptr n, node_ptr lcopy, node_ptr rcopy,
+                                node_ptr l, node_ptr r) {
   const bool lext = l != nullptr && l != lcopy, rext = r != nullptr && r != rcopy;
   /* A copy the explanation did not use goes; a used one is spliced out so
      that the result runs through the path's own end cell again (taking the
@@ -366,13 +372,17 @@ static node_ptr explain_and(BddFsm_ptr fsm, BddEnc_ptr enc, node_ptr path, node_
    frame: the path built so far (the answer when the subformula adds
    nothing) or the other operand of a disjunction (tried when the first one
    explains nothing). Conjunctions explain each operand from its own copy
-   of the path's end through a nested walk. */
+   of the path's end, one after the other. */
 static node_ptr explain_formula(BddFsm_ptr fsm, BddEnc_ptr enc, node_ptr path, node_ptr n, node_ptr ctx) {
   struct Pending {
-    node_ptr built;      // a path to answer with when the rest adds nothing
-    node_ptr alt;        // or: the disjunct to try when the first gives nothing
-    node_ptr alt_path;
-    node_ptr alt_ctx;
+    /* FALLBACK: `path` answers when the rest adds nothing; DISJUNCT: `n`
+       is tried from `path` when the first disjunct gave nothing; LEFT and
+       RIGHT: the conjunction `n` at `path` waits for a conjunct. */
+    enum Kind { FALLBACK, DISJUNCT, LEFT, RIGHT } kind;
+    node_ptr path;
+    node_ptr n = nullptr;
+    node_ptr ctx = nullptr;
+    node_ptr lcopy = nullptr, rcopy = nullptr, left = nullptr;
   };
   std::vector<Pending> pending;
   NodeMgr_ptr nm = mc_nodes(fsm);
@@ -389,7 +399,7 @@ static node_ptr explain_formula(BddFsm_ptr fsm, BddEnc_ptr enc, node_ptr path, n
       /* continue with the subformula g from the end of `built` */
       auto from_end = [&](node_ptr built, node_ptr g) {
         if (built == nullptr) return;
-        pending.push_back({built, nullptr, nullptr, nullptr});
+        pending.push_back({Pending::FALLBACK, built});
         path = built;
         n = g;
         done = false;
@@ -459,10 +469,17 @@ static node_ptr explain_formula(BddFsm_ptr fsm, BddEnc_ptr enc, node_ptr path, n
         case OR:
         case IMPLIES:
         case IFF:
-          pending.push_back({nullptr, cdr(n), path, ctx});
+          pending.push_back({Pending::DISJUNCT, path, cdr(n), ctx});
           rewrite(car(n), ctx);
           break;
-        case AND: result = explain_and(fsm, enc, path, n, ctx); break;
+        case AND: {
+          node_ptr lcopy = nullptr, rcopy = nullptr;
+          if (!conjunction_begin(fsm, enc, path, n, ctx, &lcopy, &rcopy)) break;
+          pending.push_back({Pending::LEFT, path, n, ctx, lcopy, rcopy});
+          path = lcopy;
+          rewrite(car(n), ctx);
+          break;
+        }
         case ATOM:
         case DOT:
         case ARRAY: {
@@ -492,14 +509,28 @@ static node_ptr explain_formula(BddFsm_ptr fsm, BddEnc_ptr enc, node_ptr path, n
       if (pending.empty()) return result;
       Pending p = pending.back();
       pending.pop_back();
-      if (p.alt == nullptr) {
-        if (result == nullptr) result = p.built;
+      if (p.kind == Pending::FALLBACK) {
+        if (result == nullptr) result = p.path;
         continue;
       }
-      if (result != nullptr) continue;
-      n = p.alt;
-      path = p.alt_path;
-      ctx = p.alt_ctx;
+      if (p.kind == Pending::RIGHT) {
+        result = conjunction_end(fsm, p.path, p.n, p.lcopy, p.rcopy, p.left, result);
+        continue;
+      }
+      if (p.kind == Pending::DISJUNCT && result != nullptr) continue;
+      if (p.kind == Pending::LEFT) {
+        /* the left conjunct is explained: the right one next */
+        p.kind = Pending::RIGHT;
+        p.left = result;
+        pending.push_back(p);
+        n = cdr(p.n);
+        path = p.rcopy;
+      } else {
+        n = p.n;
+        path = p.path;
+      }
+      ctx = p.ctx;
+      result = nullptr;
       break;
     }
   }

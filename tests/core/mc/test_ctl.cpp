@@ -138,6 +138,17 @@ TEST_F(CtlTest, WitnessOfADeeplyNestedFormulaIsBuiltWithoutNativeRecursion) {
   ASSERT_EQ(states.size(), 1204u);
   EXPECT_TRUE(states.front().leq(start));
   EXPECT_TRUE(states.back().leq(bdd("x = 3")));
+  /* a conjunction nested 1000 deep, every conjunct EX x = 1 */
+  node_ptr c = flat("EX x = 1");
+  for (int i = 0; i < 999; ++i) c = NodeMgr_find_node(nm, AND, flat("EX x = 1"), c);
+  res = nullptr;
+  run_on_small_stack([&] { res = Mc_explain(fsm, enc, Mc_path_push(dd, nullptr, BddRef(start).release()), c, nullptr); },
+                     128 * 1024);
+  ASSERT_NE(res, nullptr);
+  states = replay(res);
+  Mc_path_free(dd, res);
+  ASSERT_EQ(states.size(), 2u);
+  EXPECT_TRUE(states.back().leq(bdd("x = 1")));
   /* a disjunction whose first operand explains nothing: the second one does */
   node_ptr d = NodeMgr_find_node(nm, OR, flat("EX x = 7"), NodeMgr_find_node(nm, EX, flat("EX x = 2"), nullptr));
   res = Mc_explain(fsm, enc, Mc_path_push(dd, nullptr, BddRef(start).release()), d, nullptr);

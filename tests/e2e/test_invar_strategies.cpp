@@ -171,16 +171,31 @@ TEST(InvariantStrategies, BddBmcUndecidedTextAndSetupPrecondition) {
    machines; the verdicts stay those of the whole model. */
 TEST(InvariantStrategies, BddBmcUnderTheConeOfInfluence) {
   const std::string dir = e2e::make_temp_dir();
-  e2e::write_file(dir + "/m.smv",
-                  "MODULE main\nVAR x : 0..7; y : 0..3; b : boolean;\n"
-                  "ASSIGN init(x) := 0; next(x) := (x + 1) mod 8; init(b) := FALSE; next(b) := !b;\n"
-                  "init(y) := 0; next(y) := case y < 3 & x = 2 : y + 1; TRUE : y; esac;\n"
-                  "INVARSPEC x != 5\nINVARSPEC y != 3\nINVARSPEC x < 8\nINVARSPEC y < 2 | x != 0 | b\n");
+  /* the model file under the cone of influence with BMC set up, then the
+     settings and the check */
+  auto check = [&](const std::string& model, const std::string& commands) {
+    e2e::RunResult r = e2e::run_script("vamor", "set cone_of_influence\nread_model -i " + dir + "/" + model +
+                                                    "\ngo\nbmc_setup\n" + commands + "\nquit\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    return r;
+  };
+  /* m.smv: y is outside the cone of the properties over x; n.smv:
+     properties over inputs and next values, whose monitors' machines are
+     built over the cone */
+  const std::pair<const char*, const char*> models[] = {
+      {"m.smv",
+       "MODULE main\nVAR x : 0..7; y : 0..3; b : boolean;\n"
+       "ASSIGN init(x) := 0; next(x) := (x + 1) mod 8; init(b) := FALSE; next(b) := !b;\n"
+       "init(y) := 0; next(y) := case y < 3 & x = 2 : y + 1; TRUE : y; esac;\n"
+       "INVARSPEC x != 5\nINVARSPEC y != 3\nINVARSPEC x < 8\nINVARSPEC y < 2 | x != 0 | b\n"},
+      {"n.smv",
+       "MODULE main\nVAR x : 0..3; y : boolean;\nIVAR i : boolean;\n"
+       "ASSIGN init(x) := 0; next(x) := i ? (x + 1) mod 4 : x; next(y) := !y;\n"
+       "INVARSPEC next(x) >= x | x = 3\nINVARSPEC (i & x = 2) -> x != 2\n"
+       "INVARSPEC next(x) != 0 | x = 3 | x = 0\n"}};
+  for (const auto& [file, text] : models) e2e::write_file(dir + "/" + file, text);
   for (const char* alg : {"een-sorensson", "classic"}) {
-    e2e::RunResult r = e2e::run_script(
-        "vamor", std::string("set cone_of_influence\nread_model -i ") + dir + "/m.smv\ngo\nbmc_setup\n" +
-                     "set bmc_invar_alg " + alg + "\ncheck_invar -s bdd-bmc -t 1 -k 30\nquit\n");
-    ASSERT_EQ(r.status, 0) << r.err;
+    e2e::RunResult r = check("m.smv", std::string("set bmc_invar_alg ") + alg + "\ncheck_invar -s bdd-bmc -t 1 -k 30");
     /* x < 8 holds outright; the others fail after 5, 11 and 16 steps,
        which one BDD turn and SAT find, and classic induction cannot show */
     const bool es = std::string(alg) == "een-sorensson";
@@ -188,6 +203,13 @@ TEST(InvariantStrategies, BddBmcUnderTheConeOfInfluence) {
     for (const std::string p : {"x != 5", "y != 3", "((y < 2 | x != 0) | b)"})
       EXPECT_NE(r.out.find("-- invariant " + p + (es ? "  is false" : " -- cannot prove")), std::string::npos)
           << alg << r.out;
+  }
+  for (const char* t : {"0", "1"}) {
+    e2e::RunResult r = check("n.smv", std::string("set bmc_invar_alg een-sorensson\ncheck_invar -s bdd-bmc -k 10 -t ") + t);
+    for (const char* v : {"-- invariant (next(x) >= x | x = 3)  is true\n",
+                          "-- invariant ((i & x = 2) -> x != 2)  is false\n",
+                          "-- invariant ((next(x) != 0 | x = 3) | x = 0)  is true\n"})
+      EXPECT_NE(r.out.find(v), std::string::npos) << t << "\n" << r.out;
   }
 }
 

@@ -61,4 +61,9 @@ int Bmc_check_invar_over_monitors(VamorEnv* env, Prop* prop, const std::function
 int Bmc_een_sorensson_check(VamorEnv* env, BeFsm* fsm, BoolSexpFsm* bool_fsm, node_ptr invariant, int max_k,
                             bool extra_step, Trace** trace);
 
+/* One-step induction without printing: 0 proved, 2 the induction fails
+   (the failing step as a "BMC Failed Induction" trace in `trace` when
+   "counter_examples" is on), 3 no SAT solver. */
+int Bmc_GenSolveInvar_check(VamorEnv* env, BeFsm* fsm, BoolSexpFsm* bool_fsm, node_ptr invariant, Trace** trace);
+
 #endif

@@ -14,8 +14,8 @@ void cinit_node_packages_init(VamorEnv* env) {
 }
 
 void cinit_node_packages_quit(VamorEnv* env) {
-  Wff_clear_nnf_memo(env);  // its keys and values are nodes of the manager going away
   WordNumberMgr_Pkg_quit(env);
   Set_Pkg_quit();
+  Wff_nnf_memo_clear(env);
   Node_Pkg_quit(env);
 }

@@ -26,7 +26,7 @@ inline std::string oracle_output(const std::string &tool, const std::string &scr
         (void)w;
         close(fd);
     }
-    std::string cmd = tool + (tool == "cvc5" ? " --lang smt2 " : " ") + path + " 2>&1";
+    std::string cmd = "timeout 60 " + tool + (tool == "cvc5" ? " --lang smt2 " : " ") + path + " 2>&1";
     std::string out;
     if (FILE *p = popen(cmd.c_str(), "r")) {
         char buf[4096];

@@ -150,9 +150,23 @@ std::optional<std::pair<int32_t, Number>> IntSolver::fractional_var()
     return std::make_pair(branch_candidates.front(), floor_of(val));
 }
 
+std::vector<int32_t> IntSolver::trail_ids() const
+{
+    std::vector<int32_t> ids;
+    for (const auto &e : simplex->get_trail()) ids.push_back(e.constraint_id);
+    return ids;
+}
+
 bool IntSolver::quick_check()
 {
     lemma.clear();
+    // The model of the last internal search stands while the asserted
+    // constraints are the same: the combination of theories compares values
+    // across checks, and a new search may well find another model.
+    if (inner_model_valid && trail_ids() == inner_model_trail) {
+        integrality_state = 3;
+        return true;
+    }
     if (fractional_var()) {
         integrality_state = 0;
         return false;
@@ -309,13 +323,13 @@ void IntSolver::build_abstract_model(const std::unordered_set<const Term *> &)
     if (!simplex->interface_vars.empty()) simplex->separate_interface_values(tm, mapper);
 }
 
+// In state 3 the values are those of the internal search's model. A
+// variable that it does not know occurs in no asserted constraint: it takes 0,
+// in every query alike, so that comparisons agree with the values handed out.
 bool IntSolver::get_value(int32_t var, Number &out)
 {
     if (integrality_state == 3 && inner) {
-        if (inner->simplex.get_model_value(var, out)) return true;
-        // Not in the internal problem: no asserted constraint mentions it.
-        if (!simplex->get_model_value(var, out)) return false;
-        if (is_int_var(var)) out = floor_of(out);
+        if (!inner->simplex.get_model_value(var, out)) out = Number(0);
         return true;
     }
     return simplex->get_model_value(var, out);
@@ -323,7 +337,10 @@ bool IntSolver::get_value(int32_t var, Number &out)
 
 bool IntSolver::get_delta_value(int32_t var, la::DeltaValue &out)
 {
-    if (integrality_state == 3 && inner && inner->simplex.get_value(var, out)) return true;
+    if (integrality_state == 3 && inner) {
+        if (!inner->simplex.get_value(var, out)) out = la::DeltaValue();
+        return true;
+    }
     return simplex->get_value(var, out);
 }
 

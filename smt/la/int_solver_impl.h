@@ -149,6 +149,10 @@ public:
     static constexpr int extended_bb_period = 2;
     uint32_t integrality_state = 0;
     std::unique_ptr<InnerProblem> inner;
+    // The internal search found an integral model for these asserted
+    // constraints (the outer trail's ids).
+    bool inner_model_valid = false;
+    std::vector<int32_t> inner_model_trail;
     std::vector<int32_t> conflict;
     std::vector<int32_t> branch_candidates;
     std::map<int32_t, std::pair<uint64_t, uint64_t>> branch_stats;
@@ -158,6 +162,7 @@ public:
 
 private:
     bool is_int_var(int32_t v) const;
+    std::vector<int32_t> trail_ids() const;
     std::optional<std::pair<int32_t, Number>> fractional_var();
     bool bounds_check();
     bool equations_check();

@@ -94,6 +94,7 @@ bool InnerProblem::expand(const std::vector<int32_t> &in, std::vector<int32_t> &
 bool IntSolver::build_inner(bool &changed, bool &has_diseq)
 {
     changed = has_diseq = false;
+    inner_model_valid = false;
     const int32_t first_param = mapper->next_var;
     inner = std::make_unique<InnerProblem>(dio_fresh->next, termination);
     std::set<int32_t> int_vars;
@@ -218,6 +219,8 @@ Tribool IntSolver::substitution_check(const std::unordered_set<const Term *> &, 
     switch (internal_branch_and_bound(limit)) {
     case 1:
         integrality_state = 3;
+        inner_model_valid = true;
+        inner_model_trail = trail_ids();
         return Tribool::True;
     case -1:
         ++stat_ibb_conflicts;

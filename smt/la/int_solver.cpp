@@ -163,9 +163,14 @@ bool IntSolver::quick_check()
     // The model of the last internal search stands while the asserted
     // constraints are the same: the combination of theories compares values
     // across checks, and a new search may well find another model.
-    if (inner_model_valid && trail_ids() == inner_model_trail) {
-        integrality_state = 3;
-        return true;
+    if (inner_model_valid) {
+        if (trail_ids() == inner_model_trail) {
+            integrality_state = 3;
+            return true;
+        }
+        // Once the constraints changed, the other models have been used:
+        // coming back to these constraints must not bring this one back.
+        inner_model_valid = false;
     }
     if (fractional_var()) {
         integrality_state = 0;

@@ -124,7 +124,7 @@ inline void check_instance(const Family &f, const std::string &name, bool integr
         }
         pinned += "(assert (= " + sym + " " + value + "))\n";
     }
-    EXPECT_FALSE(pinned.empty()) << name << "\n" << ours;
+    EXPECT_FALSE(pinned.empty()) << name << "\n" << body << ours;
     EXPECT_EQ(la_test::run_oracle("z3", f.script(false) + pinned + "(check-sat)\n"), "sat")
         << name << ": the model does not satisfy the input\n"
         << ours;

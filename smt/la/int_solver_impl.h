@@ -153,6 +153,9 @@ public:
     // constraints (the outer trail's ids).
     bool inner_model_valid = false;
     std::vector<int32_t> inner_model_trail;
+    // Complete checks to pass before the next internal search, and the
+    // current length of such pauses.
+    uint32_t search_wait = 0, search_backoff = 0;
     std::vector<int32_t> conflict;
     std::vector<int32_t> branch_candidates;
     std::map<int32_t, std::pair<uint64_t, uint64_t>> branch_stats;
@@ -170,6 +173,7 @@ private:
     bool build_inner(bool &changed, bool &has_diseq);
     bool explain_equations(const std::vector<int32_t> &eqs, std::vector<int32_t> &out) const;
     bool inner_integral();
+    bool all_int_vars_boxed() const;
 
     LaConfig &config;
     TermManager *tm;

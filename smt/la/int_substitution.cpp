@@ -197,7 +197,15 @@ Tribool IntSolver::substitution_check(const std::unordered_set<const Term *> &, 
     if (!dio) return Tribool::Undefined;
     bool changed = false, has_diseq = false;
     if (!build_inner(changed, has_diseq)) return Tribool::False;
-    const bool search = complete && config.laz_internal_branch_and_bound && !has_diseq && mapper->nonlinear_vars.empty();
+    bool search = complete && config.laz_internal_branch_and_bound && !has_diseq && mapper->nonlinear_vars.empty() &&
+                  !all_int_vars_boxed();
+    // A search that gave up costs its whole branch limit; after each one the
+    // next few complete checks leave the question to the lemmas (twice as
+    // many each time, until a search decides again).
+    if (search && search_wait > 0) {
+        --search_wait;
+        search = false;
+    }
     if (!changed && !search) {
         inner.reset();
         return Tribool::Undefined;
@@ -216,7 +224,14 @@ Tribool IntSolver::substitution_check(const std::unordered_set<const Term *> &, 
     const size_t n = slacks->get_variables().size();
     uint64_t limit = static_cast<uint64_t>(std::max(0, config.laz_internal_branch_and_bound_limit));
     if (limit == 1) limit = std::min<uint64_t>(1000, std::max<uint64_t>(100, n));
-    switch (internal_branch_and_bound(limit)) {
+    const int r = internal_branch_and_bound(limit);
+    if (r == 0) {
+        search_backoff = std::min<uint32_t>(2 * search_backoff + 1, 63);
+        search_wait = search_backoff;
+    } else {
+        search_backoff = 0;
+    }
+    switch (r) {
     case 1:
         integrality_state = 3;
         inner_model_valid = true;
@@ -228,6 +243,29 @@ Tribool IntSolver::substitution_check(const std::unordered_set<const Term *> &, 
     default:
         return Tribool::Undefined;
     }
+}
+
+// Branching on variables that all have a lower and an upper bound ends by
+// itself; the internal search is kept for problems where it might not (it
+// rebuilds and searches a private simplex on every complete check, which on
+// bounded problems costs more than the lemmas it saves).
+bool IntSolver::all_int_vars_boxed() const
+{
+    std::unordered_map<int32_t, int> sides;
+    for (const Asserted &a : asserted()) {
+        if (slacks->is_slack(a.var) || !is_int_var(a.var)) continue;
+        if (a.kind == la::Solver::LOWER || a.kind == la::Solver::EQUAL) sides[a.var] |= 1;
+        if (a.kind == la::Solver::UPPER || a.kind == la::Solver::EQUAL) sides[a.var] |= 2;
+    }
+    // The parameters of the equations' solution are left out: the solution
+    // maps them one to one onto the problem variables, so they are bounded
+    // when those are.
+    for (int32_t v : inner->int_vars) {
+        if (v >= mapper->next_var) continue;
+        auto it = sides.find(v);
+        if (it == sides.end() || it->second != 3) return false;
+    }
+    return true;
 }
 
 // The integer variables of the private problem with a non-integral value.

@@ -279,8 +279,9 @@ TEST(BmcE2E, InvariantsOverInputsAndNextValues) {
       if (truth[n]) {
         /* falsification proves nothing: it only must not refute */
         EXPECT_EQ(r.out.find(line + "false"), std::string::npos) << cmd << " " << props[n] << "\n" << r.out;
-        if (std::string(cmd).find("falsification") == std::string::npos)
+        if (std::string(cmd).find("falsification") == std::string::npos) {
           EXPECT_NE(r.out.find(line + "true"), std::string::npos) << cmd << " " << props[n] << "\n" << r.out;
+        }
       } else {
         EXPECT_NE(r.out.find(line + "false"), std::string::npos) << cmd << " " << props[n] << "\n" << r.out;
       }

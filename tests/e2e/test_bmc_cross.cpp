@@ -147,7 +147,9 @@ TEST(BmcCrossE2E, SatEnginesAgreeWithTheBddEngine) {
       EXPECT_EQ(false_bound(section(r.out, tag + "inc")), bound) << what;
       EXPECT_EQ(false_bound(section(r.out, tag + "sbmc")), bound) << what;
       EXPECT_EQ(verdict(section(r.out, tag + "sbmcc")), bdd) << what << section(r.out, tag + "sbmcc");
-      if (bdd == 1) EXPECT_EQ(bound, -1) << what;
+      if (bdd == 1) {
+        EXPECT_EQ(bound, -1) << what;
+      }
       (bdd == 1 ? ltl_true : ltl_false)++;
     }
     for (size_t p = 0; p < invs.size(); ++p) {
@@ -159,7 +161,9 @@ TEST(BmcCrossE2E, SatEnginesAgreeWithTheBddEngine) {
         EXPECT_EQ(verdict(section(r.out, tag + s)), bdd) << what << s << "\n" << section(r.out, tag + s);
       for (const char* s : {"classic", "fals"}) {
         const int v = verdict(section(r.out, tag + s));
-        if (v != -1) EXPECT_EQ(v, bdd) << what << s;
+        if (v != -1) {
+          EXPECT_EQ(v, bdd) << what << s;
+        }
       }
       (bdd == 1 ? inv_true : inv_false)++;
     }

@@ -20,7 +20,7 @@ using namespace dpll;
 void DpllSolver::attach_clause(Clause *c)
 {
     Clause &cl = *c;
-    uintptr_t ref = reinterpret_cast<uintptr_t>(c) | (cl.size() == 2 ? 1 : 0);
+    CRef ref = ClauseArena::ref_of(c) | (cl.size() == 2 ? Watcher::binary_bit : 0);
     watches_[neg(cl[0])].push_back({cl[1], ref});
     watches_[neg(cl[1])].push_back({cl[0], ref});
     if (cl.learnt())
@@ -33,10 +33,11 @@ bool DpllSolver::detach_clause(Clause *c)
 {
     Clause &cl = *c;
     bool found = false;
+    CRef ref = ClauseArena::ref_of(c);
     for (int k = 0; k < 2; ++k) {
         auto &ws = watches_[neg(cl[k])];
         for (size_t i = 0; i < ws.size(); ++i) {
-            if (ws[i].clause() == c) {
+            if ((ws[i].cref & ~Watcher::binary_bit) == ref) {
                 ws.erase(ws.begin() + long(i));
                 found = true;
                 break;

@@ -65,12 +65,14 @@ void DpllSolver::backtrack_to_level(int target)
 
 void DpllSolver::backtrack_theory(int target)
 {
-    if (!theory_) return;
+    // the saved heads go with their levels also without a theory manager:
+    // one is pushed per decision level, and the pure SAT search would
+    // otherwise keep one per decision ever made
     if (int(theory_head_saved_.size()) > target) {
         theory_head_ = theory_head_saved_[size_t(target)];
         theory_head_saved_.resize(size_t(target));
     }
-    theory_->backtrack(target);
+    if (theory_) theory_->backtrack(target);
 }
 
 void DpllSolver::requeue_postponed()
@@ -103,7 +105,7 @@ Clause *DpllSolver::propagate()
             }
             // the clause of a later watcher is likely visited as well: ask
             // for its memory while this one is handled
-            if (end - i > 2) __builtin_prefetch(reinterpret_cast<const void *>(i[2].cref & ~uintptr_t(1)));
+            if (end - i > 2) __builtin_prefetch(i[2].clause());
             if (i->binary()) {
                 ++bins;
                 ++visits;
@@ -136,7 +138,7 @@ Clause *DpllSolver::propagate()
                 continue;
             }
             ++visits;
-            uintptr_t cref = i->cref;
+            CRef cref = i->cref;
             ++i;
             uint32_t n = cl.size();
             Lit *lits = cl.lits();

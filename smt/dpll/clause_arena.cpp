@@ -9,6 +9,17 @@
 #include <stdexcept>
 #include <vector>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+// freed words are poisoned so that the address sanitizer still catches a
+// record used after its last reference went
+#define ARENA_POISON(p, words) ASAN_POISON_MEMORY_REGION((p), (words) * sizeof(uint32_t))
+#define ARENA_UNPOISON(p, words) ASAN_UNPOISON_MEMORY_REGION((p), (words) * sizeof(uint32_t))
+#else
+#define ARENA_POISON(p, words) ((void)(p), (void)(words))
+#define ARENA_UNPOISON(p, words) ((void)(p), (void)(words))
+#endif
+
 namespace drev {
 namespace dpll {
 
@@ -86,6 +97,8 @@ uint32_t *map_block(State &s, size_t words, bool own)
     else
         ++s.next_slot;
     uint32_t *p = static_cast<uint32_t *>(m);
+    // the address may have been an unmapped block with poisoned words
+    ARENA_UNPOISON(p, words);
     block_base[slot] = p;
     s.by_address.emplace(reinterpret_cast<uintptr_t>(p), Block{slot, words, own});
     s.usage.words_mapped += words;
@@ -96,13 +109,14 @@ uint32_t *map_block(State &s, size_t words, bool own)
 // Puts words [p, p + words) on a free list (too short a piece is dropped).
 void free_words(State &s, uint32_t *p, size_t words)
 {
-    if (words < kMinWords) return;
-    if (words <= kSmallWords) {
+    if (words == 0) return;
+    if (words >= kMinWords && words <= kSmallWords) {
         set_next(p, s.small[words]);
         s.small[words] = p;
-    } else {
+    } else if (words > kSmallWords) {
         s.large.emplace(words, p);
     }
+    ARENA_POISON(p, words);
 }
 
 } // namespace
@@ -121,6 +135,7 @@ uint32_t *ClauseArena::allocate(size_t words)
     uint32_t *p = nullptr;
     if (words <= kSmallWords && s.small[words]) {
         p = s.small[words];
+        ARENA_UNPOISON(p, words);
         s.small[words] = next_of(p);
     } else if (words > kSmallWords && !s.large.empty()) {
         auto it = s.large.lower_bound(words);
@@ -128,6 +143,7 @@ uint32_t *ClauseArena::allocate(size_t words)
             p = it->second;
             size_t have = it->first;
             s.large.erase(it);
+            ARENA_UNPOISON(p, words);
             free_words(s, p + words, have - words);
         }
     }

@@ -111,6 +111,8 @@ void free_words(State &s, uint32_t *p, size_t words)
 {
     if (words == 0) return;
     if (words >= kMinWords && words <= kSmallWords) {
+        // a leftover of a split may still be poisoned
+        ARENA_UNPOISON(p, 2);
         set_next(p, s.small[words]);
         s.small[words] = p;
     } else if (words > kSmallWords) {

@@ -15,8 +15,7 @@ Clause *Clause::create(bool extended, uint64_t id, const dpll::Lit *lits, size_t
         throw Exception(s.str());
     }
     size_t words = n + 5 + (extended ? 2 : 0);
-    void *mem = ::operator new(words * sizeof(uint32_t));
-    Clause *c = static_cast<Clause *>(mem);
+    Clause *c = reinterpret_cast<Clause *>(dpll::ClauseArena::allocate(words));
     uint32_t *w = c->w_;
     w[0] = uint32_t(n);
     if (n) std::memcpy(w + 1, lits, n * sizeof(dpll::Lit));
@@ -41,6 +40,8 @@ void Clause::remove_lit_at(uint32_t i)
     uint32_t tail = 4 + (extended() ? 2 : 0);
     for (uint32_t k = i + 1; k < n + tail; ++k) w[k] = w[k + 1];
     w[0] = (w[0] & 0xFF000000u) | (n - 1);
+    // the last word is no longer part of the record
+    dpll::ClauseArena::release(w + n + tail, 1);
 }
 
 namespace dpll {

@@ -7,6 +7,7 @@
 #include <iosfwd>
 #include <vector>
 
+#include "smt/dpll/clause_arena.h"
 #include "smt/dpll/foundation.h"
 
 namespace drev {
@@ -32,7 +33,7 @@ inline int to_dimacs(Lit p) { return sign(p) ? -(var(p) + 1) : var(p) + 1; }
 
 } // namespace dpll
 
-// The clause record: one block of 32-bit words.
+// The clause record: one block of 32-bit words in the clause arena.
 //   0          header: literal count (bits 0-23), LBD (bits 24-31)
 //   1 .. n     literals
 //   n+1, n+2   64-bit word 2 x id + extended (low word first)
@@ -82,7 +83,7 @@ public:
         if (!c) return;
         uint32_t &f = c->flags();
         if ((f & 0x3FFFFFFFu) <= 1) {
-            ::operator delete(static_cast<void *>(c));
+            dpll::ClauseArena::release(c->w_, c->words());
         } else {
             --f;
         }

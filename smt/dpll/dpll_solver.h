@@ -184,11 +184,14 @@ public:
 protected:
     friend class DpllPreprocessor;
 
+    // One 64-bit word: the blocker and the clause's arena reference, with
+    // bit 31 set for a two-literal clause.
     struct Watcher {
         Lit blocker;
-        uintptr_t cref; // clause pointer, bit 0 set for a two-literal clause
-        Clause *clause() const { return reinterpret_cast<Clause *>(cref & ~uintptr_t(1)); }
-        bool binary() const { return cref & 1; }
+        dpll::CRef cref;
+        static constexpr dpll::CRef binary_bit = dpll::CRef(1) << 31;
+        Clause *clause() const { return dpll::ClauseArena::clause(cref & ~binary_bit); }
+        bool binary() const { return cref & binary_bit; }
     };
 
     void update_agility(Lit p);

@@ -49,35 +49,25 @@ Scratch &scratch()
 // Initialised at start-up so that no Number operation pays for the guard.
 [[maybe_unused]] const Scratch &scratch_at_startup = scratch();
 
-// gcd memo for arguments up to 1023; 0 means not yet known.
-std::uint64_t gcd_memo[1024][1024];
-
-inline std::uint64_t euclid(std::uint64_t x, std::uint64_t y)
+// Binary gcd: shifts and subtractions only. A memo table of small pairs
+// (8 MiB) missed the caches on nearly every call during simplex pivoting and
+// cost more than computing the result.
+inline std::uint64_t binary_gcd(std::uint64_t x, std::uint64_t y)
 {
-    while (y != 0) {
-        std::uint64_t t = x % y;
-        x = y;
-        y = t;
-    }
-    return x;
-}
-
-inline std::uint64_t memo_gcd(std::uint64_t x, std::uint64_t y)
-{
-    while (y != 0) {
-        if (x <= 1023 && y <= 1023) {
-            std::uint64_t &e = gcd_memo[x][y];
-            if (e == 0) {
-                e = euclid(x, y);
-                gcd_memo[y][x] = e;
-            }
-            return e;
+    if (x == 0) return y;
+    if (y == 0) return x;
+    const int shift = __builtin_ctzll(x | y);
+    x >>= __builtin_ctzll(x);
+    do {
+        y >>= __builtin_ctzll(y);
+        if (x > y) {
+            std::uint64_t t = x;
+            x = y;
+            y = t;
         }
-        std::uint64_t t = x % y;
-        x = y;
-        y = t;
-    }
-    return x;
+        y -= x;
+    } while (y != 0);
+    return x << shift;
 }
 
 inline std::uint64_t mag(std::int64_t a)
@@ -114,15 +104,18 @@ inline bool add_words(std::int64_t &out, std::int64_t a, std::int64_t b, bool su
 
 std::int64_t gcd(std::int64_t a, std::int64_t b)
 {
-    return static_cast<std::int64_t>(memo_gcd(mag(a), mag(b)));
+    return static_cast<std::int64_t>(binary_gcd(mag(a), mag(b)));
 }
 
 bool checked_mul(std::int64_t &out, std::int64_t a, std::int64_t b)
 {
-    if (b != 0 && static_cast<std::uint64_t>(max64) / mag(b) < mag(a)) {
+    // the processor's overflow flag, not a division: this sits on the path
+    // of every small product
+    std::int64_t r;
+    if (__builtin_mul_overflow(a, b, &r) || r == min64) {
         return true;
     }
-    out = a * b;
+    out = r;
     return false;
 }
 

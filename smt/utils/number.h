@@ -16,8 +16,8 @@
 
 namespace drev {
 
-// Greatest common divisor of the magnitudes (gcd(0, 0) = 0); pairs of values
-// up to 1023 are memoised. Arguments must not be -2^63.
+// Greatest common divisor of the magnitudes (gcd(0, 0) = 0). Arguments must
+// not be -2^63.
 std::int64_t gcd(std::int64_t a, std::int64_t b);
 // a * b; answers true (and leaves out alone) on overflow. A product of
 // magnitude 2^63 counts as overflow.

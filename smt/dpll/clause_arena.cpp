@@ -1,0 +1,215 @@
+#include "smt/dpll/clause_arena.h"
+
+#include <sys/mman.h>
+
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <new>
+#include <stdexcept>
+#include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+// freed words are poisoned so that the address sanitizer still catches a
+// record used after its last reference went
+#define ARENA_POISON(p, words) ASAN_POISON_MEMORY_REGION((p), (words) * sizeof(uint32_t))
+#define ARENA_UNPOISON(p, words) ASAN_UNPOISON_MEMORY_REGION((p), (words) * sizeof(uint32_t))
+#else
+#define ARENA_POISON(p, words) ((void)(p), (void)(words))
+#define ARENA_UNPOISON(p, words) ((void)(p), (void)(words))
+#endif
+
+namespace drev {
+namespace dpll {
+
+namespace arena_detail {
+uint32_t *block_base[kMaxBlocks];
+} // namespace arena_detail
+
+using namespace arena_detail;
+
+namespace {
+
+constexpr size_t kBlockWords = size_t(1) << kOffsetBits;
+// records this long get a mapping of their own, unmapped when freed
+constexpr size_t kOwnBlockWords = kBlockWords / 2;
+// free records up to this size are kept on exact-size lists
+constexpr size_t kSmallWords = 256;
+// the smallest record (no literals, not extended) has five words: shorter
+// leftovers can never be used again
+constexpr size_t kMinWords = 5;
+
+struct Block {
+    unsigned index;
+    size_t words;
+    bool own; // holds one long record
+};
+
+struct State {
+    std::mutex mu;
+    // base address -> block, to find the block of a pointer
+    std::map<uintptr_t, Block> by_address;
+    std::vector<unsigned> free_slots;
+    unsigned next_slot = 0;
+    uint32_t *cur = nullptr; // bump region of the newest shared block
+    size_t cur_left = 0;
+    // exact-size lists, linked through the first two words of each record
+    uint32_t *small[kSmallWords + 1] = {};
+    std::multimap<size_t, uint32_t *> large;
+    ClauseArena::Usage usage;
+};
+
+// Never destroyed: records may be released by objects that outlive the
+// static destructors (a proof held in a static, a leaked engine).
+State &state()
+{
+    static State *s = new State;
+    return *s;
+}
+
+uint32_t *next_of(uint32_t *p)
+{
+    uint32_t *n;
+    std::memcpy(&n, p, sizeof n);
+    return n;
+}
+
+void set_next(uint32_t *p, uint32_t *n) { std::memcpy(p, &n, sizeof n); }
+
+// Maps a block of `words` words and gives it a slot; null when out of slots
+// or memory.
+uint32_t *map_block(State &s, size_t words, bool own)
+{
+    unsigned slot;
+    if (!s.free_slots.empty()) {
+        slot = s.free_slots.back();
+    } else if (s.next_slot < kMaxBlocks) {
+        slot = s.next_slot;
+    } else {
+        return nullptr;
+    }
+    void *m = mmap(nullptr, words * sizeof(uint32_t), PROT_READ | PROT_WRITE,
+                   MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (m == MAP_FAILED) return nullptr;
+    if (!s.free_slots.empty())
+        s.free_slots.pop_back();
+    else
+        ++s.next_slot;
+    uint32_t *p = static_cast<uint32_t *>(m);
+    // the address may have been an unmapped block with poisoned words
+    ARENA_UNPOISON(p, words);
+    block_base[slot] = p;
+    s.by_address.emplace(reinterpret_cast<uintptr_t>(p), Block{slot, words, own});
+    s.usage.words_mapped += words;
+    ++s.usage.blocks;
+    return p;
+}
+
+// Puts words [p, p + words) on a free list (too short a piece is dropped).
+void free_words(State &s, uint32_t *p, size_t words)
+{
+    if (words == 0) return;
+    if (words >= kMinWords && words <= kSmallWords) {
+        // a leftover of a split may still be poisoned
+        ARENA_UNPOISON(p, 2);
+        set_next(p, s.small[words]);
+        s.small[words] = p;
+    } else if (words > kSmallWords) {
+        s.large.emplace(words, p);
+    }
+    ARENA_POISON(p, words);
+}
+
+} // namespace
+
+uint32_t *ClauseArena::allocate(size_t words)
+{
+    State &s = state();
+    std::lock_guard<std::mutex> lock(s.mu);
+    if (words < kMinWords) words = kMinWords;
+    if (words >= kOwnBlockWords) {
+        uint32_t *p = map_block(s, words, true);
+        if (!p) throw std::bad_alloc();
+        s.usage.words_in_use += words;
+        return p;
+    }
+    uint32_t *p = nullptr;
+    if (words <= kSmallWords && s.small[words]) {
+        p = s.small[words];
+        ARENA_UNPOISON(p, words);
+        s.small[words] = next_of(p);
+    } else if (words > kSmallWords && !s.large.empty()) {
+        auto it = s.large.lower_bound(words);
+        if (it != s.large.end()) {
+            p = it->second;
+            size_t have = it->first;
+            s.large.erase(it);
+            ARENA_UNPOISON(p, words);
+            free_words(s, p + words, have - words);
+        }
+    }
+    if (!p) {
+        if (s.cur_left < words) {
+            uint32_t *b = map_block(s, kBlockWords, false);
+            if (!b) throw std::bad_alloc();
+            free_words(s, s.cur, s.cur_left);
+            s.cur = b;
+            s.cur_left = kBlockWords;
+        }
+        p = s.cur;
+        s.cur += words;
+        s.cur_left -= words;
+    }
+    s.usage.words_in_use += words;
+    return p;
+}
+
+void ClauseArena::release(uint32_t *p, size_t words)
+{
+    if (!p) return;
+    State &s = state();
+    std::lock_guard<std::mutex> lock(s.mu);
+    if (words > kSmallWords) {
+        // a record of its own block may have been shortened in place
+        auto it = s.by_address.find(reinterpret_cast<uintptr_t>(p));
+        if (it != s.by_address.end() && it->second.own) {
+            size_t mapped = it->second.words;
+            munmap(p, mapped * sizeof(uint32_t));
+            block_base[it->second.index] = nullptr;
+            s.free_slots.push_back(it->second.index);
+            s.usage.words_mapped -= mapped;
+            --s.usage.blocks;
+            // words cut off the record were given back already
+            s.usage.words_in_use -= words;
+            s.by_address.erase(it);
+            return;
+        }
+    }
+    s.usage.words_in_use -= words;
+    free_words(s, p, words);
+}
+
+CRef ClauseArena::ref_of(const Clause *c)
+{
+    State &s = state();
+    std::lock_guard<std::mutex> lock(s.mu);
+    uintptr_t a = reinterpret_cast<uintptr_t>(c);
+    auto it = s.by_address.upper_bound(a);
+    if (it == s.by_address.begin()) throw std::logic_error("clause record outside the arena");
+    --it;
+    size_t off = (a - it->first) / sizeof(uint32_t);
+    if (off >= it->second.words) throw std::logic_error("clause record outside the arena");
+    // a record in a block of its own starts at its base
+    return (CRef(it->second.index) << kOffsetBits) | CRef(off);
+}
+
+ClauseArena::Usage ClauseArena::usage()
+{
+    State &s = state();
+    std::lock_guard<std::mutex> lock(s.mu);
+    return s.usage;
+}
+
+} // namespace dpll
+} // namespace drev

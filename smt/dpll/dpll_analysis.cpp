@@ -1,0 +1,513 @@
+// Activities, conflict analysis and learning, and the final conflict of an
+// unsatisfiable call (failed assumptions and backtrack points).
+#include <algorithm>
+#include <cmath>
+#include <iostream>
+#include <limits>
+#include <ostream>
+
+#include "smt/dpll/dpll_solver.h"
+#include "smt/dpll/ghost_filter.h"
+#include "smt/dpll/preprocessor.h"
+#include "smt/terms/term_manager.h"
+
+namespace drev {
+
+using namespace dpll;
+
+namespace {
+constexpr double kVarRescale = 1e100;
+constexpr double kClaRescale = 1e20;
+} // namespace
+
+// ---------------------------------------------------------------- activities
+
+void DpllSolver::bump_var(int v)
+{
+    if ((activity_[v] += var_inc_) > kVarRescale) {
+        for (double &a : activity_) a *= 1 / kVarRescale;
+        var_inc_ *= 1 / kVarRescale;
+    }
+    heap_.increased(v);
+}
+
+void DpllSolver::rescale_clause_activities()
+{
+    for (Clause *c : learnts_) c->set_activity(float(c->activity() * (1 / kClaRescale)));
+    cla_inc_ *= 1 / kClaRescale;
+}
+
+void DpllSolver::bump_clause(Clause *c)
+{
+    double a = c->activity() + cla_inc_;
+    c->set_activity(float(a));
+    if (a > kClaRescale) rescale_clause_activities();
+}
+
+unsigned DpllSolver::compute_lbd(const Lit *lits, size_t n)
+{
+    ++stamp_;
+    if (stamp_ == 0) {
+        std::fill(level_stamps_.begin(), level_stamps_.end(), 0u);
+        stamp_ = 1;
+    }
+    unsigned count = 0;
+    for (size_t i = 0; i < n; ++i) {
+        int l = level_[var(lits[i])];
+        if (l < 0) continue;
+        if (size_t(l) >= level_stamps_.size())
+            level_stamps_.resize(std::max(level_stamps_.size() * 2, size_t(l) + 1), 0u);
+        if (level_stamps_[size_t(l)] != stamp_) {
+            level_stamps_[size_t(l)] = stamp_;
+            ++count;
+        }
+    }
+    return count;
+}
+
+// ---------------------------------------------------------------- analysis
+
+bool DpllSolver::lit_redundant(Lit p, uint32_t abstract_levels)
+{
+    analyze_stack_.clear();
+    analyze_stack_.push_back(p);
+    size_t top = analyze_toclear_.size();
+    while (!analyze_stack_.empty()) {
+        int v = var(analyze_stack_.back());
+        analyze_stack_.pop_back();
+        Clause *r = reason_[v];
+        Clause &c = *r;
+        if (c.size() == 2 && var(c[0]) != v) std::swap(c[0], c[1]);
+        for (uint32_t i = 1; i < c.size(); ++i) {
+            Lit q = c[i];
+            int u = var(q);
+            if (seen_[u]) continue;
+            if (level_[u] == 0 && !proof_logging_) continue;
+            if (reason_[u] != nullptr && reason_[u] != placeholder_ &&
+                (abstract_level(u) & abstract_levels)) {
+                seen_[u] = 1;
+                analyze_stack_.push_back(q);
+                analyze_toclear_.push_back(q);
+                continue;
+            }
+            for (size_t k = top; k < analyze_toclear_.size(); ++k)
+                seen_[var(analyze_toclear_[k])] = 0;
+            analyze_toclear_.resize(top);
+            return false;
+        }
+    }
+    return true;
+}
+
+void DpllSolver::analyze(Clause *confl, std::vector<Lit> &out, int &bt_level)
+{
+    const bool keep0 = proof_logging_ || cfg_.store_tlemmas;
+    int path_c = 0;
+    Lit p = lit_Undef;
+    out.clear();
+    out.push_back(lit_Undef);
+    bt_level = 0;
+    int index = int(trail_.size()) - 1;
+    int cur_level = decision_level();
+    Clause *c = confl;
+    dpll::proof::BooleanResolutionChain *chain = nullptr;
+    if (proof_logging_) {
+        drev::proof::Proof *cp = proof_of(confl);
+        if (cp) cp->retain();
+        chain = new dpll::proof::BooleanResolutionChain(cp);
+    }
+    last_level_vars_.clear();
+    do {
+        Clause &cl = *c;
+        if (p != lit_Undef && cl.size() == 2 && cl[0] != p) std::swap(cl[0], cl[1]);
+        if (cl.learnt()) bump_clause(c);
+        for (uint32_t j = (p == lit_Undef) ? 0 : 1; j < cl.size(); ++j) {
+            Lit q = cl[j];
+            int v = var(q);
+            if (seen_[v]) continue;
+            if (level_[v] == 0 && !keep0) continue;
+            bump_var(v);
+            seen_[v] = 1;
+            if (level_[v] < cur_level) {
+                out.push_back(q);
+                if (level_[v] > bt_level) bt_level = level_[v];
+            } else {
+                ++path_c;
+                if (cfg_.glucose_var_activity && reason_[v] && reason_[v] != placeholder_ &&
+                    reason_[v]->learnt())
+                    last_level_vars_.push_back(v);
+            }
+        }
+        while (!seen_[var(trail_[size_t(index--)])]) {}
+        p = trail_[size_t(index + 1)];
+        c = reason_[var(p)];
+        if (path_c >= 2 && c == placeholder_) c = explain_implied(p, true);
+        seen_[var(p)] = 0;
+        --path_c;
+        if (path_c > 0 && chain) {
+            drev::proof::Proof *rp = proof_of(c);
+            if (rp) rp->retain();
+            chain->add_step(p, rp);
+        }
+    } while (path_c > 0);
+    out[0] = neg(p);
+
+    // minimisation
+    analyze_toclear_.assign(out.begin(), out.end());
+    const size_t orig_size = out.size();
+    size_t i, j;
+    std::vector<int> removed;
+    if (cfg_.conflict_switch) {
+        uint32_t abstract_levels = 0;
+        bool has_level0 = false;
+        for (i = 1; i < out.size(); ++i) {
+            abstract_levels |= abstract_level(var(out[i]));
+            if (level_[var(out[i])] == 0) has_level0 = true;
+        }
+        bool allow_level0 = true;
+        if (cfg_.store_tlemmas && has_level0) {
+            for (Lit t : trail_) {
+                if (level_[var(t)] != 0) break;
+                if (reason_[var(t)] == placeholder_) {
+                    allow_level0 = false;
+                    break;
+                }
+            }
+        }
+        for (i = j = 1; i < out.size(); ++i) {
+            int v = var(out[i]);
+            Clause *r = reason_[v];
+            bool may_go = r != nullptr && r != placeholder_ &&
+                          (level_[v] != 0 || allow_level0 || proof_logging_);
+            if (may_go && lit_redundant(out[i], abstract_levels)) {
+                if (proof_logging_) removed.push_back(v);
+                continue;
+            }
+            out[j++] = out[i];
+        }
+    } else {
+        for (i = j = 1; i < out.size(); ++i) {
+            int v = var(out[i]);
+            Clause *r = reason_[v];
+            if (r == nullptr || r == placeholder_) {
+                out[j++] = out[i];
+                continue;
+            }
+            Clause &rc = *r;
+            if (rc.size() == 2 && var(rc[0]) != v) std::swap(rc[0], rc[1]);
+            bool keep = false;
+            for (uint32_t k = 1; k < rc.size(); ++k) {
+                int u = var(rc[k]);
+                if (!seen_[u] && (level_[u] > 0 || keep0)) {
+                    keep = true;
+                    break;
+                }
+            }
+            if (keep)
+                out[j++] = out[i];
+            else if (proof_logging_)
+                removed.push_back(v);
+        }
+    }
+    out.resize(j);
+
+    if (chain) {
+        // resolve the dropped literals and those their checks marked, latest first
+        std::vector<int> extra = removed;
+        if (cfg_.conflict_switch)
+            for (size_t k = orig_size; k < analyze_toclear_.size(); ++k)
+                extra.push_back(var(analyze_toclear_[k]));
+        std::sort(extra.begin(), extra.end(),
+                  [&](int a, int b) { return trail_index_[a] > trail_index_[b]; });
+        extra.erase(std::unique(extra.begin(), extra.end()), extra.end());
+        for (int v : extra) {
+            Lit piv = mk_lit(v, assigns_[v] == l_False);
+            drev::proof::Proof *rp = proof_of(reason_[v]);
+            if (rp) rp->retain();
+            chain->add_step(piv, rp);
+        }
+    }
+
+    // binary-clause minimisation
+    if (cfg_.glucose_learnt_minimization && !proof_logging_ && out.size() < 31 && out.size() > 1) {
+        unsigned lbd = compute_lbd(out.data(), out.size());
+        if (lbd <= 6) {
+            std::vector<char> marked(size_t(num_vars()), 0);
+            for (size_t k = 1; k < out.size(); ++k) marked[var(out[k])] = 1;
+            Lit asserting = out[0];
+            // two-literal clauses containing the asserting literal sit in the
+            // list of its negation
+            bool changed = false;
+            for (const Watcher &w : watches_[neg(asserting)]) {
+                if (!w.binary()) continue;
+                Lit o = w.blocker;
+                if (marked[var(o)] && value(o) == l_True) {
+                    marked[var(o)] = 0;
+                    changed = true;
+                }
+            }
+            if (changed) {
+                size_t jj = 1;
+                for (size_t k = 1; k < out.size(); ++k)
+                    if (marked[var(out[k])]) out[jj++] = out[k];
+                out.resize(jj);
+            }
+        }
+    }
+
+    // backjump level
+    if (out.size() == 1) {
+        bt_level = 0;
+    } else {
+        size_t max_i = 1;
+        for (size_t k = 2; k < out.size(); ++k)
+            if (level_[var(out[k])] > level_[var(out[max_i])]) max_i = k;
+        std::swap(out[max_i], out[1]);
+        bt_level = level_[var(out[1])];
+    }
+    for (Lit q : analyze_toclear_) seen_[var(q)] = 0;
+    seen_[var(p)] = 0;
+    if (chain) {
+        // handed over through the proof map when the learnt clause is stored
+        learnt_chain_ = chain;
+    }
+}
+
+bool DpllSolver::analyze_conflict(Clause *confl)
+{
+    Clause &cc = *confl;
+    int clevel = 0;
+    if (cc.size() >= 1) clevel = level_[var(cc[0])];
+    if (cc.size() >= 2) clevel = std::max(clevel, level_[var(cc[1])]);
+    if (clevel < decision_level()) {
+        backtrack_to_level(clevel);
+        // an attached clause is watched again on its new first literals
+        bool attached = cc.size() >= 2 && detach_clause(confl);
+        sort_lits(cc.lits(), cc.size());
+        if (attached) attach_clause(confl);
+    }
+    ++stats_.conflicts;
+    ++call_conflicts_;
+    if (decision_level() == 0) {
+        final_conflict(confl);
+        Clause::release(confl);
+        top_conflict_level_ = 0;
+        return false;
+    }
+    if (cc.size() == 1) {
+        log(3) << "unit conflict, backtracking to level zero\n";
+        backtrack_to_level(0);
+        Lit p = cc[0];
+        if (proof_logging_) {
+            confl->retain();
+            if (std::find(units_.begin(), units_.end(), confl) == units_.end()) {
+                // a one-literal conflict clause kept as a reason record
+            }
+            enqueue(p, confl);
+        } else {
+            enqueue(p, nullptr);
+        }
+        if (cfg_.restart_strategy == 2) update_agility(p);
+        Clause::release(confl);
+        return true;
+    }
+    int bt_level;
+    analyze(confl, learnt_buf_, bt_level);
+    std::vector<Lit> &lits = learnt_buf_;
+    unsigned lbd = compute_lbd(lits.data(), lits.size());
+    if (cfg_.glucose_var_activity) {
+        for (int v : last_level_vars_)
+            if (reason_[v] && reason_[v] != placeholder_ && reason_[v]->lbd() < lbd) bump_var(v);
+        last_level_vars_.clear();
+    }
+    backtrack_to_level(bt_level);
+    if (log_visible(3)) {
+        log(3) << "backtracking to level " << bt_level << "\n";
+        write_lits(log(3) << "learnt clause: ", lits) << "\n";
+    }
+    if (cfg_.restart_strategy == 3) push_lbd(lbd);
+    bool ext = prep_ != nullptr;
+    Clause *learnt = nullptr;
+    if (lits.size() == 1 && !proof_logging_ &&
+        !(allsat_mode_ && cfg_.allsat_minimize_model)) {
+        enqueue(lits[0], nullptr);
+    } else {
+        learnt = Clause::create(ext, next_clause_id_++, lits, true, false);
+        learnt->set_lbd(lbd);
+        if (lits.size() == 1 && proof_logging_) {
+            units_.push_back(learnt);
+        } else {
+            learnts_.push_back(learnt);
+            if (lits.size() >= 2) attach_clause(learnt);
+            bump_clause(learnt);
+        }
+        enqueue(lits[0], learnt);
+    }
+    if (learnt_chain_) {
+        if (learnt)
+            record_proof(learnt, learnt_chain_);
+        else
+            drev::proof::Proof::release(learnt_chain_);
+        learnt_chain_ = nullptr;
+    }
+    if (cfg_.restart_strategy == 2) update_agility(lits[0]);
+    var_inc_ *= cfg_.var_activity_factor;
+    cla_inc_ *= cfg_.clause_activity_factor;
+    Clause::release(confl);
+    return true;
+}
+
+int DpllSolver::add_unit_reason(Lit p)
+{
+    Lit l = p;
+    Clause *c = Clause::create(prep_ != nullptr, next_clause_id_++, &l, 1, false, false);
+    units_.push_back(c);
+    reason_[var(p)] = c;
+    if (proof_logging_) {
+        c->retain();
+        record_proof(c, new dpll::proof::ClauseHyp(c));
+    }
+    return var(p);
+}
+
+void DpllSolver::explain_placeholders_above(int pos)
+{
+    for (int i = int(trail_.size()) - 1; i > pos; --i) {
+        int v = var(trail_[size_t(i)]);
+        if (reason_[v] == placeholder_) {
+            Clause *e = explain_implied(trail_[size_t(i)], true);
+            if (e) reason_[v] = e;
+        }
+    }
+}
+
+void DpllSolver::final_conflict(Clause *confl)
+{
+    if (!proof_logging_ && !cfg_.store_tlemmas) return;
+    if (!confl) return;
+    std::vector<int> made;
+    if (proof_logging_) {
+        for (Lit b : bt_points_) {
+            int v = var(b);
+            if (!is_undef(assigns_[v]) && reason_[v] == nullptr && value(b) == l_True) {
+                add_unit_reason(b);
+                made.push_back(v);
+            }
+        }
+    }
+    dpll::proof::BooleanResolutionChain *chain = nullptr;
+    if (proof_logging_) {
+        drev::proof::Proof *cp = proof_of(confl);
+        if (cp) cp->retain();
+        chain = new dpll::proof::BooleanResolutionChain(cp);
+    }
+    std::vector<char> mark(size_t(num_vars()), 0);
+    for (uint32_t k = 0; k < confl->size(); ++k) mark[var((*confl)[k])] = 1;
+    for (int i = int(trail_.size()) - 1; i >= 0; --i) {
+        Lit t = trail_[size_t(i)];
+        int v = var(t);
+        if (!mark[v]) continue;
+        Clause *r = reason_[v];
+        if (r == placeholder_) {
+            explain_placeholders_above(i);
+            Clause *e = explain_implied(t, true);
+            if (e) reason_[v] = e;
+            r = reason_[v];
+        }
+        if (!r || r == placeholder_) continue;
+        for (uint32_t k = 0; k < r->size(); ++k)
+            if (var((*r)[k]) != v) mark[var((*r)[k])] = 1;
+        if (chain) {
+            drev::proof::Proof *rp = proof_of(r);
+            if (rp) rp->retain();
+            chain->add_step(t, rp);
+        }
+    }
+    if (chain) {
+        clear_proof();
+        proof_ = chain;
+        for (auto it = made.rbegin(); it != made.rend(); ++it) {
+            int v = *it;
+            reason_[v] = nullptr;
+            Clause *u = units_.back();
+            units_.pop_back();
+            drop_proof(u);
+            Clause::release(u);
+        }
+    }
+}
+
+void DpllSolver::final_conflict_assumption(Lit p)
+{
+    Lit l = p;
+    Clause *c = Clause::create(prep_ != nullptr, next_clause_id_++, &l, 1, false, false);
+    if (proof_logging_) {
+        units_.push_back(c);
+        c->retain();
+        record_proof(c, new dpll::proof::ClauseHyp(c));
+        final_conflict(c);
+    } else {
+        final_conflict(c);
+        Clause::release(c);
+    }
+}
+
+int DpllSolver::assume_backtrack_points()
+{
+    while (decision_level() < int(bt_points_.size())) {
+        Lit b = bt_points_[size_t(decision_level())];
+        lbool v = value(b);
+        if (v == l_True) {
+            new_decision_level();
+            continue;
+        }
+        if (v == l_False) {
+            analyze_final(neg(b), conflict_);
+            final_conflict_assumption(b);
+            top_conflict_level_ = decision_level() + 1;
+            return 1;
+        }
+        new_decision_level();
+        enqueue(b, nullptr);
+        return 0;
+    }
+    return 2;
+}
+
+void DpllSolver::analyze_final(Lit p, std::vector<Lit> &out)
+{
+    out.clear();
+    out.push_back(p);
+    if (decision_level() == 0) return;
+    seen_[var(p)] = 1;
+    int start = trail_lim_[0];
+    for (int i = int(trail_.size()) - 1; i >= start; --i) {
+        Lit x = trail_[size_t(i)];
+        int v = var(x);
+        if (!seen_[v]) continue;
+        Clause *r = reason_[v];
+        if (r == nullptr) {
+            if (!bt_vars_.count(v)) {
+                out.push_back(neg(x));
+                if (proof_logging_) add_unit_reason(x);
+            }
+        } else {
+            if (r == placeholder_) {
+                explain_placeholders_above(i);
+                Clause *e = explain_implied(x, true);
+                if (e) reason_[v] = e;
+                r = reason_[v];
+            }
+            if (r != placeholder_) {
+                Clause &c = *r;
+                if (c.size() == 2 && var(c[0]) != v) std::swap(c[0], c[1]);
+                for (uint32_t k = 1; k < c.size(); ++k)
+                    if (level_[var(c[k])] > 0) seen_[var(c[k])] = 1;
+            }
+        }
+        seen_[v] = 0;
+    }
+    seen_[var(p)] = 0;
+}
+
+} // namespace drev

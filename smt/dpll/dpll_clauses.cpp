@@ -1,0 +1,508 @@
+// Clause addition, attachment, removal and the clause-database upkeep of the
+// DPLL engine: reduction of learnt clauses and top-level simplification.
+#include <algorithm>
+#include <cmath>
+#include <iostream>
+#include <limits>
+#include <ostream>
+
+#include "smt/dpll/dpll_solver.h"
+#include "smt/dpll/ghost_filter.h"
+#include "smt/dpll/preprocessor.h"
+#include "smt/terms/term_manager.h"
+
+namespace drev {
+
+using namespace dpll;
+
+// ---------------------------------------------------------------- clauses
+
+void DpllSolver::attach_clause(Clause *c)
+{
+    Clause &cl = *c;
+    CRef ref = ClauseArena::ref_of(c) | (cl.size() == 2 ? Watcher::binary_bit : 0);
+    watches_[neg(cl[0])].push_back({cl[1], ref});
+    watches_[neg(cl[1])].push_back({cl[0], ref});
+    if (cl.learnt())
+        learnt_lits_ += cl.size();
+    else
+        problem_lits_ += cl.size();
+}
+
+bool DpllSolver::detach_clause(Clause *c)
+{
+    Clause &cl = *c;
+    bool found = false;
+    CRef ref = ClauseArena::ref_of(c);
+    for (int k = 0; k < 2; ++k) {
+        auto &ws = watches_[neg(cl[k])];
+        for (size_t i = 0; i < ws.size(); ++i) {
+            if ((ws[i].cref & ~Watcher::binary_bit) == ref) {
+                ws.erase(ws.begin() + long(i));
+                found = true;
+                break;
+            }
+        }
+    }
+    if (!found) return false; // not attached (set aside by the preprocessor)
+    if (cl.learnt())
+        learnt_lits_ -= cl.size();
+    else
+        problem_lits_ -= cl.size();
+    return true;
+}
+
+bool DpllSolver::locked(const Clause *c) const
+{
+    if (c->size() == 0) return false;
+    const Clause &cl = *c;
+    int v0 = var(cl[0]);
+    if (reason_[v0] == c && (proof_logging_ || value(cl[0]) == l_True)) return true;
+    if (cl.size() == 2) {
+        int v1 = var(cl[1]);
+        if (reason_[v1] == c && (proof_logging_ || value(cl[1]) == l_True)) return true;
+    }
+    return false;
+}
+
+void DpllSolver::sort_lits(Lit *lits, size_t n)
+{
+    std::sort(lits, lits + n, LitOrderLt{assigns_.data(), trail_index_.data()});
+}
+
+void DpllSolver::sort_lits(std::vector<Lit> &lits) { sort_lits(lits.data(), lits.size()); }
+
+void DpllSolver::record_proof(Clause *c, drev::proof::Proof *p)
+{
+    uint64_t id = uint64_t(c->id());
+    auto it = proof_map_.find(id);
+    if (it != proof_map_.end()) {
+        drev::proof::Proof::release(it->second);
+        it->second = p;
+    } else {
+        proof_map_.emplace(id, p);
+    }
+}
+
+drev::proof::Proof *DpllSolver::proof_of(Clause *c)
+{
+    auto it = proof_map_.find(uint64_t(c->id()));
+    return it == proof_map_.end() ? nullptr : it->second;
+}
+
+void DpllSolver::drop_proof(Clause *c)
+{
+    auto it = proof_map_.find(uint64_t(c->id()));
+    if (it != proof_map_.end()) {
+        drev::proof::Proof::release(it->second);
+        proof_map_.erase(it);
+    }
+}
+
+Clause *DpllSolver::add_clause(std::vector<Lit> &lits, bool theory, bool ghost)
+{
+    if (log_visible(3)) {
+        log(3) << "adding clause (size " << lits.size() << "): ";
+        write_lits(log(3, false), lits) << "\n";
+    }
+    if (!bt_points_.empty()) lits.push_back(neg(bt_points_.back()));
+    Clause *stored = nullptr;
+    bool ext = prep_ != nullptr;
+    if (decision_level() > base_level() && !lits.empty()) {
+        if (lits.size() == 1) {
+            stored = Clause::create(ext, next_clause_id_++, lits, false, false);
+            pending_.push_back(stored);
+            clauses_.push_back(stored);
+        } else {
+            sort_lits(lits);
+            stored = Clause::create(ext, next_clause_id_++, lits, false, false);
+            attach_clause(stored);
+            clauses_.push_back(stored);
+            Lit f = lits[0];
+            bool push_pending = !is_undef(value(f));
+            if (!push_pending) {
+                push_pending = true;
+                for (size_t i = 1; i < lits.size(); ++i)
+                    if (value(lits[i]) != l_False) {
+                        push_pending = false;
+                        break;
+                    }
+            }
+            if (push_pending) pending_.push_back(stored);
+        }
+        if (proof_logging_) {
+            stored->retain();
+            record_proof(stored, new dpll::proof::ClauseHyp(stored));
+        }
+    } else {
+        if (decision_level() > base_level()) backtrack_to_level(base_level());
+        add_clause_at_base(lits, stored, !theory);
+    }
+    if (stored) {
+        if (!bt_points_.empty() && prep_) stored->set_guard_var(var(bt_points_.back()));
+        if (theory) stored->set_theory(true);
+        // every stored problem clause goes into the filter's index, not only
+        // those with the ghost flag: a variable counts as a ghost only when
+        // no clause it occurs in can still need it, so a clause missing from
+        // the index could be left unsatisfied by a postponed variable
+        (void)ghost;
+        if (ghost_) ghost_->register_clause(stored);
+        if (prep_) prep_->clause_added(stored);
+    }
+    return stored;
+}
+
+bool DpllSolver::add_clause_at_base(std::vector<Lit> &lits, Clause *&stored, bool simplify)
+{
+    stored = nullptr;
+    if (top_conflict_level_ >= 0) return false;
+    simplify = simplify && !proof_logging_ && decision_level() == 0 &&
+               unsat_core_generation_ == 0;
+    bool ext = prep_ != nullptr;
+    std::vector<Lit> &ps = tmp_lits_;
+    ps = lits;
+    std::sort(ps.begin(), ps.end());
+    Lit prev = lit_Undef;
+    size_t j = 0;
+    for (size_t i = 0; i < ps.size(); ++i) {
+        Lit p = ps[i];
+        // satisfied for good only by a literal true at level 0: above it (at
+        // the levels of open backtrack points) the literal may have been
+        // implied through a learnt clause that a later reduction removes, and
+        // once the trail is rebuilt the dropped clause would be lost
+        if (value(p) == l_True && level_[var(p)] == 0) return true;
+        if (p == neg(prev)) return true;
+        if (p == prev) continue;
+        if (simplify && value(p) == l_False) {
+            prev = p;
+            continue;
+        }
+        ps[j++] = prev = p;
+    }
+    ps.resize(j);
+    Clause *confl_clause = nullptr;
+    bool conflict = false;
+    if (ps.empty()) {
+        top_conflict_level_ = base_level();
+        if (proof_logging_) {
+            // an empty input clause is its own refutation
+            stored = Clause::create(ext, next_clause_id_++, ps, false, false);
+            clauses_.push_back(stored);
+            stored->retain();
+            record_proof(stored, new dpll::proof::ClauseHyp(stored));
+            final_conflict(stored);
+        }
+        return false;
+    }
+    if (ps.size() == 1) {
+        Lit p = ps[0];
+        if (proof_logging_) {
+            stored = Clause::create(ext, next_clause_id_++, ps, false, false);
+            clauses_.push_back(stored);
+            stored->retain();
+            record_proof(stored, new dpll::proof::ClauseHyp(stored));
+            if (value(p) == l_False) {
+                top_conflict_level_ = base_level();
+                confl_clause = stored;
+                conflict = true;
+            } else if (is_undef(value(p))) {
+                enqueue(p, stored);
+            }
+        } else {
+            if (!remove_satisfied_) {
+                stored = Clause::create(ext, next_clause_id_++, ps, false, false);
+                clauses_.push_back(stored);
+            }
+            if (value(p) == l_False) {
+                top_conflict_level_ = base_level();
+                confl_clause = stored;
+                conflict = true;
+            } else if (is_undef(value(p))) {
+                enqueue(p, nullptr);
+            }
+        }
+        if (!conflict) {
+            Clause *c = propagate();
+            if (c) {
+                top_conflict_level_ = base_level();
+                final_conflict(c);
+                Clause::release(c);
+                return false;
+            }
+        }
+    } else if (simplify) {
+        stored = Clause::create(ext, next_clause_id_++, ps, false, false);
+        clauses_.push_back(stored);
+        attach_clause(stored);
+    } else {
+        for (size_t pos = 0; pos < 2; ++pos) {
+            if (value(ps[pos]) != l_False) continue;
+            for (size_t k = pos + 1; k < ps.size(); ++k)
+                if (value(ps[k]) != l_False) {
+                    std::swap(ps[pos], ps[k]);
+                    break;
+                }
+        }
+        // keep the watches on the most recently assigned false literals
+        if (value(ps[0]) == l_False || value(ps[1]) == l_False) {
+            size_t from = value(ps[0]) == l_False ? 0 : 1;
+            std::sort(ps.begin() + long(from), ps.end(),
+                      LitOrderLt{assigns_.data(), trail_index_.data()});
+        }
+        stored = Clause::create(ext, next_clause_id_++, ps, false, false);
+        clauses_.push_back(stored);
+        attach_clause(stored);
+        if (proof_logging_) {
+            stored->retain();
+            record_proof(stored, new dpll::proof::ClauseHyp(stored));
+        }
+        if (value(ps[0]) == l_False) {
+            top_conflict_level_ = base_level();
+            final_conflict(stored);
+            return false;
+        }
+        if (value(ps[1]) == l_False && is_undef(value(ps[0]))) {
+            enqueue(ps[0], stored);
+            Clause *c = propagate();
+            if (c) {
+                top_conflict_level_ = base_level();
+                final_conflict(c);
+                Clause::release(c);
+                return false;
+            }
+        }
+        return top_conflict_level_ < 0;
+    }
+    if (proof_logging_ && stored && !proof_of(stored)) {
+        stored->retain();
+        record_proof(stored, new dpll::proof::ClauseHyp(stored));
+    }
+    if (conflict) final_conflict(confl_clause);
+    return top_conflict_level_ < 0;
+}
+
+bool DpllSolver::process_pending()
+{
+    backtrack_to_level(0);
+    for (size_t i = 0; i < pending_.size(); ++i) {
+        Clause *c = pending_[i];
+        Clause &cl = *c;
+        bool confl = false;
+        if (cl.size() == 0) {
+            confl = true;
+        } else if (cl.size() == 1) {
+            if (is_undef(value(cl[0])))
+                enqueue(cl[0], proof_logging_ ? c : nullptr);
+            else if (value(cl[0]) == l_False)
+                confl = true;
+        } else {
+            bool others_false = true;
+            for (uint32_t k = 1; k < cl.size(); ++k)
+                if (value(cl[k]) != l_False) {
+                    others_false = false;
+                    break;
+                }
+            if (others_false) {
+                if (value(cl[0]) == l_False)
+                    confl = true;
+                else if (is_undef(value(cl[0])))
+                    enqueue(cl[0], c);
+            }
+        }
+        if (confl) {
+            final_conflict(c);
+            top_conflict_level_ = 0;
+            pending_.clear();
+            return false;
+        }
+    }
+    pending_.clear();
+    return true;
+}
+
+bool DpllSolver::remove_clause(Clause *c, bool tell)
+{
+    if (c->size() >= 2) detach_clause(c);
+    if (c->theory()) {
+        auto it = lemma_map_.find(uint64_t(c->id()));
+        if (it != lemma_map_.end()) {
+            if (tell) {
+                if (theory_) theory_->retract_lemma(it->second);
+            } else if (decision_level() > 0) {
+                if (c->size() >= 2) attach_clause(c);
+                return false;
+            }
+            lemma_map_.erase(it);
+        }
+    }
+    if (!pending_.empty()) {
+        auto it = std::find(pending_.begin(), pending_.end(), c);
+        if (it != pending_.end()) pending_.erase(it);
+    }
+    if (!c->learnt() && prep_) prep_->clause_removed(c);
+    if (ghost_) ghost_->forget_clause(c);
+    if (proof_logging_) drop_proof(c);
+    Clause::release(c);
+    return true;
+}
+
+// ---------------------------------------------------------------- database
+
+int DpllSolver::max_learnts_formula() const
+{
+    uint64_t n3 = clauses_.size() / 3;
+    return n3 > 999 ? int(std::min<uint64_t>(50 * n3, std::numeric_limits<int>::max())) : 50000;
+}
+
+int DpllSolver::reduce_db()
+{
+    size_t L = learnts_.size();
+    double extra = cla_inc_ / double(L ? L : 1);
+    std::sort(learnts_.begin(), learnts_.end(), ReduceDbLt{float(cfg_.learnt_reduction_factor)});
+    size_t half = size_t(double(L) * reduce_keep_);
+    size_t j = 0;
+    int removed = 0;
+    for (size_t i = 0; i < L; ++i) {
+        Clause *c = learnts_[i];
+        unsigned b = c->lbd();
+        bool cand = b != 1 && b != 2 && !locked(c) &&
+                    (i < half || double(c->activity()) < extra);
+        if (cand && remove_clause(c, true)) {
+            ++removed;
+            continue;
+        }
+        learnts_[j++] = c;
+    }
+    learnts_.resize(j);
+    log(2) << "reduced clause db (removed " << removed << " / " << L << " learnt clauses)\n";
+    logger_->spin();
+    return removed;
+}
+
+void DpllSolver::remove_satisfied(std::vector<Clause *> &list, int v)
+{
+    size_t j = 0;
+    for (size_t i = 0; i < list.size(); ++i) {
+        Clause *c = list[i];
+        Clause &cl = *c;
+        bool sat = false;
+        bool all_old = true;
+        for (uint32_t k = 0; k < cl.size(); ++k) {
+            // a problem clause goes only when satisfied for good (at level
+            // 0): a literal implied at a backtrack point's level may rest on
+            // a learnt clause that reduction removes, and after the trail is
+            // rebuilt nothing would bring the literal or the clause back
+            if (value(cl[k]) == l_True && (cl.learnt() || level_[var(cl[k])] == 0)) sat = true;
+            if (var(cl[k]) >= v) all_old = false;
+        }
+        if (cl.size() == 0 || !sat || locked(c) || (v != -1 && all_old)) {
+            list[j++] = c;
+            continue;
+        }
+        if (!remove_clause(c, false)) list[j++] = c;
+    }
+    list.resize(j);
+}
+
+void DpllSolver::preprocessor_conflict()
+{
+    // a conflict among level-0 literals holds whatever the points; otherwise
+    // the clauses the run left behind may be false under the points without
+    // their watches having been visited, and the pop that ends the conflict
+    // has to propagate again from level 0
+    if (prep_->take_root_conflict()) {
+        top_conflict_level_ = 0;
+        return;
+    }
+    top_conflict_level_ = base_level();
+    if (base_level() > 0) repropagate_at_pop_ = true;
+}
+
+void DpllSolver::rebuild_order_heap()
+{
+    std::vector<int> vs;
+    for (int v = 0; v < num_vars(); ++v)
+        if (decision_[v] && is_undef(assigns_[v]) && !(prep_ && prep_->is_eliminated(v)))
+            vs.push_back(v);
+    heap_.build(vs);
+}
+
+bool DpllSolver::simplify_db()
+{
+    if (top_conflict_level_ >= 0) return false;
+    if (decision_level() == 0) {
+        Clause *c = propagate();
+        if (c) {
+            final_conflict(c);
+            Clause::release(c);
+            top_conflict_level_ = base_level();
+            return false;
+        }
+    }
+    if (prep_ && !restore_pending_.empty()) {
+        std::vector<int> vs;
+        vs.swap(restore_pending_);
+        if (!prep_->restore_vars(vs)) {
+            preprocessor_conflict();
+            return false;
+        }
+    }
+    if (int64_t(trail_.size()) == simp_trail_size_ || simp_budget_ > 0) return true;
+    size_t a0 = clauses_.size(), b0 = learnts_.size(), c0 = heap_.size();
+    int v = -1;
+    if (decision_level() > 0 && !bt_points_.empty()) {
+        size_t idx = std::min<size_t>(size_t(decision_level()), bt_points_.size()) - 1;
+        v = var(bt_points_[idx]);
+    }
+    remove_satisfied(learnts_, v);
+    if (remove_satisfied_) remove_satisfied(clauses_, v);
+    if (prep_) {
+        if (cfg_.preprocessor.mode == 2 || !preprocessed_in_call_) {
+            preprocessed_in_call_ = true;
+            if (!prep_->preprocess()) {
+                // unsatisfiable under the current backtrack points
+                preprocessor_conflict();
+                return false;
+            }
+        }
+    }
+    if (decision_level() == 0) rebuild_order_heap();
+    simp_trail_size_ = int64_t(trail_.size());
+    simp_budget_ = int64_t(problem_lits_ + learnt_lits_);
+    log(2) << "simplified clause db (removed " << (a0 - std::min(a0, clauses_.size())) << " / "
+           << a0 << " orig clauses, " << (b0 - std::min(b0, learnts_.size())) << " / " << b0
+           << " learnt, " << (c0 - std::min(c0, heap_.size())) << " / " << c0 << " vars)\n";
+    return true;
+}
+
+int DpllSolver::remove_learnt_clauses()
+{
+    int removed = 0;
+    size_t j = 0;
+    for (Clause *c : learnts_) {
+        if (!locked(c) && remove_clause(c, true)) {
+            ++removed;
+            continue;
+        }
+        learnts_[j++] = c;
+    }
+    learnts_.resize(j);
+    return removed;
+}
+
+int DpllSolver::remove_clauses(const std::unordered_set<Clause *> &set)
+{
+    int removed = 0;
+    size_t j = 0;
+    for (Clause *c : clauses_) {
+        if (set.count(c) && !locked(c) && remove_clause(c, true)) {
+            ++removed;
+            continue;
+        }
+        clauses_[j++] = c;
+    }
+    clauses_.resize(j);
+    return removed;
+}
+
+} // namespace drev

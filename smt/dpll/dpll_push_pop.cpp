@@ -1,0 +1,256 @@
+// Backtrack points: push, pop and removal of the clauses of a popped point.
+#include <algorithm>
+#include <cmath>
+#include <iostream>
+#include <limits>
+#include <ostream>
+
+#include "smt/dpll/dpll_solver.h"
+#include "smt/dpll/ghost_filter.h"
+#include "smt/dpll/preprocessor.h"
+#include "smt/terms/term_manager.h"
+
+namespace drev {
+
+using namespace dpll;
+
+// ---------------------------------------------------------------- push / pop
+
+int DpllSolver::push()
+{
+    if (solved_since_push_) {
+        backtrack_to_level(std::max(0, base_level() - 1));
+        solved_since_push_ = false;
+    }
+    int v = new_var();
+    bt_points_.push_back(mk_lit(v));
+    if (prep_) prep_->set_frozen(v, true);
+    bt_vars_.insert(v);
+    bt_clause_ids_.push_back(next_clause_id_);
+    decision_links_.push_back({-1, -1});
+    if (top_conflict_level_ < 0) {
+        for (int i = decision_level(); i < int(bt_points_.size()) - 1; ++i) {
+            new_decision_level();
+            if (is_undef(value(bt_points_[size_t(i)]))) enqueue(bt_points_[size_t(i)], nullptr);
+        }
+    }
+    bt_tlemma_sizes_.push_back(tlemmas_.size());
+    if (ghost_) ghost_->push();
+    if (prep_) prep_->push();
+    if (theory_) theory_->push();
+    if (top_conflict_level_ < 0) {
+        if (decision_level() > int(bt_points_.size()) - 1)
+            backtrack_to_level(int(bt_points_.size()) - 1);
+        new_decision_level();
+        enqueue(mk_lit(v), nullptr);
+    }
+    return v;
+}
+
+void DpllSolver::remove_clauses_containing(int x)
+{
+    log(4) << "removing clauses containing: " << x << "\n";
+    int64_t d = -1;
+    if (!bt_points_.empty() && var(bt_points_.back()) == x) d = int64_t(bt_clause_ids_.back());
+    int removed = 0;
+    auto process = [&](std::vector<Clause *> &list, bool is_clauses) {
+        size_t start = 0;
+        if (is_clauses && !prep_ && d >= 1) {
+            for (size_t i = list.size(); i > 0; --i)
+                if (list[i - 1]->id() < d) {
+                    start = i;
+                    break;
+                }
+        }
+        size_t j = start;
+        for (size_t i = start; i < list.size(); ++i) {
+            Clause *c = list[i];
+            bool has = false;
+            if (c->id() >= d) {
+                for (uint32_t k = 0; k < c->size(); ++k)
+                    if (var((*c)[k]) == x) {
+                        has = true;
+                        break;
+                    }
+            }
+            if (has) {
+                if (reason_[x] == c) reason_[x] = nullptr;
+                if (remove_clause(c, true)) {
+                    ++removed;
+                    continue;
+                }
+            }
+            list[j++] = c;
+        }
+        list.resize(j);
+    };
+    process(clauses_, true);
+    process(learnts_, false);
+    process(units_, false);
+    log(4) << "removed " << removed << ", clauses; clauses_ = " << clauses_.size()
+           << ", learnts_ = " << learnts_.size() << "\n";
+}
+
+int DpllSolver::pop()
+{
+    Lit b = bt_points_.back();
+    int v = var(b);
+    int npoints = int(bt_points_.size());
+    backtrack_to_level(npoints - 1);
+    bool false_at_0 = false;
+    std::vector<std::pair<Lit, Clause *>> taken;
+    if (value(b) == l_False) {
+        if (level_[v] > 0) {
+            backtrack_to_level(level_[v] - 1);
+        } else {
+            backtrack_to_level(0);
+            false_at_0 = true;
+            // take the level-0 literals from ~b on off the trail, keeping their
+            // reasons alive until they are re-examined
+            int pos = trail_index_[v];
+            for (size_t i = size_t(pos) + 1; i < trail_.size(); ++i) {
+                Lit t = trail_[i];
+                Clause *r = reason_[var(t)];
+                if (r && r != placeholder_) r->retain();
+                taken.push_back({t, r});
+            }
+            for (size_t i = size_t(pos); i < trail_.size(); ++i) {
+                int u = var(trail_[i]);
+                assigns_[u] = l_Undef;
+                trail_index_[u] = -1;
+                reason_[u] = nullptr;
+                level_[u] = -1;
+            }
+            trail_.resize(size_t(pos));
+            qhead_ = trail_.size();
+            if (theory_head_ > trail_.size()) theory_head_ = trail_.size();
+        }
+    }
+    if (prep_) prep_->pop();
+    remove_clauses_containing(v);
+    while (num_vars() - 1 > v) {
+        int u = num_vars() - 1;
+        const Term *t = term_of_var(u);
+        if (t && theory_) theory_->remove_atom(t, u);
+        remove_last_var();
+    }
+    remove_last_var();
+    if (cfg_.pop_btpoint_reset_var_order) {
+        std::fill(activity_.begin(), activity_.end(), 0.0);
+        heap_.clear();
+        for (int u = 0; u < num_vars(); ++u)
+            if (decision_[u] && is_undef(assigns_[u]) && !(prep_ && prep_->is_eliminated(u)))
+                heap_.insert(u);
+    }
+    if (prep_) prep_->compact_steps();
+    preferred_.erase(std::remove_if(preferred_.begin(), preferred_.end(),
+                                    [&](int u) { return u >= num_vars(); }),
+                     preferred_.end());
+    if (false_at_0) {
+        std::unordered_set<Clause *> alive(clauses_.begin(), clauses_.end());
+        alive.insert(learnts_.begin(), learnts_.end());
+        alive.insert(units_.begin(), units_.end());
+        for (auto &[t, r] : taken) {
+            int u = var(t);
+            bool ok = false;
+            if (u < num_vars() && is_undef(assigns_[u]) && r) {
+                if (r == placeholder_ || r->size() == 1) {
+                    ok = true;
+                } else if (alive.count(r)) {
+                    Clause &c = *r;
+                    if (c.size() == 2 && c[0] != t) std::swap(c[0], c[1]);
+                    ok = true;
+                    for (uint32_t k = 0; k < c.size(); ++k)
+                        if (c[k] != t && value(c[k]) != l_False) {
+                            ok = false;
+                            break;
+                        }
+                    if (ok && c[0] != t) {
+                        // the implied literal goes first, as for every reason
+                        detach_clause(r);
+                        for (uint32_t k = 1; k < c.size(); ++k)
+                            if (c[k] == t) std::swap(c[0], c[k]);
+                        attach_clause(r);
+                    }
+                }
+            }
+            if (ok) enqueue(t, r == placeholder_ || alive.count(r) ? r : nullptr);
+        }
+        for (auto &[t, r] : taken)
+            if (r && r != placeholder_) Clause::release(r);
+    }
+    if (cfg_.store_tlemmas) {
+        size_t from = bt_tlemma_sizes_.back();
+        size_t j = from;
+        for (size_t i = from; i < tlemmas_.size(); ++i) {
+            Clause *c = tlemmas_[i];
+            bool has = false;
+            for (uint32_t k = 0; k < c->size(); ++k)
+                if ((*c)[k] == neg(b)) has = true;
+            if (has)
+                Clause::release(c);
+            else
+                tlemmas_[j++] = c;
+        }
+        tlemmas_.resize(j);
+    }
+    bt_vars_.erase(v);
+    bt_points_.pop_back();
+    bt_clause_ids_.pop_back();
+    bt_tlemma_sizes_.pop_back();
+    if (top_conflict_level_ > int(bt_points_.size())) top_conflict_level_ = -1;
+    while (!decision_links_.empty()) {
+        auto [nv, ex] = decision_links_.back();
+        decision_links_.pop_back();
+        if (nv < 0) break;
+        if (ex < num_vars()) {
+            auto &lv = linked_vars_[ex];
+            auto it = std::find(lv.begin(), lv.end(), nv);
+            if (it != lv.end()) lv.erase(it);
+        }
+    }
+    if (theory_) theory_->pop();
+    if (repropagate_at_pop_ && top_conflict_level_ < 0) {
+        repropagate_at_pop_ = false;
+        backtrack_to_level(0);
+        qhead_ = 0;
+        if (Clause *c = propagate()) {
+            final_conflict(c);
+            Clause::release(c);
+            top_conflict_level_ = 0;
+        }
+        // the remaining points, each on its own level and propagated before
+        // the next: a conflict under the first i + 1 of them stays recorded
+        // (and the clauses behind it are looked at again at the next pop)
+        for (size_t i = 0; top_conflict_level_ < 0 && i < bt_points_.size(); ++i) {
+            Lit b = bt_points_[i];
+            if (value(b) == l_False) {
+                // false under level 0 and the points before it: the
+                // conflict stays until this point is popped
+                top_conflict_level_ = int(i) + 1;
+                break;
+            }
+            new_decision_level();
+            if (is_undef(value(b))) enqueue(b, nullptr);
+            if (Clause *c = propagate()) {
+                Clause::release(c);
+                top_conflict_level_ = int(i) + 1;
+                repropagate_at_pop_ = true;
+            }
+        }
+        // one-literal clauses have no watches: the next search step asserts them
+        for (Clause *c : clauses_)
+            if (c->size() <= 1 && c->pp_state() == 0) pending_.push_back(c);
+    }
+    if (top_conflict_level_ < 0) {
+        for (int i = decision_level(); i < int(bt_points_.size()); ++i) {
+            new_decision_level();
+            if (is_undef(value(bt_points_[size_t(i)]))) enqueue(bt_points_[size_t(i)], nullptr);
+        }
+    }
+    if (ghost_) ghost_->pop();
+    solved_since_push_ = false;
+    return v;
+}
+
+} // namespace drev

@@ -1,0 +1,297 @@
+// The engine side of DPLL(T): telling the theory manager, theory conflicts,
+// implied literals and theory lemmas.
+#include <algorithm>
+#include <cmath>
+#include <iostream>
+#include <limits>
+#include <ostream>
+
+#include "smt/dpll/dpll_solver.h"
+#include "smt/dpll/ghost_filter.h"
+#include "smt/dpll/preprocessor.h"
+#include "smt/terms/term_manager.h"
+
+namespace drev {
+
+using namespace dpll;
+
+// ---------------------------------------------------------------- theory
+
+void DpllSolver::tell_theory(bool partial)
+{
+    if (!theory_) return;
+    for (; theory_head_ < trail_.size(); ++theory_head_) {
+        Lit p = trail_[theory_head_];
+        if (theory_->is_theory_var(var(p))) theory_->tell(p);
+    }
+    if (partial)
+        theory_->check_partial();
+    else
+        theory_->check_complete();
+}
+
+namespace {
+// index of the newest backtrack point whose variable is below max_var, or -1
+int guard_point(const std::vector<Lit> &points, int max_var)
+{
+    for (int i = int(points.size()) - 1; i >= 0; --i)
+        if (var(points[size_t(i)]) < max_var) return i;
+    return -1;
+}
+} // namespace
+
+Clause *DpllSolver::theory_conflict_clause()
+{
+    std::vector<Lit> lits;
+    theory_->get_conflict(lits);
+    if (!bt_points_.empty()) {
+        int mx = -1;
+        for (Lit p : lits) mx = std::max(mx, var(p));
+        int g = guard_point(bt_points_, mx);
+        if (g >= 0) lits.push_back(bt_points_[size_t(g)]);
+    }
+    sort_lits(lits);
+    for (Lit &p : lits) p = neg(p);
+    lits.erase(std::unique(lits.begin(), lits.end()), lits.end());
+    Clause *c = Clause::create(prep_ != nullptr, next_clause_id_++, lits, true, true);
+    c->set_lbd(compute_lbd(lits.data(), lits.size()));
+    if (lits.size() >= 2) {
+        c->retain();
+        learnts_.push_back(c);
+        attach_clause(c);
+        bump_clause(c);
+    } else if (lits.size() == 1 && proof_logging_) {
+        units_.push_back(c);
+    }
+    if (cfg_.store_tlemmas) {
+        c->retain();
+        tlemmas_.push_back(c);
+    }
+    if (proof_logging_) {
+        c->retain();
+        record_proof(c, new dpll::proof::TheoryLemma(c, theory_->conflict_proof()));
+    }
+    ++stats_.theory_conflicts;
+    return c;
+}
+
+bool DpllSolver::assign_implied_literals()
+{
+    if (!theory_) return false;
+    if (decision_level() < base_level() + int(assumptions_.size())) return false;
+    bool any = false;
+    for (;;) {
+        Lit p = theory_->next_implied_literal();
+        if (p == lit_Undef) break;
+        if (!is_undef(value(p))) continue;
+        Clause *c = explain_implied(p, false);
+        enqueue(p, c ? c : placeholder_);
+        ++stats_.theory_propagations;
+        any = true;
+    }
+    return any;
+}
+
+Clause *DpllSolver::explain_implied(Lit p, bool force)
+{
+    std::vector<Lit> lits;
+    if (!theory_ || !theory_->get_explanation(p, force, lits)) return nullptr;
+    if (!bt_points_.empty()) {
+        int mx = var(p);
+        for (Lit q : lits) mx = std::max(mx, var(q));
+        int g = guard_point(bt_points_, mx);
+        if (g >= 0) lits.push_back(bt_points_[size_t(g)]);
+    }
+    lits.push_back(p);
+    sort_lits(lits);
+    // the implied literal was assigned last: it comes first
+    for (size_t i = 1; i < lits.size(); ++i) lits[i] = neg(lits[i]);
+    std::sort(lits.begin() + 1, lits.end(), LitOrderLt{assigns_.data(), trail_index_.data()});
+    lits.erase(std::unique(lits.begin(), lits.end()), lits.end());
+    Clause *c = Clause::create(prep_ != nullptr, next_clause_id_++, lits, true, true);
+    c->set_lbd(compute_lbd(lits.data(), lits.size()));
+    if (lits.size() >= 2) {
+        learnts_.push_back(c);
+        attach_clause(c);
+        bump_clause(c);
+    } else {
+        units_.push_back(c);
+    }
+    if (proof_logging_) {
+        c->retain();
+        record_proof(c, new dpll::proof::TheoryLemma(c, theory_->explanation_proof(p)));
+    }
+    if (cfg_.store_tlemmas) {
+        c->retain();
+        tlemmas_.push_back(c);
+    }
+    return c;
+}
+
+bool DpllSolver::has_pending_lemma()
+{
+    if (theory_ && theory_->has_lemma()) return true;
+    return allsat_hook_ && allsat_hook_->has_lemma();
+}
+
+int DpllSolver::next_lemma(std::vector<Lit> &lits, bool &ghost, bool &permanent)
+{
+    lits.clear();
+    if (theory_ && theory_->has_lemma()) return theory_->get_next_lemma(lits, ghost, permanent);
+    std::vector<uintptr_t> tl;
+    allsat_hook_->get_lemma(tl);
+    for (uintptr_t t : tl) {
+        int v;
+        var_for_term(reinterpret_cast<const Term *>(t & ~uintptr_t(1)), v);
+        lits.push_back(mk_lit(v, t & 1));
+    }
+    ghost = true;
+    permanent = false;
+    return 0;
+}
+
+int DpllSolver::add_theory_lemmas()
+{
+    if (!theory_ && !allsat_hook_) return 2;
+    if (decision_level() < base_level()) return 2;
+    bool any = false;
+    ghost_backjump_ = -1;
+    std::vector<Clause *> conflict_lemmas;
+    std::vector<Lit> lits;
+    while (has_pending_lemma()) {
+        bool ghost = false, permanent = false;
+        int handle = next_lemma(lits, ghost, permanent);
+        any = true;
+        if (!bt_points_.empty()) {
+            if (ghost && ghost_) {
+                lits.push_back(neg(bt_points_.back()));
+            } else {
+                int mx = -1;
+                for (Lit p : lits) mx = std::max(mx, var(p));
+                int g = guard_point(bt_points_, mx);
+                if (g >= 0) lits.push_back(neg(bt_points_[size_t(g)]));
+            }
+        }
+        sort_lits(lits);
+        Clause *c = Clause::create(prep_ != nullptr, next_clause_id_++, lits, !permanent, true);
+        if (handle != 0) lemma_map_[uint64_t(c->id())] = handle;
+        if (log_visible(3)) log(3) << "adding theory lemma: " << *c << "\n";
+        if (proof_logging_) {
+            c->retain();
+            if (handle != 0)
+                record_proof(c, new dpll::proof::TheoryLemma(c, theory_->lemma_proof(handle)));
+            else
+                record_proof(c, new drev::proof::AllSatNewClause(c));
+        }
+        if (cfg_.ghost_filtering && ghost_) {
+            bool all_ghost = true, some = false;
+            int last = -1;
+            for (Lit p : lits) {
+                if (value(p) != l_True) continue;
+                some = true;
+                last = var(p);
+                if (!ghost_->is_ghost_lit(p)) {
+                    all_ghost = false;
+                    break;
+                }
+            }
+            if (some && all_ghost) {
+                int lvl = std::max(0, level_[last] - 1);
+                if (ghost_backjump_ < 0 || lvl < ghost_backjump_) ghost_backjump_ = lvl;
+            }
+        }
+        if (permanent) {
+            clauses_.push_back(c);
+            if (prep_) prep_->clause_added(c);
+        } else {
+            learnts_.push_back(c);
+        }
+        // permanent lemmas are problem clauses: indexed like every other one
+        if ((ghost || permanent) && ghost_) {
+            ghost_->register_clause(c);
+            for (int v : ghost_->requeue())
+                if (decision_[v] && !heap_.contains(v)) heap_.insert(v);
+            ghost_->requeue().clear();
+        }
+        if (cfg_.store_tlemmas) {
+            c->retain();
+            tlemmas_.push_back(c);
+        }
+        if (lits.size() <= 1) {
+            log(3) << "unit lemma, backtracking to level zero\n";
+            pending_.push_back(c);
+            continue;
+        }
+        attach_clause(c);
+        Lit f = lits[0];
+        if (value(f) == l_False) {
+            bool all_false = true;
+            for (size_t i = 1; i < lits.size(); ++i)
+                if (value(lits[i]) != l_False) {
+                    all_false = false;
+                    break;
+                }
+            if (all_false) {
+                log(3) << "conflict lemma!\n";
+                if (level_[var(f)] == 0) {
+                    backtrack_to_level(0);
+                    final_conflict(c);
+                    top_conflict_level_ = 0;
+                    conflict_lemmas.clear();
+                    return 1;
+                }
+                conflict_lemmas.push_back(c);
+            }
+        } else if (is_undef(value(f))) {
+            bool others_false = true;
+            for (size_t i = 1; i < lits.size(); ++i)
+                if (value(lits[i]) != l_False) {
+                    others_false = false;
+                    break;
+                }
+            if (others_false) enqueue(f, c);
+        }
+    }
+    if (!conflict_lemmas.empty()) {
+        Clause *best = nullptr;
+        int best_l2 = 0;
+        for (Clause *c : conflict_lemmas) {
+            int l2 = level_[var((*c)[1])];
+            if (!best || l2 < best_l2) {
+                best = c;
+                best_l2 = l2;
+            }
+        }
+        int l1 = level_[var((*best)[0])];
+        if (l1 != best_l2) {
+            log(3) << "backtracking to level " << best_l2 << "\n";
+            backtrack_to_level(best_l2);
+            enqueue((*best)[0], best);
+        } else {
+            int L = l1;
+            if (L - 1 >= base_level()) {
+                log(3) << "backtracking to level " << L - 1 << "\n";
+                backtrack_to_level(L - 1);
+            } else {
+                analyze_final((*best)[0], conflict_);
+                final_conflict(best);
+                top_conflict_level_ = L;
+                return 1;
+            }
+        }
+    }
+    if (ghost_backjump_ >= 0 && ghost_backjump_ < decision_level())
+        backtrack_to_level(ghost_backjump_);
+    if (any && prep_ && prep_->window_open()) {
+        if (!pending_.empty() && !process_pending()) return 1;
+        backtrack_to_level(base_level());
+        if (!prep_->lemma_follow_up()) {
+            preprocessor_conflict();
+            return 1;
+        }
+    }
+    if (max_learnts_ < uint64_t(max_learnts_formula())) max_learnts_ = uint64_t(max_learnts_formula());
+    return any ? 0 : 2;
+}
+
+} // namespace drev

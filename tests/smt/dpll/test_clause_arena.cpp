@@ -1,0 +1,162 @@
+// The clause arena: records keep their words apart, references name the
+// right record, freed words are reused, long records get (and give back)
+// blocks of their own, and engines give back every record they made.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <vector>
+
+#include "dpll_test_util.h"
+#include "smt/dpll/clause_arena.h"
+
+using namespace dpll_test;
+using drev::Clause;
+using drev::DpllConfig;
+using drev::DpllSolver;
+using drev::dpll::ClauseArena;
+using drev::dpll::Lit;
+
+namespace {
+
+struct Held {
+    Clause *c;
+    Lit tag;
+};
+
+// every literal of a held record is its tag: a record that shares words
+// with another one loses it
+void expect_intact(const std::vector<Held> &held)
+{
+    for (const Held &h : held) {
+        ASSERT_EQ(ClauseArena::clause(ClauseArena::ref_of(h.c)), h.c);
+        for (uint32_t k = 0; k < h.c->size(); ++k) ASSERT_EQ((*h.c)[k], h.tag) << "record " << h.tag;
+        ASSERT_EQ(h.c->id(), int64_t(h.tag));
+        ASSERT_EQ(h.c->refcount(), 1u);
+    }
+}
+
+} // namespace
+
+TEST(ClauseArena, RecordsStayApartThroughChurn)
+{
+    const size_t in_use = ClauseArena::usage().words_in_use;
+    std::mt19937 rng(7);
+    std::vector<Held> held;
+    Lit next_tag = 0;
+    auto add = [&](size_t n) {
+        std::vector<Lit> lits(n, next_tag);
+        bool ext = rng() & 1, learnt = rng() & 1;
+        held.push_back({Clause::create(ext, uint64_t(next_tag), lits, learnt, false), next_tag});
+        ++next_tag;
+    };
+    for (int round = 0; round < 40; ++round) {
+        for (int i = 0; i < 300; ++i) {
+            // mostly short records, some past the exact-size lists
+            size_t n = rng() % 8 == 0 ? 200 + rng() % 3000 : rng() % 60;
+            add(n);
+        }
+        std::shuffle(held.begin(), held.end(), rng);
+        // release a third; their words go to the next round's records
+        size_t drop = held.size() / 3;
+        for (size_t i = 0; i < drop; ++i) Clause::release(held[i].c);
+        held.erase(held.begin(), held.begin() + long(drop));
+        expect_intact(held);
+        if (HasFatalFailure()) return;
+    }
+    for (const Held &h : held) Clause::release(h.c);
+    EXPECT_EQ(ClauseArena::usage().words_in_use, in_use);
+}
+
+TEST(ClauseArena, FreedWordsAreReusedBeforeNewBlocks)
+{
+    std::vector<std::vector<Lit>> shapes;
+    for (int n = 0; n < 400; ++n) shapes.push_back(std::vector<Lit>(size_t(n % 300), 2 * n));
+    std::vector<Clause *> cs;
+    for (auto &s : shapes) cs.push_back(Clause::create(false, 1, s, true, false));
+    for (Clause *c : cs) Clause::release(c);
+    // the same shapes again, a few hundred times: without reuse this needs
+    // far more than one block
+    const ClauseArena::Usage before = ClauseArena::usage();
+    for (int rep = 0; rep < 300; ++rep) {
+        cs.clear();
+        for (auto &s : shapes) cs.push_back(Clause::create(false, 1, s, true, false));
+        for (Clause *c : cs) Clause::release(c);
+    }
+    const ClauseArena::Usage after = ClauseArena::usage();
+    EXPECT_EQ(after.words_mapped, before.words_mapped);
+    EXPECT_EQ(after.words_in_use, before.words_in_use);
+}
+
+TEST(ClauseArena, LongRecordsHaveTheirOwnBlock)
+{
+    const ClauseArena::Usage before = ClauseArena::usage();
+    std::vector<Lit> big(3000000, 6);
+    Clause *a = Clause::create(false, 9, big, false, false);
+    Clause *b = Clause::create(true, 10, big, true, false);
+    EXPECT_EQ(ClauseArena::usage().blocks, before.blocks + 2);
+    EXPECT_EQ((*a)[2999999], 6);
+    EXPECT_EQ((*b)[0], 6);
+    EXPECT_NE(ClauseArena::ref_of(a), ClauseArena::ref_of(b));
+    EXPECT_EQ(ClauseArena::clause(ClauseArena::ref_of(b)), b);
+    // a shortened long record still gives back its whole block
+    a->remove_lit_at(0);
+    EXPECT_EQ(a->size(), 2999999u);
+    EXPECT_EQ(a->id(), 9);
+    Clause::release(a);
+    Clause::release(b);
+    const ClauseArena::Usage after = ClauseArena::usage();
+    EXPECT_EQ(after.blocks, before.blocks);
+    EXPECT_EQ(after.words_mapped, before.words_mapped);
+    EXPECT_EQ(after.words_in_use, before.words_in_use);
+}
+
+namespace {
+
+// exposes the per-level record of theory heads
+class LevelProbe : public DpllSolver {
+public:
+    using DpllSolver::DpllSolver;
+    size_t saved_heads() const { return theory_head_saved_.size(); }
+};
+
+} // namespace
+
+// Each engine gives back every record it made, whatever the options that
+// decide who holds references (learnt reduction, proofs, preprocessing);
+// and the per-level records of a plain SAT search follow the levels.
+TEST(ClauseArena, EnginesGiveBackTheirRecords)
+{
+    struct Variant {
+        const char *name;
+        void (*apply)(drev::Configuration &);
+    } variants[] = {
+        {"default", [](drev::Configuration &) {}},
+        {"proofs", [](drev::Configuration &c) { c.proof_generation = true; }},
+        {"preprocessor", [](drev::Configuration &c) { c.dpll.preprocessor.mode = 2; }},
+        {"store-tlemmas", [](drev::Configuration &c) { c.dpll.store_tlemmas = true; }},
+    };
+    std::vector<Problem> corpus = {pigeonhole(6), random_3sat(120, 4.26, 3),
+                                   random_3sat(150, 4.0, 5), parity_chain(14, true, 2)};
+    for (const Problem &p : corpus) {
+        int expected = picosat_answer(p);
+        ASSERT_TRUE(expected == 10 || expected == 20) << p.name;
+        for (const Variant &v : variants) {
+            const size_t in_use = ClauseArena::usage().words_in_use;
+            {
+                drev::Configuration conf;
+                v.apply(conf);
+                LevelProbe s(conf.dpll);
+                load(s, p);
+                bool sat = s.solve_no_assumptions();
+                EXPECT_EQ(sat ? 10 : 20, expected) << p.name << " / " << v.name;
+                if (sat) {
+                    EXPECT_TRUE(satisfies(p.clauses, s.model())) << p.name << " / " << v.name;
+                }
+                EXPECT_GT(s.get_statistics().decisions, 10u) << p.name;
+                EXPECT_EQ(s.saved_heads(), size_t(s.decision_level())) << p.name << " / " << v.name;
+            }
+            EXPECT_EQ(ClauseArena::usage().words_in_use, in_use) << p.name << " / " << v.name;
+        }
+    }
+}

@@ -5,8 +5,11 @@
 #pragma once
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
+
+#include "smt/utils/configuration_setter.h"
 
 namespace drev {
 
@@ -34,6 +37,23 @@ public:
     virtual void trace_get_unsat_assumptions() = 0;
     virtual void trace_get_model() = 0;
     virtual void trace_get_model_value(const Term *t) = 0;
+};
+
+// Replays a configuration as one statement per key, each value as text; the
+// tracing keys themselves are left out, so a replayed run never traces again.
+class TraceConfigReplay : public ConfigurationSetter::ConfigEntryPrinter {
+public:
+    void print_bool(std::ostream &os, const std::string &key, bool value) final;
+    void print_int(std::ostream &os, const std::string &key, int32_t value) final;
+    void print_unsigned(std::ostream &os, const std::string &key, uint32_t value) final;
+    void print_double(std::ostream &os, const std::string &key, double value) final;
+    void print_string(std::ostream &os, const std::string &key, const std::string &value) final;
+
+protected:
+    virtual void statement(std::ostream &os, const std::string &key, const std::string &value) = 0;
+
+private:
+    void entry(std::ostream &os, const std::string &key, const std::string &value);
 };
 
 // A copy of `text` with every `c` replaced by `replacement`.

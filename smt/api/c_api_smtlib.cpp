@@ -153,7 +153,7 @@ void print_script(EnvRecord &r, std::ostream &out, size_t n, drev_term *terms,
         formulas.push_back(T(terms[i]));
     }
     SmtLib2TermPrinter printer(r.tm(), printer_config(r), "", "", true, &map);
-    printer.print_formulas(out, formulas);
+    printer.print_formulas(out, formulas, true);
 }
 
 std::vector<std::pair<std::string, std::string>> annotated_pairs(size_t n, char **annotations)

@@ -33,36 +33,11 @@ struct ByName {
 };
 
 // One "(set-option :config "key=value")" line per configuration key.
-class TraceConfigPrinter : public ConfigurationSetter::ConfigEntryPrinter {
-public:
-    void print_bool(std::ostream &os, const std::string &key, bool value) override
+class TraceConfigPrinter : public TraceConfigReplay {
+protected:
+    void statement(std::ostream &os, const std::string &key, const std::string &value) override
     {
-        line(os, key, value ? "true" : "false");
-    }
-    void print_int(std::ostream &os, const std::string &key, int32_t value) override
-    {
-        line(os, key, std::to_string(value));
-    }
-    void print_unsigned(std::ostream &os, const std::string &key, uint32_t value) override
-    {
-        line(os, key, std::to_string(value));
-    }
-    void print_double(std::ostream &os, const std::string &key, double value) override
-    {
-        std::ostringstream v;
-        v << value;
-        line(os, key, v.str());
-    }
-    void print_string(std::ostream &os, const std::string &key, const std::string &value) override
-    {
-        line(os, key, escape_char(value, '"', "\\\""));
-    }
-
-private:
-    static void line(std::ostream &os, const std::string &key, const std::string &value)
-    {
-        if (key.rfind("debug.api_call_trace", 0) == 0) return;
-        os << "(set-option :config \"" << key << "=" << value << "\")\n";
+        os << "(set-option :config \"" << key << "=" << escape_char(value, '"', "\\\"") << "\")\n";
     }
 };
 

@@ -48,7 +48,7 @@ Clause *DpllClauseSink::add_clause()
 // ---------------------------------------------------------------- generator
 
 template <class Sink>
-TseitinCNFGenerator<Sink>::TseitinCNFGenerator(TermManager *tm, Sink *sink) : tm_(tm), sink_(sink)
+TseitinCNFGenerator<Sink>::TseitinCNFGenerator(TermManager *tm, Sink *sink) : tm_(tm), sink_(sink), walker_(tm)
 {
 }
 
@@ -71,39 +71,15 @@ void TseitinCNFGenerator<Sink>::mark(TermBits &bits, std::vector<const Term *> &
     if (!formula_trail_.empty()) trail.push_back(t);
 }
 
+// Written as clauses without definitional variables when its shape says so;
+// the literals are opened once more, which also guards the clause writer
+// against a shape it cannot write.
 template <class Sink>
-void TseitinCNFGenerator<Sink>::walk(const Term *f, int delta)
+bool TseitinCNFGenerator<Sink>::is_direct_clause(const Term *c)
 {
-    std::vector<const Term *> stack{f};
-    while (!stack.empty()) {
-        const Term *t = stack.back();
-        stack.pop_back();
-        int &n = counts_[t];
-        n += delta;
-        bool first = delta > 0 ? n == 1 : n == 0;
-        if (n == 0) counts_.erase(t);
-        Kind k = kind(t);
-        if (first && (k == And || k == Or || k == Not || k == Iff))
-            for (uint64_t i = 0; i < t->get_arity(); ++i) stack.push_back(t->get_arg(i));
-    }
-}
-
-template <class Sink>
-bool TseitinCNFGenerator<Sink>::is_literal(const Term *t) const
-{
-    while (kind(t) == Not) t = t->get_arg(0);
-    Kind k = kind(t);
-    return k == Atom || k == Const;
-}
-
-template <class Sink>
-bool TseitinCNFGenerator<Sink>::is_direct_clause(const Term *c) const
-{
-    if (kind(c) == Iff) return is_literal(c->get_arg(0)) && is_literal(c->get_arg(1));
-    if (kind(c) == Not && kind(c->get_arg(0)) == Iff) {
-        const Term *g = c->get_arg(0);
-        return is_literal(g->get_arg(0)) && is_literal(g->get_arg(1));
-    }
+    walker_.encode_structure(c, shapes_);
+    if (!shapes_[c]) return false;
+    if (kind(c) == Iff || (kind(c) == Not && kind(c->get_arg(0)) == Iff)) return true;
     std::vector<std::pair<const Term *, bool>> lits;
     return flatten_clause(c, false, lits);
 }
@@ -275,7 +251,7 @@ template <class Sink>
 void TseitinCNFGenerator<Sink>::convert(const Term *f)
 {
     if (!formula_trail_.empty()) formula_trail_.push_back(f);
-    walk(f, 1);
+    walker_.walk(f, counts_, true);
     std::vector<const Term *> stack{f};
     while (!stack.empty()) {
         const Term *c = stack.back();
@@ -317,7 +293,7 @@ void TseitinCNFGenerator<Sink>::pop()
         const Term *f = formula_trail_.back();
         formula_trail_.pop_back();
         if (!f) break;
-        walk(f, -1);
+        walker_.walk(f, counts_, false);
     }
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "smt/dpll/dpll_solver.h"
+#include "smt/dpll/term_structure_walker.h"
 #include "smt/terms/term.h"
 
 namespace drev {
@@ -78,9 +79,7 @@ private:
         auto it = counts_.find(t);
         return it == counts_.end() ? 0 : it->second;
     }
-    void walk(const Term *f, int delta);
-    bool is_direct_clause(const Term *c) const;
-    bool is_literal(const Term *t) const;
+    bool is_direct_clause(const Term *c);
     bool flatten_clause(const Term *c, bool neg, std::vector<std::pair<const Term *, bool>> &lits) const;
     void encode_clauses(const Term *c, bool neg);
     void encode_definitions(const Term *c);
@@ -92,7 +91,9 @@ private:
 
     TermManager *tm_;
     Sink *sink_;
-    std::unordered_map<const Term *, int> counts_;
+    TermStructureWalker walker_;
+    TermStructureWalker::CountTable counts_;
+    TermStructureWalker::ShapeTable shapes_;
     TermBits defined_, clause_encoded_;
     std::vector<const Term *> work_, operands_;
     std::vector<const Term *> defined_trail_, encoded_trail_, formula_trail_;

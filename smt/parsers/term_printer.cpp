@@ -553,7 +553,8 @@ void SmtLibTermPrinter::print_formula(std::ostream &out, const Term *formula)
     print_footer(out);
 }
 
-void SmtLibTermPrinter::print_formulas(std::ostream &out, const std::vector<const Term *> &formulas)
+void SmtLibTermPrinter::print_formulas(std::ostream &out, const std::vector<const Term *> &formulas,
+                                       bool assert_each)
 {
     Declarations decls;
     for (const Term *f : formulas) {
@@ -564,6 +565,7 @@ void SmtLibTermPrinter::print_formulas(std::ostream &out, const std::vector<cons
     open_assertion(out);
     Definitions defs;
     std::string name;
+    std::vector<std::string> asserted;
     for (const Term *f : formulas) {
         std::string text = print_definitions(out, f, defs);
         name.clear();
@@ -571,16 +573,28 @@ void SmtLibTermPrinter::print_formulas(std::ostream &out, const std::vector<cons
         // A formula without a definition name (a plain constant) is already
         // complete as its text: nothing to define.
         if (name.empty() || text == name) {
+            asserted.push_back(text);
             continue;
         }
         open_definition(out, name, f);
         out << text;
         close_definition(out, f);
         defs[f] = name;
+        asserted.push_back(name);
     }
-    print_top_term(out, "true", manager_->get_true_term());
-    extra_hook(out);
-    print_footer(out);
+    if (!assert_each || asserted.empty()) {
+        print_top_term(out, "true", manager_->get_true_term());
+        extra_hook(out);
+        print_footer(out);
+        return;
+    }
+    for (size_t i = 0; i < asserted.size(); ++i) {
+        print_top_term(out, asserted[i], formulas[i]);
+        if (i + 1 == asserted.size()) {
+            extra_hook(out);
+        }
+        print_footer(out);
+    }
 }
 
 void SmtLibTermPrinter::print_body(std::ostream &out, const Term *t, bool newline)

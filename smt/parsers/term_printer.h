@@ -63,7 +63,10 @@ public:
     virtual void print_term(std::ostream &out, const Term *t);
 
     void print_formula(std::ostream &out, const Term *formula);
-    void print_formulas(std::ostream &out, const std::vector<const Term *> &formulas);
+    // The declarations and definitions of the formulas, then "(assert true)";
+    // with `assert_each`, one assertion of each formula in list order instead
+    // (a script that must keep its formulas, such as a named script).
+    void print_formulas(std::ostream &out, const std::vector<const Term *> &formulas, bool assert_each = false);
     void print_body(std::ostream &out, const Term *t, bool newline) override;
     void print_application(std::ostream &out, const Term *t, const std::vector<std::string> &args) override;
 

@@ -60,6 +60,9 @@ TEST(KorlixModels, TheShellPromptsAndHelpLacksTheRemovedCommandsUntilReset) {
   ASSERT_TRUE(s.expect("korlix > "));
   const std::string before = s.output();
   EXPECT_NE(before.find("korlix_read_model"), std::string::npos) << before;
+  // the framework's trace commands are there
+  for (const char* present : {"show_traces", "read_trace", "show_plugins"})
+    EXPECT_NE(before.find(present), std::string::npos) << present;
   for (const char* removed : {"print_usage", "execute_traces", "execute_partial_traces"})
     EXPECT_EQ(before.find(removed), std::string::npos) << removed;
   s.send("print_usage\r");
@@ -67,6 +70,7 @@ TEST(KorlixModels, TheShellPromptsAndHelpLacksTheRemovedCommandsUntilReset) {
   s.send("reset\r");
   ASSERT_TRUE(s.expect("korlix > "));
   s.send("help\r");
+  ASSERT_TRUE(s.expect("execute_traces")) << s.output();
   ASSERT_TRUE(s.expect("print_usage")) << s.output();
   s.send("quit\r");
   EXPECT_EQ(s.wait_exit(), 0) << s.output();

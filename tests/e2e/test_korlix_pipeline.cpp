@@ -45,7 +45,9 @@ TEST(KorlixPipeline, TwoProcessesToAStableMonolithicModel) {
   // The repeated step complains.
   EXPECT_NE(r.err.find("The discrete state machine has already been built!\n\n"), std::string::npos) << r.err;
   const std::string mono = e2e::read_file(dir + "/mono.smv");
-  ASSERT_EQ(mono.rfind("-- Flattened FSM model generated from ", 0), 0u) << mono;
+  // The header names the file the user's model was read from (the machine is
+  // written from a child environment, which must know it).
+  ASSERT_EQ(mono.rfind("-- Flattened FSM model generated from " + dir + "/two.smv\n", 0), 0u) << mono;
   EXPECT_NE(mono.find("\n-- Dumped layers are: model korlix_reserved_symbols_layer \n\nMODULE main\n"),
             std::string::npos)
       << mono;

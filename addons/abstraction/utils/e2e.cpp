@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "core/compile/symb_table/SymbTable.h"
+#include "core/enc/bdd/BddEnc.h"
 #include "core/node/NodePkg.h"
 #include "core/node/NodeList.h"
 #include "core/node/WordNumber.h"
@@ -114,6 +115,15 @@ SymbType* e2e_port_type(VamorEnv* src_env, VamorEnv* dst_env, SymbType* type) {
   }
 }
 
+bdd_handle e2e_port_bdd(VamorEnv* src_env, VamorEnv* dst_env, bdd_handle bdd) {
+  auto* src = static_cast<BddEnc*>(VamorEnv_get_value(src_env, ENV_BDD_ENCODER));
+  auto* dst = static_cast<BddEnc*>(VamorEnv_get_value(dst_env, ENV_BDD_ENCODER));
+  // Through the expression: the two encoders may order (and number) their
+  // variables differently.
+  node_ptr expr = BddEnc_bdd_to_expr(src, bdd);
+  return BddEnc_expr_to_bdd(dst, e2e_port_expr(src_env, dst_env, expr), nullptr);
+}
+
 SymbType* e2e_port_function_type(VamorEnv* src_env, VamorEnv* dst_env, SymbType* type) {
   // A function type is its declaration node (argument types . result type).
   node_ptr body = SymbType_get_nfunction_type_node(type);
@@ -144,9 +154,12 @@ void e2e_declare_from_symbol(SymbTable* src, node_ptr symbol, SymbTable* dst, Sy
     ListIter_ptr i;
     NODE_LIST_FOREACH(args, i)
       types.push_back(e2e_port_type(se, de, reinterpret_cast<SymbType_ptr>(NodeList_elem_at(args, i))));
-    SymbLayer_declare_function(dst_layer, name, port(SymbTable_get_function_context(src, symbol)),
-                               NFunction_create(static_cast<int>(types.size()), types.data(),
-                                                e2e_port_type(se, de, NFunction_get_return_type(f))));
+    SymbType_ptr result = e2e_port_type(se, de, NFunction_get_return_type(f));
+    // The function keeps copies of the types it is given.
+    NFunction_ptr copy = NFunction_create(static_cast<int>(types.size()), types.data(), result);
+    for (SymbType_ptr t : types) SymbType_destroy(t);
+    SymbType_destroy(result);
+    SymbLayer_declare_function(dst_layer, name, port(SymbTable_get_function_context(src, symbol)), copy);
   } else if (SymbTable_is_symbol_parameter(src, symbol)) {
     SymbLayer_declare_parameter(dst_layer, name, port(SymbTable_get_actual_parameter_context(src, symbol)),
                                 port(SymbTable_get_actual_parameter(src, symbol)));
@@ -184,9 +197,10 @@ void e2e_copy_layers(SymbTable* src, SymbTable* dst, Set_t skip_layers, Set_t sk
     const char* name = SymbLayer_get_name(layer);
     if (skip_layers != nullptr && Set_is_member(skip_layers, node_env_find_atom(se, name))) continue;
     SymbLayer* dst_layer;
-    if (SymbTable_has_layer(dst, name) && !always_create) {
-      dst_layer = SymbTable_get_layer(dst, name);
-    } else if (SymbTable_has_layer(dst, name)) {
+    // A layer that exists already is used even with always_create: a table
+    // cannot hold two layers of one name.
+    (void)always_create;
+    if (SymbTable_has_layer(dst, name)) {
       dst_layer = SymbTable_get_layer(dst, name);
     } else {
       dst_layer = SymbTable_create_layer(dst, name, SymbLayer_get_insert_policy(layer));

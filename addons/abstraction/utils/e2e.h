@@ -2,9 +2,10 @@
 // manager, string manager, word-number manager and symbol table, so a node
 // of one means nothing in another. These functions copy expressions, symbol
 // types and symbol declarations from a source into a destination
-// environment.
+// environment, and BDDs from one environment's BDD encoder into another's.
 #pragma once
 
+#include "core/dd/dd.h"
 #include "core/node/Set.h"
 #include "core/node/node.h"
 
@@ -20,6 +21,10 @@ Set_t e2e_port_symbols(VamorEnv* src_env, VamorEnv* dst_env, Set_t set);
 /* A new destination type equal to the source type. */
 SymbType* e2e_port_type(VamorEnv* src_env, VamorEnv* dst_env, SymbType* type);
 SymbType* e2e_port_function_type(VamorEnv* src_env, VamorEnv* dst_env, SymbType* type);
+/* The BDD of the destination's BDD encoder with the meaning that `bdd` has
+   in the source's: turned into an expression there, copied, and encoded
+   again (referenced; the caller frees it). */
+bdd_handle e2e_port_bdd(VamorEnv* src_env, VamorEnv* dst_env, bdd_handle bdd);
 /* Declares in dst_layer the copy of a source symbol with the same kind,
    unless the copied name is already declared in the destination. */
 void e2e_declare_from_symbol(SymbTable* src, node_ptr symbol, SymbTable* dst, SymbLayer* dst_layer);

@@ -3,6 +3,7 @@
 // printer. The printers describe each node as a plan, so long chains print
 // without deep recursion.
 #include <string>
+#include <vector>
 
 #include "addons/korlix/parser/korlix_nodes.h"
 #include "core/node/NodePkg.h"
@@ -72,19 +73,17 @@ class PrinterKorlix : public PlanPrinter {
         return;
       }
       case EVENT: {
-        node_ptr list = car(n);
+        // Printed as the declaration is written, "EVENT a, b;", so that the
+        // text reads back. The reader keeps the names last first: they are
+        // printed from the end of the list.
+        std::vector<node_ptr> names;
+        for (node_ptr l = car(n); l != nullptr; l = cdr(l)) names.push_back(car(l));
         plan.text("EVENT ");
-        if (list == nullptr) return;
-        if (cdr(list) == nullptr) {
-          plan.node(car(list), priority);
-          return;
+        for (size_t i = names.size(); i-- > 0;) {
+          plan.node(names[i], priority);
+          if (i > 0) plan.text(", ");
         }
-        plan.text("(");
-        for (node_ptr l = list; l != nullptr; l = cdr(l)) {
-          plan.node(car(l), priority);
-          if (cdr(l) != nullptr) plan.text(", ");
-        }
-        plan.text(")");
+        if (!names.empty()) plan.text(";");
         return;
       }
       case FLOW: prefixed(plan, "\nFLOW ", car(n)); return;
@@ -112,15 +111,22 @@ class PrinterKorlix : public PlanPrinter {
     plan.text(text);
     plan.node(child, 0);
   }
-  /* One condition, or the two of a CONS pair separated by ", ". */
+  /* One condition, or the two of a CONS pair separated by ", ". The reader
+     takes a condition as a primary expression: each is parenthesised, so
+     that a comparison or a conjunction reads back as one condition. */
   static void pair_or_one(PrintPlan& plan, node_ptr c, int priority) {
     if (c != nullptr && node_get_type(c) == CONS) {
-      plan.node(car(c), priority);
+      parenthesised(plan, car(c), priority);
       plan.text(", ");
-      plan.node(cdr(c), priority);
+      parenthesised(plan, cdr(c), priority);
     } else {
-      plan.node(c, priority);
+      parenthesised(plan, c, priority);
     }
+  }
+  static void parenthesised(PrintPlan& plan, node_ptr c, int priority) {
+    plan.text("(");
+    plan.node(c, priority);
+    plan.text(")");
   }
 };
 

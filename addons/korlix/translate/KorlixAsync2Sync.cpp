@@ -23,6 +23,25 @@
 
 namespace {
 
+/* Runs its action when the scope ends, unless released: an error raised
+   through the error manager in the middle of a translation unwinds through
+   it, and what was built so far is freed. */
+template <class F>
+class OnExit {
+ public:
+  explicit OnExit(F action) : action_(action) {}
+  ~OnExit() {
+    if (armed_) action_();
+  }
+  void release() { armed_ = false; }
+  OnExit(const OnExit&) = delete;
+  OnExit& operator=(const OnExit&) = delete;
+
+ private:
+  F action_;
+  bool armed_ = true;
+};
+
 ExprMgr* expr_mgr(VamorEnv* env) { return static_cast<ExprMgr*>(VamorEnv_get_value(env, ENV_EXPR_MANAGER)); }
 ErrorMgr* errmgr(VamorEnv* env) { return static_cast<ErrorMgr*>(VamorEnv_get_value(env, ENV_ERROR_MANAGER)); }
 node_ptr stutter_of(VamorEnv* env) { return node_env_find_atom(env, "stutter"); }
@@ -137,6 +156,7 @@ void* KorlixAsync2Sync::translate() {
   Set_release(event_vars);
 
   KorlixSyncNetwork* result = KorlixSyncNetwork_create(dst);
+  OnExit drop_result([&] { KorlixSyncNetwork_destroy(result); });
   node_ptr s = KorlixAsync2Sync_encode_sync(this, e);
   for (OlistIter i = Olist_first_iter(net->processes); !OlistIter_is_end(i); i = OlistIter_next(i)) {
     auto* p = static_cast<KorlixDiscreteProcess*>(OlistIter_element(i));
@@ -144,13 +164,16 @@ void* KorlixAsync2Sync::translate() {
         src, dst, SexpFsm_get_hierarchy(KorlixDiscreteProcess_get_sexp_fsm(p)), KorlixNetworkProcess_get_name(p),
         KorlixNetworkProcess_get_vars(p), e, s, nullptr);
     Set_t vars = e2e_port_symbols(src, dst, KorlixNetworkProcess_get_vars(p));
+    OnExit free_locals([&] {
+      FlatHierarchy_destroy(h);
+      Set_release(vars);
+    });
     KorlixDiscreteProcess* copy =
         KorlixDiscreteProcess_create(dst, e2e_port_expr(src, dst, KorlixNetworkProcess_get_name(p)), vars);
     KorlixDiscreteProcess_build_sexp_fsm(copy, h, FlatHierarchy_get_vars(h));
-    FlatHierarchy_destroy(h);
-    Set_release(vars);
     KorlixNetwork_add_process(result, copy);
   }
+  drop_result.release();
   return result;
 }
 
@@ -196,27 +219,32 @@ void* KorlixAsync2Stutter::translate() {
   node_ptr e = SymbTable_get_fresh_symbol(st, "EVENT");
   kor_lix_translate_utils_map_event_vars(env, env, net, map, e);
   Set_t event_vars = KorlixNetworkAsync_get_event_vars(net);
+  OnExit free_event_vars([&] { Set_release(event_vars); });
   kor_lix_translate_utils_declare_events(env, env, map, event_vars, stutter_of(env));
   KorlixDiscreteNetwork* result = KorlixDiscreteNetwork_create(env, e);
+  OnExit drop_result([&] { KorlixDiscreteNetwork_destroy(result); });
   ExprMgr* em = expr_mgr(env);
   for (OlistIter i = Olist_first_iter(net->processes); !OlistIter_is_end(i); i = OlistIter_next(i)) {
     auto* p = static_cast<KorlixDiscreteProcess*>(OlistIter_element(i));
     node_ptr name = KorlixNetworkProcess_get_name(p);
     Set_t vars = Set_copy(KorlixNetworkProcess_get_vars(p));
     hash_ptr subst = new_assoc();
+    FlatHierarchy* h = nullptr;
+    OnExit free_locals([&] {
+      if (h != nullptr) FlatHierarchy_destroy(h);
+      free_assoc(subst);
+      Set_release(vars);
+    });
     if (name != nullptr) {
       node_ptr old_var = KorlixNetworkAsync_get_process_event_var(net, name);
       node_ptr new_var = Compile_ConcatContexts(env, name, e);
       vars = Set_add_member(vars, new_var);
       insert_assoc(subst, old_var, new_var);
     }
-    FlatHierarchy* h = kor_lix_translate_utils_stutter_hierarchy(
+    h = kor_lix_translate_utils_stutter_hierarchy(
         env, env, SexpFsm_get_hierarchy(KorlixDiscreteProcess_get_sexp_fsm(p)), name, vars, e, ExprMgr_true(em), subst);
     KorlixDiscreteProcess* copy = KorlixDiscreteProcess_create(env, name, vars);
     KorlixDiscreteProcess_build_sexp_fsm(copy, h, FlatHierarchy_get_vars(h));
-    FlatHierarchy_destroy(h);
-    free_assoc(subst);
-    Set_release(vars);
     KorlixNetwork_add_process(result, copy);
   }
   SymbTableIter iter;
@@ -225,8 +253,8 @@ void* KorlixAsync2Stutter::translate() {
     if (Set_is_member(event_vars, symbol) || KorlixTranslateMap_get_dst2src_expr(map, symbol) != nullptr) continue;
     KorlixTranslateMap_insert_expr(map, symbol, symbol);
   }
-  Set_release(event_vars);
   kor_lix_translate_utils_copy_sync(env, env, net, result, false);
   kor_lix_network_async_update_events(result);
+  drop_result.release();
   return result;
 }

@@ -147,19 +147,3 @@ Prop* kor_lix_translate_port_prop(VamorEnv* src_env, VamorEnv* dst_env, Prop* pr
   if (node_ptr name = korlix_prop_get_name(prop)) korlix_prop_set_name(copy, e2e_port_expr(src_env, dst_env, name));
   return copy;
 }
-
-Olist* korlix_cmd_utils_port_pair_lists(VamorEnv* src_env, VamorEnv* dst_env, Olist* lists) {
-  Olist* result = Olist_create();
-  if (lists == nullptr) return result;
-  for (OlistIter i = Olist_first_iter(lists); !OlistIter_is_end(i); i = OlistIter_next(i)) {
-    Olist* inner = Olist_create();
-    auto* src = static_cast<Olist*>(OlistIter_element(i));
-    for (OlistIter p = Olist_first_iter(src); !OlistIter_is_end(p); p = OlistIter_next(p)) {
-      auto* pair = static_cast<Pair*>(OlistIter_element(p));
-      Olist_append(inner, Pair_create(e2e_port_expr(src_env, dst_env, static_cast<node_ptr>(Pair_get_first(pair))),
-                                      e2e_port_expr(src_env, dst_env, static_cast<node_ptr>(Pair_get_second(pair)))));
-    }
-    Olist_append(result, inner);
-  }
-  return result;
-}

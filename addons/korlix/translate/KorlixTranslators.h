@@ -4,6 +4,7 @@
 #pragma once
 
 #include "addons/korlix/translate/KorlixTranslateBase.h"
+#include "addons/korlix/utils/korlixCmdUtils.h"
 
 class KorlixNetworkAsync;
 class KorlixSyncNetwork;
@@ -48,5 +49,3 @@ SexpFsm* kor_lix_net2mono_translate(KorlixNet2Mono* self);
 /* A new property of dst_env with the expression and name of prop copied
    and its type. */
 Prop* kor_lix_translate_port_prop(VamorEnv* src_env, VamorEnv* dst_env, Prop* prop);
-/* Copies an Olist of Olists of Pairs of expressions into dst_env. */
-Olist* korlix_cmd_utils_port_pair_lists(VamorEnv* src_env, VamorEnv* dst_env, Olist* lists);

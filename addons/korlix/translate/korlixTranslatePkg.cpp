@@ -107,6 +107,15 @@ VamorEnv* kor_lix_translate_new_child_env(VamorEnv* parent, CompileStatus** reco
   VamorEnv* child = VamorEnv_create();
   VamorCore_init(child, pairs, 3);
   OptsHandler_copy_into(opts(parent), opts(child));
+  // The copy skips options that are unset in the child, and a fresh child
+  // has no input file: without it the models the child writes would say
+  // they were read from standard input.
+  OptsHandler* from = opts(parent);
+  if (OptsHandler_is_option_registered(from, "input_file"))
+    if (const char* file = OptsHandler_get_string_option_value(from, "input_file")) {
+      const std::string name = file;
+      OptsHandler_set_option_value(opts(child), "input_file", name.c_str());
+    }
   // Each environment keeps its own compile-status record; the child's is
   // handed out so that the pipeline can report it.
   if (record != nullptr) *record = Compile_get_status(child);
@@ -283,11 +292,21 @@ int KorlixTranslate_build_stuttering_network(VamorEnv* env) {
     korlix_cmd_utils_missing_step_error(env, KORLIX_STATUS_ASYNC_DISCRETE_NETWORK);
     return 1;
   }
+  // Built once: the stuttering wrapper may ask again for the network it
+  // already has, and a second translation would replace (and lose) the
+  // first together with its map.
+  if (KorlixTranslate_get_stuttering_network(env) != nullptr) return 0;
   KorlixAsync2SyncOpts* options = KorlixAsync2SyncOpts_create(false, false);
   VamorEnv* disc = KorlixTranslate_get_disc_env(env);
   KorlixAsync2Stutter* t = KorlixAsync2Stutter_create(disc, KorlixTranslate_get_discrete_network(env), options);
   delete options;
-  void* result = t->translate();
+  // An error raised while translating ends here (the translator writes into
+  // the untiming environment itself, so there is no child to rebuild).
+  void* result = run_translator(t, false);
+  if (result == nullptr) {
+    delete t;
+    return 1;
+  }
   VamorEnv_set_value(disc, STUTTERING_NETWORK, result);
   VamorEnv_set_value(env, ASYNC2STUTTER, t);
   return 0;

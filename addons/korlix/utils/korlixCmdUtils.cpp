@@ -4,6 +4,16 @@
 #include <cstdlib>
 #include <string>
 
+#include "addons/abstraction/utils/e2e.h"
+#include "addons/korlix/utils/korlix_drev_services.h"
+#include "core/compile/symb_table/SymbTable.h"
+#include "core/enc/base/BaseEnc.h"
+#include "core/enc/enc.h"
+#include "core/opt/OptsHandler.h"
+#include "core/prop/Prop.h"
+#include "core/prop/PropDb.h"
+#include "core/utils/Olist.h"
+#include "core/utils/Pair.h"
 #include "core/utils/StreamMgr.h"
 #include "core/utils/VamorEnv.h"
 #include "core/utils/util.h"
@@ -84,4 +94,113 @@ bool korlix_cmd_utils_parse_bound(VamorEnv* env, int* out) {
   }
   *out = value;
   return true;
+}
+
+/* ------------------------------------------------------ property selection */
+
+namespace {
+
+PropDb* env_prop_db(VamorEnv* env) { return static_cast<PropDb*>(VamorEnv_get_value(env, ENV_PROP_DB)); }
+
+Prop* prop_at(VamorEnv* env, int index) {
+  return index >= 0 && index < PropDb_get_size(env_prop_db(env)) ? PropDb_get_prop_at_index(env_prop_db(env), index)
+                                                                 : nullptr;
+}
+
+}  // namespace
+
+Prop* korlix_cmd_utils_prop_by_index(VamorEnv* env, const char* text) {
+  return prop_at(env, PropDb_get_prop_index_from_string(env_prop_db(env), text));
+}
+
+Prop* korlix_cmd_utils_prop_by_formula(VamorEnv* env, const char* text, int type) {
+  return prop_at(env, PropDb_prop_parse_and_add(env_prop_db(env), SymbTable_from_env(env), text,
+                                                static_cast<Prop_Type>(type), nullptr));
+}
+
+Prop* korlix_cmd_utils_prop_by_name(VamorEnv* env, const char* text) {
+  return prop_at(env, PropDb_prop_parse_name(env_prop_db(env), text));
+}
+
+int korlix_cmd_utils_parse_prop_opt(VamorEnv* env, int type, char option, const char* text, Prop** prop_out,
+                                    unsigned char* selected, uint32_t required_bits) {
+  if ((KorlixCompileStatus_get(korlix_compile_status(env)) & required_bits) == 0) {
+    korlix_cmd_utils_missing_step_error(env, required_bits);
+    return 0;
+  }
+  if (option != 'n' && option != 'p' && option != 'P')
+    UTILS_UNREACHABLE_IN("addons/korlix/utils/korlixCmdUtils.cpp", "korlix_cmd_utils_parse_prop_opt");
+  if (*selected != 0) {
+    StreamMgr_print_error(env_streams(env), "A property to be checked has already be set!\n");
+    return 0;
+  }
+  *prop_out = option == 'n'   ? korlix_cmd_utils_prop_by_index(env, text)
+              : option == 'p' ? korlix_cmd_utils_prop_by_formula(env, text, type)
+                              : korlix_cmd_utils_prop_by_name(env, text);
+  if (*prop_out == nullptr) {
+    StreamMgr_print_error(env_streams(env), "No properties at the given index %s!\n", text);
+    return 0;
+  }
+  if (type != Prop_NoType && Prop_get_type(*prop_out) != type) {
+    StreamMgr_print_error(env_streams(env), "The selected property is not of the correct type!\n");
+    return 0;
+  }
+  *selected = 1;
+  return KORLIX_PROP_SELECTED;
+}
+
+/* ---------------------------------------------------------------- encoders */
+
+namespace {
+
+const char* const MODEL_LAYER = "model";
+
+void commit_model_layer(BaseEnc* enc) {
+  if (!BaseEnc_layer_occurs(enc, MODEL_LAYER)) BaseEnc_commit_layer(enc, MODEL_LAYER);
+}
+
+void remove_model_layer(VamorEnv* env, const char* key) {
+  if (!VamorEnv_has_value(env, key)) return;
+  auto* enc = static_cast<BaseEnc*>(VamorEnv_get_value(env, key));
+  if (BaseEnc_layer_occurs(enc, MODEL_LAYER)) BaseEnc_remove_layer(enc, MODEL_LAYER);
+}
+
+}  // namespace
+
+void korlix_cmd_utils_setup_encodings(VamorEnv* env) {
+  if (!VamorEnv_has_value(env, ENV_BOOL_ENCODER)) Enc_init_bool_encoding(env);
+  commit_model_layer(static_cast<BaseEnc*>(VamorEnv_get_value(env, ENV_BOOL_ENCODER)));
+  if (!VamorEnv_has_value(env, ENV_BDD_ENCODER)) {
+    auto* opts = static_cast<OptsHandler*>(VamorEnv_get_value(env, ENV_OPTS_HANDLER));
+    const char* order = OptsHandler_get_string_option_value(opts, "input_order_file");
+    const std::string order_file = order != nullptr ? order : "";
+    Enc_init_bdd_encoding(env, order_file.empty() ? nullptr : order_file.c_str());
+  }
+  commit_model_layer(static_cast<BaseEnc*>(VamorEnv_get_value(env, ENV_BDD_ENCODER)));
+  if (!VamorEnv_has_value(env, ENV_DREV_ENC)) DrevEnc_init_global_encoding(env);
+  auto* smt = static_cast<DrevEnc*>(VamorEnv_get_value(env, ENV_DREV_ENC));
+  commit_model_layer(DrevEnc_as_base_enc(smt));
+  DrevEnc_install_trace_evaluator(env, smt);
+}
+
+void korlix_cmd_utils_remove_encodings(VamorEnv* env) {
+  for (const char* key : {ENV_DREV_ENC, ENV_BDD_ENCODER, ENV_BOOL_ENCODER}) remove_model_layer(env, key);
+}
+
+/* -------------------------------------------------------------- pair lists */
+
+Olist* korlix_cmd_utils_port_pair_lists(VamorEnv* src_env, VamorEnv* dst_env, Olist* lists) {
+  Olist* result = Olist_create();
+  if (lists == nullptr) return result;
+  for (OlistIter i = Olist_first_iter(lists); !OlistIter_is_end(i); i = OlistIter_next(i)) {
+    Olist* inner = Olist_create();
+    auto* src = static_cast<Olist*>(OlistIter_element(i));
+    for (OlistIter p = Olist_first_iter(src); !OlistIter_is_end(p); p = OlistIter_next(p)) {
+      auto* pair = static_cast<Pair*>(OlistIter_element(p));
+      Olist_append(inner, Pair_create(e2e_port_expr(src_env, dst_env, static_cast<node_ptr>(Pair_get_first(pair))),
+                                      e2e_port_expr(src_env, dst_env, static_cast<node_ptr>(Pair_get_second(pair)))));
+    }
+    Olist_append(result, inner);
+  }
+  return result;
 }

@@ -1,11 +1,15 @@
 // The pipeline status word of an environment (which steps of the hybrid
 // pipeline have run) and the small utilities the add-on's commands share:
-// the fixed messages of a missing or repeated step and the bound option -k.
+// the fixed messages of a missing or repeated step, the bound option -k, the
+// choice of the property to check (-n, -p, -P), the encoders of the layer
+// "model", and pair lists carried into another environment.
 #pragma once
 
 #include <cstdint>
 
 class VamorEnv;
+class Prop;
+struct Olist;
 
 /* Bits of the status word. */
 enum KorlixCompileStatusBit : uint32_t {
@@ -41,3 +45,37 @@ void korlix_cmd_utils_already_performed_step_error(VamorEnv* env, uint32_t bit);
 /* Parses the current option argument of -k into `out`: true for a decimal
    number from 0 to the int maximum, else false after a message. */
 bool korlix_cmd_utils_parse_bound(VamorEnv* env, int* out);
+
+/* The property to check, chosen by its index, by a formula of `type` (added
+   to the database without a name) or by its name; null when there is none
+   (the database says why for a bad index). */
+Prop* korlix_cmd_utils_prop_by_index(VamorEnv* env, const char* text);
+Prop* korlix_cmd_utils_prop_by_formula(VamorEnv* env, const char* text, int type);
+Prop* korlix_cmd_utils_prop_by_name(VamorEnv* env, const char* text);
+
+/* The value korlix_cmd_utils_parse_prop_opt returns when it selected a
+   property. */
+#define KORLIX_PROP_SELECTED 5
+/* Handles one of the options -n, -p, -P of a verification command: when the
+   status word has `required_bits` and no property was selected before,
+   stores the property in `prop_out`, sets `selected` and returns
+   KORLIX_PROP_SELECTED when the property has the command's `type` (101 takes
+   any type); otherwise prints why and returns 0. Any other option letter is
+   an internal error. */
+int korlix_cmd_utils_parse_prop_opt(VamorEnv* env, int type, char option, const char* text, Prop** prop_out,
+                                    unsigned char* selected, uint32_t required_bits);
+
+/* Makes the Boolean, BDD and SMT encoders of the environment where missing,
+   commits the layer "model" to each, and lets traces evaluate defines
+   through the SMT encoder. Without an SMT encoder in the program the error
+   manager reports "The SMT encoder is not available in this build." after
+   the Boolean and BDD encoders are set up. */
+void korlix_cmd_utils_setup_encodings(VamorEnv* env);
+/* Removes the layer "model" from the SMT, BDD and Boolean encoders, in this
+   order, where it is committed. */
+void korlix_cmd_utils_remove_encodings(VamorEnv* env);
+
+/* A new Olist of new Olists of new Pairs: the expressions of `lists` (an
+   Olist of Olists of Pairs) copied into dst_env, in the same order. The
+   input is unchanged; the caller owns the result. */
+Olist* korlix_cmd_utils_port_pair_lists(VamorEnv* src_env, VamorEnv* dst_env, Olist* lists);

@@ -6,19 +6,22 @@
 #include "core/compile/FlatHierarchy.h"
 #include "core/compile/compileWrite.h"
 #include "core/node/NodePkg.h"
+#include "core/prop/PropDb.h"
 #include "core/utils/VamorEnv.h"
 #include "core/utils/array.h"
 
 void kor_lix_utils_write_flat_model(VamorEnv* env, SymbTable* st, const char* const* layers, int layer_count,
-                                    SexpFsm* fsm, FILE* out, PropDb*) {
+                                    SexpFsm* fsm, FILE* out, PropDb* db) {
   NodeMgr_ptr nodes = NodeMgr_get(env);
   FlatHierarchy* fh = FlatHierarchy_copy(SexpFsm_get_hierarchy(fsm));
-  {
-    // The CTL, LTL and invariant properties of the environment's database,
-    // in the database's order, each as (formula . name).
+  if (db != nullptr) {
+    // The CTL, LTL and invariant properties of the database, in the
+    // database's order (so that an index means the same property in the
+    // written model), each as (formula . name); other kinds have no section
+    // the flat model can hold for them here.
     std::vector<node_ptr> lists[3];
-    for (int i = 0; i < korlix_prop_db_size(env); ++i) {
-      Prop* p = korlix_prop_db_get(env, i);
+    for (int i = 0; i < PropDb_get_size(db); ++i) {
+      Prop* p = PropDb_get_prop_at_index(db, i);
       const int type = korlix_prop_get_type(p);
       const int slot = type == 102 ? 0 : type == 103 ? 1 : type == 105 ? 2 : -1;
       if (slot < 0) continue;

@@ -168,3 +168,35 @@ TEST_F(KorlixCompileTest, HybridNetworkOfProcesses) {
 }
 
 }  // namespace
+
+#include "addons/korlix/utils/korlixTraceUtils.h"
+#include "core/trace/Trace.h"
+
+namespace {
+
+TEST_F(KorlixCompileTest, TranslatedTracesLeaveOutDerivativeDefines) {
+  ASSERT_EQ(compile(std::string(PROC_HEADER) + "DEFINE rate := der(x) = 1; plain := b & c;\nFLOW rate" + MAIN_WITH_P),
+                    0)
+      << err.take();
+  SymbTable* st = SymbTable_from_env(env);
+  NodeList_ptr language = NodeList_create();
+  NodeList_append(language, name("p", "b"));
+  Trace* trace = Trace_create(st, "one step", TRACE_TYPE_CNTEXAMPLE, language, false);
+  NodeList_destroy(language);
+  Trace_step_put_value(trace, Trace_first_iter(trace), name("p", "b"), NodeMgr_find_node(NodeMgr_get(env), TRUE, nullptr, nullptr));
+  // Within one environment, without a map: every variable and define of the
+  // table but the one whose body has a derivative.
+  Trace* copy = kor_lix_utils_translate_trace(env, env, trace, nullptr, false);
+  EXPECT_TRUE(Trace_symbol_in_language(copy, name("p", "plain")));
+  EXPECT_TRUE(Trace_symbol_in_language(copy, name("p", "b")));
+  EXPECT_TRUE(Trace_symbol_in_language(copy, name("p", "x")));
+  EXPECT_FALSE(Trace_symbol_in_language(copy, name("p", "rate")));
+  EXPECT_EQ(Trace_get_length(copy), 0u);
+  node_ptr v = Trace_step_get_value(copy, Trace_first_iter(copy), name("p", "b"));
+  ASSERT_NE(v, nullptr);
+  EXPECT_EQ(node_get_type(v), TRUE);
+  Trace_destroy(copy);
+  Trace_destroy(trace);
+}
+
+}  // namespace

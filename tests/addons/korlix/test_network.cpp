@@ -115,6 +115,38 @@ TEST_F(KorlixNetworkTest, StutteringNetworkRenamesTheEventVariables) {
             "a");
 }
 
+TEST_F(KorlixNetworkTest, StutteringNetworkIsBuiltOnceAndAFailureIsReported) {
+  // Before the discrete network exists: the step's message.
+  EXPECT_EQ(KorlixTranslate_build_stuttering_network(env), 1);
+  EXPECT_TRUE(contains(err.take(), "The network of (async) discrete processes must be built before!\n\n"));
+  ASSERT_NE(compile(TWO), nullptr);
+  ASSERT_EQ(KorlixTranslate_build_stuttering_network(env), 0) << err.take();
+  KorlixDiscreteNetwork* first = KorlixTranslate_get_stuttering_network(env);
+  KorlixTranslateBase* translator = KorlixTranslate_get_async2stutter(env);
+  // Asked again, the network (and the translator with its map) stays.
+  ASSERT_EQ(KorlixTranslate_build_stuttering_network(env), 0) << err.take();
+  EXPECT_EQ(KorlixTranslate_get_stuttering_network(env), first);
+  EXPECT_EQ(KorlixTranslate_get_async2stutter(env), translator);
+  EXPECT_EQ(KorlixCompileStatus_get(korlix_compile_status(env)), uint32_t{KORLIX_STATUS_MODEL_READ |
+                                                                          KORLIX_STATUS_ASYNC_DISCRETE_NETWORK});
+}
+
+TEST_F(KorlixNetworkTest, StutteringTranslationErrorsEndTheStepNotTheProgram) {
+  // A process with a compassion constraint cannot be translated: the error
+  // comes back to the step, which fails (twice alike) and leaves nothing.
+  ASSERT_NE(compile("MODULE P\nVAR b : boolean;\nEVENT a;\nCOMPASSION (b, !b)\n"
+                    "MODULE main\nVAR p : P; q : P;\n"),
+            nullptr);
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    EXPECT_EQ(KorlixTranslate_build_stuttering_network(env), 1);
+    EXPECT_TRUE(contains(err.take(), "Compassion constraints are not handled in the ASYNC2SYNC translation!"));
+    EXPECT_EQ(KorlixTranslate_get_stuttering_network(env), nullptr);
+    EXPECT_EQ(KorlixTranslate_get_async2stutter(env), nullptr);
+  }
+  // The shell goes on.
+  EXPECT_EQ(run("korlix_async2sync_network"), 1);
+}
+
 TEST_F(KorlixNetworkTest, ExpressionsCopiedBetweenEnvironments) {
   ASSERT_NE(compile(TWO), nullptr);
   VamorEnv* other = KorlixTranslate_get_async2sync_env(env);

@@ -2,6 +2,9 @@
 // machine with the framework's BDD state machine, against the same system
 // written by hand as one machine and read by the framework: the reachable
 // state counts and every invariant's verdict must agree.
+#include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -198,6 +201,7 @@ TEST_F(KorlixPipelineVerdicts, NoGlobalStutterAndStepSemantics) {
 #include "addons/korlix/utils/korlixTraceUtils.h"
 #include "core/trace/Trace.h"
 #include "core/trace/TraceMgr.h"
+#include "core/trace/TraceOpt.h"
 
 namespace {
 
@@ -332,6 +336,116 @@ TEST_F(KorlixPipelineVerdicts, PropertiesAreTranslatedOnceAlongTheChain) {
   EXPECT_EQ(korlix_prop_db_get(mono, 2), fresh);
   EXPECT_EQ(korlix_prop_get_type(fresh), 105);
   delete map;
+}
+
+}  // namespace
+
+namespace {
+
+/* The value of station p's token at a step of a trace of the user's
+   network (the values are TRUE or FALSE nodes). */
+int token(VamorEnv* e, Trace* t, TraceIter step, const char* p) {
+  node_ptr name = Compile_ConcatContexts(e, Compile_ConcatContexts(e, nullptr, node_env_find_atom(e, p)),
+                                         node_env_find_atom(e, "tok"));
+  node_ptr v = Trace_step_get_value(t, step, name);
+  return v == nullptr ? -1 : node_get_type(v) == TRUE ? 1 : node_get_type(v) == FALSE ? 0 : -1;
+}
+
+/* The event station p performs in the step that leads into `step` ("" for
+   none). */
+std::string event(VamorEnv* e, Trace* t, TraceIter step, const char* p) {
+  node_ptr name = Compile_ConcatContexts(e, Compile_ConcatContexts(e, nullptr, node_env_find_atom(e, p)),
+                                         node_env_find_atom(e, "EVENT"));
+  node_ptr v = Trace_step_get_value(t, step, name);
+  return v == nullptr ? "" : node_env_atom_text(v);
+}
+
+TEST_F(KorlixPipelineVerdicts, ACounterexampleOfTheMachineIsPrintedOnTheUsersNetwork) {
+  through_pipeline("ring.smv");
+  VamorEnv* mono = KorlixTranslate_get_net2mono_env(env);
+  ASSERT_NE(mono, nullptr);
+  // The framework's BDD engine refutes "!s3.tok" on the monolithic machine,
+  // and its counterexample replays there.
+  ASSERT_EQ(Cmd_execute_command_line(mono, "build_model"), 0);
+  ASSERT_EQ(Cmd_execute_command_line(mono, "check_invar -n 1"), 0);
+  Prop* checked = korlix_prop_db_get(mono, 1);
+  ASSERT_EQ(korlix_prop_get_status(checked), 3);
+  ASSERT_GT(korlix_prop_get_trace(checked), 0);
+  EXPECT_EQ(Cmd_execute_command_line(mono, "execute_traces -e bdd"), 0);
+
+  // The verdict and the trace come back to the user's property.
+  Prop* user = korlix_prop_db_get(env, 1);
+  KorlixTranslateCompositeMap* map = KorlixTranslate_get_dst_map(env);
+  kor_lix_utils_copy_mc_result(env, mono, map, user, checked, false);
+  delete map;
+  EXPECT_EQ(korlix_prop_get_status(user), 3);
+  auto* traces = static_cast<TraceMgr*>(VamorEnv_get_value(env, ENV_TRACE_MGR));
+  ASSERT_GT(korlix_prop_get_trace(user), 0);
+  Trace* back = TraceMgr_get_trace_at_index(traces, korlix_prop_get_trace(user) - 1);
+  ASSERT_NE(back, nullptr);
+  Trace* original = TraceMgr_get_trace_at_index(static_cast<TraceMgr*>(VamorEnv_get_value(mono, ENV_TRACE_MGR)),
+                                                korlix_prop_get_trace(checked) - 1);
+  EXPECT_EQ(Trace_get_length(back), Trace_get_length(original));
+
+  // Replayed on the ring: the token starts at s1, moves only to the next
+  // station (or stays while the ring stutters), and reaches s3 at the end.
+  const char* stations[] = {"s1", "s2", "s3"};
+  int holder = -1;
+  int steps = 0;
+  for (TraceIter i = Trace_first_iter(back); !TraceIter_is_end(i); i = Trace_iter_get_next(i), ++steps) {
+    int now = -1;
+    for (int k = 0; k < 3; ++k) {
+      const int v = token(env, back, i, stations[k]);
+      ASSERT_NE(v, -1) << stations[k] << " at " << steps;
+      if (v == 1) {
+        ASSERT_EQ(now, -1) << "two tokens at " << steps;
+        now = k;
+      }
+    }
+    ASSERT_NE(now, -1) << "no token at " << steps;
+    if (holder == -1) {
+      EXPECT_EQ(now, 0);
+    } else {
+      EXPECT_TRUE(now == holder || now == (holder + 1) % 3) << holder << " -> " << now;
+      // a pass is the sender's "send" synchronised with the receiver's "recv"
+      if (now != holder) {
+        EXPECT_EQ(event(env, back, i, stations[holder]), "send") << steps;
+        EXPECT_EQ(event(env, back, i, stations[now]), "recv") << steps;
+      }
+    }
+    holder = now;
+  }
+  EXPECT_EQ(holder, 2);
+
+  // Printed with the default plugin: the states over the user's names.
+  out.take();
+  EXPECT_EQ(kor_lix_utils_print_trace_with_plugin(env, back, nullptr, -1), 0);
+  const std::string text = out.take();
+  EXPECT_TRUE(contains(text, "-> State: 1.1 <-")) << text;
+  EXPECT_TRUE(contains(text, "s1.tok = TRUE")) << text;
+  EXPECT_TRUE(contains(text, "s3.tok = TRUE")) << text;
+  EXPECT_TRUE(contains(text, "-> State: 1." + std::to_string(steps) + " <-")) << text;
+  EXPECT_FALSE(contains(text, "-> State: 1." + std::to_string(steps + 1) + " <-")) << text;
+  EXPECT_TRUE(contains(text, "-> Input: 1.2 <-")) << text;
+  EXPECT_TRUE(contains(text, "s1.EVENT = send")) << text;
+
+  // With the XML plugin and options of our own: a document xmllint accepts,
+  // one <node> per state.
+  const std::string xml = dir + "/back.xml";
+  FILE* f = std::fopen(xml.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  TraceOpt* options = TraceOpt_create(env);
+  TraceOpt_set_output_stream(options, f);
+  EXPECT_EQ(kor_lix_utils_print_trace_with_plugin(env, back, options, 4), 0);
+  TraceOpt_destroy(options);
+  std::fclose(f);
+  std::ifstream in(xml);
+  const std::string doc((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(std::system(("xmllint --noout '" + xml + "'").c_str()), 0) << doc;
+  size_t nodes = 0;
+  for (size_t at = doc.find("<node>"); at != std::string::npos; at = doc.find("<node>", at + 1)) ++nodes;
+  EXPECT_EQ(nodes, static_cast<size_t>(steps)) << doc;
+  EXPECT_TRUE(contains(doc, "s3.tok")) << doc;
 }
 
 }  // namespace

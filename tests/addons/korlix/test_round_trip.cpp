@@ -124,7 +124,7 @@ class KorlixRoundTrip : public KorlixTest {
       // the hybrid printer writes these sections whole
       case FLOW: case URGENT: case EXPLICIT_FLOW: return e(s) + ";\n";
       case SYNC: case WEAK: return e(s) + "\n";
-      case EVENT: return "EVENT " + join(car(s)) + ";\n";
+      case EVENT: return e(s) + "\n";
       default: return "<section " + std::to_string(node_get_type(s)) + ">\n";
     }
   }
@@ -177,6 +177,32 @@ TEST_F(KorlixRoundTrip, CorpusPrintsAndReadsBackToTheSameTree) {
                          "der (", "INVARSPEC NAME", "LTLSPEC NAME", "CTLSPEC NAME", "COMPUTE NAME", " IN ",
                          "PRED [2] <p2>", "f'3/4", "f'1/2"})
     EXPECT_TRUE(contains(printed, kw)) << kw;
+}
+
+TEST_F(KorlixRoundTrip, SynchronisationsAndEventsPrintAsTheReaderTakesThem) {
+  // Each module's sections printed by the hybrid printer alone and read
+  // back: conditions that are comparisons, conjunctions or pairs, and event
+  // lists of one and of several names.
+  const char* const cases[] = {
+      "MODULE m EVENT a, b, c;",
+      "MODULE m EVENT go;",
+      "MODULE m SYNC p, q EVENTS a, b CONDITION (x > 0);",
+      "MODULE m SYNC p, q EVENTS a, b CONDITION (x = y & z), (!(u < 3));",
+      "MODULE m SYNC p.r, q EVENTS a, b CONDITION c;",
+      "MODULE m WEAK p, q CAN_DO (a, b, x = 1, y | z) CONDITION (x >= f'1/2);",
+      "MODULE m WEAK p, q CAN_DO (a, b, TRUE, FALSE) CONDITION (p.x = 1), (q.y != 2);",
+  };
+  MasterNormalizer_ptr normalizer = MasterNormalizer_get(env);
+  for (const char* text : cases) {
+    SCOPED_TRACE(text);
+    ASSERT_EQ(parse(text, KORLIX_PARSE_MODEL), 0) << err.take();
+    node_ptr first = MasterNormalizer_normalize_node(normalizer, korlix_parsed_tree);
+    std::string printed = "MODULE m\n";
+    for (node_ptr s : items(cdr(car(korlix_parsed_tree)))) printed += e(s) + "\n";
+    ASSERT_EQ(parse(printed, KORLIX_PARSE_MODEL), 0) << printed << err.take();
+    EXPECT_EQ(first_difference(first, MasterNormalizer_normalize_node(normalizer, korlix_parsed_tree)), "")
+        << printed;
+  }
 }
 
 TEST_F(KorlixRoundTrip, ALargeGeneratedModelReadsQuickly) {

@@ -71,13 +71,14 @@ TEST_F(KorlixWalkers, ConcreteSyntax) {
   EXPECT_EQ(wff(fresh(SYNC, pq, fresh(EVENTS, ab, nullptr))), "SYNC p, q  EVENTS a, b; ");
   node_ptr pair_condition = fresh(CONDITION, NodeMgr_cons(nm, atom("c1"), atom("c2")), nullptr);
   EXPECT_EQ(wff(fresh(SYNC, pq, fresh(EVENTS, ab, pair_condition))),
-            "SYNC p, q  EVENTS a, b  CONDITION c1, c2; ");
+            "SYNC p, q  EVENTS a, b  CONDITION (c1), (c2); ");
   node_ptr tuple = NodeMgr_cons(nm, ab, NodeMgr_cons(nm, atom("x"), atom("y")));
   EXPECT_EQ(wff(fresh(WEAK, pq, fresh(CAN_DO, tuple, fresh(CONDITION, atom("c"), nullptr)))),
-            "WEAK p, q CAN_DO (a, b, x, y) CONDITION c; ");
-  EXPECT_EQ(wff(fresh(EVENT, NodeMgr_cons(nm, atom("x"), nullptr), nullptr)), "EVENT x");
+            "WEAK p, q CAN_DO (a, b, x, y) CONDITION (c); ");
+  EXPECT_EQ(wff(fresh(EVENT, NodeMgr_cons(nm, atom("x"), nullptr), nullptr)), "EVENT x;");
   node_ptr three = NodeMgr_cons(nm, atom("x"), NodeMgr_cons(nm, atom("y"), NodeMgr_cons(nm, atom("z"), nullptr)));
-  EXPECT_EQ(wff(fresh(EVENT, three, nullptr)), "EVENT (x, y, z)");
+  // the reader keeps declared names last first: printed from the end
+  EXPECT_EQ(wff(fresh(EVENT, three, nullptr)), "EVENT z, y, x;");
   EXPECT_EQ(wff(fresh(EVENT, nullptr, nullptr)), "EVENT ");
   node_ptr der = fresh(DER, atom("x"), nullptr);
   EXPECT_EQ(wff(fresh(FLOW, fresh(EQUAL, der, atom("k")), nullptr)), "\nFLOW der (x)  = k");

@@ -551,6 +551,48 @@ TEST(CInterfaceSmtLib, ReadersAndWriters)
     drev_free(again);
 }
 
+// A script of named formulas keeps every formula: one assertion each, in
+// order, carrying its name (it used to assert only "true").
+TEST(CInterfaceSmtLib, NamedScriptsAssertEveryFormula)
+{
+    Env e;
+    e.declare("x", drev_get_integer_type(e.env));
+    drev_term terms[] = {e.parse("(<= x 1)"), e.parse("(<= 3 x)"), e.parse("(<= x 1)")};
+    char a[] = "a", b[] = "b", c[] = "c";
+    char *names[] = {a, b, c};
+    char *text = drev_named_smtlib2_script_string(e.env, 3, names, terms);
+    ASSERT_NE(text, nullptr) << e.message();
+    std::string script = text;
+    drev_free(text);
+    EXPECT_EQ(script.find("(assert true)"), std::string::npos) << script;
+    char *one = drev_named_smtlib2_script_string(e.env, 1, names, terms);
+    ASSERT_NE(one, nullptr);
+    if (la_test::have_tool("z3")) {
+        EXPECT_EQ(z3_verdict(script), "unsat") << script;
+        EXPECT_EQ(z3_verdict(one), "sat") << one;
+    }
+    drev_free(one);
+    // two distinct formulas read back with their names, in order
+    char *two = drev_named_smtlib2_script_string(e.env, 2, names, terms);
+    ASSERT_NE(two, nullptr);
+    size_t n = 0;
+    drev_term *back = nullptr;
+    char **annotations = nullptr;
+    Env other;
+    ASSERT_EQ(drev_read_named_smtlib2_string(other.env, two, &n, &back, &annotations), 0) << other.message() << two;
+    ASSERT_EQ(n, 2u) << two;
+    drev_free(two);
+    for (size_t k = 0; k < n; ++k) {
+        EXPECT_STREQ(annotations[2 * k + 1], names[k]);
+        drev_free(annotations[2 * k]);
+        drev_free(annotations[2 * k + 1]);
+    }
+    EXPECT_EQ(back[0].impl, other.parse("(<= x 1)").impl);
+    EXPECT_EQ(back[1].impl, other.parse("(<= 3 x)").impl);
+    drev_free(annotations);
+    drev_free(back);
+}
+
 } // namespace
 
 namespace {

@@ -25,10 +25,10 @@ PLAN = [
     ("distrib", [6, 8], "gen_bv.py", ["1"]),
     ("factor", [32, 40, 48], "gen_bv.py", ["1"]),
     ("shifts", [16, 32, 64], "gen_bv.py", ["1"]),
-    ("swap", [10, 20, 40], "gen_arr_families.py", ["AX"]),
+    ("swap", [4, 5, 6], "gen_arr_families.py", ["AX"]),
     ("storecomm", [8, 16, 24], "gen_arr_families.py", ["AX"]),
     ("ext", [20, 40, 80], "gen_arr_families.py", ["AX"]),
-    ("swap", [10, 20, 40], "gen_arr_families.py", ["ABV"]),
+    ("swap", [4, 5, 6], "gen_arr_families.py", ["ABV"]),
     ("storecomm", [8, 16, 24], "gen_arr_families.py", ["ABV"]),
     ("ext", [20, 40, 80], "gen_arr_families.py", ["ABV"]),
 ]

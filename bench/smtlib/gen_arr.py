@@ -3,8 +3,9 @@
 
 LOGIC is AX (arrays over the uninterpreted sorts I and E), AUFLIA (arrays
 from Int to Int, with numerals, sums of indices, an uninterpreted function and
-constant arrays) or ABV (arrays from 4-bit to 4-bit vectors, with numerals,
-bit-vector arithmetic on indices and elements, and constant arrays). Atoms equate and compare arrays built from variables,
+constant arrays), ABV (arrays from 4-bit to 4-bit vectors, with numerals,
+bit-vector arithmetic on indices and elements, and constant arrays) or ABV1
+(the same over 1-bit vectors, where writes can cover every index). Atoms equate and compare arrays built from variables,
 stores and if-then-else, reads of them, and indices. With --const-reads-only a
 constant array occurs only as the array of a read.
 """
@@ -14,9 +15,10 @@ import sys
 
 def gen(seed, logic, const_reads_only=False):
     r = random.Random(seed)
-    bv = logic == 'ABV'
+    bv = logic in ('ABV', 'ABV1')
+    width = 1 if logic == 'ABV1' else 4
     ints = logic == 'AUFLIA' or bv
-    I = '(_ BitVec 4)' if bv else 'Int' if ints else 'I'
+    I = f'(_ BitVec {width})' if bv else 'Int' if ints else 'I'
     E = I if bv else 'Int' if ints else 'E'
     A = f'(Array {I} {E})'
     out = [f'(set-logic QF_{"ABV" if bv else "AUFLIA" if ints else "AX"})']
@@ -34,7 +36,7 @@ def gen(seed, logic, const_reads_only=False):
     uf = ints and not bv and r.random() < 0.5
 
     def num():
-        return f'(_ bv{r.randint(0, 15)} 4)' if bv else str(r.randint(0, 3))
+        return f'(_ bv{r.randint(0, 15) % (1 << width)} {width})' if bv else str(r.randint(0, 3))
 
     def plus(x, d):
         if bv:

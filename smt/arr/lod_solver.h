@@ -132,6 +132,9 @@ private:
     std::unique_ptr<euf::Solver> array_egraph_;
     std::vector<TLit> lemma_literals_;
     std::deque<std::vector<TLit>> refinement_lemmas_;
+    // element equalities of constant-based arrays over a small index sort
+    // made while a read had no value
+    HashSet<const Term *> element_lemmas_;
     bool in_conflict_ = false;
     uint64_t lemma_ids_ = 1;
     std::unique_ptr<ArrayModel> model_;

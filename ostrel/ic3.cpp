@@ -242,16 +242,18 @@ void IC3::reset_solver(SolverSlot &slot, uint64_t level) {
   build_frame_slot(slot, slot.first_level, true);
 }
 
-bool IC3::solve(SolverSlot &slot, bool approximate) {
+bool IC3::solve(SolverSlot &slot, bool approximate, const std::vector<int32_t> *scope) {
   check_interrupt();
   num_solve_calls++;
-  double start = cpu_time();
+  double start = timer_clock();
   bool sat;
-  if (approximate && options.ic3_sat_approx != 0)
+  if (scope)
+    sat = slot.solver->solve_in_scope(assumptions, *scope, approximate ? options.ic3_sat_approx : 0) != 1;
+  else if (approximate && options.ic3_sat_approx != 0)
     sat = slot.solver->solve_limited(assumptions, options.ic3_sat_approx) != 1;
   else
     sat = slot.solver->solve(assumptions);
-  double el = std::max(0.0, cpu_time() - start);
+  double el = std::max(0.0, timer_clock() - start);
   solve_time += el;
   if (sat) {
     solve_sat_time += el;
@@ -264,6 +266,57 @@ bool IC3::solve(SolverSlot &slot, bool approximate) {
   sum_decisions += slot.solver->num_decisions();
   sum_propagations += slot.solver->num_propagations();
   return sat;
+}
+
+// The variables that an approximate relative-induction query on a frame slot
+// decides: the cones of the next-state literals it assumes, the latches, the
+// cone of the model's constraint and, relative to frame 0, the cones of the
+// initial-state formulas. A satisfiable answer of MiniSat assigns every
+// variable, and on the large transition relations of the harder models most
+// of them lie outside the cone of one query; deciding them made the SAT
+// answers the bulk of the run time.
+// - With every latch in the scope the answer is exact: each clause left out
+//   defines a gate outside these cones, and the gates follow from the latches
+//   and inputs, so the assignment found extends to a model.
+// - With only the cube's latches (scope_cube), frame clauses over the other
+//   latches may stay open and a satisfiable answer may be spurious. Dropping
+//   a literal and pushing a lemma one frame up take such an answer as "no",
+//   which keeps every lemma sound and only gives up one step; an
+//   unsatisfiable answer is exact in both cases. Propagation asks with every
+//   latch, since a lemma that fails to move there is never tried again at
+//   that level.
+const std::vector<int32_t> &IC3::query_scope(SolverSlot &slot, const Cube &next, int level) {
+  scope_vars.clear();
+  if (++cone_epoch == 0) {
+    std::fill(cone_marks.begin(), cone_marks.end(), 0);
+    cone_epoch = 1;
+  }
+  auto visit = [&](AigEdge root) {
+    cone_stack.assign(1, aig_node(root));
+    while (!cone_stack.empty()) {
+      AigNode *n = cone_stack.back();
+      cone_stack.pop_back();
+      if (n->id >= cone_marks.size()) cone_marks.resize(std::max<size_t>(n->id + 1, 2 * cone_marks.size()), 0);
+      uint32_t &m = cone_marks[n->id];
+      if (m == cone_epoch) continue;
+      m = cone_epoch;
+      int32_t v = slot.encoder->var_of_id(n->id);
+      if (v) scope_vars.push_back(v);
+      if (n->right) {
+        cone_stack.push_back(aig_node(n->left));
+        cone_stack.push_back(aig_node(n->right));
+      }
+    }
+  };
+  for (AigEdge e : next) visit(e);
+  if (scope_cube)
+    for (AigEdge l : *scope_cube) visit(l);
+  else
+    for (AigEdge l : model.latches()) visit(l);
+  if (model.get_constraint() != model.aig().aig_true()) visit(model.get_constraint());
+  if (level == 0)
+    for (AigEdge l : model.latches()) visit(model.latch_init_formula(l));
+  return scope_vars;
 }
 
 void IC3::gc_frame(size_t level) {
@@ -704,7 +757,9 @@ bool IC3::try_blocking(const Cube &c, int L, Cube *cti_out, int *out_level, bool
     add_cube_clause(slot, c, 0);
     slot.num_temp_clauses++;
   }
-  bool sat = solve(slot, !exact);
+  const bool scoped = !exact && scoped_queries && &slot != &solvers.back();
+  scope_cube = scope_all_latches ? nullptr : &c;
+  bool sat = solve(slot, !exact, scoped ? &query_scope(slot, next, L - 1) : nullptr);
   if (sat) {
     if (!exact) {
       if (options.ic3_relind) slot.solver->end_temporary();
@@ -817,6 +872,12 @@ bool IC3::intersects_init(const Cube &c) {
 
 bool IC3::propagate_forward() {
   ScopedTimer t(propagate_forward_time);
+  // Exact scopes for the queries of propagation (see query_scope).
+  struct AllLatches {
+    bool &flag;
+    explicit AllLatches(bool &f) : flag(f) { flag = true; }
+    ~AllLatches() { flag = false; }
+  } all_latches(scope_all_latches);
   if (verbosity > 1) std::cout << "forward propagation" << std::endl;
   if (depth <= 1) return false;
   for (uint64_t i = 1; i < depth; i++) {

@@ -91,7 +91,8 @@ class IC3 : public Prover {
   void freeze_latches(SolverSlot &slot);
   void freeze_inputs(SolverSlot &slot);
   void freeze_next_functions(SolverSlot &slot, int32_t act);
-  bool solve(SolverSlot &slot, bool approximate);
+  bool solve(SolverSlot &slot, bool approximate, const std::vector<int32_t> *scope = nullptr);
+  const std::vector<int32_t> &query_scope(SolverSlot &slot, const Cube &next, int level);
   void gc_frame(size_t level);
   FrameCube make_frame_cube(const Cube &c);
   static bool subsumes(const FrameCube &a, const FrameCube &b);
@@ -166,6 +167,17 @@ class IC3 : public Prover {
   std::vector<Cube> initial_lemmas;
   std::vector<uint8_t> var_marks;
   IntSet conflict;
+  // Approximate relative-induction queries on frame slots decide only the
+  // variables of their cone (query_scope): with every latch when
+  // scope_all_latches is set, else with the latches of scope_cube. Subclasses
+  // that add constraints of their own to the frame slots switch this off.
+  bool scoped_queries = true;
+  std::vector<uint32_t> cone_marks;
+  uint32_t cone_epoch = 0;
+  std::vector<AigNode *> cone_stack;
+  std::vector<int32_t> scope_vars;
+  const Cube *scope_cube = nullptr;
+  bool scope_all_latches = false;
   bool proved_ = false;
   bool klive_preset_ = false;
 

@@ -5,6 +5,7 @@
 #include <minisat/simp/SimpSolver.h>
 
 #include <memory>
+#include <type_traits>
 
 #include "ostrel/sat.h"
 
@@ -43,6 +44,69 @@ class Engine : public Base {
     this->conflicts = 0;
   }
   void use_user_polarity(Minisat::Var v, Minisat::lbool b) { this->user_pol[v] = b; }
+
+  // Narrowed decisions: only the scope's variables are decided, so that a
+  // satisfiable answer stops once they are assigned instead of assigning the
+  // whole formula (most of a transition relation lies outside the cone of
+  // one query). Outside the narrowed mode every variable that elimination
+  // kept is a decision variable. Leaving the mode and entering it scan every
+  // variable; moving from one scope to the next touches both scopes only:
+  // variables of the old scope stay in the order heap and are dropped when
+  // they come up (pickBranchLit skips non-decision variables).
+  void narrow(const std::vector<int32_t> &scope) {
+    const Minisat::Var n = this->nVars();
+    if (!narrowed_) {
+      for (Minisat::Var v = 0; v < n; v++) this->decision[v] = false;
+      narrowed_ = true;
+      heap_stale_ = true;
+    } else {
+      for (Minisat::Var v : scope_) this->decision[v] = false;
+      for (Minisat::Var v = known_; v < n; v++) this->decision[v] = false;
+    }
+    known_ = n;
+    scope_.clear();
+    for (int32_t x : scope) {
+      Minisat::Var v = (x < 0 ? -x : x) - 1;
+      if (v >= n || this->decision[v] || eliminated(v)) continue;
+      this->decision[v] = true;
+      scope_.push_back(v);
+    }
+    this->dec_vars = scope_.size();
+    if (heap_stale_) {
+      this->rebuildOrderHeap();
+      heap_stale_ = false;
+    } else {
+      for (Minisat::Var v : scope_) this->insertVarOrder(v);
+    }
+  }
+
+  void widen() {
+    if (!narrowed_) return;
+    const Minisat::Var n = this->nVars();
+    uint64_t count = 0;
+    for (Minisat::Var v = 0; v < n; v++) {
+      const bool d = !eliminated(v);
+      this->decision[v] = d;
+      count += d;
+    }
+    this->dec_vars = count;
+    narrowed_ = false;
+    scope_.clear();
+    this->rebuildOrderHeap();
+  }
+
+ private:
+  bool eliminated(Minisat::Var v) const {
+    if constexpr (std::is_same_v<Base, Minisat::SimpSolver>)
+      return this->isEliminated(v);
+    else
+      return false;
+  }
+
+  bool narrowed_ = false;
+  bool heap_stale_ = false;
+  Minisat::Var known_ = 0;
+  std::vector<Minisat::Var> scope_;
 };
 
 class MinisatSolver : public SatSolver {
@@ -71,6 +135,24 @@ class MinisatSolver : public SatSolver {
   bool solve(const std::vector<int32_t> &a) override { return solve_limited(a, 0) == 2; }
 
   int solve_limited(const std::vector<int32_t> &a, int32_t) override {
+    if (simp_)
+      simp_->widen();
+    else
+      core_->widen();
+    return run(a);
+  }
+
+  int solve_in_scope(const std::vector<int32_t> &a, const std::vector<int32_t> &scope, int32_t) override {
+    if (simp_)
+      simp_->narrow(scope);
+    else
+      core_->narrow(scope);
+    return run(a, true);
+  }
+
+  // A partial model leaves eliminated variables out: MiniSat's model
+  // extension, a walk over every eliminated clause, is skipped for it.
+  int run(const std::vector<int32_t> &a, bool partial = false) {
     assumps_.clear();
     if (temp_open_) assumps_.push(act_);
     for (int32_t l : a) assumps_.push(conv(l));
@@ -79,7 +161,7 @@ class MinisatSolver : public SatSolver {
       simp_->reset_counters();
       simp_->budgetOff();
       if (!preferred_.empty()) simp_->prefer(preferred_);
-      r = simp_->solveLimited(assumps_, false, true);
+      r = partial ? simp_->Minisat::Solver::solveLimited(assumps_) : simp_->solveLimited(assumps_, false, true);
     } else {
       core_->reset_counters();
       core_->budgetOff();
@@ -138,6 +220,7 @@ class MinisatSolver : public SatSolver {
   }
 
   void simplify() override {
+    if (simp_) simp_->widen();
     if (simp_) simp_->eliminate(false);
   }
 

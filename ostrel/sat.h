@@ -44,6 +44,19 @@ class SatSolver {
   virtual void set_frozen(int32_t var, bool flag) = 0;
   virtual void set_all_frozen(bool flag) = 0;
   virtual void simplify() = 0;
+  // Solves under assumptions deciding only the variables of `scope` (the
+  // assumptions are decided in any case); answers as solve_limited. An
+  // unsatisfiable answer is exact. A satisfiable one leaves variables outside
+  // the scope open where propagation did not reach them; the assignment
+  // extends to a model when every clause with a variable outside the scope
+  // defines a gate from variables of the scope or of its own cone (the
+  // caller's business). Model values outside the scope are then undefined.
+  // Back ends without the feature solve in full.
+  virtual int solve_in_scope(const std::vector<int32_t> &assumptions, const std::vector<int32_t> &scope,
+                             int32_t limit) {
+    (void)scope;
+    return solve_limited(assumptions, limit);
+  }
   virtual int32_t reset_interval() { return 0; }
   virtual uint64_t num_propagations() { return 0; }
   virtual uint64_t num_conflicts() { return 0; }

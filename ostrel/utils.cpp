@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cinttypes>
@@ -19,6 +20,28 @@ double cpu_time() {
   getrusage(RUSAGE_SELF, &u);
   return double(u.ru_utime.tv_sec) + double(u.ru_utime.tv_usec) / 1000000.0 + double(u.ru_stime.tv_sec) +
          double(u.ru_stime.tv_usec) / 1000000.0;
+}
+
+// The provers time every SAT call and most steps around it, hundreds of
+// thousands of times per second on small queries, and asking the system for
+// the process CPU time costs microseconds (more on a virtual machine), which
+// made the timers a tenth of the run time. The monotonic clock costs no system
+// call, so it decides when the CPU time is worth reading again: after a
+// millisecond. A phase shorter than that gets the whole CPU time since the
+// previous reading when a reading falls inside it and nothing otherwise, so
+// each timer's total is a sample-based measure, accurate to a few
+// milliseconds over a run, and every timer still totals CPU time.
+double timer_clock() {
+  static thread_local double cpu = -1.0;
+  static thread_local int64_t read_at = 0;
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  const int64_t now = int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+  if (cpu < 0.0 || now - read_at >= 1000000) {
+    cpu = cpu_time();
+    read_at = now;
+  }
+  return cpu;
 }
 
 int64_t statm_pages(const char *data, size_t len) {

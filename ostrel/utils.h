@@ -10,6 +10,10 @@
 namespace ostrel {
 
 double cpu_time();
+// The process CPU time as the provers' phase timers read it: cpu_time taken
+// afresh at most once per millisecond of elapsed time, the last reading
+// otherwise (see utils.cpp).
+double timer_clock();
 int64_t resident_pages();
 uint64_t resident_bytes();
 inline uint64_t memory_used() { return resident_bytes(); }
@@ -22,9 +26,9 @@ int64_t statm_pages(const char *data, size_t len);
 // Adds the CPU time of a scope to a timer (clamped at zero), also on exceptions.
 class ScopedTimer {
  public:
-  explicit ScopedTimer(double &t) : t_(t), start_(cpu_time()) {}
+  explicit ScopedTimer(double &t) : t_(t), start_(timer_clock()) {}
   ~ScopedTimer() {
-    t_ += cpu_time() - start_;
+    t_ += timer_clock() - start_;
     if (t_ < 0) t_ = 0;
   }
 

@@ -44,4 +44,9 @@ node_ptr sbmc_make_boolean_formula(VamorEnv* env, Prop* prop);
 int Bmc_een_sorensson_check(VamorEnv* env, BeFsm* fsm, BoolSexpFsm* bool_fsm, node_ptr invariant, int max_k,
                             bool extra_step, Trace** trace);
 
+/* One-step induction without printing: 0 proved, 2 the induction fails
+   (the failing step as a "BMC Failed Induction" trace in `trace` when
+   "counter_examples" is on), 3 no SAT solver. */
+int Bmc_GenSolveInvar_check(VamorEnv* env, BeFsm* fsm, BoolSexpFsm* bool_fsm, node_ptr invariant, Trace** trace);
+
 #endif

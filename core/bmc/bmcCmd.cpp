@@ -384,6 +384,8 @@ int Bmc_CommandBmcSetup(VamorEnv* env, int argc, char** argv) {
   return Bmc_setup(env, force);
 }
 
+int cmd_check_bmc_setup(VamorEnv* env, bool forced) { return check_bmc_setup(env, forced); }
+
 static int ltl_command(VamorEnv* env, int argc, char** argv, const char* usage_text, bool grow, bool solve,
                        bool always_dump) {
   CmdArgs a;

@@ -18,6 +18,10 @@ enum { BMC_CMD_ERROR = 0, BMC_CMD_HELP = 4, BMC_CMD_OK = 5 };
 int Bmc_Cmd_options_handling(VamorEnv* env, int argc, char** argv, int prop_type, Prop** prop, int* k, int* l,
                              char** algorithm, char** strategy, char** dimacs_file, bool* extra_step, int* step);
 
+/* 0 when "bmc_setup" has run (or waits for the cone of influence and
+   `forced` is false); else 1 after saying which step is missing. */
+int cmd_check_bmc_setup(VamorEnv* env, bool forced);
+
 int Bmc_CommandBmcSetup(VamorEnv* env, int argc, char** argv);
 int Bmc_CommandGenLtlspecBmc(VamorEnv* env, int argc, char** argv);
 int Bmc_CommandGenLtlspecBmcOnepb(VamorEnv* env, int argc, char** argv);

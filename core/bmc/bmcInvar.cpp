@@ -34,14 +34,25 @@ void dump(BmcReport& r, BeEnc* enc, be_ptr problem, int dump_type, const std::st
   Be_Cnf_destroy(cnf);
 }
 
+be_ptr classic_problem(const BeFsm* fsm, node_ptr wff) {
+  return Bmc_Utils_apply_problem_inlining(BeEnc_get_be_manager(fsm->encoder), Bmc_Gen_InvarProblem(fsm, wff));
+}
+
 }  // namespace
+
+int Bmc_invar_classic_check(BmcReport& r, const BeFsm* fsm, node_ptr wff) {
+  const int res = solve_once(r.env, fsm->encoder, classic_problem(fsm, wff), [&](SatSolver_ptr s) {
+    if (bmc_counter_examples(r.env) && r.counterexample) r.counterexample(s, fsm->encoder, 1, "BMC Failed Induction");
+  });
+  return res < 0 ? BMC_INVAR_NO_SOLVER : res == 0 ? BMC_INVAR_PROVED : BMC_INVAR_UNKNOWN;
+}
 
 int Bmc_invar_run_classic(BmcReport& r, const BeFsm* fsm, node_ptr wff, bool solve, int dump_type,
                           const char* dump_template) {
   BeEnc* enc = fsm->encoder;
   Be_Manager* m = BeEnc_get_be_manager(enc);
   bmc_log(r.env, 0, "\nGenerating invariant problem\n");
-  be_ptr problem = Bmc_Utils_apply_problem_inlining(m, Bmc_Gen_InvarProblem(fsm, wff));
+  be_ptr problem = classic_problem(fsm, wff);
   if (dump_type != 0) {
     Be_Cnf* cnf = Be_ConvertToCnf(m, problem, 0);
     Bmc_DumpProblem(enc, cnf, r.prop_index, true, 1, Bmc_Utils_GetNoLoopback(), dump_type, dump_template);

@@ -221,8 +221,10 @@ int Sbmc_zigzag_incr(VamorEnv* env, Prop* prop, int max_k, bool virtual_unrollin
   return Sbmc_zigzag_run(c.report, c.fsm, wff, trans_vars, max_k, virtual_unrolling, completeness);
 }
 
-int Bmc_een_sorensson_check(VamorEnv* env, BeFsm* fsm, BoolSexpFsm* bool_fsm, node_ptr invariant, int max_k,
-                            bool extra_step, Trace** trace) {
+namespace {
+
+/* A silent report: counterexamples become an unregistered trace in `trace`. */
+BmcReport quiet_report(VamorEnv* env, BoolSexpFsm* bool_fsm, Trace** trace) {
   BmcReport r;
   r.env = env;
   r.counterexample = [bool_fsm, trace](SatSolver_ptr s, BeEnc* enc, int k, const char* desc) {
@@ -230,6 +232,19 @@ int Bmc_een_sorensson_check(VamorEnv* env, BeFsm* fsm, BoolSexpFsm* bool_fsm, no
     NodeList_ptr symbols = bool_fsm != nullptr ? SexpFsm_get_symbols_list(bool_fsm) : nullptr;
     *trace = Bmc_Utils_generate_cntexample_from_solver(enc, s, nullptr, k, desc, symbols);
   };
+  return r;
+}
+
+}  // namespace
+
+int Bmc_een_sorensson_check(VamorEnv* env, BeFsm* fsm, BoolSexpFsm* bool_fsm, node_ptr invariant, int max_k,
+                            bool extra_step, Trace** trace) {
+  BmcReport r = quiet_report(env, bool_fsm, trace);
   return Bmc_invar_run_een_sorensson(r, fsm, invariant, Bmc_uniqueness_vars(fsm->encoder, bool_fsm), max_k, 0,
                                      nullptr, extra_step, false);
+}
+
+int Bmc_GenSolveInvar_check(VamorEnv* env, BeFsm* fsm, BoolSexpFsm* bool_fsm, node_ptr invariant, Trace** trace) {
+  BmcReport r = quiet_report(env, bool_fsm, trace);
+  return Bmc_invar_classic_check(r, fsm, invariant);
 }

@@ -46,6 +46,10 @@ int Bmc_ltl_run_inc(BmcReport& report, const BeFsm* fsm, node_ptr wff, int k, in
 enum { BMC_INVAR_PROVED = 0, BMC_INVAR_FALSE = 1, BMC_INVAR_UNKNOWN = 2, BMC_INVAR_NO_SOLVER = 3 };
 int Bmc_invar_run_classic(BmcReport& report, const BeFsm* fsm, node_ptr wff, bool solve, int dump_type,
                           const char* dump_template);
+/* The classic check's solving part, printing nothing: BMC_INVAR_PROVED,
+   BMC_INVAR_UNKNOWN (the induction fails; the report's counterexample is
+   called at bound 1) or BMC_INVAR_NO_SOLVER. */
+int Bmc_invar_classic_check(BmcReport& report, const BeFsm* fsm, node_ptr wff);
 /* With `report.env` verdicts are printed; the answer is one of BMC_INVAR_*. */
 int Bmc_invar_run_een_sorensson(BmcReport& report, const BeFsm* fsm, node_ptr wff, const std::vector<be_ptr>& uniq,
                                 int max_k, int dump_type, const char* dump_template, bool extra_step, bool print);

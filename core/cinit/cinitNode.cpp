@@ -5,6 +5,7 @@
 #include "core/node/NodePkg.h"
 #include "core/node/Set.h"
 #include "core/node/WordNumber.h"
+#include "core/wff/exprWff.h"
 
 void cinit_node_packages_init(VamorEnv* env) {
   Node_Pkg_init(env);
@@ -15,5 +16,6 @@ void cinit_node_packages_init(VamorEnv* env) {
 void cinit_node_packages_quit(VamorEnv* env) {
   WordNumberMgr_Pkg_quit(env);
   Set_Pkg_quit();
+  Wff_nnf_memo_clear(env);
   Node_Pkg_quit(env);
 }

@@ -371,8 +371,22 @@ void FlatHierarchy_self_check(FlatHierarchy_ptr self) {
   const node_ptr members[] = {self->init, self->invar, self->trans, self->input, self->assign,
                               self->justice, self->compassion, self->spec, self->ltlspec,
                               self->invarspec, self->compute};
+  /* The property lists hold specification nodes (formula, name): their
+     formulas are what depends on variables. */
+  auto dependencies = [&](node_ptr m) {
+    const bool properties = m != nullptr && (m == self->spec || m == self->ltlspec || m == self->invarspec ||
+                                             m == self->compute);
+    if (!properties) return Compile_get_expression_dependencies(self->st, m, nullptr);
+    Set_t deps = Set_make_empty();
+    for (node_ptr l = m; l != nullptr; l = cdr(l)) {
+      Set_t d = Compile_get_expression_dependencies(self->st, car(car(l)), nullptr);
+      deps = Set_union(deps, d);
+      Set_release(d);
+    }
+    return deps;
+  };
   for (node_ptr m : members) {
-    Set_t deps = Compile_get_expression_dependencies(self->st, m, nullptr);
+    Set_t deps = dependencies(m);
     const bool ok = Set_contains(self->vars, deps);
     if (!ok) {
       auto* streams = static_cast<StreamMgr*>(VamorEnv_get_value(env, ENV_STREAM_MANAGER));

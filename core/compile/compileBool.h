@@ -46,6 +46,11 @@ node_ptr Compile_expr2bexpr_in_layer(BoolEncClient* enc, SymbLayer* det_layer, n
    booleanised element by element and conjoined; stops at FALSE. */
 node_ptr Compile_expr2bexpr_list(BoolEncClient* enc, node_ptr expr);
 
+/* Writes the environment's Boolean model (the Boolean FSM and the
+   specifications) on `out`; `file_name` names it in messages (null: the
+   standard output).  0, or 1 when an error was raised while writing. */
+int Compile_write_boolean_model(VamorEnv* env, const char* file_name, FILE* out);
+
 /* Prints the predicates of the flattened model on the output stream. */
 void Compile_print_fsm_predicates(VamorEnv* env);
 

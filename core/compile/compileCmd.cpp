@@ -10,6 +10,8 @@
 #include "core/cinit/cinit.h"
 #include "core/cmd/cmd.h"
 #include "core/compile/FlatHierarchy.h"
+#include "core/compile/compileBool.h"
+#include "core/fsm/bdd/BddFsm.h"
 #include "core/compile/compile.h"
 #include "core/compile/compileCone.h"
 #include "core/compile/compileFlatten.h"
@@ -654,6 +656,152 @@ int CommandWriteFlatModel(VamorEnv* env, int argc, char** argv) {
   return 0;
 }
 
+// -------------------------------------------------------- write_flat_model_udg
+
+/* The options "ho:" of a writer: false after the usage for -h or operands;
+   the file of -o, else the one the option names (`fallback`, may be null). */
+bool writer_options(VamorEnv* env, int argc, char** argv, int (*usage)(VamorEnv*), const char* fallback,
+                    std::string* file) {
+  util_getopt_reset();
+  for (int c; (c = util_getopt(argc, argv, "ho:")) != EOF;) {
+    if (c == 'h') {
+      usage(env);
+      return false;
+    }
+    if (c == 'o') *file = util_optarg;
+  }
+  if (argc != util_optind) {
+    usage(env);
+    return false;
+  }
+  if (file->empty() && fallback != nullptr) *file = fallback;
+  return true;
+}
+
+int usage_write_flat_model_udg(VamorEnv* env) {
+  print_lines(env, {"usage: write_flat_model_udg [-h] [-o filename]\n", "  -h \t\tPrints the command usage.\n",
+                    "  -o filename\tWrites output to \"filename\"\n"});
+  return 1;
+}
+
+/* As write_flat_model: the stage first, the file only once complete. */
+int CommandWriteFlatModelUdg(VamorEnv* env, int argc, char** argv) {
+  std::string file;
+  if (!writer_options(env, argc, argv, usage_write_flat_model_udg, get_output_flatten_model_file(opts(env)), &file))
+    return 1;
+  if (Compile_check_if_flattening_was_built(env, err_file(env))) return 1;
+  CompileOutput output(env, file);
+  if (!output.open()) return 1;
+  if (verbose_gt(env, 0))
+    Logger_log(logger(env), "Writing flat model udg into file \"%s\"..", output.shown_name());
+  auto* st = static_cast<SymbTable_ptr>(VamorEnv_get_value(env, ENV_SYMB_TABLE));
+  auto* fh = static_cast<FlatHierarchy*>(VamorEnv_get_value(env, ENV_FLAT_HIERARCHY));
+  array_t* layers = SymbTable_get_class_layer_names(st, nullptr);
+  if (!ErrorMgr_protect(errmgr(env), [&] {
+        Compile_write_flat_model_udg(env, output.file(), st, layers, "MODULE main", fh);
+      }))
+    return 1;
+  if (!output.commit()) return 1;
+  if (verbose_gt(env, 0)) Logger_log(logger(env), ".. done.\n");
+  return 0;
+}
+
+// -------------------------------------------------------------- print_fsm_stats
+
+int usage_print_fsm_stats(VamorEnv* env) {
+  print_lines(env, {"usage: print_fsm_stats [-h] [-m] [-o file] [-p]\n", "   -h \t\tPrints the command usage\n",
+                    "   -m \t\tPipes output through the program specified by\n",
+                    "      \t\tthe \"PAGER\" shell variable if defined,\n",
+                    "      \t\t else through the UNIX command \"more\"\n",
+                    "   -p \t\tPrints out the normalized predicates the FSM\n",
+                    "      \t\tconsists of. A normalized predicate is a boolean\n",
+                    "      \t\texpression without boolean sub-expressions.\n",
+                    "   -o file\tWrites the output to \"file\".\n"});
+  return 1;
+}
+
+int CommandPrintFsmStats(VamorEnv* env, int argc, char** argv) {
+  bool pager = false, predicates = false;
+  std::string file;
+  util_getopt_reset();
+  for (int c; (c = util_getopt(argc, argv, "hmpo:")) != EOF;) {
+    if (c == 'm' && file.empty()) pager = true;
+    else if (c == 'o' && !pager) file = util_optarg;
+    else if (c == 'p') predicates = true;
+    else return usage_print_fsm_stats(env);
+  }
+  if (Compile_check_if_model_was_built(env, err_file(env), true)) return 1;
+  if (predicates && !CompileStatus_get_flatten_hierarchy(status(env))) {
+    StreamMgr_print_error(streams(env),
+                          "\nError: option -p of print_fsm_stats requires the model be flattened. "
+                          "Use command \"flatten_hierarchy\".\n");
+    return 1;
+  }
+  FILE* out = StreamMgr_get_output_stream(streams(env));
+  if (pager) {
+    out = Cmd_open_pipe(env, 1);
+    if (out == nullptr) return 1;
+  } else if (!file.empty()) {
+    out = std::fopen(file.c_str(), "w");
+    if (out == nullptr) {
+      StreamMgr_print_error(streams(env), "Unable to open file \"%s\".\n", file.c_str());
+      return 1;
+    }
+    if (verbose_gt(env, 1)) Logger_log(logger(env), "Output to file: %s\n", file.c_str());
+  }
+  struct Close {
+    FILE* f;
+    bool pipe, own;
+    ~Close() {
+      if (pipe) Cmd_close_pipe(f);
+      else if (own) std::fclose(f);
+    }
+  } close{out, pager, !file.empty()};
+  if (auto* fsm = static_cast<BddFsm_ptr>(VamorEnv_get_value(env, ENV_BDD_FSM))) {
+    OStream* stream = OStream_create(out);
+    BddFsm_print_info(fsm, stream);
+    OStream_flush(stream);
+    OStream_release_stream(stream);
+    OStream_destroy(stream);
+  }
+  if (predicates) return ErrorMgr_protect(errmgr(env), [&] { Compile_print_fsm_predicates(env); }) ? 0 : 1;
+  return 0;
+}
+
+int CommandPrintClusterInfo(VamorEnv* env, int argc, char** argv) {
+  auto banner = [&] {
+    print_lines(env, {"----------------------------------------------------------------------\n",
+                      "--             Deprecated in 2.4: use 'print_fsm_stats'             --\n",
+                      "----------------------------------------------------------------------\n"});
+  };
+  banner();
+  const int status = CommandPrintFsmStats(env, argc, argv);
+  banner();
+  return status;
+}
+
+// --------------------------------------------------------- write_boolean_model
+
+int usage_write_boolean_model(VamorEnv* env) {
+  print_lines(env, {"usage: write_boolean_model [-h] [-o filename]\n",
+                    "  -h \t\tPrints the command usage.\n",
+                    "  -o filename\tWrites output to \"filename\".\n"});
+  return 1;
+}
+
+/* As write_flat_model: the stage first, the file only once complete. */
+int CommandWriteBooleanModel(VamorEnv* env, int argc, char** argv) {
+  std::string file;
+  if (!writer_options(env, argc, argv, usage_write_boolean_model, get_output_boolean_model_file(opts(env)), &file))
+    return 1;
+  if (Compile_check_if_bool_model_was_built(env, err_file(env), true)) return 1;
+  CompileOutput output(env, file);
+  if (!output.open()) return 1;
+  if (Compile_write_boolean_model(env, file.empty() ? nullptr : file.c_str(), output.file()) != 0)
+    return 1;
+  return output.commit() ? 0 : 1;
+}
+
 }  // namespace
 
 void Compile_add_commands(VamorEnv* env) {
@@ -669,5 +817,10 @@ void Compile_add_commands(VamorEnv* env) {
   Cmd_add_command(env, "get_internal_status", CommandGetInternalStatus, 0, true);
   Cmd_add_command(env, "show_dependencies", CommandShowDependencies, 0, true);
   Cmd_add_command(env, "write_flat_model", CommandWriteFlatModel, 0, true);
+  Cmd_add_command(env, "write_boolean_model", CommandWriteBooleanModel, 0, true);
+  Cmd_add_command(env, "write_flat_model_udg", CommandWriteFlatModelUdg, 0, true);
+  Cmd_add_command(env, "print_fsm_stats", CommandPrintFsmStats, 0, true);
+  Cmd_add_command(env, "print_clusterinfo", CommandPrintClusterInfo, 0, true);
   compile_add_order_commands(env);
+  compile_add_coi_commands(env);
 }

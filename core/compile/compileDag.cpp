@@ -184,6 +184,14 @@ void Compile_dag_print_defines(VamorEnv* env, FILE* out, DagDefsTable* defs,
   }
 }
 
+std::vector<std::pair<node_ptr, node_ptr>> Compile_dag_introduced_defines(DagDefsTable* defs) {
+  std::vector<std::pair<node_ptr, node_ptr>> res;
+  if (defs != nullptr)
+    for (const DagDefinition& d : defs->defs)
+      if (d.counter != 0) res.emplace_back(d.name, d.body);
+  return res;
+}
+
 void Compile_dag_print_statistics(VamorEnv* env, DagDefsTable* defs) {
   StreamMgr* s = streams(env);
   const std::string stars(80, '*');

@@ -61,5 +61,7 @@ void compile_foreach_fsm_formula(SymbTable* st, FlatHierarchy* fh, const std::fu
    set and "enable_reorder" is off (0, or the write's status). */
 int compile_write_order_after_encoding(VamorEnv* env);
 void compile_add_order_commands(VamorEnv* env);
+/* write_coi_model (compileWriteCoi.cpp). */
+void compile_add_coi_commands(VamorEnv* env);
 
 #endif

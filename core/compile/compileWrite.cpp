@@ -11,6 +11,10 @@
 #include "core/compile/compileCone.h"
 #include "core/compile/compileInt.h"
 #include "core/compile/compileWrite.h"
+#include "core/compile/compileBool.h"
+#include "core/enc/bdd/BddEncOrder.h"
+#include "core/enc/bool/BoolEnc.h"
+#include "core/fsm/sexp/SexpFsm.h"
 #include "core/compile/flattening/Flattener.h"
 #include "core/compile/symb_table/SymbLayer.h"
 #include "core/compile/symb_table/SymbTable.h"
@@ -42,6 +46,8 @@ struct Writer {
   Set_t only_vars = nullptr;
   // The anonymised model: every identifier printed goes through it.
   NodeAnonymizerBase* anon = nullptr;
+  // The Boolean model: the encodings of the variables that are not Boolean.
+  BoolEnc* bool_enc = nullptr;
 
   node_ptr A(node_ptr n) const { return anon != nullptr ? NodeAnonymizerBase_map_expr(anon, n) : n; }
 
@@ -119,6 +125,54 @@ struct Writer {
       const char* ln = array_fetch(const char*, layers, i);
       std::fprintf(out, "-- %s variables from layer '%s'\n", title, ln);
       if (SymbLayer_ptr layer = SymbTable_get_layer(st, ln)) var_block(layer, kind);
+    }
+  }
+
+  /* Boolean variables are declared; any other variable is a DEFINE over
+     its bits, so that the model still names it (not with
+     backward_compatibility). */
+  void bool_var_block(SymbLayer_ptr layer, uint32_t kind) const {
+    int last_header = 0;
+    bool in_defines = false;
+    SymbLayerIter it;
+    for (SymbLayer_gen_iter(layer, &it, kind); !SymbLayer_iter_is_end(layer, &it);
+         SymbLayer_iter_next(layer, &it)) {
+      node_ptr v = SymbLayer_iter_get_symbol(layer, &it);
+      if (SymbTable_is_symbol_bool_var(st, v)) {
+        const int header = kind == KIND_STATE_VAR ? VAR : kind == KIND_FROZEN_VAR ? FROZENVAR : IVAR;
+        if (header != last_header) {
+          text(header == VAR ? "VAR\n" : header == FROZENVAR ? "FROZENVAR\n" : "IVAR\n");
+          last_header = header;
+        }
+        in_defines = false;
+        print(v);
+        text(" : ");
+        SymbType_print(SymbTable_get_var_type(st, v), printer(), out);
+        text(";\n");
+        continue;
+      }
+      if (opt_backward_compatibility(opts(env))) continue;
+      node_ptr enc = bool_enc != nullptr ? BoolEnc_var_encoding(bool_enc, v) : nullptr;
+      if (enc == nullptr) continue;
+      if (!in_defines) text("DEFINE\n");
+      in_defines = true;
+      last_header = 0;
+      print(v);
+      text(" := ");
+      print(enc);
+      text(";\n");
+    }
+    text("\n");
+  }
+
+  void bool_var_section(NodeList_ptr layers, uint32_t kind, const char* title,
+                        SymbLayer_ptr skip) const {
+    for (ListIter_ptr i = NodeList_first_iter(layers); !NodeListIter_is_end(i); i = NodeListIter_next(i)) {
+      auto* layer = reinterpret_cast<SymbLayer_ptr>(NodeList_elem_at(layers, i));
+      std::fprintf(out, "-- %s variables from layer '%s'\n", title, SymbLayer_get_name(layer));
+      SymbLayerIter it;
+      SymbLayer_gen_iter(layer, &it, kind);
+      if (layer != skip && !SymbLayer_iter_is_end(layer, &it)) bool_var_block(layer, kind);
     }
   }
 
@@ -298,9 +352,7 @@ struct Writer {
 
   // A justice element is one condition however it is written: splitting
   // GF(a & b) into GF a and GF b would weaken it, so it is printed whole.
-  void fairness() const {
-    node_ptr justice = FlatHierarchy_get_justice(fh);
-    node_ptr compassion = FlatHierarchy_get_compassion(fh);
+  void fairness(node_ptr justice, node_ptr compassion, const char* after_compassion = "\n") const {
     const char* kw = compassion != nullptr ? "JUSTICE\n" : "FAIRNESS\n";
     for (node_ptr l = justice; l != nullptr; l = cdr(l)) {
       if (car(l) != nullptr && constraint_element(car(l), kw)) text("\n");
@@ -314,7 +366,17 @@ struct Writer {
       print(A(dag(compile_expand_define_refs(st, cdr(pair), memo))));
       text(")\n\n");
     }
-    text("\n");
+    text(after_compassion);
+  }
+
+  void constraints(node_ptr init, node_ptr invar, node_ptr trans) const {
+    const struct { node_ptr e; const char* kw; } cs[] = {
+        {init, "INIT\n"}, {invar, "INVAR\n"}, {trans, "TRANS\n"}};
+    for (const auto& c : cs) {
+      if (c.e == nullptr) continue;
+      constraint(c.e, c.kw);
+      text("\n");
+    }
   }
 
   // ----------------------------------------------------------- the sections
@@ -349,16 +411,8 @@ struct Writer {
         text("\n");
       }
     }
-    const struct { node_ptr e; const char* kw; } cs[] = {
-        {FlatHierarchy_get_init(fh), "INIT\n"},
-        {FlatHierarchy_get_invar(fh), "INVAR\n"},
-        {FlatHierarchy_get_trans(fh), "TRANS\n"}};
-    for (const auto& c : cs) {
-      if (c.e == nullptr) continue;
-      constraint(c.e, c.kw);
-      text("\n");
-    }
-    fairness();
+    constraints(FlatHierarchy_get_init(fh), FlatHierarchy_get_invar(fh), FlatHierarchy_get_trans(fh));
+    fairness(FlatHierarchy_get_justice(fh), FlatHierarchy_get_compassion(fh));
   }
 
   void spec_list(node_ptr list, const char* keyword) const {
@@ -398,19 +452,35 @@ struct Writer {
     spec_list(FlatHierarchy_get_compute(fh), "COMPUTE\n");
     spec_list(FlatHierarchy_get_ltlspec(fh), "LTLSPEC\n");
     spec_list(FlatHierarchy_get_invarspec(fh), "INVARSPEC\n");
-    node_ptr psl = FlatHierarchy_get_pslspec(fh);
+    psl_part(FlatHierarchy_get_pslspec(fh), "flattening");
+  }
+
+  // PSL properties are written only as comments, with a warning.
+  void psl_part(node_ptr psl, const char* what) const {
     if (psl == nullptr) return;
     StreamMgr* s = streams(env);
     StreamMgr_print_error(s, "\n********   WARNING   ********\n");
     StreamMgr_print_error(s,
-                          "This version does not support the flattening of PSL properties.\n"
+                          "This version does not support the %s of PSL properties.\n"
                           "However, for user's convenience all the PSL properties will be dumped\n"
-                          "as comments in the output file.\n");
+                          "as comments in the output file.\n",
+                          what);
     StreamMgr_print_error(s, "******** END WARNING ********\n\n");
     text("--- Dumping of PSL properties is not supported by this version of the system.\n"
          "--- However, the PSL properties had been dumped here for user's convenience,\n"
          "--- as the occurred in the original model. \n");
     psl_elems(psl);
+  }
+};
+
+// Frees the tables of a write on every way out.
+struct ReleaseTables {
+  Writer& w;
+  ~ReleaseTables() {
+    Compile_dag_release(w.env, w.info, w.defs);
+    Compile_dag_defs_table_destroy(w.defs);
+    Compile_dag_info_table_destroy(w.info);
+    Compile_expansion_memo_destroy(w.memo);
   }
 };
 
@@ -429,15 +499,7 @@ void write_with_dag(VamorEnv* env, FILE* out, SymbTable_ptr st, array_t* layers,
     w.info = compile_dag_count_hierarchy(st, fh, force_flatten, memo);
     w.defs = Compile_dag_defs_table_create();
   }
-  struct Release {
-    Writer& w;
-    ~Release() {
-      Compile_dag_release(w.env, w.info, w.defs);
-      Compile_dag_defs_table_destroy(w.defs);
-      Compile_dag_info_table_destroy(w.info);
-      Compile_expansion_memo_destroy(w.memo);
-    }
-  } release{w};
+  ReleaseTables release{w};
   w.model(layers, header, only_vars == nullptr);
   w.specs();
   if (dag) Compile_dag_print_defines(env, out, w.defs, anon);
@@ -494,6 +556,186 @@ void Compile_write_flat_model_no_dag(VamorEnv* env, FILE* out, SymbTable_ptr st,
 void Compile_write_flat_specs(VamorEnv* env, FILE* out, SymbTable_ptr st, FlatHierarchy* fh,
                               bool force_flatten) {
   write_plain(env, out, st, fh, force_flatten, [&](const Writer& w) { w.specs(); });
+}
+
+// ------------------------------------------------------------ Boolean model
+
+namespace {
+
+/* The Boolean specifications of one list: each element booleanised once,
+   before anything is written, so that the daggifier counts exactly what is
+   printed and the determinisation variables are declared only once. */
+struct BoolSpecList {
+  const char* keyword;
+  bool present = false;  // neither null nor TRUE
+  std::vector<std::pair<node_ptr, node_ptr>> elems;  // (name or null, expression)
+};
+
+std::vector<BoolSpecList> booleanise_specs(const Writer& w, BoolEncClient* enc, SymbLayer_ptr det,
+                                           FlatHierarchy* fh) {
+  const struct { node_ptr list; const char* kw; } lists[] = {
+      {FlatHierarchy_get_spec(fh), "CTLSPEC\n"},
+      {FlatHierarchy_get_compute(fh), "COMPUTE\n"},
+      {FlatHierarchy_get_ltlspec(fh), "LTLSPEC\n"},
+      {FlatHierarchy_get_invarspec(fh), "INVARSPEC\n"}};
+  std::vector<BoolSpecList> res;
+  for (const auto& l : lists) {
+    BoolSpecList bl{l.kw, false, {}};
+    bl.present = l.list != nullptr && node_get_type(l.list) != TRUE;
+    Writer::for_each_element(l.list, [&](node_ptr e) {
+      if (node_get_type(e) == TRUE) return;
+      node_ptr b = Compile_expr2bexpr_in_layer(enc, det, w.flatten_context(car(e)));
+      bl.elems.emplace_back(cdr(e), b);
+    });
+    res.push_back(std::move(bl));
+  }
+  return res;
+}
+
+void write_bool_specs(const Writer& w, const std::vector<BoolSpecList>& specs, node_ptr psl,
+                      SymbLayer_ptr det) {
+  for (const BoolSpecList& bl : specs) {
+    if (!bl.present) continue;
+    for (const auto& [name, expr] : bl.elems) {
+      std::fprintf(w.out, "\n%s", bl.keyword);
+      if (name != nullptr) {
+        w.text("NAME ");
+        w.print(name);
+        w.text(" := ");
+      }
+      w.print(w.dag(expr));
+      w.text("\n");
+    }
+    w.text("\n");
+  }
+  w.psl_part(psl, "booleanization");
+  if (SymbLayer_get_input_vars_num(det) > 0) {
+    w.text("-- Determinization variables of specifications:\n");
+    w.bool_var_block(det, KIND_INPUT_VAR);
+  }
+}
+
+/* A temporary layer of the table for one write, removed on every way out. */
+class TempLayer {
+ public:
+  explicit TempLayer(SymbTable_ptr st) : st_(st), layer_(SymbTable_create_layer(st, nullptr, INSERT_DEFAULT)) {}
+  ~TempLayer() { SymbTable_remove_layer(st_, layer_); }
+  TempLayer(const TempLayer&) = delete;
+  TempLayer& operator=(const TempLayer&) = delete;
+  SymbLayer_ptr get() const { return layer_; }
+
+ private:
+  SymbTable_ptr st_;
+  SymbLayer_ptr layer_;
+};
+
+void bool_model_sections(const Writer& w, NodeList_ptr layers, const char* header, SexpFsm* fsm,
+                         SymbLayer_ptr temp) {
+  const char* input = get_input_file(opts(w.env));
+  std::fprintf(w.out, "-- Flattened Boolean FSM model  generated from %s\n-- Dumped layers are: ",
+               input != nullptr ? input : "stdin");
+  for (ListIter_ptr i = NodeList_first_iter(layers); !NodeListIter_is_end(i); i = NodeListIter_next(i))
+    std::fprintf(w.out, "%s ", SymbLayer_get_name(reinterpret_cast<SymbLayer_ptr>(NodeList_elem_at(layers, i))));
+  std::fprintf(w.out, "\n\n%s\n", header);
+  /* the temporary layer is still empty here: the specifications that fill
+     it are written after the variables */
+  w.bool_var_section(layers, KIND_INPUT_VAR, "Input", temp);
+  w.bool_var_section(layers, KIND_STATE_VAR, "State", temp);
+  w.bool_var_section(layers, KIND_FROZEN_VAR, "Frozen", temp);
+  if (!opt_backward_compatibility(opts(w.env))) w.constants();
+  w.constraints(SexpFsm_get_init(fsm), SexpFsm_get_invar(fsm), SexpFsm_get_trans(fsm));
+  w.fairness(SexpFsm_get_justice(fsm), SexpFsm_get_compassion(fsm), "\n\n");
+}
+
+}  // namespace
+
+void Compile_write_bool_model(VamorEnv* env, FILE* out, BoolEncClient* enc, NodeList_ptr layers,
+                              const char* header, BoolSexpFsm* fsm, bool force_flatten) {
+  SymbTable_ptr st = BaseEnc_get_symb_table(enc);
+  TempLayer temp(st);
+  NodeList_append(layers, reinterpret_cast<node_ptr>(temp.get()));
+  DefineExpansionMemo* memo = Compile_expansion_memo_create();
+  FlatHierarchy* fh = SexpFsm_get_hierarchy(fsm);
+  Writer w{env, out, st, fh, force_flatten, memo};
+  w.bool_enc = BoolSexpFsm_get_bool_enc(fsm);
+  ReleaseTables release{w};
+  compile_dag_reset_hits();
+  const std::vector<BoolSpecList> specs = booleanise_specs(w, enc, temp.get(), fh);
+  const bool dag = opt_daggifier_enabled(opts(env));
+  if (dag) {
+    w.info = Compile_dag_info_table_create();
+    w.defs = Compile_dag_defs_table_create();
+    for (node_ptr e : {SexpFsm_get_init(fsm), SexpFsm_get_invar(fsm), SexpFsm_get_trans(fsm),
+                       SexpFsm_get_justice(fsm), SexpFsm_get_compassion(fsm)})
+      Compile_dag_count_expr(env, compile_expand_define_refs(st, e, memo), w.info);
+    for (const BoolSpecList& bl : specs)
+      for (const auto& ne : bl.elems) Compile_dag_count_expr(env, ne.second, w.info);
+  }
+  bool_model_sections(w, layers, header, fsm, temp.get());
+  write_bool_specs(w, specs, FlatHierarchy_get_pslspec(fh), temp.get());
+  if (dag) Compile_dag_print_defines(env, out, w.defs);
+  if (dag && opt_daggifier_statistics(opts(env))) Compile_dag_print_statistics(env, w.defs);
+}
+
+void Compile_write_bool_model_no_dag(VamorEnv* env, FILE* out, SymbTable_ptr st,
+                                     NodeList_ptr layers, const char* header, BoolSexpFsm* fsm,
+                                     bool force_flatten) {
+  write_plain(env, out, st, SexpFsm_get_hierarchy(fsm), force_flatten, [&](Writer& w) {
+    w.bool_enc = BoolSexpFsm_get_bool_enc(fsm);
+    bool_model_sections(w, layers, header, fsm, nullptr);
+  });
+}
+
+void Compile_write_bool_specs(VamorEnv* env, FILE* out, BoolEncClient* enc, FlatHierarchy* fh) {
+  SymbTable_ptr st = BaseEnc_get_symb_table(enc);
+  TempLayer temp(st);
+  write_plain(env, out, st, fh, true, [&](Writer& w) {
+    w.bool_enc = BoolEncClient_get_bool_enc(enc);
+    write_bool_specs(w, booleanise_specs(w, enc, temp.get(), fh), FlatHierarchy_get_pslspec(fh),
+                     temp.get());
+  });
+}
+
+int Compile_write_boolean_model(VamorEnv* env, const char* file_name, FILE* out) {
+  const char* shown = file_name != nullptr ? file_name : "stdout";
+  if (verbose_gt(env, 0)) Logger_log(logger(env), "Writing boolean model into file \"%s\"..", shown);
+  auto* bdd_enc = static_cast<BddEnc*>(VamorEnv_get_value(env, ENV_BDD_ENCODER));
+  auto* fsm = static_cast<BoolSexpFsm*>(VamorEnv_get_value(env, ENV_BOOL_FSM));
+  SymbTable_ptr st = BaseEnc_get_symb_table(bdd_enc);
+  const bool ok = ErrorMgr_protect(errmgr(env), [&] {
+    NodeList_ptr layers = NodeList_create();
+    struct Destroy {
+      NodeList_ptr l;
+      ~Destroy() { NodeList_destroy(l); }
+    } destroy{layers};
+    NodeList_ptr committed = BaseEnc_get_committed_layers(bdd_enc);
+    array_t* names = SymbTable_get_class_layer_names(st, nullptr);
+    auto committed_layer = [&](const char* name) -> SymbLayer_ptr {
+      SymbLayer_ptr l = name != nullptr ? SymbTable_get_layer(st, name) : nullptr;
+      return l != nullptr && NodeList_belongs_to(committed, reinterpret_cast<node_ptr>(l)) ? l : nullptr;
+    };
+    for (int i = 0; i < nlayers(names); ++i) {
+      const char* name = array_fetch(const char*, names, i);
+      if (SymbLayer_ptr l = committed_layer(name)) NodeList_append(layers, reinterpret_cast<node_ptr>(l));
+      SymbLayer_ptr b = committed_layer(BoolEnc_scalar_layer_to_bool_layer(env, name));
+      if (b != nullptr && !NodeList_belongs_to(layers, reinterpret_cast<node_ptr>(b)))
+        NodeList_append(layers, reinterpret_cast<node_ptr>(b));
+    }
+    Compile_write_bool_model(env, out, bdd_enc, layers, "MODULE main", fsm, true);
+  });
+  std::fflush(out);
+  if (!ok) return 1;
+  const char* order_file = get_output_order_file(opts(env));
+  if (BddEnc_get_reorderings_count(bdd_enc) > 0 && order_file != nullptr &&
+      out != StreamMgr_get_output_stream(streams(env))) {
+    BddEnc_write_var_ordering(bdd_enc, order_file,
+                              opt_write_order_dumps_bits(opts(env)) ? BDD_ENC_ORDER_BITS : BDD_ENC_ORDER_VARS);
+    StreamMgr_print_error(streams(env), "%d reordering(s) occurred. Dumped variable ordering to '%s'\n",
+                          BddEnc_get_reorderings_count(bdd_enc), order_file);
+    BddEnc_reset_reorderings_count(bdd_enc);
+  }
+  if (verbose_gt(env, 0)) Logger_log(logger(env), ".. done.\n");
+  return 0;
 }
 
 void Compile_print_array_define(VamorEnv* env, FILE* out, node_ptr n) {

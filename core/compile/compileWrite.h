@@ -4,6 +4,8 @@
 #define CORE_COMPILE_COMPILE_WRITE_H
 
 #include <cstdio>
+#include <utility>
+#include <vector>
 
 #include "core/node/node.h"
 
@@ -12,6 +14,10 @@ class SymbTable;
 class FlatHierarchy;
 struct array_t;
 class NodeAnonymizerBase;
+class BoolEncClient;
+class BoolSexpFsm;
+class NodeList;
+typedef NodeList* NodeList_ptr;
 typedef SymbTable* SymbTable_ptr;
 
 // ------------------------------------------------------------- model writers
@@ -40,6 +46,22 @@ void Compile_write_flat_fsm(VamorEnv* env, FILE* out, SymbTable_ptr st, array_t*
 /* Only the specifications of `fh`, daggifier off. */
 void Compile_write_flat_specs(VamorEnv* env, FILE* out, SymbTable_ptr st, FlatHierarchy* fh,
                               bool force_flatten);
+/* The Boolean model of `fsm` (a BoolSexpFsm): Boolean variables declared,
+   every other variable defined over its bits, the booleanised constraints
+   and specifications.  `layers` (SymbLayer_ptr) is extended by the write's
+   temporary layer; the caller discards the list afterwards. */
+void Compile_write_bool_model(VamorEnv* env, FILE* out, BoolEncClient* enc, NodeList_ptr layers,
+                              const char* header, BoolSexpFsm* fsm, bool force_flatten);
+/* The model sections only: no specifications, daggifier off. */
+void Compile_write_bool_model_no_dag(VamorEnv* env, FILE* out, SymbTable_ptr st,
+                                     NodeList_ptr layers, const char* header, BoolSexpFsm* fsm,
+                                     bool force_flatten);
+/* Only the Boolean specifications of `fh`, daggifier off. */
+void Compile_write_bool_specs(VamorEnv* env, FILE* out, BoolEncClient* enc, FlatHierarchy* fh);
+/* The flattened model as a term graph (daVinci term representation);
+   `header` is not written. */
+void Compile_write_flat_model_udg(VamorEnv* env, FILE* out, SymbTable_ptr st,
+                                  array_t* layer_names, const char* header, FlatHierarchy* fh);
 /* An array DEFINE body: ARRAY_DEF nodes as "[ e1, e2 ]", recursively. */
 void Compile_print_array_define(VamorEnv* env, FILE* out, node_ptr n);
 
@@ -69,6 +91,9 @@ node_ptr Compile_dag_convert(VamorEnv* env, SymbTable_ptr st, node_ptr expr, Dag
    through `anonymizer` when given. */
 void Compile_dag_print_defines(VamorEnv* env, FILE* out, DagDefsTable* defs,
                                NodeAnonymizerBase* anonymizer = nullptr);
+/* The introduced definitions that were used, in the order they were made:
+   (name, converted body). */
+std::vector<std::pair<node_ptr, node_ptr>> Compile_dag_introduced_defines(DagDefsTable* defs);
 /* The statistics report on the error stream. */
 void Compile_dag_print_statistics(VamorEnv* env, DagDefsTable* defs);
 /* Forgets every entry of both tables (either may be null). */

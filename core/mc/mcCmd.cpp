@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/bmc/bmcCmd.h"
 #include "core/cmd/cmd.h"
 #include "core/compile/compileStages.h"
 #include "core/mc/mcCheck.h"
@@ -340,6 +341,7 @@ int CommandCheckInvar(VamorEnv* env, int argc, char** argv) {
   if (argc != util_optind) return usage(env, kUsageInvar);
   if (Compile_check_if_model_was_built(env, err_of(env), false) != 0) return 1;
   const bool bddbmc = params.strategy == 3;
+  if (bddbmc && cmd_check_bmc_setup(env, false) != 0) return 1;
   if (seen_e && params.strategy != 2 && !bddbmc) {
     std::fprintf(err_of(env), "Unable to use an heuristic without forward-backward or bdd-bmc strategy.\n");
     return 1;

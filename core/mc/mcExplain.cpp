@@ -2,6 +2,8 @@
 // states and inputs that shows why an existential formula holds there.
 // Searches run on sets of states (the onion rings of the forward image);
 // concrete states and inputs are picked once, walking back from the goal.
+#include <vector>
+
 #include "core/compile/compile.h"
 #include "core/compile/flattening/Flattener.h"
 #include "core/compile/symb_table/ResolveSymbol.h"
@@ -310,22 +312,22 @@ node_ptr eg_explain(BddFsm_ptr fsm, BddEnc_ptr enc, node_ptr path, bdd_handle f)
 
 static node_ptr explain_formula(BddFsm_ptr fsm, BddEnc_ptr enc, node_ptr path, node_ptr n, node_ptr ctx);
 
-static node_ptr explain_from_end(BddFsm_ptr fsm, BddEnc_ptr enc, node_ptr built, node_ptr g, node_ptr ctx) {
-  if (built == nullptr) return nullptr;
-  node_ptr more = explain_formula(fsm, enc, built, g, ctx);
-  return more != nullptr ? more : built;
-}
-
-static node_ptr explain_and(BddFsm_ptr fsm, BddEnc_ptr enc, node_ptr path, node_ptr n, node_ptr ctx) {
+/* A conjunction is explained from two copies of the path's end, one per
+   conjunct: false when the end is outside the conjunction. */
+static bool conjunction_begin(BddFsm_ptr fsm, BddEnc_ptr enc, node_ptr path, node_ptr n, node_ptr ctx,
+                              node_ptr* lcopy, node_ptr* rcopy) {
   BddRef all = McRef(fsm, Mc_eval_spec(fsm, enc, n, ctx));
   BddRef head = path_ref(fsm, path) & all;
-  if (head.is_false()) return nullptr;
+  if (head.is_false()) return false;
   path_replace(fsm, path, head);
-  /* Each conjunct from its own copy of the end. */
-  node_ptr lcopy = push(fsm, cdr(path), path_ref(fsm, path));
-  node_ptr rcopy = push(fsm, cdr(path), path_ref(fsm, path));
-  node_ptr l = explain_formula(fsm, enc, lcopy, car(n), ctx);
-  node_ptr r = explain_formula(fsm, enc, rcopy, cdr(n), ctx);
+  *lcopy = push(fsm, cdr(path), path_ref(fsm, path));
+  *rcopy = push(fsm, cdr(path), path_ref(fsm, path));
+  return true;
+}
+
+/* The conjunction's answer from its conjuncts' explanations l and r. */
+static node_ptr conjunction_end(BddFsm_ptr fsm, node_ptr path, node_ptr n, node_ptr lcopy, node_ptr rcopy,
+                                node_ptr l, node_ptr r) {
   const bool lext = l != nullptr && l != lcopy, rext = r != nullptr && r != rcopy;
   /* A copy the explanation did not use goes; a used one is spliced out so
      that the result runs through the path's own end cell again (taking the
@@ -363,101 +365,174 @@ static node_ptr explain_and(BddFsm_ptr fsm, BddEnc_ptr enc, node_ptr path, node_
   return splice(r, rcopy);
 }
 
-static node_ptr explain_identifier(BddFsm_ptr fsm, BddEnc_ptr enc, node_ptr path, node_ptr n, node_ptr ctx) {
-  SymbTable_ptr st = BaseEnc_get_symb_table(enc);
-  ResolvedSymbol rs = SymbTable_resolve_symbol(st, n, ctx);
-  node_ptr name = ResolvedSymbol_get_resolved_name(&rs);
-  if (ResolvedSymbol_is_parameter(&rs)) {
-    return explain_formula(fsm, enc, path, SymbTable_get_actual_parameter(st, name),
-                           SymbTable_get_actual_parameter_context(st, name));
-  }
-  if (ResolvedSymbol_is_define(&rs)) {
-    return explain_formula(fsm, enc, path, SymbTable_get_define_body(st, name),
-                           SymbTable_get_define_context(st, name));
-  }
-  if (ResolvedSymbol_is_ambiguous(&rs)) ResolvedSymbol_throw_error(&rs, mc_env(fsm));
-  if (ResolvedSymbol_is_undefined(&rs)) {
-    if (node_get_type(n) == ARRAY) {
-      node_ptr flat = Compile_FlattenExpr(st, n, ctx);
-      if (flat != n) return explain_formula(fsm, enc, path, flat, nullptr);
-    }
-    ResolvedSymbol_throw_error(&rs, mc_env(fsm));
-  }
-  return nullptr;
-}
-
+/* The walker keeps its pending work on its own stack, so that formulas
+   nested thousands deep (EX EX ... p) cannot exhaust the native stack.
+   A formula that rewrites into another, or that explains its end state by
+   a subformula, continues in the loop; what is left to do afterwards is a
+   frame: the path built so far (the answer when the subformula adds
+   nothing) or the other operand of a disjunction (tried when the first one
+   explains nothing). Conjunctions explain each operand from its own copy
+   of the path's end, one after the other. */
 static node_ptr explain_formula(BddFsm_ptr fsm, BddEnc_ptr enc, node_ptr path, node_ptr n, node_ptr ctx) {
-  if (n == nullptr || path == nullptr) return nullptr;
-  vamor_yylineno = node_get_lineno(n);
+  struct Pending {
+    /* FALLBACK: `path` answers when the rest adds nothing; DISJUNCT: `n`
+       is tried from `path` when the first disjunct gave nothing; LEFT and
+       RIGHT: the conjunction `n` at `path` waits for a conjunct. */
+    enum Kind { FALLBACK, DISJUNCT, LEFT, RIGHT } kind;
+    node_ptr path;
+    node_ptr n = nullptr;
+    node_ptr ctx = nullptr;
+    node_ptr lcopy = nullptr, rcopy = nullptr, left = nullptr;
+  };
+  std::vector<Pending> pending;
   NodeMgr_ptr nm = mc_nodes(fsm);
   auto mk = [&](int t, node_ptr l, node_ptr r) { return NodeMgr_find_node(nm, t, l, r); };
   auto notn = [&](node_ptr x) { return mk(NOT, x, nullptr); };
   node_ptr tru = mk(TRUE, nullptr, nullptr);
   ErrorMgr* em = mc_errmgr(fsm);
-  auto eval = [&](node_ptr x) { return McRef(fsm, Mc_eval_spec(fsm, enc, x, ctx)); };
-  switch (node_get_type(n)) {
-    case CONTEXT: return explain_formula(fsm, enc, path, cdr(n), car(n));
-    case EU: {
-      BddRef f = eval(car(n)), g = eval(cdr(n));
-      ErrorMgr_set_current_node(em, n);
-      return explain_from_end(fsm, enc, eu_explain(fsm, enc, path, f.get(), g.get()), cdr(n), ctx);
+  for (;;) {
+    node_ptr result = nullptr;
+    bool done = true;  // false: go on with (n, path, ctx)
+    if (n != nullptr && path != nullptr) {
+      vamor_yylineno = node_get_lineno(n);
+      auto eval = [&](node_ptr x) { return McRef(fsm, Mc_eval_spec(fsm, enc, x, ctx)); };
+      /* continue with the subformula g from the end of `built` */
+      auto from_end = [&](node_ptr built, node_ptr g) {
+        if (built == nullptr) return;
+        pending.push_back({Pending::FALLBACK, built});
+        path = built;
+        n = g;
+        done = false;
+      };
+      auto rewrite = [&](node_ptr m, node_ptr c) {
+        n = m;
+        ctx = c;
+        done = false;
+      };
+      switch (node_get_type(n)) {
+        case CONTEXT: rewrite(cdr(n), car(n)); break;
+        case EU: {
+          BddRef f = eval(car(n)), g = eval(cdr(n));
+          ErrorMgr_set_current_node(em, n);
+          from_end(eu_explain(fsm, enc, path, f.get(), g.get()), cdr(n));
+          break;
+        }
+        case EBU: {
+          BddRef f = eval(car(car(n))), g = eval(cdr(car(n)));
+          const int m = BddEnc_eval_num(enc, car(cdr(n)), ctx), k = BddEnc_eval_num(enc, cdr(cdr(n)), ctx);
+          ErrorMgr_set_current_node(em, n);
+          from_end(ebu_explain(fsm, enc, path, f.get(), g.get(), m, k), cdr(car(n)));
+          break;
+        }
+        case EX: {
+          BddRef f = eval(car(n));
+          ErrorMgr_set_current_node(em, n);
+          from_end(ex_explain(fsm, enc, path, f.get()), car(n));
+          break;
+        }
+        case EG: {
+          BddRef f = eval(car(n));
+          ErrorMgr_set_current_node(em, n);
+          result = eg_explain(fsm, enc, path, f.get());
+          break;
+        }
+        case EBG: {
+          BddRef f = eval(car(n));
+          const int m = BddEnc_eval_num(enc, car(cdr(n)), ctx), k = BddEnc_eval_num(enc, cdr(cdr(n)), ctx);
+          ErrorMgr_set_current_node(em, n);
+          result = ebg_explain(fsm, enc, path, f.get(), m, k);
+          break;
+        }
+        case EF: rewrite(mk(EU, tru, car(n)), ctx); break;
+        case EBF: rewrite(mk(EBU, mk(EU, tru, car(n)), cdr(n)), ctx); break;
+        case AX: rewrite(notn(mk(EX, notn(car(n)), nullptr)), ctx); break;
+        case AF: rewrite(notn(mk(EG, notn(car(n)), nullptr)), ctx); break;
+        case AG: rewrite(notn(mk(EU, tru, notn(car(n)))), ctx); break;
+        case AU: {
+          node_ptr f = car(n), g = cdr(n);
+          rewrite(notn(mk(OR, mk(EU, notn(g), mk(AND, notn(f), notn(g))), mk(EG, notn(g), nullptr))), ctx);
+          break;
+        }
+        case ABF: rewrite(notn(mk(EBG, notn(car(n)), cdr(n))), ctx); break;
+        case ABG: rewrite(notn(mk(EBU, mk(EU, tru, notn(car(n))), cdr(n))), ctx); break;
+        case ABU: {
+          node_ptr f = car(car(n)), g = cdr(car(n));
+          const int m = BddEnc_eval_num(enc, car(cdr(n)), ctx), k = BddEnc_eval_num(enc, cdr(cdr(n)), ctx);
+          auto num = [&](int v) { return mk(NUMBER, NODE_FROM_INT(v), nullptr); };
+          auto rng = [&](int a, int b) { return mk(TWODOTS, num(a), num(b)); };
+          node_ptr nf = notn(f), ng = notn(g);
+          node_ptr inner = mk(OR, mk(EBG, ng, rng(0, k - m)), mk(EBU, mk(EU, ng, mk(AND, nf, ng)), rng(0, k - m)));
+          rewrite(notn(mk(OR, mk(EBU, mk(EU, tru, nf), rng(0, m - 1)), mk(EBG, inner, rng(m, m)))), ctx);
+          break;
+        }
+        case NOT: rewrite(car(n), ctx); break;
+        case OR:
+        case IMPLIES:
+        case IFF:
+          pending.push_back({Pending::DISJUNCT, path, cdr(n), ctx});
+          rewrite(car(n), ctx);
+          break;
+        case AND: {
+          node_ptr lcopy = nullptr, rcopy = nullptr;
+          if (!conjunction_begin(fsm, enc, path, n, ctx, &lcopy, &rcopy)) break;
+          pending.push_back({Pending::LEFT, path, n, ctx, lcopy, rcopy});
+          path = lcopy;
+          rewrite(car(n), ctx);
+          break;
+        }
+        case ATOM:
+        case DOT:
+        case ARRAY: {
+          SymbTable_ptr st = BaseEnc_get_symb_table(enc);
+          ResolvedSymbol rs = SymbTable_resolve_symbol(st, n, ctx);
+          node_ptr name = ResolvedSymbol_get_resolved_name(&rs);
+          if (ResolvedSymbol_is_parameter(&rs)) {
+            rewrite(SymbTable_get_actual_parameter(st, name), SymbTable_get_actual_parameter_context(st, name));
+          } else if (ResolvedSymbol_is_define(&rs)) {
+            rewrite(SymbTable_get_define_body(st, name), SymbTable_get_define_context(st, name));
+          } else if (ResolvedSymbol_is_ambiguous(&rs)) {
+            ResolvedSymbol_throw_error(&rs, mc_env(fsm));
+          } else if (ResolvedSymbol_is_undefined(&rs)) {
+            node_ptr flat = node_get_type(n) == ARRAY ? Compile_FlattenExpr(st, n, ctx) : n;
+            if (flat == n) ResolvedSymbol_throw_error(&rs, mc_env(fsm));
+            rewrite(flat, nullptr);
+          }
+          break;
+        }
+        default: break;
+      }
     }
-    case EBU: {
-      BddRef f = eval(car(car(n))), g = eval(cdr(car(n)));
-      const int m = BddEnc_eval_num(enc, car(cdr(n)), ctx), k = BddEnc_eval_num(enc, cdr(cdr(n)), ctx);
-      ErrorMgr_set_current_node(em, n);
-      return explain_from_end(fsm, enc, ebu_explain(fsm, enc, path, f.get(), g.get(), m, k), cdr(car(n)), ctx);
+    if (!done) continue;
+    /* Unwind: a built path stands in for a subformula that added nothing;
+       an untried disjunct is tried when nothing came out. */
+    for (;;) {
+      if (pending.empty()) return result;
+      Pending p = pending.back();
+      pending.pop_back();
+      if (p.kind == Pending::FALLBACK) {
+        if (result == nullptr) result = p.path;
+        continue;
+      }
+      if (p.kind == Pending::RIGHT) {
+        result = conjunction_end(fsm, p.path, p.n, p.lcopy, p.rcopy, p.left, result);
+        continue;
+      }
+      if (p.kind == Pending::DISJUNCT && result != nullptr) continue;
+      if (p.kind == Pending::LEFT) {
+        /* the left conjunct is explained: the right one next */
+        p.kind = Pending::RIGHT;
+        p.left = result;
+        pending.push_back(p);
+        n = cdr(p.n);
+        path = p.rcopy;
+      } else {
+        n = p.n;
+        path = p.path;
+      }
+      ctx = p.ctx;
+      result = nullptr;
+      break;
     }
-    case EX: {
-      BddRef f = eval(car(n));
-      ErrorMgr_set_current_node(em, n);
-      return explain_from_end(fsm, enc, ex_explain(fsm, enc, path, f.get()), car(n), ctx);
-    }
-    case EG: {
-      BddRef f = eval(car(n));
-      ErrorMgr_set_current_node(em, n);
-      return eg_explain(fsm, enc, path, f.get());
-    }
-    case EBG: {
-      BddRef f = eval(car(n));
-      const int m = BddEnc_eval_num(enc, car(cdr(n)), ctx), k = BddEnc_eval_num(enc, cdr(cdr(n)), ctx);
-      ErrorMgr_set_current_node(em, n);
-      return ebg_explain(fsm, enc, path, f.get(), m, k);
-    }
-    case EF: return explain_formula(fsm, enc, path, mk(EU, tru, car(n)), ctx);
-    case EBF: return explain_formula(fsm, enc, path, mk(EBU, mk(EU, tru, car(n)), cdr(n)), ctx);
-    case AX: return explain_formula(fsm, enc, path, notn(mk(EX, notn(car(n)), nullptr)), ctx);
-    case AF: return explain_formula(fsm, enc, path, notn(mk(EG, notn(car(n)), nullptr)), ctx);
-    case AG: return explain_formula(fsm, enc, path, notn(mk(EU, tru, notn(car(n)))), ctx);
-    case AU: {
-      node_ptr f = car(n), g = cdr(n);
-      node_ptr e = mk(OR, mk(EU, notn(g), mk(AND, notn(f), notn(g))), mk(EG, notn(g), nullptr));
-      return explain_formula(fsm, enc, path, notn(e), ctx);
-    }
-    case ABF: return explain_formula(fsm, enc, path, notn(mk(EBG, notn(car(n)), cdr(n))), ctx);
-    case ABG: return explain_formula(fsm, enc, path, notn(mk(EBU, mk(EU, tru, notn(car(n))), cdr(n))), ctx);
-    case ABU: {
-      node_ptr f = car(car(n)), g = cdr(car(n));
-      const int m = BddEnc_eval_num(enc, car(cdr(n)), ctx), k = BddEnc_eval_num(enc, cdr(cdr(n)), ctx);
-      auto num = [&](int v) { return mk(NUMBER, NODE_FROM_INT(v), nullptr); };
-      auto rng = [&](int a, int b) { return mk(TWODOTS, num(a), num(b)); };
-      node_ptr nf = notn(f), ng = notn(g);
-      node_ptr inner = mk(OR, mk(EBG, ng, rng(0, k - m)), mk(EBU, mk(EU, ng, mk(AND, nf, ng)), rng(0, k - m)));
-      node_ptr e = mk(OR, mk(EBU, mk(EU, tru, nf), rng(0, m - 1)), mk(EBG, inner, rng(m, m)));
-      return explain_formula(fsm, enc, path, notn(e), ctx);
-    }
-    case NOT: return explain_formula(fsm, enc, path, car(n), ctx);
-    case OR:
-    case IMPLIES:
-    case IFF: {
-      node_ptr r = explain_formula(fsm, enc, path, car(n), ctx);
-      return r != nullptr ? r : explain_formula(fsm, enc, path, cdr(n), ctx);
-    }
-    case AND: return explain_and(fsm, enc, path, n, ctx);
-    case ATOM:
-    case DOT:
-    case ARRAY: return explain_identifier(fsm, enc, path, n, ctx);
-    default: return nullptr;
   }
 }
 

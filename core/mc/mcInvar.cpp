@@ -19,28 +19,39 @@ void print_invariant_result(VamorEnv* env, Prop_ptr prop) {
   OStream_printf(out, "-- ");
   print_invariant(env, out, prop);
   const bool cex = opt_counter_examples(mc_opts_env(env));
+  auto print_trace = [&] {
+    OStream_printf(out, "-- as demonstrated by the following execution sequence\n");
+    TraceMgr_ptr mgr = TraceMgr_from_env(env);
+    TraceOpt_ptr topts = TraceOpt_create(env);
+    TraceMgr_execute_plugin(mgr, topts, -1, Prop_get_trace(prop) - 1);
+    TraceOpt_destroy(topts);
+  };
   switch (Prop_get_status(prop)) {
     case Prop_False:
       OStream_printf(out, " is false\n");
       if (cex) {
-        if (Prop_get_trace(prop) <= 0) {
+        if (Prop_get_trace(prop) <= 0)
           OStream_printf(out, "-- Cannot build counter-example. Layers informations are not available\n");
-        } else {
-          OStream_printf(out, "-- as demonstrated by the following execution sequence\n");
-          TraceMgr_ptr mgr = TraceMgr_from_env(env);
-          TraceOpt_ptr topts = TraceOpt_create(env);
-          TraceMgr_execute_plugin(mgr, topts, -1, Prop_get_trace(prop) - 1);
-          TraceOpt_destroy(topts);
-        }
+        else
+          print_trace();
       }
       break;
     case Prop_True: OStream_printf(out, " is true\n"); break;
+    case Prop_Unchecked:
+      /* bdd-bmc left the property undecided */
+      OStream_printf(out, "-- cannot prove the ");
+      print_invariant(env, out, prop);
+      OStream_printf(out, " is true or false : the induction fails\n");
+      if (cex && Prop_get_trace(prop) > 0) print_trace();
+      break;
     default: ErrorMgr_report_error(static_cast<ErrorMgr*>(VamorEnv_get_value(env, ENV_ERROR_MANAGER)), "Unknown property state!");
   }
 }
 
 int check_invariant(VamorEnv* env, Prop_ptr prop, int strategy, Trace_ptr* out_trace, bool quiet) {
   mc_log_evaluating(env, prop, print_invariant);
+  if (strategy < 0 || strategy > 3) UTILS_UNREACHABLE("core/mc/mcInvar");
+  ErrorMgr* em = static_cast<ErrorMgr*>(VamorEnv_get_value(env, ENV_ERROR_MANAGER));
   SymbTable* st = static_cast<SymbTable*>(VamorEnv_get_value(env, ENV_SYMB_TABLE));
   if (st != nullptr && Prop_has_input_or_next_vars(st, prop)) {
     /* A set of states cannot express a condition on inputs or next values:
@@ -48,8 +59,14 @@ int check_invariant(VamorEnv* env, Prop_ptr prop, int strategy, Trace_ptr* out_t
        deadlock-free monitors keep every state's successors, so the same-step
        method's spurious deadlocks cannot make the verdict false. */
     BddFsm_ptr fsm = Prop_get_bdd_fsm_for_check(env, prop);
+    int kinds = PROP_REWRITER_BDD_FSM;
+    if (strategy == 3) {
+      if (Prop_get_be_fsm_for_check(env, prop) == nullptr)
+        ErrorMgr_report_error(em, "Bmc must be setup before. Use the command \"bmc_setup\".");
+      kinds |= PROP_REWRITER_BE_FSM;
+    }
     Prop_Rewriter_ptr rw = Prop_Rewriter_create(prop, WFF_REWRITE_METHOD_DEADLOCK_FREE, WFF_REWRITER_REWRITE_INPUT_NEXT,
-                                                PROP_REWRITER_BDD_FSM, BddFsm_get_bdd_encoding(fsm));
+                                                kinds, BddFsm_get_bdd_encoding(fsm));
     struct Release {
       Prop_Rewriter_ptr rw;
       ~Release() { Prop_Rewriter_destroy(rw); }
@@ -62,20 +79,20 @@ int check_invariant(VamorEnv* env, Prop_ptr prop, int strategy, Trace_ptr* out_t
   }
   BddFsm_ptr fsm = Prop_get_bdd_fsm_for_check(env, prop);
   BddEnc_ptr enc = BddFsm_get_bdd_encoding(fsm);
-  ErrorMgr* em = static_cast<ErrorMgr*>(VamorEnv_get_value(env, ENV_ERROR_MANAGER));
   BddRef p = McRef(fsm, Mc_eval_spec(fsm, enc, Prop_get_expr_core(prop), nullptr));
-  OptsHandler* opts = mc_opts_env(env);
   if (BddFsm_has_given_reachable_states(fsm) && !BddFsm_reachable_states_computed(fsm)) {
     BddRef reach = McRef(fsm, BddFsm_get_reachable_states(fsm));
     Prop_set_status(prop, reach.leq(p) ? Prop_True : Prop_False);
   } else {
-    if (strategy < 0 || strategy > 3) UTILS_UNREACHABLE("core/mc/mcInvar");
-    if (strategy == 3)
-      ErrorMgr_report_error(em, "The bdd-bmc strategy needs the SAT bounded model checker, not available here.");
+    InvarRule direction = nullptr, go_on = nullptr;
+    invar_strategy_rules(strategy, &direction, &go_on);
+    const InvarHandOver bmc = [&](const InvarGap& gap, std::vector<BddRef>& middle) {
+      return Mc_invariant_bmc_gap(env, prop, fsm, gap, middle);
+    };
     node_ptr path = nullptr;
-    const int outcome = check_invariant_forward_backward(
-        fsm, p.get(), strategy, get_check_invar_forward_backward_heuristic(opts), &path);
-    Prop_set_status(prop, outcome == 1 ? Prop_True : Prop_False);
+    const int outcome =
+        check_invariant_forward_backward(fsm, p.get(), direction, go_on, strategy == 3 ? &bmc : nullptr, &path);
+    Prop_set_status(prop, outcome == 1 ? Prop_True : outcome == 0 ? Prop_False : Prop_Unchecked);
     if (path != nullptr) {
       Trace_ptr trace = Mc_trace_from_state_input_list(fsm, mc_trace_symbols(env, prop), "AG alpha Counterexample",
                                                        TRACE_TYPE_CNTEXAMPLE, path);
@@ -93,6 +110,24 @@ int check_invariant(VamorEnv* env, Prop_ptr prop, int strategy, Trace_ptr* out_t
 
 void Mc_check_invariant_property(VamorEnv* env, Prop_ptr prop) {
   check_invariant(env, prop, get_check_invar_strategy(mc_opts_env(env)), nullptr, false);
+}
+
+void Mc_check_invariant_with_strategy(VamorEnv* env, Prop_ptr prop, int strategy, Trace_ptr* out_trace, bool quiet) {
+  check_invariant(env, prop, strategy, out_trace, quiet);
+}
+
+void Mc_check_invariant_quietly(VamorEnv* env, Prop_ptr prop, Trace_ptr* out_trace) {
+  OptsHandler* opts = mc_opts_env(env);
+  const bool saved = opt_counter_examples(opts);
+  /* No trace is wanted: none is built, and the option comes back on every
+     way out. */
+  struct Restore {
+    OptsHandler* opts;
+    bool value;
+    ~Restore() { OptsHandler_set_bool_option_value(opts, "counter_examples", value); }
+  } restore{opts, saved};
+  if (out_trace == nullptr) OptsHandler_set_bool_option_value(opts, "counter_examples", false);
+  check_invariant(env, prop, get_check_invar_strategy(opts), out_trace, true);
 }
 
 void InvarCheckParams_init(InvarCheckParams* self) { *self = InvarCheckParams{}; }

@@ -4,6 +4,7 @@
 // the search reuses and extends.
 #include <vector>
 
+#include "core/cinit/opt.h"
 #include "core/mc/mcInt.h"
 #include "core/mc/mcInvar.h"
 
@@ -19,13 +20,14 @@ void log(BddFsm_ptr fsm, const char* fmt, int n = 0) {
   if (mc_verbose_gt(fsm, 1)) Logger_log(mc_logger(fsm), fmt, n);
 }
 
-/* The chronological path initial state ... s ... bad state: backward from s
-   through the older forward layers, forward from s through the older
-   backward layers. */
-node_ptr ag_alpha_path(Search& se, const BddRef& meet) {
+/* The chronological path initial state ... s ... e ... bad state: backward
+   from s through the older forward layers, then `middle` (s to e, when the
+   search handed over to bounded model checking; else e is s), forward from
+   e through the older backward layers. */
+node_ptr ag_alpha_path(Search& se, const BddRef& meet, const std::vector<BddRef>& middle = {}) {
   BddFsm_ptr fsm = se.fsm;
   ErrorMgr* em = mc_errmgr(fsm);
-  BddRef s = mc_pick_one_state(fsm, meet);
+  BddRef s = middle.empty() ? mc_pick_one_state(fsm, meet) : middle.front();
   std::vector<BddRef> prefix{s};  // newest first, alternating state/input
   for (int i = static_cast<int>(se.forward.size()) - 2; i >= 0; --i) {
     const BddRef& cur = prefix.back();
@@ -37,6 +39,7 @@ node_ptr ag_alpha_path(Search& se, const BddRef& meet) {
     prefix.push_back(p);
   }
   std::vector<BddRef> chrono(prefix.rbegin(), prefix.rend());
+  if (!middle.empty()) chrono.insert(chrono.end(), middle.begin() + 1, middle.end());
   for (int i = static_cast<int>(se.backward.size()) - 2; i >= 0; --i) {
     const BddRef cur = chrono.back();
     BddRef next = McRef(fsm, BddFsm_get_image(fsm, cur.get())) & se.backward[i];
@@ -59,15 +62,57 @@ void store_layers(Search& se, bool complete) {
   BddFsmCache_set_reachables(cache, last_first, static_cast<int>(se.forward.size()), complete);
 }
 
+/* The gap between the searches goes to bounded model checking; the
+   forward layers are cached, never as complete. */
+int hand_over(Search& se, const InvarHandOver& bmc, const BddRef& F, const BddRef& O, node_ptr* cex_path) {
+  BddFsm_ptr fsm = se.fsm;
+  const size_t nf = se.forward.size(), nb = se.backward.size();
+  BddRef prev_f = nf >= 2 ? se.forward[nf - 2] : McFalse(fsm);
+  BddRef prev_b = nb >= 2 ? se.backward[nb - 2] : McFalse(fsm);
+  std::vector<BddRef> middle;
+  const int result = bmc(InvarGap{prev_f.get(), prev_b.get(), F.get(), O.get()}, middle);
+  store_layers(se, false);
+  if (result != 1) return result == 0 ? 1 : 2;
+  if (cex_path != nullptr && !middle.empty()) *cex_path = ag_alpha_path(se, middle.front(), middle);
+  return 0;
+}
+
 }  // namespace
 
-bool heuristic_always_forward(int, int, int, int, int) { return false; }
-bool heuristic_always_backward(int, int, int, int, int) { return true; }
-bool heuristic_never_stop(int, int, int, int, int) { return true; }
+bool heuristic_always_forward(BddFsm_ptr, bdd_handle, bdd_handle, bdd_handle, bdd_handle, int) { return false; }
+bool heuristic_always_backward(BddFsm_ptr, bdd_handle, bdd_handle, bdd_handle, bdd_handle, int) { return true; }
+bool heuristic_never_stop(BddFsm_ptr, bdd_handle, bdd_handle, bdd_handle, bdd_handle, int) { return true; }
 
-/* 0 false, 1 true; `meet` receives the set where the searches met. */
-int check_invariant_forward_backward(BddFsm_ptr fsm, bdd_handle p, int strategy, int fb_heuristic,
-                                     node_ptr* cex_path) {
+bool forward_backward_heuristic(BddFsm_ptr fsm, bdd_handle, bdd_handle, bdd_handle R, bdd_handle B, int turn) {
+  switch (get_check_invar_forward_backward_heuristic(mc_opts(fsm))) {
+    case 0: return turn % 2 == 1;
+    case 1: return bdd_size(fsm->dd, R) <= bdd_size(fsm->dd, B);
+    default: UTILS_UNREACHABLE("core/mc/mcInvar");
+  }
+}
+
+bool stopping_heuristic(BddFsm_ptr fsm, bdd_handle, bdd_handle, bdd_handle R, bdd_handle B, int turn) {
+  OptsHandler* opts = mc_opts(fsm);
+  const int threshold = get_check_invar_bddbmc_threshold(opts);
+  switch (get_check_invar_bddbmc_heuristic(opts)) {
+    case 0: return turn < threshold;
+    case 1: return static_cast<long long>(bdd_size(fsm->dd, R)) + bdd_size(fsm->dd, B) < threshold;
+    default: UTILS_UNREACHABLE("core/mc/mcInvar");
+  }
+}
+
+void invar_strategy_rules(int strategy, InvarRule* direction, InvarRule* go_on) {
+  switch (strategy) {
+    case 0: *direction = heuristic_always_forward; *go_on = heuristic_never_stop; break;
+    case 1: *direction = heuristic_always_backward; *go_on = heuristic_never_stop; break;
+    case 2: *direction = forward_backward_heuristic; *go_on = heuristic_never_stop; break;
+    case 3: *direction = forward_backward_heuristic; *go_on = stopping_heuristic; break;
+    default: UTILS_UNREACHABLE("core/mc/mcInvar");
+  }
+}
+
+int check_invariant_forward_backward(BddFsm_ptr fsm, bdd_handle p, InvarRule direction, InvarRule go_on,
+                                     const InvarHandOver* bmc, node_ptr* cex_path) {
   Search se{fsm, {}, {}};
   BddFsmCache_ptr cache = fsm->cache;
   BddRef R, F;
@@ -132,15 +177,9 @@ int check_invariant_forward_backward(BddFsm_ptr fsm, bdd_handle p, int strategy,
   BddRef T = B & R;
   for (int turn = 0; !O.is_false() && !F.is_false() && T.is_false(); ++turn) {
     log(fsm, "Begin of turn %d.\n", turn);
-    bool backward;
-    switch (strategy) {
-      case 0: backward = heuristic_always_forward(0, 0, 0, 0, turn); break;
-      case 1: backward = heuristic_always_backward(0, 0, 0, 0, turn); break;
-      default:
-        backward = fb_heuristic == 0 ? (turn % 2 == 1)
-                                     : bdd_size(fsm->dd, R.get()) <= bdd_size(fsm->dd, B.get());
-    }
-    if (backward) {
+    if (bmc != nullptr && !go_on(fsm, O.get(), F.get(), R.get(), B.get(), turn))
+      return hand_over(se, *bmc, F, O, cex ? cex_path : nullptr);
+    if (direction(fsm, O.get(), F.get(), R.get(), B.get(), turn)) {
       BddRef B2 = B | McRef(fsm, BddFsm_get_preimage(fsm, O.get()));
       O = B2.minus(B);
       B = B2;
@@ -174,4 +213,3 @@ int check_invariant_forward_backward(BddFsm_ptr fsm, bdd_handle p, int strategy,
   }
   return 0;
 }
-

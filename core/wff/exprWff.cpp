@@ -5,6 +5,7 @@
 
 #include "core/node/NodePkg.h"
 #include "core/utils/ErrorMgr.h"
+#include "core/utils/assoc.h"
 #include "core/utils/VamorEnv.h"
 
 namespace {
@@ -143,6 +144,10 @@ node_ptr w2w_wff_mk_nnf(hash_ptr memo, NodeMgr_ptr nodes, node_ptr f, int p) {
 node_ptr Wff_to_nnf(VamorEnv* env, node_ptr formula) {
 
   return w2w_wff_mk_nnf(VamorEnv_get_owned_hash(env, "ewnh"), NodeMgr_get(env), formula, 1);
+}
+
+void Wff_nnf_memo_clear(VamorEnv* env) {
+  if (VamorEnv_has_value(env, "ewnh")) clear_assoc(static_cast<hash_ptr>(VamorEnv_get_value(env, "ewnh")));
 }
 
 int Wff_get_depth(VamorEnv* env, node_ptr f) {

@@ -33,6 +33,10 @@ node_ptr Wff_make_opnext_times(NodeMgr_ptr nodes, node_ptr a, int times);
    (polarity 0), memoised in `memo`. */
 node_ptr w2w_wff_mk_nnf(hash_ptr memo, NodeMgr_ptr nodes, node_ptr formula, int polarity);
 node_ptr Wff_to_nnf(VamorEnv* env, node_ptr formula);
+/* Empties the normal-form memo: its keys and results are nodes of the node
+   manager, which a reset replaces (a recycled address would answer with a
+   stale formula). */
+void Wff_nnf_memo_clear(VamorEnv* env);
 node_ptr w2w_wff_expand_case(VamorEnv* env, node_ptr formula);
 int Wff_get_depth(VamorEnv* env, node_ptr formula);
 

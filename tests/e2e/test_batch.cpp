@@ -182,3 +182,30 @@ TEST_F(BatchTest, BoundedModelCheckingMode) {
 }
 
 }  // namespace
+
+namespace {
+
+// The batch routine writes the Boolean model (-obm) and, after the final
+// reordering (-reorder), the variable order (-o), and still succeeds.
+TEST(Batch, WritesTheBooleanModelAndTheOrder) {
+  const std::string dir = e2e::make_temp_dir();
+  e2e::write_file(dir + "/m.smv", kGolden);
+  e2e::RunResult r = e2e::run("vamor", {"-obm", "b.smv", "-reorder", "-o", "o.ord", "m.smv"}, "", {}, dir);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(e2e::read_file(dir + "/b.smv").find("-- Flattened Boolean FSM model  generated from m.smv"),
+            std::string::npos);
+  EXPECT_NE(e2e::read_file(dir + "/o.ord").find("x."), std::string::npos);
+  // the Boolean model gives the same verdicts in batch mode
+  e2e::RunResult rb = e2e::run("vamor", {"b.smv"}, "", {}, dir);
+  EXPECT_EQ(rb.status, 0) << rb.err;
+  auto verdicts = [](const std::string& out) {
+    std::string v;
+    for (size_t p = 0; (p = out.find(" is ", p)) != std::string::npos; ++p)
+      if (out.compare(p, 8, " is true") == 0 || out.compare(p, 9, " is false") == 0) v += out[p + 4];
+    return v;
+  };
+  EXPECT_EQ(verdicts(r.out), verdicts(rb.out)) << r.out << rb.out;
+  EXPECT_EQ(verdicts(r.out).size(), 5u) << r.out;
+}
+
+}  // namespace

@@ -143,10 +143,14 @@ TEST(BddGolden, InvariantsOverInputsAndNextValues) {
                   "INVARSPEC next(x) >= x | x = 3\n"
                   "INVARSPEC (i & x = 2) -> x != 2\n"
                   "INVARSPEC next(x) != 0 | x = 3 | x = 0\n");
-  for (const char* strategy : {"forward", "backward", "forward-backward"}) {
-    auto r = run_script("vamor", std::string("set check_invar_strategy ") + strategy + "\n" +
-                                     "read_model -i " + dir + "/n.smv\nflatten_hierarchy\nencode_variables\n"
-                                     "build_model\ncheck_invar\nexecute_traces -e bdd\nquit\n");
+  /* bdd-bmc hands the monitored property to the SAT engine after 0 or 1
+     BDD turns */
+  const std::string bddbmc = "bdd-bmc\nset bmc_invar_alg een-sorensson\nset check_invar_bddbmc_threshold ";
+  for (const std::string& strategy :
+       std::vector<std::string>{"forward", "backward", "forward-backward", bddbmc + "0", bddbmc + "1"}) {
+    auto r = run_script("vamor", "set check_invar_strategy " + strategy + "\n" + "read_model -i " + dir +
+                                     "/n.smv\nflatten_hierarchy\nencode_variables\nbuild_model\n"
+                                     "build_boolean_model\nbmc_setup\ncheck_invar\nexecute_traces -e bdd\nquit\n");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(verdicts(r.out), (std::vector<std::string>{"true", "false", "true"})) << strategy << "\n" << r.out;
     EXPECT_EQ(r.err.find("failed"), std::string::npos) << r.err;

@@ -147,3 +147,146 @@ TEST(EncoderCommands, RefusedCommandsFail) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(EncoderCommands, FsmStatisticsAndPredicates) {
+  const std::string dir = e2e::make_temp_dir();
+  e2e::write_file(dir + "/m.smv",
+                  "MODULE main\nVAR s : {a, b, c}; n : 0..3; x : boolean;\n"
+                  "ASSIGN init(s) := a; next(s) := case s = a & x : b; TRUE : c; esac;\n"
+                  "  next(n) := (n + 1) mod 4;\nINVAR n < 3 | x\n");
+  // before the model exists: refused
+  e2e::RunResult r0 = run_source(dir, "print_fsm_stats\n");
+  EXPECT_FALSE(has(r0.out, "REACHED"));
+  e2e::RunResult r = run_all(dir, "read_model -i m.smv\ngo\nprint_fsm_stats -p\n"
+                                  "print_fsm_stats -o stats.txt\nprint_fsm_stats -o f -m\n");
+  EXPECT_TRUE(has(r.out, "Statistics on BDD FSM machine.")) << r.out;
+  EXPECT_TRUE(has(r.out, "\nFSM consists of the following Predicates:\n")) << r.out;
+  // the predicates: the non-Boolean comparisons of the constraints and the
+  // assignments, each once
+  for (const char* p : {"a = s\n\n", "init(s) := a\n\n", "next(n) := (1 + n) mod 4\n\n"})
+    EXPECT_TRUE(has(r.out, p)) << p << "\n" << r.out;
+  EXPECT_TRUE(has(e2e::read_file(dir + "/stats.txt"), "Statistics on BDD FSM machine."));
+  EXPECT_TRUE(has(r.err, "usage: print_fsm_stats [-h] [-m] [-o file] [-p]")) << "-m after -o";
+  e2e::RunResult d = run_all(dir, "read_model -i m.smv\ngo\nprint_clusterinfo -o c.txt\n");
+  EXPECT_TRUE(has(d.err, "Deprecated in 2.4: use 'print_fsm_stats'"));
+  EXPECT_TRUE(has(e2e::read_file(dir + "/c.txt"), "Statistics on BDD FSM machine."));
+}
+
+}  // namespace
+
+namespace {
+
+// The bits of one scalar variable stay together through forced dynamic
+// reorderings (they form one block), and the order written afterwards is
+// the order a fresh run reading it back ends with.
+TEST(EncoderCommands, BlocksSurviveReorderingAndTheOrderRoundTrips) {
+  const std::string dir = e2e::make_temp_dir();
+  e2e::write_file(dir + "/m.smv",
+                  "MODULE main\nVAR x : unsigned word[3]; y : unsigned word[3]; s : {a, b, c, d, e};\n"
+                  "  p : boolean; q : boolean;\nIVAR i : unsigned word[2];\n"
+                  "ASSIGN next(x) := y; next(y) := x + 0ud3_1;\n"
+                  "TRANS (x = y -> p) & (s = c -> next(q)) & (i = 0ud2_1 | x != 0ud3_2)\n");
+  // without bit interleaving (which places bits of different words
+  // between each other, so that each bit is a block of its own)
+  const std::string setup = "set vars_order_type inputs_before\n";
+  for (const char* method : {"random", "sift", "window3", "random"}) {
+    e2e::RunResult r = run_all(dir, setup + "read_model -i m.smv\ngo\ndynamic_var_ordering -f " + method +
+                                        "\nwrite_order -b -o o1.ord\n");
+    ASSERT_TRUE(has(r.out, "Dynamic variable ordering forced with method")) << r.out << r.err;
+    const std::string o1 = e2e::read_file(dir + "/o1.ord");
+    // the lines of each variable's bits are consecutive
+    std::vector<std::string> lines;
+    for (size_t p = 0, n; p < o1.size(); p = n + 1) {
+      n = o1.find('\n', p);
+      lines.push_back(o1.substr(p, n - p));
+    }
+    for (const char* var : {"x.", "y.", "s.", "i."}) {
+      int first = -1, last = -1, count = 0;
+      for (int k = 0; k < static_cast<int>(lines.size()); ++k)
+        if (lines[k].rfind(var, 0) == 0) {
+          if (first < 0) first = k;
+          last = k;
+          ++count;
+        }
+      ASSERT_GT(count, 0) << var << "\n" << o1;
+      EXPECT_EQ(last - first + 1, count) << var << " after " << method << "\n" << o1;
+    }
+    // read back in a fresh run: the same order
+    e2e::RunResult r2 =
+        run_all(dir, setup + "set input_order_file o1.ord\nread_model -i m.smv\ngo\nwrite_order -b -o o2.ord\n");
+    EXPECT_EQ(e2e::read_file(dir + "/o2.ord"), o1) << method << "\n" << r2.err;
+  }
+  // with the default (interleaved) order the round trip holds as well
+  run_all(dir, "read_model -i m.smv\ngo\ndynamic_var_ordering -f random\nwrite_order -b -o d1.ord\n");
+  run_all(dir, "set input_order_file d1.ord\nread_model -i m.smv\ngo\nwrite_order -b -o d2.ord\n");
+  EXPECT_FALSE(e2e::read_file(dir + "/d1.ord").empty());
+  EXPECT_EQ(e2e::read_file(dir + "/d1.ord"), e2e::read_file(dir + "/d2.ord"));
+}
+
+// Dumps name the variables of the diagram by their index: under an order
+// that differs from the order of creation the labels still fit.
+TEST(EncoderCommands, DumpLabelsFollowTheOrder) {
+  const std::string dir = e2e::make_temp_dir();
+  e2e::write_file(dir + "/m.smv", "MODULE main\nVAR x : boolean; y : boolean;\n");
+  e2e::write_file(dir + "/o.ord", "y\nx\n");
+  run_all(dir, "read_model -i m.smv\nflatten_hierarchy\nencode_variables -i o.ord\n"
+               "dump_expr -e \"x & !y\" -f DOT -o f.dot\n");
+  const std::string dot = e2e::read_file(dir + "/f.dot");
+  EXPECT_TRUE(has(dot, "\" y \" -> \" x \" -> \"CONST NODES\"")) << dot;
+  EXPECT_EQ(std::system(("dot -Tsvg '" + dir + "/f.dot' -o /dev/null 2>/dev/null").c_str()), 0);
+}
+
+// A Boolean model that cannot be built leaves dynamic reordering as it was.
+TEST(EncoderCommands, FailedBooleanModelKeepsReordering) {
+  const std::string dir = e2e::make_temp_dir();
+  e2e::write_file(dir + "/m.smv", "MODULE main\nVAR x : unsigned word[3]; n : integer;\nASSIGN next(x) := x;\n");
+  e2e::RunResult r = run_all(dir, "read_model -i m.smv\nflatten_hierarchy\nencode_variables\nbuild_flat_model\n"
+                                  "dynamic_var_ordering -e sift\nbuild_boolean_model\ndynamic_var_ordering\n");
+  EXPECT_TRUE(has(r.err, "Impossible to build a boolean FSM")) << r.err;
+  EXPECT_TRUE(has(r.out, "Dynamic variable ordering is enabled with method: \"sift\".")) << r.out;
+}
+
+// After a dynamic reordering, writing the Boolean model also writes the
+// order to "output_order_file"; an imposed order alone does not.
+TEST(EncoderCommands, BooleanModelDumpsTheOrderAfterReordering) {
+  const std::string dir = e2e::make_temp_dir();
+  e2e::write_file(dir + "/m.smv", "MODULE main\nVAR x : unsigned word[3]; p : boolean;\nASSIGN next(x) := x + 0ud3_1;\n");
+  e2e::write_file(dir + "/o.ord", "p\nx\n");
+  e2e::RunResult r0 = run_all(dir, "set input_order_file o.ord\nread_model -i m.smv\ngo\nbuild_boolean_model\n"
+                                   "set output_order_file after.ord\nwrite_boolean_model -o b0.smv\n");
+  EXPECT_FALSE(has(r0.err, "reordering(s) occurred")) << r0.err;
+  EXPECT_EQ(e2e::read_file(dir + "/after.ord"), "");
+  e2e::RunResult r = run_all(dir, "read_model -i m.smv\ngo\nbuild_boolean_model\ndynamic_var_ordering -f sift\n"
+                                  "set output_order_file after.ord\nwrite_boolean_model -o b.smv\n"
+                                  "write_boolean_model -o c.smv\n");
+  EXPECT_TRUE(has(r.err, "1 reordering(s) occurred. Dumped variable ordering to 'after.ord'")) << r.err;
+  EXPECT_TRUE(has(e2e::read_file(dir + "/after.ord"), "x"));
+  // the count was reset: the second write says nothing
+  EXPECT_EQ(r.err.find("reordering(s) occurred"), r.err.rfind("reordering(s) occurred"));
+}
+
+}  // namespace
+
+namespace {
+
+// Once dynamic reordering has found an order, a later commit (here the
+// determinisation layer of the Boolean model) does not impose the initial
+// order again.
+TEST(EncoderCommands, ACommitAfterReorderingKeepsTheOrder) {
+  const std::string dir = e2e::make_temp_dir();
+  e2e::write_file(dir + "/m.smv",
+                  "MODULE main\nVAR x : unsigned word[4]; y : unsigned word[4]; s : {a, b, c}; p : boolean;\n"
+                  "ASSIGN next(x) := y; next(y) := x + 0ud4_1; next(s) := {a, b};\nINVAR x = y | p\n");
+  // a poor initial order: the bits of x far from those of y
+  e2e::write_file(dir + "/bad.ord", "x.3\nx.2\nx.1\nx.0\ns.1\ns.0\np\ny.3\ny.2\ny.1\ny.0\n");
+  run_all(dir, "set input_order_file bad.ord\nread_model -i m.smv\ngo\nwrite_order -b -o o0.ord\n"
+               "dynamic_var_ordering -f sift\nwrite_order -b -o o1.ord\nbuild_boolean_model\nwrite_order -b -o o2.ord\n");
+  const std::string o0 = e2e::read_file(dir + "/o0.ord"), o1 = e2e::read_file(dir + "/o1.ord");
+  ASSERT_FALSE(o1.empty());
+  ASSERT_NE(o0, o1) << "sifting changed the order";
+  EXPECT_EQ(e2e::read_file(dir + "/o2.ord"), o1);
+}
+
+}  // namespace

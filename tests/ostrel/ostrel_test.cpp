@@ -166,18 +166,36 @@ TEST(OstrelAig, SimplificationAndAtMost) {
   }
 }
 
+// A random AIG: nv variables, then gates whose first operand is one of the
+// last `window` nodes (0: any node) and whose second is any node.
+std::vector<AigEdge> random_aig(AigManager &m, std::mt19937 &rng, int nv, int gates, size_t window) {
+  std::vector<AigEdge> nodes;
+  for (int i = 1; i <= nv; i++) nodes.push_back(m.make_var(i));
+  for (int i = 0; i < gates; i++) {
+    size_t lo = window && nodes.size() > window ? nodes.size() - window : 0;
+    AigEdge a = nodes[lo + rng() % (nodes.size() - lo)] ^ (rng() & 1), b = nodes[rng() % nodes.size()] ^ (rng() & 1);
+    nodes.push_back(m.make_and(a, b));
+  }
+  return nodes;
+}
+
+// Fills in the values of every AND node from those of the variables
+// (val is indexed by node id; the constant true node has value 1).
+void evaluate_aig(const AigManager &m, std::vector<int> &val) {
+  val[aig_id(m.aig_true())] = 1;
+  for (size_t id = 1; id < m.nodes().size(); id++) {
+    AigNode *n = m.nodes()[id];
+    if (n->right) val[id] = (val[aig_id(n->left)] ^ int(n->left & 1)) & (val[aig_id(n->right)] ^ int(n->right & 1));
+  }
+}
+
 // Random AIGs: both CNF conversions agree with direct evaluation.
 TEST(OstrelCnf, ConversionsMatchEvaluation) {
   std::mt19937 rng(7);
   for (int round = 0; round < 40; round++) {
     AigManager m;
-    std::vector<AigEdge> nodes;
     const int nv = 6;
-    for (int i = 1; i <= nv; i++) nodes.push_back(m.make_var(i));
-    for (int i = 0; i < 40; i++) {
-      AigEdge a = nodes[rng() % nodes.size()] ^ (rng() & 1), b = nodes[rng() % nodes.size()] ^ (rng() & 1);
-      nodes.push_back(m.make_and(a, b));
-    }
+    std::vector<AigEdge> nodes = random_aig(m, rng, nv, 40, 0);
     std::vector<AigEdge> roots{nodes.back(), aig_not(nodes[nodes.size() - 5]), nodes[nodes.size() - 9]};
     for (bool simple : {false, true}) {
       std::unique_ptr<SatSolver> s(get_sat_solver_factory("minisat-core")->make_solver(false));
@@ -190,14 +208,8 @@ TEST(OstrelCnf, ConversionsMatchEvaluation) {
       for (int i = 0; i < nv; i++) in.push_back(enc.encode(nodes[size_t(i)]));
       for (unsigned a = 0; a < (1u << nv); a++) {
         std::vector<int> val(m.next_id() + 1, 0);
-        val[aig_id(m.aig_true())] = 1;
         for (int i = 0; i < nv; i++) val[aig_id(nodes[size_t(i)])] = (a >> i) & 1;
-        for (size_t id = 1; id < m.nodes().size(); id++) {
-          AigNode *n = m.nodes()[id];
-          if (!n->right) continue;
-          int l = val[aig_id(n->left)] ^ int(n->left & 1), r = val[aig_id(n->right)] ^ int(n->right & 1);
-          val[id] = l & r;
-        }
+        evaluate_aig(m, val);
         std::vector<int32_t> as;
         for (int i = 0; i < nv; i++) as.push_back((a >> i) & 1 ? in[size_t(i)] : -in[size_t(i)]);
         ASSERT_TRUE(s->solve(as));
@@ -208,6 +220,87 @@ TEST(OstrelCnf, ConversionsMatchEvaluation) {
       }
     }
   }
+}
+
+// Solves whose decisions are narrowed to the cone of the assumed gates answer
+// as full solves on a circuit, their partial model evaluates the circuit
+// right, the inputs outside the cone stay open, and a full solve afterwards
+// assigns every variable again. With the simplifying back end the gates are
+// partly eliminated first (the cone's roots and the inputs frozen).
+TEST(OstrelSat, ScopedSolvesAgreeOnCircuits) {
+  std::mt19937 rng(11);
+  for (const char *name : {"minisat", "minisat-core"})
+    for (int round = 0; round < 12; round++) {
+      AigManager m;
+      const int nv = 10;
+      // Gates over a sliding window keep the cones apart.
+      std::vector<AigEdge> nodes = random_aig(m, rng, nv, 70, 12);
+      std::vector<AigEdge> outs;
+      for (int k = 0; k < 8; k++) outs.push_back(nodes[nodes.size() - 1 - size_t(k) * 7]);
+      std::unique_ptr<SatSolver> s(get_sat_solver_factory(name)->make_solver(false));
+      CnfEncoder enc(&m, s.get(), round % 2 == 1, false);
+      std::vector<int32_t> in, out;
+      for (int i = 0; i < nv; i++) in.push_back(enc.encode(nodes[size_t(i)]));
+      for (AigEdge o : outs) out.push_back(enc.encode(o));
+      for (int32_t l : in) s->set_frozen(std::abs(l), true);
+      for (int32_t l : out) s->set_frozen(std::abs(l), true);
+      s->simplify();
+      std::vector<uint8_t> mark;
+      for (int q = 0; q < 30; q++) {
+        std::vector<AigEdge> roots;
+        std::vector<int32_t> assume, scope;
+        for (size_t k = 0; k < outs.size(); k++)
+          if (rng() % 3 == 0) {
+            bool neg = rng() & 1;
+            roots.push_back(outs[k] ^ AigEdge(neg));
+            assume.push_back(neg ? -out[k] : out[k]);
+          }
+        mark.assign(m.next_id() + 1, 0);
+        std::vector<AigNode *> stack;
+        for (AigEdge r : roots) stack.push_back(aig_node(r));
+        while (!stack.empty()) {
+          AigNode *n = stack.back();
+          stack.pop_back();
+          if (mark[n->id]) continue;
+          mark[n->id] = 1;
+          if (int32_t v = enc.lookup(AigEdge(n))) scope.push_back(std::abs(v));
+          if (n->right) {
+            stack.push_back(aig_node(n->left));
+            stack.push_back(aig_node(n->right));
+          }
+        }
+        const int narrowed = s->solve_in_scope(assume, scope, 0);
+        if (narrowed == 2) {
+          // Evaluate the circuit from the model's input values: every root
+          // takes its assumed value. Inputs outside the cone stay open.
+          std::vector<int> val(m.next_id() + 1, 0);
+          bool open_input = false;
+          for (int i = 0; i < nv; i++) {
+            int mv = s->model_value(in[size_t(i)]);
+            if (mark[aig_id(nodes[size_t(i)])]) {
+              ASSERT_NE(mv, 0) << name << " input " << i << " of the cone left open";
+            } else {
+              open_input = open_input || mv == 0;
+            }
+            val[aig_id(nodes[size_t(i)])] = mv == 2;
+          }
+          evaluate_aig(m, val);
+          for (AigEdge r : roots) {
+            ASSERT_EQ(val[aig_id(r)] ^ int(r & 1), 1) << name;
+          }
+          size_t cone_inputs = 0;
+          for (int i = 0; i < nv; i++) cone_inputs += mark[aig_id(nodes[size_t(i)])];
+          if (cone_inputs < size_t(nv)) {
+            EXPECT_TRUE(open_input) << name << ": the solve was not narrowed";
+          }
+        }
+        const int full = s->solve_limited(assume, 0);
+        ASSERT_EQ(narrowed, full) << name << " round " << round << " query " << q;
+        if (full == 2) {
+          for (int32_t l : in) ASSERT_NE(s->model_value(l), 0) << name << ": a full solve left an input open";
+        }
+      }
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -575,6 +668,18 @@ TEST(OstrelUtils, StatmAndMemory) {
     for (int k = 0; k < 100000; ++k) sink = sink + static_cast<unsigned long>(k);
   EXPECT_GT(cpu_time(), before);
   EXPECT_GT(sink, 0ul);
+  // The phase timers' clock reads the CPU time again after a millisecond:
+  // it never goes back and follows the work done.
+  const double t0 = timer_clock();
+  double last = t0;
+  for (int round = 0; round < 4000 && timer_clock() < t0 + 0.02; ++round) {
+    for (int k = 0; k < 100000; ++k) sink = sink + static_cast<unsigned long>(k);
+    const double now = timer_clock();
+    ASSERT_GE(now, last);
+    last = now;
+  }
+  EXPECT_GE(timer_clock(), t0 + 0.02);
+  EXPECT_LE(timer_clock(), cpu_time());
 }
 
 TEST(OstrelModel, JusticeMonitorsAndUnrolling) {
@@ -743,6 +848,28 @@ TEST(OstrelSlow, AllBenchmarkModelsAgree) {
     if (abc >= 0) {
       EXPECT_EQ(abc, expected) << name << " berkeley-abc";
     }
+    aiger_record_destroy(r);
+  }
+}
+
+// The harder models (each a few seconds to a minute): "ic3" gives the known
+// verdict and an invariant that MiniSat finds initial, inductive and strong
+// enough (run() checks it).
+TEST(OstrelSlow, HardModelsProveWithCheckedInvariants) {
+  if (!std::getenv("KORLIX_SLOW")) GTEST_SKIP() << "set KORLIX_SLOW=1 (ctest -L slow)";
+  const std::string dir = bench_dir() + "-hard";
+  std::ifstream verdicts(dir + "/VERDICTS.tsv");
+  if (!verdicts) GTEST_SKIP() << "hard benchmark models not present";
+  std::string line;
+  while (std::getline(verdicts, line)) {
+    std::istringstream fields(line);
+    std::string name, verdict;
+    if (!(fields >> name >> verdict) || name == "model") continue;
+    aiger_record *r = aiger_record_create();
+    ASSERT_EQ(aiger_record_open_and_read(r, (dir + "/" + name).c_str()), nullptr) << name;
+    Outcome ic3 = run(r, "ic3");
+    EXPECT_EQ(ic3.status, verdict == "safe" ? 0 : 1) << name;
+    EXPECT_TRUE(ic3.witness_ok) << name;
     aiger_record_destroy(r);
   }
 }

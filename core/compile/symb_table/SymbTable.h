@@ -51,6 +51,17 @@ TypeChecker_ptr SymbTable_get_type_checker(SymbTable_ptr self);
 /* The environment's main table ("+-_symb_table"), null when none. */
 SymbTable_ptr SymbTable_from_env(VamorEnv* env);
 
+class NodeAnonymizerBase;
+/* A new, independent table in the same environment holding every layer,
+   class and symbol of this one except the names in `blacklist` (may be
+   null).  Types are copied; bodies, contexts and actuals are the same
+   shared nodes.  The caller destroys the copy. */
+SymbTable_ptr SymbTable_copy(SymbTable_ptr self, Set_t blacklist);
+/* The same copy with every declared name and every symbolic enumeration
+   value replaced by its name from `anonymizer` (bodies stay as they are). */
+SymbTable_ptr SymbTable_anonymize(SymbTable_ptr self, Set_t blacklist,
+                                  NodeAnonymizerBase* anonymizer);
+
 // --------------------------------------------------------- layers
 SymbLayer_ptr SymbTable_create_layer(SymbTable_ptr self, const char* name, uint32_t policy);
 void SymbTable_remove_layer(SymbTable_ptr self, SymbLayer_ptr layer);

@@ -89,23 +89,6 @@ int index_at_level(BddEnc* self, int level) {
   return dd_get_index_at_level(self->dd, level);
 }
 
-/* A run of `size` consecutive levels: from the gaps when a run of freed
-   indices sits at consecutive levels, otherwise fresh levels below every
-   level handed out so far. Returns the first level. */
-int take_levels(BddEnc* self, int size) {
-  for (int first : self->gaps) {
-    const int lev = dd_level_of_index(self->dd, first);
-    bool ok = lev > 0;
-    for (int k = 1; ok && k < size; ++k) ok = self->gaps.count(dd_get_index_at_level(self->dd, lev + k)) != 0;
-    if (!ok) continue;
-    for (int k = 0; k < size; ++k) self->gaps.erase(dd_get_index_at_level(self->dd, lev + k));
-    return lev;
-  }
-  const int first = self->levelsUsed + 1;
-  self->levelsUsed += size;
-  return first;
-}
-
 void name_index(BddEnc* self, node_ptr name, int index) {
   grow(self, index);
   self->index2name[index] = name;
@@ -222,7 +205,7 @@ void remove_from_array(BddEnc* self, int index, std::vector<bdd_handle>& arr) {
 void compact(std::vector<bdd_handle>& arr) { arr.erase(std::remove(arr.begin(), arr.end(), nullptr), arr.end()); }
 
 void forget_index(BddEnc* self, node_ptr name, int index) {
-  self->gaps.insert(index);
+  bdd_enc_add_gap(self, index);
   BddEncCache_remove_var(self->cache, name);
   self->index2name[index] = nullptr;
   self->current2next[index] = index;
@@ -322,10 +305,12 @@ BddEnc::BddEnc(SymbTable_ptr st, BoolEnc* be, VarsHandler* vh)
   frozenCubeAdd = add_true(dd);
   /* fresh levels start below those already in the manager */
   levelsUsed = std::max(0, dd_get_var_count(dd) - 1);
+  reorderingsAtReset = dd_get_reordering_count(dd);
 }
 
 BddEnc::~BddEnc() {
   if (ordGroups != nullptr) OrdGroups_destroy(ordGroups);
+  while (!blocksByLayer.empty()) bdd_enc_release_layer_blocks(this, blocksByLayer.begin()->first);
   for (auto& [cube, var] : pendingCubeVars) add_free(dd, var);
   BddEncCache_destroy(cache);
   for (auto* arr : {&inputVars, &stateVars, &nextStateVars, &frozenVars, &stateFrozenVars, &allCurrentVars})
@@ -352,29 +337,62 @@ void BddEnc::commit_layer(const char* layerName) {
       add_free(dd, leaf);
     }
   }
-  /* Variables in the layer's order: the model's Booleans, then the bits. */
-  SuspendReordering suspended(dd);
+  /* Variables in the layer's order: the model's Booleans, then the bits.
+     Each Boolean variable, and the bits of each scalar variable, form one
+     block of consecutive levels that reordering moves as a whole. */
+  std::vector<std::vector<node_ptr>> groups;
+  node_ptr last_scalar = nullptr;
   for (SymbLayer_ptr l : layers) {
     for (node_ptr v : layer_symbols(l, KIND_MASK_VARS, true)) {
-      const bool state = SymbTable_is_symbol_state_var(symbTable, v);
-      const int lev = take_levels(this, state ? 2 : 1);
+      node_ptr scalar = BoolEnc_is_var_bit(v) ? BoolEnc_get_scalar_var_from_bit(v) : nullptr;
+      if (scalar == nullptr || scalar != last_scalar || groups.empty()) groups.emplace_back();
+      groups.back().push_back(v);
+      last_scalar = scalar;
+    }
+  }
+  SymbLayer_ptr layer = SymbTable_get_layer(symbTable, layerName);
+  SuspendReordering suspended(dd);
+  for (const std::vector<node_ptr>& group : groups) {
+    const bool state = SymbTable_is_symbol_state_var(symbTable, group.front());
+    const int chunk = state ? 2 : 1;
+    const int n = chunk * static_cast<int>(group.size());
+    int lev = bdd_enc_remove_gap(this, layer, n, chunk);
+    std::vector<int>& indices = blocksByLayer[layer].back().indices;
+    for (node_ptr v : group) {
       const int c = index_at_level(this, lev);
+      indices.push_back(c);
       if (state) {
-        add_state_var(this, v, c, index_at_level(this, lev + 1));
+        const int nx = index_at_level(this, lev + 1);
+        indices.push_back(nx);
+        add_state_var(this, v, c, nx);
       } else {
         const bool frozen = SymbTable_is_symbol_frozen_var(symbTable, v);
         log_var(this, frozen ? "creating frozen variable" : "creating input variable", v, c, frozen ? "" : "input ");
-        add_single_var(this, v, c, SymbTable_is_symbol_frozen_var(symbTable, v));
+        add_single_var(this, v, c, frozen);
       }
+      lev += chunk;
     }
   }
   flush_cubes(this);
   /* the initial order, when one was given, is imposed on what is encoded */
-  if (ordGroups != nullptr) BddEnc_reshuffle(this, ordGroups);
+  /* ... unless dynamic reordering has found an order of its own since the
+     last reset of the count: imposing the initial order again would undo
+     it */
+  if (ordGroups != nullptr) {
+    if (BddEnc_get_reorderings_count(this) == 0) {
+      BddEnc_reshuffle(this, ordGroups);
+    } else if (verbosity(this) > 0 && lg != nullptr) {
+      Logger_log(lg, "BddEnc: Warning:\nSkipping reshuffle as dynamic reordering occurred.\n");
+    }
+  }
 }
 
 void BddEnc::remove_layer(const char* layerName) {
   const std::vector<SymbLayer_ptr> layers = layer_pair(this, layerName);
+  if (SymbLayer_ptr layer = SymbTable_get_layer(symbTable, layerName)) {
+    SuspendReordering suspended(dd);
+    bdd_enc_release_layer_blocks(this, layer);
+  }
   for (SymbLayer_ptr l : layers) {
     for (node_ptr c : layer_symbols(l, KIND_CONSTANT, false)) BddEncCache_remove_constant(cache, c);
     for (node_ptr v : layer_symbols(l, KIND_MASK_VARS, true)) remove_var(this, v);

@@ -51,8 +51,20 @@ class BddEnc : public BoolEncClient {
   /* Projection BDDs in creation order (removed entries compacted away). */
   std::vector<bdd_handle> inputVars, stateVars, nextStateVars, frozenVars, stateFrozenVars,
       allCurrentVars;
-  std::set<int> gaps;  // indices freed by removed variables
+  /* Runs (first index, count) of indices freed by removed variables,
+     sorted by first index; a commit takes its blocks from them first. */
+  std::vector<std::pair<int, int>> gaps;
   int levelsUsed = 0;
+  /* The blocks of each committed layer: groups of the variables handler
+     that dynamic reordering moves as a whole.  `indices` are the variable
+     indices of the block in level order when it was made; a forced order
+     may split a block into several groups (`groups`). */
+  struct Block {
+    std::vector<GroupInfo_ptr> groups;
+    std::vector<int> indices;
+    int chunk = 1;
+  };
+  std::unordered_map<SymbLayer_ptr, std::vector<Block>> blocksByLayer;
 
   add_handle inputCubeAdd, stateCubeAdd, nextCubeAdd, frozenCubeAdd;
   bdd_handle inputCube = nullptr, stateCube = nullptr, nextCube = nullptr, frozenCube = nullptr,

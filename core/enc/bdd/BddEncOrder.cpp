@@ -151,7 +151,17 @@ void BddEnc_force_order(BddEnc_ptr self, NodeList_ptr vars) {
       place(self->current2next[static_cast<size_t>(i)]);
   }
   for (int j = 1; j < c; ++j) place(j);
-  if (changed) dd_shuffle_order(dd, perm.data());
+  if (changed) {
+    /* the package counts an imposed order as a reordering; the encoder
+       counts only dynamic reorderings (they decide whether a commit may
+       still impose its order, and whether writing the Boolean model dumps
+       the order) */
+    const int before = dd_get_reordering_count(dd);
+    bdd_enc_unblock_for_order(self);
+    dd_shuffle_order(dd, perm.data());
+    bdd_enc_reblock_after_order(self);
+    self->reorderingsAtReset += dd_get_reordering_count(dd) - before;
+  }
   if (log) {
     if (changed) {
       Logger_log(lg, "BddEnc:   Lev2Index:  \t%s\n", row(c, w, [&](int k) { return perm[static_cast<size_t>(k)]; }).c_str());

@@ -20,6 +20,26 @@ enum { BDD_ENC_ORDER_VARS = 0, BDD_ENC_ORDER_BITS = 1 };
    whether bits were interleaved. */
 NodeList_ptr bdd_enc_append_bool_vars_from_layers(BddEnc_ptr self, NodeList_ptr layers, bool* interleaved);
 
+/* Blocks and gaps.  The first level of a run of `n` levels for variables of
+   `layer` in chunks of `chunk` (2 for state variables, current and next),
+   taken from the gaps when a run of freed levels fits, else below every
+   level in use; the run is reserved as a block of the layer. */
+int bdd_enc_remove_gap(BddEnc_ptr self, SymbLayer_ptr layer, int n, int chunk);
+/* Reserves `n` levels from `level` as a group of the variables handler for
+   `layer`; the level actually obtained. */
+int bdd_enc_create_block(BddEnc_ptr self, SymbLayer_ptr layer, int level, int n, int chunk, bool shared);
+/* Records one freed index in the gap list. */
+void bdd_enc_add_gap(BddEnc_ptr self, int index);
+/* Releases the blocks of a layer (on removal and destruction). */
+void bdd_enc_release_layer_blocks(BddEnc_ptr self, SymbLayer_ptr layer);
+/* Dissolves the blocks of every committed layer. */
+void bdd_enc_dissolve_committed_groups(BddEnc_ptr self);
+/* Around an imposed order: the blocks are dissolved before, and made again
+   after over the runs of their variables that stayed on consecutive
+   levels. */
+void bdd_enc_unblock_for_order(BddEnc_ptr self);
+void bdd_enc_reblock_after_order(BddEnc_ptr self);
+
 /* Imposes the order of the names (a state variable without its `next` in
    the list gets it right after) on the BDD package; variables not listed
    follow by increasing index. */

@@ -177,3 +177,47 @@ TEST_F(SexpFsmTest, InfinitePrecisionVariablesRefuseBooleanMachines) {
 }
 
 }  // namespace
+
+namespace {
+
+/* The self-checks walk every member of the hierarchy (the assignment list
+   of (process name, assignments) pairs and the specification lists of
+   (formula, name) nodes among them), and of the scalar and Boolean
+   machines built from it; a hierarchy whose expressions use variables it
+   does not hold is refused. */
+TEST_F(SexpFsmTest, SelfChecksAcceptAssignmentsAndRefuseForeignVariables) {
+  const char* const models[] = {
+      "MODULE main\nVAR x : 0..3; b : boolean;\nASSIGN init(x) := 0; next(x) := (x + 1) mod 4;\n"
+      "  b := x = 2;\nSPEC AG x < 4\nINVARSPEC b -> x = 2\nLTLSPEC G F x = 0\nCOMPUTE MIN[x = 0, x = 3]\n",
+      "MODULE p(v)\nVAR c : boolean;\nASSIGN init(c) := FALSE; next(c) := !c & v;\n"
+      "MODULE main\nVAR y : boolean; q : p(y);\nASSIGN next(y) := !y;\nJUSTICE y\nLTLSPEC NAME l := G F y\n",
+      "MODULE main\nVAR a : array 0..1 of boolean; w : unsigned word[3];\nIVAR i : boolean;\n"
+      "ASSIGN init(a[0]) := TRUE; next(a[1]) := a[0] xor i; next(w) := w + 0ud3_1;\n"
+      "INIT !a[1]\nTRANS next(a[0]) = a[1]\nINVAR a[0] | a[1]\n",
+  };
+  bool first = true;
+  for (const char* model : models) {
+    if (!first) {
+      TearDown();
+      SetUp();
+    }
+    first = false;
+    load(model);
+    ASSERT_EQ(run("build_model"), 0) << err.take();
+    ASSERT_EQ(run("build_boolean_model"), 0) << err.take();
+    EXPECT_TRUE(ErrorMgr_protect(errmgr, [&] { FlatHierarchy_self_check(hierarchy()); })) << model << err.take();
+    for (const char* key : {ENV_SEXP_FSM, ENV_BOOL_FSM}) {
+      auto* fsm = static_cast<SexpFsm*>(VamorEnv_get_value(env, key));
+      ASSERT_NE(fsm, nullptr) << key;
+      EXPECT_TRUE(ErrorMgr_protect(errmgr, [&] { SexpFsm_self_check(fsm); })) << key << "\n" << model << err.take();
+    }
+    /* a hierarchy without variables cannot hold the model's assignments */
+    FlatHierarchy* h = FlatHierarchy_create(st());
+    FlatHierarchy_set_assign(h, FlatHierarchy_get_assign(hierarchy()));
+    EXPECT_FALSE(ErrorMgr_protect(errmgr, [&] { FlatHierarchy_self_check(h); })) << model;
+    EXPECT_NE(err.take().find("is not cointained in the set of vars of the flat hierarchy"), std::string::npos);
+    FlatHierarchy_destroy(h);
+  }
+}
+
+}  // namespace

@@ -12,90 +12,11 @@
 #include "core/mc/mcInvar.h"
 #include "tests/core/fsm/bdd/bdd_fsm_fixture.h"
 #include "tests/core/ltl/explicit_checker.h"
+#include "tests/core/ltl/random_models.h"
 
 namespace {
 
-/* States: x in 0..2 (two bits, one pattern unused) and b boolean; an input
-   i chooses among the successors. */
-const int kStates = 6;
-int sx(int s) { return s / 2; }
-bool sb(int s) { return s % 2 == 1; }
-std::string state_text(int s, const char* nx = "x", const char* nb = "b") {
-  return std::string("(") + nx + " = " + std::to_string(sx(s)) + " & " + (sb(s) ? "" : "!") + nb + ")";
-}
-
-/* The atoms of the random formulas. */
-const char* const kAtoms[] = {"x = 0", "x = 1", "x = 2", "b", "x < 2"};
-bool atom_holds(int a, int s) {
-  switch (a) {
-    case 0: return sx(s) == 0;
-    case 1: return sx(s) == 1;
-    case 2: return sx(s) == 2;
-    case 3: return sb(s);
-    default: return sx(s) < 2;
-  }
-}
-
-struct RandomModel {
-  ExplicitModel m;
-  std::string text;
-};
-
-RandomModel random_model(std::mt19937& rng, bool with_compassion) {
-  RandomModel r;
-  ExplicitModel& m = r.m;
-  m.n = kStates;
-  m.succ.assign(kStates, {});
-  m.init.assign(kStates, false);
-  std::uniform_int_distribution<int> st(0, kStates - 1), coin(0, 99);
-  std::ostringstream trans;
-  bool first = true;
-  for (int s = 0; s < kStates; ++s) {
-    for (int i = 0; i < 2; ++i) {
-      /* Mostly one or two successors; now and then none (a deadlock). */
-      const int k = coin(rng) < 6 ? 0 : (coin(rng) < 60 ? 1 : 2);
-      for (int j = 0; j < k; ++j) {
-        const int t = st(rng);
-        m.succ[s].insert(t);
-        trans << (first ? "" : " | ") << "(" << state_text(s) << " & " << (i ? "i" : "!i") << " & "
-              << state_text(t, "next(x)", "next(b)") << ")";
-        first = false;
-      }
-    }
-  }
-  std::ostringstream init;
-  first = true;
-  for (int s = 0; s < kStates; ++s) {
-    if (coin(rng) < 30 || (s == kStates - 1 && first)) {
-      m.init[s] = true;
-      init << (first ? "" : " | ") << state_text(s);
-      first = false;
-    }
-  }
-  std::ostringstream fairness;
-  const int njust = coin(rng) % 3;
-  for (int j = 0; j < njust; ++j) {
-    const int a = coin(rng) % 5;
-    const bool neg = coin(rng) < 50;
-    std::vector<bool> set(kStates);
-    for (int s = 0; s < kStates; ++s) set[s] = atom_holds(a, s) != neg;
-    m.justice.push_back(set);
-    fairness << "JUSTICE " << (neg ? "!(" : "(") << kAtoms[a] << ")\n";
-  }
-  if (with_compassion && coin(rng) < 60) {
-    const int a = coin(rng) % 5, c = coin(rng) % 5;
-    std::vector<bool> p(kStates), q(kStates);
-    for (int s = 0; s < kStates; ++s) {
-      p[s] = atom_holds(a, s);
-      q[s] = !atom_holds(c, s);
-    }
-    m.compassion.push_back({p, q});
-    fairness << "COMPASSION (" << kAtoms[a] << ", !(" << kAtoms[c] << "))\n";
-  }
-  r.text = "MODULE main\nVAR x : 0..2; b : boolean;\nIVAR i : boolean;\nINIT " + init.str() + "\nTRANS " +
-           (trans.str().empty() ? std::string("FALSE") : trans.str()) + "\n" + fairness.str();
-  return r;
-}
+using namespace random_models;
 
 /* A random CTL formula: its text and its explicit truth set. */
 struct Ctl {
@@ -263,10 +184,7 @@ TEST_F(CrossCheckTest, InvariantVerdictsUnderEveryStrategyWithReplayedCounterexa
   for (int round = 0; round < 50; ++round) {
     RandomModel rm = random_model(rng, false);
     const int a = static_cast<int>(rng() % 5);
-    auto reach = rm.m.reachable();
-    bool expected = true;
-    for (int s = 0; s < kStates; ++s)
-      if (reach[s] && !atom_holds(a, s)) expected = false;
+    const bool expected = invariant_holds(rm.m, a);
     for (int strategy = 0; strategy < 3; ++strategy) {
       for (int heuristic = 0; heuristic < 2; ++heuristic) {
         /* A fresh machine (no cached layers) and, once, one whose layers
@@ -274,7 +192,10 @@ TEST_F(CrossCheckTest, InvariantVerdictsUnderEveryStrategyWithReplayedCounterexa
         if (heuristic == 0) SetUpModel(rm.text, strategy);
         node_ptr path = nullptr;
         BddRef p = bdd(kAtoms[a]);
-        const int outcome = check_invariant_forward_backward(fsm, p.get(), strategy, heuristic, &path);
+        set_check_invar_forward_backward_heuristic(opts, heuristic);
+        InvarRule direction = nullptr, go_on = nullptr;
+        invar_strategy_rules(strategy, &direction, &go_on);
+        const int outcome = check_invariant_forward_backward(fsm, p.get(), direction, go_on, nullptr, &path);
         ASSERT_EQ(outcome == 1, expected) << kAtoms[a] << " strategy " << strategy << "\n" << rm.text;
         if (expected) continue;
         ASSERT_NE(path, nullptr);

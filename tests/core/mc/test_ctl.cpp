@@ -5,6 +5,7 @@
 
 #include "core/mc/mc.h"
 #include "tests/core/fsm/bdd/bdd_fsm_fixture.h"
+#include "tests/core/mc/small_stack.h"
 
 namespace {
 
@@ -117,6 +118,45 @@ TEST_F(CtlTest, DeeplyNestedFormulaIsEvaluatedWithoutNativeRecursion) {
   std::thread t([&] { r = ref(Mc_eval_spec(fsm, enc, e, nullptr)); });
   t.join();
   EXPECT_EQ(r, bdd("x = 0") & ref(BddFsm_get_reachable_states(fsm))) << "2000 = 0 mod 8 steps back";
+}
+
+TEST_F(CtlTest, WitnessOfADeeplyNestedFormulaIsBuiltWithoutNativeRecursion) {
+  ASSERT_TRUE(build(kCounterModel));
+  /* EX^1203 (x = 3) holds at x = 0: 1203 steps of the counter end at 3. */
+  node_ptr e = flat("x = 3");
+  NodeMgr_ptr nm = nodes();
+  for (int i = 0; i < 1203; ++i) e = NodeMgr_find_node(nm, EX, e, nullptr);
+  node_ptr res = nullptr;
+  BddRef start = bdd("x = 0 & !b");
+  run_on_small_stack([&] {
+    ASSERT_FALSE((start & ref(Mc_eval_spec(fsm, enc, e, nullptr))).is_false());
+    res = Mc_explain(fsm, enc, Mc_path_push(dd, nullptr, BddRef(start).release()), e, nullptr);
+  }, 128 * 1024);
+  ASSERT_NE(res, nullptr);
+  std::vector<BddRef> states = replay(res);
+  Mc_path_free(dd, res);
+  ASSERT_EQ(states.size(), 1204u);
+  EXPECT_TRUE(states.front().leq(start));
+  EXPECT_TRUE(states.back().leq(bdd("x = 3")));
+  /* a conjunction nested 1000 deep, every conjunct EX x = 1 */
+  node_ptr c = flat("EX x = 1");
+  for (int i = 0; i < 999; ++i) c = NodeMgr_find_node(nm, AND, flat("EX x = 1"), c);
+  res = nullptr;
+  run_on_small_stack([&] { res = Mc_explain(fsm, enc, Mc_path_push(dd, nullptr, BddRef(start).release()), c, nullptr); },
+                     128 * 1024);
+  ASSERT_NE(res, nullptr);
+  states = replay(res);
+  Mc_path_free(dd, res);
+  ASSERT_EQ(states.size(), 2u);
+  EXPECT_TRUE(states.back().leq(bdd("x = 1")));
+  /* a disjunction whose first operand explains nothing: the second one does */
+  node_ptr d = NodeMgr_find_node(nm, OR, flat("EX x = 7"), NodeMgr_find_node(nm, EX, flat("EX x = 2"), nullptr));
+  res = Mc_explain(fsm, enc, Mc_path_push(dd, nullptr, BddRef(start).release()), d, nullptr);
+  ASSERT_NE(res, nullptr);
+  states = replay(res);
+  Mc_path_free(dd, res);
+  ASSERT_EQ(states.size(), 3u);
+  EXPECT_TRUE(states.back().leq(bdd("x = 2")));
 }
 
 }  // namespace

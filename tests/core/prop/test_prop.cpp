@@ -8,6 +8,8 @@
 #include "core/prop/PropDb.h"
 #include "core/utils/OStream.h"
 #include "core/fsm/model_fixture.h"
+#include "core/mc/mcInvar.h"
+#include "core/trace/TraceMgr.h"
 
 namespace {
 
@@ -232,6 +234,35 @@ TEST_F(PropTest, VerifyChecksOnlyUncheckedProperties) {
   Prop_verify(p);
   EXPECT_EQ(Prop_get_status(p), Prop_False);
   EXPECT_NE(out.take().find("-- specification AG x < 3  is false"), std::string::npos);
+  Prop_destroy(p);
+}
+
+// The quiet invariant check prints nothing; without a trace slot it builds
+// no counterexample and gives "counter_examples" back; with one the trace
+// comes back unregistered, from an initial state to a violating one.
+TEST_F(PropTest, QuietInvariantCheck) {
+  load(kGolden);
+  ASSERT_EQ(run("build_model"), 0) << err.take();
+  TraceMgr_ptr traces = TraceMgr_from_env(env);
+  const int before = TraceMgr_get_size(traces);
+  Prop_ptr p = parse("x != 5", Prop_Invar);
+  Mc_check_invariant_quietly(env, p, nullptr);
+  EXPECT_EQ(Prop_get_status(p), Prop_False);
+  EXPECT_EQ(Prop_get_trace(p), 0);
+  EXPECT_TRUE(OptsHandler_get_bool_option_value(opts, "counter_examples"));
+  Trace_ptr t = nullptr;
+  Prop_set_status(p, Prop_Unchecked);
+  Mc_check_invariant_quietly(env, p, &t);
+  EXPECT_EQ(Prop_get_status(p), Prop_False);
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(Trace_get_length(t), 5u);  // 0, 1, ..., 5
+  EXPECT_FALSE(Trace_is_registered(t));
+  EXPECT_EQ(TraceMgr_get_size(traces), before);
+  Trace_destroy(t);
+  Prop_set_status(p, Prop_Unchecked);
+  Mc_check_invariant_with_strategy(env, p, 1, nullptr, false);
+  EXPECT_NE(out.take().find("-- invariant x != 5  is false\n-- as demonstrated by the following execution sequence"),
+            std::string::npos);
   Prop_destroy(p);
 }
 

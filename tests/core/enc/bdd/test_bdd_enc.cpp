@@ -11,6 +11,7 @@
 #include "core/compile/symb_table/SymbLayer.h"
 #include "core/dd/VarsHandler.h"
 #include "core/enc/bdd/BddEnc.h"
+#include "core/enc/bdd/BddEncOrder.h"
 #include "core/enc/operators/operators.h"
 
 namespace {
@@ -45,6 +46,7 @@ class BddEncTest : public FlattenTest {
     BaseEnc_remove_layer(bool_enc, layer);
   }
   node_ptr next(const char* n) { return find(NEXT, name(n), nullptr); }
+  node_ptr next_of(node_ptr n) { return find(NEXT, n, nullptr); }
   node_ptr flat(const std::string& text) { return Compile_FlattenExpr(st, expr(text), nullptr); }
   /* Held until the end of the test. */
   bdd_handle keep(bdd_handle b) {
@@ -386,6 +388,134 @@ TEST_F(BddEncTest, CleaningTheEvaluationsAboutSymbolsDropsExactlyThoseThatDepend
   bdd_handle f = bdd_of(others[0]);
   EXPECT_FALSE(stored(others[0]));
   EXPECT_EQ(f, conj(bdd_of(name("x")), bdd_of(name("z"))));
+}
+
+// ------------------------------------------------------------ blocks and gaps
+
+TEST_F(BddEncTest, GapListKeepsRunsSortedAndExtendsOnlyNeighbours) {
+  enc->gaps.clear();
+  auto gaps = [&] {
+    std::string r;
+    for (auto [f, k] : enc->gaps) r += "(" + std::to_string(f) + "," + std::to_string(k) + ")";
+    return r;
+  };
+  for (int a : {5, 6, 3}) bdd_enc_add_gap(enc, a);
+  EXPECT_EQ(gaps(), "(3,1)(5,2)");
+  bdd_enc_add_gap(enc, 4);  // right after (3,1): extends it, no merge with (5,2)
+  EXPECT_EQ(gaps(), "(3,2)(5,2)");
+  bdd_enc_add_gap(enc, 2);  // right before the first gap: extends it
+  EXPECT_EQ(gaps(), "(2,3)(5,2)");
+  for (int a : {10, 8}) bdd_enc_add_gap(enc, a);
+  EXPECT_EQ(gaps(), "(2,3)(5,2)(8,1)(10,1)");
+  bdd_enc_add_gap(enc, 12);  // after every gap, not adjacent: appended
+  bdd_enc_add_gap(enc, 13);  // adjacent to the last: extends it
+  EXPECT_EQ(gaps(), "(2,3)(5,2)(8,1)(10,1)(12,2)");
+  bdd_enc_add_gap(enc, 7);  // before (8,1), after (5,2)'s end: extends (5,2)
+  EXPECT_EQ(gaps(), "(2,3)(5,3)(8,1)(10,1)(12,2)");
+  enc->gaps.clear();
+}
+
+TEST_F(BddEncTest, ReusedGapsAreTheShortestRunThatFits) {
+  SymbLayer_ptr l = SymbTable_create_layer(st, "many", INSERT_DEFAULT);
+  for (int k = 1; k <= 12; ++k) SymbLayer_declare_input_var(l, name("i" + std::to_string(k)), boolean());
+  commit("many");
+  std::vector<int> idx;  // index at levels 1..12
+  for (int k = 1; k <= 12; ++k) idx.push_back(BddEnc_get_var_index(enc, name("i" + std::to_string(k))));
+  for (int k = 0; k < 12; ++k) ASSERT_EQ(dd_level_of_index(dd, idx[k]), k + 1);
+  remove("many");
+  SymbTable_remove_layer(st, l);
+  SymbLayer_ptr owner = SymbTable_create_layer(st, "owner", INSERT_DEFAULT);
+  // gaps at levels 1..3 and 10..11
+  enc->gaps = {{idx[0], 3}, {idx[9], 2}};
+  EXPECT_EQ(bdd_enc_remove_gap(enc, owner, 2, 1), 10) << "the shorter run that fits";
+  ASSERT_EQ(enc->gaps.size(), 1u);
+  EXPECT_EQ(enc->gaps[0], std::make_pair(idx[0], 3)) << "the other gap is untouched";
+  // n equal to the chunk: the first run that fits
+  enc->gaps = {{idx[0], 3}, {idx[9], 1}};
+  EXPECT_EQ(bdd_enc_remove_gap(enc, owner, 1, 1), 1);
+  // every run shorter than n: fresh levels below the levels in use
+  enc->gaps = {{idx[0], 2}, {idx[9], 1}};
+  const int used = enc->levelsUsed;
+  EXPECT_EQ(bdd_enc_remove_gap(enc, owner, 4, 2), used + 1);
+  EXPECT_EQ(enc->levelsUsed, used + 4);
+  enc->gaps.clear();
+}
+
+// The bits of a scalar variable (each current variable with its next) form
+// one block: dynamic reordering moves them together, whatever it does to
+// the order of the blocks, and the functions built before stay the same.
+TEST_F(BddEncTest, BlocksSurviveDynamicReordering) {
+  encode("MODULE main\nVAR x : unsigned word[4]; y : unsigned word[4]; s : {a, b, c, d, e};\n"
+         "  p : boolean; q : boolean;\nIVAR i : unsigned word[3];\n");
+  // a function that would rather interleave x and y bit by bit
+  bdd_handle eq = bdd("x = y & (next(x) = y | p) & (s = c -> q) & (i = 0ud3_5 | next(y) = x)");
+  const double before = bdd_count_minterm(dd, eq, dd_get_var_count(dd));
+  auto groups_of = [&](const char* var, bool state) {
+    std::vector<int> levels;
+    NodeList_ptr bits = BoolEnc_get_var_bits(bool_enc, name(var));
+    ListIter_ptr it;
+    NODE_LIST_FOREACH(bits, it) {
+      node_ptr b = NodeList_elem_at(bits, it);
+      levels.push_back(level(b));
+      if (state) levels.push_back(level(next_of(b)));
+    }
+    NodeList_destroy(bits);
+    return levels;
+  };
+  auto contiguous = [](std::vector<int> v) {
+    for (size_t k = 1; k < v.size(); ++k)
+      if (v[k] != v[k - 1] + 1) return false;
+    return true;
+  };
+  const auto x0 = groups_of("x", true), y0 = groups_of("y", true), i0 = groups_of("i", false);
+  ASSERT_TRUE(contiguous(x0) && contiguous(y0) && contiguous(i0));
+  const int count = dd_get_reordering_count(dd);
+  for (int method : {static_cast<int>(ddpkg::Reorder::Sift), static_cast<int>(ddpkg::Reorder::Window3),
+                     static_cast<int>(ddpkg::Reorder::Random)}) {
+    dd_reorder(dd, method, 0);
+    for (const char* v : {"x", "y", "s"}) {
+      const auto g = groups_of(v, true);
+      EXPECT_TRUE(contiguous(g)) << v << " after method " << method;
+    }
+    EXPECT_TRUE(contiguous(groups_of("i", false)));
+    EXPECT_EQ(level(next("p")), level(name("p")) + 1);
+    EXPECT_EQ(bdd_count_minterm(dd, eq, dd_get_var_count(dd)), before);
+    EXPECT_EQ(eq, bdd("x = y & (next(x) = y | p) & (s = c -> q) & (i = 0ud3_5 | next(y) = x)"));
+  }
+  EXPECT_GT(dd_get_reordering_count(dd), count);
+  // removing the layer gives the blocks back to the handler
+  remove("model");
+  EXPECT_TRUE(enc->blocksByLayer.empty());
+  EXPECT_TRUE(vh->groups.empty());
+}
+
+// A forced order may interleave two blocks: the order is imposed exactly,
+// and the blocks are made again over what stayed together.
+TEST_F(BddEncTest, AForcedOrderSplitsBlocksAndKeepsTheRest) {
+  encode("MODULE main\nVAR x : unsigned word[2]; y : unsigned word[2]; p : boolean;\n");
+  NodeList_ptr order = NodeList_create();
+  NodeList_ptr xb = BoolEnc_get_var_bits(bool_enc, name("x"));
+  NodeList_ptr yb = BoolEnc_get_var_bits(bool_enc, name("y"));
+  NodeList_append(order, NodeList_elem_at(xb, NodeList_first_iter(xb)));
+  NodeList_append(order, NodeList_elem_at(yb, NodeList_first_iter(yb)));
+  NodeList_append(order, NodeList_elem_at(xb, NodeListIter_next(NodeList_first_iter(xb))));
+  NodeList_append(order, name("p"));
+  NodeList_append(order, NodeList_elem_at(yb, NodeListIter_next(NodeList_first_iter(yb))));
+  BddEnc_force_order(enc, order);
+  int expected = 1;
+  ListIter_ptr it;
+  NODE_LIST_FOREACH(order, it) {
+    EXPECT_EQ(level(NodeList_elem_at(order, it)), expected) << print(NodeList_elem_at(order, it));
+    EXPECT_EQ(level(next_of(NodeList_elem_at(order, it))), expected + 1);
+    expected += 2;
+  }
+  // every state variable still moves with its next-state variable
+  dd_reorder(dd, static_cast<int>(ddpkg::Reorder::Sift), 0);
+  NODE_LIST_FOREACH(order, it)
+    EXPECT_EQ(level(next_of(NodeList_elem_at(order, it))), level(NodeList_elem_at(order, it)) + 1);
+  NodeList_destroy(order);
+  NodeList_destroy(xb);
+  NodeList_destroy(yb);
 }
 
 }  // namespace

@@ -179,6 +179,14 @@ TEST_F(OrderTest, ReorderingsAreCountedSinceTheLastReset) {
   EXPECT_EQ(BddEnc_get_reorderings_count(enc), 1);
   BddEnc_reset_reorderings_count(enc);
   EXPECT_EQ(BddEnc_get_reorderings_count(enc), 0);
+  // an order the encoder imposes is not a dynamic reordering
+  NodeList_ptr order = names("z\ny\n");
+  const int package = dd_get_reordering_count(dd);
+  BddEnc_force_order(enc, order);
+  NodeList_destroy(order);
+  EXPECT_EQ(level(var("z")), 1);
+  EXPECT_GT(dd_get_reordering_count(dd), package);
+  EXPECT_EQ(BddEnc_get_reorderings_count(enc), 0);
 }
 
 }  // namespace

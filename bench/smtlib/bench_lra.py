@@ -38,13 +38,13 @@ def run(cmd, timeout):
     return answer, time.monotonic() - start
 
 
-def main():
+def main(plan_all=PLAN, generator="gen_lra.py"):
     ap = argparse.ArgumentParser()
     ap.add_argument("--solver", default=os.path.join(HERE, "..", "..", "build", "bin", "smtlib-solve"))
     ap.add_argument("--timeout", type=float, default=60.0)
     ap.add_argument("--quick", action="store_true", help="one seed, smallest size per family")
     args = ap.parse_args()
-    plan = [(f, l, s[:1]) for f, l, s in PLAN] if args.quick else PLAN
+    plan = [(f, l, s[:1]) for f, l, s in plan_all] if args.quick else plan_all
     seeds = SEEDS[:1] if args.quick else SEEDS
     ratios = {}
     wrong = 0
@@ -56,7 +56,7 @@ def main():
                     name = "%s-%d-%d" % (family, size, seed)
                     path = os.path.join(tmp, name + ".smt2")
                     with open(path, "w") as f:
-                        subprocess.run([sys.executable, os.path.join(HERE, "gen_lra.py"), family, str(size),
+                        subprocess.run([sys.executable, os.path.join(HERE, generator), family, str(size),
                                         str(seed)], stdout=f, check=True)
                     ours, t_ours = run([args.solver, path], args.timeout)
                     z3, t_z3 = run(["z3", path], args.timeout)

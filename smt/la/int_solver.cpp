@@ -2,19 +2,14 @@
 
 #include <algorithm>
 #include <gmpxx.h>
-#include <map>
-#include <optional>
 
-#include "smt/la/diophantine.h"
-#include "smt/la/fresh_var_provider.h"
-#include "smt/la/simplex.h"
+#include "smt/la/int_solver_impl.h"
 #include "smt/la/slack_manager.h"
 #include "smt/la/term_mapper.h"
 #include "smt/terms/term_manager.h"
+#include "smt/utils/exception.h"
 
 namespace drev::laz {
-
-namespace {
 
 Number floor_of(const Number &n)
 {
@@ -30,8 +25,6 @@ Number ceil_of(const Number &n)
     return Number(q, mpz_class(1));
 }
 
-// The largest integer below or at a value a + k·delta (delta positive and
-// infinitesimal).
 Number floor_of(const la::DeltaValue &v)
 {
     Number f = floor_of(v.real());
@@ -46,300 +39,329 @@ Number ceil_of(const la::DeltaValue &v)
     return c;
 }
 
-// The Diophantine solver is run one-shot: its fresh variables live only for
-// one check and take ids far above every variable of the term mapper, so they
-// never alias a problem variable or a slack.
-class ScratchFreshVars : public FreshVarProvider {
-public:
-    int32_t new_var() override { return next++; }
-    void release_var(int32_t) override {}
-    int32_t next = 1 << 29;
-};
+Number gcd_of(const Number &a, const Number &b)
+{
+    mpz_class g;
+    mpz_class x = a.get_num(), y = b.get_num();
+    mpz_gcd(g.get_mpz_t(), x.get_mpz_t(), y.get_mpz_t());
+    return Number(g, mpz_class(1));
+}
 
-class IntSolver : public Solver {
-public:
-    IntSolver(TermManager *tm, la::Solver *simplex, la::LinearTermMapper *mapper, la::SlackManager *slacks)
-        : tm(tm), simplex(simplex), mapper(mapper), slacks(slacks)
-    {
-    }
+namespace {
 
-    void set_logger(Logger *) override {}
-    void set_termination_test(TerminationTest *t) override { termination = t; }
-    void notify_asserted(int32_t) override {}
-    void notify_popped(int32_t) override {}
-    void add_constraint(int32_t, const la::Constraint &) override {}
-    void remove_constraint(int32_t) override {}
-
-    bool get_conflict(std::vector<int32_t> &ids) override
-    {
-        if (conflict.empty()) return false;
-        ids = std::move(conflict);
-        conflict.clear();
-        return true;
-    }
-    proof::Proof *conflict_proof() override { return nullptr; }
-
-    bool quick_check() override
-    {
-        lemma.clear();
-        return !fractional_var().has_value();
-    }
-
-    bool first_check() override { return bounds_check() && equations_check(); }
-
-    Tribool substitution_check(const std::unordered_set<const Term *> &, bool) override
-    {
-        return Tribool::Undefined;
-    }
-
-    bool branch_and_bound(std::unordered_set<const Term *> &lemma_atoms, itp::AtomClassifier *) override
-    {
-        const auto pick = fractional_var();
-        if (!pick) return true;
-        const auto &[v, f] = *pick;
-        const Term *x = mapper->term_of_var(v);
-        // The branch atoms are made exactly as written, so that the mapper
-        // reads them as bounds on x.
-        const Term *below = la::make_leq_as_written(tm, x, tm->make_number(f));
-        const Term *above = la::make_leq_as_written(tm, tm->make_number(f + Number(1)), x);
-        for (const Term *a : {below, above}) {
-            if (!mapper->is_mapped_atom(a)) lemma_atoms.insert(a);
-        }
-        lemma = {below, above};
-        ++branches;
-        return true;
-    }
-
-    bool take_lemma(std::vector<const Term *> &out, bool &flag) override
-    {
-        if (lemma.empty()) return false;
-        out = std::move(lemma);
-        lemma.clear();
-        flag = false;
-        return true;
-    }
-
-    void build_model(const std::vector<la::LinearCombination> &diseqs) override { simplex->build_model(diseqs); }
-    void build_abstract_model(const std::unordered_set<const Term *> &) override
-    {
-        if (!simplex->interface_vars.empty()) simplex->separate_interface_values(tm, mapper);
-    }
-    bool get_value(int32_t var, Number &out) override { return simplex->get_model_value(var, out); }
-    bool get_delta_value(int32_t var, la::DeltaValue &out) override { return simplex->get_value(var, out); }
-    bool values_equal(int32_t x, int32_t y) override { return simplex->values_equal(x, y); }
-    void get_statistics(std::vector<std::pair<std::string, std::string>> &out) override
-    {
-        out.emplace_back("int-branches", std::to_string(branches));
-        out.emplace_back("int-conflicts", std::to_string(conflicts));
-    }
-
-private:
-    bool is_int_var(int32_t v) const
-    {
-        const Term *t = mapper->term_of_var(v);
-        return t && t->get_type() == tm->get_int_type();
-    }
-
-    // The smallest integer variable whose current value is not integral,
-    // with the floor of that value.
-    std::optional<std::pair<int32_t, Number>> fractional_var()
-    {
-        std::vector<int32_t> vars;
-        for (const auto &[t, v] : mapper->var_of) {
-            if (t->get_type() == tm->get_int_type()) vars.push_back(v);
-        }
-        std::sort(vars.begin(), vars.end());
-        for (int32_t v : vars) {
-            la::DeltaValue val;
-            if (!simplex->get_value(v, val)) continue;
-            if (val.delta().is_zero() && val.real().is_integer()) continue;
-            return std::make_pair(v, floor_of(val));
-        }
-        return std::nullopt;
-    }
-
-    // v·scale ranges over multiples of step when v is an integer variable or a
-    // slack whose definition has only integer variables.
-    bool integer_lattice(int32_t v, Number &scale, Number &step) const
-    {
-        if (!slacks->is_slack(v)) {
-            if (!is_int_var(v)) return false;
-            scale = Number(1);
-            step = Number(1);
-            return true;
-        }
-        mpz_class den = 1, g = 0;
-        const la::LinearCombination &d = slacks->definition_of(v);
-        for (const auto &t : d.terms) {
-            if (!is_int_var(t.var)) return false;
-            mpz_lcm(den.get_mpz_t(), den.get_mpz_t(), t.coeff.get_den().get_mpz_t());
-        }
-        for (const auto &t : d.terms) {
-            mpz_class c = t.coeff.get_num() * (den / t.coeff.get_den());
-            mpz_gcd(g.get_mpz_t(), g.get_mpz_t(), c.get_mpz_t());
-        }
-        if (g == 0) return false;
-        scale = Number(den, mpz_class(1));
-        step = Number(g, mpz_class(1));
-        return true;
-    }
-
-    struct Bounds {
-        int32_t lower_id = 0, upper_id = 0;
-        la::DeltaValue lower, upper;
-    };
-
-    // Asserted bounds per variable, from the simplex trail.
-    std::map<int32_t, Bounds> asserted_bounds() const
-    {
-        std::map<int32_t, Bounds> out;
-        for (const auto &e : simplex->get_trail()) {
-            const la::Solver::ConstraintRecord *r = simplex->record(e.constraint_id);
-            if (!r || (r->flags & la::Solver::INTERNAL)) continue;
-            Bounds &b = out[r->var];
-            const uint8_t k = r->kind();
-            if ((k == la::Solver::LOWER || k == la::Solver::EQUAL) && (b.lower_id == 0 || r->bound > b.lower)) {
-                b.lower_id = e.constraint_id;
-                b.lower = r->bound;
-            }
-            if ((k == la::Solver::UPPER || k == la::Solver::EQUAL) && (b.upper_id == 0 || r->bound < b.upper)) {
-                b.upper_id = e.constraint_id;
-                b.upper = r->bound;
-            }
-        }
-        return out;
-    }
-
-    // An integer row whose bounds admit no multiple of the gcd of its
-    // coefficients is infeasible: 1 <= 3x - 3y <= 2 has no integer solution
-    // although it has rational ones, and branching alone would never end.
-    bool bounds_check()
-    {
-        for (const auto &[v, b] : asserted_bounds()) {
-            if (b.lower_id == 0 || b.upper_id == 0) continue;
-            Number scale, step;
-            if (!integer_lattice(v, scale, step)) continue;
-            Number factor = scale;
-            factor /= step;
-            const Number lo = ceil_of(b.lower * factor), hi = floor_of(b.upper * factor);
-            if (hi < lo) {
-                conflict = {b.lower_id};
-                if (b.upper_id != b.lower_id) conflict.push_back(b.upper_id);
-                ++conflicts;
-                return false;
-            }
-        }
-        return true;
-    }
-
-    // The integer rows fixed to one value (by an equality, or by a lower and
-    // an upper bound that meet) must have a common integer solution.
-    bool equations_check()
-    {
-        ScratchFreshVars fresh;
-        DiophantineSolver dio(&fresh, false);
-        dio.set_termination_test(termination);
-        // Equation k (tag variable -k) stands for the bound constraints in
-        // sources[k - 1].
-        std::vector<std::vector<int32_t>> sources;
-        for (const auto &[v, b] : asserted_bounds()) {
-            if (b.lower_id == 0 || b.upper_id == 0 || b.lower != b.upper || !b.lower.delta().is_zero()) continue;
-            Number scale, step;
-            if (!integer_lattice(v, scale, step)) continue;
-            la::LinearCombination lc;
-            if (slacks->is_slack(v)) {
-                for (const auto &t : slacks->definition_of(v).terms) lc.add_term(t.var, t.coeff * scale);
-            } else {
-                lc.add_term(v, Number(1));
-            }
-            lc.add_to_constant(-(b.lower.real() * scale));
-            sources.push_back({b.lower_id});
-            if (b.upper_id != b.lower_id) sources.back().push_back(b.upper_id);
-            const int32_t k = static_cast<int32_t>(sources.size());
-            lc.add_term(-k, Number(1));
-            if (!dio.add_equation(k, lc)) break;
-        }
-        if (sources.empty()) return true;
-        if (dio.is_consistent() && dio.solve()) return rows_check(dio, sources);
-        std::vector<int32_t> eqs;
-        dio.get_conflict_explanation(eqs, nullptr);
-        conflict.clear();
-        for (int32_t k : eqs) {
-            if (k < 1 || k > static_cast<int32_t>(sources.size())) continue;
-            for (int32_t id : sources[k - 1]) conflict.push_back(id);
-        }
-        std::sort(conflict.begin(), conflict.end());
-        conflict.erase(std::unique(conflict.begin(), conflict.end()), conflict.end());
-        // An unexplained refusal decides nothing: an empty conflict would
-        // read as unsatisfiable outright.
-        if (conflict.empty()) return true;
-        ++conflicts;
-        return false;
-    }
-
-    // With the fixed rows solved, every bounded integer row is rewritten over
-    // the variables they leave free: it equals c + g·k for integers k, so its
-    // bounds must admit such a value. This refuses 1 <= 3x - 3y + z <= 2 with
-    // z = 0, on which branching would never end.
-    bool rows_check(const DiophantineSolver &dio, const std::vector<std::vector<int32_t>> &sources)
-    {
-        for (const auto &[v, b] : asserted_bounds()) {
-            if (b.lower_id == 0 && b.upper_id == 0) continue;
-            Number scale, step;
-            if (!integer_lattice(v, scale, step)) continue;
-            la::LinearCombination in, out;
-            if (slacks->is_slack(v)) {
-                for (const auto &t : slacks->definition_of(v).terms) in.add_term(t.var, t.coeff * scale);
-            } else {
-                in.add_term(v, Number(1));
-            }
-            std::vector<int32_t> eqs;
-            Number g;
-            if (!dio.substitute(in, out, eqs, &g, nullptr)) continue;
-            // out is (c + Σ a_j y_j) / g with g the gcd of the a_j: the row
-            // takes exactly the values c + g·k.
-            Number c = out.constant() ? *out.constant() : Number(0);
-            if (!g.is_zero()) c *= g;
-            const la::DeltaValue offset = la::DeltaValue::make(c, 0);
-            bool empty = false;
-            if (g.is_zero()) {
-                empty = (b.lower_id != 0 && b.lower * scale > offset) || (b.upper_id != 0 && b.upper * scale < offset);
-            } else if (b.lower_id != 0 && b.upper_id != 0) {
-                const Number inv = g.reciprocal();
-                empty = floor_of((b.upper * scale - offset) * inv) < ceil_of((b.lower * scale - offset) * inv);
-            }
-            if (!empty) continue;
-            conflict.clear();
-            if (b.lower_id != 0) conflict.push_back(b.lower_id);
-            if (b.upper_id != 0) conflict.push_back(b.upper_id);
-            for (int32_t k : eqs) {
-                if (k < 1 || k > static_cast<int32_t>(sources.size())) return true; // cannot explain
-                for (int32_t id : sources[k - 1]) conflict.push_back(id);
-            }
-            std::sort(conflict.begin(), conflict.end());
-            conflict.erase(std::unique(conflict.begin(), conflict.end()), conflict.end());
-            ++conflicts;
-            return false;
-        }
-        return true;
-    }
-
-    TermManager *tm;
-    la::Solver *simplex;
-    la::LinearTermMapper *mapper;
-    la::SlackManager *slacks;
-    TerminationTest *termination = nullptr;
-    std::vector<int32_t> conflict;
-    std::vector<const Term *> lemma;
-    uint64_t branches = 0, conflicts = 0;
-};
+bool is_integral(const la::DeltaValue &v) { return v.delta().is_zero() && v.real().is_integer(); }
 
 } // namespace
 
-Solver *make_int_solver(LaConfig &, TermManager *tm, Logger *, la::Solver *simplex, la::LinearTermMapper *mapper,
+IntSolver::IntSolver(LaConfig &config, TermManager *tm, la::Solver *simplex, la::LinearTermMapper *mapper,
+                     la::SlackManager *slacks)
+    : config(config), tm(tm), simplex(simplex), mapper(mapper), slacks(slacks)
+{
+}
+
+IntSolver::~IntSolver() = default;
+
+void IntSolver::remove_constraint(int32_t id)
+{
+    // A lemma atom given back by the adaptor no longer names one of ours.
+    const TLit l = mapper->term_of_constraint(id);
+    if (l != tlit_Undef) bb_lemma_atoms.erase(tlit_atom(l));
+}
+
+bool IntSolver::get_conflict(std::vector<int32_t> &ids)
+{
+    if (conflict.empty()) return false;
+    ids.clear();
+    ids.swap(conflict);
+    return true;
+}
+
+bool IntSolver::take_lemma(std::vector<const Term *> &out, bool &flag)
+{
+    if (lemma.empty()) return false;
+    out.clear();
+    out.swap(lemma);
+    flag = lemma_is_extended;
+    return true;
+}
+
+// drand48's generator: one draw advances the 48-bit state; the number drawn
+// is bits 16 to 47 of the new state.
+uint32_t IntSolver::draw()
+{
+    random_state = (random_state * 25214903917ULL + 11) & ((uint64_t(1) << 48) - 1);
+    return static_cast<uint32_t>(random_state >> 16);
+}
+
+bool IntSolver::is_int_var(int32_t v) const
+{
+    const Term *t = mapper->term_of_var(v);
+    return t && t->get_type() == tm->get_int_type();
+}
+
+std::vector<IntSolver::Asserted> IntSolver::asserted() const
+{
+    std::vector<Asserted> out;
+    int32_t last = 0;
+    for (const auto &e : simplex->get_trail()) {
+        if (e.constraint_id == last) continue;
+        last = e.constraint_id;
+        const la::Solver::ConstraintRecord *r = simplex->record(e.constraint_id);
+        if (!r || r->var < 1) continue;
+        out.push_back({e.constraint_id, r->var, r->kind(), r->bound});
+    }
+    return out;
+}
+
+bool IntSolver::integral_definition(int32_t v, la::LinearCombination &in, Number &scale) const
+{
+    in = la::LinearCombination();
+    if (!slacks->is_slack(v)) {
+        if (!is_int_var(v)) return false;
+        scale = Number(1);
+        in.add_term(v, Number(1));
+        return true;
+    }
+    mpz_class den = 1;
+    const la::LinearCombination &d = slacks->definition_of(v);
+    for (const auto &t : d.terms) {
+        if (!is_int_var(t.var)) return false;
+        mpz_lcm(den.get_mpz_t(), den.get_mpz_t(), t.coeff.get_den().get_mpz_t());
+    }
+    if (d.terms.empty()) return false;
+    scale = Number(den, mpz_class(1));
+    for (const auto &t : d.terms) in.add_term(t.var, t.coeff * scale);
+    return true;
+}
+
+// The integer variables with a non-integral value, in the order of the
+// registered variables.
+std::optional<std::pair<int32_t, Number>> IntSolver::fractional_var()
+{
+    branch_candidates.clear();
+    for (int32_t v : slacks->get_variables()) {
+        la::DeltaValue val;
+        if (!simplex->get_value(v, val) || is_integral(val)) continue;
+        if (is_int_var(v)) branch_candidates.push_back(v);
+    }
+    if (branch_candidates.empty()) return std::nullopt;
+    la::DeltaValue val;
+    simplex->get_value(branch_candidates.front(), val);
+    return std::make_pair(branch_candidates.front(), floor_of(val));
+}
+
+std::vector<int32_t> IntSolver::trail_ids() const
+{
+    std::vector<int32_t> ids;
+    for (const auto &e : simplex->get_trail()) ids.push_back(e.constraint_id);
+    return ids;
+}
+
+bool IntSolver::quick_check()
+{
+    lemma.clear();
+    // The model of the last internal search stands while the asserted
+    // constraints are the same: the combination of theories compares values
+    // across checks, and a new search may well find another model.
+    if (inner_model_valid) {
+        if (trail_ids() == inner_model_trail) {
+            integrality_state = 3;
+            return true;
+        }
+        // Once the constraints changed, the other models have been used:
+        // coming back to these constraints must not bring this one back.
+        inner_model_valid = false;
+    }
+    if (fractional_var()) {
+        integrality_state = 0;
+        return false;
+    }
+    integrality_state = 2;
+    return true;
+}
+
+bool IntSolver::first_check() { return bounds_check() && equations_check(); }
+
+// An integer row whose bounds admit no multiple of the gcd of its
+// coefficients is infeasible: 1 <= 3x - 3y <= 2 has no integer solution
+// although it has rational ones, and branching alone would never end.
+bool IntSolver::bounds_check()
+{
+    struct Pair {
+        int32_t lower_id = 0, upper_id = 0;
+        la::DeltaValue lower, upper;
+    };
+    std::map<int32_t, Pair> by_var;
+    for (const Asserted &a : asserted()) {
+        Pair &p = by_var[a.var];
+        if (a.kind == la::Solver::LOWER || a.kind == la::Solver::EQUAL) {
+            if (p.lower_id == 0 || a.bound > p.lower) p.lower_id = a.id, p.lower = a.bound;
+        }
+        if (a.kind == la::Solver::UPPER || a.kind == la::Solver::EQUAL) {
+            if (p.upper_id == 0 || a.bound < p.upper) p.upper_id = a.id, p.upper = a.bound;
+        }
+    }
+    for (const auto &[v, p] : by_var) {
+        if (p.lower_id == 0 || p.upper_id == 0) continue;
+        la::LinearCombination in;
+        Number scale;
+        if (!integral_definition(v, in, scale)) continue;
+        Number step;
+        for (const auto &t : in.terms) step = gcd_of(step, t.coeff);
+        Number factor = scale;
+        factor /= step;
+        if (floor_of(p.upper * factor) < ceil_of(p.lower * factor)) {
+            conflict = {p.lower_id};
+            if (p.upper_id != p.lower_id) conflict.push_back(p.upper_id);
+            ++stat_equational;
+            return false;
+        }
+    }
+    return true;
+}
+
+bool IntSolver::explain_equations(const std::vector<int32_t> &eqs, std::vector<int32_t> &out) const
+{
+    for (int32_t k : eqs) {
+        if (k < 1 || k > static_cast<int32_t>(dio_sources.size())) return false;
+        for (int32_t id : dio_sources[k - 1]) out.push_back(id);
+    }
+    return true;
+}
+
+// The integer rows fixed to one value (by an equality, or by a lower and an
+// upper bound that meet) must have a common integer solution. The solved
+// system stays for the equality substitution of this check.
+bool IntSolver::equations_check()
+{
+    // Fresh parameters take ids above every variable of the mapper; they only
+    // ever enter the private simplex, never the outer one.
+    dio_fresh = std::make_unique<ScratchFreshVars>(mapper->next_var);
+    dio = std::make_unique<DiophantineSolver>(dio_fresh.get(), false);
+    dio->set_termination_test(termination);
+    dio_sources.clear();
+    dio_vars.clear();
+    if (!config.laz_equality_elimination) return true;
+    std::map<int32_t, std::pair<const Asserted *, const Asserted *>> fixed;
+    const std::vector<Asserted> all = asserted();
+    for (const Asserted &a : all) {
+        auto &[lo, hi] = fixed[a.var];
+        if (a.kind == la::Solver::LOWER || a.kind == la::Solver::EQUAL) {
+            if (!lo || a.bound > lo->bound) lo = &a;
+        }
+        if (a.kind == la::Solver::UPPER || a.kind == la::Solver::EQUAL) {
+            if (!hi || a.bound < hi->bound) hi = &a;
+        }
+    }
+    for (const auto &[v, b] : fixed) {
+        const auto &[lo, hi] = b;
+        if (!lo || !hi || lo->bound != hi->bound || !lo->bound.delta().is_zero()) continue;
+        la::LinearCombination lc;
+        Number scale;
+        if (!integral_definition(v, lc, scale)) continue;
+        for (const auto &t : lc.terms) dio_vars.push_back(t.var);
+        lc.add_to_constant(-(lo->bound.real() * scale));
+        dio_sources.push_back({lo->id});
+        if (hi->id != lo->id) dio_sources.back().push_back(hi->id);
+        if (!dio->add_equation(static_cast<int32_t>(dio_sources.size()), lc)) break;
+    }
+    std::sort(dio_vars.begin(), dio_vars.end());
+    dio_vars.erase(std::unique(dio_vars.begin(), dio_vars.end()), dio_vars.end());
+    if (dio_sources.empty()) return true;
+    if (dio->is_consistent() && dio->solve()) return true;
+    std::vector<int32_t> eqs;
+    dio->get_conflict_explanation(eqs, nullptr);
+    std::vector<int32_t> ids;
+    // An unexplained refusal decides nothing: an empty conflict would read
+    // as unsatisfiable outright.
+    if (!explain_equations(eqs, ids) || ids.empty()) return true;
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    conflict = std::move(ids);
+    ++stat_equational;
+    return false;
+}
+
+const Term *IntSolver::term_of_combination(const la::LinearCombination &lc)
+{
+    const Term *sum = nullptr;
+    for (const auto &t : lc.terms) {
+        const Term *x = mapper->term_of_var(t.var);
+        if (!x) return nullptr;
+        const Term *p = t.coeff == Number(1) ? x : tm->make_times(tm->make_number(t.coeff), x);
+        sum = sum ? tm->make_plus(sum, p) : p;
+    }
+    return sum;
+}
+
+void IntSolver::get_statistics(std::vector<std::pair<std::string, std::string>> &out)
+{
+    const std::pair<const char *, uint64_t> rows[] = {
+        {"num equational conflicts", stat_equational},
+        {"num equality elimination + tightening conflicts", stat_substitution},
+        {"num internal branch and bound calls", stat_ibb_calls},
+        {"num internal branch and bound timeouts", stat_ibb_timeouts},
+        {"num internal branch and bound conflicts", stat_ibb_conflicts},
+        {"num internal branch and bound branches", stat_ibb_branches},
+        {"num normal branch and bound lemmas", stat_normal_lemmas},
+        {"num extended branch and bound lemmas", stat_extended_lemmas},
+    };
+    for (const auto &[name, n] : rows) out.emplace_back(name, std::to_string(n));
+}
+
+// ---- models ----
+
+void IntSolver::build_model(const std::vector<la::LinearCombination> &diseqs)
+{
+    if (integrality_state == 3 && inner) {
+        inner->simplex.build_model(diseqs);
+        return;
+    }
+    simplex->build_model(diseqs);
+}
+
+void IntSolver::build_abstract_model(const std::unordered_set<const Term *> &)
+{
+    // The internal search's model has no interface variables of its own:
+    // moving values there could break the integrality of its rows.
+    if (integrality_state == 3) return;
+    if (!simplex->interface_vars.empty()) simplex->separate_interface_values(tm, mapper);
+}
+
+// In state 3 the values are those of the internal search's model. A
+// variable that it does not know occurs in no asserted constraint: it takes 0,
+// in every query alike, so that comparisons agree with the values handed out.
+bool IntSolver::get_value(int32_t var, Number &out)
+{
+    if (integrality_state == 3 && inner) {
+        if (!inner->simplex.get_model_value(var, out)) out = Number(0);
+        return true;
+    }
+    return simplex->get_model_value(var, out);
+}
+
+bool IntSolver::get_delta_value(int32_t var, la::DeltaValue &out)
+{
+    if (integrality_state == 3 && inner) {
+        if (!inner->simplex.get_value(var, out)) out = la::DeltaValue();
+        return true;
+    }
+    return simplex->get_value(var, out);
+}
+
+bool IntSolver::values_equal(int32_t x, int32_t y)
+{
+    if (integrality_state == 3 && inner) {
+        la::DeltaValue a, b;
+        return get_delta_value(x, a) && get_delta_value(y, b) && a == b;
+    }
+    return simplex->values_equal(x, y);
+}
+
+Solver *make_int_solver(LaConfig &config, TermManager *tm, Logger *, la::Solver *simplex, la::LinearTermMapper *mapper,
                         la::SlackManager *slacks)
 {
-    return new IntSolver(tm, simplex, mapper, slacks);
+    return new IntSolver(config, tm, simplex, mapper, slacks);
 }
 
 } // namespace drev::laz

@@ -130,8 +130,23 @@ void Solver::separate_interface_values(TermManager *tm, LinearTermMapper *mapper
                     }
                 }
             }
+            // So must the integer variables taken out of the tableau, whose
+            // values follow from their rows.
+            if (ok) {
+                clear_value_cache();
+                for (int32_t x : tableau.eliminated_vars()) {
+                    DeltaValue val;
+                    // (A row can mention other eliminated variables, so
+                    // every one is looked at, not only those with v.)
+                    if (is_int(x) && get_value(x, val) && !integral(val)) {
+                        ok = false;
+                        break;
+                    }
+                }
+            }
             if (!ok) {
                 update(v, old, values);
+                clear_value_cache();
                 return false;
             }
             groups[old].erase(v);

@@ -178,6 +178,30 @@ void Solver::remove_row(int32_t row_id, int32_t var)
     value_at(saved_values, var) = DeltaValue::zero();
     violated.erase(var);
     range_candidates.erase(var);
+    // Removing a non-basic slack pivots it into some row first: the variable
+    // that was basic there becomes non-basic, possibly outside its bounds (a
+    // failed check leaves basic variables outside). A non-basic variable must
+    // sit within its bounds, so it takes the bound it violates and the rows
+    // it occurs in follow; the values are kept as the last consistent ones.
+    const std::vector<int32_t> out = violated.items();
+    const size_t mark = changed_vars.size();
+    for (int32_t x : out) {
+        if (tableau.row(x) != nullptr) continue;
+        violated.erase(x);
+        if (tableau.is_eliminated(x)) continue;
+        const BoundEntry &b = stack(x).back();
+        const DeltaValue &v = value_at(values, x);
+        if (v < b.lower) {
+            update(x, b.lower, values);
+        } else if (b.upper < v) {
+            update(x, b.upper, values);
+        }
+    }
+    // A failed check restores the saved values: these moves must survive it.
+    for (size_t i = mark; i < changed_vars.size(); ++i) {
+        const int32_t v = changed_vars[i];
+        value_at(saved_values, v) = value_at(values, v);
+    }
 }
 
 bool Solver::assert_constraint(int32_t id)
@@ -445,12 +469,9 @@ bool Solver::check(ValueVector &vals)
         if (x < 1) break;
         const BoundEntry &b = stack(x).back();
         if (tableau.row(x) == nullptr) {
-            // A variable that left the tableau's rows (its row went with a
-            // pop) while out of its bounds is non-basic: it takes the bound
-            // it violates, and the rows it occurs in follow.
-            update(x, value_at(vals, x) < b.lower ? b.lower : b.upper, vals);
-            update_violated(x, vals);
-            continue;
+            // Only basic variables can be outside their bounds (removing a
+            // row restores this); pivoting a row-less one would crash.
+            throw error("internal error: non-basic variable " + std::to_string(x) + " outside its bounds");
         }
         const bool increase = value_at(vals, x) < b.lower;
         int32_t y = select_entering_var(vals, x, increase, i);

@@ -26,7 +26,7 @@ inline std::string oracle_output(const std::string &tool, const std::string &scr
         (void)w;
         close(fd);
     }
-    std::string cmd = tool + (tool == "cvc5" ? " --lang smt2 " : " ") + path + " 2>&1";
+    std::string cmd = "timeout 60 " + tool + (tool == "cvc5" ? " --lang smt2 " : " ") + path + " 2>&1";
     std::string out;
     if (FILE *p = popen(cmd.c_str(), "r")) {
         char buf[4096];
@@ -124,7 +124,7 @@ inline void check_instance(const Family &f, const std::string &name, bool integr
         }
         pinned += "(assert (= " + sym + " " + value + "))\n";
     }
-    EXPECT_FALSE(pinned.empty()) << name << "\n" << ours;
+    EXPECT_FALSE(pinned.empty()) << name << "\n" << body << ours;
     EXPECT_EQ(la_test::run_oracle("z3", f.script(false) + pinned + "(check-sat)\n"), "sat")
         << name << ": the model does not satisfy the input\n"
         << ours;

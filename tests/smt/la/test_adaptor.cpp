@@ -6,103 +6,13 @@
 #include <functional>
 #include <random>
 
+#include "adaptor_fixture.h"
 #include "la_test_util.h"
 #include "smt/la/la_solver_interface.h"
 #include "smt/terms/term_manager.h"
 
 using namespace drev;
 
-namespace {
-
-struct AdaptorFixture : ::testing::Test {
-    TermManager tm;
-    Configuration cfg;
-    std::vector<const Term *> vars;
-
-    const Term *var(const std::string &name, const Type *t)
-    {
-        const Term *v = tm.make_constant(tm.make_symbol(name, t));
-        vars.push_back(v);
-        return v;
-    }
-    const Term *num(long n, long d = 1) { return tm.make_number(Number(n, d)); }
-
-    std::string smt(const Term *t)
-    {
-        Number n;
-        if (tm.get_number(t->get_symbol(), &n)) {
-            mpz_class a = n.get_num(), b = n.get_den();
-            std::string s = mpz_class(abs(a)).get_str() + ".0";
-            if (b != 1) s = "(/ " + s + " " + b.get_str() + ".0)";
-            return a < 0 ? "(- " + s + ")" : s;
-        }
-        if (t->get_arity() == 0) return t->get_symbol()->get_name();
-        std::string op = t->get_symbol()->get_name();
-        const Symbol *s = t->get_symbol();
-        if (s == tm.get_rat_plus_symbol() || s == tm.get_int_plus_symbol()) op = "+";
-        if (s == tm.get_rat_times_symbol() || s == tm.get_int_times_symbol()) op = "*";
-        if (s == tm.get_rat_leq_symbol() || s == tm.get_int_leq_symbol()) op = "<=";
-        if (tm.is_equality(s)) op = "=";
-        std::string out = "(" + op;
-        for (uint64_t i = 0; i < t->get_arity(); ++i) out += " " + smt(t->get_arg(i));
-        return out + ")";
-    }
-    std::string lit_smt(TLit l)
-    {
-        std::string a = smt(tlit_atom(l));
-        return tlit_negated(l) ? "(not " + a + ")" : a;
-    }
-    std::string script(const std::vector<TLit> &lits, const std::string &logic = "QF_LRA",
-                       const std::string &extra_decls = "")
-    {
-        std::string s = "(set-logic " + logic + ")\n";
-        for (const Term *v : vars) {
-            s += "(declare-fun " + std::string(v->get_symbol()->get_name()) +
-                 (v->get_type() == tm.get_int_type() ? " () Int)\n" : " () Real)\n");
-        }
-        s += extra_decls;
-        for (TLit l : lits) s += "(assert " + lit_smt(l) + ")\n";
-        return s + "(check-sat)\n";
-    }
-
-    // Exact value of an arithmetic term under the adaptor's model.
-    Number eval(LaSolverInterface &la, const Term *t)
-    {
-        Number n;
-        if (tm.get_number(t->get_symbol(), &n)) return n;
-        const Symbol *s = t->get_symbol();
-        if (s == tm.get_rat_plus_symbol() || s == tm.get_int_plus_symbol()) {
-            return eval(la, t->get_arg(0)) + eval(la, t->get_arg(1));
-        }
-        if (s == tm.get_rat_times_symbol() || s == tm.get_int_times_symbol()) return eval(la, t->get_arg(0)) * eval(la, t->get_arg(1));
-        const Term *v = la.get_model_value(t);
-        EXPECT_NE(v, nullptr);
-        if (v) tm.get_number(v->get_symbol(), &n);
-        return n;
-    }
-    bool holds(LaSolverInterface &la, TLit l)
-    {
-        const Term *a = tlit_atom(l);
-        const int c = eval(la, a->get_arg(0)).compare(eval(la, a->get_arg(1)));
-        const bool v = tm.is_equality(a->get_symbol()) ? c == 0 : c <= 0;
-        return v != tlit_negated(l);
-    }
-
-    // A random linear term over the variables.
-    const Term *random_sum(std::mt19937 &rng)
-    {
-        const Term *sum = nullptr;
-        for (const Term *v : vars) {
-            long a = static_cast<long>(rng() % 7) - 3;
-            if (a == 0) continue;
-            const Term *t = tm.make_times(num(a), v);
-            sum = sum ? tm.make_plus(sum, t) : t;
-        }
-        return sum ? sum : vars.front();
-    }
-};
-
-} // namespace
 
 TEST_F(AdaptorFixture, RandomConjunctionsAgreeWithZ3)
 {
@@ -434,72 +344,80 @@ TEST_F(AdaptorFixture, IntegerProblemsWithoutTheLayerAreRefusedNotMisanswered)
 TEST_F(AdaptorFixture, IntegerConflictsAndLemmasAreSound)
 {
     if (!la_test::have_tool("z3")) GTEST_SKIP() << "z3 not installed";
-    std::mt19937 rng(17);
     for (int i = 0; i < 3; ++i) var("z" + std::to_string(i), tm.get_int_type());
-    int conflicts = 0, lemmas = 0;
-    for (int round = 0; round < 40; ++round) {
-        LaSolverInterface la(cfg.theory.la, &tm);
-        std::vector<TLit> lits;
-        std::vector<const Term *> atoms;
-        if (round == 0) {
-            // x - 2y = 1 (as two bounds) and x <= 4, 4 <= x: only the
-            // equational check refuses it
-            const Term *d = tm.make_plus(vars[0], tm.make_times(num(-2), vars[1]));
-            atoms = {tm.make_leq(d, num(1)), tm.make_leq(num(1), d), tm.make_leq(vars[0], num(4)),
-                     tm.make_leq(num(4), vars[0])};
-        } else {
-            for (int k = 0; k < 2 + round % 3; ++k) {
-                const Term *lhs = random_sum(rng);
-                const Term *rhs = num(static_cast<long>(rng() % 9) - 4);
-                // equalities come as two bounds: an equality atom would first
-                // ask the search for its split lemma
-                atoms.push_back(tm.make_leq(lhs, rhs));
-                if (rng() % 3 == 0) atoms.push_back(tm.make_leq(rhs, lhs));
-            }
-        }
-        for (const Term *a : atoms) {
-            if (a == tm.get_true_term() || a == tm.get_false_term()) continue;
-            la.tell_atom(a);
-            lits.push_back(make_tlit(a, false));
-        }
-        la.new_decision_level();
-        bool ok = true;
-        for (TLit l : lits) ok = la.assume_literal(l) && ok;
-        const std::string logic = "ALL"; // the numerals print as reals
-        if (!ok || !la.check(false)) {
-            std::vector<TLit> conflict;
-            la.get_conflict(conflict);
-            ASSERT_FALSE(conflict.empty()) << round;
-            EXPECT_TRUE(ok || round != 0) << "refused by the rational core";
-            EXPECT_EQ(la_test::run_oracle("z3", script(conflict, logic)), "unsat") << script(conflict, logic);
+    // Without the internal search every fractional model ends in a lemma;
+    // with it, most end in a model or a conflict of the search.
+    for (const bool internal : {false, true}) {
+        cfg.theory.la.laz_internal_branch_and_bound = internal;
+        std::mt19937 rng(17);
+        int conflicts = 0, lemmas = 0, models = 0;
+        for (int round = 0; round < (internal ? 20 : 40); ++round) {
+            LaSolverInterface la(cfg.theory.la, &tm);
+            std::vector<TLit> lits;
+            std::vector<const Term *> atoms;
             if (round == 0) {
-                EXPECT_EQ(conflict.size(), 4u);
+                // x - 2y = 1 (as two bounds) and x <= 4, 4 <= x: only the
+                // equational check refuses it
+                const Term *d = tm.make_plus(vars[0], tm.make_times(num(-2), vars[1]));
+                atoms = {tm.make_leq(d, num(1)), tm.make_leq(num(1), d), tm.make_leq(vars[0], num(4)),
+                         tm.make_leq(num(4), vars[0])};
+            } else {
+                for (int k = 0; k < 2 + round % 3; ++k) {
+                    const Term *lhs = random_sum(rng);
+                    const Term *rhs = num(static_cast<long>(rng() % 9) - 4);
+                    // equalities come as two bounds: an equality atom would first
+                    // ask the search for its split lemma
+                    atoms.push_back(tm.make_leq(lhs, rhs));
+                    if (rng() % 3 == 0) atoms.push_back(tm.make_leq(rhs, lhs));
+                }
             }
-            ++conflicts;
-        } else if (la.has_lemma()) {
-            std::vector<TLit> clause;
-            la.get_next_lemma(clause);
-            ASSERT_EQ(clause.size(), 2u) << round;
-            EXPECT_NE(round, 0) << "x - 2y = 1, x = 4 must be refused at once";
-            std::vector<TLit> negation;
-            for (TLit l : clause) negation.push_back(make_tlit(tlit_atom(l), !tlit_negated(l)));
-            EXPECT_EQ(la_test::run_oracle("z3", script(negation, logic)), "unsat") << script(negation, logic);
-            // the lemma cuts off the current rational model
-            la.build_model();
-            for (TLit l : clause) EXPECT_FALSE(holds(la, l)) << script(clause, logic);
-            ++lemmas;
-        } else {
-            EXPECT_NE(round, 0) << "x - 2y = 1, x = 4 must be refused at once";
-            la.build_model();
-            for (const Term *v : vars) {
-                if (la.get_model_value(v) == nullptr) continue;
-                Number n;
-                tm.get_number(la.get_model_value(v)->get_symbol(), &n);
-                EXPECT_TRUE(n.is_integer()) << round;
+            for (const Term *a : atoms) {
+                if (a == tm.get_true_term() || a == tm.get_false_term()) continue;
+                la.tell_atom(a);
+                lits.push_back(make_tlit(a, false));
             }
-            for (TLit l : lits) EXPECT_TRUE(holds(la, l)) << script(lits, logic);
+            la.new_decision_level();
+            bool ok = true;
+            for (TLit l : lits) ok = la.assume_literal(l) && ok;
+            int_numerals = true; // z3 can stall on integer problems with real numerals
+            const std::string logic = "QF_LIA";
+            if (!ok || !la.check(false)) {
+                std::vector<TLit> conflict;
+                la.get_conflict(conflict);
+                ASSERT_FALSE(conflict.empty()) << round;
+                EXPECT_TRUE(ok || round != 0) << "refused by the rational core";
+                EXPECT_EQ(la_test::run_oracle("z3", script(conflict, logic)), "unsat") << script(conflict, logic);
+                if (round == 0) {
+                    EXPECT_EQ(conflict.size(), 4u);
+                }
+                ++conflicts;
+            } else if (la.has_lemma()) {
+                std::vector<TLit> clause;
+                la.get_next_lemma(clause);
+                ASSERT_EQ(clause.size(), 2u) << round;
+                EXPECT_NE(round, 0) << "x - 2y = 1, x = 4 must be refused at once";
+                std::vector<TLit> negation;
+                for (TLit l : clause) negation.push_back(make_tlit(tlit_atom(l), !tlit_negated(l)));
+                EXPECT_EQ(la_test::run_oracle("z3", script(negation, logic)), "unsat") << script(negation, logic);
+                // the lemma cuts off the current rational model
+                la.build_model();
+                for (TLit l : clause) EXPECT_FALSE(holds(la, l)) << script(clause, logic);
+                ++lemmas;
+            } else {
+                EXPECT_NE(round, 0) << "x - 2y = 1, x = 4 must be refused at once";
+                la.build_model();
+                for (const Term *v : vars) {
+                    if (la.get_model_value(v) == nullptr) continue;
+                    Number n;
+                    tm.get_number(la.get_model_value(v)->get_symbol(), &n);
+                    EXPECT_TRUE(n.is_integer()) << round;
+                }
+                for (TLit l : lits) EXPECT_TRUE(holds(la, l)) << script(lits, logic);
+                ++models;
+            }
         }
+        EXPECT_GT(conflicts, 0);
+        EXPECT_GT(internal ? models : lemmas, 0);
     }
-    EXPECT_GT(conflicts, 0);
-    EXPECT_GT(lemmas, 0);
+    cfg.theory.la.laz_internal_branch_and_bound = true;
 }

@@ -171,12 +171,74 @@ TEST_F(LiaDifferential, RandomUflia)
                    inum(static_cast<long>(rng() % 9) - 4) + ")";
         }
     };
+    // The models too: the integer layer's model must agree with the
+    // arrangement of the interface terms that the combination settled on.
     for (int round = 0; round < 12; ++round) {
-        std::string script = "(set-logic QF_UFLIA)\n(declare-fun f (Int) Int)\n" + decls(3);
-        for (int k = 0; k < 2 + round % 6; ++k) script += "(assert (or " + lit() + " " + lit() + "))\n";
-        script += "(check-sat)\n";
+        Family f{"QF_UFLIA", "(declare-fun f (Int) Int)\n" + decls(3), {}};
+        for (int k = 0; k < 2 + round % 6; ++k) f.asserts.push_back("(or " + lit() + " " + lit() + ")");
+        check_instance(f, "uflia round " + std::to_string(round), true);
+    }
+}
+
+// Thin strips in unbounded variables whose intersection holds rational points
+// without end but often no integer point: plain branching on variables never
+// ends on these. Each must be decided, as z3 and cvc5 decide it.
+TEST_F(LiaDifferential, ThinStripsWithoutEnd)
+{
+    const std::vector<std::vector<std::string>> fixed = {
+        {"(<= (- 1) (+ (* 3 x0) (* 3 x1) (* 2 x2) (* (- 3) x3)) (- 1))",
+         "(<= (- 6) (+ (* (- 3) x1) (* (- 7) x2) (* 2 x3) (* 6 x4)) (- 5))",
+         "(<= (- 1) (+ (* 3 x0) (* (- 3) x1) (* (- 2) x2) (* (- 2) x3) (* 6 x4)) 0)",
+         "(<= (- 2) (+ (* 2 x0) (* 6 x1) (* 6 x2) (* 7 x3) (* 6 x4)) (- 1))", "(>= x0 (- 2))"},
+        {"(<= (- 4) (+ (* 2 x0) (* (- 7) x1) (* 2 x2) (* 3 x3) (* 6 x4)) (- 3))",
+         "(<= (- 8) (+ (* (- 7) x0) (* (- 1) x1) (* (- 1) x2) (* 3 x3) (* (- 5) x4)) (- 7))",
+         "(<= (- 8) (+ (* (- 7) x0) x1 (* 7 x2) (* (- 4) x3) (* (- 7) x4)) (- 8))",
+         "(<= 2 (+ (* 7 x0) (* 6 x1) (* 6 x2) (* 2 x3) x4) 3)"},
+    };
+    for (size_t i = 0; i < fixed.size(); ++i) {
+        check_instance(Family{"QF_LIA", decls(5), fixed[i]}, "strips " + std::to_string(i), true);
+    }
+    std::mt19937 rng(53);
+    const int rounds = std::getenv("KORLIX_SLOW") ? 150 : 12;
+    for (int round = 0; round < rounds; ++round) {
+        const int n = 3 + round % 3;
+        Family f{"QF_LIA", decls(n), {}};
+        for (int k = 0; k < n - 2 + static_cast<int>(rng() % 3); ++k) {
+            std::string t = "(+";
+            for (int i = 0; i < n; ++i) t += " (* " + inum(static_cast<long>(rng() % 15) - 7) + " x" + std::to_string(i) + ")";
+            const long lo = static_cast<long>(rng() % 21) - 10;
+            f.asserts.push_back("(<= " + inum(lo) + " " + t + " 0) " + inum(lo + static_cast<long>(rng() % 2)) + ")");
+        }
+        if (rng() % 2) f.asserts.push_back("(>= x0 " + inum(static_cast<long>(rng() % 11) - 5) + ")");
+        check_instance(f, "strips round " + std::to_string(round), true);
+    }
+}
+
+// Scripts with push and pop: what the integer layer learnt (branch atoms,
+// rewrites, the internal search's model) must not outlive the scope it was
+// learnt in. The whole output is compared with z3's.
+TEST_F(LiaDifferential, PushPopScripts)
+{
+    std::mt19937 rng(61);
+    static const char *ops[] = {"<=", ">=", "=", "distinct"};
+    for (int round = 0; round < 6; ++round) {
+        const int n = 4;
+        std::string script = "(set-logic QF_LIA)\n" + decls(n);
+        int depth = 0;
+        for (int step = 0; step < 10; ++step) {
+            if (depth > 0 && rng() % 3 == 0) {
+                script += "(pop 1)\n";
+                --depth;
+            } else {
+                script += "(push 1)\n";
+                ++depth;
+            }
+            std::string t = "(+";
+            for (int i = 0; i < n; ++i) t += " (* " + inum(static_cast<long>(rng() % 9) - 4) + " x" + std::to_string(i) + ")";
+            script += std::string("(assert (") + ops[rng() % 4] + " " + t + " 0) " + inum(static_cast<long>(rng() % 9) - 4) +
+                      "))\n(check-sat)\n";
+        }
         const std::string ours = la_test::run_ours(script);
-        EXPECT_EQ(ours.substr(0, ours.find('\n')), la_test::run_oracle("z3", script))
-            << "uflia round " << round << "\n" << script << ours;
+        EXPECT_EQ(ours, la_test::oracle_output("z3", script)) << "push/pop round " << round << "\n" << script;
     }
 }

@@ -1,0 +1,116 @@
+#!/usr/bin/env python3
+"""Generates QF_LIA instances for bench_lia.py.
+
+usage: gen_lia.py FAMILY SIZE SEED
+  bounded  SIZE variables in [-20, 20], SIZE+SIZE/2 random inequalities and
+           equalities with small coefficients, some as two-literal clauses
+  strips   SIZE unbounded variables, SIZE-2 thin strips lo <= a.x <= lo+1
+           over all of them, and SIZE/3 random equalities
+  pigeon   SIZE+1 pigeons in SIZE holes: integer hole numbers in [1, SIZE],
+           pairwise distinct
+  jobshop  SIZE jobs of three tasks on three machines: start times, task
+           order within a job, and for every pair of tasks on one machine
+           a disjunction of the two orders; makespan bounded just below
+           what the durations allow (unsat) or at it (sat) by seed parity
+"""
+import random
+import sys
+
+
+def num(v):
+    return str(v) if v >= 0 else "(- %d)" % -v
+
+
+def header(n):
+    return "(set-logic QF_LIA)\n" + "".join("(declare-fun x%d () Int)\n" % i for i in range(n))
+
+
+def combo(rng, n, k, lo=-5, hi=5):
+    terms = []
+    for v in rng.sample(range(n), k):
+        c = rng.randint(lo, hi) or 1
+        terms.append("(* %s x%d)" % (num(c), v))
+    return "(+ %s)" % " ".join(terms)
+
+
+def bounded(n, rng):
+    out = [header(n)]
+    for i in range(n):
+        out.append("(assert (<= (- 20) x%d 20))\n" % i)
+    for _ in range(n + n // 2):
+        op = rng.choice(["<=", ">=", "<", "=", "distinct"])
+        a = "(%s %s %s)" % (op, combo(rng, n, 3), num(rng.randint(-10, 10)))
+        if rng.random() < 0.4:
+            a = "(or %s (%s %s %s))" % (a, rng.choice(["<=", ">="]), combo(rng, n, 2), num(rng.randint(-6, 6)))
+        out.append("(assert %s)\n" % a)
+    return "".join(out)
+
+
+def strips(n, rng):
+    out = [header(n)]
+    for _ in range(n - 2):
+        t = "(+ %s)" % " ".join("(* %s x%d)" % (num(rng.randint(-9, 9)), i) for i in range(n))
+        lo = rng.randint(-20, 20)
+        out.append("(assert (<= %s %s %s))\n" % (num(lo), t, num(lo + 1)))
+    for _ in range(n // 3):
+        out.append("(assert (= %s %s))\n" % (combo(rng, n, 3, -7, 7), num(rng.randint(-9, 9))))
+    return "".join(out)
+
+
+def pigeon(n, rng):
+    out = [header(n + 1)]
+    for i in range(n + 1):
+        out.append("(assert (<= 1 x%d %d))\n" % (i, n))
+    out.append("(assert (distinct %s))\n" % " ".join("x%d" % i for i in range(n + 1)))
+    return "".join(out)
+
+
+def jobshop(n, rng, sat):
+    tasks = [(j, k) for j in range(n) for k in range(3)]
+    dur = {t: rng.randint(1, 9) for t in tasks}
+    machine = {}
+    for j in range(n):
+        order = list(range(3))
+        rng.shuffle(order)
+        for k in range(3):
+            machine[(j, k)] = order[k]
+    idx = {t: i for i, t in enumerate(tasks)}
+    out = [header(len(tasks) + 1)]
+    span = "x%d" % len(tasks)
+    for t in tasks:
+        out.append("(assert (>= x%d 0))\n" % idx[t])
+        out.append("(assert (<= (+ x%d %d) %s))\n" % (idx[t], dur[t], span))
+    for j in range(n):
+        for k in range(2):
+            out.append("(assert (<= (+ x%d %d) x%d))\n" % (idx[(j, k)], dur[(j, k)], idx[(j, k + 1)]))
+    for m in range(3):
+        on = [t for t in tasks if machine[t] == m]
+        for a in range(len(on)):
+            for b in range(a + 1, len(on)):
+                s, t = on[a], on[b]
+                out.append("(assert (or (<= (+ x%d %d) x%d) (<= (+ x%d %d) x%d)))\n" %
+                           (idx[s], dur[s], idx[t], idx[t], dur[t], idx[s]))
+    # the load of the busiest machine is a lower bound of every makespan
+    load = max(sum(dur[t] for t in tasks if machine[t] == m) for m in range(3))
+    out.append("(assert (<= %s %d))\n" % (span, load + (2 * n if sat else -1)))
+    return "".join(out)
+
+
+def main():
+    family, size, seed = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+    rng = random.Random(seed * 7919 + size)
+    if family == "bounded":
+        text = bounded(size, rng)
+    elif family == "strips":
+        text = strips(size, rng)
+    elif family == "pigeon":
+        text = pigeon(size, rng)
+    elif family == "jobshop":
+        text = jobshop(size, rng, seed % 2 == 0)
+    else:
+        sys.exit("unknown family " + family)
+    sys.stdout.write(text + "(check-sat)\n")
+
+
+if __name__ == "__main__":
+    main()

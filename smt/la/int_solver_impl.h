@@ -1,0 +1,193 @@
+// The integer layer's private declarations, shared by its source files: the
+// solver class behind the adaptor's interface and the private simplex on
+// which the equality substitution and the internal branch and bound work.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "smt/la/delta_value.h"
+#include "smt/la/diophantine.h"
+#include "smt/la/fresh_var_provider.h"
+#include "smt/la/int_solver.h"
+#include "smt/la/laz_solver.h"
+#include "smt/la/simplex.h"
+
+namespace drev::laz {
+
+Number floor_of(const Number &n);
+Number ceil_of(const Number &n);
+// The largest integer at or below a + k·delta (delta a positive infinitesimal).
+Number floor_of(const la::DeltaValue &v);
+Number ceil_of(const la::DeltaValue &v);
+Number gcd_of(const Number &a, const Number &b);
+
+// The fresh variables of a one-shot Diophantine run: ids from a given start,
+// never handed to the mapper. Each run makes its own provider, so two runs
+// never share an id and nothing has to be given back.
+class ScratchFreshVars : public FreshVarProvider {
+public:
+    explicit ScratchFreshVars(int32_t start) : next(start) {}
+    int32_t new_var() override { return next++; }
+    void release_var(int32_t) override {}
+    int32_t next;
+};
+
+// One constraint of the private problem: lc kind bound, with the asserted
+// constraints of the outer simplex that imply it over the integers.
+struct InnerConstraint {
+    int32_t id = 0;
+    la::LinearCombination lc;
+    uint8_t kind = la::Solver::LOWER;
+    la::DeltaValue bound;
+    std::vector<int32_t> sources;
+};
+
+// A private simplex over the outer problem's variables, the Diophantine
+// solver's parameters and the tightened rewrites. Every variable and
+// constraint id it makes is its own, so nothing it does can alias an id of
+// the term mapper; it is rebuilt for every search.
+class InnerProblem {
+public:
+    InnerProblem(int32_t first_free_var, TerminationTest *termination);
+    // Registers a constraint (a slack is made for a combination of more than
+    // one variable) and remembers where it came from. Returns its id.
+    int32_t add(InnerConstraint c);
+    // A new constraint id for a branch (no sources).
+    int32_t add_branch(int32_t var, uint8_t kind, const Number &bound);
+    // The asserted constraints of a conflict, or nothing when an id has no
+    // record (then the conflict cannot be explained).
+    bool expand(const std::vector<int32_t> &ids, std::vector<int32_t> &out) const;
+    bool is_branch(int32_t id) const { return branch_ids.count(id) != 0; }
+    void forget_branches();
+
+    la::Solver simplex;
+    std::vector<int32_t> ids;
+    std::unordered_map<int32_t, std::vector<int32_t>> sources;
+    std::unordered_set<int32_t> branch_ids;
+    // Variables whose values must be integral (problem variables of integer
+    // sort and the Diophantine parameters), sorted.
+    std::vector<int32_t> int_vars;
+
+private:
+    int32_t slack_of(const la::LinearCombination &lc);
+    std::unordered_map<la::LinearCombination, int32_t, la::LinearCombinationHash, la::LinearCombinationEqual> slacks;
+    int32_t next_var;
+    int32_t next_row = -1;
+    int32_t next_id;
+};
+
+class IntSolver : public Solver {
+public:
+    IntSolver(LaConfig &config, TermManager *tm, la::Solver *simplex, la::LinearTermMapper *mapper,
+              la::SlackManager *slacks);
+    ~IntSolver() override;
+
+    void set_logger(Logger *l) override { logger = l; }
+    void set_termination_test(TerminationTest *t) override { termination = t; }
+    void notify_asserted(int32_t) override { integrality_state = 0; }
+    void notify_popped(int32_t) override {}
+    void add_constraint(int32_t, const la::Constraint &) override {}
+    void remove_constraint(int32_t id) override;
+    bool get_conflict(std::vector<int32_t> &ids) override;
+    proof::Proof *conflict_proof() override { return nullptr; }
+    bool quick_check() override;
+    bool first_check() override;
+    Tribool substitution_check(const std::unordered_set<const Term *> &lemma_atoms, bool complete) override;
+    bool branch_and_bound(std::unordered_set<const Term *> &lemma_atoms, itp::AtomClassifier *c) override;
+    bool take_lemma(std::vector<const Term *> &out, bool &flag) override;
+    void build_model(const std::vector<la::LinearCombination> &diseqs) override;
+    void build_abstract_model(const std::unordered_set<const Term *> &) override;
+    bool get_value(int32_t var, Number &out) override;
+    bool get_delta_value(int32_t var, la::DeltaValue &out) override;
+    bool values_equal(int32_t x, int32_t y) override;
+    void get_statistics(std::vector<std::pair<std::string, std::string>> &out) override;
+
+    // ---- pieces, public for the tests ----
+    // An asserted bound of the outer simplex (one per constraint id).
+    struct Asserted {
+        int32_t id;
+        int32_t var;
+        uint8_t kind;
+        la::DeltaValue bound;
+    };
+    std::vector<Asserted> asserted() const;
+    // scale·(definition of v) with integer coefficients when v is an integer
+    // variable or a slack over integer variables only.
+    bool integral_definition(int32_t v, la::LinearCombination &in, Number &scale) const;
+    // The defining constraints (tight at the current model of the outer
+    // simplex) in integral form, and the bound factor alpha.
+    void find_defining_constraints();
+    bool defining_constraints_infeasible();
+    bool derive_cut();
+    void make_bb_lemma_from_cut();
+    void make_bb_lemma_from_violated_var();
+    // False when no defining constraint is an inequality with an atom.
+    bool make_extended_bb_lemma();
+    uint32_t draw();
+    // Runs the internal search on inner: 1 model, -1 conflict, 0 gave up.
+    int internal_branch_and_bound(uint64_t limit);
+
+    struct Defining {
+        int32_t id;
+        uint8_t kind;
+        la::LinearCombination form; // integral, read as form = 0 at the model
+    };
+    std::vector<Defining> defining_constraints;
+    Number alpha;
+    la::LinearCombination cut;
+    Number cut_gcd;
+    std::vector<const Term *> lemma;
+    bool lemma_is_extended = false;
+    std::unordered_set<const Term *> bb_lemma_atoms;
+    uint64_t random_state = 91648253;
+    int extended_bb_countdown = 1;
+    static constexpr int extended_bb_period = 2;
+    uint32_t integrality_state = 0;
+    std::unique_ptr<InnerProblem> inner;
+    // The internal search found an integral model for these asserted
+    // constraints (the outer trail's ids).
+    bool inner_model_valid = false;
+    std::vector<int32_t> inner_model_trail;
+    // Complete checks to pass before the next internal search, and the
+    // current length of such pauses.
+    uint32_t search_wait = 0, search_backoff = 0;
+    std::vector<int32_t> conflict;
+    std::vector<int32_t> branch_candidates;
+    std::map<int32_t, std::pair<uint64_t, uint64_t>> branch_stats;
+    // The statistics, in reporting order.
+    uint64_t stat_equational = 0, stat_substitution = 0, stat_ibb_calls = 0, stat_ibb_timeouts = 0,
+             stat_ibb_conflicts = 0, stat_ibb_branches = 0, stat_normal_lemmas = 0, stat_extended_lemmas = 0;
+
+private:
+    bool is_int_var(int32_t v) const;
+    std::vector<int32_t> trail_ids() const;
+    std::optional<std::pair<int32_t, Number>> fractional_var();
+    bool bounds_check();
+    bool equations_check();
+    const Term *term_of_combination(const la::LinearCombination &lc);
+    bool build_inner(bool &changed, bool &has_diseq);
+    bool explain_equations(const std::vector<int32_t> &eqs, std::vector<int32_t> &out) const;
+    bool inner_integral();
+    bool all_int_vars_boxed() const;
+
+    LaConfig &config;
+    TermManager *tm;
+    Logger *logger = nullptr;
+    la::Solver *simplex;
+    la::LinearTermMapper *mapper;
+    la::SlackManager *slacks;
+    TerminationTest *termination = nullptr;
+    // The Diophantine run of the current check over the fixed integer rows;
+    // equation k stands for the constraints in dio_sources[k - 1].
+    std::unique_ptr<ScratchFreshVars> dio_fresh;
+    std::unique_ptr<DiophantineSolver> dio;
+    std::vector<std::vector<int32_t>> dio_sources;
+    std::vector<int32_t> dio_vars;
+};
+
+} // namespace drev::laz

@@ -1,0 +1,393 @@
+// Equality substitution with tightening and the internal branch and bound.
+//
+// The asserted integer rows are rewritten over the parameters of the
+// Diophantine solution of the fixed rows and divided by the gcd of their
+// coefficients, which lets their bounds be rounded: 3x - 3y + 3u >= 1 becomes
+// x - y + u >= 1. The rewrites are implied by the asserted constraints over
+// the integers, so a private simplex holding the asserted constraints, the
+// solution equations and the rewrites is infeasible only when the integer
+// problem is. On a complete check that simplex is then searched depth-first
+// for an integral model, with backjumping over branches that a refutation
+// below did not use.
+#include <algorithm>
+#include <set>
+
+#include "smt/la/int_solver_impl.h"
+#include "smt/la/slack_manager.h"
+#include "smt/la/term_mapper.h"
+
+namespace drev::laz {
+
+namespace {
+
+// Ids of the constraints the private problem makes itself; the outer ids
+// stay far below.
+constexpr int32_t first_inner_id = 1 << 30;
+
+} // namespace
+
+InnerProblem::InnerProblem(int32_t first_free_var, TerminationTest *termination)
+    : simplex(false, 0), next_var(first_free_var), next_id(first_inner_id)
+{
+    simplex.termination_test = termination;
+    // Every variable keeps its column: the model is read from all of them.
+    simplex.remove_unconstrained = false;
+}
+
+int32_t InnerProblem::slack_of(const la::LinearCombination &lc)
+{
+    auto it = slacks.find(lc);
+    if (it != slacks.end()) return it->second;
+    const int32_t s = next_var++;
+    la::LinearCombination row = lc;
+    row.add_term(s, Number(-1));
+    row.mark_solved(s);
+    simplex.tell_equation(next_row--, row);
+    slacks.emplace(lc, s);
+    return s;
+}
+
+int32_t InnerProblem::add(InnerConstraint c)
+{
+    if (c.id == 0) c.id = next_id++;
+    int32_t var;
+    la::DeltaValue bound = c.bound;
+    uint8_t kind = c.kind;
+    if (c.lc.terms.size() == 1) {
+        const Number &a = c.lc.terms.front().coeff;
+        var = c.lc.terms.front().var;
+        bound = bound * a.reciprocal();
+        if (a.sign() < 0 && kind != la::Solver::EQUAL) kind = kind == la::Solver::LOWER ? la::Solver::UPPER : la::Solver::LOWER;
+    } else {
+        var = slack_of(c.lc);
+    }
+    simplex.tell_bound(c.id, var, bound, kind);
+    ids.push_back(c.id);
+    sources[c.id] = std::move(c.sources);
+    return c.id;
+}
+
+int32_t InnerProblem::add_branch(int32_t var, uint8_t kind, const Number &bound)
+{
+    const int32_t id = next_id++;
+    simplex.tell_bound(id, var, la::DeltaValue::make(bound, 0), kind);
+    branch_ids.insert(id);
+    return id;
+}
+
+bool InnerProblem::expand(const std::vector<int32_t> &in, std::vector<int32_t> &out) const
+{
+    out.clear();
+    for (int32_t id : in) {
+        auto it = sources.find(id);
+        if (it == sources.end()) return false;
+        out.insert(out.end(), it->second.begin(), it->second.end());
+    }
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return !out.empty();
+}
+
+// Builds the private problem from the asserted constraints; false when a
+// rewrite is false by itself (the conflict is then set). changed tells
+// whether any rewrite says more than the constraint it came from.
+bool IntSolver::build_inner(bool &changed, bool &has_diseq)
+{
+    changed = has_diseq = false;
+    inner_model_valid = false;
+    const int32_t first_param = mapper->next_var;
+    inner = std::make_unique<InnerProblem>(dio_fresh->next, termination);
+    std::set<int32_t> int_vars;
+    const std::vector<Asserted> all = asserted();
+    for (const Asserted &a : all) {
+        if (a.kind == la::Solver::DISEQUAL) {
+            has_diseq = true;
+            continue;
+        }
+        InnerConstraint c;
+        c.id = a.id;
+        if (slacks->is_slack(a.var)) {
+            c.lc = slacks->definition_of(a.var);
+        } else {
+            c.lc.add_term(a.var, Number(1));
+        }
+        for (const auto &t : c.lc.terms) {
+            if (is_int_var(t.var)) int_vars.insert(t.var);
+        }
+        c.kind = a.kind;
+        c.bound = a.bound;
+        c.sources = {a.id};
+        inner->add(std::move(c));
+    }
+    if (!config.laz_equality_elimination) {
+        inner->int_vars.assign(int_vars.begin(), int_vars.end());
+        return true;
+    }
+    // The eliminated variables, each equal to its solution over the
+    // parameters.
+    for (int32_t x : dio_vars) {
+        if (!dio->is_substituted(x)) continue;
+        la::LinearCombination unit, out;
+        unit.add_term(x, Number(1));
+        std::vector<int32_t> eqs;
+        Number g;
+        dio->substitute(unit, out, eqs, &g, nullptr);
+        InnerConstraint c;
+        if (!explain_equations(eqs, c.sources)) continue;
+        const Number k = out.constant() ? *out.constant() : Number(0);
+        if (g.is_zero()) {
+            c.lc.add_term(x, Number(1));
+            c.bound = la::DeltaValue::make(k, 0);
+        } else {
+            for (const auto &t : out.terms) {
+                c.lc.add_term(t.var, t.coeff * g);
+                if (t.var >= first_param) int_vars.insert(t.var);
+            }
+            c.lc.add_term(x, Number(-1));
+            c.bound = la::DeltaValue::make(-(k * g), 0);
+        }
+        c.kind = la::Solver::EQUAL;
+        inner->add(std::move(c));
+        changed = true;
+    }
+    // The rewrites of the bounds, tightened.
+    for (const Asserted &a : all) {
+        if (a.kind != la::Solver::LOWER && a.kind != la::Solver::UPPER) continue;
+        la::LinearCombination in, out;
+        Number scale, g;
+        if (!integral_definition(a.var, in, scale)) continue;
+        std::vector<int32_t> eqs;
+        const bool substituted = dio->substitute(in, out, eqs, &g, nullptr);
+        InnerConstraint c;
+        c.sources = {a.id};
+        if (!explain_equations(eqs, c.sources)) continue;
+        const la::DeltaValue b = a.bound * scale;
+        const Number k = out.constant() ? *out.constant() : Number(0);
+        const bool lower = a.kind == la::Solver::LOWER;
+        if (g.is_zero()) {
+            // The row is a constant once the equations are applied.
+            const la::DeltaValue v = la::DeltaValue::make(k, 0);
+            if (lower ? v >= b : v <= b) continue;
+            conflict = c.sources;
+            std::sort(conflict.begin(), conflict.end());
+            conflict.erase(std::unique(conflict.begin(), conflict.end()), conflict.end());
+            ++stat_substitution;
+            return false;
+        }
+        // in = g·(R + k) with R of coprime integer coefficients.
+        const la::DeltaValue r = b * g.reciprocal() - la::DeltaValue::make(k, 0);
+        const Number tight = lower ? ceil_of(r) : floor_of(r);
+        if (!substituted && la::DeltaValue::make((tight + k) * g, 0) == b) continue;
+        for (const auto &t : out.terms) {
+            c.lc.add_term(t.var, t.coeff);
+            if (t.var >= first_param) int_vars.insert(t.var);
+        }
+        c.kind = a.kind;
+        c.bound = la::DeltaValue::make(tight, 0);
+        inner->add(std::move(c));
+        changed = true;
+    }
+    inner->int_vars.assign(int_vars.begin(), int_vars.end());
+    return true;
+}
+
+Tribool IntSolver::substitution_check(const std::unordered_set<const Term *> &, bool complete)
+{
+    if (integrality_state != 0) return Tribool::True;
+    if (!dio) return Tribool::Undefined;
+    bool changed = false, has_diseq = false;
+    if (!build_inner(changed, has_diseq)) return Tribool::False;
+    bool search = complete && config.laz_internal_branch_and_bound && !has_diseq && mapper->nonlinear_vars.empty() &&
+                  !all_int_vars_boxed();
+    // A search that gave up costs its whole branch limit; after each one the
+    // next few complete checks leave the question to the lemmas (twice as
+    // many each time, until a search decides again).
+    if (search && search_wait > 0) {
+        --search_wait;
+        search = false;
+    }
+    if (!changed && !search) {
+        inner.reset();
+        return Tribool::Undefined;
+    }
+    bool ok = true;
+    for (int32_t id : inner->ids) ok = inner->simplex.assert_constraint(id) && ok;
+    if (ok) ok = inner->simplex.solve(true);
+    if (!ok) {
+        std::vector<int32_t> ids;
+        if (!inner->expand(inner->simplex.conflict, ids)) return Tribool::Undefined;
+        conflict = std::move(ids);
+        ++stat_substitution;
+        return Tribool::False;
+    }
+    if (!search) return Tribool::Undefined;
+    const size_t n = slacks->get_variables().size();
+    uint64_t limit = static_cast<uint64_t>(std::max(0, config.laz_internal_branch_and_bound_limit));
+    if (limit == 1) limit = std::min<uint64_t>(1000, std::max<uint64_t>(100, n));
+    const int r = internal_branch_and_bound(limit);
+    if (r == 0) {
+        search_backoff = std::min<uint32_t>(2 * search_backoff + 1, 63);
+        search_wait = search_backoff;
+    } else {
+        search_backoff = 0;
+    }
+    switch (r) {
+    case 1:
+        integrality_state = 3;
+        inner_model_valid = true;
+        inner_model_trail = trail_ids();
+        return Tribool::True;
+    case -1:
+        ++stat_ibb_conflicts;
+        return Tribool::False;
+    default:
+        return Tribool::Undefined;
+    }
+}
+
+// Branching on variables that all have a lower and an upper bound ends by
+// itself; the internal search is kept for problems where it might not (it
+// rebuilds and searches a private simplex on every complete check, which on
+// bounded problems costs more than the lemmas it saves).
+bool IntSolver::all_int_vars_boxed() const
+{
+    std::unordered_map<int32_t, int> sides;
+    for (const Asserted &a : asserted()) {
+        if (slacks->is_slack(a.var) || !is_int_var(a.var)) continue;
+        if (a.kind == la::Solver::LOWER || a.kind == la::Solver::EQUAL) sides[a.var] |= 1;
+        if (a.kind == la::Solver::UPPER || a.kind == la::Solver::EQUAL) sides[a.var] |= 2;
+    }
+    // The parameters of the equations' solution are left out: the solution
+    // maps them one to one onto the problem variables, so they are bounded
+    // when those are.
+    for (int32_t v : inner->int_vars) {
+        if (v >= mapper->next_var) continue;
+        auto it = sides.find(v);
+        if (it == sides.end() || it->second != 3) return false;
+    }
+    return true;
+}
+
+// The integer variables of the private problem with a non-integral value.
+bool IntSolver::inner_integral()
+{
+    branch_candidates.clear();
+    for (int32_t v : inner->int_vars) {
+        la::DeltaValue val;
+        if (!inner->simplex.get_value(v, val)) continue;
+        if (!val.delta().is_zero() || !val.real().is_integer()) branch_candidates.push_back(v);
+    }
+    return branch_candidates.empty();
+}
+
+int IntSolver::internal_branch_and_bound(uint64_t limit)
+{
+    ++stat_ibb_calls;
+    struct Frame {
+        int32_t var;
+        int32_t left, right; // negative once entered or skipped
+        std::set<int32_t> conflict_set;
+    };
+    std::vector<Frame> frames;
+    la::Solver &s = inner->simplex;
+    uint64_t branches = 0;
+    int result = 0;
+    bool fresh_model = true;
+    // Pushes a branch and checks; on a refutation its constraints join the
+    // frame's conflict set.
+    auto enter = [&](Frame &f, int32_t id) {
+        ++branches;
+        const bool ok = s.assert_constraint(id) && s.solve(true);
+        if (ok) return true;
+        f.conflict_set.insert(s.conflict.begin(), s.conflict.end());
+        s.conflict.clear();
+        return false;
+    };
+    for (;;) {
+        if (fresh_model) {
+            if (inner_integral()) {
+                result = 1;
+                break;
+            }
+            if (!frames.empty()) {
+                auto &st = branch_stats[frames.back().var];
+                st.first += branch_candidates.size();
+                st.second += 1;
+            }
+            // The candidate with the best record (fewest non-integral
+            // variables after branching on it), else a random one.
+            int32_t v = 0;
+            double best = 0;
+            for (int32_t c : branch_candidates) {
+                auto it = branch_stats.find(c);
+                if (it == branch_stats.end()) continue;
+                const double score = -static_cast<double>(it->second.first) / static_cast<double>(it->second.second);
+                if (v == 0 || score > best) v = c, best = score;
+            }
+            if (v == 0) v = branch_candidates[draw() % branch_candidates.size()];
+            la::DeltaValue val;
+            s.get_value(v, val);
+            const Number k = floor_of(val);
+            const int32_t le = inner->add_branch(v, la::Solver::UPPER, k);
+            const int32_t ge = inner->add_branch(v, la::Solver::LOWER, k + Number(1));
+            draw();
+            const bool ge_first = (random_state & (uint64_t(1) << 16)) != 0;
+            frames.push_back({v, ge_first ? ge : le, ge_first ? le : ge, {}});
+            branch_candidates.clear();
+            if (limit != 0 && branches >= limit) {
+                ++stat_ibb_timeouts;
+                break;
+            }
+        }
+        Frame &f = frames.back();
+        if (f.left > 0) {
+            const int32_t id = f.left;
+            f.left = -f.left;
+            if (enter(f, id)) {
+                fresh_model = true;
+                continue;
+            }
+        }
+        if (f.right > 0) {
+            s.pop_constraint();
+            const int32_t id = f.right;
+            f.right = -f.right;
+            if (enter(f, id)) {
+                fresh_model = true;
+                continue;
+            }
+        }
+        // Both branches refuted (or the second skipped): backtrack.
+        s.pop_constraint();
+        fresh_model = false;
+        f.conflict_set.erase(-f.left);
+        f.conflict_set.erase(-f.right);
+        if (frames.size() == 1) {
+            std::vector<int32_t> ids(f.conflict_set.begin(), f.conflict_set.end());
+            if (inner->expand(ids, conflict)) {
+                result = -1;
+            } else {
+                conflict.clear();
+                ++stat_ibb_timeouts;
+            }
+            frames.clear();
+            break;
+        }
+        Frame &p = frames[frames.size() - 2];
+        // A refutation that did not use the parent's first branch refutes
+        // its second branch as well.
+        if (p.right > 0 && !f.conflict_set.count(-p.left)) {
+            p.right = -p.right;
+            p.conflict_set.clear();
+        }
+        p.conflict_set.insert(f.conflict_set.begin(), f.conflict_set.end());
+        frames.pop_back();
+    }
+    stat_ibb_branches += branches;
+    inner->forget_branches();
+    return result;
+}
+
+void InnerProblem::forget_branches() { branch_ids.clear(); }
+
+} // namespace drev::laz

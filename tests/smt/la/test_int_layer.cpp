@@ -1,0 +1,374 @@
+// The integer layer's techniques one at a time, behind the adaptor: the cut
+// lemma and its threshold, the lemma on a defining constraint, the equational
+// check, the tightened rewrites and the internal search. Every lemma is judged
+// valid over the integers by z3 (its negation unsat), every conflict unsat,
+// every model integral and satisfying.
+#include <gtest/gtest.h>
+
+#include "adaptor_fixture.h"
+#include "la_test_util.h"
+#include "smt/la/int_solver_impl.h"
+
+using namespace drev;
+
+namespace {
+
+struct IntLayerFixture : AdaptorFixture {
+    static inline laz::IntSolver *layer = nullptr;
+    laz::SolverFactory saved = nullptr;
+
+    static laz::Solver *capture(LaConfig &c, TermManager *t, Logger *l, la::Solver *s, la::LinearTermMapper *m,
+                                la::SlackManager *k)
+    {
+        layer = static_cast<laz::IntSolver *>(laz::make_int_solver(c, t, l, s, m, k));
+        return layer;
+    }
+    void SetUp() override
+    {
+        if (!la_test::have_tool("z3")) GTEST_SKIP() << "z3 not installed";
+        int_numerals = true;
+        saved = laz::get_solver_factory();
+        laz::set_solver_factory(&capture);
+    }
+    void TearDown() override
+    {
+        if (saved) laz::set_solver_factory(saved);
+        // The tests change only these settings; every fixture starts anew.
+        cfg.theory.la.laz_equality_elimination = true;
+        cfg.theory.la.laz_internal_branch_and_bound = true;
+        cfg.theory.la.laz_internal_branch_and_bound_limit = 1;
+        cfg.theory.la.laz_cuts_from_proofs_mode = 2;
+    }
+
+    const Term *x() { return vars.at(0); }
+    const Term *y() { return vars.at(1); }
+    void ints(int n)
+    {
+        for (int i = 0; i < n; ++i) var("v" + std::to_string(vars.size()), tm.get_int_type());
+    }
+    // Σ c_i·v_i over the first variables.
+    const Term *sum(const std::vector<long> &coeffs)
+    {
+        const Term *s = nullptr;
+        for (size_t i = 0; i < coeffs.size(); ++i) {
+            if (coeffs[i] == 0) continue;
+            const Term *t = tm.make_times(num(coeffs[i]), vars[i]);
+            s = s ? tm.make_plus(s, t) : t;
+        }
+        return s;
+    }
+    // Tells the atoms, assumes them positively and runs a complete check.
+    bool run(LaSolverInterface &la, const std::vector<const Term *> &atoms, std::vector<TLit> &lits)
+    {
+        for (const Term *a : atoms) {
+            la.tell_atom(a);
+            lits.push_back(make_tlit(a, false));
+        }
+        la.new_decision_level();
+        bool ok = true;
+        for (TLit l : lits) ok = la.assume_literal(l) && ok;
+        return ok && la.check(false);
+    }
+    std::string valid_script(const std::vector<TLit> &clause)
+    {
+        std::vector<TLit> negation;
+        for (TLit l : clause) negation.push_back(make_tlit(tlit_atom(l), !tlit_negated(l)));
+        return script(negation, "QF_LIA");
+    }
+    // z3 judges a = b for two Boolean terms (atoms or their negations).
+    std::string equivalent(const Term *a, const Term *b)
+    {
+        return la_test::run_oracle("z3", script({}, "QF_LIA").substr(0, script({}, "QF_LIA").rfind("(check-sat)")) +
+                                             "(assert (not (= " + smt_lit(a) + " " + smt_lit(b) + ")))\n(check-sat)\n");
+    }
+    std::string smt_lit(const Term *t)
+    {
+        if (t->get_symbol() == tm.get_not_symbol()) return "(not " + smt(t->get_arg(0)) + ")";
+        return smt(t);
+    }
+    int32_t var_id(LaSolverInterface &la, const Term *t) { return la.get_mapper().var_of_term(t, true); }
+    // Four thin strips in the first five (unbounded) variables, and v0 >= -2:
+    // no integer point, rational points without end.
+    std::vector<const Term *> prism()
+    {
+        const std::vector<std::vector<long>> rows = {
+            {3, 3, 2, -3, 0}, {0, -3, -7, 2, 6}, {3, -3, -2, -2, 6}, {2, 6, 6, 7, 6}};
+        const std::vector<std::pair<long, long>> ranges = {{-1, -1}, {-6, -5}, {-1, 0}, {-2, -1}};
+        std::vector<const Term *> atoms;
+        for (size_t i = 0; i < rows.size(); ++i) {
+            atoms.push_back(tm.make_leq(num(ranges[i].first), sum(rows[i])));
+            atoms.push_back(tm.make_leq(sum(rows[i]), num(ranges[i].second)));
+        }
+        atoms.push_back(tm.make_leq(num(-2), vars[0]));
+        return atoms;
+    }
+};
+
+} // namespace
+
+// A cut 4x + 6y + 3 with gcd 2 is split as (2x + 3y <= -2) or (-1 <= 2x + 3y).
+TEST_F(IntLayerFixture, CutLemmaDividesByTheGcd)
+{
+    ints(2);
+    LaSolverInterface la(cfg.theory.la, &tm);
+    std::vector<TLit> lits;
+    run(la, {tm.make_leq(sum({1, 1}), num(10))}, lits);
+    laz::IntSolver s(cfg.theory.la, &tm, &la.get_simplex(), &la.get_mapper(), &la.get_slacks());
+    s.cut.add_term(var_id(la, x()), Number(4));
+    s.cut.add_term(var_id(la, y()), Number(6));
+    s.cut.add_to_constant(Number(3));
+    s.cut_gcd = Number(2);
+    s.make_bb_lemma_from_cut();
+    ASSERT_EQ(s.lemma.size(), 2u);
+    EXPECT_TRUE(s.lemma_is_extended);
+    EXPECT_EQ(equivalent(s.lemma[0], tm.make_leq(sum({2, 3}), num(-2))), "unsat");
+    EXPECT_EQ(equivalent(s.lemma[1], tm.make_leq(num(-1), sum({2, 3}))), "unsat");
+}
+
+// A cut is kept only when no coefficient exceeds gcd·alpha.
+TEST_F(IntLayerFixture, CutThreshold)
+{
+    ints(2);
+    LaSolverInterface la(cfg.theory.la, &tm);
+    laz::IntSolver s(cfg.theory.la, &tm, &la.get_simplex(), &la.get_mapper(), &la.get_slacks());
+    struct Row {
+        long a, b, k, alpha;
+        bool kept;
+        long gcd;
+    };
+    for (const Row &r : {Row{6, 9, 2, 2, false, 3}, Row{6, 9, 2, 3, true, 3}, Row{4, 0, 0, 1, true, 4},
+                         Row{-4, 0, 1, 1, true, 4}, Row{10, 4, 1, 2, false, 2}, Row{10, 4, 1, 5, true, 2}}) {
+        s.cut = la::LinearCombination();
+        s.cut.add_term(1, Number(r.a));
+        s.cut.add_term(2, Number(r.b));
+        s.cut.add_to_constant(Number(r.k));
+        s.alpha = Number(r.alpha);
+        EXPECT_EQ(s.derive_cut(), r.kept) << r.a << "x + " << r.b << "y, alpha " << r.alpha;
+        EXPECT_EQ(s.cut_gcd, Number(r.gcd));
+    }
+}
+
+// x + y = 1/2 at the vertex of x + y = 1, x - y = 0 (each as two bounds, so
+// that only the lemma request sees them): the defining constraints combine
+// into 2x = 1, and the first request answers with the cut (x <= 0) or (1 <= x).
+TEST_F(IntLayerFixture, FirstLemmaRequestCutsFromTheDefiningConstraints)
+{
+    cfg.theory.la.laz_equality_elimination = false;
+    cfg.theory.la.laz_internal_branch_and_bound = false;
+    ints(2);
+    LaSolverInterface la(cfg.theory.la, &tm);
+    std::vector<TLit> lits;
+    const Term *s = sum({1, 1}), *d = sum({1, -1});
+    ASSERT_TRUE(run(la, {tm.make_leq(s, num(1)), tm.make_leq(num(1), s), tm.make_leq(d, num(0)), tm.make_leq(num(0), d)},
+                    lits));
+    ASSERT_TRUE(layer);
+    EXPECT_EQ(layer->stat_extended_lemmas, 1u);
+    EXPECT_EQ(layer->alpha, Number(400)); // max |coefficient| 1, four constraints
+    ASSERT_TRUE(la.has_lemma());
+    std::vector<TLit> clause;
+    la.get_next_lemma(clause);
+    ASSERT_EQ(clause.size(), 2u);
+    EXPECT_EQ(la_test::run_oracle("z3", valid_script(clause)), "unsat") << valid_script(clause);
+    la.build_model();
+    for (TLit l : clause) EXPECT_FALSE(holds(la, l)) << lit_smt(l);
+    // The second request is a normal lemma: cuts are tried every other time.
+    for (const Term *a : {tlit_atom(clause[0]), tlit_atom(clause[1])}) la.tell_atom(a);
+    ASSERT_TRUE(la.check(false));
+    EXPECT_EQ(layer->stat_normal_lemmas + layer->stat_extended_lemmas, 2u);
+    EXPECT_EQ(layer->stat_extended_lemmas, 1u);
+}
+
+// The lemma on one defining constraint: not A, or the row at its bound, or
+// the row one step beyond; with only equations tight, no such lemma exists
+// (the normal lemma is made instead, nothing is picked among none).
+TEST_F(IntLayerFixture, ExtendedLemmaOnADefiningConstraint)
+{
+    ints(2);
+    LaSolverInterface la(cfg.theory.la, &tm);
+    const Term *a = tm.make_leq(num(3), sum({1, 1})); // x + y >= 3
+    la.tell_atom(a);
+    laz::IntSolver s(cfg.theory.la, &tm, &la.get_simplex(), &la.get_mapper(), &la.get_slacks());
+    la::LinearCombination form;
+    form.add_term(var_id(la, x()), Number(1));
+    form.add_term(var_id(la, y()), Number(1));
+    struct Row {
+        bool negated;     // the literal (not A), i.e. x + y < 3, x + y <= 2
+        uint8_t kind;
+        long k;           // the integral form is x + y - k
+        const Term *e, *l;
+    };
+    for (const Row &r : {Row{false, la::Solver::LOWER, 3, tm.make_equal(sum({1, 1}), num(3)), tm.make_leq(num(4), sum({1, 1}))},
+                         Row{true, la::Solver::UPPER, 2, tm.make_equal(sum({1, 1}), num(2)), tm.make_leq(sum({1, 1}), num(1))}}) {
+        la::LinearCombination f = form;
+        f.add_to_constant(Number(-r.k));
+        const int32_t id = la.get_mapper().has_id(make_tlit(a, r.negated));
+        ASSERT_NE(id, 0);
+        s.defining_constraints = {{id, r.kind, f}};
+        ASSERT_TRUE(s.make_extended_bb_lemma());
+        ASSERT_EQ(s.lemma.size(), 3u);
+        EXPECT_TRUE(s.lemma_is_extended);
+        EXPECT_EQ(equivalent(s.lemma[0], r.negated ? a : tm.make_not(a)), "unsat");
+        EXPECT_EQ(equivalent(s.lemma[1], r.e), "unsat");
+        EXPECT_EQ(equivalent(s.lemma[2], r.l), "unsat");
+    }
+    s.lemma.clear();
+    s.defining_constraints = {{la.get_mapper().has_id(make_tlit(a, false)), la::Solver::EQUAL, form}};
+    EXPECT_FALSE(s.make_extended_bb_lemma());
+    EXPECT_TRUE(s.lemma.empty());
+}
+
+// x - 2y = 1 eliminates x = 2y + 1; x = 4 then asks 2y = 3: refused by the
+// equational check with the ids of both equations.
+TEST_F(IntLayerFixture, EquationalConflictAfterElimination)
+{
+    ints(2);
+    LaSolverInterface la(cfg.theory.la, &tm);
+    std::vector<TLit> lits;
+    const Term *d = sum({1, -2});
+    EXPECT_FALSE(run(la, {tm.make_leq(d, num(1)), tm.make_leq(num(1), d), tm.make_leq(x(), num(4)),
+                          tm.make_leq(num(4), x())},
+                     lits));
+    std::vector<TLit> conflict;
+    la.get_conflict(conflict);
+    EXPECT_EQ(conflict.size(), 4u);
+    EXPECT_EQ(la_test::run_oracle("z3", script(conflict, "QF_LIA")), "unsat");
+    ASSERT_TRUE(layer);
+    EXPECT_EQ(layer->stat_equational, 1u);
+}
+
+// Rows rewritten over the solution of the equations and rounded: with
+// z = 3u and w = 3v, 3x - 3y + z >= 1 becomes x - y + u >= 1 and
+// 3x - 3y + w <= 2 becomes x - y + v <= 0, which u <= v contradicts. The
+// rational problem is unbounded; the rewrites refuse it without a search.
+TEST_F(IntLayerFixture, TightenedRewritesRefuseWithoutSearch)
+{
+    cfg.theory.la.laz_internal_branch_and_bound = false;
+    ints(6); // x y u v z w
+    LaSolverInterface la(cfg.theory.la, &tm);
+    std::vector<TLit> lits;
+    const std::vector<const Term *> atoms = {
+        tm.make_leq(sum({0, 0, 3, 0, -1}), num(0)),     tm.make_leq(num(0), sum({0, 0, 3, 0, -1})),
+        tm.make_leq(sum({0, 0, 0, 3, 0, -1}), num(0)),  tm.make_leq(num(0), sum({0, 0, 0, 3, 0, -1})),
+        tm.make_leq(num(1), sum({3, -3, 0, 0, 1})),     tm.make_leq(sum({3, -3, 0, 0, 0, 1}), num(2)),
+        tm.make_leq(sum({0, 0, 0, 0, 1, -1}), num(0))};
+    ASSERT_FALSE(run(la, atoms, lits));
+    std::vector<TLit> conflict;
+    la.get_conflict(conflict);
+    EXPECT_EQ(la_test::run_oracle("z3", script(conflict, "QF_LIA")), "unsat") << script(conflict, "QF_LIA");
+    ASSERT_TRUE(layer);
+    EXPECT_EQ(layer->stat_substitution, 1u);
+    EXPECT_EQ(layer->stat_ibb_calls, 0u);
+}
+
+// The internal search refutes a lattice-free prism (four thin strips in five
+// variables, here inside a box) next to an independent part that needs branching but
+// has solutions: the conflict is unsat and keeps only constraints of the
+// prism, because a refutation that does not use a branch skips its sibling.
+TEST_F(IntLayerFixture, InternalSearchConflictKeepsOnlyWhatItUsed)
+{
+    cfg.theory.la.laz_internal_branch_and_bound_limit = 0; // no limit: the box below keeps the search finite
+    ints(7); // five prism variables, a, b
+    LaSolverInterface la(cfg.theory.la, &tm);
+    std::vector<TLit> lits;
+    std::vector<const Term *> atoms = prism();
+    for (int i = 0; i < 5; ++i) {
+        atoms.push_back(tm.make_leq(num(-6), vars[i]));
+        atoms.push_back(tm.make_leq(vars[i], num(6)));
+    }
+    const size_t prism = atoms.size();
+    // 2 <= 2a + 2b <= 5 and 2a - 2b >= 1: solved by a = 1, b = 0
+    const Term *ab = tm.make_plus(tm.make_times(num(2), vars[5]), tm.make_times(num(2), vars[6]));
+    atoms.push_back(tm.make_leq(num(2), ab));
+    atoms.push_back(tm.make_leq(ab, num(5)));
+    atoms.push_back(tm.make_leq(num(1), tm.make_plus(tm.make_times(num(2), vars[5]), tm.make_times(num(-2), vars[6]))));
+    std::vector<TLit> independent;
+    for (size_t i = prism; i < atoms.size(); ++i) independent.push_back(make_tlit(atoms[i], false));
+    EXPECT_EQ(la_test::run_oracle("z3", script(independent, "QF_LIA")), "sat");
+    ASSERT_FALSE(run(la, atoms, lits));
+    std::vector<TLit> conflict;
+    la.get_conflict(conflict);
+    EXPECT_EQ(la_test::run_oracle("z3", script(conflict, "QF_LIA")), "unsat") << script(conflict, "QF_LIA");
+    for (size_t i = prism; i < atoms.size(); ++i) {
+        for (TLit l : conflict) EXPECT_NE(tlit_atom(l), atoms[i]) << "independent constraint in the conflict";
+    }
+    ASSERT_TRUE(layer);
+    EXPECT_GE(layer->stat_ibb_calls, 1u);
+}
+
+// A limit of two branches gives up (counted as a timeout) and leaves the
+// question to the lemmas; the outer simplex keeps exactly what was asserted.
+TEST_F(IntLayerFixture, InternalSearchLimitGivesUp)
+{
+    cfg.theory.la.laz_internal_branch_and_bound_limit = 2;
+    ints(5);
+    LaSolverInterface la(cfg.theory.la, &tm);
+    std::vector<TLit> lits;
+    const std::vector<const Term *> atoms = prism();
+    const bool sat = run(la, atoms, lits);
+    ASSERT_TRUE(layer);
+    EXPECT_EQ(layer->stat_ibb_calls, 1u);
+    const size_t trail = la.get_simplex().get_trail().size();
+    if (sat && la.has_lemma()) {
+        EXPECT_EQ(layer->stat_ibb_timeouts, 1u);
+        EXPECT_LE(layer->stat_ibb_branches, 3u); // the limit, plus the second branch of a refuted first
+        std::vector<TLit> clause;
+        la.get_next_lemma(clause);
+        EXPECT_EQ(la_test::run_oracle("z3", valid_script(clause)), "unsat");
+    } else {
+        ADD_FAILURE() << "expected the search to give up within two branches";
+    }
+    EXPECT_EQ(la.get_simplex().get_trail().size(), trail);
+}
+
+namespace {
+struct StopAfter : TerminationTest {
+    int left;
+    explicit StopAfter(int n) : left(n) {}
+    bool stop_requested() override { return --left < 0; }
+};
+} // namespace
+
+// A termination request inside the integer work leaves through its exception
+// with the outer simplex as the adaptor left it; the next check answers.
+TEST_F(IntLayerFixture, TerminationLeavesTheOuterSimplexAlone)
+{
+    ints(5);
+    const std::vector<const Term *> atoms = prism();
+    size_t trail = 0;
+    bool first = false;
+    {
+        LaSolverInterface la(cfg.theory.la, &tm);
+        std::vector<TLit> lits;
+        first = run(la, atoms, lits);
+        trail = la.get_simplex().get_trail().size();
+    }
+    bool stopped = false;
+    for (int n = 1; n < 400; n += 29) {
+        LaSolverInterface la(cfg.theory.la, &tm);
+        std::vector<TLit> lits;
+        StopAfter stop(n);
+        la.set_termination_test(&stop);
+        try {
+            run(la, atoms, lits);
+            continue;
+        } catch (const TerminationTest::terminated &) {
+            stopped = stopped || (layer && layer->stat_ibb_calls > 0);
+        }
+        // The trail as a check leaves it: the assumed literals, nothing else.
+        EXPECT_EQ(la.get_simplex().get_trail().size(), trail) << n;
+        la.set_termination_test(nullptr);
+        // The same answer as without the interruption.
+        ASSERT_EQ(la.check(false), first) << n;
+        if (!first) {
+            std::vector<TLit> conflict;
+            la.get_conflict(conflict);
+            EXPECT_EQ(la_test::run_oracle("z3", script(conflict, "QF_LIA")), "unsat");
+        } else {
+            ASSERT_TRUE(la.has_lemma());
+            std::vector<TLit> clause;
+            la.get_next_lemma(clause);
+            EXPECT_EQ(la_test::run_oracle("z3", valid_script(clause)), "unsat");
+        }
+    }
+    EXPECT_TRUE(stopped) << "no request reached the internal search";
+}

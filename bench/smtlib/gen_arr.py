@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
 """Generates random array scripts: gen_arr.py LOGIC SEED [--const-reads-only].
 
-LOGIC is AX (arrays over the uninterpreted sorts I and E) or AUFLIA (arrays
+LOGIC is AX (arrays over the uninterpreted sorts I and E), AUFLIA (arrays
 from Int to Int, with numerals, sums of indices, an uninterpreted function and
-constant arrays). Atoms equate and compare arrays built from variables,
+constant arrays), ABV (arrays from 4-bit to 4-bit vectors, with numerals,
+bit-vector arithmetic on indices and elements, and constant arrays) or ABV1
+(the same over 1-bit vectors, where writes can cover every index). Atoms equate and compare arrays built from variables,
 stores and if-then-else, reads of them, and indices. With --const-reads-only a
 constant array occurs only as the array of a read.
 """
@@ -13,11 +15,13 @@ import sys
 
 def gen(seed, logic, const_reads_only=False):
     r = random.Random(seed)
-    ints = logic == 'AUFLIA'
-    I = 'Int' if ints else 'I'
-    E = 'Int' if ints else 'E'
+    bv = logic in ('ABV', 'ABV1')
+    width = 1 if logic == 'ABV1' else 4
+    ints = logic == 'AUFLIA' or bv
+    I = f'(_ BitVec {width})' if bv else 'Int' if ints else 'I'
+    E = I if bv else 'Int' if ints else 'E'
     A = f'(Array {I} {E})'
-    out = [f'(set-logic QF_{"AUFLIA" if ints else "AX"})']
+    out = [f'(set-logic QF_{"ABV" if bv else "AUFLIA" if ints else "AX"})']
     if not ints:
         out += ['(declare-sort I 0)', '(declare-sort E 0)']
     arrs = [f'a{k}' for k in range(r.randint(2, 4))]
@@ -29,19 +33,29 @@ def gen(seed, logic, const_reads_only=False):
         out.append(f'(declare-fun {i} () {I})')
     for e in els:
         out.append(f'(declare-fun {e} () {E})')
-    uf = ints and r.random() < 0.5
+    uf = ints and not bv and r.random() < 0.5
+
+    def num():
+        return f'(_ bv{r.randint(0, 15) % (1 << width)} {width})' if bv else str(r.randint(0, 3))
+
+    def plus(x, d):
+        if bv:
+            op = r.choice(['bvadd', 'bvmul', 'bvxor', 'bvlshr'])
+            return f'({op} {x} {num()})'
+        return f'(+ {x} {r.randint(1, 2)})'
+
     if uf:
         out.append('(declare-fun f (Int) Int)')
 
     def index(d):
         if ints and r.random() < 0.3:
-            return str(r.randint(0, 3))
+            return num()
         if ints and d > 0 and r.random() < 0.2:
-            return f'(+ {index(d - 1)} {r.randint(1, 2)})'
+            return plus(index(d - 1), d)
         return r.choice(idx)
 
     def const():
-        return f'((as const {A}) {r.randint(0, 2)})'
+        return f'((as const {A}) {num() if bv else r.randint(0, 2)})'
 
     def arr(d):
         if d > 0 and r.random() < 0.5:
@@ -58,8 +72,10 @@ def gen(seed, logic, const_reads_only=False):
             return f'(select {base} {index(d - 1)})'
         if uf and d > 0 and r.random() < 0.15:
             return f'(f {elem(d - 1)})'
+        if bv and d > 0 and r.random() < 0.15:
+            return plus(elem(d - 1), d)
         if ints and r.random() < 0.3:
-            return str(r.randint(0, 3))
+            return num()
         return r.choice(els)
 
     def atom(d):
@@ -70,6 +86,8 @@ def gen(seed, logic, const_reads_only=False):
             s = f'(= {elem(d)} {elem(d)})'
         elif k < 0.85:
             s = f'(= {index(d)} {index(d)})'
+        elif bv:
+            s = f'({r.choice(["bvule", "bvslt"])} {elem(d)} {elem(d)})'
         elif ints:
             s = f'(<= {elem(d)} {elem(d)})'
         else:

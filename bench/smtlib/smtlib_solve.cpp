@@ -168,7 +168,7 @@ void SolvingReader::get_model()
         const Term *c = term(drev_make_constant(env_, d));
         auto found = values.find(c);
         const Term *value = found != values.end() ? found->second : term(drev_get_model_value(env_, handle(c)));
-        std::cout << "  (define-fun " << name << " () " << c->get_type()->to_string() << " " << value_text(value)
+        std::cout << "  (define-fun " << name << " () " << printer_.print_sort(c->get_type()) << " " << value_text(value)
                   << ")" << std::endl;
     }
     std::cout << ")" << std::endl;

@@ -214,6 +214,10 @@ void ModelStore::do_build()
     reps.clear();
     egraph_->get_classes(reps);
     std::sort(reps.begin(), reps.end(), by_id);
+    // Arrays last: an array's value is a store chain over its index and
+    // element values, which must be concrete before the chain is; an array
+    // taken first would get an arbitrary constant array instead.
+    std::stable_partition(reps.begin(), reps.end(), [&](const Term *c) { return !tm_->is_array_type(c->get_type()); });
     for (const Term *c : reps) {
         const Term *v = get_normalized(c);
         if (!is_model_value(v)) k = assign_concrete_value(v, k, true);

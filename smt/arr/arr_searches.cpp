@@ -1,6 +1,7 @@
 // The write, constant-array and read-over-write candidate searches, and the
 // nonlinear set that restricts read-over-write candidates.
 #include "smt/arr/arr_solver.h"
+#include "smt/arr/const_chain.h"
 #include "smt/arr/term_walk.h"
 #include "smt/euf/egraph.h"
 
@@ -32,7 +33,7 @@ bool Solver::collect_const_lemmas(std::vector<ConstCandidate> &out)
     check_termination();
     out.clear();
     if (const_arrays_.empty()) return false;
-    std::vector<const Term *> members;
+    std::vector<const Term *> members, indices;
     auto offer = [&](const Term *x, const Term *y, const Term *vx, const Term *vy, const Term *key2) {
         ConstCandidate c = y->get_id() < x->get_id() ? ConstCandidate{y, x, vy, vx, {}} : ConstCandidate{x, y, vx, vy, {}};
         c.key = key2 ? TermPair{x, key2} : TermPair{c.array1, c.array2};
@@ -64,7 +65,16 @@ bool Solver::collect_const_lemmas(std::vector<ConstCandidate> &out)
             auto gb = const_base_.find(g);
             if (gb == const_base_.end()) continue;
             const Term *l = gb->second->get_arg(0);
-            if (rep(l) != re) offer(s, g, e, l, nullptr);
+            if (rep(l) == re) continue;
+            if (constants_must_agree(*tm_, s, g, indices)) {
+                offer(s, g, e, l, nullptr);
+                continue;
+            }
+            // the writes may cover every index: compare element by element
+            for (const Term *v : indices) {
+                const Term *rs = tm_->make_array_read(s, v), *rg = tm_->make_array_read(g, v);
+                offer(s, g, rs, rg, rg);
+            }
         }
     }
     // A constant-based array s in the class of a write w = store(b, j, v)

@@ -282,7 +282,9 @@ bool ArrSolverInterface::make_ext_lemmas(const std::vector<arr::ExtCandidate> &c
         lemma_counter_ += 2;
         const Type *index = nullptr;
         tm_->is_array_type(c.first->get_type(), &index);
-        const Symbol *s = tm_->make_symbol("._fresh_read_idx_" + std::to_string(n), index);
+        // a name of its own: a user variable of the same name must not
+        // stand for the witness index
+        const Symbol *s = tm_->make_fresh_symbol("._fresh_read_idx_" + std::to_string(n), index);
         const Term *k = tm_->make_constant(s);
         const Term *e1 = tm_->make_equal(c.first, c.second);
         const Term *e2 = tm_->make_equal(tm_->make_array_read(c.first, k), tm_->make_array_read(c.second, k));

@@ -55,36 +55,200 @@ void ArrayModel::finalize()
         if (class_index_.find(e.first) == class_index_.end()) add_class({e.first});
 }
 
+bool ArrayModel::add_entry(Entries &entries, const Term *index, const Term *element)
+{
+    for (const auto &e : entries)
+        if (e.first == index) return false;
+    entries.push_back({index, element});
+    return true;
+}
+
+// The model computer answers a term no theory values (an index sum that only
+// arrays see, say) with its class representative; such a value is rebuilt
+// from its arguments' values, so that the index is a numeral and two indices
+// with one value make one entry.
+const Term *ArrayModel::scalar_value(const Term *t)
+{
+    const Term *v = mc_->get_value(t);
+    if (!v || v->get_arity() == 0) return v;
+    const SymbolTag tag = tm_->symbol_tag(v->get_symbol());
+    const bool foldable = tag == SymbolTag::PLUS || tag == SymbolTag::TIMES || tag == SymbolTag::FLOOR ||
+                          (tag >= SymbolTag::BV_CONCAT && tag <= SymbolTag::BV_SEXT);
+    if (!foldable) return v;
+    TermManager::TermVector args;
+    for (uint64_t i = 0; i < v->get_arity(); ++i) {
+        const Term *a = scalar_value(v->get_arg(i));
+        if (!a) return v;
+        args.push_back(a);
+    }
+    const bool was = tm_->get_simplification_enabled();
+    tm_->set_simplification_enabled(true);
+    const Term *folded = tm_->make_term(v->get_symbol(), args);
+    tm_->set_simplification_enabled(was);
+    return folded;
+}
+
+uint64_t ArrayModel::find(uint64_t c)
+{
+    while (parent_[c] != c) c = parent_[c] = parent_[parent_[c]];
+    return c;
+}
+
+// The reads of a class fix its elements at their index values. A class that
+// holds a write store(a, j, v) agrees with a's class at every index other
+// than j's value, and both extend to the same array elsewhere: the elements
+// known on one side are copied to the other until nothing changes, and the
+// two classes share one base. Without this, an array would be valued from its
+// own reads only and could contradict the write it equals (a read of a at i
+// says nothing about store(a, j, v) unless some lemma put a read there).
+void ArrayModel::close_over_writes()
+{
+    closed_ = true;
+    const uint64_t n = classes_.size();
+    entries_.assign(n, {});
+    parent_.resize(n);
+    for (uint64_t c = 0; c < n; ++c) parent_[c] = c;
+    for (uint64_t c = 0; c < n; ++c) {
+        for (const Term *m : classes_[c]) {
+            auto it = reads_by_array_.find(m);
+            if (it == reads_by_array_.end()) continue;
+            for (const Term *r : it->second) {
+                const Term *iv = scalar_value(r->get_arg(1));
+                const Term *ev = tm_->is_array_type(r->get_type()) ? value(r) : scalar_value(r);
+                if (iv && ev) add_entry(entries_[c], iv, ev);
+            }
+        }
+    }
+    std::vector<Edge> edges;
+    for (uint64_t c = 0; c < n; ++c) {
+        for (const Term *m : classes_[c]) {
+            if (!tm_->is_array_write(m->get_symbol())) continue;
+            auto a = class_index_.find(m->get_arg(0));
+            const Term *iv = scalar_value(m->get_arg(1));
+            const Term *v = m->get_arg(2);
+            const Term *ev = tm_->is_array_type(v->get_type()) ? value(v) : scalar_value(v);
+            if (a == class_index_.end() || !iv || !ev) continue;
+            edges.push_back({c, a->second, iv, ev});
+            parent_[find(c)] = find(a->second);
+        }
+    }
+    propagate(edges);
+    // one base per connected component: a constant array found in it, else
+    // the default value of the type
+    for (uint64_t c = 0; c < n; ++c)
+        if (bases_[c] && !bases_[find(c)]) bases_[find(c)] = bases_[c];
+    separate_disequal_classes(edges);
+}
+
+// Arrays in different write-connected components are tied by no read and no
+// write, so nothing makes their values differ where a disequality needs it
+// (the solver leaves a disequality between such arrays to the model). When
+// two such classes get the same value, the later one gets an element off its
+// base at an index value no entry uses: no read sees that index, the change
+// reaches every class connected by writes, and arrays that are equal are in
+// one class already, so no equality is broken.
+void ArrayModel::separate_disequal_classes(const std::vector<Edge> &edges)
+{
+    const uint64_t n = classes_.size();
+    for (bool changed = true; changed;) {
+        changed = false;
+        HashMap<const Term *, uint64_t> seen;
+        for (uint64_t c = 0; c < n && !changed; ++c) {
+            const Term *v = value(classes_[c][0]);
+            if (!v) continue;
+            auto other = seen.find(v);
+            if (other == seen.end()) {
+                seen[v] = c;
+                continue;
+            }
+            if (find(other->second) == find(c)) continue;
+            const Term *index = unused_index(v->get_type());
+            const Term *base = bases_[find(c)] ? bases_[find(c)] : mc_->default_array_value(v->get_type());
+            const Term *element =
+                base && tm_->is_array_const(base->get_symbol()) ? other_than(base->get_arg(0)) : nullptr;
+            if (!index || !element) continue;
+            add_entry(entries_[c], index, element);
+            propagate(edges);
+            changed = true;
+        }
+    }
+}
+
+// A value of the index sort that no entry uses (numeric and bit-vector
+// indices only).
+const Term *ArrayModel::unused_index(const Type *array_sort)
+{
+    const Type *index = nullptr, *element = nullptr;
+    tm_->is_array_type(array_sort, &index, &element);
+    auto used = [&](const Term *v) {
+        for (const Entries &es : entries_)
+            for (const auto &e : es)
+                if (e.first == v) return true;
+        return false;
+    };
+    uint64_t width = 0;
+    for (long k = 0; k < 1000000; ++k) {
+        const Term *v = nullptr;
+        if (index == tm_->get_int_type() || index == tm_->get_real_type()) {
+            v = tm_->make_number(Number(k));
+        } else if (tm_->is_bv_type(index, &width)) {
+            if (width < 63 && uint64_t(k) >= (uint64_t(1) << width)) return nullptr;
+            v = tm_->make_bv_number(Number(k), width);
+        } else {
+            return nullptr;
+        }
+        if (!used(v)) return v;
+    }
+    return nullptr;
+}
+
+// An element value different from the given one (numeric and bit-vector
+// elements only).
+const Term *ArrayModel::other_than(const Term *element)
+{
+    Number n;
+    uint64_t width = 0;
+    if (!tm_->get_number(element->get_symbol(), &n)) return nullptr;
+    if (tm_->is_bv_type(element->get_type(), &width)) return tm_->make_bv_number(Number(n.is_zero() ? 1L : 0L), width);
+    return tm_->make_number(n + Number(1L));
+}
+
+void ArrayModel::propagate(const std::vector<Edge> &edges)
+{
+    for (bool changed = true; changed;) {
+        changed = false;
+        for (const Edge &e : edges) {
+            changed |= add_entry(entries_[e.write], e.index, e.element);
+            for (int side = 0; side < 2; ++side) {
+                const uint64_t from = side ? e.write : e.array, to = side ? e.array : e.write;
+                for (std::size_t k = 0; k < entries_[from].size(); ++k) {
+                    const auto entry = entries_[from][k];
+                    if (entry.first != e.index) changed |= add_entry(entries_[to], entry.first, entry.second);
+                }
+            }
+        }
+    }
+}
+
 const Term *ArrayModel::value(const Term *t)
 {
     if (!mc_ || !tm_->is_array_type(t->get_type())) return nullptr;
     auto ci = class_index_.find(t);
     if (ci == class_index_.end()) return nullptr;
-    uint64_t c = ci->second;
-    const Term *base = bases_[c];
+    if (!closed_) close_over_writes();
+    const uint64_t c = ci->second;
+    const Term *base = bases_[find(c)];
     if (!base) base = mc_->default_array_value(t->get_type());
     if (!base) return nullptr;
-    const Term *default_element =
-        base && tm_->is_array_const(base->get_symbol()) ? base->get_arg(0) : nullptr;
-    std::vector<std::pair<const Term *, const Term *>> pairs;
-    for (const Term *m : classes_[c]) {
-        auto it = reads_by_array_.find(m);
-        if (it == reads_by_array_.end()) continue;
-        for (const Term *r : it->second) {
-            const Term *iv = mc_->get_value(r->get_arg(1));
-            const Term *ev = tm_->is_array_type(r->get_type()) ? value(r) : mc_->get_value(r);
-            if (iv && ev && ev != default_element) pairs.push_back({iv, ev});
-        }
-    }
+    const Term *default_element = tm_->is_array_const(base->get_symbol()) ? base->get_arg(0) : nullptr;
+    Entries pairs;
+    for (const auto &e : entries_[c])
+        if (e.second != default_element) pairs.push_back(e);
     std::stable_sort(pairs.begin(), pairs.end(), [](const auto &x, const auto &y) {
         return x.first->get_symbol()->get_id() < y.first->get_symbol()->get_id();
     });
     const Term *result = base;
-    const Term *last_index = nullptr;
-    for (auto it = pairs.rbegin(); it != pairs.rend(); ++it) {
-        if (it->first != last_index) result = tm_->make_array_write(result, it->first, it->second);
-        last_index = it->first;
-    }
+    for (auto it = pairs.rbegin(); it != pairs.rend(); ++it) result = tm_->make_array_write(result, it->first, it->second);
     return result;
 }
 

@@ -32,8 +32,25 @@ public:
     const Term *value(const Term *t);
 
 private:
+    using Entries = std::vector<std::pair<const Term *, const Term *>>;
+    // store(array, index, element) is a member of class `write`
+    struct Edge {
+        uint64_t write, array;
+        const Term *index, *element;
+    };
     const Term *base_of(const std::vector<const Term *> &members) const;
     void add_class(const std::vector<const Term *> &members);
+    // Fills entries_ and the bases of the write-connected classes (once).
+    void close_over_writes();
+    // copies entries across writes until nothing changes
+    void propagate(const std::vector<Edge> &edges);
+    void separate_disequal_classes(const std::vector<Edge> &edges);
+    const Term *unused_index(const Type *array_sort);
+    const Term *other_than(const Term *element);
+    static bool add_entry(Entries &entries, const Term *index, const Term *element);
+    uint64_t find(uint64_t c);
+    // the model computer's value of an index or element, arithmetic folded
+    const Term *scalar_value(const Term *t);
 
     TermManager *tm_;
     ModelComputer *mc_;
@@ -43,6 +60,11 @@ private:
     std::vector<const Term *> bases_;
     HashMap<const Term *, std::vector<const Term *>> reads_by_array_;
     bool finalized_ = false;
+    // per class: (index value, element value), one per index value
+    std::vector<Entries> entries_;
+    // union-find over classes joined by a write: such classes share a base
+    std::vector<uint64_t> parent_;
+    bool closed_ = false;
 };
 
 } // namespace arr

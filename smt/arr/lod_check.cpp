@@ -12,6 +12,7 @@
 #include <algorithm>
 
 #include "smt/arr/array_model.h"
+#include "smt/arr/const_chain.h"
 #include "smt/arr/lod_solver.h"
 #include "smt/euf/euf_solver_interface.h"
 #include "smt/theory/model_computer.h"
@@ -117,7 +118,7 @@ void LemmasOnDemandSolver::explain_array_eq(euf::Solver *g, const Term *a, const
 void LemmasOnDemandSolver::queue_const_class_lemmas()
 {
     euf::Solver *g = euf_->get_egraph();
-    std::vector<const Term *> members, why;
+    std::vector<const Term *> members, why, indices;
     for (const auto &xe : const_base_) {
         const Term *x = xe.first;
         const Term *v = xe.second->get_arg(0);
@@ -131,11 +132,26 @@ void LemmasOnDemandSolver::queue_const_class_lemmas()
             if (model_value(v) == model_value(v2)) continue;
             why.clear();
             explain_array_eq(g, x, y, why);
-            std::vector<TLit> lemma;
-            for (const Term *e : why) lemma.push_back(make_tlit(e, true));
-            const Term *eq = tm_->make_equal(v, v2);
-            if (eq != tm_->get_false_term()) lemma.push_back(make_tlit(eq, false));
-            refinement_lemmas_.push_back(std::move(lemma));
+            auto add = [&](const Term *eq) {
+                std::vector<TLit> lemma;
+                for (const Term *e : why) lemma.push_back(make_tlit(e, true));
+                if (eq != tm_->get_false_term()) lemma.push_back(make_tlit(eq, false));
+                refinement_lemmas_.push_back(std::move(lemma));
+            };
+            if (constants_must_agree(*tm_, x, y, indices)) {
+                add(tm_->make_equal(v, v2));
+                continue;
+            }
+            // the writes may cover every index: compare element by element
+            // where the values differ, or once while a read has no value yet
+            for (const Term *i : indices) {
+                const Term *rx = tm_->make_array_read(x, i), *ry = tm_->make_array_read(y, i);
+                const Term *eq = tm_->make_equal(rx, ry);
+                if (eq == tm_->get_true_term()) continue;
+                const Term *vx = model_value(rx), *vy = model_value(ry);
+                if (vx && vy ? vx == vy : !element_lemmas_.insert(eq).second) continue;
+                add(eq);
+            }
         }
     }
 }

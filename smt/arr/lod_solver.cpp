@@ -81,11 +81,11 @@ bool LemmasOnDemandSolver::register_term(const Term *t, const Term *atom)
     const Symbol *s = t->get_symbol();
     if (is_array_equality(t)) {
         if (witness_equalities_.contains(t)) return false;
-        witness_equalities_.insert(t);
         const Type *index = nullptr;
         tm_->is_array_type(t->get_arg(0)->get_type(), &index);
-        const Symbol *w = tm_->make_symbol(".array_witness" + std::to_string(t->get_id()), index);
+        const Symbol *w = tm_->make_fresh_symbol(".array_witness" + std::to_string(t->get_id()), index);
         const Term *k = tm_->make_constant(w);
+        witness_equalities_[t] = k;
         const Term *ra = tm_->make_array_read(t->get_arg(0), k), *rb = tm_->make_array_read(t->get_arg(1), k);
         const Term *e = tm_->make_equal(rb, ra);
         witness_reads_[rb] = t;
@@ -130,12 +130,10 @@ void LemmasOnDemandSolver::unregister_term(const Term *t, const Term *atom)
 {
     const Symbol *s = t->get_symbol();
     if (is_array_equality(t)) {
-        if (!witness_equalities_.contains(t)) return;
+        auto found = witness_equalities_.find(t);
+        if (found == witness_equalities_.end()) return;
+        const Term *k = found->second;
         witness_equalities_.erase(t);
-        const Type *index = nullptr;
-        tm_->is_array_type(t->get_arg(0)->get_type(), &index);
-        // the witness symbol stays declared; making it again finds it
-        const Term *k = tm_->make_constant(tm_->make_symbol(".array_witness" + std::to_string(t->get_id()), index));
         witness_reads_.erase(tm_->make_array_read(t->get_arg(0), k));
         witness_reads_.erase(tm_->make_array_read(t->get_arg(1), k));
     } else if (tm_->is_array_write(s)) {

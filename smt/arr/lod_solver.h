@@ -112,7 +112,9 @@ private:
     HashMap<const Term *, const Term *> write_owner_;
     // (write lemma equality, its write)
     std::vector<std::pair<const Term *, const Term *>> pending_write_lemmas_;
-    HashSet<const Term *> witness_equalities_;
+    // array equality -> its witness index, a fresh constant (a name of its
+    // own, so that no user variable can stand for it)
+    HashMap<const Term *, const Term *> witness_equalities_;
     HashMap<const Term *, const Term *> value_cache_;
     HashSet<const Term *> chosen_index_atoms_;
     HashSet<const Term *> told_atoms_;
@@ -130,6 +132,9 @@ private:
     std::unique_ptr<euf::Solver> array_egraph_;
     std::vector<TLit> lemma_literals_;
     std::deque<std::vector<TLit>> refinement_lemmas_;
+    // element equalities of constant-based arrays over a small index sort
+    // made while a read had no value
+    HashSet<const Term *> element_lemmas_;
     bool in_conflict_ = false;
     uint64_t lemma_ids_ = 1;
     std::unique_ptr<ArrayModel> model_;

@@ -1,6 +1,8 @@
 #include "smt/bv/eager_bv_solver.h"
 
 #include "smt/bv/aig_word_clausifier.h"
+#include "smt/bv/bit_blast_model.h"
+#include "smt/bv/bv_atoms.h"
 #include "smt/bv/direct_word_clausifier.h"
 #include "smt/theory/interface_eq.h"
 #include "smt/utils/number.h"
@@ -18,34 +20,6 @@ bool EagerClauseSink::get_term_variable(const Term *t, int &literal)
     engine_.var_for_term(t, v);
     literal = v + 2;
     return true;
-}
-
-void EagerClauseSink::add_clause()
-{
-    translated_.clear();
-    for (int l : clause) {
-        if (l == 1) {
-            clause.clear();
-            translated_.clear();
-            return;
-        }
-        if (l == -1) {
-            continue;
-        }
-        translated_.push_back(dpll::mk_lit((l < 0 ? -l : l) - 2, l < 0));
-    }
-    engine_.add_clause(translated_, true);
-    translated_.clear();
-    clause.clear();
-}
-
-dpll::lbool EagerClauseSink::var_value(int var, bool current) const
-{
-    if (current) {
-        return var < engine_.num_vars() ? engine_.value_var(var) : dpll::l_Undef;
-    }
-    const auto &model = engine_.model();
-    return static_cast<std::size_t>(var) < model.size() ? model[static_cast<std::size_t>(var)] : dpll::l_Undef;
 }
 
 // ---- solver -------------------------------------------------------------------
@@ -76,28 +50,14 @@ void EagerBVSolverInterface::set_logger(Logger *l)
     clausifier_->set_logger(l);
 }
 
-bool EagerBVSolverInterface::is_bv_atom(const Term *t) const
-{
-    const SymbolTag tag = tm_->symbol_tag(t->get_symbol());
-    switch (tag) {
-    case SymbolTag::EQ:
-        return t->get_arity() == 2 && tm_->is_bv_type(t->get_arg(0)->get_symbol()->get_result_type());
-    case SymbolTag::BV_ULT:
-    case SymbolTag::BV_SLT:
-    case SymbolTag::BV_ULE:
-    case SymbolTag::BV_SLE:
-        return true;
-    default:
-        return false;
-    }
-}
+bool EagerBVSolverInterface::is_bv_atom(const Term *t) const { return bv::is_bv_atom(*tm_, t); }
 
 std::pair<bool, bool> EagerBVSolverInterface::tell_atom(const Term *a)
 {
     if (!is_bv_atom(a)) {
         return {false, false};
     }
-    current_atom_ = a;
+    interface_.current = a;
     if (clausifier_->is_bit_blasted(a)) {
         return {true, true};
     }
@@ -107,17 +67,14 @@ std::pair<bool, bool> EagerBVSolverInterface::tell_atom(const Term *a)
     } else if (l == 1) {
         unit_lemmas_.push_back(make_tlit(a, false));
     }
+    tell_new_fp_variables();
     return {true, true};
 }
 
 void EagerBVSolverInterface::retract_atom(const Term *atom)
 {
     clausifier_->retract(atom);
-    current_atom_ = nullptr;
-    if (atom == marker_atom_) {
-        marker_atom_ = nullptr;
-        interface_terms_seen_ = false;
-    }
+    interface_.retracted(atom);
 }
 
 void EagerBVSolverInterface::backtrack(unsigned)
@@ -132,7 +89,7 @@ void EagerBVSolverInterface::backtrack(unsigned)
 
 bool EagerBVSolverInterface::assume_theory_eq(const TheoryEq &eq)
 {
-    if (!interface_terms_seen_) {
+    if (!interface_.seen) {
         return true;
     }
     const Term *a = eq.lhs, *b = eq.rhs;
@@ -295,131 +252,70 @@ bool EagerBVSolverInterface::model_values_equal(const Term *a, const Term *b)
     return va != nullptr && va == model_value(b, true);
 }
 
-bool EagerBVSolverInterface::is_alien_term(const Term *t)
+bool EagerBVSolverInterface::is_alien_term(const Term *t) { return is_alien_bv_term(*tm_, t); }
+
+void EagerBVSolverInterface::add_interface_term(const Term *t) { interface_.add(*tm_, *clausifier_, sink_, t); }
+
+// The value of a bit-vector term from the engine's bits. A bit-vector leaf
+// that was never bit-blasted is not restricted by any bit-vector constraint
+// (shared terms are bit-blasted when they become interface terms), so it
+// takes 0 rather than staying without a value.
+const Term *EagerBVSolverInterface::model_value(const Term *t, bool current)
 {
-    const SymbolTag tag = tm_->symbol_tag(t->get_symbol());
-    if (tag >= SymbolTag::BV_CONCAT && tag <= SymbolTag::BV_SEXT) {
-        return false;
-    }
-    if (tag == SymbolTag::FP_TO_BV || tag == SymbolTag::FP_AS_IEEEBV || tag == SymbolTag::INT_TO_BV) {
-        return false;
-    }
-    if (tag == SymbolTag::EQ) {
-        return is_alien_term(t->get_arg(0)) || is_alien_term(t->get_arg(1));
-    }
-    if (!tm_->is_bv_type(t->get_symbol()->get_result_type())) {
-        return true;
-    }
-    return !(tm_->is_variable(t->get_symbol()) || tm_->is_term_ite(t->get_symbol()) ||
-             tm_->get_number(t->get_symbol(), nullptr));
+    return bit_blast_value(*tm_, *clausifier_, *engine_, t, current);
 }
 
-void EagerBVSolverInterface::add_interface_term(const Term *t)
+void EagerBVSolverInterface::set_fpbv_combination(FpBvCombination *c)
 {
-    if (!tm_->is_bv_type(t->get_symbol()->get_result_type())) {
+    combination_ = c;
+    clausifier_->set_fp_enabled(true);
+}
+
+void EagerBVSolverInterface::add_fpbv_term(const Term *t)
+{
+    clausifier_->bit_blast(t, sink_);
+    link_bits(t);
+    tell_new_fp_variables();
+}
+
+void EagerBVSolverInterface::get_bit_values(const Term *t, std::vector<dpll::lbool> &out)
+{
+    out.clear();
+    if (!combination_) {
         return;
     }
-    clausifier_->bit_blast(t, sink_);
-    if (!interface_terms_seen_) {
-        interface_terms_seen_ = true;
-        marker_atom_ = current_atom_;
+    std::vector<const Term *> terms;
+    combination_->get_bit_terms(t, terms);
+    for (const Term *b : terms) {
+        const int var = engine_->var_of_term(b);
+        out.push_back(var >= 0 ? engine_->value_var(var) : dpll::l_Undef);
     }
 }
 
-// The value of a bit-vector term: assembled from its bits when it has them,
-// otherwise computed bottom-up from its arguments' values with the term
-// manager's simplifier folding the constant applications.
-const Term *EagerBVSolverInterface::model_value(const Term *root, bool current)
+void EagerBVSolverInterface::tell_new_fp_variables()
 {
-    auto from_bits = [&](const Term *t) -> const Term * {
-        std::uint64_t w = 0;
-        if (!tm_->is_bv_type(t->get_symbol()->get_result_type(), &w)) {
-            return nullptr;
-        }
-        std::vector<int> bits;
-        if (!clausifier_->get_bit_literals(t, bits)) {
-            return nullptr;
-        }
-        Number value(0);
-        for (std::size_t i = 0; i < bits.size(); ++i) {
-            const int l = bits[i];
-            bool on = l == 1;
-            if (l > 1 || l < -1) {
-                dpll::lbool v = sink_.var_value((l < 0 ? -l : l) - 2, current);
-                if (!dpll::is_undef(v)) {
-                    on = (v == dpll::l_True) != (l < 0);
-                }
-            }
-            if (on) {
-                value.set_bit(i, true);
-            }
-        }
-        return tm_->make_bv_number(value, bits.size());
-    };
-    if (const Term *v = from_bits(root)) {
-        return v;
+    std::vector<const Term *> fresh;
+    if (!combination_ || !clausifier_->take_new_fp_variables(fresh)) {
+        return;
     }
-    if (!tm_->is_bv_type(root->get_symbol()->get_result_type())) {
-        return nullptr;
+    for (const Term *t : fresh) {
+        combination_->tell_interface_term(t);
+        link_bits(t);
     }
-    if (tm_->get_number(root->get_symbol(), nullptr)) {
-        return root;
+}
+
+void EagerBVSolverInterface::link_bits(const Term *t)
+{
+    std::vector<int> bits;
+    clausifier_->make_bit_copies(t, bits, sink_);
+    std::vector<const Term *> terms;
+    combination_->get_bit_terms(t, terms);
+    for (std::size_t i = 0; i < bits.size() && i < terms.size(); ++i) {
+        int d = 0;
+        sink_.get_term_variable(terms[i], d);
+        sink_.add_two_literal_clause(-d, bits[i]);
+        sink_.add_two_literal_clause(d, -bits[i]);
     }
-    if (clausifier_->is_bit_blasting_leaf(root)) {
-        // Never bit-blasted: nothing in the bit-vector constraints restricts
-        // it (shared terms are bit-blasted when they become interface
-        // terms), so any value will do.
-        std::uint64_t w = 1;
-        tm_->is_bv_type(root->get_symbol()->get_result_type(), &w);
-        return tm_->make_bv_number(Number(0), w);
-    }
-    const bool was = tm_->get_simplification_enabled();
-    tm_->set_simplification_enabled(true);
-    HashMap<const Term *, const Term *> cache;
-    std::vector<const Term *> stack{root};
-    while (!stack.empty()) {
-        const Term *t = stack.back();
-        if (cache.find(t) != cache.end()) {
-            stack.pop_back();
-            continue;
-        }
-        const Term *v = from_bits(t);
-        if (!v && tm_->get_number(t->get_symbol(), nullptr)) {
-            v = t;
-        }
-        if (!v && clausifier_->is_bit_blasting_leaf(t)) {
-            std::uint64_t w = 1;
-            if (tm_->is_bv_type(t->get_symbol()->get_result_type(), &w)) {
-                v = tm_->make_bv_number(Number(0), w);
-            } else {
-                v = tm_->get_false_term();
-            }
-        }
-        if (v) {
-            cache[t] = v;
-            stack.pop_back();
-            continue;
-        }
-        bool pending = false;
-        for (std::uint64_t i = 0; i < t->get_arity(); ++i) {
-            if (cache.find(t->get_arg(i)) == cache.end()) {
-                stack.push_back(t->get_arg(i));
-                pending = true;
-            }
-        }
-        if (pending) {
-            continue;
-        }
-        TermManager::TermVector args;
-        for (std::uint64_t i = 0; i < t->get_arity(); ++i) {
-            args.push_back(cache[t->get_arg(i)]);
-        }
-        cache[t] = tm_->make_term(t->get_symbol(), args);
-        stack.pop_back();
-    }
-    tm_->set_simplification_enabled(was);
-    const Term *result = cache[root];
-    return tm_->get_number(result->get_symbol(), nullptr) ? result : nullptr;
 }
 
 } // namespace drev::bv::eager

@@ -9,7 +9,9 @@
 #include <memory>
 #include <vector>
 
-#include "smt/bv/clause_sink.h"
+#include "smt/bv/dpll_clause_sink.h"
+#include "smt/bv/bv_atoms.h"
+#include "smt/bv/fpbv_combination.h"
 #include "smt/bv/word_clausifier.h"
 #include "smt/dpll/dpll_solver.h"
 #include "smt/dpll/theory_solver.h"
@@ -18,31 +20,21 @@
 
 namespace drev::bv::eager {
 
-// Feeds the main engine: clausifier literal ±n is the engine's variable n − 2.
-class EagerClauseSink : public ClauseSink {
+// Feeds the main engine and names the engine's own variables of atoms.
+class EagerClauseSink : public DpllClauseSink {
 public:
-    explicit EagerClauseSink(DpllSolver &engine) : engine_(engine) {}
+    explicit EagerClauseSink(DpllSolver &engine) : DpllClauseSink(engine) {}
 
-    int new_variable() override { return engine_.new_var() + 2; }
     // The engine's own variable of a Boolean atom (made on first request),
     // unless term lookup is switched off.
     bool get_term_variable(const Term *t, int &literal) override;
-    // A true literal drops the clause, a false one drops itself; the rest
-    // goes to the engine as one clause.
-    void add_clause() override;
     void set_lookup_terms(bool on) { lookup_terms_ = on; }
-    // The engine's value of a variable: its current assignment when asked,
-    // else the stored model.
-    dpll::lbool var_value(int var, bool current) const;
-    DpllSolver &engine() { return engine_; }
 
 private:
-    DpllSolver &engine_;
-    std::vector<dpll::Lit> translated_;
     bool lookup_terms_ = true;
 };
 
-class EagerBVSolverInterface : public TheorySolver {
+class EagerBVSolverInterface : public TheorySolver, public FpBvCombListener {
 public:
     EagerBVSolverInterface(BvConfig &config, TermManager *tm, DpllSolver *engine);
     ~EagerBVSolverInterface() override;
@@ -72,12 +64,19 @@ public:
     bool is_alien_term(const Term *t) override;
     void add_interface_term(const Term *t) override;
 
+    void set_fpbv_combination(FpBvCombination *c) override;
+    void add_fpbv_term(const Term *t) override;
+    void get_bit_values(const Term *t, std::vector<dpll::lbool> &out) override;
+
     // Whether a term is an atom this solver bit-blasts.
     bool is_bv_atom(const Term *t) const;
     WordClausifierInterface &clausifier() { return *clausifier_; }
 
 private:
     const Term *model_value(const Term *t, bool current);
+    void tell_new_fp_variables();
+    // ties the term's bits to the combination's bit variables
+    void link_bits(const Term *t);
 
     BvConfig &config_;
     DpllSolver *engine_;
@@ -90,9 +89,8 @@ private:
     HashMap<const Term *, std::vector<TLit>> explanations_;
     TLit pending_conflict_literal_ = tlit_Undef;
     std::deque<TLit> unit_lemmas_;
-    bool interface_terms_seen_ = false;
-    const Term *marker_atom_ = nullptr;
-    const Term *current_atom_ = nullptr;
+    InterfaceTermMarker interface_;
+    FpBvCombination *combination_ = nullptr;
 };
 
 } // namespace drev::bv::eager

@@ -2,7 +2,7 @@
 // part of the build gets a placeholder that accepts nothing and stays
 // disabled. Registering a theory is one line in create_theory_solver.
 #include "smt/arr/arr_solver_interface.h"
-#include "smt/bv/eager_bv_solver.h"
+#include "smt/bv/bv_solver_interface.h"
 #include "smt/euf/euf_solver_interface.h"
 #include "smt/la/la_solver_interface.h"
 #include "smt/theory/theory_manager.h"
@@ -34,9 +34,7 @@ TheorySolver *create_theory_solver(int index, TheoryConfig &cfg, TermManager *tm
     case TheoryManager::LA:
         return (available = true, new LaSolverInterface(cfg.la, tm));
     case TheoryManager::BV:
-        // The lazy bit-vector solver is not built yet: bit-vectors are
-        // always decided eagerly, in the main search.
-        return (available = true, new bv::eager::EagerBVSolverInterface(cfg.bv, tm, dpll));
+        return (available = true, new BVSolverInterface(cfg.bv, tm, dpll));
     case TheoryManager::FP:
         return new PlaceholderSolver(tm, "fp");
     default:

@@ -1,5 +1,5 @@
 // QF_BV through the whole solver (smtlib-solve: reader, engine, theory
-// manager, eager bit-vector solver) in the three bit-blasting modes, on
+// manager, eager or lazy bit-vector solver) in the three bit-blasting modes, on
 // random scripts over every operator at widths 1-8. Every verdict must agree
 // with z3, and every model must make z3 find the script satisfiable with the
 // variables fixed to the model's values.
@@ -124,10 +124,13 @@ TEST(BvDifferential, RandomScriptsAgreeWithZ3)
         std::ofstream(ours) << script << "(check-sat)\n(get-model)\n";
         const std::string expected = run("/usr/bin/z3 -T:20 " + path);
         ASSERT_TRUE(expected == "sat\n" || expected == "unsat\n") << expected << script;
-        for (int mode : {0, 1, 2}) {
+        for (int setting = 0; setting < 6; ++setting) {
+            // the three bit-blasting modes, eager and lazy
+            const int mode = setting % 3;
             const std::string out = run(solver + " -o model_generation=true -o theory.bv.bit_blast_mode=" +
-                                        std::to_string(mode) + " " + ours + " 2>&1");
-            ASSERT_EQ(out.substr(0, out.find('\n') + 1), expected) << "mode " << mode << "\n" << script << out;
+                                        std::to_string(mode) + " -o theory.bv.eager=" +
+                                        (setting < 3 ? "true " : "false ") + ours + " 2>&1");
+            ASSERT_EQ(out.substr(0, out.find('\n') + 1), expected) << "setting " << setting << "\n" << script << out;
             if (expected != "sat\n") continue;
             // Fix every variable to its model value and let z3 judge.
             std::string fixed = script;
@@ -138,7 +141,7 @@ TEST(BvDifferential, RandomScriptsAgreeWithZ3)
             }
             EXPECT_EQ(defs, static_cast<int>(g.vars.size())) << out;
             std::ofstream(check) << fixed << "(check-sat)\n";
-            EXPECT_EQ(run("/usr/bin/z3 -T:20 " + check), "sat\n") << "mode " << mode << "\n" << fixed << out;
+            EXPECT_EQ(run("/usr/bin/z3 -T:20 " + check), "sat\n") << "setting " << setting << "\n" << fixed << out;
         }
         (expected == "sat\n" ? sat : unsat)++;
     }

@@ -1,0 +1,80 @@
+#!/usr/bin/env python3
+"""Generates scalable array benchmarks: gen_arr_families.py FAMILY N LOGIC.
+
+FAMILY is swap (N element swaps undone in reverse order must give the array
+back), storecomm (N stores at pairwise distinct indices in two orders give
+the same array) or ext (two store chains over equal arrays with the same
+indices and elements are equal). Each asserts the negation, so the answer is
+unsat; with a trailing "sat" the last step is perturbed and the answer is sat.
+LOGIC is AX (uninterpreted index and element sorts) or ABV (32-bit vectors).
+"""
+import sys
+
+
+def gen(family, n, logic, sat=False):
+    bv = logic == 'ABV'
+    out = [f'(set-logic QF_{logic})']
+    if bv:
+        I = E = '(_ BitVec 32)'
+    else:
+        out += ['(declare-sort I 0)', '(declare-sort E 0)']
+        I, E = 'I', 'E'
+    A = f'(Array {I} {E})'
+
+    def decl(name, sort):
+        out.append(f'(declare-fun {name} () {sort})')
+
+    decl('a', A)
+    if family == 'swap':
+        for k in range(n):
+            decl(f'i{k}', I)
+            decl(f'j{k}', I)
+
+        def swap(x, i, j):
+            return f'(store (store {x} {i} (select {x} {j})) {j} (select {x} {i}))'
+        x = 'a'
+        for k in range(n):
+            decl(f's{k}', A)
+            out.append(f'(assert (= s{k} {swap(x, f"i{k}", f"j{k}")}))')
+            x = f's{k}'
+        for k in reversed(range(n)):
+            decl(f'u{k}', A)
+            i, j = (f'i{k}', f'j{k}') if not (sat and k == 0) else (f'i{k}', f'i{k}')
+            out.append(f'(assert (= u{k} {swap(x, i, j)}))')
+            x = f'u{k}'
+        if sat:
+            out.append('(assert (not (= i0 j0)))')
+        out.append(f'(assert (not (= {x} a)))')
+    elif family == 'storecomm':
+        for k in range(n):
+            decl(f'i{k}', I)
+            decl(f'e{k}', E)
+        out.append('(assert (distinct %s))' % ' '.join(f'i{k}' for k in range(n - (1 if sat else 0))))
+        x = y = 'a'
+        for k in range(n):
+            x = f'(store {x} i{k} e{k})'
+        for k in reversed(range(n)):
+            y = f'(store {y} i{k} e{k})'
+        out.append(f'(assert (not (= {x} {y})))')
+    else:
+        decl('b', A)
+        for k in range(n):
+            decl(f'i{k}', I)
+            decl(f'e{k}', E)
+        x, y = 'a', 'b'
+        for k in range(n):
+            decl(f'x{k}', A)
+            decl(f'y{k}', A)
+            out.append(f'(assert (= x{k} (store {x} i{k} e{k})))')
+            out.append(f'(assert (= y{k} (store {y} i{k} e{k})))')
+            x, y = f'x{k}', f'y{k}'
+        if not sat:
+            out.append('(assert (= a b))')
+        out.append(f'(assert (not (= {x} {y})))')
+    out.append('(check-sat)')
+    out.append('(exit)')
+    return '\n'.join(out) + '\n'
+
+
+if __name__ == '__main__':
+    sys.stdout.write(gen(sys.argv[1], int(sys.argv[2]), sys.argv[3], sys.argv[4:] == ['sat']))

@@ -1,0 +1,121 @@
+#include "smt/bv/bit_blast_model.h"
+
+#include <cstdint>
+#include <vector>
+
+#include "smt/utils/hash_table.h"
+#include "smt/utils/number.h"
+
+namespace drev::bv {
+
+dpll::lbool BitBlastModel::var_value(int var, bool current) const
+{
+    if (current) {
+        return var >= 0 && var < engine_.num_vars() ? engine_.value_var(var) : dpll::l_Undef;
+    }
+    return engine_.var_value(var);
+}
+
+const Term *BitBlastModel::from_bits(const Term *t, bool current) const
+{
+    std::uint64_t width = 0;
+    if (!manager_.is_bv_type(t->get_symbol()->get_result_type(), &width)) {
+        return nullptr;
+    }
+    std::vector<int> bits;
+    if (!clausifier_.get_bit_literals(t, bits)) {
+        return nullptr;
+    }
+    Number value(0);
+    for (std::size_t i = 0; i < bits.size(); ++i) {
+        const int l = bits[i];
+        bool on = l == 1;
+        if (l > 1 || l < -1) {
+            const dpll::lbool v = var_value((l < 0 ? -l : l) - 2, current);
+            on = !dpll::is_undef(v) && ((v == dpll::l_True) != (l < 0));
+        }
+        if (on) {
+            value.set_bit(i, true);
+        }
+    }
+    return manager_.make_bv_number(value, bits.size());
+}
+
+const Term *BitBlastModel::value(const Term *t, bool evaluate_allowed, bool current) const
+{
+    if (!manager_.is_bv_type(t->get_symbol()->get_result_type())) {
+        return nullptr;
+    }
+    if (const Term *v = from_bits(t, current)) {
+        return v;
+    }
+    if (!evaluate_allowed || clausifier_.is_bit_blasting_leaf(t)) {
+        return manager_.get_number(t->get_symbol(), nullptr) ? t : nullptr;
+    }
+    return evaluate(t, current);
+}
+
+// One post-order walk over the term graph below root, each term valued once.
+// Leaves without bits are unconstrained by the bit-vector encoding: they take
+// the zero of their width (false for a Boolean leaf under a connective).
+const Term *BitBlastModel::evaluate(const Term *root, bool current) const
+{
+    const bool was = manager_.get_simplification_enabled();
+    manager_.set_simplification_enabled(true);
+    HashMap<const Term *, const Term *> cache;
+    std::vector<const Term *> stack{root};
+    TermManager::TermVector args;
+    while (!stack.empty()) {
+        const Term *t = stack.back();
+        if (cache.find(t) != cache.end()) {
+            stack.pop_back();
+            continue;
+        }
+        const Term *v = value(t, false, current);
+        if (!v && clausifier_.is_bit_blasting_leaf(t)) {
+            std::uint64_t width = 1;
+            v = manager_.is_bv_type(t->get_symbol()->get_result_type(), &width)
+                    ? manager_.make_bv_number(Number(0), width)
+                    : manager_.get_false_term();
+        }
+        if (v) {
+            cache[t] = v;
+            stack.pop_back();
+            continue;
+        }
+        bool pending = false;
+        for (std::uint64_t i = t->get_arity(); i-- > 0;) {
+            if (cache.find(t->get_arg(i)) == cache.end()) {
+                stack.push_back(t->get_arg(i));
+                pending = true;
+            }
+        }
+        if (pending) {
+            continue;
+        }
+        args.clear();
+        for (std::uint64_t i = 0; i < t->get_arity(); ++i) {
+            args.push_back(cache[t->get_arg(i)]);
+        }
+        cache[t] = manager_.make_term(t->get_symbol(), args);
+        stack.pop_back();
+    }
+    manager_.set_simplification_enabled(was);
+    const Term *result = cache[root];
+    return manager_.get_number(result->get_symbol(), nullptr) ? result : nullptr;
+}
+
+const Term *bit_blast_value(TermManager &manager, WordClausifierInterface &clausifier, const DpllSolver &engine,
+                            const Term *t, bool current)
+{
+    if (const Term *v = BitBlastModel(manager, clausifier, engine).value(t, true, current)) {
+        return v;
+    }
+    std::uint64_t width = 1;
+    if (clausifier.is_bit_blasting_leaf(t) && manager.is_bv_type(t->get_symbol()->get_result_type(), &width)) {
+        return manager.make_bv_number(Number(0), width);
+    }
+    return nullptr;
+}
+
+} // namespace drev::bv

@@ -1,0 +1,78 @@
+// Which terms the bit-vector solvers take as atoms and which they own.
+#pragma once
+
+#include "smt/bv/word_clausifier.h"
+#include "smt/terms/term_manager.h"
+
+namespace drev::bv {
+
+// An equality between bit-vectors or a bit-vector comparison.
+inline bool is_bv_atom(const TermManager &tm, const Term *t)
+{
+    switch (tm.symbol_tag(t->get_symbol())) {
+    case SymbolTag::EQ:
+        return t->get_arity() == 2 && tm.is_bv_type(t->get_arg(0)->get_symbol()->get_result_type());
+    case SymbolTag::BV_ULT:
+    case SymbolTag::BV_SLT:
+    case SymbolTag::BV_ULE:
+    case SymbolTag::BV_SLE:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A term is the bit-vector solvers' own when it is a bit-vector operator
+// application, a conversion into bit-vectors, an equality over their own
+// terms, or a bit-vector variable, term-level if-then-else or numeral.
+inline bool is_alien_bv_term(const TermManager &tm, const Term *t)
+{
+    const SymbolTag tag = tm.symbol_tag(t->get_symbol());
+    if (tag >= SymbolTag::BV_CONCAT && tag <= SymbolTag::BV_SEXT) {
+        return false;
+    }
+    if (tag == SymbolTag::FP_TO_BV || tag == SymbolTag::FP_AS_IEEEBV || tag == SymbolTag::INT_TO_BV) {
+        return false;
+    }
+    if (tag == SymbolTag::EQ) {
+        return is_alien_bv_term(tm, t->get_arg(0)) || is_alien_bv_term(tm, t->get_arg(1));
+    }
+    if (!tm.is_bv_type(t->get_symbol()->get_result_type())) {
+        return true;
+    }
+    return !(tm.is_variable(t->get_symbol()) || tm.is_term_ite(t->get_symbol()) ||
+             tm.get_number(t->get_symbol(), nullptr));
+}
+
+// Whether bit-vector terms are shared with other theories. The flag is
+// raised by the first interface term and lowered when the atom that was
+// current then (the marker) is retracted: interface equalities cost nothing
+// until some term is shared.
+struct InterfaceTermMarker {
+    bool seen = false;
+    const Term *marker = nullptr;
+    const Term *current = nullptr;
+
+    // Bit-blasts a shared bit-vector term and raises the flag.
+    void add(const TermManager &tm, WordClausifierInterface &clausifier, ClauseSink &sink, const Term *t)
+    {
+        if (!tm.is_bv_type(t->get_symbol()->get_result_type())) {
+            return;
+        }
+        clausifier.bit_blast(t, sink);
+        if (!seen) {
+            seen = true;
+            marker = current;
+        }
+    }
+    void retracted(const Term *atom)
+    {
+        current = nullptr;
+        if (atom == marker) {
+            marker = nullptr;
+            seen = false;
+        }
+    }
+};
+
+} // namespace drev::bv

@@ -1,0 +1,87 @@
+// Values read back from bit-blasted terms: bits assembled from the engine's
+// model, terms without bits evaluated over their arguments.
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "smt/bv/bit_blast_model.h"
+#include "smt/bv/bv_test_util.h"
+#include "smt/simplify/std_term_simplifier.h"
+
+using namespace bv_test;
+using drev::bv::BitBlastModel;
+
+namespace {
+// Hands out fixed bits for chosen terms; everything else has none.
+struct FixedBits : WordClausifierInterface {
+    std::map<const Term *, std::vector<int>> bits;
+    void set_logger(Logger *) override {}
+    void set_termination_test(TerminationTest *) override {}
+    bool is_bit_blasted(const Term *t) override { return bits.count(t) != 0; }
+    bool get_bit_literals(const Term *t, std::vector<int> &out) override
+    {
+        auto it = bits.find(t);
+        if (it == bits.end()) return false;
+        out = it->second;
+        return true;
+    }
+    int clausify_atom(const Term *, ClauseSink &) override { return 0; }
+    void retract(const Term *) override {}
+    bool encode_equality(int, const Term *, const Term *, ClauseSink &) override { return false; }
+    void bit_blast(const Term *, ClauseSink &) override {}
+    bool is_bit_blasting_leaf(const Term *t) override { return t->get_arity() == 0; }
+    void set_fp_enabled(bool) override {}
+    bool take_new_fp_variables(std::vector<const Term *> &) override { return false; }
+    bool make_bit_copies(const Term *, std::vector<int> &, ClauseSink &) override { return false; }
+};
+
+std::int64_t as_int(TermManager &tm, const Term *t)
+{
+    Number n;
+    std::int64_t v = -1;
+    EXPECT_TRUE(t && tm.get_number(t->get_symbol(), &n) && n.get_int64(v));
+    return v;
+}
+} // namespace
+
+TEST(BitBlastModel, BitsFromTheEngineAndEvaluation)
+{
+    for (bool v_true : {true, false}) {
+        Env env;
+        TermManager &tm = env.tm;
+        StdTermSimplifier simplifier(tm);
+        tm.set_simplifier(&simplifier);
+        Configuration config;
+        DpllSolver engine(config.dpll, &tm);
+        const int v = engine.new_var();
+        const int undefined = 100; // not a variable of the engine
+        std::vector<dpll::Lit> unit{dpll::mk_lit(v, !v_true)};
+        engine.add_clause(unit);
+        ASSERT_TRUE(engine.solve_no_assumptions());
+        FixedBits clausifier;
+        const Term *x = env.var("x", 4), *y = env.var("y", 4);
+        // index 0 first: true, v, ¬v, false
+        clausifier.bits[x] = {1, v + 2, -(v + 2), -1};
+        // an engine variable without a value is 0 whichever its sign
+        clausifier.bits[y] = {undefined + 2, -(undefined + 2), 0, 1};
+        BitBlastModel model(tm, clausifier, engine);
+        EXPECT_EQ(as_int(tm, model.value(x, true, false)), v_true ? 3 : 5);
+        EXPECT_EQ(as_int(tm, model.value(y, true, false)), 8);
+        // no value for other sorts; a numeral is its own value
+        const Term *p = tm.make_constant(tm.make_symbol("p", tm.get_bool_type()));
+        EXPECT_EQ(model.value(p, true, false), nullptr);
+        EXPECT_EQ(model.value(env.num(9, 4), true, false), env.num(9, 4));
+        // a leaf without bits has no value of its own
+        EXPECT_EQ(model.value(env.var("z", 4), true, false), nullptr);
+        // bvadd(x, 14) has no bits: evaluated, wrapped at the width, and the
+        // manager's simplification switch left as it was
+        tm.set_simplification_enabled(false);
+        const Term *sum = tm.make_bv_add(x, env.num(14, 4));
+        EXPECT_EQ(model.value(sum, false, false), nullptr) << "no evaluation when not asked";
+        EXPECT_EQ(as_int(tm, model.value(sum, true, false)), ((v_true ? 3 : 5) + 14) % 16);
+        EXPECT_FALSE(tm.get_simplification_enabled());
+        // the current assignment instead of the stored model: the engine is
+        // back at level 0, where only the unit is assigned
+        EXPECT_EQ(as_int(tm, model.value(x, true, true)), v_true ? 3 : 5);
+    }
+}

@@ -1,0 +1,337 @@
+// The lazy bit-vector solver behind the adaptor: atoms live in an engine of
+// the solver's own, the main search only assumes them. Random conjunctions of
+// atoms over three 3-bit variables are judged by enumerating every
+// assignment: a satisfiable answer must come with model values that satisfy
+// every assumed literal, an unsatisfiable one with a conflict made of assumed
+// literals that is unsatisfiable on its own.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "smt/bv/bit_blast_model.h"
+#include "smt/bv/bv_solver_interface.h"
+#include "smt/bv/bv_test_util.h"
+#include "smt/bv/eager_bv_solver.h"
+#include "smt/bv/lazy_bv_solver.h"
+#include "smt/simplify/std_term_simplifier.h"
+
+using namespace bv_test;
+using drev::bv::lazy::LazyBVSolverInterface;
+
+namespace {
+
+constexpr unsigned W = 3;
+
+// An atom cmp(op(a, b), c) over the variables, with its meaning.
+struct Atom {
+    Op op, cmp;
+    int a, b, c;
+    const Term *term;
+    bool holds(const std::uint64_t *v) const { return reference(cmp, reference(op, v[a], v[b], W), v[c], W) != 0; }
+};
+
+std::uint64_t numeral_value(TermManager &tm, const Term *t)
+{
+    Number n;
+    EXPECT_TRUE(tm.get_number(t->get_symbol(), &n)) << term_to_string(t);
+    std::int64_t v = 0;
+    EXPECT_TRUE(n.get_int64(v));
+    return static_cast<std::uint64_t>(v);
+}
+
+bool satisfiable(const std::vector<std::pair<const Atom *, bool>> &lits)
+{
+    for (std::uint64_t code = 0; code < (1u << (3 * W)); ++code) {
+        const std::uint64_t v[3] = {code & 7, (code >> 3) & 7, (code >> 6) & 7};
+        bool all = true;
+        for (auto &[atom, positive] : lits) all = all && atom->holds(v) == positive;
+        if (all) return true;
+    }
+    return false;
+}
+
+// The conflict is made of assumed literals and is unsatisfiable on its own.
+void expect_core(const std::vector<TLit> &conflict, const std::vector<std::pair<const Atom *, bool>> &assumed)
+{
+    ASSERT_FALSE(conflict.empty());
+    std::vector<std::pair<const Atom *, bool>> core;
+    for (TLit l : conflict) {
+        auto it = std::find_if(assumed.begin(), assumed.end(),
+                               [&](auto &p) { return make_tlit(p.first->term, !p.second) == l; });
+        ASSERT_NE(it, assumed.end()) << "a conflict literal that was not assumed";
+        core.push_back(*it);
+    }
+    EXPECT_FALSE(satisfiable(core));
+}
+
+struct Fixture {
+    Env env;
+    // operator terms without bits are valued by folding constants
+    StdTermSimplifier simplifier{env.tm};
+    Configuration config;
+    std::unique_ptr<BVSolverInterface> bv;
+    explicit Fixture(int mode, bool delay = true)
+    {
+        env.tm.set_simplifier(&simplifier);
+        config.theory.bv.eager = false;
+        config.theory.bv.bit_blast_mode = mode;
+        config.theory.bv.delay_propagated_eqs = delay;
+        bv = std::make_unique<BVSolverInterface>(config.theory.bv, &env.tm, nullptr);
+    }
+    LazyBVSolverInterface &lazy() { return dynamic_cast<LazyBVSolverInterface &>(bv->inner()); }
+};
+
+} // namespace
+
+TEST(LazyBVSolver, AdaptorBuildsTheSolverTheConfigurationNames)
+{
+    Env env;
+    Configuration config;
+    DpllSolver engine(config.dpll, &env.tm);
+    BVSolverInterface eager(config.theory.bv, &env.tm, &engine);
+    EXPECT_NE(dynamic_cast<drev::bv::eager::EagerBVSolverInterface *>(&eager.inner()), nullptr);
+    const Term *x = env.var("x", 4), *y = env.var("y", 4);
+    eager.tell_atom(env.tm.make_bv_ult(x, y));
+    EXPECT_GT(engine.num_vars(), 0) << "the eager solver bit-blasts into the main engine";
+
+    config.theory.bv.eager = false;
+    DpllSolver main(config.dpll, &env.tm);
+    BVSolverInterface lazy(config.theory.bv, &env.tm, &main);
+    ASSERT_NE(dynamic_cast<LazyBVSolverInterface *>(&lazy.inner()), nullptr);
+    EXPECT_STREQ(lazy.get_name(), "bv");
+    EXPECT_EQ(lazy.tell_atom(env.tm.make_bv_ult(x, y)), std::make_pair(true, true));
+    EXPECT_EQ(main.num_vars(), 0) << "the lazy solver keeps its bits to itself";
+    // The statistics come from the inner solver, six entries in order.
+    const auto stats = lazy.get_statistics();
+    const char *names[] = {"num sat vars", "num sat clauses", "dpll restarts", "dpll decisions", "dpll propagations",
+                           "dpll conflicts"};
+    ASSERT_EQ(stats.size(), 6u);
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(stats[i].first, names[i]);
+    EXPECT_NE(stats[0].second, "0");
+}
+
+TEST(LazyBVSolver, RandomConjunctionsJudgedByEnumeration)
+{
+    const Op ops[] = {Op::add, Op::sub, Op::mul, Op::and_, Op::or_, Op::xor_, Op::udiv, Op::urem, Op::sdiv,
+                      Op::srem, Op::shl, Op::lshr, Op::ashr};
+    const Op cmps[] = {Op::ult, Op::ule, Op::slt, Op::sle, Op::eq};
+    int sat = 0, unsat = 0;
+    for (int mode : {0, 1, 2}) {
+        for (unsigned seed = 1; seed <= 40; ++seed) {
+            std::mt19937 rng(seed * 7 + mode);
+            Fixture f(mode);
+            TermManager &tm = f.env.tm;
+            const Term *vars[3] = {f.env.var("x", W), f.env.var("y", W), f.env.var("z", W)};
+            std::vector<Atom> atoms(2 + seed % 5);
+            for (Atom &a : atoms) {
+                a = {ops[rng() % 13], cmps[rng() % 5], int(rng() % 3), int(rng() % 3), int(rng() % 3), nullptr};
+                a.term = build(tm, a.cmp, build(tm, a.op, vars[a.a], vars[a.b]), vars[a.c]);
+                if (tm.symbol_tag(a.term->get_symbol()) == SymbolTag::NOT) a.term = a.term->get_arg(0);
+            }
+            // Tell everything, then assume in two decision levels; the
+            // first level holds a contradiction that backtracking removes.
+            std::vector<std::pair<const Atom *, bool>> assumed;
+            for (Atom &a : atoms) ASSERT_EQ(f.bv->tell_atom(a.term), std::make_pair(true, true));
+            f.bv->new_decision_level();
+            f.bv->assume_literal(make_tlit(atoms[0].term, false));
+            f.bv->new_decision_level();
+            f.bv->assume_literal(make_tlit(atoms[0].term, true));
+            EXPECT_TRUE(f.bv->check(true)) << "an approximate check never solves";
+            EXPECT_FALSE(f.bv->check(false));
+            std::vector<TLit> conflict;
+            f.bv->get_conflict(conflict);
+            expect_core(conflict, {{&atoms[0], true}, {&atoms[0], false}});
+            f.bv->backtrack(1);
+            assumed.push_back({&atoms[0], true});
+            for (std::size_t i = 1; i < atoms.size(); ++i) {
+                const bool positive = rng() % 2;
+                f.bv->assume_literal(make_tlit(atoms[i].term, !positive));
+                assumed.push_back({&atoms[i], positive});
+            }
+            const bool expected = satisfiable(assumed);
+            ASSERT_EQ(f.bv->check(false), expected) << "mode " << mode << " seed " << seed;
+            if (expected) {
+                ++sat;
+                std::uint64_t v[3];
+                for (int i = 0; i < 3; ++i) {
+                    // A variable that simplification removed from every
+                    // atom was never bit-blasted and has no value: any will do.
+                    const Term *value = f.bv->get_model_value(vars[i]);
+                    v[i] = value ? numeral_value(tm, value) : 0;
+                }
+                for (auto &[atom, positive] : assumed) {
+                    EXPECT_EQ(atom->holds(v), positive) << term_to_string(atom->term);
+                    // Operator terms are valued from their bits or evaluated.
+                    const Term *inner = build(tm, atom->op, vars[atom->a], vars[atom->b]);
+                    const Term *value = f.bv->get_model_value(inner);
+                    ASSERT_NE(value, nullptr) << term_to_string(inner);
+                    EXPECT_EQ(numeral_value(tm, value),
+                              reference(atom->op, v[atom->a], v[atom->b], W));
+                }
+                EXPECT_TRUE(f.bv->model_values_equal(vars[0], vars[0]));
+            } else {
+                ++unsat;
+                f.bv->get_conflict(conflict);
+                expect_core(conflict, assumed);
+            }
+        }
+    }
+    EXPECT_GT(sat, 20);
+    EXPECT_GT(unsat, 20);
+}
+
+TEST(LazyBVSolver, TrivialAtomsSharedVariablesAndEmptyChecks)
+{
+    for (int mode : {0, 1, 2}) {
+        Fixture f(mode);
+        TermManager &tm = f.env.tm;
+        // No registered atom: a complete check answers true at once.
+        EXPECT_TRUE(f.bv->check(false));
+        const Term *x = f.env.var("x", 4), *y = f.env.var("y", 4);
+        // x <u 0 folds to false in the graph-based clausifiers: its assumption
+        // is a conflict of its own, found without solving.
+        const Term *never = tm.make_bv_ult(x, f.env.num(0, 4));
+        f.bv->tell_atom(never);
+        f.bv->new_decision_level();
+        f.bv->assume_literal(make_tlit(never, false));
+        const std::string before = f.bv->get_statistics()[3].second;
+        EXPECT_FALSE(f.bv->check(false));
+        std::vector<TLit> conflict;
+        f.bv->get_conflict(conflict);
+        EXPECT_EQ(conflict, std::vector<TLit>{make_tlit(never, false)});
+        if (mode != 0) {
+            EXPECT_EQ(f.bv->get_statistics()[3].second, before);
+        }
+        f.bv->backtrack(0);
+        // Two atoms on one variable (x <=u y is not y <u x) get variables
+        // of their own.
+        const Term *le = tm.make_bv_ule(x, y), *lt = tm.make_bv_ult(y, x);
+        f.bv->tell_atom(le);
+        f.bv->tell_atom(lt);
+        const auto &table = f.lazy().atom_table();
+        const int a = table.literal_of(le), b = table.literal_of(lt);
+        ASSERT_NE(a, 0);
+        ASSERT_NE(b, 0);
+        EXPECT_NE(std::abs(a), std::abs(b));
+        EXPECT_EQ(table.atom_of(std::abs(a) - 2), le);
+        EXPECT_EQ(table.atom_of(std::abs(b) - 2), lt);
+        // The conflict names both, in the polarity assumed.
+        f.bv->new_decision_level();
+        f.bv->assume_literal(make_tlit(le, false));
+        f.bv->assume_literal(make_tlit(lt, false));
+        EXPECT_FALSE(f.bv->check(false));
+        f.bv->get_conflict(conflict);
+        std::sort(conflict.begin(), conflict.end());
+        std::vector<TLit> expected{make_tlit(le, false), make_tlit(lt, false)};
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(conflict, expected);
+        f.bv->backtrack(0);
+        f.bv->assume_literal(make_tlit(le, true));
+        EXPECT_TRUE(f.bv->check(false));
+        // A never bit-blasted variable has no value in the lazy solver; a
+        // numeral is its own value.
+        EXPECT_EQ(f.bv->get_model_value(f.env.var("free", 4)), nullptr);
+        EXPECT_EQ(f.bv->get_model_value(f.env.num(5, 4)), f.env.num(5, 4));
+    }
+}
+
+namespace {
+// An equality another theory derived from one literal.
+struct DerivedEq : TheoryEq {
+    DerivedEq(const Term *a, const Term *b, TLit why) : TheoryEq(a, b), why(why) {}
+    bool explain(std::vector<TLit> &out, proof::Proof **) const override
+    {
+        out.assign(1, why);
+        return true;
+    }
+    TheoryEq *clone() const override { return new DerivedEq(lhs, rhs, why); }
+    TLit why;
+};
+} // namespace
+
+TEST(LazyBVSolver, InterfaceEqualitiesAreExplainedAndFollowBacktracking)
+{
+    for (bool delay : {true, false}) {
+        Fixture f(1, delay);
+        TermManager &tm = f.env.tm;
+        const Term *x = f.env.var("x", 4), *y = f.env.var("y", 4);
+        const Term *lt = tm.make_bv_ult(x, y);
+        const Term *reason = tm.make_constant(tm.make_symbol("p", tm.get_bool_type()));
+        f.bv->tell_atom(lt);
+        f.bv->add_interface_term(x);
+        f.bv->add_interface_term(y);
+        f.bv->new_decision_level();
+        f.bv->assume_literal(make_tlit(lt, false));
+        EXPECT_TRUE(f.bv->check(false));
+        f.bv->new_decision_level();
+        ASSERT_TRUE(f.bv->assume_theory_eq(DerivedEq(x, y, make_tlit(reason, false))));
+        EXPECT_FALSE(f.bv->check(false));
+        std::vector<TLit> conflict;
+        f.bv->get_conflict(conflict);
+        std::sort(conflict.begin(), conflict.end());
+        std::vector<TLit> expected{make_tlit(lt, false), make_tlit(reason, false)};
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(conflict, expected) << "delay " << delay;
+        // Backtracking drops the equality with its level.
+        f.bv->backtrack(1);
+        EXPECT_TRUE(f.bv->check(false));
+        // Two numerals that differ: the equality is false outright.
+        EXPECT_FALSE(f.bv->assume_theory_eq(DerivedEq(f.env.num(1, 4), f.env.num(2, 4), make_tlit(reason, true))));
+        f.bv->get_conflict(conflict);
+        EXPECT_EQ(conflict, std::vector<TLit>{make_tlit(reason, true)});
+    }
+}
+
+namespace {
+// A combination that fixes the bits of every told term to a given value.
+struct FixedBits : FpBvCombination {
+    TermManager &tm;
+    std::uint64_t value;
+    std::vector<const Term *> told;
+    FixedBits(TermManager &tm, std::uint64_t value) : tm(tm), value(value) {}
+    void tell_interface_term(const Term *t) override { told.push_back(t); }
+    void retract_interface_term(const Term *) override {}
+    void get_bit_values(const Term *, std::vector<dpll::lbool> &out) override
+    {
+        out.clear();
+        for (unsigned i = 0; i < 4; ++i) out.push_back((value >> i) & 1 ? dpll::l_True : dpll::l_False);
+    }
+    void get_bit_terms(const Term *, std::vector<const Term *> &) override {}
+    TLit get_bit_term(const Term *t, std::size_t i) override
+    {
+        return make_tlit(tm.make_constant(tm.make_symbol(term_to_string(t) + std::to_string(i), tm.get_bool_type())),
+                         false);
+    }
+    bool is_interface_bit(const Term *) override { return false; }
+};
+} // namespace
+
+TEST(LazyBVSolver, SharedBitsAreForcedThroughTheAdaptorsListener)
+{
+    for (bool delay : {true, false}) {
+        Fixture f(0, delay);
+        TermManager &tm = f.env.tm;
+        FixedBits comb(tm, 9);
+        f.bv->set_fpbv_combination(&comb);
+        const Term *x = f.env.var("x", 4);
+        f.bv->add_fpbv_term(x);
+        EXPECT_TRUE(f.lazy().has_interface_bits());
+        const Term *big = tm.make_bv_ult(f.env.num(8, 4), x);
+        f.bv->tell_atom(big);
+        f.bv->assume_literal(make_tlit(big, false));
+        ASSERT_TRUE(f.bv->check(false));
+        std::vector<dpll::lbool> bits;
+        f.bv->get_bit_values(x, bits);
+        ASSERT_EQ(bits.size(), 4u);
+        for (unsigned i = 0; i < 4; ++i) EXPECT_EQ(bits[i], (9 >> i) & 1 ? dpll::l_True : dpll::l_False);
+        EXPECT_EQ(numeral_value(tm, f.bv->get_model_value(x)), 9u);
+        // 9 is not below 8: the conflict names the atom and the forced bit.
+        f.bv->backtrack(0);
+        f.bv->assume_literal(make_tlit(big, true));
+        EXPECT_FALSE(f.bv->check(false));
+        std::vector<TLit> conflict;
+        f.bv->get_conflict(conflict);
+        EXPECT_NE(std::find(conflict.begin(), conflict.end(), make_tlit(big, true)), conflict.end());
+        EXPECT_GE(conflict.size(), 2u);
+    }
+}

@@ -628,7 +628,7 @@ int Bmc_CommandBmcTestTableau(VamorEnv* env, int argc, char** argv) {
           std::fprintf(out, "Error: property %d is not of type LTL\n", index);
           return 1;
         }
-        BeFsm* fsm = static_cast<BeFsm*>(VamorEnv_get_value(env, ENV_BE_FSM));
+        BeFsm* fsm = bmc_be_fsm(env);
         wff = Wff_to_nnf(env, booleanize_property(env, p, fsm));
         break;
       }
@@ -664,8 +664,7 @@ int Bmc_CommandBmcTestTableau(VamorEnv* env, int argc, char** argv) {
         return 1;
     }
   }
-  return Bmc_Test_test_tableau(env, static_cast<BeFsm*>(VamorEnv_get_value(env, ENV_BE_FSM)), wff, kind, depth, conns,
-                               past, two_files, k, l);
+  return Bmc_Test_test_tableau(env, bmc_be_fsm(env), wff, kind, depth, conns, past, two_files, k, l);
 }
 
 static const char kUsageSbmcInc[] =
@@ -791,12 +790,6 @@ static const char kUsageFeasible[] =
 
 namespace {
 
-BddEnc* bdd_encoder(VamorEnv* env) {
-  return VamorEnv_has_value(env, ENV_BDD_ENCODER) ? static_cast<BddEnc*>(VamorEnv_get_value(env, ENV_BDD_ENCODER))
-                                                  : nullptr;
-}
-BeFsm* be_fsm(VamorEnv* env) { return static_cast<BeFsm*>(VamorEnv_get_value(env, ENV_BE_FSM)); }
-
 /* The options shared by "bmc_simulate" and "bmc_inc_simulate"; false after
    the usage or a message. */
 struct SimulateArgs {
@@ -865,10 +858,10 @@ bool simulate_options(VamorEnv* env, int argc, char** argv, bool incremental, Si
 
 /* The constraint of a simulation command as a BE (true when none). */
 be_ptr simulate_constraint(VamorEnv* env, const SimulateArgs& a) {
-  BeEnc* enc = be_fsm(env)->encoder;
+  BeEnc* enc = bmc_be_fsm(env)->encoder;
   if (a.constraint == nullptr) return Be_Truth(BeEnc_get_be_manager(enc));
-  return a.simple ? Bmc_Utils_simple_str_to_be(enc, bdd_encoder(env), a.constraint)
-                  : Bmc_Utils_next_str_to_be(enc, bdd_encoder(env), a.constraint);
+  return a.simple ? Bmc_Utils_simple_str_to_be(enc, bmc_bdd_encoder(env), a.constraint)
+                  : Bmc_Utils_next_str_to_be(enc, bmc_bdd_encoder(env), a.constraint);
 }
 
 }  // namespace
@@ -929,7 +922,7 @@ int Bmc_CommandBmcPickState(VamorEnv* env, int argc, char** argv) {
   be_ptr be = nullptr;
   if (constraint != nullptr) {
     const bool ok = ErrorMgr_protect(errmgr(env), [&] {
-      be = Bmc_Utils_simple_str_to_be(be_fsm(env)->encoder, bdd_encoder(env), constraint);
+      be = Bmc_Utils_simple_str_to_be(bmc_be_fsm(env)->encoder, bmc_bdd_encoder(env), constraint);
     });
     if (!ok) {
       std::fprintf(errf(env), "In constraint: %s\n", constraint);
@@ -944,8 +937,8 @@ int Bmc_CommandBmcSimulate(VamorEnv* env, int argc, char** argv) {
   SimulateArgs a;
   if (!simulate_options(env, argc, argv, false, a)) return 1;
   be_ptr constraint = simulate_constraint(env, a);
-  return Bmc_Simulate(env, be_fsm(env), bdd_encoder(env), constraint, a.simple, a.k, a.print, a.changes_only,
-                      a.random ? BMC_SIM_RANDOM : BMC_SIM_DETERMINISTIC);
+  return Bmc_Simulate(env, bmc_be_fsm(env), bmc_bdd_encoder(env), constraint, a.simple, a.k, a.print,
+                      a.changes_only, a.random ? BMC_SIM_RANDOM : BMC_SIM_DETERMINISTIC);
 }
 
 int Bmc_CommandBmcIncSimulate(VamorEnv* env, int argc, char** argv) {
@@ -955,8 +948,8 @@ int Bmc_CommandBmcIncSimulate(VamorEnv* env, int argc, char** argv) {
   const int mode = a.random ? BMC_SIM_RANDOM : a.interactive ? BMC_SIM_INTERACTIVE : BMC_SIM_DETERMINISTIC;
   Trace_ptr trace = Bmc_Simulate_get_current_trace(env);
   const unsigned before = Trace_get_length(trace);
-  Bmc_StepWiseSimulation(env, be_fsm(env), bdd_encoder(env), TraceMgr_from_env(env), a.k, constraint, a.simple,
-                         a.print, a.changes_only, mode, a.all);
+  Bmc_StepWiseSimulation(env, bmc_be_fsm(env), bmc_bdd_encoder(env), TraceMgr_from_env(env), a.k, constraint,
+                         a.simple, a.print, a.changes_only, mode, a.all);
   /* no step asked for is no failure; a deadlock or a missing solver is */
   return Trace_get_length(trace) - before == static_cast<unsigned>(a.k) ? 0 : 1;
 }

@@ -90,9 +90,8 @@ int Bmc_setup(VamorEnv* env, bool force) {
   if (!OptsHandler_get_bool_option_value(bmc_opts(env), "cone_of_influence") || force) {
     Bmc_build_master_be_fsm(env);
     if (TraceMgr_ptr mgr = TraceMgr_from_env(env)) {
-      auto* fsm = static_cast<BeFsm*>(VamorEnv_get_value(env, ENV_BE_FSM));
-      auto* bdd = VamorEnv_has_value(env, ENV_BDD_ENCODER) ? static_cast<BddEnc*>(VamorEnv_get_value(env, ENV_BDD_ENCODER))
-                                                            : nullptr;
+      BeFsm* fsm = bmc_be_fsm(env);
+      BddEnc* bdd = bmc_bdd_encoder(env);
       TraceMgr_register_complete_trace_executor(mgr, "sat", "SAT complete trace execution",
                                                 SATCompleteTraceExecutor_create(fsm, fsm->encoder, bdd));
       TraceMgr_register_partial_trace_executor(mgr, "sat", "SAT partial trace execution (no restart)",

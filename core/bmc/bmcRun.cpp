@@ -13,6 +13,13 @@
 
 OptsHandler* bmc_opts(VamorEnv* env) { return static_cast<OptsHandler*>(VamorEnv_get_value(env, ENV_OPTS_HANDLER)); }
 
+BeFsm* bmc_be_fsm(VamorEnv* env) { return static_cast<BeFsm*>(VamorEnv_get_value(env, ENV_BE_FSM)); }
+
+BddEnc* bmc_bdd_encoder(VamorEnv* env) {
+  return VamorEnv_has_value(env, ENV_BDD_ENCODER) ? static_cast<BddEnc*>(VamorEnv_get_value(env, ENV_BDD_ENCODER))
+                                                  : nullptr;
+}
+
 int bmc_verbosity(VamorEnv* env) { return OptsHandler_get_int_option_value(bmc_opts(env), "verbose_level"); }
 
 bool bmc_counter_examples(VamorEnv* env) { return OptsHandler_get_bool_option_value(bmc_opts(env), "counter_examples"); }

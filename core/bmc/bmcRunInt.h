@@ -11,6 +11,8 @@
 
 class OptsHandler;
 class BeEnc;
+class BeFsm;
+class BddEnc;
 
 struct BmcSolverDeleter {
   void operator()(SatSolver* s) const { SatSolver_destroy(s); }
@@ -23,6 +25,10 @@ struct BmcCnfDeleter {
 using BmcCnf = std::unique_ptr<Be_Cnf, BmcCnfDeleter>;
 
 OptsHandler* bmc_opts(VamorEnv* env);
+/* The environment's BE finite state machine, and its BDD encoder (null when
+   the BDD encoding is not built). */
+BeFsm* bmc_be_fsm(VamorEnv* env);
+BddEnc* bmc_bdd_encoder(VamorEnv* env);
 int bmc_verbosity(VamorEnv* env);
 bool bmc_counter_examples(VamorEnv* env);
 void bmc_log(VamorEnv* env, int above, const char* fmt, ...);

@@ -142,9 +142,8 @@ int Bmc_Simulate_pick_state(VamorEnv* env, const TraceLabel* label, be_ptr const
     Trace_set_type(copy, TRACE_TYPE_SIMULATION);
     index = make_current(env, copy);
   } else {
-    auto* fsm = static_cast<BeFsm*>(VamorEnv_get_value(env, ENV_BE_FSM));
-    auto* bdd = VamorEnv_has_value(env, ENV_BDD_ENCODER) ? static_cast<BddEnc*>(VamorEnv_get_value(env, ENV_BDD_ENCODER))
-                                                          : nullptr;
+    BeFsm* fsm = bmc_be_fsm(env);
+    BddEnc* bdd = bmc_bdd_encoder(env);
     be_ptr c = constraint != nullptr ? constraint : Be_Truth(BeEnc_get_be_manager(fsm->encoder));
     index = Bmc_pick_state_from_constr(env, fsm, bdd, c, mode, display_all);
   }
@@ -267,9 +266,8 @@ Olist_ptr Bmc_simulate_check_feasible_constraints(VamorEnv* env, BeFsm* fsm, Bdd
 
 int Bmc_Simulate_check_feasible_constraints_print(VamorEnv* env, Olist_ptr texts, Olist_ptr bes, Olist_ptr exprs,
                                                   bool table) {
-  auto* fsm = static_cast<BeFsm*>(VamorEnv_get_value(env, ENV_BE_FSM));
-  auto* bdd = VamorEnv_has_value(env, ENV_BDD_ENCODER) ? static_cast<BddEnc*>(VamorEnv_get_value(env, ENV_BDD_ENCODER))
-                                                        : nullptr;
+  BeFsm* fsm = bmc_be_fsm(env);
+  BddEnc* bdd = bmc_bdd_encoder(env);
   while (!Olist_is_empty(texts)) {
     char* text = static_cast<char*>(Olist_delete_first(texts));
     be_ptr be = nullptr;

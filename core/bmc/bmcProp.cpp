@@ -275,16 +275,16 @@ int Bmc_check_invar_over_monitors(VamorEnv* env, Prop* prop, const std::function
   SymbTable* st = SymbTable_from_env(env);
   if (st == nullptr || !Prop_has_input_or_next_vars(st, prop)) return engine(prop);
   if (Prop_get_status(prop) != Prop_Unchecked) return 0;
-  if (!VamorEnv_has_value(env, ENV_BDD_ENCODER)) {
+  BddEnc* bdd = bmc_bdd_encoder(env);
+  if (bdd == nullptr) {
     bmc_err(env, "An invariant over input or next-state variables needs the variables encoded (encode_variables).\n");
     return 1;
   }
   Prop_get_be_fsm_for_check(env, prop);
   /* the deadlock-free monitors keep every state's successors, so a state
      without successor cannot make the invariant false */
-  Prop_Rewriter_ptr rw =
-      Prop_Rewriter_create(prop, WFF_REWRITE_METHOD_DEADLOCK_FREE, WFF_REWRITER_REWRITE_INPUT_NEXT,
-                           PROP_REWRITER_BE_FSM, static_cast<BddEnc*>(VamorEnv_get_value(env, ENV_BDD_ENCODER)));
+  Prop_Rewriter_ptr rw = Prop_Rewriter_create(prop, WFF_REWRITE_METHOD_DEADLOCK_FREE, WFF_REWRITER_REWRITE_INPUT_NEXT,
+                                              PROP_REWRITER_BE_FSM, bdd);
   struct Release {
     VamorEnv* env;
     Prop_Rewriter_ptr rw;

@@ -2,6 +2,7 @@
 // its stages, its variables and the dependencies of expressions.
 #include <unistd.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -614,9 +615,25 @@ int usage_write_flat_model(VamorEnv* env) {
   return 1;
 }
 
-/* The stage is checked before anything is opened, and the text reaches the
-   named file only once it is complete (see CompileOutput): a refused or
-   failed command leaves an existing file untouched. */
+/* Writes the flat model through `write` into `file` (empty: the output
+   stream). The stage is checked before anything is opened, and the text
+   reaches the named file only once it is complete (see CompileOutput): a
+   refused or failed command leaves an existing file untouched. */
+int write_flat_model_file(VamorEnv* env, const std::string& file, const char* what,
+                          const std::function<void(FILE*, SymbTable_ptr, array_t*, FlatHierarchy*)>& write) {
+  if (Compile_check_if_flattening_was_built(env, err_file(env))) return 1;
+  CompileOutput output(env, file);
+  if (!output.open()) return 1;
+  if (verbose_gt(env, 0)) Logger_log(logger(env), "Writing %s into file \"%s\"..", what, output.shown_name());
+  auto* st = static_cast<SymbTable_ptr>(VamorEnv_get_value(env, ENV_SYMB_TABLE));
+  auto* fh = static_cast<FlatHierarchy*>(VamorEnv_get_value(env, ENV_FLAT_HIERARCHY));
+  array_t* layers = SymbTable_get_class_layer_names(st, nullptr);
+  if (!ErrorMgr_protect(errmgr(env), [&] { write(output.file(), st, layers, fh); })) return 1;
+  if (!output.commit()) return 1;
+  if (verbose_gt(env, 0)) Logger_log(logger(env), ".. done.\n");
+  return 0;
+}
+
 int CommandWriteFlatModel(VamorEnv* env, int argc, char** argv) {
   std::string file;
   bool anonymise = false, print_map = true;
@@ -632,28 +649,17 @@ int CommandWriteFlatModel(VamorEnv* env, int argc, char** argv) {
     const char* opt_file = get_output_flatten_model_file(opts(env));
     if (opt_file != nullptr) file = opt_file;
   }
-  if (Compile_check_if_flattening_was_built(env, err_file(env))) return 1;
-  CompileOutput output(env, file);
-  if (!output.open()) return 1;
-  if (verbose_gt(env, 0))
-    Logger_log(logger(env), "Writing flat model into file \"%s\"..", output.shown_name());
-  auto* st = static_cast<SymbTable_ptr>(VamorEnv_get_value(env, ENV_SYMB_TABLE));
-  auto* fh = static_cast<FlatHierarchy*>(VamorEnv_get_value(env, ENV_FLAT_HIERARCHY));
-  array_t* layers = SymbTable_get_class_layer_names(st, nullptr);
-  const bool ok = ErrorMgr_protect(errmgr(env), [&] {
+  return write_flat_model_file(env, file, "flat model",
+                               [&](FILE* out, SymbTable_ptr st, array_t* layers, FlatHierarchy* fh) {
     if (!anonymise) {
-      Compile_write_flat_model(env, output.file(), st, layers, "MODULE main", fh, true);
+      Compile_write_flat_model(env, out, st, layers, "MODULE main", fh, true);
       return;
     }
     std::unique_ptr<NodeAnonymizerST, void (*)(NodeAnonymizerST*)> anonymizer(
         NodeAnonymizerST_create(env, nullptr, 1000, st), NodeAnonymizerST_destroy);
-    Compile_write_obfuscated_flat_model(env, output.file(), st, layers, "MODULE main", fh,
-                                        print_map, true, anonymizer.get());
+    Compile_write_obfuscated_flat_model(env, out, st, layers, "MODULE main", fh, print_map, true,
+                                        anonymizer.get());
   });
-  if (!ok) return 1;
-  if (!output.commit()) return 1;
-  if (verbose_gt(env, 0)) Logger_log(logger(env), ".. done.\n");
-  return 0;
 }
 
 // -------------------------------------------------------- write_flat_model_udg
@@ -689,21 +695,10 @@ int CommandWriteFlatModelUdg(VamorEnv* env, int argc, char** argv) {
   std::string file;
   if (!writer_options(env, argc, argv, usage_write_flat_model_udg, get_output_flatten_model_file(opts(env)), &file))
     return 1;
-  if (Compile_check_if_flattening_was_built(env, err_file(env))) return 1;
-  CompileOutput output(env, file);
-  if (!output.open()) return 1;
-  if (verbose_gt(env, 0))
-    Logger_log(logger(env), "Writing flat model udg into file \"%s\"..", output.shown_name());
-  auto* st = static_cast<SymbTable_ptr>(VamorEnv_get_value(env, ENV_SYMB_TABLE));
-  auto* fh = static_cast<FlatHierarchy*>(VamorEnv_get_value(env, ENV_FLAT_HIERARCHY));
-  array_t* layers = SymbTable_get_class_layer_names(st, nullptr);
-  if (!ErrorMgr_protect(errmgr(env), [&] {
-        Compile_write_flat_model_udg(env, output.file(), st, layers, "MODULE main", fh);
-      }))
-    return 1;
-  if (!output.commit()) return 1;
-  if (verbose_gt(env, 0)) Logger_log(logger(env), ".. done.\n");
-  return 0;
+  return write_flat_model_file(env, file, "flat model udg",
+                               [&](FILE* out, SymbTable_ptr st, array_t* layers, FlatHierarchy* fh) {
+    Compile_write_flat_model_udg(env, out, st, layers, "MODULE main", fh);
+  });
 }
 
 // -------------------------------------------------------------- print_fsm_stats

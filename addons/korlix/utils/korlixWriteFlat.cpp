@@ -6,6 +6,7 @@
 #include "core/compile/FlatHierarchy.h"
 #include "core/compile/compileWrite.h"
 #include "core/node/NodePkg.h"
+#include "core/prop/Prop.h"
 #include "core/prop/PropDb.h"
 #include "core/utils/VamorEnv.h"
 #include "core/utils/array.h"
@@ -23,9 +24,9 @@ void kor_lix_utils_write_flat_model(VamorEnv* env, SymbTable* st, const char* co
     for (int i = 0; i < PropDb_get_size(db); ++i) {
       Prop* p = PropDb_get_prop_at_index(db, i);
       const int type = korlix_prop_get_type(p);
-      const int slot = type == 102 ? 0 : type == 103 ? 1 : type == 105 ? 2 : -1;
+      const int slot = type == Prop_Ctl ? 0 : type == Prop_Ltl ? 1 : type == Prop_Invar ? 2 : -1;
       if (slot < 0) continue;
-      lists[slot].push_back(NodeMgr_find_node(nodes, type == 102 ? SPEC : type == 103 ? LTLSPEC : INVARSPEC,
+      lists[slot].push_back(NodeMgr_find_node(nodes, type == Prop_Ctl ? SPEC : type == Prop_Ltl ? LTLSPEC : INVARSPEC,
                                               korlix_prop_get_expr(p), korlix_prop_get_name(p)));
     }
     node_ptr built[3] = {nullptr, nullptr, nullptr};

@@ -71,17 +71,15 @@ void TseitinCNFGenerator<Sink>::mark(TermBits &bits, std::vector<const Term *> &
     if (!formula_trail_.empty()) trail.push_back(t);
 }
 
-// Written as clauses without definitional variables when its shape says so;
-// the literals are opened once more, which also guards the clause writer
-// against a shape it cannot write.
+// Written as clauses without definitional variables when its shape says so.
+// Every shape the walker accepts is one flatten_clause can open (the walker
+// admits no constants and opens the same connectives), so the clause writer
+// needs no second look here.
 template <class Sink>
 bool TseitinCNFGenerator<Sink>::is_direct_clause(const Term *c)
 {
     walker_.encode_structure(c, shapes_);
-    if (!shapes_[c]) return false;
-    if (kind(c) == Iff || (kind(c) == Not && kind(c->get_arg(0)) == Iff)) return true;
-    std::vector<std::pair<const Term *, bool>> lits;
-    return flatten_clause(c, false, lits);
+    return shapes_[c];
 }
 
 // The literals of a disjunction: or-applications under even and

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <numeric>
 #include <random>
 #include <string>
 #include <vector>
@@ -136,6 +137,36 @@ TEST(Number, Gcd)
     EXPECT_TRUE(drev::checked_div(out, min64, -1));
     EXPECT_FALSE(drev::checked_div(out, -7, 2));
     EXPECT_EQ(out, -3);
+}
+
+// The word-level gcd and product against std::gcd and 128-bit products, on
+// values of every magnitude (small ones, powers of two, near the word limits).
+TEST(Number, GcdAndCheckedMulAgreeWithWideArithmetic)
+{
+    std::mt19937_64 rng(29);
+    auto pick = [&]() -> std::int64_t {
+        std::int64_t v;
+        switch (rng() % 4) {
+        case 0: v = std::int64_t(rng() % 2048); break;
+        case 1: v = std::int64_t(rng() >> (rng() % 64)); break;
+        case 2: v = std::int64_t(1) << (rng() % 63); break;
+        default: v = max64 - std::int64_t(rng() % 4); break;
+        }
+        // scaled and shifted now and then: more shared factors, more products
+        // just past the limit
+        if (rng() % 3 == 0) v = std::int64_t((std::uint64_t(v) * (rng() % 48 + 1)) >> (rng() % 8));
+        v = std::int64_t(std::uint64_t(v) & std::uint64_t(max64));
+        return (rng() & 1) ? -v : v;
+    };
+    for (int i = 0; i < 20000; ++i) {
+        std::int64_t a = pick(), b = pick();
+        EXPECT_EQ(drev::gcd(a, b), std::gcd(a, b)) << a << " " << b;
+        __int128 wide = __int128(a) * __int128(b);
+        bool over = wide > __int128(max64) || wide < -__int128(max64);
+        std::int64_t out = 11;
+        EXPECT_EQ(drev::checked_mul(out, a, b), over) << a << " * " << b;
+        EXPECT_EQ(out, over ? std::int64_t(11) : std::int64_t(wide)) << a << " * " << b;
+    }
 }
 
 TEST(Number, FromStrAndPrinting)

@@ -31,7 +31,7 @@ const Term *BitBlastModel::from_bits(const Term *t, bool current) const
         const int l = bits[i];
         bool on = l == 1;
         if (l > 1 || l < -1) {
-            const dpll::lbool v = var_value((l < 0 ? -l : l) - 2, current);
+            const dpll::lbool v = var_value(dpll_var_of(l), current);
             on = !dpll::is_undef(v) && ((v == dpll::l_True) != (l < 0));
         }
         if (on) {

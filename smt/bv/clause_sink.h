@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <string>
 #include <vector>
 
 namespace drev {
@@ -19,6 +20,22 @@ inline std::uint32_t dpll_code_of(int literal)
 {
     const int n = literal < 0 ? -literal : literal;
     return 2u * static_cast<std::uint32_t>(n - 2) + (literal < 0 ? 1u : 0u);
+}
+
+// The DPLL solver's variable of a clausifier literal ±n (n ≥ 2).
+inline int dpll_var_of(int literal) { return (literal < 0 ? -literal : literal) - 2; }
+
+// A clausifier literal as log text: "?", "T", "F", or the DPLL variable with
+// "~" before it when negated.
+inline std::string literal_text(int literal)
+{
+    if (literal == 0) {
+        return "?";
+    }
+    if (literal == 1 || literal == -1) {
+        return literal == 1 ? "T" : "F";
+    }
+    return (literal < 0 ? "~" : "") + std::to_string(dpll_var_of(literal));
 }
 
 class ClauseSink {

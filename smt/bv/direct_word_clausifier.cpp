@@ -12,14 +12,6 @@ namespace drev::bv {
 namespace {
 constexpr int T = 1;
 constexpr int F = -1;
-
-std::string literal_text(int l)
-{
-    if (l == 0) return "?";
-    if (l == T) return "T";
-    if (l == F) return "F";
-    return (l < 0 ? "~" : "") + std::to_string((l < 0 ? -l : l) - 2);
-}
 } // namespace
 
 WordClausifier::WordClausifier(TermManager &tm) : tm_(tm), logger_(new Logger())

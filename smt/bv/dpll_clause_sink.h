@@ -26,7 +26,7 @@ public:
                 return;
             }
             if (l != -1) {
-                translated_.push_back(dpll::mk_lit((l < 0 ? -l : l) - 2, l < 0));
+                translated_.push_back(dpll::mk_lit(dpll_var_of(l), l < 0));
             }
         }
         engine_.add_clause(translated_, true);

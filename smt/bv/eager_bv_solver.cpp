@@ -240,7 +240,7 @@ int EagerBVSolverInterface::get_value_level(const Term *t)
         if (b == 0 || b == 1 || b == -1) {
             continue;
         }
-        const int var = (b < 0 ? -b : b) - 2;
+        const int var = dpll_var_of(b);
         level = std::max(level, engine_->level_of(var));
     }
     return level;

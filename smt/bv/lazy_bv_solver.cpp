@@ -23,7 +23,7 @@ void AtomTable::insert_atom(const Term *atom, int literal)
     }
     literals_[atom] = literal;
     if (literal > 1 || literal < -1) {
-        atoms_[(literal < 0 ? -literal : literal) - 2] = atom;
+        atoms_[dpll_var_of(literal)] = atom;
     }
 }
 
@@ -36,7 +36,7 @@ void AtomTable::erase_atom(const Term *atom)
     const int l = found->second;
     literals_.erase(atom);
     if (l > 1 || l < -1) {
-        atoms_.erase((l < 0 ? -l : l) - 2);
+        atoms_.erase(dpll_var_of(l));
     }
 }
 
@@ -65,7 +65,7 @@ std::unique_ptr<WordClausifierInterface> make_clausifier(const BvConfig &config,
 
 dpll::Lit code_of(int literal, bool negated)
 {
-    return dpll::mk_lit((literal < 0 ? -literal : literal) - 2, (literal < 0) != negated);
+    return dpll::mk_lit(dpll_var_of(literal), (literal < 0) != negated);
 }
 } // namespace
 
@@ -116,17 +116,6 @@ bool LazyBVSolverInterface::proofs_on() const
     return theory && theory->owner.get() && theory->owner->proof_generation;
 }
 
-std::string LazyBVSolverInterface::lit_text(int l) const
-{
-    if (l == 0) {
-        return "?";
-    }
-    if (l == 1 || l == -1) {
-        return l == 1 ? "T" : "F";
-    }
-    return (l < 0 ? "~" : "") + std::to_string((l < 0 ? -l : l) - 2);
-}
-
 bool LazyBVSolverInterface::is_accepted_atom(const Term *t) const
 {
     if (is_bv_atom(*tm_, t)) {
@@ -160,18 +149,18 @@ void LazyBVSolverInterface::register_atom(const Term *a)
     }
     int c = clausifier_->clausify_atom(a, sink_);
     if (Logger &lg = say(4); lg.is_visible()) {
-        lg << "   is represented by " << lit_text(c) << ": " << ((c < 0 ? -c : c) - 2) << endl;
+        lg << "   is represented by " << literal_text(c) << ": " << dpll_var_of(c) << endl;
     }
     // Every atom gets a variable of its own, so that a conflict over inner
     // variables names one atom per variable.
-    if ((c > 1 || c < -1) && atoms_.atom_of((c < 0 ? -c : c) - 2)) {
+    if ((c > 1 || c < -1) && atoms_.atom_of(dpll_var_of(c))) {
         const int v = sink_.new_variable();
         sink_.add_two_literal_clause(-v, c);
         sink_.add_two_literal_clause(v, -c);
         c = v;
     }
     if (c > 1 || c < -1) {
-        inner_->set_frozen((c < 0 ? -c : c) - 2, true);
+        inner_->set_frozen(dpll_var_of(c), true);
     }
     atoms_.insert_atom(a, c);
     tell_new_fp_variables();
@@ -201,7 +190,7 @@ void LazyBVSolverInterface::record_bit_copies(const Term *t)
     std::vector<int> &bits = bit_copies_[t];
     clausifier_->make_bit_copies(t, bits, sink_);
     for (int l : bits) {
-        const int var = (l < 0 ? -l : l) - 2;
+        const int var = dpll_var_of(l);
         inner_->set_frozen(var, true);
         bit_owner_[var] = t;
     }
@@ -396,7 +385,7 @@ bool LazyBVSolverInterface::check(bool approx)
                 if (owner != bit_owner_.end()) {
                     const std::vector<int> &bits = bit_copies_[owner->second];
                     for (std::size_t i = 0; i < bits.size(); ++i) {
-                        if ((bits[i] < 0 ? -bits[i] : bits[i]) - 2 == v) {
+                        if (dpll_var_of(bits[i]) == v) {
                             lit = combination_->get_bit_term(owner->second, i) ^ (negative ? 1 : 0);
                             break;
                         }
@@ -519,7 +508,7 @@ void LazyBVSolverInterface::get_bit_values(const Term *t, std::vector<dpll::lboo
         return;
     }
     for (int l : found->second) {
-        out.push_back(inner_->var_value((l < 0 ? -l : l) - 2));
+        out.push_back(inner_->var_value(dpll_var_of(l)));
     }
 }
 

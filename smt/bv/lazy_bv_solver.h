@@ -106,7 +106,6 @@ private:
     bool solve_inner();
     const Term *model_value(const Term *t, bool complete);
     Logger &say(int level) { return log(level, log_section_.c_str()); }
-    std::string lit_text(int l) const;
     bool proofs_on() const;
 
     BvConfig &config_;

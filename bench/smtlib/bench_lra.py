@@ -5,10 +5,11 @@ prints one line per instance and the median time ratio against z3 per logic.
 With --baseline, a second build of smtlib-solve (say, the one before a change)
 runs on every instance in the same run and gets its own column and medians.
 
-usage: bench_lra.py [--solver PATH] [--baseline PATH] [--family F]... [--timeout S] [--quick]
+usage: bench_lra.py [--solver PATH] [--baseline PATH] [--family F]... [--cpu] [--timeout S] [--quick]
 """
 import argparse
 import os
+import resource
 import statistics
 import subprocess
 import sys
@@ -27,8 +28,20 @@ PLAN = [
 SEEDS = [1, 2]
 
 
+# With --cpu, times are the child's processor time (user + system) instead of
+# wall time: on a loaded machine the ratios then measure the solvers, not the
+# scheduler. Timeouts stay in wall time.
+CPU_TIME = False
+
+
+def cpu_of_children():
+    r = resource.getrusage(resource.RUSAGE_CHILDREN)
+    return r.ru_utime + r.ru_stime
+
+
 def run(cmd, timeout):
     start = time.monotonic()
+    cpu_start = cpu_of_children()
     try:
         p = subprocess.run(cmd, capture_output=True, text=True, timeout=timeout)
         out = p.stdout.strip().splitlines()
@@ -37,6 +50,8 @@ def run(cmd, timeout):
             answer = "error"
     except subprocess.TimeoutExpired:
         answer = "timeout"
+    if CPU_TIME and answer != "timeout":
+        return answer, cpu_of_children() - cpu_start
     return answer, time.monotonic() - start
 
 
@@ -47,7 +62,10 @@ def main(plan_all=PLAN, generator="gen_lra.py"):
     ap.add_argument("--quick", action="store_true", help="one seed, smallest size per family")
     ap.add_argument("--baseline", help="another smtlib-solve to time on the same instances")
     ap.add_argument("--family", action="append", help="only this family (repeatable)")
+    ap.add_argument("--cpu", action="store_true", help="processor time of each run instead of wall time")
     args = ap.parse_args()
+    global CPU_TIME
+    CPU_TIME = args.cpu
     plan = [(f, l, s[:1]) for f, l, s in plan_all] if args.quick else plan_all
     if args.family:
         plan = [p for p in plan if p[0] in args.family]

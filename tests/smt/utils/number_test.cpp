@@ -376,6 +376,7 @@ TEST(Number, SharedDenominatorsAndIntegerFactorsAgainstGmp)
         std::string ctx = qa.get_str() + " , " + qb.get_str();
         expect_value(a + b, qa + qb, "add " + ctx);
         expect_value(a - b, qa - qb, "sub " + ctx);
+        EXPECT_EQ(a.compare(b), cmp(qa, qb) < 0 ? -1 : cmp(qa, qb) > 0 ? 1 : 0) << ctx;
         Number neg = a;
         neg -= a;
         expect_value(neg, mpq_class(0), "self sub " + ctx);

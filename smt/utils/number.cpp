@@ -333,6 +333,16 @@ void Number::add_sub(const Number &o, bool sub)
                 }
                 return;
             }
+        } else if (gcd(b, d) == 1) {
+            // Coprime denominators: the sum over b*d is already in lowest
+            // terms, and no division is needed.
+            std::int64_t p, q, s, den;
+            if (!checked_mul(p, a, d) && !checked_mul(q, c, b) && add_words(s, p, q, sub) &&
+                !checked_mul(den, b, d)) {
+                num_ = s;
+                den_ = s == 0 ? 1 : den;
+                return;
+            }
         } else {
             std::int64_t g = gcd(b, d);
             std::int64_t b1, d1, p, q, s;
@@ -378,7 +388,9 @@ Number &Number::operator*=(const Number &o)
             }
         } else {
             const std::int64_t g1 = d == 1 ? 1 : gcd(a, d), g2 = b == 1 ? 1 : gcd(c, b);
-            std::int64_t n1 = a / g1, n2 = c / g2, e1 = b / g2, e2 = d / g1;
+            // Divisions cost far more than the tests that skip them.
+            const std::int64_t n1 = g1 == 1 ? a : a / g1, n2 = g2 == 1 ? c : c / g2;
+            const std::int64_t e1 = g2 == 1 ? b : b / g2, e2 = g1 == 1 ? d : d / g1;
             std::int64_t n, den;
             if (!checked_mul(n, n1, n2) && !checked_mul(den, e1, e2)) {
                 num_ = n;

@@ -170,4 +170,6 @@ void agree_with_oracles(unsigned seeds, bool wide)
 
 TEST(BvDifferential, RandomScriptsAgreeWithZ3) { agree_with_oracles(30, false); }
 
-TEST(BvDifferential, WideScriptsAgreeWithZ3AndCvc5) { agree_with_oracles(16, true); }
+// Wide multipliers and dividers make these scripts slower: a few by default,
+// more with KORLIX_SLOW=1.
+TEST(BvDifferential, WideScriptsAgreeWithZ3AndCvc5) { agree_with_oracles(std::getenv("KORLIX_SLOW") ? 16 : 5, true); }

@@ -184,10 +184,15 @@ void TheoryManager::backtrack(int level)
 bool TheoryManager::filtered(Lit p) const
 {
     int v = dpll::var(p);
-    if (!config_.owner->dpll.ghost_filtering || !dpll_->reason_of(v)) return false;
-    dpll::GhostLiteralFilter *g = dpll_->ghost_filter();
+    // only literals propagated by a learnt clause: a problem clause that
+    // propagates a literal holds it with every other literal false, so the
+    // filter could never find it a ghost
+    if (!config_.owner->dpll.ghost_filtering) return false;
+    const Clause *r = dpll_->reason_of(v);
+    if (!r || !r->learnt()) return false;
+    GhostFilter *g = dpll_->ghost_filter();
     if (!g || interface_eq_vars_.count(v)) return false;
-    return g->is_ghost_lit(p);
+    return g->is_ghost_literal(p, true);
 }
 
 void TheoryManager::assume_literal(Lit p, bool may_filter)

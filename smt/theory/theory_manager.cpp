@@ -483,28 +483,4 @@ TheoryManager::Statistics TheoryManager::get_statistics()
     return out;
 }
 
-// ------------------------------------------------------------ interpolation
-
-const Term *TheoryManager::get_interpolant(itp::InterpolationContext *ctx, proof::Proof *p)
-{
-    if (!atom_classifier_) throw error("no AtomClassifier available");
-    auto *tp = dynamic_cast<dpll::proof::TheoryProof *>(p);
-    if (!tp) throw error("interpolation of a proof that no theory made");
-    if (!tp->solver()) return cardinality_->get_interpolant();
-    return tp->solver()->get_interpolant(ctx, tp->proof());
-}
-
-std::pair<proof::Proof *, proof::Proof *> TheoryManager::split_mixed_proof(itp::InterpolationContext *ctx,
-                                                                           proof::Proof *p, const Term *t)
-{
-    if (!atom_classifier_) throw error("no AtomClassifier available");
-    auto *tp = dynamic_cast<dpll::proof::TheoryProof *>(p);
-    if (!tp || !tp->solver()) throw error("interpolation not supported for cardinality constraints");
-    auto parts = tp->solver()->split_proof(ctx, tp->proof(), t);
-    std::pair<proof::Proof *, proof::Proof *> out{nullptr, nullptr};
-    if (parts.first) out.first = new dpll::proof::TheoryProof(tp->solver(), parts.first);
-    if (parts.second) out.second = new dpll::proof::TheoryProof(tp->solver(), parts.second);
-    return out;
-}
-
 } // namespace drev

@@ -7,7 +7,7 @@ runs, so a model that the solver's own check refuses shows as an error
 Prints one line per instance and, per logic, the total and median time of
 the two runs.
 
-usage: ghost_diff.py [--solver PATH] [--timeout S] [--seeds N] [--quick]
+usage: ghost_diff.py [--solver PATH] [--timeout S] [--seeds N] [--quick] [--large]
 """
 import argparse
 import os
@@ -39,6 +39,21 @@ PLAN = [
     ("gen_bv.py", ["distrib", "6", "{seed}"], "QF_BV", 2),
 ]
 
+# --large: instances that take seconds, for the timing effect
+LARGE = [
+    ("gen_euf.py", ["diamond", "25"], "QF_UF", None),
+    ("gen_euf.py", ["pigeon", "8"], "QF_UF", None),
+    ("gen_euf.py", ["random", "{seed}", "6", "3", "120"], "QF_UF", 1),
+    ("gen_lra.py", ["cnf", "13", "{seed}"], "QF_LRA", 2),
+    ("gen_lra.py", ["dense", "20", "{seed}"], "QF_LRA", 2),
+    ("gen_lra.py", ["diamond", "12", "{seed}"], "QF_LRA", 2),
+    ("gen_lra.py", ["uf", "50", "{seed}"], "QF_UFLRA", 2),
+    ("gen_lia.py", ["bounded", "20", "{seed}"], "QF_LIA", 2),
+    ("gen_lia.py", ["jobshop", "6", "{seed}"], "QF_LIA", 2),
+    ("gen_bv.py", ["factor", "28", "{seed}"], "QF_BV", 2),
+    ("gen_bv.py", ["shifts", "8", "{seed}"], "QF_BV", 2),
+]
+
 
 def main():
     ap = argparse.ArgumentParser()
@@ -46,6 +61,7 @@ def main():
     ap.add_argument("--timeout", type=float, default=60.0)
     ap.add_argument("--seeds", type=int, default=6)
     ap.add_argument("--quick", action="store_true", help="two seeds")
+    ap.add_argument("--large", action="store_true", help="the larger instances")
     args = ap.parse_args()
     seeds = range(1, 3 if args.quick else args.seeds + 1)
     base = [args.solver, "-o", "model_generation=true"]
@@ -53,7 +69,7 @@ def main():
     bad = 0
     print("%-28s %-9s %7s %8s %8s %8s" % ("instance", "logic", "answer", "off", "on", "z3"))
     with tempfile.TemporaryDirectory() as tmp:
-        for gen, gargs, logic, seed_pos in PLAN:
+        for gen, gargs, logic, seed_pos in (LARGE if args.large else PLAN):
             for seed in (seeds if seed_pos is not None else [0]):
                 a = [x.replace("{seed}", str(seed)) for x in gargs]
                 name = "-".join([gen[4:-3]] + a)

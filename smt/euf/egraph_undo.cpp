@@ -137,7 +137,10 @@ void Solver::undo_last(bool retell)
         node_table_.erase(k);
         auto ct = cong_table_.find(key2(w1->root->sig, w2->root->sig));
         if (ct != cong_table_.end() && ct->second == q) cong_table_.erase(ct);
-        if (q->kind == ENodeKind::Term) term_nodes_[q->term->get_id()] = nullptr;
+        if (q->kind == ENodeKind::Term) {
+            if (watch_eq_atoms_) unwatch_eq_atom(q);
+            term_nodes_[q->term->get_id()] = nullptr;
+        }
         free_node(q);
         break;
     }

@@ -64,6 +64,7 @@ EufSolverInterface::EufSolverInterface(const EufConfig &options, TermManager *tm
     : TheorySolver(tm), options_(options), egraph_(new euf::Solver(tm))
 {
     egraph_->set_retell_mode(true);
+    egraph_->set_eq_atom_propagation(true);
     egraph_->set_record_congruence_pairs(options_.dyn_ack > 0);
     egraph_->set_proofs_enabled(options_.owner->owner->proof_generation);
     egraph_->set_logger(logger_);
@@ -267,16 +268,16 @@ void EufSolverInterface::drop_all_implied()
 TLit EufSolverInterface::get_next_implied()
 {
     const Term *atom;
-    bool negated;
-    while (egraph_->pop_implied(atom, negated)) {
+    bool negated, watched;
+    while (egraph_->pop_implied(atom, negated, nullptr, &watched)) {
         TLit lit = make_tlit(atom, negated);
         if (interface_eqs_.count(lit)) continue;
         if (atom == tm_->get_true_term() || atom == tm_->get_false_term()) continue;
         // An entry still held belongs to an assignment that stands: the atom
         // is assigned and the new implication will be discarded.
         if (!implied_.count(atom)) {
-            ImpliedExplanation e{decision_level_, false, {}, nullptr};
-            e.proof = egraph_->explain_current(atom, negated, e.atoms, e.first_negated);
+            ImpliedExplanation e{decision_level_, negated, watched, egraph_->undo_size(), false, {}, nullptr};
+            if (!watched) e.proof = egraph_->explain_current(atom, negated, e.atoms, e.first_negated);
             implied_.emplace(atom, std::move(e));
             implied_order_.push_back(atom);
         }
@@ -291,12 +292,21 @@ bool EufSolverInterface::get_explanation(TLit implied, bool wanted, std::vector<
     if (!wanted) return false;
     auto it = implied_.find(tlit_atom(implied));
     if (it == implied_.end()) throw error("euf: no explanation recorded for an implied literal");
+    ImpliedExplanation &e = it->second;
+    if (e.negated != tlit_negated(implied)) throw error("euf: explanation asked for the opposite of an implied literal");
     set_last_proof(nullptr);
-    if (it->second.proof) {
-        it->second.proof->retain();
-        set_last_proof(it->second.proof);
+    if (e.lazy) {
+        explanation_.clear();
+        bool first_negated = false;
+        set_last_proof(egraph_->explain_since(tlit_atom(implied), e.negated, e.cutoff, explanation_, first_negated));
+        expand(explanation_, first_negated, out);
+        return true;
     }
-    expand(it->second.atoms, it->second.first_negated, out);
+    if (e.proof) {
+        e.proof->retain();
+        set_last_proof(e.proof);
+    }
+    expand(e.atoms, e.first_negated, out);
     return true;
 }
 

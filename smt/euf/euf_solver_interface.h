@@ -84,11 +84,17 @@ private:
     uint32_t push_depth_ = 0;
     std::vector<const Term *> explanation_;
     euf::EqProof *last_proof_ = nullptr;
-    // The explanation of each implied literal handed out, computed when it
-    // is handed out (the state then holds only literals earlier on the
-    // engine's trail), kept while the literal can stay assigned.
+    // The explanation of each implied literal handed out, kept while the
+    // literal can stay assigned. When it is handed out the e-graph holds only
+    // literals earlier on the engine's trail. An equality atom decided by the
+    // classes of its sides is explained only when the engine asks, from what
+    // the e-graph held then (`cutoff`, its undo-stack size); any other
+    // literal is explained at once.
     struct ImpliedExplanation {
         uint32_t level;
+        bool negated;
+        bool lazy;
+        uint64_t cutoff;
         bool first_negated;
         std::vector<const Term *> atoms;
         euf::EqProof *proof;

@@ -347,17 +347,41 @@ EqProof *Solver::explain_since(const Term *atom, bool negated, uint64_t cutoff, 
     cutoff_ = cutoff;
     out.clear();
     clear_workspace();
-    ENode *d = get_node(atom->get_arg(0), false), *c = get_node(atom->get_arg(1), false);
-    if (!negated) {
-        first_negated = false;
-        EqProof *p = explain_nodes(d, c);
-        out.insert(out.end(), reasons_.begin(), reasons_.end());
-        return proofs_ ? new EqNeq(atom, p, nullptr) : nullptr;
+    first_negated = false;
+    if (atom->get_arity() == 2 && tm_->is_equality(atom->get_symbol()) &&
+        atom->get_arg(0)->get_type() != tm_->get_bool_type()) {
+        ENode *d = get_node(atom->get_arg(0), false), *c = get_node(atom->get_arg(1), false);
+        if (!negated && path_older_than(d, c, cutoff)) {
+            EqProof *p = explain_nodes(d, c);
+            out.insert(out.end(), reasons_.begin(), reasons_.end());
+            return proofs_ ? new EqNeq(atom, p, nullptr) : nullptr;
+        }
+        ENode *o = nullptr, *t = nullptr;
+        if (negated)
+            if (const Term *m = disequality_before(d, c, cutoff, o, t))
+                return explain_disequal_sides(atom, d, c, m, o, t, out, first_negated);
     }
-    ENode *o = nullptr, *t = nullptr;
-    const Term *m = disequality_before(d, c, cutoff, o, t);
-    if (!m) throw error("e-graph: no disequality explains the implied literal not " + term_to_string(atom));
-    return explain_disequal_sides(atom, d, c, m, o, t, out, first_negated);
+    // The atom's node joined to true's or false's node. The forest edge at
+    // false's node is the assertion of the neighbour's atom as false, the
+    // one literal that takes part negated; no proof objects on this route.
+    ENode *n = get_node(atom, false);
+    if (!negated && path_older_than(n, true_node(), cutoff)) {
+        explain_nodes(n, true_node());
+        out.insert(out.end(), reasons_.begin(), reasons_.end());
+        return nullptr;
+    }
+    if (negated && n != false_node() && path_older_than(n, false_node(), cutoff)) {
+        ENode *f = false_neighbour(n, nullptr);
+        const Term *r = asserted_.at(ordered(f->term, false_node()->term));
+        explain_nodes(n, f);
+        first_negated = true;
+        out.push_back(r);
+        for (const Term *x : reasons_)
+            if (x != r) out.push_back(x);
+        return nullptr;
+    }
+    throw error("e-graph: nothing asserted before it explains the implied literal " +
+                std::string(negated ? "not " : "") + term_to_string(atom));
 }
 
 EqProof *Solver::explain_literal(const Term *atom, bool negated, std::vector<const Term *> &out,

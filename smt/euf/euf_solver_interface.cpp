@@ -276,8 +276,11 @@ TLit EufSolverInterface::get_next_implied()
         // An entry still held belongs to an assignment that stands: the atom
         // is assigned and the new implication will be discarded.
         if (!implied_.count(atom)) {
-            ImpliedExplanation e{decision_level_, negated, watched, egraph_->undo_size(), false, {}, nullptr};
-            if (!watched) e.proof = egraph_->explain_current(atom, negated, e.atoms, e.first_negated);
+            // with proofs, terms merged into true's or false's class keep the
+            // proof shape of an explanation made at once
+            bool lazy = watched || !egraph_->proofs_enabled();
+            ImpliedExplanation e{decision_level_, negated, lazy, egraph_->undo_size(), false, {}, nullptr};
+            if (!lazy) e.proof = egraph_->explain_current(atom, negated, e.atoms, e.first_negated);
             implied_.emplace(atom, std::move(e));
             implied_order_.push_back(atom);
         }

@@ -86,10 +86,10 @@ private:
     euf::EqProof *last_proof_ = nullptr;
     // The explanation of each implied literal handed out, kept while the
     // literal can stay assigned. When it is handed out the e-graph holds only
-    // literals earlier on the engine's trail. An equality atom decided by the
-    // classes of its sides is explained only when the engine asks, from what
-    // the e-graph held then (`cutoff`, its undo-stack size); any other
-    // literal is explained at once.
+    // literals earlier on the engine's trail. A literal is explained only
+    // when the engine asks, from what the e-graph held then (`cutoff`, its
+    // undo-stack size), except that with proofs a term merged into true's or
+    // false's class is explained at once.
     struct ImpliedExplanation {
         uint32_t level;
         bool negated;

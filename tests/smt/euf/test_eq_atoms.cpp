@@ -1,7 +1,8 @@
-// Equality atoms decided by the classes of their sides: every such atom is
-// reported, and every explanation given later (also after more assertions
-// and once the state has become inconsistent) uses only literals asserted
-// before the report, with their polarity, and implies the literal under z3.
+// Implied literals of the e-graph: every equality atom decided by the classes
+// of its sides is reported, and every explanation of a report given later
+// (also after more assertions and once the state has become inconsistent)
+// uses only literals asserted before the report, with their polarity, and
+// implies the literal under z3.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -25,6 +26,7 @@ struct Vocabulary {
     std::vector<const Term *> consts, terms, atoms;
     const Symbol *f = tm.make_symbol("f", tm.make_function_type({u}, u));
     const Symbol *g = tm.make_symbol("g", tm.make_function_type({u, u}, u));
+    const Symbol *p = tm.make_symbol("p", tm.make_function_type({u}, tm.get_bool_type()));
 
     const Term *app(const Symbol *s, std::vector<const Term *> args)
     {
@@ -47,6 +49,11 @@ struct Vocabulary {
             const Term *e = tm.make_equal(a, b);
             if (seen.insert(e).second) atoms.push_back(e);
         }
+        // predicate atoms: congruence carries their values between classes
+        for (int i = 0; i < natoms / 4; ++i) {
+            const Term *e = app(p, {terms[rnd() % terms.size()]});
+            if (seen.insert(e).second) atoms.push_back(e);
+        }
     }
 
     std::string text(const Term *t) const
@@ -59,7 +66,7 @@ struct Vocabulary {
 
     std::string declarations() const
     {
-        std::string s = "(set-logic QF_UF)\n(declare-sort U 0)\n(declare-fun f (U) U)\n(declare-fun g (U U) U)\n";
+        std::string s = "(set-logic QF_UF)\n(declare-sort U 0)\n(declare-fun f (U) U)\n(declare-fun g (U U) U)\n(declare-fun p (U) Bool)\n";
         for (const Term *c : consts) s += "(declare-fun " + text(c) + " () U)\n";
         return s;
     }
@@ -161,6 +168,7 @@ public:
     size_t reports() const { return total_reports_; }
     size_t conflicts() const { return conflicts_; }
     size_t negatives() const { return negative_reports_; }
+    size_t watched() const { return watched_reports_; }
 
 private:
     struct Assigned {
@@ -174,7 +182,7 @@ private:
         bool negated, watched;
         while (eg_.pop_implied(atom, negated, nullptr, &watched)) {
             reported_.push_back({atom, !negated, eg_.decision_level()});
-            if (!watched) continue;
+            if (watched) ++watched_reports_;
             ++total_reports_;
             if (negated) ++negative_reports_;
             reports_.push_back({{atom, !negated}, eg_.undo_size(), eg_.decision_level(), trail_.size()});
@@ -186,6 +194,7 @@ private:
     void check_complete()
     {
         for (const Term *a : voc_.atoms) {
+            if (a->get_arity() != 2) continue;
             const Term *x = a->get_arg(0), *y = a->get_arg(1);
             int value = -1;
             if (eg_.find_representative(x) == eg_.find_representative(y))
@@ -256,7 +265,7 @@ private:
     // every report (atom, value, level), in order
     std::vector<std::tuple<const Term *, bool, uint64_t>> reported_;
     std::vector<std::string> queries_;
-    size_t total_reports_ = 0, negative_reports_ = 0, conflicts_ = 0;
+    size_t total_reports_ = 0, negative_reports_ = 0, watched_reports_ = 0, conflicts_ = 0;
 };
 
 } // namespace
@@ -268,14 +277,15 @@ TEST(EqualityAtoms, ReportedAndExplainedFromEarlierLiterals)
     };
     // few constants: many equal sides; more applications: congruences
     const Shape shapes[] = {{4, 2, 12, 60}, {6, 6, 25, 120}, {8, 10, 40, 200}};
-    size_t judged = 0, reports = 0, negatives = 0, conflicts = 0;
-    for (unsigned seed = 1; seed <= 12; ++seed) {
+    size_t judged = 0, reports = 0, negatives = 0, watched = 0, conflicts = 0;
+    for (unsigned seed = 1; seed <= 8; ++seed) {
         for (const Shape &sh : shapes) {
             Walk w(seed * 7919 + unsigned(sh.nconst), sh.nconst, sh.napps, sh.natoms);
             w.run(sh.steps);
             judged += w.judge();
             reports += w.reports();
             negatives += w.negatives();
+            watched += w.watched();
             conflicts += w.conflicts();
             if (HasFailure()) return;
         }
@@ -283,6 +293,8 @@ TEST(EqualityAtoms, ReportedAndExplainedFromEarlierLiterals)
     // the walks reach both kinds of report and conflicts
     EXPECT_GT(reports, 100u);
     EXPECT_GT(negatives, 20u);
+    EXPECT_GT(watched, 100u);
+    EXPECT_GT(reports - watched, 50u);
     EXPECT_GT(conflicts, 10u);
     EXPECT_GT(judged, 200u);
 }

@@ -139,12 +139,11 @@ ENode *Solver::intern_node(ENode *x, ENode *y, const Term *t)
     node_table_[k] = n;
     push_undo(NODE, reinterpret_cast<uintptr_t>(x), reinterpret_cast<uintptr_t>(y));
     uint64_t sk = sig_key(n);
-    auto ct = cong_table_.find(sk);
-    if (ct != cong_table_.end() && ct->second) {
-        n->partner = ct->second;
-        merge(n, ct->second, nullptr);
+    if (ENode *v = cong_table_.find(sk)) {
+        n->partner = v;
+        merge(n, v, nullptr);
     } else {
-        cong_table_[sk] = n;
+        cong_table_.set(sk, n);
     }
     return n;
 }
@@ -278,8 +277,11 @@ bool Solver::merge(ENode *x, ENode *y, const Term *reason)
     if (reason) {
         if (x->root == y->root) {
             if (!proofs_ && x != y && x->kind == ENodeKind::Term && y->kind == ENodeKind::Term) {
-                shortcuts_[x].push_back({y, reason, undo_.size()});
-                shortcuts_[y].push_back({x, reason, undo_.size()});
+                uint64_t need = std::max(x->term->get_id(), y->term->get_id()) + 1;
+                if (shortcuts_.size() < need) shortcuts_.resize(need);
+                shortcuts_[x->term->get_id()].push_back({y, reason, undo_.size()});
+                shortcuts_[y->term->get_id()].push_back({x, reason, undo_.size()});
+                ++num_shortcuts_;
                 push_undo(SHORTCUT, reinterpret_cast<uintptr_t>(x), reinterpret_cast<uintptr_t>(y));
             }
             return true;
@@ -344,12 +346,11 @@ bool Solver::merge(ENode *x, ENode *y, const Term *reason)
             do {
                 if (w->partner == w) {
                     uint64_t k = sig_key(w);
-                    auto it = cong_table_.find(k);
-                    if (it != cong_table_.end() && it->second) {
-                        w->partner = it->second;
-                        pending_.push_back({w, it->second});
+                    if (ENode *z = cong_table_.find(k)) {
+                        w->partner = z;
+                        pending_.push_back({w, z});
                     } else {
-                        cong_table_[k] = w;
+                        cong_table_.set(k, w);
                     }
                 }
                 w = use_link(w, lcell);

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "smt/euf/eq_proof.h"
+#include "smt/euf/sig_table.h"
 #include "smt/terms/term_manager.h"
 
 namespace drev {
@@ -291,7 +292,7 @@ private:
     uint32_t last_id_ = 0;
     std::vector<std::pair<ENode *, ENode *>> pending_;
     std::vector<ENode *> term_nodes_;
-    std::unordered_map<uint64_t, ENode *> cong_table_;
+    SigTable cong_table_;
     std::unordered_map<uint64_t, ENode *> node_table_;
     std::unordered_map<TermPair, EqHyp *, PairHash> hyp_cache_;
     std::unordered_map<TermPair, const Term *, PairHash> asserted_;
@@ -327,7 +328,9 @@ private:
         const Term *reason;
         uint64_t pos; // undo-stack size when it was recorded
     };
-    std::unordered_map<const ENode *, std::vector<Shortcut>> shortcuts_;
+    // by term id; the vectors keep their room when entries are undone
+    std::vector<std::vector<Shortcut>> shortcuts_;
+    uint64_t num_shortcuts_ = 0;
     // explanations take only shortcuts and disequalities recorded below this
     uint64_t cutoff_ = UINT64_MAX;
     bool watch_eq_atoms_ = false;

@@ -108,9 +108,8 @@ void Solver::explain_path_shortcut(ENode *x, ENode *r, ENode *y)
     for (size_t i = 0; i + 1 < path.size();) {
         size_t best = i + 1;
         const Term *reason = nullptr;
-        auto sc = shortcuts_.find(path[i]);
-        if (sc != shortcuts_.end()) {
-            for (const Shortcut &h : sc->second) {
+        if (uint64_t id = path[i]->term->get_id(); id < shortcuts_.size()) {
+            for (const Shortcut &h : shortcuts_[id]) {
                 if (h.pos >= cutoff_) continue;
                 auto p = pos.find(h.other);
                 if (p != pos.end() && p->second > best) {
@@ -160,7 +159,7 @@ EqProof *Solver::explain_nodes(ENode *x, ENode *y)
     for (ENode *w = x; w && w->mark; w = w->parent) w->mark = false;
     if (!r) throw error("e-graph: explaining two nodes of different classes");
 
-    if (!proofs_ && (!shortcuts_.empty() || record_pairs_)) {
+    if (!proofs_ && (num_shortcuts_ > 0 || record_pairs_)) {
         explain_path_shortcut(x, r, y);
         memo_[key] = nullptr;
         return nullptr;

@@ -91,6 +91,7 @@ private:
     // undo-stack size), except that with proofs a term merged into true's or
     // false's class is explained at once.
     struct ImpliedExplanation {
+        const Term *atom;
         uint32_t level;
         bool negated;
         bool lazy;
@@ -99,8 +100,11 @@ private:
         std::vector<const Term *> atoms;
         euf::EqProof *proof;
     };
-    std::unordered_map<const Term *, ImpliedExplanation> implied_;
-    std::vector<const Term *> implied_order_;
+    // in the order they were handed out; by atom id the position + 1 (0
+    // for none)
+    std::vector<ImpliedExplanation> implied_;
+    std::vector<uint32_t> implied_index_;
+    ImpliedExplanation *find_implied(const Term *atom);
     void drop_implied_above(uint32_t level);
     void drop_all_implied();
     std::deque<TLit> pending_;

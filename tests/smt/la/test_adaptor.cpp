@@ -211,7 +211,14 @@ TEST_F(AdaptorFixture, AlienTermsAndInterestingEqualities)
     LaSolverInterface la(cfg.theory.la, &tm);
     EXPECT_FALSE(la.is_alien_term(x));
     EXPECT_TRUE(la.is_alien_term(fx));
-    EXPECT_TRUE(la.is_alien_term(tm.make_equal(fx, x)));
+    // The adaptor maps and splits every arithmetic equality, so it owns one
+    // over alien sides too (the sides then become shared terms); an equality
+    // of another sort stays alien.
+    EXPECT_FALSE(la.is_alien_term(tm.make_equal(fx, x)));
+    const Type *bv8 = tm.make_bv_type(8);
+    const Symbol *h = tm.make_symbol("h", tm.make_function_type({tm.get_real_type()}, bv8));
+    const Term *hx = tm.make_uninterpreted_function(h, a1);
+    EXPECT_TRUE(la.is_alien_term(tm.make_equal(hx, var("b", bv8))));
     EXPECT_FALSE(la.is_alien_term(tm.make_leq(fx, x)));
     EXPECT_TRUE(la.wants_interface_eq(num(3), fx));
     EXPECT_FALSE(la.wants_interface_eq(num(3), gx));

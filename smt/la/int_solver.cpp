@@ -311,10 +311,13 @@ void IntSolver::get_statistics(std::vector<std::pair<std::string, std::string>> 
 
 // ---- models ----
 
+// In state 3 the model is the internal search's, on the private simplex,
+// with the one-sided variables fixed over it; otherwise the outer simplex's.
 void IntSolver::build_model(const std::vector<la::LinearCombination> &diseqs)
 {
     if (integrality_state == 3 && inner) {
         inner->simplex.build_model(diseqs);
+        fix_one_sided_values();
         return;
     }
     simplex->build_model(diseqs);
@@ -322,10 +325,18 @@ void IntSolver::build_model(const std::vector<la::LinearCombination> &diseqs)
 
 void IntSolver::build_abstract_model(const std::unordered_set<const Term *> &)
 {
-    // The internal search's model has no interface variables of its own:
-    // moving values there could break the integrality of its rows.
-    if (integrality_state == 3) return;
-    if (!simplex->interface_vars.empty()) simplex->separate_interface_values(tm, mapper);
+    la::Solver *s = integrality_state == 3 && inner ? &inner->simplex : simplex;
+    if (s != simplex) {
+        // The private simplex separates the values of the same interface
+        // variables (those it has columns for); its moves keep every integer
+        // row integral, and the one-sided values follow the moved values.
+        s->interface_vars.clear();
+        la::DeltaValue v;
+        for (int32_t x : simplex->interface_vars.items())
+            if (s->get_value(x, v)) s->interface_vars.insert(x);
+    }
+    if (!s->interface_vars.empty()) s->separate_interface_values(tm, mapper);
+    if (s != simplex) fix_one_sided_values();
 }
 
 // In state 3 the values are those of the internal search's model. A
@@ -334,7 +345,12 @@ void IntSolver::build_abstract_model(const std::unordered_set<const Term *> &)
 bool IntSolver::get_value(int32_t var, Number &out)
 {
     if (integrality_state == 3 && inner) {
-        if (!inner->simplex.get_model_value(var, out)) out = Number(0);
+        auto it = model_values.find(var);
+        if (it != model_values.end()) {
+            out = it->second;
+        } else if (!inner->simplex.get_model_value(var, out)) {
+            out = Number(0);
+        }
         return true;
     }
     return simplex->get_model_value(var, out);
@@ -343,7 +359,7 @@ bool IntSolver::get_value(int32_t var, Number &out)
 bool IntSolver::get_delta_value(int32_t var, la::DeltaValue &out)
 {
     if (integrality_state == 3 && inner) {
-        if (!inner->simplex.get_value(var, out)) out = la::DeltaValue();
+        if (!inner_value(var, out)) out = la::DeltaValue();
         return true;
     }
     return simplex->get_value(var, out);

@@ -97,7 +97,12 @@ bool IntSolver::build_inner(bool &changed, bool &has_diseq)
     inner_model_valid = false;
     const int32_t first_param = mapper->next_var;
     inner = std::make_unique<InnerProblem>(dio_fresh->next, termination);
+    single_eliminations.clear();
+    model_values.clear();
     std::set<int32_t> int_vars;
+    // The constraints of the private problem; the one-sided variables' ones
+    // are taken out before the rest is registered.
+    std::vector<InnerConstraint> pending;
     const std::vector<Asserted> all = asserted();
     for (const Asserted &a : all) {
         if (a.kind == la::Solver::DISEQUAL) {
@@ -117,10 +122,10 @@ bool IntSolver::build_inner(bool &changed, bool &has_diseq)
         c.kind = a.kind;
         c.bound = a.bound;
         c.sources = {a.id};
-        inner->add(std::move(c));
+        pending.push_back(std::move(c));
     }
     if (!config.laz_equality_elimination) {
-        inner->int_vars.assign(int_vars.begin(), int_vars.end());
+        register_inner(pending, int_vars);
         return true;
     }
     // The eliminated variables, each equal to its solution over the
@@ -147,7 +152,7 @@ bool IntSolver::build_inner(bool &changed, bool &has_diseq)
             c.bound = la::DeltaValue::make(-(k * g), 0);
         }
         c.kind = la::Solver::EQUAL;
-        inner->add(std::move(c));
+        pending.push_back(std::move(c));
         changed = true;
     }
     // The rewrites of the bounds, tightened.
@@ -184,10 +189,10 @@ bool IntSolver::build_inner(bool &changed, bool &has_diseq)
         }
         c.kind = a.kind;
         c.bound = la::DeltaValue::make(tight, 0);
-        inner->add(std::move(c));
+        pending.push_back(std::move(c));
         changed = true;
     }
-    inner->int_vars.assign(int_vars.begin(), int_vars.end());
+    register_inner(pending, int_vars);
     return true;
 }
 
@@ -234,6 +239,7 @@ Tribool IntSolver::substitution_check(const std::unordered_set<const Term *> &, 
     switch (r) {
     case 1:
         integrality_state = 3;
+        fix_one_sided_values();
         inner_model_valid = true;
         inner_model_trail = trail_ids();
         return Tribool::True;

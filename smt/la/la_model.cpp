@@ -101,7 +101,7 @@ void LaSolverInterface::add_interface_term(const Term *t)
     }
     if (euf_mode && !numeral) {
         euf_mode = false;
-        leave_euf_mode();
+        flush_pending_assertions();
     }
 }
 

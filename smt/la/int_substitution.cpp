@@ -266,11 +266,15 @@ bool IntSolver::all_int_vars_boxed() const
     // The parameters of the equations' solution are left out: the solution
     // maps them one to one onto the problem variables, so they are bounded
     // when those are.
-    for (int32_t v : inner->int_vars) {
-        if (v >= mapper->next_var) continue;
+    auto boxed = [&](int32_t v) {
         auto it = sides.find(v);
-        if (it == sides.end() || it->second != 3) return false;
-    }
+        return it != sides.end() && it->second == 3;
+    };
+    for (int32_t v : inner->int_vars)
+        if (v < mapper->next_var && !boxed(v)) return false;
+    // The one-sided variables left the private problem but not the outer one.
+    for (const OneSided &r : single_eliminations)
+        if (!boxed(r.var)) return false;
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include "smt/la/term_mapper.h"
 #include "smt/terms/term_manager.h"
 #include "smt/utils/exception.h"
+#include "smt/utils/logger.h"
 
 namespace drev::laz {
 
@@ -60,6 +61,13 @@ IntSolver::IntSolver(LaConfig &config, TermManager *tm, la::Solver *simplex, la:
 }
 
 IntSolver::~IntSolver() = default;
+
+Logger *IntSolver::log(int level)
+{
+    if (!logger) return nullptr;
+    logger->section("LAZ") << set_level(level) << "LAZ - ";
+    return logger;
+}
 
 void IntSolver::remove_constraint(int32_t id)
 {
@@ -374,10 +382,12 @@ bool IntSolver::values_equal(int32_t x, int32_t y)
     return simplex->values_equal(x, y);
 }
 
-Solver *make_int_solver(LaConfig &config, TermManager *tm, Logger *, la::Solver *simplex, la::LinearTermMapper *mapper,
-                        la::SlackManager *slacks)
+Solver *make_int_solver(LaConfig &config, TermManager *tm, Logger *logger, la::Solver *simplex,
+                        la::LinearTermMapper *mapper, la::SlackManager *slacks)
 {
-    return new IntSolver(config, tm, simplex, mapper, slacks);
+    auto *s = new IntSolver(config, tm, simplex, mapper, slacks);
+    s->set_logger(logger);
+    return s;
 }
 
 } // namespace drev::laz

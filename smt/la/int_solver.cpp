@@ -324,8 +324,32 @@ void IntSolver::get_statistics(std::vector<std::pair<std::string, std::string>> 
 void IntSolver::build_model(const std::vector<la::LinearCombination> &diseqs)
 {
     if (integrality_state == 3 && inner) {
-        inner->simplex.build_model(diseqs);
+        // The one-sided values do not depend on the infinitesimal (every
+        // variable they are computed from is integral), so the disequalities
+        // that the private simplex must keep apart take them as constants.
         fix_one_sided_values();
+        if (model_values.empty()) {
+            inner->simplex.build_model(diseqs);
+            return;
+        }
+        std::vector<la::LinearCombination> rest;
+        for (const la::LinearCombination &d : diseqs) {
+            la::LinearCombination lc;
+            Number c = d.constant() ? *d.constant() : Number(0);
+            for (const auto &t : d.terms) {
+                auto it = model_values.find(t.var);
+                if (it == model_values.end()) {
+                    lc.add_term(t.var, t.coeff);
+                } else {
+                    c -= t.coeff * it->second;
+                }
+            }
+            // Apart already, whatever the infinitesimal is.
+            if (lc.terms.empty()) continue;
+            if (!c.is_zero()) lc.add_to_constant(c);
+            rest.push_back(std::move(lc));
+        }
+        inner->simplex.build_model(rest);
         return;
     }
     simplex->build_model(diseqs);

@@ -291,21 +291,21 @@ const std::vector<int32_t> &IC3::query_scope(SolverSlot &slot, const Cube &next,
     std::fill(cone_marks.begin(), cone_marks.end(), 0);
     cone_epoch = 1;
   }
+  // The leaves (latches and inputs) of each cone are enough: the gates of a
+  // cone follow from its leaves by unit propagation, since both CNF
+  // encodings give every gate the clauses of a complete cover of its
+  // function and of the complement (and variable elimination keeps that
+  // property), so a conflict-free assignment of the leaves assigns the whole
+  // cone. Deciding only the leaves keeps the order heap small, and the
+  // supports are computed once per node.
   auto visit = [&](AigEdge root) {
-    cone_stack.assign(1, aig_node(root));
-    while (!cone_stack.empty()) {
-      AigNode *n = cone_stack.back();
-      cone_stack.pop_back();
-      if (n->id >= cone_marks.size()) cone_marks.resize(std::max<size_t>(n->id + 1, 2 * cone_marks.size()), 0);
-      uint32_t &m = cone_marks[n->id];
+    for (AigEdge leaf : support(root)) {
+      const uint64_t id = aig_id(leaf);
+      if (id >= cone_marks.size()) cone_marks.resize(std::max<size_t>(id + 1, 2 * cone_marks.size()), 0);
+      uint32_t &m = cone_marks[id];
       if (m == cone_epoch) continue;
       m = cone_epoch;
-      int32_t v = slot.encoder->var_of_id(n->id);
-      if (v) scope_vars.push_back(v);
-      if (n->right) {
-        cone_stack.push_back(aig_node(n->left));
-        cone_stack.push_back(aig_node(n->right));
-      }
+      if (int32_t v = slot.encoder->var_of_id(id)) scope_vars.push_back(v);
     }
   };
   for (AigEdge e : next) visit(e);

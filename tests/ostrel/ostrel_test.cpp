@@ -226,7 +226,9 @@ TEST(OstrelCnf, ConversionsMatchEvaluation) {
 // as full solves on a circuit, their partial model evaluates the circuit
 // right, the inputs outside the cone stay open, and a full solve afterwards
 // assigns every variable again. With the simplifying back end the gates are
-// partly eliminated first (the cone's roots and the inputs frozen).
+// partly eliminated first (the cone's roots and the inputs frozen). The scope
+// is either every variable of the cone or only its inputs (the gates then
+// follow by propagation, as IC3's queries rely on).
 TEST(OstrelSat, ScopedSolvesAgreeOnCircuits) {
   std::mt19937 rng(11);
   for (const char *name : {"minisat", "minisat-core"})
@@ -255,6 +257,7 @@ TEST(OstrelSat, ScopedSolvesAgreeOnCircuits) {
             roots.push_back(outs[k] ^ AigEdge(neg));
             assume.push_back(neg ? -out[k] : out[k]);
           }
+        const bool leaves_only = q % 2 == 1;
         mark.assign(m.next_id() + 1, 0);
         std::vector<AigNode *> stack;
         for (AigEdge r : roots) stack.push_back(aig_node(r));
@@ -263,7 +266,7 @@ TEST(OstrelSat, ScopedSolvesAgreeOnCircuits) {
           stack.pop_back();
           if (mark[n->id]) continue;
           mark[n->id] = 1;
-          if (int32_t v = enc.lookup(AigEdge(n))) scope.push_back(std::abs(v));
+          if (int32_t v = enc.lookup(AigEdge(n)); v && !(leaves_only && n->right)) scope.push_back(std::abs(v));
           if (n->right) {
             stack.push_back(aig_node(n->left));
             stack.push_back(aig_node(n->right));
@@ -295,7 +298,7 @@ TEST(OstrelSat, ScopedSolvesAgreeOnCircuits) {
           }
         }
         const int full = s->solve_limited(assume, 0);
-        ASSERT_EQ(narrowed, full) << name << " round " << round << " query " << q;
+        ASSERT_EQ(narrowed, full) << name << " round " << round << " query " << q << " leaves only " << leaves_only;
         if (full == 2) {
           for (int32_t l : in) ASSERT_NE(s->model_value(l), 0) << name << ": a full solve left an input open";
         }

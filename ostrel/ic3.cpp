@@ -242,14 +242,27 @@ void IC3::reset_solver(SolverSlot &slot, uint64_t level) {
   build_frame_slot(slot, slot.first_level, true);
 }
 
-bool IC3::solve(SolverSlot &slot, bool approximate, const std::vector<int32_t> *scope) {
+bool IC3::solve(SolverSlot &slot, bool approximate, const Cube *scope_next, int scope_level) {
   check_interrupt();
   num_solve_calls++;
   double start = timer_clock();
   bool sat;
-  if (scope)
-    sat = slot.solver->solve_in_scope(assumptions, *scope, approximate ? options.ic3_sat_approx : 0) != 1;
-  else if (approximate && options.ic3_sat_approx != 0)
+  if (scope_next) {
+    // First the leaves of the cones with a small conflict budget: answers
+    // that need little search (most satisfiable ones) come cheapest that way.
+    // A query that needs real search is asked again deciding the gates of
+    // the cones too, where CDCL finds its refutations much faster.
+    const int32_t limit = approximate ? options.ic3_sat_approx : 0;
+    int r = slot.solver->solve_in_scope(assumptions, query_scope(slot, *scope_next, scope_level, false), limit,
+                                        kLeafConflictBudget);
+    if (r == 0) {
+      sum_conflicts += slot.solver->num_conflicts();
+      sum_decisions += slot.solver->num_decisions();
+      sum_propagations += slot.solver->num_propagations();
+      r = slot.solver->solve_in_scope(assumptions, query_scope(slot, *scope_next, scope_level, true), limit);
+    }
+    sat = r != 1;
+  } else if (approximate && options.ic3_sat_approx != 0)
     sat = slot.solver->solve_limited(assumptions, options.ic3_sat_approx) != 1;
   else
     sat = slot.solver->solve(assumptions);
@@ -268,16 +281,18 @@ bool IC3::solve(SolverSlot &slot, bool approximate, const std::vector<int32_t> *
   return sat;
 }
 
-// The variables that an approximate relative-induction query on a frame slot
-// decides: the cones of the next-state literals it assumes, the latches, the
-// cone of the model's constraint and, relative to frame 0, the cones of the
-// initial-state formulas. A satisfiable answer of MiniSat assigns every
-// variable, and on the large transition relations of the harder models most
-// of them lie outside the cone of one query; deciding them made the SAT
-// answers the bulk of the run time.
+// The variables that a relative-induction query on a frame slot decides: the
+// cones of the next-state literals it assumes, the latches, the cone of the
+// model's constraint and, relative to frame 0, the cones of the initial-state
+// formulas. A satisfiable answer of MiniSat assigns every variable, and on
+// the large transition relations of the harder models most of them lie
+// outside the cone of one query; deciding them made the SAT answers the bulk
+// of the run time.
 // - With every latch in the scope the answer is exact: each clause left out
 //   defines a gate outside these cones, and the gates follow from the latches
-//   and inputs, so the assignment found extends to a model.
+//   and inputs, so the assignment found extends to a model. Exact queries
+//   also take every input, so that their model is complete on the latches
+//   and inputs (counterexamples are built from it).
 // - With only the cube's latches (scope_cube), frame clauses over the other
 //   latches may stay open and a satisfiable answer may be spurious. Dropping
 //   a literal and pushing a lemma one frame up take such an answer as "no",
@@ -285,24 +300,44 @@ bool IC3::solve(SolverSlot &slot, bool approximate, const std::vector<int32_t> *
 //   unsatisfiable answer is exact in both cases. Propagation asks with every
 //   latch, since a lemma that fails to move there is never tried again at
 //   that level.
-const std::vector<int32_t> &IC3::query_scope(SolverSlot &slot, const Cube &next, int level) {
-  scope_vars.clear();
+// Without gates the scope holds only the leaves (latches and inputs) of the
+// cones. The gates then follow by unit propagation: both CNF encodings give
+// every gate the clauses of complete covers of its function and of its
+// complement (variable elimination keeps that), so a conflict-free
+// assignment of the leaves assigns the whole cone. The leaves come from the
+// cached supports, which is much cheaper than walking the cones.
+void IC3::next_cone_epoch() {
   if (++cone_epoch == 0) {
     std::fill(cone_marks.begin(), cone_marks.end(), 0);
     cone_epoch = 1;
   }
+}
+
+uint32_t &IC3::cone_mark(uint64_t id) {
+  if (id >= cone_marks.size()) cone_marks.resize(std::max<size_t>(id + 1, 2 * cone_marks.size()), 0);
+  return cone_marks[id];
+}
+
+const std::vector<int32_t> &IC3::query_scope(SolverSlot &slot, const Cube &next, int level, bool with_gates) {
+  scope_vars.clear();
+  next_cone_epoch();
+  auto take = [&](uint64_t id) {
+    uint32_t &m = cone_mark(id);
+    if (m == cone_epoch) return false;
+    m = cone_epoch;
+    if (int32_t v = slot.encoder->var_of_id(id)) scope_vars.push_back(v);
+    return true;
+  };
   auto visit = [&](AigEdge root) {
+    if (!with_gates) {
+      for (AigEdge leaf : support(root)) take(aig_id(leaf));
+      return;
+    }
     cone_stack.assign(1, aig_node(root));
     while (!cone_stack.empty()) {
       AigNode *n = cone_stack.back();
       cone_stack.pop_back();
-      if (n->id >= cone_marks.size()) cone_marks.resize(std::max<size_t>(n->id + 1, 2 * cone_marks.size()), 0);
-      uint32_t &m = cone_marks[n->id];
-      if (m == cone_epoch) continue;
-      m = cone_epoch;
-      int32_t v = slot.encoder->var_of_id(n->id);
-      if (v) scope_vars.push_back(v);
-      if (n->right) {
+      if (take(n->id) && n->right) {
         cone_stack.push_back(aig_node(n->left));
         cone_stack.push_back(aig_node(n->right));
       }
@@ -313,6 +348,8 @@ const std::vector<int32_t> &IC3::query_scope(SolverSlot &slot, const Cube &next,
     for (AigEdge l : *scope_cube) visit(l);
   else
     for (AigEdge l : model.latches()) visit(l);
+  if (scope_inputs)
+    for (AigEdge i : model.inputs()) visit(i);
   if (model.get_constraint() != model.aig().aig_true()) visit(model.get_constraint());
   if (level == 0)
     for (AigEdge l : model.latches()) visit(model.latch_init_formula(l));
@@ -633,10 +670,33 @@ void IC3::generalize_model(int k, const Cube &state, const Cube &inputs, const C
     prefix = {-slot->act_lits[0], prop_lit};
   }
   out = state;
+  const Cube *assumed_inputs = &inputs;
+  if (target && scoped_queries) {
+    // Only the latches and inputs that the target's next-state functions and
+    // the constraint read are assumed: no other one can be part of the core,
+    // and assuming them propagated the whole transition relation in every
+    // pass. (Subclasses with constraints of their own in the frame slots
+    // assume everything.)
+    next_cone_epoch();
+    auto mark = [&](AigEdge root) {
+      for (AigEdge leaf : support(root)) cone_mark(aig_id(leaf)) = cone_epoch;
+    };
+    for (AigEdge e : *target) mark(e);
+    if (model.get_constraint() != model.aig().aig_true()) mark(model.get_constraint());
+    auto read = [&](AigEdge e) { return aig_id(e) < cone_marks.size() && cone_marks[aig_id(e)] == cone_epoch; };
+    Cube kept;
+    for (AigEdge l : out)
+      if (read(l)) kept.push_back(l);
+    out.swap(kept);
+    read_inputs.clear();
+    for (AigEdge in : inputs)
+      if (read(in)) read_inputs.push_back(in);
+    assumed_inputs = &read_inputs;
+  }
   int stale = 0;
   for (int pass = 0; pass < 32; pass++) {
     assumptions = prefix;
-    for (AigEdge in : inputs) assumptions.push_back(slot_lookup(*slot, in));
+    for (AigEdge in : *assumed_inputs) assumptions.push_back(slot_lookup(*slot, in));
     size_t base = assumptions.size();
     for (AigEdge l : out) assumptions.push_back(slot_lookup(*slot, l));
     if (solve(*slot, false)) break;
@@ -757,9 +817,10 @@ bool IC3::try_blocking(const Cube &c, int L, Cube *cti_out, int *out_level, bool
     add_cube_clause(slot, c, 0);
     slot.num_temp_clauses++;
   }
-  const bool scoped = !exact && scoped_queries && &slot != &solvers.back();
-  scope_cube = scope_all_latches ? nullptr : &c;
-  bool sat = solve(slot, !exact, scoped ? &query_scope(slot, next, L - 1) : nullptr);
+  const bool scoped = scoped_queries && &slot != &solvers.back();
+  scope_cube = scope_all_latches || exact ? nullptr : &c;
+  scope_inputs = exact;
+  bool sat = solve(slot, !exact, scoped ? &next : nullptr, L - 1);
   if (sat) {
     if (!exact) {
       if (options.ic3_relind) slot.solver->end_temporary();

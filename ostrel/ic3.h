@@ -91,8 +91,12 @@ class IC3 : public Prover {
   void freeze_latches(SolverSlot &slot);
   void freeze_inputs(SolverSlot &slot);
   void freeze_next_functions(SolverSlot &slot, int32_t act);
-  bool solve(SolverSlot &slot, bool approximate, const std::vector<int32_t> *scope = nullptr);
-  const std::vector<int32_t> &query_scope(SolverSlot &slot, const Cube &next, int level);
+  // A query with scope_next decides only the variables of query_scope for
+  // that next-state cube and level.
+  bool solve(SolverSlot &slot, bool approximate, const Cube *scope_next = nullptr, int scope_level = 0);
+  const std::vector<int32_t> &query_scope(SolverSlot &slot, const Cube &next, int level, bool with_gates);
+  void next_cone_epoch();
+  uint32_t &cone_mark(uint64_t id);
   void gc_frame(size_t level);
   FrameCube make_frame_cube(const Cube &c);
   static bool subsumes(const FrameCube &a, const FrameCube &b);
@@ -178,6 +182,11 @@ class IC3 : public Prover {
   std::vector<int32_t> scope_vars;
   const Cube *scope_cube = nullptr;
   bool scope_all_latches = false;
+  bool scope_inputs = false;
+  Cube read_inputs;
+  // Conflicts that a scoped query may spend deciding only the leaves of its
+  // cones before it is asked again with their gates (see solve).
+  static constexpr int64_t kLeafConflictBudget = 30;
   bool proved_ = false;
   bool klive_preset_ = false;
 

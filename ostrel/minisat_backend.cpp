@@ -142,17 +142,18 @@ class MinisatSolver : public SatSolver {
     return run(a);
   }
 
-  int solve_in_scope(const std::vector<int32_t> &a, const std::vector<int32_t> &scope, int32_t) override {
+  int solve_in_scope(const std::vector<int32_t> &a, const std::vector<int32_t> &scope, int32_t,
+                     int64_t conflict_budget) override {
     if (simp_)
       simp_->narrow(scope);
     else
       core_->narrow(scope);
-    return run(a, true);
+    return run(a, true, conflict_budget);
   }
 
   // A partial model leaves eliminated variables out: MiniSat's model
   // extension, a walk over every eliminated clause, is skipped for it.
-  int run(const std::vector<int32_t> &a, bool partial = false) {
+  int run(const std::vector<int32_t> &a, bool partial = false, int64_t conflict_budget = 0) {
     assumps_.clear();
     if (temp_open_) assumps_.push(act_);
     for (int32_t l : a) assumps_.push(conv(l));
@@ -160,11 +161,13 @@ class MinisatSolver : public SatSolver {
     if (simp_) {
       simp_->reset_counters();
       simp_->budgetOff();
+      if (conflict_budget > 0) simp_->setConfBudget(conflict_budget);
       if (!preferred_.empty()) simp_->prefer(preferred_);
       r = partial ? simp_->Minisat::Solver::solveLimited(assumps_) : simp_->solveLimited(assumps_, false, true);
     } else {
       core_->reset_counters();
       core_->budgetOff();
+      if (conflict_budget > 0) core_->setConfBudget(conflict_budget);
       if (!preferred_.empty()) core_->prefer(preferred_);
       r = core_->solveLimited(assumps_);
     }

@@ -52,9 +52,12 @@ class SatSolver {
   // defines a gate from variables of the scope or of its own cone (the
   // caller's business). Model values outside the scope are then undefined.
   // Back ends without the feature solve in full.
+  // A positive conflict budget lets the back end give up (answer 0) once the
+  // search has met that many conflicts; back ends without budgets ignore it.
   virtual int solve_in_scope(const std::vector<int32_t> &assumptions, const std::vector<int32_t> &scope,
-                             int32_t limit) {
+                             int32_t limit, int64_t conflict_budget = 0) {
     (void)scope;
+    (void)conflict_budget;
     return solve_limited(assumptions, limit);
   }
   virtual int32_t reset_interval() { return 0; }

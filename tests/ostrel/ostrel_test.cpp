@@ -226,7 +226,9 @@ TEST(OstrelCnf, ConversionsMatchEvaluation) {
 // as full solves on a circuit, their partial model evaluates the circuit
 // right, the inputs outside the cone stay open, and a full solve afterwards
 // assigns every variable again. With the simplifying back end the gates are
-// partly eliminated first (the cone's roots and the inputs frozen).
+// partly eliminated first (the cone's roots and the inputs frozen). The scope
+// is either every variable of the cone or only its inputs (the gates then
+// follow by propagation, as IC3's queries rely on).
 TEST(OstrelSat, ScopedSolvesAgreeOnCircuits) {
   std::mt19937 rng(11);
   for (const char *name : {"minisat", "minisat-core"})
@@ -255,6 +257,7 @@ TEST(OstrelSat, ScopedSolvesAgreeOnCircuits) {
             roots.push_back(outs[k] ^ AigEdge(neg));
             assume.push_back(neg ? -out[k] : out[k]);
           }
+        const bool leaves_only = q % 2 == 1;
         mark.assign(m.next_id() + 1, 0);
         std::vector<AigNode *> stack;
         for (AigEdge r : roots) stack.push_back(aig_node(r));
@@ -263,7 +266,7 @@ TEST(OstrelSat, ScopedSolvesAgreeOnCircuits) {
           stack.pop_back();
           if (mark[n->id]) continue;
           mark[n->id] = 1;
-          if (int32_t v = enc.lookup(AigEdge(n))) scope.push_back(std::abs(v));
+          if (int32_t v = enc.lookup(AigEdge(n)); v && !(leaves_only && n->right)) scope.push_back(std::abs(v));
           if (n->right) {
             stack.push_back(aig_node(n->left));
             stack.push_back(aig_node(n->right));
@@ -295,12 +298,40 @@ TEST(OstrelSat, ScopedSolvesAgreeOnCircuits) {
           }
         }
         const int full = s->solve_limited(assume, 0);
-        ASSERT_EQ(narrowed, full) << name << " round " << round << " query " << q;
+        ASSERT_EQ(narrowed, full) << name << " round " << round << " query " << q << " leaves only " << leaves_only;
         if (full == 2) {
           for (int32_t l : in) ASSERT_NE(s->model_value(l), 0) << name << ": a full solve left an input open";
         }
       }
     }
+}
+
+// A conflict budget makes a scoped solve give up on a formula that needs
+// search (pigeons into fewer holes), and the same solver then decides it in
+// full; a budget never turns an easy answer into "undecided".
+TEST(OstrelSat, ScopedSolveConflictBudget) {
+  for (const char *name : {"minisat", "minisat-core"}) {
+    std::unique_ptr<SatSolver> s(get_sat_solver_factory(name)->make_solver(false));
+    const int pigeons = 7, holes = 6;
+    std::vector<int32_t> all;
+    auto var = [&](int p, int h) { return all[size_t(p * holes + h)]; };
+    for (int i = 0; i < pigeons * holes; i++) all.push_back(s->new_var());
+    std::vector<int32_t> clause;
+    for (int p = 0; p < pigeons; p++) {
+      clause.clear();
+      for (int h = 0; h < holes; h++) clause.push_back(var(p, h));
+      s->add_clause(clause);
+    }
+    for (int h = 0; h < holes; h++)
+      for (int p = 0; p < pigeons; p++)
+        for (int q = p + 1; q < pigeons; q++) s->add_clause({-var(p, h), -var(q, h)});
+    // Pigeons 0 and 1 in hole 0: propagation alone refutes that, within a
+    // budget of one conflict.
+    EXPECT_EQ(s->solve_in_scope({var(0, 0), var(1, 0)}, all, 0, 1), 1) << name;
+    EXPECT_EQ(s->solve_in_scope({}, all, 0, 5), 0) << name << ": the budget was ignored";
+    EXPECT_EQ(s->solve_in_scope({}, all, 0), 1) << name;
+    EXPECT_EQ(s->solve_limited({}, 0), 1) << name;
+  }
 }
 
 // ---------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 #include <gmpxx.h>
 
 #include "smt/la/int_solver_impl.h"
+#include "smt/la/laz_proof.h"
 #include "smt/la/slack_manager.h"
 #include "smt/la/term_mapper.h"
 #include "smt/terms/term_manager.h"
@@ -59,7 +60,10 @@ IntSolver::IntSolver(LaConfig &config, TermManager *tm, la::Solver *simplex, la:
 {
 }
 
-IntSolver::~IntSolver() = default;
+IntSolver::~IntSolver()
+{
+    if (pending_proof) proof::Proof::release(pending_proof);
+}
 
 void IntSolver::remove_constraint(int32_t id)
 {
@@ -71,6 +75,8 @@ void IntSolver::remove_constraint(int32_t id)
 bool IntSolver::get_conflict(std::vector<int32_t> &ids)
 {
     if (conflict.empty()) return false;
+    // Nothing more specific recorded: the bare conflict set.
+    if (proofs() && !pending_proof_set) set_conflict_proof(new LaZConflict(conflict));
     ids.clear();
     ids.swap(conflict);
     return true;
@@ -213,6 +219,7 @@ bool IntSolver::bounds_check()
         if (floor_of(p.upper * factor) < ceil_of(p.lower * factor)) {
             conflict = {p.lower_id};
             if (p.upper_id != p.lower_id) conflict.push_back(p.upper_id);
+            set_conflict_proof(bounds_conflict_proof(p.lower_id, p.upper_id, scale, step));
             ++stat_equational;
             return false;
         }
@@ -240,6 +247,7 @@ bool IntSolver::equations_check()
     dio = std::make_unique<DiophantineSolver>(dio_fresh.get(), false);
     dio->set_termination_test(termination);
     dio_sources.clear();
+    dio_scales.clear();
     dio_vars.clear();
     if (!config.laz_equality_elimination) return true;
     std::map<int32_t, std::pair<const Asserted *, const Asserted *>> fixed;
@@ -263,6 +271,7 @@ bool IntSolver::equations_check()
         lc.add_to_constant(-(lo->bound.real() * scale));
         dio_sources.push_back({lo->id});
         if (hi->id != lo->id) dio_sources.back().push_back(hi->id);
+        dio_scales.push_back(scale);
         if (!dio->add_equation(static_cast<int32_t>(dio_sources.size()), lc)) break;
     }
     std::sort(dio_vars.begin(), dio_vars.end());
@@ -270,7 +279,8 @@ bool IntSolver::equations_check()
     if (dio_sources.empty()) return true;
     if (dio->is_consistent() && dio->solve()) return true;
     std::vector<int32_t> eqs;
-    dio->get_conflict_explanation(eqs, nullptr);
+    std::vector<Number> multipliers;
+    dio->get_conflict_explanation(eqs, proofs() ? &multipliers : nullptr);
     std::vector<int32_t> ids;
     // An unexplained refusal decides nothing: an empty conflict would read
     // as unsatisfiable outright.
@@ -278,6 +288,7 @@ bool IntSolver::equations_check()
     std::sort(ids.begin(), ids.end());
     ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
     conflict = std::move(ids);
+    set_conflict_proof(equations_conflict_proof(eqs, multipliers));
     ++stat_equational;
     return false;
 }

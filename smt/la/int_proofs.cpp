@@ -26,6 +26,7 @@
 #include "smt/la/int_solver_impl.h"
 #include "smt/la/laz_proof.h"
 #include "smt/la/term_mapper.h"
+#include "smt/utils/exception.h"
 
 namespace drev::laz {
 
@@ -73,6 +74,7 @@ proof::Proof *IntSolver::bounds_conflict_proof(int32_t lower_id, int32_t upper_i
                                                const Number &step)
 {
     if (!proofs()) return nullptr;
+    tightening_origins.clear();
     // The leaves' ids name them inside this proof only; the mapper's counter
     // is back where it was afterwards.
     const int32_t mark = mapper->next_constraint_id;
@@ -88,6 +90,7 @@ proof::Proof *IntSolver::equations_conflict_proof(const std::vector<int32_t> &eq
                                                   const std::vector<Number> &multipliers)
 {
     if (!proofs() || eqs.size() != multipliers.size()) return nullptr;
+    tightening_origins.clear();
     std::vector<int32_t> ids;
     std::vector<Number> coeffs;
     for (size_t i = 0; i < eqs.size(); ++i) {
@@ -137,7 +140,16 @@ proof::Proof *IntSolver::inner_conflict_proof()
     if (!p) return nullptr;
     // translate_proof consumes a reference: keep one to pair the leaves.
     p->retain();
-    proof::Proof *t = translate_proof(p, *derivations, *mapper);
+    proof::Proof *t = nullptr;
+    try {
+        t = translate_proof(p, *derivations, *mapper);
+    } catch (const Exception &) {
+        // A step the translation does not know: the conflict keeps its bare
+        // record (translate_proof left the reference with us).
+        proof::Proof::release(p);
+        proof::Proof::release(p);
+        return nullptr;
+    }
     // Walk both trees side by side (they have the same shape): each
     // tightening leaf replaced a hypothesis on a private constraint.
     std::vector<std::pair<const proof::Proof *, const proof::Proof *>> todo{{p, t}};

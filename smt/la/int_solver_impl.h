@@ -76,6 +76,8 @@ public:
     // Variables whose values must be integral (problem variables of integer
     // sort and the Diophantine parameters), sorted.
     std::vector<int32_t> int_vars;
+    // The solution equations: (constraint id, the eliminated variable).
+    std::vector<std::pair<int32_t, int32_t>> solutions;
 
 private:
     int32_t slack_of(const la::LinearCombination &lc);

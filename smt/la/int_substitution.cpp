@@ -162,6 +162,7 @@ bool IntSolver::build_inner(bool &changed, bool &has_diseq)
         }
         c.kind = la::Solver::EQUAL;
         const int32_t id = inner->add(std::move(c));
+        inner->solutions.emplace_back(id, x);
         record_derivation(id, 0, Number(1), 0, eqs, multipliers, g);
         changed = true;
     }

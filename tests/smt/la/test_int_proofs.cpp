@@ -3,6 +3,7 @@
 // the conflict's own constraints, tightening leaves judged by z3), every
 // conflict is unsat under z3, and every branch-and-bound lemma carries a proof
 // naming exactly its clause, which z3 finds valid.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -267,4 +268,87 @@ TEST_F(IntProofs, RandomConflictsCarryCheckedProofs)
     cfg.theory.la.laz_equality_elimination = true;
     cfg.theory.la.laz_internal_branch_and_bound = true;
     cfg.theory.la.laz_internal_branch_and_bound_limit = 1;
+}
+
+namespace {
+
+// The failures that a check reports, kept from the test's own record.
+std::string failures_of(const std::function<void()> &check)
+{
+    ::testing::TestPartResultArray results;
+    {
+        ::testing::ScopedFakeTestPartResultReporter reporter(
+            ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &results);
+        check();
+    }
+    std::string all;
+    for (int i = 0; i < results.size(); ++i) all += std::string(results.GetTestPartResult(i).message()) + "\n";
+    return all;
+}
+
+} // namespace
+
+// The checker itself refuses broken proofs: a wrong multiplier, a wrong
+// divisor, a record of other constraints, a leaf paired with another
+// constraint than the one it stands for.
+TEST_F(IntProofs, CheckerRefusesBrokenProofs)
+{
+    cfg.theory.la.laz_internal_branch_and_bound = false;
+    {
+        LaSolverInterface la(cfg.theory.la, &tm);
+        ASSERT_FALSE(check(la, positive(between(1, lin({3, -3}), 2))));
+        std::vector<TLit> conflict;
+        la.get_conflict(conflict);
+        proof::Proof *p = la.get_conflict_proof();
+        auto *comb = dynamic_cast<la::LaComb *>(p);
+        ASSERT_NE(comb, nullptr);
+        auto *upper = dynamic_cast<laz::LaZTighteningProof *>(comb->premise1);
+        auto *lower = dynamic_cast<laz::LaZTighteningProof *>(comb->premise2);
+        ASSERT_TRUE(upper && lower);
+        auto recheck = [&](proof::Proof *q) {
+            laz_test::ProofChecker checker(*this, la, *layer, conflict);
+            checker.check(q, "broken");
+            proof::Proof::release(q);
+        };
+        EXPECT_EQ(failures_of([&] { recheck((p->retain(), p)); }), "") << "the proof as made";
+        // Divided by 1 instead of the gcd 3: the rounding gains nothing.
+        auto *weak_upper = new laz::LaZTighteningProof(upper->constraints, upper->coefficients, Number(1), upper->id);
+        auto *weak_lower = new laz::LaZTighteningProof(lower->constraints, lower->coefficients, Number(1), lower->id);
+        EXPECT_NE(failures_of([&] { recheck(new la::LaComb(nullptr, weak_upper, new Number(-1), weak_lower)); })
+                      .find("does not end in a false statement"),
+                  std::string::npos);
+        // A multiplier of the wrong sign adds two lower bounds.
+        upper->retain();
+        lower->retain();
+        EXPECT_NE(failures_of([&] { recheck(new la::LaComb(nullptr, upper, new Number(2), lower)); })
+                      .find("does not end in a false statement"),
+                  std::string::npos);
+        // A bare record that names only part of the conflict.
+        EXPECT_NE(failures_of([&] {
+                      recheck(new laz::LaZConflict({upper->constraints.front()}));
+                  }).find("the bare record names the conflict"),
+                  std::string::npos);
+        proof::Proof::release(p);
+    }
+    {
+        // The rewrites over the equations' solution: two leaves swapped with
+        // the private constraints they stand for.
+        LaSolverInterface la(cfg.theory.la, &tm);
+        ASSERT_FALSE(check(la, positive(all({between(0, lin({0, 0, 3, 0, -1}), 0),
+                                             between(0, lin({0, 0, 0, 3, 0, -1}), 0),
+                                             {tm.make_leq(num(1), lin({3, -3, 0, 0, 1})),
+                                              tm.make_leq(lin({3, -3, 0, 0, 0, 1}), num(2)),
+                                              tm.make_leq(lin({0, 0, 0, 0, 1, -1}), num(0))}}))));
+        std::vector<TLit> conflict;
+        la.get_conflict(conflict);
+        proof::Proof *p = la.get_conflict_proof();
+        auto &origins = layer->tightening_origins;
+        ASSERT_GE(origins.size(), 2u);
+        std::swap(origins[0].second, origins[1].second);
+        laz_test::ProofChecker checker(*this, la, *layer, conflict);
+        EXPECT_NE(failures_of([&] { checker.check(p, "swapped"); }).find("leaf and constraint differ"),
+                  std::string::npos);
+        proof::Proof::release(p);
+    }
+    cfg.theory.la.laz_internal_branch_and_bound = true;
 }

@@ -331,11 +331,13 @@ void IntSolver::build_model(const std::vector<la::LinearCombination> &diseqs)
     simplex->build_model(diseqs);
 }
 
-void IntSolver::build_abstract_model(const std::unordered_set<const Term *> &)
+void IntSolver::build_abstract_model(const std::unordered_set<const Term *> &interface_terms)
 {
-    // The internal search's model has no interface variables of its own:
-    // moving values there could break the integrality of its rows.
-    if (integrality_state == 3) return;
+    // The values handed out come from the simplex in use: separate there.
+    if (integrality_state == 3 && inner) {
+        separate_inner_values(interface_terms);
+        return;
+    }
     if (!simplex->interface_vars.empty()) simplex->separate_interface_values(tm, mapper);
 }
 

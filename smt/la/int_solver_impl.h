@@ -167,6 +167,10 @@ public:
     std::vector<int32_t> branch_candidates;
     std::map<int32_t, std::pair<uint64_t, uint64_t>> branch_stats;
     // The statistics, in reporting order.
+    // Separates the values of the interface variables in the internal
+    // search's model (separate_interface.cpp).
+    void separate_inner_values(const std::unordered_set<const Term *> &interface_terms);
+
     // ---- proofs (int_proofs.cpp) ----
     bool proofs() const;
     // Replaces the proof of the conflict being reported (takes the reference).

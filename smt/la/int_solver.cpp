@@ -322,10 +322,13 @@ void IntSolver::get_statistics(std::vector<std::pair<std::string, std::string>> 
 
 // ---- models ----
 
+// In state 3 the model is the internal search's, on the private simplex,
+// with the one-sided variables fixed over it; otherwise the outer simplex's.
 void IntSolver::build_model(const std::vector<la::LinearCombination> &diseqs)
 {
     if (integrality_state == 3 && inner) {
         inner->simplex.build_model(diseqs);
+        fix_one_sided_values();
         return;
     }
     simplex->build_model(diseqs);
@@ -333,9 +336,11 @@ void IntSolver::build_model(const std::vector<la::LinearCombination> &diseqs)
 
 void IntSolver::build_abstract_model(const std::unordered_set<const Term *> &interface_terms)
 {
-    // The values handed out come from the simplex in use: separate there.
+    // The values handed out come from the simplex in use: separate there;
+    // the one-sided values then follow the moved values.
     if (integrality_state == 3 && inner) {
         separate_inner_values(interface_terms);
+        fix_one_sided_values();
         return;
     }
     if (!simplex->interface_vars.empty()) simplex->separate_interface_values(tm, mapper);
@@ -347,7 +352,12 @@ void IntSolver::build_abstract_model(const std::unordered_set<const Term *> &int
 bool IntSolver::get_value(int32_t var, Number &out)
 {
     if (integrality_state == 3 && inner) {
-        if (!inner->simplex.get_model_value(var, out)) out = Number(0);
+        auto it = model_values.find(var);
+        if (it != model_values.end()) {
+            out = it->second;
+        } else if (!inner->simplex.get_model_value(var, out)) {
+            out = Number(0);
+        }
         return true;
     }
     return simplex->get_model_value(var, out);
@@ -356,7 +366,7 @@ bool IntSolver::get_value(int32_t var, Number &out)
 bool IntSolver::get_delta_value(int32_t var, la::DeltaValue &out)
 {
     if (integrality_state == 3 && inner) {
-        if (!inner->simplex.get_value(var, out)) out = la::DeltaValue();
+        if (!inner_value(var, out)) out = la::DeltaValue();
         return true;
     }
     return simplex->get_value(var, out);

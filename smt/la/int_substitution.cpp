@@ -110,7 +110,12 @@ bool IntSolver::build_inner(bool &changed, bool &has_diseq)
     inner = std::make_unique<InnerProblem>(dio_fresh->next, termination, proofs());
     derivations = proofs() ? std::make_unique<LookupTables>(tm, mapper) : nullptr;
     tightening_origins.clear();
+    single_eliminations.clear();
+    model_values.clear();
     std::set<int32_t> int_vars;
+    // The constraints of the private problem; the one-sided variables' ones
+    // are taken out before the rest is registered.
+    std::vector<InnerConstraint> pending;
     const std::vector<Asserted> all = asserted();
     for (const Asserted &a : all) {
         if (a.kind == la::Solver::DISEQUAL) {
@@ -130,10 +135,10 @@ bool IntSolver::build_inner(bool &changed, bool &has_diseq)
         c.kind = a.kind;
         c.bound = a.bound;
         c.sources = {a.id};
-        inner->add(std::move(c));
+        pending.push_back(std::move(c));
     }
     if (!config.laz_equality_elimination) {
-        inner->int_vars.assign(int_vars.begin(), int_vars.end());
+        register_inner(pending, int_vars);
         return true;
     }
     // The eliminated variables, each equal to its solution over the
@@ -161,9 +166,10 @@ bool IntSolver::build_inner(bool &changed, bool &has_diseq)
             c.bound = la::DeltaValue::make(-(k * g), 0);
         }
         c.kind = la::Solver::EQUAL;
-        const int32_t id = inner->add(std::move(c));
-        inner->solutions.emplace_back(id, x);
-        record_derivation(id, 0, Number(1), 0, eqs, multipliers, g);
+        c.id = inner->reserve_id();
+        inner->solutions.emplace_back(c.id, x);
+        record_derivation(c.id, 0, Number(1), 0, eqs, multipliers, g);
+        pending.push_back(std::move(c));
         changed = true;
     }
     // The rewrites of the bounds, tightened.
@@ -204,11 +210,12 @@ bool IntSolver::build_inner(bool &changed, bool &has_diseq)
         }
         c.kind = a.kind;
         c.bound = la::DeltaValue::make(tight, 0);
-        const int32_t id = inner->add(std::move(c));
-        record_derivation(id, a.id, scale, direction, eqs, multipliers, g);
+        c.id = inner->reserve_id();
+        record_derivation(c.id, a.id, scale, direction, eqs, multipliers, g);
+        pending.push_back(std::move(c));
         changed = true;
     }
-    inner->int_vars.assign(int_vars.begin(), int_vars.end());
+    register_inner(pending, int_vars);
     return true;
 }
 
@@ -256,6 +263,7 @@ Tribool IntSolver::substitution_check(const std::unordered_set<const Term *> &, 
     switch (r) {
     case 1:
         integrality_state = 3;
+        fix_one_sided_values();
         inner_model_valid = true;
         inner_model_trail = trail_ids();
         return Tribool::True;
@@ -282,11 +290,15 @@ bool IntSolver::all_int_vars_boxed() const
     // The parameters of the equations' solution are left out: the solution
     // maps them one to one onto the problem variables, so they are bounded
     // when those are.
-    for (int32_t v : inner->int_vars) {
-        if (v >= mapper->next_var) continue;
+    auto boxed = [&](int32_t v) {
         auto it = sides.find(v);
-        if (it == sides.end() || it->second != 3) return false;
-    }
+        return it != sides.end() && it->second == 3;
+    };
+    for (int32_t v : inner->int_vars)
+        if (v < mapper->next_var && !boxed(v)) return false;
+    // The one-sided variables left the private problem but not the outer one.
+    for (const OneSided &r : single_eliminations)
+        if (!boxed(r.var)) return false;
     return true;
 }
 

@@ -74,7 +74,8 @@ struct IntProofs : AdaptorFixture {
         std::vector<TLit> conflict;
         la.get_conflict(conflict);
         if (out) *out = conflict;
-        EXPECT_EQ(la_test::run_oracle("z3", script(conflict, "QF_LIA")), "unsat") << what;
+        EXPECT_EQ(la_test::run_oracle("z3", script(conflict, "QF_LIA")), "unsat") << what << "\n"
+                                                                              << script(conflict, "QF_LIA");
         EXPECT_NE(layer, nullptr) << what;
         laz_test::ProofChecker checker(*this, la, *layer, conflict);
         proof::Proof *p = la.get_conflict_proof();
@@ -351,4 +352,34 @@ TEST_F(IntProofs, CheckerRefusesBrokenProofs)
         proof::Proof::release(p);
     }
     cfg.theory.la.laz_internal_branch_and_bound = true;
+}
+
+// The split of an equality x = y: its proof names the equality, then x <= y,
+// then y <= x, as the clause holds them, whichever variable came first.
+TEST_F(IntProofs, EqualitySplitProofFollowsTheClause)
+{
+    for (bool swap : {false, true}) {
+        const Term *eq = tm.make_equal(vars[swap ? 3 : 2], vars[swap ? 2 : 3]);
+        LaSolverInterface la(cfg.theory.la, &tm);
+        la.tell_atom(eq);
+        la.new_decision_level();
+        ASSERT_TRUE(la.check(false));
+        ASSERT_TRUE(la.has_lemma());
+        std::vector<TLit> clause;
+        la.get_next_lemma(clause);
+        proof::Proof *p = la.get_lemma_proof(0);
+        auto *split = dynamic_cast<la::LaEqSplitLemma *>(p);
+        ASSERT_NE(split, nullptr) << swap;
+        EXPECT_EQ(split->equality, eq);
+        EXPECT_EQ(split->lower->get_arg(0), eq->get_arg(0));
+        EXPECT_EQ(split->lower->get_arg(1), eq->get_arg(1));
+        EXPECT_EQ(split->upper->get_arg(0), eq->get_arg(1));
+        EXPECT_EQ(split->upper->get_arg(1), eq->get_arg(0));
+        EXPECT_EQ(clause, (std::vector<TLit>{make_tlit(eq, false), make_tlit(split->lower, true),
+                                             make_tlit(split->upper, true)}));
+        std::vector<TLit> negation;
+        for (TLit l : clause) negation.push_back(l ^ 1);
+        EXPECT_EQ(la_test::run_oracle("z3", script(negation, "QF_LIA")), "unsat") << "split not valid";
+        proof::Proof::release(p);
+    }
 }

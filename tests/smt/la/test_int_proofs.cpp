@@ -74,8 +74,12 @@ struct IntProofs : AdaptorFixture {
         std::vector<TLit> conflict;
         la.get_conflict(conflict);
         if (out) *out = conflict;
-        EXPECT_EQ(la_test::run_oracle("z3", script(conflict, "QF_LIA")), "unsat") << what << "\n"
-                                                                              << script(conflict, "QF_LIA");
+        // z3 can stall on thin strips over unbounded variables: cvc5 judges
+        // when z3 gives no answer within its limit.
+        const std::string text = script(conflict, "QF_LIA");
+        std::string answer = la_test::run_oracle("z3", text);
+        if (answer.empty() && la_test::have_tool("cvc5")) answer = la_test::run_oracle("cvc5", text);
+        EXPECT_EQ(answer, "unsat") << what << "\n" << text;
         EXPECT_NE(layer, nullptr) << what;
         laz_test::ProofChecker checker(*this, la, *layer, conflict);
         proof::Proof *p = la.get_conflict_proof();

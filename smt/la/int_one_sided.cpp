@@ -59,10 +59,7 @@ void IntSolver::register_inner(std::vector<InnerConstraint> &pending, const std:
                 removed[i] = true;
                 rec.constraints.push_back(pending[i]);
             }
-            if (logger) {
-                logger->section("LA") << set_level(4) << "found " << mine.size() << " redundant constraints "
-                                      << "because of var: " << v * side << LogEndl{};
-            }
+            if (Logger *l = log(4)) *l << "found " << mine.size() << " redundant constraints " << "because of var: " << v * side << LogEndl{};
             total += mine.size();
             eliminated.insert(v);
             single_eliminations.push_back(std::move(rec));
@@ -73,7 +70,7 @@ void IntSolver::register_inner(std::vector<InnerConstraint> &pending, const std:
         if (!removed[i]) inner->add(std::move(pending[i]));
     for (int32_t x : int_vars)
         if (!eliminated.count(x)) inner->int_vars.push_back(x);
-    if (logger) logger->section("LA") << set_level(4) << "internal BB: tot_redundant: " << total << LogEndl{};
+    if (Logger *l = log(4)) *l << "internal BB: tot_redundant: " << total << LogEndl{};
 }
 
 bool IntSolver::inner_value(int32_t var, la::DeltaValue &out)

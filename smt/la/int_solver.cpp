@@ -9,6 +9,7 @@
 #include "smt/la/term_mapper.h"
 #include "smt/terms/term_manager.h"
 #include "smt/utils/exception.h"
+#include "smt/utils/logger.h"
 
 namespace drev::laz {
 
@@ -63,6 +64,13 @@ IntSolver::IntSolver(LaConfig &config, TermManager *tm, la::Solver *simplex, la:
 IntSolver::~IntSolver()
 {
     if (pending_proof) proof::Proof::release(pending_proof);
+}
+
+Logger *IntSolver::log(int level)
+{
+    if (!logger) return nullptr;
+    logger->section("LAZ") << set_level(level) << "LAZ - ";
+    return logger;
 }
 
 void IntSolver::remove_constraint(int32_t id)
@@ -327,8 +335,32 @@ void IntSolver::get_statistics(std::vector<std::pair<std::string, std::string>> 
 void IntSolver::build_model(const std::vector<la::LinearCombination> &diseqs)
 {
     if (integrality_state == 3 && inner) {
-        inner->simplex.build_model(diseqs);
+        // The one-sided values do not depend on the infinitesimal (every
+        // variable they are computed from is integral), so the disequalities
+        // that the private simplex must keep apart take them as constants.
         fix_one_sided_values();
+        if (model_values.empty()) {
+            inner->simplex.build_model(diseqs);
+            return;
+        }
+        std::vector<la::LinearCombination> rest;
+        for (const la::LinearCombination &d : diseqs) {
+            la::LinearCombination lc;
+            Number c = d.constant() ? *d.constant() : Number(0);
+            for (const auto &t : d.terms) {
+                auto it = model_values.find(t.var);
+                if (it == model_values.end()) {
+                    lc.add_term(t.var, t.coeff);
+                } else {
+                    c -= t.coeff * it->second;
+                }
+            }
+            // Apart already, whatever the infinitesimal is.
+            if (lc.terms.empty()) continue;
+            if (!c.is_zero()) lc.add_to_constant(c);
+            rest.push_back(std::move(lc));
+        }
+        inner->simplex.build_model(rest);
         return;
     }
     simplex->build_model(diseqs);
@@ -381,10 +413,12 @@ bool IntSolver::values_equal(int32_t x, int32_t y)
     return simplex->values_equal(x, y);
 }
 
-Solver *make_int_solver(LaConfig &config, TermManager *tm, Logger *, la::Solver *simplex, la::LinearTermMapper *mapper,
-                        la::SlackManager *slacks)
+Solver *make_int_solver(LaConfig &config, TermManager *tm, Logger *logger, la::Solver *simplex,
+                        la::LinearTermMapper *mapper, la::SlackManager *slacks)
 {
-    return new IntSolver(config, tm, simplex, mapper, slacks);
+    auto *s = new IntSolver(config, tm, simplex, mapper, slacks);
+    s->set_logger(logger);
+    return s;
 }
 
 } // namespace drev::laz

@@ -226,6 +226,9 @@ public:
              stat_ibb_conflicts = 0, stat_ibb_branches = 0, stat_normal_lemmas = 0, stat_extended_lemmas = 0;
 
 private:
+    // Starts a message of the integer layer at the given level; null without
+    // a logger.
+    Logger *log(int level);
     bool is_int_var(int32_t v) const;
     std::vector<int32_t> trail_ids() const;
     std::optional<std::pair<int32_t, Number>> fractional_var();

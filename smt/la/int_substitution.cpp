@@ -16,6 +16,7 @@
 #include "smt/la/laz_proof.h"
 #include "smt/la/slack_manager.h"
 #include "smt/la/term_mapper.h"
+#include "smt/utils/logger.h"
 
 namespace drev::laz {
 
@@ -317,6 +318,12 @@ bool IntSolver::inner_integral()
 int IntSolver::internal_branch_and_bound(uint64_t limit)
 {
     ++stat_ibb_calls;
+    auto say = [this](auto &&...parts) {
+        if (Logger *l = log(4); l && l->is_visible()) {
+            ((*l << parts), ...);
+            *l << LogEndl{};
+        }
+    };
     struct Frame {
         int32_t var;
         int32_t left, right; // negative once entered or skipped
@@ -354,9 +361,11 @@ int IntSolver::internal_branch_and_bound(uint64_t limit)
     for (;;) {
         if (fresh_model) {
             if (inner_integral()) {
+                say("internal BB: found integral model");
                 result = 1;
                 break;
             }
+            say("internal BB: non-integral solution found,", " determining constraints for B&B");
             if (!frames.empty()) {
                 auto &st = branch_stats[frames.back().var];
                 st.first += branch_candidates.size();
@@ -380,9 +389,11 @@ int IntSolver::internal_branch_and_bound(uint64_t limit)
             const int32_t ge = inner->add_branch(v, la::Solver::LOWER, k + Number(1));
             draw();
             const bool ge_first = (random_state & (uint64_t(1) << 16)) != 0;
+            say("internal BB: building BBFrame");
             frames.push_back({v, ge_first ? ge : le, ge_first ? le : ge, {}});
             branch_candidates.clear();
             if (limit != 0 && branches >= limit) {
+                say("internal BB: reached limit on branches");
                 ++stat_ibb_timeouts;
                 break;
             }
@@ -391,19 +402,23 @@ int IntSolver::internal_branch_and_bound(uint64_t limit)
         if (f.left > 0) {
             const int32_t id = f.left;
             f.left = -f.left;
+            say("internal BB: going left, constraint: ", id);
             if (enter(f, id)) {
                 fresh_model = true;
                 continue;
             }
+            say("internal BB: conflict left!");
         }
         if (f.right > 0) {
             s.pop_constraint();
             const int32_t id = f.right;
             f.right = -f.right;
+            say("internal BB: going right, constraint: ", id);
             if (enter(f, id)) {
                 fresh_model = true;
                 continue;
             }
+            say("internal BB: conflict right!");
         }
         // Both branches refuted (or the second skipped): backtrack.
         s.pop_constraint();
@@ -421,6 +436,7 @@ int IntSolver::internal_branch_and_bound(uint64_t limit)
         }
         f.left_proof = f.right_proof = nullptr;
         if (frames.size() == 1) {
+            say("internal BB: final conflict!");
             std::vector<int32_t> ids(f.conflict_set.begin(), f.conflict_set.end());
             if (inner->expand(ids, conflict)) {
                 set_conflict_proof(refutation);
@@ -438,10 +454,12 @@ int IntSolver::internal_branch_and_bound(uint64_t limit)
         // A refutation that did not use the parent's first branch refutes
         // its second branch as well.
         if (p.right > 0 && !f.conflict_set.count(-p.left)) {
+            say("internal BB: backjumping over ", "constraint: ", -p.right);
             p.right = -p.right;
             p.conflict_set.clear();
         }
         p.conflict_set.insert(f.conflict_set.begin(), f.conflict_set.end());
+        say("internal BB: backtracking");
         frames.pop_back();
     }
     stat_ibb_branches += branches;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <sstream>
 
 #include "adaptor_fixture.h"
 #include "la_test_util.h"
@@ -500,4 +501,32 @@ TEST_F(IntLayerFixture, OneSidedVariablesKeepTheirValuesAcrossModelBuilds)
     std::string judged = script(lits, "QF_LIA");
     judged.insert(judged.rfind("(check-sat)"), pinned);
     EXPECT_EQ(la_test::run_oracle("z3", judged), "sat") << judged;
+}
+
+// The internal search and the one-sided elimination write their steps to the
+// adaptor's logger, under the integer layer's own section.
+TEST_F(IntLayerFixture, SearchStepsAreLogged)
+{
+    cfg.theory.la.laz_internal_branch_and_bound_limit = 0;
+    ints(5);
+    const Term *w = var("w", tm.get_int_type());
+    std::ostringstream out;
+    Logger log;
+    configure_logger(log, 4, {}, out);
+    LaSolverInterface la(cfg.theory.la, &tm);
+    la.set_logger(&log);
+    std::vector<const Term *> atoms = prism();
+    for (int i = 0; i < 5; ++i) {
+        atoms.push_back(tm.make_leq(num(-6), vars[i]));
+        atoms.push_back(tm.make_leq(vars[i], num(6)));
+    }
+    atoms.push_back(tm.make_leq(tm.make_plus(w, vars[0]), num(10))); // w bounded from above only
+    std::vector<TLit> lits;
+    EXPECT_FALSE(run(la, atoms, lits));
+    const std::string text = out.str();
+    for (const char *line : {"LAZ - internal BB: going left, constraint: ", "LAZ - internal BB: conflict left!\n",
+                             "LAZ - internal BB: final conflict!\n", "LAZ - internal BB: building BBFrame\n",
+                             "redundant constraints because of var: ", "LAZ - internal BB: tot_redundant: "}) {
+        EXPECT_NE(text.find(line), std::string::npos) << line;
+    }
 }

@@ -195,6 +195,17 @@ TEST_F(LiaDifferential, UfliaEqualitiesOverApplications)
          "(or (= x0 (f x0)) (= x2 x2))"},
         {"(or (not (= (f x2) (f x2))) (= (f x0) x2))", "(or (<= (+ (* (- 3) (f x2)) (* 0 (f x2))) (- 2)) (= (f x1) x1))"},
         {"(or (not (= x2 x1)) (not (= x0 (f x1))))", "(or (= (f x3) x2) (= x0 x3))"},
+        // the internal search's model with a one-sided variable inside a
+        // disequality of the combination (answered unknown: the model
+        // building step could not keep the two sides apart)
+        {"(or (<= (+ (* 0 (f x0)) (* 2 x2)) 0) (<= (+ (* (- 2) (f x2)) (* (- 1) x0)) 2))",
+         "(or (= (f x1) (f x3)) (= (+ (* 3 x0) (* (- 2) x3)) 1))", "(or (not (= x1 x0)) (not (= x2 x3)))",
+         "(or (not (= (f x2) (f x2))) (= (+ (* 3 (f x2)) (* (- 3) x1)) 3))",
+         "(or (= (+ (* 3 x3) (* (- 3) (f x1))) 3) (= (+ (* 1 x1) (* (- 1) x2)) 4))",
+         "(or (not (= x2 (f x1))) (<= (+ (* 1 (f x2)) (* 1 (f x0))) 2))", "(or (not (= (f x1) x3)) (= x3 (f x1)))",
+         "(or (= x2 x0) (<= (+ (* 3 (f x3)) (* 2 (f x2))) 3))", "(or (<= (+ (* 0 x2) (* 1 (f x0))) (- 3)) (not (= (f x2) (f x2))))",
+         "(or (= (+ (* 3 x3) (* (- 1) (f x1))) 3) (not (= x1 (f x0))))",
+         "(or (= (+ (* 2 (f x1)) (* (- 3) (f x1))) 2) (<= (+ (* (- 1) x3) (* (- 2) (f x1))) (- 4)))"},
     };
     for (size_t i = 0; i < cases.size(); ++i) {
         check_instance(Family{"QF_UFLIA", "(declare-fun f (Int) Int)\n" + decls(4), cases[i]},

@@ -79,7 +79,13 @@ struct IntProofs : AdaptorFixture {
         const std::string text = script(conflict, "QF_LIA");
         std::string answer = la_test::run_oracle("z3", text);
         if (answer.empty() && la_test::have_tool("cvc5")) answer = la_test::run_oracle("cvc5", text);
-        EXPECT_EQ(answer, "unsat") << what << "\n" << text;
+        // Neither within its limit (seen once in 400 slow rounds): the proof,
+        // checked below, is then the only judge.
+        if (answer.empty() || answer.find("interrupted") != std::string::npos) {
+            RecordProperty("oracles_silent", what);
+        } else {
+            EXPECT_EQ(answer, "unsat") << what << "\n" << text;
+        }
         EXPECT_NE(layer, nullptr) << what;
         laz_test::ProofChecker checker(*this, la, *layer, conflict);
         proof::Proof *p = la.get_conflict_proof();

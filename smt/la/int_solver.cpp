@@ -4,6 +4,7 @@
 #include <gmpxx.h>
 
 #include "smt/la/int_solver_impl.h"
+#include "smt/la/laz_proof.h"
 #include "smt/la/slack_manager.h"
 #include "smt/la/term_mapper.h"
 #include "smt/terms/term_manager.h"
@@ -60,7 +61,10 @@ IntSolver::IntSolver(LaConfig &config, TermManager *tm, la::Solver *simplex, la:
 {
 }
 
-IntSolver::~IntSolver() = default;
+IntSolver::~IntSolver()
+{
+    if (pending_proof) proof::Proof::release(pending_proof);
+}
 
 Logger *IntSolver::log(int level)
 {
@@ -79,6 +83,8 @@ void IntSolver::remove_constraint(int32_t id)
 bool IntSolver::get_conflict(std::vector<int32_t> &ids)
 {
     if (conflict.empty()) return false;
+    // Nothing more specific recorded: the bare conflict set.
+    if (proofs() && !pending_proof_set) set_conflict_proof(new LaZConflict(conflict));
     ids.clear();
     ids.swap(conflict);
     return true;
@@ -221,6 +227,7 @@ bool IntSolver::bounds_check()
         if (floor_of(p.upper * factor) < ceil_of(p.lower * factor)) {
             conflict = {p.lower_id};
             if (p.upper_id != p.lower_id) conflict.push_back(p.upper_id);
+            set_conflict_proof(bounds_conflict_proof(p.lower_id, p.upper_id, scale, step));
             ++stat_equational;
             return false;
         }
@@ -248,6 +255,7 @@ bool IntSolver::equations_check()
     dio = std::make_unique<DiophantineSolver>(dio_fresh.get(), false);
     dio->set_termination_test(termination);
     dio_sources.clear();
+    dio_scales.clear();
     dio_vars.clear();
     if (!config.laz_equality_elimination) return true;
     std::map<int32_t, std::pair<const Asserted *, const Asserted *>> fixed;
@@ -271,6 +279,7 @@ bool IntSolver::equations_check()
         lc.add_to_constant(-(lo->bound.real() * scale));
         dio_sources.push_back({lo->id});
         if (hi->id != lo->id) dio_sources.back().push_back(hi->id);
+        dio_scales.push_back(scale);
         if (!dio->add_equation(static_cast<int32_t>(dio_sources.size()), lc)) break;
     }
     std::sort(dio_vars.begin(), dio_vars.end());
@@ -278,7 +287,8 @@ bool IntSolver::equations_check()
     if (dio_sources.empty()) return true;
     if (dio->is_consistent() && dio->solve()) return true;
     std::vector<int32_t> eqs;
-    dio->get_conflict_explanation(eqs, nullptr);
+    std::vector<Number> multipliers;
+    dio->get_conflict_explanation(eqs, proofs() ? &multipliers : nullptr);
     std::vector<int32_t> ids;
     // An unexplained refusal decides nothing: an empty conflict would read
     // as unsatisfiable outright.
@@ -286,6 +296,7 @@ bool IntSolver::equations_check()
     std::sort(ids.begin(), ids.end());
     ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
     conflict = std::move(ids);
+    set_conflict_proof(equations_conflict_proof(eqs, multipliers));
     ++stat_equational;
     return false;
 }
@@ -355,20 +366,16 @@ void IntSolver::build_model(const std::vector<la::LinearCombination> &diseqs)
     simplex->build_model(diseqs);
 }
 
-void IntSolver::build_abstract_model(const std::unordered_set<const Term *> &)
+void IntSolver::build_abstract_model(const std::unordered_set<const Term *> &interface_terms)
 {
-    la::Solver *s = integrality_state == 3 && inner ? &inner->simplex : simplex;
-    if (s != simplex) {
-        // The private simplex separates the values of the same interface
-        // variables (those it has columns for); its moves keep every integer
-        // row integral, and the one-sided values follow the moved values.
-        s->interface_vars.clear();
-        la::DeltaValue v;
-        for (int32_t x : simplex->interface_vars.items())
-            if (s->get_value(x, v)) s->interface_vars.insert(x);
+    // The values handed out come from the simplex in use: separate there;
+    // the one-sided values then follow the moved values.
+    if (integrality_state == 3 && inner) {
+        separate_inner_values(interface_terms);
+        fix_one_sided_values();
+        return;
     }
-    if (!s->interface_vars.empty()) s->separate_interface_values(tm, mapper);
-    if (s != simplex) fix_one_sided_values();
+    if (!simplex->interface_vars.empty()) simplex->separate_interface_values(tm, mapper);
 }
 
 // In state 3 the values are those of the internal search's model. A

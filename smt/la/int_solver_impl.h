@@ -16,6 +16,7 @@
 #include "smt/la/fresh_var_provider.h"
 #include "smt/la/int_solver.h"
 #include "smt/la/laz_solver.h"
+#include "smt/la/laz_tables.h"
 #include "smt/la/simplex.h"
 
 namespace drev::laz {
@@ -54,16 +55,21 @@ struct InnerConstraint {
 // the term mapper; it is rebuilt for every search.
 class InnerProblem {
 public:
-    InnerProblem(int32_t first_free_var, TerminationTest *termination);
+    InnerProblem(int32_t first_free_var, TerminationTest *termination, bool proofs = false);
     // Registers a constraint (a slack is made for a combination of more than
     // one variable) and remembers where it came from. Returns its id.
     int32_t add(InnerConstraint c);
+    // An id for a constraint added later (its derivation is recorded first).
+    int32_t reserve_id() { return next_id++; }
     // A new constraint id for a branch (no sources).
     int32_t add_branch(int32_t var, uint8_t kind, const Number &bound);
     // The asserted constraints of a conflict, or nothing when an id has no
     // record (then the conflict cannot be explained).
     bool expand(const std::vector<int32_t> &ids, std::vector<int32_t> &out) const;
     bool is_branch(int32_t id) const { return branch_ids.count(id) != 0; }
+    // The combination a variable of this problem stands for (a slack's row,
+    // else the variable itself).
+    la::LinearCombination definition_of(int32_t var) const;
     void forget_branches();
 
     la::Solver simplex;
@@ -73,10 +79,13 @@ public:
     // Variables whose values must be integral (problem variables of integer
     // sort and the Diophantine parameters), sorted.
     std::vector<int32_t> int_vars;
+    // The solution equations: (constraint id, the eliminated variable).
+    std::vector<std::pair<int32_t, int32_t>> solutions;
 
 private:
     int32_t slack_of(const la::LinearCombination &lc);
     std::unordered_map<la::LinearCombination, int32_t, la::LinearCombinationHash, la::LinearCombinationEqual> slacks;
+    std::unordered_map<int32_t, la::LinearCombination> slack_rows;
     int32_t next_var;
     int32_t next_row = -1;
     int32_t next_id;
@@ -95,7 +104,7 @@ public:
     void add_constraint(int32_t, const la::Constraint &) override {}
     void remove_constraint(int32_t id) override;
     bool get_conflict(std::vector<int32_t> &ids) override;
-    proof::Proof *conflict_proof() override { return nullptr; }
+    proof::Proof *conflict_proof() override;
     bool quick_check() override;
     bool first_check() override;
     Tribool substitution_check(const std::unordered_set<const Term *> &lemma_atoms, bool complete) override;
@@ -178,6 +187,41 @@ public:
     std::vector<int32_t> branch_candidates;
     std::map<int32_t, std::pair<uint64_t, uint64_t>> branch_stats;
     // The statistics, in reporting order.
+    // Separates the values of the interface variables in the internal
+    // search's model (separate_interface.cpp).
+    void separate_inner_values(const std::unordered_set<const Term *> &interface_terms);
+
+    // ---- proofs (int_proofs.cpp) ----
+    bool proofs() const;
+    // Replaces the proof of the conflict being reported (takes the reference).
+    void set_conflict_proof(proof::Proof *p);
+    // Two bounds of one integer row with no multiple of the row's gcd between
+    // them: each bound tightened, then the two combined.
+    proof::Proof *bounds_conflict_proof(int32_t lower_id, int32_t upper_id, const Number &scale, const Number &step);
+    // The fixed rows whose equations the Diophantine solver refuted.
+    proof::Proof *equations_conflict_proof(const std::vector<int32_t> &eqs, const std::vector<Number> &multipliers);
+    // Records how a constraint of the private problem follows from asserted
+    // ones: the rewritten constraint (with its direction: +1 <=, -1 >=, 0 =),
+    // the Diophantine equations used and their multipliers, the divisor.
+    void record_derivation(int32_t inner_id, int32_t asserted_id, const Number &scale, int direction,
+                           const std::vector<int32_t> &eqs, const std::vector<Number> &multipliers, const Number &g);
+    // The private simplex's conflict proof with derived constraints replaced
+    // by tightening leaves (the caller's reference).
+    proof::Proof *inner_conflict_proof();
+    // The proof of a rewrite that is false by itself (a tightening leaf).
+    proof::Proof *derivation_leaf(int32_t inner_id);
+    // A branch of the internal search as a constraint on its variable.
+    la::Constraint branch_constraint(int32_t branch_id) const;
+    proof::Proof *pending_proof = nullptr;
+    bool pending_proof_set = false;
+    // Derivations of the private problem's constraints, by their ids.
+    std::unique_ptr<LookupTables> derivations;
+    // Each tightening leaf of the last translated proof with the private
+    // constraint it stands for (read by the tests' proof checker).
+    std::vector<std::pair<const proof::Proof *, int32_t>> tightening_origins;
+    // Per fixed row k (from 1): the factor that made its equation integral.
+    std::vector<Number> dio_scales;
+
     uint64_t stat_equational = 0, stat_substitution = 0, stat_ibb_calls = 0, stat_ibb_timeouts = 0,
              stat_ibb_conflicts = 0, stat_ibb_branches = 0, stat_normal_lemmas = 0, stat_extended_lemmas = 0;
 

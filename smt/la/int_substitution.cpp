@@ -13,6 +13,7 @@
 #include <set>
 
 #include "smt/la/int_solver_impl.h"
+#include "smt/la/laz_proof.h"
 #include "smt/la/slack_manager.h"
 #include "smt/la/term_mapper.h"
 #include "smt/utils/logger.h"
@@ -27,8 +28,8 @@ constexpr int32_t first_inner_id = 1 << 30;
 
 } // namespace
 
-InnerProblem::InnerProblem(int32_t first_free_var, TerminationTest *termination)
-    : simplex(false, 0), next_var(first_free_var), next_id(first_inner_id)
+InnerProblem::InnerProblem(int32_t first_free_var, TerminationTest *termination, bool proofs)
+    : simplex(proofs, 0), next_var(first_free_var), next_id(first_inner_id)
 {
     simplex.termination_test = termination;
     // Every variable keeps its column: the model is read from all of them.
@@ -45,7 +46,17 @@ int32_t InnerProblem::slack_of(const la::LinearCombination &lc)
     row.mark_solved(s);
     simplex.tell_equation(next_row--, row);
     slacks.emplace(lc, s);
+    slack_rows.emplace(s, lc);
     return s;
+}
+
+la::LinearCombination InnerProblem::definition_of(int32_t var) const
+{
+    auto it = slack_rows.find(var);
+    if (it != slack_rows.end()) return it->second;
+    la::LinearCombination lc;
+    lc.add_term(var, Number(1));
+    return lc;
 }
 
 int32_t InnerProblem::add(InnerConstraint c)
@@ -97,7 +108,9 @@ bool IntSolver::build_inner(bool &changed, bool &has_diseq)
     changed = has_diseq = false;
     inner_model_valid = false;
     const int32_t first_param = mapper->next_var;
-    inner = std::make_unique<InnerProblem>(dio_fresh->next, termination);
+    inner = std::make_unique<InnerProblem>(dio_fresh->next, termination, proofs());
+    derivations = proofs() ? std::make_unique<LookupTables>(tm, mapper) : nullptr;
+    tightening_origins.clear();
     single_eliminations.clear();
     model_values.clear();
     std::set<int32_t> int_vars;
@@ -136,8 +149,9 @@ bool IntSolver::build_inner(bool &changed, bool &has_diseq)
         la::LinearCombination unit, out;
         unit.add_term(x, Number(1));
         std::vector<int32_t> eqs;
+        std::vector<Number> multipliers;
         Number g;
-        dio->substitute(unit, out, eqs, &g, nullptr);
+        dio->substitute(unit, out, eqs, &g, proofs() ? &multipliers : nullptr);
         InnerConstraint c;
         if (!explain_equations(eqs, c.sources)) continue;
         const Number k = out.constant() ? *out.constant() : Number(0);
@@ -153,6 +167,9 @@ bool IntSolver::build_inner(bool &changed, bool &has_diseq)
             c.bound = la::DeltaValue::make(-(k * g), 0);
         }
         c.kind = la::Solver::EQUAL;
+        c.id = inner->reserve_id();
+        inner->solutions.emplace_back(c.id, x);
+        record_derivation(c.id, 0, Number(1), 0, eqs, multipliers, g);
         pending.push_back(std::move(c));
         changed = true;
     }
@@ -163,13 +180,15 @@ bool IntSolver::build_inner(bool &changed, bool &has_diseq)
         Number scale, g;
         if (!integral_definition(a.var, in, scale)) continue;
         std::vector<int32_t> eqs;
-        const bool substituted = dio->substitute(in, out, eqs, &g, nullptr);
+        std::vector<Number> multipliers;
+        const bool substituted = dio->substitute(in, out, eqs, &g, proofs() ? &multipliers : nullptr);
         InnerConstraint c;
         c.sources = {a.id};
         if (!explain_equations(eqs, c.sources)) continue;
         const la::DeltaValue b = a.bound * scale;
         const Number k = out.constant() ? *out.constant() : Number(0);
         const bool lower = a.kind == la::Solver::LOWER;
+        const int direction = lower ? -1 : 1;
         if (g.is_zero()) {
             // The row is a constant once the equations are applied.
             const la::DeltaValue v = la::DeltaValue::make(k, 0);
@@ -177,6 +196,8 @@ bool IntSolver::build_inner(bool &changed, bool &has_diseq)
             conflict = c.sources;
             std::sort(conflict.begin(), conflict.end());
             conflict.erase(std::unique(conflict.begin(), conflict.end()), conflict.end());
+            record_derivation(0, a.id, scale, direction, eqs, multipliers, g);
+            set_conflict_proof(derivation_leaf(0));
             ++stat_substitution;
             return false;
         }
@@ -190,6 +211,8 @@ bool IntSolver::build_inner(bool &changed, bool &has_diseq)
         }
         c.kind = a.kind;
         c.bound = la::DeltaValue::make(tight, 0);
+        c.id = inner->reserve_id();
+        record_derivation(c.id, a.id, scale, direction, eqs, multipliers, g);
         pending.push_back(std::move(c));
         changed = true;
     }
@@ -223,6 +246,7 @@ Tribool IntSolver::substitution_check(const std::unordered_set<const Term *> &, 
         std::vector<int32_t> ids;
         if (!inner->expand(inner->simplex.conflict, ids)) return Tribool::Undefined;
         conflict = std::move(ids);
+        set_conflict_proof(inner_conflict_proof());
         ++stat_substitution;
         return Tribool::False;
     }
@@ -304,8 +328,21 @@ int IntSolver::internal_branch_and_bound(uint64_t limit)
         int32_t var;
         int32_t left, right; // negative once entered or skipped
         std::set<int32_t> conflict_set;
+        // With proofs: the refutation of each branch once known.
+        proof::Proof *left_proof = nullptr, *right_proof = nullptr;
     };
     std::vector<Frame> frames;
+    // Refutations of frames left by a limit, a give-up or an exception.
+    struct ReleaseProofs {
+        std::vector<Frame> &frames;
+        ~ReleaseProofs()
+        {
+            for (Frame &f : frames) {
+                if (f.left_proof) proof::Proof::release(f.left_proof);
+                if (f.right_proof) proof::Proof::release(f.right_proof);
+            }
+        }
+    } release_proofs{frames};
     la::Solver &s = inner->simplex;
     uint64_t branches = 0;
     int result = 0;
@@ -318,6 +355,7 @@ int IntSolver::internal_branch_and_bound(uint64_t limit)
         if (ok) return true;
         f.conflict_set.insert(s.conflict.begin(), s.conflict.end());
         s.conflict.clear();
+        if (proofs()) (id == -f.left ? f.left_proof : f.right_proof) = inner_conflict_proof();
         return false;
     };
     for (;;) {
@@ -387,12 +425,24 @@ int IntSolver::internal_branch_and_bound(uint64_t limit)
         fresh_model = false;
         f.conflict_set.erase(-f.left);
         f.conflict_set.erase(-f.right);
+        // The frame's refutation: a split on its two branches, or the first
+        // branch's refutation alone when it did not use that branch.
+        proof::Proof *refutation = nullptr;
+        if (f.left_proof && f.right_proof) {
+            refutation = new LaZInternalBBProof(-f.left, branch_constraint(-f.left), f.left_proof, -f.right,
+                                                branch_constraint(-f.right), f.right_proof);
+        } else {
+            refutation = f.left_proof ? f.left_proof : f.right_proof;
+        }
+        f.left_proof = f.right_proof = nullptr;
         if (frames.size() == 1) {
             say("internal BB: final conflict!");
             std::vector<int32_t> ids(f.conflict_set.begin(), f.conflict_set.end());
             if (inner->expand(ids, conflict)) {
+                set_conflict_proof(refutation);
                 result = -1;
             } else {
+                if (refutation) proof::Proof::release(refutation);
                 conflict.clear();
                 ++stat_ibb_timeouts;
             }
@@ -400,6 +450,7 @@ int IntSolver::internal_branch_and_bound(uint64_t limit)
             break;
         }
         Frame &p = frames[frames.size() - 2];
+        (p.right > 0 ? p.left_proof : p.right_proof) = refutation;
         // A refutation that did not use the parent's first branch refutes
         // its second branch as well.
         if (p.right > 0 && !f.conflict_set.count(-p.left)) {

@@ -2,6 +2,7 @@
 // that linearisation alone decides, and equality splits
 // (= a b) or not (<= a b) or not (<= b a).
 #include "smt/la/la_proof.h"
+#include "smt/la/laz_proof.h"
 #include "smt/la/la_solver_interface.h"
 #include "smt/terms/term_manager.h"
 
@@ -29,6 +30,7 @@ TheoryLemmaInfo LaSolverInterface::get_next_lemma(std::vector<TLit> &out)
                 out.push_back(make_tlit(t, false));
             }
         }
+        if (proofs()) set_last_proof(new laz::LaZBBLemma(out[0], out[1], out.size() == 3 ? out[2] : tlit_Undef));
         info.handle = reinterpret_cast<uint64_t>(int_lemma.front());
         info.flags = 11;
         info.term = int_lemma.size() == 3 ? tlit_atom(out.front()) : nullptr;

@@ -80,10 +80,10 @@ public:
 
 class LaEqSplitLemma : public LaProof {
 public:
-    LaEqSplitLemma(const Term *eq, const Term *a, const Term *b) : equality(eq), leq1(a), leq2(b) {}
+    LaEqSplitLemma(const Term *eq, const Term *a, const Term *b) : equality(eq), lower(a), upper(b) {}
     const Term *const equality;
-    const Term *const leq1;
-    const Term *const leq2;
+    const Term *const lower; // x <= y
+    const Term *const upper; // y <= x
 };
 
 // The Farkas coefficients of a proof tree: for each hypothesis (constraint id,

@@ -1,10 +1,15 @@
 // Moving non-basic interface variables that share a value with another
 // interface variable to fresh values, within the bounds of the variable and
 // of the rows around it, so that theory combination does not see equalities
-// that hold only by accident of the current assignment.
+// that hold only by accident of the current assignment. A move is kept only
+// when every bound still holds and every integer variable that it changes
+// stays integral.
+#include <algorithm>
+#include <functional>
 #include <map>
 #include <unordered_map>
 
+#include "smt/la/int_solver_impl.h"
 #include "smt/la/simplex.h"
 #include "smt/la/term_mapper.h"
 #include "smt/terms/term_manager.h"
@@ -36,10 +41,14 @@ bool integral(const DeltaValue &v) { return !v.is_infinite() && v.delta().is_zer
 
 void Solver::separate_interface_values(TermManager *tm, LinearTermMapper *mapper)
 {
-    auto is_int = [&](int32_t v) {
+    separate_values([&](int32_t v) {
         const Term *t = mapper->term_of_var(v);
         return t && t->get_type() == tm->get_int_type();
-    };
+    });
+}
+
+void Solver::separate_values(const std::function<bool(int32_t)> &is_int)
+{
     auto movable = [&](int32_t v) { return !tableau.is_basic(v) && !tableau.is_eliminated(v); };
     std::unordered_map<int32_t, std::pair<DeltaValue, DeltaValue>> intervals;
     for (int32_t v : interface_vars.items()) {
@@ -161,10 +170,13 @@ void Solver::separate_interface_values(TermManager *tm, LinearTermMapper *mapper
             DeltaValue c = max_value + one;
             if (attempt(c)) max_value = c;
         } else {
+            // Upwards from the current value, by whole units for an integer
+            // variable and by infinitesimals otherwise (the rational part
+            // stays). Candidates are capped for integer variables too: a wide
+            // interval whose values all break integrality must not stall the
+            // check.
             const bool iv = is_int(v);
-            DeltaValue c = lo;
-            // Candidates are capped for integer variables too: a wide interval
-            // whose values all break integrality must not stall the check.
+            DeltaValue c = old;
             for (int tries = 0; c <= hi && tries < (iv ? 1000 : 100); ++tries, c = c + (iv ? one : delta1)) {
                 if (groups.count(c)) continue;
                 if (attempt(c)) break;
@@ -177,3 +189,25 @@ void Solver::separate_interface_values(TermManager *tm, LinearTermMapper *mapper
 }
 
 } // namespace drev::la
+
+namespace drev::laz {
+
+// The model of the internal search: its relevant variables are those of the
+// interface terms, and its integer variables are the problem's and the
+// parameters of the equations' solution.
+void IntSolver::separate_inner_values(const std::unordered_set<const Term *> &interface_terms)
+{
+    la::Solver &s = inner->simplex;
+    s.interface_vars.clear();
+    for (const Term *t : interface_terms) {
+        const int32_t v = mapper->var_of_term(t, true);
+        la::DeltaValue val;
+        if (v != 0 && s.get_value(v, val)) s.interface_vars.insert(v);
+    }
+    if (s.interface_vars.empty()) return;
+    const std::vector<int32_t> &ints = inner->int_vars;
+    s.separate_values(
+        [&](int32_t v) { return std::binary_search(ints.begin(), ints.end(), v) || is_int_var(v); });
+}
+
+} // namespace drev::laz

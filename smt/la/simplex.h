@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <map>
 #include <string>
@@ -123,6 +124,8 @@ public:
                                         std::vector<int32_t> &pushed_vars);
     void search_disequality_bounds(std::vector<int32_t> &pushed_vars, const DeltaValue &eps);
     void separate_interface_values(TermManager *tm, LinearTermMapper *mapper);
+    // The same over any solver: is_int names the variables that must stay integral.
+    void separate_values(const std::function<bool(int32_t)> &is_int);
 
     // ---- pivoting ----
     void update(int32_t x, const DeltaValue &v, ValueVector &vals);

@@ -68,7 +68,12 @@ inline std::string run_ours(const std::string &script)
     (void)w;
     close(fd);
     std::string out;
-    if (FILE *p = popen(("timeout 60 " + solver_path() + " -o model_generation=true " + path + " 2>&1").c_str(), "r")) {
+    // Every second script is solved with proof generation on: the verdicts
+    // and models must not depend on it.
+    static unsigned calls = 0;
+    const std::string proofs = ++calls % 2 == 0 ? " -o proof_generation=true" : "";
+    if (FILE *p = popen(("timeout 60 " + solver_path() + " -o model_generation=true" + proofs + " " + path + " 2>&1").c_str(),
+                        "r")) {
         char buf[4096];
         while (fgets(buf, sizeof buf, p)) out += buf;
         pclose(p);

@@ -1,0 +1,395 @@
+// Proofs of the integer layer, with proof generation on: every conflict proof
+// is read by an independent checker (combinations recomputed exactly, leaves
+// the conflict's own constraints, tightening leaves judged by z3), every
+// conflict is unsat under z3, and every branch-and-bound lemma carries a proof
+// naming exactly its clause, which z3 finds valid.
+#include <gtest/gtest-spi.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <optional>
+
+#include "int_layer_capture.h"
+#include "int_proof_checker.h"
+
+using namespace drev;
+
+namespace {
+
+struct IntProofs : AdaptorFixture {
+    std::optional<laz_test::IntLayerCapture> capture;
+    laz::IntSolver *&layer = laz_test::IntLayerCapture::layer;
+
+    void SetUp() override
+    {
+        if (!la_test::have_tool("z3")) GTEST_SKIP() << "z3 not installed";
+        int_numerals = true;
+        cfg.proof_generation = true;
+        capture.emplace();
+        for (int i = 0; i < 7; ++i) var("n" + std::to_string(i), tm.get_int_type());
+    }
+
+    // Σ coeffs[i]·n_i.
+    const Term *lin(const std::vector<long> &coeffs)
+    {
+        const Term *s = nullptr;
+        for (size_t i = 0; i < coeffs.size(); ++i) {
+            if (coeffs[i] == 0) continue;
+            const Term *t = coeffs[i] == 1 ? vars[i] : tm.make_times(num(coeffs[i]), vars[i]);
+            s = s ? tm.make_plus(s, t) : t;
+        }
+        return s;
+    }
+    // lo <= t and t <= hi.
+    std::vector<const Term *> between(long lo, const Term *t, long hi)
+    {
+        return {tm.make_leq(num(lo), t), tm.make_leq(t, num(hi))};
+    }
+    static std::vector<const Term *> all(std::initializer_list<std::vector<const Term *>> parts)
+    {
+        std::vector<const Term *> out;
+        for (const auto &p : parts) out.insert(out.end(), p.begin(), p.end());
+        return out;
+    }
+
+    // Tells and assumes the literals and runs a complete check.
+    bool check(LaSolverInterface &la, const std::vector<TLit> &lits)
+    {
+        for (TLit l : lits) la.tell_atom(tlit_atom(l));
+        la.new_decision_level();
+        bool consistent = true;
+        for (TLit l : lits) consistent = la.assume_literal(l) && consistent;
+        return consistent && la.check(false);
+    }
+    static std::vector<TLit> positive(const std::vector<const Term *> &atoms)
+    {
+        std::vector<TLit> out;
+        for (const Term *a : atoms) out.push_back(make_tlit(a, false));
+        return out;
+    }
+    // The conflict of an unsat check, its proof read by the checker.
+    laz_test::ProofChecker refuted(LaSolverInterface &la, const std::string &what, std::vector<TLit> *out = nullptr)
+    {
+        std::vector<TLit> conflict;
+        la.get_conflict(conflict);
+        if (out) *out = conflict;
+        // z3 can stall on thin strips over unbounded variables: cvc5 judges
+        // when z3 gives no answer within its limit.
+        const std::string text = script(conflict, "QF_LIA");
+        std::string answer = la_test::run_oracle("z3", text);
+        if (answer.empty() && la_test::have_tool("cvc5")) answer = la_test::run_oracle("cvc5", text);
+        // Neither within its limit (seen once in 400 slow rounds): the proof,
+        // checked below, is then the only judge.
+        if (answer.empty() || answer.find("interrupted") != std::string::npos) {
+            RecordProperty("oracles_silent", what);
+        } else {
+            EXPECT_EQ(answer, "unsat") << what << "\n" << text;
+        }
+        EXPECT_NE(layer, nullptr) << what;
+        laz_test::ProofChecker checker(*this, la, *layer, conflict);
+        proof::Proof *p = la.get_conflict_proof();
+        checker.check(p, what);
+        if (p) proof::Proof::release(p);
+        return checker;
+    }
+};
+
+} // namespace
+
+// One refutation of each kind the layer makes, each read by the checker.
+TEST_F(IntProofs, EachTechniqueProvesItsConflict)
+{
+    struct Case {
+        const char *name;
+        std::function<std::vector<const Term *>()> atoms;
+        bool search;
+        // What the proof must contain at least.
+        int tightenings, judged, refutations, splits;
+    };
+    const std::vector<Case> cases = {
+        // 1 <= 3x - 3y <= 2: both bounds tightened by the gcd 3, then added.
+        {"gcd bounds", [&] { return between(1, lin({3, -3}), 2); }, true, 2, 0, 0, 0},
+        // x - 2y = 1 and x = 4 (each as two bounds): the Diophantine refutation.
+        {"fixed rows", [&] { return all({between(1, lin({1, -2}), 1), between(4, lin({1}), 4)}); }, true, 0, 0, 1, 0},
+        // x + 2y = 1 and x + 4z = 2 only combine to a contradiction.
+        {"equations", [&] { return all({between(1, lin({1, 2}), 1), between(2, lin({1, 0, 4}), 2)}); }, true, 0, 0, 1, 0},
+        // z = 3u, w = 3v: 3x - 3y + z >= 1 and 3x - 3y + w <= 2 rewritten over
+        // the solution and rounded, then u <= v contradicts them.
+        {"rewrites",
+         [&] {
+             return all({between(0, lin({0, 0, 3, 0, -1}), 0), between(0, lin({0, 0, 0, 3, 0, -1}), 0),
+                         {tm.make_leq(num(1), lin({3, -3, 0, 0, 1})), tm.make_leq(lin({3, -3, 0, 0, 0, 1}), num(2)),
+                          tm.make_leq(lin({0, 0, 0, 0, 1, -1}), num(0))}});
+         },
+         false, 2, 2, 0, 0},
+        // The same with the internal search on.
+        {"rewrites searched",
+         [&] {
+             return all({between(0, lin({0, 0, 3, 0, -1}), 0), between(0, lin({0, 0, 0, 3, 0, -1}), 0),
+                         {tm.make_leq(num(1), lin({3, -3, 0, 0, 1})), tm.make_leq(lin({3, -3, 0, 0, 0, 1}), num(2)),
+                          tm.make_leq(lin({0, 0, 0, 0, 1, -1}), num(0))}});
+         },
+         true, 2, 2, 0, 0},
+        // Thin strips in a box: no integer point, found by the internal search.
+        {"search",
+         [&] {
+             std::vector<const Term *> a = all({between(-1, lin({3, 3, 2, -3, 0}), -1), between(-6, lin({0, -3, -7, 2, 6}), -5),
+                                                between(-1, lin({3, -3, -2, -2, 6}), 0), between(-2, lin({2, 6, 6, 7, 6}), -1)});
+             for (int i = 0; i < 5; ++i) a = all({a, between(-6, vars[i], 6)});
+            a.push_back(tm.make_leq(num(-2), vars[0]));
+            // Unbounded beside it (solved by 1, 0), so that the search runs.
+            return all({a, between(2, lin({0, 0, 0, 0, 0, 2, 2}), 5), {tm.make_leq(num(1), lin({0, 0, 0, 0, 0, 2, -2}))}});
+             return a;
+         },
+         true, 0, 0, 0, 1},
+    };
+    for (const Case &c : cases) {
+        cfg.theory.la.laz_internal_branch_and_bound = c.search;
+        cfg.theory.la.laz_internal_branch_and_bound_limit = 0;
+        LaSolverInterface la(cfg.theory.la, &tm);
+        ASSERT_FALSE(check(la, positive(c.atoms()))) << c.name;
+        const laz_test::ProofChecker checker = refuted(la, c.name);
+        const laz_test::ProofCounts &n = checker.counts;
+        EXPECT_EQ(n.bare, 0) << c.name << ": only the bare conflict record";
+        EXPECT_GE(n.tightenings, c.tightenings) << c.name;
+        EXPECT_GE(n.judged, c.judged) << c.name;
+        EXPECT_GE(n.refutations, c.refutations) << c.name;
+        EXPECT_GE(n.splits, c.splits) << c.name;
+    }
+    cfg.theory.la.laz_internal_branch_and_bound = true;
+    cfg.theory.la.laz_internal_branch_and_bound_limit = 1;
+}
+
+// A branch-and-bound lemma's proof names its clause, literal by literal, and
+// is handed over once; without proof generation there is none.
+TEST_F(IntProofs, LemmaProofNamesTheClause)
+{
+    cfg.theory.la.laz_internal_branch_and_bound = false;
+    for (bool proofs : {true, false}) {
+        cfg.proof_generation = proofs;
+        for (int mode : {0, 2}) {
+            cfg.theory.la.laz_cuts_from_proofs_mode = mode;
+            LaSolverInterface la(cfg.theory.la, &tm);
+            // 1 <= 2x <= 3 and 1 <= 2y - 2x: the rational model is not
+            // integral, the lemmas find integer points.
+            ASSERT_TRUE(check(la, positive(all({between(1, lin({2}), 3), {tm.make_leq(num(1), lin({-2, 2}))}}))));
+            ASSERT_TRUE(la.has_lemma());
+            std::vector<TLit> clause;
+            la.get_next_lemma(clause);
+            ASSERT_GE(clause.size(), 2u);
+            std::vector<TLit> negation;
+            for (TLit l : clause) negation.push_back(l ^ 1);
+            EXPECT_EQ(la_test::run_oracle("z3", script(negation, "QF_LIA")), "unsat") << "lemma not valid";
+            proof::Proof *p = la.get_lemma_proof(0);
+            if (!proofs) {
+                EXPECT_EQ(p, nullptr);
+                continue;
+            }
+            auto *bb = dynamic_cast<laz::LaZBBLemma *>(p);
+            ASSERT_NE(bb, nullptr) << "mode " << mode;
+            EXPECT_EQ(bb->first_literal, clause[0]);
+            EXPECT_EQ(bb->second_literal, clause[1]);
+            EXPECT_EQ(bb->third_literal, clause.size() == 3 ? clause[2] : tlit_Undef);
+            EXPECT_EQ(bb->refcount(), 1);
+            EXPECT_EQ(la.get_lemma_proof(0), nullptr) << "handed over twice";
+            proof::Proof::release(p);
+        }
+    }
+    cfg.proof_generation = true;
+    cfg.theory.la.laz_cuts_from_proofs_mode = 2;
+    cfg.theory.la.laz_internal_branch_and_bound = true;
+}
+
+// Random integer conjunctions under each setting of the layer: every
+// conflict's proof passes the checker, and between them the runs meet every
+// kind of refutation the layer makes.
+TEST_F(IntProofs, RandomConflictsCarryCheckedProofs)
+{
+    std::mt19937 rng(7);
+    laz_test::ProofCounts seen;
+    int unsat = 0;
+    const int rounds = std::getenv("KORLIX_SLOW") ? 400 : 40;
+    for (int round = 0; round < rounds; ++round) {
+        cfg.theory.la.laz_equality_elimination = round % 5 != 4;
+        cfg.theory.la.laz_internal_branch_and_bound = round % 3 != 2;
+        cfg.theory.la.laz_internal_branch_and_bound_limit = round % 2 ? 1 : 0;
+        const int n = 2 + round % 4 + (round % 2);
+        std::vector<TLit> lits;
+        for (int i = 0; i < n && round % 4 == 0; ++i) {
+            lits.push_back(make_tlit(tm.make_leq(num(-7), vars[i]), false));
+            lits.push_back(make_tlit(tm.make_leq(vars[i], num(7)), false));
+        }
+        // Every second round thin strips over all the variables (rational
+        // points without end, often no integer one), else a mix of
+        // equations, fixed rows, strips and single bounds over a few.
+        const bool strips = round % 2 == 1;
+        const int rows = strips ? n - 1 + static_cast<int>(rng() % 2) : 2 + static_cast<int>(rng() % 4);
+        for (int k = 0; k < rows; ++k) {
+            std::vector<long> coeffs(n);
+            for (long &c : coeffs) c = static_cast<long>(rng() % (strips ? 15 : 13)) - (strips ? 7 : 6);
+            if (std::all_of(coeffs.begin(), coeffs.end(), [](long c) { return c == 0; })) coeffs[0] = 3;
+            const Term *t = lin(coeffs);
+            const long b = static_cast<long>(rng() % 13) - 6;
+            switch (strips ? 1 : rng() % 5) {
+            case 0: // an equation (the adaptor may leave it to a split lemma)
+                lits.push_back(make_tlit(tm.make_equal(t, num(b)), false));
+                break;
+            case 1: // a row fixed by two bounds, or a strip one unit wide
+            case 2:
+                for (const Term *a : between(b, t, b + static_cast<long>(rng() % 2))) lits.push_back(make_tlit(a, false));
+                break;
+            default:
+                lits.push_back(make_tlit(tm.make_leq(t, num(b)), rng() % 2 == 0));
+                break;
+            }
+        }
+        LaSolverInterface la(cfg.theory.la, &tm);
+        const std::string name = "round " + std::to_string(round);
+        if (check(la, lits)) {
+            if (!la.has_lemma()) continue;
+            std::vector<TLit> clause;
+            const TheoryLemmaInfo info = la.get_next_lemma(clause);
+            proof::Proof *p = la.get_lemma_proof(0);
+            if (info.flags != 11) { // an equality split, not the layer's
+                if (p) proof::Proof::release(p);
+                continue;
+            }
+            auto *bb = dynamic_cast<laz::LaZBBLemma *>(p);
+            EXPECT_TRUE(bb && bb->first_literal == clause[0] && bb->second_literal == clause[1]) << name;
+            if (p) proof::Proof::release(p);
+            continue;
+        }
+        ++unsat;
+        // (The conflict, judged by z3 below, holds only assumed literals.)
+        std::vector<TLit> conflict;
+        seen += refuted(la, name, &conflict).counts;
+        for (TLit l : conflict) EXPECT_NE(std::find(lits.begin(), lits.end(), l), lits.end()) << name;
+    }
+    // Rational conflicts have the simplex's own proofs; the layer's must
+    // show each of its kinds somewhere in the runs.
+    EXPECT_GT(unsat, 10);
+    EXPECT_GT(seen.tightenings, 0);
+    EXPECT_GT(seen.refutations, 0);
+    EXPECT_GT(seen.splits, 0);
+    EXPECT_GT(seen.judged, 0) << "no tightening leaf over the equations' solution";
+    RecordProperty("unsat", unsat);
+    RecordProperty("bare", seen.bare);
+    RecordProperty("judged", seen.judged);
+    cfg.theory.la.laz_equality_elimination = true;
+    cfg.theory.la.laz_internal_branch_and_bound = true;
+    cfg.theory.la.laz_internal_branch_and_bound_limit = 1;
+}
+
+namespace {
+
+// The failures that a check reports, kept from the test's own record.
+std::string failures_of(const std::function<void()> &check)
+{
+    ::testing::TestPartResultArray results;
+    {
+        ::testing::ScopedFakeTestPartResultReporter reporter(
+            ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &results);
+        check();
+    }
+    std::string all;
+    for (int i = 0; i < results.size(); ++i) all += std::string(results.GetTestPartResult(i).message()) + "\n";
+    return all;
+}
+
+} // namespace
+
+// The checker itself refuses broken proofs: a wrong multiplier, a wrong
+// divisor, a record of other constraints, a leaf paired with another
+// constraint than the one it stands for.
+TEST_F(IntProofs, CheckerRefusesBrokenProofs)
+{
+    cfg.theory.la.laz_internal_branch_and_bound = false;
+    {
+        LaSolverInterface la(cfg.theory.la, &tm);
+        ASSERT_FALSE(check(la, positive(between(1, lin({3, -3}), 2))));
+        std::vector<TLit> conflict;
+        la.get_conflict(conflict);
+        proof::Proof *p = la.get_conflict_proof();
+        auto *comb = dynamic_cast<la::LaComb *>(p);
+        ASSERT_NE(comb, nullptr);
+        auto *upper = dynamic_cast<laz::LaZTighteningProof *>(comb->premise1);
+        auto *lower = dynamic_cast<laz::LaZTighteningProof *>(comb->premise2);
+        ASSERT_TRUE(upper && lower);
+        auto recheck = [&](proof::Proof *q) {
+            laz_test::ProofChecker checker(*this, la, *layer, conflict);
+            checker.check(q, "broken");
+            proof::Proof::release(q);
+        };
+        EXPECT_EQ(failures_of([&] { recheck((p->retain(), p)); }), "") << "the proof as made";
+        // Divided by 1 instead of the gcd 3: the rounding gains nothing.
+        auto *weak_upper = new laz::LaZTighteningProof(upper->constraints, upper->coefficients, Number(1), upper->id);
+        auto *weak_lower = new laz::LaZTighteningProof(lower->constraints, lower->coefficients, Number(1), lower->id);
+        EXPECT_NE(failures_of([&] { recheck(new la::LaComb(nullptr, weak_upper, new Number(-1), weak_lower)); })
+                      .find("does not end in a false statement"),
+                  std::string::npos);
+        // A multiplier of the wrong sign adds two lower bounds.
+        upper->retain();
+        lower->retain();
+        EXPECT_NE(failures_of([&] { recheck(new la::LaComb(nullptr, upper, new Number(2), lower)); })
+                      .find("does not end in a false statement"),
+                  std::string::npos);
+        // A bare record that names only part of the conflict.
+        EXPECT_NE(failures_of([&] {
+                      recheck(new laz::LaZConflict({upper->constraints.front()}));
+                  }).find("the bare record names the conflict"),
+                  std::string::npos);
+        proof::Proof::release(p);
+    }
+    {
+        // The rewrites over the equations' solution: two leaves swapped with
+        // the private constraints they stand for.
+        LaSolverInterface la(cfg.theory.la, &tm);
+        ASSERT_FALSE(check(la, positive(all({between(0, lin({0, 0, 3, 0, -1}), 0),
+                                             between(0, lin({0, 0, 0, 3, 0, -1}), 0),
+                                             {tm.make_leq(num(1), lin({3, -3, 0, 0, 1})),
+                                              tm.make_leq(lin({3, -3, 0, 0, 0, 1}), num(2)),
+                                              tm.make_leq(lin({0, 0, 0, 0, 1, -1}), num(0))}}))));
+        std::vector<TLit> conflict;
+        la.get_conflict(conflict);
+        proof::Proof *p = la.get_conflict_proof();
+        auto &origins = layer->tightening_origins;
+        ASSERT_GE(origins.size(), 2u);
+        std::swap(origins[0].second, origins[1].second);
+        laz_test::ProofChecker checker(*this, la, *layer, conflict);
+        EXPECT_NE(failures_of([&] { checker.check(p, "swapped"); }).find("leaf and constraint differ"),
+                  std::string::npos);
+        proof::Proof::release(p);
+    }
+    cfg.theory.la.laz_internal_branch_and_bound = true;
+}
+
+// The split of an equality x = y: its proof names the equality, then x <= y,
+// then y <= x, as the clause holds them, whichever variable came first.
+TEST_F(IntProofs, EqualitySplitProofFollowsTheClause)
+{
+    for (bool swap : {false, true}) {
+        const Term *eq = tm.make_equal(vars[swap ? 3 : 2], vars[swap ? 2 : 3]);
+        LaSolverInterface la(cfg.theory.la, &tm);
+        la.tell_atom(eq);
+        la.new_decision_level();
+        ASSERT_TRUE(la.check(false));
+        ASSERT_TRUE(la.has_lemma());
+        std::vector<TLit> clause;
+        la.get_next_lemma(clause);
+        proof::Proof *p = la.get_lemma_proof(0);
+        auto *split = dynamic_cast<la::LaEqSplitLemma *>(p);
+        ASSERT_NE(split, nullptr) << swap;
+        EXPECT_EQ(split->equality, eq);
+        EXPECT_EQ(split->lower->get_arg(0), eq->get_arg(0));
+        EXPECT_EQ(split->lower->get_arg(1), eq->get_arg(1));
+        EXPECT_EQ(split->upper->get_arg(0), eq->get_arg(1));
+        EXPECT_EQ(split->upper->get_arg(1), eq->get_arg(0));
+        EXPECT_EQ(clause, (std::vector<TLit>{make_tlit(eq, false), make_tlit(split->lower, true),
+                                             make_tlit(split->upper, true)}));
+        std::vector<TLit> negation;
+        for (TLit l : clause) negation.push_back(l ^ 1);
+        EXPECT_EQ(la_test::run_oracle("z3", script(negation, "QF_LIA")), "unsat") << "split not valid";
+        proof::Proof::release(p);
+    }
+}

@@ -1,0 +1,181 @@
+// Separation of model values: relevant variables that share a value move,
+// one by one, to the nearest free value above theirs that keeps every bound
+// and the integrality of the integer variables around them; the model of the
+// integer layer's internal search is separated on its own simplex.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+
+#include "adaptor_fixture.h"
+#include "int_layer_capture.h"
+#include "la_test_util.h"
+#include "smt/la/simplex.h"
+
+using namespace drev;
+using la::DeltaValue;
+
+namespace {
+
+DeltaValue val(long n, long d = 1, int32_t delta = 0) { return DeltaValue::make(Number(n, d), delta); }
+
+// A simplex with hand-set values: variables 1..9, bounds as given.
+struct Values {
+    la::Solver s{false, 0};
+    int32_t next_id = 1;
+    std::set<int32_t> ints;
+
+    void bound(int32_t v, uint8_t kind, const DeltaValue &b)
+    {
+        s.tell_bound(next_id, v, b, kind);
+        EXPECT_TRUE(s.assert_constraint(next_id++));
+    }
+    void between(int32_t v, long lo, long hi)
+    {
+        bound(v, la::Solver::LOWER, val(lo));
+        bound(v, la::Solver::UPPER, val(hi));
+    }
+    // Values are set after the check, on non-basic variables.
+    void set(int32_t v, const DeltaValue &x) { s.update(v, x, s.values); }
+    DeltaValue get(int32_t v)
+    {
+        DeltaValue x;
+        EXPECT_TRUE(s.get_value(v, x));
+        return x;
+    }
+    void separate(const std::vector<int32_t> &relevant)
+    {
+        for (int32_t v : relevant) s.interface_vars.insert(v);
+        s.separate_values([this](int32_t v) { return ints.count(v) != 0; });
+    }
+};
+
+} // namespace
+
+TEST(Separation, TableOfCases)
+{
+    {
+        // Alone at its value: stays. Sharing 3 with a fixed variable, an
+        // integer variable in [2, 5] passes 4 (held) and ends at 5.
+        Values t;
+        t.ints = {1, 2, 3, 4};
+        t.between(1, 2, 5);
+        t.between(2, 4, 4);
+        t.between(3, 3, 3);
+        t.between(4, -9, 9);
+        ASSERT_TRUE(t.s.solve(true));
+        t.set(1, val(3));
+        t.set(2, val(4));
+        t.set(3, val(3));
+        t.set(4, val(-7));
+        t.separate({1, 2, 3, 4});
+        EXPECT_EQ(t.get(1), val(5));
+        EXPECT_EQ(t.get(2), val(4));
+        EXPECT_EQ(t.get(3), val(3));
+        EXPECT_EQ(t.get(4), val(-7)) << "a value no other variable holds is kept";
+    }
+    {
+        // A rational variable with both ends moves by an infinitesimal.
+        Values t;
+        t.between(1, 0, 10);
+        t.between(2, 1, 1);
+        ASSERT_TRUE(t.s.solve(true));
+        t.set(1, val(1));
+        t.set(2, val(1));
+        t.separate({1, 2});
+        EXPECT_EQ(t.get(1), val(1, 1, 1));
+        EXPECT_EQ(t.get(2), val(1));
+    }
+    {
+        // b = x/2 is an integer: x = 3 would make it 3/2, so x, sharing 2
+        // with w, goes on to 4.
+        Values t;
+        t.ints = {1, 2, 3};
+        la::LinearCombination row;
+        row.add_term(1, Number(1, 2));
+        row.add_term(3, Number(-1));
+        row.mark_solved(3);
+        t.s.tell_equation(-1, row);
+        t.between(1, 0, 10);
+        t.between(2, 2, 2);
+        t.between(3, -100, 100);
+        ASSERT_TRUE(t.s.solve(true));
+        ASSERT_FALSE(t.s.is_basic(1));
+        t.set(1, val(2));
+        t.set(2, val(2));
+        t.separate({1, 2});
+        EXPECT_EQ(t.get(1), val(4));
+        EXPECT_EQ(t.get(3), val(2));
+    }
+    for (bool lower_end : {false, true}) {
+        // Relevant values 5/2, 5/2 and 29/4: L = 2, G = 8. Without a lower
+        // end the variable is tried at L - 1 = 1; with a lower end and no
+        // upper end at G + 1 = 9.
+        Values t;
+        t.bound(1, lower_end ? la::Solver::LOWER : la::Solver::UPPER, val(lower_end ? 0 : 100));
+        t.between(2, 2, 3);
+        t.between(3, 7, 8);
+        ASSERT_TRUE(t.s.solve(true));
+        t.set(1, val(5, 2));
+        t.set(2, val(5, 2));
+        t.set(3, val(29, 4));
+        t.separate({1, 2, 3});
+        EXPECT_EQ(t.get(1), lower_end ? val(9) : val(1)) << lower_end;
+        EXPECT_EQ(t.get(2), val(5, 2));
+    }
+}
+
+// The internal search's model (the layer's state 3) is separated on the
+// search's own simplex: afterwards the values of the interface terms are
+// pairwise apart where nothing ties them, still integral, and still satisfy
+// every assumed literal; the adaptor's comparisons agree with the values.
+TEST_F(AdaptorFixture, InternalSearchModelIsSeparated)
+{
+    if (!la_test::have_tool("z3")) GTEST_SKIP() << "z3 not installed";
+    laz_test::IntLayerCapture capture;
+    int_numerals = true;
+    for (int i = 0; i < 6; ++i) var("s" + std::to_string(i), tm.get_int_type());
+    auto lin = [&](std::vector<long> c) {
+        const Term *s = nullptr;
+        for (size_t i = 0; i < c.size(); ++i) {
+            if (c[i] == 0) continue;
+            const Term *t = tm.make_times(num(c[i]), vars[i]);
+            s = s ? tm.make_plus(s, t) : t;
+        }
+        return s;
+    };
+    // A strip that the rational model leaves fractional, with unbounded
+    // variables: decided by the internal search. s3, s4, s5 are tied to
+    // s0 only through s0 <= s3 + s4 + s5.
+    const std::vector<const Term *> atoms = {
+        tm.make_leq(num(1), lin({3, 5, 7})), tm.make_leq(lin({3, 5, 7}), num(1)), tm.make_leq(num(2), lin({2, -4, 0})),
+        tm.make_leq(lin({1, 0, 0, -1, -1, -1}), num(0))};
+    LaSolverInterface la(cfg.theory.la, &tm);
+    std::vector<TLit> lits;
+    for (const Term *a : atoms) {
+        la.tell_atom(a);
+        lits.push_back(make_tlit(a, false));
+    }
+    for (const Term *v : vars) la.add_interface_term(v);
+    la.new_decision_level();
+    for (TLit l : lits) ASSERT_TRUE(la.assume_literal(l));
+    ASSERT_TRUE(la.check(false));
+    ASSERT_FALSE(la.has_lemma());
+    ASSERT_NE(capture.layer, nullptr);
+    ASSERT_EQ(capture.layer->integrality_state, 3u) << "the internal search did not decide";
+    la.build_abstract_model();
+    la.build_model();
+    std::map<Number, int> seen;
+    for (const Term *v : vars) {
+        const Number x = eval(la, v);
+        EXPECT_TRUE(x.is_integer()) << smt(v);
+        ++seen[x];
+        for (const Term *w : vars) {
+            EXPECT_EQ(la.model_values_equal(v, w), x == eval(la, w)) << smt(v) << " " << smt(w);
+        }
+    }
+    for (TLit l : lits) EXPECT_TRUE(holds(la, l)) << lit_smt(l);
+    // s3, s4, s5 only need a large enough sum: nothing forces two of the six
+    // values to meet.
+    EXPECT_EQ(seen.size(), vars.size());
+}

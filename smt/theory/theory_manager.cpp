@@ -397,6 +397,7 @@ void TheoryManager::build_solver_models()
 
 void TheoryManager::build_model()
 {
+    if (model_computer_) model_computer_->clear_abstract_values();
     if (enabled_[EUF] && cardinality_) {
         cardinality_->before_model();
         try {
@@ -431,6 +432,12 @@ const Term *TheoryManager::lookup_in_theories(const Term *r)
 }
 
 const Term *TheoryManager::get_model_value(const Term *t)
+{
+    const Term *v = model_value_of(t);
+    return model_computer_ ? model_computer_->assigned_value(v) : v;
+}
+
+const Term *TheoryManager::model_value_of(const Term *t)
 {
     if (!enabled_[EUF]) {
         for (int i = LA; i < NUM_SOLVERS; ++i)

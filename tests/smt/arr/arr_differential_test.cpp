@@ -159,6 +159,10 @@ void differential(const std::string &logic, unsigned seeds, const std::vector<st
                 run("timeout 20 " + p.solver + " -o model_generation=true " + opts + " " + p.dir + "/s.smt2 2>&1");
             ASSERT_EQ(first_line(out), expected) << "seed " << seed << " " << opts << "\n" << script << out;
             if (expected != "sat" || !check_models || known_bad_models.count(logic + flags + ":" + std::to_string(seed))) continue;
+            // QF_AX models are re-checked in the first and last setting by
+            // default, in all of them with KORLIX_SLOW=1
+            if (logic == "AX" && !std::getenv("KORLIX_SLOW") && &opts != &settings.front() && &opts != &settings.back())
+                continue;
             const std::string fixed = logic == "AX" ? pin_abstract_model(script, out) : pin_model(logic, script, out);
             EXPECT_EQ(z3_answer(p.dir, fixed), "sat") << "seed " << seed << " " << opts << "\n" << fixed << out;
         }
@@ -327,7 +331,10 @@ TEST(ArrDifferential, IndexValuesSharedWithArithmetic)
 // values that only arithmetic knows of.
 TEST(ArrDifferential, SmallIndexRangesAgreeWithZ3AndModelsHold)
 {
-    std::vector<std::string> settings = lazy_instantiation_settings;
+    // three settings by default, all of them with KORLIX_SLOW=1
+    const bool slow = std::getenv("KORLIX_SLOW") != nullptr;
+    std::vector<std::string> settings = {"", "-o theory.arr.enable_nonlinear=false -o theory.arr.enable_ext_arg=false"};
+    if (slow) settings = lazy_instantiation_settings;
     settings.push_back("-o theory.arr.mode=1");
-    differential("AUFLIA", std::getenv("KORLIX_SLOW") ? 60 : 6, settings, true, "--small-indices");
+    differential("AUFLIA", slow ? 60 : 6, settings, true, "--small-indices");
 }

@@ -226,6 +226,9 @@ bool Compile_DeclareFunction(SymbTable_ptr st, SymbLayer_ptr layer, node_ptr nam
   for (node_ptr l = car(decl); l != nullptr; l = cdr(l))
     args.push_back(Compile_InstantiateType(st, layer, flat, car(l), context, false));
   NFunction_ptr fun = NFunction_create(static_cast<int>(args.size()), args.data(), ret);
+  // The function keeps copies of its argument and result types.
+  for (SymbType_ptr a : args) SymbType_destroy(a);
+  SymbType_destroy(ret);
   if (mode != 1) UTILS_UNREACHABLE_IN(kSource, "Compile_DeclareFunction");
   SymbLayer_declare_function(layer, name, context, fun);
   return true;

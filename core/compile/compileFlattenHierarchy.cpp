@@ -170,6 +170,10 @@ void Compile_ProcessHierarchy(VamorEnv* env, SymbTable_ptr st, SymbLayer_ptr lay
   if (create_process_selector) {
     node_ptr names = NodeMgr_list_map(nodes, node_get_left, fh->assign);
     compile_create_process_selector(env, st, layer, names);
+    // The `running` defines and the chained assignments read the selector:
+    // it is one of the hierarchy's variables like any other.
+    node_ptr selector = Compile_find_process_selector_name(env);
+    if (SymbTable_is_symbol_input_var(st, selector)) FlatHierarchy_add_var(fh, selector);
   }
   FlatHierarchy_set_init(fh, Compile_FlattenExpr(st, fh->init, context));
   FlatHierarchy_set_trans(fh, Compile_FlattenExpr(st, fh->trans, context));

@@ -436,6 +436,7 @@ void Instantiation::instantiate_funs(node_ptr decls, node_ptr context, HrcNode* 
       ErrorMgr_internal_error(em, "compile_instantiate_fun: type = %d", node_get_type(type));
     SymbType_ptr t = Compile_InstantiateType(st, layer, flat, type, context, false);
     Compile_DeclareFunction(st, layer, flat, t, context, 1);
+    SymbType_destroy(t);  // the declaration built its own function record
     if (hrc != nullptr) HrcNode_add_function(hrc, NodeMgr_cons(nodes, id, type));
   }
 }

@@ -65,7 +65,7 @@ Prop::Prop(const Prop& other)
       index(other.index),
       expr(other.expr),
       name(other.name),
-      cone(other.cone),
+      cone(Set_copy(other.cone)),
       type(other.type),
       status(other.status),
       number(other.number),
@@ -77,6 +77,7 @@ Prop::Prop(const Prop& other)
 }
 
 Prop::~Prop() {
+  Set_release(cone);
   if (be_fsm != nullptr) BeFsm_destroy(be_fsm);
   if (bdd_fsm != nullptr) BddFsm_destroy(bdd_fsm);
   if (bool_fsm != nullptr) BoolSexpFsm_destroy(bool_fsm);
@@ -159,7 +160,12 @@ void Prop_set_index(Prop_ptr self, int index) { self->index = index; }
 node_ptr Prop_get_name(const Prop* self) { return self->name; }
 void Prop_set_name(Prop_ptr self, node_ptr name) { self->name = name; }
 Set_t Prop_get_cone(const Prop* self) { return self->cone; }
-void Prop_set_cone(Prop_ptr self, Set_t cone) { self->cone = cone; }
+// The property owns its cone: a new cone replaces (and releases) the old one.
+void Prop_set_cone(Prop_ptr self, Set_t cone) {
+  if (cone == self->cone) return;
+  Set_release(self->cone);
+  self->cone = cone;
+}
 Prop_Type Prop_get_type(const Prop* self) { return self->type; }
 Prop_Status Prop_get_status(const Prop* self) { return self->status; }
 void Prop_set_status(Prop_ptr self, Prop_Status status) { self->status = status; }

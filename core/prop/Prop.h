@@ -81,7 +81,7 @@ class Prop : public EnvObject {
   int index = 0;
   node_ptr expr = nullptr;
   node_ptr name = nullptr;
-  Set_t cone = nullptr; /* shared, never released by the property */
+  Set_t cone = nullptr; /* owned: released with the property or when replaced */
   Prop_Type type = Prop_NoType;
   Prop_Status status = Prop_NoStatus;
   int number = PROP_NUMBER_UNCHECKED;

@@ -194,6 +194,9 @@ TEST_F(SexpFsmTest, SelfChecksAcceptAssignmentsAndRefuseForeignVariables) {
       "MODULE main\nVAR a : array 0..1 of boolean; w : unsigned word[3];\nIVAR i : boolean;\n"
       "ASSIGN init(a[0]) := TRUE; next(a[1]) := a[0] xor i; next(w) := w + 0ud3_1;\n"
       "INIT !a[1]\nTRANS next(a[0]) = a[1]\nINVAR a[0] | a[1]\n",
+      /* processes: the `running` defines read the process selector */
+      "MODULE cell(l)\nVAR v : boolean;\nASSIGN next(v) := l.v;\n"
+      "MODULE main\nVAR c1 : process cell(c2); c2 : process cell(c1);\nSPEC AG (c1.v -> EF c2.v)\n",
   };
   bool first = true;
   for (const char* model : models) {

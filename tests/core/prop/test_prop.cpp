@@ -77,6 +77,42 @@ TEST_F(PropTest, TypeAndStatusNames) {
   Prop_destroy(p);
 }
 
+// A property owns its cone: a copy keeps its own reference, so destroying the
+// original or giving it a new cone leaves the copy's cone intact (the cones
+// were leaked before, and a copy shared the original's pointer).
+TEST_F(PropTest, ConeIsOwnedAndCopied) {
+  NodeMgr_ptr nm = NodeMgr_get(env);
+  node_ptr a = NodeMgr_find_node(nm, NUMBER, NODE_FROM_INT(1), nullptr);
+  node_ptr b = NodeMgr_find_node(nm, NUMBER, NODE_FROM_INT(2), nullptr);
+  Prop_ptr p = Prop_create(env);
+  Prop_set_cone(p, Set_add_member(Set_make_singleton(a), b));
+  Prop_ptr q = p->clone();
+  Prop_set_cone(p, Set_make_singleton(b));
+  EXPECT_EQ(Set_get_size(Prop_get_cone(p)), 1);
+  Prop_destroy(p);
+  ASSERT_EQ(Set_get_size(Prop_get_cone(q)), 2);
+  EXPECT_TRUE(Set_is_member(Prop_get_cone(q), a));
+  EXPECT_TRUE(Set_is_member(Prop_get_cone(q), b));
+  Prop_set_cone(q, Prop_get_cone(q));  // setting the same cone again keeps it
+  EXPECT_EQ(Set_get_size(Prop_get_cone(q)), 2);
+  Prop_destroy(q);
+
+  // A frozen cone is shared by reference count: each holder gives its
+  // reference back.
+  Set_t frozen = Set_freeze(Set_make_singleton(a));
+  Prop_ptr r = Prop_create(env);
+  Prop_set_cone(r, Set_copy(frozen));
+  EXPECT_EQ(*frozen->ref_count, 2);
+  Prop_ptr c = r->clone();
+  EXPECT_EQ(*frozen->ref_count, 3);
+  Prop_destroy(r);
+  EXPECT_EQ(*frozen->ref_count, 2);
+  Prop_set_cone(c, Set_make_empty());
+  EXPECT_EQ(*frozen->ref_count, 1);
+  Prop_destroy(c);
+  Set_release(frozen);
+}
+
 TEST_F(PropTest, CreationDefaults) {
   Prop_ptr p = Prop_create(env);
   EXPECT_EQ(Prop_get_type(p), Prop_NoType);

@@ -66,8 +66,9 @@ bool TManagerModelComputer::is_abstract_sort(const Type *sort) const
 // such elements would refer to arrays again (a read of the array itself,
 // say), and the model could not evaluate it to a constant. Each such class
 // gets a constant of its own instead, an abstract value like those of the
-// model ("@" names are values, two different ones are different), and the
-// manager answers the same constant for every member of the class.
+// model ("@" names are values, two different ones are different); the
+// manager answers it for every member of the class, so the array values and
+// the model agree whichever is asked first.
 const Term *TManagerModelComputer::abstract_value(const Term *v)
 {
     if (!v || !is_abstract_sort(v->get_type()) || v->get_symbol()->get_name()[0] == '@') return v;
@@ -78,12 +79,6 @@ const Term *TManagerModelComputer::abstract_value(const Term *v)
     const Term *c = tm->make_constant(s);
     abstract_values_.emplace(v, c);
     return c;
-}
-
-const Term *TManagerModelComputer::assigned_value(const Term *v) const
-{
-    auto it = v ? abstract_values_.find(v) : abstract_values_.end();
-    return it == abstract_values_.end() ? v : it->second;
 }
 
 const Term *TManagerModelComputer::get_value(const Term *t)

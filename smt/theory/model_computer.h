@@ -39,9 +39,10 @@ public:
 
     void set_stale() { stale_ = true; }
     bool is_stale() const { return stale_; }
-    // The abstract value given to the class whose equality-solver value is v
-    // (see get_value), or v itself when none was given.
-    const Term *assigned_value(const Term *v) const;
+    // For a value v of an uninterpreted sort that is a class member, not a
+    // value: the abstract value of that class, given on first request (see
+    // model_computer.cpp); any other v itself.
+    const Term *abstract_value(const Term *v);
     // A new model: values of uninterpreted sorts are given afresh.
     void clear_abstract_values() { abstract_values_.clear(); }
     // the theory owning the sort of t (the array solver skipped), or null
@@ -51,7 +52,6 @@ private:
     bool is_alien_sort(TheorySolver *s, const Term *t);
     // a sort with no interpreted values (uninterpreted sorts)
     bool is_abstract_sort(const Type *sort) const;
-    const Term *abstract_value(const Term *v);
 
     TheoryManager *manager_;
     bool stale_ = false;

@@ -434,7 +434,7 @@ const Term *TheoryManager::lookup_in_theories(const Term *r)
 const Term *TheoryManager::get_model_value(const Term *t)
 {
     const Term *v = model_value_of(t);
-    return model_computer_ ? model_computer_->assigned_value(v) : v;
+    return model_computer_ ? model_computer_->abstract_value(v) : v;
 }
 
 const Term *TheoryManager::model_value_of(const Term *t)

@@ -434,7 +434,10 @@ const Term *TheoryManager::lookup_in_theories(const Term *r)
 const Term *TheoryManager::get_model_value(const Term *t)
 {
     const Term *v = model_value_of(t);
-    return model_computer_ ? model_computer_->abstract_value(v) : v;
+    // only the classes of the equality solver get abstract values: a term no
+    // solver knows stays its own value
+    if (!model_computer_ || !enabled_[EUF] || !euf()->get_egraph()->find_representative(t)) return v;
+    return model_computer_->abstract_value(v);
 }
 
 const Term *TheoryManager::model_value_of(const Term *t)

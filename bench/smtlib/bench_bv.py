@@ -3,34 +3,57 @@
 lazy bit-vectors in mode 0) against z3, cvc5 and boolector in the same run, on
 generated QF_BV instances (gen_bv.py) and QF_AX/QF_ABV array instances
 (gen_arr_families.py), checks that every answer agrees, and prints one line per
-instance and the median time ratio ours(0)/z3 per family.
+instance and the median time ratio of each of our settings to z3 per family.
+
+Times are the CPU time (user + system) of each solver process, so that a
+loaded machine does not blur the ratios; a run that hits the wall-clock
+limit counts as a timeout. The sizes are chosen so that z3 needs about half
+a second or more where the family allows it (mulcomm and distrib are settled
+by z3's word-level rewriting at any width; they stay as a check of the
+start-up cost).
 
 usage: bench_bv.py [--solver PATH] [--timeout S] [--only FAMILY...]
 """
 import argparse
 import os
+import resource
 import shutil
 import statistics
 import subprocess
 import sys
 import tempfile
 
-from bench_lra import run
+
+def run(cmd, timeout):
+    """Runs cmd; returns its first output line (or "timeout"/"error") and the
+    CPU seconds it used."""
+    before = resource.getrusage(resource.RUSAGE_CHILDREN)
+    try:
+        p = subprocess.run(cmd, capture_output=True, text=True, timeout=timeout)
+        out = p.stdout.strip().splitlines()
+        answer = out[0] if out else "error"
+        if p.returncode not in (0, 10, 20) and answer not in ("sat", "unsat"):
+            answer = "error"
+    except subprocess.TimeoutExpired:
+        answer = "timeout"
+    after = resource.getrusage(resource.RUSAGE_CHILDREN)
+    return answer, (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 # (family, sizes, generator, extra generator arguments)
 PLAN = [
-    ("mulcomm", [8, 10], "gen_bv.py", ["1"]),
-    ("distrib", [6, 8], "gen_bv.py", ["1"]),
-    ("factor", [32, 40, 48], "gen_bv.py", ["1"]),
-    ("shifts", [16, 32, 64], "gen_bv.py", ["1"]),
-    ("swap", [4, 5, 6], "gen_arr_families.py", ["AX"]),
-    ("storecomm", [8, 16, 24], "gen_arr_families.py", ["AX"]),
-    ("ext", [20, 40, 80], "gen_arr_families.py", ["AX"]),
+    ("mulcomm", [16, 32], "gen_bv.py", ["1"]),
+    ("distrib", [16, 32], "gen_bv.py", ["1"]),
+    ("mulshift", [8, 9, 10], "gen_bv.py", ["1"]),
+    ("factor", [32, 36, 40], "gen_bv.py", ["1"]),
+    ("shifts", [64, 80, 96], "gen_bv.py", ["1"]),
+    ("swap", [5, 6, 7], "gen_arr_families.py", ["AX"]),
+    ("storecomm", [40, 100, 200], "gen_arr_families.py", ["AX"]),
+    ("ext", [200, 400, 800], "gen_arr_families.py", ["AX"]),
     ("swap", [4, 5, 6], "gen_arr_families.py", ["ABV"]),
-    ("storecomm", [8, 16, 24], "gen_arr_families.py", ["ABV"]),
-    ("ext", [20, 40, 80], "gen_arr_families.py", ["ABV"]),
+    ("storecomm", [24, 40, 60], "gen_arr_families.py", ["ABV"]),
+    ("ext", [200, 400, 800], "gen_arr_families.py", ["ABV"]),
 ]
 SETTINGS = [
     ("ours(0)", ["-o", "theory.bv.bit_blast_mode=0"]),
@@ -76,12 +99,15 @@ def main():
                     wrong += 1
                 answer = decided.pop() if len(decided) == 1 else "?"
                 z3_time = times[len(SETTINGS)] if others and others[0][0] == "z3" else None
-                if z3_time and answers[0] in ("sat", "unsat"):
-                    ratios.setdefault(label, []).append(times[0] / z3_time)
+                if z3_time and answers[len(SETTINGS)] in ("sat", "unsat"):
+                    for k, (setting, _) in enumerate(SETTINGS):
+                        # a timeout counts at the limit, so it still weighs in the median
+                        mine = times[k] if answers[k] in ("sat", "unsat") else args.timeout
+                        ratios.setdefault((label, setting), []).append(mine / z3_time)
                 print("%-18s %7s %s" % (name, answer, " ".join("%9.2f" % t if a in ("sat", "unsat") else "%9s" % a
                                                              for a, t in zip(answers, times))))
-    for family, rs in ratios.items():
-        print("median ratio ours(0)/z3 on %s: %.2f" % (family, statistics.median(rs)))
+    for (family, setting), rs in ratios.items():
+        print("median ratio %s/z3 on %-14s %.2f" % (setting, family + ":", statistics.median(rs)))
     print("disagreements: %d" % wrong)
     return 1 if wrong else 0
 

@@ -4,6 +4,9 @@
 Families:
   mulcomm  x*y = y*x fails, at width SIZE (unsatisfiable; multiplier equivalence)
   distrib  x*(y+z) = x*y + x*z fails, at width SIZE (unsatisfiable)
+  mulshift x*y differs from the shift-and-add product over the bits of y, at
+           width SIZE (unsatisfiable; multiplier equivalence that word-level
+           rewriting does not settle)
   factor   x*y = p*q with 1 < x, y < 2^(SIZE/2), for two random primes p, q
            of SIZE/2 bits, at width SIZE (satisfiable; arithmetic puzzle)
   shifts   a chain of SIZE rotations and shifts by variable amounts that must
@@ -43,6 +46,15 @@ def main():
             out.append("(assert (not (= (bvmul x y) (bvmul y x))))")
         else:
             out.append("(assert (not (= (bvmul x (bvadd y z)) (bvadd (bvmul x y) (bvmul x z)))))")
+    elif family == "mulshift":
+        for v in "xy":
+            out.append("(declare-fun %s () %s)" % (v, bv))
+        zero = "(_ bv0 %d)" % size
+        total = zero
+        for i in range(size):
+            total = "(bvadd %s (ite (= ((_ extract %d %d) y) #b1) (bvshl x (_ bv%d %d)) %s))" % (
+                total, i, i, i, size, zero)
+        out.append("(assert (not (= (bvmul x y) %s)))" % total)
     elif family == "factor":
         half = size // 2
         n = prime_of_bits(rng, half) * prime_of_bits(rng, half)

@@ -14,32 +14,32 @@ namespace {
 constexpr drev_term no_term{nullptr};
 
 // One node of a converted proof: a term leaf, or a rule with children.
-struct ProofNode {
+struct GraphNode {
     size_t id;
     const Term *term = nullptr;
     std::string name;
-    std::vector<ProofNode *> children;
+    std::vector<GraphNode *> children;
 };
 
 // Turns the DPLL engine's proof of its last unsatisfiable answer into named
 // nodes: "clause-hyp" over the literals of an input clause, "res-chain" over
 // the proofs it resolves, "theory-lemma" over the lemma's clause and the
 // theory's own step. Shared steps and terms get one node each.
-class ProofManager {
+class GraphBuilder {
 public:
-    ProofManager(TermManager *tm, DpllSolver *dpll, proof::Proof *root) : tm_(tm), dpll_(dpll), root_(root)
+    GraphBuilder(TermManager *tm, DpllSolver *dpll, proof::Proof *root) : tm_(tm), dpll_(dpll), root_(root)
     {
         root_->retain();
     }
-    ~ProofManager()
+    ~GraphBuilder()
     {
         proof::Proof::release(root_);
-        for (ProofNode *n : nodes_) delete n;
+        for (GraphNode *n : nodes_) delete n;
     }
-    ProofManager(const ProofManager &) = delete;
-    ProofManager &operator=(const ProofManager &) = delete;
+    GraphBuilder(const GraphBuilder &) = delete;
+    GraphBuilder &operator=(const GraphBuilder &) = delete;
 
-    ProofNode *convert_proof()
+    GraphNode *convert_proof()
     {
         std::vector<proof::Proof *> stack{root_};
         while (!stack.empty()) {
@@ -78,26 +78,26 @@ private:
         return out;
     }
 
-    ProofNode *node(const std::string &name)
+    GraphNode *node(const std::string &name)
     {
-        auto *n = new ProofNode{next_id_++, nullptr, name, {}};
+        auto *n = new GraphNode{next_id_++, nullptr, name, {}};
         nodes_.push_back(n);
         return n;
     }
 
-    ProofNode *leaf(const Term *t)
+    GraphNode *leaf(const Term *t)
     {
         auto it = leaves_.find(t);
         if (it != leaves_.end()) return it->second;
-        ProofNode *n = node("");
+        GraphNode *n = node("");
         n->term = t;
         leaves_[t] = n;
         return n;
     }
 
-    ProofNode *clause_node(const Clause *c)
+    GraphNode *clause_node(const Clause *c)
     {
-        ProofNode *n = node("clause-hyp");
+        GraphNode *n = node("clause-hyp");
         for (uint32_t i = 0; i < c->size(); ++i) {
             dpll::Lit p = (*c)[i];
             const Term *t = dpll_->term_of_var(dpll::var(p));
@@ -107,10 +107,10 @@ private:
         return n;
     }
 
-    ProofNode *build(proof::Proof *p, const std::vector<proof::Proof *> &kids)
+    GraphNode *build(proof::Proof *p, const std::vector<proof::Proof *> &kids)
     {
         using namespace dpll::proof;
-        ProofNode *n;
+        GraphNode *n;
         if (auto *h = dynamic_cast<ClauseHyp *>(p)) {
             return clause_node(h->clause());
         } else if (dynamic_cast<BooleanResolutionChain *>(p)) {
@@ -131,14 +131,14 @@ private:
     DpllSolver *dpll_;
     proof::Proof *root_;
     size_t next_id_ = 1;
-    std::vector<ProofNode *> nodes_;
-    std::unordered_map<proof::Proof *, ProofNode *> done_;
-    std::unordered_map<const Term *, ProofNode *> leaves_;
+    std::vector<GraphNode *> nodes_;
+    std::unordered_map<proof::Proof *, GraphNode *> done_;
+    std::unordered_map<const Term *, GraphNode *> leaves_;
 };
 
-ProofNode *pn(drev_proof p)
+GraphNode *pn(drev_proof p)
 {
-    return static_cast<ProofNode *>(p.impl);
+    return static_cast<GraphNode *>(p.impl);
 }
 
 } // namespace
@@ -152,18 +152,18 @@ drev_proof_manager drev_get_proof_manager(drev_env e)
     if (x->get_status() != 0) return drev_proof_manager{nullptr};
     proof::Proof *p = x->get_dpll()->get_proof();
     if (!p) return drev_proof_manager{nullptr};
-    return drev_proof_manager{new ProofManager(x->get_term_manager(), x->get_dpll(), p)};
+    return drev_proof_manager{new GraphBuilder(x->get_term_manager(), x->get_dpll(), p)};
 }
 
 void drev_destroy_proof_manager(drev_proof_manager m)
 {
-    delete static_cast<ProofManager *>(m.impl);
+    delete static_cast<GraphBuilder *>(m.impl);
 }
 
 drev_proof drev_get_proof(drev_proof_manager m)
 {
     if (!m.impl) return drev_proof{nullptr};
-    return drev_proof{static_cast<ProofManager *>(m.impl)->convert_proof()};
+    return drev_proof{static_cast<GraphBuilder *>(m.impl)->convert_proof()};
 }
 
 size_t drev_proof_id(drev_proof p)

@@ -54,14 +54,14 @@ public:
     bool wants_interface_eq(const Term *a, const Term *b) override { return inner_->wants_interface_eq(a, b); }
     std::vector<std::pair<std::string, std::string>> get_statistics() override { return inner_->get_statistics(); }
     void set_atom_classifier(itp::AtomClassifier *c) override { inner_->set_atom_classifier(c); }
-    const Term *get_interpolant(itp::InterpolationContext *ctx, proof::Proof *p) override
+    const Term *get_interpolant(itp::TermClassifier *partition, proof::Proof *p) override
     {
-        return inner_->get_interpolant(ctx, p);
+        return inner_->get_interpolant(partition, p);
     }
-    std::pair<proof::Proof *, proof::Proof *> split_proof(itp::InterpolationContext *ctx, proof::Proof *p,
-                                                          const Term *t) override
+    std::pair<proof::Proof *, proof::Proof *> split_proof(itp::TermClassifier *partition, proof::Proof *p,
+                                                          itp::EqItpMap *splits) override
     {
-        return inner_->split_proof(ctx, p, t);
+        return inner_->split_proof(partition, p, splits);
     }
 
     void set_fpbv_combination(FpBvCombination *c) override { listener_->set_fpbv_combination(c); }

@@ -45,6 +45,11 @@ void AtomClassifier::add_clause(Clause *c, int group)
     group_clauses_[group].push_back(c);
 }
 
+int AtomClassifier::term_side(const Term *) const
+{
+    throw Exception("the atom classifier has no A/B partition of its groups");
+}
+
 const std::vector<int> &AtomClassifier::groups_of_var(int var) const
 {
     static const std::vector<int> none;

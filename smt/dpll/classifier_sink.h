@@ -54,6 +54,11 @@ public:
     // Clause records of a group, in the order they were added.
     const std::vector<Clause *> &clauses_of_group(int group) const;
 
+    // The side of a term under the current A/B partition: 1 when the B
+    // groups' symbols cover it, else 0 when the A groups' symbols do, else 2.
+    // Needs the partition's symbol sets: this class keeps none and throws.
+    virtual int term_side(const Term *t) const;
+
 private:
     int current_ = 0;
     std::unordered_map<int, std::vector<int>> var_groups_;

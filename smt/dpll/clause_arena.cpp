@@ -39,6 +39,12 @@ constexpr size_t kSmallWords = 256;
 // the smallest record (no literals, not extended) has five words: shorter
 // leftovers can never be used again
 constexpr size_t kMinWords = 5;
+// Every block starts at a multiple of its shared size, and its first word
+// holds its slot: the reference of a record is then read off its address
+// (block start = address rounded down, offset = distance from it) without a
+// lock or a lookup. The word is never handed out.
+constexpr uintptr_t kBlockBytes = uintptr_t(kBlockWords) * sizeof(uint32_t);
+constexpr size_t kHeaderWords = 1;
 
 struct Block {
     unsigned index;
@@ -89,16 +95,25 @@ uint32_t *map_block(State &s, size_t words, bool own)
     } else {
         return nullptr;
     }
-    void *m = mmap(nullptr, words * sizeof(uint32_t), PROT_READ | PROT_WRITE,
-                   MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    // map one block's length more and cut off what lies outside the aligned
+    // span
+    size_t bytes = words * sizeof(uint32_t);
+    size_t span = bytes + kBlockBytes;
+    void *m = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (m == MAP_FAILED) return nullptr;
+    uintptr_t raw = reinterpret_cast<uintptr_t>(m);
+    uintptr_t start = (raw + kBlockBytes - 1) & ~(kBlockBytes - 1);
+    if (start > raw) munmap(m, start - raw);
+    uintptr_t end = start + ((bytes + 4095) & ~size_t(4095));
+    if (raw + span > end) munmap(reinterpret_cast<void *>(end), raw + span - end);
     if (!s.free_slots.empty())
         s.free_slots.pop_back();
     else
         ++s.next_slot;
-    uint32_t *p = static_cast<uint32_t *>(m);
+    uint32_t *p = reinterpret_cast<uint32_t *>(start);
     // the address may have been an unmapped block with poisoned words
     ARENA_UNPOISON(p, words);
+    p[0] = slot;
     block_base[slot] = p;
     s.by_address.emplace(reinterpret_cast<uintptr_t>(p), Block{slot, words, own});
     s.usage.words_mapped += words;
@@ -129,10 +144,10 @@ uint32_t *ClauseArena::allocate(size_t words)
     std::lock_guard<std::mutex> lock(s.mu);
     if (words < kMinWords) words = kMinWords;
     if (words >= kOwnBlockWords) {
-        uint32_t *p = map_block(s, words, true);
+        uint32_t *p = map_block(s, kHeaderWords + words, true);
         if (!p) throw std::bad_alloc();
         s.usage.words_in_use += words;
-        return p;
+        return p + kHeaderWords;
     }
     uint32_t *p = nullptr;
     if (words <= kSmallWords && s.small[words]) {
@@ -154,8 +169,8 @@ uint32_t *ClauseArena::allocate(size_t words)
             uint32_t *b = map_block(s, kBlockWords, false);
             if (!b) throw std::bad_alloc();
             free_words(s, s.cur, s.cur_left);
-            s.cur = b;
-            s.cur_left = kBlockWords;
+            s.cur = b + kHeaderWords;
+            s.cur_left = kBlockWords - kHeaderWords;
         }
         p = s.cur;
         s.cur += words;
@@ -172,10 +187,10 @@ void ClauseArena::release(uint32_t *p, size_t words)
     std::lock_guard<std::mutex> lock(s.mu);
     if (words > kSmallWords) {
         // a record of its own block may have been shortened in place
-        auto it = s.by_address.find(reinterpret_cast<uintptr_t>(p));
+        auto it = s.by_address.find(reinterpret_cast<uintptr_t>(p - kHeaderWords));
         if (it != s.by_address.end() && it->second.own) {
             size_t mapped = it->second.words;
-            munmap(p, mapped * sizeof(uint32_t));
+            munmap(p - kHeaderWords, mapped * sizeof(uint32_t));
             block_base[it->second.index] = nullptr;
             s.free_slots.push_back(it->second.index);
             s.usage.words_mapped -= mapped;
@@ -192,16 +207,12 @@ void ClauseArena::release(uint32_t *p, size_t words)
 
 CRef ClauseArena::ref_of(const Clause *c)
 {
-    State &s = state();
-    std::lock_guard<std::mutex> lock(s.mu);
     uintptr_t a = reinterpret_cast<uintptr_t>(c);
-    auto it = s.by_address.upper_bound(a);
-    if (it == s.by_address.begin()) throw std::logic_error("clause record outside the arena");
-    --it;
-    size_t off = (a - it->first) / sizeof(uint32_t);
-    if (off >= it->second.words) throw std::logic_error("clause record outside the arena");
-    // a record in a block of its own starts at its base
-    return (CRef(it->second.index) << kOffsetBits) | CRef(off);
+    // a record starts in the first block-length of its mapping (a long
+    // record of its own block right after the slot word)
+    uintptr_t base = a & ~(kBlockBytes - 1);
+    uint32_t slot = *reinterpret_cast<const uint32_t *>(base);
+    return (CRef(slot) << kOffsetBits) | CRef((a - base) / sizeof(uint32_t));
 }
 
 ClauseArena::Usage ClauseArena::usage()

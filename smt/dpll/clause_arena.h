@@ -37,7 +37,9 @@ public:
     // the words of one that were cut off its end (too few words to hold a
     // record are not used again).
     static void release(uint32_t *p, size_t words);
-    // The reference of a record that lives in the arena.
+    // The reference of a record that lives in the arena, read off its
+    // address: no lock, no lookup (attaching and detaching clauses ask for
+    // it all the time).
     static CRef ref_of(const Clause *c);
     static Clause *clause(CRef r)
     {

@@ -146,7 +146,7 @@ Clause *DpllSolver::add_clause(std::vector<Lit> &lits, bool theory, bool ghost)
         // no clause it occurs in can still need it, so a clause missing from
         // the index could be left unsatisfied by a postponed variable
         (void)ghost;
-        if (ghost_) ghost_->register_clause(stored);
+        if (ghost_) ghost_->add_clause(stored);
         if (prep_) prep_->clause_added(stored);
     }
     return stored;
@@ -340,7 +340,7 @@ bool DpllSolver::remove_clause(Clause *c, bool tell)
         if (it != pending_.end()) pending_.erase(it);
     }
     if (!c->learnt() && prep_) prep_->clause_removed(c);
-    if (ghost_) ghost_->forget_clause(c);
+    if (ghost_) ghost_->remove_clause(c);
     if (proof_logging_) drop_proof(c);
     Clause::release(c);
     return true;

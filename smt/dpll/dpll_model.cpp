@@ -25,7 +25,9 @@ void DpllSolver::build_model()
 bool DpllSolver::model_needs(Lit true_lit) const
 {
     int v = var(true_lit);
-    for (Clause *c : ghost_->occurrences(true_lit)) {
+    const std::vector<Clause *> *occ = ghost_->get_occurrences(true_lit);
+    if (!occ) return false;
+    for (Clause *c : *occ) {
         bool other = false;
         for (uint32_t k = 0; k < c->size(); ++k) {
             Lit q = (*c)[k];

@@ -77,10 +77,9 @@ void DpllSolver::backtrack_theory(int target)
 
 void DpllSolver::requeue_postponed()
 {
-    if (!ghost_) return;
-    for (int v : ghost_->requeue())
+    for (int v : postponed_)
         if (decision_[v] && !heap_.contains(v)) heap_.insert(v);
-    ghost_->requeue().clear();
+    postponed_.clear();
 }
 
 Clause *DpllSolver::propagate()

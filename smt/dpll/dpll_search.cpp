@@ -155,8 +155,8 @@ Lit DpllSolver::pick_branch_literal()
             if (cand >= num_vars()) cand = -1;
         }
         Lit l = polarity(cand, random_pol);
-        if (cfg_.ghost_filtering && ghost_ && ghost_->is_ghost_var(cand)) {
-            ghost_->requeue().push_back(cand);
+        if (cfg_.ghost_filtering && ghost_ && ghost_->is_var_satisfied(cand)) {
+            postponed_.push_back(cand);
             cand = -1;
             random_pol = false;
             continue;

@@ -35,7 +35,7 @@ DpllSolver::DpllSolver(const DpllConfig &cfg, TermManager *tm)
     }
     placeholder_ = Clause::create(false, uint64_t(-1), nullptr, 0, false, false);
     if (cfg_.ghost_filtering || cfg_.minimize_model || cfg_.allsat_minimize_model) {
-        ghost_ = new dpll::ClauseGhostFilter(this);
+        ghost_ = new GhostFilter(this);
         owns_ghost_ = true;
     }
     if (proof_generation_) {
@@ -272,7 +272,7 @@ void DpllSolver::print_trail(std::ostream &os, bool terms_only)
 
 void DpllSolver::print_trail(bool terms_only) { print_trail(std::cerr, terms_only); }
 
-void DpllSolver::set_ghost_filter(dpll::GhostLiteralFilter *f)
+void DpllSolver::set_ghost_filter(GhostFilter *f)
 {
     if (owns_ghost_) delete ghost_;
     owns_ghost_ = false;

@@ -18,6 +18,7 @@
 namespace drev {
 
 class DpllPreprocessor;
+class GhostFilter;
 
 class DpllSolver {
 public:
@@ -68,8 +69,8 @@ public:
     void set_termination_test(TerminationTest *t) { termination_ = t; }
     void set_logger(Logger *l, const std::string &section, const std::string &prefix);
     // replaces the filter the engine created (if any) by one it does not own
-    void set_ghost_filter(dpll::GhostLiteralFilter *f);
-    dpll::GhostLiteralFilter *ghost_filter() const { return ghost_; }
+    void set_ghost_filter(GhostFilter *f);
+    GhostFilter *ghost_filter() const { return ghost_; }
     int solve_with_budget(const std::vector<Lit> &assumptions, uint64_t conflicts,
                           uint64_t propagations, uint64_t decisions);
     int var_of_term(const Term *t) const;
@@ -228,8 +229,11 @@ protected:
     bool owns_logger_ = true;
     std::string section_ = "DPLL";
     std::string prefix_;
-    dpll::GhostLiteralFilter *ghost_ = nullptr;
+    GhostFilter *ghost_ = nullptr;
     bool owns_ghost_ = false;
+    // variables that branching skipped because the ghost filter found them
+    // satisfied: back into the order heap at the next backtrack or lemma
+    std::vector<int> postponed_;
     DpllPreprocessor *prep_ = nullptr;
     bool proof_logging_ = false;
     bool remove_satisfied_ = true;

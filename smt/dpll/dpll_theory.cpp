@@ -190,7 +190,7 @@ int DpllSolver::add_theory_lemmas()
                 if (value(p) != l_True) continue;
                 some = true;
                 last = var(p);
-                if (!ghost_->is_ghost_lit(p)) {
+                if (!ghost_->is_ghost_literal(p, false)) {
                     all_ghost = false;
                     break;
                 }
@@ -208,10 +208,8 @@ int DpllSolver::add_theory_lemmas()
         }
         // permanent lemmas are problem clauses: indexed like every other one
         if ((ghost || permanent) && ghost_) {
-            ghost_->register_clause(c);
-            for (int v : ghost_->requeue())
-                if (decision_[v] && !heap_.contains(v)) heap_.insert(v);
-            ghost_->requeue().clear();
+            ghost_->add_clause(c);
+            requeue_postponed();
         }
         if (cfg_.store_tlemmas) {
             c->retain();

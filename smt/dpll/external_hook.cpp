@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "smt/dpll/ghost_filter.h"
+
 namespace drev {
 
 using namespace dpll;

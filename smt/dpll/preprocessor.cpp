@@ -6,6 +6,7 @@
 #include <ostream>
 
 #include "smt/dpll/dpll_solver.h"
+#include "smt/dpll/ghost_filter.h"
 
 namespace drev {
 
@@ -287,7 +288,7 @@ void DpllPreprocessor::delete_clause(Clause *c, bool release)
     detach_if_attached(c);
     c->set_pp_state(Deleted);
     forget_occurrences(c);
-    if (s_->ghost_) s_->ghost_->forget_clause(c);
+    if (s_->ghost_) s_->ghost_->remove_clause(c);
     if (release) Clause::release(c);
 }
 
@@ -335,7 +336,7 @@ void DpllPreprocessor::attach(Clause *c)
     ++stats_.added;
     if (c->size() > 1) s_->attach_clause(c);
     s_->clauses_.push_back(c);
-    if (s_->ghost_) s_->ghost_->register_clause(c);
+    if (s_->ghost_) s_->ghost_->add_clause(c);
 }
 
 void DpllPreprocessor::add_resolvent(Clause *r)
@@ -389,6 +390,9 @@ void DpllPreprocessor::reactivate(Clause *c)
 void DpllPreprocessor::re_add(Clause *c, bool &all_false)
 {
     reactivate(c);
+    // clauses set aside or eliminated stay in the ghost filter's index (the
+    // model minimisation reads them); attach indexes the clause once more
+    if (s_->ghost_) s_->ghost_->remove_clause(c);
     attach(c);
     add_occurrences(c);
     all_false = true;
@@ -731,8 +735,12 @@ bool DpllPreprocessor::strengthen(Clause *c, Lit l)
     uint32_t pos = 0;
     while (pos < c->size() && (*c)[pos] != l) ++pos;
     if (pos == c->size()) return true;
+    // the filter finds a record's entries through its literals: index the
+    // shortened clause afresh
+    if (s_->ghost_) s_->ghost_->remove_clause(c);
     c->remove_lit_at(pos);
     c->compute_abstraction();
+    if (s_->ghost_) s_->ghost_->add_clause(c);
     auto &list = occs_[size_t(l)].clauses;
     auto it = std::find(list.begin(), list.end(), c);
     if (it != list.end()) {

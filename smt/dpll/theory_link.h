@@ -1,5 +1,5 @@
 // What the DPLL engine needs of the theory side: the theory manager's
-// operations, the ghost-literal filter and the all-SAT hook.
+// operations and the all-SAT hook.
 #pragma once
 
 #include <cstdint>
@@ -46,21 +46,6 @@ public:
     // or a negative value
     virtual int check() { return -1; }
     virtual void build_model() {}
-};
-
-// The ghost-literal filter of the theory side.
-class GhostLiteralFilter {
-public:
-    virtual ~GhostLiteralFilter() = default;
-    virtual void register_clause(Clause *c) = 0;
-    virtual void forget_clause(Clause *c) = 0;
-    virtual bool is_ghost_lit(Lit p) = 0;
-    virtual bool is_ghost_var(int v) = 0;
-    // registered clauses containing the literal
-    virtual const std::vector<Clause *> &occurrences(Lit p) = 0;
-    virtual std::vector<int> &requeue() = 0;
-    virtual void push() = 0;
-    virtual void pop() = 0;
 };
 
 } // namespace dpll

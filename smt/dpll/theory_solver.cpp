@@ -53,13 +53,13 @@ bool TheorySolver::model_values_equal(const Term *a, const Term *b)
 
 bool TheorySolver::is_alien_term(const Term *) { throw error("can't detect alien terms"); }
 
-const Term *TheorySolver::get_interpolant(itp::InterpolationContext *, proof::Proof *)
+const Term *TheorySolver::get_interpolant(itp::TermClassifier *, proof::Proof *)
 {
     throw error(std::string(get_name()) + ": interpolation not supported");
 }
 
-std::pair<proof::Proof *, proof::Proof *> TheorySolver::split_proof(itp::InterpolationContext *,
-                                                                    proof::Proof *, const Term *)
+std::pair<proof::Proof *, proof::Proof *> TheorySolver::split_proof(itp::TermClassifier *, proof::Proof *,
+                                                                    itp::EqItpMap *)
 {
     throw error(std::string(get_name()) + ": proof splitting not supported");
 }

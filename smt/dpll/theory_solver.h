@@ -16,14 +16,13 @@ namespace drev {
 
 class PolarityChecker;
 class TheoryEqDispatcher;
+class ProofManager;
+struct ProofNode;
 namespace itp {
 class AtomClassifier;
-class InterpolationContext;
+class TermClassifier;
+class EqItpMap;
 } // namespace itp
-namespace proof {
-class ProofTranslator;
-class TranslatedProof;
-} // namespace proof
 
 // A theory literal: a term pointer whose bit 0 marks negation; 0 is none.
 using TLit = uintptr_t;
@@ -119,13 +118,14 @@ public:
     virtual bool wants_interface_eq(const Term *, const Term *) { return false; }
     virtual std::vector<std::pair<std::string, std::string>> get_statistics() { return {}; }
     virtual void set_atom_classifier(itp::AtomClassifier *c) { atom_classifier_ = c; }
-    virtual const Term *get_interpolant(itp::InterpolationContext *ctx, proof::Proof *p);
-    virtual std::pair<proof::Proof *, proof::Proof *> split_proof(itp::InterpolationContext *ctx,
-                                                                  proof::Proof *p, const Term *t);
-    virtual proof::TranslatedProof *export_proof(proof::ProofTranslator *, proof::Proof *)
-    {
-        return nullptr;
-    }
+    // Interpolation and proof conversion of the solver's own proof data:
+    // the interpolant for the partition, the split of a proof at AB-mixed
+    // equalities (each split recorded in the map; either part may be null),
+    // and the proof-graph node of a proof (null: none).
+    virtual const Term *get_interpolant(itp::TermClassifier *partition, proof::Proof *p);
+    virtual std::pair<proof::Proof *, proof::Proof *> split_proof(itp::TermClassifier *partition,
+                                                                  proof::Proof *p, itp::EqItpMap *splits);
+    virtual ProofNode *export_proof(ProofManager *, proof::Proof *) { return nullptr; }
 
     // Starts a message in a section, prefixed with the section name and " - ".
     Logger &log(int level, const char *section);

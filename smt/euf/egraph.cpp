@@ -97,6 +97,7 @@ ENode *Solver::get_node(const Term *t, bool create)
     }
     ENode *n = intern_node(leaf, list, t);
     term_nodes_[id] = n;
+    if (watch_eq_atoms_) watch_eq_atom(n);
     return n;
 }
 
@@ -138,12 +139,11 @@ ENode *Solver::intern_node(ENode *x, ENode *y, const Term *t)
     node_table_[k] = n;
     push_undo(NODE, reinterpret_cast<uintptr_t>(x), reinterpret_cast<uintptr_t>(y));
     uint64_t sk = sig_key(n);
-    auto ct = cong_table_.find(sk);
-    if (ct != cong_table_.end() && ct->second) {
-        n->partner = ct->second;
-        merge(n, ct->second, nullptr);
+    if (ENode *v = cong_table_.find(sk)) {
+        n->partner = v;
+        merge(n, v, nullptr);
     } else {
-        cong_table_[sk] = n;
+        cong_table_.set(sk, n);
     }
     return n;
 }
@@ -213,25 +213,35 @@ void Solver::choose_survivor(ENode *u, ENode *v, ENode *&b, ENode *&a)
 
 void Solver::add_forest_edge(ENode *u, ENode *v)
 {
+    // each edge keeps its position when its direction is reversed
     auto reroot = [](ENode *x) {
         ENode *prev = nullptr, *cur = x;
+        uint64_t prev_pos = 0;
         while (cur) {
             ENode *next = cur->parent;
+            uint64_t next_pos = cur->ppos;
             cur->parent = prev;
+            cur->ppos = prev_pos;
             prev = cur;
+            prev_pos = next_pos;
             cur = next;
         }
     };
+    uint64_t pos = undo_.size();
     if (!u->parent) {
         u->parent = v;
+        u->ppos = pos;
     } else if (!v->parent) {
         v->parent = u;
+        v->ppos = pos;
     } else if (u->root->size < v->root->size) {
         reroot(u);
         u->parent = v;
+        u->ppos = pos;
     } else {
         reroot(v);
         v->parent = u;
+        v->ppos = pos;
     }
     push_undo(EDGE, reinterpret_cast<uintptr_t>(u), reinterpret_cast<uintptr_t>(v));
 }
@@ -240,10 +250,10 @@ void Solver::collect_implied(ENode *u, ENode *v, uint64_t stamp)
 {
     if (implied_mode_ < 1) return;
     ENode *p = u->root, *q = v->root, *t = true_node()->root;
-    auto push_members = [stamp](ENode *r, std::deque<std::pair<const Term *, uint64_t>> &queue) {
+    auto push_members = [stamp](ENode *r, std::deque<Implied> &queue) {
         ENode *m = r;
         do {
-            if (m->term) queue.push_back({m->term, stamp});
+            if (m->term) queue.push_back({m->term, stamp, false});
             m = m->next;
         } while (m != r);
     };
@@ -267,8 +277,11 @@ bool Solver::merge(ENode *x, ENode *y, const Term *reason)
     if (reason) {
         if (x->root == y->root) {
             if (!proofs_ && x != y && x->kind == ENodeKind::Term && y->kind == ENodeKind::Term) {
-                shortcuts_[x].push_back({y, reason});
-                shortcuts_[y].push_back({x, reason});
+                uint64_t need = std::max(x->term->get_id(), y->term->get_id()) + 1;
+                if (shortcuts_.size() < need) shortcuts_.resize(need);
+                shortcuts_[x->term->get_id()].push_back({y, reason, undo_.size()});
+                shortcuts_[y->term->get_id()].push_back({x, reason, undo_.size()});
+                ++num_shortcuts_;
                 push_undo(SHORTCUT, reinterpret_cast<uintptr_t>(x), reinterpret_cast<uintptr_t>(y));
             }
             return true;
@@ -319,6 +332,7 @@ bool Solver::merge(ENode *x, ENode *y, const Term *reason)
                 w = use_link(w, lcell);
             } while (w != l->uses);
         }
+        DiseqRecord *a_ring = a->diseq;
         ENode *m = a;
         do {
             m->root = b;
@@ -332,12 +346,11 @@ bool Solver::merge(ENode *x, ENode *y, const Term *reason)
             do {
                 if (w->partner == w) {
                     uint64_t k = sig_key(w);
-                    auto it = cong_table_.find(k);
-                    if (it != cong_table_.end() && it->second) {
-                        w->partner = it->second;
-                        pending_.push_back({w, it->second});
+                    if (ENode *z = cong_table_.find(k)) {
+                        w->partner = z;
+                        pending_.push_back({w, z});
                     } else {
-                        cong_table_[k] = w;
+                        cong_table_.set(k, w);
                     }
                 }
                 w = use_link(w, lcell);
@@ -354,6 +367,7 @@ bool Solver::merge(ENode *x, ENode *y, const Term *reason)
         b->nuses += a->nuses;
         push_undo(MERGE, reinterpret_cast<uintptr_t>(b), reinterpret_cast<uintptr_t>(a),
                   reinterpret_cast<uintptr_t>(l));
+        if (consistent_ && watch_eq_atoms_ && implied_mode_ >= 1) eq_atoms_after_union(b, a, a_ring);
         if (!consistent_) {
             pending_.clear();
             return false;
@@ -407,12 +421,13 @@ bool Solver::assert_disequality(ENode *x, ENode *y, const Term *reason)
             root->diseq->next = d;
         }
     };
-    *rec[0] = DiseqRecord{r, reason, nullptr};
-    *rec[1] = DiseqRecord{s, reason, nullptr};
+    *rec[0] = DiseqRecord{r, reason, nullptr, undo_.size()};
+    *rec[1] = DiseqRecord{s, reason, nullptr, undo_.size()};
     join(s, rec[0]);
     join(r, rec[1]);
     push_undo(NEQ, reinterpret_cast<uintptr_t>(r), reinterpret_cast<uintptr_t>(s),
               reinterpret_cast<uintptr_t>(rec[0]), reinterpret_cast<uintptr_t>(rec[1]));
+    if (watch_eq_atoms_ && implied_mode_ >= 2) eq_atoms_after_disequality(r, s);
     return true;
 }
 
@@ -530,14 +545,15 @@ bool Solver::get_head_key(const Term *t, int64_t &key) const
     return true;
 }
 
-bool Solver::pop_implied(const Term *&atom, bool &negated, uint64_t *stamp)
+bool Solver::pop_implied(const Term *&atom, bool &negated, uint64_t *stamp, bool *watched)
 {
     if (implied_true_.empty() && implied_false_.empty()) return false;
     bool from_false = implied_true_.empty() ||
-                      (!implied_false_.empty() && implied_false_.front().second < implied_true_.front().second);
+                      (!implied_false_.empty() && implied_false_.front().stamp < implied_true_.front().stamp);
     auto &q = from_false ? implied_false_ : implied_true_;
-    atom = q.front().first;
-    if (stamp) *stamp = q.front().second;
+    atom = q.front().atom;
+    if (stamp) *stamp = q.front().stamp;
+    if (watched) *watched = q.front().watched;
     negated = from_false;
     q.pop_front();
     return true;

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "smt/euf/eq_proof.h"
+#include "smt/euf/sig_table.h"
 #include "smt/terms/term_manager.h"
 
 namespace drev {
@@ -61,6 +62,7 @@ struct ENode {
     const Term *term; // term nodes
     int64_t key;      // leaves
     ENode *parent;    // proof forest (term nodes)
+    uint64_t ppos;    // undo-stack position of the forest edge to the parent
     DiseqRecord *diseq;
 };
 
@@ -68,6 +70,7 @@ struct DiseqRecord {
     ENode *other;
     const Term *reason;
     DiseqRecord *next;
+    uint64_t pos; // undo-stack size when the disequality was recorded
 };
 
 class Solver {
@@ -95,6 +98,11 @@ public:
     int implied_mode() const { return implied_mode_; }
     void set_retell_mode(bool b) { retell_ = b; }
     bool retell_mode() const { return retell_; }
+    // Also report equality atoms (= x y) over non-Boolean terms: true once x
+    // and y share a class, false once their classes are disequal (with
+    // implied-literal mode 2). Only atoms added after the setting are watched.
+    void set_eq_atom_propagation(bool b) { watch_eq_atoms_ = b; }
+    bool eq_atom_propagation() const { return watch_eq_atoms_; }
 
     // --- asserting ---
     void add_term(const Term *t);
@@ -113,7 +121,10 @@ public:
     bool are_disequal(const Term *a, const Term *b);
     bool get_disequality_reasons(const Term *a, const Term *b, std::vector<const Term *> &out) const;
     bool get_head_key(const Term *t, int64_t &key) const;
-    bool pop_implied(const Term *&atom, bool &negated, uint64_t *stamp = nullptr);
+    // `watched` (when asked for) tells an equality atom decided by the
+    // classes of its sides (explain it with explain_since) from a term merged
+    // into true's or false's class
+    bool pop_implied(const Term *&atom, bool &negated, uint64_t *stamp = nullptr, bool *watched = nullptr);
 
     // --- levels and undo ---
     void push_level();
@@ -134,6 +145,11 @@ public:
     // and the implied-literal queues as they were.
     EqProof *explain_current(const Term *atom, bool negated, std::vector<const Term *> &out,
                              bool &first_negated);
+    // Explains a literal implied when the undo stack had `cutoff` entries,
+    // at any later time before backtracking below that point, from what was
+    // asserted before it only. The state and the queues stay as they are.
+    EqProof *explain_since(const Term *atom, bool negated, uint64_t cutoff, std::vector<const Term *> &out,
+                           bool &first_negated);
     // Proves a set of literals (terms, possibly under "not") inconsistent;
     // throws an internal error when they are consistent.
     EqProof *get_proof(const std::vector<const Term *> &literals);
@@ -198,6 +214,23 @@ private:
     void choose_survivor(ENode *u, ENode *v, ENode *&b, ENode *&a);
     void add_forest_edge(ENode *u, ENode *v);
     void collect_implied(ENode *u, ENode *v, uint64_t stamp);
+    // equality-atom watches (egraph_watch.cpp)
+    struct EqWatch {
+        ENode *atom, *other;
+    };
+    void watch_eq_atom(ENode *n);
+    void unwatch_eq_atom(ENode *n);
+    const std::vector<EqWatch> *watches_of(const ENode *m) const
+    {
+        if (m->kind != ENodeKind::Term) return nullptr;
+        uint64_t id = m->term->get_id();
+        return id < eq_watches_.size() && !eq_watches_[id].empty() ? &eq_watches_[id] : nullptr;
+    }
+    bool roots_disequal(ENode *c, ENode *d) const;
+    void imply_eq_atom(ENode *atom, bool value, uint64_t stamp);
+    void eq_atoms_after_union(ENode *b, ENode *a, DiseqRecord *a_ring);
+    void eq_atoms_after_disequality(ENode *r, ENode *s);
+    const Term *disequality_before(ENode *d, ENode *c, uint64_t cutoff, ENode *&o, ENode *&t);
     void push_undo(UndoKind k, uintptr_t w1 = 0, uintptr_t w2 = 0, uintptr_t w3 = 0, uintptr_t w4 = 0)
     {
         undo_.push_back({k, w1, w2, w3, w4});
@@ -234,6 +267,10 @@ private:
     using MemoKey = std::pair<const void *, const void *>;
     static MemoKey memo_key(const ENode *x, const ENode *y);
     bool memo_hit(const MemoKey &key, EqProof *&p);
+    bool path_older_than(ENode *x, ENode *y, uint64_t cutoff);
+    EqProof *explain_disequal_sides(const Term *atom, ENode *d, ENode *c, const Term *m, ENode *o, ENode *t,
+                                    std::vector<const Term *> &out, bool &first_negated);
+    void undo_to(uint64_t n);
     EqProof *explain_literal(const Term *atom, bool negated, std::vector<const Term *> &out,
                              bool &first_negated);
     EqProof *conflict_proof(std::vector<const Term *> *out, bool &first_negated);
@@ -255,7 +292,7 @@ private:
     uint32_t last_id_ = 0;
     std::vector<std::pair<ENode *, ENode *>> pending_;
     std::vector<ENode *> term_nodes_;
-    std::unordered_map<uint64_t, ENode *> cong_table_;
+    SigTable cong_table_;
     std::unordered_map<uint64_t, ENode *> node_table_;
     std::unordered_map<TermPair, EqHyp *, PairHash> hyp_cache_;
     std::unordered_map<TermPair, const Term *, PairHash> asserted_;
@@ -270,7 +307,12 @@ private:
     std::vector<TermPair> cong_pairs_;
     bool empty_set_flag_ = false;
     int implied_mode_ = 2;
-    std::deque<std::pair<const Term *, uint64_t>> implied_true_, implied_false_;
+    struct Implied {
+        const Term *atom;
+        uint64_t stamp;
+        bool watched;
+    };
+    std::deque<Implied> implied_true_, implied_false_;
     ENode *true_node_ = nullptr, *false_node_ = nullptr;
     bool record_pairs_ = false;
     bool proofs_ = false;
@@ -281,7 +323,20 @@ private:
     std::vector<uintptr_t> retell_list_;
     // equalities asserted between nodes already in one class: explanations
     // without proofs may take them instead of the longer forest path
-    std::unordered_map<const ENode *, std::vector<std::pair<ENode *, const Term *>>> shortcuts_;
+    struct Shortcut {
+        ENode *other;
+        const Term *reason;
+        uint64_t pos; // undo-stack size when it was recorded
+    };
+    // by term id; the vectors keep their room when entries are undone
+    std::vector<std::vector<Shortcut>> shortcuts_;
+    uint64_t num_shortcuts_ = 0;
+    // explanations take only shortcuts and disequalities recorded below this
+    uint64_t cutoff_ = UINT64_MAX;
+    bool watch_eq_atoms_ = false;
+    // by term id: the equality atoms over non-Boolean terms that have the
+    // term as a side, in creation order (undo removes them from the back)
+    std::vector<std::vector<EqWatch>> eq_watches_;
     std::vector<Chain> chains_;
     Stats stats_;
 };

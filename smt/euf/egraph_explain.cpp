@@ -108,13 +108,13 @@ void Solver::explain_path_shortcut(ENode *x, ENode *r, ENode *y)
     for (size_t i = 0; i + 1 < path.size();) {
         size_t best = i + 1;
         const Term *reason = nullptr;
-        auto sc = shortcuts_.find(path[i]);
-        if (sc != shortcuts_.end()) {
-            for (auto &[o, rsn] : sc->second) {
-                auto p = pos.find(o);
+        if (uint64_t id = path[i]->term->get_id(); id < shortcuts_.size()) {
+            for (const Shortcut &h : shortcuts_[id]) {
+                if (h.pos >= cutoff_) continue;
+                auto p = pos.find(h.other);
                 if (p != pos.end() && p->second > best) {
                     best = p->second;
-                    reason = rsn;
+                    reason = h.reason;
                 }
             }
         }
@@ -159,7 +159,7 @@ EqProof *Solver::explain_nodes(ENode *x, ENode *y)
     for (ENode *w = x; w && w->mark; w = w->parent) w->mark = false;
     if (!r) throw error("e-graph: explaining two nodes of different classes");
 
-    if (!proofs_ && (!shortcuts_.empty() || record_pairs_)) {
+    if (!proofs_ && (num_shortcuts_ > 0 || record_pairs_)) {
         explain_path_shortcut(x, r, y);
         memo_[key] = nullptr;
         return nullptr;
@@ -282,14 +282,105 @@ EqProof *Solver::explain_implied(const Term *atom, uint64_t stamp, bool negated,
     return explain_literal(atom, negated, out, first_negated);
 }
 
+// explain_literal keeps the queues (its trial merge is undone by undo_to)
 EqProof *Solver::explain_current(const Term *atom, bool negated, std::vector<const Term *> &out,
                                  bool &first_negated)
 {
-    auto saved_true = implied_true_, saved_false = implied_false_;
-    EqProof *p = explain_literal(atom, negated, out, first_negated);
-    implied_true_ = std::move(saved_true);
-    implied_false_ = std::move(saved_false);
-    return p;
+    return explain_literal(atom, negated, out, first_negated);
+}
+
+// Takes back entries pushed on top of a consistent state, leaving the queues
+// and the retell list alone.
+void Solver::undo_to(uint64_t n)
+{
+    while (undo_.size() > n) undo_last(false);
+    consistent_ = true;
+}
+
+// Whether the forest path between two nodes of one class consists of edges
+// made before `cutoff` only.
+bool Solver::path_older_than(ENode *x, ENode *y, uint64_t cutoff)
+{
+    for (ENode *w = x; w; w = w->parent) w->mark = true;
+    ENode *r = y;
+    while (r && !r->mark) r = r->parent;
+    for (ENode *w = x; w; w = w->parent) w->mark = false;
+    if (!r) return false;
+    for (ENode *start : {x, y})
+        for (ENode *w = start; w != r; w = w->parent)
+            if (w->ppos >= cutoff) return false;
+    return true;
+}
+
+// The reason of a disequality recorded before `cutoff` that separated the
+// classes of d and c already then: its sides o and t were joined to d and c
+// by edges older than the cutoff. Once the state has become inconsistent d
+// and c may share a class, so the sides are matched by those edges alone.
+const Term *Solver::disequality_before(ENode *d, ENode *c, uint64_t cutoff, ENode *&o, ENode *&t)
+{
+    ENode *g = d->root, *f = c->root;
+    DiseqRecord *e = g->diseq;
+    if (!e) return nullptr;
+    DiseqRecord *r = e;
+    do {
+        const Term *m = r->reason;
+        if (r->pos < cutoff && (g == f || r->other->root == f) && m->get_arity() == 2) {
+            o = get_node(m->get_arg(0), false);
+            t = get_node(m->get_arg(1), false);
+            if (path_older_than(o, d, cutoff) && path_older_than(t, c, cutoff)) return m;
+            std::swap(o, t);
+            if (path_older_than(o, d, cutoff) && path_older_than(t, c, cutoff)) return m;
+        }
+        r = r->next;
+    } while (r != e);
+    return nullptr;
+}
+
+EqProof *Solver::explain_since(const Term *atom, bool negated, uint64_t cutoff, std::vector<const Term *> &out,
+                               bool &first_negated)
+{
+    struct Restore {
+        uint64_t &c;
+        ~Restore() { c = UINT64_MAX; }
+    } restore{cutoff_};
+    cutoff_ = cutoff;
+    out.clear();
+    clear_workspace();
+    first_negated = false;
+    if (atom->get_arity() == 2 && tm_->is_equality(atom->get_symbol()) &&
+        atom->get_arg(0)->get_type() != tm_->get_bool_type()) {
+        ENode *d = get_node(atom->get_arg(0), false), *c = get_node(atom->get_arg(1), false);
+        if (!negated && path_older_than(d, c, cutoff)) {
+            EqProof *p = explain_nodes(d, c);
+            out.insert(out.end(), reasons_.begin(), reasons_.end());
+            return proofs_ ? new EqNeq(atom, p, nullptr) : nullptr;
+        }
+        ENode *o = nullptr, *t = nullptr;
+        if (negated)
+            if (const Term *m = disequality_before(d, c, cutoff, o, t))
+                return explain_disequal_sides(atom, d, c, m, o, t, out, first_negated);
+    }
+    // The atom's node joined to true's or false's node. The forest edge at
+    // false's node is the assertion of the neighbour's atom as false, the
+    // one literal that takes part negated; no proof objects on this route.
+    ENode *n = get_node(atom, false);
+    if (!negated && path_older_than(n, true_node(), cutoff)) {
+        explain_nodes(n, true_node());
+        out.insert(out.end(), reasons_.begin(), reasons_.end());
+        return nullptr;
+    }
+    if (negated && n != false_node() && path_older_than(n, false_node(), cutoff)) {
+        ENode *f = false_neighbour(n, nullptr);
+        const Term *r = asserted_.at(ordered(f->term, false_node()->term));
+        explain_nodes(n, f);
+        first_negated = true;
+        out.push_back(r);
+        for (const Term *x : reasons_)
+            if (x != r) out.push_back(x);
+        return nullptr;
+    }
+    throw error("e-graph: nothing asserted before it explains the implied literal " +
+                std::string(negated ? "not " : "") + term_to_string(atom));
 }
 
 EqProof *Solver::explain_literal(const Term *atom, bool negated, std::vector<const Term *> &out,
@@ -321,7 +412,7 @@ EqProof *Solver::explain_literal(const Term *atom, bool negated, std::vector<con
         try {
             merge(d, c, atom);
             p = get_conflict_explanation(out, first_negated);
-            backtrack_to_size(n);
+            undo_to(n);
         } catch (...) {
             implied_mode_ = mode;
             throw;
@@ -338,7 +429,6 @@ EqProof *Solver::explain_literal(const Term *atom, bool negated, std::vector<con
         return p;
     }
     // a != b implied
-    first_negated = true;
     ENode *g = d->root, *f = c->root;
     const Term *m = nullptr;
     if (!(g != f && g->term && f->term && is_numeral(g->term) && is_numeral(f->term)) && g->diseq) {
@@ -353,15 +443,23 @@ EqProof *Solver::explain_literal(const Term *atom, bool negated, std::vector<con
     }
     ENode *o, *t;
     if (m) {
-        first_negated = tm_->is_equality(m->get_symbol()) || is_leq(m);
         o = get_node(m->get_arg(0), false);
         t = get_node(m->get_arg(1), false);
         if (o->root != g) std::swap(o, t);
     } else {
-        first_negated = false;
         o = g;
         t = f;
     }
+    return explain_disequal_sides(atom, d, c, m, o, t, out, first_negated);
+}
+
+// Explains not (= d c) by the disequality m between o (joined to d) and t
+// (joined to c), or, without m, by the two different numerals o and t of the
+// two classes. The e-graph's workspace is clear.
+EqProof *Solver::explain_disequal_sides(const Term *atom, ENode *d, ENode *c, const Term *m, ENode *o, ENode *t,
+                                        std::vector<const Term *> &out, bool &first_negated)
+{
+    first_negated = m && (tm_->is_equality(m->get_symbol()) || is_leq(m));
     EqTrans *tr = proofs_ ? new EqTrans(o->term, t->term) : nullptr;
     if (o != d) {
         EqProof *s = explain_nodes(o, d);

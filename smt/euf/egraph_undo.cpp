@@ -76,8 +76,7 @@ void Solver::undo_merge(ENode *b, ENode *a, ENode *l)
         ENode *w = l->uses;
         do {
             if (w->partner == w) {
-                auto it = cong_table_.find(sig_key(w));
-                if (it != cong_table_.end() && it->second == w) cong_table_.erase(it);
+                cong_table_.erase(sig_key(w), w);
             }
             w = use_link(w, lcell);
         } while (w != l->uses);
@@ -95,7 +94,7 @@ void Solver::undo_merge(ENode *b, ENode *a, ENode *l)
         do {
             ENode *g = w->partner;
             if (!(g != w && w->c1->root == g->c1->root && w->c2->root == g->c2->root)) {
-                cong_table_[sig_key(w)] = w;
+                cong_table_.set(sig_key(w), w);
                 w->partner = w;
             }
             w = use_link(w, lcell);
@@ -135,9 +134,11 @@ void Solver::undo_last(bool retell)
         if (w2 != &nil_) unlink_use(w2->root, q, true);
         unlink_use(w1->root, q, false);
         node_table_.erase(k);
-        auto ct = cong_table_.find(key2(w1->root->sig, w2->root->sig));
-        if (ct != cong_table_.end() && ct->second == q) cong_table_.erase(ct);
-        if (q->kind == ENodeKind::Term) term_nodes_[q->term->get_id()] = nullptr;
+        cong_table_.erase(key2(w1->root->sig, w2->root->sig), q);
+        if (q->kind == ENodeKind::Term) {
+            if (watch_eq_atoms_) unwatch_eq_atom(q);
+            term_nodes_[q->term->get_id()] = nullptr;
+        }
         free_node(q);
         break;
     }
@@ -170,12 +171,8 @@ void Solver::undo_last(bool retell)
         break;
     }
     case SHORTCUT:
-        for (uintptr_t w : {u.w1, u.w2}) {
-            auto it = shortcuts_.find(ptr<ENode>(w));
-            if (it == shortcuts_.end()) continue;
-            it->second.pop_back();
-            if (it->second.empty()) shortcuts_.erase(it);
-        }
+        for (uintptr_t w : {u.w1, u.w2}) shortcuts_[ptr<ENode>(w)->term->get_id()].pop_back();
+        --num_shortcuts_;
         break;
     case EDGE: {
         ENode *w1 = ptr<ENode>(u.w1), *w2 = ptr<ENode>(u.w2);

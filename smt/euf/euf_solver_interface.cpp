@@ -64,6 +64,7 @@ EufSolverInterface::EufSolverInterface(const EufConfig &options, TermManager *tm
     : TheorySolver(tm), options_(options), egraph_(new euf::Solver(tm))
 {
     egraph_->set_retell_mode(true);
+    egraph_->set_eq_atom_propagation(true);
     egraph_->set_record_congruence_pairs(options_.dyn_ack > 0);
     egraph_->set_proofs_enabled(options_.owner->owner->proof_generation);
     egraph_->set_logger(logger_);
@@ -245,40 +246,48 @@ proof::Proof *EufSolverInterface::get_conflict_proof()
 // levels being left are the newest.
 void EufSolverInterface::drop_implied_above(uint32_t level)
 {
-    while (!implied_order_.empty()) {
-        auto it = implied_.find(implied_order_.back());
-        if (it != implied_.end()) {
-            if (it->second.level <= level) break;
-            if (it->second.proof) proof::Proof::release(it->second.proof);
-            implied_.erase(it);
-        }
-        implied_order_.pop_back();
+    while (!implied_.empty() && implied_.back().level > level) {
+        ImpliedExplanation &e = implied_.back();
+        if (e.proof) proof::Proof::release(e.proof);
+        implied_index_[e.atom->get_id()] = 0;
+        implied_.pop_back();
     }
 }
 
 void EufSolverInterface::drop_all_implied()
 {
-    for (auto &kv : implied_)
-        if (kv.second.proof) proof::Proof::release(kv.second.proof);
+    for (ImpliedExplanation &e : implied_) {
+        if (e.proof) proof::Proof::release(e.proof);
+        implied_index_[e.atom->get_id()] = 0;
+    }
     implied_.clear();
-    implied_order_.clear();
+}
+
+EufSolverInterface::ImpliedExplanation *EufSolverInterface::find_implied(const Term *atom)
+{
+    uint64_t id = atom->get_id();
+    return id < implied_index_.size() && implied_index_[id] ? &implied_[implied_index_[id] - 1] : nullptr;
 }
 
 TLit EufSolverInterface::get_next_implied()
 {
     const Term *atom;
-    bool negated;
-    while (egraph_->pop_implied(atom, negated)) {
+    bool negated, watched;
+    while (egraph_->pop_implied(atom, negated, nullptr, &watched)) {
         TLit lit = make_tlit(atom, negated);
         if (interface_eqs_.count(lit)) continue;
         if (atom == tm_->get_true_term() || atom == tm_->get_false_term()) continue;
         // An entry still held belongs to an assignment that stands: the atom
         // is assigned and the new implication will be discarded.
-        if (!implied_.count(atom)) {
-            ImpliedExplanation e{decision_level_, false, {}, nullptr};
-            e.proof = egraph_->explain_current(atom, negated, e.atoms, e.first_negated);
-            implied_.emplace(atom, std::move(e));
-            implied_order_.push_back(atom);
+        if (!find_implied(atom)) {
+            // with proofs, terms merged into true's or false's class keep the
+            // proof shape of an explanation made at once
+            bool lazy = watched || !egraph_->proofs_enabled();
+            implied_.push_back({atom, decision_level_, negated, lazy, egraph_->undo_size(), false, {}, nullptr});
+            ImpliedExplanation &e = implied_.back();
+            if (!lazy) e.proof = egraph_->explain_current(atom, negated, e.atoms, e.first_negated);
+            if (implied_index_.size() <= atom->get_id()) implied_index_.resize(atom->get_id() + 1, 0);
+            implied_index_[atom->get_id()] = uint32_t(implied_.size());
         }
         if (Logger &lg = log(4, "EUF"); lg.is_visible()) lg << "get_next_implied: " << (negated ? "!" : "") << term_to_string(atom) << endl;
         return lit;
@@ -289,14 +298,23 @@ TLit EufSolverInterface::get_next_implied()
 bool EufSolverInterface::get_explanation(TLit implied, bool wanted, std::vector<TLit> &out)
 {
     if (!wanted) return false;
-    auto it = implied_.find(tlit_atom(implied));
-    if (it == implied_.end()) throw error("euf: no explanation recorded for an implied literal");
+    ImpliedExplanation *found = find_implied(tlit_atom(implied));
+    if (!found) throw error("euf: no explanation recorded for an implied literal");
+    ImpliedExplanation &e = *found;
+    if (e.negated != tlit_negated(implied)) throw error("euf: explanation asked for the opposite of an implied literal");
     set_last_proof(nullptr);
-    if (it->second.proof) {
-        it->second.proof->retain();
-        set_last_proof(it->second.proof);
+    if (e.lazy) {
+        explanation_.clear();
+        bool first_negated = false;
+        set_last_proof(egraph_->explain_since(tlit_atom(implied), e.negated, e.cutoff, explanation_, first_negated));
+        expand(explanation_, first_negated, out);
+        return true;
     }
-    expand(it->second.atoms, it->second.first_negated, out);
+    if (e.proof) {
+        e.proof->retain();
+        set_last_proof(e.proof);
+    }
+    expand(e.atoms, e.first_negated, out);
     return true;
 }
 

@@ -84,17 +84,27 @@ private:
     uint32_t push_depth_ = 0;
     std::vector<const Term *> explanation_;
     euf::EqProof *last_proof_ = nullptr;
-    // The explanation of each implied literal handed out, computed when it
-    // is handed out (the state then holds only literals earlier on the
-    // engine's trail), kept while the literal can stay assigned.
+    // The explanation of each implied literal handed out, kept while the
+    // literal can stay assigned. When it is handed out the e-graph holds only
+    // literals earlier on the engine's trail. A literal is explained only
+    // when the engine asks, from what the e-graph held then (`cutoff`, its
+    // undo-stack size), except that with proofs a term merged into true's or
+    // false's class is explained at once.
     struct ImpliedExplanation {
+        const Term *atom;
         uint32_t level;
+        bool negated;
+        bool lazy;
+        uint64_t cutoff;
         bool first_negated;
         std::vector<const Term *> atoms;
         euf::EqProof *proof;
     };
-    std::unordered_map<const Term *, ImpliedExplanation> implied_;
-    std::vector<const Term *> implied_order_;
+    // in the order they were handed out; by atom id the position + 1 (0
+    // for none)
+    std::vector<ImpliedExplanation> implied_;
+    std::vector<uint32_t> implied_index_;
+    ImpliedExplanation *find_implied(const Term *atom);
     void drop_implied_above(uint32_t level);
     void drop_all_implied();
     std::deque<TLit> pending_;

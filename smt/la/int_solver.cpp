@@ -8,6 +8,7 @@
 #include "smt/la/term_mapper.h"
 #include "smt/terms/term_manager.h"
 #include "smt/utils/exception.h"
+#include "smt/utils/logger.h"
 
 namespace drev::laz {
 
@@ -60,6 +61,13 @@ IntSolver::IntSolver(LaConfig &config, TermManager *tm, la::Solver *simplex, la:
 }
 
 IntSolver::~IntSolver() = default;
+
+Logger *IntSolver::log(int level)
+{
+    if (!logger) return nullptr;
+    logger->section("LAZ") << set_level(level) << "LAZ - ";
+    return logger;
+}
 
 void IntSolver::remove_constraint(int32_t id)
 {
@@ -311,10 +319,37 @@ void IntSolver::get_statistics(std::vector<std::pair<std::string, std::string>> 
 
 // ---- models ----
 
+// In state 3 the model is the internal search's, on the private simplex,
+// with the one-sided variables fixed over it; otherwise the outer simplex's.
 void IntSolver::build_model(const std::vector<la::LinearCombination> &diseqs)
 {
     if (integrality_state == 3 && inner) {
-        inner->simplex.build_model(diseqs);
+        // The one-sided values do not depend on the infinitesimal (every
+        // variable they are computed from is integral), so the disequalities
+        // that the private simplex must keep apart take them as constants.
+        fix_one_sided_values();
+        if (model_values.empty()) {
+            inner->simplex.build_model(diseqs);
+            return;
+        }
+        std::vector<la::LinearCombination> rest;
+        for (const la::LinearCombination &d : diseqs) {
+            la::LinearCombination lc;
+            Number c = d.constant() ? *d.constant() : Number(0);
+            for (const auto &t : d.terms) {
+                auto it = model_values.find(t.var);
+                if (it == model_values.end()) {
+                    lc.add_term(t.var, t.coeff);
+                } else {
+                    c -= t.coeff * it->second;
+                }
+            }
+            // Apart already, whatever the infinitesimal is.
+            if (lc.terms.empty()) continue;
+            if (!c.is_zero()) lc.add_to_constant(c);
+            rest.push_back(std::move(lc));
+        }
+        inner->simplex.build_model(rest);
         return;
     }
     simplex->build_model(diseqs);
@@ -322,10 +357,18 @@ void IntSolver::build_model(const std::vector<la::LinearCombination> &diseqs)
 
 void IntSolver::build_abstract_model(const std::unordered_set<const Term *> &)
 {
-    // The internal search's model has no interface variables of its own:
-    // moving values there could break the integrality of its rows.
-    if (integrality_state == 3) return;
-    if (!simplex->interface_vars.empty()) simplex->separate_interface_values(tm, mapper);
+    la::Solver *s = integrality_state == 3 && inner ? &inner->simplex : simplex;
+    if (s != simplex) {
+        // The private simplex separates the values of the same interface
+        // variables (those it has columns for); its moves keep every integer
+        // row integral, and the one-sided values follow the moved values.
+        s->interface_vars.clear();
+        la::DeltaValue v;
+        for (int32_t x : simplex->interface_vars.items())
+            if (s->get_value(x, v)) s->interface_vars.insert(x);
+    }
+    if (!s->interface_vars.empty()) s->separate_interface_values(tm, mapper);
+    if (s != simplex) fix_one_sided_values();
 }
 
 // In state 3 the values are those of the internal search's model. A
@@ -334,7 +377,12 @@ void IntSolver::build_abstract_model(const std::unordered_set<const Term *> &)
 bool IntSolver::get_value(int32_t var, Number &out)
 {
     if (integrality_state == 3 && inner) {
-        if (!inner->simplex.get_model_value(var, out)) out = Number(0);
+        auto it = model_values.find(var);
+        if (it != model_values.end()) {
+            out = it->second;
+        } else if (!inner->simplex.get_model_value(var, out)) {
+            out = Number(0);
+        }
         return true;
     }
     return simplex->get_model_value(var, out);
@@ -343,7 +391,7 @@ bool IntSolver::get_value(int32_t var, Number &out)
 bool IntSolver::get_delta_value(int32_t var, la::DeltaValue &out)
 {
     if (integrality_state == 3 && inner) {
-        if (!inner->simplex.get_value(var, out)) out = la::DeltaValue();
+        if (!inner_value(var, out)) out = la::DeltaValue();
         return true;
     }
     return simplex->get_value(var, out);
@@ -358,10 +406,12 @@ bool IntSolver::values_equal(int32_t x, int32_t y)
     return simplex->values_equal(x, y);
 }
 
-Solver *make_int_solver(LaConfig &config, TermManager *tm, Logger *, la::Solver *simplex, la::LinearTermMapper *mapper,
-                        la::SlackManager *slacks)
+Solver *make_int_solver(LaConfig &config, TermManager *tm, Logger *logger, la::Solver *simplex,
+                        la::LinearTermMapper *mapper, la::SlackManager *slacks)
 {
-    return new IntSolver(config, tm, simplex, mapper, slacks);
+    auto *s = new IntSolver(config, tm, simplex, mapper, slacks);
+    s->set_logger(logger);
+    return s;
 }
 
 } // namespace drev::laz

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -156,6 +157,23 @@ public:
     // Complete checks to pass before the next internal search, and the
     // current length of such pauses.
     uint32_t search_wait = 0, search_backoff = 0;
+    // A variable that every remaining constraint of the private problem
+    // bounds from the same side (sign +1: from above, -1: from below). Its
+    // constraints are left out of the private problem, since some value of
+    // the variable satisfies them whatever the others are; the model gives it
+    // one. The records stay until the private problem is rebuilt, so every
+    // model built in between gives the same values.
+    struct OneSided {
+        int32_t var;
+        int sign;
+        std::vector<InnerConstraint> constraints;
+    };
+    std::vector<OneSided> single_eliminations;
+    // The values chosen for the variables of single_eliminations (state 3).
+    std::map<int32_t, Number> model_values;
+    // Fixes model_values from the private problem's current values, taking
+    // the records from the last to the first.
+    void fix_one_sided_values();
     std::vector<int32_t> conflict;
     std::vector<int32_t> branch_candidates;
     std::map<int32_t, std::pair<uint64_t, uint64_t>> branch_stats;
@@ -164,6 +182,9 @@ public:
              stat_ibb_conflicts = 0, stat_ibb_branches = 0, stat_normal_lemmas = 0, stat_extended_lemmas = 0;
 
 private:
+    // Starts a message of the integer layer at the given level; null without
+    // a logger.
+    Logger *log(int level);
     bool is_int_var(int32_t v) const;
     std::vector<int32_t> trail_ids() const;
     std::optional<std::pair<int32_t, Number>> fractional_var();
@@ -171,6 +192,10 @@ private:
     bool equations_check();
     const Term *term_of_combination(const la::LinearCombination &lc);
     bool build_inner(bool &changed, bool &has_diseq);
+    // Takes the one-sided variables' constraints out of pending, then
+    // registers the rest with the private problem.
+    void register_inner(std::vector<InnerConstraint> &pending, const std::set<int32_t> &int_vars);
+    bool inner_value(int32_t var, la::DeltaValue &out);
     bool explain_equations(const std::vector<int32_t> &eqs, std::vector<int32_t> &out) const;
     bool inner_integral();
     bool all_int_vars_boxed() const;

@@ -15,6 +15,7 @@
 #include "smt/la/int_solver_impl.h"
 #include "smt/la/slack_manager.h"
 #include "smt/la/term_mapper.h"
+#include "smt/utils/logger.h"
 
 namespace drev::laz {
 
@@ -97,7 +98,12 @@ bool IntSolver::build_inner(bool &changed, bool &has_diseq)
     inner_model_valid = false;
     const int32_t first_param = mapper->next_var;
     inner = std::make_unique<InnerProblem>(dio_fresh->next, termination);
+    single_eliminations.clear();
+    model_values.clear();
     std::set<int32_t> int_vars;
+    // The constraints of the private problem; the one-sided variables' ones
+    // are taken out before the rest is registered.
+    std::vector<InnerConstraint> pending;
     const std::vector<Asserted> all = asserted();
     for (const Asserted &a : all) {
         if (a.kind == la::Solver::DISEQUAL) {
@@ -117,10 +123,10 @@ bool IntSolver::build_inner(bool &changed, bool &has_diseq)
         c.kind = a.kind;
         c.bound = a.bound;
         c.sources = {a.id};
-        inner->add(std::move(c));
+        pending.push_back(std::move(c));
     }
     if (!config.laz_equality_elimination) {
-        inner->int_vars.assign(int_vars.begin(), int_vars.end());
+        register_inner(pending, int_vars);
         return true;
     }
     // The eliminated variables, each equal to its solution over the
@@ -147,7 +153,7 @@ bool IntSolver::build_inner(bool &changed, bool &has_diseq)
             c.bound = la::DeltaValue::make(-(k * g), 0);
         }
         c.kind = la::Solver::EQUAL;
-        inner->add(std::move(c));
+        pending.push_back(std::move(c));
         changed = true;
     }
     // The rewrites of the bounds, tightened.
@@ -184,10 +190,10 @@ bool IntSolver::build_inner(bool &changed, bool &has_diseq)
         }
         c.kind = a.kind;
         c.bound = la::DeltaValue::make(tight, 0);
-        inner->add(std::move(c));
+        pending.push_back(std::move(c));
         changed = true;
     }
-    inner->int_vars.assign(int_vars.begin(), int_vars.end());
+    register_inner(pending, int_vars);
     return true;
 }
 
@@ -234,6 +240,7 @@ Tribool IntSolver::substitution_check(const std::unordered_set<const Term *> &, 
     switch (r) {
     case 1:
         integrality_state = 3;
+        fix_one_sided_values();
         inner_model_valid = true;
         inner_model_trail = trail_ids();
         return Tribool::True;
@@ -260,11 +267,15 @@ bool IntSolver::all_int_vars_boxed() const
     // The parameters of the equations' solution are left out: the solution
     // maps them one to one onto the problem variables, so they are bounded
     // when those are.
-    for (int32_t v : inner->int_vars) {
-        if (v >= mapper->next_var) continue;
+    auto boxed = [&](int32_t v) {
         auto it = sides.find(v);
-        if (it == sides.end() || it->second != 3) return false;
-    }
+        return it != sides.end() && it->second == 3;
+    };
+    for (int32_t v : inner->int_vars)
+        if (v < mapper->next_var && !boxed(v)) return false;
+    // The one-sided variables left the private problem but not the outer one.
+    for (const OneSided &r : single_eliminations)
+        if (!boxed(r.var)) return false;
     return true;
 }
 
@@ -283,6 +294,12 @@ bool IntSolver::inner_integral()
 int IntSolver::internal_branch_and_bound(uint64_t limit)
 {
     ++stat_ibb_calls;
+    auto say = [this](auto &&...parts) {
+        if (Logger *l = log(4); l && l->is_visible()) {
+            ((*l << parts), ...);
+            *l << LogEndl{};
+        }
+    };
     struct Frame {
         int32_t var;
         int32_t left, right; // negative once entered or skipped
@@ -306,9 +323,11 @@ int IntSolver::internal_branch_and_bound(uint64_t limit)
     for (;;) {
         if (fresh_model) {
             if (inner_integral()) {
+                say("internal BB: found integral model");
                 result = 1;
                 break;
             }
+            say("internal BB: non-integral solution found,", " determining constraints for B&B");
             if (!frames.empty()) {
                 auto &st = branch_stats[frames.back().var];
                 st.first += branch_candidates.size();
@@ -332,9 +351,11 @@ int IntSolver::internal_branch_and_bound(uint64_t limit)
             const int32_t ge = inner->add_branch(v, la::Solver::LOWER, k + Number(1));
             draw();
             const bool ge_first = (random_state & (uint64_t(1) << 16)) != 0;
+            say("internal BB: building BBFrame");
             frames.push_back({v, ge_first ? ge : le, ge_first ? le : ge, {}});
             branch_candidates.clear();
             if (limit != 0 && branches >= limit) {
+                say("internal BB: reached limit on branches");
                 ++stat_ibb_timeouts;
                 break;
             }
@@ -343,19 +364,23 @@ int IntSolver::internal_branch_and_bound(uint64_t limit)
         if (f.left > 0) {
             const int32_t id = f.left;
             f.left = -f.left;
+            say("internal BB: going left, constraint: ", id);
             if (enter(f, id)) {
                 fresh_model = true;
                 continue;
             }
+            say("internal BB: conflict left!");
         }
         if (f.right > 0) {
             s.pop_constraint();
             const int32_t id = f.right;
             f.right = -f.right;
+            say("internal BB: going right, constraint: ", id);
             if (enter(f, id)) {
                 fresh_model = true;
                 continue;
             }
+            say("internal BB: conflict right!");
         }
         // Both branches refuted (or the second skipped): backtrack.
         s.pop_constraint();
@@ -363,6 +388,7 @@ int IntSolver::internal_branch_and_bound(uint64_t limit)
         f.conflict_set.erase(-f.left);
         f.conflict_set.erase(-f.right);
         if (frames.size() == 1) {
+            say("internal BB: final conflict!");
             std::vector<int32_t> ids(f.conflict_set.begin(), f.conflict_set.end());
             if (inner->expand(ids, conflict)) {
                 result = -1;
@@ -377,10 +403,12 @@ int IntSolver::internal_branch_and_bound(uint64_t limit)
         // A refutation that did not use the parent's first branch refutes
         // its second branch as well.
         if (p.right > 0 && !f.conflict_set.count(-p.left)) {
+            say("internal BB: backjumping over ", "constraint: ", -p.right);
             p.right = -p.right;
             p.conflict_set.clear();
         }
         p.conflict_set.insert(f.conflict_set.begin(), f.conflict_set.end());
+        say("internal BB: backtracking");
         frames.pop_back();
     }
     stat_ibb_branches += branches;

@@ -114,7 +114,7 @@ bool LaSolverInterface::has_alien_var(const la::Constraint &c) const
 
 void LaSolverInterface::schedule_split(const Term *eq)
 {
-    if (pending_split_set.insert(eq).second) pending_splits.push_back(eq);
+    split_queue.push(eq);
 }
 
 std::pair<bool, bool> LaSolverInterface::tell_atom(const Term *atom)
@@ -127,9 +127,9 @@ std::pair<bool, bool> LaSolverInterface::tell_atom(const Term *atom)
     la::Constraint c;
     const int32_t i = mapper.register_literal(atom, false, &c, true);
     if (c.is_trivially_true()) {
-        trivial_atoms.push_back(make_tlit(atom, false));
+        unit_lemmas.push_back(make_tlit(atom, false));
     } else if (c.is_trivially_false()) {
-        trivial_atoms.push_back(make_tlit(atom, true));
+        unit_lemmas.push_back(make_tlit(atom, true));
     }
     slacks.add_constraint(*simplex, i, c);
     simplex->set_internal_flag(i, false);
@@ -169,7 +169,7 @@ std::pair<bool, bool> LaSolverInterface::tell_atom(const Term *atom)
                 atom_flags[atom] &= ~uint64_t(2);
                 schedule_split(atom);
             }
-            leave_euf_mode();
+            flush_pending_assertions();
         }
     }
     if (is_eq) eq_pairs[ordered(atom->get_arg(0), atom->get_arg(1))] = 0;
@@ -242,11 +242,7 @@ void LaSolverInterface::retract_atom(const Term *atom)
         euf_exit_constraint = -1;
     }
     if (tm_->is_equality(atom->get_symbol())) {
-        auto it = std::find(pending_splits.rbegin(), pending_splits.rend(), atom);
-        if (it != pending_splits.rend()) {
-            pending_splits.erase(std::next(it).base());
-            pending_split_set.erase(atom);
-        }
+        split_queue.erase(atom);
         eq_pairs.erase(ordered(atom->get_arg(0), atom->get_arg(1)));
     }
 }
@@ -254,7 +250,7 @@ void LaSolverInterface::retract_atom(const Term *atom)
 void LaSolverInterface::new_decision_level()
 {
     if (euf_mode) {
-        euf_queue.push_back(-1);
+        pending_assertions.push_back(-1);
         ++euf_levels;
         return;
     }
@@ -285,9 +281,9 @@ void LaSolverInterface::backtrack(unsigned level)
     model_diseqs.clear();
     if (euf_mode && euf_levels > 0) {
         while (level < level_counts.size() + euf_levels && euf_levels > 0) {
-            while (!euf_queue.empty()) {
-                const int32_t e = euf_queue.back();
-                euf_queue.pop_back();
+            while (!pending_assertions.empty()) {
+                const int32_t e = pending_assertions.back();
+                pending_assertions.pop_back();
                 if (e == -1) break;
             }
             --euf_levels;
@@ -337,7 +333,7 @@ bool LaSolverInterface::assume_literal(TLit lit)
         delay = (aa && ba) || (aa && plain(b)) || (ba && plain(a));
     }
     if (euf_mode) {
-        euf_queue.push_back(id);
+        pending_assertions.push_back(id);
     } else if (delay) {
         delayed.push_back(id);
     } else {
@@ -350,7 +346,7 @@ bool LaSolverInterface::assume_theory_eq(const TheoryEq &eq)
 {
     if (!has_alien) return true;
     if (simplex->is_inconsistent()) return false;
-    std::deque<int32_t> &queue = euf_mode ? euf_queue : (config.delay_alien ? delayed : pending);
+    std::deque<int32_t> &queue = euf_mode ? pending_assertions : (config.delay_alien ? delayed : pending);
     const Term *t1 = eq_lhs(eq), *t2 = eq_rhs(eq);
     auto pit = eq_pairs.find(ordered(t1, t2));
     if (pit != eq_pairs.end()) {
@@ -389,12 +385,12 @@ void LaSolverInterface::ensure_int_solver()
     if (termination_) int_solver->set_termination_test(termination_);
 }
 
-void LaSolverInterface::leave_euf_mode()
+void LaSolverInterface::flush_pending_assertions()
 {
-    while (!euf_queue.empty()) {
-        const int32_t e = euf_queue.front();
-        euf_queue.pop_front();
-        if (e == -1) {
+    while (!pending_assertions.empty()) {
+        const int32_t e = pending_assertions.front();
+        pending_assertions.pop_front();
+        if (e < 0) {
             new_decision_level();
         } else {
             ++asserted_count;

@@ -9,11 +9,11 @@ namespace drev {
 
 bool LaSolverInterface::has_lemma()
 {
-    if (last_check_sat && (!pending_splits.empty() || !trivial_atoms.empty())) return true;
+    if (last_check_sat && (!split_queue.empty() || !unit_lemmas.empty())) return true;
     if (!int_solver) return false;
-    if (!int_lemmas.empty()) return true;
+    if (!int_lemma.empty()) return true;
     bool flag = false;
-    return int_solver->take_lemma(int_lemmas, flag);
+    return int_solver->take_lemma(int_lemma, flag);
 }
 
 TheoryLemmaInfo LaSolverInterface::get_next_lemma(std::vector<TLit> &out)
@@ -21,33 +21,31 @@ TheoryLemmaInfo LaSolverInterface::get_next_lemma(std::vector<TLit> &out)
     set_last_proof(nullptr);
     TheoryLemmaInfo info;
     out.clear();
-    if (!int_lemmas.empty()) {
-        for (const Term *t : int_lemmas) {
+    if (!int_lemma.empty()) {
+        for (const Term *t : int_lemma) {
             if (t->get_symbol() == tm_->get_not_symbol()) {
                 out.push_back(make_tlit(t->get_arg(0), true));
             } else {
                 out.push_back(make_tlit(t, false));
             }
         }
-        info.handle = reinterpret_cast<uint64_t>(int_lemmas.front());
+        info.handle = reinterpret_cast<uint64_t>(int_lemma.front());
         info.flags = 11;
-        info.term = int_lemmas.size() == 3 ? tlit_atom(out.front()) : nullptr;
-        int_lemmas.clear();
+        info.term = int_lemma.size() == 3 ? tlit_atom(out.front()) : nullptr;
+        int_lemma.clear();
         return info;
     }
-    if (!trivial_atoms.empty()) {
-        const TLit l = trivial_atoms.back();
-        trivial_atoms.pop_back();
+    if (!unit_lemmas.empty()) {
+        const TLit l = unit_lemmas.back();
+        unit_lemmas.pop_back();
         out.push_back(l);
         if (proofs()) set_last_proof(new la::LaUnitLemma(l));
         info.handle = reinterpret_cast<uint64_t>(tlit_atom(l));
         info.flags = 0;
         return info;
     }
-    if (pending_splits.empty()) return info; // asked without a lemma: an empty clause record
-    const Term *e = pending_splits.back();
-    pending_splits.pop_back();
-    pending_split_set.erase(e);
+    if (split_queue.empty()) return info; // asked without a lemma: an empty clause record
+    const Term *e = split_queue.pop();
     ++num_split;
     const Term *t1 = e->get_arg(0), *t2 = e->get_arg(1);
     // The split atoms are made exactly as written.
@@ -79,7 +77,7 @@ proof::Proof *LaSolverInterface::get_lemma_proof(uint64_t)
 void LaSolverInterface::retract_lemma(uint64_t handle)
 {
     const Term *atom = reinterpret_cast<const Term *>(handle);
-    if (atom && tm_->is_equality(atom->get_symbol()) && !pending_split_set.count(atom)) schedule_split(atom);
+    if (atom && tm_->is_equality(atom->get_symbol())) schedule_split(atom);
 }
 
 } // namespace drev

@@ -73,7 +73,13 @@ bool LaSolverInterface::is_alien_term(const Term *t)
 {
     const Symbol *s = t->get_symbol();
     if (s == tm_->get_rat_leq_symbol() || s == tm_->get_int_leq_symbol()) return false;
-    if (tm_->is_equality(s) && t->get_arity() == 2) return is_alien_term(t->get_arg(0)) || is_alien_term(t->get_arg(1));
+    // An arithmetic equality is handled here whatever its sides are: the
+    // adaptor maps it and splits it, so its sides become terms of this solver
+    // and must be shared with the solver that owns them.
+    if (tm_->is_equality(s) && t->get_arity() == 2) {
+        if (is_arith_type(t->get_arg(0)->get_type())) return false;
+        return is_alien_term(t->get_arg(0)) || is_alien_term(t->get_arg(1));
+    }
     if (!is_arith_type(t->get_type())) return true;
     if (tm_->is_term_ite(s) || tm_->is_variable(s)) return false;
     if (tm_->is_interpreted(s)) return tm_->is_array_read(s);
@@ -95,7 +101,7 @@ void LaSolverInterface::add_interface_term(const Term *t)
     }
     if (euf_mode && !numeral) {
         euf_mode = false;
-        leave_euf_mode();
+        flush_pending_assertions();
     }
 }
 

@@ -19,6 +19,7 @@
 #include "smt/la/simplex.h"
 #include "smt/la/slack_manager.h"
 #include "smt/la/term_mapper.h"
+#include "smt/la/unique_stack.h"
 #include "smt/utils/configuration.h"
 
 namespace drev {
@@ -62,7 +63,11 @@ public:
     // Creates the integer layer when an integer atom was told and a layer is
     // available.
     void ensure_int_solver();
-    void leave_euf_mode();
+    // Asserts what was deferred, in the order it was assumed, and schedules
+    // the splits of the equalities told meanwhile.
+    void flush_pending_assertions();
+    // The split lemmas still to be handed out (for the tests).
+    size_t pending_splits() const { return split_queue.size(); }
     bool eval_nonlinear();
 
     // Read by tests and by the integer layer.
@@ -70,6 +75,7 @@ public:
     la::LinearTermMapper &get_mapper() { return mapper; }
     la::SlackManager &get_slacks() { return slacks; }
     bool in_euf_mode() const { return euf_mode; }
+    bool has_int_solver() const { return int_solver != nullptr; }
 
 private:
     struct Explanation {
@@ -115,10 +121,11 @@ private:
     std::deque<int32_t> pending;
     std::deque<int32_t> delayed;
     std::vector<std::pair<const Term *, int32_t>> told_atoms;
-    std::vector<const Term *> pending_splits;
-    std::unordered_set<const Term *> pending_split_set;
+    // Equalities whose split lemma is still to be handed out.
+    la::UniqueStack split_queue;
     uint64_t num_split = 0;
-    std::vector<TLit> trivial_atoms;
+    // Unit lemmas of atoms whose constraint has no variable (last in, first out).
+    std::vector<TLit> unit_lemmas;
     std::unordered_map<TermPair, uint64_t, PairHash> eq_pairs;
     std::unordered_map<int32_t, TheoryEq *> eq_of_constraint;
     TheoryEq *eq_conflict = nullptr;
@@ -128,11 +135,14 @@ private:
     std::vector<la::LinearCombination> model_diseqs;
     bool euf_mode;
     int32_t euf_exit_constraint = -1;
-    std::deque<int32_t> euf_queue;
+    // Constraints assumed while the adaptor defers its work (euf_mode); -1
+    // marks a new decision level.
+    std::deque<int32_t> pending_assertions;
     uint64_t euf_levels = 0;
     proof::Proof *last_proof = nullptr;
     std::unique_ptr<laz::Solver> int_solver;
-    std::vector<const Term *> int_lemmas;
+    // The integer layer's lemma not yet handed out (one clause).
+    std::vector<const Term *> int_lemma;
     uint64_t rat_conflicts = 0, int_conflicts = 0, int_checks = 0;
     std::unordered_set<const Term *> lemma_atoms;
     std::unordered_set<const Term *> interface_terms;

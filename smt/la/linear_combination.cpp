@@ -141,8 +141,15 @@ void adjust(Number &c, Mode mode, const Number &factor)
 void LinearCombination::substitute(int32_t v, const LinearCombination &def, std::vector<int32_t> *cancelled,
                                    std::vector<Term> &out)
 {
-    const Number c = coeff_of(v);
-    Mode mode = c == 1 ? Mode::add : (c == -1 ? Mode::subtract : Mode::multiply);
+    substitute_at(lower_bound(v), def, cancelled, out, nullptr);
+}
+
+void LinearCombination::substitute_at(size_t pos, const LinearCombination &def, std::vector<int32_t> *cancelled,
+                                      std::vector<Term> &out, std::vector<int32_t> *added)
+{
+    const int32_t v = terms[pos].var;
+    const Number c = terms[pos].coeff;
+    const Mode mode = c == 1 ? Mode::add : (c == -1 ? Mode::subtract : Mode::multiply);
     out.reserve(terms.size() + def.terms.size());
     size_t i = 0, j = 0;
     const size_t n = terms.size(), m = def.terms.size();
@@ -153,6 +160,7 @@ void LinearCombination::substitute(int32_t v, const LinearCombination &def, std:
         } else if (i == n || def.terms[j].var < terms[i].var) {
             out.push_back(def.terms[j]);
             adjust(out.back().coeff, mode, c);
+            if (added) added->push_back(def.terms[j].var);
             ++j;
         } else if (terms[i].var == v) {
             ++i;

@@ -55,6 +55,11 @@ public:
     void substitute(int32_t v, const LinearCombination &def, std::vector<int32_t> *cancelled,
                     std::vector<Term> &scratch);
     void substitute(int32_t v, const LinearCombination &def, std::vector<int32_t> *cancelled = nullptr);
+    // The same with the position of v's term already known (`pos`, as found
+    // by lower_bound). Variables of def that were absent here (fill-ins) are
+    // appended to `added` when given, in ascending order.
+    void substitute_at(size_t pos, const LinearCombination &def, std::vector<int32_t> *cancelled,
+                       std::vector<Term> &scratch, std::vector<int32_t> *added);
     int32_t find_unit_var(int32_t after);
 
     // Position of the first term whose variable is not below v.

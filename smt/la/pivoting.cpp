@@ -47,17 +47,20 @@ void Solver::pivot_and_update(int32_t xi, int32_t xj, const DeltaValue &v, Value
     changed_vars.push_back(xi);
     value_at(vals, xj) += theta;
     changed_vars.push_back(xj);
-    if (const Tableau::Column *c = tableau.column(xj)) {
-        for (int32_t e : c->entries) {
-            if (e & 1) continue;
-            int32_t xk = e >> 1;
-            if (xk == xi) continue;
-            value_at(vals, xk).add_product(theta, tableau.row(xk)->coeff_of(xj));
-            changed_vars.push_back(xk);
-            update_violated(xk, vals);
-        }
-    }
-    tableau.pivot(xi, xj);
+    // The other rows of xj's column move by theta times their coefficient of
+    // xj. The tableau hands each row over while it rewrites the column, so
+    // the coefficient is looked up once for both purposes.
+    struct Move {
+        Solver *self;
+        ValueVector *vals;
+        const DeltaValue *theta;
+    } move{this, &vals, &theta};
+    tableau.pivot(xi, xj, [](void *ctx, int32_t xk, const Number &a) {
+        Move &m = *static_cast<Move *>(ctx);
+        m.self->value_at(*m.vals, xk).add_product(*m.theta, a);
+        m.self->changed_vars.push_back(xk);
+        m.self->update_violated(xk, *m.vals);
+    }, &move);
 }
 
 int32_t Solver::select_leaving_var(ValueVector &vals, long n)

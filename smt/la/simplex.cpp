@@ -341,11 +341,22 @@ bool Solver::push_bound(int32_t id, const DeltaValue *value, bool no_trail, bool
 
 void Solver::add_column_rows(int32_t v, SortedIntSet &set)
 {
-    if (const Tableau::Column *c = tableau.column(v)) {
-        for (int32_t e : c->entries) {
-            if (!(e & 1)) set.insert(e >> 1);
-        }
+    const Tableau::Column *c = tableau.column(v);
+    if (!c) return;
+    // Both lists are sorted: one merge instead of an insertion per row.
+    std::vector<int32_t> &items = set.items();
+    std::vector<int32_t> merged;
+    merged.reserve(items.size() + static_cast<size_t>(c->live));
+    size_t i = 0;
+    for (int32_t e : c->entries) {
+        if (e & 1) continue;
+        const int32_t r = e >> 1;
+        while (i < items.size() && items[i] < r) merged.push_back(items[i++]);
+        if (i < items.size() && items[i] == r) ++i;
+        merged.push_back(r);
     }
+    merged.insert(merged.end(), items.begin() + static_cast<long>(i), items.end());
+    items.swap(merged);
 }
 
 Solver::ImplicationRecord &Solver::next_implication_slot()

@@ -44,12 +44,30 @@ size_t Tableau::find_entry(const Column &c, int32_t r)
     return SIZE_MAX;
 }
 
+Tableau::Column &Tableau::column_slot(int32_t x)
+{
+    const size_t i = static_cast<size_t>(x);
+    if (i >= columns_.size()) columns_.resize(std::max(i + 1, 2 * columns_.size()));
+    return columns_[i];
+}
+
+void Tableau::drop_column(Column &c)
+{
+    if (c.live > 0) --column_count_;
+    c.live = 0;
+    c.entries.clear();
+}
+
 void Tableau::set_row(int32_t b, LinearCombination &row)
 {
     row_slot(b) = &row;
     for (const auto &t : row.terms) {
         if (t.var <= 0 || t.var == b) continue;
-        Column &c = columns_[t.var];
+        Column &c = column_slot(t.var);
+        if (c.live == 0) {
+            c.entries.clear();
+            ++column_count_;
+        }
         auto it = std::lower_bound(c.entries.begin(), c.entries.end(), b,
                                    [](int32_t e, int32_t r) { return (e >> 1) < r; });
         if (it == c.entries.end() || (*it >> 1) != b) {
@@ -64,9 +82,9 @@ void Tableau::set_row(int32_t b, LinearCombination &row)
 
 void Tableau::kill_entry(int32_t var, int32_t r)
 {
-    auto it = columns_.find(var);
-    if (it == columns_.end()) return;
-    Column &c = it->second;
+    if (var <= 0 || static_cast<size_t>(var) >= columns_.size()) return;
+    Column &c = columns_[static_cast<size_t>(var)];
+    if (c.live == 0) return;
     size_t k = find_entry(c, r);
     if (k != SIZE_MAX && !(c.entries[k] & 1)) {
         c.entries[k] |= 1;
@@ -81,7 +99,10 @@ void Tableau::kill_entry(int32_t var, int32_t r)
             c.entries.swap(kept);
         }
     }
-    if (c.live == 0) columns_.erase(it);
+    if (c.live == 0) {
+        --column_count_;
+        c.entries.clear();
+    }
 }
 
 LinearCombination *Tableau::remove_row(int32_t b)
@@ -99,53 +120,91 @@ LinearCombination *Tableau::remove_row(int32_t b)
     return row;
 }
 
-void Tableau::substitute_column(int32_t xj, LinearCombination &row)
+void Tableau::add_rows_to_column(int32_t x, const std::vector<int32_t> &rows)
 {
-    auto jt = columns_.find(xj);
-    if (jt == columns_.end()) return;
-    std::vector<int32_t> pivot_rows;
-    for (int32_t e : jt->second.entries) {
-        if (!(e & 1)) pivot_rows.push_back(e >> 1);
+    Column &c = column_slot(x);
+    if (c.live == 0) {
+        c.entries.clear();
+        ++column_count_;
     }
-    // Extend the columns of the pivot row's variables by the rows of xj.
-    for (const auto &t : row.terms) {
-        if (t.var <= 0 || t.var == xj) continue;
-        Column &c = columns_[t.var];
-        std::vector<int32_t> merged;
-        merged.reserve(static_cast<size_t>(c.live) + pivot_rows.size());
-        size_t i = 0, j = 0;
-        while (i < c.entries.size() || j < pivot_rows.size()) {
-            if (i < c.entries.size() && (c.entries[i] & 1)) {
-                ++i;
-                continue;
-            }
-            if (j == pivot_rows.size() || (i < c.entries.size() && (c.entries[i] >> 1) < pivot_rows[j])) {
-                merged.push_back(c.entries[i++]);
-            } else if (i == c.entries.size() || pivot_rows[j] < (c.entries[i] >> 1)) {
-                merged.push_back(pivot_rows[j++] << 1);
+    // A variable that newly enters a row has at most a dead entry for it.
+    if (rows.size() * 8 < c.entries.size()) {
+        for (int32_t r : rows) {
+            auto it = std::lower_bound(c.entries.begin(), c.entries.end(), r,
+                                       [](int32_t e, int32_t row) { return (e >> 1) < row; });
+            if (it != c.entries.end() && (*it >> 1) == r) {
+                *it &= ~1;
             } else {
-                merged.push_back(c.entries[i++]);
-                ++j;
+                c.entries.insert(it, r << 1);
             }
+            ++c.live;
         }
-        c.entries.swap(merged);
-        c.live = static_cast<int32_t>(c.entries.size());
+        return;
     }
-    for (int32_t r : pivot_rows) {
-        removed_vars_.clear();
-        substitution_scratch_.clear();
-        LinearCombination *target = rows_[static_cast<size_t>(r)];
-        target->substitute(xj, row, &removed_vars_, substitution_scratch_);
-        for (int32_t v : removed_vars_) kill_entry(v, r);
+    // Otherwise one merge, which also drops the dead entries.
+    std::vector<int32_t> merged;
+    merged.reserve(static_cast<size_t>(c.live) + rows.size());
+    size_t i = 0, j = 0;
+    while (i < c.entries.size() || j < rows.size()) {
+        if (i < c.entries.size() && (c.entries[i] & 1) &&
+            (j == rows.size() || (c.entries[i] >> 1) != rows[j])) {
+            ++i;
+        } else if (j == rows.size() || (i < c.entries.size() && (c.entries[i] >> 1) < rows[j])) {
+            merged.push_back(c.entries[i++]);
+        } else if (i == c.entries.size() || rows[j] < (c.entries[i] >> 1)) {
+            merged.push_back(rows[j++] << 1);
+        } else {
+            merged.push_back(rows[j++] << 1);
+            ++i;
+        }
     }
-    columns_.erase(xj);
+    c.entries.swap(merged);
+    c.live = static_cast<int32_t>(c.entries.size());
 }
 
-void Tableau::pivot(int32_t xi, int32_t xj)
+void Tableau::substitute_column(int32_t xj, LinearCombination &row, RowVisitor visit, void *ctx)
+{
+    const Column *jc = column(xj);
+    if (!jc) return;
+    pivot_rows_.clear();
+    for (int32_t e : jc->entries) {
+        if (!(e & 1)) pivot_rows_.push_back(e >> 1);
+    }
+    if (fill_rows_.size() < columns_.size()) fill_rows_.resize(columns_.size());
+    // Rewrite every row of xj's column. The variables a row gains are
+    // collected per variable (rows come in ascending order, so each list is
+    // sorted) and entered into their columns afterwards, one pass per column.
+    for (int32_t r : pivot_rows_) {
+        LinearCombination *target = rows_[static_cast<size_t>(r)];
+        const size_t pos = target->lower_bound(xj);
+        if (visit) visit(ctx, r, target->terms[pos].coeff);
+        removed_vars_.clear();
+        substitution_scratch_.clear();
+        added_vars_.clear();
+        target->substitute_at(pos, row, &removed_vars_, substitution_scratch_, &added_vars_);
+        for (int32_t v : added_vars_) {
+            if (v <= 0) continue;
+            const size_t k = static_cast<size_t>(v);
+            if (k >= fill_rows_.size()) fill_rows_.resize(std::max(k + 1, 2 * fill_rows_.size()));
+            if (fill_rows_[k].empty()) fill_vars_.push_back(v);
+            fill_rows_[k].push_back(r);
+        }
+        for (int32_t v : removed_vars_) kill_entry(v, r);
+    }
+    for (int32_t v : fill_vars_) {
+        std::vector<int32_t> &rows = fill_rows_[static_cast<size_t>(v)];
+        add_rows_to_column(v, rows);
+        rows.clear();
+    }
+    fill_vars_.clear();
+    drop_column(columns_[static_cast<size_t>(xj)]);
+}
+
+void Tableau::pivot(int32_t xi, int32_t xj, RowVisitor visit, void *ctx)
 {
     LinearCombination *row = remove_row(xi);
     row->solve_for(xj);
-    substitute_column(xj, *row);
+    substitute_column(xj, *row, visit, ctx);
     set_row(xj, *row);
 }
 
@@ -221,12 +280,8 @@ int32_t Tableau::choose_row(int32_t x) const
 
 void Tableau::drop_empty_columns()
 {
-    for (auto it = columns_.begin(); it != columns_.end();) {
-        if (it->second.live == 0) {
-            it = columns_.erase(it);
-        } else {
-            ++it;
-        }
+    for (Column &c : columns_) {
+        if (c.live == 0) c.entries.clear();
     }
 }
 
@@ -284,13 +339,10 @@ std::vector<int32_t> Tableau::basic_vars() const
 std::vector<int32_t> Tableau::all_vars() const
 {
     std::vector<int32_t> out = basic_vars();
-    out.reserve(row_count_ + columns_.size());
-    std::vector<int32_t> cols;
-    cols.reserve(columns_.size());
-    for (const auto &[v, c] : columns_) cols.push_back(v);
-    // A fixed order independent of the hash map's layout.
-    std::sort(cols.begin(), cols.end());
-    out.insert(out.end(), cols.begin(), cols.end());
+    out.reserve(row_count_ + column_count_);
+    for (size_t v = 1; v < columns_.size(); ++v) {
+        if (columns_[v].live > 0) out.push_back(static_cast<int32_t>(v));
+    }
     return out;
 }
 

@@ -21,6 +21,11 @@ public:
         std::vector<int32_t> entries;
         int32_t live = 0;
     };
+    // Called for every row of the entering variable's column during a pivot,
+    // before the row is rewritten: the row's basic variable and its
+    // coefficient of the entering variable.
+    using RowVisitor = void (*)(void *ctx, int32_t row, const Number &coeff);
+
     struct EliminatedRow {
         int32_t var;
         LinearCombination *row;
@@ -36,7 +41,7 @@ public:
     void insert_row(LinearCombination &row, std::vector<int32_t> *restored);
     void set_row(int32_t b, LinearCombination &row);
     LinearCombination *remove_row(int32_t b);
-    void pivot(int32_t xi, int32_t xj);
+    void pivot(int32_t xi, int32_t xj, RowVisitor visit = nullptr, void *ctx = nullptr);
     void remove_var(int32_t x);
     void eliminate_vars(const Column &list);
     void restore_eliminated(int32_t e, std::vector<int32_t> *restored);
@@ -53,8 +58,9 @@ public:
     // The live rows of x's column (empty when x has none).
     const Column *column(int32_t x) const
     {
-        auto it = columns_.find(x);
-        return it == columns_.end() ? nullptr : &it->second;
+        if (x <= 0 || static_cast<size_t>(x) >= columns_.size()) return nullptr;
+        const Column &c = columns_[static_cast<size_t>(x)];
+        return c.live > 0 ? &c : nullptr;
     }
     int32_t column_live(int32_t x) const
     {
@@ -65,15 +71,18 @@ public:
     std::vector<int32_t> basic_vars() const;
     std::vector<int32_t> all_vars() const;
     size_t row_count() const { return row_count_; }
-    size_t column_count() const { return columns_.size(); }
-    size_t size() const { return row_count_ + columns_.size(); }
+    size_t column_count() const { return column_count_; }
+    size_t size() const { return row_count_ + column_count_; }
     std::string to_string() const;
 
 private:
     LinearCombination *&row_slot(int32_t b);
     static size_t find_entry(const Column &c, int32_t r);
     void kill_entry(int32_t var, int32_t r);
-    void substitute_column(int32_t xj, LinearCombination &row);
+    void substitute_column(int32_t xj, LinearCombination &row, RowVisitor visit, void *ctx);
+    Column &column_slot(int32_t x);
+    void drop_column(Column &c);
+    void add_rows_to_column(int32_t x, const std::vector<int32_t> &rows);
     int32_t choose_row(int32_t x) const;
     void drop_empty_columns();
 
@@ -81,13 +90,22 @@ private:
     std::vector<LinearCombination *> rows_;
     std::vector<uint8_t> is_basic_;
     size_t row_count_ = 0;
-    std::unordered_map<int32_t, Column> columns_;
+    // Indexed by variable id: ids are dense, and a lookup sits on the path of
+    // every move. A column with no live entry counts as absent.
+    std::vector<Column> columns_;
+    size_t column_count_ = 0;
     std::vector<EliminatedRow> eliminated_;
     std::unordered_map<int32_t, size_t> eliminated_index_;
     std::list<LinearCombination> row_store_;
     bool initialized_ = false;
     std::vector<int32_t> removed_vars_;
     std::vector<LinearCombination::Term> substitution_scratch_;
+    // Pivot scratch: the rows of the entering column, the fill-ins of one
+    // substitution, and per variable the rows it newly entered.
+    std::vector<int32_t> pivot_rows_;
+    std::vector<int32_t> added_vars_;
+    std::vector<std::vector<int32_t>> fill_rows_;
+    std::vector<int32_t> fill_vars_;
 };
 
 } // namespace drev::la

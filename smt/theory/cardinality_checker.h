@@ -35,7 +35,8 @@ public:
     TheoryLemmaInfo get_next_lemma(std::vector<TLit> &out);
     proof::Proof *get_lemma_proof();
     void retract_lemma(uint64_t) {}
-    const Term *get_interpolant();
+    // its lemmas cannot be interpolated: always throws
+    static const Term *get_interpolant();
     void before_model();
     void after_model();
 

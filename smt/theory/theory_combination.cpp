@@ -324,9 +324,7 @@ int TheoryManager::generate_interface_equalities(bool &new_eqs)
         ~GeneratingGuard() { flag = saved; }
     } guard(generating_);
     auto is_const = [this](const Term *e) { return e == tm_->get_true_term() || e == tm_->get_false_term(); };
-    dpll::ClauseGhostFilter *ghost = config_.owner->dpll.ghost_filtering
-                                         ? dynamic_cast<dpll::ClauseGhostFilter *>(dpll_->ghost_filter())
-                                         : nullptr;
+    GhostFilter *ghost = config_.owner->dpll.ghost_filtering ? dpll_->ghost_filter() : nullptr;
     uint64_t extra = 0, necessary = 0;
     int policy = config_.interface_eq_policy;
     if (policy == 1 || (policy == 2 && !first)) {
@@ -367,7 +365,7 @@ int TheoryManager::generate_interface_equalities(bool &new_eqs)
             }
         }
         if (ghost) {
-            ghost->set_never_ghost(v);
+            ghost->add_unfilterable_var(v);
             if (dpll_->is_decision_var(v) && !dpll_->in_order_heap(v) && dpll::is_undef(dpll_->value_var(v)))
                 dpll_->heap_insert(v);
         }

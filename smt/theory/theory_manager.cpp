@@ -184,10 +184,15 @@ void TheoryManager::backtrack(int level)
 bool TheoryManager::filtered(Lit p) const
 {
     int v = dpll::var(p);
-    if (!config_.owner->dpll.ghost_filtering || !dpll_->reason_of(v)) return false;
-    dpll::GhostLiteralFilter *g = dpll_->ghost_filter();
+    // only literals propagated by a learnt clause: a problem clause that
+    // propagates a literal holds it with every other literal false, so the
+    // filter could never find it a ghost
+    if (!config_.owner->dpll.ghost_filtering) return false;
+    const Clause *r = dpll_->reason_of(v);
+    if (!r || !r->learnt()) return false;
+    GhostFilter *g = dpll_->ghost_filter();
     if (!g || interface_eq_vars_.count(v)) return false;
-    return g->is_ghost_lit(p);
+    return g->is_ghost_literal(p, true);
 }
 
 void TheoryManager::assume_literal(Lit p, bool may_filter)
@@ -485,30 +490,6 @@ TheoryManager::Statistics TheoryManager::get_statistics()
         for (auto &kv : solvers_[size_t(i)]->get_statistics()) p.push_back(kv);
         out.push_back({solvers_[size_t(i)]->get_name(), p});
     }
-    return out;
-}
-
-// ------------------------------------------------------------ interpolation
-
-const Term *TheoryManager::get_interpolant(itp::InterpolationContext *ctx, proof::Proof *p)
-{
-    if (!atom_classifier_) throw error("no AtomClassifier available");
-    auto *tp = dynamic_cast<dpll::proof::TheoryProof *>(p);
-    if (!tp) throw error("interpolation of a proof that no theory made");
-    if (!tp->solver()) return cardinality_->get_interpolant();
-    return tp->solver()->get_interpolant(ctx, tp->proof());
-}
-
-std::pair<proof::Proof *, proof::Proof *> TheoryManager::split_mixed_proof(itp::InterpolationContext *ctx,
-                                                                           proof::Proof *p, const Term *t)
-{
-    if (!atom_classifier_) throw error("no AtomClassifier available");
-    auto *tp = dynamic_cast<dpll::proof::TheoryProof *>(p);
-    if (!tp || !tp->solver()) throw error("interpolation not supported for cardinality constraints");
-    auto parts = tp->solver()->split_proof(ctx, tp->proof(), t);
-    std::pair<proof::Proof *, proof::Proof *> out{nullptr, nullptr};
-    if (parts.first) out.first = new dpll::proof::TheoryProof(tp->solver(), parts.first);
-    if (parts.second) out.second = new dpll::proof::TheoryProof(tp->solver(), parts.second);
     return out;
 }
 

@@ -132,13 +132,31 @@ public:
     // The file the next dump goes to ("" when dumps are off).
     std::string next_dump_name() const;
 
-    // --- interpolation and proofs ---
-    const Term *get_interpolant(itp::InterpolationContext *ctx, proof::Proof *p);
-    std::pair<proof::Proof *, proof::Proof *> split_mixed_proof(itp::InterpolationContext *ctx,
-                                                                proof::Proof *p, const Term *t);
+    // --- interpolation and proof conversion of theory proofs ---
+    // p is a theory proof the manager made (a solver's proof data, or a
+    // chain of theory combination over interface equalities).
+    const Term *get_interpolant(itp::TermClassifier *partition, proof::Proof *p);
+    // The A part and the B part (null when there is none) of p, each a new
+    // theory proof owned by the caller; every AB-mixed equality cut in two is
+    // recorded in splits.
+    std::pair<proof::Proof *, proof::Proof *> split_mixed_proof(itp::TermClassifier *partition, proof::Proof *p,
+                                                                itp::EqItpMap *splits);
+    // null when some part of the proof has no node
+    ProofNode *get_proof_node(ProofManager *pm, proof::Proof *p);
 
 private:
     friend class TManagerModelComputer;
+
+    // interpolation of chains of theory combination
+    struct Collected {
+        const Term *eq;
+        const Term *itp;
+    };
+    void classify_link(itp::TermClassifier *partition, const Term *e);
+    const Term *chain_interpolant(itp::TermClassifier *partition, const proof::TheoryCombinationChain *chain);
+    std::pair<proof::Proof *, proof::Proof *> split_chain(itp::TermClassifier *partition, TheorySolver *owner,
+                                                          const proof::TheoryCombinationChain *chain,
+                                                          itp::EqItpMap *splits);
     struct LemmaRecord {
         TheorySolver *solver; // null: the cardinality checker
         uint64_t handle;

@@ -56,6 +56,8 @@ inline std::uint64_t binary_gcd(std::uint64_t x, std::uint64_t y)
 {
     if (x == 0) return y;
     if (y == 0) return x;
+    // Integral coefficients make one side 1 most of the time while pivoting.
+    if (x == 1 || y == 1) return 1;
     const int shift = __builtin_ctzll(x | y);
     x >>= __builtin_ctzll(x);
     do {
@@ -317,6 +319,30 @@ void Number::add_sub(const Number &o, bool sub)
             if (add_words(num_, a, c, sub)) {
                 return;
             }
+        } else if (b == d) {
+            // Equal denominators: only the sum needs reducing.
+            std::int64_t s;
+            if (add_words(s, a, c, sub)) {
+                const std::int64_t t = gcd(s, b);
+                if (s == 0) {
+                    num_ = 0;
+                    den_ = 1;
+                } else {
+                    num_ = s / t;
+                    den_ = b / t;
+                }
+                return;
+            }
+        } else if (gcd(b, d) == 1) {
+            // Coprime denominators: the sum over b*d is already in lowest
+            // terms, and no division is needed.
+            std::int64_t p, q, s, den;
+            if (!checked_mul(p, a, d) && !checked_mul(q, c, b) && add_words(s, p, q, sub) &&
+                !checked_mul(den, b, d)) {
+                num_ = s;
+                den_ = s == 0 ? 1 : den;
+                return;
+            }
         } else {
             std::int64_t g = gcd(b, d);
             std::int64_t b1, d1, p, q, s;
@@ -361,8 +387,10 @@ Number &Number::operator*=(const Number &o)
                 return *this;
             }
         } else {
-            std::int64_t g1 = gcd(a, d), g2 = gcd(c, b);
-            std::int64_t n1 = a / g1, n2 = c / g2, e1 = b / g2, e2 = d / g1;
+            const std::int64_t g1 = d == 1 ? 1 : gcd(a, d), g2 = b == 1 ? 1 : gcd(c, b);
+            // Divisions cost far more than the tests that skip them.
+            const std::int64_t n1 = g1 == 1 ? a : a / g1, n2 = g2 == 1 ? c : c / g2;
+            const std::int64_t e1 = g2 == 1 ? b : b / g2, e2 = g1 == 1 ? d : d / g1;
             std::int64_t n, den;
             if (!checked_mul(n, n1, n2) && !checked_mul(den, e1, e2)) {
                 num_ = n;
@@ -503,6 +531,14 @@ bool Number::operator<(const Number &o) const
 
 int Number::compare(const Number &o) const
 {
+    if (is_small() && o.is_small()) {
+        // Denominators are positive: one cross product decides.
+        if (den_ == o.den_) {
+            return num_ < o.num_ ? -1 : (num_ > o.num_ ? 1 : 0);
+        }
+        const __int128 l = static_cast<__int128>(num_) * o.den_, r = static_cast<__int128>(o.num_) * den_;
+        return l < r ? -1 : (l > r ? 1 : 0);
+    }
     if (*this == o) {
         return 0;
     }

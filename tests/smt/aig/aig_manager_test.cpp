@@ -136,8 +136,59 @@ TEST(AigManager, WriteAag)
     EXPECT_EQ(f.str(), "aag 0 0 0 1 0\n0\n");
 }
 
-// berkeley-abc reads what write_aag writes (turned into the binary form it
-// takes by our AIGER library) and counts the same inputs and AND nodes.
+namespace {
+
+std::string temp_base()
+{
+    char path[] = "/tmp/aig_test_XXXXXX";
+    const int fd = mkstemp(path);
+    if (fd >= 0) close(fd);
+    unlink(path);
+    return path;
+}
+
+// Writes the cone of root with write_aag, turns it into the binary form that
+// berkeley-abc takes (through our AIGER library) and runs the abc commands on
+// it ("%s" stands for the file); returns abc's output and the aag header.
+std::string abc_on(const AigManager &m, AigLiteral root, const std::string &commands, std::string &header)
+{
+    const std::string base = temp_base(), aag = base + ".aag", aig = base + ".aig";
+    {
+        std::ofstream out(aag);
+        m.write_aag(root, out);
+    }
+    {
+        std::ifstream in(aag);
+        std::getline(in, header);
+    }
+    aiger_record *r = aiger_record_create();
+    const char *error = aiger_record_open_and_read(r, aag.c_str());
+    EXPECT_EQ(error, nullptr) << error;
+    FILE *out = fopen(aig.c_str(), "wb");
+    EXPECT_NE(out, nullptr);
+    if (out) {
+        EXPECT_NE(aiger_record_write_to_file(r, aiger_binary_mode, out), 0);
+        fclose(out);
+    }
+    aiger_record_destroy(r);
+    std::string script = commands;
+    for (std::size_t at; (at = script.find("%s")) != std::string::npos;) script.replace(at, 2, aig);
+    const std::string cmd = "cd /tmp && /usr/bin/berkeley-abc -c \"" + script + "\" 2>&1";
+    std::string output;
+    if (FILE *pipe = popen(cmd.c_str(), "r")) {
+        char buf[512];
+        while (fgets(buf, sizeof buf, pipe)) output += buf;
+        pclose(pipe);
+    }
+    unlink(aag.c_str());
+    unlink(aig.c_str());
+    return output;
+}
+
+} // namespace
+
+// berkeley-abc reads what write_aag writes and counts the same inputs and
+// AND nodes.
 TEST(AigManager, WriteAagReadByAbc)
 {
     if (access("/usr/bin/berkeley-abc", X_OK) != 0) {
@@ -153,44 +204,12 @@ TEST(AigManager, WriteAagReadByAbc)
     }
     AigLiteral root = m.true_literal();
     for (std::size_t i = pool.size() - 40; i < pool.size(); ++i) root = aig_not(m.make_and(root, aig_not(pool[i])));
-    char path[] = "/tmp/aig_test_XXXXXX";
-    const int fd = mkstemp(path);
-    ASSERT_GE(fd, 0);
-    close(fd);
-    std::string aag = std::string(path) + ".aag";
-    {
-        std::ofstream out(aag);
-        m.write_aag(root, out);
-    }
-    std::istringstream header([&] {
-        std::ifstream in(aag);
-        std::string h;
-        std::getline(in, h);
-        return h;
-    }());
+    std::string head;
+    const std::string output = abc_on(m, root, "read_aiger %s; print_stats", head);
+    std::istringstream header(head);
     std::string tag;
     unsigned M, I, L, O, A;
     header >> tag >> M >> I >> L >> O >> A;
-    const std::string aig = std::string(path) + ".aig";
-    {
-        aiger_record *r = aiger_record_create();
-        ASSERT_EQ(aiger_record_open_and_read(r, aag.c_str()), nullptr);
-        FILE *out = fopen(aig.c_str(), "wb");
-        ASSERT_NE(out, nullptr);
-        EXPECT_NE(aiger_record_write_to_file(r, aiger_binary_mode, out), 0);
-        fclose(out);
-        aiger_record_destroy(r);
-    }
-    const std::string cmd = "/usr/bin/berkeley-abc -c \"read_aiger " + aig + "; print_stats\" 2>&1";
-    FILE *pipe = popen(cmd.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::string output;
-    char buf[512];
-    while (fgets(buf, sizeof buf, pipe)) output += buf;
-    pclose(pipe);
-    unlink(path);
-    unlink(aag.c_str());
-    unlink(aig.c_str());
     unsigned abc_inputs = 0, abc_outputs = 0, abc_latches = 0, abc_ands = 0;
     const std::size_t at = output.find("i/o =");
     ASSERT_NE(at, std::string::npos) << output;
@@ -202,4 +221,65 @@ TEST(AigManager, WriteAagReadByAbc)
     EXPECT_EQ(abc_inputs, I);
     EXPECT_EQ(abc_outputs, 1u);
     EXPECT_EQ(abc_ands, A);
+}
+
+// The function abc reads from write_aag's output is the graph's own: random
+// graphs over six inputs are compared with a copy in which one AND takes one
+// operand complemented; abc finds the written miter of the two satisfiable
+// exactly when our simulation over all 64 assignments tells them apart.
+TEST(AigManager, WriteAagFunctionCheckedByAbc)
+{
+    if (access("/usr/bin/berkeley-abc", X_OK) != 0) {
+        GTEST_SKIP() << "berkeley-abc not installed";
+    }
+    std::mt19937_64 rng(11);
+    int equivalent = 0, different = 0;
+    for (int round = 0; round < 24; ++round) {
+        AigManager m;
+        Simulator sim;
+        sim.inputs.assign(7, 0);
+        std::vector<AigLiteral> inputs;
+        for (int i = 1; i <= 6; ++i) {
+            for (unsigned a = 0; a < 64; ++a)
+                if ((a >> (i - 1)) & 1) sim.inputs[static_cast<std::size_t>(i)] |= std::uint64_t(1) << a;
+            inputs.push_back(m.make_input(i));
+        }
+        struct Step {
+            std::size_t a, b;
+            bool na, nb;
+        };
+        std::vector<Step> steps;
+        for (std::size_t i = 0; i < 40; ++i) {
+            steps.push_back({rng() % (6 + i), rng() % (6 + i), (rng() & 1) != 0, (rng() & 1) != 0});
+        }
+        const std::size_t mutated = 20 + rng() % 20;
+        auto build = [&](bool mutate) {
+            std::vector<AigLiteral> pool = inputs;
+            for (std::size_t i = 0; i < steps.size(); ++i) {
+                const Step &s = steps[i];
+                const bool na = s.na != (mutate && i == mutated);
+                pool.push_back(m.make_and(na ? aig_not(pool[s.a]) : pool[s.a], s.nb ? aig_not(pool[s.b]) : pool[s.b]));
+            }
+            AigLiteral root = m.false_literal();
+            for (std::size_t i = pool.size() - 6; i < pool.size(); ++i) {
+                root = aig_not(m.make_and(aig_not(root), aig_not(pool[i])));
+            }
+            return root;
+        };
+        const AigLiteral f = build(false), g = build(true);
+        const AigLiteral miter = aig_not(m.make_and(aig_not(m.make_and(f, aig_not(g))), aig_not(m.make_and(aig_not(f), g))));
+        if (aig_node(miter)->is_constant()) continue;
+        const bool differ = sim.value(miter) != 0;
+        ASSERT_EQ(differ, sim.value(f) != sim.value(g));
+        std::string head;
+        const std::string output = abc_on(m, miter, "read_aiger %s; sat", head);
+        const bool unsat = output.find("UNSATISFIABLE") != std::string::npos;
+        const bool sat = !unsat && output.find("SATISFIABLE") != std::string::npos;
+        ASSERT_TRUE(sat || unsat) << output;
+        EXPECT_EQ(sat, differ) << "round " << round << "\n" << output;
+        (differ ? different : equivalent)++;
+    }
+    // Both outcomes occur, so abc's answer is really compared.
+    EXPECT_GE(equivalent, 2);
+    EXPECT_GE(different, 2);
 }

@@ -1,8 +1,9 @@
 // QF_BV through the whole solver (smtlib-solve: reader, engine, theory
 // manager, eager or lazy bit-vector solver) in the three bit-blasting modes, on
-// random scripts over every operator at widths 1-8. Every verdict must agree
-// with z3, and every model must make z3 find the script satisfiable with the
-// variables fixed to the model's values.
+// random scripts over every operator at widths 1-8, and at widths up to 64.
+// Every verdict must agree with z3 (and with cvc5 where it is installed), and
+// every model must make z3 find the script satisfiable with the variables
+// fixed to the model's values.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -31,8 +32,14 @@ std::string run(const std::string &cmd)
 struct Gen {
     std::mt19937 rng;
     std::vector<std::pair<std::string, unsigned>> vars;
-    explicit Gen(unsigned seed) : rng(seed) {}
+    bool wide = false; // widths 16, 32 and 64 besides 1-8
+    explicit Gen(unsigned seed, bool wide_widths = false) : rng(seed), wide(wide_widths) {}
     unsigned pick(unsigned n) { return rng() % n; }
+    unsigned width()
+    {
+        static const unsigned wide_ones[] = {16, 32, 64};
+        return wide && pick(3) == 0 ? wide_ones[pick(3)] : 1 + pick(8);
+    }
 
     std::string numeral(unsigned w)
     {
@@ -84,7 +91,7 @@ struct Gen {
     std::string atom(int depth)
     {
         static const char *preds[] = {"=", "bvult", "bvule", "bvslt", "bvsle", "bvugt", "bvsge", "distinct"};
-        const unsigned w = 1 + pick(8);
+        const unsigned w = width();
         std::string a = "(" + std::string(preds[pick(8)]) + " " + term(w, depth) + " " + term(w, depth) + ")";
         return pick(4) == 0 ? "(not " + a + ")" : a;
     }
@@ -93,7 +100,7 @@ struct Gen {
         std::string s = "(set-logic QF_BV)\n";
         vars.clear();
         for (unsigned i = 0; i < nvars; ++i) {
-            const unsigned w = 1 + pick(8);
+            const unsigned w = width();
             vars.push_back({"v" + std::to_string(i), w});
             s += "(declare-fun v" + std::to_string(i) + " () (_ BitVec " + std::to_string(w) + "))\n";
         }
@@ -104,11 +111,10 @@ struct Gen {
     }
 };
 
-} // namespace
-
-TEST(BvDifferential, RandomScriptsAgreeWithZ3)
+void agree_with_oracles(unsigned seeds, bool wide)
 {
     if (access("/usr/bin/z3", X_OK) != 0) GTEST_SKIP() << "z3 not installed";
+    const bool cvc5 = access("/usr/bin/cvc5", X_OK) == 0;
     const char *bin = std::getenv("KORLIX_BIN_DIR");
     ASSERT_NE(bin, nullptr);
     const std::string solver = std::string(bin) + "/smtlib-solve";
@@ -117,13 +123,19 @@ TEST(BvDifferential, RandomScriptsAgreeWithZ3)
     const std::string path = std::string(dir) + "/s.smt2", ours = std::string(dir) + "/o.smt2",
                       check = std::string(dir) + "/m.smt2";
     int sat = 0, unsat = 0;
-    for (unsigned seed = 1; seed <= 30; ++seed) {
-        Gen g(seed);
+    for (unsigned seed = 1; seed <= seeds; ++seed) {
+        Gen g(seed, wide);
         const std::string script = g.script(2 + seed % 3, 1 + seed % 4);
         std::ofstream(path) << script << "(check-sat)\n";
         std::ofstream(ours) << script << "(check-sat)\n(get-model)\n";
         const std::string expected = run("/usr/bin/z3 -T:20 " + path);
         ASSERT_TRUE(expected == "sat\n" || expected == "unsat\n") << expected << script;
+        if (cvc5) {
+            const std::string second = run("/usr/bin/cvc5 --tlimit=20000 " + path + " 2>&1");
+            if (second == "sat\n" || second == "unsat\n") {
+                EXPECT_EQ(second, expected) << "cvc5\n" << script;
+            }
+        }
         for (int setting = 0; setting < 6; ++setting) {
             // the three bit-blasting modes, eager and lazy
             const int mode = setting % 3;
@@ -150,6 +162,14 @@ TEST(BvDifferential, RandomScriptsAgreeWithZ3)
     unlink(check.c_str());
     rmdir(dir);
     // The family must exercise both answers.
-    EXPECT_GT(sat, 3);
-    EXPECT_GT(unsat, 3);
+    EXPECT_GT(sat, static_cast<int>(seeds) / 10);
+    EXPECT_GT(unsat, static_cast<int>(seeds) / 10);
 }
+
+} // namespace
+
+TEST(BvDifferential, RandomScriptsAgreeWithZ3) { agree_with_oracles(30, false); }
+
+// Wide multipliers and dividers make these scripts slower: a few by default,
+// more with KORLIX_SLOW=1.
+TEST(BvDifferential, WideScriptsAgreeWithZ3AndCvc5) { agree_with_oracles(std::getenv("KORLIX_SLOW") ? 16 : 5, true); }

@@ -111,6 +111,33 @@ TEST(ClauseArena, LongRecordsHaveTheirOwnBlock)
     EXPECT_EQ(after.words_in_use, before.words_in_use);
 }
 
+TEST(ClauseArena, ReferencesNameRecordsAcrossBlocks)
+{
+    // records of every block, shared or own, round-trip through their
+    // references, and distinct records have distinct references
+    const ClauseArena::Usage before = ClauseArena::usage();
+    std::vector<Clause *> held;
+    std::vector<Lit> lits(250, 3);
+    while (ClauseArena::usage().blocks < before.blocks + 3) {
+        lits[0] = Lit(held.size());
+        held.push_back(Clause::create(held.size() % 2 == 0, held.size(), lits, false, false));
+    }
+    std::vector<Lit> big(2200000, 5);
+    held.push_back(Clause::create(false, held.size(), big, false, false));
+    std::vector<drev::dpll::CRef> refs;
+    for (size_t i = 0; i < held.size(); ++i) {
+        drev::dpll::CRef r = ClauseArena::ref_of(held[i]);
+        ASSERT_EQ(ClauseArena::clause(r), held[i]) << "record " << i;
+        ASSERT_EQ(r >> 31, 0u) << "bit 31 is the watches' own";
+        refs.push_back(r);
+    }
+    std::sort(refs.begin(), refs.end());
+    EXPECT_EQ(std::adjacent_find(refs.begin(), refs.end()), refs.end());
+    for (size_t i = 0; i + 1 < held.size(); ++i) EXPECT_EQ((*held[i])[0], Lit(i));
+    for (Clause *c : held) Clause::release(c);
+    EXPECT_EQ(ClauseArena::usage().words_in_use, before.words_in_use);
+}
+
 namespace {
 
 // exposes the per-level record of theory heads

@@ -56,7 +56,7 @@ void run_script(unsigned seed, int mode, std::vector<int> &answers, int ghost = 
     cfg.minimize_model = ghost == 2;
     DpllSolver s(cfg);
     // ghost 3: the filter installed from outside instead of the engine's own
-    drev::dpll::ClauseGhostFilter filter(&s);
+    drev::GhostFilter filter(&s);
     if (ghost == 3) s.set_ghost_filter(&filter);
     for (int i = 0; i < n; ++i) s.new_var();
     std::vector<std::vector<std::vector<Lit>>> frames(1);

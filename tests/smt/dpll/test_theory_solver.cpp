@@ -70,7 +70,7 @@ TEST(DpllTheorySolver, DefaultsAndErrorTexts)
               "can't check equality of " + term_head_to_string(p) + " and " + term_head_to_string(q));
     EXPECT_EQ(error_of([&] { s.is_alien_term(p); }), "can't detect alien terms");
     EXPECT_EQ(error_of([&] { s.get_interpolant(nullptr, nullptr); }), "arr: interpolation not supported");
-    EXPECT_EQ(error_of([&] { s.split_proof(nullptr, nullptr, p); }), "arr: proof splitting not supported");
+    EXPECT_EQ(error_of([&] { s.split_proof(nullptr, nullptr, nullptr); }), "arr: proof splitting not supported");
     EXPECT_EQ(TheoryEq(p, q).to_string(), "Teq(= " + term_to_string(p) + " " + term_to_string(q) + ")");
 }
 

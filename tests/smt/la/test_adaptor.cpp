@@ -124,6 +124,107 @@ TEST_F(AdaptorFixture, EqualitySplitLemma)
     EXPECT_EQ(clause, std::vector<TLit>{make_tlit(triv, true)});
 }
 
+// The adaptor's work structures: a split is queued once, can be queued again
+// after it was served; unit lemmas come last in, first out; the integer layer
+// exists only once an integer atom was told and the layer is enabled.
+TEST_F(AdaptorFixture, WorkQueues)
+{
+    const Term *x = var("x", tm.get_real_type());
+    const Term *y = var("y", tm.get_real_type());
+    {
+        la::UniqueStack st;
+        st.push(x);
+        st.push(y);
+        st.push(x);
+        EXPECT_EQ(st.size(), 2u);
+        EXPECT_EQ(st.pop(), y);
+        st.push(y);
+        EXPECT_EQ(st.size(), 2u);
+        st.erase(x);
+        EXPECT_FALSE(st.contains(x));
+        EXPECT_EQ(st.pop(), y);
+        EXPECT_TRUE(st.empty());
+        st.erase(y); // not there: nothing happens
+        EXPECT_TRUE(st.empty());
+    }
+    {
+        LaSolverInterface la(cfg.theory.la, &tm);
+        const Term *eq = tm.make_equal(x, y);
+        la.tell_atom(eq);
+        // a negated split equality schedules nothing new: it is queued already
+        la.new_decision_level();
+        la.assume_literal(make_tlit(eq, true));
+        EXPECT_EQ(la.pending_splits(), 1u);
+        std::vector<TLit> clause;
+        TheoryLemmaInfo info = la.get_next_lemma(clause);
+        EXPECT_EQ(info.flags, 15);
+        EXPECT_EQ(la.pending_splits(), 0u);
+        la.retract_lemma(info.handle);
+        la.retract_lemma(info.handle);
+        EXPECT_EQ(la.pending_splits(), 1u);
+        // two atoms decided by their constants, served in reverse order
+        const Term *holds = tm.make_leq(x, tm.make_plus(x, num(3)));  // 0 <= 3
+        const Term *fails = tm.make_leq(tm.make_plus(x, num(3)), x);  // 3 <= 0
+        la.tell_atom(holds);
+        la.tell_atom(fails);
+        ASSERT_TRUE(la.has_lemma());
+        la.get_next_lemma(clause);
+        EXPECT_EQ(clause, std::vector<TLit>{make_tlit(fails, true)});
+        la.get_next_lemma(clause);
+        EXPECT_EQ(clause, std::vector<TLit>{make_tlit(holds, false)});
+        info = la.get_next_lemma(clause);
+        EXPECT_EQ(info.flags, 15);
+        EXPECT_EQ(info.term, eq);
+    }
+    const Term *i = var("i", tm.get_int_type());
+    for (bool enabled : {false, true}) {
+        cfg.theory.la.laz_enabled = enabled;
+        LaSolverInterface la(cfg.theory.la, &tm);
+        la.tell_atom(tm.make_leq(x, y));
+        la.ensure_int_solver();
+        EXPECT_FALSE(la.has_int_solver()) << "no integer atom yet";
+        la.tell_atom(tm.make_leq(i, num(3)));
+        la.ensure_int_solver();
+        EXPECT_EQ(la.has_int_solver(), enabled);
+    }
+    cfg.theory.la.laz_enabled = true;
+}
+
+// While the adaptor defers its work, assumptions and level marks wait; the
+// flush replays them in order, each mark closing a level where it would have
+// closed without deferral (backtracking then pops exactly those levels).
+TEST_F(AdaptorFixture, DeferredAssertionsReplayInOrder)
+{
+    cfg.theory.la.detect_euf_fragment = true;
+    const Term *x = var("x", tm.get_real_type());
+    const Term *y = var("y", tm.get_real_type());
+    const Term *z = var("z", tm.get_real_type());
+    LaSolverInterface la(cfg.theory.la, &tm);
+    ASSERT_TRUE(la.in_euf_mode());
+    const Term *e1 = tm.make_equal(x, y), *e2 = tm.make_equal(y, z);
+    la.tell_atom(e1);
+    la.tell_atom(e2);
+    la.new_decision_level();
+    la.assume_literal(make_tlit(e1, false));
+    la.new_decision_level();
+    la.assume_literal(make_tlit(e2, false));
+    EXPECT_TRUE(la.get_simplex().get_trail().empty()) << "nothing asserted while deferred";
+    // x <= z - 1 needs arithmetic: the deferral ends and the queue is replayed
+    const Term *lt = tm.make_leq(x, tm.make_plus(z, num(-1)));
+    la.tell_atom(lt);
+    ASSERT_FALSE(la.in_euf_mode());
+    la.new_decision_level();
+    la.assume_literal(make_tlit(lt, false));
+    EXPECT_FALSE(la.check(false)); // x = y = z and x <= z - 1
+    la.backtrack(2);
+    EXPECT_TRUE(la.check(false));
+    la.backtrack(1);
+    la.new_decision_level();
+    la.assume_literal(make_tlit(lt, false));
+    EXPECT_TRUE(la.check(false)) << "the second equality left with its level";
+    cfg.theory.la.detect_euf_fragment = false;
+}
+
 TEST_F(AdaptorFixture, ExplanationsBeyondTheThresholdNeedForce)
 {
     // x0 + ... + x11 >= 11 implied by xi >= 1 for all twelve: 12 reasons
@@ -211,7 +312,14 @@ TEST_F(AdaptorFixture, AlienTermsAndInterestingEqualities)
     LaSolverInterface la(cfg.theory.la, &tm);
     EXPECT_FALSE(la.is_alien_term(x));
     EXPECT_TRUE(la.is_alien_term(fx));
-    EXPECT_TRUE(la.is_alien_term(tm.make_equal(fx, x)));
+    // The adaptor maps and splits every arithmetic equality, so it owns one
+    // over alien sides too (the sides then become shared terms); an equality
+    // of another sort stays alien.
+    EXPECT_FALSE(la.is_alien_term(tm.make_equal(fx, x)));
+    const Type *bv8 = tm.make_bv_type(8);
+    const Symbol *h = tm.make_symbol("h", tm.make_function_type({tm.get_real_type()}, bv8));
+    const Term *hx = tm.make_uninterpreted_function(h, a1);
+    EXPECT_TRUE(la.is_alien_term(tm.make_equal(hx, var("b", bv8))));
     EXPECT_FALSE(la.is_alien_term(tm.make_leq(fx, x)));
     EXPECT_TRUE(la.wants_interface_eq(num(3), fx));
     EXPECT_FALSE(la.wants_interface_eq(num(3), gx));

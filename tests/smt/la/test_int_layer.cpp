@@ -5,6 +5,9 @@
 // every model integral and satisfying.
 #include <gtest/gtest.h>
 
+#include <set>
+#include <sstream>
+
 #include "adaptor_fixture.h"
 #include "la_test_util.h"
 #include "smt/la/int_solver_impl.h"
@@ -371,4 +374,159 @@ TEST_F(IntLayerFixture, TerminationLeavesTheOuterSimplexAlone)
         }
     }
     EXPECT_TRUE(stopped) << "no request reached the internal search";
+}
+
+// The values of one-sided variables over a fixed model of the others: the
+// largest value below every bound from above, the value past every bound from
+// below.
+TEST_F(IntLayerFixture, OneSidedValues)
+{
+    ints(1);
+    LaSolverInterface la(cfg.theory.la, &tm);
+    laz::IntSolver s(cfg.theory.la, &tm, &la.get_simplex(), &la.get_mapper(), &la.get_slacks());
+    const int32_t y = 1000, v = 1001;
+    auto row = [](std::vector<std::pair<int32_t, long>> terms) {
+        la::LinearCombination lc;
+        for (auto [x, c] : terms) lc.add_term(x, Number(c));
+        return lc;
+    };
+    auto bound = [](long n, long d = 1) { return la::DeltaValue::make(Number(n, d), 0); };
+    struct Case {
+        int sign;
+        std::vector<laz::InnerConstraint> constraints;
+        long expected;
+    };
+    const uint8_t up = la::Solver::UPPER, low = la::Solver::LOWER;
+    const std::vector<Case> cases = {
+        // v + y <= 10 and v - y <= 4 with y = 3
+        {1, {{0, row({{v, 1}, {y, 1}}), up, bound(10), {}}, {0, row({{v, 1}, {y, -1}}), up, bound(4), {}}}, 7},
+        // -v <= -5/2: v = floor(5/2) + 1
+        {-1, {{0, row({{v, -1}}), up, bound(-5, 2), {}}}, 3},
+        // -v <= -3 gives 4 (the value past the bound)
+        {-1, {{0, row({{v, -1}}), up, bound(-3), {}}}, 4},
+        // 2v - y >= 0 bounds v from below: v >= 3/2
+        {-1, {{0, row({{v, 2}, {y, -1}}), low, bound(0), {}}}, 2},
+        // -3v + y >= -20 bounds v from above: v <= 23/3; with v <= y + 5 = 8
+        {1, {{0, row({{v, -3}, {y, 1}}), low, bound(-20), {}}, {0, row({{v, 1}, {y, -1}}), up, bound(5), {}}}, 7},
+    };
+    for (size_t i = 0; i < cases.size(); ++i) {
+        s.inner = std::make_unique<laz::InnerProblem>(2000, nullptr);
+        s.inner->add({0, row({{y, 1}}), la::Solver::EQUAL, bound(3), {}});
+        for (int32_t id : s.inner->ids) s.inner->simplex.assert_constraint(id);
+        ASSERT_TRUE(s.inner->simplex.solve(true));
+        s.single_eliminations = {{v, cases[i].sign, cases[i].constraints}};
+        s.fix_one_sided_values();
+        ASSERT_TRUE(s.model_values.count(v)) << i;
+        EXPECT_EQ(s.model_values.at(v), Number(cases[i].expected)) << i;
+        // Each constraint holds at the value chosen.
+        for (const auto &c : cases[i].constraints) {
+            la::DeltaValue sum = la::DeltaValue::make(c.lc.coeff_of(v) * Number(cases[i].expected), 0);
+            sum += la::DeltaValue::make(c.lc.coeff_of(y) * Number(3), 0);
+            EXPECT_TRUE(c.kind == up ? sum <= c.bound : sum >= c.bound) << i;
+        }
+    }
+}
+
+// A variable bounded from one side only leaves the internal search; the model
+// gives it a value that satisfies its constraints, and every model built
+// before the next search gives the same values (also after the combination's
+// separation step). The model is integral and satisfies the input (z3).
+TEST_F(IntLayerFixture, OneSidedVariablesKeepTheirValuesAcrossModelBuilds)
+{
+    ints(2); // x, y
+    LaSolverInterface la(cfg.theory.la, &tm);
+    const Term *v = var("w", tm.get_int_type());
+    const Term *p = var("p", tm.get_int_type());
+    // 1 <= 2x + 4y <= 3 over unbounded x, y: rational points at 2x + 4y = 1
+    // and 3, integer points only at 2; w is bounded from above only (by
+    // x and y), p from below only.
+    const Term *xy = tm.make_plus(tm.make_times(num(2), vars[0]), tm.make_times(num(4), vars[1]));
+    std::vector<const Term *> atoms = {
+        tm.make_leq(num(1), xy), tm.make_leq(xy, num(3)),
+        tm.make_leq(tm.make_plus(v, vars[0]), num(10)),
+        tm.make_leq(tm.make_plus(v, tm.make_times(num(-1), vars[1])), num(4)),
+        tm.make_leq(num(-100), tm.make_plus(tm.make_times(num(3), p), tm.make_times(num(-1), vars[0]))),
+        tm.make_leq(num(-7), tm.make_plus(tm.make_times(num(3), p), tm.make_times(num(-1), vars[1]))),
+    };
+    // Lemmas handed out before the search decides are taken on their
+    // satisfiable side, as the engine would.
+    std::vector<TLit> lits;
+    ASSERT_TRUE(run(la, atoms, lits));
+    ASSERT_TRUE(layer);
+    for (int round = 0; round < 4 && la.has_lemma(); ++round) {
+        std::vector<TLit> clause;
+        la.get_next_lemma(clause);
+        EXPECT_EQ(la_test::run_oracle("z3", valid_script(clause)), "unsat");
+        // Take the side of the lemma that z3 keeps satisfiable with the input.
+        bool taken = false;
+        for (TLit l : clause) {
+            std::vector<TLit> with = lits;
+            with.push_back(l);
+            if (la_test::run_oracle("z3", script(with, "QF_LIA")) != "sat") continue;
+            la.tell_atom(tlit_atom(l));
+            la.new_decision_level();
+            ASSERT_TRUE(la.assume_literal(l));
+            lits.push_back(l);
+            taken = true;
+            break;
+        }
+        ASSERT_TRUE(taken);
+        ASSERT_TRUE(la.check(false));
+    }
+    ASSERT_EQ(layer->integrality_state, 3u) << "the internal search was expected to find the model";
+    std::set<int32_t> one_sided;
+    for (const auto &r : layer->single_eliminations) one_sided.insert(r.var);
+    EXPECT_TRUE(one_sided.count(var_id(la, v))) << "w bounded from above only";
+    EXPECT_TRUE(one_sided.count(var_id(la, p))) << "p bounded from below only";
+    auto values = [&]() {
+        std::vector<Number> out;
+        for (const Term *t : vars) out.push_back(eval(la, t));
+        return out;
+    };
+    la.build_abstract_model();
+    la.build_model();
+    const std::vector<Number> first = values();
+    la.build_model();
+    EXPECT_EQ(values(), first) << "a second model build changed the values";
+    la.build_abstract_model();
+    la.build_model();
+    const std::vector<Number> again = values();
+    std::string pinned;
+    for (size_t i = 0; i < vars.size(); ++i) {
+        EXPECT_TRUE(again[i].is_integer()) << vars[i]->get_symbol()->get_name();
+        const mpz_class n = again[i].get_num();
+        pinned += "(assert (= " + std::string(vars[i]->get_symbol()->get_name()) + " " +
+                  (n < 0 ? "(- " + mpz_class(-n).get_str() + ")" : n.get_str()) + "))\n";
+    }
+    std::string judged = script(lits, "QF_LIA");
+    judged.insert(judged.rfind("(check-sat)"), pinned);
+    EXPECT_EQ(la_test::run_oracle("z3", judged), "sat") << judged;
+}
+
+// The internal search and the one-sided elimination write their steps to the
+// adaptor's logger, under the integer layer's own section.
+TEST_F(IntLayerFixture, SearchStepsAreLogged)
+{
+    cfg.theory.la.laz_internal_branch_and_bound_limit = 0;
+    ints(5);
+    const Term *w = var("w", tm.get_int_type());
+    std::ostringstream out;
+    Logger log;
+    configure_logger(log, 4, {}, out);
+    LaSolverInterface la(cfg.theory.la, &tm);
+    la.set_logger(&log);
+    std::vector<const Term *> atoms = prism();
+    for (int i = 0; i < 5; ++i) {
+        atoms.push_back(tm.make_leq(num(-6), vars[i]));
+        atoms.push_back(tm.make_leq(vars[i], num(6)));
+    }
+    atoms.push_back(tm.make_leq(tm.make_plus(w, vars[0]), num(10))); // w bounded from above only
+    std::vector<TLit> lits;
+    EXPECT_FALSE(run(la, atoms, lits));
+    const std::string text = out.str();
+    for (const char *line : {"LAZ - internal BB: going left, constraint: ", "LAZ - internal BB: conflict left!\n",
+                             "LAZ - internal BB: final conflict!\n", "LAZ - internal BB: building BBFrame\n",
+                             "redundant constraints because of var: ", "LAZ - internal BB: tot_redundant: "}) {
+        EXPECT_NE(text.find(line), std::string::npos) << line;
+    }
 }

@@ -180,6 +180,39 @@ TEST_F(LiaDifferential, RandomUflia)
     }
 }
 
+// Equalities between an uninterpreted application and another integer term:
+// the arithmetic side maps and splits them, so both sides are shared terms
+// whose values the two solvers must agree on. Each of these once answered sat
+// and then failed its own model check (x0 and x1 equal in the integer model,
+// f(x0) and f(x1) apart in the congruence closure).
+TEST_F(LiaDifferential, UfliaEqualitiesOverApplications)
+{
+    const std::vector<std::vector<std::string>> cases = {
+        {"(or (= (+ (* 1 (f x1)) (* (- 1) (f x2))) (- 4)) (not (= x0 x2)))",
+         "(or (not (= (f x2) (f x0))) (not (= (f x2) x0)))"},
+        {"(or (= (f x2) (f x1)) (= (f x0) x1))", "(or (= (f x2) x2) (= (f x1) (f x1)))",
+         "(or (= (+ (* 3 x1) (* (- 1) (f x2))) 1) (not (= x2 x0)))", "(or (= x1 (f x2)) (= x1 x1))",
+         "(or (= x0 (f x0)) (= x2 x2))"},
+        {"(or (not (= (f x2) (f x2))) (= (f x0) x2))", "(or (<= (+ (* (- 3) (f x2)) (* 0 (f x2))) (- 2)) (= (f x1) x1))"},
+        {"(or (not (= x2 x1)) (not (= x0 (f x1))))", "(or (= (f x3) x2) (= x0 x3))"},
+        // the internal search's model with a one-sided variable inside a
+        // disequality of the combination (answered unknown: the model
+        // building step could not keep the two sides apart)
+        {"(or (<= (+ (* 0 (f x0)) (* 2 x2)) 0) (<= (+ (* (- 2) (f x2)) (* (- 1) x0)) 2))",
+         "(or (= (f x1) (f x3)) (= (+ (* 3 x0) (* (- 2) x3)) 1))", "(or (not (= x1 x0)) (not (= x2 x3)))",
+         "(or (not (= (f x2) (f x2))) (= (+ (* 3 (f x2)) (* (- 3) x1)) 3))",
+         "(or (= (+ (* 3 x3) (* (- 3) (f x1))) 3) (= (+ (* 1 x1) (* (- 1) x2)) 4))",
+         "(or (not (= x2 (f x1))) (<= (+ (* 1 (f x2)) (* 1 (f x0))) 2))", "(or (not (= (f x1) x3)) (= x3 (f x1)))",
+         "(or (= x2 x0) (<= (+ (* 3 (f x3)) (* 2 (f x2))) 3))", "(or (<= (+ (* 0 x2) (* 1 (f x0))) (- 3)) (not (= (f x2) (f x2))))",
+         "(or (= (+ (* 3 x3) (* (- 1) (f x1))) 3) (not (= x1 (f x0))))",
+         "(or (= (+ (* 2 (f x1)) (* (- 3) (f x1))) 2) (<= (+ (* (- 1) x3) (* (- 2) (f x1))) (- 4)))"},
+    };
+    for (size_t i = 0; i < cases.size(); ++i) {
+        check_instance(Family{"QF_UFLIA", "(declare-fun f (Int) Int)\n" + decls(4), cases[i]},
+                       "application case " + std::to_string(i), true);
+    }
+}
+
 // Thin strips in unbounded variables whose intersection holds rational points
 // without end but often no integer point: plain branching on variables never
 // ends on these. Each must be decided, as z3 and cvc5 decide it.

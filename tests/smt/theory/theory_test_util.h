@@ -38,17 +38,24 @@ inline std::string source(const std::string &rel)
     return std::string(d ? d : ".") + "/" + rel;
 }
 
-// Writes one instance of the QF_UF family generator (its arguments after
-// the family name) into dir; returns the path.
-inline std::string generate(const std::string &dir, const std::string &name, const std::vector<std::string> &args)
+// Writes one instance of a generator of bench/smtlib (given its arguments)
+// into dir; returns the path.
+inline std::string generate_with(const std::string &generator, const std::string &dir, const std::string &name,
+                                 const std::vector<std::string> &args)
 {
-    std::vector<std::string> argv{"python3", source("bench/smtlib/gen_euf.py")};
+    std::vector<std::string> argv{"python3", source("bench/smtlib/" + generator)};
     argv.insert(argv.end(), args.begin(), args.end());
     std::string text;
     run_program(argv, &text);
     std::string path = dir + "/" + name + ".smt2";
     std::ofstream(path) << text;
     return path;
+}
+
+// The same with the QF_UF family generator.
+inline std::string generate(const std::string &dir, const std::string &name, const std::vector<std::string> &args)
+{
+    return generate_with("gen_euf.py", dir, name, args);
 }
 
 // The first line of the output ("sat", "unsat", or what went wrong).

@@ -359,6 +359,35 @@ TEST(Number, RandomArithmeticAgainstGmp)
     }
 }
 
+// Sums of fractions over one denominator and products with an integer factor
+// take their own short paths; both are judged by GMP, also next to overflow.
+TEST(Number, SharedDenominatorsAndIntegerFactorsAgainstGmp)
+{
+    Gen g(77);
+    int shared = 0;
+    for (int i = 0; i < 40000; ++i) {
+        mpz_class d = g.integer();
+        if (d == 0) d = 3;
+        mpq_class qa(g.integer(), d), qb(g.integer(), d);
+        qa.canonicalize();
+        qb.canonicalize();
+        if (qa.get_den() == qb.get_den() && qa.get_den() != 1) ++shared;
+        Number a = g.number(qa), b = g.number(qb);
+        std::string ctx = qa.get_str() + " , " + qb.get_str();
+        expect_value(a + b, qa + qb, "add " + ctx);
+        expect_value(a - b, qa - qb, "sub " + ctx);
+        EXPECT_EQ(a.compare(b), cmp(qa, qb) < 0 ? -1 : cmp(qa, qb) > 0 ? 1 : 0) << ctx;
+        Number neg = a;
+        neg -= a;
+        expect_value(neg, mpq_class(0), "self sub " + ctx);
+        mpq_class qk(g.integer());
+        Number k = g.number(qk);
+        expect_value(a * k, qa * qk, "mul int right " + ctx);
+        expect_value(k * b, qk * qb, "mul int left " + ctx);
+    }
+    EXPECT_GT(shared, 10000);
+}
+
 TEST(Number, RandomIntegerOperationsAgainstGmp)
 {
     Gen g(99);

@@ -1,0 +1,127 @@
+// Equality atoms decided by the classes of their sides. An atom (= x y) over
+// non-Boolean terms follows from the e-graph as soon as x and y share a class
+// (true) or their classes are disequal (false), long before its own node is
+// merged with true or false, if ever. Each side keeps the list of atoms it
+// is a side of; unions and disequalities look at the lists of the smaller
+// side only, so the work stays proportional to what the class-size rule of
+// the union already touches.
+#include "smt/euf/egraph.h"
+
+namespace drev::euf {
+
+void Solver::watch_eq_atom(ENode *n)
+{
+    const Term *t = n->term;
+    if (t->get_arity() != 2 || !tm_->is_equality(t->get_symbol())) return;
+    if (t->get_arg(0)->get_type() == tm_->get_bool_type()) return;
+    ENode *x = term_nodes_[t->get_arg(0)->get_id()], *y = term_nodes_[t->get_arg(1)->get_id()];
+    if (x == y) return;
+    uint64_t need = std::max(x->term->get_id(), y->term->get_id()) + 1;
+    if (eq_watches_.size() < need) eq_watches_.resize(need);
+    eq_watches_[x->term->get_id()].push_back({n, y});
+    eq_watches_[y->term->get_id()].push_back({n, x});
+    // an atom told when its sides are already decided
+    if (consistent_ && implied_mode_ >= 1) {
+        if (x->root == y->root)
+            imply_eq_atom(n, true, undo_.size());
+        else if (implied_mode_ >= 2 && roots_disequal(x->root, y->root))
+            imply_eq_atom(n, false, undo_.size());
+    }
+}
+
+// Nodes go in the reverse order of their creation, so an atom being undone
+// is the newest entry of both its sides' lists.
+void Solver::unwatch_eq_atom(ENode *n)
+{
+    const Term *t = n->term;
+    if (t->get_arity() != 2 || !tm_->is_equality(t->get_symbol())) return;
+    for (uint64_t i = 0; i < 2; ++i) {
+        uint64_t id = t->get_arg(i)->get_id();
+        if (id < eq_watches_.size() && !eq_watches_[id].empty() && eq_watches_[id].back().atom == n)
+            eq_watches_[id].pop_back();
+    }
+}
+
+// Whether a recorded disequality separates the classes of roots c and d;
+// the two rings are walked in lockstep, so the cost is that of the shorter.
+bool Solver::roots_disequal(ENode *c, ENode *d) const
+{
+    DiseqRecord *ec = c->diseq, *ed = d->diseq;
+    if (!ec || !ed) return false;
+    for (DiseqRecord *rc = ec, *rd = ed;;) {
+        if (rc->other->root == d || rd->other->root == c) return true;
+        rc = rc->next;
+        rd = rd->next;
+        if (rc == ec || rd == ed) return false;
+    }
+}
+
+void Solver::imply_eq_atom(ENode *atom, bool value, uint64_t stamp)
+{
+    // an atom whose node is already with true or false was reported then
+    ENode *r = atom->root;
+    if (r == true_node()->root || r == false_node()->root) return;
+    (value ? implied_true_ : implied_false_).push_back({atom->term, stamp, true});
+}
+
+// After a absorbed into b. The atoms with a side among a's former members
+// are checked against the whole new class: equal sides, or a side in a
+// class disequal to it. What a's disequalities newly separate from b's
+// former members is found from the smaller of the two sides of each.
+void Solver::eq_atoms_after_union(ENode *b, ENode *a, DiseqRecord *a_ring)
+{
+    uint64_t stamp = undo_.size();
+    bool negative = implied_mode_ >= 2;
+    // after the splice a's former members run from b->next to a
+    for (ENode *m = b->next;; m = m->next) {
+        if (const std::vector<EqWatch> *ws = watches_of(m)) {
+            for (const EqWatch &w : *ws) {
+                ENode *o = w.other->root;
+                if (o == b)
+                    imply_eq_atom(w.atom, true, stamp);
+                else if (negative && roots_disequal(b, o))
+                    imply_eq_atom(w.atom, false, stamp);
+            }
+        }
+        if (m == a) break;
+    }
+    if (!negative || !a_ring) return;
+    // b's former members run from a->next to b; a's records from the
+    // record after b's entry to a's entry
+    uint32_t b_old = b->size - a->size;
+    for (DiseqRecord *r = b->diseq->next;; r = r->next) {
+        ENode *c = r->other->root;
+        if (c != b) {
+            ENode *from = c->next, *to = c, *target = b;
+            if (b_old < c->size) {
+                from = a->next;
+                to = b;
+                target = c;
+            }
+            for (ENode *m = from;; m = m->next) {
+                if (const std::vector<EqWatch> *ws = watches_of(m))
+                    for (const EqWatch &w : *ws)
+                        if (w.other->root == target) imply_eq_atom(w.atom, false, stamp);
+                if (m == to) break;
+            }
+        }
+        if (r == a_ring) break;
+    }
+}
+
+// After the disequality of the classes of roots r and s: the atoms between
+// the two classes, found from the smaller one.
+void Solver::eq_atoms_after_disequality(ENode *r, ENode *s)
+{
+    if (s->size < r->size) std::swap(r, s);
+    uint64_t stamp = undo_.size();
+    ENode *m = r;
+    do {
+        if (const std::vector<EqWatch> *ws = watches_of(m))
+            for (const EqWatch &w : *ws)
+                if (w.other->root == s) imply_eq_atom(w.atom, false, stamp);
+        m = m->next;
+    } while (m != r);
+}
+
+} // namespace drev::euf

@@ -1,0 +1,112 @@
+// What the theory manager's interpolation and proof conversion need of the
+// interpolation machinery: the classification of terms for one A/B
+// partition, the map of AB-mixed equalities that splitting cut in two, and
+// the graph of proof nodes that theory proofs are converted into.
+//
+// The classifier and the proof manager are interfaces here: their full
+// implementations belong to the proof and interpolation layer and plug in
+// behind them. The equality-interpolation map is small and complete.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "smt/terms/term.h"
+#include "smt/terms/term_manager.h"
+#include "smt/utils/hash_table.h"
+
+namespace drev {
+
+namespace proof {
+class Proof;
+} // namespace proof
+
+namespace itp {
+
+// The class of a term under one A/B partition.
+enum Partition : int32_t { A_LOCAL = 0, B_LOCAL = 1, AB_COMMON = 2, AB_MIXED = 3, UNKNOWN = 4 };
+
+std::string partition_name(int32_t p);
+
+// The partition of one interpolation query: terms recorded on the A and the
+// B side, and the class of any term built over them.
+class TermClassifier {
+public:
+    virtual ~TermClassifier() = default;
+    virtual void add_a_formula(const Term *t) = 0;
+    virtual void add_b_formula(const Term *t) = 0;
+    // records the atom of a DPLL variable on the side its groups give
+    virtual void add_atom(int var) = 0;
+    virtual Partition classify(const Term *t, bool strict) = 0;
+    static bool in_a(int32_t p) { return p == A_LOCAL || p == AB_COMMON; }
+    static bool in_b(int32_t p) { return p == B_LOCAL || p == AB_COMMON; }
+};
+
+// The AB-mixed equalities cut in two through a shared term: each key atom
+// stands for (a_side = shared) on the A side and (b_side = shared) on the B
+// side. An installed classifier learns both halves of every entry.
+class EqItpMap {
+public:
+    struct Entry {
+        const Term *a_side = nullptr;
+        const Term *b_side = nullptr;
+        const Term *shared = nullptr;
+    };
+
+    explicit EqItpMap(TermManager *tm) : mgr(tm) {}
+    EqItpMap(const EqItpMap &) = delete;
+    EqItpMap &operator=(const EqItpMap &) = delete;
+
+    // records or overwrites the entry of a split atom
+    void insert(const Term *key, const Entry &e);
+    void set_classifier(TermClassifier *c);
+    TermClassifier *classifier() const { return classifier_; }
+    // null when the atom was not split
+    const Entry *find(const Term *key) const;
+    bool erase(const Term *key) { return entries.erase(key); }
+    size_t size() const { return entries.size(); }
+    // the keys in table order
+    std::vector<const Term *> keys() const;
+
+private:
+    void tell(const Entry &e);
+
+    TermManager *mgr;
+    TermClassifier *classifier_ = nullptr;
+    HashMap<const Term *, Entry> entries;
+};
+
+} // namespace itp
+
+// A node of the proof graph handed to users: a leaf holding a term, or an
+// inner node with a rule name and its children in rule order.
+struct ProofNode {
+    uint64_t id = 0;
+    const Term *term = nullptr;   // leaves only
+    const char *name = nullptr;   // inner nodes only
+    std::vector<ProofNode *> children;
+    bool is_term() const { return term != nullptr; }
+    size_t arity() const { return children.size(); }
+    ProofNode *child(size_t i) const { return i < children.size() ? children[i] : nullptr; }
+};
+
+// Builds the proof graph and caches the node made for each internal proof,
+// so that shared subproofs stay shared. Theory conversions use these
+// operations.
+class ProofManager {
+public:
+    virtual ~ProofManager() = default;
+    virtual ProofNode *find_node(proof::Proof *p) = 0;
+    // records the node of a proof that has none yet
+    virtual void cache_node(proof::Proof *p, ProofNode *n) = 0;
+    virtual ProofNode *make_node(const char *name, size_t count, ProofNode *const *children) = 0;
+    ProofNode *make_node_from_vector(const char *name, const std::vector<ProofNode *> &children)
+    {
+        return make_node(name, children.size(), children.data());
+    }
+    // the term's leaf, made on first request
+    virtual ProofNode *make_term_leaf(const Term *t) = 0;
+};
+
+} // namespace drev

@@ -1,0 +1,300 @@
+// Implied literals of the e-graph: every equality atom decided by the classes
+// of its sides is reported, and every explanation of a report given later
+// (also after more assertions and once the state has become inconsistent)
+// uses only literals asserted before the report, with their polarity, and
+// implies the literal under z3.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <random>
+#include <set>
+#include <sstream>
+#include <tuple>
+#include <unistd.h>
+
+#include "smt/dpll/dpll_test_util.h"
+#include "smt/euf/egraph.h"
+
+using namespace drev;
+
+namespace {
+
+struct Vocabulary {
+    TermManager tm;
+    const Type *u = tm.get_simple_type("U");
+    std::vector<const Term *> consts, terms, atoms;
+    const Symbol *f = tm.make_symbol("f", tm.make_function_type({u}, u));
+    const Symbol *g = tm.make_symbol("g", tm.make_function_type({u, u}, u));
+    const Symbol *p = tm.make_symbol("p", tm.make_function_type({u}, tm.get_bool_type()));
+
+    const Term *app(const Symbol *s, std::vector<const Term *> args)
+    {
+        TermManager::TermVector v(args.begin(), args.end());
+        return tm.make_uninterpreted_function(s, v);
+    }
+
+    Vocabulary(std::mt19937 &rnd, int nconst, int napps, int natoms)
+    {
+        for (int i = 0; i < nconst; ++i) consts.push_back(tm.make_constant(tm.make_symbol("c" + std::to_string(i), u)));
+        terms = consts;
+        for (int i = 0; i < napps; ++i) {
+            const Term *a = terms[rnd() % terms.size()], *b = consts[rnd() % consts.size()];
+            terms.push_back(rnd() % 2 ? app(f, {a}) : app(g, {a, b}));
+        }
+        std::set<const Term *> seen;
+        while (int(atoms.size()) < natoms) {
+            const Term *a = terms[rnd() % terms.size()], *b = terms[rnd() % terms.size()];
+            if (a == b) continue;
+            const Term *e = tm.make_equal(a, b);
+            if (seen.insert(e).second) atoms.push_back(e);
+        }
+        // predicate atoms: congruence carries their values between classes
+        for (int i = 0; i < natoms / 4; ++i) {
+            const Term *e = app(p, {terms[rnd() % terms.size()]});
+            if (seen.insert(e).second) atoms.push_back(e);
+        }
+    }
+
+    std::string text(const Term *t) const
+    {
+        if (t->get_arity() == 0) return t->get_symbol()->name;
+        std::string s = "(" + std::string(tm.is_equality(t->get_symbol()) ? "=" : t->get_symbol()->name);
+        for (uint64_t i = 0; i < t->get_arity(); ++i) s += " " + text(t->get_arg(i));
+        return s + ")";
+    }
+
+    std::string declarations() const
+    {
+        std::string s = "(set-logic QF_UF)\n(declare-sort U 0)\n(declare-fun f (U) U)\n(declare-fun g (U U) U)\n(declare-fun p (U) Bool)\n";
+        for (const Term *c : consts) s += "(declare-fun " + text(c) + " () U)\n";
+        return s;
+    }
+};
+
+struct Literal {
+    const Term *atom;
+    bool positive;
+    bool operator<(const Literal &o) const
+    {
+        return atom->get_id() != o.atom->get_id() ? atom->get_id() < o.atom->get_id() : positive < o.positive;
+    }
+};
+
+// One implied literal as reported, with what had been asserted by then.
+struct Report {
+    Literal lit;
+    uint64_t cutoff;
+    uint64_t level;
+    size_t trail_size;
+};
+
+// Runs the queries of one script through z3; one answer per (check-sat).
+std::vector<std::string> z3_answers(const std::string &script)
+{
+    char path[] = "/tmp/korlix-eqatoms-XXXXXX";
+    int fd = mkstemp(path);
+    if (fd < 0) return {};
+    if (write(fd, script.data(), script.size()) != ssize_t(script.size())) return {};
+    close(fd);
+    std::string out;
+    dpll_test::run_program({"z3", path}, &out);
+    unlink(path);
+    std::vector<std::string> lines;
+    std::istringstream is(out);
+    for (std::string l; std::getline(is, l);)
+        if (!l.empty()) lines.push_back(l);
+    return lines;
+}
+
+class Walk {
+public:
+    Walk(unsigned seed, int nconst, int napps, int natoms)
+        : rnd_(seed), voc_(rnd_, nconst, napps, natoms), eg_(&voc_.tm)
+    {
+        eg_.set_retell_mode(true);
+        eg_.set_eq_atom_propagation(true);
+        for (const Term *a : voc_.atoms) eg_.add_term(a);
+    }
+
+    // Random assertions, decision levels and backtracking; explanations of
+    // the reports are taken at random later moments, always before the
+    // search backtracks below the report.
+    void run(int steps)
+    {
+        for (int s = 0; s < steps; ++s) {
+            unsigned r = rnd_() % 10;
+            if (r < 2) {
+                eg_.push_level();
+                drain();
+            } else if (r < 3 && eg_.decision_level() > 0) {
+                backtrack_to(rnd_() % eg_.decision_level());
+            } else {
+                const Term *a = voc_.atoms[rnd_() % voc_.atoms.size()];
+                if (assigned_.count(a)) continue;
+                bool pos = rnd_() % 3 == 0;
+                trail_.push_back({{a, pos}, eg_.decision_level()});
+                assigned_.insert(a);
+                if (!eg_.assert_atom(a, pos)) {
+                    // conflict analysis asks for explanations in this state
+                    explain_all();
+                    ++conflicts_;
+                    if (eg_.decision_level() == 0)
+                        restart();
+                    else
+                        backtrack_to(eg_.decision_level() - 1);
+                    continue;
+                }
+                drain();
+                check_complete();
+                if (rnd_() % 4 == 0) explain_all();
+            }
+        }
+        explain_all();
+    }
+
+    // Judges every explanation with z3; returns the number judged.
+    size_t judge()
+    {
+        std::string script = voc_.declarations();
+        for (const std::string &q : queries_) script += "(push 1)\n" + q + "(check-sat)\n(pop 1)\n";
+        std::vector<std::string> answers = z3_answers(script);
+        EXPECT_EQ(answers.size(), queries_.size());
+        for (size_t i = 0; i < answers.size() && i < queries_.size(); ++i)
+            EXPECT_EQ(answers[i], "unsat") << "explanation and negated literal:\n" << queries_[i];
+        return queries_.size();
+    }
+
+    size_t reports() const { return total_reports_; }
+    size_t conflicts() const { return conflicts_; }
+    size_t negatives() const { return negative_reports_; }
+    size_t watched() const { return watched_reports_; }
+
+private:
+    struct Assigned {
+        Literal lit;
+        uint64_t level;
+    };
+
+    void drain()
+    {
+        const Term *atom;
+        bool negated, watched;
+        while (eg_.pop_implied(atom, negated, nullptr, &watched)) {
+            reported_.push_back({atom, !negated, eg_.decision_level()});
+            if (watched) ++watched_reports_;
+            ++total_reports_;
+            if (negated) ++negative_reports_;
+            reports_.push_back({{atom, !negated}, eg_.undo_size(), eg_.decision_level(), trail_.size()});
+        }
+    }
+
+    // Every atom whose sides share a class, or lie in classes a recorded
+    // disequality separates, has been reported or asserted with that value.
+    void check_complete()
+    {
+        for (const Term *a : voc_.atoms) {
+            if (a->get_arity() != 2) continue;
+            const Term *x = a->get_arg(0), *y = a->get_arg(1);
+            int value = -1;
+            if (eg_.find_representative(x) == eg_.find_representative(y))
+                value = 1;
+            else if (eg_.are_disequal(x, y))
+                value = 0;
+            if (value < 0) continue;
+            bool known = false;
+            for (const auto &[atom, positive, level] : reported_)
+                if (atom == a && positive == bool(value)) known = true;
+            for (const Assigned &t : trail_)
+                if (t.lit.atom == a && t.lit.positive == bool(value)) known = true;
+            EXPECT_TRUE(known) << voc_.text(a) << " follows as " << value << " but was not reported";
+        }
+    }
+
+    void explain_all()
+    {
+        for (const Report &r : reports_) {
+            std::vector<const Term *> why;
+            bool first_negated = false;
+            euf::EqProof *p = eg_.explain_since(r.lit.atom, !r.lit.positive, r.cutoff, why, first_negated);
+            if (p) proof::Proof::release(p);
+            std::set<Literal> before;
+            for (size_t i = 0; i < r.trail_size; ++i) before.insert(trail_[i].lit);
+            std::string q;
+            for (size_t i = 0; i < why.size(); ++i) {
+                Literal l{why[i], !(i == 0 && first_negated)};
+                EXPECT_TRUE(before.count(l)) << "explanation of " << (r.lit.positive ? "" : "not ")
+                                             << voc_.text(r.lit.atom) << " uses " << (l.positive ? "" : "not ")
+                                             << voc_.text(l.atom) << ", not asserted before the report";
+                q += "(assert " + std::string(l.positive ? "" : "(not ") + voc_.text(l.atom) + (l.positive ? "" : ")") +
+                     ")\n";
+            }
+            q += "(assert " + std::string(r.lit.positive ? "(not " : "") + voc_.text(r.lit.atom) +
+                 (r.lit.positive ? ")" : "") + ")\n";
+            queries_.push_back(q);
+        }
+    }
+
+    void backtrack_to(uint64_t level)
+    {
+        eg_.backtrack(eg_.decision_level() - level);
+        while (!trail_.empty() && trail_.back().level > level) {
+            assigned_.erase(trail_.back().lit.atom);
+            trail_.pop_back();
+        }
+        while (!reports_.empty() && reports_.back().level > level) reports_.pop_back();
+        while (!reported_.empty() && std::get<2>(reported_.back()) > level) reported_.pop_back();
+    }
+
+    void restart()
+    {
+        trail_.clear();
+        assigned_.clear();
+        reports_.clear();
+        reported_.clear();
+        eg_.reset();
+        for (const Term *a : voc_.atoms) eg_.add_term(a);
+    }
+
+    std::mt19937 rnd_;
+    Vocabulary voc_;
+    euf::Solver eg_;
+    std::vector<Assigned> trail_;
+    std::set<const Term *> assigned_;
+    std::vector<Report> reports_;
+    // every report (atom, value, level), in order
+    std::vector<std::tuple<const Term *, bool, uint64_t>> reported_;
+    std::vector<std::string> queries_;
+    size_t total_reports_ = 0, negative_reports_ = 0, watched_reports_ = 0, conflicts_ = 0;
+};
+
+} // namespace
+
+TEST(EqualityAtoms, ReportedAndExplainedFromEarlierLiterals)
+{
+    struct Shape {
+        int nconst, napps, natoms, steps;
+    };
+    // few constants: many equal sides; more applications: congruences
+    const Shape shapes[] = {{4, 2, 12, 60}, {6, 6, 25, 120}, {8, 10, 40, 200}};
+    size_t judged = 0, reports = 0, negatives = 0, watched = 0, conflicts = 0;
+    for (unsigned seed = 1; seed <= 8; ++seed) {
+        for (const Shape &sh : shapes) {
+            Walk w(seed * 7919 + unsigned(sh.nconst), sh.nconst, sh.napps, sh.natoms);
+            w.run(sh.steps);
+            judged += w.judge();
+            reports += w.reports();
+            negatives += w.negatives();
+            watched += w.watched();
+            conflicts += w.conflicts();
+            if (HasFailure()) return;
+        }
+    }
+    // the walks reach both kinds of report and conflicts
+    EXPECT_GT(reports, 100u);
+    EXPECT_GT(negatives, 20u);
+    EXPECT_GT(watched, 100u);
+    EXPECT_GT(reports - watched, 50u);
+    EXPECT_GT(conflicts, 10u);
+    EXPECT_GT(judged, 200u);
+}

@@ -1,0 +1,53 @@
+// The congruence table against std::unordered_map: random inserts,
+// overwrites, erases (also conditional ones) and lookups, over key sets
+// small enough to make long probe runs, through several growths.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <unordered_map>
+
+#include "smt/euf/egraph.h"
+
+using drev::euf::ENode;
+using drev::euf::SigTable;
+
+TEST(SigTable, AgreesWithAReferenceMap)
+{
+    std::vector<ENode> nodes(8);
+    for (unsigned seed = 1; seed <= 6; ++seed) {
+        std::mt19937_64 rnd(seed);
+        SigTable t;
+        std::unordered_map<uint64_t, ENode *> ref;
+        // key ranges from dense (many collisions in a probe run) to sparse
+        uint64_t range = seed % 2 ? 3000 : (uint64_t(1) << 40);
+        for (int step = 0; step < 60000; ++step) {
+            uint64_t k = rnd() % range;
+            if (seed % 3 == 0) k = (k << 32) | (rnd() % 64); // signature-shaped keys
+            ENode *v = &nodes[rnd() % nodes.size()];
+            switch (rnd() % 4) {
+            case 0:
+            case 1:
+                t.set(k, v);
+                ref[k] = v;
+                break;
+            case 2: {
+                t.erase(k);
+                ref.erase(k);
+                break;
+            }
+            default: {
+                // conditional erase: only when the key maps to v
+                t.erase(k, v);
+                auto it = ref.find(k);
+                if (it != ref.end() && it->second == v) ref.erase(it);
+            }
+            }
+            uint64_t probe = rnd() % range;
+            if (seed % 3 == 0) probe = (probe << 32) | (rnd() % 64);
+            auto it = ref.find(probe);
+            ASSERT_EQ(t.find(probe), it == ref.end() ? nullptr : it->second) << "seed " << seed << " step " << step;
+            ASSERT_EQ(t.size(), ref.size());
+        }
+        for (auto &[k, v] : ref) ASSERT_EQ(t.find(k), v);
+    }
+}

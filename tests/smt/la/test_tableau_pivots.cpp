@@ -1,0 +1,214 @@
+// The tableau under long random sequences of pivots, removals, eliminations
+// and new rows: every row must stay a true equation (checked with GMP against
+// one fixed solution of the original system), mention no other basic
+// variable, and the column index must list exactly the rows each variable is
+// in. The pivot's row visitor must see every other row of the entering column
+// with its coefficient before the rewrite.
+#include <gtest/gtest.h>
+
+#include <gmpxx.h>
+
+#include <algorithm>
+#include <map>
+#include <random>
+#include <set>
+#include <string>
+
+#include "smt/la/tableau.h"
+
+using namespace drev;
+using namespace drev::la;
+
+namespace {
+
+mpq_class to_q(const Number &n)
+{
+    mpq_class q(n.get_num(), n.get_den());
+    q.canonicalize();
+    return q;
+}
+
+struct Visit {
+    std::vector<std::pair<int32_t, mpq_class>> seen;
+};
+
+class Model {
+public:
+    explicit Model(unsigned seed) : rng(seed) {}
+
+    std::mt19937 rng;
+    std::map<int32_t, mpq_class> value; // one solution of every row ever added
+
+    long pick(long n) { return static_cast<long>(rng() % static_cast<unsigned>(n)); }
+
+    // A row for the fresh basic variable b over some of `over`, with small
+    // coefficients; b's value is set so that the row holds.
+    LinearCombination make_row(int32_t b, const std::vector<int32_t> &over)
+    {
+        LinearCombination lc;
+        mpq_class sum = 0;
+        const long k = 1 + pick(std::min<long>(4, static_cast<long>(over.size())));
+        for (long i = 0; i < k; ++i) {
+            const int32_t v = over[static_cast<size_t>(pick(static_cast<long>(over.size())))];
+            long c = pick(7) - 3;
+            if (c == 0) c = 2;
+            const Number coeff = pick(3) == 0 ? Number(c, 2 + pick(3)) : Number(c);
+            if (!lc.coeff_of(v).is_zero()) continue;
+            lc.add_term(v, coeff);
+            sum += to_q(coeff) * value.at(v);
+        }
+        lc.add_term(b, Number(-1));
+        lc.mark_solved(b);
+        value[b] = sum;
+        return lc;
+    }
+
+    void check(const Tableau &t, const std::string &where)
+    {
+        std::map<int32_t, std::set<int32_t>> want_cols;
+        for (int32_t b : t.basic_vars()) {
+            const LinearCombination *row = t.row(b);
+            ASSERT_NE(row, nullptr) << where;
+            ASSERT_EQ(row->solved_var(), b) << where;
+            mpq_class sum = 0;
+            bool own = false;
+            for (size_t i = 0; i < row->terms.size(); ++i) {
+                const auto &term = row->terms[i];
+                if (i > 0) {
+                    ASSERT_LT(row->terms[i - 1].var, term.var) << where;
+                }
+                ASSERT_FALSE(term.coeff.is_zero()) << where << " row " << b;
+                sum += to_q(term.coeff) * value.at(term.var);
+                if (term.var == b) {
+                    own = true;
+                    EXPECT_TRUE(term.coeff == -1) << where;
+                    continue;
+                }
+                EXPECT_FALSE(t.is_basic(term.var)) << where << ": x" << term.var << " basic in row " << b;
+                want_cols[term.var].insert(b);
+            }
+            EXPECT_TRUE(own) << where;
+            EXPECT_EQ(sum, 0) << where << ": row " << b << " is no longer an equation: "
+                              << print_linear_combination(*row, true);
+        }
+        size_t columns = 0;
+        for (int32_t v = 1; v < 400; ++v) {
+            const Tableau::Column *c = t.column(v);
+            auto it = want_cols.find(v);
+            if (it == want_cols.end()) {
+                EXPECT_EQ(c, nullptr) << where << ": stale column of x" << v;
+                EXPECT_EQ(t.column_live(v), 0) << where;
+                continue;
+            }
+            ++columns;
+            ASSERT_NE(c, nullptr) << where << ": missing column of x" << v;
+            std::set<int32_t> live;
+            int32_t prev = -1;
+            for (int32_t e : c->entries) {
+                EXPECT_LT(prev, e >> 1) << where << ": column of x" << v << " unsorted";
+                prev = e >> 1;
+                if (!(e & 1)) live.insert(e >> 1);
+            }
+            EXPECT_EQ(live, it->second) << where << ": column of x" << v;
+            EXPECT_EQ(c->live, static_cast<int32_t>(live.size())) << where;
+        }
+        EXPECT_EQ(t.column_count(), columns) << where;
+        EXPECT_EQ(t.size(), t.row_count() + columns) << where;
+        std::vector<int32_t> all = t.all_vars();
+        EXPECT_EQ(all.size(), t.row_count() + columns) << where;
+    }
+};
+
+} // namespace
+
+TEST(Tableau, RandomPivotsKeepRowsAndColumnsExact)
+{
+    for (unsigned seed = 1; seed <= 12; ++seed) {
+        Model m(seed);
+        Tableau t;
+        std::vector<int32_t> originals;
+        for (int32_t v = 1; v <= 12; ++v) {
+            originals.push_back(v);
+            m.value[v] = mpq_class(static_cast<long>(m.pick(41)) - 20, 1 + m.pick(5));
+        }
+        int32_t next = 13;
+        for (int i = 0; i < 20; ++i) {
+            LinearCombination r = m.make_row(next++, originals);
+            t.add_row(r, false, nullptr);
+        }
+        t.ensure_initialized();
+        m.check(t, "seed " + std::to_string(seed) + " start");
+        for (int step = 0; step < 250; ++step) {
+            const std::string where = "seed " + std::to_string(seed) + " step " + std::to_string(step);
+            const long what = m.pick(20);
+            std::vector<int32_t> basic = t.basic_vars();
+            if (what == 0 && next < 390) {
+                // A new row over any variables, basic and eliminated ones too.
+                std::vector<int32_t> over;
+                for (int32_t v = 1; v < next; ++v) {
+                    if (m.value.count(v)) over.push_back(v);
+                }
+                LinearCombination r = m.make_row(next++, over);
+                std::vector<int32_t> restored;
+                t.add_row(r, true, &restored);
+                for (int32_t e : restored) EXPECT_FALSE(t.is_eliminated(e)) << where;
+            } else if (what == 1 && !basic.empty()) {
+                Tableau::Column list;
+                const int32_t x = basic[static_cast<size_t>(m.pick(static_cast<long>(basic.size())))];
+                list.entries = {x << 1};
+                list.live = 1;
+                t.eliminate_vars(list);
+                EXPECT_TRUE(t.is_eliminated(x)) << where;
+            } else if (!basic.empty()) {
+                const int32_t xi = basic[static_cast<size_t>(m.pick(static_cast<long>(basic.size())))];
+                const LinearCombination *row = t.row(xi);
+                std::vector<int32_t> cands;
+                for (const auto &term : row->terms) {
+                    if (term.var != xi) cands.push_back(term.var);
+                }
+                if (cands.empty()) continue;
+                const int32_t xj = cands[static_cast<size_t>(m.pick(static_cast<long>(cands.size())))];
+                // What the visitor must see: every other row of xj's column.
+                std::vector<std::pair<int32_t, mpq_class>> want;
+                if (const Tableau::Column *c = t.column(xj)) {
+                    for (int32_t e : c->entries) {
+                        if ((e & 1) || (e >> 1) == xi) continue;
+                        want.push_back({e >> 1, to_q(t.row(e >> 1)->coeff_of(xj))});
+                    }
+                }
+                Visit visit;
+                t.pivot(xi, xj, [](void *ctx, int32_t r, const Number &a) {
+                    static_cast<Visit *>(ctx)->seen.push_back({r, to_q(a)});
+                }, &visit);
+                EXPECT_EQ(visit.seen, want) << where;
+                EXPECT_TRUE(t.is_basic(xj)) << where;
+                EXPECT_FALSE(t.is_basic(xi)) << where;
+            }
+            m.check(t, where);
+            if (HasFailure()) return;
+        }
+    }
+}
+
+TEST(LinearCombination, SubstituteAtReportsFillInsAndCancellations)
+{
+    // row: x1 + 2 x3 + x5 - x9 (solved for 9); def: x3 = -1/2 x1 + x4 + x7
+    LinearCombination row;
+    row.add_term(1, Number(1));
+    row.add_term(3, Number(2));
+    row.add_term(5, Number(1));
+    row.add_term(9, Number(-1));
+    row.mark_solved(9);
+    LinearCombination def;
+    def.add_term(1, Number(-1, 2));
+    def.add_term(3, Number(-1));
+    def.add_term(4, Number(1));
+    def.add_term(7, Number(1));
+    def.mark_solved(3);
+    std::vector<int32_t> cancelled, added;
+    std::vector<LinearCombination::Term> scratch;
+    row.substitute_at(row.lower_bound(3), def, &cancelled, scratch, &added);
+    EXPECT_EQ(print_linear_combination(row, true), "2*x4 + 1*x5 + 2*x7 + -1*x9 = 0");
+    EXPECT_EQ(cancelled, std::vector<int32_t>{1});
+    EXPECT_EQ(added, (std::vector<int32_t>{4, 7}));
+}

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Generates random array scripts: gen_arr.py LOGIC SEED [--const-reads-only].
+"""Generates random array scripts: gen_arr.py LOGIC SEED [--const-reads-only] [--small-indices].
 
 LOGIC is AX (arrays over the uninterpreted sorts I and E), AUFLIA (arrays
 from Int to Int, with numerals, sums of indices, an uninterpreted function and
@@ -7,13 +7,15 @@ constant arrays), ABV (arrays from 4-bit to 4-bit vectors, with numerals,
 bit-vector arithmetic on indices and elements, and constant arrays) or ABV1
 (the same over 1-bit vectors, where writes can cover every index). Atoms equate and compare arrays built from variables,
 stores and if-then-else, reads of them, and indices. With --const-reads-only a
-constant array occurs only as the array of a read.
+constant array occurs only as the array of a read. With --small-indices
+(AUFLIA) every index variable lies in 0..2, so that index terms often take
+equal values that only arithmetic knows of.
 """
 import random
 import sys
 
 
-def gen(seed, logic, const_reads_only=False):
+def gen(seed, logic, const_reads_only=False, small_indices=False):
     r = random.Random(seed)
     bv = logic in ('ABV', 'ABV1')
     width = 1 if logic == 'ABV1' else 4
@@ -46,6 +48,9 @@ def gen(seed, logic, const_reads_only=False):
 
     if uf:
         out.append('(declare-fun f (Int) Int)')
+    if small_indices and ints and not bv:
+        for i in idx:
+            out.append(f'(assert (and (<= 0 {i}) (<= {i} 2)))')
 
     def index(d):
         if ints and r.random() < 0.3:
@@ -103,4 +108,5 @@ def gen(seed, logic, const_reads_only=False):
 
 
 if __name__ == '__main__':
-    sys.stdout.write(gen(int(sys.argv[2]), sys.argv[1], '--const-reads-only' in sys.argv[3:]))
+    flags = sys.argv[3:]
+    sys.stdout.write(gen(int(sys.argv[2]), sys.argv[1], '--const-reads-only' in flags, '--small-indices' in flags))

@@ -39,10 +39,34 @@ public:
         if (tm_->symbol_tag(s) == SymbolTag::EQ && args.size() == 2 && is_at_name(args[0]->get_symbol()) &&
             is_at_name(args[1]->get_symbol()))
             return args[0]->get_symbol() == args[1]->get_symbol() ? tm_->get_true_term() : tm_->get_false_term();
+        if (tm_->symbol_tag(s) == SymbolTag::ARRAY_READ && args.size() == 2)
+            if (const Term *element = skip_writes(args)) return element;
         return wrapped_ ? wrapped_->simplify(s, args) : nullptr;
     }
 
 private:
+    bool is_scalar_value(const Term *t) const
+    {
+        return !tm_->is_array_type(t->get_type()) && termsimpl::is_value_term(*tm_, t, true);
+    }
+
+    // A read of a store chain at a value index: a store at the same value
+    // gives the element, one at another value is looked through (values are
+    // equal exactly when they are the same term). The read of what is left
+    // goes on to the wrapped simplifier (a constant array gives its element).
+    const Term *skip_writes(std::vector<const Term *> &args) const
+    {
+        const Term *i = args[1];
+        if (!is_scalar_value(i)) return nullptr;
+        const Term *a = args[0];
+        while (tm_->is_array_write(a->get_symbol()) && is_scalar_value(a->get_arg(1))) {
+            if (a->get_arg(1) == i) return a->get_arg(2);
+            a = a->get_arg(0);
+        }
+        args[0] = a;
+        return nullptr;
+    }
+
     TermManager *tm_;
     TermSimplifier *wrapped_;
 };
@@ -96,7 +120,9 @@ public:
             if (t1->get_arg(0) != t2->get_arg(0)) return prefer(t1->get_arg(0), t2->get_arg(0));
             return prefer(t1->get_arg(1), t2->get_arg(1));
         }
-        bool v1 = termsimpl::is_value_term(*tm_, t1, false), v2 = termsimpl::is_value_term(*tm_, t2, false);
+        // an array value may hold abstract ("@") elements and indices
+        bool v1 = termsimpl::is_value_term(*tm_, t1, tm_->is_array_type(t1->get_type())),
+             v2 = termsimpl::is_value_term(*tm_, t2, tm_->is_array_type(t2->get_type()));
         if (v1 != v2) return v1;
         if (v1 && v2) return t1->get_id() < t2->get_id();
         bool a1 = is_at_name(s1), a2 = is_at_name(s2);

@@ -204,9 +204,15 @@ void Solver::mark_chains(const Term *x)
                     nonlinear_set_.insert(t);
                     return 2;
                 }
+                // An array inside a stored value or an index is marked but
+                // not entered, and the walk goes on: ending it here would
+                // leave the written array unmarked whenever the stored value
+                // reads an array, and its reads would never get the
+                // read-over-write lemma up to the write (a sat answer for
+                // store(a, i, b[k]) = store(c, i, b[k]), a[j] != c[j], i != j).
                 if (is_array(t)) {
                     nonlinear_set_.insert(t);
-                    return 0;
+                    return 1;
                 }
                 return 2;
             },
@@ -249,14 +255,15 @@ void Solver::mark_chains_strat(const Term *x)
                 }
                 if (tm_->is_term_ite(t->get_symbol())) return 1;
                 if (tm_->is_array_write(t->get_symbol())) {
-                    if (!stratum_ok(current, t)) return 0;
+                    if (!stratum_ok(current, t)) return 1;
                     nonlinear_set_.insert(t);
                     current = t;
                     return 2;
                 }
+                // as in mark_chains: marked (by stratum), not entered
                 if (is_array(t)) {
                     if (stratum_ok(current, t)) nonlinear_set_.insert(t);
-                    return 0;
+                    return 1;
                 }
                 return 2;
             },

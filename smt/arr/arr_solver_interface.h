@@ -53,6 +53,10 @@ public:
     void set_model_computer(arr::ModelComputer *mc);
 
     const char *get_name() const override { return "arr"; }
+    // groups the array solver with the equality solver in theory combination:
+    // both treat index and element terms as uninterpreted, so an index shared
+    // with arithmetic is an interface term with argument positions
+    bool is_euf_like() const override { return true; }
     void set_logger(Logger *l) override;
     void set_termination_test(TerminationTest *t) override;
     std::pair<bool, bool> tell_atom(const Term *atom) override;

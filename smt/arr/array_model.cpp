@@ -53,6 +53,11 @@ void ArrayModel::finalize()
     }
     for (const auto &e : reads_by_array_)
         if (class_index_.find(e.first) == class_index_.end()) add_class({e.first});
+    // The values are fixed now, while the model they are read from is the
+    // current one: the model computer gives the classes of uninterpreted
+    // sorts their abstract values on first request, and the manager must
+    // know all of them before anyone asks it for the value of a term.
+    if (mc_) close_over_writes();
 }
 
 bool ArrayModel::add_entry(Entries &entries, const Term *index, const Term *element)

@@ -176,6 +176,9 @@ std::string SmtLibTermPrinter::print_sort(const Type *sort)
             text = "(_ BitVec " + std::to_string(w) + ")";
         } else if (m->is_fp_type(sort, &e, &mw)) {
             text = "(_ FloatingPoint " + std::to_string(e) + " " + std::to_string(mw + 1) + ")";
+        } else {
+            // a sort no declaration printed (a model's sorts, say): its own name
+            text = sort->to_string();
         }
     } else if (m->is_function_type(sort, &args, &result)) {
         for (const Type *a : args) {

@@ -53,14 +53,42 @@ bool TManagerModelComputer::ensure_models()
     return true;
 }
 
+bool TManagerModelComputer::is_abstract_sort(const Type *sort) const
+{
+    TermManager *tm = manager_->term_manager();
+    return sort != tm->get_bool_type() && sort != tm->get_int_type() && sort != tm->get_real_type() &&
+           !tm->is_bv_type(sort) && !tm->is_fp_type(sort) && !tm->is_fp_rounding_type(sort) &&
+           !tm->is_array_type(sort);
+}
+
+// The equality solver values a term of an uninterpreted sort by a member of
+// its class, often a read or a term over arrays. An array value built from
+// such elements would refer to arrays again (a read of the array itself,
+// say), and the model could not evaluate it to a constant. Each such class
+// gets a constant of its own instead, an abstract value like those of the
+// model ("@" names are values, two different ones are different); the
+// manager answers it for every member of the class, so the array values and
+// the model agree whichever is asked first.
+const Term *TManagerModelComputer::abstract_value(const Term *v)
+{
+    if (!v || !is_abstract_sort(v->get_type()) || v->get_symbol()->get_name()[0] == '@') return v;
+    auto it = abstract_values_.find(v);
+    if (it != abstract_values_.end()) return it->second;
+    TermManager *tm = manager_->term_manager();
+    const Symbol *s = tm->make_fresh_symbol("@v" + std::to_string(abstract_counter_++), v->get_type());
+    const Term *c = tm->make_constant(s);
+    abstract_values_.emplace(v, c);
+    return c;
+}
+
 const Term *TManagerModelComputer::get_value(const Term *t)
 {
     SolverOff off(manager_, int(array_index_));
     if (manager_->term_manager()->is_array_read(t->get_symbol())) {
         TheorySolver *s = owner_solver(t);
-        return s ? s->get_model_value(t) : nullptr;
+        return s ? abstract_value(s->get_model_value(t)) : nullptr;
     }
-    return manager_->get_model_value(t);
+    return abstract_value(manager_->get_model_value(t));
 }
 
 int TManagerModelComputer::get_value_level(const Term *t)
@@ -99,7 +127,16 @@ const Term *TManagerModelComputer::default_array_value(const Type *array_sort)
     } else if (tm->is_array_type(element)) {
         v = default_array_value(element);
     } else {
-        v = tm->make_constant(tm->make_symbol("._arr_zero_" + element->to_string(), element));
+        // a fresh constant per sort: a user constant of the same name must
+        // not become the default element
+        auto it = default_elements_.find(element);
+        if (it == default_elements_.end()) {
+            const Symbol *s = tm->make_fresh_symbol("._arr_zero_" + element->to_string(), element);
+            it = default_elements_.emplace(element, tm->make_constant(s)).first;
+        }
+        // elements of an uninterpreted sort: an abstract value, so that the
+        // array is a value of the model
+        v = is_abstract_sort(element) ? abstract_value(it->second) : it->second;
     }
     return tm->make_array_const(array_sort, v);
 }

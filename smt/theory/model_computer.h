@@ -39,16 +39,29 @@ public:
 
     void set_stale() { stale_ = true; }
     bool is_stale() const { return stale_; }
+    // For a value v of an uninterpreted sort that is a class member, not a
+    // value: the abstract value of that class, given on first request (see
+    // model_computer.cpp); any other v itself.
+    const Term *abstract_value(const Term *v);
+    // A new model: values of uninterpreted sorts are given afresh.
+    void clear_abstract_values() { abstract_values_.clear(); }
     // the theory owning the sort of t (the array solver skipped), or null
     TheorySolver *owner_solver(const Term *t);
 
 private:
     bool is_alien_sort(TheorySolver *s, const Term *t);
+    // a sort with no interpreted values (uninterpreted sorts)
+    bool is_abstract_sort(const Type *sort) const;
 
     TheoryManager *manager_;
     bool stale_ = false;
     size_t array_index_;
     std::unordered_map<const Type *, const Term *> sort_representatives_;
+    // per element sort, the constant that default arrays hold
+    std::unordered_map<const Type *, const Term *> default_elements_;
+    // equality-solver value of a class -> its abstract value
+    std::unordered_map<const Term *, const Term *> abstract_values_;
+    uint64_t abstract_counter_ = 0;
 };
 
 } // namespace drev

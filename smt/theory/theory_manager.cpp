@@ -402,6 +402,7 @@ void TheoryManager::build_solver_models()
 
 void TheoryManager::build_model()
 {
+    if (model_computer_) model_computer_->clear_abstract_values();
     if (enabled_[EUF] && cardinality_) {
         cardinality_->before_model();
         try {
@@ -436,6 +437,15 @@ const Term *TheoryManager::lookup_in_theories(const Term *r)
 }
 
 const Term *TheoryManager::get_model_value(const Term *t)
+{
+    const Term *v = model_value_of(t);
+    // only the classes of the equality solver get abstract values: a term no
+    // solver knows stays its own value
+    if (!model_computer_ || !enabled_[EUF] || !euf()->get_egraph()->find_representative(t)) return v;
+    return model_computer_->abstract_value(v);
+}
+
+const Term *TheoryManager::model_value_of(const Term *t)
 {
     if (!enabled_[EUF]) {
         for (int i = LA; i < NUM_SOLVERS; ++i)

@@ -189,6 +189,9 @@ private:
     Logger &log(int level);
     void build_solver_models();
     const Term *lookup_in_theories(const Term *r);
+    // get_model_value before the model computer's abstract values of
+    // uninterpreted sorts
+    const Term *model_value_of(const Term *t);
 
     // combination
     void collect_interface_terms(const Term *atom);

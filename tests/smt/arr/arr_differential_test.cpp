@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -45,25 +46,102 @@ Paths setup()
     return {dir, std::string(bin) + "/smtlib-solve", std::string(src) + "/bench/smtlib/gen_arr.py"};
 }
 
-// z3 refuses constant arrays under the QF_ logics: it judges under ALL.
-std::string z3_answer(const std::string &dir, const std::string &script)
+// z3 and cvc5 refuse constant arrays under the QF_ logics: they judge under
+// ALL.
+std::string oracle_answer(const std::string &dir, const std::string &script, const std::string &command)
 {
     std::string all = std::regex_replace(script, std::regex(R"(\(set-logic [A-Z_]+\))"), "(set-logic ALL)");
     std::ofstream(dir + "/z.smt2") << all << "(check-sat)\n";
-    return first_line(run("/usr/bin/z3 -T:20 " + dir + "/z.smt2"));
+    return first_line(run(command + " " + dir + "/z.smt2"));
+}
+
+std::string z3_answer(const std::string &dir, const std::string &script)
+{
+    return oracle_answer(dir, script, "/usr/bin/z3 -T:20");
+}
+
+std::string cvc5_answer(const std::string &dir, const std::string &script)
+{
+    return oracle_answer(dir, script, "/usr/bin/cvc5 --tlimit=20000");
+}
+
+// The script with every variable of the printed model pinned to its value:
+// integers and bit-vectors as numerals, arrays as store chains over a
+// constant array (each array value must be one). `logic` names the sorts
+// as gen_arr.py does.
+std::string pin_model(const std::string &logic, const std::string &script, const std::string &out)
+{
+    std::string fixed = script;
+    // variables the model leaves unconstrained get abstract values: only
+    // numerals are pinned
+    const bool bv = logic.rfind("ABV", 0) == 0;
+    const std::string w = logic == "ABV1" ? "1" : "4";
+    const std::string sort = bv ? "\\(_ BitVec " + w + "\\)" : "Int";
+    const std::string value = bv ? "\\(_ bv\\d+ " + w + "\\)" : "-?\\d+|\\(- \\d+\\)";
+    const std::regex def("\\(define-fun (\\w+) \\(\\) " + sort + " (" + value + ")\\)\n");
+    for (std::sregex_iterator it(out.begin(), out.end(), def), end; it != end; ++it)
+        fixed += "(assert (= " + (*it)[1].str() + " " + (*it)[2].str() + "))\n";
+    const std::string array =
+        "(Array " + (bv ? "(_ BitVec " + w + ") (_ BitVec " + w + ")" : std::string("Int Int")) + ")";
+    const std::regex arr("\\(define-fun (\\w+) \\(\\) " +
+                         std::regex_replace(array, std::regex(R"([()])"), R"(\$&)") + " (.*)\\)\n");
+    int arrays = 0;
+    for (std::sregex_iterator it(out.begin(), out.end(), arr), end; it != end; ++it, ++arrays) {
+        EXPECT_NE((*it)[2].str().find("(as const " + array + ")"), std::string::npos) << (*it)[0];
+        fixed += "(assert (= " + (*it)[1].str() + " " + (*it)[2].str() + "))\n";
+    }
+    EXPECT_GT(arrays, 0) << out;
+    return fixed;
 }
 
 // Scripts whose models are known to be wrong for reasons outside the array
-// model: on AUFLIA 13 (with enable_nonlinear and enable_ext_arg off) a read
-// over a write and a read of its array at index terms with the same value
-// disagree, as the index terms are never equated (so on ABV 4 and ABV1 4 in
-// array mode 0); on AUFLIA 26 preprocessing rewrites a read over writes away and the
-// model rebuilt for its element variable disagrees with the array's value.
-// Their verdicts are still judged.
-const std::set<std::string> known_bad_models = {"AUFLIA:13", "AUFLIA:26", "ABV:4", "ABV1:4"};
+// model, by logic, generator flags and seed; their verdicts are still judged.
+// On small-indices 1 the equality solver merges two reads by congruence while
+// the arithmetic model keeps different values for them, and the element
+// value of the array disagrees with one of them.
+const std::set<std::string> known_bad_models = {"AUFLIA--small-indices:1"};
+
+// The same over the uninterpreted sorts I and E of gen_arr.py's AX scripts:
+// the model's abstract values ("@" names) become constants of their sorts,
+// pairwise different, and every variable is pinned to its value. An element
+// or index value that is not such a constant (a term over arrays, say) would
+// be printed as it stands and make z3 refuse the pinned script.
+std::string pin_abstract_model(const std::string &script, const std::string &out)
+{
+    std::map<std::string, std::string> sort_of;
+    auto note = [&](const std::string &name, const std::string &sort) {
+        auto [it, fresh] = sort_of.emplace(name, sort);
+        EXPECT_TRUE(fresh || it->second == sort) << name << " is a value of two sorts\n" << out;
+    };
+    const std::regex scalar(R"(\(define-fun \w+ \(\) ([IE]) (@\w+)\)\n)");
+    for (std::sregex_iterator it(out.begin(), out.end(), scalar), end; it != end; ++it) note((*it)[2], (*it)[1]);
+    // a store's index and element, the closing parenthesis left to the
+    // store around it
+    const std::regex write(R"(\) (@\w+) (@\w+)(?=\)))"), base(R"(\(Array I E\)\) (@\w+)\))");
+    for (std::sregex_iterator it(out.begin(), out.end(), write), end; it != end; ++it) {
+        note((*it)[1], "I");
+        note((*it)[2], "E");
+    }
+    for (std::sregex_iterator it(out.begin(), out.end(), base), end; it != end; ++it) note((*it)[1], "E");
+    std::string fixed = script;
+    std::map<std::string, std::string> by_sort;
+    for (const auto &[name, sort] : sort_of) {
+        fixed += "(declare-fun at_" + name.substr(1) + " () " + sort + ")\n";
+        by_sort[sort] += " at_" + name.substr(1);
+    }
+    for (const auto &[sort, names] : by_sort)
+        if (names.find(' ', 1) != std::string::npos) fixed += "(assert (distinct" + names + "))\n";
+    const std::regex def(R"(\(define-fun (\w+) \(\) (I|E|\(Array I E\)) (.*)\)\n)");
+    int pinned = 0;
+    for (std::sregex_iterator it(out.begin(), out.end(), def), end; it != end; ++it, ++pinned)
+        fixed += "(assert (= " + (*it)[1].str() + " " + std::regex_replace((*it)[3].str(), std::regex("@"), "at_") +
+                 "))\n";
+    EXPECT_GT(pinned, 0) << out;
+    return fixed;
+}
 
 void differential(const std::string &logic, unsigned seeds, const std::vector<std::string> &settings,
-                  bool check_models)
+                  bool check_models, const std::string &flags = "--const-reads-only")
 {
     if (access("/usr/bin/z3", X_OK) != 0) GTEST_SKIP() << "z3 not installed";
     Paths p = setup();
@@ -71,7 +149,7 @@ void differential(const std::string &logic, unsigned seeds, const std::vector<st
     int sat = 0, unsat = 0;
     for (unsigned seed = 1; seed <= seeds; ++seed) {
         const std::string script =
-            run("python3 " + p.gen + " " + logic + " " + std::to_string(seed) + " --const-reads-only");
+            run("python3 " + p.gen + " " + logic + " " + std::to_string(seed) + " " + flags);
         ASSERT_FALSE(script.empty());
         const std::string expected = z3_answer(p.dir, script);
         ASSERT_TRUE(expected == "sat" || expected == "unsat") << expected << "\n" << script;
@@ -80,28 +158,12 @@ void differential(const std::string &logic, unsigned seeds, const std::vector<st
             const std::string out =
                 run("timeout 20 " + p.solver + " -o model_generation=true " + opts + " " + p.dir + "/s.smt2 2>&1");
             ASSERT_EQ(first_line(out), expected) << "seed " << seed << " " << opts << "\n" << script << out;
-            if (expected != "sat" || !check_models || known_bad_models.count(logic + ":" + std::to_string(seed))) continue;
-            std::string fixed = script;
-            // variables the model leaves unconstrained get abstract values: only
-            // numerals are pinned
-            const bool bv = logic.rfind("ABV", 0) == 0;
-            const std::string w = logic == "ABV1" ? "1" : "4";
-            const std::string sort = bv ? "\\(_ BitVec " + w + "\\)" : "Int";
-            const std::string value = bv ? "\\(_ bv\\d+ " + w + "\\)" : "-?\\d+|\\(- \\d+\\)";
-            const std::regex def("\\(define-fun ([ie]\\d+) \\(\\) " + sort + " (" + value + ")\\)\n");
-            for (std::sregex_iterator it(out.begin(), out.end(), def), end; it != end; ++it)
-                fixed += "(assert (= " + (*it)[1].str() + " " + (*it)[2].str() + "))\n";
-            // arrays are pinned to their store chains over a constant array
-            const std::string array =
-                "(Array " + (bv ? "(_ BitVec " + w + ") (_ BitVec " + w + ")" : std::string("Int Int")) + ")";
-            const std::regex arr("\\(define-fun (a\\d+) \\(\\) " +
-                                 std::regex_replace(array, std::regex(R"([()])"), R"(\$&)") + " (.*)\\)\n");
-            int arrays = 0;
-            for (std::sregex_iterator it(out.begin(), out.end(), arr), end; it != end; ++it, ++arrays) {
-                EXPECT_NE((*it)[2].str().find("(as const " + array + ")"), std::string::npos) << (*it)[0];
-                fixed += "(assert (= " + (*it)[1].str() + " " + (*it)[2].str() + "))\n";
-            }
-            EXPECT_GT(arrays, 0) << out;
+            if (expected != "sat" || !check_models || known_bad_models.count(logic + flags + ":" + std::to_string(seed))) continue;
+            // QF_AX models are re-checked in the first and last setting by
+            // default, in all of them with KORLIX_SLOW=1
+            if (logic == "AX" && !std::getenv("KORLIX_SLOW") && &opts != &settings.front() && &opts != &settings.back())
+                continue;
+            const std::string fixed = logic == "AX" ? pin_abstract_model(script, out) : pin_model(logic, script, out);
             EXPECT_EQ(z3_answer(p.dir, fixed), "sat") << "seed " << seed << " " << opts << "\n" << fixed << out;
         }
         (expected == "sat" ? sat : unsat)++;
@@ -126,7 +188,7 @@ TEST(ArrDifferential, UninterpretedSortsAgreeWithZ3)
 {
     std::vector<std::string> settings = lazy_instantiation_settings;
     settings.push_back("-o theory.arr.mode=1");
-    differential("AX", 30, settings, false);
+    differential("AX", 30, settings, true);
 }
 
 TEST(ArrDifferential, IntegerArraysAgreeWithZ3AndModelsHold)
@@ -202,6 +264,11 @@ TEST(ArrDifferential, OneLemmaFamilyEach)
          "unsat"},
         {"store chain over integers", li + "(assert (= (select (store (store a i 1) j 2) i) 2))(assert (not (= i j)))",
          "unsat"},
+        // the stored value reads an array: the nonlinear set must still
+        // reach the written arrays, or a's read at i0 never meets the write
+        {"writes whose values read an array", ax + "(declare-fun c () (Array I E))(declare-fun k () I)"
+         "(assert (= (store a j (select c k)) (store b j (select c k))))(assert (not (= i j)))"
+         "(assert (not (= (select a i) (select b i))))", "unsat"},
         {"swap", li + "(assert (= b (store (store a i (select a j)) j (select a i))))(assert (not (= (select b i) (select a j))))",
          "unsat"},
     };
@@ -215,4 +282,59 @@ TEST(ArrDifferential, OneLemmaFamilyEach)
                 << c.name << " mode " << mode;
         }
     }
+}
+
+// Index terms whose values agree only through arithmetic: the array solver
+// and the equality solver must be told the index equalities that the
+// arithmetic model makes, or a read over a write misses its lemma (three
+// reads at indices in 0..1 that differ pairwise were answered sat).
+TEST(ArrDifferential, IndexValuesSharedWithArithmetic)
+{
+    if (access("/usr/bin/z3", X_OK) != 0 || access("/usr/bin/cvc5", X_OK) != 0) GTEST_SKIP() << "z3 or cvc5 not installed";
+    Paths p = setup();
+    ASSERT_FALSE(p.dir.empty());
+    const std::string li = "(set-logic QF_AUFLIA)(declare-fun a () (Array Int Int))(declare-fun b () (Array Int Int))"
+                           "(declare-fun i () Int)(declare-fun j () Int)(declare-fun k () Int)\n";
+    const std::string in01 = "(assert (and (<= 0 i) (<= i 1) (<= 0 j) (<= j 1) (<= 0 k) (<= k 1)))";
+    const std::string in02 = "(assert (and (<= 0 i) (<= i 2) (<= 0 j) (<= j 2) (<= 0 k) (<= k 2)))";
+    const struct {
+        const char *name;
+        std::string script;
+        const char *answer;
+    } cases[] = {
+        {"three distinct reads at two index values", li + in01 + "(assert (distinct (select a i) (select a j) (select a k)))", "unsat"},
+        {"three distinct reads at three index values", li + in02 + "(assert (distinct (select a i) (select a j) (select a k)))", "sat"},
+        {"reads at sums equal by arithmetic", li + "(assert (= (+ i 1) (+ j 1)))(assert (not (= (select a i) (select a j))))", "unsat"},
+        {"read over writes at two index values", li + in01 + "(assert (= b (store (store a i 1) j 2)))(assert (distinct (select b k) 1 2 (select a k)))", "unsat"},
+        {"read over a write at a shifted index", li + in01 + "(assert (= b (store a (+ i 1) k)))(assert (not (= (select b j) (select a j))))(assert (not (= j (+ i 1))))(assert (= i j))", "unsat"},
+        {"a write seen at an index value it covers", li + in01 + "(assert (not (= i j)))(assert (= b (store (store a i 5) j 5)))(assert (not (= (select b k) 5)))", "unsat"},
+        {"two writes, one index free", li + in02 + "(assert (not (= i j)))(assert (= b (store (store a i 5) j 5)))(assert (not (= (select b k) 5)))", "sat"},
+    };
+    for (const auto &c : cases) {
+        ASSERT_EQ(z3_answer(p.dir, c.script), c.answer) << c.name;
+        ASSERT_EQ(cvc5_answer(p.dir, c.script), c.answer) << c.name;
+        std::ofstream(p.dir + "/c.smt2") << c.script << "(check-sat)\n(get-model)\n";
+        for (const char *opts : {"-o theory.arr.mode=0", "-o theory.arr.mode=1", "-o theory.arr.lazy_lemmas=false"}) {
+            for (const char *models : {"", " -o model_generation=true"}) {
+                const std::string out = run("timeout 20 " + p.solver + " " + opts + models + " " + p.dir + "/c.smt2 2>&1");
+                ASSERT_EQ(first_line(out), c.answer) << c.name << " " << opts << models << "\n" << out;
+                if (std::string(c.answer) == "sat" && *models) {
+                    EXPECT_EQ(z3_answer(p.dir, pin_model("AUFLIA", c.script, out)), "sat")
+                        << c.name << " " << opts << "\n" << out;
+                }
+            }
+        }
+    }
+}
+
+// Random scripts whose index variables lie in 0..2: index terms take equal
+// values that only arithmetic knows of.
+TEST(ArrDifferential, SmallIndexRangesAgreeWithZ3AndModelsHold)
+{
+    // three settings by default, all of them with KORLIX_SLOW=1
+    const bool slow = std::getenv("KORLIX_SLOW") != nullptr;
+    std::vector<std::string> settings = {"", "-o theory.arr.enable_nonlinear=false -o theory.arr.enable_ext_arg=false"};
+    if (slow) settings = lazy_instantiation_settings;
+    settings.push_back("-o theory.arr.mode=1");
+    differential("AUFLIA", slow ? 60 : 6, settings, true, "--small-indices");
 }

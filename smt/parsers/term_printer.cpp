@@ -52,12 +52,6 @@ void walk_dag(const Term *root, Pre pre, Post post)
     }
 }
 
-bool is_special_sort(const TermManager *m, const Type *s)
-{
-    return s == m->get_bool_type() || s == m->get_real_type() || s == m->get_int_type() || m->is_array_type(s) ||
-           m->is_bv_type(s) || m->is_fp_type(s) || m->is_fp_rounding_type(s);
-}
-
 } // namespace
 
 bool SmtLibTermPrinter::SortOrder::operator()(const Type *a, const Type *b) const
@@ -776,7 +770,7 @@ void SmtLib2TermPrinter::print_term(std::ostream &out, const Term *t)
 
 void SmtLib2TermPrinter::print_sort_declaration(std::ostream &out, const Type *sort)
 {
-    if (body_only || is_special_sort(manager_, sort)) {
+    if (body_only || manager_->is_builtin_sort(sort)) {
         return;
     }
     std::string name = "U" + std::to_string(next_sort_index++);
@@ -906,7 +900,7 @@ SmtLib1TermPrinter::~SmtLib1TermPrinter() {}
 
 void SmtLib1TermPrinter::print_sort_declaration(std::ostream &out, const Type *sort)
 {
-    if (body_only || is_special_sort(manager_, sort)) {
+    if (body_only || manager_->is_builtin_sort(sort)) {
         return;
     }
     std::string name = "U" + std::to_string(next_sort_index++);

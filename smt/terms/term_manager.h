@@ -282,6 +282,13 @@ public:
     bool is_array_type(const Type *t, const Type **index = nullptr, const Type **element = nullptr) const;
     bool is_function_type(const Type *t, TypeVector *args = nullptr, const Type **result = nullptr) const;
     bool is_fp_rounding_type(const Type *t) const { return t == fprounding_type_; }
+    // Bool, Int, Real, arrays, bit-vectors and floating point (with the
+    // rounding-mode sort); what is left are the user's uninterpreted sorts.
+    bool is_builtin_sort(const Type *t) const
+    {
+        return t == bool_type_ || t == int_type_ || t == real_type_ || is_array_type(t) || is_bv_type(t) ||
+               is_fp_type(t) || is_fp_rounding_type(t);
+    }
     uint64_t get_bv_width_of_type(const Type *width_type) const;
     bool is_subtype(const Type *a, const Type *b) const { return universe_->is_subtype(a, b); }
     bool get_type_cardinality(const Type *t, Number *n) const;

@@ -53,14 +53,6 @@ bool TManagerModelComputer::ensure_models()
     return true;
 }
 
-bool TManagerModelComputer::is_abstract_sort(const Type *sort) const
-{
-    TermManager *tm = manager_->term_manager();
-    return sort != tm->get_bool_type() && sort != tm->get_int_type() && sort != tm->get_real_type() &&
-           !tm->is_bv_type(sort) && !tm->is_fp_type(sort) && !tm->is_fp_rounding_type(sort) &&
-           !tm->is_array_type(sort);
-}
-
 // The equality solver values a term of an uninterpreted sort by a member of
 // its class, often a read or a term over arrays. An array value built from
 // such elements would refer to arrays again (a read of the array itself,
@@ -71,7 +63,8 @@ bool TManagerModelComputer::is_abstract_sort(const Type *sort) const
 // the model agree whichever is asked first.
 const Term *TManagerModelComputer::abstract_value(const Term *v)
 {
-    if (!v || !is_abstract_sort(v->get_type()) || v->get_symbol()->get_name()[0] == '@') return v;
+    if (!v || manager_->term_manager()->is_builtin_sort(v->get_type()) || v->get_symbol()->get_name()[0] == '@')
+        return v;
     auto it = abstract_values_.find(v);
     if (it != abstract_values_.end()) return it->second;
     TermManager *tm = manager_->term_manager();
@@ -136,7 +129,7 @@ const Term *TManagerModelComputer::default_array_value(const Type *array_sort)
         }
         // elements of an uninterpreted sort: an abstract value, so that the
         // array is a value of the model
-        v = is_abstract_sort(element) ? abstract_value(it->second) : it->second;
+        v = tm->is_builtin_sort(element) ? it->second : abstract_value(it->second);
     }
     return tm->make_array_const(array_sort, v);
 }

@@ -50,8 +50,6 @@ public:
 
 private:
     bool is_alien_sort(TheorySolver *s, const Term *t);
-    // a sort with no interpreted values (uninterpreted sorts)
-    bool is_abstract_sort(const Type *sort) const;
 
     TheoryManager *manager_;
     bool stale_ = false;

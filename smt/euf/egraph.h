@@ -230,6 +230,7 @@ private:
     void imply_eq_atom(ENode *atom, bool value, uint64_t stamp);
     void eq_atoms_after_union(ENode *b, ENode *a, DiseqRecord *a_ring);
     void eq_atoms_after_disequality(ENode *r, ENode *s);
+    void imply_false_towards(ENode *first, ENode *end, ENode *target, uint64_t stamp);
     const Term *disequality_before(ENode *d, ENode *c, uint64_t cutoff, ENode *&o, ENode *&t);
     void push_undo(UndoKind k, uintptr_t w1 = 0, uintptr_t w2 = 0, uintptr_t w3 = 0, uintptr_t w4 = 0)
     {

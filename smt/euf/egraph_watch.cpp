@@ -92,18 +92,10 @@ void Solver::eq_atoms_after_union(ENode *b, ENode *a, DiseqRecord *a_ring)
     for (DiseqRecord *r = b->diseq->next;; r = r->next) {
         ENode *c = r->other->root;
         if (c != b) {
-            ENode *from = c->next, *to = c, *target = b;
-            if (b_old < c->size) {
-                from = a->next;
-                to = b;
-                target = c;
-            }
-            for (ENode *m = from;; m = m->next) {
-                if (const std::vector<EqWatch> *ws = watches_of(m))
-                    for (const EqWatch &w : *ws)
-                        if (w.other->root == target) imply_eq_atom(w.atom, false, stamp);
-                if (m == to) break;
-            }
+            if (b_old < c->size)
+                imply_false_towards(a->next, b->next, c, stamp);
+            else
+                imply_false_towards(c->next, c->next, b, stamp);
         }
         if (r == a_ring) break;
     }
@@ -114,14 +106,21 @@ void Solver::eq_atoms_after_union(ENode *b, ENode *a, DiseqRecord *a_ring)
 void Solver::eq_atoms_after_disequality(ENode *r, ENode *s)
 {
     if (s->size < r->size) std::swap(r, s);
-    uint64_t stamp = undo_.size();
-    ENode *m = r;
+    imply_false_towards(r, r, s, undo_.size());
+}
+
+// The atoms of the members from `first` up to the one before `end` (the
+// whole ring when they are the same node) whose other side is in target's
+// class become false.
+void Solver::imply_false_towards(ENode *first, ENode *end, ENode *target, uint64_t stamp)
+{
+    ENode *m = first;
     do {
         if (const std::vector<EqWatch> *ws = watches_of(m))
             for (const EqWatch &w : *ws)
-                if (w.other->root == s) imply_eq_atom(w.atom, false, stamp);
+                if (w.other->root == target) imply_eq_atom(w.atom, false, stamp);
         m = m->next;
-    } while (m != r);
+    } while (m != end);
 }
 
 } // namespace drev::euf

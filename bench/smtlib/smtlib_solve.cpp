@@ -1,4 +1,4 @@
-// smtlib-solve [-o key=value]... [-s] FILE: reads an SMT-LIB v2 script and
+// smtlib-solve [-o key=value]... FILE: reads an SMT-LIB v2 script and
 // answers it through the solver's C interface: each (check-sat) and
 // (check-sat-assuming ...) with sat, unsat or unknown, each (get-model) with
 // the values of the declared constants (with model generation on:
@@ -6,9 +6,8 @@
 // (get-unsat-core) with the names of the core's named assertions (with
 // (set-option :produce-unsat-cores true) or -o unsat_core_generation=1) and
 // each (get-unsat-assumptions) with the failed assumptions. Push and pop map
-// to backtrack points. With -s the search statistics follow each answer on
-// standard error. A test and benchmark driver of the solver
-// environment.
+// to backtrack points. A test and benchmark driver of the solver
+// environment. With -s, the search statistics follow each answer on stderr.
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -133,9 +132,9 @@ private:
     drev_env holder_;
     drev_config config_;
     drev_env env_{nullptr};
-    bool statistics_ = false;
     drev::SmtLib2TermPrinter printer_;
     std::vector<std::string> declared_;
+    bool statistics_ = false;
     std::vector<size_t> scopes_;
     drev_result last_ = DREV_UNKNOWN;
     bool models_ = false;
@@ -222,7 +221,7 @@ void SolvingReader::get_unsat_assumptions()
 
 int usage()
 {
-    std::cerr << "usage: smtlib-solve [-o key=value]... [-s] FILE\n";
+    std::cerr << "usage: smtlib-solve [-s] [-o key=value]... FILE\n";
     return 2;
 }
 

@@ -14,10 +14,9 @@ namespace drev::laz {
 
 void IntSolver::register_inner(std::vector<InnerConstraint> &pending, const std::set<int32_t> &int_vars)
 {
-    const int32_t first_param = mapper->next_var;
     // Values of the parameters and of integer variables are integral in a
     // model of the search, so the values chosen below are exact.
-    auto integral_var = [&](int32_t x) { return x >= first_param || is_int_var(x); };
+    auto integral_var = [&](int32_t x) { return dioph->is_fresh_var(x) || is_int_var(x); };
     auto all_integral = [&](const InnerConstraint &c) {
         for (const auto &t : c.lc.terms)
             if (!integral_var(t.var)) return false;
@@ -25,8 +24,8 @@ void IntSolver::register_inner(std::vector<InnerConstraint> &pending, const std:
     };
     std::vector<int32_t> candidates;
     for (int32_t x : int_vars) {
-        if (x >= first_param) continue;
-        if (config.laz_equality_elimination && dio && dio->is_substituted(x)) continue;
+        if (dioph->is_fresh_var(x)) continue;
+        if (config.laz_equality_elimination && dioph->is_substituted(x)) continue;
         candidates.push_back(x);
     }
     std::vector<bool> removed(pending.size(), false);

@@ -180,6 +180,9 @@ public:
         std::vector<InnerConstraint> constraints;
     };
     std::vector<OneSided> single_eliminations;
+    // Takes the one-sided variables' constraints out of pending, then
+    // registers the rest with the private problem.
+    void register_inner(std::vector<InnerConstraint> &pending, const std::set<int32_t> &int_vars);
     // The values chosen for the variables of single_eliminations (state 3).
     std::map<int32_t, Number> model_values;
     // Fixes model_values from the private problem's current values, taking
@@ -236,9 +239,6 @@ private:
     bool equations_check();
     const Term *term_of_combination(const la::LinearCombination &lc);
     bool build_inner(bool &changed, bool &has_diseq);
-    // Takes the one-sided variables' constraints out of pending, then
-    // registers the rest with the private problem.
-    void register_inner(std::vector<InnerConstraint> &pending, const std::set<int32_t> &int_vars);
     bool inner_value(int32_t var, la::DeltaValue &out);
     bool explain_equations(const std::vector<int32_t> &eqs, std::vector<int32_t> &out) const;
 

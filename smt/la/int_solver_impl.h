@@ -271,6 +271,8 @@ public:
         bool rewritten = false;
         // The rewrite contradicts itself (no variable left).
         bool trivially_false = false;
+        // Its bound was rounded: it says more than the bound it came from.
+        bool tightened = false;
         InnerConstraint constraint;
         // How it was derived (for proofs).
         Number scale, g;

@@ -126,12 +126,13 @@ void IntSolver::rewrite_bound(const Asserted &a, Rewrite &r)
         if (lower ? v >= b : v <= b) return;
         std::sort(c.sources.begin(), c.sources.end());
         c.sources.erase(std::unique(c.sources.begin(), c.sources.end()), c.sources.end());
-        r.rewritten = r.trivially_false = true;
+        r.rewritten = r.trivially_false = r.tightened = true;
     } else {
         // in = g·(R + k) with R of coprime integer coefficients.
         const la::DeltaValue rest = b * g.reciprocal() - la::DeltaValue::make(k, 0);
         const Number tight = lower ? ceil_of(rest) : floor_of(rest);
-        if (!substituted_any && la::DeltaValue::make((tight + k) * g, 0) == b) return;
+        r.tightened = la::DeltaValue::make((tight + k) * g, 0) != b;
+        if (!substituted_any && !r.tightened) return;
         for (const auto &t : out.terms) c.lc.add_term(t.var, t.coeff);
         c.kind = a.kind;
         c.bound = la::DeltaValue::make(tight, 0);
@@ -144,7 +145,10 @@ void IntSolver::rewrite_bound(const Asserted &a, Rewrite &r)
 
 // Builds the private problem from the asserted constraints; false when a
 // rewrite is false by itself (the conflict is then set). changed tells
-// whether any rewrite says more than the constraint it came from.
+// whether any rewrite says more than the constraint it came from: without a
+// rounded bound the private problem is the outer one over the rationals (the
+// solution's parameters range over the rational solutions of the equations
+// as well), so it has a rational solution, as the outer problem has.
 bool IntSolver::build_inner(bool &changed, bool &has_diseq)
 {
     changed = has_diseq = false;
@@ -211,7 +215,6 @@ bool IntSolver::build_inner(bool &changed, bool &has_diseq)
         inner->solutions.emplace_back(c.id, x);
         record_derivation(c.id, 0, Number(1), 0, eqs, multipliers, g);
         pending.push_back(std::move(c));
-        changed = true;
     }
     // The rewrites of the bounds, tightened. Each bound is rewritten once
     // while the equations stay the same: substituted keeps the rewrite until
@@ -240,7 +243,7 @@ bool IntSolver::build_inner(bool &changed, bool &has_diseq)
             if (dioph->is_fresh_var(t.var)) int_vars.insert(t.var);
         }
         pending.push_back(std::move(c));
-        changed = true;
+        if (r.tightened) changed = true;
     }
     register_inner(pending, int_vars);
     return true;

@@ -9,6 +9,7 @@
 
 #include "smt/api/api_tracer.h"
 #include "smt/api/model_store.h"
+#include "smt/la/la_solver_interface.h"
 #include "smt/parsers/term_printer.h"
 #include "smt/preprocess/constraint_encoder.h"
 #include "smt/preprocess/free_coder.h"
@@ -153,6 +154,9 @@ void Environment::initialize()
     clause_sink_ = std::make_unique<DpllClauseSink>(tm, dpll_.get(), config_.unsat_core_generation == 2);
     PolarityChecker *pc = polarity_checker_.get();
     clause_sink_->set_polarity_source([pc](const Term *t) { return int(pc->get_polarity(t)); });
+    if (auto *la = dynamic_cast<LaSolverInterface *>(theory_manager_->solver(TheoryManager::LA))) {
+        la->set_polarity_source([pc](const Term *t) { return int(pc->get_polarity(t)); });
+    }
     if (config_.unsat_core_generation != 0) unsat_core_store_ = std::make_unique<UnsatCoreStore>();
     if (config_.interpolation) {
         atom_classifier_ = std::make_unique<itp::AtomClassifier>();

@@ -165,6 +165,9 @@ bool DiophantineSolver::add_equation(int32_t id, const LinearCombination &lc)
 
 bool DiophantineSolver::solve()
 {
+    // A refuted system stays refuted until the equation that completed the
+    // refutation is popped.
+    if (incremental && !consistent) return false;
     if (!incremental) build_var_queue();
     return process_queue();
 }
@@ -312,6 +315,10 @@ int32_t DiophantineSolver::pop()
         fresh_vars->release_var(v);
     }
     if (!equations_stack.empty()) forget(r);
+    // The equations below were solved before r came: whatever refuted the
+    // system involved r or what was derived from it.
+    consistent = true;
+    conflict_equation = LinearCombination();
     stack_top = 0;
     for (size_t i = equations_stack.size(); i-- > 0;) {
         if (equations_stack[i] > 0) {
@@ -320,6 +327,16 @@ int32_t DiophantineSolver::pop()
         }
     }
     return r;
+}
+
+std::vector<int32_t> DiophantineSolver::eliminated_vars() const
+{
+    std::vector<int32_t> out;
+    for (const auto &[v, id] : substituted_vars) {
+        if (!fresh_var_set.contains(v)) out.push_back(v);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
 }
 
 void DiophantineSolver::reset()

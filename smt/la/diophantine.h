@@ -50,6 +50,8 @@ public:
     bool is_fresh_var(int32_t v) const { return v > 0 && fresh_var_set.contains(v); }
     bool is_substituted(int32_t v) const { return substituted_vars.contains(v); }
     bool has_equation(int32_t id) const { return equations.contains(id); }
+    // The eliminated variables that are not fresh ones, in increasing order.
+    std::vector<int32_t> eliminated_vars() const;
     uint64_t num_equations() const { return equations.size(); }
     bool is_consistent() const { return consistent; }
     // Appends the input equations (and multipliers) that combine into the

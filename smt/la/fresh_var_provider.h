@@ -23,9 +23,10 @@ public:
 // last-released first, so a user that gives its ids back in reverse order of
 // creation gets the same ids, in the same order, next time.
 //
-// An id in use is pinned in the mapper: retracting atoms winds the mapper's
-// counter back, and without the pin a fresh variable that a live definition
-// still mentions would be handed to a new term as well.
+// An id in use or waiting for reuse is pinned in the mapper: retracting atoms
+// winds the mapper's counter back, and without the pin a fresh variable that
+// a live definition still mentions, or one about to be reused, would be
+// handed to a new term as well.
 class TermMapperFreshVarProvider : public FreshVarProvider {
 public:
     explicit TermMapperFreshVarProvider(la::LinearTermMapper *m) : mapper(m) {}

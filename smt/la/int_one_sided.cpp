@@ -5,6 +5,7 @@
 // stays feasible over the integers exactly when the whole problem is, and the
 // model then gives v the largest (or smallest) value that satisfies them.
 #include <algorithm>
+#include <unordered_map>
 
 #include "smt/la/int_solver_impl.h"
 #include "smt/la/term_mapper.h"
@@ -14,10 +15,9 @@ namespace drev::laz {
 
 void IntSolver::register_inner(std::vector<InnerConstraint> &pending, const std::set<int32_t> &int_vars)
 {
-    const int32_t first_param = mapper->next_var;
     // Values of the parameters and of integer variables are integral in a
     // model of the search, so the values chosen below are exact.
-    auto integral_var = [&](int32_t x) { return x >= first_param || is_int_var(x); };
+    auto integral_var = [&](int32_t x) { return dioph->is_fresh_var(x) || is_int_var(x); };
     auto all_integral = [&](const InnerConstraint &c) {
         for (const auto &t : c.lc.terms)
             if (!integral_var(t.var)) return false;
@@ -25,9 +25,44 @@ void IntSolver::register_inner(std::vector<InnerConstraint> &pending, const std:
     };
     std::vector<int32_t> candidates;
     for (int32_t x : int_vars) {
-        if (x >= first_param) continue;
-        if (config.laz_equality_elimination && dio && dio->is_substituted(x)) continue;
+        if (dioph->is_fresh_var(x)) continue;
+        if (config.laz_equality_elimination && dioph->is_substituted(x)) continue;
         candidates.push_back(x);
+    }
+    // Per candidate, its constraints (in order) and how many of those still
+    // in the problem bound it from above, from below, or rule it out (not a
+    // bound over integral variables). A candidate is one-sided when one of
+    // the first two counts is all there is; leaving a constraint out only
+    // updates the counts of its variables, so a round over the candidates
+    // costs one test each instead of a pass over every constraint.
+    struct Occurrences {
+        std::vector<size_t> constraints;
+        size_t above = 0, below = 0, other = 0;
+    };
+    std::unordered_map<int32_t, Occurrences> occ;
+    for (int32_t v : candidates) occ.emplace(v, Occurrences());
+    std::vector<bool> bound_over_integers(pending.size());
+    for (size_t i = 0; i < pending.size(); ++i) {
+        const InnerConstraint &c = pending[i];
+        bound_over_integers[i] = (c.kind == la::Solver::LOWER || c.kind == la::Solver::UPPER) && all_integral(c);
+    }
+    // The side from which constraint i, with coefficient a of v, bounds v:
+    // +1 above, -1 below, 0 neither.
+    auto side_of = [&](size_t i, const Number &a) {
+        if (!bound_over_integers[i]) return 0;
+        return pending[i].kind == la::Solver::UPPER ? a.sign() : -a.sign();
+    };
+    auto counter = [](Occurrences &o, int side) -> size_t & {
+        return side > 0 ? o.above : side < 0 ? o.below : o.other;
+    };
+    // (The terms of a combination name distinct variables.)
+    for (size_t i = 0; i < pending.size(); ++i) {
+        for (const auto &t : pending[i].lc.terms) {
+            auto it = occ.find(t.var);
+            if (it == occ.end() || t.coeff.is_zero()) continue;
+            it->second.constraints.push_back(i);
+            ++counter(it->second, side_of(i, t.coeff));
+        }
     }
     std::vector<bool> removed(pending.size(), false);
     std::set<int32_t> eliminated;
@@ -36,31 +71,24 @@ void IntSolver::register_inner(std::vector<InnerConstraint> &pending, const std:
         added = false;
         for (int32_t v : candidates) {
             if (eliminated.count(v)) continue;
-            int side = 0;
-            bool ok = true;
-            std::vector<size_t> mine;
-            for (size_t i = 0; i < pending.size() && ok; ++i) {
-                if (removed[i]) continue;
-                const InnerConstraint &c = pending[i];
-                const Number &a = c.lc.coeff_of(v);
-                if (a.is_zero()) continue;
-                if ((c.kind != la::Solver::LOWER && c.kind != la::Solver::UPPER) || !all_integral(c)) {
-                    ok = false;
-                    break;
-                }
-                const int s = c.kind == la::Solver::UPPER ? a.sign() : -a.sign();
-                if (side == 0) side = s;
-                if (s != side) ok = false;
-                mine.push_back(i);
-            }
-            if (!ok || mine.empty()) continue;
+            const Occurrences &o = occ[v];
+            if (o.other != 0 || (o.above == 0) == (o.below == 0)) continue;
+            const int side = o.above != 0 ? 1 : -1;
             OneSided rec{v, side, {}};
-            for (size_t i : mine) {
+            for (size_t i : o.constraints) {
+                if (removed[i]) continue;
                 removed[i] = true;
                 rec.constraints.push_back(pending[i]);
+                for (const auto &t : pending[i].lc.terms) {
+                    auto it = occ.find(t.var);
+                    if (it != occ.end() && !t.coeff.is_zero()) --counter(it->second, side_of(i, t.coeff));
+                }
             }
-            if (Logger *l = log(4)) *l << "found " << mine.size() << " redundant constraints " << "because of var: " << v * side << LogEndl{};
-            total += mine.size();
+            if (Logger *l = log(4)) {
+                *l << "found " << rec.constraints.size() << " redundant constraints " << "because of var: " << v * side
+                   << LogEndl{};
+            }
+            total += rec.constraints.size();
             eliminated.insert(v);
             single_eliminations.push_back(std::move(rec));
             added = true;

@@ -49,7 +49,7 @@ proof::Proof *IntSolver::conflict_proof()
 
 namespace {
 
-// The asserted constraints of fixed row k (from 1) with multiplier m, as
+// The asserted constraints of a fixed row with multiplier m, as
 // they enter a combination whose result has the given direction (+1 <=,
 // -1 >=, 0 an equation).
 void append_equation(const std::vector<int32_t> &fixed, const Number &m, int direction, std::vector<int32_t> &ids,
@@ -94,9 +94,9 @@ proof::Proof *IntSolver::equations_conflict_proof(const std::vector<int32_t> &eq
     std::vector<int32_t> ids;
     std::vector<Number> coeffs;
     for (size_t i = 0; i < eqs.size(); ++i) {
-        const int32_t k = eqs[i];
-        if (k < 1 || k > static_cast<int32_t>(dio_sources.size())) return nullptr;
-        append_equation(dio_sources[k - 1], multipliers[i] * dio_scales[k - 1], 0, ids, coeffs);
+        const FixedRow *row = fixed_row(eqs[i]);
+        if (!row) return nullptr;
+        append_equation(row->sources, multipliers[i] * row->scale, 0, ids, coeffs);
     }
     return new LaZEqSubProof(ids, coeffs);
 }
@@ -112,9 +112,9 @@ void IntSolver::record_derivation(int32_t inner_id, int32_t asserted_id, const N
     // zero) is the combination of the equations, respectively its negation.
     const Number sign = asserted_id == 0 && g.is_zero() ? Number(-1) : Number(1);
     for (size_t i = 0; i < eqs.size(); ++i) {
-        const int32_t k = eqs[i];
-        if (k < 1 || k > static_cast<int32_t>(dio_sources.size())) return;
-        append_equation(dio_sources[k - 1], sign * multipliers[i] * dio_scales[k - 1], direction, ids, coeffs);
+        const FixedRow *row = fixed_row(eqs[i]);
+        if (!row) return;
+        append_equation(row->sources, sign * multipliers[i] * row->scale, direction, ids, coeffs);
     }
     if (asserted_id != 0) {
         ids.push_back(asserted_id);

@@ -57,8 +57,39 @@ bool is_integral(const la::DeltaValue &v) { return v.delta().is_zero() && v.real
 
 IntSolver::IntSolver(LaConfig &config, TermManager *tm, la::Solver *simplex, la::LinearTermMapper *mapper,
                      la::SlackManager *slacks)
-    : config(config), tm(tm), simplex(simplex), mapper(mapper), slacks(slacks)
+    : fresh_vars(std::make_unique<TermMapperFreshVarProvider>(mapper)),
+      dioph(std::make_unique<DiophantineSolver>(fresh_vars.get(), true)), config(config), tm(tm), simplex(simplex),
+      mapper(mapper), slacks(slacks)
 {
+}
+
+void IntSolver::set_termination_test(TerminationTest *t)
+{
+    termination = t;
+    dioph->set_termination_test(t);
+}
+
+// Constraints leave the outer simplex last-in first-out, and every equation
+// of dioph is named by the constraint that completed its row, so the popped
+// constraint's equation is dioph's top one. Should an equation still lie
+// above it, that one goes too: the next equational check adds it again, and
+// a stale equation would refute assignments it no longer belongs to.
+void IntSolver::pop_constraint(int32_t id)
+{
+    while (dioph->has_equation(id)) {
+        const int32_t top = dioph->top_equation_id();
+        dioph->pop();
+        auto it = dioph_rows.find(top);
+        if (it != dioph_rows.end()) {
+            auto r = row_equation.find(it->second.var);
+            if (r != row_equation.end() && r->second == top) row_equation.erase(r);
+            dioph_rows.erase(it);
+        }
+        dioph_reset = true;
+        if (top == id) break;
+    }
+    if (substitution_mark >= simplex->asserted_count) substitution_mark = static_cast<int32_t>(simplex->asserted_count) - 1;
+    substituted.erase(id);
 }
 
 IntSolver::~IntSolver()
@@ -75,6 +106,7 @@ Logger *IntSolver::log(int level)
 
 void IntSolver::remove_constraint(int32_t id)
 {
+    substituted.erase(id);
     // A lemma atom given back by the adaptor no longer names one of ours.
     const TLit l = mapper->term_of_constraint(id);
     if (l != tlit_Undef) bb_lemma_atoms.erase(tlit_atom(l));
@@ -116,13 +148,14 @@ bool IntSolver::is_int_var(int32_t v) const
 std::vector<IntSolver::Asserted> IntSolver::asserted() const
 {
     std::vector<Asserted> out;
-    int32_t last = 0;
+    int32_t last = 0, pos = -1;
     for (const auto &e : simplex->get_trail()) {
         if (e.constraint_id == last) continue;
         last = e.constraint_id;
+        ++pos;
         const la::Solver::ConstraintRecord *r = simplex->record(e.constraint_id);
         if (!r || r->var < 1) continue;
-        out.push_back({e.constraint_id, r->var, r->kind(), r->bound});
+        out.push_back({e.constraint_id, r->var, r->kind(), r->bound, pos});
     }
     return out;
 }
@@ -235,70 +268,86 @@ bool IntSolver::bounds_check()
     return true;
 }
 
+const IntSolver::FixedRow *IntSolver::fixed_row(int32_t k) const
+{
+    auto it = dioph_rows.find(k);
+    return it == dioph_rows.end() ? nullptr : &it->second;
+}
+
 bool IntSolver::explain_equations(const std::vector<int32_t> &eqs, std::vector<int32_t> &out) const
 {
     for (int32_t k : eqs) {
-        if (k < 1 || k > static_cast<int32_t>(dio_sources.size())) return false;
-        for (int32_t id : dio_sources[k - 1]) out.push_back(id);
+        const FixedRow *row = fixed_row(k);
+        if (!row) return false;
+        out.insert(out.end(), row->sources.begin(), row->sources.end());
     }
     return true;
 }
 
-// The integer rows fixed to one value (by an equality, or by a lower and an
-// upper bound that meet) must have a common integer solution. The solved
-// system stays for the equality substitution of this check.
-bool IntSolver::equations_check()
+bool IntSolver::equations_conflict()
 {
-    // Fresh parameters take ids above every variable of the mapper; they only
-    // ever enter the private simplex, never the outer one.
-    dio_fresh = std::make_unique<ScratchFreshVars>(mapper->next_var);
-    dio = std::make_unique<DiophantineSolver>(dio_fresh.get(), false);
-    dio->set_termination_test(termination);
-    dio_sources.clear();
-    dio_scales.clear();
-    dio_vars.clear();
-    if (!config.laz_equality_elimination) return true;
-    std::map<int32_t, std::pair<const Asserted *, const Asserted *>> fixed;
-    const std::vector<Asserted> all = asserted();
-    for (const Asserted &a : all) {
-        auto &[lo, hi] = fixed[a.var];
-        if (a.kind == la::Solver::LOWER || a.kind == la::Solver::EQUAL) {
-            if (!lo || a.bound > lo->bound) lo = &a;
-        }
-        if (a.kind == la::Solver::UPPER || a.kind == la::Solver::EQUAL) {
-            if (!hi || a.bound < hi->bound) hi = &a;
-        }
-    }
-    for (const auto &[v, b] : fixed) {
-        const auto &[lo, hi] = b;
-        if (!lo || !hi || lo->bound != hi->bound || !lo->bound.delta().is_zero()) continue;
-        la::LinearCombination lc;
-        Number scale;
-        if (!integral_definition(v, lc, scale)) continue;
-        for (const auto &t : lc.terms) dio_vars.push_back(t.var);
-        lc.add_to_constant(-(lo->bound.real() * scale));
-        dio_sources.push_back({lo->id});
-        if (hi->id != lo->id) dio_sources.back().push_back(hi->id);
-        dio_scales.push_back(scale);
-        if (!dio->add_equation(static_cast<int32_t>(dio_sources.size()), lc)) break;
-    }
-    std::sort(dio_vars.begin(), dio_vars.end());
-    dio_vars.erase(std::unique(dio_vars.begin(), dio_vars.end()), dio_vars.end());
-    if (dio_sources.empty()) return true;
-    if (dio->is_consistent() && dio->solve()) return true;
     std::vector<int32_t> eqs;
     std::vector<Number> multipliers;
-    dio->get_conflict_explanation(eqs, proofs() ? &multipliers : nullptr);
+    dioph->get_conflict_explanation(eqs, proofs() ? &multipliers : nullptr);
     std::vector<int32_t> ids;
     // An unexplained refusal decides nothing: an empty conflict would read
     // as unsatisfiable outright.
-    if (!explain_equations(eqs, ids) || ids.empty()) return true;
+    if (!explain_equations(eqs, ids) || ids.empty()) return false;
     std::sort(ids.begin(), ids.end());
     ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
     conflict = std::move(ids);
     set_conflict_proof(equations_conflict_proof(eqs, multipliers));
     ++stat_equational;
-    return false;
+    return true;
+}
+
+// The integer rows fixed to one value (by an equality, or by a lower and an
+// upper bound that meet) must have a common integer solution. dioph keeps the
+// equations of earlier checks; the walk over the trail adds those of rows
+// fixed since, in trail order. Whenever the equations change, the cached
+// rewrites of the bounds are dropped: they were made over the old solution.
+bool IntSolver::equations_check()
+{
+    if (!config.laz_equality_elimination) return true;
+    // A refutation stands until the equation that completed it is popped.
+    bool ok = dioph->is_consistent() && dioph->solve();
+    if (ok) {
+        std::unordered_map<int32_t, std::pair<const Asserted *, const Asserted *>> best;
+        const std::vector<Asserted> all = asserted();
+        for (const Asserted &a : all) {
+            auto &[lo, hi] = best[a.var];
+            if (a.kind == la::Solver::LOWER || a.kind == la::Solver::EQUAL) {
+                if (!lo || a.bound > lo->bound) lo = &a;
+            }
+            if (a.kind == la::Solver::UPPER || a.kind == la::Solver::EQUAL) {
+                if (!hi || a.bound < hi->bound) hi = &a;
+            }
+            if (!lo || !hi || lo->bound != hi->bound || !lo->bound.delta().is_zero()) continue;
+            if (row_equation.count(a.var) || dioph->has_equation(a.id)) continue;
+            la::LinearCombination lc;
+            Number scale;
+            if (!integral_definition(a.var, lc, scale)) continue;
+            lc.add_to_constant(-(lo->bound.real() * scale));
+            FixedRow &row = dioph_rows[a.id];
+            row.var = a.var;
+            row.sources = {lo->id};
+            if (hi->id != lo->id) row.sources.push_back(hi->id);
+            row.scale = scale;
+            row_equation[a.var] = a.id;
+            dioph_reset = true;
+            if (!dioph->add_equation(a.id, lc)) {
+                ok = false;
+                break;
+            }
+        }
+        if (ok) ok = dioph->solve();
+    }
+    if (dioph_reset) {
+        substitution_mark = -1;
+        substituted.clear();
+        dioph_reset = false;
+    }
+    return ok || !equations_conflict();
 }
 
 const Term *IntSolver::term_of_combination(const la::LinearCombination &lc)

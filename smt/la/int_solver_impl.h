@@ -98,9 +98,9 @@ public:
     ~IntSolver() override;
 
     void set_logger(Logger *l) override { logger = l; }
-    void set_termination_test(TerminationTest *t) override { termination = t; }
+    void set_termination_test(TerminationTest *t) override;
     void notify_asserted(int32_t) override { integrality_state = 0; }
-    void notify_popped(int32_t) override {}
+    void notify_popped(int32_t id) override { pop_constraint(id); }
     void add_constraint(int32_t, const la::Constraint &) override {}
     void remove_constraint(int32_t id) override;
     bool get_conflict(std::vector<int32_t> &ids) override;
@@ -124,6 +124,8 @@ public:
         int32_t var;
         uint8_t kind;
         la::DeltaValue bound;
+        // Position among the distinct constraints of the trail, from 0.
+        int32_t pos;
     };
     std::vector<Asserted> asserted() const;
     // scale·(definition of v) with integer coefficients when v is an integer
@@ -178,6 +180,9 @@ public:
         std::vector<InnerConstraint> constraints;
     };
     std::vector<OneSided> single_eliminations;
+    // Takes the one-sided variables' constraints out of pending, then
+    // registers the rest with the private problem.
+    void register_inner(std::vector<InnerConstraint> &pending, const std::set<int32_t> &int_vars);
     // The values chosen for the variables of single_eliminations (state 3).
     std::map<int32_t, Number> model_values;
     // Fixes model_values from the private problem's current values, taking
@@ -219,8 +224,6 @@ public:
     // Each tightening leaf of the last translated proof with the private
     // constraint it stands for (read by the tests' proof checker).
     std::vector<std::pair<const proof::Proof *, int32_t>> tightening_origins;
-    // Per fixed row k (from 1): the factor that made its equation integral.
-    std::vector<Number> dio_scales;
 
     uint64_t stat_equational = 0, stat_substitution = 0, stat_ibb_calls = 0, stat_ibb_timeouts = 0,
              stat_ibb_conflicts = 0, stat_ibb_branches = 0, stat_normal_lemmas = 0, stat_extended_lemmas = 0;
@@ -236,14 +239,69 @@ private:
     bool equations_check();
     const Term *term_of_combination(const la::LinearCombination &lc);
     bool build_inner(bool &changed, bool &has_diseq);
-    // Takes the one-sided variables' constraints out of pending, then
-    // registers the rest with the private problem.
-    void register_inner(std::vector<InnerConstraint> &pending, const std::set<int32_t> &int_vars);
     bool inner_value(int32_t var, la::DeltaValue &out);
     bool explain_equations(const std::vector<int32_t> &eqs, std::vector<int32_t> &out) const;
+
     bool inner_integral();
     bool all_int_vars_boxed() const;
 
+public:
+    // ---- the persistent Diophantine state ----
+    //
+    // The rows fixed to one value (by an equality, or by a lower and an upper
+    // bound that meet) are equations of dioph, which solves them as they come
+    // and keeps the solution from check to check. An equation is named by the
+    // asserted constraint that fixed its row last, so the equations lie on
+    // dioph's stack in the order of the simplex's trail, and popping that
+    // constraint pops the equation with everything derived from it.
+    struct FixedRow {
+        int32_t var = 0;
+        // The asserted constraints whose bounds fix the row: one equality, or
+        // the lower bound and the upper bound.
+        std::vector<int32_t> sources;
+        // The factor that made the row's equation integral.
+        Number scale;
+    };
+    // Undoes what was kept for a constraint popped from the outer simplex.
+    void pop_constraint(int32_t id);
+    // The rewrite of one asserted bound over dioph's solution, kept until the
+    // equations change or the bound is popped.
+    struct Rewrite {
+        // False when the bound is used as it stands.
+        bool rewritten = false;
+        // The rewrite contradicts itself (no variable left).
+        bool trivially_false = false;
+        // Its bound was rounded: it says more than the bound it came from.
+        bool tightened = false;
+        InnerConstraint constraint;
+        // How it was derived (for proofs).
+        Number scale, g;
+        int direction = 0;
+        std::vector<int32_t> eqs;
+        std::vector<Number> multipliers;
+    };
+    std::unique_ptr<TermMapperFreshVarProvider> fresh_vars;
+    std::unique_ptr<DiophantineSolver> dioph;
+    // By equation id (the constraint that fixed the row last).
+    std::unordered_map<int32_t, FixedRow> dioph_rows;
+    // Row variable to the id of its equation in dioph.
+    std::unordered_map<int32_t, int32_t> row_equation;
+    // The equations of dioph changed since the rewrites were made.
+    bool dioph_reset = false;
+    // Positions of the outer trail (distinct constraints, from 0) up to which
+    // the asserted bounds have entries in substituted; -1 for none.
+    int32_t substitution_mark = -1;
+    std::unordered_map<int32_t, Rewrite> substituted;
+    // The asserted constraints and scale of equation k; null when dioph has
+    // no such row.
+    const FixedRow *fixed_row(int32_t k) const;
+    // Reports dioph's refutation as the conflict; false when it names no
+    // asserted constraint.
+    bool equations_conflict();
+    // The rewrite of an asserted bound over dioph's solution.
+    void rewrite_bound(const Asserted &a, Rewrite &r);
+
+private:
     LaConfig &config;
     TermManager *tm;
     Logger *logger = nullptr;
@@ -251,12 +309,6 @@ private:
     la::LinearTermMapper *mapper;
     la::SlackManager *slacks;
     TerminationTest *termination = nullptr;
-    // The Diophantine run of the current check over the fixed integer rows;
-    // equation k stands for the constraints in dio_sources[k - 1].
-    std::unique_ptr<ScratchFreshVars> dio_fresh;
-    std::unique_ptr<DiophantineSolver> dio;
-    std::vector<std::vector<int32_t>> dio_sources;
-    std::vector<int32_t> dio_vars;
 };
 
 } // namespace drev::laz

@@ -100,15 +100,60 @@ bool InnerProblem::expand(const std::vector<int32_t> &in, std::vector<int32_t> &
     return !out.empty();
 }
 
+// The rewrite of an asserted bound over dioph's solution, divided by the gcd
+// of its coefficients and rounded. Left unrewritten when nothing was
+// substituted and rounding changes nothing.
+void IntSolver::rewrite_bound(const Asserted &a, Rewrite &r)
+{
+    la::LinearCombination in, out;
+    Number scale, g;
+    if (!integral_definition(a.var, in, scale)) return;
+    std::vector<int32_t> eqs;
+    std::vector<Number> multipliers;
+    const bool substituted_any = dioph->substitute(in, out, eqs, &g, proofs() ? &multipliers : nullptr);
+    InnerConstraint c;
+    c.sources = {a.id};
+    if (!explain_equations(eqs, c.sources)) return;
+    const la::DeltaValue b = a.bound * scale;
+    const Number k = out.constant() ? *out.constant() : Number(0);
+    const bool lower = a.kind == la::Solver::LOWER;
+    r.scale = scale;
+    r.g = g;
+    r.direction = lower ? -1 : 1;
+    if (g.is_zero()) {
+        // The row is a constant once the equations are applied.
+        const la::DeltaValue v = la::DeltaValue::make(k, 0);
+        if (lower ? v >= b : v <= b) return;
+        std::sort(c.sources.begin(), c.sources.end());
+        c.sources.erase(std::unique(c.sources.begin(), c.sources.end()), c.sources.end());
+        r.rewritten = r.trivially_false = r.tightened = true;
+    } else {
+        // in = g·(R + k) with R of coprime integer coefficients.
+        const la::DeltaValue rest = b * g.reciprocal() - la::DeltaValue::make(k, 0);
+        const Number tight = lower ? ceil_of(rest) : floor_of(rest);
+        r.tightened = la::DeltaValue::make((tight + k) * g, 0) != b;
+        if (!substituted_any && !r.tightened) return;
+        for (const auto &t : out.terms) c.lc.add_term(t.var, t.coeff);
+        c.kind = a.kind;
+        c.bound = la::DeltaValue::make(tight, 0);
+        r.rewritten = true;
+    }
+    r.constraint = std::move(c);
+    r.eqs = std::move(eqs);
+    r.multipliers = std::move(multipliers);
+}
+
 // Builds the private problem from the asserted constraints; false when a
 // rewrite is false by itself (the conflict is then set). changed tells
-// whether any rewrite says more than the constraint it came from.
+// whether any rewrite says more than the constraint it came from: without a
+// rounded bound the private problem is the outer one over the rationals (the
+// solution's parameters range over the rational solutions of the equations
+// as well), so it has a rational solution, as the outer problem has.
 bool IntSolver::build_inner(bool &changed, bool &has_diseq)
 {
     changed = has_diseq = false;
     inner_model_valid = false;
-    const int32_t first_param = mapper->next_var;
-    inner = std::make_unique<InnerProblem>(dio_fresh->next, termination, proofs());
+    inner = std::make_unique<InnerProblem>(mapper->next_var, termination, proofs());
     derivations = proofs() ? std::make_unique<LookupTables>(tm, mapper) : nullptr;
     tightening_origins.clear();
     single_eliminations.clear();
@@ -144,14 +189,13 @@ bool IntSolver::build_inner(bool &changed, bool &has_diseq)
     }
     // The eliminated variables, each equal to its solution over the
     // parameters.
-    for (int32_t x : dio_vars) {
-        if (!dio->is_substituted(x)) continue;
+    for (int32_t x : dioph->eliminated_vars()) {
         la::LinearCombination unit, out;
         unit.add_term(x, Number(1));
         std::vector<int32_t> eqs;
         std::vector<Number> multipliers;
         Number g;
-        dio->substitute(unit, out, eqs, &g, proofs() ? &multipliers : nullptr);
+        dioph->substitute(unit, out, eqs, &g, proofs() ? &multipliers : nullptr);
         InnerConstraint c;
         if (!explain_equations(eqs, c.sources)) continue;
         const Number k = out.constant() ? *out.constant() : Number(0);
@@ -161,7 +205,7 @@ bool IntSolver::build_inner(bool &changed, bool &has_diseq)
         } else {
             for (const auto &t : out.terms) {
                 c.lc.add_term(t.var, t.coeff * g);
-                if (t.var >= first_param) int_vars.insert(t.var);
+                if (dioph->is_fresh_var(t.var)) int_vars.insert(t.var);
             }
             c.lc.add_term(x, Number(-1));
             c.bound = la::DeltaValue::make(-(k * g), 0);
@@ -171,50 +215,35 @@ bool IntSolver::build_inner(bool &changed, bool &has_diseq)
         inner->solutions.emplace_back(c.id, x);
         record_derivation(c.id, 0, Number(1), 0, eqs, multipliers, g);
         pending.push_back(std::move(c));
-        changed = true;
     }
-    // The rewrites of the bounds, tightened.
+    // The rewrites of the bounds, tightened. Each bound is rewritten once
+    // while the equations stay the same: substituted keeps the rewrite until
+    // the bound is popped or the equational check changes the equations.
     for (const Asserted &a : all) {
         if (a.kind != la::Solver::LOWER && a.kind != la::Solver::UPPER) continue;
-        la::LinearCombination in, out;
-        Number scale, g;
-        if (!integral_definition(a.var, in, scale)) continue;
-        std::vector<int32_t> eqs;
-        std::vector<Number> multipliers;
-        const bool substituted = dio->substitute(in, out, eqs, &g, proofs() ? &multipliers : nullptr);
-        InnerConstraint c;
-        c.sources = {a.id};
-        if (!explain_equations(eqs, c.sources)) continue;
-        const la::DeltaValue b = a.bound * scale;
-        const Number k = out.constant() ? *out.constant() : Number(0);
-        const bool lower = a.kind == la::Solver::LOWER;
-        const int direction = lower ? -1 : 1;
-        if (g.is_zero()) {
-            // The row is a constant once the equations are applied.
-            const la::DeltaValue v = la::DeltaValue::make(k, 0);
-            if (lower ? v >= b : v <= b) continue;
-            conflict = c.sources;
-            std::sort(conflict.begin(), conflict.end());
-            conflict.erase(std::unique(conflict.begin(), conflict.end()), conflict.end());
-            record_derivation(0, a.id, scale, direction, eqs, multipliers, g);
+        auto it = substituted.find(a.id);
+        if (a.pos > substitution_mark || it == substituted.end()) {
+            it = substituted.insert_or_assign(a.id, Rewrite()).first;
+            rewrite_bound(a, it->second);
+            substitution_mark = std::max(substitution_mark, a.pos);
+        }
+        const Rewrite &r = it->second;
+        if (!r.rewritten) continue;
+        const int32_t asserted_id = r.trivially_false ? 0 : inner->reserve_id();
+        record_derivation(asserted_id, a.id, r.scale, r.direction, r.eqs, r.multipliers, r.g);
+        if (r.trivially_false) {
+            conflict = r.constraint.sources;
             set_conflict_proof(derivation_leaf(0));
             ++stat_substitution;
             return false;
         }
-        // in = g·(R + k) with R of coprime integer coefficients.
-        const la::DeltaValue r = b * g.reciprocal() - la::DeltaValue::make(k, 0);
-        const Number tight = lower ? ceil_of(r) : floor_of(r);
-        if (!substituted && la::DeltaValue::make((tight + k) * g, 0) == b) continue;
-        for (const auto &t : out.terms) {
-            c.lc.add_term(t.var, t.coeff);
-            if (t.var >= first_param) int_vars.insert(t.var);
+        InnerConstraint c = r.constraint;
+        c.id = asserted_id;
+        for (const auto &t : c.lc.terms) {
+            if (dioph->is_fresh_var(t.var)) int_vars.insert(t.var);
         }
-        c.kind = a.kind;
-        c.bound = la::DeltaValue::make(tight, 0);
-        c.id = inner->reserve_id();
-        record_derivation(c.id, a.id, scale, direction, eqs, multipliers, g);
         pending.push_back(std::move(c));
-        changed = true;
+        if (r.tightened) changed = true;
     }
     register_inner(pending, int_vars);
     return true;
@@ -223,7 +252,6 @@ bool IntSolver::build_inner(bool &changed, bool &has_diseq)
 Tribool IntSolver::substitution_check(const std::unordered_set<const Term *> &, bool complete)
 {
     if (integrality_state != 0) return Tribool::True;
-    if (!dio) return Tribool::Undefined;
     bool changed = false, has_diseq = false;
     if (!build_inner(changed, has_diseq)) return Tribool::False;
     bool search = complete && config.laz_internal_branch_and_bound && !has_diseq && mapper->nonlinear_vars.empty() &&
@@ -296,7 +324,7 @@ bool IntSolver::all_int_vars_boxed() const
         return it != sides.end() && it->second == 3;
     };
     for (int32_t v : inner->int_vars)
-        if (v < mapper->next_var && !boxed(v)) return false;
+        if (!dioph->is_fresh_var(v) && !boxed(v)) return false;
     // The one-sided variables left the private problem but not the outer one.
     for (const OneSided &r : single_eliminations)
         if (!boxed(r.var)) return false;

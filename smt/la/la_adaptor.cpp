@@ -24,7 +24,7 @@ SolverFactory get_solver_factory() { return factory_slot(); }
 
 LaSolverInterface::LaSolverInterface(LaConfig &cfg, TermManager *tm)
     : TheorySolver(tm), config(cfg), simplex(std::make_unique<la::Solver>(proofs(), 0)), mapper(tm), slacks(&mapper),
-      euf_mode(cfg.detect_euf_fragment)
+      deferred(cfg.detect_euf_fragment)
 {
     simplex->deduction_level = config.deduction_enabled ? 2 : 0;
     simplex->greedy_threshold_option = config.pivoting_greedy_threshold;
@@ -78,8 +78,8 @@ bool LaSolverInterface::is_numeral(const Term *t) const
 
 bool LaSolverInterface::is_split_equality(const Term *atom) const
 {
-    auto it = atom_flags.find(atom);
-    return it != atom_flags.end() && tm_->is_equality(atom->get_symbol()) && (it->second & 1) &&
+    auto it = split_status.find(atom);
+    return it != split_status.end() && tm_->is_equality(atom->get_symbol()) && (it->second & 1) &&
            it->second <= 3;
 }
 
@@ -140,9 +140,9 @@ std::pair<bool, bool> LaSolverInterface::tell_atom(const Term *atom)
         // No interpolation classifier marks atoms as local yet, and without a
         // polarity checker pure-literal filtering never defers a split.
         split = true;
-        atom_flags[atom] = 3;
-        if (!euf_mode) {
-            atom_flags[atom] &= ~uint64_t(2);
+        split_status[atom] = 3;
+        if (!deferred) {
+            split_status[atom] &= ~uint64_t(2);
             schedule_split(atom);
         }
     }
@@ -156,17 +156,17 @@ std::pair<bool, bool> LaSolverInterface::tell_atom(const Term *atom)
         has_alien = true;
         alien_constraint = i;
     }
-    if (euf_mode) {
+    if (deferred) {
         bool leaves = !is_eq;
         for (int k = 0; k < 2 && !leaves; ++k) {
             const Term *arg = atom->get_arg(static_cast<uint64_t>(k));
             if (!is_numeral(arg) && mapper.var_of_term(arg, true) == 0) leaves = true;
         }
         if (leaves) {
-            euf_mode = false;
+            deferred = false;
             euf_exit_constraint = i;
             if (split) {
-                atom_flags[atom] &= ~uint64_t(2);
+                split_status[atom] &= ~uint64_t(2);
                 schedule_split(atom);
             }
             flush_pending_assertions();
@@ -205,7 +205,7 @@ void LaSolverInterface::retract_atom(const Term *atom)
         retract_constraints_after(i);
         if (int_solver) int_solver->remove_constraint(i);
         slacks.release(simplex.get(), i);
-        atom_flags.erase(atom);
+        split_status.erase(atom);
     } else {
         const int32_t ni = mapper.register_literal(atom, true, nullptr, false);
         retract_constraints_after(std::max(i, ni));
@@ -215,12 +215,12 @@ void LaSolverInterface::retract_atom(const Term *atom)
         }
         slacks.release(simplex.get(), ni);
         slacks.release(simplex.get(), i);
-        auto it = atom_flags.find(atom);
-        if (it != atom_flags.end()) {
+        auto it = split_status.find(atom);
+        if (it != split_status.end()) {
             const Term *eq = reinterpret_cast<const Term *>(it->second);
-            atom_flags.erase(it);
-            auto eit = atom_flags.find(eq);
-            if (eit != atom_flags.end() && (eit->second & 1) && eit->second <= 3) eit->second |= 2;
+            split_status.erase(it);
+            auto eit = split_status.find(eq);
+            if (eit != split_status.end() && (eit->second & 1) && eit->second <= 3) eit->second |= 2;
             lemma_atoms.erase(atom);
         }
     }
@@ -237,8 +237,8 @@ void LaSolverInterface::retract_atom(const Term *atom)
         has_alien = false;
         alien_constraint = -1;
     }
-    if (!euf_mode && euf_exit_constraint == i) {
-        euf_mode = config.detect_euf_fragment;
+    if (!deferred && euf_exit_constraint == i) {
+        deferred = config.detect_euf_fragment;
         euf_exit_constraint = -1;
     }
     if (tm_->is_equality(atom->get_symbol())) {
@@ -249,7 +249,7 @@ void LaSolverInterface::retract_atom(const Term *atom)
 
 void LaSolverInterface::new_decision_level()
 {
-    if (euf_mode) {
+    if (deferred) {
         pending_assertions.push_back(-1);
         ++euf_levels;
         return;
@@ -279,7 +279,7 @@ void LaSolverInterface::pop_one()
 void LaSolverInterface::backtrack(unsigned level)
 {
     model_diseqs.clear();
-    if (euf_mode && euf_levels > 0) {
+    if (deferred && euf_levels > 0) {
         while (level < level_counts.size() + euf_levels && euf_levels > 0) {
             while (!pending_assertions.empty()) {
                 const int32_t e = pending_assertions.back();
@@ -314,8 +314,9 @@ bool LaSolverInterface::assume_literal(TLit lit)
     const Term *atom = tlit_atom(lit);
     if (tlit_negated(lit) && is_split_equality(atom)) {
         log(4, "LA") << "ignoring: (not " << tm_->term_to_string(atom) << ")" << LogEndl{};
-        uint64_t &flags = atom_flags[atom];
-        if (!euf_mode && (flags & 2)) {
+        uint64_t &flags = split_status[atom];
+        if (deferred) negated_while_deferred.insert(atom);
+        if (!deferred && (flags & 2)) {
             schedule_split(atom);
             flags &= ~uint64_t(2);
         }
@@ -332,7 +333,7 @@ bool LaSolverInterface::assume_literal(TLit lit)
         };
         delay = (aa && ba) || (aa && plain(b)) || (ba && plain(a));
     }
-    if (euf_mode) {
+    if (deferred) {
         pending_assertions.push_back(id);
     } else if (delay) {
         delayed.push_back(id);
@@ -346,7 +347,7 @@ bool LaSolverInterface::assume_theory_eq(const TheoryEq &eq)
 {
     if (!has_alien) return true;
     if (simplex->is_inconsistent()) return false;
-    std::deque<int32_t> &queue = euf_mode ? pending_assertions : (config.delay_alien ? delayed : pending);
+    std::deque<int32_t> &queue = deferred ? pending_assertions : (config.delay_alien ? delayed : pending);
     const Term *t1 = eq_lhs(eq), *t2 = eq_rhs(eq);
     auto pit = eq_pairs.find(ordered(t1, t2));
     if (pit != eq_pairs.end()) {
@@ -401,13 +402,20 @@ void LaSolverInterface::flush_pending_assertions()
     euf_levels = 0;
     // In telling order, so that the lemmas do not depend on addresses.
     for (const auto &[atom, n] : told_atoms) {
-        auto it = atom_flags.find(atom);
-        if (it != atom_flags.end() && it->second <= 3 && (it->second & 3) == 3 &&
-            tm_->is_equality(atom->get_symbol())) {
-            schedule_split(atom);
-            it->second &= ~uint64_t(2);
+        auto it = split_status.find(atom);
+        if (it == split_status.end() || it->second > 3 || (it->second & 3) != 3 ||
+            !tm_->is_equality(atom->get_symbol())) {
+            continue;
         }
+        // An equality that occurs only positively need not be split ahead:
+        // should the search make it false later, assume_literal schedules
+        // its split then. One made false while deferred was passed over
+        // there, so it is split now.
+        if (polarity_source && !negated_while_deferred.count(atom) && polarity_source(atom) == 2) continue;
+        schedule_split(atom);
+        it->second &= ~uint64_t(2);
     }
+    negated_while_deferred.clear();
 }
 
 } // namespace drev

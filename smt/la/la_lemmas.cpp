@@ -56,7 +56,7 @@ TheoryLemmaInfo LaSolverInterface::get_next_lemma(std::vector<TLit> &out)
     for (const Term *x : {a, b}) {
         if (!mapper.is_mapped_atom(x)) {
             lemma_atoms.insert(x);
-            atom_flags[x] = reinterpret_cast<uint64_t>(e);
+            split_status[x] = reinterpret_cast<uint64_t>(e);
         }
     }
     out.push_back(make_tlit(e, false));

@@ -10,7 +10,7 @@ namespace drev {
 
 void LaSolverInterface::build_model()
 {
-    if (euf_mode) return;
+    if (deferred) return;
     if (int_solver) {
         int_solver->build_model(model_diseqs);
     } else {
@@ -21,7 +21,7 @@ void LaSolverInterface::build_model()
 
 const Term *LaSolverInterface::get_model_value(const Term *t)
 {
-    if (euf_mode || !is_arith_type(t->get_type())) return nullptr;
+    if (deferred || !is_arith_type(t->get_type())) return nullptr;
     const int32_t v = mapper.var_of_term(t, true);
     if (v == 0) return nullptr;
     Number n;
@@ -33,7 +33,7 @@ const Term *LaSolverInterface::get_model_value(const Term *t)
 void LaSolverInterface::build_abstract_model()
 {
     model_diseqs.clear();
-    if (euf_mode) return;
+    if (deferred) return;
     if (int_solver) {
         int_solver->build_abstract_model(interface_terms);
     } else if (!simplex->interface_vars.empty()) {
@@ -43,7 +43,7 @@ void LaSolverInterface::build_abstract_model()
 
 bool LaSolverInterface::model_values_equal(const Term *t1, const Term *t2)
 {
-    if (euf_mode) return false;
+    if (deferred) return false;
     const int32_t v1 = mapper.var_of_term(t1, true), v2 = mapper.var_of_term(t2, true);
     if (v1 != 0 && v2 != 0) return int_solver ? int_solver->values_equal(v1, v2) : simplex->values_equal(v1, v2);
     if (!is_arith_type(t1->get_type())) return false;
@@ -99,8 +99,8 @@ void LaSolverInterface::add_interface_term(const Term *t)
     } else {
         interface_terms.insert(t);
     }
-    if (euf_mode && !numeral) {
-        euf_mode = false;
+    if (deferred && !numeral) {
+        deferred = false;
         flush_pending_assertions();
     }
 }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -66,6 +67,12 @@ public:
     // Asserts what was deferred, in the order it was assumed, and schedules
     // the splits of the equalities told meanwhile.
     void flush_pending_assertions();
+    // Where an atom occurs in the asserted formulas: 0 not recorded, 1
+    // negatively only, 2 positively only, 3 both. Preprocessing records it,
+    // above this library, so the adaptor receives it as a callback; without
+    // one every equality is split.
+    using PolaritySource = std::function<int(const Term *)>;
+    void set_polarity_source(PolaritySource p) { polarity_source = std::move(p); }
     // The split lemmas still to be handed out (for the tests).
     size_t pending_splits() const { return split_queue.size(); }
     bool eval_nonlinear();
@@ -74,7 +81,7 @@ public:
     la::Solver &get_simplex() { return *simplex; }
     la::LinearTermMapper &get_mapper() { return mapper; }
     la::SlackManager &get_slacks() { return slacks; }
-    bool in_euf_mode() const { return euf_mode; }
+    bool in_euf_mode() const { return deferred; }
     bool has_int_solver() const { return int_solver != nullptr; }
 
 private:
@@ -113,7 +120,7 @@ private:
     la::SlackManager slacks;
     std::vector<int32_t> level_counts;
     int32_t asserted_count = 0;
-    std::unordered_map<const Term *, uint64_t> atom_flags;
+    std::unordered_map<const Term *, uint64_t> split_status;
     bool has_int = false;
     bool last_check_sat = true;
     std::unordered_map<int32_t, Explanation> explanations;
@@ -133,12 +140,16 @@ private:
     int32_t alien_constraint = -1;
     uint64_t delayed_levels = 0;
     std::vector<la::LinearCombination> model_diseqs;
-    bool euf_mode;
+    bool deferred;
     int32_t euf_exit_constraint = -1;
-    // Constraints assumed while the adaptor defers its work (euf_mode); -1
+    // Constraints assumed while the adaptor defers its work; -1
     // marks a new decision level.
     std::deque<int32_t> pending_assertions;
     uint64_t euf_levels = 0;
+    PolaritySource polarity_source;
+    // Split equalities assumed false while the adaptor deferred its work:
+    // their splits are scheduled by the flush whatever their polarity.
+    std::unordered_set<const Term *> negated_while_deferred;
     proof::Proof *last_proof = nullptr;
     std::unique_ptr<laz::Solver> int_solver;
     // The integer layer's lemma not yet handed out (one clause).

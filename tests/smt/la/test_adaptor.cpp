@@ -225,6 +225,54 @@ TEST_F(AdaptorFixture, DeferredAssertionsReplayInOrder)
     cfg.theory.la.detect_euf_fragment = false;
 }
 
+// The flush that ends the deferral schedules the splits of the equalities
+// told meanwhile, except those that occur only positively: those are split
+// only once the search makes them false. One made false during the deferral
+// was passed over then, so the flush splits it whatever its polarity.
+TEST_F(AdaptorFixture, FlushSkipsSplitsOfPositiveEqualities)
+{
+    cfg.theory.la.detect_euf_fragment = true;
+    const Term *x = var("x", tm.get_real_type());
+    const Term *y = var("y", tm.get_real_type());
+    const Term *z = var("z", tm.get_real_type());
+    const Term *e1 = tm.make_equal(x, y), *e2 = tm.make_equal(y, z), *e3 = tm.make_equal(x, z);
+    struct Case {
+        bool with_polarity;
+        std::vector<const Term *> served; // split lemmas in serving order
+    };
+    const std::vector<Case> cases = {
+        {false, {e3, e2, e1}},
+        // e1 and e3 occur only positively; e3 was made false while deferred
+        {true, {e3, e2}},
+    };
+    for (const Case &c : cases) {
+        LaSolverInterface la(cfg.theory.la, &tm);
+        if (c.with_polarity) {
+            la.set_polarity_source([&](const Term *t) { return t == e2 ? 3 : 2; });
+        }
+        for (const Term *e : {e1, e2, e3}) la.tell_atom(e);
+        la.new_decision_level();
+        la.assume_literal(make_tlit(e3, true));
+        EXPECT_EQ(la.pending_splits(), 0u) << "nothing scheduled while deferred";
+        la.tell_atom(tm.make_leq(x, tm.make_plus(z, num(-1))));
+        ASSERT_FALSE(la.in_euf_mode());
+        ASSERT_TRUE(la.check(false));
+        std::vector<const Term *> served;
+        std::vector<TLit> clause;
+        while (la.pending_splits() > 0) {
+            const TheoryLemmaInfo info = la.get_next_lemma(clause);
+            EXPECT_EQ(info.flags, 15);
+            served.push_back(info.term);
+        }
+        EXPECT_EQ(served, c.served) << "polarity " << c.with_polarity;
+        // A skipped equality keeps its status: made false now, it is split.
+        la.new_decision_level();
+        la.assume_literal(make_tlit(e1, true));
+        EXPECT_EQ(la.pending_splits(), c.with_polarity ? 1u : 0u) << "polarity " << c.with_polarity;
+    }
+    cfg.theory.la.detect_euf_fragment = false;
+}
+
 TEST_F(AdaptorFixture, ExplanationsBeyondTheThresholdNeedForce)
 {
     // x0 + ... + x11 >= 11 implied by xi >= 1 for all twelve: 12 reasons

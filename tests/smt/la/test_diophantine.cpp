@@ -333,7 +333,8 @@ TEST(FreshVarProvider, CounterAndReuse)
 }
 
 // Retracting atoms winds the mapper's counter back; a fresh variable still in
-// use must not be handed to a new term, and once released it may be.
+// use, or released and waiting for reuse, must not be handed to a new term
+// (the provider would hand it out again as a fresh variable).
 TEST(FreshVarProvider, LiveIdsSurviveCounterWindBack)
 {
     drev::TermManager tm;
@@ -350,8 +351,14 @@ TEST(FreshVarProvider, LiveIdsSurviveCounterWindBack)
     EXPECT_NE(mapper.var_of_term(c, false), fresh);
     p.release_var(fresh);
     mapper.release_vars_from(1);
-    EXPECT_EQ(mapper.next_var, 1);
-    EXPECT_EQ(p.new_var(), 1);
-    EXPECT_EQ(mapper.next_var, 2);
+    // Two new terms: without the pin the second would get the released id.
+    const int32_t d = mapper.var_of_term(tm.make_constant(tm.make_symbol("d", tm.get_int_type())), false);
+    const int32_t e = mapper.var_of_term(tm.make_constant(tm.make_symbol("e", tm.get_int_type())), false);
+    EXPECT_NE(d, fresh);
+    EXPECT_NE(e, fresh);
+    const int32_t again = p.new_var();
+    EXPECT_EQ(again, fresh) << "the released id is reused";
+    EXPECT_NE(again, d);
+    EXPECT_NE(again, e);
 }
 

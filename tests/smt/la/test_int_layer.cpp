@@ -5,8 +5,10 @@
 // every model integral and satisfying.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <sstream>
+#include <tuple>
 
 #include "adaptor_fixture.h"
 #include "la_test_util.h"
@@ -423,6 +425,97 @@ TEST_F(IntLayerFixture, OneSidedValues)
             la::DeltaValue sum = la::DeltaValue::make(c.lc.coeff_of(v) * Number(cases[i].expected), 0);
             sum += la::DeltaValue::make(c.lc.coeff_of(y) * Number(3), 0);
             EXPECT_TRUE(c.kind == up ? sum <= c.bound : sum >= c.bound) << i;
+        }
+    }
+}
+
+// Which variables leave the private problem as one-sided, in which order, and
+// with which constraints: a variable goes when every remaining constraint
+// over it is a bound over integer variables from the same side, and leaving
+// constraints out can make others one-sided in a later round. Where the rest
+// is feasible, the values chosen afterwards satisfy every constraint.
+TEST_F(IntLayerFixture, OneSidedEliminationOrder)
+{
+    ints(3);
+    LaSolverInterface la(cfg.theory.la, &tm);
+    la::LinearTermMapper &m = la.get_mapper();
+    const int32_t a = m.var_of_term(vars[0], false), b = m.var_of_term(vars[1], false),
+                  c = m.var_of_term(vars[2], false);
+    const int32_t r = m.var_of_term(var("r", tm.get_real_type()), false);
+    ASSERT_TRUE(a < b && b < c);
+    const uint8_t up = la::Solver::UPPER, low = la::Solver::LOWER, eq = la::Solver::EQUAL;
+    auto con = [](std::vector<std::pair<int32_t, long>> terms, uint8_t kind, long k) {
+        laz::InnerConstraint ic;
+        for (auto [x, coeff] : terms) ic.lc.add_term(x, Number(coeff));
+        ic.kind = kind;
+        ic.bound = la::DeltaValue::make(Number(k), 0);
+        return ic;
+    };
+    struct Case {
+        std::vector<laz::InnerConstraint> constraints;
+        // (variable, side, how many constraints it took), in order
+        std::vector<std::tuple<int32_t, int, size_t>> eliminated;
+    };
+    const std::vector<Case> cases = {
+        // a from above twice; then b, from below by b >= 0 alone
+        {{con({{a, 1}, {b, 1}}, up, 3), con({{a, 1}, {b, -1}}, up, 1), con({{b, 1}}, low, 0)},
+         {{a, 1, 2}, {b, -1, 1}}},
+        // a in an equation stays; so does b
+        {{con({{a, 1}, {b, 1}}, eq, 3), con({{a, 1}}, up, 5)}, {}},
+        // a with a real variable: its value could not be chosen exactly
+        {{con({{a, 1}, {r, 1}}, up, 2), con({{a, 1}}, up, 7)}, {}},
+        // both sides
+        {{con({{a, 1}}, up, 3), con({{a, 1}}, low, 0)}, {}},
+        // one per round: c first (b - c <= 2 bounds c from below), then b
+        // (a - b <= 0 from below), then a (a >= 1)
+        {{con({{a, 1}, {b, -1}}, up, 0), con({{a, 1}}, low, 1), con({{b, 1}, {c, -1}}, up, 2)},
+         {{c, -1, 1}, {b, -1, 1}, {a, -1, 1}}},
+        // -3a >= -20 bounds a from above; a + c <= 4 too, c from above
+        {{con({{a, -3}}, low, -20), con({{a, 1}, {c, 1}}, up, 4), con({{b, 2}}, up, 9), con({{b, 1}}, low, -9)},
+         {{a, 1, 2}, {c, 1, 0}}},
+    };
+    laz::IntSolver s(cfg.theory.la, &tm, &la.get_simplex(), &m, &la.get_slacks());
+    for (size_t i = 0; i < cases.size(); ++i) {
+        std::vector<laz::InnerConstraint> pending = cases[i].constraints;
+        std::set<int32_t> int_vars = {a, b, c};
+        s.inner = std::make_unique<laz::InnerProblem>(m.next_var, nullptr);
+        s.single_eliminations.clear();
+        s.register_inner(pending, int_vars);
+        std::vector<std::tuple<int32_t, int, size_t>> got;
+        size_t taken = 0;
+        for (const auto &rec : s.single_eliminations) {
+            got.emplace_back(rec.var, rec.sign, rec.constraints.size());
+            taken += rec.constraints.size();
+        }
+        // A variable whose constraints all went before its turn takes none
+        // and is not listed.
+        std::vector<std::tuple<int32_t, int, size_t>> want;
+        for (const auto &e : cases[i].eliminated)
+            if (std::get<2>(e) > 0) want.push_back(e);
+        EXPECT_EQ(got, want) << "case " << i;
+        EXPECT_EQ(s.inner->ids.size() + taken, cases[i].constraints.size()) << "case " << i;
+        for (const auto &[v, side, n] : got) {
+            EXPECT_EQ(std::count(s.inner->int_vars.begin(), s.inner->int_vars.end(), v), 0) << "case " << i;
+        }
+        // The rest solved, the one-sided values fixed over it: every
+        // constraint holds.
+        for (int32_t id : s.inner->ids) s.inner->simplex.assert_constraint(id);
+        if (!s.inner->simplex.solve(true)) continue;
+        s.fix_one_sided_values();
+        for (const auto &k : cases[i].constraints) {
+            la::DeltaValue sum;
+            for (const auto &t : k.lc.terms) {
+                la::DeltaValue x;
+                auto it = s.model_values.find(t.var);
+                if (it != s.model_values.end()) {
+                    x = la::DeltaValue::make(it->second, 0);
+                } else if (!s.inner->simplex.get_value(t.var, x)) {
+                    x = la::DeltaValue();
+                }
+                sum += x * t.coeff;
+            }
+            const bool holds = k.kind == up ? sum <= k.bound : k.kind == low ? sum >= k.bound : sum == k.bound;
+            EXPECT_TRUE(holds) << "case " << i;
         }
     }
 }

@@ -269,6 +269,9 @@ private:
     static MemoKey memo_key(const ENode *x, const ENode *y);
     bool memo_hit(const MemoKey &key, EqProof *&p);
     bool path_older_than(ENode *x, ENode *y, uint64_t cutoff);
+    // one past the undo position of the newest forest edge between x and y
+    // (UINT64_MAX when they are in different trees)
+    uint64_t joined_at(ENode *x, ENode *y);
     EqProof *explain_disequal_sides(const Term *atom, ENode *d, ENode *c, const Term *m, ENode *o, ENode *t,
                                     std::vector<const Term *> &out, bool &first_negated);
     void undo_to(uint64_t n);

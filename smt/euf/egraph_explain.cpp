@@ -210,8 +210,19 @@ EqProof *Solver::explain_congruence(ENode *x, ENode *y)
 
 EqProof *Solver::explain_equality(const Term *a, const Term *b, std::vector<const Term *> &out)
 {
+    // Only what held when a and b came into one class explains them: the
+    // caller (another theory holding a = b since then) may have implied
+    // literals from it, and an equality asserted between members later (a
+    // shortcut) would make their explanation cite a literal assigned after
+    // them. The forest path itself is as old as the union.
+    struct Restore {
+        uint64_t &c;
+        ~Restore() { c = UINT64_MAX; }
+    } restore{cutoff_};
+    ENode *x = get_node(a, false), *y = get_node(b, false);
+    cutoff_ = joined_at(x, y);
     clear_workspace();
-    EqProof *p = explain_nodes(get_node(a, false), get_node(b, false));
+    EqProof *p = explain_nodes(x, y);
     out.insert(out.end(), reasons_.begin(), reasons_.end());
     return p;
 }
@@ -299,6 +310,19 @@ void Solver::undo_to(uint64_t n)
 
 // Whether the forest path between two nodes of one class consists of edges
 // made before `cutoff` only.
+uint64_t Solver::joined_at(ENode *x, ENode *y)
+{
+    for (ENode *w = x; w; w = w->parent) w->mark = true;
+    ENode *r = y;
+    while (r && !r->mark) r = r->parent;
+    for (ENode *w = x; w; w = w->parent) w->mark = false;
+    if (!r) return UINT64_MAX;
+    uint64_t newest = 0;
+    for (ENode *start : {x, y})
+        for (ENode *w = start; w != r; w = w->parent) newest = std::max(newest, w->ppos + 1);
+    return newest;
+}
+
 bool Solver::path_older_than(ENode *x, ENode *y, uint64_t cutoff)
 {
     for (ENode *w = x; w; w = w->parent) w->mark = true;

@@ -196,11 +196,18 @@ void LaSolverInterface::retract_constraints_after(int32_t i)
     }
 }
 
+void LaSolverInterface::forget_queued(int32_t first)
+{
+    std::erase_if(pending, [first](const Queued &q) { return q.id >= first; });
+    std::erase_if(late_assertions, [first](const LateAssertion &a) { return a.id >= first; });
+}
+
 void LaSolverInterface::retract_atom(const Term *atom)
 {
     log(4, "LA") << "retract_atom: " << tm_->term_to_string(atom) << LogEndl{};
     if (!mapper.is_mapped_atom(atom)) return; // never taken
     const int32_t i = mapper.register_literal(atom, false, nullptr, false);
+    forget_queued(is_split_equality(atom) ? i : std::min(i, mapper.register_literal(atom, true, nullptr, false)));
     if (is_split_equality(atom)) {
         retract_constraints_after(i);
         if (int_solver) int_solver->remove_constraint(i);
@@ -294,7 +301,17 @@ void LaSolverInterface::backtrack(unsigned level)
         asserted_count = level_counts.back();
         level_counts.pop_back();
     }
-    pending.clear();
+    // What was assumed at a kept level stays assumed: a queued constraint is
+    // dropped only with its level, and one asserted above its level is
+    // queued again (an equality from another theory is told only once).
+    std::vector<Queued> again;
+    while (!late_assertions.empty() && late_assertions.back().asserted_at > level) {
+        const LateAssertion &a = late_assertions.back();
+        if (a.assumed_at <= level) again.push_back({a.id, a.assumed_at});
+        late_assertions.pop_back();
+    }
+    while (!pending.empty() && pending.back().level > level) pending.pop_back();
+    for (const Queued &q : again) pending.push_front(q);
     while (delayed_levels > level && delayed_levels > 0) {
         while (!delayed.empty()) {
             const int32_t e = delayed.back();
@@ -333,25 +350,29 @@ bool LaSolverInterface::assume_literal(TLit lit)
         };
         delay = (aa && ba) || (aa && plain(b)) || (ba && plain(a));
     }
+    enqueue(id, delay);
+    return true;
+}
+
+void LaSolverInterface::enqueue(int32_t id, bool alien_eq)
+{
     if (deferred) {
         pending_assertions.push_back(id);
-    } else if (delay) {
+    } else if (alien_eq) {
         delayed.push_back(id);
     } else {
-        pending.push_back(id);
+        pending.push_back({id, decision_level()});
     }
-    return true;
 }
 
 bool LaSolverInterface::assume_theory_eq(const TheoryEq &eq)
 {
     if (!has_alien) return true;
     if (simplex->is_inconsistent()) return false;
-    std::deque<int32_t> &queue = deferred ? pending_assertions : (config.delay_alien ? delayed : pending);
     const Term *t1 = eq_lhs(eq), *t2 = eq_rhs(eq);
     auto pit = eq_pairs.find(ordered(t1, t2));
     if (pit != eq_pairs.end()) {
-        if (pit->second & 1) queue.push_back(static_cast<int32_t>(pit->second >> 1));
+        if (pit->second & 1) enqueue(static_cast<int32_t>(pit->second >> 1), config.delay_alien);
         return true;
     }
     if (!is_arith_type(t1->get_type())) return true;
@@ -373,7 +394,7 @@ bool LaSolverInterface::assume_theory_eq(const TheoryEq &eq)
     simplex->set_internal_flag(i, true);
     ensure_int_solver();
     if (int_solver) int_solver->add_constraint(i, c);
-    queue.push_back(i);
+    enqueue(i, config.delay_alien);
     return true;
 }
 

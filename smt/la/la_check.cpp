@@ -34,9 +34,10 @@ bool LaSolverInterface::check(bool partial)
     if (eq_conflict) return false;
     bool ok = true;
     while (!pending.empty() && ok) {
-        const int32_t i = pending.front();
+        const auto [i, assumed_at] = pending.front();
         ok = assert_one(i);
         pending.pop_front();
+        if (assumed_at < decision_level()) late_assertions.push_back({i, assumed_at, decision_level()});
         if (int_solver) int_solver->notify_asserted(i);
     }
     int32_t temporary = 0;

@@ -104,6 +104,12 @@ private:
     bool has_int_var(const la::Constraint &c) const;
     bool has_alien_var(const la::Constraint &c) const;
     bool assert_one(int32_t id);
+    uint32_t decision_level() const { return static_cast<uint32_t>(level_counts.size() + euf_levels); }
+    // Queues constraint id as assumed now, where assumptions of its kind go.
+    void enqueue(int32_t id, bool alien_eq);
+    // Drops the queued and late constraints whose ids start at first (they
+    // are being released).
+    void forget_queued(int32_t first);
     void pop_one();
     void retract_constraints_after(int32_t i);
     void schedule_split(const Term *eq);
@@ -125,7 +131,21 @@ private:
     bool last_check_sat = true;
     std::unordered_map<int32_t, Explanation> explanations;
     int32_t last_implied = 0;
-    std::deque<int32_t> pending;
+    // Constraints assumed and not yet asserted, with the decision level at
+    // which each was assumed: a backtrack keeps those of the levels it keeps.
+    struct Queued {
+        int32_t id;
+        uint32_t level;
+    };
+    std::deque<Queued> pending;
+    // Constraints asserted at a decision level above the one they were
+    // assumed at (a backtrack that keeps their own level asserts them again),
+    // oldest first.
+    struct LateAssertion {
+        int32_t id;
+        uint32_t assumed_at, asserted_at;
+    };
+    std::vector<LateAssertion> late_assertions;
     std::deque<int32_t> delayed;
     std::vector<std::pair<const Term *, int32_t>> told_atoms;
     // Equalities whose split lemma is still to be handed out.

@@ -12,7 +12,6 @@
 #include <fstream>
 #include <map>
 #include <regex>
-#include <set>
 #include <sstream>
 #include <string>
 #include <unistd.h>
@@ -94,12 +93,6 @@ std::string pin_model(const std::string &logic, const std::string &script, const
     return fixed;
 }
 
-// Scripts whose models are known to be wrong for reasons outside the array
-// model, by logic, generator flags and seed; their verdicts are still judged.
-// On small-indices 1 the equality solver merges two reads by congruence while
-// the arithmetic model keeps different values for them, and the element
-// value of the array disagrees with one of them.
-const std::set<std::string> known_bad_models = {"AUFLIA--small-indices:1"};
 
 // The same over the uninterpreted sorts I and E of gen_arr.py's AX scripts:
 // the model's abstract values ("@" names) become constants of their sorts,
@@ -158,7 +151,7 @@ void differential(const std::string &logic, unsigned seeds, const std::vector<st
             const std::string out =
                 run("timeout 20 " + p.solver + " -o model_generation=true " + opts + " " + p.dir + "/s.smt2 2>&1");
             ASSERT_EQ(first_line(out), expected) << "seed " << seed << " " << opts << "\n" << script << out;
-            if (expected != "sat" || !check_models || known_bad_models.count(logic + flags + ":" + std::to_string(seed))) continue;
+            if (expected != "sat" || !check_models) continue;
             // QF_AX models are re-checked in the first and last setting by
             // default, in all of them with KORLIX_SLOW=1
             if (logic == "AX" && !std::getenv("KORLIX_SLOW") && &opts != &settings.front() && &opts != &settings.back())
@@ -309,6 +302,11 @@ TEST(ArrDifferential, IndexValuesSharedWithArithmetic)
         {"read over a write at a shifted index", li + in01 + "(assert (= b (store a (+ i 1) k)))(assert (not (= (select b j) (select a j))))(assert (not (= j (+ i 1))))(assert (= i j))", "unsat"},
         {"a write seen at an index value it covers", li + in01 + "(assert (not (= i j)))(assert (= b (store (store a i 5) j 5)))(assert (not (= (select b k) 5)))", "unsat"},
         {"two writes, one index free", li + in02 + "(assert (not (= i j)))(assert (= b (store (store a i 5) j 5)))(assert (not (= (select b k) 5)))", "sat"},
+        // the read lemmas' atoms put b[3] and the write's read at 3 in one
+        // class at level 0 as they are registered; the engine then backtracks
+        // to level 0, and the arithmetic solver must keep that equality (it
+        // dropped it, and its model had a[3] differ from k)
+        {"reads of two equal writes merged as a lemma is registered", li + "(assert (= b (store a 2 k)))(assert (= (store a 3 k) (store a i (select a 0))))(assert (not (= a b)))", "sat"},
     };
     for (const auto &c : cases) {
         ASSERT_EQ(z3_answer(p.dir, c.script), c.answer) << c.name;

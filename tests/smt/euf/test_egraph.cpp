@@ -178,6 +178,53 @@ TEST(Egraph, MisuseIsAnError)
     proof::Proof::release(p);
 }
 
+// Another theory takes a = b when the e-graph joins them and may imply
+// literals from it; explaining a = b later must cite only what was asserted
+// before the join, not an equality between members asserted since (a
+// shortcut), or the explanation of such a literal names a later one. Every
+// explanation must also imply the equality on its own (judged by a fresh
+// e-graph).
+TEST(Egraph, EqualitiesAreExplainedByWhatJoinedThem)
+{
+    Fixture f;
+    const Term *x = f.c("x"), *y = f.c("y"), *z = f.c("z"), *w = f.c("w");
+    const Term *fx = f.app("f", {x}), *fz = f.app("f", {z});
+    const struct {
+        const char *name;
+        std::vector<const Term *> before; // asserted up to the join
+        std::vector<const Term *> after;  // asserted since
+        const Term *lhs, *rhs;
+    } cases[] = {
+        {"transitivity, then the equality itself", {f.eq(x, y), f.eq(y, z)}, {f.eq(x, z)}, x, z},
+        {"congruence, then the equality of the applications", {f.eq(x, y), f.eq(y, z)}, {f.eq(fx, fz)}, fx, fz},
+        {"congruence, then the equality of the arguments", {f.eq(x, y), f.eq(y, z)}, {f.eq(x, z)}, fx, fz},
+        // an equality asserted before the join may still shorten the path
+        {"an older shortcut", {f.eq(x, y), f.eq(y, z), f.eq(x, z), f.eq(z, w)}, {f.eq(y, w)}, x, w},
+    };
+    for (const auto &c : cases) {
+        euf::Solver g(&f.tm);
+        for (const Term *t : {fx, fz}) g.add_term(t);
+        for (const auto *atoms : {&c.before, &c.after})
+            for (const Term *a : *atoms) g.add_term(a);
+        for (const Term *a : c.before) ASSERT_TRUE(g.assert_atom(a, true)) << c.name;
+        ASSERT_EQ(g.find_representative(c.lhs), g.find_representative(c.rhs)) << c.name;
+        for (const Term *a : c.after) ASSERT_TRUE(g.assert_atom(a, true)) << c.name;
+        std::vector<const Term *> why;
+        g.explain_equality(c.lhs, c.rhs, why);
+        ASSERT_FALSE(why.empty()) << c.name;
+        for (const Term *a : why)
+            EXPECT_NE(std::find(c.before.begin(), c.before.end(), a), c.before.end())
+                << c.name << ": cites " << term_to_string(a);
+        euf::Solver judge(&f.tm);
+        for (const Term *t : {fx, fz}) judge.add_term(t);
+        for (const Term *a : why) {
+            judge.add_term(a);
+            judge.assert_atom(a, true);
+        }
+        EXPECT_EQ(judge.find_representative(c.lhs), judge.find_representative(c.rhs)) << c.name;
+    }
+}
+
 TEST(Egraph, ExplanationsOfImpliedLiteralsKeepTheState)
 {
     Fixture f;

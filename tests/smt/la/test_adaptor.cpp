@@ -273,6 +273,65 @@ TEST_F(AdaptorFixture, FlushSkipsSplitsOfPositiveEqualities)
     cfg.theory.la.detect_euf_fragment = false;
 }
 
+// A constraint assumed at one decision level stays assumed for as long as
+// that level does, whether or not a check asserted it before a backtrack: the
+// engine backtracks to the current level (after adding a lemma) and may open
+// levels before the next check, and an equality from another theory is
+// received only once. f(x) <= 0 and 1 <= f(y) hold from level 0; the queued
+// constraint is f(x) = f(y), received as an equality or assumed as a literal.
+TEST_F(AdaptorFixture, AssumptionsStayWhileTheirLevelStays)
+{
+    const Term *x = var("x", tm.get_real_type());
+    const Term *y = var("y", tm.get_real_type());
+    const Symbol *f = tm.make_symbol("f", tm.make_function_type({tm.get_real_type()}, tm.get_real_type()));
+    std::vector<const Term *> ax{x}, ay{y};
+    const Term *fx = tm.make_uninterpreted_function(f, ax), *fy = tm.make_uninterpreted_function(f, ay);
+    const Term *low = tm.make_leq(fx, num(0)), *high = tm.make_leq(num(1), fy), *same = tm.make_equal(fx, fy);
+    const struct {
+        const char *name;
+        bool received; // an equality from another theory, else a literal
+        unsigned queued_at, opened_before_check, backtrack_to;
+        bool kept;
+    } cases[] = {
+        {"equality, backtrack to its own level before a check", true, 0, 0, 0, true},
+        {"equality at level 2, backtrack to level 2", true, 2, 0, 2, true},
+        {"equality asserted one level late, backtrack to its level", true, 1, 1, 1, true},
+        {"equality asserted two levels late, backtrack between", true, 1, 2, 2, true},
+        {"equality leaves with its level", true, 2, 0, 1, false},
+        {"equality asserted late leaves with its level", true, 2, 1, 1, false},
+        {"literal, backtrack to its own level before a check", false, 0, 0, 0, true},
+        {"literal asserted one level late, backtrack to its level", false, 1, 1, 1, true},
+        {"literal leaves with its level", false, 1, 1, 0, false},
+    };
+    for (const auto &c : cases) {
+        cfg.theory.la.split_rat_eq = false;
+        LaSolverInterface la(cfg.theory.la, &tm);
+        la.tell_atom(low);
+        la.tell_atom(high);
+        // a received equality whose atom the adaptor knows is left to that atom
+        if (!c.received) la.tell_atom(same);
+        la.assume_literal(make_tlit(low, false));
+        la.assume_literal(make_tlit(high, false));
+        ASSERT_TRUE(la.check(true)) << c.name;
+        for (unsigned l = 0; l < c.queued_at; ++l) la.new_decision_level();
+        if (c.received) {
+            ASSERT_TRUE(la.assume_theory_eq(TheoryEq(fx, fy))) << c.name;
+        } else {
+            la.assume_literal(make_tlit(same, false));
+        }
+        if (c.opened_before_check > 0) {
+            for (unsigned l = 0; l < c.opened_before_check; ++l) la.new_decision_level();
+            EXPECT_FALSE(la.check(true)) << c.name << ": f(x) = f(y) asserted late";
+        }
+        la.backtrack(c.backtrack_to);
+        EXPECT_EQ(la.check(false), !c.kept) << c.name;
+        // and once more after a second backtrack to the same level
+        la.backtrack(c.backtrack_to);
+        EXPECT_EQ(la.check(false), !c.kept) << c.name << " (again)";
+    }
+    cfg.theory.la.split_rat_eq = true;
+}
+
 TEST_F(AdaptorFixture, ExplanationsBeyondTheThresholdNeedForce)
 {
     // x0 + ... + x11 >= 11 implied by xi >= 1 for all twelve: 12 reasons

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iomanip>
 #include <iostream>
+#include <stdexcept>
 
 #include "ostrel/tsim.h"
 #include "ostrel/utils.h"
@@ -531,20 +532,37 @@ int IC3::prove_main() {
   }
 }
 
+// The initial check asks a bounded model checker whether some initial state
+// violates the property within K steps. Its last step is by far the hardest
+// query (a full K-step unrolling from the initial states) and, for a safety
+// property, it is also answered by the first frontier query: every initial
+// state lies in frame 1 (no lemma ever excludes one), so an initial state that
+// fails exactly at step K shows up there as a bad cube that meets the initial
+// states. The check therefore stops at step K - 1 and leaves step K to the
+// blocking loop (see rec_block_cube), which asks it only when such a bad cube
+// appears. Steps below K must stay here: the frontier query assumes the
+// property at the steps before K.
 bool IC3::check_init() {
+  const int K = options.ic3_unroll;
+  init_last_step_deferred = !is_live() && K > 0;
+  return !init_violation(0, init_last_step_deferred ? K - 1 : K);
+}
+
+bool IC3::init_violation(int first, int last) {
   SolverSlot slot;
   slot.solver.reset(solver_factory->make_solver(false));
   if (!slot.solver) throw Options::error("no SAT solver available for `" + options.solver + "'");
   slot.solver->set_seed(options.seed);
   slot.encoder = std::make_unique<CnfEncoder>(&model.aig(), slot.solver.get(), false, false);
   add_init_clauses(slot, 0);
-  const int K = options.ic3_unroll;
   // Constraints must hold on the steps of a path only: the constraint of step s
   // is assumed for the checks of step s and later, never asserted beyond them.
   std::vector<int32_t> cons;
   const bool has_c = model.get_constraint() != model.aig().aig_true();
+  for (int t = 0; t < first; t++)
+    if (has_c) cons.push_back(slot_lit(slot, unroller.unroll(model.get_constraint(), t)));
   bool found = false;
-  for (int t = 0; t <= K && !found; t++) {
+  for (int t = first; t <= last && !found; t++) {
     if (has_c) cons.push_back(slot_lit(slot, unroller.unroll(model.get_constraint(), t)));
     assumptions = cons;
     assumptions.push_back(-encode_property(slot, unroller, t, false));
@@ -555,7 +573,7 @@ bool IC3::check_init() {
   }
   slot.encoder.reset();
   slot.solver.reset();
-  return !found;
+  return found;
 }
 
 void IC3::record_init_cex(SolverSlot &slot, int t) {
@@ -729,6 +747,17 @@ bool IC3::rec_block_cube(const Cube &c, int level) {
   std::vector<std::unique_ptr<ProofObligation>> owned;
   std::vector<std::unique_ptr<Cube>> cubes;
   ObligationQueue queue;
+  if (init_last_step_deferred && uint64_t(level) == depth && intersects_init(c)) {
+    // A bad cube of the frontier that meets the initial states: the initial
+    // check left the last of its K steps to this point (see check_init), and
+    // an initial state of c fails exactly there. Its path comes from the
+    // bounded check of that step, so the trace starts in an initial state.
+    if (!init_violation(options.ic3_unroll, options.ic3_unroll))
+      throw std::logic_error("IC3: a bad cube meets the initial states but no initial state fails within " +
+                             std::to_string(options.ic3_unroll) + " steps");
+    if (verbosity > 1) std::cout << "found counterexample" << std::endl;
+    return false;
+  }
   owned.push_back(std::make_unique<ProofObligation>(ProofObligation{&c, {}, level, 1, nullptr}));
   queue.push(owned.back().get());
   int next_order = 2;

@@ -69,6 +69,9 @@ class IC3 : public Prover {
   virtual void reset_solver(SolverSlot &slot, uint64_t level);
   virtual void add_frame();
   virtual bool check_init();
+  // Bounded check from the initial states of the steps first..last; records
+  // the path of the first violation found.
+  bool init_violation(int first, int last);
   virtual bool get_bad_cube(Cube &out);
   virtual void next_cube(const Cube &c, Cube &out, int level);
   virtual bool is_counterexample(ObligationQueue &q);
@@ -188,6 +191,8 @@ class IC3 : public Prover {
   // cones before it is asked again with their gates (see solve).
   static constexpr int64_t kLeafConflictBudget = 30;
   bool proved_ = false;
+  // Set by check_init when it left step K to the frontier's bad cubes.
+  bool init_last_step_deferred = false;
   bool klive_preset_ = false;
 
   // statistics

@@ -133,6 +133,8 @@ void IC3::build_init_slot(SolverSlot &slot) {
 
 void IC3::build_frontier_slot(SolverSlot &slot) {
   new_slot_solver(slot);
+  frontier_leaves.clear();
+  frontier_gates.clear();
   slot.first_level = 0;
   freeze_latches(slot);
   freeze_inputs(slot);
@@ -248,19 +250,21 @@ bool IC3::solve(SolverSlot &slot, bool approximate, const Cube *scope_next, int 
   num_solve_calls++;
   double start = timer_clock();
   bool sat;
-  if (scope_next) {
+  if (scope_next || scope_frontier) {
+    auto scope = [&](bool with_gates) -> const std::vector<int32_t> & {
+      return scope_next ? query_scope(slot, *scope_next, scope_level, with_gates) : frontier_scope(with_gates);
+    };
     // First the leaves of the cones with a small conflict budget: answers
     // that need little search (most satisfiable ones) come cheapest that way.
     // A query that needs real search is asked again deciding the gates of
     // the cones too, where CDCL finds its refutations much faster.
     const int32_t limit = approximate ? options.ic3_sat_approx : 0;
-    int r = slot.solver->solve_in_scope(assumptions, query_scope(slot, *scope_next, scope_level, false), limit,
-                                        kLeafConflictBudget);
+    int r = slot.solver->solve_in_scope(assumptions, scope(false), limit, kLeafConflictBudget);
     if (r == 0) {
       sum_conflicts += slot.solver->num_conflicts();
       sum_decisions += slot.solver->num_decisions();
       sum_propagations += slot.solver->num_propagations();
-      r = slot.solver->solve_in_scope(assumptions, query_scope(slot, *scope_next, scope_level, true), limit);
+      r = slot.solver->solve_in_scope(assumptions, scope(true), limit);
     }
     sat = r != 1;
   } else if (approximate && options.ic3_sat_approx != 0)
@@ -320,19 +324,36 @@ uint32_t &IC3::cone_mark(uint64_t id) {
 }
 
 const std::vector<int32_t> &IC3::query_scope(SolverSlot &slot, const Cube &next, int level, bool with_gates) {
-  scope_vars.clear();
+  scope_roots.assign(next.begin(), next.end());
+  if (scope_cube)
+    scope_roots.insert(scope_roots.end(), scope_cube->begin(), scope_cube->end());
+  else
+    scope_roots.insert(scope_roots.end(), model.latches().begin(), model.latches().end());
+  if (scope_inputs) scope_roots.insert(scope_roots.end(), model.inputs().begin(), model.inputs().end());
+  if (model.get_constraint() != model.aig().aig_true()) scope_roots.push_back(model.get_constraint());
+  if (level == 0)
+    for (AigEdge l : model.latches()) scope_roots.push_back(model.latch_init_formula(l));
+  collect_scope(slot, scope_roots, with_gates, scope_vars);
+  return scope_vars;
+}
+
+// Fills out with the solver variables of the cones of the roots: their leaves
+// only, or every encoded node of the cones.
+void IC3::collect_scope(SolverSlot &slot, const std::vector<AigEdge> &roots, bool with_gates,
+                        std::vector<int32_t> &out) {
+  out.clear();
   next_cone_epoch();
   auto take = [&](uint64_t id) {
     uint32_t &m = cone_mark(id);
     if (m == cone_epoch) return false;
     m = cone_epoch;
-    if (int32_t v = slot.encoder->var_of_id(id)) scope_vars.push_back(v);
+    if (int32_t v = slot.encoder->var_of_id(id)) out.push_back(v);
     return true;
   };
-  auto visit = [&](AigEdge root) {
+  for (AigEdge root : roots) {
     if (!with_gates) {
       for (AigEdge leaf : support(root)) take(aig_id(leaf));
-      return;
+      continue;
     }
     cone_stack.assign(1, aig_node(root));
     while (!cone_stack.empty()) {
@@ -343,18 +364,28 @@ const std::vector<int32_t> &IC3::query_scope(SolverSlot &slot, const Cube &next,
         cone_stack.push_back(aig_node(n->right));
       }
     }
-  };
-  for (AigEdge e : next) visit(e);
-  if (scope_cube)
-    for (AigEdge l : *scope_cube) visit(l);
-  else
-    for (AigEdge l : model.latches()) visit(l);
-  if (scope_inputs)
-    for (AigEdge i : model.inputs()) visit(i);
-  if (model.get_constraint() != model.aig().aig_true()) visit(model.get_constraint());
-  if (level == 0)
-    for (AigEdge l : model.latches()) visit(model.latch_init_formula(l));
-  return scope_vars;
+  }
+}
+
+// The variables the frontier query decides: the cones of the unrolled
+// property and constraints. The latches outside them stay open, so frame
+// clauses over them may be left unsatisfied and a satisfiable answer may not
+// extend to a state of the frontier frame. That costs no soundness: the bad
+// cube is still proved bad (generalize_model refutes the property under the
+// cube and its inputs with the frame switched off, see get_bad_cube), and
+// blocking a bad cube that lies outside the frame is sound as ever. An
+// unsatisfiable answer is exact. Computed once per frontier slot.
+const std::vector<int32_t> &IC3::frontier_scope(bool with_gates) {
+  std::vector<int32_t> &out = with_gates ? frontier_gates : frontier_leaves;
+  if (!out.empty()) return out;
+  SolverSlot &f = solvers.back();
+  const int K = options.ic3_unroll;
+  scope_roots.clear();
+  for (int t = options.ic3_relind ? 0 : K; t <= K; t++) scope_roots.push_back(unroller.unroll(property_edge(), t));
+  if (model.get_constraint() != model.aig().aig_true())
+    for (int t = 0; t <= K; t++) scope_roots.push_back(unroller.unroll(model.get_constraint(), t));
+  collect_scope(f, scope_roots, with_gates, out);
+  return out;
 }
 
 void IC3::gc_frame(size_t level) {
@@ -600,13 +631,24 @@ bool IC3::get_bad_cube(Cube &out) {
   ScopedTimer t(get_bad_cube_time);
   SolverSlot &f = solvers.back();
   assumptions.assign({f.act_lits[0], -prop_lit});
-  if (solve(f, false)) {
-    Cube state, inputs;
+  scope_frontier = scoped_queries && depth > 0;
+  bool sat = solve(f, false);
+  scope_frontier = false;
+  if (!sat) return false;
+  Cube state, inputs;
+  extract_model(int(depth), state, inputs);
+  generalize_model(int(depth), state, inputs, nullptr, out);
+  if (!generalize_proved) {
+    // Not refuted under its own values: the scoped answer left part of the
+    // cones open (not expected, since the leaves decide every gate). Ask
+    // again in full, which gives a complete state.
+    assumptions.assign({f.act_lits[0], -prop_lit});
+    if (!solve(f, false)) return false;
     extract_model(int(depth), state, inputs);
     generalize_model(int(depth), state, inputs, nullptr, out);
-    return true;
+    if (!generalize_proved) throw std::logic_error("IC3: a bad state of the frontier is not refuted by its own values");
   }
-  return false;
+  return true;
 }
 
 void IC3::extract_model(int k, Cube &state, Cube &inputs) {
@@ -660,6 +702,8 @@ const std::vector<AigEdge> &IC3::support(AigEdge e) {
 void IC3::generalize_model(int k, const Cube &state, const Cube &inputs, const Cube *target, Cube &out) {
   ScopedTimer t(generalize_model_time);
   if (!cubegen) {
+    // The state as found: every leaf of the cones it came from has a value.
+    generalize_proved = true;
     out = state;
     if (target) {
       support_set.clear();
@@ -712,12 +756,14 @@ void IC3::generalize_model(int k, const Cube &state, const Cube &inputs, const C
     assumed_inputs = &read_inputs;
   }
   int stale = 0;
+  generalize_proved = false;
   for (int pass = 0; pass < 32; pass++) {
     assumptions = prefix;
     for (AigEdge in : *assumed_inputs) assumptions.push_back(slot_lookup(*slot, in));
     size_t base = assumptions.size();
     for (AigEdge l : out) assumptions.push_back(slot_lookup(*slot, l));
     if (solve(*slot, false)) break;
+    generalize_proved = true;
     conflict.clear();
     slot->solver->get_conflict(conflict);
     Cube kept;

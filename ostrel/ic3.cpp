@@ -757,15 +757,24 @@ void IC3::generalize_model(int k, const Cube &state, const Cube &inputs, const C
   }
   int stale = 0;
   generalize_proved = false;
+  // After a refutation only the inputs it used are assumed again: the
+  // refutations that follow need no other, and on a K-step frontier the
+  // inputs of every step are most of the assumptions.
+  Cube &assumed = gen_inputs;
+  assumed.assign(assumed_inputs->begin(), assumed_inputs->end());
   for (int pass = 0; pass < 32; pass++) {
     assumptions = prefix;
-    for (AigEdge in : *assumed_inputs) assumptions.push_back(slot_lookup(*slot, in));
+    for (AigEdge in : assumed) assumptions.push_back(slot_lookup(*slot, in));
     size_t base = assumptions.size();
     for (AigEdge l : out) assumptions.push_back(slot_lookup(*slot, l));
     if (solve(*slot, false)) break;
     generalize_proved = true;
     conflict.clear();
     slot->solver->get_conflict(conflict);
+    size_t n_in = 0;
+    for (size_t i = 0; i < assumed.size(); i++)
+      if (conflict.contains(-assumptions[prefix.size() + i])) assumed[n_in++] = assumed[i];
+    assumed.resize(n_in);
     Cube kept;
     for (size_t i = 0; i < out.size(); i++)
       if (conflict.contains(-assumptions[base + i])) kept.push_back(out[i]);

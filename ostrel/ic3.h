@@ -189,6 +189,7 @@ class IC3 : public Prover {
   bool scope_all_latches = false;
   bool scope_inputs = false;
   Cube read_inputs;
+  Cube gen_inputs;
   std::vector<AigEdge> scope_roots;
   // The frontier query of get_bad_cube decides only frontier_scope; its
   // leaves and its whole cones, cached per frontier slot.

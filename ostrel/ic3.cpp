@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iomanip>
 #include <iostream>
+#include <stdexcept>
 
 #include "ostrel/tsim.h"
 #include "ostrel/utils.h"
@@ -132,6 +133,8 @@ void IC3::build_init_slot(SolverSlot &slot) {
 
 void IC3::build_frontier_slot(SolverSlot &slot) {
   new_slot_solver(slot);
+  frontier_leaves.clear();
+  frontier_gates.clear();
   slot.first_level = 0;
   freeze_latches(slot);
   freeze_inputs(slot);
@@ -247,19 +250,21 @@ bool IC3::solve(SolverSlot &slot, bool approximate, const Cube *scope_next, int 
   num_solve_calls++;
   double start = timer_clock();
   bool sat;
-  if (scope_next) {
+  if (scope_next || scope_frontier) {
+    auto scope = [&](bool with_gates) -> const std::vector<int32_t> & {
+      return scope_next ? query_scope(slot, *scope_next, scope_level, with_gates) : frontier_scope(with_gates);
+    };
     // First the leaves of the cones with a small conflict budget: answers
     // that need little search (most satisfiable ones) come cheapest that way.
     // A query that needs real search is asked again deciding the gates of
     // the cones too, where CDCL finds its refutations much faster.
     const int32_t limit = approximate ? options.ic3_sat_approx : 0;
-    int r = slot.solver->solve_in_scope(assumptions, query_scope(slot, *scope_next, scope_level, false), limit,
-                                        kLeafConflictBudget);
+    int r = slot.solver->solve_in_scope(assumptions, scope(false), limit, kLeafConflictBudget);
     if (r == 0) {
       sum_conflicts += slot.solver->num_conflicts();
       sum_decisions += slot.solver->num_decisions();
       sum_propagations += slot.solver->num_propagations();
-      r = slot.solver->solve_in_scope(assumptions, query_scope(slot, *scope_next, scope_level, true), limit);
+      r = slot.solver->solve_in_scope(assumptions, scope(true), limit);
     }
     sat = r != 1;
   } else if (approximate && options.ic3_sat_approx != 0)
@@ -319,19 +324,36 @@ uint32_t &IC3::cone_mark(uint64_t id) {
 }
 
 const std::vector<int32_t> &IC3::query_scope(SolverSlot &slot, const Cube &next, int level, bool with_gates) {
-  scope_vars.clear();
+  scope_roots.assign(next.begin(), next.end());
+  if (scope_cube)
+    scope_roots.insert(scope_roots.end(), scope_cube->begin(), scope_cube->end());
+  else
+    scope_roots.insert(scope_roots.end(), model.latches().begin(), model.latches().end());
+  if (scope_inputs) scope_roots.insert(scope_roots.end(), model.inputs().begin(), model.inputs().end());
+  if (model.get_constraint() != model.aig().aig_true()) scope_roots.push_back(model.get_constraint());
+  if (level == 0)
+    for (AigEdge l : model.latches()) scope_roots.push_back(model.latch_init_formula(l));
+  collect_scope(slot, scope_roots, with_gates, scope_vars);
+  return scope_vars;
+}
+
+// Fills out with the solver variables of the cones of the roots: their leaves
+// only, or every encoded node of the cones.
+void IC3::collect_scope(SolverSlot &slot, const std::vector<AigEdge> &roots, bool with_gates,
+                        std::vector<int32_t> &out) {
+  out.clear();
   next_cone_epoch();
   auto take = [&](uint64_t id) {
     uint32_t &m = cone_mark(id);
     if (m == cone_epoch) return false;
     m = cone_epoch;
-    if (int32_t v = slot.encoder->var_of_id(id)) scope_vars.push_back(v);
+    if (int32_t v = slot.encoder->var_of_id(id)) out.push_back(v);
     return true;
   };
-  auto visit = [&](AigEdge root) {
+  for (AigEdge root : roots) {
     if (!with_gates) {
       for (AigEdge leaf : support(root)) take(aig_id(leaf));
-      return;
+      continue;
     }
     cone_stack.assign(1, aig_node(root));
     while (!cone_stack.empty()) {
@@ -342,18 +364,28 @@ const std::vector<int32_t> &IC3::query_scope(SolverSlot &slot, const Cube &next,
         cone_stack.push_back(aig_node(n->right));
       }
     }
-  };
-  for (AigEdge e : next) visit(e);
-  if (scope_cube)
-    for (AigEdge l : *scope_cube) visit(l);
-  else
-    for (AigEdge l : model.latches()) visit(l);
-  if (scope_inputs)
-    for (AigEdge i : model.inputs()) visit(i);
-  if (model.get_constraint() != model.aig().aig_true()) visit(model.get_constraint());
-  if (level == 0)
-    for (AigEdge l : model.latches()) visit(model.latch_init_formula(l));
-  return scope_vars;
+  }
+}
+
+// The variables the frontier query decides: the cones of the unrolled
+// property and constraints. The latches outside them stay open, so frame
+// clauses over them may be left unsatisfied and a satisfiable answer may not
+// extend to a state of the frontier frame. That costs no soundness: the bad
+// cube is still proved bad (generalize_model refutes the property under the
+// cube and its inputs with the frame switched off, see get_bad_cube), and
+// blocking a bad cube that lies outside the frame is sound as ever. An
+// unsatisfiable answer is exact. Computed once per frontier slot.
+const std::vector<int32_t> &IC3::frontier_scope(bool with_gates) {
+  std::vector<int32_t> &out = with_gates ? frontier_gates : frontier_leaves;
+  if (!out.empty()) return out;
+  SolverSlot &f = solvers.back();
+  const int K = options.ic3_unroll;
+  scope_roots.clear();
+  for (int t = options.ic3_relind ? 0 : K; t <= K; t++) scope_roots.push_back(unroller.unroll(property_edge(), t));
+  if (model.get_constraint() != model.aig().aig_true())
+    for (int t = 0; t <= K; t++) scope_roots.push_back(unroller.unroll(model.get_constraint(), t));
+  collect_scope(f, scope_roots, with_gates, out);
+  return out;
 }
 
 void IC3::gc_frame(size_t level) {
@@ -531,20 +563,37 @@ int IC3::prove_main() {
   }
 }
 
+// The initial check asks a bounded model checker whether some initial state
+// violates the property within K steps. Its last step is by far the hardest
+// query (a full K-step unrolling from the initial states) and, for a safety
+// property, it is also answered by the first frontier query: every initial
+// state lies in frame 1 (no lemma ever excludes one), so an initial state that
+// fails exactly at step K shows up there as a bad cube that meets the initial
+// states. The check therefore stops at step K - 1 and leaves step K to the
+// blocking loop (see rec_block_cube), which asks it only when such a bad cube
+// appears. Steps below K must stay here: the frontier query assumes the
+// property at the steps before K.
 bool IC3::check_init() {
+  const int K = options.ic3_unroll;
+  init_last_step_deferred = !is_live() && K > 0;
+  return !init_violation(0, init_last_step_deferred ? K - 1 : K);
+}
+
+bool IC3::init_violation(int first, int last) {
   SolverSlot slot;
   slot.solver.reset(solver_factory->make_solver(false));
   if (!slot.solver) throw Options::error("no SAT solver available for `" + options.solver + "'");
   slot.solver->set_seed(options.seed);
   slot.encoder = std::make_unique<CnfEncoder>(&model.aig(), slot.solver.get(), false, false);
   add_init_clauses(slot, 0);
-  const int K = options.ic3_unroll;
   // Constraints must hold on the steps of a path only: the constraint of step s
   // is assumed for the checks of step s and later, never asserted beyond them.
   std::vector<int32_t> cons;
   const bool has_c = model.get_constraint() != model.aig().aig_true();
+  for (int t = 0; t < first; t++)
+    if (has_c) cons.push_back(slot_lit(slot, unroller.unroll(model.get_constraint(), t)));
   bool found = false;
-  for (int t = 0; t <= K && !found; t++) {
+  for (int t = first; t <= last && !found; t++) {
     if (has_c) cons.push_back(slot_lit(slot, unroller.unroll(model.get_constraint(), t)));
     assumptions = cons;
     assumptions.push_back(-encode_property(slot, unroller, t, false));
@@ -555,7 +604,7 @@ bool IC3::check_init() {
   }
   slot.encoder.reset();
   slot.solver.reset();
-  return !found;
+  return found;
 }
 
 void IC3::record_init_cex(SolverSlot &slot, int t) {
@@ -582,13 +631,24 @@ bool IC3::get_bad_cube(Cube &out) {
   ScopedTimer t(get_bad_cube_time);
   SolverSlot &f = solvers.back();
   assumptions.assign({f.act_lits[0], -prop_lit});
-  if (solve(f, false)) {
-    Cube state, inputs;
+  scope_frontier = scoped_queries && depth > 0;
+  bool sat = solve(f, false);
+  scope_frontier = false;
+  if (!sat) return false;
+  Cube state, inputs;
+  extract_model(int(depth), state, inputs);
+  generalize_model(int(depth), state, inputs, nullptr, out);
+  if (!generalize_proved) {
+    // Not refuted under its own values: the scoped answer left part of the
+    // cones open (not expected, since the leaves decide every gate). Ask
+    // again in full, which gives a complete state.
+    assumptions.assign({f.act_lits[0], -prop_lit});
+    if (!solve(f, false)) return false;
     extract_model(int(depth), state, inputs);
     generalize_model(int(depth), state, inputs, nullptr, out);
-    return true;
+    if (!generalize_proved) throw std::logic_error("IC3: a bad state of the frontier is not refuted by its own values");
   }
-  return false;
+  return true;
 }
 
 void IC3::extract_model(int k, Cube &state, Cube &inputs) {
@@ -642,6 +702,8 @@ const std::vector<AigEdge> &IC3::support(AigEdge e) {
 void IC3::generalize_model(int k, const Cube &state, const Cube &inputs, const Cube *target, Cube &out) {
   ScopedTimer t(generalize_model_time);
   if (!cubegen) {
+    // The state as found: every leaf of the cones it came from has a value.
+    generalize_proved = true;
     out = state;
     if (target) {
       support_set.clear();
@@ -694,14 +756,25 @@ void IC3::generalize_model(int k, const Cube &state, const Cube &inputs, const C
     assumed_inputs = &read_inputs;
   }
   int stale = 0;
+  generalize_proved = false;
+  // After a refutation only the inputs it used are assumed again: the
+  // refutations that follow need no other, and on a K-step frontier the
+  // inputs of every step are most of the assumptions.
+  Cube &assumed = gen_inputs;
+  assumed.assign(assumed_inputs->begin(), assumed_inputs->end());
   for (int pass = 0; pass < 32; pass++) {
     assumptions = prefix;
-    for (AigEdge in : *assumed_inputs) assumptions.push_back(slot_lookup(*slot, in));
+    for (AigEdge in : assumed) assumptions.push_back(slot_lookup(*slot, in));
     size_t base = assumptions.size();
     for (AigEdge l : out) assumptions.push_back(slot_lookup(*slot, l));
     if (solve(*slot, false)) break;
+    generalize_proved = true;
     conflict.clear();
     slot->solver->get_conflict(conflict);
+    size_t n_in = 0;
+    for (size_t i = 0; i < assumed.size(); i++)
+      if (conflict.contains(-assumptions[prefix.size() + i])) assumed[n_in++] = assumed[i];
+    assumed.resize(n_in);
     Cube kept;
     for (size_t i = 0; i < out.size(); i++)
       if (conflict.contains(-assumptions[base + i])) kept.push_back(out[i]);
@@ -729,6 +802,17 @@ bool IC3::rec_block_cube(const Cube &c, int level) {
   std::vector<std::unique_ptr<ProofObligation>> owned;
   std::vector<std::unique_ptr<Cube>> cubes;
   ObligationQueue queue;
+  if (init_last_step_deferred && uint64_t(level) == depth && intersects_init(c)) {
+    // A bad cube of the frontier that meets the initial states: the initial
+    // check left the last of its K steps to this point (see check_init), and
+    // an initial state of c fails exactly there. Its path comes from the
+    // bounded check of that step, so the trace starts in an initial state.
+    if (!init_violation(options.ic3_unroll, options.ic3_unroll))
+      throw std::logic_error("IC3: a bad cube meets the initial states but no initial state fails within " +
+                             std::to_string(options.ic3_unroll) + " steps");
+    if (verbosity > 1) std::cout << "found counterexample" << std::endl;
+    return false;
+  }
   owned.push_back(std::make_unique<ProofObligation>(ProofObligation{&c, {}, level, 1, nullptr}));
   queue.push(owned.back().get());
   int next_order = 2;

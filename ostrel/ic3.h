@@ -69,6 +69,9 @@ class IC3 : public Prover {
   virtual void reset_solver(SolverSlot &slot, uint64_t level);
   virtual void add_frame();
   virtual bool check_init();
+  // Bounded check from the initial states of the steps first..last; records
+  // the path of the first violation found.
+  bool init_violation(int first, int last);
   virtual bool get_bad_cube(Cube &out);
   virtual void next_cube(const Cube &c, Cube &out, int level);
   virtual bool is_counterexample(ObligationQueue &q);
@@ -95,6 +98,8 @@ class IC3 : public Prover {
   // that next-state cube and level.
   bool solve(SolverSlot &slot, bool approximate, const Cube *scope_next = nullptr, int scope_level = 0);
   const std::vector<int32_t> &query_scope(SolverSlot &slot, const Cube &next, int level, bool with_gates);
+  const std::vector<int32_t> &frontier_scope(bool with_gates);
+  void collect_scope(SolverSlot &slot, const std::vector<AigEdge> &roots, bool with_gates, std::vector<int32_t> &out);
   void next_cone_epoch();
   uint32_t &cone_mark(uint64_t id);
   void gc_frame(size_t level);
@@ -184,10 +189,21 @@ class IC3 : public Prover {
   bool scope_all_latches = false;
   bool scope_inputs = false;
   Cube read_inputs;
+  Cube gen_inputs;
+  std::vector<AigEdge> scope_roots;
+  // The frontier query of get_bad_cube decides only frontier_scope; its
+  // leaves and its whole cones, cached per frontier slot.
+  bool scope_frontier = false;
+  std::vector<int32_t> frontier_leaves, frontier_gates;
+  // Whether the last generalize_model refuted its cube at least once (a cube
+  // never refuted is the unreduced state).
+  bool generalize_proved = false;
   // Conflicts that a scoped query may spend deciding only the leaves of its
   // cones before it is asked again with their gates (see solve).
   static constexpr int64_t kLeafConflictBudget = 30;
   bool proved_ = false;
+  // Set by check_init when it left step K to the frontier's bad cubes.
+  bool init_last_step_deferred = false;
   bool klive_preset_ = false;
 
   // statistics

@@ -940,3 +940,47 @@ TEST(OstrelProvers, ConstraintsBindOnlyTheStepsOfThePath) {
 }
 
 }  // namespace
+
+namespace {
+
+// A bad state reached from the initial state in exactly t steps, around the
+// unrolling depth K: the initial check covers the steps below K and leaves
+// step K to the frontier's bad cubes. A bad cube that holds the initial state
+// must end as a counterexample, never as a lemma (a lemma excluding an initial
+// state would prove the model safe). Violations within K steps come with
+// traces of t + 1 steps; every trace replays on the model (MiniSat).
+TEST(OstrelProvers, ViolationsAroundTheUnrollingDepth) {
+  for (bool nondet : {false, true})
+    for (int t = 0; t <= 6; t++) {
+      // A chain of t latches, all 0 initially, fed by 1 (or by an input).
+      Builder b;
+      unsigned go = nondet ? b.input() : 1;
+      std::vector<unsigned> q;
+      for (int i = 0; i < t; i++) q.push_back(b.var());
+      for (int i = 0; i < t; i++) aiger_record_add_latch(b.r, q[size_t(i)], i == 0 ? go : q[size_t(i) - 1], nullptr);
+      aiger_record_add_bad(b.r, t == 0 ? go : q.back(), nullptr);
+      for (const char *K : {"0", "1", "2", "4"})
+        for (const char *relind : {"1", "0"}) {
+          std::string what = std::string(nondet ? "fed by an input" : "fed by 1") + ", t = " + std::to_string(t) +
+                             ", -u " + K + ", -i " + relind;
+          ostrel_handle *h = ostrel_create();
+          ASSERT_EQ(ostrel_set_option(h, "-u", K), 0);
+          ASSERT_EQ(ostrel_set_option(h, "-i", relind), 0);
+          ASSERT_EQ(ostrel_load_aiger(h, b.r), 0);
+          EXPECT_EQ(ostrel_prove(h, 0), 1) << what;
+          int32_t *w = ostrel_get_witness(h);
+          ASSERT_NE(w, nullptr) << what;
+          std::vector<std::vector<unsigned>> steps;
+          witness_check::split_witness(w, false, steps);
+          EXPECT_TRUE(witness_check::replay_safety(b.r, 0, steps)) << what;
+          if (t <= std::atoi(K)) {
+            EXPECT_EQ(steps.size(), size_t(t) + 1) << what;
+          }
+          ostrel_free(w);
+          ostrel_destroy(h);
+        }
+      aiger_record_destroy(b.r);
+    }
+}
+
+}  // namespace

@@ -99,20 +99,26 @@ bool EagerBVSolverInterface::assume_theory_eq(const TheoryEq &eq)
     if (!check(false)) {
         return false;
     }
-    const Term *e = tm_->make_equal(a, b);
-    if (e == tm_->get_true_term()) {
-        unit_lemmas_.push_back(make_tlit(make_interface_equality(tm_, a, b), false));
-        return true;
-    }
-    if (e == tm_->get_false_term()) {
-        pending_conflict_ = eq.clone();
-        return false;
-    }
     const Term *q = make_interface_equality(tm_, a, b);
     const Term *c;
     auto found = eq_vars_.find(q);
     bool encoded = false;
     if (found == eq_vars_.end()) {
+        // a pair met for the first time: does the simplifier settle it?
+        auto decided = decided_eqs_.find(q);
+        if (decided == decided_eqs_.end()) {
+            const Term *e = tm_->make_equal(a, b);
+            if (e == tm_->get_true_term() || e == tm_->get_false_term())
+                decided = decided_eqs_.emplace(q, e == tm_->get_true_term()).first;
+        }
+        if (decided != decided_eqs_.end()) {
+            if (decided->second) {
+                unit_lemmas_.push_back(make_tlit(q, false));
+                return true;
+            }
+            pending_conflict_ = eq.clone();
+            return false;
+        }
         const Symbol *s = tm_->make_fresh_symbol(".bvteq" + std::to_string(q->get_id()), tm_->get_bool_type());
         c = tm_->make_constant(s);
         eq_vars_[q] = c;

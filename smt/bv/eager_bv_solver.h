@@ -86,6 +86,9 @@ private:
     std::deque<const Term *> implied_queue_;
     TheoryEq *pending_conflict_ = nullptr;
     HashMap<const Term *, const Term *> eq_vars_;
+    // interface equalities the simplifier decided (true or false): the
+    // simplifier runs once per pair, not at every assertion of the pair
+    HashMap<const Term *, bool> decided_eqs_;
     HashMap<const Term *, std::vector<TLit>> explanations_;
     TLit pending_conflict_literal_ = tlit_Undef;
     std::deque<TLit> unit_lemmas_;

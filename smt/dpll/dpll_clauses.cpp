@@ -114,20 +114,18 @@ Clause *DpllSolver::add_clause(std::vector<Lit> &lits, bool theory, bool ghost)
             pending_.push_back(stored);
             clauses_.push_back(stored);
         } else {
+            // watched on the unassigned literals, else on the latest assigned
+            // ones: a true literal left unwatched was assigned before both
+            // watches and stays true while they are undone
             sort_lits(lits);
             stored = Clause::create(ext, next_clause_id_++, lits, false, false);
             attach_clause(stored);
             clauses_.push_back(stored);
-            Lit f = lits[0];
-            bool push_pending = !is_undef(value(f));
-            if (!push_pending) {
-                push_pending = true;
-                for (size_t i = 1; i < lits.size(); ++i)
-                    if (value(lits[i]) != l_False) {
-                        push_pending = false;
-                        break;
-                    }
-            }
+            // only a clause that is unit or false under the trail needs the
+            // search's attention before the next propagation
+            bool push_pending = !is_undef(value(lits[1]));
+            for (size_t i = 0; push_pending && i < lits.size(); ++i)
+                if (value(lits[i]) == l_True) push_pending = false;
             if (push_pending) pending_.push_back(stored);
         }
         if (proof_logging_) {
@@ -283,6 +281,8 @@ bool DpllSolver::add_clause_at_base(std::vector<Lit> &lits, Clause *&stored, boo
 
 bool DpllSolver::process_pending()
 {
+    int settled = settle_pending_in_place();
+    if (settled != 2) return settled == 0;
     backtrack_to_level(0);
     for (size_t i = 0; i < pending_.size(); ++i) {
         Clause *c = pending_[i];
@@ -318,6 +318,66 @@ bool DpllSolver::process_pending()
     }
     pending_.clear();
     return true;
+}
+
+// Clauses of two or more literals that arrived unit or false above the base
+// level (the bit-blasted definitions of an atom created during the search,
+// say) are settled where the search stands: a unit one implies its literal
+// at the current level, a false one is analysed like any other conflict.
+// Going back to level 0 instead made the search decide every variable again
+// for clauses that concern a few of them. Returns 2, leaving the rest of the
+// list to the caller, when a clause needs level 0 (one literal or none, or
+// false at the base levels) or the search is at the base level; 1 when the
+// clause set is unsatisfiable; 0 once every clause is settled.
+int DpllSolver::settle_pending_in_place()
+{
+    if (decision_level() <= base_level()) return 2;
+    for (Clause *c : pending_)
+        if (c->size() <= 1) return 2;
+    std::vector<Clause *> work;
+    work.swap(pending_);
+    for (size_t i = 0; i < work.size(); ++i) {
+        Clause *c = work[i];
+        Clause &cl = *c;
+        bool satisfied = false;
+        int undef = 0;
+        uint32_t unassigned_at = 0, latest_false_at = 0;
+        int latest = -1;
+        for (uint32_t k = 0; k < cl.size() && !satisfied; ++k) {
+            lbool v = value(cl[k]);
+            if (v == l_True) {
+                satisfied = true;
+            } else if (is_undef(v)) {
+                ++undef;
+                unassigned_at = k;
+            } else if (trail_index_[var(cl[k])] > latest) {
+                latest = trail_index_[var(cl[k])];
+                latest_false_at = k;
+            }
+        }
+        if (satisfied || undef >= 2) continue;
+        // watched on the unassigned literal and the latest false one (on the
+        // two latest false ones for a conflict)
+        if (undef == 0 || unassigned_at != 0 || latest_false_at != 1) {
+            bool attached = detach_clause(c);
+            sort_lits(cl.lits(), cl.size());
+            if (attached) attach_clause(c);
+        }
+        if (undef == 1) {
+            enqueue(cl[0], c);
+            continue;
+        }
+        if (level_[var(cl[0])] <= base_level()) {
+            pending_.assign(work.begin() + long(i), work.end());
+            return 2;
+        }
+        // the analysis goes back to the clause's own level first
+        c->retain();
+        if (!analyze_conflict(c)) return 1;
+        // and undid part of the trail: every clause is looked at again
+        i = size_t(-1);
+    }
+    return 0;
 }
 
 bool DpllSolver::remove_clause(Clause *c, bool tell)

@@ -374,6 +374,9 @@ int DpllSolver::search_until_restart()
             break;
         }
         if (restart_loop) continue;
+        // clauses the theories handed over while they were told or checked
+        // come before any decision: one of them may imply a literal
+        if (!pending_.empty()) continue;
         ++stats_.decisions;
         ++call_decisions_;
         if (stats_.decisions % 100 == 0) logger_->spin();
@@ -398,6 +401,7 @@ int DpllSolver::search_until_restart()
                 continue;
             }
         }
+        if (!pending_.empty()) continue;
         l = pick_branch_literal();
         if (l != lit_Undef) {
             new_decision_level();

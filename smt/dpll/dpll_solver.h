@@ -147,6 +147,7 @@ public:
     void new_decision_level();
     bool add_clause_at_base(std::vector<Lit> &lits, Clause *&stored, bool simplify);
     bool process_pending();
+    int settle_pending_in_place();
     bool simplify_db();
     int reduce_db();
     bool remove_clause(Clause *c, bool tell);

@@ -1,4 +1,4 @@
-// smtlib-solve [-o key=value]... FILE: reads an SMT-LIB v2 script and
+// smtlib-solve [--stats] [-o key=value]... FILE: reads an SMT-LIB v2 script and
 // answers it through the solver's C interface: each (check-sat) and
 // (check-sat-assuming ...) with sat, unsat or unknown, each (get-model) with
 // the values of the declared constants (with model generation on:
@@ -101,6 +101,7 @@ public:
     void get_unsat_assumptions() override;
 
     void enable_models() { models_ = true; }
+    void enable_stats() { stats_ = true; }
 
 private:
     drev_env env()
@@ -120,6 +121,11 @@ private:
         last_ = r;
         if (r == DREV_UNKNOWN) std::cerr << "smtlib-solve: " << drev_last_error_message(env_) << "\n";
         std::cout << (r == DREV_SAT ? "sat" : r == DREV_UNSAT ? "unsat" : "unknown") << std::endl;
+        if (stats_) {
+            char *text = drev_get_search_stats(env_);
+            if (text) std::cerr << text;
+            drev_free(text);
+        }
     }
     std::string value_text(const Term *v);
 
@@ -131,6 +137,7 @@ private:
     std::vector<size_t> scopes_;
     drev_result last_ = DREV_UNKNOWN;
     bool models_ = false;
+    bool stats_ = false;
 };
 
 std::string SolvingReader::value_text(const Term *v)
@@ -214,7 +221,7 @@ void SolvingReader::get_unsat_assumptions()
 
 int usage()
 {
-    std::cerr << "usage: smtlib-solve [-o key=value]... FILE\n";
+    std::cerr << "usage: smtlib-solve [--stats] [-o key=value]... FILE\n";
     return 2;
 }
 
@@ -224,7 +231,7 @@ int main(int argc, char **argv)
 {
     drev_config config = drev_create_config();
     std::string path;
-    bool models = false;
+    bool models = false, stats = false;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "-o" && i + 1 < argc) {
@@ -240,6 +247,8 @@ int main(int argc, char **argv)
                 return 2;
             }
             if (key == "model_generation" && value == "true") models = true;
+        } else if (a == "--stats") {
+            stats = true;
         } else if (path.empty()) {
             path = a;
         } else {
@@ -258,6 +267,7 @@ int main(int argc, char **argv)
     try {
         SolvingReader reader(holder, config);
         if (models) reader.enable_models();
+        if (stats) reader.enable_stats();
         try {
             reader.parse_conjunction(in);
         } catch (...) {

@@ -255,7 +255,7 @@ void ToplevelPropagator::collect_candidates(const Term *f, std::vector<std::pair
             }
             if (candidate_vars_.insert(x).second) {
                 out.emplace_back(x, v);
-                log(2) << "candidate: " << term_to_string(x) << " --> " << term_to_string(v) << endl;
+                if (Logger &l = log(2); l.is_visible()) l << "candidate: " << term_to_string(x) << " --> " << term_to_string(v) << endl;
             }
             break;
         }
@@ -294,7 +294,7 @@ void ToplevelPropagator::order_candidates(const std::vector<std::pair<const Term
                         stack_.push_back(z);
                         pushed = true;
                     } else if (oz->second == 0 && visited_.insert(z).second) {
-                        log(2) << "erased: " << term_to_string(z) << endl;
+                        if (Logger &l = log(2); l.is_visible()) l << "erased: " << term_to_string(z) << endl;
                     }
                 }
             }
@@ -345,7 +345,7 @@ const Term *ToplevelPropagator::propagate(const Term *formula, int limit)
             const Term *value = deps[x].empty() ? v : substitute_once(v, iteration_substitutions_);
             iteration_substitutions_[x] = value;
             committed.push_back(x);
-            log(2) << "subst: " << term_to_string(x) << " --> " << term_to_string(value) << endl;
+            if (Logger &l = log(2); l.is_visible()) l << "subst: " << term_to_string(x) << " --> " << term_to_string(value) << endl;
             if (steps_) {
                 steps_->add(ToplevelpropRewriteStep(this, x));
             }

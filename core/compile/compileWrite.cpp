@@ -341,8 +341,21 @@ struct Writer {
     for_each_element(e, [&](node_ptr x) { constraint_element(x, keyword); });
   }
 
+  // A machine built from assignments keeps each one among its constraints
+  // as `lhs := rhs` (with `init(v)` for the initial one). Written as it is,
+  // that is no expression the reader takes back: it becomes the membership
+  // `v in rhs` / `next(v) in rhs`, which allows exactly the values the
+  // assignment does (a set on the right stays a nondeterministic choice).
+  node_ptr assignment_as_constraint(node_ptr e) const {
+    if (e == nullptr || node_get_type(e) != EQDEF) return e;
+    node_ptr lhs = car(e);
+    if (node_get_type(lhs) == SMALLINIT) lhs = car(lhs);
+    return NodeMgr_find_node(nodes(), SETIN, lhs, cdr(e));
+  }
+
   bool constraint_element(node_ptr e, const char* keyword) const {
     if (node_get_type(e) == TRUE) return false;
+    e = assignment_as_constraint(e);
     node_ptr x = compile_expand_define_refs(st, flatten_context(e), memo);
     std::fprintf(out, "%s ", keyword);
     print(A(dag(x)));

@@ -388,6 +388,14 @@ TEST_F(KorlixSymbUtils, HierarchyConstraintsAndTheFlatModel) {
   for (const char* part : {"-- Dumped layers are: model model_bool \n\nMODULE main\n", "c : {r, g, y};",
                            "INIT\n c = r", "INVAR\n n < 5", "next(b) = !b"})
     EXPECT_TRUE(contains(text, part)) << part << "\n" << text;
+  // The assignment the machine keeps among its constraints is written as an
+  // expression, and the written model reads back.
+  EXPECT_FALSE(contains(text, "TRANS\n next(n) :=")) << text;
+  VamorEnv* again = kor_lix_translate_new_child_env(env, nullptr);
+  for (std::string line : {"read_model -i " + path, std::string("flatten_hierarchy"), std::string("encode_variables"),
+                           std::string("build_flat_model")})
+    EXPECT_EQ(Cmd_execute_command_line(again, line.c_str()), 0) << line << "\n" << text;
+  kor_lix_translate_destroy_child_env(again, nullptr);
 }
 
 TEST_F(KorlixSymbUtils, DomainsRuleOutImpossibleEqualities) {

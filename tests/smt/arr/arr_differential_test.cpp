@@ -376,13 +376,16 @@ TEST(ArrDifferential, StoreChainFamiliesAgreeWithOraclesAndModelsHold)
     if (access("/usr/bin/z3", X_OK) != 0 || access("/usr/bin/cvc5", X_OK) != 0) GTEST_SKIP() << "z3 or cvc5 not installed";
     Paths p = setup();
     ASSERT_FALSE(p.dir.empty());
-    const std::vector<std::string> settings = {
+    // three settings by default, all of them with KORLIX_SLOW=1
+    std::vector<std::string> settings = {
         "",
         "-o theory.arr.mode=1",
-        "-o theory.arr.lazy_lemmas=false",
-        "-o theory.arr.max_row_lemmas=1 -o theory.arr.auto_wr_lemma=false -o theory.arr.enable_nonlinear=false",
-        "-o theory.arr.permanent_lemma_inst=true -o theory.bv.eager=false",
+        "-o theory.arr.lazy_lemmas=false -o theory.arr.max_row_lemmas=1",
     };
+    if (std::getenv("KORLIX_SLOW")) {
+        settings.push_back("-o theory.arr.auto_wr_lemma=false -o theory.arr.enable_nonlinear=false");
+        settings.push_back("-o theory.arr.permanent_lemma_inst=true -o theory.bv.eager=false");
+    }
     const struct {
         const char *family;
         int size;

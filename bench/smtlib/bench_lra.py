@@ -5,7 +5,8 @@ prints one line per instance and the median time ratio against z3 per logic.
 With --baseline, a second build of smtlib-solve (say, the one before a change)
 runs on every instance in the same run and gets its own column and medians.
 
-usage: bench_lra.py [--solver PATH] [--baseline PATH] [--family F]... [--cpu] [--timeout S] [--quick]
+usage: bench_lra.py [--solver PATH] [--baseline PATH] [--family F]... [--seeds N,...] [--cpu] [--timeout S]
+                    [--quick]
 """
 import argparse
 import os
@@ -63,13 +64,14 @@ def main(plan_all=PLAN, generator="gen_lra.py"):
     ap.add_argument("--baseline", help="another smtlib-solve to time on the same instances")
     ap.add_argument("--family", action="append", help="only this family (repeatable)")
     ap.add_argument("--cpu", action="store_true", help="processor time of each run instead of wall time")
+    ap.add_argument("--seeds", help="comma-separated generator seeds (default: %s)" % ",".join(map(str, SEEDS)))
     args = ap.parse_args()
     global CPU_TIME
     CPU_TIME = args.cpu
     plan = [(f, l, s[:1]) for f, l, s in plan_all] if args.quick else plan_all
     if args.family:
         plan = [p for p in plan if p[0] in args.family]
-    seeds = SEEDS[:1] if args.quick else SEEDS
+    seeds = [int(x) for x in args.seeds.split(",")] if args.seeds else SEEDS[:1] if args.quick else SEEDS
     ratios = {}
     base_ratios = {}
     wrong = 0

@@ -1,4 +1,4 @@
-// smtlib-solve [--stats] [-o key=value]... FILE: reads an SMT-LIB v2 script and
+// smtlib-solve [-o key=value]... FILE: reads an SMT-LIB v2 script and
 // answers it through the solver's C interface: each (check-sat) and
 // (check-sat-assuming ...) with sat, unsat or unknown, each (get-model) with
 // the values of the declared constants (with model generation on:
@@ -7,7 +7,7 @@
 // (set-option :produce-unsat-cores true) or -o unsat_core_generation=1) and
 // each (get-unsat-assumptions) with the failed assumptions. Push and pop map
 // to backtrack points. A test and benchmark driver of the solver
-// environment.
+// environment. With -s, the search statistics follow each answer on stderr.
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -101,7 +101,7 @@ public:
     void get_unsat_assumptions() override;
 
     void enable_models() { models_ = true; }
-    void enable_stats() { stats_ = true; }
+    void enable_statistics() { statistics_ = true; }
 
 private:
     drev_env env()
@@ -121,7 +121,7 @@ private:
         last_ = r;
         if (r == DREV_UNKNOWN) std::cerr << "smtlib-solve: " << drev_last_error_message(env_) << "\n";
         std::cout << (r == DREV_SAT ? "sat" : r == DREV_UNSAT ? "unsat" : "unknown") << std::endl;
-        if (stats_) {
+        if (statistics_) {
             char *text = drev_get_search_stats(env_);
             if (text) std::cerr << text;
             drev_free(text);
@@ -134,10 +134,10 @@ private:
     drev_env env_{nullptr};
     drev::SmtLib2TermPrinter printer_;
     std::vector<std::string> declared_;
+    bool statistics_ = false;
     std::vector<size_t> scopes_;
     drev_result last_ = DREV_UNKNOWN;
     bool models_ = false;
-    bool stats_ = false;
 };
 
 std::string SolvingReader::value_text(const Term *v)
@@ -221,7 +221,7 @@ void SolvingReader::get_unsat_assumptions()
 
 int usage()
 {
-    std::cerr << "usage: smtlib-solve [--stats] [-o key=value]... FILE\n";
+    std::cerr << "usage: smtlib-solve [-s] [-o key=value]... FILE\n";
     return 2;
 }
 
@@ -231,7 +231,7 @@ int main(int argc, char **argv)
 {
     drev_config config = drev_create_config();
     std::string path;
-    bool models = false, stats = false;
+    bool models = false, statistics = false;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "-o" && i + 1 < argc) {
@@ -247,8 +247,8 @@ int main(int argc, char **argv)
                 return 2;
             }
             if (key == "model_generation" && value == "true") models = true;
-        } else if (a == "--stats") {
-            stats = true;
+        } else if (a == "-s") {
+            statistics = true;
         } else if (path.empty()) {
             path = a;
         } else {
@@ -267,7 +267,7 @@ int main(int argc, char **argv)
     try {
         SolvingReader reader(holder, config);
         if (models) reader.enable_models();
-        if (stats) reader.enable_stats();
+        if (statistics) reader.enable_statistics();
         try {
             reader.parse_conjunction(in);
         } catch (...) {

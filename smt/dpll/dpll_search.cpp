@@ -141,7 +141,13 @@ Lit DpllSolver::pick_branch_literal()
         if (cand >= 0 && is_undef(assigns_[cand]) && decision_[cand] &&
             !(prep_ && prep_->is_eliminated(cand))) {
             ++stats_.random_decisions;
-            random_pol = cfg_.branching_random_ignore_polarity;
+            // A theory atom keeps its cached phase: a coin-flipped bound or
+            // equality is mostly one no clause needs, yet it reaches the
+            // theories and contradicts the values they hold, and the
+            // conflicts it causes dominated the search on arithmetic with
+            // uninterpreted functions (the rest of the assignment is
+            // consistent there, so the flip is the conflict's sole cause).
+            random_pol = cfg_.branching_random_ignore_polarity && !(theory_ && theory_->is_theory_var(cand));
             if (cfg_.branching_random_invalidate_phase_cache) phase_[cand] = 4;
         } else {
             cand = -1;

@@ -356,7 +356,7 @@ std::string family_script(const std::string &family, int size, const std::string
 // when the answer was not unsat).
 long array_complete_checks(const std::string &solver, const std::string &path)
 {
-    const std::string out = run("timeout 60 " + solver + " --stats " + path + " 2>&1");
+    const std::string out = run("timeout 60 " + solver + " -s " + path + " 2>&1");
     if (first_line(out) != "unsat") return -1;
     std::smatch m;
     if (!std::regex_search(out, m, std::regex(R"(Theory Solver: arr\ntotal calls: \d+\ncomplete calls: (\d+))")))

@@ -218,6 +218,62 @@ TEST(DpllBranching, PhasesTiesAndEmptyHeap)
     }
 }
 
+namespace {
+// A theory side that only says which variables are theory atoms.
+class AtomMarks : public drev::dpll::TheoryManagerInterface {
+public:
+    explicit AtomMarks(std::vector<bool> marks) : marks_(std::move(marks)) {}
+    void new_decision_level() override {}
+    void backtrack(int) override {}
+    void push() override {}
+    void pop() override {}
+    bool is_theory_var(int v) const override { return marks_.at(size_t(v)); }
+    void tell(Lit) override {}
+    void check_partial() override {}
+    void check_complete() override {}
+    bool has_conflict() const override { return false; }
+    void get_conflict(std::vector<Lit> &) override {}
+    Lit next_implied_literal() override { return drev::dpll::lit_Undef; }
+    bool get_explanation(Lit, bool, std::vector<Lit> &) override { return false; }
+    bool has_lemma() override { return false; }
+    int get_next_lemma(std::vector<Lit> &, bool &, bool &) override { return 0; }
+    void retract_lemma(int) override {}
+
+private:
+    std::vector<bool> marks_;
+};
+} // namespace
+
+// Random decisions flip a coin for the polarity of a plain Boolean variable
+// but keep the cached phase of a theory atom: every decision is random here,
+// so over 40 seeds the coin shows both faces for the Boolean variable while
+// the atom (cached phase false) is decided negated every time.
+TEST(DpllBranching, RandomDecisionsKeepTheCachedPhaseOfTheoryAtoms)
+{
+    for (bool atom : {true, false}) {
+        int positive = 0, negative = 0;
+        for (int seed = 1; seed <= 40; ++seed) {
+            drev::Configuration conf;
+            conf.random_seed = seed;
+            conf.dpll.branching_random_frequency = 1.0;
+            AtomMarks marks({atom});
+            DpllSolver s(conf.dpll);
+            s.set_theory_manager(&marks);
+            s.new_var();
+            Lit l = s.pick_branch_literal();
+            ASSERT_EQ(l >> 1, 0);
+            (l & 1 ? negative : positive) += 1;
+            EXPECT_EQ(s.get_statistics().random_decisions, 1u);
+        }
+        if (atom) {
+            EXPECT_EQ(positive, 0) << "a random decision flipped a theory atom";
+        } else {
+            EXPECT_GT(positive, 0);
+            EXPECT_GT(negative, 0);
+        }
+    }
+}
+
 TEST(DpllEngine, StatisticsAndRemoveLastVar)
 {
     Problem p = pigeonhole(5);

@@ -407,12 +407,13 @@ TEST(TheoryInterpolation, ProofNodesOfChains)
     EXPECT_EQ(solver_node_of(n->child(4)), j2);
     // asked again: the cached node
     EXPECT_EQ(f.mgr.get_proof_node(&g, p), n);
-    proof::Proof::release(p);
 
-    // any part without a node: no node at all
+    // any part without a node: no node at all (p stays alive meanwhile: the
+    // graph caches nodes by proof address, and q must not take p's place)
     Data *bad = data("l2", j2);
     bad->no_node = true;
     proof::Proof *q = f.chain(data("final", i0), {{{y, x}, data("l1", j1)}, {{z, y}, bad}});
     EXPECT_EQ(f.mgr.get_proof_node(&g, q), nullptr);
     proof::Proof::release(q);
+    proof::Proof::release(p);
 }

@@ -118,7 +118,39 @@ uint64_t Solver::row_candidates(const Term *w, const Term *x, std::vector<RowCan
             row_lemma_pairs_.insert({w, rj});
             ++count;
             if (limit && count >= limit) return count;
+            count += chain_down(w, rj, out, done, limit ? limit - count : 0);
+            if (limit && count >= limit) return count;
         }
+    }
+    return count;
+}
+
+uint64_t Solver::read_count(const Term *a) const
+{
+    auto it = reads_map_.find(a);
+    return it == reads_map_.end() ? 0 : it->second.size();
+}
+
+// The lemma for (w, i) makes the read of w's array at i, so the next check
+// would find the same candidate one write further down a store chain: one
+// complete check per write. The writes below are followed here at once, so a
+// read through a chain of n writes takes one round instead of n. The chain
+// stops at a write whose index is i in the current classes (the read ends
+// there) and at an array read by more than its own write lemma: there the
+// other reads decide which index cases the search visits, and following
+// every chain past them (swaps, whose stored values read the array below)
+// instantiates lemmas for cases the search never needs and slows it down.
+uint64_t Solver::chain_down(const Term *w, const Term *i, std::vector<RowCandidate> &out, TermPairSet &done,
+                            uint64_t limit)
+{
+    uint64_t count = 0;
+    for (const Term *a = w->get_arg(0); tm_->is_array_write(a->get_symbol()) && bowtie_.contains(a);
+         a = a->get_arg(0)) {
+        if (rep(a->get_arg(1)) == i || read_count(a) > (config_->auto_wr_lemma ? 1u : 0u) || !done.insert({a, i}).second) break;
+        out.push_back({a, i});
+        row_lemma_pairs_.insert({a, i});
+        ++stats[ROW_CHAINED];
+        if (++count == limit) break;
     }
     return count;
 }

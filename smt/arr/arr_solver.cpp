@@ -23,7 +23,7 @@ const char *const Solver::stat_names[NUM_STATS] = {
     "ext lemmas added",   "ext lemmas removed",   "wit execs",         "wit impact",
     "nonlinear execs",    "nonlinear impact",     "ext_arg execs",     "ext_arg impact",
     "foreign execs",      "foreign impact",       "row type 1 added",  "row type 2 added",
-    "const lemmas added", "const lemmas removed",
+    "const lemmas added", "const lemmas removed", "row lemmas chained",
 };
 
 Solver::Solver(const ArrConfig *config, TermManager *tm, euf::Solver *egraph)

@@ -102,6 +102,7 @@ public:
         ROW_TYPE2_ADDED,
         CONST_ADDED,
         CONST_REMOVED,
+        ROW_CHAINED,
         NUM_STATS
     };
     static const char *const stat_names[NUM_STATS];
@@ -190,6 +191,9 @@ private:
     void mark_chains_strat(const Term *x);
     uint64_t row_candidates(const Term *w, const Term *x, std::vector<RowCandidate> &out, TermPairSet &done,
                             uint64_t limit);
+    uint64_t read_count(const Term *a) const;
+    uint64_t chain_down(const Term *w, const Term *i, std::vector<RowCandidate> &out, TermPairSet &done,
+                        uint64_t limit);
 
     template <class Out>
     void write_data(Out &out);

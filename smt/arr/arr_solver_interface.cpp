@@ -417,6 +417,7 @@ std::vector<std::pair<std::string, std::string>> ArrSolverInterface::get_statist
     if (config_->enable_foreign) put(S::FOREIGN_EXECS), put(S::FOREIGN_IMPACT);
     put(S::ROW_TYPE1_ADDED);
     put(S::ROW_TYPE2_ADDED);
+    put(S::ROW_CHAINED);
     if (!config_->debug_filename.empty()) {
         std::cout << "Write array data structures to file: " << config_->debug_filename << "." << std::endl;
         array_solver_->write_data_structures(config_->debug_filename);

@@ -67,14 +67,15 @@ std::string cvc5_answer(const std::string &dir, const std::string &script)
 // The script with every variable of the printed model pinned to its value:
 // integers and bit-vectors as numerals, arrays as store chains over a
 // constant array (each array value must be one). `logic` names the sorts
-// as gen_arr.py does.
+// as gen_arr.py does (ABV32: 32-bit indices and elements, as
+// gen_arr_families.py makes them).
 std::string pin_model(const std::string &logic, const std::string &script, const std::string &out)
 {
     std::string fixed = script;
     // variables the model leaves unconstrained get abstract values: only
     // numerals are pinned
     const bool bv = logic.rfind("ABV", 0) == 0;
-    const std::string w = logic == "ABV1" ? "1" : "4";
+    const std::string w = logic == "ABV1" ? "1" : logic == "ABV32" ? "32" : "4";
     const std::string sort = bv ? "\\(_ BitVec " + w + "\\)" : "Int";
     const std::string value = bv ? "\\(_ bv\\d+ " + w + "\\)" : "-?\\d+|\\(- \\d+\\)";
     const std::regex def("\\(define-fun (\\w+) \\(\\) " + sort + " (" + value + ")\\)\n");
@@ -335,4 +336,100 @@ TEST(ArrDifferential, SmallIndexRangesAgreeWithZ3AndModelsHold)
     if (slow) settings = lazy_instantiation_settings;
     settings.push_back("-o theory.arr.mode=1");
     differential("AUFLIA", slow ? 60 : 6, settings, true, "--small-indices");
+}
+
+namespace {
+
+// A script of gen_arr_families.py without its closing commands.
+std::string family_script(const std::string &family, int size, const std::string &logic, bool sat)
+{
+    const char *src = std::getenv("KORLIX_SOURCE_DIR");
+    if (!src) return "";
+    std::string script = run("python3 " + std::string(src) + "/bench/smtlib/gen_arr_families.py " + family + " " +
+                             std::to_string(size) + " " + logic + (sat ? " sat" : ""));
+    return script.substr(0, script.find("(check-sat)"));
+}
+
+// The complete checks the array solver answered on an unsat script (-1
+// when the answer was not unsat).
+long array_complete_checks(const std::string &solver, const std::string &path)
+{
+    const std::string out = run("timeout 60 " + solver + " -s " + path + " 2>&1");
+    if (first_line(out) != "unsat") return -1;
+    std::smatch m;
+    if (!std::regex_search(out, m, std::regex(R"(Theory Solver: arr\ntotal calls: \d+\ncomplete calls: (\d+))")))
+        return -1;
+    return std::stol(m[1]);
+}
+
+} // namespace
+
+// Store chains (swaps undone in reverse, stores at distinct indices in two
+// orders, extensionality over equal chains), unsat and perturbed to sat, over
+// uninterpreted sorts and 32-bit vectors: the families on which a read
+// follows a chain of writes. Judged by z3 and cvc5; every sat model is pinned
+// and judged by z3 again.
+TEST(ArrDifferential, StoreChainFamiliesAgreeWithOraclesAndModelsHold)
+{
+    if (access("/usr/bin/z3", X_OK) != 0 || access("/usr/bin/cvc5", X_OK) != 0) GTEST_SKIP() << "z3 or cvc5 not installed";
+    Paths p = setup();
+    ASSERT_FALSE(p.dir.empty());
+    // three settings by default, all of them with KORLIX_SLOW=1
+    std::vector<std::string> settings = {
+        "",
+        "-o theory.arr.mode=1",
+        "-o theory.arr.lazy_lemmas=false -o theory.arr.max_row_lemmas=1",
+    };
+    if (std::getenv("KORLIX_SLOW")) {
+        settings.push_back("-o theory.arr.auto_wr_lemma=false -o theory.arr.enable_nonlinear=false");
+        settings.push_back("-o theory.arr.permanent_lemma_inst=true -o theory.bv.eager=false");
+    }
+    const struct {
+        const char *family;
+        int size;
+    } families[] = {{"swap", 3}, {"storecomm", 10}, {"ext", 6}};
+    for (const char *logic : {"AX", "ABV"}) {
+        for (const auto &f : families) {
+            for (bool sat : {false, true}) {
+                const std::string name = std::string(f.family) + "-" + logic + "-" + std::to_string(f.size) +
+                                         (sat ? " sat" : "");
+                const std::string script = family_script(f.family, f.size, logic, sat);
+                ASSERT_FALSE(script.empty()) << name;
+                const std::string expected = sat ? "sat" : "unsat";
+                ASSERT_EQ(z3_answer(p.dir, script), expected) << name;
+                ASSERT_EQ(cvc5_answer(p.dir, script), expected) << name;
+                std::ofstream(p.dir + "/f.smt2") << script << "(check-sat)\n(get-model)\n";
+                for (const std::string &opts : settings) {
+                    const std::string out = run("timeout 30 " + p.solver + " -o model_generation=true " + opts + " " +
+                                                p.dir + "/f.smt2 2>&1");
+                    ASSERT_EQ(first_line(out), expected) << name << " " << opts << "\n" << out;
+                    // models in the first two settings, in all with KORLIX_SLOW=1
+                    if (!sat || (!std::getenv("KORLIX_SLOW") && &opts > &settings[1])) continue;
+                    const std::string fixed = std::string(logic) == "AX" ? pin_abstract_model(script, out)
+                                                                         : pin_model("ABV32", script, out);
+                    EXPECT_EQ(z3_answer(p.dir, fixed), "sat") << name << " " << opts << "\n" << fixed << out;
+                }
+            }
+        }
+    }
+}
+
+// A read that meets a chain of stores at pairwise distinct indices is
+// followed down the whole chain in one check: the number of complete checks
+// must not grow with the length of the chain (it grew by one per store).
+TEST(ArrDifferential, StoreChainReadFollowedInOneCheck)
+{
+    Paths p = setup();
+    ASSERT_FALSE(p.dir.empty());
+    for (const char *logic : {"AX", "ABV"}) {
+        long checks[2];
+        for (int k = 0; k < 2; ++k) {
+            const std::string path = p.dir + "/chain" + std::to_string(k) + ".smt2";
+            std::ofstream(path) << family_script("storecomm", k == 0 ? 8 : 40, logic, false) << "(check-sat)\n";
+            checks[k] = array_complete_checks(p.solver, path);
+            ASSERT_GT(checks[k], 0) << logic;
+        }
+        EXPECT_LE(checks[1], checks[0] + 2) << logic << ": " << checks[0] << " checks at 8 stores, " << checks[1]
+                                            << " at 40";
+    }
 }

@@ -161,6 +161,32 @@ TEST_F(PropagatorFixture, IterationLimit)
     EXPECT_EQ(tp.propagate(f, 0), tm.make_leq(z, fx.num(4)));
 }
 
+// x1 = x0 * x0, x2 = x1 * x1, ...: the substituted definitions share their
+// arguments, so written out as text they double with every level. The
+// propagator must not print them unless its log is shown (it hung here,
+// writing 2^40 factors into a string nobody read).
+TEST_F(PropagatorFixture, DeeplySharedDefinitionsAreNotPrinted)
+{
+    const int n = 40;
+    std::vector<const Term *> xs{x};
+    const Term *f = tm.make_leq(y, x);
+    for (int k = 1; k <= n; ++k) {
+        xs.push_back(fx.var("x" + std::to_string(k), tm.get_int_type()));
+        f = tm.make_and(f, tm.make_equal(xs[k], tm.make_times(xs[k - 1], xs[k - 1])));
+    }
+    f = tm.make_and(f, tm.make_leq(xs[n], y));
+    tp.propagate(f, 0);
+    // every definition, evaluated level by level from x = -1, gives 1 from
+    // x1 on
+    TermMap values = assignment({{x, fx.num(-1)}});
+    for (int k = 1; k <= n; ++k) {
+        const Term *d = tp.lookup(xs[k]);
+        ASSERT_NE(d, nullptr) << k;
+        values[xs[k]] = evaluate(tm, d, values);
+        EXPECT_EQ(values[xs[k]], fx.num(1)) << k;
+    }
+}
+
 // Runs the propagator over generated formulas and has z3 judge each result.
 void judge_propagation(Logic logic, unsigned first_seed, int count)
 {

@@ -630,25 +630,22 @@ void IC3::record_init_cex(SolverSlot &slot, int t) {
 bool IC3::get_bad_cube(Cube &out) {
   ScopedTimer t(get_bad_cube_time);
   SolverSlot &f = solvers.back();
-  assumptions.assign({f.act_lits[0], -prop_lit});
-  scope_frontier = scoped_queries && depth > 0;
-  bool sat = solve(f, false);
-  scope_frontier = false;
-  if (!sat) return false;
-  Cube state, inputs;
-  extract_model(int(depth), state, inputs);
-  generalize_model(int(depth), state, inputs, nullptr, out);
-  if (!generalize_proved) {
-    // Not refuted under its own values: the scoped answer left part of the
-    // cones open (not expected, since the leaves decide every gate). Ask
-    // again in full, which gives a complete state.
+  // The first query may be scoped (see frontier_scope). Its model is not
+  // expected to leave the cones open (the leaves decide every gate), but if
+  // the state is not refuted under its own values the query is asked again in
+  // full, which gives a complete state.
+  for (int attempt = 0; attempt < 2; attempt++) {
     assumptions.assign({f.act_lits[0], -prop_lit});
-    if (!solve(f, false)) return false;
+    scope_frontier = attempt == 0 && scoped_queries && depth > 0;
+    const bool sat = solve(f, false);
+    scope_frontier = false;
+    if (!sat) return false;
+    Cube state, inputs;
     extract_model(int(depth), state, inputs);
     generalize_model(int(depth), state, inputs, nullptr, out);
-    if (!generalize_proved) throw std::logic_error("IC3: a bad state of the frontier is not refuted by its own values");
+    if (generalize_proved) return true;
   }
-  return true;
+  throw std::logic_error("IC3: a bad state of the frontier is not refuted by its own values");
 }
 
 void IC3::extract_model(int k, Cube &state, Cube &inputs) {

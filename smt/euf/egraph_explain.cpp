@@ -308,8 +308,8 @@ void Solver::undo_to(uint64_t n)
     consistent_ = true;
 }
 
-// Whether the forest path between two nodes of one class consists of edges
-// made before `cutoff` only.
+// One past the undo position of the newest forest edge on the path between x
+// and y (0 for one node), UINT64_MAX when they are in different trees.
 uint64_t Solver::joined_at(ENode *x, ENode *y)
 {
     for (ENode *w = x; w; w = w->parent) w->mark = true;
@@ -323,17 +323,12 @@ uint64_t Solver::joined_at(ENode *x, ENode *y)
     return newest;
 }
 
+// Whether the forest path between two nodes of one class consists of edges
+// made before `cutoff` only.
 bool Solver::path_older_than(ENode *x, ENode *y, uint64_t cutoff)
 {
-    for (ENode *w = x; w; w = w->parent) w->mark = true;
-    ENode *r = y;
-    while (r && !r->mark) r = r->parent;
-    for (ENode *w = x; w; w = w->parent) w->mark = false;
-    if (!r) return false;
-    for (ENode *start : {x, y})
-        for (ENode *w = start; w != r; w = w->parent)
-            if (w->ppos >= cutoff) return false;
-    return true;
+    const uint64_t joined = joined_at(x, y);
+    return joined != UINT64_MAX && joined <= cutoff;
 }
 
 // The reason of a disequality recorded before `cutoff` that separated the

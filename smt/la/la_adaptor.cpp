@@ -207,14 +207,16 @@ void LaSolverInterface::retract_atom(const Term *atom)
     log(4, "LA") << "retract_atom: " << tm_->term_to_string(atom) << LogEndl{};
     if (!mapper.is_mapped_atom(atom)) return; // never taken
     const int32_t i = mapper.register_literal(atom, false, nullptr, false);
-    forget_queued(is_split_equality(atom) ? i : std::min(i, mapper.register_literal(atom, true, nullptr, false)));
-    if (is_split_equality(atom)) {
+    const bool split = is_split_equality(atom);
+    // a split equality has one constraint; other atoms one per polarity
+    const int32_t ni = split ? i : mapper.register_literal(atom, true, nullptr, false);
+    forget_queued(std::min(i, ni));
+    if (split) {
         retract_constraints_after(i);
         if (int_solver) int_solver->remove_constraint(i);
         slacks.release(simplex.get(), i);
         split_status.erase(atom);
     } else {
-        const int32_t ni = mapper.register_literal(atom, true, nullptr, false);
         retract_constraints_after(std::max(i, ni));
         if (int_solver) {
             int_solver->remove_constraint(ni);

@@ -201,10 +201,8 @@ TEST(GhostFilter, RecordIndexedTwiceInsideALevelIsSettledOnce)
 {
     // a strengthened clause is taken out and indexed again: two level
     // entries, one deferred reference
-    drev::Configuration conf;
-    DpllSolver s(conf.dpll);
-    for (int i = 0; i < 3; ++i) s.new_var();
-    GhostFilter g(&s);
+    Fixture f(3);
+    GhostFilter &g = f.g;
     size_t before = drev::dpll::ClauseArena::usage().words_in_use;
     std::vector<Lit> lits{P(0), N(1), P(2)};
     Clause *c = Clause::create(false, 7, lits, false, false);
@@ -222,10 +220,8 @@ TEST(GhostFilter, RecordIndexedTwiceInsideALevelIsSettledOnce)
 
 TEST(GhostFilter, SecondRemovalKeepsTheDeferredReference)
 {
-    drev::Configuration conf;
-    DpllSolver s(conf.dpll);
-    for (int i = 0; i < 2; ++i) s.new_var();
-    GhostFilter g(&s);
+    Fixture f(2);
+    GhostFilter &g = f.g;
     size_t before = drev::dpll::ClauseArena::usage().words_in_use;
     std::vector<Lit> lits{P(0), P(1)};
     Clause *c = Clause::create(false, 9, lits, false, false);
@@ -245,10 +241,8 @@ TEST(GhostFilter, SecondRemovalKeepsTheDeferredReference)
 
 TEST(GhostFilter, RecordNamedOnTwoLevelsLivesUntilTheOuterPop)
 {
-    drev::Configuration conf;
-    DpllSolver s(conf.dpll);
-    for (int i = 0; i < 3; ++i) s.new_var();
-    GhostFilter g(&s);
+    Fixture f(3);
+    GhostFilter &g = f.g;
     size_t before = drev::dpll::ClauseArena::usage().words_in_use;
     std::vector<Lit> lits{P(0), N(1), N(2)};
     Clause *c = Clause::create(false, 11, lits, false, false);

@@ -155,8 +155,13 @@ void LaSolverInterface::explain_constraint(int32_t j, std::vector<TLit> &out, pr
             }
             return;
         }
+        // Its source no longer holds it, and no literal on the trail stands
+        // for it: citing anything else would make an unsound clause.
+        throw error("can't explain the equality " + it->second->to_string() + " received from another theory");
     }
-    out.push_back(mapper.term_of_constraint(j));
+    const TLit l = mapper.term_of_constraint(j);
+    if (l == tlit_Undef) throw error("constraint " + std::to_string(j) + " has no literal to explain it");
+    out.push_back(l);
 }
 
 void LaSolverInterface::get_conflict(std::vector<TLit> &out)

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <random>
+#include <set>
 
 #include "adaptor_fixture.h"
 #include "la_test_util.h"
@@ -328,6 +329,53 @@ TEST_F(AdaptorFixture, AssumptionsStayWhileTheirLevelStays)
         // and once more after a second backtrack to the same level
         la.backtrack(c.backtrack_to);
         EXPECT_EQ(la.check(false), !c.kept) << c.name << " (again)";
+    }
+    cfg.theory.la.split_rat_eq = true;
+}
+
+// A conflict through an equality received from another theory cites what
+// that theory gives as its explanation; when it cannot give one (its own
+// state no longer has the equality), nothing on the trail stands for it and
+// the adaptor reports an error rather than a clause citing some other term.
+TEST_F(AdaptorFixture, ConflictsCiteOnlyAssumedLiterals)
+{
+    const Term *x = var("x", tm.get_real_type());
+    const Term *y = var("y", tm.get_real_type());
+    const Symbol *f = tm.make_symbol("f", tm.make_function_type({tm.get_real_type()}, tm.get_real_type()));
+    std::vector<const Term *> ax{x}, ay{y};
+    const Term *fx = tm.make_uninterpreted_function(f, ax), *fy = tm.make_uninterpreted_function(f, ay);
+    const Term *low = tm.make_leq(fx, num(0)), *high = tm.make_leq(num(1), fy), *why = tm.make_equal(x, y);
+    // explained by x = y, as the equality solver would by congruence
+    struct Derived : TheoryEq {
+        Derived(const Term *a, const Term *b, TLit w, bool can) : TheoryEq(a, b), why(w), can(can) {}
+        bool explain(std::vector<TLit> &out, proof::Proof **) const override
+        {
+            if (!can) return false;
+            out.assign(1, why);
+            return true;
+        }
+        TheoryEq *clone() const override { return new Derived(lhs, rhs, why, can); }
+        TLit why;
+        bool can;
+    };
+    for (bool explainable : {true, false}) {
+        cfg.theory.la.split_rat_eq = false;
+        LaSolverInterface la(cfg.theory.la, &tm);
+        la.tell_atom(low);
+        la.tell_atom(high);
+        const std::vector<TLit> assumed{make_tlit(low, false), make_tlit(high, false), make_tlit(why, false)};
+        la.assume_literal(assumed[0]);
+        la.assume_literal(assumed[1]);
+        la.new_decision_level();
+        ASSERT_TRUE(la.assume_theory_eq(Derived(fx, fy, assumed[2], explainable)));
+        ASSERT_FALSE(la.check(true));
+        std::vector<TLit> conflict;
+        if (!explainable) {
+            EXPECT_THROW(la.get_conflict(conflict), TheorySolver::error);
+            continue;
+        }
+        la.get_conflict(conflict);
+        EXPECT_EQ(std::set<TLit>(conflict.begin(), conflict.end()), std::set<TLit>(assumed.begin(), assumed.end()));
     }
     cfg.theory.la.split_rat_eq = true;
 }

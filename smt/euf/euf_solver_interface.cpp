@@ -117,9 +117,7 @@ void EufSolverInterface::retract_atom(const Term *atom)
     if (!egraph_->has_node(atom)) return;
     if (Logger &lg = log(4, "EUF"); lg.is_visible()) lg << "retract_atom: " << term_to_string(atom) << endl;
     egraph_->retract_term(atom);
-    auto names = [atom](TLit l) { return tlit_atom(l) == atom; };
-    std::erase_if(pending_, [&](const Queued &q) { return names(q.lit); });
-    std::erase_if(late_assertions_, [&](const LateAssertion &a) { return names(a.lit); });
+    pending_.forget([atom](TLit l) { return tlit_atom(l) == atom; });
 }
 
 void EufSolverInterface::new_decision_level()
@@ -140,14 +138,7 @@ void EufSolverInterface::backtrack(unsigned level)
         }
     }
     drop_implied_above(level);
-    std::vector<Queued> again;
-    while (!late_assertions_.empty() && late_assertions_.back().asserted_at > level) {
-        const LateAssertion &a = late_assertions_.back();
-        if (a.assumed_at <= level) again.push_back({a.lit, a.assumed_at});
-        late_assertions_.pop_back();
-    }
-    while (!pending_.empty() && pending_.back().level > level) pending_.pop_back();
-    for (const Queued &q : again) pending_.push_front(q);
+    pending_.backtrack(level);
 }
 
 void EufSolverInterface::push()
@@ -168,7 +159,7 @@ void EufSolverInterface::pop()
 bool EufSolverInterface::assume_literal(TLit lit)
 {
     if (Logger &lg = log(4, "EUF"); lg.is_visible()) lg << "assume lit: " << (tlit_negated(lit) ? "!" : "") << term_to_string(tlit_atom(lit)) << endl;
-    pending_.push_back({lit, decision_level_});
+    pending_.push(lit, decision_level_);
     auto it = interface_eqs_.find(make_tlit(tlit_atom(lit), false));
     if (it != interface_eqs_.end()) {
         TheoryEq::destroy(it->second);
@@ -196,7 +187,7 @@ bool EufSolverInterface::assume_theory_eq(const TheoryEq &eq)
     }
     if (it != interface_eqs_.end()) TheoryEq::destroy(it->second);
     interface_eqs_[key] = eq.clone();
-    pending_.push_back({key, decision_level_});
+    pending_.push(key, decision_level_);
     return true;
 }
 
@@ -205,13 +196,12 @@ bool EufSolverInterface::check(bool approx)
     if (!pending_.empty() && termination_) termination_->check();
     bool ok = egraph_->is_consistent();
     while (!pending_.empty() && ok) {
-        const auto [l, assumed_at] = pending_.front();
+        const TLit l = pending_.front();
         const Term *atom = tlit_atom(l);
         if (Logger &lg = log(4, "EUF"); lg.is_visible()) lg << "assume: " << (tlit_negated(l) ? "!" : "") << term_to_string(atom) << endl;
         if (!egraph_->has_node(atom)) egraph_->add_term(atom);
         egraph_->assert_atom(atom, !tlit_negated(l));
-        pending_.pop_front();
-        if (assumed_at < decision_level_) late_assertions_.push_back({l, assumed_at, decision_level_});
+        pending_.pop_front(decision_level_);
         ok = egraph_->is_consistent();
     }
     log(4, "EUF") << "check(" << approx << "): " << ok << endl;

@@ -3,12 +3,12 @@
 // expansion.
 #pragma once
 
-#include <deque>
 #include <memory>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
+#include "smt/dpll/assumption_queue.h"
 #include "smt/dpll/theory_solver.h"
 #include "smt/euf/egraph.h"
 #include "smt/utils/configuration.h"
@@ -107,22 +107,8 @@ private:
     ImpliedExplanation *find_implied(const Term *atom);
     void drop_implied_above(uint32_t level);
     void drop_all_implied();
-    // Literals and equalities assumed and not yet asserted in the e-graph,
-    // with the level each was assumed at: a backtrack keeps those of the
-    // levels it keeps (neither the engine nor another theory tells them
-    // again).
-    struct Queued {
-        TLit lit;
-        uint32_t level;
-    };
-    std::deque<Queued> pending_;
-    // Entries asserted at a level above the one they were assumed at, oldest
-    // first: a backtrack to a level between the two queues them again.
-    struct LateAssertion {
-        TLit lit;
-        uint32_t assumed_at, asserted_at;
-    };
-    std::vector<LateAssertion> late_assertions_;
+    // literals and equalities assumed and not yet asserted in the e-graph
+    AssumptionQueue<TLit> pending_;
     std::unordered_map<TLit, TheoryEq *> interface_eqs_;
     std::unordered_map<const Term *, const Term *> model_values_;
     std::unordered_map<const Term *, std::vector<const Term *>> class_members_;

@@ -208,8 +208,7 @@ void LaSolverInterface::retract_constraints_after(int32_t i)
 
 void LaSolverInterface::forget_queued(int32_t first)
 {
-    std::erase_if(pending, [first](const Queued &q) { return q.id >= first; });
-    std::erase_if(late_assertions, [first](const LateAssertion &a) { return a.id >= first; });
+    pending.forget([first](int32_t id) { return id >= first; });
 }
 
 void LaSolverInterface::retract_atom(const Term *atom)
@@ -313,17 +312,9 @@ void LaSolverInterface::backtrack(unsigned level)
         asserted_count = level_counts.back();
         level_counts.pop_back();
     }
-    // What was assumed at a kept level stays assumed: a queued constraint is
-    // dropped only with its level, and one asserted above its level is
-    // queued again (an equality from another theory is told only once).
-    std::vector<Queued> again;
-    while (!late_assertions.empty() && late_assertions.back().asserted_at > level) {
-        const LateAssertion &a = late_assertions.back();
-        if (a.assumed_at <= level) again.push_back({a.id, a.assumed_at});
-        late_assertions.pop_back();
-    }
-    while (!pending.empty() && pending.back().level > level) pending.pop_back();
-    for (const Queued &q : again) pending.push_front(q);
+    // what was assumed at a kept level stays assumed (an equality from
+    // another theory is told only once)
+    pending.backtrack(level);
     while (delayed_levels > level && delayed_levels > 0) {
         while (!delayed.empty()) {
             const int32_t e = delayed.back();
@@ -377,7 +368,7 @@ void LaSolverInterface::enqueue(int32_t id, bool alien_eq, uint32_t level)
     } else if (alien_eq) {
         delayed.push_back(id);
     } else {
-        pending.push_back({id, std::min(level, decision_level())});
+        pending.push(id, std::min(level, decision_level()));
     }
 }
 

@@ -34,10 +34,9 @@ bool LaSolverInterface::check(bool partial)
     if (eq_conflict) return false;
     bool ok = true;
     while (!pending.empty() && ok) {
-        const auto [i, assumed_at] = pending.front();
+        const int32_t i = pending.front();
         ok = assert_one(i);
-        pending.pop_front();
-        if (assumed_at < decision_level()) late_assertions.push_back({i, assumed_at, decision_level()});
+        pending.pop_front(decision_level());
         if (int_solver) int_solver->notify_asserted(i);
     }
     int32_t temporary = 0;

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "smt/dpll/assumption_queue.h"
 #include "smt/dpll/theory_solver.h"
 #include "smt/la/laz_solver.h"
 #include "smt/la/simplex.h"
@@ -133,21 +134,8 @@ private:
     bool last_check_sat = true;
     std::unordered_map<int32_t, Explanation> explanations;
     int32_t last_implied = 0;
-    // Constraints assumed and not yet asserted, with the decision level at
-    // which each was assumed: a backtrack keeps those of the levels it keeps.
-    struct Queued {
-        int32_t id;
-        uint32_t level;
-    };
-    std::deque<Queued> pending;
-    // Constraints asserted at a decision level above the one they were
-    // assumed at (a backtrack that keeps their own level asserts them again),
-    // oldest first.
-    struct LateAssertion {
-        int32_t id;
-        uint32_t assumed_at, asserted_at;
-    };
-    std::vector<LateAssertion> late_assertions;
+    // constraints assumed and not yet asserted
+    AssumptionQueue<int32_t> pending;
     std::deque<int32_t> delayed;
     std::vector<std::pair<const Term *, int32_t>> told_atoms;
     // Equalities whose split lemma is still to be handed out.

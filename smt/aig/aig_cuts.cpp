@@ -194,10 +194,26 @@ bool AigCut::filter_dominated(std::vector<AigCut> &cut_list) const
     return false;
 }
 
+namespace {
+
+// A lookup that does not insert: a missing entry reads as 0.
+template <class Value, class Map>
+Value value_or_zero(Map &map, const AigNode *n)
+{
+    const auto it = map.find(n);
+    return it != map.end() ? it->second : Value{};
+}
+
+} // namespace
+
+HashSet<const AigNode *> &AigManager::fresh_visited() const { return empty_for_reuse(visited_); }
+
+HashMap<const AigNode *, std::uint32_t> &AigManager::fresh_cost() const { return empty_for_reuse(cost_); }
+
 void AigManager::count_references(std::vector<AigLiteral> &stack, AigLiteral root, ReferenceMap &references) const
 {
     references[aig_node(root)];
-    HashSet<const AigNode *> visited;
+    HashSet<const AigNode *> &visited = fresh_visited();
     stack.push_back(aig_positive(root));
     while (!stack.empty()) {
         const AigNode *n = aig_node(stack.back());
@@ -218,7 +234,7 @@ void AigManager::count_references(std::vector<AigLiteral> &stack, AigLiteral roo
 void AigManager::select_best_cuts(std::vector<AigLiteral> &stack, AigLiteral root, CutMap &cut_map,
                                   ReferenceMap &references, const AigStructureLibrary &library) const
 {
-    HashMap<const AigNode *, std::uint32_t> cost;
+    HashMap<const AigNode *, std::uint32_t> &cost = fresh_cost();
     auto costed = [&](const AigNode *n) { return cost.find(n) != cost.end(); };
     stack.push_back(aig_positive(root));
     while (!stack.empty()) {
@@ -258,8 +274,8 @@ void AigManager::select_best_cuts(std::vector<AigLiteral> &stack, AigLiteral roo
                                             library.entry(static_cast<std::uint16_t>(~c.truth_table)).size());
             std::uint32_t refs = 0;
             for (int i = 0; i < c.size; ++i) {
-                const std::int32_t r = references[c.leaves[i]];
-                value += cost[c.leaves[i]] / static_cast<std::uint32_t>(r == 0 ? 1 : r);
+                const std::int32_t r = value_or_zero<std::int32_t>(references, c.leaves[i]);
+                value += value_or_zero<std::uint32_t>(cost, c.leaves[i]) / static_cast<std::uint32_t>(r == 0 ? 1 : r);
                 refs += static_cast<std::uint32_t>(r);
             }
             if (best == 0 || value < best_cost || (value == best_cost && refs > best_refs)) {
@@ -277,7 +293,7 @@ void AigManager::select_best_cuts(std::vector<AigLiteral> &stack, AigLiteral roo
 void AigManager::collect_mapped_nodes(std::vector<AigLiteral> &stack, AigLiteral root, CutMap &cut_map,
                                       std::vector<const AigNode *> &result) const
 {
-    HashSet<const AigNode *> visited;
+    HashSet<const AigNode *> &visited = fresh_visited();
     stack.push_back(aig_positive(root));
     while (!stack.empty()) {
         const AigNode *n = aig_node(stack.back());

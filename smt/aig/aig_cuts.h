@@ -44,6 +44,19 @@ public:
     std::size_t size() const { return entries.size(); }
 };
 
+// Empties a per-call table for the next call. One that grew past a large
+// cone is replaced instead, so that later calls do not walk its many buckets.
+template <class Table>
+Table &empty_for_reuse(Table &table)
+{
+    if (table.bucket_count() > 70000) {
+        Table().swap(table);
+    } else {
+        table.clear();
+    }
+    return table;
+}
+
 // The covers as stored text: a null-terminated list of strings over an
 // alphabet of 81 characters, one character per code, a blank closing each
 // entry after the first (which is empty). Generated at build time.

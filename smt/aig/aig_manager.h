@@ -94,6 +94,12 @@ public:
     void set_structure_library(AigStructureLibrary *lib);
 
 private:
+    // The visited set and the cost map of the passes, emptied at the start of
+    // each pass and kept only so that a mapping per asserted atom does not
+    // rebuild them (their buckets and pooled entries) every time.
+    HashSet<const AigNode *> &fresh_visited() const;
+    HashMap<const AigNode *, std::uint32_t> &fresh_cost() const;
+
     AigLiteral find_or_create_node(AigLiteral child0, AigLiteral child1);
     AigLiteral find_or_create_and(AigLiteral a, AigLiteral b);
     void grow_table();
@@ -105,6 +111,8 @@ private:
     AigLiteral true_ = 0;
     AigLiteral false_ = 0;
     AigStructureLibrary *library_ = nullptr;
+    mutable HashSet<const AigNode *> visited_;
+    mutable HashMap<const AigNode *, std::uint32_t> cost_;
 };
 
 } // namespace drev

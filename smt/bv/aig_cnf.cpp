@@ -2,6 +2,8 @@
 
 #include "smt/aig/aig_cuts.h"
 
+#include <optional>
+
 namespace drev::bv {
 
 namespace {
@@ -59,12 +61,30 @@ void super_gate_leaves(const CnfContext &ctx, const AigNode *n, const AigManager
     }
 }
 
+// The context's scratch tables, emptied (a large table is replaced rather
+// than emptied bucket by bucket), or `local` when the context has none.
+CnfScratch &scratch_of(CnfContext &ctx, std::optional<CnfScratch> &local)
+{
+    if (!ctx.scratch) {
+        return local.emplace();
+    }
+    CnfScratch &s = *ctx.scratch;
+    empty_for_reuse(s.references);
+    empty_for_reuse(s.cuts);
+    s.stack.clear();
+    s.work.clear();
+    s.collected.clear();
+    return s;
+}
+
 } // namespace
 
 void tseitin_cnf(AigManager &aig, AigLiteral root, CnfContext &ctx)
 {
-    std::vector<AigLiteral> stack, work, leaves;
-    AigManager::ReferenceMap refs;
+    std::optional<CnfScratch> local;
+    CnfScratch &scratch = scratch_of(ctx, local);
+    std::vector<AigLiteral> &stack = scratch.stack, &work = scratch.work, leaves;
+    AigManager::ReferenceMap &refs = scratch.references;
     aig.count_references(stack, root, refs);
     stack.push_back(root);
     while (!stack.empty()) {
@@ -141,9 +161,12 @@ void enumerate_cuts(const AigManager &aig, AigLiteral root, const CnfContext &ct
             continue;
         }
         stack.pop_back();
-        AigManager::CutList list{AigCut::trivial(n)};
-        // The children's lists are copied: inserting n's list may move them.
-        const AigManager::CutList l0 = cuts[n0], l1 = cuts[n1];
+        AigManager::CutList list;
+        list.reserve(limit);
+        list.push_back(AigCut::trivial(n));
+        // Entries of the map never move, so the children's lists are read in
+        // place while n's list is inserted.
+        const AigManager::CutList &l0 = cuts.find(n0)->second, &l1 = cuts.find(n1)->second;
         for (const AigCut &c0 : l0) {
             for (const AigCut &c1 : l1) {
                 if (list.size() >= limit) break;
@@ -172,13 +195,15 @@ void cut_cnf(AigManager &aig, AigLiteral root, CnfContext &ctx)
         aig.set_structure_library(lib);
     }
     const AigStructureLibrary &lib = *aig.structure_library();
-    std::vector<AigLiteral> stack;
-    AigManager::ReferenceMap refs;
+    std::optional<CnfScratch> local;
+    CnfScratch &scratch = scratch_of(ctx, local);
+    std::vector<AigLiteral> &stack = scratch.stack;
+    AigManager::ReferenceMap &refs = scratch.references;
     aig.count_references(stack, root, refs);
-    AigManager::CutMap cuts;
+    AigManager::CutMap &cuts = scratch.cuts;
     enumerate_cuts(aig, root, ctx, cut_limit(refs.size()), cuts);
     aig.select_best_cuts(stack, root, cuts, refs, lib);
-    std::vector<const AigNode *> collected;
+    std::vector<const AigNode *> &collected = scratch.collected;
     aig.collect_mapped_nodes(stack, root, cuts, collected);
 
     ClauseSink &sink = *ctx.sink;

@@ -320,20 +320,24 @@ void AigManager::load_structure_library(AigStructureLibrary &library) const
     for (int k = 0; k < 81; ++k) {
         code[static_cast<unsigned char>(aig_structure_alphabet[k])] = static_cast<std::uint8_t>(k);
     }
-    library.entries.clear();
-    library.entries.reserve(65600);
-    library.entries.emplace_back();
-    std::vector<std::uint8_t> current;
+    library.codes.clear();
+    library.starts.assign(1, 0);
+    library.starts.reserve(65600);
+    library.close_entry();
+    std::size_t open_codes = 0;
     for (const char *const *s = aig_structure_text; *s; ++s) {
         for (const char *p = *s; *p; ++p) {
             if (*p == ' ') {
-                library.entries.push_back(std::move(current));
-                current.clear();
+                library.close_entry();
+                open_codes = 0;
             } else {
-                current.push_back(code[static_cast<unsigned char>(*p)]);
+                library.codes.push_back(code[static_cast<unsigned char>(*p)]);
+                ++open_codes;
             }
         }
     }
+    // characters after the last blank belong to no entry
+    library.codes.resize(library.codes.size() - open_codes);
 }
 
 } // namespace drev

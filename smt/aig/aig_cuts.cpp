@@ -248,19 +248,20 @@ void AigManager::select_best_cuts(std::vector<AigLiteral> &stack, AigLiteral roo
             stack.pop_back();
             continue;
         }
-        CutList &cuts = cut_map[n];
+        const auto listed = cut_map.find(n);
+        CutList &cuts = listed != cut_map.end() ? listed->second : cut_map[n];
         if (cuts.size() <= 1) {
             // Already encoded by the client: it acts as a leaf.
             cost[n] = 0;
             stack.pop_back();
             continue;
         }
-        const AigNode *c0 = aig_node(n->child0), *c1 = aig_node(n->child1);
-        if (!costed(c0) || !costed(c1)) {
-            if (!costed(c0)) {
+        const bool costed0 = costed(aig_node(n->child0)), costed1 = costed(aig_node(n->child1));
+        if (!costed0 || !costed1) {
+            if (!costed0) {
                 stack.push_back(aig_positive(n->child0));
             }
-            if (!costed(c1)) {
+            if (!costed1) {
                 stack.push_back(aig_positive(n->child1));
             }
             continue;

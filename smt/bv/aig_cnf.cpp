@@ -142,10 +142,9 @@ void enumerate_cuts(const AigManager &aig, AigLiteral root, const CnfContext &ct
     constant_cut.truth_table = 0xFFFF;
     cuts[constant] = {constant_cut};
     std::vector<const AigNode *> stack{aig_node(root)};
-    auto has_list = [&](const AigNode *n) { return cuts.find(n) != cuts.end(); };
     while (!stack.empty()) {
         const AigNode *n = stack.back();
-        if (has_list(n)) {
+        if (cuts.contains(n)) {
             stack.pop_back();
             continue;
         }
@@ -155,9 +154,10 @@ void enumerate_cuts(const AigManager &aig, AigLiteral root, const CnfContext &ct
             continue;
         }
         const AigNode *n0 = aig_node(n->child0), *n1 = aig_node(n->child1);
-        if (!has_list(n0) || !has_list(n1)) {
-            if (!has_list(n0)) stack.push_back(n0);
-            if (!has_list(n1)) stack.push_back(n1);
+        const auto i0 = cuts.find(n0), i1 = cuts.find(n1);
+        if (i0 == cuts.end() || i1 == cuts.end()) {
+            if (i0 == cuts.end()) stack.push_back(n0);
+            if (i1 == cuts.end()) stack.push_back(n1);
             continue;
         }
         stack.pop_back();
@@ -166,7 +166,7 @@ void enumerate_cuts(const AigManager &aig, AigLiteral root, const CnfContext &ct
         list.push_back(AigCut::trivial(n));
         // Entries of the map never move, so the children's lists are read in
         // place while n's list is inserted.
-        const AigManager::CutList &l0 = cuts.find(n0)->second, &l1 = cuts.find(n1)->second;
+        const AigManager::CutList &l0 = i0->second, &l1 = i1->second;
         for (const AigCut &c0 : l0) {
             for (const AigCut &c1 : l1) {
                 if (list.size() >= limit) break;
@@ -181,7 +181,7 @@ void enumerate_cuts(const AigManager &aig, AigLiteral root, const CnfContext &ct
             }
             if (list.size() >= limit) break;
         }
-        cuts[n] = std::move(list);
+        cuts.emplace(n, std::move(list));
     }
 }
 

@@ -208,7 +208,7 @@ Value value_or_zero(Map &map, const AigNode *n)
 
 HashSet<const AigNode *> &AigManager::fresh_visited() const { return empty_for_reuse(visited_); }
 
-HashMap<const AigNode *, std::uint32_t> &AigManager::fresh_cost() const { return empty_for_reuse(cost_); }
+HashMap<const AigNode *, AigManager::CostedNode> &AigManager::fresh_cost() const { return empty_for_reuse(cost_); }
 
 void AigManager::count_references(std::vector<AigLiteral> &stack, AigLiteral root, ReferenceMap &references) const
 {
@@ -234,8 +234,11 @@ void AigManager::count_references(std::vector<AigLiteral> &stack, AigLiteral roo
 void AigManager::select_best_cuts(std::vector<AigLiteral> &stack, AigLiteral root, CutMap &cut_map,
                                   ReferenceMap &references, const AigStructureLibrary &library) const
 {
-    HashMap<const AigNode *, std::uint32_t> &cost = fresh_cost();
+    HashMap<const AigNode *, CostedNode> &cost = fresh_cost();
     auto costed = [&](const AigNode *n) { return cost.find(n) != cost.end(); };
+    auto record = [&](const AigNode *n, std::uint32_t c) {
+        cost[n] = CostedNode{c, value_or_zero<std::int32_t>(references, n)};
+    };
     stack.push_back(aig_positive(root));
     while (!stack.empty()) {
         const AigNode *n = aig_node(stack.back());
@@ -244,7 +247,7 @@ void AigManager::select_best_cuts(std::vector<AigLiteral> &stack, AigLiteral roo
             continue;
         }
         if (n->is_leaf()) {
-            cost[n] = 0;
+            record(n, 0);
             stack.pop_back();
             continue;
         }
@@ -252,7 +255,7 @@ void AigManager::select_best_cuts(std::vector<AigLiteral> &stack, AigLiteral roo
         CutList &cuts = listed != cut_map.end() ? listed->second : cut_map[n];
         if (cuts.size() <= 1) {
             // Already encoded by the client: it acts as a leaf.
-            cost[n] = 0;
+            record(n, 0);
             stack.pop_back();
             continue;
         }
@@ -275,8 +278,12 @@ void AigManager::select_best_cuts(std::vector<AigLiteral> &stack, AigLiteral roo
                                             library.entry(static_cast<std::uint16_t>(~c.truth_table)).size());
             std::uint32_t refs = 0;
             for (int i = 0; i < c.size; ++i) {
-                const std::int32_t r = value_or_zero<std::int32_t>(references, c.leaves[i]);
-                value += value_or_zero<std::uint32_t>(cost, c.leaves[i]) / static_cast<std::uint32_t>(r == 0 ? 1 : r);
+                const auto costed_leaf = cost.find(c.leaves[i]);
+                const CostedNode leaf = costed_leaf != cost.end()
+                                            ? costed_leaf->second
+                                            : CostedNode{0, value_or_zero<std::int32_t>(references, c.leaves[i])};
+                const std::int32_t r = leaf.references;
+                value += leaf.cost / static_cast<std::uint32_t>(r == 0 ? 1 : r);
                 refs += static_cast<std::uint32_t>(r);
             }
             if (best == 0 || value < best_cost || (value == best_cost && refs > best_refs)) {
@@ -286,7 +293,7 @@ void AigManager::select_best_cuts(std::vector<AigLiteral> &stack, AigLiteral roo
             }
         }
         std::swap(cuts[0], cuts[best]);
-        cost[n] = best_cost;
+        record(n, best_cost);
         stack.pop_back();
     }
 }

@@ -98,7 +98,13 @@ private:
     // each pass and kept only so that a mapping per asserted atom does not
     // rebuild them (their buckets and pooled entries) every time.
     HashSet<const AigNode *> &fresh_visited() const;
-    HashMap<const AigNode *, std::uint32_t> &fresh_cost() const;
+    // A costed node's cost, with its reference count beside it so that
+    // rating a cut reads each leaf once.
+    struct CostedNode {
+        std::uint32_t cost;
+        std::int32_t references;
+    };
+    HashMap<const AigNode *, CostedNode> &fresh_cost() const;
 
     AigLiteral find_or_create_node(AigLiteral child0, AigLiteral child1);
     AigLiteral find_or_create_and(AigLiteral a, AigLiteral b);
@@ -112,7 +118,7 @@ private:
     AigLiteral false_ = 0;
     AigStructureLibrary *library_ = nullptr;
     mutable HashSet<const AigNode *> visited_;
-    mutable HashMap<const AigNode *, std::uint32_t> cost_;
+    mutable HashMap<const AigNode *, CostedNode> cost_;
 };
 
 } // namespace drev

@@ -206,19 +206,28 @@ Value value_or_zero(Map &map, const AigNode *n)
 
 } // namespace
 
-HashSet<const AigNode *> &AigManager::fresh_visited() const { return empty_for_reuse(visited_); }
-
-HashMap<const AigNode *, AigManager::CostedNode> &AigManager::fresh_cost() const { return empty_for_reuse(cost_); }
+void AigManager::NodeMarks::start(std::uint64_t ids)
+{
+    if (++epoch == 0) {
+        // the stamps wrapped around: old ones could match again
+        std::fill(stamp.begin(), stamp.end(), 0);
+        epoch = 1;
+    }
+    if (stamp.size() < ids) {
+        stamp.resize(ids, 0);
+    }
+}
 
 void AigManager::count_references(std::vector<AigLiteral> &stack, AigLiteral root, ReferenceMap &references) const
 {
     references[aig_node(root)];
-    HashSet<const AigNode *> &visited = fresh_visited();
+    NodeMarks &visited = visited_;
+    visited.start(next_id_);
     stack.push_back(aig_positive(root));
     while (!stack.empty()) {
         const AigNode *n = aig_node(stack.back());
         stack.pop_back();
-        if (!visited.insert(n).second) {
+        if (!visited.mark(n)) {
             continue;
         }
         if (n->is_leaf()) {
@@ -234,10 +243,14 @@ void AigManager::count_references(std::vector<AigLiteral> &stack, AigLiteral roo
 void AigManager::select_best_cuts(std::vector<AigLiteral> &stack, AigLiteral root, CutMap &cut_map,
                                   ReferenceMap &references, const AigStructureLibrary &library) const
 {
-    HashMap<const AigNode *, CostedNode> &cost = fresh_cost();
-    auto costed = [&](const AigNode *n) { return cost.find(n) != cost.end(); };
+    costed_.start(next_id_);
+    if (cost_.size() < next_id_) {
+        cost_.resize(next_id_);
+    }
+    auto costed = [&](const AigNode *n) { return costed_.has(n); };
     auto record = [&](const AigNode *n, std::uint32_t c) {
-        cost[n] = CostedNode{c, value_or_zero<std::int32_t>(references, n)};
+        costed_.mark(n);
+        cost_[n->id] = CostedNode{c, value_or_zero<std::int32_t>(references, n)};
     };
     stack.push_back(aig_positive(root));
     while (!stack.empty()) {
@@ -278,9 +291,8 @@ void AigManager::select_best_cuts(std::vector<AigLiteral> &stack, AigLiteral roo
                                             library.entry(static_cast<std::uint16_t>(~c.truth_table)).size());
             std::uint32_t refs = 0;
             for (int i = 0; i < c.size; ++i) {
-                const auto costed_leaf = cost.find(c.leaves[i]);
-                const CostedNode leaf = costed_leaf != cost.end()
-                                            ? costed_leaf->second
+                const CostedNode leaf = costed(c.leaves[i])
+                                            ? cost_[c.leaves[i]->id]
                                             : CostedNode{0, value_or_zero<std::int32_t>(references, c.leaves[i])};
                 const std::int32_t r = leaf.references;
                 value += leaf.cost / static_cast<std::uint32_t>(r == 0 ? 1 : r);
@@ -301,12 +313,13 @@ void AigManager::select_best_cuts(std::vector<AigLiteral> &stack, AigLiteral roo
 void AigManager::collect_mapped_nodes(std::vector<AigLiteral> &stack, AigLiteral root, CutMap &cut_map,
                                       std::vector<const AigNode *> &result) const
 {
-    HashSet<const AigNode *> &visited = fresh_visited();
+    NodeMarks &visited = visited_;
+    visited.start(next_id_);
     stack.push_back(aig_positive(root));
     while (!stack.empty()) {
         const AigNode *n = aig_node(stack.back());
         stack.pop_back();
-        if (n->is_leaf() || !visited.insert(n).second) {
+        if (n->is_leaf() || !visited.mark(n)) {
             continue;
         }
         result.push_back(n);

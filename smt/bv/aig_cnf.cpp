@@ -70,6 +70,13 @@ CnfScratch &scratch_of(CnfContext &ctx, std::optional<CnfScratch> &local)
     }
     CnfScratch &s = *ctx.scratch;
     empty_for_reuse(s.references);
+    for (auto &entry : s.cuts) {
+        if (s.spare_lists.size() >= 4096) {
+            break;
+        }
+        s.spare_lists.push_back(std::move(entry.second));
+        s.spare_lists.back().clear();
+    }
     empty_for_reuse(s.cuts);
     s.stack.clear();
     s.work.clear();
@@ -135,8 +142,17 @@ std::size_t cut_limit(std::size_t nodes)
 }
 
 void enumerate_cuts(const AigManager &aig, AigLiteral root, const CnfContext &ctx, std::size_t limit,
-                    AigManager::CutMap &cuts)
+                    AigManager::CutMap &cuts, std::vector<AigManager::CutList> &spare)
 {
+    // an empty list, with the storage of a spare one when there is one
+    auto new_list = [&] {
+        AigManager::CutList list;
+        if (!spare.empty()) {
+            list.swap(spare.back());
+            spare.pop_back();
+        }
+        return list;
+    };
     const AigNode *constant = aig_node(aig.true_literal());
     AigCut constant_cut;
     constant_cut.truth_table = 0xFFFF;
@@ -149,7 +165,8 @@ void enumerate_cuts(const AigManager &aig, AigLiteral root, const CnfContext &ct
             continue;
         }
         if (n->is_leaf() || mapped(ctx, n)) {
-            cuts[n] = {AigCut::trivial(n)};
+            AigManager::CutList &list = cuts.emplace(n, new_list()).first->second;
+            list.push_back(AigCut::trivial(n));
             stack.pop_back();
             continue;
         }
@@ -161,7 +178,7 @@ void enumerate_cuts(const AigManager &aig, AigLiteral root, const CnfContext &ct
             continue;
         }
         stack.pop_back();
-        AigManager::CutList list;
+        AigManager::CutList list = new_list();
         list.reserve(limit);
         list.push_back(AigCut::trivial(n));
         // Entries of the map never move, so the children's lists are read in
@@ -201,7 +218,7 @@ void cut_cnf(AigManager &aig, AigLiteral root, CnfContext &ctx)
     AigManager::ReferenceMap &refs = scratch.references;
     aig.count_references(stack, root, refs);
     AigManager::CutMap &cuts = scratch.cuts;
-    enumerate_cuts(aig, root, ctx, cut_limit(refs.size()), cuts);
+    enumerate_cuts(aig, root, ctx, cut_limit(refs.size()), cuts, scratch.spare_lists);
     aig.select_best_cuts(stack, root, cuts, refs, lib);
     std::vector<const AigNode *> &collected = scratch.collected;
     aig.collect_mapped_nodes(stack, root, cuts, collected);

@@ -26,6 +26,9 @@ struct CnfScratch {
     AigManager::ReferenceMap references;
     AigManager::CutMap cuts;
     std::vector<const AigNode *> collected;
+    // Emptied cut lists of earlier calls, reused with their storage (a
+    // bounded number, so one large cone does not pin its memory).
+    std::vector<AigManager::CutList> spare_lists;
 };
 
 struct CnfContext {

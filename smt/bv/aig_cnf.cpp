@@ -179,7 +179,6 @@ void enumerate_cuts(const AigManager &aig, AigLiteral root, const CnfContext &ct
         }
         stack.pop_back();
         AigManager::CutList list = new_list();
-        list.reserve(limit);
         list.push_back(AigCut::trivial(n));
         // Entries of the map never move, so the children's lists are read in
         // place while n's list is inserted.

@@ -19,7 +19,7 @@ using AigNodeLiteralMap = HashMap<const AigNode *, int>;
 
 // The per-call tables of the generators, kept by a client that converts
 // many roots so that each call empties them instead of building them anew.
-// Nothing in them outlives a call.
+// Only storage carries over from one call to the next, never contents.
 struct CnfScratch {
     std::vector<AigLiteral> stack;
     std::vector<AigLiteral> work;

@@ -335,6 +335,7 @@ TEST(ArrDifferential, SmallIndexRangesAgreeWithZ3AndModelsHold)
     std::vector<std::string> settings = {"", "-o theory.arr.enable_nonlinear=false -o theory.arr.enable_ext_arg=false"};
     if (slow) settings = lazy_instantiation_settings;
     settings.push_back("-o theory.arr.mode=1");
+    settings.push_back("-o theory.arr.mode=1 -o theory.arr.lazy_lemmas=false");
     differential("AUFLIA", slow ? 60 : 6, settings, true, "--small-indices");
 }
 
@@ -350,16 +351,22 @@ std::string family_script(const std::string &family, int size, const std::string
     return script.substr(0, script.find("(check-sat)"));
 }
 
-// The complete checks the array solver answered on an unsat script (-1
-// when the answer was not unsat).
-long array_complete_checks(const std::string &solver, const std::string &path)
+// The value of a statistic of the array solver on an unsat script (-1 when
+// the answer was not unsat or the statistic is missing).
+long array_statistic(const std::string &solver, const std::string &path, const std::string &name,
+                     const std::string &opts = "")
 {
-    const std::string out = run("timeout 60 " + solver + " -s " + path + " 2>&1");
+    const std::string out = run("timeout 60 " + solver + " -s " + opts + " " + path + " 2>&1");
     if (first_line(out) != "unsat") return -1;
     std::smatch m;
-    if (!std::regex_search(out, m, std::regex(R"(Theory Solver: arr\ntotal calls: \d+\ncomplete calls: (\d+))")))
+    if (!std::regex_search(out, m, std::regex(R"(Theory Solver: arr\n(?:.*\n)*?)" + name + R"(: (\d+))")))
         return -1;
     return std::stol(m[1]);
+}
+
+long array_complete_checks(const std::string &solver, const std::string &path)
+{
+    return array_statistic(solver, path, "complete calls");
 }
 
 } // namespace
@@ -379,6 +386,7 @@ TEST(ArrDifferential, StoreChainFamiliesAgreeWithOraclesAndModelsHold)
         "",
         "-o theory.arr.mode=1",
         "-o theory.arr.lazy_lemmas=false -o theory.arr.max_row_lemmas=1",
+        "-o theory.arr.mode=1 -o theory.arr.lazy_lemmas=false",
     };
     if (std::getenv("KORLIX_SLOW")) {
         settings.push_back("-o theory.arr.auto_wr_lemma=false -o theory.arr.enable_nonlinear=false");
@@ -432,4 +440,22 @@ TEST(ArrDifferential, StoreChainReadFollowedInOneCheck)
         EXPECT_LE(checks[1], checks[0] + 2) << logic << ": " << checks[0] << " checks at 8 stores, " << checks[1]
                                             << " at 40";
     }
+}
+
+// Lemmas on demand, eagerly: a complete check goes on after a violation and
+// queues a lemma for every one it meets (each once), so that the checks do
+// not outnumber the lemmas. A check that stopped at its first violation took
+// two checks per lemma on this chain over uninterpreted sorts.
+TEST(ArrDifferential, EagerLemmasOnDemandTakeEveryViolationOfACheck)
+{
+    Paths p = setup();
+    ASSERT_FALSE(p.dir.empty());
+    const std::string eager = "-o theory.arr.mode=1 -o theory.arr.lazy_lemmas=false";
+    const std::string path = p.dir + "/eager.smt2";
+    std::ofstream(path) << family_script("storecomm", 30, "AX", false) << "(check-sat)\n";
+    const long checks = array_statistic(p.solver, path, "complete calls", eager);
+    const long lemmas = array_statistic(p.solver, path, "refinement lemmas added", eager);
+    ASSERT_GT(checks, 0);
+    ASSERT_GT(lemmas, 0);
+    EXPECT_LE(checks, lemmas * 5 / 4 + 4) << checks << " checks for " << lemmas << " lemmas";
 }

@@ -98,6 +98,9 @@ bool Solver::collect_disequalities(std::vector<ExtCandidate> &out, TermPairSet &
         check_termination();
         for (size_t l = k + 1; l < arrays.size(); ++l) {
             const Term *r1 = rep(arrays[k]), *r2 = rep(arrays[l]);
+            // arrays of different sorts are never equal: no lemma relates
+            // them (its reads would be equated across element sorts)
+            if (r1->get_type() != r2->get_type()) continue;
             auto [first, second] = ordered(r1, r2);
             if (partition_of(first) != partition_of(second)) {
                 if (pass == 0) continue;

@@ -433,3 +433,49 @@ TEST(ArrDifferential, StoreChainReadFollowedInOneCheck)
                                             << " at 40";
     }
 }
+
+// Arrays of different sorts side by side. With the argument condition of
+// extensionality off, every pair of arrays in two partitions was taken as an
+// extensionality candidate, arrays of different sorts too: the lemma equated
+// a read of 2-bit elements with one of 32-bit elements and the bit-blaster
+// read past the narrower word (a crash). Verdicts judged by z3.
+TEST(ArrDifferential, ArraysOfDifferentSortsAreNeverCompared)
+{
+    if (access("/usr/bin/z3", X_OK) != 0) GTEST_SKIP() << "z3 not installed";
+    Paths p = setup();
+    ASSERT_FALSE(p.dir.empty());
+    const struct {
+        const char *name;
+        std::string script;
+    } cases[] = {
+        {"a constant array apart from an array of other sorts",
+         "(set-logic QF_ABV)(declare-fun a () (Array (_ BitVec 32) (_ BitVec 2)))"
+         "(declare-fun b () (Array (_ BitVec 8) (_ BitVec 32)))(declare-fun x () (_ BitVec 32))"
+         "(declare-fun i () (_ BitVec 8))(assert (bvule x (select b i)))(check-sat)"
+         "(assert (not (= ((as const (Array (_ BitVec 32) (_ BitVec 2))) #b10) a)))(check-sat)\n"},
+        {"disequal arrays of two element widths",
+         "(set-logic QF_ABV)(declare-fun a () (Array (_ BitVec 4) (_ BitVec 1)))"
+         "(declare-fun b () (Array (_ BitVec 4) (_ BitVec 4)))(declare-fun c () (Array (_ BitVec 4) (_ BitVec 4)))"
+         "(declare-fun i () (_ BitVec 4))(assert (distinct b c))(assert (= (select b i) (select c i)))"
+         "(assert (not (= a (store a i (select a (bvadd i #x1))))))(check-sat)\n"},
+        {"disequal arrays over two element sorts",
+         "(set-logic QF_AX)(declare-sort I 0)(declare-sort E 0)(declare-fun a () (Array I E))"
+         "(declare-fun b () (Array I E))(declare-fun c () (Array I I))(declare-fun d () (Array I I))"
+         "(declare-fun i () I)(assert (not (= a b)))(assert (not (= c d)))"
+         "(assert (= (select c i) (select d i)))(check-sat)\n"},
+    };
+    for (const auto &c : cases) {
+        const std::string all = std::regex_replace(c.script, std::regex(R"(\(set-logic [A-Z_]+\))"), "(set-logic ALL)");
+        std::ofstream(p.dir + "/z.smt2") << all;
+        const std::string expected = run("/usr/bin/z3 -T:20 " + p.dir + "/z.smt2");
+        ASSERT_FALSE(expected.empty()) << c.name;
+        std::ofstream(p.dir + "/c.smt2") << c.script;
+        for (const char *opts : {"", "-o theory.arr.enable_ext_arg=false",
+                                 "-o theory.arr.enable_ext_arg=false -o theory.arr.mode=1",
+                                 "-o theory.arr.enable_ext_arg=false -o theory.bv.eager=false -o theory.bv.bit_blast_mode=2",
+                                 "-o theory.arr.enable_foreign=true -o theory.arr.enable_ext_arg=false"}) {
+            const std::string out = run("timeout 20 " + p.solver + " " + opts + " " + p.dir + "/c.smt2; echo rc=$?");
+            EXPECT_EQ(out, expected + "rc=0\n") << c.name << " " << opts;
+        }
+    }
+}

@@ -479,3 +479,84 @@ TEST(ArrDifferential, ArraysOfDifferentSortsAreNeverCompared)
         }
     }
 }
+
+namespace {
+
+// A script reduced from a random search, with the settings it failed in.
+struct ReducedCase {
+    const char *name;
+    std::string script;
+    std::vector<const char *> settings;
+};
+
+// Each verdict of each script (incremental ones answer once per check) in
+// each of its settings must be z3's, and z3 must give the verdicts the table
+// names, so that a wrong expectation cannot hide a wrong verdict.
+void check_reduced(const ReducedCase *cases, size_t n, const std::vector<std::string> &expected)
+{
+    if (access("/usr/bin/z3", X_OK) != 0) GTEST_SKIP() << "z3 not installed";
+    Paths p = setup();
+    ASSERT_FALSE(p.dir.empty());
+    for (size_t k = 0; k < n; ++k) {
+        const ReducedCase &c = cases[k];
+        const std::string all = std::regex_replace(c.script, std::regex(R"(\(set-logic [A-Z_]+\))"), "(set-logic ALL)");
+        std::ofstream(p.dir + "/z.smt2") << all;
+        ASSERT_EQ(run("/usr/bin/z3 -T:20 " + p.dir + "/z.smt2"), expected[k]) << c.name;
+        std::ofstream(p.dir + "/c.smt2") << c.script;
+        for (const char *opts : c.settings)
+            EXPECT_EQ(run("timeout 20 " + p.solver + " " + opts + " " + p.dir + "/c.smt2 2>&1"), expected[k])
+                << c.name << " " << opts;
+    }
+}
+
+} // namespace
+
+// With automatic write reads off, the read a write lemma makes was not
+// counted among the reads of its write: no read-over-write lemma started
+// from it, and two stores that differ at a written index were taken as
+// equal (sat for unsat).
+TEST(ArrDifferential, WriteLemmaReadsWithoutAutomaticReads)
+{
+    const char *off = "-o theory.arr.auto_wr_lemma=false";
+    const ReducedCase cases[] = {
+        {"two stores differing at a written index, one-bit indices",
+         "(set-logic QF_ABV)(declare-fun a () (Array (_ BitVec 1) (_ BitVec 8)))"
+         "(declare-fun b () (Array (_ BitVec 1) (_ BitVec 8)))"
+         "(assert (= (store b #b0 #x88) (store (store a #b0 #x46) #b1 #xff)))(check-sat)\n",
+         {"", off, "-o theory.arr.auto_wr_lemma=false -o theory.bv.bit_blast_mode=1",
+          "-o theory.arr.auto_wr_lemma=false -o theory.bv.eager=false",
+          "-o theory.arr.auto_wr_lemma=false -o theory.arr.permanent_lemma_inst=true"}},
+        {"two stores differing at a written index, uninterpreted sorts",
+         "(set-logic QF_AX)(declare-sort I 0)(declare-sort E 0)(declare-fun a () (Array I E))"
+         "(declare-fun b () (Array I E))(declare-fun i () I)(declare-fun j () I)(declare-fun x () E)"
+         "(declare-fun y () E)(declare-fun z () E)(assert (distinct x y))(assert (distinct i j))"
+         "(assert (= (store b i x) (store (store a i y) j z)))(check-sat)\n",
+         {"", off, "-o theory.arr.auto_wr_lemma=false -o theory.arr.lazy_lemmas=false",
+          "-o theory.arr.auto_wr_lemma=false -o theory.arr.enable_nonlinear=false"}},
+        {"the same stores where they may agree",
+         "(set-logic QF_AX)(declare-sort I 0)(declare-sort E 0)(declare-fun a () (Array I E))"
+         "(declare-fun b () (Array I E))(declare-fun i () I)(declare-fun j () I)(declare-fun x () E)"
+         "(declare-fun y () E)(declare-fun z () E)(assert (distinct i j))"
+         "(assert (= (store b i x) (store (store a i y) j z)))(check-sat)\n",
+         {"", off}},
+    };
+    check_reduced(cases, std::size(cases), {"unsat\n", "unsat\n", "sat\n"});
+}
+
+// Known fault, not mended yet: lazy bit-vectors in bit-blasting mode 1 with
+// array lemmas made at partial checks answer unsat after a scope with a check
+// was popped (z3: sat); each setting without one of the three answers sat.
+TEST(ArrDifferential, DISABLED_LazyBitVectorsWithPartialArrayChecksAfterAPop)
+{
+    const ReducedCase cases[] = {
+        {"a constant array written at one index, after a popped check",
+         "(set-logic QF_ABV)(declare-fun p () Bool)(declare-fun v () (_ BitVec 32))"
+         "(declare-fun a () (Array (_ BitVec 3) (_ BitVec 32)))"
+         "(assert (and (= (store a #b001 #x80000000) ((as const (Array (_ BitVec 3) (_ BitVec 32))) v))"
+         " (distinct v (ite (= (select a #b100) v) #x9f710244 #x2cac6862))))"
+         "(push 1)(check-sat)(pop 1)(assert (=> p (bvule #xdd110307 v)))(check-sat)\n",
+         {"", "-o theory.bv.eager=false -o theory.bv.bit_blast_mode=1",
+          "-o theory.arr.check_on_approx=true -o theory.bv.eager=false -o theory.bv.bit_blast_mode=1"}},
+    };
+    check_reduced(cases, std::size(cases), {"sat\nsat\n"});
+}

@@ -142,6 +142,16 @@ void ArrayModel::close_over_writes()
     // the default value of the type
     for (uint64_t c = 0; c < n; ++c)
         if (bases_[c] && !bases_[find(c)]) bases_[find(c)] = bases_[c];
+    // a constant array over a term (K(i)) is valued over the term's value:
+    // left as it stands, the printed model read the term afresh (K(0) where
+    // the search had K(3))
+    for (uint64_t c = 0; c < n; ++c) {
+        const Term *b = bases_[c];
+        if (!b || !tm_->is_array_const(b->get_symbol())) continue;
+        const Term *e = b->get_arg(0);
+        const Term *ev = tm_->is_array_type(e->get_type()) ? value(e) : scalar_value(e);
+        if (ev && ev != e) bases_[c] = tm_->make_array_const(b->get_type(), ev);
+    }
     separate_disequal_classes(edges);
 }
 

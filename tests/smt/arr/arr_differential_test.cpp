@@ -560,3 +560,38 @@ TEST(ArrDifferential, DISABLED_LazyBitVectorsWithPartialArrayChecksAfterAPop)
     };
     check_reduced(cases, std::size(cases), {"sat\nsat\n"});
 }
+
+// Constant arrays over terms rather than numerals (cvc5 refuses them; z3
+// judges): a model must give the constant array its element's value. The
+// search made a equal K(i) with i = 3 and the model printed K(0), the
+// element read afresh. Every model is pinned and judged by z3.
+TEST(ArrDifferential, ConstantArraysOverTermsHaveValuedModels)
+{
+    if (access("/usr/bin/z3", X_OK) != 0) GTEST_SKIP() << "z3 not installed";
+    Paths p = setup();
+    ASSERT_FALSE(p.dir.empty());
+    const std::string li = "(set-logic QF_AUFLIA)(declare-fun a () (Array Int Int))(declare-fun b () (Array Int Int))"
+                           "(declare-fun i () Int)(declare-fun j () Int)(declare-fun k () Int)"
+                           "(declare-fun g ((Array Int Int) Int) Int)\n";
+    const struct {
+        const char *name;
+        std::string script;
+    } cases[] = {
+        {"an array equal to a constant array over an index",
+         li + "(assert (= a (store a i j)))(assert (or (= i (g a i)) (and (distinct ((as const (Array Int Int)) i) a) (< i (+ j i)))))"},
+        {"an array equal to a constant array over a sum",
+         li + "(assert (= a ((as const (Array Int Int)) (+ i 1))))(assert (= (select a j) 4))(assert (= b (store a k i)))"},
+        {"constant arrays over two indices apart",
+         li + "(assert (not (= ((as const (Array Int Int)) i) ((as const (Array Int Int)) j))))(assert (= a ((as const (Array Int Int)) i)))(assert (= b (store a k j)))(assert (< 2 i))"},
+    };
+    for (const auto &c : cases) {
+        ASSERT_EQ(z3_answer(p.dir, c.script), "sat") << c.name;
+        std::ofstream(p.dir + "/c.smt2") << c.script << "(check-sat)\n(get-model)\n";
+        for (const char *opts : {"-o theory.arr.mode=0", "-o theory.arr.mode=1", "-o theory.arr.lazy_lemmas=false"}) {
+            const std::string out =
+                run("timeout 20 " + p.solver + " -o model_generation=true " + opts + " " + p.dir + "/c.smt2 2>&1");
+            ASSERT_EQ(first_line(out), "sat") << c.name << " " << opts << "\n" << out;
+            EXPECT_EQ(z3_answer(p.dir, pin_model("AUFLIA", c.script, out)), "sat") << c.name << " " << opts << "\n" << out;
+        }
+    }
+}

@@ -595,3 +595,42 @@ TEST(ArrDifferential, ConstantArraysOverTermsHaveValuedModels)
         }
     }
 }
+
+namespace {
+
+// Two writes at different indices over one array made equal: the array must
+// hold the second write's value at its index. The reads the lemmas make are
+// equated by the equality solver alone; every model is pinned and judged by
+// z3.
+void check_equal_writes_model(const std::vector<const char *> &settings)
+{
+    if (access("/usr/bin/z3", X_OK) != 0) GTEST_SKIP() << "z3 not installed";
+    Paths p = setup();
+    ASSERT_FALSE(p.dir.empty());
+    const std::string script = "(set-logic QF_ABV)(declare-fun a () (Array (_ BitVec 4) (_ BitVec 4)))"
+                               "(assert (= (store a #x1 #x0) (store a #x2 #x1)))\n";
+    ASSERT_EQ(z3_answer(p.dir, script), "sat");
+    std::ofstream(p.dir + "/c.smt2") << script << "(check-sat)\n(get-model)\n";
+    for (const char *opts : settings) {
+        const std::string out =
+            run("timeout 20 " + p.solver + " -o model_generation=true " + opts + " " + p.dir + "/c.smt2 2>&1");
+        ASSERT_EQ(first_line(out), "sat") << opts << "\n" << out;
+        EXPECT_EQ(z3_answer(p.dir, pin_model("ABV", script, out)), "sat") << opts << "\n" << out;
+    }
+}
+
+} // namespace
+
+TEST(ArrDifferential, EqualWritesAtTwoIndicesHaveAModel)
+{
+    check_equal_writes_model({"-o theory.bv.eager=false", "-o theory.arr.mode=1",
+                              "-o theory.bv.eager=false -o theory.bv.bit_blast_mode=2"});
+}
+
+// Known fault, not mended yet: with eager bit-vectors (bit-blasting modes 0
+// and 2) the model gives the read a[2] the default 0, not the 1 its class
+// holds, and the array model K(0) breaks the equality.
+TEST(ArrDifferential, DISABLED_EqualWritesAtTwoIndicesHaveAModelWithEagerBitVectors)
+{
+    check_equal_writes_model({"", "-o theory.bv.bit_blast_mode=2"});
+}

@@ -634,3 +634,30 @@ TEST(ArrDifferential, DISABLED_EqualWritesAtTwoIndicesHaveAModelWithEagerBitVect
 {
     check_equal_writes_model({"", "-o theory.bv.bit_blast_mode=2"});
 }
+
+// Known fault, not mended yet: with lemmas at partial checks
+// (check_on_approx), the disequality of two writes at one index is left
+// without its extensionality lemma; the answer (sat) is right, but the model
+// makes the two writes equal and building it fails ("Invalid model"). The
+// other settings pass.
+TEST(ArrDifferential, DISABLED_WritesApartUnderPartialChecksHaveAModel)
+{
+    if (access("/usr/bin/z3", X_OK) != 0) GTEST_SKIP() << "z3 not installed";
+    Paths p = setup();
+    ASSERT_FALSE(p.dir.empty());
+    const std::string script =
+        "(set-logic QF_AX)(declare-sort I 0)(declare-sort E 0)(declare-fun v1 () E)(declare-fun v2 () I)"
+        "(declare-fun v3 () I)(declare-fun a4 () (Array I E))(declare-fun a5 () (Array I E))"
+        "(declare-fun a6 () (Array I E))\n"
+        "(assert (= (store a5 v2 v1) (store (store a6 v2 (select a5 v2)) v3 (select a5 v3))))\n"
+        "(assert (=> (= (store a4 v3 v1) (store a6 v3 v1)) (=> (= (select a6 v2) v1)"
+        " (= (ite (= v1 (select a5 v2)) a5 a6) a5))))\n";
+    ASSERT_EQ(z3_answer(p.dir, script), "sat");
+    std::ofstream(p.dir + "/c.smt2") << script << "(check-sat)\n(get-model)\n";
+    for (const char *opts : {"", "-o theory.arr.check_on_approx=true", "-o theory.arr.mode=1"}) {
+        const std::string out =
+            run("timeout 20 " + p.solver + " -o model_generation=true " + opts + " " + p.dir + "/c.smt2 2>&1");
+        ASSERT_EQ(first_line(out), "sat") << opts;
+        EXPECT_EQ(z3_answer(p.dir, pin_abstract_model(script, out)), "sat") << opts << "\n" << out;
+    }
+}

@@ -661,3 +661,52 @@ TEST(ArrDifferential, DISABLED_WritesApartUnderPartialChecksHaveAModel)
         EXPECT_EQ(z3_answer(p.dir, pin_abstract_model(script, out)), "sat") << opts << "\n" << out;
     }
 }
+
+namespace {
+
+const std::string uf_arrays = "(set-logic QF_AUFLIA)(declare-fun g ((Array Int Int)) Int)"
+                              "(declare-fun h ((Array Int Int) Int) Int)(declare-fun a () (Array Int Int))"
+                              "(declare-fun b () (Array Int Int))(declare-fun i () Int)";
+
+// Arrays as arguments of uninterpreted functions whose values differ: the
+// arrays must differ too, so a store that writes back what the array holds
+// cannot be one of them.
+const ReducedCase uf_argument_cases[] = {
+    {"a function apart on an array and a store of its own element",
+     uf_arrays + "(assert (= (select a 0) 0))(assert (distinct (g a) (g (store a 0 0))))(check-sat)\n", {}},
+    {"the same at a variable index",
+     uf_arrays + "(assert (= (select a i) i))(assert (distinct (g a) (g (store a i i))))(check-sat)\n", {}},
+    {"the element fixed after a first check",
+     uf_arrays + "(assert (distinct (g a) (g (store a i i))))(check-sat)(assert (= (select a i) i))(check-sat)\n", {}},
+    {"a binary function with equal second arguments",
+     uf_arrays + "(assert (= b (store a i (select a i))))(assert (distinct (h a 1) (h b (- 2 1))))(check-sat)\n", {}},
+    {"a binary function with second arguments apart",
+     uf_arrays + "(assert (= b (store a i (select a i))))(assert (distinct (h a 1) (h b 2)))(check-sat)\n", {}},
+};
+const std::vector<std::string> uf_argument_verdicts = {"unsat\n", "unsat\n", "sat\nunsat\n", "unsat\n", "sat\n"};
+
+void check_uf_arguments(const std::vector<const char *> &settings)
+{
+    std::vector<ReducedCase> cases(std::begin(uf_argument_cases), std::end(uf_argument_cases));
+    for (ReducedCase &c : cases) c.settings = settings;
+    check_reduced(cases.data(), cases.size(), uf_argument_verdicts);
+}
+
+} // namespace
+
+// With the argument condition of extensionality on (the default), a pair of
+// arrays was a candidate only when the applications over them were already
+// equal; the pair whose applications differ, which needs the lemma, was
+// skipped and the first script answered sat.
+TEST(ArrDifferential, ArraysAsFunctionArgumentsApart)
+{
+    check_uf_arguments({"", "-o theory.arr.enable_foreign=true", "-o theory.arr.lazy_lemmas=false",
+                        "-o theory.arr.enable_ext_arg=false", "-o theory.arr.permanent_lemma_inst=true"});
+}
+
+// Known fault, not mended yet: lemmas on demand answer the first three
+// scripts sat.
+TEST(ArrDifferential, DISABLED_ArraysAsFunctionArgumentsApartOnDemand)
+{
+    check_uf_arguments({"-o theory.arr.mode=1"});
+}

@@ -710,3 +710,31 @@ TEST(ArrDifferential, DISABLED_ArraysAsFunctionArgumentsApartOnDemand)
 {
     check_uf_arguments({"-o theory.arr.mode=1"});
 }
+
+// Known fault, not mended yet: an array apart from a constant array that an
+// array if-then-else selects, both under a function, gets no extensionality
+// lemma when disequalities that occur only positively are skipped (the
+// default): the answer (sat) is right, but the two arrays take one value and
+// building the model fails ("Invalid model"). With that check off, without
+// the argument condition, or with lemmas on demand, the model holds.
+TEST(ArrDifferential, DISABLED_ArrayApartFromASelectedConstantHasAModel)
+{
+    if (access("/usr/bin/z3", X_OK) != 0) GTEST_SKIP() << "z3 not installed";
+    Paths p = setup();
+    ASSERT_FALSE(p.dir.empty());
+    const std::string script =
+        "(set-logic QF_AUFLIA)(declare-fun f (Int) Int)(declare-fun g ((Array Int Int) Int) Int)"
+        "(declare-fun p () Bool)(declare-fun x1 () Int)(declare-fun x2 () Int)(declare-fun x3 () Int)"
+        "(declare-fun a () (Array Int Int))\n"
+        "(assert (<= (g (ite (distinct a (store a x1 x1)) a ((as const (Array Int Int)) x1)) x3)"
+        " (ite p (g a (select a x2)) (select (store a x3 x1) (f x1)))))\n";
+    ASSERT_EQ(z3_answer(p.dir, script), "sat");
+    std::ofstream(p.dir + "/c.smt2") << script << "(check-sat)\n(get-model)\n";
+    for (const char *opts : {"", "-o theory.arr.lazy_lemmas=false", "-o theory.arr.enable_ext_polarity=false",
+                             "-o theory.arr.mode=1"}) {
+        const std::string out =
+            run("timeout 20 " + p.solver + " -o model_generation=true " + opts + " " + p.dir + "/c.smt2 2>&1");
+        ASSERT_EQ(first_line(out), "sat") << opts;
+        EXPECT_EQ(z3_answer(p.dir, pin_model("AUFLIA", script, out)), "sat") << opts << "\n" << out;
+    }
+}

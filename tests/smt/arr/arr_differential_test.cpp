@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -561,15 +562,35 @@ TEST(ArrDifferential, DISABLED_LazyBitVectorsWithPartialArrayChecksAfterAPop)
     check_reduced(cases, std::size(cases), {"sat\nsat\n"});
 }
 
+namespace {
+
+// Runs a satisfiable script (z3 must agree) in each setting: the answer must
+// be sat, and the model, pinned into the script by `pin`, must keep z3 at
+// sat.
+void check_sat_models(const std::string &name, const std::string &script, const std::vector<const char *> &settings,
+                      const std::function<std::string(const std::string &)> &pin)
+{
+    if (access("/usr/bin/z3", X_OK) != 0) GTEST_SKIP() << "z3 not installed";
+    Paths p = setup();
+    ASSERT_FALSE(p.dir.empty());
+    ASSERT_EQ(z3_answer(p.dir, script), "sat") << name;
+    std::ofstream(p.dir + "/c.smt2") << script << "(check-sat)\n(get-model)\n";
+    for (const char *opts : settings) {
+        const std::string out =
+            run("timeout 20 " + p.solver + " -o model_generation=true " + opts + " " + p.dir + "/c.smt2 2>&1");
+        ASSERT_EQ(first_line(out), "sat") << name << " " << opts << "\n" << out;
+        EXPECT_EQ(z3_answer(p.dir, pin(out)), "sat") << name << " " << opts << "\n" << out;
+    }
+}
+
+} // namespace
+
 // Constant arrays over terms rather than numerals (cvc5 refuses them; z3
 // judges): a model must give the constant array its element's value. The
 // search made a equal K(i) with i = 3 and the model printed K(0), the
 // element read afresh. Every model is pinned and judged by z3.
 TEST(ArrDifferential, ConstantArraysOverTermsHaveValuedModels)
 {
-    if (access("/usr/bin/z3", X_OK) != 0) GTEST_SKIP() << "z3 not installed";
-    Paths p = setup();
-    ASSERT_FALSE(p.dir.empty());
     const std::string li = "(set-logic QF_AUFLIA)(declare-fun a () (Array Int Int))(declare-fun b () (Array Int Int))"
                            "(declare-fun i () Int)(declare-fun j () Int)(declare-fun k () Int)"
                            "(declare-fun g ((Array Int Int) Int) Int)\n";
@@ -584,16 +605,9 @@ TEST(ArrDifferential, ConstantArraysOverTermsHaveValuedModels)
         {"constant arrays over two indices apart",
          li + "(assert (not (= ((as const (Array Int Int)) i) ((as const (Array Int Int)) j))))(assert (= a ((as const (Array Int Int)) i)))(assert (= b (store a k j)))(assert (< 2 i))"},
     };
-    for (const auto &c : cases) {
-        ASSERT_EQ(z3_answer(p.dir, c.script), "sat") << c.name;
-        std::ofstream(p.dir + "/c.smt2") << c.script << "(check-sat)\n(get-model)\n";
-        for (const char *opts : {"-o theory.arr.mode=0", "-o theory.arr.mode=1", "-o theory.arr.lazy_lemmas=false"}) {
-            const std::string out =
-                run("timeout 20 " + p.solver + " -o model_generation=true " + opts + " " + p.dir + "/c.smt2 2>&1");
-            ASSERT_EQ(first_line(out), "sat") << c.name << " " << opts << "\n" << out;
-            EXPECT_EQ(z3_answer(p.dir, pin_model("AUFLIA", c.script, out)), "sat") << c.name << " " << opts << "\n" << out;
-        }
-    }
+    for (const auto &c : cases)
+        check_sat_models(c.name, c.script, {"-o theory.arr.mode=0", "-o theory.arr.mode=1", "-o theory.arr.lazy_lemmas=false"},
+                         [&](const std::string &out) { return pin_model("AUFLIA", c.script, out); });
 }
 
 namespace {
@@ -604,19 +618,10 @@ namespace {
 // z3.
 void check_equal_writes_model(const std::vector<const char *> &settings)
 {
-    if (access("/usr/bin/z3", X_OK) != 0) GTEST_SKIP() << "z3 not installed";
-    Paths p = setup();
-    ASSERT_FALSE(p.dir.empty());
     const std::string script = "(set-logic QF_ABV)(declare-fun a () (Array (_ BitVec 4) (_ BitVec 4)))"
                                "(assert (= (store a #x1 #x0) (store a #x2 #x1)))\n";
-    ASSERT_EQ(z3_answer(p.dir, script), "sat");
-    std::ofstream(p.dir + "/c.smt2") << script << "(check-sat)\n(get-model)\n";
-    for (const char *opts : settings) {
-        const std::string out =
-            run("timeout 20 " + p.solver + " -o model_generation=true " + opts + " " + p.dir + "/c.smt2 2>&1");
-        ASSERT_EQ(first_line(out), "sat") << opts << "\n" << out;
-        EXPECT_EQ(z3_answer(p.dir, pin_model("ABV", script, out)), "sat") << opts << "\n" << out;
-    }
+    check_sat_models("equal writes", script, settings,
+                     [&](const std::string &out) { return pin_model("ABV", script, out); });
 }
 
 } // namespace
@@ -642,9 +647,6 @@ TEST(ArrDifferential, DISABLED_EqualWritesAtTwoIndicesHaveAModelWithEagerBitVect
 // other settings pass.
 TEST(ArrDifferential, DISABLED_WritesApartUnderPartialChecksHaveAModel)
 {
-    if (access("/usr/bin/z3", X_OK) != 0) GTEST_SKIP() << "z3 not installed";
-    Paths p = setup();
-    ASSERT_FALSE(p.dir.empty());
     const std::string script =
         "(set-logic QF_AX)(declare-sort I 0)(declare-sort E 0)(declare-fun v1 () E)(declare-fun v2 () I)"
         "(declare-fun v3 () I)(declare-fun a4 () (Array I E))(declare-fun a5 () (Array I E))"
@@ -652,14 +654,8 @@ TEST(ArrDifferential, DISABLED_WritesApartUnderPartialChecksHaveAModel)
         "(assert (= (store a5 v2 v1) (store (store a6 v2 (select a5 v2)) v3 (select a5 v3))))\n"
         "(assert (=> (= (store a4 v3 v1) (store a6 v3 v1)) (=> (= (select a6 v2) v1)"
         " (= (ite (= v1 (select a5 v2)) a5 a6) a5))))\n";
-    ASSERT_EQ(z3_answer(p.dir, script), "sat");
-    std::ofstream(p.dir + "/c.smt2") << script << "(check-sat)\n(get-model)\n";
-    for (const char *opts : {"", "-o theory.arr.check_on_approx=true", "-o theory.arr.mode=1"}) {
-        const std::string out =
-            run("timeout 20 " + p.solver + " -o model_generation=true " + opts + " " + p.dir + "/c.smt2 2>&1");
-        ASSERT_EQ(first_line(out), "sat") << opts;
-        EXPECT_EQ(z3_answer(p.dir, pin_abstract_model(script, out)), "sat") << opts << "\n" << out;
-    }
+    check_sat_models("writes apart", script, {"", "-o theory.arr.check_on_approx=true", "-o theory.arr.mode=1"},
+                     [&](const std::string &out) { return pin_abstract_model(script, out); });
 }
 
 namespace {
@@ -719,22 +715,14 @@ TEST(ArrDifferential, DISABLED_ArraysAsFunctionArgumentsApartOnDemand)
 // the argument condition, or with lemmas on demand, the model holds.
 TEST(ArrDifferential, DISABLED_ArrayApartFromASelectedConstantHasAModel)
 {
-    if (access("/usr/bin/z3", X_OK) != 0) GTEST_SKIP() << "z3 not installed";
-    Paths p = setup();
-    ASSERT_FALSE(p.dir.empty());
     const std::string script =
         "(set-logic QF_AUFLIA)(declare-fun f (Int) Int)(declare-fun g ((Array Int Int) Int) Int)"
         "(declare-fun p () Bool)(declare-fun x1 () Int)(declare-fun x2 () Int)(declare-fun x3 () Int)"
         "(declare-fun a () (Array Int Int))\n"
         "(assert (<= (g (ite (distinct a (store a x1 x1)) a ((as const (Array Int Int)) x1)) x3)"
         " (ite p (g a (select a x2)) (select (store a x3 x1) (f x1)))))\n";
-    ASSERT_EQ(z3_answer(p.dir, script), "sat");
-    std::ofstream(p.dir + "/c.smt2") << script << "(check-sat)\n(get-model)\n";
-    for (const char *opts : {"", "-o theory.arr.lazy_lemmas=false", "-o theory.arr.enable_ext_polarity=false",
-                             "-o theory.arr.mode=1"}) {
-        const std::string out =
-            run("timeout 20 " + p.solver + " -o model_generation=true " + opts + " " + p.dir + "/c.smt2 2>&1");
-        ASSERT_EQ(first_line(out), "sat") << opts;
-        EXPECT_EQ(z3_answer(p.dir, pin_model("AUFLIA", script, out)), "sat") << opts << "\n" << out;
-    }
+    check_sat_models("array apart from a selected constant", script,
+                     {"", "-o theory.arr.lazy_lemmas=false", "-o theory.arr.enable_ext_polarity=false",
+                      "-o theory.arr.mode=1"},
+                     [&](const std::string &out) { return pin_model("AUFLIA", script, out); });
 }

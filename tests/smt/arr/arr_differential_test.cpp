@@ -726,3 +726,28 @@ TEST(ArrDifferential, DISABLED_ArrayApartFromASelectedConstantHasAModel)
                       "-o theory.arr.mode=1"},
                      [&](const std::string &out) { return pin_model("AUFLIA", script, out); });
 }
+
+// Arrays whose elements have one bit: building the model gave a value the
+// counter of concrete values had passed the sort's size with, "the number 2
+// doesn't fit in 1 bits", instead of a model. Every value of the model (bit
+// vectors, and arrays as writes over a constant array) is pinned.
+TEST(ArrDifferential, OneBitElementArraysHaveModels)
+{
+    const std::string script =
+        "(set-logic QF_ABV)(declare-fun p () Bool)(declare-fun v3 () (_ BitVec 3))(declare-fun v5 () (_ BitVec 3))"
+        "(declare-fun v6 () (_ BitVec 3))(declare-fun a8 () (Array (_ BitVec 3) (_ BitVec 8)))"
+        "(declare-fun a11 () (Array (_ BitVec 3) (_ BitVec 1)))(declare-fun a12 () (Array (_ BitVec 3) (_ BitVec 1)))\n"
+        "(assert (not (= (_ bv69 8) (ite (= a11 (store (store (store a12 v5 (_ bv0 1)) v3 #b0) v6 (_ bv1 1)))"
+        " #b01111101 (_ bv128 8)) #b01111111)))\n";
+    auto pin_all = [&](const std::string &out) {
+        std::string fixed = script;
+        const std::regex def(R"(\(define-fun (\w+) \(\) (\(_ BitVec \d+\)|\(Array .*?\)\)|Bool) (.*)\)\n)");
+        for (std::sregex_iterator it(out.begin(), out.end(), def), end; it != end; ++it)
+            fixed += "(assert (= " + (*it)[1].str() + " " + (*it)[3].str() + "))\n";
+        EXPECT_NE(fixed, script) << out;
+        return fixed;
+    };
+    check_sat_models("one-bit elements", script,
+                     {"", "-o theory.arr.lazy_lemmas=false", "-o theory.bv.eager=false", "-o theory.arr.mode=1"},
+                     pin_all);
+}

@@ -751,3 +751,16 @@ TEST(ArrDifferential, OneBitElementArraysHaveModels)
                      {"", "-o theory.arr.lazy_lemmas=false", "-o theory.bv.eager=false", "-o theory.arr.mode=1"},
                      pin_all);
 }
+
+// An index sum whose value the model computer answers through a class that
+// leads back to the sum: folding it to a numeral recursed without end (a
+// crash by stack overflow while the model was built).
+TEST(ArrDifferential, IndexSumsValuedThroughTheirOwnClass)
+{
+    const std::string script =
+        "(set-logic QF_AUFLIA)(declare-fun x2 () Int)(declare-fun x3 () Int)(declare-fun a4 () (Array Int Int))\n"
+        "(assert (>= (select a4 (ite (< 0 x2) x2 (- 1))) x3))\n"
+        "(assert (distinct x3 (select a4 (select a4 (+ x2 (- 1))))))\n";
+    check_sat_models("index sums", script, {"", "-o theory.arr.mode=1", "-o theory.arr.lazy_lemmas=false"},
+                     [&](const std::string &out) { return pin_model("AUFLIA", script, out); });
+}

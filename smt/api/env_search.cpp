@@ -180,9 +180,17 @@ int Environment::solve_with_assumptions(const std::vector<uintptr_t> &assumption
         for (uintptr_t a : assumptions) {
             const Term *t = reinterpret_cast<const Term *>(a & ~uintptr_t(1));
             if (!is_atom_head(term_manager_, t)) throw error("assumptions can only be literals");
-            int v = dpll_->var_of_term(t);
-            if (v < 0 && toplevel_propagator_) v = prepare_assumptions(t);
+            // The defining equations of substituted variables are added
+            // even when the atom already has a variable: a variable first
+            // assumed before an assertion defined it keeps its old engine
+            // variable, which nothing ties to the substitution (assuming p
+            // after asserting p = (x = 3) then constrained nothing).
+            int v = toplevel_propagator_ ? prepare_assumptions(t) : -1;
+            if (v < 0) v = dpll_->var_of_term(t);
             if (v < 0) dpll_->var_for_term(t, v);
+            // an atom of the assumptions alone still has its value in the
+            // model (a variable assumed true was reported false)
+            dpll_->set_var_flag(v, true);
             lits.push_back(dpll::mk_lit(v, a & 1));
             dpll_->set_frozen(v, true);
         }

@@ -84,7 +84,13 @@ std::pair<bool, bool> ArrSolverInterface::tell_atom(const Term *atom)
     if (lod_solver_) return lod_solver_->tell_atom(atom);
     const Symbol *s = atom->get_symbol();
     bool owned = tm_->is_equality(s) && tm_->is_array_type(atom->get_arg(0)->get_type());
-    bool handled = write_lemma_atoms_.contains(atom) ? true : array_solver_->tell_atom(atom);
+    // Without automatic write reads, the read a write lemma makes is the
+    // only read of its write at its index: the array solver must count it
+    // among the reads, or no read-over-write lemma ever starts from it (the
+    // two sides of store(b, i, x) = store(store(a, i, y), j, z) were never
+    // compared at i).
+    const bool own_read = write_lemma_atoms_.contains(atom) && config_->auto_wr_lemma;
+    bool handled = own_read ? true : array_solver_->tell_atom(atom);
     if (handled) handled_atoms_.insert(atom);
     if (Logger &lg = log(data_log_level(), "ARR"); lg.is_visible())
         lg << "tell_atom: " << tm_->term_to_string(atom) << ": " << (owned ? "owned" : "pass")
@@ -99,7 +105,7 @@ void ArrSolverInterface::retract_atom(const Term *atom)
         return;
     }
     if (!handled_atoms_.contains(atom)) return;
-    if (!write_lemma_atoms_.contains(atom)) array_solver_->remove_atom(atom);
+    if (!write_lemma_atoms_.contains(atom) || !config_->auto_wr_lemma) array_solver_->remove_atom(atom);
     handled_atoms_.erase(atom);
     write_lemma_atoms_.erase(atom);
 }

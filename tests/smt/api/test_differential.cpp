@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <regex>
 #include <sstream>
 
 #include "smt/dpll/dpll_test_util.h"
@@ -91,10 +92,12 @@ std::vector<std::string> contexts(const std::string &script, std::string &decls)
             stack.pop_back();
         } else if (line.rfind("(assert ", 0) == 0) {
             stack.back().push_back(line);
-        } else if (line == "(check-sat)") {
+        } else if (line == "(check-sat)" || line.rfind("(check-sat-assumptions (", 0) == 0) {
             std::string s;
             for (auto &level : stack)
                 for (auto &a : level) s += a + "\n";
+            // the assumptions hold in the check's model too
+            if (line != "(check-sat)") s += "(assert (and true " + line.substr(24, line.size() - 26) + "))\n";
             out.push_back(s);
         } else if (line.rfind("(get-model", 0) != 0 && line.rfind("(set-option", 0) != 0) {
             decls += line + "\n";
@@ -125,51 +128,62 @@ const std::vector<std::vector<std::string>> settings = {
     {"shallow_incrementality=true"},
 };
 
-void check_seeds(int first, int count, const std::string &mode = "")
+// The script's verdicts in every setting must be z3's, and every model,
+// pinned into the assertions in force at its check, must keep z3 at sat.
+// z3 reads check-sat-assumptions by its standard name.
+void check_script(const std::string &script, const std::string &name, bool have_cvc5,
+                  const std::vector<std::vector<std::string>> &settings = settings)
 {
     const std::string solver = theory_test::bin("smtlib-solve");
+    const std::string path = write_temp(script);
+    const std::string standard = std::regex_replace(script, std::regex(R"(\(check-sat-assumptions )"), "(check-sat-assuming ");
+    const std::vector<std::string> z3 = verdict_lines(la_test::oracle_output("z3", standard));
+    if (have_cvc5) {
+        std::string plain = without_lines(standard, "(get-model");
+        std::vector<std::string> cvc5 = verdict_lines(la_test::oracle_output("cvc5", "(set-option :incremental true)\n" + plain));
+        EXPECT_EQ(cvc5, z3) << "oracles disagree on " << name;
+    }
+    std::string decls;
+    const std::vector<std::string> ctx = contexts(script, decls);
+    // every model of every setting, pinned into the assertions in force
+    // at its check, in one z3 run: each block must stay sat
+    std::string validation = decls;
+    std::vector<std::string> blocks;
+    for (const auto &setting : settings) {
+        std::vector<std::string> argv{solver};
+        for (const auto &kv : setting) {
+            argv.push_back("-o");
+            argv.push_back(kv);
+        }
+        argv.push_back(path);
+        std::string out;
+        run_program(argv, &out);
+        Run ours = parse_ours(out);
+        std::string where = name + (setting.empty() ? "" : " with " + setting[0]);
+        ASSERT_EQ(ours.verdicts, z3) << where << "\n" << script << "\n---\n" << out;
+        ASSERT_EQ(ctx.size(), ours.verdicts.size()) << where;
+        for (size_t i = 0; i < ours.verdicts.size(); ++i) {
+            if (ours.verdicts[i] != "sat" || ours.pins[i].empty()) continue;
+            validation += "(push 1)\n" + ctx[i] + ours.pins[i] + "(check-sat)\n(pop 1)\n";
+            blocks.push_back(where + ", check " + std::to_string(i) + "\n" + ctx[i] + ours.pins[i]);
+        }
+    }
+    const std::vector<std::string> judged = verdict_lines(la_test::oracle_output("z3", validation));
+    ASSERT_EQ(judged.size(), blocks.size()) << name;
+    for (size_t k = 0; k < blocks.size(); ++k)
+        EXPECT_EQ(judged[k], "sat") << "the model does not satisfy the assertions: " << blocks[k];
+    unlink(path.c_str());
+}
+
+void check_seeds(int first, int count, const std::string &mode = "")
+{
     const bool have_z3 = la_test::have_tool("z3"), have_cvc5 = la_test::have_tool("cvc5");
     if (!have_z3) GTEST_SKIP() << "z3 not installed";
     for (int seed = first; seed < first + count; ++seed) {
         const std::string script = generate(seed, mode);
         ASSERT_FALSE(script.empty());
-        const std::string path = write_temp(script);
-        const std::vector<std::string> z3 = verdict_lines(la_test::oracle_output("z3", script));
-        if (have_cvc5) {
-            std::string plain = without_lines(script, "(get-model");
-            std::vector<std::string> cvc5 = verdict_lines(la_test::oracle_output("cvc5", "(set-option :incremental true)\n" + plain));
-            EXPECT_EQ(cvc5, z3) << "oracles disagree on seed " << seed;
-        }
-        std::string decls;
-        const std::vector<std::string> ctx = contexts(script, decls);
-        // every model of every setting, pinned into the assertions in force
-        // at its check, in one z3 run: each block must stay sat
-        std::string validation = decls;
-        std::vector<std::string> blocks;
-        for (const auto &setting : settings) {
-            std::vector<std::string> argv{solver};
-            for (const auto &kv : setting) {
-                argv.push_back("-o");
-                argv.push_back(kv);
-            }
-            argv.push_back(path);
-            std::string out;
-            run_program(argv, &out);
-            Run ours = parse_ours(out);
-            std::string where = "seed " + std::to_string(seed) + (setting.empty() ? "" : " with " + setting[0]);
-            ASSERT_EQ(ours.verdicts, z3) << where << "\n" << script << "\n---\n" << out;
-            ASSERT_EQ(ctx.size(), ours.verdicts.size()) << where;
-            for (size_t i = 0; i < ours.verdicts.size(); ++i) {
-                if (ours.verdicts[i] != "sat" || ours.pins[i].empty()) continue;
-                validation += "(push 1)\n" + ctx[i] + ours.pins[i] + "(check-sat)\n(pop 1)\n";
-                blocks.push_back(where + ", check " + std::to_string(i) + "\n" + ctx[i] + ours.pins[i]);
-            }
-        }
-        const std::vector<std::string> judged = verdict_lines(la_test::oracle_output("z3", validation));
-        ASSERT_EQ(judged.size(), blocks.size()) << "seed " << seed;
-        for (size_t k = 0; k < blocks.size(); ++k)
-            EXPECT_EQ(judged[k], "sat") << "the model does not satisfy the assertions: " << blocks[k];
-        unlink(path.c_str());
+        check_script(script, "seed " + std::to_string(seed), have_cvc5);
+        if (::testing::Test::HasFatalFailure()) return;
     }
 }
 
@@ -193,6 +207,78 @@ TEST(EnvironmentDifferential, ManyGeneratedScripts)
 {
     if (!std::getenv("KORLIX_SLOW")) GTEST_SKIP() << "slow; set KORLIX_SLOW=1";
     check_seeds(1000, 300);
+}
+
+// Boolean variables assumed before, after and beside the assertions that
+// define them (top-level propagation substitutes such a definition): a
+// variable first assumed while no assertion named it kept an engine variable
+// that nothing tied to its later definition, so its assumption constrained
+// nothing (sat for an unsat check); a variable named by the assumptions alone
+// was left out of the model (reported false while assumed true).
+void check_assumption_scripts(bool all_settings)
+{
+    if (!la_test::have_tool("z3")) GTEST_SKIP() << "z3 not installed";
+    const bool have_cvc5 = la_test::have_tool("cvc5");
+    const std::string bv = "(set-option :produce-models true)\n(set-logic QF_BV)\n(declare-fun p () Bool)\n(declare-fun q () Bool)\n"
+                           "(declare-fun x () (_ BitVec 4))\n(declare-fun y () (_ BitVec 4))\n";
+    const std::string lia = "(set-option :produce-models true)\n(set-logic QF_LIA)\n(declare-fun p () Bool)\n(declare-fun q () Bool)\n"
+                            "(declare-fun x () Int)\n(declare-fun y () Int)\n";
+    const struct {
+        const char *name;
+        std::string script;
+        std::vector<std::string> verdicts;
+    } cases[] = {
+        {"assumed, then defined, then contradicted",
+         bv + "(check-sat-assumptions (p))\n(get-model)\n(assert (= p (= x #x3)))\n(check-sat-assumptions (p))\n"
+              "(get-model)\n(assert (not (= x #x3)))\n(check-sat-assumptions (p))\n",
+         {"sat", "sat", "unsat"}},
+        {"assumed negated, then defined by a comparison",
+         bv + "(check-sat-assumptions ((not p)))\n(assert (= p (bvult x y)))\n(check-sat-assumptions (p))\n"
+              "(get-model)\n(check-sat-assumptions ((not p) q))\n(get-model)\n",
+         {"sat", "sat", "sat"}},
+        {"defined in a popped scope, defined again",
+         bv + "(push 1)\n(assert (= p (= x #x1)))\n(check-sat-assumptions (p))\n(get-model)\n(pop 1)\n"
+              "(assert (= p (= x #x2)))\n(check-sat-assumptions (p))\n(get-model)\n(assert (= x #x1))\n"
+              "(check-sat-assumptions (p))\n",
+         {"sat", "sat", "unsat"}},
+        {"named by the assumptions alone",
+         bv + "(check-sat-assumptions (p q))\n(get-model)\n(assert (xor p q))\n(check-sat-assumptions (p))\n"
+              "(get-model)\n(check-sat-assumptions (p q))\n",
+         {"sat", "sat", "unsat"}},
+        {"assumed, then defined over integers",
+         lia + "(check-sat-assumptions (q))\n(get-model)\n(assert (= q (< x y)))\n(assert (= p (= x 5)))\n"
+               "(check-sat-assumptions (q p))\n(get-model)\n(assert (< y 5))\n(check-sat-assumptions (p q))\n",
+         {"sat", "sat", "unsat"}},
+    };
+    // Free-input coding and shallow incrementality still get some of these
+    // wrong: they have a test of their own below.
+    std::vector<std::vector<std::string>> sound;
+    for (const auto &setting : settings)
+        if (setting.empty() || (setting[0] != "preprocessor.free_input_propagation=true" &&
+                                setting[0] != "shallow_incrementality=true"))
+            sound.push_back(setting);
+    const std::vector<std::vector<std::string>> &use = all_settings ? settings : sound;
+    for (const auto &c : cases) {
+        const std::string standard =
+            std::regex_replace(c.script, std::regex(R"(\(check-sat-assumptions )"), "(check-sat-assuming ");
+        ASSERT_EQ(verdict_lines(la_test::oracle_output("z3", standard)), c.verdicts) << c.name;
+        check_script(c.script, c.name, have_cvc5, use);
+    }
+}
+
+TEST(EnvironmentDifferential, AssumedVariablesAndTheirDefinitions)
+{
+    check_assumption_scripts(false);
+}
+
+// Known faults, not mended yet: with free-input coding, a variable absorbed
+// by an assertion and assumed afterwards is not put back (the first script
+// above answers sat at its last check); with shallow incrementality, the
+// definition added for an assumed variable inside a scope outlives the
+// scope's pop (the third script answers unsat at its second check).
+TEST(EnvironmentDifferential, DISABLED_AssumedVariablesUnderFreeInputsAndShallowScopes)
+{
+    check_assumption_scripts(true);
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -505,4 +506,334 @@ TEST(ArrDifferential, EagerLemmasOnDemandTakeEveryViolationOfACheck)
     ASSERT_GT(checks, 0);
     ASSERT_GT(lemmas, 0);
     EXPECT_LE(checks, lemmas * 5 / 4 + 4) << checks << " checks for " << lemmas << " lemmas";
+}
+
+// Arrays of different sorts side by side. With the argument condition of
+// extensionality off, every pair of arrays in two partitions was taken as an
+// extensionality candidate, arrays of different sorts too: the lemma equated
+// a read of 2-bit elements with one of 32-bit elements and the bit-blaster
+// read past the narrower word (a crash). Verdicts judged by z3.
+TEST(ArrDifferential, ArraysOfDifferentSortsAreNeverCompared)
+{
+    if (access("/usr/bin/z3", X_OK) != 0) GTEST_SKIP() << "z3 not installed";
+    Paths p = setup();
+    ASSERT_FALSE(p.dir.empty());
+    const struct {
+        const char *name;
+        std::string script;
+    } cases[] = {
+        {"a constant array apart from an array of other sorts",
+         "(set-logic QF_ABV)(declare-fun a () (Array (_ BitVec 32) (_ BitVec 2)))"
+         "(declare-fun b () (Array (_ BitVec 8) (_ BitVec 32)))(declare-fun x () (_ BitVec 32))"
+         "(declare-fun i () (_ BitVec 8))(assert (bvule x (select b i)))(check-sat)"
+         "(assert (not (= ((as const (Array (_ BitVec 32) (_ BitVec 2))) #b10) a)))(check-sat)\n"},
+        {"disequal arrays of two element widths",
+         "(set-logic QF_ABV)(declare-fun a () (Array (_ BitVec 4) (_ BitVec 1)))"
+         "(declare-fun b () (Array (_ BitVec 4) (_ BitVec 4)))(declare-fun c () (Array (_ BitVec 4) (_ BitVec 4)))"
+         "(declare-fun i () (_ BitVec 4))(assert (distinct b c))(assert (= (select b i) (select c i)))"
+         "(assert (not (= a (store a i (select a (bvadd i #x1))))))(check-sat)\n"},
+        {"disequal arrays over two element sorts",
+         "(set-logic QF_AX)(declare-sort I 0)(declare-sort E 0)(declare-fun a () (Array I E))"
+         "(declare-fun b () (Array I E))(declare-fun c () (Array I I))(declare-fun d () (Array I I))"
+         "(declare-fun i () I)(assert (not (= a b)))(assert (not (= c d)))"
+         "(assert (= (select c i) (select d i)))(check-sat)\n"},
+    };
+    for (const auto &c : cases) {
+        const std::string all = std::regex_replace(c.script, std::regex(R"(\(set-logic [A-Z_]+\))"), "(set-logic ALL)");
+        std::ofstream(p.dir + "/z.smt2") << all;
+        const std::string expected = run("/usr/bin/z3 -T:20 " + p.dir + "/z.smt2");
+        ASSERT_FALSE(expected.empty()) << c.name;
+        std::ofstream(p.dir + "/c.smt2") << c.script;
+        for (const char *opts : {"", "-o theory.arr.enable_ext_arg=false",
+                                 "-o theory.arr.enable_ext_arg=false -o theory.arr.mode=1",
+                                 "-o theory.arr.enable_ext_arg=false -o theory.bv.eager=false -o theory.bv.bit_blast_mode=2",
+                                 "-o theory.arr.enable_foreign=true -o theory.arr.enable_ext_arg=false"}) {
+            const std::string out = run("timeout 20 " + p.solver + " " + opts + " " + p.dir + "/c.smt2; echo rc=$?");
+            EXPECT_EQ(out, expected + "rc=0\n") << c.name << " " << opts;
+        }
+    }
+}
+
+namespace {
+
+// A script reduced from a random search, with the settings it failed in.
+struct ReducedCase {
+    const char *name;
+    std::string script;
+    std::vector<const char *> settings;
+};
+
+// Each verdict of each script (incremental ones answer once per check) in
+// each of its settings must be z3's, and z3 must give the verdicts the table
+// names, so that a wrong expectation cannot hide a wrong verdict.
+void check_reduced(const ReducedCase *cases, size_t n, const std::vector<std::string> &expected)
+{
+    if (access("/usr/bin/z3", X_OK) != 0) GTEST_SKIP() << "z3 not installed";
+    Paths p = setup();
+    ASSERT_FALSE(p.dir.empty());
+    for (size_t k = 0; k < n; ++k) {
+        const ReducedCase &c = cases[k];
+        const std::string all = std::regex_replace(c.script, std::regex(R"(\(set-logic [A-Z_]+\))"), "(set-logic ALL)");
+        std::ofstream(p.dir + "/z.smt2") << all;
+        ASSERT_EQ(run("/usr/bin/z3 -T:20 " + p.dir + "/z.smt2"), expected[k]) << c.name;
+        std::ofstream(p.dir + "/c.smt2") << c.script;
+        for (const char *opts : c.settings)
+            EXPECT_EQ(run("timeout 20 " + p.solver + " " + opts + " " + p.dir + "/c.smt2 2>&1"), expected[k])
+                << c.name << " " << opts;
+    }
+}
+
+} // namespace
+
+// With automatic write reads off, the read a write lemma makes was not
+// counted among the reads of its write: no read-over-write lemma started
+// from it, and two stores that differ at a written index were taken as
+// equal (sat for unsat).
+TEST(ArrDifferential, WriteLemmaReadsWithoutAutomaticReads)
+{
+    const char *off = "-o theory.arr.auto_wr_lemma=false";
+    const ReducedCase cases[] = {
+        {"two stores differing at a written index, one-bit indices",
+         "(set-logic QF_ABV)(declare-fun a () (Array (_ BitVec 1) (_ BitVec 8)))"
+         "(declare-fun b () (Array (_ BitVec 1) (_ BitVec 8)))"
+         "(assert (= (store b #b0 #x88) (store (store a #b0 #x46) #b1 #xff)))(check-sat)\n",
+         {"", off, "-o theory.arr.auto_wr_lemma=false -o theory.bv.bit_blast_mode=1",
+          "-o theory.arr.auto_wr_lemma=false -o theory.bv.eager=false",
+          "-o theory.arr.auto_wr_lemma=false -o theory.arr.permanent_lemma_inst=true"}},
+        {"two stores differing at a written index, uninterpreted sorts",
+         "(set-logic QF_AX)(declare-sort I 0)(declare-sort E 0)(declare-fun a () (Array I E))"
+         "(declare-fun b () (Array I E))(declare-fun i () I)(declare-fun j () I)(declare-fun x () E)"
+         "(declare-fun y () E)(declare-fun z () E)(assert (distinct x y))(assert (distinct i j))"
+         "(assert (= (store b i x) (store (store a i y) j z)))(check-sat)\n",
+         {"", off, "-o theory.arr.auto_wr_lemma=false -o theory.arr.lazy_lemmas=false",
+          "-o theory.arr.auto_wr_lemma=false -o theory.arr.enable_nonlinear=false"}},
+        {"the same stores where they may agree",
+         "(set-logic QF_AX)(declare-sort I 0)(declare-sort E 0)(declare-fun a () (Array I E))"
+         "(declare-fun b () (Array I E))(declare-fun i () I)(declare-fun j () I)(declare-fun x () E)"
+         "(declare-fun y () E)(declare-fun z () E)(assert (distinct i j))"
+         "(assert (= (store b i x) (store (store a i y) j z)))(check-sat)\n",
+         {"", off}},
+    };
+    check_reduced(cases, std::size(cases), {"unsat\n", "unsat\n", "sat\n"});
+}
+
+// Known fault, not mended yet: lazy bit-vectors in bit-blasting mode 1 with
+// array lemmas made at partial checks answer unsat after a scope with a check
+// was popped (z3: sat); each setting without one of the three answers sat.
+TEST(ArrDifferential, DISABLED_LazyBitVectorsWithPartialArrayChecksAfterAPop)
+{
+    const ReducedCase cases[] = {
+        {"a constant array written at one index, after a popped check",
+         "(set-logic QF_ABV)(declare-fun p () Bool)(declare-fun v () (_ BitVec 32))"
+         "(declare-fun a () (Array (_ BitVec 3) (_ BitVec 32)))"
+         "(assert (and (= (store a #b001 #x80000000) ((as const (Array (_ BitVec 3) (_ BitVec 32))) v))"
+         " (distinct v (ite (= (select a #b100) v) #x9f710244 #x2cac6862))))"
+         "(push 1)(check-sat)(pop 1)(assert (=> p (bvule #xdd110307 v)))(check-sat)\n",
+         {"", "-o theory.bv.eager=false -o theory.bv.bit_blast_mode=1",
+          "-o theory.arr.check_on_approx=true -o theory.bv.eager=false -o theory.bv.bit_blast_mode=1"}},
+    };
+    check_reduced(cases, std::size(cases), {"sat\nsat\n"});
+}
+
+namespace {
+
+// Runs a satisfiable script (z3 must agree) in each setting: the answer must
+// be sat, and the model, pinned into the script by `pin`, must keep z3 at
+// sat.
+void check_sat_models(const std::string &name, const std::string &script, const std::vector<const char *> &settings,
+                      const std::function<std::string(const std::string &)> &pin)
+{
+    if (access("/usr/bin/z3", X_OK) != 0) GTEST_SKIP() << "z3 not installed";
+    Paths p = setup();
+    ASSERT_FALSE(p.dir.empty());
+    ASSERT_EQ(z3_answer(p.dir, script), "sat") << name;
+    std::ofstream(p.dir + "/c.smt2") << script << "(check-sat)\n(get-model)\n";
+    for (const char *opts : settings) {
+        const std::string out =
+            run("timeout 20 " + p.solver + " -o model_generation=true " + opts + " " + p.dir + "/c.smt2 2>&1");
+        ASSERT_EQ(first_line(out), "sat") << name << " " << opts << "\n" << out;
+        EXPECT_EQ(z3_answer(p.dir, pin(out)), "sat") << name << " " << opts << "\n" << out;
+    }
+}
+
+} // namespace
+
+// Constant arrays over terms rather than numerals (cvc5 refuses them; z3
+// judges): a model must give the constant array its element's value. The
+// search made a equal K(i) with i = 3 and the model printed K(0), the
+// element read afresh. Every model is pinned and judged by z3.
+TEST(ArrDifferential, ConstantArraysOverTermsHaveValuedModels)
+{
+    const std::string li = "(set-logic QF_AUFLIA)(declare-fun a () (Array Int Int))(declare-fun b () (Array Int Int))"
+                           "(declare-fun i () Int)(declare-fun j () Int)(declare-fun k () Int)"
+                           "(declare-fun g ((Array Int Int) Int) Int)\n";
+    const struct {
+        const char *name;
+        std::string script;
+    } cases[] = {
+        {"an array equal to a constant array over an index",
+         li + "(assert (= a (store a i j)))(assert (or (= i (g a i)) (and (distinct ((as const (Array Int Int)) i) a) (< i (+ j i)))))"},
+        {"an array equal to a constant array over a sum",
+         li + "(assert (= a ((as const (Array Int Int)) (+ i 1))))(assert (= (select a j) 4))(assert (= b (store a k i)))"},
+        {"constant arrays over two indices apart",
+         li + "(assert (not (= ((as const (Array Int Int)) i) ((as const (Array Int Int)) j))))(assert (= a ((as const (Array Int Int)) i)))(assert (= b (store a k j)))(assert (< 2 i))"},
+    };
+    for (const auto &c : cases)
+        check_sat_models(c.name, c.script, {"-o theory.arr.mode=0", "-o theory.arr.mode=1", "-o theory.arr.lazy_lemmas=false"},
+                         [&](const std::string &out) { return pin_model("AUFLIA", c.script, out); });
+}
+
+namespace {
+
+// Two writes at different indices over one array made equal: the array must
+// hold the second write's value at its index. The reads the lemmas make are
+// equated by the equality solver alone; every model is pinned and judged by
+// z3.
+void check_equal_writes_model(const std::vector<const char *> &settings)
+{
+    const std::string script = "(set-logic QF_ABV)(declare-fun a () (Array (_ BitVec 4) (_ BitVec 4)))"
+                               "(assert (= (store a #x1 #x0) (store a #x2 #x1)))\n";
+    check_sat_models("equal writes", script, settings,
+                     [&](const std::string &out) { return pin_model("ABV", script, out); });
+}
+
+} // namespace
+
+TEST(ArrDifferential, EqualWritesAtTwoIndicesHaveAModel)
+{
+    check_equal_writes_model({"-o theory.bv.eager=false", "-o theory.arr.mode=1",
+                              "-o theory.bv.eager=false -o theory.bv.bit_blast_mode=2"});
+}
+
+// Known fault, not mended yet: with eager bit-vectors (bit-blasting modes 0
+// and 2) the model gives the read a[2] the default 0, not the 1 its class
+// holds, and the array model K(0) breaks the equality.
+TEST(ArrDifferential, DISABLED_EqualWritesAtTwoIndicesHaveAModelWithEagerBitVectors)
+{
+    check_equal_writes_model({"", "-o theory.bv.bit_blast_mode=2"});
+}
+
+// Known fault, not mended yet: with lemmas at partial checks
+// (check_on_approx), the disequality of two writes at one index is left
+// without its extensionality lemma; the answer (sat) is right, but the model
+// makes the two writes equal and building it fails ("Invalid model"). The
+// other settings pass.
+TEST(ArrDifferential, DISABLED_WritesApartUnderPartialChecksHaveAModel)
+{
+    const std::string script =
+        "(set-logic QF_AX)(declare-sort I 0)(declare-sort E 0)(declare-fun v1 () E)(declare-fun v2 () I)"
+        "(declare-fun v3 () I)(declare-fun a4 () (Array I E))(declare-fun a5 () (Array I E))"
+        "(declare-fun a6 () (Array I E))\n"
+        "(assert (= (store a5 v2 v1) (store (store a6 v2 (select a5 v2)) v3 (select a5 v3))))\n"
+        "(assert (=> (= (store a4 v3 v1) (store a6 v3 v1)) (=> (= (select a6 v2) v1)"
+        " (= (ite (= v1 (select a5 v2)) a5 a6) a5))))\n";
+    check_sat_models("writes apart", script, {"", "-o theory.arr.check_on_approx=true", "-o theory.arr.mode=1"},
+                     [&](const std::string &out) { return pin_abstract_model(script, out); });
+}
+
+namespace {
+
+const std::string uf_arrays = "(set-logic QF_AUFLIA)(declare-fun g ((Array Int Int)) Int)"
+                              "(declare-fun h ((Array Int Int) Int) Int)(declare-fun a () (Array Int Int))"
+                              "(declare-fun b () (Array Int Int))(declare-fun i () Int)";
+
+// Arrays as arguments of uninterpreted functions whose values differ: the
+// arrays must differ too, so a store that writes back what the array holds
+// cannot be one of them.
+const ReducedCase uf_argument_cases[] = {
+    {"a function apart on an array and a store of its own element",
+     uf_arrays + "(assert (= (select a 0) 0))(assert (distinct (g a) (g (store a 0 0))))(check-sat)\n", {}},
+    {"the same at a variable index",
+     uf_arrays + "(assert (= (select a i) i))(assert (distinct (g a) (g (store a i i))))(check-sat)\n", {}},
+    {"the element fixed after a first check",
+     uf_arrays + "(assert (distinct (g a) (g (store a i i))))(check-sat)(assert (= (select a i) i))(check-sat)\n", {}},
+    {"a binary function with equal second arguments",
+     uf_arrays + "(assert (= b (store a i (select a i))))(assert (distinct (h a 1) (h b (- 2 1))))(check-sat)\n", {}},
+    {"a binary function with second arguments apart",
+     uf_arrays + "(assert (= b (store a i (select a i))))(assert (distinct (h a 1) (h b 2)))(check-sat)\n", {}},
+};
+const std::vector<std::string> uf_argument_verdicts = {"unsat\n", "unsat\n", "sat\nunsat\n", "unsat\n", "sat\n"};
+
+void check_uf_arguments(const std::vector<const char *> &settings)
+{
+    std::vector<ReducedCase> cases(std::begin(uf_argument_cases), std::end(uf_argument_cases));
+    for (ReducedCase &c : cases) c.settings = settings;
+    check_reduced(cases.data(), cases.size(), uf_argument_verdicts);
+}
+
+} // namespace
+
+// With the argument condition of extensionality on (the default), a pair of
+// arrays was a candidate only when the applications over them were already
+// equal; the pair whose applications differ, which needs the lemma, was
+// skipped and the first script answered sat.
+TEST(ArrDifferential, ArraysAsFunctionArgumentsApart)
+{
+    check_uf_arguments({"", "-o theory.arr.enable_foreign=true", "-o theory.arr.lazy_lemmas=false",
+                        "-o theory.arr.enable_ext_arg=false", "-o theory.arr.permanent_lemma_inst=true"});
+}
+
+// Known fault, not mended yet: lemmas on demand answer the first three
+// scripts sat.
+TEST(ArrDifferential, DISABLED_ArraysAsFunctionArgumentsApartOnDemand)
+{
+    check_uf_arguments({"-o theory.arr.mode=1"});
+}
+
+// Known fault, not mended yet: an array apart from a constant array that an
+// array if-then-else selects, both under a function, gets no extensionality
+// lemma when disequalities that occur only positively are skipped (the
+// default): the answer (sat) is right, but the two arrays take one value and
+// building the model fails ("Invalid model"). With that check off, without
+// the argument condition, or with lemmas on demand, the model holds.
+TEST(ArrDifferential, DISABLED_ArrayApartFromASelectedConstantHasAModel)
+{
+    const std::string script =
+        "(set-logic QF_AUFLIA)(declare-fun f (Int) Int)(declare-fun g ((Array Int Int) Int) Int)"
+        "(declare-fun p () Bool)(declare-fun x1 () Int)(declare-fun x2 () Int)(declare-fun x3 () Int)"
+        "(declare-fun a () (Array Int Int))\n"
+        "(assert (<= (g (ite (distinct a (store a x1 x1)) a ((as const (Array Int Int)) x1)) x3)"
+        " (ite p (g a (select a x2)) (select (store a x3 x1) (f x1)))))\n";
+    check_sat_models("array apart from a selected constant", script,
+                     {"", "-o theory.arr.lazy_lemmas=false", "-o theory.arr.enable_ext_polarity=false",
+                      "-o theory.arr.mode=1"},
+                     [&](const std::string &out) { return pin_model("AUFLIA", script, out); });
+}
+
+// Arrays whose elements have one bit: building the model gave a value the
+// counter of concrete values had passed the sort's size with, "the number 2
+// doesn't fit in 1 bits", instead of a model. Every value of the model (bit
+// vectors, and arrays as writes over a constant array) is pinned.
+TEST(ArrDifferential, OneBitElementArraysHaveModels)
+{
+    const std::string script =
+        "(set-logic QF_ABV)(declare-fun p () Bool)(declare-fun v3 () (_ BitVec 3))(declare-fun v5 () (_ BitVec 3))"
+        "(declare-fun v6 () (_ BitVec 3))(declare-fun a8 () (Array (_ BitVec 3) (_ BitVec 8)))"
+        "(declare-fun a11 () (Array (_ BitVec 3) (_ BitVec 1)))(declare-fun a12 () (Array (_ BitVec 3) (_ BitVec 1)))\n"
+        "(assert (not (= (_ bv69 8) (ite (= a11 (store (store (store a12 v5 (_ bv0 1)) v3 #b0) v6 (_ bv1 1)))"
+        " #b01111101 (_ bv128 8)) #b01111111)))\n";
+    auto pin_all = [&](const std::string &out) {
+        std::string fixed = script;
+        const std::regex def(R"(\(define-fun (\w+) \(\) (\(_ BitVec \d+\)|\(Array .*?\)\)|Bool) (.*)\)\n)");
+        for (std::sregex_iterator it(out.begin(), out.end(), def), end; it != end; ++it)
+            fixed += "(assert (= " + (*it)[1].str() + " " + (*it)[3].str() + "))\n";
+        EXPECT_NE(fixed, script) << out;
+        return fixed;
+    };
+    check_sat_models("one-bit elements", script,
+                     {"", "-o theory.arr.lazy_lemmas=false", "-o theory.bv.eager=false", "-o theory.arr.mode=1"},
+                     pin_all);
+}
+
+// An index sum whose value the model computer answers through a class that
+// leads back to the sum: folding it to a numeral recursed without end (a
+// crash by stack overflow while the model was built).
+TEST(ArrDifferential, IndexSumsValuedThroughTheirOwnClass)
+{
+    const std::string script =
+        "(set-logic QF_AUFLIA)(declare-fun x2 () Int)(declare-fun x3 () Int)(declare-fun a4 () (Array Int Int))\n"
+        "(assert (>= (select a4 (ite (< 0 x2) x2 (- 1))) x3))\n"
+        "(assert (distinct x3 (select a4 (select a4 (+ x2 (- 1))))))\n";
+    check_sat_models("index sums", script, {"", "-o theory.arr.mode=1", "-o theory.arr.lazy_lemmas=false"},
+                     [&](const std::string &out) { return pin_model("AUFLIA", script, out); });
 }

@@ -1,0 +1,753 @@
+#!/usr/bin/env python3
+"""Differential search for wrong answers, bad models, crashes and hangs of
+smtlib-solve on random incremental scripts.
+
+  fuzz_smt.py gen LOGIC SEED            print one script
+  fuzz_smt.py run [options]             a campaign
+  fuzz_smt.py reduce FILE [options]     shrink a failing script
+
+LOGIC is BV (every operator, widths 1-64 mixed), ABV (arrays of
+bit-vectors indexed by bit-vectors of several widths), AX (arrays over
+uninterpreted sorts, deep store chains and extensionality) or AUFLIA (integer
+arrays, uninterpreted functions that take arrays as arguments). Scripts push
+and pop, ask (check-sat) and (check-sat-assuming ...) and (get-model) after
+each answer.
+
+Every answer is compared with z3's (and with cvc5's where the two oracles
+agree: a disagreement of ours with both is a wrong answer). Every model is
+pinned into the assertions in force at its check (with the assumptions) and
+judged again by z3: unsat there is a bad model. A crash, an error or a run
+past the time limit is reported as such. Failing scripts are written to the
+campaign folder; `reduce` shrinks one with a delta-debugging loop over its
+commands and then over the subterms of its assertions, keeping the kind of
+failure.
+"""
+import argparse
+import os
+import random
+import re
+import subprocess
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+# ---------------------------------------------------------------- s-expressions
+
+
+def tokenize(text):
+    return re.findall(r'\|[^|]*\||"(?:[^"]|"")*"|[()]|[^\s()]+', text)
+
+
+def parse_all(text):
+    """Every s-expression of the text, lists as Python lists."""
+    out, stack = [], [[]]
+    for tok in tokenize(text):
+        if tok == '(':
+            stack.append([])
+        elif tok == ')':
+            if len(stack) == 1:
+                continue
+            done = stack.pop()
+            stack[-1].append(done)
+        else:
+            stack[-1].append(tok)
+    while len(stack) > 1:
+        done = stack.pop()
+        stack[-1].append(done)
+    return stack[0]
+
+
+def show(e):
+    if isinstance(e, list):
+        return '(' + ' '.join(show(x) for x in e) + ')'
+    return e
+
+
+# ---------------------------------------------------------------- generation
+
+
+class Gen:
+    def __init__(self, logic, seed):
+        self.logic = logic
+        self.r = random.Random(seed * 7919 + sum(map(ord, logic)))
+        self.scopes = [[]]  # declared (name, sort) per scope
+        self.counter = 0
+
+    def pick(self, xs):
+        return xs[self.r.randrange(len(xs))]
+
+    def chance(self, p):
+        return self.r.random() < p
+
+    # sorts: ('bv', w), 'Bool', 'Int', 'I', 'E', ('arr', index, element)
+    @staticmethod
+    def sort_text(s):
+        if s in ('Bool', 'Int', 'I', 'E'):
+            return s
+        if s[0] == 'bv':
+            return '(_ BitVec %d)' % s[1]
+        return '(Array %s %s)' % (Gen.sort_text(s[1]), Gen.sort_text(s[2]))
+
+    def vars_of(self, sort):
+        return [n for scope in self.scopes for (n, s) in scope if s == sort]
+
+    def declare(self, sort, prefix='v'):
+        name = '%s%d' % (prefix, self.counter)
+        self.counter += 1
+        self.scopes[-1].append((name, sort))
+        return '(declare-fun %s () %s)' % (name, self.sort_text(sort))
+
+    # -- widths and sorts of the logic
+    def bv_width(self):
+        if self.chance(0.15):
+            return self.pick([12, 16, 31, 32, 33, 63, 64])
+        return self.r.randint(1, 8)
+
+    def array_sorts(self):
+        if self.logic == 'AX':
+            return [('arr', 'I', 'E')]
+        if self.logic == 'AUFLIA':
+            return [('arr', 'Int', 'Int')]
+        if self.logic == 'ABV':
+            return self.abv_sorts
+        return []
+
+    # -- terms
+    def numeral(self, w):
+        v = self.r.getrandbits(w)
+        if self.chance(0.4):
+            v = self.pick([0, 1, (1 << w) - 1, 1 << (w - 1), (1 << (w - 1)) - 1]) & ((1 << w) - 1)
+        if self.chance(0.3):
+            return '#b' + format(v, '0%db' % w)
+        if w % 4 == 0 and self.chance(0.3):
+            return '#x' + format(v, '0%dx' % (w // 4))
+        return '(_ bv%d %d)' % (v, w)
+
+    def leaf(self, sort):
+        vs = self.vars_of(sort)
+        if vs and (self.chance(0.75) or sort in ('I', 'E') or (sort != 'Int' and sort[0] == 'arr')):
+            return self.pick(vs)
+        if sort == 'Bool':
+            return self.pick(['true', 'false'])
+        if sort == 'Int':
+            n = self.r.randint(-3, 5)
+            return str(n) if n >= 0 else '(- %d)' % -n
+        if sort in ('I', 'E'):
+            # a fresh variable of the sort in the outermost scope
+            name = '%s%d' % (sort.lower(), self.counter)
+            self.counter += 1
+            self.scopes[0].append((name, sort))
+            self.pending.append('(declare-fun %s () %s)' % (name, sort))
+            return name
+        if sort[0] == 'bv':
+            return self.numeral(sort[1])
+        # arrays without a variable: a constant array
+        return '((as const %s) %s)' % (self.sort_text(sort), self.leaf(sort[2]))
+
+    def bv_term(self, w, d):
+        if d <= 0 or self.chance(0.2):
+            return self.leaf(('bv', w))
+        k = self.r.random()
+        t = lambda: self.bv_term(w, d - 1)
+        if k < 0.35:
+            op = self.pick(['bvadd', 'bvsub', 'bvmul', 'bvudiv', 'bvurem', 'bvsdiv', 'bvsrem', 'bvsmod', 'bvand',
+                            'bvor', 'bvxor', 'bvnand', 'bvnor', 'bvxnor', 'bvshl', 'bvlshr', 'bvashr'])
+            if w > 16 and op in ('bvmul', 'bvudiv', 'bvurem', 'bvsdiv', 'bvsrem', 'bvsmod') and self.chance(0.6):
+                op = 'bvadd'
+            return '(%s %s %s)' % (op, t(), t())
+        if k < 0.45:
+            return '(%s %s)' % (self.pick(['bvneg', 'bvnot']), t())
+        if k < 0.52 and w >= 2:
+            lo = self.r.randint(1, w - 1)
+            return '(concat %s %s)' % (self.bv_term(w - lo, d - 1), self.bv_term(lo, d - 1))
+        if k < 0.60:
+            extra = self.r.randint(0, min(3, w - 1))
+            if self.chance(0.5):
+                return '((_ %s %d) %s)' % (self.pick(['zero_extend', 'sign_extend']), extra,
+                                           self.bv_term(w - extra, d - 1))
+            src = w + self.r.randint(0, 4)
+            lo = self.r.randint(0, src - w)
+            return '((_ extract %d %d) %s)' % (lo + w - 1, lo, self.bv_term(src, d - 1))
+        if k < 0.66:
+            return '((_ %s %d) %s)' % (self.pick(['rotate_left', 'rotate_right']), self.r.randint(0, 2 * w + 2), t())
+        if k < 0.69:
+            divs = [n for n in range(1, w + 1) if w % n == 0 and n <= 8]
+            n = self.pick(divs)
+            return '((_ repeat %d) %s)' % (w // n, self.bv_term(n, d - 1))
+        if k < 0.72 and w == 1:
+            u = self.bv_width()
+            return '(bvcomp %s %s)' % (self.bv_term(u, d - 1), self.bv_term(u, d - 1))
+        if k < 0.80:
+            return '(ite %s %s %s)' % (self.formula(d - 1), t(), t())
+        if k < 0.92 and self.logic == 'ABV':
+            cands = [s for s in self.abv_sorts if s[2] == ('bv', w)]
+            if cands:
+                s = self.pick(cands)
+                return '(select %s %s)' % (self.array_term(s, d - 1), self.bv_term(s[1][1], d - 1))
+        return self.leaf(('bv', w))
+
+    def int_term(self, d):
+        if d <= 0 or self.chance(0.25):
+            return self.leaf('Int')
+        k = self.r.random()
+        if k < 0.25:
+            return '(+ %s %s)' % (self.int_term(d - 1), self.int_term(d - 1))
+        if k < 0.35:
+            return '(- %s %s)' % (self.int_term(d - 1), self.int_term(d - 1))
+        if k < 0.42:
+            c = self.r.randint(-2, 3)
+            return '(* %s %s)' % (str(c) if c >= 0 else '(- %d)' % -c, self.int_term(d - 1))
+        if k < 0.65:
+            return '(select %s %s)' % (self.array_term(('arr', 'Int', 'Int'), d - 1), self.int_term(d - 1))
+        if k < 0.75:
+            return '(f %s)' % self.int_term(d - 1)
+        if k < 0.85:
+            # an uninterpreted function of an array
+            return '(g %s %s)' % (self.array_term(('arr', 'Int', 'Int'), d - 1), self.int_term(d - 1))
+        return '(ite %s %s %s)' % (self.formula(d - 1), self.int_term(d - 1), self.int_term(d - 1))
+
+    def elem_term(self, sort, d):
+        if sort == 'Int':
+            return self.int_term(d)
+        if sort[0] == 'bv':
+            return self.bv_term(sort[1], d)
+        # I or E
+        cands = [s for s in self.array_sorts() if s[2] == sort]
+        if d > 0 and cands and self.chance(0.5):
+            s = self.pick(cands)
+            return '(select %s %s)' % (self.array_term(s, d - 1), self.elem_term(s[1], d - 1))
+        if d > 0 and self.chance(0.1):
+            return '(ite %s %s %s)' % (self.formula(d - 1), self.elem_term(sort, d - 1), self.elem_term(sort, d - 1))
+        return self.leaf(sort)
+
+    def array_term(self, s, d):
+        if d > 0 and self.chance(0.55):
+            # a store chain, sometimes deep
+            n = self.r.randint(1, 6) if self.chance(0.2) else 1
+            base = self.array_term(s, d - 1)
+            for _ in range(n):
+                base = '(store %s %s %s)' % (base, self.elem_term(s[1], d - 1), self.elem_term(s[2], d - 1))
+            return base
+        if d > 0 and self.chance(0.08):
+            return '(ite %s %s %s)' % (self.formula(d - 1), self.array_term(s, d - 1), self.array_term(s, d - 1))
+        if self.logic != 'AX' and self.chance(0.06):
+            return '((as const %s) %s)' % (self.sort_text(s), self.elem_term(s[2], 0))
+        return self.leaf(s)
+
+    def atom(self, d):
+        L = self.logic
+        k = self.r.random()
+        if L == 'BV' or (L == 'ABV' and k < 0.5):
+            w = self.bv_width()
+            op = self.pick(['=', '=', 'distinct', 'bvult', 'bvule', 'bvugt', 'bvuge', 'bvslt', 'bvsle', 'bvsgt',
+                            'bvsge'])
+            args = [self.bv_term(w, d), self.bv_term(w, d)]
+            if op in ('=', 'distinct') and self.chance(0.2):
+                args.append(self.bv_term(w, d))
+            return '(%s %s)' % (op, ' '.join(args))
+        if k < 0.25 or (L == 'ABV' and k < 0.7):
+            s = self.pick(self.array_sorts())
+            if self.chance(0.3):
+                return '(distinct %s %s)' % (self.array_term(s, d), self.array_term(s, d))
+            return '(= %s %s)' % (self.array_term(s, d), self.array_term(s, d))
+        if L == 'AUFLIA':
+            op = self.pick(['=', '<=', '<', 'distinct', '>='])
+            return '(%s %s %s)' % (op, self.int_term(d), self.int_term(d))
+        if L == 'ABV':
+            s = self.pick(self.array_sorts())
+            return '(%s %s %s)' % (self.pick(['=', 'bvule', 'distinct']), self.elem_term(s[2], d),
+                                   self.elem_term(s[2], d))
+        # AX
+        sort = self.pick(['I', 'E', 'E'])
+        return '(%s %s %s)' % (self.pick(['=', '=', 'distinct']), self.elem_term(sort, d), self.elem_term(sort, d))
+
+    def formula(self, d):
+        if d <= 0 or self.chance(0.4):
+            if self.chance(0.15) and self.vars_of('Bool'):
+                return self.pick(self.vars_of('Bool'))
+            return self.atom(max(d, 1))
+        k = self.r.random()
+        sub = lambda: self.formula(d - 1)
+        if k < 0.2:
+            return '(not %s)' % sub()
+        if k < 0.45:
+            return '(or %s %s)' % (sub(), sub())
+        if k < 0.65:
+            return '(and %s %s)' % (sub(), sub())
+        if k < 0.75:
+            return '(=> %s %s)' % (sub(), sub())
+        if k < 0.82:
+            return '(xor %s %s)' % (sub(), sub())
+        if k < 0.9:
+            return '(= %s %s)' % (sub(), sub())
+        return '(ite %s %s %s)' % (sub(), sub(), sub())
+
+    def script(self):
+        r = self.r
+        self.pending = []
+        L = self.logic
+        logic = {'BV': 'QF_BV', 'ABV': 'QF_ABV', 'AX': 'QF_AX', 'AUFLIA': 'QF_AUFLIA'}[L]
+        cmds = ['(set-logic %s)' % logic]
+        if L == 'AX':
+            cmds += ['(declare-sort I 0)', '(declare-sort E 0)']
+        if L == 'ABV':
+            ws = [1, 2, 3, 4, 8, 32]
+            self.abv_sorts = []
+            for _ in range(r.randint(1, 3)):
+                s = ('arr', ('bv', self.pick(ws)), ('bv', self.pick(ws)))
+                if s not in self.abv_sorts:
+                    self.abv_sorts.append(s)
+        if L == 'AUFLIA':
+            cmds += ['(declare-fun f (Int) Int)', '(declare-fun g ((Array Int Int) Int) Int)']
+        depth = 3 if L != 'BV' else 4
+        # declarations
+        for _ in range(r.randint(1, 3)):
+            cmds.append(self.declare('Bool', 'p'))
+        for _ in range(r.randint(2, 5)):
+            if L in ('BV', 'ABV'):
+                cmds.append(self.declare(('bv', self.bv_width() if L == 'BV' or self.chance(0.5)
+                                          else self.pick(self.abv_sorts)[1][1])))
+            elif L == 'AUFLIA':
+                cmds.append(self.declare('Int', 'x'))
+            else:
+                cmds.append(self.declare(self.pick(['I', 'E'])))
+        for s in self.array_sorts():
+            for _ in range(r.randint(1, 3)):
+                cmds.append(self.declare(s, 'a'))
+        # commands, with checks
+        steps = r.randint(3, 14)
+        level = 0
+        checks = 0
+        for i in range(steps):
+            k = r.random()
+            body = []
+            if k < 0.5 or i == 0:
+                body.append('(assert %s)' % self.formula(depth))
+            elif k < 0.62 and level < 3:
+                body.append('(push 1)')
+                self.scopes.append([])
+                level += 1
+                if self.chance(0.3):
+                    sort = self.pick([('bv', self.bv_width())] if L == 'BV' else self.array_sorts() or ['Int'])
+                    body.append(self.declare(sort, 'w'))
+            elif k < 0.72 and level > 0:
+                body.append('(pop 1)')
+                self.scopes.pop()
+                level -= 1
+            elif k < 0.86:
+                body += ['(check-sat)', '(get-model)']
+                checks += 1
+            else:
+                lits = []
+                for p in self.vars_of('Bool'):
+                    if self.chance(0.6):
+                        lits.append(p if self.chance(0.5) else '(not %s)' % p)
+                if not lits:
+                    p = self.pick(self.vars_of('Bool'))
+                    lits.append(p)
+                body += ['(check-sat-assuming (%s))' % ' '.join(lits), '(get-model)']
+                checks += 1
+            cmds += self.pending + body
+            self.pending = []
+        cmds += ['(check-sat)', '(get-model)']
+        return cmds
+
+
+def generate(logic, seed):
+    return Gen(logic, seed).script()
+
+
+# ---------------------------------------------------------------- running
+
+
+def run(cmd, timeout):
+    try:
+        p = subprocess.run(cmd, capture_output=True, text=True, timeout=timeout)
+        return p.returncode, p.stdout, p.stderr
+    except subprocess.TimeoutExpired:
+        return 'timeout', '', ''
+
+
+def write(path, cmds):
+    with open(path, 'w') as f:
+        f.write('\n'.join(cmds) + '\n')
+
+
+def answers(out):
+    return [x for x in parse_all(out) if x in ('sat', 'unsat', 'unknown')]
+
+
+def for_oracle(cmds):
+    """Oracles judge under ALL (constant arrays), without models."""
+    out = []
+    for c in cmds:
+        if c.startswith('(set-logic'):
+            out.append('(set-logic ALL)')
+        elif c != '(get-model)':
+            out.append(c)
+    return out
+
+
+def oracle(kind, cmds, tmp, timeout):
+    path = os.path.join(tmp, kind + '.smt2')
+    write(path, for_oracle(cmds))
+    if kind == 'z3':
+        rc, out, err = run(['z3', '-T:%d' % timeout, path], timeout + 5)
+    else:
+        rc, out, err = run(['cvc5', '--incremental', '--tlimit-per=%d' % (timeout * 1000), path], timeout + 5)
+    if rc == 'timeout' or 'error' in out:
+        return None
+    return answers(out)
+
+
+def states(cmds):
+    """For each check: the declarations and assertions in force, and the
+    assumptions."""
+    frames = [([], [])]
+    out = []
+    for c in cmds:
+        e = parse_all(c)[0]
+        head = e[0]
+        if head in ('declare-fun', 'declare-sort', 'define-fun'):
+            frames[-1][0].append(c)
+        elif head == 'assert':
+            frames[-1][1].append(c)
+        elif head == 'push':
+            for _ in range(int(e[1])):
+                frames.append(([], []))
+        elif head == 'pop':
+            for _ in range(int(e[1])):
+                if len(frames) > 1:
+                    frames.pop()
+        elif head in ('check-sat', 'check-sat-assuming'):
+            decls = [d for fr in frames for d in fr[0]]
+            asserts = [a for fr in frames for a in fr[1]]
+            assumed = ['(assert %s)' % show(x) for x in e[1]] if head == 'check-sat-assuming' else []
+            out.append((decls, asserts + assumed))
+    return out
+
+
+def pinned(state, model):
+    """The assertions of a check with each variable of the model fixed to its
+    value; abstract values (@...) become pairwise different constants of their
+    sort."""
+    decls, asserts = state
+    sort_of = {}
+    for d in decls:
+        e = parse_all(d)[0]
+        if e[0] == 'declare-fun' and e[2] == []:
+            sort_of[e[1]] = e[3]
+    abstract = {}
+
+    def note(e, sort):
+        # abstract values inside array values: indices and elements of
+        # stores, the base of a constant array
+        if isinstance(e, str):
+            if e.startswith('@'):
+                if abstract.setdefault(e, sort) != sort:
+                    raise ValueError('abstract value %s of two sorts' % e)
+            return
+        if isinstance(sort, list) and sort[0] == 'Array':
+            if e[0] == 'store':
+                note(e[1], sort)
+                note(e[2], sort[1])
+                note(e[3], sort[2])
+            elif isinstance(e[0], list) and e[0][0] == 'as':
+                note(e[1], sort[2])
+            elif e[0] == 'ite':
+                note(e[2], sort)
+                note(e[3], sort)
+
+    pins = []
+    for item in model[1:]:
+        if not (isinstance(item, list) and item[0] == 'define-fun' and item[2] == []):
+            continue
+        name, sort, value = item[1], item[3], item[4]
+        if name not in sort_of:
+            continue
+        note(value, sort)
+        pins.append((name, value))
+    lines = list(decls)
+    by_sort = {}
+    for a, s in sorted(abstract.items()):
+        cname = 'abs_' + a[1:]
+        lines.append('(declare-fun %s () %s)' % (cname, show(s)))
+        by_sort.setdefault(show(s), []).append(cname)
+    for names in by_sort.values():
+        if len(names) > 1:
+            lines.append('(assert (distinct %s))' % ' '.join(names))
+    rename = lambda t: re.sub(r'@(\w+)', r'abs_\1', t)
+    lines += asserts
+    for name, value in pins:
+        lines.append('(assert (= %s %s))' % (name, rename(show(value))))
+    return ['(set-logic ALL)'] + lines + ['(check-sat)']
+
+
+class Judge:
+    def __init__(self, solver, tmp, timeout, cvc5=True):
+        self.solver, self.tmp, self.timeout, self.use_cvc5 = solver, tmp, timeout, cvc5
+
+    def ours(self, cmds, opts):
+        path = os.path.join(self.tmp, 'ours.smt2')
+        # the reader's name of the command
+        write(path, [c.replace('(check-sat-assuming ', '(check-sat-assumptions ') for c in cmds])
+        cmd = [self.solver, '-o', 'model_generation=true']
+        for o in opts.split():
+            cmd += ['-o', o]
+        return run(cmd + [path], self.timeout)
+
+    def failures(self, cmds, opts, expected=None, cvc5=None, models=True):
+        """The failures of one run: a list of (kind, check, detail)."""
+        if expected is None:
+            expected = oracle('z3', cmds, self.tmp, self.timeout)
+        if expected is None:
+            return None  # the oracle refused or timed out: no judgement
+        rc, out, err = self.ours(cmds, opts)
+        if rc == 'timeout':
+            return [('timeout', -1, '')]
+        items = parse_all(out)
+        # (get-model) after unsat is refused: that is no fault
+        errors = [x for x in items if isinstance(x, list) and x and x[0] == 'error' and
+                  x[1:] != ['"no model available"']]
+        if rc != 0 or errors:
+            return [('crash', -1, 'rc=%s %s %s' % (rc, show(errors[0]) if errors else '', err.strip()[-300:]))]
+        got = answers(out)
+        fails = []
+        if len(got) != len(expected):
+            return [('count', -1, '%s vs %s' % (got, expected))]
+        st = states(cmds)
+        model_of = {}
+        k = -1
+        for x in items:
+            if x in ('sat', 'unsat', 'unknown'):
+                k += 1
+            elif isinstance(x, list) and x and x[0] == 'model':
+                model_of[k] = x
+        for i, (a, b) in enumerate(zip(got, expected)):
+            if a == 'unknown':
+                fails.append(('unknown', i, err.strip()[-200:]))
+            elif a != b and b != 'unknown':
+                if cvc5 is not None and i < len(cvc5) and cvc5[i] == a:
+                    fails.append(('oracles-disagree', i, 'ours and cvc5 %s, z3 %s' % (a, b)))
+                else:
+                    fails.append(('wrong', i, 'ours %s, z3 %s' % (a, b)))
+            elif a == 'sat' and models:
+                if i not in model_of:
+                    fails.append(('no-model', i, ''))
+                    continue
+                try:
+                    check = pinned(st[i], model_of[i])
+                except (ValueError, IndexError) as e:
+                    fails.append(('bad-model-text', i, str(e)))
+                    continue
+                path = os.path.join(self.tmp, 'pin.smt2')
+                write(path, check)
+                rc2, out2, _ = run(['z3', '-T:%d' % self.timeout, path], self.timeout + 5)
+                v = out2.strip().split('\n')[0] if rc2 != 'timeout' else 'timeout'
+                if v == 'unsat':
+                    fails.append(('bad-model', i, show(model_of[i])[:400]))
+                elif v != 'sat':
+                    fails.append(('model-unjudged', i, out2.strip()[:300]))
+        return fails
+
+
+# ---------------------------------------------------------------- settings
+
+BV_SETTINGS = ['theory.bv.bit_blast_mode=%d theory.bv.eager=%s' % (m, e) for e in ('true', 'false') for m in (0, 1, 2)]
+ARR_SETTINGS = [
+    '',
+    'theory.arr.mode=1',
+    'theory.arr.lazy_lemmas=false',
+    'theory.arr.check_on_approx=true',
+    'theory.arr.auto_wr_lemma=false',
+    'theory.arr.enable_nonlinear=false theory.arr.enable_ext_arg=false',
+    'theory.arr.enable_witness=true theory.arr.enable_foreign=true theory.arr.enable_nonlinear_strat=true',
+    'theory.arr.enable_ext_polarity=false',
+    'theory.arr.permanent_lemma_inst=true',
+    'theory.arr.max_row_lemmas=1 theory.arr.max_ext_lemmas=1 theory.arr.max_wr_lemmas=1',
+    'theory.arr.mode=1 theory.arr.lazy_lemmas=false',
+]
+
+
+def settings_for(logic, r, n):
+    if logic == 'BV':
+        pool = BV_SETTINGS
+        return r.sample(pool, min(n, len(pool)))
+    out = r.sample(ARR_SETTINGS, min(n, len(ARR_SETTINGS)))
+    if logic == 'ABV':
+        out = [(s + ' ' + r.choice(BV_SETTINGS)).strip() for s in out]
+    return out
+
+
+# ---------------------------------------------------------------- reduction
+
+
+def reduce_script(cmds, still_fails):
+    """Delta debugging over the commands (declarations kept when a later
+    command needs them is left to the predicate: the oracle refuses a script
+    with an undeclared name), then over subterms of assertions: a list is
+    replaced by one of its arguments."""
+    assert still_fails(cmds)
+    cmds = list(cmds)
+    n = 2
+    while len(cmds) >= 2:
+        chunk = max(1, len(cmds) // n)
+        progress = False
+        for start in range(0, len(cmds), chunk):
+            cand = cmds[:start] + cmds[start + chunk:]
+            if cand and cand[0].startswith('(set-logic') and still_fails(cand):
+                cmds = cand
+                n = max(n - 1, 2)
+                progress = True
+                break
+        if not progress:
+            if chunk == 1:
+                break
+            n = min(len(cmds), n * 2)
+    # subterms
+    changed = True
+    while changed:
+        changed = False
+        for i, c in enumerate(cmds):
+            e = parse_all(c)[0]
+            if e[0] not in ('assert', 'check-sat-assuming'):
+                continue
+            for path, node in list(subterms(e)):
+                if not path:
+                    continue
+                options = [a for a in node[1:]] if isinstance(node, list) else []
+                options += ['true', 'false']
+                done = False
+                for o in options:
+                    cand_e = replace(e, path, o)
+                    cand = cmds[:i] + [show(cand_e)] + cmds[i + 1:]
+                    if cand[i] != c and still_fails(cand):
+                        cmds = cand
+                        changed = done = True
+                        break
+                if done:
+                    break
+            if changed:
+                break
+    return cmds
+
+
+def subterms(e, path=()):
+    yield path, e
+    if isinstance(e, list):
+        for k, x in enumerate(e):
+            if k == 0 and not isinstance(x, list):
+                continue
+            yield from subterms(x, path + (k,))
+
+
+def replace(e, path, new):
+    if not path:
+        return new
+    e = list(e)
+    e[path[0]] = replace(e[path[0]], path[1:], new)
+    return e
+
+
+# ---------------------------------------------------------------- commands
+
+
+def default_solver():
+    for d in (os.environ.get('KORLIX_BIN_DIR', ''), os.path.join(HERE, '..', '..', 'build', 'bin')):
+        p = os.path.join(d, 'smtlib-solve')
+        if d and os.path.exists(p):
+            return p
+    sys.exit('smtlib-solve not found: set KORLIX_BIN_DIR')
+
+
+def campaign(a):
+    os.makedirs(a.out, exist_ok=True)
+    tmp = tempfile.mkdtemp(prefix='fuzz_')
+    judge = Judge(a.solver, tmp, a.timeout)
+    log = open(os.path.join(a.out, 'log.txt'), 'a')
+    stats = {}
+    for seed in range(a.first, a.first + a.count):
+        logic = a.logic[seed % len(a.logic)]
+        cmds = generate(logic, seed)
+        expected = oracle('z3', cmds, tmp, a.timeout)
+        stats['scripts'] = stats.get('scripts', 0) + 1
+        if expected is None:
+            stats['z3-refused'] = stats.get('z3-refused', 0) + 1
+            continue
+        cvc5 = oracle('cvc5', cmds, tmp, a.timeout)
+        if cvc5 is not None and len(cvc5) == len(expected):
+            for x, y in zip(expected, cvc5):
+                if x != y and 'unknown' not in (x, y):
+                    print('z3/cvc5 disagree %s %d' % (logic, seed), file=log, flush=True)
+        r = random.Random(seed)
+        for opts in settings_for(logic, r, a.settings):
+            fails = judge.failures(cmds, opts, expected, cvc5)
+            stats['runs'] = stats.get('runs', 0) + 1
+            for kind, check, detail in fails or []:
+                stats[kind] = stats.get(kind, 0) + 1
+                name = '%s-%d-%s' % (logic, seed, kind)
+                write(os.path.join(a.out, name + '.smt2'), ['; options: ' + opts] + cmds)
+                print('%s check %d [%s] %s' % (name, check, opts, detail), file=log, flush=True)
+                print('%s check %d [%s] %s' % (name, check, opts, detail[:160]), flush=True)
+        if seed % 50 == 0:
+            print('seed %d %s' % (seed, stats), flush=True)
+    print('done %s' % stats, flush=True)
+    print('done %d..%d %s' % (a.first, a.first + a.count - 1, stats), file=log, flush=True)
+
+
+def reduce_main(a):
+    lines = open(a.file).read().split('\n')
+    opts = a.opts
+    if lines[0].startswith('; options:'):
+        opts = opts or lines[0][len('; options:'):].strip()
+        lines = lines[1:]
+    cmds = [show(e) for e in parse_all('\n'.join(lines))]
+    tmp = tempfile.mkdtemp(prefix='fuzzred_')
+    judge = Judge(a.solver, tmp, a.timeout)
+    kind = a.kind
+
+    def still(c):
+        f = judge.failures(c, opts)
+        return bool(f) and any(k == kind for k, _, _ in f)
+
+    small = reduce_script(cmds, still)
+    print('; options: ' + opts)
+    print('\n'.join(small))
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    sub = ap.add_subparsers(dest='cmd')
+    g = sub.add_parser('gen')
+    g.add_argument('logic')
+    g.add_argument('seed', type=int)
+    c = sub.add_parser('run')
+    c.add_argument('--logic', nargs='+', default=['BV', 'ABV', 'AX', 'AUFLIA'])
+    c.add_argument('--first', type=int, default=1)
+    c.add_argument('--count', type=int, default=100)
+    c.add_argument('--settings', type=int, default=3, help='settings per script')
+    c.add_argument('--timeout', type=int, default=20)
+    c.add_argument('--out', default='/tmp/fuzz_campaign')
+    c.add_argument('--solver', default=None)
+    r = sub.add_parser('reduce')
+    r.add_argument('file')
+    r.add_argument('--kind', default='wrong')
+    r.add_argument('--opts', default='')
+    r.add_argument('--timeout', type=int, default=20)
+    r.add_argument('--solver', default=None)
+    a = ap.parse_args()
+    if a.cmd == 'gen':
+        print('\n'.join(generate(a.logic, a.seed)))
+    elif a.cmd == 'run':
+        a.solver = a.solver or default_solver()
+        campaign(a)
+    elif a.cmd == 'reduce':
+        a.solver = a.solver or default_solver()
+        reduce_main(a)
+    else:
+        ap.print_help()
+
+
+if __name__ == '__main__':
+    main()

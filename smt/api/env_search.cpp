@@ -120,6 +120,35 @@ void Environment::prepare_search()
     itp_groups_ = std::move(saved_groups);
 }
 
+// A clause set the search needs beside the assertions (the defining equation
+// of an assumed variable, equations put back by free-input coding) holds at
+// the current level only: under shallow incrementality the level's label
+// guards it like the formulas asserted there, so that the pop retires it.
+void Environment::convert_at_level(const Term *g)
+{
+    if (config_.shallow_incrementality && !bt_labels_.empty()) g = term_manager_->make_or(bt_labels_.back(), g);
+    cnf_generator_->convert(g);
+}
+
+// The variables of `t` are constrained outside the preprocessed assertions:
+// free-input coding must neither absorb them later nor keep them absorbed.
+void Environment::settle_free_inputs(const Term *t)
+{
+    if (!free_coder_) return;
+    const Term *c = free_coder_->settle(t);
+    if (c == term_manager_->get_true_term()) return;
+    ensure_constraint_encoder();
+    convert_at_level(constraint_encoder_->encode(c));
+}
+
+void Environment::convert_side_constraints(const std::vector<const Term *> &side)
+{
+    if (side.empty()) return;
+    const Term *all = term_manager_->get_true_term();
+    for (const Term *s : side) all = term_manager_->make_and(all, s);
+    convert_at_level(all);
+}
+
 void Environment::add_substitution_definition(const Term *t, std::vector<const Term *> *side)
 {
     const Term *s = toplevel_propagator_ ? toplevel_propagator_->lookup(t) : nullptr;
@@ -127,12 +156,13 @@ void Environment::add_substitution_definition(const Term *t, std::vector<const T
     const Term *d = t->get_type() == term_manager_->get_bool_type() ? term_manager_->make_iff(t, s)
                                                                      : term_manager_->make_equal(t, s);
     if (d == term_manager_->get_true_term()) return;
+    settle_free_inputs(d);
     ensure_constraint_encoder();
     if (side) {
         const Term *e = constraint_encoder_->encode_with_side_constraints(d, *side);
-        cnf_generator_->convert(e);
+        convert_at_level(e);
     } else {
-        cnf_generator_->convert(constraint_encoder_->encode(d));
+        convert_at_level(constraint_encoder_->encode(d));
     }
 }
 
@@ -185,6 +215,9 @@ int Environment::solve_with_assumptions(const std::vector<uintptr_t> &assumption
             // assumed before an assertion defined it keeps its old engine
             // variable, which nothing ties to the substitution (assuming p
             // after asserting p = (x = 3) then constrained nothing).
+            // An assumed atom constrains its variables where free-input
+            // coding cannot see it.
+            settle_free_inputs(t);
             int v = toplevel_propagator_ ? prepare_assumptions(t) : -1;
             if (v < 0) v = dpll_->var_of_term(t);
             if (v < 0) dpll_->var_for_term(t, v);
@@ -271,11 +304,7 @@ int Environment::all_sat(AllSatModelFoundHook *hook, const std::vector<const Ter
         }
         vars.push_back(v);
     }
-    if (!side.empty()) {
-        const Term *all = term_manager_->get_true_term();
-        for (const Term *s : side) all = term_manager_->make_and(all, s);
-        cnf_generator_->convert(all);
-    }
+    convert_side_constraints(side);
     if (important.empty()) {
         for (int v = 0; v < dpll_->num_vars(); ++v) {
             const Term *t = dpll_->term_of_var(v);
@@ -350,14 +379,8 @@ void Environment::add_preferred_for_branching(const Term *t)
     int v = dpll_->var_of_term(t);
     if (v < 0 && toplevel_propagator_ && toplevel_propagator_->lookup(t)) {
         std::vector<const Term *> side;
-        const Term *s = toplevel_propagator_->lookup(t);
-        const Term *d = term_manager_->make_iff(t, s);
-        if (d != term_manager_->get_true_term()) {
-            ensure_constraint_encoder();
-            const Term *e = constraint_encoder_->encode_with_side_constraints(d, side);
-            for (const Term *x : side) e = term_manager_->make_and(e, x);
-            cnf_generator_->convert(e);
-        }
+        add_substitution_definition(t, &side);
+        convert_side_constraints(side);
         v = dpll_->var_of_term(t);
     }
     if (v < 0) {

@@ -56,10 +56,11 @@ void Environment::push_components()
 {
     logger_.section("ENV") << set_level(1) << "push" << endl;
     rewrite_steps_->push_mark();
-    if (!config_.shallow_incrementality) {
-        if (toplevel_propagator_) toplevel_propagator_->push();
-        if (free_coder_) free_coder_->push();
-    }
+    // The preprocessors keep what they learn per level in both modes: under
+    // shallow incrementality the level's clauses are retired at its pop, and
+    // so must be a substitution or an absorbed input learnt from them.
+    if (toplevel_propagator_) toplevel_propagator_->push();
+    if (free_coder_) free_coder_->push();
     polarity_checker_->push();
     cnf_generator_->push();
     if (config_.shallow_incrementality)
@@ -132,10 +133,8 @@ void Environment::pop_backtrack_point()
     constraint_encoder_.reset();
     rewrite_steps_->pop_to_mark();
     cnf_generator_->pop();
-    if (!config_.shallow_incrementality) {
-        if (toplevel_propagator_) toplevel_propagator_->pop();
-        if (free_coder_) free_coder_->pop();
-    }
+    if (toplevel_propagator_) toplevel_propagator_->pop();
+    if (free_coder_) free_coder_->pop();
     polarity_checker_->pop();
 }
 

@@ -247,6 +247,9 @@ private:
     void prepare_search();
     int prepare_assumptions(const Term *t);
     void add_substitution_definition(const Term *t, std::vector<const Term *> *side);
+    void convert_at_level(const Term *g);
+    void convert_side_constraints(const std::vector<const Term *> &side);
+    void settle_free_inputs(const Term *t);
     void make_model_store(bool with_theories);
     void after_sat();
     void standing_assumptions(std::vector<dpll::Lit> &out, bool with_levels) const;

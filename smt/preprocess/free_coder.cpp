@@ -445,6 +445,30 @@ void FreeCoder::restore_constraints(const Term *&out)
     pass_vars_.clear();
 }
 
+const Term *FreeCoder::settle(const Term *t)
+{
+    std::vector<const Term *> vars;
+    walk_shared(
+        *tm_, t, [](const Term *) { return false; },
+        [&](const Term *s) {
+            if (tm_->is_variable(s->get_symbol())) {
+                vars.push_back(s);
+            }
+        });
+    for (const Term *v : vars) {
+        if (proxies_.contains(v) && !queued(v) && !restored_.contains(v)) {
+            enqueue(v);
+        }
+    }
+    const Term *restored = collect_restorations();
+    for (const Term *v : vars) {
+        if (settled_.insert(v).second) {
+            trail_.emplace_back(SETTLED, v);
+        }
+    }
+    return restored;
+}
+
 void FreeCoder::push()
 {
     log() << "pushing bt point " << endl;

@@ -66,6 +66,12 @@ public:
     const Term *rewrite(const Term *formula);
     // The conjunction of the equations put back in this pass (true when none).
     void restore_constraints(const Term *&out);
+    // The variables of `t` are constrained outside the formulas this coder
+    // sees (an assumed literal, the defining equation added for one): none
+    // of them is absorbed from now on, and the dropped equations of those
+    // already absorbed come back. Returns their conjunction (true when none),
+    // which the caller must assert at the current level.
+    const Term *settle(const Term *t);
     void push();
     void pop();
     // A free input variable or a fresh variable of a replaced term.

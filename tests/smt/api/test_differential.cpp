@@ -276,7 +276,7 @@ TEST(EnvironmentDifferential, AssumedVariablesAndTheirDefinitions)
 // above answers sat at its last check); with shallow incrementality, the
 // definition added for an assumed variable inside a scope outlives the
 // scope's pop (the third script answers unsat at its second check).
-TEST(EnvironmentDifferential, DISABLED_AssumedVariablesUnderFreeInputsAndShallowScopes)
+TEST(EnvironmentDifferential, AssumedVariablesUnderFreeInputsAndShallowScopes)
 {
     check_assumption_scripts(true);
 }

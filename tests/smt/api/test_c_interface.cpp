@@ -124,6 +124,48 @@ TEST(CInterface, ShallowIncrementalityLevelsAgreeWithEnginePushes)
     }
 }
 
+// An assumed variable's definition and what preprocessing learns inside a
+// level: with shallow incrementality the substitution p := (bvult x #x1) made
+// in a popped level, and the definition added for assuming p there, outlived
+// the pop (the second check answered unsat); with free-input coding, x was
+// absorbed by the assertion after the definition had tied it to p, so
+// assuming p constrained nothing (the last check answered sat).
+TEST(CInterface, AssumedDefinitionsAndFreeInputsFollowTheLevels)
+{
+    const Options modes[] = {{},
+                             {{"shallow_incrementality", "true"}},
+                             {{"preprocessor.free_input_propagation", "true"}},
+                             {{"shallow_incrementality", "true"}, {"preprocessor.free_input_propagation", "true"}}};
+    for (const Options &mode : modes) {
+        Options options = mode;
+        options.push_back({"model_generation", "true"});
+        Env e(options);
+        std::string name = mode.empty() ? "default" : mode.back().first;
+        e.declare("p", drev_get_bool_type(e.env));
+        e.declare("x", drev_get_bv_type(e.env, 4));
+        drev_term p = e.parse("p");
+        std::vector<int> answers;
+        drev_push_backtrack_point(e.env);
+        drev_assert_formula(e.env, e.parse("(= p (bvult x #x1))"));
+        answers.push_back(drev_solve_with_assumptions(e.env, &p, 1));
+        drev_pop_backtrack_point(e.env);
+        drev_assert_formula(e.env, e.parse("(= p (bvult #x3 x))"));
+        answers.push_back(drev_solve_with_assumptions(e.env, &p, 1));
+        if (answers.back() == DREV_SAT) {
+            drev_term v = drev_get_model_value(e.env, e.parse("(and p (bvult #x3 x))"));
+            EXPECT_TRUE(drev_term_is_true(e.env, v)) << name;
+        }
+        drev_assert_formula(e.env, e.parse("(not (bvult #x3 x))"));
+        answers.push_back(drev_solve_with_assumptions(e.env, &p, 1));
+        answers.push_back(drev_solve(e.env));
+        if (answers.back() == DREV_SAT) {
+            drev_term v = drev_get_model_value(e.env, e.parse("(and (not p) (bvule x #x3))"));
+            EXPECT_TRUE(drev_term_is_true(e.env, v)) << name;
+        }
+        EXPECT_EQ(answers, (std::vector<int>{DREV_SAT, DREV_SAT, DREV_UNSAT, DREV_SAT})) << name;
+    }
+}
+
 TEST(CInterface, FailedAssumptionsAreUnsatUnderZ3)
 {
     Env e;

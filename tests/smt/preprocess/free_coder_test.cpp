@@ -184,6 +184,41 @@ TEST_F(FreeCoderFixture, AnInputMetAgainBringsItsEquationBack)
     EXPECT_EQ(pass(ult), fresh(ult));
 }
 
+// A variable constrained where the coder cannot see it (an assumed literal,
+// the definition added for one) is settled: an input absorbed before gets
+// its equation back, and one met for the first time is never absorbed in a
+// later pass, until the pop of its level.
+TEST_F(FreeCoderFixture, SettledVariablesAreNeverFreeInputs)
+{
+    const Term *sum = tm.make_bv_add(x, y);
+    const Term *ult = tm.make_bv_ult(sum, z);
+    fc.push();
+    const Term *coded = pass(ult);
+    ASSERT_NE(fresh(sum), nullptr);
+    EXPECT_EQ(coded, fresh(ult));
+    // x occurs in an assumption: the sum and the comparison come back
+    const Term *restored = fc.settle(tm.make_equal(x, fx.num(3, 4)));
+    EXPECT_TRUE(conjuncts(tm, restored).contains(tm.make_equal(sum, fresh(sum)))) << term_to_string(restored);
+    EXPECT_TRUE(conjuncts(tm, restored).contains(tm.make_iff(fc.definition_of(fresh(ult)), fresh(ult))))
+        << term_to_string(restored);
+    // nothing new to restore the second time
+    EXPECT_EQ(fc.settle(x), tm.get_true_term());
+    fc.pop();
+    steps.pop_to_mark();
+
+    const Term *w = fx.bv("w", 4);
+    const Term *p = tm.make_constant(tm.make_symbol("p", tm.get_bool_type()));
+    fc.push();
+    EXPECT_EQ(fc.settle(tm.make_iff(p, tm.make_equal(w, fx.num(3, 4)))), tm.get_true_term());
+    // w and p occur once each below, yet neither is a free input
+    const Term *f = tm.make_or(p, tm.make_not(tm.make_equal(w, fx.num(3, 4))));
+    EXPECT_EQ(pass(f), f);
+    fc.pop();
+    steps.pop_to_mark();
+    // after the pop the same formula is coded again
+    EXPECT_NE(pass(f), f);
+}
+
 // y is absorbed by a sum in the first pass; in the second, top-level
 // propagation substitutes x := y * 3 and y vanishes from the formula, but
 // the model must evaluate y * 3 before the sum's step would choose y: the

@@ -153,6 +153,7 @@ TEST(CInterface, AssumedDefinitionsAndFreeInputsFollowTheLevels)
         answers.push_back(drev_solve_with_assumptions(e.env, &p, 1));
         if (answers.back() == DREV_SAT) {
             drev_term v = drev_get_model_value(e.env, e.parse("(and p (bvult #x3 x))"));
+            ASSERT_FALSE(DREV_ERROR_TERM(v)) << name << ": " << e.message();
             EXPECT_TRUE(drev_term_is_true(e.env, v)) << name;
         }
         drev_assert_formula(e.env, e.parse("(not (bvult #x3 x))"));
@@ -160,6 +161,7 @@ TEST(CInterface, AssumedDefinitionsAndFreeInputsFollowTheLevels)
         answers.push_back(drev_solve(e.env));
         if (answers.back() == DREV_SAT) {
             drev_term v = drev_get_model_value(e.env, e.parse("(and (not p) (bvule x #x3))"));
+            ASSERT_FALSE(DREV_ERROR_TERM(v)) << name << ": " << e.message();
             EXPECT_TRUE(drev_term_is_true(e.env, v)) << name;
         }
         EXPECT_EQ(answers, (std::vector<int>{DREV_SAT, DREV_SAT, DREV_UNSAT, DREV_SAT})) << name;

@@ -457,6 +457,12 @@ bool LazyBVSolverInterface::model_values_equal(const Term *a, const Term *b)
     return va != nullptr && va == model_value(b, true);
 }
 
+bool LazyBVSolverInterface::model_values_differ(const Term *a, const Term *b)
+{
+    const Term *va = model_value(a, true), *vb = va ? model_value(b, true) : nullptr;
+    return vb != nullptr && va != vb;
+}
+
 bool LazyBVSolverInterface::is_alien_term(const Term *t)
 {
     switch (tm_->symbol_tag(t->get_symbol())) {

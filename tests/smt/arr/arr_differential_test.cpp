@@ -543,10 +543,11 @@ TEST(ArrDifferential, WriteLemmaReadsWithoutAutomaticReads)
     check_reduced(cases, std::size(cases), {"unsat\n", "unsat\n", "sat\n"});
 }
 
-// Known fault, not mended yet: lazy bit-vectors in bit-blasting mode 1 with
-// array lemmas made at partial checks answer unsat after a scope with a check
-// was popped (z3: sat); each setting without one of the three answers sat.
-TEST(ArrDifferential, DISABLED_LazyBitVectorsWithPartialArrayChecksAfterAPop)
+// Lazy bit-vectors with array lemmas made at partial checks answered unsat
+// after a scope with a check was popped (z3: sat): an interface equality the
+// check registered inside the scope kept its inner literal, whose variable
+// the pop had taken back and new atoms reused.
+TEST(ArrDifferential, LazyBitVectorsWithPartialArrayChecksAfterAPop)
 {
     const ReducedCase cases[] = {
         {"a constant array written at one index, after a popped check",
@@ -556,7 +557,9 @@ TEST(ArrDifferential, DISABLED_LazyBitVectorsWithPartialArrayChecksAfterAPop)
          " (distinct v (ite (= (select a #b100) v) #x9f710244 #x2cac6862))))"
          "(push 1)(check-sat)(pop 1)(assert (=> p (bvule #xdd110307 v)))(check-sat)\n",
          {"", "-o theory.bv.eager=false -o theory.bv.bit_blast_mode=1",
-          "-o theory.arr.check_on_approx=true -o theory.bv.eager=false -o theory.bv.bit_blast_mode=1"}},
+          "-o theory.arr.check_on_approx=true -o theory.bv.eager=false -o theory.bv.bit_blast_mode=0",
+          "-o theory.arr.check_on_approx=true -o theory.bv.eager=false -o theory.bv.bit_blast_mode=1",
+          "-o theory.arr.check_on_approx=true -o theory.bv.eager=false -o theory.bv.bit_blast_mode=2"}},
     };
     check_reduced(cases, std::size(cases), {"sat\nsat\n"});
 }

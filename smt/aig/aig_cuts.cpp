@@ -194,15 +194,40 @@ bool AigCut::filter_dominated(std::vector<AigCut> &cut_list) const
     return false;
 }
 
+namespace {
+
+// A lookup that does not insert: a missing entry reads as 0.
+template <class Value, class Map>
+Value value_or_zero(Map &map, const AigNode *n)
+{
+    const auto it = map.find(n);
+    return it != map.end() ? it->second : Value{};
+}
+
+} // namespace
+
+void AigManager::NodeMarks::start(std::uint64_t ids)
+{
+    if (++epoch == 0) {
+        // the stamps wrapped around: old ones could match again
+        std::fill(stamp.begin(), stamp.end(), 0);
+        epoch = 1;
+    }
+    if (stamp.size() < ids) {
+        stamp.resize(ids, 0);
+    }
+}
+
 void AigManager::count_references(std::vector<AigLiteral> &stack, AigLiteral root, ReferenceMap &references) const
 {
     references[aig_node(root)];
-    HashSet<const AigNode *> visited;
+    NodeMarks &visited = visited_;
+    visited.start(next_id_);
     stack.push_back(aig_positive(root));
     while (!stack.empty()) {
         const AigNode *n = aig_node(stack.back());
         stack.pop_back();
-        if (!visited.insert(n).second) {
+        if (!visited.mark(n)) {
             continue;
         }
         if (n->is_leaf()) {
@@ -218,8 +243,15 @@ void AigManager::count_references(std::vector<AigLiteral> &stack, AigLiteral roo
 void AigManager::select_best_cuts(std::vector<AigLiteral> &stack, AigLiteral root, CutMap &cut_map,
                                   ReferenceMap &references, const AigStructureLibrary &library) const
 {
-    HashMap<const AigNode *, std::uint32_t> cost;
-    auto costed = [&](const AigNode *n) { return cost.find(n) != cost.end(); };
+    costed_.start(next_id_);
+    if (cost_.size() < next_id_) {
+        cost_.resize(next_id_);
+    }
+    auto costed = [&](const AigNode *n) { return costed_.has(n); };
+    auto record = [&](const AigNode *n, std::uint32_t c) {
+        costed_.mark(n);
+        cost_[n->id] = CostedNode{c, value_or_zero<std::int32_t>(references, n)};
+    };
     stack.push_back(aig_positive(root));
     while (!stack.empty()) {
         const AigNode *n = aig_node(stack.back());
@@ -228,23 +260,24 @@ void AigManager::select_best_cuts(std::vector<AigLiteral> &stack, AigLiteral roo
             continue;
         }
         if (n->is_leaf()) {
-            cost[n] = 0;
+            record(n, 0);
             stack.pop_back();
             continue;
         }
-        CutList &cuts = cut_map[n];
+        const auto listed = cut_map.find(n);
+        CutList &cuts = listed != cut_map.end() ? listed->second : cut_map[n];
         if (cuts.size() <= 1) {
             // Already encoded by the client: it acts as a leaf.
-            cost[n] = 0;
+            record(n, 0);
             stack.pop_back();
             continue;
         }
-        const AigNode *c0 = aig_node(n->child0), *c1 = aig_node(n->child1);
-        if (!costed(c0) || !costed(c1)) {
-            if (!costed(c0)) {
+        const bool costed0 = costed(aig_node(n->child0)), costed1 = costed(aig_node(n->child1));
+        if (!costed0 || !costed1) {
+            if (!costed0) {
                 stack.push_back(aig_positive(n->child0));
             }
-            if (!costed(c1)) {
+            if (!costed1) {
                 stack.push_back(aig_positive(n->child1));
             }
             continue;
@@ -258,8 +291,11 @@ void AigManager::select_best_cuts(std::vector<AigLiteral> &stack, AigLiteral roo
                                             library.entry(static_cast<std::uint16_t>(~c.truth_table)).size());
             std::uint32_t refs = 0;
             for (int i = 0; i < c.size; ++i) {
-                const std::int32_t r = references[c.leaves[i]];
-                value += cost[c.leaves[i]] / static_cast<std::uint32_t>(r == 0 ? 1 : r);
+                const CostedNode leaf = costed(c.leaves[i])
+                                            ? cost_[c.leaves[i]->id]
+                                            : CostedNode{0, value_or_zero<std::int32_t>(references, c.leaves[i])};
+                const std::int32_t r = leaf.references;
+                value += leaf.cost / static_cast<std::uint32_t>(r == 0 ? 1 : r);
                 refs += static_cast<std::uint32_t>(r);
             }
             if (best == 0 || value < best_cost || (value == best_cost && refs > best_refs)) {
@@ -269,7 +305,7 @@ void AigManager::select_best_cuts(std::vector<AigLiteral> &stack, AigLiteral roo
             }
         }
         std::swap(cuts[0], cuts[best]);
-        cost[n] = best_cost;
+        record(n, best_cost);
         stack.pop_back();
     }
 }
@@ -277,12 +313,13 @@ void AigManager::select_best_cuts(std::vector<AigLiteral> &stack, AigLiteral roo
 void AigManager::collect_mapped_nodes(std::vector<AigLiteral> &stack, AigLiteral root, CutMap &cut_map,
                                       std::vector<const AigNode *> &result) const
 {
-    HashSet<const AigNode *> visited;
+    NodeMarks &visited = visited_;
+    visited.start(next_id_);
     stack.push_back(aig_positive(root));
     while (!stack.empty()) {
         const AigNode *n = aig_node(stack.back());
         stack.pop_back();
-        if (n->is_leaf() || !visited.insert(n).second) {
+        if (n->is_leaf() || !visited.mark(n)) {
             continue;
         }
         result.push_back(n);
@@ -304,20 +341,24 @@ void AigManager::load_structure_library(AigStructureLibrary &library) const
     for (int k = 0; k < 81; ++k) {
         code[static_cast<unsigned char>(aig_structure_alphabet[k])] = static_cast<std::uint8_t>(k);
     }
-    library.entries.clear();
-    library.entries.reserve(65600);
-    library.entries.emplace_back();
-    std::vector<std::uint8_t> current;
+    library.codes.clear();
+    library.starts.assign(1, 0);
+    library.starts.reserve(65600);
+    library.close_entry();
+    std::size_t open_codes = 0;
     for (const char *const *s = aig_structure_text; *s; ++s) {
         for (const char *p = *s; *p; ++p) {
             if (*p == ' ') {
-                library.entries.push_back(std::move(current));
-                current.clear();
+                library.close_entry();
+                open_codes = 0;
             } else {
-                current.push_back(code[static_cast<unsigned char>(*p)]);
+                library.codes.push_back(code[static_cast<unsigned char>(*p)]);
+                ++open_codes;
             }
         }
     }
+    // characters after the last blank belong to no entry
+    library.codes.resize(library.codes.size() - open_codes);
 }
 
 } // namespace drev

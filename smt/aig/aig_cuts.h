@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "smt/aig/aig_manager.h"
@@ -36,13 +37,36 @@ struct AigCut {
 
 // One entry per truth table: the cube codes 27·d0 + 9·d1 + 3·d2 + d3 of a
 // cover of that function (digit 2: leaf absent, 1: positive, 0: negative).
+//
+// The entries lie one after another in a single array (entry t is
+// codes[starts[t]] up to codes[starts[t + 1]]), so loading the library costs
+// two allocations rather than one per function.
 class AigStructureLibrary {
 public:
-    std::vector<std::vector<std::uint8_t>> entries;
+    std::vector<std::uint8_t> codes;
+    std::vector<std::uint32_t> starts{0};
 
-    const std::vector<std::uint8_t> &entry(std::uint16_t t) const { return entries[t]; }
-    std::size_t size() const { return entries.size(); }
+    std::span<const std::uint8_t> entry(std::uint16_t t) const
+    {
+        return {codes.data() + starts[t], codes.data() + starts[t + 1u]};
+    }
+    std::size_t size() const { return starts.size() - 1; }
+    // Closes the entry made of the codes appended since the last one.
+    void close_entry() { starts.push_back(static_cast<std::uint32_t>(codes.size())); }
 };
+
+// Empties a per-call table for the next call. One that grew past a large
+// cone is replaced instead, so that later calls do not walk its many buckets.
+template <class Table>
+Table &empty_for_reuse(Table &table)
+{
+    if (table.bucket_count() > 70000) {
+        Table().swap(table);
+    } else {
+        table.clear();
+    }
+    return table;
+}
 
 // The covers as stored text: a null-terminated list of strings over an
 // alphabet of 81 characters, one character per code, a blank closing each

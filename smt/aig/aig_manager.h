@@ -94,6 +94,33 @@ public:
     void set_structure_library(AigStructureLibrary *lib);
 
 private:
+    // The visited marks and the costs of the passes, indexed by node id (ids
+    // are dense: 1, 2, … in creation order). A mark or cost belongs to the
+    // current pass only when its stamp equals the pass's epoch, so starting a
+    // pass costs nothing per node and no pass hashes a node.
+    struct NodeMarks {
+        std::vector<std::uint32_t> stamp;
+        std::uint32_t epoch = 0;
+
+        void start(std::uint64_t ids);
+        bool has(const AigNode *n) const { return stamp[n->id] == epoch; }
+        // Marks the node; false when it was marked already.
+        bool mark(const AigNode *n)
+        {
+            if (stamp[n->id] == epoch) {
+                return false;
+            }
+            stamp[n->id] = epoch;
+            return true;
+        }
+    };
+    // A costed node's cost, with its reference count beside it so that
+    // rating a cut reads each leaf once.
+    struct CostedNode {
+        std::uint32_t cost;
+        std::int32_t references;
+    };
+
     AigLiteral find_or_create_node(AigLiteral child0, AigLiteral child1);
     AigLiteral find_or_create_and(AigLiteral a, AigLiteral b);
     void grow_table();
@@ -105,6 +132,9 @@ private:
     AigLiteral true_ = 0;
     AigLiteral false_ = 0;
     AigStructureLibrary *library_ = nullptr;
+    mutable NodeMarks visited_;
+    mutable NodeMarks costed_;
+    mutable std::vector<CostedNode> cost_;
 };
 
 } // namespace drev

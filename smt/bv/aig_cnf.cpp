@@ -2,6 +2,8 @@
 
 #include "smt/aig/aig_cuts.h"
 
+#include <optional>
+
 namespace drev::bv {
 
 namespace {
@@ -59,12 +61,37 @@ void super_gate_leaves(const CnfContext &ctx, const AigNode *n, const AigManager
     }
 }
 
+// The context's scratch tables, emptied (a large table is replaced rather
+// than emptied bucket by bucket), or `local` when the context has none.
+CnfScratch &scratch_of(CnfContext &ctx, std::optional<CnfScratch> &local)
+{
+    if (!ctx.scratch) {
+        return local.emplace();
+    }
+    CnfScratch &s = *ctx.scratch;
+    empty_for_reuse(s.references);
+    for (auto &entry : s.cuts) {
+        if (s.spare_lists.size() >= 4096) {
+            break;
+        }
+        s.spare_lists.push_back(std::move(entry.second));
+        s.spare_lists.back().clear();
+    }
+    empty_for_reuse(s.cuts);
+    s.stack.clear();
+    s.work.clear();
+    s.collected.clear();
+    return s;
+}
+
 } // namespace
 
 void tseitin_cnf(AigManager &aig, AigLiteral root, CnfContext &ctx)
 {
-    std::vector<AigLiteral> stack, work, leaves;
-    AigManager::ReferenceMap refs;
+    std::optional<CnfScratch> local;
+    CnfScratch &scratch = scratch_of(ctx, local);
+    std::vector<AigLiteral> &stack = scratch.stack, &work = scratch.work, leaves;
+    AigManager::ReferenceMap &refs = scratch.references;
     aig.count_references(stack, root, refs);
     stack.push_back(root);
     while (!stack.empty()) {
@@ -115,35 +142,47 @@ std::size_t cut_limit(std::size_t nodes)
 }
 
 void enumerate_cuts(const AigManager &aig, AigLiteral root, const CnfContext &ctx, std::size_t limit,
-                    AigManager::CutMap &cuts)
+                    AigManager::CutMap &cuts, std::vector<AigManager::CutList> &spare)
 {
+    // an empty list, with the storage of a spare one when there is one
+    auto new_list = [&] {
+        AigManager::CutList list;
+        if (!spare.empty()) {
+            list.swap(spare.back());
+            spare.pop_back();
+        }
+        return list;
+    };
     const AigNode *constant = aig_node(aig.true_literal());
     AigCut constant_cut;
     constant_cut.truth_table = 0xFFFF;
     cuts[constant] = {constant_cut};
     std::vector<const AigNode *> stack{aig_node(root)};
-    auto has_list = [&](const AigNode *n) { return cuts.find(n) != cuts.end(); };
     while (!stack.empty()) {
         const AigNode *n = stack.back();
-        if (has_list(n)) {
+        if (cuts.contains(n)) {
             stack.pop_back();
             continue;
         }
         if (n->is_leaf() || mapped(ctx, n)) {
-            cuts[n] = {AigCut::trivial(n)};
+            AigManager::CutList &list = cuts.emplace(n, new_list()).first->second;
+            list.push_back(AigCut::trivial(n));
             stack.pop_back();
             continue;
         }
         const AigNode *n0 = aig_node(n->child0), *n1 = aig_node(n->child1);
-        if (!has_list(n0) || !has_list(n1)) {
-            if (!has_list(n0)) stack.push_back(n0);
-            if (!has_list(n1)) stack.push_back(n1);
+        const auto i0 = cuts.find(n0), i1 = cuts.find(n1);
+        if (i0 == cuts.end() || i1 == cuts.end()) {
+            if (i0 == cuts.end()) stack.push_back(n0);
+            if (i1 == cuts.end()) stack.push_back(n1);
             continue;
         }
         stack.pop_back();
-        AigManager::CutList list{AigCut::trivial(n)};
-        // The children's lists are copied: inserting n's list may move them.
-        const AigManager::CutList l0 = cuts[n0], l1 = cuts[n1];
+        AigManager::CutList list = new_list();
+        list.push_back(AigCut::trivial(n));
+        // Entries of the map never move, so the children's lists are read in
+        // place while n's list is inserted.
+        const AigManager::CutList &l0 = i0->second, &l1 = i1->second;
         for (const AigCut &c0 : l0) {
             for (const AigCut &c1 : l1) {
                 if (list.size() >= limit) break;
@@ -158,7 +197,7 @@ void enumerate_cuts(const AigManager &aig, AigLiteral root, const CnfContext &ct
             }
             if (list.size() >= limit) break;
         }
-        cuts[n] = std::move(list);
+        cuts.emplace(n, std::move(list));
     }
 }
 
@@ -172,13 +211,15 @@ void cut_cnf(AigManager &aig, AigLiteral root, CnfContext &ctx)
         aig.set_structure_library(lib);
     }
     const AigStructureLibrary &lib = *aig.structure_library();
-    std::vector<AigLiteral> stack;
-    AigManager::ReferenceMap refs;
+    std::optional<CnfScratch> local;
+    CnfScratch &scratch = scratch_of(ctx, local);
+    std::vector<AigLiteral> &stack = scratch.stack;
+    AigManager::ReferenceMap &refs = scratch.references;
     aig.count_references(stack, root, refs);
-    AigManager::CutMap cuts;
-    enumerate_cuts(aig, root, ctx, cut_limit(refs.size()), cuts);
+    AigManager::CutMap &cuts = scratch.cuts;
+    enumerate_cuts(aig, root, ctx, cut_limit(refs.size()), cuts, scratch.spare_lists);
     aig.select_best_cuts(stack, root, cuts, refs, lib);
-    std::vector<const AigNode *> collected;
+    std::vector<const AigNode *> &collected = scratch.collected;
     aig.collect_mapped_nodes(stack, root, cuts, collected);
 
     ClauseSink &sink = *ctx.sink;

@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "smt/aig/aig_cuts.h"
 #include "smt/aig/aig_manager.h"
 #include "smt/bv/clause_sink.h"
 #include "smt/terms/term_manager.h"
@@ -15,6 +16,20 @@
 namespace drev::bv {
 
 using AigNodeLiteralMap = HashMap<const AigNode *, int>;
+
+// The per-call tables of the generators, kept by a client that converts
+// many roots so that each call empties them instead of building them anew.
+// Only storage carries over from one call to the next, never contents.
+struct CnfScratch {
+    std::vector<AigLiteral> stack;
+    std::vector<AigLiteral> work;
+    AigManager::ReferenceMap references;
+    AigManager::CutMap cuts;
+    std::vector<const AigNode *> collected;
+    // Emptied cut lists of earlier calls, reused with their storage (a
+    // bounded number, so one large cone does not pin its memory).
+    std::vector<AigManager::CutList> spare_lists;
+};
 
 struct CnfContext {
     TermManager *tm;
@@ -28,6 +43,8 @@ struct CnfContext {
     // When set, this node receives this literal instead of a new variable.
     const AigNode *preset_node = nullptr;
     int preset_literal = 0;
+    // Reused tables, or none (the generator then uses its own).
+    CnfScratch *scratch = nullptr;
 };
 
 // The root must not be a constant literal.

@@ -250,6 +250,7 @@ void AigWordClausifier::convert(AigLiteral root, ClauseSink &sink, const AigNode
     CnfContext ctx{&tm_, &sink, &literal_map_, scopes_.empty() ? nullptr : &scopes_.back()};
     ctx.preset_node = preset_node;
     ctx.preset_literal = preset_literal;
+    ctx.scratch = &cnf_scratch_;
     if (structural_cnf_) {
         cut_cnf(aig_, root, ctx);
     } else {

@@ -150,6 +150,7 @@ private:
     TerminationTest *termination_ = nullptr;
     BitStore<AigLiteral> store_;
     AigNodeLiteralMap literal_map_;
+    CnfScratch cnf_scratch_;
     std::vector<std::vector<const AigNode *>> scopes_;
     HookTable<HookFn> hooks_;
     bool fp_enabled_ = false;

@@ -25,6 +25,16 @@ class EagerClauseSink : public DpllClauseSink {
 public:
     explicit EagerClauseSink(DpllSolver &engine) : DpllClauseSink(engine) {}
 
+    // Bits stay in the engine's clause set: their values are read during the
+    // search (interface equalities, model comparisons) and for the model,
+    // and an eliminated variable has no value on the trail.
+    int new_variable() override
+    {
+        const int v = engine_.new_var();
+        engine_.set_frozen(v, true);
+        return v + 2;
+    }
+
     // The engine's own variable of a Boolean atom (made on first request),
     // unless term lookup is switched off.
     bool get_term_variable(const Term *t, int &literal) override;

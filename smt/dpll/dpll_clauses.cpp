@@ -105,6 +105,7 @@ Clause *DpllSolver::add_clause(std::vector<Lit> &lits, bool theory, bool ghost)
         log(3) << "adding clause (size " << lits.size() << "): ";
         write_lits(log(3, false), lits) << "\n";
     }
+    if (decision_level() > base_level() && drop_repeats(lits)) return nullptr;
     if (!bt_points_.empty()) lits.push_back(neg(bt_points_.back()));
     Clause *stored = nullptr;
     bool ext = prep_ != nullptr;
@@ -148,6 +149,21 @@ Clause *DpllSolver::add_clause(std::vector<Lit> &lits, bool theory, bool ghost)
         if (prep_) prep_->clause_added(stored);
     }
     return stored;
+}
+
+// A clause taken during the search keeps its literals as given, and the
+// watches, the settling of pending clauses and the preprocessor's
+// subsumption all count literals as distinct variables: a repeated literal
+// is dropped, and a clause with a literal and its negation (true whatever
+// the assignment) is not stored at all, as at the base level. A tautology
+// kept would let subsumption remove a literal from another clause.
+bool DpllSolver::drop_repeats(std::vector<Lit> &lits)
+{
+    std::sort(lits.begin(), lits.end());
+    lits.erase(std::unique(lits.begin(), lits.end()), lits.end());
+    for (size_t i = 1; i < lits.size(); ++i)
+        if (lits[i] == neg(lits[i - 1])) return true;
+    return false;
 }
 
 bool DpllSolver::add_clause_at_base(std::vector<Lit> &lits, Clause *&stored, bool simplify)
@@ -462,6 +478,27 @@ void DpllSolver::remove_satisfied(std::vector<Clause *> &list, int v)
         if (!remove_clause(c, false)) list[j++] = c;
     }
     list.resize(j);
+}
+
+// A clause over an eliminated variable leaves that variable's stored clauses
+// out of the search while the variable may take a value from the new clause
+// (or none, since it is never decided), and the model extension then sets it
+// from the stored clauses alone: the new clause could end up false, or the
+// answer wrong because the resolvents with it are missing. Such clauses come
+// as theory lemmas and also through add_clause during a check (the eager
+// bit-vector solver's definitions); in both cases the search goes back to
+// the base level and the preprocessor restores or eliminates again what they
+// touch before the search goes on.
+bool DpllSolver::settle_eliminated_vars()
+{
+    if (!prep_ || !prep_->window_open() || decision_level() < base_level()) return true;
+    if (!pending_.empty() && !process_pending()) return false;
+    backtrack_to_level(base_level());
+    if (!prep_->lemma_follow_up()) {
+        preprocessor_conflict();
+        return false;
+    }
+    return true;
 }
 
 void DpllSolver::preprocessor_conflict()

@@ -321,6 +321,7 @@ int DpllSolver::search_until_restart()
             return 2;
         }
         if (!pending_.empty() && !process_pending()) return 1;
+        if (!settle_eliminated_vars()) return 1;
         if (Clause *confl = propagate()) {
             if (log_visible(3)) log(3) << "boolean conflict: " << *confl << "\n";
             if (!analyze_conflict(confl)) return 1;
@@ -417,6 +418,8 @@ int DpllSolver::search_until_restart()
         if (lr == 1) return 1;
         if (lr == 0) continue;
         if (assign_implied_literals()) continue;
+        // a clause of the last check names an eliminated variable
+        if (prep_ && prep_->window_open()) continue;
         if (allsat_mode_) {
             if (minimize_allsat_model()) continue;
             return 1;

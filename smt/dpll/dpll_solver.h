@@ -146,8 +146,14 @@ public:
     void enqueue(Lit p, Clause *reason);
     void new_decision_level();
     bool add_clause_at_base(std::vector<Lit> &lits, Clause *&stored, bool simplify);
+    // sorts the literals and drops repeated ones; true for a tautology
+    static bool drop_repeats(std::vector<Lit> &lits);
     bool process_pending();
     int settle_pending_in_place();
+    // Brings back or eliminates again the variables that clauses added since
+    // the last run name although the preprocessor had eliminated them;
+    // false when the clause set is unsatisfiable.
+    bool settle_eliminated_vars();
     bool simplify_db();
     int reduce_db();
     bool remove_clause(Clause *c, bool tell);

@@ -280,14 +280,7 @@ int DpllSolver::add_theory_lemmas()
     }
     if (ghost_backjump_ >= 0 && ghost_backjump_ < decision_level())
         backtrack_to_level(ghost_backjump_);
-    if (any && prep_ && prep_->window_open()) {
-        if (!pending_.empty() && !process_pending()) return 1;
-        backtrack_to_level(base_level());
-        if (!prep_->lemma_follow_up()) {
-            preprocessor_conflict();
-            return 1;
-        }
-    }
+    if (any && !settle_eliminated_vars()) return 1;
     if (max_learnts_ < uint64_t(max_learnts_formula())) max_learnts_ = uint64_t(max_learnts_formula());
     return any ? 0 : 2;
 }

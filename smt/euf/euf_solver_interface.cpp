@@ -117,6 +117,7 @@ void EufSolverInterface::retract_atom(const Term *atom)
     if (!egraph_->has_node(atom)) return;
     if (Logger &lg = log(4, "EUF"); lg.is_visible()) lg << "retract_atom: " << term_to_string(atom) << endl;
     egraph_->retract_term(atom);
+    pending_.forget([atom](TLit l) { return tlit_atom(l) == atom; });
 }
 
 void EufSolverInterface::new_decision_level()
@@ -137,7 +138,7 @@ void EufSolverInterface::backtrack(unsigned level)
         }
     }
     drop_implied_above(level);
-    pending_.clear();
+    pending_.backtrack(level);
 }
 
 void EufSolverInterface::push()
@@ -158,7 +159,7 @@ void EufSolverInterface::pop()
 bool EufSolverInterface::assume_literal(TLit lit)
 {
     if (Logger &lg = log(4, "EUF"); lg.is_visible()) lg << "assume lit: " << (tlit_negated(lit) ? "!" : "") << term_to_string(tlit_atom(lit)) << endl;
-    pending_.push_back(lit);
+    pending_.push(lit, decision_level_);
     auto it = interface_eqs_.find(make_tlit(tlit_atom(lit), false));
     if (it != interface_eqs_.end()) {
         TheoryEq::destroy(it->second);
@@ -171,13 +172,22 @@ bool EufSolverInterface::assume_theory_eq(const TheoryEq &eq)
 {
     const Term *e = make_interface_equality(tm_, eq.lhs, eq.rhs);
     if (Logger &lg = log(4, "EUF"); lg.is_visible()) lg << "assume eq: " << term_to_string(e) << endl;
-    if (egraph_->has_node(e)) return true;
-    egraph_->add_term(e);
     TLit key = make_tlit(e, false);
     auto it = interface_eqs_.find(key);
+    if (egraph_->has_node(e)) {
+        // an atom of the engine's: its literal reaches the e-graph itself
+        if (it == interface_eqs_.end()) return true;
+        // The node of an equality received before stays after a backtrack
+        // has undone its assertion; received again, it is asserted again
+        // unless its sides are already one class.
+        const Term *ra = egraph_->find_representative(eq.lhs), *rb = egraph_->find_representative(eq.rhs);
+        if (ra && ra == rb) return true;
+    } else {
+        egraph_->add_term(e);
+    }
     if (it != interface_eqs_.end()) TheoryEq::destroy(it->second);
     interface_eqs_[key] = eq.clone();
-    pending_.push_back(key);
+    pending_.push(key, decision_level_);
     return true;
 }
 
@@ -186,12 +196,12 @@ bool EufSolverInterface::check(bool approx)
     if (!pending_.empty() && termination_) termination_->check();
     bool ok = egraph_->is_consistent();
     while (!pending_.empty() && ok) {
-        TLit l = pending_.front();
+        const TLit l = pending_.front();
         const Term *atom = tlit_atom(l);
         if (Logger &lg = log(4, "EUF"); lg.is_visible()) lg << "assume: " << (tlit_negated(l) ? "!" : "") << term_to_string(atom) << endl;
         if (!egraph_->has_node(atom)) egraph_->add_term(atom);
         egraph_->assert_atom(atom, !tlit_negated(l));
-        pending_.pop_front();
+        pending_.pop_front(decision_level_);
         ok = egraph_->is_consistent();
     }
     log(4, "EUF") << "check(" << approx << "): " << ok << endl;

@@ -3,12 +3,12 @@
 // expansion.
 #pragma once
 
-#include <deque>
 #include <memory>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
+#include "smt/dpll/assumption_queue.h"
 #include "smt/dpll/theory_solver.h"
 #include "smt/euf/egraph.h"
 #include "smt/utils/configuration.h"
@@ -107,7 +107,8 @@ private:
     ImpliedExplanation *find_implied(const Term *atom);
     void drop_implied_above(uint32_t level);
     void drop_all_implied();
-    std::deque<TLit> pending_;
+    // literals and equalities assumed and not yet asserted in the e-graph
+    AssumptionQueue<TLit> pending_;
     std::unordered_map<TLit, TheoryEq *> interface_eqs_;
     std::unordered_map<const Term *, const Term *> model_values_;
     std::unordered_map<const Term *, std::vector<const Term *>> class_members_;

@@ -42,6 +42,7 @@ LaSolverInterface::~LaSolverInterface()
     }
     simplex.reset();
     for (auto &[i, e] : eq_of_constraint) TheoryEq::destroy(e);
+    for (auto &[e, level] : early_eqs) TheoryEq::destroy(e);
     if (eq_conflict) TheoryEq::destroy(eq_conflict);
 }
 
@@ -173,6 +174,15 @@ std::pair<bool, bool> LaSolverInterface::tell_atom(const Term *atom)
         }
     }
     if (is_eq) eq_pairs[ordered(atom->get_arg(0), atom->get_arg(1))] = 0;
+    if (has_alien && !early_eqs.empty()) {
+        std::vector<std::pair<TheoryEq *, uint32_t>> early;
+        early.swap(early_eqs);
+        for (auto &[eq, level] : early) {
+            // a conflict shows at the next check
+            take_theory_eq(*eq, level);
+            TheoryEq::destroy(eq);
+        }
+    }
     return {true, true};
 }
 
@@ -198,8 +208,7 @@ void LaSolverInterface::retract_constraints_after(int32_t i)
 
 void LaSolverInterface::forget_queued(int32_t first)
 {
-    std::erase_if(pending, [first](const Queued &q) { return q.id >= first; });
-    std::erase_if(late_assertions, [first](const LateAssertion &a) { return a.id >= first; });
+    pending.forget([first](int32_t id) { return id >= first; });
 }
 
 void LaSolverInterface::retract_atom(const Term *atom)
@@ -303,17 +312,9 @@ void LaSolverInterface::backtrack(unsigned level)
         asserted_count = level_counts.back();
         level_counts.pop_back();
     }
-    // What was assumed at a kept level stays assumed: a queued constraint is
-    // dropped only with its level, and one asserted above its level is
-    // queued again (an equality from another theory is told only once).
-    std::vector<Queued> again;
-    while (!late_assertions.empty() && late_assertions.back().asserted_at > level) {
-        const LateAssertion &a = late_assertions.back();
-        if (a.assumed_at <= level) again.push_back({a.id, a.assumed_at});
-        late_assertions.pop_back();
-    }
-    while (!pending.empty() && pending.back().level > level) pending.pop_back();
-    for (const Queued &q : again) pending.push_front(q);
+    // what was assumed at a kept level stays assumed (an equality from
+    // another theory is told only once)
+    pending.backtrack(level);
     while (delayed_levels > level && delayed_levels > 0) {
         while (!delayed.empty()) {
             const int32_t e = delayed.back();
@@ -325,6 +326,10 @@ void LaSolverInterface::backtrack(unsigned level)
     if (eq_conflict) {
         TheoryEq::destroy(eq_conflict);
         eq_conflict = nullptr;
+    }
+    while (!early_eqs.empty() && early_eqs.back().second > level) {
+        TheoryEq::destroy(early_eqs.back().first);
+        early_eqs.pop_back();
     }
 }
 
@@ -356,25 +361,33 @@ bool LaSolverInterface::assume_literal(TLit lit)
     return true;
 }
 
-void LaSolverInterface::enqueue(int32_t id, bool alien_eq)
+void LaSolverInterface::enqueue(int32_t id, bool alien_eq, uint32_t level)
 {
     if (deferred) {
         pending_assertions.push_back(id);
     } else if (alien_eq) {
         delayed.push_back(id);
     } else {
-        pending.push_back({id, decision_level()});
+        pending.push(id, std::min(level, decision_level()));
     }
 }
 
 bool LaSolverInterface::assume_theory_eq(const TheoryEq &eq)
 {
-    if (!has_alien) return true;
+    if (!has_alien) {
+        if (is_arith_type(eq_lhs(eq)->get_type())) early_eqs.push_back({eq.clone(), decision_level()});
+        return true;
+    }
+    return take_theory_eq(eq, decision_level());
+}
+
+bool LaSolverInterface::take_theory_eq(const TheoryEq &eq, uint32_t level)
+{
     if (simplex->is_inconsistent()) return false;
     const Term *t1 = eq_lhs(eq), *t2 = eq_rhs(eq);
     auto pit = eq_pairs.find(ordered(t1, t2));
     if (pit != eq_pairs.end()) {
-        if (pit->second & 1) enqueue(static_cast<int32_t>(pit->second >> 1), config.delay_alien);
+        if (pit->second & 1) enqueue(static_cast<int32_t>(pit->second >> 1), config.delay_alien, level);
         return true;
     }
     if (!is_arith_type(t1->get_type())) return true;
@@ -396,7 +409,7 @@ bool LaSolverInterface::assume_theory_eq(const TheoryEq &eq)
     simplex->set_internal_flag(i, true);
     ensure_int_solver();
     if (int_solver) int_solver->add_constraint(i, c);
-    enqueue(i, config.delay_alien);
+    enqueue(i, config.delay_alien, level);
     return true;
 }
 

@@ -34,10 +34,9 @@ bool LaSolverInterface::check(bool partial)
     if (eq_conflict) return false;
     bool ok = true;
     while (!pending.empty() && ok) {
-        const auto [i, assumed_at] = pending.front();
+        const int32_t i = pending.front();
         ok = assert_one(i);
-        pending.pop_front();
-        if (assumed_at < decision_level()) late_assertions.push_back({i, assumed_at, decision_level()});
+        pending.pop_front(decision_level());
         if (int_solver) int_solver->notify_asserted(i);
     }
     int32_t temporary = 0;
@@ -155,8 +154,13 @@ void LaSolverInterface::explain_constraint(int32_t j, std::vector<TLit> &out, pr
             }
             return;
         }
+        // Its source no longer holds it, and no literal on the trail stands
+        // for it: citing anything else would make an unsound clause.
+        throw error("can't explain the equality " + it->second->to_string() + " received from another theory");
     }
-    out.push_back(mapper.term_of_constraint(j));
+    const TLit l = mapper.term_of_constraint(j);
+    if (l == tlit_Undef) throw error("constraint " + std::to_string(j) + " has no literal to explain it");
+    out.push_back(l);
 }
 
 void LaSolverInterface::get_conflict(std::vector<TLit> &out)

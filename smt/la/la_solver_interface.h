@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "smt/dpll/assumption_queue.h"
 #include "smt/dpll/theory_solver.h"
 #include "smt/la/laz_solver.h"
 #include "smt/la/simplex.h"
@@ -106,7 +107,9 @@ private:
     bool assert_one(int32_t id);
     uint32_t decision_level() const { return static_cast<uint32_t>(level_counts.size() + euf_levels); }
     // Queues constraint id as assumed now, where assumptions of its kind go.
-    void enqueue(int32_t id, bool alien_eq);
+    void enqueue(int32_t id, bool alien_eq, uint32_t level = UINT32_MAX);
+    // Takes an equality from another theory, assumed at the given level.
+    bool take_theory_eq(const TheoryEq &eq, uint32_t level);
     // Drops the queued and late constraints whose ids start at first (they
     // are being released).
     void forget_queued(int32_t first);
@@ -131,21 +134,8 @@ private:
     bool last_check_sat = true;
     std::unordered_map<int32_t, Explanation> explanations;
     int32_t last_implied = 0;
-    // Constraints assumed and not yet asserted, with the decision level at
-    // which each was assumed: a backtrack keeps those of the levels it keeps.
-    struct Queued {
-        int32_t id;
-        uint32_t level;
-    };
-    std::deque<Queued> pending;
-    // Constraints asserted at a decision level above the one they were
-    // assumed at (a backtrack that keeps their own level asserts them again),
-    // oldest first.
-    struct LateAssertion {
-        int32_t id;
-        uint32_t assumed_at, asserted_at;
-    };
-    std::vector<LateAssertion> late_assertions;
+    // constraints assumed and not yet asserted
+    AssumptionQueue<int32_t> pending;
     std::deque<int32_t> delayed;
     std::vector<std::pair<const Term *, int32_t>> told_atoms;
     // Equalities whose split lemma is still to be handed out.
@@ -156,6 +146,10 @@ private:
     std::unordered_map<TermPair, uint64_t, PairHash> eq_pairs;
     std::unordered_map<int32_t, TheoryEq *> eq_of_constraint;
     TheoryEq *eq_conflict = nullptr;
+    // Equalities received while no constraint had an alien term, with their
+    // levels: taken once one has (their terms may be shared by then, and the
+    // other theory tells an equality only once).
+    std::vector<std::pair<TheoryEq *, uint32_t>> early_eqs;
     bool has_alien = false;
     int32_t alien_constraint = -1;
     uint64_t delayed_levels = 0;

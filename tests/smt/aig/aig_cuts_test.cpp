@@ -276,3 +276,59 @@ TEST(AigManager, SelectPrefersCheaperCover)
     m.select_best_cuts(stack, root, cuts, refs, lib);
     EXPECT_EQ(cuts[aig_node(root)][0].truth_table, 0x8888);
 }
+
+// The passes keep their visited marks and costs in the manager between
+// calls. Passes run one after another over overlapping cones of one manager
+// must give what a single run gives on a fresh copy of the graph: the same
+// reference counts, chosen cuts and collected nodes (compared by node id).
+TEST(AigManager, RepeatedPassesMatchAFreshManager)
+{
+    auto build = [](AigManager &m, std::vector<AigLiteral> &pool) {
+        std::mt19937 rng(11);
+        for (int i = 1; i <= 8; ++i) pool.push_back(m.make_input(i));
+        for (int i = 0; i < 300; ++i) {
+            const AigLiteral a = pool[rng() % pool.size()], b = pool[rng() % pool.size()];
+            pool.push_back(m.make_and((rng() & 1) ? aig_not(a) : a, (rng() & 1) ? aig_not(b) : b));
+        }
+    };
+    struct Outcome {
+        std::map<std::uint64_t, std::int32_t> references;
+        std::vector<std::pair<std::uint64_t, std::vector<std::uint64_t>>> chosen;
+        std::uint16_t root_table = 0;
+    };
+    auto run = [](AigManager &m, AigLiteral root) {
+        Outcome out;
+        std::vector<AigLiteral> stack;
+        AigManager::ReferenceMap refs;
+        m.count_references(stack, root, refs);
+        for (const auto &entry : refs) out.references[entry.first->id] = entry.second;
+        AigManager::CutMap cuts;
+        enumerate_cuts(m, root, cuts, 10);
+        m.select_best_cuts(stack, root, cuts, refs, library());
+        std::vector<const AigNode *> mapped;
+        m.collect_mapped_nodes(stack, root, cuts, mapped);
+        for (const AigNode *n : mapped) {
+            std::vector<std::uint64_t> leaves;
+            const AigCut &first = cuts[n][0];
+            for (int i = 0; i < first.size; ++i) leaves.push_back(first.leaves[i]->id);
+            out.chosen.emplace_back(n->id, leaves);
+        }
+        if (!mapped.empty()) out.root_table = cuts[mapped.front()][0].truth_table;
+        return out;
+    };
+    AigManager shared;
+    std::vector<AigLiteral> pool;
+    build(shared, pool);
+    for (std::size_t k = pool.size() - 1; k > pool.size() - 40; k -= 3) {
+        if (aig_node(pool[k])->is_leaf()) continue;
+        AigManager fresh;
+        std::vector<AigLiteral> fresh_pool;
+        build(fresh, fresh_pool);
+        const Outcome expected = run(fresh, fresh_pool[k]);
+        const Outcome got = run(shared, pool[k]);
+        ASSERT_FALSE(expected.chosen.empty());
+        EXPECT_EQ(got.references, expected.references) << "root " << k;
+        EXPECT_EQ(got.chosen, expected.chosen) << "root " << k;
+        EXPECT_EQ(got.root_table, expected.root_table) << "root " << k;
+    }
+}

@@ -207,6 +207,27 @@ TEST(ArrDifferential, BitVectorArraysAgreeWithZ3AndModelsHold)
     differential("ABV1", seeds, settings, true);
 }
 
+// The same scripts with the engine's clause preprocessor at work: the eager
+// bit-vector solver hands the bits of atoms that lemmas create to the engine
+// in the middle of the search, over variables it may have eliminated.
+TEST(ArrDifferential, BitVectorArraysWithClausePreprocessing)
+{
+    // three settings by default, five and more scripts with KORLIX_SLOW=1
+    const bool slow = std::getenv("KORLIX_SLOW") != nullptr;
+    std::vector<std::string> settings = {
+        "-o dpll.preprocessor.mode=1 -o theory.bv.bit_blast_mode=0",
+        "-o dpll.preprocessor.mode=2 -o theory.bv.bit_blast_mode=2",
+        "-o dpll.preprocessor.mode=2 -o dpll.preprocessor.try_reelimination=false",
+    };
+    if (slow) {
+        settings.push_back("-o dpll.preprocessor.mode=2 -o theory.bv.bit_blast_mode=0 -o theory.arr.mode=1");
+        settings.push_back("-o dpll.preprocessor.mode=1 -o theory.bv.bit_blast_mode=2 -o theory.arr.lazy_lemmas=false");
+    }
+    const unsigned seeds = slow ? 40 : 8;
+    differential("ABV", seeds, settings, true);
+    differential("ABV1", seeds, settings, true);
+}
+
 // Small scripts whose answer turns on one lemma family; each is judged by z3
 // as well, so a wrong expectation here cannot hide a wrong verdict.
 TEST(ArrDifferential, OneLemmaFamilyEach)

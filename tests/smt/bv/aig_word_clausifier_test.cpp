@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <map>
+#include <random>
 #include <set>
 #include <sstream>
 #include <unistd.h>
@@ -457,5 +458,62 @@ TEST(BitBlasting, IdentitiesJudgedByPicosat)
             const std::uint64_t a = word(x), b = word(y);
             EXPECT_FALSE(k.holds(a, b)) << term_head_to_string(k.atom) << " x=" << a << " y=" << b;
         }
+    }
+}
+
+// A clausifier converts one root per asserted atom and keeps the generators'
+// per-call tables between conversions. Converting a sequence of overlapping
+// roots through those reused tables must emit exactly the clauses and output
+// literals of conversions with fresh tables, also after a cone large enough
+// that the tables are replaced rather than emptied.
+TEST(AigCnf, ReusedTablesGiveTheClausesOfFreshOnes)
+{
+    AigManager m;
+    std::vector<AigLiteral> nodes;
+    for (int i = 0; i < 24; ++i) {
+        nodes.push_back(m.make_input(2 + i));
+    }
+    std::mt19937 rng(7);
+    auto pick = [&](std::size_t from) {
+        const AigLiteral l = nodes[from + rng() % (nodes.size() - from)];
+        return rng() % 2 ? aig_not(l) : l;
+    };
+    for (int i = 0; i < 400; ++i) {
+        const AigLiteral a = pick(0), b = pick(0);
+        const AigLiteral n = m.make_and(a, b);
+        if (!aig_node(n)->is_leaf()) {
+            nodes.push_back(n);
+        }
+    }
+    std::vector<AigLiteral> roots;
+    for (int i = 0; i < 30; ++i) {
+        roots.push_back(pick(24));
+    }
+    // a long chain over the inputs: its cone fills the tables past the size
+    // at which they are replaced
+    AigLiteral chain = nodes[0];
+    for (int i = 0; i < 60000; ++i) {
+        chain = m.make_and(aig_not(chain), aig_iff(m, nodes[i % 24], nodes[(i * 7 + 3) % 24]));
+    }
+    ASSERT_GT(m.node_count(), 60000u);
+    roots.push_back(chain);
+    for (int i = 0; i < 30; ++i) {
+        roots.push_back(pick(24));
+    }
+    TermManager tm;
+    for (auto convert : {&tseitin_cnf, &cut_cnf}) {
+        RecordingSink fresh_sink, reused_sink;
+        AigNodeLiteralMap fresh_map, reused_map;
+        CnfScratch scratch;
+        for (std::size_t i = 0; i < roots.size(); ++i) {
+            CnfContext fresh{&tm, &fresh_sink, &fresh_map, nullptr};
+            CnfContext reused{&tm, &reused_sink, &reused_map, nullptr};
+            reused.scratch = &scratch;
+            convert(m, roots[i], fresh);
+            convert(m, roots[i], reused);
+            ASSERT_EQ(reused.output, fresh.output) << "root " << i;
+            ASSERT_EQ(reused_sink.clauses, fresh_sink.clauses) << "root " << i;
+        }
+        EXPECT_EQ(reused_map.size(), fresh_map.size());
     }
 }

@@ -233,6 +233,21 @@ TEST(DpllSearchClauses, AnswersAgreeWithPicosatAndModelsHoldEveryClause)
         {"proofs", [](drev::Configuration &c) { c.proof_generation = true; }, false},
         {"ghost-filtering", [](drev::Configuration &c) { c.dpll.ghost_filtering = true; }, false},
         {"under-a-backtrack-point", [](drev::Configuration &) {}, true},
+        // the preprocessor may have eliminated a variable that an arriving
+        // clause names: it must come back (or be eliminated again with the
+        // new clause) before the search goes on
+        {"preprocessor-once", [](drev::Configuration &c) { c.dpll.preprocessor.mode = 1; }, false},
+        {"preprocessor-always", [](drev::Configuration &c) { c.dpll.preprocessor.mode = 2; }, false},
+        {"preprocessor-always-restoring", [](drev::Configuration &c) {
+             c.dpll.preprocessor.mode = 2;
+             c.dpll.preprocessor.try_reelimination = false;
+         }, false},
+        {"preprocessor-always-unlimited", [](drev::Configuration &c) {
+             c.dpll.preprocessor.mode = 2;
+             c.dpll.preprocessor.clause_size_limit = 0;
+             c.dpll.preprocessor.elimination_grow_limit = 4;
+         }, false},
+        {"preprocessor-under-a-backtrack-point", [](drev::Configuration &c) { c.dpll.preprocessor.mode = 2; }, true},
     };
     int sat = 0, unsat = 0;
     for (unsigned seed = 1; seed <= 60; ++seed) {

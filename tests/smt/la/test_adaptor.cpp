@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <random>
+#include <set>
 
 #include "adaptor_fixture.h"
 #include "la_test_util.h"
@@ -273,6 +274,40 @@ TEST_F(AdaptorFixture, FlushSkipsSplitsOfPositiveEqualities)
     cfg.theory.la.detect_euf_fragment = false;
 }
 
+namespace {
+// f(x) and f(y) over real variables x and y, with f(x) <= 0 and 1 <= f(y):
+// inconsistent exactly when f(x) = f(y) is known
+struct ApartReads {
+    const Term *x, *y, *fx, *fy, *low, *high;
+    explicit ApartReads(AdaptorFixture &t)
+    {
+        TermManager &tm = t.tm;
+        x = t.var("x", tm.get_real_type());
+        y = t.var("y", tm.get_real_type());
+        const Symbol *f = tm.make_symbol("f", tm.make_function_type({tm.get_real_type()}, tm.get_real_type()));
+        std::vector<const Term *> ax{x}, ay{y};
+        fx = tm.make_uninterpreted_function(f, ax);
+        fy = tm.make_uninterpreted_function(f, ay);
+        low = tm.make_leq(fx, t.num(0));
+        high = tm.make_leq(t.num(1), fy);
+    }
+};
+// An equality from another theory explained by one literal (as the
+// equality solver would explain f(x) = f(y) by x = y), or no longer at all.
+struct Derived : TheoryEq {
+    Derived(const Term *a, const Term *b, TLit w, bool can) : TheoryEq(a, b), why(w), can(can) {}
+    bool explain(std::vector<TLit> &out, proof::Proof **) const override
+    {
+        if (!can) return false;
+        out.assign(1, why);
+        return true;
+    }
+    TheoryEq *clone() const override { return new Derived(lhs, rhs, why, can); }
+    TLit why;
+    bool can;
+};
+} // namespace
+
 // A constraint assumed at one decision level stays assumed for as long as
 // that level does, whether or not a check asserted it before a backtrack: the
 // engine backtracks to the current level (after adding a lemma) and may open
@@ -281,12 +316,8 @@ TEST_F(AdaptorFixture, FlushSkipsSplitsOfPositiveEqualities)
 // constraint is f(x) = f(y), received as an equality or assumed as a literal.
 TEST_F(AdaptorFixture, AssumptionsStayWhileTheirLevelStays)
 {
-    const Term *x = var("x", tm.get_real_type());
-    const Term *y = var("y", tm.get_real_type());
-    const Symbol *f = tm.make_symbol("f", tm.make_function_type({tm.get_real_type()}, tm.get_real_type()));
-    std::vector<const Term *> ax{x}, ay{y};
-    const Term *fx = tm.make_uninterpreted_function(f, ax), *fy = tm.make_uninterpreted_function(f, ay);
-    const Term *low = tm.make_leq(fx, num(0)), *high = tm.make_leq(num(1), fy), *same = tm.make_equal(fx, fy);
+    const ApartReads r(*this);
+    const Term *fx = r.fx, *fy = r.fy, *low = r.low, *high = r.high, *same = tm.make_equal(fx, fy);
     const struct {
         const char *name;
         bool received; // an equality from another theory, else a literal
@@ -328,6 +359,76 @@ TEST_F(AdaptorFixture, AssumptionsStayWhileTheirLevelStays)
         // and once more after a second backtrack to the same level
         la.backtrack(c.backtrack_to);
         EXPECT_EQ(la.check(false), !c.kept) << c.name << " (again)";
+    }
+    cfg.theory.la.split_rat_eq = true;
+}
+
+// A conflict through an equality received from another theory cites what
+// that theory gives as its explanation; when it cannot give one (its own
+// state no longer has the equality), nothing on the trail stands for it and
+// the adaptor reports an error rather than a clause citing some other term.
+TEST_F(AdaptorFixture, ConflictsCiteOnlyAssumedLiterals)
+{
+    const ApartReads r(*this);
+    const Term *fx = r.fx, *fy = r.fy, *low = r.low, *high = r.high, *why = tm.make_equal(r.x, r.y);
+    for (bool explainable : {true, false}) {
+        cfg.theory.la.split_rat_eq = false;
+        LaSolverInterface la(cfg.theory.la, &tm);
+        la.tell_atom(low);
+        la.tell_atom(high);
+        const std::vector<TLit> assumed{make_tlit(low, false), make_tlit(high, false), make_tlit(why, false)};
+        la.assume_literal(assumed[0]);
+        la.assume_literal(assumed[1]);
+        la.new_decision_level();
+        ASSERT_TRUE(la.assume_theory_eq(Derived(fx, fy, assumed[2], explainable)));
+        ASSERT_FALSE(la.check(true));
+        std::vector<TLit> conflict;
+        if (!explainable) {
+            EXPECT_THROW(la.get_conflict(conflict), TheorySolver::error);
+            continue;
+        }
+        la.get_conflict(conflict);
+        EXPECT_EQ(std::set<TLit>(conflict.begin(), conflict.end()), std::set<TLit>(assumed.begin(), assumed.end()));
+    }
+    cfg.theory.la.split_rat_eq = true;
+}
+
+// An equality received while no constraint has an alien term is not lost:
+// once f(x) and f(y) occur in constraints, it holds there, for as long as the
+// level it came at stays.
+TEST_F(AdaptorFixture, EqualitiesReceivedBeforeTheirTermsOccurAreKept)
+{
+    const ApartReads r(*this);
+    const Term *bound = tm.make_leq(r.x, num(5)), *why = tm.make_equal(r.x, r.y);
+    const struct {
+        const char *name;
+        unsigned received_at, backtrack_to;
+        bool kept;
+    } cases[] = {
+        {"received at level 0", 0, 0, true},
+        {"received at level 1, that level stays", 1, 1, true},
+        {"received at level 2, a backtrack to level 1", 2, 1, false},
+    };
+    for (const auto &c : cases) {
+        cfg.theory.la.split_rat_eq = false;
+        LaSolverInterface la(cfg.theory.la, &tm);
+        la.tell_atom(bound);
+        la.assume_literal(make_tlit(bound, false));
+        ASSERT_TRUE(la.check(true)) << c.name;
+        for (unsigned l = 0; l < c.received_at; ++l) la.new_decision_level();
+        ASSERT_TRUE(la.assume_theory_eq(Derived(r.fx, r.fy, make_tlit(why, false), true))) << c.name;
+        la.backtrack(c.backtrack_to);
+        // the reads become shared: atoms over them arrive (a lemma's, say)
+        la.tell_atom(r.low);
+        la.tell_atom(r.high);
+        la.assume_literal(make_tlit(r.low, false));
+        la.assume_literal(make_tlit(r.high, false));
+        EXPECT_EQ(la.check(false), !c.kept) << c.name;
+        if (!c.kept) continue;
+        std::vector<TLit> conflict;
+        la.get_conflict(conflict);
+        const std::set<TLit> expected{make_tlit(r.low, false), make_tlit(r.high, false), make_tlit(why, false)};
+        EXPECT_EQ(std::set<TLit>(conflict.begin(), conflict.end()), expected) << c.name;
     }
     cfg.theory.la.split_rat_eq = true;
 }

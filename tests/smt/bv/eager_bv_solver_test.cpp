@@ -70,3 +70,39 @@ TEST(EagerBVSolver, AtomsUnitLemmasAndRefusals)
         EXPECT_THROW(bv.get_lemma_proof(0), Exception);
     }
 }
+
+// An equality between shared terms becomes a literal the engine takes from
+// the solver. One received at a level a backtrack keeps must still be handed
+// over after it: the sender does not send it again, and a literal left free
+// let the model give the two terms different values (an array read apart
+// from the element its class holds). One received above the kept level goes.
+TEST(EagerBVSolver, ReceivedEqualitiesOutliveABacktrackThatKeepsTheirLevel)
+{
+    for (int mode : {0, 1, 2}) {
+        Env env;
+        TermManager &tm = env.tm;
+        Configuration config;
+        config.theory.bv.bit_blast_mode = mode;
+        DpllSolver engine(config.dpll, &tm);
+        EagerBVSolverInterface bv(config.theory.bv, &tm, &engine);
+        const Term *x = env.var("x", 4), *y = env.var("y", 4), *z = env.var("z", 4);
+        // y <u z keeps y and z apart, so only the equality makes x = y
+        bv.tell_atom(tm.make_bv_ult(y, z));
+        for (const Term *t : {x, y, z}) bv.add_interface_term(t);
+        ASSERT_TRUE(bv.assume_theory_eq(TheoryEq(x, y)));
+        bv.backtrack(0);
+        const TLit kept = bv.get_next_implied();
+        ASSERT_NE(kept, tlit_Undef) << "mode " << mode;
+        EXPECT_EQ(bv.get_next_implied(), tlit_Undef);
+        // the literal makes the model agree with the equality
+        const int v = engine.var_of_term(tlit_atom(kept));
+        ASSERT_GE(v, 0);
+        ASSERT_TRUE(engine.solve({drev::dpll::mk_lit(v, tlit_negated(kept))})) << "mode " << mode;
+        EXPECT_EQ(bv.get_model_value(x), bv.get_model_value(y)) << "mode " << mode;
+        // received at level 1, dropped by a backtrack to 0
+        engine.new_decision_level();
+        ASSERT_TRUE(bv.assume_theory_eq(TheoryEq(x, z)));
+        bv.backtrack(0);
+        EXPECT_EQ(bv.get_next_implied(), tlit_Undef) << "mode " << mode;
+    }
+}

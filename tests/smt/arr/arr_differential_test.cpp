@@ -651,20 +651,21 @@ TEST(ArrDifferential, EqualWritesAtTwoIndicesHaveAModel)
                               "-o theory.bv.eager=false -o theory.bv.bit_blast_mode=2"});
 }
 
-// Known fault, not mended yet: with eager bit-vectors (bit-blasting modes 0
-// and 2) the model gives the read a[2] the default 0, not the 1 its class
-// holds, and the array model K(0) breaks the equality.
-TEST(ArrDifferential, DISABLED_EqualWritesAtTwoIndicesHaveAModelWithEagerBitVectors)
+// With eager bit-vectors the model gave the read a[2] 0, not the 1 its class
+// holds, and the array model K(0) broke the equality: the equality the
+// bit-vector solver received between two reads at 2 was dropped by a restart
+// before the engine took its literal.
+TEST(ArrDifferential, EqualWritesAtTwoIndicesHaveAModelWithEagerBitVectors)
 {
-    check_equal_writes_model({"", "-o theory.bv.bit_blast_mode=2"});
+    check_equal_writes_model({"", "-o theory.bv.bit_blast_mode=1", "-o theory.bv.bit_blast_mode=2"});
 }
 
-// Known fault, not mended yet: with lemmas at partial checks
-// (check_on_approx), the disequality of two writes at one index is left
-// without its extensionality lemma; the answer (sat) is right, but the model
-// makes the two writes equal and building it fails ("Invalid model"). The
-// other settings pass.
-TEST(ArrDifferential, DISABLED_WritesApartUnderPartialChecksHaveAModel)
+// The disequality of two writes at one index was left without its
+// extensionality lemma because its atoms occur only positively: the answer
+// (sat) was right, but the model made the two writes equal and building it
+// failed ("Invalid model"). Polarity settles no disequality when a model is
+// wanted; with it off the lemma was always made.
+TEST(ArrDifferential, WritesApartUnderPartialChecksHaveAModel)
 {
     if (access("/usr/bin/z3", X_OK) != 0) GTEST_SKIP() << "z3 not installed";
     Paths p = setup();
@@ -678,7 +679,9 @@ TEST(ArrDifferential, DISABLED_WritesApartUnderPartialChecksHaveAModel)
         " (= (ite (= v1 (select a5 v2)) a5 a6) a5))))\n";
     ASSERT_EQ(z3_answer(p.dir, script), "sat");
     std::ofstream(p.dir + "/c.smt2") << script << "(check-sat)\n(get-model)\n";
-    for (const char *opts : {"", "-o theory.arr.check_on_approx=true", "-o theory.arr.mode=1"}) {
+    for (const char *opts : {"", "-o theory.arr.check_on_approx=true", "-o theory.arr.mode=1",
+                             "-o theory.arr.check_on_approx=true -o theory.arr.enable_ext_polarity=false",
+                             "-o theory.arr.check_on_approx=true -o theory.arr.lazy_lemmas=false"}) {
         const std::string out =
             run("timeout 20 " + p.solver + " -o model_generation=true " + opts + " " + p.dir + "/c.smt2 2>&1");
         ASSERT_EQ(first_line(out), "sat") << opts;

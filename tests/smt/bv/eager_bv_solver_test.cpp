@@ -9,15 +9,34 @@
 using namespace bv_test;
 using drev::bv::eager::EagerBVSolverInterface;
 
+namespace {
+// An engine and the solver over it, in one bit-blasting mode.
+struct Rig {
+    Env env;
+    Configuration config;
+    DpllSolver engine;
+    EagerBVSolverInterface bv;
+    static Configuration with_mode(int mode)
+    {
+        Configuration c;
+        c.theory.bv.bit_blast_mode = mode;
+        return c;
+    }
+    explicit Rig(int mode)
+        : config(with_mode(mode)), engine(config.dpll, &env.tm), bv(config.theory.bv, &env.tm, &engine)
+    {
+    }
+};
+} // namespace
+
 TEST(EagerBVSolver, AtomsUnitLemmasAndRefusals)
 {
     for (int mode : {0, 1, 2}) {
-        Env env;
+        Rig setup(mode);
+        Env &env = setup.env;
         TermManager &tm = env.tm;
-        Configuration config;
-        config.theory.bv.bit_blast_mode = mode;
-        DpllSolver engine(config.dpll, &tm);
-        EagerBVSolverInterface bv(config.theory.bv, &tm, &engine);
+        DpllSolver &engine = setup.engine;
+        EagerBVSolverInterface &bv = setup.bv;
         EXPECT_STREQ(bv.get_name(), "bv");
 
         // An integer equality is not a bit-vector atom.
@@ -79,12 +98,11 @@ TEST(EagerBVSolver, AtomsUnitLemmasAndRefusals)
 TEST(EagerBVSolver, ReceivedEqualitiesOutliveABacktrackThatKeepsTheirLevel)
 {
     for (int mode : {0, 1, 2}) {
-        Env env;
+        Rig setup(mode);
+        Env &env = setup.env;
         TermManager &tm = env.tm;
-        Configuration config;
-        config.theory.bv.bit_blast_mode = mode;
-        DpllSolver engine(config.dpll, &tm);
-        EagerBVSolverInterface bv(config.theory.bv, &tm, &engine);
+        DpllSolver &engine = setup.engine;
+        EagerBVSolverInterface &bv = setup.bv;
         const Term *x = env.var("x", 4), *y = env.var("y", 4), *z = env.var("z", 4);
         // y <u z keeps y and z apart, so only the equality makes x = y
         bv.tell_atom(tm.make_bv_ult(y, z));

@@ -516,7 +516,10 @@ int64_t ModelStore::assign_concrete_value(const Term *t, int64_t k, bool fresh)
         if (tm_->get_number(t->get_symbol(), nullptr)) return k;
         Number card;
         if (!fresh) {
-            v = make_value(k, s);
+            // any value will do, but one of the sort: the counter can pass
+            // the size of a small bit-vector sort (2 in a 1-bit sort)
+            const bool finite = tm_->get_type_cardinality(s, &card);
+            v = make_value(finite && !(Number(k) < card) ? Number(0) : Number(k), s);
         } else if (!tm_->get_type_cardinality(s, &card)) {
             int64_t n = k;
             while (egraph_->has_node(make_value(n, s))) ++n;

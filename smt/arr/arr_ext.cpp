@@ -183,7 +183,11 @@ bool Solver::ext_arg_holds(const Term *r1, const Term *r2)
                 if (a.second != b.second) continue;
                 const Term *f1 = a.first, *f2 = b.first;
                 const Term *rf1 = egraph_->find_representative(f1), *rf2 = egraph_->find_representative(f2);
-                if (!rf1 || rf1 != rf2) continue;
+                // Applications of one function whose values differ need the
+                // lemma most: if the two arrays took one value, the function
+                // would map it to two (g(a) /= g(store(a, 0, 0)) with
+                // a[0] = 0 was answered sat).
+                if (!rf1 || !rf2 || (rf1 != rf2 && f1->get_symbol() != f2->get_symbol())) continue;
                 bool same = true;
                 uint64_t n = std::min(f1->get_arity(), f2->get_arity());
                 for (uint64_t i = 0; i < n && same; ++i) {

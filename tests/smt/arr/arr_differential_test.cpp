@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -585,15 +586,35 @@ TEST(ArrDifferential, LazyBitVectorsWithPartialArrayChecksAfterAPop)
     check_reduced(cases, std::size(cases), {"sat\nsat\n"});
 }
 
+namespace {
+
+// Runs a satisfiable script (z3 must agree) in each setting: the answer must
+// be sat, and the model, pinned into the script by `pin`, must keep z3 at
+// sat.
+void check_sat_models(const std::string &name, const std::string &script, const std::vector<const char *> &settings,
+                      const std::function<std::string(const std::string &)> &pin)
+{
+    if (access("/usr/bin/z3", X_OK) != 0) GTEST_SKIP() << "z3 not installed";
+    Paths p = setup();
+    ASSERT_FALSE(p.dir.empty());
+    ASSERT_EQ(z3_answer(p.dir, script), "sat") << name;
+    std::ofstream(p.dir + "/c.smt2") << script << "(check-sat)\n(get-model)\n";
+    for (const char *opts : settings) {
+        const std::string out =
+            run("timeout 20 " + p.solver + " -o model_generation=true " + opts + " " + p.dir + "/c.smt2 2>&1");
+        ASSERT_EQ(first_line(out), "sat") << name << " " << opts << "\n" << out;
+        EXPECT_EQ(z3_answer(p.dir, pin(out)), "sat") << name << " " << opts << "\n" << out;
+    }
+}
+
+} // namespace
+
 // Constant arrays over terms rather than numerals (cvc5 refuses them; z3
 // judges): a model must give the constant array its element's value. The
 // search made a equal K(i) with i = 3 and the model printed K(0), the
 // element read afresh. Every model is pinned and judged by z3.
 TEST(ArrDifferential, ConstantArraysOverTermsHaveValuedModels)
 {
-    if (access("/usr/bin/z3", X_OK) != 0) GTEST_SKIP() << "z3 not installed";
-    Paths p = setup();
-    ASSERT_FALSE(p.dir.empty());
     const std::string li = "(set-logic QF_AUFLIA)(declare-fun a () (Array Int Int))(declare-fun b () (Array Int Int))"
                            "(declare-fun i () Int)(declare-fun j () Int)(declare-fun k () Int)"
                            "(declare-fun g ((Array Int Int) Int) Int)\n";
@@ -608,16 +629,9 @@ TEST(ArrDifferential, ConstantArraysOverTermsHaveValuedModels)
         {"constant arrays over two indices apart",
          li + "(assert (not (= ((as const (Array Int Int)) i) ((as const (Array Int Int)) j))))(assert (= a ((as const (Array Int Int)) i)))(assert (= b (store a k j)))(assert (< 2 i))"},
     };
-    for (const auto &c : cases) {
-        ASSERT_EQ(z3_answer(p.dir, c.script), "sat") << c.name;
-        std::ofstream(p.dir + "/c.smt2") << c.script << "(check-sat)\n(get-model)\n";
-        for (const char *opts : {"-o theory.arr.mode=0", "-o theory.arr.mode=1", "-o theory.arr.lazy_lemmas=false"}) {
-            const std::string out =
-                run("timeout 20 " + p.solver + " -o model_generation=true " + opts + " " + p.dir + "/c.smt2 2>&1");
-            ASSERT_EQ(first_line(out), "sat") << c.name << " " << opts << "\n" << out;
-            EXPECT_EQ(z3_answer(p.dir, pin_model("AUFLIA", c.script, out)), "sat") << c.name << " " << opts << "\n" << out;
-        }
-    }
+    for (const auto &c : cases)
+        check_sat_models(c.name, c.script, {"-o theory.arr.mode=0", "-o theory.arr.mode=1", "-o theory.arr.lazy_lemmas=false"},
+                         [&](const std::string &out) { return pin_model("AUFLIA", c.script, out); });
 }
 
 namespace {
@@ -628,19 +642,10 @@ namespace {
 // z3.
 void check_equal_writes_model(const std::vector<const char *> &settings)
 {
-    if (access("/usr/bin/z3", X_OK) != 0) GTEST_SKIP() << "z3 not installed";
-    Paths p = setup();
-    ASSERT_FALSE(p.dir.empty());
     const std::string script = "(set-logic QF_ABV)(declare-fun a () (Array (_ BitVec 4) (_ BitVec 4)))"
                                "(assert (= (store a #x1 #x0) (store a #x2 #x1)))\n";
-    ASSERT_EQ(z3_answer(p.dir, script), "sat");
-    std::ofstream(p.dir + "/c.smt2") << script << "(check-sat)\n(get-model)\n";
-    for (const char *opts : settings) {
-        const std::string out =
-            run("timeout 20 " + p.solver + " -o model_generation=true " + opts + " " + p.dir + "/c.smt2 2>&1");
-        ASSERT_EQ(first_line(out), "sat") << opts << "\n" << out;
-        EXPECT_EQ(z3_answer(p.dir, pin_model("ABV", script, out)), "sat") << opts << "\n" << out;
-    }
+    check_sat_models("equal writes", script, settings,
+                     [&](const std::string &out) { return pin_model("ABV", script, out); });
 }
 
 } // namespace
@@ -667,9 +672,6 @@ TEST(ArrDifferential, EqualWritesAtTwoIndicesHaveAModelWithEagerBitVectors)
 // wanted; with it off the lemma was always made.
 TEST(ArrDifferential, WritesApartUnderPartialChecksHaveAModel)
 {
-    if (access("/usr/bin/z3", X_OK) != 0) GTEST_SKIP() << "z3 not installed";
-    Paths p = setup();
-    ASSERT_FALSE(p.dir.empty());
     const std::string script =
         "(set-logic QF_AX)(declare-sort I 0)(declare-sort E 0)(declare-fun v1 () E)(declare-fun v2 () I)"
         "(declare-fun v3 () I)(declare-fun a4 () (Array I E))(declare-fun a5 () (Array I E))"
@@ -677,14 +679,103 @@ TEST(ArrDifferential, WritesApartUnderPartialChecksHaveAModel)
         "(assert (= (store a5 v2 v1) (store (store a6 v2 (select a5 v2)) v3 (select a5 v3))))\n"
         "(assert (=> (= (store a4 v3 v1) (store a6 v3 v1)) (=> (= (select a6 v2) v1)"
         " (= (ite (= v1 (select a5 v2)) a5 a6) a5))))\n";
-    ASSERT_EQ(z3_answer(p.dir, script), "sat");
-    std::ofstream(p.dir + "/c.smt2") << script << "(check-sat)\n(get-model)\n";
-    for (const char *opts : {"", "-o theory.arr.check_on_approx=true", "-o theory.arr.mode=1",
-                             "-o theory.arr.check_on_approx=true -o theory.arr.enable_ext_polarity=false",
-                             "-o theory.arr.check_on_approx=true -o theory.arr.lazy_lemmas=false"}) {
-        const std::string out =
-            run("timeout 20 " + p.solver + " -o model_generation=true " + opts + " " + p.dir + "/c.smt2 2>&1");
-        ASSERT_EQ(first_line(out), "sat") << opts;
-        EXPECT_EQ(z3_answer(p.dir, pin_abstract_model(script, out)), "sat") << opts << "\n" << out;
-    }
+    check_sat_models("writes apart", script,
+                     {"", "-o theory.arr.check_on_approx=true", "-o theory.arr.mode=1",
+                      "-o theory.arr.check_on_approx=true -o theory.arr.enable_ext_polarity=false",
+                      "-o theory.arr.check_on_approx=true -o theory.arr.lazy_lemmas=false"},
+                     [&](const std::string &out) { return pin_abstract_model(script, out); });
+}
+
+namespace {
+
+const std::string uf_arrays = "(set-logic QF_AUFLIA)(declare-fun g ((Array Int Int)) Int)"
+                              "(declare-fun h ((Array Int Int) Int) Int)(declare-fun a () (Array Int Int))"
+                              "(declare-fun b () (Array Int Int))(declare-fun i () Int)";
+
+// Arrays as arguments of uninterpreted functions whose values differ: the
+// arrays must differ too, so a store that writes back what the array holds
+// cannot be one of them.
+const ReducedCase uf_argument_cases[] = {
+    {"a function apart on an array and a store of its own element",
+     uf_arrays + "(assert (= (select a 0) 0))(assert (distinct (g a) (g (store a 0 0))))(check-sat)\n", {}},
+    {"the same at a variable index",
+     uf_arrays + "(assert (= (select a i) i))(assert (distinct (g a) (g (store a i i))))(check-sat)\n", {}},
+    {"the element fixed after a first check",
+     uf_arrays + "(assert (distinct (g a) (g (store a i i))))(check-sat)(assert (= (select a i) i))(check-sat)\n", {}},
+    {"a binary function with equal second arguments",
+     uf_arrays + "(assert (= b (store a i (select a i))))(assert (distinct (h a 1) (h b (- 2 1))))(check-sat)\n", {}},
+    {"a binary function with second arguments apart",
+     uf_arrays + "(assert (= b (store a i (select a i))))(assert (distinct (h a 1) (h b 2)))(check-sat)\n", {}},
+};
+const std::vector<std::string> uf_argument_verdicts = {"unsat\n", "unsat\n", "sat\nunsat\n", "unsat\n", "sat\n"};
+
+void check_uf_arguments(const std::vector<const char *> &settings)
+{
+    std::vector<ReducedCase> cases(std::begin(uf_argument_cases), std::end(uf_argument_cases));
+    for (ReducedCase &c : cases) c.settings = settings;
+    check_reduced(cases.data(), cases.size(), uf_argument_verdicts);
+}
+
+} // namespace
+
+// With the argument condition of extensionality on (the default), a pair of
+// arrays was a candidate only when the applications over them were already
+// equal; the pair whose applications differ, which needs the lemma, was
+// skipped and the first script answered sat.
+TEST(ArrDifferential, ArraysAsFunctionArgumentsApart)
+{
+    check_uf_arguments({"", "-o theory.arr.enable_foreign=true", "-o theory.arr.lazy_lemmas=false",
+                        "-o theory.arr.enable_ext_arg=false", "-o theory.arr.permanent_lemma_inst=true"});
+}
+
+// Known fault, not mended yet: lemmas on demand answer the first three
+// scripts sat.
+TEST(ArrDifferential, DISABLED_ArraysAsFunctionArgumentsApartOnDemand)
+{
+    check_uf_arguments({"-o theory.arr.mode=1"});
+}
+
+// Known fault, not mended yet: an array apart from a constant array that an
+// array if-then-else selects, both under a function, gets no extensionality
+// lemma when disequalities that occur only positively are skipped (the
+// default): the answer (sat) is right, but the two arrays take one value and
+// building the model fails ("Invalid model"). With that check off, without
+// the argument condition, or with lemmas on demand, the model holds.
+TEST(ArrDifferential, DISABLED_ArrayApartFromASelectedConstantHasAModel)
+{
+    const std::string script =
+        "(set-logic QF_AUFLIA)(declare-fun f (Int) Int)(declare-fun g ((Array Int Int) Int) Int)"
+        "(declare-fun p () Bool)(declare-fun x1 () Int)(declare-fun x2 () Int)(declare-fun x3 () Int)"
+        "(declare-fun a () (Array Int Int))\n"
+        "(assert (<= (g (ite (distinct a (store a x1 x1)) a ((as const (Array Int Int)) x1)) x3)"
+        " (ite p (g a (select a x2)) (select (store a x3 x1) (f x1)))))\n";
+    check_sat_models("array apart from a selected constant", script,
+                     {"", "-o theory.arr.lazy_lemmas=false", "-o theory.arr.enable_ext_polarity=false",
+                      "-o theory.arr.mode=1"},
+                     [&](const std::string &out) { return pin_model("AUFLIA", script, out); });
+}
+
+// Arrays whose elements have one bit: building the model gave a value the
+// counter of concrete values had passed the sort's size with, "the number 2
+// doesn't fit in 1 bits", instead of a model. Every value of the model (bit
+// vectors, and arrays as writes over a constant array) is pinned.
+TEST(ArrDifferential, OneBitElementArraysHaveModels)
+{
+    const std::string script =
+        "(set-logic QF_ABV)(declare-fun p () Bool)(declare-fun v3 () (_ BitVec 3))(declare-fun v5 () (_ BitVec 3))"
+        "(declare-fun v6 () (_ BitVec 3))(declare-fun a8 () (Array (_ BitVec 3) (_ BitVec 8)))"
+        "(declare-fun a11 () (Array (_ BitVec 3) (_ BitVec 1)))(declare-fun a12 () (Array (_ BitVec 3) (_ BitVec 1)))\n"
+        "(assert (not (= (_ bv69 8) (ite (= a11 (store (store (store a12 v5 (_ bv0 1)) v3 #b0) v6 (_ bv1 1)))"
+        " #b01111101 (_ bv128 8)) #b01111111)))\n";
+    auto pin_all = [&](const std::string &out) {
+        std::string fixed = script;
+        const std::regex def(R"(\(define-fun (\w+) \(\) (\(_ BitVec \d+\)|\(Array .*?\)\)|Bool) (.*)\)\n)");
+        for (std::sregex_iterator it(out.begin(), out.end(), def), end; it != end; ++it)
+            fixed += "(assert (= " + (*it)[1].str() + " " + (*it)[3].str() + "))\n";
+        EXPECT_NE(fixed, script) << out;
+        return fixed;
+    };
+    check_sat_models("one-bit elements", script,
+                     {"", "-o theory.arr.lazy_lemmas=false", "-o theory.bv.eager=false", "-o theory.arr.mode=1"},
+                     pin_all);
 }

@@ -173,3 +173,96 @@ TEST(BvDifferential, RandomScriptsAgreeWithZ3) { agree_with_oracles(30, false); 
 // Wide multipliers and dividers make these scripts slower: a few by default,
 // more with KORLIX_SLOW=1.
 TEST(BvDifferential, WideScriptsAgreeWithZ3AndCvc5) { agree_with_oracles(std::getenv("KORLIX_SLOW") ? 16 : 5, true); }
+
+namespace {
+
+// The operators the reader builds from others (bvsmod, bvnand, bvnor,
+// bvxnor, repeat, the reversed comparisons) and bvcomp, by their SMT-LIB
+// meaning at width w.
+std::uint64_t derived_reference(const std::string &op, std::uint64_t a, std::uint64_t b, unsigned w)
+{
+    const std::uint64_t mask = (std::uint64_t(1) << w) - 1;
+    auto sgn = [w](std::uint64_t v) {
+        return (v >> (w - 1)) & 1 ? static_cast<std::int64_t>(v) - (std::int64_t(1) << w) : static_cast<std::int64_t>(v);
+    };
+    if (op == "bvsmod") {
+        if (b == 0) return a;
+        // the remainder takes the divisor's sign
+        std::int64_t r = sgn(a) % sgn(b);
+        if (r != 0 && (r < 0) != (sgn(b) < 0)) r += sgn(b);
+        return static_cast<std::uint64_t>(r) & mask;
+    }
+    if (op == "bvnand") return ~(a & b) & mask;
+    if (op == "bvnor") return ~(a | b) & mask;
+    if (op == "bvxnor") return ~(a ^ b) & mask;
+    if (op == "bvcomp") return a == b;
+    if (op == "bvuge") return a >= b;
+    if (op == "bvugt") return a > b;
+    if (op == "bvsge") return sgn(a) >= sgn(b);
+    if (op == "bvsgt") return sgn(a) > sgn(b);
+    if (op == "repeat") return a | (a << w) | (a << (2 * w)); // (_ repeat 3)
+    return 0;
+}
+
+} // namespace
+
+// Every derived operator at widths 1-3 (and 4) on every input pair, through the
+// reader and the whole solver: one script asserts each value at its
+// reference (sat), another asserts that some value differs from it (unsat).
+// Without top-level propagation the inputs are variables fixed by unit
+// clauses; with it they become numerals. z3 judges each script as well.
+TEST(BvDifferential, DerivedOperatorTablesThroughTheReader)
+{
+    if (access("/usr/bin/z3", X_OK) != 0) GTEST_SKIP() << "z3 not installed";
+    const char *bin = std::getenv("KORLIX_BIN_DIR");
+    ASSERT_NE(bin, nullptr);
+    const std::string solver = std::string(bin) + "/smtlib-solve";
+    char dir[] = "/tmp/bvderived_XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string path = std::string(dir) + "/s.smt2";
+    const std::vector<std::string> settings = {
+        "-o preprocessor.toplevel_propagation=false -o theory.bv.bit_blast_mode=0",
+        "-o preprocessor.toplevel_propagation=false -o theory.bv.bit_blast_mode=1",
+        "-o preprocessor.toplevel_propagation=false -o theory.bv.bit_blast_mode=2",
+        "-o preprocessor.toplevel_propagation=false -o theory.bv.eager=false",
+        "-o theory.bv.bit_blast_mode=2",
+    };
+    const std::vector<std::string> ops = {"bvsmod", "bvnand", "bvnor", "bvxnor", "bvcomp", "bvuge",
+                                          "bvugt",  "bvsge",  "bvsgt", "repeat"};
+    auto bv = [](std::uint64_t v, unsigned w) {
+        return "(_ bv" + std::to_string(v) + " " + std::to_string(w) + ")";
+    };
+    for (const std::string &op : ops) {
+        const bool predicate = op == "bvuge" || op == "bvugt" || op == "bvsge" || op == "bvsgt";
+        // width 4 (256 pairs a script) with KORLIX_SLOW=1
+        for (unsigned w = 1; w <= (std::getenv("KORLIX_SLOW") ? 4u : 3u); ++w) {
+            const unsigned rw = op == "bvcomp" ? 1 : op == "repeat" ? 3 * w : w;
+            std::string decls = "(set-logic QF_BV)\n", each, some;
+            for (std::uint64_t a = 0; a < (1u << w); ++a) {
+                for (std::uint64_t b = 0; b < (1u << w); ++b) {
+                    const std::string x = "x" + std::to_string(a) + "_" + std::to_string(b),
+                                      y = "y" + std::to_string(a) + "_" + std::to_string(b);
+                    decls += "(declare-fun " + x + " () (_ BitVec " + std::to_string(w) + "))(declare-fun " + y +
+                             " () (_ BitVec " + std::to_string(w) + "))(assert (= " + x + " " + bv(a, w) +
+                             "))(assert (= " + y + " " + bv(b, w) + "))\n";
+                    const std::string term = op == "repeat" ? "((_ repeat 3) " + x + ")" : "(" + op + " " + x + " " + y + ")";
+                    const std::uint64_t r = derived_reference(op, a, b, w);
+                    const std::string holds = predicate ? (r ? term : "(not " + term + ")") : "(= " + term + " " + bv(r, rw) + ")";
+                    each += "(assert " + holds + ")\n";
+                    some += " (not " + holds + ")";
+                }
+            }
+            const std::string scripts[2] = {decls + each, decls + "(assert (or false" + some + "))\n"};
+            for (int k = 0; k < 2; ++k) {
+                const std::string expected = k == 0 ? "sat\n" : "unsat\n";
+                const std::string where = op + " w=" + std::to_string(w) + (k ? " (some value differs)" : "");
+                std::ofstream(path) << scripts[k] << "(check-sat)\n";
+                ASSERT_EQ(run("/usr/bin/z3 -T:20 " + path), expected) << where;
+                for (const std::string &s : settings)
+                    EXPECT_EQ(run(solver + " " + s + " " + path + " 2>&1"), expected) << where << " " << s;
+            }
+        }
+    }
+    unlink(path.c_str());
+    rmdir(dir);
+}

@@ -12,7 +12,7 @@ a second or more where the family allows it (mulcomm and distrib are settled
 by z3's word-level rewriting at any width; they stay as a check of the
 start-up cost).
 
-usage: bench_bv.py [--solver PATH] [--timeout S] [--only FAMILY...]
+usage: bench_bv.py [--solver PATH] [--timeout S] [--only FAMILY...] [-o KEY=VALUE]...
 """
 import argparse
 import os
@@ -67,7 +67,10 @@ def main():
     ap.add_argument("--solver", default=os.path.join(HERE, "..", "..", "build", "bin", "smtlib-solve"))
     ap.add_argument("--timeout", type=float, default=60.0)
     ap.add_argument("--only", nargs="*", help="families to run (all by default)")
+    ap.add_argument("-o", dest="options", action="append", default=[], metavar="KEY=VALUE",
+                    help="a solver option added to each of our settings (repeatable)")
     args = ap.parse_args()
+    extra_options = [x for kv in args.options for x in ("-o", kv)]
     others = [(name, [name] if name != "z3" else ["z3"]) for name in ("z3", "cvc5", "boolector")
               if shutil.which(name)]
     ratios = {}
@@ -87,7 +90,7 @@ def main():
                                    stdout=f, check=True)
                 answers, times = [], []
                 for _, options in SETTINGS:
-                    a, t = run([args.solver] + options + [path], args.timeout)
+                    a, t = run([args.solver] + options + extra_options + [path], args.timeout)
                     answers.append(a)
                     times.append(t)
                 for _, cmd in others:

@@ -122,6 +122,12 @@ bool Solver::collect_disequalities(std::vector<ExtCandidate> &out, TermPairSet &
                 continue;
             }
             if (r1 == r2) continue;
+            // a write that a constant-array lemma built stands in no user
+            // atom but that lemma's equality (when that is false the pair is
+            // disequal and taken above): it needs no lemma to tell its value
+            // apart, and taking it would give every pair it forms a fresh
+            // index, whose reads meet every write again
+            if (derived_writes_.contains(arrays[k]) || derived_writes_.contains(arrays[l])) continue;
             bool take;
             const bool ext_arg = config_->enable_ext_arg, foreign = config_->enable_foreign;
             if (!ext_arg && !foreign) {

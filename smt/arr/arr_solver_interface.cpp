@@ -196,7 +196,22 @@ void ArrSolverInterface::queue(std::vector<TLit> clause, int32_t kind, uint64_t 
 {
     ++array_solver_->stats[stat];
     log_lemma(kind, clause);
+    if (flags != 1 && retracted(kind).contains({first, second})) flags = 1;
     pending_lemmas_.push_back({std::move(clause), ArrLemmaInfo{id, kind, id, flags, first, second}});
+}
+
+arr::TermPairSet &ArrSolverInterface::retracted(int32_t kind)
+{
+    switch (kind) {
+    case arr::WRITE:
+        return retracted_[0];
+    case arr::READ_OVER_WRITE:
+        return retracted_[1];
+    case arr::EXTENSIONALITY:
+        return retracted_[2];
+    default:
+        return retracted_[3];
+    }
 }
 
 bool ArrSolverInterface::make_write_lemmas(const std::vector<arr::WriteCandidate> &cands, uint32_t flags)
@@ -369,6 +384,7 @@ void ArrSolverInterface::retract_lemma(uint64_t id)
         default:
             break;
         }
+        retracted(info.kind).insert({info.first, info.second});
         lemma_table_.erase(id);
     }
     array_solver_->dump_lemma_structures();

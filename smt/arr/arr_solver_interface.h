@@ -101,6 +101,14 @@ private:
     bool make_ext_lemmas(const std::vector<arr::ExtCandidate> &c, uint32_t flags);
     bool only_positive(const std::vector<const Term *> &atoms) const;
 
+    // the instances of each lemma kind that were retracted once: found
+    // again, such a lemma has shown that the search needs it and is handed
+    // out as permanent, so that clause deletion cannot drop it a second time
+    // (each instance at most once, so the kept lemmas stay bounded by the
+    // instances the searches can produce)
+    arr::TermPairSet &retracted(int32_t kind);
+    arr::TermPairSet retracted_[4];
+
     int32_t mode_;
     arr::Solver *array_solver_ = nullptr;
     arr::LemmasOnDemandSolver *lod_solver_ = nullptr;

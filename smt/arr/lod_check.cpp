@@ -10,6 +10,7 @@
 // equalities used, the index conditions that let a read pass a write, the
 // equality of the indices and the equality of the reads.
 #include <algorithm>
+#include <set>
 
 #include "smt/arr/array_model.h"
 #include "smt/arr/const_chain.h"
@@ -191,21 +192,34 @@ bool LemmasOnDemandSolver::check(bool partial)
         return la != lb ? la < lb : a->get_id() < b->get_id();
     });
     lemma_literals_.clear();
+    // a violation met from both of its reads gives one lemma twice, its
+    // literals in another order: each clause is queued once per check
+    std::set<std::vector<TLit>> taken;
     auto take_lemma = [&]() {
-        refinement_lemmas_.push_back(std::move(lemma_literals_));
+        std::vector<TLit> key = lemma_literals_;
+        std::sort(key.begin(), key.end());
+        if (taken.insert(std::move(key)).second) refinement_lemmas_.push_back(std::move(lemma_literals_));
         lemma_literals_.clear();
     };
-    int last_level = 0;
-    bool first = true;
-    for (const Term *r : reads_) {
-        int level = read_levels_.find(r)->second;
-        if (!first && level != last_level && propagate()) {
+    // Lazily one lemma per check; otherwise the queue is run on after each
+    // conflict (the items not yet taken are still queued), so that one pass
+    // returns every violation it meets instead of one per complete check.
+    auto run_queue = [&]() -> bool {
+        while (propagate()) {
             take_lemma();
             if (config_->lazy_lemmas) {
                 work_queue_.clear();
-                break;
+                return false;
             }
         }
+        return true;
+    };
+    int last_level = 0;
+    bool first = true;
+    bool go_on = true;
+    for (const Term *r : reads_) {
+        int level = read_levels_.find(r)->second;
+        if (!first && level != last_level && !(go_on = run_queue())) break;
         first = false;
         last_level = level;
         auto w = witness_reads_.find(r);
@@ -213,7 +227,7 @@ bool LemmasOnDemandSolver::check(bool partial)
             continue;
         work_queue_.push_back({r, r->get_arg(0), nullptr, PropagationItem::INIT});
     }
-    if (propagate()) take_lemma();
+    if (go_on) run_queue();
     array_egraph_->backtrack(1);
     return true;
 }

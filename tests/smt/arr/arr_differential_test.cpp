@@ -135,14 +135,14 @@ std::string pin_abstract_model(const std::string &script, const std::string &out
     return fixed;
 }
 
-void differential(const std::string &logic, unsigned seeds, const std::vector<std::string> &settings,
-                  bool check_models, const std::string &flags = "--const-reads-only")
+// Runs the generated scripts of the given seeds in every setting; counts the
+// sat and unsat answers. Each run must end within `limit` seconds.
+void run_seeds(const std::string &logic, const std::vector<unsigned> &seeds, const std::vector<std::string> &settings,
+               bool check_models, const std::string &flags, int &sat, int &unsat, int limit = 20)
 {
-    if (access("/usr/bin/z3", X_OK) != 0) GTEST_SKIP() << "z3 not installed";
     Paths p = setup();
     ASSERT_FALSE(p.dir.empty()) << "KORLIX_BIN_DIR and KORLIX_SOURCE_DIR must be set";
-    int sat = 0, unsat = 0;
-    for (unsigned seed = 1; seed <= seeds; ++seed) {
+    for (unsigned seed : seeds) {
         const std::string script =
             run("python3 " + p.gen + " " + logic + " " + std::to_string(seed) + " " + flags);
         ASSERT_FALSE(script.empty());
@@ -150,8 +150,8 @@ void differential(const std::string &logic, unsigned seeds, const std::vector<st
         ASSERT_TRUE(expected == "sat" || expected == "unsat") << expected << "\n" << script;
         std::ofstream(p.dir + "/s.smt2") << script << "(check-sat)\n(get-model)\n";
         for (const std::string &opts : settings) {
-            const std::string out =
-                run("timeout 20 " + p.solver + " -o model_generation=true " + opts + " " + p.dir + "/s.smt2 2>&1");
+            const std::string out = run("timeout " + std::to_string(limit) + " " + p.solver +
+                                        " -o model_generation=true " + opts + " " + p.dir + "/s.smt2 2>&1");
             ASSERT_EQ(first_line(out), expected) << "seed " << seed << " " << opts << "\n" << script << out;
             if (expected != "sat" || !check_models) continue;
             // QF_AX models are re-checked in the first and last setting by
@@ -163,6 +163,16 @@ void differential(const std::string &logic, unsigned seeds, const std::vector<st
         }
         (expected == "sat" ? sat : unsat)++;
     }
+}
+
+void differential(const std::string &logic, unsigned seeds, const std::vector<std::string> &settings,
+                  bool check_models, const std::string &flags = "--const-reads-only")
+{
+    if (access("/usr/bin/z3", X_OK) != 0) GTEST_SKIP() << "z3 not installed";
+    std::vector<unsigned> all;
+    for (unsigned seed = 1; seed <= seeds; ++seed) all.push_back(seed);
+    int sat = 0, unsat = 0;
+    run_seeds(logic, all, settings, check_models, flags, sat, unsat);
     // the family must exercise both answers
     EXPECT_GT(sat, int(seeds) / 10);
     EXPECT_GT(unsat, int(seeds) / 20);
@@ -357,7 +367,24 @@ TEST(ArrDifferential, SmallIndexRangesAgreeWithZ3AndModelsHold)
     std::vector<std::string> settings = {"", "-o theory.arr.enable_nonlinear=false -o theory.arr.enable_ext_arg=false"};
     if (slow) settings = lazy_instantiation_settings;
     settings.push_back("-o theory.arr.mode=1");
+    settings.push_back("-o theory.arr.mode=1 -o theory.arr.lazy_lemmas=false");
     differential("AUFLIA", slow ? 60 : 6, settings, true, "--small-indices");
+}
+
+// Small-index scripts on which every pair of arrays gets an extensionality
+// lemma (no ext_arg condition; with model generation also pairs that no
+// write links) and every read meets every write (no nonlinear set): a few
+// hundred lemmas with fresh indices, thousands of arithmetic variables, runs
+// 20 to 60 times longer than with the default settings. They must still end
+// with the right verdict and a model that holds.
+TEST(ArrDifferential, EveryPairOfArraysGetsItsLemmaAndTheRunEnds)
+{
+    if (access("/usr/bin/z3", X_OK) != 0) GTEST_SKIP() << "z3 not installed";
+    int sat = 0, unsat = 0;
+    std::vector<std::string> settings = {"-o theory.arr.enable_nonlinear=false -o theory.arr.enable_ext_arg=false"};
+    if (std::getenv("KORLIX_SLOW")) settings.push_back(settings[0] + " -o theory.arr.lazy_lemmas=false");
+    run_seeds("AUFLIA", {14, 158, 616}, settings, true, "--small-indices", sat, unsat, 60);
+    EXPECT_GT(sat, 0);
 }
 
 namespace {
@@ -372,16 +399,22 @@ std::string family_script(const std::string &family, int size, const std::string
     return script.substr(0, script.find("(check-sat)"));
 }
 
-// The complete checks the array solver answered on an unsat script (-1
-// when the answer was not unsat).
-long array_complete_checks(const std::string &solver, const std::string &path)
+// The value of a statistic of the array solver on an unsat script (-1 when
+// the answer was not unsat or the statistic is missing).
+long array_statistic(const std::string &solver, const std::string &path, const std::string &name,
+                     const std::string &opts = "")
 {
-    const std::string out = run("timeout 60 " + solver + " -s " + path + " 2>&1");
+    const std::string out = run("timeout 60 " + solver + " -s " + opts + " " + path + " 2>&1");
     if (first_line(out) != "unsat") return -1;
     std::smatch m;
-    if (!std::regex_search(out, m, std::regex(R"(Theory Solver: arr\ntotal calls: \d+\ncomplete calls: (\d+))")))
+    if (!std::regex_search(out, m, std::regex(R"(Theory Solver: arr\n(?:.*\n)*?)" + name + R"(: (\d+))")))
         return -1;
     return std::stol(m[1]);
+}
+
+long array_complete_checks(const std::string &solver, const std::string &path)
+{
+    return array_statistic(solver, path, "complete calls");
 }
 
 } // namespace
@@ -401,6 +434,7 @@ TEST(ArrDifferential, StoreChainFamiliesAgreeWithOraclesAndModelsHold)
         "",
         "-o theory.arr.mode=1",
         "-o theory.arr.lazy_lemmas=false -o theory.arr.max_row_lemmas=1",
+        "-o theory.arr.mode=1 -o theory.arr.lazy_lemmas=false",
     };
     if (std::getenv("KORLIX_SLOW")) {
         settings.push_back("-o theory.arr.auto_wr_lemma=false -o theory.arr.enable_nonlinear=false");
@@ -778,4 +812,22 @@ TEST(ArrDifferential, OneBitElementArraysHaveModels)
     check_sat_models("one-bit elements", script,
                      {"", "-o theory.arr.lazy_lemmas=false", "-o theory.bv.eager=false", "-o theory.arr.mode=1"},
                      pin_all);
+}
+
+// Lemmas on demand, eagerly: a complete check goes on after a violation and
+// queues a lemma for every one it meets (each once), so that the checks do
+// not outnumber the lemmas. A check that stopped at its first violation took
+// two checks per lemma on this chain over uninterpreted sorts.
+TEST(ArrDifferential, EagerLemmasOnDemandTakeEveryViolationOfACheck)
+{
+    Paths p = setup();
+    ASSERT_FALSE(p.dir.empty());
+    const std::string eager = "-o theory.arr.mode=1 -o theory.arr.lazy_lemmas=false";
+    const std::string path = p.dir + "/eager.smt2";
+    std::ofstream(path) << family_script("storecomm", 30, "AX", false) << "(check-sat)\n";
+    const long checks = array_statistic(p.solver, path, "complete calls", eager);
+    const long lemmas = array_statistic(p.solver, path, "refinement lemmas added", eager);
+    ASSERT_GT(checks, 0);
+    ASSERT_GT(lemmas, 0);
+    EXPECT_LE(checks, lemmas * 5 / 4 + 4) << checks << " checks for " << lemmas << " lemmas";
 }

@@ -769,13 +769,12 @@ TEST(ArrDifferential, DISABLED_ArraysAsFunctionArgumentsApartOnDemand)
     check_uf_arguments({"-o theory.arr.mode=1"});
 }
 
-// Known fault, not mended yet: an array apart from a constant array that an
-// array if-then-else selects, both under a function, gets no extensionality
-// lemma when disequalities that occur only positively are skipped (the
-// default): the answer (sat) is right, but the two arrays take one value and
-// building the model fails ("Invalid model"). With that check off, without
-// the argument condition, or with lemmas on demand, the model holds.
-TEST(ArrDifferential, DISABLED_ArrayApartFromASelectedConstantHasAModel)
+// An array apart from a constant array that an array if-then-else selects,
+// both under a function, got no extensionality lemma when disequalities that
+// occur only positively were skipped (the default): the answer (sat) was
+// right, but the two arrays took one value and building the model failed
+// ("Invalid model"). With a model wanted, polarity skips no lemma.
+TEST(ArrDifferential, ArrayApartFromASelectedConstantHasAModel)
 {
     const std::string script =
         "(set-logic QF_AUFLIA)(declare-fun f (Int) Int)(declare-fun g ((Array Int Int) Int) Int)"

@@ -2,6 +2,7 @@
 #include "smt/arr/array_model.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "smt/euf/egraph.h"
 #include "smt/theory/model_computer.h"
@@ -74,23 +75,35 @@ bool ArrayModel::add_entry(Entries &entries, const Term *index, const Term *elem
 // with one value make one entry.
 const Term *ArrayModel::scalar_value(const Term *t)
 {
-    const Term *v = mc_->get_value(t);
-    if (!v || v->get_arity() == 0) return v;
-    const SymbolTag tag = tm_->symbol_tag(v->get_symbol());
-    const bool foldable = tag == SymbolTag::PLUS || tag == SymbolTag::TIMES || tag == SymbolTag::FLOOR ||
-                          (tag >= SymbolTag::BV_CONCAT && tag <= SymbolTag::BV_SEXT);
-    if (!foldable) return v;
-    TermManager::TermVector args;
-    for (uint64_t i = 0; i < v->get_arity(); ++i) {
-        const Term *a = scalar_value(v->get_arg(i));
-        if (!a) return v;
-        args.push_back(a);
-    }
-    const bool was = tm_->get_simplification_enabled();
-    tm_->set_simplification_enabled(true);
-    const Term *folded = tm_->make_term(v->get_symbol(), args);
-    tm_->set_simplification_enabled(was);
-    return folded;
+    // The terms being folded: a value that leads back to one of them (x
+    // valued x + 1 through its class, say) is left unfolded there; followed,
+    // it recursed without end.
+    std::vector<const Term *> open;
+    std::function<const Term *(const Term *)> fold = [&](const Term *u) -> const Term * {
+        const Term *v = mc_->get_value(u);
+        if (!v || v->get_arity() == 0) return v;
+        const SymbolTag tag = tm_->symbol_tag(v->get_symbol());
+        const bool foldable = tag == SymbolTag::PLUS || tag == SymbolTag::TIMES || tag == SymbolTag::FLOOR ||
+                              (tag >= SymbolTag::BV_CONCAT && tag <= SymbolTag::BV_SEXT);
+        if (!foldable || std::find(open.begin(), open.end(), u) != open.end()) return v;
+        open.push_back(u);
+        TermManager::TermVector args;
+        for (uint64_t i = 0; i < v->get_arity(); ++i) {
+            const Term *a = fold(v->get_arg(i));
+            if (!a) {
+                open.pop_back();
+                return v;
+            }
+            args.push_back(a);
+        }
+        open.pop_back();
+        const bool was = tm_->get_simplification_enabled();
+        tm_->set_simplification_enabled(true);
+        const Term *folded = tm_->make_term(v->get_symbol(), args);
+        tm_->set_simplification_enabled(was);
+        return folded;
+    };
+    return fold(t);
 }
 
 uint64_t ArrayModel::find(uint64_t c)

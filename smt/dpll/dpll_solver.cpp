@@ -176,7 +176,8 @@ bool DpllSolver::var_for_term(const Term *t, int &v)
     term_var_[t] = v;
     if (int(var_term_.size()) <= v) var_term_.resize(size_t(v) + 1, nullptr);
     var_term_[v] = t;
-    log(4) << "proxied term: " << term_text(v) << ", with var: " << v << "\n";
+    // the text of a term is built only for a visible log: every atom passes here
+    if (log_visible(4)) log(4) << "proxied term: " << term_text(v) << ", with var: " << v << "\n";
     if (theory_) theory_->add_atom(t, v);
     return true;
 }

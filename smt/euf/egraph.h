@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "smt/euf/chunked_stack.h"
 #include "smt/euf/eq_proof.h"
 #include "smt/euf/sig_table.h"
 #include "smt/terms/term_manager.h"
@@ -301,7 +302,7 @@ private:
     std::unordered_map<TermPair, EqHyp *, PairHash> hyp_cache_;
     std::unordered_map<TermPair, const Term *, PairHash> asserted_;
     std::unordered_map<int64_t, ENode *> leaves_;
-    std::vector<Undo> undo_;
+    ChunkedStack<Undo> undo_;
     bool consistent_ = true;
     Witness witness_;
     // explanation workspace

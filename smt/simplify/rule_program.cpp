@@ -274,15 +274,14 @@ bool match(const TermManager &tm, const Node &p, const Term *t, Env &env)
         return match(tm, *p.args[0], t->get_arg(0), env) && match(tm, *p.args[1], t->get_arg(1), env);
     }
     case Node::APP: {
-        auto it = op_tags().find(p.name);
-        if (it == op_tags().end() || tm.symbol_tag(t->get_symbol()) != it->second) {
+        if (p.tag == SymbolTag::UNKNOWN || tm.symbol_tag(t->get_symbol()) != p.tag) {
             return false;
         }
-        size_t np = num_params(p.name);
+        size_t np = p.params;
         if (p.args.size() != np + t->get_arity()) {
             return false;
         }
-        std::vector<uint64_t> params = read_params(tm, t, it->second);
+        std::vector<uint64_t> params = read_params(tm, t, p.tag);
         for (size_t i = 0; i < np; ++i) {
             const Node &q = *p.args[i];
             Binding &b = env.slot(q.name);
@@ -300,6 +299,54 @@ bool match(const TermManager &tm, const Node &p, const Term *t, Env &env)
         return false;
     }
     return false;
+}
+
+// The shape test of `match` without the bindings: operators, arities,
+// literals and equalities as the pattern has them, variables taken as
+// matching anything. A term failing it fails `match`, so `apply` turns most
+// terms away before it sets up the bindings (every creation of an equality
+// tries all the equality rules).
+bool fits(const TermManager &tm, const Node &p, const Term *t)
+{
+    switch (p.kind) {
+    case Node::VAR: return true;
+    case Node::NUM: return t->get_arity() == 0 && literal_matches(tm, t, p.value);
+    case Node::BIN:
+        return p.tag == SymbolTag::EQ && tm.is_equality(t->get_symbol()) && fits(tm, *p.args[0], t->get_arg(0)) &&
+               fits(tm, *p.args[1], t->get_arg(1));
+    case Node::APP:
+        // the arity first: it needs no look-up of the symbol's tag
+        if (p.tag == SymbolTag::UNKNOWN || p.args.size() != p.params + t->get_arity() ||
+            tm.symbol_tag(t->get_symbol()) != p.tag) {
+            return false;
+        }
+        for (size_t i = 0; i < t->get_arity(); ++i) {
+            if (!fits(tm, *p.args[p.params + i], t->get_arg(i))) {
+                return false;
+            }
+        }
+        return true;
+    case Node::NOT: return false;
+    }
+    return false;
+}
+
+// Gives the applications of a pattern their operator tags and parameter
+// counts.
+void resolve_tags(Node &p)
+{
+    if (p.kind == Node::APP) {
+        auto it = op_tags().find(p.name);
+        if (it != op_tags().end()) {
+            p.tag = it->second;
+        }
+        p.params = num_params(p.name);
+    } else if (p.kind == Node::BIN && p.name == "==") {
+        p.tag = SymbolTag::EQ;
+    }
+    for (auto &a : p.args) {
+        resolve_tags(*a);
+    }
 }
 
 // Evaluates an integer expression of a guard or a binding; false when a
@@ -577,6 +624,7 @@ RuleProgram::RuleProgram(const std::string &text)
     p.expect("rewrite");
     p.expect("(");
     pattern_ = p.expr(1);
+    resolve_tags(*pattern_);
     p.expect(",");
     while (p.peek() != ")") {
         guards_.push_back(p.expr(1));
@@ -591,6 +639,9 @@ RuleProgram::RuleProgram(const std::string &text)
 
 bool RuleProgram::apply(TermManager &tm, const Term *t, const Term *&out) const
 {
+    if (!fits(tm, *pattern_, t)) {
+        return false;
+    }
     Env env;
     if (!match(tm, *pattern_, t, env)) {
         return false;

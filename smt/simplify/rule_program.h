@@ -18,6 +18,11 @@ public:
         std::string name; // VAR, APP; operator for BIN
         long value = 0;   // NUM
         std::vector<std::unique_ptr<Node>> args;
+        // Nodes of the pattern, resolved once when the text is read: an APP
+        // node's operator tag (UNKNOWN when no term operator has that name)
+        // and number of leading index parameters; EQ on an equality test
+        SymbolTag tag = SymbolTag::UNKNOWN;
+        size_t params = 0;
     };
 
     explicit RuleProgram(const std::string &text);

@@ -210,13 +210,21 @@ void TheoryManager::collect_interface_terms(const Term *atom)
         std::sort(old.begin(), old.end(), [](const Term *x, const Term *y) { return x->get_id() < y->get_id(); });
     }
     std::unordered_set<const Term *> visited;
-    std::vector<const Term *> work{atom};
+    std::vector<const Term *> work{atom}, entered;
+    auto walked = [this](const Term *t) { return t->get_id() < walked_at_.size() && walked_at_[t->get_id()] != 0; };
     while (!work.empty()) {
         const Term *t = work.back();
         work.pop_back();
-        if (!visited.insert(t).second) continue;
+        if (!visited.insert(t).second || walked(t)) continue;
+        entered.push_back(t);
         if (visit(t, groups) == 2)
             for (uint64_t i = t->get_arity(); i-- > 0;) work.push_back(t->get_arg(i));
+    }
+    // the walk is complete: its terms need no walk while its records stand
+    for (const Term *t : entered) {
+        if (t->get_id() >= walked_at_.size()) walked_at_.resize(t->get_id() + 1, 0);
+        walked_at_[t->get_id()] = start + 1;
+        walked_terms_.push_back(t);
     }
     propagate_leaf_eqs(start);
     for (const Term *n : collector_new_)
@@ -228,6 +236,14 @@ void TheoryManager::collect_interface_terms(const Term *atom)
                 add_interface_eq_candidate(collector_new_[i], collector_new_[j]);
             for (const Term *o : old) add_interface_eq_candidate(collector_new_[i], o);
         }
+    }
+}
+
+void TheoryManager::forget_walks_above_trail()
+{
+    while (!walked_terms_.empty() && walked_at_[walked_terms_.back()->get_id()] > atom_trail_.size()) {
+        walked_at_[walked_terms_.back()->get_id()] = 0;
+        walked_terms_.pop_back();
     }
 }
 

@@ -139,6 +139,7 @@ void TheoryManager::remove_atom(const Term *atom, int var)
             if (r.kind == REGISTERED && r.var == var) break;
             undo_trail_record(r);
         }
+        forget_walks_above_trail();
     }
     if (size_t(var) < pure_boolean_.size()) {
         pure_boolean_.resize(size_t(var));

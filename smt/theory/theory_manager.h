@@ -243,6 +243,15 @@ private:
     std::unordered_set<int> interface_eq_vars_;
     bool generating_ = false;
     std::vector<TrailRecord> atom_trail_;
+    // Terms whose walk by an earlier collection stands: a visit depends on
+    // the term alone and only adds what is not there yet, so walking such a
+    // term again finds nothing (lemma atoms share long store chains). By term
+    // id, the length of `atom_trail_` when that collection began, plus one
+    // (0: not walked); `walked_terms_` in that order, forgotten as removals
+    // cut the trail below it.
+    std::vector<size_t> walked_at_;
+    std::vector<const Term *> walked_terms_;
+    void forget_walks_above_trail();
     struct SolverStats {
         uint64_t calls = 0, complete = 0, conflicts = 0, implications = 0, explanations = 0;
     };

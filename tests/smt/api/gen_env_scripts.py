@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Random incremental SMT-LIB v2 scripts for the solver environment tests.
 
-usage: gen_env_scripts.py SEED > file.smt2
+usage: gen_env_scripts.py SEED [distinct] > file.smt2
 
 The logic is QF_UF, QF_LRA or QF_LIA (by SEED modulo 3). A script declares
 its constants, then runs a few blocks of (push 1), assertions, (check-sat),
@@ -95,9 +95,78 @@ def formula(rng, atom):
     return "(and %s (or %s %s))" % (lits[0], atom(), atom())
 
 
+def distinct_script(rng, seed):
+    kind = seed % 3
+    sort = ["U", "Real", "Int"][kind]
+    n = rng.choice([8, 25, 60])
+    xs = ["x%d" % i for i in range(n)]
+    logic = ["QF_UF", "QF_LRA", "QF_LIA"][kind]
+    out = ["(set-option :produce-models true)", "(set-logic %s)" % logic]
+    if sort == "U":
+        out += ["(declare-sort U 0)", "(declare-fun f (U) U)"]
+    ys = ["y%d" % i for i in range(3)]  # outside the wide distinct
+    out += ["(declare-fun %s () %s)" % (x, sort) for x in xs + ys]
+    out += ["(declare-fun p%d () Bool)" % i for i in range(2)]
+    every = "(assert (distinct %s))" % " ".join(xs)
+    inside = rng.random() < 0.5
+    if not inside:
+        out.append(every)
+
+    def some(k):
+        return rng.sample(xs, k)
+
+    def num(v):
+        return ("%d.0" if sort == "Real" else "%d") % v
+
+    def block():
+        r = rng.random()
+        if r < 0.2:
+            a, b = some(2)
+            return ["(assert (= %s %s))" % (a, b)]
+        if r < 0.35:
+            # a chain of equalities through a further argument
+            a, b, c = some(3)
+            return ["(assert (or (= %s %s) p0))" % (a, b), "(assert (= %s %s))" % (b, c), "(assert (not p0))"]
+        if r < 0.5:
+            # unsat over the constants of the wide distinct alone
+            extra = [rng.choice(ys)] if rng.random() < 0.5 else []
+            return ["(assert (not (distinct %s)))" % " ".join(some(rng.randint(2, 5)) + extra)]
+        if r < 0.65:
+            y, z = rng.sample(ys, 2)
+            return ["(assert (or p1 (distinct %s)))" % " ".join(some(rng.randint(1, 5)) + [y, z]),
+                    "(assert (= %s %s))" % (y, z)]
+        if sort == "U":
+            # f collapses two arguments exactly when it is asked to
+            a, b = some(2)
+            args = " ".join("(f %s)" % x for x in some(rng.randint(3, 6)) + [a, b])
+            return ["(assert (distinct %s))" % args] + (["(assert (= %s %s))" % (a, b)] if r < 0.85 else [])
+        # k of the constants in k - 1 or k values (pigeonhole when k - 1)
+        k = rng.randint(2, 5)
+        top = k - (1 if r < 0.85 else 0)
+        return ["(assert (and (<= 0 %s) (< %s %s)))" % (x, x, num(top)) for x in some(k)]
+
+    depth = 0
+    if inside:
+        out += ["(push 1)", every]
+        depth = 1
+    out += ["(check-sat)", "(get-model)"]
+    for _ in range(rng.randint(2, 4)):
+        out.append("(push 1)")
+        out += block()
+        out += ["(check-sat)", "(get-model)", "(pop 1)"]
+    if depth and rng.random() < 0.5:
+        out.append("(pop 1)")
+        out.append("(assert (= %s %s))" % tuple(some(2)))
+    out += ["(check-sat)", "(get-model)"]
+    return out
+
+
 def main():
     seed = int(sys.argv[1])
     rng = random.Random(seed)
+    if sys.argv[2:] == ["distinct"]:
+        print("\n".join(distinct_script(rng, seed)))
+        return
     kind = seed % 3
     if kind == 0:
         logic, decls, atom, definition = uf_script(rng)

@@ -23,10 +23,14 @@ struct Run {
     std::vector<std::string> pins;
 };
 
-std::string generate(int seed)
+// `mode` "distinct": scripts around wide distinct terms
+std::string generate(int seed, const std::string &mode)
 {
     std::string text;
-    run_program({"python3", theory_test::source("tests/smt/api/gen_env_scripts.py"), std::to_string(seed)}, &text);
+    std::vector<std::string> argv{"python3", theory_test::source("tests/smt/api/gen_env_scripts.py"),
+                                  std::to_string(seed)};
+    if (!mode.empty()) argv.push_back(mode);
+    run_program(argv, &text);
     return text;
 }
 
@@ -171,12 +175,12 @@ void check_script(const std::string &script, const std::string &name, bool have_
     unlink(path.c_str());
 }
 
-void check_seeds(int first, int count)
+void check_seeds(int first, int count, const std::string &mode = "")
 {
     const bool have_z3 = la_test::have_tool("z3"), have_cvc5 = la_test::have_tool("cvc5");
     if (!have_z3) GTEST_SKIP() << "z3 not installed";
     for (int seed = first; seed < first + count; ++seed) {
-        const std::string script = generate(seed);
+        const std::string script = generate(seed, mode);
         ASSERT_FALSE(script.empty());
         check_script(script, "seed " + std::to_string(seed), have_cvc5);
         if (::testing::Test::HasFatalFailure()) return;
@@ -186,6 +190,16 @@ void check_seeds(int first, int count)
 TEST(EnvironmentDifferential, GeneratedScriptsAgreeWithZ3AndCvc5)
 {
     check_seeds(1, 20);
+}
+
+// Distinct terms over up to 60 arguments, asserted outside and inside
+// pushes, contradicted and kept by the blocks after them, and narrower ones
+// under negations and disjunctions: each is expanded into its pairwise
+// disequalities, whose atoms the rewrite rules, the clause conversion and the
+// equality solver all see.
+TEST(EnvironmentDifferential, WideDistinctScriptsAgreeWithZ3AndCvc5)
+{
+    check_seeds(1, 9, "distinct");
 }
 
 // A few hundred scripts (KORLIX_SLOW=1).

@@ -490,6 +490,24 @@ TEST(ArrDifferential, StoreChainReadFollowedInOneCheck)
     }
 }
 
+// Lemmas on demand, eagerly: a complete check goes on after a violation and
+// queues a lemma for every one it meets (each once), so that the checks do
+// not outnumber the lemmas. A check that stopped at its first violation took
+// two checks per lemma on this chain over uninterpreted sorts.
+TEST(ArrDifferential, EagerLemmasOnDemandTakeEveryViolationOfACheck)
+{
+    Paths p = setup();
+    ASSERT_FALSE(p.dir.empty());
+    const std::string eager = "-o theory.arr.mode=1 -o theory.arr.lazy_lemmas=false";
+    const std::string path = p.dir + "/eager.smt2";
+    std::ofstream(path) << family_script("storecomm", 30, "AX", false) << "(check-sat)\n";
+    const long checks = array_statistic(p.solver, path, "complete calls", eager);
+    const long lemmas = array_statistic(p.solver, path, "refinement lemmas added", eager);
+    ASSERT_GT(checks, 0);
+    ASSERT_GT(lemmas, 0);
+    EXPECT_LE(checks, lemmas * 5 / 4 + 4) << checks << " checks for " << lemmas << " lemmas";
+}
+
 // Arrays of different sorts side by side. With the argument condition of
 // extensionality off, every pair of arrays in two partitions was taken as an
 // extensionality candidate, arrays of different sorts too: the lemma equated
@@ -813,20 +831,15 @@ TEST(ArrDifferential, OneBitElementArraysHaveModels)
                      pin_all);
 }
 
-// Lemmas on demand, eagerly: a complete check goes on after a violation and
-// queues a lemma for every one it meets (each once), so that the checks do
-// not outnumber the lemmas. A check that stopped at its first violation took
-// two checks per lemma on this chain over uninterpreted sorts.
-TEST(ArrDifferential, EagerLemmasOnDemandTakeEveryViolationOfACheck)
+// An index sum whose value the model computer answers through a class that
+// leads back to the sum: folding it to a numeral recursed without end (a
+// crash by stack overflow while the model was built).
+TEST(ArrDifferential, IndexSumsValuedThroughTheirOwnClass)
 {
-    Paths p = setup();
-    ASSERT_FALSE(p.dir.empty());
-    const std::string eager = "-o theory.arr.mode=1 -o theory.arr.lazy_lemmas=false";
-    const std::string path = p.dir + "/eager.smt2";
-    std::ofstream(path) << family_script("storecomm", 30, "AX", false) << "(check-sat)\n";
-    const long checks = array_statistic(p.solver, path, "complete calls", eager);
-    const long lemmas = array_statistic(p.solver, path, "refinement lemmas added", eager);
-    ASSERT_GT(checks, 0);
-    ASSERT_GT(lemmas, 0);
-    EXPECT_LE(checks, lemmas * 5 / 4 + 4) << checks << " checks for " << lemmas << " lemmas";
+    const std::string script =
+        "(set-logic QF_AUFLIA)(declare-fun x2 () Int)(declare-fun x3 () Int)(declare-fun a4 () (Array Int Int))\n"
+        "(assert (>= (select a4 (ite (< 0 x2) x2 (- 1))) x3))\n"
+        "(assert (distinct x3 (select a4 (select a4 (+ x2 (- 1))))))\n";
+    check_sat_models("index sums", script, {"", "-o theory.arr.mode=1", "-o theory.arr.lazy_lemmas=false"},
+                     [&](const std::string &out) { return pin_model("AUFLIA", script, out); });
 }

@@ -2,6 +2,7 @@
 // disabled theories, model values, dump files, and the rounding-mode sort.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
@@ -235,5 +236,71 @@ TEST(TheoryCombination, UfAndLinearArithmeticMeetThroughInterfaceEqualities)
         EXPECT_EQ(sat, c.sat) << c.assertions;
         std::ofstream(dir + "/case.smt2") << decls << c.assertions << "(check-sat)\n";
         EXPECT_EQ(answer(dir, {"z3", dir + "/case.smt2"}), c.sat ? "sat" : "unsat") << c.assertions;
+    }
+}
+
+// A collection does not walk again a term that an earlier one walked, as
+// long as that walk's records stand. Atoms registered, some of them popped,
+// then atoms sharing their subterms: the interface terms must be those of a
+// fresh manager that registered only the atoms still in force, in the same
+// order (a walk remembered past the pop that undid it would leave out the
+// shared subterms' interface terms).
+TEST(TheoryCombination, InterfaceTermsAfterPopsAreThoseOfTheAtomsInForce)
+{
+    const std::string decls = "(set-logic QF_UFLRA)(declare-fun f (Real) Real)(declare-fun g (Real Real) Real)"
+                              "(declare-fun x () Real)(declare-fun y () Real)(declare-fun z () Real)";
+    struct Case {
+        // atoms kept, atoms registered in a push and popped, atoms after the pop
+        const char *kept, *popped, *after;
+    };
+    const Case cases[] = {
+        {"", "(= (f (+ x 1.0)) y)", "(<= (f (+ x 1.0)) 2.0)"},
+        {"(<= x 0.0)", "(= (g (f x) (+ y z)) z)", "(= (f (g (f x) (+ y z))) 1.0)"},
+        {"(= (f y) z)", "(<= (+ (f (f y)) (g x y)) 0.0)(= (f (f y)) x)", "(< (g x y) (f (f y)))(= (f z) (g z z))"},
+        {"(= (g x (f y)) 1.0)", "(= (f (g x (f y))) (g x (f y)))", "(<= (f (g x (f y))) (+ x y))"},
+    };
+    auto atoms = [&](TermManager &tm, const std::string &text) {
+        SmtLib2Parser reader(&tm, false);
+        std::string script = decls;
+        for (size_t p = 0; (p = text.find("(", p)) != std::string::npos;) {
+            // one top-level atom per parenthesised group
+            int depth = 0;
+            size_t q = p;
+            do depth += text[q] == '(' ? 1 : text[q] == ')' ? -1 : 0;
+            while (depth > 0 && ++q < text.size());
+            script += "(assert " + text.substr(p, q - p + 1) + ")";
+            p = q + 1;
+        }
+        std::istringstream in(script);
+        return reader.read_script(in);
+    };
+    auto texts = [](TermManager &tm, const TheoryManager &m) {
+        std::vector<std::string> out;
+        for (const Term *t : m.interface_terms()) out.push_back(tm.term_to_string(t));
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    for (const Case &c : cases) {
+        TermManager tm;
+        Configuration config;
+        SmtSession s(&tm, config);
+        s.solve({}); // builds the engine and the manager
+        if (!s.manager()->is_enabled(TheoryManager::LA)) GTEST_SKIP() << "no arithmetic solver in this build";
+        int v;
+        for (const Term *a : atoms(tm, c.kept)) s.engine()->var_for_term(a, v);
+        s.engine()->push();
+        for (const Term *a : atoms(tm, c.popped)) s.engine()->var_for_term(a, v);
+        s.engine()->pop();
+        for (const Term *a : atoms(tm, c.after)) s.engine()->var_for_term(a, v);
+
+        TermManager tm2;
+        Configuration config2;
+        SmtSession fresh(&tm2, config2);
+        fresh.solve({});
+        for (const Term *a : atoms(tm2, c.kept)) fresh.engine()->var_for_term(a, v);
+        for (const Term *a : atoms(tm2, c.after)) fresh.engine()->var_for_term(a, v);
+        std::vector<std::string> expected = texts(tm2, *fresh.manager());
+        EXPECT_FALSE(expected.empty()) << c.after;
+        EXPECT_EQ(texts(tm, *s.manager()), expected) << c.kept << " | " << c.popped << " | " << c.after;
     }
 }

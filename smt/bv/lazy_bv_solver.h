@@ -116,6 +116,11 @@ private:
     LazyClauseSink sink_;
     AtomTable atoms_;
     std::vector<TLit> trail_;
+    // Atoms in the order they got inner literals, and where each open
+    // backtrack point began in it: the inner engine drops the variables of a
+    // popped point, so the atoms registered since then must be forgotten too.
+    std::vector<const Term *> registered_;
+    std::vector<std::size_t> scope_marks_;
     std::vector<std::size_t> level_marks_;
     std::vector<dpll::Lit> assumptions_;
     std::vector<TLit> conflict_;

@@ -278,9 +278,16 @@ bool ArrSolverInterface::make_const_lemmas(const std::vector<arr::ConstCandidate
     return pending_lemmas_.size() > before;
 }
 
+// Disequalities that occur only positively need no lemma for the answer:
+// were the arrays equal, the atoms could be true and the formula would still
+// hold. A model, though, keeps the search's assignment, disequalities
+// included, and without the lemma nothing makes the two array values differ
+// (two writes at one index came out equal: "Invalid model"). When a model is
+// wanted every disequality gets its lemma.
 bool ArrSolverInterface::only_positive(const std::vector<const Term *> &atoms) const
 {
     if (!config_->enable_ext_polarity || !polarity_checker_ || atoms.empty()) return false;
+    if (config_->owner->owner->model_generation) return false;
     for (const Term *a : atoms)
         if (polarity_checker_->get_polarity(a) != 2) return false;
     return true;

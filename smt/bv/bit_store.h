@@ -102,20 +102,35 @@ public:
     void retract(const Term *t)
     {
         while (!trail_.empty()) {
-            const Term *u = trail_.back();
-            trail_.pop_back();
-            auto it = cache_.find(u);
-            if (it != cache_.end()) {
-                recycle(it->second);
-                cache_.erase(u);
-            }
+            const Term *u = drop_last();
             if (t && u == t) {
                 break;
             }
         }
     }
 
+    // Drops the bits of the terms that came after the first `size` of the
+    // trail.
+    void retract_to(std::size_t size)
+    {
+        while (trail_.size() > size) {
+            drop_last();
+        }
+    }
+
 private:
+    const Term *drop_last()
+    {
+        const Term *u = trail_.back();
+        trail_.pop_back();
+        auto it = cache_.find(u);
+        if (it != cache_.end()) {
+            recycle(it->second);
+            cache_.erase(u);
+        }
+        return u;
+    }
+
     HashMap<const Term *, Bits *> cache_;
     std::vector<const Term *> trail_;
     std::vector<std::unique_ptr<Bits[]>> chunks_;

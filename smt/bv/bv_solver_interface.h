@@ -48,6 +48,7 @@ public:
     int get_value_level(const Term *t) override { return inner_->get_value_level(t); }
     void build_abstract_model() override { inner_->build_abstract_model(); }
     bool model_values_equal(const Term *a, const Term *b) override { return inner_->model_values_equal(a, b); }
+    bool model_values_differ(const Term *a, const Term *b) override { return inner_->model_values_differ(a, b); }
     bool is_alien_term(const Term *t) override { return inner_->is_alien_term(t); }
     void add_interface_term(const Term *t) override { inner_->add_interface_term(t); }
     void remove_interface_term(const Term *t) override { inner_->remove_interface_term(t); }

@@ -198,6 +198,15 @@ bool WordClausifier::get_bit_literals(const Term *t, std::vector<int> &out)
 
 void WordClausifier::retract(const Term *t) { store_.retract(t); }
 
+void WordClausifier::pop()
+{
+    if (scope_marks_.empty()) {
+        throw error("pop without a matching push");
+    }
+    store_.retract_to(scope_marks_.back());
+    scope_marks_.pop_back();
+}
+
 bool WordClausifier::encode_equality(int literal, const Term *a, const Term *b, ClauseSink &sink)
 {
     if (!find_bits(a)) {

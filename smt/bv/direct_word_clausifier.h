@@ -35,6 +35,10 @@ public:
     bool get_bit_literals(const Term *t, std::vector<int> &out) override;
     int clausify_atom(const Term *t, ClauseSink &sink) override;
     void retract(const Term *t) override;
+    // The bits are engine literals: those made after a push name variables
+    // the engine drops at the matching pop, so the pop forgets them.
+    void push() override { scope_marks_.push_back(store_.trail_size()); }
+    void pop() override;
     bool encode_equality(int literal, const Term *a, const Term *b, ClauseSink &sink) override;
     void bit_blast(const Term *t, ClauseSink &sink) override;
     bool is_bit_blasting_leaf(const Term *t) override;
@@ -137,6 +141,7 @@ private:
     bool owns_logger_ = true;
     TerminationTest *termination_ = nullptr;
     BitStore<int> store_;
+    std::vector<std::size_t> scope_marks_;
     HookTable<HookFn> hooks_;
     bool fp_enabled_ = false;
     std::vector<const Term *> pending_fp_;

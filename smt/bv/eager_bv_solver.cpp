@@ -77,9 +77,13 @@ void EagerBVSolverInterface::retract_atom(const Term *atom)
     interface_.retracted(atom);
 }
 
-void EagerBVSolverInterface::backtrack(unsigned)
+void EagerBVSolverInterface::backtrack(unsigned level)
 {
-    implied_queue_.clear();
+    // An equality received at a level the backtrack keeps still holds, and
+    // the solver that sent it will not send it again: it stays queued (a
+    // restart before the engine took it left the equality's literal free,
+    // and the bits of the two terms apart in the model).
+    std::erase_if(implied_queue_, [&](const auto &e) { return e.second > int(level); });
     if (pending_conflict_) {
         TheoryEq::destroy(pending_conflict_);
         pending_conflict_ = nullptr;
@@ -148,7 +152,7 @@ bool EagerBVSolverInterface::assume_theory_eq(const TheoryEq &eq)
         return true;
     }
     implications_[c] = eq.clone();
-    implied_queue_.push_back(c);
+    implied_queue_.push_back({c, engine_->decision_level()});
     return true;
 }
 
@@ -188,7 +192,7 @@ void EagerBVSolverInterface::get_conflict(std::vector<TLit> &out)
 TLit EagerBVSolverInterface::get_next_implied()
 {
     while (!implied_queue_.empty()) {
-        const Term *c = implied_queue_.front();
+        const Term *c = implied_queue_.front().first;
         implied_queue_.pop_front();
         auto it = implications_.find(c);
         if (it == implications_.end()) {

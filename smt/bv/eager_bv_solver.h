@@ -93,7 +93,9 @@ private:
     std::unique_ptr<WordClausifierInterface> clausifier_;
     EagerClauseSink sink_;
     HashMap<const Term *, TheoryEq *> implications_;
-    std::deque<const Term *> implied_queue_;
+    // equality literals not yet handed to the engine, with the decision
+    // level they were received at
+    std::deque<std::pair<const Term *, int>> implied_queue_;
     TheoryEq *pending_conflict_ = nullptr;
     HashMap<const Term *, const Term *> eq_vars_;
     // interface equalities the simplifier decided (true or false): the

@@ -163,6 +163,9 @@ void LazyBVSolverInterface::register_atom(const Term *a)
         inner_->set_frozen(dpll_var_of(c), true);
     }
     atoms_.insert_atom(a, c);
+    if (!scope_marks_.empty()) {
+        registered_.push_back(a);
+    }
     tell_new_fp_variables();
 }
 
@@ -230,12 +233,30 @@ void LazyBVSolverInterface::push()
 {
     inner_->push();
     clausifier_->push();
+    scope_marks_.push_back(registered_.size());
 }
 
 void LazyBVSolverInterface::pop()
 {
     inner_->pop();
     clausifier_->pop();
+    if (scope_marks_.empty()) {
+        return;
+    }
+    // Atoms the main engine told inside the point were retracted with its
+    // variables; the interface equalities that complete checks registered on
+    // their own were not, and their literals now name variables the inner
+    // engine hands out again for other bits.
+    const std::size_t mark = scope_marks_.back();
+    scope_marks_.pop_back();
+    while (registered_.size() > mark) {
+        const Term *a = registered_.back();
+        registered_.pop_back();
+        if (atoms_.literal_of(a) != 0) {
+            atoms_.erase_atom(a);
+            interface_.retracted(a);
+        }
+    }
 }
 
 bool LazyBVSolverInterface::assume_literal(TLit l)
@@ -455,6 +476,12 @@ bool LazyBVSolverInterface::model_values_equal(const Term *a, const Term *b)
 {
     const Term *va = model_value(a, true);
     return va != nullptr && va == model_value(b, true);
+}
+
+bool LazyBVSolverInterface::model_values_differ(const Term *a, const Term *b)
+{
+    const Term *va = model_value(a, true), *vb = va ? model_value(b, true) : nullptr;
+    return vb != nullptr && va != vb;
 }
 
 bool LazyBVSolverInterface::is_alien_term(const Term *t)

@@ -76,6 +76,7 @@ public:
     const Term *get_model_value(const Term *t) override { return model_value(t, true); }
     void build_abstract_model() override {}
     bool model_values_equal(const Term *a, const Term *b) override;
+    bool model_values_differ(const Term *a, const Term *b) override;
     bool is_alien_term(const Term *t) override;
     void add_interface_term(const Term *t) override;
     std::vector<std::pair<std::string, std::string>> get_statistics() override;
@@ -115,6 +116,11 @@ private:
     LazyClauseSink sink_;
     AtomTable atoms_;
     std::vector<TLit> trail_;
+    // Atoms in the order they got inner literals, and where each open
+    // backtrack point began in it: the inner engine drops the variables of a
+    // popped point, so the atoms registered since then must be forgotten too.
+    std::vector<const Term *> registered_;
+    std::vector<std::size_t> scope_marks_;
     std::vector<std::size_t> level_marks_;
     std::vector<dpll::Lit> assumptions_;
     std::vector<TLit> conflict_;

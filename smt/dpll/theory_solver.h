@@ -112,6 +112,9 @@ public:
     virtual int get_value_level(const Term *) { return -1; }
     virtual void build_abstract_model();
     virtual bool model_values_equal(const Term *a, const Term *b);
+    // True only when the solver holds values for both terms and they differ;
+    // a term the solver does not know never differs.
+    virtual bool model_values_differ(const Term *, const Term *) { return false; }
     virtual bool is_alien_term(const Term *t);
     virtual void add_interface_term(const Term *) {}
     virtual void remove_interface_term(const Term *) {}

@@ -41,6 +41,14 @@ void LaSolverInterface::build_abstract_model()
     }
 }
 
+bool LaSolverInterface::model_values_differ(const Term *t1, const Term *t2)
+{
+    if (deferred) return false;
+    const int32_t v1 = mapper.var_of_term(t1, true), v2 = mapper.var_of_term(t2, true);
+    if (v1 == 0 || v2 == 0) return false;
+    return !(int_solver ? int_solver->values_equal(v1, v2) : simplex->values_equal(v1, v2));
+}
+
 bool LaSolverInterface::model_values_equal(const Term *t1, const Term *t2)
 {
     if (deferred) return false;

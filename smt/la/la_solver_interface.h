@@ -56,6 +56,7 @@ public:
     const Term *get_model_value(const Term *t) override;
     void build_abstract_model() override;
     bool model_values_equal(const Term *a, const Term *b) override;
+    bool model_values_differ(const Term *a, const Term *b) override;
     bool is_alien_term(const Term *t) override;
     void add_interface_term(const Term *t) override;
     void remove_interface_term(const Term *t) override;

@@ -332,6 +332,15 @@ int TheoryManager::generate_interface_equalities(bool &new_eqs)
                 needed.push_back(make_interface_equality(tm_, a, b));
                 break;
             }
+            // Without equality propagation nothing tells the other solvers
+            // what the e-graph made equal (f(a) = f(b) from a = b): a pair
+            // EUF holds equal while another solver's values differ needs its
+            // equality too, or both models are taken as one.
+            if (!config_.eq_propagation && solvers_[EUF]->model_values_equal(a, b) &&
+                solvers_[size_t(i)]->model_values_differ(a, b)) {
+                needed.push_back(make_interface_equality(tm_, a, b));
+                break;
+            }
         }
     }
     struct GeneratingGuard {

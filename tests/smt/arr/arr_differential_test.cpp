@@ -617,10 +617,11 @@ TEST(ArrDifferential, WriteLemmaReadsWithoutAutomaticReads)
     check_reduced(cases, std::size(cases), {"unsat\n", "unsat\n", "sat\n"});
 }
 
-// Known fault, not mended yet: lazy bit-vectors in bit-blasting mode 1 with
-// array lemmas made at partial checks answer unsat after a scope with a check
-// was popped (z3: sat); each setting without one of the three answers sat.
-TEST(ArrDifferential, DISABLED_LazyBitVectorsWithPartialArrayChecksAfterAPop)
+// Lazy bit-vectors with array lemmas made at partial checks answered unsat
+// after a scope with a check was popped (z3: sat): an interface equality the
+// check registered inside the scope kept its inner literal, whose variable
+// the pop had taken back and new atoms reused.
+TEST(ArrDifferential, LazyBitVectorsWithPartialArrayChecksAfterAPop)
 {
     const ReducedCase cases[] = {
         {"a constant array written at one index, after a popped check",
@@ -630,7 +631,9 @@ TEST(ArrDifferential, DISABLED_LazyBitVectorsWithPartialArrayChecksAfterAPop)
          " (distinct v (ite (= (select a #b100) v) #x9f710244 #x2cac6862))))"
          "(push 1)(check-sat)(pop 1)(assert (=> p (bvule #xdd110307 v)))(check-sat)\n",
          {"", "-o theory.bv.eager=false -o theory.bv.bit_blast_mode=1",
-          "-o theory.arr.check_on_approx=true -o theory.bv.eager=false -o theory.bv.bit_blast_mode=1"}},
+          "-o theory.arr.check_on_approx=true -o theory.bv.eager=false -o theory.bv.bit_blast_mode=0",
+          "-o theory.arr.check_on_approx=true -o theory.bv.eager=false -o theory.bv.bit_blast_mode=1",
+          "-o theory.arr.check_on_approx=true -o theory.bv.eager=false -o theory.bv.bit_blast_mode=2"}},
     };
     check_reduced(cases, std::size(cases), {"sat\nsat\n"});
 }
@@ -705,20 +708,21 @@ TEST(ArrDifferential, EqualWritesAtTwoIndicesHaveAModel)
                               "-o theory.bv.eager=false -o theory.bv.bit_blast_mode=2"});
 }
 
-// Known fault, not mended yet: with eager bit-vectors (bit-blasting modes 0
-// and 2) the model gives the read a[2] the default 0, not the 1 its class
-// holds, and the array model K(0) breaks the equality.
-TEST(ArrDifferential, DISABLED_EqualWritesAtTwoIndicesHaveAModelWithEagerBitVectors)
+// With eager bit-vectors the model gave the read a[2] 0, not the 1 its class
+// holds, and the array model K(0) broke the equality: the equality the
+// bit-vector solver received between two reads at 2 was dropped by a restart
+// before the engine took its literal.
+TEST(ArrDifferential, EqualWritesAtTwoIndicesHaveAModelWithEagerBitVectors)
 {
-    check_equal_writes_model({"", "-o theory.bv.bit_blast_mode=2"});
+    check_equal_writes_model({"", "-o theory.bv.bit_blast_mode=1", "-o theory.bv.bit_blast_mode=2"});
 }
 
-// Known fault, not mended yet: with lemmas at partial checks
-// (check_on_approx), the disequality of two writes at one index is left
-// without its extensionality lemma; the answer (sat) is right, but the model
-// makes the two writes equal and building it fails ("Invalid model"). The
-// other settings pass.
-TEST(ArrDifferential, DISABLED_WritesApartUnderPartialChecksHaveAModel)
+// The disequality of two writes at one index was left without its
+// extensionality lemma because its atoms occur only positively: the answer
+// (sat) was right, but the model made the two writes equal and building it
+// failed ("Invalid model"). Polarity settles no disequality when a model is
+// wanted; with it off the lemma was always made.
+TEST(ArrDifferential, WritesApartUnderPartialChecksHaveAModel)
 {
     const std::string script =
         "(set-logic QF_AX)(declare-sort I 0)(declare-sort E 0)(declare-fun v1 () E)(declare-fun v2 () I)"
@@ -727,7 +731,10 @@ TEST(ArrDifferential, DISABLED_WritesApartUnderPartialChecksHaveAModel)
         "(assert (= (store a5 v2 v1) (store (store a6 v2 (select a5 v2)) v3 (select a5 v3))))\n"
         "(assert (=> (= (store a4 v3 v1) (store a6 v3 v1)) (=> (= (select a6 v2) v1)"
         " (= (ite (= v1 (select a5 v2)) a5 a6) a5))))\n";
-    check_sat_models("writes apart", script, {"", "-o theory.arr.check_on_approx=true", "-o theory.arr.mode=1"},
+    check_sat_models("writes apart", script,
+                     {"", "-o theory.arr.check_on_approx=true", "-o theory.arr.mode=1",
+                      "-o theory.arr.check_on_approx=true -o theory.arr.enable_ext_polarity=false",
+                      "-o theory.arr.check_on_approx=true -o theory.arr.lazy_lemmas=false"},
                      [&](const std::string &out) { return pin_abstract_model(script, out); });
 }
 
@@ -780,13 +787,12 @@ TEST(ArrDifferential, DISABLED_ArraysAsFunctionArgumentsApartOnDemand)
     check_uf_arguments({"-o theory.arr.mode=1"});
 }
 
-// Known fault, not mended yet: an array apart from a constant array that an
-// array if-then-else selects, both under a function, gets no extensionality
-// lemma when disequalities that occur only positively are skipped (the
-// default): the answer (sat) is right, but the two arrays take one value and
-// building the model fails ("Invalid model"). With that check off, without
-// the argument condition, or with lemmas on demand, the model holds.
-TEST(ArrDifferential, DISABLED_ArrayApartFromASelectedConstantHasAModel)
+// An array apart from a constant array that an array if-then-else selects,
+// both under a function, got no extensionality lemma when disequalities that
+// occur only positively were skipped (the default): the answer (sat) was
+// right, but the two arrays took one value and building the model failed
+// ("Invalid model"). With a model wanted, polarity skips no lemma.
+TEST(ArrDifferential, ArrayApartFromASelectedConstantHasAModel)
 {
     const std::string script =
         "(set-logic QF_AUFLIA)(declare-fun f (Int) Int)(declare-fun g ((Array Int Int) Int) Int)"

@@ -9,15 +9,34 @@
 using namespace bv_test;
 using drev::bv::eager::EagerBVSolverInterface;
 
+namespace {
+// An engine and the solver over it, in one bit-blasting mode.
+struct Rig {
+    Env env;
+    Configuration config;
+    DpllSolver engine;
+    EagerBVSolverInterface bv;
+    static Configuration with_mode(int mode)
+    {
+        Configuration c;
+        c.theory.bv.bit_blast_mode = mode;
+        return c;
+    }
+    explicit Rig(int mode)
+        : config(with_mode(mode)), engine(config.dpll, &env.tm), bv(config.theory.bv, &env.tm, &engine)
+    {
+    }
+};
+} // namespace
+
 TEST(EagerBVSolver, AtomsUnitLemmasAndRefusals)
 {
     for (int mode : {0, 1, 2}) {
-        Env env;
+        Rig setup(mode);
+        Env &env = setup.env;
         TermManager &tm = env.tm;
-        Configuration config;
-        config.theory.bv.bit_blast_mode = mode;
-        DpllSolver engine(config.dpll, &tm);
-        EagerBVSolverInterface bv(config.theory.bv, &tm, &engine);
+        DpllSolver &engine = setup.engine;
+        EagerBVSolverInterface &bv = setup.bv;
         EXPECT_STREQ(bv.get_name(), "bv");
 
         // An integer equality is not a bit-vector atom.
@@ -68,5 +87,40 @@ TEST(EagerBVSolver, AtomsUnitLemmasAndRefusals)
         EXPECT_FALSE(bv.is_alien_term(x));
         EXPECT_TRUE(bv.is_alien_term(i));
         EXPECT_THROW(bv.get_lemma_proof(0), Exception);
+    }
+}
+
+// An equality between shared terms becomes a literal the engine takes from
+// the solver. One received at a level a backtrack keeps must still be handed
+// over after it: the sender does not send it again, and a literal left free
+// let the model give the two terms different values (an array read apart
+// from the element its class holds). One received above the kept level goes.
+TEST(EagerBVSolver, ReceivedEqualitiesOutliveABacktrackThatKeepsTheirLevel)
+{
+    for (int mode : {0, 1, 2}) {
+        Rig setup(mode);
+        Env &env = setup.env;
+        TermManager &tm = env.tm;
+        DpllSolver &engine = setup.engine;
+        EagerBVSolverInterface &bv = setup.bv;
+        const Term *x = env.var("x", 4), *y = env.var("y", 4), *z = env.var("z", 4);
+        // y <u z keeps y and z apart, so only the equality makes x = y
+        bv.tell_atom(tm.make_bv_ult(y, z));
+        for (const Term *t : {x, y, z}) bv.add_interface_term(t);
+        ASSERT_TRUE(bv.assume_theory_eq(TheoryEq(x, y)));
+        bv.backtrack(0);
+        const TLit kept = bv.get_next_implied();
+        ASSERT_NE(kept, tlit_Undef) << "mode " << mode;
+        EXPECT_EQ(bv.get_next_implied(), tlit_Undef);
+        // the literal makes the model agree with the equality
+        const int v = engine.var_of_term(tlit_atom(kept));
+        ASSERT_GE(v, 0);
+        ASSERT_TRUE(engine.solve({drev::dpll::mk_lit(v, tlit_negated(kept))})) << "mode " << mode;
+        EXPECT_EQ(bv.get_model_value(x), bv.get_model_value(y)) << "mode " << mode;
+        // received at level 1, dropped by a backtrack to 0
+        engine.new_decision_level();
+        ASSERT_TRUE(bv.assume_theory_eq(TheoryEq(x, z)));
+        bv.backtrack(0);
+        EXPECT_EQ(bv.get_next_implied(), tlit_Undef) << "mode " << mode;
     }
 }

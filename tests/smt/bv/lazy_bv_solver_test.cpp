@@ -14,6 +14,7 @@
 #include "smt/bv/eager_bv_solver.h"
 #include "smt/bv/lazy_bv_solver.h"
 #include "smt/simplify/std_term_simplifier.h"
+#include "smt/theory/interface_eq.h"
 
 using namespace bv_test;
 using drev::bv::lazy::LazyBVSolverInterface;
@@ -279,6 +280,61 @@ TEST(LazyBVSolver, InterfaceEqualitiesAreExplainedAndFollowBacktracking)
         EXPECT_FALSE(f.bv->assume_theory_eq(DerivedEq(f.env.num(1, 4), f.env.num(2, 4), make_tlit(reason, true))));
         f.bv->get_conflict(conflict);
         EXPECT_EQ(conflict, std::vector<TLit>{make_tlit(reason, true)});
+    }
+}
+
+// An interface equality a complete check registers inside a backtrack point
+// gets inner variables the pop takes back; the atoms told after the pop
+// reuse those variables, and the equality assumed again must not stand on
+// them (a stale literal made x <u y with x = y satisfiable, or a
+// satisfiable set a conflict).
+TEST(LazyBVSolver, InterfaceEqualitiesOfAPoppedPointAreForgotten)
+{
+    for (int mode : {0, 1, 2}) {
+        for (bool delay : {true, false}) {
+            Fixture f(mode, delay);
+            TermManager &tm = f.env.tm;
+            const Term *x = f.env.var("x", 4), *y = f.env.var("y", 4), *z = f.env.var("z", 4);
+            const Term *reason = tm.make_constant(tm.make_symbol("p", tm.get_bool_type()));
+            const Term *lt = tm.make_bv_ult(x, y);
+            const Term *eq = make_interface_equality(&tm, x, y);
+            f.bv->tell_atom(lt);
+            f.bv->add_interface_term(x);
+            f.bv->add_interface_term(y);
+            f.bv->push();
+            f.bv->new_decision_level();
+            ASSERT_TRUE(f.bv->assume_theory_eq(DerivedEq(x, y, make_tlit(reason, false))));
+            EXPECT_TRUE(f.bv->check(false));
+            f.bv->backtrack(0);
+            f.bv->pop();
+            const auto &table = f.lazy().atom_table();
+            const int stale = table.literal_of(eq);
+            EXPECT_TRUE(stale == 0 || std::abs(stale) - 2 < f.lazy().inner_engine().num_vars())
+                << "mode " << mode << ": the equality names variable " << std::abs(stale) - 2;
+            // New atoms take the popped variables.
+            const Term *prod = tm.make_bv_ult(tm.make_bv_mul(x, z), tm.make_bv_add(y, z));
+            f.bv->tell_atom(prod);
+            const std::string where = "mode " + std::to_string(mode) + " delay " + std::to_string(delay);
+            // x <u y with x = y: a conflict naming the ordering and the
+            // equality's reason.
+            f.bv->new_decision_level();
+            f.bv->assume_literal(make_tlit(lt, false));
+            f.bv->assume_literal(make_tlit(prod, false));
+            ASSERT_TRUE(f.bv->assume_theory_eq(DerivedEq(x, y, make_tlit(reason, false))));
+            EXPECT_FALSE(f.bv->check(false)) << where;
+            std::vector<TLit> conflict;
+            f.bv->get_conflict(conflict);
+            EXPECT_NE(std::find(conflict.begin(), conflict.end(), make_tlit(lt, false)), conflict.end()) << where;
+            EXPECT_NE(std::find(conflict.begin(), conflict.end(), make_tlit(reason, false)), conflict.end()) << where;
+            // x = y and x*z <u y+z with x = y = 1, z = 0 hold together.
+            f.bv->backtrack(0);
+            f.bv->new_decision_level();
+            f.bv->assume_literal(make_tlit(lt, true));
+            f.bv->assume_literal(make_tlit(prod, false));
+            ASSERT_TRUE(f.bv->assume_theory_eq(DerivedEq(x, y, make_tlit(reason, false))));
+            EXPECT_TRUE(f.bv->check(false)) << where;
+            f.bv->backtrack(0);
+        }
     }
 }
 

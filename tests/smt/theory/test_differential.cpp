@@ -187,3 +187,40 @@ TEST(TheoryDifferential, ModelsSatisfyTheInput)
     }
     EXPECT_GT(checked, 12);
 }
+
+// Without equality propagation the e-graph's equalities reach the arithmetic
+// solver only as interface equalities: a pair the e-graph holds equal (f(a)
+// and f(b) once a = b) while the arithmetic values differ must get its
+// equality, or the two models are taken as one and the answer is sat.
+TEST(TheoryDifferential, EgraphEqualitiesReachArithmeticWithoutPropagation)
+{
+    std::string dir = temp_dir();
+    const std::string head = "(set-logic QF_UFLIA)(declare-sort U 0)(declare-fun a () U)(declare-fun b () U)"
+                             "(declare-fun c () U)(declare-fun f (U) Int)(declare-fun p (Int) Bool)\n";
+    const std::vector<std::string> scripts = {
+        // incremental: the bounds come after a first check
+        head + "(assert (or (= a b) (= a c)))(assert (p (f a)))(assert (p (f b)))(assert (p (f c)))(check-sat)\n"
+               "(assert (<= (f a) 0))(assert (<= 1 (f b)))(assert (<= 1 (f c)))(check-sat)\n",
+        head + "(assert (or (= a b) (= a c)))(assert (p (f a)))(assert (p (f b)))(assert (p (f c)))"
+               "(assert (<= (f a) 0))(assert (<= 1 (f b)))(assert (<= 1 (f c)))(check-sat)\n",
+        // one way out: f(c) may equal f(a)
+        head + "(assert (or (= a b) (= a c)))(assert (p (f a)))(assert (p (f b)))(assert (p (f c)))"
+               "(assert (<= (f a) 0))(assert (<= 1 (f b)))(assert (<= (f c) 0))(check-sat)\n",
+        // through a chain of two applications
+        head + "(declare-fun g (Int) Int)(assert (= a b))(assert (p (g (f a))))(assert (p (g (f b))))"
+               "(assert (< (+ (g (f a)) 1) (g (f b))))(check-sat)\n",
+    };
+    for (size_t k = 0; k < scripts.size(); ++k) {
+        const std::string path = dir + "/eq" + std::to_string(k) + ".smt2";
+        std::ofstream(path) << scripts[k];
+        std::string z3;
+        run_program({"z3", path}, &z3, dir);
+        for (const char *policy : {"0", "1", "2"}) {
+            std::string ours;
+            run_program({bin("smtlib-solve"), "-o", "theory.eq_propagation=false", "-o",
+                         std::string("theory.interface_eq_policy=") + policy, path},
+                        &ours, dir);
+            EXPECT_EQ(ours, z3) << "script " << k << ", policy " << policy;
+        }
+    }
+}

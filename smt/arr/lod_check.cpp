@@ -157,6 +157,70 @@ void LemmasOnDemandSolver::queue_const_class_lemmas()
     }
 }
 
+// The read propagation below never compares two arrays as wholes, so an
+// array that occurs as an argument of an uninterpreted function is only kept
+// apart from another where an array equality between them is known: for two
+// applications of one function whose values differ while their other
+// arguments agree, the arrays must differ, and if no atom equates them yet,
+// congruence over them is added as a lemma. Its array equality atom brings
+// its extensionality lemma, whose witness reads the propagation checks
+// (g(a) /= g(store(a, 0, 0)) with a[0] = 0 was answered sat).
+void LemmasOnDemandSolver::queue_array_argument_lemmas()
+{
+    if (array_arg_apps_.empty()) return;
+    std::vector<const Term *> apps;
+    for (const auto &e : array_arg_apps_) apps.push_back(e.first);
+    std::sort(apps.begin(), apps.end(), [](const Term *a, const Term *b) {
+        return a->get_symbol() != b->get_symbol() ? a->get_symbol()->get_id() < b->get_symbol()->get_id()
+                                                  : a->get_id() < b->get_id();
+    });
+    auto same_value = [&](const Term *x, const Term *y) {
+        return x == y || euf_->model_values_equal(x, y) || model_value(x) == model_value(y);
+    };
+    for (size_t first = 0; first < apps.size();) {
+        size_t end = first + 1;
+        while (end < apps.size() && apps[end]->get_symbol() == apps[first]->get_symbol()) ++end;
+        for (size_t p = first; p < end; ++p)
+            for (size_t q = p + 1; q < end; ++q) {
+                const Term *f1 = apps[p], *f2 = apps[q];
+                if (same_value(f1, f2)) continue;
+                std::vector<TLit> lemma;
+                bool apart = false, new_atom = false;
+                for (uint64_t k = 0; k < f1->get_arity() && !apart; ++k) {
+                    const Term *x = f1->get_arg(k), *y = f2->get_arg(k);
+                    if (x == y) continue;
+                    // Boolean arguments have no equality atom to put in the lemma
+                    if (x->get_type() == tm_->get_bool_type()) {
+                        apart = true;
+                        continue;
+                    }
+                    const Term *eq = tm_->make_equal(x, y);
+                    if (eq == tm_->get_true_term()) continue;
+                    if (is_array(x)) {
+                        new_atom |= is_array_equality(eq) && !told_atoms_.contains(eq);
+                    } else if (eq == tm_->get_false_term() || !same_value(x, y)) {
+                        apart = true;
+                        continue;
+                    }
+                    lemma.push_back(make_tlit(eq, true));
+                }
+                if (apart || !new_atom) continue;
+                if (f1->get_type() != tm_->get_bool_type()) {
+                    lemma.push_back(make_tlit(tm_->make_equal(f1, f2), false));
+                    refinement_lemmas_.push_back(std::move(lemma));
+                    continue;
+                }
+                for (bool negated : {false, true}) {
+                    std::vector<TLit> clause = lemma;
+                    clause.push_back(make_tlit(f1, negated));
+                    clause.push_back(make_tlit(f2, !negated));
+                    refinement_lemmas_.push_back(std::move(clause));
+                }
+            }
+        first = end;
+    }
+}
+
 bool LemmasOnDemandSolver::check(bool partial)
 {
     model_.reset();
@@ -170,6 +234,7 @@ bool LemmasOnDemandSolver::check(bool partial)
     value_cache_.clear();
     if (!mc_->ensure_models()) return true;
     queue_const_class_lemmas();
+    queue_array_argument_lemmas();
 
     array_egraph_->push_level();
     propagation_tables_.clear();

@@ -123,6 +123,12 @@ bool LemmasOnDemandSolver::register_term(const Term *t, const Term *atom)
         const_base_[t] = t;
         return true;
     }
+    if (!tm_->is_interpreted(s) && s->arity > 0)
+        for (uint64_t k = 0; k < t->get_arity(); ++k)
+            if (is_array(t->get_arg(k))) {
+                array_arg_apps_[t].insert(atom);
+                break;
+            }
     return false;
 }
 
@@ -151,6 +157,9 @@ void LemmasOnDemandSolver::unregister_term(const Term *t, const Term *atom)
         if (it == read_atoms_.end()) return;
         it->second.erase(atom);
         if (it->second.empty()) read_atoms_.erase(it);
+    } else if (auto app = array_arg_apps_.find(t); app != array_arg_apps_.end()) {
+        app->second.erase(atom);
+        if (app->second.empty()) array_arg_apps_.erase(app);
     } else if (tm_->is_array_const(s)) {
         auto it = const_counts_.find(t);
         if (it == const_counts_.end()) return;

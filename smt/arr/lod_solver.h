@@ -84,6 +84,7 @@ private:
     const Term *model_value(const Term *t);
     void compute_levels();
     void queue_const_class_lemmas();
+    void queue_array_argument_lemmas();
     bool propagate();
     void handle_equality(const Term *eq);
     bool handle_read(const PropagationItem &item);
@@ -108,6 +109,9 @@ private:
     HashMap<const Term *, HashSet<const Term *>> writes_on_;
     HashMap<const Term *, const Term *> witness_reads_;
     HashMap<const Term *, HashSet<const Term *>> read_atoms_;
+    // uninterpreted applications with an array argument -> the atoms they
+    // occur in
+    HashMap<const Term *, HashSet<const Term *>> array_arg_apps_;
     std::vector<const Term *> reads_;
     HashMap<const Term *, const Term *> write_owner_;
     // (write lemma equality, its write)

@@ -758,8 +758,22 @@ const ReducedCase uf_argument_cases[] = {
      uf_arrays + "(assert (= b (store a i (select a i))))(assert (distinct (h a 1) (h b (- 2 1))))(check-sat)\n", {}},
     {"a binary function with second arguments apart",
      uf_arrays + "(assert (= b (store a i (select a i))))(assert (distinct (h a 1) (h b 2)))(check-sat)\n", {}},
+    {"a predicate apart on an array and a store of its own element",
+     uf_arrays + "(declare-fun p ((Array Int Int)) Bool)(assert (= (select a i) 5))(assert (p a))"
+                 "(assert (not (p (store a i 5))))(check-sat)\n",
+     {}},
+    {"an array-valued function apart",
+     uf_arrays + "(declare-fun f ((Array Int Int)) (Array Int Int))(assert (= (select a i) 5))"
+                 "(assert (distinct (f a) (f (store a i 5))))(check-sat)\n",
+     {}},
+    {"a function of two arrays, both stores of their own elements",
+     uf_arrays + "(declare-fun k ((Array Int Int) (Array Int Int)) Int)(declare-fun j () Int)"
+                 "(assert (= (select a i) 5))(assert (= (select b j) 7))"
+                 "(assert (distinct (k a b) (k (store a i 5) (store b j 7))))(check-sat)\n",
+     {}},
 };
-const std::vector<std::string> uf_argument_verdicts = {"unsat\n", "unsat\n", "sat\nunsat\n", "unsat\n", "sat\n"};
+const std::vector<std::string> uf_argument_verdicts = {"unsat\n", "unsat\n", "sat\nunsat\n", "unsat\n",
+                                                       "sat\n",   "unsat\n", "unsat\n",       "unsat\n"};
 
 void check_uf_arguments(const std::vector<const char *> &settings)
 {
@@ -780,11 +794,24 @@ TEST(ArrDifferential, ArraysAsFunctionArgumentsApart)
                         "-o theory.arr.enable_ext_arg=false", "-o theory.arr.permanent_lemma_inst=true"});
 }
 
-// Known fault, not mended yet: lemmas on demand answer the first three
-// scripts sat.
-TEST(ArrDifferential, DISABLED_ArraysAsFunctionArgumentsApartOnDemand)
+// Lemmas on demand compared arrays only through their reads: with no
+// equality atom between the two arguments, nothing kept them apart and the
+// first three scripts were answered sat.
+TEST(ArrDifferential, ArraysAsFunctionArgumentsApartOnDemand)
 {
     check_uf_arguments({"-o theory.arr.mode=1"});
+}
+
+// When only one of two arrays under a function is a store of its own
+// element, the other may differ: the answer is sat and its model, pinned,
+// must satisfy the script.
+TEST(ArrDifferential, ArraysAsFunctionArgumentsApartHaveAModel)
+{
+    const std::string script = uf_arrays + "(declare-fun k ((Array Int Int) (Array Int Int)) Int)(declare-fun j () Int)"
+                                           "(assert (= (select a i) 5))"
+                                           "(assert (distinct (k a b) (k (store a i 5) (store b j 7))))\n";
+    check_sat_models("one array apart", script, {"", "-o theory.arr.mode=1"},
+                     [&](const std::string &out) { return pin_model("AUFLIA", script, out); });
 }
 
 // An array apart from a constant array that an array if-then-else selects,

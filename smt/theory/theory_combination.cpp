@@ -328,16 +328,15 @@ int TheoryManager::generate_interface_equalities(bool &new_eqs)
         if (config_.eq_propagation && !is_argument_pair(a, b)) continue;
         for (int i = LA; i < NUM_SOLVERS; ++i) {
             if (!enabled_[size_t(i)]) continue;
-            if (solvers_[size_t(i)]->model_values_equal(a, b) && !solvers_[EUF]->model_values_equal(a, b)) {
-                needed.push_back(make_interface_equality(tm_, a, b));
-                break;
-            }
+            TheorySolver &other = *solvers_[size_t(i)];
+            const bool other_equal = other.model_values_equal(a, b);
             // Without equality propagation nothing tells the other solvers
             // what the e-graph made equal (f(a) = f(b) from a = b): a pair
             // EUF holds equal while another solver's values differ needs its
             // equality too, or both models are taken as one.
-            if (!config_.eq_propagation && solvers_[EUF]->model_values_equal(a, b) &&
-                solvers_[size_t(i)]->model_values_differ(a, b)) {
+            if (other_equal ? !solvers_[EUF]->model_values_equal(a, b)
+                            : !config_.eq_propagation && solvers_[EUF]->model_values_equal(a, b) &&
+                                  other.model_values_differ(a, b)) {
                 needed.push_back(make_interface_equality(tm_, a, b));
                 break;
             }

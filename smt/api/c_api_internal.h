@@ -62,9 +62,20 @@ inline TermManager *tmgr(drev_env e)
 {
     return rec(e)->tm();
 }
+// The term behind a handle. The error term (a null handle, what every failed
+// construction or model query returns) raises the solver's error, so the
+// guard of the calling function turns it into that function's error value
+// instead of a dereference. Only functions that run under a guard use it.
 inline const Term *T(drev_term t)
 {
+    if (!t.impl) throw Exception("the error term was given where a term is needed");
     return static_cast<const Term *>(t.impl);
+}
+// The symbol of a term, none for the error term: for the queries that
+// cannot fail and run without a guard.
+inline const Symbol *symbol_of(drev_term t)
+{
+    return t.impl ? static_cast<const Term *>(t.impl)->get_symbol() : nullptr;
 }
 inline drev_term mk(const Term *t)
 {

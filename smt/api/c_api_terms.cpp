@@ -48,18 +48,24 @@ drev_type make_type(drev_env e, F &&f)
     }
 #define DREV_WIDTHS(name, call)                                                                                      \
     drev_term name(drev_env e, size_t ew, size_t mw) { return make(e, [&](TermManager *m) { return m->call(ew, mw); }); }
+// The operator tests answer 0 for the error term: they cannot fail.
 #define DREV_TEST(name, test)                                                                                        \
-    int name(drev_env e, drev_term t) { return tmgr(e)->test(T(t)->get_symbol()) ? 1 : 0; }
+    int name(drev_env e, drev_term t)                                                                                \
+    {                                                                                                                \
+        const Symbol *s = symbol_of(t);                                                                              \
+        return s && tmgr(e)->test(s) ? 1 : 0;                                                                        \
+    }
 #define DREV_TEST_AMOUNT(name, test)                                                                                 \
     int name(drev_env e, drev_term t, size_t *amount)                                                                \
     {                                                                                                                \
         uint64_t k = 0;                                                                                              \
-        if (!tmgr(e)->test(T(t)->get_symbol(), &k)) return 0;                                                          \
+        const Symbol *s = symbol_of(t);                                                                              \
+        if (!s || !tmgr(e)->test(s, &k)) return 0;                                                                   \
         if (amount) *amount = size_t(k);                                                                             \
         return 1;                                                                                                    \
     }
 #define DREV_SYMBOL_IS(name, getter)                                                                                 \
-    int name(drev_env e, drev_term t) { return T(t)->get_symbol() == tmgr(e)->getter() ? 1 : 0; }
+    int name(drev_env e, drev_term t) { return t.impl && symbol_of(t) == tmgr(e)->getter() ? 1 : 0; }
 
 extern "C" {
 
@@ -356,7 +362,7 @@ int drev_term_to_number(drev_env e, drev_term t, mpq_t out)
 {
     if (!rec(e) || !t.impl) return -1;
     Number n;
-    if (!tmgr(e)->get_number(T(t)->get_symbol(), &n)) return -1;
+    if (!tmgr(e)->get_number(symbol_of(t), &n)) return -1;
     return guarded(e, -1, [&](EnvRecord &) {
         to_mpq(out, n);
         return 0;
@@ -365,11 +371,13 @@ int drev_term_to_number(drev_env e, drev_term t, mpq_t out)
 
 int drev_term_is_number(drev_env e, drev_term t)
 {
-    return tmgr(e)->get_number(T(t)->get_symbol(), nullptr) ? 1 : 0;
+    const Symbol *s = symbol_of(t);
+    return s && tmgr(e)->get_number(s, nullptr) ? 1 : 0;
 }
 
 int drev_term_is_int_modular_congruence(drev_env e, drev_term t, mpz_t modulus)
 {
+    if (!t.impl) return 0;
     return guarded(e, -1, [&](EnvRecord &r) {
         Number n;
         if (!r.tm()->is_int_mod_congr(T(t)->get_symbol(), &n)) return 0;
@@ -384,26 +392,29 @@ int drev_term_is_int_modular_congruence(drev_env e, drev_term t, mpz_t modulus)
 
 // ---- inspection ----
 
+// The accessors cannot fail either: the error term has no id, no arguments,
+// and the error declaration and type.
 size_t drev_term_id(drev_term t)
 {
-    return size_t(T(t)->get_id());
+    return t.impl ? size_t(T(t)->get_id()) : 0;
 }
 size_t drev_term_arity(drev_term t)
 {
-    return size_t(T(t)->get_arity());
+    return t.impl ? size_t(T(t)->get_arity()) : 0;
 }
 drev_term drev_term_get_arg(drev_term t, size_t i)
 {
-    if (i >= T(t)->get_arity()) return no_term;
+    if (i >= drev_term_arity(t)) return no_term;
     return mk(T(t)->get_arg(i));
 }
 drev_decl drev_term_get_decl(drev_term t)
 {
-    return mk(T(t)->get_symbol());
+    return mk(symbol_of(t));
 }
 drev_type drev_term_get_type(drev_term t)
 {
-    return mk(T(t)->get_symbol()->get_result_type());
+    const Symbol *s = symbol_of(t);
+    return s ? mk(s->get_result_type()) : no_type;
 }
 DREV_SYMBOL_IS(drev_term_is_true, get_true_symbol)
 DREV_SYMBOL_IS(drev_term_is_false, get_false_symbol)
@@ -414,33 +425,33 @@ DREV_SYMBOL_IS(drev_term_is_iff, get_iff_symbol)
 DREV_SYMBOL_IS(drev_term_is_floor, get_floor_symbol)
 int drev_term_is_leq(drev_env e, drev_term t)
 {
-    const Symbol *s = T(t)->get_symbol();
-    return s == tmgr(e)->get_rat_leq_symbol() || s == tmgr(e)->get_int_leq_symbol();
+    const Symbol *s = symbol_of(t);
+    return s && (s == tmgr(e)->get_rat_leq_symbol() || s == tmgr(e)->get_int_leq_symbol());
 }
 int drev_term_is_plus(drev_env e, drev_term t)
 {
-    const Symbol *s = T(t)->get_symbol();
-    return s == tmgr(e)->get_rat_plus_symbol() || s == tmgr(e)->get_int_plus_symbol();
+    const Symbol *s = symbol_of(t);
+    return s && (s == tmgr(e)->get_rat_plus_symbol() || s == tmgr(e)->get_int_plus_symbol());
 }
 int drev_term_is_times(drev_env e, drev_term t)
 {
-    const Symbol *s = T(t)->get_symbol();
-    return s == tmgr(e)->get_rat_times_symbol() || s == tmgr(e)->get_int_times_symbol();
+    const Symbol *s = symbol_of(t);
+    return s && (s == tmgr(e)->get_rat_times_symbol() || s == tmgr(e)->get_int_times_symbol());
 }
 DREV_TEST(drev_term_is_equal, is_equality)
 int drev_term_is_atom(drev_env e, drev_term t)
 {
     TermManager *m = tmgr(e);
-    const Symbol *s = T(t)->get_symbol();
-    return s->get_result_type() == m->get_bool_type() && s != m->get_true_symbol() && s != m->get_false_symbol() &&
+    const Symbol *s = symbol_of(t);
+    return s && s->get_result_type() == m->get_bool_type() && s != m->get_true_symbol() && s != m->get_false_symbol() &&
            s != m->get_and_symbol() && s != m->get_or_symbol() && s != m->get_not_symbol() &&
            s != m->get_iff_symbol();
 }
 DREV_TEST(drev_term_is_constant, is_variable)
 int drev_term_is_boolean_constant(drev_env e, drev_term t)
 {
-    const Symbol *s = T(t)->get_symbol();
-    return tmgr(e)->is_variable(s) && s->get_result_type() == tmgr(e)->get_bool_type();
+    const Symbol *s = symbol_of(t);
+    return s && tmgr(e)->is_variable(s) && s->get_result_type() == tmgr(e)->get_bool_type();
 }
 DREV_TEST(drev_term_is_uf, is_uninterpreted_function)
 DREV_TEST(drev_term_is_term_ite, is_term_ite)
@@ -451,7 +462,8 @@ DREV_TEST(drev_term_is_bv_concat, is_bv_concat)
 int drev_term_is_bv_extract(drev_env e, drev_term t, size_t *msb, size_t *lsb)
 {
     uint64_t hi = 0, lo = 0;
-    if (!tmgr(e)->is_bv_extract(T(t)->get_symbol(), &hi, &lo)) return 0;
+    const Symbol *s = symbol_of(t);
+    if (!s || !tmgr(e)->is_bv_extract(s, &hi, &lo)) return 0;
     if (msb) *msb = size_t(hi);
     if (lsb) *lsb = size_t(lo);
     return 1;

@@ -224,7 +224,10 @@ void EufSolverInterface::expand(const std::vector<const Term *> &in, bool first_
         auto it = interface_eqs_.find(l);
         if (it != interface_eqs_.end()) {
             tmp.clear();
-            it->second->explain(tmp, nullptr);
+            // An equality its source cannot justify any more cannot be left
+            // out either: the clause would be weaker than what was derived.
+            if (!it->second->explain(tmp, nullptr))
+                throw error("can't explain the equality " + it->second->to_string() + " received from another theory");
             out.insert(out.end(), tmp.begin(), tmp.end());
         } else {
             out.push_back(l);

@@ -5,6 +5,7 @@
 // propagates an equality once) tells it again.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -96,6 +97,75 @@ TEST(EufAdaptorQueue, AssumptionsStayWhileTheirLevelStays)
                 EXPECT_EQ(rx != nullptr && rx == ry, want == 0)
                     << k.name << ": " << term_to_string(x) << " " << term_to_string(y);
             }
+        }
+    }
+}
+
+namespace {
+// An equality from another theory that justifies itself by one literal, or,
+// without one, cannot justify itself (its source no longer holds it).
+class SourcedEq : public TheoryEq {
+public:
+    SourcedEq(const Term *a, const Term *b, TLit reason) : TheoryEq(a, b), reason_(reason) {}
+    bool explain(std::vector<TLit> &out, proof::Proof **) const override
+    {
+        if (reason_ == tlit_Undef) return false;
+        out.assign(1, reason_);
+        return true;
+    }
+    TheoryEq *clone() const override { return new SourcedEq(lhs, rhs, reason_); }
+
+private:
+    TLit reason_;
+};
+} // namespace
+
+// A conflict or an implied literal that rests on a received equality cites
+// the source's reason for it; when the source has none, the adaptor raises
+// its error instead of leaving the equality out (f(a) ≠ f(b) alone is no
+// conflict, and nothing alone implies f(a) = f(b)).
+TEST(EufReceivedEqualities, ExplanationsCiteTheSourceOrFail)
+{
+    for (bool explained : {true, false}) {
+        for (bool conflict : {true, false}) {
+            const std::string name = std::string(explained ? "explained" : "unexplained") +
+                                     (conflict ? " conflict" : " implied literal");
+            Vocabulary v;
+            EufSolverInterface euf(v.config.theory.euf, &v.tm);
+            const Term *a = v.c[0], *b = v.c[1];
+            const Term *fab = v.tm.make_equal(v.app(a), v.app(b));
+            // the source's reason: a literal of its own
+            const Term *r = v.tm.make_constant(v.tm.make_symbol("r", v.tm.get_bool_type()));
+            const TLit reason = explained ? make_tlit(r, false) : tlit_Undef;
+            euf.tell_atom(fab);
+            euf.new_decision_level();
+            if (conflict) {
+                ASSERT_TRUE(euf.assume_literal(make_tlit(fab, true))) << name;
+            }
+            ASSERT_TRUE(euf.assume_theory_eq(SourcedEq(a, b, reason))) << name;
+            std::vector<TLit> out;
+            if (conflict) {
+                ASSERT_FALSE(euf.check(false)) << name;
+                if (!explained) {
+                    EXPECT_THROW(euf.get_conflict(out), Exception) << name;
+                    continue;
+                }
+                euf.get_conflict(out);
+                std::sort(out.begin(), out.end());
+                std::vector<TLit> want{make_tlit(fab, true), reason};
+                std::sort(want.begin(), want.end());
+                EXPECT_EQ(out, want) << name;
+                continue;
+            }
+            ASSERT_TRUE(euf.check(false)) << name;
+            TLit implied = euf.get_next_implied();
+            ASSERT_EQ(implied, make_tlit(fab, false)) << name;
+            if (!explained) {
+                EXPECT_THROW(euf.get_explanation(implied, true, out), Exception) << name;
+                continue;
+            }
+            ASSERT_TRUE(euf.get_explanation(implied, true, out)) << name;
+            EXPECT_EQ(out, std::vector<TLit>{reason}) << name;
         }
     }
 }

@@ -2,6 +2,13 @@
 // vectors (from a pool of recycled vectors), the cache from term to bits, and
 // the trail of terms in the order they got bits, which retract unwinds.
 // Also the table of per-symbol handlers, indexed by symbol tag.
+//
+// The trail is a sequence of spans, one per root given bits by a walk: the
+// root, then the subterms that got bits with it. A later span may use the
+// bits of any earlier one, so a span can only be taken back once it and
+// every span after it are retracted; until then its bits stay (keeping bits
+// costs memory only, while dropping bits an atom's clauses stand on would let
+// the term get fresh, unconnected bits the next time).
 #pragma once
 
 #include <memory>
@@ -64,8 +71,17 @@ public:
     {
         std::size_t mark = trail_.size();
         if (!find(root)) {
+            root_index_[root] = roots_.size();
+            roots_.push_back({root, trail_.size(), false});
             trail_.push_back(root);
             mark = trail_.size();
+        } else if (retracted_roots_ > 0) {
+            // a retracted root whose bits are still kept is in use again
+            auto it = root_index_.find(root);
+            if (it != root_index_.end() && roots_[it->second].retracted) {
+                roots_[it->second].retracted = false;
+                --retracted_roots_;
+            }
         }
         std::vector<const Term *> stack{root};
         while (!stack.empty()) {
@@ -97,24 +113,43 @@ public:
         }
     }
 
-    // Drops the bits of the trail's terms from the newest back to t (all of
-    // them for a null t).
+    // Takes back the span of the root t once no later span is left (all
+    // spans for a null t). A term that got its bits inside another root's
+    // span is not a root: its bits belong to that root and stay.
     void retract(const Term *t)
     {
-        while (!trail_.empty()) {
-            const Term *u = drop_last();
-            if (t && u == t) {
-                break;
-            }
+        if (!t) {
+            retract_to(0);
+            return;
+        }
+        auto it = root_index_.find(t);
+        if (it == root_index_.end() || roots_[it->second].retracted) {
+            return;
+        }
+        roots_[it->second].retracted = true;
+        ++retracted_roots_;
+        while (!roots_.empty() && roots_.back().retracted) {
+            retract_to(roots_.back().pos);
         }
     }
 
     // Drops the bits of the terms that came after the first `size` of the
-    // trail.
+    // trail, and the spans that began there.
     void retract_to(std::size_t size)
     {
         while (trail_.size() > size) {
             drop_last();
+        }
+        while (!roots_.empty() && roots_.back().pos >= size) {
+            const Root &r = roots_.back();
+            if (r.retracted) {
+                --retracted_roots_;
+            }
+            auto it = root_index_.find(r.term);
+            if (it != root_index_.end() && it->second == roots_.size() - 1) {
+                root_index_.erase(it);
+            }
+            roots_.pop_back();
         }
     }
 
@@ -131,8 +166,19 @@ private:
         return u;
     }
 
+    // where a root's span begins on the trail
+    struct Root {
+        const Term *term;
+        std::size_t pos;
+        bool retracted;
+    };
+
     HashMap<const Term *, Bits *> cache_;
     std::vector<const Term *> trail_;
+    std::vector<Root> roots_;
+    // the newest span of each root
+    HashMap<const Term *, std::size_t> root_index_;
+    std::size_t retracted_roots_ = 0;
     std::vector<std::unique_ptr<Bits[]>> chunks_;
     std::vector<Bits *> free_;
 };

@@ -25,7 +25,8 @@ public:
     virtual bool get_bit_literals(const Term *t, std::vector<int> &out) = 0;
     // Bit-blasts an atom, emits its clauses and returns its literal.
     virtual int clausify_atom(const Term *t, ClauseSink &sink) = 0;
-    // Undoes the bit-blasting recorded since t (everything for null).
+    // Undoes the bit-blasting of the root t (everything for null); bits a
+    // newer root may use stay until that root is retracted too.
     virtual void retract(const Term *t) = 0;
     // Makes `literal` equivalent to the bitwise equality of a and b; false
     // when the equality is false outright.

@@ -391,3 +391,82 @@ TEST(LazyBVSolver, SharedBitsAreForcedThroughTheAdaptorsListener)
         EXPECT_GE(conflict.size(), 2u);
     }
 }
+
+// Retracting an atom takes back only bits no remaining atom stands on. Each
+// case leaves atoms whose clauses use bits made before or around the
+// retracted atom; atoms told after it over the same terms must meet those
+// bits, not fresh copies of the terms (with copies the check found
+// w <u 8 ∧ a true with w = 9, or x + y = z with x = 3, y = 1 and z = 5).
+TEST(LazyBVSolver, RetractingAnAtomKeepsTheBitsOthersStandOn)
+{
+    struct Case {
+        const char *name;
+        // tells and retracts; answers the literals that must be unsatisfiable
+        // together (the last one's opposite makes them satisfiable)
+        std::function<std::vector<TLit>(Fixture &, TermManager &, Env &)> run;
+    };
+    auto lit = [](const Term *t, bool positive = true) { return make_tlit(t, !positive); };
+    const std::vector<Case> cases = {
+        {"an atom first bit-blasted inside an older one",
+         [&](Fixture &f, TermManager &tm, Env &env) {
+             // connectives are atoms too, as a floating-point solver uses it
+             f.lazy().set_accept_connectives(1);
+             const Term *x = env.var("x", 4), *y = env.var("y", 4), *z = env.var("z", 4), *w = env.var("w", 4);
+             // the last argument gets its bits first: w's come after a's
+             const Term *a = tm.make_equal(tm.make_bv_mul(x, y), z), *b = tm.make_bv_ult(w, env.num(8, 4));
+             const Term *r = tm.make_and(b, a);
+             f.bv->tell_atom(r);
+             f.bv->tell_atom(a);
+             f.bv->retract_atom(a);
+             const Term *w9 = tm.make_equal(w, env.num(9, 4));
+             f.bv->tell_atom(w9);
+             return std::vector<TLit>{lit(r), lit(w9)};
+         }},
+        {"an older atom retracted before a newer one over its terms",
+         [&](Fixture &f, TermManager &tm, Env &env) {
+             const Term *x = env.var("x", 4), *y = env.var("y", 4), *z = env.var("z", 4);
+             const Term *a = tm.make_bv_ult(x, y);
+             const Term *b = tm.make_equal(tm.make_bv_add(x, y), z);
+             f.bv->tell_atom(a);
+             f.bv->tell_atom(b);
+             f.bv->retract_atom(a);
+             const Term *x3 = tm.make_equal(x, env.num(3, 4)), *y1 = tm.make_equal(y, env.num(1, 4)),
+                        *z5 = tm.make_equal(z, env.num(5, 4));
+             for (const Term *t : {x3, y1, z5}) f.bv->tell_atom(t);
+             return std::vector<TLit>{lit(b), lit(x3), lit(y1), lit(z5)};
+         }},
+        {"an interface equality registered after the atom",
+         [&](Fixture &f, TermManager &tm, Env &env) {
+             const Term *x = env.var("x", 4), *y = env.var("y", 4), *w = env.var("w", 4);
+             const Term *reason = tm.make_constant(tm.make_symbol("p", tm.get_bool_type()));
+             // w is shared while m is told, x gets its bits with a
+             const Term *m = tm.make_bv_ult(w, y), *a = tm.make_bv_ult(x, y);
+             f.bv->tell_atom(m);
+             f.bv->add_interface_term(w);
+             f.bv->tell_atom(a);
+             f.bv->add_interface_term(x);
+             f.bv->new_decision_level();
+             EXPECT_TRUE(f.bv->assume_theory_eq(DerivedEq(w, x, make_tlit(reason, false))));
+             EXPECT_TRUE(f.bv->check(false));
+             f.bv->backtrack(0);
+             f.bv->retract_atom(a);
+             const Term *w2 = tm.make_equal(w, env.num(2, 4)), *x3 = tm.make_equal(x, env.num(3, 4));
+             for (const Term *t : {w2, x3}) f.bv->tell_atom(t);
+             // the equality comes again and stands on its earlier literal
+             EXPECT_TRUE(f.bv->assume_theory_eq(DerivedEq(w, x, make_tlit(reason, false))));
+             return std::vector<TLit>{lit(w2), lit(x3)};
+         }},
+    };
+    for (int mode : {0, 1, 2}) {
+        for (const Case &k : cases) {
+            for (bool last : {true, false}) {
+                Fixture f(mode);
+                std::vector<TLit> lits = k.run(f, f.env.tm, f.env);
+                if (!last) lits.back() ^= 1;
+                f.bv->new_decision_level();
+                for (TLit l : lits) f.bv->assume_literal(l);
+                EXPECT_EQ(f.bv->check(false), !last) << k.name << ", mode " << mode << (last ? "" : ", satisfiable");
+            }
+        }
+    }
+}

@@ -79,16 +79,45 @@ void EagerBVSolverInterface::retract_atom(const Term *atom)
 
 void EagerBVSolverInterface::backtrack(unsigned level)
 {
+    // The theories backtrack before the engine cuts its trail: until the
+    // next decision level, the engine still reports the level being left.
+    backtracking_from_ = engine_->decision_level();
+    backtracking_to_ = int(level);
     // An equality received at a level the backtrack keeps still holds, and
-    // the solver that sent it will not send it again: it stays queued (a
-    // restart before the engine took it left the equality's literal free,
-    // and the bits of the two terms apart in the model).
-    std::erase_if(implied_queue_, [&](const auto &e) { return e.second > int(level); });
+    // the solver that sent it will not send it again: it stays queued, and
+    // one the engine took above that level is queued again (a literal left
+    // free let the model hold the bits of the two terms apart).
+    implied_queue_.backtrack(level);
+    // Likewise a conflict found at a kept level still stands: its equality
+    // is still assumed and its literal, false at that level, still false.
+    if (pending_conflict_ && pending_level_ > int(level)) {
+        clear_pending_conflict();
+    }
+}
+
+int EagerBVSolverInterface::receiving_level() const
+{
+    // equalities derived while the theories backtrack arrive before the
+    // engine has left the old level, and hold at the new one
+    const int now = engine_->decision_level();
+    return now == backtracking_from_ ? std::min(now, backtracking_to_) : now;
+}
+
+void EagerBVSolverInterface::set_pending_conflict(const TheoryEq &eq, TLit literal)
+{
+    clear_pending_conflict();
+    pending_conflict_ = eq.clone();
+    pending_conflict_literal_ = literal;
+    pending_level_ = receiving_level();
+}
+
+void EagerBVSolverInterface::clear_pending_conflict()
+{
     if (pending_conflict_) {
         TheoryEq::destroy(pending_conflict_);
-        pending_conflict_ = nullptr;
-        pending_conflict_literal_ = tlit_Undef;
     }
+    pending_conflict_ = nullptr;
+    pending_conflict_literal_ = tlit_Undef;
 }
 
 bool EagerBVSolverInterface::assume_theory_eq(const TheoryEq &eq)
@@ -120,7 +149,7 @@ bool EagerBVSolverInterface::assume_theory_eq(const TheoryEq &eq)
                 unit_lemmas_.push_back(make_tlit(q, false));
                 return true;
             }
-            pending_conflict_ = eq.clone();
+            set_pending_conflict(eq, tlit_Undef);
             return false;
         }
         const Symbol *s = tm_->make_fresh_symbol(".bvteq" + std::to_string(q->get_id()), tm_->get_bool_type());
@@ -135,7 +164,7 @@ bool EagerBVSolverInterface::assume_theory_eq(const TheoryEq &eq)
         sink_.get_term_variable(c, n);
         engine_->set_frozen(n - 2, true);
         if (!clausifier_->encode_equality(n, a, b, sink_)) {
-            pending_conflict_ = eq.clone();
+            set_pending_conflict(eq, tlit_Undef);
             return false;
         }
         engine_->set_decision_var(n - 2, false);
@@ -147,12 +176,11 @@ bool EagerBVSolverInterface::assume_theory_eq(const TheoryEq &eq)
     }
     const int var = engine_->var_of_term(c);
     if (engine_->value_var(var) == dpll::l_False) {
-        pending_conflict_ = eq.clone();
-        pending_conflict_literal_ = make_tlit(c, false);
+        set_pending_conflict(eq, make_tlit(c, false));
         return true;
     }
     implications_[c] = eq.clone();
-    implied_queue_.push_back({c, engine_->decision_level()});
+    implied_queue_.push(c, uint32_t(receiving_level()));
     return true;
 }
 
@@ -168,9 +196,7 @@ bool EagerBVSolverInterface::check(bool)
     if (var >= 0 && engine_->value_var(var) == dpll::l_False) {
         return false;
     }
-    TheoryEq::destroy(pending_conflict_);
-    pending_conflict_ = nullptr;
-    pending_conflict_literal_ = tlit_Undef;
+    clear_pending_conflict();
     return true;
 }
 
@@ -184,25 +210,39 @@ void EagerBVSolverInterface::get_conflict(std::vector<TLit> &out)
     if (pending_conflict_literal_ != tlit_Undef) {
         out.push_back(pending_conflict_literal_ ^ 1);
     }
-    TheoryEq::destroy(pending_conflict_);
-    pending_conflict_ = nullptr;
-    pending_conflict_literal_ = tlit_Undef;
+    clear_pending_conflict();
 }
 
 TLit EagerBVSolverInterface::get_next_implied()
 {
     while (!implied_queue_.empty()) {
-        const Term *c = implied_queue_.front().first;
-        implied_queue_.pop_front();
+        const Term *c = implied_queue_.front();
+        implied_queue_.pop_front(uint32_t(engine_->decision_level()));
         auto it = implications_.find(c);
         if (it == implications_.end()) {
+            continue;
+        }
+        // The literal may have been assigned since the equality came: true,
+        // it needs nothing (and keeps the explanation it was given); false,
+        // the equality and the literal are a conflict the next check reports
+        // (the engine passes over an implied literal that is false).
+        const int var = engine_->var_of_term(c);
+        if (var < 0) {
+            continue;
+        }
+        const dpll::lbool value = engine_->value_var(var);
+        if (value == dpll::l_True) {
+            continue;
+        }
+        if (value == dpll::l_False) {
+            if (!pending_conflict_) {
+                set_pending_conflict(*it->second, make_tlit(c, false));
+            }
             continue;
         }
         std::vector<TLit> &expl = explanations_[c];
         expl.clear();
         it->second->explain(expl);
-        TheoryEq::destroy(it->second);
-        implications_.erase(c);
         return make_tlit(c, false);
     }
     return tlit_Undef;

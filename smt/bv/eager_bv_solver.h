@@ -13,6 +13,7 @@
 #include "smt/bv/bv_atoms.h"
 #include "smt/bv/fpbv_combination.h"
 #include "smt/bv/word_clausifier.h"
+#include "smt/dpll/assumption_queue.h"
 #include "smt/dpll/dpll_solver.h"
 #include "smt/dpll/theory_solver.h"
 #include "smt/utils/configuration.h"
@@ -54,6 +55,7 @@ public:
     void set_termination_test(TerminationTest *t) override { clausifier_->set_termination_test(t); }
     std::pair<bool, bool> tell_atom(const Term *atom) override;
     void retract_atom(const Term *atom) override;
+    void new_decision_level() override { backtracking_from_ = -1; }
     void backtrack(unsigned level) override;
     void push() override { clausifier_->push(); }
     void pop() override { clausifier_->pop(); }
@@ -84,6 +86,10 @@ public:
 
 private:
     const Term *model_value(const Term *t, bool current);
+    // the decision level an equality received now holds at
+    int receiving_level() const;
+    void set_pending_conflict(const TheoryEq &eq, TLit literal);
+    void clear_pending_conflict();
     void tell_new_fp_variables();
     // ties the term's bits to the combination's bit variables
     void link_bits(const Term *t);
@@ -92,11 +98,21 @@ private:
     DpllSolver *engine_;
     std::unique_ptr<WordClausifierInterface> clausifier_;
     EagerClauseSink sink_;
+    // The equality behind each equality literal, kept after the literal was
+    // handed over: a backtrack that undoes the literal's assignment but keeps
+    // the equality's level hands it over again.
     HashMap<const Term *, TheoryEq *> implications_;
-    // equality literals not yet handed to the engine, with the decision
-    // level they were received at
-    std::deque<std::pair<const Term *, int>> implied_queue_;
+    // equality literals to hand to the engine, with the decision level they
+    // were received at
+    AssumptionQueue<const Term *> implied_queue_;
     TheoryEq *pending_conflict_ = nullptr;
+    // the decision level the pending conflict was found at: it stands while
+    // backtracks keep that level
+    int pending_level_ = 0;
+    // the engine's level when the last backtrack began, until the next
+    // decision level (-1: none), and the level it went to
+    int backtracking_from_ = -1;
+    int backtracking_to_ = 0;
     HashMap<const Term *, const Term *> eq_vars_;
     // interface equalities the simplifier decided (true or false): the
     // simplifier runs once per pair, not at every assertion of the pair

@@ -3,6 +3,10 @@
 // refuses.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <string>
+
 #include "smt/bv/eager_bv_solver.h"
 #include "smt/bv/bv_test_util.h"
 
@@ -122,5 +126,186 @@ TEST(EagerBVSolver, ReceivedEqualitiesOutliveABacktrackThatKeepsTheirLevel)
         ASSERT_TRUE(bv.assume_theory_eq(TheoryEq(x, z)));
         bv.backtrack(0);
         EXPECT_EQ(bv.get_next_implied(), tlit_Undef) << "mode " << mode;
+    }
+}
+
+namespace {
+// An equality another theory derived from one literal of its own.
+struct DerivedEq : TheoryEq {
+    DerivedEq(const Term *a, const Term *b, TLit why) : TheoryEq(a, b), why(why) {}
+    bool explain(std::vector<TLit> &out, drev::proof::Proof **) const override
+    {
+        out.assign(1, why);
+        return true;
+    }
+    TheoryEq *clone() const override { return new DerivedEq(lhs, rhs, why); }
+    TLit why;
+};
+
+// A rig with three shared 4-bit terms, each move taken by the engine and the
+// solver together as the theory manager does, and the equality literal of
+// x = y made once (received at a level a backtrack then drops).
+struct Shared : Rig {
+    const Term *x, *y, *z, *reason;
+    const Term *c = nullptr;
+    explicit Shared(int mode) : Rig(mode)
+    {
+        x = env.var("x", 4), y = env.var("y", 4), z = env.var("z", 4);
+        reason = env.tm.make_constant(env.tm.make_symbol("r", env.tm.get_bool_type()));
+        bv.tell_atom(env.tm.make_bv_ult(y, z));
+        for (const Term *t : {x, y, z}) bv.add_interface_term(t);
+        level();
+        EXPECT_TRUE(bv.assume_theory_eq(eq()));
+        c = tlit_atom(bv.get_next_implied());
+        back(0);
+    }
+    DerivedEq eq() const { return DerivedEq(x, y, make_tlit(reason, false)); }
+    void level()
+    {
+        engine.new_decision_level();
+        bv.new_decision_level();
+    }
+    void back(int k)
+    {
+        bv.backtrack(unsigned(k));
+        engine.backtrack_to_level(k);
+    }
+    void set_c(bool value) { engine.enqueue(drev::dpll::mk_lit(engine.var_of_term(c), !value), nullptr); }
+    std::vector<TLit> conflict()
+    {
+        std::vector<TLit> out;
+        bv.get_conflict(out);
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+};
+} // namespace
+
+// What the solver holds across a backtrack that keeps the level of an
+// equality it received: a conflict found with it still stands, and its
+// literal, once taken by the engine above that level, is handed over again.
+// A backtrack below the level forgets both. Each case used to lose the
+// conflict or the literal (the model then held x and y apart while the
+// other theory had them equal).
+TEST(EagerBVSolver, ConflictsAndLiteralsOfKeptEqualitiesSurviveBacktracks)
+{
+    using Moves = std::function<void(Shared &)>;
+    struct Case {
+        const char *name;
+        Moves moves;
+        bool conflict;      // the next check finds one: the equality's reason and the literal false
+        bool handed_again;  // otherwise: the literal is handed over, explained by the reason
+    };
+    // at level 1, the equality comes while its literal is false
+    auto against_false_literal = [](Shared &s) {
+        s.level();
+        s.set_c(false);
+        EXPECT_TRUE(s.bv.assume_theory_eq(s.eq()));
+    };
+    const std::vector<Case> cases = {
+        {"literal false before the equality came, backtrack keeps the level",
+         [&](Shared &s) {
+             against_false_literal(s);
+             s.level();
+             s.back(1);
+         },
+         true, false},
+        {"literal false before the equality came, backtrack below it",
+         [&](Shared &s) {
+             against_false_literal(s);
+             s.back(0);
+         },
+         false, false},
+        {"literal made false before the engine took it",
+         [](Shared &s) {
+             s.level();
+             EXPECT_TRUE(s.bv.assume_theory_eq(s.eq()));
+             s.set_c(false);
+             EXPECT_EQ(s.bv.get_next_implied(), tlit_Undef);
+             s.level();
+             s.back(1);
+         },
+         true, false},
+        {"literal taken two levels above its equality, backtrack between",
+         [](Shared &s) {
+             s.level();
+             EXPECT_TRUE(s.bv.assume_theory_eq(s.eq()));
+             s.level();
+             s.level();
+             ASSERT_EQ(s.bv.get_next_implied(), make_tlit(s.c, false));
+             s.set_c(true);
+             s.back(2);
+         },
+         false, true},
+        {"equality delivered while the theories backtrack",
+         [](Shared &s) {
+             s.level();
+             s.level();
+             // the engine still stands at level 2
+             s.bv.backtrack(1);
+             EXPECT_TRUE(s.bv.assume_theory_eq(s.eq()));
+             s.engine.backtrack_to_level(1);
+             s.level();
+             s.back(1);
+         },
+         false, true},
+    };
+    for (int mode : {0, 1, 2}) {
+        for (const Case &k : cases) {
+            Shared s(mode);
+            ASSERT_NE(s.c, nullptr) << k.name;
+            k.moves(s);
+            const std::string name = std::string(k.name) + ", mode " + std::to_string(mode);
+            const bool consistent = s.bv.check(false);
+            EXPECT_EQ(consistent, !k.conflict) << name;
+            if (k.conflict) {
+                std::vector<TLit> want{make_tlit(s.reason, false), make_tlit(s.c, true)};
+                std::sort(want.begin(), want.end());
+                if (!consistent) {
+                    EXPECT_EQ(s.conflict(), want) << name;
+                }
+                continue;
+            }
+            const TLit handed = s.bv.get_next_implied();
+            EXPECT_EQ(handed, k.handed_again ? make_tlit(s.c, false) : tlit_Undef) << name;
+            std::vector<TLit> why;
+            if (handed != tlit_Undef) {
+                ASSERT_TRUE(s.bv.get_explanation(handed, true, why)) << name;
+                EXPECT_EQ(why, std::vector<TLit>{make_tlit(s.reason, false)}) << name;
+            }
+        }
+    }
+}
+
+// Two terms apart in a constant bit: the equality is a conflict on its own,
+// which stands while its level does.
+TEST(EagerBVSolver, ConstantBitConflictsStandWhileTheirLevelDoes)
+{
+    for (int mode : {0, 1, 2}) {
+        for (int to : {1, 0}) {
+            Rig setup(mode);
+            Env &env = setup.env;
+            TermManager &tm = env.tm;
+            EagerBVSolverInterface &bv = setup.bv;
+            const Term *u = env.var("u", 3), *v = env.var("v", 3);
+            const Term *a = tm.make_bv_concat(env.num(1, 1), u), *b = tm.make_bv_concat(env.num(0, 1), v);
+            const Term *reason = tm.make_constant(tm.make_symbol("r", tm.get_bool_type()));
+            bv.tell_atom(tm.make_bv_ult(a, b));
+            for (const Term *t : {a, b}) bv.add_interface_term(t);
+            setup.engine.new_decision_level();
+            bv.new_decision_level();
+            EXPECT_FALSE(bv.assume_theory_eq(DerivedEq(a, b, make_tlit(reason, false))));
+            setup.engine.new_decision_level();
+            bv.new_decision_level();
+            bv.backtrack(unsigned(to));
+            setup.engine.backtrack_to_level(to);
+            const std::string name = "mode " + std::to_string(mode) + ", back to " + std::to_string(to);
+            ASSERT_EQ(bv.check(false), to == 0) << name;
+            if (to == 0) continue;
+            std::vector<TLit> out;
+            bv.get_conflict(out);
+            EXPECT_EQ(out, std::vector<TLit>{make_tlit(reason, false)}) << name;
+            EXPECT_TRUE(bv.check(false)) << name << ": a conflict is reported once";
+        }
     }
 }

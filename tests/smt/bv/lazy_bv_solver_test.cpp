@@ -362,36 +362,6 @@ struct FixedBits : FpBvCombination {
 };
 } // namespace
 
-TEST(LazyBVSolver, SharedBitsAreForcedThroughTheAdaptorsListener)
-{
-    for (bool delay : {true, false}) {
-        Fixture f(0, delay);
-        TermManager &tm = f.env.tm;
-        FixedBits comb(tm, 9);
-        f.bv->set_fpbv_combination(&comb);
-        const Term *x = f.env.var("x", 4);
-        f.bv->add_fpbv_term(x);
-        EXPECT_TRUE(f.lazy().has_interface_bits());
-        const Term *big = tm.make_bv_ult(f.env.num(8, 4), x);
-        f.bv->tell_atom(big);
-        f.bv->assume_literal(make_tlit(big, false));
-        ASSERT_TRUE(f.bv->check(false));
-        std::vector<dpll::lbool> bits;
-        f.bv->get_bit_values(x, bits);
-        ASSERT_EQ(bits.size(), 4u);
-        for (unsigned i = 0; i < 4; ++i) EXPECT_EQ(bits[i], (9 >> i) & 1 ? dpll::l_True : dpll::l_False);
-        EXPECT_EQ(numeral_value(tm, f.bv->get_model_value(x)), 9u);
-        // 9 is not below 8: the conflict names the atom and the forced bit.
-        f.bv->backtrack(0);
-        f.bv->assume_literal(make_tlit(big, true));
-        EXPECT_FALSE(f.bv->check(false));
-        std::vector<TLit> conflict;
-        f.bv->get_conflict(conflict);
-        EXPECT_NE(std::find(conflict.begin(), conflict.end(), make_tlit(big, true)), conflict.end());
-        EXPECT_GE(conflict.size(), 2u);
-    }
-}
-
 // Retracting an atom takes back only bits no remaining atom stands on. Each
 // case leaves atoms whose clauses use bits made before or around the
 // retracted atom; atoms told after it over the same terms must meet those
@@ -470,3 +440,34 @@ TEST(LazyBVSolver, RetractingAnAtomKeepsTheBitsOthersStandOn)
         }
     }
 }
+
+TEST(LazyBVSolver, SharedBitsAreForcedThroughTheAdaptorsListener)
+{
+    for (bool delay : {true, false}) {
+        Fixture f(0, delay);
+        TermManager &tm = f.env.tm;
+        FixedBits comb(tm, 9);
+        f.bv->set_fpbv_combination(&comb);
+        const Term *x = f.env.var("x", 4);
+        f.bv->add_fpbv_term(x);
+        EXPECT_TRUE(f.lazy().has_interface_bits());
+        const Term *big = tm.make_bv_ult(f.env.num(8, 4), x);
+        f.bv->tell_atom(big);
+        f.bv->assume_literal(make_tlit(big, false));
+        ASSERT_TRUE(f.bv->check(false));
+        std::vector<dpll::lbool> bits;
+        f.bv->get_bit_values(x, bits);
+        ASSERT_EQ(bits.size(), 4u);
+        for (unsigned i = 0; i < 4; ++i) EXPECT_EQ(bits[i], (9 >> i) & 1 ? dpll::l_True : dpll::l_False);
+        EXPECT_EQ(numeral_value(tm, f.bv->get_model_value(x)), 9u);
+        // 9 is not below 8: the conflict names the atom and the forced bit.
+        f.bv->backtrack(0);
+        f.bv->assume_literal(make_tlit(big, true));
+        EXPECT_FALSE(f.bv->check(false));
+        std::vector<TLit> conflict;
+        f.bv->get_conflict(conflict);
+        EXPECT_NE(std::find(conflict.begin(), conflict.end(), make_tlit(big, true)), conflict.end());
+        EXPECT_GE(conflict.size(), 2u);
+    }
+}
+

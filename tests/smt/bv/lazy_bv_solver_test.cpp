@@ -470,4 +470,3 @@ TEST(LazyBVSolver, SharedBitsAreForcedThroughTheAdaptorsListener)
         EXPECT_GE(conflict.size(), 2u);
     }
 }
-

@@ -215,7 +215,10 @@ void EagerBVSolverInterface::get_conflict(std::vector<TLit> &out)
 
 TLit EagerBVSolverInterface::get_next_implied()
 {
-    while (!implied_queue_.empty()) {
+    // While a conflict waits for the next check, the queue waits too: what
+    // it holds is handed over once the conflict is resolved (or dropped with
+    // its level).
+    while (!implied_queue_.empty() && !pending_conflict_) {
         const Term *c = implied_queue_.front();
         implied_queue_.pop_front(uint32_t(engine_->decision_level()));
         auto it = implications_.find(c);
@@ -235,10 +238,8 @@ TLit EagerBVSolverInterface::get_next_implied()
             continue;
         }
         if (value == dpll::l_False) {
-            if (!pending_conflict_) {
-                set_pending_conflict(*it->second, make_tlit(c, false));
-            }
-            continue;
+            set_pending_conflict(*it->second, make_tlit(c, false));
+            break;
         }
         std::vector<TLit> &expl = explanations_[c];
         expl.clear();

@@ -309,3 +309,42 @@ TEST(EagerBVSolver, ConstantBitConflictsStandWhileTheirLevelDoes)
         }
     }
 }
+
+// Two equalities against false literals at one level: the second one's
+// literal turns false while the first one's conflict waits. Handing stops
+// while a conflict waits, so the second conflict is found after the first
+// one (it used to be dropped with its queue entry).
+TEST(EagerBVSolver, AWaitingConflictHoldsBackTheQueue)
+{
+    for (int mode : {0, 1, 2}) {
+        Shared s(mode);
+        const std::string name = "mode " + std::to_string(mode);
+        const Term *other = s.env.tm.make_constant(s.env.tm.make_symbol("q", s.env.tm.get_bool_type()));
+        DerivedEq xz(s.x, s.z, make_tlit(other, false));
+        s.level();
+        ASSERT_TRUE(s.bv.assume_theory_eq(xz));
+        s.set_c(false);
+        ASSERT_TRUE(s.bv.assume_theory_eq(s.eq()));
+        // the literal of x = z, queued, is made false by the engine
+        const Term *d = nullptr;
+        for (int v = 0; v < s.engine.num_vars() && !d; ++v) {
+            const Term *t = s.engine.term_of_var(v);
+            if (t && t != s.c && std::string(t->get_symbol()->get_name()).rfind(".bvteq", 0) == 0) d = t;
+        }
+        ASSERT_NE(d, nullptr) << name;
+        s.engine.enqueue(drev::dpll::mk_lit(s.engine.var_of_term(d), true), nullptr);
+        EXPECT_EQ(s.bv.get_next_implied(), tlit_Undef) << name;
+        ASSERT_FALSE(s.bv.check(false)) << name;
+        std::vector<TLit> first{make_tlit(s.reason, false), make_tlit(s.c, true)};
+        std::sort(first.begin(), first.end());
+        EXPECT_EQ(s.conflict(), first) << name;
+        // a backtrack keeping the level: both equalities and both literals stand
+        s.level();
+        s.back(1);
+        EXPECT_EQ(s.bv.get_next_implied(), tlit_Undef) << name;
+        ASSERT_FALSE(s.bv.check(false)) << name;
+        std::vector<TLit> second{make_tlit(other, false), make_tlit(d, true)};
+        std::sort(second.begin(), second.end());
+        EXPECT_EQ(s.conflict(), second) << name;
+    }
+}

@@ -1,5 +1,6 @@
 #include "smt/bv/lazy_bv_solver.h"
 
+#include <algorithm>
 #include <iostream>
 
 #include "smt/bv/aig_word_clausifier.h"
@@ -340,7 +341,36 @@ void LazyBVSolverInterface::force_bits(bool logging)
     }
 }
 
-bool LazyBVSolverInterface::solve_inner() { return inner_->solve(assumptions_); }
+bool LazyBVSolverInterface::solve_inner()
+{
+    const bool sat = inner_->solve(assumptions_);
+    bound_learnts();
+    return sat;
+}
+
+std::size_t LazyBVSolverInterface::learnt_limit() const
+{
+    return std::max<std::size_t>(1000, inner_->clauses().size() / 3);
+}
+
+// The engine's own reduction schedule starts over with every solve: it counts
+// the conflicts of that call and allows at least 50000 learnt clauses. The
+// main search solves once, but the inner engine is solved once per complete
+// check, often thousands of times for a few dozen conflicts each, so that
+// schedule never fires and the learnt clauses of all checks pile up: on
+// multiplier equivalences over a few hundred variables, propagation over tens
+// of thousands of them was most of the time. Between checks they are cut back
+// by the engine's own reduction (the less active half goes, glue clauses and
+// reasons stay) once they outnumber the limit. The limit does not grow: the
+// checks differ in their assumptions, and what one check learnt beyond the
+// kept clauses rarely served the next (a limit growing by a tenth at each cut
+// measured slower than a fixed one).
+void LazyBVSolverInterface::bound_learnts()
+{
+    if (inner_->learnts().size() > learnt_limit() && inner_->decision_level() == inner_->base_level()) {
+        inner_->reduce_db();
+    }
+}
 
 bool LazyBVSolverInterface::check(bool approx)
 {

@@ -95,6 +95,9 @@ public:
     // Whether a term is an atom this solver takes.
     bool is_accepted_atom(const Term *t) const;
     DpllSolver &inner_engine() { return *inner_; }
+    // How many learnt clauses the inner engine may keep from one check to
+    // the next: a third of its problem clauses, and at least 1000.
+    std::size_t learnt_limit() const;
     const AtomTable &atom_table() const { return atoms_; }
 
 private:
@@ -105,6 +108,7 @@ private:
     bool add_assumption(TLit x);
     void force_bits(bool logging);
     bool solve_inner();
+    void bound_learnts();
     const Term *model_value(const Term *t, bool complete);
     Logger &say(int level) { return log(level, log_section_.c_str()); }
     bool proofs_on() const;

@@ -262,4 +262,101 @@ void cut_cnf(AigManager &aig, AigLiteral root, CnfContext &ctx)
     set_output(ctx, root);
 }
 
+
+// Why word equalities get a conversion of their own: on array problems the
+// index and element equalities are most of what is converted, and each is a
+// chain of ANDs over one equivalence per bit. Mapped through cuts, every node
+// of that chain enumerates, rates and filters up to the cut limit's worth of
+// cuts only to end at about five clauses per bit, the cost of spelling the
+// chain out as one wide AND (k + 1 clauses) over the equivalences (four
+// clauses each, the cover of their cut over the two bits). So the root is
+// written as that wide AND and each equivalence over its two bits; whatever
+// lies below the bits is left to cut_cnf. The nodes that receive a literal
+// here (the root and the equivalences) are defined exactly, as every mapped
+// node is, so later conversions may take them as leaves; the chain's inner
+// nodes get none.
+namespace {
+
+// u and v when n is the node of an equivalence as aig_iff builds it,
+// ¬(¬(u ∧ v) ∧ ¬(¬u ∧ ¬v)): n itself is AND(¬AND(u, v), ¬AND(¬u, ¬v)),
+// the exclusive or of u and v. (Both inner nodes order their children by
+// node id, so the children of one are the complements of the other's.)
+bool exclusive_or_operands(const AigNode *n, AigLiteral &u, AigLiteral &v)
+{
+    if (n->is_leaf() || !aig_is_negated(n->child0) || !aig_is_negated(n->child1)) {
+        return false;
+    }
+    const AigNode *a = aig_node(n->child0), *b = aig_node(n->child1);
+    if (a->is_leaf() || b->is_leaf() || a->child0 != aig_not(b->child0) || a->child1 != aig_not(b->child1)) {
+        return false;
+    }
+    u = a->child0;
+    v = a->child1;
+    return true;
+}
+
+// The DPLL literal of l, converting its cone first when its node has none:
+// an input or the constant directly, anything else by cut_cnf.
+int converted_literal(AigManager &aig, AigLiteral l, CnfContext &ctx)
+{
+    const AigNode *n = aig_node(l);
+    if (n->is_constant()) {
+        return l == aig.true_literal() ? 1 : -1;
+    }
+    if (!mapped(ctx, n)) {
+        if (n->is_leaf()) {
+            assign(ctx, n);
+        } else {
+            CnfContext sub = ctx;
+            cut_cnf(aig, l, sub);
+        }
+    }
+    return literal_of(ctx, l);
+}
+
+} // namespace
+
+void equality_cut_cnf(AigManager &aig, AigLiteral root, const std::vector<AigLiteral> &bit_equalities,
+                      CnfContext &ctx)
+{
+    ClauseSink &sink = *ctx.sink;
+    for (AigLiteral p : bit_equalities) {
+        const AigNode *n = aig_node(p);
+        AigLiteral u = 0, v = 0;
+        if (mapped(ctx, n) || !exclusive_or_operands(n, u, v)) {
+            converted_literal(aig, p, ctx);
+            continue;
+        }
+        const int lu = converted_literal(aig, u, ctx), lv = converted_literal(aig, v, ctx);
+        // The operands' cones may reach n through other paths.
+        if (mapped(ctx, n)) {
+            continue;
+        }
+        const int y = assign(ctx, n);
+        sink.add_three_literal_clause(-y, lu, lv);
+        sink.add_three_literal_clause(-y, -lu, -lv);
+        sink.add_three_literal_clause(y, -lu, lv);
+        sink.add_three_literal_clause(y, lu, -lv);
+    }
+    if (!mapped(ctx, aig_node(root))) {
+        std::vector<int> operands;
+        operands.reserve(bit_equalities.size());
+        for (AigLiteral p : bit_equalities) {
+            operands.push_back(converted_literal(aig, p, ctx));
+        }
+        assign(ctx, aig_node(root));
+        const int r = literal_of(ctx, root);
+        for (int p : operands) {
+            sink.add_two_literal_clause(-r, p);
+        }
+        sink.clause.clear();
+        sink.clause.push_back(r);
+        for (int p : operands) {
+            sink.clause.push_back(-p);
+        }
+        sink.add_clause();
+    }
+    set_output(ctx, root);
+}
+
 } // namespace drev::bv

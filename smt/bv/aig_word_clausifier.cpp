@@ -244,18 +244,43 @@ bool AigWordClausifier::get_bit_literals(const Term *t, std::vector<int> &out)
     return true;
 }
 
-void AigWordClausifier::convert(AigLiteral root, ClauseSink &sink, const AigNode *preset_node, int preset_literal,
-                                int &out)
+CnfContext AigWordClausifier::context(ClauseSink &sink, const AigNode *preset_node, int preset_literal)
 {
     CnfContext ctx{&tm_, &sink, &literal_map_, scopes_.empty() ? nullptr : &scopes_.back()};
     ctx.preset_node = preset_node;
     ctx.preset_literal = preset_literal;
     ctx.scratch = &cnf_scratch_;
+    return ctx;
+}
+
+void AigWordClausifier::convert(AigLiteral root, ClauseSink &sink, const AigNode *preset_node, int preset_literal,
+                                int &out)
+{
+    CnfContext ctx = context(sink, preset_node, preset_literal);
     if (structural_cnf_) {
         cut_cnf(aig_, root, ctx);
     } else {
         tseitin_cnf(aig_, root, ctx);
     }
+    out = ctx.output;
+}
+
+void AigWordClausifier::convert_equality(AigLiteral e, const BitVector &x, const BitVector &y, ClauseSink &sink,
+                                         const AigNode *preset_node, int preset_literal, int &out)
+{
+    if (!structural_cnf_ || literal_map_.contains(aig_node(e))) {
+        convert(e, sink, preset_node, preset_literal, out);
+        return;
+    }
+    bit_equalities_.clear();
+    for (std::size_t i = 0; i < x.size() && i < y.size(); ++i) {
+        const AigLiteral p = iff(x[i], y[i]);
+        if (p != aig_.true_literal()) {
+            bit_equalities_.push_back(p);
+        }
+    }
+    CnfContext ctx = context(sink, preset_node, preset_literal);
+    equality_cut_cnf(aig_, e, bit_equalities_, ctx);
     out = ctx.output;
 }
 
@@ -285,7 +310,17 @@ int AigWordClausifier::clausify_atom(const Term *t, ClauseSink &sink)
         debug_log(4) << "bit blasting term: " << t->get_id() << endl;
     }
     int q = 0;
-    convert(r, sink, preset_node, preset, q);
+    const BitVector *x = nullptr, *y = nullptr;
+    const SymbolTag tag = tag_of(t);
+    if ((tag == SymbolTag::EQ || tag == SymbolTag::BV_COMP) && t->get_arity() == 2) {
+        x = find_bits(t->get_arg(0));
+        y = find_bits(t->get_arg(1));
+    }
+    if (x && y) {
+        convert_equality(r, *x, *y, sink, preset_node, preset, q);
+    } else {
+        convert(r, sink, preset_node, preset, q);
+    }
     if (d == 0) {
         return q;
     }
@@ -319,7 +354,7 @@ bool AigWordClausifier::encode_equality(int literal, const Term *a, const Term *
     const AigNode *n = aig_node(e);
     int q = 0;
     if (literal_map_.find(n) == literal_map_.end()) {
-        convert(e, sink, n, aig_is_negated(e) ? -literal : literal, q);
+        convert_equality(e, x, y, sink, n, aig_is_negated(e) ? -literal : literal, q);
     } else {
         convert(e, sink, nullptr, 0, q);
         sink.add_two_literal_clause(-q, literal);
@@ -391,7 +426,7 @@ bool AigWordClausifier::make_bit_copies(const Term *t, std::vector<int> &out, Cl
     const AigLiteral e = (*eq)[0];
     recycle_bits(eq);
     int q = 0;
-    convert(e, sink, nullptr, 0, q);
+    convert_equality(e, *y, x, sink, nullptr, 0, q);
     sink.clause.clear();
     sink.clause.push_back(q);
     sink.add_clause();

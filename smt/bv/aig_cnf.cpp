@@ -265,16 +265,19 @@ void cut_cnf(AigManager &aig, AigLiteral root, CnfContext &ctx)
 
 // Why word equalities get a conversion of their own: on array problems the
 // index and element equalities are most of what is converted, and each is a
-// chain of ANDs over one equivalence per bit. Mapped through cuts, every node
-// of that chain enumerates, rates and filters up to the cut limit's worth of
+// chain of ANDs over one equivalence per bit between two words of leaves
+// (inputs, or bits converted before). Mapped through cuts, every node of
+// that chain enumerates, rates and filters up to the cut limit's worth of
 // cuts only to end at about five clauses per bit, the cost of spelling the
 // chain out as one wide AND (k + 1 clauses) over the equivalences (four
-// clauses each, the cover of their cut over the two bits). So the root is
-// written as that wide AND and each equivalence over its two bits; whatever
-// lies below the bits is left to cut_cnf. The nodes that receive a literal
-// here (the root and the equivalences) are defined exactly, as every mapped
-// node is, so later conversions may take them as leaves; the chain's inner
-// nodes get none.
+// clauses each, the cover of their cut over the two bits). So such an
+// equality is written as that wide AND and each equivalence over its two
+// bits. The case stays narrow on purpose: as soon as a bit is a circuit not
+// yet converted, the whole equality goes through cut_cnf, whose cut choice
+// sees the circuit and the chain together. The nodes that receive a literal
+// here (the root, the equivalences, the leaves) are defined exactly, as every
+// mapped node is, so later conversions may take them as leaves; the chain's
+// inner nodes get none.
 namespace {
 
 // u and v when n is the node of an equivalence as aig_iff builds it,
@@ -295,55 +298,55 @@ bool exclusive_or_operands(const AigNode *n, AigLiteral &u, AigLiteral &v)
     return true;
 }
 
-// The DPLL literal of l, converting its cone first when its node has none:
-// an input or the constant directly, anything else by cut_cnf.
-int converted_literal(AigManager &aig, AigLiteral l, CnfContext &ctx)
+// A node that needs no conversion of its cone: an input or the constant, or
+// a node converted before.
+bool converted_or_leaf(const CnfContext &ctx, const AigNode *n) { return n->is_leaf() || mapped(ctx, n); }
+
+// The DPLL literal of a literal whose node is converted or a leaf.
+int leaf_literal(AigManager &aig, AigLiteral l, CnfContext &ctx)
 {
     const AigNode *n = aig_node(l);
     if (n->is_constant()) {
         return l == aig.true_literal() ? 1 : -1;
     }
     if (!mapped(ctx, n)) {
-        if (n->is_leaf()) {
-            assign(ctx, n);
-        } else {
-            CnfContext sub = ctx;
-            cut_cnf(aig, l, sub);
-        }
+        assign(ctx, n);
     }
     return literal_of(ctx, l);
 }
 
 } // namespace
 
-void equality_cut_cnf(AigManager &aig, AigLiteral root, const std::vector<AigLiteral> &bit_equalities,
+bool equality_cut_cnf(AigManager &aig, AigLiteral root, const std::vector<AigLiteral> &bit_equalities,
                       CnfContext &ctx)
 {
-    ClauseSink &sink = *ctx.sink;
     for (AigLiteral p : bit_equalities) {
         const AigNode *n = aig_node(p);
         AigLiteral u = 0, v = 0;
-        if (mapped(ctx, n) || !exclusive_or_operands(n, u, v)) {
-            converted_literal(aig, p, ctx);
-            continue;
+        if (!converted_or_leaf(ctx, n) &&
+            !(exclusive_or_operands(n, u, v) && converted_or_leaf(ctx, aig_node(u)) &&
+              converted_or_leaf(ctx, aig_node(v)))) {
+            return false;
         }
-        const int lu = converted_literal(aig, u, ctx), lv = converted_literal(aig, v, ctx);
-        // The operands' cones may reach n through other paths.
-        if (mapped(ctx, n)) {
-            continue;
+    }
+    ClauseSink &sink = *ctx.sink;
+    std::vector<int> operands;
+    operands.reserve(bit_equalities.size());
+    for (AigLiteral p : bit_equalities) {
+        const AigNode *n = aig_node(p);
+        AigLiteral u = 0, v = 0;
+        if (!converted_or_leaf(ctx, n)) {
+            exclusive_or_operands(n, u, v);
+            const int lu = leaf_literal(aig, u, ctx), lv = leaf_literal(aig, v, ctx);
+            const int y = assign(ctx, n);
+            sink.add_three_literal_clause(-y, lu, lv);
+            sink.add_three_literal_clause(-y, -lu, -lv);
+            sink.add_three_literal_clause(y, -lu, lv);
+            sink.add_three_literal_clause(y, lu, -lv);
         }
-        const int y = assign(ctx, n);
-        sink.add_three_literal_clause(-y, lu, lv);
-        sink.add_three_literal_clause(-y, -lu, -lv);
-        sink.add_three_literal_clause(y, -lu, lv);
-        sink.add_three_literal_clause(y, lu, -lv);
+        operands.push_back(leaf_literal(aig, p, ctx));
     }
     if (!mapped(ctx, aig_node(root))) {
-        std::vector<int> operands;
-        operands.reserve(bit_equalities.size());
-        for (AigLiteral p : bit_equalities) {
-            operands.push_back(converted_literal(aig, p, ctx));
-        }
         assign(ctx, aig_node(root));
         const int r = literal_of(ctx, root);
         for (int p : operands) {
@@ -357,6 +360,7 @@ void equality_cut_cnf(AigManager &aig, AigLiteral root, const std::vector<AigLit
         sink.add_clause();
     }
     set_output(ctx, root);
+    return true;
 }
 
 } // namespace drev::bv

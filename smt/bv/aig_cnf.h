@@ -51,14 +51,17 @@ struct CnfContext {
 void tseitin_cnf(AigManager &aig, AigLiteral root, CnfContext &ctx);
 void cut_cnf(AigManager &aig, AigLiteral root, CnfContext &ctx);
 
-// The cut-based conversion of a word equality: `root` is the AND of the
-// bit equivalences `bit_equalities` (as the word circuits build it, with
-// the true ones left out) and is neither constant nor mapped. The root gets
-// one wide AND over the equivalences, an equivalence built as an exclusive
-// or of two literals gets the four clauses of that function, and any other
-// literal below goes through cut_cnf. Same contract as the generators: the
-// output literal, the assignment rule with the preset, the scope.
-void equality_cut_cnf(AigManager &aig, AigLiteral root, const std::vector<AigLiteral> &bit_equalities,
+// The cut-based conversion of a word equality between words of leaves:
+// `root` is the AND of the bit equivalences `bit_equalities` (as the word
+// circuits build it, with the true ones left out) and is neither constant
+// nor mapped. When every equivalence is an input or converted, or the
+// exclusive or of two such literals, the root gets one wide AND over the
+// equivalences and each exclusive or the four clauses of that function,
+// and the result is true; otherwise nothing is converted and the result is
+// false (the caller converts the root by cut_cnf). Same contract as the
+// generators: the output literal, the assignment rule with the preset, the
+// scope.
+bool equality_cut_cnf(AigManager &aig, AigLiteral root, const std::vector<AigLiteral> &bit_equalities,
                       CnfContext &ctx);
 
 } // namespace drev::bv

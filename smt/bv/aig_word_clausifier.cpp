@@ -280,8 +280,11 @@ void AigWordClausifier::convert_equality(AigLiteral e, const BitVector &x, const
         }
     }
     CnfContext ctx = context(sink, preset_node, preset_literal);
-    equality_cut_cnf(aig_, e, bit_equalities_, ctx);
-    out = ctx.output;
+    if (equality_cut_cnf(aig_, e, bit_equalities_, ctx)) {
+        out = ctx.output;
+    } else {
+        convert(e, sink, preset_node, preset_literal, out);
+    }
 }
 
 int AigWordClausifier::clausify_atom(const Term *t, ClauseSink &sink)

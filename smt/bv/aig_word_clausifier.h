@@ -66,7 +66,8 @@ private:
     void dispatch_term(const Term *s, SymbolTag tag);
     void convert(AigLiteral root, ClauseSink &sink, const AigNode *preset_node, int preset_literal, int &out);
     // convert for e, the equality of the words x and y as word_equal builds
-    // it; in the cut-based mode an unmapped e takes equality_cut_cnf.
+    // it; in the cut-based mode an unmapped e over words of leaves takes
+    // equality_cut_cnf.
     void convert_equality(AigLiteral e, const BitVector &x, const BitVector &y, ClauseSink &sink,
                           const AigNode *preset_node, int preset_literal, int &out);
     CnfContext context(ClauseSink &sink, const AigNode *preset_node, int preset_literal);

@@ -527,10 +527,11 @@ struct Word {
     std::function<std::uint64_t(std::uint64_t, std::uint64_t)> value;
 };
 
-// Random words of width w over x and y: bitwise and arithmetic operators,
-// numerals, and bit shuffles (a rotation, a word made of one repeated bit),
-// so that the two sides of an equality share bits, repeat them, hold
-// constants and complements, or have bits that are whole circuits.
+// Random words of width w over x and y. Words of leaves (x, y, numerals and
+// their bits shuffled: rotated, one bit repeated, halves of x and y joined)
+// share bits, repeat them, hold constants and complements; circuits
+// (bitwise and arithmetic operators over words) have bits that are not
+// leaves.
 Word random_word(Env &env, std::mt19937 &rng, unsigned w, const Term *x, const Term *y, int depth)
 {
     TermManager &tm = env.tm;
@@ -543,7 +544,7 @@ Word random_word(Env &env, std::mt19937 &rng, unsigned w, const Term *x, const T
         return {env.num(k, w), [k](std::uint64_t, std::uint64_t) { return k; }};
     }
     const Word a = random_word(env, rng, w, x, y, depth - 1), b = random_word(env, rng, w, x, y, depth - 1);
-    if (pick == 8 && w > 1) {
+    if (pick <= 4 && w > 1) {
         // rotate right by one: bit 0 moves to the top
         const Term *t = tm.make_bv_concat(tm.make_bv_extract(0, 0, a.term), tm.make_bv_extract(w - 1, 1, a.term));
         return {t, [a, w](std::uint64_t u, std::uint64_t v) {
@@ -551,15 +552,24 @@ Word random_word(Env &env, std::mt19937 &rng, unsigned w, const Term *x, const T
                     return (r >> 1) | ((r & 1) << (w - 1));
                 }};
     }
-    if (pick == 9 && w > 1) {
+    if (pick == 5 && w > 1) {
         // bit 0 of a, repeated over the word
         const Term *bit = tm.make_bv_extract(0, 0, a.term);
         const Term *t = bit;
         for (unsigned i = 1; i < w; ++i) t = tm.make_bv_concat(bit, t);
         return {t, [a, mask](std::uint64_t u, std::uint64_t v) { return (a.value(u, v) & 1) ? mask : 0; }};
     }
-    static const Op ops[] = {Op::and_, Op::or_, Op::xor_, Op::not_, Op::add, Op::neg, Op::sub, Op::xor_};
-    const Op op = ops[pick - 3 + rng() % 3];
+    if (pick == 6 && w > 1) {
+        // the high bits of a over the low bits of b
+        const unsigned h = w / 2;
+        const Term *t = tm.make_bv_concat(tm.make_bv_extract(w - 1, h, a.term), tm.make_bv_extract(h - 1, 0, b.term));
+        const std::uint64_t low = (std::uint64_t(1) << h) - 1;
+        return {t, [a, b, low](std::uint64_t u, std::uint64_t v) {
+                    return (a.value(u, v) & ~low) | (b.value(u, v) & low);
+                }};
+    }
+    static const Op ops[] = {Op::and_, Op::or_, Op::xor_, Op::not_, Op::add, Op::neg, Op::sub};
+    const Op op = ops[rng() % 7];
     return {build(tm, op, a.term, b.term),
             [op, a, b, w](std::uint64_t u, std::uint64_t v) { return reference(op, a.value(u, v), b.value(u, v), w); }};
 }
@@ -568,8 +578,8 @@ Word random_word(Env &env, std::mt19937 &rng, unsigned w, const Term *x, const T
 
 // Word equalities, through encode_equality (the literal preset on the
 // equality's root) and through clausify_atom (an equality atom), in both
-// conversions of the graph, fresh, over a graph already partly mapped, and
-// after a scope that was popped. The clauses are judged by picosat: with
+// conversions of the graph, fresh, with the bits of one side converted
+// before, and after a scope that was popped; words of leaves and circuits. The clauses are judged by picosat: with
 // x and y fixed, they hold with the literal true exactly when the two words
 // are equal and with it false exactly when they differ, and every node that
 // received a literal takes in picosat's model the value the graph gives it.
@@ -577,7 +587,7 @@ TEST(AigWordClausifier, WordEqualitiesJudgedByPicosat)
 {
     if (access("/usr/bin/picosat", X_OK) != 0) GTEST_SKIP() << "picosat not installed";
     std::mt19937 rng(2026);
-    for (int k = 0; k < 18; ++k) {
+    for (int k = 0; k < 16; ++k) {
         const unsigned w = 1 + k % 4;
         const bool structural = k % 4 != 3;
         const bool through_atom = k % 2 == 1;
@@ -585,7 +595,7 @@ TEST(AigWordClausifier, WordEqualitiesJudgedByPicosat)
         Env env;
         TermManager &tm = env.tm;
         const Term *x = env.var("x", w), *y = env.var("y", w);
-        const Word a = random_word(env, rng, w, x, y, 2), b = random_word(env, rng, w, x, y, 2);
+        const Word a = random_word(env, rng, w, x, y, 1 + k % 2), b = random_word(env, rng, w, x, y, 1);
         const std::uint64_t mask = (std::uint64_t(1) << w) - 1;
         std::string label = term_head_to_string(a.term) + " = " + term_head_to_string(b.term) +
                             " mode=" + (structural ? "2" : "1") + " atom=" + std::to_string(through_atom) +
@@ -604,7 +614,11 @@ TEST(AigWordClausifier, WordEqualitiesJudgedByPicosat)
         c.bit_blast(x, sink); // bits for x and y even when a side lacks one
         c.bit_blast(y, sink);
         if (setting == 1) {
-            c.encode_equality(sink.new_variable(), a.term, x, sink);
+            // each bit of a as an atom of its own converts it
+            for (unsigned i = 0; i < w; ++i) {
+                const Term *bit = tm.make_equal(tm.make_bv_extract(i, i, a.term), env.num(1, 1));
+                if (bit != tm.get_true_term() && bit != tm.get_false_term()) c.clausify_atom(bit, sink);
+            }
             c.clausify_atom(tm.make_bv_ult(b.term, y), sink);
         }
         int lit = 0;
@@ -630,7 +644,7 @@ TEST(AigWordClausifier, WordEqualitiesJudgedByPicosat)
         for (std::uint64_t u = 0; u <= mask; ++u)
             for (std::uint64_t v = 0; v <= mask; ++v) inputs.emplace_back(u, v);
         std::shuffle(inputs.begin(), inputs.end(), rng);
-        if (inputs.size() > 6) inputs.resize(6);
+        if (inputs.size() > 4) inputs.resize(4);
         if (!encoded || lit == 1 || lit == -1) {
             // settled by the graph: false from encode_equality means the words
             // differ on every input

@@ -10,9 +10,16 @@ namespace {
 
 // The literal of a node that has none yet: the preset literal for the preset
 // node, else a fresh variable; entered into the map and the open scope.
-int assign(CnfContext &ctx, const AigNode *n)
+// `complemented` hands the fresh variable's negation instead (the preset
+// literal is taken as it is).
+int assign(CnfContext &ctx, const AigNode *n, bool complemented = false)
 {
-    const int lit = (ctx.preset_literal != 0 && n == ctx.preset_node) ? ctx.preset_literal : ctx.sink->new_variable();
+    int lit = 0;
+    if (ctx.preset_literal != 0 && n == ctx.preset_node) {
+        lit = ctx.preset_literal;
+    } else {
+        lit = complemented ? -ctx.sink->new_variable() : ctx.sink->new_variable();
+    }
     (*ctx.literal_map)[n] = lit;
     if (ctx.scope) {
         ctx.scope->push_back(n);
@@ -338,7 +345,12 @@ bool equality_cut_cnf(AigManager &aig, AigLiteral root, const std::vector<AigLit
         if (!converted_or_leaf(ctx, n)) {
             exclusive_or_operands(n, u, v);
             const int lu = leaf_literal(aig, u, ctx), lv = leaf_literal(aig, v, ctx);
-            const int y = assign(ctx, n);
+            // The variable names the equivalence (true when the two bits are
+            // equal), in the sense of the direct clausifier's equality
+            // variables; n, the exclusive or, takes its negation. Only the
+            // search sees the difference: it measured faster on the array
+            // families (swap chains) and no slower elsewhere.
+            const int y = assign(ctx, n, true);
             sink.add_three_literal_clause(-y, lu, lv);
             sink.add_three_literal_clause(-y, -lu, -lv);
             sink.add_three_literal_clause(y, -lu, lv);

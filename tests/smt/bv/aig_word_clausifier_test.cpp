@@ -218,8 +218,10 @@ TEST(AigWordClausifier, ConversionsAreExact)
                 const bool expected = sim.value(root) & 1;
                 ASSERT_EQ(got, expected ? 1 : -1) << name(op) << " structural=" << structural << " v=" << v;
                 for (const auto &entry : c.literal_map()) {
+                    // a node's literal may be a negated variable
+                    const int l = entry.second;
                     const bool node_value = sim.value(aig_literal(entry.first)) & 1;
-                    ASSERT_EQ(value[entry.second], node_value ? 1 : -1);
+                    ASSERT_EQ(value[l < 0 ? -l : l] * (l < 0 ? -1 : 1), node_value ? 1 : -1);
                 }
             }
         }

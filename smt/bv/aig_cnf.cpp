@@ -324,10 +324,36 @@ int leaf_literal(AigManager &aig, AigLiteral l, CnfContext &ctx)
 
 } // namespace
 
-bool equality_cut_cnf(AigManager &aig, AigLiteral root, const std::vector<AigLiteral> &bit_equalities,
-                      CnfContext &ctx)
+bool equality_cut_cnf(AigManager &aig, AigLiteral root, CnfContext &ctx)
 {
-    for (AigLiteral p : bit_equalities) {
+    std::optional<CnfScratch> local;
+    CnfScratch &scratch = ctx.scratch ? *ctx.scratch : local.emplace();
+    std::vector<AigLiteral> &bits = scratch.work, &stack = scratch.stack;
+    bits.clear();
+    stack.assign(1, root);
+    // The operands of the AND at the root. A word equality is a run of
+    // uncomplemented AND nodes over the bit equivalences (complemented
+    // nodes) or over bits themselves (where the other side is a constant);
+    // reading them off the graph spares building them again. Any descent
+    // gives the root's function as the AND of what it stops at, so nothing
+    // here depends on the run's exact shape; the bound only keeps a root
+    // that is no word equality from being walked at length.
+    for (std::size_t inner = 0; !stack.empty();) {
+        const AigLiteral l = stack.back();
+        stack.pop_back();
+        const AigNode *n = aig_node(l);
+        if (aig_is_negated(l) || n->is_leaf()) {
+            bits.push_back(l);
+            continue;
+        }
+        if (++inner > 4096) {
+            stack.clear();
+            return false;
+        }
+        stack.push_back(n->child1);
+        stack.push_back(n->child0);
+    }
+    for (AigLiteral p : bits) {
         const AigNode *n = aig_node(p);
         AigLiteral u = 0, v = 0;
         if (!converted_or_leaf(ctx, n) &&
@@ -337,9 +363,9 @@ bool equality_cut_cnf(AigManager &aig, AigLiteral root, const std::vector<AigLit
         }
     }
     ClauseSink &sink = *ctx.sink;
-    std::vector<int> operands;
-    operands.reserve(bit_equalities.size());
-    for (AigLiteral p : bit_equalities) {
+    std::vector<int> &operands = scratch.literals;
+    operands.clear();
+    for (AigLiteral p : bits) {
         const AigNode *n = aig_node(p);
         AigLiteral u = 0, v = 0;
         if (!converted_or_leaf(ctx, n)) {

@@ -265,22 +265,11 @@ void AigWordClausifier::convert(AigLiteral root, ClauseSink &sink, const AigNode
     out = ctx.output;
 }
 
-void AigWordClausifier::convert_equality(AigLiteral e, const BitVector &x, const BitVector &y, ClauseSink &sink,
-                                         const AigNode *preset_node, int preset_literal, int &out)
+void AigWordClausifier::convert_equality(AigLiteral e, ClauseSink &sink, const AigNode *preset_node,
+                                         int preset_literal, int &out)
 {
-    if (!structural_cnf_ || literal_map_.contains(aig_node(e))) {
-        convert(e, sink, preset_node, preset_literal, out);
-        return;
-    }
-    bit_equalities_.clear();
-    for (std::size_t i = 0; i < x.size() && i < y.size(); ++i) {
-        const AigLiteral p = iff(x[i], y[i]);
-        if (p != aig_.true_literal()) {
-            bit_equalities_.push_back(p);
-        }
-    }
     CnfContext ctx = context(sink, preset_node, preset_literal);
-    if (equality_cut_cnf(aig_, e, bit_equalities_, ctx)) {
+    if (structural_cnf_ && !literal_map_.contains(aig_node(e)) && equality_cut_cnf(aig_, e, ctx)) {
         out = ctx.output;
     } else {
         convert(e, sink, preset_node, preset_literal, out);
@@ -313,14 +302,9 @@ int AigWordClausifier::clausify_atom(const Term *t, ClauseSink &sink)
         debug_log(4) << "bit blasting term: " << t->get_id() << endl;
     }
     int q = 0;
-    const BitVector *x = nullptr, *y = nullptr;
     const SymbolTag tag = tag_of(t);
-    if ((tag == SymbolTag::EQ || tag == SymbolTag::BV_COMP) && t->get_arity() == 2) {
-        x = find_bits(t->get_arg(0));
-        y = find_bits(t->get_arg(1));
-    }
-    if (x && y) {
-        convert_equality(r, *x, *y, sink, preset_node, preset, q);
+    if (tag == SymbolTag::EQ || tag == SymbolTag::BV_COMP) {
+        convert_equality(r, sink, preset_node, preset, q);
     } else {
         convert(r, sink, preset_node, preset, q);
     }
@@ -357,7 +341,7 @@ bool AigWordClausifier::encode_equality(int literal, const Term *a, const Term *
     const AigNode *n = aig_node(e);
     int q = 0;
     if (literal_map_.find(n) == literal_map_.end()) {
-        convert_equality(e, x, y, sink, n, aig_is_negated(e) ? -literal : literal, q);
+        convert_equality(e, sink, n, aig_is_negated(e) ? -literal : literal, q);
     } else {
         convert(e, sink, nullptr, 0, q);
         sink.add_two_literal_clause(-q, literal);
@@ -429,7 +413,7 @@ bool AigWordClausifier::make_bit_copies(const Term *t, std::vector<int> &out, Cl
     const AigLiteral e = (*eq)[0];
     recycle_bits(eq);
     int q = 0;
-    convert_equality(e, *y, x, sink, nullptr, 0, q);
+    convert_equality(e, sink, nullptr, 0, q);
     sink.clause.clear();
     sink.clause.push_back(q);
     sink.add_clause();

@@ -65,11 +65,10 @@ private:
     AigLiteral bit_blast_term(const Term *t);
     void dispatch_term(const Term *s, SymbolTag tag);
     void convert(AigLiteral root, ClauseSink &sink, const AigNode *preset_node, int preset_literal, int &out);
-    // convert for e, the equality of the words x and y as word_equal builds
-    // it; in the cut-based mode an unmapped e over words of leaves takes
+    // convert for e, the equality of two words as word_equal builds it; in
+    // the cut-based mode an unmapped e over words of leaves takes
     // equality_cut_cnf.
-    void convert_equality(AigLiteral e, const BitVector &x, const BitVector &y, ClauseSink &sink,
-                          const AigNode *preset_node, int preset_literal, int &out);
+    void convert_equality(AigLiteral e, ClauseSink &sink, const AigNode *preset_node, int preset_literal, int &out);
     CnfContext context(ClauseSink &sink, const AigNode *preset_node, int preset_literal);
 
     // Bit vectors from the pool.
@@ -157,7 +156,6 @@ private:
     BitStore<AigLiteral> store_;
     AigNodeLiteralMap literal_map_;
     CnfScratch cnf_scratch_;
-    std::vector<AigLiteral> bit_equalities_;
     std::vector<std::vector<const AigNode *>> scopes_;
     HookTable<HookFn> hooks_;
     bool fp_enabled_ = false;

@@ -112,6 +112,7 @@ bool LemmasOnDemandSolver::register_term(const Term *t, const Term *atom)
     if (tm_->is_array_read(s)) {
         auto it = read_atoms_.find(t);
         if (it == read_atoms_.end()) {
+            nested_arrays_ |= is_array(t);
             if (mc_) mc_->add_shared_term(t->get_arg(1));
             it = read_atoms_.insert({t, HashSet<const Term *>()}).first;
         }

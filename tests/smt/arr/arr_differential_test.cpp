@@ -7,6 +7,7 @@
 // value, a chain of stores over a constant array.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -869,4 +870,80 @@ TEST(ArrDifferential, IndexSumsValuedThroughTheirOwnClass)
         "(assert (distinct x3 (select a4 (select a4 (+ x2 (- 1))))))\n";
     check_sat_models("index sums", script, {"", "-o theory.arr.mode=1", "-o theory.arr.lazy_lemmas=false"},
                      [&](const std::string &out) { return pin_model("AUFLIA", script, out); });
+}
+
+namespace {
+
+// The script with every value of the printed model pinned: each
+// (define-fun name () sort value) of the output, whatever its sort (nested
+// array sorts and values with let bindings included), becomes
+// (assert (= name value)).
+std::string pin_every_value(const std::string &script, const std::string &out)
+{
+    // the balanced s-expression or atom that starts at or after `at`
+    auto next = [&](size_t &at) {
+        while (at < out.size() && std::isspace(static_cast<unsigned char>(out[at]))) ++at;
+        const size_t start = at;
+        for (int depth = 0; at < out.size(); ++at) {
+            const char c = out[at];
+            if (c == '(') ++depth;
+            if (c == ')' && --depth <= 0) {
+                at += depth == 0;
+                break;
+            }
+            if (depth == 0 && std::isspace(static_cast<unsigned char>(c))) break;
+        }
+        return out.substr(start, at - start);
+    };
+    std::string fixed = script;
+    int pinned = 0;
+    for (size_t at = out.find("(define-fun "); at != std::string::npos; at = out.find("(define-fun ", at)) {
+        at += std::string("(define-fun ").size();
+        const std::string name = next(at);
+        next(at); // ()
+        next(at); // the sort
+        fixed += "(assert (= " + name + " " + next(at) + "))\n";
+        ++pinned;
+    }
+    EXPECT_GT(pinned, 0) << out;
+    return fixed;
+}
+
+} // namespace
+
+// Arrays whose elements are arrays. The model values the classes of the
+// inner arrays and writes them into the outer ones; done in one pass over
+// all classes, an outer array could take an inner element's value before
+// that element's class had its entries, and an array of arrays apart from a
+// write of it came out equal to the write ("Invalid model"). Every value of
+// every model is pinned and judged by z3.
+TEST(ArrDifferential, ArraysOfArraysHaveModels)
+{
+    const std::string bv = "(set-logic QF_ABV)(declare-fun i () (_ BitVec 1))(declare-fun j () (_ BitVec 1))"
+                           "(declare-fun a () (Array (_ BitVec 1) (Array (_ BitVec 1) (_ BitVec 2))))"
+                           "(declare-fun b () (Array (_ BitVec 1) (Array (_ BitVec 1) (_ BitVec 2))))"
+                           "(declare-fun c () (Array (_ BitVec 1) (_ BitVec 2)))\n";
+    const std::string li = "(set-logic QF_AUFLIA)(declare-fun i () Int)(declare-fun j () Int)"
+                           "(declare-fun a () (Array Int (Array Int Int)))(declare-fun b () (Array Int (Array Int Int)))"
+                           "(declare-fun c () (Array Int Int))\n";
+    const struct {
+        const char *name;
+        std::string script;
+    } cases[] = {
+        {"an array of arrays apart from a write of it", bv + "(assert (distinct (store a j c) a))"},
+        {"the same over integers", li + "(assert (distinct (store a j c) a))"},
+        {"an inner array written at the index it was read",
+         bv + "(assert (= b (store a i (store (select a i) j #b11))))(assert (distinct a b))"},
+        {"an inner read apart from an element, through an ite",
+         bv + "(assert (= (ite (distinct (select c #b0) (select c j)) (select b #b0) "
+              "(select ((as const (Array (_ BitVec 1) (Array (_ BitVec 1) (_ BitVec 2)))) c) #b0)) "
+              "((as const (Array (_ BitVec 1) (_ BitVec 2))) (select c i))))(assert (distinct j (bvnot i)))"},
+        {"three levels of integer arrays",
+         "(set-logic QF_AUFLIA)(declare-fun d () (Array Int (Array Int (Array Int Int))))(declare-fun i () Int)\n"
+         "(assert (distinct (store d i (select d (+ i 1))) d))(assert (= (select (select (select d i) i) i) 3))"},
+    };
+    for (const auto &c : cases)
+        check_sat_models(c.name, c.script,
+                         {"", "-o theory.arr.mode=1", "-o theory.arr.lazy_lemmas=false", "-o theory.bv.eager=false"},
+                         [&](const std::string &out) { return pin_every_value(c.script, out); });
 }

@@ -499,9 +499,11 @@ class ShapeGen(Gen):
         vs = [n for scope in self.scopes for (n, s) in scope if s == 'Bool' or s == 'Int' or
               (s not in ('I', 'E') and s[0] in ('bv', 'arr'))]
         out = self.r.sample(vs, min(len(vs), self.r.randint(1, 4)))
+        # the reader takes get-value terms as attribute texts, which hold no
+        # bit-vector literal and no (as const ...): reads at variables only
         for s in self.array_sorts():
-            if self.chance(0.5) and self.vars_of(s):
-                out.append('(select %s %s)' % (self.pick(self.vars_of(s)), self.sorted_term(s[1], 1)))
+            if self.chance(0.5) and self.vars_of(s) and self.vars_of(s[1]):
+                out.append('(select %s %s)' % (self.pick(self.vars_of(s)), self.pick(self.vars_of(s[1]))))
         return out
 
     def script(self):

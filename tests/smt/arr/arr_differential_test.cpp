@@ -947,3 +947,22 @@ TEST(ArrDifferential, ArraysOfArraysHaveModels)
                          {"", "-o theory.arr.mode=1", "-o theory.arr.lazy_lemmas=false", "-o theory.bv.eager=false"},
                          [&](const std::string &out) { return pin_every_value(c.script, out); });
 }
+
+// Lemmas on demand, a check after a popped one: the write's element was
+// valued by arithmetic only through the write lemma's atom, which went with
+// the popped scope, so the model wrote the element as the bare variable and
+// the array broke the write it equals (a8 printed as K(1), not a9 with 1
+// written at 2). The element of every write is now a shared term. The model
+// of the last check is pinned and judged by z3.
+TEST(ArrDifferential, WriteElementsValuedAfterAPop)
+{
+    const std::string base = "(set-logic QF_AUFLIA)(declare-fun x3 () Int)(declare-fun x4 () Int)"
+                             "(declare-fun x6 () Int)(declare-fun a8 () (Array Int Int))"
+                             "(declare-fun a9 () (Array Int Int))\n"
+                             "(assert (= a8 (store a9 (ite (>= (ite (= a8 a9) x3 2) x6) 0 2) x4)))\n";
+    // the model is pinned into the script without the popped scope, whose
+    // answer z3 would give first
+    check_sat_models("write element after a pop", base + "(push 1)(check-sat)(pop 1)\n",
+                     {"-o theory.arr.mode=1", "-o theory.arr.mode=1 -o theory.arr.lazy_lemmas=false", ""},
+                     [&](const std::string &out) { return pin_every_value(base, out.substr(out.find("sat\n", 1))); });
+}

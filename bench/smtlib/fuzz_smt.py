@@ -1031,6 +1031,13 @@ def reduce_main(a):
     kind = a.kind
 
     def still(c):
+        # the oracles never see get-value, so a candidate whose get-value
+        # names a variable it no longer declares would fail for that alone
+        declared = {parse_all(x)[0][1] for x in c if x.startswith('(declare-fun')}
+        for x in c:
+            if x.startswith('(get-value') and any(re.fullmatch(r'[a-z]+\d+', t) and t not in declared
+                                                  for t in tokenize(x)):
+                return False
         f = judge.failures(c, opts)
         return bool(f) and any(k == kind for k, _, _ in f)
 

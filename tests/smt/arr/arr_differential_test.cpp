@@ -966,3 +966,61 @@ TEST(ArrDifferential, WriteElementsValuedAfterAPop)
                      {"-o theory.arr.mode=1", "-o theory.arr.mode=1 -o theory.arr.lazy_lemmas=false", ""},
                      [&](const std::string &out) { return pin_every_value(base, out.substr(out.find("sat\n", 1))); });
 }
+
+// Models the campaign found broken and that are not mended yet, each reduced
+// and with the settings it fails in; every model is pinned and judged by z3.
+// - Default settings: reads inside the arguments of an uninterpreted
+//   function that is itself the index of a read (a8[x4] below) never reach
+//   the array solver's reads, so the model gives a7 and a8 the default
+//   element there while h separates them ("Invalid model").
+// - Default settings (eager bit-vectors, mode 0): a5 equal to a
+//   constant array under a write; the model gives a5 an element at a witness
+//   index that contradicts the write.
+// - Equality propagation off, arrays of arrays: an inner read at a witness
+//   index differs from the write its array equals.
+// - Lemmas on demand, a check after a popped one, a disequality over a
+//   constant array written at an ite index.
+TEST(ArrDifferential, DISABLED_ModelsStillBroken)
+{
+    const std::string auflia = "(set-logic QF_AUFLIA)(declare-fun h (Int Int) Int)(declare-fun x4 () Int)"
+                               "(declare-fun x5 () Int)(declare-fun x6 () Int)(declare-fun x7 () Int)"
+                               "(declare-fun a7 () (Array Int Int))(declare-fun a8 () (Array Int Int))"
+                               "(declare-fun a9 () (Array Int Int))\n";
+    const std::string popped = auflia + "(assert (= a8 (store a9 (ite (>= (ite (= a8 a9) x5 2) x6) 0 2) x4)))\n";
+    const std::string popped_rest =
+        "(assert (distinct a9 (store ((as const (Array Int Int)) x7) (ite (= a8 (store a9 x6 x6)) 0 x4) x6)))\n";
+    const struct {
+        const char *name;
+        std::string script, pinned;
+        std::vector<const char *> settings;
+    } cases[] = {
+        {"reads under a function in a read index",
+         auflia + "(assert (distinct 4 (h x5 (h (select a7 x4) x6))))(assert (distinct 4 (select a7 (h (select a8 x4) x6))))",
+         "", {""}},
+        {"an array equal to a constant array under a write, eager bit-vectors",
+         "(set-logic QF_ABV)(declare-fun v2 () (_ BitVec 4))(declare-fun v3 () (_ BitVec 4))"
+         "(declare-fun v4 () (_ BitVec 4))(declare-fun a5 () (Array (_ BitVec 4) (_ BitVec 4)))"
+         "(declare-fun a6 () (Array (_ BitVec 4) (_ BitVec 4)))\n"
+         "(assert (= ((as const (Array (_ BitVec 4) (_ BitVec 4))) #b0111) (store a5 v4 v2)))\n"
+         "(assert (xor (or (distinct (store a6 (_ bv0 4) v4) (store a5 v2 v3)) (= (store a5 v3 v4) (store a6 v2 v4)))"
+         " (xor (bvule ((_ rotate_right 9) v4) v2) (distinct (bvlshr (_ bv2754 16) #x0eab) ((_ repeat 2) (_ bv208 8))))))",
+         "", {""}},
+        {"an inner read apart from a written array, equality propagation off",
+         "(set-logic QF_ABV)(declare-fun v3 () (_ BitVec 2))(declare-fun v5 () (_ BitVec 2))"
+         "(declare-fun a6 () (Array (_ BitVec 1) (Array (_ BitVec 2) (_ BitVec 2))))"
+         "(declare-fun a7 () (Array (_ BitVec 1) (Array (_ BitVec 2) (_ BitVec 2))))"
+         "(declare-fun a8 () (Array (_ BitVec 2) (_ BitVec 2)))\n"
+         "(assert (ite false (distinct (store a6 #b0 a8) a6) (xor true (distinct (select a7 (_ bv1 1))"
+         " (store ((as const (Array (_ BitVec 2) (_ BitVec 2))) v3) v3 v5) a8))))",
+         "", {"-o theory.eq_propagation=false -o dpll.branching_random_frequency=0.2"}},
+        {"a disequality over a written constant array after a pop", popped + "(push 1)(check-sat)(pop 1)\n" + popped_rest,
+         popped + popped_rest, {"-o theory.arr.mode=1"}},
+    };
+    for (const auto &c : cases) {
+        const std::string pinned = c.pinned.empty() ? c.script : c.pinned;
+        const bool scoped = !c.pinned.empty();
+        check_sat_models(c.name, c.script, c.settings, [&](const std::string &out) {
+            return pin_every_value(pinned, scoped ? out.substr(out.find("sat\n", 1)) : out);
+        });
+    }
+}

@@ -118,6 +118,7 @@ bool LemmasOnDemandSolver::register_term(const Term *t, const Term *atom)
         if (it == read_atoms_.end()) {
             nested_arrays_ |= is_array(t);
             if (mc_) mc_->add_shared_term(t->get_arg(1));
+            if (mc_ && !is_array(t)) mc_->add_shared_term(t);
             it = read_atoms_.insert({t, HashSet<const Term *>()}).first;
         }
         it->second.insert(atom);

@@ -967,12 +967,34 @@ TEST(ArrDifferential, WriteElementsValuedAfterAPop)
                      [&](const std::string &out) { return pin_every_value(base, out.substr(out.find("sat\n", 1))); });
 }
 
+// Reads that only an uninterpreted function holds (a7[x4] and a8[x4] below,
+// arguments of h, one of them inside a read index) had no value from
+// arithmetic: the model gave both arrays the default element at x4 while h
+// kept the reads apart ("Invalid model", default settings). Each scalar read
+// is now a shared term. Every model is pinned and judged by z3.
+TEST(ArrDifferential, ReadsUnderFunctionsHaveModels)
+{
+    const std::string decls = "(set-logic QF_AUFLIA)(declare-fun h (Int Int) Int)(declare-fun f (Int) Int)"
+                              "(declare-fun x4 () Int)(declare-fun x5 () Int)(declare-fun x6 () Int)"
+                              "(declare-fun a7 () (Array Int Int))(declare-fun a8 () (Array Int Int))\n";
+    const struct {
+        const char *name;
+        std::string script;
+    } cases[] = {
+        {"reads under a function, one in a read index",
+         decls + "(assert (distinct 4 (h x5 (h (select a7 x4) x6))))"
+                 "(assert (distinct 4 (select a7 (h (select a8 x4) x6))))"},
+        {"reads at one index under a unary function apart",
+         decls + "(assert (distinct (f (select a7 x4)) (f (select a8 x4))))(assert (= (select a7 (f x5)) x6))"},
+    };
+    for (const auto &c : cases)
+        check_sat_models(c.name, c.script,
+                         {"", "-o theory.arr.mode=1", "-o theory.arr.lazy_lemmas=false", "-o theory.eq_propagation=false"},
+                         [&](const std::string &out) { return pin_every_value(c.script, out); });
+}
+
 // Models the campaign found broken and that are not mended yet, each reduced
 // and with the settings it fails in; every model is pinned and judged by z3.
-// - Default settings: reads inside the arguments of an uninterpreted
-//   function that is itself the index of a read (a8[x4] below) never reach
-//   the array solver's reads, so the model gives a7 and a8 the default
-//   element there while h separates them ("Invalid model").
 // - Default settings (eager bit-vectors, mode 0): a5 equal to a
 //   constant array under a write; the model gives a5 an element at a witness
 //   index that contradicts the write.
@@ -994,9 +1016,6 @@ TEST(ArrDifferential, DISABLED_ModelsStillBroken)
         std::string script, pinned;
         std::vector<const char *> settings;
     } cases[] = {
-        {"reads under a function in a read index",
-         auflia + "(assert (distinct 4 (h x5 (h (select a7 x4) x6))))(assert (distinct 4 (select a7 (h (select a8 x4) x6))))",
-         "", {""}},
         {"an array equal to a constant array under a write, eager bit-vectors",
          "(set-logic QF_ABV)(declare-fun v2 () (_ BitVec 4))(declare-fun v3 () (_ BitVec 4))"
          "(declare-fun v4 () (_ BitVec 4))(declare-fun a5 () (Array (_ BitVec 4) (_ BitVec 4)))"

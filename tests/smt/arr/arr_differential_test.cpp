@@ -993,13 +993,29 @@ TEST(ArrDifferential, ReadsUnderFunctionsHaveModels)
                          [&](const std::string &out) { return pin_every_value(c.script, out); });
 }
 
+// With equality propagation off, an inner read at a witness index had no
+// value of its own and the model made it differ from the write its array
+// equals; the read is a shared term now.
+TEST(ArrDifferential, InnerReadsWithoutEqualityPropagationHaveModels)
+{
+    const std::string script =
+        "(set-logic QF_ABV)(declare-fun v3 () (_ BitVec 2))(declare-fun v5 () (_ BitVec 2))"
+        "(declare-fun a6 () (Array (_ BitVec 1) (Array (_ BitVec 2) (_ BitVec 2))))"
+        "(declare-fun a7 () (Array (_ BitVec 1) (Array (_ BitVec 2) (_ BitVec 2))))"
+        "(declare-fun a8 () (Array (_ BitVec 2) (_ BitVec 2)))\n"
+        "(assert (ite false (distinct (store a6 #b0 a8) a6) (xor true (distinct (select a7 (_ bv1 1))"
+        " (store ((as const (Array (_ BitVec 2) (_ BitVec 2))) v3) v3 v5) a8))))";
+    check_sat_models("inner read apart from a written array", script,
+                     {"-o theory.eq_propagation=false -o dpll.branching_random_frequency=0.2",
+                      "-o theory.eq_propagation=false -o theory.arr.mode=1", ""},
+                     [&](const std::string &out) { return pin_every_value(script, out); });
+}
+
 // Models the campaign found broken and that are not mended yet, each reduced
 // and with the settings it fails in; every model is pinned and judged by z3.
 // - Default settings (eager bit-vectors, mode 0): a5 equal to a
 //   constant array under a write; the model gives a5 an element at a witness
 //   index that contradicts the write.
-// - Equality propagation off, arrays of arrays: an inner read at a witness
-//   index differs from the write its array equals.
 // - Lemmas on demand, a check after a popped one, a disequality over a
 //   constant array written at an ite index.
 TEST(ArrDifferential, DISABLED_ModelsStillBroken)
@@ -1024,14 +1040,6 @@ TEST(ArrDifferential, DISABLED_ModelsStillBroken)
          "(assert (xor (or (distinct (store a6 (_ bv0 4) v4) (store a5 v2 v3)) (= (store a5 v3 v4) (store a6 v2 v4)))"
          " (xor (bvule ((_ rotate_right 9) v4) v2) (distinct (bvlshr (_ bv2754 16) #x0eab) ((_ repeat 2) (_ bv208 8))))))",
          "", {""}},
-        {"an inner read apart from a written array, equality propagation off",
-         "(set-logic QF_ABV)(declare-fun v3 () (_ BitVec 2))(declare-fun v5 () (_ BitVec 2))"
-         "(declare-fun a6 () (Array (_ BitVec 1) (Array (_ BitVec 2) (_ BitVec 2))))"
-         "(declare-fun a7 () (Array (_ BitVec 1) (Array (_ BitVec 2) (_ BitVec 2))))"
-         "(declare-fun a8 () (Array (_ BitVec 2) (_ BitVec 2)))\n"
-         "(assert (ite false (distinct (store a6 #b0 a8) a6) (xor true (distinct (select a7 (_ bv1 1))"
-         " (store ((as const (Array (_ BitVec 2) (_ BitVec 2))) v3) v3 v5) a8))))",
-         "", {"-o theory.eq_propagation=false -o dpll.branching_random_frequency=0.2"}},
         {"a disequality over a written constant array after a pop", popped + "(push 1)(check-sat)(pop 1)\n" + popped_rest,
          popped + popped_rest, {"-o theory.arr.mode=1"}},
     };

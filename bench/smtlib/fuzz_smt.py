@@ -283,6 +283,16 @@ class Gen:
             return '(= %s %s)' % (sub(), sub())
         return '(ite %s %s %s)' % (sub(), sub(), sub())
 
+    def assumptions(self):
+        """Boolean variables in scope, some negated (at least one)."""
+        lits = []
+        for p in self.vars_of('Bool'):
+            if self.chance(0.6):
+                lits.append(p if self.chance(0.5) else '(not %s)' % p)
+        if not lits:
+            lits.append(self.pick(self.vars_of('Bool')))
+        return ' '.join(lits)
+
     def script(self):
         r = self.r
         self.pending = []
@@ -339,14 +349,7 @@ class Gen:
                 body += ['(check-sat)', '(get-model)']
                 checks += 1
             else:
-                lits = []
-                for p in self.vars_of('Bool'):
-                    if self.chance(0.6):
-                        lits.append(p if self.chance(0.5) else '(not %s)' % p)
-                if not lits:
-                    p = self.pick(self.vars_of('Bool'))
-                    lits.append(p)
-                body += ['(check-sat-assuming (%s))' % ' '.join(lits), '(get-model)']
+                body += ['(check-sat-assuming (%s))' % self.assumptions(), '(get-model)']
                 checks += 1
             cmds += self.pending + body
             self.pending = []
@@ -354,7 +357,234 @@ class Gen:
         return cmds
 
 
+class ShapeGen(Gen):
+    """The shapes of the second round, each a logic name of its own, with
+    optional suffixes:
+
+      AA      arrays of arrays (bit-vector and integer indices)
+      SBV     arrays indexed by bit-vectors of width 1-3: a handful of
+              indices, so an extensionality witness must be one of them
+      KA      constant arrays under store chains compared by = and distinct
+      AUF2    QF_AUFLIA with ite over arrays and functions over array reads
+      BVW     QF_BV at widths 33-64, mixed extract and concat
+      +deep   many push/pop levels (push/pop by more than one), most checks
+              under assumptions
+      +values (get-value ...) of variables and subterms after every check
+    """
+
+    def __init__(self, name, seed):
+        base, *flags = name.split('+')
+        self.shape = base
+        self.deep = 'deep' in flags
+        self.values = 'values' in flags
+        logic = {'AA': 'ABV', 'SBV': 'ABV', 'KA': 'ABV', 'AUF2': 'AUFLIA', 'BVW': 'BV'}[base]
+        Gen.__init__(self, logic, seed)
+        self.r = random.Random(seed * 7919 + sum(map(ord, name)))
+        if base == 'AA' and self.chance(0.5):
+            # arrays of integer arrays, judged as QF_AUFLIA
+            self.logic = 'AUFLIA'
+            inner = ('arr', 'Int', 'Int')
+        else:
+            inner = ('arr', ('bv', self.pick([1, 2, 3])), ('bv', self.pick([2, 4, 8])))
+        outer_index = 'Int' if inner[1] == 'Int' else ('bv', self.pick([1, 2, 3]))
+        self.aa_sorts = [('arr', outer_index, inner), inner]
+        self.asked = []  # subterms get-value may ask about
+
+    def bv_width(self):
+        if self.shape == 'BVW':
+            return self.r.randint(33, 64) if self.chance(0.8) else self.r.randint(1, 16)
+        if self.shape == 'SBV':
+            return self.r.randint(1, 4)
+        return Gen.bv_width(self)
+
+    def array_sorts(self):
+        if self.shape == 'AA':
+            return self.aa_sorts
+        return Gen.array_sorts(self)
+
+    def sorted_term(self, sort, d):
+        """A term of any sort of the shape."""
+        if sort == 'Bool':
+            return self.formula(d)
+        if sort == 'Int':
+            return self.int_term(d)
+        if sort[0] == 'bv':
+            return self.bv_term(sort[1], d)
+        return self.array_term(sort, d)
+
+    def elem_term(self, sort, d):
+        if sort not in ('Int', 'I', 'E') and sort[0] == 'arr':
+            return self.array_term(sort, d)
+        if self.shape == 'AA' and d > 0 and self.chance(0.5):
+            reads = [s for s in self.array_sorts() if s[2] == sort]
+            if reads:
+                s = self.pick(reads)
+                return '(select %s %s)' % (self.array_term(s, d - 1), self.sorted_term(s[1], d - 1))
+        return Gen.elem_term(self, sort, d)
+
+    def bv_term(self, w, d):
+        if self.shape == 'BVW' and d > 0 and self.chance(0.35):
+            # a word cut and glued: extracts of wider terms, concats of parts
+            if self.chance(0.5) and w >= 2:
+                parts, left = [], w
+                while left > 0:
+                    n = self.r.randint(1, left) if self.chance(0.5) else left
+                    parts.append(self.bv_term(n, d - 1))
+                    left -= n
+                t = parts[0]
+                for x in parts[1:]:
+                    t = '(concat %s %s)' % (t, x)
+                return t
+            src = self.r.randint(w, 64) if w < 64 else 64
+            lo = self.r.randint(0, src - w)
+            return '((_ extract %d %d) %s)' % (lo + w - 1, lo, self.bv_term(src, d - 1))
+        if self.shape == 'AA' and d > 0 and self.chance(0.25):
+            cands = [s for s in self.array_sorts() if s[2] == ('bv', w)]
+            if cands:
+                return self.elem_term(('bv', w), d)
+        return Gen.bv_term(self, w, d)
+
+    def int_term(self, d):
+        if self.shape == 'AUF2' and d > 0 and self.chance(0.3):
+            arr = ('arr', 'Int', 'Int')
+            k = self.r.random()
+            read = lambda: '(select %s %s)' % (self.array_term(arr, d - 1), self.int_term(d - 1))
+            if k < 0.4:
+                return '(f %s)' % read()
+            if k < 0.7:
+                return '(h %s %s)' % (read(), self.int_term(d - 1))
+            return '(select (ite %s %s %s) %s)' % (self.formula(d - 1), self.array_term(arr, d - 1),
+                                                  self.array_term(arr, d - 1), self.int_term(d - 1))
+        if self.shape == 'AA' and d > 0 and self.chance(0.3):
+            return self.elem_term('Int', d)
+        return Gen.int_term(self, d)
+
+    def const_array(self, s, d):
+        return '((as const %s) %s)' % (self.sort_text(s), self.elem_term(s[2], max(0, d - 2)))
+
+    def array_term(self, s, d):
+        if self.shape == 'KA' and d > 0 and self.chance(0.5):
+            base = self.const_array(s, d) if self.chance(0.7) else self.leaf(s)
+            for _ in range(self.r.randint(0, 4)):
+                base = '(store %s %s %s)' % (base, self.elem_term(s[1], d - 1), self.elem_term(s[2], d - 1))
+            return base
+        if self.shape == 'AUF2' and d > 0 and self.chance(0.2):
+            if self.chance(0.5):
+                return '(ite %s %s %s)' % (self.formula(d - 1), self.array_term(s, d - 1), self.array_term(s, d - 1))
+            return '(fa %s)' % self.int_term(d - 1)
+        if self.shape == 'AA' and d > 0 and self.chance(0.25):
+            outer = [o for o in self.array_sorts() if o[2] == s]
+            if outer:
+                o = self.pick(outer)
+                return '(select %s %s)' % (self.array_term(o, d - 1), self.sorted_term(o[1], d - 1))
+        if self.shape == 'AA' and d > 0 and self.chance(0.08):
+            return self.const_array(s, d)
+        return Gen.array_term(self, s, d)
+
+    def atom(self, d):
+        k = self.r.random()
+        if self.shape in ('KA', 'SBV', 'AA') and k < 0.45:
+            s = self.pick(self.array_sorts())
+            n = 3 if self.chance(0.15) else 2
+            op = self.pick(['=', 'distinct']) if self.shape != 'SBV' else self.pick(['=', 'distinct', 'distinct'])
+            return '(%s %s)' % (op, ' '.join(self.array_term(s, d) for _ in range(n)))
+        if self.shape == 'AA' and k < 0.7:
+            s = self.pick([x for x in self.array_sorts() if x[2][0] == 'bv'] or self.array_sorts())
+            e = s[2]
+            return '(%s %s %s)' % (self.pick(['=', 'distinct']), self.sorted_term(e, d), self.sorted_term(e, d))
+        return Gen.atom(self, d)
+
+    def value_terms(self):
+        """Variables in scope and a few selects over them, for get-value."""
+        vs = [n for scope in self.scopes for (n, s) in scope if s == 'Bool' or s == 'Int' or
+              (s not in ('I', 'E') and s[0] in ('bv', 'arr'))]
+        out = self.r.sample(vs, min(len(vs), self.r.randint(1, 4)))
+        # the reader takes get-value terms as attribute texts, which hold no
+        # bit-vector literal and no (as const ...): reads at variables only
+        for s in self.array_sorts():
+            if self.chance(0.5) and self.vars_of(s) and self.vars_of(s[1]):
+                out.append('(select %s %s)' % (self.pick(self.vars_of(s)), self.pick(self.vars_of(s[1]))))
+        return out
+
+    def script(self):
+        r = self.r
+        self.pending = []
+        if self.shape == 'AA':
+            self.abv_sorts = self.aa_sorts
+        elif self.shape in ('SBV', 'KA'):
+            self.abv_sorts = []
+            for _ in range(r.randint(1, 3)):
+                iw = self.pick([1, 2, 3]) if self.shape == 'SBV' else self.pick([1, 2, 3, 4, 8])
+                s = ('arr', ('bv', iw), ('bv', self.pick([1, 2, 3, 4, 8])))
+                if s not in self.abv_sorts:
+                    self.abv_sorts.append(s)
+        int_arrays = self.logic == 'AUFLIA'
+        logic = 'QF_BV' if self.shape == 'BVW' else 'QF_AUFLIA' if int_arrays else 'QF_ABV'
+        cmds = ['(set-logic %s)' % logic]
+        if self.shape == 'AUF2':
+            cmds += ['(declare-fun f (Int) Int)', '(declare-fun g ((Array Int Int) Int) Int)',
+                     '(declare-fun h (Int Int) Int)', '(declare-fun fa (Int) (Array Int Int))']
+        elif int_arrays:
+            cmds += ['(declare-fun f (Int) Int)', '(declare-fun g ((Array Int Int) Int) Int)']
+        depth = 3
+        for _ in range(r.randint(1, 3)):
+            cmds.append(self.declare('Bool', 'p'))
+        for _ in range(r.randint(2, 5)):
+            if self.shape == 'BVW':
+                cmds.append(self.declare(('bv', self.bv_width())))
+            elif int_arrays:
+                cmds.append(self.declare('Int', 'x'))
+            else:
+                idx = [s[1] for s in self.array_sorts() if s[1] != 'Int']
+                cmds.append(self.declare(self.pick(idx) if idx and self.chance(0.6) else ('bv', self.bv_width())))
+        for s in self.array_sorts():
+            for _ in range(r.randint(1, 3)):
+                cmds.append(self.declare(s, 'a'))
+        steps = r.randint(8, 24) if self.deep else r.randint(3, 14)
+        max_level = 8 if self.deep else 3
+        level = 0
+        for i in range(steps):
+            k = r.random()
+            body = []
+            if k < (0.35 if self.deep else 0.5) or i == 0:
+                body.append('(assert %s)' % self.formula(depth))
+            elif k < (0.55 if self.deep else 0.62) and level < max_level:
+                n = r.randint(1, min(3, max_level - level)) if self.deep else 1
+                body.append('(push %d)' % n)
+                for _ in range(n):
+                    self.scopes.append([])
+                level += n
+                if self.chance(0.3):
+                    sort = self.pick(self.array_sorts() or [('bv', self.bv_width())])
+                    body.append(self.declare(sort, 'w'))
+            elif k < (0.68 if self.deep else 0.72) and level > 0:
+                n = r.randint(1, level) if self.deep else 1
+                body.append('(pop %d)' % n)
+                for _ in range(n):
+                    self.scopes.pop()
+                level -= n
+            elif k < (0.76 if self.deep else 0.86):
+                body += ['(check-sat)'] + self.after_check()
+            else:
+                body += ['(check-sat-assuming (%s))' % self.assumptions()] + self.after_check()
+            cmds += self.pending + body
+            self.pending = []
+        cmds += ['(check-sat)'] + self.after_check()
+        return cmds
+
+    def after_check(self):
+        out = ['(get-model)']
+        if self.values:
+            out.append('(get-value (%s))' % ' '.join(self.value_terms()))
+        return out
+
+
+SHAPES = ('AA', 'SBV', 'KA', 'AUF2', 'BVW')
+
+
 def generate(logic, seed):
+    if logic.split('+')[0] in SHAPES:
+        return ShapeGen(logic, seed).script()
     return Gen(logic, seed).script()
 
 
@@ -384,7 +614,7 @@ def for_oracle(cmds):
     for c in cmds:
         if c.startswith('(set-logic'):
             out.append('(set-logic ALL)')
-        elif c != '(get-model)':
+        elif c != '(get-model)' and not c.startswith('(get-value'):
             out.append(c)
     return out
 
@@ -428,10 +658,10 @@ def states(cmds):
     return out
 
 
-def pinned(state, model):
+def pinned(state, model, values=()):
     """The assertions of a check with each variable of the model fixed to its
-    value; abstract values (@...) become pairwise different constants of their
-    sort."""
+    value and each term get-value asked about equal to its answer; abstract
+    values (@...) become pairwise different constants of their sort."""
     decls, asserts = state
     sort_of = {}
     for d in decls:
@@ -481,6 +711,10 @@ def pinned(state, model):
     lines += asserts
     for name, value in pins:
         lines.append('(assert (= %s %s))' % (name, rename(show(value))))
+    for term, value in values:
+        if re.search(r'@\w', show(value)) and not re.search(r'@\w', show(model)):
+            raise ValueError('get-value answered an abstract value the model lacks: %s' % show(value))
+        lines.append('(assert (= %s %s))' % (show(term), rename(show(value))))
     return ['(set-logic ALL)'] + lines + ['(check-sat)']
 
 
@@ -508,8 +742,15 @@ class Judge:
             return [('timeout', -1, '')]
         items = parse_all(out)
         # (get-model) after unsat is refused: that is no fault
-        errors = [x for x in items if isinstance(x, list) and x and x[0] == 'error' and
-                  x[1:] != ['"no model available"']]
+        # nor is get-value after unsat: an error counts only after sat or
+        # before any answer
+        errors, last = [], None
+        for x in items:
+            if x in ('sat', 'unsat', 'unknown'):
+                last = x
+            elif isinstance(x, list) and x and x[0] == 'error' and last in (None, 'sat') and \
+                    x[1:] != ['"no model available"']:
+                errors.append(x)
         if rc != 0 or errors:
             return [('crash', -1, 'rc=%s %s %s' % (rc, show(errors[0]) if errors else '', err.strip()[-300:]))]
         got = answers(out)
@@ -517,13 +758,17 @@ class Judge:
         if len(got) != len(expected):
             return [('count', -1, '%s vs %s' % (got, expected))]
         st = states(cmds)
-        model_of = {}
+        model_of, values_of = {}, {}
         k = -1
         for x in items:
             if x in ('sat', 'unsat', 'unknown'):
                 k += 1
             elif isinstance(x, list) and x and x[0] == 'model':
                 model_of[k] = x
+            elif isinstance(x, list) and x and all(isinstance(y, list) and len(y) == 2 for y in x):
+                values_of.setdefault(k, []).extend(x)
+        asked = [sum(1 for c in cmds[:j] if c.startswith('(check-sat')) - 1
+                 for j, c in enumerate(cmds) if c.startswith('(get-value')]
         for i, (a, b) in enumerate(zip(got, expected)):
             if a == 'unknown':
                 fails.append(('unknown', i, err.strip()[-200:]))
@@ -536,8 +781,11 @@ class Judge:
                 if i not in model_of:
                     fails.append(('no-model', i, ''))
                     continue
+                if i in asked and i not in values_of:
+                    fails.append(('no-values', i, ''))
+                    continue
                 try:
-                    check = pinned(st[i], model_of[i])
+                    check = pinned(st[i], model_of[i], values_of.get(i, ()))
                 except (ValueError, IndexError) as e:
                     fails.append(('bad-model-text', i, str(e)))
                     continue
@@ -570,7 +818,82 @@ ARR_SETTINGS = [
 ]
 
 
+# Options a user may set, with the values a campaign draws from. Settings
+# that give up completeness by design (lemma families off, interface
+# equalities off, the EUF-fragment shortcut) are left out.
+OPTION_POOL = {
+    'any': [
+        ('theory.eq_propagation', ['true', 'false']),
+        ('theory.interface_eq_policy', ['0', '1', '2']),
+        ('theory.pairwise_interface_eq', ['true', 'false']),
+        ('theory.pure_literal_filtering', ['true', 'false']),
+        ('theory.euf.dyn_ack', ['0', '1', '2']),
+        ('preprocessor.toplevel_propagation', ['true', 'false']),
+        ('preprocessor.simplification', ['0', '1', '2', '4', '7']),
+        ('preprocessor.ite_minimization', ['true', 'false']),
+        ('preprocessor.free_input_propagation', ['true', 'false']),
+        ('shallow_incrementality', ['true', 'false']),
+        ('dpll.preprocessor.mode', ['0', '1', '2']),
+        ('dpll.restart_strategy', ['0', '1', '2', '3']),
+        ('dpll.branching_initial_phase', ['0', '1', '2']),
+        ('dpll.branching_cache_phase', ['0', '1', '2']),
+        ('dpll.branching_random_frequency', ['0', '0.2']),
+        ('dpll.store_tlemmas', ['true', 'false']),
+        ('dpll.minimize_model', ['true', 'false']),
+        ('random_seed', ['1', '7', '42']),
+    ],
+    'bv': [
+        ('theory.bv.eager', ['true', 'false']),
+        ('theory.bv.bit_blast_mode', ['0', '1', '2']),
+        ('theory.bv.delay_propagated_eqs', ['true', 'false']),
+    ],
+    'arr': [
+        ('theory.arr.mode', ['0', '1']),
+        ('theory.arr.lazy_lemmas', ['true', 'false']),
+        ('theory.arr.check_on_approx', ['true', 'false']),
+        ('theory.arr.auto_wr_lemma', ['true', 'false']),
+        ('theory.arr.enable_ext_polarity', ['true', 'false']),
+        ('theory.arr.enable_ext_arg', ['true', 'false']),
+        ('theory.arr.enable_witness', ['true', 'false']),
+        ('theory.arr.enable_nonlinear', ['true', 'false']),
+        ('theory.arr.enable_nonlinear_strat', ['true', 'false']),
+        ('theory.arr.enable_foreign', ['true', 'false']),
+        ('theory.arr.permanent_lemma_inst', ['true', 'false']),
+        ('theory.arr.max_row_lemmas', ['0', '1', '5']),
+        ('theory.arr.max_ext_lemmas', ['0', '1', '5']),
+        ('theory.arr.max_wr_lemmas', ['0', '1', '5']),
+    ],
+    'la': [
+        ('theory.la.split_rat_eq', ['true', 'false']),
+        ('theory.la.delay_alien', ['true', 'false']),
+        ('theory.la.laz_equality_elimination', ['true', 'false']),
+        ('theory.la.deduction_enabled', ['true', 'false']),
+    ],
+}
+
+
+def random_setting(logic, r):
+    """A few options of the pool that fit the logic, each with a random
+    value."""
+    base = logic.split('+')[0]
+    groups = ['any']
+    if base in ('BV', 'BVW', 'ABV', 'AA', 'SBV', 'KA'):
+        groups.append('bv')
+    if base != 'BV' and base != 'BVW':
+        groups.append('arr')
+    if base in ('AUFLIA', 'AUF2', 'AA'):
+        groups.append('la')
+    pool = [kv for g in groups for kv in OPTION_POOL[g]]
+    picked = r.sample(pool, r.randint(2, 6))
+    return ' '.join('%s=%s' % (k, r.choice(vs)) for k, vs in picked)
+
+
 def settings_for(logic, r, n):
+    if logic.split('+')[0] in SHAPES:
+        # defaults first, then random settings; every BV setting on BVW
+        if logic.startswith('BVW'):
+            return BV_SETTINGS[:]
+        return [''] + [random_setting(logic, r) for _ in range(n - 1)]
     if logic == 'BV':
         pool = BV_SETTINGS
         return r.sample(pool, min(n, len(pool)))
@@ -708,6 +1031,13 @@ def reduce_main(a):
     kind = a.kind
 
     def still(c):
+        # the oracles never see get-value, so a candidate whose get-value
+        # names a variable it no longer declares would fail for that alone
+        declared = {parse_all(x)[0][1] for x in c if x.startswith('(declare-fun')}
+        for x in c:
+            if x.startswith('(get-value') and any(re.fullmatch(r'[a-z]+\d+', t) and t not in declared
+                                                  for t in tokenize(x)):
+                return False
         f = judge.failures(c, opts)
         return bool(f) and any(k == kind for k, _, _ in f)
 

@@ -3,6 +3,7 @@
 // (check-sat-assuming ...) with sat, unsat or unknown, each (get-model) with
 // the values of the declared constants (with model generation on:
 // (set-option :produce-models true) or -o model_generation=true), each
+// (get-value (t ...)) with the model values of the terms, each
 // (get-unsat-core) with the names of the core's named assertions (with
 // (set-option :produce-unsat-cores true) or -o unsat_core_generation=1) and
 // each (get-unsat-assumptions) with the failed assumptions. Push and pop map
@@ -97,6 +98,7 @@ public:
         report(drev_solve_with_assumptions(env(), a.data(), a.size()));
     }
     void get_model() override;
+    void get_value(const Texts &texts) override;
     void get_unsat_core() override;
     void get_unsat_assumptions() override;
 
@@ -179,6 +181,33 @@ void SolvingReader::get_model()
                   << ")" << std::endl;
     }
     std::cout << ")" << std::endl;
+}
+
+// The terms are read again from their text in the shared term manager, so
+// they name what the script has declared; each is answered with its value in
+// the model, in the form get-model prints.
+void SolvingReader::get_value(const Texts &texts)
+{
+    if (!env_.impl || last_ != DREV_SAT || !models_) {
+        std::cout << "(error \"no model available\")" << std::endl;
+        return;
+    }
+    std::ostringstream answer;
+    answer << "(";
+    for (size_t i = 0; i < texts.size(); ++i) {
+        const drev_term t = drev_parse_term_string(env_, texts[i]);
+        if (DREV_ERROR_TERM(t)) {
+            std::cout << "(error \"" << drev_last_error_message(env_) << "\")" << std::endl;
+            return;
+        }
+        const drev_term v = drev_get_model_value(env_, t);
+        if (DREV_ERROR_TERM(v)) {
+            std::cout << "(error \"" << drev_last_error_message(env_) << "\")" << std::endl;
+            return;
+        }
+        answer << (i ? "\n " : "") << "(" << texts[i] << " " << value_text(term(v)) << ")";
+    }
+    std::cout << answer.str() << ")" << std::endl;
 }
 
 void SolvingReader::get_unsat_core()

@@ -135,7 +135,12 @@ bool Solver::add_read(const Term *array, const Term *read, bool create)
     } else {
         result = false;
     }
+    // The read too, when it gives a scalar: the model writes its value into
+    // the array, and a read that no atom of another theory holds (one under
+    // an uninterpreted function only) had no value there, so two reads that
+    // the function keeps apart both took the default element.
     if (result && model_computer_) model_computer_->add_shared_term(read->get_arg(1));
+    if (result && model_computer_ && !is_array(read)) model_computer_->add_shared_term(read);
     return result;
 }
 

@@ -119,6 +119,12 @@ uint64_t ArrayModel::find(uint64_t c)
 // two classes share one base. Without this, an array would be valued from its
 // own reads only and could contradict the write it equals (a read of a at i
 // says nothing about store(a, j, v) unless some lemma put a read there).
+//
+// An element that is itself an array is valued from its own class, so the
+// classes are closed one nesting depth at a time, innermost first: closed in
+// one pass, an outer array could take an inner element's value before that
+// element's class had its entries (an array of arrays apart from a write of
+// it came out equal to the write).
 void ArrayModel::close_over_writes()
 {
     closed_ = true;
@@ -126,7 +132,27 @@ void ArrayModel::close_over_writes()
     entries_.assign(n, {});
     parent_.resize(n);
     for (uint64_t c = 0; c < n; ++c) parent_[c] = c;
-    for (uint64_t c = 0; c < n; ++c) {
+    std::vector<int> depth(n);
+    int deepest = 0;
+    for (uint64_t c = 0; c < n; ++c) deepest = std::max(deepest, depth[c] = nesting(classes_[c][0]->get_type()));
+    for (int d = 1; d <= deepest; ++d) {
+        std::vector<uint64_t> level;
+        for (uint64_t c = 0; c < n; ++c)
+            if (depth[c] == d) level.push_back(c);
+        close_level(level);
+    }
+}
+
+int ArrayModel::nesting(const Type *sort) const
+{
+    const Type *index = nullptr, *element = nullptr;
+    if (!tm_->is_array_type(sort, &index, &element)) return 0;
+    return 1 + std::max(nesting(index), nesting(element));
+}
+
+void ArrayModel::close_level(const std::vector<uint64_t> &level)
+{
+    for (uint64_t c : level) {
         for (const Term *m : classes_[c]) {
             auto it = reads_by_array_.find(m);
             if (it == reads_by_array_.end()) continue;
@@ -138,7 +164,7 @@ void ArrayModel::close_over_writes()
         }
     }
     std::vector<Edge> edges;
-    for (uint64_t c = 0; c < n; ++c) {
+    for (uint64_t c : level) {
         for (const Term *m : classes_[c]) {
             if (!tm_->is_array_write(m->get_symbol())) continue;
             auto a = class_index_.find(m->get_arg(0));
@@ -153,19 +179,19 @@ void ArrayModel::close_over_writes()
     propagate(edges);
     // one base per connected component: a constant array found in it, else
     // the default value of the type
-    for (uint64_t c = 0; c < n; ++c)
+    for (uint64_t c : level)
         if (bases_[c] && !bases_[find(c)]) bases_[find(c)] = bases_[c];
     // a constant array over a term (K(i)) is valued over the term's value:
     // left as it stands, the printed model read the term afresh (K(0) where
     // the search had K(3))
-    for (uint64_t c = 0; c < n; ++c) {
+    for (uint64_t c : level) {
         const Term *b = bases_[c];
         if (!b || !tm_->is_array_const(b->get_symbol())) continue;
         const Term *e = b->get_arg(0);
         const Term *ev = tm_->is_array_type(e->get_type()) ? value(e) : scalar_value(e);
         if (ev && ev != e) bases_[c] = tm_->make_array_const(b->get_type(), ev);
     }
-    separate_disequal_classes(edges);
+    separate_disequal_classes(level, edges);
 }
 
 // Arrays in different write-connected components are tied by no read and no
@@ -175,13 +201,13 @@ void ArrayModel::close_over_writes()
 // base at an index value no entry uses: no read sees that index, the change
 // reaches every class connected by writes, and arrays that are equal are in
 // one class already, so no equality is broken.
-void ArrayModel::separate_disequal_classes(const std::vector<Edge> &edges)
+void ArrayModel::separate_disequal_classes(const std::vector<uint64_t> &level, const std::vector<Edge> &edges)
 {
-    const uint64_t n = classes_.size();
     for (bool changed = true; changed;) {
         changed = false;
         HashMap<const Term *, uint64_t> seen;
-        for (uint64_t c = 0; c < n && !changed; ++c) {
+        for (uint64_t c : level) {
+            if (changed) break;
             const Term *v = value(classes_[c][0]);
             if (!v) continue;
             auto other = seen.find(v);

@@ -42,9 +42,13 @@ private:
     void add_class(const std::vector<const Term *> &members);
     // Fills entries_ and the bases of the write-connected classes (once).
     void close_over_writes();
+    // the same for the classes of one nesting depth of array sorts
+    void close_level(const std::vector<uint64_t> &level);
+    // 1 for an array of scalars, 2 for an array of such arrays, ...
+    int nesting(const Type *sort) const;
     // copies entries across writes until nothing changes
     void propagate(const std::vector<Edge> &edges);
-    void separate_disequal_classes(const std::vector<Edge> &edges);
+    void separate_disequal_classes(const std::vector<uint64_t> &level, const std::vector<Edge> &edges);
     const Term *unused_index(const Type *array_sort);
     const Term *other_than(const Term *element);
     static bool add_entry(Entries &entries, const Term *index, const Term *element);

@@ -366,7 +366,34 @@ bool LemmasOnDemandSolver::handle_read(const PropagationItem &item)
         for (const Term *m : members)
             if (m != c) work_queue_.push_back({r, m, c, PropagationItem::EQ});
     }
+    if (nested_arrays_) propagate_to_congruent(item);
     return false;
+}
+
+// An array that is an element of another array (a read of an array of
+// arrays) equals other array terms by congruence (two reads at indices of
+// one value) or by the lemmas of the outer array (a read at the written
+// index is the written array), with no array equality atom between them:
+// such equalities are known to the equality solver only. A read goes across
+// them too, explained by that solver; otherwise a read at the witness of an
+// inner disequality never met the write its array equals, and the model
+// contradicted that write.
+void LemmasOnDemandSolver::propagate_to_congruent(const PropagationItem &item)
+{
+    const Term *c = item.current;
+    euf::Solver *g = euf_->get_egraph();
+    if (!g->has_node(c)) return;
+    std::vector<const Term *> members;
+    g->get_class_members(c, members);
+    bool nested = tm_->is_array_read(c->get_symbol());
+    for (const Term *m : members) nested |= tm_->is_array_read(m->get_symbol());
+    if (!nested) return;
+    const Term *linked = array_egraph_->has_node(c) ? array_egraph_->find_representative(c) : nullptr;
+    for (const Term *m : members) {
+        if (m == c || (linked && array_egraph_->has_node(m) && array_egraph_->find_representative(m) == linked))
+            continue;
+        work_queue_.push_back({item.read, m, c, PropagationItem::CONGRUENT});
+    }
 }
 
 void LemmasOnDemandSolver::explain_path(const PropagationItem &start, std::vector<const Term *> &equalities,
@@ -386,6 +413,9 @@ void LemmasOnDemandSolver::explain_path(const PropagationItem &start, std::vecto
             break;
         case PropagationItem::EQ:
             explain_array_eq(array_egraph_.get(), item->current, item->previous, equalities);
+            break;
+        case PropagationItem::CONGRUENT:
+            explain_array_eq(euf_->get_egraph(), item->current, item->previous, equalities);
             break;
         default:
             break;

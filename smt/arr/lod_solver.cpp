@@ -102,6 +102,10 @@ bool LemmasOnDemandSolver::register_term(const Term *t, const Term *atom)
         writes_on_[a].insert(t);
         pending_write_lemmas_.push_back({tm_->make_equal(tm_->make_array_read(t, j), t->get_arg(2)), t});
         if (mc_) mc_->add_shared_term(j);
+        // the element too: the model writes its value into the array, and
+        // the atom of the write lemma that made another theory value it can
+        // go with a popped scope while the write stays
+        if (mc_ && !is_array(t->get_arg(2))) mc_->add_shared_term(t->get_arg(2));
         auto cb = const_base_.find(a);
         if (cb != const_base_.end()) {
             const Term *k = cb->second;
@@ -112,7 +116,9 @@ bool LemmasOnDemandSolver::register_term(const Term *t, const Term *atom)
     if (tm_->is_array_read(s)) {
         auto it = read_atoms_.find(t);
         if (it == read_atoms_.end()) {
+            nested_arrays_ |= is_array(t);
             if (mc_) mc_->add_shared_term(t->get_arg(1));
+            if (mc_ && !is_array(t)) mc_->add_shared_term(t);
             it = read_atoms_.insert({t, HashSet<const Term *>()}).first;
         }
         it->second.insert(atom);

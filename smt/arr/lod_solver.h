@@ -34,7 +34,7 @@ class ArrayModel;
 class ModelComputer;
 
 struct PropagationItem {
-    enum Kind : int32_t { DOWN = 0, UP = 1, EQ = 2, INIT = 3 };
+    enum Kind : int32_t { DOWN = 0, UP = 1, EQ = 2, INIT = 3, CONGRUENT = 4 };
     const Term *read = nullptr;
     const Term *current = nullptr;
     const Term *previous = nullptr;
@@ -88,6 +88,7 @@ private:
     bool propagate();
     void handle_equality(const Term *eq);
     bool handle_read(const PropagationItem &item);
+    void propagate_to_congruent(const PropagationItem &item);
     const PropagationItem *stored_item(const Term *array, const Term *index_value) const;
     void explain_path(const PropagationItem &item, std::vector<const Term *> &equalities,
                       std::vector<const Term *> &index_conditions);
@@ -140,6 +141,8 @@ private:
     // made while a read had no value
     HashSet<const Term *> element_lemmas_;
     bool in_conflict_ = false;
+    // some read gives an array (an array of arrays occurs)
+    bool nested_arrays_ = false;
     uint64_t lemma_ids_ = 1;
     std::unique_ptr<ArrayModel> model_;
     uint64_t write_lemmas_added_ = 0, ext_lemmas_added_ = 0, refinement_lemmas_added_ = 0, euf_conflicts_ = 0;

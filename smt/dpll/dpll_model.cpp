@@ -42,12 +42,19 @@ bool DpllSolver::model_needs(Lit true_lit) const
     return false;
 }
 
+// Drops the values no clause needs. An assumed value stays: no clause may
+// need it, but a model under assumptions must still hold them (the value of
+// an assumed variable that occurs in no clause was dropped, and the model
+// read it as false).
 int DpllSolver::minimize_model()
 {
     if (!ghost_) return 0;
+    std::vector<char> assumed(model_.size(), 0);
+    for (Lit a : assumptions_)
+        if (var(a) < int(assumed.size())) assumed[size_t(var(a))] = 1;
     int dropped = 0;
     for (int v = 0; v < int(model_.size()); ++v) {
-        if (is_undef(model_[v]) || level_[v] <= base_level()) continue;
+        if (is_undef(model_[v]) || level_[v] <= base_level() || assumed[size_t(v)]) continue;
         lbool old = model_[v];
         model_[v] = l_Undef;
         if (model_needs(mk_lit(v, old == l_False)))

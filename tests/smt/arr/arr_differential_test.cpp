@@ -7,6 +7,7 @@
 // value, a chain of stores over a constant array.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -869,4 +870,184 @@ TEST(ArrDifferential, IndexSumsValuedThroughTheirOwnClass)
         "(assert (distinct x3 (select a4 (select a4 (+ x2 (- 1))))))\n";
     check_sat_models("index sums", script, {"", "-o theory.arr.mode=1", "-o theory.arr.lazy_lemmas=false"},
                      [&](const std::string &out) { return pin_model("AUFLIA", script, out); });
+}
+
+namespace {
+
+// The script with every value of the printed model pinned: each
+// (define-fun name () sort value) of the output, whatever its sort (nested
+// array sorts and values with let bindings included), becomes
+// (assert (= name value)).
+std::string pin_every_value(const std::string &script, const std::string &out)
+{
+    // the balanced s-expression or atom that starts at or after `at`
+    auto next = [&](size_t &at) {
+        while (at < out.size() && std::isspace(static_cast<unsigned char>(out[at]))) ++at;
+        const size_t start = at;
+        for (int depth = 0; at < out.size(); ++at) {
+            const char c = out[at];
+            if (c == '(') ++depth;
+            if (c == ')' && --depth <= 0) {
+                at += depth == 0;
+                break;
+            }
+            if (depth == 0 && std::isspace(static_cast<unsigned char>(c))) break;
+        }
+        return out.substr(start, at - start);
+    };
+    std::string fixed = script;
+    int pinned = 0;
+    for (size_t at = out.find("(define-fun "); at != std::string::npos; at = out.find("(define-fun ", at)) {
+        at += std::string("(define-fun ").size();
+        const std::string name = next(at);
+        next(at); // ()
+        next(at); // the sort
+        fixed += "(assert (= " + name + " " + next(at) + "))\n";
+        ++pinned;
+    }
+    EXPECT_GT(pinned, 0) << out;
+    return fixed;
+}
+
+} // namespace
+
+// Arrays whose elements are arrays. The model values the classes of the
+// inner arrays and writes them into the outer ones; done in one pass over
+// all classes, an outer array could take an inner element's value before
+// that element's class had its entries, and an array of arrays apart from a
+// write of it came out equal to the write ("Invalid model"). Every value of
+// every model is pinned and judged by z3.
+TEST(ArrDifferential, ArraysOfArraysHaveModels)
+{
+    const std::string bv = "(set-logic QF_ABV)(declare-fun i () (_ BitVec 1))(declare-fun j () (_ BitVec 1))"
+                           "(declare-fun a () (Array (_ BitVec 1) (Array (_ BitVec 1) (_ BitVec 2))))"
+                           "(declare-fun b () (Array (_ BitVec 1) (Array (_ BitVec 1) (_ BitVec 2))))"
+                           "(declare-fun c () (Array (_ BitVec 1) (_ BitVec 2)))\n";
+    const std::string li = "(set-logic QF_AUFLIA)(declare-fun i () Int)(declare-fun j () Int)"
+                           "(declare-fun a () (Array Int (Array Int Int)))(declare-fun b () (Array Int (Array Int Int)))"
+                           "(declare-fun c () (Array Int Int))\n";
+    const struct {
+        const char *name;
+        std::string script;
+    } cases[] = {
+        {"an array of arrays apart from a write of it", bv + "(assert (distinct (store a j c) a))"},
+        {"the same over integers", li + "(assert (distinct (store a j c) a))"},
+        {"an inner array written at the index it was read",
+         bv + "(assert (= b (store a i (store (select a i) j #b11))))(assert (distinct a b))"},
+        {"an inner read apart from an element, through an ite",
+         bv + "(assert (= (ite (distinct (select c #b0) (select c j)) (select b #b0) "
+              "(select ((as const (Array (_ BitVec 1) (Array (_ BitVec 1) (_ BitVec 2)))) c) #b0)) "
+              "((as const (Array (_ BitVec 1) (_ BitVec 2))) (select c i))))(assert (distinct j (bvnot i)))"},
+        {"three levels of integer arrays",
+         "(set-logic QF_AUFLIA)(declare-fun d () (Array Int (Array Int (Array Int Int))))(declare-fun i () Int)\n"
+         "(assert (distinct (store d i (select d (+ i 1))) d))(assert (= (select (select (select d i) i) i) 3))"},
+    };
+    for (const auto &c : cases)
+        check_sat_models(c.name, c.script,
+                         {"", "-o theory.arr.mode=1", "-o theory.arr.lazy_lemmas=false", "-o theory.bv.eager=false"},
+                         [&](const std::string &out) { return pin_every_value(c.script, out); });
+}
+
+// Lemmas on demand, a check after a popped one: the write's element was
+// valued by arithmetic only through the write lemma's atom, which went with
+// the popped scope, so the model wrote the element as the bare variable and
+// the array broke the write it equals (a8 printed as K(1), not a9 with 1
+// written at 2). The element of every write is now a shared term. The model
+// of the last check is pinned and judged by z3.
+TEST(ArrDifferential, WriteElementsValuedAfterAPop)
+{
+    const std::string base = "(set-logic QF_AUFLIA)(declare-fun x3 () Int)(declare-fun x4 () Int)"
+                             "(declare-fun x6 () Int)(declare-fun a8 () (Array Int Int))"
+                             "(declare-fun a9 () (Array Int Int))\n"
+                             "(assert (= a8 (store a9 (ite (>= (ite (= a8 a9) x3 2) x6) 0 2) x4)))\n";
+    // the model is pinned into the script without the popped scope, whose
+    // answer z3 would give first
+    check_sat_models("write element after a pop", base + "(push 1)(check-sat)(pop 1)\n",
+                     {"-o theory.arr.mode=1", "-o theory.arr.mode=1 -o theory.arr.lazy_lemmas=false", ""},
+                     [&](const std::string &out) { return pin_every_value(base, out.substr(out.find("sat\n", 1))); });
+}
+
+// Reads that only an uninterpreted function holds (a7[x4] and a8[x4] below,
+// arguments of h, one of them inside a read index) had no value from
+// arithmetic: the model gave both arrays the default element at x4 while h
+// kept the reads apart ("Invalid model", default settings). Each scalar read
+// is now a shared term. Every model is pinned and judged by z3.
+TEST(ArrDifferential, ReadsUnderFunctionsHaveModels)
+{
+    const std::string decls = "(set-logic QF_AUFLIA)(declare-fun h (Int Int) Int)(declare-fun f (Int) Int)"
+                              "(declare-fun x4 () Int)(declare-fun x5 () Int)(declare-fun x6 () Int)"
+                              "(declare-fun a7 () (Array Int Int))(declare-fun a8 () (Array Int Int))\n";
+    const struct {
+        const char *name;
+        std::string script;
+    } cases[] = {
+        {"reads under a function, one in a read index",
+         decls + "(assert (distinct 4 (h x5 (h (select a7 x4) x6))))"
+                 "(assert (distinct 4 (select a7 (h (select a8 x4) x6))))"},
+        {"reads at one index under a unary function apart",
+         decls + "(assert (distinct (f (select a7 x4)) (f (select a8 x4))))(assert (= (select a7 (f x5)) x6))"},
+    };
+    for (const auto &c : cases)
+        check_sat_models(c.name, c.script,
+                         {"", "-o theory.arr.mode=1", "-o theory.arr.lazy_lemmas=false", "-o theory.eq_propagation=false"},
+                         [&](const std::string &out) { return pin_every_value(c.script, out); });
+}
+
+// With equality propagation off, an inner read at a witness index had no
+// value of its own and the model made it differ from the write its array
+// equals; the read is a shared term now.
+TEST(ArrDifferential, InnerReadsWithoutEqualityPropagationHaveModels)
+{
+    const std::string script =
+        "(set-logic QF_ABV)(declare-fun v3 () (_ BitVec 2))(declare-fun v5 () (_ BitVec 2))"
+        "(declare-fun a6 () (Array (_ BitVec 1) (Array (_ BitVec 2) (_ BitVec 2))))"
+        "(declare-fun a7 () (Array (_ BitVec 1) (Array (_ BitVec 2) (_ BitVec 2))))"
+        "(declare-fun a8 () (Array (_ BitVec 2) (_ BitVec 2)))\n"
+        "(assert (ite false (distinct (store a6 #b0 a8) a6) (xor true (distinct (select a7 (_ bv1 1))"
+        " (store ((as const (Array (_ BitVec 2) (_ BitVec 2))) v3) v3 v5) a8))))";
+    check_sat_models("inner read apart from a written array", script,
+                     {"-o theory.eq_propagation=false -o dpll.branching_random_frequency=0.2",
+                      "-o theory.eq_propagation=false -o theory.arr.mode=1", ""},
+                     [&](const std::string &out) { return pin_every_value(script, out); });
+}
+
+// Models the campaign found broken and that are not mended yet, each reduced
+// and with the settings it fails in; every model is pinned and judged by z3.
+// - Default settings (eager bit-vectors, mode 0): a5 equal to a
+//   constant array under a write; the model gives a5 an element at a witness
+//   index that contradicts the write.
+// - Lemmas on demand, a check after a popped one, a disequality over a
+//   constant array written at an ite index.
+TEST(ArrDifferential, DISABLED_ModelsStillBroken)
+{
+    const std::string auflia = "(set-logic QF_AUFLIA)(declare-fun h (Int Int) Int)(declare-fun x4 () Int)"
+                               "(declare-fun x5 () Int)(declare-fun x6 () Int)(declare-fun x7 () Int)"
+                               "(declare-fun a7 () (Array Int Int))(declare-fun a8 () (Array Int Int))"
+                               "(declare-fun a9 () (Array Int Int))\n";
+    const std::string popped = auflia + "(assert (= a8 (store a9 (ite (>= (ite (= a8 a9) x5 2) x6) 0 2) x4)))\n";
+    const std::string popped_rest =
+        "(assert (distinct a9 (store ((as const (Array Int Int)) x7) (ite (= a8 (store a9 x6 x6)) 0 x4) x6)))\n";
+    const struct {
+        const char *name;
+        std::string script, pinned;
+        std::vector<const char *> settings;
+    } cases[] = {
+        {"an array equal to a constant array under a write, eager bit-vectors",
+         "(set-logic QF_ABV)(declare-fun v2 () (_ BitVec 4))(declare-fun v3 () (_ BitVec 4))"
+         "(declare-fun v4 () (_ BitVec 4))(declare-fun a5 () (Array (_ BitVec 4) (_ BitVec 4)))"
+         "(declare-fun a6 () (Array (_ BitVec 4) (_ BitVec 4)))\n"
+         "(assert (= ((as const (Array (_ BitVec 4) (_ BitVec 4))) #b0111) (store a5 v4 v2)))\n"
+         "(assert (xor (or (distinct (store a6 (_ bv0 4) v4) (store a5 v2 v3)) (= (store a5 v3 v4) (store a6 v2 v4)))"
+         " (xor (bvule ((_ rotate_right 9) v4) v2) (distinct (bvlshr (_ bv2754 16) #x0eab) ((_ repeat 2) (_ bv208 8))))))",
+         "", {""}},
+        {"a disequality over a written constant array after a pop", popped + "(push 1)(check-sat)(pop 1)\n" + popped_rest,
+         popped + popped_rest, {"-o theory.arr.mode=1"}},
+    };
+    for (const auto &c : cases) {
+        const std::string pinned = c.pinned.empty() ? c.script : c.pinned;
+        const bool scoped = !c.pinned.empty();
+        check_sat_models(c.name, c.script, c.settings, [&](const std::string &out) {
+            return pin_every_value(pinned, scoped ? out.substr(out.find("sat\n", 1)) : out);
+        });
+    }
 }

@@ -102,11 +102,9 @@ void run_script(unsigned seed, int mode, std::vector<int> &answers, int ghost = 
                                      << " ghost " << ghost << " step " << step << " clause " << c[0]
                                      << " size " << c.size();
                 }
-                // model minimisation may drop an assumed value no clause needs
-                for (Lit a : assumptions)
-                    if (ghost < 2 || s.var_value(a >> 1) != drev::dpll::l_Undef) {
-                        ASSERT_EQ(s.var_value(a >> 1), drev::dpll::lbool(a & 1)) << "assumption";
-                    }
+                // model minimisation keeps every assumed value, even one no
+                // clause needs
+                for (Lit a : assumptions) ASSERT_EQ(s.var_value(a >> 1), drev::dpll::lbool(a & 1)) << "assumption";
             } else {
                 // the failed assumptions alone are inconsistent with the clauses
                 std::vector<Lit> failed;

@@ -9,11 +9,12 @@
 namespace drev {
 namespace dpll {
 
-// Max-heap of variables by activity; equal activities put the smaller index
-// first.
+// Max-heap of variables: a variable marked to be branched on last comes after
+// every unmarked one; within each group by activity, and equal activities put
+// the smaller index first.
 class VarOrderHeap {
 public:
-    explicit VarOrderHeap(const std::vector<double> &act) : act_(act) {}
+    VarOrderHeap(const std::vector<double> &act, const std::vector<uint8_t> &last) : act_(act), last_(last) {}
     bool empty() const { return heap_.empty(); }
     size_t size() const { return heap_.size(); }
     int operator[](size_t i) const { return heap_[i]; }
@@ -29,6 +30,11 @@ public:
     void increased(int v)
     {
         if (contains(v)) up(size_t(pos_[v]));
+    }
+    // after a variable was marked to be branched on last
+    void moved_back(int v)
+    {
+        if (contains(v)) down(size_t(pos_[v]));
     }
     int remove_top()
     {
@@ -60,6 +66,7 @@ public:
 
     bool before(int a, int b) const
     {
+        if (last_[a] != last_[b]) return last_[a] < last_[b];
         return act_[a] > act_[b] || (act_[a] == act_[b] && a < b);
     }
 
@@ -94,6 +101,7 @@ private:
     }
 
     const std::vector<double> &act_;
+    const std::vector<uint8_t> &last_;
     std::vector<int> heap_;
     std::vector<int64_t> pos_;
 };

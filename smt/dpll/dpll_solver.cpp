@@ -219,8 +219,11 @@ void DpllSolver::set_decision_var(int v, bool d)
 
 void DpllSolver::set_branch_last(int v)
 {
+    if (branch_last_[v]) return;
+    const bool queued = heap_.contains(v);
+    heap_.remove(v);
     branch_last_[v] = 1;
-    heap_.moved_back(v);
+    if (queued) heap_.insert(v);
 }
 
 void DpllSolver::link_decision_var(int nv, int existing)

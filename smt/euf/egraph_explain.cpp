@@ -12,11 +12,28 @@
 
 namespace drev::euf {
 
+namespace {
+
+// Empties a hash container in time proportional to what it holds. The
+// standard clear also zeroes the whole bucket array, which keeps the size of
+// the largest explanation ever made; with tens of thousands of small
+// explanations per search that zeroing dominated the explanation cost.
+template <class Hash> void empty_hash(Hash &h)
+{
+    if (h.size() * 4 >= h.bucket_count()) {
+        h.clear();
+        return;
+    }
+    while (!h.empty()) h.erase(h.begin());
+}
+
+} // namespace
+
 void Solver::clear_workspace()
 {
     reasons_.clear();
-    reason_set_.clear();
-    memo_.clear();
+    empty_hash(reason_set_);
+    empty_hash(memo_);
     cong_pairs_.clear();
     chains_.clear();
     empty_set_flag_ = false;
@@ -268,7 +285,7 @@ EqProof *Solver::conflict_proof(std::vector<const Term *> *out, bool &first_nega
         EqProof *p0 = explain_nodes(w.x, false_node());
         const Term *atom = reasons_.empty() ? nullptr : reasons_.front();
         reasons_.clear();
-        reason_set_.clear();
+        empty_hash(reason_set_);
         if (!atom) throw error("e-graph: conflict between true and false without an atom");
         if (out) out->push_back(atom);
         first_negated = true;

@@ -80,17 +80,19 @@ const Symbol *TermManager::make_builtin_symbol(const std::string &name, const Ty
     std::string full = take_name();
     const Symbol *s = signature_->declare(full.c_str(), type);
     symbol_tags_[s] = tag;
+    index_tag(s, tag);
     return s;
 }
 
-SymbolTag TermManager::symbol_tag(const Symbol *s) const
+void TermManager::index_tag(const Symbol *s, SymbolTag tag)
 {
-    if (symbol_tags_.empty()) {
-        return SymbolTag::UNKNOWN;
+    const uint64_t id = s->get_id();
+    if (id >= tag_by_id_.size()) {
+        tag_by_id_.resize(id + 1, {nullptr, SymbolTag::UNKNOWN});
     }
-    auto it = symbol_tags_.find(s);
-    return it == symbol_tags_.end() ? SymbolTag::UNKNOWN : it->second;
+    tag_by_id_[id] = {s, tag};
 }
+
 
 bool TermManager::get_number(const Symbol *s, Number *out) const
 {
@@ -297,7 +299,6 @@ const Symbol *TermManager::make_equal_symbol(const Type *t)
     std::string name = "=_" + type_name_for_symbol(t, buf);
     type_scratch_ = {universe_->get_application_type(), t, t, bool_type_};
     const Symbol *s = make_builtin_symbol(name, universe_->get_compound_type(type_scratch_), SymbolTag::EQ);
-    equality_symbols_.insert(s);
     equality_symbol_of_type_[t] = s;
     return s;
 }

@@ -354,14 +354,22 @@ public:
     bool is_array_const(const Symbol *s, const Type **index = nullptr, const Type **element = nullptr) const;
     bool is_term_ite(const Symbol *s, const Type **value_type = nullptr) const;
     bool is_int_mod_congr(const Symbol *s, Number *modulus = nullptr) const;
-    bool is_equality(const Symbol *s) const { return equality_symbols_.contains(s); }
+    // Equality symbols are exactly the symbols tagged EQ.
+    bool is_equality(const Symbol *s) const { return symbol_tag(s) == SymbolTag::EQ; }
 
     bool is_fprounding_even(const Symbol *s) const { return s == fprounding_even_; }
     bool is_fprounding_zero(const Symbol *s) const { return s == fprounding_zero_; }
     bool is_fprounding_plus_inf(const Symbol *s) const { return s == fprounding_plus_inf_; }
     bool is_fprounding_minus_inf(const Symbol *s) const { return s == fprounding_minus_inf_; }
 
-    SymbolTag symbol_tag(const Symbol *s) const;
+    SymbolTag symbol_tag(const Symbol *s) const
+    {
+        const uint64_t id = s->get_id();
+        if (id < tag_by_id_.size() && tag_by_id_[id].first == s) {
+            return tag_by_id_[id].second;
+        }
+        return SymbolTag::UNKNOWN;
+    }
 
     // ---- other operations on terms and symbols ----
 
@@ -510,6 +518,12 @@ private:
     HashMap<const Type *, FamilyKey2, PointerHash, PointerEqual> type_fp_widths_;
     HashMap<std::string, const Type *> sorts_by_name_;
     HashMap<const Symbol *, SymbolTag> symbol_tags_;
+    // The same tags indexed by symbol id, with the symbol to tell a reused
+    // slot apart: `symbol_tag` is asked for every term the simplifier and
+    // the rewrite rules look at, and a vector read is far cheaper than a
+    // hash look-up there.
+    std::vector<std::pair<const Symbol *, SymbolTag>> tag_by_id_;
+    void index_tag(const Symbol *s, SymbolTag tag);
 
     const Symbol *true_symbol_ = nullptr;
     const Symbol *false_symbol_ = nullptr;
@@ -529,7 +543,6 @@ private:
     const Term *true_term_ = nullptr;
     const Term *false_term_ = nullptr;
 
-    SymbolSet equality_symbols_;
     HashMap<const Type *, const Symbol *, PointerHash, PointerEqual> equality_symbol_of_type_;
     SymbolSet ite_symbols_;
     HashMap<const Type *, const Symbol *, PointerHash, PointerEqual> ite_symbol_of_type_;

@@ -84,7 +84,10 @@ void TermManager::prune_tables(const SymbolSet &live_symbols, const TypeSet &liv
     prune_types(type_fp_widths_, by_key, live_types);
     prune_types(sorts_by_name_, by_value, live_types);
     prune(symbol_tags_, by_key, live_symbols);
-    prune(equality_symbols_, by_self, live_symbols);
+    tag_by_id_.clear();
+    for (const auto &e : symbol_tags_) {
+        index_tag(e.first, e.second);
+    }
     prune(equality_symbol_of_type_, by_value, live_symbols);
     prune(ite_symbols_, by_self, live_symbols);
     prune(ite_symbol_of_type_, by_value, live_symbols);

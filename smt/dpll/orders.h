@@ -20,10 +20,12 @@ public:
     VarOrderHeap(const std::vector<double> &act, const std::vector<uint8_t> &last) : act_(act), last_(last) {}
     bool empty() const { return heap_[0].empty() && heap_[1].empty(); }
     size_t size() const { return heap_[0].size() + heap_[1].size(); }
-    // the i-th element: the unmarked heap's, then the marked heap's
-    int operator[](size_t i) const
+    // An element drawn by r: from the unmarked heap while it has any, so
+    // that a random decision keeps the marked variables for last too.
+    int draw(uint32_t r) const
     {
-        return i < heap_[0].size() ? heap_[0][i] : heap_[1][i - heap_[0].size()];
+        const std::vector<int> &h = heap_[heap_[0].empty() ? 1 : 0];
+        return h[r % uint32_t(h.size())];
     }
     bool contains(int v) const { return v < int(pos_.size()) && pos_[v] >= 0; }
     void insert(int v)

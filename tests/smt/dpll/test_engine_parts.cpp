@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <random>
+#include <set>
 #include <sstream>
 
 #include "dpll_test_util.h"
@@ -271,6 +272,33 @@ TEST(DpllBranching, VariablesMarkedLastComeAfterTheOthers)
             }
         }
     }
+}
+
+// Random decisions keep the marks too: with every decision random, over 40
+// seeds, the marked variables are still decided after all the others, and
+// both groups are drawn in more than one order.
+TEST(DpllBranching, RandomDecisionsTakeMarkedVariablesLast)
+{
+    std::set<std::vector<int>> orders;
+    for (int seed = 1; seed <= 40; ++seed) {
+        drev::Configuration conf;
+        conf.random_seed = seed;
+        conf.dpll.branching_random_frequency = 1.0;
+        DpllSolver s(conf.dpll);
+        for (int i = 0; i < 8; ++i) s.new_var();
+        for (int v : {0, 2, 5, 7}) s.set_branch_last(v);
+        std::vector<int> picks;
+        for (Lit l = s.pick_branch_literal(); l != drev::dpll::lit_Undef; l = s.pick_branch_literal()) {
+            picks.push_back(l >> 1);
+            s.new_decision_level();
+            s.enqueue(l, nullptr);
+        }
+        ASSERT_EQ(picks.size(), 8u);
+        for (size_t k = 0; k < 8; ++k)
+            EXPECT_EQ(s.is_branch_last(picks[k]), k >= 4) << "seed " << seed << " decision " << k;
+        orders.insert(picks);
+    }
+    EXPECT_GT(orders.size(), 4u);
 }
 
 namespace {

@@ -1,5 +1,6 @@
 #include "smt/bv/lazy_bv_solver.h"
 
+#include <algorithm>
 #include <iostream>
 
 #include "smt/bv/aig_word_clausifier.h"
@@ -163,6 +164,7 @@ void LazyBVSolverInterface::register_atom(const Term *a)
         inner_->set_frozen(dpll_var_of(c), true);
     }
     atoms_.insert_atom(a, c);
+    note_inputs(a);
     if (!scope_marks_.empty()) {
         registered_.push_back(a);
     }
@@ -206,6 +208,7 @@ void LazyBVSolverInterface::retract_atom(const Term *a)
     }
     atoms_.erase_atom(a);
     clausifier_->retract(a);
+    inputs_changed_ = true;
     interface_.retracted(a);
 }
 
@@ -233,6 +236,7 @@ void LazyBVSolverInterface::push()
 {
     inner_->push();
     clausifier_->push();
+    inputs_changed_ = true;
     scope_marks_.push_back(registered_.size());
 }
 
@@ -240,6 +244,7 @@ void LazyBVSolverInterface::pop()
 {
     inner_->pop();
     clausifier_->pop();
+    inputs_changed_ = true;
     if (scope_marks_.empty()) {
         return;
     }
@@ -340,7 +345,122 @@ void LazyBVSolverInterface::force_bits(bool logging)
     }
 }
 
-bool LazyBVSolverInterface::solve_inner() { return inner_->solve(assumptions_); }
+namespace {
+// Checks refuted in a row before the inner engine branches on the inputs
+constexpr unsigned refuted_run_for_inputs = 8;
+// and the most input bits it then prefers: the engine scans its preferred
+// variables at every decision.
+constexpr std::size_t most_preferred_bits = 256;
+} // namespace
+
+// When the main search enumerates cases that the inner engine refutes one
+// after the other (selections of term-level if-then-elses over a few
+// bit-vector variables, as in a product written as a sum of selected shifts),
+// each check fixes part of the inputs and the engine must show that no value
+// of the rest satisfies the assumed atoms. Branching by activity there picks
+// carries and partial sums deep inside adders and multipliers and needs many
+// conflicts per check; deciding the inputs' bits first, lowest bit first,
+// lets every other bit follow by propagation, and the conflicts come from
+// the circuits directly (mulshift at 9 bits: a third of the time). A single
+// satisfiable check (a factorisation, say) is better served by activity, so
+// the inputs are preferred only after a run of refuted checks, and activity
+// takes over again at the first satisfiable one.
+bool LazyBVSolverInterface::solve_inner()
+{
+    if (inputs_preferred_ && inputs_changed_) {
+        prefer_inputs();
+    }
+    const bool sat = inner_->solve(assumptions_);
+    bound_learnts();
+    if (sat) {
+        refuted_run_ = 0;
+        if (inputs_preferred_) {
+            inputs_preferred_ = false;
+            inner_->clear_preferred_vars();
+            preferred_inputs_.clear();
+        }
+    } else if (++refuted_run_ >= refuted_run_for_inputs && !inputs_preferred_) {
+        inputs_preferred_ = true;
+        prefer_inputs();
+    }
+    return sat;
+}
+
+void LazyBVSolverInterface::note_inputs(const Term *atom)
+{
+    std::vector<const Term *> stack{atom};
+    while (!stack.empty()) {
+        const Term *t = stack.back();
+        stack.pop_back();
+        if (!walked_.insert(t).second) {
+            continue;
+        }
+        const Symbol *s = t->get_symbol();
+        if (tm_->is_variable(s) && tm_->is_bv_type(s->get_result_type())) {
+            inputs_.push_back(t);
+            inputs_changed_ = true;
+            continue;
+        }
+        for (std::uint64_t i = 0; i < t->get_arity(); ++i) {
+            stack.push_back(t->get_arg(i));
+        }
+    }
+}
+
+// The inputs' bits as the inner engine's preferred variables, each input
+// from its lowest bit up, in the order the inputs were met; none when there
+// are too many. The bits are asked of the clausifier each time, since a pop
+// takes back bits and variables.
+void LazyBVSolverInterface::prefer_inputs()
+{
+    inner_->clear_preferred_vars();
+    inputs_changed_ = false;
+    std::vector<int> &preferred = preferred_inputs_;
+    std::vector<int> bits;
+    preferred.clear();
+    for (const Term *t : inputs_) {
+        bits.clear();
+        if (!clausifier_->get_bit_literals(t, bits)) {
+            continue;
+        }
+        for (int l : bits) {
+            if ((l > 1 || l < -1) && dpll_var_of(l) < inner_->num_vars()) {
+                preferred.push_back(dpll_var_of(l));
+            }
+        }
+        if (preferred.size() > most_preferred_bits) {
+            preferred.clear();
+            return;
+        }
+    }
+    for (int v : preferred) {
+        inner_->add_preferred_var(v);
+    }
+}
+
+std::size_t LazyBVSolverInterface::learnt_limit() const
+{
+    return std::max<std::size_t>(1000, inner_->clauses().size() / 3);
+}
+
+// The engine's own reduction schedule starts over with every solve: it counts
+// the conflicts of that call and allows at least 50000 learnt clauses. The
+// main search solves once, but the inner engine is solved once per complete
+// check, often thousands of times for a few dozen conflicts each, so that
+// schedule never fires and the learnt clauses of all checks pile up: on
+// multiplier equivalences over a few hundred variables, propagation over tens
+// of thousands of them was most of the time. Between checks they are cut back
+// by the engine's own reduction (the less active half goes, glue clauses and
+// reasons stay) once they outnumber the limit. The limit does not grow: the
+// checks differ in their assumptions, and what one check learnt beyond the
+// kept clauses rarely served the next (a limit growing by a tenth at each cut
+// measured slower than a fixed one).
+void LazyBVSolverInterface::bound_learnts()
+{
+    if (inner_->learnts().size() > learnt_limit() && inner_->decision_level() == inner_->base_level()) {
+        inner_->reduce_db();
+    }
+}
 
 bool LazyBVSolverInterface::check(bool approx)
 {

@@ -95,6 +95,12 @@ public:
     // Whether a term is an atom this solver takes.
     bool is_accepted_atom(const Term *t) const;
     DpllSolver &inner_engine() { return *inner_; }
+    // How many learnt clauses the inner engine may keep from one check to
+    // the next: a third of its problem clauses, and at least 1000.
+    std::size_t learnt_limit() const;
+    // The inner variables the engine now branches on first (the inputs' bits
+    // after a run of refuted checks), empty while it branches by activity.
+    const std::vector<int> &preferred_inputs() const { return preferred_inputs_; }
     const AtomTable &atom_table() const { return atoms_; }
 
 private:
@@ -105,6 +111,9 @@ private:
     bool add_assumption(TLit x);
     void force_bits(bool logging);
     bool solve_inner();
+    void bound_learnts();
+    void note_inputs(const Term *atom);
+    void prefer_inputs();
     const Term *model_value(const Term *t, bool complete);
     Logger &say(int level) { return log(level, log_section_.c_str()); }
     bool proofs_on() const;
@@ -134,6 +143,17 @@ private:
     std::vector<const Term *> bit_copy_order_;
     HashMap<int, const Term *> bit_owner_;
     FpBvCombination *combination_ = nullptr;
+    // Branching on the inputs once checks keep being refuted (solve_inner):
+    // the bit-vector variables met below the registered atoms, in the order
+    // met, the terms already walked, the length of the current run of
+    // refuted checks, and whether the inner engine's preferred variables
+    // are the inputs' bits and whether those bits may have changed since.
+    std::vector<const Term *> inputs_;
+    HashSet<const Term *> walked_;
+    unsigned refuted_run_ = 0;
+    bool inputs_preferred_ = false;
+    bool inputs_changed_ = false;
+    std::vector<int> preferred_inputs_;
     std::string log_section_ = "BV";
 };
 

@@ -266,3 +266,70 @@ TEST(BvDifferential, DerivedOperatorTablesThroughTheReader)
     unlink(path.c_str());
     rmdir(dir);
 }
+
+// Products as sums of shifted copies selected by the multiplier's bits (each
+// selection a term-level if-then-else, so with lazy bit-vectors the main
+// search enumerates the selections and every one is a complete check of the
+// inner engine: hundreds of checks a script). The correct sum is unsatisfiable
+// against bvmul; each broken one is satisfiable, and its model, pinned into the
+// script, must satisfy it for z3. Lazy in the three modes, eager mode 0 beside.
+TEST(BvDifferential, ShiftAndAddProductsAgreeWithZ3)
+{
+    if (access("/usr/bin/z3", X_OK) != 0) GTEST_SKIP() << "z3 not installed";
+    const char *bin = std::getenv("KORLIX_BIN_DIR");
+    ASSERT_NE(bin, nullptr);
+    const std::string solver = std::string(bin) + "/smtlib-solve";
+    char dir[] = "/tmp/bvshiftadd_XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string path = std::string(dir) + "/s.smt2", check = std::string(dir) + "/m.smt2";
+    // width, which term is broken (-1: none) and how: 0 the shift is one more,
+    // 1 the selecting bit is the next one, 2 the unselected branch is 1, 3 the
+    // sum runs from the top bit down (not broken)
+    struct Case {
+        unsigned w;
+        int broken, how;
+    };
+    const Case cases[] = {{3, -1, 0}, {5, -1, 0}, {6, -1, 0}, {6, -1, 3}, {4, 1, 0}, {6, 5, 0},
+                          {5, 0, 1},  {6, 3, 1},  {5, 2, 2},  {6, 0, 2},  {7, 4, 1}, {7, -1, 3}};
+    const char *settings[] = {"-o theory.bv.eager=false -o theory.bv.bit_blast_mode=0",
+                              "-o theory.bv.eager=false -o theory.bv.bit_blast_mode=1",
+                              "-o theory.bv.eager=false -o theory.bv.bit_blast_mode=2",
+                              "-o theory.bv.bit_blast_mode=0"};
+    for (const Case &c : cases) {
+        const std::string ws = std::to_string(c.w), zero = "(_ bv0 " + ws + ")";
+        std::string sum = zero;
+        for (unsigned k = 0; k < c.w; ++k) {
+            const unsigned i = c.how == 3 ? c.w - 1 - k : k;
+            const bool broken = int(i) == c.broken;
+            const unsigned shift = broken && c.how == 0 ? i + 1 : i, bit = broken && c.how == 1 ? (i + 1) % c.w : i;
+            const std::string other = broken && c.how == 2 ? "(_ bv1 " + ws + ")" : zero;
+            sum = "(bvadd " + sum + " (ite (= ((_ extract " + std::to_string(bit) + " " + std::to_string(bit) +
+                  ") y) #b1) (bvshl x (_ bv" + std::to_string(shift) + " " + ws + ")) " + other + "))";
+        }
+        const std::string script = "(set-logic QF_BV)\n(declare-fun x () (_ BitVec " + ws +
+                                   "))\n(declare-fun y () (_ BitVec " + ws + "))\n(assert (not (= (bvmul x y) " +
+                                   sum + ")))\n";
+        const std::string where = "w=" + ws + " broken " + std::to_string(c.broken) + " how " + std::to_string(c.how);
+        std::ofstream(path) << script << "(check-sat)\n";
+        const std::string expected = run("/usr/bin/z3 -T:20 " + path);
+        ASSERT_EQ(expected, c.broken < 0 ? "unsat\n" : "sat\n") << where;
+        std::ofstream(path) << script << "(check-sat)\n(get-model)\n";
+        for (const char *s : settings) {
+            const std::string out = run(solver + " -o model_generation=true " + s + " " + path + " 2>&1");
+            ASSERT_EQ(out.substr(0, out.find('\n') + 1), expected) << where << " " << s << "\n" << out;
+            if (expected != "sat\n") continue;
+            std::string fixed = script;
+            const std::regex def(R"(\(define-fun ([xy]) \(\) .*? (\(_ bv\d+ \d+\))\))");
+            int defs = 0;
+            for (std::sregex_iterator it(out.begin(), out.end(), def), end; it != end; ++it, ++defs) {
+                fixed += "(assert (= " + (*it)[1].str() + " " + (*it)[2].str() + "))\n";
+            }
+            EXPECT_EQ(defs, 2) << where << " " << s << "\n" << out;
+            std::ofstream(check) << fixed << "(check-sat)\n";
+            EXPECT_EQ(run("/usr/bin/z3 -T:20 " + check), "sat\n") << where << " " << s << "\n" << fixed << out;
+        }
+    }
+    unlink(path.c_str());
+    unlink(check.c_str());
+    rmdir(dir);
+}

@@ -391,3 +391,137 @@ TEST(LazyBVSolver, SharedBitsAreForcedThroughTheAdaptorsListener)
         EXPECT_GE(conflict.size(), 2u);
     }
 }
+
+// Factorisations at 12 bits, one complete check each: x * y = k with
+// 1 < x, y < 64. Every verdict is judged by enumerating the products, a model
+// must multiply out to k and a conflict must be made of assumed literals. The
+// checks together learn twice or more the inner engine's limit of learnt
+// clauses, and between checks the engine must keep no more than that limit
+// (on top of glue clauses, which stay): its own reduction schedule starts over
+// with each solve and would never cut them.
+TEST(LazyBVSolver, LearntClausesOfManyChecksStayBounded)
+{
+    constexpr unsigned w = 12;
+    constexpr std::uint64_t below = 64;
+    for (int mode : {0, 2}) {
+        Fixture f(mode);
+        TermManager &tm = f.env.tm;
+        const Term *x = f.env.var("x", w), *y = f.env.var("y", w);
+        const std::vector<TLit> bounds{make_tlit(tm.make_bv_ult(f.env.num(1, w), x), false),
+                                       make_tlit(tm.make_bv_ult(x, f.env.num(below, w)), false),
+                                       make_tlit(tm.make_bv_ult(f.env.num(1, w), y), false),
+                                       make_tlit(tm.make_bv_ult(y, f.env.num(below, w)), false)};
+        for (TLit l : bounds) f.bv->tell_atom(tlit_atom(l));
+        // bit i of the product is 1, one atom per bit: each check assumes
+        // the bits of one k, so the atoms (and the limit) stay the same
+        const Term *product = tm.make_bv_mul(x, y);
+        std::vector<const Term *> bit_set;
+        for (unsigned i = 0; i < w; ++i) {
+            bit_set.push_back(tm.make_equal(tm.make_bv_extract(i, i, product), f.env.num(1, 1)));
+            f.bv->tell_atom(bit_set.back());
+        }
+        DpllSolver &inner = f.lazy().inner_engine();
+        std::mt19937 rng(11 + mode);
+        int sat = 0, unsat = 0;
+        std::size_t most_kept = 0;
+        for (int round = 0; round < 400; ++round) {
+            const std::uint64_t k = 4 + rng() % ((below - 1) * (below - 1) - 3);
+            f.bv->new_decision_level();
+            std::vector<TLit> assumed = bounds;
+            for (unsigned i = 0; i < w; ++i) assumed.push_back(make_tlit(bit_set[i], ((k >> i) & 1) == 0));
+            for (TLit l : assumed) f.bv->assume_literal(l);
+            bool expected = false;
+            for (std::uint64_t a = 2; a < below && !expected; ++a) expected = k % a == 0 && k / a > 1 && k / a < below;
+            ASSERT_EQ(f.bv->check(false), expected) << "mode " << mode << " k " << k;
+            if (expected) {
+                ++sat;
+                const std::uint64_t a = numeral_value(tm, f.bv->get_model_value(x)),
+                                    b = numeral_value(tm, f.bv->get_model_value(y));
+                EXPECT_TRUE(a > 1 && a < below && b > 1 && b < below) << a << " " << b;
+                EXPECT_EQ(a * b, k);
+            } else {
+                ++unsat;
+                std::vector<TLit> conflict;
+                f.bv->get_conflict(conflict);
+                ASSERT_FALSE(conflict.empty());
+                for (TLit l : conflict)
+                    EXPECT_NE(std::find(assumed.begin(), assumed.end(), l), assumed.end()) << "not assumed";
+            }
+            f.bv->backtrack(0);
+            std::size_t glue = 0;
+            for (const Clause *c : inner.learnts()) glue += c->lbd() <= 2;
+            ASSERT_LE(inner.learnts().size(), f.lazy().learnt_limit() + glue) << "after check " << round;
+            most_kept = std::max(most_kept, inner.learnts().size());
+        }
+        EXPECT_GT(sat, 5);
+        EXPECT_GT(unsat, 5);
+        EXPECT_GT(inner.get_statistics().conflicts, 2 * f.lazy().learnt_limit())
+            << "too few conflicts to show the bound";
+        EXPECT_GT(most_kept, f.lazy().learnt_limit() / 2) << "the clauses kept should reach the limit";
+    }
+}
+
+// x * y = k with 1 < x, y < 8, judged by enumeration, as checks that the
+// main search would make: a run of refuted ones (k prime) turns the inner
+// engine to branching on the bits of x and y, a satisfiable one turns it back
+// to activity, and bits that a pop took back are never preferred.
+TEST(LazyBVSolver, RunsOfRefutedChecksBranchOnTheInputsBits)
+{
+    constexpr unsigned w = 6;
+    for (int mode : {0, 1, 2}) {
+        Fixture f(mode);
+        TermManager &tm = f.env.tm;
+        const Term *x = f.env.var("x", w), *y = f.env.var("y", w), *z = f.env.var("z", w);
+        auto in_range = [&](const Term *v) {
+            return std::vector<TLit>{make_tlit(tm.make_bv_ult(f.env.num(1, w), v), false),
+                                     make_tlit(tm.make_bv_ult(v, f.env.num(8, w)), false)};
+        };
+        const std::vector<TLit> x_in = in_range(x), y_in = in_range(y), z_in = in_range(z);
+        DpllSolver &inner = f.lazy().inner_engine();
+        // One check of a * b = k over the ranges; its verdict by enumeration.
+        auto check = [&](const Term *a, const Term *b, const std::vector<TLit> &ranges, std::uint64_t k) {
+            std::vector<TLit> assumed = ranges;
+            assumed.push_back(make_tlit(tm.make_equal(tm.make_bv_mul(a, b), f.env.num(k, w)), false));
+            for (TLit l : assumed) f.bv->tell_atom(tlit_atom(l));
+            f.bv->new_decision_level();
+            for (TLit l : assumed) f.bv->assume_literal(l);
+            bool expected = false;
+            for (std::uint64_t i = 2; i < 8; ++i)
+                for (std::uint64_t j = 2; j < 8; ++j) expected = expected || i * j == k;
+            const bool answer = f.bv->check(false);
+            EXPECT_EQ(answer, expected) << "mode " << mode << " k " << k;
+            if (answer && expected) {
+                EXPECT_EQ(numeral_value(tm, f.bv->get_model_value(a)) * numeral_value(tm, f.bv->get_model_value(b)),
+                          k);
+            } else if (!answer) {
+                std::vector<TLit> conflict;
+                f.bv->get_conflict(conflict);
+                for (TLit l : conflict)
+                    EXPECT_NE(std::find(assumed.begin(), assumed.end(), l), assumed.end()) << "not assumed";
+            }
+            f.bv->backtrack(0);
+        };
+        std::vector<TLit> xy = x_in;
+        xy.insert(xy.end(), y_in.begin(), y_in.end());
+        const std::uint64_t primes[] = {11, 13, 17, 19, 23, 29, 31, 37, 41, 43};
+        for (int i = 0; i < 7; ++i) check(x, y, xy, primes[i]);
+        EXPECT_TRUE(f.lazy().preferred_inputs().empty()) << "seven refuted checks are not yet a run";
+        check(x, y, xy, primes[7]);
+        const std::vector<int> inputs = f.lazy().preferred_inputs();
+        EXPECT_FALSE(inputs.empty());
+        EXPECT_LE(inputs.size(), 2 * w);
+        check(x, y, xy, 35);
+        EXPECT_TRUE(f.lazy().preferred_inputs().empty()) << "a satisfiable check hands branching back";
+        // A scope with a third input: its bits are preferred inside it and
+        // gone after the pop.
+        f.bv->push();
+        std::vector<TLit> xz = x_in;
+        xz.insert(xz.end(), z_in.begin(), z_in.end());
+        for (std::uint64_t k : primes) check(x, z, xz, k);
+        EXPECT_GT(f.lazy().preferred_inputs().size(), inputs.size());
+        f.bv->pop();
+        for (std::uint64_t k : primes) check(x, y, xy, k);
+        EXPECT_EQ(f.lazy().preferred_inputs(), inputs);
+        for (int v : f.lazy().preferred_inputs()) EXPECT_LT(v, inner.num_vars());
+    }
+}

@@ -10,9 +10,16 @@ namespace {
 
 // The literal of a node that has none yet: the preset literal for the preset
 // node, else a fresh variable; entered into the map and the open scope.
-int assign(CnfContext &ctx, const AigNode *n)
+// `complemented` hands the fresh variable's negation instead (the preset
+// literal is taken as it is).
+int assign(CnfContext &ctx, const AigNode *n, bool complemented = false)
 {
-    const int lit = (ctx.preset_literal != 0 && n == ctx.preset_node) ? ctx.preset_literal : ctx.sink->new_variable();
+    int lit = 0;
+    if (ctx.preset_literal != 0 && n == ctx.preset_node) {
+        lit = ctx.preset_literal;
+    } else {
+        lit = complemented ? -ctx.sink->new_variable() : ctx.sink->new_variable();
+    }
     (*ctx.literal_map)[n] = lit;
     if (ctx.scope) {
         ctx.scope->push_back(n);
@@ -260,6 +267,138 @@ void cut_cnf(AigManager &aig, AigLiteral root, CnfContext &ctx)
         assign(ctx, aig_node(root));
     }
     set_output(ctx, root);
+}
+
+
+// Why word equalities get a conversion of their own: on array problems the
+// index and element equalities are most of what is converted, and each is a
+// chain of ANDs over one equivalence per bit between two words of leaves
+// (inputs, or bits converted before). Mapped through cuts, every node of
+// that chain enumerates, rates and filters up to the cut limit's worth of
+// cuts only to end at about five clauses per bit, the cost of spelling the
+// chain out as one wide AND (k + 1 clauses) over the equivalences (four
+// clauses each, the cover of their cut over the two bits). So such an
+// equality is written as that wide AND and each equivalence over its two
+// bits. The case stays narrow on purpose: as soon as a bit is a circuit not
+// yet converted, the whole equality goes through cut_cnf, whose cut choice
+// sees the circuit and the chain together. The nodes that receive a literal
+// here (the root, the equivalences, the leaves) are defined exactly, as every
+// mapped node is, so later conversions may take them as leaves; the chain's
+// inner nodes get none.
+namespace {
+
+// u and v when n is the node of an equivalence as aig_iff builds it,
+// ¬(¬(u ∧ v) ∧ ¬(¬u ∧ ¬v)): n itself is AND(¬AND(u, v), ¬AND(¬u, ¬v)),
+// the exclusive or of u and v. (Both inner nodes order their children by
+// node id, so the children of one are the complements of the other's.)
+bool exclusive_or_operands(const AigNode *n, AigLiteral &u, AigLiteral &v)
+{
+    if (n->is_leaf() || !aig_is_negated(n->child0) || !aig_is_negated(n->child1)) {
+        return false;
+    }
+    const AigNode *a = aig_node(n->child0), *b = aig_node(n->child1);
+    if (a->is_leaf() || b->is_leaf() || a->child0 != aig_not(b->child0) || a->child1 != aig_not(b->child1)) {
+        return false;
+    }
+    u = a->child0;
+    v = a->child1;
+    return true;
+}
+
+// A node that needs no conversion of its cone: an input or the constant, or
+// a node converted before.
+bool converted_or_leaf(const CnfContext &ctx, const AigNode *n) { return n->is_leaf() || mapped(ctx, n); }
+
+// The DPLL literal of a literal whose node is converted or a leaf.
+int leaf_literal(AigManager &aig, AigLiteral l, CnfContext &ctx)
+{
+    const AigNode *n = aig_node(l);
+    if (n->is_constant()) {
+        return l == aig.true_literal() ? 1 : -1;
+    }
+    if (!mapped(ctx, n)) {
+        assign(ctx, n);
+    }
+    return literal_of(ctx, l);
+}
+
+} // namespace
+
+bool equality_cut_cnf(AigManager &aig, AigLiteral root, CnfContext &ctx)
+{
+    std::optional<CnfScratch> local;
+    CnfScratch &scratch = ctx.scratch ? *ctx.scratch : local.emplace();
+    std::vector<AigLiteral> &bits = scratch.work, &stack = scratch.stack;
+    bits.clear();
+    stack.assign(1, root);
+    // The operands of the AND at the root. A word equality is a run of
+    // uncomplemented AND nodes over the bit equivalences (complemented
+    // nodes) or over bits themselves (where the other side is a constant);
+    // reading them off the graph spares building them again. Any descent
+    // gives the root's function as the AND of what it stops at, so nothing
+    // here depends on the run's exact shape; the bound only keeps a root
+    // that is no word equality from being walked at length.
+    for (std::size_t inner = 0; !stack.empty();) {
+        const AigLiteral l = stack.back();
+        stack.pop_back();
+        const AigNode *n = aig_node(l);
+        if (aig_is_negated(l) || n->is_leaf()) {
+            bits.push_back(l);
+            continue;
+        }
+        if (++inner > 4096) {
+            stack.clear();
+            return false;
+        }
+        stack.push_back(n->child1);
+        stack.push_back(n->child0);
+    }
+    for (AigLiteral p : bits) {
+        const AigNode *n = aig_node(p);
+        AigLiteral u = 0, v = 0;
+        if (!converted_or_leaf(ctx, n) &&
+            !(exclusive_or_operands(n, u, v) && converted_or_leaf(ctx, aig_node(u)) &&
+              converted_or_leaf(ctx, aig_node(v)))) {
+            return false;
+        }
+    }
+    ClauseSink &sink = *ctx.sink;
+    std::vector<int> &operands = scratch.literals;
+    operands.clear();
+    for (AigLiteral p : bits) {
+        const AigNode *n = aig_node(p);
+        AigLiteral u = 0, v = 0;
+        if (!converted_or_leaf(ctx, n)) {
+            exclusive_or_operands(n, u, v);
+            const int lu = leaf_literal(aig, u, ctx), lv = leaf_literal(aig, v, ctx);
+            // The variable names the equivalence (true when the two bits are
+            // equal), in the sense of the direct clausifier's equality
+            // variables; n, the exclusive or, takes its negation. Only the
+            // search sees the difference: it measured faster on the array
+            // families (swap chains) and no slower elsewhere.
+            const int y = assign(ctx, n, true);
+            sink.add_three_literal_clause(-y, lu, lv);
+            sink.add_three_literal_clause(-y, -lu, -lv);
+            sink.add_three_literal_clause(y, -lu, lv);
+            sink.add_three_literal_clause(y, lu, -lv);
+        }
+        operands.push_back(leaf_literal(aig, p, ctx));
+    }
+    if (!mapped(ctx, aig_node(root))) {
+        assign(ctx, aig_node(root));
+        const int r = literal_of(ctx, root);
+        for (int p : operands) {
+            sink.add_two_literal_clause(-r, p);
+        }
+        sink.clause.clear();
+        sink.clause.push_back(r);
+        for (int p : operands) {
+            sink.clause.push_back(-p);
+        }
+        sink.add_clause();
+    }
+    set_output(ctx, root);
+    return true;
 }
 
 } // namespace drev::bv

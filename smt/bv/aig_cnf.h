@@ -26,6 +26,7 @@ struct CnfScratch {
     AigManager::ReferenceMap references;
     AigManager::CutMap cuts;
     std::vector<const AigNode *> collected;
+    std::vector<int> literals;
     // Emptied cut lists of earlier calls, reused with their storage (a
     // bounded number, so one large cone does not pin its memory).
     std::vector<AigManager::CutList> spare_lists;
@@ -50,5 +51,16 @@ struct CnfContext {
 // The root must not be a constant literal.
 void tseitin_cnf(AigManager &aig, AigLiteral root, CnfContext &ctx);
 void cut_cnf(AigManager &aig, AigLiteral root, CnfContext &ctx);
+
+// The cut-based conversion of a word equality between words of leaves:
+// `root`, neither constant nor mapped, is read as the AND of the literals
+// below its run of uncomplemented AND nodes (for a word equality, its bit
+// equivalences). When each of them is an input or converted, or the
+// exclusive or of two such literals, the root gets one wide AND over them
+// and each exclusive or the four clauses of that function, and the result
+// is true; otherwise nothing is converted and the result is false (the
+// caller converts the root by cut_cnf). Same contract as the generators:
+// the output literal, the assignment rule with the preset, the scope.
+bool equality_cut_cnf(AigManager &aig, AigLiteral root, CnfContext &ctx);
 
 } // namespace drev::bv

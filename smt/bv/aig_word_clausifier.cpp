@@ -244,19 +244,36 @@ bool AigWordClausifier::get_bit_literals(const Term *t, std::vector<int> &out)
     return true;
 }
 
-void AigWordClausifier::convert(AigLiteral root, ClauseSink &sink, const AigNode *preset_node, int preset_literal,
-                                int &out)
+CnfContext AigWordClausifier::context(ClauseSink &sink, const AigNode *preset_node, int preset_literal)
 {
     CnfContext ctx{&tm_, &sink, &literal_map_, scopes_.empty() ? nullptr : &scopes_.back()};
     ctx.preset_node = preset_node;
     ctx.preset_literal = preset_literal;
     ctx.scratch = &cnf_scratch_;
+    return ctx;
+}
+
+void AigWordClausifier::convert(AigLiteral root, ClauseSink &sink, const AigNode *preset_node, int preset_literal,
+                                int &out)
+{
+    CnfContext ctx = context(sink, preset_node, preset_literal);
     if (structural_cnf_) {
         cut_cnf(aig_, root, ctx);
     } else {
         tseitin_cnf(aig_, root, ctx);
     }
     out = ctx.output;
+}
+
+void AigWordClausifier::convert_equality(AigLiteral e, ClauseSink &sink, const AigNode *preset_node,
+                                         int preset_literal, int &out)
+{
+    CnfContext ctx = context(sink, preset_node, preset_literal);
+    if (structural_cnf_ && !literal_map_.contains(aig_node(e)) && equality_cut_cnf(aig_, e, ctx)) {
+        out = ctx.output;
+    } else {
+        convert(e, sink, preset_node, preset_literal, out);
+    }
 }
 
 int AigWordClausifier::clausify_atom(const Term *t, ClauseSink &sink)
@@ -285,7 +302,12 @@ int AigWordClausifier::clausify_atom(const Term *t, ClauseSink &sink)
         debug_log(4) << "bit blasting term: " << t->get_id() << endl;
     }
     int q = 0;
-    convert(r, sink, preset_node, preset, q);
+    const SymbolTag tag = tag_of(t);
+    if (tag == SymbolTag::EQ || tag == SymbolTag::BV_COMP) {
+        convert_equality(r, sink, preset_node, preset, q);
+    } else {
+        convert(r, sink, preset_node, preset, q);
+    }
     if (d == 0) {
         return q;
     }
@@ -319,7 +341,7 @@ bool AigWordClausifier::encode_equality(int literal, const Term *a, const Term *
     const AigNode *n = aig_node(e);
     int q = 0;
     if (literal_map_.find(n) == literal_map_.end()) {
-        convert(e, sink, n, aig_is_negated(e) ? -literal : literal, q);
+        convert_equality(e, sink, n, aig_is_negated(e) ? -literal : literal, q);
     } else {
         convert(e, sink, nullptr, 0, q);
         sink.add_two_literal_clause(-q, literal);
@@ -391,7 +413,7 @@ bool AigWordClausifier::make_bit_copies(const Term *t, std::vector<int> &out, Cl
     const AigLiteral e = (*eq)[0];
     recycle_bits(eq);
     int q = 0;
-    convert(e, sink, nullptr, 0, q);
+    convert_equality(e, sink, nullptr, 0, q);
     sink.clause.clear();
     sink.clause.push_back(q);
     sink.add_clause();

@@ -65,6 +65,11 @@ private:
     AigLiteral bit_blast_term(const Term *t);
     void dispatch_term(const Term *s, SymbolTag tag);
     void convert(AigLiteral root, ClauseSink &sink, const AigNode *preset_node, int preset_literal, int &out);
+    // convert for e, the equality of two words as word_equal builds it; in
+    // the cut-based mode an unmapped e over words of leaves takes
+    // equality_cut_cnf.
+    void convert_equality(AigLiteral e, ClauseSink &sink, const AigNode *preset_node, int preset_literal, int &out);
+    CnfContext context(ClauseSink &sink, const AigNode *preset_node, int preset_literal);
 
     // Bit vectors from the pool.
     BitVector *new_bits(std::size_t width) { return store_.new_bits(width); }

@@ -6,6 +6,7 @@
 // variable, without conflict, to the simulated value.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <random>
@@ -217,8 +218,10 @@ TEST(AigWordClausifier, ConversionsAreExact)
                 const bool expected = sim.value(root) & 1;
                 ASSERT_EQ(got, expected ? 1 : -1) << name(op) << " structural=" << structural << " v=" << v;
                 for (const auto &entry : c.literal_map()) {
+                    // a node's literal may be a negated variable
+                    const int l = entry.second;
                     const bool node_value = sim.value(aig_literal(entry.first)) & 1;
-                    ASSERT_EQ(value[entry.second], node_value ? 1 : -1);
+                    ASSERT_EQ(value[l < 0 ? -l : l] * (l < 0 ? -1 : 1), node_value ? 1 : -1);
                 }
             }
         }
@@ -515,5 +518,173 @@ TEST(AigCnf, ReusedTablesGiveTheClausesOfFreshOnes)
             ASSERT_EQ(reused_sink.clauses, fresh_sink.clauses) << "root " << i;
         }
         EXPECT_EQ(reused_map.size(), fresh_map.size());
+    }
+}
+
+namespace {
+
+// A bit-vector term over x and y with its value as a function of theirs.
+struct Word {
+    const Term *term;
+    std::function<std::uint64_t(std::uint64_t, std::uint64_t)> value;
+};
+
+// Random words of width w over x and y. Words of leaves (x, y, numerals and
+// their bits shuffled: rotated, one bit repeated, halves of x and y joined)
+// share bits, repeat them, hold constants and complements; circuits
+// (bitwise and arithmetic operators over words) have bits that are not
+// leaves.
+Word random_word(Env &env, std::mt19937 &rng, unsigned w, const Term *x, const Term *y, int depth)
+{
+    TermManager &tm = env.tm;
+    const std::uint64_t mask = (std::uint64_t(1) << w) - 1;
+    const unsigned pick = depth == 0 ? rng() % 3 : rng() % 10;
+    if (pick == 0) return {x, [](std::uint64_t a, std::uint64_t) { return a; }};
+    if (pick == 1) return {y, [](std::uint64_t, std::uint64_t b) { return b; }};
+    if (pick == 2) {
+        const std::uint64_t k = rng() & mask;
+        return {env.num(k, w), [k](std::uint64_t, std::uint64_t) { return k; }};
+    }
+    const Word a = random_word(env, rng, w, x, y, depth - 1), b = random_word(env, rng, w, x, y, depth - 1);
+    if (pick <= 4 && w > 1) {
+        // rotate right by one: bit 0 moves to the top
+        const Term *t = tm.make_bv_concat(tm.make_bv_extract(0, 0, a.term), tm.make_bv_extract(w - 1, 1, a.term));
+        return {t, [a, w](std::uint64_t u, std::uint64_t v) {
+                    const std::uint64_t r = a.value(u, v);
+                    return (r >> 1) | ((r & 1) << (w - 1));
+                }};
+    }
+    if (pick == 5 && w > 1) {
+        // bit 0 of a, repeated over the word
+        const Term *bit = tm.make_bv_extract(0, 0, a.term);
+        const Term *t = bit;
+        for (unsigned i = 1; i < w; ++i) t = tm.make_bv_concat(bit, t);
+        return {t, [a, mask](std::uint64_t u, std::uint64_t v) { return (a.value(u, v) & 1) ? mask : 0; }};
+    }
+    if (pick == 6 && w > 1) {
+        // the high bits of a over the low bits of b
+        const unsigned h = w / 2;
+        const Term *t = tm.make_bv_concat(tm.make_bv_extract(w - 1, h, a.term), tm.make_bv_extract(h - 1, 0, b.term));
+        const std::uint64_t low = (std::uint64_t(1) << h) - 1;
+        return {t, [a, b, low](std::uint64_t u, std::uint64_t v) {
+                    return (a.value(u, v) & ~low) | (b.value(u, v) & low);
+                }};
+    }
+    static const Op ops[] = {Op::and_, Op::or_, Op::xor_, Op::not_, Op::add, Op::neg, Op::sub};
+    const Op op = ops[rng() % 7];
+    return {build(tm, op, a.term, b.term),
+            [op, a, b, w](std::uint64_t u, std::uint64_t v) { return reference(op, a.value(u, v), b.value(u, v), w); }};
+}
+
+} // namespace
+
+// Word equalities, through encode_equality (the literal preset on the
+// equality's root) and through clausify_atom (an equality atom), in both
+// conversions of the graph, fresh, with the bits of one side converted
+// before, and after a scope that was popped; words of leaves and circuits. The clauses are judged by picosat: with
+// x and y fixed, they hold with the literal true exactly when the two words
+// are equal and with it false exactly when they differ, and every node that
+// received a literal takes in picosat's model the value the graph gives it.
+TEST(AigWordClausifier, WordEqualitiesJudgedByPicosat)
+{
+    if (access("/usr/bin/picosat", X_OK) != 0) GTEST_SKIP() << "picosat not installed";
+    std::mt19937 rng(2026);
+    for (int k = 0; k < 16; ++k) {
+        const unsigned w = 1 + k % 4;
+        const bool structural = k % 4 != 3;
+        const bool through_atom = k % 2 == 1;
+        const int setting = k % 3; // 0 fresh, 1 partly mapped, 2 after a popped scope
+        Env env;
+        TermManager &tm = env.tm;
+        const Term *x = env.var("x", w), *y = env.var("y", w);
+        const Word a = random_word(env, rng, w, x, y, 1 + k % 2), b = random_word(env, rng, w, x, y, 1);
+        const std::uint64_t mask = (std::uint64_t(1) << w) - 1;
+        std::string label = term_head_to_string(a.term) + " = " + term_head_to_string(b.term) +
+                            " mode=" + (structural ? "2" : "1") + " atom=" + std::to_string(through_atom) +
+                            " setting=" + std::to_string(setting);
+        auto equal_on = [&](std::uint64_t u, std::uint64_t v) { return a.value(u, v) == b.value(u, v); };
+        const Term *atom = tm.make_equal(a.term, b.term);
+        if (through_atom && (atom == tm.get_true_term() || atom == tm.get_false_term())) {
+            // settled by the term manager: it must agree on every input
+            for (std::uint64_t u = 0; u <= mask; ++u)
+                for (std::uint64_t v = 0; v <= mask; ++v)
+                    ASSERT_EQ(equal_on(u, v), atom == tm.get_true_term()) << label;
+            continue;
+        }
+        AigWordClausifier c(tm, structural);
+        RecordingSink sink;
+        c.bit_blast(x, sink); // bits for x and y even when a side lacks one
+        c.bit_blast(y, sink);
+        if (setting == 1) {
+            // each bit of a as an atom of its own converts it
+            for (unsigned i = 0; i < w; ++i) {
+                const Term *bit = tm.make_equal(tm.make_bv_extract(i, i, a.term), env.num(1, 1));
+                if (bit != tm.get_true_term() && bit != tm.get_false_term()) c.clausify_atom(bit, sink);
+            }
+            c.clausify_atom(tm.make_bv_ult(b.term, y), sink);
+        }
+        int lit = 0;
+        bool encoded = true;
+        auto encode = [&] {
+            if (through_atom) {
+                lit = c.clausify_atom(atom, sink);
+            } else {
+                lit = sink.new_variable();
+                encoded = c.encode_equality(lit, a.term, b.term, sink);
+            }
+        };
+        if (setting == 2) {
+            const std::size_t mapped = c.literal_map().size();
+            c.push();
+            encode();
+            c.pop();
+            ASSERT_EQ(c.literal_map().size(), mapped) << label;
+        }
+        encode();
+        ASSERT_NE(lit, 0) << label;
+        std::vector<std::pair<std::uint64_t, std::uint64_t>> inputs;
+        for (std::uint64_t u = 0; u <= mask; ++u)
+            for (std::uint64_t v = 0; v <= mask; ++v) inputs.emplace_back(u, v);
+        std::shuffle(inputs.begin(), inputs.end(), rng);
+        if (inputs.size() > 4) inputs.resize(4);
+        if (!encoded || lit == 1 || lit == -1) {
+            // settled by the graph: false from encode_equality means the words
+            // differ on every input
+            const bool holds = encoded && lit == 1;
+            for (std::uint64_t u = 0; u <= mask; ++u)
+                for (std::uint64_t v = 0; v <= mask; ++v) ASSERT_EQ(equal_on(u, v), holds) << label;
+            continue;
+        }
+        std::vector<int> xl, yl;
+        ASSERT_TRUE(c.get_bit_literals(x, xl));
+        ASSERT_TRUE(c.get_bit_literals(y, yl));
+        const BitVector &xb = *c.find_bits(x), &yb = *c.find_bits(y);
+        for (const auto &[u, v] : inputs) {
+            Simulation sim;
+            auto clauses = sink.clauses;
+            auto fix = [&](const std::vector<int> &lits, const BitVector &bits, std::uint64_t word) {
+                for (unsigned i = 0; i < w; ++i) {
+                    const bool on = (word >> i) & 1;
+                    if (on) sim.inputs[aig_node(bits[i])->input_index()] = ~std::uint64_t(0);
+                    if (lits[i] != 0) clauses.push_back({on ? lits[i] : -lits[i]});
+                }
+            };
+            fix(xl, xb, u);
+            fix(yl, yb, v);
+            for (bool value : {false, true}) {
+                auto fixed = clauses;
+                fixed.push_back({value ? lit : -lit});
+                std::map<int, bool> model;
+                const int status = picosat(fixed, sink.next - 2, model);
+                ASSERT_EQ(status, value == equal_on(u, v) ? 10 : 20)
+                    << label << " x=" << u << " y=" << v << " literal " << value;
+                if (status != 10) continue;
+                for (const auto &[node, l] : c.literal_map()) {
+                    if (l == 1 || l == -1) continue;
+                    const bool node_value = sim.value(aig_literal(node)) & 1;
+                    ASSERT_EQ(l > 0 ? model[l] : !model[-l], node_value) << label << " node " << node->get_id();
+                }
+            }
+        }
     }
 }

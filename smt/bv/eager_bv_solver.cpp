@@ -305,7 +305,13 @@ bool EagerBVSolverInterface::model_values_equal(const Term *a, const Term *b)
 
 bool EagerBVSolverInterface::is_alien_term(const Term *t) { return is_alien_bv_term(*tm_, t); }
 
-void EagerBVSolverInterface::add_interface_term(const Term *t) { interface_.add(*tm_, *clausifier_, sink_, t); }
+void EagerBVSolverInterface::add_interface_term(const Term *t)
+{
+    interface_.add(*tm_, *clausifier_, sink_, t);
+    if (interface_.seen) {
+        sink_.branch_bits_last();
+    }
+}
 
 // The value of a bit-vector term from the engine's bits. A bit-vector leaf
 // that was never bit-blasted is not restricted by any bit-vector constraint

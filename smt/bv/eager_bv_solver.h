@@ -33,7 +33,37 @@ public:
     {
         const int v = engine_.new_var();
         engine_.set_frozen(v, true);
+        if (bits_last_) {
+            engine_.set_branch_last(v);
+        } else {
+            made_.push_back(v);
+        }
         return v + 2;
+    }
+
+    // From now on the search branches on bits and gate variables only once
+    // every atom and Boolean variable has a value; the variables made so far
+    // are marked too. Called once bit-vector terms are shared with another
+    // theory: the other theories then work on the atoms, and deciding bits
+    // among them fixes values of terms that only equalities relate (array
+    // indices and elements); each conflict among the atoms undoes them and
+    // the search decides them again (three times the decisions on swapped
+    // array contents). Without sharing the bits are the problem itself and
+    // interleave with the atoms by activity (deciding every atom first cost
+    // seven times as much on multiplier equivalence).
+    void branch_bits_last()
+    {
+        if (bits_last_) {
+            return;
+        }
+        bits_last_ = true;
+        for (int v : made_) {
+            if (v < engine_.num_vars()) {
+                engine_.set_branch_last(v);
+            }
+        }
+        made_.clear();
+        made_.shrink_to_fit();
     }
 
     // The engine's own variable of a Boolean atom (made on first request),
@@ -43,6 +73,9 @@ public:
 
 private:
     bool lookup_terms_ = true;
+    bool bits_last_ = false;
+    // variables made before bits_last_ was set
+    std::vector<int> made_;
 };
 
 class EagerBVSolverInterface : public TheorySolver, public FpBvCombListener {

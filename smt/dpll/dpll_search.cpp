@@ -136,7 +136,7 @@ Lit DpllSolver::pick_branch_literal()
     double prob = double(r % 2147483647u) / 2147483647.0;
     if (cfg_.branching_random_frequency > prob && !heap_.empty()) {
         uint32_t r2 = draw(rand_state_);
-        cand = heap_[r2 % uint32_t(heap_.size())];
+        cand = heap_.draw(r2);
         if (cand >= num_vars()) cand = -1;
         if (cand >= 0 && is_undef(assigns_[cand]) && decision_[cand] &&
             !(prep_ && prep_->is_eliminated(cand))) {

@@ -16,7 +16,7 @@ namespace drev {
 using namespace dpll;
 
 DpllSolver::DpllSolver(const DpllConfig &cfg, TermManager *tm)
-    : cfg_(cfg), tm_(tm), logger_(new Logger()), heap_(activity_)
+    : cfg_(cfg), tm_(tm), logger_(new Logger()), heap_(activity_, branch_last_)
 {
     int seed = 91648253;
     if (const Configuration *root = cfg_.root.get()) {
@@ -121,6 +121,7 @@ int DpllSolver::new_var()
     phase_.push_back(cfg_.branching_initial_phase == 1 ? l_True : l_False);
     level_.push_back(-1);
     activity_.push_back(0.0);
+    branch_last_.push_back(0);
     seen_.push_back(0);
     fixed_phase_.push_back(l_Undef);
     decision_.push_back(1);
@@ -151,6 +152,7 @@ int DpllSolver::remove_last_var()
     phase_.pop_back();
     level_.pop_back();
     activity_.pop_back();
+    branch_last_.pop_back();
     seen_.pop_back();
     fixed_phase_.pop_back();
     decision_.pop_back();
@@ -195,6 +197,13 @@ void DpllSolver::set_frozen(int v, bool f)
 
 void DpllSolver::set_decision_var(int v, bool d)
 {
+    if (linked_vars_[v].empty()) {
+        // the common case, without a walk: the eager bit-vector solver sets
+        // the flag of each interface equality it encodes during the search
+        decision_[v] = d;
+        if (d && is_undef(assigns_[v]) && !(prep_ && prep_->is_eliminated(v))) heap_.insert(v);
+        return;
+    }
     std::vector<int> work{v};
     std::vector<char> done(size_t(num_vars()), 0);
     while (!work.empty()) {
@@ -206,6 +215,15 @@ void DpllSolver::set_decision_var(int v, bool d)
         if (d && is_undef(assigns_[x]) && !(prep_ && prep_->is_eliminated(x))) heap_.insert(x);
         for (int y : linked_vars_[x]) work.push_back(y);
     }
+}
+
+void DpllSolver::set_branch_last(int v)
+{
+    if (branch_last_[v]) return;
+    const bool queued = heap_.contains(v);
+    heap_.remove(v);
+    branch_last_[v] = 1;
+    if (queued) heap_.insert(v);
 }
 
 void DpllSolver::link_decision_var(int nv, int existing)

@@ -83,6 +83,10 @@ public:
     void set_var_flag(int v, bool f) { atom_mark_[v] = f; }
     bool get_var_flag(int v) const { return atom_mark_[v]; }
     void set_decision_var(int v, bool d);
+    // The variable is branched on only while no unmarked decision variable
+    // is unassigned (activity still orders the marked ones among themselves).
+    void set_branch_last(int v);
+    bool is_branch_last(int v) const { return branch_last_[v] != 0; }
     void link_decision_var(int new_var, int existing);
     void add_preferred_var(int v) { preferred_.push_back(v); }
     void clear_preferred_vars() { preferred_.clear(); }
@@ -251,6 +255,8 @@ protected:
     std::vector<Clause *> reason_;
     std::vector<int> trail_index_;
     std::vector<double> activity_;
+    // 1 for a variable branched on only after every other one
+    std::vector<uint8_t> branch_last_;
     std::vector<lbool> phase_;
     std::vector<lbool> fixed_phase_;
     std::vector<char> decision_;

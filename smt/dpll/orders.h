@@ -9,41 +9,70 @@
 namespace drev {
 namespace dpll {
 
-// Max-heap of variables by activity; equal activities put the smaller index
-// first.
+// Max-heap of variables: a variable marked to be branched on last comes after
+// every unmarked one; within each group by activity, and equal activities put
+// the smaller index first. The two groups are two heaps, so that taking an
+// unmarked variable costs the depth of the unmarked heap only (the marked
+// group, a bit-blaster's bits and gates, can be the larger by far). Without
+// marks the first heap is the whole order, laid out as a single heap.
 class VarOrderHeap {
 public:
-    explicit VarOrderHeap(const std::vector<double> &act) : act_(act) {}
-    bool empty() const { return heap_.empty(); }
-    size_t size() const { return heap_.size(); }
-    int operator[](size_t i) const { return heap_[i]; }
+    VarOrderHeap(const std::vector<double> &act, const std::vector<uint8_t> &last) : act_(act), last_(last) {}
+    bool empty() const { return heap_[0].empty() && heap_[1].empty(); }
+    size_t size() const { return heap_[0].size() + heap_[1].size(); }
+    // An element drawn by r: from the unmarked heap while it has any, so
+    // that a random decision keeps the marked variables for last too.
+    int draw(uint32_t r) const
+    {
+        const std::vector<int> &h = heap_[heap_[0].empty() ? 1 : 0];
+        return h[r % uint32_t(h.size())];
+    }
     bool contains(int v) const { return v < int(pos_.size()) && pos_[v] >= 0; }
     void insert(int v)
     {
         if (v >= int(pos_.size())) pos_.resize(size_t(v) + 1, -1);
         if (pos_[v] >= 0) return;
-        pos_[v] = int64_t(heap_.size());
-        heap_.push_back(v);
-        up(heap_.size() - 1);
+        std::vector<int> &h = heap_[last_[v]];
+        pos_[v] = int64_t(h.size());
+        h.push_back(v);
+        up(h, h.size() - 1);
     }
     void increased(int v)
     {
-        if (contains(v)) up(size_t(pos_[v]));
+        if (contains(v)) up(heap_[last_[v]], size_t(pos_[v]));
+    }
+    // Takes v out; its mark may then change before it is inserted again.
+    void remove(int v)
+    {
+        if (!contains(v)) return;
+        std::vector<int> &h = heap_[last_[v]];
+        const size_t i = size_t(pos_[v]);
+        pos_[v] = -1;
+        const int moved = h.back();
+        h.pop_back();
+        if (i == h.size()) return;
+        h[i] = moved;
+        pos_[moved] = int64_t(i);
+        up(h, i);
+        down(h, size_t(pos_[moved]));
     }
     int remove_top()
     {
-        int v = heap_[0];
-        heap_[0] = heap_.back();
-        pos_[heap_[0]] = 0;
+        std::vector<int> &h = heap_[heap_[0].empty() ? 1 : 0];
+        int v = h[0];
+        h[0] = h.back();
+        pos_[h[0]] = 0;
         pos_[v] = -1;
-        heap_.pop_back();
-        if (heap_.size() > 1) down(0);
+        h.pop_back();
+        if (h.size() > 1) down(h, 0);
         return v;
     }
     void clear()
     {
-        for (int v : heap_) pos_[v] = -1;
-        heap_.clear();
+        for (std::vector<int> &h : heap_) {
+            for (int v : h) pos_[v] = -1;
+            h.clear();
+        }
     }
     // Replaces the content by the given variables and restores the order.
     void build(const std::vector<int> &vars)
@@ -51,50 +80,56 @@ public:
         clear();
         for (int v : vars) {
             if (v >= int(pos_.size())) pos_.resize(size_t(v) + 1, -1);
-            pos_[v] = int64_t(heap_.size());
-            heap_.push_back(v);
+            std::vector<int> &h = heap_[last_[v]];
+            pos_[v] = int64_t(h.size());
+            h.push_back(v);
         }
-        for (int64_t i = int64_t(heap_.size()) / 2 - 1; i >= 0; --i) down(size_t(i));
+        for (std::vector<int> &h : heap_)
+            for (int64_t i = int64_t(h.size()) / 2 - 1; i >= 0; --i) down(h, size_t(i));
     }
-    const std::vector<int> &elements() const { return heap_; }
-
-    bool before(int a, int b) const
+    std::vector<int> elements() const
     {
-        return act_[a] > act_[b] || (act_[a] == act_[b] && a < b);
+        std::vector<int> all = heap_[0];
+        all.insert(all.end(), heap_[1].begin(), heap_[1].end());
+        return all;
     }
+
+    // the order within one group
+    bool before(int a, int b) const { return act_[a] > act_[b] || (act_[a] == act_[b] && a < b); }
 
 private:
-    void up(size_t i)
+    void up(std::vector<int> &h, size_t i)
     {
-        int v = heap_[i];
+        int v = h[i];
         while (i > 0) {
             size_t p = (i - 1) >> 1;
-            if (!before(v, heap_[p])) break;
-            heap_[i] = heap_[p];
-            pos_[heap_[i]] = int64_t(i);
+            if (!before(v, h[p])) break;
+            h[i] = h[p];
+            pos_[h[i]] = int64_t(i);
             i = p;
         }
-        heap_[i] = v;
+        h[i] = v;
         pos_[v] = int64_t(i);
     }
-    void down(size_t i)
+    void down(std::vector<int> &h, size_t i)
     {
-        int v = heap_[i];
-        size_t n = heap_.size();
+        int v = h[i];
+        size_t n = h.size();
         while (2 * i + 1 < n) {
             size_t c = 2 * i + 1;
-            if (c + 1 < n && before(heap_[c + 1], heap_[c])) ++c;
-            if (!before(heap_[c], v)) break;
-            heap_[i] = heap_[c];
-            pos_[heap_[i]] = int64_t(i);
+            if (c + 1 < n && before(h[c + 1], h[c])) ++c;
+            if (!before(h[c], v)) break;
+            h[i] = h[c];
+            pos_[h[i]] = int64_t(i);
             i = c;
         }
-        heap_[i] = v;
+        h[i] = v;
         pos_[v] = int64_t(i);
     }
 
     const std::vector<double> &act_;
-    std::vector<int> heap_;
+    const std::vector<uint8_t> &last_;
+    std::vector<int> heap_[2];
     std::vector<int64_t> pos_;
 };
 

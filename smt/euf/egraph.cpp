@@ -104,8 +104,7 @@ ENode *Solver::get_node(const Term *t, bool create)
 ENode *Solver::intern_node(ENode *x, ENode *y, const Term *t)
 {
     uint64_t k = key2(x->id, y->id);
-    auto it = node_table_.find(k);
-    if (it != node_table_.end()) return it->second;
+    if (ENode *known = node_table_.find(k)) return known;
     ENode *n = alloc_node();
     *n = ENode{};
     n->id = ++last_id_;
@@ -136,7 +135,7 @@ ENode *Solver::intern_node(ENode *x, ENode *y, const Term *t)
     };
     add_use(x->root, n, false);
     if (y != &nil_) add_use(y->root, n, true);
-    node_table_[k] = n;
+    node_table_.set(k, n);
     push_undo(NODE, reinterpret_cast<uintptr_t>(x), reinterpret_cast<uintptr_t>(y));
     uint64_t sk = sig_key(n);
     if (ENode *v = cong_table_.find(sk)) {

@@ -298,7 +298,8 @@ private:
     std::vector<std::pair<ENode *, ENode *>> pending_;
     std::vector<ENode *> term_nodes_;
     SigTable cong_table_;
-    std::unordered_map<uint64_t, ENode *> node_table_;
+    // (child id, child id) to the node: hash-consing of terms and cells
+    SigTable node_table_;
     std::unordered_map<TermPair, EqHyp *, PairHash> hyp_cache_;
     std::unordered_map<TermPair, const Term *, PairHash> asserted_;
     std::unordered_map<int64_t, ENode *> leaves_;

@@ -128,12 +128,12 @@ void Solver::undo_last(bool retell)
     case NODE: {
         ENode *w1 = ptr<ENode>(u.w1), *w2 = ptr<ENode>(u.w2);
         uint64_t k = key2(w1->id, w2->id);
-        ENode *q = node_table_[k];
+        ENode *q = node_table_.find(k);
         if (q == true_node_) true_node_ = nullptr;
         if (q == false_node_) false_node_ = nullptr;
         if (w2 != &nil_) unlink_use(w2->root, q, true);
         unlink_use(w1->root, q, false);
-        node_table_.erase(k);
+        node_table_.erase(k, q);
         cong_table_.erase(key2(w1->root->sig, w2->root->sig), q);
         if (q->kind == ENodeKind::Term) {
             if (watch_eq_atoms_) unwatch_eq_atom(q);

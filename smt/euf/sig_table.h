@@ -1,5 +1,5 @@
-// The congruence table of the e-graph: 64-bit signature keys to nodes, in
-// one array with linear probing. Every union re-registers the users of one
+// The congruence table of the e-graph (also its hash-consing table of nodes):
+// 64-bit keys to nodes, in one array with linear probing. Every union re-registers the users of one
 // class and every undone union takes them out again, so the table sees a
 // find, an erase and an insert per user and union; an open-addressing array
 // does these without allocating and without a division per lookup.

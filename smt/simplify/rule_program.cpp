@@ -616,6 +616,24 @@ const Term *build(TermManager &tm, const Node &n, const Env &env, uint64_t width
     return nullptr;
 }
 
+RuleProgram::ArgNeed need_of(const Node &q)
+{
+    using Need = RuleProgram::ArgNeed;
+    switch (q.kind) {
+    case Node::VAR: return {Need::ANY, 0};
+    case Node::NUM: return {Need::LEAF, 0};
+    case Node::BIN:
+        // an equality has two arguments; other operators never fit
+        if (q.tag == SymbolTag::EQ) return {Need::CLASS, static_cast<uint32_t>(SymbolTag::EQ) << 1};
+        return {Need::NONE, 0};
+    case Node::APP:
+        if (q.tag == SymbolTag::UNKNOWN) return {Need::NONE, 0};
+        return {Need::CLASS, static_cast<uint32_t>(q.tag) << 1 | uint32_t(q.args.size() == q.params)};
+    case Node::NOT: return {Need::NONE, 0};
+    }
+    return {Need::NONE, 0};
+}
+
 } // namespace
 
 RuleProgram::RuleProgram(const std::string &text)
@@ -635,6 +653,18 @@ RuleProgram::RuleProgram(const std::string &text)
     p.expect(")");
     p.expect(">>");
     result_ = p.expr(1);
+    // the first level of the pattern, as `fits` reads it
+    const Node &root = *pattern_;
+    size_t first = 0;
+    if (root.kind == Node::APP && root.tag != SymbolTag::UNKNOWN) {
+        first = root.params;
+    } else if (root.kind != Node::BIN || root.tag != SymbolTag::EQ) {
+        return;
+    }
+    arity_ = root.args.size() - first;
+    for (size_t i = first; i < root.args.size(); ++i) {
+        needs_.push_back(need_of(*root.args[i]));
+    }
 }
 
 bool RuleProgram::apply(TermManager &tm, const Term *t, const Term *&out) const

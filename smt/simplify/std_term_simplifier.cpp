@@ -9,8 +9,8 @@ StdTermSimplifier::StdTermSimplifier(TermManager &tm) : tm_(tm), normalizer_(tm)
 
 StdTermSimplifier::~StdTermSimplifier()
 {
-    for (auto &entry : registry_) {
-        delete entry.second;
+    for (simpl_fun *fn : registry_) {
+        delete fn;
     }
 }
 
@@ -20,26 +20,40 @@ const Term *StdTermSimplifier::simplify(const Symbol *f, std::vector<const Term 
         return nullptr;
     }
     // The caller's vector may be the term manager's own scratch vector, which
-    // the functors overwrite when they build terms; work on a copy.
-    std::vector<const Term *> local(args);
+    // the functors overwrite when they build terms; work on a copy, kept
+    // from call to call (one per nesting depth, as the functors come back
+    // here when they build terms).
+    if (depth_ == copies_.size()) {
+        copies_.emplace_back();
+    }
+    std::vector<const Term *> &local = copies_[depth_];
+    local.assign(args.begin(), args.end());
+    struct Nesting {
+        size_t &depth;
+        explicit Nesting(size_t &d) : depth(d) { ++depth; }
+        ~Nesting() { --depth; }
+    } nesting(depth_);
     SymbolTag tag = tm_.symbol_tag(f);
     const Term *r;
-    auto it = registry_.find(static_cast<uint32_t>(tag));
-    if (it != registry_.end()) {
-        r = it->second->simplify(tm_, f, local);
+    auto i = static_cast<size_t>(tag);
+    if (i < registry_.size() && registry_[i]) {
+        r = registry_[i]->simplify(tm_, f, local);
     } else {
         r = tm_.intern_term(f, local);
     }
     // The caller sees the arguments as the functor left them (reordered).
-    args = local;
+    args.assign(local.begin(), local.end());
     return normalizer_.normalize_step(r);
 }
 
 void StdTermSimplifier::register_simplifier(SymbolTag tag, simpl_fun *fn)
 {
-    auto key = static_cast<uint32_t>(tag);
-    if (registry_.contains(key)) {
+    auto key = static_cast<size_t>(tag);
+    if (key < registry_.size() && registry_[key]) {
         throw Exception("simplification for " + to_string(tag) + " already registered");
+    }
+    if (key >= registry_.size()) {
+        registry_.resize(key + 1, nullptr);
     }
     registry_[key] = fn;
 }

@@ -3,6 +3,7 @@
 // normaliser with the generated rewrite rules.
 #pragma once
 
+#include <deque>
 #include <utility>
 #include <vector>
 
@@ -42,8 +43,11 @@ public:
 
 private:
     TermManager &tm_;
-    HashMap<uint32_t, simpl_fun *> registry_;
+    std::vector<simpl_fun *> registry_; // by tag, null where none
     TermNormalizer normalizer_;
+    // argument copies by nesting depth (a deque keeps them in place)
+    std::deque<std::vector<const Term *>> copies_;
+    size_t depth_ = 0;
 };
 
 // Fills the environment's normaliser: the ite-lifting rules (bv flag), the

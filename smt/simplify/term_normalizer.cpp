@@ -1,5 +1,8 @@
 #include "smt/simplify/term_normalizer.h"
 
+#include <algorithm>
+#include <stdexcept>
+
 namespace drev {
 
 TermNormalizer::TermNormalizer(TermManager &tm)
@@ -9,8 +12,8 @@ TermNormalizer::TermNormalizer(TermManager &tm)
 
 TermNormalizer::~TermNormalizer()
 {
-    for (auto &entry : registry_) {
-        for (norm_fun *r : entry.second) {
+    for (TagRules &entry : registry_) {
+        for (norm_fun *r : entry.rules) {
             delete r;
         }
     }
@@ -33,15 +36,80 @@ void TermNormalizer::set_logger(Logger *logger)
 
 void TermNormalizer::add_rule(norm_fun *rule)
 {
-    registry_[static_cast<uint32_t>(rule->root_tag())].push_back(rule);
+    auto tag = static_cast<size_t>(rule->root_tag());
+    if (tag >= registry_.size()) {
+        registry_.resize(tag + 1);
+    }
+    TagRules &e = registry_[tag];
+    e.rules.push_back(rule);
+    e.shaped = false;
+    e.programs.clear();
+    e.by_args.clear();
 }
 
 void TermNormalizer::add_global_rule(global_norm_fun *rule) { global_rules_.push_back(rule); }
 
 const std::vector<TermNormalizer::norm_fun *> *TermNormalizer::rules_for(SymbolTag tag) const
 {
-    auto it = registry_.find(static_cast<uint32_t>(tag));
-    return it == registry_.end() ? nullptr : &it->second;
+    auto i = static_cast<size_t>(tag);
+    return i < registry_.size() && !registry_[i].rules.empty() ? &registry_[i].rules : nullptr;
+}
+
+void TermNormalizer::read_shapes(TagRules &e)
+{
+    static const std::string language = "rewrite(";
+    e.programs.clear();
+    for (norm_fun *r : e.rules) {
+        std::string text = r->text();
+        std::unique_ptr<RuleProgram> program;
+        if (text.compare(0, language.size(), language) == 0) {
+            try {
+                program = std::make_unique<RuleProgram>(text);
+            } catch (const std::exception &) {
+                program.reset(); // not readable: the rule is always tried
+            }
+        }
+        e.programs.push_back(std::move(program));
+    }
+    e.shaped = true;
+}
+
+const std::vector<TermNormalizer::norm_fun *> *TermNormalizer::candidate_rules(const Term *t)
+{
+    auto tag = static_cast<size_t>(tm_.symbol_tag(t->get_symbol()));
+    if (tag >= registry_.size() || registry_[tag].rules.empty()) {
+        return nullptr;
+    }
+    TagRules &e = registry_[tag];
+    if (!e.shaped) {
+        read_shapes(e);
+    }
+    uint64_t n = t->get_arity();
+    uint32_t c[2] = {0, 0};
+    for (uint64_t i = 0; i < 2 && i < n; ++i) {
+        c[i] = RuleProgram::arg_class(tm_, t->get_arg(i));
+    }
+    // classes are below 2^24 (tags times two); the arity saturates
+    uint64_t key = std::min<uint64_t>(n, 0xFFFF) | uint64_t(c[0]) << 16 | uint64_t(c[1]) << 40;
+    auto it = e.by_args.find(key);
+    if (it == e.by_args.end()) {
+        std::vector<norm_fun *> fit;
+        for (size_t k = 0; k < e.rules.size(); ++k) {
+            const RuleProgram *p = e.programs[k].get();
+            bool keep = true;
+            if (p) {
+                keep = p->pattern_arity() == n;
+                for (size_t i = 0; keep && i < 2 && i < p->arg_needs().size(); ++i) {
+                    keep = p->arg_needs()[i].admits(c[i]);
+                }
+            }
+            if (keep) {
+                fit.push_back(e.rules[k]);
+            }
+        }
+        it = e.by_args.emplace(key, std::move(fit)).first;
+    }
+    return it->second.empty() ? nullptr : &it->second;
 }
 
 Logger &TermNormalizer::log(int level)
@@ -63,7 +131,7 @@ const Term *TermNormalizer::rewrite_root(const Term *t)
     if (t->get_arity() == 0) {
         return t;
     }
-    const std::vector<norm_fun *> *rules = rules_for(tm_.symbol_tag(t->get_symbol()));
+    const std::vector<norm_fun *> *rules = candidate_rules(t);
     if (!rules) {
         return t;
     }

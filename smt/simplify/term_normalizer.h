@@ -3,9 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "smt/simplify/rule_program.h"
 #include "smt/terms/term_manager.h"
 #include "smt/utils/hash_table.h"
 #include "smt/utils/logger.h"
@@ -51,15 +53,32 @@ public:
 
     // The rules registered under a tag, in registration order (null when none).
     const std::vector<norm_fun *> *rules_for(SymbolTag tag) const;
+    // The rules that can rewrite t, in registration order: those registered
+    // under its operator's tag less the rules written in the rule language
+    // whose pattern needs arguments of other classes than t's (null when
+    // none).
+    const std::vector<norm_fun *> *candidate_rules(const Term *t);
 
 private:
+    // The rules of one root tag and, by the classes of the first two
+    // arguments of a term (and its number of arguments), the rules that can
+    // rewrite it. The needs are read from the rule texts the first time a
+    // term of the tag is rewritten.
+    struct TagRules {
+        std::vector<norm_fun *> rules;
+        bool shaped = false;
+        std::vector<std::unique_ptr<RuleProgram>> programs; // null: not in the rule language
+        HashMap<uint64_t, std::vector<norm_fun *>> by_args;
+    };
+    void read_shapes(TagRules &e);
+
     // Drops the cache after a collection of the term manager freed terms.
     void check_epoch();
 
     TermManager &tm_;
     Logger *logger_;
     bool logger_owned_;
-    HashMap<uint32_t, std::vector<norm_fun *>> registry_;
+    std::vector<TagRules> registry_; // by tag
     std::vector<global_norm_fun *> global_rules_;
     TermMap cache_;
     std::vector<const Term *> stack_;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <set>
 #include <string>
 
 #include "smt/bv/eager_bv_solver.h"
@@ -346,5 +347,58 @@ TEST(EagerBVSolver, AWaitingConflictHoldsBackTheQueue)
         std::vector<TLit> second{make_tlit(other, false), make_tlit(d, true)};
         std::sort(second.begin(), second.end());
         EXPECT_EQ(s.conflict(), second) << name;
+    }
+}
+
+// Once a bit-vector term is shared with another theory, the engine branches
+// on the bits and gate variables only after every atom: those made before the
+// first shared term and those made after it are marked, and no variable that
+// stands for a term (an atom, an interface equality) is. Without a shared
+// term nothing is marked.
+TEST(EagerBVSolver, BitsAreBranchedOnLastOnceTermsAreShared)
+{
+    for (int mode : {0, 1, 2}) {
+        Rig setup(mode);
+        Env &env = setup.env;
+        TermManager &tm = env.tm;
+        DpllSolver &engine = setup.engine;
+        EagerBVSolverInterface &bv = setup.bv;
+        const Term *x = env.var("x", 4), *y = env.var("y", 4), *z = env.var("z", 4);
+        const Term *lt = tm.make_bv_ult(tm.make_bv_add(x, y), z);
+        bv.tell_atom(lt);
+        ASSERT_GT(engine.num_vars(), 12) << "mode " << mode;
+        for (int v = 0; v < engine.num_vars(); ++v) EXPECT_FALSE(engine.is_branch_last(v)) << "mode " << mode;
+
+        for (const Term *t : {x, y, z}) bv.add_interface_term(t);
+        const Term *eq = tm.make_equal(x, z);
+        bv.tell_atom(eq);
+        ASSERT_TRUE(bv.assume_theory_eq(TheoryEq(y, z)));
+        const TLit implied = bv.get_next_implied();
+        ASSERT_NE(implied, tlit_Undef) << "mode " << mode;
+        const std::set<int> term_vars = {engine.var_of_term(lt), engine.var_of_term(eq),
+                                         engine.var_of_term(tlit_atom(implied))};
+        ASSERT_EQ(term_vars.size(), 3u);
+        for (int v = 0; v < engine.num_vars(); ++v)
+            EXPECT_EQ(engine.is_branch_last(v), term_vars.count(v) == 0) << "mode " << mode << " variable " << v;
+
+        // the order changes no answer: x + y <u z with x = z and y = z
+        // needs x + x <u x, which 4-bit values allow (x = 6: 12 <u 6 fails;
+        // x = 9: 2 <u 9 holds)
+        const int e = engine.var_of_term(tlit_atom(implied));
+        ASSERT_TRUE(engine.solve({drev::dpll::mk_lit(engine.var_of_term(lt)), drev::dpll::mk_lit(engine.var_of_term(eq)),
+                                  drev::dpll::mk_lit(e, tlit_negated(implied))}))
+            << "mode " << mode;
+        const Term *vx = bv.get_model_value(x), *vy = bv.get_model_value(y), *vz = bv.get_model_value(z);
+        ASSERT_TRUE(vx && vy && vz);
+        EXPECT_EQ(vx, vz);
+        EXPECT_EQ(vy, vz);
+        auto value = [&](const Term *t) {
+            for (unsigned k = 0; k < 16; ++k)
+                if (env.num(k, 4) == t) return int(k);
+            return -1;
+        };
+        const int n = value(vx);
+        ASSERT_GE(n, 0);
+        EXPECT_LT((2 * n) % 16, n) << "mode " << mode << ": x = " << n;
     }
 }

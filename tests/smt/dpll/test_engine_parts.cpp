@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <random>
+#include <set>
 #include <sstream>
 
 #include "dpll_test_util.h"
@@ -216,6 +217,88 @@ TEST(DpllBranching, PhasesTiesAndEmptyHeap)
         // an unassigned preferred variable is taken even without decision flag
         EXPECT_EQ(s.pick_branch_literal(), mk_lit(1));
     }
+}
+
+namespace {
+struct BumpingSolver : DpllSolver {
+    using DpllSolver::bump_var;
+    using DpllSolver::DpllSolver;
+};
+} // namespace
+
+// A variable marked to be branched on last is picked only once no unmarked
+// decision variable is unassigned, whatever the activities; activity orders
+// the marked ones among themselves; the order holds again after a backtrack
+// and for a variable marked while it sits in the heap.
+TEST(DpllBranching, VariablesMarkedLastComeAfterTheOthers)
+{
+    drev::Configuration conf;
+    conf.dpll.branching_random_frequency = 0.0;
+    const struct {
+        const char *name;
+        std::vector<int> marked;  // marked last, in this order
+        std::vector<int> bumps;   // activity bumps, one per entry
+        std::vector<int> picks;   // expected decisions
+    } cases[] = {
+        {"no mark: activity, then the smaller index", {}, {3, 3, 1}, {3, 1, 0, 2, 4}},
+        {"marked with the highest activity", {3}, {3, 3, 1}, {1, 0, 2, 4, 3}},
+        {"two marked, ordered by activity", {0, 3}, {0, 3, 3}, {1, 2, 4, 3, 0}},
+        {"every variable marked", {0, 1, 2, 3, 4}, {4, 2}, {2, 4, 0, 1, 3}},
+    };
+    for (const auto &c : cases) {
+        for (bool mark_first : {true, false}) {
+            BumpingSolver s(conf.dpll);
+            for (int i = 0; i < 5; ++i) s.new_var();
+            auto mark = [&] {
+                for (int v : c.marked) s.set_branch_last(v);
+            };
+            if (mark_first) mark();
+            for (int v : c.bumps) s.bump_var(v);
+            if (!mark_first) mark();
+            for (int round = 0; round < 2; ++round) {
+                std::vector<int> picks;
+                for (Lit l = s.pick_branch_literal(); l != drev::dpll::lit_Undef; l = s.pick_branch_literal()) {
+                    picks.push_back(l >> 1);
+                    s.new_decision_level();
+                    s.enqueue(l, nullptr);
+                }
+                EXPECT_EQ(picks, c.picks) << c.name << (mark_first ? " (marked first)" : " (bumped first)")
+                                          << " round " << round;
+                s.backtrack_to_level(0);
+            }
+            for (int v = 0; v < 5; ++v) {
+                const bool marked = std::find(c.marked.begin(), c.marked.end(), v) != c.marked.end();
+                EXPECT_EQ(s.is_branch_last(v), marked) << c.name << " variable " << v;
+            }
+        }
+    }
+}
+
+// Random decisions keep the marks too: with every decision random, over 40
+// seeds, the marked variables are still decided after all the others, and
+// both groups are drawn in more than one order.
+TEST(DpllBranching, RandomDecisionsTakeMarkedVariablesLast)
+{
+    std::set<std::vector<int>> orders;
+    for (int seed = 1; seed <= 40; ++seed) {
+        drev::Configuration conf;
+        conf.random_seed = seed;
+        conf.dpll.branching_random_frequency = 1.0;
+        DpllSolver s(conf.dpll);
+        for (int i = 0; i < 8; ++i) s.new_var();
+        for (int v : {0, 2, 5, 7}) s.set_branch_last(v);
+        std::vector<int> picks;
+        for (Lit l = s.pick_branch_literal(); l != drev::dpll::lit_Undef; l = s.pick_branch_literal()) {
+            picks.push_back(l >> 1);
+            s.new_decision_level();
+            s.enqueue(l, nullptr);
+        }
+        ASSERT_EQ(picks.size(), 8u);
+        for (size_t k = 0; k < 8; ++k)
+            EXPECT_EQ(s.is_branch_last(picks[k]), k >= 4) << "seed " << seed << " decision " << k;
+        orders.insert(picks);
+    }
+    EXPECT_GT(orders.size(), 4u);
 }
 
 namespace {

@@ -4,6 +4,10 @@
 
 #include <zlib.h>
 
+#include <algorithm>
+#include <iterator>
+#include <string>
+
 #include "dpll_test_util.h"
 
 using namespace dpll_test;
@@ -82,6 +86,48 @@ TEST(DpllOracle, AgreesWithPicosatAndModelsSatisfyEveryClause)
             EXPECT_EQ(sat ? 10 : 20, expected) << p.name << " / " << v.name;
             if (sat) {
                 EXPECT_TRUE(satisfies(p.clauses, s.model())) << p.name << " / " << v.name;
+            }
+        }
+    }
+}
+
+// Variables branched on last change only the order of decisions: with every
+// other variable or every third one marked (before or after loading the
+// clauses), the answers still agree with picosat and every model satisfies
+// every clause, in the variants that rebuild or filter the order heap.
+TEST(DpllOracle, VariablesBranchedLastKeepTheAnswers)
+{
+    const char *kept[] = {"default", "preprocessor-always+luby", "ghost-filtering", "store-tlemmas+random"};
+    for (const Problem &p : corpus()) {
+        int expected = picosat_answer(p);
+        ASSERT_TRUE(expected == 10 || expected == 20) << p.name;
+        for (const Variant &v : variants) {
+            if (std::find_if(std::begin(kept), std::end(kept), [&](const char *k) { return std::string(k) == v.name; }) ==
+                std::end(kept))
+                continue;
+            for (int every : {2, 3}) {
+                for (bool before_clauses : {true, false}) {
+                    drev::Configuration conf_cfg;
+                    DpllConfig &cfg = conf_cfg.dpll;
+                    v.apply(cfg);
+                    DpllSolver s(cfg);
+                    auto mark = [&] {
+                        for (int x = 0; x < s.num_vars(); x += every) s.set_branch_last(x);
+                    };
+                    if (before_clauses) {
+                        while (s.num_vars() < p.nvars) s.new_var();
+                        mark();
+                    }
+                    load(s, p);
+                    if (!before_clauses) mark();
+                    const bool sat = s.solve_no_assumptions();
+                    const std::string where = p.name + " / " + v.name + " / every " + std::to_string(every) +
+                                              (before_clauses ? " before" : " after") + " the clauses";
+                    EXPECT_EQ(sat ? 10 : 20, expected) << where;
+                    if (sat) {
+                        EXPECT_TRUE(satisfies(p.clauses, s.model())) << where;
+                    }
+                }
             }
         }
     }

@@ -5,6 +5,7 @@
 
 #include <set>
 #include <sstream>
+#include <functional>
 #include <typeinfo>
 
 using namespace drev;
@@ -194,6 +195,106 @@ TEST(NormLog, RewritesAreLoggedInTheNormSection)
     tm.set_simplifier(nullptr);
     EXPECT_NE(out.str().find("TermNormalizer - normalizing with rewrite(bvneg(bvneg(t)), ) >> t\n"), std::string::npos)
         << out.str();
+}
+
+} // namespace
+
+namespace {
+
+// The first rule (in registration order) that rewrites t when every rule of
+// t's operator is tried, as the normaliser did before it picked the rules
+// by the classes of the arguments; t when none does.
+const Term *rewrite_trying_every_rule(TermNormalizer &n, TermManager &tm, const Term *t)
+{
+    const auto *rules = n.rules_for(tm.symbol_tag(t->get_symbol()));
+    if (!rules || t->get_arity() == 0) {
+        return t;
+    }
+    for (TermNormalizer::norm_fun *r : *rules) {
+        const Term *out = nullptr;
+        if (r->apply(tm, t, out) && out && out != t) {
+            return out;
+        }
+    }
+    return t;
+}
+
+// Terms of every operator that has rules, over arguments drawn from
+// literals, variables and one level of the operators the patterns name
+// (including the same argument twice, which the identity guards ask for):
+// the rules the dispatch picks rewrite each term exactly as trying every
+// rule does.
+TEST_F(Norm, RuleDispatchRewritesAsTryingEveryRule)
+{
+    tm.set_simplification_enabled(false);
+    TermNormalizer n(tm);
+    std::vector<TermNormalizer::norm_fun *> rules;
+    make_simplifier_rules(rules);
+    make_environment_rules(rules);
+    for (auto *r : rules) {
+        n.add_rule(r);
+    }
+    const uint64_t w = 4;
+    const Type *B = tm.make_bv_type(w);
+    const Term *x = var("x", B), *y = var("y", B), *c = var("c", Bool);
+    std::vector<const Term *> leaves = {x, y, bv(0, w), bv(1, w), bv(15, w), bv(3, w)};
+    std::vector<const Term *> args = leaves;
+    for (const Term *a : {x, bv(0, w), bv(15, w)}) {
+        for (const Term *b : {y, bv(1, w), bv(3, w)}) {
+            args.push_back(tm.make_bv_add(a, b));
+            args.push_back(tm.make_bv_mul(a, b));
+            args.push_back(tm.make_bv_or(a, b));
+            args.push_back(tm.make_bv_and(a, b));
+            args.push_back(tm.make_bv_lshr(a, b));
+            args.push_back(tm.make_term_ite(c, a, b));
+        }
+        args.push_back(tm.make_bv_neg(a));
+        args.push_back(tm.make_bv_not(a));
+        args.push_back(tm.make_bv_add(a, tm.make_bv_neg(y)));
+        args.push_back(tm.make_bv_mul(a, tm.make_bv_mul(x, y)));
+        args.push_back(tm.make_bv_concat(tm.make_bv_extract(1, 0, a), tm.make_bv_extract(3, 2, y)));
+    }
+    using Make = std::function<const Term *(const Term *, const Term *)>;
+    std::vector<std::pair<const char *, Make>> roots = {
+        {"=", [&](const Term *a, const Term *b) { return tm.make_equal(a, b); }},
+        {"bvult", [&](const Term *a, const Term *b) { return tm.make_bv_ult(a, b); }},
+        {"bvule", [&](const Term *a, const Term *b) { return tm.make_bv_ule(a, b); }},
+        {"bvslt", [&](const Term *a, const Term *b) { return tm.make_bv_slt(a, b); }},
+        {"bvadd", [&](const Term *a, const Term *b) { return tm.make_bv_add(a, b); }},
+        {"bvmul", [&](const Term *a, const Term *b) { return tm.make_bv_mul(a, b); }},
+        {"bvand", [&](const Term *a, const Term *b) { return tm.make_bv_and(a, b); }},
+        {"bvor", [&](const Term *a, const Term *b) { return tm.make_bv_or(a, b); }},
+        {"bvxor", [&](const Term *a, const Term *b) { return tm.make_bv_xor(a, b); }},
+        {"bvsub", [&](const Term *a, const Term *b) { return tm.make_bv_sub(a, b); }},
+        {"bvudiv", [&](const Term *a, const Term *b) { return tm.make_bv_udiv(a, b); }},
+        {"bvurem", [&](const Term *a, const Term *b) { return tm.make_bv_urem(a, b); }},
+        {"bvlshl", [&](const Term *a, const Term *b) { return tm.make_bv_lshl(a, b); }},
+        {"bvlshr", [&](const Term *a, const Term *b) { return tm.make_bv_lshr(a, b); }},
+        {"bvashr", [&](const Term *a, const Term *b) { return tm.make_bv_ashr(a, b); }},
+        {"extract", [&](const Term *a, const Term *) { return tm.make_bv_extract(2, 1, a); }},
+        {"extract-top", [&](const Term *a, const Term *) { return tm.make_bv_extract(3, 3, a); }},
+        {"concat", [&](const Term *a, const Term *b) { return tm.make_bv_concat(a, b); }},
+        {"neg", [&](const Term *a, const Term *) { return tm.make_bv_neg(a); }},
+        {"ite", [&](const Term *a, const Term *b) { return tm.make_term_ite(c, a, b); }},
+    };
+    int rewritten = 0;
+    for (const auto &[name, make] : roots) {
+        // every pair with a leaf or twice one argument, a seventh of the others
+        for (size_t i = 0; i < args.size(); ++i) {
+            for (size_t j = 0; j < args.size(); ++j) {
+                if (i >= leaves.size() && j >= leaves.size() && i != j && (i + j) % 7 != 0) {
+                    continue;
+                }
+                const Term *t = make(args[i], args[j]);
+                const Term *expected = rewrite_trying_every_rule(n, tm, t);
+                ASSERT_EQ(n.rewrite_root(t), expected) << name << ": " << tm.term_to_string(t);
+                rewritten += expected != t;
+            }
+        }
+    }
+    // the table reaches the rules: a dispatch that dropped rules it should
+    // try would show as a difference above
+    EXPECT_GT(rewritten, 1000);
 }
 
 } // namespace

@@ -138,13 +138,7 @@ int DpllSolver::remove_last_var()
     int v = num_vars() - 1;
     if (v < 0) return 0;
     if (prep_) prep_->remove_last_var();
-    if (heap_.contains(v)) {
-        // rebuild without v
-        std::vector<int> keep;
-        for (int x : heap_.elements())
-            if (x != v) keep.push_back(x);
-        heap_.build(keep);
-    }
+    heap_.remove(v);
     watches_.pop_back();
     watches_.pop_back();
     reason_.pop_back();

@@ -87,12 +87,6 @@ public:
         for (std::vector<int> &h : heap_)
             for (int64_t i = int64_t(h.size()) / 2 - 1; i >= 0; --i) down(h, size_t(i));
     }
-    std::vector<int> elements() const
-    {
-        std::vector<int> all = heap_[0];
-        all.insert(all.end(), heap_[1].begin(), heap_[1].end());
-        return all;
-    }
 
     // the order within one group
     bool before(int a, int b) const { return act_[a] > act_[b] || (act_[a] == act_[b] && a < b); }

@@ -244,8 +244,8 @@ void TheoryManager::assume_literal(Lit p, bool may_filter)
             conflict_solver_ = i;
             ++stats_[size_t(i)].conflicts;
         }
-        take_refusal();
     }
+    take_refusal();
 }
 
 void TheoryManager::run_checks(bool approx)
@@ -296,7 +296,8 @@ bool TheoryManager::implied_literal_conflict(TLit l)
 {
     TheorySolver *s = solvers_[implied_cursor_];
     implied_conflict_.clear();
-    if (!s->get_explanation(l, false, implied_conflict_)) {
+    // asked with force: the conflict needs the explanation now
+    if (!s->get_explanation(l, true, implied_conflict_)) {
         implied_conflict_.clear();
         return false;
     }

@@ -224,6 +224,29 @@ void drop_unowned(std::vector<std::pair<const Term *, const Term *>> &pending, c
         }
     }
 }
+
+// Moves the handed-out lemmas back to the pending ones when one of their
+// atoms is no longer told. Such a lemma was added inside the popped scope over
+// an atom made there, so the engine guarded it by that scope and dropped it
+// with the atom; its write or equality, registered from an atom outside the
+// scope, stays, and without the lemma nothing ties the read at the write's
+// index to the written element (a model after a popped check broke the write).
+template <class Owners>
+void requeue_lost(std::vector<std::pair<const Term *, const Term *>> &handed,
+                  std::vector<std::pair<const Term *, const Term *>> &pending, const Owners &owners,
+                  const HashSet<const Term *> &told, bool second_is_atom)
+{
+    drop_unowned(handed, owners);
+    for (size_t k = 0; k < handed.size();) {
+        if (!told.contains(handed[k].first) || (second_is_atom && !told.contains(handed[k].second))) {
+            pending.push_back(handed[k]);
+            handed[k] = handed.back();
+            handed.pop_back();
+        } else {
+            ++k;
+        }
+    }
+}
 } // namespace
 
 void LemmasOnDemandSolver::pop()
@@ -233,6 +256,8 @@ void LemmasOnDemandSolver::pop()
     in_conflict_ = false;
     drop_unowned(pending_write_lemmas_, write_owner_);
     drop_unowned(pending_ext_lemmas_, witness_equalities_);
+    requeue_lost(handed_write_lemmas_, pending_write_lemmas_, write_owner_, told_atoms_, false);
+    requeue_lost(handed_ext_lemmas_, pending_ext_lemmas_, witness_equalities_, told_atoms_, true);
     if (owns_euf_) euf_->pop();
 }
 
@@ -261,12 +286,14 @@ TheoryLemmaInfo LemmasOnDemandSolver::get_next_lemma(std::vector<TLit> &clause)
     };
     if (!pending_write_lemmas_.empty()) {
         const Term *e = pending_write_lemmas_.back().first;
+        if (e != tm_->get_true_term()) handed_write_lemmas_.push_back(pending_write_lemmas_.back());
         pending_write_lemmas_.pop_back();
         clause.push_back(make_tlit(e, false));
         if (visible) lg << "Generate Write Lemma: " << lit_text(clause[0]) << " ==> " << e->get_id() << " .." << endl;
         ++write_lemmas_added_;
     } else if (!pending_ext_lemmas_.empty()) {
         auto [e, q] = pending_ext_lemmas_.back();
+        handed_ext_lemmas_.push_back(pending_ext_lemmas_.back());
         pending_ext_lemmas_.pop_back();
         clause.push_back(make_tlit(e, true));
         clause.push_back(make_tlit(q, false));

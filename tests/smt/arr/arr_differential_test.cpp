@@ -1082,14 +1082,17 @@ TEST(ArrDifferential, DISABLED_InnerReadsWithoutEqualityPropagationUnderRandomDe
                      [&](const std::string &out) { return pin_every_value(script, out); });
 }
 
-// Models the campaign found broken and that are not mended yet, each reduced
-// and with the settings it fails in; every model is pinned and judged by z3.
+// Models the campaign found broken, each reduced and with the settings it
+// failed in; every model is pinned and judged by z3.
 // - Default settings (eager bit-vectors, mode 0): a5 equal to a
-//   constant array under a write; the model gives a5 an element at a witness
-//   index that contradicts the write.
+//   constant array under a write; the model gave a5 an element at a witness
+//   index that contradicted the write.
 // - Lemmas on demand, a check after a popped one, a disequality over a
-//   constant array written at an ite index.
-TEST(ArrDifferential, DISABLED_ModelsStillBroken)
+//   constant array written at an ite index: the write lemma of a8's write,
+//   added inside the popped scope over an atom made there, went with the
+//   scope while the write stayed, and the model gave a8 another element at
+//   the written index.
+TEST(ArrDifferential, ConstantArraysUnderWritesAndChecksAfterAPopHaveModels)
 {
     const std::string auflia = "(set-logic QF_AUFLIA)(declare-fun h (Int Int) Int)(declare-fun x4 () Int)"
                                "(declare-fun x5 () Int)(declare-fun x6 () Int)(declare-fun x7 () Int)"

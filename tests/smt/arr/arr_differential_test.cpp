@@ -1091,7 +1091,8 @@ TEST(ArrDifferential, DISABLED_InnerReadsWithoutEqualityPropagationUnderRandomDe
 //   constant array written at an ite index: the write lemma of a8's write,
 //   added inside the popped scope over an atom made there, went with the
 //   scope while the write stayed, and the model gave a8 another element at
-//   the written index.
+//   the written index. Two equal writes over arrays kept apart after a
+//   popped check lost their lemmas the same way.
 TEST(ArrDifferential, ConstantArraysUnderWritesAndChecksAfterAPopHaveModels)
 {
     const std::string auflia = "(set-logic QF_AUFLIA)(declare-fun h (Int Int) Int)(declare-fun x4 () Int)"
@@ -1101,6 +1102,11 @@ TEST(ArrDifferential, ConstantArraysUnderWritesAndChecksAfterAPopHaveModels)
     const std::string popped = auflia + "(assert (= a8 (store a9 (ite (>= (ite (= a8 a9) x5 2) x6) 0 2) x4)))\n";
     const std::string popped_rest =
         "(assert (distinct a9 (store ((as const (Array Int Int)) x7) (ite (= a8 (store a9 x6 x6)) 0 x4) x6)))\n";
+    const std::string two_writes =
+        "(set-logic QF_AUFLIA)(declare-fun p1 () Bool)(declare-fun x2 () Int)(declare-fun x3 () Int)"
+        "(declare-fun x5 () Int)(declare-fun a7 () (Array Int Int))(declare-fun a9 () (Array Int Int))\n"
+        "(assert (= (store a9 x5 x3) (store a7 x2 x2)))\n";
+    const std::string apart = "(assert (distinct a9 a7))\n";
     const struct {
         const char *name;
         std::string script, pinned;
@@ -1116,6 +1122,8 @@ TEST(ArrDifferential, ConstantArraysUnderWritesAndChecksAfterAPopHaveModels)
          "", {""}},
         {"a disequality over a written constant array after a pop", popped + "(push 1)(check-sat)(pop 1)\n" + popped_rest,
          popped + popped_rest, {"-o theory.arr.mode=1"}},
+        {"two equal writes, then their arrays apart after a popped check",
+         two_writes + "(push 1)(assert p1)(check-sat)(pop 1)\n" + apart, two_writes + apart, {"-o theory.arr.mode=1", "-o theory.arr.mode=1 -o theory.arr.lazy_lemmas=false"}},
     };
     for (const auto &c : cases) {
         const std::string pinned = c.pinned.empty() ? c.script : c.pinned;

@@ -1133,3 +1133,22 @@ TEST(ArrDifferential, ConstantArraysUnderWritesAndChecksAfterAPopHaveModels)
         });
     }
 }
+
+// Lemmas on demand over atoms the engine does not branch on. The refinement
+// lemma of the read a7[1] (reaching the constant array through both writes)
+// names two index equalities that were already interface equalities, made
+// without a decision on them: the engine called the assignment complete with both
+// open, the lemma unsatisfied, and the check made the same lemma again
+// without end. Each run must answer within the helper's 20 seconds; every
+// model is pinned and judged by z3.
+TEST(ArrDifferential, LemmasOverUndecidedInterfaceEqualitiesEnd)
+{
+    const std::string script =
+        "(set-logic QF_AUFLIA)(declare-fun f (Int) Int)(declare-fun x3 () Int)(declare-fun x4 () Int)"
+        "(declare-fun x5 () Int)(declare-fun a7 () (Array Int Int))\n"
+        "(assert (= (store (store a7 (f 1) x3) x4 x4) (store ((as const (Array Int Int)) x3) (f x3) 3)))\n"
+        "(assert (>= (ite (>= x3 (select a7 1)) 3 x4) x5))\n";
+    check_sat_models("a read reaching a constant array through two writes", script,
+                     {"-o theory.arr.mode=1", "-o theory.arr.mode=1 -o theory.arr.lazy_lemmas=false"},
+                     [&](const std::string &out) { return pin_every_value(script, out); });
+}

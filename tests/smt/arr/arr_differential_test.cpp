@@ -1152,3 +1152,22 @@ TEST(ArrDifferential, LemmasOverUndecidedInterfaceEqualitiesEnd)
                      {"-o theory.arr.mode=1", "-o theory.arr.mode=1 -o theory.arr.lazy_lemmas=false"},
                      [&](const std::string &out) { return pin_every_value(script, out); });
 }
+
+// Lemmas on demand where the model names an index by another member of its
+// class: the write index x3 - x4 was valued by a sum it equals rather than a
+// number, so a read at an index of the same value passed the write, and the
+// lemma made of that path held in the engine while the check found it
+// violated again, without end. Each run must answer within the helper's 20
+// seconds; every model is pinned and judged by z3.
+TEST(ArrDifferential, WriteIndicesValuedByOtherTermsEnd)
+{
+    const std::string script =
+        "(set-logic QF_AUFLIA)(declare-fun x3 () Int)(declare-fun x4 () Int)(declare-fun x5 () Int)"
+        "(declare-fun a6 () (Array Int Int))(declare-fun a7 () (Array Int Int))\n"
+        "(assert (= (store a7 (- x3 x4) x5)"
+        " (store ((as const (Array Int Int)) x3) (+ (ite (distinct x3 0) 3 x5) x5) (select a6 0))))\n";
+    check_sat_models("a write equal to a written constant array", script,
+                     {"-o theory.arr.mode=1", "-o theory.arr.mode=1 -o theory.arr.lazy_lemmas=false"},
+                     [&](const std::string &out) { return pin_every_value(script, out); });
+}
+

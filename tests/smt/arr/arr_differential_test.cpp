@@ -1171,3 +1171,18 @@ TEST(ArrDifferential, WriteIndicesValuedByOtherTermsEnd)
                      [&](const std::string &out) { return pin_every_value(script, out); });
 }
 
+// Found by a campaign over lemmas on demand, not mended yet: an array of
+// arrays equal to a write, its constant array over an inner read. The model
+// gives a7 the default value, so a7[x3] is not the constant array the write
+// puts at x2 (the read under the constant array starts no propagation).
+// The model is pinned and judged by z3.
+TEST(ArrDifferential, DISABLED_ConstantArraysOverInnerReadsHaveModels)
+{
+    const std::string script =
+        "(set-logic QF_AUFLIA)(declare-fun x1 () Int)(declare-fun x2 () Int)(declare-fun x3 () Int)"
+        "(declare-fun a6 () (Array Int (Array Int Int)))(declare-fun a7 () (Array Int (Array Int Int)))\n"
+        "(assert (= ((as const (Array Int (Array Int Int))) (select a7 x3))"
+        " (store a6 x2 ((as const (Array Int Int)) x1))))\n";
+    check_sat_models("a constant array over an inner read equal to a write", script, {"-o theory.arr.mode=1"},
+                     [&](const std::string &out) { return pin_every_value(script, out); });
+}

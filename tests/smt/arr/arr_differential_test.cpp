@@ -1134,41 +1134,35 @@ TEST(ArrDifferential, ConstantArraysUnderWritesAndChecksAfterAPopHaveModels)
     }
 }
 
-// Lemmas on demand over atoms the engine does not branch on. The refinement
-// lemma of the read a7[1] (reaching the constant array through both writes)
-// names two index equalities that were already interface equalities, made
-// without a decision on them: the engine called the assignment complete with both
-// open, the lemma unsatisfied, and the check made the same lemma again
-// without end. Each run must answer within the helper's 20 seconds; every
-// model is pinned and judged by z3.
-TEST(ArrDifferential, LemmasOverUndecidedInterfaceEqualitiesEnd)
+// Lemmas on demand that repeated one lemma without end; each run must answer
+// within the helper's 20 seconds, every model is pinned and judged by z3.
+// - The refinement lemma of the read a7[1] (reaching the constant array
+//   through both writes) names two index equalities that were already
+//   interface equalities, made without a decision on them: the engine called
+//   the assignment complete with both open and the lemma unsatisfied.
+// - The model named the write index x3 - x4 by a sum of its class rather than
+//   a number, so a read at an index of the same value passed the write, and
+//   the lemma made of that path held in the engine while the check found it
+//   violated again.
+TEST(ArrDifferential, LemmasOnDemandChecksEnd)
 {
-    const std::string script =
-        "(set-logic QF_AUFLIA)(declare-fun f (Int) Int)(declare-fun x3 () Int)(declare-fun x4 () Int)"
-        "(declare-fun x5 () Int)(declare-fun a7 () (Array Int Int))\n"
-        "(assert (= (store (store a7 (f 1) x3) x4 x4) (store ((as const (Array Int Int)) x3) (f x3) 3)))\n"
-        "(assert (>= (ite (>= x3 (select a7 1)) 3 x4) x5))\n";
-    check_sat_models("a read reaching a constant array through two writes", script,
-                     {"-o theory.arr.mode=1", "-o theory.arr.mode=1 -o theory.arr.lazy_lemmas=false"},
-                     [&](const std::string &out) { return pin_every_value(script, out); });
-}
-
-// Lemmas on demand where the model names an index by another member of its
-// class: the write index x3 - x4 was valued by a sum it equals rather than a
-// number, so a read at an index of the same value passed the write, and the
-// lemma made of that path held in the engine while the check found it
-// violated again, without end. Each run must answer within the helper's 20
-// seconds; every model is pinned and judged by z3.
-TEST(ArrDifferential, WriteIndicesValuedByOtherTermsEnd)
-{
-    const std::string script =
-        "(set-logic QF_AUFLIA)(declare-fun x3 () Int)(declare-fun x4 () Int)(declare-fun x5 () Int)"
-        "(declare-fun a6 () (Array Int Int))(declare-fun a7 () (Array Int Int))\n"
-        "(assert (= (store a7 (- x3 x4) x5)"
-        " (store ((as const (Array Int Int)) x3) (+ (ite (distinct x3 0) 3 x5) x5) (select a6 0))))\n";
-    check_sat_models("a write equal to a written constant array", script,
-                     {"-o theory.arr.mode=1", "-o theory.arr.mode=1 -o theory.arr.lazy_lemmas=false"},
-                     [&](const std::string &out) { return pin_every_value(script, out); });
+    const std::string decl = "(set-logic QF_AUFLIA)(declare-fun f (Int) Int)(declare-fun x3 () Int)"
+                             "(declare-fun x4 () Int)(declare-fun x5 () Int)(declare-fun a6 () (Array Int Int))"
+                             "(declare-fun a7 () (Array Int Int))\n";
+    const struct {
+        const char *name;
+        std::string script;
+    } cases[] = {
+        {"a read reaching a constant array through two writes",
+         decl + "(assert (= (store (store a7 (f 1) x3) x4 x4) (store ((as const (Array Int Int)) x3) (f x3) 3)))\n"
+                "(assert (>= (ite (>= x3 (select a7 1)) 3 x4) x5))\n"},
+        {"a write equal to a written constant array",
+         decl + "(assert (= (store a7 (- x3 x4) x5)"
+                " (store ((as const (Array Int Int)) x3) (+ (ite (distinct x3 0) 3 x5) x5) (select a6 0))))\n"},
+    };
+    for (const auto &c : cases)
+        check_sat_models(c.name, c.script, {"-o theory.arr.mode=1", "-o theory.arr.mode=1 -o theory.arr.lazy_lemmas=false"},
+                         [&](const std::string &out) { return pin_every_value(c.script, out); });
 }
 
 // Found by a campaign over lemmas on demand, not mended yet: an array of

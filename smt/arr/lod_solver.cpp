@@ -88,8 +88,13 @@ bool LemmasOnDemandSolver::register_term(const Term *t, const Term *atom)
         witness_equalities_[t] = k;
         const Term *ra = tm_->make_array_read(t->get_arg(0), k), *rb = tm_->make_array_read(t->get_arg(1), k);
         const Term *e = tm_->make_equal(rb, ra);
-        witness_reads_[rb] = t;
-        witness_reads_[ra] = t;
+        // Only a read at the witness index is a witness read: the term
+        // manager folds a read of a constant array to its element, a term
+        // with reads of its own (K(a7[x3]) read at the witness is a7[x3]),
+        // and the check skips witness reads of equalities that hold, so that
+        // read never reached a7 and the model left a7 at its default.
+        for (const Term *r : {rb, ra})
+            if (tm_->is_array_read(r->get_symbol()) && r->get_arg(1) == k) witness_reads_[r] = t;
         pending_ext_lemmas_.push_back({e, t});
         if (mc_) mc_->add_shared_term(k);
         return true;
@@ -146,8 +151,8 @@ void LemmasOnDemandSolver::unregister_term(const Term *t, const Term *atom)
         if (found == witness_equalities_.end()) return;
         const Term *k = found->second;
         witness_equalities_.erase(t);
-        witness_reads_.erase(tm_->make_array_read(t->get_arg(0), k));
-        witness_reads_.erase(tm_->make_array_read(t->get_arg(1), k));
+        for (const Term *r : {tm_->make_array_read(t->get_arg(0), k), tm_->make_array_read(t->get_arg(1), k)})
+            if (auto w = witness_reads_.find(r); w != witness_reads_.end() && w->second == t) witness_reads_.erase(w);
     } else if (tm_->is_array_write(s)) {
         auto it = write_owner_.find(t);
         if (it == write_owner_.end() || it->second != atom) return;

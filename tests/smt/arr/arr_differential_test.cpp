@@ -1165,12 +1165,13 @@ TEST(ArrDifferential, LemmasOnDemandChecksEnd)
                          [&](const std::string &out) { return pin_every_value(c.script, out); });
 }
 
-// Found by a campaign over lemmas on demand, not mended yet: an array of
-// arrays equal to a write, its constant array over an inner read. The model
-// gives a7 the default value, so a7[x3] is not the constant array the write
-// puts at x2 (the read under the constant array starts no propagation).
-// The model is pinned and judged by z3.
-TEST(ArrDifferential, DISABLED_ConstantArraysOverInnerReadsHaveModels)
+// Found by a campaign over lemmas on demand: an array of arrays equal to a
+// write, its constant array over an inner read. The read of K(a7[x3]) at the
+// witness index folds to a7[x3], which was then taken for a witness read and
+// skipped while the equality held: the model gave a7 its default value, so
+// a7[x3] was not the constant array the write puts at x2. The model is
+// pinned and judged by z3.
+TEST(ArrDifferential, ConstantArraysOverInnerReadsHaveModels)
 {
     const std::string script =
         "(set-logic QF_AUFLIA)(declare-fun x1 () Int)(declare-fun x2 () Int)(declare-fun x3 () Int)"

@@ -413,6 +413,13 @@ int TheoryManager::get_next_lemma(std::vector<Lit> &out, bool &flag_a, bool &fla
             if (generating_) interface_eq_vars_.insert(v);
             if (g >= 0) dpll_->link_decision_var(v, g);
             if ((info.flags & 32) && config_.owner->model_generation) dpll_->set_var_flag(v, true);
+        } else if (g < 0 && !dpll_->is_decision_var(v)) {
+            // An interface equality made earlier without a decision on it.
+            // The engine calls an assignment complete while such variables
+            // are open, so a lemma with two of them stays unsatisfied: the
+            // solver that made it finds it violated again at every complete
+            // check and never gets past it.
+            dpll_->set_decision_var(v, true);
         }
         generating_ = false;
         out.push_back(dpll::mk_lit(v, tlit_negated(l)));

@@ -143,6 +143,13 @@ bool Solver::collect_disequalities(std::vector<ExtCandidate> &out, TermPairSet &
             bool take;
             const bool ext_arg = config_->enable_ext_arg, foreign = config_->enable_foreign;
             if (!ext_arg && !foreign) {
+                // Every pair of classes: each lemma brings a fresh index
+                // whose reads go down every store chain, so the lemmas grow
+                // with the square of the array classes, and with arrays of
+                // arrays the fresh reads are arrays that pair up in turn.
+                // The pairs of registered arrays are finite, so the search
+                // ends, but it can take long where the filter would have
+                // taken a handful of pairs.
                 take = true;
             } else if (!foreign) {
                 take = ext_arg_holds(r1, r2);

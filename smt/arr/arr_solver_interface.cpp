@@ -160,7 +160,9 @@ bool ArrSolverInterface::check(bool partial)
     if (config_->enable_wr_lemmas) found = array_solver_->collect_write_lemmas(writes);
     if (!(lazy && found)) found |= array_solver_->collect_const_lemmas(consts);
     if (!(lazy && found) && config_->enable_row_lemmas) found |= array_solver_->collect_row_lemmas(rows);
-    if (!(lazy && found) && config_->enable_ext_lemmas && !partial) found |= array_solver_->collect_ext_lemmas(exts);
+    if (!(lazy && found) && config_->enable_ext_lemmas && !partial)
+        found |= array_solver_->collect_ext_lemmas(
+            exts, [this](const arr::ExtCandidate &c) { return only_positive(c.diseq_atoms); });
     if (found)
         log(atom_log_level(), "ARR") << "gen(" << writes.size() << "/" << rows.size() << "/" << exts.size() << "/"
                                      << consts.size() << ")" << endl;

@@ -888,6 +888,39 @@ TEST(ArrDifferential, ArrayApartFromASelectedConstantHasAModel)
                      [&](const std::string &out) { return pin_model("AUFLIA", script, out); });
 }
 
+// Extensionality pairs of arrays that no write links wait for a pass that
+// finds nothing among linked arrays. A disequality of writes that occurs only
+// positively is such a find, but makes no lemma when no model is wanted: the
+// check ended there and two arrays equal at both indices of a one-bit index
+// sort, yet apart (under a function, or by a disequality), were answered sat.
+// Without model generation (with it, polarity drops no lemma).
+TEST(ArrDifferential, PairsOfUnlinkedArraysAfterRefusedCandidates)
+{
+    const std::string decls = "(set-logic QF_AUFBV)(declare-fun g ((Array (_ BitVec 1) (_ BitVec 8))) (_ BitVec 8))"
+                              "(declare-fun a () (Array (_ BitVec 1) (_ BitVec 8)))"
+                              "(declare-fun b () (Array (_ BitVec 1) (_ BitVec 8)))"
+                              "(declare-fun c () (Array (_ BitVec 1) (_ BitVec 8)))(declare-fun p () Bool)"
+                              "(assert (= (select a #b0) (select b #b0)))"
+                              "(assert (or (= c (store c #b0 #x05)) p))(assert (or (= c (store c #b1 #x07)) (not p)))";
+    const std::vector<const char *> settings = {"",
+                                                "-o dpll.branching_initial_phase=0",
+                                                "-o theory.arr.enable_ext_arg=false",
+                                                "-o theory.arr.enable_witness=true -o theory.arr.enable_foreign=true",
+                                                "-o theory.arr.max_ext_lemmas=1",
+                                                "-o theory.arr.lazy_lemmas=false",
+                                                "-o theory.bv.eager=false"};
+    const ReducedCase cases[] = {
+        {"arrays under a function apart, equal at both indices",
+         decls + "(assert (= (select a #b1) (select b #b1)))(assert (distinct (g a) (g b)))(check-sat)\n", settings},
+        {"arrays apart, equal at both indices",
+         decls + "(assert (= (select a #b1) (select b #b1)))(assert (not (= a b)))(check-sat)\n", settings},
+        {"arrays under a function apart, free at one index",
+         decls + "(assert (distinct (g a) (g b)))(check-sat)(assert (= (select a #b1) (select b #b1)))(check-sat)\n",
+         settings},
+    };
+    check_reduced(cases, std::size(cases), {"unsat\n", "unsat\n", "sat\nunsat\n"});
+}
+
 // Arrays whose elements have one bit: building the model gave a value the
 // counter of concrete values had passed the sort's size with, "the number 2
 // doesn't fit in 1 bits", instead of a model. Every value of the model (bit

@@ -6,7 +6,6 @@
 namespace drev::euf {
 
 namespace {
-constexpr size_t node_chunk = 9362;
 constexpr size_t diseq_chunk = 43690;
 
 ENode *&use_link(ENode *n, bool cell_class) { return cell_class ? n->next_use2 : n->next_use1; }
@@ -77,7 +76,6 @@ ENode *Solver::get_leaf(const Term *t, bool create)
     n->kind = ENodeKind::Leaf;
     n->size = 1;
     n->root = n->next = n->partner = n;
-    n->key = key;
     ++stats_.nodes_created;
     leaves_[key] = n;
     push_undo(LEAF, 0, 0, 0, reinterpret_cast<uintptr_t>(t));
@@ -364,6 +362,7 @@ bool Solver::merge(ENode *x, ENode *y, const Term *reason)
             }
         }
         b->nuses += a->nuses;
+        b->nwatch += a->nwatch;
         push_undo(MERGE, reinterpret_cast<uintptr_t>(b), reinterpret_cast<uintptr_t>(a),
                   reinterpret_cast<uintptr_t>(l));
         if (consistent_ && watch_eq_atoms_ && implied_mode_ >= 1) eq_atoms_after_union(b, a, a_ring);

@@ -47,21 +47,23 @@ public:
 
 enum class ENodeKind : uint8_t { Term = 0, Leaf = 1, Cell = 2 };
 
+// The small fields come first so that none of them leaves padding behind.
 struct ENode {
     uint32_t sig;
     uint32_t id;
-    ENodeKind kind;
     uint32_t size;  // on a root: members of the class
+    uint32_t nuses; // on a root: number of uses
+    uint32_t nwatch; // on a root: equality-atom watches of the members
+    uint32_t stamp;  // on a root: scratch mark of a set of classes (Solver::stamp_apart)
+    ENodeKind kind;
+    bool mark;
     ENode *root;
     ENode *next;    // member ring
     ENode *partner; // itself when registered in the congruence table
     ENode *uses;    // on a root: entry of the use ring
-    uint32_t nuses; // on a root: number of uses
-    bool mark;
     ENode *c1, *c2;
     ENode *next_use1, *next_use2;
     const Term *term; // term nodes
-    int64_t key;      // leaves
     ENode *parent;    // proof forest (term nodes)
     uint64_t ppos;    // undo-stack position of the forest edge to the parent
     DiseqRecord *diseq;
@@ -228,6 +230,9 @@ private:
         return id < eq_watches_.size() && !eq_watches_[id].empty() ? &eq_watches_[id] : nullptr;
     }
     bool roots_disequal(ENode *c, ENode *d) const;
+    // Stamps the roots of the classes that the records from `first` to
+    // `last` (ring order, both included) hold apart; returns the stamp.
+    uint32_t stamp_apart(DiseqRecord *first, DiseqRecord *last);
     void imply_eq_atom(ENode *atom, bool value, uint64_t stamp);
     void eq_atoms_after_union(ENode *b, ENode *a, DiseqRecord *a_ring);
     void eq_atoms_after_disequality(ENode *r, ENode *s);
@@ -283,6 +288,7 @@ private:
     EqProof *hyp_of(const TermPair &p);
     ENode *false_neighbour(ENode *n, ENode *m);
 
+    static constexpr size_t node_chunk = 9362;
     TermManager *tm_;
     Logger *logger_ = nullptr;
     EqPropagator *propagator_ = nullptr;
@@ -343,6 +349,7 @@ private:
     // by term id: the equality atoms over non-Boolean terms that have the
     // term as a side, in creation order (undo removes them from the back)
     std::vector<std::vector<EqWatch>> eq_watches_;
+    uint32_t last_stamp_ = 0;
     std::vector<Chain> chains_;
     Stats stats_;
 };

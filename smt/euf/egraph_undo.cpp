@@ -63,6 +63,7 @@ void Solver::push_level()
 void Solver::undo_merge(ENode *b, ENode *a, ENode *l)
 {
     b->nuses -= a->nuses;
+    b->nwatch -= a->nwatch;
     if (a->uses) {
         if (b->uses == a->uses) {
             b->uses = nullptr;

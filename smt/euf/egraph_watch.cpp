@@ -20,6 +20,8 @@ void Solver::watch_eq_atom(ENode *n)
     if (eq_watches_.size() < need) eq_watches_.resize(need);
     eq_watches_[x->term->get_id()].push_back({n, y});
     eq_watches_[y->term->get_id()].push_back({n, x});
+    ++x->root->nwatch;
+    ++y->root->nwatch;
     // an atom told when its sides are already decided
     if (consistent_ && implied_mode_ >= 1) {
         if (x->root == y->root)
@@ -37,8 +39,11 @@ void Solver::unwatch_eq_atom(ENode *n)
     if (t->get_arity() != 2 || !tm_->is_equality(t->get_symbol())) return;
     for (uint64_t i = 0; i < 2; ++i) {
         uint64_t id = t->get_arg(i)->get_id();
-        if (id < eq_watches_.size() && !eq_watches_[id].empty() && eq_watches_[id].back().atom == n)
+        if (id < eq_watches_.size() && !eq_watches_[id].empty() && eq_watches_[id].back().atom == n) {
             eq_watches_[id].pop_back();
+            // the merges made since the watch was added are undone already
+            --term_nodes_[id]->root->nwatch;
+        }
     }
 }
 
@@ -64,22 +69,52 @@ void Solver::imply_eq_atom(ENode *atom, bool value, uint64_t stamp)
     (value ? implied_true_ : implied_false_).push_back({atom->term, stamp, true});
 }
 
+// Stamps the roots that the records from `first` to `last` point into.
+// Stamps are never reused before every node is cleared, so a root carries the
+// current stamp only when it was reached by this walk.
+uint32_t Solver::stamp_apart(DiseqRecord *first, DiseqRecord *last)
+{
+    if (++last_stamp_ == 0) {
+        for (ENode *chunk : chunks_)
+            for (size_t i = 0; i < node_chunk; ++i) chunk[i].stamp = 0;
+        last_stamp_ = 1;
+    }
+    for (DiseqRecord *r = first;; r = r->next) {
+        r->other->root->stamp = last_stamp_;
+        if (r == last) break;
+    }
+    return last_stamp_;
+}
+
 // After a absorbed into b. The atoms with a side among a's former members
 // are checked against the whole new class: equal sides, or a side in a
 // class disequal to it. What a's disequalities newly separate from b's
-// former members is found from the smaller of the two sides of each.
+// former members is found from the side with fewer watches of each, or, when
+// that adds up to more, by one walk of b's former members against stamps.
 void Solver::eq_atoms_after_union(ENode *b, ENode *a, DiseqRecord *a_ring)
 {
     uint64_t stamp = undo_.size();
     bool negative = implied_mode_ >= 2;
+    // Whether o's class is disequal to b's: the lockstep walk of the two
+    // rings serves a few questions; many questions stamp b's ring once, as
+    // each walk may cost the length of the rings (a `distinct` over n terms
+    // gives each of them n - 1 records).
+    uint32_t apart = 0;
+    unsigned walks = 0;
+    auto disequal_to_b = [&](ENode *o) {
+        if (!b->diseq || !o->diseq) return false;
+        if (apart == 0 && ++walks <= 4) return roots_disequal(b, o);
+        if (apart == 0) apart = stamp_apart(b->diseq->next, b->diseq);
+        return o->stamp == apart;
+    };
     // after the splice a's former members run from b->next to a
-    for (ENode *m = b->next;; m = m->next) {
+    for (ENode *m = b->next; a->nwatch != 0; m = m->next) { // no watch, no atom
         if (const std::vector<EqWatch> *ws = watches_of(m)) {
             for (const EqWatch &w : *ws) {
                 ENode *o = w.other->root;
                 if (o == b)
                     imply_eq_atom(w.atom, true, stamp);
-                else if (negative && roots_disequal(b, o))
+                else if (negative && disequal_to_b(o))
                     imply_eq_atom(w.atom, false, stamp);
             }
         }
@@ -88,11 +123,32 @@ void Solver::eq_atoms_after_union(ENode *b, ENode *a, DiseqRecord *a_ring)
     if (!negative || !a_ring) return;
     // b's former members run from a->next to b; a's records from the
     // record after b's entry to a's entry
-    uint32_t b_old = b->size - a->size;
-    for (DiseqRecord *r = b->diseq->next;; r = r->next) {
+    uint32_t b_watches = b->nwatch - a->nwatch;
+    if (b_watches == 0) return;
+    // a walk costs the members and their watches
+    uint64_t b_cost = uint64_t(b->size - a->size) + b_watches;
+    DiseqRecord *a_first = b->diseq->next;
+    uint64_t per_class = 0;
+    for (DiseqRecord *r = a_first;; r = r->next) {
         ENode *c = r->other->root;
-        if (c != b) {
-            if (b_old < c->size)
+        if (c != b && c->nwatch != 0) per_class += std::min(b_cost, uint64_t(c->size) + c->nwatch);
+        if (r == a_ring || per_class > b_cost) break;
+    }
+    if (per_class > b_cost) {
+        uint32_t s = stamp_apart(a_first, a_ring);
+        b->stamp = 0;
+        for (ENode *m = a->next;; m = m->next) {
+            if (const std::vector<EqWatch> *ws = watches_of(m))
+                for (const EqWatch &w : *ws)
+                    if (w.other->root->stamp == s) imply_eq_atom(w.atom, false, stamp);
+            if (m == b) break;
+        }
+        return;
+    }
+    for (DiseqRecord *r = a_first;; r = r->next) {
+        ENode *c = r->other->root;
+        if (c != b && c->nwatch != 0) {
+            if (b_cost <= uint64_t(c->size) + c->nwatch)
                 imply_false_towards(a->next, b->next, c, stamp);
             else
                 imply_false_towards(c->next, c->next, b, stamp);

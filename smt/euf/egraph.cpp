@@ -21,9 +21,10 @@ Solver::Solver(TermManager *tm) : tm_(tm)
     false_node();
 }
 
+// Undoing the whole stack would only give the nodes back to the free list
+// before the chunks go; the hypotheses are the one thing held outside.
 Solver::~Solver()
 {
-    reset();
     for (auto &kv : hyp_cache_) proof::Proof::release(kv.second);
     for (ENode *c : chunks_) delete[] c;
     for (DiseqRecord *c : diseq_chunks_) delete[] c;

@@ -21,6 +21,7 @@
 #include "smt/euf/eq_proof.h"
 #include "smt/euf/sig_table.h"
 #include "smt/terms/term_manager.h"
+#include "smt/utils/hash_table.h"
 
 namespace drev {
 class Logger;
@@ -237,6 +238,11 @@ private:
     void eq_atoms_after_union(ENode *b, ENode *a, DiseqRecord *a_ring);
     void eq_atoms_after_disequality(ENode *r, ENode *s);
     void imply_false_towards(ENode *first, ENode *end, ENode *target, uint64_t stamp);
+    void imply_false_between(ENode *first, ENode *end, ENode *target, uint64_t stamp);
+    static uint64_t pair_key(const ENode *x, const ENode *y)
+    {
+        return x->id < y->id ? key2(x->id, y->id) : key2(y->id, x->id);
+    }
     const Term *disequality_before(ENode *d, ENode *c, uint64_t cutoff, ENode *&o, ENode *&t);
     void push_undo(UndoKind k, uintptr_t w1 = 0, uintptr_t w2 = 0, uintptr_t w3 = 0, uintptr_t w4 = 0)
     {
@@ -307,7 +313,9 @@ private:
     // (child id, child id) to the node: hash-consing of terms and cells
     SigTable node_table_;
     std::unordered_map<TermPair, EqHyp *, PairHash> hyp_cache_;
-    std::unordered_map<TermPair, const Term *, PairHash> asserted_;
+    // asserted equalities by their sides; pooled entries, as the search
+    // asserts and undoes them all the time
+    HashTable<TermPair, const Term *, IdPairHash, IdPairEqual> asserted_;
     std::unordered_map<int64_t, ENode *> leaves_;
     ChunkedStack<Undo> undo_;
     bool consistent_ = true;
@@ -349,6 +357,9 @@ private:
     // by term id: the equality atoms over non-Boolean terms that have the
     // term as a side, in creation order (undo removes them from the back)
     std::vector<std::vector<EqWatch>> eq_watches_;
+    // (side, side) to the watched atom over exactly these two nodes; &nil_
+    // once two atoms share their sides (their watch lists hold them apart)
+    SigTable eq_pairs_;
     uint32_t last_stamp_ = 0;
     std::vector<Chain> chains_;
     Stats stats_;

@@ -407,7 +407,9 @@ EqProof *Solver::explain_since(const Term *atom, bool negated, uint64_t cutoff, 
     }
     if (negated && n != false_node() && path_older_than(n, false_node(), cutoff)) {
         ENode *f = false_neighbour(n, nullptr);
-        const Term *r = asserted_.at(ordered(f->term, false_node()->term));
+        auto it = asserted_.find(ordered(f->term, false_node()->term));
+        if (it == asserted_.end()) throw error("e-graph: no assertion joins an atom to false");
+        const Term *r = it->second;
         explain_nodes(n, f);
         first_negated = true;
         out.push_back(r);

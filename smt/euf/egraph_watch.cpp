@@ -7,6 +7,8 @@
 // the union already touches.
 #include "smt/euf/egraph.h"
 
+#include <algorithm>
+
 namespace drev::euf {
 
 void Solver::watch_eq_atom(ENode *n)
@@ -22,6 +24,8 @@ void Solver::watch_eq_atom(ENode *n)
     eq_watches_[y->term->get_id()].push_back({n, x});
     ++x->root->nwatch;
     ++y->root->nwatch;
+    uint64_t k = pair_key(x, y);
+    eq_pairs_.set(k, eq_pairs_.find(k) ? &nil_ : n);
     // an atom told when its sides are already decided
     if (consistent_ && implied_mode_ >= 1) {
         if (x->root == y->root)
@@ -37,6 +41,11 @@ void Solver::unwatch_eq_atom(ENode *n)
 {
     const Term *t = n->term;
     if (t->get_arity() != 2 || !tm_->is_equality(t->get_symbol())) return;
+    if (t->get_arg(0)->get_id() < term_nodes_.size() && t->get_arg(1)->get_id() < term_nodes_.size()) {
+        const ENode *x = term_nodes_[t->get_arg(0)->get_id()], *y = term_nodes_[t->get_arg(1)->get_id()];
+        // a shared entry stays: it only sends the lookups to the watch lists
+        if (x && y) eq_pairs_.erase(pair_key(x, y), n);
+    }
     for (uint64_t i = 0; i < 2; ++i) {
         uint64_t id = t->get_arg(i)->get_id();
         if (id < eq_watches_.size() && !eq_watches_[id].empty() && eq_watches_[id].back().atom == n) {
@@ -127,11 +136,15 @@ void Solver::eq_atoms_after_union(ENode *b, ENode *a, DiseqRecord *a_ring)
     if (b_watches == 0) return;
     // a walk costs the members and their watches
     uint64_t b_cost = uint64_t(b->size - a->size) + b_watches;
+
     DiseqRecord *a_first = b->diseq->next;
     uint64_t per_class = 0;
+    uint64_t b_old = b->size - a->size;
+    auto pair_cost = [b_old](const ENode *c) { return b_old * c->size; };
+    auto walk_cost = [](const ENode *c) { return uint64_t(c->size) + c->nwatch; };
     for (DiseqRecord *r = a_first;; r = r->next) {
         ENode *c = r->other->root;
-        if (c != b && c->nwatch != 0) per_class += std::min(b_cost, uint64_t(c->size) + c->nwatch);
+        if (c != b && c->nwatch != 0) per_class += std::min({b_cost, walk_cost(c), pair_cost(c)});
         if (r == a_ring || per_class > b_cost) break;
     }
     if (per_class > b_cost) {
@@ -148,7 +161,9 @@ void Solver::eq_atoms_after_union(ENode *b, ENode *a, DiseqRecord *a_ring)
     for (DiseqRecord *r = a_first;; r = r->next) {
         ENode *c = r->other->root;
         if (c != b && c->nwatch != 0) {
-            if (b_cost <= uint64_t(c->size) + c->nwatch)
+            if (pair_cost(c) <= std::min(b_cost, walk_cost(c)))
+                imply_false_between(a->next, b->next, c, stamp);
+            else if (b_cost <= walk_cost(c))
                 imply_false_towards(a->next, b->next, c, stamp);
             else
                 imply_false_towards(c->next, c->next, b, stamp);
@@ -161,8 +176,14 @@ void Solver::eq_atoms_after_union(ENode *b, ENode *a, DiseqRecord *a_ring)
 // the two classes, found from the smaller one.
 void Solver::eq_atoms_after_disequality(ENode *r, ENode *s)
 {
-    if (s->size < r->size) std::swap(r, s);
-    imply_false_towards(r, r, s, undo_.size());
+    if (r->nwatch == 0 || s->nwatch == 0) return;
+    uint64_t rc = uint64_t(r->size) + r->nwatch, sc = uint64_t(s->size) + s->nwatch;
+    if (uint64_t(r->size) * s->size <= std::min(rc, sc))
+        imply_false_between(r, r, s, undo_.size());
+    else if (rc <= sc)
+        imply_false_towards(r, r, s, undo_.size());
+    else
+        imply_false_towards(s, s, r, undo_.size());
 }
 
 // The atoms of the members from `first` up to the one before `end` (the
@@ -177,6 +198,29 @@ void Solver::imply_false_towards(ENode *first, ENode *end, ENode *target, uint64
                 if (w.other->root == target) imply_eq_atom(w.atom, false, stamp);
         m = m->next;
     } while (m != end);
+}
+
+// The same atoms as imply_false_towards, looked up pair by pair: members
+// from `first` up to the one before `end` (the whole ring when they are the
+// same node) against every member of target's class.
+void Solver::imply_false_between(ENode *first, ENode *end, ENode *target, uint64_t stamp)
+{
+    ENode *x = first;
+    do {
+        for (ENode *y = target;;) {
+            if (ENode *n = eq_pairs_.find(pair_key(x, y))) {
+                if (n != &nil_) {
+                    imply_eq_atom(n, false, stamp);
+                } else if (const std::vector<EqWatch> *ws = watches_of(x)) {
+                    for (const EqWatch &w : *ws)
+                        if (w.other == y) imply_eq_atom(w.atom, false, stamp);
+                }
+            }
+            y = y->next;
+            if (y == target) break;
+        }
+        x = x->next;
+    } while (x != end);
 }
 
 } // namespace drev::euf

@@ -56,6 +56,7 @@ struct ENode {
     uint32_t nuses; // on a root: number of uses
     uint32_t nwatch; // on a root: equality-atom watches of the members
     uint32_t stamp;  // on a root: scratch mark of a set of classes (Solver::stamp_apart)
+    uint32_t watches; // term nodes: 1 + position of the newest equality-atom watch (0: none)
     ENodeKind kind;
     bool mark;
     ENode *root;
@@ -219,16 +220,22 @@ private:
     void add_forest_edge(ENode *u, ENode *v);
     void collect_implied(ENode *u, ENode *v, uint64_t stamp);
     // equality-atom watches (egraph_watch.cpp)
+    // one side's watch of an atom, linked to the side's next older watch
     struct EqWatch {
         ENode *atom, *other;
+        uint32_t older; // 1 + its position (0: none)
     };
     void watch_eq_atom(ENode *n);
     void unwatch_eq_atom(ENode *n);
-    const std::vector<EqWatch> *watches_of(const ENode *m) const
+    // calls f on each watch of node m, newest first
+    template <class F>
+    void for_each_watch(const ENode *m, F f) const
     {
-        if (m->kind != ENodeKind::Term) return nullptr;
-        uint64_t id = m->term->get_id();
-        return id < eq_watches_.size() && !eq_watches_[id].empty() ? &eq_watches_[id] : nullptr;
+        for (uint32_t i = m->watches; i != 0;) {
+            const EqWatch &w = watch_pool_[i - 1];
+            i = w.older;
+            f(w);
+        }
     }
     bool roots_disequal(ENode *c, ENode *d) const;
     // Stamps the roots of the classes that the records from `first` to
@@ -354,9 +361,9 @@ private:
     // explanations take only shortcuts and disequalities recorded below this
     uint64_t cutoff_ = UINT64_MAX;
     bool watch_eq_atoms_ = false;
-    // by term id: the equality atoms over non-Boolean terms that have the
-    // term as a side, in creation order (undo removes them from the back)
-    std::vector<std::vector<EqWatch>> eq_watches_;
+    // the watches of every side of the equality atoms over non-Boolean
+    // terms, in creation order: undo takes an atom's two off the top
+    ChunkedStack<EqWatch, 2048> watch_pool_;
     // (side, side) to the watched atom over exactly these two nodes; &nil_
     // once two atoms share their sides (their watch lists hold them apart)
     SigTable eq_pairs_;

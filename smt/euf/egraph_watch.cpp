@@ -18,10 +18,10 @@ void Solver::watch_eq_atom(ENode *n)
     if (t->get_arg(0)->get_type() == tm_->get_bool_type()) return;
     ENode *x = term_nodes_[t->get_arg(0)->get_id()], *y = term_nodes_[t->get_arg(1)->get_id()];
     if (x == y) return;
-    uint64_t need = std::max(x->term->get_id(), y->term->get_id()) + 1;
-    if (eq_watches_.size() < need) eq_watches_.resize(need);
-    eq_watches_[x->term->get_id()].push_back({n, y});
-    eq_watches_[y->term->get_id()].push_back({n, x});
+    watch_pool_.push_back({n, y, x->watches});
+    x->watches = uint32_t(watch_pool_.size());
+    watch_pool_.push_back({n, x, y->watches});
+    y->watches = uint32_t(watch_pool_.size());
     ++x->root->nwatch;
     ++y->root->nwatch;
     uint64_t k = pair_key(x, y);
@@ -46,12 +46,18 @@ void Solver::unwatch_eq_atom(ENode *n)
         // a shared entry stays: it only sends the lookups to the watch lists
         if (x && y) eq_pairs_.erase(pair_key(x, y), n);
     }
-    for (uint64_t i = 0; i < 2; ++i) {
+    size_t top = watch_pool_.size();
+    for (uint64_t i = 2; i-- > 0;) {
         uint64_t id = t->get_arg(i)->get_id();
-        if (id < eq_watches_.size() && !eq_watches_[id].empty() && eq_watches_[id].back().atom == n) {
-            eq_watches_[id].pop_back();
-            // the merges made since the watch was added are undone already
-            --term_nodes_[id]->root->nwatch;
+        ENode *x = id < term_nodes_.size() ? term_nodes_[id] : nullptr;
+        if (!x || x->watches == 0 || watch_pool_[x->watches - 1].atom != n) continue;
+        // the merges made since the watch was added are undone already
+        --x->root->nwatch;
+        uint32_t w = x->watches;
+        x->watches = watch_pool_[w - 1].older;
+        if (w == top) {
+            watch_pool_.pop_back();
+            --top;
         }
     }
 }
@@ -118,15 +124,13 @@ void Solver::eq_atoms_after_union(ENode *b, ENode *a, DiseqRecord *a_ring)
     };
     // after the splice a's former members run from b->next to a
     for (ENode *m = b->next; a->nwatch != 0; m = m->next) { // no watch, no atom
-        if (const std::vector<EqWatch> *ws = watches_of(m)) {
-            for (const EqWatch &w : *ws) {
-                ENode *o = w.other->root;
-                if (o == b)
-                    imply_eq_atom(w.atom, true, stamp);
-                else if (negative && disequal_to_b(o))
-                    imply_eq_atom(w.atom, false, stamp);
-            }
-        }
+        for_each_watch(m, [&](const EqWatch &w) {
+            ENode *o = w.other->root;
+            if (o == b)
+                imply_eq_atom(w.atom, true, stamp);
+            else if (negative && disequal_to_b(o))
+                imply_eq_atom(w.atom, false, stamp);
+        });
         if (m == a) break;
     }
     if (!negative || !a_ring) return;
@@ -151,9 +155,9 @@ void Solver::eq_atoms_after_union(ENode *b, ENode *a, DiseqRecord *a_ring)
         uint32_t s = stamp_apart(a_first, a_ring);
         b->stamp = 0;
         for (ENode *m = a->next;; m = m->next) {
-            if (const std::vector<EqWatch> *ws = watches_of(m))
-                for (const EqWatch &w : *ws)
-                    if (w.other->root->stamp == s) imply_eq_atom(w.atom, false, stamp);
+            for_each_watch(m, [&](const EqWatch &w) {
+                if (w.other->root->stamp == s) imply_eq_atom(w.atom, false, stamp);
+            });
             if (m == b) break;
         }
         return;
@@ -193,9 +197,9 @@ void Solver::imply_false_towards(ENode *first, ENode *end, ENode *target, uint64
 {
     ENode *m = first;
     do {
-        if (const std::vector<EqWatch> *ws = watches_of(m))
-            for (const EqWatch &w : *ws)
-                if (w.other->root == target) imply_eq_atom(w.atom, false, stamp);
+        for_each_watch(m, [&](const EqWatch &w) {
+            if (w.other->root == target) imply_eq_atom(w.atom, false, stamp);
+        });
         m = m->next;
     } while (m != end);
 }
@@ -211,9 +215,10 @@ void Solver::imply_false_between(ENode *first, ENode *end, ENode *target, uint64
             if (ENode *n = eq_pairs_.find(pair_key(x, y))) {
                 if (n != &nil_) {
                     imply_eq_atom(n, false, stamp);
-                } else if (const std::vector<EqWatch> *ws = watches_of(x)) {
-                    for (const EqWatch &w : *ws)
+                } else {
+                    for_each_watch(x, [&](const EqWatch &w) {
                         if (w.other == y) imply_eq_atom(w.atom, false, stamp);
+                    });
                 }
             }
             y = y->next;

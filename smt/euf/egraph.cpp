@@ -79,7 +79,7 @@ ENode *Solver::get_leaf(const Term *t, bool create)
     n->root = n->next = n->partner = n;
     ++stats_.nodes_created;
     leaves_[key] = n;
-    push_undo(LEAF, 0, 0, 0, reinterpret_cast<uintptr_t>(t));
+    push_undo(LEAF, reinterpret_cast<uintptr_t>(t));
     return n;
 }
 
@@ -148,7 +148,7 @@ ENode *Solver::intern_node(ENode *x, ENode *y, const Term *t)
 
 void Solver::add_term(const Term *t)
 {
-    push_undo(TELL, 0, 0, 0, reinterpret_cast<uintptr_t>(t));
+    push_undo(TELL, reinterpret_cast<uintptr_t>(t));
     get_node(t, true);
 }
 
@@ -424,8 +424,7 @@ bool Solver::assert_disequality(ENode *x, ENode *y, const Term *reason)
     *rec[1] = DiseqRecord{s, reason, nullptr, undo_.size()};
     join(s, rec[0]);
     join(r, rec[1]);
-    push_undo(NEQ, reinterpret_cast<uintptr_t>(r), reinterpret_cast<uintptr_t>(s),
-              reinterpret_cast<uintptr_t>(rec[0]), reinterpret_cast<uintptr_t>(rec[1]));
+    push_undo(NEQ, reinterpret_cast<uintptr_t>(rec[0]), reinterpret_cast<uintptr_t>(rec[1]));
     if (watch_eq_atoms_ && implied_mode_ >= 2) eq_atoms_after_disequality(r, s);
     return true;
 }

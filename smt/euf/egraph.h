@@ -185,9 +185,11 @@ public:
 
 private:
     enum UndoKind : uint8_t { LEVEL, LEAF, NODE, TELL, MERGE, EQ, NEQ, EDGE, SHORTCUT };
+    // 32 bytes: a disequality keeps only its two records, which name the
+    // two roots it joined
     struct Undo {
         UndoKind kind;
-        uintptr_t w1, w2, w3, w4;
+        uintptr_t w1, w2, w3;
     };
     struct Witness {
         ENode *x = nullptr, *y = nullptr;
@@ -251,9 +253,9 @@ private:
         return x->id < y->id ? key2(x->id, y->id) : key2(y->id, x->id);
     }
     const Term *disequality_before(ENode *d, ENode *c, uint64_t cutoff, ENode *&o, ENode *&t);
-    void push_undo(UndoKind k, uintptr_t w1 = 0, uintptr_t w2 = 0, uintptr_t w3 = 0, uintptr_t w4 = 0)
+    void push_undo(UndoKind k, uintptr_t w1 = 0, uintptr_t w2 = 0, uintptr_t w3 = 0)
     {
-        undo_.push_back({k, w1, w2, w3, w4});
+        undo_.push_back({k, w1, w2, w3});
     }
     void undo_last(bool retell);
     void undo_merge(ENode *b, ENode *a, ENode *l);

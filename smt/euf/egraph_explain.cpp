@@ -554,7 +554,7 @@ void Solver::dump(std::ostream &os) const
             os << "--- " << levels++ << " ---\n";
             break;
         case LEAF: {
-            const Term *t = reinterpret_cast<const Term *>(u.w4);
+            const Term *t = reinterpret_cast<const Term *>(u.w1);
             int64_t key = tm_->is_term_ite(t->get_symbol()) ? -int64_t(t->get_id()) : int64_t(t->get_symbol()->id);
             os << "SYMBOL[" << key << "]: " << t->get_symbol()->name << "\n";
             break;
@@ -565,7 +565,7 @@ void Solver::dump(std::ostream &os) const
             os << "\n";
             break;
         case TELL: {
-            const Term *t = reinterpret_cast<const Term *>(u.w4);
+            const Term *t = reinterpret_cast<const Term *>(u.w1);
             const ENode *tn = t->get_id() < term_nodes_.size() ? term_nodes_[t->get_id()] : nullptr;
             os << "TELL[" << t->get_id() << ":" << (tn ? tn->sig : 0) << ":" << (tn ? tn->id : 0)
                << "]: " << term_head_to_string(t) << "\n";
@@ -575,11 +575,17 @@ void Solver::dump(std::ostream &os) const
             os << "MERGE: " << n(u.w1)->sig << " " << n(u.w2)->sig << " " << n(u.w3)->sig << "\n";
             break;
         case EQ:
-        case NEQ:
+        case NEQ: {
+            const ENode *x = n(u.w1), *y = n(u.w2);
+            if (u.kind == NEQ) {
+                x = reinterpret_cast<const DiseqRecord *>(u.w1)->other;
+                y = reinterpret_cast<const DiseqRecord *>(u.w2)->other;
+            }
             os << (u.kind == EQ ? "EQ: " : "NEQ: ");
-            os << (n(u.w1)->term ? n(u.w1)->term->get_id() : 0) << "[" << n(u.w1)->sig << "] "
-               << (n(u.w2)->term ? n(u.w2)->term->get_id() : 0) << "[" << n(u.w2)->sig << "]\n";
+            os << (x->term ? x->term->get_id() : 0) << "[" << x->sig << "] " << (y->term ? y->term->get_id() : 0) << "["
+               << y->sig << "]\n";
             break;
+        }
         case SHORTCUT:
             os << "SHORTCUT: " << n(u.w1)->sig << " " << n(u.w2)->sig << "\n";
             break;

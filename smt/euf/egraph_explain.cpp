@@ -118,8 +118,21 @@ void Solver::explain_path_shortcut(ENode *x, ENode *r, ENode *y)
     path.push_back(r);
     for (ENode *w = y; w != r; w = w->parent) path.push_back(w);
     std::reverse(path.begin() + long(mid) + 1, path.end());
+    // positions on the path: most paths are short, and a scan of them costs
+    // less than a map built for every explanation
+    constexpr size_t scan_limit = 32;
     std::unordered_map<const ENode *, size_t> pos;
-    for (size_t i = 0; i < path.size(); ++i) pos[path[i]] = i;
+    if (path.size() > scan_limit)
+        for (size_t i = 0; i < path.size(); ++i) pos[path[i]] = i;
+    auto position = [&](const ENode *n) {
+        if (path.size() > scan_limit) {
+            auto p = pos.find(n);
+            return p == pos.end() ? SIZE_MAX : p->second;
+        }
+        for (size_t k = 0; k < path.size(); ++k)
+            if (path[k] == n) return k;
+        return SIZE_MAX;
+    };
     const Term *prev_reason = nullptr;
     ENode *prev_start = nullptr;
     for (size_t i = 0; i + 1 < path.size();) {
@@ -128,9 +141,9 @@ void Solver::explain_path_shortcut(ENode *x, ENode *r, ENode *y)
         if (uint64_t id = path[i]->term->get_id(); id < shortcuts_.size()) {
             for (const Shortcut &h : shortcuts_[id]) {
                 if (h.pos >= cutoff_) continue;
-                auto p = pos.find(h.other);
-                if (p != pos.end() && p->second > best) {
-                    best = p->second;
+                size_t p = position(h.other);
+                if (p != SIZE_MAX && p > best) {
+                    best = p;
                     reason = h.reason;
                 }
             }

@@ -79,6 +79,19 @@ void ArrSolverInterface::set_termination_test(TerminationTest *t)
 
 // ------------------------------------------------------------------ atoms
 
+// An equality between two constants that are not arrays: the array solver
+// would walk it and find nothing to register (a `distinct` over n indices
+// brings n(n-1)/2 of them).
+bool ArrSolverInterface::is_scalar_equality(const Term *atom) const
+{
+    if (!tm_->is_equality(atom->get_symbol())) return false;
+    for (uint64_t k = 0; k < atom->get_arity(); ++k) {
+        const Term *x = atom->get_arg(k);
+        if (x->get_arity() != 0 || tm_->is_array_type(x->get_type())) return false;
+    }
+    return true;
+}
+
 std::pair<bool, bool> ArrSolverInterface::tell_atom(const Term *atom)
 {
     if (lod_solver_) return lod_solver_->tell_atom(atom);
@@ -90,7 +103,7 @@ std::pair<bool, bool> ArrSolverInterface::tell_atom(const Term *atom)
     // two sides of store(b, i, x) = store(store(a, i, y), j, z) were never
     // compared at i).
     const bool own_read = write_lemma_atoms_.contains(atom) && config_->auto_wr_lemma;
-    bool handled = own_read ? true : array_solver_->tell_atom(atom);
+    bool handled = own_read ? true : !is_scalar_equality(atom) && array_solver_->tell_atom(atom);
     if (handled) handled_atoms_.insert(atom);
     if (Logger &lg = log(data_log_level(), "ARR"); lg.is_visible())
         lg << "tell_atom: " << tm_->term_to_string(atom) << ": " << (owned ? "owned" : "pass")

@@ -1064,11 +1064,15 @@ TEST(ArrDifferential, InnerReadsWithoutEqualityPropagationHaveModels)
                      [&](const std::string &out) { return pin_every_value(script, out); });
 }
 
-// The same script with random decisions: since bit and gate variables are
-// branched on after the atoms once terms are shared, this search reaches a
-// model that gives the inner read a[1] an entry the store it equals lacks.
-// Not mended yet.
-TEST(ArrDifferential, DISABLED_InnerReadsWithoutEqualityPropagationUnderRandomDecisions)
+// The same script with random decisions over several seeds. Two faults gave
+// the inner read a[1] an entry the store it equals lacks: the eager
+// bit-vector solver never said that two reads congruent in the e-graph
+// (s[w] and s[v3] with w = v3) had different values, so no interface
+// equality joined them and the array model took one value of the two; and
+// the model set a constant array's class apart from another class of the
+// same value by an extra element, which reached the store over it. Every
+// model is pinned and judged by z3.
+TEST(ArrDifferential, InnerReadsWithoutEqualityPropagationUnderRandomDecisions)
 {
     const std::string script =
         "(set-logic QF_ABV)(declare-fun v3 () (_ BitVec 2))(declare-fun v5 () (_ BitVec 2))"
@@ -1077,8 +1081,14 @@ TEST(ArrDifferential, DISABLED_InnerReadsWithoutEqualityPropagationUnderRandomDe
         "(declare-fun a8 () (Array (_ BitVec 2) (_ BitVec 2)))\n"
         "(assert (ite false (distinct (store a6 #b0 a8) a6) (xor true (distinct (select a7 (_ bv1 1))"
         " (store ((as const (Array (_ BitVec 2) (_ BitVec 2))) v3) v3 v5) a8))))";
-    check_sat_models("inner read apart from a written array, random decisions", script,
-                     {"-o theory.eq_propagation=false -o dpll.branching_random_frequency=0.2"},
+    std::vector<std::string> settings;
+    for (const char *bv : {"", " -o theory.bv.bit_blast_mode=2", " -o theory.bv.eager=false"})
+        for (int seed = 1; seed <= 8; ++seed)
+            settings.push_back("-o theory.eq_propagation=false -o dpll.branching_random_frequency=0.2 -o random_seed=" +
+                               std::to_string(seed) + bv);
+    std::vector<const char *> opts;
+    for (const auto &o : settings) opts.push_back(o.c_str());
+    check_sat_models("inner read apart from a written array, random decisions", script, opts,
                      [&](const std::string &out) { return pin_every_value(script, out); });
 }
 

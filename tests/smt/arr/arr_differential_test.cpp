@@ -1181,6 +1181,28 @@ TEST(ArrDifferential, InterfaceEqualitiesWithoutEqualityPropagationStayFew)
     }
 }
 
+// An array that a function returns, (fa x3), read at 5: no solver valued
+// the application itself (it is neither a leaf nor shared), so the model
+// gave its class an arbitrary constant array that contradicted the read and
+// refused itself ("Invalid model"; a campaign script, reduced, at its second
+// check without equality propagation). The model of the second check is
+// pinned into both checks' assertions and judged by z3.
+TEST(ArrDifferential, ArraysReturnedByFunctionsHaveModels)
+{
+    const std::string first =
+        "(set-logic QF_AUFLIA)(declare-fun fa (Int) (Array Int Int))(declare-fun x3 () Int)(declare-fun x4 () Int)"
+        "(declare-fun x5 () Int)(declare-fun a7 () (Array Int Int))(declare-fun a8 () (Array Int Int))\n"
+        "(assert (= (select (store ((as const (Array Int Int)) x4) 0 0) (select a8 (+ x3 x3))) (select (store a7 x5 x5)"
+        " (+ x4 x3))))\n";
+    const std::string second = "(assert (< (select (store a7 4 x5) x4) (select a8 (select (fa x3) 5))))\n";
+    check_sat_models("reads of a function's array at a second check", first + "(check-sat)\n" + second,
+                     {"-o theory.eq_propagation=false -o theory.arr.enable_nonlinear=false",
+                      "-o theory.eq_propagation=false -o theory.arr.enable_nonlinear=false -o theory.arr.mode=1", ""},
+                     [&](const std::string &out) {
+                         return pin_every_value(first + second, out.substr(out.find("sat\n", 1)));
+                     });
+}
+
 // Models the campaign found broken and that are not mended yet, each reduced
 // and with the settings it fails in; every model is pinned and judged by z3.
 // - Default settings (eager bit-vectors, mode 0): a5 equal to a
@@ -1188,9 +1210,6 @@ TEST(ArrDifferential, InterfaceEqualitiesWithoutEqualityPropagationStayFew)
 //   index that contradicts the write.
 // - Lemmas on demand, a check after a popped one, a disequality over a
 //   constant array written at an ite index.
-// - Without equality propagation and without the nonlinear lemmas, a second
-//   check over reads of a function's array (fa x3) and a write over a
-//   constant array: the model is refused ("Invalid model").
 TEST(ArrDifferential, DISABLED_ModelsStillBroken)
 {
     const std::string auflia = "(set-logic QF_AUFLIA)(declare-fun h (Int Int) Int)(declare-fun x4 () Int)"
@@ -1198,12 +1217,6 @@ TEST(ArrDifferential, DISABLED_ModelsStillBroken)
                                "(declare-fun a7 () (Array Int Int))(declare-fun a8 () (Array Int Int))"
                                "(declare-fun a9 () (Array Int Int))\n";
     const std::string popped = auflia + "(assert (= a8 (store a9 (ite (>= (ite (= a8 a9) x5 2) x6) 0 2) x4)))\n";
-    const std::string auflia_fa =
-        "(set-logic QF_AUFLIA)(declare-fun fa (Int) (Array Int Int))(declare-fun x3 () Int)(declare-fun x4 () Int)"
-        "(declare-fun x5 () Int)(declare-fun a7 () (Array Int Int))(declare-fun a8 () (Array Int Int))\n"
-        "(assert (= (select (store ((as const (Array Int Int)) x4) 0 0) (select a8 (+ x3 x3))) (select (store a7 x5 x5)"
-        " (+ x4 x3))))\n";
-    const std::string fa_rest = "(assert (< (select (store a7 4 x5) x4) (select a8 (select (fa x3) 5))))\n";
     const std::string popped_rest =
         "(assert (distinct a9 (store ((as const (Array Int Int)) x7) (ite (= a8 (store a9 x6 x6)) 0 x4) x6)))\n";
     const struct {
@@ -1221,9 +1234,6 @@ TEST(ArrDifferential, DISABLED_ModelsStillBroken)
          "", {""}},
         {"a disequality over a written constant array after a pop", popped + "(push 1)(check-sat)(pop 1)\n" + popped_rest,
          popped + popped_rest, {"-o theory.arr.mode=1"}},
-        {"reads of a function's array at a second check, no equality propagation",
-         auflia_fa + "(check-sat)\n" + fa_rest, auflia_fa + fa_rest,
-         {"-o theory.eq_propagation=false -o theory.arr.enable_nonlinear=false"}},
     };
     for (const auto &c : cases) {
         const std::string pinned = c.pinned.empty() ? c.script : c.pinned;

@@ -197,12 +197,20 @@ void ArrayModel::close_level(const std::vector<uint64_t> &level)
 // Arrays in different write-connected components are tied by no read and no
 // write, so nothing makes their values differ where a disequality needs it
 // (the solver leaves a disequality between such arrays to the model). When
-// two such classes get the same value, the later one gets an element off its
+// two such classes get the same value, one of them gets an element off its
 // base at an index value no entry uses: no read sees that index, the change
 // reaches every class connected by writes, and arrays that are equal are in
-// one class already, so no equality is broken.
+// one class already, so no equality is broken. A component that holds a
+// constant array is left as it is: the entry would reach the constant
+// array's class and give it an element off its constant (K(0) apart from
+// a class of value K(0) came out as a write over K(0)); the other class of
+// the pair changes instead.
 void ArrayModel::separate_disequal_classes(const std::vector<uint64_t> &level, const std::vector<Edge> &edges)
 {
+    std::vector<char> fixed(classes_.size(), 0);
+    for (uint64_t c : level)
+        for (const Term *m : classes_[c])
+            if (tm_->is_array_const(m->get_symbol())) fixed[find(c)] = 1;
     for (bool changed = true; changed;) {
         changed = false;
         HashMap<const Term *, uint64_t> seen;
@@ -216,12 +224,14 @@ void ArrayModel::separate_disequal_classes(const std::vector<uint64_t> &level, c
                 continue;
             }
             if (find(other->second) == find(c)) continue;
+            const uint64_t moved = !fixed[find(c)] ? c : !fixed[find(other->second)] ? other->second : c;
+            if (fixed[find(moved)]) continue;
             const Term *index = unused_index(v->get_type());
-            const Term *base = bases_[find(c)] ? bases_[find(c)] : mc_->default_array_value(v->get_type());
+            const Term *base = bases_[find(moved)] ? bases_[find(moved)] : mc_->default_array_value(v->get_type());
             const Term *element =
                 base && tm_->is_array_const(base->get_symbol()) ? other_than(base->get_arg(0)) : nullptr;
             if (!index || !element) continue;
-            add_entry(entries_[c], index, element);
+            add_entry(entries_[moved], index, element);
             propagate(edges);
             changed = true;
         }

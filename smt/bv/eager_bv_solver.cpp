@@ -303,6 +303,15 @@ bool EagerBVSolverInterface::model_values_equal(const Term *a, const Term *b)
     return va != nullptr && va == model_value(b, true);
 }
 
+// Without equality propagation the manager asks this for the pairs the
+// e-graph holds equal: answering "never" left a read valued apart from a
+// read congruent to it, and the array model took one of the two values.
+bool EagerBVSolverInterface::model_values_differ(const Term *a, const Term *b)
+{
+    const Term *va = model_value(a, true), *vb = va ? model_value(b, true) : nullptr;
+    return vb != nullptr && va != vb;
+}
+
 bool EagerBVSolverInterface::is_alien_term(const Term *t) { return is_alien_bv_term(*tm_, t); }
 
 void EagerBVSolverInterface::add_interface_term(const Term *t)

@@ -106,6 +106,7 @@ public:
     int get_value_level(const Term *t) override;
     void build_abstract_model() override {}
     bool model_values_equal(const Term *a, const Term *b) override;
+    bool model_values_differ(const Term *a, const Term *b) override;
     bool is_alien_term(const Term *t) override;
     void add_interface_term(const Term *t) override;
     void remove_interface_term(const Term *t) override { interface_.removed(t); }

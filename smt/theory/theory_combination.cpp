@@ -5,6 +5,7 @@
 // (EUF, arrays), group 1 the others; combination is needed only when both
 // have an enabled member.
 #include <algorithm>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "smt/dpll/ghost_filter.h"
@@ -13,6 +14,30 @@
 #include "smt/theory/theory_manager.h"
 
 namespace drev {
+
+namespace {
+// Terms joined by the interface equalities of one round.
+class UnionFind {
+public:
+    // false when a and b were joined already
+    bool join(const Term *a, const Term *b)
+    {
+        a = find(a);
+        b = find(b);
+        if (a == b) return false;
+        parent_[a] = b;
+        return true;
+    }
+
+private:
+    const Term *find(const Term *t)
+    {
+        for (auto it = parent_.find(t); it != parent_.end(); it = parent_.find(t)) t = it->second;
+        return t;
+    }
+    std::unordered_map<const Term *, const Term *> parent_;
+};
+} // namespace
 
 bool TheoryManager::is_leaf(const Term *t) const
 {
@@ -324,6 +349,22 @@ int TheoryManager::generate_interface_equalities(bool &new_eqs)
         first = true;
     }
     std::vector<const Term *> needed;
+    // Without equality propagation every pair of interface terms is a
+    // candidate, and every pair that one solver holds equal and another
+    // apart would get its equality: n terms of one value make n^2/2 of them
+    // (tens of thousands of atoms over a few hundred reads of 4-bit
+    // elements, each watched by the e-graph). The equalities of this round
+    // are enough once they join the pair: EUF classes joined by equalities
+    // already made (their truth merges the classes), terms joined by them
+    // (their truth gives the other solver the equality). When the engine
+    // makes one false instead, the next final check looks at the pairs
+    // again, so no disagreement is left unasked.
+    UnionFind euf_joined, terms_joined;
+    const euf::Solver *egraph = config_.eq_propagation ? nullptr : euf()->get_egraph();
+    auto rep = [egraph](const Term *t) {
+        const Term *r = egraph->find_representative(t);
+        return r ? r : t;
+    };
     for (auto [a, b] : candidates_) {
         if (config_.eq_propagation && !is_argument_pair(a, b)) continue;
         for (int i = LA; i < NUM_SOLVERS; ++i) {
@@ -337,6 +378,7 @@ int TheoryManager::generate_interface_equalities(bool &new_eqs)
             if (other_equal ? !solvers_[EUF]->model_values_equal(a, b)
                             : !config_.eq_propagation && solvers_[EUF]->model_values_equal(a, b) &&
                                   other.model_values_differ(a, b)) {
+                if (egraph && !(other_equal ? euf_joined.join(rep(a), rep(b)) : terms_joined.join(a, b))) break;
                 needed.push_back(make_interface_equality(tm_, a, b));
                 break;
             }

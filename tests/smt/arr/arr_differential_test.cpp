@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -1097,11 +1098,15 @@ TEST(ArrDifferential, InnerReadsWithoutEqualityPropagationHaveModels)
                      [&](const std::string &out) { return pin_every_value(script, out); });
 }
 
-// The same script with random decisions: since bit and gate variables are
-// branched on after the atoms once terms are shared, this search reaches a
-// model that gives the inner read a[1] an entry the store it equals lacks.
-// Not mended yet.
-TEST(ArrDifferential, DISABLED_InnerReadsWithoutEqualityPropagationUnderRandomDecisions)
+// The same script with random decisions over several seeds. Two faults gave
+// the inner read a[1] an entry the store it equals lacks: the eager
+// bit-vector solver never said that two reads congruent in the e-graph
+// (s[w] and s[v3] with w = v3) had different values, so no interface
+// equality joined them and the array model took one value of the two; and
+// the model set a constant array's class apart from another class of the
+// same value by an extra element, which reached the store over it. Every
+// model is pinned and judged by z3.
+TEST(ArrDifferential, InnerReadsWithoutEqualityPropagationUnderRandomDecisions)
 {
     const std::string script =
         "(set-logic QF_ABV)(declare-fun v3 () (_ BitVec 2))(declare-fun v5 () (_ BitVec 2))"
@@ -1110,9 +1115,125 @@ TEST(ArrDifferential, DISABLED_InnerReadsWithoutEqualityPropagationUnderRandomDe
         "(declare-fun a8 () (Array (_ BitVec 2) (_ BitVec 2)))\n"
         "(assert (ite false (distinct (store a6 #b0 a8) a6) (xor true (distinct (select a7 (_ bv1 1))"
         " (store ((as const (Array (_ BitVec 2) (_ BitVec 2))) v3) v3 v5) a8))))";
-    check_sat_models("inner read apart from a written array, random decisions", script,
-                     {"-o theory.eq_propagation=false -o dpll.branching_random_frequency=0.2"},
+    std::vector<std::string> settings;
+    for (const char *bv : {"", " -o theory.bv.bit_blast_mode=2", " -o theory.bv.eager=false"})
+        for (int seed = 1; seed <= 8; ++seed)
+            settings.push_back("-o theory.eq_propagation=false -o dpll.branching_random_frequency=0.2 -o random_seed=" +
+                               std::to_string(seed) + bv);
+    std::vector<const char *> opts;
+    for (const auto &o : settings) opts.push_back(o.c_str());
+    check_sat_models("inner read apart from a written array, random decisions", script, opts,
                      [&](const std::string &out) { return pin_every_value(script, out); });
+}
+
+// Campaign scripts, reduced, whose models were broken without equality
+// propagation: a store over a 1-bit index equal to a store at index 1
+// (two reads congruent in the e-graph valued apart by the bit-vector
+// solver), and arrays apart from a write over a constant array. Every model
+// is pinned and judged by z3.
+TEST(ArrDifferential, ModelsWithoutEqualityPropagation)
+{
+    const struct {
+        const char *name;
+        std::string script;
+        std::vector<const char *> settings;
+    } cases[] = {
+        {"two stores of one array equal",
+         "(set-logic QF_ABV)(declare-fun v2 () (_ BitVec 1))(declare-fun v3 () (_ BitVec 3))"
+         "(declare-fun a10 () (Array (_ BitVec 1) (_ BitVec 3)))\n"
+         "(assert (not (distinct (store a10 v2 v3) (store a10 (_ bv1 1) (concat (_ bv1 2) v2)))))",
+         {"-o theory.eq_propagation=false", "-o theory.eq_propagation=false -o theory.arr.mode=1",
+          "-o theory.eq_propagation=false -o theory.bv.bit_blast_mode=2"}},
+        {"an equality of writes against a constant array apart from a write",
+         "(set-logic QF_ABV)(declare-fun v2 () (_ BitVec 4))(declare-fun a5 () (Array (_ BitVec 4) (_ BitVec 3)))"
+         "(declare-fun a7 () (Array (_ BitVec 4) (_ BitVec 2)))(declare-fun a8 () (Array (_ BitVec 4) (_ BitVec 2)))\n"
+         "(assert (= (= (store a7 v2 #b01) a8) (distinct ((as const (Array (_ BitVec 4) (_ BitVec 3))) (_ bv2 3))"
+         " (store a5 #b1100 (_ bv4 3)))))",
+         {"-o theory.eq_propagation=false -o dpll.branching_cache_phase=1 -o theory.interface_eq_policy=0"
+          " -o theory.arr.enable_ext_arg=false -o theory.arr.auto_wr_lemma=false",
+          "-o theory.eq_propagation=false -o dpll.branching_random_frequency=0.2"}},
+    };
+    for (const auto &c : cases)
+        check_sat_models(c.name, c.script, c.settings,
+                         [&](const std::string &out) { return pin_every_value(c.script, out); });
+}
+
+// Without equality propagation every pair of interface terms is a candidate
+// for an interface equality. A pair one solver holds equal and another apart
+// got its own equality, so a class of n terms of one value made n^2/2 of
+// them: on this script (a few hundred shared reads of 4-bit elements, every
+// read shared when models are on) 45,000 equalities and a timeout. The
+// equalities that already join a pair are enough. The verdict is judged by
+// z3, the model pinned and judged again, and the count of equalities the
+// solver reports stays far below the quadratic one.
+TEST(ArrDifferential, InterfaceEqualitiesWithoutEqualityPropagationStayFew)
+{
+    if (access("/usr/bin/z3", X_OK) != 0) GTEST_SKIP() << "z3 not installed";
+    const std::string script =
+        "(set-logic QF_ABV)(declare-fun p0 () Bool)(declare-fun v1 () (_ BitVec 2))(declare-fun v2 () (_ BitVec 3))"
+        "(declare-fun v3 () (_ BitVec 3))(declare-fun v4 () (_ BitVec 3))"
+        "(declare-fun a5 () (Array (_ BitVec 3) (_ BitVec 4)))(declare-fun a6 () (Array (_ BitVec 3) (_ BitVec 4)))\n"
+        "(assert (ite (distinct (store (store (store (store (store (store (store (store a5 (_ bv4 3) (_ bv0 4)) v3 #b0000)"
+        " v3 #b0011) v4 #b0111) v2 (_ bv7 4)) v3 ((_ rotate_left 4) #b0111)) #b100 (bvshl (_ bv1 4) (_ bv15 4)))"
+        " (bvnot v4) (bvsrem #b1111 (_ bv1 4))) a6) (or (ite (distinct (store a5 v4 (_ bv15 4)) (store (store (store"
+        " (store a6 #b011 #xf) v4 (_ bv0 4)) v3 (_ bv6 4)) (_ bv1 3) #x0)) p0 (bvule (select a5 (_ bv1 3)) (concat v1"
+        " (_ bv1 2)))) (or (= (store a6 v4 #b1101) (store a5 v3 (_ bv0 4))) (distinct (store a5 (_ bv4 3) (_ bv2 4))"
+        " a6))) (bvuge ((_ rotate_left 8) ((_ zero_extend 2) (_ bv0 1))) (bvlshr ((_ rotate_left 8) v4) (bvudiv v3"
+        " (_ bv4 3))))))\n"
+        "(assert (distinct (store a6 v2 (select a6 (bvnor v2 #b000))) a5))\n"
+        "(assert (or (not (or (distinct (store a6 v2 (_ bv11 4)) a6) (distinct a6 (store ((as const (Array (_ BitVec 3)"
+        " (_ BitVec 4))) #b1111) v3 #b0000)))) (= a6 (store a6 (bvudiv (_ bv2 3) v3) (_ bv9 4)))))\n"
+        "(assert (= (store (ite (or p0 (bvsle (ite p0 (_ bv0 2) v1) (bvand v1 v1))) a5 (store a6 v4 (_ bv14 4)))"
+        " (ite p0 v3 v2) (bvneg (bvnot (_ bv7 4)))) (store (store a5 (bvashr v2 v3) (bvsub (_ bv5 4) (_ bv9 4)))"
+        " #b010 #b0000)))\n"
+        "(assert (distinct (store (ite (and (= (store (store (store a6 #b010 #b1100) v4 (_ bv8 4)) v2 (_ bv14 4))"
+        " (store a6 (_ bv1 3) #b0111)) (distinct (store (store (store (store (store a5 v2 #xc) v2 #b1111) (_ bv4 3)"
+        " #x8) (_ bv7 3) (_ bv8 4)) v3 (_ bv0 4)) a5 (store a6 v4 #b1011))) (store a5 #b111 #b0000) (store a5"
+        " (_ bv1 3) #x7)) v4 ((_ rotate_right 5) (bvshl (_ bv13 4) (_ bv3 4)))) (store a5 (concat v1 ((_ repeat 1)"
+        " (_ bv1 1))) (bvor #x7 (bvudiv #b0110 #xe)))))\n"
+        "(assert (=> (=> (distinct (store a6 v2 (_ bv8 4)) (ite (= a6 a5) a6 a6)) (distinct (store a6 v3 (_ bv0 4))"
+        " a6)) (and (distinct (store a6 v4 (_ bv11 4)) (store (store (store (store (store (store ((as const (Array"
+        " (_ BitVec 3) (_ BitVec 4))) (_ bv4 4)) (_ bv6 3) (_ bv15 4)) v4 (_ bv8 4)) v3 (_ bv1 4)) v4 #b0001) v4"
+        " (_ bv1 4)) v4 #b0110)) (and (bvsgt (_ bv1 1) (bvand (_ bv1 1) (_ bv1 1))) (= (store a5 v4 #b1111) (store"
+        " a5 v2 #b1110))))))\n"
+        "(assert p0)\n";
+    Paths p = setup();
+    ASSERT_FALSE(p.dir.empty());
+    ASSERT_EQ(z3_answer(p.dir, script), "sat");
+    std::ofstream(p.dir + "/c.smt2") << script << "(check-sat)\n(get-model)\n";
+    for (const char *opts : {"", " -o theory.bv.eager=false", " -o theory.interface_eq_policy=0"}) {
+        const std::string out = run("timeout 60 " + p.solver + " -s -o model_generation=true -o theory.eq_propagation=false" +
+                                    opts + " " + p.dir + "/c.smt2 2>" + p.dir + "/stats.txt");
+        ASSERT_EQ(first_line(out), "sat") << opts << "\n" << out;
+        EXPECT_EQ(z3_answer(p.dir, pin_every_value(script, out)), "sat") << opts << "\n" << out;
+        std::ifstream in(p.dir + "/stats.txt");
+        const std::string stats((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(stats, m, std::regex("necessary interface equalities: (\\d+)"))) << stats;
+        EXPECT_LT(std::stoul(m[1].str()), 5000u) << opts << "\n" << stats;
+    }
+}
+
+// An array that a function returns, (fa x3), read at 5: no solver valued
+// the application itself (it is neither a leaf nor shared), so the model
+// gave its class an arbitrary constant array that contradicted the read and
+// refused itself ("Invalid model"; a campaign script, reduced, at its second
+// check without equality propagation). The model of the second check is
+// pinned into both checks' assertions and judged by z3.
+TEST(ArrDifferential, ArraysReturnedByFunctionsHaveModels)
+{
+    const std::string first =
+        "(set-logic QF_AUFLIA)(declare-fun fa (Int) (Array Int Int))(declare-fun x3 () Int)(declare-fun x4 () Int)"
+        "(declare-fun x5 () Int)(declare-fun a7 () (Array Int Int))(declare-fun a8 () (Array Int Int))\n"
+        "(assert (= (select (store ((as const (Array Int Int)) x4) 0 0) (select a8 (+ x3 x3))) (select (store a7 x5 x5)"
+        " (+ x4 x3))))\n";
+    const std::string second = "(assert (< (select (store a7 4 x5) x4) (select a8 (select (fa x3) 5))))\n";
+    check_sat_models("reads of a function's array at a second check", first + "(check-sat)\n" + second,
+                     {"-o theory.eq_propagation=false -o theory.arr.enable_nonlinear=false",
+                      "-o theory.eq_propagation=false -o theory.arr.enable_nonlinear=false -o theory.arr.mode=1", ""},
+                     [&](const std::string &out) {
+                         return pin_every_value(first + second, out.substr(out.find("sat\n", 1)));
+                     });
 }
 
 // Models the campaign found broken, each reduced and with the settings it

@@ -402,3 +402,63 @@ TEST(EagerBVSolver, BitsAreBranchedOnLastOnceTermsAreShared)
         EXPECT_LT((2 * n) % 16, n) << "mode " << mode << ": x = " << n;
     }
 }
+
+// In the cut-based mode a word equality between words of leaves gets one
+// variable per bit pair, their exclusive or, which the search never decides:
+// the bits fix it through its four clauses. Every sign pattern of a set of
+// equalities (one over the other equalities' exclusive ors) and a comparison
+// is solved and the answer judged by enumerating every value of the four
+// words; each model is checked to give the words values that realise the
+// pattern. An exclusive-or variable left without its defining clauses, or
+// one whose value propagation does not reach, fails here.
+TEST(EagerBVSolver, EqualityExclusiveOrsTakeTheirValuesFromTheBits)
+{
+    for (int mode : {0, 1, 2}) {
+        for (bool shared : {false, true}) {
+            Rig setup(mode);
+            Env &env = setup.env;
+            TermManager &tm = env.tm;
+            DpllSolver &engine = setup.engine;
+            EagerBVSolverInterface &bv = setup.bv;
+            const Term *x = env.var("x", 4), *y = env.var("y", 4), *z = env.var("z", 4), *w = env.var("w", 4);
+            if (shared) {
+                for (const Term *t : {x, y, z, w}) bv.add_interface_term(t);
+            }
+            const std::vector<const Term *> atoms = {
+                tm.make_equal(x, y), tm.make_equal(y, z), tm.make_equal(x, w),
+                tm.make_equal(tm.make_bv_xor(x, y), w), tm.make_equal(z, tm.make_bv_xor(x, w)),
+                tm.make_bv_ult(x, z)};
+            auto pattern = [](unsigned a, unsigned b, unsigned c, unsigned d) {
+                return unsigned(a == b) | unsigned(b == c) << 1 | unsigned(a == d) << 2 |
+                       unsigned((a ^ b) == d) << 3 | unsigned(c == (a ^ d)) << 4 | unsigned(a < c) << 5;
+            };
+            std::set<unsigned> reachable;
+            for (unsigned v = 0; v < 1u << 16; ++v)
+                reachable.insert(pattern(v & 15, v >> 4 & 15, v >> 8 & 15, v >> 12));
+            std::vector<int> vars;
+            for (const Term *a : atoms) {
+                bv.tell_atom(a);
+                vars.push_back(engine.var_of_term(a));
+                ASSERT_GE(vars.back(), 0) << "mode " << mode;
+            }
+            auto value = [&](const Term *t) {
+                const Term *v = bv.get_model_value(t);
+                for (unsigned k = 0; k < 16; ++k)
+                    if (env.num(k, 4) == v) return k;
+                return 16u;
+            };
+            for (unsigned p = 0; p < 64; ++p) {
+                std::vector<drev::dpll::Lit> assumptions;
+                for (std::size_t k = 0; k < vars.size(); ++k)
+                    assumptions.push_back(drev::dpll::mk_lit(vars[k], !(p >> k & 1)));
+                const bool sat = engine.solve(assumptions);
+                ASSERT_EQ(sat, reachable.count(p) == 1) << "mode " << mode << " shared " << shared << " pattern " << p;
+                if (!sat) continue;
+                const unsigned a = value(x), b = value(y), c = value(z), d = value(w);
+                ASSERT_TRUE(a < 16 && b < 16 && c < 16 && d < 16) << "mode " << mode << " pattern " << p;
+                EXPECT_EQ(pattern(a, b, c, d), p) << "mode " << mode << " shared " << shared << ": x=" << a
+                                                  << " y=" << b << " z=" << c << " w=" << d;
+            }
+        }
+    }
+}

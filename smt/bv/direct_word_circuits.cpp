@@ -46,7 +46,7 @@ int WordClausifier::word_equal(ClauseSink &sink, const Bits &x, const Bits &y, i
         } else if (b == -a) {
             e = F;
         } else {
-            const int u = (i + 1 == n && target != 0) ? target : sink.new_defined_variable();
+            const int u = (i + 1 == n && target != 0) ? target : sink.new_variable();
             sink.add_three_literal_clause(-a, b, -u);
             sink.add_three_literal_clause(a, -b, -u);
             if (i == 0) {

@@ -41,17 +41,10 @@ public:
         return v + 2;
     }
 
-    // Once bits are branched on last, a variable that its clauses define from
-    // earlier ones is not branched on at all: when the bits below it have
-    // values, propagation gives it its own. Without sharing it stays a
-    // decision variable (on multiplier equivalence, deciding the links of
-    // the output equality measured faster than leaving them to propagation).
     int new_defined_variable() override
     {
         const int n = new_variable();
-        if (bits_last_) {
-            engine_.set_decision_var(n - 2, false);
-        }
+        engine_.set_decision_var(n - 2, false);
         return n;
     }
 

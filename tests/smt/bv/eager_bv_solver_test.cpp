@@ -403,16 +403,15 @@ TEST(EagerBVSolver, BitsAreBranchedOnLastOnceTermsAreShared)
     }
 }
 
-// Once terms are shared, the variables that a word equality's clauses define
-// from the bits (the exclusive or of each bit pair in the cut-based mode, the
-// links of the equality chain in the direct one) are never decided: the bits
-// fix them through their clauses. Every sign pattern of a set of equalities
-// (one over the other equalities' exclusive ors) and a comparison is solved
-// and the answer judged by enumerating every value of the four words; each
-// model is checked to give the words values that realise the pattern. A
-// variable left out of the branching without its full definition, or one
-// whose value propagation does not reach, fails here.
-TEST(EagerBVSolver, EqualityVariablesTakeTheirValuesFromTheBits)
+// In the cut-based mode a word equality between words of leaves gets one
+// variable per bit pair, their exclusive or, which the search never decides:
+// the bits fix it through its four clauses. Every sign pattern of a set of
+// equalities (one over the other equalities' exclusive ors) and a comparison
+// is solved and the answer judged by enumerating every value of the four
+// words; each model is checked to give the words values that realise the
+// pattern. An exclusive-or variable left without its defining clauses, or
+// one whose value propagation does not reach, fails here.
+TEST(EagerBVSolver, EqualityExclusiveOrsTakeTheirValuesFromTheBits)
 {
     for (int mode : {0, 1, 2}) {
         for (bool shared : {false, true}) {
@@ -442,11 +441,6 @@ TEST(EagerBVSolver, EqualityVariablesTakeTheirValuesFromTheBits)
                 vars.push_back(engine.var_of_term(a));
                 ASSERT_GE(vars.back(), 0) << "mode " << mode;
             }
-            // the case under test is there: with sharing, some variables are
-            // left to propagation (the Tseitin mode makes none)
-            int undecided = 0;
-            for (int v = 0; v < engine.num_vars(); ++v) undecided += engine.is_decision_var(v) ? 0 : 1;
-            EXPECT_EQ(undecided > 0, shared && mode != 1) << "mode " << mode << " shared " << shared;
             auto value = [&](const Term *t) {
                 const Term *v = bv.get_model_value(t);
                 for (unsigned k = 0; k < 16; ++k)

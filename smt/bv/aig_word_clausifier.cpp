@@ -383,6 +383,8 @@ void AigWordClausifier::pop()
         literal_map_.erase(n);
     }
     scopes_.pop_back();
+    store_.retract_to(scope_marks_.back());
+    scope_marks_.pop_back();
 }
 
 void AigWordClausifier::set_fp_enabled(bool on)

@@ -41,7 +41,14 @@ public:
     bool encode_equality(int literal, const Term *a, const Term *b, ClauseSink &sink) override;
     void bit_blast(const Term *t, ClauseSink &sink) override;
     bool is_bit_blasting_leaf(const Term *t) override;
-    void push() override { scopes_.emplace_back(); }
+    // A pop forgets the literals made inside the scope (the engine disabled
+    // their clauses) and the bits of the terms bit-blasted there, so an atom
+    // told again after the pop is converted again rather than taken as done.
+    void push() override
+    {
+        scopes_.emplace_back();
+        scope_marks_.push_back(store_.trail_size());
+    }
     void pop() override;
     void set_fp_enabled(bool on) override;
     bool take_new_fp_variables(std::vector<const Term *> &out) override;
@@ -157,6 +164,8 @@ private:
     AigNodeLiteralMap literal_map_;
     CnfScratch cnf_scratch_;
     std::vector<std::vector<const AigNode *>> scopes_;
+    // the bit trail's length at each open push
+    std::vector<std::size_t> scope_marks_;
     HookTable<HookFn> hooks_;
     bool fp_enabled_ = false;
     std::vector<const Term *> new_fp_variables_;

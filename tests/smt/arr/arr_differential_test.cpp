@@ -1335,3 +1335,20 @@ TEST(ArrDifferential, ConstantArraysOverInnerReadsHaveModels)
     check_sat_models("a constant array over an inner read equal to a write", script, {"-o theory.arr.mode=1"},
                      [&](const std::string &out) { return pin_every_value(script, out); });
 }
+
+// The graph-based bit-blasting modes after a popped check: the clausifier's
+// pop forgot the literals made in the scope but kept the bits of the atoms
+// converted there, so the equality atoms the array lemmas told again after
+// the pop counted as done and were tied to nothing (the model gave a5 no
+// entries at 3 and 4). Every mode's model is pinned and judged by z3.
+TEST(ArrDifferential, GraphBitBlastingAfterAPop)
+{
+    const std::string decls = "(set-logic QF_ABV)(declare-fun v4 () (_ BitVec 3))"
+                              "(declare-fun a5 () (Array (_ BitVec 3) (_ BitVec 2)))\n";
+    const std::string assertion = "(assert (= (store a5 (_ bv4 3) (_ bv1 2)) (store a5 (_ bv3 3) #b01)))\n";
+    const std::string script = decls + assertion + "(push 1)(check-sat)(pop 1)\n";
+    check_sat_models("equal writes after a popped check", script,
+                     {"-o theory.bv.bit_blast_mode=0", "-o theory.bv.bit_blast_mode=1",
+                      "-o theory.bv.bit_blast_mode=2"},
+                     [&](const std::string &out) { return pin_every_value(decls + assertion, out.substr(out.find("sat\n", 1))); });
+}

@@ -5,6 +5,8 @@ smtlib-solve on random incremental scripts.
   fuzz_smt.py gen LOGIC SEED            print one script
   fuzz_smt.py run [options]             a campaign
   fuzz_smt.py reduce FILE [options]     shrink a failing script
+  fuzz_smt.py table FOLDER...           scripts, runs and failures by shape
+                                        and setting group of campaigns
 
 LOGIC is BV (every operator, widths 1-64 mixed), ABV (arrays of
 bit-vectors indexed by bit-vectors of several widths), AX (arrays over
@@ -23,6 +25,7 @@ commands and then over the subterms of its assertions, keeping the kind of
 failure.
 """
 import argparse
+import json
 import os
 import random
 import re
@@ -888,6 +891,30 @@ def random_setting(logic, r):
     return ' '.join('%s=%s' % (k, r.choice(vs)) for k, vs in picked)
 
 
+def grid_for(logic):
+    """Every listed setting of the logic: each array setting crossed with
+    each bit-vector setting on ABV, the array settings on AX and AUFLIA, the
+    bit-vector settings on BV; None for the shapes (defaults and random
+    settings there)."""
+    if logic.split('+')[0] in SHAPES and not logic.startswith('BVW'):
+        return None
+    if logic in ('BV', 'BVW') or logic.startswith('BVW'):
+        return BV_SETTINGS[:]
+    if logic == 'ABV':
+        return [(a + ' ' + b).strip() for a in ARR_SETTINGS for b in BV_SETTINGS]
+    return ARR_SETTINGS[:]
+
+
+def grid_settings(logic, seed, r, n):
+    """n settings of the grid, taken in turn so that consecutive seeds of
+    one logic walk through all of it."""
+    grid = grid_for(logic)
+    if grid is None:
+        return settings_for(logic, r, n)
+    n = min(n, len(grid))
+    return [grid[(seed * n + j) % len(grid)] for j in range(n)]
+
+
 def settings_for(logic, r, n):
     if logic.split('+')[0] in SHAPES:
         # defaults first, then random settings; every BV setting on BVW
@@ -989,6 +1016,7 @@ def campaign(a):
     tmp = tempfile.mkdtemp(prefix='fuzz_')
     judge = Judge(a.solver, tmp, a.timeout)
     log = open(os.path.join(a.out, 'log.txt'), 'a')
+    runs = open(os.path.join(a.out, 'runs.jsonl'), 'a')
     stats = {}
     for seed in range(a.first, a.first + a.count):
         logic = a.logic[seed % len(a.logic)]
@@ -1004,9 +1032,12 @@ def campaign(a):
                 if x != y and 'unknown' not in (x, y):
                     print('z3/cvc5 disagree %s %d' % (logic, seed), file=log, flush=True)
         r = random.Random(seed)
-        for opts in settings_for(logic, r, a.settings):
+        chosen = grid_settings(logic, seed, r, a.settings) if a.grid else settings_for(logic, r, a.settings)
+        for opts in chosen:
             fails = judge.failures(cmds, opts, expected, cvc5)
             stats['runs'] = stats.get('runs', 0) + 1
+            print(json.dumps({'logic': logic, 'seed': seed, 'opts': opts,
+                              'kinds': [k for k, _, _ in fails or []]}), file=runs, flush=True)
             for kind, check, detail in fails or []:
                 stats[kind] = stats.get(kind, 0) + 1
                 name = '%s-%d-%s' % (logic, seed, kind)
@@ -1017,6 +1048,40 @@ def campaign(a):
             print('seed %d %s' % (seed, stats), flush=True)
     print('done %s' % stats, flush=True)
     print('done %d..%d %s' % (a.first, a.first + a.count - 1, stats), file=log, flush=True)
+
+
+def group_of(logic, opts):
+    """The setting group a run counts under in the table."""
+    if not opts:
+        return 'defaults'
+    arr = [x for x in ARR_SETTINGS if x and opts.startswith(x)]
+    bv = [x for x in BV_SETTINGS if opts.endswith(x)]
+    if arr or bv:
+        return ' + '.join(([max(arr, key=len)] if arr else []) + (['bv ' + bv[0][len('theory.bv.'):]
+                                                                      .replace('theory.bv.', '')] if bv else []))
+    return 'random'
+
+
+def table_main(a):
+    """Scripts, runs and failures by kind for each shape and setting group
+    of the campaign folders' run records."""
+    rows = {}
+    for folder in a.folders:
+        with open(os.path.join(folder, 'runs.jsonl')) as f:
+            for line in f:
+                x = json.loads(line)
+                key = (x['logic'], group_of(x['logic'], x['opts']) if a.by_setting else
+                       'grid' if grid_for(x['logic']) and x['opts'] else group_of(x['logic'], x['opts']))
+                row = rows.setdefault(key, {'scripts': set(), 'runs': 0, 'fails': {}})
+                row['scripts'].add(x['seed'])
+                row['runs'] += 1
+                for k in set(x['kinds']):
+                    row['fails'][k] = row['fails'].get(k, 0) + 1
+    print('| shape | settings | scripts | runs | failures |')
+    print('|---|---|---|---|---|')
+    for (logic, group), row in sorted(rows.items()):
+        fails = ', '.join('%s %d' % kv for kv in sorted(row['fails'].items())) or 'none'
+        print('| %s | %s | %d | %d | %s |' % (logic, group, len(row['scripts']), row['runs'], fails))
 
 
 def reduce_main(a):
@@ -1060,6 +1125,11 @@ def main():
     c.add_argument('--timeout', type=int, default=20)
     c.add_argument('--out', default='/tmp/fuzz_campaign')
     c.add_argument('--solver', default=None)
+    c.add_argument('--grid', action='store_true',
+                   help='take the settings in turn from every listed setting of the logic')
+    t = sub.add_parser('table')
+    t.add_argument('folders', nargs='+')
+    t.add_argument('--by-setting', action='store_true', help='one row per setting group')
     r = sub.add_parser('reduce')
     r.add_argument('file')
     r.add_argument('--kind', default='wrong')
@@ -1072,6 +1142,8 @@ def main():
     elif a.cmd == 'run':
         a.solver = a.solver or default_solver()
         campaign(a)
+    elif a.cmd == 'table':
+        table_main(a)
     elif a.cmd == 'reduce':
         a.solver = a.solver or default_solver()
         reduce_main(a)

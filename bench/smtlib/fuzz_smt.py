@@ -5,6 +5,7 @@ smtlib-solve on random incremental scripts.
   fuzz_smt.py gen LOGIC SEED            print one script
   fuzz_smt.py run [options]             a campaign
   fuzz_smt.py reduce FILE [options]     shrink a failing script
+  fuzz_smt.py check FILE [options]      judge a script the campaign wrote again
   fuzz_smt.py table FOLDER...           scripts, runs and failures by shape
                                         and setting group of campaigns
 
@@ -622,11 +623,51 @@ def for_oracle(cmds):
     return out
 
 
+def finite_const_arrays(cmds):
+    """The script with each constant array over bit-vector indices of width
+    8 or less replaced by a fresh array that holds its element at every
+    index (declared in the scope of the command that uses it): equisatisfiable,
+    and without the constant arrays z3 4.8 mishandles."""
+    out, fresh = [], [0]
+
+    def walk(e, defs):
+        if isinstance(e, str):
+            return e
+        if isinstance(e[0], list) and e[0][:2] == ['as', 'const'] and len(e) == 2:
+            sort = e[0][2]
+            idx = sort[1]
+            if isinstance(idx, list) and idx[:2] == ['_', 'BitVec'] and int(idx[2]) <= 8:
+                elem = walk(e[1], defs)
+                name = 'kfin%d' % fresh[0]
+                fresh[0] += 1
+                w = int(idx[2])
+                defs.append('(declare-fun %s () %s)' % (name, show(sort)))
+                defs += ['(assert (= (select %s (_ bv%d %d)) %s))' % (name, i, w, show(elem)) for i in range(1 << w)]
+                return name
+        return [walk(x, defs) for x in e]
+
+    for c in cmds:
+        e = parse_all(c)[0]
+        if e[0] in ('assert', 'check-sat-assuming'):
+            defs = []
+            e = walk(e, defs)
+            out += defs
+            c = show(e)
+        out.append(c)
+    return out
+
+
 def oracle(kind, cmds, tmp, timeout):
     path = os.path.join(tmp, kind + '.smt2')
-    write(path, for_oracle(cmds))
+    write(path, for_oracle(finite_const_arrays(cmds) if kind == 'z3-expand' else cmds))
     if kind == 'z3':
         rc, out, err = run(['z3', '-T:%d' % timeout, path], timeout + 5)
+    elif kind == 'z3-expand':
+        # z3 4.8 answers sat on some equalities between store chains over
+        # different constant arrays (store(store(K(1),2,3),1,3) = K(3) over
+        # 3-bit indices): small constant arrays spelt out entry by entry,
+        # store equalities expanded
+        rc, out, err = run(['z3', '-T:%d' % timeout, 'rewriter.expand_store_eq=true', path], timeout + 5)
     else:
         rc, out, err = run(['cvc5', '--incremental', '--tlimit-per=%d' % (timeout * 1000), path], timeout + 5)
     if rc == 'timeout' or 'error' in out:
@@ -770,13 +811,27 @@ class Judge:
                 model_of[k] = x
             elif isinstance(x, list) and x and all(isinstance(y, list) and len(y) == 2 for y in x):
                 values_of.setdefault(k, []).extend(x)
+        second = None
         asked = [sum(1 for c in cmds[:j] if c.startswith('(check-sat')) - 1
                  for j, c in enumerate(cmds) if c.startswith('(get-value')]
         for i, (a, b) in enumerate(zip(got, expected)):
             if a == 'unknown':
                 fails.append(('unknown', i, err.strip()[-200:]))
             elif a != b and b != 'unknown':
-                if cvc5 is not None and i < len(cvc5) and cvc5[i] == a:
+                # a second judge before a wrong answer is counted: cvc5
+                # (asked here when the caller has not), else z3 with store
+                # equalities expanded where cvc5 refuses the script
+                if cvc5 is None:
+                    cvc5 = oracle('cvc5', cmds, self.tmp, self.timeout) or []
+                if i >= len(cvc5) or cvc5[i] not in ('sat', 'unsat'):
+                    if second is None:
+                        second = oracle('z3-expand', cmds, self.tmp, self.timeout) or []
+                    if i < len(second) and second[i] == a:
+                        fails.append(('z3-fault', i, 'ours %s, z3 %s, z3 over spelt-out constant arrays %s, '
+                                      'cvc5 refused' % (a, b, a)))
+                        continue
+                    fails.append(('wrong', i, 'ours %s, z3 %s, cvc5 refused' % (a, b)))
+                elif cvc5[i] == a:
                     fails.append(('oracles-disagree', i, 'ours and cvc5 %s, z3 %s' % (a, b)))
                 else:
                     fails.append(('wrong', i, 'ours %s, z3 %s' % (a, b)))
@@ -797,6 +852,13 @@ class Judge:
                 rc2, out2, _ = run(['z3', '-T:%d' % self.timeout, path], self.timeout + 5)
                 v = out2.strip().split('\n')[0] if rc2 != 'timeout' else 'timeout'
                 if v == 'unsat':
+                    # judged again over spelt-out constant arrays
+                    write(path, finite_const_arrays(check))
+                    rc2, out2, _ = run(['z3', '-T:%d' % self.timeout, 'rewriter.expand_store_eq=true', path],
+                                       self.timeout + 5)
+                    if rc2 != 'timeout' and out2.strip().split('\n')[0] == 'sat':
+                        fails.append(('z3-fault', i, 'pinned model unsat for z3, sat over spelt-out constant arrays'))
+                        continue
                     fails.append(('bad-model', i, show(model_of[i])[:400]))
                 elif v != 'sat':
                     fails.append(('model-unjudged', i, out2.strip()[:300]))
@@ -1084,13 +1146,26 @@ def table_main(a):
         print('| %s | %s | %d | %d | %s |' % (logic, group, len(row['scripts']), row['runs'], fails))
 
 
-def reduce_main(a):
+def saved_script(a):
+    """The commands of a script the campaign wrote and its options (--opts
+    overrides the options it was written with)."""
     lines = open(a.file).read().split('\n')
     opts = a.opts
     if lines[0].startswith('; options:'):
         opts = opts or lines[0][len('; options:'):].strip()
         lines = lines[1:]
-    cmds = [show(e) for e in parse_all('\n'.join(lines))]
+    return [show(e) for e in parse_all('\n'.join(lines))], opts
+
+
+def check_main(a):
+    cmds, opts = saved_script(a)
+    judge = Judge(a.solver, tempfile.mkdtemp(prefix='fuzzchk_'), a.timeout)
+    for kind, check, detail in judge.failures(cmds, opts) or [('unjudged', -1, 'z3 refused')]:
+        print('%s check %d [%s] %s' % (kind, check, opts, detail[:300]))
+
+
+def reduce_main(a):
+    cmds, opts = saved_script(a)
     tmp = tempfile.mkdtemp(prefix='fuzzred_')
     judge = Judge(a.solver, tmp, a.timeout)
     kind = a.kind
@@ -1136,12 +1211,20 @@ def main():
     r.add_argument('--opts', default='')
     r.add_argument('--timeout', type=int, default=20)
     r.add_argument('--solver', default=None)
+    k = sub.add_parser('check')
+    k.add_argument('file')
+    k.add_argument('--opts', default='')
+    k.add_argument('--timeout', type=int, default=20)
+    k.add_argument('--solver', default=None)
     a = ap.parse_args()
     if a.cmd == 'gen':
         print('\n'.join(generate(a.logic, a.seed)))
     elif a.cmd == 'run':
         a.solver = a.solver or default_solver()
         campaign(a)
+    elif a.cmd == 'check':
+        a.solver = a.solver or default_solver()
+        check_main(a)
     elif a.cmd == 'table':
         table_main(a)
     elif a.cmd == 'reduce':

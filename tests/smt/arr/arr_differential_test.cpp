@@ -1122,3 +1122,27 @@ TEST(ArrDifferential, DISABLED_ModelsStillBroken)
         });
     }
 }
+
+// With every interface equality made at once (interface_eq_policy=1), making
+// the equalities tells their atoms to the solvers; lemmas on demand share a
+// fresh witness for each equality between arrays, which added pairs to the
+// list being walked, and the walk read freed memory (a crash). Every model is
+// pinned and judged by z3.
+TEST(ArrDifferential, InterfaceEqualitiesMadeAtOnceWhileArraysShareTerms)
+{
+    const std::string decls = "(set-logic QF_AUFLIA)(declare-fun f (Int) Int)(declare-fun x3 () Int)"
+                              "(declare-fun x5 () Int)(declare-fun a7 () (Array Int Int))"
+                              "(declare-fun a8 () (Array Int Int))\n";
+    const struct {
+        const char *name;
+        std::string script;
+    } cases[] = {
+        {"an array equal to two writes over itself", decls + "(assert (= a7 (store (store a7 (f 2) 3) x5 (f x5))))"},
+        {"an array apart from two writes over another", decls + "(assert (distinct a7 (store (store a8 (f 2) 3) x5 (f x5))))"},
+    };
+    for (const auto &c : cases)
+        check_sat_models(c.name, c.script,
+                         {"-o theory.interface_eq_policy=1 -o theory.arr.mode=1", "-o theory.interface_eq_policy=1",
+                          "-o theory.interface_eq_policy=2 -o theory.arr.mode=1"},
+                         [&](const std::string &out) { return pin_every_value(c.script, out); });
+}

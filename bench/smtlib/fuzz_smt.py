@@ -1160,7 +1160,12 @@ def saved_script(a):
 def check_main(a):
     cmds, opts = saved_script(a)
     judge = Judge(a.solver, tempfile.mkdtemp(prefix='fuzzchk_'), a.timeout)
-    for kind, check, detail in judge.failures(cmds, opts) or [('unjudged', -1, 'z3 refused')]:
+    fails = judge.failures(cmds, opts)
+    if fails is None:
+        print('unjudged: z3 refused or timed out')
+    elif not fails:
+        print('no failure [%s]' % opts)
+    for kind, check, detail in fails or []:
         print('%s check %d [%s] %s' % (kind, check, opts, detail[:300]))
 
 

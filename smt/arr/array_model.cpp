@@ -200,9 +200,18 @@ void ArrayModel::close_level(const std::vector<uint64_t> &level)
 // two such classes get the same value, the later one gets an element off its
 // base at an index value no entry uses: no read sees that index, the change
 // reaches every class connected by writes, and arrays that are equal are in
-// one class already, so no equality is broken.
+// one class already, so no equality is broken. A component that holds a
+// constant array takes no such element (it would reach the constant array's
+// class, whose value is fixed): the other class of the pair takes it.
 void ArrayModel::separate_disequal_classes(const std::vector<uint64_t> &level, const std::vector<Edge> &edges)
 {
+    auto holds_const = [&](uint64_t c) {
+        for (uint64_t d : level)
+            if (find(d) == find(c))
+                for (const Term *m : classes_[d])
+                    if (tm_->is_array_const(m->get_symbol())) return true;
+        return false;
+    };
     for (bool changed = true; changed;) {
         changed = false;
         HashMap<const Term *, uint64_t> seen;
@@ -216,12 +225,17 @@ void ArrayModel::separate_disequal_classes(const std::vector<uint64_t> &level, c
                 continue;
             }
             if (find(other->second) == find(c)) continue;
+            uint64_t target = c;
+            if (holds_const(c)) {
+                if (holds_const(other->second)) continue;
+                target = other->second;
+            }
             const Term *index = unused_index(v->get_type());
-            const Term *base = bases_[find(c)] ? bases_[find(c)] : mc_->default_array_value(v->get_type());
+            const Term *base = bases_[find(target)] ? bases_[find(target)] : mc_->default_array_value(v->get_type());
             const Term *element =
                 base && tm_->is_array_const(base->get_symbol()) ? other_than(base->get_arg(0)) : nullptr;
             if (!index || !element) continue;
-            add_entry(entries_[c], index, element);
+            add_entry(entries_[target], index, element);
             propagate(edges);
             changed = true;
         }

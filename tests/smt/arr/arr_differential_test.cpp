@@ -1147,45 +1147,49 @@ TEST(ArrDifferential, InterfaceEqualitiesMadeAtOnceWhileArraysShareTerms)
                          [&](const std::string &out) { return pin_every_value(c.script, out); });
 }
 
-// Bad models the third campaign found with the default settings, reduced,
-// not mended yet; every model is pinned and judged by z3.
-// - Eager bit-vectors with bit_blast_mode 0 and 2, either array mode
-//   (bit_blast_mode 1 and lazy bit-vectors pass):
-//   a model asked for after a first check values a6 as the constant array
-//   K(0); the next check asserts a write over that same K(0), and its model
-//   gives w8 an entry at index 1 that the write cannot hold. Without the
-//   first (get-model) the model is right.
-// - Arrays of integer arrays, axiom instantiation (mode 0, also with
-//   lazy_lemmas=false; mode 1 passes): after a first check the model gives
-//   a4[x2] an entry that K(x3) = a4[x2] forbids.
-TEST(ArrDifferential, DISABLED_ModelsAfterAFirstCheckStillBroken)
+// Arrays in different write-connected components with one value are made
+// different by an element at an unused index. When the later class's
+// component held a constant array, the element reached the constant array's
+// class and the model broke the write over it: w8 = store(K(0), v4, x) came
+// out with a second entry. Which class is later follows term ids, so a K(0)
+// made before the assertion (by a first model, or an assertion popped since)
+// showed it. Every model is pinned and judged by z3.
+TEST(ArrDifferential, ConstantArraysKeepTheirValueWhenClassesAreSeparated)
 {
-    const std::string first_bv = "(set-logic QF_ABV)(declare-fun v4 () (_ BitVec 3))"
-                                 "(declare-fun a6 () (Array (_ BitVec 3) (_ BitVec 1)))\n";
-    const std::string rest_bv =
+    const std::string decls = "(set-logic QF_ABV)(declare-fun v4 () (_ BitVec 3))"
+                              "(declare-fun a6 () (Array (_ BitVec 3) (_ BitVec 1)))\n";
+    const std::string rest =
         "(declare-fun w8 () (Array (_ BitVec 3) (_ BitVec 1)))\n"
         "(assert (= (store ((as const (Array (_ BitVec 3) (_ BitVec 1))) (_ bv0 1)) v4 (ite (= a6 w8) #b0 #b1)) w8))\n";
+    const struct {
+        const char *name;
+        std::string before;
+    } cases[] = {
+        {"K(0) made by a first model", "(check-sat)(get-model)\n"},
+        {"K(0) made by a popped assertion",
+         "(push 1)(assert (= a6 ((as const (Array (_ BitVec 3) (_ BitVec 1))) (_ bv0 1))))(pop 1)\n"},
+        {"K(0) made with the assertion", ""},
+    };
+    for (const auto &c : cases)
+        check_sat_models(c.name, decls + c.before + rest,
+                         {"", "-o theory.bv.bit_blast_mode=2", "-o theory.arr.mode=1", "-o theory.bv.eager=false"},
+                         [&](const std::string &out) { return pin_every_value(decls + rest, out.substr(out.rfind("sat\n"))); });
+}
+
+// The same with arrays of integer arrays (default settings, after a first
+// check): the model gave a4[x2] an entry that K(x3) = a4[x2] forbids.
+TEST(ArrDifferential, InnerArrayEqualToAConstantArrayAfterAFirstCheck)
+{
     const std::string aa =
         "(set-logic QF_AUFLIA)(declare-fun x2 () Int)(declare-fun x3 () Int)"
         "(declare-fun a4 () (Array Int (Array Int Int)))(declare-fun a5 () (Array Int (Array Int Int)))"
         "(declare-fun a6 () (Array Int Int))(declare-fun a7 () (Array Int Int))\n"
         "(assert (or (distinct (store ((as const (Array Int (Array Int Int))) a7) 2 (select a5 x3)) a5)"
         " (= x3 (ite (= a5 a4) (select a6 1) x2))))\n";
-    const std::string aa_rest = "(assert (= ((as const (Array Int Int)) x3) (select a4 x2)))\n";
-    const struct {
-        const char *name;
-        std::string script, pinned;
-        std::vector<const char *> settings;
-    } cases[] = {
-        {"a write over the constant array a first model printed", first_bv + "(check-sat)(get-model)\n" + rest_bv,
-         first_bv + rest_bv, {"", "-o theory.bv.bit_blast_mode=2", "-o theory.arr.mode=1"}},
-        {"an inner array equal to a constant array after a first check", aa + "(check-sat)\n" + aa_rest, aa + aa_rest,
-         {"", "-o theory.arr.lazy_lemmas=false"}},
-    };
-    for (const auto &c : cases)
-        check_sat_models(c.name, c.script, c.settings, [&](const std::string &out) {
-            return pin_every_value(c.pinned, out.substr(out.rfind("sat\n")));
-        });
+    const std::string rest = "(assert (= ((as const (Array Int Int)) x3) (select a4 x2)))\n";
+    check_sat_models("an inner array equal to a constant array after a first check", aa + "(check-sat)\n" + rest,
+                     {"", "-o theory.arr.lazy_lemmas=false", "-o theory.arr.mode=1"},
+                     [&](const std::string &out) { return pin_every_value(aa + rest, out.substr(out.rfind("sat\n"))); });
 }
 
 // Every interface equality made at once (interface_eq_policy=1) with lemmas

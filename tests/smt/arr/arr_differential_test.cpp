@@ -1206,3 +1206,20 @@ TEST(ArrDifferential, DISABLED_InterfaceEqualitiesMadeAtOnceEnd)
                      {"-o theory.interface_eq_policy=1 -o theory.arr.mode=1"},
                      [&](const std::string &out) { return pin_every_value(script, out); });
 }
+
+// Found by the campaign with the default settings (axiom instantiation; also
+// with lazy_lemmas=false or without equality propagation; lemmas on demand
+// pass), reduced: the model makes a4 = K(2) and x1 = 2, so a5[x1] = 2 breaks
+// the first assertion. Not mended yet; the model is pinned and judged by z3.
+TEST(ArrDifferential, DISABLED_WriteAtAnIteIndexOverAConstantArrayTest)
+{
+    const std::string script =
+        "(set-logic QF_AUFLIA)(declare-fun x1 () Int)(declare-fun x2 () Int)(declare-fun x3 () Int)"
+        "(declare-fun a4 () (Array Int Int))(declare-fun a5 () (Array Int Int))\n"
+        "(assert (>= 0 (select a5 x1)))\n"
+        "(assert (= (store a4 (ite (distinct ((as const (Array Int Int)) 2) a4) x1 x2) x2)"
+        " (store (ite (>= x2 x3) a4 a5) x2 1)))\n";
+    check_sat_models("a write at an index chosen by a constant array test", script,
+                     {"", "-o theory.arr.lazy_lemmas=false", "-o theory.eq_propagation=false"},
+                     [&](const std::string &out) { return pin_every_value(script, out); });
+}

@@ -1179,6 +1179,11 @@ def reduce_main(a):
         # the oracles never see get-value, so a candidate whose get-value
         # names a variable it no longer declares would fail for that alone
         declared = {parse_all(x)[0][1] for x in c if x.startswith('(declare-fun')}
+        # a model is asked for right after its check: after a pop or an
+        # assertion there is none, and refusing is right
+        for prev, x in zip(c, c[1:]):
+            if x.startswith(('(get-model', '(get-value')) and not prev.startswith(('(check-sat', '(get-')):
+                return False
         for x in c:
             if x.startswith('(get-value') and any(re.fullmatch(r'[a-z]+\d+', t) and t not in declared
                                                   for t in tokenize(x)):

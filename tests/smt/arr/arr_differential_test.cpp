@@ -1223,3 +1223,21 @@ TEST(ArrDifferential, DISABLED_WriteAtAnIteIndexOverAConstantArrayTest)
                      {"", "-o theory.arr.lazy_lemmas=false", "-o theory.eq_propagation=false"},
                      [&](const std::string &out) { return pin_every_value(script, out); });
 }
+
+// Without equality propagation and with eager bit-vectors (found by the
+// campaign, reduced): axiom instantiation gives a model z3 refutes, lemmas on
+// demand refuse their own model ("Invalid model"); with equality propagation
+// or lazy bit-vectors the model holds. Not mended yet; the model is pinned and
+// judged by z3.
+TEST(ArrDifferential, DISABLED_ConstantArrayApartFromAWriteWithoutEqualityPropagation)
+{
+    const std::string script =
+        "(set-logic QF_ABV)(declare-fun v3 () (_ BitVec 4))(declare-fun v4 () (_ BitVec 4))"
+        "(declare-fun v5 () (_ BitVec 4))(declare-fun v6 () (_ BitVec 2))"
+        "(declare-fun a9 () (Array (_ BitVec 4) (_ BitVec 4)))(declare-fun a12 () (Array (_ BitVec 4) (_ BitVec 2)))\n"
+        "(assert (and (= (store a9 v5 v3) a9) (= (distinct ((as const (Array (_ BitVec 4) (_ BitVec 2))) v6)"
+        " (store a12 v4 v6)) (bvult (bvnot v3) (bvsdiv (_ bv15 4) (_ bv15 4))))))\n";
+    check_sat_models("a constant array apart from a write", script,
+                     {"-o theory.eq_propagation=false", "-o theory.eq_propagation=false -o theory.arr.mode=1"},
+                     [&](const std::string &out) { return pin_every_value(script, out); });
+}

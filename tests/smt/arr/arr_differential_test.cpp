@@ -1241,3 +1241,16 @@ TEST(ArrDifferential, DISABLED_ConstantArrayApartFromAWriteWithoutEqualityPropag
                      {"-o theory.eq_propagation=false", "-o theory.eq_propagation=false -o theory.arr.mode=1"},
                      [&](const std::string &out) { return pin_every_value(script, out); });
 }
+
+// Lemmas on demand after a popped check (found by the campaign, reduced): a
+// write apart from its own array; the second check answers sat and then
+// refuses its own model ("Invalid model"). Axiom instantiation passes. Not
+// mended yet; the model is pinned and judged by z3.
+TEST(ArrDifferential, DISABLED_WriteApartFromItsArrayAfterAPoppedCheck)
+{
+    const std::string base = "(set-logic QF_AUFLIA)(declare-fun x3 () Int)(declare-fun a6 () (Array Int Int))\n"
+                             "(assert (distinct (store a6 x3 0) a6))\n";
+    check_sat_models("a write apart from its own array after a popped check", base + "(push 1)(check-sat)(pop 1)\n",
+                     {"-o theory.arr.mode=1", ""},
+                     [&](const std::string &out) { return pin_every_value(base, out.substr(out.rfind("sat\n"))); });
+}

@@ -1116,6 +1116,9 @@ def group_of(logic, opts):
     """The setting group a run counts under in the table."""
     if not opts:
         return 'defaults'
+    if grid_for(logic) is None:
+        # the settings most failures of the shapes share are told apart
+        return 'random' + (', eq_propagation=false' if 'theory.eq_propagation=false' in opts else '')
     arr = [x for x in ARR_SETTINGS if x and opts.startswith(x)]
     bv = [x for x in BV_SETTINGS if opts.endswith(x)]
     if arr or bv:

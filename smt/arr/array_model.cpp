@@ -225,12 +225,13 @@ void ArrayModel::separate_disequal_classes(const std::vector<uint64_t> &level, c
                 continue;
             }
             if (find(other->second) == find(c)) continue;
+            const Term *index = unused_index(v->get_type());
+            if (!index) continue;
             uint64_t target = c;
             if (holds_const(c)) {
                 if (holds_const(other->second)) continue;
                 target = other->second;
             }
-            const Term *index = unused_index(v->get_type());
             const Term *base = bases_[find(target)] ? bases_[find(target)] : mc_->default_array_value(v->get_type());
             const Term *element =
                 base && tm_->is_array_const(base->get_symbol()) ? other_than(base->get_arg(0)) : nullptr;

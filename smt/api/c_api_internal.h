@@ -93,6 +93,14 @@ inline const Symbol *S(drev_decl d)
 {
     return static_cast<const Symbol *>(d.impl);
 }
+// The symbol behind a declaration handle for a guarded function: the error
+// declaration (a null handle) raises the solver's error, as T does for the
+// error term.
+inline const Symbol *D(drev_decl d)
+{
+    if (!d.impl) throw Exception("the error declaration was given where a declaration is needed");
+    return static_cast<const Symbol *>(d.impl);
+}
 inline drev_decl mk(const Symbol *s)
 {
     return drev_decl{const_cast<Symbol *>(s)};

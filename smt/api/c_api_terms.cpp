@@ -167,27 +167,29 @@ drev_decl drev_find_decl(drev_env e, const char *name)
     if (!rec(e) || !name) return no_decl;
     return mk(env(e)->find_symbol(name));
 }
+// The queries on a declaration cannot fail: the error declaration has id 0
+// (symbol ids start at 1), no arguments, the error type and tag 0.
 size_t drev_decl_id(drev_decl d)
 {
-    return size_t(S(d)->get_id());
+    return d.impl ? size_t(S(d)->get_id()) : 0;
 }
 size_t drev_decl_get_arity(drev_decl d)
 {
-    return size_t(S(d)->get_arity());
+    return d.impl ? size_t(S(d)->get_arity()) : 0;
 }
 drev_type drev_decl_get_arg_type(drev_decl d, size_t i)
 {
     const Symbol *s = S(d);
-    if (i >= s->get_arity()) return no_type;
+    if (!s || i >= s->get_arity()) return no_type;
     return mk(s->get_type()->get_component(i + 1));
 }
 drev_type drev_decl_get_return_type(drev_decl d)
 {
-    return mk(S(d)->get_result_type());
+    return d.impl ? mk(S(d)->get_result_type()) : no_type;
 }
 int drev_decl_get_tag(drev_env e, drev_decl d)
 {
-    return int(tmgr(e)->symbol_tag(S(d)));
+    return d.impl && rec(e) ? int(tmgr(e)->symbol_tag(S(d))) : 0;
 }
 
 // ---- term construction ----
@@ -215,7 +217,7 @@ drev_term drev_make_term_ite(drev_env e, drev_term c, drev_term t, drev_term el)
 }
 drev_term drev_make_constant(drev_env e, drev_decl d)
 {
-    return make(e, [&](TermManager *m) { return m->make_constant(S(d)); });
+    return make(e, [&](TermManager *m) { return m->make_constant(D(d)); });
 }
 DREV_BINARY(drev_make_array_read, make_array_read)
 drev_term drev_make_array_write(drev_env e, drev_term a, drev_term i, drev_term v)
@@ -344,8 +346,9 @@ drev_term drev_make_term(drev_env e, drev_decl d, drev_term *args)
 {
     return make(e, [&](TermManager *m) {
         TermManager::TermVector v;
-        for (uint64_t i = 0; i < S(d)->get_arity(); ++i) v.push_back(T(args[i]));
-        return m->make_term(S(d), v);
+        const Symbol *s = D(d);
+        for (uint64_t i = 0; i < s->get_arity(); ++i) v.push_back(T(args[i]));
+        return m->make_term(s, v);
     });
 }
 
@@ -353,8 +356,9 @@ drev_term drev_make_function(drev_env e, drev_decl d, drev_term *args)
 {
     return make(e, [&](TermManager *m) {
         TermManager::TermVector v;
-        for (uint64_t i = 0; i < S(d)->get_arity(); ++i) v.push_back(T(args[i]));
-        return m->make_uninterpreted_function(S(d), v);
+        const Symbol *s = D(d);
+        for (uint64_t i = 0; i < s->get_arity(); ++i) v.push_back(T(args[i]));
+        return m->make_uninterpreted_function(s, v);
     });
 }
 

@@ -2,6 +2,9 @@
 // extensionality lemma, filtered by partitions of weakly equal arrays, by the
 // witness test and by the "ext_arg" and "foreign" conditions.
 #include "smt/arr/arr_solver.h"
+
+#include <algorithm>
+
 #include "smt/euf/egraph.h"
 #include "smt/theory/model_computer.h"
 
@@ -62,7 +65,7 @@ void Solver::compute_partitions()
     }
 }
 
-bool Solver::collect_ext_lemmas(std::vector<ExtCandidate> &out)
+bool Solver::collect_ext_lemmas(std::vector<ExtCandidate> &out, const std::function<bool(const ExtCandidate &)> &refused)
 {
     check_termination();
     out.clear();
@@ -70,8 +73,17 @@ bool Solver::collect_ext_lemmas(std::vector<ExtCandidate> &out)
     compute_partitions();
     TermPairSet done;
     for (const auto &p : ext_lemma_pairs_) done.insert(ordered(rep(p.second), rep(p.first)));
-    if (collect_disequalities(out, done, 0)) return true;
-    return collect_disequalities(out, done, 1);
+    // The pairs of different partitions wait for a pass that finds nothing
+    // within partitions; candidates the caller refuses make no lemma, so a
+    // pass of only those has found nothing. Returning after it left the
+    // second pass unsearched and the check consistent: two arrays under a
+    // function apart, equal at both indices of a one-bit index sort, were
+    // answered sat beside a disequality of writes that occurs only
+    // positively.
+    if (collect_disequalities(out, done, 0) && (!refused || !std::all_of(out.begin(), out.end(), refused)))
+        return true;
+    collect_disequalities(out, done, 1);
+    return !out.empty();
 }
 
 bool Solver::collect_disequalities(std::vector<ExtCandidate> &out, TermPairSet &done, int pass)
@@ -131,6 +143,13 @@ bool Solver::collect_disequalities(std::vector<ExtCandidate> &out, TermPairSet &
             bool take;
             const bool ext_arg = config_->enable_ext_arg, foreign = config_->enable_foreign;
             if (!ext_arg && !foreign) {
+                // Every pair of classes: each lemma brings a fresh index
+                // whose reads go down every store chain, so the lemmas grow
+                // with the square of the array classes, and with arrays of
+                // arrays the fresh reads are arrays that pair up in turn.
+                // The pairs of registered arrays are finite, so the search
+                // ends, but it can take long where the filter would have
+                // taken a handful of pairs.
                 take = true;
             } else if (!foreign) {
                 take = ext_arg_holds(r1, r2);

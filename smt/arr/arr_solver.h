@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -130,7 +131,12 @@ public:
     bool collect_write_lemmas(std::vector<WriteCandidate> &out);
     bool collect_const_lemmas(std::vector<ConstCandidate> &out);
     bool collect_row_lemmas(std::vector<RowCandidate> &out);
-    bool collect_ext_lemmas(std::vector<ExtCandidate> &out);
+    // `refused`, when given, tells which extensionality candidates the
+    // caller will drop without a lemma (disequalities that occur only
+    // positively); a first pass that finds only such candidates does not
+    // stand in for the second
+    bool collect_ext_lemmas(std::vector<ExtCandidate> &out,
+                            const std::function<bool(const ExtCandidate &)> &refused = {});
 
     void build_model();
     const Term *get_model_value(const Term *t) const;

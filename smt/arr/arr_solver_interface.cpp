@@ -79,6 +79,19 @@ void ArrSolverInterface::set_termination_test(TerminationTest *t)
 
 // ------------------------------------------------------------------ atoms
 
+// An equality between two constants that are not arrays: the array solver
+// would walk it and find nothing to register (a `distinct` over n indices
+// brings n(n-1)/2 of them).
+bool ArrSolverInterface::is_scalar_equality(const Term *atom) const
+{
+    if (!tm_->is_equality(atom->get_symbol())) return false;
+    for (uint64_t k = 0; k < atom->get_arity(); ++k) {
+        const Term *x = atom->get_arg(k);
+        if (x->get_arity() != 0 || tm_->is_array_type(x->get_type())) return false;
+    }
+    return true;
+}
+
 std::pair<bool, bool> ArrSolverInterface::tell_atom(const Term *atom)
 {
     if (lod_solver_) return lod_solver_->tell_atom(atom);
@@ -90,7 +103,7 @@ std::pair<bool, bool> ArrSolverInterface::tell_atom(const Term *atom)
     // two sides of store(b, i, x) = store(store(a, i, y), j, z) were never
     // compared at i).
     const bool own_read = write_lemma_atoms_.contains(atom) && config_->auto_wr_lemma;
-    bool handled = own_read ? true : array_solver_->tell_atom(atom);
+    bool handled = own_read ? true : !is_scalar_equality(atom) && array_solver_->tell_atom(atom);
     if (handled) handled_atoms_.insert(atom);
     if (Logger &lg = log(data_log_level(), "ARR"); lg.is_visible())
         lg << "tell_atom: " << tm_->term_to_string(atom) << ": " << (owned ? "owned" : "pass")
@@ -160,7 +173,9 @@ bool ArrSolverInterface::check(bool partial)
     if (config_->enable_wr_lemmas) found = array_solver_->collect_write_lemmas(writes);
     if (!(lazy && found)) found |= array_solver_->collect_const_lemmas(consts);
     if (!(lazy && found) && config_->enable_row_lemmas) found |= array_solver_->collect_row_lemmas(rows);
-    if (!(lazy && found) && config_->enable_ext_lemmas && !partial) found |= array_solver_->collect_ext_lemmas(exts);
+    if (!(lazy && found) && config_->enable_ext_lemmas && !partial)
+        found |= array_solver_->collect_ext_lemmas(
+            exts, [this](const arr::ExtCandidate &c) { return only_positive(c.diseq_atoms); });
     if (found)
         log(atom_log_level(), "ARR") << "gen(" << writes.size() << "/" << rows.size() << "/" << exts.size() << "/"
                                      << consts.size() << ")" << endl;

@@ -90,6 +90,7 @@ public:
     size_t lemma_table_size() const { return lemma_table_.size(); }
 
 private:
+    bool is_scalar_equality(const Term *atom) const;
     uint32_t lemma_flags() const { return config_->permanent_lemma_inst ? 1u : 17u; }
     void log_lemma(int32_t kind, const std::vector<TLit> &clause);
     // queues the clause and counts it under the solver statistic stat

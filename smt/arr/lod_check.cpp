@@ -41,25 +41,58 @@ std::string LemmasOnDemandSolver::item_text(const PropagationItem &item) const
 
 // Bottom-up value of a term under the model of the other theories, not
 // descending below a term-level if-then-else; interpreted operators over
-// values fold when the term is rebuilt.
+// values fold when the term is rebuilt. The model computer may answer a term
+// with another member of its class rather than a value (a write index
+// x3 - g(a6, x4) with the sum x4 + 3*x3 it was made equal to): that answer is
+// valued in turn. Taken as it stood, it compared unequal to the numeral of a
+// read's index with the same value, the read passed the write it reads at,
+// and the lemma made of that path held in the engine while the check found
+// it violated again, without end.
 const Term *LemmasOnDemandSolver::model_value(const Term *root)
 {
     auto cached = value_cache_.find(root);
     if (cached != value_cache_.end()) return cached->second;
-    std::vector<std::pair<const Term *, bool>> stack{{root, false}};
+    enum Step { FRESH, ARGS, ANSWER };
+    struct Item {
+        const Term *t;
+        Step step;
+        const Term *answer;
+    };
+    auto is_value = [&](const Term *v) {
+        const Symbol *s = v->get_symbol();
+        return s->arity == 0 && (tm_->is_interpreted(s) || (s->get_name() && s->get_name()[0] == '@'));
+    };
+    // the terms whose value waits for their arguments or for the value of
+    // the model computer's answer: an answer that leads back to one of them
+    // stays as it is
+    HashSet<const Term *> open;
+    std::vector<Item> stack{{root, FRESH, nullptr}};
     while (!stack.empty()) {
-        auto [t, expanded] = stack.back();
+        auto [t, step, answer] = stack.back();
         stack.pop_back();
-        if (value_cache_.contains(t)) continue;
+        if (value_cache_.contains(t)) {
+            open.erase(t);
+            continue;
+        }
         const Symbol *s = t->get_symbol();
         if (s->arity == 0 && tm_->is_interpreted(s)) {
             value_cache_[t] = t;
             continue;
         }
-        if (!expanded) {
+        if (step == ANSWER) {
+            value_cache_[t] = value_cache_.find(answer)->second;
+            open.erase(t);
+            continue;
+        }
+        if (step == FRESH) {
             const Term *v = mc_->get_value(t);
             if (v && v != t) {
-                value_cache_[t] = v;
+                if (is_value(v) || open.contains(v) || !open.insert(t).second) {
+                    value_cache_[t] = v;
+                    continue;
+                }
+                stack.push_back({t, ANSWER, v});
+                stack.push_back({v, FRESH, nullptr});
                 continue;
             }
             // an uninterpreted application or a read whose value is itself is
@@ -71,14 +104,16 @@ const Term *LemmasOnDemandSolver::model_value(const Term *root)
                 value_cache_[t] = t;
                 continue;
             }
-            stack.push_back({t, true});
+            open.insert(t);
+            stack.push_back({t, ARGS, nullptr});
             for (uint64_t k = 0; k < t->get_arity(); ++k)
-                if (!value_cache_.contains(t->get_arg(k))) stack.push_back({t->get_arg(k), false});
+                if (!value_cache_.contains(t->get_arg(k))) stack.push_back({t->get_arg(k), FRESH, nullptr});
             continue;
         }
         TermManager::TermVector args;
         for (uint64_t k = 0; k < t->get_arity(); ++k) args.push_back(value_cache_.find(t->get_arg(k))->second);
         value_cache_[t] = tm_->make_term(s, args);
+        open.erase(t);
     }
     return value_cache_.find(root)->second;
 }

@@ -88,8 +88,13 @@ bool LemmasOnDemandSolver::register_term(const Term *t, const Term *atom)
         witness_equalities_[t] = k;
         const Term *ra = tm_->make_array_read(t->get_arg(0), k), *rb = tm_->make_array_read(t->get_arg(1), k);
         const Term *e = tm_->make_equal(rb, ra);
-        witness_reads_[rb] = t;
-        witness_reads_[ra] = t;
+        // Only a read at the witness index is a witness read: the term
+        // manager folds a read of a constant array to its element, a term
+        // with reads of its own (K(a7[x3]) read at the witness is a7[x3]),
+        // and the check skips witness reads of equalities that hold, so that
+        // read never reached a7 and the model left a7 at its default.
+        for (const Term *r : {rb, ra})
+            if (tm_->is_array_read(r->get_symbol()) && r->get_arg(1) == k) witness_reads_[r] = t;
         pending_ext_lemmas_.push_back({e, t});
         if (mc_) mc_->add_shared_term(k);
         return true;
@@ -146,8 +151,8 @@ void LemmasOnDemandSolver::unregister_term(const Term *t, const Term *atom)
         if (found == witness_equalities_.end()) return;
         const Term *k = found->second;
         witness_equalities_.erase(t);
-        witness_reads_.erase(tm_->make_array_read(t->get_arg(0), k));
-        witness_reads_.erase(tm_->make_array_read(t->get_arg(1), k));
+        for (const Term *r : {tm_->make_array_read(t->get_arg(0), k), tm_->make_array_read(t->get_arg(1), k)})
+            if (auto w = witness_reads_.find(r); w != witness_reads_.end() && w->second == t) witness_reads_.erase(w);
     } else if (tm_->is_array_write(s)) {
         auto it = write_owner_.find(t);
         if (it == write_owner_.end() || it->second != atom) return;
@@ -224,6 +229,29 @@ void drop_unowned(std::vector<std::pair<const Term *, const Term *>> &pending, c
         }
     }
 }
+
+// Moves the handed-out lemmas back to the pending ones when one of their
+// atoms is no longer told. Such a lemma was added inside the popped scope over
+// an atom made there, so the engine guarded it by that scope and dropped it
+// with the atom; its write or equality, registered from an atom outside the
+// scope, stays, and without the lemma nothing ties the read at the write's
+// index to the written element (a model after a popped check broke the write).
+template <class Owners>
+void requeue_lost(std::vector<std::pair<const Term *, const Term *>> &handed,
+                  std::vector<std::pair<const Term *, const Term *>> &pending, const Owners &owners,
+                  const HashSet<const Term *> &told, bool second_is_atom)
+{
+    drop_unowned(handed, owners);
+    for (size_t k = 0; k < handed.size();) {
+        if (!told.contains(handed[k].first) || (second_is_atom && !told.contains(handed[k].second))) {
+            pending.push_back(handed[k]);
+            handed[k] = handed.back();
+            handed.pop_back();
+        } else {
+            ++k;
+        }
+    }
+}
 } // namespace
 
 void LemmasOnDemandSolver::pop()
@@ -233,6 +261,8 @@ void LemmasOnDemandSolver::pop()
     in_conflict_ = false;
     drop_unowned(pending_write_lemmas_, write_owner_);
     drop_unowned(pending_ext_lemmas_, witness_equalities_);
+    requeue_lost(handed_write_lemmas_, pending_write_lemmas_, write_owner_, told_atoms_, false);
+    requeue_lost(handed_ext_lemmas_, pending_ext_lemmas_, witness_equalities_, told_atoms_, true);
     if (owns_euf_) euf_->pop();
 }
 
@@ -261,12 +291,14 @@ TheoryLemmaInfo LemmasOnDemandSolver::get_next_lemma(std::vector<TLit> &clause)
     };
     if (!pending_write_lemmas_.empty()) {
         const Term *e = pending_write_lemmas_.back().first;
+        if (e != tm_->get_true_term()) handed_write_lemmas_.push_back(pending_write_lemmas_.back());
         pending_write_lemmas_.pop_back();
         clause.push_back(make_tlit(e, false));
         if (visible) lg << "Generate Write Lemma: " << lit_text(clause[0]) << " ==> " << e->get_id() << " .." << endl;
         ++write_lemmas_added_;
     } else if (!pending_ext_lemmas_.empty()) {
         auto [e, q] = pending_ext_lemmas_.back();
+        handed_ext_lemmas_.push_back(pending_ext_lemmas_.back());
         pending_ext_lemmas_.pop_back();
         clause.push_back(make_tlit(e, true));
         clause.push_back(make_tlit(q, false));

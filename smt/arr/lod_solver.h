@@ -128,6 +128,10 @@ private:
     HashMap<const Term *, int> read_levels_;
     // (witness read equality, array equality)
     std::vector<std::pair<const Term *, const Term *>> pending_ext_lemmas_;
+    // the write and extensionality lemmas handed out, as pending: a lemma
+    // over an atom made inside a pushed scope is guarded by that scope and
+    // goes with it while its write or equality may stay
+    std::vector<std::pair<const Term *, const Term *>> handed_write_lemmas_, handed_ext_lemmas_;
     std::vector<TLit> trail_;
     unsigned level_count_ = 0;
     std::deque<PropagationItem> work_queue_;

@@ -1,6 +1,8 @@
 // Which terms the bit-vector solvers take as atoms and which they own.
 #pragma once
 
+#include <unordered_map>
+
 #include "smt/bv/word_clausifier.h"
 #include "smt/terms/term_manager.h"
 
@@ -45,13 +47,21 @@ inline bool is_alien_bv_term(const TermManager &tm, const Term *t)
 }
 
 // Whether bit-vector terms are shared with other theories. The flag is
-// raised by the first interface term and lowered when the atom that was
-// current then (the marker) is retracted: interface equalities cost nothing
-// until some term is shared.
+// raised by the first interface term; interface equalities cost nothing until
+// some term is shared. It is lowered once the atom that was current when it
+// was raised (the marker) is retracted and no shared bit-vector term is left:
+// the equalities over a shared term must be handled for as long as it is
+// shared, whatever happened to the marker. Raised with no atom current, it
+// stays for the solver's lifetime.
 struct InterfaceTermMarker {
     bool seen = false;
     const Term *marker = nullptr;
     const Term *current = nullptr;
+    // the marker was retracted: lower the flag when nothing is shared
+    bool marker_gone = false;
+    // the shared bit-vector terms, each with the number of times it was
+    // added and not yet removed
+    std::unordered_map<const Term *, uint32_t> live;
 
     // Bit-blasts a shared bit-vector term and raises the flag.
     void add(const TermManager &tm, WordClausifierInterface &clausifier, ClauseSink &sink, const Term *t)
@@ -60,17 +70,38 @@ struct InterfaceTermMarker {
             return;
         }
         clausifier.bit_blast(t, sink);
+        ++live[t];
         if (!seen) {
             seen = true;
             marker = current;
+            marker_gone = false;
         }
+    }
+    // A term no longer shared (a term never added is ignored).
+    void removed(const Term *t)
+    {
+        auto it = live.find(t);
+        if (it != live.end() && --it->second == 0) {
+            live.erase(it);
+        }
+        lower_if_unshared();
     }
     void retracted(const Term *atom)
     {
         current = nullptr;
-        if (atom == marker) {
+        if (seen && atom == marker) {
             marker = nullptr;
+            marker_gone = true;
+        }
+        lower_if_unshared();
+    }
+
+private:
+    void lower_if_unshared()
+    {
+        if (marker_gone && live.empty()) {
             seen = false;
+            marker_gone = false;
         }
     }
 };

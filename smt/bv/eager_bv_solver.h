@@ -108,6 +108,7 @@ public:
     bool model_values_equal(const Term *a, const Term *b) override;
     bool is_alien_term(const Term *t) override;
     void add_interface_term(const Term *t) override;
+    void remove_interface_term(const Term *t) override { interface_.removed(t); }
 
     void set_fpbv_combination(FpBvCombination *c) override;
     void add_fpbv_term(const Term *t) override;

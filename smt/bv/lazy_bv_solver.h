@@ -79,6 +79,7 @@ public:
     bool model_values_differ(const Term *a, const Term *b) override;
     bool is_alien_term(const Term *t) override;
     void add_interface_term(const Term *t) override;
+    void remove_interface_term(const Term *t) override { interface_.removed(t); }
     std::vector<std::pair<std::string, std::string>> get_statistics() override;
 
     void set_fpbv_combination(FpBvCombination *c) override;

@@ -91,7 +91,10 @@ bool TheoryEqDispatcher::propagate(TheorySolver *source, const TheoryEq &e)
         return true;
     }
     for (TheorySolver *s : solvers_)
-        if (s != source && !s->assume_theory_eq(e)) return false;
+        if (s != source && !s->assume_theory_eq(e)) {
+            refused(s);
+            return false;
+        }
     return true;
 }
 
@@ -103,7 +106,10 @@ bool TheoryEqDispatcher::end_backtrack()
     for (size_t i = 0; i < pending_.size(); ++i) {
         auto [source, eq] = pending_[i];
         for (TheorySolver *s : solvers_)
-            if (s != source) result = s->assume_theory_eq(*eq) && result;
+            if (s != source && !s->assume_theory_eq(*eq)) {
+                refused(s);
+                result = false;
+            }
         TheoryEq::destroy(eq);
         pending_[i].second = nullptr;
     }

@@ -151,14 +151,35 @@ public:
     void add_solver(TheorySolver *s) { solvers_.push_back(s); }
     void remove_solver(TheorySolver *s);
     bool propagate(TheorySolver *source, const TheoryEq &e);
-    void begin_backtrack() { deferring_ = true; }
+    // A refusal kept from before the backtrack concerns a level being left.
+    void begin_backtrack()
+    {
+        deferring_ = true;
+        refused_by_ = nullptr;
+    }
     bool end_backtrack();
     size_t pending() const { return pending_.size(); }
+    // The first solver that answered false to an equality since the last
+    // call (null: none), which is then forgotten. The sender of an equality
+    // may drop the answer; the refusing solver's get_conflict describes the
+    // conflict, so whoever runs the solvers asks here.
+    TheorySolver *take_refusal()
+    {
+        TheorySolver *s = refused_by_;
+        refused_by_ = nullptr;
+        return s;
+    }
 
 private:
+    void refused(TheorySolver *s)
+    {
+        if (!refused_by_) refused_by_ = s;
+    }
+
     std::vector<TheorySolver *> solvers_;
     std::vector<std::pair<TheorySolver *, TheoryEq *>> pending_;
     bool deferring_ = false;
+    TheorySolver *refused_by_ = nullptr;
 };
 
 namespace proof {

@@ -6,7 +6,6 @@
 namespace drev::euf {
 
 namespace {
-constexpr size_t node_chunk = 9362;
 constexpr size_t diseq_chunk = 43690;
 
 ENode *&use_link(ENode *n, bool cell_class) { return cell_class ? n->next_use2 : n->next_use1; }
@@ -22,9 +21,10 @@ Solver::Solver(TermManager *tm) : tm_(tm)
     false_node();
 }
 
+// Undoing the whole stack would only give the nodes back to the free list
+// before the chunks go; the hypotheses are the one thing held outside.
 Solver::~Solver()
 {
-    reset();
     for (auto &kv : hyp_cache_) proof::Proof::release(kv.second);
     for (ENode *c : chunks_) delete[] c;
     for (DiseqRecord *c : diseq_chunks_) delete[] c;
@@ -77,10 +77,9 @@ ENode *Solver::get_leaf(const Term *t, bool create)
     n->kind = ENodeKind::Leaf;
     n->size = 1;
     n->root = n->next = n->partner = n;
-    n->key = key;
     ++stats_.nodes_created;
     leaves_[key] = n;
-    push_undo(LEAF, 0, 0, 0, reinterpret_cast<uintptr_t>(t));
+    push_undo(LEAF, reinterpret_cast<uintptr_t>(t));
     return n;
 }
 
@@ -149,7 +148,7 @@ ENode *Solver::intern_node(ENode *x, ENode *y, const Term *t)
 
 void Solver::add_term(const Term *t)
 {
-    push_undo(TELL, 0, 0, 0, reinterpret_cast<uintptr_t>(t));
+    push_undo(TELL, reinterpret_cast<uintptr_t>(t));
     get_node(t, true);
 }
 
@@ -364,6 +363,7 @@ bool Solver::merge(ENode *x, ENode *y, const Term *reason)
             }
         }
         b->nuses += a->nuses;
+        b->nwatch += a->nwatch;
         push_undo(MERGE, reinterpret_cast<uintptr_t>(b), reinterpret_cast<uintptr_t>(a),
                   reinterpret_cast<uintptr_t>(l));
         if (consistent_ && watch_eq_atoms_ && implied_mode_ >= 1) eq_atoms_after_union(b, a, a_ring);
@@ -424,8 +424,7 @@ bool Solver::assert_disequality(ENode *x, ENode *y, const Term *reason)
     *rec[1] = DiseqRecord{s, reason, nullptr, undo_.size()};
     join(s, rec[0]);
     join(r, rec[1]);
-    push_undo(NEQ, reinterpret_cast<uintptr_t>(r), reinterpret_cast<uintptr_t>(s),
-              reinterpret_cast<uintptr_t>(rec[0]), reinterpret_cast<uintptr_t>(rec[1]));
+    push_undo(NEQ, reinterpret_cast<uintptr_t>(rec[0]), reinterpret_cast<uintptr_t>(rec[1]));
     if (watch_eq_atoms_ && implied_mode_ >= 2) eq_atoms_after_disequality(r, s);
     return true;
 }

@@ -21,6 +21,7 @@
 #include "smt/euf/eq_proof.h"
 #include "smt/euf/sig_table.h"
 #include "smt/terms/term_manager.h"
+#include "smt/utils/hash_table.h"
 
 namespace drev {
 class Logger;
@@ -47,21 +48,24 @@ public:
 
 enum class ENodeKind : uint8_t { Term = 0, Leaf = 1, Cell = 2 };
 
+// The small fields come first so that none of them leaves padding behind.
 struct ENode {
     uint32_t sig;
     uint32_t id;
-    ENodeKind kind;
     uint32_t size;  // on a root: members of the class
+    uint32_t nuses; // on a root: number of uses
+    uint32_t nwatch; // on a root: equality-atom watches of the members
+    uint32_t stamp;  // on a root: scratch mark of a set of classes (Solver::stamp_apart)
+    uint32_t watches; // term nodes: 1 + position of the newest equality-atom watch (0: none)
+    ENodeKind kind;
+    bool mark;
     ENode *root;
     ENode *next;    // member ring
     ENode *partner; // itself when registered in the congruence table
     ENode *uses;    // on a root: entry of the use ring
-    uint32_t nuses; // on a root: number of uses
-    bool mark;
     ENode *c1, *c2;
     ENode *next_use1, *next_use2;
     const Term *term; // term nodes
-    int64_t key;      // leaves
     ENode *parent;    // proof forest (term nodes)
     uint64_t ppos;    // undo-stack position of the forest edge to the parent
     DiseqRecord *diseq;
@@ -181,9 +185,11 @@ public:
 
 private:
     enum UndoKind : uint8_t { LEVEL, LEAF, NODE, TELL, MERGE, EQ, NEQ, EDGE, SHORTCUT };
+    // 32 bytes: a disequality keeps only its two records, which name the
+    // two roots it joined
     struct Undo {
         UndoKind kind;
-        uintptr_t w1, w2, w3, w4;
+        uintptr_t w1, w2, w3;
     };
     struct Witness {
         ENode *x = nullptr, *y = nullptr;
@@ -216,26 +222,40 @@ private:
     void add_forest_edge(ENode *u, ENode *v);
     void collect_implied(ENode *u, ENode *v, uint64_t stamp);
     // equality-atom watches (egraph_watch.cpp)
+    // one side's watch of an atom, linked to the side's next older watch
     struct EqWatch {
         ENode *atom, *other;
+        uint32_t older; // 1 + its position (0: none)
     };
     void watch_eq_atom(ENode *n);
     void unwatch_eq_atom(ENode *n);
-    const std::vector<EqWatch> *watches_of(const ENode *m) const
+    // calls f on each watch of node m, newest first
+    template <class F>
+    void for_each_watch(const ENode *m, F f) const
     {
-        if (m->kind != ENodeKind::Term) return nullptr;
-        uint64_t id = m->term->get_id();
-        return id < eq_watches_.size() && !eq_watches_[id].empty() ? &eq_watches_[id] : nullptr;
+        for (uint32_t i = m->watches; i != 0;) {
+            const EqWatch &w = watch_pool_[i - 1];
+            i = w.older;
+            f(w);
+        }
     }
     bool roots_disequal(ENode *c, ENode *d) const;
+    // Stamps the roots of the classes that the records from `first` to
+    // `last` (ring order, both included) hold apart; returns the stamp.
+    uint32_t stamp_apart(DiseqRecord *first, DiseqRecord *last);
     void imply_eq_atom(ENode *atom, bool value, uint64_t stamp);
     void eq_atoms_after_union(ENode *b, ENode *a, DiseqRecord *a_ring);
     void eq_atoms_after_disequality(ENode *r, ENode *s);
     void imply_false_towards(ENode *first, ENode *end, ENode *target, uint64_t stamp);
-    const Term *disequality_before(ENode *d, ENode *c, uint64_t cutoff, ENode *&o, ENode *&t);
-    void push_undo(UndoKind k, uintptr_t w1 = 0, uintptr_t w2 = 0, uintptr_t w3 = 0, uintptr_t w4 = 0)
+    void imply_false_between(ENode *first, ENode *end, ENode *target, uint64_t stamp);
+    static uint64_t pair_key(const ENode *x, const ENode *y)
     {
-        undo_.push_back({k, w1, w2, w3, w4});
+        return x->id < y->id ? key2(x->id, y->id) : key2(y->id, x->id);
+    }
+    const Term *disequality_before(ENode *d, ENode *c, uint64_t cutoff, ENode *&o, ENode *&t);
+    void push_undo(UndoKind k, uintptr_t w1 = 0, uintptr_t w2 = 0, uintptr_t w3 = 0)
+    {
+        undo_.push_back({k, w1, w2, w3});
     }
     void undo_last(bool retell);
     void undo_merge(ENode *b, ENode *a, ENode *l);
@@ -283,6 +303,7 @@ private:
     EqProof *hyp_of(const TermPair &p);
     ENode *false_neighbour(ENode *n, ENode *m);
 
+    static constexpr size_t node_chunk = 9362;
     TermManager *tm_;
     Logger *logger_ = nullptr;
     EqPropagator *propagator_ = nullptr;
@@ -301,7 +322,9 @@ private:
     // (child id, child id) to the node: hash-consing of terms and cells
     SigTable node_table_;
     std::unordered_map<TermPair, EqHyp *, PairHash> hyp_cache_;
-    std::unordered_map<TermPair, const Term *, PairHash> asserted_;
+    // asserted equalities by their sides; pooled entries, as the search
+    // asserts and undoes them all the time
+    HashTable<TermPair, const Term *, IdPairHash, IdPairEqual> asserted_;
     std::unordered_map<int64_t, ENode *> leaves_;
     ChunkedStack<Undo> undo_;
     bool consistent_ = true;
@@ -340,9 +363,13 @@ private:
     // explanations take only shortcuts and disequalities recorded below this
     uint64_t cutoff_ = UINT64_MAX;
     bool watch_eq_atoms_ = false;
-    // by term id: the equality atoms over non-Boolean terms that have the
-    // term as a side, in creation order (undo removes them from the back)
-    std::vector<std::vector<EqWatch>> eq_watches_;
+    // the watches of every side of the equality atoms over non-Boolean
+    // terms, in creation order: undo takes an atom's two off the top
+    ChunkedStack<EqWatch, 2048> watch_pool_;
+    // (side, side) to the watched atom over exactly these two nodes; &nil_
+    // once two atoms share their sides (their watch lists hold them apart)
+    SigTable eq_pairs_;
+    uint32_t last_stamp_ = 0;
     std::vector<Chain> chains_;
     Stats stats_;
 };

@@ -118,8 +118,21 @@ void Solver::explain_path_shortcut(ENode *x, ENode *r, ENode *y)
     path.push_back(r);
     for (ENode *w = y; w != r; w = w->parent) path.push_back(w);
     std::reverse(path.begin() + long(mid) + 1, path.end());
+    // positions on the path: most paths are short, and a scan of them costs
+    // less than a map built for every explanation
+    constexpr size_t scan_limit = 32;
     std::unordered_map<const ENode *, size_t> pos;
-    for (size_t i = 0; i < path.size(); ++i) pos[path[i]] = i;
+    if (path.size() > scan_limit)
+        for (size_t i = 0; i < path.size(); ++i) pos[path[i]] = i;
+    auto position = [&](const ENode *n) {
+        if (path.size() > scan_limit) {
+            auto p = pos.find(n);
+            return p == pos.end() ? SIZE_MAX : p->second;
+        }
+        for (size_t k = 0; k < path.size(); ++k)
+            if (path[k] == n) return k;
+        return SIZE_MAX;
+    };
     const Term *prev_reason = nullptr;
     ENode *prev_start = nullptr;
     for (size_t i = 0; i + 1 < path.size();) {
@@ -128,9 +141,9 @@ void Solver::explain_path_shortcut(ENode *x, ENode *r, ENode *y)
         if (uint64_t id = path[i]->term->get_id(); id < shortcuts_.size()) {
             for (const Shortcut &h : shortcuts_[id]) {
                 if (h.pos >= cutoff_) continue;
-                auto p = pos.find(h.other);
-                if (p != pos.end() && p->second > best) {
-                    best = p->second;
+                size_t p = position(h.other);
+                if (p != SIZE_MAX && p > best) {
+                    best = p;
                     reason = h.reason;
                 }
             }
@@ -407,7 +420,9 @@ EqProof *Solver::explain_since(const Term *atom, bool negated, uint64_t cutoff, 
     }
     if (negated && n != false_node() && path_older_than(n, false_node(), cutoff)) {
         ENode *f = false_neighbour(n, nullptr);
-        const Term *r = asserted_.at(ordered(f->term, false_node()->term));
+        auto it = asserted_.find(ordered(f->term, false_node()->term));
+        if (it == asserted_.end()) throw error("e-graph: no assertion joins an atom to false");
+        const Term *r = it->second;
         explain_nodes(n, f);
         first_negated = true;
         out.push_back(r);
@@ -552,7 +567,7 @@ void Solver::dump(std::ostream &os) const
             os << "--- " << levels++ << " ---\n";
             break;
         case LEAF: {
-            const Term *t = reinterpret_cast<const Term *>(u.w4);
+            const Term *t = reinterpret_cast<const Term *>(u.w1);
             int64_t key = tm_->is_term_ite(t->get_symbol()) ? -int64_t(t->get_id()) : int64_t(t->get_symbol()->id);
             os << "SYMBOL[" << key << "]: " << t->get_symbol()->name << "\n";
             break;
@@ -563,7 +578,7 @@ void Solver::dump(std::ostream &os) const
             os << "\n";
             break;
         case TELL: {
-            const Term *t = reinterpret_cast<const Term *>(u.w4);
+            const Term *t = reinterpret_cast<const Term *>(u.w1);
             const ENode *tn = t->get_id() < term_nodes_.size() ? term_nodes_[t->get_id()] : nullptr;
             os << "TELL[" << t->get_id() << ":" << (tn ? tn->sig : 0) << ":" << (tn ? tn->id : 0)
                << "]: " << term_head_to_string(t) << "\n";
@@ -573,11 +588,17 @@ void Solver::dump(std::ostream &os) const
             os << "MERGE: " << n(u.w1)->sig << " " << n(u.w2)->sig << " " << n(u.w3)->sig << "\n";
             break;
         case EQ:
-        case NEQ:
+        case NEQ: {
+            const ENode *x = n(u.w1), *y = n(u.w2);
+            if (u.kind == NEQ) {
+                x = reinterpret_cast<const DiseqRecord *>(u.w1)->other;
+                y = reinterpret_cast<const DiseqRecord *>(u.w2)->other;
+            }
             os << (u.kind == EQ ? "EQ: " : "NEQ: ");
-            os << (n(u.w1)->term ? n(u.w1)->term->get_id() : 0) << "[" << n(u.w1)->sig << "] "
-               << (n(u.w2)->term ? n(u.w2)->term->get_id() : 0) << "[" << n(u.w2)->sig << "]\n";
+            os << (x->term ? x->term->get_id() : 0) << "[" << x->sig << "] " << (y->term ? y->term->get_id() : 0) << "["
+               << y->sig << "]\n";
             break;
+        }
         case SHORTCUT:
             os << "SHORTCUT: " << n(u.w1)->sig << " " << n(u.w2)->sig << "\n";
             break;

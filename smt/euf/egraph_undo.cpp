@@ -63,6 +63,7 @@ void Solver::push_level()
 void Solver::undo_merge(ENode *b, ENode *a, ENode *l)
 {
     b->nuses -= a->nuses;
+    b->nwatch -= a->nwatch;
     if (a->uses) {
         if (b->uses == a->uses) {
             b->uses = nullptr;
@@ -116,7 +117,7 @@ void Solver::undo_last(bool retell)
         --level_;
         break;
     case LEAF: {
-        const Term *t = ptr<const Term>(u.w4);
+        const Term *t = ptr<const Term>(u.w1);
         int64_t key = tm_->is_term_ite(t->get_symbol()) ? -int64_t(t->get_id()) : int64_t(t->get_symbol()->id);
         auto it = leaves_.find(key);
         if (it != leaves_.end()) {
@@ -143,7 +144,7 @@ void Solver::undo_last(bool retell)
         break;
     }
     case TELL:
-        if (retell) retell_list_.push_back(u.w4);
+        if (retell) retell_list_.push_back(u.w1);
         break;
     case MERGE:
         ++stats_.unions_undone;
@@ -162,8 +163,9 @@ void Solver::undo_last(bool retell)
         break;
     }
     case NEQ: {
-        ENode *r = ptr<ENode>(u.w1), *s = ptr<ENode>(u.w2);
-        DiseqRecord *ds = ptr<DiseqRecord>(u.w3), *dr = ptr<DiseqRecord>(u.w4);
+        // ds went into s's ring naming r, dr into r's naming s
+        DiseqRecord *ds = ptr<DiseqRecord>(u.w1), *dr = ptr<DiseqRecord>(u.w2);
+        ENode *r = ds->other, *s = dr->other;
         unlink_diseq(s, ds);
         unlink_diseq(r, dr);
         free_diseq_.push_back(ds);
@@ -253,7 +255,7 @@ void Solver::retract_term(const Term *t)
 {
     while (!undo_.empty()) {
         const Undo &top = undo_.back();
-        bool is_tell = top.kind == TELL && top.w4 == reinterpret_cast<uintptr_t>(t);
+        bool is_tell = top.kind == TELL && top.w1 == reinterpret_cast<uintptr_t>(t);
         retracting_ = true;
         try {
             undo_last(false);

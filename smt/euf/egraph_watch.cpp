@@ -7,6 +7,8 @@
 // the union already touches.
 #include "smt/euf/egraph.h"
 
+#include <algorithm>
+
 namespace drev::euf {
 
 void Solver::watch_eq_atom(ENode *n)
@@ -16,10 +18,14 @@ void Solver::watch_eq_atom(ENode *n)
     if (t->get_arg(0)->get_type() == tm_->get_bool_type()) return;
     ENode *x = term_nodes_[t->get_arg(0)->get_id()], *y = term_nodes_[t->get_arg(1)->get_id()];
     if (x == y) return;
-    uint64_t need = std::max(x->term->get_id(), y->term->get_id()) + 1;
-    if (eq_watches_.size() < need) eq_watches_.resize(need);
-    eq_watches_[x->term->get_id()].push_back({n, y});
-    eq_watches_[y->term->get_id()].push_back({n, x});
+    watch_pool_.push_back({n, y, x->watches});
+    x->watches = uint32_t(watch_pool_.size());
+    watch_pool_.push_back({n, x, y->watches});
+    y->watches = uint32_t(watch_pool_.size());
+    ++x->root->nwatch;
+    ++y->root->nwatch;
+    uint64_t k = pair_key(x, y);
+    eq_pairs_.set(k, eq_pairs_.find(k) ? &nil_ : n);
     // an atom told when its sides are already decided
     if (consistent_ && implied_mode_ >= 1) {
         if (x->root == y->root)
@@ -35,10 +41,24 @@ void Solver::unwatch_eq_atom(ENode *n)
 {
     const Term *t = n->term;
     if (t->get_arity() != 2 || !tm_->is_equality(t->get_symbol())) return;
-    for (uint64_t i = 0; i < 2; ++i) {
+    if (t->get_arg(0)->get_id() < term_nodes_.size() && t->get_arg(1)->get_id() < term_nodes_.size()) {
+        const ENode *x = term_nodes_[t->get_arg(0)->get_id()], *y = term_nodes_[t->get_arg(1)->get_id()];
+        // a shared entry stays: it only sends the lookups to the watch lists
+        if (x && y) eq_pairs_.erase(pair_key(x, y), n);
+    }
+    size_t top = watch_pool_.size();
+    for (uint64_t i = 2; i-- > 0;) {
         uint64_t id = t->get_arg(i)->get_id();
-        if (id < eq_watches_.size() && !eq_watches_[id].empty() && eq_watches_[id].back().atom == n)
-            eq_watches_[id].pop_back();
+        ENode *x = id < term_nodes_.size() ? term_nodes_[id] : nullptr;
+        if (!x || x->watches == 0 || watch_pool_[x->watches - 1].atom != n) continue;
+        // the merges made since the watch was added are undone already
+        --x->root->nwatch;
+        uint32_t w = x->watches;
+        x->watches = watch_pool_[w - 1].older;
+        if (w == top) {
+            watch_pool_.pop_back();
+            --top;
+        }
     }
 }
 
@@ -64,35 +84,90 @@ void Solver::imply_eq_atom(ENode *atom, bool value, uint64_t stamp)
     (value ? implied_true_ : implied_false_).push_back({atom->term, stamp, true});
 }
 
+// Stamps the roots that the records from `first` to `last` point into.
+// Stamps are never reused before every node is cleared, so a root carries the
+// current stamp only when it was reached by this walk.
+uint32_t Solver::stamp_apart(DiseqRecord *first, DiseqRecord *last)
+{
+    if (++last_stamp_ == 0) {
+        for (ENode *chunk : chunks_)
+            for (size_t i = 0; i < node_chunk; ++i) chunk[i].stamp = 0;
+        last_stamp_ = 1;
+    }
+    for (DiseqRecord *r = first;; r = r->next) {
+        r->other->root->stamp = last_stamp_;
+        if (r == last) break;
+    }
+    return last_stamp_;
+}
+
 // After a absorbed into b. The atoms with a side among a's former members
 // are checked against the whole new class: equal sides, or a side in a
 // class disequal to it. What a's disequalities newly separate from b's
-// former members is found from the smaller of the two sides of each.
+// former members is found from the side with fewer watches of each, or, when
+// that adds up to more, by one walk of b's former members against stamps.
 void Solver::eq_atoms_after_union(ENode *b, ENode *a, DiseqRecord *a_ring)
 {
     uint64_t stamp = undo_.size();
     bool negative = implied_mode_ >= 2;
+    // Whether o's class is disequal to b's: the lockstep walk of the two
+    // rings serves a few questions; many questions stamp b's ring once, as
+    // each walk may cost the length of the rings (a `distinct` over n terms
+    // gives each of them n - 1 records).
+    uint32_t apart = 0;
+    unsigned walks = 0;
+    auto disequal_to_b = [&](ENode *o) {
+        if (!b->diseq || !o->diseq) return false;
+        if (apart == 0 && ++walks <= 4) return roots_disequal(b, o);
+        if (apart == 0) apart = stamp_apart(b->diseq->next, b->diseq);
+        return o->stamp == apart;
+    };
     // after the splice a's former members run from b->next to a
-    for (ENode *m = b->next;; m = m->next) {
-        if (const std::vector<EqWatch> *ws = watches_of(m)) {
-            for (const EqWatch &w : *ws) {
-                ENode *o = w.other->root;
-                if (o == b)
-                    imply_eq_atom(w.atom, true, stamp);
-                else if (negative && roots_disequal(b, o))
-                    imply_eq_atom(w.atom, false, stamp);
-            }
-        }
+    for (ENode *m = b->next; a->nwatch != 0; m = m->next) { // no watch, no atom
+        for_each_watch(m, [&](const EqWatch &w) {
+            ENode *o = w.other->root;
+            if (o == b)
+                imply_eq_atom(w.atom, true, stamp);
+            else if (negative && disequal_to_b(o))
+                imply_eq_atom(w.atom, false, stamp);
+        });
         if (m == a) break;
     }
     if (!negative || !a_ring) return;
     // b's former members run from a->next to b; a's records from the
     // record after b's entry to a's entry
-    uint32_t b_old = b->size - a->size;
-    for (DiseqRecord *r = b->diseq->next;; r = r->next) {
+    uint32_t b_watches = b->nwatch - a->nwatch;
+    if (b_watches == 0) return;
+    // a walk costs the members and their watches
+    uint64_t b_cost = uint64_t(b->size - a->size) + b_watches;
+
+    DiseqRecord *a_first = b->diseq->next;
+    uint64_t per_class = 0;
+    uint64_t b_old = b->size - a->size;
+    auto pair_cost = [b_old](const ENode *c) { return b_old * c->size; };
+    auto walk_cost = [](const ENode *c) { return uint64_t(c->size) + c->nwatch; };
+    for (DiseqRecord *r = a_first;; r = r->next) {
         ENode *c = r->other->root;
-        if (c != b) {
-            if (b_old < c->size)
+        if (c != b && c->nwatch != 0) per_class += std::min({b_cost, walk_cost(c), pair_cost(c)});
+        if (r == a_ring || per_class > b_cost) break;
+    }
+    if (per_class > b_cost) {
+        uint32_t s = stamp_apart(a_first, a_ring);
+        b->stamp = 0;
+        for (ENode *m = a->next;; m = m->next) {
+            for_each_watch(m, [&](const EqWatch &w) {
+                if (w.other->root->stamp == s) imply_eq_atom(w.atom, false, stamp);
+            });
+            if (m == b) break;
+        }
+        return;
+    }
+    for (DiseqRecord *r = a_first;; r = r->next) {
+        ENode *c = r->other->root;
+        if (c != b && c->nwatch != 0) {
+            if (pair_cost(c) <= std::min(b_cost, walk_cost(c)))
+                imply_false_between(a->next, b->next, c, stamp);
+            else if (b_cost <= walk_cost(c))
                 imply_false_towards(a->next, b->next, c, stamp);
             else
                 imply_false_towards(c->next, c->next, b, stamp);
@@ -105,8 +180,14 @@ void Solver::eq_atoms_after_union(ENode *b, ENode *a, DiseqRecord *a_ring)
 // the two classes, found from the smaller one.
 void Solver::eq_atoms_after_disequality(ENode *r, ENode *s)
 {
-    if (s->size < r->size) std::swap(r, s);
-    imply_false_towards(r, r, s, undo_.size());
+    if (r->nwatch == 0 || s->nwatch == 0) return;
+    uint64_t rc = uint64_t(r->size) + r->nwatch, sc = uint64_t(s->size) + s->nwatch;
+    if (uint64_t(r->size) * s->size <= std::min(rc, sc))
+        imply_false_between(r, r, s, undo_.size());
+    else if (rc <= sc)
+        imply_false_towards(r, r, s, undo_.size());
+    else
+        imply_false_towards(s, s, r, undo_.size());
 }
 
 // The atoms of the members from `first` up to the one before `end` (the
@@ -116,11 +197,35 @@ void Solver::imply_false_towards(ENode *first, ENode *end, ENode *target, uint64
 {
     ENode *m = first;
     do {
-        if (const std::vector<EqWatch> *ws = watches_of(m))
-            for (const EqWatch &w : *ws)
-                if (w.other->root == target) imply_eq_atom(w.atom, false, stamp);
+        for_each_watch(m, [&](const EqWatch &w) {
+            if (w.other->root == target) imply_eq_atom(w.atom, false, stamp);
+        });
         m = m->next;
     } while (m != end);
+}
+
+// The same atoms as imply_false_towards, looked up pair by pair: members
+// from `first` up to the one before `end` (the whole ring when they are the
+// same node) against every member of target's class.
+void Solver::imply_false_between(ENode *first, ENode *end, ENode *target, uint64_t stamp)
+{
+    ENode *x = first;
+    do {
+        for (ENode *y = target;;) {
+            if (ENode *n = eq_pairs_.find(pair_key(x, y))) {
+                if (n != &nil_) {
+                    imply_eq_atom(n, false, stamp);
+                } else {
+                    for_each_watch(x, [&](const EqWatch &w) {
+                        if (w.other == y) imply_eq_atom(w.atom, false, stamp);
+                    });
+                }
+            }
+            y = y->next;
+            if (y == target) break;
+        }
+        x = x->next;
+    } while (x != end);
 }
 
 } // namespace drev::euf

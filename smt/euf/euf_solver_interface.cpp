@@ -50,6 +50,9 @@ public:
     void propagate(const Term *a, const Term *b, uint64_t) override
     {
         EufEq e(a, b, owner_);
+        // a false answer is another solver's conflict, not the e-graph's: the
+        // dispatcher keeps the refusing solver and the theory manager makes
+        // it the conflicting one after this check
         hub_->propagate(owner_, e);
     }
 

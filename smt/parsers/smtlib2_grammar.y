@@ -202,7 +202,7 @@ void free_texts(std::vector<char *> *texts)
 %type <attr> term_attribute
 %type <attrs> term_attribute_list
 %type <str> info_argument verbatim_term
-%type <verb> attribute_value attribute_value_list
+%type <verb> attribute_value attribute_value_list verbatim_value verbatim_value_list
 %type <texts> verbatim_term_list
 
 %destructor { std::free($$); } <str>
@@ -644,7 +644,39 @@ a_sort: SYMBOL { GUARDED( std::string n = unquote($1); std::free($1); $$ = host-
 verbatim_term_list: verbatim_term { $$ = new Host::Texts{$1}; }
   | verbatim_term_list verbatim_term { $$ = $1; $$->push_back($2); } ;
 
-verbatim_term: attribute_value { $$ = dup(verbatim_string($1)); } | KEYWORD ;
+verbatim_term: verbatim_value { $$ = dup(verbatim_string($1)); } ;
+
+// A term kept as text: any token a term may hold (numerals of every base,
+// qualified identifiers, annotations, binders) in balanced parentheses. The
+// command that receives it parses it as a term.
+verbatim_value: NUMERAL
+    {
+        std::string t($1);
+        std::free($1);
+        $$ = verbatim_text(drev::Number::from_str(t).to_str());
+    }
+  | RATCONSTANT { $$ = verbatim_text($1); std::free($1); }
+  | BINCONSTANT { $$ = verbatim_text($1); std::free($1); }
+  | HEXCONSTANT { $$ = verbatim_text($1); std::free($1); }
+  | SYMBOL { $$ = verbatim_text($1); std::free($1); }
+  | STRING { $$ = verbatim_text($1); std::free($1); }
+  | KEYWORD { $$ = verbatim_text($1); std::free($1); }
+  | TK_AS { $$ = verbatim_text("as"); }
+  | TK_UNDERSCORE { $$ = verbatim_text("_"); }
+  | TK_LET { $$ = verbatim_text("let"); }
+  | TK_BANG { $$ = verbatim_text("!"); }
+  | TK_FORALL { $$ = verbatim_text("forall"); }
+  | TK_EXISTS { $$ = verbatim_text("exists"); }
+  | '(' ')' { $$ = verbatim_text("()"); }
+  | '(' verbatim_value_list ')' { $$ = $2; } ;
+
+verbatim_value_list: verbatim_value
+    {
+        $$ = new drev::SmtLib2Verbatim;
+        $$->list = true;
+        $$->items.push_back($1);
+    }
+  | verbatim_value_list verbatim_value { $$ = $1; $$->items.push_back($2); } ;
 
 %%
 

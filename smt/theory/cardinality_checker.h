@@ -28,6 +28,11 @@ public:
     CardinalityChecker &operator=(const CardinalityChecker &) = delete;
 
     void add_solver(TheorySolver *s) { solvers_.push_back(s); }
+    void replace_solver(TheorySolver *old, TheorySolver *s)
+    {
+        for (TheorySolver *&x : solvers_)
+            if (x == old) x = s;
+    }
     void set_logger(Logger *l);
     // true when clauses were added
     bool check();

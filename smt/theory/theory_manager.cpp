@@ -54,6 +54,23 @@ TheoryManager::~TheoryManager()
     if (owns_logger_) delete logger_;
 }
 
+void TheoryManager::install_solver(int i, TheorySolver *s)
+{
+    if (i <= EUF || i >= NUM_SOLVERS) throw error("no theory position " + std::to_string(i) + " to install at");
+    TheorySolver *old = solvers_[size_t(i)];
+    if (eq_hub_) eq_hub_->remove_solver(old);
+    if (cardinality_) cardinality_->replace_solver(old, s);
+    delete old;
+    solvers_[size_t(i)] = s;
+    available_[size_t(i)] = 1;
+    enabled_[size_t(i)] = 1;
+    s->set_logger(logger_);
+    if (eq_hub_) {
+        s->set_eq_dispatcher(eq_hub_.get());
+        eq_hub_->add_solver(s);
+    }
+}
+
 EufSolverInterface *TheoryManager::euf() const { return static_cast<EufSolverInterface *>(solvers_[EUF]); }
 
 Logger &TheoryManager::log(int level)
@@ -177,7 +194,22 @@ void TheoryManager::backtrack(int level)
     for (int i = 0; i < NUM_SOLVERS; ++i)
         if (enabled_[size_t(i)]) solvers_[size_t(i)]->backtrack(unsigned(level));
     conflict_solver_ = -1;
-    if (eq_hub_) eq_hub_->end_backtrack();
+    implied_conflict_.clear();
+    // a solver that refuses an equality delivered now is in conflict at the
+    // new level
+    if (eq_hub_ && !eq_hub_->end_backtrack()) take_refusal();
+}
+
+void TheoryManager::take_refusal()
+{
+    TheorySolver *s = eq_hub_ ? eq_hub_->take_refusal() : nullptr;
+    if (!s || conflict_solver_ >= 0) return;
+    for (int i = 0; i < NUM_SOLVERS; ++i)
+        if (solvers_[size_t(i)] == s) {
+            conflict_solver_ = i;
+            ++stats_[size_t(i)].conflicts;
+            return;
+        }
 }
 
 // ----------------------------------------------------- assignments, checks
@@ -213,6 +245,7 @@ void TheoryManager::assume_literal(Lit p, bool may_filter)
             ++stats_[size_t(i)].conflicts;
         }
     }
+    take_refusal();
 }
 
 void TheoryManager::run_checks(bool approx)
@@ -225,6 +258,9 @@ void TheoryManager::run_checks(bool approx)
             conflict_solver_ = i;
             ++stats_[size_t(i)].conflicts;
         }
+        // an equality the check derived may have been refused by a solver
+        // whose own check already ran (or does not look again)
+        take_refusal();
     }
     implied_cursor_ = 0;
 }
@@ -232,7 +268,10 @@ void TheoryManager::run_checks(bool approx)
 void TheoryManager::get_conflict(std::vector<Lit> &out)
 {
     scratch_.clear();
-    solvers_[size_t(conflict_solver_)]->get_conflict(scratch_);
+    if (!implied_conflict_.empty())
+        scratch_ = implied_conflict_;
+    else
+        solvers_[size_t(conflict_solver_)]->get_conflict(scratch_);
     out.clear();
     for (TLit l : scratch_) out.push_back(to_lit(l));
     if (Logger &l = log(1); l.is_visible()) {
@@ -246,11 +285,34 @@ void TheoryManager::get_conflict(std::vector<Lit> &out)
 proof::Proof *TheoryManager::conflict_proof()
 {
     TheorySolver *s = solvers_[size_t(conflict_solver_)];
+    // an implied literal found false: the proof of its explanation proves
+    // the same clause
+    if (!implied_conflict_.empty())
+        return new dpll::proof::TheoryProof(s, s->get_explanation_proof(implied_conflict_.back() ^ 1));
     return new dpll::proof::TheoryProof(s, s->get_conflict_proof());
+}
+
+bool TheoryManager::implied_literal_conflict(TLit l)
+{
+    TheorySolver *s = solvers_[implied_cursor_];
+    implied_conflict_.clear();
+    // asked with force: the conflict needs the explanation now
+    if (!s->get_explanation(l, true, implied_conflict_)) {
+        implied_conflict_.clear();
+        return false;
+    }
+    // the explanation holds and the literal is false: together they are a
+    // conflict, the implied literal's negation last
+    implied_conflict_.push_back(l ^ 1);
+    implied_by_[l] = int(implied_cursor_);
+    conflict_solver_ = int(implied_cursor_);
+    ++stats_[implied_cursor_].conflicts;
+    return true;
 }
 
 Lit TheoryManager::next_implied_literal()
 {
+    if (conflict_solver_ >= 0) return dpll::lit_Undef;
     while (implied_cursor_ < NUM_SOLVERS) {
         if (!enabled_[implied_cursor_]) {
             ++implied_cursor_;
@@ -264,6 +326,10 @@ Lit TheoryManager::next_implied_literal()
         int v = dpll_->var_of_term(tlit_atom(l));
         if (v < 0) continue;
         Lit p = dpll::mk_lit(v, tlit_negated(l));
+        // implied by a theory and false on the trail: a conflict the theory
+        // explains (the literal's assignment may never reach it)
+        if (dpll_->value(p) == dpll::l_False && conflict_solver_ < 0 && implied_literal_conflict(l))
+            return dpll::lit_Undef;
         if (!dpll::is_undef(dpll_->value(p))) continue;
         if (dpll_->level_of(v) > 0 && filtered(p)) continue;
         ++stats_[implied_cursor_].implications;
@@ -347,6 +413,13 @@ int TheoryManager::get_next_lemma(std::vector<Lit> &out, bool &flag_a, bool &fla
             if (generating_) interface_eq_vars_.insert(v);
             if (g >= 0) dpll_->link_decision_var(v, g);
             if ((info.flags & 32) && config_.owner->model_generation) dpll_->set_var_flag(v, true);
+        } else if (g < 0 && !dpll_->is_decision_var(v)) {
+            // An interface equality made earlier without a decision on it.
+            // The engine calls an assignment complete while such variables
+            // are open, so a lemma with two of them stays unsatisfied: the
+            // solver that made it finds it violated again at every complete
+            // check and never gets past it.
+            dpll_->set_decision_var(v, true);
         }
         generating_ = false;
         out.push_back(dpll::mk_lit(v, tlit_negated(l)));

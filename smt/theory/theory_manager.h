@@ -106,6 +106,10 @@ public:
     // the model computer switches the array solver off while it asks the
     // others; it restores the flag itself
     void set_enabled(int i, bool on) { enabled_[size_t(i)] = on && available_[size_t(i)]; }
+    // Puts s, owned from now on, at position i (not 0) in place of the solver
+    // there, enabled and joined to the equality dispatcher: a driver that
+    // brings its own theory solver uses it before the first atom.
+    void install_solver(int i, TheorySolver *s);
     EufSolverInterface *euf() const;
     CardinalityChecker *cardinality_checker() const { return cardinality_.get(); }
     TManagerModelComputer *model_computer() const { return model_computer_.get(); }
@@ -181,6 +185,11 @@ private:
     };
 
     void run_checks(bool approx);
+    // a solver that refused an equality becomes the conflicting solver
+    void take_refusal();
+    // an implied literal l found false: the conflict of its explanation and
+    // its negation, when the solver explains it
+    bool implied_literal_conflict(TLit l);
     TLit to_tlit(dpll::Lit p) const;
     dpll::Lit to_lit(TLit l) const;
     bool filtered(dpll::Lit p) const;
@@ -220,6 +229,8 @@ private:
     std::vector<char> enabled_;
     std::vector<char> available_;
     int conflict_solver_ = -1;
+    // the conflict of an implied literal found false (empty: none)
+    std::vector<TLit> implied_conflict_;
     std::vector<TLit> scratch_;
     size_t implied_cursor_ = 0;
     std::unordered_map<TLit, int> implied_by_;

@@ -342,3 +342,52 @@ TEST(CErrorTerm, OtherFunctionsFailWithTheirErrorValue)
     ASSERT_EQ(drev_solve(e.env), DREV_SAT);
     EXPECT_EQ(drev_term_is_false(e.env, drev_get_model_value(e.env, p)), 1);
 }
+
+// The error declaration (what a failed declaration or look-up returns) handed
+// back: the declaration queries answer their error values, the builders over
+// a declaration fail with their error term and a message, and each row used
+// to dereference the null declaration.
+TEST(CErrorDecl, QueriesAnswerNoAndBuildersFail)
+{
+    Env e(false);
+    const drev_decl err = drev_find_decl(e.env, "undeclared");
+    ASSERT_TRUE(DREV_ERROR_DECL(err));
+    drev_type bv4 = drev_get_bv_type(e.env, 4);
+    const drev_decl f = drev_declare_function(e.env, "f", drev_get_function_type(e.env, &bv4, 1, bv4));
+    const drev_decl x = drev_find_decl(e.env, "x");
+    ASSERT_FALSE(DREV_ERROR_DECL(f));
+    ASSERT_FALSE(DREV_ERROR_DECL(x));
+
+    // queries: the error value for the error declaration, the real answer
+    // for a declaration (the id of a real one is never 0)
+    EXPECT_EQ(drev_decl_id(err), 0u);
+    EXPECT_NE(drev_decl_id(f), 0u);
+    EXPECT_EQ(drev_decl_get_arity(err), 0u);
+    EXPECT_EQ(drev_decl_get_arity(f), 1u);
+    EXPECT_TRUE(DREV_ERROR_TYPE(drev_decl_get_arg_type(err, 0)));
+    EXPECT_TRUE(drev_type_equals(drev_decl_get_arg_type(f, 0), bv4));
+    EXPECT_TRUE(DREV_ERROR_TYPE(drev_decl_get_arg_type(f, 1)));
+    EXPECT_TRUE(DREV_ERROR_TYPE(drev_decl_get_return_type(err)));
+    EXPECT_TRUE(drev_type_equals(drev_decl_get_return_type(f), bv4));
+    EXPECT_EQ(drev_decl_get_tag(e.env, err), 0);
+    EXPECT_EQ(drev_decl_get_tag(e.env, drev_term_get_decl(e.parse("(bvnot x)"))), 16);
+    EXPECT_EQ(drev_decl_get_name(err), nullptr);
+    EXPECT_EQ(drev_decl_repr(err), nullptr);
+
+    // builders: each builds with the real declaration, fails with the error one
+    drev_term arg = e.parse("x");
+    using Build = std::function<drev_term(drev_decl)>;
+    const std::vector<std::tuple<const char *, Build, drev_decl>> builders = {
+        {"make_constant", [&](drev_decl d) { return drev_make_constant(e.env, d); }, x},
+        {"make_term", [&](drev_decl d) { return drev_make_term(e.env, d, &arg); }, f},
+        {"make_function", [&](drev_decl d) { return drev_make_function(e.env, d, &arg); }, f},
+    };
+    for (auto &[name, build, good] : builders) {
+        EXPECT_FALSE(DREV_ERROR_TERM(build(good))) << name << ": " << e.message();
+        EXPECT_TRUE(DREV_ERROR_TERM(build(err))) << name;
+        EXPECT_EQ(e.message(), "the error declaration was given where a declaration is needed") << name;
+    }
+    // the environment goes on
+    drev_assert_formula(e.env, e.parse("(= (f x) x)"));
+    EXPECT_EQ(drev_solve(e.env), DREV_SAT);
+}

@@ -888,6 +888,39 @@ TEST(ArrDifferential, ArrayApartFromASelectedConstantHasAModel)
                      [&](const std::string &out) { return pin_model("AUFLIA", script, out); });
 }
 
+// Extensionality pairs of arrays that no write links wait for a pass that
+// finds nothing among linked arrays. A disequality of writes that occurs only
+// positively is such a find, but makes no lemma when no model is wanted: the
+// check ended there and two arrays equal at both indices of a one-bit index
+// sort, yet apart (under a function, or by a disequality), were answered sat.
+// Without model generation (with it, polarity drops no lemma).
+TEST(ArrDifferential, PairsOfUnlinkedArraysAfterRefusedCandidates)
+{
+    const std::string decls = "(set-logic QF_AUFBV)(declare-fun g ((Array (_ BitVec 1) (_ BitVec 8))) (_ BitVec 8))"
+                              "(declare-fun a () (Array (_ BitVec 1) (_ BitVec 8)))"
+                              "(declare-fun b () (Array (_ BitVec 1) (_ BitVec 8)))"
+                              "(declare-fun c () (Array (_ BitVec 1) (_ BitVec 8)))(declare-fun p () Bool)"
+                              "(assert (= (select a #b0) (select b #b0)))"
+                              "(assert (or (= c (store c #b0 #x05)) p))(assert (or (= c (store c #b1 #x07)) (not p)))";
+    const std::vector<const char *> settings = {"",
+                                                "-o dpll.branching_initial_phase=0",
+                                                "-o theory.arr.enable_ext_arg=false",
+                                                "-o theory.arr.enable_witness=true -o theory.arr.enable_foreign=true",
+                                                "-o theory.arr.max_ext_lemmas=1",
+                                                "-o theory.arr.lazy_lemmas=false",
+                                                "-o theory.bv.eager=false"};
+    const ReducedCase cases[] = {
+        {"arrays under a function apart, equal at both indices",
+         decls + "(assert (= (select a #b1) (select b #b1)))(assert (distinct (g a) (g b)))(check-sat)\n", settings},
+        {"arrays apart, equal at both indices",
+         decls + "(assert (= (select a #b1) (select b #b1)))(assert (not (= a b)))(check-sat)\n", settings},
+        {"arrays under a function apart, free at one index",
+         decls + "(assert (distinct (g a) (g b)))(check-sat)(assert (= (select a #b1) (select b #b1)))(check-sat)\n",
+         settings},
+    };
+    check_reduced(cases, std::size(cases), {"unsat\n", "unsat\n", "sat\nunsat\n"});
+}
+
 // Arrays whose elements have one bit: building the model gave a value the
 // counter of concrete values had passed the sort's size with, "the number 2
 // doesn't fit in 1 bits", instead of a model. Every value of the model (bit
@@ -1082,14 +1115,18 @@ TEST(ArrDifferential, DISABLED_InnerReadsWithoutEqualityPropagationUnderRandomDe
                      [&](const std::string &out) { return pin_every_value(script, out); });
 }
 
-// Models the campaign found broken and that are not mended yet, each reduced
-// and with the settings it fails in; every model is pinned and judged by z3.
+// Models the campaign found broken, each reduced and with the settings it
+// failed in; every model is pinned and judged by z3.
 // - Default settings (eager bit-vectors, mode 0): a5 equal to a
-//   constant array under a write; the model gives a5 an element at a witness
-//   index that contradicts the write.
+//   constant array under a write; the model gave a5 an element at a witness
+//   index that contradicted the write.
 // - Lemmas on demand, a check after a popped one, a disequality over a
-//   constant array written at an ite index.
-TEST(ArrDifferential, DISABLED_ModelsStillBroken)
+//   constant array written at an ite index: the write lemma of a8's write,
+//   added inside the popped scope over an atom made there, went with the
+//   scope while the write stayed, and the model gave a8 another element at
+//   the written index. Two equal writes over arrays kept apart after a
+//   popped check lost their lemmas the same way.
+TEST(ArrDifferential, ConstantArraysUnderWritesAndChecksAfterAPopHaveModels)
 {
     const std::string auflia = "(set-logic QF_AUFLIA)(declare-fun h (Int Int) Int)(declare-fun x4 () Int)"
                                "(declare-fun x5 () Int)(declare-fun x6 () Int)(declare-fun x7 () Int)"
@@ -1098,6 +1135,11 @@ TEST(ArrDifferential, DISABLED_ModelsStillBroken)
     const std::string popped = auflia + "(assert (= a8 (store a9 (ite (>= (ite (= a8 a9) x5 2) x6) 0 2) x4)))\n";
     const std::string popped_rest =
         "(assert (distinct a9 (store ((as const (Array Int Int)) x7) (ite (= a8 (store a9 x6 x6)) 0 x4) x6)))\n";
+    const std::string two_writes =
+        "(set-logic QF_AUFLIA)(declare-fun p1 () Bool)(declare-fun x2 () Int)(declare-fun x3 () Int)"
+        "(declare-fun x5 () Int)(declare-fun a7 () (Array Int Int))(declare-fun a9 () (Array Int Int))\n"
+        "(assert (= (store a9 x5 x3) (store a7 x2 x2)))\n";
+    const std::string apart = "(assert (distinct a9 a7))\n";
     const struct {
         const char *name;
         std::string script, pinned;
@@ -1113,6 +1155,8 @@ TEST(ArrDifferential, DISABLED_ModelsStillBroken)
          "", {""}},
         {"a disequality over a written constant array after a pop", popped + "(push 1)(check-sat)(pop 1)\n" + popped_rest,
          popped + popped_rest, {"-o theory.arr.mode=1"}},
+        {"two equal writes, then their arrays apart after a popped check",
+         two_writes + "(push 1)(assert p1)(check-sat)(pop 1)\n" + apart, two_writes + apart, {"-o theory.arr.mode=1", "-o theory.arr.mode=1 -o theory.arr.lazy_lemmas=false"}},
     };
     for (const auto &c : cases) {
         const std::string pinned = c.pinned.empty() ? c.script : c.pinned;
@@ -1121,6 +1165,54 @@ TEST(ArrDifferential, DISABLED_ModelsStillBroken)
             return pin_every_value(pinned, scoped ? out.substr(out.find("sat\n", 1)) : out);
         });
     }
+}
+
+// Lemmas on demand that repeated one lemma without end; each run must answer
+// within the helper's 20 seconds, every model is pinned and judged by z3.
+// - The refinement lemma of the read a7[1] (reaching the constant array
+//   through both writes) names two index equalities that were already
+//   interface equalities, made without a decision on them: the engine called
+//   the assignment complete with both open and the lemma unsatisfied.
+// - The model named the write index x3 - x4 by a sum of its class rather than
+//   a number, so a read at an index of the same value passed the write, and
+//   the lemma made of that path held in the engine while the check found it
+//   violated again.
+TEST(ArrDifferential, LemmasOnDemandChecksEnd)
+{
+    const std::string decl = "(set-logic QF_AUFLIA)(declare-fun f (Int) Int)(declare-fun x3 () Int)"
+                             "(declare-fun x4 () Int)(declare-fun x5 () Int)(declare-fun a6 () (Array Int Int))"
+                             "(declare-fun a7 () (Array Int Int))\n";
+    const struct {
+        const char *name;
+        std::string script;
+    } cases[] = {
+        {"a read reaching a constant array through two writes",
+         decl + "(assert (= (store (store a7 (f 1) x3) x4 x4) (store ((as const (Array Int Int)) x3) (f x3) 3)))\n"
+                "(assert (>= (ite (>= x3 (select a7 1)) 3 x4) x5))\n"},
+        {"a write equal to a written constant array",
+         decl + "(assert (= (store a7 (- x3 x4) x5)"
+                " (store ((as const (Array Int Int)) x3) (+ (ite (distinct x3 0) 3 x5) x5) (select a6 0))))\n"},
+    };
+    for (const auto &c : cases)
+        check_sat_models(c.name, c.script, {"-o theory.arr.mode=1", "-o theory.arr.mode=1 -o theory.arr.lazy_lemmas=false"},
+                         [&](const std::string &out) { return pin_every_value(c.script, out); });
+}
+
+// Found by a campaign over lemmas on demand: an array of arrays equal to a
+// write, its constant array over an inner read. The read of K(a7[x3]) at the
+// witness index folds to a7[x3], which was then taken for a witness read and
+// skipped while the equality held: the model gave a7 its default value, so
+// a7[x3] was not the constant array the write puts at x2. The model is
+// pinned and judged by z3.
+TEST(ArrDifferential, ConstantArraysOverInnerReadsHaveModels)
+{
+    const std::string script =
+        "(set-logic QF_AUFLIA)(declare-fun x1 () Int)(declare-fun x2 () Int)(declare-fun x3 () Int)"
+        "(declare-fun a6 () (Array Int (Array Int Int)))(declare-fun a7 () (Array Int (Array Int Int)))\n"
+        "(assert (= ((as const (Array Int (Array Int Int))) (select a7 x3))"
+        " (store a6 x2 ((as const (Array Int Int)) x1))))\n";
+    check_sat_models("a constant array over an inner read equal to a write", script, {"-o theory.arr.mode=1"},
+                     [&](const std::string &out) { return pin_every_value(script, out); });
 }
 
 // With every interface equality made at once (interface_eq_policy=1), making

@@ -402,3 +402,45 @@ TEST(EagerBVSolver, BitsAreBranchedOnLastOnceTermsAreShared)
         EXPECT_LT((2 * n) % 16, n) << "mode " << mode << ": x = " << n;
     }
 }
+
+// Equalities over shared terms are handled while a shared term is left, even
+// after the atom current when the first term was shared is retracted, and
+// cost nothing again once every shared term is gone with that atom. In every
+// bit-blasting mode.
+TEST(EagerBVSolver, SharedTermsKeepEqualitiesHandledAfterTheFirstSharersAtomGoes)
+{
+    for (int mode : {0, 1, 2}) {
+        Rig setup(mode);
+        EagerBVSolverInterface &bv = setup.bv;
+        const Term *x = setup.env.var("x", 4), *y = setup.env.var("y", 4), *z = setup.env.var("z", 4);
+        const Term *first = setup.env.tm.make_bv_ult(x, y), *second = setup.env.tm.make_bv_ult(y, z);
+        // handled: the equality becomes a literal the engine takes
+        auto handled = [&](const Term *a, const Term *b) {
+            EXPECT_TRUE(bv.assume_theory_eq(TheoryEq(a, b)));
+            EXPECT_TRUE(bv.check(false));
+            const bool any = bv.get_next_implied() != tlit_Undef;
+            bv.backtrack(0);
+            return any;
+        };
+        bv.tell_atom(first);
+        bv.add_interface_term(x);
+        bv.tell_atom(second);
+        bv.add_interface_term(y);
+        bv.add_interface_term(z);
+        EXPECT_TRUE(handled(y, z)) << "mode " << mode;
+        // the first sharer's atom goes while y and z stay shared
+        bv.retract_atom(first);
+        bv.remove_interface_term(x);
+        EXPECT_TRUE(handled(x, z)) << "mode " << mode;
+        // the last shared terms go: nothing is shared any more
+        bv.retract_atom(second);
+        bv.remove_interface_term(z);
+        bv.remove_interface_term(y);
+        EXPECT_FALSE(handled(y, x)) << "mode " << mode;
+        // a term removed that was never added changes nothing
+        bv.tell_atom(first);
+        bv.add_interface_term(x);
+        bv.remove_interface_term(z);
+        EXPECT_TRUE(handled(x, y)) << "mode " << mode;
+    }
+}

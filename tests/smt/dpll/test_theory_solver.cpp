@@ -118,6 +118,46 @@ TEST(DpllTheorySolver, DispatcherDeliveryAndDeferral)
     EXPECT_EQ(d.pending(), 0u);
 }
 
+// The dispatcher keeps the first solver that refused an equality, for the
+// caller that runs the solvers: a sender may drop the answer.
+TEST(DpllTheorySolver, DispatcherKeepsTheRefusingSolver)
+{
+    TermManager tm;
+    TermManager::TermVector none;
+    const Term *a = tm.make_term(tm.make_symbol("a", tm.get_bool_type()), none);
+    const Term *b = tm.make_term(tm.make_symbol("b", tm.get_bool_type()), none);
+    Recorder src(&tm, true), yes(&tm, true), no1(&tm, false), no2(&tm, false);
+    TheoryEqDispatcher d;
+    for (TheorySolver *s : {static_cast<TheorySolver *>(&src), static_cast<TheorySolver *>(&yes),
+                            static_cast<TheorySolver *>(&no1), static_cast<TheorySolver *>(&no2)})
+        d.add_solver(s);
+    EXPECT_EQ(d.take_refusal(), nullptr);
+    EXPECT_TRUE(d.propagate(&no1, TheoryEq(a, b)) == false);
+    // no1 sent it: no2 refused
+    EXPECT_EQ(d.take_refusal(), &no2);
+    EXPECT_EQ(d.take_refusal(), nullptr);
+    EXPECT_FALSE(d.propagate(&src, TheoryEq(a, b)));
+    // a refusal from before a backtrack concerns a level being left
+    d.begin_backtrack();
+    EXPECT_EQ(d.take_refusal(), nullptr);
+    EXPECT_TRUE(d.propagate(&src, TheoryEq(a, b)));
+    EXPECT_TRUE(d.propagate(&no2, TheoryEq(a, b)));
+    EXPECT_FALSE(d.end_backtrack());
+    // the first refusal of the delivery is kept, every solver was told
+    EXPECT_EQ(d.take_refusal(), &no1);
+    EXPECT_EQ(no2.seen.size(), 2u);
+    EXPECT_EQ(yes.seen.size(), 4u);
+    // a delivery everyone accepts leaves none
+    Recorder only(&tm, true);
+    TheoryEqDispatcher d2;
+    d2.add_solver(&src);
+    d2.add_solver(&only);
+    d2.begin_backtrack();
+    d2.propagate(&src, TheoryEq(a, b));
+    EXPECT_TRUE(d2.end_backtrack());
+    EXPECT_EQ(d2.take_refusal(), nullptr);
+}
+
 TEST(DpllTheorySolver, CombinationChainAndTypes)
 {
     TermManager tm;

@@ -276,7 +276,9 @@ TEST(EqualityAtoms, ReportedAndExplainedFromEarlierLiterals)
         int nconst, napps, natoms, steps;
     };
     // few constants: many equal sides; more applications: congruences
-    const Shape shapes[] = {{4, 2, 12, 60}, {6, 6, 25, 120}, {8, 10, 40, 200}};
+    // many atoms over few applications: classes apart from many others,
+    // where a union answers its disequality questions from stamps
+    const Shape shapes[] = {{4, 2, 12, 60}, {6, 6, 25, 120}, {8, 10, 40, 200}, {14, 4, 90, 260}};
     size_t judged = 0, reports = 0, negatives = 0, watched = 0, conflicts = 0;
     for (unsigned seed = 1; seed <= 8; ++seed) {
         for (const Shape &sh : shapes) {

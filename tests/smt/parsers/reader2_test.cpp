@@ -35,7 +35,7 @@ TEST_F(Reader2Test, ErrorsCarryTheirLine)
         {"(declare-fun f () )", "syntax error, unexpected ')', expecting SYMBOL or '(' (line: 1)"},
         {"(declare-fun x () Bool)\n(assert x", "syntax error, unexpected $end, expecting ')' (line: 2)"},
         {"(declare-fun x () Bool)\n(assert (! x))", "syntax error, unexpected ')', expecting KEYWORD (line: 2)"},
-        {"(get-value ((f x) #b01))", "syntax error, unexpected BINCONSTANT (line: 1)"},
+        {"(get-value ((f x) #b01)", "syntax error, unexpected $end, expecting ')' (line: 1)"},
         {"(declare-fun v () (_ BitVec 8 16))", "Unknown indexed sort BitVec 8 16 (line: 1)"},
         {"(declare-fun v () (_ BitVec 0))", "Unknown indexed sort BitVec 0 (line: 1)"},
         {"(declare-fun v () (_ FloatingPoint 1 24))", "Unknown indexed sort FloatingPoint 1 24 (line: 1)"},
@@ -276,6 +276,21 @@ TEST_F(Reader2Test, GrammarHandsConstructsToTheHost)
     const std::vector<std::string> expected = {
         "int :produce-models 1", "real :random-seed 0.000000", "str :k |true|", "int :n 5", "str :s a\"b",
         "value [(f x)] [(_ bv10 8)] [5] [:kw] [str] [|q s|]", "bv 0F 8 16", "indexed bv5 8", "push 2",
+    };
+    EXPECT_EQ(reader.calls, expected);
+}
+
+// get-value takes any term: every token a term may hold reaches the host in
+// the term's text.
+TEST_F(Reader2Test, GetValueKeepsEveryTermAsText)
+{
+    RecordingReader reader(&tm, false);
+    std::istringstream in("(get-value (#b01 #xA0 ((as const (Array Int Int)) 0) (! p :named n) 1.5 \"s\" ()"
+                          " (let ((z 1)) z) (forall ((v Int)) (exists ((w Int)) (= v w))) ((_ extract 3 0) |q s|)))");
+    reader.parse_conjunction(in);
+    const std::vector<std::string> expected = {
+        "value [#b01] [#xA0] [((as const (Array Int Int)) 0)] [(! p :named n)] [1.5] [s] [()]"
+        " [(let ((z 1)) z)] [(forall ((v Int)) (exists ((w Int)) (= v w)))] [((_ extract 3 0) |q s|)]",
     };
     EXPECT_EQ(reader.calls, expected);
 }

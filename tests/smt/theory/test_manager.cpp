@@ -28,6 +28,13 @@ struct Fixture {
     {
         return tm.make_constant(tm.make_symbol(n, t ? t : u));
     }
+    // every theory off but EUF when `euf` holds
+    void only(bool euf)
+    {
+        config.theory.euf.enabled = euf;
+        config.theory.la.enabled = config.theory.bv.enabled = false;
+        config.theory.fp.enabled = config.theory.arr.enabled = false;
+    }
     const Term *app(const std::string &f, const Term *x)
     {
         const Symbol *s = tm.make_symbol(f, tm.make_function_type({u}, u));
@@ -303,4 +310,165 @@ TEST(TheoryCombination, InterfaceTermsAfterPopsAreThoseOfTheAtomsInForce)
         EXPECT_FALSE(expected.empty()) << c.after;
         EXPECT_EQ(texts(tm, *s.manager()), expected) << c.kept << " | " << c.popped << " | " << c.after;
     }
+}
+
+namespace {
+
+// A theory solver driven by a script, at a position of the manager: it wants
+// the assignments of the atoms over `owned` predicates and is told of those
+// over `seen` ones without wanting theirs; once `trigger` is assumed it
+// implies `target` (explained by `trigger`); with `refuse` it answers false
+// to every equality another solver hands it, its conflict being the first
+// refused equality's explanation, and its own check finds nothing.
+class Scripted : public TheorySolver {
+public:
+    Scripted(TermManager *tm, std::vector<std::string> owned, std::vector<std::string> seen)
+        : TheorySolver(tm), owned_(std::move(owned)), seen_(std::move(seen))
+    {
+    }
+    ~Scripted() override { drop_refused(); }
+    const char *get_name() const override { return "scripted"; }
+    std::pair<bool, bool> tell_atom(const Term *a) override
+    {
+        const std::string name = a->get_symbol()->get_name();
+        if (std::count(owned_.begin(), owned_.end(), name)) return {true, true};
+        if (std::count(seen_.begin(), seen_.end(), name)) return {true, false};
+        return {false, false};
+    }
+    void retract_atom(const Term *) override {}
+    void new_decision_level() override { marks_.push_back(trail_.size()); }
+    void backtrack(unsigned level) override
+    {
+        if (level < marks_.size()) {
+            trail_.resize(marks_[level]);
+            marks_.resize(level);
+        }
+        implied_ = false;
+        drop_refused();
+    }
+    bool assume_literal(TLit l) override
+    {
+        trail_.push_back(l);
+        return true;
+    }
+    bool assume_theory_eq(const TheoryEq &e) override
+    {
+        if (!refuse) return true;
+        if (refusals_out) ++*refusals_out;
+        if (!refused_) refused_ = e.clone();
+        return false;
+    }
+    TLit get_next_implied() override
+    {
+        if (implied_ || trigger == tlit_Undef || !std::count(trail_.begin(), trail_.end(), trigger)) return tlit_Undef;
+        implied_ = true;
+        return target;
+    }
+    bool get_explanation(TLit l, bool, std::vector<TLit> &out) override
+    {
+        if (l != target) return false;
+        out = {trigger};
+        return true;
+    }
+    // the refused equality explained by its sender, now that it holds
+    void get_conflict(std::vector<TLit> &out) override
+    {
+        out.clear();
+        if (refused_) refused_->explain(out);
+    }
+    bool is_alien_term(const Term *) override { return true; }
+    void build_abstract_model() override {}
+    bool model_values_equal(const Term *, const Term *) override { return true; }
+
+    TLit trigger = tlit_Undef, target = tlit_Undef;
+    bool refuse = false;
+    int *refusals_out = nullptr;
+
+private:
+    void drop_refused()
+    {
+        if (refused_) TheoryEq::destroy(refused_);
+        refused_ = nullptr;
+    }
+
+    std::vector<std::string> owned_, seen_;
+    std::vector<TLit> trail_;
+    TheoryEq *refused_ = nullptr;
+    std::vector<size_t> marks_;
+    bool implied_ = false;
+};
+
+const Term *pred(Fixture &f, const std::string &name, const Term *x)
+{
+    const Symbol *s = f.tm.make_symbol(name, f.tm.make_function_type({f.u}, f.tm.get_bool_type()));
+    TermManager::TermVector args{x};
+    return f.tm.make_term(s, args);
+}
+
+// Solves the assertions with the scripted solver installed at the FP
+// position (as SmtSession does, with the solver put in before the first atom).
+bool solve_with(Fixture &f, Scripted *t, const std::vector<const Term *> &assertions)
+{
+    DpllSolver engine(f.config.dpll, &f.tm);
+    TheoryManager manager(f.config.theory, &f.tm, &engine);
+    manager.install_solver(TheoryManager::FP, t);
+    engine.set_theory_manager(&manager);
+    bool sat;
+    {
+        DpllClauseSink sink(&f.tm, &engine, false);
+        TseitinCNFGenerator<DpllClauseSink> cnf(&f.tm, &sink);
+        for (const Term *a : assertions) cnf.convert(a);
+        sat = engine.solve_no_assumptions();
+    }
+    engine.set_theory_manager(nullptr);
+    return sat;
+}
+
+} // namespace
+
+// A theory implies a literal whose variable the engine already assigned
+// false, and the theory never hears of that assignment (it does not want it):
+// the implication and the assignment conflict. Passing over the literal kept
+// the engine at a model the theory rejects.
+TEST(TheoryManager, ImpliedLiteralFoundFalseIsAConflict)
+{
+    struct Case {
+        const char *name;
+        bool p_true, q_true, sat;
+    };
+    const Case cases[] = {
+        {"P implies Q, Q false", true, false, false},
+        {"P implies Q, Q true", true, true, true},
+        {"P false, Q false", false, false, true},
+    };
+    for (const Case &c : cases) {
+        Fixture f;
+        f.only(false);
+        const Term *a = f.c("a");
+        const Term *p = pred(f, "P", a), *q = pred(f, "Q", a);
+        auto *t = new Scripted(&f.tm, {"P"}, {"Q"});
+        t->trigger = make_tlit(p, false);
+        t->target = make_tlit(q, false);
+        EXPECT_EQ(solve_with(f, t, {c.p_true ? p : f.tm.make_not(p), c.q_true ? q : f.tm.make_not(q)}), c.sat)
+            << c.name;
+    }
+}
+
+// Congruence makes f(a) = f(b) from a = b; the equality solver hands it on,
+// and a solver refuses it. The refusal is the refusing solver's conflict,
+// even though its own check finds nothing and the sender drops the answer.
+TEST(TheoryManager, RefusedEqualityIsTheRefusingSolversConflict)
+{
+    Fixture f;
+    f.only(true);
+    f.config.theory.eq_propagation = true;
+    const Term *a = f.c("a"), *b = f.c("b");
+    const Term *fa = f.app("f", a), *fb = f.app("f", b);
+    const Term *r = pred(f, "R", fa), *rb = pred(f, "R", fb);
+    auto *t = new Scripted(&f.tm, {}, {});
+    t->refuse = true;
+    int refusals = 0;
+    t->refusals_out = &refusals;
+    EXPECT_FALSE(solve_with(f, t, {f.tm.make_equal(a, b), r, rb}));
+    EXPECT_GT(refusals, 0);
 }

@@ -1335,10 +1335,10 @@ TEST(ArrDifferential, DISABLED_ConstantArrayApartFromAWriteWithoutEqualityPropag
 }
 
 // Lemmas on demand after a popped check (found by the campaign, reduced): a
-// write apart from its own array; the second check answers sat and then
-// refuses its own model ("Invalid model"). Axiom instantiation passes. Not
-// mended yet; the model is pinned and judged by z3.
-TEST(ArrDifferential, DISABLED_WriteApartFromItsArrayAfterAPoppedCheck)
+// write apart from its own array; the second check answered sat and then
+// refused its own model ("Invalid model"). The model is pinned and judged by
+// z3.
+TEST(ArrDifferential, WriteApartFromItsArrayAfterAPoppedCheck)
 {
     const std::string base = "(set-logic QF_AUFLIA)(declare-fun x3 () Int)(declare-fun a6 () (Array Int Int))\n"
                              "(assert (distinct (store a6 x3 0) a6))\n";

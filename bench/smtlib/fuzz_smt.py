@@ -5,6 +5,9 @@ smtlib-solve on random incremental scripts.
   fuzz_smt.py gen LOGIC SEED            print one script
   fuzz_smt.py run [options]             a campaign
   fuzz_smt.py reduce FILE [options]     shrink a failing script
+  fuzz_smt.py check FILE [options]      judge a script the campaign wrote again
+  fuzz_smt.py table FOLDER...           scripts, runs and failures by shape
+                                        and setting group of campaigns
 
 LOGIC is BV (every operator, widths 1-64 mixed), ABV (arrays of
 bit-vectors indexed by bit-vectors of several widths), AX (arrays over
@@ -23,6 +26,7 @@ commands and then over the subterms of its assertions, keeping the kind of
 failure.
 """
 import argparse
+import json
 import os
 import random
 import re
@@ -619,11 +623,51 @@ def for_oracle(cmds):
     return out
 
 
+def finite_const_arrays(cmds):
+    """The script with each constant array over bit-vector indices of width
+    8 or less replaced by a fresh array that holds its element at every
+    index (declared in the scope of the command that uses it): equisatisfiable,
+    and without the constant arrays z3 4.8 mishandles."""
+    out, fresh = [], [0]
+
+    def walk(e, defs):
+        if isinstance(e, str):
+            return e
+        if isinstance(e[0], list) and e[0][:2] == ['as', 'const'] and len(e) == 2:
+            sort = e[0][2]
+            idx = sort[1]
+            if isinstance(idx, list) and idx[:2] == ['_', 'BitVec'] and int(idx[2]) <= 8:
+                elem = walk(e[1], defs)
+                name = 'kfin%d' % fresh[0]
+                fresh[0] += 1
+                w = int(idx[2])
+                defs.append('(declare-fun %s () %s)' % (name, show(sort)))
+                defs += ['(assert (= (select %s (_ bv%d %d)) %s))' % (name, i, w, show(elem)) for i in range(1 << w)]
+                return name
+        return [walk(x, defs) for x in e]
+
+    for c in cmds:
+        e = parse_all(c)[0]
+        if e[0] in ('assert', 'check-sat-assuming'):
+            defs = []
+            e = walk(e, defs)
+            out += defs
+            c = show(e)
+        out.append(c)
+    return out
+
+
 def oracle(kind, cmds, tmp, timeout):
     path = os.path.join(tmp, kind + '.smt2')
-    write(path, for_oracle(cmds))
+    write(path, for_oracle(finite_const_arrays(cmds) if kind == 'z3-expand' else cmds))
     if kind == 'z3':
         rc, out, err = run(['z3', '-T:%d' % timeout, path], timeout + 5)
+    elif kind == 'z3-expand':
+        # z3 4.8 answers sat on some equalities between store chains over
+        # different constant arrays (store(store(K(1),2,3),1,3) = K(3) over
+        # 3-bit indices): small constant arrays spelt out entry by entry,
+        # store equalities expanded
+        rc, out, err = run(['z3', '-T:%d' % timeout, 'rewriter.expand_store_eq=true', path], timeout + 5)
     else:
         rc, out, err = run(['cvc5', '--incremental', '--tlimit-per=%d' % (timeout * 1000), path], timeout + 5)
     if rc == 'timeout' or 'error' in out:
@@ -767,13 +811,27 @@ class Judge:
                 model_of[k] = x
             elif isinstance(x, list) and x and all(isinstance(y, list) and len(y) == 2 for y in x):
                 values_of.setdefault(k, []).extend(x)
+        second = None
         asked = [sum(1 for c in cmds[:j] if c.startswith('(check-sat')) - 1
                  for j, c in enumerate(cmds) if c.startswith('(get-value')]
         for i, (a, b) in enumerate(zip(got, expected)):
             if a == 'unknown':
                 fails.append(('unknown', i, err.strip()[-200:]))
             elif a != b and b != 'unknown':
-                if cvc5 is not None and i < len(cvc5) and cvc5[i] == a:
+                # a second judge before a wrong answer is counted: cvc5
+                # (asked here when the caller has not), else z3 with store
+                # equalities expanded where cvc5 refuses the script
+                if cvc5 is None:
+                    cvc5 = oracle('cvc5', cmds, self.tmp, self.timeout) or []
+                if i >= len(cvc5) or cvc5[i] not in ('sat', 'unsat'):
+                    if second is None:
+                        second = oracle('z3-expand', cmds, self.tmp, self.timeout) or []
+                    if i < len(second) and second[i] == a:
+                        fails.append(('z3-fault', i, 'ours %s, z3 %s, z3 over spelt-out constant arrays %s, '
+                                      'cvc5 refused' % (a, b, a)))
+                        continue
+                    fails.append(('wrong', i, 'ours %s, z3 %s, cvc5 refused' % (a, b)))
+                elif cvc5[i] == a:
                     fails.append(('oracles-disagree', i, 'ours and cvc5 %s, z3 %s' % (a, b)))
                 else:
                     fails.append(('wrong', i, 'ours %s, z3 %s' % (a, b)))
@@ -794,6 +852,13 @@ class Judge:
                 rc2, out2, _ = run(['z3', '-T:%d' % self.timeout, path], self.timeout + 5)
                 v = out2.strip().split('\n')[0] if rc2 != 'timeout' else 'timeout'
                 if v == 'unsat':
+                    # judged again over spelt-out constant arrays
+                    write(path, finite_const_arrays(check))
+                    rc2, out2, _ = run(['z3', '-T:%d' % self.timeout, 'rewriter.expand_store_eq=true', path],
+                                       self.timeout + 5)
+                    if rc2 != 'timeout' and out2.strip().split('\n')[0] == 'sat':
+                        fails.append(('z3-fault', i, 'pinned model unsat for z3, sat over spelt-out constant arrays'))
+                        continue
                     fails.append(('bad-model', i, show(model_of[i])[:400]))
                 elif v != 'sat':
                     fails.append(('model-unjudged', i, out2.strip()[:300]))
@@ -886,6 +951,30 @@ def random_setting(logic, r):
     pool = [kv for g in groups for kv in OPTION_POOL[g]]
     picked = r.sample(pool, r.randint(2, 6))
     return ' '.join('%s=%s' % (k, r.choice(vs)) for k, vs in picked)
+
+
+def grid_for(logic):
+    """Every listed setting of the logic: each array setting crossed with
+    each bit-vector setting on ABV, the array settings on AX and AUFLIA, the
+    bit-vector settings on BV; None for the shapes (defaults and random
+    settings there)."""
+    if logic.split('+')[0] in SHAPES and not logic.startswith('BVW'):
+        return None
+    if logic in ('BV', 'BVW') or logic.startswith('BVW'):
+        return BV_SETTINGS[:]
+    if logic == 'ABV':
+        return [(a + ' ' + b).strip() for a in ARR_SETTINGS for b in BV_SETTINGS]
+    return ARR_SETTINGS[:]
+
+
+def grid_settings(logic, seed, r, n):
+    """n settings of the grid, taken in turn so that consecutive seeds of
+    one logic walk through all of it."""
+    grid = grid_for(logic)
+    if grid is None:
+        return settings_for(logic, r, n)
+    n = min(n, len(grid))
+    return [grid[(seed * n + j) % len(grid)] for j in range(n)]
 
 
 def settings_for(logic, r, n):
@@ -989,6 +1078,7 @@ def campaign(a):
     tmp = tempfile.mkdtemp(prefix='fuzz_')
     judge = Judge(a.solver, tmp, a.timeout)
     log = open(os.path.join(a.out, 'log.txt'), 'a')
+    runs = open(os.path.join(a.out, 'runs.jsonl'), 'a')
     stats = {}
     for seed in range(a.first, a.first + a.count):
         logic = a.logic[seed % len(a.logic)]
@@ -1004,9 +1094,12 @@ def campaign(a):
                 if x != y and 'unknown' not in (x, y):
                     print('z3/cvc5 disagree %s %d' % (logic, seed), file=log, flush=True)
         r = random.Random(seed)
-        for opts in settings_for(logic, r, a.settings):
+        chosen = grid_settings(logic, seed, r, a.settings) if a.grid else settings_for(logic, r, a.settings)
+        for opts in chosen:
             fails = judge.failures(cmds, opts, expected, cvc5)
             stats['runs'] = stats.get('runs', 0) + 1
+            print(json.dumps({'logic': logic, 'seed': seed, 'opts': opts,
+                              'kinds': [k for k, _, _ in fails or []]}), file=runs, flush=True)
             for kind, check, detail in fails or []:
                 stats[kind] = stats.get(kind, 0) + 1
                 name = '%s-%d-%s' % (logic, seed, kind)
@@ -1019,13 +1112,68 @@ def campaign(a):
     print('done %d..%d %s' % (a.first, a.first + a.count - 1, stats), file=log, flush=True)
 
 
-def reduce_main(a):
+def group_of(logic, opts):
+    """The setting group a run counts under in the table."""
+    if not opts:
+        return 'defaults'
+    if grid_for(logic) is None:
+        # the settings most failures of the shapes share are told apart
+        return 'random' + (', eq_propagation=false' if 'theory.eq_propagation=false' in opts else '')
+    arr = [x for x in ARR_SETTINGS if x and opts.startswith(x)]
+    bv = [x for x in BV_SETTINGS if opts.endswith(x)]
+    if arr or bv:
+        return ' + '.join(([max(arr, key=len)] if arr else []) + (['bv ' + bv[0][len('theory.bv.'):]
+                                                                      .replace('theory.bv.', '')] if bv else []))
+    return 'random'
+
+
+def table_main(a):
+    """Scripts, runs and failures by kind for each shape and setting group
+    of the campaign folders' run records."""
+    rows = {}
+    for folder in a.folders:
+        with open(os.path.join(folder, 'runs.jsonl')) as f:
+            for line in f:
+                x = json.loads(line)
+                key = (x['logic'], group_of(x['logic'], x['opts']) if a.by_setting else
+                       'grid' if grid_for(x['logic']) and x['opts'] else group_of(x['logic'], x['opts']))
+                row = rows.setdefault(key, {'scripts': set(), 'runs': 0, 'fails': {}})
+                row['scripts'].add(x['seed'])
+                row['runs'] += 1
+                for k in set(x['kinds']):
+                    row['fails'][k] = row['fails'].get(k, 0) + 1
+    print('| shape | settings | scripts | runs | failures |')
+    print('|---|---|---|---|---|')
+    for (logic, group), row in sorted(rows.items()):
+        fails = ', '.join('%s %d' % kv for kv in sorted(row['fails'].items())) or 'none'
+        print('| %s | %s | %d | %d | %s |' % (logic, group, len(row['scripts']), row['runs'], fails))
+
+
+def saved_script(a):
+    """The commands of a script the campaign wrote and its options (--opts
+    overrides the options it was written with)."""
     lines = open(a.file).read().split('\n')
     opts = a.opts
     if lines[0].startswith('; options:'):
         opts = opts or lines[0][len('; options:'):].strip()
         lines = lines[1:]
-    cmds = [show(e) for e in parse_all('\n'.join(lines))]
+    return [show(e) for e in parse_all('\n'.join(lines))], opts
+
+
+def check_main(a):
+    cmds, opts = saved_script(a)
+    judge = Judge(a.solver, tempfile.mkdtemp(prefix='fuzzchk_'), a.timeout)
+    fails = judge.failures(cmds, opts)
+    if fails is None:
+        print('unjudged: z3 refused or timed out')
+    elif not fails:
+        print('no failure [%s]' % opts)
+    for kind, check, detail in fails or []:
+        print('%s check %d [%s] %s' % (kind, check, opts, detail[:300]))
+
+
+def reduce_main(a):
+    cmds, opts = saved_script(a)
     tmp = tempfile.mkdtemp(prefix='fuzzred_')
     judge = Judge(a.solver, tmp, a.timeout)
     kind = a.kind
@@ -1034,6 +1182,11 @@ def reduce_main(a):
         # the oracles never see get-value, so a candidate whose get-value
         # names a variable it no longer declares would fail for that alone
         declared = {parse_all(x)[0][1] for x in c if x.startswith('(declare-fun')}
+        # a model is asked for right after its check: after a pop or an
+        # assertion there is none, and refusing is right
+        for prev, x in zip(c, c[1:]):
+            if x.startswith(('(get-model', '(get-value')) and not prev.startswith(('(check-sat', '(get-')):
+                return False
         for x in c:
             if x.startswith('(get-value') and any(re.fullmatch(r'[a-z]+\d+', t) and t not in declared
                                                   for t in tokenize(x)):
@@ -1060,18 +1213,33 @@ def main():
     c.add_argument('--timeout', type=int, default=20)
     c.add_argument('--out', default='/tmp/fuzz_campaign')
     c.add_argument('--solver', default=None)
+    c.add_argument('--grid', action='store_true',
+                   help='take the settings in turn from every listed setting of the logic')
+    t = sub.add_parser('table')
+    t.add_argument('folders', nargs='+')
+    t.add_argument('--by-setting', action='store_true', help='one row per setting group')
     r = sub.add_parser('reduce')
     r.add_argument('file')
     r.add_argument('--kind', default='wrong')
     r.add_argument('--opts', default='')
     r.add_argument('--timeout', type=int, default=20)
     r.add_argument('--solver', default=None)
+    k = sub.add_parser('check')
+    k.add_argument('file')
+    k.add_argument('--opts', default='')
+    k.add_argument('--timeout', type=int, default=20)
+    k.add_argument('--solver', default=None)
     a = ap.parse_args()
     if a.cmd == 'gen':
         print('\n'.join(generate(a.logic, a.seed)))
     elif a.cmd == 'run':
         a.solver = a.solver or default_solver()
         campaign(a)
+    elif a.cmd == 'check':
+        a.solver = a.solver or default_solver()
+        check_main(a)
+    elif a.cmd == 'table':
+        table_main(a)
     elif a.cmd == 'reduce':
         a.solver = a.solver or default_solver()
         reduce_main(a)

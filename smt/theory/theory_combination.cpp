@@ -394,7 +394,11 @@ int TheoryManager::generate_interface_equalities(bool &new_eqs)
     uint64_t extra = 0, necessary = 0;
     int policy = config_.interface_eq_policy;
     if (policy == 1 || (policy == 2 && !first)) {
-        for (auto [a, b] : candidates_) {
+        // registering an equality tells its atom to the solvers, and the
+        // array solver may share new terms then, which adds candidates: walk
+        // by index over the pairs there were (the rest wait for the next call)
+        for (size_t k = 0, n = candidates_.size(); k < n; ++k) {
+            auto [a, b] = candidates_[k];
             if (policy == 2) {
                 bool interesting = false;
                 for (int i = LA; i < NUM_SOLVERS && !interesting; ++i)

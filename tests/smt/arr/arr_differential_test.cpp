@@ -1352,3 +1352,135 @@ TEST(ArrDifferential, GraphBitBlastingAfterAPop)
                       "-o theory.bv.bit_blast_mode=2"},
                      [&](const std::string &out) { return pin_every_value(decls + assertion, out.substr(out.find("sat\n", 1))); });
 }
+
+// With every interface equality made at once (interface_eq_policy=1), making
+// the equalities tells their atoms to the solvers; lemmas on demand share a
+// fresh witness for each equality between arrays, which added pairs to the
+// list being walked, and the walk read freed memory (a crash). Every model is
+// pinned and judged by z3.
+TEST(ArrDifferential, InterfaceEqualitiesMadeAtOnceWhileArraysShareTerms)
+{
+    const std::string decls = "(set-logic QF_AUFLIA)(declare-fun f (Int) Int)(declare-fun x3 () Int)"
+                              "(declare-fun x5 () Int)(declare-fun a7 () (Array Int Int))"
+                              "(declare-fun a8 () (Array Int Int))\n";
+    const struct {
+        const char *name;
+        std::string script;
+    } cases[] = {
+        {"an array equal to two writes over itself", decls + "(assert (= a7 (store (store a7 (f 2) 3) x5 (f x5))))"},
+        {"an array apart from two writes over another", decls + "(assert (distinct a7 (store (store a8 (f 2) 3) x5 (f x5))))"},
+    };
+    for (const auto &c : cases)
+        check_sat_models(c.name, c.script,
+                         {"-o theory.interface_eq_policy=1 -o theory.arr.mode=1", "-o theory.interface_eq_policy=1",
+                          "-o theory.interface_eq_policy=2 -o theory.arr.mode=1"},
+                         [&](const std::string &out) { return pin_every_value(c.script, out); });
+}
+
+// Arrays in different write-connected components with one value are made
+// different by an element at an unused index. When the later class's
+// component held a constant array, the element reached the constant array's
+// class and the model broke the write over it: w8 = store(K(0), v4, x) came
+// out with a second entry. Which class is later follows term ids, so a K(0)
+// made before the assertion (by a first model, or an assertion popped since)
+// showed it. Every model is pinned and judged by z3.
+TEST(ArrDifferential, ConstantArraysKeepTheirValueWhenClassesAreSeparated)
+{
+    const std::string decls = "(set-logic QF_ABV)(declare-fun v4 () (_ BitVec 3))"
+                              "(declare-fun a6 () (Array (_ BitVec 3) (_ BitVec 1)))\n";
+    const std::string rest =
+        "(declare-fun w8 () (Array (_ BitVec 3) (_ BitVec 1)))\n"
+        "(assert (= (store ((as const (Array (_ BitVec 3) (_ BitVec 1))) (_ bv0 1)) v4 (ite (= a6 w8) #b0 #b1)) w8))\n";
+    const struct {
+        const char *name;
+        std::string before;
+    } cases[] = {
+        {"K(0) made by a first model", "(check-sat)(get-model)\n"},
+        {"K(0) made by a popped assertion",
+         "(push 1)(assert (= a6 ((as const (Array (_ BitVec 3) (_ BitVec 1))) (_ bv0 1))))(pop 1)\n"},
+        {"K(0) made with the assertion", ""},
+    };
+    for (const auto &c : cases)
+        check_sat_models(c.name, decls + c.before + rest,
+                         {"", "-o theory.bv.bit_blast_mode=2", "-o theory.arr.mode=1", "-o theory.bv.eager=false"},
+                         [&](const std::string &out) { return pin_every_value(decls + rest, out.substr(out.rfind("sat\n"))); });
+}
+
+// The same with arrays of integer arrays (default settings, after a first
+// check): the model gave a4[x2] an entry that K(x3) = a4[x2] forbids.
+TEST(ArrDifferential, InnerArrayEqualToAConstantArrayAfterAFirstCheck)
+{
+    const std::string aa =
+        "(set-logic QF_AUFLIA)(declare-fun x2 () Int)(declare-fun x3 () Int)"
+        "(declare-fun a4 () (Array Int (Array Int Int)))(declare-fun a5 () (Array Int (Array Int Int)))"
+        "(declare-fun a6 () (Array Int Int))(declare-fun a7 () (Array Int Int))\n"
+        "(assert (or (distinct (store ((as const (Array Int (Array Int Int))) a7) 2 (select a5 x3)) a5)"
+        " (= x3 (ite (= a5 a4) (select a6 1) x2))))\n";
+    const std::string rest = "(assert (= ((as const (Array Int Int)) x3) (select a4 x2)))\n";
+    check_sat_models("an inner array equal to a constant array after a first check", aa + "(check-sat)\n" + rest,
+                     {"", "-o theory.arr.lazy_lemmas=false", "-o theory.arr.mode=1"},
+                     [&](const std::string &out) { return pin_every_value(aa + rest, out.substr(out.rfind("sat\n"))); });
+}
+
+// Every interface equality made at once (interface_eq_policy=1) with lemmas
+// on demand: each equality between arrays gets a fresh witness index, a new
+// shared term, and each new shared term pairs with every other one; 100
+// shared terms grow to 700 and 234,000 pairs, and the run does not end.
+TEST(ArrDifferential, DISABLED_InterfaceEqualitiesMadeAtOnceEnd)
+{
+    const std::string script = "(set-logic QF_AUFLIA)(declare-fun f (Int) Int)(declare-fun x3 () Int)"
+                               "(declare-fun x5 () Int)(declare-fun a7 () (Array Int Int))"
+                               "(declare-fun a8 () (Array Int Int))\n"
+                               "(assert (= a7 (store (store a8 x3 3) x5 (f x5))))(assert (distinct a7 a8))";
+    check_sat_models("writes over another array, apart from it", script,
+                     {"-o theory.interface_eq_policy=1 -o theory.arr.mode=1"},
+                     [&](const std::string &out) { return pin_every_value(script, out); });
+}
+
+// Found by the campaign with the default settings (axiom instantiation; also
+// with lazy_lemmas=false or without equality propagation; lemmas on demand
+// pass), reduced: the model makes a4 = K(2) and x1 = 2, so a5[x1] = 2 breaks
+// the first assertion. Not mended yet; the model is pinned and judged by z3.
+TEST(ArrDifferential, DISABLED_WriteAtAnIteIndexOverAConstantArrayTest)
+{
+    const std::string script =
+        "(set-logic QF_AUFLIA)(declare-fun x1 () Int)(declare-fun x2 () Int)(declare-fun x3 () Int)"
+        "(declare-fun a4 () (Array Int Int))(declare-fun a5 () (Array Int Int))\n"
+        "(assert (>= 0 (select a5 x1)))\n"
+        "(assert (= (store a4 (ite (distinct ((as const (Array Int Int)) 2) a4) x1 x2) x2)"
+        " (store (ite (>= x2 x3) a4 a5) x2 1)))\n";
+    check_sat_models("a write at an index chosen by a constant array test", script,
+                     {"", "-o theory.arr.lazy_lemmas=false", "-o theory.eq_propagation=false"},
+                     [&](const std::string &out) { return pin_every_value(script, out); });
+}
+
+// Without equality propagation and with eager bit-vectors (found by the
+// campaign, reduced): axiom instantiation gives a model z3 refutes, lemmas on
+// demand refuse their own model ("Invalid model"); with equality propagation
+// or lazy bit-vectors the model holds. Not mended yet; the model is pinned and
+// judged by z3.
+TEST(ArrDifferential, DISABLED_ConstantArrayApartFromAWriteWithoutEqualityPropagation)
+{
+    const std::string script =
+        "(set-logic QF_ABV)(declare-fun v3 () (_ BitVec 4))(declare-fun v4 () (_ BitVec 4))"
+        "(declare-fun v5 () (_ BitVec 4))(declare-fun v6 () (_ BitVec 2))"
+        "(declare-fun a9 () (Array (_ BitVec 4) (_ BitVec 4)))(declare-fun a12 () (Array (_ BitVec 4) (_ BitVec 2)))\n"
+        "(assert (and (= (store a9 v5 v3) a9) (= (distinct ((as const (Array (_ BitVec 4) (_ BitVec 2))) v6)"
+        " (store a12 v4 v6)) (bvult (bvnot v3) (bvsdiv (_ bv15 4) (_ bv15 4))))))\n";
+    check_sat_models("a constant array apart from a write", script,
+                     {"-o theory.eq_propagation=false", "-o theory.eq_propagation=false -o theory.arr.mode=1"},
+                     [&](const std::string &out) { return pin_every_value(script, out); });
+}
+
+// Lemmas on demand after a popped check (found by the campaign, reduced): a
+// write apart from its own array; the second check answered sat and then
+// refused its own model ("Invalid model"). The model is pinned and judged by
+// z3.
+TEST(ArrDifferential, WriteApartFromItsArrayAfterAPoppedCheck)
+{
+    const std::string base = "(set-logic QF_AUFLIA)(declare-fun x3 () Int)(declare-fun a6 () (Array Int Int))\n"
+                             "(assert (distinct (store a6 x3 0) a6))\n";
+    check_sat_models("a write apart from its own array after a popped check", base + "(push 1)(check-sat)(pop 1)\n",
+                     {"-o theory.arr.mode=1", ""},
+                     [&](const std::string &out) { return pin_every_value(base, out.substr(out.rfind("sat\n"))); });
+}

@@ -1455,11 +1455,13 @@ TEST(ArrDifferential, DISABLED_WriteAtAnIteIndexOverAConstantArrayTest)
 }
 
 // Without equality propagation and with eager bit-vectors (found by the
-// campaign, reduced): axiom instantiation gives a model z3 refutes, lemmas on
-// demand refuse their own model ("Invalid model"); with equality propagation
-// or lazy bit-vectors the model holds. Not mended yet; the model is pinned and
-// judged by z3.
-TEST(ArrDifferential, DISABLED_ConstantArrayApartFromAWriteWithoutEqualityPropagation)
+// campaign, reduced): the eager solver never said that two bit-vector terms'
+// values differ, so a pair the e-graph held equal got no interface equality,
+// and the array model could give the constant array an element off its
+// constant; axiom instantiation gave a model z3 refutes and lemmas on demand
+// refused their own model ("Invalid model"). The model is pinned and judged by
+// z3.
+TEST(ArrDifferential, ConstantArrayApartFromAWriteWithoutEqualityPropagation)
 {
     const std::string script =
         "(set-logic QF_ABV)(declare-fun v3 () (_ BitVec 4))(declare-fun v4 () (_ BitVec 4))"

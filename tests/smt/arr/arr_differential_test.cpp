@@ -1152,6 +1152,14 @@ TEST(ArrDifferential, ModelsWithoutEqualityPropagation)
          {"-o theory.eq_propagation=false -o dpll.branching_cache_phase=1 -o theory.interface_eq_policy=0"
           " -o theory.arr.enable_ext_arg=false -o theory.arr.auto_wr_lemma=false",
           "-o theory.eq_propagation=false -o dpll.branching_random_frequency=0.2"}},
+        // a8[v4] is both 2 and a8[1]: the reads are one class in the e-graph,
+        // and with eager bit-vectors their values were never compared, so a8[1]
+        // got the array's default value instead of 2.
+        {"a read equal to a written read",
+         "(set-logic QF_ABV)(declare-fun v4 () (_ BitVec 1))(declare-fun a8 () (Array (_ BitVec 1) (_ BitVec 2)))\n"
+         "(assert (= (store a8 v4 (_ bv2 2)) a8 (store a8 v4 (select a8 (_ bv1 1)))))",
+         {"-o theory.eq_propagation=false", "-o theory.eq_propagation=false -o theory.arr.mode=1",
+          "-o theory.eq_propagation=false -o dpll.restart_strategy=3"}},
     };
     for (const auto &c : cases)
         check_sat_models(c.name, c.script, c.settings,

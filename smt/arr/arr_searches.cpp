@@ -231,7 +231,15 @@ void Solver::mark_chains(const Term *x)
                     nonlinear_set_.insert(t);
                     return 2;
                 }
-                if (tm_->is_term_ite(t->get_symbol())) return 1;
+                // An array-valued if-then-else under a write is that write's
+                // array: unmarked, its reads never got the read-over-write
+                // lemma up to the write (a read of a5 below
+                // store(ite(c, a4, a5), i, v) = store(K(2), i, i) stayed
+                // apart from K(2) away from i, a model breaking the write).
+                if (tm_->is_term_ite(t->get_symbol())) {
+                    if (is_array(t)) nonlinear_set_.insert(t);
+                    return 1;
+                }
                 if (tm_->is_array_write(t->get_symbol())) {
                     nonlinear_set_.insert(t);
                     return 2;
@@ -285,7 +293,11 @@ void Solver::mark_chains_strat(const Term *x)
                     nonlinear_set_.insert(t);
                     return 2;
                 }
-                if (tm_->is_term_ite(t->get_symbol())) return 1;
+                // as in mark_chains: an array if-then-else is marked
+                if (tm_->is_term_ite(t->get_symbol())) {
+                    if (is_array(t) && stratum_ok(current, t)) nonlinear_set_.insert(t);
+                    return 1;
+                }
                 if (tm_->is_array_write(t->get_symbol())) {
                     if (!stratum_ok(current, t)) return 1;
                     nonlinear_set_.insert(t);

@@ -1438,10 +1438,13 @@ TEST(ArrDifferential, DISABLED_InterfaceEqualitiesMadeAtOnceEnd)
 }
 
 // Found by the campaign with the default settings (axiom instantiation; also
-// with lazy_lemmas=false or without equality propagation; lemmas on demand
-// pass), reduced: the model makes a4 = K(2) and x1 = 2, so a5[x1] = 2 breaks
-// the first assertion. Not mended yet; the model is pinned and judged by z3.
-TEST(ArrDifferential, DISABLED_WriteAtAnIteIndexOverAConstantArrayTest)
+// with lazy_lemmas=false or without equality propagation), reduced: the
+// array if-then-else under the write on the right was left out of the
+// arrays whose reads get the read-over-write lemma up to their write, so the
+// read a5[x1] never met K(2) through the two equal writes; the model made
+// a4 = K(2) and x1 = 2, and a5[x1] = 2 broke the first assertion. Every
+// model is pinned and judged by z3.
+TEST(ArrDifferential, WriteOverAnArrayIteReadsUpToTheWrite)
 {
     const std::string script =
         "(set-logic QF_AUFLIA)(declare-fun x1 () Int)(declare-fun x2 () Int)(declare-fun x3 () Int)"
@@ -1450,7 +1453,9 @@ TEST(ArrDifferential, DISABLED_WriteAtAnIteIndexOverAConstantArrayTest)
         "(assert (= (store a4 (ite (distinct ((as const (Array Int Int)) 2) a4) x1 x2) x2)"
         " (store (ite (>= x2 x3) a4 a5) x2 1)))\n";
     check_sat_models("a write at an index chosen by a constant array test", script,
-                     {"", "-o theory.arr.lazy_lemmas=false", "-o theory.eq_propagation=false"},
+                     {"", "-o theory.arr.lazy_lemmas=false", "-o theory.eq_propagation=false",
+                      "-o preprocessor.toplevel_propagation=false", "-o theory.arr.enable_nonlinear_strat=true",
+                      "-o theory.arr.enable_nonlinear_strat=true -o preprocessor.toplevel_propagation=false"},
                      [&](const std::string &out) { return pin_every_value(script, out); });
 }
 

@@ -1499,3 +1499,33 @@ TEST(ArrDifferential, WriteApartFromItsArrayAfterAPoppedCheck)
                      {"-o theory.arr.mode=1", ""},
                      [&](const std::string &out) { return pin_every_value(base, out.substr(out.rfind("sat\n"))); });
 }
+
+// Lemmas on demand after two checks and a popped scope: the third check over
+// arrays of arrays, writes apart from their own array and a write equal to a
+// constant array gave a model that broke the last assertion (campaign seed
+// AA-7248, first seen with theory.arr.max_wr_lemmas=0, where 0 means no limit
+// on write lemmas). Every model is pinned and judged by z3.
+TEST(ArrDifferential, ArraysOfArraysAfterTwoChecksAndAPopOnDemand)
+{
+    const std::string decls =
+        "(set-logic QF_AUFLIA)(declare-fun f (Int) Int)(declare-fun p0 () Bool)(declare-fun x2 () Int)"
+        "(declare-fun x3 () Int)(declare-fun x4 () Int)(declare-fun x5 () Int)"
+        "(declare-fun a6 () (Array Int (Array Int Int)))(declare-fun a7 () (Array Int Int))\n"
+        "(assert (distinct a6 (store a6 (ite (distinct (* (- 2) x2) (ite (= (+ x4 x5) 3) x5 x3)) (select a7 x3)"
+        " (- 1 x5)) (select (store a6 (- 3) a7) x3))))\n"
+        "(assert (distinct ((as const (Array Int (Array Int Int))) a7) (store (store (store (store (store (store a6"
+        " (+ x2 (select a7 x2)) (store (select a6 5) (select a7 x3) (select a7 x2))) (select (select a6 x2) (f x3))"
+        " (store a7 (+ x4 5) (select a7 5))) (select (select a6 x4) (- x5 x4)) ((as const (Array Int Int)) x2))"
+        " (select (store a7 x4 x5) x4) a7) (select a7 x2) (store (store a7 (- 3) 2)"
+        " (select ((as const (Array Int Int)) 4) x3) (select a7 x4))) (select (select a6 x2) x3)"
+        " (store ((as const (Array Int Int)) x5) (select a7 x4) (select a7 x3)))))\n";
+    const std::string last = "(assert (and (or (= (store a7 x5 x3) (select a6 x2)) (=> p0 (distinct a6 (store a6 x2"
+                             " a7)))) (and (and p0 (= (store a7 x4 x5) ((as const (Array Int Int)) x4)))"
+                             " (= (store a7 x2 x3) (select a6 x5)))))\n";
+    const std::string script = decls + "(check-sat)(check-sat)(push 1)(declare-fun w8 () (Array Int (Array Int Int)))"
+                                       "(pop 1)(push 1)\n" + last;
+    check_sat_models("arrays of arrays after two checks and a pop", script,
+                     {"-o theory.arr.mode=1", "-o theory.arr.mode=1 -o theory.arr.max_wr_lemmas=0",
+                      "-o theory.arr.mode=1 -o theory.arr.max_wr_lemmas=1"},
+                     [&](const std::string &out) { return pin_every_value(decls + last, out.substr(out.rfind("sat\n"))); });
+}

@@ -1529,3 +1529,19 @@ TEST(ArrDifferential, ArraysOfArraysAfterTwoChecksAndAPopOnDemand)
                       "-o theory.arr.mode=1 -o theory.arr.max_wr_lemmas=1"},
                      [&](const std::string &out) { return pin_every_value(decls + last, out.substr(out.rfind("sat\n"))); });
 }
+
+// Found by the last campaign with the default settings, reduced: an array of
+// arrays equal to a write of itself that stores a constant array. The model
+// gives a9 the constant array K(K(0)), so a9[x7] is not K(x5) and the
+// equality breaks (both array modes). Not mended yet; the model is pinned and
+// judged by z3.
+TEST(ArrDifferential, DISABLED_ArrayOfArraysEqualToAWriteOfItself)
+{
+    const std::string script = "(set-logic QF_AUFLIA)(declare-fun x5 () Int)(declare-fun x6 () Int)"
+                               "(declare-fun x7 () Int)(declare-fun a9 () (Array Int (Array Int Int)))"
+                               "(declare-fun a10 () (Array Int Int))\n"
+                               "(assert (= a9 (store a9 x7 ((as const (Array Int Int)) x5))))\n"
+                               "(assert (= (select a9 x6) a10))\n";
+    check_sat_models("an array of arrays equal to a write of itself", script, {"", "-o theory.arr.mode=1"},
+                     [&](const std::string &out) { return pin_every_value(script, out); });
+}

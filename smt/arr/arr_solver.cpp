@@ -180,6 +180,10 @@ bool Solver::register_term(const Term *t)
     } else if (tm_->is_array_const(s)) {
         add_ref(const_arrays_, t, true);
         const_base_[t] = t;
+        // its element too: the model values the constant array over the
+        // element's value, and an element that only the constant array
+        // holds (K(x) stored into an array of arrays) had none
+        if (model_computer_ && !is_array(t->get_arg(0))) model_computer_->add_shared_term(t->get_arg(0));
         result = true;
     } else if (s->arity > 0 && tm_->is_uninterpreted_function(s)) {
         for (uint64_t k = 0; k < s->arity; ++k) {

@@ -132,6 +132,8 @@ bool LemmasOnDemandSolver::register_term(const Term *t, const Term *atom)
     if (tm_->is_array_const(s)) {
         ++const_counts_[t];
         const_base_[t] = t;
+        // as for write elements: the model values K(e) over e's value
+        if (mc_ && !is_array(t->get_arg(0))) mc_->add_shared_term(t->get_arg(0));
         return true;
     }
     if (!tm_->is_interpreted(s) && s->arity > 0)

@@ -545,12 +545,6 @@ const Term *TheoryManager::model_value_of(const Term *t)
     for (int i = LA; i < NUM_SOLVERS; ++i)
         if (enabled_[size_t(i)] && !solvers_[size_t(i)]->is_euf_like())
             if (const Term *v = solvers_[size_t(i)]->get_model_value(t)) return v;
-    // An array-valued application of a function (fa x, say) is neither a
-    // leaf nor shared, so no lookup above reaches the array model; left
-    // without a value, the model gave its class an arbitrary constant array
-    // that contradicted its reads ("Invalid model").
-    if (enabled_[ARR] && tm_->is_array_type(t->get_type()))
-        if (const Term *v = solvers_[ARR]->get_model_value(t)) return v;
     return r;
 }
 

@@ -1081,18 +1081,22 @@ TEST(ArrDifferential, ReadsUnderFunctionsHaveModels)
                          [&](const std::string &out) { return pin_every_value(c.script, out); });
 }
 
+// An inner read of an array of arrays apart from a write over a constant
+// array, under an ite that Boolean simplification cannot remove at once.
+const std::string inner_read_apart_from_write =
+    "(set-logic QF_ABV)(declare-fun v3 () (_ BitVec 2))(declare-fun v5 () (_ BitVec 2))"
+    "(declare-fun a6 () (Array (_ BitVec 1) (Array (_ BitVec 2) (_ BitVec 2))))"
+    "(declare-fun a7 () (Array (_ BitVec 1) (Array (_ BitVec 2) (_ BitVec 2))))"
+    "(declare-fun a8 () (Array (_ BitVec 2) (_ BitVec 2)))\n"
+    "(assert (ite false (distinct (store a6 #b0 a8) a6) (xor true (distinct (select a7 (_ bv1 1))"
+    " (store ((as const (Array (_ BitVec 2) (_ BitVec 2))) v3) v3 v5) a8))))";
+
 // With equality propagation off, an inner read at a witness index had no
 // value of its own and the model made it differ from the write its array
 // equals; the read is a shared term now.
 TEST(ArrDifferential, InnerReadsWithoutEqualityPropagationHaveModels)
 {
-    const std::string script =
-        "(set-logic QF_ABV)(declare-fun v3 () (_ BitVec 2))(declare-fun v5 () (_ BitVec 2))"
-        "(declare-fun a6 () (Array (_ BitVec 1) (Array (_ BitVec 2) (_ BitVec 2))))"
-        "(declare-fun a7 () (Array (_ BitVec 1) (Array (_ BitVec 2) (_ BitVec 2))))"
-        "(declare-fun a8 () (Array (_ BitVec 2) (_ BitVec 2)))\n"
-        "(assert (ite false (distinct (store a6 #b0 a8) a6) (xor true (distinct (select a7 (_ bv1 1))"
-        " (store ((as const (Array (_ BitVec 2) (_ BitVec 2))) v3) v3 v5) a8))))";
+    const std::string script = inner_read_apart_from_write;
     check_sat_models("inner read apart from a written array", script,
                      {"-o theory.eq_propagation=false -o theory.arr.mode=1", ""},
                      [&](const std::string &out) { return pin_every_value(script, out); });
@@ -1108,13 +1112,7 @@ TEST(ArrDifferential, InnerReadsWithoutEqualityPropagationHaveModels)
 // model is pinned and judged by z3.
 TEST(ArrDifferential, InnerReadsWithoutEqualityPropagationUnderRandomDecisions)
 {
-    const std::string script =
-        "(set-logic QF_ABV)(declare-fun v3 () (_ BitVec 2))(declare-fun v5 () (_ BitVec 2))"
-        "(declare-fun a6 () (Array (_ BitVec 1) (Array (_ BitVec 2) (_ BitVec 2))))"
-        "(declare-fun a7 () (Array (_ BitVec 1) (Array (_ BitVec 2) (_ BitVec 2))))"
-        "(declare-fun a8 () (Array (_ BitVec 2) (_ BitVec 2)))\n"
-        "(assert (ite false (distinct (store a6 #b0 a8) a6) (xor true (distinct (select a7 (_ bv1 1))"
-        " (store ((as const (Array (_ BitVec 2) (_ BitVec 2))) v3) v3 v5) a8))))";
+    const std::string script = inner_read_apart_from_write;
     std::vector<std::string> settings;
     for (const char *bv : {"", " -o theory.bv.bit_blast_mode=2", " -o theory.bv.eager=false"})
         for (int seed = 1; seed <= 8; ++seed)

@@ -1591,3 +1591,65 @@ TEST(ArrDifferential, AModelRequestLeavesTheNextCheckAlone)
     ASSERT_EQ(answers, (std::vector<std::string>{"sat", "sat"})) << out;
     EXPECT_EQ(z3_answer(p.dir, pin_every_value(first + second, out.substr(out.rfind("\nsat\n") + 1))), "sat") << out;
 }
+
+namespace {
+
+const std::string array_indices = "(set-logic QF_AUFLIA)(declare-fun A () (Array (Array Int Int) Int))"
+                                  "(declare-fun a () (Array Int Int))(declare-fun b () (Array Int Int))"
+                                  "(declare-fun i () Int)";
+
+// Reads of one array at index arrays whose values the script makes equal
+// (a store that writes back what the array holds) cannot differ.
+const ReducedCase array_index_cases[] = {
+    {"reads at an array and a store of its own element apart",
+     array_indices + "(assert (= b (store a 0 1)))(assert (= (select a 0) 1))"
+                     "(assert (not (= (select A a) (select A b))))(check-sat)\n",
+     {}},
+    {"the same with the store as the index",
+     array_indices + "(assert (= (select a 0) 1))(assert (not (= (select A a) (select A (store a 0 1)))))(check-sat)\n",
+     {}},
+    {"the same at a variable index",
+     array_indices + "(assert (= b (store a i (select a i))))(assert (not (= (select A a) (select A b))))(check-sat)\n",
+     {}},
+    {"a read through a write at an equal index array",
+     array_indices + "(assert (= b (store a 0 1)))(assert (= (select a 0) 1))"
+                     "(assert (distinct (select (store A a 5) b) 5))(check-sat)\n",
+     {}},
+    {"the element fixed after a first check",
+     array_indices + "(assert (= b (store a 0 1)))(assert (not (= (select A a) (select A b))))(check-sat)"
+                     "(assert (= (select a 0) 1))(check-sat)\n",
+     {}},
+};
+const std::vector<std::string> array_index_verdicts = {"unsat\n", "unsat\n", "unsat\n", "unsat\n", "sat\nunsat\n"};
+
+void check_array_indices(const std::vector<const char *> &settings)
+{
+    std::vector<ReducedCase> cases(std::begin(array_index_cases), std::end(array_index_cases));
+    for (ReducedCase &c : cases) c.settings = settings;
+    check_reduced(cases.data(), cases.size(), array_index_verdicts);
+}
+
+const std::vector<const char *> axiom_instantiation_settings = {
+    "", "-o theory.arr.enable_ext_arg=false", "-o theory.arr.enable_foreign=true",
+    "-o theory.arr.enable_foreign=true -o theory.arr.enable_ext_arg=false", "-o theory.arr.lazy_lemmas=false"};
+
+} // namespace
+
+// Arrays as indices of reads are arguments like those of a function. The
+// argument condition of extensionality looked at functions only, so two
+// index arrays of one value under reads that differ got no lemma: the first,
+// second and fifth scripts were answered sat (with the foreign condition
+// too).
+TEST(ArrDifferential, ArraysAsReadIndicesApart)
+{
+    check_array_indices(axiom_instantiation_settings);
+}
+
+// Lemmas on demand compare arrays through their reads only: nothing keeps
+// two index arrays apart (the first, second and fourth scripts are answered
+// sat).
+TEST(ArrDifferential, DISABLED_ArraysAsReadIndicesApartOnDemand)
+{
+    check_array_indices({"-o theory.arr.mode=1"});
+}
+

@@ -1653,3 +1653,14 @@ TEST(ArrDifferential, DISABLED_ArraysAsReadIndicesApartOnDemand)
     check_array_indices({"-o theory.arr.mode=1"});
 }
 
+// Reads of an array at index arrays apart: the model valued the index arrays
+// as scalars (none), gave the read array no entries, and both reads took its
+// default element. Every model is pinned and judged by z3.
+TEST(ArrDifferential, ArraysAsReadIndicesHaveModels)
+{
+    const std::string script = array_indices + "(assert (= b (store a 0 1)))"
+                                               "(assert (not (= (select A a) (select A b))))"
+                                               "(assert (= (select A (store b i 7)) (+ (select A a) 3)))\n";
+    check_sat_models("reads at index arrays apart", script, axiom_instantiation_settings,
+                     [&](const std::string &out) { return pin_every_value(script, out); });
+}

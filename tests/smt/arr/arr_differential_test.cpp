@@ -1682,14 +1682,14 @@ void check_incremental(const std::string &name, const std::string &script, const
 // extensionality lemmas at most.
 TEST(ArrDifferential, CampaignScriptsWithoutTheArgumentConditionEnd)
 {
+    // what every script of the campaign's AUFLIA and AA shapes declares first
+    const std::string campaign_preamble =
+        "(set-logic QF_AUFLIA)\n(declare-fun f (Int) Int)\n(declare-fun g ((Array Int Int) Int) Int)\n";
     const struct {
         const char *name;
         std::string script;
     } cases[] = {
-        {"AUFLIA-1053", R"smt((set-logic QF_AUFLIA)
-(declare-fun f (Int) Int)
-(declare-fun g ((Array Int Int) Int) Int)
-(declare-fun p0 () Bool)
+        {"AUFLIA-1053", campaign_preamble + R"smt((declare-fun p0 () Bool)
 (declare-fun p1 () Bool)
 (declare-fun x2 () Int)
 (declare-fun x3 () Int)
@@ -1714,10 +1714,7 @@ TEST(ArrDifferential, CampaignScriptsWithoutTheArgumentConditionEnd)
 (check-sat)
 (get-model)
 )smt"},
-        {"AUFLIA-14015", R"smt((set-logic QF_AUFLIA)
-(declare-fun f (Int) Int)
-(declare-fun g ((Array Int Int) Int) Int)
-(declare-fun p0 () Bool)
+        {"AUFLIA-14015", campaign_preamble + R"smt((declare-fun p0 () Bool)
 (declare-fun x1 () Int)
 (declare-fun x2 () Int)
 (declare-fun a3 () (Array Int Int))
@@ -1737,10 +1734,7 @@ TEST(ArrDifferential, CampaignScriptsWithoutTheArgumentConditionEnd)
 (check-sat)
 (get-model)
 )smt"},
-        {"AA-124", R"smt((set-logic QF_AUFLIA)
-(declare-fun f (Int) Int)
-(declare-fun g ((Array Int Int) Int) Int)
-(declare-fun p0 () Bool)
+        {"AA-124", campaign_preamble + R"smt((declare-fun p0 () Bool)
 (declare-fun p1 () Bool)
 (declare-fun x2 () Int)
 (declare-fun x3 () Int)

@@ -89,12 +89,13 @@ bool Solver::collect_ext_lemmas(std::vector<ExtCandidate> &out, const std::funct
 bool Solver::collect_disequalities(std::vector<ExtCandidate> &out, TermPairSet &done, int pass)
 {
     const uint64_t limit = config_->lazy_lemmas && config_->max_ext_lemmas != 0 ? uint64_t(config_->max_ext_lemmas) : 0;
-    if (config_->enable_ext_arg || config_->enable_foreign) {
-        class_uf_args_.clear();
-        for (const auto &x : uf_array_args_) {
-            auto &inner = class_uf_args_[rep(x.first)];
-            for (const auto &app : x.second) inner[app.first] = app.second;
-        }
+    // every setting reads the argument uses by class: without the ext_arg
+    // and foreign conditions they still tell which classes some function
+    // keeps apart
+    class_uf_args_.clear();
+    for (const auto &x : uf_array_args_) {
+        auto &inner = class_uf_args_[rep(x.first)];
+        for (const auto &app : x.second) inner[app.first] = app.second;
     }
     std::vector<const Term *> arrays;
     for (const auto &e : arrays_) arrays.push_back(e.first);
@@ -143,14 +144,20 @@ bool Solver::collect_disequalities(std::vector<ExtCandidate> &out, TermPairSet &
             bool take;
             const bool ext_arg = config_->enable_ext_arg, foreign = config_->enable_foreign;
             if (!ext_arg && !foreign) {
-                // Every pair of classes: each lemma brings a fresh index
-                // whose reads go down every store chain, so the lemmas grow
-                // with the square of the array classes, and with arrays of
-                // arrays the fresh reads are arrays that pair up in turn.
-                // The pairs of registered arrays are finite, so the search
-                // ends, but it can take long where the filter would have
-                // taken a handful of pairs.
-                take = true;
+                // Without a condition on the arguments, every pair of classes
+                // that some application has among its arguments (a function,
+                // or a read indexed by arrays), whatever the positions and the
+                // other arguments. Two classes that no disequality separates
+                // and no application holds may take one value: nothing in the
+                // formula can tell them apart, and the model gives classes
+                // that no write links different values where it can. Taking
+                // every pair instead gave each a fresh index whose reads went
+                // down every store chain: lemmas grew with the square of the
+                // classes, and with arrays of arrays the fresh reads were
+                // arrays that paired up in turn (hundreds of lemmas and a
+                // minute where z3 needs a tenth of a second; gigabytes and no
+                // end on arrays of arrays).
+                take = class_uf_args_.contains(r1) && class_uf_args_.contains(r2);
             } else if (!foreign) {
                 take = ext_arg_holds(r1, r2);
             } else {

@@ -176,6 +176,12 @@ bool Solver::register_term(const Term *t)
         result = true;
     } else if (tm_->is_array_read(s)) {
         add_read(t->get_arg(0), t, true);
+        // An array that indexes a read is an argument like that of a
+        // function: two reads of one array at two arrays of one value must
+        // agree, so the two index arrays take the extensionality lemma when
+        // the reads differ (else nothing told them apart and a read of A at
+        // a apart from a read of A at store(a, 0, a[0]) was answered sat).
+        if (is_array(t->get_arg(1))) uf_array_args_[t->get_arg(1)][t] = 1;
         result = true;
     } else if (tm_->is_array_const(s)) {
         add_ref(const_arrays_, t, true);
@@ -196,6 +202,13 @@ bool Solver::register_term(const Term *t)
     return result;
 }
 
+void Solver::forget_argument(const Term *x, const Term *app)
+{
+    auto &inner = uf_array_args_[x];
+    inner.erase(app);
+    if (inner.empty()) uf_array_args_.erase(x);
+}
+
 bool Solver::unregister_term(const Term *t)
 {
     const Symbol *s = t->get_symbol();
@@ -208,6 +221,7 @@ bool Solver::unregister_term(const Term *t)
         result = true;
     } else if (tm_->is_array_read(s)) {
         remove_read(t->get_arg(0), t);
+        if (is_array(t->get_arg(1))) forget_argument(t->get_arg(1), t);
         result = true;
     } else if (tm_->is_array_const(s)) {
         if (release(const_arrays_, t)) const_base_.erase(t);
@@ -216,9 +230,7 @@ bool Solver::unregister_term(const Term *t)
         for (uint64_t k = 0; k < s->arity; ++k) {
             const Term *x = t->get_arg(k);
             if (!is_array(x)) continue;
-            auto &inner = uf_array_args_[x];
-            inner.erase(t);
-            if (inner.empty()) uf_array_args_.erase(x);
+            forget_argument(x, t);
             result = true;
         }
     }

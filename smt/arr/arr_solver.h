@@ -172,6 +172,8 @@ private:
 
     bool register_term(const Term *t);
     bool unregister_term(const Term *t);
+    // drops the application app from the argument uses of the array x
+    void forget_argument(const Term *x, const Term *app);
     // walks the atom's terms (not the arguments of an ite) through visit; logs and
     // dumps the tables when any of them changed
     bool walk_atom(const Term *atom, bool (Solver::*visit)(const Term *), const char *what, const char *yes);

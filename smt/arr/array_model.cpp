@@ -106,6 +106,15 @@ const Term *ArrayModel::scalar_value(const Term *t)
     return fold(t);
 }
 
+// An index or element that is itself an array is valued from its own class,
+// closed at a lower nesting depth; an array indexed by arrays thus gets its
+// entries at the index arrays' values (taken as scalars, they had none, and
+// two reads of A at index arrays apart both came out as A's default).
+const Term *ArrayModel::any_value(const Term *t)
+{
+    return tm_->is_array_type(t->get_type()) ? value(t) : scalar_value(t);
+}
+
 uint64_t ArrayModel::find(uint64_t c)
 {
     while (parent_[c] != c) c = parent_[c] = parent_[parent_[c]];
@@ -157,8 +166,8 @@ void ArrayModel::close_level(const std::vector<uint64_t> &level)
             auto it = reads_by_array_.find(m);
             if (it == reads_by_array_.end()) continue;
             for (const Term *r : it->second) {
-                const Term *iv = scalar_value(r->get_arg(1));
-                const Term *ev = tm_->is_array_type(r->get_type()) ? value(r) : scalar_value(r);
+                const Term *iv = any_value(r->get_arg(1));
+                const Term *ev = any_value(r);
                 if (iv && ev) add_entry(entries_[c], iv, ev);
             }
         }
@@ -168,9 +177,9 @@ void ArrayModel::close_level(const std::vector<uint64_t> &level)
         for (const Term *m : classes_[c]) {
             if (!tm_->is_array_write(m->get_symbol())) continue;
             auto a = class_index_.find(m->get_arg(0));
-            const Term *iv = scalar_value(m->get_arg(1));
+            const Term *iv = any_value(m->get_arg(1));
             const Term *v = m->get_arg(2);
-            const Term *ev = tm_->is_array_type(v->get_type()) ? value(v) : scalar_value(v);
+            const Term *ev = any_value(v);
             if (a == class_index_.end() || !iv || !ev) continue;
             edges.push_back({c, a->second, iv, ev});
             parent_[find(c)] = find(a->second);
@@ -188,7 +197,7 @@ void ArrayModel::close_level(const std::vector<uint64_t> &level)
         const Term *b = bases_[c];
         if (!b || !tm_->is_array_const(b->get_symbol())) continue;
         const Term *e = b->get_arg(0);
-        const Term *ev = tm_->is_array_type(e->get_type()) ? value(e) : scalar_value(e);
+        const Term *ev = any_value(e);
         if (ev && ev != e) bases_[c] = tm_->make_array_const(b->get_type(), ev);
     }
     separate_disequal_classes(level, edges);

@@ -55,6 +55,8 @@ private:
     uint64_t find(uint64_t c);
     // the model computer's value of an index or element, arithmetic folded
     const Term *scalar_value(const Term *t);
+    // the value of an index or element of any sort: arrays from their class
+    const Term *any_value(const Term *t);
 
     TermManager *tm_;
     ModelComputer *mc_;

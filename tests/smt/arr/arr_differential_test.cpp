@@ -427,13 +427,14 @@ TEST(ArrDifferential, SmallIndexRangesAgreeWithZ3AndModelsHold)
     differential("AUFLIA", slow ? 60 : 6, settings, true, "--small-indices");
 }
 
-// Small-index scripts on which every pair of arrays gets an extensionality
-// lemma (no ext_arg condition; with model generation also pairs that no
-// write links) and every read meets every write (no nonlinear set): a few
-// hundred lemmas with fresh indices, thousands of arithmetic variables, runs
-// 20 to 60 times longer than with the default settings. They must still end
-// with the right verdict and a model that holds.
-TEST(ArrDifferential, EveryPairOfArraysGetsItsLemmaAndTheRunEnds)
+// Small-index scripts without the argument condition of extensionality
+// (every pair of arrays that a disequality separates or some application
+// holds gets the lemma, whatever the positions and the other arguments) and
+// with every read meeting every write (no nonlinear set). When every pair of
+// arrays took the lemma, these runs made a few hundred lemmas with fresh
+// indices and took 20 to 60 times longer than with the default settings.
+// They must end with the right verdict and a model that holds.
+TEST(ArrDifferential, WithoutTheArgumentConditionSmallIndexRunsEnd)
 {
     if (access("/usr/bin/z3", X_OK) != 0) GTEST_SKIP() << "z3 not installed";
     int sat = 0, unsat = 0;
@@ -1588,4 +1589,254 @@ TEST(ArrDifferential, AModelRequestLeavesTheNextCheckAlone)
         if (l == "sat" || l == "unsat" || l == "unknown") answers.push_back(l);
     ASSERT_EQ(answers, (std::vector<std::string>{"sat", "sat"})) << out;
     EXPECT_EQ(z3_answer(p.dir, pin_every_value(first + second, out.substr(out.rfind("\nsat\n") + 1))), "sat") << out;
+}
+
+namespace {
+
+// The declarations and assertions in force at each check-sat of an
+// incremental script written one command a line (as the campaign writes
+// them), with the assumptions of a check-sat-assuming asserted.
+std::vector<std::string> scopes_at_checks(const std::string &script)
+{
+    std::vector<std::vector<std::string>> stack(1);
+    std::vector<std::string> out;
+    const std::string assuming = "(check-sat-assuming (";
+    std::istringstream in(script);
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("(push ", 0) == 0) {
+            for (int n = std::stoi(line.substr(6)); n > 0; --n) stack.emplace_back();
+        } else if (line.rfind("(pop ", 0) == 0) {
+            for (int n = std::stoi(line.substr(5)); n > 0; --n) stack.pop_back();
+        } else if (line.rfind("(check-sat", 0) == 0) {
+            std::string s;
+            for (const auto &level : stack)
+                for (const std::string &c : level) s += c + "\n";
+            if (line.rfind(assuming, 0) == 0)
+                s += "(assert (and true " + line.substr(assuming.size(), line.size() - assuming.size() - 2) + "))\n";
+            out.push_back(s);
+        } else if (line.rfind("(get-", 0) != 0 && !line.empty()) {
+            stack.back().push_back(line);
+        }
+    }
+    return out;
+}
+
+// Runs an incremental script in each setting, with statistics: each run must
+// end within `limit` seconds, every verdict must be z3's on the assertions in
+// force at its check, every model, pinned into them, must keep z3 at sat,
+// and the run may add at most `max_ext` extensionality lemmas.
+void check_incremental(const std::string &name, const std::string &script, const std::vector<const char *> &settings,
+                       int limit, long max_ext)
+{
+    if (access("/usr/bin/z3", X_OK) != 0) GTEST_SKIP() << "z3 not installed";
+    Paths p = setup();
+    ASSERT_FALSE(p.dir.empty());
+    const std::vector<std::string> checks = scopes_at_checks(script);
+    std::vector<std::string> expected;
+    for (const std::string &s : checks) {
+        expected.push_back(z3_answer(p.dir, s));
+        ASSERT_TRUE(expected.back() == "sat" || expected.back() == "unsat") << name << "\n" << s;
+    }
+    // the reader's name of the command
+    std::ofstream(p.dir + "/i.smt2") << std::regex_replace(script, std::regex(R"(\(check-sat-assuming )"),
+                                                           "(check-sat-assumptions ");
+    for (const char *opts : settings) {
+        const std::string out = run("timeout " + std::to_string(limit) + " " + p.solver +
+                                    " -s -o model_generation=true " + opts + " " + p.dir + "/i.smt2 2>&1");
+        std::vector<std::string> verdicts;
+        std::vector<size_t> at;
+        std::istringstream lines(out);
+        size_t pos = 0;
+        for (std::string l; std::getline(lines, l); pos += l.size() + 1) {
+            if (l != "sat" && l != "unsat" && l != "unknown") continue;
+            verdicts.push_back(l);
+            at.push_back(pos);
+        }
+        ASSERT_EQ(verdicts, expected) << name << " " << opts << "\n" << out;
+        at.push_back(out.size());
+        for (size_t k = 0; k < verdicts.size(); ++k) {
+            if (verdicts[k] != "sat") continue;
+            const std::string model = out.substr(at[k], at[k + 1] - at[k]);
+            EXPECT_EQ(z3_answer(p.dir, pin_every_value(checks[k], model)), "sat")
+                << name << " " << opts << ", check " << k << "\n" << checks[k] << model;
+        }
+        long ext = -1;
+        const std::regex count(R"(ext lemmas added: (\d+))");
+        for (std::sregex_iterator it(out.begin(), out.end(), count), end; it != end; ++it) ext = std::stol((*it)[1]);
+        EXPECT_LE(ext, max_ext) << name << " " << opts;
+    }
+}
+
+} // namespace
+
+// Campaign scripts (seeds AUFLIA-1053, AUFLIA-14015 and AA-124) with the
+// argument condition of extensionality off. Every pair of array classes took
+// the lemma then, each with a fresh index whose reads went down every store
+// chain: 130 to 290 lemmas and thousands of read-over-write lemmas, 15 to 90
+// seconds where z3 needs a tenth; over arrays of arrays the fresh reads were
+// arrays that paired up in turn, and the run grew past 2 GB without an end.
+// Now each must end well inside the limit (a loaded two-core machine
+// included), with z3's verdicts and models that hold, and with a few dozen
+// extensionality lemmas at most.
+TEST(ArrDifferential, CampaignScriptsWithoutTheArgumentConditionEnd)
+{
+    // what every script of the campaign's AUFLIA and AA shapes declares first
+    const std::string campaign_preamble =
+        "(set-logic QF_AUFLIA)\n(declare-fun f (Int) Int)\n(declare-fun g ((Array Int Int) Int) Int)\n";
+    const struct {
+        const char *name;
+        std::string script;
+    } cases[] = {
+        {"AUFLIA-1053", campaign_preamble + R"smt((declare-fun p0 () Bool)
+(declare-fun p1 () Bool)
+(declare-fun x2 () Int)
+(declare-fun x3 () Int)
+(declare-fun x4 () Int)
+(declare-fun x5 () Int)
+(declare-fun a6 () (Array Int Int))
+(declare-fun a7 () (Array Int Int))
+(assert (=> (or (or (>= (select ((as const (Array Int Int)) x4) x2) x3) (<= (f x4) (- x5 (- 1)))) (not (distinct (store a6 x3 x5) a7))) p1))
+(push 1)
+(assert (ite (>= (+ (ite (distinct (+ x2 x5) (g a7 x5)) 2 (- 1)) (select a6 x3)) 0) p0 (distinct x5 x4)))
+(push 1)
+(declare-fun w8 () (Array Int Int))
+(assert (distinct (select a7 (f (ite (>= 4 x5) x3 x5))) (+ (+ (ite (distinct (store a6 x3 (- 1)) (store w8 x4 x3)) x4 x4) (f x3)) (+ (+ x3 3) (g a7 x2)))))
+(assert (= (g (store (store (store (store (store (store a6 (+ x4 x2) (* (- 2) x4)) (select a7 x3) (select w8 0)) (- 2) (ite (< 2 x4) (- 3) x2)) (select a7 x3) (select a6 x4)) (f x4) (- 2 x2)) (ite (= (store w8 x2 0) (store (store (store (store (store a6 x4 x2) x3 x2) x4 x3) x5 x3) x2 1)) x3 x2) (select w8 x4)) (+ (f x3) (+ x3 x3))) (g (store (store w8 x2 2) x4 x4) (+ (ite p0 x2 (- 1)) x2))))
+(assert (= (store (store (store (store (store (store a7 x4 x5) (select a6 5) (g a6 x4)) 5 (+ (- 2) 0)) (ite (distinct (+ x2 2) x4) x3 (f x4)) (f (+ x4 (- 2)))) (select (store w8 x3 x5) (+ (- 1) 2)) (select (store a6 x4 x3) (+ x4 2))) (ite (distinct (store a6 x4 x5) (store (store (store (store a6 2 x2) 5 x4) (- 2) x2) x4 x4)) (+ x2 (- 1)) (g a7 x2)) (+ x4 (ite (distinct (* 2 x5) (f x4)) 4 x3))) w8))
+(check-sat-assuming (p1))
+(get-model)
+(check-sat-assuming ((not p1)))
+(get-model)
+(check-sat-assuming ((not p1)))
+(get-model)
+(check-sat)
+(get-model)
+)smt"},
+        {"AUFLIA-14015", campaign_preamble + R"smt((declare-fun p0 () Bool)
+(declare-fun x1 () Int)
+(declare-fun x2 () Int)
+(declare-fun a3 () (Array Int Int))
+(assert (or (and (distinct x1 (- 3)) (and (distinct (ite p0 x2 x1) (+ x1 x1)) p0)) (and (ite (distinct (store a3 x1 x2) (store ((as const (Array Int Int)) x2) x1 x2)) p0 (= (store a3 x1 x2) a3)) (= (= (+ x1 x1) (select a3 2)) (>= x1 (select a3 x1))))))
+(check-sat)
+(get-model)
+(assert (= p0 (distinct (store (store a3 (- 1) x1) x2 (+ 3 x1)) (store a3 (f (- 1)) (+ (- 3) 0)))))
+(assert (distinct (f (+ (+ 3 x2) x2)) (g a3 (* (- 1) x2))))
+(push 1)
+(declare-fun w4 () (Array Int Int))
+(push 1)
+(declare-fun w5 () (Array Int Int))
+(assert (= a3 (store (store (store (ite (distinct (g w4 x1) x2) (store (store (store w5 5 x1) x2 x2) x1 3) (store (store (store (store (store w5 (- 2) x1) x2 (- 1)) 2 x2) x1 x1) x1 x2)) (g (store a3 4 x1) (+ x2 x1)) (+ (- 3 x1) (select a3 x1))) 3 (select (store w4 x1 x2) x2)) x1 (ite (and p0 (>= (+ x2 x2) (ite p0 x1 x2))) 3 (g w5 x2)))))
+(assert (=> (>= (* 3 0) (- (- 1) 3)) (or (not (<= (select w4 x2) x2)) (ite (< (select ((as const (Array Int Int)) x1) x1) (ite p0 x2 x1)) p0 p0))))
+(check-sat-assuming (p0))
+(get-model)
+(check-sat)
+(get-model)
+)smt"},
+        {"AA-124", campaign_preamble + R"smt((declare-fun p0 () Bool)
+(declare-fun p1 () Bool)
+(declare-fun x2 () Int)
+(declare-fun x3 () Int)
+(declare-fun a4 () (Array Int (Array Int Int)))
+(declare-fun a5 () (Array Int (Array Int Int)))
+(declare-fun a6 () (Array Int (Array Int Int)))
+(declare-fun a7 () (Array Int Int))
+(assert (distinct a7 (select (store ((as const (Array Int (Array Int Int))) a7) (select a7 2) (select a4 x3)) (ite (or p0 (distinct (select a5 0) (select a5 x2))) (f x2) (* 0 1)))))
+(assert (>= x3 x3))
+(check-sat)
+(get-model)
+(assert (and (= (not (distinct (- 2) (+ x2 x3))) (and (= (store a6 2 a7) (store a4 x2 a7)) (distinct (store (store a6 x3 a7) x2 a7) (store (store (store (store a4 x2 a7) 0 a7) (- 1) a7) x2 a7)))) (and (= x2 (- x3 x2)) (= (< x2 0) (= (* (- 1) x3) (+ x2 x3))))))
+(assert (= a4 a4))
+(assert (and (not (xor (< (+ x3 (- 1)) (ite (= (- 1) (f x3)) x2 x2)) (= (select a4 2) (store a7 x3 x3)))) (distinct a7 (store a7 (select a7 x3) (f x2)))))
+(assert (not p1))
+(assert (= (store (store (store (store a7 (select a7 (ite (= x2 (g a7 x3)) x2 x2)) (select a7 x2)) (f (select a7 x3)) (select (store a7 x3 x3) x2)) (select a7 (select a7 x2)) (select (store (store (store (store (store (store a7 x3 0) x2 (- 3)) x2 x3) (- 3) 0) (- 2) x2) x3 x3) (ite (= (g a7 x2) (g a7 x3)) 4 3))) (select a7 3) (select (select a6 x2) (* (- 1) x3))) (select a5 x3)))
+(check-sat)
+(get-model)
+(check-sat)
+(get-model)
+(check-sat)
+(get-model)
+(check-sat)
+(get-model)
+)smt"},
+    };
+    for (const auto &c : cases)
+        check_incremental(c.name, c.script,
+                          {"-o theory.arr.enable_ext_arg=false",
+                           "-o theory.arr.enable_nonlinear=false -o theory.arr.enable_ext_arg=false"},
+                          120, 40);
+}
+
+namespace {
+
+const std::string array_indices = "(set-logic QF_AUFLIA)(declare-fun A () (Array (Array Int Int) Int))"
+                                  "(declare-fun a () (Array Int Int))(declare-fun b () (Array Int Int))"
+                                  "(declare-fun i () Int)";
+
+// Reads of one array at index arrays whose values the script makes equal
+// (a store that writes back what the array holds) cannot differ.
+const ReducedCase array_index_cases[] = {
+    {"reads at an array and a store of its own element apart",
+     array_indices + "(assert (= b (store a 0 1)))(assert (= (select a 0) 1))"
+                     "(assert (not (= (select A a) (select A b))))(check-sat)\n",
+     {}},
+    {"the same with the store as the index",
+     array_indices + "(assert (= (select a 0) 1))(assert (not (= (select A a) (select A (store a 0 1)))))(check-sat)\n",
+     {}},
+    {"the same at a variable index",
+     array_indices + "(assert (= b (store a i (select a i))))(assert (not (= (select A a) (select A b))))(check-sat)\n",
+     {}},
+    {"a read through a write at an equal index array",
+     array_indices + "(assert (= b (store a 0 1)))(assert (= (select a 0) 1))"
+                     "(assert (distinct (select (store A a 5) b) 5))(check-sat)\n",
+     {}},
+    {"the element fixed after a first check",
+     array_indices + "(assert (= b (store a 0 1)))(assert (not (= (select A a) (select A b))))(check-sat)"
+                     "(assert (= (select a 0) 1))(check-sat)\n",
+     {}},
+};
+const std::vector<std::string> array_index_verdicts = {"unsat\n", "unsat\n", "unsat\n", "unsat\n", "sat\nunsat\n"};
+
+void check_array_indices(const std::vector<const char *> &settings)
+{
+    std::vector<ReducedCase> cases(std::begin(array_index_cases), std::end(array_index_cases));
+    for (ReducedCase &c : cases) c.settings = settings;
+    check_reduced(cases.data(), cases.size(), array_index_verdicts);
+}
+
+const std::vector<const char *> axiom_instantiation_settings = {
+    "", "-o theory.arr.enable_ext_arg=false", "-o theory.arr.enable_foreign=true",
+    "-o theory.arr.enable_foreign=true -o theory.arr.enable_ext_arg=false", "-o theory.arr.lazy_lemmas=false"};
+
+} // namespace
+
+// Arrays as indices of reads are arguments like those of a function. The
+// argument condition of extensionality looked at functions only, so two
+// index arrays of one value under reads that differ got no lemma: the first,
+// second and fifth scripts were answered sat (with the foreign condition
+// too). Without the condition every pair of arrays took the lemma and the
+// answers were right; now only pairs that some application holds do, reads
+// indexed by arrays among them.
+TEST(ArrDifferential, ArraysAsReadIndicesApart)
+{
+    check_array_indices(axiom_instantiation_settings);
+}
+
+// Lemmas on demand compare arrays through their reads only: nothing keeps
+// two index arrays apart (the first, second and fourth scripts are answered
+// sat).
+TEST(ArrDifferential, DISABLED_ArraysAsReadIndicesApartOnDemand)
+{
+    check_array_indices({"-o theory.arr.mode=1"});
+}
+
+// Reads of an array at index arrays apart: the model valued the index arrays
+// as scalars (none), gave the read array no entries, and both reads took its
+// default element. Every model is pinned and judged by z3.
+TEST(ArrDifferential, ArraysAsReadIndicesHaveModels)
+{
+    const std::string script = array_indices + "(assert (= b (store a 0 1)))"
+                                               "(assert (not (= (select A a) (select A b))))"
+                                               "(assert (= (select A (store b i 7)) (+ (select A a) 3)))\n";
+    check_sat_models("reads at index arrays apart", script, axiom_instantiation_settings,
+                     [&](const std::string &out) { return pin_every_value(script, out); });
 }

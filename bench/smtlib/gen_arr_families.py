@@ -3,7 +3,8 @@
 
 FAMILY is swap (N element swaps undone in reverse order must give the array
 back), storecomm (N stores at pairwise distinct indices in two orders give
-the same array) or ext (two store chains over equal arrays with the same
+the same array), storeread (as storecomm, storing elements read from a
+second array) or ext (two store chains over equal arrays with the same
 indices and elements are equal). Each asserts the negation, so the answer is
 unsat; with a trailing "sat" the last step is perturbed and the answer is sat.
 LOGIC is AX (uninterpreted index and element sorts) or ABV (32-bit vectors).
@@ -45,16 +46,21 @@ def gen(family, n, logic, sat=False):
         if sat:
             out.append('(assert (not (= i0 j0)))')
         out.append(f'(assert (not (= {x} a)))')
-    elif family == 'storecomm':
+    elif family in ('storecomm', 'storeread'):
+        if family == 'storeread':
+            decl('b', A)
         for k in range(n):
             decl(f'i{k}', I)
-            decl(f'e{k}', E)
+            decl(f'e{k}', E if family == 'storecomm' else I)
         out.append('(assert (distinct %s))' % ' '.join(f'i{k}' for k in range(n - (1 if sat else 0))))
+
+        def elem(k):
+            return f'e{k}' if family == 'storecomm' else f'(select b e{k})'
         x = y = 'a'
         for k in range(n):
-            x = f'(store {x} i{k} e{k})'
+            x = f'(store {x} i{k} {elem(k)})'
         for k in reversed(range(n)):
-            y = f'(store {y} i{k} e{k})'
+            y = f'(store {y} i{k} {elem(k)})'
         out.append(f'(assert (not (= {x} {y})))')
     else:
         decl('b', A)

@@ -136,17 +136,23 @@ uint64_t Solver::read_count(const Term *a) const
 // complete check per write. The writes below are followed here at once, so a
 // read through a chain of n writes takes one round instead of n. The chain
 // stops at a write whose index is i in the current classes (the read ends
-// there) and at an array read by more than its own write lemma: there the
-// other reads decide which index cases the search visits, and following
-// every chain past them (swaps, whose stored values read the array below)
-// instantiates lemmas for cases the search never needs and slows it down.
+// there), at an array read by more than its own write lemma (there the other
+// reads decide which index cases the search visits) and at a write that
+// stores a read of an array. Such a write ties the element at its index to
+// another read (a swap stores the element read at its other index), and the
+// lemma below it opens an index case the search often settles without it:
+// swaps of seven pairs took about twice the conflicts with those lemmas made
+// up front. The next check still finds the candidate once the read below is
+// made.
 uint64_t Solver::chain_down(const Term *w, const Term *i, std::vector<RowCandidate> &out, TermPairSet &done,
                             uint64_t limit)
 {
     uint64_t count = 0;
     for (const Term *a = w->get_arg(0); tm_->is_array_write(a->get_symbol()) && bowtie_.contains(a);
          a = a->get_arg(0)) {
-        if (rep(a->get_arg(1)) == i || read_count(a) > (config_->auto_wr_lemma ? 1u : 0u) || !done.insert({a, i}).second) break;
+        if (rep(a->get_arg(1)) == i || read_count(a) > (config_->auto_wr_lemma ? 1u : 0u) ||
+            tm_->is_array_read(a->get_arg(2)->get_symbol()) || !done.insert({a, i}).second)
+            break;
         out.push_back({a, i});
         row_lemma_pairs_.insert({a, i});
         ++stats[ROW_CHAINED];

@@ -424,7 +424,17 @@ bool Solver::assert_disequality(ENode *x, ENode *y, const Term *reason)
     *rec[1] = DiseqRecord{s, reason, nullptr, undo_.size()};
     join(s, rec[0]);
     join(r, rec[1]);
-    push_undo(NEQ, reinterpret_cast<uintptr_t>(rec[0]), reinterpret_cast<uintptr_t>(rec[1]));
+    // Indexed only when the reason is an equality whose two sides are x and
+    // y themselves: a binary predicate asserted false is apart from true,
+    // which says nothing about its arguments (order atoms are left to the
+    // ring). The table's record that this one hides goes into the undo
+    // entry, tagged in bit 0 as indexed.
+    uintptr_t hidden = 0;
+    if (uint64_t k = reason_sides_key(reason); k && k == pair_key(x, y)) {
+        hidden = reinterpret_cast<uintptr_t>(diseq_by_sides_.find(k)) | 1;
+        diseq_by_sides_.set(k, rec[1]);
+    }
+    push_undo(NEQ, reinterpret_cast<uintptr_t>(rec[0]), reinterpret_cast<uintptr_t>(rec[1]), hidden);
     if (watch_eq_atoms_ && implied_mode_ >= 2) eq_atoms_after_disequality(r, s);
     return true;
 }

@@ -177,6 +177,10 @@ public:
     TermManager *term_manager() const { return tm_; }
     // writes the undo stack and the classes (debugging aid)
     void dump(std::ostream &os) const;
+    // Whether the table of disequalities by their sides holds exactly the
+    // newest record of each pair of nodes that a negated equality separated,
+    // as found on the undo stack (for tests).
+    bool disequality_table_consistent() const;
 
     class error : public Exception {
     public:
@@ -253,6 +257,8 @@ private:
         return x->id < y->id ? key2(x->id, y->id) : key2(y->id, x->id);
     }
     const Term *disequality_before(ENode *d, ENode *c, uint64_t cutoff, ENode *&o, ENode *&t);
+    // key of an equality reason's sides in diseq_by_sides_ (0: none)
+    uint64_t reason_sides_key(const Term *reason) const;
     void push_undo(UndoKind k, uintptr_t w1 = 0, uintptr_t w2 = 0, uintptr_t w3 = 0)
     {
         undo_.push_back({k, w1, w2, w3});
@@ -369,6 +375,12 @@ private:
     // (side, side) to the watched atom over exactly these two nodes; &nil_
     // once two atoms share their sides (their watch lists hold them apart)
     SigTable eq_pairs_;
+    // (side, side) of an equality reason to the newest disequality record
+    // it made (the one in the first side's ring); the record it hides is kept
+    // in the undo entry and comes back when the newer one is undone. An
+    // explanation looks its disequality up here instead of walking a ring
+    // that a `distinct` over n terms makes n long.
+    BasicSigTable<DiseqRecord> diseq_by_sides_;
     uint32_t last_stamp_ = 0;
     std::vector<Chain> chains_;
     Stats stats_;

@@ -361,25 +361,53 @@ bool Solver::path_older_than(ENode *x, ENode *y, uint64_t cutoff)
     return joined != UINT64_MAX && joined <= cutoff;
 }
 
+uint64_t Solver::reason_sides_key(const Term *reason) const
+{
+    if (reason->get_arity() != 2 || !tm_->is_equality(reason->get_symbol()) || !has_node(reason->get_arg(0)) ||
+        !has_node(reason->get_arg(1)))
+        return 0;
+    return pair_key(term_nodes_[reason->get_arg(0)->get_id()], term_nodes_[reason->get_arg(1)->get_id()]);
+}
+
 // The reason of a disequality recorded before `cutoff` that separated the
 // classes of d and c already then: its sides o and t were joined to d and c
 // by edges older than the cutoff. Once the state has become inconsistent d
 // and c may share a class, so the sides are matched by those edges alone.
+//
+// The sides lie in the classes of d and c, so for small classes each pair of
+// members is looked up by its sides first (the newest record of a pair only;
+// an older one it hides is left to the ring). Otherwise, or when no pair
+// answers, the ring of d's class is walked.
 const Term *Solver::disequality_before(ENode *d, ENode *c, uint64_t cutoff, ENode *&o, ENode *&t)
 {
     ENode *g = d->root, *f = c->root;
     DiseqRecord *e = g->diseq;
     if (!e) return nullptr;
+    // sets o and t to the sides of m joined to d and to c by old edges
+    auto sides_joined = [&](const Term *m) {
+        o = get_node(m->get_arg(0), false);
+        t = get_node(m->get_arg(1), false);
+        if (path_older_than(o, d, cutoff) && path_older_than(t, c, cutoff)) return true;
+        std::swap(o, t);
+        return path_older_than(o, d, cutoff) && path_older_than(t, c, cutoff);
+    };
+    constexpr uint64_t max_pairs = 16;
+    if (uint64_t(g->size) * f->size <= max_pairs) {
+        ENode *x = g;
+        do {
+            ENode *y = f;
+            do {
+                DiseqRecord *r = diseq_by_sides_.find(pair_key(x, y));
+                if (r && r->pos < cutoff && sides_joined(r->reason)) return r->reason;
+                y = y->next;
+            } while (y != f);
+            x = x->next;
+        } while (x != g);
+    }
     DiseqRecord *r = e;
     do {
         const Term *m = r->reason;
-        if (r->pos < cutoff && (g == f || r->other->root == f) && m->get_arity() == 2) {
-            o = get_node(m->get_arg(0), false);
-            t = get_node(m->get_arg(1), false);
-            if (path_older_than(o, d, cutoff) && path_older_than(t, c, cutoff)) return m;
-            std::swap(o, t);
-            if (path_older_than(o, d, cutoff) && path_older_than(t, c, cutoff)) return m;
-        }
+        if (r->pos < cutoff && (g == f || r->other->root == f) && m->get_arity() == 2 && sides_joined(m)) return m;
         r = r->next;
     } while (r != e);
     return nullptr;

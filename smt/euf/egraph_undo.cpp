@@ -2,6 +2,8 @@
 // and retelling of the terms backtracking removed.
 #include "smt/euf/egraph.h"
 
+#include <unordered_map>
+
 namespace drev::euf {
 
 namespace {
@@ -165,6 +167,13 @@ void Solver::undo_last(bool retell)
     case NEQ: {
         // ds went into s's ring naming r, dr into r's naming s
         DiseqRecord *ds = ptr<DiseqRecord>(u.w1), *dr = ptr<DiseqRecord>(u.w2);
+        if (u.w3 & 1) {
+            const uint64_t k = reason_sides_key(dr->reason);
+            if (DiseqRecord *hidden = ptr<DiseqRecord>(u.w3 & ~uintptr_t(1)))
+                diseq_by_sides_.set(k, hidden);
+            else
+                diseq_by_sides_.erase(k);
+        }
         ENode *r = ds->other, *s = dr->other;
         unlink_diseq(s, ds);
         unlink_diseq(r, dr);
@@ -266,6 +275,23 @@ void Solver::retract_term(const Term *t)
         retracting_ = false;
         if (is_tell) break;
     }
+}
+
+bool Solver::disequality_table_consistent() const
+{
+    std::unordered_map<uint64_t, const DiseqRecord *> newest;
+    for (size_t i = 0; i < undo_.size(); ++i) {
+        const Undo &u = undo_[i];
+        if (u.kind != NEQ) continue;
+        const DiseqRecord *dr = ptr<const DiseqRecord>(u.w2);
+        const Term *m = dr->reason;
+        if (m->get_arity() != 2 || !tm_->is_equality(m->get_symbol())) continue;
+        newest[pair_key(term_nodes_[m->get_arg(0)->get_id()], term_nodes_[m->get_arg(1)->get_id()])] = dr;
+    }
+    if (newest.size() != diseq_by_sides_.size()) return false;
+    for (const auto &[k, r] : newest)
+        if (diseq_by_sides_.find(k) != r) return false;
+    return true;
 }
 
 void Solver::reset()

@@ -1,5 +1,6 @@
-// The congruence table of the e-graph (also its hash-consing table of nodes):
-// 64-bit keys to nodes, in one array with linear probing. Every union re-registers the users of one
+// The congruence table of the e-graph (also its hash-consing table of nodes,
+// and the table of disequalities by their sides): 64-bit keys to pointers, in
+// one array with linear probing. Every union re-registers the users of one
 // class and every undone union takes them out again, so the table sees a
 // find, an erase and an insert per user and union; an open-addressing array
 // does these without allocating and without a division per lookup.
@@ -12,11 +13,12 @@ namespace drev::euf {
 
 struct ENode;
 
-class SigTable {
+template <class V>
+class BasicSigTable {
 public:
-    SigTable() { slots_.assign(size_t(1) << bits_, Slot{}); }
+    BasicSigTable() { slots_.assign(size_t(1) << bits_, Slot{}); }
 
-    ENode *find(uint64_t key) const
+    V *find(uint64_t key) const
     {
         for (size_t i = home(key);; i = (i + 1) & mask()) {
             const Slot &s = slots_[i];
@@ -26,7 +28,7 @@ public:
     }
 
     // inserts the key or gives it a new value
-    void set(uint64_t key, ENode *value)
+    void set(uint64_t key, V *value)
     {
         if (2 * (count_ + 1) > slots_.size()) grow();
         size_t i = home(key);
@@ -36,7 +38,7 @@ public:
     }
 
     // removes the key when it maps to `only` (any value when `only` is null)
-    void erase(uint64_t key, const ENode *only = nullptr)
+    void erase(uint64_t key, const V *only = nullptr)
     {
         size_t i = home(key);
         while (slots_[i].key != key) {
@@ -65,7 +67,7 @@ private:
     static constexpr uint64_t empty = ~uint64_t(0);
     struct Slot {
         uint64_t key = empty;
-        ENode *value = nullptr;
+        V *value = nullptr;
     };
     size_t mask() const { return slots_.size() - 1; }
     // Fibonacci hashing: the top bits of the key times 2^64 / golden ratio
@@ -85,5 +87,7 @@ private:
     size_t count_ = 0;
     std::vector<Slot> slots_;
 };
+
+using SigTable = BasicSigTable<ENode>;
 
 } // namespace drev::euf

@@ -219,16 +219,19 @@ int32_t LinearTermMapper::register_literal(const Term *atom, bool negated, Const
     if (id == 0) {
         id = next_constraint_id++;
         (negated ? it->second.second : it->second.first) = id;
-        Logger &log = logger->section("MAPPER") << set_level(2) << "MAPPER - ";
-        if (out) {
-            *out = linearize(atom, negated);
-            std::ostringstream os;
-            os << *out;
-            log << "term: " << (negated ? "(not " : "") << term_manager->term_to_string(atom) << (negated ? ")" : "")
-                << " mapped to: " << os.str() << " (constr: " << id << ")" << LogEndl{};
-        } else {
-            log << "term: " << (negated ? "(not " : "") << term_manager->term_to_string(atom) << (negated ? ")" : "")
-                << " mapped to: NULL (constr: " << id << ")" << LogEndl{};
+        if (out) *out = linearize(atom, negated);
+        // the atom and its constraint are printed only when the line is shown
+        if (Logger &log = logger->section("MAPPER") << set_level(2); log.is_visible()) {
+            log << "MAPPER - term: " << (negated ? "(not " : "") << term_manager->term_to_string(atom)
+                << (negated ? ")" : "") << " mapped to: ";
+            if (out) {
+                std::ostringstream os;
+                os << *out;
+                log << os.str();
+            } else {
+                log << "NULL";
+            }
+            log << " (constr: " << id << ")" << LogEndl{};
         }
     }
     if (record) record_literal(id, make_tlit(atom, negated));
@@ -288,8 +291,8 @@ int32_t LinearTermMapper::constraint_of_theory_eq(const TheoryEq &eq, Constraint
 
 void LinearTermMapper::unmap_term(const Term *atom)
 {
-    logger->section("MAPPER") << set_level(2) << "MAPPER - unmapping term: " << term_manager->term_to_string(atom)
-                              << LogEndl{};
+    if (Logger &log = logger->section("MAPPER") << set_level(2); log.is_visible())
+        log << "MAPPER - unmapping term: " << term_manager->term_to_string(atom) << LogEndl{};
     auto it = atom_ids.find(atom);
     if (it == atom_ids.end()) return;
     for (int64_t id : {it->second.first, it->second.second}) {

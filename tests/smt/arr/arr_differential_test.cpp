@@ -477,10 +477,11 @@ long array_complete_checks(const std::string &solver, const std::string &path)
 } // namespace
 
 // Store chains (swaps undone in reverse, stores at distinct indices in two
-// orders, extensionality over equal chains), unsat and perturbed to sat, over
-// uninterpreted sorts and 32-bit vectors: the families on which a read
-// follows a chain of writes. Judged by z3 and cvc5; every sat model is pinned
-// and judged by z3 again.
+// orders, the same storing reads of a second array, where a read is not
+// followed down the chain at once, extensionality over equal chains), unsat
+// and perturbed to sat, over uninterpreted sorts and 32-bit vectors: the
+// families on which a read follows a chain of writes. Judged by z3 and cvc5;
+// every sat model is pinned and judged by z3 again.
 TEST(ArrDifferential, StoreChainFamiliesAgreeWithOraclesAndModelsHold)
 {
     if (access("/usr/bin/z3", X_OK) != 0 || access("/usr/bin/cvc5", X_OK) != 0) GTEST_SKIP() << "z3 or cvc5 not installed";
@@ -500,7 +501,7 @@ TEST(ArrDifferential, StoreChainFamiliesAgreeWithOraclesAndModelsHold)
     const struct {
         const char *family;
         int size;
-    } families[] = {{"swap", 3}, {"storecomm", 10}, {"ext", 6}};
+    } families[] = {{"swap", 3}, {"storecomm", 10}, {"storeread", 8}, {"ext", 6}};
     for (const char *logic : {"AX", "ABV"}) {
         for (const auto &f : families) {
             for (bool sat : {false, true}) {

@@ -27,6 +27,7 @@ struct Vocabulary {
     const Symbol *f = tm.make_symbol("f", tm.make_function_type({u}, u));
     const Symbol *g = tm.make_symbol("g", tm.make_function_type({u, u}, u));
     const Symbol *p = tm.make_symbol("p", tm.make_function_type({u}, tm.get_bool_type()));
+    const Symbol *q = tm.make_symbol("q", tm.make_function_type({u, u}, tm.get_bool_type()));
 
     const Term *app(const Symbol *s, std::vector<const Term *> args)
     {
@@ -34,7 +35,9 @@ struct Vocabulary {
         return tm.make_uninterpreted_function(s, v);
     }
 
-    Vocabulary(std::mt19937 &rnd, int nconst, int napps, int natoms)
+    // with `binary`, also atoms of a binary predicate: asserted false, such
+    // an atom is apart from true and says nothing about its two arguments
+    Vocabulary(std::mt19937 &rnd, int nconst, int napps, int natoms, bool binary = false)
     {
         for (int i = 0; i < nconst; ++i) consts.push_back(tm.make_constant(tm.make_symbol("c" + std::to_string(i), u)));
         terms = consts;
@@ -54,6 +57,10 @@ struct Vocabulary {
             const Term *e = app(p, {terms[rnd() % terms.size()]});
             if (seen.insert(e).second) atoms.push_back(e);
         }
+        for (int i = 0; binary && i < natoms / 4; ++i) {
+            const Term *e = app(q, {terms[rnd() % terms.size()], terms[rnd() % terms.size()]});
+            if (seen.insert(e).second) atoms.push_back(e);
+        }
     }
 
     std::string text(const Term *t) const
@@ -66,7 +73,7 @@ struct Vocabulary {
 
     std::string declarations() const
     {
-        std::string s = "(set-logic QF_UF)\n(declare-sort U 0)\n(declare-fun f (U) U)\n(declare-fun g (U U) U)\n(declare-fun p (U) Bool)\n";
+        std::string s = "(set-logic QF_UF)\n(declare-sort U 0)\n(declare-fun f (U) U)\n(declare-fun g (U U) U)\n(declare-fun p (U) Bool)\n(declare-fun q (U U) Bool)\n";
         for (const Term *c : consts) s += "(declare-fun " + text(c) + " () U)\n";
         return s;
     }
@@ -109,8 +116,8 @@ std::vector<std::string> z3_answers(const std::string &script)
 
 class Walk {
 public:
-    Walk(unsigned seed, int nconst, int napps, int natoms)
-        : rnd_(seed), voc_(rnd_, nconst, napps, natoms), eg_(&voc_.tm)
+    Walk(unsigned seed, int nconst, int napps, int natoms, bool binary = false)
+        : rnd_(seed), voc_(rnd_, nconst, napps, natoms, binary), eg_(&voc_.tm)
     {
         eg_.set_retell_mode(true);
         eg_.set_eq_atom_propagation(true);
@@ -123,6 +130,7 @@ public:
     void run(int steps)
     {
         for (int s = 0; s < steps; ++s) {
+            EXPECT_TRUE(eg_.disequality_table_consistent()) << "step " << s;
             unsigned r = rnd_() % 10;
             if (r < 2) {
                 eg_.push_level();
@@ -194,7 +202,7 @@ private:
     void check_complete()
     {
         for (const Term *a : voc_.atoms) {
-            if (a->get_arity() != 2) continue;
+            if (a->get_arity() != 2 || !voc_.tm.is_equality(a->get_symbol())) continue;
             const Term *x = a->get_arg(0), *y = a->get_arg(1);
             int value = -1;
             if (eg_.find_representative(x) == eg_.find_representative(y))
@@ -298,5 +306,31 @@ TEST(EqualityAtoms, ReportedAndExplainedFromEarlierLiterals)
     EXPECT_GT(watched, 100u);
     EXPECT_GT(reports - watched, 50u);
     EXPECT_GT(conflicts, 10u);
+    EXPECT_GT(judged, 200u);
+}
+
+// The same walks with atoms of a binary predicate among the equalities: the
+// e-graph's table of disequalities by their sides must follow every
+// assertion, level and backtrack (checked against the undo stack at each
+// step), and the explanations of disequalities taken through it must hold
+// under z3 (a predicate atom asserted false must never explain its two
+// arguments apart).
+TEST(EqualityAtoms, DisequalitiesLookedUpBySidesFollowBacktracking)
+{
+    struct Shape {
+        int nconst, napps, natoms, steps;
+    };
+    const Shape shapes[] = {{4, 2, 16, 80}, {6, 4, 30, 160}, {10, 6, 60, 240}};
+    size_t judged = 0, negatives = 0;
+    for (unsigned seed = 1; seed <= 8; ++seed) {
+        for (const Shape &sh : shapes) {
+            Walk w(seed * 104729 + unsigned(sh.natoms), sh.nconst, sh.napps, sh.natoms, true);
+            w.run(sh.steps);
+            judged += w.judge();
+            negatives += w.negatives();
+            if (HasFailure()) return;
+        }
+    }
+    EXPECT_GT(negatives, 50u);
     EXPECT_GT(judged, 200u);
 }

@@ -1599,27 +1599,46 @@ TEST(ArrDifferential, AModelRequestLeavesTheNextCheckAlone)
     EXPECT_EQ(z3_answer(p.dir, pin_every_value(first + second, out.substr(out.rfind("\nsat\n") + 1))), "sat") << out;
 }
 
-// The same assertions in one check, under the seeds whose searches met a
-// fault of the eager bit-vector solver: an equality delivered while the
-// theories backtracked found its literal false at the level being left (the
-// engine had not cut its trail yet), and the solver reported a conflict over
-// a literal that was free after the backtrack. The engine learnt from it
-// clauses that do not follow and answered unsat; z3 finds the assertions
-// satisfiable. The model, where one is asked for, is pinned and judged by z3.
+// Equalities delivered while the theories backtracked met a fault of the
+// eager bit-vector solver: it found the literal of an equality false at the
+// level being left (the engine had not cut its trail yet) and reported a
+// conflict over a literal that was free after the backtrack. The engine
+// learnt from it clauses that do not follow: a wrong unsat, or a crash in
+// conflict analysis. The cases: the assertions of the script above in one
+// check, under the seeds whose searches met the fault; and a campaign script
+// (reduced) that crashed with the default settings. z3 judges every script
+// sat; every model is pinned and judged by z3.
 TEST(ArrDifferential, EqualitiesDeliveredWhileTheTheoriesBacktrackKeepTheAnswer)
 {
     if (access("/usr/bin/z3", X_OK) != 0) GTEST_SKIP() << "z3 not installed";
     Paths p = setup();
     ASSERT_FALSE(p.dir.empty());
-    const std::string script = two_check_first + two_check_second;
-    ASSERT_EQ(z3_answer(p.dir, script), "sat");
-    std::ofstream(p.dir + "/c.smt2") << script << "(check-sat)\n(get-model)\n";
-    for (const char *opts : {"-o random_seed=7", "-o random_seed=4 -o dpll.branching_random_frequency=0.2",
-                             "-o random_seed=37 -o dpll.branching_random_frequency=0.2",
-                             "-o model_generation=true -o random_seed=48 -o dpll.branching_random_frequency=0.2"}) {
-        const std::string out = run("timeout 20 " + p.solver + " " + opts + " " + p.dir + "/c.smt2 2>&1");
-        EXPECT_EQ(first_line(out), "sat") << opts << "\n" << out;
-        if (first_line(out) == "sat" && std::string(opts).find("model_generation") != std::string::npos)
-            EXPECT_EQ(z3_answer(p.dir, pin_every_value(script, out)), "sat") << opts << "\n" << out;
+    const std::string apart =
+        "(set-logic QF_ABV)(declare-fun p1 () Bool)(declare-fun v2 () (_ BitVec 1))(declare-fun v3 () (_ BitVec 4))"
+        "(declare-fun v4 () (_ BitVec 4))(declare-fun v5 () (_ BitVec 4))"
+        "(declare-fun a9 () (Array (_ BitVec 4) (_ BitVec 3)))(declare-fun a10 () (Array (_ BitVec 4) (_ BitVec 3)))\n"
+        "(assert (= a9 a9))\n"
+        "(assert (not (ite p1 (= (bvsge (bvnor v5 v3) v4) (bvuge (bvneg (_ bv30 5)) (bvurem (_ bv30 5) (_ bv27 5))))"
+        " (distinct ((as const (Array (_ BitVec 4) (_ BitVec 3))) (_ bv4 3)) (store (store (store (store a10 v4"
+        " (_ bv4 3)) v5 #b001) #xe (_ bv0 3)) v5 (_ bv1 3))))))\n";
+    const struct {
+        std::string script;
+        std::vector<const char *> settings;
+    } cases[] = {
+        {two_check_first + two_check_second,
+         {"-o random_seed=7", "-o random_seed=4 -o dpll.branching_random_frequency=0.2",
+          "-o random_seed=37 -o dpll.branching_random_frequency=0.2",
+          "-o model_generation=true -o random_seed=48 -o dpll.branching_random_frequency=0.2"}},
+        {apart, {"-o model_generation=true"}},
+    };
+    for (const auto &c : cases) {
+        ASSERT_EQ(z3_answer(p.dir, c.script), "sat") << c.script;
+        std::ofstream(p.dir + "/c.smt2") << c.script << "(check-sat)\n(get-model)\n";
+        for (const char *opts : c.settings) {
+            const std::string out = run("timeout 20 " + p.solver + " " + opts + " " + p.dir + "/c.smt2 2>&1");
+            EXPECT_EQ(first_line(out), "sat") << opts << "\n" << c.script << "\n" << out;
+            if (first_line(out) == "sat" && std::string(opts).find("model_generation") != std::string::npos)
+                EXPECT_EQ(z3_answer(p.dir, pin_every_value(c.script, out)), "sat") << opts << "\n" << out;
+        }
     }
 }

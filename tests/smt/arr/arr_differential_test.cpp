@@ -1226,12 +1226,10 @@ TEST(ArrDifferential, InterfaceEqualitiesWithoutEqualityPropagationStayFew)
 // the application itself (it is neither a leaf nor shared), so the model
 // gave its class an arbitrary constant array that contradicted the read and
 // refused itself ("Invalid model"; a campaign script, reduced, at its second
-// check without equality propagation). The model of the second check is
-// pinned into both checks' assertions and judged by z3. Not mended: asking
-// the array model for such an application while the model was printed
-// changed the next check's answer (see AModelRequestLeavesTheNextCheckAlone),
-// so that mend was taken back.
-TEST(ArrDifferential, DISABLED_ArraysReturnedByFunctionsHaveModels)
+// check without equality propagation). The array model of the check values
+// it now. The model of the second check is pinned into both checks'
+// assertions and judged by z3.
+TEST(ArrDifferential, ArraysReturnedByFunctionsHaveModels)
 {
     const std::string first =
         "(set-logic QF_AUFLIA)(declare-fun fa (Int) (Array Int Int))(declare-fun x3 () Int)(declare-fun x4 () Int)"
@@ -1579,9 +1577,10 @@ const std::string two_check_second =
 // A model request between two checks must not change the second answer
 // (found by a campaign with the default settings, reduced): asking the array
 // model for array-valued terms the other solvers leave open, while the first
-// model was printed, made the second check answer unsat where z3 and cvc5
-// find the assertions satisfiable. The second model is pinned and judged by
-// z3.
+// model was printed, made terms that steered the second search onto a fault
+// of the eager bit-vector solver (see the next test), and it answered unsat
+// where z3 and cvc5 find the assertions satisfiable. The second model is
+// pinned and judged by z3.
 TEST(ArrDifferential, AModelRequestLeavesTheNextCheckAlone)
 {
     if (access("/usr/bin/z3", X_OK) != 0) GTEST_SKIP() << "z3 not installed";

@@ -1636,8 +1636,9 @@ TEST(ArrDifferential, EqualitiesDeliveredWhileTheTheoriesBacktrackKeepTheAnswer)
         for (const char *opts : c.settings) {
             const std::string out = run("timeout 20 " + p.solver + " " + opts + " " + p.dir + "/c.smt2 2>&1");
             EXPECT_EQ(first_line(out), "sat") << opts << "\n" << c.script << "\n" << out;
-            if (first_line(out) == "sat" && std::string(opts).find("model_generation") != std::string::npos)
+            if (first_line(out) == "sat" && std::string(opts).find("model_generation") != std::string::npos) {
                 EXPECT_EQ(z3_answer(p.dir, pin_every_value(c.script, out)), "sat") << opts << "\n" << out;
+            }
         }
     }
 }

@@ -103,6 +103,16 @@ int EagerBVSolverInterface::receiving_level() const
     return now == backtracking_from_ ? std::min(now, backtracking_to_) : now;
 }
 
+// While the theories backtrack, the engine has not cut its trail yet: a
+// literal it assigned above the target level still reads false there, but is
+// free once the backtrack is done. Taken for false, it made a conflict clause
+// with a free literal, and the engine learnt from it clauses that do not
+// follow (a wrong unsat), or the equality was dropped with the conflict.
+bool EagerBVSolverInterface::false_on_arrival(int var) const
+{
+    return var >= 0 && engine_->value_var(var) == dpll::l_False && engine_->level_of(var) <= receiving_level();
+}
+
 void EagerBVSolverInterface::set_pending_conflict(const TheoryEq &eq, TLit literal)
 {
     clear_pending_conflict();
@@ -174,8 +184,7 @@ bool EagerBVSolverInterface::assume_theory_eq(const TheoryEq &eq)
         TheoryEq::destroy(old->second);
         implications_.erase(c);
     }
-    const int var = engine_->var_of_term(c);
-    if (engine_->value_var(var) == dpll::l_False) {
+    if (false_on_arrival(engine_->var_of_term(c))) {
         set_pending_conflict(eq, make_tlit(c, false));
         return true;
     }
@@ -192,8 +201,7 @@ bool EagerBVSolverInterface::check(bool)
     if (pending_conflict_literal_ == tlit_Undef) {
         return false;
     }
-    const int var = engine_->var_of_term(tlit_atom(pending_conflict_literal_));
-    if (var >= 0 && engine_->value_var(var) == dpll::l_False) {
+    if (false_on_arrival(engine_->var_of_term(tlit_atom(pending_conflict_literal_)))) {
         return false;
     }
     clear_pending_conflict();

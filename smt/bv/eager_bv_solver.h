@@ -123,6 +123,8 @@ private:
     const Term *model_value(const Term *t, bool current);
     // the decision level an equality received now holds at
     int receiving_level() const;
+    // whether the variable is false at that level
+    bool false_on_arrival(int var) const;
     void set_pending_conflict(const TheoryEq &eq, TLit literal);
     void clear_pending_conflict();
     void tell_new_fp_variables();

@@ -545,6 +545,14 @@ const Term *TheoryManager::model_value_of(const Term *t)
     for (int i = LA; i < NUM_SOLVERS; ++i)
         if (enabled_[size_t(i)] && !solvers_[size_t(i)]->is_euf_like())
             if (const Term *v = solvers_[size_t(i)]->get_model_value(t)) return v;
+    // An array that a function returns, (fa x) say, in a class that holds no
+    // leaf and no shared term: no lookup above reaches the array model, and
+    // the model gave the class an arbitrary constant array that contradicted
+    // its reads. The array model built at the end of the check has the
+    // class (it takes every array class of the e-graph); asking it changes
+    // no solver's state, it only builds the value's terms.
+    if (enabled_[ARR] && tm_->is_array_type(t->get_type()))
+        if (const Term *v = solvers_[ARR]->get_model_value(t)) return v;
     return r;
 }
 

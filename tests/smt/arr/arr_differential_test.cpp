@@ -1226,12 +1226,10 @@ TEST(ArrDifferential, InterfaceEqualitiesWithoutEqualityPropagationStayFew)
 // the application itself (it is neither a leaf nor shared), so the model
 // gave its class an arbitrary constant array that contradicted the read and
 // refused itself ("Invalid model"; a campaign script, reduced, at its second
-// check without equality propagation). The model of the second check is
-// pinned into both checks' assertions and judged by z3. Not mended: asking
-// the array model for such an application while the model was printed
-// changed the next check's answer (see AModelRequestLeavesTheNextCheckAlone),
-// so that mend was taken back.
-TEST(ArrDifferential, DISABLED_ArraysReturnedByFunctionsHaveModels)
+// check without equality propagation). The array model of the check values
+// it now. The model of the second check is pinned into both checks'
+// assertions and judged by z3.
+TEST(ArrDifferential, ArraysReturnedByFunctionsHaveModels)
 {
     const std::string first =
         "(set-logic QF_AUFLIA)(declare-fun fa (Int) (Array Int Int))(declare-fun x3 () Int)(declare-fun x4 () Int)"
@@ -1550,37 +1548,45 @@ TEST(ArrDifferential, ArrayOfArraysEqualToAWriteOfItself)
                      [&](const std::string &out) { return pin_every_value(script, out); });
 }
 
+namespace {
+// A campaign script (default settings, reduced) whose answer turned on
+// search paths that a model request or a seed change: its assertions in two
+// parts, checked in turn.
+const std::string two_check_first =
+    "(set-logic QF_ABV)(declare-fun p0 () Bool)(declare-fun p1 () Bool)(declare-fun v2 () (_ BitVec 6))"
+    "(declare-fun v3 () (_ BitVec 1))(declare-fun v4 () (_ BitVec 1))"
+    "(declare-fun v5 () (_ BitVec 1))(declare-fun a6 () (Array (_ BitVec 2) (_ BitVec 2)))"
+    "(declare-fun a7 () (Array (_ BitVec 1) (_ BitVec 2)))(declare-fun a8 () (Array (_ BitVec 1) (_ BitVec 2)))\n"
+    "(assert (= (store (store (store (store (store ((as const (Array (_ BitVec 1) (_ BitVec 2))) (_ bv1 2)) v3 (_ bv2 2))"
+    " (_ bv1 1) (_ bv1 2)) v4 (_ bv3 2)) (bvneg (_ bv1 1)) (_ bv0 2)) (bvshl (bvsrem v5 v3) v5)"
+    " (bvsmod (bvxor #b10 (_ bv2 2)) (select a8 (_ bv1 1)))) a8))\n"
+    "(assert (or p0 (= (or (= (store (store (store (store ((as const (Array (_ BitVec 2) (_ BitVec 2))) #b01)"
+    " (_ bv2 2) (_ bv0 2)) #b00 (_ bv3 2)) #b01 #b00) (_ bv3 2) #b00) (store a6 (_ bv1 2) #b10))"
+    " (= (store a6 (_ bv3 2) (_ bv0 2)) a6)) (or (= ((as const (Array (_ BitVec 2) (_ BitVec 2))) #b11) a6)"
+    " (= (store a7 v4 #b00) a8)))))\n";
+const std::string two_check_second =
+    "(assert (not (distinct (store (store (store (store a6 (concat v3 v4) (bvashr (_ bv2 2) (_ bv1 2)))"
+    " (ite p0 (_ bv3 2) (_ bv0 2)) (ite (distinct (store a8 v5 (_ bv1 2)) (store (store ((as const (Array (_ BitVec 1)"
+    " (_ BitVec 2))) #b01) (_ bv1 1) #b00) v5 (_ bv2 2))) (_ bv1 2) (_ bv3 2))) (concat (_ bv0 1) v5)"
+    " (bvor (_ bv1 2) (_ bv3 2))) (concat v4 v3) ((_ rotate_left 6) #b11)) (store ((as const (Array (_ BitVec 2)"
+    " (_ BitVec 2))) (_ bv3 2)) ((_ rotate_left 3) #b11) (bvneg (_ bv0 2))) (store (store (store (store a6"
+    " (select a6 (_ bv0 2)) (_ bv0 2)) ((_ rotate_right 6) #b10) #b00) ((_ repeat 2) v4) (bvor (_ bv1 2) #b01))"
+    " (concat v3 v3) (_ bv0 2)))))\n";
+} // namespace
+
 // A model request between two checks must not change the second answer
 // (found by a campaign with the default settings, reduced): asking the array
 // model for array-valued terms the other solvers leave open, while the first
-// model was printed, made the second check answer unsat where z3 and cvc5
-// find the assertions satisfiable. The second model is pinned and judged by
-// z3.
+// model was printed, made terms that steered the second search onto a fault
+// of the eager bit-vector solver (see the next test), and it answered unsat
+// where z3 and cvc5 find the assertions satisfiable. The second model is
+// pinned and judged by z3.
 TEST(ArrDifferential, AModelRequestLeavesTheNextCheckAlone)
 {
     if (access("/usr/bin/z3", X_OK) != 0) GTEST_SKIP() << "z3 not installed";
     Paths p = setup();
     ASSERT_FALSE(p.dir.empty());
-    const std::string first =
-        "(set-logic QF_ABV)(declare-fun p0 () Bool)(declare-fun p1 () Bool)(declare-fun v2 () (_ BitVec 6))"
-        "(declare-fun v3 () (_ BitVec 1))(declare-fun v4 () (_ BitVec 1))"
-        "(declare-fun v5 () (_ BitVec 1))(declare-fun a6 () (Array (_ BitVec 2) (_ BitVec 2)))"
-        "(declare-fun a7 () (Array (_ BitVec 1) (_ BitVec 2)))(declare-fun a8 () (Array (_ BitVec 1) (_ BitVec 2)))\n"
-        "(assert (= (store (store (store (store (store ((as const (Array (_ BitVec 1) (_ BitVec 2))) (_ bv1 2)) v3 (_ bv2 2))"
-        " (_ bv1 1) (_ bv1 2)) v4 (_ bv3 2)) (bvneg (_ bv1 1)) (_ bv0 2)) (bvshl (bvsrem v5 v3) v5)"
-        " (bvsmod (bvxor #b10 (_ bv2 2)) (select a8 (_ bv1 1)))) a8))\n"
-        "(assert (or p0 (= (or (= (store (store (store (store ((as const (Array (_ BitVec 2) (_ BitVec 2))) #b01)"
-        " (_ bv2 2) (_ bv0 2)) #b00 (_ bv3 2)) #b01 #b00) (_ bv3 2) #b00) (store a6 (_ bv1 2) #b10))"
-        " (= (store a6 (_ bv3 2) (_ bv0 2)) a6)) (or (= ((as const (Array (_ BitVec 2) (_ BitVec 2))) #b11) a6)"
-        " (= (store a7 v4 #b00) a8)))))\n";
-    const std::string second =
-        "(assert (not (distinct (store (store (store (store a6 (concat v3 v4) (bvashr (_ bv2 2) (_ bv1 2)))"
-        " (ite p0 (_ bv3 2) (_ bv0 2)) (ite (distinct (store a8 v5 (_ bv1 2)) (store (store ((as const (Array (_ BitVec 1)"
-        " (_ BitVec 2))) #b01) (_ bv1 1) #b00) v5 (_ bv2 2))) (_ bv1 2) (_ bv3 2))) (concat (_ bv0 1) v5)"
-        " (bvor (_ bv1 2) (_ bv3 2))) (concat v4 v3) ((_ rotate_left 6) #b11)) (store ((as const (Array (_ BitVec 2)"
-        " (_ BitVec 2))) (_ bv3 2)) ((_ rotate_left 3) #b11) (bvneg (_ bv0 2))) (store (store (store (store a6"
-        " (select a6 (_ bv0 2)) (_ bv0 2)) ((_ rotate_right 6) #b10) #b00) ((_ repeat 2) v4) (bvor (_ bv1 2) #b01))"
-        " (concat v3 v3) (_ bv0 2)))))\n";
+    const std::string &first = two_check_first, &second = two_check_second;
     ASSERT_EQ(z3_answer(p.dir, first + second), "sat");
     std::ofstream(p.dir + "/m.smt2") << first << "(check-sat)\n(get-model)\n" << second << "(check-sat)\n(get-model)\n";
     const std::string out = run("timeout 20 " + p.solver + " -o model_generation=true " + p.dir + "/m.smt2 2>&1");
@@ -1840,4 +1846,49 @@ TEST(ArrDifferential, ArraysAsReadIndicesHaveModels)
                                                "(assert (= (select A (store b i 7)) (+ (select A a) 3)))\n";
     check_sat_models("reads at index arrays apart", script, axiom_instantiation_settings,
                      [&](const std::string &out) { return pin_every_value(script, out); });
+}
+
+// Equalities delivered while the theories backtracked met a fault of the
+// eager bit-vector solver: it found the literal of an equality false at the
+// level being left (the engine had not cut its trail yet) and reported a
+// conflict over a literal that was free after the backtrack. The engine
+// learnt from it clauses that do not follow: a wrong unsat, or a crash in
+// conflict analysis. The cases: the assertions of the script above in one
+// check, under the seeds whose searches met the fault; and a campaign script
+// (reduced) that crashed with the default settings. z3 judges every script
+// sat; every model is pinned and judged by z3.
+TEST(ArrDifferential, EqualitiesDeliveredWhileTheTheoriesBacktrackKeepTheAnswer)
+{
+    if (access("/usr/bin/z3", X_OK) != 0) GTEST_SKIP() << "z3 not installed";
+    Paths p = setup();
+    ASSERT_FALSE(p.dir.empty());
+    const std::string apart =
+        "(set-logic QF_ABV)(declare-fun p1 () Bool)(declare-fun v2 () (_ BitVec 1))(declare-fun v3 () (_ BitVec 4))"
+        "(declare-fun v4 () (_ BitVec 4))(declare-fun v5 () (_ BitVec 4))"
+        "(declare-fun a9 () (Array (_ BitVec 4) (_ BitVec 3)))(declare-fun a10 () (Array (_ BitVec 4) (_ BitVec 3)))\n"
+        "(assert (= a9 a9))\n"
+        "(assert (not (ite p1 (= (bvsge (bvnor v5 v3) v4) (bvuge (bvneg (_ bv30 5)) (bvurem (_ bv30 5) (_ bv27 5))))"
+        " (distinct ((as const (Array (_ BitVec 4) (_ BitVec 3))) (_ bv4 3)) (store (store (store (store a10 v4"
+        " (_ bv4 3)) v5 #b001) #xe (_ bv0 3)) v5 (_ bv1 3))))))\n";
+    const struct {
+        std::string script;
+        std::vector<const char *> settings;
+    } cases[] = {
+        {two_check_first + two_check_second,
+         {"-o random_seed=7", "-o random_seed=4 -o dpll.branching_random_frequency=0.2",
+          "-o random_seed=37 -o dpll.branching_random_frequency=0.2",
+          "-o model_generation=true -o random_seed=48 -o dpll.branching_random_frequency=0.2"}},
+        {apart, {"-o model_generation=true"}},
+    };
+    for (const auto &c : cases) {
+        ASSERT_EQ(z3_answer(p.dir, c.script), "sat") << c.script;
+        std::ofstream(p.dir + "/c.smt2") << c.script << "(check-sat)\n(get-model)\n";
+        for (const char *opts : c.settings) {
+            const std::string out = run("timeout 20 " + p.solver + " " + opts + " " + p.dir + "/c.smt2 2>&1");
+            EXPECT_EQ(first_line(out), "sat") << opts << "\n" << c.script << "\n" << out;
+            if (first_line(out) == "sat" && std::string(opts).find("model_generation") != std::string::npos) {
+                EXPECT_EQ(z3_answer(p.dir, pin_every_value(c.script, out)), "sat") << opts << "\n" << out;
+            }
+        }
+    }
 }

@@ -250,6 +250,21 @@ TEST(EagerBVSolver, ConflictsAndLiteralsOfKeptEqualitiesSurviveBacktracks)
              s.back(1);
          },
          false, true},
+        // While the theories backtrack, the engine still holds the literals
+        // of the level being left: one false only there is free once the
+        // backtrack is done. Taken for false, it dropped the first equality
+        // and made the second one a conflict.
+        {"two equalities delivered while the theories backtrack, the first one's literal false only above the target",
+         [](Shared &s) {
+             s.level();
+             s.level();
+             s.set_c(false);
+             s.bv.backtrack(1);
+             EXPECT_TRUE(s.bv.assume_theory_eq(s.eq()));
+             EXPECT_TRUE(s.bv.assume_theory_eq(DerivedEq(s.x, s.z, make_tlit(s.reason, false))));
+             s.engine.backtrack_to_level(1);
+         },
+         false, true},
     };
     for (int mode : {0, 1, 2}) {
         for (const Case &k : cases) {

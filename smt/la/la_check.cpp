@@ -11,10 +11,9 @@ bool LaSolverInterface::assert_one(int32_t id)
 {
     ++asserted_count;
     const TLit l = mapper.term_of_constraint(id);
-    if (l != tlit_Undef) {
-        log(4, "LA") << "assume: " << (tlit_negated(l) ? "(not " : "") << tm_->term_to_string(tlit_atom(l))
-                     << (tlit_negated(l) ? ")" : "") << LogEndl{};
-    }
+    if (Logger &lg = log(4, "LA"); l != tlit_Undef && lg.is_visible())
+        lg << "assume: " << (tlit_negated(l) ? "(not " : "") << tm_->term_to_string(tlit_atom(l))
+           << (tlit_negated(l) ? ")" : "") << LogEndl{};
     return simplex->assert_constraint(id);
 }
 
@@ -189,6 +188,7 @@ void LaSolverInterface::get_conflict(std::vector<TLit> &out)
     for (int32_t i : ids) explain_constraint(i, out, last_proof, chain);
     if (chain) set_last_proof(chain);
     Logger &l = log(4, "LA") << "get_conflict(" << source << "): ";
+    if (!l.is_visible()) return;
     for (TLit x : out) {
         l << (tlit_negated(x) ? "(not " : "") << tm_->term_to_string(tlit_atom(x)) << (tlit_negated(x) ? ") " : " ");
     }
@@ -211,8 +211,9 @@ TLit LaSolverInterface::get_next_implied()
         last_implied = i;
         const TLit l = mapper.term_of_constraint(i);
         if (i == 0 || l == tlit_Undef) continue;
-        log(4, "LA") << "get_next_implied: " << (tlit_negated(l) ? "(not " : "") << tm_->term_to_string(tlit_atom(l))
-                     << (tlit_negated(l) ? ")" : "") << LogEndl{};
+        if (Logger &lg = log(4, "LA"); lg.is_visible())
+            lg << "get_next_implied: " << (tlit_negated(l) ? "(not " : "") << tm_->term_to_string(tlit_atom(l))
+               << (tlit_negated(l) ? ")" : "") << LogEndl{};
         return l;
     }
     last_implied = 0;

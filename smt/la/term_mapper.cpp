@@ -222,11 +222,13 @@ int32_t LinearTermMapper::register_literal(const Term *atom, bool negated, Const
         Logger &log = logger->section("MAPPER") << set_level(2) << "MAPPER - ";
         if (out) {
             *out = linearize(atom, negated);
-            std::ostringstream os;
-            os << *out;
-            log << "term: " << (negated ? "(not " : "") << term_manager->term_to_string(atom) << (negated ? ")" : "")
-                << " mapped to: " << os.str() << " (constr: " << id << ")" << LogEndl{};
-        } else {
+            if (log.is_visible()) {
+                std::ostringstream os;
+                os << *out;
+                log << "term: " << (negated ? "(not " : "") << term_manager->term_to_string(atom)
+                    << (negated ? ")" : "") << " mapped to: " << os.str() << " (constr: " << id << ")" << LogEndl{};
+            }
+        } else if (log.is_visible()) {
             log << "term: " << (negated ? "(not " : "") << term_manager->term_to_string(atom) << (negated ? ")" : "")
                 << " mapped to: NULL (constr: " << id << ")" << LogEndl{};
         }
@@ -288,8 +290,8 @@ int32_t LinearTermMapper::constraint_of_theory_eq(const TheoryEq &eq, Constraint
 
 void LinearTermMapper::unmap_term(const Term *atom)
 {
-    logger->section("MAPPER") << set_level(2) << "MAPPER - unmapping term: " << term_manager->term_to_string(atom)
-                              << LogEndl{};
+    if (Logger &log = logger->section("MAPPER") << set_level(2); log.is_visible())
+        log << "MAPPER - unmapping term: " << term_manager->term_to_string(atom) << LogEndl{};
     auto it = atom_ids.find(atom);
     if (it == atom_ids.end()) return;
     for (int64_t id : {it->second.first, it->second.second}) {

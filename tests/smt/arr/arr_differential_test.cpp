@@ -997,6 +997,19 @@ std::string pin_every_value(const std::string &script, const std::string &out)
     return fixed;
 }
 
+// The number a statistics file written by smtlib-solve -s reports for the
+// counter (its last report); -1 when the counter is missing.
+long reported_count(const std::string &stats_file, const std::string &counter)
+{
+    std::ifstream in(stats_file);
+    const std::string stats((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    long n = -1;
+    const std::regex line(counter + ": (\\d+)");
+    for (std::sregex_iterator it(stats.begin(), stats.end(), line), end; it != end; ++it) n = std::stol((*it)[1]);
+    EXPECT_GE(n, 0) << counter << " is not reported\n" << stats;
+    return n;
+}
+
 } // namespace
 
 // Arrays whose elements are arrays. The model values the classes of the
@@ -1214,11 +1227,7 @@ TEST(ArrDifferential, InterfaceEqualitiesWithoutEqualityPropagationStayFew)
                                     opts + " " + p.dir + "/c.smt2 2>" + p.dir + "/stats.txt");
         ASSERT_EQ(first_line(out), "sat") << opts << "\n" << out;
         EXPECT_EQ(z3_answer(p.dir, pin_every_value(script, out)), "sat") << opts << "\n" << out;
-        std::ifstream in(p.dir + "/stats.txt");
-        const std::string stats((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        std::smatch m;
-        ASSERT_TRUE(std::regex_search(stats, m, std::regex("necessary interface equalities: (\\d+)"))) << stats;
-        EXPECT_LT(std::stoul(m[1].str()), 5000u) << opts << "\n" << stats;
+        EXPECT_LT(reported_count(p.dir + "/stats.txt", "necessary interface equalities"), 5000) << opts;
     }
 }
 
@@ -1461,11 +1470,7 @@ TEST(ArrDifferential, InterfaceEqualitiesMadeAtOnceEnd)
 TEST(ArrDifferential, InterfaceEqualitiesMadeAtOnceStayFew)
 {
     if (access("/usr/bin/z3", X_OK) != 0) GTEST_SKIP() << "z3 not installed";
-    const struct {
-        const char *name;
-        std::string script;
-        std::vector<const char *> settings;
-    } cases[] = {
+    const ReducedCase cases[] = {
         {"arrays of arrays told apart by a function",
          "(set-logic QF_AUFLIA)(declare-fun g ((Array Int (Array Int Int))) Int)(declare-fun h ((Array Int Int)) Int)"
          "(declare-fun x () Int)(declare-fun a6 () (Array Int (Array Int Int)))"
@@ -1497,11 +1502,7 @@ TEST(ArrDifferential, InterfaceEqualitiesMadeAtOnceStayFew)
                                         p.dir + "/stats.txt");
             ASSERT_EQ(first_line(out), "sat") << c.name << " " << opts << "\n" << out;
             EXPECT_EQ(z3_answer(p.dir, pin_every_value(c.script, out)), "sat") << c.name << " " << opts << "\n" << out;
-            std::ifstream in(p.dir + "/stats.txt");
-            const std::string stats((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-            std::smatch m;
-            ASSERT_TRUE(std::regex_search(stats, m, std::regex("extra interface equalities: (\\d+)"))) << stats;
-            EXPECT_LT(std::stoul(m[1].str()), 2000u) << c.name << " " << opts << "\n" << stats;
+            EXPECT_LT(reported_count(p.dir + "/stats.txt", "extra interface equalities"), 2000) << c.name << " " << opts;
         }
     }
 }

@@ -283,11 +283,6 @@ void TheoryManager::add_interface_eq_candidate(const Term *a, const Term *b)
     candidates_.push_back({a, b});
 }
 
-bool TheoryManager::may_be_needed(const Term *a, const Term *b)
-{
-    return !config_.eq_propagation || is_argument_pair(a, b);
-}
-
 bool TheoryManager::is_valued_outside_euf_group(const Term *t) const
 {
     const TheorySolver *owner = model_computer_ ? model_computer_->owner_solver(t) : nullptr;
@@ -378,7 +373,7 @@ int TheoryManager::generate_interface_equalities(bool &new_eqs)
         return r ? r : t;
     };
     for (auto [a, b] : candidates_) {
-        if (!may_be_needed(a, b)) continue;
+        if (config_.eq_propagation && !is_argument_pair(a, b)) continue;
         for (int i = LA; i < NUM_SOLVERS; ++i) {
             if (!enabled_[size_t(i)]) continue;
             TheorySolver &other = *solvers_[size_t(i)];
@@ -411,22 +406,17 @@ int TheoryManager::generate_interface_equalities(bool &new_eqs)
         // by index over the pairs there were (the rest wait for the next call)
         for (size_t k = 0, n = candidates_.size(); k < n; ++k) {
             auto [a, b] = candidates_[k];
-            // Every pair at once is what the policy asks for, but the pairs
-            // made are those that can become needed equalities (the loop
-            // above): eager generation makes them before the models
-            // disagree, it need not make a pair the combination never asks
-            // for. With equality propagation only argument pairs are ever
-            // needed. And only a solver of the second group can hold two
-            // terms equal that the e-graph keeps apart, so a pair of a sort
-            // none of them values (arrays, uninterpreted sorts) is decided by
-            // the first group alone. Every shared term paired with every
-            // other one was quadratic in the reads the array lemmas share
-            // (36,000 equalities over 290 shared terms), and an equality
-            // between arrays made at once got a fresh witness index from
-            // lemmas on demand, whose reads were shared terms again, paired
-            // in turn: 20 arrays gave 190 witnesses and 190,000 pairs, and
-            // the rounds did not end.
-            if (policy == 1 && (!may_be_needed(a, b) || !is_valued_outside_euf_group(a))) continue;
+            // Only a solver of the second group can hold two terms equal
+            // that the e-graph keeps apart, so a pair of a sort none of them
+            // values (arrays, uninterpreted sorts) is never a needed
+            // equality: the first group decides it alone, and making it at
+            // once adds nothing to the combination. An equality between
+            // arrays costs much besides: lemmas on demand give it a fresh
+            // witness index whose reads are shared terms again, each paired
+            // with every other shared term, so that every round made the
+            // next one larger (four arrays of arrays gave 54,000 equalities,
+            // a campaign script 190,000 pairs and no end).
+            if (policy == 1 && !is_valued_outside_euf_group(a)) continue;
             if (policy == 2) {
                 bool interesting = false;
                 for (int i = LA; i < NUM_SOLVERS && !interesting; ++i)

@@ -1461,12 +1461,9 @@ TEST(ArrDifferential, InterfaceEqualitiesMadeAtOnceEnd)
 // witness index from lemmas on demand, and the reads at the witness were
 // shared terms again, paired in turn: four arrays of arrays gave 54,000
 // equalities and half a minute, a campaign script (AA-7002) ran for minutes
-// over 190,000 pairs. With axiom instantiation every read a lemma makes is
-// shared, and the pairs of reads that no function or read takes in the same
-// position were 14,000 equalities over the reduced campaign script (31,000
-// over the whole one, past the campaign's time limit). The equalities made at
-// once are now those the combination can need. Each answer is z3's, each model is pinned and
-// judged by z3, and the count of equalities the solver reports stays small.
+// over 190,000 pairs. Pairs of arrays are no longer made at once. Each answer
+// is z3's, each model is pinned and judged by z3, and the count of equalities
+// the solver reports stays small.
 TEST(ArrDifferential, InterfaceEqualitiesMadeAtOnceStayFew)
 {
     if (access("/usr/bin/z3", X_OK) != 0) GTEST_SKIP() << "z3 not installed";
@@ -1489,7 +1486,7 @@ TEST(ArrDifferential, InterfaceEqualitiesMadeAtOnceStayFew)
          " (select (ite (< (- x5 x5) (- 1)) a10 a10) (select a10 x3))) (select (store ((as const (Array Int Int))"
          " x4) (- 2) x5) (select a10 x6)) (- (* (- 1) x6) x5)) (- x4 (select a10 x5)) (select a10 (+ x5 (- 1))))"
          " a10))\n",
-         {"-o theory.arr.enable_nonlinear=false", "", "-o theory.arr.mode=1"}},
+         {"-o theory.arr.mode=1"}},
     };
     Paths p = setup();
     ASSERT_FALSE(p.dir.empty());

@@ -11,6 +11,7 @@
 #include "smt/dpll/ghost_filter.h"
 #include "smt/euf/euf_solver_interface.h"
 #include "smt/theory/interface_eq.h"
+#include "smt/theory/model_computer.h"
 #include "smt/theory/theory_manager.h"
 
 namespace drev {
@@ -282,6 +283,12 @@ void TheoryManager::add_interface_eq_candidate(const Term *a, const Term *b)
     candidates_.push_back({a, b});
 }
 
+bool TheoryManager::is_valued_outside_euf_group(const Term *t) const
+{
+    const TheorySolver *owner = model_computer_ ? model_computer_->owner_solver(t) : nullptr;
+    return owner && !owner->is_euf_like();
+}
+
 bool TheoryManager::is_argument_pair(const Term *a, const Term *b)
 {
     if (!config_.pairwise_interface_eq) return true;
@@ -399,6 +406,17 @@ int TheoryManager::generate_interface_equalities(bool &new_eqs)
         // by index over the pairs there were (the rest wait for the next call)
         for (size_t k = 0, n = candidates_.size(); k < n; ++k) {
             auto [a, b] = candidates_[k];
+            // Only a solver of the second group can hold two terms equal
+            // that the e-graph keeps apart, so a pair of a sort none of them
+            // values (arrays, uninterpreted sorts) is never a needed
+            // equality: the first group decides it alone, and making it at
+            // once adds nothing to the combination. An equality between
+            // arrays costs much besides: lemmas on demand give it a fresh
+            // witness index whose reads are shared terms again, each paired
+            // with every other shared term, so that every round made the
+            // next one larger (four arrays of arrays gave 54,000 equalities,
+            // a campaign script 190,000 pairs and no end).
+            if (policy == 1 && !is_valued_outside_euf_group(a)) continue;
             if (policy == 2) {
                 bool interesting = false;
                 for (int i = LA; i < NUM_SOLVERS && !interesting; ++i)

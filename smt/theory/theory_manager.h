@@ -212,6 +212,8 @@ private:
     void propagate_leaf_eqs(size_t trail_start);
     bool is_leaf(const Term *t) const;
     bool is_argument_pair(const Term *a, const Term *b);
+    // whether a solver outside the EUF-like group values terms of t's sort
+    bool is_valued_outside_euf_group(const Term *t) const;
     int generate_interface_equalities(bool &new_eqs);
     void undo_trail_record(const TrailRecord &r);
 

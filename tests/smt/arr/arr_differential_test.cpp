@@ -999,6 +999,19 @@ std::string pin_every_value(const std::string &script, const std::string &out)
     return fixed;
 }
 
+// The number a statistics file written by smtlib-solve -s reports for the
+// counter (its last report); -1 when the counter is missing.
+long reported_count(const std::string &stats_file, const std::string &counter)
+{
+    std::ifstream in(stats_file);
+    const std::string stats((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    long n = -1;
+    const std::regex line(counter + ": (\\d+)");
+    for (std::sregex_iterator it(stats.begin(), stats.end(), line), end; it != end; ++it) n = std::stol((*it)[1]);
+    EXPECT_GE(n, 0) << counter << " is not reported\n" << stats;
+    return n;
+}
+
 } // namespace
 
 // Arrays whose elements are arrays. The model values the classes of the
@@ -1214,11 +1227,7 @@ TEST(ArrDifferential, InterfaceEqualitiesWithoutEqualityPropagationStayFew)
                                     opts + " " + p.dir + "/c.smt2 2>" + p.dir + "/stats.txt");
         ASSERT_EQ(first_line(out), "sat") << opts << "\n" << out;
         EXPECT_EQ(z3_answer(p.dir, pin_every_value(script, out)), "sat") << opts << "\n" << out;
-        std::ifstream in(p.dir + "/stats.txt");
-        const std::string stats((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        std::smatch m;
-        ASSERT_TRUE(std::regex_search(stats, m, std::regex("necessary interface equalities: (\\d+)"))) << stats;
-        EXPECT_LT(std::stoul(m[1].str()), 5000u) << opts << "\n" << stats;
+        EXPECT_LT(reported_count(p.dir + "/stats.txt", "necessary interface equalities"), 5000) << opts;
     }
 }
 
@@ -1432,10 +1441,8 @@ TEST(ArrDifferential, InnerArrayEqualToAConstantArrayAfterAFirstCheck)
 }
 
 // Every interface equality made at once (interface_eq_policy=1) with lemmas
-// on demand: each equality between arrays gets a fresh witness index, a new
-// shared term, and each new shared term pairs with every other one; 100
-// shared terms grow to 700 and 234,000 pairs, and the run does not end.
-TEST(ArrDifferential, DISABLED_InterfaceEqualitiesMadeAtOnceEnd)
+// on demand, over an array equal to writes of another one and apart from it.
+TEST(ArrDifferential, InterfaceEqualitiesMadeAtOnceEnd)
 {
     const std::string script = "(set-logic QF_AUFLIA)(declare-fun f (Int) Int)(declare-fun x3 () Int)"
                                "(declare-fun x5 () Int)(declare-fun a7 () (Array Int Int))"
@@ -1444,6 +1451,55 @@ TEST(ArrDifferential, DISABLED_InterfaceEqualitiesMadeAtOnceEnd)
     check_sat_models("writes over another array, apart from it", script,
                      {"-o theory.interface_eq_policy=1 -o theory.arr.mode=1"},
                      [&](const std::string &out) { return pin_every_value(script, out); });
+}
+
+// Every interface equality made at once (interface_eq_policy=1) took every
+// pair of shared terms. Arrays are shared terms (arguments of functions and
+// reads under arithmetic atoms); an equality between two of them got a fresh
+// witness index from lemmas on demand, and the reads at the witness were
+// shared terms again, paired in turn: four arrays of arrays gave 54,000
+// equalities and half a minute, a campaign script (AA-7002) ran for minutes
+// over 190,000 pairs. Pairs of arrays are no longer made at once. Each answer
+// is z3's, each model is pinned and judged by z3, and the count of equalities
+// the solver reports stays small.
+TEST(ArrDifferential, InterfaceEqualitiesMadeAtOnceStayFew)
+{
+    if (access("/usr/bin/z3", X_OK) != 0) GTEST_SKIP() << "z3 not installed";
+    const ReducedCase cases[] = {
+        {"arrays of arrays told apart by a function",
+         "(set-logic QF_AUFLIA)(declare-fun g ((Array Int (Array Int Int))) Int)(declare-fun h ((Array Int Int)) Int)"
+         "(declare-fun x () Int)(declare-fun a6 () (Array Int (Array Int Int)))"
+         "(declare-fun a7 () (Array Int (Array Int Int)))(declare-fun a8 () (Array Int (Array Int Int)))"
+         "(declare-fun a9 () (Array Int (Array Int Int)))(declare-fun a10 () (Array Int Int))\n"
+         "(assert (< (g a6) (g a7) (g a8) (g a9)))(assert (< (h a10) (h (store a10 x 1)) (h (select a7 x))))\n",
+         {"-o theory.arr.mode=1", "-o theory.arr.mode=1 -o theory.eq_propagation=false", "-o theory.arr.mode=0"}},
+        {"a chain of writes over its own array (AA-7002, reduced)",
+         "(set-logic QF_AUFLIA)(declare-fun g ((Array Int Int) Int) Int)(declare-fun x3 () Int)(declare-fun x4 () Int)"
+         "(declare-fun x5 () Int)(declare-fun x6 () Int)(declare-fun a9 () (Array Int (Array Int Int)))"
+         "(declare-fun a10 () (Array Int Int))\n"
+         "(assert (= (store (store (store (store (store (store a10 (select (store (store (store (store a10 x4 x6)"
+         " 1 x5) (- 2) x3) x6 x4) (ite (= (store a10 x6 x4) a10) x5 x4)) (select (store a10 (- 1) x3) (- x4 x4)))"
+         " x3 (- (ite (distinct (select ((as const (Array Int (Array Int Int))) a10) (- 3)) (store a10 x5 x5)) x3"
+         " x3) (ite (= x5 (select a10 x6)) x6 x3))) (select (select a9 x5) (* 2 x4)) 0) (select a10 (g a10 2))"
+         " (select (ite (< (- x5 x5) (- 1)) a10 a10) (select a10 x3))) (select (store ((as const (Array Int Int))"
+         " x4) (- 2) x5) (select a10 x6)) (- (* (- 1) x6) x5)) (- x4 (select a10 x5)) (select a10 (+ x5 (- 1))))"
+         " a10))\n",
+         {"-o theory.arr.mode=1"}},
+    };
+    Paths p = setup();
+    ASSERT_FALSE(p.dir.empty());
+    for (const auto &c : cases) {
+        ASSERT_EQ(z3_answer(p.dir, c.script), "sat") << c.name;
+        std::ofstream(p.dir + "/c.smt2") << c.script << "(check-sat)\n(get-model)\n";
+        for (const char *opts : c.settings) {
+            const std::string out = run("timeout 60 " + p.solver + " -s -o model_generation=true " +
+                                        "-o theory.interface_eq_policy=1 " + opts + " " + p.dir + "/c.smt2 2>" +
+                                        p.dir + "/stats.txt");
+            ASSERT_EQ(first_line(out), "sat") << c.name << " " << opts << "\n" << out;
+            EXPECT_EQ(z3_answer(p.dir, pin_every_value(c.script, out)), "sat") << c.name << " " << opts << "\n" << out;
+            EXPECT_LT(reported_count(p.dir + "/stats.txt", "extra interface equalities"), 2000) << c.name << " " << opts;
+        }
+    }
 }
 
 // Found by the campaign with the default settings (axiom instantiation; also

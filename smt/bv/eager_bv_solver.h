@@ -41,6 +41,13 @@ public:
         return v + 2;
     }
 
+    int new_defined_variable() override
+    {
+        const int n = new_variable();
+        engine_.set_decision_var(n - 2, false);
+        return n;
+    }
+
     // From now on the search branches on bits and gate variables only once
     // every atom and Boolean variable has a value; the variables made so far
     // are marked too. Called once bit-vector terms are shared with another

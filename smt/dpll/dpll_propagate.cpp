@@ -111,7 +111,7 @@ void DpllSolver::note_late_unit(Clause *c)
     }
     if (true_at == c->size()) return;
     const int v = var((*c)[true_at]);
-    if (level_[v] <= false_level) return;
+    if (decision_[v] || level_[v] <= false_level) return;
     c->retain();
     late_units_.push_back({v, c});
 }

@@ -88,8 +88,9 @@ void DpllSolver::backtrack_theory(int target)
 // watch and finds the conflict), but a variable left out of the branching
 // (the eager bit-vector solver's equality variables) keeps no value, the
 // search ends with every decision variable assigned and the clause
-// unsatisfied, and the answer is a wrong sat. Such clauses are noted here,
-// and a backtrack that undoes the literal while the false ones stay hands the
+// unsatisfied, and the answer is a wrong sat. Such clauses are noted here
+// for variables left out of the branching only (handing every clause back
+// cost more than twice the time on arrays with arithmetic), and a backtrack that undoes the literal while the false ones stay hands the
 // clause back to the pending list: it is settled at the new level (implied
 // again, or analysed if a literal assigned since made it false) before the
 // next propagation.

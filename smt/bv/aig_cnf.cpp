@@ -12,13 +12,16 @@ namespace {
 // node, else a fresh variable; entered into the map and the open scope.
 // `complemented` hands the fresh variable's negation instead (the preset
 // literal is taken as it is).
-int assign(CnfContext &ctx, const AigNode *n, bool complemented = false)
+int assign(CnfContext &ctx, const AigNode *n, bool complemented = false, bool defined = false)
 {
     int lit = 0;
     if (ctx.preset_literal != 0 && n == ctx.preset_node) {
         lit = ctx.preset_literal;
     } else {
-        lit = complemented ? -ctx.sink->new_variable() : ctx.sink->new_variable();
+        lit = defined ? ctx.sink->new_defined_variable() : ctx.sink->new_variable();
+        if (complemented) {
+            lit = -lit;
+        }
     }
     (*ctx.literal_map)[n] = lit;
     if (ctx.scope) {
@@ -376,7 +379,7 @@ bool equality_cut_cnf(AigManager &aig, AigLiteral root, CnfContext &ctx)
             // variables; n, the exclusive or, takes its negation. Only the
             // search sees the difference: it measured faster on the array
             // families (swap chains) and no slower elsewhere.
-            const int y = assign(ctx, n, true);
+            const int y = assign(ctx, n, true, true);
             sink.add_three_literal_clause(-y, lu, lv);
             sink.add_three_literal_clause(-y, -lu, -lv);
             sink.add_three_literal_clause(y, -lu, lv);

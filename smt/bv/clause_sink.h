@@ -44,6 +44,12 @@ public:
 
     // A fresh variable, as a positive literal.
     virtual int new_variable() = 0;
+    // A fresh variable that the clauses about to be added define exactly
+    // from variables made before it (an exclusive or of two bits): once
+    // those have values, propagation gives it its own, so the search need
+    // not branch on it. A sink that cannot leave a variable out of the
+    // branching makes an ordinary one.
+    virtual int new_defined_variable() { return new_variable(); }
     // The variable standing for a Boolean term in the target engine, when the
     // sink can name one.
     virtual bool get_term_variable(const Term *t, int &literal) = 0;

@@ -41,6 +41,17 @@ public:
         return v + 2;
     }
 
+    // Left out of the branching only while the engine keeps every clause as
+    // given: variable elimination may take the defining bits' clauses out of
+    // the set (a Boolean term among the operands is not kept from it) and
+    // leave resolvents from which propagation need not value the variable.
+    int new_defined_variable() override
+    {
+        const int n = new_variable();
+        if (!engine_.preprocessor()) engine_.set_decision_var(n - 2, false);
+        return n;
+    }
+
     // From now on the search branches on bits and gate variables only once
     // every atom and Boolean variable has a value; the variables made so far
     // are marked too. Called once bit-vector terms are shared with another

@@ -127,7 +127,10 @@ Clause *DpllSolver::add_clause(std::vector<Lit> &lits, bool theory, bool ghost)
             bool push_pending = !is_undef(value(lits[1]));
             for (size_t i = 0; push_pending && i < lits.size(); ++i)
                 if (value(lits[i]) == l_True) push_pending = false;
-            if (push_pending) pending_.push_back(stored);
+            if (push_pending)
+                pending_.push_back(stored);
+            else
+                note_late_unit(stored);
         }
         if (proof_logging_) {
             stored->retain();
@@ -145,7 +148,15 @@ Clause *DpllSolver::add_clause(std::vector<Lit> &lits, bool theory, bool ghost)
         // no clause it occurs in can still need it, so a clause missing from
         // the index could be left unsatisfied by a postponed variable
         (void)ghost;
-        if (ghost_) ghost_->add_clause(stored);
+        if (ghost_) {
+            ghost_->add_clause(stored);
+            // A variable branching skipped because its clauses were all
+            // satisfied may occur in this one, unsatisfied: it is a
+            // candidate again (as after a lemma). Left out, with the clause's
+            // other unassigned literals on variables the search never
+            // decides, the clause stayed unsatisfied at a complete assignment.
+            requeue_postponed();
+        }
         if (prep_) prep_->clause_added(stored);
     }
     return stored;
@@ -277,6 +288,7 @@ bool DpllSolver::add_clause_at_base(std::vector<Lit> &lits, Clause *&stored, boo
         }
         if (value(ps[1]) == l_False && is_undef(value(ps[0]))) {
             enqueue(ps[0], stored);
+            note_late_unit(stored);
             Clause *c = propagate();
             if (c) {
                 top_conflict_level_ = base_level();
@@ -371,6 +383,7 @@ int DpllSolver::settle_pending_in_place()
                 latest_false_at = k;
             }
         }
+        if (satisfied) note_late_unit(c);
         if (satisfied || undef >= 2) continue;
         // watched on the unassigned literal and the latest false one (on the
         // two latest false ones for a conflict)
@@ -381,10 +394,12 @@ int DpllSolver::settle_pending_in_place()
         }
         if (undef == 1) {
             enqueue(cl[0], c);
+            note_late_unit(c);
             continue;
         }
         if (level_[var(cl[0])] <= base_level()) {
-            pending_.assign(work.begin() + long(i), work.end());
+            // after clauses an analysis above handed back
+            pending_.insert(pending_.end(), work.begin() + long(i), work.end());
             return 2;
         }
         // the analysis goes back to the clause's own level first
@@ -411,10 +426,9 @@ bool DpllSolver::remove_clause(Clause *c, bool tell)
             lemma_map_.erase(it);
         }
     }
-    if (!pending_.empty()) {
-        auto it = std::find(pending_.begin(), pending_.end(), c);
-        if (it != pending_.end()) pending_.erase(it);
-    }
+    // every occurrence: a clause handed back by a backtrack may be listed twice
+    if (!pending_.empty()) pending_.erase(std::remove(pending_.begin(), pending_.end(), c), pending_.end());
+    if (!late_units_.empty()) forget_late_unit(c);
     if (!c->learnt() && prep_) prep_->clause_removed(c);
     if (ghost_) ghost_->remove_clause(c);
     if (proof_logging_) drop_proof(c);

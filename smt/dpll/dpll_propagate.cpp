@@ -39,6 +39,7 @@ void DpllSolver::backtrack_to_level(int target)
     if (target < 0) target = 0;
     backtrack_theory(target);
     if (target < decision_level()) {
+        if (!late_units_.empty()) requeue_late_units(target);
         int start = trail_lim_[size_t(target)];
         int deepest_start = trail_lim_.back();
         int mode = cfg_.branching_cache_phase;
@@ -73,6 +74,88 @@ void DpllSolver::backtrack_theory(int target)
         theory_head_saved_.resize(size_t(target));
     }
     if (theory_) theory_->backtrack(target);
+}
+
+// A clause that arrives during the search may be unit under the trail (it is
+// settled in place or handed over as a theory lemma, and its literal implied
+// at the level the search stands at) or already satisfied by one literal
+// assigned above the level where all its other literals were false. Either
+// way its watches sit on that literal and the latest false one, and a
+// backtrack to a level between the two undoes the literal but none of the
+// false ones: no watch is visited again, propagation never implies the
+// literal anew, and the clause stays unit under the trail. A variable the
+// search decides gets over it (deciding it against the clause visits the
+// watch and finds the conflict), but a variable left out of the branching
+// (the eager bit-vector solver's equality variables) keeps no value, the
+// search ends with every decision variable assigned and the clause
+// unsatisfied, and the answer is a wrong sat. Such clauses are noted here
+// for variables left out of the branching only (handing every clause back
+// cost more than twice the time on arrays with arithmetic), and a backtrack that undoes the literal while the false ones stay hands the
+// clause back to the pending list: it is settled at the new level (implied
+// again, or analysed if a literal assigned since made it false) before the
+// next propagation.
+void DpllSolver::note_late_unit(Clause *c)
+{
+    if (c->size() < 2) return;
+    uint32_t true_at = c->size();
+    int false_level = 0;
+    for (uint32_t k = 0; k < c->size(); ++k) {
+        const Lit q = (*c)[k];
+        const lbool x = value(q);
+        if (x == l_False) {
+            false_level = std::max(false_level, level_[var(q)]);
+        } else if (x == l_True && true_at == c->size()) {
+            true_at = k;
+        } else {
+            return; // unassigned, or a second true literal
+        }
+    }
+    if (true_at == c->size()) return;
+    const int v = var((*c)[true_at]);
+    if (decision_[v] || level_[v] <= false_level) return;
+    c->retain();
+    late_units_.push_back({v, c});
+}
+
+void DpllSolver::requeue_late_units(int target)
+{
+    size_t j = 0;
+    for (const LateUnit &e : late_units_) {
+        Clause *c = e.clause;
+        const int v = e.var;
+        // a clause the preprocessor set aside or deleted is not handed back
+        const bool live = v < num_vars() && !is_undef(assigns_[v]) && (!c->extended() || c->pp_state() == 0);
+        if (live && level_[v] <= target) {
+            late_units_[j++] = e;
+            continue;
+        }
+        if (live) {
+            bool unit = true;
+            int false_level = 0;
+            for (uint32_t k = 0; k < c->size() && unit; ++k) {
+                const Lit q = (*c)[k];
+                if (var(q) == v) continue;
+                unit = value(q) == l_False;
+                false_level = std::max(false_level, level_[var(q)]);
+            }
+            if (unit && false_level <= target) pending_.push_back(c);
+        }
+        Clause::release(c);
+    }
+    late_units_.resize(j);
+}
+
+void DpllSolver::forget_late_unit(Clause *c)
+{
+    size_t j = 0;
+    for (const LateUnit &e : late_units_) {
+        if (e.clause == c) {
+            Clause::release(c);
+            continue;
+        }
+        late_units_[j++] = e;
+    }
+    late_units_.resize(j);
 }
 
 void DpllSolver::requeue_postponed()

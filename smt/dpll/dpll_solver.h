@@ -209,6 +209,9 @@ protected:
     void update_agility(Lit p);
     void backtrack_theory(int target);
     void requeue_postponed();
+    void note_late_unit(Clause *c);
+    void requeue_late_units(int target);
+    void forget_late_unit(Clause *c);
     bool budget_reached() const;
     int theory_check(bool partial);
     bool model_needs(Lit true_lit) const;
@@ -245,6 +248,14 @@ protected:
     // variables that branching skipped because the ghost filter found them
     // satisfied: back into the order heap at the next backtrack or lemma
     std::vector<int> postponed_;
+    // Clauses whose one true literal was assigned above the level where all
+    // their other literals were false, with that literal's variable (see
+    // note_late_unit); each holds a reference to its clause.
+    struct LateUnit {
+        int var;
+        Clause *clause;
+    };
+    std::vector<LateUnit> late_units_;
     DpllPreprocessor *prep_ = nullptr;
     bool proof_logging_ = false;
     bool remove_satisfied_ = true;

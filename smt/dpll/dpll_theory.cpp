@@ -249,6 +249,8 @@ int DpllSolver::add_theory_lemmas()
                 }
             if (others_false) enqueue(f, c);
         }
+        // unit and implied now, or satisfied already: see note_late_unit
+        note_late_unit(c);
     }
     if (!conflict_lemmas.empty()) {
         Clause *best = nullptr;

@@ -392,10 +392,18 @@ TEST(ArrDifferential, SharedBitVectorIndicesAgreeWithOraclesAndModelsHold)
         {"a swap at sums undone", bv + "(assert (= b (store (store a (bvadd i j) (select a (bvsub i j))) (bvsub i j) (select a (bvadd i j)))))"
                                        "(assert (not (= (select b (bvadd i j)) (select a (bvsub i j)))))", "unsat"},
     };
+    // In mode 2 the engine never branches on the exclusive-or variables of
+    // word equalities: the equalities the array lemmas create during the
+    // search are defined by clauses that arrive unit, and a later backjump
+    // must not leave their variables without values (five distinct reads at
+    // four index values were answered sat). Also with the branching filter
+    // that skips satisfied variables and with the engine's preprocessor.
     const char *settings[] = {
         "",
         "-o theory.bv.bit_blast_mode=1",
         "-o theory.bv.bit_blast_mode=2",
+        "-o theory.bv.bit_blast_mode=2 -o dpll.ghost_filtering=true",
+        "-o theory.bv.bit_blast_mode=2 -o dpll.preprocessor.mode=2",
         "-o theory.arr.mode=1",
         "-o theory.bv.eager=false",
     };

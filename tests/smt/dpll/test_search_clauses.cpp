@@ -38,6 +38,12 @@ public:
     int fresh_from = 1 << 30, shift = 0;
     // the lowest level the search went back to since the last reset
     int lowest_backtrack = 1 << 30;
+    // Fresh variables left out of the branching (and kept out of variable
+    // elimination), as the eager bit-vector solver makes the variables its
+    // definitions fix: only propagation gives them values.
+    bool fresh_not_decided = false;
+    // Groups handed over as permanent lemmas instead of through add_clause.
+    bool as_lemmas = false;
 
     int engine_var(int dimacs_var) const { return dimacs_var - 1 + (dimacs_var >= fresh_from ? shift : 0); }
     // the engine's model in DIMACS order
@@ -60,8 +66,15 @@ public:
     void get_conflict(std::vector<Lit> &) override {}
     Lit next_implied_literal() override { return lit_Undef; }
     bool get_explanation(Lit, bool, std::vector<Lit> &) override { return false; }
-    bool has_lemma() override { return false; }
-    int get_next_lemma(std::vector<Lit> &, bool &, bool &) override { return 0; }
+    bool has_lemma() override { return !lemmas_.empty(); }
+    int get_next_lemma(std::vector<Lit> &lits, bool &ghost, bool &permanent) override
+    {
+        lits = lemmas_.front();
+        lemmas_.erase(lemmas_.begin());
+        ghost = false;
+        permanent = true;
+        return ++handles_;
+    }
     void retract_lemma(int) override {}
 
 private:
@@ -71,14 +84,26 @@ private:
         for (const Group &g : groups) {
             for (const auto &c : g)
                 for (int l : c)
-                    while (solver->num_vars() <= engine_var(std::abs(l))) solver->new_var();
+                    while (solver->num_vars() <= engine_var(std::abs(l))) {
+                        const int v = solver->new_var();
+                        if (fresh_not_decided) {
+                            solver->set_frozen(v, true);
+                            solver->set_decision_var(v, false);
+                        }
+                    }
             for (const auto &c : g) {
                 lits.clear();
                 for (int l : c) lits.push_back(drev::dpll::mk_lit(engine_var(std::abs(l)), l < 0));
-                solver->add_clause(lits, true);
+                if (as_lemmas)
+                    lemmas_.push_back(lits);
+                else
+                    solver->add_clause(lits, true);
             }
         }
     }
+
+    std::vector<std::vector<Lit>> lemmas_;
+    int handles_ = 0;
 };
 
 // DIMACS literal of the variable (0-based) as it is now true
@@ -86,18 +111,86 @@ int true_literal(const DpllSolver &s, int v) { return s.value_var(v) == l_True ?
 
 } // namespace
 
+namespace {
+
 // Eight variables and no clauses: the search decides each at its own level.
-// At the first complete check the theory adds one case's clauses, written over
-// the literals decided at given levels; the table says how far back the
-// search may go and what the model must hold.
+// At the first complete check the theory adds clauses written over the
+// literals decided at given levels: k > 0 stands for L(k), the literal decided
+// at level k, k < 0 for its negation, 100 and -100 for a fresh variable T and
+// its negation. The clauses after an empty one arrive at the next complete
+// check. Reports what the run did after that.
+struct LevelRun {
+    bool sat = false;
+    bool added_at_level_8 = false;
+    std::vector<std::vector<int>> added; // DIMACS, T is variable 9
+    int lowest_backtrack = -1;           // seen at the last complete check
+    uint64_t conflicts = 0;
+    int num_vars = 0;
+    std::vector<drev::dpll::lbool> model;
+};
+
+LevelRun run_over_decided_levels(const std::vector<std::vector<int>> &clauses, bool fresh_not_decided, bool as_lemmas)
+{
+    drev::Configuration conf;
+    DpllConfig &cfg = conf.dpll;
+    cfg.branching_random_frequency = 0;
+    cfg.restart_initial = 1 << 20;
+    DpllSolver s(cfg);
+    ClauseAddingTheory th;
+    th.solver = &s;
+    th.fresh_not_decided = fresh_not_decided;
+    th.as_lemmas = as_lemmas;
+    s.set_theory_manager(&th);
+    for (int v = 0; v < 8; ++v) s.new_var();
+    LevelRun r;
+    bool done = false;
+    std::vector<int> at_level(9, 0);
+    size_t next = 0;
+    th.reveal = [&](bool complete) {
+        std::vector<ClauseAddingTheory::Group> out;
+        if (complete && done) r.lowest_backtrack = th.lowest_backtrack;
+        if (!complete || (done && next == clauses.size())) return out;
+        if (!done) {
+            r.added_at_level_8 = s.decision_level() == 8;
+            for (int v = 0; v < 8; ++v) at_level[size_t(s.level_of(v))] = true_literal(s, v);
+        }
+        done = true;
+        ClauseAddingTheory::Group g;
+        for (; next < clauses.size(); ++next) {
+            if (clauses[next].empty()) {
+                ++next;
+                break;
+            }
+            std::vector<int> d;
+            for (int k : clauses[next]) {
+                if (k == 100 || k == -100) d.push_back(k > 0 ? 9 : -9);
+                else d.push_back(k > 0 ? at_level[size_t(k)] : -at_level[size_t(-k)]);
+            }
+            g.push_back(d);
+        }
+        r.added.insert(r.added.end(), g.begin(), g.end());
+        th.lowest_backtrack = 1 << 30;
+        out.push_back(g);
+        return out;
+    };
+    r.sat = s.solve_no_assumptions();
+    r.conflicts = s.get_statistics().conflicts;
+    r.num_vars = s.num_vars();
+    r.model = s.model();
+    EXPECT_TRUE(done);
+    return r;
+}
+
+} // namespace
+
+// The table says how far back the search may go and what the model must hold.
 TEST(DpllSearchClauses, ArrivingClausesAreSettledAtTheirOwnLevels)
 {
     struct Case {
         const char *name;
-        // clauses over L(k) = the literal decided at level k, and T = fresh variable 9
-        std::vector<std::vector<int>> clauses; // k > 0: L(k), k < 0: ¬L(-k), 100: T, -100: ¬T
-        int lowest;                            // lowest level the search goes back to (8: none)
-        int fresh_value;                       // 1 true, -1 false, 0 unconstrained
+        std::vector<std::vector<int>> clauses;
+        int lowest;      // lowest level the search goes back to (8: none)
+        int fresh_value; // 1 true, -1 false, 0 unconstrained
     };
     const std::vector<Case> cases = {
         // T ⇔ L(3) ∧ L(6): unit in T, implied where the search stands
@@ -112,56 +205,71 @@ TEST(DpllSearchClauses, ArrivingClausesAreSettledAtTheirOwnLevels)
         {"false clause then unit below it", {{-3, -8}, {-100, -2}}, 3, -1},
     };
     for (const Case &c : cases) {
-        drev::Configuration conf;
-        DpllConfig &cfg = conf.dpll;
-        cfg.branching_random_frequency = 0;
-        cfg.restart_initial = 1 << 20;
-        DpllSolver s(cfg);
-        ClauseAddingTheory th;
-        th.solver = &s;
-        s.set_theory_manager(&th);
-        for (int v = 0; v < 8; ++v) s.new_var();
-        std::vector<std::vector<int>> added;
-        bool done = false;
-        int lowest_seen = -1;
-        th.reveal = [&](bool complete) {
-            std::vector<ClauseAddingTheory::Group> out;
-            if (complete && done) lowest_seen = th.lowest_backtrack;
-            if (!complete || done) return out;
-            done = true;
-            EXPECT_EQ(s.decision_level(), 8) << c.name;
-            std::vector<int> at_level(9, 0);
-            for (int v = 0; v < 8; ++v) at_level[size_t(s.level_of(v))] = true_literal(s, v);
-            ClauseAddingTheory::Group g;
-            for (const auto &cl : c.clauses) {
-                std::vector<int> d;
-                for (int k : cl) {
-                    if (k == 100 || k == -100) d.push_back(k > 0 ? 9 : -9);
-                    else d.push_back(k > 0 ? at_level[size_t(k)] : -at_level[size_t(-k)]);
-                }
-                g.push_back(d);
-            }
-            added = g;
-            th.lowest_backtrack = 1 << 30;
-            out.push_back(g);
-            return out;
-        };
-        ASSERT_TRUE(s.solve_no_assumptions()) << c.name;
-        ASSERT_TRUE(done) << c.name;
-        EXPECT_TRUE(satisfies(added, s.model())) << c.name;
+        const LevelRun r = run_over_decided_levels(c.clauses, false, false);
+        ASSERT_TRUE(r.sat) << c.name;
+        EXPECT_TRUE(r.added_at_level_8) << c.name;
+        EXPECT_TRUE(satisfies(r.added, r.model)) << c.name;
         // seen at the last complete check: the search's own final backtrack
         // goes to the base level
         if (c.lowest == 8)
-            EXPECT_GE(lowest_seen, 8) << c.name; // no backtrack at all
+            EXPECT_GE(r.lowest_backtrack, 8) << c.name; // no backtrack at all
         else
-            EXPECT_EQ(lowest_seen, c.lowest) << c.name;
+            EXPECT_EQ(r.lowest_backtrack, c.lowest) << c.name;
         if (c.lowest == 8)
-            EXPECT_EQ(s.get_statistics().conflicts, 0u) << c.name;
+            EXPECT_EQ(r.conflicts, 0u) << c.name;
         else
-            EXPECT_GE(s.get_statistics().conflicts, 1u) << c.name;
+            EXPECT_GE(r.conflicts, 1u) << c.name;
         if (c.fresh_value != 0) {
-            ASSERT_EQ(s.num_vars(), 9) << c.name;
-            EXPECT_EQ(s.model()[8], c.fresh_value > 0 ? l_True : l_False) << c.name;
+            ASSERT_EQ(r.num_vars, 9) << c.name;
+            EXPECT_EQ(r.model[8], c.fresh_value > 0 ? l_True : l_False) << c.name;
+        }
+    }
+}
+
+// A fresh variable the search never branches on, defined by clauses that
+// arrive unit at level 8 while their other literals were set lower down: it
+// is implied at level 8. A conflict then sends the search back to a level
+// between the two. Undoing the fresh variable there leaves its definition
+// unit with no watch to visit again (its false literals stay as they are),
+// so the engine must imply it anew; the search, which never decides it, left
+// it without a value and answered sat on an assignment the definition
+// contradicts. Clauses added directly and clauses given as theory lemmas
+// take different paths into the engine: both are run.
+TEST(DpllSearchClauses, UndecidedVariablesKeepWhatTheirDefinitionsImplyAcrossBackjumps)
+{
+    struct Case {
+        const char *name;
+        std::vector<std::vector<int>> clauses;
+        int back_to;     // the level the conflict sends the search back to
+        int fresh_value; // 1 true, -1 false
+    };
+    const std::vector<Case> cases = {
+        // T ⇔ L(3) ∧ L(6); at the next check ¬L(6) ∨ ¬L(8), false: back to level 6
+        {"and of levels 3 and 6, back to 6", {{-100, 3}, {-100, 6}, {100, -3, -6}, {}, {-6, -8}}, 6, 1},
+        // back to 7, above the definition's level 6 as well
+        {"and of levels 3 and 6, back to 7", {{-100, 3}, {-100, 6}, {100, -3, -6}, {}, {-7, -8}}, 7, 1},
+        // both in one batch: the engine looks at the whole batch again after
+        // the conflict
+        {"and of levels 3 and 6, back to 6 at once", {{-100, 3}, {-100, 6}, {100, -3, -6}, {-6, -8}}, 6, 1},
+        // T ⇔ L(2) xor L(4) (false: both hold), back to 5
+        {"xor of levels 2 and 4, back to 5", {{-100, 2, 4}, {-100, -2, -4}, {100, -2, 4}, {100, 2, -4}, {}, {-5, -8}}, 5, -1},
+        // back to 3, below the definition's level: L(4) is decided again
+        // and the definition implies T through its watches
+        {"xor of levels 2 and 4, back to 3", {{-100, 2, 4}, {-100, -2, -4}, {100, -2, 4}, {100, 2, -4}, {}, {-3, -8}}, 3, -1},
+        // ¬T ∨ ¬L(7) ∨ ¬L(1) is false once T is implied: the learnt
+        // clause asserts ¬L(7) at level 6, where T holds again
+        {"a clause over the fresh variable is false", {{-100, 3}, {-100, 6}, {100, -3, -6}, {}, {-100, -7, -1}}, 6, 1},
+    };
+    for (const Case &c : cases) {
+        for (bool lemmas : {false, true}) {
+            const std::string name = std::string(c.name) + (lemmas ? " (lemmas)" : " (clauses)");
+            const LevelRun r = run_over_decided_levels(c.clauses, true, lemmas);
+            ASSERT_TRUE(r.sat) << name;
+            EXPECT_TRUE(r.added_at_level_8) << name;
+            EXPECT_EQ(r.lowest_backtrack, c.back_to) << name;
+            ASSERT_EQ(r.num_vars, 9) << name;
+            EXPECT_EQ(r.model[8], c.fresh_value > 0 ? l_True : l_False) << name;
+            EXPECT_TRUE(satisfies(r.added, r.model)) << name;
         }
     }
 }
@@ -221,6 +329,10 @@ TEST(DpllSearchClauses, AnswersAgreeWithPicosatAndModelsHoldEveryClause)
         const char *name;
         void (*apply)(drev::Configuration &);
         bool push;
+        // the fresh variables are left out of the branching: each is a
+        // function of earlier ones, so propagation alone must value them
+        bool not_decided = false;
+        bool lemmas = false;
     };
     const Variant variants[] = {
         {"default", [](drev::Configuration &) {}, false},
@@ -248,6 +360,16 @@ TEST(DpllSearchClauses, AnswersAgreeWithPicosatAndModelsHoldEveryClause)
              c.dpll.preprocessor.elimination_grow_limit = 4;
          }, false},
         {"preprocessor-under-a-backtrack-point", [](drev::Configuration &c) { c.dpll.preprocessor.mode = 2; }, true},
+        {"lemmas", [](drev::Configuration &) {}, false, false, true},
+        {"not-decided", [](drev::Configuration &) {}, false, true},
+        {"not-decided-lemmas", [](drev::Configuration &) {}, false, true, true},
+        {"not-decided-random+luby", [](drev::Configuration &c) {
+             c.dpll.branching_random_frequency = 0.3;
+             c.dpll.restart_strategy = 1;
+             c.dpll.restart_initial = 5;
+         }, false, true},
+        {"not-decided-under-a-backtrack-point", [](drev::Configuration &) {}, true, true},
+        {"not-decided-ghost-filtering", [](drev::Configuration &c) { c.dpll.ghost_filtering = true; }, false, true},
     };
     int sat = 0, unsat = 0;
     for (unsigned seed = 1; seed <= 60; ++seed) {
@@ -265,6 +387,8 @@ TEST(DpllSearchClauses, AnswersAgreeWithPicosatAndModelsHoldEveryClause)
             DpllSolver s(conf.dpll);
             ClauseAddingTheory th;
             th.solver = &s;
+            th.fresh_not_decided = variant.not_decided;
+            th.as_lemmas = variant.lemmas;
             s.set_theory_manager(&th);
             load(s, h.base);
             th.fresh_from = h.base.nvars + 1;

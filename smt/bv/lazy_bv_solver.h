@@ -108,6 +108,9 @@ private:
     void register_atom(const Term *a);
     void tell_new_fp_variables();
     void record_bit_copies(const Term *t);
+    // the atom of an equality on the trail, registered again when it lost
+    // its literal
+    const Term *equality_atom(const TheoryEq &eq);
     // appends the assumption for x, false when x is false outright
     bool add_assumption(TLit x);
     void force_bits(bool logging);

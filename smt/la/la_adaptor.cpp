@@ -123,7 +123,7 @@ std::pair<bool, bool> LaSolverInterface::tell_atom(const Term *atom)
     const Symbol *s = atom->get_symbol();
     const bool is_eq = tm_->is_equality(s) && atom->get_arity() == 2 && is_arith_type(atom->get_arg(0)->get_type());
     if (!is_eq && s != tm_->get_rat_leq_symbol() && s != tm_->get_int_leq_symbol()) return {false, false};
-    log(4, "LA") << "tell_atom: " << tm_->term_to_string(atom) << LogEndl{};
+    if (Logger &lg = log(4, "LA"); lg.is_visible()) lg << "tell_atom: " << tm_->term_to_string(atom) << LogEndl{};
     told_atoms.push_back({atom, mapper.next_var});
     la::Constraint c;
     const int32_t i = mapper.register_literal(atom, false, &c, true);
@@ -213,7 +213,7 @@ void LaSolverInterface::forget_queued(int32_t first)
 
 void LaSolverInterface::retract_atom(const Term *atom)
 {
-    log(4, "LA") << "retract_atom: " << tm_->term_to_string(atom) << LogEndl{};
+    if (Logger &lg = log(4, "LA"); lg.is_visible()) lg << "retract_atom: " << tm_->term_to_string(atom) << LogEndl{};
     if (!mapper.is_mapped_atom(atom)) return; // never taken
     const int32_t i = mapper.register_literal(atom, false, nullptr, false);
     const bool split = is_split_equality(atom);
@@ -337,7 +337,9 @@ bool LaSolverInterface::assume_literal(TLit lit)
 {
     const Term *atom = tlit_atom(lit);
     if (tlit_negated(lit) && is_split_equality(atom)) {
-        log(4, "LA") << "ignoring: (not " << tm_->term_to_string(atom) << ")" << LogEndl{};
+        if (Logger &lg = log(4, "LA"); lg.is_visible()) {
+            lg << "ignoring: (not " << tm_->term_to_string(atom) << ")" << LogEndl{};
+        }
         uint64_t &flags = split_status[atom];
         if (deferred) negated_while_deferred.insert(atom);
         if (!deferred && (flags & 2)) {

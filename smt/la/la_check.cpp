@@ -12,8 +12,10 @@ bool LaSolverInterface::assert_one(int32_t id)
     ++asserted_count;
     const TLit l = mapper.term_of_constraint(id);
     if (l != tlit_Undef) {
-        log(4, "LA") << "assume: " << (tlit_negated(l) ? "(not " : "") << tm_->term_to_string(tlit_atom(l))
-                     << (tlit_negated(l) ? ")" : "") << LogEndl{};
+        if (Logger &lg = log(4, "LA"); lg.is_visible()) {
+            lg << "assume: " << (tlit_negated(l) ? "(not " : "") << tm_->term_to_string(tlit_atom(l))
+               << (tlit_negated(l) ? ")" : "") << LogEndl{};
+        }
     }
     return simplex->assert_constraint(id);
 }
@@ -211,8 +213,10 @@ TLit LaSolverInterface::get_next_implied()
         last_implied = i;
         const TLit l = mapper.term_of_constraint(i);
         if (i == 0 || l == tlit_Undef) continue;
-        log(4, "LA") << "get_next_implied: " << (tlit_negated(l) ? "(not " : "") << tm_->term_to_string(tlit_atom(l))
-                     << (tlit_negated(l) ? ")" : "") << LogEndl{};
+        if (Logger &lg = log(4, "LA"); lg.is_visible()) {
+            lg << "get_next_implied: " << (tlit_negated(l) ? "(not " : "") << tm_->term_to_string(tlit_atom(l))
+               << (tlit_negated(l) ? ")" : "") << LogEndl{};
+        }
         return l;
     }
     last_implied = 0;

@@ -219,16 +219,21 @@ int32_t LinearTermMapper::register_literal(const Term *atom, bool negated, Const
     if (id == 0) {
         id = next_constraint_id++;
         (negated ? it->second.second : it->second.first) = id;
-        Logger &log = logger->section("MAPPER") << set_level(2) << "MAPPER - ";
+        Logger &log = logger->section("MAPPER") << set_level(2);
         if (out) {
             *out = linearize(atom, negated);
-            std::ostringstream os;
-            os << *out;
-            log << "term: " << (negated ? "(not " : "") << term_manager->term_to_string(atom) << (negated ? ")" : "")
-                << " mapped to: " << os.str() << " (constr: " << id << ")" << LogEndl{};
-        } else {
-            log << "term: " << (negated ? "(not " : "") << term_manager->term_to_string(atom) << (negated ? ")" : "")
-                << " mapped to: NULL (constr: " << id << ")" << LogEndl{};
+        }
+        if (log.is_visible()) {
+            log << "MAPPER - term: " << (negated ? "(not " : "") << term_manager->term_to_string(atom)
+                << (negated ? ")" : "") << " mapped to: ";
+            if (out) {
+                std::ostringstream os;
+                os << *out;
+                log << os.str();
+            } else {
+                log << "NULL";
+            }
+            log << " (constr: " << id << ")" << LogEndl{};
         }
     }
     if (record) record_literal(id, make_tlit(atom, negated));
@@ -288,8 +293,9 @@ int32_t LinearTermMapper::constraint_of_theory_eq(const TheoryEq &eq, Constraint
 
 void LinearTermMapper::unmap_term(const Term *atom)
 {
-    logger->section("MAPPER") << set_level(2) << "MAPPER - unmapping term: " << term_manager->term_to_string(atom)
-                              << LogEndl{};
+    if (Logger &log = logger->section("MAPPER") << set_level(2); log.is_visible()) {
+        log << "MAPPER - unmapping term: " << term_manager->term_to_string(atom) << LogEndl{};
+    }
     auto it = atom_ids.find(atom);
     if (it == atom_ids.end()) return;
     for (int64_t id : {it->second.first, it->second.second}) {
@@ -307,7 +313,9 @@ void LinearTermMapper::unmap_term(const Term *atom)
 
 void LinearTermMapper::unmap_theory_eq(const TheoryEq &eq)
 {
-    logger->section("MAPPER") << set_level(2) << "MAPPER - unmapping theory eq: " << eq.to_string() << LogEndl{};
+    if (Logger &log = logger->section("MAPPER") << set_level(2); log.is_visible()) {
+        log << "MAPPER - unmapping theory eq: " << eq.to_string() << LogEndl{};
+    }
     --next_constraint_id;
     eq_ids.erase(std::make_pair(eq.lhs, eq.rhs));
 }

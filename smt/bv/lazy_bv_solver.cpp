@@ -262,6 +262,27 @@ void LazyBVSolverInterface::pop()
             interface_.retracted(a);
         }
     }
+    rebit_blast_shared_terms();
+}
+
+// A term shared inside the point got its bits there, and the pop took them
+// back, while the term can stay shared after it (the other solvers keep
+// telling it as one). Without bits it had no model value: the array model
+// wrote at the bare index term and the printed array lost the write. Each
+// shared term without bits gets them again, in creation order so that the
+// inner variables do not depend on addresses.
+void LazyBVSolverInterface::rebit_blast_shared_terms()
+{
+    std::vector<const Term *> bare;
+    for (const auto &[t, count] : interface_.live) {
+        if (!clausifier_->is_bit_blasted(t)) {
+            bare.push_back(t);
+        }
+    }
+    std::sort(bare.begin(), bare.end(), [](const Term *x, const Term *y) { return x->get_id() < y->get_id(); });
+    for (const Term *t : bare) {
+        clausifier_->bit_blast(t, sink_);
+    }
 }
 
 bool LazyBVSolverInterface::assume_literal(TLit l)

@@ -106,6 +106,8 @@ public:
 
 private:
     void register_atom(const Term *a);
+    // gives bits again to the shared terms a pop took them from
+    void rebit_blast_shared_terms();
     void tell_new_fp_variables();
     void record_bit_copies(const Term *t);
     // the atom of an equality on the trail, registered again when it lost

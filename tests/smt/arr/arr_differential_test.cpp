@@ -1626,3 +1626,28 @@ TEST(ArrDifferential, ReadsEqualOnLevelZeroStayEqualAfterTheirAtomIsPopped)
         return pin_every_value(decls + inner, out.substr(out.rfind("sat\n")));
     });
 }
+
+// Lazy bit-vectors, a read index first shared inside a popped scope (found by
+// the campaign, SBV+deep-60949, reduced): the index v1 got its bits inside
+// the scope, the pop took them back while v1 stayed shared, and after the
+// pop no bit-vector value was left for it. The array model then wrote a6 at
+// the bare term v1 and printed a6 as K(0), without the element the last
+// assertion reads (z3: the pinned model is unsat). The model of the last
+// check is pinned and judged by z3.
+TEST(ArrDifferential, IndexSharedInsideAPoppedScopeKeepsItsValue)
+{
+    const std::string decls = "(set-logic QF_ABV)(declare-fun v1 () (_ BitVec 1))"
+                              "(declare-fun a6 () (Array (_ BitVec 1) (_ BitVec 8)))\n";
+    const std::string last = "(assert (= (select a6 v1) #xc6))\n";
+    for (const char *scope : {"(push 1)(assert (= (store a6 v1 #xbb) a6))(check-sat)(pop 1)\n",
+                              "(push 2)(push 1)(assert (= (store a6 v1 #xbb) a6))(check-sat)(pop 3)\n",
+                              "(push 1)(assert (= (select a6 v1) #xbb))(check-sat)(pop 1)\n"})
+        check_sat_models(scope, decls + scope + last,
+                         {"", "-o theory.bv.eager=false -o theory.bv.bit_blast_mode=0",
+                          "-o theory.bv.eager=false -o theory.bv.bit_blast_mode=1",
+                          "-o theory.bv.eager=false -o theory.bv.bit_blast_mode=2",
+                          "-o theory.bv.eager=false -o theory.arr.mode=1"},
+                         [&](const std::string &out) {
+                             return pin_every_value(decls + last, out.substr(out.rfind("sat\n")));
+                         });
+}

@@ -250,6 +250,26 @@ struct DerivedEq : TheoryEq {
 };
 } // namespace
 
+namespace {
+// Two shared 4-bit variables x <u y told as an atom, their interface
+// equality and a literal another theory derives it from.
+struct SharedPair {
+    const Term *x, *y, *reason, *lt, *eq;
+    explicit SharedPair(Fixture &f)
+    {
+        TermManager &tm = f.env.tm;
+        x = f.env.var("x", 4);
+        y = f.env.var("y", 4);
+        reason = tm.make_constant(tm.make_symbol("p", tm.get_bool_type()));
+        lt = tm.make_bv_ult(x, y);
+        eq = make_interface_equality(&tm, x, y);
+        f.bv->tell_atom(lt);
+        f.bv->add_interface_term(x);
+        f.bv->add_interface_term(y);
+    }
+};
+} // namespace
+
 TEST(LazyBVSolver, InterfaceEqualitiesAreExplainedAndFollowBacktracking)
 {
     for (bool delay : {true, false}) {
@@ -294,13 +314,8 @@ TEST(LazyBVSolver, InterfaceEqualitiesOfAPoppedPointAreForgotten)
         for (bool delay : {true, false}) {
             Fixture f(mode, delay);
             TermManager &tm = f.env.tm;
-            const Term *x = f.env.var("x", 4), *y = f.env.var("y", 4), *z = f.env.var("z", 4);
-            const Term *reason = tm.make_constant(tm.make_symbol("p", tm.get_bool_type()));
-            const Term *lt = tm.make_bv_ult(x, y);
-            const Term *eq = make_interface_equality(&tm, x, y);
-            f.bv->tell_atom(lt);
-            f.bv->add_interface_term(x);
-            f.bv->add_interface_term(y);
+            const SharedPair s(f);
+            const Term *x = s.x, *y = s.y, *reason = s.reason, *lt = s.lt, *eq = s.eq, *z = f.env.var("z", 4);
             f.bv->push();
             f.bv->new_decision_level();
             ASSERT_TRUE(f.bv->assume_theory_eq(DerivedEq(x, y, make_tlit(reason, false))));
@@ -370,13 +385,8 @@ TEST(LazyBVSolver, EqualitiesOnLevelsAPopKeepStayInTheChecks)
                 for (bool ordered : {true, false}) {
                     Fixture f(mode, delay);
                     TermManager &tm = f.env.tm;
-                    const Term *x = f.env.var("x", 4), *y = f.env.var("y", 4);
-                    const Term *reason = tm.make_constant(tm.make_symbol("p", tm.get_bool_type()));
-                    const Term *lt = tm.make_bv_ult(x, y);
-                    const Term *eq = make_interface_equality(&tm, x, y);
-                    f.bv->tell_atom(lt);
-                    f.bv->add_interface_term(x);
-                    f.bv->add_interface_term(y);
+                    const SharedPair s(f);
+                    const Term *x = s.x, *y = s.y, *reason = s.reason, *lt = s.lt, *eq = s.eq;
                     for (int i = 0; i < c.outer_points; ++i) f.bv->push();
                     if (c.registered_inside) f.bv->push();
                     unsigned level = 0;

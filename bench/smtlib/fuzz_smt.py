@@ -1094,7 +1094,12 @@ def campaign(a):
                 if x != y and 'unknown' not in (x, y):
                     print('z3/cvc5 disagree %s %d' % (logic, seed), file=log, flush=True)
         r = random.Random(seed)
-        chosen = grid_settings(logic, seed, r, a.settings) if a.grid else settings_for(logic, r, a.settings)
+        if a.opts:
+            chosen = a.opts
+        elif a.grid:
+            chosen = grid_settings(logic, seed, r, a.settings)
+        else:
+            chosen = settings_for(logic, r, a.settings)
         for opts in chosen:
             fails = judge.failures(cmds, opts, expected, cvc5)
             stats['runs'] = stats.get('runs', 0) + 1
@@ -1215,6 +1220,9 @@ def main():
     c.add_argument('--solver', default=None)
     c.add_argument('--grid', action='store_true',
                    help='take the settings in turn from every listed setting of the logic')
+    c.add_argument('--opts', action='append', default=[],
+                   help='run every script in this setting (options separated by spaces); may be given '
+                        'several times; replaces --settings and --grid')
     t = sub.add_parser('table')
     t.add_argument('folders', nargs='+')
     t.add_argument('--by-setting', action='store_true', help='one row per setting group')

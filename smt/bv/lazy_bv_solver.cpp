@@ -262,6 +262,27 @@ void LazyBVSolverInterface::pop()
             interface_.retracted(a);
         }
     }
+    rebit_blast_shared_terms();
+}
+
+// A term shared inside the point got its bits there, and the pop took them
+// back, while the term can stay shared after it (the other solvers keep
+// telling it as one). Without bits it had no model value: the array model
+// wrote at the bare index term and the printed array lost the write. Each
+// shared term without bits gets them again, in creation order so that the
+// inner variables do not depend on addresses.
+void LazyBVSolverInterface::rebit_blast_shared_terms()
+{
+    std::vector<const Term *> bare;
+    for (const auto &[t, count] : interface_.live) {
+        if (!clausifier_->is_bit_blasted(t)) {
+            bare.push_back(t);
+        }
+    }
+    std::sort(bare.begin(), bare.end(), [](const Term *x, const Term *y) { return x->get_id() < y->get_id(); });
+    for (const Term *t : bare) {
+        clausifier_->bit_blast(t, sink_);
+    }
 }
 
 bool LazyBVSolverInterface::assume_literal(TLit l)
@@ -317,6 +338,23 @@ bool LazyBVSolverInterface::add_assumption(TLit x)
         assumptions_.push_back(code_of(l, false));
     }
     return true;
+}
+
+// An equality on the trail holds until its level is backtracked, but its
+// atom can lose its literal before that: the main engine may give the same
+// atom a variable inside a backtrack point (a split on interface equalities,
+// or the user's own equality) and retract it when the point is popped, and a
+// pop forgets the atoms registered inside the point, also one that an
+// equality assumed on a level the pop keeps stands on. Skipped as retracted,
+// the equality would be missing from every later check (x <u y found
+// satisfiable with x = y), so its atom is registered again.
+const Term *LazyBVSolverInterface::equality_atom(const TheoryEq &eq)
+{
+    const Term *e = make_interface_equality(tm_, eq.lhs, eq.rhs);
+    if (atoms_.literal_of(e) == 0) {
+        register_atom(e);
+    }
+    return e;
 }
 
 void LazyBVSolverInterface::force_bits(bool logging)
@@ -483,8 +521,7 @@ bool LazyBVSolverInterface::check(bool approx)
             if (delay) {
                 continue;
             }
-            const TheoryEq *e = pending_eqs_[eqs_seen++];
-            x = make_tlit(make_interface_equality(tm_, e->lhs, e->rhs), false);
+            x = make_tlit(equality_atom(*pending_eqs_[eqs_seen++]), false);
         }
         if (!add_assumption(x)) {
             trivial = true;
@@ -503,7 +540,7 @@ bool LazyBVSolverInterface::check(bool approx)
             // top of the assignment that is consistent without them.
             force_bits(false);
             for (TheoryEq *e : pending_eqs_) {
-                const Term *x = make_interface_equality(tm_, e->lhs, e->rhs);
+                const Term *x = equality_atom(*e);
                 eq_records_[x] = e;
                 if (!add_assumption(make_tlit(x, false))) {
                     trivial = true;

@@ -106,8 +106,13 @@ public:
 
 private:
     void register_atom(const Term *a);
+    // gives bits again to the shared terms a pop took them from
+    void rebit_blast_shared_terms();
     void tell_new_fp_variables();
     void record_bit_copies(const Term *t);
+    // the atom of an equality on the trail, registered again when it lost
+    // its literal
+    const Term *equality_atom(const TheoryEq &eq);
     // appends the assumption for x, false when x is false outright
     bool add_assumption(TLit x);
     void force_bits(bool logging);

@@ -1956,3 +1956,63 @@ TEST(ArrDifferential, EqualitiesDeliveredWhileTheTheoriesBacktrackKeepTheAnswer)
         }
     }
 }
+
+// Lazy bit-vectors: the array solver equates two reads of one array at equal
+// indices on level 0, and inside a point the same equality is an atom of the
+// user's, which the main engine tells the bit-vector solver and takes back
+// at the pop. The third check then left the equality out (its atom counted
+// as retracted) and answered sat where z3 answers unsat. Top-level
+// propagation would substitute the equalities away, so it is off. The
+// verdicts must be z3's; the models of the two satisfiable checks are pinned
+// and judged by z3.
+TEST(ArrDifferential, ReadsEqualOnLevelZeroStayEqualAfterTheirAtomIsPopped)
+{
+    const std::string decls = "(set-logic QF_ABV)(declare-fun a () (Array (_ BitVec 4) (_ BitVec 4)))"
+                              "(declare-fun i () (_ BitVec 4))(declare-fun j () (_ BitVec 4))"
+                              "(declare-fun x () (_ BitVec 4))(declare-fun y () (_ BitVec 4))(declare-fun p () Bool)\n"
+                              "(assert (= (select a i) x))(assert (= (select a j) y))(assert (= i j))"
+                              "(assert (bvule x #x5))\n";
+    const std::string inner = "(push 1)(assert (or p (= (select a j) (select a i))))\n";
+    std::vector<const char *> settings = {"", "-o preprocessor.toplevel_propagation=false"};
+    for (const char *lazy :
+         {"-o preprocessor.toplevel_propagation=false -o theory.bv.eager=false -o theory.bv.bit_blast_mode=0",
+          "-o preprocessor.toplevel_propagation=false -o theory.bv.eager=false -o theory.bv.bit_blast_mode=1",
+          "-o preprocessor.toplevel_propagation=false -o theory.bv.eager=false -o theory.bv.bit_blast_mode=2",
+          "-o preprocessor.toplevel_propagation=false -o theory.bv.eager=false -o theory.bv.delay_propagated_eqs=false"})
+        settings.push_back(lazy);
+    const ReducedCase cases[] = {
+        {"an equality between reads popped with its atom",
+         decls + "(check-sat)\n" + inner + "(check-sat)(pop 1)(assert (bvult x y))(check-sat)\n", settings},
+    };
+    check_reduced(cases, std::size(cases), {"sat\nsat\nunsat\n"});
+    check_sat_models("before the point", decls, settings,
+                     [&](const std::string &out) { return pin_every_value(decls, out); });
+    check_sat_models("inside the point", decls + "(check-sat)\n" + inner, settings, [&](const std::string &out) {
+        return pin_every_value(decls + inner, out.substr(out.rfind("sat\n")));
+    });
+}
+
+// Lazy bit-vectors, a read index first shared inside a popped scope (found by
+// the campaign, SBV+deep-60949, reduced): the index v1 got its bits inside
+// the scope, the pop took them back while v1 stayed shared, and after the
+// pop no bit-vector value was left for it. The array model then wrote a6 at
+// the bare term v1 and printed a6 as K(0), without the element the last
+// assertion reads (z3: the pinned model is unsat). The model of the last
+// check is pinned and judged by z3.
+TEST(ArrDifferential, IndexSharedInsideAPoppedScopeKeepsItsValue)
+{
+    const std::string decls = "(set-logic QF_ABV)(declare-fun v1 () (_ BitVec 1))"
+                              "(declare-fun a6 () (Array (_ BitVec 1) (_ BitVec 8)))\n";
+    const std::string last = "(assert (= (select a6 v1) #xc6))\n";
+    for (const char *scope : {"(push 1)(assert (= (store a6 v1 #xbb) a6))(check-sat)(pop 1)\n",
+                              "(push 2)(push 1)(assert (= (store a6 v1 #xbb) a6))(check-sat)(pop 3)\n",
+                              "(push 1)(assert (= (select a6 v1) #xbb))(check-sat)(pop 1)\n"})
+        check_sat_models(scope, decls + scope + last,
+                         {"", "-o theory.bv.eager=false -o theory.bv.bit_blast_mode=0",
+                          "-o theory.bv.eager=false -o theory.bv.bit_blast_mode=1",
+                          "-o theory.bv.eager=false -o theory.bv.bit_blast_mode=2",
+                          "-o theory.bv.eager=false -o theory.arr.mode=1"},
+                         [&](const std::string &out) {
+                             return pin_every_value(decls + last, out.substr(out.rfind("sat\n")));
+                         });
+}

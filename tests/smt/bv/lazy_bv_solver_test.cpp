@@ -250,6 +250,26 @@ struct DerivedEq : TheoryEq {
 };
 } // namespace
 
+namespace {
+// Two shared 4-bit variables x <u y told as an atom, their interface
+// equality and a literal another theory derives it from.
+struct SharedPair {
+    const Term *x, *y, *reason, *lt, *eq;
+    explicit SharedPair(Fixture &f)
+    {
+        TermManager &tm = f.env.tm;
+        x = f.env.var("x", 4);
+        y = f.env.var("y", 4);
+        reason = tm.make_constant(tm.make_symbol("p", tm.get_bool_type()));
+        lt = tm.make_bv_ult(x, y);
+        eq = make_interface_equality(&tm, x, y);
+        f.bv->tell_atom(lt);
+        f.bv->add_interface_term(x);
+        f.bv->add_interface_term(y);
+    }
+};
+} // namespace
+
 TEST(LazyBVSolver, InterfaceEqualitiesAreExplainedAndFollowBacktracking)
 {
     for (bool delay : {true, false}) {
@@ -294,13 +314,8 @@ TEST(LazyBVSolver, InterfaceEqualitiesOfAPoppedPointAreForgotten)
         for (bool delay : {true, false}) {
             Fixture f(mode, delay);
             TermManager &tm = f.env.tm;
-            const Term *x = f.env.var("x", 4), *y = f.env.var("y", 4), *z = f.env.var("z", 4);
-            const Term *reason = tm.make_constant(tm.make_symbol("p", tm.get_bool_type()));
-            const Term *lt = tm.make_bv_ult(x, y);
-            const Term *eq = make_interface_equality(&tm, x, y);
-            f.bv->tell_atom(lt);
-            f.bv->add_interface_term(x);
-            f.bv->add_interface_term(y);
+            const SharedPair s(f);
+            const Term *x = s.x, *y = s.y, *reason = s.reason, *lt = s.lt, *eq = s.eq, *z = f.env.var("z", 4);
             f.bv->push();
             f.bv->new_decision_level();
             ASSERT_TRUE(f.bv->assume_theory_eq(DerivedEq(x, y, make_tlit(reason, false))));
@@ -334,6 +349,83 @@ TEST(LazyBVSolver, InterfaceEqualitiesOfAPoppedPointAreForgotten)
             ASSERT_TRUE(f.bv->assume_theory_eq(DerivedEq(x, y, make_tlit(reason, false))));
             EXPECT_TRUE(f.bv->check(false)) << where;
             f.bv->backtrack(0);
+        }
+    }
+}
+
+// An interface equality on a level a pop keeps must stay in the checks after
+// the pop. Inside the point the main engine may give the same equality a
+// variable of its own (a split on interface equalities, or the user's own
+// equality), which tells it as an atom and retracts it at the pop, and the
+// pop forgets the atoms registered inside the point, also the equality's
+// when it was assumed on level 0 after the push (a unit learnt inside the
+// point). The check after the pop skipped the equality as retracted and
+// found x <u y satisfiable with x = y.
+TEST(LazyBVSolver, EqualitiesOnLevelsAPopKeepStayInTheChecks)
+{
+    struct Case {
+        const char *name;
+        // points opened before the equality is assumed and kept by the pop
+        int outer_points;
+        // whether the equality is assumed on a decision level of its own
+        bool own_level;
+        // whether the popped point is opened before the equality is assumed
+        bool registered_inside;
+    };
+    const Case cases[] = {
+        {"assumed on level 0 outside every point", 0, false, false},
+        {"assumed on a level inside an outer point", 1, true, false},
+        {"assumed on the level of two outer points", 2, false, false},
+        {"assumed on level 0 inside the popped point", 0, false, true},
+        {"assumed on level 0 inside the popped point under an outer one", 1, false, true},
+    };
+    for (int mode : {0, 1, 2}) {
+        for (bool delay : {true, false}) {
+            for (const Case &c : cases) {
+                for (bool ordered : {true, false}) {
+                    Fixture f(mode, delay);
+                    TermManager &tm = f.env.tm;
+                    const SharedPair s(f);
+                    const Term *x = s.x, *y = s.y, *reason = s.reason, *lt = s.lt, *eq = s.eq;
+                    for (int i = 0; i < c.outer_points; ++i) f.bv->push();
+                    if (c.registered_inside) f.bv->push();
+                    unsigned level = 0;
+                    if (c.own_level) {
+                        f.bv->new_decision_level();
+                        ++level;
+                    }
+                    ASSERT_TRUE(f.bv->assume_theory_eq(DerivedEq(x, y, make_tlit(reason, false))));
+                    ASSERT_TRUE(f.bv->check(false));
+                    // the point: the engine tells the equality, a new atom
+                    // over x gets bits, and the pop takes both back
+                    if (!c.registered_inside) f.bv->push();
+                    f.bv->tell_atom(eq);
+                    const Term *small = tm.make_bv_ult(x, f.env.num(3, 4));
+                    f.bv->tell_atom(small);
+                    f.bv->new_decision_level();
+                    f.bv->assume_literal(make_tlit(eq, false));
+                    f.bv->assume_literal(make_tlit(small, false));
+                    EXPECT_TRUE(f.bv->check(false));
+                    f.bv->backtrack(level);
+                    f.bv->retract_atom(small);
+                    f.bv->retract_atom(eq);
+                    f.bv->pop();
+                    const std::string where = std::string(c.name) + ", mode " + std::to_string(mode) + " delay " +
+                                              std::to_string(delay) + (ordered ? ", x <u y" : ", not x <u y");
+                    f.bv->new_decision_level();
+                    f.bv->assume_literal(make_tlit(lt, !ordered));
+                    const bool sat = f.bv->check(false);
+                    EXPECT_EQ(sat, !ordered) << where;
+                    if (ordered && !sat) {
+                        std::vector<TLit> conflict;
+                        f.bv->get_conflict(conflict);
+                        std::sort(conflict.begin(), conflict.end());
+                        std::vector<TLit> expected{make_tlit(lt, false), make_tlit(reason, false)};
+                        std::sort(expected.begin(), expected.end());
+                        EXPECT_EQ(conflict, expected) << where;
+                    }
+                }
+            }
         }
     }
 }

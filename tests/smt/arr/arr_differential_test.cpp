@@ -1055,6 +1055,28 @@ TEST(ArrDifferential, WriteElementsValuedAfterAPop)
                      [&](const std::string &out) { return pin_every_value(base, out.substr(out.find("sat\n", 1))); });
 }
 
+// A variable that arithmetic met only in a popped scope ((+ x4 5) below)
+// and that now occurs only as a function's argument kept its old value in
+// arithmetic, and the model took it from there: x4 came out -2 beside the
+// argument -2 of f(-2), with f(x4) and f(-2) apart ("Invalid model" at the
+// last check). The equality solver values such a term. The model of the last
+// check is pinned and judged by z3.
+TEST(ArrDifferential, FunctionArgumentsValuedAfterArithmeticLeftThem)
+{
+    const std::string base =
+        "(set-logic QF_AUFLIA)(declare-fun f (Int) Int)(declare-fun g ((Array Int Int) Int) Int)"
+        "(declare-fun p0 () Bool)(declare-fun x3 () Int)(declare-fun x4 () Int)(declare-fun a5 () (Array Int Int))"
+        "(declare-fun a6 () (Array Int Int))\n"
+        "(assert (and (>= (f x4) x3) (= (store a5 x3 4) (store a5 5 (f (- 2))))))\n";
+    const std::string popped =
+        "(push 1)(assert (and (= p0 (=> (= (store a6 2 x4) ((as const (Array Int Int)) x4)) (= (+ x4 5) (g a6 1))))"
+        " (distinct ((as const (Array Int Int)) 0) a6)))\n(push 1)(assert (not p0))(check-sat)(pop 1)(pop 1)\n";
+    check_sat_models("a function's argument after a popped scope", base + popped,
+                     {"", "-o theory.arr.lazy_lemmas=false", "-o theory.eq_propagation=false",
+                      "-o theory.bv.eager=false", "-o theory.arr.mode=1"},
+                     [&](const std::string &out) { return pin_every_value(base, out.substr(out.find("sat\n", 1))); });
+}
+
 // Reads that only an uninterpreted function holds (a7[x4] and a8[x4] below,
 // arguments of h, one of them inside a read index) had no value from
 // arithmetic: the model gave both arrays the default element at x4 while h

@@ -1077,6 +1077,95 @@ TEST(ArrDifferential, FunctionArgumentsValuedAfterArithmeticLeftThem)
                      [&](const std::string &out) { return pin_every_value(base, out.substr(out.find("sat\n", 1))); });
 }
 
+namespace {
+
+// The answers (sat, unsat, unknown) of a run, one per line, models left out.
+std::string answers_of(const std::string &out)
+{
+    std::istringstream in(out);
+    std::string line, kept;
+    while (std::getline(in, line))
+        if (line == "sat" || line == "unsat" || line == "unknown") kept += line + "\n";
+    return kept;
+}
+
+// Each setting must give z3's answers to an incremental script (models asked
+// for after the checks). z3 reads the script with check-sat-assuming, ours
+// with its reader's name for the command.
+void check_answers_with_models(const std::string &name, const std::string &script,
+                               const std::vector<const char *> &settings)
+{
+    if (access("/usr/bin/z3", X_OK) != 0) GTEST_SKIP() << "z3 not installed";
+    Paths p = setup();
+    ASSERT_FALSE(p.dir.empty());
+    const std::string all = std::regex_replace(script, std::regex(R"(\(set-logic [A-Z_]+\))"), "(set-logic ALL)");
+    std::ofstream(p.dir + "/z.smt2") << std::regex_replace(all, std::regex(R"(\(get-model\))"), "");
+    const std::string expected = run("/usr/bin/z3 -T:20 " + p.dir + "/z.smt2");
+    ASSERT_EQ(answers_of(expected), expected) << name;
+    std::ofstream(p.dir + "/c.smt2") << std::regex_replace(script, std::regex("check-sat-assuming"),
+                                                           "check-sat-assumptions");
+    for (const char *opts : settings)
+        EXPECT_EQ(answers_of(run("timeout 20 " + p.solver + " -o model_generation=true " + opts + " " + p.dir +
+                                 "/c.smt2 2>&1")),
+                  expected)
+            << name << " " << opts;
+}
+
+} // namespace
+
+// Wrong answers (unsat for sat) the campaign found with a model wanted,
+// reduced, not mended yet; z3 and cvc5 (over the constant arrays spelt out
+// index by index) answer sat. The first with lemmas made permanent and the
+// engine's clause preprocessor run at every simplification; the second with
+// the default settings, where the models printed after the earlier checks
+// change the answer of the last one (without the (get-model) commands it is
+// sat).
+TEST(ArrDifferential, DISABLED_WrongAnswersWithModelsWanted)
+{
+    check_answers_with_models("permanent lemmas under clause preprocessing",
+        "(set-logic QF_ABV)\n"
+        "(declare-fun v2 () (_ BitVec 1))\n"
+        "(declare-fun v4 () (_ BitVec 1))\n"
+        "(declare-fun a5 () (Array (_ BitVec 1) (_ BitVec 1)))\n"
+        "(declare-fun a6 () (Array (_ BitVec 1) (_ BitVec 1)))\n"
+        "(declare-fun a7 () (Array (_ BitVec 1) (_ BitVec 1)))\n"
+        "(assert (bvsle (ite (distinct (store a6 v2 v2) (store a5 v2 #b0)) #b0111111 #b1111110) (_ bv21 7)))\n"
+        "(declare-fun w8 () (Array (_ BitVec 1) (_ BitVec 1)))\n"
+        "(assert (ite (= (= ((as const (Array (_ BitVec 1) (_ BitVec 1))) (_ bv1 1)) w8) (= #b01 (bvshl #b10 (_ bv2 2)))) (not (and (= (store (store (store (store (store w8 (_ bv0 1) v2) v4 v2) (_ bv1 1) v4) #b0 v2) #b1 v2) ((as const (Array (_ BitVec 1) (_ BitVec 1))) v4) (store ((as const (Array (_ BitVec 1) (_ BitVec 1))) v2) v2 (_ bv0 1))) (= (store ((as const (Array (_ BitVec 1) (_ BitVec 1))) (_ bv0 1)) (_ bv0 1) v2) ((as const (Array (_ BitVec 1) (_ BitVec 1))) v2)))) (distinct a5 a5 (store (store (store (store (store (store (store w8 v2 #b1) ((_ extract 0 0) #b1) ((_ zero_extend 0) v4)) (bvashr v4 v4) (bvurem v2 (_ bv1 1))) (bvnor #b1 (_ bv1 1)) (bvsrem v4 (_ bv1 1))) (bvand v2 v4) (bvlshr (_ bv1 1) v4)) (_ bv0 1) ((_ extract 0 0) (_ bv3 3))) (bvxnor v4 v2) (_ bv0 1)))))\n"
+        "(check-sat)\n",
+        {"-o theory.arr.permanent_lemma_inst=true -o dpll.preprocessor.mode=2"});
+    check_answers_with_models("models printed between checks",
+        "(set-logic QF_ABV)\n"
+        "(declare-fun p0 () Bool)\n"
+        "(declare-fun p1 () Bool)\n"
+        "(declare-fun p2 () Bool)\n"
+        "(declare-fun v3 () (_ BitVec 1))\n"
+        "(declare-fun v4 () (_ BitVec 1))\n"
+        "(declare-fun v5 () (_ BitVec 2))\n"
+        "(declare-fun v6 () (_ BitVec 1))\n"
+        "(declare-fun a7 () (Array (_ BitVec 1) (_ BitVec 2)))\n"
+        "(declare-fun a8 () (Array (_ BitVec 1) (_ BitVec 2)))\n"
+        "(assert (and (ite true p0 (bvslt #b1000 #x3)) (distinct a7 (store a7 v4 v5))))\n"
+        "(check-sat)\n"
+        "(assert (xor (distinct (store (store (store a7 (bvadd v6 v6) (select a8 v4)) v4 v5) (bvnand v3 v3) (concat v3 (_ bv0 1))) a7) (distinct (store (store a7 v3 (_ bv0 2)) v4 (bvand v5 v5)) a7)))\n"
+        "(assert (ite (or (=> (bvuge ((_ sign_extend 0) v3) (bvlshr v4 v4)) p1) (=> p1 (distinct a7 (store a8 v6 v5)))) (distinct (store a7 v3 v5) (store (store a7 v4 v5) (bvneg v3) (bvnot #b00))) (or (distinct a8 a8) (ite (= (bvsdiv v5 v5) (_ bv2 2)) (= ((_ sign_extend 1) #b110) ((_ extract 4 1) (_ bv18 6))) (distinct (store a7 v6 v5) (store a8 v3 v5))))))\n"
+        "(push 2)\n"
+        "(check-sat-assuming (p2))\n"
+        "(get-model)\n"
+        "(push 1)\n"
+        "(declare-fun w9 () (Array (_ BitVec 1) (_ BitVec 2)))\n"
+        "(assert (not (= v5 (bvnand ((_ extract 1 0) (_ bv63 6)) #b01))))\n"
+        "(check-sat)\n"
+        "(get-model)\n"
+        "(assert (distinct ((_ repeat 1) (bvlshr ((_ zero_extend 0) v4) v4)) (ite (or (not (= (store a8 v4 v5) (store (store a8 (_ bv1 1) v5) v4 #b11))) (bvsge (concat (_ bv1 3) v6) (_ bv8 4))) (bvurem v3 (bvxor v4 v4)) ((_ sign_extend 0) ((_ repeat 1) (_ bv0 1))))))\n"
+        "(check-sat-assuming ((not p0)))\n"
+        "(check-sat-assuming (p0))\n"
+        "(get-model)\n"
+        "(assert (= (store (store (store (store (store (ite (= (bvugt v3 (bvand v4 v3)) (bvsle ((_ zero_extend 1) (_ bv1 1)) (bvnand v5 v5))) (store (store (store w9 v6 v5) v3 v5) v6 v5) (store w9 v3 (_ bv1 2))) (bvnot (bvor v4 v3)) (ite (distinct a7 a7) ((_ rotate_right 6) (_ bv1 2)) (bvudiv v5 v5))) ((_ extract 0 0) (ite (distinct (store w9 (_ bv0 1) v5) a7) v5 v5)) (ite (bvule v5 (bvnot (_ bv2 2))) (select a7 (_ bv0 1)) (_ bv3 2))) v4 v5) (bvsmod ((_ rotate_right 0) v4) ((_ rotate_left 2) v6)) (_ bv3 2)) (bvlshr ((_ zero_extend 0) v4) (bvnot v3)) (bvneg (concat (_ bv0 1) v4))) (store (store (store (store a7 v3 v5) v4 (bvnand (bvudiv (_ bv1 2) v5) (bvnot #b11))) #b1 v5) v4 ((_ repeat 1) (bvsub v5 v5)))))\n"
+        "(check-sat)\n",
+        {""});
+}
+
 // Reads that only an uninterpreted function holds (a7[x4] and a8[x4] below,
 // arguments of h, one of them inside a read index) had no value from
 // arithmetic: the model gave both arrays the default element at x4 while h

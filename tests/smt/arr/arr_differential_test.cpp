@@ -1113,14 +1113,17 @@ void check_answers_with_models(const std::string &name, const std::string &scrip
 
 } // namespace
 
-// Wrong answers (unsat for sat) the campaign found with a model wanted,
-// reduced, not mended yet; z3 and cvc5 (over the constant arrays spelt out
-// index by index) answer sat. The first with lemmas made permanent and the
-// engine's clause preprocessor run at every simplification; the second with
-// the default settings, where the models printed after the earlier checks
-// change the answer of the last one (without the (get-model) commands it is
-// sat).
-TEST(ArrDifferential, DISABLED_WrongAnswersWithModelsWanted)
+// Wrong answers (unsat for sat) and a crash the campaign found with a model
+// wanted, not mended yet; z3 and cvc5 (over the constant arrays spelt out
+// index by index) answer sat. The first (reduced) with lemmas made permanent
+// and the engine's clause preprocessor run at every simplification; the
+// second (reduced) with the default settings, where the models printed after
+// the earlier checks change the answer of the last one (without the
+// (get-model) commands it is sat); the third with the phase cache off or the
+// bit-vector solver's propagated equalities not delayed; the fourth (reduced)
+// ends in a segmentation fault in conflict analysis with the default
+// settings, after a theory conflict.
+TEST(ArrDifferential, DISABLED_WrongAnswersAndACrashWithModelsWanted)
 {
     check_answers_with_models("permanent lemmas under clause preprocessing",
         "(set-logic QF_ABV)\n"
@@ -1163,6 +1166,53 @@ TEST(ArrDifferential, DISABLED_WrongAnswersWithModelsWanted)
         "(get-model)\n"
         "(assert (= (store (store (store (store (store (ite (= (bvugt v3 (bvand v4 v3)) (bvsle ((_ zero_extend 1) (_ bv1 1)) (bvnand v5 v5))) (store (store (store w9 v6 v5) v3 v5) v6 v5) (store w9 v3 (_ bv1 2))) (bvnot (bvor v4 v3)) (ite (distinct a7 a7) ((_ rotate_right 6) (_ bv1 2)) (bvudiv v5 v5))) ((_ extract 0 0) (ite (distinct (store w9 (_ bv0 1) v5) a7) v5 v5)) (ite (bvule v5 (bvnot (_ bv2 2))) (select a7 (_ bv0 1)) (_ bv3 2))) v4 v5) (bvsmod ((_ rotate_right 0) v4) ((_ rotate_left 2) v6)) (_ bv3 2)) (bvlshr ((_ zero_extend 0) v4) (bvnot v3)) (bvneg (concat (_ bv0 1) v4))) (store (store (store (store a7 v3 v5) v4 (bvnand (bvudiv (_ bv1 2) v5) (bvnot #b11))) #b1 v5) v4 ((_ repeat 1) (bvsub v5 v5)))))\n"
         "(check-sat)\n",
+        {""});
+    check_answers_with_models("a phase cache off, propagated equalities at once",
+        "(set-logic QF_ABV)\n"
+        "(declare-fun p0 () Bool)\n"
+        "(declare-fun p1 () Bool)\n"
+        "(declare-fun v2 () (_ BitVec 8))\n"
+        "(declare-fun v3 () (_ BitVec 8))\n"
+        "(declare-fun v4 () (_ BitVec 8))\n"
+        "(declare-fun a5 () (Array (_ BitVec 8) (_ BitVec 2)))\n"
+        "(assert (and (xor (ite (distinct (_ bv0 2) (bvnot #b10)) p0 (= (store a5 v2 #b11) (store (store (store (store (store a5 v4 (_ bv2 2)) v4 (_ bv0 2)) v3 #b01) v3 (_ bv0 2)) #x7f (_ bv1 2)))) (distinct (store (store (store ((as const (Array (_ BitVec 8) (_ BitVec 2))) #b01) v2 (_ bv2 2)) v3 (_ bv0 2)) v3 #b10) (store (store (store (store a5 v2 (_ bv1 2)) v4 #b11) v4 (_ bv3 2)) #x80 (_ bv2 2)) ((as const (Array (_ BitVec 8) (_ BitVec 2))) (_ bv1 2)))) p0))\n"
+        "(push 1)\n"
+        "(check-sat)\n"
+        "(get-model)\n"
+        "(assert (= (store (store a5 (bvsmod (_ bv128 8) v3) (bvudiv #b10 (_ bv1 2))) (bvsdiv ((_ sign_extend 3) (_ bv16 5)) (bvxnor v2 v2)) (_ bv2 2)) ((as const (Array (_ BitVec 8) (_ BitVec 2))) (ite p0 (_ bv1 2) (_ bv0 2)))))\n"
+        "(pop 1)\n"
+        "(assert (or (=> (ite (= (store ((as const (Array (_ BitVec 8) (_ BitVec 2))) #b10) v2 (_ bv0 2)) (store a5 v3 (_ bv0 2))) (distinct #b111001 (bvshl (_ bv1 6) #b111111)) p0) (xor (distinct (store a5 v2 (_ bv3 2)) ((as const (Array (_ BitVec 8) (_ BitVec 2))) (_ bv0 2))) (bvsge v4 (bvurem v3 v4)))) (not (ite p0 (= (store (store (store a5 v3 (_ bv2 2)) v3 (_ bv0 2)) v4 (_ bv1 2)) a5) (= (store (store (store ((as const (Array (_ BitVec 8) (_ BitVec 2))) (_ bv2 2)) v3 (_ bv1 2)) (_ bv127 8) (_ bv0 2)) v4 (_ bv0 2)) a5)))))\n"
+        "(assert (xor (and (= (ite (= (store a5 v4 #b01) (store (store ((as const (Array (_ BitVec 8) (_ BitVec 2))) #b10) #b10000101 #b00) v4 #b00)) (_ bv3 2) (_ bv3 2)) (select a5 v2)) (and (distinct (store a5 v3 (_ bv0 2)) a5) (distinct (store (store (store (store (store (store a5 #b00000000 (_ bv0 2)) v2 #b00) v4 (_ bv3 2)) v4 (_ bv3 2)) #b00000001 (_ bv1 2)) v3 #b01) (store (store ((as const (Array (_ BitVec 8) (_ BitVec 2))) #b01) v2 (_ bv2 2)) #b00000000 (_ bv1 2))))) (not (not (= ((as const (Array (_ BitVec 8) (_ BitVec 2))) (_ bv1 2)) (store a5 v3 (_ bv2 2)))))))\n"
+        "(push 1)\n"
+        "(pop 1)\n"
+        "(check-sat)\n"
+        "(get-model)\n",
+        {"-o dpll.branching_cache_phase=0", "-o theory.bv.delay_propagated_eqs=false"});
+    check_answers_with_models("a crash in conflict analysis",
+        "(set-logic QF_ABV)\n"
+        "(declare-fun p0 () Bool)\n"
+        "(declare-fun p1 () Bool)\n"
+        "(declare-fun p2 () Bool)\n"
+        "(declare-fun v3 () (_ BitVec 2))\n"
+        "(declare-fun v4 () (_ BitVec 2))\n"
+        "(declare-fun v5 () (_ BitVec 2))\n"
+        "(declare-fun v6 () (_ BitVec 2))\n"
+        "(declare-fun v7 () (_ BitVec 2))\n"
+        "(declare-fun a8 () (Array (_ BitVec 2) (_ BitVec 3)))\n"
+        "(declare-fun a9 () (Array (_ BitVec 2) (_ BitVec 3)))\n"
+        "(declare-fun a10 () (Array (_ BitVec 3) (_ BitVec 2)))\n"
+        "(declare-fun a11 () (Array (_ BitVec 3) (_ BitVec 2)))\n"
+        "(declare-fun a12 () (Array (_ BitVec 3) (_ BitVec 2)))\n"
+        "(assert (not (= a10 (store (store (store (store (store (store a11 (_ bv6 3) v3) #b100 v7) #b010 v7) (_ bv3 3) v3) (_ bv1 3) v4) (_ bv0 3) v6))))\n"
+        "(check-sat-assuming (p1 p2))\n"
+        "(get-model)\n"
+        "(assert (not (or (=> (distinct (store a9 v7 #b110) (store a9 v4 #b101)) (bvult v4 (bvneg v7))) (distinct (store a10 (_ bv2 3) v6) a12 (store a10 (_ bv0 3) v3)))))\n"
+        "(assert (xor (not (or (distinct (concat #b0 (_ bv1 1)) v7) p1)) (not (ite (= (select a8 v6) (_ bv1 3)) (bvule (select a8 v3) (_ bv3 3)) (distinct (bvxnor v6 v3) v7 (ite p0 v4 (_ bv3 2)))))))\n"
+        "(push 1)\n"
+        "(check-sat-assuming (p0 p2))\n"
+        "(get-model)\n"
+        "(assert (ite (or (= v5 (select a10 #b010)) (and (= a12 (store a12 (_ bv1 3) (_ bv1 2))) (distinct (concat (_ bv1 1) (_ bv4 3)) (_ bv15 4) (bvashr #x6 (_ bv1 4))))) (= a9 (store ((as const (Array (_ BitVec 2) (_ BitVec 3))) (_ bv4 3)) v5 ((_ repeat 3) (_ bv1 1)))) (and (and (distinct (ite (= (store a9 v7 (_ bv5 3)) a9) #b000 #b100) (_ bv4 3)) (= (store a12 (_ bv1 3) (_ bv1 2)) (store a11 (_ bv1 3) v5))) (ite (= a8 a9) false (distinct ((_ zero_extend 2) (_ bv1 1)) ((_ rotate_left 8) (_ bv0 3)))))))\n"
+        "(check-sat-assuming (p1 (not p2)))\n",
         {""});
 }
 

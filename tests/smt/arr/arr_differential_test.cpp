@@ -1122,7 +1122,9 @@ void check_answers_with_models(const std::string &name, const std::string &scrip
 // (get-model) commands it is sat); the third with the phase cache off or the
 // bit-vector solver's propagated equalities not delayed; the fourth (reduced)
 // ends in a segmentation fault in conflict analysis with the default
-// settings, after a theory conflict.
+// settings, after a theory conflict; the fifth (not reduced) answers unsat
+// from its third check on with the default settings (z3 and cvc5: sat;
+// without a model wanted the answers are right).
 TEST(ArrDifferential, DISABLED_WrongAnswersAndACrashWithModelsWanted)
 {
     check_answers_with_models("permanent lemmas under clause preprocessing",
@@ -1213,6 +1215,37 @@ TEST(ArrDifferential, DISABLED_WrongAnswersAndACrashWithModelsWanted)
         "(get-model)\n"
         "(assert (ite (or (= v5 (select a10 #b010)) (and (= a12 (store a12 (_ bv1 3) (_ bv1 2))) (distinct (concat (_ bv1 1) (_ bv4 3)) (_ bv15 4) (bvashr #x6 (_ bv1 4))))) (= a9 (store ((as const (Array (_ BitVec 2) (_ BitVec 3))) (_ bv4 3)) v5 ((_ repeat 3) (_ bv1 1)))) (and (and (distinct (ite (= (store a9 v7 (_ bv5 3)) a9) #b000 #b100) (_ bv4 3)) (= (store a12 (_ bv1 3) (_ bv1 2)) (store a11 (_ bv1 3) v5))) (ite (= a8 a9) false (distinct ((_ zero_extend 2) (_ bv1 1)) ((_ rotate_left 8) (_ bv0 3)))))))\n"
         "(check-sat-assuming (p1 (not p2)))\n",
+        {""});
+    check_answers_with_models("unsat from the third check on",
+        "(set-logic QF_ABV)\n"
+        "(declare-fun p0 () Bool)\n"
+        "(declare-fun p1 () Bool)\n"
+        "(declare-fun p2 () Bool)\n"
+        "(declare-fun v3 () (_ BitVec 3))\n"
+        "(declare-fun v4 () (_ BitVec 4))\n"
+        "(declare-fun v5 () (_ BitVec 3))\n"
+        "(declare-fun v6 () (_ BitVec 2))\n"
+        "(declare-fun v7 () (_ BitVec 4))\n"
+        "(declare-fun a8 () (Array (_ BitVec 3) (_ BitVec 8)))\n"
+        "(assert (and (not p2) (= (distinct (select a8 v3) (ite (bvslt (ite (distinct (store a8 (_ bv4 3) #b11010111) ((as const (Array (_ BitVec 3) (_ BitVec 8))) #xa9)) (_ bv1 1) (_ bv1 1)) (bvnot #b0)) (_ bv171 8) (_ bv83 8))) (= (distinct (store ((as const (Array (_ BitVec 3) (_ BitVec 8))) (_ bv151 8)) (_ bv3 3) #b11111111) (store ((as const (Array (_ BitVec 3) (_ BitVec 8))) (_ bv187 8)) v5 #b00000001)) (distinct ((as const (Array (_ BitVec 3) (_ BitVec 8))) #xff) (store a8 v3 #xff))))))\n"
+        "(check-sat-assuming ((not p0) p1 p2))\n"
+        "(get-model)\n"
+        "(assert (= a8 a8))\n"
+        "(assert (or (distinct a8 (store (store (store a8 v3 #b01000111) v3 #b11001111) (bvadd v3 (_ bv1 3)) (bvshl #b11111111 #x01))) (ite (= a8 ((as const (Array (_ BitVec 3) (_ BitVec 8))) (_ bv222 8))) (or (= (store a8 (_ bv5 3) #xe7) a8) p2) (or (distinct (store (store (store a8 v5 #x01) v3 #xaa) (_ bv4 3) (_ bv24 8)) (store a8 v5 (_ bv162 8))) (distinct (store a8 v5 #b01010001) a8)))))\n"
+        "(check-sat-assuming ((not p1)))\n"
+        "(get-model)\n"
+        "(assert (ite (bvsle v5 (bvnot (bvand #b011 (_ bv0 3)))) (or (distinct (store a8 v5 (_ bv66 8)) (store (store (store (store (store a8 v3 #xff) (_ bv1 3) #b01000000) v5 (_ bv164 8)) v5 (_ bv55 8)) v3 #x2c)) (or (= (store ((as const (Array (_ BitVec 3) (_ BitVec 8))) (_ bv16 8)) (_ bv7 3) #x4c) a8) (distinct a8 a8))) (not (or (= (store a8 (_ bv6 3) (_ bv221 8)) (store a8 v5 (_ bv170 8))) (distinct ((as const (Array (_ BitVec 3) (_ BitVec 8))) (_ bv183 8)) a8)))))\n"
+        "(check-sat)\n"
+        "(get-model)\n"
+        "(push 3)\n"
+        "(check-sat)\n"
+        "(get-model)\n"
+        "(check-sat-assuming (p0))\n"
+        "(get-model)\n"
+        "(assert (and (= (ite (= p0 (distinct (select a8 v5) (ite p1 (_ bv127 8) #x24))) a8 (store (store (store a8 v3 (_ bv49 8)) v3 (_ bv128 8)) v3 #b00100101)) a8) (not (= (distinct (bvnor v4 (_ bv15 4)) (bvsrem v4 v4)) (distinct (store a8 v3 (_ bv1 8)) (store a8 v3 #b11101000))))))\n"
+        "(pop 2)\n"
+        "(check-sat)\n"
+        "(get-model)\n",
         {""});
 }
 

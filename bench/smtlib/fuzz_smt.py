@@ -439,7 +439,8 @@ class ShapeGen(Gen):
                 for x in parts[1:]:
                     t = '(concat %s %s)' % (t, x)
                 return t
-            src = self.r.randint(w, 64) if w < 64 else 64
+            # a word wider than 64 bits (an extract of one above) is cut from one of its own width
+            src = self.r.randint(w, 64) if w < 64 else w
             lo = self.r.randint(0, src - w)
             return '((_ extract %d %d) %s)' % (lo + w - 1, lo, self.bv_term(src, d - 1))
         if self.shape == 'AA' and d > 0 and self.chance(0.25):

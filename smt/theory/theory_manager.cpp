@@ -541,8 +541,13 @@ const Term *TheoryManager::model_value_of(const Term *t)
     }
     // A term no atom registered as a theory leaf (a bit-vector variable seen
     // only under a bit-blasted operator, say) may still have a value in the
-    // solver that encoded it.
-    for (int i = LA; i < NUM_SOLVERS; ++i)
+    // solver that encoded it. Not so in arithmetic, which registers every
+    // term it constrains as a leaf: its value of any other term is left from
+    // a popped scope (its variables outlive their atoms) and is no value
+    // here. Taken, it could give an argument of a function the value of
+    // another argument (x = -2 beside f(-2)) without the equality solver
+    // knowing, and the model broke congruence ("Invalid model").
+    for (int i = BV; i < NUM_SOLVERS; ++i)
         if (enabled_[size_t(i)] && !solvers_[size_t(i)]->is_euf_like())
             if (const Term *v = solvers_[size_t(i)]->get_model_value(t)) return v;
     // An array that a function returns, (fa x) say, in a class that holds no

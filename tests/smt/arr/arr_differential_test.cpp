@@ -1078,6 +1078,200 @@ TEST(ArrDifferential, WriteElementsValuedAfterAPop)
                      [&](const std::string &out) { return pin_every_value(base, out.substr(out.find("sat\n", 1))); });
 }
 
+// A variable that arithmetic met only in a popped scope ((+ x4 5) below)
+// and that now occurs only as a function's argument kept its old value in
+// arithmetic, and the model took it from there: x4 came out -2 beside the
+// argument -2 of f(-2), with f(x4) and f(-2) apart ("Invalid model" at the
+// last check). The equality solver values such a term. The model of the last
+// check is pinned and judged by z3.
+TEST(ArrDifferential, FunctionArgumentsValuedAfterArithmeticLeftThem)
+{
+    const std::string base =
+        "(set-logic QF_AUFLIA)(declare-fun f (Int) Int)(declare-fun g ((Array Int Int) Int) Int)"
+        "(declare-fun p0 () Bool)(declare-fun x3 () Int)(declare-fun x4 () Int)(declare-fun a5 () (Array Int Int))"
+        "(declare-fun a6 () (Array Int Int))\n"
+        "(assert (and (>= (f x4) x3) (= (store a5 x3 4) (store a5 5 (f (- 2))))))\n";
+    const std::string popped =
+        "(push 1)(assert (and (= p0 (=> (= (store a6 2 x4) ((as const (Array Int Int)) x4)) (= (+ x4 5) (g a6 1))))"
+        " (distinct ((as const (Array Int Int)) 0) a6)))\n(push 1)(assert (not p0))(check-sat)(pop 1)(pop 1)\n";
+    check_sat_models("a function's argument after a popped scope", base + popped,
+                     {"", "-o theory.arr.lazy_lemmas=false", "-o theory.eq_propagation=false",
+                      "-o theory.bv.eager=false", "-o theory.arr.mode=1"},
+                     [&](const std::string &out) { return pin_every_value(base, out.substr(out.find("sat\n", 1))); });
+}
+
+namespace {
+
+// The answers (sat, unsat, unknown) of a run, one per line, models left out.
+std::string answers_of(const std::string &out)
+{
+    std::istringstream in(out);
+    std::string line, kept;
+    while (std::getline(in, line))
+        if (line == "sat" || line == "unsat" || line == "unknown") kept += line + "\n";
+    return kept;
+}
+
+// Each setting must give z3's answers to an incremental script (models asked
+// for after the checks). z3 reads the script with check-sat-assuming, ours
+// with its reader's name for the command.
+void check_answers_with_models(const std::string &name, const std::string &script,
+                               const std::vector<const char *> &settings)
+{
+    if (access("/usr/bin/z3", X_OK) != 0) GTEST_SKIP() << "z3 not installed";
+    Paths p = setup();
+    ASSERT_FALSE(p.dir.empty());
+    const std::string all = std::regex_replace(script, std::regex(R"(\(set-logic [A-Z_]+\))"), "(set-logic ALL)");
+    std::ofstream(p.dir + "/z.smt2") << std::regex_replace(all, std::regex(R"(\(get-model\))"), "");
+    const std::string expected = run("/usr/bin/z3 -T:20 " + p.dir + "/z.smt2");
+    ASSERT_EQ(answers_of(expected), expected) << name;
+    std::ofstream(p.dir + "/c.smt2") << std::regex_replace(script, std::regex("check-sat-assuming"),
+                                                           "check-sat-assumptions");
+    for (const char *opts : settings)
+        EXPECT_EQ(answers_of(run("timeout 20 " + p.solver + " -o model_generation=true " + opts + " " + p.dir +
+                                 "/c.smt2 2>&1")),
+                  expected)
+            << name << " " << opts;
+}
+
+} // namespace
+
+// Wrong answers (unsat for sat) and a crash the campaign found with a model
+// wanted, not mended yet; z3 and cvc5 (over the constant arrays spelt out
+// index by index) answer sat. The first (reduced) with lemmas made permanent
+// and the engine's clause preprocessor run at every simplification; the
+// second (reduced) with the default settings, where the models printed after
+// the earlier checks change the answer of the last one (without the
+// (get-model) commands it is sat); the third with the phase cache off or the
+// bit-vector solver's propagated equalities not delayed; the fourth (reduced)
+// ends in a segmentation fault in conflict analysis with the default
+// settings, after a theory conflict; the fifth (not reduced) answers unsat
+// from its third check on with the default settings (z3 and cvc5: sat;
+// without a model wanted the answers are right).
+TEST(ArrDifferential, DISABLED_WrongAnswersAndACrashWithModelsWanted)
+{
+    check_answers_with_models("permanent lemmas under clause preprocessing",
+        "(set-logic QF_ABV)\n"
+        "(declare-fun v2 () (_ BitVec 1))\n"
+        "(declare-fun v4 () (_ BitVec 1))\n"
+        "(declare-fun a5 () (Array (_ BitVec 1) (_ BitVec 1)))\n"
+        "(declare-fun a6 () (Array (_ BitVec 1) (_ BitVec 1)))\n"
+        "(declare-fun a7 () (Array (_ BitVec 1) (_ BitVec 1)))\n"
+        "(assert (bvsle (ite (distinct (store a6 v2 v2) (store a5 v2 #b0)) #b0111111 #b1111110) (_ bv21 7)))\n"
+        "(declare-fun w8 () (Array (_ BitVec 1) (_ BitVec 1)))\n"
+        "(assert (ite (= (= ((as const (Array (_ BitVec 1) (_ BitVec 1))) (_ bv1 1)) w8) (= #b01 (bvshl #b10 (_ bv2 2)))) (not (and (= (store (store (store (store (store w8 (_ bv0 1) v2) v4 v2) (_ bv1 1) v4) #b0 v2) #b1 v2) ((as const (Array (_ BitVec 1) (_ BitVec 1))) v4) (store ((as const (Array (_ BitVec 1) (_ BitVec 1))) v2) v2 (_ bv0 1))) (= (store ((as const (Array (_ BitVec 1) (_ BitVec 1))) (_ bv0 1)) (_ bv0 1) v2) ((as const (Array (_ BitVec 1) (_ BitVec 1))) v2)))) (distinct a5 a5 (store (store (store (store (store (store (store w8 v2 #b1) ((_ extract 0 0) #b1) ((_ zero_extend 0) v4)) (bvashr v4 v4) (bvurem v2 (_ bv1 1))) (bvnor #b1 (_ bv1 1)) (bvsrem v4 (_ bv1 1))) (bvand v2 v4) (bvlshr (_ bv1 1) v4)) (_ bv0 1) ((_ extract 0 0) (_ bv3 3))) (bvxnor v4 v2) (_ bv0 1)))))\n"
+        "(check-sat)\n",
+        {"-o theory.arr.permanent_lemma_inst=true -o dpll.preprocessor.mode=2"});
+    check_answers_with_models("models printed between checks",
+        "(set-logic QF_ABV)\n"
+        "(declare-fun p0 () Bool)\n"
+        "(declare-fun p1 () Bool)\n"
+        "(declare-fun p2 () Bool)\n"
+        "(declare-fun v3 () (_ BitVec 1))\n"
+        "(declare-fun v4 () (_ BitVec 1))\n"
+        "(declare-fun v5 () (_ BitVec 2))\n"
+        "(declare-fun v6 () (_ BitVec 1))\n"
+        "(declare-fun a7 () (Array (_ BitVec 1) (_ BitVec 2)))\n"
+        "(declare-fun a8 () (Array (_ BitVec 1) (_ BitVec 2)))\n"
+        "(assert (and (ite true p0 (bvslt #b1000 #x3)) (distinct a7 (store a7 v4 v5))))\n"
+        "(check-sat)\n"
+        "(assert (xor (distinct (store (store (store a7 (bvadd v6 v6) (select a8 v4)) v4 v5) (bvnand v3 v3) (concat v3 (_ bv0 1))) a7) (distinct (store (store a7 v3 (_ bv0 2)) v4 (bvand v5 v5)) a7)))\n"
+        "(assert (ite (or (=> (bvuge ((_ sign_extend 0) v3) (bvlshr v4 v4)) p1) (=> p1 (distinct a7 (store a8 v6 v5)))) (distinct (store a7 v3 v5) (store (store a7 v4 v5) (bvneg v3) (bvnot #b00))) (or (distinct a8 a8) (ite (= (bvsdiv v5 v5) (_ bv2 2)) (= ((_ sign_extend 1) #b110) ((_ extract 4 1) (_ bv18 6))) (distinct (store a7 v6 v5) (store a8 v3 v5))))))\n"
+        "(push 2)\n"
+        "(check-sat-assuming (p2))\n"
+        "(get-model)\n"
+        "(push 1)\n"
+        "(declare-fun w9 () (Array (_ BitVec 1) (_ BitVec 2)))\n"
+        "(assert (not (= v5 (bvnand ((_ extract 1 0) (_ bv63 6)) #b01))))\n"
+        "(check-sat)\n"
+        "(get-model)\n"
+        "(assert (distinct ((_ repeat 1) (bvlshr ((_ zero_extend 0) v4) v4)) (ite (or (not (= (store a8 v4 v5) (store (store a8 (_ bv1 1) v5) v4 #b11))) (bvsge (concat (_ bv1 3) v6) (_ bv8 4))) (bvurem v3 (bvxor v4 v4)) ((_ sign_extend 0) ((_ repeat 1) (_ bv0 1))))))\n"
+        "(check-sat-assuming ((not p0)))\n"
+        "(check-sat-assuming (p0))\n"
+        "(get-model)\n"
+        "(assert (= (store (store (store (store (store (ite (= (bvugt v3 (bvand v4 v3)) (bvsle ((_ zero_extend 1) (_ bv1 1)) (bvnand v5 v5))) (store (store (store w9 v6 v5) v3 v5) v6 v5) (store w9 v3 (_ bv1 2))) (bvnot (bvor v4 v3)) (ite (distinct a7 a7) ((_ rotate_right 6) (_ bv1 2)) (bvudiv v5 v5))) ((_ extract 0 0) (ite (distinct (store w9 (_ bv0 1) v5) a7) v5 v5)) (ite (bvule v5 (bvnot (_ bv2 2))) (select a7 (_ bv0 1)) (_ bv3 2))) v4 v5) (bvsmod ((_ rotate_right 0) v4) ((_ rotate_left 2) v6)) (_ bv3 2)) (bvlshr ((_ zero_extend 0) v4) (bvnot v3)) (bvneg (concat (_ bv0 1) v4))) (store (store (store (store a7 v3 v5) v4 (bvnand (bvudiv (_ bv1 2) v5) (bvnot #b11))) #b1 v5) v4 ((_ repeat 1) (bvsub v5 v5)))))\n"
+        "(check-sat)\n",
+        {""});
+    check_answers_with_models("a phase cache off, propagated equalities at once",
+        "(set-logic QF_ABV)\n"
+        "(declare-fun p0 () Bool)\n"
+        "(declare-fun p1 () Bool)\n"
+        "(declare-fun v2 () (_ BitVec 8))\n"
+        "(declare-fun v3 () (_ BitVec 8))\n"
+        "(declare-fun v4 () (_ BitVec 8))\n"
+        "(declare-fun a5 () (Array (_ BitVec 8) (_ BitVec 2)))\n"
+        "(assert (and (xor (ite (distinct (_ bv0 2) (bvnot #b10)) p0 (= (store a5 v2 #b11) (store (store (store (store (store a5 v4 (_ bv2 2)) v4 (_ bv0 2)) v3 #b01) v3 (_ bv0 2)) #x7f (_ bv1 2)))) (distinct (store (store (store ((as const (Array (_ BitVec 8) (_ BitVec 2))) #b01) v2 (_ bv2 2)) v3 (_ bv0 2)) v3 #b10) (store (store (store (store a5 v2 (_ bv1 2)) v4 #b11) v4 (_ bv3 2)) #x80 (_ bv2 2)) ((as const (Array (_ BitVec 8) (_ BitVec 2))) (_ bv1 2)))) p0))\n"
+        "(push 1)\n"
+        "(check-sat)\n"
+        "(get-model)\n"
+        "(assert (= (store (store a5 (bvsmod (_ bv128 8) v3) (bvudiv #b10 (_ bv1 2))) (bvsdiv ((_ sign_extend 3) (_ bv16 5)) (bvxnor v2 v2)) (_ bv2 2)) ((as const (Array (_ BitVec 8) (_ BitVec 2))) (ite p0 (_ bv1 2) (_ bv0 2)))))\n"
+        "(pop 1)\n"
+        "(assert (or (=> (ite (= (store ((as const (Array (_ BitVec 8) (_ BitVec 2))) #b10) v2 (_ bv0 2)) (store a5 v3 (_ bv0 2))) (distinct #b111001 (bvshl (_ bv1 6) #b111111)) p0) (xor (distinct (store a5 v2 (_ bv3 2)) ((as const (Array (_ BitVec 8) (_ BitVec 2))) (_ bv0 2))) (bvsge v4 (bvurem v3 v4)))) (not (ite p0 (= (store (store (store a5 v3 (_ bv2 2)) v3 (_ bv0 2)) v4 (_ bv1 2)) a5) (= (store (store (store ((as const (Array (_ BitVec 8) (_ BitVec 2))) (_ bv2 2)) v3 (_ bv1 2)) (_ bv127 8) (_ bv0 2)) v4 (_ bv0 2)) a5)))))\n"
+        "(assert (xor (and (= (ite (= (store a5 v4 #b01) (store (store ((as const (Array (_ BitVec 8) (_ BitVec 2))) #b10) #b10000101 #b00) v4 #b00)) (_ bv3 2) (_ bv3 2)) (select a5 v2)) (and (distinct (store a5 v3 (_ bv0 2)) a5) (distinct (store (store (store (store (store (store a5 #b00000000 (_ bv0 2)) v2 #b00) v4 (_ bv3 2)) v4 (_ bv3 2)) #b00000001 (_ bv1 2)) v3 #b01) (store (store ((as const (Array (_ BitVec 8) (_ BitVec 2))) #b01) v2 (_ bv2 2)) #b00000000 (_ bv1 2))))) (not (not (= ((as const (Array (_ BitVec 8) (_ BitVec 2))) (_ bv1 2)) (store a5 v3 (_ bv2 2)))))))\n"
+        "(push 1)\n"
+        "(pop 1)\n"
+        "(check-sat)\n"
+        "(get-model)\n",
+        {"-o dpll.branching_cache_phase=0", "-o theory.bv.delay_propagated_eqs=false"});
+    check_answers_with_models("a crash in conflict analysis",
+        "(set-logic QF_ABV)\n"
+        "(declare-fun p0 () Bool)\n"
+        "(declare-fun p1 () Bool)\n"
+        "(declare-fun p2 () Bool)\n"
+        "(declare-fun v3 () (_ BitVec 2))\n"
+        "(declare-fun v4 () (_ BitVec 2))\n"
+        "(declare-fun v5 () (_ BitVec 2))\n"
+        "(declare-fun v6 () (_ BitVec 2))\n"
+        "(declare-fun v7 () (_ BitVec 2))\n"
+        "(declare-fun a8 () (Array (_ BitVec 2) (_ BitVec 3)))\n"
+        "(declare-fun a9 () (Array (_ BitVec 2) (_ BitVec 3)))\n"
+        "(declare-fun a10 () (Array (_ BitVec 3) (_ BitVec 2)))\n"
+        "(declare-fun a11 () (Array (_ BitVec 3) (_ BitVec 2)))\n"
+        "(declare-fun a12 () (Array (_ BitVec 3) (_ BitVec 2)))\n"
+        "(assert (not (= a10 (store (store (store (store (store (store a11 (_ bv6 3) v3) #b100 v7) #b010 v7) (_ bv3 3) v3) (_ bv1 3) v4) (_ bv0 3) v6))))\n"
+        "(check-sat-assuming (p1 p2))\n"
+        "(get-model)\n"
+        "(assert (not (or (=> (distinct (store a9 v7 #b110) (store a9 v4 #b101)) (bvult v4 (bvneg v7))) (distinct (store a10 (_ bv2 3) v6) a12 (store a10 (_ bv0 3) v3)))))\n"
+        "(assert (xor (not (or (distinct (concat #b0 (_ bv1 1)) v7) p1)) (not (ite (= (select a8 v6) (_ bv1 3)) (bvule (select a8 v3) (_ bv3 3)) (distinct (bvxnor v6 v3) v7 (ite p0 v4 (_ bv3 2)))))))\n"
+        "(push 1)\n"
+        "(check-sat-assuming (p0 p2))\n"
+        "(get-model)\n"
+        "(assert (ite (or (= v5 (select a10 #b010)) (and (= a12 (store a12 (_ bv1 3) (_ bv1 2))) (distinct (concat (_ bv1 1) (_ bv4 3)) (_ bv15 4) (bvashr #x6 (_ bv1 4))))) (= a9 (store ((as const (Array (_ BitVec 2) (_ BitVec 3))) (_ bv4 3)) v5 ((_ repeat 3) (_ bv1 1)))) (and (and (distinct (ite (= (store a9 v7 (_ bv5 3)) a9) #b000 #b100) (_ bv4 3)) (= (store a12 (_ bv1 3) (_ bv1 2)) (store a11 (_ bv1 3) v5))) (ite (= a8 a9) false (distinct ((_ zero_extend 2) (_ bv1 1)) ((_ rotate_left 8) (_ bv0 3)))))))\n"
+        "(check-sat-assuming (p1 (not p2)))\n",
+        {""});
+    check_answers_with_models("unsat from the third check on",
+        "(set-logic QF_ABV)\n"
+        "(declare-fun p0 () Bool)\n"
+        "(declare-fun p1 () Bool)\n"
+        "(declare-fun p2 () Bool)\n"
+        "(declare-fun v3 () (_ BitVec 3))\n"
+        "(declare-fun v4 () (_ BitVec 4))\n"
+        "(declare-fun v5 () (_ BitVec 3))\n"
+        "(declare-fun v6 () (_ BitVec 2))\n"
+        "(declare-fun v7 () (_ BitVec 4))\n"
+        "(declare-fun a8 () (Array (_ BitVec 3) (_ BitVec 8)))\n"
+        "(assert (and (not p2) (= (distinct (select a8 v3) (ite (bvslt (ite (distinct (store a8 (_ bv4 3) #b11010111) ((as const (Array (_ BitVec 3) (_ BitVec 8))) #xa9)) (_ bv1 1) (_ bv1 1)) (bvnot #b0)) (_ bv171 8) (_ bv83 8))) (= (distinct (store ((as const (Array (_ BitVec 3) (_ BitVec 8))) (_ bv151 8)) (_ bv3 3) #b11111111) (store ((as const (Array (_ BitVec 3) (_ BitVec 8))) (_ bv187 8)) v5 #b00000001)) (distinct ((as const (Array (_ BitVec 3) (_ BitVec 8))) #xff) (store a8 v3 #xff))))))\n"
+        "(check-sat-assuming ((not p0) p1 p2))\n"
+        "(get-model)\n"
+        "(assert (= a8 a8))\n"
+        "(assert (or (distinct a8 (store (store (store a8 v3 #b01000111) v3 #b11001111) (bvadd v3 (_ bv1 3)) (bvshl #b11111111 #x01))) (ite (= a8 ((as const (Array (_ BitVec 3) (_ BitVec 8))) (_ bv222 8))) (or (= (store a8 (_ bv5 3) #xe7) a8) p2) (or (distinct (store (store (store a8 v5 #x01) v3 #xaa) (_ bv4 3) (_ bv24 8)) (store a8 v5 (_ bv162 8))) (distinct (store a8 v5 #b01010001) a8)))))\n"
+        "(check-sat-assuming ((not p1)))\n"
+        "(get-model)\n"
+        "(assert (ite (bvsle v5 (bvnot (bvand #b011 (_ bv0 3)))) (or (distinct (store a8 v5 (_ bv66 8)) (store (store (store (store (store a8 v3 #xff) (_ bv1 3) #b01000000) v5 (_ bv164 8)) v5 (_ bv55 8)) v3 #x2c)) (or (= (store ((as const (Array (_ BitVec 3) (_ BitVec 8))) (_ bv16 8)) (_ bv7 3) #x4c) a8) (distinct a8 a8))) (not (or (= (store a8 (_ bv6 3) (_ bv221 8)) (store a8 v5 (_ bv170 8))) (distinct ((as const (Array (_ BitVec 3) (_ BitVec 8))) (_ bv183 8)) a8)))))\n"
+        "(check-sat)\n"
+        "(get-model)\n"
+        "(push 3)\n"
+        "(check-sat)\n"
+        "(get-model)\n"
+        "(check-sat-assuming (p0))\n"
+        "(get-model)\n"
+        "(assert (and (= (ite (= p0 (distinct (select a8 v5) (ite p1 (_ bv127 8) #x24))) a8 (store (store (store a8 v3 (_ bv49 8)) v3 (_ bv128 8)) v3 #b00100101)) a8) (not (= (distinct (bvnor v4 (_ bv15 4)) (bvsrem v4 v4)) (distinct (store a8 v3 (_ bv1 8)) (store a8 v3 #b11101000))))))\n"
+        "(pop 2)\n"
+        "(check-sat)\n"
+        "(get-model)\n",
+        {""});
+}
+
 // Reads that only an uninterpreted function holds (a7[x4] and a8[x4] below,
 // arguments of h, one of them inside a read index) had no value from
 // arithmetic: the model gave both arrays the default element at x4 while h

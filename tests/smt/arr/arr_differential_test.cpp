@@ -1137,31 +1137,18 @@ void check_answers_with_models(const std::string &name, const std::string &scrip
 } // namespace
 
 // Wrong answers (unsat for sat) and a crash the campaign found with a model
-// wanted, not mended yet; z3 and cvc5 (over the constant arrays spelt out
-// index by index) answer sat. The first (reduced) with lemmas made permanent
-// and the engine's clause preprocessor run at every simplification; the
-// second (reduced) with the default settings, where the models printed after
-// the earlier checks change the answer of the last one (without the
-// (get-model) commands it is sat); the third with the phase cache off or the
-// bit-vector solver's propagated equalities not delayed; the fourth (reduced)
-// ends in a segmentation fault in conflict analysis with the default
-// settings, after a theory conflict; the fifth (not reduced) answers unsat
-// from its third check on with the default settings (z3 and cvc5: sat;
-// without a model wanted the answers are right).
-TEST(ArrDifferential, DISABLED_WrongAnswersAndACrashWithModelsWanted)
+// wanted; z3 and cvc5 (over the constant arrays spelt out index by index)
+// answer sat. The first (reduced) with the default settings, where the models
+// printed after the earlier checks changed the answer of the last one
+// (without the (get-model) commands it was sat); the second with the phase
+// cache off or the bit-vector solver's propagated equalities not delayed; the
+// third (reduced) ended in a segmentation fault in conflict analysis with the
+// default settings, after a theory conflict; the fourth (not reduced)
+// answered unsat from its third check on with the default settings. All four
+// came from the eager bit-vector solver reading the value of an equality
+// delivered while the theories backtracked at the level being left.
+TEST(ArrDifferential, WrongAnswersAndACrashWithModelsWanted)
 {
-    check_answers_with_models("permanent lemmas under clause preprocessing",
-        "(set-logic QF_ABV)\n"
-        "(declare-fun v2 () (_ BitVec 1))\n"
-        "(declare-fun v4 () (_ BitVec 1))\n"
-        "(declare-fun a5 () (Array (_ BitVec 1) (_ BitVec 1)))\n"
-        "(declare-fun a6 () (Array (_ BitVec 1) (_ BitVec 1)))\n"
-        "(declare-fun a7 () (Array (_ BitVec 1) (_ BitVec 1)))\n"
-        "(assert (bvsle (ite (distinct (store a6 v2 v2) (store a5 v2 #b0)) #b0111111 #b1111110) (_ bv21 7)))\n"
-        "(declare-fun w8 () (Array (_ BitVec 1) (_ BitVec 1)))\n"
-        "(assert (ite (= (= ((as const (Array (_ BitVec 1) (_ BitVec 1))) (_ bv1 1)) w8) (= #b01 (bvshl #b10 (_ bv2 2)))) (not (and (= (store (store (store (store (store w8 (_ bv0 1) v2) v4 v2) (_ bv1 1) v4) #b0 v2) #b1 v2) ((as const (Array (_ BitVec 1) (_ BitVec 1))) v4) (store ((as const (Array (_ BitVec 1) (_ BitVec 1))) v2) v2 (_ bv0 1))) (= (store ((as const (Array (_ BitVec 1) (_ BitVec 1))) (_ bv0 1)) (_ bv0 1) v2) ((as const (Array (_ BitVec 1) (_ BitVec 1))) v2)))) (distinct a5 a5 (store (store (store (store (store (store (store w8 v2 #b1) ((_ extract 0 0) #b1) ((_ zero_extend 0) v4)) (bvashr v4 v4) (bvurem v2 (_ bv1 1))) (bvnor #b1 (_ bv1 1)) (bvsrem v4 (_ bv1 1))) (bvand v2 v4) (bvlshr (_ bv1 1) v4)) (_ bv0 1) ((_ extract 0 0) (_ bv3 3))) (bvxnor v4 v2) (_ bv0 1)))))\n"
-        "(check-sat)\n",
-        {"-o theory.arr.permanent_lemma_inst=true -o dpll.preprocessor.mode=2"});
     check_answers_with_models("models printed between checks",
         "(set-logic QF_ABV)\n"
         "(declare-fun p0 () Bool)\n"
@@ -1270,6 +1257,25 @@ TEST(ArrDifferential, DISABLED_WrongAnswersAndACrashWithModelsWanted)
         "(check-sat)\n"
         "(get-model)\n",
         {""});
+}
+
+// Not mended: with lemmas made permanent and the engine's clause
+// preprocessor run at every simplification, a reduced campaign script is
+// answered unsat; z3 and cvc5 answer sat.
+TEST(ArrDifferential, DISABLED_PermanentLemmasUnderClausePreprocessing)
+{
+    check_answers_with_models("permanent lemmas under clause preprocessing",
+        "(set-logic QF_ABV)\n"
+        "(declare-fun v2 () (_ BitVec 1))\n"
+        "(declare-fun v4 () (_ BitVec 1))\n"
+        "(declare-fun a5 () (Array (_ BitVec 1) (_ BitVec 1)))\n"
+        "(declare-fun a6 () (Array (_ BitVec 1) (_ BitVec 1)))\n"
+        "(declare-fun a7 () (Array (_ BitVec 1) (_ BitVec 1)))\n"
+        "(assert (bvsle (ite (distinct (store a6 v2 v2) (store a5 v2 #b0)) #b0111111 #b1111110) (_ bv21 7)))\n"
+        "(declare-fun w8 () (Array (_ BitVec 1) (_ BitVec 1)))\n"
+        "(assert (ite (= (= ((as const (Array (_ BitVec 1) (_ BitVec 1))) (_ bv1 1)) w8) (= #b01 (bvshl #b10 (_ bv2 2)))) (not (and (= (store (store (store (store (store w8 (_ bv0 1) v2) v4 v2) (_ bv1 1) v4) #b0 v2) #b1 v2) ((as const (Array (_ BitVec 1) (_ BitVec 1))) v4) (store ((as const (Array (_ BitVec 1) (_ BitVec 1))) v2) v2 (_ bv0 1))) (= (store ((as const (Array (_ BitVec 1) (_ BitVec 1))) (_ bv0 1)) (_ bv0 1) v2) ((as const (Array (_ BitVec 1) (_ BitVec 1))) v2)))) (distinct a5 a5 (store (store (store (store (store (store (store w8 v2 #b1) ((_ extract 0 0) #b1) ((_ zero_extend 0) v4)) (bvashr v4 v4) (bvurem v2 (_ bv1 1))) (bvnor #b1 (_ bv1 1)) (bvsrem v4 (_ bv1 1))) (bvand v2 v4) (bvlshr (_ bv1 1) v4)) (_ bv0 1) ((_ extract 0 0) (_ bv3 3))) (bvxnor v4 v2) (_ bv0 1)))))\n"
+        "(check-sat)\n",
+        {"-o theory.arr.permanent_lemma_inst=true -o dpll.preprocessor.mode=2"});
 }
 
 // Reads that only an uninterpreted function holds (a7[x4] and a8[x4] below,

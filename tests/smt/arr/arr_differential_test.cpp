@@ -1591,3 +1591,21 @@ TEST(ArrDifferential, AModelRequestLeavesTheNextCheckAlone)
     ASSERT_EQ(answers, (std::vector<std::string>{"sat", "sat"})) << out;
     EXPECT_EQ(z3_answer(p.dir, pin_every_value(first + second, out.substr(out.rfind("\nsat\n") + 1))), "sat") << out;
 }
+
+// A check that ends in array lemmas rather than a model goes on without
+// backtracking. Lemmas on demand with decisions true first (campaign seed
+// AA-20113, reduced): the arithmetic solver had told the theory manager that
+// x2 + 3 and the witness index differ from 1, then the refinement lemma made
+// x2 + 3 = 1, and the next model, built over that stale promise, could never
+// keep them apart ("build_model: too many iterations", answered unknown).
+// The model is pinned and judged by z3.
+TEST(ArrDifferential, ArithmeticModelAfterLemmasThatMoveItsValues)
+{
+    const std::string script = "(set-logic QF_AUFLIA)(declare-fun x2 () Int)(declare-fun a9 () (Array Int Int))"
+                               "(declare-fun a10 () (Array Int Int))\n"
+                               "(assert (= a9 (store a10 (+ 3 x2) (select a9 1))))\n";
+    check_sat_models("a write at x2 + 3 of a read at 1", script,
+                     {"-o theory.arr.mode=1 -o dpll.branching_initial_phase=1", "-o theory.arr.mode=1",
+                      "-o dpll.branching_initial_phase=1"},
+                     [&](const std::string &out) { return pin_every_value(script, out); });
+}

@@ -1490,17 +1490,31 @@ TEST(ArrDifferential, ConstantArrayApartFromAWriteWithoutEqualityPropagation)
                      [&](const std::string &out) { return pin_every_value(script, out); });
 }
 
-// Lemmas on demand after a popped check (found by the campaign, reduced): a
-// write apart from its own array; the second check answered sat and then
-// refused its own model ("Invalid model"). The model is pinned and judged by
-// z3.
+// Lemmas on demand after a popped check (found by the campaign, reduced; the
+// bit-vector case is SBV+values-9381 with one-bit elements and bit-blasting
+// mode 1): a write apart from its own array; the second check answered sat
+// and then refused its own model ("Invalid model"). The model is pinned and
+// judged by z3.
 TEST(ArrDifferential, WriteApartFromItsArrayAfterAPoppedCheck)
 {
-    const std::string base = "(set-logic QF_AUFLIA)(declare-fun x3 () Int)(declare-fun a6 () (Array Int Int))\n"
-                             "(assert (distinct (store a6 x3 0) a6))\n";
-    check_sat_models("a write apart from its own array after a popped check", base + "(push 1)(check-sat)(pop 1)\n",
-                     {"-o theory.arr.mode=1", ""},
-                     [&](const std::string &out) { return pin_every_value(base, out.substr(out.rfind("sat\n"))); });
+    const struct {
+        const char *name;
+        std::string base;
+        std::vector<const char *> settings;
+    } cases[] = {
+        {"integers", "(set-logic QF_AUFLIA)(declare-fun x3 () Int)(declare-fun a6 () (Array Int Int))\n"
+                     "(assert (distinct (store a6 x3 0) a6))\n",
+         {"-o theory.arr.mode=1", ""}},
+        {"one-bit elements", "(set-logic QF_ABV)(declare-fun v5 () (_ BitVec 3))"
+                             "(declare-fun a7 () (Array (_ BitVec 3) (_ BitVec 1)))\n"
+                             "(assert (distinct a7 (store a7 v5 #b0)))\n",
+         {"-o theory.arr.mode=1 -o theory.bv.bit_blast_mode=1", "-o theory.arr.mode=1", ""}},
+    };
+    for (const auto &c : cases)
+        check_sat_models(std::string("a write apart from its own array after a popped check, ") + c.name,
+                         c.base + "(push 1)(check-sat)(pop 1)\n", c.settings, [&](const std::string &out) {
+                             return pin_every_value(c.base, out.substr(out.rfind("sat\n")));
+                         });
 }
 
 // Lemmas on demand after two checks and a popped scope: the third check over

@@ -1623,3 +1623,21 @@ TEST(ArrDifferential, ArithmeticModelAfterLemmasThatMoveItsValues)
                       "-o dpll.branching_initial_phase=1"},
                      [&](const std::string &out) { return pin_every_value(script, out); });
 }
+
+// Lemmas on demand (campaign seed KA-40208, reduced; not mended yet): a
+// write over a7 equals K(0), and a7 equals a constant array over its own
+// read. The constant-array pass follows only write chains, not the equality
+// that makes a7 constant, so no lemma ties a7's element to 0 at the index
+// the write leaves alone, and the model gives a7 = K(1), breaking the first
+// assertion (axiom instantiation finds a7 = K(0)). The model is pinned and
+// judged by z3.
+TEST(ArrDifferential, DISABLED_WriteOverAnArrayEqualToAConstantOfItsOwnRead)
+{
+    const std::string script = "(set-logic QF_ABV)(declare-fun v6 () (_ BitVec 1))"
+                               "(declare-fun a7 () (Array (_ BitVec 1) (_ BitVec 1)))\n"
+                               "(assert (= (store a7 v6 v6) ((as const (Array (_ BitVec 1) (_ BitVec 1))) (_ bv0 1))))\n"
+                               "(assert (= a7 ((as const (Array (_ BitVec 1) (_ BitVec 1))) (select a7 v6))))\n";
+    check_sat_models("a write over an array equal to a constant of its own read", script,
+                     {"", "-o theory.arr.mode=1", "-o theory.arr.mode=1 -o theory.bv.bit_blast_mode=1 -o theory.bv.eager=false"},
+                     [&](const std::string &out) { return pin_every_value(script, out); });
+}

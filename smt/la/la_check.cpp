@@ -31,6 +31,13 @@ bool LaSolverInterface::int_model_integral()
 
 bool LaSolverInterface::check(bool partial)
 {
+    // The combinations kept apart are promises about the assignment that the
+    // last combination queries saw. A round that ended in lemmas rather than
+    // a model goes on without backtracking, and the constraints asserted since
+    // may force such a combination onto its constant (x + 3 = 1 after x + 3
+    // was found apart from 1): a model built over the old promise could never
+    // keep it apart. Every check starts a new round of queries.
+    model_diseqs.clear();
     if (eq_conflict) return false;
     bool ok = true;
     while (!pending.empty() && ok) {

@@ -1752,17 +1752,31 @@ TEST(ArrDifferential, ConstantArrayApartFromAWriteWithoutEqualityPropagation)
                      [&](const std::string &out) { return pin_every_value(script, out); });
 }
 
-// Lemmas on demand after a popped check (found by the campaign, reduced): a
-// write apart from its own array; the second check answered sat and then
-// refused its own model ("Invalid model"). The model is pinned and judged by
-// z3.
+// Lemmas on demand after a popped check (found by the campaign, reduced; the
+// bit-vector case is SBV+values-9381 with one-bit elements and bit-blasting
+// mode 1): a write apart from its own array; the second check answered sat
+// and then refused its own model ("Invalid model"). The model is pinned and
+// judged by z3.
 TEST(ArrDifferential, WriteApartFromItsArrayAfterAPoppedCheck)
 {
-    const std::string base = "(set-logic QF_AUFLIA)(declare-fun x3 () Int)(declare-fun a6 () (Array Int Int))\n"
-                             "(assert (distinct (store a6 x3 0) a6))\n";
-    check_sat_models("a write apart from its own array after a popped check", base + "(push 1)(check-sat)(pop 1)\n",
-                     {"-o theory.arr.mode=1", ""},
-                     [&](const std::string &out) { return pin_every_value(base, out.substr(out.rfind("sat\n"))); });
+    const struct {
+        const char *name;
+        std::string base;
+        std::vector<const char *> settings;
+    } cases[] = {
+        {"integers", "(set-logic QF_AUFLIA)(declare-fun x3 () Int)(declare-fun a6 () (Array Int Int))\n"
+                     "(assert (distinct (store a6 x3 0) a6))\n",
+         {"-o theory.arr.mode=1", ""}},
+        {"one-bit elements", "(set-logic QF_ABV)(declare-fun v5 () (_ BitVec 3))"
+                             "(declare-fun a7 () (Array (_ BitVec 3) (_ BitVec 1)))\n"
+                             "(assert (distinct a7 (store a7 v5 #b0)))\n",
+         {"-o theory.arr.mode=1 -o theory.bv.bit_blast_mode=1", "-o theory.arr.mode=1", ""}},
+    };
+    for (const auto &c : cases)
+        check_sat_models(std::string("a write apart from its own array after a popped check, ") + c.name,
+                         c.base + "(push 1)(check-sat)(pop 1)\n", c.settings, [&](const std::string &out) {
+                             return pin_every_value(c.base, out.substr(out.rfind("sat\n")));
+                         });
 }
 
 // Lemmas on demand after two checks and a popped scope: the third check over
@@ -2215,4 +2229,40 @@ TEST(ArrDifferential, IndexSharedInsideAPoppedScopeKeepsItsValue)
                          [&](const std::string &out) {
                              return pin_every_value(decls + last, out.substr(out.rfind("sat\n")));
                          });
+}
+
+// A check that ends in array lemmas rather than a model goes on without
+// backtracking. Lemmas on demand with decisions true first (campaign seed
+// AA-20113, reduced): the arithmetic solver had told the theory manager that
+// x2 + 3 and the witness index differ from 1, then the refinement lemma made
+// x2 + 3 = 1, and the next model, built over that stale promise, could never
+// keep them apart ("build_model: too many iterations", answered unknown).
+// The model is pinned and judged by z3.
+TEST(ArrDifferential, ArithmeticModelAfterLemmasThatMoveItsValues)
+{
+    const std::string script = "(set-logic QF_AUFLIA)(declare-fun x2 () Int)(declare-fun a9 () (Array Int Int))"
+                               "(declare-fun a10 () (Array Int Int))\n"
+                               "(assert (= a9 (store a10 (+ 3 x2) (select a9 1))))\n";
+    check_sat_models("a write at x2 + 3 of a read at 1", script,
+                     {"-o theory.arr.mode=1 -o dpll.branching_initial_phase=1", "-o theory.arr.mode=1",
+                      "-o dpll.branching_initial_phase=1"},
+                     [&](const std::string &out) { return pin_every_value(script, out); });
+}
+
+// Lemmas on demand (campaign seed KA-40208, reduced; not mended yet): a
+// write over a7 equals K(0), and a7 equals a constant array over its own
+// read. The constant-array pass follows only write chains, not the equality
+// that makes a7 constant, so no lemma ties a7's element to 0 at the index
+// the write leaves alone, and the model gives a7 = K(1), breaking the first
+// assertion (axiom instantiation finds a7 = K(0)). The model is pinned and
+// judged by z3.
+TEST(ArrDifferential, DISABLED_WriteOverAnArrayEqualToAConstantOfItsOwnRead)
+{
+    const std::string script = "(set-logic QF_ABV)(declare-fun v6 () (_ BitVec 1))"
+                               "(declare-fun a7 () (Array (_ BitVec 1) (_ BitVec 1)))\n"
+                               "(assert (= (store a7 v6 v6) ((as const (Array (_ BitVec 1) (_ BitVec 1))) (_ bv0 1))))\n"
+                               "(assert (= a7 ((as const (Array (_ BitVec 1) (_ BitVec 1))) (select a7 v6))))\n";
+    check_sat_models("a write over an array equal to a constant of its own read", script,
+                     {"", "-o theory.arr.mode=1", "-o theory.arr.mode=1 -o theory.bv.bit_blast_mode=1 -o theory.bv.eager=false"},
+                     [&](const std::string &out) { return pin_every_value(script, out); });
 }

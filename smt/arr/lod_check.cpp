@@ -154,7 +154,7 @@ void LemmasOnDemandSolver::explain_array_eq(euf::Solver *g, const Term *a, const
 void LemmasOnDemandSolver::queue_const_class_lemmas()
 {
     euf::Solver *g = euf_->get_egraph();
-    std::vector<const Term *> members, why, indices;
+    std::vector<const Term *> members, bottom_members, why, indices;
     for (const auto &xe : const_base_) {
         const Term *x = xe.first;
         const Term *v = xe.second->get_arg(0);
@@ -162,12 +162,35 @@ void LemmasOnDemandSolver::queue_const_class_lemmas()
         g->get_class_members(x, members);
         for (const Term *y : members) {
             if (y == x) continue;
+            // y's constant: the base of its write chain, or, for writes over
+            // an array that only an equality makes constant (a = K(a[i])
+            // under store(a, i, e) = K(0)), a constant array of the bottom's
+            // class, with that equality among the reasons
+            const Term *k2 = nullptr, *bottom = nullptr;
             auto ye = const_base_.find(y);
-            if (ye == const_base_.end()) continue;
-            const Term *v2 = ye->second->get_arg(0);
+            if (ye != const_base_.end()) {
+                k2 = ye->second;
+            } else if (tm_->is_array_write(y->get_symbol())) {
+                bottom = y;
+                while (tm_->is_array_write(bottom->get_symbol())) bottom = bottom->get_arg(0);
+                if (!g->has_node(bottom)) continue;
+                g->get_class_members(bottom, bottom_members);
+                for (const Term *b : bottom_members)
+                    if (tm_->is_array_const(b->get_symbol())) {
+                        k2 = b;
+                        break;
+                    }
+            }
+            if (!k2) continue;
+            const Term *v2 = k2->get_arg(0);
             if (model_value(v) == model_value(v2)) continue;
             why.clear();
             explain_array_eq(g, x, y, why);
+            if (bottom) {
+                explain_array_eq(g, bottom, k2, why);
+                std::sort(why.begin(), why.end(), [](const Term *a, const Term *b) { return a->get_id() < b->get_id(); });
+                why.erase(std::unique(why.begin(), why.end()), why.end());
+            }
             auto add = [&](const Term *eq) {
                 std::vector<TLit> lemma;
                 for (const Term *e : why) lemma.push_back(make_tlit(e, true));

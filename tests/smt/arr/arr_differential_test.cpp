@@ -2256,7 +2256,7 @@ TEST(ArrDifferential, ArithmeticModelAfterLemmasThatMoveItsValues)
 // the write leaves alone, and the model gives a7 = K(1), breaking the first
 // assertion (axiom instantiation finds a7 = K(0)). The model is pinned and
 // judged by z3.
-TEST(ArrDifferential, DISABLED_WriteOverAnArrayEqualToAConstantOfItsOwnRead)
+TEST(ArrDifferential, WriteOverAnArrayEqualToAConstantOfItsOwnRead)
 {
     const std::string script = "(set-logic QF_ABV)(declare-fun v6 () (_ BitVec 1))"
                                "(declare-fun a7 () (Array (_ BitVec 1) (_ BitVec 1)))\n"

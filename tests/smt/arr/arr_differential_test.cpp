@@ -2249,11 +2249,11 @@ TEST(ArrDifferential, ArithmeticModelAfterLemmasThatMoveItsValues)
                      [&](const std::string &out) { return pin_every_value(script, out); });
 }
 
-// Lemmas on demand (campaign seed KA-40208, reduced; not mended yet): a
-// write over a7 equals K(0), and a7 equals a constant array over its own
-// read. The constant-array pass follows only write chains, not the equality
-// that makes a7 constant, so no lemma ties a7's element to 0 at the index
-// the write leaves alone, and the model gives a7 = K(1), breaking the first
+// Lemmas on demand (campaign seed KA-40208, reduced): a write over a7
+// equals K(0), and a7 equals a constant array over its own read. The
+// constant-array pass followed only write chains, not the equality that
+// makes a7 constant, so no lemma tied a7's element to 0 at the index the
+// write leaves alone, and the model gave a7 = K(1), breaking the first
 // assertion (axiom instantiation finds a7 = K(0)). The model is pinned and
 // judged by z3.
 TEST(ArrDifferential, WriteOverAnArrayEqualToAConstantOfItsOwnRead)

@@ -127,6 +127,11 @@ bool LemmasOnDemandSolver::register_term(const Term *t, const Term *atom)
             it = read_atoms_.insert({t, HashSet<const Term *>()}).first;
         }
         it->second.insert(atom);
+        // a read at an index array is an application over that array: two
+        // reads of one value apart must keep their index arrays apart, and
+        // only the congruence lemma over them brings the index arrays'
+        // equality and its extensionality lemma
+        if (is_array(t->get_arg(1))) array_arg_apps_[t].insert(atom);
         return true;
     }
     if (tm_->is_array_const(s)) {
@@ -170,6 +175,10 @@ void LemmasOnDemandSolver::unregister_term(const Term *t, const Term *atom)
         if (it == read_atoms_.end()) return;
         it->second.erase(atom);
         if (it->second.empty()) read_atoms_.erase(it);
+        if (auto app = array_arg_apps_.find(t); app != array_arg_apps_.end()) {
+            app->second.erase(atom);
+            if (app->second.empty()) array_arg_apps_.erase(app);
+        }
     } else if (auto app = array_arg_apps_.find(t); app != array_arg_apps_.end()) {
         app->second.erase(atom);
         if (app->second.empty()) array_arg_apps_.erase(app);

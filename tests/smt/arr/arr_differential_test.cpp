@@ -2106,10 +2106,11 @@ TEST(ArrDifferential, ArraysAsReadIndicesApart)
     check_array_indices(axiom_instantiation_settings);
 }
 
-// Lemmas on demand compare arrays through their reads only: nothing keeps
-// two index arrays apart (the first, second and fourth scripts are answered
-// sat).
-TEST(ArrDifferential, DISABLED_ArraysAsReadIndicesApartOnDemand)
+// Lemmas on demand compared arrays through their reads only: nothing kept
+// two index arrays apart (the first, second and fourth scripts were answered
+// sat). Reads at index arrays now take the congruence lemma over their
+// arguments, as applications with array arguments do.
+TEST(ArrDifferential, ArraysAsReadIndicesApartOnDemand)
 {
     check_array_indices({"-o theory.arr.mode=1"});
 }
@@ -2122,7 +2123,9 @@ TEST(ArrDifferential, ArraysAsReadIndicesHaveModels)
     const std::string script = array_indices + "(assert (= b (store a 0 1)))"
                                                "(assert (not (= (select A a) (select A b))))"
                                                "(assert (= (select A (store b i 7)) (+ (select A a) 3)))\n";
-    check_sat_models("reads at index arrays apart", script, axiom_instantiation_settings,
+    std::vector<const char *> settings = axiom_instantiation_settings;
+    settings.push_back("-o theory.arr.mode=1");
+    check_sat_models("reads at index arrays apart", script, settings,
                      [&](const std::string &out) { return pin_every_value(script, out); });
 }
 

@@ -372,7 +372,12 @@ TEST(DpllSearchClauses, AnswersAgreeWithPicosatAndModelsHoldEveryClause)
         {"not-decided-ghost-filtering", [](drev::Configuration &c) { c.dpll.ghost_filtering = true; }, false, true},
     };
     int sat = 0, unsat = 0;
-    for (unsigned seed = 1; seed <= 60; ++seed) {
+    // seeds 1 to 60, and 199: there two conflict lemmas arrive false at once
+    // and the one not chosen for the backjump is false at the level gone back to
+    std::vector<unsigned> seeds;
+    for (unsigned seed = 1; seed <= 60; ++seed) seeds.push_back(seed);
+    seeds.push_back(199);
+    for (unsigned seed : seeds) {
         HiddenProblem h = hidden_problem(seed);
         Problem all = h.base;
         for (const auto &g : h.groups)

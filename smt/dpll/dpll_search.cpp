@@ -420,6 +420,15 @@ int DpllSolver::search_until_restart()
         if (assign_implied_literals()) continue;
         // a clause of the last check names an eliminated variable
         if (prep_ && prep_->window_open()) continue;
+        // or one whose literals are all unassigned (a variable branching set
+        // aside while its clauses were satisfied, or a new one): it is decided
+        // before the answer, which would otherwise leave the clause unsatisfied
+        l = pick_branch_literal();
+        if (l != lit_Undef) {
+            new_decision_level();
+            enqueue(l, nullptr);
+            continue;
+        }
         if (allsat_mode_) {
             if (minimize_allsat_model()) continue;
             return 1;

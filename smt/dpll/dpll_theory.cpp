@@ -279,6 +279,14 @@ int DpllSolver::add_theory_lemmas()
                 return 1;
             }
         }
+        // The backtrack settles the chosen clause only: another one false at
+        // the level gone back to stays false, or one whose highest literal was
+        // undone is unit there, and its watches, all on false literals that
+        // stay assigned, are not visited again. Left so, the search went on
+        // above a false clause and could answer sat. Each is settled at the
+        // new level before the next propagation.
+        for (Clause *c : conflict_lemmas)
+            if (c != best) pending_.push_back(c);
     }
     if (ghost_backjump_ >= 0 && ghost_backjump_ < decision_level())
         backtrack_to_level(ghost_backjump_);

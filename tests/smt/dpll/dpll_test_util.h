@@ -5,6 +5,7 @@
 #include <unistd.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -141,6 +142,10 @@ inline bool satisfies(const Cnf &cnf, const std::vector<drev::dpll::lbool> &mode
     for (auto &c : cnf) {
         bool ok = false;
         for (int l : c) {
+            // a clause with a literal and its negation holds whatever the
+            // model: the engine does not keep it, and with ghost filtering
+            // may leave its variable without a value
+            if (std::find(c.begin(), c.end(), -l) != c.end()) ok = true;
             int v = std::abs(l) - 1;
             if (v < int(model.size()) && model[size_t(v)] == (l > 0 ? drev::dpll::l_True
                                                                    : drev::dpll::l_False))

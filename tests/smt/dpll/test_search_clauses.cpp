@@ -372,7 +372,16 @@ TEST(DpllSearchClauses, AnswersAgreeWithPicosatAndModelsHoldEveryClause)
         {"not-decided-ghost-filtering", [](drev::Configuration &c) { c.dpll.ghost_filtering = true; }, false, true},
     };
     int sat = 0, unsat = 0;
-    for (unsigned seed = 1; seed <= 60; ++seed) {
+    // seeds 1 to 60, and a few later ones that each once found a fault: 199
+    // (two conflict lemmas arrive false at once and the one not chosen for the
+    // backjump stays false at the level gone back to), 186 (clauses of the
+    // last complete check over variables ghost filtering had set aside), 69
+    // and 128 (ghost filtering rightly leaves without a value a variable whose
+    // only unsatisfied clause is a tautology)
+    std::vector<unsigned> seeds;
+    for (unsigned seed = 1; seed <= 60; ++seed) seeds.push_back(seed);
+    for (unsigned seed : {69u, 128u, 186u, 199u}) seeds.push_back(seed);
+    for (unsigned seed : seeds) {
         HiddenProblem h = hidden_problem(seed);
         Problem all = h.base;
         for (const auto &g : h.groups)

@@ -2016,3 +2016,31 @@ TEST(ArrDifferential, IndexSharedInsideAPoppedScopeKeepsItsValue)
                              return pin_every_value(decls + last, out.substr(out.rfind("sat\n")));
                          });
 }
+
+// A read whose index is a sum or product that no arithmetic atom mentions
+// (found by the campaign, AA+deep-60503, reduced): the arithmetic solver kept
+// no variable for the index's leaves, so they had no value when the array
+// model was built; the entry was left at the bare term and the array printed
+// as a constant array without it (a read of 5 came out as K(2); z3: the pinned
+// model is unsat). Every model is pinned and judged by z3.
+TEST(ArrDifferential, ReadsAtSumsNoAtomMentionsHaveValuedModels)
+{
+    const std::string li = "(set-logic QF_AUFLIA)(declare-fun i () Int)(declare-fun j () Int)"
+                           "(declare-fun a () (Array Int Int))(declare-fun b () (Array Int Int))\n";
+    const struct {
+        const char *name;
+        std::string script;
+    } cases[] = {
+        {"the campaign's script, reduced",
+         li + "(assert (= (select ((as const (Array Int Int)) 5) i) (select (select ((as const (Array Int "
+              "(Array Int Int))) a) j) (+ j i))))"},
+        {"a read at a sum", li + "(assert (= 5 (select a (+ i j))))"},
+        {"a read at a product", li + "(assert (= 5 (select a (* 2 i))))"},
+        {"two reads at sums one apart", li + "(assert (= 5 (select a (+ i j))))(assert (= 6 (select a (+ j i 1))))"},
+        {"a read at a nested sum beside a write",
+         li + "(assert (= b (store a i 7)))(assert (= 5 (select b (+ (* 3 i) (+ j 1)))))"},
+    };
+    for (const auto &c : cases)
+        check_sat_models(c.name, c.script, {"", "-o theory.arr.mode=1", "-o theory.arr.lazy_lemmas=false"},
+                         [&](const std::string &out) { return pin_model("AUFLIA", c.script, out); });
+}

@@ -94,6 +94,21 @@ bool LaSolverInterface::is_alien_term(const Term *t)
     return true;
 }
 
+// The arithmetic leaves of a sum or product: the arguments that are neither
+// numerals nor sums or products themselves.
+void LaSolverInterface::for_each_leaf(const Term *t, const std::function<void(const Term *)> &f) const
+{
+    for (uint64_t i = 0; i < t->get_arity(); ++i) {
+        const Term *a = t->get_arg(i);
+        if (!is_arith_type(a->get_type()) || is_numeral(a)) continue;
+        const SymbolTag tag = tm_->symbol_tag(a->get_symbol());
+        if (tag == SymbolTag::PLUS || tag == SymbolTag::TIMES)
+            for_each_leaf(a, f);
+        else
+            f(a);
+    }
+}
+
 void LaSolverInterface::add_interface_term(const Term *t)
 {
     if (!is_arith_type(t->get_type())) return;
@@ -104,8 +119,12 @@ void LaSolverInterface::add_interface_term(const Term *t)
         // The variable is held for as long as the term is an interface term.
         if (interface_terms.insert(t).second) mapper.pin(v);
         simplex->interface_vars.insert(v);
-    } else {
-        interface_terms.insert(t);
+    } else if (interface_terms.insert(t).second) {
+        // A sum or product has no variable of its own. Its leaves get one,
+        // held as long as the term is an interface term: a sum that only the
+        // arrays see (an index x + y) otherwise had no value, and the array
+        // took its entry at an index the model never matched.
+        for_each_leaf(t, [&](const Term *leaf) { mapper.pin(mapper.var_of_term(leaf, false)); });
     }
     if (deferred && !numeral) {
         deferred = false;
@@ -116,6 +135,14 @@ void LaSolverInterface::add_interface_term(const Term *t)
 void LaSolverInterface::remove_interface_term(const Term *t)
 {
     if (!interface_terms.erase(t)) return;
+    const SymbolTag tag = tm_->symbol_tag(t->get_symbol());
+    if (tag == SymbolTag::PLUS || tag == SymbolTag::TIMES) {
+        for_each_leaf(t, [&](const Term *leaf) {
+            const int32_t v = mapper.var_of_term(leaf, true);
+            if (v != 0) mapper.unpin(v);
+        });
+        return;
+    }
     const int32_t v = mapper.var_of_term(t, true);
     if (v != 0) mapper.unpin(v);
 }

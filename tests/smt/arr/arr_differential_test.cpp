@@ -2269,3 +2269,85 @@ TEST(ArrDifferential, WriteOverAnArrayEqualToAConstantOfItsOwnRead)
                      {"", "-o theory.arr.mode=1", "-o theory.arr.mode=1 -o theory.bv.bit_blast_mode=1 -o theory.bv.eager=false"},
                      [&](const std::string &out) { return pin_every_value(script, out); });
 }
+
+// A read whose index is a sum or product that no arithmetic atom mentions
+// (found by the campaign, AA+deep-60503, reduced): the arithmetic solver kept
+// no variable for the index's leaves, so they had no value when the array
+// model was built; the entry was left at the bare term and the array printed
+// as a constant array without it (a read of 5 came out as K(2); z3: the pinned
+// model is unsat). Every model is pinned and judged by z3.
+TEST(ArrDifferential, ReadsAtSumsNoAtomMentionsHaveValuedModels)
+{
+    const std::string li = "(set-logic QF_AUFLIA)(declare-fun i () Int)(declare-fun j () Int)"
+                           "(declare-fun a () (Array Int Int))(declare-fun b () (Array Int Int))\n";
+    const struct {
+        const char *name;
+        std::string script;
+    } cases[] = {
+        {"the campaign's script, reduced",
+         li + "(assert (= (select ((as const (Array Int Int)) 5) i) (select (select ((as const (Array Int "
+              "(Array Int Int))) a) j) (+ j i))))"},
+        {"a read at a sum", li + "(assert (= 5 (select a (+ i j))))"},
+        {"a read at a product", li + "(assert (= 5 (select a (* 2 i))))"},
+        {"two reads at sums one apart", li + "(assert (= 5 (select a (+ i j))))(assert (= 6 (select a (+ j i 1))))"},
+        {"a read at a nested sum beside a write",
+         li + "(assert (= b (store a i 7)))(assert (= 5 (select b (+ (* 3 i) (+ j 1)))))"},
+    };
+    for (const auto &c : cases)
+        check_sat_models(c.name, c.script, {"", "-o theory.arr.mode=1", "-o theory.arr.lazy_lemmas=false"},
+                         [&](const std::string &out) { return pin_model("AUFLIA", c.script, out); });
+}
+
+// Interface equalities only where needed (policy 2) with the eager array
+// solver (found by the campaign, AUF2-90492): the third check answers sat but
+// the model store meets h(a5[x3], f(x3)) at two values and refuses the model
+// ("Invalid model"). The same assertions in one scope give a model. Not
+// mended yet: the test stays disabled until the missing equality is found.
+TEST(ArrDifferential, DISABLED_NeededInterfaceEqualitiesUnderScopesGiveAModel)
+{
+    const std::string decls =
+        "(set-logic QF_AUFLIA)\n"
+        "(declare-fun f (Int) Int)\n"
+        "(declare-fun g ((Array Int Int) Int) Int)\n"
+        "(declare-fun h (Int Int) Int)\n"
+        "(declare-fun fa (Int) (Array Int Int))\n"
+        "(declare-fun p0 () Bool)\n"
+        "(declare-fun p1 () Bool)\n"
+        "(declare-fun x2 () Int)\n"
+        "(declare-fun x3 () Int)\n"
+        "(declare-fun x4 () Int)\n"
+        "(declare-fun a5 () (Array Int Int))\n"
+        "(declare-fun a6 () (Array Int Int))\n"
+        "(declare-fun a7 () (Array Int Int))\n";
+    const std::string scopes =
+        "(assert p1)\n"
+        "(check-sat)\n"
+        "(get-model)\n"
+        "(push 1)\n"
+        "(assert (= (h (select (store a6 (+ x3 x2) x3) (select a5 x3)) (select (ite (< (ite (distinct (f (select a5 x4)) x3) x3 x4) (g a7 x3)) a5 a5) (select (ite p1 a7 a6) x4))) (f (select (ite (not (distinct (+ x4 x4) (select (ite (< (- x3 x4) (f x2)) a5 a7) x4))) (store a6 (- 2) x4) (ite (= (select a6 x4) x3) a6 a6)) (f (ite (= a5 a5) x3 x2))))))\n"
+        "(assert (< (h (select (store a7 (f (select a7 x2)) (- 2)) (select (store a6 x3 x3) (+ 3 x3))) (f (h (select a5 x3) x4))) (select (ite (=> (< x2 x3) (distinct a6 (fa x3))) a6 (store (store a5 4 x2) (+ x3 x3) (+ 1 x4))) (f (- x4 x2)))))\n"
+        "(assert (ite (and (= (<= (ite (<= (select (ite (= (+ 4 x4) (g a7 x2)) a5 a7) 4) (g a5 x3)) (- 1) x4) (f (select ((as const (Array Int Int)) x3) x2))) (<= (select a5 x4) x3)) (and (<= (+ x4 x3) x4) (distinct (f (select a7 x3)) (+ x3 0)))) (or (ite p1 (< (select a5 x2) (+ x3 2)) (= (* 2 x2) (f 3))) (= (= x2 (f (select a5 x3))) (= (store a7 0 x4) a5))) (or (>= (+ x4 x2) (+ x3 x2)) (< (ite (>= x2 x2) x3 x2) (- x4 4)))))\n"
+        "(assert (not (distinct (f (select (store ((as const (Array Int Int)) x3) x4 x3) (+ x4 x2))) x4)))\n"
+        "(push 1)\n"
+        "(assert (= (ite (and (and (distinct x2 (select a7 x2)) (distinct (f (select a7 x2)) (select (ite p0 a6 a5) x3))) (or (= (ite (= a7 (store a6 (- 2) x4)) x3 x4) 4) (< (h (select ((as const (Array Int Int)) 5) x4) x3) (select a5 x2)))) (fa (f (select a7 (- 2)))) (store a7 (select (ite (distinct (f (select a7 (- 2))) (f x4)) a5 a7) x4) x3)) (store a7 (f (* (- 1) x4)) (h (select (store a5 x4 x3) (select a7 1)) (g a7 x4)))))\n"
+        "(check-sat)\n"
+        "(get-model)\n"
+        "(assert (ite (< (select (ite (and (>= (f (select a5 x4)) (f 0)) (distinct (- x3 (- 2)) (f x4))) (store ((as const (Array Int Int)) 1) x4 0) (fa x2)) (h (select a6 x4) x3)) (select a6 (* 2 x2))) (xor (or p1 (<= (- x3 x3) (h (select a7 x2) x2))) (= (>= (+ x2 0) (g a6 x2)) (>= x4 (* 0 x3)))) (>= (f (select (store a5 x3 x4) (ite (= (+ 0 0) (h (select a7 x3) x4)) 4 1))) (select a5 (select (ite (< (f (select a7 x2)) (h (select a5 2) (- 2))) a7 a6) x2)))))\n"
+        "(assert (not (<= (- x2 (+ x3 x2)) (select (ite (not (< (h (select a6 x2) x4) (select a5 x3))) (store (store (store (store (store (store a5 x3 x2) x4 3) x4 x3) x4 x2) x4 x3) x3 x2) (ite (>= (* 2 x3) (+ x4 x3)) a5 a7)) (g a6 x2)))))\n"
+        "(assert (or (xor (= (>= x4 (select a6 (- 3))) (>= (select a5 (- 3)) (g a7 x3))) (distinct (store (store (store a7 x2 2) x4 (- 2)) x2 x3) (store a6 x3 (- 1)))) (not p1)))\n";
+    const std::string asserted =
+        "(assert p1)\n"
+        "(assert (= (h (select (store a6 (+ x3 x2) x3) (select a5 x3)) (select (ite (< (ite (distinct (f (select a5 x4)) x3) x3 x4) (g a7 x3)) a5 a5) (select (ite p1 a7 a6) x4))) (f (select (ite (not (distinct (+ x4 x4) (select (ite (< (- x3 x4) (f x2)) a5 a7) x4))) (store a6 (- 2) x4) (ite (= (select a6 x4) x3) a6 a6)) (f (ite (= a5 a5) x3 x2))))))\n"
+        "(assert (< (h (select (store a7 (f (select a7 x2)) (- 2)) (select (store a6 x3 x3) (+ 3 x3))) (f (h (select a5 x3) x4))) (select (ite (=> (< x2 x3) (distinct a6 (fa x3))) a6 (store (store a5 4 x2) (+ x3 x3) (+ 1 x4))) (f (- x4 x2)))))\n"
+        "(assert (ite (and (= (<= (ite (<= (select (ite (= (+ 4 x4) (g a7 x2)) a5 a7) 4) (g a5 x3)) (- 1) x4) (f (select ((as const (Array Int Int)) x3) x2))) (<= (select a5 x4) x3)) (and (<= (+ x4 x3) x4) (distinct (f (select a7 x3)) (+ x3 0)))) (or (ite p1 (< (select a5 x2) (+ x3 2)) (= (* 2 x2) (f 3))) (= (= x2 (f (select a5 x3))) (= (store a7 0 x4) a5))) (or (>= (+ x4 x2) (+ x3 x2)) (< (ite (>= x2 x2) x3 x2) (- x4 4)))))\n"
+        "(assert (not (distinct (f (select (store ((as const (Array Int Int)) x3) x4 x3) (+ x4 x2))) x4)))\n"
+        "(assert (= (ite (and (and (distinct x2 (select a7 x2)) (distinct (f (select a7 x2)) (select (ite p0 a6 a5) x3))) (or (= (ite (= a7 (store a6 (- 2) x4)) x3 x4) 4) (< (h (select ((as const (Array Int Int)) 5) x4) x3) (select a5 x2)))) (fa (f (select a7 (- 2)))) (store a7 (select (ite (distinct (f (select a7 (- 2))) (f x4)) a5 a7) x4) x3)) (store a7 (f (* (- 1) x4)) (h (select (store a5 x4 x3) (select a7 1)) (g a7 x4)))))\n"
+        "(assert (ite (< (select (ite (and (>= (f (select a5 x4)) (f 0)) (distinct (- x3 (- 2)) (f x4))) (store ((as const (Array Int Int)) 1) x4 0) (fa x2)) (h (select a6 x4) x3)) (select a6 (* 2 x2))) (xor (or p1 (<= (- x3 x3) (h (select a7 x2) x2))) (= (>= (+ x2 0) (g a6 x2)) (>= x4 (* 0 x3)))) (>= (f (select (store a5 x3 x4) (ite (= (+ 0 0) (h (select a7 x3) x4)) 4 1))) (select a5 (select (ite (< (f (select a7 x2)) (h (select a5 2) (- 2))) a7 a6) x2)))))\n"
+        "(assert (not (<= (- x2 (+ x3 x2)) (select (ite (not (< (h (select a6 x2) x4) (select a5 x3))) (store (store (store (store (store (store a5 x3 x2) x4 3) x4 x3) x4 x2) x4 x3) x3 x2) (ite (>= (* 2 x3) (+ x4 x3)) a5 a7)) (g a6 x2)))))\n"
+        "(assert (or (xor (= (>= x4 (select a6 (- 3))) (>= (select a5 (- 3)) (g a7 x3))) (distinct (store (store (store a7 x2 2) x4 (- 2)) x2 x3) (store a6 x3 (- 1)))) (not p1)))\n";
+    check_sat_models("needed interface equalities under scopes", decls + scopes,
+                     {"-o theory.interface_eq_policy=2 -o theory.arr.mode=1"}, [&](const std::string &out) {
+                         EXPECT_EQ(out.find("(error"), std::string::npos) << out;
+                         return pin_every_value(decls + asserted, out.substr(out.rfind("sat\n")));
+                     });
+}

@@ -2298,12 +2298,13 @@ TEST(ArrDifferential, ReadsAtSumsNoAtomMentionsHaveValuedModels)
                          [&](const std::string &out) { return pin_model("AUFLIA", c.script, out); });
 }
 
-// Interface equalities only where needed (policy 2) with the eager array
-// solver (found by the campaign, AUF2-90492): the third check answers sat but
-// the model store meets h(a5[x3], f(x3)) at two values and refuses the model
-// ("Invalid model"). The same assertions in one scope give a model. Not
-// mended yet: the test stays disabled until the missing equality is found.
-TEST(ArrDifferential, DISABLED_NeededInterfaceEqualitiesUnderScopesGiveAModel)
+// Interface equalities only where needed (policy 2) with lemmas on demand
+// (found by the campaign, AUF2-90492): the third check answered sat but the
+// model store met h(a5[x3], f(x3)) at two values and refused the model
+// ("Invalid model"); the same assertions in one scope gave a model. The
+// script writes at sums (x3 + x2) that no arithmetic atom mentions; since
+// the leaves of such sums have arithmetic variables the model holds.
+TEST(ArrDifferential, NeededInterfaceEqualitiesUnderScopesGiveAModel)
 {
     const std::string decls =
         "(set-logic QF_AUFLIA)\n"

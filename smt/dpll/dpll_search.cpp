@@ -420,20 +420,14 @@ int DpllSolver::search_until_restart()
         if (assign_implied_literals()) continue;
         // a clause of the last check names an eliminated variable
         if (prep_ && prep_->window_open()) continue;
-        // or, with the ghost filter, one whose literals are all unassigned (a
-        // variable branching set aside while its clauses were satisfied, and
-        // a new one): it is decided before the answer, which would otherwise
-        // leave the clause unsatisfied. Only with the filter: without it,
-        // asking branching again here made the search decide the fresh atoms
-        // of each check one by one, each followed by another complete check
-        // (a script of arrays took 30 s instead of 1 s).
-        if (cfg_.ghost_filtering && ghost_) {
-            l = pick_branch_literal();
-            if (l != lit_Undef) {
-                new_decision_level();
-                enqueue(l, nullptr);
-                continue;
-            }
+        // or one whose literals are all unassigned (a variable branching set
+        // aside while its clauses were satisfied, or a new one): it is decided
+        // before the answer, which would otherwise leave the clause unsatisfied
+        l = pick_branch_literal();
+        if (l != lit_Undef) {
+            new_decision_level();
+            enqueue(l, nullptr);
+            continue;
         }
         if (allsat_mode_) {
             if (minimize_allsat_model()) continue;

@@ -2301,9 +2301,10 @@ TEST(ArrDifferential, ReadsAtSumsNoAtomMentionsHaveValuedModels)
 // Interface equalities only where needed (policy 2) with lemmas on demand
 // (found by the campaign, AUF2-90492): the third check answered sat but the
 // model store met h(a5[x3], f(x3)) at two values and refused the model
-// ("Invalid model"); the same assertions in one scope gave a model. The
-// script writes at sums (x3 + x2) that no arithmetic atom mentions; since
-// the leaves of such sums have arithmetic variables the model holds.
+// ("Invalid model"); the same assertions in one scope gave a model. A
+// clause that the last complete check added stayed with its literals
+// unassigned at the sat answer; the engine now asks branching once more
+// before it answers.
 TEST(ArrDifferential, NeededInterfaceEqualitiesUnderScopesGiveAModel)
 {
     const std::string decls =

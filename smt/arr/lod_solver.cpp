@@ -150,6 +150,16 @@ bool LemmasOnDemandSolver::register_term(const Term *t, const Term *atom)
     return false;
 }
 
+// Forgets that `atom` holds the application t (a function application with
+// array arguments, or a read at an index array).
+void LemmasOnDemandSolver::drop_array_arg_app(const Term *t, const Term *atom)
+{
+    auto app = array_arg_apps_.find(t);
+    if (app == array_arg_apps_.end()) return;
+    app->second.erase(atom);
+    if (app->second.empty()) array_arg_apps_.erase(app);
+}
+
 void LemmasOnDemandSolver::unregister_term(const Term *t, const Term *atom)
 {
     const Symbol *s = t->get_symbol();
@@ -175,13 +185,9 @@ void LemmasOnDemandSolver::unregister_term(const Term *t, const Term *atom)
         if (it == read_atoms_.end()) return;
         it->second.erase(atom);
         if (it->second.empty()) read_atoms_.erase(it);
-        if (auto app = array_arg_apps_.find(t); app != array_arg_apps_.end()) {
-            app->second.erase(atom);
-            if (app->second.empty()) array_arg_apps_.erase(app);
-        }
-    } else if (auto app = array_arg_apps_.find(t); app != array_arg_apps_.end()) {
-        app->second.erase(atom);
-        if (app->second.empty()) array_arg_apps_.erase(app);
+        drop_array_arg_app(t, atom);
+    } else if (array_arg_apps_.contains(t)) {
+        drop_array_arg_app(t, atom);
     } else if (tm_->is_array_const(s)) {
         auto it = const_counts_.find(t);
         if (it == const_counts_.end()) return;

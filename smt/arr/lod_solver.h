@@ -84,6 +84,7 @@ private:
     const Term *model_value(const Term *t);
     void compute_levels();
     void queue_const_class_lemmas();
+    void drop_array_arg_app(const Term *t, const Term *atom);
     void queue_array_argument_lemmas();
     bool propagate();
     void handle_equality(const Term *eq);

@@ -172,7 +172,11 @@ int DpllSolver::add_theory_lemmas()
                 if (g >= 0) lits.push_back(neg(bt_points_[size_t(g)]));
             }
         }
+        // A literal named twice would take both watches: the clause then
+        // implies nothing when it becomes unit, and when false has no literal
+        // to assert. Equal literals sort next to each other.
         sort_lits(lits);
+        lits.erase(std::unique(lits.begin(), lits.end()), lits.end());
         Clause *c = Clause::create(prep_ != nullptr, next_clause_id_++, lits, !permanent, true);
         if (handle != 0) lemma_map_[uint64_t(c->id())] = handle;
         if (log_visible(3)) log(3) << "adding theory lemma: " << *c << "\n";

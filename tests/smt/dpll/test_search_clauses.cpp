@@ -44,6 +44,9 @@ public:
     bool fresh_not_decided = false;
     // Groups handed over as permanent lemmas instead of through add_clause.
     bool as_lemmas = false;
+    // Each literal of a lemma is given twice, as a theory may (its clauses
+    // are built from explanations that can name one atom more than once).
+    bool repeat_lemma_literals = false;
 
     int engine_var(int dimacs_var) const { return dimacs_var - 1 + (dimacs_var >= fresh_from ? shift : 0); }
     // the engine's model in DIMACS order
@@ -94,6 +97,7 @@ private:
             for (const auto &c : g) {
                 lits.clear();
                 for (int l : c) lits.push_back(drev::dpll::mk_lit(engine_var(std::abs(l)), l < 0));
+                if (as_lemmas && repeat_lemma_literals) lits.insert(lits.end(), lits.begin(), lits.end());
                 if (as_lemmas)
                     lemmas_.push_back(lits);
                 else
@@ -129,7 +133,8 @@ struct LevelRun {
     std::vector<drev::dpll::lbool> model;
 };
 
-LevelRun run_over_decided_levels(const std::vector<std::vector<int>> &clauses, bool fresh_not_decided, bool as_lemmas)
+LevelRun run_over_decided_levels(const std::vector<std::vector<int>> &clauses, bool fresh_not_decided, bool as_lemmas,
+                                 bool repeat_lemma_literals = false)
 {
     drev::Configuration conf;
     DpllConfig &cfg = conf.dpll;
@@ -140,6 +145,7 @@ LevelRun run_over_decided_levels(const std::vector<std::vector<int>> &clauses, b
     th.solver = &s;
     th.fresh_not_decided = fresh_not_decided;
     th.as_lemmas = as_lemmas;
+    th.repeat_lemma_literals = repeat_lemma_literals;
     s.set_theory_manager(&th);
     for (int v = 0; v < 8; ++v) s.new_var();
     LevelRun r;
@@ -274,6 +280,39 @@ TEST(DpllSearchClauses, UndecidedVariablesKeepWhatTheirDefinitionsImplyAcrossBac
     }
 }
 
+// Theory lemmas that name a literal twice. The engine watches a clause on its
+// first two literals: with the repeat kept, both watches sit on one literal,
+// so a lemma that arrives unit with that literal open implied nothing, and
+// one false at a level with the repeat on top chose no literal to assert. A
+// fresh variable the search never decides was left without a value and the
+// answer was sat on an assignment the lemma contradicts.
+TEST(DpllSearchClauses, LemmasWithRepeatedLiteralsImplyAsTheirPlainForm)
+{
+    struct Case {
+        const char *name;
+        std::vector<std::vector<int>> clauses;
+        int fresh_value; // 1 true, -1 false
+    };
+    const std::vector<Case> cases = {
+        // T ∨ ¬L(3): unit in T where it arrives
+        {"fresh variable implied true", {{100, -3}}, 1},
+        // ¬T ∨ ¬L(2) ∨ ¬L(6)
+        {"fresh variable implied false", {{-100, -2, -6}}, -1},
+        // T ⇔ L(3) ∧ L(6), then ¬L(8) ∨ ¬L(6), false with L(8) on top: back
+        // to level 6, where ¬L(8) is asserted and T stays implied
+        {"false lemma after a definition", {{-100, 3}, {-100, 6}, {100, -3, -6}, {}, {-8, -6}}, 1},
+        // the definition arrives after the conflict that undoes level 8
+        {"definition after a false lemma", {{-8, -5}, {}, {-100, 3}, {-100, 6}, {100, -3, -6}}, 1},
+    };
+    for (const Case &c : cases) {
+        const LevelRun r = run_over_decided_levels(c.clauses, true, true, true);
+        ASSERT_TRUE(r.sat) << c.name;
+        ASSERT_EQ(r.num_vars, 9) << c.name;
+        EXPECT_EQ(r.model[8], c.fresh_value > 0 ? l_True : l_False) << c.name;
+        EXPECT_TRUE(satisfies(r.added, r.model)) << c.name;
+    }
+}
+
 namespace {
 
 // A random 3-SAT base and hidden groups, each defining a fresh variable from
@@ -333,6 +372,7 @@ TEST(DpllSearchClauses, AnswersAgreeWithPicosatAndModelsHoldEveryClause)
         // function of earlier ones, so propagation alone must value them
         bool not_decided = false;
         bool lemmas = false;
+        bool repeated = false; // every lemma literal given twice
     };
     const Variant variants[] = {
         {"default", [](drev::Configuration &) {}, false},
@@ -363,6 +403,8 @@ TEST(DpllSearchClauses, AnswersAgreeWithPicosatAndModelsHoldEveryClause)
         {"lemmas", [](drev::Configuration &) {}, false, false, true},
         {"not-decided", [](drev::Configuration &) {}, false, true},
         {"not-decided-lemmas", [](drev::Configuration &) {}, false, true, true},
+        {"not-decided-repeated-lemmas", [](drev::Configuration &) {}, false, true, true, true},
+        {"not-decided-repeated-lemmas-under-a-backtrack-point", [](drev::Configuration &) {}, true, true, true, true},
         {"not-decided-random+luby", [](drev::Configuration &c) {
              c.dpll.branching_random_frequency = 0.3;
              c.dpll.restart_strategy = 1;
@@ -398,6 +440,7 @@ TEST(DpllSearchClauses, AnswersAgreeWithPicosatAndModelsHoldEveryClause)
             th.solver = &s;
             th.fresh_not_decided = variant.not_decided;
             th.as_lemmas = variant.lemmas;
+            th.repeat_lemma_literals = variant.repeated;
             s.set_theory_manager(&th);
             load(s, h.base);
             th.fresh_from = h.base.nvars + 1;

@@ -95,7 +95,7 @@ bool Solver::collect_disequalities(std::vector<ExtCandidate> &out, TermPairSet &
     class_uf_args_.clear();
     for (const auto &x : uf_array_args_) {
         auto &inner = class_uf_args_[rep(x.first)];
-        for (const auto &app : x.second) inner[app.first] = app.second;
+        for (const auto &app : x.second) inner[app.first] = app.second.position;
     }
     std::vector<const Term *> arrays;
     for (const auto &e : arrays_) arrays.push_back(e.first);

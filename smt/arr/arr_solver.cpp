@@ -181,7 +181,7 @@ bool Solver::register_term(const Term *t)
         // agree, so the two index arrays take the extensionality lemma when
         // the reads differ (else nothing told them apart and a read of A at
         // a apart from a read of A at store(a, 0, a[0]) was answered sat).
-        if (is_array(t->get_arg(1))) uf_array_args_[t->get_arg(1)][t] = 1;
+        if (is_array(t->get_arg(1))) note_argument(t->get_arg(1), t, 1);
         result = true;
     } else if (tm_->is_array_const(s)) {
         add_ref(const_arrays_, t, true);
@@ -195,18 +195,29 @@ bool Solver::register_term(const Term *t)
         for (uint64_t k = 0; k < s->arity; ++k) {
             const Term *x = t->get_arg(k);
             if (!is_array(x)) continue;
-            uf_array_args_[x][t] = k;
+            note_argument(x, t, k);
             result = true;
         }
     }
     return result;
 }
 
+void Solver::note_argument(const Term *x, const Term *app, uint64_t position)
+{
+    ArgUse &use = uf_array_args_[x][app];
+    use.position = position;
+    ++use.count;
+}
+
 void Solver::forget_argument(const Term *x, const Term *app)
 {
-    auto &inner = uf_array_args_[x];
-    inner.erase(app);
-    if (inner.empty()) uf_array_args_.erase(x);
+    auto outer = uf_array_args_.find(x);
+    if (outer == uf_array_args_.end()) return;
+    auto &inner = outer->second;
+    auto it = inner.find(app);
+    if (it == inner.end() || --it->second.count > 0) return;
+    inner.erase(it);
+    if (inner.empty()) uf_array_args_.erase(outer);
 }
 
 bool Solver::unregister_term(const Term *t)

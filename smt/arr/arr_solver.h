@@ -173,6 +173,7 @@ private:
     bool register_term(const Term *t);
     bool unregister_term(const Term *t);
     // drops the application app from the argument uses of the array x
+    void note_argument(const Term *x, const Term *app, uint64_t position);
     void forget_argument(const Term *x, const Term *app);
     // walks the atom's terms (not the arguments of an ite) through visit; logs and
     // dumps the tables when any of them changed
@@ -219,7 +220,15 @@ private:
     HashMap<const Type *, TypeEntry> array_types_;
     TermCountMap bowtie_;
     HashMap<const Term *, TermCountMap> reads_map_;
-    HashMap<const Term *, HashMap<const Term *, uint64_t>> uf_array_args_;
+    // array -> the applications that take it as an argument (functions, and
+    // reads indexed by arrays), each with its position (the last one when
+    // the array is given at several) and the number of registrations that
+    // hold it: an application in two atoms stays while either is told
+    struct ArgUse {
+        uint64_t position = 0;
+        uint64_t count = 0;
+    };
+    HashMap<const Term *, HashMap<const Term *, ArgUse>> uf_array_args_;
     HashMap<const Term *, HashMap<const Term *, uint64_t>> class_uf_args_;
     HashMap<const Term *, const Term *> partition_;
     TermSet nonlinear_set_;

@@ -2353,3 +2353,35 @@ TEST(ArrDifferential, NeededInterfaceEqualitiesUnderScopesGiveAModel)
                          return pin_every_value(decls + asserted, out.substr(out.rfind("sat\n")));
                      });
 }
+
+// An application that takes an array (a function's argument, a read's index
+// array) held by two atoms, one asserted in a scope that a check saw and a
+// pop took: the pop forgot the application while the outer atom still held
+// it, so two arrays equal at both indices of a one-bit index sort, kept apart
+// only by the application, got no extensionality lemma and the last check
+// was answered sat. Verdicts at every check are z3's; models are pinned.
+TEST(ArrDifferential, ArrayArgumentsHeldByTwoAtomsSurviveAPop)
+{
+    const std::string sort = "(Array (_ BitVec 1) (_ BitVec 2))";
+    const std::string arrays = "(declare-fun a () " + sort + ")\n(declare-fun b () " + sort + ")\n";
+    const std::string equal_reads = "(pop 1)\n(assert (= (select a #b0) (select b #b0)))\n"
+                                    "(assert (= (select a #b1) (select b #b1)))\n(check-sat)\n(get-model)\n";
+    const struct {
+        const char *name;
+        std::string script;
+    } cases[] = {
+        {"a function over an array",
+         "(set-logic QF_AUFBV)\n" + arrays + "(declare-fun f (" + sort + ") (_ BitVec 2))\n" +
+             "(assert (not (= (f a) (f b))))\n(push 1)\n(assert (= (f a) #b01))\n(check-sat)\n(get-model)\n" +
+             equal_reads},
+        {"a read at an index array",
+         "(set-logic QF_ABV)\n" + arrays + "(declare-fun c () (Array " + sort + " (_ BitVec 2)))\n" +
+             "(assert (not (= (select c a) (select c b))))\n(push 1)\n(assert (= (select c a) #b01))\n(check-sat)\n"
+             "(get-model)\n" + equal_reads},
+    };
+    for (const auto &c : cases)
+        check_incremental(c.name, c.script,
+                          {"", "-o theory.arr.lazy_lemmas=false", "-o theory.arr.enable_ext_arg=false",
+                           "-o theory.arr.enable_foreign=true", "-o theory.bv.eager=false", "-o theory.arr.mode=1"},
+                          20, 100);
+}

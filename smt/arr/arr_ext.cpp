@@ -220,11 +220,22 @@ bool Solver::ext_arg_holds(const Term *r1, const Term *r2)
                 // would map it to two (g(a) /= g(store(a, 0, 0)) with
                 // a[0] = 0 was answered sat).
                 if (!rf1 || !rf2 || (rf1 != rf2 && f1->get_symbol() != f2->get_symbol())) continue;
+                // The other arguments must agree: lie in one partition, or
+                // both in the two classes compared, which one array would
+                // make equal as well (g(a, a) against g(b, b), g(a, b)
+                // against g(b, a): a and b equal at every index of a
+                // one-bit index sort, the functions apart, were answered
+                // sat).
+                auto in_pair = [&](const Term *x) {
+                    const Term *r = rep(x);
+                    return r == r1 || r == r2;
+                };
                 bool same = true;
                 uint64_t n = std::min(f1->get_arity(), f2->get_arity());
                 for (uint64_t i = 0; i < n && same; ++i) {
                     if (i == a.second) continue;
-                    same = partition_of(f1->get_arg(i)) == partition_of(f2->get_arg(i));
+                    const Term *x1 = f1->get_arg(i), *x2 = f2->get_arg(i);
+                    same = partition_of(x1) == partition_of(x2) || (in_pair(x1) && in_pair(x2));
                 }
                 if (same) return true;
             }

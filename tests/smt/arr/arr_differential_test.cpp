@@ -932,6 +932,32 @@ TEST(ArrDifferential, PairsOfUnlinkedArraysAfterRefusedCandidates)
     check_reduced(cases, std::size(cases), {"unsat\n", "unsat\n", "sat\nunsat\n"});
 }
 
+// Arrays under a function at more than one argument: the argument condition
+// of extensionality compared the arguments besides the one it starts from by
+// their partitions, and a and b, linked by no write, lie in two; so g(a, a)
+// and g(b, b) apart (or g(a, b) and g(b, a)) gave the pair no lemma, and a
+// and b equal at both indices of a one-bit index sort were answered sat.
+TEST(ArrDifferential, ArraysAtSeveralArgumentsOfOneApplication)
+{
+    const std::string sort = "(Array (_ BitVec 1) (_ BitVec 2))";
+    const std::string decls = "(set-logic QF_AUFBV)(declare-fun g (" + sort + " " + sort + ") (_ BitVec 2))" +
+                              "(declare-fun a () " + sort + ")(declare-fun b () " + sort + ")" +
+                              "(assert (= (select a #b0) (select b #b0)))";
+    const std::vector<const char *> settings = {"", "-o theory.arr.lazy_lemmas=false",
+                                                "-o theory.arr.enable_foreign=true", "-o theory.bv.eager=false",
+                                                "-o theory.arr.mode=1"};
+    const ReducedCase cases[] = {
+        {"one array at both arguments",
+         decls + "(assert (= (select a #b1) (select b #b1)))(assert (distinct (g a a) (g b b)))(check-sat)\n", settings},
+        {"the two arrays swapped",
+         decls + "(assert (= (select a #b1) (select b #b1)))(assert (distinct (g a b) (g b a)))(check-sat)\n", settings},
+        {"swapped, free at one index until a second check",
+         decls + "(assert (distinct (g a b) (g b a)))(check-sat)(assert (= (select a #b1) (select b #b1)))(check-sat)\n",
+         settings},
+    };
+    check_reduced(cases, std::size(cases), {"unsat\n", "unsat\n", "sat\nunsat\n"});
+}
+
 // Arrays whose elements have one bit: building the model gave a value the
 // counter of concrete values had passed the sort's size with, "the number 2
 // doesn't fit in 1 bits", instead of a model. Every value of the model (bit
@@ -2373,6 +2399,10 @@ TEST(ArrDifferential, ArrayArgumentsHeldByTwoAtomsSurviveAPop)
         {"a function over an array",
          "(set-logic QF_AUFBV)\n" + arrays + "(declare-fun f (" + sort + ") (_ BitVec 2))\n" +
              "(assert (not (= (f a) (f b))))\n(push 1)\n(assert (= (f a) #b01))\n(check-sat)\n(get-model)\n" +
+             equal_reads},
+        {"a function over one array at both arguments",
+         "(set-logic QF_AUFBV)\n" + arrays + "(declare-fun g (" + sort + " " + sort + ") (_ BitVec 2))\n" +
+             "(assert (not (= (g a a) (g b b))))\n(push 1)\n(assert (= (g a a) #b01))\n(check-sat)\n(get-model)\n" +
              equal_reads},
         {"a read at an index array",
          "(set-logic QF_ABV)\n" + arrays + "(declare-fun c () (Array " + sort + " (_ BitVec 2)))\n" +

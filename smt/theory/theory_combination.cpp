@@ -55,7 +55,43 @@ void TheoryManager::make_interface_term(const Term *t)
 {
     if (!interface_terms_.insert(t).second) return;
     collector_new_.push_back(t);
-    atom_trail_.push_back({INTERFACE_TERM, -1, t, nullptr, 0});
+    // the enabled solvers are told once the walk is done
+    uint32_t mask = 0;
+    for (int i = 0; i < NUM_SOLVERS; ++i)
+        if (enabled_[size_t(i)]) mask |= 1u << i;
+    ++interface_holds_[t].records;
+    atom_trail_.push_back({INTERFACE_TERM, -1, t, nullptr, int(mask)});
+}
+
+void TheoryManager::hold_interface_term(const Term *t, uint32_t solver_mask)
+{
+    ++interface_holds_[t].records;
+    atom_trail_.push_back({INTERFACE_TERM, -1, t, nullptr, int(solver_mask)});
+    for (int i = 0; i < NUM_SOLVERS; ++i)
+        if (solver_mask & (1u << i)) tell_interface_term(t, i);
+}
+
+void TheoryManager::tell_interface_term(const Term *t, int solver)
+{
+    if (interface_holds_[t].per_solver[solver]++ == 0) solvers_[size_t(solver)]->add_interface_term(t);
+}
+
+// Undoes one record: a solver hears remove_interface_term when its last hold
+// goes, and the term stops being an interface term with its last record.
+// Undoing every record at once took a term from all solvers while an older
+// record (the atom that first made it one) still stood: arithmetic no longer
+// shared it and the combination made no equality over it.
+void TheoryManager::release_interface_term(const Term *t, uint32_t solver_mask)
+{
+    auto it = interface_holds_.find(t);
+    if (it == interface_holds_.end()) return;
+    InterfaceHolds &h = it->second;
+    for (int i = 0; i < NUM_SOLVERS; ++i)
+        if ((solver_mask & (1u << i)) && h.per_solver[i] > 0 && --h.per_solver[i] == 0)
+            solvers_[size_t(i)]->remove_interface_term(t);
+    if (--h.records > 0) return;
+    interface_holds_.erase(it);
+    interface_terms_.erase(t);
 }
 
 void TheoryManager::set_owner_bit(const Term *t, int bit)
@@ -89,8 +125,7 @@ void TheoryManager::undo_trail_record(const TrailRecord &r)
     case REGISTERED:
         break;
     case INTERFACE_TERM:
-        for (TheorySolver *s : solvers_) s->remove_interface_term(r.term);
-        interface_terms_.erase(r.term);
+        release_interface_term(r.term, uint32_t(r.position));
         break;
     case OWNER_BIT: {
         auto it = leaf_owners_.find(r.term);
@@ -255,7 +290,7 @@ void TheoryManager::collect_interface_terms(const Term *atom)
     propagate_leaf_eqs(start);
     for (const Term *n : collector_new_)
         for (int i = 0; i < NUM_SOLVERS; ++i)
-            if (enabled_[size_t(i)]) solvers_[size_t(i)]->add_interface_term(n);
+            if (enabled_[size_t(i)]) tell_interface_term(n, i);
     if (has_candidates_) {
         for (size_t i = 0; i < collector_new_.size(); ++i) {
             for (size_t j = i + 1; j < collector_new_.size(); ++j)
@@ -312,8 +347,7 @@ void TheoryManager::add_shared_term_bit(const Term *t, int position, std::vector
     ++r.count;
     r.mask = uint16_t(r.mask | (1u << position));
     atom_trail_.push_back({OWNER_BIT, -1, t, nullptr, position});
-    solvers_[size_t(position)]->add_interface_term(t);
-    atom_trail_.push_back({INTERFACE_TERM, -1, t, nullptr, 0});
+    hold_interface_term(t, 1u << position);
     if (!interface_terms_.count(t)) fresh.push_back(t);
 }
 

@@ -135,11 +135,16 @@ void TheoryManager::add_atom(const Term *atom, int var)
     pure_boolean_[size_t(var)] = !theory;
     owners_[size_t(var)] = 0;
     if (!theory) return;
+    // The marker goes first: a solver told of the atom may share terms
+    // through the model computer, and their records belong to this atom.
+    // Below the marker they were undone with the atom registered before,
+    // which may stand outside the scope a pop takes this one with: a read
+    // the array solver shared stayed an interface term with no atom.
+    atom_trail_.push_back({REGISTERED, var, nullptr, nullptr, 0});
     for (int i = 0; i < NUM_SOLVERS; ++i) {
         if (!enabled_[size_t(i)]) continue;
         if (solvers_[size_t(i)]->tell_atom(atom).second) owners_[size_t(var)] |= uint8_t(1u << i);
     }
-    atom_trail_.push_back({REGISTERED, var, nullptr, nullptr, 0});
     if (!generating_ && !interface_eq_vars_.count(var)) collect_interface_terms(atom);
 }
 

@@ -177,6 +177,15 @@ private:
         uint16_t mask = 0;
         uint16_t count = 0;
     };
+    // The holds on an interface term: the records on the trail that made it
+    // one, and per solver the number of those that told the solver. A term
+    // may be made an interface term again while it is one (the model
+    // computer shares it with one more solver): the undo of the newer record
+    // must leave it to the older one.
+    struct InterfaceHolds {
+        uint32_t records = 0;
+        uint32_t per_solver[NUM_SOLVERS] = {};
+    };
     struct ArgPosHash {
         size_t operator()(const std::pair<const void *, int> &p) const
         {
@@ -206,6 +215,11 @@ private:
     void collect_interface_terms(const Term *atom);
     int visit(const Term *t, std::vector<TheorySolver *> groups[2]);
     void make_interface_term(const Term *t);
+    // a trail record that holds t as an interface term for the solvers of
+    // the mask; a solver is told (add_interface_term) at its first hold
+    void hold_interface_term(const Term *t, uint32_t solver_mask);
+    void tell_interface_term(const Term *t, int solver);
+    void release_interface_term(const Term *t, uint32_t solver_mask);
     void set_owner_bit(const Term *t, int bit);
     void add_arg_position(const Term *t, const void *symbol, int position);
     bool add_leaf_eq(const Term *eq);
@@ -244,6 +258,7 @@ private:
     std::string dump_prefix_;
     // combination state
     std::unordered_set<const Term *> interface_terms_;
+    std::unordered_map<const Term *, InterfaceHolds> interface_holds_;
     std::vector<const Term *> collector_old_, collector_new_;
     std::vector<const Term *> collector_leaf_eqs_;
     bool has_candidates_ = false;

@@ -2415,3 +2415,23 @@ TEST(ArrDifferential, ArrayArgumentsHeldByTwoAtomsSurviveAPop)
                            "-o theory.arr.enable_foreign=true", "-o theory.bv.eager=false", "-o theory.arr.mode=1"},
                           20, 100);
 }
+
+// A function application that arithmetic shares, used as a read index inside
+// a popped scope: the array solver shared it again while the scope's atom was
+// told, and the pop's undo took it from every solver although the kept atom
+// still made it an interface term. Without equality propagation nothing then
+// told arithmetic that f(x) = f(y) once x = y, and the last check was
+// answered sat. Verdicts are z3's; models are pinned.
+TEST(ArrDifferential, IndicesSharedAgainInAPoppedScopeStayShared)
+{
+    const std::string script = "(set-logic QF_AUFLIA)\n(declare-fun f (Int) Int)\n(declare-fun x () Int)\n"
+                               "(declare-fun y () Int)\n(declare-fun b () (Array Int Int))\n"
+                               "(assert (< (f x) (f y)))\n(push 1)\n(assert (= (select b (f y)) 4))\n"
+                               "(assert (= (select b (f x)) 3))\n(check-sat)\n(get-model)\n(pop 1)\n"
+                               "(assert (<= x y))\n(check-sat)\n(get-model)\n(assert (<= y x))\n(check-sat)\n";
+    check_incremental("an index shared again in a popped scope", script,
+                      {"", "-o theory.eq_propagation=false", "-o theory.eq_propagation=false -o theory.arr.mode=1",
+                       "-o theory.eq_propagation=false -o theory.interface_eq_policy=1",
+                       "-o theory.eq_propagation=false -o theory.bv.eager=false"},
+                      20, 100);
+}

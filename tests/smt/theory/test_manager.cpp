@@ -246,26 +246,19 @@ TEST(TheoryCombination, UfAndLinearArithmeticMeetThroughInterfaceEqualities)
     }
 }
 
-// A collection does not walk again a term that an earlier one walked, as
-// long as that walk's records stand. Atoms registered, some of them popped,
-// then atoms sharing their subterms: the interface terms must be those of a
-// fresh manager that registered only the atoms still in force, in the same
-// order (a walk remembered past the pop that undid it would leave out the
-// shared subterms' interface terms).
-TEST(TheoryCombination, InterfaceTermsAfterPopsAreThoseOfTheAtomsInForce)
+namespace {
+
+// Atoms registered, some of them in a push and popped, then more: the
+// interface terms must be those of a fresh manager that registered only the
+// atoms still in force, in the same order.
+struct PoppedAtoms {
+    // atoms kept, atoms registered in a push and popped, atoms after the pop
+    const char *kept, *popped, *after;
+};
+
+void check_interface_terms_after_pops(const std::string &decls, const std::vector<PoppedAtoms> &cases,
+                                      bool model_generation)
 {
-    const std::string decls = "(set-logic QF_UFLRA)(declare-fun f (Real) Real)(declare-fun g (Real Real) Real)"
-                              "(declare-fun x () Real)(declare-fun y () Real)(declare-fun z () Real)";
-    struct Case {
-        // atoms kept, atoms registered in a push and popped, atoms after the pop
-        const char *kept, *popped, *after;
-    };
-    const Case cases[] = {
-        {"", "(= (f (+ x 1.0)) y)", "(<= (f (+ x 1.0)) 2.0)"},
-        {"(<= x 0.0)", "(= (g (f x) (+ y z)) z)", "(= (f (g (f x) (+ y z))) 1.0)"},
-        {"(= (f y) z)", "(<= (+ (f (f y)) (g x y)) 0.0)(= (f (f y)) x)", "(< (g x y) (f (f y)))(= (f z) (g z z))"},
-        {"(= (g x (f y)) 1.0)", "(= (f (g x (f y))) (g x (f y)))", "(<= (f (g x (f y))) (+ x y))"},
-    };
     auto atoms = [&](TermManager &tm, const std::string &text) {
         SmtLib2Parser reader(&tm, false);
         std::string script = decls;
@@ -287,9 +280,10 @@ TEST(TheoryCombination, InterfaceTermsAfterPopsAreThoseOfTheAtomsInForce)
         std::sort(out.begin(), out.end());
         return out;
     };
-    for (const Case &c : cases) {
+    for (const PoppedAtoms &c : cases) {
         TermManager tm;
         Configuration config;
+        config.model_generation = model_generation;
         SmtSession s(&tm, config);
         s.solve({}); // builds the engine and the manager
         if (!s.manager()->is_enabled(TheoryManager::LA)) GTEST_SKIP() << "no arithmetic solver in this build";
@@ -302,14 +296,56 @@ TEST(TheoryCombination, InterfaceTermsAfterPopsAreThoseOfTheAtomsInForce)
 
         TermManager tm2;
         Configuration config2;
+        config2.model_generation = model_generation;
         SmtSession fresh(&tm2, config2);
         fresh.solve({});
         for (const Term *a : atoms(tm2, c.kept)) fresh.engine()->var_for_term(a, v);
         for (const Term *a : atoms(tm2, c.after)) fresh.engine()->var_for_term(a, v);
         std::vector<std::string> expected = texts(tm2, *fresh.manager());
-        EXPECT_FALSE(expected.empty()) << c.after;
+        EXPECT_FALSE(expected.empty()) << c.kept << " | " << c.after;
         EXPECT_EQ(texts(tm, *s.manager()), expected) << c.kept << " | " << c.popped << " | " << c.after;
     }
+}
+
+} // namespace
+
+// A collection does not walk again a term that an earlier one walked, as
+// long as that walk's records stand: a walk remembered past the pop that
+// undid it would leave out the shared subterms' interface terms.
+TEST(TheoryCombination, InterfaceTermsAfterPopsAreThoseOfTheAtomsInForce)
+{
+    check_interface_terms_after_pops(
+        "(set-logic QF_UFLRA)(declare-fun f (Real) Real)(declare-fun g (Real Real) Real)"
+        "(declare-fun x () Real)(declare-fun y () Real)(declare-fun z () Real)",
+        {
+            {"", "(= (f (+ x 1.0)) y)", "(<= (f (+ x 1.0)) 2.0)"},
+            {"(<= x 0.0)", "(= (g (f x) (+ y z)) z)", "(= (f (g (f x) (+ y z))) 1.0)"},
+            {"(= (f y) z)", "(<= (+ (f (f y)) (g x y)) 0.0)(= (f (f y)) x)", "(< (g x y) (f (f y)))(= (f z) (g z z))"},
+            {"(= (g x (f y)) 1.0)", "(= (f (g x (f y))) (g x (f y)))", "(<= (f (g x (f y))) (+ x y))"},
+        },
+        false);
+}
+
+// With a model wanted, the array solver shares the reads it is told of and
+// their indices through the model computer while the atom is registered,
+// an index that is an interface term already among them. Those records were
+// undone with the atom registered before (outside the scope, for the first
+// atom of a push), so a read stayed an interface term after the pop; and
+// undoing the record of an index shared again took it from the interface
+// terms although the kept atom still made it one (arithmetic then left
+// f(x) < f(y) beside x = y unseen: sat where z3 answers unsat).
+TEST(TheoryCombination, TermsSharedWhileAtomsAreToldGoWithTheirAtoms)
+{
+    check_interface_terms_after_pops(
+        "(set-logic QF_AUFLIA)(declare-fun f (Int) Int)(declare-fun x () Int)(declare-fun y () Int)"
+        "(declare-fun b () (Array Int Int))(declare-fun c () (Array Int Int))",
+        {
+            {"(<= (+ (f x) 1) (f y))", "(= (select b (f y)) 4)(= (select b (f x)) 3)", "(<= x y)"},
+            {"(<= (+ (f x) 1) (f y))", "(= (select b (f x)) 3)", ""},
+            {"(<= (select b x) 2)", "(= (select b x) (select c (f x)))(<= (f y) 0)", "(= (select c (f y)) 1)"},
+            {"", "(= (select b (+ x 1)) (f y))", "(<= (+ x 1) (select c y))"},
+        },
+        true);
 }
 
 namespace {

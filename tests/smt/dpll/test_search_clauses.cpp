@@ -361,6 +361,12 @@ TEST(DpllSearchClauses, AnswersAgreeWithPicosatAndModelsHoldEveryClause)
          }, false},
         {"preprocessor-under-a-backtrack-point", [](drev::Configuration &c) { c.dpll.preprocessor.mode = 2; }, true},
         {"lemmas", [](drev::Configuration &) {}, false, false, true},
+        // lemmas are problem clauses for the preprocessor (seed 6: a
+        // group's clause over one literal and its negation, kept as a lemma,
+        // shortened another clause and the answer was unsat)
+        {"preprocessor-always-lemmas", [](drev::Configuration &c) { c.dpll.preprocessor.mode = 2; }, false, false, true},
+        {"preprocessor-always-lemmas-under-a-backtrack-point",
+         [](drev::Configuration &c) { c.dpll.preprocessor.mode = 2; }, true, false, true},
         {"not-decided", [](drev::Configuration &) {}, false, true},
         {"not-decided-lemmas", [](drev::Configuration &) {}, false, true, true},
         {"not-decided-random+luby", [](drev::Configuration &c) {
@@ -421,9 +427,17 @@ TEST(DpllSearchClauses, AnswersAgreeWithPicosatAndModelsHoldEveryClause)
             }
             if (variant.push) {
                 s.pop();
-                // the clauses added under the point went with it: the base alone
+                // the clauses added under the point went with it: the base
+                // alone. A lemma is valid whatever the point, and one over
+                // variables older than the point stays.
+                Problem kept = h.base;
+                if (variant.lemmas)
+                    for (size_t g = 0; g < next; ++g)
+                        for (const auto &c : h.groups[g])
+                            if (std::all_of(c.begin(), c.end(), [&](int l) { return std::abs(l) <= h.base.nvars; }))
+                                kept.clauses.push_back(c);
                 th.reveal = [](bool) { return std::vector<ClauseAddingTheory::Group>(); };
-                ASSERT_EQ(s.solve_no_assumptions(), picosat_answer(h.base) == 10) << "seed " << seed;
+                ASSERT_EQ(s.solve_no_assumptions(), picosat_answer(kept) == 10) << "seed " << seed << " " << variant.name;
             }
         }
     }

@@ -161,9 +161,9 @@ int DpllSolver::add_theory_lemmas()
     while (has_pending_lemma()) {
         bool ghost = false, permanent = false;
         int handle = next_lemma(lits, ghost, permanent);
-        // A lemma may name one atom twice, or with both signs (a theory can
-        // instantiate an axiom whose premise and conclusion came out as the
-        // same atom). A repeat would be watched twice; a lemma true whatever
+        // A lemma may name one atom twice, or with both signs (an
+        // extensionality lemma over two constant arrays: the arrays' equality
+        // and that of their reads are one atom). A repeat would be watched twice; a lemma true whatever
         // the assignment teaches nothing, and as a problem clause the
         // preprocessor's subsumption would take it as a clause that removes
         // the atom from every other clause holding it (with ~x and y, the

@@ -1261,11 +1261,11 @@ TEST(ArrDifferential, WrongAnswersAndACrashWithModelsWanted)
 
 // With lemmas made permanent and the engine's clause preprocessor run at
 // every simplification, a reduced campaign script was answered unsat; z3
-// answers sat. A constant-array lemma came out as ~(v4 = 0) | (v4 = 0): the
-// array equality of its premise is the element equality of its conclusion.
-// As a problem clause the tautology took ~(v4 = 0) out of another clause in
-// the preprocessor's subsumption. The engine no longer stores a lemma true
-// whatever the assignment.
+// answers sat. An extensionality lemma over two constant arrays came out as
+// (v4 = 0) | ~(v4 = 0): K(v4) = K(0) and the reads K(v4)[k] = K(0)[k] are
+// both the atom v4 = 0. As a problem clause the tautology took ~(v4 = 0) out
+// of another clause in the preprocessor's subsumption. The engine no longer
+// stores a lemma true whatever the assignment.
 TEST(ArrDifferential, PermanentLemmasUnderClausePreprocessing)
 {
     const std::string script =

@@ -161,6 +161,15 @@ int DpllSolver::add_theory_lemmas()
     while (has_pending_lemma()) {
         bool ghost = false, permanent = false;
         int handle = next_lemma(lits, ghost, permanent);
+        // A lemma may name one atom twice, or with both signs (an
+        // extensionality lemma over two constant arrays: the arrays' equality
+        // and that of their reads are one atom). A repeat would be watched twice; a lemma true whatever
+        // the assignment teaches nothing, and as a problem clause the
+        // preprocessor's subsumption would take it as a clause that removes
+        // the atom from every other clause holding it (with ~x and y, the
+        // clause becomes y alone). Such a lemma is not stored: the theory
+        // keeps its record, as for a lemma that is never retracted.
+        if (drop_repeats(lits)) continue;
         any = true;
         if (!bt_points_.empty()) {
             if (ghost && ghost_) {

@@ -1285,12 +1285,16 @@ TEST(ArrDifferential, WrongAnswersAndACrashWithModelsWanted)
         {""});
 }
 
-// Not mended: with lemmas made permanent and the engine's clause
-// preprocessor run at every simplification, a reduced campaign script is
-// answered unsat; z3 and cvc5 answer sat.
-TEST(ArrDifferential, DISABLED_PermanentLemmasUnderClausePreprocessing)
+// With lemmas made permanent and the engine's clause preprocessor run at
+// every simplification, a reduced campaign script was answered unsat; z3
+// answers sat. An extensionality lemma over two constant arrays came out as
+// (v4 = 0) | ~(v4 = 0): K(v4) = K(0) and the reads K(v4)[k] = K(0)[k] are
+// both the atom v4 = 0. As a problem clause the tautology took ~(v4 = 0) out
+// of another clause in the preprocessor's subsumption. The engine no longer
+// stores a lemma true whatever the assignment.
+TEST(ArrDifferential, PermanentLemmasUnderClausePreprocessing)
 {
-    check_answers_with_models("permanent lemmas under clause preprocessing",
+    const std::string script =
         "(set-logic QF_ABV)\n"
         "(declare-fun v2 () (_ BitVec 1))\n"
         "(declare-fun v4 () (_ BitVec 1))\n"
@@ -1299,9 +1303,10 @@ TEST(ArrDifferential, DISABLED_PermanentLemmasUnderClausePreprocessing)
         "(declare-fun a7 () (Array (_ BitVec 1) (_ BitVec 1)))\n"
         "(assert (bvsle (ite (distinct (store a6 v2 v2) (store a5 v2 #b0)) #b0111111 #b1111110) (_ bv21 7)))\n"
         "(declare-fun w8 () (Array (_ BitVec 1) (_ BitVec 1)))\n"
-        "(assert (ite (= (= ((as const (Array (_ BitVec 1) (_ BitVec 1))) (_ bv1 1)) w8) (= #b01 (bvshl #b10 (_ bv2 2)))) (not (and (= (store (store (store (store (store w8 (_ bv0 1) v2) v4 v2) (_ bv1 1) v4) #b0 v2) #b1 v2) ((as const (Array (_ BitVec 1) (_ BitVec 1))) v4) (store ((as const (Array (_ BitVec 1) (_ BitVec 1))) v2) v2 (_ bv0 1))) (= (store ((as const (Array (_ BitVec 1) (_ BitVec 1))) (_ bv0 1)) (_ bv0 1) v2) ((as const (Array (_ BitVec 1) (_ BitVec 1))) v2)))) (distinct a5 a5 (store (store (store (store (store (store (store w8 v2 #b1) ((_ extract 0 0) #b1) ((_ zero_extend 0) v4)) (bvashr v4 v4) (bvurem v2 (_ bv1 1))) (bvnor #b1 (_ bv1 1)) (bvsrem v4 (_ bv1 1))) (bvand v2 v4) (bvlshr (_ bv1 1) v4)) (_ bv0 1) ((_ extract 0 0) (_ bv3 3))) (bvxnor v4 v2) (_ bv0 1)))))\n"
-        "(check-sat)\n",
-        {"-o theory.arr.permanent_lemma_inst=true -o dpll.preprocessor.mode=2"});
+        "(assert (ite (= (= ((as const (Array (_ BitVec 1) (_ BitVec 1))) (_ bv1 1)) w8) (= #b01 (bvshl #b10 (_ bv2 2)))) (not (and (= (store (store (store (store (store w8 (_ bv0 1) v2) v4 v2) (_ bv1 1) v4) #b0 v2) #b1 v2) ((as const (Array (_ BitVec 1) (_ BitVec 1))) v4) (store ((as const (Array (_ BitVec 1) (_ BitVec 1))) v2) v2 (_ bv0 1))) (= (store ((as const (Array (_ BitVec 1) (_ BitVec 1))) (_ bv0 1)) (_ bv0 1) v2) ((as const (Array (_ BitVec 1) (_ BitVec 1))) v2)))) (distinct a5 a5 (store (store (store (store (store (store (store w8 v2 #b1) ((_ extract 0 0) #b1) ((_ zero_extend 0) v4)) (bvashr v4 v4) (bvurem v2 (_ bv1 1))) (bvnor #b1 (_ bv1 1)) (bvsrem v4 (_ bv1 1))) (bvand v2 v4) (bvlshr (_ bv1 1) v4)) (_ bv0 1) ((_ extract 0 0) (_ bv3 3))) (bvxnor v4 v2) (_ bv0 1)))))\n";
+    check_sat_models("permanent lemmas under clause preprocessing", script,
+                     {"-o theory.arr.permanent_lemma_inst=true -o dpll.preprocessor.mode=2", ""},
+                     [&](const std::string &out) { return pin_every_value(script, out); });
 }
 
 // Reads that only an uninterpreted function holds (a7[x4] and a8[x4] below,

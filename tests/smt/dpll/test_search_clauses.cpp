@@ -401,6 +401,12 @@ TEST(DpllSearchClauses, AnswersAgreeWithPicosatAndModelsHoldEveryClause)
          }, false},
         {"preprocessor-under-a-backtrack-point", [](drev::Configuration &c) { c.dpll.preprocessor.mode = 2; }, true},
         {"lemmas", [](drev::Configuration &) {}, false, false, true},
+        // lemmas are problem clauses for the preprocessor (seed 6: a
+        // group's clause over one literal and its negation, kept as a lemma,
+        // shortened another clause and the answer was unsat)
+        {"preprocessor-always-lemmas", [](drev::Configuration &c) { c.dpll.preprocessor.mode = 2; }, false, false, true},
+        {"preprocessor-always-lemmas-under-a-backtrack-point",
+         [](drev::Configuration &c) { c.dpll.preprocessor.mode = 2; }, true, false, true},
         {"not-decided", [](drev::Configuration &) {}, false, true},
         {"not-decided-lemmas", [](drev::Configuration &) {}, false, true, true},
         {"not-decided-repeated-lemmas", [](drev::Configuration &) {}, false, true, true, true},
@@ -464,13 +470,87 @@ TEST(DpllSearchClauses, AnswersAgreeWithPicosatAndModelsHoldEveryClause)
             }
             if (variant.push) {
                 s.pop();
-                // the clauses added under the point went with it: the base alone
+                // the clauses added under the point went with it: the base
+                // alone. A lemma is valid whatever the point, and one over
+                // variables older than the point stays.
+                Problem kept = h.base;
+                if (variant.lemmas)
+                    for (size_t g = 0; g < next; ++g)
+                        for (const auto &c : h.groups[g])
+                            if (std::all_of(c.begin(), c.end(), [&](int l) { return std::abs(l) <= h.base.nvars; }))
+                                kept.clauses.push_back(c);
                 th.reveal = [](bool) { return std::vector<ClauseAddingTheory::Group>(); };
-                ASSERT_EQ(s.solve_no_assumptions(), picosat_answer(h.base) == 10) << "seed " << seed;
+                ASSERT_EQ(s.solve_no_assumptions(), picosat_answer(kept) == 10) << "seed " << seed << " " << variant.name;
             }
         }
     }
     // both answers occur, so neither direction goes unjudged
     EXPECT_GT(sat, 5);
     EXPECT_GT(unsat, 5);
+}
+
+// Lemmas that name one variable twice: with both signs (true whatever the
+// assignment) or with one sign twice. As problem clauses in the preprocessor
+// a tautology x | ~x passed the subsumption test against every clause with
+// ~x and removed ~x from it: with ~x | y, the clause became y, and the
+// answer unsat where picosat finds the clauses satisfiable. The fixture:
+// ~x1 | x2, and three pigeons in two holes unless ~x2, so x1 and x2 must be
+// false; no clause strengthens another, and every variable is frozen (as the
+// theories freeze their atoms), so the preprocessor leaves the clauses as
+// they are until the lemmas come, at the first check. The answer is judged
+// by picosat on the clauses and the lemmas together, a model against all of
+// them.
+TEST(DpllSearchClauses, LemmasWithARepeatedVariableKeepTheAnswer)
+{
+    struct Case {
+        const char *name;
+        Cnf lemmas;
+    };
+    Cnf base = {{-1, 2}};
+    const Problem php = pigeonhole(2);
+    for (const auto &c : php.clauses) {
+        std::vector<int> d = {-2};
+        for (int l : c) d.push_back(l > 0 ? l + 2 : l - 2);
+        base.push_back(d);
+    }
+    const int nvars = php.nvars + 2;
+    const std::vector<Case> cases = {
+        {"tautology over a literal of a problem clause", {{1, -1}}},
+        {"tautology with another literal", {{-1, 1, 2}}},
+        {"tautology over the other literal", {{-2, 2}}},
+        {"a literal twice", {{-1, -1, 2}}},
+        {"a literal twice and a tautology", {{-2, -2, 3}, {4, -4}}},
+        {"a literal twice, unsatisfiable", {{1, 1}}},
+    };
+    const std::pair<const char *, int> settings[] = {{"no preprocessing", 0}, {"preprocessing always", 2}};
+    for (const Case &c : cases) {
+        Problem all{c.name, nvars, base};
+        all.clauses.insert(all.clauses.end(), c.lemmas.begin(), c.lemmas.end());
+        const int expected = picosat_answer(all);
+        ASSERT_TRUE(expected == 10 || expected == 20) << c.name;
+        for (const auto &[setting, mode] : settings) {
+            drev::Configuration conf;
+            conf.dpll.preprocessor.mode = mode;
+            DpllSolver s(conf.dpll);
+            ClauseAddingTheory th;
+            th.solver = &s;
+            th.as_lemmas = true;
+            s.set_theory_manager(&th);
+            for (int v = 0; v < nvars; ++v) s.set_frozen(s.new_var(), true);
+            load(s, Problem{c.name, nvars, base});
+            bool given = false;
+            th.reveal = [&](bool) {
+                std::vector<ClauseAddingTheory::Group> out;
+                if (!given) out.push_back(c.lemmas);
+                given = true;
+                return out;
+            };
+            const bool got = s.solve_no_assumptions();
+            EXPECT_TRUE(given) << c.name << ", " << setting;
+            EXPECT_EQ(got, expected == 10) << c.name << ", " << setting;
+            if (got && expected == 10) {
+                EXPECT_TRUE(satisfies(all.clauses, th.model(nvars))) << c.name << ", " << setting;
+            }
+        }
+    }
 }

@@ -163,7 +163,9 @@ int DpllSolver::add_theory_lemmas()
         int handle = next_lemma(lits, ghost, permanent);
         // A lemma may name one atom twice, or with both signs (an
         // extensionality lemma over two constant arrays: the arrays' equality
-        // and that of their reads are one atom). A repeat would be watched twice; a lemma true whatever
+        // and that of their reads are one atom). A literal named twice would
+        // take both watches, so the clause would imply nothing when it becomes
+        // unit and have nothing to assert when false. A lemma true whatever
         // the assignment teaches nothing, and as a problem clause the
         // preprocessor's subsumption would take it as a clause that removes
         // the atom from every other clause holding it (with ~x and y, the
@@ -181,11 +183,7 @@ int DpllSolver::add_theory_lemmas()
                 if (g >= 0) lits.push_back(neg(bt_points_[size_t(g)]));
             }
         }
-        // A literal named twice would take both watches: the clause then
-        // implies nothing when it becomes unit, and when false has no literal
-        // to assert. Equal literals sort next to each other.
         sort_lits(lits);
-        lits.erase(std::unique(lits.begin(), lits.end()), lits.end());
         Clause *c = Clause::create(prep_ != nullptr, next_clause_id_++, lits, !permanent, true);
         if (handle != 0) lemma_map_[uint64_t(c->id())] = handle;
         if (log_visible(3)) log(3) << "adding theory lemma: " << *c << "\n";

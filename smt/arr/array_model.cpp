@@ -72,36 +72,53 @@ bool ArrayModel::add_entry(Entries &entries, const Term *index, const Term *elem
 // The model computer answers a term no theory values (an index sum that only
 // arrays see, say) with its class representative; such a value is rebuilt
 // from its arguments' values, so that the index is a numeral and two indices
-// with one value make one entry.
+// with one value make one entry. A sum or product asked for is folded from
+// its own arguments first: its answer may be another sum of its class that
+// leads back to it (2*x3 + x5 answered by itself, 2*x3 by that sum with
+// x5 = 0), and folded through the answer the index stayed a term; the
+// array's entry was then at no numeral and the model broke the read.
 const Term *ArrayModel::scalar_value(const Term *t)
 {
     // The terms being folded: a value that leads back to one of them (x
     // valued x + 1 through its class, say) is left unfolded there; followed,
     // it recursed without end.
     std::vector<const Term *> open;
-    std::function<const Term *(const Term *)> fold = [&](const Term *u) -> const Term * {
-        const Term *v = mc_->get_value(u);
-        if (!v || v->get_arity() == 0) return v;
-        const SymbolTag tag = tm_->symbol_tag(v->get_symbol());
-        const bool foldable = tag == SymbolTag::PLUS || tag == SymbolTag::TIMES || tag == SymbolTag::FLOOR ||
-                              (tag >= SymbolTag::BV_CONCAT && tag <= SymbolTag::BV_SEXT);
-        if (!foldable || std::find(open.begin(), open.end(), u) != open.end()) return v;
+    auto foldable = [&](const Term *u) {
+        const SymbolTag tag = tm_->symbol_tag(u->get_symbol());
+        return u->get_arity() > 0 && (tag == SymbolTag::PLUS || tag == SymbolTag::TIMES || tag == SymbolTag::FLOOR ||
+                                      (tag >= SymbolTag::BV_CONCAT && tag <= SymbolTag::BV_SEXT));
+    };
+    std::function<const Term *(const Term *)> fold;
+    // u's operator over the folded values of its arguments; null when one
+    // has no value, u itself when u is being folded already
+    auto rebuild = [&](const Term *u) -> const Term * {
+        if (std::find(open.begin(), open.end(), u) != open.end()) return u;
         open.push_back(u);
         TermManager::TermVector args;
-        for (uint64_t i = 0; i < v->get_arity(); ++i) {
-            const Term *a = fold(v->get_arg(i));
+        for (uint64_t i = 0; i < u->get_arity(); ++i) {
+            const Term *a = fold(u->get_arg(i));
             if (!a) {
                 open.pop_back();
-                return v;
+                return nullptr;
             }
             args.push_back(a);
         }
         open.pop_back();
         const bool was = tm_->get_simplification_enabled();
         tm_->set_simplification_enabled(true);
-        const Term *folded = tm_->make_term(v->get_symbol(), args);
+        const Term *folded = tm_->make_term(u->get_symbol(), args);
         tm_->set_simplification_enabled(was);
         return folded;
+    };
+    fold = [&](const Term *u) -> const Term * {
+        if (u->get_arity() == 0 && tm_->is_interpreted(u->get_symbol())) return u;
+        if (foldable(u))
+            if (const Term *own = rebuild(u); own && own->get_arity() == 0) return own;
+        const Term *v = mc_->get_value(u);
+        if (!v || v->get_arity() == 0 || !foldable(v) || std::find(open.begin(), open.end(), u) != open.end())
+            return v;
+        const Term *through = rebuild(v);
+        return through ? through : v;
     };
     return fold(t);
 }

@@ -47,7 +47,12 @@ std::string LemmasOnDemandSolver::item_text(const PropagationItem &item) const
 // valued in turn. Taken as it stood, it compared unequal to the numeral of a
 // read's index with the same value, the read passed the write it reads at,
 // and the lemma made of that path held in the engine while the check found
-// it violated again, without end.
+// it violated again, without end. An interpreted operator over arguments
+// (2*x4, a sum) is folded from its arguments' values first and the answer
+// is only valued when that gives no value: the answer may be a term of the
+// class that holds the operator itself (2*x3 answered by x5 + 2*x3 with
+// x5 = 0), whose value then waits for the operator, and the operator took
+// the sum as its value, again no numeral.
 const Term *LemmasOnDemandSolver::model_value(const Term *root)
 {
     auto cached = value_cache_.find(root);
@@ -61,6 +66,12 @@ const Term *LemmasOnDemandSolver::model_value(const Term *root)
     auto is_value = [&](const Term *v) {
         const Symbol *s = v->get_symbol();
         return s->arity == 0 && (tm_->is_interpreted(s) || (s->get_name() && s->get_name()[0] == '@'));
+    };
+    // an operator whose value its arguments' values give
+    auto folds = [&](const Term *t) {
+        const Symbol *s = t->get_symbol();
+        return s->arity > 0 && tm_->is_interpreted(s) && !tm_->is_term_ite(s) && !tm_->is_array_read(s) &&
+               !tm_->is_array_write(s) && !tm_->is_array_const(s) && !is_array(t);
     };
     // the terms whose value waits for their arguments or for the value of
     // the model computer's answer: an answer that leads back to one of them
@@ -86,6 +97,12 @@ const Term *LemmasOnDemandSolver::model_value(const Term *root)
         }
         if (step == FRESH) {
             const Term *v = mc_->get_value(t);
+            if (v && v != t && !is_value(v) && folds(t) && open.insert(t).second) {
+                stack.push_back({t, ARGS, v});
+                for (uint64_t k = 0; k < t->get_arity(); ++k)
+                    if (!value_cache_.contains(t->get_arg(k))) stack.push_back({t->get_arg(k), FRESH, nullptr});
+                continue;
+            }
             if (v && v != t) {
                 if (is_value(v) || open.contains(v) || !open.insert(t).second) {
                     value_cache_[t] = v;
@@ -112,7 +129,19 @@ const Term *LemmasOnDemandSolver::model_value(const Term *root)
         }
         TermManager::TermVector args;
         for (uint64_t k = 0; k < t->get_arity(); ++k) args.push_back(value_cache_.find(t->get_arg(k))->second);
-        value_cache_[t] = tm_->make_term(s, args);
+        const Term *folded = tm_->make_term(s, args);
+        // no value from the arguments: the model computer's answer is
+        // valued instead, unless it waits for a term still open
+        if (answer && !is_value(folded) && !open.contains(answer)) {
+            auto known = value_cache_.find(answer);
+            if (known == value_cache_.end()) {
+                stack.push_back({t, ANSWER, answer});
+                stack.push_back({answer, FRESH, nullptr});
+                continue;
+            }
+            if (is_value(known->second)) folded = known->second;
+        }
+        value_cache_[t] = folded;
         open.erase(t);
     }
     return value_cache_.find(root)->second;

@@ -536,6 +536,14 @@ const Term *TheoryManager::model_value_of(const Term *t)
     const Term *r = off ? t : euf()->get_model_value(t);
     if (!r) r = t;
     if (const Term *v = lookup_in_theories(r)) return v;
+    // The class's value may be a sum or a product that is an interface term
+    // (a write's element x4 + x5 in the class of x4): arithmetic gives such a
+    // term no variable of its own and no value. The term asked for may still
+    // be a leaf with one; the sum itself was answered, the array solver
+    // compared it, a term, with the numeral of an index and repeated one
+    // lemma without end.
+    if (r != t)
+        if (const Term *v = lookup_in_theories(t)) return v;
     if (off) {
         const Term *v = euf()->get_model_value(t);
         return v ? v : t;

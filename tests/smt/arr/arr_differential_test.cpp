@@ -2440,3 +2440,66 @@ TEST(ArrDifferential, IndicesSharedAgainInAPoppedScopeStayShared)
                        "-o theory.eq_propagation=false -o theory.bv.eager=false"},
                       20, 100);
 }
+
+// Lemmas on demand that made one refinement lemma again at every complete
+// check (campaign scripts, reduced; each lemma held in the engine, and the
+// check found it violated again because it compared an index value with a
+// term, not a number):
+// - a write index 2*x4 whose class the equality solver valued by the sum
+//   x5 + 2*x3 of that class, whose own term 2*x3 was answered by the same
+//   sum: the index stayed the sum, and the read at a6[x5] passed the write;
+// - a constant array K(x4) whose element x4 was answered by the sum
+//   x4 + x5 of its class, an interface term that arithmetic values through
+//   its leaves only: the element stayed that sum and was never the read's
+//   value.
+// Each script must end with z3's answers at every check; the refinement
+// lemmas of the whole run are counted (the faulty runs made thousands and
+// never printed the statistics of their last check), and the model of the
+// last check is pinned and judged by z3.
+TEST(ArrDifferential, LemmasOnDemandLemmasAreNotRepeated)
+{
+    if (access("/usr/bin/z3", X_OK) != 0) GTEST_SKIP() << "z3 not installed";
+    Paths p = setup();
+    ASSERT_FALSE(p.dir.empty());
+    const std::string decls = "(set-logic QF_AUFLIA)\n(declare-fun p1 () Bool)\n(declare-fun x3 () Int)\n"
+                              "(declare-fun x4 () Int)\n(declare-fun x5 () Int)\n"
+                              "(declare-fun a6 () (Array Int Int))\n(declare-fun w7 () (Array Int Int))\n";
+    const struct {
+        const char *name;
+        std::string first, last;
+    } cases[] = {
+        {"a write index valued through a sum of its class", "(assert (= (select w7 (+ x3 (+ x5 x3))) x4))\n",
+         "(assert (ite (<= 4 x3) (= (store (store ((as const (Array Int Int)) x4) x3 x3) (ite (< (select w7 x3) x4) x4 x3) x4)"
+         " (store ((as const (Array Int Int)) x3) (+ x4 x4) 2)) p1))\n"
+         "(assert (= (store a6 x4 x5) (store a6 0 (ite p1 x3 (- 1)))))\n"},
+        {"a constant element valued through a sum of its class", "",
+         "(assert (ite (<= 4 x3) (= (store (store ((as const (Array Int Int)) x4) (select w7 x5) 1) (+ 2 x3) (+ x4 x5))"
+         " (store ((as const (Array Int Int)) x3) (+ x4 x4) 2)) p1))\n"
+         "(assert (or (distinct (select w7 x5) x4) (= (store a6 x5 x5) (store a6 0 (ite p1 x3 (- 1))))))\n"},
+    };
+    for (const auto &c : cases) {
+        const std::string script = decls + c.first + "(check-sat)\n" + c.last + "(check-sat)\n(get-model)\n";
+        std::ofstream(p.dir + "/z.smt2") << std::regex_replace(script, std::regex(R"(\(set-logic [A-Z_]+\))"),
+                                                                  "(set-logic ALL)");
+        const std::string expected = answers_of(run("/usr/bin/z3 -T:20 " + p.dir + "/z.smt2"));
+        ASSERT_EQ(expected, "sat\nsat\n") << c.name;
+        std::ofstream(p.dir + "/r.smt2") << script;
+        const std::string out = run("timeout 60 " + p.solver + " -s -o model_generation=true -o theory.arr.mode=1 " +
+                                    p.dir + "/r.smt2 2>&1");
+        EXPECT_EQ(answers_of(out), expected) << c.name << "\n" << out;
+        // the statistics follow each check
+        const std::regex counter(R"(refinement lemmas added: (\d+))");
+        std::vector<long> counts;
+        for (std::sregex_iterator it(out.begin(), out.end(), counter), end; it != end; ++it)
+            counts.push_back(std::stol((*it)[1]));
+        EXPECT_EQ(counts.size(), 2u) << c.name << "\n" << out;
+        EXPECT_LE(counts.empty() ? 0 : counts.back(), 40) << c.name;
+        const size_t model = out.rfind("(model");
+        if (model == std::string::npos) {
+            ADD_FAILURE() << c.name << ": no model\n" << out;
+            continue;
+        }
+        EXPECT_EQ(z3_answer(p.dir, pin_every_value(decls + c.first + c.last, out.substr(model))), "sat")
+            << c.name << "\n" << out;
+    }
+}

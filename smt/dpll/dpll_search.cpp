@@ -180,6 +180,42 @@ Lit DpllSolver::pick_branch_literal()
 
 // ---------------------------------------------------------------- search
 
+// The last complete check before a sat answer hands its clauses over through
+// add_clause (its lemmas, conflicts and implied literals send the search
+// round again on their own); they join the clause list in order, with ids
+// from first_id on. One that is unit or false waits among the pending
+// clauses; one that is satisfied needs nothing. One left with two unassigned
+// literals or more and none true, over fresh variables or over variables
+// ghost filtering set aside while their clauses were satisfied, would be
+// unsatisfied by the answer: its variable goes back to the order heap, and
+// the search decides it before it answers. Only such a clause sends the
+// search on. Asking branching there whatever the clauses (as the search once
+// did) decided nothing outside ghost filtering, every other variable being
+// assigned, yet drew from the random generator and so changed every later
+// choice of the search. A clause whose open literals are all on variables
+// branching never takes is left to propagation, as at every other complete
+// assignment.
+bool DpllSolver::left_open_since(uint64_t first_id)
+{
+    for (auto it = clauses_.rbegin(); it != clauses_.rend() && uint64_t((*it)->id()) >= first_id; ++it) {
+        const Clause &c = **it;
+        int open = -1;
+        bool satisfied = false;
+        for (uint32_t k = 0; k < c.size() && !satisfied; ++k) {
+            const lbool x = value(c[k]);
+            const int v = var(c[k]);
+            if (x == l_True)
+                satisfied = true;
+            else if (is_undef(x) && decision_[v] && !(prep_ && prep_->is_eliminated(v)))
+                open = v;
+        }
+        if (satisfied || open < 0) continue;
+        if (!heap_.contains(open)) heap_.insert(open);
+        return true;
+    }
+    return false;
+}
+
 bool DpllSolver::solve_no_assumptions() { return solve(std::vector<Lit>()); }
 
 bool DpllSolver::solve(const std::vector<Lit> &assumptions)
@@ -410,6 +446,7 @@ int DpllSolver::search_until_restart()
             continue;
         }
         if (!pending_.empty()) continue;
+        const uint64_t first_of_check = next_clause_id_;
         tr = theory_check(false);
         if (tr == 1) return 1;
         if (tr == 0) continue;
@@ -420,15 +457,8 @@ int DpllSolver::search_until_restart()
         if (assign_implied_literals()) continue;
         // a clause of the last check names an eliminated variable
         if (prep_ && prep_->window_open()) continue;
-        // or one whose literals are all unassigned (a variable branching set
-        // aside while its clauses were satisfied, or a new one): it is decided
-        // before the answer, which would otherwise leave the clause unsatisfied
-        l = pick_branch_literal();
-        if (l != lit_Undef) {
-            new_decision_level();
-            enqueue(l, nullptr);
-            continue;
-        }
+        // or has two literals or more unassigned and none true
+        if (left_open_since(first_of_check)) continue;
         if (allsat_mode_) {
             if (minimize_allsat_model()) continue;
             return 1;

@@ -214,6 +214,7 @@ protected:
     void forget_late_unit(Clause *c);
     bool budget_reached() const;
     int theory_check(bool partial);
+    bool left_open_since(uint64_t first_id);
     bool model_needs(Lit true_lit) const;
     void bump_var(int v);
     void bump_clause(Clause *c);

@@ -121,12 +121,12 @@ namespace {
 // At the first complete check the theory adds clauses written over the
 // literals decided at given levels: k > 0 stands for L(k), the literal decided
 // at level k, k < 0 for its negation, 100 and -100 for a fresh variable T and
-// its negation. The clauses after an empty one arrive at the next complete
-// check. Reports what the run did after that.
+// its negation, 101 and -101 for a second one, U. The clauses after an empty
+// one arrive at the next complete check. Reports what the run did after that.
 struct LevelRun {
     bool sat = false;
     bool added_at_level_8 = false;
-    std::vector<std::vector<int>> added; // DIMACS, T is variable 9
+    std::vector<std::vector<int>> added; // DIMACS, T is variable 9, U 10
     int lowest_backtrack = -1;           // seen at the last complete check
     uint64_t conflicts = 0;
     int num_vars = 0;
@@ -170,6 +170,7 @@ LevelRun run_over_decided_levels(const std::vector<std::vector<int>> &clauses, b
             std::vector<int> d;
             for (int k : clauses[next]) {
                 if (k == 100 || k == -100) d.push_back(k > 0 ? 9 : -9);
+                else if (k == 101 || k == -101) d.push_back(k > 0 ? 10 : -10);
                 else d.push_back(k > 0 ? at_level[size_t(k)] : -at_level[size_t(-k)]);
             }
             g.push_back(d);
@@ -209,6 +210,11 @@ TEST(DpllSearchClauses, ArrivingClausesAreSettledAtTheirOwnLevels)
         // level, which is then implied again
         {"unit and false together", {{100, -8}, {-6, -7}}, 6, 0},
         {"false clause then unit below it", {{-3, -8}, {-100, -2}}, 3, -1},
+        // L(1) ∨ L(2) holds; T ∨ U arrives at the complete check after it,
+        // the last before the answer, with both literals unassigned: the
+        // search must decide one of them first (it answered sat with the
+        // clause unsatisfied)
+        {"clause over two fresh variables at the last check", {{1, 2}, {}, {100, 101}}, 8, 0},
     };
     for (const Case &c : cases) {
         const LevelRun r = run_over_decided_levels(c.clauses, false, false);

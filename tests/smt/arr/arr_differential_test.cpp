@@ -2504,6 +2504,7 @@ TEST(ArrDifferential, LemmasOnDemandLemmasAreNotRepeated)
         }
         EXPECT_EQ(z3_answer(p.dir, pin_every_value(decls + c.first + c.last, out.substr(model))), "sat")
             << c.name << "\n" << out;
+    }
 }
 
 // A campaign script of arrays in the default settings (AA-51288): checks

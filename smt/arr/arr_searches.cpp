@@ -98,12 +98,19 @@ bool Solver::collect_const_lemmas(std::vector<ConstCandidate> &out)
     return !out.empty();
 }
 
-uint64_t Solver::row_candidates(const Term *w, const Term *x, std::vector<RowCandidate> &out, TermPairSet &done,
-                                uint64_t limit)
+// The index classes read in x's class, each once, in the order of their
+// first read. Every write of a class asks for the same list, and a class
+// holds many reads of few index classes (the lemmas read each array at the
+// same indices), so the list is made once per class and search: neither the
+// classes nor the reads change while a search runs.
+const std::vector<const Term *> &Solver::read_indices_of_class(const Term *x, ClassIndices &seen)
 {
-    uint64_t count = 0;
-    const Term *i = w->get_arg(1);
+    const Term *r = rep(x);
+    auto it = seen.find(r);
+    if (it != seen.end()) return it->second;
+    std::vector<const Term *> &list = seen[r];
     std::vector<const Term *> members;
+    TermSet listed;
     class_members(x, members);
     for (const Term *m : members) {
         auto rm = reads_map_.find(m);
@@ -112,15 +119,26 @@ uint64_t Solver::row_candidates(const Term *w, const Term *x, std::vector<RowCan
             const Term *j = re.first->get_arg(1);
             if (!egraph_->has_node(j)) continue;
             const Term *rj = rep(j);
-            if (rj == i) continue;
-            if (!done.insert({w, rj}).second) continue;
-            out.push_back({w, rj});
-            row_lemma_pairs_.insert({w, rj});
-            ++count;
-            if (limit && count >= limit) return count;
-            count += chain_down(w, rj, out, done, limit ? limit - count : 0);
-            if (limit && count >= limit) return count;
+            if (listed.insert(rj).second) list.push_back(rj);
         }
+    }
+    return list;
+}
+
+uint64_t Solver::row_candidates(const Term *w, const Term *x, std::vector<RowCandidate> &out, TermPairSet &done,
+                                ClassIndices &indices, uint64_t limit)
+{
+    uint64_t count = 0;
+    const Term *i = w->get_arg(1);
+    for (const Term *rj : read_indices_of_class(x, indices)) {
+        if (rj == i) continue;
+        if (!done.insert({w, rj}).second) continue;
+        out.push_back({w, rj});
+        row_lemma_pairs_.insert({w, rj});
+        ++count;
+        if (limit && count >= limit) return count;
+        count += chain_down(w, rj, out, done, limit ? limit - count : 0);
+        if (limit && count >= limit) return count;
     }
     return count;
 }
@@ -175,6 +193,7 @@ bool Solver::collect_row_lemmas(std::vector<RowCandidate> &out)
         }
     }
     TermPairSet done;
+    ClassIndices indices;
     for (const auto &p : row_lemma_pairs_) {
         const Term *r = egraph_->find_representative(p.second);
         done.insert({p.first, r ? r : p.second});
@@ -190,10 +209,10 @@ bool Solver::collect_row_lemmas(std::vector<RowCandidate> &out)
                     ++stats[NONLINEAR_IMPACT];
                     continue;
                 }
-                produced = row_candidates(w, a, out, done, remaining);
+                produced = row_candidates(w, a, out, done, indices, remaining);
                 stats[ROW_TYPE1_ADDED] += produced;
             } else {
-                produced = row_candidates(w, w, out, done, remaining);
+                produced = row_candidates(w, w, out, done, indices, remaining);
                 stats[ROW_TYPE2_ADDED] += produced;
             }
             if (limit) {

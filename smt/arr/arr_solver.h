@@ -198,8 +198,10 @@ private:
     void build_nonlinear_set_strat();
     void mark_chains(const Term *x);
     void mark_chains_strat(const Term *x);
+    using ClassIndices = HashMap<const Term *, std::vector<const Term *>>;
+    const std::vector<const Term *> &read_indices_of_class(const Term *x, ClassIndices &seen);
     uint64_t row_candidates(const Term *w, const Term *x, std::vector<RowCandidate> &out, TermPairSet &done,
-                            uint64_t limit);
+                            ClassIndices &indices, uint64_t limit);
     uint64_t read_count(const Term *a) const;
     uint64_t chain_down(const Term *w, const Term *i, std::vector<RowCandidate> &out, TermPairSet &done,
                         uint64_t limit);

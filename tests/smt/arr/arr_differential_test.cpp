@@ -2573,3 +2573,54 @@ TEST(ArrDifferential, DISABLED_CheckAfterScopesAndAnAssumptionGivesAModel)
         EXPECT_EQ(z3_answer(p.dir, pin_every_value(decls + asserted, out.substr(last + 1))), "sat") << opts << "\n" << out;
     }
 }
+
+// Read-over-write lemmas at partial checks (a campaign script, not reduced):
+// the lemmas read every array of a class at the same few index classes, and
+// each partial check looked at each read of the class once per write of it,
+// thousands of table lookups per check, before it found that every pair had
+// its lemma. The search took minutes of processor time for what z3 answers
+// in a fraction of a second; it now looks at each index class of a class
+// once. The bound is on processor time, which load does not stretch; every
+// answer is judged by z3 and every model pinned and judged again (by the
+// campaign's own judge).
+TEST(ArrDifferential, ReadOverWriteSearchAtPartialChecksEnds)
+{
+    if (access("/usr/bin/z3", X_OK) != 0) GTEST_SKIP() << "z3 not installed";
+    const char *src = std::getenv("KORLIX_SOURCE_DIR");
+    Paths p = setup();
+    ASSERT_TRUE(src && !p.dir.empty());
+    std::ofstream(p.dir + "/c.smt2") <<
+        "; options: theory.arr.check_on_approx=true\n"
+        "(set-logic QF_AUFLIA)\n"
+        "(declare-fun f (Int) Int)\n"
+        "(declare-fun g ((Array Int Int) Int) Int)\n"
+        "(declare-fun p0 () Bool)\n"
+        "(declare-fun p1 () Bool)\n"
+        "(declare-fun x2 () Int)\n"
+        "(declare-fun x3 () Int)\n"
+        "(declare-fun x4 () Int)\n"
+        "(declare-fun x5 () Int)\n"
+        "(declare-fun x6 () Int)\n"
+        "(declare-fun a7 () (Array Int Int))\n"
+        "(declare-fun a8 () (Array Int Int))\n"
+        "(assert (not (= a7 (store a8 (+ x3 x5) 3))))\n"
+        "(assert (and (< x2 (ite (ite (= (store ((as const (Array Int Int)) x6) x6 x2) a7) (< (ite (= (store a7 x3 x3) (store a7 x5 x4)) x6 x5) (select a8 (- 2))) (<= (+ x6 x3) (+ (- 3) x6))) (- x3 x5) (+ x3 x2))) (or (= (store a7 x3 x2) a8) (and (= (store (store (store (store ((as const (Array Int Int)) x5) (- 2) 1) x2 x2) 2 x5) x2 x3) (store a8 4 4)) (<= (select a7 (- 3)) (f x4))))))\n"
+        "(assert (xor (or (= (+ 4 x3) (g a7 1)) (not (= a7 (store a8 0 x6)))) (not (ite (= a8 (store a7 x4 x5)) (= a7 a7) p0))))\n"
+        "(push 1)\n"
+        "(assert (xor (ite (not (>= x5 (+ x4 4))) (distinct x5 x3) (not (<= (f x6) (- 4 x5)))) (= (or (= (store a7 x4 x4) a7) p0) (and (distinct x4 x5) (distinct a7 (store (store (store (store a8 3 (- 2)) 1 x3) 0 x3) x4 x6))))))\n"
+        "(assert (>= (ite (not (not (< (* (- 2) 3) (g a7 x3)))) (+ 3 x5) x3) (+ (g (store (store (store a8 x4 x3) x6 x6) x3 x5) x2) (f (ite p1 x5 x2)))))\n"
+        "(check-sat)\n"
+        "(get-model)\n"
+        "(check-sat-assuming (p0 p1))\n"
+        "(get-model)\n"
+        "(assert p0)\n"
+        "(assert (or (= (>= (+ (- 1) (- 1)) (+ x3 x6)) (>= (select a7 x4) (f x4))) (or (>= x4 (+ x3 x3)) (= (select a7 x4) (f x2)))))\n"
+        "(check-sat-assuming (p1))\n"
+        "(get-model)\n"
+        "(assert (and (distinct (+ (ite (= a7 (store a7 x2 2)) x3 4) (select a8 x4)) (ite (and (= (select a8 (- 3)) (f x6)) (distinct a7 (store a7 0 x5))) (* (- 1) x5) (- x6 0))) (= (store (store a8 3 x4) x5 x2) (store a7 x4 (g ((as const (Array Int Int)) x5) x5)))))\n"
+        "(check-sat)\n"
+        "(get-model)\n";
+    const std::string out = run("ulimit -t 100; python3 " + std::string(src) + "/bench/smtlib/fuzz_smt.py check " +
+                                p.dir + "/c.smt2 --timeout 600 --solver " + p.solver + " 2>&1");
+    EXPECT_EQ(out.rfind("no failure", 0), 0u) << out;
+}

@@ -530,11 +530,9 @@ TEST(ModelStore, AFailedBuildIsRememberedByEveryQuery)
 // joins them (x being 0). The search that stopped at terms older than the
 // one sought never reached b[#x00] below the xor, kept the xor as the
 // representative of its own argument's class, and evaluation pushed it for
-// ever (the child is ended by an alarm then: it needs
-// a few milliseconds). Now the read represents the
-// class and the xor evaluates to it.
-// 0 when the xor evaluates to the read at the value; another number tells
-// which step went wrong.
+// ever: the child, which needs a few milliseconds, is ended by an alarm
+// then. Now the read represents the class and the xor evaluates to it.
+// Answers 0 when it does; another number tells which step went wrong.
 int evaluate_xor_over_joined_reads()
 {
     drev::TermManager tm;

@@ -177,14 +177,20 @@ private:
         return true;
     }
 
-    // Whether a occurs in b, looking through the representatives.
+    // Whether a occurs in b, looking through the representatives. The search
+    // cannot stop at terms older than a, as it could over plain subterms: a
+    // representative met on the way may be younger than the term whose
+    // argument it stands for (a read at an index variable whose class took
+    // the read at the index's value, made later). Pruned there, a class that
+    // holds a term over itself went unseen, became its own argument's
+    // representative, and evaluation pushed it for ever.
     bool occurs_in(const Term *a, const Term *b, int8_t &memo)
     {
         if (memo >= 0) return memo == 1;
         bool result = false;
         if (a == tm_->get_true_term() || a == tm_->get_false_term()) {
             result = a == b;
-        } else if (a->get_id() <= b->get_id()) {
+        } else {
             visited_.clear();
             stack_.assign(1, b);
             while (!stack_.empty() && !result) {
@@ -192,7 +198,7 @@ private:
                 stack_.pop_back();
                 if (t == a) {
                     result = true;
-                } else if (t->get_id() > a->get_id() && visited_.insert(t).second) {
+                } else if (visited_.insert(t).second) {
                     for (uint64_t i = 0; i < t->get_arity(); ++i) {
                         const Term *x = t->get_arg(i);
                         stack_.push_back(egraph_->has_node(x) ? egraph_->find_representative(x) : x);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -520,6 +521,44 @@ TEST(ModelStore, AFailedBuildIsRememberedByEveryQuery)
             EXPECT_EQ(e.message(), first);
         }
     }
+}
+
+// The store's e-graph keeps as representative an interpreted term only when
+// the other class does not occur in it, looked up through the
+// representatives. Here the read b[i] joins the read at i's value, b[#x00],
+// which is made later and so is younger than x xor b[i]; then x xor b[i]
+// joins them (x being 0). The search that stopped at terms older than the
+// one sought never reached b[#x00] below the xor, kept the xor as the
+// representative of its own argument's class, and evaluation pushed it for
+// ever: the child, which needs a few milliseconds, is ended by an alarm
+// then. Now the read represents the class and the xor evaluates to it.
+// Answers 0 when it does; another number tells which step went wrong.
+int evaluate_xor_over_joined_reads()
+{
+    drev::TermManager tm;
+    drev::Configuration config;
+    drev::DpllSolver dpll(config.dpll, &tm);
+    const drev::Type *w8 = tm.make_bv_type(8), *w1 = tm.make_bv_type(1);
+    const drev::Term *i = tm.make_constant(tm.make_symbol("i", w8));
+    const drev::Term *x = tm.make_constant(tm.make_symbol("x", w1));
+    const drev::Term *b = tm.make_constant(tm.make_symbol("b", tm.make_array_type(w8, w1)));
+    const drev::Term *read = tm.make_array_read(b, i);
+    const drev::Term *sum = tm.make_bv_xor(x, read);
+    drev::ModelStore store(&tm, nullptr, nullptr, &dpll, nullptr, nullptr);
+    store.get_normalized(sum);
+    store.assert_literal(tm.make_equal(i, tm.make_bv_number(drev::Number(0), 8)), true);
+    store.assert_literal(tm.make_equal(x, tm.make_bv_number(drev::Number(0), 1)), true);
+    // evaluating the read makes the read at the value and joins the two
+    const drev::Term *at_value = store.get_normalized(read);
+    if (at_value != tm.make_array_read(b, tm.make_bv_number(drev::Number(0), 8))) return 2;
+    if (at_value->get_id() < sum->get_id()) return 3;
+    store.assert_literal(tm.make_equal(sum, read), true);
+    return store.get_normalized(sum) == at_value ? 0 : 4;
+}
+
+TEST(ModelStore, AnInterpretedTermNeverRepresentsItsOwnArgument)
+{
+    EXPECT_EXIT((alarm(10), std::_Exit(evaluate_xor_over_joined_reads())), testing::ExitedWithCode(0), "");
 }
 
 TEST(ModelStore, RegisteringACalculatorTwiceFails)

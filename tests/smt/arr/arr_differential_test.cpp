@@ -2624,3 +2624,53 @@ TEST(ArrDifferential, ReadOverWriteSearchAtPartialChecksEnds)
                                 p.dir + "/c.smt2 --timeout 600 --solver " + p.solver + " 2>&1");
     EXPECT_EQ(out.rfind("no failure", 0), 0u) << out;
 }
+
+// The model store met a read at an index variable, joined with the read at
+// the index's value (made later), and an xor over the first read in the same
+// class (campaign script ABV-61824, reduced): the xor became the
+// representative of its own argument's class and the evaluation of the
+// model never ended (the answer sat was printed, the model never). The
+// campaign script and its reduction, in every bit-vector setting under both
+// array modes: z3's verdicts, and every model pinned and judged by z3.
+TEST(ArrDifferential, ReadJoinedWithAnXorOverItHasAModel)
+{
+    std::vector<const char *> settings;
+    static std::vector<std::string> texts;
+    for (const char *arr : {"0", "1"})
+        for (const char *eager : {"true", "false"})
+            for (const char *mode : {"0", "1", "2"})
+                texts.push_back(std::string("-o theory.arr.mode=") + arr + " -o theory.bv.eager=" + eager +
+                                " -o theory.bv.bit_blast_mode=" + mode);
+    for (const std::string &t : texts) settings.push_back(t.c_str());
+    const std::string reduced = "(set-logic QF_ABV)(declare-fun v2 () (_ BitVec 3))(declare-fun v5 () (_ BitVec 8))"
+                                "(declare-fun a9 () (Array (_ BitVec 8) (_ BitVec 4)))"
+                                "(declare-fun a10 () (Array (_ BitVec 8) (_ BitVec 1)))"
+                                "(declare-fun a11 () (Array (_ BitVec 8) (_ BitVec 1)))\n"
+                                "(assert (= a10 (store a11 #xff (bvxor (select a11 v5) ((_ extract 1 1) v2)))))\n"
+                                "(assert (or (distinct a9 (store a9 v5 #xf)) (= v2 #b000)))\n";
+    check_sat_models("ABV-61824, reduced", reduced, settings,
+                     [&](const std::string &out) { return pin_every_value(reduced, out); });
+    const std::string campaign = R"smt((set-logic QF_ABV)
+(declare-fun p0 () Bool)
+(declare-fun v1 () (_ BitVec 3))
+(declare-fun v2 () (_ BitVec 3))
+(declare-fun v3 () (_ BitVec 8))
+(declare-fun v4 () (_ BitVec 8))
+(declare-fun v5 () (_ BitVec 8))
+(declare-fun a6 () (Array (_ BitVec 3) (_ BitVec 4)))
+(declare-fun a7 () (Array (_ BitVec 3) (_ BitVec 4)))
+(declare-fun a8 () (Array (_ BitVec 8) (_ BitVec 4)))
+(declare-fun a9 () (Array (_ BitVec 8) (_ BitVec 4)))
+(declare-fun a10 () (Array (_ BitVec 8) (_ BitVec 1)))
+(declare-fun a11 () (Array (_ BitVec 8) (_ BitVec 1)))
+(assert (= a10 (store (store (store (store (store (store (store a11 v3 #b0) (bvlshr (concat (_ bv7 4) #xf) ((_ rotate_left 5) v4)) #b1) v3 (bvneg (ite (distinct (store (store a10 v5 (_ bv1 1)) (_ bv52 8) (_ bv0 1)) (store a10 v4 #b1)) #b0 (_ bv0 1)))) ((_ extract 8 1) ((_ repeat 9) (_ bv1 1))) (bvnot (bvnor (_ bv0 1) (_ bv1 1)))) ((_ repeat 2) (bvand #xf #b1001)) (bvsub (select a11 v5) ((_ extract 1 1) v2))) (_ bv128 8) (bvashr ((_ extract 0 0) v2) #b0)) (bvadd (ite (= (store a7 v2 (_ bv6 4)) (store a7 #b000 (_ bv13 4))) v3 v4) (bvand v5 v5)) (ite (distinct v4 v4) ((_ repeat 1) #b0) ((_ repeat 1) (_ bv1 1))))))
+(push 1)
+(declare-fun w12 () (Array (_ BitVec 8) (_ BitVec 1)))
+(assert (xor (=> (xor (= (bvudiv (_ bv0 1) (_ bv0 1)) (_ bv0 1)) (distinct a9 (store a9 v5 #xf))) (xor (= (store a7 v1 (_ bv1 4)) (store a6 v1 (_ bv8 4))) (bvsgt (_ bv0 1) ((_ rotate_right 0) (_ bv1 1))))) (or (and (distinct ((_ extract 0 0) (_ bv2 3)) #b1) (bvslt ((_ extract 65 3) (_ bv1 66)) (bvxor (_ bv6425793764660436585 63) (_ bv3479834985142962769 63)))) (= (= v2 (bvmul v1 v1)) (= (_ bv1 4) (ite (bvugt (bvneg (_ bv1 4)) (bvnand #b0111 #b0100)) #b1111 #b0001))))))
+(check-sat)
+(get-model)
+(check-sat)
+(get-model)
+)smt";
+    check_incremental("ABV-61824", campaign, settings, 20, 100);
+}

@@ -2353,3 +2353,28 @@ TEST(ArrDifferential, NeededInterfaceEqualitiesUnderScopesGiveAModel)
                          return pin_every_value(decls + asserted, out.substr(out.rfind("sat\n")));
                      });
 }
+
+// A read at a sum or product of an integer variable, whose index becomes equal
+// to the variable in a later check (2x = x once x = 0; found by the campaign,
+// AUFLIA-80337 and AUF2-90039). The equality solver took the index term as
+// the value of the class, and arithmetic gave sums and products no value: x
+// was valued 2x, the array entries were put at 4x and 8x, and the model was
+// refused ("Invalid model"). Each check is judged by z3 and each model is
+// pinned.
+TEST(ArrDifferential, ReadIndexSumsEqualToTheirVariableHaveModels)
+{
+    const std::string decls = "(set-logic QF_AUFLIA)\n(declare-fun x () Int)\n(declare-fun y () Int)\n"
+                              "(declare-fun a () (Array Int Int))\n(declare-fun b () (Array Int Int))\n";
+    const struct {
+        const char *name, *first, *then;
+    } cases[] = {
+        {"read at x + x, then x + x = 0", "(>= (+ (select a (+ x x)) (select b x)) 0)", "(= 0 (+ x x))"},
+        {"read at 3x, then x = 0", "(>= (+ (select a (* 3 x)) (select b x)) 0)", "(= x 0)"},
+        {"read at x + y, then y = 0", "(>= (+ (select a (+ x y)) (select b x)) 0)", "(= y 0)"},
+    };
+    for (const auto &c : cases)
+        check_incremental(c.name,
+                          decls + "(assert " + c.first + ")\n(check-sat)\n(get-model)\n(assert " + c.then +
+                              ")\n(check-sat)\n(get-model)\n",
+                          {"", "-o theory.interface_eq_policy=1", "-o theory.arr.mode=1"}, 20, 1000);
+}

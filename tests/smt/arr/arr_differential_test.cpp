@@ -2378,3 +2378,23 @@ TEST(ArrDifferential, ReadIndexSumsEqualToTheirVariableHaveModels)
                               ")\n(check-sat)\n(get-model)\n",
                           {"", "-o theory.interface_eq_policy=1", "-o theory.arr.mode=1"}, 20, 1000);
 }
+
+// Interface equalities made at once (policy 1), then a check under two
+// assumptions (found by the campaign as a refused model, AUF2+values-90146,
+// reduced by hand to a wrong answer). The first check makes the equality of
+// the reads a[ite(p, y, x)] and a[x] while x = ite(p, y, x) holds; in the
+// second, with p false, the e-graph joins the indices again but never gives
+// the reads' equality to arithmetic, which keeps a[ite] < a[x] and answers
+// sat (z3: unsat). With the assumptions the other way round, or with the
+// default policy, the answer is unsat. Not mended yet.
+TEST(ArrDifferential, DISABLED_ReadsAtEqualIndicesUnderAssumptionsWithAllInterfaceEqualities)
+{
+    check_incremental("reads at equal indices under assumptions",
+                      "(set-logic QF_AUFLIA)\n(declare-fun p () Bool)\n(declare-fun q () Bool)\n"
+                      "(declare-fun x () Int)\n(declare-fun y () Int)\n(declare-fun a () (Array Int Int))\n"
+                      "(assert (>= 0 (+ (select a (ite p y x)) (select a x))))\n"
+                      "(check-sat)\n(get-model)\n"
+                      "(assert (>= (select a x) 1))\n"
+                      "(check-sat-assuming ((not p) (not q)))\n(get-model)\n",
+                      {"", "-o theory.interface_eq_policy=1"}, 20, 1000);
+}

@@ -2382,12 +2382,14 @@ TEST(ArrDifferential, ReadIndexSumsEqualToTheirVariableHaveModels)
 // Interface equalities made at once (policy 1), then a check under two
 // assumptions (found by the campaign as a refused model, AUF2+values-90146,
 // reduced by hand to a wrong answer). The first check makes the equality of
-// the reads a[ite(p, y, x)] and a[x] while x = ite(p, y, x) holds; in the
-// second, with p false, the e-graph joins the indices again but never gives
-// the reads' equality to arithmetic, which keeps a[ite] < a[x] and answers
-// sat (z3: unsat). With the assumptions the other way round, or with the
-// default policy, the answer is unsat. Not mended yet.
-TEST(ArrDifferential, DISABLED_ReadsAtEqualIndicesUnderAssumptionsWithAllInterfaceEqualities)
+// the reads a[ite(p, y, x)] and a[x], an atom that is no decision variable.
+// In the second, with p false, the e-graph joins the indices on the level of
+// the first assumption and implies the reads' equality, but the engine takes
+// no theory propagation while it places assumptions and the e-graph emptied
+// its queue when the next level opened: the atom stayed unassigned,
+// arithmetic kept a[ite] < a[x] and the check answered sat (z3: unsat). The
+// equality solver now hands such literals out on the deeper level.
+TEST(ArrDifferential, ReadsAtEqualIndicesUnderAssumptionsWithAllInterfaceEqualities)
 {
     check_incremental("reads at equal indices under assumptions",
                       "(set-logic QF_AUFLIA)\n(declare-fun p () Bool)\n(declare-fun q () Bool)\n"

@@ -121,11 +121,16 @@ void EufSolverInterface::retract_atom(const Term *atom)
     if (Logger &lg = log(4, "EUF"); lg.is_visible()) lg << "retract_atom: " << term_to_string(atom) << endl;
     egraph_->retract_term(atom);
     pending_.forget([atom](TLit l) { return tlit_atom(l) == atom; });
+    std::erase_if(carried_, [atom](const Carried &c) { return c.atom == atom; });
 }
 
 void EufSolverInterface::new_decision_level()
 {
     log(3, "EUF") << "new decision level: " << decision_level_ + 1 << endl;
+    const Term *atom;
+    bool negated, watched;
+    while (egraph_->pop_implied(atom, negated, nullptr, &watched))
+        carried_.push_back({atom, negated, watched, decision_level_});
     egraph_->push_level();
     ++decision_level_;
 }
@@ -141,6 +146,7 @@ void EufSolverInterface::backtrack(unsigned level)
         }
     }
     drop_implied_above(level);
+    while (!carried_.empty() && carried_.back().level > level) carried_.pop_back();
     pending_.backtrack(level);
 }
 
@@ -155,6 +161,7 @@ void EufSolverInterface::pop()
     // assignments made under the closed scope may go away without a
     // backtrack past their level
     drop_all_implied();
+    carried_.clear();
     --push_depth_;
     egraph_->set_push_depth(push_depth_);
 }
@@ -285,11 +292,21 @@ EufSolverInterface::ImpliedExplanation *EufSolverInterface::find_implied(const T
     return id < implied_index_.size() && implied_index_[id] ? &implied_[implied_index_[id] - 1] : nullptr;
 }
 
+bool EufSolverInterface::pop_implied(const Term *&atom, bool &negated, bool &watched)
+{
+    if (carried_.empty()) return egraph_->pop_implied(atom, negated, nullptr, &watched);
+    atom = carried_.front().atom;
+    negated = carried_.front().negated;
+    watched = carried_.front().watched;
+    carried_.pop_front();
+    return true;
+}
+
 TLit EufSolverInterface::get_next_implied()
 {
     const Term *atom;
     bool negated, watched;
-    while (egraph_->pop_implied(atom, negated, nullptr, &watched)) {
+    while (pop_implied(atom, negated, watched)) {
         TLit lit = make_tlit(atom, negated);
         if (interface_eqs_.count(lit)) continue;
         if (atom == tm_->get_true_term() || atom == tm_->get_false_term()) continue;

@@ -3,6 +3,7 @@
 // expansion.
 #pragma once
 
+#include <deque>
 #include <memory>
 #include <unordered_map>
 #include <unordered_set>
@@ -105,6 +106,19 @@ private:
     std::vector<ImpliedExplanation> implied_;
     std::vector<uint32_t> implied_index_;
     ImpliedExplanation *find_implied(const Term *atom);
+    // Literals the e-graph implied at a level that the engine left for a
+    // deeper one without asking for them (it takes no theory propagation
+    // while it places its assumptions): the e-graph empties its queues when
+    // a level opens, and an equality atom that is no decision variable (an
+    // interface equality made at once) would then never be assigned. They
+    // still hold at the deeper level and are handed out there.
+    struct Carried {
+        const Term *atom;
+        bool negated, watched;
+        uint32_t level;
+    };
+    std::deque<Carried> carried_;
+    bool pop_implied(const Term *&atom, bool &negated, bool &watched);
     void drop_implied_above(uint32_t level);
     void drop_all_implied();
     // literals and equalities assumed and not yet asserted in the e-graph

@@ -22,12 +22,32 @@ void LaSolverInterface::build_model()
 const Term *LaSolverInterface::get_model_value(const Term *t)
 {
     if (deferred || !is_arith_type(t->get_type())) return nullptr;
-    const int32_t v = mapper.var_of_term(t, true);
-    if (v == 0) return nullptr;
     Number n;
-    const bool have = int_solver ? int_solver->get_value(v, n) : simplex->get_model_value(v, n);
-    if (!have) return tm_->make_number(Number(0));
-    return tm_->make_number(n);
+    return value_of(t, n) ? tm_->make_number(n) : nullptr;
+}
+
+// A term with a variable of its own takes that variable's value (0 when the
+// engine has none). A sum or a product has no variable: an interface term
+// such as the index 2x of a read is one, and the equality solver may pick it
+// as the value of its whole class (x = 2x once x = 0). It is evaluated over
+// its leaves, so that the class gets a number and not a term over itself.
+bool LaSolverInterface::value_of(const Term *t, Number &out)
+{
+    if (tm_->get_number(t->get_symbol(), &out)) return true;
+    if (const int32_t v = mapper.var_of_term(t, true)) {
+        const bool have = int_solver ? int_solver->get_value(v, out) : simplex->get_model_value(v, out);
+        if (!have) out = Number(0);
+        return true;
+    }
+    const SymbolTag tag = tm_->symbol_tag(t->get_symbol());
+    if ((tag != SymbolTag::PLUS && tag != SymbolTag::TIMES) || t->get_arity() == 0) return false;
+    Number acc(tag == SymbolTag::PLUS ? 0 : 1), a;
+    for (uint64_t i = 0; i < t->get_arity(); ++i) {
+        if (!value_of(t->get_arg(i), a)) return false;
+        acc = tag == SymbolTag::PLUS ? acc + a : acc * a;
+    }
+    out = acc;
+    return true;
 }
 
 void LaSolverInterface::build_abstract_model()

@@ -2674,3 +2674,50 @@ TEST(ArrDifferential, ReadJoinedWithAnXorOverItHasAModel)
 )smt";
     check_incremental("ABV-61824", campaign, settings, 20, 100);
 }
+
+// A read at a sum or product of an integer variable, whose index becomes equal
+// to the variable in a later check (2x = x once x = 0; found by the campaign,
+// AUFLIA-80337 and AUF2-90039). The equality solver took the index term as
+// the value of the class, and arithmetic gave sums and products no value: x
+// was valued 2x, the array entries were put at 4x and 8x, and the model was
+// refused ("Invalid model"). Each check is judged by z3 and each model is
+// pinned.
+TEST(ArrDifferential, ReadIndexSumsEqualToTheirVariableHaveModels)
+{
+    const std::string decls = "(set-logic QF_AUFLIA)\n(declare-fun x () Int)\n(declare-fun y () Int)\n"
+                              "(declare-fun a () (Array Int Int))\n(declare-fun b () (Array Int Int))\n";
+    const struct {
+        const char *name, *first, *then;
+    } cases[] = {
+        {"read at x + x, then x + x = 0", "(>= (+ (select a (+ x x)) (select b x)) 0)", "(= 0 (+ x x))"},
+        {"read at 3x, then x = 0", "(>= (+ (select a (* 3 x)) (select b x)) 0)", "(= x 0)"},
+        {"read at x + y, then y = 0", "(>= (+ (select a (+ x y)) (select b x)) 0)", "(= y 0)"},
+    };
+    for (const auto &c : cases)
+        check_incremental(c.name,
+                          decls + "(assert " + c.first + ")\n(check-sat)\n(get-model)\n(assert " + c.then +
+                              ")\n(check-sat)\n(get-model)\n",
+                          {"", "-o theory.interface_eq_policy=1", "-o theory.arr.mode=1"}, 20, 1000);
+}
+
+// Interface equalities made at once (policy 1), then a check under two
+// assumptions (found by the campaign as a refused model, AUF2+values-90146,
+// reduced by hand to a wrong answer). The first check makes the equality of
+// the reads a[ite(p, y, x)] and a[x], an atom that is no decision variable.
+// In the second, with p false, the e-graph joins the indices on the level of
+// the first assumption and implies the reads' equality, but the engine takes
+// no theory propagation while it places assumptions and the e-graph emptied
+// its queue when the next level opened: the atom stayed unassigned,
+// arithmetic kept a[ite] < a[x] and the check answered sat (z3: unsat). The
+// equality solver now hands such literals out on the deeper level.
+TEST(ArrDifferential, ReadsAtEqualIndicesUnderAssumptionsWithAllInterfaceEqualities)
+{
+    check_incremental("reads at equal indices under assumptions",
+                      "(set-logic QF_AUFLIA)\n(declare-fun p () Bool)\n(declare-fun q () Bool)\n"
+                      "(declare-fun x () Int)\n(declare-fun y () Int)\n(declare-fun a () (Array Int Int))\n"
+                      "(assert (>= 0 (+ (select a (ite p y x)) (select a x))))\n"
+                      "(check-sat)\n(get-model)\n"
+                      "(assert (>= (select a x) 1))\n"
+                      "(check-sat-assuming ((not p) (not q)))\n(get-model)\n",
+                      {"", "-o theory.interface_eq_policy=1"}, 20, 1000);
+}

@@ -1,5 +1,7 @@
 #include "smt/dpll/clause_arena.h"
 
+#include "smt/utils/memory.h"
+
 #include <sys/mman.h>
 #include <sys/single_threaded.h>
 
@@ -119,17 +121,11 @@ uint32_t *map_block(State &s, size_t words, bool own)
     } else {
         return nullptr;
     }
-    // map one block's length more and cut off what lies outside the aligned
-    // span
-    size_t bytes = words * sizeof(uint32_t);
-    size_t span = bytes + kBlockBytes;
-    void *m = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-    if (m == MAP_FAILED) return nullptr;
-    uintptr_t raw = reinterpret_cast<uintptr_t>(m);
-    uintptr_t start = (raw + kBlockBytes - 1) & ~(kBlockBytes - 1);
-    if (start > raw) munmap(m, start - raw);
-    uintptr_t end = start + ((bytes + 4095) & ~size_t(4095));
-    if (raw + span > end) munmap(reinterpret_cast<void *>(end), raw + span - end);
+    const size_t bytes = words * sizeof(uint32_t);
+    void *m = map_aligned(bytes, kBlockBytes);
+    if (!m) return nullptr;
+    const uintptr_t start = reinterpret_cast<uintptr_t>(m);
+    const uintptr_t end = start + ((bytes + 4095) & ~size_t(4095));
     if (!s.free_slots.empty())
         s.free_slots.pop_back();
     else

@@ -14,6 +14,7 @@
 #include "smt/dpll/orders.h"
 #include "smt/dpll/proof.h"
 #include "smt/dpll/theory_link.h"
+#include "smt/utils/memory.h"
 
 namespace drev {
 
@@ -276,7 +277,7 @@ protected:
     std::vector<char> seen_;
     std::vector<char> atom_mark_;
     std::vector<const Term *> var_term_;
-    std::vector<std::vector<Watcher>> watches_;
+    std::vector<std::vector<Watcher>, HugePageAllocator<std::vector<Watcher>>> watches_;
     dpll::VarOrderHeap heap_;
 
     std::unordered_map<const Term *, int> term_var_;

@@ -1,6 +1,9 @@
 #include "smt/dpll/clause_arena.h"
 
+#include "smt/utils/memory.h"
+
 #include <sys/mman.h>
+#include <sys/single_threaded.h>
 
 #include <cstring>
 #include <map>
@@ -66,6 +69,29 @@ struct State {
     ClauseArena::Usage usage;
 };
 
+// The arena serves every engine of the process, and engines may run on
+// several threads, so the state is guarded by a lock. A process that has
+// never started a second thread cannot have two callers at once and takes no
+// lock: bit-blasting hands over hundreds of thousands of short clauses one by
+// one, each allocated here. The flag cannot turn false while this thread is
+// inside the arena, since only this thread could start another one.
+class ArenaLock {
+public:
+    explicit ArenaLock(std::mutex &mu) : mu_(__libc_single_threaded ? nullptr : &mu)
+    {
+        if (mu_) mu_->lock();
+    }
+    ~ArenaLock()
+    {
+        if (mu_) mu_->unlock();
+    }
+    ArenaLock(const ArenaLock &) = delete;
+    ArenaLock &operator=(const ArenaLock &) = delete;
+
+private:
+    std::mutex *mu_;
+};
+
 // Never destroyed: records may be released by objects that outlive the
 // static destructors (a proof held in a static, a leaked engine).
 State &state()
@@ -95,22 +121,22 @@ uint32_t *map_block(State &s, size_t words, bool own)
     } else {
         return nullptr;
     }
-    // map one block's length more and cut off what lies outside the aligned
-    // span
-    size_t bytes = words * sizeof(uint32_t);
-    size_t span = bytes + kBlockBytes;
-    void *m = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-    if (m == MAP_FAILED) return nullptr;
-    uintptr_t raw = reinterpret_cast<uintptr_t>(m);
-    uintptr_t start = (raw + kBlockBytes - 1) & ~(kBlockBytes - 1);
-    if (start > raw) munmap(m, start - raw);
-    uintptr_t end = start + ((bytes + 4095) & ~size_t(4095));
-    if (raw + span > end) munmap(reinterpret_cast<void *>(end), raw + span - end);
+    const size_t bytes = words * sizeof(uint32_t);
+    void *m = map_aligned(bytes, kBlockBytes);
+    if (!m) return nullptr;
+    const uintptr_t start = reinterpret_cast<uintptr_t>(m);
+    const uintptr_t end = start + ((bytes + 4095) & ~size_t(4095));
     if (!s.free_slots.empty())
         s.free_slots.pop_back();
     else
         ++s.next_slot;
     uint32_t *p = reinterpret_cast<uint32_t *>(start);
+    // A shared block fills with short records written once each, in
+    // address order: taken in huge pages it costs one fault per 2 MiB
+    // instead of one per page (a fault is dear under virtualisation, and
+    // bit-blasting touched thousands of pages this way). Only a hint: the
+    // kernel may ignore it.
+    if (!own) madvise(p, end - start, MADV_HUGEPAGE);
     // the address may have been an unmapped block with poisoned words
     ARENA_UNPOISON(p, words);
     p[0] = slot;
@@ -141,7 +167,7 @@ void free_words(State &s, uint32_t *p, size_t words)
 uint32_t *ClauseArena::allocate(size_t words)
 {
     State &s = state();
-    std::lock_guard<std::mutex> lock(s.mu);
+    ArenaLock lock(s.mu);
     if (words < kMinWords) words = kMinWords;
     if (words >= kOwnBlockWords) {
         uint32_t *p = map_block(s, kHeaderWords + words, true);
@@ -184,7 +210,7 @@ void ClauseArena::release(uint32_t *p, size_t words)
 {
     if (!p) return;
     State &s = state();
-    std::lock_guard<std::mutex> lock(s.mu);
+    ArenaLock lock(s.mu);
     if (words > kSmallWords) {
         // a record of its own block may have been shortened in place
         auto it = s.by_address.find(reinterpret_cast<uintptr_t>(p - kHeaderWords));
@@ -218,7 +244,7 @@ CRef ClauseArena::ref_of(const Clause *c)
 ClauseArena::Usage ClauseArena::usage()
 {
     State &s = state();
-    std::lock_guard<std::mutex> lock(s.mu);
+    ArenaLock lock(s.mu);
     return s.usage;
 }
 

@@ -101,7 +101,10 @@ void DpllSolver::drop_proof(Clause *c)
 
 Clause *DpllSolver::add_clause(std::vector<Lit> &lits, bool theory, bool ghost)
 {
-    if (log_visible(3)) {
+    // every clause passes here, bit-blasted ones by the hundred thousand:
+    // the logger's section lookup is made only when the verbosity could
+    // show the line at all
+    if (logger_->verbosity >= 3 && log_visible(3)) {
         log(3) << "adding clause (size " << lits.size() << "): ";
         write_lits(log(3, false), lits) << "\n";
     }

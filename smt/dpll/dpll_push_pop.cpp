@@ -203,11 +203,7 @@ int DpllSolver::pop()
         auto [nv, ex] = decision_links_.back();
         decision_links_.pop_back();
         if (nv < 0) break;
-        if (ex < num_vars()) {
-            auto &lv = linked_vars_[ex];
-            auto it = std::find(lv.begin(), lv.end(), nv);
-            if (it != lv.end()) lv.erase(it);
-        }
+        if (ex < num_vars()) unlink_decision_var(nv, ex);
     }
     if (theory_) theory_->pop();
     if (repropagate_at_pop_ && top_conflict_level_ < 0) {

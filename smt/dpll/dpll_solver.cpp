@@ -127,7 +127,6 @@ int DpllSolver::new_var()
     decision_.push_back(1);
     trail_index_.push_back(-1);
     atom_mark_.push_back(0);
-    linked_vars_.emplace_back();
     heap_.insert(v);
     if (prep_) prep_->new_var();
     return v;
@@ -152,7 +151,7 @@ int DpllSolver::remove_last_var()
     decision_.pop_back();
     trail_index_.pop_back();
     atom_mark_.pop_back();
-    linked_vars_.pop_back();
+    linked_vars_.erase(v);
     if (int(var_term_.size()) > v) {
         if (var_term_[v]) term_var_.erase(var_term_[v]);
         var_term_.resize(size_t(v));
@@ -191,7 +190,7 @@ void DpllSolver::set_frozen(int v, bool f)
 
 void DpllSolver::set_decision_var(int v, bool d)
 {
-    if (linked_vars_[v].empty()) {
+    if (!linked_vars_.contains(v)) {
         // the common case, without a walk: the eager bit-vector solver sets
         // the flag of each interface equality it encodes during the search
         decision_[v] = d;
@@ -207,8 +206,20 @@ void DpllSolver::set_decision_var(int v, bool d)
         done[x] = 1;
         decision_[x] = d;
         if (d && is_undef(assigns_[x]) && !(prep_ && prep_->is_eliminated(x))) heap_.insert(x);
-        for (int y : linked_vars_[x]) work.push_back(y);
+        if (auto links = linked_vars_.find(x); links != linked_vars_.end())
+            for (int y : links->second) work.push_back(y);
     }
+}
+
+void DpllSolver::unlink_decision_var(int nv, int existing)
+{
+    auto links = linked_vars_.find(existing);
+    if (links == linked_vars_.end()) return;
+    std::vector<int> &lv = links->second;
+    auto it = std::find(lv.begin(), lv.end(), nv);
+    if (it != lv.end()) lv.erase(it);
+    // an empty list and no list mean the same: no entry is kept for it
+    if (lv.empty()) linked_vars_.erase(links);
 }
 
 void DpllSolver::set_branch_last(int v)
@@ -224,7 +235,8 @@ void DpllSolver::link_decision_var(int nv, int existing)
 {
     decision_[nv] = decision_[existing];
     if (decision_[nv] && is_undef(assigns_[nv])) heap_.insert(nv);
-    for (int y : linked_vars_[nv]) set_decision_var(y, decision_[nv]);
+    if (auto links = linked_vars_.find(nv); links != linked_vars_.end())
+        for (int y : links->second) set_decision_var(y, decision_[nv]);
     linked_vars_[existing].push_back(nv);
     decision_links_.push_back({nv, existing});
 }

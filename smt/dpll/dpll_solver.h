@@ -14,6 +14,7 @@
 #include "smt/dpll/orders.h"
 #include "smt/dpll/proof.h"
 #include "smt/dpll/theory_link.h"
+#include "smt/utils/memory.h"
 
 namespace drev {
 
@@ -194,6 +195,8 @@ public:
     void set_restart_call_conflicts_for_test(uint64_t c) { call_conflicts_ = c; }
 
 protected:
+    // takes back link_decision_var(nv, existing) when a backtrack point goes
+    void unlink_decision_var(int nv, int existing);
     friend class DpllPreprocessor;
 
     // One 64-bit word: the blocker and the clause's arena reference, with
@@ -275,7 +278,7 @@ protected:
     std::vector<char> seen_;
     std::vector<char> atom_mark_;
     std::vector<const Term *> var_term_;
-    std::vector<std::vector<Watcher>> watches_;
+    std::vector<std::vector<Watcher>, HugePageAllocator<std::vector<Watcher>>> watches_;
     dpll::VarOrderHeap heap_;
 
     std::unordered_map<const Term *, int> term_var_;
@@ -327,7 +330,9 @@ protected:
     std::vector<uint64_t> bt_clause_ids_;
     std::vector<size_t> bt_tlemma_sizes_;
     std::vector<std::pair<int, int>> decision_links_; // (new var, existing), -1 markers
-    std::vector<std::vector<int>> linked_vars_;       // existing -> linked new vars
+    // existing -> linked new vars, for the variables that have links (few
+    // do, and a list for every variable cost three words each)
+    std::unordered_map<int, std::vector<int>> linked_vars_;
 
     std::vector<Lit> assumptions_;
     std::vector<Lit> conflict_;

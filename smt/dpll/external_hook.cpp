@@ -383,9 +383,7 @@ int ExternalDpllEngineHook::pop()
         auto [nv, ex] = decision_links_.back();
         decision_links_.pop_back();
         if (nv < 0) break;
-        auto &lv = linked_vars_[size_t(ex)];
-        auto it = std::find(lv.begin(), lv.end(), nv);
-        if (it != lv.end()) lv.erase(it);
+        unlink_decision_var(nv, ex);
     }
     if (theory_) theory_->pop();
     if (ghost_) ghost_->pop();

@@ -275,10 +275,8 @@ bool Solver::merge(ENode *x, ENode *y, const Term *reason)
     if (reason) {
         if (x->root == y->root) {
             if (!proofs_ && x != y && x->kind == ENodeKind::Term && y->kind == ENodeKind::Term) {
-                uint64_t need = std::max(x->term->get_id(), y->term->get_id()) + 1;
-                if (shortcuts_.size() < need) shortcuts_.resize(need);
-                shortcuts_[x->term->get_id()].push_back({y, reason, undo_.size()});
-                shortcuts_[y->term->get_id()].push_back({x, reason, undo_.size()});
+                shortcuts_[x->term].push_back({y, reason, undo_.size()});
+                shortcuts_[y->term].push_back({x, reason, undo_.size()});
                 ++num_shortcuts_;
                 push_undo(SHORTCUT, reinterpret_cast<uintptr_t>(x), reinterpret_cast<uintptr_t>(y));
             }

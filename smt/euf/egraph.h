@@ -363,8 +363,11 @@ private:
         const Term *reason;
         uint64_t pos; // undo-stack size when it was recorded
     };
-    // by term id; the vectors keep their room when entries are undone
-    std::vector<std::vector<Shortcut>> shortcuts_;
+    // by term, for the terms that have one: few do (some thousands among
+    // hundreds of thousands of terms), and a table indexed by term id took
+    // a word triple for every id up to the largest. The lists keep their
+    // room when entries are undone.
+    HashTable<const Term *, std::vector<Shortcut>> shortcuts_;
     uint64_t num_shortcuts_ = 0;
     // explanations take only shortcuts and disequalities recorded below this
     uint64_t cutoff_ = UINT64_MAX;

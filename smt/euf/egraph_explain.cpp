@@ -138,8 +138,8 @@ void Solver::explain_path_shortcut(ENode *x, ENode *r, ENode *y)
     for (size_t i = 0; i + 1 < path.size();) {
         size_t best = i + 1;
         const Term *reason = nullptr;
-        if (uint64_t id = path[i]->term->get_id(); id < shortcuts_.size()) {
-            for (const Shortcut &h : shortcuts_[id]) {
+        if (auto list = shortcuts_.find(path[i]->term); list != shortcuts_.end()) {
+            for (const Shortcut &h : list->second) {
                 if (h.pos >= cutoff_) continue;
                 size_t p = position(h.other);
                 if (p != SIZE_MAX && p > best) {

@@ -182,7 +182,7 @@ void Solver::undo_last(bool retell)
         break;
     }
     case SHORTCUT:
-        for (uintptr_t w : {u.w1, u.w2}) shortcuts_[ptr<ENode>(w)->term->get_id()].pop_back();
+        for (uintptr_t w : {u.w1, u.w2}) shortcuts_[ptr<ENode>(w)->term].pop_back();
         --num_shortcuts_;
         break;
     case EDGE: {

@@ -1,5 +1,8 @@
 #include "smt/utils/memory.h"
 
+#include <sys/mman.h>
+
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -14,6 +17,66 @@ void *checked_malloc(std::size_t n)
         throw std::bad_alloc();
     }
     return p;
+}
+
+namespace {
+
+constexpr std::size_t huge_page_bytes = std::size_t(1) << 21;
+constexpr std::size_t own_mapping_bytes = std::size_t(1) << 20;
+
+std::size_t mapping_length(std::size_t bytes)
+{
+    return (bytes + huge_page_bytes - 1) & ~(huge_page_bytes - 1);
+}
+
+} // namespace
+
+void *map_aligned(std::size_t bytes, std::size_t alignment)
+{
+    // map one alignment's length more and cut off what lies outside the
+    // aligned span
+    const std::size_t span = bytes + alignment;
+    void *m = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (m == MAP_FAILED) {
+        return nullptr;
+    }
+    const auto raw = reinterpret_cast<std::uintptr_t>(m);
+    const std::uintptr_t start = (raw + alignment - 1) & ~std::uintptr_t(alignment - 1);
+    if (start > raw) {
+        munmap(m, start - raw);
+    }
+    const std::uintptr_t end = start + ((bytes + 4095) & ~std::size_t(4095));
+    if (raw + span > end) {
+        munmap(reinterpret_cast<void *>(end), raw + span - end);
+    }
+    return reinterpret_cast<void *>(start);
+}
+
+void *huge_page_allocate(std::size_t bytes)
+{
+    if (bytes < own_mapping_bytes) {
+        return ::operator new(bytes);
+    }
+    // huge pages back only aligned 2 MiB spans
+    const std::size_t length = mapping_length(bytes);
+    void *p = map_aligned(length, huge_page_bytes);
+    if (!p) {
+        throw std::bad_alloc();
+    }
+    madvise(p, length, MADV_HUGEPAGE);
+    return p;
+}
+
+void huge_page_deallocate(void *p, std::size_t bytes) noexcept
+{
+    if (!p) {
+        return;
+    }
+    if (bytes < own_mapping_bytes) {
+        ::operator delete(p);
+        return;
+    }
+    munmap(p, mapping_length(bytes));
 }
 
 char *checked_strdup(const char *s, std::size_t n)

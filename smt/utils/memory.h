@@ -15,6 +15,38 @@ void *checked_malloc(std::size_t n);
 // checked_malloc and appends a NUL. The caller frees the copy.
 char *checked_strdup(const char *s, std::size_t n = 0);
 
+// Maps `bytes` of fresh zeroed memory, rounded up to whole pages, at an
+// address that is a multiple of `alignment` (a power of two, at least a
+// page); null when the system refuses. Give it back with munmap.
+void *map_aligned(std::size_t bytes, std::size_t alignment);
+
+// Memory for large arrays that fill page after page as they grow (the AIG's
+// bucket array, the DPLL engine's watch lists by literal): a block of at
+// least 1 MiB is mapped on its own and marked for transparent huge pages, so
+// that writing it costs one page fault per 2 MiB instead of one per 4 KiB (a
+// fault is dear under virtualisation, and bit-blasting grows these arrays to
+// megabytes). Smaller blocks come from operator new. The kernel may ignore
+// the mark; the memory is the same either way.
+void *huge_page_allocate(std::size_t bytes);
+void huge_page_deallocate(void *p, std::size_t bytes) noexcept;
+
+template <class T>
+struct HugePageAllocator {
+    using value_type = T;
+    HugePageAllocator() = default;
+    template <class U>
+    HugePageAllocator(const HugePageAllocator<U> &) noexcept
+    {
+    }
+    T *allocate(std::size_t n) { return static_cast<T *>(huge_page_allocate(n * sizeof(T))); }
+    void deallocate(T *p, std::size_t n) noexcept { huge_page_deallocate(p, n * sizeof(T)); }
+    template <class U>
+    bool operator==(const HugePageAllocator<U> &) const noexcept
+    {
+        return true;
+    }
+};
+
 // A pool of fixed-size nodes carved from chunks of growing size. A chunk is a
 // link word followed by n nodes; nodes are recycled through a free list linked
 // through their first word, and all chunks are freed together by release().

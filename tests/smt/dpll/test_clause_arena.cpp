@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include "dpll_test_util.h"
@@ -65,6 +66,47 @@ TEST(ClauseArena, RecordsStayApartThroughChurn)
         if (HasFatalFailure()) return;
     }
     for (const Held &h : held) Clause::release(h.c);
+    EXPECT_EQ(ClauseArena::usage().words_in_use, in_use);
+}
+
+// Engines on several threads share the arena: records made and freed at the
+// same time on each of them stay apart, and every word comes back. (A
+// process with one thread takes the arena without its lock; once a second
+// thread runs, every caller must take it.)
+TEST(ClauseArena, RecordsStayApartAcrossThreads)
+{
+    const size_t in_use = ClauseArena::usage().words_in_use;
+    constexpr int threads = 3;
+    std::vector<int> damaged(threads, 0);
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t) {
+        workers.emplace_back([t, &damaged] {
+            std::mt19937 rng(unsigned(11 + t));
+            std::vector<Held> held;
+            // tags of different threads never meet
+            Lit next_tag = t * 10000000;
+            for (int round = 0; round < 200; ++round) {
+                for (int i = 0; i < 200; ++i) {
+                    size_t n = rng() % 16 == 0 ? 300 + rng() % 500 : 1 + rng() % 12;
+                    std::vector<Lit> lits(n, next_tag);
+                    held.push_back({Clause::create(rng() & 1, uint64_t(next_tag), lits, false, false), next_tag});
+                    ++next_tag;
+                }
+                std::shuffle(held.begin(), held.end(), rng);
+                size_t drop = held.size() / 2;
+                for (size_t i = 0; i < drop; ++i) Clause::release(held[i].c);
+                held.erase(held.begin(), held.begin() + long(drop));
+            }
+            for (const Held &h : held) {
+                bool intact = h.c->id() == int64_t(h.tag);
+                for (uint32_t k = 0; intact && k < h.c->size(); ++k) intact = (*h.c)[k] == h.tag;
+                if (!intact) ++damaged[size_t(t)];
+                Clause::release(h.c);
+            }
+        });
+    }
+    for (std::thread &w : workers) w.join();
+    for (int t = 0; t < threads; ++t) EXPECT_EQ(damaged[size_t(t)], 0) << "thread " << t;
     EXPECT_EQ(ClauseArena::usage().words_in_use, in_use);
 }
 

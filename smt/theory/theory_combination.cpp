@@ -324,13 +324,42 @@ bool TheoryManager::is_valued_outside_euf_group(const Term *t) const
     return owner && !owner->is_euf_like();
 }
 
-bool TheoryManager::is_argument_pair(const Term *a, const Term *b)
+void TheoryManager::collect_class_positions(ClassPositions &out) const
+{
+    out.clear();
+    const euf::Solver *egraph = euf()->get_egraph();
+    for (const auto &[t, positions] : arg_positions_) {
+        const Term *r = egraph->find_representative(t);
+        if (!r) continue;
+        for (const auto &e : positions)
+            if (e.second >= 0) out[r].insert(e);
+    }
+}
+
+// Whether an equality between a and b can matter to congruence: some
+// application has a's class at the position where another has b's class.
+// The arguments themselves need not be interface terms: in f(h(u)) beside
+// f(x), with h(u) merged in the e-graph with an interface term h(v) that
+// arithmetic values as x, only the classes meet at f's argument; a pair
+// filtered by the interface terms' own positions left the equality
+// h(v) = x unmade, the model gave f two values at one argument ("Invalid
+// model") and a distinct over those applications was answered sat.
+bool TheoryManager::is_argument_pair(const Term *a, const Term *b, const ClassPositions &by_class)
 {
     if (!config_.pairwise_interface_eq) return true;
-    auto ia = arg_positions_.find(a), ib = arg_positions_.find(b);
-    if (ia == arg_positions_.end() || ib == arg_positions_.end()) return false;
-    for (const auto &e : ia->second) {
-        if (e.second >= 0 && ib->second.count(e)) {
+    const euf::Solver *egraph = euf()->get_egraph();
+    auto positions = [&](const Term *t) -> const ArgPositions * {
+        if (const Term *r = egraph->find_representative(t)) {
+            auto it = by_class.find(r);
+            return it == by_class.end() ? nullptr : &it->second;
+        }
+        auto it = arg_positions_.find(t);
+        return it == arg_positions_.end() ? nullptr : &it->second;
+    };
+    const ArgPositions *pa = positions(a), *pb = positions(b);
+    if (!pa || !pb) return false;
+    for (const auto &e : *pa) {
+        if (e.second >= 0 && pb->count(e)) {
             if (Logger &l = log(4); l.is_visible())
                 l << "terms " << term_to_string(a) << " and " << term_to_string(b) << " arguments of "
                   << static_cast<const Symbol *>(e.first)->name << " in position " << e.second << endl;
@@ -406,8 +435,10 @@ int TheoryManager::generate_interface_equalities(bool &new_eqs)
         const Term *r = egraph->find_representative(t);
         return r ? r : t;
     };
+    ClassPositions class_positions;
+    if (config_.eq_propagation && config_.pairwise_interface_eq) collect_class_positions(class_positions);
     for (auto [a, b] : candidates_) {
-        if (config_.eq_propagation && !is_argument_pair(a, b)) continue;
+        if (config_.eq_propagation && !is_argument_pair(a, b, class_positions)) continue;
         for (int i = LA; i < NUM_SOLVERS; ++i) {
             if (!enabled_[size_t(i)]) continue;
             TheorySolver &other = *solvers_[size_t(i)];

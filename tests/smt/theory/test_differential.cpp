@@ -260,12 +260,14 @@ TEST(TheoryDifferential, ClassesMeetingAtAnArgumentGetTheirInterfaceEquality)
         "-o theory.interface_eq_policy=1",
         "",
     };
+    // the answer of the last check, with its newline
+    auto last_answer = [](const std::string &out) { return out.substr(out.rfind('\n', out.size() - 2) + 1); };
     for (size_t k = 0; k < scripts.size(); ++k) {
         const std::string path = dir + "/meet" + std::to_string(k) + ".smt2";
         std::ofstream(path) << scripts[k] << "(check-sat)\n";
         std::string z3;
         run_program({"z3", path}, &z3, dir);
-        const std::string expected = z3.substr(z3.rfind('\n', z3.size() - 2) + 1);
+        const std::string expected = last_answer(z3);
         ASSERT_TRUE(expected == "sat\n" || expected == "unsat\n") << z3;
         for (const std::string &opts : settings) {
             std::vector<std::string> argv{bin("smtlib-solve"), "-o", "model_generation=true"};
@@ -298,7 +300,7 @@ TEST(TheoryDifferential, ClassesMeetingAtAnArgumentGetTheirInterfaceEquality)
             std::ofstream(ppath) << scripts[k] << pins << "(check-sat)\n";
             std::string judged;
             run_program({"z3", ppath}, &judged, dir);
-            EXPECT_EQ(judged.substr(judged.rfind('\n', judged.size() - 2) + 1), "sat\n")
+            EXPECT_EQ(last_answer(judged), "sat\n")
                 << "script " << k << " " << opts << "\n" << ours << pins;
         }
     }

@@ -230,7 +230,9 @@ private:
     // class, by class representative
     using ClassPositions = std::unordered_map<const Term *, ArgPositions>;
     void collect_class_positions(ClassPositions &out) const;
-    bool is_argument_pair(const Term *a, const Term *b, const ClassPositions &by_class);
+    // 1: a and b are arguments at one position; 2: only members of their
+    // e-graph classes are; 0: neither (or 1 when the filter is off)
+    int argument_pair(const Term *a, const Term *b, const ClassPositions &by_class);
     // whether a solver outside the EUF-like group values terms of t's sort
     bool is_valued_outside_euf_group(const Term *t) const;
     int generate_interface_equalities(bool &new_eqs);

@@ -324,20 +324,53 @@ bool TheoryManager::is_valued_outside_euf_group(const Term *t) const
     return owner && !owner->is_euf_like();
 }
 
-bool TheoryManager::is_argument_pair(const Term *a, const Term *b)
+void TheoryManager::collect_class_positions(ClassPositions &out) const
 {
-    if (!config_.pairwise_interface_eq) return true;
-    auto ia = arg_positions_.find(a), ib = arg_positions_.find(b);
-    if (ia == arg_positions_.end() || ib == arg_positions_.end()) return false;
-    for (const auto &e : ia->second) {
-        if (e.second >= 0 && ib->second.count(e)) {
-            if (Logger &l = log(4); l.is_visible())
-                l << "terms " << term_to_string(a) << " and " << term_to_string(b) << " arguments of "
-                  << static_cast<const Symbol *>(e.first)->name << " in position " << e.second << endl;
-            return true;
-        }
+    out.clear();
+    const euf::Solver *egraph = euf()->get_egraph();
+    for (const auto &[t, positions] : arg_positions_) {
+        const Term *r = egraph->find_representative(t);
+        if (!r) continue;
+        for (const auto &e : positions)
+            if (e.second >= 0) out[r].insert(e);
     }
-    return false;
+}
+
+// Whether an equality between a and b can matter to congruence: some
+// application has a's class at the position where another has b's class.
+// The arguments themselves need not be interface terms: in f(h(u)) beside
+// f(x), with h(u) merged in the e-graph with an interface term h(v) that
+// arithmetic values as x, only the classes meet at f's argument; a pair
+// filtered by the interface terms' own positions left the equality
+// h(v) = x unmade, the model gave f two values at one argument ("Invalid
+// model") and a distinct over those applications was answered sat.
+int TheoryManager::argument_pair(const Term *a, const Term *b, const ClassPositions &by_class)
+{
+    if (!config_.pairwise_interface_eq) return 1;
+    auto shared = [&](const ArgPositions *pa, const ArgPositions *pb) {
+        if (!pa || !pb) return false;
+        for (const auto &e : *pa) {
+            if (e.second >= 0 && pb->count(e)) {
+                if (Logger &l = log(4); l.is_visible())
+                    l << "terms " << term_to_string(a) << " and " << term_to_string(b) << " arguments of "
+                      << static_cast<const Symbol *>(e.first)->name << " in position " << e.second << endl;
+                return true;
+            }
+        }
+        return false;
+    };
+    auto own = [this](const Term *t) -> const ArgPositions * {
+        auto it = arg_positions_.find(t);
+        return it == arg_positions_.end() ? nullptr : &it->second;
+    };
+    if (shared(own(a), own(b))) return 1;
+    const euf::Solver *egraph = euf()->get_egraph();
+    auto of_class = [&](const Term *t) -> const ArgPositions * {
+        const Term *r = egraph->find_representative(t);
+        auto it = r ? by_class.find(r) : by_class.end();
+        return it == by_class.end() ? nullptr : &it->second;
+    };
+    return shared(of_class(a), of_class(b)) ? 2 : 0;
 }
 
 void TheoryManager::add_shared_term_bit(const Term *t, int position, std::vector<const Term *> &fresh)
@@ -401,13 +434,22 @@ int TheoryManager::generate_interface_equalities(bool &new_eqs)
     // makes one false instead, the next final check looks at the pairs
     // again, so no disagreement is left unasked.
     UnionFind euf_joined, terms_joined;
-    const euf::Solver *egraph = config_.eq_propagation ? nullptr : euf()->get_egraph();
+    const euf::Solver *egraph = euf()->get_egraph();
     auto rep = [egraph](const Term *t) {
         const Term *r = egraph->find_representative(t);
         return r ? r : t;
     };
+    // A pair whose classes, not its terms, meet at an argument takes the
+    // same join test: its classes are many terms each, and every pair of
+    // them that arithmetic values alike passed the filter (thousands of
+    // equalities in a round over one campaign script, where one per pair of
+    // classes does).
+    ClassPositions class_positions;
+    if (config_.eq_propagation && config_.pairwise_interface_eq) collect_class_positions(class_positions);
     for (auto [a, b] : candidates_) {
-        if (config_.eq_propagation && !is_argument_pair(a, b)) continue;
+        const int pair = config_.eq_propagation ? argument_pair(a, b, class_positions) : 1;
+        if (!pair) continue;
+        const bool join_only = !config_.eq_propagation || pair == 2;
         for (int i = LA; i < NUM_SOLVERS; ++i) {
             if (!enabled_[size_t(i)]) continue;
             TheorySolver &other = *solvers_[size_t(i)];
@@ -419,7 +461,8 @@ int TheoryManager::generate_interface_equalities(bool &new_eqs)
             if (other_equal ? !solvers_[EUF]->model_values_equal(a, b)
                             : !config_.eq_propagation && solvers_[EUF]->model_values_equal(a, b) &&
                                   other.model_values_differ(a, b)) {
-                if (egraph && !(other_equal ? euf_joined.join(rep(a), rep(b)) : terms_joined.join(a, b))) break;
+                const bool joined = other_equal ? euf_joined.join(rep(a), rep(b)) : terms_joined.join(a, b);
+                if (join_only && !joined) break;
                 needed.push_back(make_interface_equality(tm_, a, b));
                 break;
             }

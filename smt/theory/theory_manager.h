@@ -225,7 +225,14 @@ private:
     bool add_leaf_eq(const Term *eq);
     void propagate_leaf_eqs(size_t trail_start);
     bool is_leaf(const Term *t) const;
-    bool is_argument_pair(const Term *a, const Term *b);
+    using ArgPositions = std::unordered_set<std::pair<const void *, int>, ArgPosHash>;
+    // the argument positions (position >= 0) of the members of each e-graph
+    // class, by class representative
+    using ClassPositions = std::unordered_map<const Term *, ArgPositions>;
+    void collect_class_positions(ClassPositions &out) const;
+    // 1: a and b are arguments at one position; 2: only members of their
+    // e-graph classes are; 0: neither (or 1 when the filter is off)
+    int argument_pair(const Term *a, const Term *b, const ClassPositions &by_class);
     // whether a solver outside the EUF-like group values terms of t's sort
     bool is_valued_outside_euf_group(const Term *t) const;
     int generate_interface_equalities(bool &new_eqs);
@@ -264,8 +271,7 @@ private:
     bool has_candidates_ = false;
     std::vector<std::pair<const Term *, const Term *>> candidates_;
     std::unordered_map<const Term *, OwnerRecord> leaf_owners_;
-    std::unordered_map<const Term *, std::unordered_set<std::pair<const void *, int>, ArgPosHash>>
-        arg_positions_;
+    std::unordered_map<const Term *, ArgPositions> arg_positions_;
     std::unordered_set<const Term *> leaf_eqs_;
     std::unordered_map<const Term *, std::unordered_set<const Term *>> leaf_eq_index_;
     std::unordered_set<int> interface_eq_vars_;

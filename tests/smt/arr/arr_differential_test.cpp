@@ -2332,12 +2332,15 @@ TEST(ArrDifferential, ReadsAtSumsNoAtomMentionsHaveValuedModels)
 // Interface equalities only where needed (policy 2) with lemmas on demand
 // (found by the campaign, AUF2-90492): the third check answered sat but the
 // model store met h(a5[x3], f(x3)) at two values and refused the model
-// ("Invalid model"); the same assertions in one scope gave a model. Every
-// clause is satisfied at that answer; which run meets the refused model
-// depends on the random choices of the search (the default seed with one
-// version of the engine, seed 114 with another): the test runs both.
-// Disabled: the refused model is not mended yet.
-TEST(ArrDifferential, DISABLED_NeededInterfaceEqualitiesUnderScopesGiveAModel)
+// ("Invalid model"); the same assertions in one scope gave a model. The
+// e-graph held h(a5[x3], f(x3)) in the class of h(a6[x2], f(x3)), an
+// interface term that arithmetic valued as x3; both h(a5[x3], f(x3)) and x3
+// are arguments of f, but only the classes meet there, and the pair filter
+// looked at the interface terms' own positions: the equality with x3 was
+// never made. Which run meets it depends on the random choices of the search
+// (the default seed with one version of the engine, seed 114 with another):
+// the test runs both.
+TEST(ArrDifferential, NeededInterfaceEqualitiesUnderScopesGiveAModel)
 {
     const std::string decls =
         "(set-logic QF_AUFLIA)\n"

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <fstream>
 #include <map>
+#include <sstream>
 #include <unistd.h>
 
 #include "bench/smtlib/smt_session.h"
@@ -221,6 +222,86 @@ TEST(TheoryDifferential, EgraphEqualitiesReachArithmeticWithoutPropagation)
                          std::string("theory.interface_eq_policy=") + policy, path},
                         &ours, dir);
             EXPECT_EQ(ours, z3) << "script " << k << ", policy " << policy;
+        }
+    }
+}
+
+// A pair of interface terms that arithmetic values alike and the e-graph
+// keeps apart needs its equality when the two classes meet at one argument
+// position, even when the arguments there are not interface terms: h(b)
+// under f stands in the class of h(a), which arithmetic holds equal to x,
+// the argument of f(x). Filtered by the interface terms' own positions, the
+// equality h(a) = x was never made: the distinct over k(f(h(b))) and
+// k(f(x)) was answered sat, and without it the model gave f two values at
+// one argument. Verdicts are z3's; each sat model's constants are pinned into
+// the script and z3 must still answer sat.
+TEST(TheoryDifferential, ClassesMeetingAtAnArgumentGetTheirInterfaceEquality)
+{
+    std::string dir = temp_dir();
+    const std::string decls = "(set-logic QF_UFLIA)(declare-fun f (Int) Int)(declare-fun h (Int) Int)"
+                              "(declare-fun k (Int) Int)(declare-fun a () Int)(declare-fun b () Int)"
+                              "(declare-fun x () Int)\n";
+    const std::string body = "(assert (= a b))(assert (<= x (h a)))(assert (<= (h a) x))\n";
+    const std::vector<std::string> scripts = {
+        decls + body + "(assert (distinct (k (f (h b))) (k (f x))))\n",
+        decls + body + "(assert (<= (k (f (h b))) (k (f x))))\n",
+        // the same in scopes, after a check of the other one
+        decls + "(push 1)\n" + body + "(assert (distinct (k (f (h b))) (k (f x))))\n(check-sat)\n(pop 1)\n" +
+            "(push 1)\n" + body + "(assert (<= (k (f (h b))) (k (f x))))\n",
+        decls + "(push 1)\n" + body + "(assert (<= (k (f (h b))) (k (f x))))\n(check-sat)\n(pop 1)\n" +
+            "(push 1)\n" + body + "(assert (distinct (k (f (h b))) (k (f x))))\n",
+    };
+    // without top-level propagation a = b stays an atom of the e-graph
+    const std::vector<std::string> settings = {
+        "-o preprocessor.toplevel_propagation=false -o preprocessor.free_input_propagation=false",
+        "-o preprocessor.toplevel_propagation=false -o preprocessor.free_input_propagation=false "
+        "-o theory.interface_eq_policy=0",
+        "-o preprocessor.toplevel_propagation=false -o preprocessor.free_input_propagation=false "
+        "-o theory.interface_eq_policy=1",
+        "",
+    };
+    // the answer of the last check, with its newline
+    auto last_answer = [](const std::string &out) { return out.substr(out.rfind('\n', out.size() - 2) + 1); };
+    for (size_t k = 0; k < scripts.size(); ++k) {
+        const std::string path = dir + "/meet" + std::to_string(k) + ".smt2";
+        std::ofstream(path) << scripts[k] << "(check-sat)\n";
+        std::string z3;
+        run_program({"z3", path}, &z3, dir);
+        const std::string expected = last_answer(z3);
+        ASSERT_TRUE(expected == "sat\n" || expected == "unsat\n") << z3;
+        for (const std::string &opts : settings) {
+            std::vector<std::string> argv{bin("smtlib-solve"), "-o", "model_generation=true"};
+            std::istringstream words(opts);
+            for (std::string w; words >> w;) argv.push_back(w);
+            const std::string mpath = path + ".m.smt2";
+            std::ofstream(mpath) << scripts[k] << (expected == "sat\n" ? "(check-sat)\n(get-model)\n" : "(check-sat)\n");
+            argv.push_back(mpath);
+            std::string ours;
+            run_program(argv, &ours, dir);
+            EXPECT_EQ(ours.find("(error"), std::string::npos) << "script " << k << " " << opts << "\n" << ours;
+            const size_t last = ours.rfind("sat\n");
+            ASSERT_NE(last, std::string::npos) << ours;
+            const bool sat = last == 0 || ours[last - 1] == '\n';
+            EXPECT_EQ(sat ? "sat\n" : "unsat\n", expected) << "script " << k << " " << opts << "\n" << ours;
+            if (!sat) continue;
+            // pin the values of the integer constants of the last model
+            std::string pins;
+            std::istringstream lines(ours.substr(last));
+            for (std::string line; std::getline(lines, line);) {
+                const std::string key = "(define-fun ";
+                const size_t at = line.find(key), ty = line.find(" () Int ");
+                if (at == std::string::npos || ty == std::string::npos) continue;
+                const std::string name = line.substr(at + key.size(), ty - at - key.size());
+                const std::string value = line.substr(ty + 8, line.rfind(')') - ty - 8);
+                pins += "(assert (= " + name + " " + value + "))\n";
+            }
+            EXPECT_FALSE(pins.empty()) << ours;
+            const std::string ppath = path + ".pinned.smt2";
+            std::ofstream(ppath) << scripts[k] << pins << "(check-sat)\n";
+            std::string judged;
+            run_program({"z3", ppath}, &judged, dir);
+            EXPECT_EQ(last_answer(judged), "sat\n")
+                << "script " << k << " " << opts << "\n" << ours << pins;
         }
     }
 }

@@ -2760,3 +2760,24 @@ TEST(ArrDifferential, ConstantArrayEqualToWritesOverAnArrayEqualToWritesOverACon
     };
     for (const auto &c : cases) check_incremental(c.name, c.script, {"", "-o theory.arr.mode=1"}, 20, 1000);
 }
+
+// Model minimisation after a check with arrays of eager bit-vectors (found by
+// the campaign as a refused model, SBV-70194, reduced). The minimisation
+// dropped the values no clause needed, among them a bit of the index v4 and
+// array equality atoms; read as false, the bit gave v4 = 2 while the array
+// model had its entry at 6, and store(a6, v4, 5) = a6 failed under the model
+// (z3: unsat when pinned). The values theory models are built on now stay.
+TEST(ArrDifferential, MinimisedModelsKeepTheValuesOfBitVectorIndices)
+{
+    check_incremental("minimised model, eager bit-vector index",
+                      "(set-logic QF_ABV)\n(declare-fun p0 () Bool)\n(declare-fun v2 () (_ BitVec 3))\n"
+                      "(declare-fun v3 () (_ BitVec 3))\n(declare-fun v4 () (_ BitVec 3))\n"
+                      "(declare-fun a6 () (Array (_ BitVec 3) (_ BitVec 4)))\n"
+                      "(declare-fun a7 () (Array (_ BitVec 3) (_ BitVec 4)))\n"
+                      "(assert (distinct a6 (store (store ((as const (Array (_ BitVec 3) (_ BitVec 4))) (_ bv0 4)) "
+                      "#b001 (ite (distinct a7 (store a7 v2 #b1111) (store a6 v2 (_ bv1 4))) (_ bv9 4) #b0111)) v3 #b0010)))\n"
+                      "(check-sat-assuming (p0))\n(get-model)\n"
+                      "(assert (xor true (= false (= (store a6 v4 (_ bv5 4)) a6))))\n"
+                      "(check-sat-assuming (p0))\n(get-model)\n",
+                      {"-o dpll.minimize_model=true", "-o dpll.minimize_model=true -o theory.arr.mode=1"}, 20, 1000);
+}

@@ -21,17 +21,20 @@ inline uint64_t writes_above_constant(const TermManager &tm, const Term *t)
     return n;
 }
 
-// True when equal x and y force their base constants equal. Otherwise
+// True when equal x and y force their base constants equal, with
+// `more_writes` writes between y's chain and its constant (y's bottom equal
+// to writes over a constant array). Otherwise
 // `indices` receives every value of the index sort when the sort is small
 // enough to list (bit-vectors and Booleans), and stays empty when not.
-inline bool constants_must_agree(TermManager &tm, const Term *x, const Term *y, std::vector<const Term *> &indices)
+inline bool constants_must_agree(TermManager &tm, const Term *x, const Term *y, std::vector<const Term *> &indices,
+                                 uint64_t more_writes = 0)
 {
     indices.clear();
     const Type *index = nullptr;
     tm.is_array_type(x->get_type(), &index);
     Number card;
     if (!index || !tm.get_type_cardinality(index, &card)) return true;
-    const uint64_t writes = writes_above_constant(tm, x) + writes_above_constant(tm, y);
+    const uint64_t writes = writes_above_constant(tm, x) + writes_above_constant(tm, y) + more_writes;
     if (Number(static_cast<long>(writes)) < card) return true;
     uint64_t width = 0;
     if (tm.is_bv_type(index, &width)) {

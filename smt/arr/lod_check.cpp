@@ -193,9 +193,12 @@ void LemmasOnDemandSolver::queue_const_class_lemmas()
             if (y == x) continue;
             // y's constant: the base of its write chain, or, for writes over
             // an array that only an equality makes constant (a = K(a[i])
-            // under store(a, i, e) = K(0)), a constant array of the bottom's
-            // class, with that equality among the reasons
-            const Term *k2 = nullptr, *bottom = nullptr;
+            // under store(a, i, e) = K(0)), the constant of a member of the
+            // bottom's class, with that equality among the reasons: the
+            // constant array itself or writes over it (a = store(K(4), j, 3)
+            // under store(a, j, v) = K(v)), whose writes then count with y's
+            // when asking whether some index escapes them all
+            const Term *k2 = nullptr, *bottom = nullptr, *bottom_member = nullptr;
             auto ye = const_base_.find(y);
             if (ye != const_base_.end()) {
                 k2 = ye->second;
@@ -204,11 +207,14 @@ void LemmasOnDemandSolver::queue_const_class_lemmas()
                 while (tm_->is_array_write(bottom->get_symbol())) bottom = bottom->get_arg(0);
                 if (!g->has_node(bottom)) continue;
                 g->get_class_members(bottom, bottom_members);
-                for (const Term *b : bottom_members)
-                    if (tm_->is_array_const(b->get_symbol())) {
-                        k2 = b;
+                for (const Term *b : bottom_members) {
+                    auto be = const_base_.find(b);
+                    if (tm_->is_array_const(b->get_symbol()) || be != const_base_.end()) {
+                        k2 = tm_->is_array_const(b->get_symbol()) ? b : be->second;
+                        bottom_member = b;
                         break;
                     }
+                }
             }
             if (!k2) continue;
             const Term *v2 = k2->get_arg(0);
@@ -216,7 +222,7 @@ void LemmasOnDemandSolver::queue_const_class_lemmas()
             why.clear();
             explain_array_eq(g, x, y, why);
             if (bottom) {
-                explain_array_eq(g, bottom, k2, why);
+                explain_array_eq(g, bottom, bottom_member, why);
                 std::sort(why.begin(), why.end(), [](const Term *a, const Term *b) { return a->get_id() < b->get_id(); });
                 why.erase(std::unique(why.begin(), why.end()), why.end());
             }
@@ -226,17 +232,26 @@ void LemmasOnDemandSolver::queue_const_class_lemmas()
                 if (eq != tm_->get_false_term()) lemma.push_back(make_tlit(eq, false));
                 refinement_lemmas_.push_back(std::move(lemma));
             };
-            if (constants_must_agree(*tm_, x, y, indices)) {
+            const uint64_t more_writes = bottom_member ? writes_above_constant(*tm_, bottom_member) : 0;
+            if (constants_must_agree(*tm_, x, y, indices, more_writes)) {
                 add(tm_->make_equal(v, v2));
                 continue;
             }
             // the writes may cover every index: compare element by element
-            // where the values differ, or once while a read has no value yet
+            // where the values differ, or once while a read has no value yet.
+            // A read no atom holds is not one the check propagates, and the
+            // value the model gives it is bound to nothing (0 for
+            // store(a, j, v)[1] with a = store(K(4), j, 3), j = 0): taken as
+            // its value, it agreed with K(0) and the lemma never came
+            auto valued = [&](const Term *r) {
+                return !tm_->is_array_read(r->get_symbol()) || read_atoms_.contains(r);
+            };
             for (const Term *i : indices) {
                 const Term *rx = tm_->make_array_read(x, i), *ry = tm_->make_array_read(y, i);
                 const Term *eq = tm_->make_equal(rx, ry);
                 if (eq == tm_->get_true_term()) continue;
-                const Term *vx = model_value(rx), *vy = model_value(ry);
+                const Term *vx = valued(rx) ? model_value(rx) : nullptr;
+                const Term *vy = valued(ry) ? model_value(ry) : nullptr;
                 if (vx && vy ? vx == vy : !element_lemmas_.insert(eq).second) continue;
                 add(eq);
             }

@@ -45,7 +45,10 @@ bool DpllSolver::model_needs(Lit true_lit) const
 // Drops the values no clause needs. An assumed value stays: no clause may
 // need it, but a model under assumptions must still hold them (the value of
 // an assumed variable that occurs in no clause was dropped, and the model
-// read it as false).
+// read it as false). With theories, so do the values of theory atoms and of
+// the variables with no term (the bits of bit-blasted vectors): the theory
+// models were built on them, and a dropped one read as false gave a vector
+// another value than the one an array's entry was made at.
 int DpllSolver::minimize_model()
 {
     if (!ghost_) return 0;
@@ -55,6 +58,10 @@ int DpllSolver::minimize_model()
     int dropped = 0;
     for (int v = 0; v < int(model_.size()); ++v) {
         if (is_undef(model_[v]) || level_[v] <= base_level() || assumed[size_t(v)]) continue;
+        if (theory_) {
+            const Term *t = term_of_var(v);
+            if (!t || is_theory_atom(t)) continue;
+        }
         lbool old = model_[v];
         model_[v] = l_Undef;
         if (model_needs(mk_lit(v, old == l_False)))

@@ -2724,3 +2724,63 @@ TEST(ArrDifferential, ReadsAtEqualIndicesUnderAssumptionsWithAllInterfaceEqualit
                       "(check-sat-assuming ((not p) (not q)))\n(get-model)\n",
                       {"", "-o theory.interface_eq_policy=1"}, 20, 1000);
 }
+
+// An array equal to writes over a constant array, K(v) equal to writes over
+// it, with lemmas on demand (found by the campaign as a refused model,
+// KA+deep-90154, reduced). The consistency check compared K(v) only with a
+// constant array in the class of the writes' bottom a, not with a = store(K(4),
+// j, 3): the constants were never compared, v = 0 was taken, and over Int
+// indices, where some index escapes every write, v /= 4 was answered sat (z3:
+// unsat). Over a one-bit index the writes cover every index and the elements
+// are compared instead; those comparisons took the value the model gives a
+// read no atom holds (0 for store(a, j, v)[1]) as its value and made no lemma.
+TEST(ArrDifferential, ConstantArrayEqualToWritesOverAnArrayEqualToWritesOverAConstant)
+{
+    const std::string bv = "(set-logic ALL)\n(declare-fun p () Bool)\n(declare-fun j () (_ BitVec 1))\n"
+                           "(declare-fun v () (_ BitVec 3))\n(declare-fun a () (Array (_ BitVec 1) (_ BitVec 3)))\n"
+                           "(assert (=> p (= a (store ((as const (Array (_ BitVec 1) (_ BitVec 3))) #b100) j #b011))))\n"
+                           "(assert (=> p (= (store a j v) ((as const (Array (_ BitVec 1) (_ BitVec 3))) v))))\n";
+    const std::string lia = "(set-logic ALL)\n(declare-fun p () Bool)\n(declare-fun j () Int)\n(declare-fun v () Int)\n"
+                            "(declare-fun a () (Array Int Int))\n"
+                            "(assert (=> p (= a (store ((as const (Array Int Int)) 4) j 3))))\n"
+                            "(assert (=> p (= (store a j v) ((as const (Array Int Int)) v))))\n";
+    const struct {
+        const char *name;
+        std::string script;
+    } cases[] = {
+        {"one-bit index, writes cover it", bv + "(check-sat-assuming (p))\n(get-model)\n"},
+        {"Int index", lia + "(check-sat-assuming (p))\n(get-model)\n"},
+        {"Int index, constants apart", lia + "(assert (distinct v 4))\n(check-sat-assuming (p))\n"},
+        {"campaign script",
+         "(set-logic QF_ABV)\n(declare-fun p0 () Bool)\n(declare-fun v2 () (_ BitVec 1))\n"
+         "(declare-fun v3 () (_ BitVec 3))\n(declare-fun a4 () (Array (_ BitVec 1) (_ BitVec 3)))\n"
+         "(assert (not (or (ite (distinct a4 (store ((as const (Array (_ BitVec 1) (_ BitVec 3))) #b100) v2 (_ bv3 3))) "
+         "(distinct (store (store (store ((as const (Array (_ BitVec 1) (_ BitVec 3))) v3) v2 v3) (_ bv0 1) v3) (_ bv0 1) v3) "
+         "a4) (distinct (store (store (store (store ((as const (Array (_ BitVec 1) (_ BitVec 3))) v3) v2 (_ bv1 3)) v2 "
+         "(_ bv4 3)) v2 v3) v2 v3) (store a4 v2 v3))) (ite (= (store ((as const (Array (_ BitVec 1) (_ BitVec 3))) v3) v2 "
+         "v3) a4) (distinct (store a4 v2 v3) a4) p0))))\n"
+         "(assert (not p0))\n(check-sat)\n(get-model)\n"},
+    };
+    for (const auto &c : cases) check_incremental(c.name, c.script, {"", "-o theory.arr.mode=1"}, 20, 1000);
+}
+
+// Model minimisation after a check with arrays of eager bit-vectors (found by
+// the campaign as a refused model, SBV-70194, reduced). The minimisation
+// dropped the values no clause needed, among them a bit of the index v4 and
+// array equality atoms; read as false, the bit gave v4 = 2 while the array
+// model had its entry at 6, and store(a6, v4, 5) = a6 failed under the model
+// (z3: unsat when pinned). The values theory models are built on now stay.
+TEST(ArrDifferential, MinimisedModelsKeepTheValuesOfBitVectorIndices)
+{
+    check_incremental("minimised model, eager bit-vector index",
+                      "(set-logic QF_ABV)\n(declare-fun p0 () Bool)\n(declare-fun v2 () (_ BitVec 3))\n"
+                      "(declare-fun v3 () (_ BitVec 3))\n(declare-fun v4 () (_ BitVec 3))\n"
+                      "(declare-fun a6 () (Array (_ BitVec 3) (_ BitVec 4)))\n"
+                      "(declare-fun a7 () (Array (_ BitVec 3) (_ BitVec 4)))\n"
+                      "(assert (distinct a6 (store (store ((as const (Array (_ BitVec 3) (_ BitVec 4))) (_ bv0 4)) "
+                      "#b001 (ite (distinct a7 (store a7 v2 #b1111) (store a6 v2 (_ bv1 4))) (_ bv9 4) #b0111)) v3 #b0010)))\n"
+                      "(check-sat-assuming (p0))\n(get-model)\n"
+                      "(assert (xor true (= false (= (store a6 v4 (_ bv5 4)) a6))))\n"
+                      "(check-sat-assuming (p0))\n(get-model)\n",
+                      {"-o dpll.minimize_model=true", "-o dpll.minimize_model=true -o theory.arr.mode=1"}, 20, 1000);
+}

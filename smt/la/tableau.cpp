@@ -299,8 +299,9 @@ void Tableau::remove_var(int32_t x)
     }
     drop_empty_columns();
     if (row) {
-        for (auto it = row_store_.begin(); it != row_store_.end(); ++it) {
-            if (&*it == row) {
+        // rows go away mostly in the reverse order they came: look from the back
+        for (auto it = row_store_.end(); it != row_store_.begin();) {
+            if (&*--it == row) {
                 row_store_.erase(it);
                 break;
             }

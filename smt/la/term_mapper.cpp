@@ -326,9 +326,7 @@ int32_t LinearTermMapper::release_vars_from(int32_t n)
     // Ids are a stack, but an interface term may have taken an id above an
     // atom that is retracted now: winding the counter below it would hand
     // that id to another term while the other theories still use it.
-    for (const auto &[v, count] : pins) {
-        if (v >= n) n = v + 1;
-    }
+    if (!pins.empty() && pins.rbegin()->first >= n) n = pins.rbegin()->first + 1;
     if (n > next_var) return next_var;
     for (int32_t id = next_var - 1; id >= n; --id) {
         auto it = term_of.find(id);

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <map>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -101,7 +102,8 @@ public:
     std::vector<TLit> constraint_literals;
     std::unordered_map<TLit, int32_t> literal_ids;
     std::vector<int32_t> nonlinear_vars;
-    std::unordered_map<int32_t, int32_t> pins;
+    // ordered, so that the highest pinned id is at hand when ids are released
+    std::map<int32_t, int32_t> pins;
 
 private:
     void record_literal(int32_t id, TLit lit);

@@ -1161,9 +1161,11 @@ def saved_script(a):
     lines = open(a.file).read().split('\n')
     opts = a.opts
     if lines[0].startswith('; options:'):
-        opts = opts or lines[0][len('; options:'):].strip()
+        # an empty --opts asks for the default settings, not the file's
+        if opts is None:
+            opts = lines[0][len('; options:'):].strip()
         lines = lines[1:]
-    return [show(e) for e in parse_all('\n'.join(lines))], opts
+    return [show(e) for e in parse_all('\n'.join(lines))], opts or ''
 
 
 def check_main(a):
@@ -1230,12 +1232,12 @@ def main():
     r = sub.add_parser('reduce')
     r.add_argument('file')
     r.add_argument('--kind', default='wrong')
-    r.add_argument('--opts', default='')
+    r.add_argument('--opts', default=None)
     r.add_argument('--timeout', type=int, default=20)
     r.add_argument('--solver', default=None)
     k = sub.add_parser('check')
     k.add_argument('file')
-    k.add_argument('--opts', default='')
+    k.add_argument('--opts', default=None)
     k.add_argument('--timeout', type=int, default=20)
     k.add_argument('--solver', default=None)
     a = ap.parse_args()

@@ -67,36 +67,87 @@ unsigned DpllSolver::compute_lbd(const Lit *lits, size_t n)
 
 // ---------------------------------------------------------------- analysis
 
+// Marks of seen_ during one analysis. The main loop marks the literals of the
+// clause being learnt (kSeenClause); minimisation adds the other two. Every
+// mark is undone through analyze_toclear_ before the analysis returns.
+namespace {
+constexpr char kSeenClause = 1;
+// follows from the clause's literals through the reasons: a walk stops here
+constexpr char kSeenRemovable = 2;
+// reaches, through reasons, a literal with no usable reason outside the clause
+constexpr char kSeenFailed = 3;
+// a removable literal already taken into the resolution steps of a proof
+constexpr char kSeenResolved = 4;
+} // namespace
+
+// Whether literal p of the clause being learnt follows from the clause's
+// other literals through the reasons of the implication graph. The walk goes
+// depth first over the reasons; a literal decided, implied by a reason not
+// yet explained, or at a level no clause literal has (so that it hangs on a
+// decision outside the clause) ends it with false.
+//
+// Both outcomes are remembered for the rest of the analysis. A literal whose
+// reasons were all walked is marked removable; when the walk fails, the
+// literals on the path from p down to the failing one are marked failed,
+// and only those: a literal walked earlier on a side branch that completed
+// is still removable. The marks stay true while the analysis goes on
+// because the set of clause literals and removable ones only grows, and a
+// failed literal reaches a literal without reason through literals that
+// cannot become removable. Without them every clause literal walked again
+// what an earlier failed walk had covered; on bit-blasted arithmetic, where
+// many learnt-clause literals share long chains of reasons, that repeated
+// work was a third of the search time.
 bool DpllSolver::lit_redundant(Lit p, uint32_t abstract_levels)
 {
+    // a binary reason is kept with its implied literal first, as the rest
+    // of the analysis expects
+    auto reason_with_first = [this](int v) {
+        Clause *c = reason_[v];
+        if (c->size() == 2 && var((*c)[0]) != v) std::swap((*c)[0], (*c)[1]);
+        return c;
+    };
     analyze_stack_.clear();
-    analyze_stack_.push_back(p);
-    size_t top = analyze_toclear_.size();
-    while (!analyze_stack_.empty()) {
-        int v = var(analyze_stack_.back());
-        analyze_stack_.pop_back();
-        Clause *r = reason_[v];
-        Clause &c = *r;
-        if (c.size() == 2 && var(c[0]) != v) std::swap(c[0], c[1]);
-        for (uint32_t i = 1; i < c.size(); ++i) {
-            Lit q = c[i];
-            int u = var(q);
-            if (seen_[u]) continue;
-            if (level_[u] == 0 && !proof_logging_) continue;
-            if (reason_[u] != nullptr && reason_[u] != placeholder_ &&
-                (abstract_level(u) & abstract_levels)) {
-                seen_[u] = 1;
-                analyze_stack_.push_back(q);
-                analyze_toclear_.push_back(q);
-                continue;
+    Clause *c = reason_with_first(var(p));
+    for (uint32_t i = 1;; ++i) {
+        if (i < c->size()) {
+            const Lit q = (*c)[i];
+            const int u = var(q);
+            const char mark = seen_[u];
+            if (mark == kSeenClause || mark == kSeenRemovable) continue;
+            if (mark != kSeenFailed) {
+                if (level_[u] == 0 && !proof_logging_) continue;
+                Clause *r = reason_[u];
+                if (r != nullptr && r != placeholder_ && (abstract_level(u) & abstract_levels)) {
+                    // walk q's reasons, then come back to the literal after it
+                    analyze_stack_.push_back({i, p});
+                    p = q;
+                    i = 0;
+                    c = reason_with_first(u);
+                    continue;
+                }
             }
-            for (size_t k = top; k < analyze_toclear_.size(); ++k)
-                seen_[var(analyze_toclear_[k])] = 0;
-            analyze_toclear_.resize(top);
+            // p and every literal on the path down to it need q
+            analyze_stack_.push_back({0, p});
+            for (const AnalyzeFrame &f : analyze_stack_) {
+                const int w = var(f.lit);
+                if (seen_[w] == 0) {
+                    seen_[w] = kSeenFailed;
+                    analyze_toclear_.push_back(f.lit);
+                }
+            }
             return false;
         }
+        // every reason of p follows
+        if (seen_[var(p)] == 0) {
+            seen_[var(p)] = kSeenRemovable;
+            analyze_toclear_.push_back(p);
+        }
+        if (analyze_stack_.empty()) return true;
+        i = analyze_stack_.back().index;
+        p = analyze_stack_.back().lit;
+        analyze_stack_.pop_back();
+        c = reason_[var(p)];
     }
-    return true;
 }
 
 void DpllSolver::analyze(Clause *confl, std::vector<Lit> &out, int &bt_level)
@@ -127,7 +178,7 @@ void DpllSolver::analyze(Clause *confl, std::vector<Lit> &out, int &bt_level)
             if (seen_[v]) continue;
             if (level_[v] == 0 && !keep0) continue;
             bump_var(v);
-            seen_[v] = 1;
+            seen_[v] = kSeenClause;
             if (level_[v] < cur_level) {
                 out.push_back(q);
                 if (level_[v] > bt_level) bt_level = level_[v];
@@ -154,7 +205,6 @@ void DpllSolver::analyze(Clause *confl, std::vector<Lit> &out, int &bt_level)
 
     // minimisation
     analyze_toclear_.assign(out.begin(), out.end());
-    const size_t orig_size = out.size();
     size_t i, j;
     std::vector<int> removed;
     if (cfg_.conflict_switch) {
@@ -214,9 +264,21 @@ void DpllSolver::analyze(Clause *confl, std::vector<Lit> &out, int &bt_level)
     if (chain) {
         // resolve the dropped literals and those their checks marked, latest first
         std::vector<int> extra = removed;
-        if (cfg_.conflict_switch)
-            for (size_t k = orig_size; k < analyze_toclear_.size(); ++k)
-                extra.push_back(var(analyze_toclear_[k]));
+        if (cfg_.conflict_switch) {
+            // the removable literals under the dropped ones, down to the
+            // clause's literals; the walks that failed marked others
+            // removable that no dropped literal needs
+            for (size_t k = 0; k < extra.size(); ++k) {
+                const int v = extra[k];
+                const Clause &r = *reason_[v];
+                for (uint32_t m = 0; m < r.size(); ++m) {
+                    const int u = var(r[m]);
+                    if (u == v || seen_[u] != kSeenRemovable) continue;
+                    seen_[u] = kSeenResolved;
+                    extra.push_back(u);
+                }
+            }
+        }
         std::sort(extra.begin(), extra.end(),
                   [&](int a, int b) { return trail_index_[a] > trail_index_[b]; });
         extra.erase(std::unique(extra.begin(), extra.end()), extra.end());

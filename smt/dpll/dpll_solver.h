@@ -350,7 +350,14 @@ protected:
     bool allsat_mode_ = false;
 
     // analysis scratch
-    std::vector<Lit> analyze_stack_, analyze_toclear_, learnt_buf_;
+    // a literal whose reason the minimisation walks, and the position in
+    // that reason to go on from
+    struct AnalyzeFrame {
+        uint32_t index;
+        Lit lit;
+    };
+    std::vector<AnalyzeFrame> analyze_stack_;
+    std::vector<Lit> analyze_toclear_, learnt_buf_;
     std::vector<unsigned> level_stamps_;
     unsigned stamp_ = 0;
     std::vector<int> last_level_vars_;

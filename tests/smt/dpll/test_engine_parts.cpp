@@ -1,4 +1,5 @@
-// Clause records, printed forms, orders, restart schedules and branching.
+// Clause records, printed forms, orders, restart schedules, branching and the
+// minimisation of learnt clauses.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -439,4 +440,66 @@ TEST(DpllEngine, DecisionLinksFollowAndAreUndoneByPop)
     EXPECT_EQ(s.num_vars(), 1);
     s.set_decision_var(a, false);
     EXPECT_FALSE(s.is_decision_var(a));
+}
+
+// Each run assumes literals at levels 1, 2, ... and ends in one conflict at
+// the last level; the clause learnt from it is compared with the clause that
+// recursive minimisation must give. Literal r below is walked first (or only)
+// under x, whose walk then fails through g: r must still count as following
+// from the clause when z, implied by r alone, is looked at, and y, which
+// needs g, must stay. A second run over the same variables learns a clause
+// in which nothing follows: marks left over from the first would drop z.
+TEST(DpllAnalysis, LearntClausesAreMinimisedThroughSharedReasons)
+{
+    struct Run {
+        std::vector<int> assumptions;
+        std::vector<int> learnt; // expected, DIMACS
+    };
+    struct Case {
+        const char *name;
+        int nvars;
+        Cnf clauses;
+        std::vector<Run> runs;
+    };
+    // a1..a4 = 1..4
+    const int u = 5, r = 6, z = 7, g = 8, x = 9, y = 10, t = 11, w = 12, t2 = 13, w2 = 14, v = 15;
+    // second case: k at level 0, s at level 2, h1..h3 a chain at level 3
+    const int k = 5, s = 6, p = 7, h1 = 8, h2 = 9, h3 = 10, x2 = 11, y2 = 12, m = 13, t3 = 14, w3 = 15;
+    const std::vector<Case> cases = {
+        {"removable reasons met on a failed walk",
+         15,
+         {{-1, u},                                           // level 1: u
+          {-2, v}, {-2, g}, {-u, -v, r}, {-r, z},            // level 2: v, g, r, z
+          {x, -r, -g}, {-g, y},                              // and x, y
+          {-3, t}, {-t, -x, -y, w}, {-t, -z, -u, -v, -w},
+          {-4, t2}, {-t2, -z, w2}, {-t2, -w2, -x}},
+         {{{1, 2, 3}, {-t, -u, -v, -x, -y}}, {{1, 2, 4}, {-t2, -x, -z}}}},
+        {"failed chains, a level no clause literal has, and level zero",
+         15,
+         {{k}, {-2, s}, {-1, p},
+          {-3, h1}, {-h1, h2}, {-h2, h3},
+          {x2, -h3, -p, -k, -s}, {y2, -h2}, {m, -p, -k},
+          {-4, t3}, {-t3, -x2, -y2, w3}, {-t3, -w3, -p, -m}},
+         {{{1, 2, 3, 4}, {-t3, -x2, -y2, -p}}}},
+    };
+    for (const Case &c : cases) {
+        drev::Configuration conf;
+        conf.dpll.branching_random_frequency = 0;
+        DpllSolver solver(conf.dpll);
+        load(solver, Problem{c.name, c.nvars, c.clauses});
+        for (const Run &run : c.runs) {
+            const size_t before = solver.learnts().size();
+            std::vector<Lit> assumptions;
+            for (int a : run.assumptions) assumptions.push_back(drev::dpll::from_dimacs(a));
+            EXPECT_FALSE(solver.solve(assumptions)) << c.name;
+            ASSERT_EQ(solver.learnts().size(), before + 1) << c.name;
+            const Clause &learnt = *solver.learnts().back();
+            std::vector<int> got;
+            for (uint32_t i = 0; i < learnt.size(); ++i) got.push_back(drev::dpll::to_dimacs(learnt[i]));
+            std::vector<int> expected = run.learnt;
+            std::sort(got.begin(), got.end());
+            std::sort(expected.begin(), expected.end());
+            EXPECT_EQ(got, expected) << c.name << ", run " << run.assumptions.back();
+        }
+    }
 }

@@ -133,6 +133,42 @@ TEST(DpllOracle, VariablesBranchedLastKeepTheAnswers)
     }
 }
 
+// Every learnt clause must follow from the input: picosat finds the input
+// together with the clause's negation unsatisfiable. Satisfiable inputs only,
+// where that says something; the clauses of a run are sampled evenly.
+TEST(DpllOracle, LearntClausesFollowFromTheInput)
+{
+    const char *kept[] = {"default", "lbd-restarts+glucose", "local-minimisation+cache1"};
+    std::vector<Problem> problems;
+    for (const Problem &p : corpus())
+        if (picosat_answer(p) == 10) problems.push_back(p);
+    ASSERT_GE(problems.size(), 3u);
+    size_t checked = 0;
+    for (const Problem &p : problems) {
+        for (const Variant &v : variants) {
+            if (std::find_if(std::begin(kept), std::end(kept), [&](const char *k) { return std::string(k) == v.name; }) ==
+                std::end(kept))
+                continue;
+            drev::Configuration conf_cfg;
+            DpllConfig &cfg = conf_cfg.dpll;
+            v.apply(cfg);
+            DpllSolver s(cfg);
+            load(s, p);
+            s.solve_with_budget({}, 2000, 0, 0);
+            const auto &learnts = s.learnts();
+            const size_t step = std::max<size_t>(1, learnts.size() / 8);
+            for (size_t i = 0; i < learnts.size(); i += step) {
+                Problem q = p;
+                const drev::Clause &c = *learnts[i];
+                for (uint32_t j = 0; j < c.size(); ++j) q.clauses.push_back({-drev::dpll::to_dimacs(c[j])});
+                EXPECT_EQ(picosat_answer(q), 20) << p.name << " / " << v.name << " / learnt clause " << i;
+                ++checked;
+            }
+        }
+    }
+    EXPECT_GT(checked, 20u);
+}
+
 TEST(DpllOracle, DimacsSolveDriver)
 {
     const char *bin = std::getenv("KORLIX_BIN_DIR");

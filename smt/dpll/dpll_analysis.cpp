@@ -96,7 +96,7 @@ constexpr char kSeenResolved = 4;
 // cannot become removable. Without them every clause literal walked again
 // what an earlier failed walk had covered; on bit-blasted arithmetic, where
 // many learnt-clause literals share long chains of reasons, that repeated
-// work was a third of the search time.
+// work took more than half of the instructions of the whole run.
 bool DpllSolver::lit_redundant(Lit p, uint32_t abstract_levels)
 {
     // a binary reason is kept with its implied literal first, as the rest

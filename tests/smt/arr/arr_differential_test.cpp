@@ -1048,6 +1048,35 @@ long reported_count(const std::string &stats_file, const std::string &counter)
 
 } // namespace
 
+// A constant-array lemma rewrites an array equal to a write over a
+// constant-based one: a = store(K(x) with 0 -> y, 1, a[1]). That built write
+// joins a's class but stands in no user atom, so the extensionality search
+// passes it over; it did so after marking the pair of classes done, and when
+// it came first in the walk, a and store(a, 2, z) (both under g) got no lemma.
+// The model gave them one value and g two ("Invalid model") at every seed.
+// The model is judged by z3 with every value pinned.
+TEST(ArrDifferential, ArrayEqualToAConstantBasedWriteApartUnderAFunction)
+{
+    if (access("/usr/bin/z3", X_OK) != 0) GTEST_SKIP() << "z3 not installed";
+    const std::string script =
+        "(set-logic QF_AUFLIA)(declare-fun g ((Array Int Int)) Int)(declare-fun a () (Array Int Int))"
+        "(declare-fun x () Int)(declare-fun y () Int)(declare-fun z () Int)\n"
+        "(assert (= (store ((as const (Array Int Int)) x) 0 y) (store a 1 x)))\n"
+        "(assert (distinct (g a) (g (store a 2 z))))\n";
+    Paths p = setup();
+    ASSERT_FALSE(p.dir.empty());
+    ASSERT_EQ(z3_answer(p.dir, script), "sat");
+    std::ofstream(p.dir + "/c.smt2") << script << "(check-sat)\n(get-model)\n";
+    for (const char *opts : {"", "-o random_seed=3", "-o random_seed=7", "-o theory.arr.lazy_lemmas=false",
+                             "-o theory.arr.mode=1", "-o theory.arr.mode=1 -o random_seed=3"}) {
+        const std::string out =
+            run("timeout 20 " + p.solver + " -o model_generation=true " + opts + " " + p.dir + "/c.smt2 2>&1");
+        EXPECT_EQ(out.find("(error"), std::string::npos) << opts << "\n" << out;
+        ASSERT_EQ(first_line(out), "sat") << opts << "\n" << out;
+        EXPECT_EQ(z3_answer(p.dir, pin_every_value(script, out)), "sat") << opts << "\n" << out;
+    }
+}
+
 // Arrays whose elements are arrays. The model values the classes of the
 // inner arrays and writes them into the outer ones; done in one pass over
 // all classes, an outer array could take an inner element's value before

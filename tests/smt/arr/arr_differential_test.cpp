@@ -2541,14 +2541,16 @@ TEST(ArrDifferential, LemmasOnDemandLemmasAreNotRepeated)
 
 // A campaign script of arrays in the default settings (AA-51288): checks
 // under scopes, one of them with an assumption. The last check answered sat
-// and the model store refused the model ("Invalid model"): the values the
-// theories gave the array terms broke congruence with the values of the
-// atoms. Which run meets it depends on the random choices of the search
-// (the default seed with one version of the engine, seed 14 with another):
-// the test runs both. The model of the last check is pinned into every
-// assertion (no scope is popped) and judged by z3.
-// Disabled: the refused model is not mended yet.
-TEST(ArrDifferential, DISABLED_CheckAfterScopesAndAnAssumptionGivesAModel)
+// and the model store refused the model ("Invalid model"): a9 and
+// (store a8 3 x2), both under g, took one value while the e-graph kept them
+// apart. A write built by a constant-array lemma shared a9's class, and the
+// extensionality search, passing it over, had marked the pair of classes
+// done: the two arrays got no lemma. Which run meets it depends on the random
+// choices of the search (the default seed with one version of the engine,
+// seed 14 with another): the test runs both, and lemmas on demand. The model
+// of the last check is pinned into every assertion (no scope is popped) and
+// judged by z3.
+TEST(ArrDifferential, CheckAfterScopesAndAnAssumptionGivesAModel)
 {
     if (access("/usr/bin/z3", X_OK) != 0) GTEST_SKIP() << "z3 not installed";
     const std::string decls =
@@ -2595,7 +2597,7 @@ TEST(ArrDifferential, DISABLED_CheckAfterScopesAndAnAssumptionGivesAModel)
     ASSERT_FALSE(p.dir.empty());
     ASSERT_EQ(z3_answer(p.dir, decls + asserted), "sat");
     std::ofstream(p.dir + "/c.smt2") << decls << commands << "(check-sat)\n(get-model)\n";
-    for (const char *opts : {"", "-o random_seed=14"}) {
+    for (const char *opts : {"", "-o random_seed=14", "-o theory.arr.mode=1"}) {
         const std::string out =
             run("timeout 60 " + p.solver + " -o model_generation=true " + opts + " " + p.dir + "/c.smt2 2>&1");
         EXPECT_EQ(out.find("(error"), std::string::npos) << opts << "\n" << out;

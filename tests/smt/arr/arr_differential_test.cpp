@@ -1057,24 +1057,16 @@ long reported_count(const std::string &stats_file, const std::string &counter)
 // The model is judged by z3 with every value pinned.
 TEST(ArrDifferential, ArrayEqualToAConstantBasedWriteApartUnderAFunction)
 {
-    if (access("/usr/bin/z3", X_OK) != 0) GTEST_SKIP() << "z3 not installed";
     const std::string script =
         "(set-logic QF_AUFLIA)(declare-fun g ((Array Int Int)) Int)(declare-fun a () (Array Int Int))"
         "(declare-fun x () Int)(declare-fun y () Int)(declare-fun z () Int)\n"
         "(assert (= (store ((as const (Array Int Int)) x) 0 y) (store a 1 x)))\n"
         "(assert (distinct (g a) (g (store a 2 z))))\n";
-    Paths p = setup();
-    ASSERT_FALSE(p.dir.empty());
-    ASSERT_EQ(z3_answer(p.dir, script), "sat");
-    std::ofstream(p.dir + "/c.smt2") << script << "(check-sat)\n(get-model)\n";
-    for (const char *opts : {"", "-o random_seed=3", "-o random_seed=7", "-o theory.arr.lazy_lemmas=false",
-                             "-o theory.arr.mode=1", "-o theory.arr.mode=1 -o random_seed=3"}) {
-        const std::string out =
-            run("timeout 20 " + p.solver + " -o model_generation=true " + opts + " " + p.dir + "/c.smt2 2>&1");
-        EXPECT_EQ(out.find("(error"), std::string::npos) << opts << "\n" << out;
-        ASSERT_EQ(first_line(out), "sat") << opts << "\n" << out;
-        EXPECT_EQ(z3_answer(p.dir, pin_every_value(script, out)), "sat") << opts << "\n" << out;
-    }
+    // a refused model prints no value: pin_every_value fails on it
+    check_sat_models("a constant-based write and a write over its array under g", script,
+                     {"", "-o random_seed=3", "-o random_seed=7", "-o theory.arr.lazy_lemmas=false",
+                      "-o theory.arr.mode=1", "-o theory.arr.mode=1 -o random_seed=3"},
+                     [&](const std::string &out) { return pin_every_value(script, out); });
 }
 
 // Arrays whose elements are arrays. The model values the classes of the

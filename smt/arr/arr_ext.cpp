@@ -123,6 +123,22 @@ bool Solver::collect_disequalities(std::vector<ExtCandidate> &out, TermPairSet &
                 bool finite = index && tm_->get_type_cardinality(index, &card);
                 if (!finite && !model_computer_) continue;
             }
+            // A write that a constant-array lemma built stands in no user
+            // atom but that lemma's equality (when that is false the pair is
+            // disequal and taken below): it needs no lemma to tell its value
+            // apart, and taking it would give every pair it forms a fresh
+            // index, whose reads meet every write again. The pair of
+            // classes is still open for their other members: the lemma is
+            // made over the classes, and a class that holds such a write
+            // holds the array it was built for, which a function may take
+            // as argument. Passed over after the pair was marked done, the
+            // classes lost their lemma whenever the built write came first
+            // in the walk; the model then gave the two arrays one value and
+            // the function two (g(a) /= g(store(a, 2, z)) beside a constant
+            // array equal to a write over a: "Invalid model").
+            if ((derived_writes_.contains(arrays[k]) || derived_writes_.contains(arrays[l])) &&
+                !egraph_->are_disequal(r1, r2))
+                continue;
             if (!done.insert({first, second}).second) continue;
             if (config_->enable_witness && has_witness(r1, r2)) continue;
             if (egraph_->are_disequal(r1, r2)) {
@@ -135,12 +151,6 @@ bool Solver::collect_disequalities(std::vector<ExtCandidate> &out, TermPairSet &
                 continue;
             }
             if (r1 == r2) continue;
-            // a write that a constant-array lemma built stands in no user
-            // atom but that lemma's equality (when that is false the pair is
-            // disequal and taken above): it needs no lemma to tell its value
-            // apart, and taking it would give every pair it forms a fresh
-            // index, whose reads meet every write again
-            if (derived_writes_.contains(arrays[k]) || derived_writes_.contains(arrays[l])) continue;
             bool take;
             const bool ext_arg = config_->enable_ext_arg, foreign = config_->enable_foreign;
             if (!ext_arg && !foreign) {

@@ -1048,6 +1048,27 @@ long reported_count(const std::string &stats_file, const std::string &counter)
 
 } // namespace
 
+// A constant-array lemma rewrites an array equal to a write over a
+// constant-based one: a = store(K(x) with 0 -> y, 1, a[1]). That built write
+// joins a's class but stands in no user atom, so the extensionality search
+// passes it over; it did so after marking the pair of classes done, and when
+// it came first in the walk, a and store(a, 2, z) (both under g) got no lemma.
+// The model gave them one value and g two ("Invalid model") at every seed.
+// The model is judged by z3 with every value pinned.
+TEST(ArrDifferential, ArrayEqualToAConstantBasedWriteApartUnderAFunction)
+{
+    const std::string script =
+        "(set-logic QF_AUFLIA)(declare-fun g ((Array Int Int)) Int)(declare-fun a () (Array Int Int))"
+        "(declare-fun x () Int)(declare-fun y () Int)(declare-fun z () Int)\n"
+        "(assert (= (store ((as const (Array Int Int)) x) 0 y) (store a 1 x)))\n"
+        "(assert (distinct (g a) (g (store a 2 z))))\n";
+    // a refused model prints no value: pin_every_value fails on it
+    check_sat_models("a constant-based write and a write over its array under g", script,
+                     {"", "-o random_seed=3", "-o random_seed=7", "-o theory.arr.lazy_lemmas=false",
+                      "-o theory.arr.mode=1", "-o theory.arr.mode=1 -o random_seed=3"},
+                     [&](const std::string &out) { return pin_every_value(script, out); });
+}
+
 // Arrays whose elements are arrays. The model values the classes of the
 // inner arrays and writes them into the outer ones; done in one pass over
 // all classes, an outer array could take an inner element's value before
@@ -2512,14 +2533,16 @@ TEST(ArrDifferential, LemmasOnDemandLemmasAreNotRepeated)
 
 // A campaign script of arrays in the default settings (AA-51288): checks
 // under scopes, one of them with an assumption. The last check answered sat
-// and the model store refused the model ("Invalid model"): the values the
-// theories gave the array terms broke congruence with the values of the
-// atoms. Which run meets it depends on the random choices of the search
-// (the default seed with one version of the engine, seed 14 with another):
-// the test runs both. The model of the last check is pinned into every
-// assertion (no scope is popped) and judged by z3.
-// Disabled: the refused model is not mended yet.
-TEST(ArrDifferential, DISABLED_CheckAfterScopesAndAnAssumptionGivesAModel)
+// and the model store refused the model ("Invalid model"): a9 and
+// (store a8 3 x2), both under g, took one value while the e-graph kept them
+// apart. A write built by a constant-array lemma shared a9's class, and the
+// extensionality search, passing it over, had marked the pair of classes
+// done: the two arrays got no lemma. Which run meets it depends on the random
+// choices of the search (the default seed with one version of the engine,
+// seed 14 with another): the test runs both, and lemmas on demand. The model
+// of the last check is pinned into every assertion (no scope is popped) and
+// judged by z3.
+TEST(ArrDifferential, CheckAfterScopesAndAnAssumptionGivesAModel)
 {
     if (access("/usr/bin/z3", X_OK) != 0) GTEST_SKIP() << "z3 not installed";
     const std::string decls =
@@ -2566,7 +2589,7 @@ TEST(ArrDifferential, DISABLED_CheckAfterScopesAndAnAssumptionGivesAModel)
     ASSERT_FALSE(p.dir.empty());
     ASSERT_EQ(z3_answer(p.dir, decls + asserted), "sat");
     std::ofstream(p.dir + "/c.smt2") << decls << commands << "(check-sat)\n(get-model)\n";
-    for (const char *opts : {"", "-o random_seed=14"}) {
+    for (const char *opts : {"", "-o random_seed=14", "-o theory.arr.mode=1"}) {
         const std::string out =
             run("timeout 60 " + p.solver + " -o model_generation=true " + opts + " " + p.dir + "/c.smt2 2>&1");
         EXPECT_EQ(out.find("(error"), std::string::npos) << opts << "\n" << out;

@@ -2591,7 +2591,11 @@ TEST(ArrDifferential, CheckAfterScopesAndAnAssumptionGivesAModel)
     std::ofstream(p.dir + "/c.smt2") << decls << commands << "(check-sat)\n(get-model)\n";
     for (const char *opts : {"", "-o random_seed=14", "-o theory.arr.mode=1"}) {
         const std::string out =
-            run("timeout 60 " + p.solver + " -o model_generation=true " + opts + " " + p.dir + "/c.smt2 2>&1");
+            // a bound on processor time, which a loaded machine does not
+            // stretch (seed 14 takes some 7 s of it); the wall bound only
+            // guards against a hang
+            run("ulimit -t 60; timeout 600 " + p.solver + " -o model_generation=true " + opts + " " + p.dir +
+                "/c.smt2 2>&1");
         EXPECT_EQ(out.find("(error"), std::string::npos) << opts << "\n" << out;
         // five answers, all sat: the model after the last one is judged
         ASSERT_EQ(answers_of(out), "sat\nsat\nsat\nsat\nsat\n") << opts << "\n" << out;

@@ -20,6 +20,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "temp_dir.h"
+
 namespace {
 
 std::string run(const std::string &cmd)
@@ -35,7 +37,10 @@ std::string run(const std::string &cmd)
 
 std::string first_line(const std::string &s) { return s.substr(0, s.find('\n')); }
 
+// The test's scratch directory (removed when the test ends), the solver and
+// the generator.
 struct Paths {
+    test_util::TempDir tmp{"arrdiff_"};
     std::string dir, solver, gen;
 };
 
@@ -43,9 +48,12 @@ Paths setup()
 {
     const char *bin = std::getenv("KORLIX_BIN_DIR");
     const char *src = std::getenv("KORLIX_SOURCE_DIR");
-    char dir[] = "/tmp/arrdiff_XXXXXX";
-    if (!bin || !src || !mkdtemp(dir)) return {};
-    return {dir, std::string(bin) + "/smtlib-solve", std::string(src) + "/bench/smtlib/gen_arr.py"};
+    Paths p;
+    if (!bin || !src) return p;
+    p.dir = p.tmp.path();
+    p.solver = std::string(bin) + "/smtlib-solve";
+    p.gen = std::string(src) + "/bench/smtlib/gen_arr.py";
+    return p;
 }
 
 // z3 and cvc5 refuse constant arrays under the QF_ logics: they judge under

@@ -2792,3 +2792,43 @@ TEST(ArrDifferential, MinimisedModelsKeepTheValuesOfBitVectorIndices)
                       "(check-sat-assuming (p0))\n(get-model)\n",
                       {"-o dpll.minimize_model=true", "-o dpll.minimize_model=true -o theory.arr.mode=1"}, 20, 1000);
 }
+
+// Pairs of constant arrays told apart by a function, the only pairs in the
+// scripts that extensionality could take. The equality of K(v) and K(w) is
+// made as v = w and their reads at any index are v and w, so their lemma
+// read "v = w or v /= w": the engine dropped it, after a fresh index and a
+// counted lemma. Congruence (v = w gives K(v) = K(w)) and the combination's
+// equalities of the elements decide these scripts without it; the
+// pigeonhole cases (three arrays, two or three element values) need both.
+TEST(ArrDifferential, ConstantArrayPairsTakeNoExtensionalityLemma)
+{
+    const std::string k = "(as const (Array Int Int))", kb = "(as const (Array (_ BitVec 4) (_ BitVec 4)))";
+    const std::string lia = "(set-logic QF_AUFLIA)\n(declare-fun u () Int)\n(declare-fun v () Int)\n"
+                            "(declare-fun w () Int)\n(declare-fun a () (Array Int Int))\n"
+                            "(declare-fun b () (Array Int Int))\n(declare-fun f ((Array Int Int)) Int)\n";
+    const std::string bv = "(set-logic QF_ABV)\n(declare-fun v () (_ BitVec 4))\n(declare-fun w () (_ BitVec 4))\n"
+                           "(declare-fun a () (Array (_ BitVec 4) (_ BitVec 4)))\n"
+                           "(declare-fun b () (Array (_ BitVec 4) (_ BitVec 4)))\n"
+                           "(declare-fun f ((Array (_ BitVec 4) (_ BitVec 4))) (_ BitVec 4))\n";
+    const std::string apart = "(assert (= a (" + k + " v)))\n(assert (= b (" + k + " w)))\n"
+                              "(assert (not (= (f a) (f b))))\n";
+    const std::string apart_bv = "(assert (= a (" + kb + " v)))\n(assert (= b (" + kb + " w)))\n"
+                                 "(assert (not (= (f a) (f b))))\n(assert (bvult v #x2))\n(assert (bvult w #x2))\n";
+    auto three = [&](int top) {
+        return lia + "(assert (distinct (f (" + k + " u)) (f (" + k + " v)) (f (" + k + " w))))\n" +
+               "(assert (<= 0 u " + std::to_string(top) + "))\n(assert (<= 0 v " + std::to_string(top) +
+               "))\n(assert (<= 0 w " + std::to_string(top) + "))\n";
+    };
+    const struct {
+        const char *name;
+        std::string script;
+    } cases[] = {
+        {"two arrays apart", lia + apart + "(check-sat)\n(get-model)\n"},
+        {"two arrays apart, elements equal", lia + apart + "(assert (= v w))\n(check-sat)\n"},
+        {"three arrays apart, two values", three(1) + "(check-sat)\n"},
+        {"three arrays apart, three values", three(2) + "(check-sat)\n(get-model)\n"},
+        {"bit-vectors apart", bv + apart_bv + "(assert (not (= v #x0)))\n(check-sat)\n(get-model)\n"},
+        {"bit-vectors apart, elements apart", bv + apart_bv + "(assert (not (= v w)))\n(check-sat)\n(get-model)\n"},
+    };
+    for (const auto &c : cases) check_incremental(c.name, c.script, {"", "-o theory.arr.mode=1"}, 20, 0);
+}

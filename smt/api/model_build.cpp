@@ -102,6 +102,7 @@ void ModelStore::build()
 void ModelStore::do_build()
 {
     value_map_.clear();
+    forget_normal_forms();
     collect_terms();
     const Term *tt = tm_->get_true_term(), *ff = tm_->get_false_term();
 
@@ -113,7 +114,7 @@ void ModelStore::do_build()
         bool value = x == dpll::l_True;
         const Term *b = value ? tt : ff;
         bool constant = tm_->is_variable(t->get_symbol());
-        if (constant) value_map_[t] = b;
+        if (constant) set_value(t, b);
         log(4) << "DPLL MODEL: " << tm_->term_to_string(t) << " " << term_head_to_string(b) << endl;
         if (!theories_) continue;
         if (!constant && polarity_) {
@@ -131,6 +132,7 @@ void ModelStore::do_build()
                 if (!egraph_->has_node(t)) {
                     log(4) << "Unassigned: " << tm_->term_to_string(t) << endl;
                     egraph_->add_term(t);
+                    forget_normal_forms();
                 }
                 continue;
             }
@@ -166,12 +168,15 @@ void ModelStore::do_build()
                 const Term *v = get_normalized(tr.definition);
                 if (is_bool_constant(tr.var)) {
                     if (!is_model_value(v)) v = concretize(v, &k);
-                    value_map_[tr.var] = v;
+                    set_value(tr.var, v);
                 } else if (is_bool) {
                     if (!theories_) continue;
                     log(4) << "REWRITE: " << tm_->term_to_string(tr.var) << " --> " << term_head_to_string(v)
                            << endl;
-                    if (!egraph_->has_node(tr.var)) egraph_->add_term(tr.var);
+                    if (!egraph_->has_node(tr.var)) {
+                        egraph_->add_term(tr.var);
+                        forget_normal_forms();
+                    }
                     if (v == tt) assert_literal(tr.var, true);
                     else if (v == ff) assert_literal(tr.var, false);
                 } else {
@@ -204,9 +209,10 @@ void ModelStore::do_build()
         const Term *v = get_normalized(t);
         if (is_propositional_head(t) || is_bool_constant(t)) {
             if (tm_->is_variable(t->get_symbol()) && !value_map_.contains(t) && !is_model_value(v))
-                value_map_[t] = concretize(v, &k);
+                set_value(t, concretize(v, &k));
         } else if (!egraph_->has_node(t)) {
             egraph_->add_term(t);
+            forget_normal_forms();
         }
     }
 

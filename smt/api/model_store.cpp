@@ -67,6 +67,10 @@ private:
         return nullptr;
     }
 
+public:
+    const TermSimplifier *wrapped() const { return wrapped_; }
+
+private:
     TermManager *tm_;
     TermSimplifier *wrapped_;
 };
@@ -336,6 +340,7 @@ const Term *ModelStore::interface_eq(const Term *a, const Term *b)
 
 void ModelStore::assert_literal(const Term *t, bool positive)
 {
+    if (!normalizing_) forget_normal_forms();
     if (t == tm_->get_true_term() || t == tm_->get_false_term()) {
         if ((t == tm_->get_true_term()) != positive) throw error("Invalid model");
         return;
@@ -357,7 +362,7 @@ void ModelStore::assert_literal(const Term *lit)
 
 void ModelStore::set_bool_value(const Term *t, const Term *value)
 {
-    value_map_[t] = value;
+    set_value(t, value);
 }
 
 void ModelStore::concretize(const Term *t, uint64_t &counter)
@@ -367,13 +372,33 @@ void ModelStore::concretize(const Term *t, uint64_t &counter)
     counter = uint64_t(k);
 }
 
+// The normal forms found stay in eval_cache_ from one call to the next: the
+// class closure and the fresh values normalise every class, and each store of
+// a chain reaches the chain below it, so normalising from scratch each time
+// was quadratic in the chain's length. The forms depend on the e-graph, on
+// the values of the Boolean constants and on the simplifier in force; every
+// change to these made outside a normalisation clears them
+// (forget_normal_forms). The equalities that a normalisation asserts itself
+// (a term with its rebuilt form) agree with the forms found, as they always
+// did within one call.
 const Term *ModelStore::get_normalized(const Term *t)
 {
     ModelTermSimplifier wrapper(tm_);
-    eval_cache_.clear();
+    const std::pair<const TermSimplifier *, bool> under{wrapper.wrapped(), tm_->get_simplification_enabled()};
+    if (under != normal_forms_under_) {
+        forget_normal_forms();
+        normal_forms_under_ = under;
+    }
+    if (eval_cache_.empty()) {
+        eval_cache_[tm_->get_true_term()] = tm_->get_true_term();
+        eval_cache_[tm_->get_false_term()] = tm_->get_false_term();
+    }
     eval_stack_.clear();
-    eval_cache_[tm_->get_true_term()] = tm_->get_true_term();
-    eval_cache_[tm_->get_false_term()] = tm_->get_false_term();
+    struct Normalizing {
+        bool &flag;
+        explicit Normalizing(bool &f) : flag(f) { flag = true; }
+        ~Normalizing() { flag = false; }
+    } normalizing(normalizing_);
     log(4) << "get normalized: " << t->get_id() << endl;
     const Term *s = class_form(t);
     eval_stack_.push_back(s);
@@ -412,6 +437,24 @@ const Term *ModelStore::get_normalized(const Term *t)
     return eval_cache_.find(s)->second;
 }
 
+void ModelStore::forget_normal_forms()
+{
+    eval_cache_.clear();
+}
+
+// A Boolean constant's value is its normal form: a new one clears the forms
+// found with the old one.
+void ModelStore::set_value(const Term *t, const Term *v)
+{
+    auto [it, fresh] = value_map_.emplace(t, v);
+    if (fresh || it->second == v) {
+        if (fresh && is_bool_constant(t)) forget_normal_forms();
+        return;
+    }
+    it->second = v;
+    if (is_bool_constant(t)) forget_normal_forms();
+}
+
 const Term *ModelStore::get_value(const Term *t)
 {
     check_usable();
@@ -431,7 +474,7 @@ const Term *ModelStore::get_value(const Term *t)
             answer = w;
         }
     }
-    value_map_[t] = answer;
+    set_value(t, answer);
     return answer;
 }
 
@@ -459,22 +502,22 @@ const Term *ModelStore::concretize(const Term *t, int64_t *counter)
         } else {
             const Term *v = get_normalized(u);
             if (is_model_value(v)) {
-                value_map_[u] = v;
+                set_value(u, v);
             } else if (!value_map_.contains(v)) {
                 const Term *d = default_by_sort(u);
-                value_map_[u] = d;
-                value_map_[v] = d;
+                set_value(u, d);
+                set_value(v, d);
             }
         }
     }
     const Term *v = get_normalized(egraph_->has_node(t) ? egraph_->find_representative(t) : t);
     if (is_model_value(v)) {
-        value_map_[t] = v;
+        set_value(t, v);
         return v;
     }
     const Term *d = default_by_sort(t);
-    value_map_[t] = d;
-    value_map_[v] = d;
+    set_value(t, d);
+    set_value(v, d);
     return d;
 }
 
@@ -585,6 +628,7 @@ const Term *ModelStore::make_value(const Number &n, const Type *sort)
 
 bool ModelStore::contradicts(const Term *a, const Term *b)
 {
+    forget_normal_forms();
     const Term *e = interface_eq(a, b);
     if (e == tm_->get_true_term()) return false;
     if (e == tm_->get_false_term()) return true;

@@ -105,6 +105,8 @@ private:
     void collect_terms();
     void prepare_sequence();
     const Term *class_form(const Term *x);
+    void forget_normal_forms();
+    void set_value(const Term *t, const Term *v);
     const Term *default_by_sort(const Term *t);
     int64_t assign_concrete_value(const Term *t, int64_t k, bool fresh);
     const Term *default_value(const Term *t);
@@ -143,7 +145,11 @@ private:
     std::unordered_map<uint32_t, std::unique_ptr<adhoccalculator::AdHocCalculator>> calculators_;
     std::vector<const Term *> eval_stack_;
     std::vector<const Term *> eval_args_;
+    // normal forms found so far (see get_normalized), under this simplifier
+    // and simplification switch
     TermMap eval_cache_;
+    std::pair<const TermSimplifier *, bool> normal_forms_under_{nullptr, false};
+    bool normalizing_ = false;
 };
 
 } // namespace drev

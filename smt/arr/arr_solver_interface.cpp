@@ -320,6 +320,16 @@ bool ArrSolverInterface::make_ext_lemmas(const std::vector<arr::ExtCandidate> &c
             array_solver_->erase_ext_lemma({c.first, c.second});
             continue;
         }
+        // Two constant arrays are equal exactly when their elements are,
+        // and the term manager makes the equality of K(v) and K(w) as v = w;
+        // their reads at any index are v and w, so the lemma would say
+        // "v = w or v /= w". When the equality stays an equality of arrays
+        // the lemma is made: it gives v /= w from the arrays' disequality,
+        // and the constant-array lemma the converse.
+        const Term *e1 = tm_->make_equal(c.first, c.second);
+        if (tm_->is_array_const(c.first->get_symbol()) && tm_->is_array_const(c.second->get_symbol()) &&
+            e1 == tm_->make_equal(c.first->get_arg(0), c.second->get_arg(0)))
+            continue;
         uint64_t n = lemma_counter_;
         uint64_t id = lemma_counter_ + 1;
         lemma_counter_ += 2;
@@ -329,7 +339,6 @@ bool ArrSolverInterface::make_ext_lemmas(const std::vector<arr::ExtCandidate> &c
         // stand for the witness index
         const Symbol *s = tm_->make_fresh_symbol("._fresh_read_idx_" + std::to_string(n), index);
         const Term *k = tm_->make_constant(s);
-        const Term *e1 = tm_->make_equal(c.first, c.second);
         const Term *e2 = tm_->make_equal(tm_->make_array_read(c.first, k), tm_->make_array_read(c.second, k));
         if (e2 == f) continue;
         std::vector<TLit> clause;

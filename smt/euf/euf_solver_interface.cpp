@@ -380,7 +380,7 @@ bool EufSolverInterface::is_alien_term(const Term *t)
     return rt == tm_->get_bool_type() || tm_->is_bv_type(rt) || tm_->is_fp_rounding_type(rt);
 }
 
-void EufSolverInterface::build_model(const std::unordered_set<const Term *> &interface_terms)
+void EufSolverInterface::build_model(const std::function<bool(const Term *)> &is_interface_term)
 {
     model_values_.clear();
     class_members_.clear();
@@ -391,7 +391,7 @@ void EufSolverInterface::build_model(const std::unordered_set<const Term *> &int
         egraph_->get_class_members(r, members);
         const Term *value = nullptr;
         for (const Term *m : members)
-            if (interface_terms.count(m)) {
+            if (is_interface_term(m)) {
                 value = m;
                 break;
             }

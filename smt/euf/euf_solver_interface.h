@@ -4,6 +4,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <unordered_map>
 #include <unordered_set>
@@ -43,8 +44,11 @@ public:
     TheoryLemmaInfo get_next_lemma(std::vector<TLit> &clause) override;
     proof::Proof *get_lemma_proof(uint64_t id) override;
     void retract_lemma(uint64_t id) override;
-    // the theory manager calls build_model(interface_terms) instead
-    void build_model() override { build_model(std::unordered_set<const Term *>()); }
+    // the theory manager calls build_model(is_interface_term) instead
+    void build_model() override
+    {
+        build_model([](const Term *) { return false; });
+    }
     const Term *get_model_value(const Term *t) override;
     void build_abstract_model() override {}
     bool model_values_equal(const Term *a, const Term *b) override;
@@ -52,7 +56,9 @@ public:
     std::vector<std::pair<std::string, std::string>> get_statistics() override;
 
     euf::Solver *get_egraph() { return egraph_.get(); }
-    void build_model(const std::unordered_set<const Term *> &interface_terms);
+    // a class takes the first of its members that is an interface term as
+    // its value
+    void build_model(const std::function<bool(const Term *)> &is_interface_term);
     // the members of a class whose value was not an interface term, or null
     const std::vector<const Term *> *find_class_members(const Term *rep) const;
     void add_dyn_ack_tag(uint32_t tag) { dyn_ack_tags_.insert(tag); }

@@ -99,7 +99,7 @@ void TManagerModelComputer::add_shared_term(const Term *t)
         if (!manager_->is_enabled(i) || s->is_euf_like() || is_alien_sort(s, t)) continue;
         manager_->add_shared_term_bit(t, i, fresh);
     }
-    if (!fresh.empty()) manager_->insert_interface_terms(fresh);
+    if (!fresh.empty()) manager_->add_interface_candidates(fresh);
 }
 
 const Term *TManagerModelComputer::default_array_value(const Type *array_sort)

@@ -51,9 +51,19 @@ uint16_t TheoryManager::leaf_owner_mask(const Term *t) const
     return it == leaf_owners_.end() ? 0 : it->second.mask;
 }
 
+std::vector<const Term *> TheoryManager::interface_terms() const
+{
+    std::vector<const Term *> out;
+    out.reserve(interface_holds_.size());
+    for (const auto &e : interface_holds_) out.push_back(e.first);
+    // term ids, not addresses, order the pairs made of them
+    std::sort(out.begin(), out.end(), [](const Term *x, const Term *y) { return x->get_id() < y->get_id(); });
+    return out;
+}
+
 void TheoryManager::make_interface_term(const Term *t)
 {
-    if (!interface_terms_.insert(t).second) return;
+    if (is_interface_term(t)) return;
     collector_new_.push_back(t);
     // the enabled solvers are told once the walk is done
     uint32_t mask = 0;
@@ -91,7 +101,6 @@ void TheoryManager::release_interface_term(const Term *t, uint32_t solver_mask)
             solvers_[size_t(i)]->remove_interface_term(t);
     if (--h.records > 0) return;
     interface_holds_.erase(it);
-    interface_terms_.erase(t);
 }
 
 void TheoryManager::set_owner_bit(const Term *t, int bit)
@@ -266,10 +275,7 @@ void TheoryManager::collect_interface_terms(const Term *atom)
         return;
     }
     std::vector<const Term *> old;
-    if (has_candidates_) {
-        old.assign(interface_terms_.begin(), interface_terms_.end());
-        std::sort(old.begin(), old.end(), [](const Term *x, const Term *y) { return x->get_id() < y->get_id(); });
-    }
+    if (has_candidates_) old = interface_terms();
     std::unordered_set<const Term *> visited;
     std::vector<const Term *> work{atom}, entered;
     auto walked = [this](const Term *t) { return t->get_id() < walked_at_.size() && walked_at_[t->get_id()] != 0; };
@@ -380,21 +386,21 @@ void TheoryManager::add_shared_term_bit(const Term *t, int position, std::vector
     ++r.count;
     r.mask = uint16_t(r.mask | (1u << position));
     atom_trail_.push_back({OWNER_BIT, -1, t, nullptr, position});
+    // its hold makes t an interface term: a new one pairs with the others
+    if (!is_interface_term(t)) fresh.push_back(t);
     hold_interface_term(t, 1u << position);
-    if (!interface_terms_.count(t)) fresh.push_back(t);
 }
 
-void TheoryManager::insert_interface_terms(const std::vector<const Term *> &fresh)
+void TheoryManager::add_interface_candidates(const std::vector<const Term *> &fresh)
 {
-    if (has_candidates_) {
-        std::vector<const Term *> all(interface_terms_.begin(), interface_terms_.end());
-        std::sort(all.begin(), all.end(), [](const Term *x, const Term *y) { return x->get_id() < y->get_id(); });
-        for (size_t k = 0; k < fresh.size(); ++k) {
-            for (size_t j = k + 1; j < fresh.size(); ++j) add_interface_eq_candidate(fresh[k], fresh[j]);
-            for (const Term *g : all) add_interface_eq_candidate(fresh[k], g);
-        }
+    if (!has_candidates_) return;
+    std::vector<const Term *> all = interface_terms();
+    std::unordered_set<const Term *> is_fresh(fresh.begin(), fresh.end());
+    std::erase_if(all, [&](const Term *t) { return is_fresh.contains(t); });
+    for (size_t k = 0; k < fresh.size(); ++k) {
+        for (size_t j = k + 1; j < fresh.size(); ++j) add_interface_eq_candidate(fresh[k], fresh[j]);
+        for (const Term *g : all) add_interface_eq_candidate(fresh[k], g);
     }
-    for (const Term *t : fresh) interface_terms_.insert(t);
 }
 
 int TheoryManager::generate_interface_equalities(bool &new_eqs)
@@ -408,16 +414,14 @@ int TheoryManager::generate_interface_equalities(bool &new_eqs)
         log(2) << "not generating interface equalities because policy is OFF in the configuration" << endl;
         return -1;
     }
-    if (interface_terms_.empty() && !has_candidates_) return -1;
+    if (interface_holds_.empty() && !has_candidates_) return -1;
     for (int i = 0; i < NUM_SOLVERS; ++i)
         if (enabled_[size_t(i)]) solvers_[size_t(i)]->build_abstract_model();
     bool first = false;
     if (!has_candidates_) {
         has_candidates_ = true;
         candidates_.clear();
-        // term ids, not addresses, order the pairs
-        std::vector<const Term *> terms(interface_terms_.begin(), interface_terms_.end());
-        std::sort(terms.begin(), terms.end(), [](const Term *x, const Term *y) { return x->get_id() < y->get_id(); });
+        const std::vector<const Term *> terms = interface_terms();
         for (size_t i = 0; i < terms.size(); ++i)
             for (size_t j = i + 1; j < terms.size(); ++j) add_interface_eq_candidate(terms[i], terms[j]);
         first = true;

@@ -474,7 +474,7 @@ int TheoryManager::final_check()
 
 void TheoryManager::build_solver_models()
 {
-    if (enabled_[EUF]) euf()->build_model(interface_terms_);
+    if (enabled_[EUF]) euf()->build_model([this](const Term *t) { return is_interface_term(t); });
     for (int i = LA; i < NUM_SOLVERS; ++i)
         if (enabled_[size_t(i)]) solvers_[size_t(i)]->build_model();
 }
@@ -498,7 +498,7 @@ void TheoryManager::build_model()
 
 const Term *TheoryManager::lookup_in_theories(const Term *r)
 {
-    if (interface_terms_.count(r)) {
+    if (is_interface_term(r)) {
         for (int i = LA; i < NUM_SOLVERS; ++i)
             if (enabled_[size_t(i)])
                 if (const Term *v = solvers_[size_t(i)]->get_model_value(r)) return v;

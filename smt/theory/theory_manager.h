@@ -119,16 +119,20 @@ public:
     Statistics get_statistics();
 
     // --- combination (theory_combination.cpp) ---
-    const std::unordered_set<const Term *> &interface_terms() const { return interface_terms_; }
-    bool is_interface_term(const Term *t) const { return interface_terms_.count(t) != 0; }
+    // the interface terms, by term id
+    std::vector<const Term *> interface_terms() const;
+    bool is_interface_term(const Term *t) const { return interface_holds_.contains(t); }
     void add_interface_eq_candidate(const Term *a, const Term *b);
     bool candidate_pairs_exist() const { return has_candidates_; }
     const std::vector<std::pair<const Term *, const Term *>> &candidate_pairs() const { return candidates_; }
     bool is_interface_eq_var(int var) const { return interface_eq_vars_.count(var) != 0; }
     // registers t as shared with every solver that owns its sort (the model
-    // computer's add_shared_term)
+    // computer's add_shared_term); `fresh` gains t when it was no interface
+    // term before
     void add_shared_term_bit(const Term *t, int position, std::vector<const Term *> &fresh);
-    void insert_interface_terms(const std::vector<const Term *> &fresh);
+    // pairs the fresh interface terms with each other and with the older
+    // ones, once candidate pairs exist
+    void add_interface_candidates(const std::vector<const Term *> &fresh);
     // which groups (bit 0: EUF-like solvers, bit 1: the others) use a leaf
     uint16_t leaf_owner_mask(const Term *t) const;
 
@@ -264,7 +268,7 @@ private:
     int dump_counter_ = 1;
     std::string dump_prefix_;
     // combination state
-    std::unordered_set<const Term *> interface_terms_;
+    // the interface terms, each with the records that hold it
     std::unordered_map<const Term *, InterfaceHolds> interface_holds_;
     std::vector<const Term *> collector_old_, collector_new_;
     std::vector<const Term *> collector_leaf_eqs_;

@@ -24,6 +24,7 @@
 #include "core/utils/ErrorMgr.h"
 #include "core/utils/StreamMgr.h"
 #include "core/utils/VamorEnv.h"
+#include "temp_dir.h"
 
 /* The golden model of the property and machine tests. */
 inline const char* const kGoldenModel =
@@ -51,7 +52,7 @@ class ModelTest : public ::testing::Test {
     errmgr = static_cast<ErrorMgr*>(VamorEnv_get_value(env, ENV_ERROR_MANAGER));
     printer = static_cast<MasterPrinter*>(VamorEnv_get_value(env, ENV_WFF_PRINTER));
     OptsHandler_set_bool_option_value(opts, "batch", false);
-    dir = make_dir();
+    dir = tmp.path();
   }
   void TearDown() override {
     StreamMgr_detach_error_stream(streams);
@@ -68,11 +69,6 @@ class ModelTest : public ::testing::Test {
     Prop_add_commands(e);
   }
   static void Prop_shell_cmds_quit(VamorEnv* e) { cmd_quit_commands(e); }
-  static std::string make_dir() {
-    char tmpl[] = "/tmp/korlix_model_XXXXXX";
-    const char* d = mkdtemp(tmpl);
-    return d != nullptr ? d : "/tmp";
-  }
 
   int run(const std::string& line) { return Cmd_execute_command_line(env, line.c_str()); }
 
@@ -123,5 +119,7 @@ class ModelTest : public ::testing::Test {
   ErrorMgr* errmgr = nullptr;
   MasterPrinter* printer = nullptr;
   CapturedText out, err;
+  /* the test's files (models, property lists), removed after the test */
+  test_util::TempDir tmp{"korlix_model_"};
   std::string dir;
 };

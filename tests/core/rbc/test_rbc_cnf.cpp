@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "rbc_fixture.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -146,13 +147,6 @@ TEST_F(RbcCnfTest, SheridanIntroducesAnAuxiliaryLiteralWhenAProductWouldGrow) {
 
 /* ---- random circuits against the SAT solvers and brute force ---- */
 
-std::string temp_path(const char* suffix) {
-  char tmpl[] = "/tmp/korlix_rbc_XXXXXX";
-  const int fd = mkstemp(tmpl);
-  close(fd);
-  return std::string(tmpl) + suffix;
-}
-
 int run(const std::vector<std::string>& argv, const std::string& out) {
   const pid_t pid = fork();
   if (pid == 0) {
@@ -169,13 +163,14 @@ int run(const std::vector<std::string>& argv, const std::string& out) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-/* Answers 10 (with the model) or 20. */
-int solve(const std::string& solver, const std::string& dimacs, std::vector<int>* model) {
-  const std::string out = temp_path(".out");
+/* Answers 10 (with the model) or 20; the solver's output goes to files in
+   dir. */
+int solve(const std::string& solver, const std::string& dir, const std::string& dimacs, std::vector<int>* model) {
+  const std::string out = dir + "/solver.out";
   int rc;
   std::string modelText;
   if (solver == "minisat") {
-    const std::string res = temp_path(".res");
+    const std::string res = dir + "/minisat.res";
     rc = run({"minisat", "-verb=0", dimacs, res}, out);
     std::ifstream in(res);
     std::string first;
@@ -200,7 +195,8 @@ int solve(const std::string& solver, const std::string& dimacs, std::vector<int>
 
 TEST_F(RbcCnfTest, RandomCircuitsAgreeWithBruteForceThroughMinisatAndPicosat) {
   std::mt19937 rng(11);
-  const std::string dimacs = temp_path(".cnf");
+  const test_util::TempDir tmp("korlix_rbc_");
+  const std::string dimacs = tmp.path() + "/circuit.cnf";
   int checked = 0;
   for (int round = 0; round < 40; ++round) {
     const char* algorithm = round % 2 ? "sheridan" : "tseitin";
@@ -243,7 +239,7 @@ TEST_F(RbcCnfTest, RandomCircuitsAgreeWithBruteForceThroughMinisatAndPicosat) {
       }
       for (const char* solver : {"minisat", "picosat"}) {
         std::vector<int> model;
-        const int rc = solve(solver, dimacs, &model);
+        const int rc = solve(solver, tmp.path(), dimacs, &model);
         ASSERT_TRUE(rc == 10 || rc == 20) << solver << " answered " << rc;
         ASSERT_EQ(rc == 10, brute) << solver << " on round " << round << " (" << algorithm << ") " << sexpr(target);
         if (rc != 10) continue;
@@ -260,7 +256,6 @@ TEST_F(RbcCnfTest, RandomCircuitsAgreeWithBruteForceThroughMinisatAndPicosat) {
       }
     }
   }
-  std::remove(dimacs.c_str());
   EXPECT_GT(checked, 10);
 }
 

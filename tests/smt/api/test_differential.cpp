@@ -12,6 +12,7 @@
 #include "smt/dpll/dpll_test_util.h"
 #include "smt/la/la_test_util.h"
 #include "smt/theory/theory_test_util.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -106,17 +107,6 @@ std::vector<std::string> contexts(const std::string &script, std::string &decls)
     return out;
 }
 
-std::string write_temp(const std::string &text)
-{
-    char path[] = "/tmp/korlix_env_diff_XXXXXX.smt2";
-    int fd = mkstemps(path, 5);
-    if (fd < 0) return "";
-    ssize_t w = write(fd, text.data(), text.size());
-    (void)w;
-    close(fd);
-    return path;
-}
-
 // Settings of the preprocessing keys, each run on every script.
 const std::vector<std::vector<std::string>> settings = {
     {},
@@ -135,7 +125,9 @@ void check_script(const std::string &script, const std::string &name, bool have_
                   const std::vector<std::vector<std::string>> &settings = settings)
 {
     const std::string solver = theory_test::bin("smtlib-solve");
-    const std::string path = write_temp(script);
+    const test_util::TempDir tmp("korlix_env_diff_");
+    const std::string path = tmp.path() + "/script.smt2";
+    std::ofstream(path) << script;
     const std::string standard = std::regex_replace(script, std::regex(R"(\(check-sat-assumptions )"), "(check-sat-assuming ");
     const std::vector<std::string> z3 = verdict_lines(la_test::oracle_output("z3", standard));
     if (have_cvc5) {
@@ -172,7 +164,6 @@ void check_script(const std::string &script, const std::string &name, bool have_
     ASSERT_EQ(judged.size(), blocks.size()) << name;
     for (size_t k = 0; k < blocks.size(); ++k)
         EXPECT_EQ(judged[k], "sat") << "the model does not satisfy the assertions: " << blocks[k];
-    unlink(path.c_str());
 }
 
 void check_seeds(int first, int count, const std::string &mode = "")

@@ -93,7 +93,8 @@ std::vector<std::pair<std::string, std::string>> answer_pairs(const std::string 
 TEST(GetValue, AnyTermAnswersAsZ3AndCvc5Do)
 {
     if (access("/usr/bin/z3", X_OK) != 0 || access("/usr/bin/cvc5", X_OK) != 0) GTEST_SKIP() << "z3 or cvc5 missing";
-    const std::string dir = theory_test::temp_dir();
+    const auto tmp = theory_test::temp_dir();
+    const std::string dir = tmp.path();
     const std::string arr = "(Array (_ BitVec 4) (_ BitVec 4))";
     const std::string body = "(set-option :produce-models true)\n"
                              "(declare-fun x () (_ BitVec 4))\n"

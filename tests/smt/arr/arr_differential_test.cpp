@@ -20,6 +20,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "temp_dir.h"
+
 namespace {
 
 std::string run(const std::string &cmd)
@@ -35,7 +37,10 @@ std::string run(const std::string &cmd)
 
 std::string first_line(const std::string &s) { return s.substr(0, s.find('\n')); }
 
+// The test's scratch directory (removed when the test ends), the solver and
+// the generator.
 struct Paths {
+    test_util::TempDir tmp{"arrdiff_"};
     std::string dir, solver, gen;
 };
 
@@ -43,9 +48,12 @@ Paths setup()
 {
     const char *bin = std::getenv("KORLIX_BIN_DIR");
     const char *src = std::getenv("KORLIX_SOURCE_DIR");
-    char dir[] = "/tmp/arrdiff_XXXXXX";
-    if (!bin || !src || !mkdtemp(dir)) return {};
-    return {dir, std::string(bin) + "/smtlib-solve", std::string(src) + "/bench/smtlib/gen_arr.py"};
+    Paths p;
+    if (!bin || !src) return p;
+    p.dir = p.tmp.path();
+    p.solver = std::string(bin) + "/smtlib-solve";
+    p.gen = std::string(src) + "/bench/smtlib/gen_arr.py";
+    return p;
 }
 
 // z3 and cvc5 refuse constant arrays under the QF_ logics: they judge under
@@ -2810,4 +2818,44 @@ TEST(ArrDifferential, MinimisedModelsKeepTheValuesOfBitVectorIndices)
                       "(assert (xor true (= false (= (store a6 v4 (_ bv5 4)) a6))))\n"
                       "(check-sat-assuming (p0))\n(get-model)\n",
                       {"-o dpll.minimize_model=true", "-o dpll.minimize_model=true -o theory.arr.mode=1"}, 20, 1000);
+}
+
+// Pairs of constant arrays told apart by a function, the only pairs in the
+// scripts that extensionality could take. The equality of K(v) and K(w) is
+// made as v = w and their reads at any index are v and w, so their lemma
+// read "v = w or v /= w": the engine dropped it, after a fresh index and a
+// counted lemma. Congruence (v = w gives K(v) = K(w)) and the combination's
+// equalities of the elements decide these scripts without it; the
+// pigeonhole cases (three arrays, two or three element values) need both.
+TEST(ArrDifferential, ConstantArrayPairsTakeNoExtensionalityLemma)
+{
+    const std::string k = "(as const (Array Int Int))", kb = "(as const (Array (_ BitVec 4) (_ BitVec 4)))";
+    const std::string lia = "(set-logic QF_AUFLIA)\n(declare-fun u () Int)\n(declare-fun v () Int)\n"
+                            "(declare-fun w () Int)\n(declare-fun a () (Array Int Int))\n"
+                            "(declare-fun b () (Array Int Int))\n(declare-fun f ((Array Int Int)) Int)\n";
+    const std::string bv = "(set-logic QF_ABV)\n(declare-fun v () (_ BitVec 4))\n(declare-fun w () (_ BitVec 4))\n"
+                           "(declare-fun a () (Array (_ BitVec 4) (_ BitVec 4)))\n"
+                           "(declare-fun b () (Array (_ BitVec 4) (_ BitVec 4)))\n"
+                           "(declare-fun f ((Array (_ BitVec 4) (_ BitVec 4))) (_ BitVec 4))\n";
+    const std::string apart = "(assert (= a (" + k + " v)))\n(assert (= b (" + k + " w)))\n"
+                              "(assert (not (= (f a) (f b))))\n";
+    const std::string apart_bv = "(assert (= a (" + kb + " v)))\n(assert (= b (" + kb + " w)))\n"
+                                 "(assert (not (= (f a) (f b))))\n(assert (bvult v #x2))\n(assert (bvult w #x2))\n";
+    auto three = [&](int top) {
+        return lia + "(assert (distinct (f (" + k + " u)) (f (" + k + " v)) (f (" + k + " w))))\n" +
+               "(assert (<= 0 u " + std::to_string(top) + "))\n(assert (<= 0 v " + std::to_string(top) +
+               "))\n(assert (<= 0 w " + std::to_string(top) + "))\n";
+    };
+    const struct {
+        const char *name;
+        std::string script;
+    } cases[] = {
+        {"two arrays apart", lia + apart + "(check-sat)\n(get-model)\n"},
+        {"two arrays apart, elements equal", lia + apart + "(assert (= v w))\n(check-sat)\n"},
+        {"three arrays apart, two values", three(1) + "(check-sat)\n"},
+        {"three arrays apart, three values", three(2) + "(check-sat)\n(get-model)\n"},
+        {"bit-vectors apart", bv + apart_bv + "(assert (not (= v #x0)))\n(check-sat)\n(get-model)\n"},
+        {"bit-vectors apart, elements apart", bv + apart_bv + "(assert (not (= v w)))\n(check-sat)\n(get-model)\n"},
+    };
+    for (const auto &c : cases) check_incremental(c.name, c.script, {"", "-o theory.arr.mode=1"}, 20, 0);
 }

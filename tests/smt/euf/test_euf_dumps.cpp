@@ -19,7 +19,8 @@ TEST(EufDumps, EveryDumpedLemmaIsUnsatUnderZ3)
 {
     const std::vector<std::vector<std::string>> instances = {
         {"pigeon", "5"}, {"diamond", "8"}, {"fdiamond", "5"}, {"random", "21", "5", "3", "80"}};
-    std::string dir = temp_dir();
+    const auto tmp = temp_dir();
+    const std::string dir = tmp.path();
     size_t judged = 0;
     for (size_t i = 0; i < instances.size(); ++i) {
         std::string path = generate(dir, "input" + std::to_string(i), instances[i]);
@@ -50,12 +51,7 @@ TEST(EufDumps, EveryDumpedLemmaIsUnsatUnderZ3)
                 EXPECT_EQ(l, "unsat") << (k < dumps.size() ? dumps[k] : "extra line of z3");
             EXPECT_EQ(k, dumps.size());
             judged += dumps.size();
-            for (const std::string &f : dumps) unlink(f.c_str());
-            unlink(all.c_str());
-            rmdir(work.c_str());
         }
-        unlink(path.c_str());
     }
-    rmdir(dir.c_str());
     EXPECT_GT(judged, 50u);
 }

@@ -50,7 +50,8 @@ bool exponential_without_transitivity(const Instance &in) { return in.gen[0].fin
 
 TEST(TheoryDifferential, VerdictsAgreeWithZ3AndCvc5)
 {
-    std::string dir = temp_dir();
+    const auto tmp = temp_dir();
+    const std::string dir = tmp.path();
     for (const Instance &in : corpus()) {
         std::string path = generate(dir, in.name, in.gen);
         std::string z3 = answer(dir, {"z3", path});
@@ -79,7 +80,8 @@ TEST(TheoryDifferential, VerdictsAgreeWithZ3AndCvc5)
 
 TEST(TheoryDifferential, DumpedTheoryLemmasAreUnsatUnderZ3)
 {
-    std::string dir = temp_dir();
+    const auto tmp = temp_dir();
+    const std::string dir = tmp.path();
     int files = 0;
     for (const Instance &in : corpus()) {
         if (in.gen[0] == "diamond" && in.gen[1] != "10") continue;
@@ -161,7 +163,8 @@ private:
 
 TEST(TheoryDifferential, ModelsSatisfyTheInput)
 {
-    std::string dir = temp_dir();
+    const auto tmp = temp_dir();
+    const std::string dir = tmp.path();
     int checked = 0;
     for (const Instance &in : corpus()) {
         if (in.gen[0] != "random") continue;
@@ -195,7 +198,8 @@ TEST(TheoryDifferential, ModelsSatisfyTheInput)
 // equality, or the two models are taken as one and the answer is sat.
 TEST(TheoryDifferential, EgraphEqualitiesReachArithmeticWithoutPropagation)
 {
-    std::string dir = temp_dir();
+    const auto tmp = temp_dir();
+    const std::string dir = tmp.path();
     const std::string head = "(set-logic QF_UFLIA)(declare-sort U 0)(declare-fun a () U)(declare-fun b () U)"
                              "(declare-fun c () U)(declare-fun f (U) Int)(declare-fun p (Int) Bool)\n";
     const std::vector<std::string> scripts = {
@@ -237,7 +241,8 @@ TEST(TheoryDifferential, EgraphEqualitiesReachArithmeticWithoutPropagation)
 // the script and z3 must still answer sat.
 TEST(TheoryDifferential, ClassesMeetingAtAnArgumentGetTheirInterfaceEquality)
 {
-    std::string dir = temp_dir();
+    const auto tmp = temp_dir();
+    const std::string dir = tmp.path();
     const std::string decls = "(set-logic QF_UFLIA)(declare-fun f (Int) Int)(declare-fun h (Int) Int)"
                               "(declare-fun k (Int) Int)(declare-fun a () Int)(declare-fun b () Int)"
                               "(declare-fun x () Int)\n";

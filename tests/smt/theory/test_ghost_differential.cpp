@@ -26,7 +26,8 @@ TEST(GhostDifferential, FilteringKeepsVerdictsAndModels)
     corpus.push_back({"gen_lia.py", {"jobshop", "4", "1"}});
     corpus.push_back({"gen_lia.py", {"jobshop", "4", "2"}});
     corpus.push_back({"gen_bv.py", {"shifts", "3", "1"}});
-    std::string dir = temp_dir();
+    const auto tmp = temp_dir();
+    const std::string dir = tmp.path();
     int filtered_runs = 0;
     for (const Instance &in : corpus) {
         std::string name = in.args[0];

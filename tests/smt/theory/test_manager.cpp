@@ -166,7 +166,8 @@ TEST(CardinalityChecker, RoundingModeClassesGetTheFourModes)
 
 TEST(TheoryManager, LemmaDumpsHaveTheirOwnNamesAndNeverOverwrite)
 {
-    std::string dir = temp_dir();
+    const auto tmp = temp_dir();
+    const std::string dir = tmp.path();
     std::string cwd = getcwd(nullptr, 0);
     ASSERT_EQ(chdir(dir.c_str()), 0);
     {
@@ -229,7 +230,8 @@ TEST(TheoryCombination, UfAndLinearArithmeticMeetThroughInterfaceEqualities)
         {"(assert (not (= (f x) (f y))))(assert (<= x y))", true},
         {"(assert (= (f x) (+ (f y) 1.0)))(assert (<= x y))(assert (< y (+ x 1.0)))", true},
     };
-    std::string dir = temp_dir();
+    const auto tmp = temp_dir();
+    const std::string dir = tmp.path();
     for (const Case &c : cases) {
         TermManager tm;
         Configuration config;

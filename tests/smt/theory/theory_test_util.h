@@ -14,17 +14,14 @@
 #include <vector>
 
 #include "smt/dpll/dpll_test_util.h"
+#include "temp_dir.h"
 
 namespace theory_test {
 
 using dpll_test::run_program;
 
-inline std::string temp_dir()
-{
-    char tmpl[] = "/tmp/korlix-theory-XXXXXX";
-    const char *d = mkdtemp(tmpl);
-    return d ? d : "/tmp";
-}
+// The test's scratch directory, removed when the returned object goes.
+inline test_util::TempDir temp_dir() { return test_util::TempDir("korlix-theory-"); }
 
 inline std::string bin(const std::string &name)
 {

@@ -115,10 +115,11 @@ NodePool::~NodePool()
 NodePool::NodePool(NodePool &&other) noexcept
     : next_chunk_size_(other.next_chunk_size_), growth_(other.growth_),
       max_chunk_size_(other.max_chunk_size_), chunks_(other.chunks_), free_(other.free_),
-      node_size_(other.node_size_)
+      fresh_(other.fresh_), fresh_end_(other.fresh_end_), node_size_(other.node_size_)
 {
     other.chunks_ = nullptr;
     other.free_ = nullptr;
+    other.fresh_ = other.fresh_end_ = nullptr;
 }
 
 NodePool &NodePool::operator=(NodePool &&other) noexcept
@@ -137,6 +138,8 @@ void NodePool::swap(NodePool &other) noexcept
     std::swap(max_chunk_size_, other.max_chunk_size_);
     std::swap(chunks_, other.chunks_);
     std::swap(free_, other.free_);
+    std::swap(fresh_, other.fresh_);
+    std::swap(fresh_end_, other.fresh_end_);
     std::swap(node_size_, other.node_size_);
 }
 
@@ -153,21 +156,22 @@ void NodePool::carve()
     }
     next_chunk_size_ = following;
 
-    char *first = chunk + link_size;
-    for (std::uint64_t i = 0; i + 1 < n; ++i) {
-        link_of(first + i * node_size_) = first + (i + 1) * node_size_;
-    }
-    link_of(first + (n - 1) * node_size_) = nullptr;
-    free_ = first;
+    fresh_ = chunk + link_size;
+    fresh_end_ = fresh_ + n * node_size_;
 }
 
 void *NodePool::allocate()
 {
-    if (!free_) {
+    if (free_) {
+        void *node = free_;
+        free_ = link_of(node);
+        return node;
+    }
+    if (fresh_ == fresh_end_) {
         carve();
     }
-    void *node = free_;
-    free_ = link_of(node);
+    void *node = fresh_;
+    fresh_ += node_size_;
     return node;
 }
 
@@ -185,6 +189,7 @@ void NodePool::release() noexcept
         chunks_ = next;
     }
     free_ = nullptr;
+    fresh_ = fresh_end_ = nullptr;
 }
 
 std::size_t NodePool::chunk_count() const

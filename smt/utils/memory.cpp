@@ -92,6 +92,9 @@ char *checked_strdup(const char *s, std::size_t n)
 
 namespace {
 constexpr std::size_t link_size = 8;
+// A chunk starts with the link to the previous chunk and its own length in
+// bytes (release needs it to give back a chunk taken in huge pages).
+constexpr std::size_t chunk_header_size = 16;
 
 inline void *&link_of(void *p)
 {
@@ -146,8 +149,10 @@ void NodePool::swap(NodePool &other) noexcept
 void NodePool::carve()
 {
     std::uint64_t n = next_chunk_size_ == 0 ? 1 : next_chunk_size_;
-    char *chunk = static_cast<char *>(checked_malloc(link_size + n * node_size_));
+    const std::size_t bytes = chunk_header_size + n * node_size_;
+    char *chunk = static_cast<char *>(huge_page_allocate(bytes));
     link_of(chunk) = chunks_;
+    *reinterpret_cast<std::size_t *>(chunk + link_size) = bytes;
     chunks_ = chunk;
 
     auto following = static_cast<std::uint64_t>(static_cast<float>(n) * growth_);
@@ -156,7 +161,7 @@ void NodePool::carve()
     }
     next_chunk_size_ = following;
 
-    fresh_ = chunk + link_size;
+    fresh_ = chunk + chunk_header_size;
     fresh_end_ = fresh_ + n * node_size_;
 }
 
@@ -185,7 +190,7 @@ void NodePool::release() noexcept
 {
     while (chunks_) {
         void *next = link_of(chunks_);
-        std::free(chunks_);
+        huge_page_deallocate(chunks_, *reinterpret_cast<std::size_t *>(static_cast<char *>(chunks_) + link_size));
         chunks_ = next;
     }
     free_ = nullptr;

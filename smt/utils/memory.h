@@ -48,8 +48,10 @@ struct HugePageAllocator {
 };
 
 // A pool of fixed-size nodes carved from chunks of growing size. A chunk is a
-// link word followed by n nodes; nodes are recycled through a free list linked
-// through their first word, and all chunks are freed together by release().
+// link word and the chunk's length followed by n nodes, taken through
+// huge_page_allocate (a pool whose chunks reach 1 MiB gets them in huge
+// pages); nodes are recycled through a free list linked through their first
+// word, and all chunks are freed together by release().
 // The newest chunk is handed out front to back as nodes are asked for, after
 // the recycled ones: linking a whole chunk into the free list when it is made
 // would write every node (and fault in every page) before any is used, and

@@ -167,7 +167,9 @@ std::uint64_t key_hash(AigLiteral c0, AigLiteral c1)
 } // namespace
 
 AigManager::AigManager()
-    : pool_(sizeof(AigNode)), buckets_(hash_primes[0], nullptr)
+    // node chunks grow to 2 MiB: a large bit-blasted problem makes its
+    // hundreds of thousands of nodes in huge pages
+    : pool_(sizeof(AigNode), 16, 2.0f, std::uint64_t(1) << 16), buckets_(hash_primes[0], nullptr)
 {
     AigLiteral c = find_or_create_node(0, 0);
     true_ = c;

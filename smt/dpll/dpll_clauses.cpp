@@ -21,8 +21,8 @@ void DpllSolver::attach_clause(Clause *c)
 {
     Clause &cl = *c;
     CRef ref = ClauseArena::ref_of(c) | (cl.size() == 2 ? Watcher::binary_bit : 0);
-    watches_[neg(cl[0])].push_back({cl[1], ref});
-    watches_[neg(cl[1])].push_back({cl[0], ref});
+    add_watcher(watches_[neg(cl[0])], {cl[1], ref});
+    add_watcher(watches_[neg(cl[1])], {cl[0], ref});
     if (cl.learnt())
         learnt_lits_ += cl.size();
     else
@@ -472,7 +472,8 @@ int DpllSolver::reduce_db()
     return removed;
 }
 
-void DpllSolver::remove_satisfied(std::vector<Clause *> &list, int v)
+template <class List>
+void DpllSolver::remove_satisfied(List &list, int v)
 {
     size_t j = 0;
     for (size_t i = 0; i < list.size(); ++i) {

@@ -229,7 +229,7 @@ Clause *DpllSolver::propagate()
                 if (value(lits[k]) != l_False) {
                     lits[1] = lits[k];
                     lits[k] = false_lit;
-                    watches_[neg(lits[1])].push_back({first, cref});
+                    add_watcher(watches_[neg(lits[1])], {first, cref});
                     moved = true;
                     break;
                 }

@@ -53,7 +53,7 @@ void DpllSolver::remove_clauses_containing(int x)
     int64_t d = -1;
     if (!bt_points_.empty() && var(bt_points_.back()) == x) d = int64_t(bt_clause_ids_.back());
     int removed = 0;
-    auto process = [&](std::vector<Clause *> &list, bool is_clauses) {
+    auto process = [&](auto &list, bool is_clauses) {
         size_t start = 0;
         if (is_clauses && !prep_ && d >= 1) {
             for (size_t i = list.size(); i > 0; --i)

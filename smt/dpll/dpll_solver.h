@@ -25,6 +25,11 @@ class DpllSolver {
 public:
     using Lit = dpll::Lit;
     using lbool = dpll::lbool;
+    // The list of problem clauses: bit-blasting grows it to hundreds of
+    // thousands of entries, and past 1 MiB its storage is taken in huge
+    // pages, so that each doubling faults in a few pages instead of one per
+    // 4 KiB.
+    using ClauseList = std::vector<Clause *, HugePageAllocator<Clause *>>;
 
     class interrupted : public Exception {
     public:
@@ -102,7 +107,7 @@ public:
     int all_sat(AllSatModelFoundHook *hook, const std::vector<int> &important);
     int remove_learnt_clauses();
     int remove_clauses(const std::unordered_set<Clause *> &set);
-    const std::vector<Clause *> &clauses() const { return clauses_; }
+    const ClauseList &clauses() const { return clauses_; }
     const std::vector<Clause *> &learnts() const { return learnts_; }
     const std::vector<Clause *> &units() const { return units_; }
     const std::vector<Clause *> &tlemmas() const { return tlemmas_; }
@@ -128,7 +133,7 @@ public:
     uint64_t next_clause_id() const { return next_clause_id_; }
     uint64_t take_clause_id() { return next_clause_id_++; }
     const std::vector<Clause *> &pending() const { return pending_; }
-    std::vector<Clause *> &clauses_mut() { return clauses_; }
+    ClauseList &clauses_mut() { return clauses_; }
     size_t order_heap_size() const { return heap_.size(); }
     bool in_order_heap(int v) const { return heap_.contains(v); }
     void heap_insert(int v) { heap_.insert(v); }
@@ -208,6 +213,14 @@ protected:
         Clause *clause() const { return dpll::ClauseArena::clause(cref & ~binary_bit); }
         bool binary() const { return cref & binary_bit; }
     };
+    // A list's first watcher makes room for four: most literals of a
+    // bit-blasted problem are watched by a handful of clauses, and growing
+    // one, two, four took three allocations and two copies per literal.
+    static void add_watcher(std::vector<Watcher> &ws, Watcher w)
+    {
+        if (ws.capacity() == 0) ws.reserve(4);
+        ws.push_back(w);
+    }
 
     void update_agility(Lit p);
     void backtrack_theory(int target);
@@ -225,7 +238,8 @@ protected:
     bool lit_redundant(Lit p, uint32_t abstract_levels);
     uint32_t abstract_level(int v) const { return 1u << (level_[v] & 31); }
     unsigned compute_lbd(const Lit *lits, size_t n);
-    void remove_satisfied(std::vector<Clause *> &list, int v);
+    template <class List>
+    void remove_satisfied(List &list, int v);
     void record_proof(Clause *c, proof::Proof *p);
     proof::Proof *proof_of(Clause *c);
     void drop_proof(Clause *c);
@@ -289,7 +303,8 @@ protected:
     size_t theory_head_ = 0;
     std::vector<size_t> theory_head_saved_;
 
-    std::vector<Clause *> clauses_, learnts_, units_, pending_, tlemmas_;
+    ClauseList clauses_;
+    std::vector<Clause *> learnts_, units_, pending_, tlemmas_;
     Clause *placeholder_ = nullptr;
     uint64_t problem_lits_ = 0, learnt_lits_ = 0;
 

@@ -92,6 +92,9 @@ char *checked_strdup(const char *s, std::size_t n)
 
 namespace {
 constexpr std::size_t link_size = 8;
+// A chunk starts with the link to the previous chunk and its own length in
+// bytes (release needs it to give back a chunk taken in huge pages).
+constexpr std::size_t chunk_header_size = 16;
 
 inline void *&link_of(void *p)
 {
@@ -115,10 +118,11 @@ NodePool::~NodePool()
 NodePool::NodePool(NodePool &&other) noexcept
     : next_chunk_size_(other.next_chunk_size_), growth_(other.growth_),
       max_chunk_size_(other.max_chunk_size_), chunks_(other.chunks_), free_(other.free_),
-      node_size_(other.node_size_)
+      fresh_(other.fresh_), fresh_end_(other.fresh_end_), node_size_(other.node_size_)
 {
     other.chunks_ = nullptr;
     other.free_ = nullptr;
+    other.fresh_ = other.fresh_end_ = nullptr;
 }
 
 NodePool &NodePool::operator=(NodePool &&other) noexcept
@@ -137,14 +141,18 @@ void NodePool::swap(NodePool &other) noexcept
     std::swap(max_chunk_size_, other.max_chunk_size_);
     std::swap(chunks_, other.chunks_);
     std::swap(free_, other.free_);
+    std::swap(fresh_, other.fresh_);
+    std::swap(fresh_end_, other.fresh_end_);
     std::swap(node_size_, other.node_size_);
 }
 
 void NodePool::carve()
 {
     std::uint64_t n = next_chunk_size_ == 0 ? 1 : next_chunk_size_;
-    char *chunk = static_cast<char *>(checked_malloc(link_size + n * node_size_));
+    const std::size_t bytes = chunk_header_size + n * node_size_;
+    char *chunk = static_cast<char *>(huge_page_allocate(bytes));
     link_of(chunk) = chunks_;
+    *reinterpret_cast<std::size_t *>(chunk + link_size) = bytes;
     chunks_ = chunk;
 
     auto following = static_cast<std::uint64_t>(static_cast<float>(n) * growth_);
@@ -153,21 +161,22 @@ void NodePool::carve()
     }
     next_chunk_size_ = following;
 
-    char *first = chunk + link_size;
-    for (std::uint64_t i = 0; i + 1 < n; ++i) {
-        link_of(first + i * node_size_) = first + (i + 1) * node_size_;
-    }
-    link_of(first + (n - 1) * node_size_) = nullptr;
-    free_ = first;
+    fresh_ = chunk + chunk_header_size;
+    fresh_end_ = fresh_ + n * node_size_;
 }
 
 void *NodePool::allocate()
 {
-    if (!free_) {
+    if (free_) {
+        void *node = free_;
+        free_ = link_of(node);
+        return node;
+    }
+    if (fresh_ == fresh_end_) {
         carve();
     }
-    void *node = free_;
-    free_ = link_of(node);
+    void *node = fresh_;
+    fresh_ += node_size_;
     return node;
 }
 
@@ -181,10 +190,11 @@ void NodePool::release() noexcept
 {
     while (chunks_) {
         void *next = link_of(chunks_);
-        std::free(chunks_);
+        huge_page_deallocate(chunks_, *reinterpret_cast<std::size_t *>(static_cast<char *>(chunks_) + link_size));
         chunks_ = next;
     }
     free_ = nullptr;
+    fresh_ = fresh_end_ = nullptr;
 }
 
 std::size_t NodePool::chunk_count() const

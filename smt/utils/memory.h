@@ -48,8 +48,15 @@ struct HugePageAllocator {
 };
 
 // A pool of fixed-size nodes carved from chunks of growing size. A chunk is a
-// link word followed by n nodes; nodes are recycled through a free list linked
-// through their first word, and all chunks are freed together by release().
+// link word and the chunk's length followed by n nodes, taken through
+// huge_page_allocate (a pool whose chunks reach 1 MiB gets them in huge
+// pages); nodes are recycled through a free list linked through their first
+// word, and all chunks are freed together by release().
+// The newest chunk is handed out front to back as nodes are asked for, after
+// the recycled ones: linking a whole chunk into the free list when it is made
+// would write every node (and fault in every page) before any is used, and
+// bit-blasting makes its graph nodes by the hundred thousand. The order in
+// which nodes come is the same either way.
 class NodePool {
 public:
     NodePool(std::size_t node_size, std::uint64_t first_chunk = 16, float growth = 2.0f,
@@ -61,7 +68,8 @@ public:
     NodePool(NodePool &&other) noexcept;
     NodePool &operator=(NodePool &&other) noexcept;
 
-    // Pops a node off the free list, carving a new chunk first when it is empty.
+    // A recycled node when there is one, else the next node of the newest
+    // chunk, carving a new chunk first when that one is used up.
     void *allocate();
     // Returns a node: it becomes the head of the free list.
     void deallocate(void *node) noexcept;
@@ -82,6 +90,9 @@ private:
     std::uint64_t max_chunk_size_;
     void *chunks_ = nullptr;
     void *free_ = nullptr;
+    // the untouched rest of the newest chunk
+    char *fresh_ = nullptr;
+    char *fresh_end_ = nullptr;
     std::size_t node_size_;
 };
 

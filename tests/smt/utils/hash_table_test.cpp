@@ -242,6 +242,39 @@ TEST(HashTable, PoolChunksAndNodeReuse)
     EXPECT_EQ(pool.chunk_count(), 0U);
 }
 
+// Recycled nodes come back first, newest first, and only then the chunk's
+// untouched nodes in address order; a chunk is carved only when both are
+// used up, and no node is handed out twice while it is in use.
+TEST(HashTable, PoolHandsOutRecycledThenFreshNodes)
+{
+    drev::NodePool pool(24, 4, 2.0f, 0);
+    std::vector<char *> a;
+    for (int i = 0; i < 3; ++i) {
+        a.push_back(static_cast<char *>(pool.allocate()));
+    }
+    EXPECT_EQ(a[1], a[0] + 24);
+    EXPECT_EQ(a[2], a[1] + 24);
+    pool.deallocate(a[0]);
+    pool.deallocate(a[2]);
+    EXPECT_EQ(pool.allocate(), a[2]);
+    EXPECT_EQ(pool.allocate(), a[0]);
+    char *fourth = static_cast<char *>(pool.allocate());
+    EXPECT_EQ(fourth, a[2] + 24);
+    EXPECT_EQ(pool.chunk_count(), 1U);
+    char *next = static_cast<char *>(pool.allocate());
+    EXPECT_EQ(pool.chunk_count(), 2U);
+    EXPECT_EQ(pool.next_chunk_size(), 16U);
+    pool.deallocate(next);
+    EXPECT_EQ(pool.allocate(), next);
+    EXPECT_EQ(static_cast<char *>(pool.allocate()), next + 24);
+    pool.release();
+    EXPECT_EQ(pool.chunk_count(), 0U);
+    // after a release the pool starts from a fresh chunk, never from the
+    // freed one's remainder
+    std::memset(pool.allocate(), 0xff, 24);
+    EXPECT_EQ(pool.chunk_count(), 1U);
+}
+
 TEST(HashTable, ValuesAreOwnedAndStable)
 {
     auto token = std::make_shared<int>(1);

@@ -189,11 +189,37 @@ void LemmasOnDemandSolver::queue_const_class_lemmas()
     // an array x over a constant: two of them over one bottom class (K(0) =
     // store(a, i, e) and K(1) = store(a, j, f)) make their constants agree
     // wherever an index escapes all the writes, which the search alone
-    // never learns.
+    // never learns. A bottom equal to writes reaches their bottoms in turn
+    // (`extra` writes further down, the equalities on the way in `path`),
+    // and a constant array in a class reached stands for itself.
     struct OverBottom {
         const Term *x, *y, *bottom;
+        uint64_t extra = 0;
+        std::vector<std::pair<const Term *, const Term *>> path;
     };
     std::map<uint64_t, std::vector<OverBottom>> over_bottom;
+    auto descend = [&](const Term *x, const Term *y, const Term *bottom) {
+        std::vector<OverBottom> todo{{x, y, bottom, 0, {}}};
+        std::set<uint64_t> seen;
+        std::vector<const Term *> reached;
+        while (!todo.empty()) {
+            OverBottom h = std::move(todo.back());
+            todo.pop_back();
+            if (!g->has_node(h.bottom) || !seen.insert(g->find_representative(h.bottom)->get_id()).second) continue;
+            reached.clear();
+            g->get_class_members(h.bottom, reached);
+            for (const Term *m : reached) {
+                if (!tm_->is_array_write(m->get_symbol())) continue;
+                OverBottom next = h;
+                next.bottom = m;
+                while (tm_->is_array_write(next.bottom->get_symbol())) next.bottom = next.bottom->get_arg(0);
+                next.extra += writes_above_constant(*tm_, m);
+                next.path.emplace_back(h.bottom, m);
+                todo.push_back(std::move(next));
+            }
+            over_bottom[g->find_representative(h.bottom)->get_id()].push_back(std::move(h));
+        }
+    };
     // the lemma: the reasons imply eq
     auto add = [&](const std::vector<const Term *> &reasons, const Term *eq) {
         std::vector<TLit> lemma;
@@ -253,7 +279,7 @@ void LemmasOnDemandSolver::queue_const_class_lemmas()
                 }
             }
             if (!k2) {
-                if (bottom) over_bottom[g->find_representative(bottom)->get_id()].push_back({x, y, bottom});
+                if (bottom) descend(x, y, bottom);
                 continue;
             }
             const Term *v2 = k2->get_arg(0);
@@ -270,15 +296,19 @@ void LemmasOnDemandSolver::queue_const_class_lemmas()
             else compare_elements(x, y, why);
         }
     }
-    for (const auto &entry : over_bottom) {
-        const std::vector<OverBottom> &halves = entry.second;
+    for (auto &entry : over_bottom) {
+        std::vector<OverBottom> &halves = entry.second;
+        g->get_class_members(halves.front().bottom, members);
+        for (const Term *m : members)
+            if (const_base_.contains(m)) halves.push_back({m, m, m, 0, {}});
         for (size_t a = 0; a < halves.size(); ++a)
             for (size_t b = a + 1; b < halves.size(); ++b) {
                 const OverBottom &h1 = halves[a], &h2 = halves[b];
                 const Term *v1 = const_base_.find(h1.x)->second->get_arg(0);
                 const Term *v2 = const_base_.find(h2.x)->second->get_arg(0);
                 if (model_value(v1) == model_value(v2)) continue;
-                const uint64_t more = writes_above_constant(*tm_, h2.x) + writes_above_constant(*tm_, h2.y);
+                const uint64_t more =
+                    h1.extra + writes_above_constant(*tm_, h2.x) + writes_above_constant(*tm_, h2.y) + h2.extra;
                 if (!constants_must_agree(*tm_, h1.x, h1.y, indices, more)) {
                     // each side element by element: the reads of the writes
                     // then meet at the common bottom
@@ -293,6 +323,8 @@ void LemmasOnDemandSolver::queue_const_class_lemmas()
                 explain_array_eq(g, h1.x, h1.y, why);
                 explain_array_eq(g, h2.x, h2.y, why);
                 explain_array_eq(g, h1.bottom, h2.bottom, why);
+                for (const OverBottom *h : {&h1, &h2})
+                    for (const auto &[from, to] : h->path) explain_array_eq(g, from, to, why);
                 std::sort(why.begin(), why.end(), [](const Term *p, const Term *q) { return p->get_id() < q->get_id(); });
                 why.erase(std::unique(why.begin(), why.end()), why.end());
                 add(why, tm_->make_equal(v1, v2));

@@ -2841,17 +2841,20 @@ TEST(ArrDifferential, MinimisedModelsOfReadsOverAWriteUnderAssumptions)
 // the campaign as a refused model, AA+deep-110078, reduced). Where an index
 // escapes every write, c = d follows, but the check compared a constant only
 // with writes whose bottom's class held a constant, so the search kept
-// w10 = K(d) with c /= d and answered sat with a model that breaks it. Over
-// a one-bit index the writes may cover every index and the elements are
-// compared instead. Each check is judged by z3 and each model pinned.
+// w10 = K(d) with c /= d and answered sat with a model that breaks it; so
+// too for store(w10, y, d) = K(d), one bottom further. Over a one-bit index
+// the writes may cover every index and the elements are compared instead.
+// Each check is judged by z3 and each model pinned.
 TEST(ArrDifferential, ConstantArraysEqualToWritesOverOneBottomAgree)
 {
-    auto script = [](const std::string &index, const std::string &element, const std::string &zero) {
+    auto script = [](const std::string &index, const std::string &element, const std::string &zero,
+                     const std::string &over = "w10") {
         const std::string arr = "(Array " + index + " " + element + ")";
-        return "(set-logic ALL)\n(declare-fun x () " + index + ")\n(declare-fun c () " + element +
+        return "(set-logic ALL)\n(declare-fun x () " + index + ")\n(declare-fun y () " + index +
+               ")\n(declare-fun c () " + element +
                ")\n(declare-fun d () " + element + ")\n(declare-fun w () " + element + ")\n(declare-fun a () " + arr +
                ")\n(declare-fun w10 () " + arr + ")\n(assert (= (store a " + zero + " w) ((as const " + arr +
-               ") c)))\n(assert (not (= (= w10 ((as const " + arr + ") d)) (distinct w10 (store a x d) a))))\n"
+               ") c)))\n(assert (not (= (= " + over + " ((as const " + arr + ") d)) (distinct w10 (store a x d) a))))\n"
                "(check-sat)\n(get-model)\n";
     };
     const struct {
@@ -2861,6 +2864,9 @@ TEST(ArrDifferential, ConstantArraysEqualToWritesOverOneBottomAgree)
         {"arrays of arrays (campaign)", script("Int", "(Array Int Int)", "0")},
         {"3-bit index", script("(_ BitVec 3)", "(_ BitVec 4)", "#b000")},
         {"1-bit index, writes cover it", script("(_ BitVec 1)", "(_ BitVec 4)", "#b0")},
+        {"writes over w10, equal to writes over a (campaign)",
+         script("Int", "(Array Int Int)", "0", "(store w10 y d)")},
+        {"writes over w10, 3-bit index", script("(_ BitVec 3)", "(_ BitVec 4)", "#b000", "(store w10 y d)")},
     };
     for (const auto &c : cases)
         check_incremental(c.name, c.script,

@@ -543,19 +543,9 @@ int64_t ModelStore::assign_concrete_value(const Term *t, int64_t k, bool fresh)
         if (t != tm_->get_true_term() && t != tm_->get_false_term()) assert_literal(t, true);
         return k;
     }
-    const Type *element = nullptr;
     const Term *v = nullptr;
-    if (tm_->is_array_type(s, nullptr, &element)) {
-        std::string name = "..model-arr-const-elem." + s->to_string();
-        const Symbol *sym = tm_->get_signature()->find(name.c_str());
-        if (!sym) sym = tm_->make_symbol(name, element);
-        const Term *e = tm_->make_constant(sym);
-        const Term *w = get_normalized(e);
-        if (!is_model_value(w)) {
-            k = assign_concrete_value(e, k, false);
-            w = get_normalized(e);
-        }
-        v = tm_->make_array_const(s, w);
+    if (tm_->is_array_type(s)) {
+        v = array_value(t, k, false);
     } else if (s != tm_->get_int_type() && s != tm_->get_real_type() && !tm_->is_bv_type(s) &&
                !tm_->is_fp_type(s)) {
         int64_t n = k;
@@ -598,6 +588,83 @@ int64_t ModelStore::assign_concrete_value(const Term *t, int64_t k, bool fresh)
     }
     assert_literal(interface_eq(t, v), true);
     return k;
+}
+
+// The value of the array class of t: the reads of the class stored over a
+// constant array. Classes get here when no solver valued them (arrays of
+// assertions that preprocessing decided, which the search never saw). Their
+// reads already hold values, and the store chain keeps them: a bare
+// constant array shared by every such class joined classes whose reads at
+// one index held different elements, or that an uninterpreted function over
+// arrays told apart, and the model broke congruence ("Invalid model"). The
+// constant array's element is one shared by these classes while that holds
+// nothing apart; otherwise (and always when `own` is set) an element no
+// class holds yet, which sets the class apart from the others.
+const Term *ModelStore::array_value(const Term *t, int64_t &k, bool own)
+{
+    const Type *s = t->get_type();
+    const Term *array = class_form(t);
+    std::vector<const Term *> reps, members, reads;
+    egraph_->get_classes(reps);
+    for (const Term *r : reps) {
+        members.clear();
+        egraph_->get_class_members(r, members);
+        for (const Term *m : members)
+            if (tm_->is_array_read(m->get_symbol()) && egraph_->has_node(m->get_arg(0)) &&
+                egraph_->find_representative(m->get_arg(0)) == array)
+                reads.push_back(m);
+    }
+    std::sort(reads.begin(), reads.end(), [](const Term *a, const Term *b) { return a->get_id() < b->get_id(); });
+    // a value for u, chosen now where it has none (an index or element that
+    // is itself an array)
+    auto value_of = [&](const Term *u) {
+        const Term *x = get_normalized(u);
+        if (is_model_value(x)) return x;
+        k = assign_concrete_value(x, k, true);
+        return get_normalized(u);
+    };
+    std::vector<std::pair<const Term *, const Term *>> entries;
+    for (const Term *r : reads) {
+        const Term *i = value_of(r->get_arg(1));
+        const Term *x = value_of(r);
+        if (std::none_of(entries.begin(), entries.end(), [i](const auto &e) { return e.first == i; }))
+            entries.emplace_back(i, x);
+    }
+    std::sort(entries.begin(), entries.end(), [](const auto &x, const auto &y) {
+        return x.first->get_symbol()->get_id() < y.first->get_symbol()->get_id();
+    });
+    // the constant array over the element constant e, the entries stored
+    // over it; e of its own takes an element no class holds (an array
+    // element one of its own in turn)
+    auto chain = [&](const Term *e, bool own) {
+        const Term *w = get_normalized(e);
+        if (!is_model_value(w)) {
+            if (own && tm_->is_array_type(e->get_type())) assert_literal(interface_eq(e, array_value(e, k, true)), true);
+            else k = assign_concrete_value(e, k, own);
+            w = get_normalized(e);
+        }
+        const Term *v = tm_->make_array_const(s, w);
+        for (auto it = entries.rbegin(); it != entries.rend(); ++it)
+            if (it->second != w) v = tm_->make_array_write(v, it->first, it->second);
+        return v;
+    };
+    if (!own) {
+        const Term *v = chain(array_element_constant(s, ""), false);
+        if (!contradicts(t, v)) return v;
+    }
+    return chain(array_element_constant(s, "." + std::to_string(t->get_id())), true);
+}
+
+// The constant named after the array sort s (and the suffix) that stands for
+// the element of a constant array of s in the model.
+const Term *ModelStore::array_element_constant(const Type *s, const std::string &suffix)
+{
+    const Type *element = nullptr;
+    tm_->is_array_type(s, nullptr, &element);
+    const std::string name = "..model-arr-const-elem." + s->to_string() + suffix;
+    const Symbol *sym = tm_->get_signature()->find(name.c_str());
+    if (!sym) sym = tm_->make_symbol(name, element);
+    return tm_->make_constant(sym);
 }
 
 const Term *ModelStore::default_value(const Term *t)

@@ -109,6 +109,8 @@ private:
     void set_value(const Term *t, const Term *v);
     const Term *default_by_sort(const Term *t);
     int64_t assign_concrete_value(const Term *t, int64_t k, bool fresh);
+    const Term *array_value(const Term *t, int64_t &k, bool own);
+    const Term *array_element_constant(const Type *s, const std::string &suffix);
     const Term *default_value(const Term *t);
     const Term *make_value(int64_t n, const Type *sort);
     const Term *make_value(const Number &n, const Type *sort);

@@ -10,6 +10,7 @@
 // equalities used, the index conditions that let a read pass a write, the
 // equality of the indices and the equality of the reads.
 #include <algorithm>
+#include <map>
 #include <set>
 
 #include "smt/arr/array_model.h"
@@ -184,6 +185,67 @@ void LemmasOnDemandSolver::queue_const_class_lemmas()
 {
     euf::Solver *g = euf_->get_egraph();
     std::vector<const Term *> members, bottom_members, why, indices;
+    // Writes y over a bottom whose class holds no constant, each equal to
+    // an array x over a constant: two of them over one bottom class (K(0) =
+    // store(a, i, e) and K(1) = store(a, j, f)) make their constants agree
+    // wherever an index escapes all the writes, which the search alone
+    // never learns. A bottom equal to writes reaches their bottoms in turn
+    // (`extra` writes further down, the equalities on the way in `path`),
+    // and a constant array in a class reached stands for itself.
+    struct OverBottom {
+        const Term *x, *y, *bottom;
+        uint64_t extra = 0;
+        std::vector<std::pair<const Term *, const Term *>> path;
+    };
+    std::map<uint64_t, std::vector<OverBottom>> over_bottom;
+    auto descend = [&](const Term *x, const Term *y, const Term *bottom) {
+        std::vector<OverBottom> todo{{x, y, bottom, 0, {}}};
+        std::set<uint64_t> seen;
+        std::vector<const Term *> reached;
+        while (!todo.empty()) {
+            OverBottom h = std::move(todo.back());
+            todo.pop_back();
+            if (!g->has_node(h.bottom) || !seen.insert(g->find_representative(h.bottom)->get_id()).second) continue;
+            reached.clear();
+            g->get_class_members(h.bottom, reached);
+            for (const Term *m : reached) {
+                if (!tm_->is_array_write(m->get_symbol())) continue;
+                OverBottom next = h;
+                next.bottom = m;
+                while (tm_->is_array_write(next.bottom->get_symbol())) next.bottom = next.bottom->get_arg(0);
+                next.extra += writes_above_constant(*tm_, m);
+                next.path.emplace_back(h.bottom, m);
+                todo.push_back(std::move(next));
+            }
+            over_bottom[g->find_representative(h.bottom)->get_id()].push_back(std::move(h));
+        }
+    };
+    // the lemma: the reasons imply eq
+    auto add = [&](const std::vector<const Term *> &reasons, const Term *eq) {
+        std::vector<TLit> lemma;
+        for (const Term *e : reasons) lemma.push_back(make_tlit(e, true));
+        if (eq != tm_->get_false_term()) lemma.push_back(make_tlit(eq, false));
+        refinement_lemmas_.push_back(std::move(lemma));
+    };
+    // Where the writes may cover every index: x and y (equal for the
+    // reasons) compared element by element at `indices`, where the values
+    // differ, or once while a read has no value yet. A read no atom holds is
+    // not one the check propagates, and the value the model gives it is
+    // bound to nothing (0 for store(a, j, v)[1] with a = store(K(4), j, 3),
+    // j = 0): taken as its value, it agreed with K(0) and the lemma never
+    // came
+    auto valued = [&](const Term *r) { return !tm_->is_array_read(r->get_symbol()) || read_atoms_.contains(r); };
+    auto compare_elements = [&](const Term *x, const Term *y, const std::vector<const Term *> &reasons) {
+        for (const Term *i : indices) {
+            const Term *rx = tm_->make_array_read(x, i), *ry = tm_->make_array_read(y, i);
+            const Term *eq = tm_->make_equal(rx, ry);
+            if (eq == tm_->get_true_term()) continue;
+            const Term *vx = valued(rx) ? model_value(rx) : nullptr;
+            const Term *vy = valued(ry) ? model_value(ry) : nullptr;
+            if (vx && vy ? vx == vy : !element_lemmas_.insert(eq).second) continue;
+            add(reasons, eq);
+        }
+    };
     for (const auto &xe : const_base_) {
         const Term *x = xe.first;
         const Term *v = xe.second->get_arg(0);
@@ -216,7 +278,10 @@ void LemmasOnDemandSolver::queue_const_class_lemmas()
                     }
                 }
             }
-            if (!k2) continue;
+            if (!k2) {
+                if (bottom) descend(x, y, bottom);
+                continue;
+            }
             const Term *v2 = k2->get_arg(0);
             if (model_value(v) == model_value(v2)) continue;
             why.clear();
@@ -226,36 +291,44 @@ void LemmasOnDemandSolver::queue_const_class_lemmas()
                 std::sort(why.begin(), why.end(), [](const Term *a, const Term *b) { return a->get_id() < b->get_id(); });
                 why.erase(std::unique(why.begin(), why.end()), why.end());
             }
-            auto add = [&](const Term *eq) {
-                std::vector<TLit> lemma;
-                for (const Term *e : why) lemma.push_back(make_tlit(e, true));
-                if (eq != tm_->get_false_term()) lemma.push_back(make_tlit(eq, false));
-                refinement_lemmas_.push_back(std::move(lemma));
-            };
             const uint64_t more_writes = bottom_member ? writes_above_constant(*tm_, bottom_member) : 0;
-            if (constants_must_agree(*tm_, x, y, indices, more_writes)) {
-                add(tm_->make_equal(v, v2));
-                continue;
-            }
-            // the writes may cover every index: compare element by element
-            // where the values differ, or once while a read has no value yet.
-            // A read no atom holds is not one the check propagates, and the
-            // value the model gives it is bound to nothing (0 for
-            // store(a, j, v)[1] with a = store(K(4), j, 3), j = 0): taken as
-            // its value, it agreed with K(0) and the lemma never came
-            auto valued = [&](const Term *r) {
-                return !tm_->is_array_read(r->get_symbol()) || read_atoms_.contains(r);
-            };
-            for (const Term *i : indices) {
-                const Term *rx = tm_->make_array_read(x, i), *ry = tm_->make_array_read(y, i);
-                const Term *eq = tm_->make_equal(rx, ry);
-                if (eq == tm_->get_true_term()) continue;
-                const Term *vx = valued(rx) ? model_value(rx) : nullptr;
-                const Term *vy = valued(ry) ? model_value(ry) : nullptr;
-                if (vx && vy ? vx == vy : !element_lemmas_.insert(eq).second) continue;
-                add(eq);
-            }
+            if (constants_must_agree(*tm_, x, y, indices, more_writes)) add(why, tm_->make_equal(v, v2));
+            else compare_elements(x, y, why);
         }
+    }
+    for (auto &entry : over_bottom) {
+        std::vector<OverBottom> &halves = entry.second;
+        g->get_class_members(halves.front().bottom, members);
+        for (const Term *m : members)
+            if (const_base_.contains(m)) halves.push_back({m, m, m, 0, {}});
+        for (size_t a = 0; a < halves.size(); ++a)
+            for (size_t b = a + 1; b < halves.size(); ++b) {
+                const OverBottom &h1 = halves[a], &h2 = halves[b];
+                const Term *v1 = const_base_.find(h1.x)->second->get_arg(0);
+                const Term *v2 = const_base_.find(h2.x)->second->get_arg(0);
+                if (model_value(v1) == model_value(v2)) continue;
+                const uint64_t more =
+                    h1.extra + writes_above_constant(*tm_, h2.x) + writes_above_constant(*tm_, h2.y) + h2.extra;
+                if (!constants_must_agree(*tm_, h1.x, h1.y, indices, more)) {
+                    // each side element by element: the reads of the writes
+                    // then meet at the common bottom
+                    for (const OverBottom *h : {&h1, &h2}) {
+                        why.clear();
+                        explain_array_eq(g, h->x, h->y, why);
+                        compare_elements(h->x, h->y, why);
+                    }
+                    continue;
+                }
+                why.clear();
+                explain_array_eq(g, h1.x, h1.y, why);
+                explain_array_eq(g, h2.x, h2.y, why);
+                explain_array_eq(g, h1.bottom, h2.bottom, why);
+                for (const OverBottom *h : {&h1, &h2})
+                    for (const auto &[from, to] : h->path) explain_array_eq(g, from, to, why);
+                std::sort(why.begin(), why.end(), [](const Term *p, const Term *q) { return p->get_id() < q->get_id(); });
+                why.erase(std::unique(why.begin(), why.end()), why.end());
+                add(why, tm_->make_equal(v1, v2));
+            }
     }
 }
 

@@ -2859,3 +2859,94 @@ TEST(ArrDifferential, ConstantArrayPairsTakeNoExtensionalityLemma)
     };
     for (const auto &c : cases) check_incremental(c.name, c.script, {"", "-o theory.arr.mode=1"}, 20, 0);
 }
+
+// Arrays that no solver values: preprocessing decided the assertions (p0 is
+// asserted, so each disjunction holds), the search never saw the arrays, and
+// the model gave every such array the same constant array (found by the
+// campaign as "Invalid model", AUF2+deep-1002, reduced). Joined, a4 and a5
+// broke congruence with their reads at x1, which held different values, or
+// with g over them (arrays of arrays with gb). Each check is judged by z3
+// and each model pinned.
+TEST(ArrDifferential, ArraysNoSolverValuedKeepTheirReadsApart)
+{
+    const std::string decls = "(set-logic QF_AUFLIA)\n(declare-fun f (Int) Int)\n"
+                              "(declare-fun g ((Array Int Int) Int) Int)\n(declare-fun h (Int Int) Int)\n"
+                              "(declare-fun fa (Int) (Array Int Int))\n(declare-fun p0 () Bool)\n"
+                              "(declare-fun x1 () Int)\n(declare-fun x2 () Int)\n"
+                              "(declare-fun a4 () (Array Int Int))\n(declare-fun a5 () (Array Int Int))\n"
+                              "(declare-fun b () (Array Int (Array Int Int)))\n"
+                              "(declare-fun c () (Array Int (Array Int Int)))\n"
+                              "(declare-fun gb ((Array Int (Array Int Int))) Int)\n(assert p0)\n";
+    const struct {
+        const char *name, *assertion;
+    } cases[] = {
+        {"reads of two arrays at one index", "(or (>= (f (select a5 x1)) (h x1 (select a4 x1))) p0)"},
+        {"two arrays apart under g", "(or p0 (> (g a4 x1) (g a5 x1)))"},
+        {"arrays of arrays, an array from fa",
+         "(or p0 (> (g a4 x1) (g (fa x2) x1)) (= (select (select b x1) x2) (g a5 x2)) (< (select a4 x2) (select a5 x2)))"},
+        {"arrays of arrays apart under gb", "(or p0 (distinct (gb b) (gb c) (g a4 x1) (g a5 x1)))"},
+    };
+    for (const auto &c : cases)
+        check_incremental(c.name,
+                          decls + "(assert " + c.assertion + ")\n(check-sat-assuming (p0))\n(get-model)\n(check-sat)\n(get-model)\n",
+                          {"", "-o theory.eq_propagation=false", "-o theory.arr.mode=1"}, 20, 1000);
+}
+
+// Model minimisation with lemmas on demand and no read-over-write lemma
+// limit (found by the campaign as a refused model, AA+deep-254, reduced):
+// the minimisation dropped bits of the read index v4, read as false they gave
+// v4 = v5 = 0, and store(a11, v5, 145)[v4] = a11[3] failed under the model.
+TEST(ArrDifferential, MinimisedModelsOfReadsOverAWriteUnderAssumptions)
+{
+    check_incremental("minimised model, read over a write",
+                      "(set-logic QF_ABV)\n(declare-fun p0 () Bool)\n(declare-fun p1 () Bool)\n"
+                      "(declare-fun p2 () Bool)\n(declare-fun v4 () (_ BitVec 3))\n(declare-fun v5 () (_ BitVec 3))\n"
+                      "(declare-fun a10 () (Array (_ BitVec 3) (_ BitVec 8)))\n"
+                      "(declare-fun a11 () (Array (_ BitVec 3) (_ BitVec 8)))\n"
+                      "(assert (= (select (store a11 v5 (_ bv145 8)) v4) (select a11 (_ bv3 3))))\n"
+                      "(push 2)\n(check-sat)\n(get-model)\n(pop 2)\n(check-sat-assuming (p0 p1 p2))\n(get-model)\n",
+                      {"-o theory.arr.max_row_lemmas=0 -o dpll.minimize_model=true -o theory.arr.enable_ext_arg=false "
+                       "-o theory.arr.mode=1",
+                       "-o dpll.minimize_model=true"},
+                      20, 1000);
+}
+
+// Lemmas on demand, two arrays over constants equal to writes over one
+// bottom a: store(a, 0, w) = K(c) and w10 = K(d) = store(a, x, d) (found by
+// the campaign as a refused model, AA+deep-110078, reduced). Where an index
+// escapes every write, c = d follows, but the check compared a constant only
+// with writes whose bottom's class held a constant, so the search kept
+// w10 = K(d) with c /= d and answered sat with a model that breaks it; so
+// too for store(w10, y, d) = K(d), one bottom further. Over a one-bit index
+// the writes may cover every index and the elements are compared instead.
+// Each check is judged by z3 and each model pinned.
+TEST(ArrDifferential, ConstantArraysEqualToWritesOverOneBottomAgree)
+{
+    auto script = [](const std::string &index, const std::string &element, const std::string &zero,
+                     const std::string &over = "w10") {
+        const std::string arr = "(Array " + index + " " + element + ")";
+        return "(set-logic ALL)\n(declare-fun x () " + index + ")\n(declare-fun y () " + index +
+               ")\n(declare-fun c () " + element +
+               ")\n(declare-fun d () " + element + ")\n(declare-fun w () " + element + ")\n(declare-fun a () " + arr +
+               ")\n(declare-fun w10 () " + arr + ")\n(assert (= (store a " + zero + " w) ((as const " + arr +
+               ") c)))\n(assert (not (= (= " + over + " ((as const " + arr + ") d)) (distinct w10 (store a x d) a))))\n"
+               "(check-sat)\n(get-model)\n";
+    };
+    const struct {
+        const char *name;
+        std::string script;
+    } cases[] = {
+        {"arrays of arrays (campaign)", script("Int", "(Array Int Int)", "0")},
+        {"3-bit index", script("(_ BitVec 3)", "(_ BitVec 4)", "#b000")},
+        {"1-bit index, writes cover it", script("(_ BitVec 1)", "(_ BitVec 4)", "#b0")},
+        {"writes over w10, equal to writes over a (campaign)",
+         script("Int", "(Array Int Int)", "0", "(store w10 y d)")},
+        {"writes over w10, 3-bit index", script("(_ BitVec 3)", "(_ BitVec 4)", "#b000", "(store w10 y d)")},
+    };
+    for (const auto &c : cases)
+        check_incremental(c.name, c.script,
+                          {"-o theory.arr.mode=1",
+                           "-o theory.arr.mode=1 -o theory.arr.max_row_lemmas=0 -o dpll.minimize_model=true "
+                           "-o theory.arr.enable_ext_arg=false"},
+                          20, 1000);
+}

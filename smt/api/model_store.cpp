@@ -329,7 +329,11 @@ bool ModelStore::is_propositional_head(const Term *t) const
 const Term *ModelStore::class_form(const Term *x)
 {
     if (is_propositional_head(x) || is_bool_constant(x)) return x;
-    if (!egraph_->has_node(x)) egraph_->add_term(x);
+    if (!egraph_->has_node(x)) {
+        // a new node can join classes by congruence
+        egraph_->add_term(x);
+        if (!normalizing_) forget_normal_forms();
+    }
     return egraph_->find_representative(x);
 }
 

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Times smtlib-solve (eager bit-vectors in bit-blasting modes 0 and 2, and
+"""Times smtlib-solve (eager bit-vectors in bit-blasting modes 0, 1 and 2, and
 lazy bit-vectors in mode 0) against z3, cvc5 and boolector in the same run, on
 generated QF_BV instances (gen_bv.py) and QF_AX/QF_ABV array instances
 (gen_arr_families.py), checks that every answer agrees, and prints one line per
@@ -12,7 +12,7 @@ a second or more where the family allows it (mulcomm and distrib are settled
 by z3's word-level rewriting at any width; they stay as a check of the
 start-up cost).
 
-usage: bench_bv.py [--solver PATH] [--timeout S] [--only FAMILY...] [-o KEY=VALUE]...
+usage: bench_bv.py [--solver PATH] [--timeout S] [--repeat N] [--only FAMILY...] [-o KEY=VALUE]...
 """
 import argparse
 import os
@@ -24,7 +24,7 @@ import sys
 import tempfile
 
 
-def run(cmd, timeout):
+def run_once(cmd, timeout):
     """Runs cmd; returns its first output line (or "timeout"/"error") and the
     CPU seconds it used."""
     before = resource.getrusage(resource.RUSAGE_CHILDREN)
@@ -38,6 +38,24 @@ def run(cmd, timeout):
         answer = "timeout"
     after = resource.getrusage(resource.RUSAGE_CHILDREN)
     return answer, (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
+
+
+def run(cmd, timeout, repeat):
+    """Runs cmd up to `repeat` times; returns the answer and the median CPU
+    time of the runs. Single runs on a shared machine scatter by a third and
+    more; the median of three or five steadies the ratios. Only answered runs
+    are repeated, and a run whose answer differs from the first one's ends the
+    repetition and is the one reported, so that the check of the answers
+    sees it."""
+    answer, t = run_once(cmd, timeout)
+    times = [t]
+    while len(times) < repeat and answer in ("sat", "unsat"):
+        a, t = run_once(cmd, timeout)
+        if a != answer:
+            return a, t
+        times.append(t)
+    return answer, statistics.median(times)
+
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
@@ -57,6 +75,7 @@ PLAN = [
 ]
 SETTINGS = [
     ("ours(0)", ["-o", "theory.bv.bit_blast_mode=0"]),
+    ("ours(1)", ["-o", "theory.bv.bit_blast_mode=1"]),
     ("ours(2)", ["-o", "theory.bv.bit_blast_mode=2"]),
     ("lazy(0)", ["-o", "theory.bv.eager=false", "-o", "theory.bv.bit_blast_mode=0"]),
 ]
@@ -67,6 +86,7 @@ def main():
     ap.add_argument("--solver", default=os.path.join(HERE, "..", "..", "build", "bin", "smtlib-solve"))
     ap.add_argument("--timeout", type=float, default=60.0)
     ap.add_argument("--only", nargs="*", help="families to run (all by default)")
+    ap.add_argument("--repeat", type=int, default=1, help="runs of each solver per instance; the median time counts")
     ap.add_argument("-o", dest="options", action="append", default=[], metavar="KEY=VALUE",
                     help="a solver option added to each of our settings (repeatable)")
     args = ap.parse_args()
@@ -90,11 +110,11 @@ def main():
                                    stdout=f, check=True)
                 answers, times = [], []
                 for _, options in SETTINGS:
-                    a, t = run([args.solver] + options + extra_options + [path], args.timeout)
+                    a, t = run([args.solver] + options + extra_options + [path], args.timeout, args.repeat)
                     answers.append(a)
                     times.append(t)
                 for _, cmd in others:
-                    a, t = run(cmd + [path], args.timeout)
+                    a, t = run(cmd + [path], args.timeout, args.repeat)
                     answers.append(a)
                     times.append(t)
                 decided = {a for a in answers if a in ("sat", "unsat")}

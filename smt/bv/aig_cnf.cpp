@@ -8,17 +8,24 @@ namespace drev::bv {
 
 namespace {
 
+// How the sink makes a node's fresh variable (ClauseSink): an ordinary one,
+// one its clauses define from earlier ones, or a gate's.
+enum class Fresh { plain, defined, gate };
+
 // The literal of a node that has none yet: the preset literal for the preset
 // node, else a fresh variable; entered into the map and the open scope.
 // `complemented` hands the fresh variable's negation instead (the preset
 // literal is taken as it is).
-int assign(CnfContext &ctx, const AigNode *n, bool complemented = false, bool defined = false)
+int assign(CnfContext &ctx, const AigNode *n, bool complemented = false, Fresh kind = Fresh::plain)
 {
     int lit = 0;
     if (ctx.preset_literal != 0 && n == ctx.preset_node) {
         lit = ctx.preset_literal;
     } else {
-        lit = defined ? ctx.sink->new_defined_variable() : ctx.sink->new_variable();
+        ClauseSink &sink = *ctx.sink;
+        lit = kind == Fresh::defined ? sink.new_defined_variable()
+              : kind == Fresh::gate  ? sink.new_gate_variable()
+                                     : sink.new_variable();
         if (complemented) {
             lit = -lit;
         }
@@ -126,7 +133,9 @@ void tseitin_cnf(AigManager &aig, AigLiteral root, CnfContext &ctx)
         }
         leaves.clear();
         super_gate_leaves(ctx, n, refs, work, [&](AigLiteral c) { leaves.push_back(c); });
-        const int v = assign(ctx, n);
+        // v is defined by the clauses below from the leaves, which have
+        // literals already
+        const int v = assign(ctx, n, false, Fresh::gate);
         ClauseSink &sink = *ctx.sink;
         for (AigLiteral l : leaves) {
             sink.add_two_literal_clause(-v, literal_of(ctx, l));
@@ -379,7 +388,7 @@ bool equality_cut_cnf(AigManager &aig, AigLiteral root, CnfContext &ctx)
             // variables; n, the exclusive or, takes its negation. Only the
             // search sees the difference: it measured faster on the array
             // families (swap chains) and no slower elsewhere.
-            const int y = assign(ctx, n, true, true);
+            const int y = assign(ctx, n, true, Fresh::defined);
             sink.add_three_literal_clause(-y, lu, lv);
             sink.add_three_literal_clause(-y, -lu, -lv);
             sink.add_three_literal_clause(y, -lu, lv);

@@ -50,6 +50,12 @@ public:
     // not branch on it. A sink that cannot leave a variable out of the
     // branching makes an ordinary one.
     virtual int new_defined_variable() { return new_variable(); }
+    // A fresh variable for an AND gate of the Tseitin conversion, which its
+    // clauses define exactly from its inputs. The sink may leave it out of
+    // the branching as a defined variable when the gates are a side issue
+    // (bits shared with other theories), and keep it where deciding gates
+    // pays (a pure bit-vector search).
+    virtual int new_gate_variable() { return new_variable(); }
     // The variable standing for a Boolean term in the target engine, when the
     // sink can name one.
     virtual bool get_term_variable(const Term *t, int &literal) = 0;

@@ -52,6 +52,15 @@ public:
         return n;
     }
 
+    // Once the bits are branched on last, the Tseitin conversion's gates are
+    // left to propagation like the defined variables: on array indices that
+    // a distinct constraint separates, deciding them took six times the
+    // decisions and twice the time of the cut-based conversion, which makes
+    // no such gates. Before that (pure bit-vector problems) they are decided:
+    // deciding gates measured several times faster on multiplier
+    // equivalence.
+    int new_gate_variable() override { return bits_last_ ? new_defined_variable() : new_variable(); }
+
     // From now on the search branches on bits and gate variables only once
     // every atom and Boolean variable has a value; the variables made so far
     // are marked too. Called once bit-vector terms are shared with another

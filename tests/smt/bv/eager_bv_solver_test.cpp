@@ -418,6 +418,83 @@ TEST(EagerBVSolver, BitsAreBranchedOnLastOnceTermsAreShared)
     }
 }
 
+// Once terms are shared, the gates of the Tseitin conversion (mode 1) are
+// left to propagation like the other defined variables; without sharing they
+// stay decision variables. Every sign pattern of four atoms over four 3-bit
+// words is solved and judged by enumerating every value of the words, and
+// each model must realise its pattern. A gate left out of the branching
+// without its full definition, or one that propagation does not reach, gives
+// a wrong answer or a model that misses its pattern here.
+TEST(EagerBVSolver, GatesLeftToPropagationKeepAnswersAndModels)
+{
+    for (int mode : {0, 1, 2}) {
+        for (bool shared : {false, true}) {
+            Rig setup(mode);
+            Env &env = setup.env;
+            TermManager &tm = env.tm;
+            DpllSolver &engine = setup.engine;
+            EagerBVSolverInterface &bv = setup.bv;
+            const Term *x = env.var("x", 3), *y = env.var("y", 3), *z = env.var("z", 3), *w = env.var("w", 3);
+            if (shared) {
+                for (const Term *t : {x, y, z}) bv.add_interface_term(t);
+            }
+            const std::vector<const Term *> atoms = {
+                tm.make_equal(x, y),
+                tm.make_equal(tm.make_bv_and(x, w), z),
+                tm.make_bv_ult(tm.make_bv_add(x, w), z),
+                tm.make_equal(tm.make_bv_mul(y, w), tm.make_bv_xor(z, x)),
+            };
+            auto holds = [](size_t k, unsigned X, unsigned Y, unsigned Z, unsigned W) {
+                switch (k) {
+                case 0: return X == Y;
+                case 1: return (X & W) == Z;
+                case 2: return ((X + W) & 7u) < Z;
+                default: return ((Y * W) & 7u) == (Z ^ X);
+                }
+            };
+            for (const Term *a : atoms) bv.tell_atom(a);
+            std::vector<int> vars;
+            for (const Term *a : atoms) {
+                vars.push_back(engine.var_of_term(a));
+                ASSERT_GE(vars.back(), 0) << "mode " << mode;
+            }
+            // the case under test is there: with sharing the Tseitin
+            // conversion leaves variables to propagation, without it none
+            if (mode == 1) {
+                int undecided = 0;
+                for (int v = 0; v < engine.num_vars(); ++v) undecided += engine.is_decision_var(v) ? 0 : 1;
+                EXPECT_EQ(undecided > 0, shared) << "shared " << shared;
+            }
+            auto value = [&](const Term *t) {
+                const Term *v = bv.get_model_value(t);
+                for (unsigned k = 0; k < 8; ++k)
+                    if (env.num(k, 3) == v) return int(k);
+                return -1;
+            };
+            for (unsigned pattern = 0; pattern < 16; ++pattern) {
+                auto wanted = [&](size_t k) { return ((pattern >> k) & 1u) != 0; };
+                bool expected = false;
+                for (unsigned n = 0; n < 4096 && !expected; ++n) {
+                    const unsigned X = n & 7u, Y = (n >> 3) & 7u, Z = (n >> 6) & 7u, W = n >> 9;
+                    bool all = true;
+                    for (size_t k = 0; k < atoms.size() && all; ++k) all = holds(k, X, Y, Z, W) == wanted(k);
+                    expected = all;
+                }
+                std::vector<drev::dpll::Lit> assumptions;
+                for (size_t k = 0; k < atoms.size(); ++k) assumptions.push_back(drev::dpll::mk_lit(vars[k], !wanted(k)));
+                const bool got = engine.solve(assumptions);
+                ASSERT_EQ(got, expected) << "mode " << mode << " shared " << shared << " pattern " << pattern;
+                if (!got) continue;
+                const int X = value(x), Y = value(y), Z = value(z), W = value(w);
+                ASSERT_TRUE(X >= 0 && Y >= 0 && Z >= 0 && W >= 0) << "mode " << mode << " pattern " << pattern;
+                for (size_t k = 0; k < atoms.size(); ++k)
+                    EXPECT_EQ(holds(k, unsigned(X), unsigned(Y), unsigned(Z), unsigned(W)), wanted(k))
+                        << "mode " << mode << " shared " << shared << " pattern " << pattern << " atom " << k;
+            }
+        }
+    }
+}
+
 // Equalities over shared terms are handled while a shared term is left, even
 // after the atom current when the first term was shared is retracted, and
 // cost nothing again once every shared term is gone with that atom. In every

@@ -54,6 +54,7 @@ uint16_t TheoryManager::leaf_owner_mask(const Term *t) const
 void TheoryManager::make_interface_term(const Term *t)
 {
     if (!interface_terms_.insert(t).second) return;
+    ordered_interface_terms_valid_ = false;
     collector_new_.push_back(t);
     // the enabled solvers are told once the walk is done
     uint32_t mask = 0;
@@ -92,6 +93,7 @@ void TheoryManager::release_interface_term(const Term *t, uint32_t solver_mask)
     if (--h.records > 0) return;
     interface_holds_.erase(it);
     interface_terms_.erase(t);
+    ordered_interface_terms_valid_ = false;
 }
 
 void TheoryManager::set_owner_bit(const Term *t, int bit)
@@ -266,10 +268,7 @@ void TheoryManager::collect_interface_terms(const Term *atom)
         return;
     }
     std::vector<const Term *> old;
-    if (has_candidates_) {
-        old.assign(interface_terms_.begin(), interface_terms_.end());
-        std::sort(old.begin(), old.end(), [](const Term *x, const Term *y) { return x->get_id() < y->get_id(); });
-    }
+    if (has_candidates_) old = ordered_interface_terms();
     std::unordered_set<const Term *> visited;
     std::vector<const Term *> work{atom}, entered;
     auto walked = [this](const Term *t) { return t->get_id() < walked_at_.size() && walked_at_[t->get_id()] != 0; };
@@ -384,17 +383,36 @@ void TheoryManager::add_shared_term_bit(const Term *t, int position, std::vector
     if (!interface_terms_.count(t)) fresh.push_back(t);
 }
 
+namespace {
+bool by_id(const Term *x, const Term *y) { return x->get_id() < y->get_id(); }
+} // namespace
+
+const std::vector<const Term *> &TheoryManager::ordered_interface_terms()
+{
+    if (!ordered_interface_terms_valid_) {
+        ordered_interface_terms_.assign(interface_terms_.begin(), interface_terms_.end());
+        std::sort(ordered_interface_terms_.begin(), ordered_interface_terms_.end(), by_id);
+        ordered_interface_terms_valid_ = true;
+    }
+    return ordered_interface_terms_;
+}
+
 void TheoryManager::insert_interface_terms(const std::vector<const Term *> &fresh)
 {
     if (has_candidates_) {
-        std::vector<const Term *> all(interface_terms_.begin(), interface_terms_.end());
-        std::sort(all.begin(), all.end(), [](const Term *x, const Term *y) { return x->get_id() < y->get_id(); });
+        const std::vector<const Term *> &all = ordered_interface_terms();
         for (size_t k = 0; k < fresh.size(); ++k) {
             for (size_t j = k + 1; j < fresh.size(); ++j) add_interface_eq_candidate(fresh[k], fresh[j]);
             for (const Term *g : all) add_interface_eq_candidate(fresh[k], g);
         }
     }
-    for (const Term *t : fresh) interface_terms_.insert(t);
+    // the ordered list stays valid: each term goes to its place
+    const bool keep = ordered_interface_terms_valid_;
+    for (const Term *t : fresh) {
+        if (!interface_terms_.insert(t).second || !keep) continue;
+        auto at = std::lower_bound(ordered_interface_terms_.begin(), ordered_interface_terms_.end(), t, by_id);
+        ordered_interface_terms_.insert(at, t);
+    }
 }
 
 int TheoryManager::generate_interface_equalities(bool &new_eqs)
@@ -416,8 +434,7 @@ int TheoryManager::generate_interface_equalities(bool &new_eqs)
         has_candidates_ = true;
         candidates_.clear();
         // term ids, not addresses, order the pairs
-        std::vector<const Term *> terms(interface_terms_.begin(), interface_terms_.end());
-        std::sort(terms.begin(), terms.end(), [](const Term *x, const Term *y) { return x->get_id() < y->get_id(); });
+        const std::vector<const Term *> &terms = ordered_interface_terms();
         for (size_t i = 0; i < terms.size(); ++i)
             for (size_t j = i + 1; j < terms.size(); ++j) add_interface_eq_candidate(terms[i], terms[j]);
         first = true;

@@ -1,6 +1,9 @@
 // The write, constant-array and read-over-write candidate searches, and the
 // nonlinear set that restricts read-over-write candidates.
 #include "smt/arr/arr_solver.h"
+
+#include <algorithm>
+
 #include "smt/arr/const_chain.h"
 #include "smt/arr/term_walk.h"
 #include "smt/euf/egraph.h"
@@ -33,10 +36,11 @@ bool Solver::collect_const_lemmas(std::vector<ConstCandidate> &out)
     check_termination();
     out.clear();
     if (const_arrays_.empty()) return false;
-    std::vector<const Term *> members, indices;
-    auto offer = [&](const Term *x, const Term *y, const Term *vx, const Term *vy, const Term *key2) {
+    std::vector<const Term *> members, based, indices;
+    // `key` null: the instance is remembered under the two arrays
+    auto offer = [&](const Term *x, const Term *y, const Term *vx, const Term *vy, const TermPair *key) {
         ConstCandidate c = y->get_id() < x->get_id() ? ConstCandidate{y, x, vy, vx, {}} : ConstCandidate{x, y, vx, vy, {}};
-        c.key = key2 ? TermPair{x, key2} : TermPair{c.array1, c.array2};
+        c.key = key ? *key : TermPair{c.array1, c.array2};
         if (const_lemma_pairs_.insert(c.key).second) out.push_back(c);
     };
     for (const auto &ke : const_arrays_) {
@@ -51,29 +55,47 @@ bool Solver::collect_const_lemmas(std::vector<ConstCandidate> &out)
             if (rm == reads_map_.end()) continue;
             for (const auto &re_entry : rm->second) {
                 const Term *r = re_entry.first;
-                if (rep(r) != re) offer(k, h, e, r, r);
+                const TermPair key{k, r};
+                if (rep(r) != re) offer(k, h, e, r, &key);
             }
         }
     }
+    // The constant-based arrays of one class must denote one array. Each is
+    // compared with one member of the class, the one of the lowest id, and
+    // not with every other: equality is transitive, and the reads that an
+    // element-by-element comparison makes in the class are followed down
+    // every write chain of the class by the read-over-write search, so the
+    // elements of two members compared with the same third one meet as well.
+    // Every pair, each made from both sides under two keys, gave a class of
+    // m members 2m(m-1) instances per index value: over one-bit indices,
+    // thousands of lemmas in one check, whose reads the other theories then
+    // shared and paired with each other (seconds where z3 took a tenth).
+    TermSet compared_classes;
     for (const auto &se : const_base_) {
-        const Term *s = se.first;
-        const Term *e = se.second->get_arg(0);
+        if (!compared_classes.insert(rep(se.first)).second) continue;
+        class_members(se.first, members);
+        based.clear();
+        for (const Term *m : members)
+            if (const_base_.contains(m)) based.push_back(m);
+        if (based.size() < 2) continue;
+        const Term *s = *std::min_element(based.begin(), based.end(),
+                                          [](const Term *x, const Term *y) { return x->get_id() < y->get_id(); });
+        const Term *e = const_base_.find(s)->second->get_arg(0);
         const Term *re = rep(e);
-        class_members(s, members);
-        for (const Term *g : members) {
+        for (const Term *g : based) {
             if (g == s) continue;
-            auto gb = const_base_.find(g);
-            if (gb == const_base_.end()) continue;
-            const Term *l = gb->second->get_arg(0);
+            const Term *l = const_base_.find(g)->second->get_arg(0);
             if (rep(l) == re) continue;
             if (constants_must_agree(*tm_, s, g, indices)) {
                 offer(s, g, e, l, nullptr);
                 continue;
             }
-            // the writes may cover every index: compare element by element
+            // the writes may cover every index: compare element by element,
+            // each pair of reads remembered once whichever array comes first
             for (const Term *v : indices) {
                 const Term *rs = tm_->make_array_read(s, v), *rg = tm_->make_array_read(g, v);
-                offer(s, g, rs, rg, rg);
+                const TermPair key = rg->get_id() < rs->get_id() ? TermPair{rg, rs} : TermPair{rs, rg};
+                offer(s, g, rs, rg, &key);
             }
         }
     }

@@ -28,17 +28,44 @@ const Term *BitBlastModel::from_bits(const Term *t, bool current) const
     }
     Number value(0);
     for (std::size_t i = 0; i < bits.size(); ++i) {
-        const int l = bits[i];
-        bool on = l == 1;
-        if (l > 1 || l < -1) {
-            const dpll::lbool v = var_value(dpll_var_of(l), current);
-            on = !dpll::is_undef(v) && ((v == dpll::l_True) != (l < 0));
-        }
-        if (on) {
+        if (bit_on(bits[i], current)) {
             value.set_bit(i, true);
         }
     }
     return manager_.make_bv_number(value, bits.size());
+}
+
+// A literal's value as from_bits reads it: the constants 1 and -1 (true and
+// false, 0 too reads as false), an undefined variable as false.
+bool BitBlastModel::bit_on(int l, bool current) const
+{
+    if (l <= 1 && l >= -1) {
+        return l == 1;
+    }
+    const dpll::lbool v = var_value(dpll_var_of(l), current);
+    return !dpll::is_undef(v) && ((v == dpll::l_True) != (l < 0));
+}
+
+int BitBlastModel::bits_equal(const Term *a, const Term *b, bool current) const
+{
+    if (!manager_.is_bv_type(a->get_symbol()->get_result_type()) ||
+        !manager_.is_bv_type(b->get_symbol()->get_result_type())) {
+        return -1;
+    }
+    std::vector<int> bits_a, bits_b;
+    if (!clausifier_.get_bit_literals(a, bits_a) || !clausifier_.get_bit_literals(b, bits_b)) {
+        return -1;
+    }
+    // numerals of two widths are two terms
+    if (bits_a.size() != bits_b.size()) {
+        return 0;
+    }
+    for (std::size_t i = 0; i < bits_a.size(); ++i) {
+        if (bit_on(bits_a[i], current) != bit_on(bits_b[i], current)) {
+            return 0;
+        }
+    }
+    return 1;
 }
 
 const Term *BitBlastModel::value(const Term *t, bool evaluate_allowed, bool current) const
@@ -103,6 +130,17 @@ const Term *BitBlastModel::evaluate(const Term *root, bool current) const
     manager_.set_simplification_enabled(was);
     const Term *result = cache[root];
     return manager_.get_number(result->get_symbol(), nullptr) ? result : nullptr;
+}
+
+bool bit_blast_values_equal(TermManager &manager, WordClausifierInterface &clausifier, const DpllSolver &engine,
+                            const Term *a, const Term *b, bool current)
+{
+    const int same = BitBlastModel(manager, clausifier, engine).bits_equal(a, b, current);
+    if (same >= 0) {
+        return same == 1;
+    }
+    const Term *va = bit_blast_value(manager, clausifier, engine, a, current);
+    return va != nullptr && va == bit_blast_value(manager, clausifier, engine, b, current);
 }
 
 const Term *bit_blast_value(TermManager &manager, WordClausifierInterface &clausifier, const DpllSolver &engine,

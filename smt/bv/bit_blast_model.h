@@ -24,8 +24,13 @@ public:
     // model. An undefined bit counts as 0.
     const Term *value(const Term *t, bool evaluate, bool current) const;
 
+    // Whether a and b take one value, read from their bits alone; -1 when
+    // either has no bits (then only `value` can tell).
+    int bits_equal(const Term *a, const Term *b, bool current) const;
+
 private:
     const Term *from_bits(const Term *t, bool current) const;
+    bool bit_on(int literal, bool current) const;
     const Term *evaluate(const Term *root, bool current) const;
     dpll::lbool var_value(int var, bool current) const;
 
@@ -33,6 +38,14 @@ private:
     WordClausifierInterface &clausifier_;
     const DpllSolver &engine_;
 };
+
+// Whether the values bit_blast_value reports for a and b are the same term.
+// Theory combination asks this for every pair of shared terms at each final
+// check; the values themselves are numerals made by name, and making two per
+// pair from their bits took most of the time of scripts with a few thousand
+// shared terms. Terms with bits are compared bit by bit instead.
+bool bit_blast_values_equal(TermManager &manager, WordClausifierInterface &clausifier, const DpllSolver &engine,
+                            const Term *a, const Term *b, bool current);
 
 // The value a bit-vector solver reports for a term: BitBlastModel's with
 // evaluation, and 0 of its width for a bit-vector leaf that no constraint

@@ -307,8 +307,7 @@ int EagerBVSolverInterface::get_value_level(const Term *t)
 
 bool EagerBVSolverInterface::model_values_equal(const Term *a, const Term *b)
 {
-    const Term *va = model_value(a, true);
-    return va != nullptr && va == model_value(b, true);
+    return bit_blast_values_equal(*tm_, *clausifier_, *engine_, a, b, true);
 }
 
 // Without equality propagation the manager asks this for the pairs the

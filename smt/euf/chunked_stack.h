@@ -1,4 +1,5 @@
-// A stack in fixed-size chunks, for the e-graph's undo records. A vector
+// A stack in fixed-size chunks, for the e-graph's undo records and the
+// theory manager's pairs of interface terms. A vector
 // that doubles copies every record at each growth and asks the system for a
 // fresh block twice the size, whose pages are all touched again; registering
 // tens of thousands of atoms (one `distinct` over 200 terms gives 19,900)
@@ -22,6 +23,7 @@ public:
         (*this)[size_++] = x;
     }
     void pop_back() { --size_; }
+    void clear() { size_ = 0; }
     T &back() { return (*this)[size_ - 1]; }
     const T &back() const { return (*this)[size_ - 1]; }
     size_t size() const { return size_; }

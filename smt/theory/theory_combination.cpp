@@ -64,6 +64,7 @@ std::vector<const Term *> TheoryManager::interface_terms() const
 void TheoryManager::make_interface_term(const Term *t)
 {
     if (is_interface_term(t)) return;
+    ordered_interface_terms_valid_ = false;
     collector_new_.push_back(t);
     // the enabled solvers are told once the walk is done
     uint32_t mask = 0;
@@ -101,6 +102,7 @@ void TheoryManager::release_interface_term(const Term *t, uint32_t solver_mask)
             solvers_[size_t(i)]->remove_interface_term(t);
     if (--h.records > 0) return;
     interface_holds_.erase(it);
+    ordered_interface_terms_valid_ = false;
 }
 
 void TheoryManager::set_owner_bit(const Term *t, int bit)
@@ -275,7 +277,7 @@ void TheoryManager::collect_interface_terms(const Term *atom)
         return;
     }
     std::vector<const Term *> old;
-    if (has_candidates_) old = interface_terms();
+    if (has_candidates_) old = ordered_interface_terms();
     std::unordered_set<const Term *> visited;
     std::vector<const Term *> work{atom}, entered;
     auto walked = [this](const Term *t) { return t->get_id() < walked_at_.size() && walked_at_[t->get_id()] != 0; };
@@ -391,15 +393,40 @@ void TheoryManager::add_shared_term_bit(const Term *t, int position, std::vector
     hold_interface_term(t, 1u << position);
 }
 
+namespace {
+bool by_id(const Term *x, const Term *y) { return x->get_id() < y->get_id(); }
+} // namespace
+
+const std::vector<const Term *> &TheoryManager::ordered_interface_terms()
+{
+    if (!ordered_interface_terms_valid_) {
+        ordered_interface_terms_ = interface_terms();
+        ordered_interface_terms_valid_ = true;
+    }
+    return ordered_interface_terms_;
+}
+
+// The fresh terms are interface terms already (their holds made them so);
+// each is paired with the others and then goes to its place in the ordered
+// list, which stays valid.
 void TheoryManager::add_interface_candidates(const std::vector<const Term *> &fresh)
 {
-    if (!has_candidates_) return;
-    std::vector<const Term *> all = interface_terms();
-    std::unordered_set<const Term *> is_fresh(fresh.begin(), fresh.end());
-    std::erase_if(all, [&](const Term *t) { return is_fresh.contains(t); });
-    for (size_t k = 0; k < fresh.size(); ++k) {
-        for (size_t j = k + 1; j < fresh.size(); ++j) add_interface_eq_candidate(fresh[k], fresh[j]);
-        for (const Term *g : all) add_interface_eq_candidate(fresh[k], g);
+    const bool listed = ordered_interface_terms_valid_;
+    if (has_candidates_) {
+        // a list made again now holds the fresh terms as well
+        std::unordered_set<const Term *> is_fresh;
+        if (!listed) is_fresh.insert(fresh.begin(), fresh.end());
+        const std::vector<const Term *> &all = ordered_interface_terms();
+        for (size_t k = 0; k < fresh.size(); ++k) {
+            for (size_t j = k + 1; j < fresh.size(); ++j) add_interface_eq_candidate(fresh[k], fresh[j]);
+            for (const Term *g : all)
+                if (listed || !is_fresh.contains(g)) add_interface_eq_candidate(fresh[k], g);
+        }
+    }
+    if (!listed) return;
+    for (const Term *t : fresh) {
+        auto at = std::lower_bound(ordered_interface_terms_.begin(), ordered_interface_terms_.end(), t, by_id);
+        ordered_interface_terms_.insert(at, t);
     }
 }
 
@@ -421,7 +448,7 @@ int TheoryManager::generate_interface_equalities(bool &new_eqs)
     if (!has_candidates_) {
         has_candidates_ = true;
         candidates_.clear();
-        const std::vector<const Term *> terms = interface_terms();
+        const std::vector<const Term *> &terms = ordered_interface_terms();
         for (size_t i = 0; i < terms.size(); ++i)
             for (size_t j = i + 1; j < terms.size(); ++j) add_interface_eq_candidate(terms[i], terms[j]);
         first = true;

@@ -26,6 +26,7 @@
 #include "smt/dpll/dpll_solver.h"
 #include "smt/dpll/theory_link.h"
 #include "smt/dpll/theory_solver.h"
+#include "smt/euf/chunked_stack.h"
 #include "smt/utils/configuration.h"
 
 namespace drev {
@@ -124,7 +125,6 @@ public:
     bool is_interface_term(const Term *t) const { return interface_holds_.contains(t); }
     void add_interface_eq_candidate(const Term *a, const Term *b);
     bool candidate_pairs_exist() const { return has_candidates_; }
-    const std::vector<std::pair<const Term *, const Term *>> &candidate_pairs() const { return candidates_; }
     bool is_interface_eq_var(int var) const { return interface_eq_vars_.count(var) != 0; }
     // registers t as shared with every solver that owns its sort (the model
     // computer's add_shared_term); `fresh` gains t when it was no interface
@@ -273,7 +273,17 @@ private:
     std::vector<const Term *> collector_old_, collector_new_;
     std::vector<const Term *> collector_leaf_eqs_;
     bool has_candidates_ = false;
-    std::vector<std::pair<const Term *, const Term *>> candidates_;
+    // every pair of interface terms: a few thousand shared terms make
+    // millions, so the pairs are kept in chunks that never move
+    euf::ChunkedStack<std::pair<const Term *, const Term *>, 65536> candidates_;
+    // the interface terms ordered by term id, made again only after a term
+    // left or came otherwise than through add_interface_candidates (which
+    // keeps it ordered): the array solver shares its reads one at a time,
+    // and sorting every interface term for each of them took longer than
+    // the search
+    std::vector<const Term *> ordered_interface_terms_;
+    bool ordered_interface_terms_valid_ = false;
+    const std::vector<const Term *> &ordered_interface_terms();
     std::unordered_map<const Term *, OwnerRecord> leaf_owners_;
     std::unordered_map<const Term *, ArgPositions> arg_positions_;
     std::unordered_set<const Term *> leaf_eqs_;

@@ -2950,3 +2950,56 @@ TEST(ArrDifferential, ConstantArraysEqualToWritesOverOneBottomAgree)
                            "-o theory.arr.enable_ext_arg=false"},
                           20, 1000);
 }
+
+namespace {
+
+// m writes over constant arrays of m different elements, each writing both
+// indices of a one-bit index sort, all made equal (and an array variable
+// equal to the first, for the model): the constant-array lemmas must compare
+// their elements index by index. Satisfiable (every write sets both
+// elements, so the constants' elements are free).
+std::string equal_covering_writes(int m)
+{
+    std::string s = "(set-logic QF_ABV)(declare-fun a () (Array (_ BitVec 1) (_ BitVec 1)))\n";
+    auto b = [](int k) {
+        const std::string n = std::to_string(k);
+        return "(store (store ((as const (Array (_ BitVec 1) (_ BitVec 1))) e" + n + ") #b0 x" + n + ") #b1 y" + n +
+               ")";
+    };
+    for (int k = 0; k < m; ++k) {
+        const std::string n = std::to_string(k);
+        s += "(declare-fun e" + n + " () (_ BitVec 1))(declare-fun x" + n + " () (_ BitVec 1))(declare-fun y" + n +
+             " () (_ BitVec 1))\n";
+    }
+    for (int k = 0; k + 1 < m; ++k) s += "(assert (= " + b(k) + " " + b(k + 1) + "))\n";
+    return s + "(assert (= a " + b(0) + "))(assert (distinct e0 e1))\n";
+}
+
+} // namespace
+
+// Constant-based arrays of one class are compared with one member each, not
+// pairwise: the lemmas grow with the square of the class at most (each
+// write is still related to each constant of its class), not faster. Every
+// pair, compared from both sides, made 1,028 lemmas for 5 such writes,
+// 9,963 for 10 and 142,535 for 20 (18 s; a campaign script over one-bit
+// indices took 37 s where z3 took 0.3 s). Judged by z3, models pinned.
+TEST(ArrDifferential, ConstantBasedArraysOfOneClassComparedWithOneMember)
+{
+    Paths p = setup();
+    ASSERT_FALSE(p.dir.empty());
+    long lemmas[2];
+    for (int k = 0; k < 2; ++k) {
+        const int m = k == 0 ? 5 : 10;
+        const std::string path = p.dir + "/cover" + std::to_string(m) + ".smt2";
+        std::ofstream(path) << equal_covering_writes(m) << "(check-sat)\n";
+        const std::string out = run("timeout 60 " + p.solver + " -s " + path + " 2>&1");
+        ASSERT_EQ(first_line(out), "sat") << out;
+        std::smatch n;
+        ASSERT_TRUE(std::regex_search(out, n, std::regex(R"(const lemmas added: (\d+))"))) << out;
+        lemmas[k] = std::stol(n[1]);
+    }
+    EXPECT_LE(lemmas[1], 6 * lemmas[0]) << lemmas[0] << " lemmas for 5 writes, " << lemmas[1] << " for 10";
+    const std::string script = equal_covering_writes(10);
+    check_sat_models("ten equal writes covering one-bit indices", script, {"", "-o theory.arr.lazy_lemmas=false"},
+                     [&](const std::string &out) { return pin_model("ABV1", script, out); });
+}

@@ -85,3 +85,47 @@ TEST(BitBlastModel, BitsFromTheEngineAndEvaluation)
         EXPECT_EQ(as_int(tm, model.value(x, true, true)), v_true ? 3 : 5);
     }
 }
+
+// Whether two terms take one value, read from their bits where both have
+// bits, must be what comparing the two values gives: every pair of a table
+// of terms (bits through the engine, constant bits, undefined bits, another
+// width, a numeral, a term without bits, a leaf without bits), in the stored
+// model and in the current assignment.
+TEST(BitBlastModel, ValuesEqualAsTheValuesCompare)
+{
+    for (bool v_true : {true, false}) {
+        Env env;
+        TermManager &tm = env.tm;
+        StdTermSimplifier simplifier(tm);
+        tm.set_simplifier(&simplifier);
+        Configuration config;
+        DpllSolver engine(config.dpll, &tm);
+        const int v = engine.new_var();
+        const int undefined = 100;
+        std::vector<dpll::Lit> unit{dpll::mk_lit(v, !v_true)};
+        engine.add_clause(unit);
+        ASSERT_TRUE(engine.solve_no_assumptions());
+        FixedBits clausifier;
+        const Term *x = env.var("x", 4), *y = env.var("y", 4), *z = env.var("z", 4), *u = env.var("u", 4);
+        const Term *narrow = env.var("n", 2), *narrow2 = env.var("m", 2);
+        clausifier.bits[x] = {1, v + 2, -(v + 2), -1};
+        // x's value whichever v takes: 3 or 5 spelt with other literals
+        clausifier.bits[y] = {1, -(v + 2), v + 2, 0};
+        clausifier.bits[z] = {1, 1, 0, -1};
+        clausifier.bits[u] = {undefined + 2, -(undefined + 2), 0, 1};
+        // 3 at width 2: the numeral of another sort than x's 3
+        clausifier.bits[narrow] = {1, 1};
+        clausifier.bits[narrow2] = {1, v + 2};
+        const Term *sum = tm.make_bv_add(z, env.num(0, 4));
+        const Term *terms[] = {x, y, z, u, narrow, narrow2, env.num(3, 4), env.num(8, 4), sum, env.var("w", 4)};
+        for (bool current : {false, true})
+            for (const Term *a : terms)
+                for (const Term *b : terms) {
+                    const Term *va = drev::bv::bit_blast_value(tm, clausifier, engine, a, current);
+                    const bool expected = va != nullptr && va == drev::bv::bit_blast_value(tm, clausifier, engine, b, current);
+                    EXPECT_EQ(drev::bv::bit_blast_values_equal(tm, clausifier, engine, a, b, current), expected)
+                        << tm.term_to_string(a) << " " << tm.term_to_string(b) << " v=" << v_true
+                        << " current=" << current;
+                }
+    }
+}

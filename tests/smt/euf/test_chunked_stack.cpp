@@ -1,5 +1,5 @@
-// The undo stack's chunked storage against std::vector: random runs of
-// pushes and pops across chunk boundaries (small chunks), with every record
+// The chunked stack against std::vector: random runs of
+// pushes, pops and clears across chunk boundaries (small chunks), with every record
 // read back through back(), indexing and iteration.
 #include <gtest/gtest.h>
 
@@ -19,7 +19,11 @@ TEST(ChunkedStack, AgreesWithAVector)
         for (int step = 0; step < 3000; ++step) {
             // runs that climb and fall over several chunks, down to empty
             bool push = ref.empty() || rnd() % 100 < (step / 300 % 2 ? 35u : 65u);
-            if (push) {
+            if (rnd() % 400 == 0) {
+                // emptied at once, its chunks kept for what follows
+                s.clear();
+                ref.clear();
+            } else if (push) {
                 uint64_t x = rnd();
                 s.push_back(x);
                 ref.push_back(x);

@@ -603,7 +603,9 @@ int64_t ModelStore::assign_concrete_value(const Term *t, int64_t k, bool fresh)
 // arrays told apart, and the model broke congruence ("Invalid model"). The
 // constant array's element is one shared by these classes while that holds
 // nothing apart; otherwise (and always when `own` is set) an element no
-// class holds yet, which sets the class apart from the others.
+// class holds yet, which sets the class apart from the others. A 1-bit
+// element sort runs out of such elements: a store of the other element at a
+// fresh index sets the class apart then.
 const Term *ModelStore::array_value(const Term *t, int64_t &k, bool own)
 {
     const Type *s = t->get_type();
@@ -640,8 +642,9 @@ const Term *ModelStore::array_value(const Term *t, int64_t &k, bool own)
     // the constant array over the element constant e, the entries stored
     // over it; e of its own takes an element no class holds (an array
     // element one of its own in turn)
+    const Term *w = nullptr;
     auto chain = [&](const Term *e, bool own) {
-        const Term *w = get_normalized(e);
+        w = get_normalized(e);
         if (!is_model_value(w)) {
             if (own && tm_->is_array_type(e->get_type())) assert_literal(interface_eq(e, array_value(e, k, true)), true);
             else k = assign_concrete_value(e, k, own);
@@ -653,21 +656,33 @@ const Term *ModelStore::array_value(const Term *t, int64_t &k, bool own)
         return v;
     };
     if (!own) {
-        const Term *v = chain(array_element_constant(s, ""), false);
+        const Term *v = chain(array_model_constant(s, ""), false);
         if (!contradicts(t, v)) return v;
     }
-    return chain(array_element_constant(s, "." + std::to_string(t->get_id())), true);
+    const Term *v = chain(array_model_constant(s, "." + std::to_string(t->get_id())), true);
+    if (!contradicts(t, v)) return v;
+    // A small element sort (1-bit) has run out of elements no class
+    // holds: the other element at an index no entry uses sets t apart
+    const Type *element = w->get_type();
+    if (!tm_->is_bv_type(element) && !tm_->is_fp_type(element)) return v;
+    const Term *other = make_value(0, element);
+    if (other == w) other = make_value(1, element);
+    const Term *i = array_model_constant(s, "." + std::to_string(t->get_id()), true);
+    k = assign_concrete_value(i, k, true);
+    return tm_->make_array_write(v, get_normalized(i), other);
 }
 
-// The constant named after the array sort s (and the suffix) that stands for
-// the element of a constant array of s in the model.
-const Term *ModelStore::array_element_constant(const Type *s, const std::string &suffix)
+// The constant named after the array sort s (and the suffix) that stands in
+// the model for the element of a constant array of s, or with `index` set for
+// an index of s.
+const Term *ModelStore::array_model_constant(const Type *s, const std::string &suffix, bool index)
 {
-    const Type *element = nullptr;
-    tm_->is_array_type(s, nullptr, &element);
-    const std::string name = "..model-arr-const-elem." + s->to_string() + suffix;
+    const Type *idx = nullptr, *element = nullptr;
+    tm_->is_array_type(s, &idx, &element);
+    const std::string name =
+        (index ? "..model-arr-fresh-index." : "..model-arr-const-elem.") + s->to_string() + suffix;
     const Symbol *sym = tm_->get_signature()->find(name.c_str());
-    if (!sym) sym = tm_->make_symbol(name, element);
+    if (!sym) sym = tm_->make_symbol(name, index ? idx : element);
     return tm_->make_constant(sym);
 }
 

@@ -2890,6 +2890,28 @@ TEST(ArrDifferential, ArraysNoSolverValuedKeepTheirReadsApart)
         check_incremental(c.name,
                           decls + "(assert " + c.assertion + ")\n(check-sat-assuming (p0))\n(get-model)\n(check-sat)\n(get-model)\n",
                           {"", "-o theory.eq_propagation=false", "-o theory.arr.mode=1"}, 20, 1000);
+    // Elements of one bit: two constant arrays only, and the third
+    // array an uninterpreted function tells apart needs an entry of its own
+    auto apart = [](const std::string &index, const std::string &element, const std::string &result, int n) {
+        const std::string arr = "(Array " + index + " " + element + ")";
+        std::string script = "(set-logic ALL)\n(declare-fun p0 () Bool)\n(declare-fun g (" + arr + ") " + result + ")\n";
+        std::string apps;
+        for (int i = 0; i < n; ++i) {
+            script += "(declare-fun a" + std::to_string(i) + " () " + arr + ")\n";
+            apps += " (g a" + std::to_string(i) + ")";
+        }
+        return script + "(assert p0)\n(assert (or p0 (distinct" + apps + ")))\n";
+    };
+    const struct {
+        const char *name;
+        std::string script;
+    } small[] = {
+        {"three arrays of 1-bit elements, Int index", apart("Int", "(_ BitVec 1)", "Int", 3)},
+        {"four arrays of 1-bit elements, 4-bit index", apart("(_ BitVec 4)", "(_ BitVec 1)", "(_ BitVec 4)", 4)},
+    };
+    for (const auto &c : small)
+        check_incremental(c.name, c.script + "(check-sat-assuming (p0))\n(get-model)\n(check-sat)\n(get-model)\n",
+                          {"", "-o theory.eq_propagation=false", "-o theory.arr.mode=1"}, 20, 1000);
 }
 
 // Model minimisation with lemmas on demand and no read-over-write lemma

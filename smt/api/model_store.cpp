@@ -604,8 +604,8 @@ int64_t ModelStore::assign_concrete_value(const Term *t, int64_t k, bool fresh)
 // constant array's element is one shared by these classes while that holds
 // nothing apart; otherwise (and always when `own` is set) an element no
 // class holds yet, which sets the class apart from the others. A 1-bit
-// element sort runs out of such elements: a store of the other element at a
-// fresh index sets the class apart then.
+// element sort runs out of such elements: a store of the other element at an
+// index no entry uses sets the class apart then.
 const Term *ModelStore::array_value(const Term *t, int64_t &k, bool own)
 {
     const Type *s = t->get_type();
@@ -656,33 +656,55 @@ const Term *ModelStore::array_value(const Term *t, int64_t &k, bool own)
         return v;
     };
     if (!own) {
-        const Term *v = chain(array_model_constant(s, ""), false);
+        const Term *v = chain(array_element_constant(s, ""), false);
         if (!contradicts(t, v)) return v;
     }
-    const Term *v = chain(array_model_constant(s, "." + std::to_string(t->get_id())), true);
-    if (!contradicts(t, v)) return v;
+    const Term *v = chain(array_element_constant(s, "." + std::to_string(t->get_id())), true);
+    // an array element of its own must not be another class's value either:
+    // the arrays over it would be equal
+    auto fits = [&](const Term *c) {
+        if (own && egraph_->has_node(c) && egraph_->has_node(t) &&
+            egraph_->find_representative(c) != egraph_->find_representative(t))
+            return false;
+        return !contradicts(t, c);
+    };
+    if (fits(v)) return v;
     // A small element sort (1-bit) has run out of elements no class
-    // holds: the other element at an index no entry uses sets t apart
-    const Type *element = w->get_type();
+    // holds: the other element at an index no entry uses sets t apart, an
+    // index no class holds first (a small index sort runs out of those too)
+    const Type *index = nullptr, *element = w->get_type();
+    tm_->is_array_type(s, &index);
     if (!tm_->is_bv_type(element) && !tm_->is_fp_type(element)) return v;
     const Term *other = make_value(0, element);
     if (other == w) other = make_value(1, element);
-    const Term *i = array_model_constant(s, "." + std::to_string(t->get_id()), true);
-    k = assign_concrete_value(i, k, true);
-    return tm_->make_array_write(v, get_normalized(i), other);
+    if (index != tm_->get_int_type() && index != tm_->get_real_type() && !tm_->is_bv_type(index) &&
+        !tm_->is_fp_type(index))
+        return v;
+    Number card;
+    const bool finite = tm_->get_type_cardinality(index, &card);
+    for (bool any : {false, true}) {
+        for (int64_t n = 0; n < (1 << 16) && (!finite || Number(n) < card); ++n) {
+            const Term *i = make_value(n, index);
+            if ((!any && egraph_->has_node(i)) ||
+                std::any_of(entries.begin(), entries.end(), [i](const auto &e) { return e.first == i; }))
+                continue;
+            const Term *c = tm_->make_array_write(v, i, other);
+            if (fits(c)) return c;
+            if (!any) break;
+        }
+    }
+    return v;
 }
 
-// The constant named after the array sort s (and the suffix) that stands in
-// the model for the element of a constant array of s, or with `index` set for
-// an index of s.
-const Term *ModelStore::array_model_constant(const Type *s, const std::string &suffix, bool index)
+// The constant named after the array sort s (and the suffix) that stands for
+// the element of a constant array of s in the model.
+const Term *ModelStore::array_element_constant(const Type *s, const std::string &suffix)
 {
-    const Type *idx = nullptr, *element = nullptr;
-    tm_->is_array_type(s, &idx, &element);
-    const std::string name =
-        (index ? "..model-arr-fresh-index." : "..model-arr-const-elem.") + s->to_string() + suffix;
+    const Type *element = nullptr;
+    tm_->is_array_type(s, nullptr, &element);
+    const std::string name = "..model-arr-const-elem." + s->to_string() + suffix;
     const Symbol *sym = tm_->get_signature()->find(name.c_str());
-    if (!sym) sym = tm_->make_symbol(name, index ? idx : element);
+    if (!sym) sym = tm_->make_symbol(name, element);
     return tm_->make_constant(sym);
 }
 

@@ -110,7 +110,7 @@ private:
     const Term *default_by_sort(const Term *t);
     int64_t assign_concrete_value(const Term *t, int64_t k, bool fresh);
     const Term *array_value(const Term *t, int64_t &k, bool own);
-    const Term *array_model_constant(const Type *s, const std::string &suffix, bool index = false);
+    const Term *array_element_constant(const Type *s, const std::string &suffix);
     const Term *default_value(const Term *t);
     const Term *make_value(int64_t n, const Type *sort);
     const Term *make_value(const Number &n, const Type *sort);

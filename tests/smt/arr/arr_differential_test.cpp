@@ -2892,6 +2892,7 @@ TEST(ArrDifferential, ArraysNoSolverValuedKeepTheirReadsApart)
                           {"", "-o theory.eq_propagation=false", "-o theory.arr.mode=1"}, 20, 1000);
     // Elements of one bit: two constant arrays only, and the third
     // array an uninterpreted function tells apart needs an entry of its own
+    // (over a small index sort, at an index another array uses)
     auto apart = [](const std::string &index, const std::string &element, const std::string &result, int n) {
         const std::string arr = "(Array " + index + " " + element + ")";
         std::string script = "(set-logic ALL)\n(declare-fun p0 () Bool)\n(declare-fun g (" + arr + ") " + result + ")\n";
@@ -2908,6 +2909,9 @@ TEST(ArrDifferential, ArraysNoSolverValuedKeepTheirReadsApart)
     } small[] = {
         {"three arrays of 1-bit elements, Int index", apart("Int", "(_ BitVec 1)", "Int", 3)},
         {"four arrays of 1-bit elements, 4-bit index", apart("(_ BitVec 4)", "(_ BitVec 1)", "(_ BitVec 4)", 4)},
+        {"five arrays of 1-bit elements, 2-bit index", apart("(_ BitVec 2)", "(_ BitVec 1)", "Int", 5)},
+        {"three arrays, 1-bit index and elements", apart("(_ BitVec 1)", "(_ BitVec 1)", "Int", 3)},
+        {"three arrays of arrays of 1-bit elements", apart("Int", "(Array Int (_ BitVec 1))", "Int", 3)},
     };
     for (const auto &c : small)
         check_incremental(c.name, c.script + "(check-sat-assuming (p0))\n(get-model)\n(check-sat)\n(get-model)\n",

@@ -42,22 +42,36 @@ std::int64_t as_int(TermManager &tm, const Term *t)
     EXPECT_TRUE(t && tm.get_number(t->get_symbol(), &n) && n.get_int64(v));
     return v;
 }
+// An engine with one variable v, fixed by a unit clause to `value` and
+// solved, over a term manager with the standard simplifier.
+struct OneVariableModel {
+    Env env;
+    StdTermSimplifier simplifier{env.tm};
+    Configuration config;
+    DpllSolver engine{config.dpll, &env.tm};
+    int v = 0;
+    bool solved = false;
+    explicit OneVariableModel(bool value)
+    {
+        env.tm.set_simplifier(&simplifier);
+        v = engine.new_var();
+        std::vector<dpll::Lit> unit{dpll::mk_lit(v, !value)};
+        engine.add_clause(unit);
+        solved = engine.solve_no_assumptions();
+    }
+};
 } // namespace
 
 TEST(BitBlastModel, BitsFromTheEngineAndEvaluation)
 {
     for (bool v_true : {true, false}) {
-        Env env;
+        OneVariableModel m(v_true);
+        ASSERT_TRUE(m.solved);
+        Env &env = m.env;
         TermManager &tm = env.tm;
-        StdTermSimplifier simplifier(tm);
-        tm.set_simplifier(&simplifier);
-        Configuration config;
-        DpllSolver engine(config.dpll, &tm);
-        const int v = engine.new_var();
+        DpllSolver &engine = m.engine;
+        const int v = m.v;
         const int undefined = 100; // not a variable of the engine
-        std::vector<dpll::Lit> unit{dpll::mk_lit(v, !v_true)};
-        engine.add_clause(unit);
-        ASSERT_TRUE(engine.solve_no_assumptions());
         FixedBits clausifier;
         const Term *x = env.var("x", 4), *y = env.var("y", 4);
         // index 0 first: true, v, ¬v, false
@@ -94,17 +108,13 @@ TEST(BitBlastModel, BitsFromTheEngineAndEvaluation)
 TEST(BitBlastModel, ValuesEqualAsTheValuesCompare)
 {
     for (bool v_true : {true, false}) {
-        Env env;
+        OneVariableModel m(v_true);
+        ASSERT_TRUE(m.solved);
+        Env &env = m.env;
         TermManager &tm = env.tm;
-        StdTermSimplifier simplifier(tm);
-        tm.set_simplifier(&simplifier);
-        Configuration config;
-        DpllSolver engine(config.dpll, &tm);
-        const int v = engine.new_var();
-        const int undefined = 100;
-        std::vector<dpll::Lit> unit{dpll::mk_lit(v, !v_true)};
-        engine.add_clause(unit);
-        ASSERT_TRUE(engine.solve_no_assumptions());
+        DpllSolver &engine = m.engine;
+        const int v = m.v;
+        const int undefined = 100; // not a variable of the engine
         FixedBits clausifier;
         const Term *x = env.var("x", 4), *y = env.var("y", 4), *z = env.var("z", 4), *u = env.var("u", 4);
         const Term *narrow = env.var("n", 2), *narrow2 = env.var("m", 2);

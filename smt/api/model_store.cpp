@@ -451,10 +451,7 @@ void ModelStore::forget_normal_forms()
 void ModelStore::set_value(const Term *t, const Term *v)
 {
     auto [it, fresh] = value_map_.emplace(t, v);
-    if (fresh || it->second == v) {
-        if (fresh && is_bool_constant(t)) forget_normal_forms();
-        return;
-    }
+    if (!fresh && it->second == v) return;
     it->second = v;
     if (is_bool_constant(t)) forget_normal_forms();
 }

@@ -12,9 +12,17 @@ a second or more where the family allows it (mulcomm and distrib are settled
 by z3's word-level rewriting at any width; they stay as a check of the
 start-up cost).
 
-usage: bench_bv.py [--solver PATH] [--timeout S] [--repeat N] [--only FAMILY...] [-o KEY=VALUE]...
+The random families (factor, shifts) scatter widely from one instance to the
+next: on factor z3 and we take anywhere from 0.1 s to half a minute at one
+size, so the ratios of a single instance per size mostly measure search luck.
+--seeds N runs each of their sizes with the generator seeds 1 to N; besides
+the median ratio each family then gets the geometric mean of its ratios,
+which a few lucky or unlucky instances move less.
+
+usage: bench_bv.py [--solver PATH] [--timeout S] [--repeat N] [--seeds N] [--only FAMILY...] [-o KEY=VALUE]...
 """
 import argparse
+import math
 import os
 import resource
 import shutil
@@ -59,7 +67,9 @@ def run(cmd, timeout, repeat):
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
-# (family, sizes, generator, extra generator arguments)
+# (family, sizes, generator, extra generator arguments); for gen_bv.py the
+# argument is the seed, which only the random families read
+RANDOM_FAMILIES = ("factor", "shifts")
 PLAN = [
     ("mulcomm", [16, 32], "gen_bv.py", ["1"]),
     ("distrib", [16, 32], "gen_bv.py", ["1"]),
@@ -87,6 +97,8 @@ def main():
     ap.add_argument("--timeout", type=float, default=60.0)
     ap.add_argument("--only", nargs="*", help="families to run (all by default)")
     ap.add_argument("--repeat", type=int, default=1, help="runs of each solver per instance; the median time counts")
+    ap.add_argument("--seeds", type=int, default=1,
+                    help="generator seeds 1..N for each size of the random families (%s)" % ", ".join(RANDOM_FAMILIES))
     ap.add_argument("-o", dest="options", action="append", default=[], metavar="KEY=VALUE",
                     help="a solver option added to each of our settings (repeatable)")
     args = ap.parse_args()
@@ -102,11 +114,14 @@ def main():
             if args.only and family not in args.only:
                 continue
             label = family if generator == "gen_bv.py" else "%s-%s" % (family, extra[0])
-            for size in sizes:
-                name = "%s-%d" % (label, size)
+            seeded = generator == "gen_bv.py" and family in RANDOM_FAMILIES
+            instances = [(size, seed) for size in sizes for seed in (range(1, args.seeds + 1) if seeded else [None])]
+            for size, seed in instances:
+                name = "%s-%d" % (label, size) + ("" if seed is None or args.seeds == 1 else "-s%d" % seed)
+                arguments = [str(seed)] if seed is not None else extra
                 path = os.path.join(tmp, name + ".smt2")
                 with open(path, "w") as f:
-                    subprocess.run([sys.executable, os.path.join(HERE, generator), family, str(size)] + extra,
+                    subprocess.run([sys.executable, os.path.join(HERE, generator), family, str(size)] + arguments,
                                    stdout=f, check=True)
                 answers, times = [], []
                 for _, options in SETTINGS:
@@ -130,7 +145,10 @@ def main():
                 print("%-18s %7s %s" % (name, answer, " ".join("%9.2f" % t if a in ("sat", "unsat") else "%9s" % a
                                                              for a, t in zip(answers, times))))
     for (family, setting), rs in ratios.items():
-        print("median ratio %s/z3 on %-14s %.2f" % (setting, family + ":", statistics.median(rs)))
+        line = "median ratio %s/z3 on %-14s %.2f" % (setting, family + ":", statistics.median(rs))
+        if len(rs) > 3:
+            line += "  (geometric mean %.2f over %d)" % (math.exp(sum(math.log(max(r, 1e-3)) for r in rs) / len(rs)), len(rs))
+        print(line)
     print("disagreements: %d" % wrong)
     return 1 if wrong else 0
 

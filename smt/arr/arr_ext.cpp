@@ -4,6 +4,7 @@
 #include "smt/arr/arr_solver.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "smt/euf/egraph.h"
 #include "smt/theory/model_computer.h"
@@ -97,8 +98,73 @@ bool Solver::collect_disequalities(std::vector<ExtCandidate> &out, TermPairSet &
         auto &inner = class_uf_args_[rep(x.first)];
         for (const auto &app : x.second) inner[app.first] = app.second.position;
     }
-    std::vector<const Term *> arrays;
-    for (const auto &e : arrays_) arrays.push_back(e.first);
+    // The search goes over pairs of registered arrays in table order, and
+    // everything it asks of a pair depends on the two classes only, but for
+    // one thing: a write built by a constant-array lemma makes no pair
+    // unless the classes are disequal. So the pair of arrays at which a pair
+    // of classes is decided is known from the classes: the first arrays of
+    // the two classes when they are disequal, else their first arrays that
+    // no such lemma built. The search visits these class pairs in the order
+    // of those array pairs, which is the order in which the scan over all
+    // array pairs met them. Over deep store chains a few dozen classes hold
+    // thousands of arrays, and the scan over their pairs, millions at each
+    // check, took longer than the lemmas it made.
+    struct ClassFirst {
+        const Term *rep;
+        size_t first, second; // the first two arrays of the class
+        size_t plain, plain2; // the first two no constant-array lemma built
+    };
+    constexpr size_t none = SIZE_MAX;
+    std::vector<ClassFirst> classes;
+    {
+        HashMap<const Term *, size_t> class_of;
+        size_t k = 0;
+        for (const auto &e : arrays_) {
+            const Term *a = e.first, *r = rep(a);
+            auto [it, fresh] = class_of.insert({r, classes.size()});
+            if (fresh) classes.push_back({r, k, none, none, none});
+            ClassFirst &c = classes[it->second];
+            if (k != c.first && c.second == none) c.second = k;
+            if (!derived_writes_.contains(a)) {
+                if (c.plain == none) {
+                    c.plain = k;
+                } else if (c.plain2 == none) {
+                    c.plain2 = k;
+                }
+            }
+            ++k;
+        }
+    }
+    // (position of the deciding array pair, the two classes in its order)
+    struct ClassPair {
+        size_t k, l;
+        const Term *r1, *r2;
+    };
+    std::vector<ClassPair> pairs;
+    for (size_t x = 0; x < classes.size(); ++x) {
+        const ClassFirst &cx = classes[x];
+        if (egraph_->are_disequal(cx.rep, cx.rep)) {
+            if (cx.second != none) pairs.push_back({cx.first, cx.second, cx.rep, cx.rep});
+        } else if (cx.plain2 != none) {
+            pairs.push_back({cx.plain, cx.plain2, cx.rep, cx.rep});
+        }
+        for (size_t y = x + 1; y < classes.size(); ++y) {
+            const ClassFirst &cy = classes[y];
+            if (cx.rep->get_type() != cy.rep->get_type()) continue;
+            size_t k, l;
+            if (egraph_->are_disequal(cx.rep, cy.rep)) {
+                k = cx.first, l = cy.first;
+            } else if (cx.plain != none && cy.plain != none) {
+                k = std::min(cx.plain, cy.plain), l = std::max(cx.plain, cy.plain);
+            } else {
+                continue;
+            }
+            const bool x_first = (k == cx.first || k == cx.plain);
+            pairs.push_back({k, l, x_first ? cx.rep : cy.rep, x_first ? cy.rep : cx.rep});
+        }
+    }
+    std::sort(pairs.begin(), pairs.end(),
+              [](const ClassPair &p, const ClassPair &q) { return p.k != q.k ? p.k < q.k : p.l < q.l; });
     bool added_any = false;
     uint64_t counted = 0;
     auto add = [&](const Term *first, const Term *second) -> ExtCandidate & {
@@ -107,10 +173,14 @@ bool Solver::collect_disequalities(std::vector<ExtCandidate> &out, TermPairSet &
         added_any = true;
         return out.back();
     };
-    for (size_t k = 0; k < arrays.size(); ++k) {
-        check_termination();
-        for (size_t l = k + 1; l < arrays.size(); ++l) {
-            const Term *r1 = rep(arrays[k]), *r2 = rep(arrays[l]);
+    size_t row = none;
+    for (const ClassPair &p : pairs) {
+        if (p.k != row) {
+            row = p.k;
+            check_termination();
+        }
+        {
+            const Term *r1 = p.r1, *r2 = p.r2;
             // arrays of different sorts are never equal: no lemma relates
             // them (its reads would be equated across element sorts)
             if (r1->get_type() != r2->get_type()) continue;
@@ -135,10 +205,9 @@ bool Solver::collect_disequalities(std::vector<ExtCandidate> &out, TermPairSet &
             // classes lost their lemma whenever the built write came first
             // in the walk; the model then gave the two arrays one value and
             // the function two (g(a) /= g(store(a, 2, z)) beside a constant
-            // array equal to a write over a: "Invalid model").
-            if ((derived_writes_.contains(arrays[k]) || derived_writes_.contains(arrays[l])) &&
-                !egraph_->are_disequal(r1, r2))
-                continue;
+            // array equal to a write over a: "Invalid model"). The pairs
+            // above start at arrays no such lemma built unless the classes
+            // are disequal.
             if (!done.insert({first, second}).second) continue;
             if (config_->enable_witness && has_witness(r1, r2)) continue;
             if (egraph_->are_disequal(r1, r2)) {

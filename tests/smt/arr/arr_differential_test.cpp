@@ -2935,6 +2935,40 @@ TEST(ArrDifferential, ArraysNoSolverValuedKeepTheirReadsApart)
                           {"", "-o theory.eq_propagation=false", "-o theory.arr.mode=1"}, 20, 1000);
 }
 
+// Array values whose stores cover a bit-vector index sort denote an array
+// over no default: an equality of such a value with a constant array of
+// another element was simplified to false, and the script below answered
+// unsat where it is satisfiable. Each check is judged by z3 and each model
+// pinned. (z3 4.8.12 answers sat with three of the four indices of a 2-bit
+// sort stored, where cvc5 rightly answers unsat: the simplifier's own test
+// holds that case.)
+TEST(ArrDifferential, ArrayValuesStoredAtEveryIndexEqualAConstantArray)
+{
+    auto script = [](int width, int stored, bool nested) {
+        const std::string bits = "(_ BitVec " + std::to_string(width) + ")";
+        const std::string arr = "(Array " + bits + " (_ BitVec 1))";
+        std::string a = "((as const " + arr + ") #b0)";
+        for (int i = 0; i < stored; ++i) a = "(store " + a + " (_ bv" + std::to_string(i) + " " + std::to_string(width) + ") #b1)";
+        const std::string k1 = "((as const " + arr + ") #b1)";
+        std::string eq = "(= " + a + " " + k1 + ")";
+        if (nested)
+            eq = "(= (store ((as const (Array Int " + arr + ")) " + k1 + ") 0 " + a + ") ((as const (Array Int " + arr +
+                 ")) " + k1 + "))";
+        return "(set-logic ALL)\n(declare-fun p () Bool)\n(declare-fun b () " + arr + ")\n(assert (= p " + eq +
+               "))\n(assert (= b " + a + "))\n(assert p)\n(check-sat)\n(get-model)\n";
+    };
+    const struct {
+        const char *name;
+        std::string script;
+    } cases[] = {
+        {"1-bit index, both indices stored", script(1, 2, false)},
+        {"1-bit index, one index left", script(1, 1, false)},
+        {"2-bit index, every index stored", script(2, 4, false)},
+        {"as the element of an array", script(1, 2, true)},
+    };
+    for (const auto &c : cases) check_incremental(c.name, c.script, {"", "-o theory.arr.mode=1"}, 20, 1000);
+}
+
 // Model minimisation with lemmas on demand and no read-over-write lemma
 // limit (found by the campaign as a refused model, AA+deep-254, reduced):
 // the minimisation dropped bits of the read index v4, read as false they gave

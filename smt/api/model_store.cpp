@@ -678,15 +678,17 @@ const Term *ModelStore::array_value(const Term *t, int64_t &k, bool own)
     // elements no class holds: the array over another element, or with
     // another element than its own at an index no entry uses, sets t apart;
     // an index no class holds first (a small index sort runs out of those
-    // too)
+    // too). A store at an index no entry uses is a new array unless a class
+    // holds it: past as many indices as classes hold values, one is new.
     const Type *index = nullptr, *element = nullptr;
     tm_->is_array_type(s, &index, &element);
     const std::vector<const Term *> elements = sort_values(element, 4);
+    const int64_t enough = int64_t(held.size() + entries.size()) + 2;
     for (const Term *w : elements) {
         const Term *base = over(w);
         if (const Term *x = fits(base)) return x;
         for (bool any : {false, true}) {
-            for (int64_t n = 0; n < (1 << 16); ++n) {
+            for (int64_t n = 0; n < enough; ++n) {
                 const Term *i = nth_value(index, n);
                 if (!i) break;
                 if ((!any && egraph_->has_node(i)) ||

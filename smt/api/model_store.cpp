@@ -745,7 +745,8 @@ const Term *ModelStore::array_normal_form(const Term *v)
         entries = std::move(all);
     }
     std::erase_if(entries, [d](const auto &e) { return e.second == d; });
-    std::sort(entries.begin(), entries.end(), [](const auto &x, const auto &y) { return x.first->get_id() < y.first->get_id(); });
+    std::sort(entries.begin(), entries.end(),
+              [](const auto &x, const auto &y) { return x.first->get_id() < y.first->get_id(); });
     const Term *r = tm_->make_array_const(v->get_type(), d);
     for (auto it = entries.rbegin(); it != entries.rend(); ++it) r = tm_->make_array_write(r, it->first, it->second);
     array_normal_forms_.emplace(v, r);

@@ -2920,13 +2920,15 @@ TEST(ArrDifferential, ArraysNoSolverValuedKeepTheirReadsApart)
         {"five arrays of arrays of 1-bit index and elements", apart("Int", bits, "Int", 5)},
         {"eight arrays of arrays of 1-bit index and elements", apart("Int", bits, "Int", 8)},
         {"five arrays of arrays, 1-bit index at both levels", apart(bit, bits, "Int", 5)},
-        {"six arrays two levels deep, 1-bit index and elements", apart(bit, "(Array " + bit + " " + bits + ")", "Int", 6)},
+        {"six arrays two levels deep, 1-bit index and elements",
+         apart(bit, "(Array " + bit + " " + bits + ")", "Int", 6)},
         {"four arrays, 1-bit index and elements", apart(bit, bit, "Int", 4)},
         {"five arrays of arrays, two with reads",
          apart("Int", bits, "Int", 5,
                "(declare-fun x () Int)\n(assert (or p0 (= (select (select a0 x) #b0) (select (select a1 0) #b1))))\n")},
         {"five arrays of arrays, 1-bit index, two with reads",
-         apart(bit, bits, "Int", 5, "(assert (or p0 (= (select (select a0 #b0) #b0) (select (select a1 #b1) #b1))))\n")},
+         apart(bit, bits, "Int", 5,
+               "(assert (or p0 (= (select (select a0 #b0) #b0) (select (select a1 #b1) #b1))))\n")},
         {"four arrays, 1-bit index and elements, two with reads",
          apart(bit, bit, "Int", 4, "(assert (or p0 (= (select a0 #b0) (select a1 #b1))))\n")},
     };
@@ -2948,7 +2950,8 @@ TEST(ArrDifferential, ArrayValuesStoredAtEveryIndexEqualAConstantArray)
         const std::string bits = "(_ BitVec " + std::to_string(width) + ")";
         const std::string arr = "(Array " + bits + " (_ BitVec 1))";
         std::string a = "((as const " + arr + ") #b0)";
-        for (int i = 0; i < stored; ++i) a = "(store " + a + " (_ bv" + std::to_string(i) + " " + std::to_string(width) + ") #b1)";
+        for (int i = 0; i < stored; ++i)
+            a = "(store " + a + " (_ bv" + std::to_string(i) + " " + std::to_string(width) + ") #b1)";
         const std::string k1 = "((as const " + arr + ") #b1)";
         std::string eq = "(= " + a + " " + k1 + ")";
         if (nested)

@@ -177,7 +177,8 @@ TEST_F(Simpl, ArrayValuesOverACoveredIndexSort)
     auto value = [&](uint64_t width, long dflt, std::vector<std::pair<long, long>> stores) {
         const Term *a = tm.make_array_const(tm.make_array_type(tm.make_bv_type(width), tm.make_bv_type(1)),
                                             tm.make_bv_number(Number(dflt), 1));
-        for (auto [i, x] : stores) a = tm.make_array_write(a, tm.make_bv_number(Number(i), width), tm.make_bv_number(Number(x), 1));
+        for (auto [i, x] : stores)
+            a = tm.make_array_write(a, tm.make_bv_number(Number(i), width), tm.make_bv_number(Number(x), 1));
         return a;
     };
     const Term *T = tm.get_true_term(), *F = tm.get_false_term();

@@ -600,22 +600,29 @@ int64_t ModelStore::assign_concrete_value(const Term *t, int64_t k, bool fresh)
 // arrays told apart, and the model broke congruence ("Invalid model"). The
 // constant array's element is one shared by these classes while that holds
 // nothing apart; otherwise (and always when `own` is set) an element no
-// class holds yet, which sets the class apart from the others. A 1-bit
-// element sort runs out of such elements: a store of the other element at an
-// index no entry uses sets the class apart then.
+// class holds yet, which sets the class apart from the others. A small
+// element sort (1-bit, arrays over such sorts) runs out of such
+// elements: a store of another element at an index no entry uses sets the
+// class apart then. Values are compared in their normal forms: a store chain
+// in another order, or over another constant array, may denote an array
+// that a class holds already.
 const Term *ModelStore::array_value(const Term *t, int64_t &k, bool own)
 {
     const Type *s = t->get_type();
     const Term *array = class_form(t);
     std::vector<const Term *> reps, members, reads;
+    // the values that classes hold, by normal form
+    TermMap held;
     egraph_->get_classes(reps);
     for (const Term *r : reps) {
         members.clear();
         egraph_->get_class_members(r, members);
-        for (const Term *m : members)
+        for (const Term *m : members) {
             if (tm_->is_array_read(m->get_symbol()) && egraph_->has_node(m->get_arg(0)) &&
                 egraph_->find_representative(m->get_arg(0)) == array)
                 reads.push_back(m);
+            if (m->get_type() == s && is_model_value(m)) held.emplace(array_normal_form(m), m);
+        }
     }
     std::sort(reads.begin(), reads.end(), [](const Term *a, const Term *b) { return a->get_id() < b->get_id(); });
     // a value for u, chosen now where it has none (an index or element that
@@ -633,64 +640,158 @@ const Term *ModelStore::array_value(const Term *t, int64_t &k, bool own)
         if (std::none_of(entries.begin(), entries.end(), [i](const auto &e) { return e.first == i; }))
             entries.emplace_back(i, x);
     }
-    std::sort(entries.begin(), entries.end(), [](const auto &x, const auto &y) {
-        return x.first->get_symbol()->get_id() < y.first->get_symbol()->get_id();
-    });
-    // the constant array over the element constant e, the entries stored
-    // over it; e of its own takes an element no class holds (an array
-    // element one of its own in turn)
-    const Term *w = nullptr;
+    // the constant array over the element w, the entries stored over it
+    auto over = [&](const Term *w) {
+        const Term *v = tm_->make_array_const(s, w);
+        for (const auto &[i, x] : entries) v = tm_->make_array_write(v, i, x);
+        return array_normal_form(v);
+    };
+    // the array over the value of the element constant e; e of its own takes
+    // an element no class holds (an array element one of its own in turn)
     auto chain = [&](const Term *e, bool own) {
-        w = get_normalized(e);
+        const Term *w = get_normalized(e);
         if (!is_model_value(w)) {
             if (own && tm_->is_array_type(e->get_type())) assert_literal(interface_eq(e, array_value(e, k, true)), true);
             else k = assign_concrete_value(e, k, own);
             w = get_normalized(e);
         }
-        const Term *v = tm_->make_array_const(s, w);
-        for (auto it = entries.rbegin(); it != entries.rend(); ++it)
-            if (it->second != w) v = tm_->make_array_write(v, it->first, it->second);
-        return v;
+        return over(w);
     };
-    if (!own) {
-        const Term *v = chain(array_element_constant(s, ""), false);
-        if (!contradicts(t, v)) return v;
-    }
-    const Term *v = chain(array_element_constant(s, "." + std::to_string(t->get_id())), true);
-    // an array element of its own must not be another class's value either:
-    // the arrays over it would be equal
-    auto fits = [&](const Term *c) {
+    // the term to give t for the array c: c, or the value of the class that
+    // holds c already; none when t cannot take it. An array element of its
+    // own must not be another class's value either: the arrays over it would
+    // be equal.
+    auto fits = [&](const Term *c) -> const Term * {
+        c = array_normal_form(c);
+        auto it = held.find(c);
+        if (it != held.end()) c = it->second;
         if (own && egraph_->has_node(c) && egraph_->has_node(t) &&
             egraph_->find_representative(c) != egraph_->find_representative(t))
-            return false;
-        return !contradicts(t, c);
+            return nullptr;
+        return contradicts(t, c) ? nullptr : c;
     };
-    if (fits(v)) return v;
-    // A small element sort (1-bit) has run out of elements no class
-    // holds: the other element at an index no entry uses sets t apart, an
-    // index no class holds first (a small index sort runs out of those too)
-    const Type *index = nullptr, *element = w->get_type();
-    tm_->is_array_type(s, &index);
-    if (!tm_->is_bv_type(element) && !tm_->is_fp_type(element)) return v;
-    const Term *other = make_value(0, element);
-    if (other == w) other = make_value(1, element);
-    if (index != tm_->get_int_type() && index != tm_->get_real_type() && !tm_->is_bv_type(index) &&
-        !tm_->is_fp_type(index))
-        return v;
-    Number card;
-    const bool finite = tm_->get_type_cardinality(index, &card);
-    for (bool any : {false, true}) {
-        for (int64_t n = 0; n < (1 << 16) && (!finite || Number(n) < card); ++n) {
-            const Term *i = make_value(n, index);
-            if ((!any && egraph_->has_node(i)) ||
-                std::any_of(entries.begin(), entries.end(), [i](const auto &e) { return e.first == i; }))
-                continue;
-            const Term *c = tm_->make_array_write(v, i, other);
-            if (fits(c)) return c;
-            if (!any) break;
+    if (!own)
+        if (const Term *x = fits(chain(array_element_constant(s, ""), false))) return x;
+    const Term *v = chain(array_element_constant(s, "." + std::to_string(t->get_id())), true);
+    if (const Term *x = fits(v)) return x;
+    // A small element sort (1-bit, arrays over such sorts) has run out of
+    // elements no class holds: the array over another element, or with
+    // another element than its own at an index no entry uses, sets t apart;
+    // an index no class holds first (a small index sort runs out of those
+    // too). A store at an index no entry uses is a new array unless a class
+    // holds it: past as many indices as classes hold values, one is new.
+    const Type *index = nullptr, *element = nullptr;
+    tm_->is_array_type(s, &index, &element);
+    const std::vector<const Term *> elements = sort_values(element, 4);
+    const int64_t enough = int64_t(held.size() + entries.size()) + 2;
+    for (const Term *w : elements) {
+        const Term *base = over(w);
+        if (const Term *x = fits(base)) return x;
+        for (bool any : {false, true}) {
+            for (int64_t n = 0; n < enough; ++n) {
+                const Term *i = nth_value(index, n);
+                if (!i) break;
+                if ((!any && egraph_->has_node(i)) ||
+                    std::any_of(entries.begin(), entries.end(), [i](const auto &e) { return e.first == i; }))
+                    continue;
+                for (const Term *o : elements)
+                    if (o != w)
+                        if (const Term *x = fits(tm_->make_array_write(base, i, o))) return x;
+                if (!any) break;
+            }
         }
     }
     return v;
+}
+
+// The normal form of the array value v (stores over a constant array): one
+// store per index, the outermost one, none of the default element, in the
+// order of the indices, elements and indices that are arrays in their own
+// normal form. Two values denote one array exactly when their normal forms
+// are the same term. Over a bit-vector index sort that the stores
+// cover half of at least, the default is the element most indices hold (the
+// first term on a tie), as stores over two constant arrays may denote one
+// array there.
+const Term *ModelStore::array_normal_form(const Term *v)
+{
+    const Type *index = nullptr;
+    if (!tm_->is_array_type(v->get_type(), &index) || !is_model_value(v)) return v;
+    auto known = array_normal_forms_.find(v);
+    if (known != array_normal_forms_.end()) return known->second;
+    std::vector<std::pair<const Term *, const Term *>> entries;
+    const Term *a = v;
+    for (; tm_->is_array_write(a->get_symbol()); a = a->get_arg(0)) {
+        const Term *i = array_normal_form(a->get_arg(1));
+        if (std::none_of(entries.begin(), entries.end(), [i](const auto &e) { return e.first == i; }))
+            entries.emplace_back(i, array_normal_form(a->get_arg(2)));
+    }
+    const Term *d = array_normal_form(a->get_arg(0));
+    Number card;
+    if (!entries.empty() && tm_->is_bv_type(index) &&
+        tm_->get_type_cardinality(index, &card) && !(Number(int64_t(2 * entries.size())) < card)) {
+        std::vector<std::pair<const Term *, const Term *>> all;
+        std::unordered_map<const Term *, size_t> count;
+        for (int64_t n = 0; const Term *i = nth_value(index, n); ++n) {
+            auto it = std::find_if(entries.begin(), entries.end(), [i](const auto &e) { return e.first == i; });
+            all.emplace_back(i, it != entries.end() ? it->second : d);
+            ++count[all.back().second];
+        }
+        size_t most = 0;
+        for (const auto &[x, c] : count)
+            if (c > most || (c == most && x->get_id() < d->get_id())) {
+                d = x;
+                most = c;
+            }
+        entries = std::move(all);
+    }
+    std::erase_if(entries, [d](const auto &e) { return e.second == d; });
+    std::sort(entries.begin(), entries.end(),
+              [](const auto &x, const auto &y) { return x.first->get_id() < y.first->get_id(); });
+    const Term *r = tm_->make_array_const(v->get_type(), d);
+    for (auto it = entries.rbegin(); it != entries.rend(); ++it) r = tm_->make_array_write(r, it->first, it->second);
+    array_normal_forms_.emplace(v, r);
+    return r;
+}
+
+// The n-th value of a numeric sort, null past the sort's last value or for
+// another sort.
+const Term *ModelStore::nth_value(const Type *s, int64_t n)
+{
+    if (s != tm_->get_int_type() && s != tm_->get_real_type() && !tm_->is_bv_type(s) && !tm_->is_fp_type(s))
+        return nullptr;
+    Number card;
+    if (tm_->get_type_cardinality(s, &card) && !(Number(n) < card)) return nullptr;
+    return make_value(n, s);
+}
+
+// Up to n different values of the sort s, in normal form: those of
+// nth_value; for an array sort the constant arrays over the element's
+// values, then a store of another of them over the first at each index in
+// turn.
+std::vector<const Term *> ModelStore::sort_values(const Type *s, size_t n)
+{
+    std::vector<const Term *> out;
+    const Type *index = nullptr, *element = nullptr;
+    if (!tm_->is_array_type(s, &index, &element)) {
+        for (int64_t i = 0; out.size() < n; ++i) {
+            const Term *v = nth_value(s, i);
+            if (!v) break;
+            out.push_back(v);
+        }
+        return out;
+    }
+    const std::vector<const Term *> elements = sort_values(element, n);
+    for (const Term *e : elements) out.push_back(tm_->make_array_const(s, e));
+    for (int64_t i = 0; out.size() < n && elements.size() > 1; ++i) {
+        const Term *at = nth_value(index, i);
+        if (!at) break;
+        for (size_t j = 1; j < elements.size() && out.size() < n; ++j) {
+            const Term *c = array_normal_form(tm_->make_array_write(out[0], at, elements[j]));
+            if (std::find(out.begin(), out.end(), c) == out.end()) out.push_back(c);
+        }
+    }
+    out.resize(std::min(out.size(), n));
+    return out;
 }
 
 // The constant named after the array sort s (and the suffix) that stands for

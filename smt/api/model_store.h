@@ -111,6 +111,9 @@ private:
     int64_t assign_concrete_value(const Term *t, int64_t k, bool fresh);
     const Term *array_value(const Term *t, int64_t &k, bool own);
     const Term *array_element_constant(const Type *s, const std::string &suffix);
+    const Term *array_normal_form(const Term *v);
+    const Term *nth_value(const Type *s, int64_t n);
+    std::vector<const Term *> sort_values(const Type *s, size_t n);
     const Term *default_value(const Term *t);
     const Term *make_value(int64_t n, const Type *sort);
     const Term *make_value(const Number &n, const Type *sort);
@@ -152,6 +155,8 @@ private:
     TermMap eval_cache_;
     std::pair<const TermSimplifier *, bool> normal_forms_under_{nullptr, false};
     bool normalizing_ = false;
+    // array values with their normal forms (see array_normal_form)
+    TermMap array_normal_forms_;
 };
 
 } // namespace drev

@@ -202,6 +202,23 @@ bool read_array_value(const TermManager &tm, const Term *a, TermMap &content, co
     return true;
 }
 
+// Whether the indices stored in a and b together are every value of the
+// array type's index sort (a bit-vector sort of a few bits, whose values are
+// different terms).
+bool covers_index_sort(const TermManager &tm, const Type *array_type, const TermMap &a, const TermMap &b)
+{
+    const Type *index = nullptr;
+    Number card;
+    if (!tm.is_array_type(array_type, &index) || !tm.is_bv_type(index) || !tm.get_type_cardinality(index, &card)) {
+        return false;
+    }
+    int64_t stored = int64_t(a.size());
+    for (const auto &entry : b) {
+        stored += a.contains(entry.first) ? 0 : 1;
+    }
+    return !(Number(stored) < card);
+}
+
 } // namespace
 
 int compare_array_values(TermManager &tm, const Term *a, const Term *b)
@@ -219,6 +236,11 @@ int compare_array_values(TermManager &tm, const Term *a, const Term *b)
         return e == tm.get_true_term() ? 1 : 0;
     };
     int r = judge(da, db);
+    if (r < 0 && covers_index_sort(tm, a->get_type(), ca, cb)) {
+        // every index is stored on one side at least: the defaults hold
+        // nowhere, and the stored elements alone decide
+        r = 1;
+    }
     if (r != 1) {
         return r;
     }

@@ -2892,8 +2892,12 @@ TEST(ArrDifferential, ArraysNoSolverValuedKeepTheirReadsApart)
                           {"", "-o theory.eq_propagation=false", "-o theory.arr.mode=1"}, 20, 1000);
     // Elements of one bit: two constant arrays only, and the third
     // array an uninterpreted function tells apart needs an entry of its own
-    // (over a small index sort, at an index another array uses)
-    auto apart = [](const std::string &index, const std::string &element, const std::string &result, int n) {
+    // (over a small index sort, at an index another array uses). Elements
+    // that are arrays over such sorts run out too (four arrays of 1-bit index
+    // and elements): the entry then holds another array. Reads of some of
+    // the arrays (extra) fix entries that the value must keep.
+    auto apart = [](const std::string &index, const std::string &element, const std::string &result, int n,
+                    const std::string &extra = "") {
         const std::string arr = "(Array " + index + " " + element + ")";
         std::string script = "(set-logic ALL)\n(declare-fun p0 () Bool)\n(declare-fun g (" + arr + ") " + result + ")\n";
         std::string apps;
@@ -2901,8 +2905,9 @@ TEST(ArrDifferential, ArraysNoSolverValuedKeepTheirReadsApart)
             script += "(declare-fun a" + std::to_string(i) + " () " + arr + ")\n";
             apps += " (g a" + std::to_string(i) + ")";
         }
-        return script + "(assert p0)\n(assert (or p0 (distinct" + apps + ")))\n";
+        return script + "(assert p0)\n(assert (or p0 (distinct" + apps + ")))\n" + extra;
     };
+    const std::string bit = "(_ BitVec 1)", bits = "(Array (_ BitVec 1) (_ BitVec 1))";
     const struct {
         const char *name;
         std::string script;
@@ -2912,10 +2917,59 @@ TEST(ArrDifferential, ArraysNoSolverValuedKeepTheirReadsApart)
         {"five arrays of 1-bit elements, 2-bit index", apart("(_ BitVec 2)", "(_ BitVec 1)", "Int", 5)},
         {"three arrays, 1-bit index and elements", apart("(_ BitVec 1)", "(_ BitVec 1)", "Int", 3)},
         {"three arrays of arrays of 1-bit elements", apart("Int", "(Array Int (_ BitVec 1))", "Int", 3)},
+        {"five arrays of arrays of 1-bit index and elements", apart("Int", bits, "Int", 5)},
+        {"eight arrays of arrays of 1-bit index and elements", apart("Int", bits, "Int", 8)},
+        {"five arrays of arrays, 1-bit index at both levels", apart(bit, bits, "Int", 5)},
+        {"six arrays two levels deep, 1-bit index and elements",
+         apart(bit, "(Array " + bit + " " + bits + ")", "Int", 6)},
+        {"four arrays, 1-bit index and elements", apart(bit, bit, "Int", 4)},
+        {"five arrays of arrays, two with reads",
+         apart("Int", bits, "Int", 5,
+               "(declare-fun x () Int)\n(assert (or p0 (= (select (select a0 x) #b0) (select (select a1 0) #b1))))\n")},
+        {"five arrays of arrays, 1-bit index, two with reads",
+         apart(bit, bits, "Int", 5,
+               "(assert (or p0 (= (select (select a0 #b0) #b0) (select (select a1 #b1) #b1))))\n")},
+        {"four arrays, 1-bit index and elements, two with reads",
+         apart(bit, bit, "Int", 4, "(assert (or p0 (= (select a0 #b0) (select a1 #b1))))\n")},
     };
     for (const auto &c : small)
         check_incremental(c.name, c.script + "(check-sat-assuming (p0))\n(get-model)\n(check-sat)\n(get-model)\n",
                           {"", "-o theory.eq_propagation=false", "-o theory.arr.mode=1"}, 20, 1000);
+}
+
+// Array values whose stores cover a bit-vector index sort denote an array
+// over no default: an equality of such a value with a constant array of
+// another element was simplified to false, and the script below answered
+// unsat where it is satisfiable. Each check is judged by z3 and each model
+// pinned. (z3 4.8.12 answers sat with three of the four indices of a 2-bit
+// sort stored, where cvc5 rightly answers unsat: the simplifier's own test
+// holds that case.)
+TEST(ArrDifferential, ArrayValuesStoredAtEveryIndexEqualAConstantArray)
+{
+    auto script = [](int width, int stored, bool nested) {
+        const std::string bits = "(_ BitVec " + std::to_string(width) + ")";
+        const std::string arr = "(Array " + bits + " (_ BitVec 1))";
+        std::string a = "((as const " + arr + ") #b0)";
+        for (int i = 0; i < stored; ++i)
+            a = "(store " + a + " (_ bv" + std::to_string(i) + " " + std::to_string(width) + ") #b1)";
+        const std::string k1 = "((as const " + arr + ") #b1)";
+        std::string eq = "(= " + a + " " + k1 + ")";
+        if (nested)
+            eq = "(= (store ((as const (Array Int " + arr + ")) " + k1 + ") 0 " + a + ") ((as const (Array Int " + arr +
+                 ")) " + k1 + "))";
+        return "(set-logic ALL)\n(declare-fun p () Bool)\n(declare-fun b () " + arr + ")\n(assert (= p " + eq +
+               "))\n(assert (= b " + a + "))\n(assert p)\n(check-sat)\n(get-model)\n";
+    };
+    const struct {
+        const char *name;
+        std::string script;
+    } cases[] = {
+        {"1-bit index, both indices stored", script(1, 2, false)},
+        {"1-bit index, one index left", script(1, 1, false)},
+        {"2-bit index, every index stored", script(2, 4, false)},
+        {"as the element of an array", script(1, 2, true)},
+    };
+    for (const auto &c : cases) check_incremental(c.name, c.script, {"", "-o theory.arr.mode=1"}, 20, 1000);
 }
 
 // Model minimisation with lemmas on demand and no read-over-write lemma

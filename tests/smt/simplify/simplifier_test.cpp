@@ -168,6 +168,39 @@ TEST_F(Simpl, UninterpretedAndArrays)
     EXPECT_FALSE(termsimpl::is_value_term(tm, tm.make_array_write(c0, i, num(5)), false));
 }
 
+// Array values over a bit-vector index sort whose stores, on one side or the
+// other, cover every index: the defaults hold nowhere, so arrays over two
+// different constant arrays may be equal (store(store(K(0), 0, 1), 1, 1) is
+// K(1) over a 1-bit index); an index left out holds the two defaults.
+TEST_F(Simpl, ArrayValuesOverACoveredIndexSort)
+{
+    auto value = [&](uint64_t width, long dflt, std::vector<std::pair<long, long>> stores) {
+        const Term *a = tm.make_array_const(tm.make_array_type(tm.make_bv_type(width), tm.make_bv_type(1)),
+                                            tm.make_bv_number(Number(dflt), 1));
+        for (auto [i, x] : stores)
+            a = tm.make_array_write(a, tm.make_bv_number(Number(i), width), tm.make_bv_number(Number(x), 1));
+        return a;
+    };
+    const Term *T = tm.get_true_term(), *F = tm.get_false_term();
+    const struct {
+        const char *name;
+        const Term *a, *b, *equal;
+    } cases[] = {
+        {"both indices stored with the other default", value(1, 0, {{0, 1}, {1, 1}}), value(1, 1, {}), T},
+        {"one index left with the default", value(1, 0, {{0, 1}}), value(1, 1, {}), F},
+        {"stores on both sides cover", value(1, 0, {{1, 1}}), value(1, 1, {{0, 0}}), T},
+        {"stores on both sides cover, one index differs", value(1, 0, {{1, 1}}), value(1, 1, {{1, 0}}), F},
+        {"every index stored over each default", value(1, 0, {{0, 1}, {1, 0}}), value(1, 1, {{1, 0}, {0, 1}}), T},
+        {"2-bit index, two indices left", value(2, 0, {{0, 1}, {1, 1}}), value(2, 1, {}), F},
+        {"2-bit index, one index left", value(2, 0, {{0, 1}, {1, 1}, {2, 1}}), value(2, 1, {}), F},
+        {"2-bit index, every index stored", value(2, 0, {{0, 1}, {1, 1}, {2, 1}, {3, 1}}), value(2, 1, {}), T},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(tm.make_equal(c.a, c.b), c.equal) << c.name;
+        EXPECT_EQ(tm.make_equal(c.b, c.a), c.equal) << c.name;
+    }
+}
+
 TEST_F(Simpl, IntegerBitVectorConversions)
 {
     const Term *b255 = bv(255, 8);

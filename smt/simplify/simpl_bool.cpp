@@ -218,7 +218,21 @@ int compare_array_values(TermManager &tm, const Term *a, const Term *b)
         }
         return e == tm.get_true_term() ? 1 : 0;
     };
-    int r = judge(da, db);
+    // The defaults meet only at an index neither array writes. A small index
+    // sort may have none left: over one-bit indices
+    // store(store(K(0), #b0, 1), #b1, 1) is K(1). The written indices are
+    // distinct values, so they cover a finite sort once they are as many as
+    // its values.
+    size_t written = ca.size();
+    for (auto &entry : cb) {
+        written += ca.count(entry.first) == 0;
+    }
+    const Type *index = nullptr;
+    Number card;
+    tm.is_array_type(a->get_type(), &index);
+    const bool covered =
+        index && tm.get_type_cardinality(index, &card) && !(Number(static_cast<long>(written)) < card);
+    int r = covered ? 1 : judge(da, db);
     if (r != 1) {
         return r;
     }

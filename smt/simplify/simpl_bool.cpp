@@ -235,12 +235,11 @@ int compare_array_values(TermManager &tm, const Term *a, const Term *b)
         }
         return e == tm.get_true_term() ? 1 : 0;
     };
-    int r = judge(da, db);
-    if (r < 0 && covers_index_sort(tm, a->get_type(), ca, cb)) {
-        // every index is stored on one side at least: the defaults hold
-        // nowhere, and the stored elements alone decide
-        r = 1;
-    }
+    // The defaults meet only at an index neither array writes. A small index
+    // sort may have none left: over one-bit indices
+    // store(store(K(0), #b0, 1), #b1, 1) is K(1). When the stored indices
+    // cover the sort, the stored elements alone decide.
+    int r = covers_index_sort(tm, a->get_type(), ca, cb) ? 1 : judge(da, db);
     if (r != 1) {
         return r;
     }

@@ -3083,3 +3083,62 @@ TEST(ArrDifferential, ConstantBasedArraysOfOneClassComparedWithOneMember)
     check_sat_models("ten equal writes covering one-bit indices", script, {"", "-o theory.arr.lazy_lemmas=false"},
                      [&](const std::string &out) { return pin_model("ABV1", script, out); });
 }
+
+// Two array values, writes over constant arrays K(c) and K(d) with c and d
+// apart, were taken for different arrays when their terms were built: the
+// term manager folded their equality to false. Over a small index sort the
+// writes may cover every index, and then only the written elements count:
+// over one-bit indices store(store(K(0), #b0, 1), #b1, 1) is K(1). The
+// folded equality gave wrong answers both ways (unsat for sat, and sat for
+// unsat with a model that made two equal arrays apart), in every array mode;
+// the second case is a campaign script (KA+values-170518), reduced. The
+// verdicts are cvc5's (z3 4.8 answers sat where one index of four escapes
+// the writes), agreed by z3 elsewhere; every model is pinned and judged by
+// z3 and cvc5.
+TEST(ArrDifferential, WritesCoveringASmallIndexSortMeetAnyConstant)
+{
+    if (access("/usr/bin/z3", X_OK) != 0 || access("/usr/bin/cvc5", X_OK) != 0) GTEST_SKIP() << "z3 or cvc5 missing";
+    Paths p = setup();
+    ASSERT_FALSE(p.dir.empty());
+    const std::string head = "(set-logic QF_ABV)(declare-fun p () Bool)(declare-fun x () (_ BitVec 1))"
+                             "(declare-fun a () (Array (_ BitVec 1) (_ BitVec 1)))"
+                             "(declare-fun b () (Array (_ BitVec 1) (_ BitVec 1)))"
+                             "(declare-fun c () (Array (_ BitVec 2) (_ BitVec 1)))\n";
+    auto k = [](int width, const char *e) {
+        return std::string("((as const (Array (_ BitVec ") + std::to_string(width) + ") (_ BitVec 1))) " + e + ")";
+    };
+    const std::string k0 = k(1, "#b0"), k1 = k(1, "#b1"), q0 = k(2, "#b0"), q1 = k(2, "#b1");
+    const std::string q0_three = "(store (store (store " + q0 + " #b00 #b1) #b01 #b1) #b10 #b1)";
+    const struct {
+        const char *name, *expected;
+        std::string body;
+    } cases[] = {
+        {"two writes equal to the other constant", "sat",
+         "(assert (= a " + k1 + "))(assert (= a (store (store " + k0 + " #b0 #b1) #b1 #b1)))"},
+        {"a read written over the other constant", "sat",
+         "(assert (or p (distinct (store " + k1 + " #b1 (select a #b0)) (store " + k0 + " #b0 #b1))))"
+         "(assert (= (select a #b0) #b0))"},
+        {"covering writes asserted apart from the other constant", "unsat",
+         "(assert (= a " + k1 + "))(assert (= b (store (store " + k0 + " #b0 #b1) #b1 #b1)))(assert (distinct a b))"},
+        {"covering chains over both constants apart", "unsat",
+         "(assert (= x #b0))(assert (distinct (store (store " + k1 + " #b0 #b1) #b1 #b0) (store (store " + k0 +
+             " #b0 #b1) #b1 x)))"},
+        {"one index of four escapes three writes", "unsat", "(assert (= c " + q1 + "))(assert (= c " + q0_three + "))"},
+        {"four writes cover two-bit indices", "sat",
+         "(assert (= c " + q1 + "))(assert (= c (store " + q0_three + " #b11 #b1)))"},
+    };
+    for (const auto &c : cases) {
+        const std::string script = head + c.body + "\n";
+        ASSERT_EQ(cvc5_answer(p.dir, script), c.expected) << c.name;
+        std::ofstream(p.dir + "/c.smt2") << script << "(check-sat)\n(get-model)\n";
+        for (const char *opts : {"", "-o theory.arr.mode=1", "-o theory.arr.lazy_lemmas=false"}) {
+            const std::string out =
+                run("timeout 20 " + p.solver + " -o model_generation=true " + opts + " " + p.dir + "/c.smt2 2>&1");
+            ASSERT_EQ(first_line(out), c.expected) << c.name << " " << opts << "\n" << out;
+            if (std::string(c.expected) != "sat") continue;
+            const std::string pinned = pin_every_value(script, out);
+            EXPECT_EQ(z3_answer(p.dir, pinned), "sat") << c.name << " " << opts << "\n" << out;
+            EXPECT_EQ(cvc5_answer(p.dir, pinned), "sat") << c.name << " " << opts << "\n" << out;
+        }
+    }
+}

@@ -367,18 +367,27 @@ int TheoryManager::argument_pair(const Term *a, const Term *b, const ClassPositi
         }
         return false;
     };
-    auto own = [this](const Term *t) -> const ArgPositions * {
-        auto it = arg_positions_.find(t);
-        return it == arg_positions_.end() ? nullptr : &it->second;
-    };
-    if (shared(own(a), own(b))) return 1;
-    const euf::Solver *egraph = euf()->get_egraph();
-    auto of_class = [&](const Term *t) -> const ArgPositions * {
-        const Term *r = egraph->find_representative(t);
-        auto it = r ? by_class.find(r) : by_class.end();
-        return it == by_class.end() ? nullptr : &it->second;
-    };
-    return shared(of_class(a), of_class(b)) ? 2 : 0;
+    const PairPositions pa = pair_positions(a, by_class), pb = pair_positions(b, by_class);
+    if (shared(pa.own, pb.own)) return 1;
+    return shared(pa.of_class, pb.of_class) ? 2 : 0;
+}
+
+// Neither the positions nor the e-graph change while one generation walks
+// its candidates, so the first lookup of a term in a generation serves every
+// other pair it is in.
+TheoryManager::PairPositions TheoryManager::pair_positions(const Term *t, const ClassPositions &by_class)
+{
+    const size_t id = size_t(t->get_id());
+    if (id >= pair_positions_.size()) pair_positions_.resize(std::max(id + 1, pair_positions_.size() * 2));
+    PairPositions &p = pair_positions_[id];
+    if (p.generation == pair_generation_) return p;
+    p.generation = pair_generation_;
+    auto it = arg_positions_.find(t);
+    p.own = it == arg_positions_.end() ? nullptr : &it->second;
+    const Term *r = euf()->get_egraph()->find_representative(t);
+    auto c = r ? by_class.find(r) : by_class.end();
+    p.of_class = c == by_class.end() ? nullptr : &c->second;
+    return p;
 }
 
 void TheoryManager::add_shared_term_bit(const Term *t, int position, std::vector<const Term *> &fresh)
@@ -477,6 +486,7 @@ int TheoryManager::generate_interface_equalities(bool &new_eqs)
     // classes does).
     ClassPositions class_positions;
     if (config_.eq_propagation && config_.pairwise_interface_eq) collect_class_positions(class_positions);
+    ++pair_generation_;
     for (auto [a, b] : candidates_) {
         const int pair = config_.eq_propagation ? argument_pair(a, b, class_positions) : 1;
         if (!pair) continue;

@@ -237,6 +237,16 @@ private:
     // 1: a and b are arguments at one position; 2: only members of their
     // e-graph classes are; 0: neither (or 1 when the filter is off)
     int argument_pair(const Term *a, const Term *b, const ClassPositions &by_class);
+    // A term's own argument positions and those of its e-graph class, looked
+    // up once per generation of interface equalities: the candidates are
+    // every pair of interface terms, so each term comes up in thousands of
+    // pairs, and looking both up again for each pair took a sixth to a
+    // fifth of the run on scripts with two thousand shared terms.
+    struct PairPositions {
+        uint64_t generation = 0;
+        const ArgPositions *own = nullptr, *of_class = nullptr;
+    };
+    PairPositions pair_positions(const Term *t, const ClassPositions &by_class);
     // whether a solver outside the EUF-like group values terms of t's sort
     bool is_valued_outside_euf_group(const Term *t) const;
     int generate_interface_equalities(bool &new_eqs);
@@ -286,6 +296,9 @@ private:
     const std::vector<const Term *> &ordered_interface_terms();
     std::unordered_map<const Term *, OwnerRecord> leaf_owners_;
     std::unordered_map<const Term *, ArgPositions> arg_positions_;
+    // by term id; an entry stands in the generation it carries
+    std::vector<PairPositions> pair_positions_;
+    uint64_t pair_generation_ = 0;
     std::unordered_set<const Term *> leaf_eqs_;
     std::unordered_map<const Term *, std::unordered_set<const Term *>> leaf_eq_index_;
     std::unordered_set<int> interface_eq_vars_;

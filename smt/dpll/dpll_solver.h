@@ -63,6 +63,9 @@ public:
     virtual void build_model();
     virtual void set_frozen(int var, bool frozen);
     virtual int new_var();
+    // Room for n variables in every per-variable table, for a caller that
+    // knows how many it makes: they then come without regrowing the tables.
+    void reserve_vars(int n);
     virtual int remove_last_var();
     virtual bool assign_implied_literals();
     virtual int add_theory_lemmas();
@@ -291,7 +294,7 @@ protected:
     std::vector<char> decision_;
     std::vector<char> seen_;
     std::vector<char> atom_mark_;
-    std::vector<const Term *> var_term_;
+    std::vector<const Term *> var_term_; // null for a variable of no term
     std::vector<std::vector<Watcher>, HugePageAllocator<std::vector<Watcher>>> watches_;
     dpll::VarOrderHeap heap_;
 

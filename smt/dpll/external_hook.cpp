@@ -33,7 +33,6 @@ bool ExternalDpllEngineHook::var_for_term(const Term *t, int &v)
     }
     v = new_var();
     term_var_[t] = v;
-    if (int(var_term_.size()) <= v) var_term_.resize(size_t(v) + 1, nullptr);
     var_term_[v] = t;
     if (theory_) theory_->add_atom(t, v);
     return true;

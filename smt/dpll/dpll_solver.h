@@ -56,6 +56,9 @@ public:
 
     // --- virtual operations ---
     virtual bool var_for_term(const Term *t, int &var);
+    // The literals may be reordered in the vector, and extended by the
+    // literal of the open backtrack point; during a search repeated ones
+    // are dropped from it.
     virtual Clause *add_clause(std::vector<Lit> &lits, bool theory = false, bool ghost = false);
     virtual bool solve_no_assumptions();
     virtual int push();
@@ -379,7 +382,8 @@ protected:
     std::vector<unsigned> level_stamps_;
     unsigned stamp_ = 0;
     std::vector<int> last_level_vars_;
-    std::vector<Lit> tmp_lits_;
+    // the literals a clause keeps when add_clause_at_base drops some
+    std::vector<Lit> kept_lits_;
     dpll::proof::BooleanResolutionChain *learnt_chain_ = nullptr;
 };
 

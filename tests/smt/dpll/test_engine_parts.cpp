@@ -402,6 +402,51 @@ TEST(DpllEngine, AddClauseEdgeCases)
     EXPECT_FALSE(s.solve_no_assumptions());
 }
 
+// At the base level the engine sorts the caller's vector where it stands but
+// takes no literal out of it: a record that drops a repeated or false literal
+// is built from the kept ones, and a clause that is not stored (satisfied or
+// a tautology) leaves the vector whole, as the formula converter's
+// standalone sink builds its own record of such a clause from it.
+TEST(DpllEngine, BaseLevelClauseKeepsTheCallersLiterals)
+{
+    struct Case {
+        const char *name;
+        std::vector<Lit> lits;
+        std::vector<Lit> stored; // empty: no record
+    };
+    // variable 0 is false and variable 1 true at level 0
+    const std::vector<Case> cases = {
+        {"unchanged", {mk_lit(4), mk_lit(2), mk_lit(3)}, {mk_lit(2), mk_lit(3), mk_lit(4)}},
+        {"repeated", {mk_lit(3), mk_lit(2), mk_lit(3)}, {mk_lit(2), mk_lit(3)}},
+        {"false", {mk_lit(3), mk_lit(0), mk_lit(2)}, {mk_lit(2), mk_lit(3)}},
+        {"repeated false", {mk_lit(0), mk_lit(5), mk_lit(0), mk_lit(4)}, {mk_lit(4), mk_lit(5)}},
+        {"satisfied", {mk_lit(4), mk_lit(1), mk_lit(5), mk_lit(4)}, {}},
+        {"tautology", {mk_lit(5), mk_lit(2), mk_lit(5, true), mk_lit(0)}, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        drev::Configuration conf;
+        DpllSolver s{conf.dpll};
+        for (int i = 0; i < 6; ++i) s.new_var();
+        std::vector<Lit> u0 = {mk_lit(0, true)}, u1 = {mk_lit(1)};
+        s.add_clause(u0);
+        s.add_clause(u1);
+        std::vector<Lit> lits = c.lits;
+        Clause *st = s.add_clause(lits);
+        std::vector<Lit> given = c.lits;
+        std::sort(given.begin(), given.end());
+        EXPECT_EQ(lits, given);
+        if (c.stored.empty()) {
+            EXPECT_EQ(st, nullptr);
+        } else {
+            ASSERT_NE(st, nullptr);
+            std::vector<Lit> got(st->lits(), st->lits() + st->size());
+            std::sort(got.begin(), got.end());
+            EXPECT_EQ(got, c.stored);
+        }
+    }
+}
+
 TEST(DpllEngine, TrailDump)
 {
     drev::Configuration conf0;

@@ -180,14 +180,15 @@ void DpllSolver::reserve_vars(int n)
 
 bool DpllSolver::var_for_term(const Term *t, int &v)
 {
-    auto it = term_var_.find(t);
-    if (it != term_var_.end()) {
+    // one lookup for a known term and a new one alike (entries stay in place
+    // while the table grows)
+    auto [it, fresh] = term_var_.emplace(t, -1);
+    if (!fresh) {
         v = it->second;
         return false;
     }
-    v = new_var();
+    v = it->second = new_var();
     if (prep_) prep_->set_frozen(v, is_theory_atom(t));
-    term_var_[t] = v;
     var_term_[v] = t;
     // the text of a term is built only for a visible log: every atom passes here
     if (log_visible(4)) log(4) << "proxied term: " << term_text(v) << ", with var: " << v << "\n";

@@ -14,6 +14,8 @@
 #include "smt/dpll/orders.h"
 #include "smt/dpll/proof.h"
 #include "smt/dpll/theory_link.h"
+#include "smt/terms/term.h"
+#include "smt/utils/hash_table.h"
 #include "smt/utils/memory.h"
 
 namespace drev {
@@ -301,7 +303,10 @@ protected:
     std::vector<std::vector<Watcher>, HugePageAllocator<std::vector<Watcher>>> watches_;
     dpll::VarOrderHeap heap_;
 
-    std::unordered_map<const Term *, int> term_var_;
+    // Looked up for every literal the formula converter writes: entries in
+    // pooled nodes, found by term id (a node of its own per entry, taken
+    // from malloc, cost three times the instructions).
+    HashMap<const Term *, int> term_var_;
 
     std::vector<Lit> trail_;
     std::vector<int> trail_lim_;

@@ -447,6 +447,32 @@ TEST(DpllEngine, BaseLevelClauseKeepsTheCallersLiterals)
     }
 }
 
+// Room reserved for the variables ahead changes nothing the search does:
+// the same statistics and the same model as variables made one by one.
+TEST(DpllEngine, ReservedVariablesSearchTheSame)
+{
+    const std::vector<Problem> problems = {random_3sat(120, 4.26, 1), random_3sat(120, 4.26, 2),
+                                           random_3sat(150, 3.8, 3), pigeonhole(5)};
+    for (const Problem &p : problems) {
+        SCOPED_TRACE(p.name);
+        drev::Configuration conf;
+        DpllSolver one{conf.dpll}, reserved{conf.dpll};
+        load(one, p);
+        reserved.reserve_vars(p.nvars + 7);
+        load(reserved, p);
+        const bool sat = one.solve_no_assumptions();
+        EXPECT_EQ(reserved.solve_no_assumptions(), sat);
+        const DpllSolver::Stats a = one.get_statistics(), b = reserved.get_statistics();
+        EXPECT_EQ(a.decisions, b.decisions);
+        EXPECT_EQ(a.propagations, b.propagations);
+        EXPECT_EQ(a.conflicts, b.conflicts);
+        EXPECT_EQ(a.restarts, b.restarts);
+        EXPECT_EQ(a.watched_visits, b.watched_visits);
+        EXPECT_EQ(one.model(), reserved.model());
+        EXPECT_EQ(one.learnts().size(), reserved.learnts().size());
+    }
+}
+
 TEST(DpllEngine, TrailDump)
 {
     drev::Configuration conf0;

@@ -11,6 +11,7 @@ namespace korlix_bench {
 
 inline void load_cnf(drev::DpllSolver &s, const Cnf &cnf)
 {
+    s.reserve_vars(s.num_vars() + cnf.num_vars);
     for (int v = 0; v < cnf.num_vars; ++v) s.new_var();
     std::vector<drev::dpll::Lit> lits;
     for (auto &c : cnf.clauses) {

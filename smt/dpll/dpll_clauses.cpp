@@ -187,27 +187,33 @@ bool DpllSolver::add_clause_at_base(std::vector<Lit> &lits, Clause *&stored, boo
     simplify = simplify && !proof_logging_ && decision_level() == 0 &&
                unsat_core_generation_ == 0;
     bool ext = prep_ != nullptr;
-    std::vector<Lit> &ps = tmp_lits_;
-    ps = lits;
-    std::sort(ps.begin(), ps.end());
+    // Sorted where it stands; a satisfied clause or a tautology ends here.
+    // Most clauses keep every literal and are copied once, into the stored
+    // record; one that loses a repeated or (simplifying) a false literal is
+    // gathered into a scratch vector first, so the caller's vector keeps
+    // all of its literals either way.
+    std::sort(lits.begin(), lits.end());
     Lit prev = lit_Undef;
-    size_t j = 0;
-    for (size_t i = 0; i < ps.size(); ++i) {
-        Lit p = ps[i];
+    bool drops = false;
+    for (Lit p : lits) {
         // satisfied for good only by a literal true at level 0: above it (at
         // the levels of open backtrack points) the literal may have been
         // implied through a learnt clause that a later reduction removes, and
         // once the trail is rebuilt the dropped clause would be lost
         if (value(p) == l_True && level_[var(p)] == 0) return true;
         if (p == neg(prev)) return true;
-        if (p == prev) continue;
-        if (simplify && value(p) == l_False) {
-            prev = p;
-            continue;
-        }
-        ps[j++] = prev = p;
+        if (p == prev || (simplify && value(p) == l_False)) drops = true;
+        prev = p;
     }
-    ps.resize(j);
+    std::vector<Lit> &ps = drops ? kept_lits_ : lits;
+    if (drops) {
+        ps.clear();
+        prev = lit_Undef;
+        for (Lit p : lits) {
+            if (p != prev && !(simplify && value(p) == l_False)) ps.push_back(p);
+            prev = p;
+        }
+    }
     Clause *confl_clause = nullptr;
     bool conflict = false;
     if (ps.empty()) {

@@ -127,6 +127,7 @@ int DpllSolver::new_var()
     decision_.push_back(1);
     trail_index_.push_back(-1);
     atom_mark_.push_back(0);
+    var_term_.push_back(nullptr);
     heap_.insert(v);
     if (prep_) prep_->new_var();
     return v;
@@ -152,24 +153,42 @@ int DpllSolver::remove_last_var()
     trail_index_.pop_back();
     atom_mark_.pop_back();
     linked_vars_.erase(v);
-    if (int(var_term_.size()) > v) {
-        if (var_term_[v]) term_var_.erase(var_term_[v]);
-        var_term_.resize(size_t(v));
-    }
+    if (var_term_.back()) term_var_.erase(var_term_.back());
+    var_term_.pop_back();
     return num_vars();
+}
+
+void DpllSolver::reserve_vars(int n)
+{
+    if (n <= num_vars()) return;
+    const size_t m = size_t(n);
+    watches_.reserve(2 * m);
+    reason_.reserve(m);
+    assigns_.reserve(m);
+    phase_.reserve(m);
+    level_.reserve(m);
+    activity_.reserve(m);
+    branch_last_.reserve(m);
+    seen_.reserve(m);
+    fixed_phase_.reserve(m);
+    decision_.reserve(m);
+    trail_index_.reserve(m);
+    atom_mark_.reserve(m);
+    var_term_.reserve(m);
+    heap_.reserve(m);
 }
 
 bool DpllSolver::var_for_term(const Term *t, int &v)
 {
-    auto it = term_var_.find(t);
-    if (it != term_var_.end()) {
+    // one lookup for a known term and a new one alike (entries stay in place
+    // while the table grows)
+    auto [it, fresh] = term_var_.emplace(t, -1);
+    if (!fresh) {
         v = it->second;
         return false;
     }
-    v = new_var();
+    v = it->second = new_var();
     if (prep_) prep_->set_frozen(v, is_theory_atom(t));
-    term_var_[t] = v;
-    if (int(var_term_.size()) <= v) var_term_.resize(size_t(v) + 1, nullptr);
     var_term_[v] = t;
     // the text of a term is built only for a visible log: every atom passes here
     if (log_visible(4)) log(4) << "proxied term: " << term_text(v) << ", with var: " << v << "\n";

@@ -14,6 +14,8 @@
 #include "smt/dpll/orders.h"
 #include "smt/dpll/proof.h"
 #include "smt/dpll/theory_link.h"
+#include "smt/terms/term.h"
+#include "smt/utils/hash_table.h"
 #include "smt/utils/memory.h"
 
 namespace drev {
@@ -56,6 +58,9 @@ public:
 
     // --- virtual operations ---
     virtual bool var_for_term(const Term *t, int &var);
+    // The literals may be reordered in the vector, and extended by the
+    // literal of the open backtrack point; during a search repeated ones
+    // are dropped from it.
     virtual Clause *add_clause(std::vector<Lit> &lits, bool theory = false, bool ghost = false);
     virtual bool solve_no_assumptions();
     virtual int push();
@@ -63,6 +68,9 @@ public:
     virtual void build_model();
     virtual void set_frozen(int var, bool frozen);
     virtual int new_var();
+    // Room for n variables in every per-variable table, for a caller that
+    // knows how many it makes: they then come without regrowing the tables.
+    void reserve_vars(int n);
     virtual int remove_last_var();
     virtual bool assign_implied_literals();
     virtual int add_theory_lemmas();
@@ -291,11 +299,14 @@ protected:
     std::vector<char> decision_;
     std::vector<char> seen_;
     std::vector<char> atom_mark_;
-    std::vector<const Term *> var_term_;
+    std::vector<const Term *> var_term_; // null for a variable of no term
     std::vector<std::vector<Watcher>, HugePageAllocator<std::vector<Watcher>>> watches_;
     dpll::VarOrderHeap heap_;
 
-    std::unordered_map<const Term *, int> term_var_;
+    // Looked up for every literal the formula converter writes: entries in
+    // pooled nodes, found by term id (a node of its own per entry, taken
+    // from malloc, cost three times the instructions).
+    HashMap<const Term *, int> term_var_;
 
     std::vector<Lit> trail_;
     std::vector<int> trail_lim_;
@@ -376,7 +387,8 @@ protected:
     std::vector<unsigned> level_stamps_;
     unsigned stamp_ = 0;
     std::vector<int> last_level_vars_;
-    std::vector<Lit> tmp_lits_;
+    // the literals a clause keeps when add_clause_at_base drops some
+    std::vector<Lit> kept_lits_;
     dpll::proof::BooleanResolutionChain *learnt_chain_ = nullptr;
 };
 

@@ -26,14 +26,12 @@ void ExternalDpllEngineHook::set_external_interface(ExternalDpllInterface *e)
 
 bool ExternalDpllEngineHook::var_for_term(const Term *t, int &v)
 {
-    auto it = term_var_.find(t);
-    if (it != term_var_.end()) {
+    auto [it, fresh] = term_var_.emplace(t, -1);
+    if (!fresh) {
         v = it->second;
         return false;
     }
-    v = new_var();
-    term_var_[t] = v;
-    if (int(var_term_.size()) <= v) var_term_.resize(size_t(v) + 1, nullptr);
+    v = it->second = new_var();
     var_term_[v] = t;
     if (theory_) theory_->add_atom(t, v);
     return true;

@@ -1,6 +1,7 @@
 // The variable order heap and the two orders the engine sorts with.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -30,7 +31,7 @@ public:
     bool contains(int v) const { return v < int(pos_.size()) && pos_[v] >= 0; }
     void insert(int v)
     {
-        if (v >= int(pos_.size())) pos_.resize(size_t(v) + 1, -1);
+        if (v >= int(pos_.size())) make_room(v);
         if (pos_[v] >= 0) return;
         std::vector<int> &h = heap_[last_[v]];
         pos_[v] = int64_t(h.size());
@@ -79,7 +80,7 @@ public:
     {
         clear();
         for (int v : vars) {
-            if (v >= int(pos_.size())) pos_.resize(size_t(v) + 1, -1);
+            if (v >= int(pos_.size())) make_room(v);
             std::vector<int> &h = heap_[last_[v]];
             pos_[v] = int64_t(h.size());
             h.push_back(v);
@@ -91,7 +92,19 @@ public:
     // the order within one group
     bool before(int a, int b) const { return act_[a] > act_[b] || (act_[a] == act_[b] && a < b); }
 
+    // Room for the variables below n without growing again.
+    void reserve(size_t n)
+    {
+        if (n > pos_.size()) pos_.resize(n, -1);
+        heap_[0].reserve(n);
+    }
+
 private:
+    // The position table grows by doubling: grown by one entry at a time, as
+    // variables come one by one, it took a fill call per variable. Entries
+    // past the last variable hold -1 (not queued) like any absent one.
+    void make_room(int v) { pos_.resize(std::max(size_t(v) + 1, 2 * pos_.size()), -1); }
+
     void up(std::vector<int> &h, size_t i)
     {
         int v = h[i];

@@ -91,6 +91,33 @@ TEST(DpllCnf, DefinitionsOncePerLevelAndAgainAfterPop)
     EXPECT_TRUE(f.solver.solve_no_assumptions());
 }
 
+// A variable taken back forgets its term both ways; a variable made at its
+// index later belongs to no term, or to the next term only.
+TEST(DpllCnf, RemovedVariableForgetsItsTerm)
+{
+    Fixture f(3);
+    const Term *a = f.atoms[0], *b = f.atoms[1], *c = f.atoms[2];
+    int va, vb, v;
+    EXPECT_TRUE(f.solver.var_for_term(a, va));
+    EXPECT_TRUE(f.solver.var_for_term(b, vb));
+    EXPECT_FALSE(f.solver.var_for_term(a, v));
+    EXPECT_EQ(v, va);
+    f.solver.remove_last_var();
+    EXPECT_EQ(f.solver.var_of_term(b), -1);
+    EXPECT_EQ(f.solver.term_of_var(vb), nullptr);
+    EXPECT_EQ(f.solver.new_var(), vb);
+    EXPECT_EQ(f.solver.term_of_var(vb), nullptr);
+    f.solver.remove_last_var();
+    EXPECT_TRUE(f.solver.var_for_term(c, v));
+    EXPECT_EQ(v, vb);
+    EXPECT_EQ(f.solver.term_of_var(v), c);
+    EXPECT_EQ(f.solver.var_of_term(c), v);
+    EXPECT_EQ(f.solver.var_of_term(b), -1);
+    EXPECT_EQ(f.solver.term_of_var(va), a);
+    EXPECT_TRUE(f.solver.var_for_term(b, v)); // made anew
+    EXPECT_EQ(v, vb + 1);
+}
+
 TEST(DpllCnf, ConstantsAreFolded)
 {
     Fixture f(2);

@@ -402,6 +402,77 @@ TEST(DpllEngine, AddClauseEdgeCases)
     EXPECT_FALSE(s.solve_no_assumptions());
 }
 
+// At the base level the engine sorts the caller's vector where it stands but
+// takes no literal out of it: a record that drops a repeated or false literal
+// is built from the kept ones, and a clause that is not stored (satisfied or
+// a tautology) leaves the vector whole, as the formula converter's
+// standalone sink builds its own record of such a clause from it.
+TEST(DpllEngine, BaseLevelClauseKeepsTheCallersLiterals)
+{
+    struct Case {
+        const char *name;
+        std::vector<Lit> lits;
+        std::vector<Lit> stored; // empty: no record
+    };
+    // variable 0 is false and variable 1 true at level 0
+    const std::vector<Case> cases = {
+        {"unchanged", {mk_lit(4), mk_lit(2), mk_lit(3)}, {mk_lit(2), mk_lit(3), mk_lit(4)}},
+        {"repeated", {mk_lit(3), mk_lit(2), mk_lit(3)}, {mk_lit(2), mk_lit(3)}},
+        {"false", {mk_lit(3), mk_lit(0), mk_lit(2)}, {mk_lit(2), mk_lit(3)}},
+        {"repeated false", {mk_lit(0), mk_lit(5), mk_lit(0), mk_lit(4)}, {mk_lit(4), mk_lit(5)}},
+        {"satisfied", {mk_lit(4), mk_lit(1), mk_lit(5), mk_lit(4)}, {}},
+        {"tautology", {mk_lit(5), mk_lit(2), mk_lit(5, true), mk_lit(0)}, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        drev::Configuration conf;
+        DpllSolver s{conf.dpll};
+        for (int i = 0; i < 6; ++i) s.new_var();
+        std::vector<Lit> u0 = {mk_lit(0, true)}, u1 = {mk_lit(1)};
+        s.add_clause(u0);
+        s.add_clause(u1);
+        std::vector<Lit> lits = c.lits;
+        Clause *st = s.add_clause(lits);
+        std::vector<Lit> given = c.lits;
+        std::sort(given.begin(), given.end());
+        EXPECT_EQ(lits, given);
+        if (c.stored.empty()) {
+            EXPECT_EQ(st, nullptr);
+        } else {
+            ASSERT_NE(st, nullptr);
+            std::vector<Lit> got(st->lits(), st->lits() + st->size());
+            std::sort(got.begin(), got.end());
+            EXPECT_EQ(got, c.stored);
+        }
+    }
+}
+
+// Room reserved for the variables ahead changes nothing the search does:
+// the same statistics and the same model as variables made one by one.
+TEST(DpllEngine, ReservedVariablesSearchTheSame)
+{
+    const std::vector<Problem> problems = {random_3sat(120, 4.26, 1), random_3sat(120, 4.26, 2),
+                                           random_3sat(150, 3.8, 3), pigeonhole(5)};
+    for (const Problem &p : problems) {
+        SCOPED_TRACE(p.name);
+        drev::Configuration conf;
+        DpllSolver one{conf.dpll}, reserved{conf.dpll};
+        load(one, p);
+        reserved.reserve_vars(p.nvars + 7);
+        load(reserved, p);
+        const bool sat = one.solve_no_assumptions();
+        EXPECT_EQ(reserved.solve_no_assumptions(), sat);
+        const DpllSolver::Stats a = one.get_statistics(), b = reserved.get_statistics();
+        EXPECT_EQ(a.decisions, b.decisions);
+        EXPECT_EQ(a.propagations, b.propagations);
+        EXPECT_EQ(a.conflicts, b.conflicts);
+        EXPECT_EQ(a.restarts, b.restarts);
+        EXPECT_EQ(a.watched_visits, b.watched_visits);
+        EXPECT_EQ(one.model(), reserved.model());
+        EXPECT_EQ(one.learnts().size(), reserved.learnts().size());
+    }
+}
+
 TEST(DpllEngine, TrailDump)
 {
     drev::Configuration conf0;

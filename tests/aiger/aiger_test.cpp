@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "aiger/aiger.h"
+#include "test_paths.h"
 
 namespace {
 
@@ -231,9 +232,8 @@ TEST(AigerWriter, RoundTripsThroughBinaryAndGzip) {
 }
 
 TEST(AigerReader, BenchmarkModelsRoundTrip) {
-  const char *src = std::getenv("KORLIX_SOURCE_DIR");
   const char *over = std::getenv("KORLIX_AIGER_BENCH");
-  std::string dir = over ? std::string(over) + "/" : std::string(src ? src : ".") + "/../shared/bench/aiger/";
+  const std::string dir = over ? std::string(over) + "/" : test_util::source_dir() + "/../shared/bench/aiger/";
   aiger_record *probe = aiger_record_create();
   if (aiger_record_open_and_read(probe, (dir + "eijkS208.aig").c_str())) {
     aiger_record_destroy(probe);

@@ -1,4 +1,5 @@
 #include "e2e/e2e_util.h"
+#include "test_paths.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -263,8 +264,7 @@ std::string read_file(const std::string& path) {
 }
 
 std::string compile_corpus_dir() {
-  const char* src = std::getenv("KORLIX_SOURCE_DIR");
-  return std::string(src != nullptr ? src : ".") + "/tests/e2e/compile";
+  return test_util::source_dir() + "/tests/e2e/compile";
 }
 
 std::vector<std::string> compile_corpus_models(const std::string& prefix) {

@@ -640,8 +640,7 @@ TEST(OstrelModel, LoadAigerProperties) {
 namespace {
 
 int run_tool(const std::vector<std::string> &args) {
-  const char *bin = std::getenv("KORLIX_BIN_DIR");
-  std::string tool = std::string(bin ? bin : "build/bin") + "/ostrel";
+  const std::string tool = test_util::bin_dir() + "/ostrel";
   pid_t pid = fork();
   if (pid == 0) {
     int null = open("/dev/null", O_WRONLY);

@@ -737,8 +737,7 @@ TEST(OstrelHandle, InitialLemmasAndSimplification) {
 }
 
 std::string run_tool_output(std::vector<std::string> args, int &status) {
-  const char *bin = std::getenv("KORLIX_BIN_DIR");
-  args.insert(args.begin(), std::string(bin ? bin : "build/bin") + "/ostrel");
+  args.insert(args.begin(), test_util::bin_dir() + "/ostrel");
   std::string out;
   status = run_program(args, out);
   return out;

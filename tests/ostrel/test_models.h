@@ -13,6 +13,7 @@
 
 #include "aiger/aiger.h"
 #include "ostrel/capi.h"
+#include "test_paths.h"
 #include "witness_check.h"
 
 namespace test_models {
@@ -184,8 +185,7 @@ inline Outcome run(aiger_record *r, const char *alg, std::vector<std::pair<const
 // The benchmark models: KORLIX_AIGER_BENCH, else ../shared/bench/aiger beside the sources.
 inline std::string bench_dir() {
   if (const char *d = std::getenv("KORLIX_AIGER_BENCH")) return d;
-  const char *src = std::getenv("KORLIX_SOURCE_DIR");
-  return std::string(src ? src : ".") + "/../shared/bench/aiger";
+  return test_util::source_dir() + "/../shared/bench/aiger";
 }
 
 }  // namespace test_models

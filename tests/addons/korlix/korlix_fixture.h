@@ -25,6 +25,7 @@
 #include "core/utils/StreamMgr.h"
 #include "core/utils/UStringMgr.h"
 #include "core/utils/VamorEnv.h"
+#include "test_paths.h"
 
 inline void korlix_test_remove_commands(VamorEnv* env) { Korlix_remove_commands(env); }
 

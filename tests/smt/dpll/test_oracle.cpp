@@ -9,6 +9,7 @@
 #include <string>
 
 #include "dpll_test_util.h"
+#include "test_paths.h"
 
 using namespace dpll_test;
 using drev::DpllConfig;
@@ -171,8 +172,7 @@ TEST(DpllOracle, LearntClausesFollowFromTheInput)
 
 TEST(DpllOracle, DimacsSolveDriver)
 {
-    const char *bin = std::getenv("KORLIX_BIN_DIR");
-    std::string exe = std::string(bin ? bin : "build/bin") + "/dimacs-solve";
+    const std::string exe = test_util::bin_dir() + "/dimacs-solve";
     Problem sat = random_3sat(50, 3.0, 7);
     Problem unsat = pigeonhole(5);
     std::string out;

@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "test_paths.h"
+
 namespace la_test {
 
 // Everything the tool prints on a script, "" when it failed.
@@ -54,8 +56,7 @@ inline bool have_tool(const std::string &tool)
 // Whole scripts through smtlib-solve, judged by z3 and cvc5.
 inline std::string solver_path()
 {
-    const char *dir = std::getenv("KORLIX_BIN_DIR");
-    return std::string(dir ? dir : "build/bin") + "/smtlib-solve";
+    return test_util::bin_dir() + "/smtlib-solve";
 }
 
 // The full output of smtlib-solve on a script.

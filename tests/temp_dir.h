@@ -9,6 +9,7 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -54,5 +55,31 @@ private:
 
     std::string path_;
 };
+
+// The running test's scratch directory, made when a helper first asks for it
+// and dropped like a TempDir when the test ends: removed, or kept and named
+// when the test failed. Helpers that write a file for another program to read
+// put it here, so that a failure found after the helper returned still has
+// the file to look at. An empty path means it could not be made (the test
+// has failed then).
+inline const std::string &test_scratch_dir()
+{
+    struct EndOfTest : ::testing::EmptyTestEventListener {
+        std::unique_ptr<TempDir> dir;
+        // Still inside the test: its result is known and a failure added
+        // here is reported with it.
+        void OnTestEnd(const ::testing::TestInfo &) override { dir.reset(); }
+    };
+    static EndOfTest *const end = [] {
+        auto *listener = new EndOfTest; // owned by the listener list
+        ::testing::UnitTest::GetInstance()->listeners().Append(listener);
+        return listener;
+    }();
+    if (!end->dir) {
+        end->dir = std::make_unique<TempDir>("korlix_scratch_");
+        if (end->dir->path().empty()) ADD_FAILURE() << "no scratch directory could be made under /tmp";
+    }
+    return end->dir->path();
+}
 
 } // namespace test_util

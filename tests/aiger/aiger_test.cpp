@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include "aiger/aiger.h"
+#include "temp_dir.h"
+#include "test_paths.h"
 
 namespace {
 
@@ -189,11 +191,6 @@ TEST(AigerWriter, HeaderAndDeltas) {
   aiger_record_destroy(r);
 }
 
-std::string roundtrip_dir() {
-  char tmpl[] = "/tmp/aigerXXXXXX";
-  return mkdtemp(tmpl);
-}
-
 TEST(AigerWriter, RoundTripsThroughBinaryAndGzip) {
   const std::string text =
       "aag 7 2 2 1 3 1 1 1 1\n2\n4\n6 13 1\n8 6 8\n14\n9\n3\n2\n4\n7\n1\n10 6 2\n12 11 5\n14 12 8\n"
@@ -202,7 +199,9 @@ TEST(AigerWriter, RoundTripsThroughBinaryAndGzip) {
   ASSERT_EQ(read_text(text, &r), "");
   aiger_record_reencode(r);
   const std::string ascii = write_text(r, aiger_ascii_mode);
-  std::string dir = roundtrip_dir();
+  const test_util::TempDir tmp("aiger_");
+  const std::string &dir = tmp.path();
+  ASSERT_FALSE(dir.empty());
   for (const char *name : {"/m.aig", "/m.aig.gz", "/m.aag.gz"}) {
     std::string path = dir + name;
     ASSERT_EQ(aiger_record_open_and_write(r, path.c_str()), 1);
@@ -210,7 +209,6 @@ TEST(AigerWriter, RoundTripsThroughBinaryAndGzip) {
     ASSERT_EQ(aiger_record_open_and_read(back, path.c_str()), nullptr) << path;
     EXPECT_EQ(write_text(back, aiger_ascii_mode), ascii) << path;
     aiger_record_destroy(back);
-    unlink(path.c_str());
   }
   // A compressed file really is compressed.
   std::string gz = dir + "/n.aag.gz";
@@ -220,20 +218,17 @@ TEST(AigerWriter, RoundTripsThroughBinaryAndGzip) {
   EXPECT_EQ(std::fgetc(f), 0x1f);
   EXPECT_EQ(std::fgetc(f), 0x8b);
   std::fclose(f);
-  unlink(gz.c_str());
   aiger_record *missing = aiger_record_create();
   std::string nofile = dir + "/none.aig";
   EXPECT_EQ(std::string(aiger_record_open_and_read(missing, nofile.c_str())), "can not read '" + nofile + "'");
   aiger_record_destroy(missing);
   EXPECT_EQ(aiger_record_open_and_write(r, (dir + "/no/such/dir.aig").c_str()), 0);
-  rmdir(dir.c_str());
   aiger_record_destroy(r);
 }
 
 TEST(AigerReader, BenchmarkModelsRoundTrip) {
-  const char *src = std::getenv("KORLIX_SOURCE_DIR");
   const char *over = std::getenv("KORLIX_AIGER_BENCH");
-  std::string dir = over ? std::string(over) + "/" : std::string(src ? src : ".") + "/../shared/bench/aiger/";
+  const std::string dir = over ? std::string(over) + "/" : test_util::source_dir() + "/../shared/bench/aiger/";
   aiger_record *probe = aiger_record_create();
   if (aiger_record_open_and_read(probe, (dir + "eijkS208.aig").c_str())) {
     aiger_record_destroy(probe);

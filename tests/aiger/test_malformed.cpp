@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "aiger/aiger.h"
+#include "temp_dir.h"
 #include "tests/aiger/budget_memory.h"
 
 namespace {
@@ -102,14 +103,10 @@ TEST(AigerMalformed, HugeIndicesCostNoMemoryUpFront) {
   EXPECT_EQ(read_with_budget("aig 2147483647 2147483647 0 0 0\n", 1 << 20).substr(0, 7), "line 1:");
 }
 
-std::string temp_path(const char *name) {
-  char dir[] = "/tmp/aiger_malformed_XXXXXX";
-  EXPECT_NE(mkdtemp(dir), nullptr);
-  return std::string(dir) + "/" + name;
-}
-
 TEST(AigerMalformed, DamagedCompressedFilesAreNamedSo) {
-  std::string path = temp_path("m.aag.gz");
+  const test_util::TempDir tmp("aiger_malformed_");
+  ASSERT_FALSE(tmp.path().empty());
+  const std::string path = tmp.path() + "/m.aag.gz";
   gzFile gz = gzopen(path.c_str(), "wb");
   ASSERT_NE(gz, nullptr);
   const std::string model = "aag 1 1 0 1 0\n2\n2\n";
@@ -132,8 +129,6 @@ TEST(AigerMalformed, DamagedCompressedFilesAreNamedSo) {
     EXPECT_STREQ(err, "corrupt or truncated compressed data") << keep;
     aiger_record_destroy(r);
   }
-  unlink(path.c_str());
-  rmdir(path.substr(0, path.rfind('/')).c_str());
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "dd_test_util.h"
+#include "temp_dir.h"
 
 using namespace ddtest;
 
@@ -25,12 +26,14 @@ std::string dumpToString(const std::function<int(FILE*)>& dump) {
   return s;
 }
 
+// A new file with the text in the test's scratch directory (removed when the
+// test ends, kept when it failed).
 std::string tempFile(const std::string& text) {
-  char name[] = "/tmp/ddpkg_dump_XXXXXX.blif";
-  int fd = mkstemps(name, 5);
-  EXPECT_GE(fd, 0);
-  EXPECT_EQ(write(fd, text.data(), text.size()), ssize_t(text.size()));
-  close(fd);
+  static unsigned files = 0;
+  const std::string& dir = test_util::test_scratch_dir();
+  if (dir.empty()) return "";
+  const std::string name = dir + "/" + std::to_string(++files) + ".blif";
+  std::ofstream(name) << text;
   return name;
 }
 
@@ -104,8 +107,6 @@ TEST(DdDump, BlifIsEquivalentToTheFunction) {
     while (std::fgets(buf, sizeof buf, pipe)) out += buf;
     pclose(pipe);
     EXPECT_NE(out.find("Networks are equivalent"), std::string::npos) << out << "\n" << full;
-    std::remove(p1.c_str());
-    std::remove(p2.c_str());
   }
 }
 

@@ -1,4 +1,6 @@
 #include "e2e/e2e_util.h"
+#include "temp_dir.h"
+#include "test_paths.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -80,23 +82,14 @@ std::string bin_dir() {
   return exe.substr(0, exe.rfind('/')) + "/../bin";
 }
 
-namespace {
-std::vector<std::string> g_temp_dirs;
-void remove_temp_dirs() {
-  for (const std::string& d : g_temp_dirs) {
-    std::error_code ec;
-    std::filesystem::remove_all(d, ec);
-  }
-}
-}  // namespace
-
+// A new directory in the running test's scratch directory, so it goes when
+// the test ends and stays, named, when the test failed.
 std::string make_temp_dir() {
-  char tmpl[] = "/tmp/korlix-e2e-XXXXXX";
-  char* d = mkdtemp(tmpl);
-  if (d == nullptr) throw std::runtime_error("mkdtemp failed");
-  if (g_temp_dirs.empty()) std::atexit(remove_temp_dirs);
-  g_temp_dirs.push_back(d);
-  return d;
+  const std::string& scratch = test_util::test_scratch_dir();
+  if (scratch.empty()) throw std::runtime_error("no scratch directory");
+  std::string tmpl = scratch + "/dir-XXXXXX";
+  if (mkdtemp(tmpl.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  return tmpl;
 }
 
 std::vector<std::string> files_in(const std::string& dir) {
@@ -263,8 +256,7 @@ std::string read_file(const std::string& path) {
 }
 
 std::string compile_corpus_dir() {
-  const char* src = std::getenv("KORLIX_SOURCE_DIR");
-  return std::string(src != nullptr ? src : ".") + "/tests/e2e/compile";
+  return test_util::source_dir() + "/tests/e2e/compile";
 }
 
 std::vector<std::string> compile_corpus_models(const std::string& prefix) {

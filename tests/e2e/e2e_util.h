@@ -16,7 +16,8 @@ struct RunResult {
 
 // The directory of the built executables (set by the test driver).
 std::string bin_dir();
-// A fresh private directory for the files of one test.
+// A fresh private directory for the files of one test: removed when the test
+// ends, kept and named when it failed.
 std::string make_temp_dir();
 void write_file(const std::string& path, const std::string& text, bool executable = false);
 // The whole file (empty when it cannot be read).

@@ -6,10 +6,9 @@
 #include <string>
 
 #include "e2e/e2e_util.h"
+#include "test_paths.h"
 
 namespace {
-
-std::string source_dir() { return std::getenv("KORLIX_SOURCE_DIR"); }
 
 /* The model text without its first comment line (which names the file it
    was read from). */
@@ -28,7 +27,7 @@ std::string without_first_line(const std::string& text) {
 
 TEST(KorlixPipeline, TwoProcessesToAStableMonolithicModel) {
   const std::string dir = e2e::make_temp_dir();
-  e2e::write_file(dir + "/two.smv", e2e::read_file(source_dir() + "/tests/e2e/korlix/two_proc.smv"));
+  e2e::write_file(dir + "/two.smv", e2e::read_file(test_util::source_dir() + "/tests/e2e/korlix/two_proc.smv"));
   e2e::RunResult r = e2e::run_script("korlix",
                                      "set daggifier_enabled 0\n"
                                      "korlix_read_model -i " + dir + "/two.smv\n"
@@ -85,7 +84,7 @@ TEST(KorlixPipeline, TwoProcessesToAStableMonolithicModel) {
 
 TEST(KorlixPipeline, MissingStepsPrintTheirMessages) {
   const std::string dir = e2e::make_temp_dir();
-  e2e::write_file(dir + "/two.smv", e2e::read_file(source_dir() + "/tests/e2e/korlix/two_proc.smv"));
+  e2e::write_file(dir + "/two.smv", e2e::read_file(test_util::source_dir() + "/tests/e2e/korlix/two_proc.smv"));
   struct Case {
     std::string script;
     std::string message;

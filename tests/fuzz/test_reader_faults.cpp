@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "e2e/e2e_util.h"
+#include "test_paths.h"
 
 namespace {
 
 std::string fault(const std::string &name) {
-  const char *src = std::getenv("KORLIX_SOURCE_DIR");
-  return std::string(src ? src : ".") + "/tests/fuzz/faults/" + name;
+  return test_util::source_dir() + "/tests/fuzz/faults/" + name;
 }
 
 bool contains(const std::string &text, const std::string &part) { return text.find(part) != std::string::npos; }

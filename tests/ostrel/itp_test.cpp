@@ -377,14 +377,8 @@ TEST(OstrelItpProvers, DepthBoundAndStatistics) {
   }
 }
 
-std::string bench_models_dir() {
-  if (const char *d = std::getenv("KORLIX_AIGER_BENCH")) return d;
-  const char *src = std::getenv("KORLIX_SOURCE_DIR");
-  return std::string(src ? src : ".") + "/../shared/bench/aiger";
-}
-
 TEST(OstrelItpProvers, QuickBenchmarkModelsAgree) {
-  const std::string dir = bench_models_dir();
+  const std::string dir = test_models::bench_dir();
   std::ifstream verdicts(dir + "/VERDICTS.tsv");
   if (!verdicts) GTEST_SKIP() << "benchmark models not present";
   const std::vector<std::string> quick = {"pdtvisheap12.aig", "pdtvisns3p12.aig", "139442p0neg.aig"};

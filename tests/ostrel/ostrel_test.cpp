@@ -357,9 +357,7 @@ void check_agreement(aiger_record *r, int expected, const std::string &what) {
   Outcome bmc2 = run(r, "bmc", {{"-k", "40"}, {"-U", "0"}});
   EXPECT_EQ(bmc2.status, expected == 1 ? 1 : 2) << what << " bmc non-incremental";
   EXPECT_TRUE(bmc2.witness_ok);
-  std::string path = write_temp(r);
-  int abc = abc_verdict(path);
-  unlink(path.c_str());
+  int abc = abc_verdict(write_temp(r));
   if (abc >= 0) {
     EXPECT_EQ(abc == 0 ? 0 : 1, expected) << what << " abc";
   }
@@ -640,8 +638,7 @@ TEST(OstrelModel, LoadAigerProperties) {
 namespace {
 
 int run_tool(const std::vector<std::string> &args) {
-  const char *bin = std::getenv("KORLIX_BIN_DIR");
-  std::string tool = std::string(bin ? bin : "build/bin") + "/ostrel";
+  const std::string tool = test_util::bin_dir() + "/ostrel";
   pid_t pid = fork();
   if (pid == 0) {
     int null = open("/dev/null", O_WRONLY);
@@ -672,9 +669,6 @@ TEST(OstrelTool, ExitStatusAndWitnessFile) {
   EXPECT_EQ(run_tool({"-a", "bmc", "-k", "3", s}), 2);
   EXPECT_EQ(run_tool({"-a", "nosuch", s}), 3);
   EXPECT_EQ(run_tool({"/nonexistent/model.aig"}), 3);
-  unlink(u.c_str());
-  unlink(s.c_str());
-  unlink(ctx.c_str());
   aiger_record_destroy(unsafe);
   aiger_record_destroy(safe);
 }

@@ -264,9 +264,7 @@ class Watchdog {
 TEST(OstrelSlow, NewProversOnBenchmarkModels) {
   if (!std::getenv("KORLIX_SLOW")) GTEST_SKIP() << "set KORLIX_SLOW=1 (ctest -L slow)";
   register_dpll_proof_backend(false);
-  const char *env = std::getenv("KORLIX_AIGER_BENCH");
-  const char *src = std::getenv("KORLIX_SOURCE_DIR");
-  const std::string dir = env ? env : std::string(src ? src : ".") + "/../shared/bench/aiger";
+  const std::string dir = test_models::bench_dir();
   std::ifstream verdicts(dir + "/VERDICTS.tsv");
   if (!verdicts) GTEST_SKIP() << "benchmark models not present";
   std::string name, verdict;

@@ -370,9 +370,7 @@ TEST(OstrelSimplifiedProofs, VerdictsAndWitnessesOnTheModelAsRead) {
                            {shift(6, true), 0, "shift safe"},       {mutex(false), 1, "mutex unsafe"}};
   for (Fam &f : fams) {
     check_simplified(f.r, f.expected, f.name);
-    std::string path = write_temp(f.r);
-    int abc = abc_verdict(path);
-    unlink(path.c_str());
+    int abc = abc_verdict(write_temp(f.r));
     if (abc >= 0) {
       EXPECT_EQ(abc, f.expected) << f.name << " berkeley-abc";
     }
@@ -737,8 +735,7 @@ TEST(OstrelHandle, InitialLemmasAndSimplification) {
 }
 
 std::string run_tool_output(std::vector<std::string> args, int &status) {
-  const char *bin = std::getenv("KORLIX_BIN_DIR");
-  args.insert(args.begin(), std::string(bin ? bin : "build/bin") + "/ostrel");
+  args.insert(args.begin(), test_util::bin_dir() + "/ostrel");
   std::string out;
   status = run_program(args, out);
   return out;
@@ -761,7 +758,6 @@ TEST(OstrelHandle, ToolHelpAndRefusedValues) {
   EXPECT_EQ(st, 1);
   EXPECT_NE(out.find("seqsimpl: ("), std::string::npos);
   EXPECT_NE(out.find("tdecomp: unrolling 5 cycles\n"), std::string::npos);
-  unlink(path.c_str());
   aiger_record_destroy(r);
 }
 

@@ -13,6 +13,8 @@
 
 #include "aiger/aiger.h"
 #include "ostrel/capi.h"
+#include "temp_dir.h"
+#include "test_paths.h"
 #include "witness_check.h"
 
 namespace test_models {
@@ -93,12 +95,15 @@ inline aiger_record *mutex(bool safe) {
   return b.r;
 }
 
+// Writes the model to a new file in the test's scratch directory, which goes
+// when the test ends (and stays when it failed); answers the file's path.
 inline std::string write_temp(aiger_record *r) {
-  char tmpl[] = "/tmp/ostrelXXXXXX.aig";
-  int fd = mkstemps(tmpl, 4);
-  close(fd);
-  EXPECT_EQ(aiger_record_open_and_write(r, tmpl), 1);
-  return tmpl;
+  static unsigned models = 0;
+  const std::string &dir = test_util::test_scratch_dir();
+  if (dir.empty()) return "";
+  const std::string path = dir + "/model" + std::to_string(++models) + ".aig";
+  EXPECT_EQ(aiger_record_open_and_write(r, path.c_str()), 1) << path;
+  return path;
 }
 
 // Runs a program (found on PATH) with the arguments; answers its exit status
@@ -184,8 +189,7 @@ inline Outcome run(aiger_record *r, const char *alg, std::vector<std::pair<const
 // The benchmark models: KORLIX_AIGER_BENCH, else ../shared/bench/aiger beside the sources.
 inline std::string bench_dir() {
   if (const char *d = std::getenv("KORLIX_AIGER_BENCH")) return d;
-  const char *src = std::getenv("KORLIX_SOURCE_DIR");
-  return std::string(src ? src : ".") + "/../shared/bench/aiger";
+  return test_util::source_dir() + "/../shared/bench/aiger";
 }
 
 }  // namespace test_models

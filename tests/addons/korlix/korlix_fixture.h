@@ -25,6 +25,8 @@
 #include "core/utils/StreamMgr.h"
 #include "core/utils/UStringMgr.h"
 #include "core/utils/VamorEnv.h"
+#include "temp_dir.h"
+#include "test_paths.h"
 
 inline void korlix_test_remove_commands(VamorEnv* env) { Korlix_remove_commands(env); }
 
@@ -42,15 +44,13 @@ class KorlixTest : public ::testing::Test {
     opts = static_cast<OptsHandler*>(VamorEnv_get_value(env, ENV_OPTS_HANDLER));
     errmgr = static_cast<ErrorMgr*>(VamorEnv_get_value(env, ENV_ERROR_MANAGER));
     OptsHandler_set_bool_option_value(opts, "batch", false);
-    char tmpl[] = "/tmp/korlix_testXXXXXX";
-    dir = mkdtemp(tmpl);
+    ASSERT_FALSE(dir.empty()) << "no scratch directory";
   }
   void TearDown() override {
     StreamMgr_detach_error_stream(streams);
     StreamMgr_detach_output_stream(streams);
     VamorCore_quit(env);
     VamorEnv_destroy(env);
-    std::system(("rm -rf '" + dir + "'").c_str());
   }
 
   std::string write_file(const std::string& name, const std::string& text) {
@@ -145,5 +145,8 @@ class KorlixTest : public ::testing::Test {
   StreamMgr* streams = nullptr;
   OptsHandler* opts = nullptr;
   ErrorMgr* errmgr = nullptr;
-  std::string dir;
+  // The test's scratch directory: removed when the test ends, kept and named
+  // when it failed.
+  const test_util::TempDir tmp{"korlix_test"};
+  const std::string dir = tmp.path();
 };

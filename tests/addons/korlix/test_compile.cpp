@@ -112,7 +112,7 @@ TEST_F(KorlixCompileTest, CommandGuardsAndUsage) {
               "usage: korlix_compile_model [-h]\n   -h \t\tPrints the command usage.\n"
               "   -d \t\tAssume that the model is discrete\n");
   }
-  const std::string model = std::string(std::getenv("KORLIX_SOURCE_DIR")) + "/tests/addons/korlix/models/two_proc.smv";
+  const std::string model = test_util::source_dir() + "/tests/addons/korlix/models/two_proc.smv";
   ASSERT_EQ(run("korlix_read_model -i " + model), 0);
   ASSERT_EQ(run("korlix_compile_model -d"), 0) << err.take();
   EXPECT_EQ(KorlixCompile_get_model_type(env), KORLIX_MODEL_DISCRETE);

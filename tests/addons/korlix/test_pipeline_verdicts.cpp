@@ -104,7 +104,7 @@ class KorlixPipelineVerdicts : public KorlixTest {
  protected:
   int run(const std::string& line) { return Cmd_execute_command_line(env, line.c_str()); }
   std::string corpus(const std::string& name) {
-    return std::string(std::getenv("KORLIX_SOURCE_DIR")) + "/tests/addons/korlix/corpus_net/" + name;
+    return test_util::source_dir() + "/tests/addons/korlix/corpus_net/" + name;
   }
   /* The network through the pipeline (with the given options of the
      steps), checked on the monolithic machine. */
@@ -135,7 +135,7 @@ class KorlixPipelineVerdicts : public KorlixTest {
 };
 
 TEST_F(KorlixPipelineVerdicts, TwoProcessesKeepTheirBitsEqual) {
-  const std::string path = std::string(std::getenv("KORLIX_SOURCE_DIR")) + "/tests/addons/korlix/models/two_proc.smv";
+  const std::string path = test_util::source_dir() + "/tests/addons/korlix/models/two_proc.smv";
   ASSERT_EQ(run("korlix_read_model -i " + path), 0);
   ASSERT_EQ(run("korlix_compile_model -d"), 0) << err.take();
   ASSERT_EQ(run("korlix_async2sync_network"), 0) << err.take();
@@ -313,6 +313,8 @@ TEST_F(KorlixPipelineVerdicts, PropertiesAreTranslatedOnceAlongTheChain) {
   through_pipeline("mutex.smv");
   VamorEnv* sync = KorlixTranslate_get_async2sync_env(env);
   VamorEnv* mono = KorlixTranslate_get_net2mono_env(env);
+  ASSERT_NE(sync, nullptr);
+  ASSERT_NE(mono, nullptr);
   const int sizes[] = {korlix_prop_db_size(env), korlix_prop_db_size(sync), korlix_prop_db_size(mono)};
   EXPECT_EQ(sizes[0], 2);
   EXPECT_EQ(sizes[1], 2);

@@ -153,7 +153,7 @@ class KorlixRoundTrip : public KorlixTest {
     return d.empty() ? first_difference(cdr(a), cdr(b)) : d;
   }
   std::string corpus(const char* name) {
-    std::ifstream in(std::string(std::getenv("KORLIX_SOURCE_DIR")) + "/tests/addons/korlix/corpus/" + name);
+    std::ifstream in(test_util::source_dir() + "/tests/addons/korlix/corpus/" + name);
     std::stringstream text;
     text << in.rdbuf();
     return text.str();

@@ -15,6 +15,7 @@
 #include "bmc_fixture.h"
 #include "core/bmc/bmcDump.h"
 #include "core/bmc/sbmcBmc.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -84,17 +85,7 @@ class BmcDimacsTest : public BmcTest {
  protected:
   void SetUp() override {
     BmcTest::SetUp();
-    char tmpl[] = "/tmp/korlix_dimacs_XXXXXX";
-    dir = mkdtemp(tmpl);
-  }
-  void TearDown() override {
-    if (DIR* d = opendir(dir.c_str())) {
-      while (dirent* e = readdir(d))
-        if (e->d_name[0] != '.') unlink((dir + "/" + e->d_name).c_str());
-      closedir(d);
-    }
-    rmdir(dir.c_str());
-    BmcTest::TearDown();
+    ASSERT_FALSE(dir.empty()) << "no scratch directory";
   }
   /* the oracles' common answer: 10 or 20; fails the test when they differ */
   int decide(const std::string& path) {
@@ -106,7 +97,10 @@ class BmcDimacsTest : public BmcTest {
     EXPECT_TRUE(a == 10 || a == 20) << path << " " << a;
     return a;
   }
-  std::string dir;
+  // The test's scratch directory: removed when the test ends, kept and named
+  // when it failed.
+  const test_util::TempDir tmp{"korlix_dimacs_"};
+  const std::string dir = tmp.path();
 };
 
 TEST_F(BmcDimacsTest, LtlProblemsPerBoundAgreeWithMinisatAndPicosat) {

@@ -10,6 +10,7 @@
 #include "core/cinit/cinit.h"
 #include "core/cinit/opt.h"
 #include "core/cmd/cmd.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -205,9 +206,9 @@ namespace {
 
 // The pager is started from an argument vector: the words of PAGER.
 TEST_F(CmdTest, PagerPipeRunsTheProgramWithoutAShell) {
-  char dir_tmpl[] = "/tmp/korlix-pager-XXXXXX";
-  std::string dir = mkdtemp(dir_tmpl);
-  const std::string target = dir + "/paged;x";
+  const test_util::TempDir tmp("korlix-pager-");
+  ASSERT_FALSE(tmp.path().empty());
+  const std::string target = tmp.path() + "/paged;x";
   setenv("PAGER", ("tee " + target).c_str(), 1);
   FILE* pipe = Cmd_open_pipe(env_, 1);
   ASSERT_NE(pipe, nullptr);
@@ -220,8 +221,6 @@ TEST_F(CmdTest, PagerPipeRunsTheProgramWithoutAShell) {
   ASSERT_NE(std::fgets(buf, sizeof buf, f), nullptr);
   std::fclose(f);
   EXPECT_STREQ(buf, "paged text\n");
-  std::remove(target.c_str());
-  rmdir(dir.c_str());
 }
 
 }  // namespace
@@ -230,9 +229,9 @@ namespace {
 
 // Output redirected into a file and back.
 TEST_F(CmdTest, RedirectOutputIntoAFileAndBack) {
-  char dir_tmpl[] = "/tmp/korlix-redirect-XXXXXX";
-  std::string dir = mkdtemp(dir_tmpl);
-  const std::string target = dir + "/out.txt";
+  const test_util::TempDir tmp("korlix-redirect-");
+  ASSERT_FALSE(tmp.path().empty());
+  const std::string target = tmp.path() + "/out.txt";
   FILE* saved = nullptr;
   ASSERT_EQ(Cmd_redirect_output_saving(env_, target.c_str(), false, &saved), 0);
   ASSERT_EQ(Cmd_execute_command_line(env_, "echo redirected"), 0);
@@ -249,8 +248,6 @@ TEST_F(CmdTest, RedirectOutputIntoAFileAndBack) {
   EXPECT_EQ(Cmd_redirect_output_saving(env_, "/nonexistent/dir/x", false, &none), 1);
   EXPECT_EQ(none, nullptr);
   EXPECT_EQ(err(), "Unable to open file \"/nonexistent/dir/x\".\n");
-  std::remove(target.c_str());
-  rmdir(dir.c_str());
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "core/utils/UStringMgr.h"
 #include "core/utils/VamorEnv.h"
 #include "core/node/node_fixture.h"
+#include "temp_dir.h"
 
 // The core start-up runs the parser package; the test adds its command.
 inline void parser_test_pkg_init(VamorEnv* env) { Parser_add_commands(env); }
@@ -41,15 +42,13 @@ class ParserTest : public ::testing::Test {
     opts = static_cast<OptsHandler*>(VamorEnv_get_value(env, ENV_OPTS_HANDLER));
     errmgr = static_cast<ErrorMgr*>(VamorEnv_get_value(env, ENV_ERROR_MANAGER));
     OptsHandler_set_bool_option_value(opts, "batch", false);
-    char tmpl[] = "/tmp/parser_testXXXXXX";
-    dir = mkdtemp(tmpl);
+    ASSERT_FALSE(dir.empty()) << "no scratch directory";
   }
   void TearDown() override {
     StreamMgr_detach_error_stream(streams);
     StreamMgr_detach_output_stream(streams);
     VamorCore_quit(env);
     VamorEnv_destroy(env);
-    std::system(("rm -rf '" + dir + "'").c_str());
   }
 
   std::string write_file(const std::string& name, const std::string& text) {
@@ -132,5 +131,8 @@ class ParserTest : public ::testing::Test {
   StreamMgr* streams = nullptr;
   OptsHandler* opts = nullptr;
   ErrorMgr* errmgr = nullptr;
-  std::string dir;
+  // The test's scratch directory: removed when the test ends, kept and named
+  // when it failed.
+  const test_util::TempDir tmp{"parser_test"};
+  const std::string dir = tmp.path();
 };

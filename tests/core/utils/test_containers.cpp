@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <list>
 #include <map>
 #include <queue>
@@ -263,7 +265,9 @@ TEST(ArrayDeath, Misuse) {
   array_t* empty = array_alloc(long, 0);
   EXPECT_EXIT(
       {
-        testing::internal::CaptureStdout();
+        // Quiet: the report goes to standard output. A captured stream would
+        // leave its file behind, as this process ends without reading it.
+        if (!std::freopen("/dev/null", "w", stdout)) std::abort();
         (void)array_fetch_last(long, empty);
       },
       ::testing::ExitedWithCode(4), "");

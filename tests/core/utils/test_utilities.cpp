@@ -14,6 +14,7 @@
 #include "core/utils/util.h"
 #include "core/utils/utils.h"
 #include "env_fixture.h"
+#include "temp_dir.h"
 
 TEST(Utils, TextToInteger) {
   const struct {
@@ -131,9 +132,10 @@ TEST(Utils, TemporaryFilesStayCreatedAndOpen) {
 }
 
 TEST(Utils, FileQueries) {
-  char dir[] = "/tmp/korlixdirXXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
-  const std::string file = std::string(dir) + "/model.smv";
+  const test_util::TempDir tmp("korlixdir");
+  ASSERT_FALSE(tmp.path().empty());
+  const char* dir = tmp.path().c_str();
+  const std::string file = tmp.path() + "/model.smv";
   EXPECT_FALSE(Utils_file_exists(file.c_str()));
   EXPECT_TRUE(Utils_file_is_writable(file.c_str()));
   EXPECT_TRUE(Utils_file_exists(file.c_str()));
@@ -144,8 +146,6 @@ TEST(Utils, FileQueries) {
   EXPECT_EQ(util_file_search("model.smv", paths.c_str(), "r"), file);
   EXPECT_EQ(util_file_search("absent", paths.c_str(), "r"), "");
   EXPECT_FALSE(Utils_is_executable(file.c_str()));
-  unlink(file.c_str());
-  rmdir(dir);
 }
 
 TEST(Util, OptionScannerWithReset) {

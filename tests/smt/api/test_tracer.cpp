@@ -16,6 +16,7 @@
 
 #include "smt/api/drev.h"
 #include "smt/la/la_test_util.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -37,10 +38,10 @@ size_t count(const std::string &text, const std::string &what)
 struct Traced {
     explicit Traced(int mode, bool dump_config = false, std::vector<std::pair<const char *, const char *>> options = {})
     {
-        char tmpl[] = "/tmp/korlix_trace_XXXXXX";
-        int fd = mkstemp(tmpl);
-        close(fd);
-        path = tmpl;
+        // In the test's scratch directory: the trace of a failing test stays.
+        static unsigned traces = 0;
+        const std::string &scratch = test_util::test_scratch_dir();
+        if (!scratch.empty()) path = scratch + "/trace" + std::to_string(++traces);
         cfg = drev_create_config();
         drev_set_option(cfg, "debug.api_call_trace", std::to_string(mode).c_str());
         drev_set_option(cfg, "debug.api_call_trace_filename", path.c_str());
@@ -52,7 +53,6 @@ struct Traced {
     {
         if (env.impl) drev_destroy_env(env);
         drev_destroy_config(cfg);
-        unlink(path.c_str());
     }
     std::string finish()
     {
@@ -182,9 +182,10 @@ int run_command(const std::string &command, std::string *out)
 // program's standard output in *out. Format mistakes are errors.
 ::testing::AssertionResult compile_and_run(const std::string &program, std::string *out, bool run = true)
 {
-    char dir_tmpl[] = "/tmp/korlix_ctrace_XXXXXX";
-    if (!mkdtemp(dir_tmpl)) return ::testing::AssertionFailure() << "no temporary directory";
-    std::string dir = dir_tmpl;
+    // In the test's scratch directory, so that the program of a failing test stays.
+    const std::string &scratch = test_util::test_scratch_dir();
+    std::string dir = scratch + "/ctrace-XXXXXX";
+    if (scratch.empty() || !mkdtemp(dir.data())) return ::testing::AssertionFailure() << "no temporary directory";
     {
         std::ofstream f(dir + "/trace.c");
         f << program;
@@ -203,7 +204,6 @@ int run_command(const std::string &command, std::string *out)
         ;
     else if (int rc = run_command(dir + "/replay 2>&1", out); rc != 0)
         result = ::testing::AssertionFailure() << "the replay exits with " << rc << ":\n" << *out << "\n" << program;
-    std::system(("rm -rf " + dir).c_str());
     return result;
 }
 

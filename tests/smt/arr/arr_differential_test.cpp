@@ -2658,8 +2658,10 @@ TEST(ArrDifferential, ReadOverWriteSearchAtPartialChecksEnds)
         "(assert (and (distinct (+ (ite (= a7 (store a7 x2 2)) x3 4) (select a8 x4)) (ite (and (= (select a8 (- 3)) (f x6)) (distinct a7 (store a7 0 x5))) (* (- 1) x5) (- x6 0))) (= (store (store a8 3 x4) x5 x2) (store a7 x4 (g ((as const (Array Int Int)) x5) x5)))))\n"
         "(check-sat)\n"
         "(get-model)\n";
-    const std::string out = run("ulimit -t 100; python3 " + std::string(src) + "/bench/smtlib/fuzz_smt.py check " +
-                                p.dir + "/c.smt2 --timeout 600 --solver " + p.solver + " 2>&1");
+    // The campaign tool makes its own scratch directory: in the test's, through TMPDIR.
+    const std::string out = run("ulimit -t 100; TMPDIR=" + p.dir + " python3 " + std::string(src) +
+                                "/bench/smtlib/fuzz_smt.py check " + p.dir + "/c.smt2 --timeout 600 --solver " +
+                                p.solver + " 2>&1");
     EXPECT_EQ(out.rfind("no failure", 0), 0u) << out;
 }
 

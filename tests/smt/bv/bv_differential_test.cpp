@@ -16,6 +16,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "temp_dir.h"
+
 namespace {
 
 std::string run(const std::string &cmd)
@@ -118,8 +120,9 @@ void agree_with_oracles(unsigned seeds, bool wide)
     const char *bin = std::getenv("KORLIX_BIN_DIR");
     ASSERT_NE(bin, nullptr);
     const std::string solver = std::string(bin) + "/smtlib-solve";
-    char dir[] = "/tmp/bvdiff_XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
+    const test_util::TempDir tmp("bvdiff_");
+    ASSERT_FALSE(tmp.path().empty());
+    const std::string &dir = tmp.path();
     const std::string path = std::string(dir) + "/s.smt2", ours = std::string(dir) + "/o.smt2",
                       check = std::string(dir) + "/m.smt2";
     int sat = 0, unsat = 0;
@@ -157,10 +160,6 @@ void agree_with_oracles(unsigned seeds, bool wide)
         }
         (expected == "sat\n" ? sat : unsat)++;
     }
-    unlink(path.c_str());
-    unlink(ours.c_str());
-    unlink(check.c_str());
-    rmdir(dir);
     // The family must exercise both answers.
     EXPECT_GT(sat, static_cast<int>(seeds) / 10);
     EXPECT_GT(unsat, static_cast<int>(seeds) / 10);
@@ -217,8 +216,9 @@ TEST(BvDifferential, DerivedOperatorTablesThroughTheReader)
     const char *bin = std::getenv("KORLIX_BIN_DIR");
     ASSERT_NE(bin, nullptr);
     const std::string solver = std::string(bin) + "/smtlib-solve";
-    char dir[] = "/tmp/bvderived_XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
+    const test_util::TempDir tmp("bvderived_");
+    ASSERT_FALSE(tmp.path().empty());
+    const std::string &dir = tmp.path();
     const std::string path = std::string(dir) + "/s.smt2";
     const std::vector<std::string> settings = {
         "-o preprocessor.toplevel_propagation=false -o theory.bv.bit_blast_mode=0",
@@ -263,8 +263,6 @@ TEST(BvDifferential, DerivedOperatorTablesThroughTheReader)
             }
         }
     }
-    unlink(path.c_str());
-    rmdir(dir);
 }
 
 // Products as sums of shifted copies selected by the multiplier's bits (each
@@ -279,8 +277,9 @@ TEST(BvDifferential, ShiftAndAddProductsAgreeWithZ3)
     const char *bin = std::getenv("KORLIX_BIN_DIR");
     ASSERT_NE(bin, nullptr);
     const std::string solver = std::string(bin) + "/smtlib-solve";
-    char dir[] = "/tmp/bvshiftadd_XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
+    const test_util::TempDir tmp("bvshiftadd_");
+    ASSERT_FALSE(tmp.path().empty());
+    const std::string &dir = tmp.path();
     const std::string path = std::string(dir) + "/s.smt2", check = std::string(dir) + "/m.smt2";
     // width, which term is broken (-1: none) and how: 0 the shift is one more,
     // 1 the selecting bit is the next one, 2 the unselected branch is 1, 3 the
@@ -329,7 +328,4 @@ TEST(BvDifferential, ShiftAndAddProductsAgreeWithZ3)
             EXPECT_EQ(run("/usr/bin/z3 -T:20 " + check), "sat\n") << where << " " << s << "\n" << fixed << out;
         }
     }
-    unlink(path.c_str());
-    unlink(check.c_str());
-    rmdir(dir);
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "smt/dpll/dpll_solver.h"
+#include "temp_dir.h"
 
 namespace dpll_test {
 
@@ -156,20 +157,20 @@ inline bool satisfies(const Cnf &cnf, const std::vector<drev::dpll::lbool> &mode
     return true;
 }
 
+// Writes the problem in DIMACS to a new file in the test's scratch directory
+// (removed when the test ends, kept when it failed); answers its path.
 inline std::string write_cnf(const Problem &p, const std::string &tag)
 {
-    char tmpl[] = "/tmp/dpll-test-XXXXXX";
-    int fd = mkstemp(tmpl);
-    std::string path = tmpl;
-    std::string text = "p cnf " + std::to_string(p.nvars) + " " +
-                       std::to_string(p.clauses.size()) + "\nc " + tag + "\n";
+    static unsigned files = 0;
+    const std::string &dir = test_util::test_scratch_dir();
+    if (dir.empty()) return "";
+    const std::string path = dir + "/" + std::to_string(++files) + ".cnf";
+    std::ofstream out(path);
+    out << "p cnf " << p.nvars << " " << p.clauses.size() << "\nc " << tag << "\n";
     for (auto &c : p.clauses) {
-        for (int l : c) text += std::to_string(l) + " ";
-        text += "0\n";
+        for (int l : c) out << l << " ";
+        out << "0\n";
     }
-    ssize_t w = write(fd, text.data(), text.size());
-    (void)w;
-    close(fd);
     return path;
 }
 
@@ -207,10 +208,7 @@ inline int run_program(const std::vector<std::string> &argv, std::string *out = 
 // picosat's answer: 10 satisfiable, 20 unsatisfiable
 inline int picosat_answer(const Problem &p)
 {
-    std::string path = write_cnf(p, p.name);
-    int r = run_program({"/usr/bin/picosat", path});
-    unlink(path.c_str());
-    return r;
+    return run_program({"/usr/bin/picosat", write_cnf(p, p.name)});
 }
 
 inline void load(drev::DpllSolver &s, const Problem &p)

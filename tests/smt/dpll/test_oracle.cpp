@@ -9,6 +9,7 @@
 #include <string>
 
 #include "dpll_test_util.h"
+#include "test_paths.h"
 
 using namespace dpll_test;
 using drev::DpllConfig;
@@ -171,8 +172,7 @@ TEST(DpllOracle, LearntClausesFollowFromTheInput)
 
 TEST(DpllOracle, DimacsSolveDriver)
 {
-    const char *bin = std::getenv("KORLIX_BIN_DIR");
-    std::string exe = std::string(bin ? bin : "build/bin") + "/dimacs-solve";
+    const std::string exe = test_util::bin_dir() + "/dimacs-solve";
     Problem sat = random_3sat(50, 3.0, 7);
     Problem unsat = pigeonhole(5);
     std::string out;
@@ -196,7 +196,6 @@ TEST(DpllOracle, DimacsSolveDriver)
         }
     }
     EXPECT_TRUE(satisfies(sat.clauses, model));
-    unlink(f1.c_str());
 
     // gzip input
     std::string f2 = write_cnf(unsat, "unsat");
@@ -210,16 +209,12 @@ TEST(DpllOracle, DimacsSolveDriver)
     }
     EXPECT_EQ(run_program({exe, gz}, &out), 20);
     EXPECT_EQ(out, "s UNSATISFIABLE\n");
-    unlink(f2.c_str());
-    unlink(gz.c_str());
 
     // malformed input: a clear error with file and line, no answer
-    char tmpl[] = "/tmp/dpll-bad-XXXXXX";
-    int fd = mkstemp(tmpl);
-    std::string bad = "p cnf 2 1\n1 x 0\n";
-    ASSERT_EQ(write(fd, bad.data(), bad.size()), ssize_t(bad.size()));
-    close(fd);
-    EXPECT_EQ(run_program({exe, tmpl}, &out), 1);
+    const std::string &scratch = test_util::test_scratch_dir();
+    ASSERT_FALSE(scratch.empty());
+    const std::string bad = scratch + "/bad.cnf";
+    std::ofstream(bad) << "p cnf 2 1\n1 x 0\n";
+    EXPECT_EQ(run_program({exe, bad}, &out), 1);
     EXPECT_EQ(out, "");
-    unlink(tmpl);
 }

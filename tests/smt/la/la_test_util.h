@@ -10,31 +10,45 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <unistd.h>
+
+#include "temp_dir.h"
+#include "test_paths.h"
 
 namespace la_test {
 
-// Everything the tool prints on a script, "" when it failed.
-inline std::string oracle_output(const std::string &tool, const std::string &script)
+// A new file in the test's scratch directory with the script in it ("" when
+// it could not be written); it stays until the test ends, so a failing test
+// keeps the scripts it ran.
+inline std::string script_file(const std::string &stem, const std::string &script)
 {
-    char path[] = "/tmp/korlix_la_XXXXXX.smt2";
-    int fd = mkstemps(path, 5);
-    if (fd < 0) return "";
-    {
-        std::string s = script;
-        ssize_t w = write(fd, s.data(), s.size());
-        (void)w;
-        close(fd);
-    }
-    std::string cmd = "timeout 60 " + tool + (tool == "cvc5" ? " --lang smt2 " : " ") + path + " 2>&1";
+    static unsigned files = 0;
+    const std::string &dir = test_util::test_scratch_dir();
+    if (dir.empty()) return "";
+    const std::string path = dir + "/" + stem + std::to_string(++files) + ".smt2";
+    std::ofstream out(path);
+    out << script;
+    out.close();
+    return out ? path : "";
+}
+
+// Everything a command prints on standard output and error.
+inline std::string command_output(const std::string &cmd)
+{
     std::string out;
-    if (FILE *p = popen(cmd.c_str(), "r")) {
+    if (FILE *p = popen((cmd + " 2>&1").c_str(), "r")) {
         char buf[4096];
         while (fgets(buf, sizeof buf, p)) out += buf;
         pclose(p);
     }
-    unlink(path);
     return out;
+}
+
+// Everything the tool prints on a script, "" when it failed.
+inline std::string oracle_output(const std::string &tool, const std::string &script)
+{
+    const std::string path = script_file(tool + "-", script);
+    if (path.empty()) return "";
+    return command_output("timeout 60 " + tool + (tool == "cvc5" ? " --lang smt2 " : " ") + path);
 }
 
 // The first line the tool prints ("sat", "unsat", ...), or "" when it failed.
@@ -54,32 +68,19 @@ inline bool have_tool(const std::string &tool)
 // Whole scripts through smtlib-solve, judged by z3 and cvc5.
 inline std::string solver_path()
 {
-    const char *dir = std::getenv("KORLIX_BIN_DIR");
-    return std::string(dir ? dir : "build/bin") + "/smtlib-solve";
+    return test_util::bin_dir() + "/smtlib-solve";
 }
 
 // The full output of smtlib-solve on a script.
 inline std::string run_ours(const std::string &script)
 {
-    char path[] = "/tmp/korlix_la_diff_XXXXXX.smt2";
-    int fd = mkstemps(path, 5);
-    if (fd < 0) return "";
-    ssize_t w = write(fd, script.data(), script.size());
-    (void)w;
-    close(fd);
-    std::string out;
+    const std::string path = script_file("ours-", script);
+    if (path.empty()) return "";
     // Every second script is solved with proof generation on: the verdicts
     // and models must not depend on it.
     static unsigned calls = 0;
     const std::string proofs = ++calls % 2 == 0 ? " -o proof_generation=true" : "";
-    if (FILE *p = popen(("timeout 60 " + solver_path() + " -o model_generation=true" + proofs + " " + path + " 2>&1").c_str(),
-                        "r")) {
-        char buf[4096];
-        while (fgets(buf, sizeof buf, p)) out += buf;
-        pclose(p);
-    }
-    unlink(path);
-    return out;
+    return command_output("timeout 60 " + solver_path() + " -o model_generation=true" + proofs + " " + path);
 }
 
 struct Family {

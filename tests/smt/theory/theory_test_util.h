@@ -15,6 +15,7 @@
 
 #include "smt/dpll/dpll_test_util.h"
 #include "temp_dir.h"
+#include "test_paths.h"
 
 namespace theory_test {
 
@@ -25,14 +26,12 @@ inline test_util::TempDir temp_dir() { return test_util::TempDir("korlix-theory-
 
 inline std::string bin(const std::string &name)
 {
-    const char *d = std::getenv("KORLIX_BIN_DIR");
-    return std::string(d ? d : "build/bin") + "/" + name;
+    return test_util::bin_dir() + "/" + name;
 }
 
 inline std::string source(const std::string &rel)
 {
-    const char *d = std::getenv("KORLIX_SOURCE_DIR");
-    return std::string(d ? d : ".") + "/" + rel;
+    return test_util::source_dir() + "/" + rel;
 }
 
 // Writes one instance of a generator of bench/smtlib (given its arguments)

@@ -16,17 +16,19 @@
 #include "smt/utils/logger.h"
 #include "smt/utils/resources.h"
 #include "smt/utils/version.h"
+#include "temp_dir.h"
 
 namespace {
 
 using namespace drev;
 
+// A new file name in the test's scratch directory (removed when the test
+// ends, kept when it failed).
 std::string temp_path()
 {
-    char path[] = "/tmp/drev_utils_testXXXXXX";
-    int fd = mkstemp(path);
-    ::close(fd);
-    return path;
+    static unsigned files = 0;
+    const std::string &dir = test_util::test_scratch_dir();
+    return dir.empty() ? "" : dir + "/file" + std::to_string(++files);
 }
 
 std::string slurp(const std::string &path)
@@ -71,7 +73,6 @@ TEST(FileStreams, WriteReadAndOwnership)
         EXPECT_TRUE(is.eof());
     }
     std::fclose(empty);
-    std::remove(path.c_str());
 
     std::ostringstream ss;
     EXPECT_FALSE(is_terminal(ss));
@@ -255,7 +256,6 @@ TEST(Resources, StatmAndMeminfo)
     }
     EXPECT_EQ(resources_detail::read_statm_field(path.c_str(), 0), 0);
     EXPECT_EQ(resources_detail::read_total_memory(path.c_str()), 0);
-    std::remove(path.c_str());
     EXPECT_EQ(resources_detail::read_statm_field("/nonexistent/statm", 0), 0);
     EXPECT_EQ(resources_detail::read_total_memory("/nonexistent/meminfo"), 0);
 

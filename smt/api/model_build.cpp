@@ -224,10 +224,42 @@ void ModelStore::do_build()
     // element values, which must be concrete before the chain is; an array
     // taken first would get an arbitrary constant array instead.
     std::stable_partition(reps.begin(), reps.end(), [&](const Term *c) { return !tm_->is_array_type(c->get_type()); });
+    std::unordered_set<const Term *> entered;
     for (const Term *c : reps) {
+        if (is_model_value(get_normalized(c))) continue;
+        k = value_arguments_first(c, k, entered);
         const Term *v = get_normalized(c);
         if (!is_model_value(v)) k = assign_concrete_value(v, k, true);
     }
+}
+
+// Values the classes that the normal form of the class c is built of, inner
+// ones first, so that c's value comes from theirs where it can. A read or a
+// term ITE whose index or condition has no value yet has none either; a fresh
+// value given to it then disagreed with the value that the array or the
+// branch gave it once the index or condition was valued ("Invalid model").
+// Boolean terms are walked through, not valued (the loop over the classes
+// does that); arrays are neither, as they are valued after their indices and
+// elements. `entered` holds the classes walked already, by representative.
+int64_t ModelStore::value_arguments_first(const Term *c, int64_t k, std::unordered_set<const Term *> &entered)
+{
+    std::vector<std::pair<const Term *, bool>> stack{{c, false}};
+    entered.insert(class_form(c));
+    while (!stack.empty()) {
+        auto [t, expanded] = stack.back();
+        const Term *v = get_normalized(t);
+        if (expanded || is_model_value(v) || (t != c && tm_->is_array_type(t->get_type()))) {
+            stack.pop_back();
+            if (expanded && t != c && !is_model_value(v) && t->get_type() != tm_->get_bool_type() &&
+                !tm_->is_array_type(t->get_type()))
+                k = assign_concrete_value(v, k, true);
+            continue;
+        }
+        stack.back().second = true;
+        for (uint64_t i = v->get_arity(); i-- > 0;)
+            if (entered.insert(class_form(v->get_arg(i))).second) stack.emplace_back(v->get_arg(i), false);
+    }
+    return k;
 }
 
 void ModelStore::prepare_sequence()

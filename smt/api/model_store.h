@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -109,6 +110,7 @@ private:
     void set_value(const Term *t, const Term *v);
     const Term *default_by_sort(const Term *t);
     int64_t assign_concrete_value(const Term *t, int64_t k, bool fresh);
+    int64_t value_arguments_first(const Term *c, int64_t k, std::unordered_set<const Term *> &entered);
     const Term *array_value(const Term *t, int64_t &k, bool own);
     const Term *array_element_constant(const Type *s, const std::string &suffix);
     const Term *array_normal_form(const Term *v);

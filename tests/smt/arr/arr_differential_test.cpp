@@ -3144,3 +3144,34 @@ TEST(ArrDifferential, WritesCoveringASmallIndexSortMeetAnyConstant)
         }
     }
 }
+
+// A read at an index that a term ITE decides, whose condition rests on an
+// application that no solver valued (preprocessing settled the condition, so
+// the search never saw it). The model gave the classes fresh values in the
+// order of their terms, the read before the application under the
+// condition: the read took a fresh element, and once the condition and so
+// the index had values the array held another one there ("Invalid model" at
+// default settings; a campaign script, AUF2+deep-90017, reduced). A class
+// now gets a value after the classes its value is built of. Every value of
+// every model is pinned and judged by z3.
+TEST(ArrDifferential, ReadAtAnIndexDecidedByAnUnvaluedConditionHasAModel)
+{
+    const std::string head = "(set-logic QF_AUFLIA)(declare-fun f (Int) Int)(declare-fun h (Int Int) Int)"
+                             "(declare-fun x3 () Int)(declare-fun x4 () Int)(declare-fun x5 () Int)"
+                             "(declare-fun a6 () (Array Int Int))\n";
+    const struct {
+        const char *name, *assertion;
+    } cases[] = {
+        {"the campaign script, reduced",
+         "(< x4 (h (select a6 (ite (< 5 (ite (< (h 1 x4) x5) 2 1)) x5 x3)) 2))"},
+        {"one argument", "(< x4 (f (select a6 (ite (< 5 (ite (< (f x4) 7) 2 1)) 7 x3))))"},
+        {"an equality for the condition", "(< x4 (f (select a6 (ite (= 5 (ite (< (f x4) 7) 2 1)) 7 x3))))"},
+        {"the index a sum over the ITE", "(< x4 (f (select a6 (+ 0 (ite (< 5 (ite (< (f x4) 7) 2 1)) 7 x3)))))"},
+    };
+    for (const auto &c : cases) {
+        const std::string script = head + "(assert " + c.assertion + ")\n";
+        // a refused model prints no value: pin_every_value fails on it
+        check_sat_models(c.name, script, {"", "-o theory.arr.mode=1", "-o theory.arr.lazy_lemmas=false"},
+                         [&](const std::string &out) { return pin_every_value(script, out); });
+    }
+}

@@ -718,13 +718,13 @@ namespace {
 // be sat, and the model, pinned into the script by `pin`, must keep z3 at
 // sat.
 void check_sat_models(const std::string &name, const std::string &script, const std::vector<const char *> &settings,
-                      const std::function<std::string(const std::string &)> &pin)
+                      const std::function<std::string(const std::string &)> &pin, const std::string &after_model = "")
 {
     if (access("/usr/bin/z3", X_OK) != 0) GTEST_SKIP() << "z3 not installed";
     Paths p = setup();
     ASSERT_FALSE(p.dir.empty());
     ASSERT_EQ(z3_answer(p.dir, script), "sat") << name;
-    std::ofstream(p.dir + "/c.smt2") << script << "(check-sat)\n(get-model)\n";
+    std::ofstream(p.dir + "/c.smt2") << script << "(check-sat)\n(get-model)\n" << after_model;
     for (const char *opts : settings) {
         const std::string out =
             run("timeout 20 " + p.solver + " -o model_generation=true " + opts + " " + p.dir + "/c.smt2 2>&1");
@@ -1009,7 +1009,9 @@ namespace {
 // The script with every value of the printed model pinned: each
 // (define-fun name () sort value) of the output, whatever its sort (nested
 // array sorts and values with let bindings included), becomes
-// (assert (= name value)).
+// (assert (= name value)). So does each (term value) pair of a get-value
+// answer after the model, which is how applications of functions (the
+// model prints no function) are judged too.
 std::string pin_every_value(const std::string &script, const std::string &out)
 {
     // the balanced s-expression or atom that starts at or after `at`
@@ -1036,6 +1038,20 @@ std::string pin_every_value(const std::string &script, const std::string &out)
         next(at); // the sort
         fixed += "(assert (= " + name + " " + next(at) + "))\n";
         ++pinned;
+    }
+    // a get-value answer right after the model: a list of (term value) pairs
+    if (size_t at = out.find("\n)\n(("); at != std::string::npos) {
+        at += 4; // inside the list, at the first pair
+        while (true) {
+            while (at < out.size() && std::isspace(static_cast<unsigned char>(out[at]))) ++at;
+            if (at >= out.size() || out[at] != '(') break;
+            ++at;
+            const std::string term = next(at), value = next(at);
+            fixed += "(assert (= " + term + " " + value + "))\n";
+            ++pinned;
+            while (at < out.size() && out[at] != ')') ++at;
+            ++at; // past the pair's closing parenthesis
+        }
     }
     EXPECT_GT(pinned, 0) << out;
     return fixed;
@@ -3159,19 +3175,31 @@ TEST(ArrDifferential, ReadAtAnIndexDecidedByAnUnvaluedConditionHasAModel)
     const std::string head = "(set-logic QF_AUFLIA)(declare-fun f (Int) Int)(declare-fun h (Int Int) Int)"
                              "(declare-fun x3 () Int)(declare-fun x4 () Int)(declare-fun x5 () Int)"
                              "(declare-fun a6 () (Array Int Int))\n";
+    // the assertion is (< x4 outer); inner is the application in the
+    // condition: their values are asked for and pinned too, so that z3
+    // judges the function's values along with the constants and the array
     const struct {
-        const char *name, *assertion;
+        const char *name, *assertion, *inner;
     } cases[] = {
         {"the campaign script, reduced",
-         "(< x4 (h (select a6 (ite (< 5 (ite (< (h 1 x4) x5) 2 1)) x5 x3)) 2))"},
-        {"one argument", "(< x4 (f (select a6 (ite (< 5 (ite (< (f x4) 7) 2 1)) 7 x3))))"},
-        {"an equality for the condition", "(< x4 (f (select a6 (ite (= 5 (ite (< (f x4) 7) 2 1)) 7 x3))))"},
-        {"the index a sum over the ITE", "(< x4 (f (select a6 (+ 0 (ite (< 5 (ite (< (f x4) 7) 2 1)) 7 x3)))))"},
+         "(< x4 (h (select a6 (ite (< 5 (ite (< (h 1 x4) x5) 2 1)) x5 x3)) 2))", "(h 1 x4)"},
+        {"one argument", "(< x4 (f (select a6 (ite (< 5 (ite (< (f x4) 7) 2 1)) 7 x3))))", "(f x4)"},
+        {"an equality for the condition", "(< x4 (f (select a6 (ite (= 5 (ite (< (f x4) 7) 2 1)) 7 x3))))",
+         "(f x4)"},
+        {"the index a sum over the ITE", "(< x4 (f (select a6 (+ 0 (ite (< 5 (ite (< (f x4) 7) 2 1)) 7 x3)))))",
+         "(f x4)"},
     };
     for (const auto &c : cases) {
-        const std::string script = head + "(assert " + c.assertion + ")\n";
+        const std::string assertion = c.assertion, script = head + "(assert " + assertion + ")\n";
+        const std::string outer = assertion.substr(6, assertion.size() - 7);
         // a refused model prints no value: pin_every_value fails on it
-        check_sat_models(c.name, script, {"", "-o theory.arr.mode=1", "-o theory.arr.lazy_lemmas=false"},
-                         [&](const std::string &out) { return pin_every_value(script, out); });
+        check_sat_models(
+            c.name, script, {"", "-o theory.arr.mode=1", "-o theory.arr.lazy_lemmas=false"},
+            [&](const std::string &out) {
+                const std::string pinned = pin_every_value(script, out);
+                EXPECT_NE(pinned.find("(assert (= " + std::string(c.inner) + " "), std::string::npos) << out;
+                return pinned;
+            },
+            "(get-value (" + outer + " " + c.inner + "))\n");
     }
 }

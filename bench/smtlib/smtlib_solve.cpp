@@ -20,6 +20,7 @@
 #include "smt/api/drev.h"
 #include "smt/parsers/smtlib2_parser.h"
 #include "smt/parsers/term_printer.h"
+#include "smt/utils/large_stack.h"
 
 namespace {
 
@@ -256,7 +257,7 @@ int usage()
 
 } // namespace
 
-int main(int argc, char **argv)
+static int solve_main(int argc, char **argv)
 {
     drev_config config = drev_create_config();
     std::string path;
@@ -314,4 +315,11 @@ int main(int argc, char **argv)
     drev_destroy_env(holder);
     drev_destroy_config(config);
     return status;
+}
+
+// The solver's walks recurse once per level of term nesting: the script is
+// answered on a large stack.
+int main(int argc, char **argv)
+{
+    return drev::run_with_large_stack([&] { return solve_main(argc, argv); });
 }

@@ -206,7 +206,13 @@ void SmtLib2Parser::define_fun(const std::string &name, const TermList &params, 
 
 void SmtLib2Parser::push(int) { raise_error("unsupported command: push"); }
 void SmtLib2Parser::pop(int) { raise_error("unsupported command: pop"); }
-void SmtLib2Parser::assert_term(const Term *t) { assertions_.push_back(t); }
+void SmtLib2Parser::assert_term(const Term *t)
+{
+    if (t->get_type() != manager_->get_bool_type()) {
+        raise_error("the asserted term is not Boolean");
+    }
+    assertions_.push_back(t);
+}
 void SmtLib2Parser::exit() { exit_requested_ = true; }
 
 // The solver queries go to the attached solver, if any.

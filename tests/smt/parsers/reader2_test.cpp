@@ -204,7 +204,7 @@ TEST_F(Reader2Test, LetDefineFunAndNamedTerms)
     EXPECT_EQ(read2("(define-fun inc ((a Int)) Int (+ a 1))(assert (= (inc x) 3))"),
               tm.make_equal(tm.make_plus(x, num(1)), num(3)));
     SmtLib2Parser reader(&tm, true);
-    std::istringstream in("(assert (! (> x 0) :named pos :weight 2))(assert (! x :next y))(assert (not pos))"
+    std::istringstream in("(assert (! (> x 0) :named pos :weight 2))(assert (= (! x :next y) 1))(assert (not pos))"
                           "(assert (! (> x 0) :named pos))");
     const auto &named = reader.parse_assertions(in);
     const Term *pos = tm.make_not(tm.make_leq(x, num(0)));

@@ -802,7 +802,8 @@ def oracle(kind, cmds, tmp, timeout):
         rc, out, err = run(['cvc5', '--incremental', '--tlimit-per=%d' % (timeout * 1000), path], timeout + 5)
     if rc == 'timeout' or 'error' in out:
         return None
-    return answers(out)
+    # z3 prints "timeout" for a check past its -T limit: no verdict there
+    return ['unknown' if x == 'timeout' else x for x in parse_all(out) if x in ('sat', 'unsat', 'unknown', 'timeout')]
 
 
 def states(cmds):

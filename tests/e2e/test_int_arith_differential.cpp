@@ -173,4 +173,17 @@ TEST(IntArithDifferential, OverflowIsAnErrorWithFileAndLine) {
       EXPECT_EQ(r.status, 1) << property << " " << engine;
     }
   }
+  // the line is the one of the expression that overflows
+  const std::pair<const char*, const char*> placed[] = {
+      {"DEFINE d := 2147483647 + n;\nINVARSPEC d > 0\n", "line 3: Integer overflow: 2147483647 + 3"},
+      {"INIT n * 2147483647 >= 0\nINVARSPEC n >= 0\n", "line 3: Integer overflow: 3 * 2147483647"},
+      {"ASSIGN next(n) := (n * 1000000000) mod 4;\nINVARSPEC n >= 0\n", "line 3: Integer overflow: 3 * 1000000000"},
+  };
+  for (const auto& [text, message] : placed) {
+    const std::string model = dir + "/p.smv";
+    e2e::write_file(model, std::string("MODULE main\nVAR n : 0..3;\n") + text);
+    const e2e::RunResult r = e2e::run("vamor", {model});
+    EXPECT_NE(r.err.find("file " + model + ": " + message), std::string::npos) << text << "\n" << r.err;
+    EXPECT_EQ(r.status, 1) << text;
+  }
 }

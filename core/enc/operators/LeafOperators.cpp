@@ -2,6 +2,7 @@
 // FALSE, failure nodes, value sets), in the shape the dd layer applies to
 // the leaves of ADDs.
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "core/dd/dd.h"
@@ -42,10 +43,21 @@ node_ptr number(VamorEnv* env, int32_t v) { return ExprMgr_number(exprs_of(env),
    value would make a property that holds false (3 * 1000000000 >= 0), so the
    overflow is reported, with the current input line, by whoever checks the
    result. */
+/* The line of an overflow: the expression the encoder is evaluating when it
+   has one (a DEFINE's body, an INIT), else the current input line. */
+int overflow_line(VamorEnv* env) {
+  node_ptr at = ErrorMgr_get_current_node(errors_of(env));
+  const int line = at != nullptr ? node_get_lineno(at) : 0;
+  return line > 0 ? line : vamor_yylineno;
+}
+
+node_ptr overflow_failure(VamorEnv* env, const std::string& text) {
+  return ErrorMgr_failure_make(errors_of(env), text.c_str(), FAILURE_UNSPECIFIED, overflow_line(env));
+}
+
 node_ptr exact_number(VamorEnv* env, int64_t v, int32_t a, const char* op, int32_t b) {
   if (v >= INT32_MIN && v <= INT32_MAX) return number(env, static_cast<int32_t>(v));
-  return ErrorMgr_failure_make(errors_of(env), ExprMgr_integer_overflow_text(a, op, b).c_str(),
-                               FAILURE_UNSPECIFIED, vamor_yylineno);
+  return overflow_failure(env, ExprMgr_integer_overflow_text(a, op, b));
 }
 node_ptr boolean(VamorEnv* env, bool v) {
   return v ? ExprMgr_true(exprs_of(env)) : ExprMgr_false(exprs_of(env));
@@ -205,8 +217,7 @@ node_ptr node_unary_minus(node_ptr a, node_ptr, VamorEnv* env) {
   if (node_ptr f = failure_of(a, nullptr)) return f;
   if (!is_number(a)) ErrorMgr_error_not_suitable_constant(errors_of(env), "- (unary)", a);
   if (value_of(a) == INT32_MIN) {
-    return ErrorMgr_failure_make(errors_of(env), ExprMgr_integer_overflow_text("-", value_of(a)).c_str(),
-                                 FAILURE_UNSPECIFIED, vamor_yylineno);
+    return overflow_failure(env, ExprMgr_integer_overflow_text("-", value_of(a)));
   }
   return number(env, -value_of(a));
 }

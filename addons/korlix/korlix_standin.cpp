@@ -38,25 +38,16 @@ KORLIX_WEAK void AddonsCore_init(VamorEnv* env) { Korlix_init(env); }
 KORLIX_WEAK void AddonsCore_quit(VamorEnv* env) { Korlix_quit(env); }
 
 
-/* The SMT add-on normalises expressions through its solver; without it no
-   answer is given rather than a guessed one. */
+/* The trace evaluator over the SMT encoder belongs to the SMT add-on's
+   trace executors; until they are linked, installing it is where a user
+   meets their absence: said through the error manager, so the command stops
+   and the shell goes on. */
 #include "addons/korlix/utils/korlix_drev_services.h"
-#include "core/utils/utils.h"
-
 #include "core/utils/ErrorMgr.h"
 
-/* The global encoder is built with the SMT BMC utilities' constructor; until
-   they are linked, creating it is where a user meets their absence: said
-   through the error manager, so the command stops and the shell goes on. */
-KORLIX_WEAK void DrevEnc_init_global_encoding(VamorEnv* env) {
+KORLIX_WEAK void DrevEnc_install_trace_evaluator(VamorEnv* env, DrevEnc*) {
   ErrorMgr_report_error(static_cast<ErrorMgr*>(VamorEnv_get_value(env, ENV_ERROR_MANAGER)),
-                        "The SMT encoder is not available in this build.\n");
-}
-
-/* The trace evaluator over the SMT encoder cannot be reached without one. */
-#define KORLIX_NO_ENCODER(name) UTILS_UNREACHABLE_IN("addons/korlix/korlix_standin.cpp", name)
-KORLIX_WEAK void DrevEnc_install_trace_evaluator(VamorEnv*, DrevEnc*) {
-  KORLIX_NO_ENCODER("DrevEnc_install_trace_evaluator");
+                        "The SMT trace evaluator is not available in this build.\n");
 }
 
 /* The untiming translator belongs to the hybrid-to-discrete translation. */

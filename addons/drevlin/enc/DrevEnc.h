@@ -27,6 +27,7 @@
 #include "core/node/node.h"
 #include "core/utils/Slist.h"
 #include "core/utils/array.h"
+#include "core/utils/VamorEnv.h"
 #include "core/utils/assoc.h"
 #include "smt/api/drev.h"
 
@@ -42,8 +43,6 @@ struct DrevEncConfigEntry {
   const char* value;
 };
 
-/* The environment key of the global encoder. */
-#define ENV_DREV_ENC "+<_drev_enc"
 /* The environment value holding the next determinisation-layer number. */
 #define ENV_DREV_ENC_DET_LAYER_NUM "env_drev_enc_det_layer_num"
 
@@ -71,7 +70,10 @@ class DrevEnc : public BoolEncClient {
   SymbLayer* det_layer = nullptr;
   Slist_ptr det_layers = nullptr;       // committed determinisation layers
   hash_ptr expr_memo = nullptr;         // CONS(ATTIME(e, NUMBER t), NUMBER flag) -> drev_term impl
-  hash_ptr term_memo = nullptr;         // CONS(term key, NUMBER signed) -> expression
+  // term impl -> expression, by [signed flag][defines flag]: the same term
+  // decodes differently when its words are read signed or its variables
+  // untimed.
+  hash_ptr term_memo[2][2] = {{nullptr, nullptr}, {nullptr, nullptr}};
   hash_ptr function_decls = nullptr;    // function symbol -> owned drev_decl cell
   hash_ptr normalisation_memo = nullptr;
   bool frozen_time_independent = false;

@@ -32,19 +32,6 @@ KORLIX_WEAK void KorlixCmd_quit(VamorEnv*) {}
 KORLIX_WEAK void KorlixCmd_add_commands(VamorEnv*) {}
 KORLIX_WEAK void KorlixCmd_remove_commands(VamorEnv*) {}
 
-/* The SMT encoder's constructors over a BDD encoder with its layers belong
-   to the SMT BMC utilities; until they are linked no encoder can be made. */
-#include "addons/drevlin/enc/DrevEnc.h"
-#include "core/utils/utils.h"
-
-#define KORLIX_NO_ENCODER(name) UTILS_UNREACHABLE_IN("addons/korlix/korlix_standin.cpp", name)
-KORLIX_WEAK DrevEnc_ptr DrevEnc_create_default_with_layers(BddEnc*) {
-  KORLIX_NO_ENCODER("DrevEnc_create_default_with_layers");
-}
-KORLIX_WEAK DrevEnc_ptr DrevEnc_copy_with_config(BddEnc*, bool, const DrevEncConfigEntry*) {
-  KORLIX_NO_ENCODER("DrevEnc_copy_with_config");
-}
-
 /* The untiming translator belongs to the hybrid-to-discrete translation. */
 #include "addons/korlix/translate/korlixTranslate.h"
 KORLIX_WEAK KorlixTranslateBase* KorlixHyb2Disc_create(VamorEnv*, VamorEnv*, KorlixHybridNetwork*, const void*) {

@@ -32,7 +32,6 @@ KORLIX_WEAK void KorlixCmd_quit(VamorEnv*) {}
 KORLIX_WEAK void KorlixCmd_add_commands(VamorEnv*) {}
 KORLIX_WEAK void KorlixCmd_remove_commands(VamorEnv*) {}
 
-
 /* The untiming translator belongs to the hybrid-to-discrete translation. */
 #include "addons/korlix/translate/korlixTranslate.h"
 KORLIX_WEAK KorlixTranslateBase* KorlixHyb2Disc_create(VamorEnv*, VamorEnv*, KorlixHybridNetwork*, const void*) {

@@ -1,6 +1,8 @@
 // The SMT add-on package: life cycle, options and the SMT-model flag.
 #include "addons/drevlin/drevPkg.h"
 
+#include "addons/drevlin/bmc/drevBmcLtl.h"
+
 #include "addons/drevlin/enc/DrevEnc.h"
 #include "core/bmc/bmc.h"
 #include "core/cinit/opt.h"
@@ -47,6 +49,7 @@ void DrevPkg_init(VamorEnv* env) {
   log_if_verbose(env, "Initializing the Drevlin package...\n");
   DrevPkg_init_options(env);
   reset_engine_state(env);
+  drev_bmc_init_memos(env);
   VamorEnv_set_flag(env, DREV_PKG_INITIALIZED, true);
 }
 
@@ -54,6 +57,7 @@ void DrevPkg_quit(VamorEnv* env) {
   if (!VamorEnv_get_flag(env, DREV_PKG_INITIALIZED)) return;
   log_if_verbose(env, "Quitting the Drevlin package...\n");
   reset_engine_state(env);
+  drev_bmc_quit_memos(env);
   VamorEnv_remove_flag(env, DREV_PKG_INITIALIZED);
   DrevPkg_reset_smt_model_built(env);
   DrevEnc_quit_global_encoding(env);

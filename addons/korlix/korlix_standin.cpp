@@ -32,38 +32,6 @@ KORLIX_WEAK void KorlixCmd_quit(VamorEnv*) {}
 KORLIX_WEAK void KorlixCmd_add_commands(VamorEnv*) {}
 KORLIX_WEAK void KorlixCmd_remove_commands(VamorEnv*) {}
 
-/* The add-on core starts the SMT add-on and the others around the hybrid
-   package; until it is linked, only the hybrid package starts. */
-KORLIX_WEAK void AddonsCore_init(VamorEnv* env) { Korlix_init(env); }
-KORLIX_WEAK void AddonsCore_quit(VamorEnv* env) { Korlix_quit(env); }
-
-
-/* The SMT add-on normalises expressions through its solver; without it no
-   answer is given rather than a guessed one. */
-#include "addons/korlix/utils/korlix_drev_services.h"
-#include "core/utils/utils.h"
-
-#include "core/utils/ErrorMgr.h"
-
-/* Creating the encoder is where a user meets its absence: said through the
-   error manager, so the command stops and the shell goes on. */
-KORLIX_WEAK void DrevEnc_init_global_encoding(VamorEnv* env) {
-  ErrorMgr_report_error(static_cast<ErrorMgr*>(VamorEnv_get_value(env, ENV_ERROR_MANAGER)),
-                        "The SMT encoder is not available in this build.\n");
-}
-
-/* The operations on an encoder cannot be reached without one. */
-#define KORLIX_NO_ENCODER(name) UTILS_UNREACHABLE_IN("addons/korlix/korlix_standin.cpp", name)
-KORLIX_WEAK node_ptr DrevEnc_normalize_expr(DrevEnc*, node_ptr) { KORLIX_NO_ENCODER("DrevEnc_normalize_expr"); }
-KORLIX_WEAK BaseEnc* DrevEnc_as_base_enc(DrevEnc*) { KORLIX_NO_ENCODER("DrevEnc_as_base_enc"); }
-KORLIX_WEAK void DrevEnc_install_trace_evaluator(VamorEnv*, DrevEnc*) {
-  KORLIX_NO_ENCODER("DrevEnc_install_trace_evaluator");
-}
-KORLIX_WEAK node_ptr DrevEnc_simplify_expr(DrevEnc*, node_ptr) { KORLIX_NO_ENCODER("DrevEnc_simplify_expr"); }
-KORLIX_WEAK node_ptr DrevEnc_add_var_masks(DrevEnc*, node_ptr) { KORLIX_NO_ENCODER("DrevEnc_add_var_masks"); }
-KORLIX_WEAK node_ptr DrevEnc_get_asserted_formulas(DrevEnc*) { KORLIX_NO_ENCODER("DrevEnc_get_asserted_formulas"); }
-KORLIX_WEAK BddEnc* DrevEnc_get_bdd_encoding(DrevEnc*) { KORLIX_NO_ENCODER("DrevEnc_get_bdd_encoding"); }
-
 /* The untiming translator belongs to the hybrid-to-discrete translation. */
 #include "addons/korlix/translate/korlixTranslate.h"
 KORLIX_WEAK KorlixTranslateBase* KorlixHyb2Disc_create(VamorEnv*, VamorEnv*, KorlixHybridNetwork*, const void*) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "addons/drevlin/bmc/drevBmcLtlCheck.h"
+#include "addons/drevlin/bmc/sbmc/drevSbmc.h"
 #include "addons/drevlin/exec/SMTCompleteTraceExecutor.h"
 #include "addons/korlix/translate/KorlixTranslateBase.h"
 #include "addons/korlix/translate/korlixTranslate.h"
@@ -30,6 +31,9 @@ namespace {
 struct Case {
   const char* name;
   const char* model;
+  // the properties use past operators, which only SBMC translates: the
+  // tableau engine must refuse them
+  bool past = false;
 };
 
 const Case kCases[] = {
@@ -76,6 +80,32 @@ const Case kCases[] = {
      "LTLSPEC G (n != 32)\n"
      "LTLSPEC G F (n = 1)\n"
      "LTLSPEC F G (n > 2)\n"},
+    // Past operators on the counter of the first case. Hold: at x = 3 the
+    // value two steps back is 1; a 0 after the start follows a 5; b (first
+    // true at x = 1) has x = 1 in its past; at x = 2, !b has held since
+    // x = 1; infinitely often x = 1 comes right after 5, 0 (the second lap
+    // on, which needs the loop unrolled by the past depth). Fail: H (x = 0)
+    // at once (bound 1); at x = 2 the previous value is 1 (bound 2); b at
+    // step 1 has !b before it (bound 1); the second 0 has a past of 1..5
+    // (bound 6); and from the second lap on, every x = 1 has 5 two steps
+    // back, so F G of its negation fails on the loop.
+    {"past",
+     "MODULE main\n"
+     "VAR x : 0..8; b : boolean;\n"
+     "ASSIGN init(x) := 0; init(b) := FALSE;\n"
+     "next(x) := case x < 5 : x + 1; TRUE : 0; esac;\n"
+     "next(b) := !b;\n"
+     "LTLSPEC G (x = 3 -> Y Y (x = 1))\n"
+     "LTLSPEC G H (x = 0)\n"
+     "LTLSPEC G ((x = 0 & Y TRUE) -> Y (x = 5))\n"
+     "LTLSPEC G (b -> O (x = 1))\n"
+     "LTLSPEC G (x = 2 -> (!b S x = 1))\n"
+     "LTLSPEC G (x = 2 -> Y (x = 0))\n"
+     "LTLSPEC G (b -> Y b)\n"
+     "LTLSPEC G (x = 0 -> H (x = 0))\n"
+     "LTLSPEC G F (x = 1 & Y (x = 0) & Y Y (x = 5))\n"
+     "LTLSPEC F G !(x = 1 & Y Y (x = 5))\n",
+     true},
 };
 
 const int kBound = 9;
@@ -117,6 +147,26 @@ TEST_P(LtlBmcEngine, VerdictsAndShortestCounterexamplesAgreeWithTheFramework) {
     auto* db = static_cast<PropDb*>(VamorEnv_get_value(env, ENV_PROP_DB));
     KorlixTranslateCompositeMap* map = KorlixTranslate_get_dst_map(env);
 
+    // A counterexample is a path of the monolithic machine of `length`
+    // transitions, replayed by the SMT trace executor, and a lasso where one
+    // is needed.
+    auto replay = [&](int trace, int length, bool lasso, const std::string& printed) {
+      ASSERT_GT(trace, 0) << printed;
+      auto* traces = static_cast<TraceMgr*>(VamorEnv_get_value(mono, ENV_TRACE_MGR));
+      Trace_ptr cex = TraceMgr_get_trace_at_index(traces, trace - 1);
+      EXPECT_EQ(int(Trace_get_length(cex)), length) << printed;
+      SMTCompleteTraceExecutor* exec =
+          SMTCompleteTraceExecutor_create(KorlixTranslate_get_monolithic_fsm(env), DrevEnc_get_global_encoding(mono));
+      int steps = -1;
+      EXPECT_TRUE(CompleteTraceExecutor_execute(exec, cex, &steps)) << printed << err.take();
+      EXPECT_EQ(steps, length);
+      SMTCompleteTraceExecutor_destroy(exec);
+      if (!lasso) return;
+      bool loops = false;
+      for (TraceIter it = Trace_first_iter(cex); !TraceIter_is_end(it); it = Trace_iter_get_next(it))
+        loops = loops || (it != Trace_last_iter(cex) && Trace_step_is_loopback(cex, it));
+      EXPECT_TRUE(loops) << printed;
+    };
     int falsified = 0;
     for (int i = 0; i < PropDb_get_size(db); ++i) {
       Prop* p = PropDb_get_prop_at_index(db, i);
@@ -133,10 +183,35 @@ TEST_P(LtlBmcEngine, VerdictsAndShortestCounterexamplesAgreeWithTheFramework) {
       // counterexample is the number of bounds it found empty before.
       ASSERT_EQ(contains(sat, "is false"), !holds) << sat;
       const int sat_len = count_lines(sat, "-- no counterexample found with bound");
+      // A lasso is needed exactly when no loop-free path violates the
+      // property within the bound.
+      const bool lasso =
+          !holds && !contains(vamor(dir, "read_model -i " + model + "\ngo_bmc\ncheck_ltlspec_bmc -l X -k " +
+                                             std::to_string(kBound) + " -n " + std::to_string(i) + "\nquit\n"),
+                              "is false");
 
       Prop* translated = KorlixTranslate_translate_prop(env, nullptr, map, p);
       ASSERT_NE(translated, nullptr);
+      // SBMC first, on a copy of the property: both engines must agree.
+      Prop* copy = Prop_create_from_expr(mono, Prop_get_expr_core(translated), Prop_Ltl);
+      Prop_set_scalar_sexp_fsm(copy, Prop_get_scalar_sexp_fsm(translated));
       out.take();
+      ASSERT_EQ(drev_sbmc_check_ltl_incr(mono, copy, kBound, true, false), 0) << err.take();
+      const std::string sbmc = out.take();
+      EXPECT_EQ(Prop_get_status(copy), holds ? Prop_Unchecked : Prop_False) << sbmc;
+      EXPECT_EQ(count_lines(sbmc, "-- no counterexample found with bound"), holds ? kBound + 1 : sat_len) << sbmc;
+      if (!holds) replay(Prop_get_trace(copy), sat_len, lasso, sbmc);
+      Prop_destroy(copy);
+
+      out.take();
+      if (c.past) {
+        // refused, through the error manager, with the property unchecked
+        EXPECT_EQ(drev_bmc_check_ltl(mono, translated, kBound, Bmc_Utils_GetAllLoopbacks(), -1, false, 0, nullptr), 1);
+        EXPECT_TRUE(contains(err.take(), "past-time")) << out.take();
+        EXPECT_EQ(Prop_get_status(translated), Prop_Unchecked);
+        if (!holds) ++falsified;
+        continue;
+      }
       ASSERT_EQ(drev_bmc_check_ltl(mono, translated, kBound, Bmc_Utils_GetAllLoopbacks(), -1, false, 0, nullptr), 0)
           << err.take();
       const std::string ours = out.take();
@@ -153,23 +228,7 @@ TEST_P(LtlBmcEngine, VerdictsAndShortestCounterexamplesAgreeWithTheFramework) {
       EXPECT_TRUE(contains(ours, "is false")) << ours;
       // The counterexample is a path of the monolithic machine, replayed by
       // the SMT trace executor, and a lasso where the framework's is one.
-      const int trace = Prop_get_trace(translated);
-      ASSERT_GT(trace, 0) << ours;
-      auto* traces = static_cast<TraceMgr*>(VamorEnv_get_value(mono, ENV_TRACE_MGR));
-      Trace_ptr cex = TraceMgr_get_trace_at_index(traces, trace - 1);
-      EXPECT_EQ(int(Trace_get_length(cex)), unsat_lines) << ours;
-      SMTCompleteTraceExecutor* exec =
-          SMTCompleteTraceExecutor_create(KorlixTranslate_get_monolithic_fsm(env), DrevEnc_get_global_encoding(mono));
-      int steps = -1;
-      EXPECT_TRUE(CompleteTraceExecutor_execute(exec, cex, &steps)) << ours << err.take();
-      EXPECT_EQ(steps, unsat_lines);
-      SMTCompleteTraceExecutor_destroy(exec);
-      if (contains(sat, "Loop starts here")) {
-        bool loops = false;
-        for (TraceIter it = Trace_first_iter(cex); !TraceIter_is_end(it); it = Trace_iter_get_next(it))
-          loops = loops || (it != Trace_last_iter(cex) && Trace_step_is_loopback(cex, it));
-        EXPECT_TRUE(loops) << ours;
-      }
+      replay(Prop_get_trace(translated), unsat_lines, lasso, ours);
     }
     // every model of the corpus has a property that fails
     EXPECT_GT(falsified, 0);

@@ -228,9 +228,15 @@ drev_term symbol_to_term(DrevEnc_ptr self, node_ptr e, int t, bool a) {
     const int k = step_of(t);
     if (k > self->max_time) DrevEnc_declare_vars_up_to_time(self, k);
     drev_term term = DrevEnc_get_var_term_at_time(self, name, k);
-    if (DREV_ERROR_TERM(term))
+    if (DREV_ERROR_TERM(term)) {
+      if (SymbType_is_word(SymbTable_get_var_type(st, name)) && !self->native_word_support)
+        drev_enc_error_with_node(self,
+                                 "Native word support is off: a word variable is encoded by its bits and cannot be "
+                                 "used as a whole here: ",
+                                 name);
       drev_enc_error_with_node(self, "The SMT encoder has no term for the variable (its layer is not committed): ",
                                name);
+    }
     return term;
   }
   if (ResolvedSymbol_is_constant(&rs))

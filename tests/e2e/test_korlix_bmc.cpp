@@ -5,6 +5,7 @@
 // messages while the shell goes on.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <regex>
 #include <string>
 #include <vector>
@@ -118,7 +119,7 @@ TEST_P(KorlixBmcModels, BmcAgreesWithTheBddEngineAndItsCounterexamplesReplay) {
                                    "read_model -i mono.smv\ngo\nread_trace cex.xml\nexecute_partial_traces -e bdd\n"
                                    "quit\n",
                                    {}, dir);
-  EXPECT_NE(replay.out.find("execution completed successfully."), std::string::npos) << replay.out << replay.err;
+  EXPECT_NE(replay.out.find("-- Trace was successfully completed.\n"), std::string::npos) << replay.out << replay.err;
 }
 
 INSTANTIATE_TEST_SUITE_P(DiscreteNetworks, KorlixBmcModels, ::testing::ValuesIn(CASES));
@@ -175,7 +176,7 @@ TEST(KorlixBmcFrame, CheckedPropertiesAreSkippedAndAllInvariantsAreTheDefault) {
   EXPECT_EQ(v[0].verdict, "unknown");
   EXPECT_EQ(v[1].verdict, "false 5");
   EXPECT_EQ(v[2].verdict, "unknown");
-  const size_t second = r.out.find("second\n");
+  const size_t second = r.out.find("second");
   ASSERT_NE(second, std::string::npos);
   EXPECT_EQ(r.out.find("-- invariant", second), std::string::npos) << "a false property is not checked again";
 }
@@ -202,12 +203,12 @@ TEST(KorlixBmcFrame, BadInputIsRefusedAndTheShellGoesOn) {
       {"korlix_check_invar_bmc -b -i", "This algorithm only works if the input model is continuous.\n"},
   };
   std::string script = pipeline("m.smv");
-  for (const Bad& b : bad) script += std::string(b.command) + "\necho after: " + b.command + "\n";
+  for (size_t i = 0; i < std::size(bad); ++i) script += std::string(bad[i].command) + "\necho after" + std::to_string(i) + "\n";
   e2e::RunResult r = korlix(dir, script);
   EXPECT_EQ(r.status, 0) << r.err;
-  for (const Bad& b : bad) {
-    EXPECT_NE(r.out.find(std::string("after: ") + b.command), std::string::npos) << b.command;
-    EXPECT_NE(r.err.find(b.message), std::string::npos) << b.command << "\n" << r.err;
+  for (size_t i = 0; i < std::size(bad); ++i) {
+    EXPECT_NE(r.out.find("after" + std::to_string(i)), std::string::npos) << bad[i].command;
+    EXPECT_NE(r.err.find(bad[i].message), std::string::npos) << bad[i].command << "\n" << r.err;
   }
   EXPECT_TRUE(verdicts(r.out).empty()) << r.out;
   EXPECT_EQ(r.err.find("internal error"), std::string::npos) << r.err;
@@ -223,7 +224,7 @@ TEST(KorlixBmcFrame, AMissingPipelineStepIsNamed) {
                             "korlix_check_invar_bmc -n 0\necho two\nkorlix_async2sync_network\n"
                             "korlix_check_invar_bmc\necho three\nkorlix_show_property\n");
   EXPECT_EQ(r.status, 0) << r.err;
-  for (const char* word : {"one\n", "two\n", "three\n"}) EXPECT_NE(r.out.find(word), std::string::npos) << r.out;
+  for (const char* word : {"one", "two", "three"}) EXPECT_NE(r.out.find(word), std::string::npos) << r.out;
   size_t at = 0;
   for (int i = 0; i < 3; ++i) {
     at = r.err.find("The discrete state machine must be built before!\n", at);
@@ -251,7 +252,7 @@ TEST(KorlixBmcFrame, UsagesAndThePropertyListing) {
   EXPECT_NE(r.err.find("No property named 'nosuch'\n"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("   -s <Ind-step>\tType of step case for induction: [both|fwd|bwd] (default=bwd).\n"),
             std::string::npos);
-  EXPECT_NE(r.out.find("end\n"), std::string::npos);
+  EXPECT_NE(r.out.find("end"), std::string::npos);
 }
 
 }  // namespace

@@ -125,10 +125,12 @@ TEST_F(KorlixCmdUtils, PropertyOptionsSelectByIndexFormulaAndName) {
 
 TEST_F(KorlixCmdUtils, EncodersOfTheModelLayerAreSetUpAndRemoved) {
   compile();
-  // The Boolean and BDD encoders are made and get the layer; the SMT encoder
-  // is missing from this build, which is said.
+  // The Boolean, BDD and SMT encoders are made and get the layer; the SMT
+  // trace evaluator is missing from this build, which is said.
   EXPECT_FALSE(ErrorMgr_protect(errmgr, [&] { korlix_cmd_utils_setup_encodings(env); }));
-  EXPECT_TRUE(contains(err.take(), "The SMT encoder is not available in this build."));
+  EXPECT_TRUE(contains(err.take(), "The SMT trace evaluator is not available in this build."));
+  ASSERT_TRUE(VamorEnv_has_value(env, ENV_DREV_ENC));
+  EXPECT_TRUE(BaseEnc_layer_occurs(static_cast<BaseEnc*>(VamorEnv_get_value(env, ENV_DREV_ENC)), "model"));
   ASSERT_TRUE(VamorEnv_has_value(env, ENV_BOOL_ENCODER));
   ASSERT_TRUE(VamorEnv_has_value(env, ENV_BDD_ENCODER));
   auto* bool_enc = static_cast<BaseEnc*>(VamorEnv_get_value(env, ENV_BOOL_ENCODER));

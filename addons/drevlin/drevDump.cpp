@@ -1,10 +1,11 @@
 // Formula dumps of the SMT bounded model checkers: dump-format names, dump
 // file names from templates, and writing one encoded formula to a file.
+#include <strings.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <strings.h>
 
 #include "addons/drevlin/drevPkg.h"
 #include "addons/drevlin/enc/DrevEnc.h"

@@ -8,10 +8,10 @@
 #include "core/compile/symb_table/SymbType.h"
 #include "core/compile/type_checking/TypeChecker.h"
 #include "core/enc/bdd/BddEnc.h"
+#include "core/node/node_types.h"
 #include "core/node/printers/printers.h"
 #include "core/opt/OptsHandler.h"
 #include "core/parser/parser.h"
-#include "core/node/node_types.h"
 #include "core/utils/ErrorMgr.h"
 #include "core/utils/Logger.h"
 #include "core/utils/StreamMgr.h"
@@ -25,9 +25,7 @@ const char* const OPT_INITIALIZED = "__drev_options_initialized__";
 const char* const OPT_DUMP_FRAC_AS_FLOAT = "drev_dump_frac_as_float";
 
 OptsHandler* opts_of(VamorEnv* env) { return static_cast<OptsHandler*>(VamorEnv_get_value(env, ENV_OPTS_HANDLER)); }
-StreamMgr* streams_of(VamorEnv* env) {
-  return static_cast<StreamMgr*>(VamorEnv_get_value(env, ENV_STREAM_MANAGER));
-}
+StreamMgr* streams_of(VamorEnv* env) { return static_cast<StreamMgr*>(VamorEnv_get_value(env, ENV_STREAM_MANAGER)); }
 
 void log_if_verbose(VamorEnv* env, const char* text) {
   if (opt_verbose_level_gt(opts_of(env), 0))
@@ -63,7 +61,8 @@ void DrevPkg_quit(VamorEnv* env) {
 
 void DrevPkg_init_options(VamorEnv* env) {
   OptsHandler* opts = opts_of(env);
-  if (OptsHandler_is_option_registered(opts, OPT_INITIALIZED) && OptsHandler_get_bool_option_value(opts, OPT_INITIALIZED))
+  if (OptsHandler_is_option_registered(opts, OPT_INITIALIZED) &&
+      OptsHandler_get_bool_option_value(opts, OPT_INITIALIZED))
     return;
   static const Opts_EnumRec dump_formats[] = {{"drevlin", DREV_DUMP_DREVLIN}, {"smtlib", DREV_DUMP_SMTLIB}};
   OptsHandler_register_bool_option(opts, OPT_NATIVE_WORD_SUPPORT, true, true);
@@ -127,7 +126,8 @@ int DrevPkg_normalize_expr_command(VamorEnv* env, SymbTable* st, const char* tex
   node_ptr expr = car(parsed);
   auto* err = static_cast<ErrorMgr*>(VamorEnv_get_value(env, ENV_ERROR_MANAGER));
   SymbType_ptr type = nullptr;
-  if (!ErrorMgr_protect(err, [&] { type = TypeChecker_get_expression_type(SymbTable_get_type_checker(st), expr, nullptr); }))
+  if (!ErrorMgr_protect(err,
+                        [&] { type = TypeChecker_get_expression_type(SymbTable_get_type_checker(st), expr, nullptr); }))
     return 1;
   const bool words = DrevPkg_get_native_word_support(opts_of(env));
   auto* printer = static_cast<MasterPrinter*>(VamorEnv_get_value(env, ENV_WFF_PRINTER));

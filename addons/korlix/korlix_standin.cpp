@@ -24,7 +24,6 @@ KORLIX_WEAK void KorlixScenario_quit(VamorEnv* env) {
 KORLIX_WEAK void KorlixScenario_add_commands(VamorEnv*) {}
 KORLIX_WEAK void KorlixScenario_remove_commands(VamorEnv*) {}
 
-
 /* The untiming translator belongs to the hybrid-to-discrete translation. */
 #include "addons/korlix/translate/korlixTranslate.h"
 KORLIX_WEAK KorlixTranslateBase* KorlixHyb2Disc_create(VamorEnv*, VamorEnv*, KorlixHybridNetwork*, const void*) {

@@ -110,7 +110,9 @@ void kor_lix_utils_enc_remove_layers(BaseEnc* enc, SymbTable* st, bool check) {
     if (!check || BaseEnc_layer_occurs(enc, name)) BaseEnc_remove_layer(enc, name);
 }
 
-void kor_lix_utils_enc_commit_missing_layers(BaseEnc* enc, SymbTable* st) { kor_lix_utils_enc_commit_layers(enc, st, true); }
+void kor_lix_utils_enc_commit_missing_layers(BaseEnc* enc, SymbTable* st) {
+  kor_lix_utils_enc_commit_layers(enc, st, true);
+}
 void kor_lix_utils_enc_remove_committed_layers(BaseEnc* enc, SymbTable* st) {
   kor_lix_utils_enc_remove_layers(enc, st, true);
 }
@@ -159,7 +161,8 @@ node_ptr kor_lix_utils_get_asserted_formulas_checked(DrevEnc* enc) {
   size_t n = 0;
   drev_term* formulas = drev_get_asserted_formulas(solver, &n);
   if (formulas == nullptr)
-    ErrorMgr_internal_error(errmgr_of(enc->environment()), "An error occured while computing the asserted formulas: %s\n",
+    ErrorMgr_internal_error(errmgr_of(enc->environment()),
+                            "An error occured while computing the asserted formulas: %s\n",
                             drev_last_error_message(solver));
   return conjoin_terms(enc, formulas, n);
 }

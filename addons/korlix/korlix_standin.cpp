@@ -63,10 +63,3 @@ KORLIX_WEAK node_ptr DrevEnc_simplify_expr(DrevEnc*, node_ptr) { KORLIX_NO_ENCOD
 KORLIX_WEAK node_ptr DrevEnc_add_var_masks(DrevEnc*, node_ptr) { KORLIX_NO_ENCODER("DrevEnc_add_var_masks"); }
 KORLIX_WEAK node_ptr DrevEnc_get_asserted_formulas(DrevEnc*) { KORLIX_NO_ENCODER("DrevEnc_get_asserted_formulas"); }
 KORLIX_WEAK BddEnc* DrevEnc_get_bdd_encoding(DrevEnc*) { KORLIX_NO_ENCODER("DrevEnc_get_bdd_encoding"); }
-
-/* The untiming translator belongs to the hybrid-to-discrete translation. */
-#include "addons/korlix/translate/korlixTranslate.h"
-KORLIX_WEAK KorlixTranslateBase* KorlixHyb2Disc_create(VamorEnv*, VamorEnv*, KorlixHybridNetwork*, const void*) {
-  return nullptr;
-}
-

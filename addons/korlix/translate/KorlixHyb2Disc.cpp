@@ -202,7 +202,7 @@ class Populator {
       for (size_t i = 0; i + 1 < procs.size(); ++i)
         body = ExprMgr_and(em_, body, ExprMgr_equal(em_, kor_lix_utils_get_time_name(dst_, procs[i]),
                                                    kor_lix_utils_get_time_name(dst_, procs[i + 1]), nullptr));
-      define(node_env_find_atom(dst_, "_sync_state_"), body, "declaring define");
+      define(Compile_ConcatContexts(dst_, nullptr, node_env_find_atom(dst_, "_sync_state_")), body, "declaring define");
     }
     if (sd) {
       if (tv) {
@@ -225,7 +225,7 @@ class Populator {
       }
     }
     if (KorlixUntimeOpts_get_avoid_consecutive_timed(o)) {
-      node_ptr flag = node_env_find_atom(dst_, "event_is_timed");
+      node_ptr flag = Compile_ConcatContexts(dst_, nullptr, node_env_find_atom(dst_, "event_is_timed"));
       if (!local) {
         kor_lix_hyb2disc_log(self_, "declaring global evt_is_timed var", flag);
         SymbLayer_declare_state_var(model(), flag, SymbType_create(dst_, SYMB_TYPE_BOOLEAN, nullptr));
@@ -357,7 +357,7 @@ Prop* KorlixHyb2Disc::translate_prop(Prop* prop) {
   Prop* result;
   if (type == 105 && local) {
     ExprMgr* em = expr_mgr(dst_env);
-    node_ptr e = ExprMgr_implies(em, node_env_find_atom(dst_env, "_sync_state_"),
+    node_ptr e = ExprMgr_implies(em, Compile_ConcatContexts(dst_env, nullptr, node_env_find_atom(dst_env, "_sync_state_")),
                                  e2e_port_expr(src_env, dst_env, korlix_prop_get_expr(prop)));
     result = korlix_prop_create(dst_env, e, 105);
     if (node_ptr name = korlix_prop_get_name(prop)) korlix_prop_set_name(result, e2e_port_expr(src_env, dst_env, name));

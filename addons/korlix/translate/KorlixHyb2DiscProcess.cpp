@@ -182,7 +182,7 @@ class ProcessBuilder {
     node_ptr discrete = copy(KorlixSymbolicHA_get_trans(ha_));
     if (KorlixUntimeOpts_get_avoid_consecutive_timed(opts_) && !local && first_named_ != nullptr) {
       // Timed and untimed steps of the network alternate.
-      node_ptr flag = node_env_find_atom(dst_, "event_is_timed");
+      node_ptr flag = Compile_ConcatContexts(dst_, nullptr, node_env_find_atom(dst_, "event_is_timed"));
       node_ptr h_timed = kor_lix_utils_make_equal(dst_, first_named_, event, timed);
       discrete = ExprMgr_and(em_, discrete, ExprMgr_iff(em_, flag, h_timed));
       discrete = ExprMgr_and(em_, discrete, ExprMgr_iff(em_, ExprMgr_next(em_, flag, dst_st_), ExprMgr_not(em_, flag)));

@@ -70,3 +70,21 @@ KORLIX_WEAK KorlixTranslateBase* KorlixHyb2Disc_create(VamorEnv*, VamorEnv*, Kor
   return nullptr;
 }
 
+
+/* What the dynamics ask of the SMT add-on and of the flag utilities. */
+#include "addons/korlix/dynamics/korlixDynServices.h"
+#include "core/compile/symb_table/SymbTable.h"
+KORLIX_WEAK DrevEnc* kor_lix_utils_create_drev_enc(SymbTable* st, bool, bool, bool, const char*) {
+  VamorEnv* env = SymbTable_get_environment(st);
+  ErrorMgr_report_error(static_cast<ErrorMgr*>(VamorEnv_get_value(env, ENV_ERROR_MANAGER)),
+                        "The SMT encoder is not available in this build.\n");
+}
+KORLIX_WEAK void kor_lix_utils_destroy_drev_enc(DrevEnc*) { KORLIX_NO_ENCODER("kor_lix_utils_destroy_drev_enc"); }
+KORLIX_WEAK void DrevEnc_reset(DrevEnc*) { KORLIX_NO_ENCODER("DrevEnc_reset"); }
+KORLIX_WEAK int DrevEnc_assert_expr(DrevEnc*, node_ptr) { KORLIX_NO_ENCODER("DrevEnc_assert_expr"); }
+KORLIX_WEAK int drev_models_enumerate(DrevEnc*, Set_t, int (*)(NodeList_ptr, void*), void*) {
+  KORLIX_NO_ENCODER("drev_models_enumerate");
+}
+KORLIX_WEAK node_ptr kor_lix_flags_utils_declare_flag_with_name(SymbTable*, SymbLayer*, const char*, int) {
+  UTILS_UNREACHABLE_IN("addons/korlix/korlix_standin.cpp", "kor_lix_flags_utils_declare_flag_with_name");
+}

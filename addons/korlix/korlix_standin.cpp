@@ -63,3 +63,27 @@ KORLIX_WEAK node_ptr DrevEnc_simplify_expr(DrevEnc*, node_ptr) { KORLIX_NO_ENCOD
 KORLIX_WEAK node_ptr DrevEnc_add_var_masks(DrevEnc*, node_ptr) { KORLIX_NO_ENCODER("DrevEnc_add_var_masks"); }
 KORLIX_WEAK node_ptr DrevEnc_get_asserted_formulas(DrevEnc*) { KORLIX_NO_ENCODER("DrevEnc_get_asserted_formulas"); }
 KORLIX_WEAK BddEnc* DrevEnc_get_bdd_encoding(DrevEnc*) { KORLIX_NO_ENCODER("DrevEnc_get_bdd_encoding"); }
+
+/* What the dynamics ask of the SMT add-on. */
+#include "addons/korlix/dynamics/korlixDynServices.h"
+#include "core/compile/symb_table/SymbTable.h"
+KORLIX_WEAK DrevEnc* kor_lix_utils_create_drev_enc(SymbTable* st, bool, bool, bool, const char*) {
+  VamorEnv* env = SymbTable_get_environment(st);
+  ErrorMgr_report_error(static_cast<ErrorMgr*>(VamorEnv_get_value(env, ENV_ERROR_MANAGER)),
+                        "The SMT encoder is not available in this build.\n");
+}
+KORLIX_WEAK void kor_lix_utils_destroy_drev_enc(DrevEnc*) { KORLIX_NO_ENCODER("kor_lix_utils_destroy_drev_enc"); }
+KORLIX_WEAK void DrevEnc_reset(DrevEnc*) { KORLIX_NO_ENCODER("DrevEnc_reset"); }
+KORLIX_WEAK int DrevEnc_assert_expr(DrevEnc*, node_ptr) { KORLIX_NO_ENCODER("DrevEnc_assert_expr"); }
+KORLIX_WEAK int drev_models_enumerate(DrevEnc*, Set_t, int (*)(NodeList_ptr, void*), void*) {
+  KORLIX_NO_ENCODER("drev_models_enumerate");
+}
+
+/* The relational abstraction belongs to the dynamics. */
+class KorlixTranslateFlowBase;
+class SymbLayer;
+KORLIX_WEAK KorlixTranslateFlowBase* KorlixRelAbs_create(VamorEnv* src_env, VamorEnv*, SymbLayer*, node_ptr, int, int,
+                                                         int) {
+  ErrorMgr_report_error(static_cast<ErrorMgr*>(VamorEnv_get_value(src_env, ENV_ERROR_MANAGER)),
+                        "The relational abstraction is not available in this build.\n");
+}

@@ -87,3 +87,15 @@ KORLIX_WEAK KorlixTranslateFlowBase* KorlixRelAbs_create(VamorEnv* src_env, Vamo
   ErrorMgr_report_error(static_cast<ErrorMgr*>(VamorEnv_get_value(src_env, ENV_ERROR_MANAGER)),
                         "The relational abstraction is not available in this build.\n");
 }
+
+/* The SMT-LIB dump of the result utilities reaches the encoder. */
+#include "smt/api/drev.h"
+KORLIX_WEAK drev_term DrevEnc_expr_to_term(DrevEnc*, node_ptr) { KORLIX_NO_ENCODER("DrevEnc_expr_to_term"); }
+KORLIX_WEAK drev_env DrevEnc_get_solver_env(const DrevEnc*) { KORLIX_NO_ENCODER("DrevEnc_get_solver_env"); }
+
+/* The RAHD printer belongs to the outside-solver drivers. */
+class NodeWalker;
+KORLIX_WEAK NodeWalker* KorlixPrinterRAHD_create(VamorEnv* env, const char*) {
+  ErrorMgr_report_error(static_cast<ErrorMgr*>(VamorEnv_get_value(env, ENV_ERROR_MANAGER)),
+                        "The RAHD printer is not available in this build.\n");
+}

@@ -14,7 +14,7 @@
 #include "core/compile/symb_table/SymbLayer.h"
 #include "core/compile/symb_table/SymbTable.h"
 #include "core/enc/base/BaseEnc.h"
-#include "addons/korlix/utils/korlix_drev_services.h"
+#include "addons/drevlin/enc/DrevEnc.h"
 #include "core/mc/mcCheck.h"
 #include "core/node/NodeList.h"
 #include "core/node/NodePkg.h"
@@ -30,10 +30,6 @@
 #include "core/utils/utils.h"
 #include "core/wff/ExprMgr.h"
 #include "smt/api/drev.h"
-
-/* What the dump asks of the SMT encoder. */
-drev_term DrevEnc_expr_to_term(DrevEnc* self, node_ptr expr);
-drev_env DrevEnc_get_solver_env(const DrevEnc* self);
 
 namespace {
 

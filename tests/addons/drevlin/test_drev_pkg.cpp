@@ -10,12 +10,14 @@
 #include "addons/addons_env.h"
 #include "addons/drevlin/drevPkg.h"
 #include "addons/drevlin/enc/DrevEnc.h"
+#include "addons/drevlin/exec/SMTEvaluator.h"
 #include "core/bmc/bmcUtils.h"
 #include "core/compile/flattening/Flattener.h"
 #include "core/compile/symb_table/SymbTable.h"
 #include "core/node/node.h"
 #include "core/node/node_types.h"
 #include "core/parser/parser.h"
+#include "core/trace/TraceMgr.h"
 #include "smt/api/drev.h"
 
 namespace {
@@ -190,6 +192,25 @@ TEST_F(DrevPkgModelTest, FormulaDumps) {
   // A missing format is the program's own error.
   EXPECT_FALSE(survives([&] { drev_dump_formula(enc, f, smt.c_str(), DREV_DUMP_NONE); }));
   EXPECT_NE(err.take().find("No dump format specified"), std::string::npos);
+}
+
+TEST_F(DrevPkgModelTest, RebuildingTheModelReleasesTheEvaluatorOfTheOldEncoder) {
+  auto* traces = static_cast<TraceMgr*>(VamorEnv_get_value(env, ENV_TRACE_MGR));
+  DrevPkg_install_smt_evaluator(env, enc);
+  ASSERT_NE(dynamic_cast<SMTEvaluator*>(TraceMgr_get_evaluator(traces)), nullptr);
+  DrevPkg_set_smt_model_built(env);
+  DrevEnc* rebuilt = DrevEnc_get_global_encoding(env);
+  ASSERT_NE(rebuilt, nullptr);
+  EXPECT_EQ(DrevPkg_check_smt_model_built(env, nullptr), 0);
+  auto* evaluator = dynamic_cast<SMTEvaluator*>(TraceMgr_get_evaluator(traces));
+  EXPECT_TRUE(evaluator == nullptr || evaluator->enc == rebuilt);
+  ASSERT_NE(TraceMgr_get_evaluator(traces), nullptr);
+  // The package's quit takes the encoder away the same way.
+  DrevPkg_install_smt_evaluator(env, rebuilt);
+  DrevPkg_quit(env);
+  EXPECT_EQ(DrevEnc_get_global_encoding(env), nullptr);
+  EXPECT_EQ(dynamic_cast<SMTEvaluator*>(TraceMgr_get_evaluator(traces)), nullptr);
+  DrevPkg_init(env);
 }
 
 TEST_F(DrevPkgModelTest, NormalisingExpressions) {

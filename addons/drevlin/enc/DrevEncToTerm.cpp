@@ -590,7 +590,8 @@ drev_term dispatch(DrevEnc_ptr self, node_ptr e, int t, bool a) {
       unsupported(self, "Temporal ops not supported by drevlin", e);
     case MINU:
     case MAXU: unsupported(self, "Min/Max operation not supported by drevlin", e);
-    case UNION: unsupported(self, "Sets operation not supported by drevlin", e);
+    case UNION:
+    case SETIN: unsupported(self, "Sets operation not supported by drevlin", e);
     case LROTATE:
     case RROTATE: unsupported(self, "Rotation word operations not yet supported by drevlin", e);
     case SMALLINIT: unsupported(self, "Unexpect init()", e);

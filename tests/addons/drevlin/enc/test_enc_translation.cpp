@@ -51,6 +51,8 @@ const char* const kScalarCases[] = {
     // unbounded integers
     "n + k", "n - k", "n * 3", "-n", "n < k", "n <= k", "n = k", "n != k", "n >= k", "n > k",
     "case n > k : n; TRUE : k; esac", "n + i", "n = i", "n < i + j", "toint(p) * n",
+    // integer division truncates towards zero
+    "n / 4", "n / -3", "n / 1", "i / 2", "n / 4 = k", "(n + k) / 7 < 1",
     // reals
     "r + s", "r - s", "r * 2", "r / 4", "r / -3", "-r", "r < s", "r <= s", "r = s", "r != s", "r >= s",
     "floor(r)", "r + n", "r * 3 < n", "case r < s : r; TRUE : s; esac", "r / 5 + 1.5",

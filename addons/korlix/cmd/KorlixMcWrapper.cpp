@@ -6,7 +6,7 @@
 #include "addons/korlix/translate/KorlixTranslateBase.h"
 #include "addons/korlix/translate/korlixTranslate.h"
 #include "addons/korlix/utils/korlixCmdUtils.h"
-#include "addons/korlix/cmd/korlixMcResult.h"
+#include "addons/korlix/utils/korlixResultUtils.h"
 #include "addons/korlix/utils/korlixTraceUtils.h"
 #include "core/prop/Prop.h"
 #include "core/utils/ErrorMgr.h"

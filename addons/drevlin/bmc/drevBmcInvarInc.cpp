@@ -158,7 +158,8 @@ int drev_bmc_check_invar_dual(VamorEnv* env, DrevEnc* enc, DrevEnc* enc2, Prop* 
 
 /* Base case and step in one solver: the unrolling without initial states
    serves both; INIT is pushed for the base case, the simple-path
-   constraint for the step. */
+   constraint of the newest state for the step, which then joins the
+   unrolling. */
 int drev_bmc_check_invar_zigzag(VamorEnv* env, Prop* p, DrevEnc* enc, int k) {
   if (!drev_bmc_invar_unchecked(p)) return 0;
   DrevInvarRun run(env, p, enc, nullptr, "\nGenerating BMC invariant problem for zigzag algorithm.\n");
@@ -173,7 +174,8 @@ int drev_bmc_check_invar_zigzag(VamorEnv* env, Prop* p, DrevEnc* enc, int k) {
       return 0;
     }
     DrevEnc_pop_backtrack_point(enc);
-    DrevEnc_assert_expr(enc, drev_bmc_get_simple_path_step(enc, run.fsm, b));
+    node_ptr distinct = drev_bmc_get_simple_path_step(enc, run.fsm, b);
+    DrevEnc_assert_expr(enc, distinct);
     const bool step_holds = DrevEnc_solve(enc) == 0;
     DrevEnc_pop_backtrack_point(enc);
     if (step_holds) {
@@ -181,6 +183,13 @@ int drev_bmc_check_invar_zigzag(VamorEnv* env, Prop* p, DrevEnc* enc, int k) {
       return 0;
     }
     run.report_no_result("-- no proof or counter-example found with bound %d\n", b);
+    // The states up to b stay pairwise distinct for the deeper steps: with
+    // only the last state required to be new, a path that stutters in an
+    // unreachable state before reaching a violation satisfies every step,
+    // and the induction could never succeed on a model with stuttering. A
+    // shortest counterexample is a simple path, so the base case loses
+    // nothing.
+    DrevEnc_assert_expr(enc, distinct);
   }
   return 0;
 }

@@ -6,8 +6,14 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
+#include "addons/drevlin/bmc/drevBmcUtils.h"
 #include "addons/drevlin/enc/DrevEnc.h"
+#include "addons/drevlin/exec/SMTCompleteTraceExecutor.h"
+#include "core/compile/symb_table/SymbTable.h"
+#include "core/fsm/sexp/SexpFsm.h"
+#include "core/node/NodeList.h"
 #include "addons/korlix/bmc/KorlixBmcEngine.h"
 #include "addons/korlix/translate/KorlixTranslateBase.h"
 #include "addons/korlix/translate/korlixTranslate.h"
@@ -26,15 +32,21 @@ class NetworkBmc : public KorlixTest {
  protected:
   /* The discrete pipeline of a fixture model; the properties of the user's
      model carried into the monolithic environment. */
-  void load(const std::string& model, bool avoid_global_stutter = false) {
+  void load(const std::string& model, bool avoid_global_stutter = false, bool hybrid = false) {
     std::ifstream in(test_util::source_dir() + "/tests/e2e/korlix/bmc/" + model);
     std::stringstream text;
     text << in.rdbuf();
     const std::string path = write_file(model, text.str());
-    for (std::string line : {"korlix_read_model -i " + path, std::string("korlix_compile_model -d"),
-                             std::string(avoid_global_stutter ? "korlix_async2sync_network -r"
-                                                              : "korlix_async2sync_network"),
-                             std::string("korlix_net2mono")})
+    std::vector<std::string> lines = {"korlix_read_model -i " + path};
+    if (hybrid) {
+      lines.push_back("korlix_compile_model");
+      lines.push_back("korlix_untime_network -m timed");
+    } else {
+      lines.push_back("korlix_compile_model -d");
+    }
+    lines.push_back(avoid_global_stutter ? "korlix_async2sync_network -r" : "korlix_async2sync_network");
+    lines.push_back("korlix_net2mono");
+    for (const std::string& line : lines)
       ASSERT_EQ(Cmd_execute_command_line(env, line.c_str()), 0) << line << err.take();
     mono = KorlixTranslate_get_net2mono_env(env);
     ASSERT_NE(DrevEnc_get_global_encoding(mono), nullptr) << err.take();
@@ -54,12 +66,20 @@ class NetworkBmc : public KorlixTest {
     int length;
   };
   template <class Run>
-  Result run(int index, Run&& how) {
+  Result run(int index, Run&& how, bool alternating = false) {
     Prop* p = prop(index);
     Prop_set_status(p, Prop_Unchecked);
     Prop_set_trace(p, 0);
-    KorlixBmcEngineOpts* opts = KorlixBmcEngineOpts_create();
-    KorlixBmcEngine* engine = KorlixBmcEngine_create(bdd, opts, p);
+    KorlixBmcEngineOpts* opts;
+    KorlixBmcEngine* engine;
+    if (alternating) {
+      KorlixAltBmcEngineOpts* alt = KorlixAltBmcEngineOpts_create();
+      opts = alt;
+      engine = KorlixAltBmcEngine_create(bdd, alt, KorlixTranslate_get_discrete_network(env), p);
+    } else {
+      opts = KorlixBmcEngineOpts_create();
+      engine = KorlixBmcEngine_create(bdd, opts, p);
+    }
     EXPECT_EQ(how(engine), 0);
     KorlixBmcEngine_destroy(engine);
     KorlixBmcEngineOpts_destroy(opts);
@@ -67,10 +87,42 @@ class NetworkBmc : public KorlixTest {
     if (Prop_get_trace(p) > 0)
       length = static_cast<int>(Trace_get_length(TraceMgr_get_trace_at_index(
           static_cast<TraceMgr*>(VamorEnv_get_value(mono, ENV_TRACE_MGR)), Prop_get_trace(p) - 1)));
+    last = p;
     return {Prop_get_status(p), length};
+  }
+  /* The last run's counterexample replayed by the SMT trace executor on the
+     machine the property is checked with, and its last state shown to
+     violate the property by a solver of its own. */
+  void replay(int length) {
+    ASSERT_GT(Prop_get_trace(last), 0);
+    Trace* t = TraceMgr_get_trace_at_index(static_cast<TraceMgr*>(VamorEnv_get_value(mono, ENV_TRACE_MGR)),
+                                           Prop_get_trace(last) - 1);
+    SexpFsm* fsm = Prop_get_sexp_fsm_for_check(mono, last);
+    SMTCompleteTraceExecutor* exec = SMTCompleteTraceExecutor_create(fsm, DrevEnc_get_global_encoding(mono));
+    int steps = -1;
+    EXPECT_TRUE(CompleteTraceExecutor_execute(exec, t, &steps)) << err.take() << out.take();
+    EXPECT_EQ(steps, length);
+    SMTCompleteTraceExecutor_destroy(exec);
+    ExprMgr* em = static_cast<ExprMgr*>(VamorEnv_get_value(mono, ENV_EXPR_MANAGER));
+    SymbTable* st = SexpFsm_get_symb_table(fsm);
+    node_ptr state = ExprMgr_true(em);
+    TraceIter end = Trace_last_iter(t);
+    NodeList_ptr symbols = Trace_get_symbols(t);
+    for (ListIter_ptr it = NodeList_first_iter(symbols); !NodeListIter_is_end(it); it = NodeListIter_next(it)) {
+      node_ptr v = NodeList_elem_at(symbols, it);
+      if (!SymbTable_is_symbol_state_var(st, v)) continue;
+      node_ptr value = Trace_step_get_value(t, end, v);
+      if (value != nullptr) state = ExprMgr_and(em, state, ExprMgr_equal(em, v, value, st));
+    }
+    DrevEnc* judge = DrevEnc_create_default_with_layers(bdd);
+    DrevEnc_assert_expr(judge, ExprMgr_attime(em, state, 0, st));
+    DrevEnc_assert_expr(judge, ExprMgr_attime(em, Prop_get_expr_core(last), 0, st));
+    EXPECT_EQ(DrevEnc_solve(judge), 0) << "the last state satisfies the property";
+    DrevEnc_destroy(judge);
   }
   VamorEnv* mono = nullptr;
   BddEnc* bdd = nullptr;
+  Prop* last = nullptr;
 };
 
 TEST_F(NetworkBmc, BmcFindsTheShortestCounterexampleAtItsDepthAndNotBefore) {
@@ -153,6 +205,40 @@ TEST_F(NetworkBmc, SimplePathsAndTheirRetiming) {
   EXPECT_EQ(kor_lix_utils_retime_expr(mono, x7, {{0, 3}}), x7);
   KorlixBmcEngine_destroy(e);
   KorlixBmcEngineOpts_destroy(opts);
+}
+
+/* Hybrid models, untimed with global time: every counterexample of BMC,
+   with and without alternation, replays on the monolithic machine and ends
+   in a violation; lengths from the models' own arguments. */
+TEST_F(NetworkBmc, HybridCounterexamplesReplay) {
+  struct Case {
+    const char* model;
+    int index;
+    int length;
+    int alternating_length;
+  };
+  const Case cases[] = {{"heater_h.smv", 1, 1, 1},  {"heater_h.smv", 2, 2, 3}, {"tank_h.smv", 1, 3, 3},
+                        {"ball_h.smv", 1, 10, 10}, {"train_gate_unsafe_h.smv", 0, 3, 4}};
+  std::string loaded;
+  for (const Case& c : cases) {
+    if (loaded != c.model) {
+      if (!loaded.empty()) {
+        TearDown();
+        SetUp();
+      }
+      load(c.model, false, true);
+      loaded = c.model;
+    }
+    for (bool alternating : {false, true}) {
+      const int expected = alternating ? c.alternating_length : c.length;
+      Result r = run(c.index, [&](KorlixBmcEngine* e) { return KorlixBmcEngine_bmc(e, expected); }, alternating);
+      ASSERT_EQ(r.status, Prop_False) << c.model << " " << c.index << " " << alternating;
+      EXPECT_EQ(r.length, expected) << c.model << " " << c.index << " " << alternating;
+      replay(expected);
+      r = run(c.index, [&](KorlixBmcEngine* e) { return KorlixBmcEngine_bmc(e, expected - 1); }, alternating);
+      EXPECT_EQ(r.status, Prop_Unchecked) << "shorter: " << c.model << " " << c.index << " " << alternating;
+    }
+  }
 }
 
 }  // namespace

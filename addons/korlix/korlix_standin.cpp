@@ -11,10 +11,6 @@
 #define KORLIX_WEAK __attribute__((weak))
 
 /* The verification sub-packages only mark that they started. */
-KORLIX_WEAK void KorlixBmc_init(VamorEnv* env) { VamorEnv_set_flag(env, "env_korlix_is_bmc_init", true); }
-KORLIX_WEAK void KorlixBmc_quit(VamorEnv* env) { VamorEnv_set_flag(env, "env_korlix_is_bmc_init", false); }
-KORLIX_WEAK void KorlixBmc_add_commands(VamorEnv*) {}
-KORLIX_WEAK void KorlixBmc_remove_commands(VamorEnv*) {}
 KORLIX_WEAK void KorlixLtl_init(VamorEnv* env) { VamorEnv_set_flag(env, "env_korlix_is_ltl_init", true); }
 KORLIX_WEAK void KorlixLtl_quit(VamorEnv* env) { VamorEnv_set_flag(env, "env_korlix_is_ltl_init", false); }
 KORLIX_WEAK void KorlixLtl_add_commands(VamorEnv*) {}
@@ -27,14 +23,22 @@ KORLIX_WEAK void KorlixScenario_quit(VamorEnv* env) {
 }
 KORLIX_WEAK void KorlixScenario_add_commands(VamorEnv*) {}
 KORLIX_WEAK void KorlixScenario_remove_commands(VamorEnv*) {}
-KORLIX_WEAK void KorlixCmd_init(VamorEnv*) {}
-KORLIX_WEAK void KorlixCmd_quit(VamorEnv*) {}
-KORLIX_WEAK void KorlixCmd_add_commands(VamorEnv*) {}
-KORLIX_WEAK void KorlixCmd_remove_commands(VamorEnv*) {}
 
-/* The untiming translator belongs to the hybrid-to-discrete translation. */
-#include "addons/korlix/translate/korlixTranslate.h"
-KORLIX_WEAK KorlixTranslateBase* KorlixHyb2Disc_create(VamorEnv*, VamorEnv*, KorlixHybridNetwork*, const void*) {
-  return nullptr;
+#include "core/utils/ErrorMgr.h"
+#include "core/utils/VamorEnv.h"
+
+/* The relational abstraction belongs to the dynamics. */
+class KorlixTranslateFlowBase;
+class SymbLayer;
+KORLIX_WEAK KorlixTranslateFlowBase* KorlixRelAbs_create(VamorEnv* src_env, VamorEnv*, SymbLayer*, node_ptr, int, int,
+                                                         int) {
+  ErrorMgr_report_error(static_cast<ErrorMgr*>(VamorEnv_get_value(src_env, ENV_ERROR_MANAGER)),
+                        "The relational abstraction is not available in this build.\n");
 }
 
+/* The RAHD printer belongs to the outside-solver drivers. */
+class NodeWalker;
+KORLIX_WEAK NodeWalker* KorlixPrinterRAHD_create(VamorEnv* env, const char*) {
+  ErrorMgr_report_error(static_cast<ErrorMgr*>(VamorEnv_get_value(env, ENV_ERROR_MANAGER)),
+                        "The RAHD printer is not available in this build.\n");
+}

@@ -11,10 +11,6 @@
 #define KORLIX_WEAK __attribute__((weak))
 
 /* The verification sub-packages only mark that they started. */
-KORLIX_WEAK void KorlixLtl_init(VamorEnv* env) { VamorEnv_set_flag(env, "env_korlix_is_ltl_init", true); }
-KORLIX_WEAK void KorlixLtl_quit(VamorEnv* env) { VamorEnv_set_flag(env, "env_korlix_is_ltl_init", false); }
-KORLIX_WEAK void KorlixLtl_add_commands(VamorEnv*) {}
-KORLIX_WEAK void KorlixLtl_remove_commands(VamorEnv*) {}
 KORLIX_WEAK void KorlixScenario_init(VamorEnv* env) {
   VamorEnv_set_flag(env, "env_korlix_is_scen_init", true);
 }

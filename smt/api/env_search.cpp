@@ -82,6 +82,7 @@ int Environment::do_solve()
 {
     trace([&](ApiTracer &tracer) { tracer.trace_solve(); });
     if (!config_.debug.solver_enabled) return -1;
+    refuse_undecided_terms(nullptr);
     if (needs_rebuild_) prepare_search();
     flush_assertions();
     drop_model();
@@ -204,6 +205,7 @@ int Environment::solve_with_assumptions(const std::vector<uintptr_t> &assumption
     try {
         trace([&](ApiTracer &tracer) { tracer.trace_solve_with_assumptions(assumptions); });
         if (!config_.debug.solver_enabled) return -1;
+        refuse_undecided_terms(&assumptions);
         if (needs_rebuild_) prepare_search();
         flush_assertions();
         std::vector<dpll::Lit> lits;
@@ -282,6 +284,7 @@ int Environment::all_sat(AllSatModelFoundHook *hook, const std::vector<const Ter
     TypeCheckingOff guard(term_manager_);
     trace([&](ApiTracer &tracer) { tracer.trace_all_sat(important); });
     if (!config_.debug.solver_enabled) return -1;
+    refuse_undecided_terms(nullptr);
     if (config_.proof_generation) throw error("allsat is not compatible with proof generation");
     if (needs_rebuild_) prepare_search();
     flush_assertions();
@@ -331,6 +334,7 @@ int Environment::diversify(ModelFoundHook *hook, const std::vector<const Term *>
     TypeCheckingOff guard(term_manager_);
     if (config_.proof_generation) throw error("diversification is not compatible with proof generation");
     if (!config_.model_generation) throw error("model generation must be enabled for diversification");
+    refuse_undecided_terms(nullptr);
     if (needs_rebuild_) prepare_search();
     int count = 0;
     for (;;) {

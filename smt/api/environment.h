@@ -248,6 +248,9 @@ private:
 
     // search
     int do_solve();
+    // throws when the assertions or assumptions hold a term of a theory
+    // without a solver in this build
+    void refuse_undecided_terms(const std::vector<uintptr_t> *assumptions);
     void prepare_search();
     int prepare_assumptions(const Term *t);
     void add_substitution_definition(const Term *t, std::vector<const Term *> *side);
@@ -270,6 +273,7 @@ private:
     std::unique_ptr<DpllSolver> dpll_;
     dpll::ExternalDpllInterface *external_dpll_ = nullptr;
     std::unique_ptr<TheoryManager> theory_manager_;
+    std::unordered_set<uint64_t> undecided_free_;
     int conflict_level_ = -1;
     int conflict_group_ = -1;
     TerminationTest *termination_test_ = nullptr;

@@ -104,6 +104,8 @@ public:
     // --- solvers ---
     TheorySolver *solver(int i) const { return solvers_[size_t(i)]; }
     bool is_enabled(int i) const { return enabled_[size_t(i)]; }
+    // a real solver, not the placeholder of a theory outside the build
+    bool is_available(int i) const { return available_[size_t(i)]; }
     // the model computer switches the array solver off while it asks the
     // others; it restores the flag itself
     void set_enabled(int i, bool on) { enabled_[size_t(i)] = on && available_[size_t(i)]; }

@@ -1,0 +1,137 @@
+// Floating-point input has no solver in this build: every script that holds a
+// floating-point or rounding-mode term must be answered "unknown" (or, once a
+// real solver decides it, as z3 answers it), never with a wrong verdict. The
+// placeholder used to answer sat for fp.lt(x, x) and for more distinct
+// rounding modes than the sort has values. Scripts without such terms, also
+// after a pop that removed them, must still get their answer.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "smt/theory/theory_test_util.h"
+#include "temp_dir.h"
+
+namespace {
+
+using theory_test::bin;
+using theory_test::run_program;
+
+std::vector<std::string> verdict_lines(const std::string &out)
+{
+    std::vector<std::string> v;
+    std::istringstream in(out);
+    std::string line;
+    while (std::getline(in, line))
+        if (line == "sat" || line == "unsat" || line == "unknown") v.push_back(line);
+    return v;
+}
+
+std::vector<std::string> answers(const std::string &program, const std::string &path)
+{
+    std::string out;
+    if (program == "z3") {
+        run_program({"z3", "-T:30", path}, &out);
+    } else {
+        run_program({bin("smtlib-solve"), path}, &out);
+    }
+    return verdict_lines(out);
+}
+
+struct Script {
+    const char *name;
+    const char *text;
+    // positions of the checks that see no floating-point term: they must
+    // be answered, not refused
+    std::vector<size_t> must_answer;
+};
+
+const char *kHeader = "(set-option :produce-models true)\n";
+
+const Script kScripts[] = {
+    {"lt_irreflexive",
+     "(set-logic QF_FP)(declare-fun x () (_ FloatingPoint 8 24))(assert (fp.lt x x))(check-sat)", {}},
+    {"rounding_modes_six_distinct",
+     "(set-logic QF_FP)(declare-fun r1 () RoundingMode)(declare-fun r2 () RoundingMode)"
+     "(declare-fun r3 () RoundingMode)(declare-fun r4 () RoundingMode)(declare-fun r5 () RoundingMode)"
+     "(declare-fun r6 () RoundingMode)(assert (distinct r1 r2 r3 r4 r5 r6))(check-sat)",
+     {}},
+    {"nan_not_equal_itself",
+     "(set-logic QF_FP)(declare-fun x () (_ FloatingPoint 5 11))(assert (fp.isNaN x))(assert (fp.eq x x))"
+     "(check-sat)",
+     {}},
+    {"bv_conversion",
+     "(set-logic QF_BVFP)(declare-fun b () (_ BitVec 8))"
+     "(assert (fp.lt ((_ to_fp 3 5) b) ((_ to_fp 3 5) b)))(check-sat)",
+     {}},
+    {"inside_an_uninterpreted_function",
+     "(set-logic QF_UFFP)(declare-fun f ((_ FloatingPoint 8 24)) Bool)(declare-fun x () (_ FloatingPoint 8 24))"
+     "(assert (and (f x) (not (f (fp.neg (fp.neg x))))))(check-sat)",
+     {}},
+    // a pop removes the floating-point assertion: the next check is answered
+    {"answered_after_pop",
+     "(set-logic ALL)(declare-fun x () (_ FloatingPoint 8 24))(declare-fun n () Int)(assert (> n 3))"
+     "(push 1)(assert (fp.lt x x))(check-sat)(pop 1)(check-sat)(assert (< n 2))(check-sat)",
+     {1, 2}},
+};
+
+TEST(FpRefusal, NoWrongAnswerOnFloatingPointInput)
+{
+    test_util::TempDir dir("korlix-fp-");
+    ASSERT_FALSE(dir.path().empty());
+    for (const Script &s : kScripts) {
+        SCOPED_TRACE(s.name);
+        std::string path = dir.path() + "/" + s.name + ".smt2";
+        std::ofstream(path) << kHeader << s.text << "\n";
+        std::vector<std::string> ours = answers("ours", path), z3 = answers("z3", path);
+        ASSERT_EQ(ours.size(), z3.size());
+        for (size_t i = 0; i < ours.size(); ++i) {
+            SCOPED_TRACE("check " + std::to_string(i));
+            ASSERT_NE(z3[i], "unknown");
+            if (ours[i] != "unknown") {
+                EXPECT_EQ(ours[i], z3[i]);
+            }
+            bool answer = std::find(s.must_answer.begin(), s.must_answer.end(), i) != s.must_answer.end();
+            if (answer) {
+                EXPECT_EQ(ours[i], z3[i]);
+            }
+        }
+    }
+}
+
+// The real QF_FP and QF_BVFP benchmarks of the shared bench folder, when it
+// is next to the source tree: their status is known.
+TEST(FpRefusal, RealBenchmarksGetNoWrongAnswer)
+{
+    int seen = 0;
+    for (const char *logic : {"QF_FP", "QF_BVFP"}) {
+        std::string d = test_util::source_dir() + "/../shared/bench/smt2-real/" + logic;
+        DIR *dp = opendir(d.c_str());
+        if (!dp) continue;
+        while (dirent *e = readdir(dp)) {
+            std::string name = e->d_name;
+            if (name.size() < 5 || name.substr(name.size() - 5) != ".smt2") continue;
+            std::string path = d + "/" + name;
+            std::ifstream in(path);
+            std::stringstream text;
+            text << in.rdbuf();
+            std::string body = text.str();
+            auto p = body.find(":status ");
+            if (p == std::string::npos) continue;
+            std::string status = body.substr(p + 8, body.find_first_of(") \n", p + 8) - p - 8);
+            SCOPED_TRACE(path);
+            std::vector<std::string> ours = answers("ours", path);
+            ASSERT_EQ(ours.size(), 1u);
+            if (ours[0] != "unknown") {
+                EXPECT_EQ(ours[0], status);
+            }
+            ++seen;
+        }
+        closedir(dp);
+    }
+    if (seen == 0) GTEST_SKIP() << "no shared benchmark folder next to the source tree";
+}
+
+} // namespace

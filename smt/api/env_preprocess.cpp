@@ -78,8 +78,7 @@ void Environment::preprocess(const Term *f)
 {
     ensure_constraint_encoder();
     const Term *asserted = f;
-    bool cores = config_.unsat_core_generation != 0;
-    if (cores) core_formulas_.push_back({asserted, -1});
+    if (unsat_core_store_) unsat_core_store_->add_formula(asserted);
     if (conflict_level_ != -1) return;
     auto step = [this](const char *text) {
         logger_.section("ENV") << set_level(2) << text << flush;
@@ -118,27 +117,13 @@ void Environment::preprocess(const Term *f)
         drop_model();
         conflict_level_ = open_engine_levels();
         if (config_.interpolation) conflict_group_ = atom_classifier_->current_group();
-        if (cores) {
-            // a formula simplified to false: it alone is a core
-            last_core_ = {asserted};
-            core_valid_ = true;
-        }
+        // a formula simplified to false: it alone is a core
+        if (unsat_core_store_) unsat_core_store_->mark_trivially_unsat();
         return;
     }
     if (g == term_manager_->get_true_term()) return;
     drop_model();
     if (config_.shallow_incrementality && !bt_labels_.empty()) g = term_manager_->make_or(bt_labels_.back(), g);
-    if (cores) {
-        // The unsat core is read from the failed assumptions: each formula's
-        // clauses are guarded by a label of its own, assumed by every search.
-        std::string name = ".corelabel" + std::to_string(next_core_label_++);
-        const Term *c = term_manager_->make_constant(term_manager_->make_symbol(name, term_manager_->get_bool_type()));
-        int v = -1;
-        dpll_->var_for_term(c, v);
-        dpll_->set_frozen(v, true);
-        core_formulas_.back().second = v;
-        g = term_manager_->make_or(term_manager_->make_not(c), g);
-    }
     step(" converting to cnf...");
     cnf_generator_->convert(g);
     done();

@@ -5,6 +5,7 @@
 #include "smt/api/api_tracer.h"
 #include "smt/api/environment.h"
 #include "smt/api/model_store.h"
+#include "smt/itp/interpolator.h"
 
 namespace drev {
 
@@ -23,6 +24,9 @@ void Environment::set_itp_group(int g)
     atom_classifier_->set_current_group(g);
 }
 
+// The interpolant of the last unsatisfiable answer for the A groups given:
+// from the refutation, rewritten once per answer so that resolutions on
+// atoms of no group sit in subproofs of theory lemmas.
 const Term *Environment::get_interpolant(const std::vector<int> &a_groups)
 {
     trace([&](ApiTracer &tracer) { tracer.trace_get_interpolant(a_groups); });
@@ -32,49 +36,27 @@ const Term *Environment::get_interpolant(const std::vector<int> &a_groups)
         bool in_a = std::find(a_groups.begin(), a_groups.end(), conflict_group_) != a_groups.end();
         return in_a ? term_manager_->get_false_term() : term_manager_->get_true_term();
     }
-    throw error("interpolation from proofs is not available in this build");
+    proof::Proof *root = dpll_->get_proof();
+    if (!root) throw error("no unsat proof for computing the interpolant");
+    atom_classifier_->set_a_groups(a_groups);
+    itp::Interpolator interpolator(dpll_.get(), theory_manager_.get(), atom_classifier_.get());
+    return interpolator.compute(root, int32_t(config_.dpll.interpolation_mode));
 }
 
-// The core of the last unsatisfiable check: the formulas whose guarding
-// labels the engine names among the failed assumptions, or the formula that
-// preprocessing turned into false.
-void Environment::record_core()
-{
-    last_core_.clear();
-    if (core_formulas_.empty()) return;
-    std::vector<char> failed(size_t(dpll_->num_vars()), 0);
-    for (dpll::Lit p : dpll_->conflict()) {
-        int v = dpll::var(p);
-        if (v >= 0 && size_t(v) < failed.size()) failed[size_t(v)] = 1;
-    }
-    for (const auto &[f, v] : core_formulas_)
-        if (v >= 0 && failed[size_t(v)]) last_core_.push_back(f);
-    core_valid_ = true;
-}
-
+// The formulas of the core of the last unsatisfiable answer, in assertion
+// order: from the refutation's input clauses, or, with an outside extractor
+// installed, from its answer over the formulas' clauses.
 std::vector<const Term *> Environment::get_unsat_core()
 {
     trace([&](ApiTracer &tracer) { tracer.trace_get_unsat_core(); });
     if (!unsat_core_store_) throw error("unsat core generation not enabled");
-    if (status_ != 0) throw error("the environment status is not UNSAT");
-    std::vector<const Term *> core = last_core_;
-    if (core_extractor_) {
-        // Each guarded formula is the unit clause of its label; the
-        // extractor narrows the core found by the search.
-        std::vector<std::vector<int>> clauses;
-        std::vector<int> selection, out;
-        for (size_t i = 0; i < core_formulas_.size(); ++i) {
-            const auto &[f, v] = core_formulas_[i];
-            clauses.push_back(v >= 0 ? std::vector<int>{v + 1} : std::vector<int>{});
-            if (std::find(core.begin(), core.end(), f) != core.end()) selection.push_back(int(i));
-        }
-        if (core_extractor_->extract(clauses, selection, out)) {
-            core.clear();
-            for (int i : out)
-                if (i >= 0 && size_t(i) < core_formulas_.size()) core.push_back(core_formulas_[size_t(i)].first);
-        }
-    }
-    return core;
+    if (status_ != 0 && !unsat_core_store_->trivially_unsat()) throw error("the environment status is not UNSAT");
+    unsat_core_store_->set_extractor(core_extractor_);
+    struct Clear {
+        UnsatCoreStore *s;
+        ~Clear() { s->set_extractor(nullptr); }
+    } clear{unsat_core_store_.get()};
+    return unsat_core_store_->core();
 }
 
 ModelStore *Environment::built_model_store()

@@ -74,8 +74,6 @@ void Environment::standing_assumptions(std::vector<dpll::Lit> &out, bool with_le
 {
     if (with_levels)
         for (const Term *l : bt_labels_) out.push_back(dpll::mk_lit(dpll_->var_of_term(l), true));
-    for (const auto &entry : core_formulas_)
-        if (entry.second >= 0) out.push_back(dpll::mk_lit(entry.second));
 }
 
 int Environment::do_solve()
@@ -99,7 +97,6 @@ int Environment::do_solve()
         after_sat();
         return 1;
     }
-    record_core();
     conflict_level_ = open_engine_levels();
     status_ = 0;
     return 0;
@@ -255,27 +252,13 @@ int Environment::solve_with_assumptions(const std::vector<uintptr_t> &assumption
                 }
             }
         }
-        record_core();
-        conflict_level_ = -1;
+            conflict_level_ = -1;
         status_ = 0;
         return 0;
     } catch (const TerminationTest::terminated &) {
         needs_rebuild_ = true;
         status_ = -1;
         throw;
-    }
-}
-
-// Unit clauses for the labels of unsat-core bookkeeping, for the searches
-// that cannot assume them (all-SAT and diversification): the formulas stay
-// in force for good.
-void Environment::fix_core_labels()
-{
-    for (auto &entry : core_formulas_) {
-        if (entry.second < 0) continue;
-        std::vector<dpll::Lit> unit{dpll::mk_lit(entry.second)};
-        dpll_->add_clause(unit);
-        entry.second = -1;
     }
 }
 
@@ -288,7 +271,6 @@ int Environment::all_sat(AllSatModelFoundHook *hook, const std::vector<const Ter
     if (config_.proof_generation) throw error("allsat is not compatible with proof generation");
     if (needs_rebuild_) prepare_search();
     flush_assertions();
-    fix_core_labels();
     drop_model();
     std::vector<int> vars;
     std::vector<const Term *> side;
@@ -339,8 +321,7 @@ int Environment::diversify(ModelFoundHook *hook, const std::vector<const Term *>
     int count = 0;
     for (;;) {
         flush_assertions();
-        fix_core_labels();
-        drop_model();
+            drop_model();
         if (conflict_level_ != -1) {
             status_ = 0;
             return count;

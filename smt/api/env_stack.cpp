@@ -63,10 +63,13 @@ void Environment::push_components()
     if (free_coder_) free_coder_->push();
     polarity_checker_->push();
     cnf_generator_->push();
-    if (config_.shallow_incrementality)
+    if (config_.shallow_incrementality) {
         make_backtrack_label();
-    else
-        dpll_->push();
+    } else {
+        int label = dpll_->push();
+        if (atom_classifier_) atom_classifier_->push(label);
+    }
+    if (unsat_core_store_) unsat_core_store_->push();
 }
 
 int Environment::make_backtrack_label()
@@ -111,10 +114,12 @@ void Environment::pop_backtrack_point()
     }
     logger_.section("ENV") << set_level(1) << "pop" << endl;
     drop_model();
+    const int vars_before = dpll_->num_vars();
+    int vars_after = vars_before;
     if (config_.shallow_incrementality) {
         retire_backtrack_label();
     } else {
-        dpll_->pop();
+        vars_after = dpll_->pop();
         if (conflict_level_ != -1 && conflict_level_ > dpll_->base_level()) {
             conflict_level_ = -1;
             conflict_group_ = -1;
@@ -124,26 +129,23 @@ void Environment::pop_backtrack_point()
         const Term *e = assertions_.back();
         assertions_.pop_back();
         --num_handed_on_;
-        if (config_.interpolation) itp_groups_.pop_back();
+        if (config_.interpolation) {
+            // the popped formulas' groups lose their clauses and atoms
+            int g = itp_groups_.back();
+            itp_groups_.pop_back();
+            if (e && g != -1) atom_classifier_->reset_group(g);
+        }
         if (!e) break;
     }
-    // formulas guarded by an unsat-core label that were handed on at the
-    // popped level leave the core bookkeeping with their clauses
-    while (!core_formulas_.empty() && core_formulas_.size() > count_handed_formulas()) core_formulas_.pop_back();
+    if (atom_classifier_)
+        for (int v = vars_before; v >= vars_after; --v) atom_classifier_->forget_atom(v);
+    if (unsat_core_store_) unsat_core_store_->pop();
     constraint_encoder_.reset();
     rewrite_steps_->pop_to_mark();
     cnf_generator_->pop();
     if (toplevel_propagator_) toplevel_propagator_->pop();
     if (free_coder_) free_coder_->pop();
     polarity_checker_->pop();
-}
-
-size_t Environment::count_handed_formulas() const
-{
-    size_t n = 0;
-    for (size_t i = 0; i < num_handed_on_; ++i)
-        if (assertions_[i]) ++n;
-    return n;
 }
 
 void Environment::reset()

@@ -157,9 +157,10 @@ void Environment::initialize()
     if (auto *la = dynamic_cast<LaSolverInterface *>(theory_manager_->solver(TheoryManager::LA))) {
         la->set_polarity_source([pc](const Term *t) { return int(pc->get_polarity(t)); });
     }
-    if (config_.unsat_core_generation != 0) unsat_core_store_ = std::make_unique<UnsatCoreStore>();
+    if (config_.unsat_core_generation != 0) unsat_core_store_ = std::make_unique<UnsatCoreStore>(dpll_.get());
     if (config_.interpolation) {
         atom_classifier_ = std::make_unique<itp::AtomClassifier>();
+        atom_classifier_->set_dpll(dpll_.get());
         // the groups made before a rebuild stay valid; none is current yet
         atom_classifier_->set_current_group(-1);
         theory_manager_->set_atom_classifier(atom_classifier_.get());
@@ -208,7 +209,6 @@ void Environment::destroy_components()
     assertions_.clear();
     itp_groups_.clear();
     bt_labels_.clear();
-    core_formulas_.clear();
     failed_assumptions_.clear();
 }
 

@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "smt/dpll/classifier_sink.h"
+#include "smt/itp/classifier_sink.h"
 #include "smt/dpll/cnf_generator.h"
 #include "smt/dpll/dpll_solver.h"
 #include "smt/dpll/external_hook.h"
@@ -46,16 +46,6 @@ public:
     virtual ~ModelFoundHook() = default;
     // Returns false to stop the enumeration.
     virtual bool model_found(ModelIterator begin, ModelIterator end) = 0;
-};
-
-// Computes a Boolean unsat core: given clauses (DIMACS literals) and a
-// selection of clause indices known to be unsatisfiable together, answers a
-// subset of the selection in `out`; false when it cannot.
-class BooleanUnsatCoreExtractor {
-public:
-    virtual ~BooleanUnsatCoreExtractor() = default;
-    virtual bool extract(const std::vector<std::vector<int>> &clauses, const std::vector<int> &selection,
-                         std::vector<int> &out) = 0;
 };
 
 class Environment {
@@ -239,7 +229,6 @@ private:
     int make_backtrack_label();
     int retire_backtrack_label();
     int open_engine_levels() const;
-    size_t count_handed_formulas() const;
 
     // preprocessing
     void flush_assertions();
@@ -260,8 +249,6 @@ private:
     void make_model_store(bool with_theories);
     void after_sat();
     void standing_assumptions(std::vector<dpll::Lit> &out, bool with_levels) const;
-    void record_core();
-    void fix_core_labels();
     ModelStore *built_model_store();
 
     Configuration config_;
@@ -301,16 +288,12 @@ private:
     bool needs_rebuild_ = false;
     // With unsat cores: the formulas handed on, each with the DPLL variable
     // of the label that guards its clauses.
-    std::vector<std::pair<const Term *, int>> core_formulas_;
-    uint64_t next_core_label_ = 1;
     // array reads rewritten by the normalizer (read, replacement), and how
     // many of them have been recorded as rewrite steps
     std::vector<std::pair<const Term *, const Term *>> array_read_rewrites_;
     size_t array_reads_recorded_ = 0;
     // the failed assumptions of the last check under assumptions (tagged)
     std::vector<uintptr_t> failed_assumptions_;
-    std::vector<const Term *> last_core_;
-    bool core_valid_ = false;
     std::unique_ptr<ApiTracer> api_tracer_;
     std::ostream *trace_stream_ = nullptr;
 };

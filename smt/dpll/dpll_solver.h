@@ -88,6 +88,7 @@ public:
     int solve_with_budget(const std::vector<Lit> &assumptions, uint64_t conflicts,
                           uint64_t propagations, uint64_t decisions);
     int var_of_term(const Term *t) const;
+    TermManager *term_manager() const { return tm_; }
     const Term *term_of_var(int v) const { return v < int(var_term_.size()) ? var_term_[v] : nullptr; }
     lbool var_value(int var) const
     {

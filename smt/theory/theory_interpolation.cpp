@@ -10,7 +10,7 @@
 // equalities the B side may use and disjoined for A-local ones.
 #include <memory>
 
-#include "smt/dpll/classifier_sink.h"
+#include "smt/itp/atom_classifier.h"
 #include "smt/theory/cardinality_checker.h"
 #include "smt/theory/interface_eq.h"
 #include "smt/theory/itp_services.h"

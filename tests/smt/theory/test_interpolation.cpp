@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "smt/dpll/classifier_sink.h"
+#include "smt/itp/atom_classifier.h"
 #include "smt/theory/interface_eq.h"
 #include "smt/theory/itp_services.h"
 #include "smt/theory/theory_manager.h"
@@ -88,7 +88,7 @@ public:
 
 class Sides : public itp::AtomClassifier {
 public:
-    int term_side(const Term *t) const override
+    int term_side(const Term *t) override
     {
         auto it = sides.find(t);
         return it == sides.end() ? 2 : it->second;

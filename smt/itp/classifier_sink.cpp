@@ -1,84 +1,28 @@
-#include "smt/dpll/classifier_sink.h"
+#include "smt/itp/classifier_sink.h"
+
+#include "smt/dpll/cnf_generator_impl.h"
 
 #include "smt/terms/term_manager.h"
 
 namespace drev {
 
-// ---------------------------------------------------------------- unsat-core store
-
-UnsatCoreStore::~UnsatCoreStore()
-{
-    for (Clause *c : clauses_) Clause::release(c);
-}
-
-Clause *UnsatCoreStore::add_clause(Clause *c)
-{
-    c->retain();
-    clauses_.push_back(c);
-    return c;
-}
-
 namespace itp {
-
-// ---------------------------------------------------------------- atom classifier
-
-AtomClassifier::~AtomClassifier()
-{
-    for (auto &g : group_clauses_)
-        for (Clause *c : g.second) Clause::release(c);
-}
-
-void AtomClassifier::add_atom(const Term *atom, int var, int group)
-{
-    if (group == -1) group = current_;
-    var_atoms_[var] = atom;
-    std::vector<int> &gs = var_groups_[var];
-    for (int g : gs)
-        if (g == group) return;
-    gs.push_back(group);
-}
-
-void AtomClassifier::add_clause(Clause *c, int group)
-{
-    if (group == -1) group = current_;
-    c->retain();
-    group_clauses_[group].push_back(c);
-}
-
-int AtomClassifier::term_side(const Term *) const
-{
-    throw Exception("the atom classifier has no A/B partition of its groups");
-}
-
-const std::vector<int> &AtomClassifier::groups_of_var(int var) const
-{
-    static const std::vector<int> none;
-    auto it = var_groups_.find(var);
-    return it == var_groups_.end() ? none : it->second;
-}
-
-const Term *AtomClassifier::atom_of_var(int var) const
-{
-    auto it = var_atoms_.find(var);
-    return it == var_atoms_.end() ? nullptr : it->second;
-}
-
-const std::vector<Clause *> &AtomClassifier::clauses_of_group(int group) const
-{
-    static const std::vector<Clause *> none;
-    auto it = group_clauses_.find(group);
-    return it == group_clauses_.end() ? none : it->second;
-}
 
 // ---------------------------------------------------------------- atom-classifier sink
 
+// An atom met for the first time is recorded under the index its variable
+// will get before the engine creates it (so that a missing group fails
+// before anything changes), and again once it has its term, when its
+// symbols are counted.
 void AtomClassifierSink::add_literal(const Term *t, bool negated)
 {
     sink_->strip_negations(t, negated);
-    // the variable the engine will create for the atom is its next one
     const DpllSolver &solver = sink_->solver();
-    if (solver.var_of_term(t) < 0) classifier_->add_atom(t, solver.num_vars());
+    const bool fresh = solver.var_of_term(t) < 0;
+    if (fresh) classifier_->add_atom(solver.num_vars());
     sink_->add_literal(t, negated);
+    int v = solver.var_of_term(t);
+    if (fresh || !classifier_->group_has_atom(v, classifier_->current_group())) classifier_->add_atom(v);
 }
 
 Clause *AtomClassifierSink::add_clause()
@@ -133,5 +77,8 @@ Clause *EnvironmentClassifierSink::add_clause()
     if (owned) Clause::release(c);
     return store_ ? r : (owned ? nullptr : c);
 }
+
+template class TseitinCNFGenerator<itp::AtomClassifierSink>;
+template class TseitinCNFGenerator<EnvironmentClassifierSink>;
 
 } // namespace drev

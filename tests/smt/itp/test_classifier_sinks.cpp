@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "smt/dpll/classifier_sink.h"
+#include "smt/itp/classifier_sink.h"
 #include "smt/terms/term_manager.h"
 
 using drev::Clause;
@@ -33,11 +33,12 @@ struct Atoms {
 
 } // namespace
 
-TEST(DpllClassifierSink, AtomsAndClausesGoToTheGroupCurrentAtTheirFirstUse)
+TEST(DpllClassifierSink, AtomsAndClausesGoToTheGroupsThatUseThem)
 {
     Atoms f(5);
     drev::DpllClauseSink inner(&f.tm, &f.solver, false);
     drev::itp::AtomClassifier cls;
+    cls.set_dpll(&f.solver);
     drev::itp::AtomClassifierSink sink(&f.tm, &cls, &inner);
     drev::TseitinCNFGenerator<drev::itp::AtomClassifierSink> gen(&f.tm, &sink);
     const Term *a = f.v[0], *b = f.v[1], *c = f.v[2], *d = f.v[3], *e = f.v[4];
@@ -48,30 +49,26 @@ TEST(DpllClassifierSink, AtomsAndClausesGoToTheGroupCurrentAtTheirFirstUse)
     gen.convert(f.tm.make_and(f.tm.make_or(ab, c), f.tm.make_or(f.tm.make_not(ab), d)));
     const size_t after_first = f.solver.clauses().size();
     ASSERT_GT(after_first, 0u);
-    EXPECT_EQ(cls.clauses_of_group(1).size(), after_first);
+    EXPECT_EQ(cls.clause_count(1), after_first);
 
     cls.set_current_group(2);
     gen.convert(f.tm.make_or(f.tm.make_not(b), e));
-    EXPECT_EQ(cls.clauses_of_group(1).size() + cls.clauses_of_group(2).size(), f.solver.clauses().size());
-    for (Clause *r : cls.clauses_of_group(2)) EXPECT_EQ(r->refcount(), 2u); // the engine's and the group's
+    EXPECT_EQ(cls.clause_count(1) + cls.clause_count(2), f.solver.clauses().size());
+    for (Clause *r : f.solver.clauses())
+        if (cls.group_has_clause(2, r)) EXPECT_EQ(r->refcount(), 2u); // the engine's and the group's
 
-    // every variable was classified under its own index, once, in the
-    // group that first used its atom
-    for (int var = 0; var < f.solver.num_vars(); ++var) {
-        SCOPED_TRACE(var);
-        EXPECT_EQ(cls.atom_of_var(var), f.solver.term_of_var(var));
-        ASSERT_EQ(cls.groups_of_var(var).size(), 1u);
-    }
-    auto group = [&](const Term *t) { return cls.groups_of_var(f.solver.var_of_term(t)).at(0); };
-    EXPECT_EQ(group(a), 1);
-    EXPECT_EQ(group(b), 1);
-    EXPECT_EQ(group(ab), 1);
-    EXPECT_EQ(group(e), 2);
+    // every atom is recorded in each group whose clauses use it, under its
+    // own variable index
+    auto groups = [&](const Term *t) { return cls.groups_of_var(f.solver.var_of_term(t)); };
+    EXPECT_EQ(groups(a), std::vector<int>{1});
+    EXPECT_EQ(groups(b), (std::vector<int>{1, 2}));
+    EXPECT_EQ(groups(ab), std::vector<int>{1});
+    EXPECT_EQ(groups(e), std::vector<int>{2});
+    for (int var = 0; var < f.solver.num_vars(); ++var) EXPECT_FALSE(cls.groups_of_var(var).empty()) << var;
 
-    // an atom added explicitly to another group belongs to both, each once
-    cls.add_atom(b, f.solver.var_of_term(b), 3);
-    cls.add_atom(b, f.solver.var_of_term(b), 3);
-    EXPECT_EQ(cls.groups_of_var(f.solver.var_of_term(b)), (std::vector<int>{1, 3}));
+    // an atom added explicitly to another group belongs to it as well
+    cls.add_atom(f.solver.var_of_term(b), 3);
+    EXPECT_EQ(groups(b), (std::vector<int>{1, 2, 3}));
     EXPECT_TRUE(f.solver.solve({}));
 }
 
@@ -101,12 +98,14 @@ TEST(DpllClassifierSink, EnvironmentSinkForwardsToTheClassifierAndTheStore)
     Atoms f(4);
     drev::DpllClauseSink inner(&f.tm, &f.solver, false);
     drev::itp::AtomClassifier cls;
+    cls.set_dpll(&f.solver);
     drev::UnsatCoreStore store;
     drev::EnvironmentClassifierSink sink(&f.tm, &inner, &cls, &store);
     drev::TseitinCNFGenerator<drev::EnvironmentClassifierSink> gen(&f.tm, &sink);
     cls.set_current_group(7);
     gen.convert(f.tm.make_iff(f.v[0], f.tm.make_or(f.v[1], f.tm.make_and(f.v[2], f.v[3]))));
-    EXPECT_EQ(store.clauses(), cls.clauses_of_group(7));
+    EXPECT_EQ(store.clauses().size(), cls.clause_count(7));
+    for (Clause *r : store.clauses()) EXPECT_TRUE(cls.group_has_clause(7, r));
     EXPECT_EQ(store.clauses().size(), f.solver.clauses().size());
     for (int var = 0; var < f.solver.num_vars(); ++var) EXPECT_EQ(cls.groups_of_var(var), std::vector<int>{7});
 

@@ -1,0 +1,312 @@
+#include "smt/itp/interpolator.h"
+
+#include <unordered_set>
+
+#include "smt/dpll/dpll_solver.h"
+#include "smt/dpll/proof.h"
+#include "smt/itp/atom_classifier.h"
+#include "smt/terms/term_manager.h"
+#include "smt/theory/interface_eq.h"
+#include "smt/theory/theory_manager.h"
+
+namespace drev {
+namespace itp {
+
+using dpll::proof::BooleanResolutionChain;
+using dpll::proof::ClauseHyp;
+using dpll::proof::TheoryLemma;
+
+// ---------------------------------------------------------------- term classifier
+
+void GroupTermClassifier::add_clause(const Clause *c, bool)
+{
+    for (uint32_t i = 0; i < c->size(); ++i) add_atom(dpll::var((*c)[i]));
+}
+
+void GroupTermClassifier::add_a_formula(const Term *t)
+{
+    sides_[t] |= 1;
+    int v = classifier_->dpll() ? classifier_->dpll()->var_of_term(t) : -1;
+    if (v >= 0) classifier_->add_a_atom(v);
+}
+
+void GroupTermClassifier::add_b_formula(const Term *t)
+{
+    sides_[t] |= 2;
+    int v = classifier_->dpll() ? classifier_->dpll()->var_of_term(t) : -1;
+    if (v >= 0) classifier_->add_b_atom(v);
+}
+
+void GroupTermClassifier::add_atom(int var)
+{
+    const Term *t = classifier_->dpll() ? classifier_->dpll()->term_of_var(var) : nullptr;
+    if (!t) return;
+    if (classifier_->is_a_atom(var)) sides_[t] |= 1;
+    if (classifier_->is_b_atom(var)) sides_[t] |= 2;
+}
+
+Partition GroupTermClassifier::classify(const Term *t, bool)
+{
+    auto it = sides_.find(t);
+    int side = it == sides_.end() ? 0 : it->second;
+    if (classifier_->in_a_symbols(t)) side |= 1;
+    if (classifier_->in_b_symbols(t)) side |= 2;
+    switch (side) {
+    case 1: return A_LOCAL;
+    case 2: return B_LOCAL;
+    case 3: return AB_COMMON;
+    default: return AB_MIXED;
+    }
+}
+
+// ---------------------------------------------------------------- interpolator
+
+Interpolator::~Interpolator()
+{
+    for (proof::Proof *p : split_proofs_) proof::Proof::release(p);
+}
+
+TermManager *Interpolator::tm() const
+{
+    return dpll_->term_manager();
+}
+
+const Term *Interpolator::lit_term(dpll::Lit l)
+{
+    const Term *a = dpll_->term_of_var(dpll::var(l));
+    if (!a) return nullptr;
+    return dpll::sign(l) ? tm()->make_not(a) : a;
+}
+
+PivotClass Interpolator::pivot_class(int v) const
+{
+    switch (mode_) {
+    case ITP_MCMILLAN: return classifier_->is_b_atom(v) ? PC_B : PC_A;
+    case ITP_SYMMETRIC:
+        if (classifier_->is_a_atom(v)) return classifier_->is_b_atom(v) ? PC_AB : PC_A;
+        return classifier_->is_label(v) ? PC_A : PC_B;
+    case ITP_INVERSE_MCMILLAN: return classifier_->is_a_atom(v) || classifier_->is_label(v) ? PC_A : PC_B;
+    default: return PC_NONE;
+    }
+}
+
+// The disjunction of the clause's literals whose class lies below side.
+const Term *Interpolator::leaf_interpolant(const Clause *c, PivotClass side)
+{
+    const Term *itp = nullptr;
+    for (uint32_t i = 0; i < c->size(); ++i) {
+        dpll::Lit l = (*c)[i];
+        int v = dpll::var(l);
+        if (!class_leq(pivot_class(v), side)) continue;
+        const Term *t = lit_term(l);
+        if (!t) {
+            if (classifier_->is_label(v)) continue;
+            throw error("Invalid proxy for global atom");
+        }
+        itp = itp ? tm()->make_or(itp, t) : t;
+    }
+    return itp ? itp : tm()->get_false_term();
+}
+
+const Term *Interpolator::hyp_rule(const Clause *c)
+{
+    if (classifier_->clause_in_a(c)) return leaf_interpolant(c, PC_B);
+    if (classifier_->clause_in_b(c)) return tm()->make_not(leaf_interpolant(c, PC_A));
+    if (c->size() == 1 && classifier_->is_label(dpll::var((*c)[0]))) return tm()->get_false_term();
+    throw error("Hypothesis belongs neither to A nor to B");
+}
+
+const Term *Interpolator::theory_rule(proof::Proof *node)
+{
+    auto *lemma = static_cast<TheoryLemma *>(node);
+    GroupTermClassifier partition(classifier_);
+    if (lemma->clause()) partition.add_clause(lemma->clause(), false);
+    return theory_manager_->get_interpolant(&partition, lemma->proof());
+}
+
+// Children before parents with an explicit stack: proofs are deep DAGs with
+// much sharing, and every node is interpolated once.
+const Term *Interpolator::compute(proof::Proof *root, int32_t mode)
+{
+    mode_ = mode;
+    std::vector<proof::Proof *> stack{root};
+    while (!stack.empty()) {
+        proof::Proof *n = stack.back();
+        if (partial_map_.count(n)) {
+            stack.pop_back();
+            continue;
+        }
+        if (auto *h = dynamic_cast<ClauseHyp *>(n)) {
+            stack.pop_back();
+            partial_map_[n] = hyp_rule(h->clause());
+            continue;
+        }
+        if (auto *ch = dynamic_cast<BooleanResolutionChain *>(n)) {
+            if (!ch->steps().empty()) {
+                int v = dpll::var(ch->steps().front().pivot);
+                if (!classifier_->has_group(v) && !classifier_->is_label(v)) {
+                    partial_map_[n] = compute_ie_local(ch);
+                    continue;
+                }
+            }
+            bool ready = true;
+            if (!partial_map_.count(ch->first())) {
+                stack.push_back(ch->first());
+                ready = false;
+            }
+            for (const auto &s : ch->steps())
+                if (!partial_map_.count(s.proof)) {
+                    stack.push_back(s.proof);
+                    ready = false;
+                }
+            if (!ready) continue;
+            stack.pop_back();
+            const Term *itp = partial_map_[ch->first()];
+            for (const auto &s : ch->steps()) {
+                const Term *j = partial_map_[s.proof];
+                int v = dpll::var(s.pivot);
+                if (classifier_->is_label(v)) {
+                    itp = tm()->make_or(itp, j);
+                    continue;
+                }
+                switch (pivot_class(v)) {
+                case PC_A: itp = tm()->make_or(itp, j); break;
+                case PC_B: itp = tm()->make_and(itp, j); break;
+                case PC_AB: {
+                    const Term *t = lit_term(s.pivot ^ 1);
+                    const Term *right = tm()->make_or(tm()->make_not(t), j);
+                    itp = tm()->make_and(tm()->make_or(t, itp), right);
+                    break;
+                }
+                default: throw error("Unclassified pivot variable");
+                }
+            }
+            partial_map_[n] = itp;
+            continue;
+        }
+        stack.pop_back();
+        partial_map_[n] = theory_rule(n);
+    }
+    const Term *result = partial_map_[root];
+    partial_map_.clear();
+    return result;
+}
+
+// A subproof resolving on atoms of no group (interface equalities made
+// during the search): its theory lemmas are split at AB-mixed equalities and
+// the parts combined McMillan-style, whatever the mode.
+const Term *Interpolator::compute_ie_local(proof::Proof *root)
+{
+    struct Pair {
+        const Term *first = nullptr;
+        const Term *second = nullptr;
+    };
+    std::unordered_map<const proof::Proof *, Pair> m;
+    EqItpMap eqs(tm());
+    std::vector<proof::Proof *> stack{root};
+    auto release_splits = [this]() {
+        for (proof::Proof *p : split_proofs_) proof::Proof::release(p);
+        split_proofs_.clear();
+    };
+    try {
+        while (!stack.empty()) {
+            proof::Proof *n = stack.back();
+            if (m.count(n)) {
+                stack.pop_back();
+                continue;
+            }
+            if (!n) throw error("Unexpected proof node in a ie-local subproof");
+            if (auto *ch = dynamic_cast<BooleanResolutionChain *>(n)) {
+                bool ready = true;
+                if (!m.count(ch->first())) {
+                    stack.push_back(ch->first());
+                    ready = false;
+                }
+                for (const auto &s : ch->steps())
+                    if (!m.count(s.proof)) {
+                        stack.push_back(s.proof);
+                        ready = false;
+                    }
+                if (!ready) continue;
+                stack.pop_back();
+                const Term *itp = m[ch->first()].first;
+                for (const auto &s : ch->steps()) {
+                    const Pair &pk = m[s.proof];
+                    const Term *j = pk.first;
+                    const Term *e = dpll_->term_of_var(dpll::var(s.pivot));
+                    if (const EqItpMap::Entry *entry = e ? eqs.find(e) : nullptr) {
+                        if (pk.second) j = tm()->make_or(pk.first, pk.second);
+                        e = make_interface_equality(tm(), entry->b_side, entry->shared);
+                    }
+                    if (e && classifier_->in_b_symbols(e))
+                        itp = tm()->make_and(itp, j);
+                    else if (e && classifier_->in_a_symbols(e))
+                        itp = tm()->make_or(itp, j);
+                    else
+                        throw error("cur_eq unknown to the classifier");
+                }
+                m[n] = Pair{itp, nullptr};
+                continue;
+            }
+            auto *lemma = dynamic_cast<TheoryLemma *>(n);
+            if (!lemma) throw error("Unexpected proof node in a ie-local subproof");
+            stack.pop_back();
+            GroupTermClassifier partition(classifier_);
+            if (lemma->clause()) partition.add_clause(lemma->clause(), true);
+            eqs.set_classifier(&partition);
+            auto parts = theory_manager_->split_mixed_proof(&partition, lemma->proof(), &eqs);
+            Pair p;
+            if (parts.first) {
+                split_proofs_.push_back(parts.first);
+                p.first = theory_manager_->get_interpolant(&partition, parts.first);
+            }
+            if (parts.second) {
+                split_proofs_.push_back(parts.second);
+                p.second = theory_manager_->get_interpolant(&partition, parts.second);
+            }
+            eqs.set_classifier(nullptr);
+            m[n] = p;
+        }
+    } catch (...) {
+        eqs.set_classifier(nullptr);
+        release_splits();
+        throw;
+    }
+    release_splits();
+    return m[root].first;
+}
+
+const Term *Interpolator::clause_to_term(const Clause *c)
+{
+    const Term *t = tm()->get_false_term();
+    for (uint32_t i = 0; i < c->size(); ++i) {
+        const Term *l = lit_term((*c)[i]);
+        if (l) t = tm()->make_or(t, l);
+    }
+    return t;
+}
+
+std::pair<const Term *, const Term *> Interpolator::collect_partition_formulas(proof::Proof *root)
+{
+    const Term *a = tm()->get_true_term(), *b = tm()->get_true_term();
+    std::unordered_set<const proof::Proof *> seen;
+    std::vector<proof::Proof *> stack{root};
+    while (!stack.empty()) {
+        proof::Proof *n = stack.back();
+        stack.pop_back();
+        if (!n || !seen.insert(n).second) continue;
+        if (auto *h = dynamic_cast<ClauseHyp *>(n)) {
+            if (classifier_->clause_in_a(h->clause()))
+                a = tm()->make_and(a, clause_to_term(h->clause()));
+            else if (classifier_->clause_in_b(h->clause()))
+                b = tm()->make_and(b, clause_to_term(h->clause()));
+        } else if (auto *ch = dynamic_cast<BooleanResolutionChain *>(n)) {
+            stack.push_back(ch->first());
+            for (const auto &s : ch->steps()) stack.push_back(s.proof);
+        }
+    }
+    return {a, b};
+}
+
+} // namespace itp
+} // namespace drev

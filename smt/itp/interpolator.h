@@ -1,0 +1,92 @@
+// Craig interpolants from resolution proofs. The groups named A in the atom
+// classifier form A, every other live group B; the result is implied by A,
+// inconsistent with B and built over the atoms the two share. The Boolean
+// level is interpolated by McMillan's, the symmetric (Pudlak's) or the
+// inverse McMillan system; theory lemmas are interpolated by the theory
+// solver that made them, through the theory manager.
+#pragma once
+
+#include <cstdint>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "smt/dpll/clause.h"
+#include "smt/theory/itp_services.h"
+#include "smt/utils/exception.h"
+
+namespace drev {
+
+class DpllSolver;
+class TheoryManager;
+class Term;
+class TermManager;
+
+namespace proof {
+class Proof;
+}
+
+namespace itp {
+
+class AtomClassifier;
+
+enum InterpolationMode : int32_t { ITP_MCMILLAN = 0, ITP_SYMMETRIC = 1, ITP_INVERSE_MCMILLAN = 2 };
+enum PivotClass : int32_t { PC_NONE = 0, PC_A = 1, PC_B = 2, PC_AB = 3 };
+
+// The partition of one theory lemma for its theory's interpolator: the
+// lemma's atoms on the sides their groups give, terms by their symbols.
+class GroupTermClassifier : public TermClassifier {
+public:
+    explicit GroupTermClassifier(AtomClassifier *c) : classifier_(c) {}
+    void add_clause(const Clause *c, bool split);
+    void add_a_formula(const Term *t) override;
+    void add_b_formula(const Term *t) override;
+    void add_atom(int var) override;
+    Partition classify(const Term *t, bool strict) override;
+
+private:
+    AtomClassifier *classifier_;
+    std::unordered_map<const Term *, int> sides_;
+};
+
+class Interpolator {
+public:
+    struct error : public Exception {
+        using Exception::Exception;
+    };
+
+    Interpolator(DpllSolver *dpll, TheoryManager *tm, AtomClassifier *classifier)
+        : dpll_(dpll), theory_manager_(tm), classifier_(classifier) {}
+    Interpolator(const Interpolator &) = delete;
+    Interpolator &operator=(const Interpolator &) = delete;
+    ~Interpolator();
+
+    // The interpolant of the refutation rooted at root (only read).
+    const Term *compute(proof::Proof *root, int32_t mode);
+
+    static bool class_leq(PivotClass a, PivotClass b) { return a == b || a == PC_NONE || b == PC_AB; }
+    PivotClass pivot_class(int var) const;
+    const Term *leaf_interpolant(const Clause *c, PivotClass side);
+    const Term *compute_ie_local(proof::Proof *chain);
+
+    // Diagnostics: a clause as a disjunction; the A and B input clauses a
+    // proof rests on, as two conjunctions.
+    const Term *clause_to_term(const Clause *c);
+    std::pair<const Term *, const Term *> collect_partition_formulas(proof::Proof *root);
+
+private:
+    TermManager *tm() const;
+    const Term *lit_term(dpll::Lit l);
+    const Term *hyp_rule(const Clause *c);
+    const Term *theory_rule(proof::Proof *lemma);
+
+    DpllSolver *dpll_;
+    TheoryManager *theory_manager_;
+    AtomClassifier *classifier_;
+    int32_t mode_ = ITP_MCMILLAN;
+    std::unordered_map<const proof::Proof *, const Term *> partial_map_;
+    std::vector<proof::Proof *> split_proofs_;
+};
+
+} // namespace itp
+} // namespace drev

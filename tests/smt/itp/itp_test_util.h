@@ -1,0 +1,120 @@
+// Shared pieces of the proof, core and interpolation tests: environments
+// with options, Boolean constants, random CNFs, and z3 (the independent
+// judge) on formulas of the term manager.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <random>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "../simplify/z3_util.h"
+#include "smt/api/environment.h"
+#include "smt/parsers/smtlib2_parser.h"
+#include "smt/parsers/term_printer.h"
+#include "smt/terms/term_manager.h"
+#include "smt/utils/configuration_setter.h"
+
+namespace itp_test {
+
+using drev::Term;
+using drev::TermManager;
+
+inline drev::Configuration make_config(std::initializer_list<std::pair<std::string, std::string>> options)
+{
+    drev::Configuration config;
+    drev::ConfigurationSetter setter;
+    setter.register_options();
+    for (const auto &[k, v] : options) setter.set_option(k, v, 1);
+    setter.apply(config);
+    return config;
+}
+
+struct Env {
+    drev::Configuration config;
+    std::unique_ptr<drev::Environment> env;
+    TermManager &tm;
+    explicit Env(std::initializer_list<std::pair<std::string, std::string>> options)
+        : config(make_config(options)), env(std::make_unique<drev::Environment>(config)),
+          tm(*env->get_term_manager())
+    {
+    }
+    const Term *var(const std::string &name)
+    {
+        return tm.make_constant(tm.make_symbol(name, tm.get_bool_type()));
+    }
+    // a clause of signed variable numbers over the constants x1, x2, ...
+    const Term *clause(const std::vector<int> &lits)
+    {
+        const Term *c = nullptr;
+        for (int l : lits) {
+            const Term *a = var("x" + std::to_string(l < 0 ? -l : l));
+            if (l < 0) a = tm.make_not(a);
+            c = c ? tm.make_or(c, a) : a;
+        }
+        return c ? c : tm.get_false_term();
+    }
+};
+
+using Cnf = std::vector<std::vector<int>>;
+
+inline Cnf random_3cnf(unsigned seed, int vars, int clauses)
+{
+    std::mt19937 rng(seed);
+    Cnf cnf;
+    for (int i = 0; i < clauses; ++i) {
+        std::vector<int> c;
+        while (c.size() < 3) {
+            int v = int(rng() % unsigned(vars)) + 1;
+            bool dup = false;
+            for (int l : c) dup |= (l == v || l == -v);
+            if (!dup) c.push_back(rng() % 2 ? v : -v);
+        }
+        cnf.push_back(c);
+    }
+    return cnf;
+}
+
+// The formulas as one SMT-LIB script asserting their conjunction, with
+// (check-sat); z3 answers the first line.
+inline std::string script(TermManager *tm, const std::vector<const Term *> &formulas)
+{
+    const Term *conj = tm->get_true_term();
+    for (const Term *f : formulas) conj = tm->make_and(conj, f);
+    drev::SmtLib2TermPrinter printer(tm, nullptr, "", "", false);
+    std::ostringstream out;
+    printer.print_formula(out, conj);
+    out << "(check-sat)\n";
+    return out.str();
+}
+
+inline std::string z3_verdict(TermManager *tm, const std::vector<const Term *> &formulas)
+{
+    std::vector<std::string> lines = drev::test::run_z3(script(tm, formulas));
+    for (const std::string &l : lines)
+        if (l == "sat" || l == "unsat" || l == "unknown") return l;
+    return lines.empty() ? "no answer" : lines.front();
+}
+
+// The uninterpreted constants and functions a term uses.
+inline void symbols_of(const TermManager *tm, const Term *t, std::set<const drev::Symbol *> &out)
+{
+    std::vector<const Term *> stack{t};
+    std::set<const Term *> seen;
+    while (!stack.empty()) {
+        const Term *u = stack.back();
+        stack.pop_back();
+        if (!seen.insert(u).second) continue;
+        if (!tm->is_interpreted(u->get_symbol())) out.insert(u->get_symbol());
+        for (uint64_t i = 0; i < u->get_arity(); ++i) stack.push_back(u->get_arg(i));
+    }
+}
+
+} // namespace itp_test

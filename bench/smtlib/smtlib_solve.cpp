@@ -6,7 +6,12 @@
 // (get-value (t ...)) with the model values of the terms, each
 // (get-unsat-core) with the names of the core's named assertions (with
 // (set-option :produce-unsat-cores true) or -o unsat_core_generation=1) and
-// each (get-unsat-assumptions) with the failed assumptions. Push and pop map
+// each (get-unsat-assumptions) with the failed assumptions, (get-proof) with
+// the proof graph of the refutation ((set-option :produce-proofs true)) and
+// (get-interpolant (g ...)) with the interpolant whose A side is the named
+// interpolation groups ((set-option :produce-interpolants true); an assertion
+// joins a group with the attribute :interpolation-group NAME, or the unnamed
+// group without one). Push and pop map
 // to backtrack points. A test and benchmark driver of the solver
 // environment. With -s, the search statistics follow each answer on stderr.
 #include <algorithm>
@@ -20,6 +25,8 @@
 
 #include "smt/api/c_api_internal.h"
 #include "smt/api/drev.h"
+#include "smt/dpll/dpll_solver.h"
+#include "smt/proof/proof_graph.h"
 #include "smt/parsers/smtlib2_parser.h"
 #include "smt/parsers/term_printer.h"
 #include "smt/utils/large_stack.h"
@@ -93,6 +100,7 @@ public:
     void assert_term(const Term *t) override
     {
         SmtLib2Parser::assert_term(t);
+        if (interpolants_) check(drev_set_itp_group(env(), itp_group(group_name(t))));
         check(drev_assert_formula(env(), handle(t)));
     }
     void push(int n) override
@@ -119,14 +127,17 @@ public:
     }
     void set_option(const std::string &keyword, const std::string &value) override
     {
-        const char *key = keyword == ":produce-models"        ? "model_generation"
-                          : keyword == ":produce-unsat-cores" ? "unsat_core_generation"
-                                                              : nullptr;
+        const char *key = keyword == ":produce-models"         ? "model_generation"
+                          : keyword == ":produce-unsat-cores"  ? "unsat_core_generation"
+                          : keyword == ":produce-proofs"       ? "proof_generation"
+                          : keyword == ":produce-interpolants" ? "interpolation"
+                                                               : nullptr;
         if (!key || env_.impl) return;
         std::string v = value;
         if (keyword == ":produce-unsat-cores") v = (value == "true" || value == "1") ? "1" : "0";
         drev_set_option(config_, key, v.c_str());
         if (keyword == ":produce-models") models_ = value == "true" || value == "1";
+        if (keyword == ":produce-interpolants") interpolants_ = value == "true" || value == "1";
     }
     void set_option(const std::string &keyword, int value) override
     {
@@ -150,8 +161,11 @@ public:
     void get_value(const Texts &texts) override;
     void get_unsat_core() override;
     void get_unsat_assumptions() override;
+    void get_proof() override;
+    void get_interpolant(const Texts &texts) override;
 
     void enable_models() { models_ = true; }
+    void enable_interpolants() { interpolants_ = true; }
     void enable_statistics() { statistics_ = true; }
     // Whether the script met an error that did not end it (an error
     // response, a check that ran out of memory).
@@ -195,6 +209,25 @@ private:
         }
     }
     std::string value_text(const Term *v);
+    // the group an assertion names with :interpolation-group ("" for none)
+    std::string group_name(const Term *t) const
+    {
+        if (const Attributes *attrs = get_term_name(t))
+            for (const auto &[key, value] : *attrs)
+                if (key == ":interpolation-group") return value;
+        return "";
+    }
+    int itp_group(const std::string &name)
+    {
+        auto it = itp_groups_.find(name);
+        if (it != itp_groups_.end()) return it->second;
+        int g = drev_create_itp_group(env());
+        if (g < 0) throw drev::Exception(drev_last_error_message(env_));
+        itp_groups_.emplace(name, g);
+        return g;
+    }
+    bool interpolants_ = false;
+    std::map<std::string, int> itp_groups_;
 
     drev_env holder_;
     drev_config config_;
@@ -316,6 +349,45 @@ void SolvingReader::get_unsat_assumptions()
     drev_free(lits);
 }
 
+void SolvingReader::get_proof()
+{
+    drev::Environment *e = env_.impl ? drev::capi::env(env_) : nullptr;
+    drev::proof::Proof *root = e && last_ == DREV_UNSAT ? e->get_dpll()->get_proof() : nullptr;
+    if (!root) {
+        error_response("no proof available");
+        return;
+    }
+    drev::proof::ProofGraph graph(e->get_term_manager(), e->get_dpll(), e->get_theory_manager(), root);
+    auto write = [](std::ostream &os, const Term *t, void *self) {
+        os << static_cast<SolvingReader *>(self)->value_text(t);
+    };
+    graph.print(std::cout, graph.convert_proof(), write, this);
+    std::cout << std::endl;
+}
+
+void SolvingReader::get_interpolant(const Texts &texts)
+{
+    if (!env_.impl || last_ != DREV_UNSAT) {
+        error_response("no interpolant available");
+        return;
+    }
+    std::vector<int> groups;
+    for (const std::string &name : texts) {
+        auto it = itp_groups_.find(name);
+        if (it == itp_groups_.end()) {
+            error_response("unknown interpolation group: " + name);
+            return;
+        }
+        groups.push_back(it->second);
+    }
+    drev_term itp = drev_get_interpolant(env_, groups.data(), groups.size());
+    if (DREV_ERROR_TERM(itp)) {
+        error_response(drev_last_error_message(env_));
+        return;
+    }
+    std::cout << value_text(term(itp)) << std::endl;
+}
+
 int usage()
 {
     std::cerr << "usage: smtlib-solve [-s] [-o key=value]... FILE\n";
@@ -328,7 +400,7 @@ static int solve_main(int argc, char **argv)
 {
     drev_config config = drev_create_config();
     std::string path;
-    bool models = false, statistics = false;
+    bool models = false, statistics = false, interpolants = false;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "-o" && i + 1 < argc) {
@@ -344,6 +416,7 @@ static int solve_main(int argc, char **argv)
                 return 2;
             }
             if (key == "model_generation" && value == "true") models = true;
+            if (key == "interpolation" && value == "true") interpolants = true;
         } else if (a == "-s") {
             statistics = true;
         } else if (path.empty()) {
@@ -364,6 +437,7 @@ static int solve_main(int argc, char **argv)
     try {
         SolvingReader reader(holder, config);
         if (models) reader.enable_models();
+        if (interpolants) reader.enable_interpolants();
         if (statistics) reader.enable_statistics();
         try {
             reader.parse_conjunction(in);

@@ -11,6 +11,7 @@
 #include "smt/api/model_store.h"
 #include "smt/la/la_solver_interface.h"
 #include "smt/parsers/term_printer.h"
+#include "smt/proof/proof_simplifier.h"
 #include "smt/preprocess/constraint_encoder.h"
 #include "smt/preprocess/free_coder.h"
 #include "smt/preprocess/polarity_checker.h"
@@ -157,6 +158,14 @@ void Environment::initialize()
     if (auto *la = dynamic_cast<LaSolverInterface *>(theory_manager_->solver(TheoryManager::LA))) {
         la->set_polarity_source([pc](const Term *t) { return int(pc->get_polarity(t)); });
     }
+    // the engine runs it on its proof once per answer when the proof is
+    // first asked for, with "dpll.proof_simplification" on
+    dpll_->set_proof_simplifier([](proof::Proof *p) {
+        proof::ProofSimplifier simplifier;
+        proof::Proof *q = simplifier.simplify(p);
+        if (q == p) proof::Proof::release(q); // the engine keeps its own reference
+        return q;
+    });
     if (config_.unsat_core_generation != 0) unsat_core_store_ = std::make_unique<UnsatCoreStore>(dpll_.get());
     if (config_.interpolation) {
         atom_classifier_ = std::make_unique<itp::AtomClassifier>();

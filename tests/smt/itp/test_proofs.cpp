@@ -10,6 +10,7 @@
 #include "itp_test_util.h"
 #include "smt/dpll/dpll_solver.h"
 #include "smt/dpll/proof.h"
+#include "smt/proof/proof_simplifier.h"
 
 using namespace itp_test;
 namespace dp = drev::dpll::proof;
@@ -151,7 +152,7 @@ std::string generated(const std::string &args)
 TEST(Proofs, RandomUnsatisfiableCnfsHaveCheckedRefutations)
 {
     if (!drev::test::have_z3()) GTEST_SKIP() << "z3 not installed";
-    int checked = 0;
+    int checked = 0, smaller = 0;
     for (bool simplify : {false, true})
         for (unsigned seed = 1; seed <= 6; ++seed) {
             Env e({{"proof_generation", "true"}, {"dpll.proof_simplification", simplify ? "true" : "false"}});
@@ -163,8 +164,71 @@ TEST(Proofs, RandomUnsatisfiableCnfsHaveCheckedRefutations)
             if (e.env->solve() != 0) continue;
             ++checked;
             check_refutation(e, asserted, "seed " + std::to_string(seed));
+            if (simplify) continue;
+            // the simplified proof is still a refutation, from fewer leaves
+            drev::proof::Proof *root = e.env->get_dpll()->get_proof();
+            drev::proof::ProofSimplifier simplifier;
+            drev::proof::Proof *small = simplifier.simplify(root);
+            Replay before, after;
+            ASSERT_TRUE(before.run(root)) << before.error;
+            ASSERT_TRUE(after.run(small)) << after.error;
+            std::set<const drev::Clause *> leaves(before.hyps.begin(), before.hyps.end());
+            for (const drev::Clause *c : after.hyps) EXPECT_TRUE(leaves.count(c)) << "a leaf the proof did not have";
+            if (small != root) ++smaller;
+            EXPECT_LE(after.steps, before.steps);
+            drev::proof::Proof::release(small);
         }
     EXPECT_GT(checked, 6);
+    EXPECT_GT(smaller, 0) << "simplification never cut a resolution";
+}
+
+namespace {
+
+dp::ClauseHyp *hyp(std::vector<Lit> lits)
+{
+    drev::Clause *c = drev::Clause::create(false, 0, lits, false, false);
+    return new dp::ClauseHyp(c);
+}
+
+} // namespace
+
+// Hand-made proofs over x0, x1: literals 0 (x0), 1 (~x0), 2 (x1), 3 (~x1).
+TEST(ProofSimplifier, SafePivotsAreRecycledAndOtherwiseTheRootComesBack)
+{
+    // (x0 x1) (~x0 x1) resolve to x1; with (~x1): empty. Nothing is safe
+    // twice, so the very root comes back.
+    dp::ClauseHyp *a = hyp({0, 2}), *b = hyp({1, 2}), *c = hyp({3});
+    auto *inner = new dp::BooleanResolutionChain(a);
+    b->retain();
+    inner->add_step(1, b);
+    auto *root = new dp::BooleanResolutionChain(inner);
+    c->retain();
+    root->add_step(3, c);
+    drev::proof::ProofSimplifier s;
+    drev::proof::Proof *same = s.simplify(root);
+    EXPECT_EQ(same, root);
+    drev::proof::Proof::release(same);
+    drev::proof::Proof::release(root);
+
+    // x1 is resolved away twice on one path: (x0 x1) with (~x1) gives
+    // (x0), with (~x0 x1) gives (x1), with (~x1) again the empty clause.
+    // The upper resolution on x1 is redundant: (x0 x1) goes on directly.
+    dp::ClauseHyp *xa = hyp({0, 2}), *nb = hyp({3}), *cc = hyp({1, 2});
+    auto *n1 = new dp::BooleanResolutionChain(xa);
+    nb->retain();
+    n1->add_step(3, nb);
+    auto *n2 = new dp::BooleanResolutionChain(n1);
+    n2->add_step(1, cc);
+    auto *top = new dp::BooleanResolutionChain(n2);
+    top->add_step(3, nb);
+    drev::proof::ProofSimplifier t;
+    drev::proof::Proof *cut = t.simplify(top);
+    EXPECT_NE(cut, top);
+    Replay r;
+    ASSERT_TRUE(r.run(cut)) << r.error;
+    EXPECT_EQ(r.steps, 2u);
+    drev::proof::Proof::release(top);
+    drev::proof::Proof::release(cut);
 }
 
 TEST(Proofs, TheoryScriptsHaveCheckedRefutations)

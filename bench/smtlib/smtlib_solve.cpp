@@ -385,7 +385,10 @@ void SolvingReader::get_interpolant(const Texts &texts)
         error_response(drev_last_error_message(env_));
         return;
     }
-    std::cout << value_text(term(itp)) << std::endl;
+    // one line: the printer breaks its let bindings over lines
+    std::string text = value_text(term(itp));
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    std::cout << text << std::endl;
 }
 
 int usage()

@@ -5,6 +5,7 @@
 #include "smt/api/api_tracer.h"
 #include "smt/api/environment.h"
 #include "smt/api/model_store.h"
+#include "smt/aig/term_aig_converter.h"
 #include "smt/itp/interpolator.h"
 
 namespace drev {
@@ -40,7 +41,11 @@ const Term *Environment::get_interpolant(const std::vector<int> &a_groups)
     if (!root) throw error("no unsat proof for computing the interpolant");
     atom_classifier_->set_a_groups(a_groups);
     itp::Interpolator interpolator(dpll_.get(), theory_manager_.get(), atom_classifier_.get());
-    return interpolator.compute(root, int32_t(config_.dpll.interpolation_mode));
+    const Term *itp = interpolator.compute(root, int32_t(config_.dpll.interpolation_mode));
+    // the partial interpolants repeat shared parts: the and-inverter graph
+    // folds them
+    TermAigConverter aig(*term_manager_);
+    return aig.simplify(itp);
 }
 
 // The formulas of the core of the last unsatisfiable answer, in assertion

@@ -2,6 +2,10 @@
 // three interpolation systems, with proof simplification on and off. z3
 // judges every interpolant I of A and B: A and not I unsatisfiable, I and B
 // unsatisfiable, and I built over the symbols A and B share.
+#include <regex>
+
+#include "../../temp_dir.h"
+#include "../../test_paths.h"
 #include "itp_test_util.h"
 
 using namespace itp_test;
@@ -155,5 +159,68 @@ TEST(Interpolants, GroupsFollowPushAndPop)
         e.env->pop_backtrack_point();
         ASSERT_EQ(e.env->solve(), 1);
         e.env->set_itp_group(ga);
+    }
+}
+
+// The same through smtlib-solve: assertions join the group their
+// :interpolation-group attribute names; z3 judges the printed interpolants.
+TEST(Interpolants, SmtLibScriptsAnswerGetInterpolant)
+{
+    if (!drev::test::have_z3()) GTEST_SKIP() << "z3 not installed";
+    const std::string dir = test_util::test_scratch_dir();
+    for (unsigned seed = 1; seed <= 3; ++seed) {
+        SCOPED_TRACE(seed);
+        Cnf cnf = random_3cnf(seed, 14, 90);
+        std::ostringstream decls, a, b, script;
+        for (int v = 1; v <= 14; ++v) decls << "(declare-fun x" << v << " () Bool)\n";
+        auto text = [](const std::vector<int> &c) {
+            std::string s = "(or";
+            for (int l : c) s += l < 0 ? " (not x" + std::to_string(-l) + ")" : " x" + std::to_string(l);
+            return s + ")";
+        };
+        for (size_t i = 0; i < cnf.size(); ++i) (i < cnf.size() / 2 ? a : b) << "(assert " << text(cnf[i]) << ")\n";
+        script << "(set-option :produce-interpolants true)\n" << decls.str();
+        for (size_t i = 0; i < cnf.size(); ++i)
+            script << "(assert (! " << text(cnf[i]) << " :interpolation-group " << (i < cnf.size() / 2 ? "ga" : "gb")
+                   << "))\n";
+        script << "(check-sat)\n(get-interpolant (ga))\n(get-interpolant (gb))\n(get-interpolant (gx))\n";
+        const std::string path = dir + "/itp" + std::to_string(seed) + ".smt2";
+        std::ofstream(path) << script.str();
+        std::string cmd = test_util::bin_dir() + "/smtlib-solve " + path;
+        FILE *p = popen(cmd.c_str(), "r");
+        ASSERT_NE(p, nullptr);
+        std::vector<std::string> lines;
+        char buf[1 << 16];
+        while (fgets(buf, sizeof buf, p)) {
+            std::string l = buf;
+            while (!l.empty() && l.back() == '\n') l.pop_back();
+            lines.push_back(l);
+        }
+        pclose(p);
+        ASSERT_FALSE(lines.empty());
+        std::string verdict;
+        for (const std::string &l : drev::test::run_z3(decls.str() + a.str() + b.str() + "(check-sat)\n"))
+            if (l == "sat" || l == "unsat") verdict = l;
+        ASSERT_EQ(lines[0], verdict);
+        if (verdict != "unsat") continue;
+        ASSERT_EQ(lines.size(), 4u);
+        EXPECT_EQ(lines[3], "(error \"unknown interpolation group: gx\")");
+        for (int side = 0; side < 2; ++side) {
+            const std::string &itp = lines[size_t(1 + side)];
+            const std::string &mine = side ? b.str() : a.str(), &theirs = side ? a.str() : b.str();
+            auto z3 = [&](const std::string &body) {
+                for (const std::string &l : drev::test::run_z3(decls.str() + body + "(check-sat)\n"))
+                    if (l == "sat" || l == "unsat") return l;
+                return std::string("no answer");
+            };
+            EXPECT_EQ(z3(mine + "(assert (not " + itp + "))\n"), "unsat") << itp;
+            EXPECT_EQ(z3(theirs + "(assert " + itp + ")\n"), "unsat") << itp;
+            for (int v = 1; v <= 14; ++v) {
+                const std::string x = "x" + std::to_string(v);
+                std::regex word("\\b" + x + "\\b");
+                if (!std::regex_search(itp, word)) continue;
+                EXPECT_TRUE(std::regex_search(mine, word) && std::regex_search(theirs, word)) << x << " in " << itp;
+            }
+        }
     }
 }

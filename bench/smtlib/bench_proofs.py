@@ -53,7 +53,9 @@ def cnf_script(seed, nvars, nclauses):
 
 
 def term_nodes(text):
-    return len(re.findall(r"\(", text)) + len(re.findall(r"x\d+", text))
+    """The operators of the printed term: its let bindings print every
+    shared node once, so this is about the size of the term's DAG."""
+    return len(re.findall(r"\((and|or|not) ", text))
 
 
 def main():
@@ -92,7 +94,7 @@ def main():
                 continue
             proof_nodes = sum(1 for l in lines if l.startswith(" (@"))
             itp = lines[-1]
-            print(f"random 3-CNF 60/300 seed {seed}: proof {proof_nodes} nodes, interpolant {term_nodes(itp)} term nodes")
+            print(f"random 3-CNF 60/300 seed {seed}: proof {proof_nodes} nodes, interpolant about {term_nodes(itp)} term nodes, {len(itp)} characters")
     return 0
 
 

@@ -199,10 +199,8 @@ TEST(ProofSimplifier, SafePivotsAreRecycledAndOtherwiseTheRootComesBack)
     // twice, so the very root comes back.
     dp::ClauseHyp *a = hyp({0, 2}), *b = hyp({1, 2}), *c = hyp({3});
     auto *inner = new dp::BooleanResolutionChain(a);
-    b->retain();
     inner->add_step(1, b);
     auto *root = new dp::BooleanResolutionChain(inner);
-    c->retain();
     root->add_step(3, c);
     drev::proof::ProofSimplifier s;
     drev::proof::Proof *same = s.simplify(root);

@@ -6,6 +6,7 @@
 #include "smt/api/environment.h"
 #include "smt/api/model_store.h"
 #include "smt/aig/term_aig_converter.h"
+#include "smt/itp/ie_local_proof.h"
 #include "smt/itp/interpolator.h"
 
 namespace drev {
@@ -39,9 +40,16 @@ const Term *Environment::get_interpolant(const std::vector<int> &a_groups)
     }
     proof::Proof *root = dpll_->get_proof();
     if (!root) throw error("no unsat proof for computing the interpolant");
+    if (ie_local_source_ != root) {
+        drop_ie_local_proof();
+        itp::IeLocalProofBuilder builder(atom_classifier_.get());
+        ie_local_proof_ = builder.build_ie_local_proof(root);
+        root->retain();
+        ie_local_source_ = root;
+    }
     atom_classifier_->set_a_groups(a_groups);
     itp::Interpolator interpolator(dpll_.get(), theory_manager_.get(), atom_classifier_.get());
-    const Term *itp = interpolator.compute(root, int32_t(config_.dpll.interpolation_mode));
+    const Term *itp = interpolator.compute(ie_local_proof_, int32_t(config_.dpll.interpolation_mode));
     // the partial interpolants repeat shared parts: the and-inverter graph
     // folds them
     TermAigConverter aig(*term_manager_);

@@ -195,8 +195,16 @@ void Environment::drop_model()
     }
 }
 
+void Environment::drop_ie_local_proof()
+{
+    if (ie_local_proof_) proof::Proof::release(ie_local_proof_);
+    if (ie_local_source_) proof::Proof::release(ie_local_source_);
+    ie_local_proof_ = ie_local_source_ = nullptr;
+}
+
 void Environment::destroy_components()
 {
+    drop_ie_local_proof();
     constraint_encoder_.reset();
     toplevel_propagator_.reset();
     normalizer_.reset();

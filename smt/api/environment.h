@@ -199,6 +199,7 @@ public:
     int get_status() const { return status_; }
     DpllSolver *get_dpll() const { return dpll_.get(); }
     TheoryManager *get_theory_manager() const { return theory_manager_.get(); }
+    itp::AtomClassifier *get_atom_classifier() const { return atom_classifier_.get(); }
     ApiTracer *get_api_tracer() const { return api_tracer_.get(); }
 
 private:
@@ -282,6 +283,12 @@ private:
     std::vector<const Term *> bt_labels_;
     uint64_t next_label_ = 1;
     std::unique_ptr<itp::AtomClassifier> atom_classifier_;
+    // The ie-local form of the last refutation, made on the first
+    // interpolant request of an answer; the refutation it was made from is
+    // held as well, so that a later one cannot take its address.
+    proof::Proof *ie_local_source_ = nullptr;
+    proof::Proof *ie_local_proof_ = nullptr;
+    void drop_ie_local_proof();
     int itp_group_count_ = 0;
     std::unique_ptr<EnvironmentClassifierSink> classifier_sink_;
     int status_ = -1;

@@ -258,3 +258,160 @@ TEST(Proofs, TheoryScriptsHaveCheckedRefutations)
         }
     EXPECT_GE(checked, 10);
 }
+
+#include "smt/itp/atom_classifier.h"
+#include "smt/itp/ie_local_proof.h"
+
+namespace {
+
+// Every resolution on a mixed atom of the ie-local proof sits in a
+// subproof whose leaves are all theory lemmas.
+bool mixed_steps_are_local(const drev::proof::Proof *root, drev::itp::AtomClassifier &cls,
+                           const drev::DpllSolver &d, std::string &why)
+{
+    std::map<const drev::proof::Proof *, bool> only_lemmas;
+    std::vector<const drev::proof::Proof *> stack{root};
+    while (!stack.empty()) {
+        const drev::proof::Proof *p = stack.back();
+        if (only_lemmas.count(p)) {
+            stack.pop_back();
+            continue;
+        }
+        auto *ch = dynamic_cast<const dp::BooleanResolutionChain *>(p);
+        if (!ch) {
+            only_lemmas[p] = dynamic_cast<const dp::TheoryLemma *>(p) != nullptr;
+            stack.pop_back();
+            continue;
+        }
+        bool ready = true;
+        auto need = [&](const drev::proof::Proof *q) {
+            if (!only_lemmas.count(q)) {
+                stack.push_back(q);
+                ready = false;
+            }
+        };
+        need(ch->first());
+        for (const auto &s : ch->steps()) need(s.proof);
+        if (!ready) continue;
+        stack.pop_back();
+        bool lemmas = only_lemmas[ch->first()];
+        for (const auto &s : ch->steps()) lemmas = lemmas && only_lemmas[s.proof];
+        only_lemmas[p] = lemmas;
+        for (const auto &s : ch->steps()) {
+            const Term *t = d.term_of_var(drev::dpll::var(s.pivot));
+            if (t && cls.is_mixed_atom(t) && !lemmas) {
+                why = "a resolution on a mixed atom above an input clause";
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+TEST(Proofs, IeLocalProofsAreRefutationsFromTheSameLeaves)
+{
+    if (!drev::test::have_z3()) GTEST_SKIP() << "z3 not installed";
+    int rewritten = 0, checked = 0;
+    // A puts a among k values and x = f(a); B names each value by a b_i of
+    // its own and keeps x away from every f(b_i): the refutation resolves
+    // on the interface equalities a = b_i, which no group covers.
+    for (int k = 1; k <= 5; ++k) {
+        std::ostringstream script;
+        script << "(declare-fun f (Real) Real)(declare-fun a () Real)(declare-fun x () Real)";
+        for (int i = 1; i <= k; ++i) script << "(declare-fun b" << i << " () Real)";
+        script << "(assert (or";
+        for (int i = 1; i <= k; ++i) script << " (= a " << i << ".0)";
+        script << " (= a " << k << ".0)))(assert (= x (f a)))";
+        for (int i = 1; i <= k; ++i)
+            script << "(assert (= b" << i << " " << i << ".0))(assert (not (= x (f b" << i << "))))";
+        std::string text = script.str();
+        const int seed = k;
+        for (const char *policy : {"0", "1"}) {
+        Env e({{"interpolation", "true"}, {"preprocessor.toplevel_propagation", "false"},
+               {"theory.interface_eq_policy", policy}});
+        drev::SmtLib2Parser reader(&e.tm, false);
+        std::istringstream in(text);
+        std::vector<const Term *> asserted = reader.read_script(in);
+        int ga = e.env->create_itp_group(), gb = e.env->create_itp_group();
+        for (size_t i = 0; i < asserted.size(); ++i) {
+            e.env->set_itp_group(i < asserted.size() / 2 ? ga : gb);
+            e.env->assert_formula(asserted[i]);
+        }
+        if (e.env->solve() != 0 || e.env->get_dpll()->get_statistics().checks == 0) continue;
+        ++checked;
+        drev::DpllSolver &d = *e.env->get_dpll();
+        drev::proof::Proof *root = d.get_proof();
+        ASSERT_NE(root, nullptr);
+        // the environment's own classifier decides mixedness; reach it
+        // through a fresh builder over the same engine and groups
+        drev::itp::AtomClassifier &cls = *e.env->get_atom_classifier();
+        drev::itp::IeLocalProofBuilder builder(&cls);
+        drev::proof::Proof *local = builder.build_ie_local_proof(root);
+        Replay before, after;
+        ASSERT_TRUE(before.run(root)) << before.error;
+        ASSERT_TRUE(after.run(local)) << after.error << " (seed " << seed << ")";
+        std::set<const drev::Clause *> leaves(before.hyps.begin(), before.hyps.end());
+        leaves.insert(before.lemmas.begin(), before.lemmas.end());
+        for (const drev::Clause *c : after.hyps) EXPECT_TRUE(leaves.count(c));
+        for (const drev::Clause *c : after.lemmas) EXPECT_TRUE(leaves.count(c));
+        std::string why;
+        EXPECT_TRUE(mixed_steps_are_local(local, cls, d, why)) << why << " (seed " << seed << ")";
+        if (local != root) ++rewritten;
+        drev::proof::Proof::release(local);
+        }
+    }
+    EXPECT_GT(checked, 3);
+    std::cout << "ie-local: " << rewritten << " of " << checked << " refutations rewritten\n";
+}
+
+// A resolution on a mixed atom above an input clause: (e ~p) and (~e ~q)
+// are theory lemmas, e = (x = y) mixes x of group 0 with y of group 1.
+// The rewriting moves the resolution on e onto the two lemmas.
+TEST(Proofs, IeLocalRewritingMovesMixedResolutionsOntoTheoryLemmas)
+{
+    drev::Configuration conf;
+    TermManager tm;
+    drev::DpllSolver d(conf.dpll, &tm);
+    drev::itp::AtomClassifier cls;
+    cls.set_dpll(&d);
+    const Term *x = tm.make_constant(tm.make_symbol("x", tm.get_real_type()));
+    const Term *y = tm.make_constant(tm.make_symbol("y", tm.get_real_type()));
+    auto var = [&](const Term *t) {
+        int v = -1;
+        d.var_for_term(t, v);
+        return v;
+    };
+    const int e = var(tm.make_equal(x, y));
+    const int p = var(tm.make_constant(tm.make_symbol("p", tm.get_bool_type())));
+    const int q = var(tm.make_constant(tm.make_symbol("q", tm.get_bool_type())));
+    cls.add_atom(var(tm.make_leq(x, tm.make_number(drev::Number(1)))), 0);
+    cls.add_atom(var(tm.make_leq(y, tm.make_number(drev::Number(1)))), 1);
+    cls.add_atom(p, 0);
+    cls.add_atom(q, 1);
+    ASSERT_TRUE(cls.is_mixed_atom(tm.make_equal(x, y)));
+    using drev::dpll::mk_lit;
+    auto lemma = [&](std::vector<Lit> lits) {
+        return new dp::TheoryLemma(drev::Clause::create(false, 0, lits, false, true), nullptr);
+    };
+    dp::TheoryLemma *l1 = lemma({mk_lit(e), mk_lit(p, true)}), *l2 = lemma({mk_lit(e, true), mk_lit(q, true)});
+    dp::ClauseHyp *hp = hyp({mk_lit(p)}), *hq = hyp({mk_lit(q)});
+    auto *n1 = new dp::BooleanResolutionChain(l1);
+    n1->add_step(mk_lit(p), hp); // (e)
+    auto *root = new dp::BooleanResolutionChain(n1);
+    root->add_step(mk_lit(e, true), l2); // (~q)
+    root->add_step(mk_lit(q), hq);       // ()
+    drev::itp::IeLocalProofBuilder builder(&cls);
+    drev::proof::Proof *local = builder.build_ie_local_proof(root);
+    EXPECT_NE(local, root);
+    Replay r;
+    ASSERT_TRUE(r.run(local)) << r.error;
+    std::string why;
+    EXPECT_TRUE(mixed_steps_are_local(local, cls, d, why)) << why;
+    std::ostringstream text;
+    builder.print_proof(text, local, 0);
+    EXPECT_NE(text.str().find("(TLEMMA: "), std::string::npos) << text.str();
+    drev::proof::Proof::release(local);
+    drev::proof::Proof::release(root);
+}

@@ -125,10 +125,8 @@ TEST_F(KorlixCmdUtils, PropertyOptionsSelectByIndexFormulaAndName) {
 
 TEST_F(KorlixCmdUtils, EncodersOfTheModelLayerAreSetUpAndRemoved) {
   compile();
-  // The Boolean and BDD encoders are made and get the layer; the SMT encoder
-  // is missing from this build, which is said.
-  EXPECT_FALSE(ErrorMgr_protect(errmgr, [&] { korlix_cmd_utils_setup_encodings(env); }));
-  EXPECT_TRUE(contains(err.take(), "The SMT encoder is not available in this build."));
+  // The Boolean, BDD and SMT encoders are made and get the layer.
+  EXPECT_TRUE(ErrorMgr_protect(errmgr, [&] { korlix_cmd_utils_setup_encodings(env); })) << err.take();
   ASSERT_TRUE(VamorEnv_has_value(env, ENV_BOOL_ENCODER));
   ASSERT_TRUE(VamorEnv_has_value(env, ENV_BDD_ENCODER));
   auto* bool_enc = static_cast<BaseEnc*>(VamorEnv_get_value(env, ENV_BOOL_ENCODER));
@@ -136,8 +134,7 @@ TEST_F(KorlixCmdUtils, EncodersOfTheModelLayerAreSetUpAndRemoved) {
   EXPECT_TRUE(BaseEnc_layer_occurs(bool_enc, "model"));
   EXPECT_TRUE(BaseEnc_layer_occurs(bdd_enc, "model"));
   // A second set-up keeps the encoders it finds.
-  EXPECT_FALSE(ErrorMgr_protect(errmgr, [&] { korlix_cmd_utils_setup_encodings(env); }));
-  err.take();
+  EXPECT_TRUE(ErrorMgr_protect(errmgr, [&] { korlix_cmd_utils_setup_encodings(env); })) << err.take();
   EXPECT_EQ(VamorEnv_get_value(env, ENV_BOOL_ENCODER), bool_enc);
   EXPECT_EQ(VamorEnv_get_value(env, ENV_BDD_ENCODER), bdd_enc);
   korlix_cmd_utils_remove_encodings(env);

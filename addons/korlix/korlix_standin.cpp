@@ -45,24 +45,19 @@ KORLIX_WEAK void AddonsCore_quit(VamorEnv* env) { Korlix_quit(env); }
 
 #include "core/utils/ErrorMgr.h"
 
-/* Creating the encoder is where a user meets its absence: said through the
-   error manager, so the command stops and the shell goes on. */
+/* The global encoder is built with the SMT BMC utilities' constructor; until
+   they are linked, creating it is where a user meets their absence: said
+   through the error manager, so the command stops and the shell goes on. */
 KORLIX_WEAK void DrevEnc_init_global_encoding(VamorEnv* env) {
   ErrorMgr_report_error(static_cast<ErrorMgr*>(VamorEnv_get_value(env, ENV_ERROR_MANAGER)),
                         "The SMT encoder is not available in this build.\n");
 }
 
-/* The operations on an encoder cannot be reached without one. */
+/* The trace evaluator over the SMT encoder cannot be reached without one. */
 #define KORLIX_NO_ENCODER(name) UTILS_UNREACHABLE_IN("addons/korlix/korlix_standin.cpp", name)
-KORLIX_WEAK node_ptr DrevEnc_normalize_expr(DrevEnc*, node_ptr) { KORLIX_NO_ENCODER("DrevEnc_normalize_expr"); }
-KORLIX_WEAK BaseEnc* DrevEnc_as_base_enc(DrevEnc*) { KORLIX_NO_ENCODER("DrevEnc_as_base_enc"); }
 KORLIX_WEAK void DrevEnc_install_trace_evaluator(VamorEnv*, DrevEnc*) {
   KORLIX_NO_ENCODER("DrevEnc_install_trace_evaluator");
 }
-KORLIX_WEAK node_ptr DrevEnc_simplify_expr(DrevEnc*, node_ptr) { KORLIX_NO_ENCODER("DrevEnc_simplify_expr"); }
-KORLIX_WEAK node_ptr DrevEnc_add_var_masks(DrevEnc*, node_ptr) { KORLIX_NO_ENCODER("DrevEnc_add_var_masks"); }
-KORLIX_WEAK node_ptr DrevEnc_get_asserted_formulas(DrevEnc*) { KORLIX_NO_ENCODER("DrevEnc_get_asserted_formulas"); }
-KORLIX_WEAK BddEnc* DrevEnc_get_bdd_encoding(DrevEnc*) { KORLIX_NO_ENCODER("DrevEnc_get_bdd_encoding"); }
 
 /* The untiming translator belongs to the hybrid-to-discrete translation. */
 #include "addons/korlix/translate/korlixTranslate.h"
@@ -71,7 +66,8 @@ KORLIX_WEAK KorlixTranslateBase* KorlixHyb2Disc_create(VamorEnv*, VamorEnv*, Kor
 }
 
 
-/* What the dynamics ask of the SMT add-on and of the flag utilities. */
+/* What the dynamics ask of the hybrid add-on's SMT set-up, of the SMT
+   add-on's model enumeration and of the flag utilities. */
 #include "addons/korlix/dynamics/korlixDynServices.h"
 #include "core/compile/symb_table/SymbTable.h"
 KORLIX_WEAK DrevEnc* kor_lix_utils_create_drev_enc(SymbTable* st, bool, bool, bool, const char*) {
@@ -80,8 +76,6 @@ KORLIX_WEAK DrevEnc* kor_lix_utils_create_drev_enc(SymbTable* st, bool, bool, bo
                         "The SMT encoder is not available in this build.\n");
 }
 KORLIX_WEAK void kor_lix_utils_destroy_drev_enc(DrevEnc*) { KORLIX_NO_ENCODER("kor_lix_utils_destroy_drev_enc"); }
-KORLIX_WEAK void DrevEnc_reset(DrevEnc*) { KORLIX_NO_ENCODER("DrevEnc_reset"); }
-KORLIX_WEAK int DrevEnc_assert_expr(DrevEnc*, node_ptr) { KORLIX_NO_ENCODER("DrevEnc_assert_expr"); }
 KORLIX_WEAK int drev_models_enumerate(DrevEnc*, Set_t, int (*)(NodeList_ptr, void*), void*) {
   KORLIX_NO_ENCODER("drev_models_enumerate");
 }

@@ -5,6 +5,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "addons/drevlin/enc/DrevEnc.h"
 #include "addons/korlix/dynamics/KorlixDynSys.h"
 #include "addons/korlix/dynamics/korlixDynEnv.h"
 #include "addons/korlix/dynamics/korlixDynServices.h"

@@ -1,5 +1,6 @@
-// What the dynamics code asks of the SMT add-on (the encoder stack, solver
-// resets, assertions and model enumeration) and of the flag utilities.
+// What the dynamics code asks of the hybrid add-on's SMT set-up (the
+// encoder stack), of the SMT add-on's model enumeration and of the flag
+// utilities.
 // Until those packages are linked, korlix_standin.cpp answers them with an
 // error, never with a guessed result.
 #pragma once
@@ -18,8 +19,6 @@ DrevEnc* kor_lix_utils_create_drev_enc(SymbTable* st, bool unsat_cores, bool int
                                        const char* trace_file);
 void kor_lix_utils_destroy_drev_enc(DrevEnc* enc);
 
-void DrevEnc_reset(DrevEnc* enc);
-int DrevEnc_assert_expr(DrevEnc* enc, node_ptr expr);
 /* Every model of the asserted formulas projected on the expressions of the
    set: the callback gets the literals and returns 1 to go on. */
 int drev_models_enumerate(DrevEnc* enc, Set_t important, int (*callback)(NodeList_ptr literals, void* data),

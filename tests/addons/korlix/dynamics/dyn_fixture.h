@@ -11,7 +11,11 @@
 #include <map>
 #include <string>
 
+#include "addons/drevlin/enc/DrevEnc.h"
 #include "addons/korlix/dynamics/korlixDynEnv.h"
+#include "core/enc/bdd/BddEnc.h"
+#include "core/enc/bdd/OrdGroups.h"
+#include "core/enc/bool/BoolEnc.h"
 #include "addons/korlix/korlix_fixture.h"
 #include "addons/korlix/parser/korlix_nodes.h"
 #include "core/compile/flattening/Flattener.h"
@@ -40,6 +44,29 @@ class DynTest : public KorlixTest {
     SymbLayer_declare_state_var(layer, name("delta"), SymbType_create(env, SYMB_TYPE_REAL, nullptr));
     for (const char* b : {"m", "n"})
       SymbLayer_declare_state_var(layer, name(b), SymbType_create(env, SYMB_TYPE_BOOLEAN, nullptr));
+  }
+
+  void TearDown() override {
+    if (enc != nullptr) {
+      DrevEnc_destroy(enc);
+      BddEnc_destroy(bdd);
+      BoolEnc_destroy(bool_enc);
+      OrdGroups_destroy(groups);
+    }
+    KorlixTest::TearDown();
+  }
+
+  /* A Boolean, BDD and SMT encoder stack over the layer "model". */
+  DrevEnc* encoder() {
+    if (enc != nullptr) return enc;
+    bool_enc = BoolEnc_create(st);
+    BaseEnc_commit_layer(bool_enc, "model");
+    groups = OrdGroups_create();
+    bdd = BddEnc_create(st, bool_enc, static_cast<VarsHandler*>(VamorEnv_get_value(env, ENV_DD_VARS_HANDLER)), groups);
+    BaseEnc_commit_layer(bdd, "model");
+    enc = DrevEnc_create(bdd, false, true, nullptr);
+    BaseEnc_commit_layer(enc, "model");
+    return enc;
   }
 
   node_ptr name(const std::string& n) {
@@ -163,6 +190,10 @@ class DynTest : public KorlixTest {
 
   SymbTable* st = nullptr;
   SymbLayer* layer = nullptr;
+  BoolEnc* bool_enc = nullptr;
+  BddEnc* bdd = nullptr;
+  DrevEnc* enc = nullptr;
+  OrdGroups* groups = nullptr;
 };
 
 inline mpq_class Q(long n, long d = 1) {

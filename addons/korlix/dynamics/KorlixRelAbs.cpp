@@ -121,8 +121,9 @@ struct Builder {
     return name;
   }
 
-  node_ptr low_end() { return q(breaks.front()); }
-  node_ptr high_end() { return q(breaks.back()); }
+  /* With -l > m the range [E(-l), E(m)] is empty: everything is out of it. */
+  node_ptr low_end() { return q(exp_above(-self->log_lower)); }
+  node_ptr high_end() { return q(exp_above(self->log_upper)); }
 
   node_ptr out_of_range(node_ptr a, node_ptr b) { return disj(lt(a, low_end()), lt(high_end(), b)); }
 

@@ -5,13 +5,12 @@
 #include <unordered_map>
 #include <vector>
 
-#include "addons/drevlin/enc/DrevEnc.h"
 #include "addons/korlix/dynamics/KorlixDynSys.h"
 #include "addons/korlix/dynamics/korlixDynEnv.h"
 #include "addons/korlix/dynamics/korlixDynServices.h"
 #include "addons/korlix/dynamics/korlixDynUtils.h"
 #include "addons/korlix/utils/korlixModelUtils.h"
-#include "addons/korlix/utils/korlix_drev_services.h"
+#include "addons/drevlin/enc/DrevEnc.h"
 #include "core/compile/flattening/Flattener.h"
 #include "core/compile/symb_table/SymbLayer.h"
 #include "core/compile/symb_table/SymbTable.h"

@@ -11,7 +11,7 @@
 #include "addons/korlix/parser/korlix_nodes.h"
 #include "addons/korlix/utils/korlixExprUtils.h"
 #include "addons/korlix/utils/korlixModelUtils.h"
-#include "addons/korlix/utils/korlix_drev_services.h"
+#include "addons/drevlin/enc/DrevEnc.h"
 #include "core/compile/compileCone.h"
 #include "core/compile/dependency/FormulaDependency.h"
 #include "core/compile/symb_table/SymbTable.h"

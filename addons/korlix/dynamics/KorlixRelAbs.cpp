@@ -20,7 +20,7 @@
 #include "addons/korlix/dynamics/korlixDynServices.h"
 #include "addons/korlix/utils/korlixModelUtils.h"
 #include "addons/korlix/utils/korlixRationals.h"
-#include "addons/korlix/utils/korlix_drev_services.h"
+#include "addons/drevlin/enc/DrevEnc.h"
 #include "core/compile/flattening/Flattener.h"
 #include "core/compile/symb_table/SymbLayer.h"
 #include "core/compile/symb_table/SymbTable.h"

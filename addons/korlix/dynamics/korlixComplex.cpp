@@ -13,7 +13,7 @@
 #include "addons/korlix/dynamics/korlixDynEnv.h"
 #include "addons/korlix/utils/korlixModelUtils.h"
 #include "addons/korlix/utils/korlixRationals.h"
-#include "addons/korlix/utils/korlix_drev_services.h"
+#include "addons/drevlin/enc/DrevEnc.h"
 #include "core/compile/symb_table/SymbTable.h"
 #include "core/enc/base/BaseEnc.h"
 #include "core/utils/Olist.h"

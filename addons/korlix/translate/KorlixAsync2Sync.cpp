@@ -48,14 +48,6 @@ node_ptr stutter_of(VamorEnv* env) { return node_env_find_atom(env, "stutter"); 
 
 KorlixNetworkAsync* async_network(KorlixTranslateBase* t) { return static_cast<KorlixNetworkAsync*>(t->network); }
 
-/* The named processes' names, in network order. */
-std::vector<node_ptr> named_processes(KorlixNetwork* network) {
-  std::vector<node_ptr> names;
-  KorlixNetworkIter it;
-  for (KorlixNetworkIter_init(&it, network, 1); !KorlixNetworkIter_is_end(&it); KorlixNetworkIter_next(&it))
-    names.push_back(KorlixNetworkProcess_get_name(KorlixNetworkIter_get_process(&it)));
-  return names;
-}
 
 }  // namespace
 
@@ -112,7 +104,7 @@ node_ptr KorlixAsync2Sync_encode_sync(KorlixAsync2Sync* t, node_ptr e) {
     }
   }
   auto* opts = static_cast<KorlixAsync2SyncOpts*>(t->options);
-  const std::vector<node_ptr> names = named_processes(network);
+  const std::vector<node_ptr> names = kor_lix_translate_utils_named_processes(network);
   if (KorlixAsync2SyncOpts_get_avoid_global_stutter(opts)) {
     node_ptr some = ExprMgr_false(em);
     for (node_ptr p : names) some = ExprMgr_or(em, some, ExprMgr_not(em, is(port(p), stutter)));
@@ -195,7 +187,7 @@ Olist* KorlixAsync2Sync_translate_partitions(KorlixAsync2Sync* t, Olist* partiti
   VamorEnv* dst = t->dst_env;
   Olist* result = korlix_cmd_utils_port_pair_lists(t->src_env, dst, partitions);
   node_ptr e = e2e_port_expr(t->src_env, dst, KorlixNetworkAsync_get_event_var_name(async_network(t)));
-  const std::vector<node_ptr> names = named_processes(t->network);
+  const std::vector<node_ptr> names = kor_lix_translate_utils_named_processes(t->network);
   for (OlistIter i = Olist_first_iter(result); !OlistIter_is_end(i); i = OlistIter_next(i)) {
     auto* partition = static_cast<Olist*>(OlistIter_element(i));
     std::vector<node_ptr> mentioned;

@@ -247,3 +247,11 @@ FlatHierarchy* kor_lix_translate_utils_stutter_hierarchy(VamorEnv* src_env, Vamo
   Set_release(dst_vars);
   return result;
 }
+
+std::vector<node_ptr> kor_lix_translate_utils_named_processes(KorlixNetwork* network) {
+  std::vector<node_ptr> names;
+  KorlixNetworkIter it;
+  for (KorlixNetworkIter_init(&it, network, 1); !KorlixNetworkIter_is_end(&it); KorlixNetworkIter_next(&it))
+    names.push_back(KorlixNetworkProcess_get_name(KorlixNetworkIter_get_process(&it)));
+  return names;
+}

@@ -4,12 +4,15 @@
 // stutter-extended hierarchy of a process.
 #pragma once
 
+#include <vector>
+
 #include "core/node/Set.h"
 #include "core/node/node.h"
 #include "core/utils/assoc.h"
 
 class VamorEnv;
 class FlatHierarchy;
+class KorlixNetwork;
 class KorlixNetworkAsync;
 class KorlixTranslateMap;
 
@@ -43,3 +46,5 @@ void kor_lix_utils_collect_hierarchy_vars(VamorEnv* env, FlatHierarchy* hierarch
 node_ptr kor_lix_translate_utils_conjunction(VamorEnv* env, node_ptr constraint);
 /* Stores a constraint as AND(nil, c), nothing when it is TRUE. */
 node_ptr kor_lix_translate_utils_stored(VamorEnv* env, node_ptr c);
+/* The names of the named processes of a network, in network order. */
+std::vector<node_ptr> kor_lix_translate_utils_named_processes(KorlixNetwork* network);

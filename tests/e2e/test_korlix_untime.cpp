@@ -1,0 +1,212 @@
+// Untiming end to end: hybrid models read, compiled, untimed with each
+// option, composed and made monolithic; the written machine shows the
+// clocks, deltas, the timed event and the discretised flows, and models
+// that cannot be untimed fail the step with their message while the shell
+// goes on.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "e2e/e2e_util.h"
+#include "test_paths.h"
+
+namespace {
+
+std::string model_path(const std::string& name) {
+  return test_util::source_dir() + "/tests/e2e/korlix/untime/" + name;
+}
+
+struct Untimed {
+  e2e::RunResult run;
+  std::string mono;  // the written monolithic machine, empty when none
+};
+
+/* Runs the whole pipeline in the interactive shell (which goes on after a
+   failing command) and reads back the written machine. */
+Untimed untime(const std::string& model, const std::string& options, const std::string& extra = "") {
+  const std::string dir = e2e::make_temp_dir();
+  const std::string mono = dir + "/mono.smv";
+  Untimed u;
+  u.run = e2e::run("korlix", {"-int", "-quiet"},
+                   "set daggifier_enabled 0\n"
+                   "korlix_read_model -i " + model_path(model) + "\n"
+                   "korlix_compile_model\n"
+                   "korlix_untime_network " + options + "\n" + extra +
+                   "korlix_async2sync_network\n"
+                   "korlix_net2mono\n"
+                   "korlix_write_global_fsm -o " + mono + "\n"
+                   "quit\n");
+  u.mono = e2e::read_file(mono);
+  return u;
+}
+
+bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+/* What the shell says beyond prompts, the quit messages and the warning
+   that the SMT model is missing. */
+std::string complaints(const std::string& err) {
+  std::string out, line;
+  for (size_t i = 0; i <= err.size(); ++i) {
+    if (i < err.size() && err[i] != '\n') {
+      line += err[i];
+      continue;
+    }
+    const bool noise = line.empty() || line.rfind("Quitting", 0) == 0 || line == "Done " ||
+                       line == "Successful termination" || has(line, "SMT model of the monolithic machine");
+    if (!noise) out += line + "\n";
+    line.clear();
+  }
+  return out;
+}
+
+TEST(KorlixUntime, HeaterBecomesAMonolithicMachineOverClockAndDelta) {
+  const Untimed u = untime("heater.smv", "-m timed");
+  ASSERT_EQ(u.run.status, 0) << u.run.err;
+  EXPECT_EQ(complaints(u.run.err), "") << u.run.err;
+  for (const char* part : {"h.EVENT : {stutter, timed, turn_on, turn_off};", "h.x : real;", "h.on : boolean;",
+                           "h.time : real;", "h.delta := next(h.time) - h.time;", "0 = h.time",
+                           // on: the temperature rises by delta, off: falls by delta
+                           "(!h.on | ((next(h.x) - h.x) * f'1/1 = next(h.time) - h.time",
+                           "(next(h.x) - h.x) * f'1/1 = (next(h.time) - h.time) * -1",
+                           // time never runs backwards; discrete steps take none
+                           "next(h.time) - h.time >= 0", "0 = next(h.time) - h.time & ((h.EVENT = turn_on",
+                           // timed steps keep the discrete state
+                           "(h.on <-> next(h.on))) | !(h.EVENT = timed)", "INVARSPEC\n h.x >= 18;"})
+    EXPECT_TRUE(has(u.mono, part)) << part << "\n" << u.mono;
+}
+
+/* Each option with the declarations and constraints it must produce (and
+   some it must not). */
+struct OptionCase {
+  const char* options;
+  std::vector<const char*> present;
+  std::vector<const char*> absent;
+};
+
+class KorlixUntimeOptions : public ::testing::TestWithParam<OptionCase> {};
+
+TEST_P(KorlixUntimeOptions, DeclareTheirSymbols) {
+  const OptionCase& c = GetParam();
+  const Untimed u = untime("two_heaters.smv", c.options);
+  ASSERT_EQ(u.run.status, 0) << u.run.err;
+  EXPECT_EQ(complaints(u.run.err), "") << u.run.err;
+  for (const char* part : c.present) EXPECT_TRUE(has(u.mono, part)) << c.options << ": " << part << "\n" << u.mono;
+  for (const char* part : c.absent) EXPECT_FALSE(has(u.mono, part)) << c.options << ": " << part << "\n" << u.mono;
+}
+
+const char* const kLocalClocks[] = {"h1.time : real;", "h2.time : real;"};
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryOption, KorlixUntimeOptions,
+    ::testing::Values(
+        // Global time, a clock per process; neighbours take timed steps
+        // together over equal deltas.
+        OptionCase{"",
+                   {kLocalClocks[0], kLocalClocks[1], "h1.delta := next(h1.time) - h1.time;",
+                    "(h2.EVENT = timed <-> h1.EVENT = timed)",
+                    "(next(h1.time) - h1.time = next(h2.time) - h2.time | !(h2.EVENT = timed))"},
+                   {"_sync_state_", "event_is_timed", "\ntime : real;"}},
+        OptionCase{"-m timed -d",
+                   {"\ntime : real;", "h1.time := time;", "h2.time := time;", "delta := next(time) - time;",
+                    "(!(h2.EVENT = timed) | next(time) - time >= 0)", "(h2.EVENT = timed | time = next(time))",
+                    "(h2.EVENT = timed <-> h1.EVENT = timed)"},
+                   {kLocalClocks[0], "next(h1.time) - h1.time = next(h2.time)"}},
+        OptionCase{"-n",
+                   {"h1.delta : real;", "h2.delta : real;", "(h1.delta = h2.delta | !(h2.EVENT = timed))"},
+                   {"time : real", ".time"}},
+        OptionCase{"-n -d",
+                   {"\ndelta : real;", "h1.delta := delta;", "h2.delta := delta;"},
+                   {"time : real", ".time", "h1.delta : real"}},
+        OptionCase{"-a",
+                   {"event_is_timed : boolean;", "(event_is_timed <-> h1.EVENT = timed)",
+                    "(!event_is_timed <-> next(event_is_timed))"},
+                   {"h1.event_is_timed"}},
+        OptionCase{"-m timestamps",
+                   {kLocalClocks[0], kLocalClocks[1], "_sync_state_ := h2.time = h1.time;",
+                    "INVARSPEC\n (h1.x >= 18 | !_sync_state_);"},
+                   {"(h2.EVENT = timed <-> h1.EVENT = timed)", "event_is_timed"}},
+        OptionCase{"-m timestamps -a",
+                   {"h1.event_is_timed : boolean;", "h2.event_is_timed : boolean;",
+                    "(h1.event_is_timed <-> h1.EVENT = timed)",
+                    "(!h2.event_is_timed <-> next(h2.event_is_timed))"},
+                   {"\nevent_is_timed"}},
+        OptionCase{"-b", {kLocalClocks[0], "h1.delta := next(h1.time) - h1.time;"}, {}},
+        // Constant rates keep the constant-rate discretiser under the
+        // relational abstraction: no abstraction symbols appear.
+        OptionCase{"-z 1,2,3", {"(next(h1.x) - h1.x) * f'1/1 = next(h1.time) - h1.time"}, {"__RA_"}}));
+
+TEST(KorlixUntime, RatesUrgencyArraysAndDefines) {
+  const Untimed u = untime("features.smv", "");
+  ASSERT_EQ(u.run.status, 0) << u.run.err;
+  EXPECT_EQ(complaints(u.run.err), "") << u.run.err;
+  for (const char* part :
+       {"p.x : real;", "p.c : array 0..1 of real;", "p.k : {0, 1, 2, 3};",
+        // bounded rates: delta <= next(x) - x <= 2 delta
+        "next(p.x) - p.x >= next(p.time) - p.time", "next(p.x) - p.x <= (next(p.time) - p.time) * 2",
+        // the array elements move at their own rates
+        "(next(p.c[1]) - p.c[1]) * f'1/1 = (next(p.time) - p.time) * 3",
+        // urgency lets no time pass
+        "(0 = next(p.time) - p.time | !p.m)",
+        // the other state variables keep their values on timed steps
+        "((p.m <-> next(p.m)) & p.k = next(p.k))) | !(p.EVENT = timed)",
+        // a DEFINE over a continuous variable stays
+        "p.high := p.x > 5;"})
+    EXPECT_TRUE(has(u.mono, part)) << part << "\n" << u.mono;
+  // A DEFINE over der() means nothing once untimed.
+  EXPECT_FALSE(has(u.mono, "p.rate")) << u.mono;
+}
+
+TEST(KorlixUntime, ANonLinearFlowFailsTheStepAndTheShellGoesOn) {
+  // Untimed twice: the second attempt meets the same flow (the untiming
+  // environment was rebuilt, the step did not count), then the shell still
+  // answers.
+  const Untimed u = untime("nonlinear.smv", "-m timed", "korlix_untime_network -m timed\n");
+  EXPECT_EQ(u.run.status, 0);
+  const std::string message =
+      "The system dynamic is non-linear or the explicit solution contains transcendental functions.\n"
+      "We cannot handle this kind of dynamics.\n";
+  const size_t first = u.run.err.find(message);
+  ASSERT_NE(first, std::string::npos) << u.run.err;
+  EXPECT_NE(u.run.err.find(message, first + 1), std::string::npos) << u.run.err;
+  EXPECT_TRUE(has(u.run.err, "The network of (async) discrete processes must be built before!")) << u.run.err;
+  EXPECT_TRUE(u.mono.empty());
+}
+
+TEST(KorlixUntime, ModelsThatCannotBeUntimed) {
+  const std::string dir = e2e::make_temp_dir();
+  struct Case {
+    const char* model;
+    const char* options;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"MODULE P VAR x : continuous; EVENT go; FLOW der(x) = 1\nMODULE main VAR p : P; LTLSPEC G p.x >= 0\n",
+       "-m timestamps", "LTL properties are not supported when using the local-time semantic."},
+  };
+  for (const Case& c : cases) {
+    e2e::write_file(dir + "/m.smv", c.model);
+    const e2e::RunResult r = e2e::run("korlix", {"-int", "-quiet"},
+                                      "korlix_read_model -i " + dir + "/m.smv\nkorlix_compile_model\n"
+                                      "korlix_untime_network " + c.options + "\nkorlix_async2sync_network\nquit\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(has(r.err, c.message)) << c.model << r.err;
+    EXPECT_TRUE(has(r.err, "The network of (async) discrete processes must be built before!")) << c.model << r.err;
+  }
+}
+
+TEST(KorlixUntime, ADiscreteNetworkStillGetsClocksAndTheTimedEvent) {
+  const std::string dir = e2e::make_temp_dir();
+  e2e::write_file(dir + "/m.smv", e2e::read_file(test_util::source_dir() + "/tests/e2e/korlix/two_proc.smv"));
+  const e2e::RunResult r = e2e::run("korlix", {"-int", "-quiet"},
+                                    "set daggifier_enabled 0\nkorlix_read_model -i " + dir + "/m.smv\n"
+                                    "korlix_compile_model\nkorlix_untime_network\nkorlix_async2sync_network\n"
+                                    "korlix_net2mono\nkorlix_write_global_fsm -o " + dir + "/mono.smv\nquit\n");
+  EXPECT_EQ(complaints(r.err), "") << r.err;
+  const std::string mono = e2e::read_file(dir + "/mono.smv");
+  for (const char* part : {"p1.EVENT : {stutter, timed, go, idle};", "p1.time : real;", "p2.delta :=",
+                           "INIT\n 0 = p1.time", "(p1.s <-> next(p1.s))"})
+    EXPECT_TRUE(has(mono, part)) << part << "\n" << mono;
+}
+
+}  // namespace

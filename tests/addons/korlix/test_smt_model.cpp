@@ -8,6 +8,7 @@
 
 #include "addons/drevlin/drevPkg.h"
 #include "addons/drevlin/enc/DrevEnc.h"
+#include "addons/drevlin/exec/SMTEvaluator.h"
 #include "addons/korlix/korlixFsmServices.h"
 #include "addons/korlix/translate/korlixTranslate.h"
 #include "addons/korlix/utils/korlixModelUtils.h"
@@ -19,6 +20,7 @@
 #include "core/enc/base/BaseEnc.h"
 #include "core/fsm/sexp/SexpFsm.h"
 #include "core/prop/Prop.h"
+#include "core/trace/TraceMgr.h"
 #include "core/wff/ExprMgr.h"
 #include "korlix_fixture.h"
 
@@ -80,6 +82,11 @@ TEST_F(KorlixSmtModel, NetToMonoBuildsTheGlobalEncoder) {
   ASSERT_NE(enc, nullptr);
   EXPECT_TRUE(BaseEnc_layer_occurs(DrevEnc_as_base_enc(enc), "model"));
   EXPECT_GE(DrevEnc_get_max_time(enc), 1);
+  // Traces of the monolithic environment show defines through it.
+  auto* traces = static_cast<TraceMgr*>(VamorEnv_get_value(mono, ENV_TRACE_MGR));
+  auto* evaluator = dynamic_cast<SMTEvaluator*>(TraceMgr_get_evaluator(traces));
+  ASSERT_NE(evaluator, nullptr);
+  EXPECT_EQ(evaluator->enc, enc);
   // The main environment has no SMT model of its own.
   EXPECT_EQ(DrevEnc_get_global_encoding(env), nullptr);
   EXPECT_EQ(DrevPkg_check_smt_model_built(env, nullptr), 1);

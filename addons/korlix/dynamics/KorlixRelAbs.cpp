@@ -44,12 +44,19 @@ node_ptr fraction(VamorEnv* env, const mpq_class& q) {
   return kor_lix_utils_make_fraction(em_of(env), num.c_str(), den.c_str());
 }
 
-/* A rational not below e^i. exp is correct to within an ulp or two; raising
-   the double by a relative 1e-12 puts the rational above e^i, and moves ln
-   of it by about 1e-12 above i, far inside the margins used below. */
+/* A rational not below e^i, with twelve significant decimal digits. exp is
+   correct to within an ulp or two; raising the double by a relative 1e-12
+   and rounding the digits up puts the rational above e^i, and moves ln of
+   it by at most about 2e-12 above i, far inside the margins used below. */
 mpq_class exp_above(int i) {
   if (i == 0) return mpq_class(1);
-  mpq_class v(std::exp(static_cast<double>(i)) * (1.0 + 1e-12));
+  const double y = std::exp(static_cast<double>(i)) * (1.0 + 1e-12);
+  const int shift = 11 - static_cast<int>(std::floor(std::log10(y)));
+  mpz_class scale;
+  mpz_ui_pow_ui(scale.get_mpz_t(), 10, static_cast<unsigned long>(shift < 0 ? -shift : shift));
+  const double scaled = shift >= 0 ? y * scale.get_d() : y / scale.get_d();
+  mpq_class v(mpz_class(std::ceil(scaled)));
+  v = shift >= 0 ? mpq_class(v / scale) : mpq_class(v * scale);
   v.canonicalize();
   return v;
 }

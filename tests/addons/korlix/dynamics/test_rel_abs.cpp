@@ -223,3 +223,32 @@ TEST_F(RelAbsTest, IrrationalEigenvaluesLeaveOnlyTheFrame) {
 }
 
 }  // namespace
+
+namespace {
+
+/* With -z 0,0,n real eigenvalues keep only their sign conditions. */
+TEST_F(RelAbsTest, WithoutLogarithmSegmentsOnlySignsRemain) {
+  node_ptr r = abstract("der(x) = -x", {"x"}, 0, 0, 1);
+  EXPECT_TRUE(holds(r, step({"x"}, {Q(2)}, 1, {Q(2)})));
+  EXPECT_TRUE(holds(r, step({"x"}, {Q(2)}, 1, {Q(1, 1000)})));
+  EXPECT_FALSE(holds(r, step({"x"}, {Q(2)}, 1, {Q(3)})));   // |p| grew
+  EXPECT_FALSE(holds(r, step({"x"}, {Q(2)}, 1, {Q(-1)})));  // the sign changed
+}
+
+/* The second discretisation into the same model numbers its DEFINEs on
+   from the lowest free number; the oscillator's conjugate is skipped. */
+TEST_F(RelAbsTest, DefinesAreNumberedOnAndConjugatesSkipped) {
+  OptsHandler_set_int_option_value(opts, "verbose_level", 1);
+  abstract("der(x) = y & der(y) = -x", {"x", "y"}, 3, 5, 2);
+  const std::string said = out.take();
+  EXPECT_TRUE(contains(said, "The eigenvalue is complex\n")) << said;
+  EXPECT_TRUE(contains(said, "Skipped complex conjugate eigenvalue\n")) << said;
+  OptsHandler_set_int_option_value(opts, "verbose_level", 0);
+  abstract("der(x) = -x", {"x"}, 3, 5, 2);
+  for (const char* d : {"__RA_px_0", "__RA_px_1", "__RA_qx_0", "__RA_amplitude_0"})
+    EXPECT_TRUE(SymbTable_is_symbol_define(st, name(d))) << d;
+  EXPECT_FALSE(SymbTable_is_symbol_define(st, name("__RA_px_2")));
+  err.take();
+}
+
+}  // namespace

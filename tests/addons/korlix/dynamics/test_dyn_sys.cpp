@@ -231,12 +231,30 @@ TEST_F(DiscretiseTest, DiscreteDisjunctionsInTheInvariantAreKept) {
       EXPECT_EQ(holds(r, val), m || n);
     }
   }
-  // A disjunction over continuous variables cannot be required over the
-  // step from its end points: a user error.
-  KorlixDynSys* t = sys("der(x) = 1", "", "x <= 1 | x >= 5", {"x"});
-  ASSERT_TRUE(KorlixDynSys_has_poly_solution(t));
-  EXPECT_FALSE(ErrorMgr_protect(errmgr, [&] { poly(t); }));
-  EXPECT_TRUE(contains(err.take(), "Disjunctions over continuous variables in an invariant cannot be discretised."));
+  // A disjunction with one changing operand: m | x <= 10 over the step is m
+  // or x <= 10 over the step.
+  KorlixDynSys* u = sys("der(x) = 1", "", "m | x <= 10", {"x"});
+  ASSERT_TRUE(KorlixDynSys_has_poly_solution(u));
+  node_ptr ru = poly(u);
+  for (bool m : {false, true}) {
+    val.bools = {{name("m"), m}};
+    val.nxt = {{name("x"), 3}};
+    EXPECT_TRUE(holds(ru, val));
+    val.cur[name("x")] = 9;
+    val.nxt = {{name("x"), 11}};
+    EXPECT_EQ(holds(ru, val), m);
+    val.cur[name("x")] = 1;
+  }
+  // Disjunctions of two changing operands, negations and guards over
+  // continuous variables cannot be required over the step from its end
+  // points: user errors.
+  for (const char* inv : {"x <= 1 | x >= 5", "!(x <= 1)", "x >= 3 -> x <= 5"}) {
+    SCOPED_TRACE(inv);
+    KorlixDynSys* t = sys("der(x) = 1", "", inv, {"x"});
+    ASSERT_TRUE(KorlixDynSys_has_poly_solution(t));
+    EXPECT_FALSE(ErrorMgr_protect(errmgr, [&] { poly(t); }));
+    EXPECT_TRUE(contains(err.take(), "Only conjunctions of relations over continuous variables in an invariant"));
+  }
 }
 
 TEST_F(DiscretiseTest, GuardedInvariantsApplyUnderTheirGuard) {

@@ -5,6 +5,7 @@
 
 #include "addons/korlix/dynamics/KorlixDynSys.h"
 #include "addons/korlix/dynamics/KorlixTranslateFlow.h"
+#include "addons/korlix/dynamics/korlixDynUtils.h"
 #include "addons/korlix/dynamics/korlix_poly.h"
 #include "addons/korlix/utils/korlixModelUtils.h"
 #include "dyn_fixture.h"
@@ -268,6 +269,61 @@ TEST_F(DiscretiseTest, GuardedInvariantsApplyUnderTheirGuard) {
   EXPECT_FALSE(holds(r, val));
   val.bools = {{name("m"), false}};
   EXPECT_TRUE(holds(r, val));
+}
+
+}  // namespace
+
+namespace {
+
+/* Explicit solutions become next(x) = s in both discretisers; the
+   polynomial one ignores relational constraints. */
+TEST_F(DiscretiseTest, ExplicitSolutionsAreCopied) {
+  for (bool use_poly : {false, true}) {
+    SCOPED_TRACE(use_poly ? "polynomial" : "constant rate");
+    KorlixDynSys* s = sys("der(x) = 1 & der(x) + der(y) <= 2", "next(y) = y + 3 * delta", "TRUE", {"x", "y"});
+    if (use_poly) {
+      ASSERT_TRUE(KorlixDynSys_has_poly_solution(s));
+    }
+    node_ptr r = use_poly ? poly(s) : lha(s);
+    Valuation val;
+    val.cur = {{name("x"), 1}, {name("y"), 2}, {delta(), Q(1, 2)}};
+    val.nxt = {{name("x"), Q(3, 2)}, {name("y"), Q(7, 2)}};
+    // der(x) + der(y) = 4 > 2: the constant-rate relation refuses the step,
+    // the polynomial one ignores the constraint.
+    EXPECT_EQ(holds(r, val), use_poly);
+    val.nxt[name("y")] = 4;
+    EXPECT_FALSE(holds(r, val));
+    if (!use_poly) {
+      // Without the solution's rate the constraint holds.
+      KorlixDynSys* t = sys("der(x) = 1 & der(x) + der(y) <= 2", "next(y) = y + delta", "TRUE", {"x", "y"});
+      val.nxt = {{name("x"), Q(3, 2)}, {name("y"), Q(5, 2)}};
+      EXPECT_TRUE(holds(lha(t), val));
+    }
+  }
+}
+
+/* A linear relation has no derivative condition: its end points decide. */
+TEST_F(DiscretiseTest, LinearInvariantsNeedOnlyTheirEndPoints) {
+  KorlixDynSys* s = sys("der(x) = -3", "", "x >= 1", {"x"});
+  ASSERT_TRUE(KorlixDynSys_has_poly_solution(s));
+  node_ptr r = poly(s);
+  Valuation val;
+  val.cur = {{name("x"), 10}, {delta(), 3}};
+  val.nxt = {{name("x"), 1}};
+  EXPECT_TRUE(holds(r, val));
+  val.cur[delta()] = Q(301, 100);
+  val.nxt = {{name("x"), 10 - 3 * Q(301, 100)}};
+  EXPECT_FALSE(holds(r, val));
+}
+
+/* A disjunction between flow conjuncts never reaches the dynamics: the
+   compiler refuses it; met anyway it is an internal fault. */
+TEST_F(DiscretiseTest, DisjunctiveFlowsAreAnInternalFault) {
+  bool flag = true;
+  node_ptr f = flat("der(x) = 1");
+  node_ptr disjunction = korlix_dyn::shared(env, OR, f, f);
+  EXPECT_EXIT(kor_lix_dyn_utils_guess_expr_dynamics(env, st, disjunction, false, &flag), testing::ExitedWithCode(4),
+              "kor_lix_dyn_utils_guess_expr_dynamics: reached invalid code");
 }
 
 }  // namespace

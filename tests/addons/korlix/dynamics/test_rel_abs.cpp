@@ -252,3 +252,25 @@ TEST_F(RelAbsTest, DefinesAreNumberedOnAndConjugatesSkipped) {
 }
 
 }  // namespace
+
+namespace {
+
+/* Only constant rates: the eigen block is empty (LAPACK is not asked for an
+   order of 0) and every variable gets its exact step. */
+TEST_F(RelAbsTest, ConstantRatesAloneLeaveAnEmptyEigenBlock) {
+  node_ptr r = abstract("der(x) = 2", {"x"}, 3, 5, 2);
+  ASSERT_NE(r, nullptr);
+  EXPECT_TRUE(holds(r, step({"x"}, {Q(1)}, Q(3, 2), {Q(4)})));
+  EXPECT_FALSE(holds(r, step({"x"}, {Q(1)}, Q(3, 2), {Q(5)})));
+}
+
+TEST_F(RelAbsTest, TheAbstractDiscretiserHasNoOperations) {
+  KorlixTranslateFlowBase* base = KorlixTranslateFlowBase_create(env, env, delta());
+  EXPECT_FALSE(ErrorMgr_protect(errmgr, [&] { KorlixTranslateFlowBase_discretize_sys(base, nullptr); }));
+  EXPECT_TRUE(contains(err.take(), "KorlixTranslateFlowBase: Pure virtual method not implemented"));
+  EXPECT_FALSE(ErrorMgr_protect(errmgr, [&] { KorlixTranslateFlowBase_translate_constraint(base, nullptr); }));
+  err.take();
+  KorlixTranslateFlowBase_destroy(base);
+}
+
+}  // namespace

@@ -274,3 +274,21 @@ TEST_F(RelAbsTest, TheAbstractDiscretiserHasNoOperations) {
 }
 
 }  // namespace
+
+namespace {
+
+/* With KORLIX_RELABS_DBG set, each real eigenvalue's rate, p(x) and
+   relation (DEFINEs expanded) go to that file. */
+TEST_F(RelAbsTest, TheDebugFileGetsEachRealEigenvalue) {
+  const std::string path = dir + "/relabs.dbg";
+  ASSERT_TRUE(OptsHandler_register_user_option(opts, "KORLIX_RELABS_DBG", path.c_str()));
+  abstract("der(x) = -x", {"x"}, 3, 5, 2);
+  std::ifstream in(path);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_TRUE(contains(text, "--EV\n")) << text;
+  EXPECT_TRUE(contains(text, "--p(x)\n")) << text;
+  EXPECT_TRUE(contains(text, "--abs\n")) << text;
+  EXPECT_FALSE(contains(text, "__RA_")) << text;  // expanded
+}
+
+}  // namespace

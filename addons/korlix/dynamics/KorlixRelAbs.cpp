@@ -169,10 +169,10 @@ struct Builder {
   }
 
   /* ln b - ln a >= d's lower bound, and <= its upper bound. */
+  /* The bounds are made in a fixed order, which fixes the DEFINE numbers. */
   node_ptr log_lb(node_ptr d, node_ptr a, node_ptr b) {
-    node_ptr la = ln_lb(a);
+    ln_lb(a);
     node_ptr ua = ln_ub(a);
-    (void)la;
     node_ptr lb = ln_lb(b);
     return define(le(minus(lb, ua), d), "__RA_log_diff_lb_");
   }

@@ -250,6 +250,12 @@ KorlixEigenSystem* KorlixEigenSystem_create(VamorEnv* env, DrevEnc* enc, node_pt
     print_matrix(env, "LAPACK Eigenvalues", 1, n, values.data());
     print_matrix(env, "LAPAC Eigenvectors", n, n, right.data());
   }
+  // LAPACK's values are only candidates. A candidate enters the relational
+  // abstraction only with a non-zero exact solution v of v (A - lambda) = 0,
+  // which exists exactly when the candidate is an eigenvalue: a rounded or
+  // wrongly guessed candidate loses an eigenpair (the abstraction gets
+  // coarser), it never yields a false one. Rounding to a few decimal digits
+  // would lose every eigenvalue that needs more of them.
   for (int k = 0; k < n; ++k) {
     node_ptr r = norm(enc, korlix_exact_real(env, values[k].real()));
     node_ptr i = norm(enc, korlix_exact_real(env, values[k].imag()));

@@ -8,6 +8,7 @@
 #include "addons/korlix/dynamics/korlixDynUtils.h"
 #include "addons/korlix/dynamics/korlix_poly.h"
 #include "addons/korlix/utils/korlixModelUtils.h"
+#include "core/utils/OStream.h"
 #include "dyn_fixture.h"
 
 namespace {
@@ -324,6 +325,39 @@ TEST_F(DiscretiseTest, DisjunctiveFlowsAreAnInternalFault) {
   node_ptr disjunction = korlix_dyn::shared(env, OR, f, f);
   EXPECT_EXIT(kor_lix_dyn_utils_guess_expr_dynamics(env, st, disjunction, false, &flag), testing::ExitedWithCode(4),
               "kor_lix_dyn_utils_guess_expr_dynamics: reached invalid code");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DynSysTest, PrintedForm) {
+  KorlixDynSys* s = sys("der(x) = 2 * y & der(x) + der(y) <= 1", "next(y) = y + delta", "x <= 3", {"x", "y"});
+  CapturedText text;
+  KorlixDynSys_print(s, MasterPrinter_get_wff(env), text.file());
+  EXPECT_EQ(text.take(),
+            "Independent variable: delta\n"
+            "Continuous variables: x, y\n"
+            "INVARIANT: x <= 3\n"
+            "ODEs variables: x\n"
+            "ODEs\n"
+            "x: (y * 2) / f'1/1\n"
+            "Vars with solution: y\n"
+            "Solutions:\n"
+            "y: delta / f'1/1 + y / f'1/1\n"
+            "Relational constraints:\n"
+            "der (x)  + der (y)  <= 1\n"
+            "No matrix representation.\n");
+  KorlixDynSys_build_matrix(s);
+  CapturedText m;
+  OStream* o = OStream_create(m.file());
+  KorlixDynSys_print_matrix(s, o, MasterPrinter_get_wff(env));
+  OStream_flush(o);
+  OStream_release_stream(o);
+  OStream_destroy(o);
+  const std::string matrix = m.take();
+  EXPECT_EQ(matrix.rfind("next(x) = (", 0), 0u) << matrix;
+  EXPECT_TRUE(contains(matrix, ") * x + ")) << matrix;
 }
 
 }  // namespace

@@ -173,6 +173,17 @@ TEST(KorlixUntime, ANonLinearFlowFailsTheStepAndTheShellGoesOn) {
   EXPECT_TRUE(u.mono.empty());
 }
 
+TEST(KorlixUntime, ALinearFlowNeedsTheRelationalAbstraction) {
+  const Untimed abstracted = untime("linear.smv", "-m timed -z 1,2,3");
+  ASSERT_EQ(abstracted.run.status, 0) << abstracted.run.err;
+  EXPECT_EQ(complaints(abstracted.run.err), "") << abstracted.run.err;
+  for (const char* part : {"__RA_px_0 := p.x;", "__RA_log_ln_lb_0 := case", "p.delta"})
+    EXPECT_TRUE(has(abstracted.mono, part)) << part << "\n" << abstracted.mono;
+  const Untimed refused = untime("linear.smv", "-m timed");
+  EXPECT_TRUE(has(refused.run.err, "KorLIX cannot handle precisely the system dynamic.\n")) << refused.run.err;
+  EXPECT_TRUE(refused.mono.empty());
+}
+
 TEST(KorlixUntime, ModelsThatCannotBeUntimed) {
   const std::string dir = e2e::make_temp_dir();
   struct Case {
@@ -183,6 +194,8 @@ TEST(KorlixUntime, ModelsThatCannotBeUntimed) {
   const Case cases[] = {
       {"MODULE P VAR x : continuous; EVENT go; FLOW der(x) = 1\nMODULE main VAR p : P; LTLSPEC G p.x >= 0\n",
        "-m timestamps", "LTL properties are not supported when using the local-time semantic."},
+      {"MODULE P VAR x : continuous; EVENT go; FLOW der(x) = 1\nMODULE main VAR p : P; CTLSPEC AG p.x >= 0\n",
+       "-m timed", "The following property is not currently supported by the discretization process: "},
   };
   for (const Case& c : cases) {
     e2e::write_file(dir + "/m.smv", c.model);

@@ -173,6 +173,19 @@ TEST(KorlixUntime, ANonLinearFlowFailsTheStepAndTheShellGoesOn) {
   EXPECT_TRUE(u.mono.empty());
 }
 
+TEST(KorlixUntime, PolynomialAndExplicitSolutions) {
+  const Untimed u = untime("polynomial.smv", "-m timed");
+  ASSERT_EQ(u.run.status, 0) << u.run.err;
+  EXPECT_EQ(complaints(u.run.err), "") << u.run.err;
+  for (const char* part :
+       {// the explicit solution, over the step's delta
+        "next(p.z) = ((next(p.time) - p.time) * 2) / f'1/1 + p.z / f'1/1",
+        // the polynomial solution: x grows with delta squared, y with delta
+        "next(p.x) = p.x + ", "((next(p.time) - p.time) * (next(p.time) - p.time))",
+        "next(p.y) = p.y + ", "(next(p.time) - p.time) * ((p.y * (1 / f'1/1)) / 1)"})
+    EXPECT_TRUE(has(u.mono, part)) << part << "\n" << u.mono;
+}
+
 TEST(KorlixUntime, ALinearFlowNeedsTheRelationalAbstraction) {
   const Untimed abstracted = untime("linear.smv", "-m timed -z 1,2,3");
   ASSERT_EQ(abstracted.run.status, 0) << abstracted.run.err;

@@ -7,6 +7,7 @@
 
 #include "addons/korlix/korlixFsmServices.h"
 #include "addons/korlix/utils/korlixResultUtils.h"
+#include "addons/korlix/utils/korlixSmtUtils.h"
 #include "core/compile/compile.h"
 #include "core/compile/symb_table/SymbLayer.h"
 #include "core/compile/symb_table/SymbTable.h"
@@ -152,6 +153,64 @@ TEST_F(KorlixResultTest, RahdFormPushesNegationsIntoRelations) {
   for (const Case& c : cases) EXPECT_EQ(print(korlix_utils_expr_to_rahd(env, c.in)), c.out);
   EXPECT_EQ(korlix_utils_expr_to_rahd(env, nullptr), nullptr);
   EXPECT_EQ(korlix_utils_expr_to_rahd(env, node(ARRAY, x, three)), nullptr);
+}
+
+/* The output of a program run on a file, or "" when it cannot run. */
+std::string run_solver(const std::string& program, const std::string& file) {
+  std::string out;
+  FILE* p = popen((program + " " + file + " 2>&1").c_str(), "r");
+  if (p == nullptr) return out;
+  char buffer[256];
+  while (std::fgets(buffer, sizeof buffer, p) != nullptr) out += buffer;
+  pclose(p);
+  return out;
+}
+
+TEST_F(KorlixResultTest, SmtlibDumpsAreWhatTheSolversRead) {
+  DrevEnc* enc = nullptr;
+  ASSERT_TRUE(ErrorMgr_protect(errmgr, [&] { enc = kor_lix_utils_create_drev_enc(st, false, false, false, nullptr); }))
+      << err.take();
+  node_ptr three = ExprMgr_number(em, 3);
+  // x > 3 & x < 5 & !b is satisfiable (x = 4); x > 3 & x < 4 is not.
+  struct Case {
+    node_ptr e;
+    const char* verdict;
+  };
+  const Case cases[] = {
+      {node(AND, node(AND, node(GT, x, three), node(LT, x, ExprMgr_number(em, 5))), node(NOT, b)), "sat"},
+      {node(AND, node(GT, x, three), node(LT, x, ExprMgr_number(em, 4))), "unsat"},
+  };
+  for (const Case& c : cases) {
+    const std::string file = dir + "/q.smt2";
+    char* name = kor_lix_utils_dump_smtlib2(enc, c.e, file.c_str(), false, "; heading\n", "(check-sat)\n");
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(std::string(name), file);
+    free(name);
+    FILE* f = std::fopen(file.c_str(), "r");
+    char* text = kor_lix_utils_read_stream(f);
+    std::fclose(f);
+    const std::string dump = text;
+    free(text);
+    EXPECT_EQ(dump.rfind("; heading\n", 0), 0u) << dump;
+    EXPECT_TRUE(contains(dump, "(assert")) << dump;
+    // z3 judges the dumped formula.
+    const std::string answer = run_solver("z3", file);
+    EXPECT_EQ(answer, std::string(c.verdict) + "\n") << dump;
+  }
+  // Version 1 writes a benchmark.
+  const std::string v1 = dir + "/q.smt";
+  free(kor_lix_utils_dump_smtlib2(enc, cases[0].e, v1.c_str(), true, "", ""));
+  FILE* f = std::fopen(v1.c_str(), "r");
+  char* text = kor_lix_utils_read_stream(f);
+  std::fclose(f);
+  EXPECT_TRUE(contains(text, "(benchmark")) << text;
+  free(text);
+  // A file that cannot be written is said, not silently skipped.
+  EXPECT_FALSE(ErrorMgr_protect(errmgr, [&] {
+    kor_lix_utils_dump_smtlib2(enc, cases[0].e, (dir + "/no/such/dir/q.smt2").c_str(), false, "", "");
+  }));
+  EXPECT_TRUE(contains(err.take(), "Cannot open file")) << err.take();
+  kor_lix_utils_destroy_drev_enc(enc);
 }
 
 using KorlixResultDeathTest = KorlixResultTest;

@@ -209,6 +209,11 @@ TEST(KorlixUntime, ModelsThatCannotBeUntimed) {
        "-m timestamps", "LTL properties are not supported when using the local-time semantic."},
       {"MODULE P VAR x : continuous; EVENT go; FLOW der(x) = 1\nMODULE main VAR p : P; CTLSPEC AG p.x >= 0\n",
        "-m timed", "The following property is not currently supported by the discretization process: "},
+      {"MODULE P VAR x : continuous; b : boolean; EVENT go; FLOW der(x) = 1; COMPASSION (b, !b)\n"
+       "MODULE main VAR p : P;\n",
+       "-m timed", "kor_lix_hyb2_disc_symbha2flathierarchy: Compassion constraints are not handled in the discretization!"},
+      {"MODULE P VAR x : continuous; EVENT go; FLOW der(x) = 1\nMODULE main VAR p : P; b : boolean; JUSTICE b\n",
+       "-m timed", "Justice constraints are not handled in the discretization!"},
   };
   for (const Case& c : cases) {
     e2e::write_file(dir + "/m.smv", c.model);

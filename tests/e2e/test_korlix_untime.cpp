@@ -24,12 +24,13 @@ struct Untimed {
 
 /* Runs the whole pipeline in the interactive shell (which goes on after a
    failing command) and reads back the written machine. */
-Untimed untime(const std::string& model, const std::string& options, const std::string& extra = "") {
+Untimed untime(const std::string& model, const std::string& options, const std::string& extra = "",
+               const std::string& before = "") {
   const std::string dir = e2e::make_temp_dir();
   const std::string mono = dir + "/mono.smv";
   Untimed u;
   u.run = e2e::run("korlix", {"-int", "-quiet"},
-                   "set daggifier_enabled 0\n"
+                   "set daggifier_enabled 0\n" + before +
                    "korlix_read_model -i " + model_path(model) + "\n"
                    "korlix_compile_model\n"
                    "korlix_untime_network " + options + "\n" + extra +
@@ -74,6 +75,22 @@ TEST(KorlixUntime, HeaterBecomesAMonolithicMachineOverClockAndDelta) {
                            // timed steps keep the discrete state
                            "(h.on <-> next(h.on))) | !(h.EVENT = timed)", "INVARSPEC\n h.x >= 18;"})
     EXPECT_TRUE(has(u.mono, part)) << part << "\n" << u.mono;
+}
+
+TEST(KorlixUntime, VerboseUntimingTellsItsSteps) {
+  const Untimed u = untime("two_heaters.smv", "-m timed -d -a", "", "set verbose_level 2\n");
+  ASSERT_EQ(u.run.status, 0) << u.run.err;
+  size_t at = 0;
+  for (const char* line :
+       {"KorlixHyb2Disc: starting translation\n", "KorlixHyb2Disc: Populate symbol table\n",
+        "KorlixHyb2Disc: declaring global time var  time\n", "KorlixHyb2Disc: declaring local time define  h1.time\n",
+        "KorlixHyb2Disc: declaring global delta define delta\n",
+        "KorlixHyb2Disc: declaring local delta define  h2.delta\n",
+        "KorlixHyb2Disc: declaring global evt_is_timed var event_is_timed\n", "KorlixHyb2Disc: Translate processes\n",
+        "KorlixHyb2Disc: translate process h1\n", "KorlixHyb2Disc: added process h1\n"}) {
+    at = u.run.err.find(line, at);
+    ASSERT_NE(at, std::string::npos) << line << u.run.err;
+  }
 }
 
 /* Each option with the declarations and constraints it must produce (and

@@ -11,10 +11,6 @@
 #define KORLIX_WEAK __attribute__((weak))
 
 /* The verification sub-packages only mark that they started. */
-KORLIX_WEAK void KorlixBmc_init(VamorEnv* env) { VamorEnv_set_flag(env, "env_korlix_is_bmc_init", true); }
-KORLIX_WEAK void KorlixBmc_quit(VamorEnv* env) { VamorEnv_set_flag(env, "env_korlix_is_bmc_init", false); }
-KORLIX_WEAK void KorlixBmc_add_commands(VamorEnv*) {}
-KORLIX_WEAK void KorlixBmc_remove_commands(VamorEnv*) {}
 KORLIX_WEAK void KorlixLtl_init(VamorEnv* env) { VamorEnv_set_flag(env, "env_korlix_is_ltl_init", true); }
 KORLIX_WEAK void KorlixLtl_quit(VamorEnv* env) { VamorEnv_set_flag(env, "env_korlix_is_ltl_init", false); }
 KORLIX_WEAK void KorlixLtl_add_commands(VamorEnv*) {}
@@ -27,10 +23,6 @@ KORLIX_WEAK void KorlixScenario_quit(VamorEnv* env) {
 }
 KORLIX_WEAK void KorlixScenario_add_commands(VamorEnv*) {}
 KORLIX_WEAK void KorlixScenario_remove_commands(VamorEnv*) {}
-KORLIX_WEAK void KorlixCmd_init(VamorEnv*) {}
-KORLIX_WEAK void KorlixCmd_quit(VamorEnv*) {}
-KORLIX_WEAK void KorlixCmd_add_commands(VamorEnv*) {}
-KORLIX_WEAK void KorlixCmd_remove_commands(VamorEnv*) {}
 
 #include "core/utils/ErrorMgr.h"
 #include "core/utils/VamorEnv.h"

@@ -180,14 +180,15 @@ TEST(ShellScript, SetRefusals) {
 TEST(ShellScript, HelpAndResetReRegistersCommands) {
   auto r = run_script("korlix", script("help\nreset\nhelp\nhelp -a\nreset -h\n"));
   const std::vector<std::string> before = {"alias", "echo",  "help",    "history",
-                                           "korlix_async2sync_network", "korlix_compile_model",
-                                           "korlix_net2mono", "korlix_read_model", "korlix_untime_network",
+                                           "korlix_async2sync_network", "korlix_check_invar_bmc",
+                                           "korlix_compile_model", "korlix_net2mono", "korlix_read_model",
+                                           "korlix_show_property", "korlix_untime_network",
                                            "korlix_write_global_fsm", "quit", "read_trace",
                                            "reset", "set",   "show_plugins", "show_traces", "source",  "time",
                                            "unalias", "unset", "usage", "which"};
   // the trace commands that korlix removes at start-up come back with reset
   std::vector<std::string> after = before;
-  after.insert(after.begin() + 10, "print_usage");
+  after.insert(after.begin() + 12, "print_usage");
   after.insert(after.begin() + 2, {"execute_partial_traces", "execute_traces"});
   EXPECT_EQ(r.out, help_listing(before) + help_listing(after) +
                        help_listing({"_korlix_get_net_stat", "_memory_profile", "_show_help"}));

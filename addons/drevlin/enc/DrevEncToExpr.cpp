@@ -52,26 +52,23 @@ node_ptr frac_node(DrevEnc_ptr self, int kind, const std::string& text) {
 }
 
 /* An exact integer expression of any size: a NUMBER when it fits the
-   framework's integers, else a sum of products of NUMBER chunks in base
-   10^9, so that no digit is lost and the type stays integer. */
+   framework's integers, else the floor of the integral fraction, which has
+   the integer type and is not folded by the framework's 32-bit constant
+   arithmetic (a sum of NUMBER chunks would wrap around). */
 node_ptr integer_node(DrevEnc_ptr self, const mpz_t v) {
   if (mpz_cmp_si(v, -2147483647) >= 0 && mpz_cmp_si(v, 2147483646) <= 0)
     return drev_enc_number(self, static_cast<int>(mpz_get_si(v)));
-  if (mpz_sgn(v) < 0) {
-    mpz_t pos;
-    mpz_init(pos);
-    mpz_neg(pos, v);
-    node_ptr p = integer_node(self, pos);
-    mpz_clear(pos);
-    return mk(self, UMINUS, p, nullptr);
-  }
-  mpz_t high, low;
-  mpz_inits(high, low, nullptr);
-  mpz_fdiv_qr_ui(high, low, v, 1000000000UL);
-  node_ptr h = integer_node(self, high);
-  node_ptr l = drev_enc_number(self, static_cast<int>(mpz_get_si(low)));
-  mpz_clears(high, low, nullptr);
-  return mk(self, PLUS, mk(self, TIMES, h, drev_enc_number(self, 1000000000)), l);
+  mpz_t magnitude;
+  mpz_init(magnitude);
+  mpz_abs(magnitude, v);
+  char* digits = mpz_get_str(nullptr, 10, magnitude);
+  const std::string text = std::string("f'") + digits + "/1";
+  void (*freefunc)(void*, size_t);
+  mp_get_memory_functions(nullptr, nullptr, &freefunc);
+  freefunc(digits, std::char_traits<char>::length(digits) + 1);
+  mpz_clear(magnitude);
+  node_ptr n = mk(self, FLOOR, frac_node(self, NUMBER_FRAC, text), nullptr);
+  return mpz_sgn(v) < 0 ? mk(self, UMINUS, n, nullptr) : n;
 }
 
 node_ptr number_to_expr(DrevEnc_ptr self, drev_term m, bool s) {

@@ -270,7 +270,9 @@ drev_term shift_amount(DrevEnc_ptr self, node_ptr amount, int t, size_t width) {
     return bv_const(self, static_cast<uint64_t>(k), width);
   }
   // An integer amount that is not constant: its values as words of the
-  // operand's width, over the variables' bits.
+  // operand's width, over the variables' bits (so it must be finite).
+  if (!Compile_is_expr_booleanizable(drev_enc_st(self), amount, false, nullptr))
+    drev_enc_error_with_node(self, "A shift amount must be a word or a bounded integer for drevlin: ", amount);
   DdManager* dd = BddEnc_get_dd_manager(self->bdd_enc);
   add_handle add = BddEnc_expr_to_add(self->bdd_enc, amount, nullptr);
   add_leaf_width = static_cast<int>(width);
@@ -338,7 +340,14 @@ drev_term encode_divide(DrevEnc_ptr self, node_ptr e, int t) {
   if (drev_term_is_true(env, drev_make_equal(env, rt, drev_make_number(env, "0"))))
     ErrorMgr_error_division_by_zero(em, e);
   drev_term lt = drev_enc_expr_to_term_recur(self, l, t, true);
-  return drev_compat_make_divide(env, lt, rt);
+  drev_term q = drev_compat_make_divide(env, lt, rt);
+  if (!SymbType_is_integer(type_of(self, e))) return q;
+  // Integer division truncates towards zero, as the framework computes it:
+  // the floor of a non-negative quotient, minus the floor of the negated
+  // negative one.
+  drev_term zero = drev_make_number(env, "0");
+  drev_term up = drev_compat_make_negate(env, drev_make_floor(env, drev_compat_make_negate(env, q)));
+  return drev_make_term_ite(env, drev_compat_make_geq(env, q, zero), drev_make_floor(env, q), up);
 }
 
 drev_term encode_function(DrevEnc_ptr self, node_ptr e, int t) {
@@ -590,7 +599,8 @@ drev_term dispatch(DrevEnc_ptr self, node_ptr e, int t, bool a) {
       unsupported(self, "Temporal ops not supported by drevlin", e);
     case MINU:
     case MAXU: unsupported(self, "Min/Max operation not supported by drevlin", e);
-    case UNION: unsupported(self, "Sets operation not supported by drevlin", e);
+    case UNION:
+    case SETIN: unsupported(self, "Sets operation not supported by drevlin", e);
     case LROTATE:
     case RROTATE: unsupported(self, "Rotation word operations not yet supported by drevlin", e);
     case SMALLINIT: unsupported(self, "Unexpect init()", e);

@@ -18,31 +18,22 @@
 #include "core/trace/Trace.h"
 #include "core/trace/TraceMgr.h"
 #include "core/wff/ExprMgr.h"
-#include "korlix_fixture.h"
+#include "korlix_symbols_fixture.h"
 
 namespace {
 
-class KorlixResultTest : public KorlixTest {
+class KorlixResultTest : public KorlixSymbolsTest {
  protected:
   void SetUp() override {
-    KorlixTest::SetUp();
-    st = SymbTable_from_env(env);
-    em = static_cast<ExprMgr*>(VamorEnv_get_value(env, ENV_EXPR_MANAGER));
-    nm = NodeMgr_get(env);
+    KorlixSymbolsTest::SetUp();
     SymbLayer* layer = SymbTable_create_layer(st, "model", 3);
     b = var("b");
     x = var("x");
     SymbLayer_declare_state_var(layer, b, SymbType_create(env, SYMB_TYPE_BOOLEAN, nullptr));
     SymbLayer_declare_state_var(layer, x, SymbType_create(env, SYMB_TYPE_INTEGER, nullptr));
   }
-  node_ptr var(const char* s) { return Compile_ConcatContexts(env, nullptr, node_env_find_atom(env, s)); }
+  node_ptr var(const char* s) { return flat(s); }
   node_ptr node(int type, node_ptr l, node_ptr r = nullptr) { return NodeMgr_find_node(nm, type, l, r); }
-  std::string print(node_ptr n) {
-    char* s = MasterPrinter_sprint_node(MasterPrinter_get_wff(env), n);
-    std::string r = s != nullptr ? s : "<null>";
-    free(s);
-    return r;
-  }
   /* A registered trace of `steps` states (steps - 1 transitions); its
      index in the trace manager plus 1. */
   int trace_of(int steps) {
@@ -66,12 +57,9 @@ class KorlixResultTest : public KorlixTest {
   }
   void TearDown() override {
     for (Prop* p : props) Prop_destroy(p);
-    KorlixTest::TearDown();
+    KorlixSymbolsTest::TearDown();
   }
 
-  SymbTable* st = nullptr;
-  ExprMgr* em = nullptr;
-  NodeMgr_ptr nm = nullptr;
   node_ptr b = nullptr, x = nullptr;
   std::vector<Prop*> props;
 };

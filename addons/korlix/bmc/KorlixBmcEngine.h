@@ -1,0 +1,116 @@
+// The network BMC engine: bounded model checking and k-induction of one
+// invariant of the monolithic machine over SMT, on a private encoder of its
+// own. Every step of the search is a virtual operation so that subclasses
+// change single steps: the alternating engine unrolls a network whose steps
+// alternate between time elapse and discrete transitions, and the
+// non-linear engine sends its queries to outside solvers.
+//
+// Depths are added incrementally on one solver instance: the unrolling is
+// asserted for good, and only the per-depth queries sit between a push and
+// a pop.
+#pragma once
+
+#include <map>
+
+#include "core/node/node.h"
+#include "core/utils/object.h"
+
+class BddEnc;
+class DrevEnc;
+class Prop;
+class SexpFsm;
+class VamorEnv;
+class KorlixDiscreteNetwork;
+
+/* Step kinds of k-induction. */
+enum { KORLIX_KIND_BOTH = 1, KORLIX_KIND_FORWARD = 2, KORLIX_KIND_BACKWARD = 3 };
+
+class KorlixBmcEngineOpts : public Object {};
+
+class KorlixAltBmcEngineOpts : public KorlixBmcEngineOpts {
+ public:
+  bool alternate = true;
+};
+
+class KorlixBmcEngine : public Object {
+ public:
+  KorlixBmcEngine(BddEnc* bdd_enc, KorlixBmcEngineOpts* opts, Prop* prop);
+  ~KorlixBmcEngine() override;
+  KorlixBmcEngine(const KorlixBmcEngine&) = delete;
+  KorlixBmcEngine& operator=(const KorlixBmcEngine&) = delete;
+
+  /* INIT and INVAR at time 0. */
+  virtual node_ptr get_init();
+  /* What is added to reach depth k. */
+  virtual node_ptr get_unroll_step(int k);
+  virtual node_ptr get_invar_at(int k);
+  virtual node_ptr get_prop_at(int k);
+  virtual void print_no_result(int k);
+  virtual int bmc(int bound);
+  virtual int kind(int bound, int step_kind);
+  virtual void forward_step(int k);
+  virtual void backward_step(int k);
+  /* The states at every pair of times a <= i < j <= b differ. */
+  virtual node_ptr get_simple_path(int a, int b);
+  virtual node_ptr get_states_differ(int i, int j);
+  virtual node_ptr build_state_diff();
+  virtual void build_trace(int k);
+  /* The step of the forward check by the longest simple path (without the
+     property: the check asks about reachable states, not about P). */
+  virtual node_ptr get_path_step(int k);
+  /* Whether the forward check leaves the pair (i, i+1) out of its simple
+     path (a time elapse of length zero repeats the state). */
+  virtual bool skips_pair(int i);
+
+  VamorEnv* env;          /* of the BDD encoder: the monolithic environment */
+  DrevEnc* enc;           /* owned */
+  SexpFsm* fsm;           /* not owned */
+  KorlixBmcEngineOpts* opts; /* not owned */
+  Prop* prop;             /* not owned: the engine sets its status and trace */
+  node_ptr state_diff = nullptr;
+
+ protected:
+  bool unchecked() const;
+  node_ptr retime(node_ptr expr, int t0, int t1);
+};
+
+class KorlixAltBmcEngine : public KorlixBmcEngine {
+ public:
+  KorlixAltBmcEngine(BddEnc* bdd_enc, KorlixAltBmcEngineOpts* opts, KorlixDiscreteNetwork* network, Prop* prop);
+
+  node_ptr get_unroll_step(int k) override;
+  void forward_step(int k) override;
+  void backward_step(int k) override;
+  node_ptr get_simple_path(int a, int b) override;
+  node_ptr get_path_step(int k) override;
+  bool skips_pair(int i) override;
+
+  KorlixDiscreteNetwork* network; /* not owned */
+  node_ptr discrete_step = nullptr; /* over times 0 and 1; none without alternation */
+  node_ptr timed_step = nullptr;
+
+ private:
+  bool alternating() const { return discrete_step != nullptr; }
+};
+
+KorlixBmcEngineOpts* KorlixBmcEngineOpts_create();
+void KorlixBmcEngineOpts_destroy(KorlixBmcEngineOpts* self);
+KorlixAltBmcEngineOpts* KorlixAltBmcEngineOpts_create();
+void KorlixAltBmcEngineOpts_destroy(KorlixAltBmcEngineOpts* self);
+bool KorlixAltBmcEngineOpts_get_alternate(const KorlixAltBmcEngineOpts* self);
+void KorlixAltBmcEngineOpts_set_alternate(KorlixAltBmcEngineOpts* self, bool alternate);
+
+KorlixBmcEngine* KorlixBmcEngine_create(BddEnc* bdd_enc, KorlixBmcEngineOpts* opts, Prop* prop);
+KorlixAltBmcEngine* KorlixAltBmcEngine_create(BddEnc* bdd_enc, KorlixAltBmcEngineOpts* opts,
+                                              KorlixDiscreteNetwork* network, Prop* prop);
+/* Both return 0; the verdict is the property's status. */
+int KorlixBmcEngine_bmc(KorlixBmcEngine* self, int bound);
+int KorlixBmcEngine_kind(KorlixBmcEngine* self, int bound, int step_kind);
+/* The forward check by the longest simple path, on either engine. */
+int KorlixAltBmcEngine_check_forward(KorlixBmcEngine* self, int bound);
+DrevEnc* KorlixBmcEngine_get_enc(KorlixBmcEngine* self);
+void KorlixBmcEngine_destroy(KorlixBmcEngine* self);
+
+/* A copy of `expr` in which every ATTIME(e, t) whose t the map holds
+   becomes ATTIME(e, times[t]); other times are left alone. */
+node_ptr kor_lix_utils_retime_expr(VamorEnv* env, node_ptr expr, const std::map<int, int>& times);

@@ -1,0 +1,118 @@
+// "korlix_check_invar_bmc": invariants of a hybrid or discrete model checked
+// by bounded model checking or k-induction on the monolithic machine; and
+// the package functions of the bounded verification commands.
+#include <cstring>
+
+#include "addons/korlix/cmd/KorlixBmcWrapper.h"
+#include "addons/korlix/cmd/korlixCmdFrame.h"
+#include "addons/korlix/bmc/KorlixBmcEngine.h"
+#include "addons/korlix/korlix.h"
+#include "addons/korlix/utils/korlixCmdUtils.h"
+#include "core/cmd/cmd.h"
+#include "core/prop/Prop.h"
+#include "core/utils/StreamMgr.h"
+#include "core/utils/VamorEnv.h"
+#include "core/utils/util.h"
+
+int CommandKorlixCheckInvarBmc(VamorEnv* env, int argc, char** argv);
+
+namespace {
+
+const char* const BMC_INIT_FLAG = "env_korlix_is_bmc_init";
+
+/* The commands of the group, in registration order; removal stops at the
+   first one that is not registered (the others come with their engines). */
+const char* const BMC_COMMANDS[] = {"korlix_check_invar_bmc", "korlix_check_invar_nonlinear",
+                                    "korlix_check_reachability_incr"};
+
+}  // namespace
+
+int UsageKorlixCheckInvarBmc(VamorEnv* env) {
+  StreamMgr* s = korlix_cmd_streams(env);
+  for (const char* line :
+       {"usage: korlix_check_invar_bmc [-h] [-n idx | -p \"formula\" | -p \"name\"] [-k max_len] [-a] [-i | -s "
+        "[both|fwd|bwd] | -b |]\n",
+        "   -n <number>\tSpecifies the invariant to be checked\n",
+        "   -p \"formula\"\tSpecifies the invariant formula.\n",
+        "   -P \"name\"\tSpecifies the invariant formula by name.\n",
+        "   -k <max_len>\tMaximum bound used to check reachability\n",
+        "   -l \t\tAvoid loops in the constructed path (default: false).\n",
+        "   -a \t\tAlternates timed and discrete transitions (default: false)\n",
+        "   -i \t\tUse k-induction (default:false).\n",
+        "   -s <Ind-step>\tType of step case for induction: [both|fwd|bwd] (default=bwd).\n",
+        "   -b \t\tDisable base step whenusing k-induction  (default).\n",
+        "   -h \t\tPrints the command usage.\n"})
+    StreamMgr_print_error(s, "%s", line);
+  return 1;
+}
+
+int CommandKorlixCheckInvarBmc(VamorEnv* env, int argc, char** argv) {
+  int bound = korlix_cmd_default_bound(env);
+  bool alternate = false, alt_engine = false, induction = false;
+  int step_kind = KORLIX_KIND_BACKWARD;
+  Prop* prop = nullptr;
+  unsigned char selected = 0;
+  util_getopt_reset();
+  int c;
+  while ((c = util_getopt(argc, argv, "hk:p:n:P:ais:b")) != EOF) {
+    switch (c) {
+      case 'h':
+        UsageKorlixCheckInvarBmc(env);
+        return 0;
+      case 'k':
+        if (!korlix_cmd_utils_parse_bound(env, &bound)) return UsageKorlixCheckInvarBmc(env);
+        break;
+      case 'n':
+      case 'p':
+      case 'P':
+        if (korlix_cmd_utils_parse_prop_opt(env, Prop_Invar, static_cast<char>(c), util_optarg, &prop, &selected,
+                                            KORLIX_STATUS_DISCRETE_FSM) != KORLIX_PROP_SELECTED)
+          return UsageKorlixCheckInvarBmc(env);
+        break;
+      case 'a':
+        alternate = true;
+        alt_engine = true;
+        break;
+      case 'b':
+        alt_engine = true;
+        break;
+      case 'i':
+        induction = true;
+        break;
+      case 's':
+        // The step kind is compared whole: "fw" is not "fwd".
+        if (std::strcmp(util_optarg, "both") == 0)
+          step_kind = KORLIX_KIND_BOTH;
+        else if (std::strcmp(util_optarg, "fwd") == 0)
+          step_kind = KORLIX_KIND_FORWARD;
+        else if (std::strcmp(util_optarg, "bwd") == 0)
+          step_kind = KORLIX_KIND_BACKWARD;
+        else
+          return UsageKorlixCheckInvarBmc(env);
+        break;
+      default:
+        return UsageKorlixCheckInvarBmc(env);
+    }
+  }
+  if (argc != util_optind) return UsageKorlixCheckInvarBmc(env);
+  Olist* props = korlix_cmd_props_to_check(env, selected != 0 ? prop : nullptr, Prop_Invar);
+  return korlix_cmd_run_wrapper(KorlixBmcWrapper_create(env, bound, alt_engine, alternate, induction, step_kind),
+                                props);
+}
+
+void KorlixBmc_init(VamorEnv* env) {
+  if (!VamorEnv_get_flag(env, BMC_INIT_FLAG)) VamorEnv_set_flag(env, BMC_INIT_FLAG, true);
+}
+
+void KorlixBmc_quit(VamorEnv* env) {
+  if (VamorEnv_get_flag(env, BMC_INIT_FLAG)) VamorEnv_remove_flag(env, BMC_INIT_FLAG);
+}
+
+void KorlixBmc_add_commands(VamorEnv* env) {
+  Cmd_add_command(env, "korlix_check_invar_bmc", CommandKorlixCheckInvarBmc, 0, false);
+}
+
+void KorlixBmc_remove_commands(VamorEnv* env) {
+  for (const char* name : BMC_COMMANDS)
+    if (!Cmd_remove_command(env, name)) break;
+}

@@ -1,0 +1,126 @@
+// The invariant algorithms of the SMT add-on, each run by the dispatcher on
+// the same properties of the monolithic machines of discrete networks: no
+// two algorithms contradict each other, every counterexample has the
+// shortest length (the models' own arguments, judged by the BDD engine in
+// the end-to-end tests), the proofs come from the algorithms that can prove,
+// and a failed one-step induction leaves the property unchecked.
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "addons/drevlin/bmc/drevBmcInvar.h"
+#include "addons/korlix/translate/KorlixTranslateBase.h"
+#include "addons/korlix/translate/korlixTranslate.h"
+#include "core/cmd/cmd.h"
+#include "core/prop/Prop.h"
+#include "core/prop/PropDb.h"
+#include "core/trace/Trace.h"
+#include "core/trace/TraceMgr.h"
+#include "korlix_fixture.h"
+
+namespace {
+
+class DrevInvarCheck : public KorlixTest {
+ protected:
+  void load(const std::string& model) {
+    std::ifstream in(test_util::source_dir() + "/tests/e2e/korlix/bmc/" + model);
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string path = write_file(model, text.str());
+    for (std::string line : {"korlix_read_model -i " + path, std::string("korlix_compile_model -d"),
+                             std::string("korlix_async2sync_network"), std::string("korlix_net2mono")})
+      ASSERT_EQ(Cmd_execute_command_line(env, line.c_str()), 0) << line << err.take();
+    mono = KorlixTranslate_get_net2mono_env(env);
+  }
+  /* The verdict of algorithm `code` on property `index`: "true", "false N"
+     or "unknown"; the property starts unchecked each time. */
+  std::string verdict(int index, int code, int k = 12) {
+    KorlixTranslateCompositeMap* map = KorlixTranslate_get_dst_map(env);
+    Prop* p = KorlixTranslate_translate_prop(
+        env, nullptr, map, PropDb_get_prop_at_index(static_cast<PropDb*>(VamorEnv_get_value(env, ENV_PROP_DB)), index));
+    KorlixTranslateMap_destroy(map);
+    Prop_set_status(p, Prop_Unchecked);
+    Prop_set_trace(p, 0);
+    EXPECT_EQ(Drevlin_bmc_check_invar(mono, p, k, 1, code, true, false, false, 0, nullptr), 0) << code;
+    switch (Prop_get_status(p)) {
+      case Prop_True: return "true";
+      case Prop_Unchecked: return "unknown";
+      case Prop_False: {
+        if (Prop_get_trace(p) == 0) return "false (no trace)";
+        Trace* t = TraceMgr_get_trace_at_index(static_cast<TraceMgr*>(VamorEnv_get_value(mono, ENV_TRACE_MGR)),
+                                               Prop_get_trace(p) - 1);
+        return "false " + std::to_string(Trace_get_length(t));
+      }
+      default: return "?";
+    }
+  }
+  VamorEnv* mono = nullptr;
+};
+
+struct Expected {
+  const char* model;
+  int index;
+  const char* truth;  // "true" or "false N"
+  bool one_inductive;  // proved by one-step induction
+};
+
+const Expected EXPECTED[] = {
+    {"heater_d.smv", 0, "true", true},     {"heater_d.smv", 1, "false 5", false},
+    {"heater_d.smv", 2, "true", false},    {"tank_d.smv", 0, "true", true},
+    {"tank_d.smv", 1, "true", true},       {"tank_d.smv", 2, "false 4", false},
+    {"ball_d.smv", 0, "true", true},       {"ball_d.smv", 1, "false 5", false},
+    {"train_gate_d.smv", 0, "true", false}, {"train_gate_d.smv", 1, "false 5", false},
+};
+
+TEST_F(DrevInvarCheck, TheFiveAlgorithmsAgree) {
+  std::string loaded;
+  for (const Expected& e : EXPECTED) {
+    if (loaded != e.model) {
+      if (!loaded.empty()) {
+        TearDown();
+        SetUp();
+      }
+      load(e.model);
+      loaded = e.model;
+    }
+    const std::string truth = e.truth;
+    const bool holds = truth == "true";
+    // Classic one-step induction proves or says nothing: never false.
+    EXPECT_EQ(verdict(e.index, DREV_BMC_INVAR_CLASSIC), holds && e.one_inductive ? "true" : "unknown")
+        << e.model << " " << e.index;
+    // Falsification finds the violations only, at their shortest length.
+    EXPECT_EQ(verdict(e.index, DREV_BMC_INVAR_FALSIFICATION), holds ? "unknown" : truth) << e.model << " " << e.index;
+    // The inductions with simple paths prove the true ones within the bound
+    // and find the shortest counterexamples of the others.
+    for (int code : {DREV_BMC_INVAR_EEN_SORENSSON, DREV_BMC_INVAR_DUAL, DREV_BMC_INVAR_ZIGZAG})
+      EXPECT_EQ(verdict(e.index, code), truth) << e.model << " " << e.index << " code " << code;
+  }
+}
+
+TEST_F(DrevInvarCheck, BoundsBelowTheProofOrTheCounterexampleGiveNoVerdict) {
+  load("heater_d.smv");
+  // !(on & x = 17) is 3-inductive and not 2-inductive.
+  for (int code : {DREV_BMC_INVAR_EEN_SORENSSON, DREV_BMC_INVAR_DUAL, DREV_BMC_INVAR_ZIGZAG}) {
+    EXPECT_EQ(verdict(2, code, 2), "unknown") << code;
+    EXPECT_EQ(verdict(2, code, 3), "true") << code;
+    EXPECT_EQ(verdict(1, code, 4), "unknown") << code;
+  }
+  EXPECT_EQ(verdict(1, DREV_BMC_INVAR_FALSIFICATION, 4), "unknown");
+}
+
+TEST_F(DrevInvarCheck, InterpolationIsRefusedAndTheCheckEndsCleanly) {
+  load("heater_d.smv");
+  for (int code : {DREV_BMC_INVAR_ITP_SEQUENCE, DREV_BMC_INVAR_INTERPOLATION}) {
+    KorlixTranslateCompositeMap* map = KorlixTranslate_get_dst_map(env);
+    Prop* p = KorlixTranslate_translate_prop(
+        env, nullptr, map, PropDb_get_prop_at_index(static_cast<PropDb*>(VamorEnv_get_value(env, ENV_PROP_DB)), 1));
+    KorlixTranslateMap_destroy(map);
+    Prop_set_status(p, Prop_Unchecked);
+    EXPECT_EQ(Drevlin_bmc_check_invar(mono, p, 5, 1, code, true, false, false, 0, nullptr), 1) << code;
+    EXPECT_EQ(Prop_get_status(p), Prop_Unchecked);
+  }
+  // The other algorithms still run afterwards.
+  EXPECT_EQ(verdict(1, DREV_BMC_INVAR_ZIGZAG), "false 5");
+}
+
+}  // namespace

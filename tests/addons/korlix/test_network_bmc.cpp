@@ -1,0 +1,244 @@
+// The network BMC engine on the monolithic machines of discrete networks:
+// the depths at which each search gives its verdict (known from the models'
+// own arguments, see tests/e2e/korlix/bmc), the counterexample's length, a
+// failed induction left unchecked, the forward check on a machine with a
+// dead end, and the retiming of the state-difference template.
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "addons/drevlin/bmc/drevBmcUtils.h"
+#include "addons/drevlin/enc/DrevEnc.h"
+#include "addons/drevlin/exec/SMTCompleteTraceExecutor.h"
+#include "core/compile/symb_table/SymbTable.h"
+#include "core/fsm/sexp/SexpFsm.h"
+#include "core/node/NodeList.h"
+#include "addons/korlix/bmc/KorlixBmcEngine.h"
+#include "addons/korlix/translate/KorlixTranslateBase.h"
+#include "addons/korlix/translate/korlixTranslate.h"
+#include "core/cmd/cmd.h"
+#include "core/node/node_types.h"
+#include "core/prop/Prop.h"
+#include "core/prop/PropDb.h"
+#include "core/trace/Trace.h"
+#include "core/trace/TraceMgr.h"
+#include "core/wff/ExprMgr.h"
+#include "korlix_fixture.h"
+
+namespace {
+
+class NetworkBmc : public KorlixTest {
+ protected:
+  /* The discrete pipeline of a fixture model; the properties of the user's
+     model carried into the monolithic environment. */
+  void load(const std::string& model, bool avoid_global_stutter = false, bool hybrid = false) {
+    std::ifstream in(test_util::source_dir() + "/tests/e2e/korlix/bmc/" + model);
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string path = write_file(model, text.str());
+    std::vector<std::string> lines = {"korlix_read_model -i " + path};
+    if (hybrid) {
+      lines.push_back("korlix_compile_model");
+      lines.push_back("korlix_untime_network -m timed");
+    } else {
+      lines.push_back("korlix_compile_model -d");
+    }
+    lines.push_back(avoid_global_stutter ? "korlix_async2sync_network -r" : "korlix_async2sync_network");
+    lines.push_back("korlix_net2mono");
+    for (const std::string& line : lines)
+      ASSERT_EQ(Cmd_execute_command_line(env, line.c_str()), 0) << line << err.take();
+    mono = KorlixTranslate_get_net2mono_env(env);
+    ASSERT_NE(DrevEnc_get_global_encoding(mono), nullptr) << err.take();
+    bdd = DrevEnc_get_bdd_encoding(DrevEnc_get_global_encoding(mono));
+  }
+  Prop* prop(int index) {
+    KorlixTranslateCompositeMap* map = KorlixTranslate_get_dst_map(env);
+    Prop* p = PropDb_get_prop_at_index(static_cast<PropDb*>(VamorEnv_get_value(env, ENV_PROP_DB)), index);
+    Prop* t = KorlixTranslate_translate_prop(env, nullptr, map, p);
+    KorlixTranslateMap_destroy(map);
+    return t;
+  }
+  /* Runs a fresh engine on property `index`; its status and, for a
+     counterexample, the trace's length. */
+  struct Result {
+    Prop_Status status;
+    int length;
+  };
+  template <class Run>
+  Result run(int index, Run&& how, bool alternating = false) {
+    Prop* p = prop(index);
+    Prop_set_status(p, Prop_Unchecked);
+    Prop_set_trace(p, 0);
+    KorlixBmcEngineOpts* opts;
+    KorlixBmcEngine* engine;
+    if (alternating) {
+      KorlixAltBmcEngineOpts* alt = KorlixAltBmcEngineOpts_create();
+      opts = alt;
+      engine = KorlixAltBmcEngine_create(bdd, alt, KorlixTranslate_get_discrete_network(env), p);
+    } else {
+      opts = KorlixBmcEngineOpts_create();
+      engine = KorlixBmcEngine_create(bdd, opts, p);
+    }
+    EXPECT_EQ(how(engine), 0);
+    KorlixBmcEngine_destroy(engine);
+    KorlixBmcEngineOpts_destroy(opts);
+    int length = -1;
+    if (Prop_get_trace(p) > 0)
+      length = static_cast<int>(Trace_get_length(TraceMgr_get_trace_at_index(
+          static_cast<TraceMgr*>(VamorEnv_get_value(mono, ENV_TRACE_MGR)), Prop_get_trace(p) - 1)));
+    last = p;
+    return {Prop_get_status(p), length};
+  }
+  /* The last run's counterexample replayed by the SMT trace executor on the
+     machine the property is checked with, and its last state shown to
+     violate the property by a solver of its own. */
+  void replay(int length) {
+    ASSERT_GT(Prop_get_trace(last), 0);
+    Trace* t = TraceMgr_get_trace_at_index(static_cast<TraceMgr*>(VamorEnv_get_value(mono, ENV_TRACE_MGR)),
+                                           Prop_get_trace(last) - 1);
+    SexpFsm* fsm = Prop_get_sexp_fsm_for_check(mono, last);
+    SMTCompleteTraceExecutor* exec = SMTCompleteTraceExecutor_create(fsm, DrevEnc_get_global_encoding(mono));
+    int steps = -1;
+    EXPECT_TRUE(CompleteTraceExecutor_execute(exec, t, &steps)) << err.take() << out.take();
+    EXPECT_EQ(steps, length);
+    SMTCompleteTraceExecutor_destroy(exec);
+    ExprMgr* em = static_cast<ExprMgr*>(VamorEnv_get_value(mono, ENV_EXPR_MANAGER));
+    SymbTable* st = SexpFsm_get_symb_table(fsm);
+    node_ptr state = ExprMgr_true(em);
+    TraceIter end = Trace_last_iter(t);
+    NodeList_ptr symbols = Trace_get_symbols(t);
+    for (ListIter_ptr it = NodeList_first_iter(symbols); !NodeListIter_is_end(it); it = NodeListIter_next(it)) {
+      node_ptr v = NodeList_elem_at(symbols, it);
+      if (!SymbTable_is_symbol_state_var(st, v)) continue;
+      node_ptr value = Trace_step_get_value(t, end, v);
+      if (value != nullptr) state = ExprMgr_and(em, state, ExprMgr_equal(em, v, value, st));
+    }
+    DrevEnc* judge = DrevEnc_create_default_with_layers(bdd);
+    DrevEnc_assert_expr(judge, ExprMgr_attime(em, state, 0, st));
+    DrevEnc_assert_expr(judge, ExprMgr_attime(em, Prop_get_expr_core(last), 0, st));
+    EXPECT_EQ(DrevEnc_solve(judge), 0) << "the last state satisfies the property";
+    DrevEnc_destroy(judge);
+  }
+  VamorEnv* mono = nullptr;
+  BddEnc* bdd = nullptr;
+  Prop* last = nullptr;
+};
+
+TEST_F(NetworkBmc, BmcFindsTheShortestCounterexampleAtItsDepthAndNotBefore) {
+  load("heater_d.smv");
+  Result r = run(1, [](KorlixBmcEngine* e) { return KorlixBmcEngine_bmc(e, 4); });
+  EXPECT_EQ(r.status, Prop_Unchecked);
+  EXPECT_EQ(r.length, -1);
+  r = run(1, [](KorlixBmcEngine* e) { return KorlixBmcEngine_bmc(e, 5); });
+  EXPECT_EQ(r.status, Prop_False);
+  EXPECT_EQ(r.length, 5);
+  // A bound below 0 runs no depth.
+  r = run(1, [](KorlixBmcEngine* e) { return KorlixBmcEngine_bmc(e, -1); });
+  EXPECT_EQ(r.status, Prop_Unchecked);
+  // BMC never proves.
+  r = run(0, [](KorlixBmcEngine* e) { return KorlixBmcEngine_bmc(e, 8); });
+  EXPECT_EQ(r.status, Prop_Unchecked);
+}
+
+/* !(on & x = 17) needs three states of P before a violation: backward
+   induction proves it at depth 3; at depth 2 the induction fails, which
+   leaves the property unchecked (not false). */
+TEST_F(NetworkBmc, AFailedInductionLeavesThePropertyUnchecked) {
+  load("heater_d.smv");
+  for (int kind : {KORLIX_KIND_BACKWARD, KORLIX_KIND_BOTH}) {
+    Result r = run(2, [&](KorlixBmcEngine* e) { return KorlixBmcEngine_kind(e, 2, kind); });
+    EXPECT_EQ(r.status, Prop_Unchecked) << kind;
+    EXPECT_EQ(r.length, -1) << kind;
+    r = run(2, [&](KorlixBmcEngine* e) { return KorlixBmcEngine_kind(e, 3, kind); });
+    EXPECT_EQ(r.status, Prop_True) << kind;
+  }
+  // The forward step alone proves only once no simple path of the depth
+  // leaves the initial states.
+  Result r = run(2, [](KorlixBmcEngine* e) { return KorlixBmcEngine_kind(e, 20, KORLIX_KIND_FORWARD); });
+  EXPECT_EQ(r.status, Prop_True);
+  // Induction finds the counterexamples too, at their depth.
+  r = run(1, [](KorlixBmcEngine* e) { return KorlixBmcEngine_kind(e, 20, KORLIX_KIND_BACKWARD); });
+  EXPECT_EQ(r.status, Prop_False);
+  EXPECT_EQ(r.length, 5);
+}
+
+/* Without stuttering the machine stops in s = 2: no simple path of length
+   3 exists, yet s = 1 is reached at depth 1. The forward check looks at
+   every depth, so it finds the violation instead of declaring it true. */
+TEST_F(NetworkBmc, TheForwardCheckSeesAViolationBeforeADeadEnd) {
+  load("dead_end_d.smv", true);
+  Result r = run(0, [](KorlixBmcEngine* e) { return KorlixAltBmcEngine_check_forward(e, 5); });
+  EXPECT_EQ(r.status, Prop_False);
+  EXPECT_EQ(r.length, 1);
+  r = run(0, [](KorlixBmcEngine* e) { return KorlixBmcEngine_kind(e, 5, KORLIX_KIND_FORWARD); });
+  EXPECT_EQ(r.status, Prop_False);
+  EXPECT_EQ(r.length, 1);
+}
+
+TEST_F(NetworkBmc, TheForwardCheckProvesWhenTheLongestSimplePathEnds) {
+  load("tank_d.smv");
+  for (int index : {0, 1}) {
+    Result r = run(index, [](KorlixBmcEngine* e) { return KorlixAltBmcEngine_check_forward(e, 20); });
+    EXPECT_EQ(r.status, Prop_True) << index;
+  }
+  Result r = run(2, [](KorlixBmcEngine* e) { return KorlixAltBmcEngine_check_forward(e, 20); });
+  EXPECT_EQ(r.status, Prop_False);
+  EXPECT_EQ(r.length, 4);
+}
+
+TEST_F(NetworkBmc, SimplePathsAndTheirRetiming) {
+  load("heater_d.smv");
+  Prop* p = prop(0);
+  KorlixBmcEngineOpts* opts = KorlixBmcEngineOpts_create();
+  KorlixBmcEngine* e = KorlixBmcEngine_create(bdd, opts, p);
+  ExprMgr* em = static_cast<ExprMgr*>(VamorEnv_get_value(mono, ENV_EXPR_MANAGER));
+  EXPECT_EQ(e->get_simple_path(3, 3), ExprMgr_true(em));
+  node_ptr d01 = e->get_states_differ(0, 1);
+  EXPECT_EQ(e->get_simple_path(0, 1), d01);
+  // The template over times 0 and 1 moved to 2 and 5, and back.
+  node_ptr d25 = e->get_states_differ(2, 5);
+  EXPECT_NE(d25, d01);
+  EXPECT_EQ(kor_lix_utils_retime_expr(mono, d25, {{2, 0}, {5, 1}}), d01);
+  // Other times are left alone.
+  node_ptr x7 = ExprMgr_attime(em, ExprMgr_true(em), 7, nullptr);
+  EXPECT_EQ(kor_lix_utils_retime_expr(mono, x7, {{0, 3}}), x7);
+  KorlixBmcEngine_destroy(e);
+  KorlixBmcEngineOpts_destroy(opts);
+}
+
+/* Hybrid models, untimed with global time: every counterexample of BMC,
+   with and without alternation, replays on the monolithic machine and ends
+   in a violation; lengths from the models' own arguments. */
+TEST_F(NetworkBmc, HybridCounterexamplesReplay) {
+  struct Case {
+    const char* model;
+    int index;
+    int length;
+    int alternating_length;
+  };
+  const Case cases[] = {{"heater_h.smv", 1, 1, 1},  {"heater_h.smv", 2, 2, 3}, {"tank_h.smv", 1, 3, 3},
+                        {"ball_h.smv", 1, 10, 10}, {"train_gate_unsafe_h.smv", 0, 3, 4}};
+  std::string loaded;
+  for (const Case& c : cases) {
+    if (loaded != c.model) {
+      if (!loaded.empty()) {
+        TearDown();
+        SetUp();
+      }
+      load(c.model, false, true);
+      loaded = c.model;
+    }
+    for (bool alternating : {false, true}) {
+      const int expected = alternating ? c.alternating_length : c.length;
+      Result r = run(c.index, [&](KorlixBmcEngine* e) { return KorlixBmcEngine_bmc(e, expected); }, alternating);
+      ASSERT_EQ(r.status, Prop_False) << c.model << " " << c.index << " " << alternating;
+      EXPECT_EQ(r.length, expected) << c.model << " " << c.index << " " << alternating;
+      replay(expected);
+      r = run(c.index, [&](KorlixBmcEngine* e) { return KorlixBmcEngine_bmc(e, expected - 1); }, alternating);
+      EXPECT_EQ(r.status, Prop_Unchecked) << "shorter: " << c.model << " " << c.index << " " << alternating;
+    }
+  }
+}
+
+}  // namespace

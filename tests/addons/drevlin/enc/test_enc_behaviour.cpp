@@ -218,3 +218,65 @@ TEST_F(DrevEncTest, IntegerModelValuesOfAnySizeDecodeExactly) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DrevEncTest, UninterpretedFunctionsAreDeclaredAppliedAndDecoded) {
+  build("MODULE main\n"
+        "VAR x : integer; y : integer; b : boolean; w : unsigned word[3];\n"
+        "FUN f : integer * boolean -> integer; g : unsigned word[3] * boolean -> unsigned word[3];\n");
+  ASSERT_NE(enc, nullptr);
+  EXPECT_TRUE(declared("f"));
+  EXPECT_TRUE(declared("g"));
+  // functional consistency, with the Boolean argument passed as 1 or 0
+  EXPECT_FALSE(satisfiable({expr("x = y"), expr("f(x, b) != f(y, b)")}));
+  EXPECT_TRUE(satisfiable({expr("f(x, TRUE) != f(x, FALSE)")}));
+  EXPECT_FALSE(satisfiable({expr("w = 0ud3_1"), expr("g(w, b) != g(0ud3_1, b)")}));
+  // the round trip gives the application back, well typed
+  for (const char* text : {"f(x, b) = 2", "g(w, !b) = w"}) {
+    SCOPED_TRACE(text);
+    node_ptr e = expr(text);
+    node_ptr n = DrevEnc_normalize_expr(enc, e);
+    EXPECT_NE(print(n).find(text[0] == 'f' ? "f(" : "g("), std::string::npos) << print(n);
+    EXPECT_FALSE(SymbType_is_error(TypeChecker_get_expression_type(SymbTable_get_type_checker(st()), n, nullptr)))
+        << print(n);
+    EXPECT_FALSE(satisfiable({ExprMgr_not(em(), ExprMgr_iff(em(), e, n))})) << print(n);
+  }
+}
+
+TEST_F(DrevEncTest, VariableMasksExcludeTheCodesOfNoValue) {
+  build(kModel);
+  // c : 0..5 has three bits: two of their eight patterns stand for no value
+  node_ptr c = var("c");
+  node_ptr masked = DrevEnc_conjoin_var_masks(enc, expr("c > 3 | next(c) > 4"));
+  EXPECT_NE(print(masked), print(expr("c > 3 | next(c) > 4")));
+  EXPECT_EQ(print(DrevEnc_add_var_masks(enc, expr("x > 1"))), print(expr("x > 1"))) << "integers have no mask";
+  NodeList_ptr bits = BoolEnc_get_var_bits(BoolEncClient_get_bool_enc(bdd_enc()), c);
+  EXPECT_EQ(NodeList_get_length(bits), 3);
+  // of the eight patterns of the bits the mask admits the six that are
+  // values of c, at the current step, at a timed step and under next
+  std::vector<node_ptr> bit;
+  ListIter_ptr it;
+  NODE_LIST_FOREACH(bits, it) { bit.push_back(NodeList_elem_at(bits, it)); }
+  for (int shift : {0, 1, 2}) {
+    SCOPED_TRACE(shift);
+    int admitted = 0, unmasked = 0;
+    for (int pattern = 0; pattern < 8; ++pattern) {
+      node_ptr e = expr("c >= 0");
+      for (int k = 0; k < 3; ++k) {
+        node_ptr b = bit[static_cast<size_t>(k)];
+        e = ExprMgr_and(em(), e, (pattern >> k) & 1 ? b : ExprMgr_not(em(), b));
+      }
+      if (shift == 1) e = at(e, 3);
+      if (shift == 2) e = next_of(e);
+      if (satisfiable({DrevEnc_conjoin_var_masks(enc, e)})) ++admitted;
+      if (satisfiable({e})) ++unmasked;
+    }
+    EXPECT_EQ(admitted, 6);
+    EXPECT_EQ(unmasked, 8) << "without the mask every pattern is possible";
+  }
+  EXPECT_TRUE(satisfiable({masked}));
+  NodeList_destroy(bits);
+}
+
+}  // namespace

@@ -7,7 +7,11 @@
 #include "addons/drevlin/enc/DrevBoolSolverEnc.h"
 #include "core/compile/type_checking/TypeChecker.h"
 #include "core/node/WordNumber.h"
+#include <fstream>
+#include <sstream>
+
 #include "drevlin_fixture.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -277,6 +281,53 @@ TEST_F(DrevEncTest, VariableMasksExcludeTheCodesOfNoValue) {
   }
   EXPECT_TRUE(satisfiable({masked}));
   NodeList_destroy(bits);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DrevEncTest, TheGlobalEncoderIsBuiltOverTheModelAndReplacedOnRebuild) {
+  load(kModel);
+  ASSERT_FALSE(HasFatalFailure());
+  EXPECT_EQ(DrevEnc_get_global_encoding(env), nullptr);
+  DrevEnc_init_global_encoding(env);
+  DrevEnc* global = DrevEnc_get_global_encoding(env);
+  ASSERT_NE(global, nullptr);
+  EXPECT_EQ(DrevEnc_get_bdd_encoding(global), bdd_enc());
+  EXPECT_TRUE(BaseEnc_layer_occurs(global, "model"));
+  EXPECT_FALSE(BaseEnc_layer_occurs(global, "model_bool")) << "Boolean layers are not committed";
+  EXPECT_TRUE(DrevEnc_get_frozen_time_independence(global));
+  EXPECT_FALSE(DREV_ERROR_DECL(drev_find_decl(DrevEnc_get_solver_env(global), "x__AT1")));
+  DrevEnc_init_global_encoding(env);
+  EXPECT_NE(DrevEnc_get_global_encoding(env), nullptr);
+  DrevEnc_quit_global_encoding(env);
+  EXPECT_EQ(DrevEnc_get_global_encoding(env), nullptr);
+  DrevEnc_quit_global_encoding(env);  // nothing left to quit
+}
+
+TEST_F(DrevEncTest, TheSolversClausesAndScriptsAreExpressionsOverTheModel) {
+  build(kModel);
+  DrevEnc_assert_expr(enc, expr("(b | x > 2) & (!b | y < x)"));
+  ASSERT_EQ(DrevEnc_solve(enc), 1);
+  // whatever clauses the search holds are expressions over the variables
+  for (node_ptr l = DrevEnc_get_dpll_clauses_expr(enc); l != nullptr; l = cdr(l))
+    EXPECT_FALSE(SymbType_is_error(TypeChecker_get_expression_type(SymbTable_get_type_checker(st()), car(l), nullptr)))
+        << print(car(l));
+  // a named script declares what it uses and asserts each formula
+  const std::string path = test_util::test_scratch_dir() + "/script.smt2";
+  FILE* f = std::fopen(path.c_str(), "w");
+  node_ptr formulas[] = {expr("x > y"), expr("b")};
+  char n1[] = "first", n2[] = "second";
+  char* names[] = {n1, n2};
+  DrevEnc_write_smtlib2_script(enc, 2, formulas, names, f);
+  std::fclose(f);
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_NE(text.str().find("x__AT0"), std::string::npos) << text.str();
+  EXPECT_NE(text.str().find("first"), std::string::npos) << text.str();
+  EXPECT_NE(text.str().find("second"), std::string::npos) << text.str();
 }
 
 }  // namespace

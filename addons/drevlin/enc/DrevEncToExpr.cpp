@@ -296,6 +296,8 @@ node_ptr DrevEnc_term_to_expr_untimed(DrevEnc_ptr self, drev_term term) {
   return e;
 }
 
+node_ptr DrevEnc_term_to_expr_defines(DrevEnc_ptr self, drev_term term) { return DrevEnc_term_to_expr_untimed(self, term); }
+
 node_ptr DrevEnc_term_to_expr_simplified(DrevEnc_ptr self, drev_term term) {
   node_ptr e = ExprMgr_untime(drev_enc_exprs(self), drev_enc_st(self), drev_enc_term_to_expr_recur(self, term, false, false));
   log_formula(self, e);

@@ -213,7 +213,7 @@ drev_term number_to_term(DrevEnc_ptr self, node_ptr n, bool a) {
       WordNumber_ptr w = reinterpret_cast<WordNumber_ptr>(car(n));
       return bv_const(self, WordNumber_get_unsigned_value(w), static_cast<size_t>(WordNumber_get_width(w)));
     }
-    case NUMBER_EXP: return drev_compat_exp_number_to_term(env, drev_enc_env(self), n);
+    case NUMBER_EXP: return drev_compat_exp_number_to_term(env, n);
     case UWCONST:
     case SWCONST: return number_to_term(self, flatten_shared(self, n), a);
     default: break;

@@ -32,24 +32,6 @@ KORLIX_WEAK void KorlixCmd_quit(VamorEnv*) {}
 KORLIX_WEAK void KorlixCmd_add_commands(VamorEnv*) {}
 KORLIX_WEAK void KorlixCmd_remove_commands(VamorEnv*) {}
 
-/* The add-on core starts the SMT add-on and the others around the hybrid
-   package; until it is linked, only the hybrid package starts. */
-KORLIX_WEAK void AddonsCore_init(VamorEnv* env) { Korlix_init(env); }
-KORLIX_WEAK void AddonsCore_quit(VamorEnv* env) { Korlix_quit(env); }
-
-
-/* The trace evaluator over the SMT encoder belongs to the SMT add-on's
-   trace executors; until they are linked, installing it is where a user
-   meets their absence: said through the error manager, so the command stops
-   and the shell goes on. */
-#include "addons/korlix/utils/korlix_drev_services.h"
-#include "core/utils/ErrorMgr.h"
-
-KORLIX_WEAK void DrevEnc_install_trace_evaluator(VamorEnv* env, DrevEnc*) {
-  ErrorMgr_report_error(static_cast<ErrorMgr*>(VamorEnv_get_value(env, ENV_ERROR_MANAGER)),
-                        "The SMT trace evaluator is not available in this build.\n");
-}
-
 /* The untiming translator belongs to the hybrid-to-discrete translation. */
 #include "addons/korlix/translate/korlixTranslate.h"
 KORLIX_WEAK KorlixTranslateBase* KorlixHyb2Disc_create(VamorEnv*, VamorEnv*, KorlixHybridNetwork*, const void*) {

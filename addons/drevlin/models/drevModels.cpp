@@ -362,7 +362,7 @@ int bdd_callback(drev_term* model, int size, void* user) {
   }
   bdd_or_accumulate(dd, &ctx->result, cube);
   bdd_free(dd, cube);
-  return 0;
+  return 1;
 }
 
 bdd_handle bdd_of_models(DrevEnc_ptr enc, std::vector<drev_term>& terms) {
@@ -429,7 +429,7 @@ int timed_callback(drev_term* model, int size, void* user) {
   }
   close_group();
   ctx->result = ExprMgr_or(m, ctx->result, conj);
-  return 0;
+  return 1;
 }
 
 }  // namespace

@@ -45,7 +45,8 @@ Trace_ptr drev_bmc_print_counterexample(DrevEnc_ptr enc, int k);
 /* --------------------------------------------------------- model enumeration */
 
 /* Called per model with the model's literals as expressions (last literal
-   first); its result is handed to the solver (non-zero stops). */
+   first); its result is handed to the solver: non-zero goes on to the next
+   model, zero stops the enumeration. */
 typedef int (*DrevModelCallback)(NodeList_ptr model, void* data);
 
 /* Every model of the asserted formulas projected on the encoded members of

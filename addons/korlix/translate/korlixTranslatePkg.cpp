@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "addons/drevlin/drevPkg.h"
+#include "addons/drevlin/enc/DrevEnc.h"
 #include "addons/korlix/compile/korlixCompile.h"
 #include "addons/korlix/korlix.h"
 #include "addons/korlix/korlixFsmServices.h"
@@ -329,9 +331,19 @@ int KorlixTranslate_build_smt_model(VamorEnv* env, CompileStatus*, SexpFsm* fsm)
       OptsHandler_set_option_value(o, "bdd_static_order_heuristics", "none");
     if (Cmd_execute_command_line(env, "encode_variables") != 0) return 1;
   }
-  // The SMT encoder of the monolithic machine is made by the SMT add-on;
-  // without it the model cannot be built.
-  return 1;
+  if (DrevPkg_check_smt_model_built(env, nullptr) != 0) {
+    if (!CompileStatus_get_encode_variables(record)) return 1;
+    // The encoder reports what it cannot encode through the error manager:
+    // the model then stays unbuilt, and the machine stays usable.
+    if (!ErrorMgr_protect(errmgr(env), [&] { DrevPkg_set_smt_model_built(env); })) {
+      DrevPkg_reset_smt_model_built(env);
+      DrevEnc_quit_global_encoding(env);
+      return 1;
+    }
+  }
+  DrevPkg_install_smt_evaluator(env, DrevEnc_get_global_encoding(env));
+  VamorEnv_set_flag(env, ENV_DREV_IS_BUILT, true);
+  return 0;
 }
 
 /* ------------------------------------------------------------ maps, props */

@@ -5,9 +5,12 @@
 #include <string>
 
 #include "addons/abstraction/utils/e2e.h"
-#include "addons/korlix/utils/korlix_drev_services.h"
+#include "addons/drevlin/drevPkg.h"
+#include "addons/drevlin/enc/DrevEnc.h"
 #include "core/compile/symb_table/SymbTable.h"
 #include "core/enc/base/BaseEnc.h"
+#include "core/enc/bdd/BddEnc.h"
+#include "core/enc/bool/BoolEnc.h"
 #include "core/enc/enc.h"
 #include "core/opt/OptsHandler.h"
 #include "core/prop/Prop.h"
@@ -159,32 +162,41 @@ void commit_model_layer(BaseEnc* enc) {
   if (!BaseEnc_layer_occurs(enc, MODEL_LAYER)) BaseEnc_commit_layer(enc, MODEL_LAYER);
 }
 
-void remove_model_layer(VamorEnv* env, const char* key) {
-  if (!VamorEnv_has_value(env, key)) return;
-  auto* enc = static_cast<BaseEnc*>(VamorEnv_get_value(env, key));
-  if (BaseEnc_layer_occurs(enc, MODEL_LAYER)) BaseEnc_remove_layer(enc, MODEL_LAYER);
+void remove_model_layer(BaseEnc* enc) {
+  if (enc != nullptr && BaseEnc_layer_occurs(enc, MODEL_LAYER)) BaseEnc_remove_layer(enc, MODEL_LAYER);
+}
+
+/* The environment's encoders as the encoders' base, or null: the stored
+   pointers are of the derived classes. */
+BaseEnc* bool_encoder(VamorEnv* env) { return static_cast<BoolEnc*>(VamorEnv_get_value(env, ENV_BOOL_ENCODER)); }
+BaseEnc* bdd_encoder(VamorEnv* env) { return static_cast<BddEnc*>(VamorEnv_get_value(env, ENV_BDD_ENCODER)); }
+BaseEnc* smt_encoder(VamorEnv* env) {
+  DrevEnc* enc = DrevEnc_get_global_encoding(env);
+  return enc != nullptr ? DrevEnc_as_base_enc(enc) : nullptr;
 }
 
 }  // namespace
 
 void korlix_cmd_utils_setup_encodings(VamorEnv* env) {
   if (!VamorEnv_has_value(env, ENV_BOOL_ENCODER)) Enc_init_bool_encoding(env);
-  commit_model_layer(static_cast<BaseEnc*>(VamorEnv_get_value(env, ENV_BOOL_ENCODER)));
+  commit_model_layer(bool_encoder(env));
   if (!VamorEnv_has_value(env, ENV_BDD_ENCODER)) {
     auto* opts = static_cast<OptsHandler*>(VamorEnv_get_value(env, ENV_OPTS_HANDLER));
     const char* order = OptsHandler_get_string_option_value(opts, "input_order_file");
     const std::string order_file = order != nullptr ? order : "";
     Enc_init_bdd_encoding(env, order_file.empty() ? nullptr : order_file.c_str());
   }
-  commit_model_layer(static_cast<BaseEnc*>(VamorEnv_get_value(env, ENV_BDD_ENCODER)));
-  if (!VamorEnv_has_value(env, ENV_DREV_ENC)) DrevEnc_init_global_encoding(env);
-  auto* smt = static_cast<DrevEnc*>(VamorEnv_get_value(env, ENV_DREV_ENC));
+  commit_model_layer(bdd_encoder(env));
+  if (DrevEnc_get_global_encoding(env) == nullptr) DrevEnc_init_global_encoding(env);
+  DrevEnc* smt = DrevEnc_get_global_encoding(env);
   commit_model_layer(DrevEnc_as_base_enc(smt));
-  DrevEnc_install_trace_evaluator(env, smt);
+  DrevPkg_install_smt_evaluator(env, smt);
 }
 
 void korlix_cmd_utils_remove_encodings(VamorEnv* env) {
-  for (const char* key : {ENV_DREV_ENC, ENV_BDD_ENCODER, ENV_BOOL_ENCODER}) remove_model_layer(env, key);
+  remove_model_layer(smt_encoder(env));
+  remove_model_layer(bdd_encoder(env));
+  remove_model_layer(bool_encoder(env));
 }
 
 /* -------------------------------------------------------------- pair lists */

@@ -7,7 +7,7 @@
 #include <cstdio>
 
 #include "addons/korlix/parser/korlix_nodes.h"
-#include "addons/korlix/utils/korlix_drev_services.h"
+#include "addons/drevlin/enc/DrevEnc.h"
 #include "core/node/NodePkg.h"
 #include "core/node/node_env.h"
 #include "core/parser/compile_services.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "addons/korlix/utils/korlix_drev_services.h"
+#include "addons/drevlin/enc/DrevEnc.h"
 #include "core/node/NodePkg.h"
 #include "core/node/node_env.h"
 #include "core/node/printers/printers.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "addons/korlix/utils/korlix_drev_services.h"
+#include "addons/drevlin/enc/DrevEnc.h"
 #include "core/compile/FlatHierarchy.h"
 #include "core/compile/compileWrite.h"
 #include "core/compile/flattening/Flattener.h"

@@ -1,0 +1,7 @@
+// The abstraction-based BMC package.
+#pragma once
+
+class VamorEnv;
+
+void AbsBmc_init(VamorEnv* env);
+void AbsBmc_quit(VamorEnv* env);

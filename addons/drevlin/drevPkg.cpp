@@ -2,6 +2,7 @@
 #include "addons/drevlin/drevPkg.h"
 
 #include "addons/drevlin/enc/DrevEnc.h"
+#include "addons/drevlin/exec/SMTEvaluator.h"
 #include "core/bmc/bmc.h"
 #include "core/cinit/opt.h"
 #include "core/compile/symb_table/SymbTable.h"
@@ -12,6 +13,8 @@
 #include "core/node/printers/printers.h"
 #include "core/opt/OptsHandler.h"
 #include "core/parser/parser.h"
+#include "core/trace/TraceMgr.h"
+#include "core/trace/eval/BaseEvaluator.h"
 #include "core/utils/ErrorMgr.h"
 #include "core/utils/Logger.h"
 #include "core/utils/StreamMgr.h"
@@ -30,6 +33,20 @@ StreamMgr* streams_of(VamorEnv* env) { return static_cast<StreamMgr*>(VamorEnv_g
 void log_if_verbose(VamorEnv* env, const char* text) {
   if (opt_verbose_level_gt(opts_of(env), 0))
     Logger_log(static_cast<Logger*>(VamorEnv_get_value(env, ENV_LOGGER)), "%s", text);
+}
+
+TraceMgr* trace_mgr_of(VamorEnv* env) { return static_cast<TraceMgr*>(VamorEnv_get_value(env, ENV_TRACE_MGR)); }
+
+/* Destroys the global encoder, first giving the trace manager back the
+   framework's evaluator when its evaluator works over that encoder. */
+void release_global_encoding(VamorEnv* env) {
+  DrevEnc* enc = DrevEnc_get_global_encoding(env);
+  if (enc == nullptr) return;
+  if (TraceMgr* traces = trace_mgr_of(env)) {
+    auto* smt = dynamic_cast<SMTEvaluator*>(TraceMgr_get_evaluator(traces));
+    if (smt != nullptr && smt->enc == enc) TraceMgr_set_evaluator(traces, BaseEvaluator_create());
+  }
+  DrevEnc_quit_global_encoding(env);
 }
 
 /* What the package keeps per environment besides the global encoder: the
@@ -56,7 +73,7 @@ void DrevPkg_quit(VamorEnv* env) {
   reset_engine_state(env);
   VamorEnv_remove_flag(env, DREV_PKG_INITIALIZED);
   DrevPkg_reset_smt_model_built(env);
-  DrevEnc_quit_global_encoding(env);
+  release_global_encoding(env);
 }
 
 void DrevPkg_init_options(VamorEnv* env) {
@@ -91,17 +108,15 @@ int DrevPkg_check_smt_model_built(VamorEnv* env, FILE* out) {
 void DrevPkg_set_smt_model_built(VamorEnv* env) {
   // A stale encoder (of a model built before) would be lost under the new
   // one; a rebuild starts from nothing.
-  DrevEnc_quit_global_encoding(env);
+  release_global_encoding(env);
   DrevEnc_init_global_encoding(env);
   VamorEnv_set_flag(env, ENV_DREV_IS_BUILT, true);
 }
 
 void DrevPkg_reset_smt_model_built(VamorEnv* env) { VamorEnv_set_flag(env, ENV_DREV_IS_BUILT, false); }
 
-void DrevPkg_install_smt_evaluator(VamorEnv*, DrevEnc*) {
-  // The SMT evaluator of the trace executors is installed here, in the
-  // trace manager, once it exists; until then traces show defines through
-  // the framework's own evaluator.
+void DrevPkg_install_smt_evaluator(VamorEnv* env, DrevEnc* enc) {
+  if (TraceMgr* traces = trace_mgr_of(env)) TraceMgr_set_evaluator(traces, SMTEvaluator_create(enc));
 }
 
 /* ------------------------------------------------------ normalisation */

@@ -38,9 +38,8 @@ TEST(KorlixPipeline, TwoProcessesToAStableMonolithicModel) {
                                      "korlix_net2mono\n"
                                      "quit\n");
   EXPECT_EQ(r.status, 0) << r.err;
-  // The SMT model cannot be built yet: said, while the machine exists.
-  EXPECT_NE(r.err.find("Warning: the SMT model of the monolithic machine could not be built.\n"), std::string::npos)
-      << r.err;
+  // The SMT model of the monolithic machine is built without a word.
+  EXPECT_EQ(r.err.find("SMT model"), std::string::npos) << r.err;
   // The repeated step complains.
   EXPECT_NE(r.err.find("The discrete state machine has already been built!\n\n"), std::string::npos) << r.err;
   const std::string mono = e2e::read_file(dir + "/mono.smv");

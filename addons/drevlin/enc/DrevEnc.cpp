@@ -296,29 +296,42 @@ void declare_functions(DrevEnc_ptr self, SymbLayer_ptr layer) {
 
 }  // namespace
 
+namespace {
+
+/* Destroys a list on every way out (errors return through exceptions). */
+struct ListGuard {
+  NodeList_ptr list;
+  ~ListGuard() { NodeList_destroy(list); }
+};
+
+}  // namespace
+
 void DrevEnc::commit_layer(const char* layer_name) {
   if (drev_enc_verbose_ge(this, 5)) Logger_log(drev_enc_logger(this), "DrevEnc committing layer '%s'\n", layer_name);
-  BoolEncClient::commit_layer(layer_name);
   SymbLayer_ptr layer = SymbTable_get_layer(symbTable, layer_name);
-  NodeList_ptr vars = drev_enc_layer_vars(this, layer);
-  NodeList_ptr encodable = DrevEnc_filter_encodable_vars(this, vars);
-  NodeList_destroy(vars);
+  if (layer == nullptr) drev_enc_error(this, "DrevEnc: no layer named '%s'", layer_name);
+  ListGuard vars{drev_enc_layer_vars(this, layer)};
+  ListGuard encodable{DrevEnc_filter_encodable_vars(this, vars.list)};
+  ListIter_ptr it;
+  // Every type is converted before anything is recorded, so that a layer
+  // with a type the solver cannot take is refused as a whole.
+  NODE_LIST_FOREACH(encodable.list, it) {
+    drev_enc_symb_type_to_drev_type(this, SymbTable_get_var_type(symbTable, NodeList_elem_at(encodable.list, it)));
+  }
+  BoolEncClient::commit_layer(layer_name);
   if (drev_enc_verbose_ge(this, 5)) {
     Logger* lg = drev_enc_logger(this);
     Logger_log(lg, "DrevEnc Encodable vars: ");
-    ListIter_ptr it;
-    NODE_LIST_FOREACH(encodable, it) {
-      Logger_log(lg, "%s ", drev_enc_sprint(this, NodeList_elem_at(encodable, it)).c_str());
+    NODE_LIST_FOREACH(encodable.list, it) {
+      Logger_log(lg, "%s ", drev_enc_sprint(this, NodeList_elem_at(encodable.list, it)).c_str());
     }
     Logger_log(lg, "\n");
   }
   if (max_time < 1) max_time = 1;
   for (int t = 0; t <= max_time; ++t) {
-    ListIter_ptr it;
-    NODE_LIST_FOREACH(encodable, it) { drev_enc_declare_var_at_time(this, NodeList_elem_at(encodable, it), t); }
+    NODE_LIST_FOREACH(encodable.list, it) { drev_enc_declare_var_at_time(this, NodeList_elem_at(encodable.list, it), t); }
   }
-  drev_enc_add_encodable_vars(this, encodable);
-  NodeList_destroy(encodable);
+  drev_enc_add_encodable_vars(this, encodable.list);
   declare_functions(this, layer);
 }
 

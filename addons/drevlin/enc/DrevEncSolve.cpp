@@ -46,10 +46,13 @@ int DrevEnc_assert_expr(DrevEnc_ptr self, node_ptr expr) {
 
 int DrevEnc_solve(DrevEnc_ptr self) {
   const int r = drev_solve(self->solver_env);
+  // An unknown answer comes from the problem (non-linear terms, a resource
+  // limit), not from a fault of the program: the check stops with the
+  // solver's reason.
   if (r == DREV_UNKNOWN) {
     const char* why = drev_last_error_message(self->solver_env);
-    drev_enc_internal_error(self, "%s:%d:%s: Solver replied UNKNOWN%s%s", __FILE__, __LINE__, "DrevEnc_solve",
-                            why != nullptr && *why != '\0' ? ": " : "", why != nullptr ? why : "");
+    drev_enc_error(self, "%s: Solver replied UNKNOWN%s%s", "DrevEnc_solve", why != nullptr && *why != '\0' ? ": " : "",
+                   why != nullptr ? why : "");
   }
   return r == DREV_SAT ? 1 : 0;
 }

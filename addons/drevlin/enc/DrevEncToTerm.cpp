@@ -24,6 +24,7 @@
 #include "core/dd/dd.h"
 #include "core/node/Set.h"
 #include "core/node/node_env.h"
+#include "core/node/normalizers/normalizers.h"
 #include "core/wff/symb_services.h"
 
 namespace {
@@ -51,6 +52,14 @@ int step_of(int t) {
   if (t == DREV_ENC_UNTIMED_CURRENT) return 0;
   if (t == DREV_ENC_UNTIMED_NEXT) return 1;
   return t;
+}
+
+/* The flattened expression as a shared node: the memo is keyed by node
+   identity, and the flattener builds fresh nodes. */
+node_ptr flatten_shared(DrevEnc_ptr self, node_ptr e) {
+  node_ptr flat = Compile_FlattenExpr(drev_enc_st(self), e, nullptr);
+  MasterNormalizer* norm = static_cast<MasterNormalizer*>(VamorEnv_get_value(drev_enc_env(self), ENV_NODE_NORMALIZER));
+  return norm != nullptr ? MasterNormalizer_normalize_node(norm, flat) : flat;
 }
 
 int flatten_to_int(DrevEnc_ptr self, node_ptr n, node_ptr whole) {
@@ -204,9 +213,9 @@ drev_term number_to_term(DrevEnc_ptr self, node_ptr n, bool a) {
       WordNumber_ptr w = reinterpret_cast<WordNumber_ptr>(car(n));
       return bv_const(self, WordNumber_get_unsigned_value(w), static_cast<size_t>(WordNumber_get_width(w)));
     }
-    case NUMBER_EXP: return drev_compat_exp_number_to_term(env, drev_enc_env(self), n);
+    case NUMBER_EXP: return drev_compat_exp_number_to_term(env, n);
     case UWCONST:
-    case SWCONST: return number_to_term(self, Compile_FlattenExpr(drev_enc_st(self), n, nullptr), a);
+    case SWCONST: return number_to_term(self, flatten_shared(self, n), a);
     default: break;
   }
   drev_enc_internal_error(self, "DrevEnc %s: Unexpected node type [%d]\n", "drev_enc_number_to_term",
@@ -270,7 +279,9 @@ drev_term shift_amount(DrevEnc_ptr self, node_ptr amount, int t, size_t width) {
     return bv_const(self, static_cast<uint64_t>(k), width);
   }
   // An integer amount that is not constant: its values as words of the
-  // operand's width, over the variables' bits.
+  // operand's width, over the variables' bits (so it must be finite).
+  if (!Compile_is_expr_booleanizable(drev_enc_st(self), amount, false, nullptr))
+    drev_enc_error_with_node(self, "A shift amount must be a word or a bounded integer for drevlin: ", amount);
   DdManager* dd = BddEnc_get_dd_manager(self->bdd_enc);
   add_handle add = BddEnc_expr_to_add(self->bdd_enc, amount, nullptr);
   add_leaf_width = static_cast<int>(width);
@@ -338,7 +349,14 @@ drev_term encode_divide(DrevEnc_ptr self, node_ptr e, int t) {
   if (drev_term_is_true(env, drev_make_equal(env, rt, drev_make_number(env, "0"))))
     ErrorMgr_error_division_by_zero(em, e);
   drev_term lt = drev_enc_expr_to_term_recur(self, l, t, true);
-  return drev_compat_make_divide(env, lt, rt);
+  drev_term q = drev_compat_make_divide(env, lt, rt);
+  if (!SymbType_is_integer(type_of(self, e))) return q;
+  // Integer division truncates towards zero, as the framework computes it:
+  // the floor of a non-negative quotient, minus the floor of the negated
+  // negative one.
+  drev_term zero = drev_make_number(env, "0");
+  drev_term up = drev_compat_make_negate(env, drev_make_floor(env, drev_compat_make_negate(env, q)));
+  return drev_make_term_ite(env, drev_compat_make_geq(env, q, zero), drev_make_floor(env, q), up);
 }
 
 drev_term encode_function(DrevEnc_ptr self, node_ptr e, int t) {
@@ -538,7 +556,7 @@ drev_term dispatch(DrevEnc_ptr self, node_ptr e, int t, bool a) {
     case CAST_UNSIGNED: return enc(L, a);
     case CAST_BOOL:
     case CAST_TOINT: {
-      node_ptr flat = Compile_FlattenExpr(drev_enc_st(self), e, nullptr);
+      node_ptr flat = flatten_shared(self, e);
       if (flat == e) unsupported(self, "This conversion is not supported by drevlin", e);
       return enc(flat, a);
     }
@@ -576,7 +594,7 @@ drev_term dispatch(DrevEnc_ptr self, node_ptr e, int t, bool a) {
     case TRUE: case FALSE: case NUMBER: case NUMBER_UNSIGNED_WORD: case NUMBER_SIGNED_WORD: case NUMBER_FRAC:
     case NUMBER_REAL: case NUMBER_EXP: case UWCONST: case SWCONST:
       return number_to_term(self, e, a);
-    case WSIZEOF: return number_to_term(self, Compile_FlattenExpr(drev_enc_st(self), e, nullptr), a);
+    case WSIZEOF: return number_to_term(self, flatten_shared(self, e), a);
     case ATOM: case DOT: case ARRAY: case BIT: case WORDARRAY: case INTARRAY:
       return symbol_to_term(self, e, t, a);
     case CONTEXT:
@@ -590,7 +608,8 @@ drev_term dispatch(DrevEnc_ptr self, node_ptr e, int t, bool a) {
       unsupported(self, "Temporal ops not supported by drevlin", e);
     case MINU:
     case MAXU: unsupported(self, "Min/Max operation not supported by drevlin", e);
-    case UNION: unsupported(self, "Sets operation not supported by drevlin", e);
+    case UNION:
+    case SETIN: unsupported(self, "Sets operation not supported by drevlin", e);
     case LROTATE:
     case RROTATE: unsupported(self, "Rotation word operations not yet supported by drevlin", e);
     case SMALLINIT: unsupported(self, "Unexpect init()", e);

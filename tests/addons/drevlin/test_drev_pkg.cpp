@@ -2,12 +2,23 @@
 // and the file names of formula dumps.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "addons/addons_env.h"
 #include "addons/drevlin/drevPkg.h"
+#include "addons/drevlin/enc/DrevEnc.h"
+#include "addons/drevlin/exec/SMTEvaluator.h"
 #include "core/bmc/bmcUtils.h"
+#include "core/compile/flattening/Flattener.h"
+#include "core/compile/symb_table/SymbTable.h"
+#include "core/node/node.h"
+#include "core/node/node_types.h"
+#include "core/parser/parser.h"
+#include "core/trace/TraceMgr.h"
+#include "smt/api/drev.h"
 
 namespace {
 
@@ -126,6 +137,94 @@ TEST_F(DrevPkgTest, DumpFileNameThatDoesNotFitIsFatal) {
   char buffer[8];
   EXPECT_EXIT(drev_dump_expand_filename(env, 3, 0, -1, "dump_@k_long", nullptr, nullptr, buffer, sizeof buffer),
               ::testing::ExitedWithCode(5), "String buffer overflow");
+}
+
+}  // namespace
+
+namespace {
+
+class DrevPkgModelTest : public DrevPkgTest {
+ protected:
+  void SetUp() override {
+    DrevPkgTest::SetUp();
+    ASSERT_EQ(read_model("MODULE main\nVAR x : integer; b : boolean;\n"), 0) << err.take();
+    ASSERT_EQ(Cmd_execute_command_line(env, "encode_variables"), 0) << err.take();
+    DrevPkg_set_smt_model_built(env);
+    enc = DrevEnc_get_global_encoding(env);
+  }
+  node_ptr parse(const char* text) {
+    node_ptr parsed = nullptr;
+    EXPECT_EQ(Parser_read_simple_expr_from_string(env, text, &parsed), 0) << text;
+    return Compile_FlattenExpr(SymbTable_from_env(env), car(parsed), nullptr);
+  }
+  DrevEnc* enc = nullptr;
+};
+
+std::string file_text(const std::string& path) {
+  std::ifstream in(path);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+TEST_F(DrevPkgModelTest, FormulaDumps) {
+  ASSERT_NE(enc, nullptr);
+  const node_ptr f = parse("x > 3 & b");
+  // SMT-LIB v1: the solver's whole benchmark text of the encoded formula.
+  const std::string smt = dir + "/f.smt";
+  drev_dump_formula(enc, f, smt.c_str(), DREV_DUMP_SMTLIB);
+  char* expected = drev_smtlib1_term_string_unnamed(DrevEnc_get_solver_env(enc), DrevEnc_expr_to_term(enc, f));
+  ASSERT_NE(expected, nullptr);
+  EXPECT_EQ(file_text(smt), expected);
+  drev_free(expected);
+  for (const char* part : {"(benchmark unnamed", ":extrafuns ((x__AT0 Int))", ":extrapreds ((b__AT0))", ":formula"})
+    EXPECT_NE(file_text(smt).find(part), std::string::npos) << part;
+  // The solver has no text of its own format: no file.
+  const std::string native = dir + "/f.drev";
+  drev_dump_formula(enc, f, native.c_str(), DREV_DUMP_DREVLIN);
+  EXPECT_FALSE(std::ifstream(native).good());
+  EXPECT_EQ(out.take(), "");
+  // A file that cannot be written: a warning, and the caller goes on.
+  const std::string bad = dir + "/no/such/dir/f.smt";
+  drev_dump_formula(enc, f, bad.c_str(), DREV_DUMP_SMTLIB);
+  EXPECT_EQ(out.take(), "\n*************    WARNING    *************\nAn error has occurred when writing the file \"" +
+                            bad +
+                            "\".\n(error was 'No such file or directory')\nsmtlib dumping aborted.\n*************  END "
+                            "WARNING  *************\n\n");
+  // A missing format is the program's own error.
+  EXPECT_FALSE(survives([&] { drev_dump_formula(enc, f, smt.c_str(), DREV_DUMP_NONE); }));
+  EXPECT_NE(err.take().find("No dump format specified"), std::string::npos);
+}
+
+TEST_F(DrevPkgModelTest, RebuildingTheModelReleasesTheEvaluatorOfTheOldEncoder) {
+  auto* traces = static_cast<TraceMgr*>(VamorEnv_get_value(env, ENV_TRACE_MGR));
+  DrevPkg_install_smt_evaluator(env, enc);
+  ASSERT_NE(dynamic_cast<SMTEvaluator*>(TraceMgr_get_evaluator(traces)), nullptr);
+  DrevPkg_set_smt_model_built(env);
+  DrevEnc* rebuilt = DrevEnc_get_global_encoding(env);
+  ASSERT_NE(rebuilt, nullptr);
+  EXPECT_EQ(DrevPkg_check_smt_model_built(env, nullptr), 0);
+  auto* evaluator = dynamic_cast<SMTEvaluator*>(TraceMgr_get_evaluator(traces));
+  EXPECT_TRUE(evaluator == nullptr || evaluator->enc == rebuilt);
+  ASSERT_NE(TraceMgr_get_evaluator(traces), nullptr);
+  // The package's quit takes the encoder away the same way.
+  DrevPkg_install_smt_evaluator(env, rebuilt);
+  DrevPkg_quit(env);
+  EXPECT_EQ(DrevEnc_get_global_encoding(env), nullptr);
+  EXPECT_EQ(dynamic_cast<SMTEvaluator*>(TraceMgr_get_evaluator(traces)), nullptr);
+  DrevPkg_init(env);
+}
+
+TEST_F(DrevPkgModelTest, NormalisingExpressions) {
+  // Through a temporary encoder: the global one keeps no new assertions.
+  EXPECT_EQ(node_get_type(DrevPkg_normalize_expr(env, parse("x + 1 > x & (b | !b)"), nullptr)), TRUE);
+  EXPECT_EQ(node_get_type(DrevPkg_normalize_expr(env, parse("x > x"), nullptr)), FALSE);
+  EXPECT_EQ(DrevPkg_normalize_expr_command(env, SymbTable_from_env(env), "b & TRUE"), 0) << err.take();
+  EXPECT_EQ(out.take(), "Normalized expression:b\n\n");
+  // Only Boolean (and, natively, word) expressions are normalised.
+  EXPECT_EQ(DrevPkg_normalize_expr_command(env, SymbTable_from_env(env), "x + 1"), 1);
+  EXPECT_EQ(err.take(), "Cannot normalize expression 'x + 1'\n");
+  EXPECT_EQ(DrevPkg_normalize_expr_command(env, SymbTable_from_env(env), "x + "), 1);
+  err.take();
+  EXPECT_EQ(out.take(), "");
 }
 
 }  // namespace

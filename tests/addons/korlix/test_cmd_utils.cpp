@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "addons/abstraction/utils/e2e.h"
+#include "addons/drevlin/enc/DrevEnc.h"
+#include "addons/drevlin/exec/SMTEvaluator.h"
 #include "addons/korlix/translate/korlixTranslate.h"
 #include "addons/korlix/utils/korlixExprUtils.h"
 #include "addons/korlix/utils/korlixModelUtils.h"
@@ -33,6 +35,7 @@
 #include "core/parser/parser.h"
 #include "core/prop/Prop.h"
 #include "core/prop/PropDb.h"
+#include "core/trace/TraceMgr.h"
 #include "core/utils/Olist.h"
 #include "core/utils/Pair.h"
 #include "core/wff/ExprMgr.h"
@@ -125,24 +128,28 @@ TEST_F(KorlixCmdUtils, PropertyOptionsSelectByIndexFormulaAndName) {
 
 TEST_F(KorlixCmdUtils, EncodersOfTheModelLayerAreSetUpAndRemoved) {
   compile();
-  // The Boolean and BDD encoders are made and get the layer; the SMT encoder
-  // is missing from this build, which is said.
-  EXPECT_FALSE(ErrorMgr_protect(errmgr, [&] { korlix_cmd_utils_setup_encodings(env); }));
-  EXPECT_TRUE(contains(err.take(), "The SMT encoder is not available in this build."));
+  // The Boolean, BDD and SMT encoders are made and get the layer; traces
+  // show defines through the SMT encoder.
+  ASSERT_TRUE(ErrorMgr_protect(errmgr, [&] { korlix_cmd_utils_setup_encodings(env); })) << err.take();
   ASSERT_TRUE(VamorEnv_has_value(env, ENV_BOOL_ENCODER));
   ASSERT_TRUE(VamorEnv_has_value(env, ENV_BDD_ENCODER));
+  ASSERT_NE(DrevEnc_get_global_encoding(env), nullptr);
   auto* bool_enc = static_cast<BaseEnc*>(VamorEnv_get_value(env, ENV_BOOL_ENCODER));
   auto* bdd_enc = static_cast<BaseEnc*>(VamorEnv_get_value(env, ENV_BDD_ENCODER));
-  EXPECT_TRUE(BaseEnc_layer_occurs(bool_enc, "model"));
-  EXPECT_TRUE(BaseEnc_layer_occurs(bdd_enc, "model"));
+  DrevEnc* smt = DrevEnc_get_global_encoding(env);
+  BaseEnc* smt_enc = DrevEnc_as_base_enc(smt);
+  for (BaseEnc* e : {bool_enc, bdd_enc, smt_enc}) EXPECT_TRUE(BaseEnc_layer_occurs(e, "model"));
+  auto* traces = static_cast<TraceMgr*>(VamorEnv_get_value(env, ENV_TRACE_MGR));
+  auto* evaluator = dynamic_cast<SMTEvaluator*>(TraceMgr_get_evaluator(traces));
+  ASSERT_NE(evaluator, nullptr);
+  EXPECT_EQ(evaluator->enc, smt);
   // A second set-up keeps the encoders it finds.
-  EXPECT_FALSE(ErrorMgr_protect(errmgr, [&] { korlix_cmd_utils_setup_encodings(env); }));
-  err.take();
+  ASSERT_TRUE(ErrorMgr_protect(errmgr, [&] { korlix_cmd_utils_setup_encodings(env); })) << err.take();
   EXPECT_EQ(VamorEnv_get_value(env, ENV_BOOL_ENCODER), bool_enc);
   EXPECT_EQ(VamorEnv_get_value(env, ENV_BDD_ENCODER), bdd_enc);
+  EXPECT_EQ(DrevEnc_get_global_encoding(env), smt);
   korlix_cmd_utils_remove_encodings(env);
-  EXPECT_FALSE(BaseEnc_layer_occurs(bool_enc, "model"));
-  EXPECT_FALSE(BaseEnc_layer_occurs(bdd_enc, "model"));
+  for (BaseEnc* e : {bool_enc, bdd_enc, smt_enc}) EXPECT_FALSE(BaseEnc_layer_occurs(e, "model"));
   korlix_cmd_utils_remove_encodings(env);  // nothing left to remove
   EXPECT_FALSE(BaseEnc_layer_occurs(bdd_enc, "model"));
 }

@@ -60,6 +60,21 @@ class DrevEncTest : public ModelTest {
     return ErrorMgr_protect(errmgr, std::forward<F>(work));
   }
 
+  node_ptr next_of(node_ptr e) { return NodeMgr_find_node(nm(), NEXT, e, nullptr); }
+  node_ptr at(node_ptr e, int k) {
+    return NodeMgr_find_node(nm(), ATTIME, e, NodeMgr_find_node(nm(), NUMBER, NODE_FROM_INT(k), nullptr));
+  }
+
+  /* Whether the solver finds the conjunction of the expressions
+     satisfiable, checked in a backtrack point of its own. */
+  bool satisfiable(std::initializer_list<node_ptr> es) {
+    DrevEnc_push_backtrack_point(enc);
+    for (node_ptr e : es) DrevEnc_assert_expr(enc, e);
+    const bool sat = DrevEnc_solve(enc) == 1;
+    DrevEnc_pop_backtrack_point(enc);
+    return sat;
+  }
+
   bool declared(const std::string& name) {
     return !DREV_ERROR_DECL(drev_find_decl(DrevEnc_get_solver_env(enc), name.c_str()));
   }

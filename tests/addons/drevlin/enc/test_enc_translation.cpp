@@ -4,10 +4,15 @@
 // manager's constant folding) of the expression under the same assignment.
 // Real arithmetic and arrays, which the framework does not fold, are judged
 // by a small exact evaluator below. The solver's model value is decoded and
-// re-encoded, which must give the same term.
+// re-encoded, which must give the same term. z3 judges the encodings too:
+// for one assignment of each case, the script "assignment and the
+// expression differs from the framework's value" must be unsatisfiable.
 #include <gmpxx.h>
 
+#include <fstream>
 #include <functional>
+#include <sstream>
+#include <thread>
 #include <map>
 #include <random>
 #include <vector>
@@ -20,6 +25,8 @@
 #include "core/node/node_env.h"
 #include "core/utils/UStringMgr.h"
 #include "drevlin_fixture.h"
+#include "smt/dpll/dpll_test_util.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -51,6 +58,8 @@ const char* const kScalarCases[] = {
     // unbounded integers
     "n + k", "n - k", "n * 3", "-n", "n < k", "n <= k", "n = k", "n != k", "n >= k", "n > k",
     "case n > k : n; TRUE : k; esac", "n + i", "n = i", "n < i + j", "toint(p) * n",
+    // integer division truncates towards zero
+    "n / 4", "n / -3", "n / 1", "i / 2", "n / 4 = k", "(n + k) / 7 < 1",
     // reals
     "r + s", "r - s", "r * 2", "r / 4", "r / -3", "-r", "r < s", "r <= s", "r = s", "r != s", "r >= s",
     "floor(r)", "r + n", "r * 3 < n", "case r < s : r; TRUE : s; esac", "r / 5 + 1.5",
@@ -331,6 +340,11 @@ class TranslationTest : public DrevEncTest {
                                       : NodeMgr_find_node(nm(), NOTEQUAL, e, want);
         DrevEnc_assert_expr(enc, differs);
         EXPECT_EQ(DrevEnc_solve(enc), 0);
+        if (judged == 0 && judge_this_case) {
+          node_ptr query = differs;
+          for (auto& [v, value] : assignment) query = ExprMgr_and(em(), ExprMgr_equal(em(), v, value, st()), query);
+          z3_queue.emplace_back(text + " under " + shown, smtlib(query));
+        }
       });
       // the assertions of this assignment go, also after a failure
       while (DrevEnc_get_backtrack_depth(enc) > depth) DrevEnc_pop_backtrack_point(enc);
@@ -339,6 +353,54 @@ class TranslationTest : public DrevEncTest {
     }
     EXPECT_GT(judged, 0) << "no assignment could be judged";
   }
+
+  /* The SMT-LIB v2 script of one formula, written by the encoder. */
+  std::string smtlib(node_ptr formula) {
+    const std::string path = test_util::test_scratch_dir() + "/query.smt2";
+    FILE* f = std::fopen(path.c_str(), "w");
+    char name[] = "query";
+    char* names[] = {name};
+    DrevEnc_write_smtlib2_script(enc, 1, &formula, names, f);
+    std::fclose(f);
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string script = text.str();
+    if (script.find("(check-sat)") == std::string::npos) script += "(check-sat)\n";
+    return script;
+  }
+
+  /* Every queued script (each unsatisfiable for our solver) run by z3,
+     in two batches side by side, scripts separated by resets. */
+  void judge_with_z3() {
+    if (z3_queue.empty()) return;
+    const size_t half = z3_queue.size() / 2;
+    std::vector<std::string> answers[2];
+    std::string outs[2];
+    auto run = [&](int part, size_t from, size_t to) {
+      std::string batch;
+      for (size_t i = from; i < to; ++i) batch += z3_queue[i].second + "(reset)\n";
+      const std::string path = test_util::test_scratch_dir() + "/batch" + std::to_string(part) + ".smt2";
+      std::ofstream(path) << batch;
+      dpll_test::run_program({"z3", "-smt2", path}, &outs[part]);
+      std::istringstream lines(outs[part]);
+      std::string line;
+      while (std::getline(lines, line)) answers[part].push_back(line);
+    };
+    std::thread second([&] { run(1, half, z3_queue.size()); });
+    run(0, 0, half);
+    second.join();
+    ASSERT_EQ(answers[0].size(), half) << outs[0].substr(0, 3000);
+    ASSERT_EQ(answers[1].size(), z3_queue.size() - half) << outs[1].substr(0, 3000);
+    for (size_t i = 0; i < z3_queue.size(); ++i) {
+      const std::string& answer = i < half ? answers[0][i] : answers[1][i - half];
+      EXPECT_EQ(answer, "unsat") << z3_queue[i].first << "\n" << z3_queue[i].second;
+    }
+    z3_queue.clear();
+  }
+
+  std::vector<std::pair<std::string, std::string>> z3_queue;
+  bool judge_this_case = true;
 
   void check_all(bool native) {
     load(word_model());
@@ -368,9 +430,11 @@ class TranslationTest : public DrevEncTest {
           else if (ch == 'W') t += n;
           else t += ch;
         }
+        judge_this_case = w == 1 || w == 8 || (native && w == 3);
         check(t, 4);
       }
     }
+    judge_with_z3();
   }
 };
 

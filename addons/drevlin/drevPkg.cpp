@@ -7,6 +7,7 @@
 #include "addons/drevlin/exec/SMTCompleteTraceExecutor.h"
 #include "addons/drevlin/exec/SMTEvaluator.h"
 #include "addons/drevlin/exec/SMTPartialTraceExecutor.h"
+#include "addons/drevlin/simulate/drevSimulate.h"
 #include "core/bmc/bmc.h"
 #include "core/cinit/opt.h"
 #include "core/cmd/cmd.h"
@@ -79,10 +80,20 @@ void register_smt_executors(VamorEnv* env, DrevEnc* enc) {
 }
 
 /* What the package keeps per environment besides the global encoder: the
-   numbering of the encoders' determinisation layers. The engines' own
-   memos (the SMT LTL tableau and SERE ranges, the SMT simulation state)
-   live with the engines and are set up and released here by them. */
-void reset_engine_state(VamorEnv* env) { drev_enc_reset_det_layer_counter(env); }
+   numbering of the encoders' determinisation layers and the state of the
+   SMT simulation. The memos of the SMT LTL tableau and SERE ranges are set
+   up and released here too once that engine is part of the program. */
+void init_engine_state(VamorEnv* env) {
+  drev_enc_reset_det_layer_counter(env);
+  drev_simulate_init(env);
+}
+
+/* The simulation's layer goes from the global encoder before the encoder
+   itself goes. */
+void quit_engine_state(VamorEnv* env) {
+  drev_simulate_quit(env);
+  drev_enc_reset_det_layer_counter(env);
+}
 
 }  // namespace
 
@@ -92,14 +103,14 @@ void DrevPkg_init(VamorEnv* env) {
   if (VamorEnv_get_flag(env, DREV_PKG_INITIALIZED)) return;
   log_if_verbose(env, "Initializing the Drevlin package...\n");
   DrevPkg_init_options(env);
-  reset_engine_state(env);
+  init_engine_state(env);
   VamorEnv_set_flag(env, DREV_PKG_INITIALIZED, true);
 }
 
 void DrevPkg_quit(VamorEnv* env) {
   if (!VamorEnv_get_flag(env, DREV_PKG_INITIALIZED)) return;
   log_if_verbose(env, "Quitting the Drevlin package...\n");
-  reset_engine_state(env);
+  quit_engine_state(env);
   VamorEnv_remove_flag(env, DREV_PKG_INITIALIZED);
   DrevPkg_reset_smt_model_built(env);
   release_global_encoding(env);

@@ -1,7 +1,8 @@
-// The hybrid add-on's rational utilities through the SMT encoder: numbers
+// The hybrid add-on's SMT-based expression utilities: numbers
 // are taken apart after the solver has folded them, and comparisons lose
-// their constant denominators while keeping their meaning, which the
-// solver itself confirms (the equivalence with the original is valid).
+// their constant denominators and simplified expressions keep their
+// meaning, which the solver itself confirms (the equivalence with the
+// original is valid).
 #include <cstdlib>
 #include <string>
 
@@ -9,6 +10,7 @@
 #include "addons/drevlin/enc/DrevEnc.h"
 #include "addons/korlix/utils/korlixRationals.h"
 #include "addons/korlix/utils/korlixSmtUtils.h"
+#include "addons/korlix/utils/korlixSymbUtils.h"
 #include "core/compile/flattening/Flattener.h"
 #include "core/compile/symb_table/SymbTable.h"
 #include "core/node/node_types.h"
@@ -88,6 +90,23 @@ TEST_F(KorlixSmtRationals, ComparisonsKeepTheirMeaningWithoutDenominators) {
   EXPECT_TRUE(valid(ExprMgr_iff(em, whole, e("a & x / 2 > 1"))));
   EXPECT_FALSE(ErrorMgr_protect(errmgr, [&] { korlix_utils_normalize_pred_den(env, enc, e("x / y > 0"), false); }));
   EXPECT_NE(err.take().find("Variable in the denominator!"), std::string::npos);
+}
+
+TEST_F(KorlixSmtRationals, SimplifiedExpressionsKeepTheirMeaning) {
+  for (const char* text : {"a & (x > 1 | x > 2)", "x = y & y > 1 & x + y < 5", "!(a -> x < 0) | a", "x > 1 & x < 1"}) {
+    SCOPED_TRACE(text);
+    const node_ptr original = e(text);
+    const node_ptr simplified = kor_lix_utils_simplify_expr(enc, original);
+    ASSERT_NE(simplified, nullptr);
+    EXPECT_TRUE(valid(ExprMgr_iff(em, original, simplified))) << node_get_type(simplified);
+  }
+  // What the solver holds comes back as one conjunction.
+  DrevEnc_assert_expr(enc, e("a"));
+  DrevEnc_assert_expr(enc, e("x > 1"));
+  const node_ptr asserted = kor_lix_utils_get_asserted_formulas(enc);
+  EXPECT_EQ(node_get_type(asserted), AND);
+  kor_lix_utils_reset_drev_enc(enc);
+  EXPECT_EQ(node_get_type(kor_lix_utils_get_asserted_formulas(enc)), TRUE);
 }
 
 }  // namespace

@@ -118,4 +118,15 @@ TEST(KorlixBmcHybrid, AlternationIsRefusedWhereItIsUnsound) {
   EXPECT_EQ(verdicts(r.out), (std::vector<std::string>{"F1", "F1"})) << r.out;
 }
 
+/* The bundled example that scripts/run sources: the pipeline runs, two
+   counterexamples and a proof are printed. */
+TEST(KorlixBmcHybrid, TheBundledDemoPrintsItsVerdicts) {
+  e2e::RunResult r = e2e::run("korlix", {"-source", test_util::source_dir() + "/examples/demo.cmd"}, "", {},
+                              test_util::source_dir());
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(verdicts(r.out), (std::vector<std::string>{"unknown", "F1", "F3", "true"})) << r.out << r.err;
+  EXPECT_NE(r.out.find("room.EVENT = switch_on"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("[Invar          True "), std::string::npos) << r.out;
+}
+
 }  // namespace

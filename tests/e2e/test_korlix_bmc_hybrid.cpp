@@ -50,6 +50,9 @@ const Model MODELS[] = {
     {"ball_h.smv", {{0, 0, true, true}, {10, 10, false, false}}},
     {"train_gate_h.smv", {{0, 0, false, true}, {4, 6, false, false}}},
     {"train_gate_unsafe_h.smv", {{3, 4, false, false}}},
+    // Fischer's protocol (bench/fischer/gen_fischer.py --hybrid).
+    {"fischer2_h.smv", {{0, 0, false, true}}},
+    {"fischer2_unsafe_h.smv", {{7, 10, false, false}}},
 };
 
 std::string expected(const Property& p, bool alternate, bool alt_engine, bool induction, const std::string& kind) {

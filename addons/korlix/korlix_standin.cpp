@@ -27,15 +27,6 @@ KORLIX_WEAK void KorlixScenario_remove_commands(VamorEnv*) {}
 #include "core/utils/ErrorMgr.h"
 #include "core/utils/VamorEnv.h"
 
-/* The relational abstraction belongs to the dynamics. */
-class KorlixTranslateFlowBase;
-class SymbLayer;
-KORLIX_WEAK KorlixTranslateFlowBase* KorlixRelAbs_create(VamorEnv* src_env, VamorEnv*, SymbLayer*, node_ptr, int, int,
-                                                         int) {
-  ErrorMgr_report_error(static_cast<ErrorMgr*>(VamorEnv_get_value(src_env, ENV_ERROR_MANAGER)),
-                        "The relational abstraction is not available in this build.\n");
-}
-
 /* The RAHD printer belongs to the outside-solver drivers. */
 class NodeWalker;
 KORLIX_WEAK NodeWalker* KorlixPrinterRAHD_create(VamorEnv* env, const char*) {

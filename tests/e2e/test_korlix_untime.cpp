@@ -173,6 +173,30 @@ TEST(KorlixUntime, ANonLinearFlowFailsTheStepAndTheShellGoesOn) {
   EXPECT_TRUE(u.mono.empty());
 }
 
+TEST(KorlixUntime, PolynomialAndExplicitSolutions) {
+  const Untimed u = untime("polynomial.smv", "-m timed");
+  ASSERT_EQ(u.run.status, 0) << u.run.err;
+  EXPECT_EQ(complaints(u.run.err), "") << u.run.err;
+  for (const char* part :
+       {// the explicit solution, over the step's delta
+        "next(p.z) = ((next(p.time) - p.time) * 2) / f'1/1 + p.z / f'1/1",
+        // the polynomial solution: x grows with delta squared, y with delta
+        "next(p.x) = p.x + ", "((next(p.time) - p.time) * (next(p.time) - p.time))",
+        "next(p.y) = p.y + ", "(next(p.time) - p.time) * ((p.y * (1 / f'1/1)) / 1)"})
+    EXPECT_TRUE(has(u.mono, part)) << part << "\n" << u.mono;
+}
+
+TEST(KorlixUntime, ALinearFlowNeedsTheRelationalAbstraction) {
+  const Untimed abstracted = untime("linear.smv", "-m timed -z 1,2,3");
+  ASSERT_EQ(abstracted.run.status, 0) << abstracted.run.err;
+  EXPECT_EQ(complaints(abstracted.run.err), "") << abstracted.run.err;
+  for (const char* part : {"__RA_px_0 := p.x;", "__RA_log_ln_lb_0 := case", "p.delta"})
+    EXPECT_TRUE(has(abstracted.mono, part)) << part << "\n" << abstracted.mono;
+  const Untimed refused = untime("linear.smv", "-m timed");
+  EXPECT_TRUE(has(refused.run.err, "KorLIX cannot handle precisely the system dynamic.\n")) << refused.run.err;
+  EXPECT_TRUE(refused.mono.empty());
+}
+
 TEST(KorlixUntime, ModelsThatCannotBeUntimed) {
   const std::string dir = e2e::make_temp_dir();
   struct Case {
@@ -183,6 +207,8 @@ TEST(KorlixUntime, ModelsThatCannotBeUntimed) {
   const Case cases[] = {
       {"MODULE P VAR x : continuous; EVENT go; FLOW der(x) = 1\nMODULE main VAR p : P; LTLSPEC G p.x >= 0\n",
        "-m timestamps", "LTL properties are not supported when using the local-time semantic."},
+      {"MODULE P VAR x : continuous; EVENT go; FLOW der(x) = 1\nMODULE main VAR p : P; CTLSPEC AG p.x >= 0\n",
+       "-m timed", "The following property is not currently supported by the discretization process: "},
   };
   for (const Case& c : cases) {
     e2e::write_file(dir + "/m.smv", c.model);
@@ -208,5 +234,50 @@ TEST(KorlixUntime, ADiscreteNetworkStillGetsClocksAndTheTimedEvent) {
                            "INIT\n 0 = p1.time", "(p1.s <-> next(p1.s))"})
     EXPECT_TRUE(has(mono, part)) << part << "\n" << mono;
 }
+
+}  // namespace
+
+namespace {
+
+/* The heater checked by SMT BMC on its untimed machine, in every time
+   semantics: the verdicts and the shortest counterexamples follow from the
+   flows (x moves by +delta while on, -delta while off, within [18, 22]). */
+class KorlixUntimeVerdicts : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(KorlixUntimeVerdicts, HeaterVerdictsFollowTheFlows) {
+  const std::string dir = e2e::make_temp_dir();
+  e2e::write_file(dir + "/h.smv", e2e::read_file(model_path("heater.smv")) +
+                                      "INVARSPEC h.x >= 19\nINVARSPEC h.on | h.x <= 20\n");
+  const e2e::RunResult r = e2e::run(
+      "korlix", {"-int", "-quiet"},
+      "korlix_read_model -i " + dir + "/h.smv\nkorlix_compile_model\nkorlix_untime_network " + GetParam() +
+          "\nkorlix_async2sync_network\nkorlix_net2mono\n"
+          "korlix_check_invar_bmc -k 4 -i -n 0\nkorlix_check_invar_bmc -k 4 -n 1\nkorlix_check_invar_bmc -k 6 -n 2\n"
+          "quit\n");
+  const std::string& out = r.out;
+  EXPECT_TRUE(has(out, "-- invariant h.x >= 18  is true\n")) << out << r.err;
+  // Off for 2 time units: 20 - 2 = 18 in one timed step.
+  const size_t fall = out.find("-- invariant h.x >= 19  is false, a counter-example of size 1 exists\n");
+  ASSERT_NE(fall, std::string::npos) << out << r.err;
+  const size_t end_fall = out.find("-- invariant", fall + 1);
+  const std::string fall_trace = out.substr(fall, end_fall - fall);
+  EXPECT_TRUE(has(fall_trace, "h.EVENT = timed")) << fall_trace;
+  EXPECT_TRUE(has(fall_trace, "h.x = 20")) << fall_trace;
+  EXPECT_TRUE(has(fall_trace, "h.x = 18")) << fall_trace;
+  // On, up by 2 to 22, off: the shortest way out of "on or at most 20".
+  const size_t rise = out.find("-- invariant (h.on | h.x <= 20)  is false, a counter-example of size 3 exists\n");
+  ASSERT_NE(rise, std::string::npos) << out << r.err;
+  const std::string rise_trace = out.substr(rise);
+  size_t at = 0;
+  for (const char* part : {"h.EVENT = turn_on", "h.EVENT = timed", "h.x = 22", "h.EVENT = turn_off",
+                           "h.on = FALSE"}) {
+    at = rise_trace.find(part, at);
+    ASSERT_NE(at, std::string::npos) << part << "\n" << rise_trace;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(EverySemantics, KorlixUntimeVerdicts,
+                         ::testing::Values("-m timed", "-m timed -d", "-m timed -n", "-m timed -n -d", "-m timed -a",
+                                           "-m timestamps"));
 
 }  // namespace

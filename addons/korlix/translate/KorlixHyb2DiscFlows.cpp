@@ -6,6 +6,7 @@
 #include "addons/korlix/KorlixSymbolicHA.h"
 #include "addons/korlix/dynamics/KorlixDynHandler.h"
 #include "addons/korlix/dynamics/KorlixDynSys.h"
+#include "addons/korlix/dynamics/KorlixRelAbs.h"
 #include "addons/korlix/dynamics/KorlixTranslateFlow.h"
 #include "addons/korlix/dynamics/korlixDynServices.h"
 #include "addons/abstraction/utils/e2e.h"
@@ -17,11 +18,6 @@
 #include "core/utils/ErrorMgr.h"
 #include "core/utils/VamorEnv.h"
 #include "core/wff/ExprMgr.h"
-
-/* The time-aware relational abstraction of a linear system (the dynamics
-   provide it). */
-KorlixTranslateFlowBase* KorlixRelAbs_create(VamorEnv* src_env, VamorEnv* dst_env, SymbLayer* layer, node_ptr delta,
-                                             int l, int m, int n);
 
 namespace {
 

@@ -232,6 +232,12 @@ TEST_F(DrevEncTest, UninterpretedFunctionsAreDeclaredAppliedAndDecoded) {
   ASSERT_NE(enc, nullptr);
   EXPECT_TRUE(declared("f"));
   EXPECT_TRUE(declared("g"));
+  // removing and committing the layer again keeps every declaration
+  drev_term before = DrevEnc_expr_to_term(enc, expr("f(x, b) = 2"));
+  BaseEnc_remove_layer(enc, "model");
+  EXPECT_FALSE(BaseEnc_layer_occurs(enc, "model"));
+  ASSERT_TRUE(guarded([&] { BaseEnc_commit_layer(enc, "model"); })) << err.take();
+  EXPECT_EQ(DrevEnc_expr_to_term(enc, expr("f(x, b) = 2")).impl, before.impl);
   // functional consistency, with the Boolean argument passed as 1 or 0
   EXPECT_FALSE(satisfiable({expr("x = y"), expr("f(x, b) != f(y, b)")}));
   EXPECT_TRUE(satisfiable({expr("f(x, TRUE) != f(x, FALSE)")}));

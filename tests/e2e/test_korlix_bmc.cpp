@@ -83,6 +83,9 @@ const Case CASES[] = {
     {"ball_d.smv", 0, "true"},          {"ball_d.smv", 1, "false 5"},       {"train_gate_d.smv", 0, "true"},
     {"train_gate_d.smv", 1, "false 5"}, {"train_gate_unsafe_d.smv", 0, "false 3"},
     {"dead_end_d.smv", 0, "false 1", true},
+    // Fischer's protocol (bench/fischer/gen_fischer.py): safe with a < b.
+    {"fischer2_d.smv", 0, "true"},      {"fischer2_unsafe_d.smv", 0, "false 9"},
+    {"fischer3_unsafe_d.smv", 0, "false 10"},
 };
 
 std::string async2sync_of(const Case& c) {
@@ -128,7 +131,8 @@ INSTANTIATE_TEST_SUITE_P(DiscreteNetworks, KorlixBmcModels, ::testing::ValuesIn(
    counterexamples, whatever its step kind. */
 TEST(KorlixBmcInduction, EveryStepKindGivesTheTruth) {
   const std::string dir = e2e::make_temp_dir();
-  for (const char* model : {"heater_d.smv", "tank_d.smv", "ball_d.smv", "train_gate_d.smv", "dead_end_d.smv"}) {
+  for (const char* model : {"heater_d.smv", "tank_d.smv", "ball_d.smv", "train_gate_d.smv", "dead_end_d.smv",
+                            "fischer2_d.smv", "fischer2_unsafe_d.smv"}) {
     e2e::write_file(dir + "/" + model, fixture(model));
     std::vector<const Case*> cases;
     for (const Case& c : CASES)

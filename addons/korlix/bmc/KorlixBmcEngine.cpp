@@ -31,6 +31,8 @@ int verbosity(VamorEnv* env) { return get_verbose_level(options(env)); }
 
 }  // namespace
 
+int KorlixBmcEngine_verbosity(VamorEnv* env) { return verbosity(env); }
+
 /* ------------------------------------------------------------- retiming */
 
 namespace {

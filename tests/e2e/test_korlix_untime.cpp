@@ -303,3 +303,36 @@ INSTANTIATE_TEST_SUITE_P(EverySemantics, KorlixUntimeVerdicts,
                                            "-m timestamps"));
 
 }  // namespace
+
+namespace {
+
+/* Fischer's protocol with two processes and a clock each (made by
+   bench/fischer/gen_fischer.py 2 --hybrid [--unsafe]): with a < b mutual
+   exclusion holds, with a = b two processes reach the critical section
+   together, in global as in local time. */
+TEST(KorlixUntimeFischer, MutualExclusionHoldsExactlyWhenTheWaitIsLonger) {
+  for (const char* options : {"-m timed", "-m timestamps"}) {
+    for (const char* model : {"fischer2.smv", "fischer2_unsafe.smv"}) {
+      const e2e::RunResult r = e2e::run(
+          "korlix", {"-int", "-quiet"},
+          "korlix_read_model -i " + model_path(model) + "\nkorlix_compile_model\nkorlix_untime_network " + options +
+              "\nkorlix_async2sync_network\nkorlix_net2mono\nkorlix_check_invar_bmc -k 12\nquit\n");
+      const bool unsafe = std::string(model) == "fischer2_unsafe.smv";
+      if (!unsafe) {
+        EXPECT_TRUE(has(r.out, "-- invariant !(p1.loc = crit & p2.loc = crit)  is unknown\n"
+                               "--  no proof or counter-example found with bound 12"))
+            << options << r.out << r.err;
+        continue;
+      }
+      const size_t at = r.out.find("-- invariant !(p1.loc = crit & p2.loc = crit)  is false");
+      ASSERT_NE(at, std::string::npos) << options << r.out << r.err;
+      // Both get in, each after a timed step of its own wait.
+      const std::string trace = r.out.substr(at);
+      for (const char* part : {"p1.EVENT = enter", "p2.EVENT = enter", "lock.EVENT = timed", "p1.loc = crit",
+                               "p2.loc = crit"})
+        EXPECT_TRUE(has(trace, part)) << options << ": " << part << "\n" << trace;
+    }
+  }
+}
+
+}  // namespace

@@ -1,15 +1,16 @@
 // The SMT encoder's behaviour around the translation: times and next,
 // determinisation, normalisation through the solver, backtrack points,
 // frozen variables, native words, model values and the errors a user meets.
-#include <gmpxx.h>
+#include <unistd.h>
 
-#include "core/compile/symb_table/SymbLayer.h"
-#include "addons/drevlin/enc/DrevBoolSolverEnc.h"
-#include "core/compile/type_checking/TypeChecker.h"
-#include "core/node/WordNumber.h"
 #include <fstream>
 #include <sstream>
 
+#include "addons/drevlin/enc/DrevBoolSolverEnc.h"
+#include "core/compile/symb_table/SymbLayer.h"
+#include "core/compile/type_checking/TypeChecker.h"
+#include "core/node/WordNumber.h"
+#include "core/utils/Logger.h"
 #include "drevlin_fixture.h"
 #include "temp_dir.h"
 
@@ -232,6 +233,12 @@ TEST_F(DrevEncTest, UninterpretedFunctionsAreDeclaredAppliedAndDecoded) {
   ASSERT_NE(enc, nullptr);
   EXPECT_TRUE(declared("f"));
   EXPECT_TRUE(declared("g"));
+  // removing and committing the layer again keeps every declaration
+  drev_term before = DrevEnc_expr_to_term(enc, expr("f(x, b) = 2"));
+  BaseEnc_remove_layer(enc, "model");
+  EXPECT_FALSE(BaseEnc_layer_occurs(enc, "model"));
+  ASSERT_TRUE(guarded([&] { BaseEnc_commit_layer(enc, "model"); })) << err.take();
+  EXPECT_EQ(DrevEnc_expr_to_term(enc, expr("f(x, b) = 2")).impl, before.impl);
   // functional consistency, with the Boolean argument passed as 1 or 0
   EXPECT_FALSE(satisfiable({expr("x = y"), expr("f(x, b) != f(y, b)")}));
   EXPECT_TRUE(satisfiable({expr("f(x, TRUE) != f(x, FALSE)")}));
@@ -328,6 +335,40 @@ TEST_F(DrevEncTest, TheSolversClausesAndScriptsAreExpressionsOverTheModel) {
   EXPECT_NE(text.str().find("x__AT0"), std::string::npos) << text.str();
   EXPECT_NE(text.str().find("first"), std::string::npos) << text.str();
   EXPECT_NE(text.str().find("second"), std::string::npos) << text.str();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DrevEncTest, ProgressMessagesFollowTheVerbosity) {
+  load(kModel);
+  ASSERT_FALSE(HasFatalFailure());
+  // the log captured for the test: a logger of its own over the captured file
+  Logger* captured = Logger_create(fdopen(dup(fileno(err.file())), "a"));
+  Logger* logger = static_cast<Logger*>(VamorEnv_set_or_replace_value(env, ENV_LOGGER, captured));
+  OptsHandler_set_int_option_value(opts, "verbose_level", 7);
+  enc = make_encoder();
+  DrevEnc_push_backtrack_point(enc);
+  DrevEnc_assert_expr(enc, expr("x = next(x) & e = next(e)"));
+  DrevEnc_pop_backtrack_point(enc);
+  DrevEnc_normalize_expr(enc, expr("x < y"));
+  DrevEnc_init_global_encoding(env);
+  OptsHandler_set_int_option_value(opts, "verbose_level", 0);
+  std::fflush(Logger_get_stream(captured));
+  VamorEnv_set_or_replace_value(env, ENV_LOGGER, logger);
+  Logger_destroy(captured);
+  const std::string log = err.take();
+  for (const char* line : {"Native word support is enabled", "DrevEnc committing layer 'model'", "DrevEnc Encodable vars: ",
+                           "DrevEnc: declaring variable 'x__AT0' (id = ", "DrevEnc: added variable 'x' drevlin id=",
+                           "DrevEnc: saving backtrack point (depth = 0)", "Asserted term:",
+                           "DrevEnc: restoring backtrack point (depth = 0)", "Normalized expression:",
+                           "Formula from term", "Initializing global drevlin encoding...",
+                           "Global drevlin encoding initialized."})
+    EXPECT_NE(log.find(line), std::string::npos) << line;
+  // and nothing at the default level
+  DrevEnc_assert_expr(enc, expr("x > 1"));
+  EXPECT_EQ(err.take(), "");
 }
 
 }  // namespace

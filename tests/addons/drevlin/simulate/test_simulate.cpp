@@ -11,6 +11,7 @@
 #include "addons/drevlin/exec/SMTCompleteTraceExecutor.h"
 #include "addons/drevlin/simulate/drevSimulate.h"
 #include "core/compile/symb_table/SymbLayer.h"
+#include "core/parser/psl/pslNode.h"
 #include "core/utils/StreamMgr.h"
 #include "tests/addons/drevlin/drev_model_fixture.h"
 
@@ -136,6 +137,38 @@ TEST_F(DrevSimulateTest, LtlConstraintsRunTheirTableauInALayerOfTheirOwn) {
   EXPECT_EQ(current(), nullptr) << "a restarted module has no current trace";
   TearDownProps();
   props.clear();
+}
+
+TEST_F(DrevSimulateTest, ConstraintPropertiesStartOneStepLater) {
+  build(kMixedModel);
+  SymbLayer* layer = SymbTable_create_layer(st(), "sim_test", INSERT_LOW);
+  node_ptr phi = expr("x < 4");
+  struct Case {
+    node_ptr expr;
+    Prop_Type type;
+  };
+  node_ptr sere = psl_node_make_sere(nm(), psl_node_make_sere_concat(nm(), expr("b"), expr("!b")));
+  for (const Case& c : {Case{ExprMgr_true(em()), Prop_Ltl}, Case{phi, Prop_Ltl}, Case{phi, Prop_Psl}, Case{sere, Prop_Psl}}) {
+    Prop_ptr p = Prop_create_from_expr(env, c.expr, c.type);
+    Prop_ptr r = drev_simulate_constraint_property(p, layer);
+    EXPECT_EQ(Prop_get_type(r), c.type);
+    node_ptr e = Prop_get_expr(r);
+    if (c.expr == ExprMgr_true(em())) {
+      EXPECT_EQ(e, c.expr);
+    } else if (c.expr == sere) {
+      /* the end marker is a fresh Boolean state variable of the layer */
+      EXPECT_EQ(node_get_type(e), NOT);
+      node_ptr end = expr("__sere_end_0__");
+      EXPECT_TRUE(SymbLayer_is_variable_in_layer(layer, end));
+      EXPECT_TRUE(SymbTable_is_symbol_state_var(st(), end));
+    } else {
+      EXPECT_EQ(node_get_type(e), c.type == Prop_Psl ? static_cast<int>(PSL_X_S) : static_cast<int>(X));
+      EXPECT_EQ(car(e), phi);
+    }
+    Prop_destroy(r);
+    Prop_destroy(p);
+  }
+  SymbTable_remove_layer(st(), layer);
 }
 
 TEST_F(DrevSimulateTest, FeasibleConstraintsFromAState) {

@@ -24,12 +24,13 @@ struct Untimed {
 
 /* Runs the whole pipeline in the interactive shell (which goes on after a
    failing command) and reads back the written machine. */
-Untimed untime(const std::string& model, const std::string& options, const std::string& extra = "") {
+Untimed untime(const std::string& model, const std::string& options, const std::string& extra = "",
+               const std::string& before = "") {
   const std::string dir = e2e::make_temp_dir();
   const std::string mono = dir + "/mono.smv";
   Untimed u;
   u.run = e2e::run("korlix", {"-int", "-quiet"},
-                   "set daggifier_enabled 0\n"
+                   "set daggifier_enabled 0\n" + before +
                    "korlix_read_model -i " + model_path(model) + "\n"
                    "korlix_compile_model\n"
                    "korlix_untime_network " + options + "\n" + extra +
@@ -74,6 +75,22 @@ TEST(KorlixUntime, HeaterBecomesAMonolithicMachineOverClockAndDelta) {
                            // timed steps keep the discrete state
                            "(h.on <-> next(h.on))) | !(h.EVENT = timed)", "INVARSPEC\n h.x >= 18;"})
     EXPECT_TRUE(has(u.mono, part)) << part << "\n" << u.mono;
+}
+
+TEST(KorlixUntime, VerboseUntimingTellsItsSteps) {
+  const Untimed u = untime("two_heaters.smv", "-m timed -d -a", "", "set verbose_level 2\n");
+  ASSERT_EQ(u.run.status, 0) << u.run.err;
+  size_t at = 0;
+  for (const char* line :
+       {"KorlixHyb2Disc: starting translation\n", "KorlixHyb2Disc: Populate symbol table\n",
+        "KorlixHyb2Disc: declaring global time var  time\n", "KorlixHyb2Disc: declaring local time define  h1.time\n",
+        "KorlixHyb2Disc: declaring global delta define delta\n",
+        "KorlixHyb2Disc: declaring local delta define  h2.delta\n",
+        "KorlixHyb2Disc: declaring global evt_is_timed var event_is_timed\n", "KorlixHyb2Disc: Translate processes\n",
+        "KorlixHyb2Disc: translate process h1\n", "KorlixHyb2Disc: added process h1\n"}) {
+    at = u.run.err.find(line, at);
+    ASSERT_NE(at, std::string::npos) << line << u.run.err;
+  }
 }
 
 /* Each option with the declarations and constraints it must produce (and
@@ -209,6 +226,11 @@ TEST(KorlixUntime, ModelsThatCannotBeUntimed) {
        "-m timestamps", "LTL properties are not supported when using the local-time semantic."},
       {"MODULE P VAR x : continuous; EVENT go; FLOW der(x) = 1\nMODULE main VAR p : P; CTLSPEC AG p.x >= 0\n",
        "-m timed", "The following property is not currently supported by the discretization process: "},
+      {"MODULE P VAR x : continuous; b : boolean; EVENT go; FLOW der(x) = 1; COMPASSION (b, !b)\n"
+       "MODULE main VAR p : P;\n",
+       "-m timed", "kor_lix_hyb2_disc_symbha2flathierarchy: Compassion constraints are not handled in the discretization!"},
+      {"MODULE P VAR x : continuous; EVENT go; FLOW der(x) = 1\nMODULE main VAR p : P; b : boolean; JUSTICE b\n",
+       "-m timed", "Justice constraints are not handled in the discretization!"},
   };
   for (const Case& c : cases) {
     e2e::write_file(dir + "/m.smv", c.model);
@@ -279,5 +301,38 @@ TEST_P(KorlixUntimeVerdicts, HeaterVerdictsFollowTheFlows) {
 INSTANTIATE_TEST_SUITE_P(EverySemantics, KorlixUntimeVerdicts,
                          ::testing::Values("-m timed", "-m timed -d", "-m timed -n", "-m timed -n -d", "-m timed -a",
                                            "-m timestamps"));
+
+}  // namespace
+
+namespace {
+
+/* Fischer's protocol with two processes and a clock each (made by
+   bench/fischer/gen_fischer.py 2 --hybrid [--unsafe]): with a < b mutual
+   exclusion holds, with a = b two processes reach the critical section
+   together, in global as in local time. */
+TEST(KorlixUntimeFischer, MutualExclusionHoldsExactlyWhenTheWaitIsLonger) {
+  for (const char* options : {"-m timed", "-m timestamps"}) {
+    for (const char* model : {"fischer2.smv", "fischer2_unsafe.smv"}) {
+      const e2e::RunResult r = e2e::run(
+          "korlix", {"-int", "-quiet"},
+          "korlix_read_model -i " + model_path(model) + "\nkorlix_compile_model\nkorlix_untime_network " + options +
+              "\nkorlix_async2sync_network\nkorlix_net2mono\nkorlix_check_invar_bmc -k 12\nquit\n");
+      const bool unsafe = std::string(model) == "fischer2_unsafe.smv";
+      if (!unsafe) {
+        EXPECT_TRUE(has(r.out, "-- invariant !(p1.loc = crit & p2.loc = crit)  is unknown\n"
+                               "--  no proof or counter-example found with bound 12"))
+            << options << r.out << r.err;
+        continue;
+      }
+      const size_t at = r.out.find("-- invariant !(p1.loc = crit & p2.loc = crit)  is false");
+      ASSERT_NE(at, std::string::npos) << options << r.out << r.err;
+      // Both get in, each after a timed step of its own wait.
+      const std::string trace = r.out.substr(at);
+      for (const char* part : {"p1.EVENT = enter", "p2.EVENT = enter", "lock.EVENT = timed", "p1.loc = crit",
+                               "p2.loc = crit"})
+        EXPECT_TRUE(has(trace, part)) << options << ": " << part << "\n" << trace;
+    }
+  }
+}
 
 }  // namespace

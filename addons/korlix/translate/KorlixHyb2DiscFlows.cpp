@@ -74,8 +74,7 @@ node_ptr kor_lix_hyb2disc_discretize_flows(KorlixHyb2Disc* self, KorlixHybridPro
     // Only a flow that is not constant-rate needs the solver (to find the
     // consistent combinations of its modes): the encoder stack is made the
     // first time one does.
-    if (self->smt_context == nullptr) self->smt_context = kor_lix_utils_create_drev_enc(src_st, false, false, false, nullptr);
-    handler->encoder = self->smt_context;
+    handler->encoder = KorlixHyb2Disc_get_smt_context(self);
   }
   KorlixDynHandler_build_dyn_systems(handler);
 

@@ -171,6 +171,29 @@ TEST_F(KorlixBATest, InputFlagsLeaveInitAndInvarButStayInTrans) {
   EXPECT_EQ(print(KorlixBA_abstract_formula(ba, conj(c, x_pos), true)), "c");
 }
 
+TEST_F(KorlixBATest, ExtraFormulasAndTheFirstInvariantSpecificationAreAbstracted) {
+  FlatHierarchy* h = FlatHierarchy_create(st);
+  FlatHierarchy_set_init(h, b);
+  for (node_ptr v : {b, c, x, i}) FlatHierarchy_add_var(h, v);
+  FlatHierarchy_set_invarspec(h, NodeMgr_cons(nm, le(x, num(9)), nullptr));
+  fsm = SexpFsm_create(h, FlatHierarchy_get_vars(h));
+  FlatHierarchy_destroy(h);
+  Olist* extra = Olist_create();
+  Olist_append(extra, conj(c, gt(i, num(1))));
+  ba = KorlixBA_create(env, fsm, nullptr, nullptr, false, extra, nullptr);
+  Olist_destroy(extra);
+  node_ptr spec = FlatHierarchy_get_invarspec(abstract_h());
+  ASSERT_NE(spec, nullptr);
+  EXPECT_EQ(node_get_type(spec), INVARSPEC);
+  EXPECT_EQ(print(car(spec)), "kor_lix_disc_abs_new_symb");
+  // The machine declares the flags and variables of the extra formulas.
+  Set_t vars = SexpFsm_get_vars(KorlixBA_get_fsm(ba));
+  EXPECT_TRUE(Set_is_member(vars, atom("kor_lix_disc_abs_new_symb")));
+  EXPECT_TRUE(Set_is_member(vars, atom("kor_lix_disc_abs_new_symb1")));
+  EXPECT_TRUE(Set_is_member(vars, c));
+  EXPECT_EQ(print(KorlixBA_abstract_expr(ba, atom("kor_lix_disc_abs_new_symb1"))), "i > 1");
+}
+
 TEST_F(KorlixBATest, DependsOnContinuousLooksThroughTheVariables) {
   EXPECT_EQ(kor_lix_ba_depends_on_continuous(NodeMgr_find_node(nm, PLUS, x, num(1)), nullptr, st), 1);
   EXPECT_EQ(kor_lix_ba_depends_on_continuous(i, nullptr, st), 1);

@@ -6,7 +6,10 @@
 #include <vector>
 
 #include "addons/abstraction/utils/e2e.h"
+#include "addons/drevlin/enc/DrevEnc.h"
+#include "addons/korlix/translate/KorlixHyb2Disc.h"
 #include "addons/korlix/translate/KorlixTranslateBase.h"
+#include "core/enc/base/BaseEnc.h"
 #include "addons/korlix/translate/korlixTranslate.h"
 #include "addons/korlix/utils/korlixTraceUtils.h"
 #include "core/cmd/cmd.h"
@@ -82,6 +85,20 @@ TEST_P(KorlixUntimeTraceTest, MonolithicTraceReadsBackWithEveryStepAndContinuous
   delete map;
   Trace_destroy(back);
   Trace_destroy(t);
+}
+
+TEST_P(KorlixUntimeTraceTest, TheTranslatorsSmtContextIsMadeOnceOverTheHybridSymbols) {
+  const std::string path = test_util::source_dir() + "/tests/e2e/korlix/untime/heater.smv";
+  ASSERT_EQ(run("korlix_read_model -i " + path), 0) << err.take();
+  ASSERT_EQ(run("korlix_compile_model"), 0) << err.take();
+  ASSERT_EQ(run(std::string("korlix_untime_network ") + GetParam()), 0) << err.take();
+  auto* t = static_cast<KorlixHyb2Disc*>(KorlixTranslate_get_hyb2disc(env));
+  ASSERT_NE(t, nullptr);
+  DrevEnc* enc = KorlixHyb2Disc_get_smt_context(t);
+  ASSERT_NE(enc, nullptr);
+  EXPECT_EQ(KorlixHyb2Disc_get_smt_context(t), enc);
+  EXPECT_EQ(BaseEnc_get_symb_table(DrevEnc_as_base_enc(enc)), SymbTable_from_env(env));
+  EXPECT_TRUE(BaseEnc_layer_occurs(DrevEnc_as_base_enc(enc), "model"));
 }
 
 INSTANTIATE_TEST_SUITE_P(TimeSemantics, KorlixUntimeTraceTest, ::testing::Values("-m timed", "-m timed -d -n",

@@ -292,3 +292,66 @@ TEST_F(RelAbsTest, TheDebugFileGetsEachRealEigenvalue) {
 }
 
 }  // namespace
+
+namespace {
+
+/* e^(A d) x0 by its Taylor series in exact rationals, stopped when a term
+   is below 1e-45 in every entry (the terms then only shrink). */
+std::vector<mpq_class> linear_flow(const std::vector<std::vector<long>>& a, const std::vector<mpq_class>& x0,
+                                   const mpq_class& d) {
+  const size_t n = x0.size();
+  std::vector<mpq_class> sum = x0, term = x0;
+  const mpq_class tiny(mpz_class(1), mpz_class("1000000000000000000000000000000000000000000000"));
+  for (int k = 1; k < 400; ++k) {
+    std::vector<mpq_class> next(n, mpq_class(0));
+    for (size_t i = 0; i < n; ++i)
+      for (size_t j = 0; j < n; ++j) next[i] += a[i][j] * term[j];
+    bool small = true;
+    for (size_t i = 0; i < n; ++i) {
+      next[i] = next[i] * d / k;
+      // Rounded to 2^-200 to keep the numbers small; far below the
+      // tolerance that matters.
+      mpz_class scaled = next[i].get_num() * (mpz_class(1) << 200) / next[i].get_den();
+      next[i] = mpq_class(scaled, mpz_class(1) << 200);
+      next[i].canonicalize();
+      sum[i] += next[i];
+      small = small && abs(next[i]) < tiny;
+    }
+    term = next;
+    if (small && k > 30) break;
+  }
+  return sum;
+}
+
+/* Mixed systems whose numerically first complex eigenvalue has a negative
+   imaginary part: the conjugate with the positive one, which turns the way
+   the sectors are numbered, is abstracted in its place. */
+TEST_F(RelAbsTest, MixedSystemsWithTheNegativeMemberFirstAreOverApproximated) {
+  struct Case {
+    const char* flow;
+    std::vector<std::vector<long>> a;
+    mpq_class max_delta;
+  } cases[] = {
+      // eigenvalues 1 +- 3i and 1
+      {"der(x) = -x - 2 * y - 3 * z & der(y) = 2 * x + 3 * y + 3 * z & der(z) = 3 * x + z",
+       {{-1, -2, -3}, {2, 3, 3}, {3, 0, 1}}, Q(3, 2)},
+      // eigenvalues -2 +- i and 0
+      {"der(x) = -2 * x + y & der(y) = -x - 3 * y + z & der(z) = -x - 3 * y + z",
+       {{-2, 1, 0}, {-1, -3, 1}, {-1, -3, 1}}, Q(4)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.flow);
+    OptsHandler_set_int_option_value(opts, "verbose_level", 1);
+    node_ptr r = abstract(c.flow, {"x", "y", "z"}, 3, 5, 2);
+    OptsHandler_set_int_option_value(opts, "verbose_level", 0);
+    const std::string said = out.take();
+    err.take();
+    ASSERT_NE(r, nullptr);
+    EXPECT_TRUE(contains(said, "The eigenvalue is complex\n")) << said;
+    const int refused = check(
+        r, {"x", "y", "z"}, [&](auto& x, auto& d) { return linear_flow(c.a, x, d); }, 7, 60, c.max_delta);
+    EXPECT_GT(refused, 10);
+  }
+}
+
+}  // namespace

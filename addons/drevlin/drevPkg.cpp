@@ -12,6 +12,8 @@
 #include "core/cinit/opt.h"
 #include "core/cmd/cmd.h"
 #include "core/compile/compile.h"
+#include "core/compile/compileStages.h"
+#include "core/compile/flattening/Flattener.h"
 #include "core/compile/symb_table/SymbTable.h"
 #include "core/compile/symb_table/SymbType.h"
 #include "core/compile/type_checking/TypeChecker.h"
@@ -187,44 +189,58 @@ void DrevPkg_install_smt_evaluator(VamorEnv* env, DrevEnc* enc) {
 
 /* ------------------------------------------------------ normalisation */
 
-node_ptr DrevPkg_normalize_expr(VamorEnv* env, node_ptr expr, const DrevEncConfigEntry* config) {
+namespace {
+
+ErrorMgr* errmgr_of(VamorEnv* env) { return static_cast<ErrorMgr*>(VamorEnv_get_value(env, ENV_ERROR_MANAGER)); }
+
+/* The expression normalised through a temporary encoder made over the
+   environment's BDD encoder (which must exist), destroyed on every way out;
+   false when an error report came back. */
+bool normalize_through_temporary(VamorEnv* env, const DrevEncConfigEntry* config, node_ptr expr, node_ptr* result) {
   auto* bdd = static_cast<BddEnc*>(VamorEnv_get_value(env, ENV_BDD_ENCODER));
   DrevEnc* enc = DrevEnc_copy_with_config(bdd, false, config);
-  node_ptr result = nullptr;
-  auto* err = static_cast<ErrorMgr*>(VamorEnv_get_value(env, ENV_ERROR_MANAGER));
-  const bool ok = ErrorMgr_protect(err, [&] { result = DrevEnc_normalize_expr(enc, expr); });
+  const bool ok = ErrorMgr_protect(errmgr_of(env), [&] { *result = DrevEnc_normalize_expr(enc, expr); });
   DrevEnc_destroy(enc);
-  if (!ok) ErrorMgr_exit(err, 1);
+  return ok;
+}
+
+}  // namespace
+
+node_ptr DrevPkg_normalize_expr(VamorEnv* env, node_ptr expr, const DrevEncConfigEntry* config) {
+  // The framework's message names the missing step; the error stops the
+  // caller, which has no expression to go on with.
+  if (Compile_check_if_encoding_was_built(env, StreamMgr_get_error_stream(streams_of(env))) != 0)
+    ErrorMgr_exit(errmgr_of(env), 1);
+  node_ptr result = nullptr;
+  if (!normalize_through_temporary(env, config, expr, &result)) ErrorMgr_exit(errmgr_of(env), 1);
   return result;
 }
 
 int DrevPkg_normalize_expr_command(VamorEnv* env, SymbTable* st, const char* text) {
   StreamMgr* streams = streams_of(env);
+  FILE* errs = StreamMgr_get_error_stream(streams);
+  if (Compile_check_if_encoding_was_built(env, errs) != 0) return 1;
   node_ptr parsed = nullptr;
   if (text == nullptr || Parser_read_simple_expr_from_string(env, text, &parsed) != 0 || parsed == nullptr ||
       node_get_type(parsed) != SIMPWFF)
     return 1;
-  node_ptr expr = car(parsed);
-  auto* err = static_cast<ErrorMgr*>(VamorEnv_get_value(env, ENV_ERROR_MANAGER));
+  node_ptr expr = nullptr;
   SymbType_ptr type = nullptr;
-  if (!ErrorMgr_protect(err,
-                        [&] { type = TypeChecker_get_expression_type(SymbTable_get_type_checker(st), expr, nullptr); }))
+  if (!ErrorMgr_protect(errmgr_of(env), [&] {
+        expr = Compile_FlattenExpr(st, car(parsed), nullptr);
+        type = TypeChecker_get_expression_type(SymbTable_get_type_checker(st), expr, nullptr);
+      }))
     return 1;
   const bool words = DrevPkg_get_native_word_support(opts_of(env));
   auto* printer = static_cast<MasterPrinter*>(VamorEnv_get_value(env, ENV_WFF_PRINTER));
-  FILE* errs = StreamMgr_get_error_stream(streams);
   if (type == nullptr || !(SymbType_is_boolean(type) || (words && SymbType_is_word(type)))) {
     std::fprintf(errs, "Cannot normalize expression '");
     MasterPrinter_print_node(printer, errs, expr);
     std::fprintf(errs, "'\n");
     return 1;
   }
-  auto* bdd = static_cast<BddEnc*>(VamorEnv_get_value(env, ENV_BDD_ENCODER));
   node_ptr result = nullptr;
-  DrevEnc* enc = DrevEnc_create_default_with_layers(bdd);
-  const bool ok = ErrorMgr_protect(err, [&] { result = DrevEnc_normalize_expr(enc, expr); });
-  DrevEnc_destroy(enc);
-  if (!ok) return 1;
+  if (!normalize_through_temporary(env, nullptr, expr, &result)) return 1;
   FILE* out = StreamMgr_get_output_stream(streams);
   std::fprintf(out, "Normalized expression:");
   MasterPrinter_print_node(printer, out, result);

@@ -20,6 +20,7 @@
 #include "core/node/node_types.h"
 #include "core/parser/parser.h"
 #include "core/trace/TraceMgr.h"
+#include "core/wff/ExprMgr.h"
 #include "smt/api/drev.h"
 
 namespace {
@@ -213,6 +214,18 @@ TEST_F(DrevPkgModelTest, RebuildingTheModelReleasesTheEvaluatorOfTheOldEncoder) 
   EXPECT_EQ(DrevEnc_get_global_encoding(env), nullptr);
   EXPECT_EQ(dynamic_cast<SMTEvaluator*>(TraceMgr_get_evaluator(traces)), nullptr);
   DrevPkg_init(env);
+}
+
+TEST_F(DrevPkgTest, NormalisingNeedsTheVariablesEncoded) {
+  ASSERT_EQ(read_model("MODULE main\nVAR b : boolean;\n"), 0) << err.take();
+  err.take();
+  EXPECT_EQ(DrevPkg_normalize_expr_command(env, SymbTable_from_env(env), "b & TRUE"), 1);
+  EXPECT_EQ(err.take(), "The variables must be built before. Use the \"encode_variables\" command.\n");
+  EXPECT_FALSE(survives([&] {
+    DrevPkg_normalize_expr(env, ExprMgr_true(static_cast<ExprMgr*>(VamorEnv_get_value(env, ENV_EXPR_MANAGER))),
+                           nullptr);
+  }));
+  EXPECT_EQ(out.take(), "");
 }
 
 TEST_F(DrevPkgTest, BuildingTheSmtModelRunsTheMissingStepsAndRegistersTheExecutors) {

@@ -367,6 +367,15 @@ class TranslationTest : public DrevEncTest {
                                       : NodeMgr_find_node(nm(), NOTEQUAL, e, want);
         DrevEnc_assert_expr(enc, differs);
         EXPECT_EQ(DrevEnc_solve(enc), 0);
+        if (judged == 0) {
+          // the solver's normal form of the query decodes to an equivalent,
+          // well-typed expression
+          node_ptr normal = DrevEnc_normalize_expr(enc, differs);
+          EXPECT_FALSE(SymbType_is_error(
+              TypeChecker_get_expression_type(SymbTable_get_type_checker(st()), normal, nullptr)))
+              << print(normal);
+          EXPECT_FALSE(satisfiable({ExprMgr_not(em(), ExprMgr_iff(em(), differs, normal))})) << print(normal);
+        }
         if (judged == 0 && judge_this_case) {
           node_ptr query = differs;
           for (auto& [v, value] : assignment) query = ExprMgr_and(em(), ExprMgr_equal(em(), v, value, st()), query);

@@ -2,14 +2,14 @@
 // steps alternate between a time elapse (every process takes the "timed"
 // event, or stutters) and a discrete transition.
 #include "addons/abstraction/utils/e2e.h"
+#include "addons/drevlin/bmc/drevBmcUtils.h"
 #include "addons/drevlin/enc/DrevEnc.h"
 #include "addons/korlix/bmc/KorlixBmcEngine.h"
 #include "addons/korlix/network/KorlixNetwork.h"
-#include "addons/drevlin/bmc/drevBmcUtils.h"
-#include "addons/drevlin/models/drevModels.h"
-#include "core/prop/Prop.h"
+#include "addons/korlix/utils/korlixSmtTraceUtils.h"
 #include "core/fsm/sexp/SexpFsm.h"
 #include "core/node/node_env.h"
+#include "core/prop/Prop.h"
 #include "core/sexp/SexpInliner.h"
 #include "core/utils/VamorEnv.h"
 #include "core/wff/ExprMgr.h"
@@ -90,7 +90,7 @@ void KorlixAltBmcEngine::backward_step(int k) {
   if (DrevEnc_solve(enc) == 0) {
     Prop_set_status(prop, Prop_True);
   } else if (KorlixBmcEngine_verbosity(env) >= 2) {
-    drev_bmc_print_counterexample(enc, k);
+    kor_lix_utils_print_drev_counterexample(enc, k);
   }
   DrevEnc_pop_backtrack_point(enc);
 }

@@ -83,6 +83,9 @@ const Case CASES[] = {
     {"ball_d.smv", 0, "true"},          {"ball_d.smv", 1, "false 5"},       {"train_gate_d.smv", 0, "true"},
     {"train_gate_d.smv", 1, "false 5"}, {"train_gate_unsafe_d.smv", 0, "false 3"},
     {"dead_end_d.smv", 0, "false 1", true},
+    // Fischer's protocol (bench/fischer/gen_fischer.py): safe with a < b.
+    {"fischer2_d.smv", 0, "true"},      {"fischer2_unsafe_d.smv", 0, "false 9"},
+    {"fischer3_unsafe_d.smv", 0, "false 10"},
 };
 
 std::string async2sync_of(const Case& c) {
@@ -128,7 +131,8 @@ INSTANTIATE_TEST_SUITE_P(DiscreteNetworks, KorlixBmcModels, ::testing::ValuesIn(
    counterexamples, whatever its step kind. */
 TEST(KorlixBmcInduction, EveryStepKindGivesTheTruth) {
   const std::string dir = e2e::make_temp_dir();
-  for (const char* model : {"heater_d.smv", "tank_d.smv", "ball_d.smv", "train_gate_d.smv", "dead_end_d.smv"}) {
+  for (const char* model : {"heater_d.smv", "tank_d.smv", "ball_d.smv", "train_gate_d.smv", "dead_end_d.smv",
+                            "fischer2_d.smv", "fischer2_unsafe_d.smv"}) {
     e2e::write_file(dir + "/" + model, fixture(model));
     std::vector<const Case*> cases;
     for (const Case& c : CASES)
@@ -232,6 +236,42 @@ TEST(KorlixBmcFrame, AMissingPipelineStepIsNamed) {
     ++at;
   }
   EXPECT_NE(r.out.find("h.x >= 19"), std::string::npos) << "the property list: " << r.out;
+}
+
+/* Bound 0 asks one query; each step kind prints only its own failures; a
+   model without invariants gives an empty list and no output. */
+TEST(KorlixBmcFrame, BoundZeroStepKindMessagesAndAnEmptyList) {
+  const std::string dir = e2e::make_temp_dir();
+  e2e::write_file(dir + "/m.smv", fixture("heater_d.smv"));
+  e2e::write_file(dir + "/none.smv", "MODULE P\nVAR b : boolean;\nEVENT go;\nTRANS EVENT = go -> next(b) = !b\n"
+                                     "MODULE main\nVAR p : P;\n");
+  e2e::RunResult r = korlix(dir, pipeline("m.smv") + "korlix_check_invar_bmc -k 0 -n 0\necho mark1\n" +
+                                     "korlix_check_invar_bmc -i -k 2 -s fwd -p \"!(h.on & h.x = 17)\"\necho mark2\n" +
+                                     "korlix_check_invar_bmc -i -k 2 -s bwd -p \"!(h.on & h.x = 17)\"\necho mark3\n" +
+                                     "korlix_check_invar_bmc -i -k 2 -s both -p \"!(h.on & h.x = 17)\"\necho mark4\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("-- no proof or counter-example found with bound 0  for invariant (h.x >= 18 & h.x <= 22) \n"
+                       "-- invariant (h.x >= 18 & h.x <= 22)  is unknown\n--  no proof or counter-example found with "
+                       "bound 0\n"),
+            std::string::npos)
+      << r.out;
+  auto section = [&](int n) {
+    const size_t from = r.out.find("mark" + std::to_string(n)), to = r.out.find("mark" + std::to_string(n + 1));
+    EXPECT_TRUE(from != std::string::npos && to != std::string::npos) << r.out;
+    return r.out.substr(from, to - from);
+  };
+  // -s fwd with a bound is the forward check by the longest simple path: no
+  // induction messages, its own progress on the error stream.
+  EXPECT_EQ(section(1).find("Failed"), std::string::npos) << section(1);
+  EXPECT_NE(r.err.find("-- no proof found up to bound 1\n"), std::string::npos) << r.err;
+  EXPECT_EQ(section(2).find("Failed forward"), std::string::npos) << section(2);
+  EXPECT_NE(section(2).find("-- Failed backward step at 2\n"), std::string::npos) << section(2);
+  EXPECT_NE(section(3).find("-- Failed forward step at 1\n-- Failed backward step at 1\n"), std::string::npos)
+      << section(3);
+  r = korlix(dir, pipeline("none.smv") + "korlix_check_invar_bmc\necho after\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out.find("-- "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("after"), std::string::npos) << r.out;
 }
 
 /* The usage with -h returns 0 for the check and 1 for the listing; the

@@ -137,6 +137,9 @@ node_ptr DrevEnc_term_to_expr(DrevEnc_ptr self, drev_term term);
 /* The same with time 0 as var and time 1 as next(var); other times are an
    error. */
 node_ptr DrevEnc_term_to_expr_untimed(DrevEnc_ptr self, drev_term term);
+/* The same decoding under the name the abstraction add-ons use (the
+   variables read as defines of the current and next state). */
+node_ptr DrevEnc_term_to_expr_defines(DrevEnc_ptr self, drev_term term);
 /* DrevEnc_term_to_expr, then untimed by the expression manager. */
 node_ptr DrevEnc_term_to_expr_simplified(DrevEnc_ptr self, drev_term term);
 /* The expression encoded and converted back: the solver's canonical form. */

@@ -7,6 +7,7 @@
 #include "addons/drevlin/bmc/drevBmcUtils.h"
 #include "addons/drevlin/enc/DrevEnc.h"
 #include "addons/drevlin/models/drevModels.h"
+#include "addons/korlix/utils/korlixSmtTraceUtils.h"
 #include "addons/korlix/utils/korlixSmtUtils.h"
 #include "core/compile/symb_table/SymbTable.h"
 #include "core/enc/bdd/BddEnc.h"
@@ -30,6 +31,8 @@ OptsHandler* options(VamorEnv* env) { return static_cast<OptsHandler*>(VamorEnv_
 int verbosity(VamorEnv* env) { return get_verbose_level(options(env)); }
 
 }  // namespace
+
+int KorlixBmcEngine_verbosity(VamorEnv* env) { return verbosity(env); }
 
 /* ------------------------------------------------------------- retiming */
 
@@ -173,7 +176,7 @@ void KorlixBmcEngine::forward_step(int k) {
   if (DrevEnc_solve(enc) == 0) {
     Prop_set_status(prop, Prop_True);
   } else if (verbosity(env) >= 2) {
-    drev_bmc_print_counterexample(enc, k);
+    kor_lix_utils_print_drev_counterexample(enc, k);
   }
   DrevEnc_pop_backtrack_point(enc);
 }
@@ -187,7 +190,7 @@ void KorlixBmcEngine::backward_step(int k) {
   if (DrevEnc_solve(enc) == 0) {
     Prop_set_status(prop, Prop_True);
   } else if (verbosity(env) >= 2) {
-    drev_bmc_print_counterexample(enc, k);
+    kor_lix_utils_print_drev_counterexample(enc, k);
   }
   DrevEnc_pop_backtrack_point(enc);
 }

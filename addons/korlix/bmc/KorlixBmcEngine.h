@@ -111,6 +111,9 @@ int KorlixAltBmcEngine_check_forward(KorlixBmcEngine* self, int bound);
 DrevEnc* KorlixBmcEngine_get_enc(KorlixBmcEngine* self);
 void KorlixBmcEngine_destroy(KorlixBmcEngine* self);
 
+/* The option "verbose_level" of the environment. */
+int KorlixBmcEngine_verbosity(VamorEnv* env);
+
 /* A copy of `expr` in which every ATTIME(e, t) whose t the map holds
    becomes ATTIME(e, times[t]); other times are left alone. */
 node_ptr kor_lix_utils_retime_expr(VamorEnv* env, node_ptr expr, const std::map<int, int>& times);

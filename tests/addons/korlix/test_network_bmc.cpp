@@ -2,7 +2,10 @@
 // the depths at which each search gives its verdict (known from the models'
 // own arguments, see tests/e2e/korlix/bmc), the counterexample's length, a
 // failed induction left unchecked, the forward check on a machine with a
-// dead end, and the retiming of the state-difference template.
+// dead end, the retiming of the state-difference template; on hybrid models
+// every counterexample replayed by the SMT trace executor and its length
+// judged by z3 on the unrolling.
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -120,6 +123,30 @@ class NetworkBmc : public KorlixTest {
     EXPECT_EQ(DrevEnc_solve(judge), 0) << "the last state satisfies the property";
     DrevEnc_destroy(judge);
   }
+  /* z3's answer on the falsification problem of property `index` at bound
+     k (a path of k transitions from an initial state that violates the
+     property somewhere), written as SMT-LIB v2 by the encoder. */
+  std::string z3_on_unrolling(int index, int k) {
+    Prop* p = prop(index);
+    SexpFsm* fsm = Prop_get_sexp_fsm_for_check(mono, p);
+    DrevEnc* enc = DrevEnc_get_global_encoding(mono);
+    node_ptr problem = drev_bmc_gen_falsification_problem(enc, fsm, Prop_get_expr_core(p), 0, k);
+    const std::string path = dir + "/unrolling.smt2";
+    FILE* f = std::fopen(path.c_str(), "w");
+    char name[] = "bmc";
+    char* names[] = {name};
+    DrevEnc_write_smtlib2_script(enc, 1, &problem, names, f);
+    std::fputs("(check-sat)\n", f);
+    std::fclose(f);
+    std::string answer;
+    if (FILE* z3 = popen(("z3 " + path).c_str(), "r")) {
+      char buf[256];
+      while (std::fgets(buf, sizeof buf, z3) != nullptr) answer += buf;
+      pclose(z3);
+    }
+    std::remove(path.c_str());
+    return answer;
+  }
   VamorEnv* mono = nullptr;
   BddEnc* bdd = nullptr;
   Prop* last = nullptr;
@@ -218,7 +245,8 @@ TEST_F(NetworkBmc, HybridCounterexamplesReplay) {
     int alternating_length;
   };
   const Case cases[] = {{"heater_h.smv", 1, 1, 1},  {"heater_h.smv", 2, 2, 3}, {"tank_h.smv", 1, 3, 3},
-                        {"ball_h.smv", 1, 10, 10}, {"train_gate_unsafe_h.smv", 0, 3, 4}};
+                        {"ball_h.smv", 1, 10, 10}, {"train_gate_unsafe_h.smv", 0, 3, 4},
+                        {"fischer2_unsafe_h.smv", 0, 7, 10}};
   std::string loaded;
   for (const Case& c : cases) {
     if (loaded != c.model) {
@@ -238,6 +266,10 @@ TEST_F(NetworkBmc, HybridCounterexamplesReplay) {
       r = run(c.index, [&](KorlixBmcEngine* e) { return KorlixBmcEngine_bmc(e, expected - 1); }, alternating);
       EXPECT_EQ(r.status, Prop_Unchecked) << "shorter: " << c.model << " " << c.index << " " << alternating;
     }
+    // z3 judges the length without alternation on the same unrolling: no
+    // violation within one transition less, one within the length.
+    EXPECT_EQ(z3_on_unrolling(c.index, c.length - 1), "unsat\n") << c.model << " " << c.index;
+    EXPECT_EQ(z3_on_unrolling(c.index, c.length), "sat\n") << c.model << " " << c.index;
   }
 }
 

@@ -53,6 +53,11 @@ node_ptr sbmc_make_boolean_formula(VamorEnv* env, Prop* prop);
    (verdict lines and trace as for the property itself; the verdict is
    copied back). */
 int Bmc_check_invar_over_monitors(VamorEnv* env, Prop* prop, const std::function<int(Prop*)>& engine);
+/* Runs the LTL engine on the property's rewriting over such monitors (the
+   LTL engines call it themselves when Bmc_ltl_needs_monitors). */
+int Bmc_check_ltl_over_monitors(VamorEnv* env, Prop* prop, const std::function<int(Prop*)>& engine);
+/* Whether the property is LTL over input variables or next(). */
+bool Bmc_ltl_needs_monitors(VamorEnv* env, Prop* prop);
 
 /* The k-induction of the BDD-and-BMC invariant strategy; prints nothing.
    0 proved, 1 violated (the trace in `trace` when "counter_examples" is

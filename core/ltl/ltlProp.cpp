@@ -1,5 +1,6 @@
 // The verify entry of LTL properties (the check of the property's formula
 // on its machine, the verdict, the counterexample trace) and check_ltlspec.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,8 @@
 #include "core/mc/mcInt.h"
 #include "core/mc/mcTrace.h"
 #include "core/prop/Prop.h"
+#include "core/prop/PropRewriter.h"
+#include "core/wff/wffRewrite.h"
 
 void Ltl_check_ltl_property(VamorEnv* env, Prop* prop) {
   OptsHandler* opts = mc_opts_env(env);
@@ -30,10 +33,22 @@ void Ltl_check_ltl_property(VamorEnv* env, Prop* prop) {
   BddFsm_ptr model = Prop_get_bdd_fsm_for_check(env, prop);
   SymbTable_ptr st = BaseEnc_get_symb_table(BddFsm_get_bdd_encoding(model));
   mc_log_evaluating(env, prop, print_ltlspec);
-  node_ptr formula = Compile_FlattenExprExpandDefines(st, Prop_get_expr_core(prop), nullptr);
+  /* A tableau speaks of states only: a formula over inputs or next values
+     is checked over delayed monitors (next(m) <-> f, read as X m), which
+     keep every state's successors, on the model extended by them. The
+     verdict line and the trace are the property's own. */
+  std::optional<PropRewriterScope> rewriting;
+  Prop* checked = prop;
+  if (Prop_get_type(prop) == Prop_Ltl && Prop_has_input_or_next_vars(st, prop)) {
+    rewriting.emplace(Prop_Rewriter_create(prop, WFF_REWRITE_METHOD_DEADLOCK_FREE, WFF_REWRITER_REWRITE_INPUT_NEXT,
+                                           PROP_REWRITER_BDD_FSM, BddFsm_get_bdd_encoding(model)));
+    checked = Prop_Rewriter_rewrite(rewriting->get());
+    model = Prop_get_bdd_fsm(checked);
+  }
+  node_ptr formula = Compile_FlattenExprExpandDefines(st, Prop_get_expr_core(checked), nullptr);
   node_ptr path = nullptr;
   const bool holds = Ltl_check_formula(env, model, formula, opt_counter_examples(opts) ? &path : nullptr);
-  Prop_set_status(prop, holds ? Prop_True : Prop_False);
+  Prop_set_status(checked, holds ? Prop_True : Prop_False);
   StreamMgr* streams = mc_streams(model);
   OStream* out = StreamMgr_get_output_ostream(streams);
   OStream_printf(out, "-- ");
@@ -46,7 +61,7 @@ void Ltl_check_ltl_property(VamorEnv* env, Prop* prop) {
   Trace_ptr trace = Mc_trace_from_state_input_list(model, mc_trace_symbols(env, prop), desc.c_str(),
                                                    TRACE_TYPE_CNTEXAMPLE, path);
   Mc_path_free(model->dd, path);
-  Prop_set_trace(prop, Mc_register_and_print_trace(env, trace));
+  Prop_set_trace(checked, Mc_register_and_print_trace(env, trace));
 }
 
 namespace {

@@ -179,8 +179,11 @@ Prop_ptr Prop_Rewriter::rewrite() {
 Prop_ptr Prop_Rewriter_get_original_property(const Prop_Rewriter* self) { return self->prop; }
 
 void Prop_Rewriter_update_original_property(Prop_Rewriter_ptr self) {
-  Prop_set_trace(self->prop, Prop_get_trace(self->rewritten));
-  Prop_set_status(self->prop, Prop_get_status(self->rewritten));
+  /* no rewritten property when the rewriting itself failed: nothing to copy */
+  if (self->rewritten != nullptr) {
+    Prop_set_trace(self->prop, Prop_get_trace(self->rewritten));
+    Prop_set_status(self->prop, Prop_get_status(self->rewritten));
+  }
   self->updated = true;
 }
 

@@ -97,11 +97,7 @@ TEST_F(BmcE2e, CounterexamplesReplayOnTheModel) {
     EXPECT_NE(r.out.find(run), std::string::npos) << run << r.out;
 }
 
-int occurrences(const std::string& text, const std::string& what) {
-  int n = 0;
-  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-  return n;
-}
+using e2e::occurrences;
 
 /* The per-bound SBMC commands: the same first counterexample bound as
    BMC, a lasso for G F x = 5 that closes on the repeated state, traces

@@ -172,6 +172,14 @@ TEST(EncoderCommands, FsmStatisticsAndPredicates) {
   e2e::RunResult d = run_all(dir, "read_model -i m.smv\ngo\nprint_clusterinfo -o c.txt\n");
   EXPECT_TRUE(has(d.err, "Deprecated in 2.4: use 'print_fsm_stats'"));
   EXPECT_TRUE(has(e2e::read_file(dir + "/c.txt"), "Statistics on BDD FSM machine."));
+  // the clustering options, as set, with or without a model
+  e2e::RunResult o = run_source(dir, "set image_cluster_size 250\nset affinity 0\nprint_iwls95options\n"
+                                     "print_iwls95options -x\n");
+  EXPECT_TRUE(has(o.out, "Printing cluster options:\n   Threshold Value of Bdd Size For Creating Clusters = 250\n"
+                         "   Affinity = disabled\n   Preorder = disabled\n   W1 =  6\n   W2 = 1\n"))
+      << o.out;
+  EXPECT_TRUE(has(o.out, "Use \"set image_W? value\" to set these to the desired values.\n")) << o.out;
+  EXPECT_TRUE(has(o.err, "usage: print_iwls95options [-h]\n   -h \t\tPrints the command usage.\n")) << o.err;
 }
 
 }  // namespace

@@ -167,6 +167,9 @@ int Bmc_check_psl_property(VamorEnv* env, Prop* prop, bool dump, bool incrementa
 
 int Bmc_GenSolveInvar(VamorEnv* env, Prop* prop, bool solve, int dump_type, const char* dump_template) {
   if (Prop_get_status(prop) != Prop_Unchecked) return 0;
+  if (Bmc_invar_needs_monitors(env, prop))
+    return Bmc_check_invar_over_monitors(
+        env, prop, [&](Prop* p) { return Bmc_GenSolveInvar(env, p, solve, dump_type, dump_template); });
   PropCheck c(env, prop, true);
   return Bmc_invar_run_classic(c.report, c.fsm, c.formula(false), solve, dump_type, dump_template) == BMC_INVAR_NO_SOLVER
              ? 1
@@ -176,6 +179,10 @@ int Bmc_GenSolveInvar(VamorEnv* env, Prop* prop, bool solve, int dump_type, cons
 int Bmc_GenSolveInvar_EenSorensson(VamorEnv* env, Prop* prop, int max_k, int dump_type, const char* dump_template,
                                    bool extra_step) {
   if (Prop_get_status(prop) != Prop_Unchecked) return 0;
+  if (Bmc_invar_needs_monitors(env, prop))
+    return Bmc_check_invar_over_monitors(env, prop, [&](Prop* p) {
+      return Bmc_GenSolveInvar_EenSorensson(env, p, max_k, dump_type, dump_template, extra_step);
+    });
   PropCheck c(env, prop, true);
   return Bmc_invar_run_een_sorensson(c.report, c.fsm, c.formula(false), c.uniqueness(), max_k, dump_type,
                                      dump_template, extra_step, true) == BMC_INVAR_NO_SOLVER
@@ -185,18 +192,26 @@ int Bmc_GenSolveInvar_EenSorensson(VamorEnv* env, Prop* prop, int max_k, int dum
 
 int Bmc_GenSolveInvarZigzag(VamorEnv* env, Prop* prop, int max_k) {
   if (Prop_get_status(prop) != Prop_Unchecked) return 0;
+  if (Bmc_invar_needs_monitors(env, prop))
+    return Bmc_check_invar_over_monitors(env, prop, [&](Prop* p) { return Bmc_GenSolveInvarZigzag(env, p, max_k); });
   PropCheck c(env, prop, true);
   return Bmc_invar_run_zigzag(c.report, c.fsm, c.formula(false), c.uniqueness(), max_k);
 }
 
 int Bmc_GenSolveInvarFalsification(VamorEnv* env, Prop* prop, int max_k, int step) {
   if (Prop_get_status(prop) != Prop_Unchecked) return 0;
+  if (Bmc_invar_needs_monitors(env, prop))
+    return Bmc_check_invar_over_monitors(
+        env, prop, [&](Prop* p) { return Bmc_GenSolveInvarFalsification(env, p, max_k, step); });
   PropCheck c(env, prop, true);
   return Bmc_invar_run_falsification(c.report, c.fsm, c.formula(false), max_k, step);
 }
 
 int Bmc_GenSolveInvarDual(VamorEnv* env, Prop* prop, int max_k, int closure_strategy) {
   if (Prop_get_status(prop) != Prop_Unchecked) return 0;
+  if (Bmc_invar_needs_monitors(env, prop))
+    return Bmc_check_invar_over_monitors(
+        env, prop, [&](Prop* p) { return Bmc_GenSolveInvarDual(env, p, max_k, closure_strategy); });
   PropCheck c(env, prop, true);
   return Bmc_invar_run_dual(c.report, c.fsm, c.formula(false), c.uniqueness(), max_k, closure_strategy);
 }
@@ -304,10 +319,17 @@ int check_over_monitors(VamorEnv* env, Prop* prop, const char* needs_encoding,
 
 }  // namespace
 
-bool Bmc_ltl_needs_monitors(VamorEnv* env, Prop* prop) {
+namespace {
+
+bool over_inputs_or_next(VamorEnv* env, Prop* prop, Prop_Type type) {
   SymbTable* st = SymbTable_from_env(env);
-  return st != nullptr && Prop_get_type(prop) == Prop_Ltl && Prop_has_input_or_next_vars(st, prop);
+  return st != nullptr && Prop_get_type(prop) == type && Prop_has_input_or_next_vars(st, prop);
 }
+
+}  // namespace
+
+bool Bmc_ltl_needs_monitors(VamorEnv* env, Prop* prop) { return over_inputs_or_next(env, prop, Prop_Ltl); }
+bool Bmc_invar_needs_monitors(VamorEnv* env, Prop* prop) { return over_inputs_or_next(env, prop, Prop_Invar); }
 
 int Bmc_check_ltl_over_monitors(VamorEnv* env, Prop* prop, const std::function<int(Prop*)>& engine) {
   if (Prop_get_status(prop) != Prop_Unchecked) return 0;
@@ -317,8 +339,6 @@ int Bmc_check_ltl_over_monitors(VamorEnv* env, Prop* prop, const std::function<i
 }
 
 int Bmc_check_invar_over_monitors(VamorEnv* env, Prop* prop, const std::function<int(Prop*)>& engine) {
-  SymbTable* st = SymbTable_from_env(env);
-  if (st == nullptr || !Prop_has_input_or_next_vars(st, prop)) return engine(prop);
   if (Prop_get_status(prop) != Prop_Unchecked) return 0;
   return check_over_monitors(
       env, prop, "An invariant over input or next-state variables needs the variables encoded (encode_variables).\n",

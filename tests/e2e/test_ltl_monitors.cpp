@@ -551,3 +551,31 @@ TEST(LtlMonitorsE2E, EveryEngineAnswersOnTheReportedModels) {
 }
 
 }  // namespace
+
+namespace {
+
+/* The batch flows check the model's own properties over inputs and next()
+   (LTL and invariants) with the BDD engines and, with -bmc, with BMC. */
+TEST(LtlMonitorsE2E, TheBatchFlowsCheckPropertiesOverInputs) {
+  const std::string dir = e2e::make_temp_dir();
+  e2e::write_file(dir + "/m.smv",
+                  "MODULE main\nVAR x : 0..3;\nIVAR i : boolean;\n"
+                  "ASSIGN init(x) := 0; next(x) := i ? (x + 1) mod 4 : x;\n"
+                  "LTLSPEC G (i -> next(x) != x)\nLTLSPEC G (i -> X x = 1)\nINVARSPEC i -> next(x) != x\n");
+  const e2e::RunResult bdd = e2e::run("vamor", {"-quiet", dir + "/m.smv"});
+  EXPECT_EQ(bdd.status, 0) << bdd.out << bdd.err;
+  for (const char* line : {"-- specification  G (i -> next(x) != x)  is true\n",
+                           "-- specification  G (i ->  X x = 1)  is false\n",
+                           "-- invariant (i -> next(x) != x)  is true\n"})
+    EXPECT_NE(bdd.out.find(line), std::string::npos) << line << bdd.out;
+  const e2e::RunResult bmc = e2e::run("vamor", {"-quiet", "-bmc", "-bmc_length", "3", dir + "/m.smv"});
+  EXPECT_EQ(bmc.status, 0) << bmc.out << bmc.err;
+  /* from x = 1 with i the next x is 2: a path of two steps */
+  for (const char* line : {"-- no counterexample found with bound 3\n",
+                           "-- no counterexample found with bound 1\n-- specification  G (i ->  X x = 1)    is false\n",
+                           "-- invariant (i -> next(x) != x)   is true\n"})
+    EXPECT_NE(bmc.out.find(line), std::string::npos) << line << bmc.out;
+  EXPECT_EQ(bmc.out.find("__WFF_MONITOR"), std::string::npos) << bmc.out;
+}
+
+}  // namespace

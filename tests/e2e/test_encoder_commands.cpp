@@ -186,6 +186,25 @@ TEST(EncoderCommands, FsmStatisticsAndPredicates) {
 
 namespace {
 
+// An array read at a variable index: the index's bits come before the
+// elements', so that the relation stays small (with the index last it has
+// to remember, element by element, which index values still match, and
+// grows exponentially with the number of elements).
+TEST(EncoderCommands, IndicesComeBeforeTheArraysTheySelectFrom) {
+  const std::string dir = e2e::make_temp_dir();
+  e2e::write_file(dir + "/m.smv",
+                  "MODULE main\nVAR mem : array 0..15 of unsigned word[8]; ptr : 0..15;\n"
+                  "TRANS next(mem[ptr]) = mem[ptr]\n");
+  e2e::RunResult r = run_source(dir, "read_model -i m.smv\ngo\nprint_fsm_stats\nwrite_order -o o.ord\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string order = e2e::read_file(dir + "/o.ord");
+  ASSERT_NE(order.find("mem[15].0\n"), std::string::npos) << order;
+  EXPECT_EQ(order.rfind("ptr.3\nptr.2\nptr.1\nptr.0\nmem[", 0), 0u) << order;
+  const size_t at = r.out.find("cluster 1\t:\tsize ");
+  ASSERT_NE(at, std::string::npos) << r.out;
+  EXPECT_LT(std::atoi(r.out.c_str() + at + 17), 20000) << r.out;
+}
+
 // The bits of one scalar variable stay together through forced dynamic
 // reorderings (they form one block), and the order written afterwards is
 // the order a fresh run reading it back ends with.

@@ -317,10 +317,6 @@ int check_over_monitors(VamorEnv* env, Prop* prop, const char* needs_encoding,
   return engine(shown.shown.first);
 }
 
-}  // namespace
-
-namespace {
-
 bool over_inputs_or_next(VamorEnv* env, Prop* prop, Prop_Type type) {
   SymbTable* st = SymbTable_from_env(env);
   return st != nullptr && Prop_get_type(prop) == type && Prop_has_input_or_next_vars(st, prop);

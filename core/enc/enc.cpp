@@ -1,9 +1,9 @@
 // The encoder package.
 #include "core/enc/enc.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <algorithm>
 #include <list>
 #include <string>
 #include <vector>

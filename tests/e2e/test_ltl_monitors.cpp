@@ -518,6 +518,11 @@ TEST(LtlMonitorsE2E, EveryEngineAnswersOnTheReportedModels) {
       {kModelA, "check_ltlspec -p \"G ((x = 0 & i) -> X x = 2)\"", "is false\n"},
       {kModelA, "check_ltlspec_bmc -k 4 -p \"G ((x = 0 & i) -> X x = 2)\"", "is false\n"},
       {kModelA, "check_ltlspec_sbmc_inc -k 4 -p \"G ((x = 0 & i) -> X x = 2)\"", "is false\n"},
+      /* PSL over an input, through the LTL of its core formula */
+      {kModelA, "check_pslspec -p \"always ((x = 0 & i) -> next (x = 1))\"", "is true\n"},
+      {kModelA, "check_pslspec -p \"always ((x = 0 & i) -> next (x = 2))\"", "is false\n"},
+      {kModelA, "check_pslspec_bmc -k 3 -p \"always ((x = 0 & i) -> next (x = 1))\"",
+       "no counterexample found with bound 3\n"},
       {kModelB, "check_ltlspec", "-- specification  G next(x) != x  is true\n"},
       {kModelB, "check_ltlspec_bmc -k 3", "no counterexample found with bound 3\n"},
       {kModelB, "check_ltlspec_bmc_inc", "no counterexample found with bound 10\n"},

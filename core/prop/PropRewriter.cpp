@@ -145,6 +145,12 @@ Prop_ptr Prop_Rewriter::rewrite() {
         SexpFsm_destroy(s);
         BoolSexpFsm_destroy(monitors);
       } else {
+        /* Without a scalar machine (a cone of influence built for BMC
+           only) the source's boolean machine joins the monitors': the
+           engines take the justice constraints and the variables that tell
+           states apart from the boolean machine. */
+        if (BoolSexpFsm* source_bool = Prop_get_bool_sexp_fsm(prop))
+          SexpFsm_apply_synchronous_product(monitors, source_bool);
         boolean = monitors;
       }
     }

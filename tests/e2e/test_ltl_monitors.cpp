@@ -9,9 +9,11 @@
 //   bound, incremental BMC and SBMC find their first counterexample at the
 //   same bound, a BDD-true property has no SAT counterexample, SBMC with the
 //   completeness check never contradicts the BDD verdict;
-// - every counterexample replays under both executors and violates the
-//   property on the explicit path it shows (a lasso, or a finite prefix every
-//   extension of which violates it), evaluated here from the printed values;
+// - every counterexample is a path of the model (checked here, and replayed
+//   under both executors) and violates the property on the explicit path it
+//   shows (a lasso, or a finite prefix every extension of which violates
+//   it), evaluated here from the printed values;
+// - every third model is checked with the cone of influence;
 // - an explicit search of the paths of up to six states judges the verdicts
 //   independently: none violates a BDD-true property;
 // - no monitor variable reaches a verdict line or a trace.
@@ -20,6 +22,7 @@
 // 200 with KORLIX_SLOW=1.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <random>
@@ -198,13 +201,16 @@ std::map<int, Path> parse_traces(const std::string& out) {
     int n = 0, step = 0;
     if (std::sscanf(line.c_str(), "  -> State: %d.%d <-", &n, &step) == 2) {
       cur = &traces[n];
+      /* no input block between two states: no input is shown (a cone of
+         influence without inputs) */
+      if (cur->in.size() < cur->s.size()) cur->in.push_back(VU);
       if (loop_next) cur->loops.insert(static_cast<int>(cur->s.size()));
       loop_next = false;
       cur->s.emplace_back();
       in_state = true;
     } else if (std::sscanf(line.c_str(), "  -> Input: %d.%d <-", &n, &step) == 2) {
       cur = &traces[n];
-      cur->in.push_back(VU);
+      if (cur->in.size() < cur->s.size()) cur->in.push_back(VU);
       in_state = false;
     } else if (line.find("-- Loop starts here") != std::string::npos) {
       loop_next = true;
@@ -366,6 +372,18 @@ Model model(std::mt19937& rng) {
   return m;
 }
 
+/* Whether the printed path starts in an initial state and takes a
+   transition of the model at every step. */
+bool is_path(const Model& m, const Path& p) {
+  if (p.s.empty() || std::find(m.init.begin(), m.init.end(), p.s[0]) == m.init.end()) return false;
+  for (size_t t = 0; t + 1 < p.s.size(); ++t) {
+    if (p.in[t] == VU) return false;
+    const std::vector<St> next = m.succ(p.s[t], p.in[t] == VT);
+    if (std::find(next.begin(), next.end(), p.s[t + 1]) == next.end()) return false;
+  }
+  return true;
+}
+
 /* Whether some path of at most `max_states` states from an initial state
    shows a violation of formula `root` (as `violates` judges it). */
 bool explicit_violation(const Model& m, const std::vector<Ltl>& pool, int root, int max_states) {
@@ -419,7 +437,13 @@ TEST(LtlMonitorsE2E, EnginesAgreeAndEveryCounterexampleViolatesThePropertyOnItsP
     const Model model_ = model(rng);
     const std::string& m = model_.text;
     e2e::write_file(dir + "/r.smv", m);
-    std::string script = "read_model -i " + dir + "/r.smv\ngo\nbuild_boolean_model\nbmc_setup\n";
+    /* every third model with the cone of influence, under which the
+       engines check machines of their own: verdicts and the property on the
+       printed path only (the traces show the cone's variables, and no
+       executor is registered) */
+    const bool coi = round % 3 == 2;
+    std::string script = std::string(coi ? "set cone_of_influence 1\n" : "") + "read_model -i " + dir +
+                         "/r.smv\ngo\nbuild_boolean_model\nbmc_setup\n";
     std::vector<std::string> texts;
     std::vector<std::vector<Ltl>> pools;
     std::vector<int> roots;
@@ -429,7 +453,8 @@ TEST(LtlMonitorsE2E, EnginesAgreeAndEveryCounterexampleViolatesThePropertyOnItsP
       roots.push_back(random_ltl(rng, pools.back(), texts.back(), 3));
       script += e2e::ltl_engines_script("@@L" + std::to_string(p), texts.back(), 8, 24);
     }
-    script += "echo @@X\nexecute_traces -a -e sat\nexecute_traces -a -e bdd\necho @@T\nshow_traces -a -v\nquit\n";
+    if (!coi) script += "echo @@X\nexecute_traces -a -e sat\nexecute_traces -a -e bdd\n";
+    script += "echo @@T\nshow_traces -a -v\nquit\n";
     const e2e::RunResult r = e2e::run_script("vamor", script);
     const std::string where = "round " + std::to_string(round) + "\n" + m;
     ASSERT_EQ(r.status, 0) << where << r.out << r.err;
@@ -473,10 +498,16 @@ TEST(LtlMonitorsE2E, EnginesAgreeAndEveryCounterexampleViolatesThePropertyOnItsP
         ASSERT_EQ(traces.count(n), 1u) << what << e;
         EXPECT_TRUE(violates(pools[p], roots[p], traces.at(n), model_.justice))
             << what << e << ": the trace does not violate the property\n" << s;
+        /* under the cone of influence a trace shows the cone's variables only */
+        if (!coi) {
+          EXPECT_TRUE(is_path(model_, traces.at(n))) << what << e << ": not a path of the model\n" << s;
+        }
       }
     }
     const std::string replays = section(r.out, "@@X");
-    EXPECT_EQ(occurrences(replays, "execution completed successfully."), 2 * made) << where << replays;
+    if (!coi) {
+      EXPECT_EQ(occurrences(replays, "execution completed successfully."), 2 * made) << where << replays;
+    }
   }
   EXPECT_GT(props_false, models / 2);
   EXPECT_GT(props_true, models / 4);

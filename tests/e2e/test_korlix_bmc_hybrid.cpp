@@ -121,6 +121,21 @@ TEST(KorlixBmcHybrid, AlternationIsRefusedWhereItIsUnsound) {
   EXPECT_EQ(verdicts(r.out), (std::vector<std::string>{"F1", "F1"})) << r.out;
 }
 
+/* Under the relational abstraction a counterexample of the translated
+   machine is only a candidate: the property stays unknown. */
+TEST(KorlixBmcHybrid, RelationalAbstractionGivesCandidates) {
+  e2e::RunResult r = e2e::run("korlix", {"-quiet", "-int"},
+                              pipeline("cooling_h.smv", "-m timed -z 2,2,2") + "korlix_check_invar_bmc -k 4\n" +
+                                  "korlix_show_property\nquit\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("-- invariant c.x >= 2  is unknown, but a CANDIDATE counter-example of size 1 exists \n"
+                       "CANDIDATE counter-example (it may be spurious!)\n"),
+            std::string::npos)
+      << r.out << r.err;
+  EXPECT_EQ(verdicts(r.out), (std::vector<std::string>{"unknown"})) << r.out;  // the second one
+  EXPECT_EQ(r.out.find("[Invar          False"), std::string::npos) << r.out;
+}
+
 /* The bundled example that scripts/run sources: the pipeline runs, two
    counterexamples and a proof are printed. */
 TEST(KorlixBmcHybrid, TheBundledDemoPrintsItsVerdicts) {

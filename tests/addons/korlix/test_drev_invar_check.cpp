@@ -16,29 +16,16 @@
 #include "core/prop/PropDb.h"
 #include "core/trace/Trace.h"
 #include "core/trace/TraceMgr.h"
-#include "korlix_fixture.h"
+#include "korlix_mono_fixture.h"
 
 namespace {
 
-class DrevInvarCheck : public KorlixTest {
+class DrevInvarCheck : public KorlixMonoTest {
  protected:
-  void load(const std::string& model) {
-    std::ifstream in(test_util::source_dir() + "/tests/e2e/korlix/bmc/" + model);
-    std::stringstream text;
-    text << in.rdbuf();
-    const std::string path = write_file(model, text.str());
-    for (std::string line : {"korlix_read_model -i " + path, std::string("korlix_compile_model -d"),
-                             std::string("korlix_async2sync_network"), std::string("korlix_net2mono")})
-      ASSERT_EQ(Cmd_execute_command_line(env, line.c_str()), 0) << line << err.take();
-    mono = KorlixTranslate_get_net2mono_env(env);
-  }
   /* The verdict of algorithm `code` on property `index`: "true", "false N"
      or "unknown"; the property starts unchecked each time. */
   std::string verdict(int index, int code, int k = 12) {
-    KorlixTranslateCompositeMap* map = KorlixTranslate_get_dst_map(env);
-    Prop* p = KorlixTranslate_translate_prop(
-        env, nullptr, map, PropDb_get_prop_at_index(static_cast<PropDb*>(VamorEnv_get_value(env, ENV_PROP_DB)), index));
-    KorlixTranslateMap_destroy(map);
+    Prop* p = prop(index);
     Prop_set_status(p, Prop_Unchecked);
     Prop_set_trace(p, 0);
     EXPECT_EQ(Drevlin_bmc_check_invar(mono, p, k, 1, code, true, false, false, 0, nullptr), 0) << code;
@@ -54,7 +41,6 @@ class DrevInvarCheck : public KorlixTest {
       default: return "?";
     }
   }
-  VamorEnv* mono = nullptr;
 };
 
 struct Expected {
@@ -111,10 +97,7 @@ TEST_F(DrevInvarCheck, BoundsBelowTheProofOrTheCounterexampleGiveNoVerdict) {
 TEST_F(DrevInvarCheck, InterpolationIsRefusedAndTheCheckEndsCleanly) {
   load("heater_d.smv");
   for (int code : {DREV_BMC_INVAR_ITP_SEQUENCE, DREV_BMC_INVAR_INTERPOLATION}) {
-    KorlixTranslateCompositeMap* map = KorlixTranslate_get_dst_map(env);
-    Prop* p = KorlixTranslate_translate_prop(
-        env, nullptr, map, PropDb_get_prop_at_index(static_cast<PropDb*>(VamorEnv_get_value(env, ENV_PROP_DB)), 1));
-    KorlixTranslateMap_destroy(map);
+    Prop* p = prop(1);
     Prop_set_status(p, Prop_Unchecked);
     EXPECT_EQ(Drevlin_bmc_check_invar(mono, p, 5, 1, code, true, false, false, 0, nullptr), 1) << code;
     EXPECT_EQ(Prop_get_status(p), Prop_Unchecked);

@@ -27,40 +27,16 @@
 #include "core/trace/Trace.h"
 #include "core/trace/TraceMgr.h"
 #include "core/wff/ExprMgr.h"
-#include "korlix_fixture.h"
+#include "korlix_mono_fixture.h"
 
 namespace {
 
-class NetworkBmc : public KorlixTest {
+class NetworkBmc : public KorlixMonoTest {
  protected:
-  /* The discrete pipeline of a fixture model; the properties of the user's
-     model carried into the monolithic environment. */
   void load(const std::string& model, bool avoid_global_stutter = false, bool hybrid = false) {
-    std::ifstream in(test_util::source_dir() + "/tests/e2e/korlix/bmc/" + model);
-    std::stringstream text;
-    text << in.rdbuf();
-    const std::string path = write_file(model, text.str());
-    std::vector<std::string> lines = {"korlix_read_model -i " + path};
-    if (hybrid) {
-      lines.push_back("korlix_compile_model");
-      lines.push_back("korlix_untime_network -m timed");
-    } else {
-      lines.push_back("korlix_compile_model -d");
-    }
-    lines.push_back(avoid_global_stutter ? "korlix_async2sync_network -r" : "korlix_async2sync_network");
-    lines.push_back("korlix_net2mono");
-    for (const std::string& line : lines)
-      ASSERT_EQ(Cmd_execute_command_line(env, line.c_str()), 0) << line << err.take();
-    mono = KorlixTranslate_get_net2mono_env(env);
+    KorlixMonoTest::load(model, avoid_global_stutter, hybrid);
     ASSERT_NE(DrevEnc_get_global_encoding(mono), nullptr) << err.take();
     bdd = DrevEnc_get_bdd_encoding(DrevEnc_get_global_encoding(mono));
-  }
-  Prop* prop(int index) {
-    KorlixTranslateCompositeMap* map = KorlixTranslate_get_dst_map(env);
-    Prop* p = PropDb_get_prop_at_index(static_cast<PropDb*>(VamorEnv_get_value(env, ENV_PROP_DB)), index);
-    Prop* t = KorlixTranslate_translate_prop(env, nullptr, map, p);
-    KorlixTranslateMap_destroy(map);
-    return t;
   }
   /* Runs a fresh engine on property `index`; its status and, for a
      counterexample, the trace's length. */
@@ -147,7 +123,6 @@ class NetworkBmc : public KorlixTest {
     std::remove(path.c_str());
     return answer;
   }
-  VamorEnv* mono = nullptr;
   BddEnc* bdd = nullptr;
   Prop* last = nullptr;
 };

@@ -94,6 +94,28 @@ TEST_F(DrevInvarCheck, BoundsBelowTheProofOrTheCounterexampleGiveNoVerdict) {
   EXPECT_EQ(verdict(1, DREV_BMC_INVAR_FALSIFICATION, 4), "unknown");
 }
 
+/* The falsification that builds one problem per window finds the same
+   shortest counterexample as the incremental one with windows of one
+   bound; wider windows report a path to the window's end. */
+TEST_F(DrevInvarCheck, NonIncrementalFalsification) {
+  load("heater_d.smv");
+  auto falsify = [&](int step, bool incremental) {
+    Prop* p = prop(1);
+    Prop_set_status(p, Prop_Unchecked);
+    Prop_set_trace(p, 0);
+    EXPECT_EQ(Drevlin_bmc_check_invar(mono, p, 12, step, DREV_BMC_INVAR_FALSIFICATION, incremental, false, false, 0,
+                                      nullptr),
+              0);
+    EXPECT_EQ(Prop_get_status(p), Prop_False);
+    if (Prop_get_trace(p) == 0) return -1;
+    return static_cast<int>(Trace_get_length(TraceMgr_get_trace_at_index(
+        static_cast<TraceMgr*>(VamorEnv_get_value(mono, ENV_TRACE_MGR)), Prop_get_trace(p) - 1)));
+  };
+  EXPECT_EQ(falsify(1, false), 5);
+  EXPECT_EQ(falsify(4, false), 7);  // windows 0..3 and 4..7
+  EXPECT_EQ(falsify(4, true), 7);
+}
+
 TEST_F(DrevInvarCheck, InterpolationIsRefusedAndTheCheckEndsCleanly) {
   load("heater_d.smv");
   for (int code : {DREV_BMC_INVAR_ITP_SEQUENCE, DREV_BMC_INVAR_INTERPOLATION}) {

@@ -106,7 +106,16 @@ class NetworkBmc : public KorlixMonoTest {
     Prop* p = prop(index);
     SexpFsm* fsm = Prop_get_sexp_fsm_for_check(mono, p);
     DrevEnc* enc = DrevEnc_get_global_encoding(mono);
-    node_ptr problem = drev_bmc_gen_falsification_problem(enc, fsm, Prop_get_expr_core(p), 0, k);
+    return z3_on(enc, drev_bmc_gen_falsification_problem(enc, fsm, Prop_get_expr_core(p), 0, k));
+  }
+  /* z3's answer on one-step induction of property `index`: unsat when the
+     property holds initially and is kept by every transition. */
+  std::string z3_on_induction(int index) {
+    Prop* p = prop(index);
+    DrevEnc* enc = DrevEnc_get_global_encoding(mono);
+    return z3_on(enc, drev_bmc_gen_induction_problem(enc, Prop_get_sexp_fsm_for_check(mono, p), Prop_get_expr_core(p)));
+  }
+  std::string z3_on(DrevEnc* enc, node_ptr problem) {
     const std::string path = dir + "/unrolling.smt2";
     FILE* f = std::fopen(path.c_str(), "w");
     char name[] = "bmc";
@@ -207,6 +216,31 @@ TEST_F(NetworkBmc, SimplePathsAndTheirRetiming) {
   EXPECT_EQ(kor_lix_utils_retime_expr(mono, x7, {{0, 3}}), x7);
   KorlixBmcEngine_destroy(e);
   KorlixBmcEngineOpts_destroy(opts);
+}
+
+/* K-induction proves the true invariants of the hybrid models at depth 1,
+   and z3 confirms that each is inductive on the monolithic machine. */
+TEST_F(NetworkBmc, HybridProofsAreInductiveForZ3) {
+  struct Case {
+    const char* model;
+    int index;
+  };
+  std::string loaded;
+  for (const Case& c : {Case{"heater_h.smv", 0}, Case{"tank_h.smv", 0}, Case{"ball_h.smv", 0}}) {
+    if (loaded != c.model) {
+      if (!loaded.empty()) {
+        TearDown();
+        SetUp();
+      }
+      load(c.model, false, true);
+      loaded = c.model;
+    }
+    Result r = run(c.index, [](KorlixBmcEngine* e) { return KorlixBmcEngine_kind(e, 1, KORLIX_KIND_BACKWARD); });
+    EXPECT_EQ(r.status, Prop_True) << c.model;
+    EXPECT_EQ(z3_on_induction(c.index), "unsat\n") << c.model;
+  }
+  // A violated invariant is not inductive either.
+  EXPECT_EQ(z3_on_induction(1), "sat\n");
 }
 
 /* Hybrid models, untimed with global time: every counterexample of BMC,

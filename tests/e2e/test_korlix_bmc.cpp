@@ -248,7 +248,8 @@ TEST(KorlixBmcFrame, BoundZeroStepKindMessagesAndAnEmptyList) {
   e2e::RunResult r = korlix(dir, pipeline("m.smv") + "korlix_check_invar_bmc -k 0 -n 0\necho mark1\n" +
                                      "korlix_check_invar_bmc -i -k 2 -s fwd -p \"!(h.on & h.x = 17)\"\necho mark2\n" +
                                      "korlix_check_invar_bmc -i -k 2 -s bwd -p \"!(h.on & h.x = 17)\"\necho mark3\n" +
-                                     "korlix_check_invar_bmc -i -k 2 -s both -p \"!(h.on & h.x = 17)\"\necho mark4\n");
+                                     "korlix_check_invar_bmc -i -k 2 -s both -p \"!(h.on & h.x = 17)\"\necho mark4\n" +
+                                     "set bmc_length 3\nkorlix_check_invar_bmc -n 2\n");
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("-- no proof or counter-example found with bound 0  for invariant (h.x >= 18 & h.x <= 22) \n"
                        "-- invariant (h.x >= 18 & h.x <= 22)  is unknown\n--  no proof or counter-example found with "
@@ -268,6 +269,11 @@ TEST(KorlixBmcFrame, BoundZeroStepKindMessagesAndAnEmptyList) {
   EXPECT_NE(section(2).find("-- Failed backward step at 2\n"), std::string::npos) << section(2);
   EXPECT_NE(section(3).find("-- Failed forward step at 1\n-- Failed backward step at 1\n"), std::string::npos)
       << section(3);
+  // Without -k the bound is the option "bmc_length".
+  EXPECT_NE(r.out.find("-- invariant !(h.on & h.x = 17)  is unknown\n--  no proof or counter-example found with bound 3\n",
+                       r.out.find("mark4")),
+            std::string::npos)
+      << r.out;
   r = korlix(dir, pipeline("none.smv") + "korlix_check_invar_bmc\necho after\n");
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out.find("-- "), std::string::npos) << r.out;

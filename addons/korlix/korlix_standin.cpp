@@ -1,6 +1,6 @@
 // Minimal definitions of the packages the hybrid add-on starts but that
-// other parts of the program provide (the verification sub-packages, the
-// add-on core of the SMT add-on, the SMT encoder, the untiming translator).
+// other parts of the program provide (the verification sub-packages and the
+// RAHD printer of the outside-solver drivers).
 // They are weak: a real definition takes precedence only when its object
 // file is linked for some other reason, so a stand-in must go as soon as
 // the real package exists (else it may silently win).

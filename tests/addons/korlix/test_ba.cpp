@@ -194,6 +194,16 @@ TEST_F(KorlixBATest, ExtraFormulasAndTheFirstInvariantSpecificationAreAbstracted
   EXPECT_EQ(print(KorlixBA_abstract_expr(ba, atom("kor_lix_disc_abs_new_symb1"))), "i > 1");
 }
 
+TEST_F(KorlixBATest, DefinesAreAbstractedThroughTheirBodies) {
+  // pos := x > 0 (a predicate), both := pos & b.
+  SymbLayer_declare_define(finite, atom("pos"), nullptr, gt(x, num(0)));
+  SymbLayer_declare_define(finite, atom("both"), nullptr, conj(atom("pos"), b));
+  make_fsm(atom("both"), nullptr, nullptr);
+  ba = KorlixBA_create(env, fsm, nullptr, nullptr, false, nullptr, nullptr);
+  EXPECT_EQ(print(FlatHierarchy_get_init(abstract_h())), "(b & kor_lix_disc_abs_new_symb)");
+  EXPECT_EQ(print(KorlixBA_abstract_formula(ba, atom("pos"), false)), "kor_lix_disc_abs_new_symb");
+}
+
 TEST_F(KorlixBATest, DependsOnContinuousLooksThroughTheVariables) {
   EXPECT_EQ(kor_lix_ba_depends_on_continuous(NodeMgr_find_node(nm, PLUS, x, num(1)), nullptr, st), 1);
   EXPECT_EQ(kor_lix_ba_depends_on_continuous(i, nullptr, st), 1);

@@ -181,3 +181,19 @@ TEST_F(EigenTest, VectorOperations) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(EigenTest, VerboseLevelsShowTheMatrixAndTheEigensystem) {
+  OptsHandler_set_int_option_value(opts, "verbose_level", 4);
+  KorlixEigenSystem* e = KorlixEigenSystem_create(env, encoder(), matrix({{-1, 0}, {0, -2}}), 2);
+  OptsHandler_set_int_option_value(opts, "verbose_level", 0);
+  const std::string o = out.take(), r = err.take();
+  EXPECT_TRUE(contains(o, "Matrix LAPACK: Computing eigenvectors of matrix (2 x 2 )\n( -1.00,  0.00)(  0.00,  0.00)\n"))
+      << o;
+  EXPECT_TRUE(contains(o, "Matrix LAPACK Eigenvalues (1 x 2 )\n")) << o;
+  EXPECT_TRUE(contains(r, "Eigensystem: \nEigenvalue: (")) << r;
+  KorlixEigenSystem_destroy(e);
+}
+
+}  // namespace

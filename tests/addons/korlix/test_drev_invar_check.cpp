@@ -4,6 +4,7 @@
 // shortest length (the models' own arguments, judged by the BDD engine in
 // the end-to-end tests), the proofs come from the algorithms that can prove,
 // and a failed one-step induction leaves the property unchecked.
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -92,6 +93,28 @@ TEST_F(DrevInvarCheck, BoundsBelowTheProofOrTheCounterexampleGiveNoVerdict) {
     EXPECT_EQ(verdict(1, code, 4), "unknown") << code;
   }
   EXPECT_EQ(verdict(1, DREV_BMC_INVAR_FALSIFICATION, 4), "unknown");
+}
+
+/* With a file-name template the problems are written in SMT-LIB (v1), one
+   file per problem and bound; dump-only runs decide nothing. */
+TEST_F(DrevInvarCheck, DumpOnlyWritesTheProblems) {
+  load("heater_d.smv");
+  Prop* p = prop(1);
+  Prop_set_status(p, Prop_Unchecked);
+  const std::string tmpl = dir + "/p@n_k@k";
+  EXPECT_EQ(Drevlin_bmc_check_invar(mono, p, 2, 1, DREV_BMC_INVAR_EEN_SORENSSON, false, true, false, 2, tmpl.c_str()),
+            0);
+  EXPECT_EQ(Drevlin_bmc_check_invar(mono, p, 1, 1, DREV_BMC_INVAR_CLASSIC, false, true, false, 2, tmpl.c_str()), 0);
+  EXPECT_EQ(Prop_get_status(p), Prop_Unchecked);
+  const std::string n = std::to_string(Prop_get_index(p));
+  for (const std::string& file :
+       {"p" + n + "_k0_bmc_base_.smtlib", "p" + n + "_k2_bmc_step_.smtlib", "p" + n + "_k1_bmc_classic.smtlib"}) {
+    std::ifstream in(dir + "/" + file);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_NE(text.str().find("(benchmark"), std::string::npos) << file;
+    std::remove((dir + "/" + file).c_str());
+  }
 }
 
 /* The falsification that builds one problem per window finds the same

@@ -136,6 +136,21 @@ TEST(KorlixBmcHybrid, RelationalAbstractionGivesCandidates) {
   EXPECT_EQ(r.out.find("[Invar          False"), std::string::npos) << r.out;
 }
 
+/* An interrupt between depths abandons the check; the shell goes on and
+   the property is still unchecked. */
+TEST(KorlixBmcHybrid, AnInterruptAbandonsTheCheck) {
+  e2e::PtySession s("korlix", {"-int", "-quiet"});
+  s.send(pipeline("fischer2_h.smv") + "korlix_check_invar_bmc -k 400\n");
+  ASSERT_TRUE(s.expect("-- no proof or counter-example found with bound 5 ", 30)) << s.output();
+  s.send("\x03");
+  ASSERT_TRUE(s.expect("Interrupt", 30)) << s.output();
+  s.send("korlix_show_property\n");
+  ASSERT_TRUE(s.expect("Unchecked", 10)) << s.output();
+  s.send("quit\n");
+  EXPECT_EQ(s.wait_exit(), 0);
+  EXPECT_EQ(s.output().find("is unknown"), std::string::npos) << s.output();
+}
+
 /* The bundled example that scripts/run sources: the pipeline runs, two
    counterexamples and a proof are printed. */
 TEST(KorlixBmcHybrid, TheBundledDemoPrintsItsVerdicts) {

@@ -10,6 +10,7 @@
 #include "addons/drevlin/models/drevModels.h"
 #include "addons/drevlin/enc/DrevEnc.h"
 #include "core/cinit/opt.h"
+#include "core/cmd/cmd.h"
 #include "core/mc/mcCheck.h"
 #include "core/opt/OptsHandler.h"
 #include "core/prop/Prop.h"
@@ -104,6 +105,7 @@ int DrevBmc_GenSolveInvar_EenSorensson(VamorEnv* env, DrevEnc* enc, Prop* p, int
   if (!drev_bmc_invar_unchecked(p)) return 0;
   DrevInvarRun run(env, p, enc, nullptr, "\nGenerating BMC invariant problems for een-sorensson algorithm\n");
   for (int b = 0; b <= k; ++b) {
+    Cmd_check_interrupt(nullptr);
     node_ptr base = nullptr, step = nullptr, extra_problem = nullptr;
     drev_bmc_gen_een_sorensson_problems(run.fsm, enc, run.P, b, &base, &step, extra ? &extra_problem : nullptr);
     dump_problem(env, enc, base, dump_template, format, b, p, "_bmc_base_");
@@ -152,6 +154,7 @@ int drev_bmc_gen_solve_invar_falsification(VamorEnv* env, DrevEnc* enc, Prop* p,
   DrevEnc_reset(enc);
   StreamMgr* s = streams(env);
   for (int d = 0; d <= k; d += step) {
+    Cmd_check_interrupt(nullptr);
     const int to = k < d + step - 1 ? k : d + step - 1;
     node_ptr problem = drev_bmc_gen_falsification_problem(enc, run.fsm, run.P, d, to);
     dump_problem(env, enc, problem, dump_template, format, d, p, "_bmc_falsification");

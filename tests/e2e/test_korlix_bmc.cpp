@@ -75,6 +75,9 @@ struct Case {
   int index;
   const char* truth;  // "true" or "false N", N the length of a shortest counterexample
   bool async2sync_r = false;
+  // The forward check by the longest simple path proves a true invariant
+  // only when no simple path of 2 x 20 steps leaves the initial states.
+  bool short_simple_paths = true;
 };
 
 const Case CASES[] = {
@@ -84,7 +87,7 @@ const Case CASES[] = {
     {"train_gate_d.smv", 1, "false 5"}, {"train_gate_unsafe_d.smv", 0, "false 3"},
     {"dead_end_d.smv", 0, "false 1", true},
     // Fischer's protocol (bench/fischer/gen_fischer.py): safe with a < b.
-    {"fischer2_d.smv", 0, "true"},      {"fischer2_unsafe_d.smv", 0, "false 9"},
+    {"fischer2_d.smv", 0, "true", false, false}, {"fischer2_unsafe_d.smv", 0, "false 10"},
     {"fischer3_unsafe_d.smv", 0, "false 10"},
 };
 
@@ -144,7 +147,12 @@ TEST(KorlixBmcInduction, EveryStepKindGivesTheTruth) {
       e2e::RunResult r = korlix(dir, script);
       std::vector<Verdict> v = verdicts(r.out);
       ASSERT_EQ(v.size(), cases.size()) << model << kind << "\n" << r.out << r.err;
-      for (size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(v[i].verdict, cases[i]->truth) << model << kind << r.out;
+      for (size_t i = 0; i < cases.size(); ++i) {
+        const bool forward = std::string(kind) == " -s fwd";
+        const std::string truth = cases[i]->truth;
+        EXPECT_EQ(v[i].verdict, forward && truth == "true" && !cases[i]->short_simple_paths ? "unknown" : truth)
+            << model << kind << r.out;
+      }
     }
   }
 }

@@ -50,13 +50,10 @@ const Model MODELS[] = {
     {"ball_h.smv", {{0, 0, true, true}, {10, 10, false, false}}},
     {"train_gate_h.smv", {{0, 0, false, true}, {4, 6, false, false}}},
     {"train_gate_unsafe_h.smv", {{3, 4, false, false}}},
-    // Fischer's protocol (bench/fischer/gen_fischer.py --hybrid). With
-    // alternation the proof comes at depth 10, where the alternating
-    // unrolling of this machine admits no path at all: the verdict is right,
-    // but it rests on that, and why no alternating run of length 10 exists
-    // is still open.
-    {"fischer2_h.smv", {{0, 0, false, true}}},
-    {"fischer2_unsafe_h.smv", {{7, 10, false, false}}},
+    // Fischer's protocol (bench/fischer/gen_fischer.py --hybrid): mutual
+    // exclusion rests on the clocks' values, which no k-induction sees.
+    {"fischer2_h.smv", {{0, 0, false, false}}},
+    {"fischer2_unsafe_h.smv", {{8, 12, false, false}}},
 };
 
 std::string expected(const Property& p, bool alternate, bool alt_engine, bool induction, const std::string& kind) {

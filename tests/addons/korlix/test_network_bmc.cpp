@@ -255,7 +255,7 @@ TEST_F(NetworkBmc, HybridCounterexamplesReplay) {
   };
   const Case cases[] = {{"heater_h.smv", 1, 1, 1},  {"heater_h.smv", 2, 2, 3}, {"tank_h.smv", 1, 3, 3},
                         {"ball_h.smv", 1, 10, 10}, {"train_gate_unsafe_h.smv", 0, 3, 4},
-                        {"fischer2_unsafe_h.smv", 0, 7, 10}, {"fischer3_unsafe_h.smv", 0, 8, 12}};
+                        {"fischer2_unsafe_h.smv", 0, 8, 12}, {"fischer3_unsafe_h.smv", 0, 8, 12}};
   std::string loaded;
   for (const Case& c : cases) {
     if (loaded != c.model) {

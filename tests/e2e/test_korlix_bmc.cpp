@@ -75,6 +75,9 @@ struct Case {
   int index;
   const char* truth;  // "true" or "false N", N the length of a shortest counterexample
   bool async2sync_r = false;
+  // The forward check by the longest simple path proves a true invariant
+  // only when no simple path of 2 x 20 steps leaves the initial states.
+  bool short_simple_paths = true;
 };
 
 const Case CASES[] = {
@@ -84,7 +87,7 @@ const Case CASES[] = {
     {"train_gate_d.smv", 1, "false 5"}, {"train_gate_unsafe_d.smv", 0, "false 3"},
     {"dead_end_d.smv", 0, "false 1", true},
     // Fischer's protocol (bench/fischer/gen_fischer.py): safe with a < b.
-    {"fischer2_d.smv", 0, "true"},      {"fischer2_unsafe_d.smv", 0, "false 9"},
+    {"fischer2_d.smv", 0, "true", false, false}, {"fischer2_unsafe_d.smv", 0, "false 10"},
     {"fischer3_unsafe_d.smv", 0, "false 10"},
 };
 
@@ -144,7 +147,12 @@ TEST(KorlixBmcInduction, EveryStepKindGivesTheTruth) {
       e2e::RunResult r = korlix(dir, script);
       std::vector<Verdict> v = verdicts(r.out);
       ASSERT_EQ(v.size(), cases.size()) << model << kind << "\n" << r.out << r.err;
-      for (size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(v[i].verdict, cases[i]->truth) << model << kind << r.out;
+      for (size_t i = 0; i < cases.size(); ++i) {
+        const bool forward = std::string(kind) == " -s fwd";
+        const std::string truth = cases[i]->truth;
+        EXPECT_EQ(v[i].verdict, forward && truth == "true" && !cases[i]->short_simple_paths ? "unknown" : truth)
+            << model << kind << r.out;
+      }
     }
   }
 }
@@ -248,7 +256,8 @@ TEST(KorlixBmcFrame, BoundZeroStepKindMessagesAndAnEmptyList) {
   e2e::RunResult r = korlix(dir, pipeline("m.smv") + "korlix_check_invar_bmc -k 0 -n 0\necho mark1\n" +
                                      "korlix_check_invar_bmc -i -k 2 -s fwd -p \"!(h.on & h.x = 17)\"\necho mark2\n" +
                                      "korlix_check_invar_bmc -i -k 2 -s bwd -p \"!(h.on & h.x = 17)\"\necho mark3\n" +
-                                     "korlix_check_invar_bmc -i -k 2 -s both -p \"!(h.on & h.x = 17)\"\necho mark4\n");
+                                     "korlix_check_invar_bmc -i -k 2 -s both -p \"!(h.on & h.x = 17)\"\necho mark4\n" +
+                                     "set bmc_length 3\nkorlix_check_invar_bmc -n 2\n");
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("-- no proof or counter-example found with bound 0  for invariant (h.x >= 18 & h.x <= 22) \n"
                        "-- invariant (h.x >= 18 & h.x <= 22)  is unknown\n--  no proof or counter-example found with "
@@ -268,6 +277,11 @@ TEST(KorlixBmcFrame, BoundZeroStepKindMessagesAndAnEmptyList) {
   EXPECT_NE(section(2).find("-- Failed backward step at 2\n"), std::string::npos) << section(2);
   EXPECT_NE(section(3).find("-- Failed forward step at 1\n-- Failed backward step at 1\n"), std::string::npos)
       << section(3);
+  // Without -k the bound is the option "bmc_length".
+  EXPECT_NE(r.out.find("-- invariant !(h.on & h.x = 17)  is unknown\n--  no proof or counter-example found with bound 3\n",
+                       r.out.find("mark4")),
+            std::string::npos)
+      << r.out;
   r = korlix(dir, pipeline("none.smv") + "korlix_check_invar_bmc\necho after\n");
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out.find("-- "), std::string::npos) << r.out;

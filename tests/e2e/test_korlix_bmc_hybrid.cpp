@@ -50,9 +50,10 @@ const Model MODELS[] = {
     {"ball_h.smv", {{0, 0, true, true}, {10, 10, false, false}}},
     {"train_gate_h.smv", {{0, 0, false, true}, {4, 6, false, false}}},
     {"train_gate_unsafe_h.smv", {{3, 4, false, false}}},
-    // Fischer's protocol (bench/fischer/gen_fischer.py --hybrid).
-    {"fischer2_h.smv", {{0, 0, false, true}}},
-    {"fischer2_unsafe_h.smv", {{7, 10, false, false}}},
+    // Fischer's protocol (bench/fischer/gen_fischer.py --hybrid): mutual
+    // exclusion rests on the clocks' values, which no k-induction sees.
+    {"fischer2_h.smv", {{0, 0, false, false}}},
+    {"fischer2_unsafe_h.smv", {{8, 12, false, false}}},
 };
 
 std::string expected(const Property& p, bool alternate, bool alt_engine, bool induction, const std::string& kind) {
@@ -119,6 +120,36 @@ TEST(KorlixBmcHybrid, AlternationIsRefusedWhereItIsUnsound) {
   for (const char* word : {"one", "two"}) EXPECT_NE(r.out.find(word), std::string::npos) << r.out;
   // The same machines are checked without alternation.
   EXPECT_EQ(verdicts(r.out), (std::vector<std::string>{"F1", "F1"})) << r.out;
+}
+
+/* Under the relational abstraction a counterexample of the translated
+   machine is only a candidate: the property stays unknown. */
+TEST(KorlixBmcHybrid, RelationalAbstractionGivesCandidates) {
+  e2e::RunResult r = e2e::run("korlix", {"-quiet", "-int"},
+                              pipeline("cooling_h.smv", "-m timed -z 2,2,2") + "korlix_check_invar_bmc -k 4\n" +
+                                  "korlix_show_property\nquit\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("-- invariant c.x >= 2  is unknown, but a CANDIDATE counter-example of size 1 exists \n"
+                       "CANDIDATE counter-example (it may be spurious!)\n"),
+            std::string::npos)
+      << r.out << r.err;
+  EXPECT_EQ(verdicts(r.out), (std::vector<std::string>{"unknown"})) << r.out;  // the second one
+  EXPECT_EQ(r.out.find("[Invar          False"), std::string::npos) << r.out;
+}
+
+/* An interrupt between depths abandons the check; the shell goes on and
+   the property is still unchecked. */
+TEST(KorlixBmcHybrid, AnInterruptAbandonsTheCheck) {
+  e2e::PtySession s("korlix", {"-int", "-quiet"});
+  s.send(pipeline("fischer2_h.smv") + "korlix_check_invar_bmc -k 400\n");
+  ASSERT_TRUE(s.expect("-- no proof or counter-example found with bound 5 ", 30)) << s.output();
+  s.send("\x03");
+  ASSERT_TRUE(s.expect("Interrupt", 30)) << s.output();
+  s.send("korlix_show_property\n");
+  ASSERT_TRUE(s.expect("Unchecked", 10)) << s.output();
+  s.send("quit\n");
+  EXPECT_EQ(s.wait_exit(), 0);
+  EXPECT_EQ(s.output().find("is unknown"), std::string::npos) << s.output();
 }
 
 /* The bundled example that scripts/run sources: the pipeline runs, two

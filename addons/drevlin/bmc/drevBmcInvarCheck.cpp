@@ -3,11 +3,14 @@
 #include <string>
 
 #include "addons/drevlin/bmc/drevBmcInvar.h"
+#include "addons/drevlin/drevPkg.h"
+#include "core/bmc/bmcUtils.h"
 #include "addons/drevlin/bmc/drevBmcInvarInt.h"
 #include "addons/drevlin/bmc/drevBmcUtils.h"
 #include "addons/drevlin/models/drevModels.h"
 #include "addons/drevlin/enc/DrevEnc.h"
 #include "core/cinit/opt.h"
+#include "core/cmd/cmd.h"
 #include "core/mc/mcCheck.h"
 #include "core/opt/OptsHandler.h"
 #include "core/prop/Prop.h"
@@ -50,6 +53,19 @@ bool solve_and_report(VamorEnv* env, DrevEnc* enc, node_ptr formula, const Repor
   return satisfiable;
 }
 
+/* Writes a generated problem when a file-name template is given: the
+   template expanded with the bound and the property's index, the suffix of
+   the problem and the format's name as extension. Without a format there
+   is nothing to write. */
+void dump_problem(VamorEnv* env, DrevEnc* enc, node_ptr problem, const char* dump_template, int format, int k,
+                  Prop* prop, const char* suffix) {
+  if (dump_template == nullptr || format == DREV_DUMP_NONE) return;
+  char path[4096];
+  drev_dump_expand_filename(env, k, Bmc_Utils_GetNoLoopback(), Prop_get_index(prop), dump_template, suffix,
+                            drev_dump_format_name(env, format), path, sizeof path);
+  drev_dump_formula(enc, problem, path, format);
+}
+
 void print_trace_at(VamorEnv* env, int index) {
   StreamMgr_print_output(streams(env), "-- as demonstrated by the following execution sequence\n");
   TraceMgr_execute_plugin(traces(env), nullptr, -1, index);
@@ -61,10 +77,12 @@ void print_trace_at(VamorEnv* env, int index) {
 
 /* One-step induction: the base and the step together; a failing step says
    nothing about the property, which stays unchecked. */
-int drev_bmc_gen_solve_invar_classic(VamorEnv* env, DrevEnc* enc, Prop* p, bool solve, const char*, int) {
+int drev_bmc_gen_solve_invar_classic(VamorEnv* env, DrevEnc* enc, Prop* p, bool solve, const char* dump_template,
+                                     int format) {
   if (!drev_bmc_invar_unchecked(p)) return 0;
   DrevInvarRun run(env, p, enc, nullptr, "\nGenerating BMC invariant problem for classic algorithm\n");
   node_ptr problem = drev_bmc_gen_induction_problem(enc, run.fsm, run.P);
+  dump_problem(env, enc, problem, dump_template, format, 1, p, "_bmc_classic");
   if (!solve) return 0;
   DrevEnc_push_backtrack_point(enc);
   const bool failed = solve_and_report(env, enc, problem,
@@ -83,12 +101,16 @@ int drev_bmc_gen_solve_invar_classic(VamorEnv* env, DrevEnc* enc, Prop* p, bool 
 /* ---------------------------------------------------------- Een-Sorensson */
 
 int DrevBmc_GenSolveInvar_EenSorensson(VamorEnv* env, DrevEnc* enc, Prop* p, int k, bool solve, bool extra,
-                                       const char*, int) {
+                                       const char* dump_template, int format) {
   if (!drev_bmc_invar_unchecked(p)) return 0;
   DrevInvarRun run(env, p, enc, nullptr, "\nGenerating BMC invariant problems for een-sorensson algorithm\n");
   for (int b = 0; b <= k; ++b) {
+    Cmd_check_interrupt(nullptr);
     node_ptr base = nullptr, step = nullptr, extra_problem = nullptr;
     drev_bmc_gen_een_sorensson_problems(run.fsm, enc, run.P, b, &base, &step, extra ? &extra_problem : nullptr);
+    dump_problem(env, enc, base, dump_template, format, b, p, "_bmc_base_");
+    dump_problem(env, enc, step, dump_template, format, b, p, "_bmc_step_");
+    if (extra_problem != nullptr) dump_problem(env, enc, extra_problem, dump_template, format, b, p, "_bmc_extra_step_");
     if (!solve) continue;
     // Any bound fits: the text is not held in a fixed buffer.
     const std::string bound_text = std::to_string(b);
@@ -126,14 +148,16 @@ int DrevBmc_GenSolveInvar_EenSorensson(VamorEnv* env, DrevEnc* enc, Prop* p, int
 /* --------------------------------------------------- windowed falsification */
 
 int drev_bmc_gen_solve_invar_falsification(VamorEnv* env, DrevEnc* enc, Prop* p, int k, int step, bool solve,
-                                           const char*, int) {
+                                           const char* dump_template, int format) {
   if (!drev_bmc_invar_unchecked(p)) return 0;
   DrevInvarRun run(env, p, enc, nullptr, "\nGenerating BMC invariant problem for falsification algorithm.\n");
   DrevEnc_reset(enc);
   StreamMgr* s = streams(env);
   for (int d = 0; d <= k; d += step) {
+    Cmd_check_interrupt(nullptr);
     const int to = k < d + step - 1 ? k : d + step - 1;
     node_ptr problem = drev_bmc_gen_falsification_problem(enc, run.fsm, run.P, d, to);
+    dump_problem(env, enc, problem, dump_template, format, d, p, "_bmc_falsification");
     if (!solve) continue;
     DrevEnc_push_backtrack_point(enc);
     DrevEnc_assert_expr(enc, problem);

@@ -7,7 +7,7 @@
 //
 // Depths are added incrementally on one solver instance: the unrolling is
 // asserted for good, and only the per-depth queries sit between a push and
-// a pop.
+// a pop. An interrupt is noticed between depths.
 #pragma once
 
 #include <map>

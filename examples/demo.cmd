@@ -15,4 +15,14 @@ korlix_check_invar_bmc -k 5
 echo "=== k-induction proves the remaining one"
 korlix_check_invar_bmc -i -k 5
 korlix_show_property
+echo "=== LTL on the runs where time keeps elapsing: untime without the time"
+echo "=== variable, then SMT bounded model checking with loops (-t sbmc would"
+echo "=== use SBMC): F G !on fails with a lasso, G F on has no counterexample"
+reset
+korlix_read_model -i examples/heater.smv
+korlix_compile_model
+korlix_untime_network -m timed -n
+korlix_async2sync_network
+korlix_net2mono
+korlix_check_ltl_bmc -k 6
 quit

@@ -153,7 +153,8 @@ TEST(KorlixBmcHybrid, AnInterruptAbandonsTheCheck) {
 }
 
 /* The bundled example that scripts/run sources: the pipeline runs, two
-   counterexamples and a proof are printed. */
+   counterexamples and a proof are printed; then the LTL check finds the
+   lasso of F G !on (5 steps) and no counterexample to G F on. */
 TEST(KorlixBmcHybrid, TheBundledDemoPrintsItsVerdicts) {
   e2e::RunResult r = e2e::run("korlix", {"-source", test_util::source_dir() + "/examples/demo.cmd"}, "", {},
                               test_util::source_dir());
@@ -161,6 +162,11 @@ TEST(KorlixBmcHybrid, TheBundledDemoPrintsItsVerdicts) {
   EXPECT_EQ(verdicts(r.out), (std::vector<std::string>{"unknown", "F1", "F3", "true"})) << r.out << r.err;
   EXPECT_NE(r.out.find("room.EVENT = switch_on"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("[Invar          True "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("-- LTL specification  G ( F room.on)  is unknown"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("-- LTL specification  F ( G !room.on)  is false, a counter-example of size 5 exists"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("-- Loop starts here"), std::string::npos) << r.out;
 }
 
 }  // namespace

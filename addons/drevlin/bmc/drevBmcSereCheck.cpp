@@ -7,23 +7,55 @@
 #include "addons/drevlin/models/drevModels.h"
 #include "core/bmc/bmcUtils.h"
 #include "core/compile/symb_table/SymbTable.h"
+#include "core/compile/flattening/Flattener.h"
 #include "core/mc/mcCheck.h"
+#include "core/node/NodePkg.h"
 #include "core/node/node_types.h"
+#include "core/parser/psl/pslConv.h"
 #include "core/prop/Prop.h"
 #include "core/utils/Logger.h"
 #include "core/utils/StreamMgr.h"
 #include "core/utils/VamorEnv.h"
 #include "core/wff/ExprMgr.h"
 
+namespace {
+
+/* A SERE as a property holds its steps as written, relative to the
+   property's context: each step is turned into the model's flattened
+   expression, the SERE operators around them are kept. */
+node_ptr sere_over_model(VamorEnv* env, SymbTable* st, node_ptr sere, node_ptr context) {
+  if (sere == nullptr) return nullptr;
+  NodeMgr_ptr nm = NodeMgr_get(env);
+  auto rec = [&](node_ptr n) { return sere_over_model(env, st, n, context); };
+  switch (node_get_type(sere)) {
+    case PSL_SERE_BRACED:
+      return psl_node_make_sere(nm, rec(car(sere)));
+    case PSL_SERE_CONCAT:
+    case PSL_SERE_FUSION:
+      return NodeMgr_find_node(nm, node_get_type(sere), rec(car(sere)), rec(cdr(sere)));
+    case PSL_SERE_COMPOUND:
+    case PSL_SERE_REPEATED: {
+      // the operator node holds the operands; a repetition keeps its count
+      node_ptr op = car(sere);
+      return NodeMgr_find_node(nm, node_get_type(sere),
+                               NodeMgr_find_node(nm, node_get_type(op), rec(car(op)), rec(cdr(op))), cdr(sere));
+    }
+    default:
+      return Compile_FlattenExpr(st, PslNode_pslltl2ltl(env, sere, PSL_CONV_PSL2CORE), context);
+  }
+}
+
+}  // namespace
+
 int drev_bmc_gen_solve_sere(VamorEnv* env, DrevEnc_ptr enc, Prop* prop, int k, bool solve, int lemma_span,
                             const char* dump_template, int format) {
   if (Prop_get_status(prop) != Prop_Unchecked) return 0;
   DrevBmcCheckCtx c(env);
+  SymbTable* st = BaseEnc_get_symb_table(enc);
   node_ptr sere = Prop_get_expr(prop);
-  if (node_get_type(sere) == CONTEXT) sere = cdr(sere);
+  if (node_get_type(sere) == CONTEXT) sere = sere_over_model(env, st, cdr(sere), car(sere));
   DrevEnc_reset(enc);
   SexpFsm* fsm = Prop_get_sexp_fsm_for_check(env, prop);
-  SymbTable* st = BaseEnc_get_symb_table(enc);
 
   for (int i = 0; i <= k; ++i) {
     node_ptr problem = drev_bmc_gen_sere_problem(enc, fsm, sere, ExprMgr_true(c.em), i);

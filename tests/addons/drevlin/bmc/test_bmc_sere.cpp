@@ -372,6 +372,17 @@ TEST_F(DrevSereTest, EngineFindsTheShortestWitnessAndReportsFailedEncodings) {
     struct stat sb;
     EXPECT_EQ(stat((dir + name).c_str(), &sb), 0) << name;
   }
+  /* a property as read: its steps as written, under a context */
+  auto raw = [&](const char* text) { return Compile_parse_next_expression(env, st(), text); };
+  Prop* written = Prop_create_from_expr(
+      env,
+      psl_node_make_context(nm(), nullptr,
+                            concat(braced(raw("x = 0")), concat(star(braced(raw("x < 3"))), braced(raw("x = 3"))))),
+      Prop_Psl);
+  ASSERT_EQ(drev_bmc_check_sere(env, written, 5, 0, false, 0, nullptr), 0) << err.take();
+  EXPECT_EQ(Prop_get_status(written), Prop_True) << out.take() << err.take();
+  EXPECT_NE(out.take().find("-- no witness found with bound 3\n"), std::string::npos);
+  Prop_destroy(written);
   Prop_destroy(prop);
   Prop_destroy(never);
   Prop_destroy(counted);

@@ -342,11 +342,33 @@ TEST_F(DrevSereTest, EngineFindsTheShortestWitnessAndReportsFailedEncodings) {
   EXPECT_EQ(drev_bmc_gen_solve_sere(env, enc, prop, 5, true, 0, nullptr, 0), 0);
   EXPECT_TRUE(out.take().empty());
 
+  /* a SERE matching the empty path: bound 0 is still FALSE, bound 1 has
+     the witness of one state */
+  Prop* empty = Prop_create_from_expr(env, star(braced(expr("x < 3"))), Prop_Psl);
+  ASSERT_EQ(drev_bmc_gen_solve_sere(env, enc, empty, 3, true, 0, nullptr, 0), 0) << err.take();
+  const std::string empty_text = out.take();
+  EXPECT_EQ(empty_text.find("-- no witness found with bound 0\n"), 0u) << empty_text;
+  EXPECT_EQ(empty_text.find("bound 1"), std::string::npos) << empty_text;
+  EXPECT_EQ(Prop_get_status(empty), Prop_True);
+  ASSERT_GT(Prop_get_trace(empty), 0);
+  EXPECT_EQ(steps(TraceMgr_get_trace_at_index(traces(), Prop_get_trace(empty) - 1)), 1);
+  Prop_destroy(empty);
+
   /* no path matches x = 1 first */
   Prop* never = Prop_create_from_expr(env, concat(braced(expr("x = 1")), star(braced(expr("TRUE")))), Prop_Psl);
   ASSERT_EQ(drev_bmc_check_sere(env, never, 3, 0, false, 0, nullptr), 0) << err.take();
   EXPECT_EQ(Prop_get_status(never), Prop_Unchecked);
   EXPECT_NE(out.take().find("-- no witness found with bound 3\n"), std::string::npos);
+
+  /* the solver's lemmas after each bound, when asked for */
+  Prop* lemmas = Prop_create_from_expr(env, concat(braced(expr("x = 1")), braced(expr("x = 2"))), Prop_Psl);
+  ASSERT_EQ(drev_bmc_gen_solve_sere(env, enc, lemmas, 1, true, 1, nullptr, 0), 0) << err.take();
+  const std::string lemma_text = out.take();
+  EXPECT_TRUE(lemma_text.find("(no theory lemma available)\n") != std::string::npos ||
+              lemma_text.find("lemmas with timespan = ") != std::string::npos)
+      << lemma_text;
+  EXPECT_NE(lemma_text.find("-- no witness found with bound 1\n"), std::string::npos) << lemma_text;
+  Prop_destroy(lemmas);
 
   /* a counted repetition: the engine says so and returns 1; the list
      driver stops there */

@@ -11,10 +11,15 @@ smtlib-solve on random incremental scripts.
 
 LOGIC is BV (every operator, widths 1-64 mixed), ABV (arrays of
 bit-vectors indexed by bit-vectors of several widths), AX (arrays over
-uninterpreted sorts, deep store chains and extensionality) or AUFLIA (integer
-arrays, uninterpreted functions that take arrays as arguments). Scripts push
-and pop, ask (check-sat) and (check-sat-assuming ...) and (get-model) after
-each answer.
+uninterpreted sorts, deep store chains and extensionality), AUFLIA (integer
+arrays, uninterpreted functions that take arrays as arguments) or NIA
+(integers with products of non-constant terms, where unknown is an allowed
+answer but a sat model must hold and an unsat must agree). With "+let"
+(BV+let, AUFLIA+let, ...; always on NIA) formulas hold lets that bind in
+parallel (a binding swapped with its neighbour) and hide declared constants
+and the names of outer lets. Scripts
+push and pop, ask (check-sat) and (check-sat-assuming ...) and (get-model)
+after each answer.
 
 Every answer is compared with z3's (and with cvc5's where the two oracles
 agree: a disagreement of ours with both is a wrong answer). Every model is
@@ -26,10 +31,12 @@ commands and then over the subterms of its assertions, keeping the kind of
 failure.
 """
 import argparse
+import atexit
 import json
 import os
 import random
 import re
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -73,7 +80,11 @@ def show(e):
 
 class Gen:
     def __init__(self, logic, seed):
-        self.logic = logic
+        # LOGIC+let: formulas hold lets (NIA always has them); the scripts of
+        # the plain logics stay what they were for every seed
+        base, _, extra = logic.partition('+')
+        self.logic = base
+        self.lets = base == 'NIA' or extra == 'let'
         self.r = random.Random(seed * 7919 + sum(map(ord, logic)))
         self.scopes = [[]]  # declared (name, sort) per scope
         self.counter = 0
@@ -194,6 +205,8 @@ class Gen:
     def int_term(self, d):
         if d <= 0 or self.chance(0.25):
             return self.leaf('Int')
+        if self.logic == 'NIA':
+            return self.nia_term(d)
         k = self.r.random()
         if k < 0.25:
             return '(+ %s %s)' % (self.int_term(d - 1), self.int_term(d - 1))
@@ -210,6 +223,55 @@ class Gen:
             # an uninterpreted function of an array
             return '(g %s %s)' % (self.array_term(('arr', 'Int', 'Int'), d - 1), self.int_term(d - 1))
         return '(ite %s %s %s)' % (self.formula(d - 1), self.int_term(d - 1), self.int_term(d - 1))
+
+    def nia_term(self, d):
+        k = self.r.random()
+        t = lambda: self.int_term(d - 1)
+        if k < 0.3:
+            return '(* %s %s)' % (t(), t())
+        if k < 0.5:
+            return '(+ %s %s)' % (t(), t())
+        if k < 0.6:
+            return '(- %s %s)' % (t(), t())
+        if k < 0.7:
+            c = self.r.randint(-3, 3)
+            return '(* %s %s)' % (str(c) if c >= 0 else '(- %d)' % -c, t())
+        if k < 0.85:
+            return self.let_term('Int', d, self.int_term)
+        return '(ite %s %s %s)' % (self.formula(d - 1), t(), t())
+
+    def let_term(self, sort, d, body_of):
+        """A let around a term of the sort: one to three names, each a
+        declared constant or an enclosing let's name of the same sort (so the
+        let hides it) or a new name, with values read outside the let. Two
+        names of the same sort sometimes take each other's value, which only
+        parallel binding gets right."""
+        names = []
+        for _ in range(self.r.randint(1, 3)):
+            cands = [n for n in self.vars_of(sort) if n not in names]
+            if cands and self.chance(0.6):
+                names.append(self.pick(cands))
+            else:
+                names.append('l%d' % self.counter)
+                self.counter += 1
+        values = [self.term_of(sort, d - 1) for _ in names]
+        if len(names) >= 2 and self.chance(0.5):
+            values[0], values[1] = names[1], names[0]  # a swap: (a b) (b a)
+            if names[1] not in self.vars_of(sort):
+                values[0] = self.term_of(sort, d - 1)
+            if names[0] not in self.vars_of(sort):
+                values[1] = self.term_of(sort, d - 1)
+        self.scopes.append([(n, sort) for n in names])
+        try:
+            body = body_of(d - 1)
+        finally:
+            self.scopes.pop()
+        return '(let (%s) %s)' % (' '.join('(%s %s)' % nv for nv in zip(names, values)), body)
+
+    def term_of(self, sort, d):
+        if sort == 'Bool':
+            return self.formula(d)
+        return self.elem_term(sort, d)
 
     def elem_term(self, sort, d):
         if sort == 'Int':
@@ -250,12 +312,12 @@ class Gen:
             if op in ('=', 'distinct') and self.chance(0.2):
                 args.append(self.bv_term(w, d))
             return '(%s %s)' % (op, ' '.join(args))
-        if k < 0.25 or (L == 'ABV' and k < 0.7):
+        if (k < 0.25 or (L == 'ABV' and k < 0.7)) and self.array_sorts():
             s = self.pick(self.array_sorts())
             if self.chance(0.3):
                 return '(distinct %s %s)' % (self.array_term(s, d), self.array_term(s, d))
             return '(= %s %s)' % (self.array_term(s, d), self.array_term(s, d))
-        if L == 'AUFLIA':
+        if L in ('AUFLIA', 'NIA'):
             op = self.pick(['=', '<=', '<', 'distinct', '>='])
             return '(%s %s %s)' % (op, self.int_term(d), self.int_term(d))
         if L == 'ABV':
@@ -267,6 +329,10 @@ class Gen:
         return '(%s %s %s)' % (self.pick(['=', '=', 'distinct']), self.elem_term(sort, d), self.elem_term(sort, d))
 
     def formula(self, d):
+        if self.lets and d > 0 and self.chance(0.08):
+            # a let of Boolean names or of names of a declared sort
+            sort = 'Bool' if self.chance(0.5) else self.let_sort()
+            return self.let_term(sort, d, self.formula)
         if d <= 0 or self.chance(0.4):
             if self.chance(0.15) and self.vars_of('Bool'):
                 return self.pick(self.vars_of('Bool'))
@@ -287,6 +353,12 @@ class Gen:
             return '(= %s %s)' % (sub(), sub())
         return '(ite %s %s %s)' % (sub(), sub(), sub())
 
+    def let_sort(self):
+        if self.logic in ('AUFLIA', 'NIA'):
+            return 'Int'
+        declared = [s for scope in self.scopes for (_, s) in scope if s != 'Bool' and s[0] != 'arr']
+        return self.pick(declared) if declared else 'Bool'
+
     def assumptions(self):
         """Boolean variables in scope, some negated (at least one)."""
         lits = []
@@ -301,7 +373,7 @@ class Gen:
         r = self.r
         self.pending = []
         L = self.logic
-        logic = {'BV': 'QF_BV', 'ABV': 'QF_ABV', 'AX': 'QF_AX', 'AUFLIA': 'QF_AUFLIA'}[L]
+        logic = {'BV': 'QF_BV', 'ABV': 'QF_ABV', 'AX': 'QF_AX', 'AUFLIA': 'QF_AUFLIA', 'NIA': 'QF_NIA'}[L]
         cmds = ['(set-logic %s)' % logic]
         if L == 'AX':
             cmds += ['(declare-sort I 0)', '(declare-sort E 0)']
@@ -322,7 +394,7 @@ class Gen:
             if L in ('BV', 'ABV'):
                 cmds.append(self.declare(('bv', self.bv_width() if L == 'BV' or self.chance(0.5)
                                           else self.pick(self.abv_sorts)[1][1])))
-            elif L == 'AUFLIA':
+            elif L in ('AUFLIA', 'NIA'):
                 cmds.append(self.declare('Int', 'x'))
             else:
                 cmds.append(self.declare(self.pick(['I', 'E'])))
@@ -415,6 +487,55 @@ class ShapeGen(Gen):
         if sort[0] == 'bv':
             return self.bv_term(sort[1], d)
         return self.array_term(sort, d)
+
+    def nia_term(self, d):
+        k = self.r.random()
+        t = lambda: self.int_term(d - 1)
+        if k < 0.3:
+            return '(* %s %s)' % (t(), t())
+        if k < 0.5:
+            return '(+ %s %s)' % (t(), t())
+        if k < 0.6:
+            return '(- %s %s)' % (t(), t())
+        if k < 0.7:
+            c = self.r.randint(-3, 3)
+            return '(* %s %s)' % (str(c) if c >= 0 else '(- %d)' % -c, t())
+        if k < 0.85:
+            return self.let_term('Int', d, self.int_term)
+        return '(ite %s %s %s)' % (self.formula(d - 1), t(), t())
+
+    def let_term(self, sort, d, body_of):
+        """A let around a term of the sort: one to three names, each a
+        declared constant or an enclosing let's name of the same sort (so the
+        let hides it) or a new name, with values read outside the let. Two
+        names of the same sort sometimes take each other's value, which only
+        parallel binding gets right."""
+        names = []
+        for _ in range(self.r.randint(1, 3)):
+            cands = [n for n in self.vars_of(sort) if n not in names]
+            if cands and self.chance(0.6):
+                names.append(self.pick(cands))
+            else:
+                names.append('l%d' % self.counter)
+                self.counter += 1
+        values = [self.term_of(sort, d - 1) for _ in names]
+        if len(names) >= 2 and self.chance(0.5):
+            values[0], values[1] = names[1], names[0]  # a swap: (a b) (b a)
+            if names[1] not in self.vars_of(sort):
+                values[0] = self.term_of(sort, d - 1)
+            if names[0] not in self.vars_of(sort):
+                values[1] = self.term_of(sort, d - 1)
+        self.scopes.append([(n, sort) for n in names])
+        try:
+            body = body_of(d - 1)
+        finally:
+            self.scopes.pop()
+        return '(let (%s) %s)' % (' '.join('(%s %s)' % nv for nv in zip(names, values)), body)
+
+    def term_of(self, sort, d):
+        if sort == 'Bool':
+            return self.formula(d)
+        return self.elem_term(sort, d)
 
     def elem_term(self, sort, d):
         if sort not in ('Int', 'I', 'E') and sort[0] == 'arr':
@@ -596,6 +717,14 @@ def generate(logic, seed):
 # ---------------------------------------------------------------- running
 
 
+def scratch(prefix):
+    """A private directory for the scripts of one run, removed when the
+    program ends."""
+    d = tempfile.mkdtemp(prefix=prefix)
+    atexit.register(shutil.rmtree, d, True)
+    return d
+
+
 def run(cmd, timeout):
     try:
         p = subprocess.run(cmd, capture_output=True, text=True, timeout=timeout)
@@ -673,7 +802,8 @@ def oracle(kind, cmds, tmp, timeout):
         rc, out, err = run(['cvc5', '--incremental', '--tlimit-per=%d' % (timeout * 1000), path], timeout + 5)
     if rc == 'timeout' or 'error' in out:
         return None
-    return answers(out)
+    # z3 prints "timeout" for a check past its -T limit: no verdict there
+    return ['unknown' if x == 'timeout' else x for x in parse_all(out) if x in ('sat', 'unsat', 'unknown', 'timeout')]
 
 
 def states(cmds):
@@ -796,7 +926,10 @@ class Judge:
             elif isinstance(x, list) and x and x[0] == 'error' and last in (None, 'sat') and \
                     x[1:] != ['"no model available"']:
                 errors.append(x)
-        if rc != 0 or errors:
+        # a script with an error response (also an excused one) exits 1;
+        # status 1 with no error response is a fatal error of the run
+        responded = any(isinstance(x, list) and x and x[0] == 'error' for x in items)
+        if rc not in (0, 1) or (rc == 1 and not responded) or errors:
             return [('crash', -1, 'rc=%s %s %s' % (rc, show(errors[0]) if errors else '', err.strip()[-300:]))]
         got = answers(out)
         fails = []
@@ -947,7 +1080,7 @@ def random_setting(logic, r):
         groups.append('bv')
     if base != 'BV' and base != 'BVW':
         groups.append('arr')
-    if base in ('AUFLIA', 'AUF2', 'AA'):
+    if base in ('AUFLIA', 'AUF2', 'AA', 'NIA'):
         groups.append('la')
     pool = [kv for g in groups for kv in OPTION_POOL[g]]
     picked = r.sample(pool, r.randint(2, 6))
@@ -1076,7 +1209,7 @@ def default_solver():
 
 def campaign(a):
     os.makedirs(a.out, exist_ok=True)
-    tmp = tempfile.mkdtemp(prefix='fuzz_')
+    tmp = scratch('fuzz_')
     judge = Judge(a.solver, tmp, a.timeout)
     log = open(os.path.join(a.out, 'log.txt'), 'a')
     runs = open(os.path.join(a.out, 'runs.jsonl'), 'a')
@@ -1170,7 +1303,7 @@ def saved_script(a):
 
 def check_main(a):
     cmds, opts = saved_script(a)
-    judge = Judge(a.solver, tempfile.mkdtemp(prefix='fuzzchk_'), a.timeout)
+    judge = Judge(a.solver, scratch('fuzzchk_'), a.timeout)
     fails = judge.failures(cmds, opts)
     if fails is None:
         print('unjudged: z3 refused or timed out')
@@ -1182,7 +1315,7 @@ def check_main(a):
 
 def reduce_main(a):
     cmds, opts = saved_script(a)
-    tmp = tempfile.mkdtemp(prefix='fuzzred_')
+    tmp = scratch('fuzzred_')
     judge = Judge(a.solver, tmp, a.timeout)
     kind = a.kind
 

@@ -9,9 +9,11 @@
 // each (get-unsat-assumptions) with the failed assumptions. Push and pop map
 // to backtrack points. A test and benchmark driver of the solver
 // environment. With -s, the search statistics follow each answer on stderr.
+#include <algorithm>
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -20,6 +22,7 @@
 #include "smt/api/drev.h"
 #include "smt/parsers/smtlib2_parser.h"
 #include "smt/parsers/term_printer.h"
+#include "smt/utils/large_stack.h"
 
 namespace {
 
@@ -50,10 +53,42 @@ public:
         if (env_.impl) drev_destroy_env(env_);
     }
 
+    // A name is declared once in the scopes open; one declared in a scope
+    // that pop closed is unknown again and may be declared anew (the term
+    // manager keeps its symbol, so only with the same sort).
     void declare_fun(const std::string &name, const drev::Type *sort) override
     {
+        if (std::find(declared_.begin(), declared_.end(), name) != declared_.end()) {
+            raise_error("symbol `" + name + "' already declared");
+        }
         SmtLib2Parser::declare_fun(name, sort);
         declared_.push_back(name);
+        popped_.erase(name);
+    }
+    void define_const(const std::string &name, const drev::Type *sort, const Term *body) override
+    {
+        refuse_popped_name(name);
+        SmtLib2Parser::define_const(name, sort, body);
+        defined_.push_back(name);
+    }
+    void define_fun(const std::string &name, const TermList &params, const drev::Type *sort,
+                    const Term *body) override
+    {
+        if (params.empty()) {
+            define_const(name, sort, body);
+            return;
+        }
+        refuse_popped_name(name);
+        SmtLib2Parser::define_fun(name, params, sort, body);
+        defined_.push_back(name);
+    }
+    const Term *make_indexed_applied_term(const std::string &name, const drev::Type *sort,
+                                          const std::vector<drev::Number> &indices, const TermList &args) override
+    {
+        if (indices.empty() && popped_.count(name) != 0 && !get_term_parser()->lookup_symbol(name)) {
+            raise_error("unknown symbol: " + name);
+        }
+        return SmtLib2Parser::make_indexed_applied_term(name, sort, indices, args);
     }
     void assert_term(const Term *t) override
     {
@@ -64,14 +99,21 @@ public:
     {
         for (int i = 0; i < n; ++i) {
             check(drev_push_backtrack_point(env()));
-            scopes_.push_back(declared_.size());
+            scopes_.push_back({declared_.size(), defined_.size()});
         }
     }
     void pop(int n) override
     {
-        for (int i = 0; i < n && !scopes_.empty(); ++i) {
+        if (static_cast<size_t>(n) > scopes_.size()) {
+            raise_error("pop " + std::to_string(n) + " with " + std::to_string(scopes_.size()) +
+                        " level(s) pushed");
+        }
+        for (int i = 0; i < n; ++i) {
             check(drev_pop_backtrack_point(env()));
-            declared_.resize(scopes_.back());
+            for (size_t k = scopes_.back().first; k < declared_.size(); ++k) popped_.insert(declared_[k]);
+            for (size_t k = scopes_.back().second; k < defined_.size(); ++k) get_term_parser()->undefine(defined_[k]);
+            declared_.resize(scopes_.back().first);
+            defined_.resize(scopes_.back().second);
             scopes_.pop_back();
         }
     }
@@ -94,7 +136,14 @@ public:
     void check_sat_assumptions(const TermList &terms) override
     {
         std::vector<drev_term> a;
-        for (const Term *t : terms) a.push_back(handle(t));
+        for (const Term *t : terms) {
+            const Term *atom = t->get_symbol() == get_manager()->get_not_symbol() ? t->get_arg(0) : t;
+            if (!drev::Environment::is_atom_head(get_manager(), atom)) {
+                error_response("assumptions can only be literals");
+                return;
+            }
+            a.push_back(handle(t));
+        }
         report(drev_solve_with_assumptions(env(), a.data(), a.size()));
     }
     void get_model() override;
@@ -104,6 +153,9 @@ public:
 
     void enable_models() { models_ = true; }
     void enable_statistics() { statistics_ = true; }
+    // Whether the script met an error that did not end it (an error
+    // response, a check that ran out of memory).
+    bool had_errors() const { return had_errors_; }
 
 private:
     drev_env env()
@@ -118,10 +170,23 @@ private:
     {
         if (rc != 0) throw drev::Exception(drev_last_error_message(env_));
     }
+    void error_response(const std::string &message)
+    {
+        std::cout << "(error \"" << message << "\")" << std::endl;
+        had_errors_ = true;
+    }
+    void refuse_popped_name(const std::string &name)
+    {
+        if (popped_.count(name) != 0) raise_error("symbol `" + name + "' was declared in a scope that pop closed");
+    }
     void report(drev_result r)
     {
         last_ = r;
-        if (r == DREV_UNKNOWN) std::cerr << "smtlib-solve: " << drev_last_error_message(env_) << "\n";
+        if (r == DREV_UNKNOWN) {
+            const std::string why = drev_last_error_message(env_);
+            std::cerr << "smtlib-solve: " << why << "\n";
+            if (why == "out of memory") had_errors_ = true;
+        }
         std::cout << (r == DREV_SAT ? "sat" : r == DREV_UNSAT ? "unsat" : "unknown") << std::endl;
         if (statistics_) {
             char *text = drev_get_search_stats(env_);
@@ -137,7 +202,11 @@ private:
     drev::SmtLib2TermPrinter printer_;
     std::vector<std::string> declared_;
     bool statistics_ = false;
-    std::vector<size_t> scopes_;
+    std::vector<std::string> defined_;
+    std::set<std::string> popped_;
+    // per pushed level: the numbers of declared and of defined names before it
+    std::vector<std::pair<size_t, size_t>> scopes_;
+    bool had_errors_ = false;
     drev_result last_ = DREV_UNKNOWN;
     bool models_ = false;
 };
@@ -156,7 +225,7 @@ std::string SolvingReader::value_text(const Term *v)
 void SolvingReader::get_model()
 {
     if (!env_.impl || last_ != DREV_SAT || !models_) {
-        std::cout << "(error \"no model available\")" << std::endl;
+        error_response("no model available");
         return;
     }
     // the model through the iterator; declared constants it does not list
@@ -164,7 +233,7 @@ void SolvingReader::get_model()
     std::map<const Term *, const Term *> values;
     drev_model_iterator it = drev_create_model_iterator(env_);
     if (DREV_ERROR_MODEL_ITERATOR(it)) {
-        std::cout << "(error \"" << drev_last_error_message(env_) << "\")" << std::endl;
+        error_response(drev_last_error_message(env_));
         return;
     }
     drev_term t, v;
@@ -189,7 +258,7 @@ void SolvingReader::get_model()
 void SolvingReader::get_value(const Texts &texts)
 {
     if (!env_.impl || last_ != DREV_SAT || !models_) {
-        std::cout << "(error \"no model available\")" << std::endl;
+        error_response("no model available");
         return;
     }
     std::ostringstream answer;
@@ -197,12 +266,12 @@ void SolvingReader::get_value(const Texts &texts)
     for (size_t i = 0; i < texts.size(); ++i) {
         const drev_term t = drev_parse_term_string(env_, texts[i]);
         if (DREV_ERROR_TERM(t)) {
-            std::cout << "(error \"" << drev_last_error_message(env_) << "\")" << std::endl;
+            error_response(drev_last_error_message(env_));
             return;
         }
         const drev_term v = drev_get_model_value(env_, t);
         if (DREV_ERROR_TERM(v)) {
-            std::cout << "(error \"" << drev_last_error_message(env_) << "\")" << std::endl;
+            error_response(drev_last_error_message(env_));
             return;
         }
         answer << (i ? "\n " : "") << "(" << texts[i] << " " << value_text(term(v)) << ")";
@@ -215,7 +284,7 @@ void SolvingReader::get_unsat_core()
     size_t n = 0;
     drev_term *core = env_.impl ? drev_get_unsat_core(env_, &n) : nullptr;
     if (!core) {
-        std::cout << "(error \"" << (env_.impl ? drev_last_error_message(env_) : "no unsat core") << "\")" << std::endl;
+        error_response(env_.impl ? drev_last_error_message(env_) : "no unsat core");
         return;
     }
     std::cout << "(";
@@ -238,8 +307,7 @@ void SolvingReader::get_unsat_assumptions()
     size_t n = 0;
     drev_term *lits = env_.impl ? drev_get_unsat_assumptions(env_, &n) : nullptr;
     if (!lits) {
-        std::cout << "(error \"" << (env_.impl ? drev_last_error_message(env_) : "no assumptions") << "\")"
-                  << std::endl;
+        error_response(env_.impl ? drev_last_error_message(env_) : "no assumptions");
         return;
     }
     std::cout << "(";
@@ -256,7 +324,7 @@ int usage()
 
 } // namespace
 
-int main(int argc, char **argv)
+static int solve_main(int argc, char **argv)
 {
     drev_config config = drev_create_config();
     std::string path;
@@ -299,6 +367,7 @@ int main(int argc, char **argv)
         if (statistics) reader.enable_statistics();
         try {
             reader.parse_conjunction(in);
+            if (reader.had_errors()) status = 1;
         } catch (...) {
             line = reader.last_error_line();
             throw;
@@ -314,4 +383,11 @@ int main(int argc, char **argv)
     drev_destroy_env(holder);
     drev_destroy_config(config);
     return status;
+}
+
+// The solver's walks recurse once per level of term nesting: the script is
+// answered on a large stack.
+int main(int argc, char **argv)
+{
+    return drev::run_with_large_stack([&] { return solve_main(argc, argv); });
 }

@@ -15,6 +15,7 @@
 #include "core/utils/avl.h"
 #include "core/utils/st.h"
 #include "core/utils/utils.h"
+#include "core/utils/alloc.h"
 
 static const char* const kSource = "core/opt/OptsHandler";
 
@@ -249,7 +250,7 @@ void OptsHandler_get_enum_option_values(OptsHandler* self, const char* name, cha
   if (e != nullptr) {
     for (OptionValue* v = e->possible_values; v != nullptr; v = v->next) ++n;
   }
-  char** array = static_cast<char**>(std::malloc(sizeof(char*) * (n > 0 ? n : 1)));
+  char** array = static_cast<char**>(utils_malloc(sizeof(char*) * (n > 0 ? n : 1)));
   int i = 0;
   if (e != nullptr) {
     for (OptionValue* v = e->possible_values; v != nullptr; v = v->next) {

@@ -11,6 +11,7 @@
 #include "core/utils/StreamMgr.h"
 #include "core/utils/VamorEnv.h"
 #include "core/utils/utils.h"
+#include "core/utils/alloc.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ struct TseitinData {
 };
 
 int* make_clause(std::initializer_list<int> lits) {
-  int* c = static_cast<int*>(std::malloc(sizeof(int) * (lits.size() + 1)));
+  int* c = static_cast<int*>(utils_malloc(sizeof(int) * (lits.size() + 1)));
   size_t k = 0;
   for (int l : lits) c[k++] = l;
   c[k] = 0;

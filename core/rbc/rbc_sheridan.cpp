@@ -13,6 +13,7 @@
 
 #include "core/rbc/rbc_cnf_private.h"
 #include "core/utils/ErrorMgr.h"
+#include "core/utils/alloc.h"
 
 namespace {
 
@@ -257,7 +258,7 @@ void nop(DagVertex*, void*, int) {}
 
 void push_reversed(void* data, int* lits, int n) {
   if (n <= 0) return;
-  int* c = static_cast<int*>(std::malloc(sizeof(int) * static_cast<size_t>(n + 1)));
+  int* c = static_cast<int*>(utils_malloc(sizeof(int) * static_cast<size_t>(n + 1)));
   for (int i = 0; i < n; ++i) c[i] = lits[n - 1 - i];
   c[n] = 0;
   Slist_push(static_cast<Slist*>(data), c);

@@ -4,9 +4,10 @@
 #include <cstdlib>
 
 #include "core/utils/StreamMgr.h"
+#include "core/utils/alloc.h"
 
 DLlist* DLlist_create() {
-  DLlist* self = static_cast<DLlist*>(std::malloc(sizeof(DLlist)));
+  DLlist* self = static_cast<DLlist*>(utils_malloc(sizeof(DLlist)));
   self->header = {nullptr, nullptr, nullptr};
   self->last = &self->header;
   self->size = 0;
@@ -24,7 +25,7 @@ void DLlist_destroy(DLlist* self) {
 }
 
 DLlistIter DLlist_insert_after(DLlist* self, DLlistIter iter, void* element) {
-  DLlistNode* node = static_cast<DLlistNode*>(std::malloc(sizeof(DLlistNode)));
+  DLlistNode* node = static_cast<DLlistNode*>(utils_malloc(sizeof(DLlistNode)));
   node->element = element;
   node->prev = iter;
   node->next = iter->next;

@@ -2,12 +2,13 @@
 
 #include <cstdlib>
 #include <utility>
+#include "core/utils/alloc.h"
 
 Heap* Heap_create() {
-  Heap* self = static_cast<Heap*>(std::malloc(sizeof(Heap)));
+  Heap* self = static_cast<Heap*>(utils_malloc(sizeof(Heap)));
   self->length = 31;
   self->count = 0;
-  self->array = static_cast<HeapEntry*>(std::malloc(sizeof(HeapEntry) * self->length));
+  self->array = static_cast<HeapEntry*>(utils_malloc(sizeof(HeapEntry) * self->length));
   return self;
 }
 
@@ -20,7 +21,7 @@ void Heap_add(Heap* self, void* element, float priority) {
   if (self->count == self->length) {
     self->length = 2 * self->count + 1;
     self->array = static_cast<HeapEntry*>(
-        std::realloc(self->array, sizeof(HeapEntry) * self->length));
+        utils_realloc(self->array, sizeof(HeapEntry) * self->length));
   }
   int i = self->count++;
   self->array[i] = {priority, element};

@@ -1,9 +1,10 @@
 #include "core/utils/ItemList.h"
 
 #include <cstdlib>
+#include "core/utils/alloc.h"
 
 static ItemListItem* item_new(ItemList* owner, void* data) {
-  ItemListItem* item = static_cast<ItemListItem*>(std::malloc(sizeof(ItemListItem)));
+  ItemListItem* item = static_cast<ItemListItem*>(utils_malloc(sizeof(ItemListItem)));
   item->owner = owner;
   item->prev = nullptr;
   item->next = nullptr;
@@ -38,7 +39,7 @@ static void set_handle(ItemListHandle* place, ItemListItem* item) {
 }
 
 ItemList* ItemList_create() {
-  ItemList* list = static_cast<ItemList*>(std::malloc(sizeof(ItemList)));
+  ItemList* list = static_cast<ItemList*>(utils_malloc(sizeof(ItemList)));
   list->first = nullptr;
   list->last = nullptr;
   list->length = 0;
@@ -150,7 +151,7 @@ int ItemList_delete_end(ItemList* list, void** data) { return delete_item(list->
 int ItemList_length(const ItemList* list) { return list->length; }
 
 static ItemListGen* gen_new(ItemList* list, ItemListItem* before, ItemListItem* after) {
-  ItemListGen* gen = static_cast<ItemListGen*>(std::malloc(sizeof(ItemListGen)));
+  ItemListGen* gen = static_cast<ItemListGen*>(utils_malloc(sizeof(ItemListGen)));
   gen->list = list;
   gen->before = before;
   gen->after = after;

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "core/utils/utils.h"
+#include "core/utils/alloc.h"
 
 static void lru_unlink(LRUCache* self, LRUCacheEntry* e) {
   if (e->next != nullptr) e->next->prev = e->prev; else self->tail = e->prev;
@@ -40,7 +41,7 @@ void lru_cache_free_entry_fun(void*, void* entry, void* cache) {
 
 LRUCache* LRUCache_create(uint64_t capacity, OAKeyEqFun eq, OAKeyHashFun hash,
                           OAFreeEntryFun free_fun, void* arg) {
-  LRUCache* self = static_cast<LRUCache*>(std::malloc(sizeof(LRUCache)));
+  LRUCache* self = static_cast<LRUCache*>(utils_malloc(sizeof(LRUCache)));
   oa_hash_init(&self->hash, eq, hash, lru_cache_free_entry_fun, arg);
   self->hash.free_fun_arg = self;
   self->tail = nullptr;
@@ -60,7 +61,7 @@ bool LRUCache_insert(LRUCache* self, void* key, void* value) {
     OAHash_remove(&self->hash, key); /* free mode 0: the user's function gets the old pair */
     lru_unlink(self, e);
   } else if (self->hash.used < self->capacity) {
-    e = static_cast<LRUCacheEntry*>(std::malloc(sizeof(LRUCacheEntry)));
+    e = static_cast<LRUCacheEntry*>(utils_malloc(sizeof(LRUCacheEntry)));
   } else {
     e = self->tail;
     OAHash_remove(&self->hash, e->key);

@@ -6,9 +6,10 @@
 #include "core/utils/OptsAccess.h"
 #include "core/utils/StreamMgr.h"
 #include "core/utils/VamorEnv.h"
+#include "core/utils/alloc.h"
 
 Logger* Logger_create(FILE* file) {
-  Logger* self = static_cast<Logger*>(std::malloc(sizeof(Logger)));
+  Logger* self = static_cast<Logger*>(utils_malloc(sizeof(Logger)));
   self->stream = OStream_create(file);
   return self;
 }

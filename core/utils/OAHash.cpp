@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/utils/utils.h"
+#include "core/utils/alloc.h"
 
 static const char* const kSource = "core/utils/OAHash";
 
@@ -29,7 +30,7 @@ void oa_hash_init(OAHash* self, OAKeyEqFun eq, OAKeyHashFun hash,
 
 OAHash* OAHash_create(OAKeyEqFun eq, OAKeyHashFun hash, OAFreeEntryFun free_fun,
                       void* arg) {
-  OAHash* self = static_cast<OAHash*>(std::malloc(sizeof(OAHash)));
+  OAHash* self = static_cast<OAHash*>(utils_malloc(sizeof(OAHash)));
   oa_hash_init(self, eq, hash, free_fun, arg);
   return self;
 }
@@ -66,13 +67,13 @@ void OAHash_clear(OAHash* self) {
 }
 
 OAHash* OAHash_copy(const OAHash* self) {
-  OAHash* copy = static_cast<OAHash*>(std::malloc(sizeof(OAHash)));
+  OAHash* copy = static_cast<OAHash*>(utils_malloc(sizeof(OAHash)));
   std::memcpy(copy, self, sizeof(OAHash));
   if (self->table == self->small_table) {
     copy->table = copy->small_table;
   } else {
     const size_t bytes = (self->mask + 1) * sizeof(OAHashSlot);
-    copy->table = static_cast<OAHashSlot*>(std::malloc(bytes));
+    copy->table = static_cast<OAHashSlot*>(utils_malloc(bytes));
     std::memcpy(copy->table, self->table, bytes);
   }
   return copy;

@@ -7,13 +7,14 @@
 #include "core/utils/ErrorMgr.h"
 #include "core/utils/utils.h"
 #include "core/utils/utils_io.h"
+#include "core/utils/alloc.h"
 
 static const char* const kSource = "core/utils/OStream";
 
 static bool is_std_stream(FILE* f) { return f == stdout || f == stderr; }
 
 OStream* OStream_create(FILE* file) {
-  OStream* self = static_cast<OStream*>(std::malloc(sizeof(OStream)));
+  OStream* self = static_cast<OStream*>(utils_malloc(sizeof(OStream)));
   self->stream = file;
   self->indent_size = 0;
   self->split_newline = true;
@@ -32,7 +33,7 @@ OStream* OStream_create_file(const char* path, bool append) {
 }
 
 OStream* OStream_copy(const OStream* self) {
-  OStream* copy = static_cast<OStream*>(std::malloc(sizeof(OStream)));
+  OStream* copy = static_cast<OStream*>(utils_malloc(sizeof(OStream)));
   *copy = *self;
   return copy;
 }

@@ -6,16 +6,17 @@
 
 #include "core/utils/StreamMgr.h"
 #include "core/utils/VamorEnv.h"
+#include "core/utils/alloc.h"
 
 static OlistNode* olist_new_link(void* element, OlistNode* next) {
-  OlistNode* link = static_cast<OlistNode*>(std::malloc(sizeof(OlistNode)));
+  OlistNode* link = static_cast<OlistNode*>(utils_malloc(sizeof(OlistNode)));
   link->element = element;
   link->next = next;
   return link;
 }
 
 Olist* Olist_create() {
-  Olist* self = static_cast<Olist*>(std::malloc(sizeof(Olist)));
+  Olist* self = static_cast<Olist*>(utils_malloc(sizeof(Olist)));
   self->first = nullptr;
   self->last = nullptr;
   self->size = 0;

@@ -2,9 +2,10 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include "core/utils/alloc.h"
 
 Pair* Pair_create(const void* first, const void* second) {
-  Pair* self = static_cast<Pair*>(std::malloc(sizeof(Pair)));
+  Pair* self = static_cast<Pair*>(utils_malloc(sizeof(Pair)));
   Pair_init(self, first, second);
   return self;
 }
@@ -46,7 +47,7 @@ int Pair_hash(const void* p, int bins) {
 }
 
 Triple* Triple_create(const void* first, const void* second, const void* third) {
-  Triple* self = static_cast<Triple*>(std::malloc(sizeof(Triple)));
+  Triple* self = static_cast<Triple*>(utils_malloc(sizeof(Triple)));
   Triple_init(self, first, second, third);
   return self;
 }
@@ -92,7 +93,7 @@ int Triple_hash(const void* p, int bins) {
 }
 
 Tuple5* Tuple5_create(const void* first, const void* second, const void* third, const void* fourth, const void* fifth) {
-  Tuple5* self = static_cast<Tuple5*>(std::malloc(sizeof(Tuple5)));
+  Tuple5* self = static_cast<Tuple5*>(utils_malloc(sizeof(Tuple5)));
   Tuple5_init(self, first, second, third, fourth, fifth);
   return self;
 }

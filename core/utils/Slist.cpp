@@ -3,16 +3,17 @@
 #include <cstdlib>
 
 #include "core/utils/Olist.h"
+#include "core/utils/alloc.h"
 
 static SlistNode* slist_new_link(void* element, SlistNode* next) {
-  SlistNode* link = static_cast<SlistNode*>(std::malloc(sizeof(SlistNode)));
+  SlistNode* link = static_cast<SlistNode*>(utils_malloc(sizeof(SlistNode)));
   link->element = element;
   link->next = next;
   return link;
 }
 
 Slist* Slist_create() {
-  Slist* self = static_cast<Slist*>(std::malloc(sizeof(Slist)));
+  Slist* self = static_cast<Slist*>(utils_malloc(sizeof(Slist)));
   self->size = 0;
   self->top = nullptr;
   return self;

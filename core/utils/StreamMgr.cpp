@@ -4,9 +4,10 @@
 #include <cstdlib>
 
 #include "core/utils/VamorEnv.h"
+#include "core/utils/alloc.h"
 
 StreamMgr* StreamMgr_create() {
-  StreamMgr* self = static_cast<StreamMgr*>(std::malloc(sizeof(StreamMgr)));
+  StreamMgr* self = static_cast<StreamMgr*>(utils_malloc(sizeof(StreamMgr)));
   self->err_stream = OStream_create(stderr);
   self->out_stream = OStream_create(stdout);
   self->in_stream = stdin;

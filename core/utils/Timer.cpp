@@ -7,11 +7,12 @@
 #include "core/utils/VamorEnv.h"
 #include "core/utils/assoc.h"
 #include "core/utils/util.h"
+#include "core/utils/alloc.h"
 
 static const char* const kTimersKey = "hash_timers";
 
 Timer* Timer_create(const char* name) {
-  Timer* self = static_cast<Timer*>(std::malloc(sizeof(Timer)));
+  Timer* self = static_cast<Timer*>(utils_malloc(sizeof(Timer)));
   self->start = -1;
   self->accumulated = 0;
   self->laps = 0;

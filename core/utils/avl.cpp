@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include "core/utils/alloc.h"
 
 static inline int avl_height(const avl_node* n) { return n != nullptr ? n->height : -1; }
 
@@ -20,7 +21,7 @@ static inline void avl_fix_height(avl_node* n) {
 }
 
 avl_tree* avl_init_table(avl_compare_fun compare) {
-  avl_tree* tree = static_cast<avl_tree*>(std::malloc(sizeof(avl_tree)));
+  avl_tree* tree = static_cast<avl_tree*>(utils_malloc(sizeof(avl_tree)));
   tree->root = nullptr;
   tree->compar = compare;
   tree->num_entries = 0;
@@ -42,7 +43,7 @@ void avl_free_table(avl_tree* tree, avl_free_fun key_free, avl_free_fun value_fr
 }
 
 static avl_node* avl_new_node(void* key, void* value) {
-  avl_node* n = static_cast<avl_node*>(std::malloc(sizeof(avl_node)));
+  avl_node* n = static_cast<avl_node*>(utils_malloc(sizeof(avl_node)));
   n->left = nullptr;
   n->right = nullptr;
   n->key = key;
@@ -242,11 +243,11 @@ void avl_gen_fill_backward(avl_node* node, avl_generator* gen) {
 }
 
 avl_generator* avl_init_gen(avl_tree* tree, int direction) {
-  avl_generator* gen = static_cast<avl_generator*>(std::malloc(sizeof(avl_generator)));
+  avl_generator* gen = static_cast<avl_generator*>(utils_malloc(sizeof(avl_generator)));
   gen->tree = tree;
   gen->count = 0;
   gen->nodelist = static_cast<avl_node**>(
-      std::malloc(sizeof(avl_node*) * (tree->num_entries > 0 ? tree->num_entries : 1)));
+      utils_malloc(sizeof(avl_node*) * (tree->num_entries > 0 ? tree->num_entries : 1)));
   if (direction == AVL_FORWARD) {
     avl_gen_fill_forward(tree->root, gen);
   } else {

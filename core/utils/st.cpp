@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include "core/utils/alloc.h"
 
 struct st_table_entry {
   void* key;
@@ -133,7 +134,7 @@ int st_insert(st_table* t, void* key, void* value) {
     st_rehash(t);
     slot = st_find(t, key);
   }
-  st_table_entry* e = static_cast<st_table_entry*>(std::malloc(sizeof(st_table_entry)));
+  st_table_entry* e = static_cast<st_table_entry*>(utils_malloc(sizeof(st_table_entry)));
   e->key = key;
   e->record = value;
   e->chain = nullptr;
@@ -194,7 +195,7 @@ st_table* st_copy(const st_table* t) {
 }
 
 st_generator* st_init_gen(st_table* t) {
-  st_generator* g = static_cast<st_generator*>(std::malloc(sizeof(st_generator)));
+  st_generator* g = static_cast<st_generator*>(utils_malloc(sizeof(st_generator)));
   g->table = t;
   g->next = t->oldest;
   return g;

@@ -12,6 +12,7 @@
 #include "core/utils/ItemList.h"
 #include "core/utils/VamorEnv.h"
 #include "core/utils/utils.h"
+#include "core/utils/alloc.h"
 
 namespace {
 
@@ -131,7 +132,7 @@ int Utils_int_string_size(int n) {
 
 char* Utils_int_to_str(int n) {
   const int size = Utils_int_string_size(n);
-  char* text = static_cast<char*>(std::malloc(static_cast<size_t>(size)));
+  char* text = static_cast<char*>(utils_malloc(static_cast<size_t>(size)));
   const int written = std::snprintf(text, static_cast<size_t>(size), "%d", n);
   if (written < 0) Utils_buffer_write_error("core/utils/utils", __LINE__, "Utils_int_to_str");
   if (written >= size) Utils_buffer_overflow("core/utils/utils", __LINE__, "Utils_int_to_str");

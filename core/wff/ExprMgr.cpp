@@ -92,6 +92,26 @@ int expr_mgr_wrap_rem(int a, int b) {
   return a % b;
 }
 
+std::string ExprMgr_integer_overflow_text(int a, const char* op, int b) {
+  return "Integer overflow: " + std::to_string(a) + " " + op + " " + std::to_string(b) +
+         " does not fit in 32 bits";
+}
+std::string ExprMgr_integer_overflow_text(const char* op, int a) {
+  return std::string("Integer overflow: ") + op + "(" + std::to_string(a) + ") does not fit in 32 bits";
+}
+
+namespace {
+/* The folded value of an integer operation, computed exactly; a result that
+   a number cannot hold is the user's error (a wrapped one would turn true
+   properties false). */
+int exact(ExprMgr_ptr self, int64_t v, int a, const char* op, int b) {
+  if (v < INT32_MIN || v > INT32_MAX) {
+    ErrorMgr_report_error(self->error_mgr, "%s\n", ExprMgr_integer_overflow_text(a, op, b).c_str());
+  }
+  return static_cast<int>(v);
+}
+}  // namespace
+
 /* ------------------------------------------------------------ life */
 
 ExprMgr::ExprMgr(VamorEnv* env)
@@ -429,7 +449,7 @@ node_ptr ExprMgr_function(ExprMgr_ptr self, node_ptr name, node_ptr args) {
 /* ---------------------------------------------------------- arithmetic */
 
 node_ptr ExprMgr_plus(ExprMgr_ptr self, node_ptr a, node_ptr b) {
-  if (is_int(a) && is_int(b)) return ExprMgr_number(self, expr_mgr_wrap_add(n_of(a), n_of(b)));
+  if (is_int(a) && is_int(b)) return ExprMgr_number(self, exact(self, int64_t{n_of(a)} + n_of(b), n_of(a), "+", n_of(b)));
   if (same_kind_words(a, b)) return word_node(self, a, WordNumberMgr_plus(self->word_number_mgr, wn(a), wn(b)));
   if (is_zero(a)) return b;
   if (is_zero(b)) return a;
@@ -437,7 +457,7 @@ node_ptr ExprMgr_plus(ExprMgr_ptr self, node_ptr a, node_ptr b) {
 }
 
 node_ptr ExprMgr_minus(ExprMgr_ptr self, node_ptr a, node_ptr b) {
-  if (is_int(a) && is_int(b)) return ExprMgr_number(self, expr_mgr_wrap_sub(n_of(a), n_of(b)));
+  if (is_int(a) && is_int(b)) return ExprMgr_number(self, exact(self, int64_t{n_of(a)} - n_of(b), n_of(a), "-", n_of(b)));
   if (same_kind_words(a, b)) return word_node(self, a, WordNumberMgr_minus(self->word_number_mgr, wn(a), wn(b)));
   if (is_zero(a)) return ExprMgr_unary_minus(self, b);
   if (is_zero(b)) return a;
@@ -445,13 +465,18 @@ node_ptr ExprMgr_minus(ExprMgr_ptr self, node_ptr a, node_ptr b) {
 }
 
 node_ptr ExprMgr_unary_minus(ExprMgr_ptr self, node_ptr a) {
-  if (is_int(a)) return ExprMgr_number(self, expr_mgr_wrap_neg(n_of(a)));
+  if (is_int(a)) {
+    if (n_of(a) == INT32_MIN) {
+      ErrorMgr_report_error(self->error_mgr, "%s\n", ExprMgr_integer_overflow_text("-", n_of(a)).c_str());
+    }
+    return ExprMgr_number(self, -n_of(a));
+  }
   if (is_word(a)) return word_node(self, a, WordNumberMgr_unary_minus(self->word_number_mgr, wn(a)));
   return build(self, UMINUS, a, nullptr);
 }
 
 node_ptr ExprMgr_times(ExprMgr_ptr self, node_ptr a, node_ptr b) {
-  if (is_int(a) && is_int(b)) return ExprMgr_number(self, expr_mgr_wrap_mul(n_of(a), n_of(b)));
+  if (is_int(a) && is_int(b)) return ExprMgr_number(self, exact(self, int64_t{n_of(a)} * n_of(b), n_of(a), "*", n_of(b)));
   if (same_kind_words(a, b)) return word_node(self, a, WordNumberMgr_times(self->word_number_mgr, wn(a), wn(b)));
   if ((is_int(a) && n_of(a) == 0) || (is_int(b) && n_of(b) == 0)) return ExprMgr_number(self, 0);
   if (is_word(a) && WordNumber_is_zero(wn(a))) return a;
@@ -464,7 +489,7 @@ node_ptr ExprMgr_times(ExprMgr_ptr self, node_ptr a, node_ptr b) {
 node_ptr ExprMgr_divide(ExprMgr_ptr self, node_ptr a, node_ptr b) {
   if (is_int(a) && is_int(b)) {
     if (n_of(b) == 0) ErrorMgr_error_division_by_zero(self->error_mgr, b);
-    return ExprMgr_number(self, expr_mgr_wrap_div(n_of(a), n_of(b)));
+    return ExprMgr_number(self, exact(self, int64_t{n_of(a)} / n_of(b), n_of(a), "/", n_of(b)));
   }
   if (same_kind_words(a, b)) {
     if (WordNumber_is_zero(wn(b))) ErrorMgr_error_division_by_zero(self->error_mgr, b);
@@ -481,7 +506,7 @@ node_ptr ExprMgr_divide(ExprMgr_ptr self, node_ptr a, node_ptr b) {
 node_ptr ExprMgr_mod(ExprMgr_ptr self, node_ptr a, node_ptr b) {
   if (is_int(a) && is_int(b)) {
     if (n_of(b) == 0) ErrorMgr_error_division_by_zero(self->error_mgr, b);
-    return ExprMgr_number(self, expr_mgr_wrap_rem(n_of(a), n_of(b)));
+    return ExprMgr_number(self, static_cast<int>(int64_t{n_of(a)} % n_of(b)));
   }
   if (same_kind_words(a, b)) {
     if (WordNumber_is_zero(wn(b))) ErrorMgr_error_division_by_zero(self->error_mgr, b);
@@ -494,7 +519,7 @@ node_ptr ExprMgr_mod(ExprMgr_ptr self, node_ptr a, node_ptr b) {
 }
 
 node_ptr ExprMgr_plus_number(ExprMgr_ptr self, node_ptr a, node_ptr k) {
-  if (is_int(a)) return ExprMgr_number(self, expr_mgr_wrap_add(n_of(a), n_of(k)));
+  if (is_int(a)) return ExprMgr_number(self, exact(self, int64_t{n_of(a)} + n_of(k), n_of(a), "+", n_of(k)));
   WordNumber_ptr w = WordNumberMgr_signed_integer_to_word_number(self->word_number_mgr, n_of(k),
                                                                  WordNumber_get_width(wn(a)));
   return ExprMgr_plus(self, a, word_node(self, a, w));
@@ -502,7 +527,9 @@ node_ptr ExprMgr_plus_number(ExprMgr_ptr self, node_ptr a, node_ptr k) {
 
 namespace {
 node_ptr step_constant(ExprMgr_ptr self, node_ptr a, bool up) {
-  if (is_int(a)) return ExprMgr_number(self, up ? expr_mgr_wrap_add(n_of(a), 1) : expr_mgr_wrap_sub(n_of(a), 1));
+  if (is_int(a)) {
+    return ExprMgr_number(self, exact(self, int64_t{n_of(a)} + (up ? 1 : -1), n_of(a), up ? "+" : "-", 1));
+  }
   if (!is_word(a)) Utils_reached_invalid_code("core/wff/ExprMgr", __LINE__, __func__);
   WordNumber_ptr one = WordNumberMgr_integer_to_word_number(self->word_number_mgr, 1, WordNumber_get_width(wn(a)));
   return word_node(self, a, up ? WordNumberMgr_plus(self->word_number_mgr, wn(a), one)

@@ -3,6 +3,7 @@
 // commutative operators are put in a canonical order (by node creation
 // number, so that output never depends on memory addresses).
 #pragma once
+#include <string>
 
 #include "core/node/node.h"
 #include "core/utils/object.h"
@@ -64,9 +65,10 @@ node_ptr ExprMgr_next(ExprMgr_ptr self, node_ptr a, SymbTable_ptr st);
 node_ptr ExprMgr_attime(ExprMgr_ptr self, node_ptr a, int time, SymbTable_ptr st);
 node_ptr ExprMgr_function(ExprMgr_ptr self, node_ptr name, node_ptr args);
 
-/* Integer and word arithmetic.  Integer constants fold in 32-bit two's
-   complement with wrap-around (defined for every operand, also the smallest
-   value divided by -1); division truncates toward zero. */
+/* Integer and word arithmetic.  Integer constants fold exactly: a result
+   outside the 32-bit integers that numbers hold is a user error ("Integer
+   overflow: ..."), reported with the current input line; division truncates
+   toward zero.  Word constants wrap at their width. */
 node_ptr ExprMgr_plus(ExprMgr_ptr self, node_ptr a, node_ptr b);
 node_ptr ExprMgr_minus(ExprMgr_ptr self, node_ptr a, node_ptr b);
 node_ptr ExprMgr_unary_minus(ExprMgr_ptr self, node_ptr a);
@@ -77,8 +79,14 @@ node_ptr ExprMgr_plus_number(ExprMgr_ptr self, node_ptr a, node_ptr k);
 node_ptr ExprMgr_inc_constant(ExprMgr_ptr self, node_ptr a);
 node_ptr ExprMgr_dec_constant(ExprMgr_ptr self, node_ptr a);
 
-/* 32-bit wrap-around integer operations (exposed for tests and callers that
-   fold by hand). */
+/* The message of an integer operation whose exact result lies outside the
+   32-bit integers: "Integer overflow: a op b does not fit in 32 bits", or
+   "op(a)" for a unary operator. */
+std::string ExprMgr_integer_overflow_text(int a, const char* op, int b);
+std::string ExprMgr_integer_overflow_text(const char* op, int a);
+
+/* 32-bit wrap-around integer operations (for tests and for arithmetic that
+   is not the model's, such as time steps). */
 int expr_mgr_wrap_add(int a, int b);
 int expr_mgr_wrap_sub(int a, int b);
 int expr_mgr_wrap_mul(int a, int b);

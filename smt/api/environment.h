@@ -65,6 +65,10 @@ public:
         using Exception::Exception;
     };
 
+    // Whether t is a Boolean atom (no connective, no constant): what an
+    // assumption may be, alone or negated.
+    static bool is_atom_head(const TermManager *tm, const Term *t);
+
     // Receives the roots right before the term manager collects garbage and
     // may add terms and symbols that must survive.
     class gc_hook {
@@ -259,7 +263,6 @@ private:
     void record_core();
     void fix_core_labels();
     ModelStore *built_model_store();
-    static bool is_atom_head(const TermManager *tm, const Term *t);
 
     Configuration config_;
     std::ofstream *trace_file_ = nullptr;

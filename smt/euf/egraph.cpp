@@ -85,19 +85,60 @@ ENode *Solver::get_leaf(const Term *t, bool create)
 
 ENode *Solver::get_node(const Term *t, bool create)
 {
-    uint64_t id = t->get_id();
-    if (id >= term_nodes_.size()) term_nodes_.resize(id + 1, nullptr);
-    if (ENode *n = term_nodes_[id]) return n;
+    if (ENode *n = known_node(t)) return n;
     if (!create) throw error("e-graph: no node for term " + term_to_string(t));
-    ENode *leaf = get_leaf(t, true);
-    ENode *list = &nil_;
-    if (t->get_arity() > 0 && !tm_->is_term_ite(t->get_symbol())) {
-        for (uint64_t i = t->get_arity(); i-- > 0;) list = intern_node(get_node(t->get_arg(i), true), list, nullptr);
+    // The node of a term is the cell list of its arguments' nodes, last
+    // argument innermost, headed by the term's leaf. Terms nest as deep as
+    // the input (a chain of 100,000 additions), so the walk keeps its own
+    // stack; it makes the leaves, cells and nodes in the order a recursive
+    // walk would: the leaf first, then the arguments from the last one.
+    struct Frame {
+        const Term *term;
+        ENode *leaf;
+        ENode *list;
+        uint64_t next; // arguments still to add, from the last one
+    };
+    std::vector<Frame> stack;
+    auto open = [&](const Term *u) {
+        ENode *leaf = get_leaf(u, true);
+        const bool walk = u->get_arity() > 0 && !tm_->is_term_ite(u->get_symbol());
+        stack.push_back(Frame{u, leaf, &nil_, walk ? u->get_arity() : 0});
+    };
+    open(t);
+    ENode *done = nullptr;
+    while (true) {
+        Frame &f = stack.back();
+        if (f.next > 0) {
+            const Term *arg = f.term->get_arg(f.next - 1);
+            if (ENode *n = known_node(arg)) {
+                --f.next;
+                f.list = intern_node(n, f.list, nullptr);
+            } else {
+                open(arg);
+            }
+            continue;
+        }
+        const Term *u = f.term;
+        ENode *n = intern_node(f.leaf, f.list, u);
+        term_nodes_[u->get_id()] = n;
+        if (watch_eq_atoms_) watch_eq_atom(n);
+        stack.pop_back();
+        if (stack.empty()) {
+            done = n;
+            break;
+        }
+        Frame &parent = stack.back();
+        --parent.next;
+        parent.list = intern_node(n, parent.list, nullptr);
     }
-    ENode *n = intern_node(leaf, list, t);
-    term_nodes_[id] = n;
-    if (watch_eq_atoms_) watch_eq_atom(n);
-    return n;
+    return done;
+}
+
+ENode *Solver::known_node(const Term *t)
+{
+    const uint64_t id = t->get_id();
+    if (id >= term_nodes_.size()) term_nodes_.resize(id + 1, nullptr);
+    return term_nodes_[id];
 }
 
 ENode *Solver::intern_node(ENode *x, ENode *y, const Term *t)

@@ -215,6 +215,9 @@ private:
     }
 
     ENode *get_node(const Term *t, bool create);
+    // The node of a term when it has one, else null (the node table grows to
+    // the term's id).
+    ENode *known_node(const Term *t);
     ENode *get_leaf(const Term *t, bool create);
     ENode *intern_node(ENode *x, ENode *y, const Term *t);
     ENode *alloc_node();

@@ -75,9 +75,7 @@ bool LaSolverInterface::check(bool partial)
     last_check_sat = r;
     ensure_int_solver();
     bool result = r;
-    bool go_nonlinear = r;
     if (int_solver) {
-        go_nonlinear = false;
         if (!r) {
             ++rat_conflicts;
             result = false;
@@ -89,7 +87,6 @@ bool LaSolverInterface::check(bool partial)
             const int32_t d = static_cast<int32_t>(int_conflicts - rat_conflicts);
             if (partial && !(0 < d && d < static_cast<int32_t>(int_checks))) {
                 result = true;
-                go_nonlinear = true;
             } else if (int_solver->quick_check()) {
                 result = true;
             } else {
@@ -126,8 +123,7 @@ bool LaSolverInterface::check(bool partial)
                         }
                         ++int_checks;
                     }
-                    go_nonlinear = true;
-                }
+                    }
             }
         }
     } else if (r && has_int && !partial && !int_model_integral()) {
@@ -135,7 +131,13 @@ bool LaSolverInterface::check(bool partial)
         // no answer: refuse rather than claim satisfiability.
         throw TheorySolver::error("integer arithmetic needs the integer layer, which is not available");
     }
-    if (go_nonlinear && result && !partial && !mapper.nonlinear_vars.empty()) {
+    // Products of two non-numeral terms are variables of their own to the
+    // simplex core, so any model it finds may give them values that are not
+    // the products: every model that ends a complete check is checked, also
+    // the ones the integer layer accepted without work (quick check, equality
+    // substitution). A pending lemma means the integer layer has not built
+    // its model yet; the check after the lemma evaluates the products.
+    if (result && !partial && !mapper.nonlinear_vars.empty() && !(int_solver && has_lemma())) {
         if (!eval_nonlinear()) throw TheorySolver::error("sat, but with non-linear terms");
     }
     return result;

@@ -176,6 +176,8 @@ void free_texts(std::vector<char *> *texts)
     std::vector<std::pair<std::string, std::string>> *attrs;
     std::vector<char *> *texts;
     drev::SmtLib2Verbatim *verb;
+    std::pair<std::string, const drev::Term *> *binding;
+    std::vector<std::pair<std::string, const drev::Term *>> *bindings;
 }
 
 %token TK_END 0 "$end"
@@ -204,9 +206,11 @@ void free_texts(std::vector<char *> *texts)
 %type <str> info_argument verbatim_term
 %type <verb> attribute_value attribute_value_list verbatim_value verbatim_value_list
 %type <texts> verbatim_term_list
+%type <binding> let_binding
+%type <bindings> let_bindings
 
 %destructor { std::free($$); } <str>
-%destructor { delete $$; } <sym> <terms> <sorts> <nums> <ints> <attr> <attrs> <verb>
+%destructor { delete $$; } <sym> <terms> <sorts> <nums> <ints> <attr> <attrs> <verb> <binding> <bindings>
 %destructor { free_texts($$); } <texts>
 
 %start single_command
@@ -456,7 +460,19 @@ annotated_term: '(' TK_BANG a_term term_attribute_list ')'
         $$ = $3;
     ) } ;
 
-plain_term: '(' begin_define_namespace '(' let_bindings ')' a_term ')' { GUARDED( $$ = $6; host->pop_scope(); ) }
+plain_term: '(' begin_define_namespace '(' let_bindings ')'
+    { GUARDED(
+        // A let binds in parallel: every value was read before any of its
+        // names is bound, so (let ((a b) (b a)) ...) swaps. Its names may
+        // hide declared and defined symbols.
+        std::vector<std::pair<std::string, const drev::Term *>> bindings = std::move(*$4);
+        delete $4;
+        $4 = nullptr;
+        for (const auto &[name, value] : bindings) {
+            host->bind_symbol(name, value, true);
+        }
+    ) }
+    a_term ')' { GUARDED( $$ = $7; host->pop_scope(); ) }
   | '(' TK_FORALL '(' define_fun_arg_list ')' a_term ')'
     { GUARDED(
         Host::TermList vars = std::move(*$4);
@@ -501,14 +517,24 @@ plain_term: '(' begin_define_namespace '(' let_bindings ')' a_term ')' { GUARDED
 
 begin_define_namespace: TK_LET { GUARDED( host->push_scope(); ) } ;
 
-let_bindings: let_binding | let_bindings let_binding ;
+let_bindings: let_binding
+    {
+        $$ = new std::vector<std::pair<std::string, const drev::Term *>>;
+        $$->push_back(std::move(*$1));
+        delete $1;
+    }
+  | let_bindings let_binding
+    {
+        $$ = $1;
+        $$->push_back(std::move(*$2));
+        delete $2;
+    } ;
 
 let_binding: '(' SYMBOL a_term ')'
-    { GUARDED(
-        std::string n = unquote($2);
+    {
+        $$ = new std::pair<std::string, const drev::Term *>(unquote($2), $3);
         std::free($2);
-        host->bind_symbol(n, $3, false);
-    ) } ;
+    } ;
 
 term_symbol: term_unqualified_symbol
   | '(' TK_AS term_unqualified_symbol a_sort ')' { $$ = $3; $$->sort = $4; } ;

@@ -1,4 +1,5 @@
 #include "smt/parsers/smtlib2_parser.h"
+#include "smt/parsers/term_printer.h"
 
 #include <algorithm>
 #include <exception>
@@ -120,6 +121,13 @@ void SmtLib2Parser::set_logic(const std::string &name)
     }
     logic_ = name;
     logic_allowed_ = false;
+    // The linear arithmetic logics (their names carry LIA, LRA, LIRA, IDL or
+    // RDL; the non-linear ones say NIA, NRA, NIRA) forbid products of two
+    // non-constant terms.
+    linear_logic_ = false;
+    for (const char *tag : {"LIA", "LRA", "LIRA", "IDL", "RDL"}) {
+        linear_logic_ = linear_logic_ || name.find(tag) != std::string::npos;
+    }
 }
 
 const Type *SmtLib2Parser::placeholder_sort(size_t i, bool create)
@@ -198,7 +206,13 @@ void SmtLib2Parser::define_fun(const std::string &name, const TermList &params, 
 
 void SmtLib2Parser::push(int) { raise_error("unsupported command: push"); }
 void SmtLib2Parser::pop(int) { raise_error("unsupported command: pop"); }
-void SmtLib2Parser::assert_term(const Term *t) { assertions_.push_back(t); }
+void SmtLib2Parser::assert_term(const Term *t)
+{
+    if (t->get_type() != manager_->get_bool_type()) {
+        raise_error("the asserted term is not Boolean");
+    }
+    assertions_.push_back(t);
+}
 void SmtLib2Parser::exit() { exit_requested_ = true; }
 
 // The solver queries go to the attached solver, if any.
@@ -278,7 +292,28 @@ const Term *SmtLib2Parser::make_applied_term(const std::string &name, const Type
 const Term *SmtLib2Parser::make_indexed_applied_term(const std::string &name, const Type *sort,
                                                      const std::vector<Number> &indices, const TermList &args)
 {
-    return term_parser_->make_term(name, sort, indices, args);
+    const Term *t = term_parser_->make_term(name, sort, indices, args);
+    if (linear_logic_ && name == "*" && is_nonlinear_product(t)) {
+        std::ostringstream text;
+        SmtLib2TermPrinter(manager_, nullptr, "", "", false).print_term(text, t);
+        raise_error("non-linear term " + text.str() + " in logic " + logic_);
+    }
+    return t;
+}
+
+bool SmtLib2Parser::is_nonlinear_product(const Term *t) const
+{
+    const Symbol *s = t->get_symbol();
+    if (s != manager_->get_int_times_symbol() && s != manager_->get_rat_times_symbol()) {
+        return false;
+    }
+    Number n;
+    for (const Term *a : {t->get_arg(0), t->get_arg(1)}) {
+        if (manager_->get_number(a->get_symbol(), &n)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 const Term *SmtLib2Parser::make_numeral(const std::string &text) { return term_parser_->parse_decimal(text, 10); }

@@ -115,6 +115,8 @@ protected:
     using SortMap = HashMap<const Type *, const Type *, PointerHash, PointerEqual>;
     const Type *substitute_types(const Type *sort, const SortMap &map);
     const Type *placeholder_sort(size_t i, bool create);
+    // A product of two terms neither of which is a numeral.
+    bool is_nonlinear_product(const Term *t) const;
 
     TermManager *manager_;
     SmtLibTermParser *term_parser_;
@@ -123,6 +125,7 @@ protected:
     bool exit_requested_ = false;
     bool logic_allowed_ = true;
     std::string logic_;
+    bool linear_logic_ = false;
     TermList assertions_;
     NamedTerms named_terms_;
     HashMap<std::string, SortTemplate> sort_constructors_;

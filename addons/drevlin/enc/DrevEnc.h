@@ -46,6 +46,9 @@ struct DrevEncConfigEntry {
 /* The environment value holding the next determinisation-layer number. */
 #define ENV_DREV_ENC_DET_LAYER_NUM "env_drev_enc_det_layer_num"
 
+/* The memo of expression encodings, keyed by (expression, time, flag). */
+struct DrevEncExprMemo;
+
 class DrevEnc : public BoolEncClient {
  public:
   DrevEnc(BddEnc* bdd_enc, bool interpolation, bool frozen_time_independent, const DrevEncConfigEntry* config);
@@ -69,7 +72,7 @@ class DrevEnc : public BoolEncClient {
   bool native_word_support = false;
   SymbLayer* det_layer = nullptr;
   Slist_ptr det_layers = nullptr;       // committed determinisation layers
-  hash_ptr expr_memo = nullptr;         // CONS(ATTIME(e, NUMBER t), NUMBER flag) -> drev_term impl
+  DrevEncExprMemo* expr_memo = nullptr; // (e, t, flag) -> drev_term impl
   // term impl -> expression, by [signed flag][defines flag]: the same term
   // decodes differently when its words are read signed or its variables
   // untimed.

@@ -40,12 +40,6 @@ bool is_signed_word(DrevEnc_ptr self, node_ptr e) {
 }
 bool is_bool(DrevEnc_ptr self, node_ptr e) { return e == nullptr || SymbType_is_boolean(type_of(self, e)); }
 
-/* The memo key of (e, t, a). */
-node_ptr memo_key(DrevEnc_ptr self, node_ptr e, int t, bool a) {
-  NodeMgr* nm = drev_enc_nodes(self);
-  return NodeMgr_find_node(nm, CONS, NodeMgr_find_node(nm, ATTIME, e, drev_enc_number(self, t)),
-                           drev_enc_number(self, a ? 1 : 0));
-}
 
 /* The step at which the untimed or timed t reads variables. */
 int step_of(int t) {
@@ -624,8 +618,9 @@ drev_term dispatch(DrevEnc_ptr self, node_ptr e, int t, bool a) {
 drev_term drev_enc_expr_to_term_recur(DrevEnc_ptr self, node_ptr e, int t, bool a) {
   drev_env env = self->solver_env;
   if (e == nullptr) return a ? drev_make_number(env, "1") : drev_make_true(env);
-  node_ptr key = memo_key(self, e, t, a);
-  if (void* hit = find_assoc(self->expr_memo, key)) return drev_term{hit};
+  const DrevEncExprKey key{e, t, a};
+  auto found = self->expr_memo->map.find(key);
+  if (found != self->expr_memo->map.end()) return drev_term{found->second};
 
   node_ptr work = e;
   if (is_predicate(node_get_type(e))) {
@@ -644,7 +639,7 @@ drev_term drev_enc_expr_to_term_recur(DrevEnc_ptr self, node_ptr e, int t, bool 
     drev_enc_error(self, "The SMT solver cannot encode the expression %s\nDrevlin error: %s",
                    drev_enc_sprint(self, e).c_str(), why != nullptr ? why : "");
   }
-  insert_assoc(self->expr_memo, key, result.impl);
+  self->expr_memo->map.emplace(key, result.impl);
   return result;
 }
 

@@ -93,7 +93,14 @@ void Builder::add_vars(KorlixHrcNode* node, node_ptr decls, int mode) {
         break;
       }
       case PROCESS:
-        ErrorMgr_internal_error(em, "kor_lix_compiler_add_vars: type = %d", PROCESS);
+      case ARRAY:
+        // "process M" and "array r of M" come from the user's text: refused
+        // with the declaration's line. A network's processes are the module
+        // instances named one by one in main (an array of them would need
+        // element names in every synchronisation and event).
+        ErrorMgr_report_error_with_node(em, name, "%s are not supported in a hybrid model: ",
+                                        node_get_type(type) == PROCESS ? "process instances"
+                                                                       : "arrays of module instances");
       case BOOLEAN: case SCALAR: case TWODOTS: case UNSIGNED_WORD: case SIGNED_WORD: case INT: case REAL:
       case CONTINUOUS: case WORDARRAY: case WORDARRAY_TYPE: case ARRAY_TYPE: {
         node_ptr pair = NodeMgr_cons(nodes, name, type);

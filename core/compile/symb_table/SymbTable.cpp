@@ -16,6 +16,7 @@
 #include "core/utils/UStringMgr.h"
 #include "core/utils/VamorEnv.h"
 #include "core/utils/utils.h"
+#include "core/utils/alloc.h"
 
 namespace {
 
@@ -412,7 +413,7 @@ hash_ptr SymbTable_get_cache_hash(SymbTable_ptr self, const char* name, st_compa
   self->memos[name] = {memo, free_entry};
   if (on_add != nullptr) SymbTable_add_trigger(self, on_add, TRIGGER_ADD, memo, false);
   if (on_remove != nullptr) {
-    CleanerRecord* record = static_cast<CleanerRecord*>(malloc(sizeof(CleanerRecord)));
+    CleanerRecord* record = static_cast<CleanerRecord*>(utils_malloc(sizeof(CleanerRecord)));
     record->memo = memo;
     record->free_entry = free_entry;
     SymbTable_add_trigger(self, on_remove, TRIGGER_REMOVE, record, true);
@@ -434,7 +435,7 @@ void symb_table_hash_cleaner_trigger(SymbTable_ptr, node_ptr, SymbTableTriggerAc
 node_ptr SymbTable_get_fresh_symbol(SymbTable_ptr self, const char* prefix) {
   if (prefix == nullptr) prefix = "__fresh_var_";
   const size_t size = strlen(prefix) + 16;
-  char* buffer = static_cast<char*>(malloc(size));
+  char* buffer = static_cast<char*>(utils_malloc(size));
   UStringMgr* strings =
       static_cast<UStringMgr*>(VamorEnv_get_value(self->environment(), ENV_STRING_MGR));
   node_ptr name;

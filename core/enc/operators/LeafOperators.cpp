@@ -2,6 +2,7 @@
 // FALSE, failure nodes, value sets), in the shape the dd layer applies to
 // the leaves of ADDs.
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "core/dd/dd.h"
@@ -35,9 +36,28 @@ bool is_bool(node_ptr n) {
 }
 int32_t value_of(node_ptr n) { return static_cast<int32_t>(NODE_TO_INT(car(n))); }
 
-node_ptr number(VamorEnv* env, uint32_t v) {
-  /* results are taken modulo 2 to the 32 */
-  return ExprMgr_number(exprs_of(env), static_cast<int32_t>(v));
+node_ptr number(VamorEnv* env, int32_t v) { return ExprMgr_number(exprs_of(env), v); }
+
+/* The exact result of an integer operation on two leaves, or, when it lies
+   outside the 32-bit integers that numbers hold, a failure leaf: a wrapped
+   value would make a property that holds false (3 * 1000000000 >= 0), so the
+   overflow is reported, with the current input line, by whoever checks the
+   result. */
+/* The line of an overflow: the expression the encoder is evaluating when it
+   has one (a DEFINE's body, an INIT), else the current input line. */
+int overflow_line(VamorEnv* env) {
+  node_ptr at = ErrorMgr_get_current_node(errors_of(env));
+  const int line = at != nullptr ? node_get_lineno(at) : 0;
+  return line > 0 ? line : vamor_yylineno;
+}
+
+node_ptr overflow_failure(VamorEnv* env, const std::string& text) {
+  return ErrorMgr_failure_make(errors_of(env), text.c_str(), FAILURE_UNSPECIFIED, overflow_line(env));
+}
+
+node_ptr exact_number(VamorEnv* env, int64_t v, int32_t a, const char* op, int32_t b) {
+  if (v >= INT32_MIN && v <= INT32_MAX) return number(env, static_cast<int32_t>(v));
+  return overflow_failure(env, ExprMgr_integer_overflow_text(a, op, b));
 }
 node_ptr boolean(VamorEnv* env, bool v) {
   return v ? ExprMgr_true(exprs_of(env)) : ExprMgr_false(exprs_of(env));
@@ -62,17 +82,12 @@ std::vector<node_ptr> values_of(node_ptr set) {
   return v;
 }
 
-/* Quotient and remainder with the dividend's sign (the C operators); the
-   one quotient C leaves undefined, the most negative number divided by
-   -1, wraps round to itself with remainder 0. */
-void truncating_division(int32_t a, int32_t b, int32_t* q, int32_t* r) {
-  if (b == -1) {
-    *q = static_cast<int32_t>(0u - static_cast<uint32_t>(a));
-    *r = 0;
-    return;
-  }
-  *q = a / b;
-  *r = a % b;
+/* Quotient and remainder with the dividend's sign (the C operators),
+   computed in 64 bits: the most negative number divided by -1 has a
+   quotient outside the 32-bit integers. */
+void truncating_division(int32_t a, int32_t b, int64_t* q, int64_t* r) {
+  *q = static_cast<int64_t>(a) / b;
+  *r = static_cast<int64_t>(a) % b;
 }
 
 node_ptr divide_or_mod(node_ptr a, node_ptr b, bool want_quotient, VamorEnv* env) {
@@ -82,16 +97,16 @@ node_ptr divide_or_mod(node_ptr a, node_ptr b, bool want_quotient, VamorEnv* env
     return ErrorMgr_failure_make(errors_of(env), "Division by zero", FAILURE_DIV_BY_ZERO,
                                  vamor_yylineno);
   require_numbers(a, b, op, env);
-  int32_t q = 0, r = 0;
+  int64_t q = 0, r = 0;
   truncating_division(value_of(a), value_of(b), &q, &r);
   OptsHandler* opts = static_cast<OptsHandler*>(VamorEnv_get_value(env, ENV_OPTS_HANDLER));
   const bool ansi = opts != nullptr && OptsHandler_is_option_registered(opts, "use_ansi_c_div_op") &&
                     OptsHandler_get_bool_option_value(opts, "use_ansi_c_div_op");
   if (!ansi && r < 0) {
-    q = static_cast<int32_t>(static_cast<uint32_t>(q) - 1u);
-    r = static_cast<int32_t>(static_cast<uint32_t>(r) + static_cast<uint32_t>(value_of(b)));
+    q -= 1;
+    r += value_of(b);
   }
-  return number(env, static_cast<uint32_t>(want_quotient ? q : r));
+  return exact_number(env, want_quotient ? q : r, value_of(a), op, value_of(b));
 }
 
 }  // namespace
@@ -168,19 +183,19 @@ node_ptr node_bit_range(node_ptr a, node_ptr b, VamorEnv* env) {
 node_ptr node_plus(node_ptr a, node_ptr b, VamorEnv* env) {
   if (node_ptr f = failure_of(a, b)) return f;
   require_numbers(a, b, "+", env);
-  return number(env, static_cast<uint32_t>(value_of(a)) + static_cast<uint32_t>(value_of(b)));
+  return exact_number(env, int64_t{value_of(a)} + value_of(b), value_of(a), "+", value_of(b));
 }
 
 node_ptr node_minus(node_ptr a, node_ptr b, VamorEnv* env) {
   if (node_ptr f = failure_of(a, b)) return f;
   require_numbers(a, b, "-", env);
-  return number(env, static_cast<uint32_t>(value_of(a)) - static_cast<uint32_t>(value_of(b)));
+  return exact_number(env, int64_t{value_of(a)} - value_of(b), value_of(a), "-", value_of(b));
 }
 
 node_ptr node_times(node_ptr a, node_ptr b, VamorEnv* env) {
   if (node_ptr f = failure_of(a, b)) return f;
   require_numbers(a, b, "*", env);
-  return number(env, static_cast<uint32_t>(value_of(a)) * static_cast<uint32_t>(value_of(b)));
+  return exact_number(env, int64_t{value_of(a)} * value_of(b), value_of(a), "*", value_of(b));
 }
 
 node_ptr node_divide(node_ptr a, node_ptr b, VamorEnv* env) { return divide_or_mod(a, b, true, env); }
@@ -201,7 +216,10 @@ KORLIX_LEAF_RELATION(node_ge, ">=", >=)
 node_ptr node_unary_minus(node_ptr a, node_ptr, VamorEnv* env) {
   if (node_ptr f = failure_of(a, nullptr)) return f;
   if (!is_number(a)) ErrorMgr_error_not_suitable_constant(errors_of(env), "- (unary)", a);
-  return number(env, 0u - static_cast<uint32_t>(value_of(a)));
+  if (value_of(a) == INT32_MIN) {
+    return overflow_failure(env, ExprMgr_integer_overflow_text("-", value_of(a)));
+  }
+  return number(env, -value_of(a));
 }
 
 node_ptr node_not(node_ptr a, node_ptr, VamorEnv* env) {

@@ -6,6 +6,7 @@
 // turns a reported error into the loader's error flag, then stops the
 // parser.  Every text the file supplies (names, values, loop lists, ids) is
 // bounded and checked, so a crafted file ends in a load error.
+#include <libxml/SAX2.h>
 #include <libxml/parser.h>
 #include <libxml/xmlerror.h>
 
@@ -140,8 +141,11 @@ void tag_begin(void* data, const xmlChar* name_x, const xmlChar** attrs) {
         if (const char* type = attr_value(attrs, "type", 4)) {
           char* end = nullptr;
           const long t = std::strtol(type, &end, 10);
-          if (end == type || t < INT_MIN || t > INT_MAX) {
-            StreamMgr_print_error(streams(ls->env), "Invalid trace type : <%s> detected in XML File\n", type);
+          // Only the kinds a trace can have are stored: any other number
+          // would reach the printers, which know just these.
+          if (end == type || *end != '\0' || t < TRACE_TYPE_UNSPECIFIED || t > TRACE_TYPE_EXECUTION) {
+            StreamMgr_print_error(streams(ls->env), "file %s: line %d: Invalid trace type : <%s> detected in XML File\n",
+                                  ls->loader->fileName.c_str(), xmlSAX2GetLineNumber(ls->ctxt), type);
             fail(ls);
             return;
           }

@@ -95,19 +95,29 @@ TEST_F(ExprMgrTest, WordRelationsAndArithmetic) {
   EXPECT_EQ(ExprMgr_times(em, x, num(0)), num(0));
   EXPECT_EQ(ExprMgr_times(em, x, num(1)), x);
   EXPECT_EQ(ExprMgr_divide(em, num(0), x), num(0));
-  EXPECT_EQ(ExprMgr_plus(em, num(2147483647), num(1)), num(-2147483647 - 1));
   EXPECT_EQ(ExprMgr_divide(em, num(-7), num(2)), num(-3));
   EXPECT_EQ(ExprMgr_mod(em, num(-7), num(2)), num(-1));
-  // the smallest value divided by -1 wraps instead of trapping
-  EXPECT_EQ(ExprMgr_divide(em, num(INT32_MIN), num(-1)), num(INT32_MIN));
+  // folding never wraps: a result that a number cannot hold is an error
+  EXPECT_TRUE(contains(report_of([&] { ExprMgr_plus(em, num(2147483647), num(1)); }),
+                       "Integer overflow: 2147483647 + 1 does not fit in 32 bits"));
+  EXPECT_TRUE(contains(report_of([&] { ExprMgr_times(em, num(50000), num(50000)); }),
+                       "Integer overflow: 50000 * 50000 does not fit in 32 bits"));
+  EXPECT_TRUE(contains(report_of([&] { ExprMgr_divide(em, num(INT32_MIN), num(-1)); }),
+                       "Integer overflow: -2147483648 / -1 does not fit in 32 bits"));
+  EXPECT_TRUE(contains(report_of([&] { ExprMgr_unary_minus(em, num(INT32_MIN)); }),
+                       "Integer overflow: -(-2147483648) does not fit in 32 bits"));
+  EXPECT_TRUE(contains(report_of([&] { ExprMgr_inc_constant(em, num(INT32_MAX)); }), "Integer overflow"));
+  EXPECT_TRUE(contains(report_of([&] { ExprMgr_plus_number(em, num(INT32_MIN), num(-1)); }), "Integer overflow"));
   EXPECT_EQ(ExprMgr_mod(em, num(INT32_MIN), num(-1)), num(0));
-  EXPECT_EQ(ExprMgr_unary_minus(em, num(INT32_MIN)), num(INT32_MIN));
+  EXPECT_EQ(ExprMgr_unary_minus(em, num(INT32_MAX)), num(-INT32_MAX));
   EXPECT_TRUE(contains(report_of([&] { ExprMgr_divide(em, num(7), num(0)); }), "ivision by zero"));
   EXPECT_EQ(ExprMgr_inc_constant(em, word(255, 8)), word(0, 8));
   EXPECT_EQ(ExprMgr_plus_number(em, word(3, 4), num(-1)), word(2, 4));
 }
 
-TEST_F(ExprMgrTest, RandomIntegerFoldingWrapsLikeUnsigned32BitArithmetic) {
+/* Folding is exact: the 64-bit result when it fits in 32 bits, otherwise
+   the overflow error. */
+TEST_F(ExprMgrTest, RandomIntegerFoldingIsExactOrAnOverflowError) {
   std::mt19937 rng(7);
   const int32_t edges[] = {0, 1, -1, 2, -2, 7, INT32_MAX, INT32_MIN, INT32_MAX - 1, INT32_MIN + 1, 65536};
   auto pick = [&]() -> int32_t {
@@ -115,15 +125,19 @@ TEST_F(ExprMgrTest, RandomIntegerFoldingWrapsLikeUnsigned32BitArithmetic) {
   };
   for (int i = 0; i < 20000; ++i) {
     const int32_t a = pick(), b = pick();
-    const uint32_t ua = static_cast<uint32_t>(a), ub = static_cast<uint32_t>(b);
-    EXPECT_EQ(NODE_TO_INT(car(ExprMgr_plus(em, num(a), num(b)))), static_cast<int32_t>(ua + ub));
-    EXPECT_EQ(NODE_TO_INT(car(ExprMgr_minus(em, num(a), num(b)))), static_cast<int32_t>(ua - ub));
-    EXPECT_EQ(NODE_TO_INT(car(ExprMgr_times(em, num(a), num(b)))), static_cast<int32_t>(ua * ub));
+    auto expect = [&](int64_t exact, node_ptr (*fold)(ExprMgr_ptr, node_ptr, node_ptr)) {
+      if (exact >= INT32_MIN && exact <= INT32_MAX) {
+        EXPECT_EQ(NODE_TO_INT(car(fold(em, num(a), num(b)))), static_cast<int32_t>(exact)) << a << ", " << b;
+      } else if (i % 16 == 0) {  // the error path is slower: a sample of it
+        EXPECT_TRUE(contains(report_of([&] { fold(em, num(a), num(b)); }), "Integer overflow")) << a << ", " << b;
+      }
+    };
+    expect(int64_t{a} + b, &ExprMgr_plus);
+    expect(int64_t{a} - b, &ExprMgr_minus);
+    expect(int64_t{a} * b, &ExprMgr_times);
     if (b != 0) {
-      // exact quotient in 64 bits, then cut to 32 bits
-      const int64_t q = static_cast<int64_t>(a) / b, r = static_cast<int64_t>(a) % b;
-      EXPECT_EQ(NODE_TO_INT(car(ExprMgr_divide(em, num(a), num(b)))), static_cast<int32_t>(static_cast<uint32_t>(q)));
-      EXPECT_EQ(NODE_TO_INT(car(ExprMgr_mod(em, num(a), num(b)))), static_cast<int32_t>(r));
+      expect(int64_t{a} / b, &ExprMgr_divide);
+      expect(int64_t{a} % b, &ExprMgr_mod);
     }
   }
 }

@@ -196,11 +196,15 @@ TEST_F(Reader2Test, SortsAndDefinitions)
 TEST_F(Reader2Test, LetDefineFunAndNamedTerms)
 {
     const Term *x = var("x", Int);
-    EXPECT_EQ(read2("(assert (let ((a 1) (b a)) (= x b)))"), tm.make_equal(x, num(1)));
+    EXPECT_EQ(read2("(assert (let ((a 1)) (let ((b a)) (= x b))))"), tm.make_equal(x, num(1)));
+    // The bindings of one let are made together: a value cannot name a
+    // binding beside it, and a name may hide a declared constant.
+    EXPECT_EQ(error2("(assert (let ((a 1) (b a)) (= x b)))"), "unknown symbol: a");
+    EXPECT_EQ(read2("(assert (let ((x 2) (a x)) (= x a)))"), tm.make_equal(num(2), x));
     EXPECT_EQ(read2("(define-fun inc ((a Int)) Int (+ a 1))(assert (= (inc x) 3))"),
               tm.make_equal(tm.make_plus(x, num(1)), num(3)));
     SmtLib2Parser reader(&tm, true);
-    std::istringstream in("(assert (! (> x 0) :named pos :weight 2))(assert (! x :next y))(assert (not pos))"
+    std::istringstream in("(assert (! (> x 0) :named pos :weight 2))(assert (= (! x :next y) 1))(assert (not pos))"
                           "(assert (! (> x 0) :named pos))");
     const auto &named = reader.parse_assertions(in);
     const Term *pos = tm.make_not(tm.make_leq(x, num(0)));

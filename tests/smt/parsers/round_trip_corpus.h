@@ -23,7 +23,7 @@ inline const CorpusScript round_trip_corpus[] = {
      "(assert (or n1 (= p (distinct p q))))\n"
      "(check-sat)\n"},
     {"arithmetic", false,
-     "(set-logic QF_LIRA)\n"
+     "(set-logic QF_NIRA)\n"
      "(declare-fun x () Int)(declare-fun y () Int)(declare-fun r () Real)(declare-fun s () Real)\n"
      "(define-fun half ((a Real)) Real (/ a 2))\n"
      "(assert (<= (+ x (* 2 y) (- 3)) (to_int r) (- 7 x)))\n"

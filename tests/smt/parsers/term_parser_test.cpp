@@ -123,7 +123,6 @@ TEST_F(TermParserTest, ArityIndexAndShapeErrors)
         {"(= u ((_ bv5 3) x))", "unknown indexed symbol: bv5"},
         {"(= x (foo x))", "unknown symbol: foo"},
         {"(= x (bvsmod x x))", "type error. term x is not a bit-vector"},
-        {"(let ((x 1)) (= x 1))", "symbol `x' already defined"},
         {"(let ((a 1) (a 2)) (= a 1))", "symbol `a' already defined"},
         {"(= x (RNE x))", "Incompatible arguments to substitute"},
         {"(= (as x Real) 1)", "bad type requested for symbol `x'"},

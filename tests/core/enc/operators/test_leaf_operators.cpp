@@ -26,7 +26,8 @@ class LeafOpsTest : public OpsTest {
 TEST_F(LeafOpsTest, DivisionRoundsDownUnlessTheAnsiOptionIsSet) {
   const struct { int a, b, q, r, ansi_q, ansi_r; } rows[] = {
       {7, 2, 3, 1, 3, 1},     {-7, 2, -4, 1, -3, -1}, {7, -2, -3, 1, -3, 1},
-      {-7, -2, 2, -3, 3, -1},  {INT_MIN, -1, INT_MIN, 0, INT_MIN, 0},
+      {-7, -2, 2, -3, 3, -1},  {INT_MIN, 2, INT_MIN / 2, 0, INT_MIN / 2, 0},
+      {INT_MIN + 1, -1, INT_MAX, 0, INT_MAX, 0},
   };
   for (const auto& row : rows) {
     use_ansi_division(false);
@@ -52,11 +53,36 @@ TEST_F(LeafOpsTest, DivisionByZeroIsAFailureLeafEvenForANonNumber) {
   vamor_yylineno = 0;
 }
 
-TEST_F(LeafOpsTest, ArithmeticWrapsAtThirtyTwoBits) {
-  EXPECT_EQ(value(node_plus(num(INT_MAX), num(1), env)), INT_MIN);
-  EXPECT_EQ(value(node_minus(num(INT_MIN), num(1), env)), INT_MAX);
-  EXPECT_EQ(value(node_times(num(65536), num(65536), env)), 0);
-  EXPECT_EQ(value(node_unary_minus(num(INT_MIN), nullptr, env)), INT_MIN);
+// A result outside the 32-bit integers is a failure leaf with the line (an
+// error wherever it is used), never a wrapped number; the results next to
+// the limits are exact.
+TEST_F(LeafOpsTest, ArithmeticIsExactAndOverflowIsAFailureLeaf) {
+  vamor_yylineno = 23;
+  const struct {
+    node_ptr result;
+    const char* message;
+  } overflows[] = {
+      {node_plus(num(INT_MAX), num(1), env), "Integer overflow: 2147483647 + 1 does not fit in 32 bits"},
+      {node_minus(num(INT_MIN), num(1), env), "Integer overflow: -2147483648 - 1 does not fit in 32 bits"},
+      {node_times(num(65536), num(65536), env), "Integer overflow: 65536 * 65536 does not fit in 32 bits"},
+      {node_times(num(3), num(1000000000), env), "Integer overflow: 3 * 1000000000 does not fit in 32 bits"},
+      {node_times(num(-50000), num(50000), env), "Integer overflow: -50000 * 50000 does not fit in 32 bits"},
+      {node_unary_minus(num(INT_MIN), nullptr, env), "Integer overflow: -(-2147483648) does not fit in 32 bits"},
+      {node_divide(num(INT_MIN), num(-1), env), "Integer overflow: -2147483648 / -1 does not fit in 32 bits"},
+  };
+  for (const auto& o : overflows) {
+    ASSERT_EQ(node_get_type(o.result), FAILURE) << o.message;
+    EXPECT_STREQ(ErrorMgr_failure_get_message(errmgr, o.result), o.message);
+    EXPECT_EQ(ErrorMgr_failure_get_kind(errmgr, o.result), FAILURE_UNSPECIFIED);
+    EXPECT_EQ(ErrorMgr_failure_get_line(errmgr, o.result), 23);
+  }
+  vamor_yylineno = 0;
+  EXPECT_EQ(value(node_mod(num(INT_MIN), num(-1), env)), 0);
+  EXPECT_EQ(value(node_plus(num(INT_MAX - 1), num(1), env)), INT_MAX);
+  EXPECT_EQ(value(node_minus(num(INT_MIN + 1), num(1), env)), INT_MIN);
+  EXPECT_EQ(value(node_times(num(-65536), num(32768), env)), INT_MIN);
+  EXPECT_EQ(value(node_times(num(46340), num(46340), env)), 2147395600);
+  EXPECT_EQ(value(node_unary_minus(num(INT_MAX), nullptr, env)), -INT_MAX);
   EXPECT_EQ(value(node_plus(num(-3), num(5), env)), 2);
   EXPECT_EQ(node_lt(num(-1), num(1), env), T_());
   EXPECT_EQ(node_le(num(2), num(1), env), F_());

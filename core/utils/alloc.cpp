@@ -1,0 +1,27 @@
+#include "core/utils/alloc.h"
+
+#include <cstdlib>
+
+#include "core/utils/ErrorMgr.h"
+
+void* utils_malloc(size_t size) {
+  void* p = std::malloc(size);
+  if (p == nullptr && size > 0) utils_out_of_memory_handler(size);
+  return p;
+}
+
+void* utils_calloc(size_t count, size_t size) {
+  void* p = std::calloc(count, size);
+  if (p == nullptr && count > 0 && size > 0) {
+    // the size asked for, saturated when count * size does not fit
+    const size_t total = size != 0 && count > SIZE_MAX / size ? SIZE_MAX : count * size;
+    utils_out_of_memory_handler(total);
+  }
+  return p;
+}
+
+void* utils_realloc(void* old, size_t size) {
+  void* p = std::realloc(old, size);
+  if (p == nullptr && size > 0) utils_out_of_memory_handler(size);
+  return p;
+}

@@ -1,0 +1,12 @@
+// The framework's checked allocation: malloc, calloc and realloc that never
+// return null for a non-empty request. When memory runs out they end the
+// program through the out-of-memory handler (the "### Out of memory
+// allocating %lu bytes" report and status 1) instead of handing a null
+// pointer to code that would write through it.
+#pragma once
+
+#include <cstddef>
+
+void* utils_malloc(size_t size);
+void* utils_calloc(size_t count, size_t size);
+void* utils_realloc(void* old, size_t size);

@@ -1,0 +1,84 @@
+// smtlib-solve on scripts with errors (each refused by z3 as well): the
+// error is reported with its line and the run exits 1; an error response
+// that lets the script go on still makes the exit status 1. The same
+// scripts without the fault are answered and exit 0.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include "smt/dpll/dpll_test_util.h"
+#include "smt/la/la_test_util.h"
+
+namespace {
+
+struct Outcome {
+    int status;
+    std::string out; // standard output and error together
+};
+
+Outcome solve(const std::string &script)
+{
+    const std::string path = la_test::script_file("err-", script);
+    Outcome o;
+    o.status = dpll_test::run_program({"sh", "-c", la_test::solver_path() + " " + path + " 2>&1"}, &o.out);
+    return o;
+}
+
+} // namespace
+
+TEST(ScriptErrors, RefusedCommandsEndTheRunWithTheirLine)
+{
+    if (access(la_test::solver_path().c_str(), X_OK) != 0) GTEST_SKIP() << "smtlib-solve not built";
+    const std::pair<const char *, const char *> cases[] = {
+        {"(declare-fun x () Int)\n(assert (+ x 1))\n(check-sat)\n", "the asserted term is not Boolean (line: 2)"},
+        {"(push 1)\n(pop 5)\n(check-sat)\n", "pop 5 with 1 level(s) pushed (line: 2)"},
+        {"(check-sat)\n(pop 1)\n(check-sat)\n", "pop 1 with 0 level(s) pushed (line: 2)"},
+        {"(push 1)\n(declare-fun y () Int)\n(pop 1)\n(assert (= y 1))\n(check-sat)\n", "unknown symbol: y (line: 4)"},
+        {"(push 1)\n(define-fun d () Int 3)\n(pop 1)\n(declare-fun x () Int)\n(assert (= x d))\n",
+         "unknown symbol: d (line: 5)"},
+        {"(declare-fun x () Int)\n(declare-fun x () Int)\n(check-sat)\n", "symbol `x' already declared (line: 2)"},
+        {"(declare-fun x () Int)\n(push 1)\n(declare-fun x () Int)\n", "symbol `x' already declared (line: 3)"},
+    };
+    for (const auto &[script, message] : cases) {
+        const Outcome o = solve(script);
+        EXPECT_EQ(o.status, 1) << script << o.out;
+        EXPECT_NE(o.out.find(message), std::string::npos) << script << o.out;
+    }
+}
+
+TEST(ScriptErrors, ErrorResponsesMakeTheExitStatusOne)
+{
+    if (access(la_test::solver_path().c_str(), X_OK) != 0) GTEST_SKIP() << "smtlib-solve not built";
+    const std::pair<const char *, const char *> cases[] = {
+        {"(declare-fun p () Bool)\n(get-model)\n(assert p)\n(check-sat)\n", "(error \"no model available\")\nsat\n"},
+        {"(declare-fun p () Bool)\n(declare-fun q () Bool)\n(check-sat-assumptions ((and p q)))\n(check-sat)\n",
+         "(error \"assumptions can only be literals\")\nsat\n"},
+        {"(declare-fun p () Bool)\n(assert p)\n(check-sat)\n(get-unsat-core)\n", "sat\n(error "},
+    };
+    for (const auto &[script, output] : cases) {
+        const Outcome o = solve(script);
+        EXPECT_EQ(o.status, 1) << script << o.out;
+        EXPECT_EQ(o.out.substr(0, std::string(output).size()), output) << script << o.out;
+    }
+}
+
+// What the refusals above must leave alone: shadowing by let, a name
+// declared again after the pop that removed it, literals as assumptions.
+TEST(ScriptErrors, CorrectScriptsExitZero)
+{
+    if (access(la_test::solver_path().c_str(), X_OK) != 0) GTEST_SKIP() << "smtlib-solve not built";
+    const std::pair<const char *, const char *> cases[] = {
+        {"(push 1)\n(declare-fun y () Int)\n(define-fun d () Int 3)\n(assert (= y d))\n(check-sat)\n(pop 1)\n"
+         "(declare-fun y () Int)\n(define-fun d () Int 4)\n(assert (= y d))\n(assert (let ((y 2)) (= y 2)))\n"
+         "(check-sat)\n",
+         "sat\nsat\n"},
+        {"(declare-fun p () Bool)\n(declare-fun q () Bool)\n(assert (or p q))\n"
+         "(check-sat-assumptions ((not p) (not q)))\n(push 2)\n(pop 2)\n(check-sat)\n",
+         "unsat\nsat\n"},
+    };
+    for (const auto &[script, output] : cases) {
+        const Outcome o = solve(script);
+        EXPECT_EQ(o.status, 0) << script << o.out;
+        EXPECT_EQ(o.out, output) << script;
+    }
+}

@@ -185,3 +185,17 @@ TEST_F(DrevFairPathTest, DumpNamesHoldLargeLengths) {
 }
 
 }  // namespace
+
+namespace {
+
+/* Without state variables every lasso is the same state: the problem of
+   length 1 is TRUE, a trivial fair path that ends the search. */
+TEST_F(DrevFairPathTest, TrivialFairPathEndsTheSearch) {
+  build("MODULE main\nIVAR i : boolean;\n");
+  ASSERT_EQ(DrevBmc_GenSolveFP(env, enc, 3, true, nullptr, 0), 0) << err.take();
+  EXPECT_EQ(out.take(),
+            "Considering path of length = 0\n-- the model has no fair path\n\n"
+            "-- the model has a trivial fair path\n");
+}
+
+}  // namespace

@@ -17,6 +17,7 @@
 #include "core/trace/TraceMgr.h"
 #include "core/utils/ErrorMgr.h"
 #include "core/utils/ItemList.h"
+#include "addons/drevlin/bmc/drevBmcCheckInt.h"
 #include "core/utils/StreamMgr.h"
 #include "core/utils/VamorEnv.h"
 #include "core/utils/utils.h"
@@ -29,28 +30,19 @@ OptsHandler* options(VamorEnv* env) { return static_cast<OptsHandler*>(VamorEnv_
 TraceMgr* traces(VamorEnv* env) { return static_cast<TraceMgr*>(VamorEnv_get_value(env, ENV_TRACE_MGR)); }
 bool counter_examples(VamorEnv* env) { return opt_counter_examples(options(env)); }
 
+/* What is printed after an answer: a prefix, the invariant and a suffix,
+   each when given. */
 struct Report {
   const char* prefix;
   Prop* prop;
   const char* suffix;
 };
 
-void print_report(VamorEnv* env, const Report& r) {
-  if (r.prefix == nullptr && r.prop == nullptr && r.suffix == nullptr) return;
-  StreamMgr* s = streams(env);
-  if (r.prefix != nullptr) StreamMgr_print_output(s, "%s", r.prefix);
-  if (r.prop != nullptr) print_invariant(env, StreamMgr_get_output_ostream(s), r.prop);
-  if (r.suffix != nullptr) StreamMgr_print_output(s, "%s", r.suffix);
-  StreamMgr_print_output(s, "\n");
-}
-
 /* Asserts and solves; prints the report of the answer. An unknown answer is
    the encoder's error: it is never taken for a counterexample. */
-bool solve_and_report(VamorEnv* env, DrevEnc* enc, node_ptr formula, const Report& sat, const Report& unsat) {
-  DrevEnc_assert_expr(enc, formula);
-  const bool satisfiable = DrevEnc_solve(enc) == 1;
-  print_report(env, satisfiable ? sat : unsat);
-  return satisfiable;
+bool solve_and_report(DrevEnc* enc, node_ptr formula, const Report& sat, const Report& unsat) {
+  return drev_bmc_solve_and_report(enc, formula, sat.prefix, sat.prop, sat.suffix, unsat.prefix, unsat.prop,
+                                   unsat.suffix) == 1;
 }
 
 /* Writes a generated problem when a file-name template is given: the
@@ -85,7 +77,7 @@ int drev_bmc_gen_solve_invar_classic(VamorEnv* env, DrevEnc* enc, Prop* p, bool 
   dump_problem(env, enc, problem, dump_template, format, 1, p, "_bmc_classic");
   if (!solve) return 0;
   DrevEnc_push_backtrack_point(enc);
-  const bool failed = solve_and_report(env, enc, problem,
+  const bool failed = solve_and_report(enc, problem,
                                        {"-- cannot prove the ", p, " is true or false : the induction failed"},
                                        {"-- ", p, " is true\n"});
   if (!failed) {
@@ -115,7 +107,7 @@ int DrevBmc_GenSolveInvar_EenSorensson(VamorEnv* env, DrevEnc* enc, Prop* p, int
     // Any bound fits: the text is not held in a fixed buffer.
     const std::string bound_text = std::to_string(b);
     DrevEnc_push_backtrack_point(enc);
-    if (solve_and_report(env, enc, base, {"-- ", p, " is false"}, {nullptr, nullptr, nullptr})) {
+    if (solve_and_report(enc, base, {"-- ", p, " is false"}, {nullptr, nullptr, nullptr})) {
       const int index = counter_examples(env) ? drev_bmc_register_trace(run.fsm, enc, 0, "DREV BMC counterexample", b)
                                               : -1;
       DrevEnc_pop_backtrack_point(enc);
@@ -130,11 +122,11 @@ int DrevBmc_GenSolveInvar_EenSorensson(VamorEnv* env, DrevEnc* enc, Prop* p, int
     const Report no_proof{"-- no proof or counterexample found with bound ", nullptr, bound_text.c_str()};
     const Report proved{"-- ", p, "  is true\n"};
     DrevEnc_push_backtrack_point(enc);
-    bool proof = !solve_and_report(env, enc, step, no_proof, proved);
+    bool proof = !solve_and_report(enc, step, no_proof, proved);
     if (!proof && extra_problem != nullptr) {
       DrevEnc_pop_backtrack_point(enc);
       DrevEnc_push_backtrack_point(enc);
-      proof = !solve_and_report(env, enc, extra_problem, no_proof, proved);
+      proof = !solve_and_report(enc, extra_problem, no_proof, proved);
     }
     DrevEnc_pop_backtrack_point(enc);
     if (proof) {

@@ -1,18 +1,28 @@
-# A short tour of the korlix command shell.
-echo "=== Commands of this shell:"
-help
-echo "=== Options are shell variables: verbose_level is $verbose_level"
-set verbose_level 1
-echo "=== ... and now it is $verbose_level"
-unset verbose_level
-echo "=== Aliases:"
-alias greet "echo hello from an alias; echo and its second command:"
-greet
-alias
-echo "=== User variables:"
-set project korlix
-echo "project = $project"
-unset project
-echo "=== Timing:"
-time
+# A tour of korlix on examples/heater.smv, a hybrid model of a thermostat.
+# Run it with scripts/run (or: build/bin/korlix -source examples/demo.cmd
+# from the top of the tree).
+echo "=== Read and compile the hybrid model: a network of one process"
+korlix_read_model -i examples/heater.smv
+korlix_compile_model
+echo "=== Untime it (global time), compose it synchronously, make it monolithic"
+korlix_untime_network -m timed
+korlix_async2sync_network
+korlix_net2mono
+korlix_show_property
+echo "=== Bounded model checking up to 5 steps: two invariants are violated,"
+echo "=== each shown by a shortest counterexample over the model's own variables"
+korlix_check_invar_bmc -k 5
+echo "=== k-induction proves the remaining one"
+korlix_check_invar_bmc -i -k 5
+korlix_show_property
+echo "=== LTL on the runs where time keeps elapsing: untime without the time"
+echo "=== variable, then SMT bounded model checking with loops (-t sbmc would"
+echo "=== use SBMC): F G !on fails with a lasso, G F on has no counterexample"
+reset
+korlix_read_model -i examples/heater.smv
+korlix_compile_model
+korlix_untime_network -m timed -n
+korlix_async2sync_network
+korlix_net2mono
+korlix_check_ltl_bmc -k 6
 quit

@@ -46,6 +46,11 @@ int DrevPkg_check_smt_model_built(VamorEnv* env, FILE* out);
    records that the SMT model is built. */
 void DrevPkg_set_smt_model_built(VamorEnv* env);
 void DrevPkg_reset_smt_model_built(VamorEnv* env);
+/* Runs the missing framework steps (read, flatten, encode; 1 when one
+   fails), builds the SMT model when it is not built, installs the SMT
+   evaluator and, unless the cone of influence defers it (without `force`),
+   registers the SMT trace executors "smt" and "smt_r"; 0. */
+int DrevPkg_build_smt_model(VamorEnv* env, bool force);
 /* Installs in the trace manager the evaluator that computes the values of
    defines through the SMT encoder. */
 void DrevPkg_install_smt_evaluator(VamorEnv* env, DrevEnc* enc);

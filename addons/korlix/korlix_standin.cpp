@@ -1,6 +1,6 @@
 // Minimal definitions of the packages the hybrid add-on starts but that
-// other parts of the program provide (the verification sub-packages, the
-// add-on core of the SMT add-on, the SMT encoder, the untiming translator).
+// other parts of the program provide (the verification sub-packages and the
+// RAHD printer of the outside-solver drivers).
 // They are weak: a real definition takes precedence only when its object
 // file is linked for some other reason, so a stand-in must go as soon as
 // the real package exists (else it may silently win).
@@ -22,15 +22,6 @@ KORLIX_WEAK void KorlixScenario_remove_commands(VamorEnv*) {}
 
 #include "core/utils/ErrorMgr.h"
 #include "core/utils/VamorEnv.h"
-
-/* The relational abstraction belongs to the dynamics. */
-class KorlixTranslateFlowBase;
-class SymbLayer;
-KORLIX_WEAK KorlixTranslateFlowBase* KorlixRelAbs_create(VamorEnv* src_env, VamorEnv*, SymbLayer*, node_ptr, int, int,
-                                                         int) {
-  ErrorMgr_report_error(static_cast<ErrorMgr*>(VamorEnv_get_value(src_env, ENV_ERROR_MANAGER)),
-                        "The relational abstraction is not available in this build.\n");
-}
 
 /* The RAHD printer belongs to the outside-solver drivers. */
 class NodeWalker;

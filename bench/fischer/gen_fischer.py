@@ -21,26 +21,29 @@ import sys
 def lock_and_main(n, a, b, timed_lock):
     """The lock process, the processes and their synchronisations."""
     out = ["MODULE Lock", f"VAR id : 0 .. {n};"]
-    evs = ["free", "reset"] + (["tick"] if timed_lock else [])
-    evs += [f"set{i}" for i in range(1, n + 1)] + [f"is{i}" for i in range(1, n + 1)]
+    # One event of the lock per process and operation: two synchronisations
+    # on one event of the lock would make the two processes move together.
+    evs = (["tick"] if timed_lock else [])
+    for op in ("free", "set", "is", "reset"):
+        evs += [f"{op}{i}" for i in range(1, n + 1)]
     out.append("EVENT " + ", ".join(evs) + ";")
     out.append("INIT id = 0")
-    out.append("TRANS EVENT = free -> (id = 0 & next(id) = id)")
-    out.append("TRANS EVENT = reset -> next(id) = 0")
     if timed_lock:
         out.append("TRANS EVENT = tick -> next(id) = id")
     for i in range(1, n + 1):
+        out.append(f"TRANS EVENT = free{i} -> (id = 0 & next(id) = id)")
         out.append(f"TRANS EVENT = set{i} -> next(id) = {i}")
         out.append(f"TRANS EVENT = is{i} -> (id = {i} & next(id) = id)")
+        out.append(f"TRANS EVENT = reset{i} -> next(id) = 0")
     out.append("MODULE main")
     out.append("VAR lock : Lock;")
     for i in range(1, n + 1):
         out.append(f"    p{i} : Proc({a}, {b});")
     for i in range(1, n + 1):
-        out.append(f"SYNC p{i}, lock EVENTS try, free;")
+        out.append(f"SYNC p{i}, lock EVENTS try, free{i};")
         out.append(f"SYNC p{i}, lock EVENTS set, set{i};")
         out.append(f"SYNC p{i}, lock EVENTS enter, is{i};")
-        out.append(f"SYNC p{i}, lock EVENTS leave, reset;")
+        out.append(f"SYNC p{i}, lock EVENTS leave, reset{i};")
     if timed_lock:
         # Every process takes the tick together: a chain of synchronisations.
         out.append("SYNC lock, p1 EVENTS tick, tick;")

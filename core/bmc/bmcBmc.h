@@ -48,11 +48,17 @@ int Sbmc_check_psl_property(VamorEnv* env, Prop* prop, bool dump, bool increment
    negation normal form. */
 node_ptr sbmc_make_boolean_formula(VamorEnv* env, Prop* prop);
 
-/* Runs the invariant engine on the property, or, when it speaks of inputs
-   or next values, on its rewriting over deadlock-free monitor variables
-   (verdict lines and trace as for the property itself; the verdict is
-   copied back). */
+/* Runs the invariant engine on the property's rewriting over deadlock-free
+   monitor variables (verdict lines, dump names and trace as for the
+   property itself; the verdict is copied back). The invariant engines above
+   call it themselves when Bmc_invar_needs_monitors. */
 int Bmc_check_invar_over_monitors(VamorEnv* env, Prop* prop, const std::function<int(Prop*)>& engine);
+/* The same for the LTL engines (when Bmc_ltl_needs_monitors). */
+int Bmc_check_ltl_over_monitors(VamorEnv* env, Prop* prop, const std::function<int(Prop*)>& engine);
+/* Whether the property is an invariant, or LTL, over input variables or
+   next(). */
+bool Bmc_invar_needs_monitors(VamorEnv* env, Prop* prop);
+bool Bmc_ltl_needs_monitors(VamorEnv* env, Prop* prop);
 
 /* The k-induction of the BDD-and-BMC invariant strategy; prints nothing.
    0 proved, 1 violated (the trace in `trace` when "counter_examples" is

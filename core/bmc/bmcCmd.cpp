@@ -443,11 +443,9 @@ int Bmc_CommandCheckInvarBmc(VamorEnv* env, int argc, char** argv) {
     return 1;
   }
   const int dump = a.file != nullptr ? 1 : 0;
-  return for_props(env, a.prop, Prop_Invar, [&](Prop* prop) {
-    return Bmc_check_invar_over_monitors(env, prop, [&](Prop* p) {
-      return classic ? Bmc_GenSolveInvar(env, p, true, dump, a.file)
-                     : Bmc_GenSolveInvar_EenSorensson(env, p, a.k, dump, a.file, a.extra);
-    });
+  return for_props(env, a.prop, Prop_Invar, [&](Prop* p) {
+    return classic ? Bmc_GenSolveInvar(env, p, true, dump, a.file)
+                   : Bmc_GenSolveInvar_EenSorensson(env, p, a.k, dump, a.file, a.extra);
   });
 }
 
@@ -480,12 +478,10 @@ int Bmc_CommandCheckInvarBmcInc(VamorEnv* env, int argc, char** argv) {
       return 1;
     }
   }
-  return for_props(env, a.prop, Prop_Invar, [&](Prop* prop) {
-    return Bmc_check_invar_over_monitors(env, prop, [&](Prop* p) {
-      if (dual) return Bmc_GenSolveInvarDual(env, p, a.k, strategy);
-      if (zigzag) return Bmc_GenSolveInvarZigzag(env, p, a.k);
-      return Bmc_GenSolveInvarFalsification(env, p, a.k, a.step);
-    });
+  return for_props(env, a.prop, Prop_Invar, [&](Prop* p) {
+    if (dual) return Bmc_GenSolveInvarDual(env, p, a.k, strategy);
+    if (zigzag) return Bmc_GenSolveInvarZigzag(env, p, a.k);
+    return Bmc_GenSolveInvarFalsification(env, p, a.k, a.step);
   });
 }
 

@@ -22,8 +22,7 @@
 
 
 /* Kept here, beside the master machine it builds, so that every program
-   that sets BMC up links it (the property package carries a weak stand-in
-   for programs without BMC). */
+   that sets BMC up links it. */
 BeFsm_ptr BeFsm_create_from_sexp_fsm(BeEnc* enc, BoolSexpFsm* bfsm) {
   VamorEnv* env = enc->environment();
   node_ptr justice = Bmc_CheckFairnessListForPropositionalFormulae(env, SexpFsm_get_justice(bfsm));

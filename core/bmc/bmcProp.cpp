@@ -31,13 +31,6 @@
 #include "core/utils/VamorEnv.h"
 #include "core/wff/exprWff.h"
 
-/* Until the property package gives properties their own cone of influence
-   machines, a property is checked on the environment's machines. */
-__attribute__((weak)) BeFsm* Prop_get_be_fsm_for_check(VamorEnv* env, Prop_ptr self) {
-  if (Prop_get_be_fsm(self) == nullptr) Prop_set_environment_fsms(env, self);
-  return Prop_get_be_fsm(self);
-}
-
 namespace {
 
 BoolSexpFsm* bool_fsm_of(VamorEnv* env, Prop* prop) {
@@ -78,8 +71,8 @@ class PropCheck {
   PropCheck(VamorEnv* env, Prop* prop, bool invariant) : env_(env), prop_(prop) {
     fsm = Prop_get_be_fsm_for_check(env, prop);
     report.env = env;
-    report.prop_index = Prop_get_index(prop);
     Prop* shown = shown_property(env, prop);
+    report.prop_index = Prop_get_index(shown);
     report.print_property = [env, shown, invariant](FILE* f) {
       OStream* o = OStream_create(f);
       OStream_printf(o, invariant ? "invariant " : "specification ");
@@ -148,12 +141,17 @@ std::vector<be_ptr> Bmc_uniqueness_vars(BeEnc* enc, BoolSexpFsm* bool_fsm) {
 int Bmc_GenSolveLtl(VamorEnv* env, Prop* prop, int k, int l, bool grow, bool solve, int dump_type,
                     const char* dump_template) {
   if (Prop_get_status(prop) != Prop_Unchecked) return 0;
+  if (Bmc_ltl_needs_monitors(env, prop))
+    return Bmc_check_ltl_over_monitors(
+        env, prop, [&](Prop* p) { return Bmc_GenSolveLtl(env, p, k, l, grow, solve, dump_type, dump_template); });
   PropCheck c(env, prop, false);
   return Bmc_ltl_run(c.report, c.fsm, c.formula(true), k, l, grow, solve, dump_type, dump_template);
 }
 
 int Bmc_GenSolveLtlInc(VamorEnv* env, Prop* prop, int k, int l, bool grow) {
   if (Prop_get_status(prop) != Prop_Unchecked) return 0;
+  if (Bmc_ltl_needs_monitors(env, prop))
+    return Bmc_check_ltl_over_monitors(env, prop, [&](Prop* p) { return Bmc_GenSolveLtlInc(env, p, k, l, grow); });
   PropCheck c(env, prop, false);
   return Bmc_ltl_run_inc(c.report, c.fsm, c.formula(true), k, l, grow);
 }
@@ -169,6 +167,9 @@ int Bmc_check_psl_property(VamorEnv* env, Prop* prop, bool dump, bool incrementa
 
 int Bmc_GenSolveInvar(VamorEnv* env, Prop* prop, bool solve, int dump_type, const char* dump_template) {
   if (Prop_get_status(prop) != Prop_Unchecked) return 0;
+  if (Bmc_invar_needs_monitors(env, prop))
+    return Bmc_check_invar_over_monitors(
+        env, prop, [&](Prop* p) { return Bmc_GenSolveInvar(env, p, solve, dump_type, dump_template); });
   PropCheck c(env, prop, true);
   return Bmc_invar_run_classic(c.report, c.fsm, c.formula(false), solve, dump_type, dump_template) == BMC_INVAR_NO_SOLVER
              ? 1
@@ -178,6 +179,10 @@ int Bmc_GenSolveInvar(VamorEnv* env, Prop* prop, bool solve, int dump_type, cons
 int Bmc_GenSolveInvar_EenSorensson(VamorEnv* env, Prop* prop, int max_k, int dump_type, const char* dump_template,
                                    bool extra_step) {
   if (Prop_get_status(prop) != Prop_Unchecked) return 0;
+  if (Bmc_invar_needs_monitors(env, prop))
+    return Bmc_check_invar_over_monitors(env, prop, [&](Prop* p) {
+      return Bmc_GenSolveInvar_EenSorensson(env, p, max_k, dump_type, dump_template, extra_step);
+    });
   PropCheck c(env, prop, true);
   return Bmc_invar_run_een_sorensson(c.report, c.fsm, c.formula(false), c.uniqueness(), max_k, dump_type,
                                      dump_template, extra_step, true) == BMC_INVAR_NO_SOLVER
@@ -187,18 +192,26 @@ int Bmc_GenSolveInvar_EenSorensson(VamorEnv* env, Prop* prop, int max_k, int dum
 
 int Bmc_GenSolveInvarZigzag(VamorEnv* env, Prop* prop, int max_k) {
   if (Prop_get_status(prop) != Prop_Unchecked) return 0;
+  if (Bmc_invar_needs_monitors(env, prop))
+    return Bmc_check_invar_over_monitors(env, prop, [&](Prop* p) { return Bmc_GenSolveInvarZigzag(env, p, max_k); });
   PropCheck c(env, prop, true);
   return Bmc_invar_run_zigzag(c.report, c.fsm, c.formula(false), c.uniqueness(), max_k);
 }
 
 int Bmc_GenSolveInvarFalsification(VamorEnv* env, Prop* prop, int max_k, int step) {
   if (Prop_get_status(prop) != Prop_Unchecked) return 0;
+  if (Bmc_invar_needs_monitors(env, prop))
+    return Bmc_check_invar_over_monitors(
+        env, prop, [&](Prop* p) { return Bmc_GenSolveInvarFalsification(env, p, max_k, step); });
   PropCheck c(env, prop, true);
   return Bmc_invar_run_falsification(c.report, c.fsm, c.formula(false), max_k, step);
 }
 
 int Bmc_GenSolveInvarDual(VamorEnv* env, Prop* prop, int max_k, int closure_strategy) {
   if (Prop_get_status(prop) != Prop_Unchecked) return 0;
+  if (Bmc_invar_needs_monitors(env, prop))
+    return Bmc_check_invar_over_monitors(
+        env, prop, [&](Prop* p) { return Bmc_GenSolveInvarDual(env, p, max_k, closure_strategy); });
   PropCheck c(env, prop, true);
   return Bmc_invar_run_dual(c.report, c.fsm, c.formula(false), c.uniqueness(), max_k, closure_strategy);
 }
@@ -222,11 +235,14 @@ node_ptr sbmc_make_boolean_formula(VamorEnv* env, Prop* prop) {
 
 int Sbmc_zigzag_incr(VamorEnv* env, Prop* prop, int max_k, bool virtual_unrolling, bool completeness) {
   if (Prop_get_status(prop) != Prop_Unchecked) return 0;
+  if (Bmc_ltl_needs_monitors(env, prop))
+    return Bmc_check_ltl_over_monitors(
+        env, prop, [&](Prop* p) { return Sbmc_zigzag_incr(env, p, max_k, virtual_unrolling, completeness); });
   PropCheck c(env, prop, false);
   node_ptr wff = sbmc_make_boolean_formula(env, prop);
   c.report.counterexample = [env, prop, &c](SatSolver_ptr s, BeEnc* enc, int k, const char* desc) {
     if (TraceMgr_from_env(env) == nullptr) return; /* a program without traces */
-    BoolSexpFsm* bf = bool_fsm_of(env, prop);
+    BoolSexpFsm* bf = bool_fsm_of(env, shown_property(env, prop));
     NodeList_ptr symbols = bf != nullptr ? SexpFsm_get_symbols_list(bf) : nullptr;
     Trace_ptr t = sbmc_create_counterexample(enc, TraceMgr_from_env(env), s, c.report.loop_var, k, desc, symbols);
     Prop_set_trace(prop, Trace_get_id(t));
@@ -242,11 +258,15 @@ int Sbmc_zigzag_incr(VamorEnv* env, Prop* prop, int max_k, bool virtual_unrollin
 int Sbmc_gen_solve_ltl(VamorEnv* env, Prop* prop, int k, int l, bool all_bounds, bool must_solve, int dump_type,
                        const char* dump_template) {
   if (Prop_get_status(prop) != Prop_Unchecked) return 0;
+  if (Bmc_ltl_needs_monitors(env, prop))
+    return Bmc_check_ltl_over_monitors(env, prop, [&](Prop* p) {
+      return Sbmc_gen_solve_ltl(env, p, k, l, all_bounds, must_solve, dump_type, dump_template);
+    });
   PropCheck c(env, prop, false);
   node_ptr wff = sbmc_make_boolean_formula(env, prop);
   c.report.counterexample = [env, prop, l, &c](SatSolver_ptr s, BeEnc* enc, int k, const char* desc) {
     if (TraceMgr_from_env(env) == nullptr) return; /* a program without traces */
-    BoolSexpFsm* bf = bool_fsm_of(env, prop);
+    BoolSexpFsm* bf = bool_fsm_of(env, shown_property(env, prop));
     NodeList_ptr symbols = bf != nullptr ? SexpFsm_get_symbols_list(bf) : nullptr;
     const int loop = Sbmc_loop_of_model(enc, s, c.report.loop_var, k, Bmc_Utils_RelLoop2AbsLoop(l, k));
     Trace_ptr t = Sbmc_create_counterexample_at(enc, TraceMgr_from_env(env), s, loop, k, desc, symbols);
@@ -271,33 +291,54 @@ int Sbmc_check_psl_property(VamorEnv* env, Prop* prop, bool dump, bool increment
              : 0;
 }
 
-int Bmc_check_invar_over_monitors(VamorEnv* env, Prop* prop, const std::function<int(Prop*)>& engine) {
-  SymbTable* st = SymbTable_from_env(env);
-  if (st == nullptr || !Prop_has_input_or_next_vars(st, prop)) return engine(prop);
-  if (Prop_get_status(prop) != Prop_Unchecked) return 0;
+namespace {
+
+/* Runs `engine` on the rewriting of the property over delayed monitors
+   (next(m) <-> f, read as X m in LTL and as m in an invariant): they keep
+   every state's successors, so the bounded engines' finite paths stay
+   prefixes of the model's paths. Verdict lines, dump names and the trace are
+   the property's own; the verdict is copied back however the check ends. */
+int check_over_monitors(VamorEnv* env, Prop* prop, const char* needs_encoding,
+                        const std::function<int(Prop*)>& engine) {
   BddEnc* bdd = bmc_bdd_encoder(env);
   if (bdd == nullptr) {
-    bmc_err(env, "An invariant over input or next-state variables needs the variables encoded (encode_variables).\n");
+    bmc_err(env, needs_encoding);
     return 1;
   }
   Prop_get_be_fsm_for_check(env, prop);
-  /* the deadlock-free monitors keep every state's successors, so a state
-     without successor cannot make the invariant false */
-  Prop_Rewriter_ptr rw = Prop_Rewriter_create(prop, WFF_REWRITE_METHOD_DEADLOCK_FREE, WFF_REWRITER_REWRITE_INPUT_NEXT,
-                                              PROP_REWRITER_BE_FSM, bdd);
-  struct Release {
+  PropRewriterScope rw(Prop_Rewriter_create(prop, WFF_REWRITE_METHOD_DEADLOCK_FREE, WFF_REWRITER_REWRITE_INPUT_NEXT,
+                                            PROP_REWRITER_BE_FSM, bdd));
+  struct Shown {
     VamorEnv* env;
-    Prop_Rewriter_ptr rw;
     std::pair<Prop*, Prop*> shown;
-    ~Release() {
-      VamorEnv_remove_value(env, kShownProperty);
-      Prop_Rewriter_update_original_property(rw);
-      Prop_Rewriter_destroy(rw);
-    }
-  } release{env, rw, {nullptr, prop}};
-  release.shown.first = Prop_Rewriter_rewrite(rw);
-  VamorEnv_set_value(env, kShownProperty, &release.shown);
-  return engine(release.shown.first);
+    ~Shown() { VamorEnv_remove_value(env, kShownProperty); }
+  } shown{env, {Prop_Rewriter_rewrite(rw.get()), prop}};
+  VamorEnv_set_value(env, kShownProperty, &shown.shown);
+  return engine(shown.shown.first);
+}
+
+bool over_inputs_or_next(VamorEnv* env, Prop* prop, Prop_Type type) {
+  SymbTable* st = SymbTable_from_env(env);
+  return st != nullptr && Prop_get_type(prop) == type && Prop_has_input_or_next_vars(st, prop);
+}
+
+}  // namespace
+
+bool Bmc_ltl_needs_monitors(VamorEnv* env, Prop* prop) { return over_inputs_or_next(env, prop, Prop_Ltl); }
+bool Bmc_invar_needs_monitors(VamorEnv* env, Prop* prop) { return over_inputs_or_next(env, prop, Prop_Invar); }
+
+int Bmc_check_ltl_over_monitors(VamorEnv* env, Prop* prop, const std::function<int(Prop*)>& engine) {
+  if (Prop_get_status(prop) != Prop_Unchecked) return 0;
+  return check_over_monitors(
+      env, prop, "An LTL property over input or next-state variables needs the variables encoded (encode_variables).\n",
+      engine);
+}
+
+int Bmc_check_invar_over_monitors(VamorEnv* env, Prop* prop, const std::function<int(Prop*)>& engine) {
+  if (Prop_get_status(prop) != Prop_Unchecked) return 0;
+  return check_over_monitors(
+      env, prop, "An invariant over input or next-state variables needs the variables encoded (encode_variables).\n",
+      engine);
 }
 
 namespace {

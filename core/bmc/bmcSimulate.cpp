@@ -307,35 +307,11 @@ int Bmc_Simulate_check_feasible_constraints_print(VamorEnv* env, Olist_ptr texts
   return 0;
 }
 
-Trace_ptr bmc_simulate_choose_state(SatSolver_ptr solver, BeEnc* enc, BddEnc* bdd_enc, NodeList_ptr symbols,
-                                    bool next_state, bool display_all) {
-  VamorEnv* env = enc->environment();
+int Bmc_Simulate_show_and_choose_state(VamorEnv* env, const std::vector<Trace_ptr>& candidates, bool next_state,
+                                bool display_all) {
   StreamMgr* sm = streams(env);
   MasterPrinter* printer = static_cast<MasterPrinter*>(VamorEnv_get_value(env, ENV_WFF_PRINTER));
-  const int wanted = get_shown_states(bmc_opts(env));
-  const int bound = next_state ? 1 : 0;
-  auto candidate = [&]() {
-    Trace_ptr t = Trace_create(BaseEnc_get_symb_table(enc), "BMC Simulation", TRACE_TYPE_SIMULATION, symbols, true);
-    Bmc_Utils_fill_cntexample(enc, SatSolver_get_model(solver), bound, t);
-    return t;
-  };
   auto relevant = [&](Trace_ptr t) { return next_state ? Trace_last_iter(t) : Trace_first_iter(t); };
-  std::vector<Trace_ptr> candidates{candidate()};
-  std::vector<SatGroup> groups;
-  auto* inc = dynamic_cast<SatIncSolver*>(solver);
-  while (static_cast<int>(candidates.size()) < wanted) {
-    Trace_ptr last = candidates.back();
-    be_ptr block = Be_Not(BeEnc_get_be_manager(enc), TraceUtils_step_to_be(enc, bdd_enc, last, relevant(last), kStateMask));
-    block = BeEnc_untimed_expr_to_timed(enc, block, bound);
-    if (next_state && inc != nullptr) {
-      groups.push_back(SatIncSolver_create_group(inc));
-      Bmc_Utils_add_be_into_group(solver, groups.back(), block, enc);
-    } else {
-      Bmc_Utils_add_be_into_permanent_group(solver, block, enc);
-    }
-    if (!solved(env, SatSolver_solve_all_groups(solver), " Bmc_Simulate: Unexpected value in sat result")) break;
-    candidates.push_back(candidate());
-  }
   StreamMgr_print_output(sm, "\n***************  AVAILABLE STATES  *************\n");
   std::map<node_ptr, node_ptr> shown;
   auto assignments = [&](Trace_ptr t, TraceIter step, int mask) {
@@ -386,6 +362,38 @@ Trace_ptr bmc_simulate_choose_state(SatSolver_ptr solver, BeEnc* enc, BddEnc* bd
     }
   }
   StreamMgr_print_output(sm, "\nChosen state is: %d\n", choice);
+  return choice;
+}
+
+Trace_ptr bmc_simulate_choose_state(SatSolver_ptr solver, BeEnc* enc, BddEnc* bdd_enc, NodeList_ptr symbols,
+                                    bool next_state, bool display_all) {
+  VamorEnv* env = enc->environment();
+  const int wanted = get_shown_states(bmc_opts(env));
+  const int bound = next_state ? 1 : 0;
+  auto candidate = [&]() {
+    Trace_ptr t = Trace_create(BaseEnc_get_symb_table(enc), "BMC Simulation", TRACE_TYPE_SIMULATION, symbols, true);
+    Bmc_Utils_fill_cntexample(enc, SatSolver_get_model(solver), bound, t);
+    return t;
+  };
+  auto relevant = [&](Trace_ptr t) { return next_state ? Trace_last_iter(t) : Trace_first_iter(t); };
+  std::vector<Trace_ptr> candidates{candidate()};
+  std::vector<SatGroup> groups;
+  auto* inc = dynamic_cast<SatIncSolver*>(solver);
+  while (static_cast<int>(candidates.size()) < wanted) {
+    Trace_ptr last = candidates.back();
+    be_ptr block = Be_Not(BeEnc_get_be_manager(enc), TraceUtils_step_to_be(enc, bdd_enc, last, relevant(last), kStateMask));
+    block = BeEnc_untimed_expr_to_timed(enc, block, bound);
+    if (next_state && inc != nullptr) {
+      groups.push_back(SatIncSolver_create_group(inc));
+      Bmc_Utils_add_be_into_group(solver, groups.back(), block, enc);
+    } else {
+      Bmc_Utils_add_be_into_permanent_group(solver, block, enc);
+    }
+    if (!solved(env, SatSolver_solve_all_groups(solver), " Bmc_Simulate: Unexpected value in sat result")) break;
+    candidates.push_back(candidate());
+  }
+  const int last = static_cast<int>(candidates.size()) - 1;
+  const int choice = Bmc_Simulate_show_and_choose_state(env, candidates, next_state, display_all);
   for (int i = 0; i <= last; ++i)
     if (i != choice) Trace_destroy(candidates[static_cast<size_t>(i)]);
   for (SatGroup g : groups) SatIncSolver_destroy_group(inc, g);

@@ -6,6 +6,8 @@
 #ifndef CORE_BMC_BMC_SIMULATE_H
 #define CORE_BMC_BMC_SIMULATE_H
 
+#include <vector>
+
 #include "core/be/be.h"
 #include "core/node/NodeList.h"
 #include "core/sat/SatSolver.h"
@@ -56,6 +58,12 @@ Olist_ptr Bmc_simulate_check_feasible_constraints(VamorEnv* env, BeFsm* fsm, Bdd
    the current trace and prints the answers; 1 on a parse error. */
 int Bmc_Simulate_check_feasible_constraints_print(VamorEnv* env, Olist_ptr texts, Olist_ptr bes, Olist_ptr exprs,
                                                   bool table);
+/* Shows the candidate states (the last step of each trace with the inputs
+   leading there when `next_state`, else the first; unchanged values hidden
+   unless `display_all`) and reads the user's choice from the input stream:
+   its index (0 at the end of the input). */
+int Bmc_Simulate_show_and_choose_state(VamorEnv* env, const std::vector<Trace_ptr>& candidates, bool next_state,
+                                       bool display_all);
 /* The interactive choice among up to "shown_states" candidates of the
    solver's model (a successor with `next_state`, else a first state). */
 Trace_ptr bmc_simulate_choose_state(SatSolver_ptr solver, BeEnc* enc, BddEnc* bdd_enc, NodeList_ptr symbols,

@@ -2,13 +2,13 @@
 // environment; the preprocessor table; the core add-ons; `reset` and
 // `print_usage`.
 #include "core/cinit/cinit.h"
-#include "core/bmc/bmc.h"
 #include "core/cinit/cinitInt.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <unistd.h>
 
+#include "core/bmc/bmc.h"
 #include "core/cinit/base.h"
 #include "core/cinit/opt.h"
 #include "core/cmd/cmd.h"
@@ -171,6 +171,9 @@ void CInit_init_core_packages(VamorEnv* env) {
   ErrorMgr_Pkg_init(env);
   preprocessors_init(env);
   model_packages_init(env);
+  /* the BMC options belong to the core: the command line (-bmc,
+     -bmc_length) and `set` know them before any BMC command is registered */
+  Bmc_init_opt(env);
   Cmd_Pkg_init(env);
   Utils_timers_Pkg_init(env);
 }

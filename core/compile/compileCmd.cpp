@@ -26,6 +26,7 @@
 #include "core/compile/symb_table/SymbType.h"
 #include "core/compile/type_checking/TypeChecker.h"
 #include "core/parser/parser.h"
+#include "core/trans/bdd/ClusterOptions.h"
 #include "core/utils/OStream.h"
 #include "core/utils/array.h"
 #include "core/utils/util.h"
@@ -763,6 +764,22 @@ int CommandPrintFsmStats(VamorEnv* env, int argc, char** argv) {
   return 0;
 }
 
+// ---------------------------------------------------------- print_iwls95options
+
+/* The image-clustering options as the next transition relation would take
+   them from the option handler. */
+int CommandPrintIwls95Options(VamorEnv* env, int argc, char** argv) {
+  util_getopt_reset();
+  if (util_getopt(argc, argv, "h") != EOF) {
+    print_lines(env, {"usage: print_iwls95options [-h]\n", "   -h \t\tPrints the command usage.\n"});
+    return 1;
+  }
+  ClusterOptions_ptr options = ClusterOptions_create(opts(env));
+  ClusterOptions_print(options, StreamMgr_get_output_stream(streams(env)));
+  ClusterOptions_destroy(options);
+  return 0;
+}
+
 int CommandPrintClusterInfo(VamorEnv* env, int argc, char** argv) {
   auto banner = [&] {
     print_lines(env, {"----------------------------------------------------------------------\n",
@@ -815,6 +832,7 @@ void Compile_add_commands(VamorEnv* env) {
   Cmd_add_command(env, "write_boolean_model", CommandWriteBooleanModel, 0, true);
   Cmd_add_command(env, "write_flat_model_udg", CommandWriteFlatModelUdg, 0, true);
   Cmd_add_command(env, "print_fsm_stats", CommandPrintFsmStats, 0, true);
+  Cmd_add_command(env, "print_iwls95options", CommandPrintIwls95Options, 0, true);
   Cmd_add_command(env, "print_clusterinfo", CommandPrintClusterInfo, 0, true);
   compile_add_order_commands(env);
   compile_add_coi_commands(env);

@@ -33,10 +33,6 @@ int earliest_missing(VamorEnv* env, FILE* file) {
 
 bool coi(VamorEnv* env) { return opt_cone_of_influence(opts(env)); }
 
-void not_available(VamorEnv* env, const char* what) {
-  StreamMgr_print_error(streams(env), "%s cannot be built: the encoders are not available.\n", what);
-}
-
 }  // namespace
 
 int Compile_check_if_flattening_was_built(VamorEnv* env, FILE* file) {
@@ -97,22 +93,3 @@ int Compile_check_if_bool_model_was_built(VamorEnv* env, FILE* file, bool forced
   return earliest_missing(env, file);
 }
 
-// Defaults of the construction steps for programs without the encoders and
-// state-machine builders; those packages define the real steps.
-__attribute__((weak)) int Compile_encode_variables(VamorEnv* env, const char*, bool) {
-  not_available(env, "The variables");
-  return 1;
-}
-__attribute__((weak)) int Compile_create_flat_model(VamorEnv* env) {
-  not_available(env, "The flat model");
-  return 1;
-}
-__attribute__((weak)) int Compile_create_bdd_model(VamorEnv* env, int) {
-  not_available(env, "The BDD model");
-  return 1;
-}
-__attribute__((weak)) int Compile_create_boolean_model(VamorEnv* env) {
-  not_available(env, "The boolean model");
-  return 1;
-}
-__attribute__((weak)) bool Compile_bdd_vars_committed(VamorEnv*) { return false; }

@@ -17,9 +17,8 @@ int Compile_check_if_bdd_vars_were_built(VamorEnv* env, FILE* file);
 int Compile_check_if_model_was_built(VamorEnv* env, FILE* file, bool forced);
 int Compile_check_if_bool_model_was_built(VamorEnv* env, FILE* file, bool forced);
 
-/* Construction steps (0 on success).  The encoders and state-machine
-   builders provide them; until they are linked each step reports that its
-   stage cannot be built and answers 1. */
+/* Construction steps (0 on success), defined by the state-machine package
+   (core/fsm), which builds them from the encoders and the FSM builder. */
 int Compile_encode_variables(VamorEnv* env, const char* order_file, bool enum_only);
 int Compile_create_flat_model(VamorEnv* env);
 int Compile_create_bdd_model(VamorEnv* env, int partition_method);

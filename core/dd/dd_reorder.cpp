@@ -363,7 +363,9 @@ int dd_print_package_info(DdManager* dd, FILE* file) {
   dd->dd->printInfo(file);
   std::fprintf(file, "\nMore detailed information about the semantics ");
   std::fprintf(file, "and values of these parameters\n");
-  std::fprintf(file, "can be found in the documentation about the CU ");
-  std::fprintf(file, "Decision Diagram Package.\n");
+  /* the package is our own: its parameters are described where they are
+     declared */
+  std::fprintf(file, "can be found in the documentation of ddpkg, the Korlix decision-diagram package:\n");
+  std::fprintf(file, "the comments of its parameters in ddpkg/ddpkg.h (Params and Config).\n");
   return 0;
 }

@@ -1,6 +1,7 @@
 // The encoder package.
 #include "core/enc/enc.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <list>
@@ -85,6 +86,12 @@ OrdGroups_ptr enc_construct_bdd_order_statically(VamorEnv* env, FlatHierarchy* f
       if (node_get_type(v) != BIT) pending.push_back(v);
     }
   }
+  /* An array read at a variable index becomes a choice among the elements
+     by the index's value: the variables that are not array elements (the
+     indices among them) come before the elements, so that the decision
+     diagram of an access tests the index first instead of remembering, for
+     every element, which index values it still matches. */
+  std::stable_partition(pending.begin(), pending.end(), [](node_ptr v) { return node_get_type(v) != ARRAY; });
   PredicateExtractor_ptr pe = PredicateExtractor_create(st, true);
   hash_ptr memo = new_assoc();
   OrdGroups_ptr groups = OrdGroups_create();

@@ -29,9 +29,10 @@ const char* const kCounterKey = "ltl_spec_counter";
 class TableauLayer {
  public:
   TableauLayer(VamorEnv* env, BddEnc_ptr enc) : env_(env), enc_(enc), st_(BaseEnc_get_symb_table(enc)) {
-    static unsigned counter = 0;
-    name_ = "__TempLayer_" + std::to_string(counter++);
-    layer_ = SymbTable_create_layer(st_, name_.c_str(), 3);
+    /* the table names it ("__TempLayer_<n>"), so that it never meets
+       another temporary layer of the table, such as a property rewriter's */
+    layer_ = SymbTable_create_layer(st_, nullptr, 3);
+    name_ = SymbLayer_get_name(layer_);
     if (!SymbTable_layer_class_exists(st_, kArtifactsClass)) SymbTable_create_layer_class(st_, kArtifactsClass);
     SymbTable_add_layer_to_class(st_, name_.c_str(), kArtifactsClass);
   }

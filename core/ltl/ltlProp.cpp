@@ -1,5 +1,6 @@
 // The verify entry of LTL properties (the check of the property's formula
 // on its machine, the verdict, the counterexample trace) and check_ltlspec.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,35 @@
 #include "core/mc/mcInt.h"
 #include "core/mc/mcTrace.h"
 #include "core/prop/Prop.h"
+#include "core/prop/PropRewriter.h"
+#include "core/wff/wffRewrite.h"
+
+namespace {
+
+/* Decides `checked` on the machine, writes the verdict line and the trace
+   of `shown` (the property the user gave) and stores both in `checked`. */
+void check_and_report(VamorEnv* env, Prop* shown, Prop* checked, BddFsm_ptr model, SymbTable_ptr st) {
+  OptsHandler* opts = mc_opts_env(env);
+  node_ptr formula = Compile_FlattenExprExpandDefines(st, Prop_get_expr_core(checked), nullptr);
+  node_ptr path = nullptr;
+  const bool holds = Ltl_check_formula(env, model, formula, opt_counter_examples(opts) ? &path : nullptr);
+  Prop_set_status(checked, holds ? Prop_True : Prop_False);
+  StreamMgr* streams = mc_streams(model);
+  OStream* out = StreamMgr_get_output_ostream(streams);
+  OStream_printf(out, "-- ");
+  print_spec(env, out, shown);
+  OStream_printf(out, holds ? "is true\n" : "is false\n");
+  std::fflush(StreamMgr_get_output_stream(streams));
+  std::fflush(StreamMgr_get_error_stream(streams));
+  if (path == nullptr) return;
+  const std::string desc = std::string(Prop_get_type_as_string(shown)) + " Counterexample";
+  Trace_ptr trace = Mc_trace_from_state_input_list(model, mc_trace_symbols(env, shown), desc.c_str(),
+                                                   TRACE_TYPE_CNTEXAMPLE, path);
+  Mc_path_free(model->dd, path);
+  Prop_set_trace(checked, Mc_register_and_print_trace(env, trace));
+}
+
+}  // namespace
 
 void Ltl_check_ltl_property(VamorEnv* env, Prop* prop) {
   OptsHandler* opts = mc_opts_env(env);
@@ -30,23 +60,40 @@ void Ltl_check_ltl_property(VamorEnv* env, Prop* prop) {
   BddFsm_ptr model = Prop_get_bdd_fsm_for_check(env, prop);
   SymbTable_ptr st = BaseEnc_get_symb_table(BddFsm_get_bdd_encoding(model));
   mc_log_evaluating(env, prop, print_ltlspec);
-  node_ptr formula = Compile_FlattenExprExpandDefines(st, Prop_get_expr_core(prop), nullptr);
-  node_ptr path = nullptr;
-  const bool holds = Ltl_check_formula(env, model, formula, opt_counter_examples(opts) ? &path : nullptr);
-  Prop_set_status(prop, holds ? Prop_True : Prop_False);
-  StreamMgr* streams = mc_streams(model);
-  OStream* out = StreamMgr_get_output_ostream(streams);
-  OStream_printf(out, "-- ");
-  print_spec(env, out, prop);
-  OStream_printf(out, holds ? "is true\n" : "is false\n");
-  std::fflush(StreamMgr_get_output_stream(streams));
-  std::fflush(StreamMgr_get_error_stream(streams));
-  if (path == nullptr) return;
-  const std::string desc = std::string(Prop_get_type_as_string(prop)) + " Counterexample";
-  Trace_ptr trace = Mc_trace_from_state_input_list(model, mc_trace_symbols(env, prop), desc.c_str(),
-                                                   TRACE_TYPE_CNTEXAMPLE, path);
-  Mc_path_free(model->dd, path);
-  Prop_set_trace(prop, Mc_register_and_print_trace(env, trace));
+  /* A tableau speaks of states only: a formula over inputs or next values
+     is checked over delayed monitors (next(m) <-> f, read as X m), which
+     keep every state's successors, on the model extended by them. A PSL
+     property is checked so through the LTL property of its core formula.
+     The verdict line and the trace are the property's own. */
+  struct OwnedProp {
+    Prop* p = nullptr;
+    ~OwnedProp() {
+      if (p != nullptr) Prop_destroy(p);
+    }
+  } psl_as_ltl;
+  Prop* source = prop;
+  if (Prop_get_type(prop) == Prop_Psl && Compile_is_input_or_next_expression(st, Prop_get_expr_core(prop), nullptr)) {
+    psl_as_ltl.p = Prop_create_from_expr(env, Prop_get_expr_core(prop), Prop_Ltl);
+    Prop_set_bdd_fsm(psl_as_ltl.p, model);
+    if (SexpFsm* scalar = Prop_get_scalar_sexp_fsm(prop)) Prop_set_scalar_sexp_fsm(psl_as_ltl.p, scalar);
+    source = psl_as_ltl.p;
+  }
+  {
+    std::optional<PropRewriterScope> rewriting;
+    Prop* checked = source;
+    if (Prop_get_type(source) == Prop_Ltl && Prop_has_input_or_next_vars(st, source)) {
+      rewriting.emplace(Prop_Rewriter_create(source, WFF_REWRITE_METHOD_DEADLOCK_FREE,
+                                             WFF_REWRITER_REWRITE_INPUT_NEXT, PROP_REWRITER_BDD_FSM,
+                                             BddFsm_get_bdd_encoding(model)));
+      checked = Prop_Rewriter_rewrite(rewriting->get());
+      model = Prop_get_bdd_fsm(checked);
+    }
+    check_and_report(env, prop, checked, model, st);
+  }
+  if (source != prop) {
+    Prop_set_trace(prop, Prop_get_trace(source));
+    Prop_set_status(prop, Prop_get_status(source));
+  }
 }
 
 namespace {

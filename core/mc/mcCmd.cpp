@@ -401,8 +401,8 @@ int CommandLanguageEmptyness(VamorEnv* env, int argc, char** argv) {
 
 }  // namespace
 
-/* The verify entries of the engines, kept in every program that has the
-   commands (the property package holds weak stand-ins). */
+/* The verify entries of the engines, which the property package calls,
+   kept in every program that has the commands. */
 __attribute__((used)) void (*const mc_linked_engines[])(VamorEnv*, Prop_ptr) = {
     Mc_check_ctl_property, Mc_check_ag_only_property, Mc_check_invariant_property, Mc_check_compute_property};
 

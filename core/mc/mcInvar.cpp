@@ -65,15 +65,12 @@ int check_invariant(VamorEnv* env, Prop_ptr prop, int strategy, Trace_ptr* out_t
         ErrorMgr_report_error(em, "Bmc must be setup before. Use the command \"bmc_setup\".");
       kinds |= PROP_REWRITER_BE_FSM;
     }
-    Prop_Rewriter_ptr rw = Prop_Rewriter_create(prop, WFF_REWRITE_METHOD_DEADLOCK_FREE, WFF_REWRITER_REWRITE_INPUT_NEXT,
-                                                kinds, BddFsm_get_bdd_encoding(fsm));
-    struct Release {
-      Prop_Rewriter_ptr rw;
-      ~Release() { Prop_Rewriter_destroy(rw); }
-    } release{rw};
-    Prop_ptr rewritten = Prop_Rewriter_rewrite(rw);
-    check_invariant(env, rewritten, strategy, out_trace, true);
-    Prop_Rewriter_update_original_property(rw);
+    {
+      /* the verdict is copied back however the check ends */
+      PropRewriterScope rw(Prop_Rewriter_create(prop, WFF_REWRITE_METHOD_DEADLOCK_FREE,
+                                                WFF_REWRITER_REWRITE_INPUT_NEXT, kinds, BddFsm_get_bdd_encoding(fsm)));
+      check_invariant(env, Prop_Rewriter_rewrite(rw.get()), strategy, out_trace, true);
+    }
     if (!quiet) print_invariant_result(env, prop);
     return 0;
   }

@@ -123,7 +123,8 @@ node_ptr prop_parse_formula(VamorEnv* env, const char* text, Prop_Type type) {
   node_ptr parsed = nullptr;
   node_ptr expr = nullptr;
   if (type == Prop_Psl) {
-    if (Parser_read_psl_from_string(env, text, &parsed) == 0 && parsed != nullptr) {
+    const char* words[1] = {text};
+    if (Parser_read_psl_from_string(env, 1, words, &parsed) == 0 && parsed != nullptr) {
       if (node_get_type(parsed) == CONTEXT) {
         node_ptr ctx = Compile_ConcatContexts(env, nullptr, car(parsed));
         expr = psl_node_make_context(nodes(env), ctx, cdr(parsed));

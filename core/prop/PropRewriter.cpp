@@ -145,6 +145,12 @@ Prop_ptr Prop_Rewriter::rewrite() {
         SexpFsm_destroy(s);
         BoolSexpFsm_destroy(monitors);
       } else {
+        /* Without a scalar machine (a cone of influence built for BMC
+           only) the source's boolean machine joins the monitors': the
+           engines take the justice constraints and the variables that tell
+           states apart from the boolean machine. */
+        if (BoolSexpFsm* source_bool = Prop_get_bool_sexp_fsm(prop))
+          SexpFsm_apply_synchronous_product(monitors, source_bool);
         boolean = monitors;
       }
     }
@@ -179,8 +185,11 @@ Prop_ptr Prop_Rewriter::rewrite() {
 Prop_ptr Prop_Rewriter_get_original_property(const Prop_Rewriter* self) { return self->prop; }
 
 void Prop_Rewriter_update_original_property(Prop_Rewriter_ptr self) {
-  Prop_set_trace(self->prop, Prop_get_trace(self->rewritten));
-  Prop_set_status(self->prop, Prop_get_status(self->rewritten));
+  /* no rewritten property when the rewriting itself failed: nothing to copy */
+  if (self->rewritten != nullptr) {
+    Prop_set_trace(self->prop, Prop_get_trace(self->rewritten));
+    Prop_set_status(self->prop, Prop_get_status(self->rewritten));
+  }
   self->updated = true;
 }
 

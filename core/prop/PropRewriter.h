@@ -59,6 +59,23 @@ void Prop_Rewriter_update_original_property(Prop_Rewriter_ptr self);
    table; destroying a rewriter never updated is an internal error. */
 void Prop_Rewriter_destroy(Prop_Rewriter_ptr self);
 
+/* A rewriter whose verdict is copied back to the source property and which
+   is destroyed however the check ends (also when an error unwinds it). */
+class PropRewriterScope {
+ public:
+  explicit PropRewriterScope(Prop_Rewriter_ptr rw) : rw_(rw) {}
+  ~PropRewriterScope() {
+    Prop_Rewriter_update_original_property(rw_);
+    Prop_Rewriter_destroy(rw_);
+  }
+  PropRewriterScope(const PropRewriterScope&) = delete;
+  PropRewriterScope& operator=(const PropRewriterScope&) = delete;
+  Prop_Rewriter_ptr get() const { return rw_; }
+
+ private:
+  Prop_Rewriter_ptr rw_;
+};
+
 void Prop_Rewriter_set_model_class_layer(Prop_Rewriter_ptr self);
 void Prop_Rewriter_unset_model_class_layer(Prop_Rewriter_ptr self);
 void Prop_Rewriter_set_init_monitor(Prop_Rewriter_ptr self);

@@ -367,8 +367,13 @@ int drev_term_to_number(drev_env e, drev_term t, mpq_t out)
     if (!rec(e) || !t.impl) return -1;
     Number n;
     if (!tmgr(e)->get_number(symbol_of(t), &n)) return -1;
+    // The caller's rational is initialised: the value is assigned to it
+    // (to_mpq initialises its target, so it fills a temporary).
     return guarded(e, -1, [&](EnvRecord &) {
-        to_mpq(out, n);
+        mpq_t value;
+        to_mpq(value, n);
+        mpq_set(out, value);
+        mpq_clear(value);
         return 0;
     });
 }
@@ -386,8 +391,7 @@ int drev_term_is_int_modular_congruence(drev_env e, drev_term t, mpz_t modulus)
         Number n;
         if (!r.tm()->is_int_mod_congr(T(t)->get_symbol(), &n)) return 0;
         mpq_t q;
-        mpq_init(q);
-        to_mpq(q, n);
+        to_mpq(q, n);  // initialises q
         mpz_set(modulus, mpq_numref(q));
         mpq_clear(q);
         return 1;

@@ -273,4 +273,36 @@ std::vector<std::string> compile_corpus_models(const std::string& prefix) {
   return names;
 }
 
+int occurrences(const std::string& text, const std::string& what) {
+  int n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+std::string section(const std::string& out, const std::string& marker) {
+  const size_t at = out.find(marker + " \n");
+  if (at == std::string::npos) return "";
+  const size_t from = at + marker.size() + 2; /* echo ends its line with a blank */
+  const size_t to = out.find("\n@@", from);
+  return out.substr(from, to == std::string::npos ? std::string::npos : to - from + 1);
+}
+
+int verdict(const std::string& s) {
+  if (s.find(" is false\n") != std::string::npos) return 0;
+  if (s.find(" is true\n") != std::string::npos) return 1;
+  return -1;
+}
+
+int false_bound(const std::string& s) {
+  if (verdict(s) != 0) return -1;
+  return occurrences(s.substr(0, s.find(" is false\n")), "-- no counterexample found with bound ");
+}
+
+std::string ltl_engines_script(const std::string& tag, const std::string& formula, int k, int zigzag_k) {
+  const std::string f = " -p \"" + formula + "\"\n", bound = " -k " + std::to_string(k);
+  return "echo " + tag + "bdd\ncheck_ltlspec" + f + "echo " + tag + "bmc\ncheck_ltlspec_bmc" + bound + f + "echo " +
+         tag + "inc\ncheck_ltlspec_bmc_inc" + bound + f + "echo " + tag + "sbmc\ncheck_ltlspec_sbmc" + bound + f +
+         "echo " + tag + "sbmcc\ncheck_ltlspec_sbmc_inc -c -k " + std::to_string(zigzag_k) + f;
+}
+
 }  // namespace e2e

@@ -43,6 +43,23 @@ RunResult run(const std::string& program, const std::vector<std::string>& args,
 RunResult run_script(const std::string& program, const std::string& script,
                      const std::map<std::string, std::string>& env = {});
 
+// Reading a session's output.
+// How often `what` occurs in `text`.
+int occurrences(const std::string& text, const std::string& what);
+// The text after the line "echo <marker>" printed, up to the next line that
+// starts with "@@" (the markers of a script begin so).
+std::string section(const std::string& out, const std::string& marker);
+// The verdict in a check's output: 1 " is true", 0 " is false", -1 none.
+int verdict(const std::string& s);
+// The bound of the counterexample of a per-bound LTL check (bounds from 0),
+// -1 when it found none.
+int false_bound(const std::string& s);
+
+// The commands that check the LTL formula with every LTL engine, each after
+// "echo <tag><engine>": bdd, bmc, inc and sbmc (per bound up to k) and sbmcc
+// (zig-zag with the completeness check up to zigzag_k).
+std::string ltl_engines_script(const std::string& tag, const std::string& formula, int k, int zigzag_k);
+
 // An interactive session on a pseudo-terminal.
 class PtySession {
  public:

@@ -97,11 +97,7 @@ TEST_F(BmcE2e, CounterexamplesReplayOnTheModel) {
     EXPECT_NE(r.out.find(run), std::string::npos) << run << r.out;
 }
 
-int occurrences(const std::string& text, const std::string& what) {
-  int n = 0;
-  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-  return n;
-}
+using e2e::occurrences;
 
 /* The per-bound SBMC commands: the same first counterexample bound as
    BMC, a lasso for G F x = 5 that closes on the repeated state, traces
@@ -111,8 +107,8 @@ TEST_F(BmcE2e, SimpleBoundedModelCheckingPerBound) {
   e2e::RunResult r = vamor(
       "build_model\ncheck_ltlspec_sbmc -k 10 -n 4\nexecute_traces -e sat\nexecute_traces -e bdd\n"
       "check_ltlspec_sbmc -k 10 -p \"F G x != 5\"\nexecute_traces -e sat\nexecute_traces -e bdd\n"
-      "check_ltlspec_sbmc -k 6 -l 0 -n 3\ncheck_ltlspec_sbmc -k 9 -l 0 -p \"F G x != 5\"\ncheck_pslspec_sbmc -k 6 -p \"always (x != 6);\"\n"
-      "check_pslspec_sbmc_inc -c -k 20 -p \"always (x != 9);\"\nquit\n");
+      "check_ltlspec_sbmc -k 6 -l 0 -n 3\ncheck_ltlspec_sbmc -k 9 -l 0 -p \"F G x != 5\"\ncheck_pslspec_sbmc -k 6 -p \"always (x != 6)\"\n"
+      "check_pslspec_sbmc_inc -c -k 20 -p \"always (x != 9)\"\nquit\n");
   EXPECT_EQ(r.status, 0) << r.err;
   std::string expected;
   for (int k = 0; k < 5; ++k) expected += "-- no counterexample found with bound " + std::to_string(k) + "\n";
@@ -171,8 +167,8 @@ TEST_F(BmcE2e, DimacsOfEveryBoundDecidedByMinisatAndPicosat) {
 }
 
 TEST_F(BmcE2e, PslPropertiesWithRedirectedOutput) {
-  e2e::RunResult r = vamor("check_pslspec_bmc -k 6 -o " + dir + "/psl.out -p \"always (x != 5);\"\n"
-                           "check_pslspec_bmc_inc -k 6 -p \"always (x != 6);\"\nquit\n");
+  e2e::RunResult r = vamor("check_pslspec_bmc -k 6 -o " + dir + "/psl.out -p \"always (x != 5)\"\n"
+                           "check_pslspec_bmc_inc -k 6 -p \"always (x != 6)\"\nquit\n");
   EXPECT_EQ(r.status, 0) << r.err;
   const std::string file = e2e::read_file(dir + "/psl.out");
   EXPECT_NE(file.find("-- no counterexample found with bound 4\n-- specification always (x != 5)"), std::string::npos)
@@ -181,7 +177,12 @@ TEST_F(BmcE2e, PslPropertiesWithRedirectedOutput) {
   EXPECT_EQ(r.out.find("x != 5"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("-- no counterexample found with bound 5\n-- specification always (x != 6)"), std::string::npos)
       << r.out;
-  r = vamor("check_pslspec_bmc -m -o " + dir + "/x.out -p \"always (x != 5);\"\n");
+  /* the BDD check of a property typed without its ";" */
+  r = vamor("build_model\ncheck_pslspec -p \"always (x != 5)\"\ncheck_pslspec -p \"always (x != 5 | x = 5)\"\nquit\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("-- specification always (x != 5)  is false\n"), std::string::npos) << r.out << r.err;
+  EXPECT_NE(r.out.find("-- specification always ((x != 5 | x = 5))  is true\n"), std::string::npos) << r.out;
+  r = vamor("check_pslspec_bmc -m -o " + dir + "/x.out -p \"always (x != 5)\"\n");
   EXPECT_NE(r.err.find("usage: check_pslspec_bmc [-h] [-m | -o file]"), std::string::npos) << r.err;
 }
 

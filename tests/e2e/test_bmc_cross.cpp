@@ -68,33 +68,10 @@ std::string model(std::mt19937& rng) {
   return m;
 }
 
-/* the text after the marker line up to the next marker */
-std::string section(const std::string& out, const std::string& marker) {
-  const size_t at = out.find(marker + " \n");
-  if (at == std::string::npos) return "";
-  const size_t from = at + marker.size() + 2; /* echo ends its line with a blank */
-  const size_t to = out.find("\n@@", from);
-  return out.substr(from, to == std::string::npos ? std::string::npos : to - from + 1);
-}
-
-int occurrences(const std::string& text, const std::string& what) {
-  int n = 0;
-  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-  return n;
-}
-
-/* 1 true, 0 false, -1 no verdict */
-int verdict(const std::string& s) {
-  if (s.find(" is false\n") != std::string::npos) return 0;
-  if (s.find(" is true\n") != std::string::npos) return 1;
-  return -1;
-}
-
-/* the bound of the counterexample of a per-bound run (bounds from 0) */
-int false_bound(const std::string& s) {
-  if (verdict(s) != 0) return -1;
-  return occurrences(s.substr(0, s.find(" is false\n")), "-- no counterexample found with bound ");
-}
+using e2e::false_bound;
+using e2e::occurrences;
+using e2e::section;
+using e2e::verdict;
 
 TEST(BmcCrossE2E, SatEnginesAgreeWithTheBddEngine) {
   const int models = std::getenv("KORLIX_SLOW") != nullptr ? 300 : 40;
@@ -109,13 +86,7 @@ TEST(BmcCrossE2E, SatEnginesAgreeWithTheBddEngine) {
     std::vector<std::string> ltls, invs;
     for (int p = 0; p < 3; ++p) {
       ltls.push_back(ltl(rng, 3));
-      const std::string f = "-p \"" + ltls.back() + "\"";
-      const std::string tag = "@@L" + std::to_string(p);
-      script += "echo " + tag + "bdd\ncheck_ltlspec " + f + "\n";
-      script += "echo " + tag + "bmc\ncheck_ltlspec_bmc -k 10 " + f + "\n";
-      script += "echo " + tag + "inc\ncheck_ltlspec_bmc_inc -k 10 " + f + "\n";
-      script += "echo " + tag + "sbmc\ncheck_ltlspec_sbmc -k 10 " + f + "\n";
-      script += "echo " + tag + "sbmcc\ncheck_ltlspec_sbmc_inc -c -k 40 " + f + "\n";
+      script += e2e::ltl_engines_script("@@L" + std::to_string(p), ltls.back(), 10, 40);
     }
     for (int p = 0; p < 2; ++p) {
       invs.push_back(bool_expr(rng, false, 2));

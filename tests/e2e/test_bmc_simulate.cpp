@@ -43,11 +43,7 @@ class BmcSimulateE2e : public ::testing::Test {
   std::string dir;
 };
 
-int occurrences(const std::string& text, const std::string& what) {
-  int n = 0;
-  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-  return n;
-}
+using e2e::occurrences;
 
 TEST_F(BmcSimulateE2e, SimulatedTracesReplayUnderBothExecutors) {
   e2e::RunResult r = vamor(

@@ -106,6 +106,30 @@ TEST(CommandLine, OptionErrors) {
   }
 }
 
+// Every option the usage screen lists without an argument is accepted, and
+// the BMC options exist from start-up on: the command line sets them and
+// `set` lists them, although korlix registers no BMC command.
+TEST(CommandLine, EveryListedFlagAndTheBmcOptionsAreAccepted) {
+  const std::string usage = run("korlix", {"-quiet", "-h"}).err;
+  std::vector<std::string> flags;
+  for (size_t at = usage.find("\n   -"); at != std::string::npos; at = usage.find("\n   -", at + 1)) {
+    const std::string line = usage.substr(at + 4, usage.find('\n', at + 1) - at - 4);
+    if (line.find(' ') == std::string::npos) flags.push_back(line);
+  }
+  ASSERT_GT(flags.size(), 20u) << usage;
+  for (const std::string& f : flags) {
+    auto r = run("korlix", {"-quiet", f});
+    EXPECT_EQ(r.status, 0) << f << "\n" << r.err;
+    EXPECT_EQ(r.err.find("Cannot set value"), std::string::npos) << f << "\n" << r.err;
+  }
+  auto r = run("korlix", {"-quiet", "-int", "-bmc", "-bmc_length", "5"}, "set\nquit\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  for (const char* line : {"bmc_length                                        \"5\"",
+                           "bmc_loopback                                      \"*\""})
+    EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+}
+
 // The last argument that is not an option names the model file; with
 // "-v 1" the shutdown reports itself.
 TEST(CommandLine, InputFileAndVerboseShutdown) {

@@ -172,11 +172,38 @@ TEST(EncoderCommands, FsmStatisticsAndPredicates) {
   e2e::RunResult d = run_all(dir, "read_model -i m.smv\ngo\nprint_clusterinfo -o c.txt\n");
   EXPECT_TRUE(has(d.err, "Deprecated in 2.4: use 'print_fsm_stats'"));
   EXPECT_TRUE(has(e2e::read_file(dir + "/c.txt"), "Statistics on BDD FSM machine."));
+  // the clustering options, as set, with or without a model
+  e2e::RunResult o = run_source(dir, "set image_cluster_size 250\nset affinity 0\nprint_iwls95options\n"
+                                     "print_iwls95options -x\n");
+  EXPECT_TRUE(has(o.out, "Printing cluster options:\n   Threshold Value of Bdd Size For Creating Clusters = 250\n"
+                         "   Affinity = disabled\n   Preorder = disabled\n   W1 =  6\n   W2 = 1\n"))
+      << o.out;
+  EXPECT_TRUE(has(o.out, "Use \"set image_W? value\" to set these to the desired values.\n")) << o.out;
+  EXPECT_TRUE(has(o.err, "usage: print_iwls95options [-h]\n   -h \t\tPrints the command usage.\n")) << o.err;
 }
 
 }  // namespace
 
 namespace {
+
+// An array read at a variable index: the index's bits come before the
+// elements', so that the relation stays small (with the index last it has
+// to remember, element by element, which index values still match, and
+// grows exponentially with the number of elements).
+TEST(EncoderCommands, IndicesComeBeforeTheArraysTheySelectFrom) {
+  const std::string dir = e2e::make_temp_dir();
+  e2e::write_file(dir + "/m.smv",
+                  "MODULE main\nVAR mem : array 0..15 of unsigned word[8]; ptr : 0..15;\n"
+                  "TRANS next(mem[ptr]) = mem[ptr]\n");
+  e2e::RunResult r = run_source(dir, "read_model -i m.smv\ngo\nprint_fsm_stats\nwrite_order -o o.ord\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string order = e2e::read_file(dir + "/o.ord");
+  ASSERT_NE(order.find("mem[15].0\n"), std::string::npos) << order;
+  EXPECT_EQ(order.rfind("ptr.3\nptr.2\nptr.1\nptr.0\nmem[", 0), 0u) << order;
+  const size_t at = r.out.find("cluster 1\t:\tsize ");
+  ASSERT_NE(at, std::string::npos) << r.out;
+  EXPECT_LT(std::atoi(r.out.c_str() + at + 17), 20000) << r.out;
+}
 
 // The bits of one scalar variable stay together through forced dynamic
 // reorderings (they form one block), and the order written afterwards is

@@ -75,6 +75,9 @@ struct Case {
   int index;
   const char* truth;  // "true" or "false N", N the length of a shortest counterexample
   bool async2sync_r = false;
+  // The forward check by the longest simple path proves a true invariant
+  // only when no simple path of 2 x 20 steps leaves the initial states.
+  bool short_simple_paths = true;
 };
 
 const Case CASES[] = {
@@ -83,6 +86,9 @@ const Case CASES[] = {
     {"ball_d.smv", 0, "true"},          {"ball_d.smv", 1, "false 5"},       {"train_gate_d.smv", 0, "true"},
     {"train_gate_d.smv", 1, "false 5"}, {"train_gate_unsafe_d.smv", 0, "false 3"},
     {"dead_end_d.smv", 0, "false 1", true},
+    // Fischer's protocol (bench/fischer/gen_fischer.py): safe with a < b.
+    {"fischer2_d.smv", 0, "true", false, false}, {"fischer2_unsafe_d.smv", 0, "false 10"},
+    {"fischer3_unsafe_d.smv", 0, "false 10"},
 };
 
 std::string async2sync_of(const Case& c) {
@@ -128,7 +134,8 @@ INSTANTIATE_TEST_SUITE_P(DiscreteNetworks, KorlixBmcModels, ::testing::ValuesIn(
    counterexamples, whatever its step kind. */
 TEST(KorlixBmcInduction, EveryStepKindGivesTheTruth) {
   const std::string dir = e2e::make_temp_dir();
-  for (const char* model : {"heater_d.smv", "tank_d.smv", "ball_d.smv", "train_gate_d.smv", "dead_end_d.smv"}) {
+  for (const char* model : {"heater_d.smv", "tank_d.smv", "ball_d.smv", "train_gate_d.smv", "dead_end_d.smv",
+                            "fischer2_d.smv", "fischer2_unsafe_d.smv"}) {
     e2e::write_file(dir + "/" + model, fixture(model));
     std::vector<const Case*> cases;
     for (const Case& c : CASES)
@@ -140,7 +147,12 @@ TEST(KorlixBmcInduction, EveryStepKindGivesTheTruth) {
       e2e::RunResult r = korlix(dir, script);
       std::vector<Verdict> v = verdicts(r.out);
       ASSERT_EQ(v.size(), cases.size()) << model << kind << "\n" << r.out << r.err;
-      for (size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(v[i].verdict, cases[i]->truth) << model << kind << r.out;
+      for (size_t i = 0; i < cases.size(); ++i) {
+        const bool forward = std::string(kind) == " -s fwd";
+        const std::string truth = cases[i]->truth;
+        EXPECT_EQ(v[i].verdict, forward && truth == "true" && !cases[i]->short_simple_paths ? "unknown" : truth)
+            << model << kind << r.out;
+      }
     }
   }
 }
@@ -232,6 +244,48 @@ TEST(KorlixBmcFrame, AMissingPipelineStepIsNamed) {
     ++at;
   }
   EXPECT_NE(r.out.find("h.x >= 19"), std::string::npos) << "the property list: " << r.out;
+}
+
+/* Bound 0 asks one query; each step kind prints only its own failures; a
+   model without invariants gives an empty list and no output. */
+TEST(KorlixBmcFrame, BoundZeroStepKindMessagesAndAnEmptyList) {
+  const std::string dir = e2e::make_temp_dir();
+  e2e::write_file(dir + "/m.smv", fixture("heater_d.smv"));
+  e2e::write_file(dir + "/none.smv", "MODULE P\nVAR b : boolean;\nEVENT go;\nTRANS EVENT = go -> next(b) = !b\n"
+                                     "MODULE main\nVAR p : P;\n");
+  e2e::RunResult r = korlix(dir, pipeline("m.smv") + "korlix_check_invar_bmc -k 0 -n 0\necho mark1\n" +
+                                     "korlix_check_invar_bmc -i -k 2 -s fwd -p \"!(h.on & h.x = 17)\"\necho mark2\n" +
+                                     "korlix_check_invar_bmc -i -k 2 -s bwd -p \"!(h.on & h.x = 17)\"\necho mark3\n" +
+                                     "korlix_check_invar_bmc -i -k 2 -s both -p \"!(h.on & h.x = 17)\"\necho mark4\n" +
+                                     "set bmc_length 3\nkorlix_check_invar_bmc -n 2\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("-- no proof or counter-example found with bound 0  for invariant (h.x >= 18 & h.x <= 22) \n"
+                       "-- invariant (h.x >= 18 & h.x <= 22)  is unknown\n--  no proof or counter-example found with "
+                       "bound 0\n"),
+            std::string::npos)
+      << r.out;
+  auto section = [&](int n) {
+    const size_t from = r.out.find("mark" + std::to_string(n)), to = r.out.find("mark" + std::to_string(n + 1));
+    EXPECT_TRUE(from != std::string::npos && to != std::string::npos) << r.out;
+    return r.out.substr(from, to - from);
+  };
+  // -s fwd with a bound is the forward check by the longest simple path: no
+  // induction messages, its own progress on the error stream.
+  EXPECT_EQ(section(1).find("Failed"), std::string::npos) << section(1);
+  EXPECT_NE(r.err.find("-- no proof found up to bound 1\n"), std::string::npos) << r.err;
+  EXPECT_EQ(section(2).find("Failed forward"), std::string::npos) << section(2);
+  EXPECT_NE(section(2).find("-- Failed backward step at 2\n"), std::string::npos) << section(2);
+  EXPECT_NE(section(3).find("-- Failed forward step at 1\n-- Failed backward step at 1\n"), std::string::npos)
+      << section(3);
+  // Without -k the bound is the option "bmc_length".
+  EXPECT_NE(r.out.find("-- invariant !(h.on & h.x = 17)  is unknown\n--  no proof or counter-example found with bound 3\n",
+                       r.out.find("mark4")),
+            std::string::npos)
+      << r.out;
+  r = korlix(dir, pipeline("none.smv") + "korlix_check_invar_bmc\necho after\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out.find("-- "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("after"), std::string::npos) << r.out;
 }
 
 /* The usage with -h returns 0 for the check and 1 for the listing; the

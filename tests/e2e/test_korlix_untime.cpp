@@ -24,12 +24,13 @@ struct Untimed {
 
 /* Runs the whole pipeline in the interactive shell (which goes on after a
    failing command) and reads back the written machine. */
-Untimed untime(const std::string& model, const std::string& options, const std::string& extra = "") {
+Untimed untime(const std::string& model, const std::string& options, const std::string& extra = "",
+               const std::string& before = "") {
   const std::string dir = e2e::make_temp_dir();
   const std::string mono = dir + "/mono.smv";
   Untimed u;
   u.run = e2e::run("korlix", {"-int", "-quiet"},
-                   "set daggifier_enabled 0\n"
+                   "set daggifier_enabled 0\n" + before +
                    "korlix_read_model -i " + model_path(model) + "\n"
                    "korlix_compile_model\n"
                    "korlix_untime_network " + options + "\n" + extra +
@@ -74,6 +75,22 @@ TEST(KorlixUntime, HeaterBecomesAMonolithicMachineOverClockAndDelta) {
                            // timed steps keep the discrete state
                            "(h.on <-> next(h.on))) | !(h.EVENT = timed)", "INVARSPEC\n h.x >= 18;"})
     EXPECT_TRUE(has(u.mono, part)) << part << "\n" << u.mono;
+}
+
+TEST(KorlixUntime, VerboseUntimingTellsItsSteps) {
+  const Untimed u = untime("two_heaters.smv", "-m timed -d -a", "", "set verbose_level 2\n");
+  ASSERT_EQ(u.run.status, 0) << u.run.err;
+  size_t at = 0;
+  for (const char* line :
+       {"KorlixHyb2Disc: starting translation\n", "KorlixHyb2Disc: Populate symbol table\n",
+        "KorlixHyb2Disc: declaring global time var  time\n", "KorlixHyb2Disc: declaring local time define  h1.time\n",
+        "KorlixHyb2Disc: declaring global delta define delta\n",
+        "KorlixHyb2Disc: declaring local delta define  h2.delta\n",
+        "KorlixHyb2Disc: declaring global evt_is_timed var event_is_timed\n", "KorlixHyb2Disc: Translate processes\n",
+        "KorlixHyb2Disc: translate process h1\n", "KorlixHyb2Disc: added process h1\n"}) {
+    at = u.run.err.find(line, at);
+    ASSERT_NE(at, std::string::npos) << line << u.run.err;
+  }
 }
 
 /* Each option with the declarations and constraints it must produce (and
@@ -173,6 +190,30 @@ TEST(KorlixUntime, ANonLinearFlowFailsTheStepAndTheShellGoesOn) {
   EXPECT_TRUE(u.mono.empty());
 }
 
+TEST(KorlixUntime, PolynomialAndExplicitSolutions) {
+  const Untimed u = untime("polynomial.smv", "-m timed");
+  ASSERT_EQ(u.run.status, 0) << u.run.err;
+  EXPECT_EQ(complaints(u.run.err), "") << u.run.err;
+  for (const char* part :
+       {// the explicit solution, over the step's delta
+        "next(p.z) = ((next(p.time) - p.time) * 2) / f'1/1 + p.z / f'1/1",
+        // the polynomial solution: x grows with delta squared, y with delta
+        "next(p.x) = p.x + ", "((next(p.time) - p.time) * (next(p.time) - p.time))",
+        "next(p.y) = p.y + ", "(next(p.time) - p.time) * ((p.y * (1 / f'1/1)) / 1)"})
+    EXPECT_TRUE(has(u.mono, part)) << part << "\n" << u.mono;
+}
+
+TEST(KorlixUntime, ALinearFlowNeedsTheRelationalAbstraction) {
+  const Untimed abstracted = untime("linear.smv", "-m timed -z 1,2,3");
+  ASSERT_EQ(abstracted.run.status, 0) << abstracted.run.err;
+  EXPECT_EQ(complaints(abstracted.run.err), "") << abstracted.run.err;
+  for (const char* part : {"__RA_px_0 := p.x;", "__RA_log_ln_lb_0 := case", "p.delta"})
+    EXPECT_TRUE(has(abstracted.mono, part)) << part << "\n" << abstracted.mono;
+  const Untimed refused = untime("linear.smv", "-m timed");
+  EXPECT_TRUE(has(refused.run.err, "KorLIX cannot handle precisely the system dynamic.\n")) << refused.run.err;
+  EXPECT_TRUE(refused.mono.empty());
+}
+
 TEST(KorlixUntime, ModelsThatCannotBeUntimed) {
   const std::string dir = e2e::make_temp_dir();
   struct Case {
@@ -183,6 +224,13 @@ TEST(KorlixUntime, ModelsThatCannotBeUntimed) {
   const Case cases[] = {
       {"MODULE P VAR x : continuous; EVENT go; FLOW der(x) = 1\nMODULE main VAR p : P; LTLSPEC G p.x >= 0\n",
        "-m timestamps", "LTL properties are not supported when using the local-time semantic."},
+      {"MODULE P VAR x : continuous; EVENT go; FLOW der(x) = 1\nMODULE main VAR p : P; CTLSPEC AG p.x >= 0\n",
+       "-m timed", "The following property is not currently supported by the discretization process: "},
+      {"MODULE P VAR x : continuous; b : boolean; EVENT go; FLOW der(x) = 1; COMPASSION (b, !b)\n"
+       "MODULE main VAR p : P;\n",
+       "-m timed", "kor_lix_hyb2_disc_symbha2flathierarchy: Compassion constraints are not handled in the discretization!"},
+      {"MODULE P VAR x : continuous; EVENT go; FLOW der(x) = 1\nMODULE main VAR p : P; b : boolean; JUSTICE b\n",
+       "-m timed", "Justice constraints are not handled in the discretization!"},
   };
   for (const Case& c : cases) {
     e2e::write_file(dir + "/m.smv", c.model);
@@ -207,6 +255,84 @@ TEST(KorlixUntime, ADiscreteNetworkStillGetsClocksAndTheTimedEvent) {
   for (const char* part : {"p1.EVENT : {stutter, timed, go, idle};", "p1.time : real;", "p2.delta :=",
                            "INIT\n 0 = p1.time", "(p1.s <-> next(p1.s))"})
     EXPECT_TRUE(has(mono, part)) << part << "\n" << mono;
+}
+
+}  // namespace
+
+namespace {
+
+/* The heater checked by SMT BMC on its untimed machine, in every time
+   semantics: the verdicts and the shortest counterexamples follow from the
+   flows (x moves by +delta while on, -delta while off, within [18, 22]). */
+class KorlixUntimeVerdicts : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(KorlixUntimeVerdicts, HeaterVerdictsFollowTheFlows) {
+  const std::string dir = e2e::make_temp_dir();
+  e2e::write_file(dir + "/h.smv", e2e::read_file(model_path("heater.smv")) +
+                                      "INVARSPEC h.x >= 19\nINVARSPEC h.on | h.x <= 20\n");
+  const e2e::RunResult r = e2e::run(
+      "korlix", {"-int", "-quiet"},
+      "korlix_read_model -i " + dir + "/h.smv\nkorlix_compile_model\nkorlix_untime_network " + GetParam() +
+          "\nkorlix_async2sync_network\nkorlix_net2mono\n"
+          "korlix_check_invar_bmc -k 4 -i -n 0\nkorlix_check_invar_bmc -k 4 -n 1\nkorlix_check_invar_bmc -k 6 -n 2\n"
+          "quit\n");
+  const std::string& out = r.out;
+  EXPECT_TRUE(has(out, "-- invariant h.x >= 18  is true\n")) << out << r.err;
+  // Off for 2 time units: 20 - 2 = 18 in one timed step.
+  const size_t fall = out.find("-- invariant h.x >= 19  is false, a counter-example of size 1 exists\n");
+  ASSERT_NE(fall, std::string::npos) << out << r.err;
+  const size_t end_fall = out.find("-- invariant", fall + 1);
+  const std::string fall_trace = out.substr(fall, end_fall - fall);
+  EXPECT_TRUE(has(fall_trace, "h.EVENT = timed")) << fall_trace;
+  EXPECT_TRUE(has(fall_trace, "h.x = 20")) << fall_trace;
+  EXPECT_TRUE(has(fall_trace, "h.x = 18")) << fall_trace;
+  // On, up by 2 to 22, off: the shortest way out of "on or at most 20".
+  const size_t rise = out.find("-- invariant (h.on | h.x <= 20)  is false, a counter-example of size 3 exists\n");
+  ASSERT_NE(rise, std::string::npos) << out << r.err;
+  const std::string rise_trace = out.substr(rise);
+  size_t at = 0;
+  for (const char* part : {"h.EVENT = turn_on", "h.EVENT = timed", "h.x = 22", "h.EVENT = turn_off",
+                           "h.on = FALSE"}) {
+    at = rise_trace.find(part, at);
+    ASSERT_NE(at, std::string::npos) << part << "\n" << rise_trace;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(EverySemantics, KorlixUntimeVerdicts,
+                         ::testing::Values("-m timed", "-m timed -d", "-m timed -n", "-m timed -n -d", "-m timed -a",
+                                           "-m timestamps"));
+
+}  // namespace
+
+namespace {
+
+/* Fischer's protocol with two processes and a clock each (made by
+   bench/fischer/gen_fischer.py 2 --hybrid [--unsafe]): with a < b mutual
+   exclusion holds, with a = b two processes reach the critical section
+   together, in global as in local time. */
+TEST(KorlixUntimeFischer, MutualExclusionHoldsExactlyWhenTheWaitIsLonger) {
+  for (const char* options : {"-m timed", "-m timestamps"}) {
+    for (const char* model : {"fischer2.smv", "fischer2_unsafe.smv"}) {
+      const e2e::RunResult r = e2e::run(
+          "korlix", {"-int", "-quiet"},
+          "korlix_read_model -i " + model_path(model) + "\nkorlix_compile_model\nkorlix_untime_network " + options +
+              "\nkorlix_async2sync_network\nkorlix_net2mono\nkorlix_check_invar_bmc -k 12\nquit\n");
+      const bool unsafe = std::string(model) == "fischer2_unsafe.smv";
+      if (!unsafe) {
+        EXPECT_TRUE(has(r.out, "-- invariant !(p1.loc = crit & p2.loc = crit)  is unknown\n"
+                               "--  no proof or counter-example found with bound 12"))
+            << options << r.out << r.err;
+        continue;
+      }
+      const size_t at = r.out.find("-- invariant !(p1.loc = crit & p2.loc = crit)  is false");
+      ASSERT_NE(at, std::string::npos) << options << r.out << r.err;
+      // Both get in, each after a timed step of its own wait.
+      const std::string trace = r.out.substr(at);
+      for (const char* part : {"p1.EVENT = enter", "p2.EVENT = enter", "lock.EVENT = timed", "p1.loc = crit",
+                               "p2.loc = crit"})
+        EXPECT_TRUE(has(trace, part)) << options << ": " << part << "\n" << trace;
+    }
+  }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Command scripts run with "korlix -source": the interpreter and its
 // built-in commands.
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -181,14 +182,14 @@ TEST(ShellScript, HelpAndResetReRegistersCommands) {
   auto r = run_script("korlix", script("help\nreset\nhelp\nhelp -a\nreset -h\n"));
   const std::vector<std::string> before = {"alias", "echo",  "help",    "history",
                                            "korlix_async2sync_network", "korlix_check_invar_bmc",
-                                           "korlix_compile_model", "korlix_net2mono", "korlix_read_model",
+                                           "korlix_check_ltl_bmc", "korlix_compile_model", "korlix_net2mono", "korlix_read_model",
                                            "korlix_show_property", "korlix_untime_network",
                                            "korlix_write_global_fsm", "quit", "read_trace",
                                            "reset", "set",   "show_plugins", "show_traces", "source",  "time",
                                            "unalias", "unset", "usage", "which"};
   // the trace commands that korlix removes at start-up come back with reset
   std::vector<std::string> after = before;
-  after.insert(after.begin() + 12, "print_usage");
+  after.insert(std::find(after.begin(), after.end(), "quit"), "print_usage");
   after.insert(after.begin() + 2, {"execute_partial_traces", "execute_traces"});
   EXPECT_EQ(r.out, help_listing(before) + help_listing(after) +
                        help_listing({"_korlix_get_net_stat", "_memory_profile", "_show_help"}));

@@ -41,8 +41,9 @@ int drev_bmc_check_invar_itp_sequence(VamorEnv* env, DrevEnc* enc, Prop* prop, i
    null. */
 Trace* drev_bmc_get_invar_counterexample(VamorEnv* env, DrevEnc* enc, Prop* prop, int k);
 
-/* One problem per bound, solved from scratch in a backtrack point. With
-   `solve` false nothing is solved (the problems would only be dumped). */
+/* One problem per bound, solved from scratch in a backtrack point. With a
+   file-name template each problem is also written in the dump format (see
+   drev_dump_expand_filename); with `solve` false it is only written. */
 int drev_bmc_gen_solve_invar_classic(VamorEnv* env, DrevEnc* enc, Prop* prop, bool solve, const char* dump_template,
                                      int format);
 int DrevBmc_GenSolveInvar_EenSorensson(VamorEnv* env, DrevEnc* enc, Prop* prop, int k, bool solve, bool extra,

@@ -3,17 +3,21 @@
 #include <string>
 
 #include "addons/drevlin/bmc/drevBmcInvar.h"
+#include "addons/drevlin/drevPkg.h"
+#include "core/bmc/bmcUtils.h"
 #include "addons/drevlin/bmc/drevBmcInvarInt.h"
 #include "addons/drevlin/bmc/drevBmcUtils.h"
 #include "addons/drevlin/models/drevModels.h"
 #include "addons/drevlin/enc/DrevEnc.h"
 #include "core/cinit/opt.h"
+#include "core/cmd/cmd.h"
 #include "core/mc/mcCheck.h"
 #include "core/opt/OptsHandler.h"
 #include "core/prop/Prop.h"
 #include "core/trace/TraceMgr.h"
 #include "core/utils/ErrorMgr.h"
 #include "core/utils/ItemList.h"
+#include "addons/drevlin/bmc/drevBmcCheckInt.h"
 #include "core/utils/StreamMgr.h"
 #include "core/utils/VamorEnv.h"
 #include "core/utils/utils.h"
@@ -26,28 +30,32 @@ OptsHandler* options(VamorEnv* env) { return static_cast<OptsHandler*>(VamorEnv_
 TraceMgr* traces(VamorEnv* env) { return static_cast<TraceMgr*>(VamorEnv_get_value(env, ENV_TRACE_MGR)); }
 bool counter_examples(VamorEnv* env) { return opt_counter_examples(options(env)); }
 
+/* What is printed after an answer: a prefix, the invariant and a suffix,
+   each when given. */
 struct Report {
   const char* prefix;
   Prop* prop;
   const char* suffix;
 };
 
-void print_report(VamorEnv* env, const Report& r) {
-  if (r.prefix == nullptr && r.prop == nullptr && r.suffix == nullptr) return;
-  StreamMgr* s = streams(env);
-  if (r.prefix != nullptr) StreamMgr_print_output(s, "%s", r.prefix);
-  if (r.prop != nullptr) print_invariant(env, StreamMgr_get_output_ostream(s), r.prop);
-  if (r.suffix != nullptr) StreamMgr_print_output(s, "%s", r.suffix);
-  StreamMgr_print_output(s, "\n");
-}
-
 /* Asserts and solves; prints the report of the answer. An unknown answer is
    the encoder's error: it is never taken for a counterexample. */
-bool solve_and_report(VamorEnv* env, DrevEnc* enc, node_ptr formula, const Report& sat, const Report& unsat) {
-  DrevEnc_assert_expr(enc, formula);
-  const bool satisfiable = DrevEnc_solve(enc) == 1;
-  print_report(env, satisfiable ? sat : unsat);
-  return satisfiable;
+bool solve_and_report(DrevEnc* enc, node_ptr formula, const Report& sat, const Report& unsat) {
+  return drev_bmc_solve_and_report(enc, formula, sat.prefix, sat.prop, sat.suffix, unsat.prefix, unsat.prop,
+                                   unsat.suffix) == 1;
+}
+
+/* Writes a generated problem when a file-name template is given: the
+   template expanded with the bound and the property's index, the suffix of
+   the problem and the format's name as extension. Without a format there
+   is nothing to write. */
+void dump_problem(VamorEnv* env, DrevEnc* enc, node_ptr problem, const char* dump_template, int format, int k,
+                  Prop* prop, const char* suffix) {
+  if (dump_template == nullptr || format == DREV_DUMP_NONE) return;
+  char path[4096];
+  drev_dump_expand_filename(env, k, Bmc_Utils_GetNoLoopback(), Prop_get_index(prop), dump_template, suffix,
+                            drev_dump_format_name(env, format), path, sizeof path);
+  drev_dump_formula(enc, problem, path, format);
 }
 
 void print_trace_at(VamorEnv* env, int index) {
@@ -61,13 +69,15 @@ void print_trace_at(VamorEnv* env, int index) {
 
 /* One-step induction: the base and the step together; a failing step says
    nothing about the property, which stays unchecked. */
-int drev_bmc_gen_solve_invar_classic(VamorEnv* env, DrevEnc* enc, Prop* p, bool solve, const char*, int) {
+int drev_bmc_gen_solve_invar_classic(VamorEnv* env, DrevEnc* enc, Prop* p, bool solve, const char* dump_template,
+                                     int format) {
   if (!drev_bmc_invar_unchecked(p)) return 0;
   DrevInvarRun run(env, p, enc, nullptr, "\nGenerating BMC invariant problem for classic algorithm\n");
   node_ptr problem = drev_bmc_gen_induction_problem(enc, run.fsm, run.P);
+  dump_problem(env, enc, problem, dump_template, format, 1, p, "_bmc_classic");
   if (!solve) return 0;
   DrevEnc_push_backtrack_point(enc);
-  const bool failed = solve_and_report(env, enc, problem,
+  const bool failed = solve_and_report(enc, problem,
                                        {"-- cannot prove the ", p, " is true or false : the induction failed"},
                                        {"-- ", p, " is true\n"});
   if (!failed) {
@@ -83,17 +93,21 @@ int drev_bmc_gen_solve_invar_classic(VamorEnv* env, DrevEnc* enc, Prop* p, bool 
 /* ---------------------------------------------------------- Een-Sorensson */
 
 int DrevBmc_GenSolveInvar_EenSorensson(VamorEnv* env, DrevEnc* enc, Prop* p, int k, bool solve, bool extra,
-                                       const char*, int) {
+                                       const char* dump_template, int format) {
   if (!drev_bmc_invar_unchecked(p)) return 0;
   DrevInvarRun run(env, p, enc, nullptr, "\nGenerating BMC invariant problems for een-sorensson algorithm\n");
   for (int b = 0; b <= k; ++b) {
+    Cmd_check_interrupt(nullptr);
     node_ptr base = nullptr, step = nullptr, extra_problem = nullptr;
     drev_bmc_gen_een_sorensson_problems(run.fsm, enc, run.P, b, &base, &step, extra ? &extra_problem : nullptr);
+    dump_problem(env, enc, base, dump_template, format, b, p, "_bmc_base_");
+    dump_problem(env, enc, step, dump_template, format, b, p, "_bmc_step_");
+    if (extra_problem != nullptr) dump_problem(env, enc, extra_problem, dump_template, format, b, p, "_bmc_extra_step_");
     if (!solve) continue;
     // Any bound fits: the text is not held in a fixed buffer.
     const std::string bound_text = std::to_string(b);
     DrevEnc_push_backtrack_point(enc);
-    if (solve_and_report(env, enc, base, {"-- ", p, " is false"}, {nullptr, nullptr, nullptr})) {
+    if (solve_and_report(enc, base, {"-- ", p, " is false"}, {nullptr, nullptr, nullptr})) {
       const int index = counter_examples(env) ? drev_bmc_register_trace(run.fsm, enc, 0, "DREV BMC counterexample", b)
                                               : -1;
       DrevEnc_pop_backtrack_point(enc);
@@ -108,11 +122,11 @@ int DrevBmc_GenSolveInvar_EenSorensson(VamorEnv* env, DrevEnc* enc, Prop* p, int
     const Report no_proof{"-- no proof or counterexample found with bound ", nullptr, bound_text.c_str()};
     const Report proved{"-- ", p, "  is true\n"};
     DrevEnc_push_backtrack_point(enc);
-    bool proof = !solve_and_report(env, enc, step, no_proof, proved);
+    bool proof = !solve_and_report(enc, step, no_proof, proved);
     if (!proof && extra_problem != nullptr) {
       DrevEnc_pop_backtrack_point(enc);
       DrevEnc_push_backtrack_point(enc);
-      proof = !solve_and_report(env, enc, extra_problem, no_proof, proved);
+      proof = !solve_and_report(enc, extra_problem, no_proof, proved);
     }
     DrevEnc_pop_backtrack_point(enc);
     if (proof) {
@@ -126,14 +140,16 @@ int DrevBmc_GenSolveInvar_EenSorensson(VamorEnv* env, DrevEnc* enc, Prop* p, int
 /* --------------------------------------------------- windowed falsification */
 
 int drev_bmc_gen_solve_invar_falsification(VamorEnv* env, DrevEnc* enc, Prop* p, int k, int step, bool solve,
-                                           const char*, int) {
+                                           const char* dump_template, int format) {
   if (!drev_bmc_invar_unchecked(p)) return 0;
   DrevInvarRun run(env, p, enc, nullptr, "\nGenerating BMC invariant problem for falsification algorithm.\n");
   DrevEnc_reset(enc);
   StreamMgr* s = streams(env);
   for (int d = 0; d <= k; d += step) {
+    Cmd_check_interrupt(nullptr);
     const int to = k < d + step - 1 ? k : d + step - 1;
     node_ptr problem = drev_bmc_gen_falsification_problem(enc, run.fsm, run.P, d, to);
+    dump_problem(env, enc, problem, dump_template, format, d, p, "_bmc_falsification");
     if (!solve) continue;
     DrevEnc_push_backtrack_point(enc);
     DrevEnc_assert_expr(enc, problem);

@@ -8,6 +8,7 @@
 #include "addons/drevlin/enc/DrevEnc.h"
 #include "addons/drevlin/models/drevModels.h"
 #include "core/cinit/opt.h"
+#include "core/cmd/cmd.h"
 #include "core/fsm/sexp/SexpFsm.h"
 #include "core/mc/mcCheck.h"
 #include "core/opt/OptsHandler.h"
@@ -101,6 +102,7 @@ int drev_bmc_check_invar_falsification(VamorEnv* env, DrevEnc* enc, Prop* p, int
   DrevEnc_reset(enc);
   if (k < 0) return 0;
   for (int lo = 0, c = 1; lo <= k; c += step) {
+    Cmd_check_interrupt(nullptr);
     const int hi = lo + step;
     const int end = hi < k + 1 ? hi : k + 1;
     DrevEnc_assert_expr(enc, drev_bmc_get_unrolling_step(enc, run.fsm, run.P, lo));
@@ -132,6 +134,7 @@ int drev_bmc_check_invar_dual(VamorEnv* env, DrevEnc* enc, DrevEnc* enc2, Prop* 
   if (!drev_bmc_invar_unchecked(p)) return 0;
   DrevInvarRun run(env, p, enc, enc2, "\nGenerating BMC invariant problem for dual algorithm.\n");
   for (int b = 0; b <= k; ++b) {
+    Cmd_check_interrupt(nullptr);
     DrevEnc_assert_expr(enc, drev_bmc_get_unrolling_step(enc, run.fsm, run.P, b));
     DrevEnc_push_backtrack_point(enc);
     DrevEnc_assert_expr(enc, run.not_p_at(b));
@@ -164,6 +167,7 @@ int drev_bmc_check_invar_zigzag(VamorEnv* env, Prop* p, DrevEnc* enc, int k) {
   if (!drev_bmc_invar_unchecked(p)) return 0;
   DrevInvarRun run(env, p, enc, nullptr, "\nGenerating BMC invariant problem for zigzag algorithm.\n");
   for (int b = 0; b <= k; ++b) {
+    Cmd_check_interrupt(nullptr);
     DrevEnc_assert_expr(enc, drev_bmc_get_zigzag_step(enc, run.fsm, run.P, b));
     DrevEnc_push_backtrack_point(enc);
     DrevEnc_assert_expr(enc, run.not_p_at(b));

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "addons/drevlin/bmc/drevBmcCheckInt.h"
 #include "addons/drevlin/bmc/drevBmcLtl.h"
 #include "addons/drevlin/bmc/drevBmcUtils.h"
 #include "addons/drevlin/bmc/DrevPropRewriter.h"
@@ -30,51 +31,7 @@
 #include "core/utils/VamorEnv.h"
 #include "core/wff/ExprMgr.h"
 
-namespace {
-
-struct Ctx {
-  explicit Ctx(VamorEnv* env)
-      : env(env),
-        opts(static_cast<OptsHandler*>(VamorEnv_get_value(env, ENV_OPTS_HANDLER))),
-        streams(static_cast<StreamMgr*>(VamorEnv_get_value(env, ENV_STREAM_MANAGER))),
-        logger(static_cast<Logger*>(VamorEnv_get_value(env, ENV_LOGGER))),
-        err(static_cast<ErrorMgr*>(VamorEnv_get_value(env, ENV_ERROR_MANAGER))),
-        em(static_cast<ExprMgr*>(VamorEnv_get_value(env, ENV_EXPR_MANAGER))),
-        printer(static_cast<MasterPrinter*>(VamorEnv_get_value(env, ENV_WFF_PRINTER))) {}
-  int verbose() const { return OptsHandler_get_int_option_value(opts, "verbose_level"); }
-  bool counter_examples() const { return OptsHandler_get_bool_option_value(opts, "counter_examples"); }
-  OStream* out() const { return StreamMgr_get_output_ostream(streams); }
-
-  VamorEnv* env;
-  OptsHandler* opts;
-  StreamMgr* streams;
-  Logger* logger;
-  ErrorMgr* err;
-  ExprMgr* em;
-  MasterPrinter* printer;
-};
-
-/* The dump of one problem, when a template is given. */
-void dump_problem(const Ctx& c, DrevEnc_ptr enc, node_ptr problem, int k, int l, Prop* prop, const char* suffix,
-                  const char* dump_template, int format) {
-  if (dump_template == nullptr) return;
-  std::vector<char> path(4096);
-  drev_dump_expand_filename(c.env, k, l, Prop_get_index(prop), dump_template, suffix,
-                            drev_dump_format_name(c.env, format), path.data(), path.size());
-  drev_dump_formula(enc, problem, path.data(), format);
-}
-
-/* The registered counterexample, printed with the default plugin, becomes
-   the property's trace. */
-void print_trace(const Ctx& c, Prop* prop, int index) {
-  if (index < 0) return;
-  StreamMgr_print_output(c.streams, "-- as demonstrated by the following execution sequence\n");
-  auto* traces = static_cast<TraceMgr*>(VamorEnv_get_value(c.env, ENV_TRACE_MGR));
-  TraceMgr_execute_plugin(traces, nullptr, -1, index);
-  Prop_set_trace(prop, index + 1);
-}
-
-}  // namespace
+using Ctx = DrevBmcCheckCtx;
 
 int drev_bmc_gen_solve_ltl(VamorEnv* env, DrevEnc_ptr enc, Prop* prop, int k, int loopback, bool all_bounds,
                            bool solve, int lemma_span, const char* dump_template, int format) {
@@ -105,14 +62,11 @@ int drev_bmc_gen_solve_ltl(VamorEnv* env, DrevEnc_ptr enc, Prop* prop, int k, in
       continue;
     }
     node_ptr problem = drev_bmc_gen_ltl_problem(fsm, enc, f, i, l);
-    dump_problem(c, enc, problem, i, l, prop, loop_text.c_str(), dump_template, format);
+    drev_bmc_dump_problem(c, enc, problem, i, l, prop, loop_text.c_str(), dump_template, format);
     if (!solve) continue;
 
     DrevEnc_push_backtrack_point(enc);
-    DrevEnc_assert_expr(enc, problem);
-    const int answer = drev_solve(DrevEnc_get_solver_env(enc));
-    if (lemma_span > 0) drev_bmc_dump_lemmas(st, DrevEnc_get_dpll_clauses_expr(enc), lemma_span);
-    if (answer != 0 && answer != 1) ErrorMgr_internal_error(c.err, "Unexpected result from Drevlin (%d)", answer);
+    const int answer = drev_bmc_assert_and_solve(c, enc, st, problem, lemma_span);
     int trace = -1;
     if (answer == 1) {
       if (c.counter_examples()) trace = drev_bmc_register_trace(fsm, enc, 0, "DREV BMC counterexample", i);
@@ -120,20 +74,11 @@ int drev_bmc_gen_solve_ltl(VamorEnv* env, DrevEnc_ptr enc, Prop* prop, int k, in
       const std::string suffix = Bmc_Utils_IsAllLoopbacks(loopback) ? ""
                                  : Bmc_Utils_IsNoLoopback(loopback) ? " and no loop"
                                                                     : " and loop at " + loop_text;
-      StreamMgr_print_output(c.streams, "-- no counterexample found with bound %d%s", i, suffix.c_str());
-      if (c.verbose() > 2) {
-        Logger_log(c.logger, " for ");
-        print_spec(env, Logger_get_ostream(c.logger), prop);
-      }
-      StreamMgr_print_output(c.streams, "\n");
+      drev_bmc_report_no_result(c, prop, "-- no counterexample found with bound " + std::to_string(i) + suffix);
     }
     DrevEnc_pop_backtrack_point(enc);
     if (answer == 1) {
-      StreamMgr_print_output(c.streams, "-- ");
-      print_spec(env, c.out(), prop);
-      StreamMgr_print_output(c.streams, "is false\n");
-      Prop_set_status(checked, Prop_False);
-      print_trace(c, checked, trace);
+      drev_bmc_report_verdict(c, prop, checked, Prop_False, trace);
       break;
     }
   }
@@ -144,27 +89,16 @@ int drev_bmc_gen_solve_ltl(VamorEnv* env, DrevEnc_ptr enc, Prop* prop, int k, in
 
 int drev_bmc_check_ltl(VamorEnv* env, Prop* prop, int k, int loopback, int lemma_span, bool dump_only, int format,
                        const char* dump_template) {
-  auto* bdd_enc = static_cast<BddEnc*>(VamorEnv_get_value(env, ENV_BDD_ENCODER));
-  auto* err = static_cast<ErrorMgr*>(VamorEnv_get_value(env, ENV_ERROR_MANAGER));
-  DrevEnc_ptr enc = DrevEnc_create_default_with_layers(bdd_enc);
-  int result = 1;
-  ErrorMgr_protect(err, [&] {
-    result = drev_bmc_gen_solve_ltl(env, enc, prop, k, loopback, true, !dump_only, lemma_span, dump_template, format);
+  return drev_bmc_run_guarded(env, [&](DrevEnc_ptr enc) {
+    return drev_bmc_gen_solve_ltl(env, enc, prop, k, loopback, true, !dump_only, lemma_span, dump_template, format);
   });
-  DrevEnc_destroy(enc);
-  return result;
 }
 
 int drev_bmc_check_ltl_list(VamorEnv* env, ItemList* props, int k, int loopback, int lemma_span, bool dump_only,
                             int format, const char* dump_template) {
-  ItemListGen* gen = ItemList_start_gen(props);
-  void* data = nullptr;
-  int result = 0;
-  while (result == 0 && ItemListGen_next(gen, &data, nullptr) == ITEM_LIST_OK)
-    result = drev_bmc_check_ltl(env, static_cast<Prop*>(data), k, loopback, lemma_span, dump_only, format,
-                                dump_template);
-  ItemListGen_finish(gen);
-  return result;
+  return drev_bmc_check_each(props, [&](Prop* p) {
+    return drev_bmc_check_ltl(env, p, k, loopback, lemma_span, dump_only, format, dump_template);
+  });
 }
 
 void drev_bmc_dump_lemmas(SymbTable* st, node_ptr clauses, int max_span) {

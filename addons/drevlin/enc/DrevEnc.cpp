@@ -266,6 +266,9 @@ void declare_functions(DrevEnc_ptr self, SymbLayer_ptr layer) {
   SymbLayerIter iter;
   SYMB_LAYER_FOREACH(layer, iter, KIND_FUNCTION) {
     node_ptr fun = SymbLayer_iter_get_symbol(layer, &iter);
+    // a layer committed again keeps the declarations it had: the solver
+    // refuses a second declaration of a name
+    if (find_assoc(self->function_decls, fun) != nullptr) continue;
     NFunction_ptr type = SymbTable_get_function_type(st, fun);
     if (!NFunction_is_uninterpreted(type))
       StreamMgr_print_error(drev_enc_streams(self), "Interpreted functions not supported yet\n");
@@ -289,7 +292,6 @@ void declare_functions(DrevEnc_ptr self, SymbLayer_ptr layer) {
                      drev_last_error_message(self->solver_env));
     drev_decl* cell = static_cast<drev_decl*>(malloc(sizeof(drev_decl)));
     *cell = decl;
-    if (drev_decl* old = static_cast<drev_decl*>(find_assoc(self->function_decls, fun))) free(old);
     insert_assoc(self->function_decls, fun, cell);
   }
 }

@@ -46,6 +46,9 @@ struct DrevEncConfigEntry {
 /* The environment value holding the next determinisation-layer number. */
 #define ENV_DREV_ENC_DET_LAYER_NUM "env_drev_enc_det_layer_num"
 
+/* The memo of expression encodings, keyed by (expression, time, flag). */
+struct DrevEncExprMemo;
+
 class DrevEnc : public BoolEncClient {
  public:
   DrevEnc(BddEnc* bdd_enc, bool interpolation, bool frozen_time_independent, const DrevEncConfigEntry* config);
@@ -69,7 +72,7 @@ class DrevEnc : public BoolEncClient {
   bool native_word_support = false;
   SymbLayer* det_layer = nullptr;
   Slist_ptr det_layers = nullptr;       // committed determinisation layers
-  hash_ptr expr_memo = nullptr;         // CONS(ATTIME(e, NUMBER t), NUMBER flag) -> drev_term impl
+  DrevEncExprMemo* expr_memo = nullptr; // (e, t, flag) -> drev_term impl
   // term impl -> expression, by [signed flag][defines flag]: the same term
   // decodes differently when its words are read signed or its variables
   // untimed.
@@ -137,6 +140,9 @@ node_ptr DrevEnc_term_to_expr(DrevEnc_ptr self, drev_term term);
 /* The same with time 0 as var and time 1 as next(var); other times are an
    error. */
 node_ptr DrevEnc_term_to_expr_untimed(DrevEnc_ptr self, drev_term term);
+/* The same decoding under the name the abstraction add-ons use (the
+   variables read as defines of the current and next state). */
+node_ptr DrevEnc_term_to_expr_defines(DrevEnc_ptr self, drev_term term);
 /* DrevEnc_term_to_expr, then untimed by the expression manager. */
 node_ptr DrevEnc_term_to_expr_simplified(DrevEnc_ptr self, drev_term term);
 /* The expression encoded and converted back: the solver's canonical form. */

@@ -12,6 +12,8 @@ void DrevEnc_init_global_encoding(VamorEnv* env) {
     ErrorMgr_report_error(static_cast<ErrorMgr*>(VamorEnv_get_value(env, ENV_ERROR_MANAGER)),
                           "The SMT encoding needs the variables encoded first (encode_variables).");
   DrevEnc_ptr enc = DrevEnc_create_default_with_layers(bdd);
+  // a rebuild replaces the encoder it finds
+  DrevEnc_quit_global_encoding(env);
   VamorEnv_set_value(env, ENV_DREV_ENC, enc);
   if (opt_verbose_level_gt(opts, 1)) Logger_log(logger, "Global drevlin encoding initialized.\n");
 }

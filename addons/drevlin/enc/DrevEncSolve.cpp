@@ -12,7 +12,7 @@
 // ------------------------------------------------------------------- memos
 
 void drev_enc_init_memos(DrevEnc_ptr self) {
-  self->expr_memo = node_new_pointer_assoc();
+  self->expr_memo = new DrevEncExprMemo();
   for (auto& by_sign : self->term_memo)
     for (hash_ptr& memo : by_sign) memo = node_new_pointer_assoc();
   self->function_decls = node_new_pointer_assoc();
@@ -20,7 +20,8 @@ void drev_enc_init_memos(DrevEnc_ptr self) {
 }
 
 void drev_enc_free_memos(DrevEnc_ptr self) {
-  free_assoc(self->expr_memo);
+  delete self->expr_memo;
+  self->expr_memo = nullptr;
   for (auto& by_sign : self->term_memo)
     for (hash_ptr& memo : by_sign) {
       free_assoc(memo);
@@ -32,7 +33,7 @@ void drev_enc_free_memos(DrevEnc_ptr self) {
   });
   free_assoc(self->function_decls);
   free_assoc(self->normalisation_memo);
-  self->expr_memo = self->function_decls = self->normalisation_memo = nullptr;
+  self->function_decls = self->normalisation_memo = nullptr;
 }
 
 // ---------------------------------------------------------------- asserting

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "addons/drevlin/enc/DrevEnc.h"
 #include "addons/drevlin/enc/drevEncInt.h"
@@ -133,6 +134,24 @@ node_ptr function_symbol_of(DrevEnc_ptr self, drev_decl decl) {
   return find.found;
 }
 
+/* A Boolean argument of a function is passed as the if-then-else of 1 and
+   0 (integers or words): decoded back to its condition, so that the
+   application is well typed again. */
+node_ptr boolean_argument(DrevEnc_ptr self, node_ptr a) {
+  auto is_value = [](node_ptr n, uint64_t v) {
+    if (n == nullptr) return false;
+    if (node_get_type(n) == NUMBER) return NODE_TO_INT(car(n)) == static_cast<int>(v);
+    if (node_get_type(n) == NUMBER_UNSIGNED_WORD || node_get_type(n) == NUMBER_SIGNED_WORD)
+      return WordNumber_get_unsigned_value(reinterpret_cast<WordNumber_ptr>(car(n))) == v;
+    return false;
+  };
+  if ((node_get_type(a) == CASE || node_get_type(a) == IFTHENELSE) && is_value(cdr(car(a)), 1) && is_value(cdr(a), 0))
+    return car(car(a));
+  if (is_value(a, 1)) return ExprMgr_true(drev_enc_exprs(self));
+  if (is_value(a, 0)) return ExprMgr_false(drev_enc_exprs(self));
+  return mk(self, NOTEQUAL, a, SymbType_is_word(type_of(self, a)) ? mk(self, NUMBER_UNSIGNED_WORD, NODE_PTR(WordNumberMgr_integer_to_word_number(drev_enc_words(self), 0, 2)), nullptr) : drev_enc_number(self, 0));
+}
+
 [[noreturn]] void unsupported_term(DrevEnc_ptr self, drev_term m) {
   drev_enc_internal_error(self, "%s:%d:%s unsupported term (%s)\nThe TAG for the term is: %d\n", __FILE__, __LINE__,
                           "drev_enc_term_to_expr_recur", drev_enc_term_text(m).c_str(),
@@ -193,8 +212,17 @@ node_ptr decode(DrevEnc_ptr self, drev_term m, bool s, bool d) {
   if (drev_term_is_uf(env, m)) {
     node_ptr f = function_symbol_of(self, drev_term_get_decl(m));
     if (f == nullptr) drev_enc_error(self, "Unknown uninterpreted function found.");
+    std::vector<node_ptr> decoded;
+    NodeList_ptr types = NFunction_get_args(SymbTable_get_function_type(st, f));
+    ListIter_ptr it = NodeList_first_iter(types);
+    for (size_t i = 0; i < drev_term_arity(m); ++i, it = NodeListIter_is_end(it) ? it : NodeListIter_next(it)) {
+      node_ptr a = arg(i, s);
+      SymbType_ptr want = NodeListIter_is_end(it) ? nullptr : reinterpret_cast<SymbType_ptr>(NodeList_elem_at(types, it));
+      if (want != nullptr && SymbType_is_boolean(want)) a = boolean_argument(self, a);
+      decoded.push_back(a);
+    }
     node_ptr args = nullptr;
-    for (size_t i = drev_term_arity(m); i > 0; --i) args = mk(self, CONS, arg(i - 1, s), args);
+    for (size_t i = decoded.size(); i > 0; --i) args = mk(self, CONS, decoded[i - 1], args);
     return ExprMgr_function(em, f, args);
   }
   if (drev_term_is_equal(env, m)) return binary(EQUAL, s, true);
@@ -267,6 +295,8 @@ node_ptr DrevEnc_term_to_expr_untimed(DrevEnc_ptr self, drev_term term) {
   log_formula(self, e);
   return e;
 }
+
+node_ptr DrevEnc_term_to_expr_defines(DrevEnc_ptr self, drev_term term) { return DrevEnc_term_to_expr_untimed(self, term); }
 
 node_ptr DrevEnc_term_to_expr_simplified(DrevEnc_ptr self, drev_term term) {
   node_ptr e = ExprMgr_untime(drev_enc_exprs(self), drev_enc_st(self), drev_enc_term_to_expr_recur(self, term, false, false));

@@ -24,6 +24,7 @@
 #include "core/dd/dd.h"
 #include "core/node/Set.h"
 #include "core/node/node_env.h"
+#include "core/node/normalizers/normalizers.h"
 #include "core/wff/symb_services.h"
 
 namespace {
@@ -39,18 +40,20 @@ bool is_signed_word(DrevEnc_ptr self, node_ptr e) {
 }
 bool is_bool(DrevEnc_ptr self, node_ptr e) { return e == nullptr || SymbType_is_boolean(type_of(self, e)); }
 
-/* The memo key of (e, t, a). */
-node_ptr memo_key(DrevEnc_ptr self, node_ptr e, int t, bool a) {
-  NodeMgr* nm = drev_enc_nodes(self);
-  return NodeMgr_find_node(nm, CONS, NodeMgr_find_node(nm, ATTIME, e, drev_enc_number(self, t)),
-                           drev_enc_number(self, a ? 1 : 0));
-}
 
 /* The step at which the untimed or timed t reads variables. */
 int step_of(int t) {
   if (t == DREV_ENC_UNTIMED_CURRENT) return 0;
   if (t == DREV_ENC_UNTIMED_NEXT) return 1;
   return t;
+}
+
+/* The flattened expression as a shared node: the memo is keyed by node
+   identity, and the flattener builds fresh nodes. */
+node_ptr flatten_shared(DrevEnc_ptr self, node_ptr e) {
+  node_ptr flat = Compile_FlattenExpr(drev_enc_st(self), e, nullptr);
+  MasterNormalizer* norm = static_cast<MasterNormalizer*>(VamorEnv_get_value(drev_enc_env(self), ENV_NODE_NORMALIZER));
+  return norm != nullptr ? MasterNormalizer_normalize_node(norm, flat) : flat;
 }
 
 int flatten_to_int(DrevEnc_ptr self, node_ptr n, node_ptr whole) {
@@ -204,9 +207,9 @@ drev_term number_to_term(DrevEnc_ptr self, node_ptr n, bool a) {
       WordNumber_ptr w = reinterpret_cast<WordNumber_ptr>(car(n));
       return bv_const(self, WordNumber_get_unsigned_value(w), static_cast<size_t>(WordNumber_get_width(w)));
     }
-    case NUMBER_EXP: return drev_compat_exp_number_to_term(env, drev_enc_env(self), n);
+    case NUMBER_EXP: return drev_compat_exp_number_to_term(env, n);
     case UWCONST:
-    case SWCONST: return number_to_term(self, Compile_FlattenExpr(drev_enc_st(self), n, nullptr), a);
+    case SWCONST: return number_to_term(self, flatten_shared(self, n), a);
     default: break;
   }
   drev_enc_internal_error(self, "DrevEnc %s: Unexpected node type [%d]\n", "drev_enc_number_to_term",
@@ -547,7 +550,7 @@ drev_term dispatch(DrevEnc_ptr self, node_ptr e, int t, bool a) {
     case CAST_UNSIGNED: return enc(L, a);
     case CAST_BOOL:
     case CAST_TOINT: {
-      node_ptr flat = Compile_FlattenExpr(drev_enc_st(self), e, nullptr);
+      node_ptr flat = flatten_shared(self, e);
       if (flat == e) unsupported(self, "This conversion is not supported by drevlin", e);
       return enc(flat, a);
     }
@@ -585,7 +588,7 @@ drev_term dispatch(DrevEnc_ptr self, node_ptr e, int t, bool a) {
     case TRUE: case FALSE: case NUMBER: case NUMBER_UNSIGNED_WORD: case NUMBER_SIGNED_WORD: case NUMBER_FRAC:
     case NUMBER_REAL: case NUMBER_EXP: case UWCONST: case SWCONST:
       return number_to_term(self, e, a);
-    case WSIZEOF: return number_to_term(self, Compile_FlattenExpr(drev_enc_st(self), e, nullptr), a);
+    case WSIZEOF: return number_to_term(self, flatten_shared(self, e), a);
     case ATOM: case DOT: case ARRAY: case BIT: case WORDARRAY: case INTARRAY:
       return symbol_to_term(self, e, t, a);
     case CONTEXT:
@@ -615,8 +618,9 @@ drev_term dispatch(DrevEnc_ptr self, node_ptr e, int t, bool a) {
 drev_term drev_enc_expr_to_term_recur(DrevEnc_ptr self, node_ptr e, int t, bool a) {
   drev_env env = self->solver_env;
   if (e == nullptr) return a ? drev_make_number(env, "1") : drev_make_true(env);
-  node_ptr key = memo_key(self, e, t, a);
-  if (void* hit = find_assoc(self->expr_memo, key)) return drev_term{hit};
+  const DrevEncExprKey key{e, t, a};
+  auto found = self->expr_memo->map.find(key);
+  if (found != self->expr_memo->map.end()) return drev_term{found->second};
 
   node_ptr work = e;
   if (is_predicate(node_get_type(e))) {
@@ -635,7 +639,7 @@ drev_term drev_enc_expr_to_term_recur(DrevEnc_ptr self, node_ptr e, int t, bool 
     drev_enc_error(self, "The SMT solver cannot encode the expression %s\nDrevlin error: %s",
                    drev_enc_sprint(self, e).c_str(), why != nullptr ? why : "");
   }
-  insert_assoc(self->expr_memo, key, result.impl);
+  self->expr_memo->map.emplace(key, result.impl);
   return result;
 }
 

@@ -98,3 +98,30 @@ node_ptr drev_enc_term_to_expr_recur(DrevEnc_ptr self, drev_term term, bool s, b
 /* Releases the encoder's caches (deinitialisation). */
 void drev_enc_free_memos(DrevEnc_ptr self);
 void drev_enc_init_memos(DrevEnc_ptr self);
+
+/* The expression memo: a hash map on (expression node, time, flag) rather
+   than an association keyed by a hash-consed CONS(ATTIME(e, NUMBER t),
+   NUMBER flag): every lookup of the encoder would otherwise make up to four
+   shared nodes only to find its key, and on an unrolled model those lookups
+   dominate the cost of encoding. Only looked up, never walked, so no output
+   depends on its order. */
+#include <unordered_map>
+struct DrevEncExprKey {
+  node_ptr e;
+  int t;
+  bool a;
+  bool operator==(const DrevEncExprKey& o) const { return e == o.e && t == o.t && a == o.a; }
+};
+struct DrevEncExprKeyHash {
+  size_t operator()(const DrevEncExprKey& k) const {
+    uint64_t x = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(k.e)) ^
+                 (static_cast<uint64_t>(static_cast<uint32_t>(k.t)) << 1 | (k.a ? 1u : 0u)) * 0x9e3779b97f4a7c15ULL;
+    x ^= x >> 33;
+    x *= 0xff51afd7ed558ccdULL;
+    x ^= x >> 33;
+    return static_cast<size_t>(x);
+  }
+};
+struct DrevEncExprMemo {
+  std::unordered_map<DrevEncExprKey, void*, DrevEncExprKeyHash> map;
+};

@@ -95,7 +95,7 @@ drev_term drev_compat_make_uf(drev_env env, drev_decl decl, drev_term* args) {
 }
 drev_term drev_compat_make_variable(drev_env env, drev_decl decl) { return drev_make_constant(env, decl); }
 
-drev_term drev_compat_exp_number_to_term(drev_env env, VamorEnv*, node_ptr node) {
+drev_term drev_compat_exp_number_to_term(drev_env env, node_ptr node) {
   const char* printed = UString_get_text(reinterpret_cast<const UString*>(car(node)));
   const std::string text = printed != nullptr ? printed : "";
   size_t at = text.find('e');

@@ -47,7 +47,7 @@ drev_term drev_compat_make_bv_ashr(drev_env env, drev_term a, drev_term b);
 drev_term drev_compat_make_uf(drev_env env, drev_decl decl, drev_term* args);
 drev_term drev_compat_make_variable(drev_env env, drev_decl decl);
 /* A NUMBER_EXP constant m e k as m times the numeral 10^k. */
-drev_term drev_compat_exp_number_to_term(drev_env env, VamorEnv* venv, node_ptr node);
+drev_term drev_compat_exp_number_to_term(drev_env env, node_ptr node);
 
 /* ------------------------------------------------------------------- tests */
 int drev_compat_term_is_variable(drev_env env, drev_term t);

@@ -2,12 +2,14 @@
 // steps alternate between a time elapse (every process takes the "timed"
 // event, or stutters) and a discrete transition.
 #include "addons/abstraction/utils/e2e.h"
+#include "addons/drevlin/bmc/drevBmcUtils.h"
 #include "addons/drevlin/enc/DrevEnc.h"
 #include "addons/korlix/bmc/KorlixBmcEngine.h"
 #include "addons/korlix/network/KorlixNetwork.h"
-#include "addons/drevlin/bmc/drevBmcUtils.h"
+#include "addons/korlix/utils/korlixSmtTraceUtils.h"
 #include "core/fsm/sexp/SexpFsm.h"
 #include "core/node/node_env.h"
+#include "core/prop/Prop.h"
 #include "core/sexp/SexpInliner.h"
 #include "core/utils/VamorEnv.h"
 #include "core/wff/ExprMgr.h"
@@ -67,13 +69,30 @@ node_ptr KorlixAltBmcEngine::get_unroll_step(int k) {
   return KorlixBmcEngine::get_path_step(k);
 }
 
-/* A proof is only sought after a discrete step, at even depths. */
+/* A proof is only sought at even depths, after a discrete step. */
 void KorlixAltBmcEngine::forward_step(int k) {
   if (alternating() && k % 2 == 0) KorlixBmcEngine::forward_step(k);
 }
 
+/* The unrolling starts with a time elapse, so an induction window that ends
+   at an even depth only ends after discrete steps: a violation reached by a
+   time elapse (at an odd depth) would never be the last state of a window.
+   The window therefore asks for a violation at either of its last two
+   depths, with P assumed before them; a violation at an odd depth is then
+   the second-to-last state of a window whose last step is discrete (the
+   global stuttering that alternation requires always provides one). */
 void KorlixAltBmcEngine::backward_step(int k) {
-  if (alternating() && k % 2 == 0) KorlixBmcEngine::backward_step(k);
+  if (!alternating() || k % 2 != 0) return;
+  ExprMgr* em = exprs(env);
+  DrevEnc_push_backtrack_point(enc);
+  DrevEnc_assert_expr(enc, ExprMgr_or(em, ExprMgr_not(em, get_prop_at(k - 1)), ExprMgr_not(em, get_prop_at(k))));
+  for (int j = 0; j < k - 1; ++j) DrevEnc_assert_expr(enc, get_prop_at(j));
+  if (DrevEnc_solve(enc) == 0) {
+    Prop_set_status(prop, Prop_True);
+  } else if (KorlixBmcEngine_verbosity(env) >= 2) {
+    kor_lix_utils_print_drev_counterexample(enc, k);
+  }
+  DrevEnc_pop_backtrack_point(enc);
 }
 
 /* A time elapse may last zero time and leave the state as it was, so the

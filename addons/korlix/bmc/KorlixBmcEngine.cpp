@@ -7,7 +7,9 @@
 #include "addons/drevlin/bmc/drevBmcUtils.h"
 #include "addons/drevlin/enc/DrevEnc.h"
 #include "addons/drevlin/models/drevModels.h"
+#include "addons/korlix/utils/korlixSmtTraceUtils.h"
 #include "addons/korlix/utils/korlixSmtUtils.h"
+#include "core/cmd/cmd.h"
 #include "core/compile/symb_table/SymbTable.h"
 #include "core/enc/bdd/BddEnc.h"
 #include "core/fsm/sexp/SexpFsm.h"
@@ -30,6 +32,8 @@ OptsHandler* options(VamorEnv* env) { return static_cast<OptsHandler*>(VamorEnv_
 int verbosity(VamorEnv* env) { return get_verbose_level(options(env)); }
 
 }  // namespace
+
+int KorlixBmcEngine_verbosity(VamorEnv* env) { return verbosity(env); }
 
 /* ------------------------------------------------------------- retiming */
 
@@ -116,6 +120,7 @@ int KorlixBmcEngine::bmc(int bound) {
   Prop_set_status(prop, Prop_Unchecked);
   ExprMgr* em = exprs(env);
   for (int k = 0; unchecked() && k <= bound; ++k) {
+    Cmd_check_interrupt(nullptr);
     DrevEnc_assert_expr(enc, k == 0 ? get_init() : get_unroll_step(k));
     DrevEnc_push_backtrack_point(enc);
     DrevEnc_assert_expr(enc, ExprMgr_not(em, get_prop_at(k)));
@@ -137,6 +142,7 @@ int KorlixBmcEngine::kind(int bound, int step_kind) {
   ExprMgr* em = exprs(env);
   StreamMgr* s = streams(env);
   for (int k = 0; unchecked() && k <= bound; ++k) {
+    Cmd_check_interrupt(nullptr);
     DrevEnc_assert_expr(enc, k == 0 ? get_invar_at(0) : get_unroll_step(k));
     DrevEnc_push_backtrack_point(enc);
     DrevEnc_assert_expr(enc, get_init());
@@ -173,7 +179,7 @@ void KorlixBmcEngine::forward_step(int k) {
   if (DrevEnc_solve(enc) == 0) {
     Prop_set_status(prop, Prop_True);
   } else if (verbosity(env) >= 2) {
-    drev_bmc_print_counterexample(enc, k);
+    kor_lix_utils_print_drev_counterexample(enc, k);
   }
   DrevEnc_pop_backtrack_point(enc);
 }
@@ -187,7 +193,7 @@ void KorlixBmcEngine::backward_step(int k) {
   if (DrevEnc_solve(enc) == 0) {
     Prop_set_status(prop, Prop_True);
   } else if (verbosity(env) >= 2) {
-    drev_bmc_print_counterexample(enc, k);
+    kor_lix_utils_print_drev_counterexample(enc, k);
   }
   DrevEnc_pop_backtrack_point(enc);
 }
@@ -261,6 +267,7 @@ int KorlixAltBmcEngine_check_forward(KorlixBmcEngine* self, int bound) {
     return false;
   };
   for (int i = 0; Prop_get_status(self->prop) == Prop_Unchecked && i <= bound; ++i) {
+    Cmd_check_interrupt(nullptr);
     const int n = 2 * i;
     if (i == 0) {
       DrevEnc_assert_expr(enc, self->get_init());

@@ -7,7 +7,7 @@
 //
 // Depths are added incrementally on one solver instance: the unrolling is
 // asserted for good, and only the per-depth queries sit between a push and
-// a pop.
+// a pop. An interrupt is noticed between depths.
 #pragma once
 
 #include <map>
@@ -110,6 +110,9 @@ int KorlixBmcEngine_kind(KorlixBmcEngine* self, int bound, int step_kind);
 int KorlixAltBmcEngine_check_forward(KorlixBmcEngine* self, int bound);
 DrevEnc* KorlixBmcEngine_get_enc(KorlixBmcEngine* self);
 void KorlixBmcEngine_destroy(KorlixBmcEngine* self);
+
+/* The option "verbose_level" of the environment. */
+int KorlixBmcEngine_verbosity(VamorEnv* env);
 
 /* A copy of `expr` in which every ATTIME(e, t) whose t the map holds
    becomes ATTIME(e, times[t]); other times are left alone. */

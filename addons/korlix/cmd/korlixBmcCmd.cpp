@@ -28,9 +28,8 @@ const char* const BMC_COMMANDS[] = {"korlix_check_invar_bmc", "korlix_check_inva
 }  // namespace
 
 int UsageKorlixCheckInvarBmc(VamorEnv* env) {
-  StreamMgr* s = korlix_cmd_streams(env);
-  for (const char* line :
-       {"usage: korlix_check_invar_bmc [-h] [-n idx | -p \"formula\" | -p \"name\"] [-k max_len] [-a] [-i | -s "
+  return korlix_cmd_print_usage(
+      env, {"usage: korlix_check_invar_bmc [-h] [-n idx | -p \"formula\" | -p \"name\"] [-k max_len] [-a] [-i | -s "
         "[both|fwd|bwd] | -b |]\n",
         "   -n <number>\tSpecifies the invariant to be checked\n",
         "   -p \"formula\"\tSpecifies the invariant formula.\n",
@@ -41,9 +40,7 @@ int UsageKorlixCheckInvarBmc(VamorEnv* env) {
         "   -i \t\tUse k-induction (default:false).\n",
         "   -s <Ind-step>\tType of step case for induction: [both|fwd|bwd] (default=bwd).\n",
         "   -b \t\tDisable base step whenusing k-induction  (default).\n",
-        "   -h \t\tPrints the command usage.\n"})
-    StreamMgr_print_error(s, "%s", line);
-  return 1;
+        "   -h \t\tPrints the command usage.\n"});
 }
 
 int CommandKorlixCheckInvarBmc(VamorEnv* env, int argc, char** argv) {

@@ -24,6 +24,12 @@ bool korlix_cmd_smt_model_built(VamorEnv* env) {
   return env != nullptr && DrevPkg_check_smt_model_built(env, nullptr) == 0;
 }
 
+int korlix_cmd_print_usage(VamorEnv* env, std::initializer_list<const char*> lines) {
+  StreamMgr* s = korlix_cmd_streams(env);
+  for (const char* line : lines) StreamMgr_print_error(s, "%s", line);
+  return 1;
+}
+
 int korlix_cmd_default_bound(VamorEnv* env) {
   OptsHandler* o = korlix_cmd_options(env);
   // The bounded model checker registers the option; without it the

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 
 class VamorEnv;
 class Prop;
@@ -19,6 +20,10 @@ OptsHandler* korlix_cmd_options(VamorEnv* env);
 /* Whether the SMT model of the environment has been built (its global
    encoder exists). */
 bool korlix_cmd_smt_model_built(VamorEnv* env);
+
+/* Prints the lines of a usage on the error stream; returns 1, what a
+   command returns after its usage. */
+int korlix_cmd_print_usage(VamorEnv* env, std::initializer_list<const char*> lines);
 
 /* The framework option "bmc_length", the default bound of the commands. */
 int korlix_cmd_default_bound(VamorEnv* env);

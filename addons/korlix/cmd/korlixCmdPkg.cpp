@@ -29,9 +29,8 @@ const char* const CMD_COMMANDS[] = {"korlix_show_property"};
 }  // namespace
 
 int UsageKorlixShowProperty(VamorEnv* env) {
-  StreamMgr* s = korlix_cmd_streams(env);
-  for (const char* line :
-       {"usage: korlix_show_property [-h] [ [[-c | -l | -i | -q] [-u | -t | -f]] | [-n index] | [-P name] ] \n",
+  return korlix_cmd_print_usage(
+      env, {"usage: korlix_show_property [-h] [ [[-c | -l | -i | -q] [-u | -t | -f]] | [-n index] | [-P name] ] \n",
         "\t\t [-o file] [-F format]\n", "  -h \t\tPrints the command usage.\n",
         "  -c \t\tPrints only CTL properties.\n", "  -l \t\tPrints only LTL properties.\n",
         "  -i \t\tPrints only INVAR properties.\n", "  -q \t\tPrints only quantitative properties (COMPUTE).\n",
@@ -42,9 +41,7 @@ int UsageKorlixShowProperty(VamorEnv* env) {
         "    \t\tenvironment variable if defined, else through UNIX \"more\".\n",
         "  -o file\tWrites the generated output to \"file\".\n",
         "  -F format\tPrints in given format. Use '-F help' to see available formats.\n",
-        "  -s \t\tPrints the number of stored properties.\n"})
-    StreamMgr_print_error(s, "%s", line);
-  return 1;
+        "  -s \t\tPrints the number of stored properties.\n"});
 }
 
 int CommandKorlixShowProperty(VamorEnv* env, int argc, char** argv) {

@@ -37,12 +37,22 @@ void classify(KorlixDynHandler* self) {
   SymbTable* st = symbols(self);
   ExprMgr* em = em_of(env);
   self->constant_rate = true;
-  node_ptr flow = self->flow != nullptr ? self->flow : ExprMgr_true(em);
-  node_ptr sol = self->solution_flow != nullptr ? self->solution_flow : ExprMgr_true(em);
-  Set_t a = kor_lix_dyn_utils_guess_expr_dynamics(env, st, flow, false, &self->constant_rate);
-  Set_t b = kor_lix_dyn_utils_guess_expr_dynamics(env, st, sol, true, &self->constant_rate);
-  a = Set_union(a, b);
-  Set_release(b);
+  // An absent constraint (or TRUE) adds nothing: the classes {1} of an empty
+  // constraint are those of a handler with neither flows nor solutions, not
+  // a class of every handler.
+  auto empty = [&](node_ptr c) { return c == nullptr || ExprMgr_is_true(em, c); };
+  Set_t a = Set_make_empty();
+  if (!empty(self->flow) || empty(self->solution_flow)) {
+    node_ptr flow = self->flow != nullptr ? self->flow : ExprMgr_true(em);
+    Set_t f = kor_lix_dyn_utils_guess_expr_dynamics(env, st, flow, false, &self->constant_rate);
+    a = Set_union(a, f);
+    Set_release(f);
+  }
+  if (!empty(self->solution_flow)) {
+    Set_t b = kor_lix_dyn_utils_guess_expr_dynamics(env, st, self->solution_flow, true, &self->constant_rate);
+    a = Set_union(a, b);
+    Set_release(b);
+  }
   if (verbose_level(env) >= 2) {
     StreamMgr_print_error(streams_of(env), "Found dynamics:\n");
     for (Set_Iterator_t it = Set_get_first(a); !Set_iter_is_end(it); it = Set_iter_next(it))

@@ -1,6 +1,7 @@
 // Constant-rate and polynomial flow discretisers.
 #include "addons/korlix/dynamics/KorlixTranslateFlow.h"
 
+#include <memory>
 #include <unordered_map>
 
 #include "addons/abstraction/utils/e2e.h"
@@ -163,7 +164,13 @@ namespace {
 /* The invariant over the whole step: every relation over continuous
    variables, with the explicit solutions put in, must hold at every instant
    of [0, delta]; what mentions no continuous variable keeps its value over
-   the step and is copied. */
+   the step and is copied. A connective passes "at every instant" on to its
+   operands only when that keeps its meaning: a conjunction always; a
+   disjunction or an implication when just one operand (the conclusion)
+   changes over the step, since the other is fixed. "For every instant, a or
+   b" with both changing is no combination of conditions on a and b over the
+   step, and a negation of a relation over the step is no condition on the
+   relation: both are refused. */
 struct InvariantTranslation {
   KorlixTranslatePolyFlow* self;
   KorlixDynSys* sys;
@@ -178,14 +185,32 @@ struct InvariantTranslation {
     return result;
   }
 
+  [[noreturn]] void refuse(node_ptr e) {
+    KorlixLineScope line(node_get_lineno(e));
+    ErrorMgr_report_error(err_of(self->src_env),
+                          "Only conjunctions of relations over continuous variables in an invariant can be "
+                          "discretised over a time step.\n");
+  }
+
   node_ptr translate(node_ptr e) {
     VamorEnv* dst = self->dst_env;
     const int type = node_get_type(e);
+    if (!mentions_continuous(sys, e)) return port(self, e);
     if (!is_relation(type)) {
-      if (type == ATOM || type == DOT || type == ARRAY || is_copied_leaf(type)) return port(self, e);
+      switch (type) {
+        case AND:
+          break;
+        case OR:
+          if (mentions_continuous(sys, car(e)) && mentions_continuous(sys, cdr(e))) refuse(e);
+          break;
+        case IMPLIES:
+          if (mentions_continuous(sys, car(e))) refuse(e);
+          break;
+        default:
+          refuse(e);
+      }
       return shared(dst, type, run(car(e)), run(cdr(e)));
     }
-    if (!mentions_continuous(sys, e)) return port(self, e);
     node_ptr solved = port(self, KorlixDynSys_substitute_solutions(sys, e));
     node_ptr p = korlix_poly_from_expr(dst, ExprMgr_minus(em_of(dst), car(solved), cdr(solved)), self->delta);
     korlix_poly_check_degree(dst, p);
@@ -208,25 +233,22 @@ node_ptr KorlixTranslatePolyFlow::discretize_sys(KorlixDynSys* sys) {
   }
   KorlixDynSysIter_destroy(it);
   InvariantTranslation inv{this, sys, {}};
-  KorlixConjIter* c = KorlixConjIter_create(KorlixDynSys_get_invariant(sys));
-  for (; !KorlixConjIter_is_end(c); KorlixConjIter_next(c)) {
-    node_ptr conjunct = KorlixConjIter_get(c);
+  // The iterator is released also when a refused invariant returns to the
+  // caller's recovery point.
+  std::unique_ptr<KorlixConjIter, void (*)(KorlixConjIter*)> c(
+      KorlixConjIter_create(KorlixDynSys_get_invariant(sys)), KorlixConjIter_destroy);
+  for (; !KorlixConjIter_is_end(c.get()); KorlixConjIter_next(c.get())) {
+    node_ptr conjunct = KorlixConjIter_get(c.get());
     node_ptr guard = ExprMgr_true(em);
     node_ptr body = conjunct;
-    if (node_get_type(conjunct) == IMPLIES) {
+    // A guard on the discrete state holds over the whole step or not at all;
+    // a guard over continuous variables is left to the translation, which
+    // refuses it.
+    if (node_get_type(conjunct) == IMPLIES && !mentions_continuous(sys, car(conjunct))) {
       guard = port(this, car(conjunct));
       body = cdr(conjunct);
-    } else if (node_get_type(conjunct) == OR && mentions_continuous(sys, conjunct)) {
-      // "for every instant, a or b" is no combination of conditions on the
-      // two ends of the step; a disjunction of discrete conditions is kept
-      // as it is (below).
-      KorlixConjIter_destroy(c);
-      KorlixLineScope line(node_get_lineno(conjunct));
-      ErrorMgr_report_error(err_of(src_env),
-                            "Disjunctions over continuous variables in an invariant cannot be discretised.\n");
     }
     r = ExprMgr_and(em, r, ExprMgr_implies(em, guard, inv.run(body)));
   }
-  KorlixConjIter_destroy(c);
   return r;
 }

@@ -1,30 +1,9 @@
-// What the dynamics code asks of the SMT add-on (the encoder stack, solver
-// resets, assertions and model enumeration) and of the flag utilities.
-// Until those packages are linked, korlix_standin.cpp answers them with an
-// error, never with a guessed result.
+// What the dynamics code asks of the SMT add-on and of the hybrid add-on's
+// utilities: the SMT encoder, its stack over a symbol table, model
+// enumeration, and fresh flag variables.
 #pragma once
 
-#include "core/node/NodeList.h"
-#include "core/node/Set.h"
-#include "core/node/node.h"
-
-class DrevEnc;
-class SymbTable;
-class SymbLayer;
-
-/* A new Boolean, BDD and SMT encoder stack over every layer of the table;
-   its SMT encoder. */
-DrevEnc* kor_lix_utils_create_drev_enc(SymbTable* st, bool unsat_cores, bool interpolation, bool trace,
-                                       const char* trace_file);
-void kor_lix_utils_destroy_drev_enc(DrevEnc* enc);
-
-void DrevEnc_reset(DrevEnc* enc);
-int DrevEnc_assert_expr(DrevEnc* enc, node_ptr expr);
-/* Every model of the asserted formulas projected on the expressions of the
-   set: the callback gets the literals and returns 1 to go on. */
-int drev_models_enumerate(DrevEnc* enc, Set_t important, int (*callback)(NodeList_ptr literals, void* data),
-                          void* data);
-
-/* A fresh Boolean variable (VAR 137, FROZENVAR 138, IVAR 139) named after
-   the base name, declared in the layer. */
-node_ptr kor_lix_flags_utils_declare_flag_with_name(SymbTable* st, SymbLayer* layer, const char* base, int kind);
+#include "addons/drevlin/enc/DrevEnc.h"
+#include "addons/drevlin/models/drevModels.h"
+#include "addons/korlix/utils/korlixFlagsUtils.h"
+#include "addons/korlix/utils/korlixSmtUtils.h"

@@ -17,6 +17,7 @@
 #include "addons/korlix/translate/korlixTranslate.h"
 #include "addons/korlix/translate/korlixTranslateUtils.h"
 #include "addons/korlix/utils/korlixExprUtils.h"
+#include "addons/korlix/utils/korlixSmtUtils.h"
 #include "core/cinit/opt.h"
 #include "core/compile/compile.h"
 #include "core/compile/flattening/Flattener.h"
@@ -287,7 +288,13 @@ KorlixTranslateBase* KorlixHyb2Disc_create(VamorEnv* src_env, VamorEnv* dst_env,
   return KorlixHyb2Disc_create_translator(src_env, dst_env, network, static_cast<const KorlixUntimeOpts*>(options));
 }
 
-DrevEnc* KorlixHyb2Disc_get_smt_context(KorlixHyb2Disc* self) { return self->smt_context; }
+DrevEnc* KorlixHyb2Disc_get_smt_context(KorlixHyb2Disc* self) {
+  // Made on first use: constant-rate flows never need the solver, and the
+  // encoder stack over a large model is not free.
+  if (self->smt_context == nullptr)
+    self->smt_context = kor_lix_utils_create_drev_enc(SymbTable_from_env(self->src_env), false, false, false, nullptr);
+  return self->smt_context;
+}
 const KorlixUntimeOpts* KorlixHyb2Disc_get_untime_options(const KorlixHyb2Disc* self) { return untime_opts(self); }
 
 bool kor_lix_hyb2disc_has_time_var(const KorlixHyb2Disc* self) {

@@ -28,12 +28,14 @@ class KorlixHyb2Disc : public KorlixTranslateBase {
      translate. */
   hash_ptr process_symbols = nullptr;
   /* The SMT encoder stack over the source symbol table that the flow
-     handlers use; made when a flow first needs it. */
+     handlers use; made when first asked for. */
   DrevEnc* smt_context = nullptr;
 };
 
 KorlixHyb2Disc* KorlixHyb2Disc_create_translator(VamorEnv* src_env, VamorEnv* dst_env, KorlixHybridNetwork* network,
                                                  const KorlixUntimeOpts* options);
+/* The SMT encoder stack over the source symbol table (made on first use,
+   owned by the translator). */
 DrevEnc* KorlixHyb2Disc_get_smt_context(KorlixHyb2Disc* self);
 const KorlixUntimeOpts* KorlixHyb2Disc_get_untime_options(const KorlixHyb2Disc* self);
 

@@ -6,6 +6,7 @@
 #include "addons/korlix/KorlixSymbolicHA.h"
 #include "addons/korlix/dynamics/KorlixDynHandler.h"
 #include "addons/korlix/dynamics/KorlixDynSys.h"
+#include "addons/korlix/dynamics/KorlixRelAbs.h"
 #include "addons/korlix/dynamics/KorlixTranslateFlow.h"
 #include "addons/korlix/dynamics/korlixDynServices.h"
 #include "addons/abstraction/utils/e2e.h"
@@ -17,11 +18,6 @@
 #include "core/utils/ErrorMgr.h"
 #include "core/utils/VamorEnv.h"
 #include "core/wff/ExprMgr.h"
-
-/* The time-aware relational abstraction of a linear system (the dynamics
-   provide it). */
-KorlixTranslateFlowBase* KorlixRelAbs_create(VamorEnv* src_env, VamorEnv* dst_env, SymbLayer* layer, node_ptr delta,
-                                             int l, int m, int n);
 
 namespace {
 
@@ -78,8 +74,7 @@ node_ptr kor_lix_hyb2disc_discretize_flows(KorlixHyb2Disc* self, KorlixHybridPro
     // Only a flow that is not constant-rate needs the solver (to find the
     // consistent combinations of its modes): the encoder stack is made the
     // first time one does.
-    if (self->smt_context == nullptr) self->smt_context = kor_lix_utils_create_drev_enc(src_st, false, false, false, nullptr);
-    handler->encoder = self->smt_context;
+    handler->encoder = KorlixHyb2Disc_get_smt_context(self);
   }
   KorlixDynHandler_build_dyn_systems(handler);
 

@@ -249,7 +249,7 @@ void kor_lix_hyb2disc_translate_process(KorlixHyb2Disc* self, KorlixDiscreteNetw
   VamorEnv* dst = self->dst_env;
   node_ptr src_name = KorlixNetworkProcess_get_name(process);
   node_ptr p = e2e_port_expr(src, dst, src_name);
-  kor_lix_hyb2disc_log(self, "translate process", src_name);
+  kor_lix_hyb2disc_log(self, "translate process", p);
 
   Set_t vars = e2e_port_symbols(src, dst, KorlixNetworkProcess_get_vars(process));
   if (p != nullptr && self->process_symbols != nullptr) {
@@ -262,7 +262,7 @@ void kor_lix_hyb2disc_translate_process(KorlixHyb2Disc* self, KorlixDiscreteNetw
   KorlixDiscreteProcess* discrete = KorlixDiscreteProcess_create(dst, p, vars);
   Set_release(vars);
   KorlixNetwork_add_process(network, discrete);
-  kor_lix_hyb2disc_log(self, "added process", src_name);
+  kor_lix_hyb2disc_log(self, "added process", p);
 
   FlatHierarchy* h = FlatHierarchy_create(SymbTable_from_env(dst));
   struct HierarchyGuard {

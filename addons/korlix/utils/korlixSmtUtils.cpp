@@ -1,6 +1,7 @@
 // SMT encoders of the hybrid add-on: configuration, stacks, resets, cores.
 #include "addons/korlix/utils/korlixSmtUtils.h"
 
+#include <string>
 #include <vector>
 
 #include "addons/drevlin/enc/DrevEnc.h"
@@ -32,14 +33,15 @@ OptsHandler* opts_of(VamorEnv* env) { return static_cast<OptsHandler*>(VamorEnv_
 ErrorMgr* errmgr_of(VamorEnv* env) { return static_cast<ErrorMgr*>(VamorEnv_get_value(env, ENV_ERROR_MANAGER)); }
 Logger* logger_of(VamorEnv* env) { return static_cast<Logger*>(VamorEnv_get_value(env, ENV_LOGGER)); }
 
-/* The names of the table's layers, in the table's order (taken before any
-   commit or removal changes the encoders' lists). */
-std::vector<const char*> layer_names(SymbTable* st) {
-  std::vector<const char*> names;
+/* The names of the table's layers, in the table's order, copied: removing
+   a layer from the Boolean encoder also removes its bit layer from the
+   table. */
+std::vector<std::string> layer_names(SymbTable* st) {
+  std::vector<std::string> names;
   NodeList_ptr layers = SymbTable_get_layers(st);
   ListIter_ptr i;
   NODE_LIST_FOREACH(layers, i)
-  names.push_back(SymbLayer_get_name(reinterpret_cast<SymbLayer*>(NodeList_elem_at(layers, i))));
+  names.emplace_back(SymbLayer_get_name(reinterpret_cast<SymbLayer*>(NodeList_elem_at(layers, i))));
   return names;
 }
 
@@ -101,13 +103,15 @@ void kor_lix_utils_destroy_drev_enc(DrevEnc* enc) {
 }
 
 void kor_lix_utils_enc_commit_layers(BaseEnc* enc, SymbTable* st, bool check) {
-  for (const char* name : layer_names(st))
-    if (!check || !BaseEnc_layer_occurs(enc, name)) BaseEnc_commit_layer(enc, name);
+  for (const std::string& name : layer_names(st))
+    if (SymbTable_has_layer(st, name.c_str()) && (!check || !BaseEnc_layer_occurs(enc, name.c_str())))
+      BaseEnc_commit_layer(enc, name.c_str());
 }
 
 void kor_lix_utils_enc_remove_layers(BaseEnc* enc, SymbTable* st, bool check) {
-  for (const char* name : layer_names(st))
-    if (!check || BaseEnc_layer_occurs(enc, name)) BaseEnc_remove_layer(enc, name);
+  for (const std::string& name : layer_names(st))
+    if (SymbTable_has_layer(st, name.c_str()) && (!check || BaseEnc_layer_occurs(enc, name.c_str())))
+      BaseEnc_remove_layer(enc, name.c_str());
 }
 
 void kor_lix_utils_enc_commit_missing_layers(BaseEnc* enc, SymbTable* st) {

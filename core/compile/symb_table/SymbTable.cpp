@@ -86,7 +86,11 @@ SymbTable::~SymbTable() {
     SymbLayer_destroy_raw(reinterpret_cast<SymbLayer_ptr>(NodeList_elem_at(layers, it)));
   NodeList_destroy(layers);
   symb_cache_deinit(cache);
-  for (auto& m : memos) free_assoc(m.second);
+  for (auto& [name, memo] : memos) {
+    // The memos' values (dependency sets and the like) belong to them.
+    if (memo.second != nullptr) clear_assoc_and_free_entries(memo.first, memo.second);
+    free_assoc(memo.first);
+  }
 }
 
 void SymbTable_destroy(SymbTable_ptr self) { delete self; }
@@ -403,10 +407,10 @@ hash_ptr SymbTable_get_cache_hash(SymbTable_ptr self, const char* name, st_compa
                                   SymbTableTrigger on_add, SymbTableTrigger on_remove,
                                   SymbTableTrigger on_redeclare) {
   auto found = self->memos.find(name);
-  if (found != self->memos.end()) return found->second;
+  if (found != self->memos.end()) return found->second.first;
   hash_ptr memo = (compare != nullptr || hash != nullptr) ? new_assoc_with_params(compare, hash)
                                                           : node_new_pointer_assoc();
-  self->memos[name] = memo;
+  self->memos[name] = {memo, free_entry};
   if (on_add != nullptr) SymbTable_add_trigger(self, on_add, TRIGGER_ADD, memo, false);
   if (on_remove != nullptr) {
     CleanerRecord* record = static_cast<CleanerRecord*>(utils_malloc(sizeof(CleanerRecord)));

@@ -38,8 +38,9 @@ class SymbTable : public EnvObject {
   std::unordered_map<std::string, SymbLayer_ptr> layer_by_name;
   uint64_t det_counter = 0;
   TypeChecker_ptr type_checker = nullptr;
-  /* Memo tables of other packages, by name. */
-  std::unordered_map<std::string, hash_ptr> memos;
+  /* Memo tables of other packages, by name, with the function that frees
+     an entry's value (null when the values are not owned). */
+  std::unordered_map<std::string, std::pair<hash_ptr, ASSOC_ITER_FUN>> memos;
 };
 
 /* The printable name of a category. */

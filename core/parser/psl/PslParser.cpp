@@ -118,9 +118,13 @@ void psl_yy_error_hook(const char* msg) {
   psl_error("%s", msg);
 }
 
-int Parser_read_psl_from_string(VamorEnv* env, const char* text, node_ptr* res) {
+int Parser_read_psl_from_string(VamorEnv* env, int argc, const char* const* argv, node_ptr* res) {
   PslParse parse(env, false);
-  std::string buffer(text);
+  /* the words, each followed by a blank, and the ";" that ends a property */
+  std::string buffer;
+  for (int i = 0; i < argc; ++i)
+    if (argv[i] != nullptr) buffer.append(argv[i]).push_back(' ');
+  buffer.push_back(';');
   buffer.push_back('\0');
   buffer.push_back('\0');
   const int saved_model_line = vamor_yylineno;

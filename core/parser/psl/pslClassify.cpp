@@ -57,6 +57,26 @@ bool psl_node_is_sere_propositional(PslNode_ptr e) {
   return false;
 }
 
+bool psl_node_has_next(PslNode_ptr e) {
+  if (e == nullptr) return false;
+  switch (e->type) {
+    case NEXT:
+      return true;
+    case CONTEXT: case PSL_REPLICATED:
+      return psl_node_has_next(e->right);
+    case CASE: case PSL_CONDITIONAL:
+      return psl_node_has_next(e->left->left) || psl_node_has_next(e->left->right) || psl_node_has_next(e->right);
+    case IMPLIES: case IFF: case OR: case XOR: case AND: case PSL_OR_WORD: case PSL_XOR_CARET:
+    case EQUAL: case NOTEQUAL: case LT: case GT: case LE: case GE:
+    case UNION: case SETIN: case MOD: case TIMES: case DIVIDE: case PSL_EQUAL_EQUAL:
+      return psl_node_has_next(e->left) || psl_node_has_next(e->right);
+    case NOT: case PSL_NOT_TILDE: case PLUS: case MINUS:
+      return psl_node_has_next(e->left);
+    default:
+      return false;
+  }
+}
+
 bool psl_node_is_obe(PslNode_ptr e) {
   if (is_plain_leaf(e)) return true;
   switch (e->type) {

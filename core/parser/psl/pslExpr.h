@@ -95,9 +95,10 @@ void psl_yy_error_hook(const char* msg);
 // A copy of a token's text that lives until the current PSL parse ends.
 char* psl_keep_text(const char* text);
 
-/* Parses one PSL property from a string ("PSLSPEC" or "grsequence"
-   form); 0 on success, the property in *res. */
-int Parser_read_psl_from_string(VamorEnv* env, const char* text, node_ptr* res);
+/* Parses one PSL property from the words (null words skipped), joined with
+   blanks and ended with the ";" this function appends: a bare property, or
+   the "PSLSPEC" or "grsequence" form; 0 on success, the property in *res. */
+int Parser_read_psl_from_string(VamorEnv* env, int argc, const char* const* argv, node_ptr* res);
 /* Parses one PSL property making up a whole file; 0 on success, the
    property in *res.  Text left after the property is an error. */
 int Parser_read_psl_from_file(VamorEnv* env, const char* filename, node_ptr* res);

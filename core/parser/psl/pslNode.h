@@ -196,5 +196,9 @@ bool psl_node_is_propositional(PslNode_ptr e);
 bool psl_node_is_propositional_aux(PslNode_ptr e, bool next_allowed);
 bool psl_node_is_propositional_next_ok(PslNode_ptr e);
 bool psl_node_is_sere_propositional(PslNode_ptr e);
+/* Whether a NEXT occurs in e below Boolean operators, comparisons,
+   arithmetic (the left operand of PLUS and MINUS only), cases and
+   contexts; any other operator hides its operands from the search. */
+bool psl_node_has_next(PslNode_ptr e);
 bool psl_node_is_obe(PslNode_ptr e);
 bool psl_node_is_ltl_without_sere(PslNode_ptr e);

@@ -10,7 +10,9 @@
 #include "addons/addons_env.h"
 #include "addons/drevlin/drevPkg.h"
 #include "addons/drevlin/enc/DrevEnc.h"
+#include "addons/drevlin/exec/SMTCompleteTraceExecutor.h"
 #include "addons/drevlin/exec/SMTEvaluator.h"
+#include "addons/drevlin/exec/SMTPartialTraceExecutor.h"
 #include "core/bmc/bmcUtils.h"
 #include "core/compile/flattening/Flattener.h"
 #include "core/compile/symb_table/SymbTable.h"
@@ -18,6 +20,7 @@
 #include "core/node/node_types.h"
 #include "core/parser/parser.h"
 #include "core/trace/TraceMgr.h"
+#include "core/wff/ExprMgr.h"
 #include "smt/api/drev.h"
 
 namespace {
@@ -211,6 +214,71 @@ TEST_F(DrevPkgModelTest, RebuildingTheModelReleasesTheEvaluatorOfTheOldEncoder) 
   EXPECT_EQ(DrevEnc_get_global_encoding(env), nullptr);
   EXPECT_EQ(dynamic_cast<SMTEvaluator*>(TraceMgr_get_evaluator(traces)), nullptr);
   DrevPkg_init(env);
+}
+
+TEST_F(DrevPkgTest, NormalisingNeedsTheVariablesEncoded) {
+  ASSERT_EQ(read_model("MODULE main\nVAR b : boolean;\n"), 0) << err.take();
+  err.take();
+  EXPECT_EQ(DrevPkg_normalize_expr_command(env, SymbTable_from_env(env), "b & TRUE"), 1);
+  EXPECT_EQ(err.take(), "The variables must be built before. Use the \"encode_variables\" command.\n");
+  EXPECT_FALSE(survives([&] {
+    DrevPkg_normalize_expr(env, ExprMgr_true(static_cast<ExprMgr*>(VamorEnv_get_value(env, ENV_EXPR_MANAGER))),
+                           nullptr);
+  }));
+  EXPECT_EQ(out.take(), "");
+}
+
+TEST_F(DrevPkgTest, BuildingTheSmtModelRunsTheMissingStepsAndRegistersTheExecutors) {
+  const std::string path = write_file("c.smv", "MODULE main\nVAR x : integer;\nINIT x = 0\nTRANS next(x) = x + 1\n");
+  OptsHandler_set_option_value(opts, "input_file", path.c_str());
+  ASSERT_EQ(DrevPkg_build_smt_model(env, false), 0) << err.take();
+  EXPECT_EQ(DrevPkg_check_smt_model_built(env, nullptr), 0);
+  DrevEnc* enc = DrevEnc_get_global_encoding(env);
+  ASSERT_NE(enc, nullptr);
+  auto* traces = static_cast<TraceMgr*>(VamorEnv_get_value(env, ENV_TRACE_MGR));
+  auto* evaluator = dynamic_cast<SMTEvaluator*>(TraceMgr_get_evaluator(traces));
+  ASSERT_NE(evaluator, nullptr);
+  EXPECT_EQ(evaluator->enc, enc);
+  auto* complete = dynamic_cast<SMTCompleteTraceExecutor*>(TraceMgr_get_complete_trace_executor(traces, "smt"));
+  ASSERT_NE(complete, nullptr);
+  EXPECT_EQ(complete->enc, enc);
+  EXPECT_STREQ(TraceMgr_get_complete_trace_executor_desc(traces, "smt"), "SMT complete trace execution");
+  EXPECT_STREQ(TraceMgr_get_partial_trace_executor_desc(traces, "smt"), "SMT partial trace execution (no restart)");
+  EXPECT_STREQ(TraceMgr_get_partial_trace_executor_desc(traces, "smt_r"), "SMT partial trace execution (restart)");
+  // A rebuild makes the evaluator and the executors over the new encoder.
+  DrevPkg_set_smt_model_built(env);
+  DrevEnc* rebuilt = DrevEnc_get_global_encoding(env);
+  auto* again = dynamic_cast<SMTCompleteTraceExecutor*>(TraceMgr_get_complete_trace_executor(traces, "smt"));
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(again->enc, rebuilt);
+  for (const char* name : {"smt", "smt_r"}) {
+    auto* partial = dynamic_cast<SMTPartialTraceExecutor*>(TraceMgr_get_partial_trace_executor(traces, name));
+    ASSERT_NE(partial, nullptr) << name;
+    EXPECT_EQ(partial->enc, rebuilt) << name;
+    EXPECT_EQ(partial->restart, std::string(name) == "smt_r");
+  }
+}
+
+TEST_F(DrevPkgTest, BuildingTheSmtModelUnderTheConeOfInfluenceDefersTheExecutors) {
+  const std::string path = write_file("c.smv", "MODULE main\nVAR b : boolean;\n");
+  OptsHandler_set_option_value(opts, "input_file", path.c_str());
+  OptsHandler_set_bool_option_value(opts, "cone_of_influence", true);
+  OptsHandler_set_int_option_value(opts, "verbose_level", 1);
+  err.take();
+  ASSERT_EQ(DrevPkg_build_smt_model(env, false), 0);
+  OptsHandler_set_int_option_value(opts, "verbose_level", 0);
+  EXPECT_NE(err.take().find("Construction of DREV model is delayed due to use of COI\n"), std::string::npos);
+  auto* traces = static_cast<TraceMgr*>(VamorEnv_get_value(env, ENV_TRACE_MGR));
+  EXPECT_EQ(dynamic_cast<SMTCompleteTraceExecutor*>(TraceMgr_get_complete_trace_executor(traces, "smt")), nullptr);
+  EXPECT_EQ(DrevPkg_check_smt_model_built(env, nullptr), 0);
+  // Forced, they come.
+  ASSERT_EQ(DrevPkg_build_smt_model(env, true), 0);
+  EXPECT_NE(dynamic_cast<SMTCompleteTraceExecutor*>(TraceMgr_get_complete_trace_executor(traces, "smt")), nullptr);
+  // A model that cannot be read stops the build.
+  VamorCore_reset(env);
+  OptsHandler_set_option_value(opts, "input_file", (dir + "/missing.smv").c_str());
+  EXPECT_EQ(DrevPkg_build_smt_model(env, false), 1);
+  EXPECT_EQ(DrevPkg_check_smt_model_built(env, nullptr), 1);
 }
 
 TEST_F(DrevPkgModelTest, NormalisingExpressions) {

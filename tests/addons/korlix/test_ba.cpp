@@ -20,17 +20,14 @@
 #include "core/utils/Logger.h"
 #include "core/node/printers/printers.h"
 #include "core/wff/ExprMgr.h"
-#include "korlix_fixture.h"
+#include "korlix_symbols_fixture.h"
 
 namespace {
 
-class KorlixBATest : public KorlixTest {
+class KorlixBATest : public KorlixSymbolsTest {
  protected:
   void SetUp() override {
-    KorlixTest::SetUp();
-    st = SymbTable_from_env(env);
-    em = static_cast<ExprMgr*>(VamorEnv_get_value(env, ENV_EXPR_MANAGER));
-    nm = NodeMgr_get(env);
+    KorlixSymbolsTest::SetUp();
     // Finite variables and infinite-precision ones in separate layers: the
     // BDD encoder only ever sees the finite ones and the flags.
     finite = SymbTable_create_layer(st, "finite", 3);
@@ -49,21 +46,15 @@ class KorlixBATest : public KorlixTest {
     if (fsm != nullptr) SexpFsm_destroy(fsm);
     if (bdd != nullptr) BddEnc_destroy(bdd);
     if (boolenc != nullptr) BoolEnc_destroy(boolenc);
-    KorlixTest::TearDown();
+    KorlixSymbolsTest::TearDown();
   }
 
-  node_ptr atom(const char* s) { return Compile_ConcatContexts(env, nullptr, node_env_find_atom(env, s)); }
+  node_ptr atom(const char* s) { return flat(s); }
   node_ptr num(int k) { return ExprMgr_number(em, k); }
   node_ptr gt(node_ptr a, node_ptr b2) { return NodeMgr_find_node(nm, GT, a, b2); }
   node_ptr le(node_ptr a, node_ptr b2) { return NodeMgr_find_node(nm, LE, a, b2); }
   node_ptr ge(node_ptr a, node_ptr b2) { return NodeMgr_find_node(nm, GE, a, b2); }
   node_ptr conj(node_ptr a, node_ptr b2) { return NodeMgr_find_node(nm, AND, a, b2); }
-  std::string print(node_ptr n) {
-    char* s = MasterPrinter_sprint_node(MasterPrinter_get_wff(env), n);
-    std::string r = s;
-    free(s);
-    return r;
-  }
 
   void make_fsm(node_ptr init, node_ptr invar, node_ptr trans) {
     FlatHierarchy* h = FlatHierarchy_create(st);
@@ -83,9 +74,6 @@ class KorlixBATest : public KorlixTest {
   }
   FlatHierarchy* abstract_h() { return SexpFsm_get_hierarchy(KorlixBA_get_fsm(ba)); }
 
-  SymbTable* st = nullptr;
-  ExprMgr* em = nullptr;
-  NodeMgr_ptr nm = nullptr;
   SymbLayer* finite = nullptr;
   SymbLayer* infinite = nullptr;
   node_ptr b, c, x, i;
@@ -181,6 +169,39 @@ TEST_F(KorlixBATest, InputFlagsLeaveInitAndInvarButStayInTrans) {
   EXPECT_TRUE(contains(print(FlatHierarchy_get_trans(h)), "kor_lix_disc_abs_new_symb"));
   // Quantified formulas lose their flags too.
   EXPECT_EQ(print(KorlixBA_abstract_formula(ba, conj(c, x_pos), true)), "c");
+}
+
+TEST_F(KorlixBATest, ExtraFormulasAndTheFirstInvariantSpecificationAreAbstracted) {
+  FlatHierarchy* h = FlatHierarchy_create(st);
+  FlatHierarchy_set_init(h, b);
+  for (node_ptr v : {b, c, x, i}) FlatHierarchy_add_var(h, v);
+  FlatHierarchy_set_invarspec(h, NodeMgr_cons(nm, le(x, num(9)), nullptr));
+  fsm = SexpFsm_create(h, FlatHierarchy_get_vars(h));
+  FlatHierarchy_destroy(h);
+  Olist* extra = Olist_create();
+  Olist_append(extra, conj(c, gt(i, num(1))));
+  ba = KorlixBA_create(env, fsm, nullptr, nullptr, false, extra, nullptr);
+  Olist_destroy(extra);
+  node_ptr spec = FlatHierarchy_get_invarspec(abstract_h());
+  ASSERT_NE(spec, nullptr);
+  EXPECT_EQ(node_get_type(spec), INVARSPEC);
+  EXPECT_EQ(print(car(spec)), "kor_lix_disc_abs_new_symb");
+  // The machine declares the flags and variables of the extra formulas.
+  Set_t vars = SexpFsm_get_vars(KorlixBA_get_fsm(ba));
+  EXPECT_TRUE(Set_is_member(vars, atom("kor_lix_disc_abs_new_symb")));
+  EXPECT_TRUE(Set_is_member(vars, atom("kor_lix_disc_abs_new_symb1")));
+  EXPECT_TRUE(Set_is_member(vars, c));
+  EXPECT_EQ(print(KorlixBA_abstract_expr(ba, atom("kor_lix_disc_abs_new_symb1"))), "i > 1");
+}
+
+TEST_F(KorlixBATest, DefinesAreAbstractedThroughTheirBodies) {
+  // pos := x > 0 (a predicate), both := pos & b.
+  SymbLayer_declare_define(finite, atom("pos"), nullptr, gt(x, num(0)));
+  SymbLayer_declare_define(finite, atom("both"), nullptr, conj(atom("pos"), b));
+  make_fsm(atom("both"), nullptr, nullptr);
+  ba = KorlixBA_create(env, fsm, nullptr, nullptr, false, nullptr, nullptr);
+  EXPECT_EQ(print(FlatHierarchy_get_init(abstract_h())), "(b & kor_lix_disc_abs_new_symb)");
+  EXPECT_EQ(print(KorlixBA_abstract_formula(ba, atom("pos"), false)), "kor_lix_disc_abs_new_symb");
 }
 
 TEST_F(KorlixBATest, DependsOnContinuousLooksThroughTheVariables) {

@@ -4,6 +4,7 @@
 // shortest length (the models' own arguments, judged by the BDD engine in
 // the end-to-end tests), the proofs come from the algorithms that can prove,
 // and a failed one-step induction leaves the property unchecked.
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -16,29 +17,16 @@
 #include "core/prop/PropDb.h"
 #include "core/trace/Trace.h"
 #include "core/trace/TraceMgr.h"
-#include "korlix_fixture.h"
+#include "korlix_mono_fixture.h"
 
 namespace {
 
-class DrevInvarCheck : public KorlixTest {
+class DrevInvarCheck : public KorlixMonoTest {
  protected:
-  void load(const std::string& model) {
-    std::ifstream in(test_util::source_dir() + "/tests/e2e/korlix/bmc/" + model);
-    std::stringstream text;
-    text << in.rdbuf();
-    const std::string path = write_file(model, text.str());
-    for (std::string line : {"korlix_read_model -i " + path, std::string("korlix_compile_model -d"),
-                             std::string("korlix_async2sync_network"), std::string("korlix_net2mono")})
-      ASSERT_EQ(Cmd_execute_command_line(env, line.c_str()), 0) << line << err.take();
-    mono = KorlixTranslate_get_net2mono_env(env);
-  }
   /* The verdict of algorithm `code` on property `index`: "true", "false N"
      or "unknown"; the property starts unchecked each time. */
   std::string verdict(int index, int code, int k = 12) {
-    KorlixTranslateCompositeMap* map = KorlixTranslate_get_dst_map(env);
-    Prop* p = KorlixTranslate_translate_prop(
-        env, nullptr, map, PropDb_get_prop_at_index(static_cast<PropDb*>(VamorEnv_get_value(env, ENV_PROP_DB)), index));
-    KorlixTranslateMap_destroy(map);
+    Prop* p = prop(index);
     Prop_set_status(p, Prop_Unchecked);
     Prop_set_trace(p, 0);
     EXPECT_EQ(Drevlin_bmc_check_invar(mono, p, k, 1, code, true, false, false, 0, nullptr), 0) << code;
@@ -54,7 +42,6 @@ class DrevInvarCheck : public KorlixTest {
       default: return "?";
     }
   }
-  VamorEnv* mono = nullptr;
 };
 
 struct Expected {
@@ -108,13 +95,54 @@ TEST_F(DrevInvarCheck, BoundsBelowTheProofOrTheCounterexampleGiveNoVerdict) {
   EXPECT_EQ(verdict(1, DREV_BMC_INVAR_FALSIFICATION, 4), "unknown");
 }
 
+/* With a file-name template the problems are written in SMT-LIB (v1), one
+   file per problem and bound; dump-only runs decide nothing. */
+TEST_F(DrevInvarCheck, DumpOnlyWritesTheProblems) {
+  load("heater_d.smv");
+  Prop* p = prop(1);
+  Prop_set_status(p, Prop_Unchecked);
+  const std::string tmpl = dir + "/p@n_k@k";
+  EXPECT_EQ(Drevlin_bmc_check_invar(mono, p, 2, 1, DREV_BMC_INVAR_EEN_SORENSSON, false, true, false, 2, tmpl.c_str()),
+            0);
+  EXPECT_EQ(Drevlin_bmc_check_invar(mono, p, 1, 1, DREV_BMC_INVAR_CLASSIC, false, true, false, 2, tmpl.c_str()), 0);
+  EXPECT_EQ(Prop_get_status(p), Prop_Unchecked);
+  const std::string n = std::to_string(Prop_get_index(p));
+  for (const std::string& file :
+       {"p" + n + "_k0_bmc_base_.smtlib", "p" + n + "_k2_bmc_step_.smtlib", "p" + n + "_k1_bmc_classic.smtlib"}) {
+    std::ifstream in(dir + "/" + file);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_NE(text.str().find("(benchmark"), std::string::npos) << file;
+    std::remove((dir + "/" + file).c_str());
+  }
+}
+
+/* The falsification that builds one problem per window finds the same
+   shortest counterexample as the incremental one with windows of one
+   bound; wider windows report a path to the window's end. */
+TEST_F(DrevInvarCheck, NonIncrementalFalsification) {
+  load("heater_d.smv");
+  auto falsify = [&](int step, bool incremental) {
+    Prop* p = prop(1);
+    Prop_set_status(p, Prop_Unchecked);
+    Prop_set_trace(p, 0);
+    EXPECT_EQ(Drevlin_bmc_check_invar(mono, p, 12, step, DREV_BMC_INVAR_FALSIFICATION, incremental, false, false, 0,
+                                      nullptr),
+              0);
+    EXPECT_EQ(Prop_get_status(p), Prop_False);
+    if (Prop_get_trace(p) == 0) return -1;
+    return static_cast<int>(Trace_get_length(TraceMgr_get_trace_at_index(
+        static_cast<TraceMgr*>(VamorEnv_get_value(mono, ENV_TRACE_MGR)), Prop_get_trace(p) - 1)));
+  };
+  EXPECT_EQ(falsify(1, false), 5);
+  EXPECT_EQ(falsify(4, false), 7);  // windows 0..3 and 4..7
+  EXPECT_EQ(falsify(4, true), 7);
+}
+
 TEST_F(DrevInvarCheck, InterpolationIsRefusedAndTheCheckEndsCleanly) {
   load("heater_d.smv");
   for (int code : {DREV_BMC_INVAR_ITP_SEQUENCE, DREV_BMC_INVAR_INTERPOLATION}) {
-    KorlixTranslateCompositeMap* map = KorlixTranslate_get_dst_map(env);
-    Prop* p = KorlixTranslate_translate_prop(
-        env, nullptr, map, PropDb_get_prop_at_index(static_cast<PropDb*>(VamorEnv_get_value(env, ENV_PROP_DB)), 1));
-    KorlixTranslateMap_destroy(map);
+    Prop* p = prop(1);
     Prop_set_status(p, Prop_Unchecked);
     EXPECT_EQ(Drevlin_bmc_check_invar(mono, p, 5, 1, code, true, false, false, 0, nullptr), 1) << code;
     EXPECT_EQ(Prop_get_status(p), Prop_Unchecked);

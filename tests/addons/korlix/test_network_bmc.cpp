@@ -2,7 +2,10 @@
 // the depths at which each search gives its verdict (known from the models'
 // own arguments, see tests/e2e/korlix/bmc), the counterexample's length, a
 // failed induction left unchecked, the forward check on a machine with a
-// dead end, and the retiming of the state-difference template.
+// dead end, the retiming of the state-difference template; on hybrid models
+// every counterexample replayed by the SMT trace executor and its length
+// judged by z3 on the unrolling.
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -24,40 +27,16 @@
 #include "core/trace/Trace.h"
 #include "core/trace/TraceMgr.h"
 #include "core/wff/ExprMgr.h"
-#include "korlix_fixture.h"
+#include "korlix_mono_fixture.h"
 
 namespace {
 
-class NetworkBmc : public KorlixTest {
+class NetworkBmc : public KorlixMonoTest {
  protected:
-  /* The discrete pipeline of a fixture model; the properties of the user's
-     model carried into the monolithic environment. */
   void load(const std::string& model, bool avoid_global_stutter = false, bool hybrid = false) {
-    std::ifstream in(test_util::source_dir() + "/tests/e2e/korlix/bmc/" + model);
-    std::stringstream text;
-    text << in.rdbuf();
-    const std::string path = write_file(model, text.str());
-    std::vector<std::string> lines = {"korlix_read_model -i " + path};
-    if (hybrid) {
-      lines.push_back("korlix_compile_model");
-      lines.push_back("korlix_untime_network -m timed");
-    } else {
-      lines.push_back("korlix_compile_model -d");
-    }
-    lines.push_back(avoid_global_stutter ? "korlix_async2sync_network -r" : "korlix_async2sync_network");
-    lines.push_back("korlix_net2mono");
-    for (const std::string& line : lines)
-      ASSERT_EQ(Cmd_execute_command_line(env, line.c_str()), 0) << line << err.take();
-    mono = KorlixTranslate_get_net2mono_env(env);
+    KorlixMonoTest::load(model, avoid_global_stutter, hybrid);
     ASSERT_NE(DrevEnc_get_global_encoding(mono), nullptr) << err.take();
     bdd = DrevEnc_get_bdd_encoding(DrevEnc_get_global_encoding(mono));
-  }
-  Prop* prop(int index) {
-    KorlixTranslateCompositeMap* map = KorlixTranslate_get_dst_map(env);
-    Prop* p = PropDb_get_prop_at_index(static_cast<PropDb*>(VamorEnv_get_value(env, ENV_PROP_DB)), index);
-    Prop* t = KorlixTranslate_translate_prop(env, nullptr, map, p);
-    KorlixTranslateMap_destroy(map);
-    return t;
   }
   /* Runs a fresh engine on property `index`; its status and, for a
      counterexample, the trace's length. */
@@ -120,7 +99,39 @@ class NetworkBmc : public KorlixTest {
     EXPECT_EQ(DrevEnc_solve(judge), 0) << "the last state satisfies the property";
     DrevEnc_destroy(judge);
   }
-  VamorEnv* mono = nullptr;
+  /* z3's answer on the falsification problem of property `index` at bound
+     k (a path of k transitions from an initial state that violates the
+     property somewhere), written as SMT-LIB v2 by the encoder. */
+  std::string z3_on_unrolling(int index, int k) {
+    Prop* p = prop(index);
+    SexpFsm* fsm = Prop_get_sexp_fsm_for_check(mono, p);
+    DrevEnc* enc = DrevEnc_get_global_encoding(mono);
+    return z3_on(enc, drev_bmc_gen_falsification_problem(enc, fsm, Prop_get_expr_core(p), 0, k));
+  }
+  /* z3's answer on one-step induction of property `index`: unsat when the
+     property holds initially and is kept by every transition. */
+  std::string z3_on_induction(int index) {
+    Prop* p = prop(index);
+    DrevEnc* enc = DrevEnc_get_global_encoding(mono);
+    return z3_on(enc, drev_bmc_gen_induction_problem(enc, Prop_get_sexp_fsm_for_check(mono, p), Prop_get_expr_core(p)));
+  }
+  std::string z3_on(DrevEnc* enc, node_ptr problem) {
+    const std::string path = dir + "/unrolling.smt2";
+    FILE* f = std::fopen(path.c_str(), "w");
+    char name[] = "bmc";
+    char* names[] = {name};
+    DrevEnc_write_smtlib2_script(enc, 1, &problem, names, f);
+    std::fputs("(check-sat)\n", f);
+    std::fclose(f);
+    std::string answer;
+    if (FILE* z3 = popen(("z3 " + path).c_str(), "r")) {
+      char buf[256];
+      while (std::fgets(buf, sizeof buf, z3) != nullptr) answer += buf;
+      pclose(z3);
+    }
+    std::remove(path.c_str());
+    return answer;
+  }
   BddEnc* bdd = nullptr;
   Prop* last = nullptr;
 };
@@ -207,6 +218,31 @@ TEST_F(NetworkBmc, SimplePathsAndTheirRetiming) {
   KorlixBmcEngineOpts_destroy(opts);
 }
 
+/* K-induction proves the true invariants of the hybrid models at depth 1,
+   and z3 confirms that each is inductive on the monolithic machine. */
+TEST_F(NetworkBmc, HybridProofsAreInductiveForZ3) {
+  struct Case {
+    const char* model;
+    int index;
+  };
+  std::string loaded;
+  for (const Case& c : {Case{"heater_h.smv", 0}, Case{"tank_h.smv", 0}, Case{"ball_h.smv", 0}}) {
+    if (loaded != c.model) {
+      if (!loaded.empty()) {
+        TearDown();
+        SetUp();
+      }
+      load(c.model, false, true);
+      loaded = c.model;
+    }
+    Result r = run(c.index, [](KorlixBmcEngine* e) { return KorlixBmcEngine_kind(e, 1, KORLIX_KIND_BACKWARD); });
+    EXPECT_EQ(r.status, Prop_True) << c.model;
+    EXPECT_EQ(z3_on_induction(c.index), "unsat\n") << c.model;
+  }
+  // A violated invariant is not inductive either.
+  EXPECT_EQ(z3_on_induction(1), "sat\n");
+}
+
 /* Hybrid models, untimed with global time: every counterexample of BMC,
    with and without alternation, replays on the monolithic machine and ends
    in a violation; lengths from the models' own arguments. */
@@ -218,7 +254,8 @@ TEST_F(NetworkBmc, HybridCounterexamplesReplay) {
     int alternating_length;
   };
   const Case cases[] = {{"heater_h.smv", 1, 1, 1},  {"heater_h.smv", 2, 2, 3}, {"tank_h.smv", 1, 3, 3},
-                        {"ball_h.smv", 1, 10, 10}, {"train_gate_unsafe_h.smv", 0, 3, 4}};
+                        {"ball_h.smv", 1, 10, 10}, {"train_gate_unsafe_h.smv", 0, 3, 4},
+                        {"fischer2_unsafe_h.smv", 0, 8, 12}, {"fischer3_unsafe_h.smv", 0, 8, 12}};
   std::string loaded;
   for (const Case& c : cases) {
     if (loaded != c.model) {
@@ -238,6 +275,10 @@ TEST_F(NetworkBmc, HybridCounterexamplesReplay) {
       r = run(c.index, [&](KorlixBmcEngine* e) { return KorlixBmcEngine_bmc(e, expected - 1); }, alternating);
       EXPECT_EQ(r.status, Prop_Unchecked) << "shorter: " << c.model << " " << c.index << " " << alternating;
     }
+    // z3 judges the length without alternation on the same unrolling: no
+    // violation within one transition less, one within the length.
+    EXPECT_EQ(z3_on_unrolling(c.index, c.length - 1), "unsat\n") << c.model << " " << c.index;
+    EXPECT_EQ(z3_on_unrolling(c.index, c.length), "sat\n") << c.model << " " << c.index;
   }
 }
 

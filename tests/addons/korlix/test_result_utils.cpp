@@ -7,6 +7,7 @@
 
 #include "addons/korlix/korlixFsmServices.h"
 #include "addons/korlix/utils/korlixResultUtils.h"
+#include "addons/korlix/utils/korlixSmtUtils.h"
 #include "core/compile/compile.h"
 #include "core/compile/symb_table/SymbLayer.h"
 #include "core/compile/symb_table/SymbTable.h"
@@ -18,31 +19,22 @@
 #include "core/trace/Trace.h"
 #include "core/trace/TraceMgr.h"
 #include "core/wff/ExprMgr.h"
-#include "korlix_fixture.h"
+#include "korlix_symbols_fixture.h"
 
 namespace {
 
-class KorlixResultTest : public KorlixTest {
+class KorlixResultTest : public KorlixSymbolsTest {
  protected:
   void SetUp() override {
-    KorlixTest::SetUp();
-    st = SymbTable_from_env(env);
-    em = static_cast<ExprMgr*>(VamorEnv_get_value(env, ENV_EXPR_MANAGER));
-    nm = NodeMgr_get(env);
+    KorlixSymbolsTest::SetUp();
     SymbLayer* layer = SymbTable_create_layer(st, "model", 3);
     b = var("b");
     x = var("x");
     SymbLayer_declare_state_var(layer, b, SymbType_create(env, SYMB_TYPE_BOOLEAN, nullptr));
     SymbLayer_declare_state_var(layer, x, SymbType_create(env, SYMB_TYPE_INTEGER, nullptr));
   }
-  node_ptr var(const char* s) { return Compile_ConcatContexts(env, nullptr, node_env_find_atom(env, s)); }
+  node_ptr var(const char* s) { return flat(s); }
   node_ptr node(int type, node_ptr l, node_ptr r = nullptr) { return NodeMgr_find_node(nm, type, l, r); }
-  std::string print(node_ptr n) {
-    char* s = MasterPrinter_sprint_node(MasterPrinter_get_wff(env), n);
-    std::string r = s != nullptr ? s : "<null>";
-    free(s);
-    return r;
-  }
   /* A registered trace of `steps` states (steps - 1 transitions); its
      index in the trace manager plus 1. */
   int trace_of(int steps) {
@@ -66,12 +58,9 @@ class KorlixResultTest : public KorlixTest {
   }
   void TearDown() override {
     for (Prop* p : props) Prop_destroy(p);
-    KorlixTest::TearDown();
+    KorlixSymbolsTest::TearDown();
   }
 
-  SymbTable* st = nullptr;
-  ExprMgr* em = nullptr;
-  NodeMgr_ptr nm = nullptr;
   node_ptr b = nullptr, x = nullptr;
   std::vector<Prop*> props;
 };
@@ -164,6 +153,64 @@ TEST_F(KorlixResultTest, RahdFormPushesNegationsIntoRelations) {
   for (const Case& c : cases) EXPECT_EQ(print(korlix_utils_expr_to_rahd(env, c.in)), c.out);
   EXPECT_EQ(korlix_utils_expr_to_rahd(env, nullptr), nullptr);
   EXPECT_EQ(korlix_utils_expr_to_rahd(env, node(ARRAY, x, three)), nullptr);
+}
+
+/* The output of a program run on a file, or "" when it cannot run. */
+std::string run_solver(const std::string& program, const std::string& file) {
+  std::string out;
+  FILE* p = popen((program + " " + file + " 2>&1").c_str(), "r");
+  if (p == nullptr) return out;
+  char buffer[256];
+  while (std::fgets(buffer, sizeof buffer, p) != nullptr) out += buffer;
+  pclose(p);
+  return out;
+}
+
+TEST_F(KorlixResultTest, SmtlibDumpsAreWhatTheSolversRead) {
+  DrevEnc* enc = nullptr;
+  ASSERT_TRUE(ErrorMgr_protect(errmgr, [&] { enc = kor_lix_utils_create_drev_enc(st, false, false, false, nullptr); }))
+      << err.take();
+  node_ptr three = ExprMgr_number(em, 3);
+  // x > 3 & x < 5 & !b is satisfiable (x = 4); x > 3 & x < 4 is not.
+  struct Case {
+    node_ptr e;
+    const char* verdict;
+  };
+  const Case cases[] = {
+      {node(AND, node(AND, node(GT, x, three), node(LT, x, ExprMgr_number(em, 5))), node(NOT, b)), "sat"},
+      {node(AND, node(GT, x, three), node(LT, x, ExprMgr_number(em, 4))), "unsat"},
+  };
+  for (const Case& c : cases) {
+    const std::string file = dir + "/q.smt2";
+    char* name = kor_lix_utils_dump_smtlib2(enc, c.e, file.c_str(), false, "; heading\n", "(check-sat)\n");
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(std::string(name), file);
+    free(name);
+    FILE* f = std::fopen(file.c_str(), "r");
+    char* text = kor_lix_utils_read_stream(f);
+    std::fclose(f);
+    const std::string dump = text;
+    free(text);
+    EXPECT_EQ(dump.rfind("; heading\n", 0), 0u) << dump;
+    EXPECT_TRUE(contains(dump, "(assert")) << dump;
+    // z3 judges the dumped formula.
+    const std::string answer = run_solver("z3", file);
+    EXPECT_EQ(answer, std::string(c.verdict) + "\n") << dump;
+  }
+  // Version 1 writes a benchmark.
+  const std::string v1 = dir + "/q.smt";
+  free(kor_lix_utils_dump_smtlib2(enc, cases[0].e, v1.c_str(), true, "", ""));
+  FILE* f = std::fopen(v1.c_str(), "r");
+  char* text = kor_lix_utils_read_stream(f);
+  std::fclose(f);
+  EXPECT_TRUE(contains(text, "(benchmark")) << text;
+  free(text);
+  // A file that cannot be written is said, not silently skipped.
+  EXPECT_FALSE(ErrorMgr_protect(errmgr, [&] {
+    kor_lix_utils_dump_smtlib2(enc, cases[0].e, (dir + "/no/such/dir/q.smt2").c_str(), false, "", "");
+  }));
+  EXPECT_TRUE(contains(err.take(), "Cannot open file")) << err.take();
+  kor_lix_utils_destroy_drev_enc(enc);
 }
 
 using KorlixResultDeathTest = KorlixResultTest;

@@ -4,6 +4,10 @@
 // unsat cores, signs) work over it. Every solver verdict is one the
 // framework's BDD engine gives on the same machine (two processes flipping
 // their bits together: the bits always agree).
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
 
 #include "addons/drevlin/drevPkg.h"
@@ -23,6 +27,7 @@
 #include "core/trace/TraceMgr.h"
 #include "core/wff/ExprMgr.h"
 #include "korlix_fixture.h"
+#include "smt/dpll/dpll_test_util.h"
 
 namespace {
 
@@ -106,6 +111,41 @@ TEST_F(KorlixSmtModel, GlobalEncoderEncodesTheMonolithicMachine) {
   EXPECT_EQ(satisfiable(enc, ExprMgr_and(em, machine(), ExprMgr_next(em, var("p1", "s"), SymbTable_from_env(mono)))),
             1);
   EXPECT_EQ(satisfiable(enc, ExprMgr_and(em, SexpFsm_get_init(fsm), var("p1", "s"))), 0);
+}
+
+/* z3's answer ("sat", "unsat") to the encoder's SMT-LIB v2 script of the
+   formula. */
+std::string z3_answer(DrevEnc* enc, node_ptr formula, const std::string& dir) {
+  const std::string path = dir + "/query.smt2";
+  FILE* f = std::fopen(path.c_str(), "w");
+  char name[] = "query";
+  char* names[] = {name};
+  DrevEnc_write_smtlib2_script(enc, 1, &formula, names, f);
+  std::fclose(f);
+  std::ifstream in(path);
+  std::string script((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (script.find("(check-sat)") == std::string::npos) std::ofstream(path, std::ios::app) << "(check-sat)\n";
+  std::string out;
+  dpll_test::run_program({"z3", "-smt2", path}, &out);
+  // The answer is z3's last line.
+  std::istringstream lines(out);
+  std::string line, last;
+  while (std::getline(lines, line))
+    if (!line.empty()) last = line;
+  return last;
+}
+
+TEST_F(KorlixSmtModel, ZThreeAgreesWithTheEncodedMachine) {
+  DrevEnc* enc = DrevEnc_get_global_encoding(mono);
+  ASSERT_NE(enc, nullptr);
+  const node_ptr p = property();
+  SymbTable* st = SymbTable_from_env(mono);
+  const node_ptr one_step_bad = ExprMgr_and(em, machine(), ExprMgr_not(em, ExprMgr_next(em, p, st)));
+  const node_ptr one_step_flip = ExprMgr_and(em, machine(), ExprMgr_next(em, var("p1", "s"), st));
+  EXPECT_EQ(z3_answer(enc, one_step_bad, dir), "unsat");
+  EXPECT_EQ(satisfiable(enc, one_step_bad), 0);
+  EXPECT_EQ(z3_answer(enc, one_step_flip, dir), "sat");
+  EXPECT_EQ(satisfiable(enc, one_step_flip), 1);
 }
 
 TEST_F(KorlixSmtModel, EncoderStacksResetsAndUnsatCores) {

@@ -243,7 +243,8 @@ TEST_F(DdReorderTest, StatisticsEndWithTheDocumentationNote) {
   EXPECT_TRUE(contains(text, "Garbage collection enabled: yes\n")) << text;
   const std::string note =
       "\nMore detailed information about the semantics and values of these parameters\n"
-      "can be found in the documentation about the CU Decision Diagram Package.\n";
+      "can be found in the documentation of ddpkg, the Korlix decision-diagram package:\n"
+      "the comments of its parameters in ddpkg/ddpkg.h (Params and Config).\n";
   ASSERT_GE(text.size(), note.size());
   EXPECT_EQ(text.substr(text.size() - note.size()), note);
 }

@@ -149,4 +149,44 @@ TEST_F(FsmBuilderTest, RewriterMonitorsNextStateInvariants) {
   out.take();
 }
 
+// LTL over next values through the BDD LTL check: the monitors are read one
+// step later (X m), the verdict reaches the property itself, and a check
+// that an error ends still copies the verdict back and removes the layer
+// (the scope of the rewriter), leaving the property unchecked.
+TEST_F(FsmBuilderTest, RewriterScopeOfLtlOverNextValues) {
+  load(kGoldenModel);
+  ASSERT_EQ(run("build_model"), 0) << err.take();
+  PropDb_ptr db = static_cast<PropDb_ptr>(VamorEnv_get_value(env, ENV_PROP_DB));
+  const struct {
+    const char* text;
+    Prop_Status verdict;
+  } cases[] = {{"G (next(x) != x)", Prop_True}, {"G (b -> next(x) = 0)", Prop_False}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const int index = PropDb_prop_parse_and_add(db, st(), c.text, Prop_Ltl, nullptr);
+    ASSERT_GE(index, 0) << err.take();
+    Prop_ptr p = PropDb_get_prop_at_index(db, index);
+    const int layers_before = layers();
+    Prop_verify(p);
+    EXPECT_EQ(Prop_get_status(p), c.verdict) << out.take() << err.take();
+    EXPECT_EQ(layers(), layers_before);
+  }
+  const int index = PropDb_prop_parse_and_add(db, st(), "G (next(b) != b)", Prop_Ltl, nullptr);
+  Prop_ptr p = PropDb_get_prop_at_index(db, index);
+  Prop_set_environment_fsms(env, p);
+  const int layers_before = layers();
+  EXPECT_FALSE(ErrorMgr_protect(errmgr, [&] {
+    PropRewriterScope rw(Prop_Rewriter_create(p, WFF_REWRITE_METHOD_DEADLOCK_FREE, 0, PROP_REWRITER_BDD_FSM,
+                                              bdd_enc()));
+    Prop_ptr q = Prop_Rewriter_rewrite(rw.get());
+    EXPECT_EQ(Prop_get_type(q), Prop_Ltl);
+    EXPECT_GT(layers(), layers_before);
+    ErrorMgr_report_error(errmgr, "stopped in the middle of the check");
+  }));
+  EXPECT_EQ(layers(), layers_before);
+  EXPECT_EQ(Prop_get_status(p), Prop_Unchecked);
+  err.take();
+  out.take();
+}
+
 }  // namespace

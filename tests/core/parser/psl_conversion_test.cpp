@@ -1,7 +1,10 @@
 // Translation of PSL properties into core LTL and CTL, the handled-formula
 // test with its messages, and the sequence predicates.
+#include <array>
+
 #include "core/parser/psl/pslConv.h"
 #include "core/parser/psl/pslExpr.h"
+
 #include "parser_fixture.h"
 
 namespace {
@@ -10,7 +13,8 @@ class PslConvTest : public ParserTest {
  protected:
   node_ptr tree(const std::string& text) {
     node_ptr res = nullptr;
-    EXPECT_EQ(Parser_read_psl_from_string(env, ("PSLSPEC " + text + ";").c_str(), &res), 0) << text;
+    const std::array<const char*, 2> words = {"PSLSPEC", text.c_str()};
+    EXPECT_EQ(Parser_read_psl_from_string(env, 2, words.data(), &res), 0) << text;
     return res;
   }
   /* The core formula of a property, or "<stopped>" when the conversion

@@ -7,11 +7,15 @@ namespace {
 
 class PslTest : public ParserTest {
  protected:
-  /* The tree of a "PSLSPEC ...;" string, or "<error N>". */
+  /* Parses the words as one property (the ";" is appended). */
+  int read(std::vector<const char*> words, node_ptr* res) {
+    return Parser_read_psl_from_string(env, static_cast<int>(words.size()), words.data(), res);
+  }
+  /* The tree of "PSLSPEC <text>", or "<error N>". */
   std::string psl(const std::string& text) {
     node_ptr res = nullptr;
     int r = -1;
-    if (!ErrorMgr_protect(errmgr, [&] { r = Parser_read_psl_from_string(env, ("PSLSPEC " + text + ";").c_str(), &res); }))
+    if (!ErrorMgr_protect(errmgr, [&] { r = read({"PSLSPEC", text.c_str()}, &res); }))
       return "<stopped>";
     if (r != 0) return "<error " + std::to_string(r) + ">";
     return T(res);
@@ -69,8 +73,16 @@ TEST_F(PslTest, TreesOfOperatorsAndGrouping) {
 
 TEST_F(PslTest, NameAndGrsequence) {
   node_ptr res = nullptr;
-  ASSERT_EQ(Parser_read_psl_from_string(env, "grsequence {a ; b};", &res), 0);
+  ASSERT_EQ(read({"grsequence {a ; b}"}, &res), 0);
   EXPECT_EQ(T(res), "type1002(type1001(a), type1001(b))");
+}
+
+/* A property as a user types it: no keyword and no ";", in several words,
+   some of them missing. */
+TEST_F(PslTest, WordsOfABarePropertyGetTheirSemicolon) {
+  node_ptr res = nullptr;
+  ASSERT_EQ(read({"always", nullptr, "(a -> b)"}, &res), 0) << err.take();
+  EXPECT_EQ(T(res), "type1014(IMPLIES(a, b))");
 }
 
 TEST_F(PslTest, KindErrorsStopTheCommand) {
@@ -91,7 +103,7 @@ TEST_F(PslTest, WholeFiles) {
   ASSERT_EQ(Parser_read_psl_from_file(env, good.c_str(), &res), 0) << err.take();
   EXPECT_EQ(T(res), T([&] {
               node_ptr r = nullptr;
-              Parser_read_psl_from_string(env, "PSLSPEC always (a -> next! b);", &r);
+              read({"PSLSPEC always (a -> next! b)"}, &r);
               return r;
             }()));
   const std::string bad = write_file("q.psl", "PSLSPEC\nalways (a ->;\n");
@@ -109,7 +121,7 @@ TEST_F(PslTest, LexicalAndSyntaxErrors) {
   EXPECT_EQ(psl("a ~| b"), "<error 1>");
   EXPECT_TRUE(contains(err.take(), "PSL parse error line 1: syntax error"));
   node_ptr res = nullptr;
-  EXPECT_EQ(Parser_read_psl_from_string(env, "PSLSPEC\n\nalways a", &res), 1);
+  EXPECT_EQ(read({"PSLSPEC\n\nalways (a"}, &res), 1);
   EXPECT_TRUE(contains(err.take(), "PSL parse error line 3: syntax error"));
 }
 
@@ -154,15 +166,15 @@ TEST_F(PslTest, OperatorNumberings) {
 
 TEST_F(PslTest, ReplicatorValueSetsAndIdentifiers) {
   node_ptr res = nullptr;
-  ASSERT_EQ(Parser_read_psl_from_string(env, "PSLSPEC forall i in {1:3} : p;", &res), 0);
+  ASSERT_EQ(read({"PSLSPEC forall i in {1:3} : p"}, &res), 0);
   node_ptr set = psl_node_get_replicator_normalized_value_set(env, psl_node_get_replicator(res));
   EXPECT_EQ(T(set), "[1, 2, 3]");
-  ASSERT_EQ(Parser_read_psl_from_string(env, "PSLSPEC forall i in boolean : p;", &res), 0);
+  ASSERT_EQ(read({"PSLSPEC forall i in boolean : p"}, &res), 0);
   EXPECT_EQ(T(psl_node_get_replicator_normalized_value_set(env, psl_node_get_replicator(res))), "[FALSE, TRUE]");
-  ASSERT_EQ(Parser_read_psl_from_string(env, "PSLSPEC forall i in {3:1} : p;", &res), 0);
+  ASSERT_EQ(read({"PSLSPEC forall i in {3:1} : p"}, &res), 0);
   EXPECT_FALSE(ErrorMgr_protect(errmgr, [&] { psl_node_get_replicator_normalized_value_set(env, psl_node_get_replicator(res)); }));
   EXPECT_TRUE(contains(err.take(), "Range with high bound greater than low bound."));
-  ASSERT_EQ(Parser_read_psl_from_string(env, "PSLSPEC forall i [0:1] in {1} : p;", &res), 0);
+  ASSERT_EQ(read({"PSLSPEC forall i [0:1] in {1} : p"}, &res), 0);
   EXPECT_FALSE(ErrorMgr_protect(errmgr, [&] { psl_node_get_replicator_normalized_value_set(env, psl_node_get_replicator(res)); }));
   EXPECT_TRUE(contains(err.take(), "Replicator range not yet handled."));
 
@@ -177,7 +189,7 @@ TEST_F(PslTest, ReplicatorValueSetsAndIdentifiers) {
 TEST_F(PslTest, Classification) {
   auto tree = [&](const char* text) {
     node_ptr res = nullptr;
-    EXPECT_EQ(Parser_read_psl_from_string(env, (std::string("PSLSPEC ") + text + ";").c_str(), &res), 0) << text;
+    EXPECT_EQ(read({"PSLSPEC", text}, &res), 0) << text;
     return res;
   };
   EXPECT_TRUE(psl_node_is_propositional(tree("a & !b -> c")));

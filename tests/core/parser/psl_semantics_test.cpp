@@ -1,6 +1,7 @@
 // Sequence properties against their LTL translation on random
 // ultimately periodic words: a direct evaluation of the sequence semantics
 // (tight matches) must agree with the evaluation of the translated formula.
+#include <array>
 #include <random>
 #include <set>
 #include <vector>
@@ -265,7 +266,8 @@ TEST_F(PslSemanticsTest, TranslationAgreesWithSequenceSemantics) {
   std::mt19937 rng(7);
   for (const char* text : properties) {
     node_ptr p = nullptr;
-    ASSERT_EQ(Parser_read_psl_from_string(env, (std::string("PSLSPEC ") + text + ";").c_str(), &p), 0) << text;
+    const std::array<const char*, 2> words = {"PSLSPEC", text};
+    ASSERT_EQ(Parser_read_psl_from_string(env, 2, words.data(), &p), 0) << text;
     node_ptr f = nullptr;
     ASSERT_TRUE(ErrorMgr_protect(errmgr, [&] { f = PslNode_convert_psl_to_core(env, p); })) << text << err.take();
     for (int round = 0; round < 300; ++round) {

@@ -3,6 +3,7 @@
 // iterators across checks, term text parsing, garbage collection with a
 // shared term manager, configuration errors, and errors that are not solver
 // exceptions.
+#include <malloc.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -716,3 +717,26 @@ TEST(CInterfaceInterpolation, GroupsSurviveARebuildAndAFalseGroupDecides)
 }
 
 } // namespace
+
+// The value of a numeral is assigned to the caller's initialised rational:
+// reading many values into one rational must not grow the heap (it leaked
+// one limb per call when the rational was initialised a second time).
+TEST(CInterface, NumeralValuesAreAssignedWithoutLeaking)
+{
+    Env e;
+    drev_term small = drev_make_number(e.env, "7/3");
+    drev_term big = drev_make_number(e.env, "123456789012345678901234567890");
+    mpq_t q;
+    mpq_init(q);
+    ASSERT_EQ(drev_term_to_number(e.env, small, q), 0);
+    ASSERT_EQ(drev_term_to_number(e.env, big, q), 0);
+    const size_t before = mallinfo2().uordblks;
+    for (int i = 0; i < 20000; ++i) {
+        ASSERT_EQ(drev_term_to_number(e.env, i % 2 ? small : big, q), 0);
+    }
+    const size_t after = mallinfo2().uordblks;
+    EXPECT_LT(after, before + 4096) << "heap grew by " << after - before << " bytes";
+    EXPECT_EQ(mpz_cmp_ui(mpq_numref(q), 7), 0);
+    EXPECT_EQ(mpz_cmp_ui(mpq_denref(q), 3), 0);
+    mpq_clear(q);
+}

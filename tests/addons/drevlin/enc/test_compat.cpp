@@ -65,9 +65,9 @@ TEST_F(CompatTest, DerivedConstructors) {
   auto exp = [&](const char* text) {
     return NodeMgr_find_node(nm(), NUMBER_EXP, NODE_PTR(ustring_mgr_string_alloc(strings, text)), nullptr);
   };
-  EXPECT_EQ(drev_compat_exp_number_to_term(s, env, exp("15e-1")).impl, drev_make_times(s, n("15"), n("1/10")).impl);
-  EXPECT_EQ(drev_compat_exp_number_to_term(s, env, exp("2E3")).impl, drev_make_times(s, n("2"), n("1000")).impl);
-  EXPECT_EQ(drev_compat_exp_number_to_term(s, env, exp("2E3")).impl, n("2000").impl);
+  EXPECT_EQ(drev_compat_exp_number_to_term(s, exp("15e-1")).impl, drev_make_times(s, n("15"), n("1/10")).impl);
+  EXPECT_EQ(drev_compat_exp_number_to_term(s, exp("2E3")).impl, drev_make_times(s, n("2"), n("1000")).impl);
+  EXPECT_EQ(drev_compat_exp_number_to_term(s, exp("2E3")).impl, n("2000").impl);
   // bit-vector numerals as framework words
   node_ptr w = drev_term_repr_bv(env, "255_8");
   ASSERT_EQ(node_get_type(w), NUMBER_UNSIGNED_WORD);

@@ -1,13 +1,18 @@
 // The SMT encoder's behaviour around the translation: times and next,
 // determinisation, normalisation through the solver, backtrack points,
 // frozen variables, native words, model values and the errors a user meets.
-#include <gmpxx.h>
+#include <unistd.h>
 
-#include "core/compile/symb_table/SymbLayer.h"
+#include <fstream>
+#include <sstream>
+
 #include "addons/drevlin/enc/DrevBoolSolverEnc.h"
+#include "core/compile/symb_table/SymbLayer.h"
 #include "core/compile/type_checking/TypeChecker.h"
 #include "core/node/WordNumber.h"
+#include "core/utils/Logger.h"
 #include "drevlin_fixture.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -215,6 +220,155 @@ TEST_F(DrevEncTest, IntegerModelValuesOfAnySizeDecodeExactly) {
   EXPECT_EQ(DrevEnc_expr_to_term(enc, DrevEnc_term_to_expr(enc, value)).impl, drev_make_number(env, "17179869168").impl);
   // rationals decode as fractions
   EXPECT_EQ(print(DrevEnc_term_to_expr(enc, drev_make_number(env, "-3/4"))), "-f'3/4");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DrevEncTest, UninterpretedFunctionsAreDeclaredAppliedAndDecoded) {
+  build("MODULE main\n"
+        "VAR x : integer; y : integer; b : boolean; w : unsigned word[3];\n"
+        "FUN f : integer * boolean -> integer; g : unsigned word[3] * boolean -> unsigned word[3];\n");
+  ASSERT_NE(enc, nullptr);
+  EXPECT_TRUE(declared("f"));
+  EXPECT_TRUE(declared("g"));
+  // removing and committing the layer again keeps every declaration
+  drev_term before = DrevEnc_expr_to_term(enc, expr("f(x, b) = 2"));
+  BaseEnc_remove_layer(enc, "model");
+  EXPECT_FALSE(BaseEnc_layer_occurs(enc, "model"));
+  ASSERT_TRUE(guarded([&] { BaseEnc_commit_layer(enc, "model"); })) << err.take();
+  EXPECT_EQ(DrevEnc_expr_to_term(enc, expr("f(x, b) = 2")).impl, before.impl);
+  // functional consistency, with the Boolean argument passed as 1 or 0
+  EXPECT_FALSE(satisfiable({expr("x = y"), expr("f(x, b) != f(y, b)")}));
+  EXPECT_TRUE(satisfiable({expr("f(x, TRUE) != f(x, FALSE)")}));
+  EXPECT_FALSE(satisfiable({expr("w = 0ud3_1"), expr("g(w, b) != g(0ud3_1, b)")}));
+  // the round trip gives the application back, well typed
+  for (const char* text : {"f(x, b) = 2", "g(w, !b) = w"}) {
+    SCOPED_TRACE(text);
+    node_ptr e = expr(text);
+    node_ptr n = DrevEnc_normalize_expr(enc, e);
+    EXPECT_NE(print(n).find(text[0] == 'f' ? "f(" : "g("), std::string::npos) << print(n);
+    EXPECT_FALSE(SymbType_is_error(TypeChecker_get_expression_type(SymbTable_get_type_checker(st()), n, nullptr)))
+        << print(n);
+    EXPECT_FALSE(satisfiable({ExprMgr_not(em(), ExprMgr_iff(em(), e, n))})) << print(n);
+  }
+}
+
+TEST_F(DrevEncTest, VariableMasksExcludeTheCodesOfNoValue) {
+  build(kModel);
+  // c : 0..5 has three bits: two of their eight patterns stand for no value
+  node_ptr c = var("c");
+  node_ptr masked = DrevEnc_conjoin_var_masks(enc, expr("c > 3 | next(c) > 4"));
+  EXPECT_NE(print(masked), print(expr("c > 3 | next(c) > 4")));
+  EXPECT_EQ(print(DrevEnc_add_var_masks(enc, expr("x > 1"))), print(expr("x > 1"))) << "integers have no mask";
+  NodeList_ptr bits = BoolEnc_get_var_bits(BoolEncClient_get_bool_enc(bdd_enc()), c);
+  EXPECT_EQ(NodeList_get_length(bits), 3);
+  // of the eight patterns of the bits the mask admits the six that are
+  // values of c, at the current step, at a timed step and under next
+  std::vector<node_ptr> bit;
+  ListIter_ptr it;
+  NODE_LIST_FOREACH(bits, it) { bit.push_back(NodeList_elem_at(bits, it)); }
+  for (int shift : {0, 1, 2}) {
+    SCOPED_TRACE(shift);
+    int admitted = 0, unmasked = 0;
+    for (int pattern = 0; pattern < 8; ++pattern) {
+      node_ptr e = expr("c >= 0");
+      for (int k = 0; k < 3; ++k) {
+        node_ptr b = bit[static_cast<size_t>(k)];
+        e = ExprMgr_and(em(), e, (pattern >> k) & 1 ? b : ExprMgr_not(em(), b));
+      }
+      if (shift == 1) e = at(e, 3);
+      if (shift == 2) e = next_of(e);
+      if (satisfiable({DrevEnc_conjoin_var_masks(enc, e)})) ++admitted;
+      if (satisfiable({e})) ++unmasked;
+    }
+    EXPECT_EQ(admitted, 6);
+    EXPECT_EQ(unmasked, 8) << "without the mask every pattern is possible";
+  }
+  EXPECT_TRUE(satisfiable({masked}));
+  NodeList_destroy(bits);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DrevEncTest, TheGlobalEncoderIsBuiltOverTheModelAndReplacedOnRebuild) {
+  load(kModel);
+  ASSERT_FALSE(HasFatalFailure());
+  EXPECT_EQ(DrevEnc_get_global_encoding(env), nullptr);
+  DrevEnc_init_global_encoding(env);
+  DrevEnc* global = DrevEnc_get_global_encoding(env);
+  ASSERT_NE(global, nullptr);
+  EXPECT_EQ(DrevEnc_get_bdd_encoding(global), bdd_enc());
+  EXPECT_TRUE(BaseEnc_layer_occurs(global, "model"));
+  EXPECT_FALSE(BaseEnc_layer_occurs(global, "model_bool")) << "Boolean layers are not committed";
+  EXPECT_TRUE(DrevEnc_get_frozen_time_independence(global));
+  EXPECT_FALSE(DREV_ERROR_DECL(drev_find_decl(DrevEnc_get_solver_env(global), "x__AT1")));
+  DrevEnc_init_global_encoding(env);
+  EXPECT_NE(DrevEnc_get_global_encoding(env), nullptr);
+  DrevEnc_quit_global_encoding(env);
+  EXPECT_EQ(DrevEnc_get_global_encoding(env), nullptr);
+  DrevEnc_quit_global_encoding(env);  // nothing left to quit
+}
+
+TEST_F(DrevEncTest, TheSolversClausesAndScriptsAreExpressionsOverTheModel) {
+  build(kModel);
+  DrevEnc_assert_expr(enc, expr("(b | x > 2) & (!b | y < x)"));
+  ASSERT_EQ(DrevEnc_solve(enc), 1);
+  // whatever clauses the search holds are expressions over the variables
+  for (node_ptr l = DrevEnc_get_dpll_clauses_expr(enc); l != nullptr; l = cdr(l))
+    EXPECT_FALSE(SymbType_is_error(TypeChecker_get_expression_type(SymbTable_get_type_checker(st()), car(l), nullptr)))
+        << print(car(l));
+  // a named script declares what it uses and asserts each formula
+  const std::string path = test_util::test_scratch_dir() + "/script.smt2";
+  FILE* f = std::fopen(path.c_str(), "w");
+  node_ptr formulas[] = {expr("x > y"), expr("b")};
+  char n1[] = "first", n2[] = "second";
+  char* names[] = {n1, n2};
+  DrevEnc_write_smtlib2_script(enc, 2, formulas, names, f);
+  std::fclose(f);
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_NE(text.str().find("x__AT0"), std::string::npos) << text.str();
+  EXPECT_NE(text.str().find("first"), std::string::npos) << text.str();
+  EXPECT_NE(text.str().find("second"), std::string::npos) << text.str();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DrevEncTest, ProgressMessagesFollowTheVerbosity) {
+  load(kModel);
+  ASSERT_FALSE(HasFatalFailure());
+  // the log captured for the test: a logger of its own over the captured file
+  Logger* captured = Logger_create(fdopen(dup(fileno(err.file())), "a"));
+  Logger* logger = static_cast<Logger*>(VamorEnv_set_or_replace_value(env, ENV_LOGGER, captured));
+  OptsHandler_set_int_option_value(opts, "verbose_level", 7);
+  enc = make_encoder();
+  DrevEnc_push_backtrack_point(enc);
+  DrevEnc_assert_expr(enc, expr("x = next(x) & e = next(e)"));
+  DrevEnc_pop_backtrack_point(enc);
+  DrevEnc_normalize_expr(enc, expr("x < y"));
+  DrevEnc_init_global_encoding(env);
+  OptsHandler_set_int_option_value(opts, "verbose_level", 0);
+  std::fflush(Logger_get_stream(captured));
+  VamorEnv_set_or_replace_value(env, ENV_LOGGER, logger);
+  Logger_destroy(captured);
+  const std::string log = err.take();
+  for (const char* line : {"Native word support is enabled", "DrevEnc committing layer 'model'", "DrevEnc Encodable vars: ",
+                           "DrevEnc: declaring variable 'x__AT0' (id = ", "DrevEnc: added variable 'x' drevlin id=",
+                           "DrevEnc: saving backtrack point (depth = 0)", "Asserted term:",
+                           "DrevEnc: restoring backtrack point (depth = 0)", "Normalized expression:",
+                           "Formula from term", "Initializing global drevlin encoding...",
+                           "Global drevlin encoding initialized."})
+    EXPECT_NE(log.find(line), std::string::npos) << line;
+  // and nothing at the default level
+  DrevEnc_assert_expr(enc, expr("x > 1"));
+  EXPECT_EQ(err.take(), "");
 }
 
 }  // namespace

@@ -39,7 +39,10 @@ std::string word_model() {
       "  r : real; s : real;\n"
       "  wa : array word[3] of unsigned word[4];\n"
       "  ia : array integer of integer;\n"
-      "  ix : unsigned word[3]; ev : unsigned word[4];\n";
+      "  ix : unsigned word[3]; ev : unsigned word[4];\n"
+      "  arr : array 0..2 of -3..3;\n"
+      "DEFINE d := n + k; dw := ua4 + ub4;\n"
+      "VAR\n";
   for (int w = 1; w <= 8; ++w) {
     const std::string n = std::to_string(w);
     m += "  ua" + n + " : unsigned word[" + n + "]; ub" + n + " : unsigned word[" + n + "];\n";
@@ -58,6 +61,9 @@ const char* const kScalarCases[] = {
     // unbounded integers
     "n + k", "n - k", "n * 3", "-n", "n < k", "n <= k", "n = k", "n != k", "n >= k", "n > k",
     "case n > k : n; TRUE : k; esac", "n + i", "n = i", "n < i + j", "toint(p) * n",
+    // next states, defines, array elements, casts and constants
+    "next(n) - n", "next(p) xor p", "next(i) = i + 1", "next(r) < r", "d * 2", "d = k", "arr[1] + arr[2] * n",
+    "bool(n)", "bool(i) | p", "r + 1.5e1", "r - 25e-2", "r < f'7/3",
     // integer division truncates towards zero
     "n / 4", "n / -3", "n / 1", "i / 2", "n / 4 = k", "(n + k) / 7 < 1",
     // reals
@@ -75,6 +81,7 @@ const char* const kWordCases[] = {
     "A :: B", "C :: A", "A[0:0]", "C[W-1:0]", "extend(A, 2)", "extend(C, 3)", "resize(A, 3)", "resize(C, 3)",
     "resize(C, 1)", "resize(A, 1)", "signed(A)", "unsigned(C)", "word1(p)", "toint(A)", "toint(C)",
     "sizeof(A) + n", "case p : A; TRUE : B; esac", "(C < D ? C : D)", "A = B | B < A",
+    "A + uwconst(1, W)", "C + swconst(-1, W)", "next(A) - A", "next(C) < C", "dw + resize(A, 4)",
 };
 
 /* Array expressions (index word[3], element word[4]; integer arrays). */
@@ -105,18 +112,18 @@ class TranslationTest : public DrevEncTest {
     WordNumber_ptr w = WordNumberMgr_integer_to_word_number(words(), v & ((uint64_t{1} << width) - 1), width);
     return NodeMgr_find_node(nm(), is_signed ? NUMBER_SIGNED_WORD : NUMBER_UNSIGNED_WORD, NODE_PTR(w), nullptr);
   }
+  UStringMgr* strings() { return static_cast<UStringMgr*>(VamorEnv_get_value(env, ENV_STRING_MGR)); }
   node_ptr frac(const mpq_class& q) {
-    UStringMgr* strings = static_cast<UStringMgr*>(VamorEnv_get_value(env, ENV_STRING_MGR));
     mpq_class a = abs(q);
     const std::string text = "f'" + a.get_num().get_str() + "/" + a.get_den().get_str();
-    node_ptr f = NodeMgr_find_node(nm(), NUMBER_FRAC, NODE_PTR(ustring_mgr_string_alloc(strings, text.c_str())), nullptr);
+    node_ptr f = NodeMgr_find_node(nm(), NUMBER_FRAC, NODE_PTR(ustring_mgr_string_alloc(strings(), text.c_str())), nullptr);
     return sgn(q) < 0 ? NodeMgr_find_node(nm(), UMINUS, f, nullptr) : f;
   }
 
   /* A random value of a variable's type; arrays get a few random writes
      over a random default. */
   node_ptr random_value(node_ptr var, Value* exact) {
-    SymbType_ptr t = SymbTable_get_var_type(st(), var);
+    SymbType_ptr t = SymbTable_get_var_type(st(), node_get_type(var) == NEXT ? car(var) : var);
     if (SymbType_is_boolean(t)) return uniform(0, 1) ? ExprMgr_true(em()) : ExprMgr_false(em());
     if (SymbType_is_enum(t)) {
       node_ptr values = SymbType_get_enum_type_values(t);
@@ -131,8 +138,13 @@ class TranslationTest : public DrevEncTest {
       exact->q.canonicalize();
       return frac(exact->q);
     }
-    if (SymbType_is_word(t))
-      return word(static_cast<uint64_t>(uniform(0, 255)), SymbType_get_word_width(t), SymbType_is_signed_word(t));
+    if (SymbType_is_word(t)) {
+      // small values half the time, so that shift amounts within the width
+      // are common
+      const int width = SymbType_get_word_width(t);
+      const int v = uniform(0, 1) ? uniform(0, width) : uniform(0, 255);
+      return word(static_cast<uint64_t>(v), width, SymbType_is_signed_word(t));
+    }
     if (SymbType_is_wordarray(t) || SymbType_is_intarray(t)) {
       const bool words_ = SymbType_is_wordarray(t);
       auto element = [&] { return words_ ? word(static_cast<uint64_t>(uniform(0, 15)), 4, false) : ExprMgr_number(em(), uniform(-5, 5)); };
@@ -173,7 +185,7 @@ class TranslationTest : public DrevEncTest {
       if (x.kind == Value::CONSTANT && node_get_type(x.constant) == NUMBER) return mpq_class(NODE_TO_INT(car(x.constant)));
       throw std::runtime_error("not a number");
     };
-    auto it = exacts.find(e);
+    auto it = exacts.find(node_get_type(e) == NEXT ? next_of(car(e)) : e);
     if (it != exacts.end()) return it->second;
     switch (node_get_type(e)) {
       case NUMBER_FRAC: {
@@ -181,10 +193,19 @@ class TranslationTest : public DrevEncTest {
         q.canonicalize();
         return rational(q);
       }
+      case NUMBER_EXP: {
+        const std::string t = node_env_atom_text(e);
+        const size_t at = t.find_first_of("eE");
+        mpq_class q = exact(NodeMgr_find_node(nm(), NUMBER_REAL, NODE_PTR(ustring_mgr_string_alloc(strings(), t.substr(0, at).c_str())), nullptr), exacts, ev).q;
+        const long k = std::stol(t.substr(at + 1));
+        for (long x = 0; x < (k < 0 ? -k : k); ++x) q = k < 0 ? mpq_class(q / 10) : mpq_class(q * 10);
+        return rational(q);
+      }
       case NUMBER_REAL: {
         const std::string t = node_env_atom_text(e);
-        const size_t dot = t.find('.');
-        mpq_class q(t.substr(0, dot) + t.substr(dot + 1) + "/1" + std::string(t.size() - dot - 1, '0'));
+        const size_t dot = t.find('.') == std::string::npos ? t.size() : t.find('.');
+        const std::string frac = dot < t.size() ? t.substr(dot + 1) : "";
+        mpq_class q(t.substr(0, dot) + frac + "/1" + std::string(frac.size(), '0'));
         q.canonicalize();
         return rational(q);
       }
@@ -280,10 +301,14 @@ class TranslationTest : public DrevEncTest {
     SCOPED_TRACE(text);
     node_ptr e = expr(text);
     ASSERT_NE(e, nullptr);
-    Set_t deps = Compile_get_expression_dependencies(st(), e, nullptr);
+    // the variables it reads, next(v) apart from v: each gets its own value
+    Set_t deps = Compile_get_expression_dependencies_by_kind(st(), e, nullptr, 15, true);
     std::vector<node_ptr> vars;
     Set_Iterator_t it;
-    SET_FOREACH(deps, it) { vars.push_back(Set_iter_get_member(it)); }
+    SET_FOREACH(deps, it) {
+      node_ptr d = Set_iter_get_member(it);
+      vars.push_back(node_get_type(d) == NEXT ? next_of(car(d)) : d);
+    }
     Set_release(deps);
     const bool is_boolean = SymbType_is_boolean(
         TypeChecker_get_expression_type(SymbTable_get_type_checker(st()), e, nullptr));
@@ -308,7 +333,9 @@ class TranslationTest : public DrevEncTest {
       BaseEvaluator* ev = BaseEvaluator_create();
       BaseEvaluator_set_context(ev, st(), values);
       Value expected;
-      bool defined = guarded([&] { expected = exact(e, exacts, ev); });
+      // the framework evaluates defines through their bodies
+      bool defined =
+          guarded([&] { expected = exact(Compile_FlattenExprExpandDefines(st(), e, nullptr), exacts, ev); });
       BaseEvaluator_destroy(ev);
       free_assoc(values);
       err.take();
@@ -340,6 +367,15 @@ class TranslationTest : public DrevEncTest {
                                       : NodeMgr_find_node(nm(), NOTEQUAL, e, want);
         DrevEnc_assert_expr(enc, differs);
         EXPECT_EQ(DrevEnc_solve(enc), 0);
+        if (judged == 0) {
+          // the solver's normal form of the query decodes to an equivalent,
+          // well-typed expression
+          node_ptr normal = DrevEnc_normalize_expr(enc, differs);
+          EXPECT_FALSE(SymbType_is_error(
+              TypeChecker_get_expression_type(SymbTable_get_type_checker(st()), normal, nullptr)))
+              << print(normal);
+          EXPECT_FALSE(satisfiable({ExprMgr_not(em(), ExprMgr_iff(em(), differs, normal))})) << print(normal);
+        }
         if (judged == 0 && judge_this_case) {
           node_ptr query = differs;
           for (auto& [v, value] : assignment) query = ExprMgr_and(em(), ExprMgr_equal(em(), v, value, st()), query);

@@ -115,6 +115,27 @@ TEST_F(SymbTableTest, MemoTablesAreEmptiedWhenSymbolsGo) {
   EXPECT_EQ(st_count(memo), 0);
 }
 
+int g_memo_values_freed = 0;
+assoc_retval count_freed(void*, void*, void*) {
+  ++g_memo_values_freed;
+  return ASSOC_DELETE;
+}
+
+TEST_F(SymbTableTest, MemoValuesAreFreedWithTheTable) {
+  // The values of a memo with an entry-freeing function belong to it: a
+  // table destroyed with entries left frees them too.
+  SymbTable_ptr other = SymbTable_create(env);
+  hash_ptr memo = SymbTable_get_cache_hash(other, "owned", nullptr, nullptr, count_freed, nullptr,
+                                           symb_table_hash_cleaner_trigger, nullptr);
+  hash_ptr plain = SymbTable_get_cache_hash(other, "plain", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+  insert_assoc(memo, name("a"), name("a"));
+  insert_assoc(memo, name("b"), name("b"));
+  insert_assoc(plain, name("c"), name("c"));
+  g_memo_values_freed = 0;
+  SymbTable_destroy(other);
+  EXPECT_EQ(g_memo_values_freed, 2);
+}
+
 TEST_F(SymbTableTest, FreshNamesAreNeverDeclared) {
   SymbLayer_ptr l = SymbTable_create_layer(st, "l", INSERT_DEFAULT);
   node_ptr first = SymbTable_get_fresh_symbol(st, "__t_");

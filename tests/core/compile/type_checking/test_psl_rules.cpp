@@ -1,6 +1,8 @@
 // PSL properties: operator rules and messages, the count tests of the next
 // family, and replicated properties typed once per value in temporary
 // layers.
+#include <array>
+
 #include "core/parser/psl/pslExpr.h"
 #include "typing_fixture.h"
 
@@ -11,7 +13,8 @@ class PslTypingTest : public TypingTest {
   node_ptr psl(const std::string& text) {
     node_ptr res = nullptr;
     int r = -1;
-    EXPECT_TRUE(ErrorMgr_protect(errmgr, [&] { r = Parser_read_psl_from_string(env, ("PSLSPEC " + text + ";").c_str(), &res); }));
+    const std::array<const char*, 2> words = {"PSLSPEC", text.c_str()};
+    EXPECT_TRUE(ErrorMgr_protect(errmgr, [&] { r = Parser_read_psl_from_string(env, 2, words.data(), &res); }));
     EXPECT_EQ(r, 0) << text;
     return at_line(nodemgr, res, 7);
   }

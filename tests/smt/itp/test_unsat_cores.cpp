@@ -184,3 +184,40 @@ TEST(UnsatCores, PushPopLoopKeepsCoresExact)
         e.env->pop_backtrack_point();
     }
 }
+
+#include "smt/api/drev.h"
+
+namespace {
+
+// The "all groups" extractor of the C interface: the result array comes
+// filled with each clause's group; keeping it whole names every group.
+int all_groups(int *, int *, size_t *, void *calls)
+{
+    ++*static_cast<int *>(calls);
+    return 0;
+}
+
+} // namespace
+
+TEST(UnsatCores, CInterfaceExtractorOverEveryGroupGivesEveryFormulaWithClauses)
+{
+    drev_config cfg = drev_create_config();
+    ASSERT_EQ(drev_set_option(cfg, "unsat_core_generation", "2"), 0);
+    drev_env e = drev_create_env(cfg);
+    auto var = [&](const char *name) { return drev_make_constant(e, drev_declare_function(e, name, drev_get_bool_type(e))); };
+    drev_term a = var("a"), b = var("b"), c = var("c");
+    std::vector<drev_term> formulas = {drev_make_or(e, a, b), drev_make_or(e, drev_make_not(e, a), b),
+                                       drev_make_not(e, b), drev_make_or(e, c, a)};
+    for (drev_term f : formulas) ASSERT_EQ(drev_assert_formula(e, f), 0);
+    ASSERT_EQ(drev_solve(e), DREV_UNSAT);
+    int calls = 0;
+    size_t n = 0;
+    drev_term *core = drev_get_unsat_core_with_extractor(e, &n, all_groups, &calls);
+    ASSERT_NE(core, nullptr) << drev_last_error_message(e);
+    EXPECT_EQ(calls, 1);
+    ASSERT_EQ(n, formulas.size());
+    for (size_t i = 0; i < n; ++i) EXPECT_EQ(core[i].impl, formulas[i].impl) << i;
+    drev_free(core);
+    drev_destroy_env(e);
+    drev_destroy_config(cfg);
+}

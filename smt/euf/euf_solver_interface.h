@@ -37,6 +37,10 @@ public:
     bool check(bool approx) override;
     void get_conflict(std::vector<TLit> &out) override;
     proof::Proof *get_conflict_proof() override;
+    // The proof-graph nodes of one of the e-graph's proofs ("euf-hyp",
+    // "euf-trans", "euf-congr", "euf-neq", "euf-numneq"); null for a step of
+    // another kind.
+    ProofNode *export_proof(ProofManager *pm, proof::Proof *p) override;
     TLit get_next_implied() override;
     bool get_explanation(TLit implied, bool wanted, std::vector<TLit> &out) override;
     proof::Proof *get_explanation_proof(TLit implied) override;

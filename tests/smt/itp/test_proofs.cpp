@@ -415,3 +415,60 @@ TEST(Proofs, IeLocalRewritingMovesMixedResolutionsOntoTheoryLemmas)
     drev::proof::Proof::release(local);
     drev::proof::Proof::release(root);
 }
+
+#include "smt/api/c_api_internal.h"
+#include "smt/api/drev.h"
+
+// The proof graph of the C interface: every "res-chain" has its first
+// premise's node, then per step the pivot atom's leaf and the premise's
+// node; theory lemmas carry their literals and, for equality, the
+// e-graph's own steps; converting again gives the same nodes.
+TEST(Proofs, ProofGraphShape)
+{
+    drev_config cfg = drev_create_config();
+    ASSERT_EQ(drev_set_option(cfg, "proof_generation", "true"), 0);
+    ASSERT_EQ(drev_set_option(cfg, "preprocessor.toplevel_propagation", "false"), 0);
+    drev_env e = drev_create_env(cfg);
+    drev::SmtLib2Parser reader(drev::capi::tmgr(e), false);
+    std::istringstream in("(declare-sort U 0)(declare-fun a () U)(declare-fun b () U)(declare-fun c () U)"
+                          "(declare-fun f (U) U)(declare-fun p () Bool)(assert (or p (= a b)))"
+                          "(assert (or (not p) (= a c)))(assert (= b c))(assert (not (= (f a) (f b))))");
+    for (const Term *f : reader.read_script(in)) ASSERT_EQ(drev_assert_formula(e, drev_term{const_cast<Term *>(f)}), 0);
+    ASSERT_EQ(drev_solve(e), DREV_UNSAT);
+    drev_proof_manager pm = drev_get_proof_manager(e);
+    ASSERT_NE(pm.impl, nullptr);
+    drev_proof root = drev_get_proof(pm);
+    ASSERT_NE(root.impl, nullptr);
+    EXPECT_EQ(drev_get_proof(pm).impl, root.impl);
+    std::set<std::string> names;
+    std::vector<drev_proof> stack{root};
+    std::set<void *> seen;
+    while (!stack.empty()) {
+        drev_proof n = stack.back();
+        stack.pop_back();
+        if (!seen.insert(n.impl).second || drev_proof_is_term(n)) continue;
+        const std::string name = drev_proof_get_name(n);
+        names.insert(name);
+        const size_t k = drev_proof_get_arity(n);
+        EXPECT_EQ(drev_proof_get_child(n, k).impl, nullptr);
+        if (name == "res-chain") {
+            ASSERT_EQ(k % 2, 1u);
+            EXPECT_FALSE(drev_proof_is_term(drev_proof_get_child(n, 0)));
+            for (size_t i = 1; i < k; i += 2) {
+                EXPECT_TRUE(drev_proof_is_term(drev_proof_get_child(n, i))) << "pivot leaf";
+                EXPECT_FALSE(drev_proof_is_term(drev_proof_get_child(n, i + 1))) << "premise node";
+            }
+        } else if (name == "clause-hyp") {
+            for (size_t i = 0; i < k; ++i) EXPECT_TRUE(drev_proof_is_term(drev_proof_get_child(n, i)));
+        } else if (name == "theory-lemma") {
+            ASSERT_GT(k, 0u);
+            EXPECT_FALSE(drev_proof_is_term(drev_proof_get_child(n, k - 1))) << "the e-graph's proof";
+        }
+        for (size_t i = 0; i < k; ++i) stack.push_back(drev_proof_get_child(n, i));
+    }
+    for (const char *want : {"res-chain", "clause-hyp", "theory-lemma", "euf-hyp", "euf-trans", "euf-neq"})
+        EXPECT_TRUE(names.count(want)) << want;
+    drev_destroy_proof_manager(pm);
+    drev_destroy_env(e);
+    drev_destroy_config(cfg);
+}

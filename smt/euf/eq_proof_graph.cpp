@@ -1,0 +1,68 @@
+// The e-graph's proofs as nodes of the proof graph, children before
+// parents with an explicit stack; a step of a kind without a node (or a
+// null step) stops the translation and the lemma gets no theory node.
+#include "smt/euf/eq_proof.h"
+#include "smt/euf/euf_solver_interface.h"
+#include "smt/terms/term_manager.h"
+#include "smt/theory/itp_services.h"
+
+namespace drev {
+
+using namespace euf;
+
+ProofNode *EufSolverInterface::export_proof(ProofManager *pm, proof::Proof *root)
+{
+    std::vector<proof::Proof *> stack{root};
+    while (!stack.empty()) {
+        proof::Proof *p = stack.back();
+        if (!p) return nullptr;
+        if (pm->find_node(p)) {
+            stack.pop_back();
+            continue;
+        }
+        std::vector<ProofNode *> children;
+        bool ready = true;
+        auto child = [&](proof::Proof *q) {
+            ProofNode *n = q ? pm->find_node(q) : nullptr;
+            if (!n) {
+                stack.push_back(q);
+                ready = false;
+            }
+            children.push_back(n);
+        };
+        const char *name = nullptr;
+        if (auto *h = dynamic_cast<EqHyp *>(p)) {
+            name = "euf-hyp";
+            const Term *eq = h->atom() ? h->atom() : tm_->make_equal(h->lhs(), h->rhs());
+            children.push_back(pm->make_term_leaf(eq));
+        } else if (auto *t = dynamic_cast<EqTrans *>(p)) {
+            name = "euf-trans";
+            for (EqProof *s : t->steps()) child(s);
+        } else if (auto *c = dynamic_cast<EqCongr *>(p)) {
+            name = "euf-congr";
+            for (EqProof *s : c->args()) {
+                if (s)
+                    child(s);
+                else
+                    children.push_back(pm->make_term_leaf(tm_->get_true_term()));
+            }
+        } else if (auto *n = dynamic_cast<EqNeq *>(p)) {
+            name = "euf-neq";
+            children.push_back(pm->make_term_leaf(n->atom()));
+            child(n->sub());
+        } else if (auto *k = dynamic_cast<EqNumericNeq *>(p)) {
+            name = "euf-numneq";
+            children.push_back(pm->make_term_leaf(k->lhs()));
+            children.push_back(pm->make_term_leaf(k->rhs()));
+            child(k->sub());
+        } else {
+            return nullptr;
+        }
+        if (!ready) continue;
+        stack.pop_back();
+        pm->cache_node(p, pm->make_node_from_vector(name, children));
+    }
+    return pm->find_node(root);
+}
+
+} // namespace drev

@@ -45,6 +45,10 @@ public:
     bool check(bool partial) override;
     void get_conflict(std::vector<TLit> &out) override;
     proof::Proof *get_conflict_proof() override;
+    // The proof-graph nodes of one of the simplex's proofs ("la-hyp",
+    // "la-hyp-eq", "la-comb", "la-neq", "la-spliteq", "la-unit"); null for
+    // a proof with a step of another kind.
+    ProofNode *export_proof(ProofManager *pm, proof::Proof *p) override;
     TLit get_next_implied() override;
     bool get_explanation(TLit implied, bool full, std::vector<TLit> &out) override;
     proof::Proof *get_explanation_proof(TLit implied) override;

@@ -425,14 +425,27 @@ TEST(Proofs, IeLocalRewritingMovesMixedResolutionsOntoTheoryLemmas)
 // e-graph's own steps; converting again gives the same nodes.
 TEST(Proofs, ProofGraphShape)
 {
+    struct Case {
+        const char *script;
+        std::vector<const char *> names;
+    };
+    const Case cases[] = {
+        {"(declare-sort U 0)(declare-fun a () U)(declare-fun b () U)(declare-fun c () U)"
+         "(declare-fun f (U) U)(declare-fun p () Bool)(assert (or p (= a b)))"
+         "(assert (or (not p) (= a c)))(assert (= b c))(assert (not (= (f a) (f b))))",
+         {"res-chain", "clause-hyp", "theory-lemma", "euf-hyp", "euf-trans", "euf-neq"}},
+        {"(declare-fun x () Real)(declare-fun y () Real)(declare-fun z () Real)(declare-fun p () Bool)"
+         "(assert (or p (< x y)))(assert (or (not p) (< x z)))(assert (< y z))(assert (< z x))",
+         {"res-chain", "clause-hyp", "theory-lemma", "la-hyp", "la-comb"}},
+    };
+    for (const Case &cs : cases) {
+    SCOPED_TRACE(cs.script);
     drev_config cfg = drev_create_config();
     ASSERT_EQ(drev_set_option(cfg, "proof_generation", "true"), 0);
     ASSERT_EQ(drev_set_option(cfg, "preprocessor.toplevel_propagation", "false"), 0);
     drev_env e = drev_create_env(cfg);
     drev::SmtLib2Parser reader(drev::capi::tmgr(e), false);
-    std::istringstream in("(declare-sort U 0)(declare-fun a () U)(declare-fun b () U)(declare-fun c () U)"
-                          "(declare-fun f (U) U)(declare-fun p () Bool)(assert (or p (= a b)))"
-                          "(assert (or (not p) (= a c)))(assert (= b c))(assert (not (= (f a) (f b))))");
+    std::istringstream in(cs.script);
     for (const Term *f : reader.read_script(in)) ASSERT_EQ(drev_assert_formula(e, drev_term{const_cast<Term *>(f)}), 0);
     ASSERT_EQ(drev_solve(e), DREV_UNSAT);
     drev_proof_manager pm = drev_get_proof_manager(e);
@@ -466,9 +479,9 @@ TEST(Proofs, ProofGraphShape)
         }
         for (size_t i = 0; i < k; ++i) stack.push_back(drev_proof_get_child(n, i));
     }
-    for (const char *want : {"res-chain", "clause-hyp", "theory-lemma", "euf-hyp", "euf-trans", "euf-neq"})
-        EXPECT_TRUE(names.count(want)) << want;
+    for (const char *want : cs.names) EXPECT_TRUE(names.count(want)) << want;
     drev_destroy_proof_manager(pm);
     drev_destroy_env(e);
     drev_destroy_config(cfg);
+    }
 }

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Measures what proof production costs: smtlib-solve on generated unsat
+"""Measures what proof production costs: smtlib-solve on generated
 QF_UF, QF_LRA and QF_LIA instances with and without proof_generation, in
 the same run, and prints per family the ratio of the summed processor times
 and the largest ratio of peak memory (resident set). Then, on random 3-CNF

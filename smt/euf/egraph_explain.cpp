@@ -81,12 +81,9 @@ EqProof *Solver::explain_path(ENode *n, ENode *r, bool left)
     EqTrans *t = proofs_ ? (left ? new EqTrans(n->term, r->term) : new EqTrans(r->term, n->term)) : nullptr;
     for (ENode *w = n; w != r; w = w->parent) {
         EqProof *s = explain_edge(w, w->parent, left);
-        if (!t) continue;
-        if (left)
-            t->append(s);
-        else
-            t->prepend(s);
+        if (t) t->append(s);
     }
+    if (t && !left) t->reverse_steps();
     return t;
 }
 

@@ -3,7 +3,7 @@
 // stored as a child is owned by its parent.
 #pragma once
 
-#include <deque>
+#include <algorithm>
 #include <vector>
 
 #include "smt/dpll/proof.h"
@@ -39,12 +39,16 @@ public:
     const Term *lhs() const override { return l_; }
     const Term *rhs() const override { return r_; }
     void append(EqProof *p) { steps_.push_back(p); }
-    void prepend(EqProof *p) { steps_.push_front(p); }
-    const std::deque<EqProof *> &steps() const { return steps_; }
+    // a chain built from its far end: steps appended, then turned round
+    void reverse_steps() { std::reverse(steps_.begin(), steps_.end()); }
+    const std::vector<EqProof *> &steps() const { return steps_; }
 
 private:
     const Term *l_, *r_;
-    std::deque<EqProof *> steps_;
+    // a vector, not a deque: proofs keep one chain per explained path for
+    // as long as the refutation lives, and a deque's first block alone is
+    // half a kilobyte
+    std::vector<EqProof *> steps_;
 };
 
 // f(a1..an) = f(b1..bn): one sub-proof per argument position, null where the

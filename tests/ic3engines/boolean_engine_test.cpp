@@ -179,7 +179,8 @@ TEST(BooleanIC3, WriteReadProveRoundTripKeepsTheVerdict)
     }
 }
 
-// AIGER models of the shared corpus, converted by the benchmark converter:
+// AIGER models of the shared corpus (the smaller ones: z3 reads large
+// circuits slowly), converted by the benchmark converter:
 // verdicts equal the corpus's and berkeley-abc's, witnesses judged by z3.
 TEST(BooleanIC3, AigerModelsAgreeWithAbcPdr)
 {
@@ -191,7 +192,7 @@ TEST(BooleanIC3, AigerModelsAgreeWithAbcPdr)
     if (corpus.empty()) GTEST_SKIP() << "the shared AIGER corpus is not present";
     const char *models[][2] = {{"eijkS208", "safe"},    {"eijkS208c", "safe"},   {"eijkS349", "safe"},
                                {"bj08amba3g82", "safe"}, {"bj08vsar16", "unsafe"}, {"139442p0neg", "unsafe"},
-                               {"139443p0", "safe"},     {"bj08goodbakerycyclef1", "unsafe"}};
+                               {"139443p0", "safe"},     {"prodconsp1negnv", "unsafe"}};
     const std::string &dir = test_util::test_scratch_dir();
     for (const auto &m : models) {
         SCOPED_TRACE(m[0]);

@@ -111,6 +111,18 @@ struct Script {
         p.print_formulas(out, terms);
         return out.str() + queries;
     }
+    // The answers of z3 to each assertion, each checked in a script of its
+    // own (z3's incremental mode is slow on large circuits).
+    std::vector<std::string> answers(const std::vector<std::string> &assertions)
+    {
+        std::string defs = text("");
+        std::vector<std::string> out;
+        for (const std::string &a : assertions) {
+            std::vector<std::string> l = lines(z3_output(defs + "(assert " + a + ")\n(check-sat)\n"));
+            out.push_back(l.empty() ? "" : l.back());
+        }
+        return out;
+    }
 };
 
 // After a proof of property `prop`: Init => Inv, Inv & T => Inv', Inv => P,
@@ -142,10 +154,9 @@ inline void check_invariant(Session &s, int prop)
     const Term *p = T(drev_ic3_get_property(s.h, prop));
     Script sc{tm, {init, trans, p, inv, inv_next}, ""};
     std::string I = sc.name(init), Tr = sc.name(trans), P = sc.name(p), V = sc.name(inv), V1 = sc.name(inv_next);
-    std::string q = "(push 1)(assert (and " + I + " (not " + V + ")))(check-sat)(pop 1)\n"
-                    "(push 1)(assert (and " + V + " " + Tr + " (not " + V1 + ")))(check-sat)(pop 1)\n"
-                    "(push 1)(assert (and " + V + " (not " + P + ")))(check-sat)(pop 1)\n";
-    EXPECT_EQ(lines(z3_output(sc.text(q))), (std::vector<std::string>{"unsat", "unsat", "unsat"}))
+    std::vector<std::string> q = {"(and " + I + " (not " + V + "))", "(and " + V + " " + Tr + " (not " + V1 + "))",
+                                  "(and " + V + " (not " + P + "))"};
+    EXPECT_EQ(sc.answers(q), (std::vector<std::string>{"unsat", "unsat", "unsat"}))
         << clauses.size() << " clauses";
 }
 
@@ -190,13 +201,12 @@ inline void check_counterexample(Session &s, int prop)
         sc.terms.push_back(states[k]);
         sc.terms.push_back(nexts[k]);
     }
-    std::string q = "(push 1)(assert (and " + sc.name(init) + " " + sc.name(states[0]) + "))(check-sat)(pop 1)\n";
+    std::vector<std::string> q = {"(and " + sc.name(init) + " " + sc.name(states[0]) + ")"};
     for (size_t k = 0; k + 1 < steps.size(); ++k) {
-        q += "(push 1)(assert (and " + sc.name(states[k]) + " " + sc.name(trans) + " " + sc.name(nexts[k + 1]) +
-             "))(check-sat)(pop 1)\n";
+        q.push_back("(and " + sc.name(states[k]) + " " + sc.name(trans) + " " + sc.name(nexts[k + 1]) + ")");
     }
-    q += "(push 1)(assert (and " + sc.name(states.back()) + " (not " + sc.name(p) + ")))(check-sat)(pop 1)\n";
-    EXPECT_EQ(lines(z3_output(sc.text(q))), std::vector<std::string>(steps.size() + 1, "sat"))
+    q.push_back("(and " + sc.name(states.back()) + " (not " + sc.name(p) + "))");
+    EXPECT_EQ(sc.answers(q), std::vector<std::string>(steps.size() + 1, "sat"))
         << steps.size() << " steps";
 }
 

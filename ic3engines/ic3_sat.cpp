@@ -13,6 +13,7 @@
 #include <iomanip>
 #include <queue>
 #include <sstream>
+#include <unordered_map>
 #include <typeinfo>
 
 #include "smt/utils/resources.h"
@@ -45,13 +46,13 @@ struct IC3Sat::Solvers {
     Lit main_init, main_prop, lift_prop, init_init;
     unsigned temp_clauses = 0;
 
-    Solvers(SmtModelManager &m, const Term *prop)
+    Solvers(SmtModelManager &m, const Term *trans, const Term *prop)
         : main_cnf(m, main), lift_cnf(m, lift), init_cnf(m, init)
     {
-        main.addClause(main_cnf.encode(m.trans(), 0));
+        main.addClause(main_cnf.encode(trans, 0));
         main_init = main_cnf.encode(m.init(), 0);
         main_prop = main_cnf.encode(prop, 0);
-        lift.addClause(lift_cnf.encode(m.trans(), 0));
+        lift.addClause(lift_cnf.encode(trans, 0));
         lift_prop = lift_cnf.encode(prop, 0);
         init.addClause(init_cnf.encode(m.init(), 0));
     }
@@ -83,10 +84,121 @@ Lit IC3Sat::next_lit(unsigned l) const
     return (l & 1) ? ~x : x;
 }
 
+// The cone of influence of the property: the state variables it reads, and
+// transitively those read by the conjuncts of trans that constrain the
+// next-state copy of a variable in the cone. The other conjuncts that speak
+// of next states are left out of the frame solvers (they cannot matter for
+// the property); conjuncts over the current state and inputs alone stay.
+// The counterexample is replayed against the whole relation.
+void IC3Sat::compute_cone()
+{
+    TermManager *tm = model_.term_manager();
+    size_t n = model_.state_vars().size();
+    std::unordered_map<uint64_t, size_t> cur, nxt;
+    for (size_t i = 0; i < n; ++i) {
+        cur[model_.state_vars()[i]->get_id()] = i;
+        nxt[model_.next_vars()[i]->get_id()] = i;
+    }
+    auto support = [&](const Term *root, std::vector<size_t> &cs, std::vector<size_t> &ns) {
+        TermSet seen;
+        std::vector<const Term *> stack{root};
+        while (!stack.empty()) {
+            const Term *t = stack.back();
+            stack.pop_back();
+            if (!seen.insert(t).second) continue;
+            if (auto it = cur.find(t->get_id()); it != cur.end()) cs.push_back(it->second);
+            if (auto it = nxt.find(t->get_id()); it != nxt.end()) ns.push_back(it->second);
+            for (uint64_t i = 0; i < t->get_arity(); ++i) stack.push_back(t->get_arg(i));
+        }
+    };
+    std::vector<const Term *> conjuncts, stack{model_.trans()};
+    while (!stack.empty()) {
+        const Term *t = stack.back();
+        stack.pop_back();
+        if (tm->symbol_tag(t->get_symbol()) == SymbolTag::AND) {
+            for (uint64_t i = t->get_arity(); i-- > 0;) stack.push_back(t->get_arg(i));
+        } else {
+            conjuncts.push_back(t);
+        }
+    }
+    std::vector<std::vector<size_t>> reads(conjuncts.size()), writes(conjuncts.size());
+    std::vector<std::vector<size_t>> writers(n);
+    for (size_t c = 0; c < conjuncts.size(); ++c) {
+        support(conjuncts[c], reads[c], writes[c]);
+        for (size_t i : writes[c]) writers[i].push_back(c);
+    }
+    in_cone_.assign(n, false);
+    std::vector<size_t> todo, prop_reads, unused;
+    support(model_.properties()[prop_index_].formula, prop_reads, unused);
+    std::vector<char> taken(conjuncts.size(), 0);
+    for (size_t c = 0; c < conjuncts.size(); ++c) {
+        if (writes[c].empty()) {
+            taken[c] = 1;
+            prop_reads.insert(prop_reads.end(), reads[c].begin(), reads[c].end());
+        }
+    }
+    auto add = [&](size_t i) {
+        if (!in_cone_[i]) {
+            in_cone_[i] = true;
+            todo.push_back(i);
+        }
+    };
+    for (size_t i : prop_reads) add(i);
+    while (!todo.empty()) {
+        size_t i = todo.back();
+        todo.pop_back();
+        for (size_t c : writers[i]) {
+            if (taken[c]) continue;
+            taken[c] = 1;
+            for (size_t j : reads[c]) add(j);
+            for (size_t j : writes[c]) add(j);
+        }
+    }
+    cone_trans_ = tm->get_true_term();
+    for (size_t c = 0; c < conjuncts.size(); ++c) {
+        if (taken[c]) cone_trans_ = tm->make_and(cone_trans_, conjuncts[c]);
+    }
+}
+
+// Whether init is a conjunction of state literals (as for circuits with
+// reset values), which lets the init test go without a solver.
+void IC3Sat::analyse_init()
+{
+    TermManager *tm = model_.term_manager();
+    size_t n = model_.state_vars().size();
+    std::unordered_map<uint64_t, size_t> pos;
+    for (size_t i = 0; i < n; ++i) pos[model_.state_vars()[i]->get_id()] = i;
+    init_lits_.assign(2 * n, false);
+    init_is_cube_ = true;
+    std::vector<const Term *> stack{model_.init()};
+    while (!stack.empty() && init_is_cube_) {
+        const Term *t = stack.back();
+        stack.pop_back();
+        SymbolTag tag = tm->symbol_tag(t->get_symbol());
+        if (tag == SymbolTag::AND) {
+            for (uint64_t i = 0; i < t->get_arity(); ++i) stack.push_back(t->get_arg(i));
+            continue;
+        }
+        if (tag == SymbolTag::TRUE) continue;
+        bool neg = tag == SymbolTag::NOT;
+        const Term *v = neg ? t->get_arg(0) : t;
+        auto it = pos.find(v->get_id());
+        if (it == pos.end()) {
+            init_is_cube_ = false;
+            break;
+        }
+        init_lits_[2 * it->second + neg] = true;
+    }
+    for (size_t i = 0; i < n && init_is_cube_; ++i) {
+        // Both phases required: no initial state at all.
+        if (init_lits_[2 * i] && init_lits_[2 * i + 1]) init_is_cube_ = false;
+    }
+}
+
 void IC3Sat::reset_solvers()
 {
     const Term *prop = model_.properties()[prop_index_].formula;
-    s_ = std::make_unique<Solvers>(model_, prop);
+    s_ = std::make_unique<Solvers>(model_, cone_trans_, prop);
     acts_.clear();
     for (size_t k = 0; k < frames_.size(); ++k) {
         acts_.push_back(s_->main_cnf.fresh_lit());
@@ -124,6 +236,14 @@ void IC3Sat::assume_frame(std::vector<Lit> &a, int level) const
 
 bool IC3Sat::intersects_init(const StateCube &c)
 {
+    if (init_is_cube_) {
+        // Init fixes some state literals and nothing else: a cube meets it
+        // unless one of its literals is the complement of an initial one.
+        for (unsigned l : c) {
+            if (init_lits_[l ^ 1]) return false;
+        }
+        return true;
+    }
     Minisat::vec<Lit> a;
     for (unsigned l : c) {
         Lit x = s_->init_cnf.state_lit(l >> 1, 0);
@@ -138,6 +258,7 @@ IC3Sat::StateCube IC3Sat::model_cube(bool)
 {
     StateCube c;
     for (size_t i = 0; i < s_->main_cnf.num_state(); ++i) {
+        if (!in_cone_[i]) continue;
         c.push_back(2 * i + (s_->main.modelValue(s_->main_cnf.state_lit(i, 0)) == l_True ? 0 : 1));
     }
     return c;
@@ -470,6 +591,8 @@ Prover::Answer IC3Sat::prove(int prop_index)
     have_cex_ = false;
     fixpoint_ = -1;
     block_iterations_ = 0;
+    compute_cone();
+    analyse_init();
     reset_solvers();
     // Initial states that violate the property.
     if (solve_main({s_->main_init, ~s_->main_prop})) {

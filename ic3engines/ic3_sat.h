@@ -39,6 +39,8 @@ private:
     };
     struct Solvers;
 
+    void compute_cone();
+    void analyse_init();
     void reset_solvers();
     bool solve_main(const std::vector<Minisat::Lit> &assumptions);
     void assume_frame(std::vector<Minisat::Lit> &a, int level) const;
@@ -58,6 +60,10 @@ private:
     void build_counterexample(int obligation);
 
     std::unique_ptr<Solvers> s_;
+    std::vector<bool> in_cone_;
+    std::vector<bool> init_lits_; // by cube literal, when init is a cube
+    bool init_is_cube_ = false;
+    const Term *cone_trans_ = nullptr;
     std::vector<Minisat::Lit> acts_; // frame k's activation literal at k
     std::vector<std::vector<Record>> frames_;
     std::vector<Obligation> obligations_;

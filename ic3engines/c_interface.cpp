@@ -51,6 +51,17 @@ R fail(drev_ic3_handle *h, R bad, const char *text)
     return bad;
 }
 
+// The setters of one term: a null term fails with the text.
+template <class F>
+int take_term(drev_ic3_handle *h, drev_term f, const char *text, F &&store)
+{
+    return guarded(h, -1, [&] {
+        if (!T(f)) return fail(h, -1, text);
+        store(T(f));
+        return 0;
+    });
+}
+
 char *malloc_copy(const std::string &s)
 {
     char *p = static_cast<char *>(std::malloc(s.size() + 1));
@@ -161,20 +172,12 @@ int drev_ic3_add_state_var(drev_ic3_handle *h, drev_term state, drev_term next)
 
 int drev_ic3_set_init(drev_ic3_handle *h, drev_term f)
 {
-    return guarded(h, -1, [&] {
-        if (!T(f)) return fail(h, -1, "Invalid init formula");
-        h->init = T(f);
-        return 0;
-    });
+    return take_term(h, f, "Invalid init formula", [&](const Term *t) { h->init = t; });
 }
 
 int drev_ic3_set_trans(drev_ic3_handle *h, drev_term f)
 {
-    return guarded(h, -1, [&] {
-        if (!T(f)) return fail(h, -1, "Invalid trans formula");
-        h->trans = T(f);
-        return 0;
-    });
+    return take_term(h, f, "Invalid trans formula", [&](const Term *t) { h->trans = t; });
 }
 
 int drev_ic3_add_property(drev_ic3_handle *h, drev_term f, int kind)
@@ -194,29 +197,17 @@ int drev_ic3_add_invar_property(drev_ic3_handle *h, drev_term f)
 
 int drev_ic3_add_predicate(drev_ic3_handle *h, drev_term f)
 {
-    return guarded(h, -1, [&] {
-        if (!T(f)) return fail(h, -1, "Invalid predicate formula");
-        h->predicates.push_back(T(f));
-        return 0;
-    });
+    return take_term(h, f, "Invalid predicate formula", [&](const Term *t) { h->predicates.push_back(t); });
 }
 
 int drev_ic3_add_param(drev_ic3_handle *h, drev_term f)
 {
-    return guarded(h, -1, [&] {
-        if (!T(f)) return fail(h, -1, "Invalid param formula");
-        h->params.push_back(T(f));
-        return 0;
-    });
+    return take_term(h, f, "Invalid param formula", [&](const Term *t) { h->params.push_back(t); });
 }
 
 int drev_ic3_set_kzeno_time_var(drev_ic3_handle *h, drev_term v)
 {
-    return guarded(h, -1, [&] {
-        if (!T(v)) return fail(h, -1, "Invalid kzeno time var");
-        h->kzeno_time_var = T(v);
-        return 0;
-    });
+    return take_term(h, v, "Invalid kzeno time var", [&](const Term *t) { h->kzeno_time_var = t; });
 }
 
 int drev_ic3_add_kzeno_bound(drev_ic3_handle *h, int prop_index, drev_term bound)

@@ -12,6 +12,7 @@ disagreements and the median ratio over the models both solved. abc is only
 an oracle: its verdict is compared, never used.
 """
 import argparse
+import importlib.util
 import os
 import statistics
 import subprocess
@@ -25,13 +26,11 @@ sys.path.insert(0, HERE)
 import aig2vmt  # noqa: E402
 
 
-def run(cmd, limit):
-    start = time.monotonic()
-    try:
-        p = subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=limit, text=True)
-    except subprocess.TimeoutExpired:
-        return None, limit, ""
-    return p.returncode, time.monotonic() - start, p.stdout
+# The timed runner of the IC3 library's comparison serves here too.
+_spec = importlib.util.spec_from_file_location("ostrel_compare", os.path.join(ROOT, "bench", "ostrel", "compare_abc.py"))
+_ostrel = importlib.util.module_from_spec(_spec)
+_spec.loader.exec_module(_ostrel)
+run = _ostrel.run
 
 
 def abc(model, limit):

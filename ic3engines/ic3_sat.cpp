@@ -10,6 +10,7 @@
 #include "ic3engines/ic3_sat.h"
 
 #include <algorithm>
+#include <iterator>
 #include <iomanip>
 #include <queue>
 #include <sstream>
@@ -350,6 +351,25 @@ bool IC3Sat::relatively_inductive(StateCube &c, int level, bool reduce)
     return !sat;
 }
 
+// Inductive generalization: each literal in turn is dropped by down, which
+// on a counterexample to induction keeps only the literals the CTI agrees
+// with and tries again, until the cube is inductive relative to the frame
+// or meets the initial states. "indgen_down_maxfail" bounds the consecutive
+// failed literals.
+bool IC3Sat::down(StateCube &c, int level)
+{
+    for (;;) {
+        if (c.empty() || intersects_init(c)) return false;
+        if (relatively_inductive(c, level, true)) return true;
+        // The predecessor lies outside c (relative induction assumes !c),
+        // so the intersection is strictly smaller.
+        StateCube cti = model_cube(false), kept;
+        std::set_intersection(c.begin(), c.end(), cti.begin(), cti.end(), std::back_inserter(kept));
+        if (kept.size() == c.size()) return false;
+        c = std::move(kept);
+    }
+}
+
 void IC3Sat::generalize(StateCube &c, int level)
 {
     Timer t(generalize_and_push_time_);
@@ -361,7 +381,7 @@ void IC3Sat::generalize(StateCube &c, int level)
         if (pos == c.end() || *pos != lit || c.size() == 1) continue;
         StateCube smaller = c;
         smaller.erase(smaller.begin() + (pos - c.begin()));
-        if (!intersects_init(smaller) && relatively_inductive(smaller, level, true)) {
+        if (down(smaller, level)) {
             c = smaller;
             fails = 0;
         } else if (maxfail && ++fails >= maxfail) {

@@ -50,6 +50,7 @@ private:
     StateCube model_cube(bool with_next);
     StateCube lift(const StateCube &full, const std::vector<Minisat::Lit> &inputs, const StateCube *target);
     bool relatively_inductive(StateCube &c, int level, bool reduce);
+    bool down(StateCube &c, int level);
     void generalize(StateCube &c, int level);
     int push_forward(const StateCube &c, int level);
     void add_blocked(const StateCube &c, int level);

@@ -278,6 +278,34 @@ TEST(Ic3CInterface, OptionsConfigurationAndHelp)
     }
 }
 
+// A property that holds in every state: the fixpoint comes at once and the
+// invariant has no clause, an array of exactly two null terms.
+TEST(Ic3CInterface, EmptyInvariantIsTwoNulls)
+{
+    Session s(std::string(toggle).replace(std::string(toggle).find("(not (and x y))"), 15, "(or x (not x))"));
+    ASSERT_EQ(drev_ic3_init(s.h, 0), 0);
+    ASSERT_EQ(drev_ic3_prove(s.h, 0), 0);
+    drev_term *w = drev_ic3_witness(s.h);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w[0].impl, nullptr);
+    EXPECT_EQ(w[1].impl, nullptr);
+    std::free(w);
+}
+
+// The Boolean engine has no k-liveness: a liveness property is an error of
+// the run, and the status stays undefined.
+TEST(Ic3CInterface, LivenessPropertyIsRefusedByTheBooleanEngine)
+{
+    Session s(toggle);
+    int live = drev_ic3_add_property(s.h, drev_ic3_get_property(s.h, 0), 2);
+    ASSERT_EQ(live, 2);
+    ASSERT_EQ(drev_ic3_init(s.h, 0), 0);
+    EXPECT_EQ(drev_ic3_prove(s.h, live), -1);
+    EXPECT_EQ(s.error().rfind("K-liveness not supported in ", 0), 0u) << s.error();
+    EXPECT_EQ(drev_ic3_witness(s.h), nullptr);
+    EXPECT_EQ(s.error(), "status of IC3 solver is undef");
+}
+
 void count_bound(int bound, void *data)
 {
     static_cast<std::vector<int> *>(data)->push_back(bound);

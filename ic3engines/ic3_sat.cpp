@@ -356,11 +356,18 @@ bool IC3Sat::relatively_inductive(StateCube &c, int level, bool reduce)
 // with and tries again, until the cube is inductive relative to the frame
 // or meets the initial states. "indgen_down_maxfail" bounds the consecutive
 // failed literals.
+// How often down narrows a cube to a counterexample to induction before
+// the literal counts as failed. Unbounded narrowing makes some models far
+// faster and others time out on the AIGER corpus; one round is the most
+// even setting found.
+constexpr int down_narrowing_rounds = 1;
+
 bool IC3Sat::down(StateCube &c, int level)
 {
-    for (;;) {
+    for (int round = 0;; ++round) {
         if (c.empty() || intersects_init(c)) return false;
         if (relatively_inductive(c, level, true)) return true;
+        if (round >= down_narrowing_rounds) return false;
         // The predecessor lies outside c (relative induction assumes !c),
         // so the intersection is strictly smaller.
         StateCube cti = model_cube(false), kept;

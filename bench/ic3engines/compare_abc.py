@@ -61,7 +61,7 @@ def main():
             if os.path.exists(tsv):
                 for ln in open(tsv):
                     f = ln.split()
-                    if len(f) == 2 and f[0] != "file":
+                    if len(f) >= 2 and f[0] not in ("file", "model"):
                         expected[f[0]] = f[1]
             for name in sorted(os.listdir(d)):
                 if not name.endswith(".aig"):

@@ -1,0 +1,91 @@
+// The ic3-check driver: one line per property, exit status 0/1/2/3,
+// witnesses with -w, errors of the model file and the options; and the
+// progress lines of the engine at the higher verbosities.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "ic3_test_util.h"
+
+namespace {
+
+const char *const model =
+    "(declare-fun e () Bool)(declare-fun a () Bool)(declare-fun a.n () Bool)(declare-fun b () Bool)"
+    "(declare-fun b.n () Bool)\n"
+    "(define-fun sa () Bool (! a :next a.n))(define-fun sb () Bool (! b :next b.n))\n"
+    "(define-fun i () Bool (! (and (not a) (not b)) :init true))\n"
+    "(define-fun t () Bool (! (and (= a.n (xor a e)) (= b.n (xor b (and a e)))) :trans true))\n"
+    "(define-fun p () Bool (! (not (and (not a) b (not b))) :invar-property 0))\n"
+    "(define-fun q () Bool (! (not (and a b)) :invar-property 1))\n";
+
+std::string write(const std::string &name, const std::string &text)
+{
+    std::string path = test_util::test_scratch_dir() + "/" + name;
+    std::ofstream(path) << text;
+    return path;
+}
+
+int check(const std::vector<std::string> &args, std::string &out)
+{
+    std::vector<std::string> argv{test_util::bin_dir() + "/ic3-check"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return dpll_test::run_program(argv, &out);
+}
+
+TEST(Ic3Check, VerdictsExitStatusAndWitnesses)
+{
+    std::string path = write("m.vmt", model), out;
+    EXPECT_EQ(check({path}, out), 1);
+    EXPECT_EQ(out, "0 safe\n1 unsafe\n");
+    EXPECT_EQ(check({"-w", path}, out), 1);
+    // The counterexample of q: a and b count up to 3 in three steps.
+    EXPECT_EQ(out, "0 safe\n1 unsafe\nstep 0: (not a) (not b) e\nstep 1: a (not b) e\nstep 2: (not a) b e\n"
+                   "step 3: a b\n");
+    std::string safe = write("s.vmt", std::string(model).replace(std::string(model).find(":invar-property 1"), 17,
+                                                                 ":colour 1"));
+    EXPECT_EQ(check({safe}, out), 0);
+    EXPECT_EQ(out, "0 safe\n");
+    // Bounded model checking up to 2 steps cannot decide either property.
+    EXPECT_EQ(check({"-m", "4", "-o", "bmc.max_k=2", path}, out), 2);
+    EXPECT_EQ(out, "0 unknown\n1 unknown\n");
+    EXPECT_EQ(check({"-m", "4", "-o", "bmc.max_k=3", path}, out), 1);
+    EXPECT_EQ(out, "0 unknown\n1 unsafe\n");
+}
+
+TEST(Ic3Check, ErrorsExitWith3)
+{
+    std::string path = write("m.vmt", model), out;
+    struct {
+        std::vector<std::string> args;
+    } cases[] = {
+        {{"-o", "ic3core.use_ctg=1", path}},
+        {{"-o", "nosuch.key=1", path}},
+        {{"-m", "9", path}},
+        {{test_util::test_scratch_dir() + "/missing.vmt"}},
+        {{write("bad.vmt", "(declare-fun a () Bool)(define-fun x () Bool (! a :init maybe))")}},
+        {{}},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(check(c.args, out), 3) << (c.args.empty() ? "" : c.args[0]);
+        EXPECT_EQ(out, "");
+    }
+}
+
+TEST(Ic3Check, ProgressLinesFollowTheVerbosity)
+{
+    for (int level : {0, 1, 2}) {
+        SCOPED_TRACE(level);
+        ic3_test::Session s(model);
+        ASSERT_EQ(drev_ic3_set_verbosity(s.h, level), 0);
+        ASSERT_EQ(drev_ic3_init(s.h, 0), 0);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(drev_ic3_prove(s.h, 1), 1);
+        std::string err = testing::internal::GetCapturedStderr();
+        // Level 1 (logger verbosity 3) gives the frame lines, level 2 (4)
+        // the messages of the main loop as well.
+        EXPECT_EQ(err.find("   2 : 0 1 0") != std::string::npos, level >= 1) << err;
+        EXPECT_EQ(err.find("[prove:110] got bad cube of size ") != std::string::npos, level >= 2) << err;
+    }
+}
+
+} // namespace

@@ -1,0 +1,213 @@
+// Shared pieces of the IC3 engine tests: a handle over a fresh environment
+// with a model read from annotated SMT-LIB v2 text, and the independent
+// judge (z3) of every verdict: invariants are re-checked as inductive,
+// counterexamples replayed step by step.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ic3engines/drev_ic3.h"
+#include "smt/api/c_api_internal.h"
+#include "smt/dpll/dpll_test_util.h"
+#include "smt/parsers/term_printer.h"
+#include "temp_dir.h"
+#include "test_paths.h"
+
+namespace ic3_test {
+
+using drev::Term;
+
+inline const Term *T(drev_term t) { return static_cast<const Term *>(t.impl); }
+
+// One environment and one IC3 handle over it.
+struct Session {
+    drev_env env{};
+    drev_ic3_handle *h = nullptr;
+
+    Session()
+    {
+        drev_config cfg = drev_create_config();
+        env = drev_create_env(cfg);
+        drev_destroy_config(cfg);
+        h = drev_ic3_create(env);
+    }
+    explicit Session(const std::string &vmt) : Session()
+    {
+        EXPECT_EQ(drev_ic3_read_model_string(h, vmt.c_str()), 0) << drev_ic3_last_error_message(h);
+    }
+    ~Session()
+    {
+        drev_ic3_destroy(h);
+        drev_destroy_env(env);
+    }
+    Session(const Session &) = delete;
+    Session &operator=(const Session &) = delete;
+
+    drev::TermManager *tm() const { return drev::capi::tmgr(env); }
+    std::string error() const { return drev_ic3_last_error_message(h); }
+};
+
+// The runs of a witness array (each run closed by a null, the array by a
+// second null).
+inline std::vector<std::vector<const Term *>> witness_steps(const drev_term *w)
+{
+    std::vector<std::vector<const Term *>> steps;
+    for (size_t k = 0; w[k].impl; ++k) {
+        steps.emplace_back();
+        for (; w[k].impl; ++k) steps.back().push_back(T(w[k]));
+    }
+    return steps;
+}
+
+inline std::string z3_output(const std::string &script)
+{
+    const std::string &dir = test_util::test_scratch_dir();
+    static unsigned n = 0;
+    std::string path = dir + "/judge" + std::to_string(++n) + ".smt2";
+    std::ofstream(path) << script;
+    std::string out;
+    dpll_test::run_program({"z3", path}, &out);
+    return out;
+}
+
+inline std::vector<std::string> lines(const std::string &text)
+{
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);)
+        if (!l.empty()) out.push_back(l);
+    return out;
+}
+
+// A script that defines the given terms (declarations, one definition per
+// application) and names them; the queries refer to the names.
+struct Script {
+    drev::TermManager *tm;
+    std::vector<const Term *> terms;
+    std::string body;
+
+    std::string name(const Term *t)
+    {
+        drev::SmtLib2TermPrinter p(tm, nullptr, "", "", true, nullptr);
+        std::string n;
+        p.definition_name(t, n);
+        if (t->get_arity() == 0) {
+            std::ostringstream out;
+            p.print_term(out, t);
+            return out.str();
+        }
+        return n;
+    }
+    std::string text(const std::string &queries)
+    {
+        drev::SmtLib2TermPrinter p(tm, nullptr, "", "", true, nullptr);
+        std::ostringstream out;
+        p.print_formulas(out, terms);
+        return out.str() + queries;
+    }
+    // The answers of z3 to each assertion, each checked in a script of its
+    // own (z3's incremental mode is slow on large circuits).
+    std::vector<std::string> answers(const std::vector<std::string> &assertions)
+    {
+        std::string defs = text("");
+        std::vector<std::string> out;
+        for (const std::string &a : assertions) {
+            std::vector<std::string> l = lines(z3_output(defs + "(assert " + a + ")\n(check-sat)\n"));
+            out.push_back(l.empty() ? "" : l.back());
+        }
+        return out;
+    }
+};
+
+// After a proof of property `prop`: Init => Inv, Inv & T => Inv', Inv => P,
+// each judged unsat by z3.
+inline void check_invariant(Session &s, int prop)
+{
+    drev_term *w = drev_ic3_witness(s.h);
+    ASSERT_NE(w, nullptr) << s.error();
+    auto clauses = witness_steps(w);
+    std::free(w);
+    drev::TermManager *tm = s.tm();
+    const Term *inv = tm->get_true_term();
+    for (const auto &c : clauses) {
+        const Term *cl = tm->get_false_term();
+        for (const Term *l : c) cl = tm->make_or(cl, l);
+        inv = tm->make_and(inv, cl);
+    }
+    int n = drev_ic3_num_state_vars(s.h);
+    ASSERT_GE(n, 0);
+    drev::TermManager::TermVector from, to;
+    for (int i = 0; i < n; ++i) {
+        drev_term a, b;
+        ASSERT_EQ(drev_ic3_get_state_var(s.h, i, &a, &b), 0);
+        from.push_back(T(a));
+        to.push_back(T(b));
+    }
+    const Term *inv_next = tm->substitute(inv, from, to);
+    const Term *init = T(drev_ic3_get_init(s.h)), *trans = T(drev_ic3_get_trans(s.h));
+    const Term *p = T(drev_ic3_get_property(s.h, prop));
+    Script sc{tm, {init, trans, p, inv, inv_next}, ""};
+    std::string I = sc.name(init), Tr = sc.name(trans), P = sc.name(p), V = sc.name(inv), V1 = sc.name(inv_next);
+    std::vector<std::string> q = {"(and " + I + " (not " + V + "))", "(and " + V + " " + Tr + " (not " + V1 + "))",
+                                  "(and " + V + " (not " + P + "))"};
+    EXPECT_EQ(sc.answers(q), (std::vector<std::string>{"unsat", "unsat", "unsat"}))
+        << clauses.size() << " clauses";
+}
+
+// After a violation of property `prop`: the first state is initial, each
+// state with its inputs leads to the next under T, the last violates P.
+inline void check_counterexample(Session &s, int prop)
+{
+    drev_term *w = drev_ic3_witness(s.h);
+    ASSERT_NE(w, nullptr) << s.error();
+    auto steps = witness_steps(w);
+    std::free(w);
+    ASSERT_FALSE(steps.empty());
+    drev::TermManager *tm = s.tm();
+    int n = drev_ic3_num_state_vars(s.h);
+    drev::TermManager::TermVector from, to;
+    for (int i = 0; i < n; ++i) {
+        drev_term a, b;
+        ASSERT_EQ(drev_ic3_get_state_var(s.h, i, &a, &b), 0);
+        from.push_back(T(a));
+        to.push_back(T(b));
+    }
+    auto conj = [&](const std::vector<const Term *> &ls) {
+        const Term *c = tm->get_true_term();
+        for (const Term *l : ls) c = tm->make_and(c, l);
+        return c;
+    };
+    const Term *init = T(drev_ic3_get_init(s.h)), *trans = T(drev_ic3_get_trans(s.h));
+    const Term *p = T(drev_ic3_get_property(s.h, prop));
+    std::vector<const Term *> states, nexts;
+    for (const auto &st : steps) {
+        states.push_back(conj(st));
+        // The next-state copy of the step's state literals only.
+        std::vector<const Term *> sl;
+        for (const Term *l : st) {
+            const Term *v = l->get_arity() ? l->get_arg(0) : l;
+            if (std::find(from.begin(), from.end(), v) != from.end()) sl.push_back(l);
+        }
+        nexts.push_back(tm->substitute(conj(sl), from, to));
+    }
+    Script sc{tm, {init, trans, p}, ""};
+    for (size_t k = 0; k < steps.size(); ++k) {
+        sc.terms.push_back(states[k]);
+        sc.terms.push_back(nexts[k]);
+    }
+    std::vector<std::string> q = {"(and " + sc.name(init) + " " + sc.name(states[0]) + ")"};
+    for (size_t k = 0; k + 1 < steps.size(); ++k) {
+        q.push_back("(and " + sc.name(states[k]) + " " + sc.name(trans) + " " + sc.name(nexts[k + 1]) + ")");
+    }
+    q.push_back("(and " + sc.name(states.back()) + " (not " + sc.name(p) + "))");
+    EXPECT_EQ(sc.answers(q), std::vector<std::string>(steps.size() + 1, "sat"))
+        << steps.size() << " steps";
+}
+
+} // namespace ic3_test

@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <thread>
 
 #include "ostrel/proofsat/dpll_proof_solver.h"
 #include "ostrel/prover.h"
@@ -77,29 +76,6 @@ TEST(OstrelInterrupt, SignalStopsTheProgramDuringOneLongSolve) {
   }
 }
 
-// Calls request_interrupt from another thread after a delay.
-class DelayedStop {
- public:
-  explicit DelayedStop(std::chrono::milliseconds after)
-      : thread_([this, after] {
-          std::this_thread::sleep_for(after);
-          sent_ = Clock::now();
-          ostrel::request_interrupt();
-        }) {}
-  ~DelayedStop() {
-    if (thread_.joinable()) thread_.join();
-    ostrel::interrupt_flag().store(false);
-  }
-  Clock::time_point sent() {
-    thread_.join();
-    return sent_;
-  }
-
- private:
-  Clock::time_point sent_;
-  std::thread thread_;
-};
-
 TEST(OstrelInterrupt, RequestFromAnotherThreadStopsEveryProverInsideItsSolve) {
   ostrel::register_dpll_proof_backend(false);
   aiger_record *r = pigeonhole(11);
@@ -119,9 +95,9 @@ TEST(OstrelInterrupt, RequestFromAnotherThreadStopsEveryProverInsideItsSolve) {
     int status;
     Clock::time_point sent;
     {
-      DelayedStop stop(std::chrono::milliseconds(300));
+      StopAfter stop(std::chrono::milliseconds(300));
       status = ostrel_prove(h, 0);
-      sent = stop.sent();
+      ASSERT_TRUE(stop.wait(sent));
     }
     EXPECT_EQ(status, 2) << ostrel_last_error(h);
     EXPECT_GE(seconds_since(start), 0.3) << "ended before the request";

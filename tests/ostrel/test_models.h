@@ -6,13 +6,18 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "aiger/aiger.h"
 #include "ostrel/capi.h"
+#include "ostrel/prover.h"
 #include "temp_dir.h"
 #include "test_paths.h"
 #include "witness_check.h"
@@ -118,6 +123,42 @@ inline aiger_record *pigeonhole(unsigned holes) {
   aiger_record_add_bad(b.r, bad, nullptr);
   return b.r;
 }
+
+// Asks the IC3 library to stop (request_interrupt) from another thread once
+// the delay has passed, unless destroyed first; the destructor clears the flag.
+class StopAfter {
+ public:
+  explicit StopAfter(std::chrono::milliseconds after)
+      : thread_([this, after] {
+          std::unique_lock<std::mutex> lock(m_);
+          if (cv_.wait_for(lock, after, [this] { return cancelled_; })) return;
+          sent_ = std::chrono::steady_clock::now();
+          fired_ = true;
+          ostrel::request_interrupt();
+        }) {}
+  ~StopAfter() {
+    {
+      std::lock_guard<std::mutex> lock(m_);
+      cancelled_ = true;
+    }
+    cv_.notify_all();
+    if (thread_.joinable()) thread_.join();
+    ostrel::interrupt_flag().store(false);
+  }
+  // Waits until the request has been made (or cancelled: then false).
+  bool wait(std::chrono::steady_clock::time_point &when) {
+    thread_.join();
+    when = sent_;
+    return fired_;
+  }
+
+ private:
+  std::mutex m_;
+  std::condition_variable cv_;
+  bool cancelled_ = false, fired_ = false;
+  std::chrono::steady_clock::time_point sent_;
+  std::thread thread_;  // last: starts once the members above exist
+};
 
 // Writes the model to a new file in the test's scratch directory, which goes
 // when the test ends (and stays when it failed); answers the file's path.

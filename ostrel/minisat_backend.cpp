@@ -39,7 +39,7 @@ class ActiveSolve {
     s.clearInterrupt();
     active_solve.store(&s);
     // A request that came before the store found no solver to stop.
-    if (interrupted()) s.interrupt();
+    if (interrupt_flag().load()) s.interrupt();
   }
   ~ActiveSolve() {
     active_solve.store(nullptr);

@@ -186,7 +186,10 @@ bool AbsIC3::refine_with_bmc(const ProofObligation &q) {
     auto e = bound_encoder();
     unit(e->encode(frame_formula(frames, t, false)));
     if (has_c) unit(e->encode(constraints));
-    bad_at.push_back(-e->encode(property_edge()));
+    // The states of the path before its last lie in frames below the
+    // frontier, which exclude the bad states: only the last state of the
+    // path and the steps after it may fail.
+    if (t >= n - 1) bad_at.push_back(-e->encode(property_edge()));
     for (AigEdge tr : trans) {
       int32_t l = e->encode(tr);
       if (t < n - 1) {
@@ -243,8 +246,8 @@ bool AbsIC3::refine_with_bmc(const ProofObligation &q) {
     cex_loop = -1;
     // The trace ends at the first failure.
     int last = steps;
-    for (int st = 0; st <= steps; st++)
-      if (s->model_value(bad_at[size_t(st)]) == 2) {
+    for (int st = n - 1; st <= steps; st++)
+      if (s->model_value(bad_at[size_t(st - (n - 1))]) == 2) {
         last = st;
         break;
       }

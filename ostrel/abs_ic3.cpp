@@ -88,12 +88,31 @@ bool AbsIC3::is_counterexample(ObligationQueue &q) {
   return true;
 }
 
+// A spurious path must change what the abstract search sees, or the search
+// finds it again and the prover loops: either a latch becomes visible
+// somewhere, or (the check by a concrete IC3) lemmas are copied back into the
+// frames. When a check names nothing new, the abstraction is dropped at every
+// level: all latches become visible. When they already were, the abstract
+// search is the concrete one, and the concrete IC3 seeded with its frames
+// decides the path (a real counterexample, or lemmas that block it).
 bool AbsIC3::refine(const ProofObligation &q) {
   ScopedTimer t(refinement_time);
   num_refinements++;
+  const uint64_t before = knowledge();
   bool spurious = options.aic3_ref_bmc ? refine_with_bmc(q) : refine_with_ic3();
+  if (spurious && knowledge() == before) {
+    for (AigEdge l : model.latches()) make_visible(l, 0);
+    if (knowledge() == before) spurious = refine_with_ic3();
+  }
   if (spurious) enforce_visible();
   return spurious;
+}
+
+uint64_t AbsIC3::knowledge() const {
+  uint64_t n = 0;
+  for (const auto &v : visible) n += v.size();
+  for (const Frame &f : frames) n += f.size();
+  return n;
 }
 
 void AbsIC3::make_visible(AigEdge latch, size_t from_level) {
@@ -152,6 +171,8 @@ bool AbsIC3::refine_with_bmc(const ProofObligation &q) {
   const AigEdge constraints = model.constraints();
   const bool has_c = constraints != model.aig().aig_true();
   std::vector<int32_t> act;
+  // bad_at[t]: the property fails at step t.
+  std::vector<int32_t> bad_at;
   auto bound_encoder = [&]() {
     auto e = std::make_unique<CnfEncoder>(&model.aig(), s.get(), options.cnf_algo == 1, true);
     for (auto &kv : var_of) e->set_literal(kv.first, kv.second);
@@ -165,6 +186,10 @@ bool AbsIC3::refine_with_bmc(const ProofObligation &q) {
     auto e = bound_encoder();
     unit(e->encode(frame_formula(frames, t, false)));
     if (has_c) unit(e->encode(constraints));
+    // The states of the path before its last lie in frames below the
+    // frontier, which exclude the bad states: only the last state of the
+    // path and the steps after it may fail.
+    if (t >= n - 1) bad_at.push_back(-e->encode(property_edge()));
     for (AigEdge tr : trans) {
       int32_t l = e->encode(tr);
       if (t < n - 1) {
@@ -189,9 +214,17 @@ bool AbsIC3::refine_with_bmc(const ProofObligation &q) {
   }
   {
     auto e = bound_encoder();
-    unit(-e->encode(property_edge()));
+    bad_at.push_back(-e->encode(property_edge()));
     if (has_c) unit(e->encode(constraints));
   }
+  // The property may fail at any step, not only at the last. IC3's frontier
+  // query assumes the property at the earlier steps of its unrolling, so a
+  // bad cube it generalises holds states that fail at one of those steps
+  // instead of the last: asking for a failure at the last step alone found
+  // such an abstract path spurious for the wrong reason, with no latch to
+  // blame, and the abstract search met the same path again and again.
+  s->lits = bad_at;
+  s->add_clause(s->lits);
   if (saved_sat_preproc) s->simplify();
   assumptions.clear();
   const size_t m = latches.size();
@@ -211,7 +244,14 @@ bool AbsIC3::refine_with_bmc(const ProofObligation &q) {
     cex_steps.clear();
     cex_ready = true;
     cex_loop = -1;
-    for (int st = 0; st <= steps; st++) {
+    // The trace ends at the first failure.
+    int last = steps;
+    for (int st = n - 1; st <= steps; st++)
+      if (s->model_value(bad_at[size_t(st - (n - 1))]) == 2) {
+        last = st;
+        break;
+      }
+    for (int st = 0; st <= last; st++) {
       Cube step;
       auto put = [&](AigEdge v, int32_t l) {
         int mv = s->model_value(l);

@@ -27,6 +27,9 @@ class AbsIC3 : public IC3 {
   AigEdge transition_edge(AigEdge latch);
   AigEdge frame_formula(const std::vector<Frame> &fr, int from, bool primed);
   void make_visible(AigEdge latch, size_t from_level);
+  // Grows with every latch made visible at a level and every cube added to
+  // a frame: a refinement that leaves it unchanged taught the search nothing.
+  uint64_t knowledge() const;
   // Adds the transition constraint of every visible latch to the solvers
   // that serve its levels (once per solver).
   void enforce_visible();

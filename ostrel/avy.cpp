@@ -184,56 +184,58 @@ int Avy::interpolate() {
 }
 
 int Avy::prove() {
-  ScopedTimer t(prove_time);
-  const Property &p = model->properties()[property_index];
-  if (p.kind == 1) {
-    if (verbosity != 0) std::cout << "Avy does not support liveness properties yet" << std::endl;
-    return 2;
-  }
-  prepare_formulas();
-  if (init_has_inputs()) {
-    if (verbosity != 0) std::cout << "Avy does not support inputs in init" << std::endl;
-    return 2;
-  }
-  property = p.edge;
-  if (check_depth0(false, nullptr)) return 0;
-  extend();
-  extend();
-  int32_t i0 = encode_in(*itp, unroller->at_time(init, 0), partitions[0]);
-  itp->add_clause({-activations[0], i0}, partitions[0]);
-  status = 2;
-  depth = 0;
-  AvyIC3 ic3(options, *model, int32_t(property_index));
-  ic3.initialize();
-  const int32_t maxdepth = options.maxdepth;
-  while (status == 2) {
-    // The depth bound stops a property that neither fails nor converges.
-    if (maxdepth > 0 && depth >= maxdepth) break;
-    say(std::to_string(depth) + ": ");
-    if (callback) (*callback)(depth);
-    depth++;
-    int c = interpolate();
-    if (c == -2) break;
-    if (c < 0) {
-      say("*\n");
-      status = 0;
-      break;
+  return stop_on_interrupt([&]() -> int {
+    ScopedTimer t(prove_time);
+    const Property &p = model->properties()[property_index];
+    if (p.kind == 1) {
+      if (verbosity != 0) std::cout << "Avy does not support liveness properties yet" << std::endl;
+      return 2;
     }
-    try {
-      ScopedTimer it(ic3_time);
-      ic3.update(frames, c, interpolants);
-    } catch (const IC3::Interrupted &) {
-      break;
+    prepare_formulas();
+    if (init_has_inputs()) {
+      if (verbosity != 0) std::cout << "Avy does not support inputs in init" << std::endl;
+      return 2;
     }
-    if (verbosity != 0) {
-      for (const auto &f : frames) std::cout << f.size() << " ";
-      std::cout << std::endl;
+    property = p.edge;
+    if (check_depth0(false, nullptr)) return 0;
+    extend();
+    extend();
+    int32_t i0 = encode_in(*itp, unroller->at_time(init, 0), partitions[0]);
+    itp->add_clause({-activations[0], i0}, partitions[0]);
+    status = 2;
+    depth = 0;
+    AvyIC3 ic3(options, *model, int32_t(property_index));
+    ic3.initialize();
+    const int32_t maxdepth = options.maxdepth;
+    while (status == 2) {
+      // The depth bound stops a property that neither fails nor converges.
+      if (maxdepth > 0 && depth >= maxdepth) break;
+      say(std::to_string(depth) + ": ");
+      if (callback) (*callback)(depth);
+      depth++;
+      int c = interpolate();
+      if (c == -2) break;
+      if (c < 0) {
+        say("*\n");
+        status = 0;
+        break;
+      }
+      try {
+        ScopedTimer it(ic3_time);
+        ic3.update(frames, c, interpolants);
+      } catch (const IC3::Interrupted &) {
+        break;
+      }
+      if (verbosity != 0) {
+        for (const auto &f : frames) std::cout << f.size() << " ";
+        std::cout << std::endl;
+      }
+      for (size_t k = 1; k < frames.size(); k++)
+        if (frames[k].empty()) status = 1;
+      if (status == 2) extend();
     }
-    for (size_t k = 1; k < frames.size(); k++)
-      if (frames[k].empty()) status = 1;
-    if (status == 2) extend();
-  }
-  return status;
+    return status;
+  });
 }
 
 bool Avy::get_invariant(std::vector<Cube> &out) {

@@ -36,8 +36,10 @@ int32_t BMC::frozen_var() {
 }
 
 int BMC::prove() {
-  const Property &p = model.properties()[size_t(property)];
-  return search(aig_not(p.edge), p.kind == 1);
+  return stop_on_interrupt([&]() -> int {
+    const Property &p = model.properties()[size_t(property)];
+    return search(aig_not(p.edge), p.kind == 1);
+  });
 }
 
 int BMC::search(AigEdge bad, bool live) {

@@ -184,6 +184,10 @@ int ostrel_prove(ostrel_handle *h, int32_t property) {
     return h->fail("no property " + std::to_string(property) + " in the model");
   try {
     h->run_prover(property);
+  } catch (const ostrel::Interrupted &) {
+    // A stop request is no failure: the proof ends without a verdict, and the
+    // prover (when one had been made) keeps its statistics for the caller.
+    h->status = 2;
   } catch (const std::bad_alloc &) {
     h->status = -1;
     return h->fail("out of memory");

@@ -19,9 +19,10 @@ namespace ostrel {
 
 class IC3 : public Prover {
  public:
-  // Thrown between SAT calls once an interruption is requested; prove
-  // answers 2, and so do provers that drive an IC3 of their own.
-  struct Interrupted {};
+  // Thrown between SAT calls once an interruption is requested, and by the
+  // back end from inside one; prove answers 2, and so do provers that drive
+  // an IC3 of their own.
+  using Interrupted = ostrel::Interrupted;
   struct SolverSlot {
     std::unique_ptr<SatSolver> solver;
     std::unique_ptr<CnfEncoder> encoder;  // destroyed before the solver

@@ -20,26 +20,28 @@ void ItpMc::reset_itp() {
 }
 
 int ItpMc::prove() {
-  ScopedTimer t(prove_time);
-  prepare_formulas();
-  if (check_depth0(false, nullptr)) return 0;
-  reset_itp();
-  const int32_t n = options.ic3_sat_reset;
-  int64_t threshold = n;
-  const int32_t d = options.maxdepth;
-  for (int k = 1;; k++) {
-    reached_depth = k;
-    status = check_bound(k);
-    if (status != 2) return status;
-    if (stop_requested()) return 2;
-    if (callback) (*callback)(k);
-    if (n > 0 && k + num_interpolants > threshold) {
-      threshold = int64_t(n) + num_interpolants + k;
-      num_resets++;
-      reset_itp();
+  return stop_on_interrupt([&]() -> int {
+    ScopedTimer t(prove_time);
+    prepare_formulas();
+    if (check_depth0(false, nullptr)) return 0;
+    reset_itp();
+    const int32_t n = options.ic3_sat_reset;
+    int64_t threshold = n;
+    const int32_t d = options.maxdepth;
+    for (int k = 1;; k++) {
+      reached_depth = k;
+      status = check_bound(k);
+      if (status != 2) return status;
+      if (stop_requested()) return 2;
+      if (callback) (*callback)(k);
+      if (n > 0 && k + num_interpolants > threshold) {
+        threshold = int64_t(n) + num_interpolants + k;
+        num_resets++;
+        reset_itp();
+      }
+      if (d > 0 && k + 1 > d) return status;
     }
-    if (d > 0 && k + 1 > d) return status;
-  }
+  });
 }
 
 // Refutes, for the current approximation R (initial states, then widened by

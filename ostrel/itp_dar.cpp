@@ -9,36 +9,38 @@ ItpDar::ItpDar(const Options &opts, Model &m, int32_t property) : ItpProverBase(
 }
 
 int ItpDar::prove() {
-  ScopedTimer t(prove_time);
-  prepare_formulas();
-  if (check_depth0(true, &num_sat_checks)) return 0;
-  forward.clear();
-  backward.clear();
-  part_trans = itp->new_partition();
-  part_forward = itp->new_partition();
-  part_backward = itp->new_partition();
-  forward.push_back(unroller->at_time(init, 0));
-  backward.push_back(unroller->at_time(bad, 1));
-  trans0 = unroller->at_time(trans, 0);
-  say("0: ");
-  // The depth bound counts iterations; each lengthens both sequences by one.
-  const int32_t d = options.maxdepth;
-  for (int c = 0;; c++) {
-    reached_depth = c;
-    if (stop_requested()) break;
-    if (!local_strengthen() && !global_strengthen()) {
-      status = 0;
-      break;
+  return stop_on_interrupt([&]() -> int {
+    ScopedTimer t(prove_time);
+    prepare_formulas();
+    if (check_depth0(true, &num_sat_checks)) return 0;
+    forward.clear();
+    backward.clear();
+    part_trans = itp->new_partition();
+    part_forward = itp->new_partition();
+    part_backward = itp->new_partition();
+    forward.push_back(unroller->at_time(init, 0));
+    backward.push_back(unroller->at_time(bad, 1));
+    trans0 = unroller->at_time(trans, 0);
+    say("0: ");
+    // The depth bound counts iterations; each lengthens both sequences by one.
+    const int32_t d = options.maxdepth;
+    for (int c = 0;; c++) {
+      reached_depth = c;
+      if (stop_requested()) break;
+      if (!local_strengthen() && !global_strengthen()) {
+        status = 0;
+        break;
+      }
+      if (callback) (*callback)(c);
+      if (fixpoint(backward, true, &num_sat_checks) || fixpoint(forward, true, &num_sat_checks)) {
+        status = 1;
+        break;
+      }
+      if (d > 0 && c + 1 >= d) break;
     }
-    if (callback) (*callback)(c);
-    if (fixpoint(backward, true, &num_sat_checks) || fixpoint(forward, true, &num_sat_checks)) {
-      status = 1;
-      break;
-    }
-    if (d > 0 && c + 1 >= d) break;
-  }
-  say("\n");
-  return status;
+    say("\n");
+    return status;
+  });
 }
 
 // Whether some state of F_a has a successor in B_b.

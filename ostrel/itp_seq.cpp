@@ -9,33 +9,35 @@ ItpSeq::ItpSeq(const Options &opts, Model &m, int32_t property) : ItpProverBase(
 }
 
 int ItpSeq::prove() {
-  ScopedTimer t(prove_time);
-  prepare_formulas();
-  if (check_depth0(false, &num_sat_checks)) return 0;
-  sequence.clear();
-  int32_t p = itp->new_partition();
-  partitions.push_back(p);
-  itp->assert_unit(encode_in(*itp, unroller->at_time(init, 0), p), p);
-  itp->assert_unit(encode_in(*itp, unroller->at_time(trans, 0), p), p);
-  say(".");
-  const int32_t d = options.maxdepth;
-  for (int k = 1;; k++) {
+  return stop_on_interrupt([&]() -> int {
+    ScopedTimer t(prove_time);
+    prepare_formulas();
+    if (check_depth0(false, &num_sat_checks)) return 0;
+    sequence.clear();
+    int32_t p = itp->new_partition();
+    partitions.push_back(p);
+    itp->assert_unit(encode_in(*itp, unroller->at_time(init, 0), p), p);
+    itp->assert_unit(encode_in(*itp, unroller->at_time(trans, 0), p), p);
     say(".");
-    if (stop_requested()) break;
-    if (!check_bound(k)) {
-      status = 0;
-      break;
+    const int32_t d = options.maxdepth;
+    for (int k = 1;; k++) {
+      say(".");
+      if (stop_requested()) break;
+      if (!check_bound(k)) {
+        status = 0;
+        break;
+      }
+      reached_depth = k;
+      if (callback) (*callback)(k);
+      if (fixpoint(sequence, false, &num_sat_checks)) {
+        status = 1;
+        break;
+      }
+      if (d > 0 && k + 1 > d) break;
     }
-    reached_depth = k;
-    if (callback) (*callback)(k);
-    if (fixpoint(sequence, false, &num_sat_checks)) {
-      status = 1;
-      break;
-    }
-    if (d > 0 && k + 1 > d) break;
-  }
-  say("\n");
-  return status;
+    say("\n");
+    return status;
+  });
 }
 
 // Bad at frame k refuted: the refutation gives, for every cut j between

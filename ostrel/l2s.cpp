@@ -16,8 +16,10 @@ L2S::~L2S() {
 }
 
 int L2S::prove() {
-  if (!setup()) return 2;
-  return inner->prove();
+  return stop_on_interrupt([&]() -> int {
+    if (!setup()) return 2;
+    return inner->prove();
+  });
 }
 
 std::vector<std::pair<std::string, std::string>> L2S::get_stats() {

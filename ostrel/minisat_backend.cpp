@@ -4,9 +4,11 @@
 #include <minisat/core/Solver.h>
 #include <minisat/simp/SimpSolver.h>
 
+#include <atomic>
 #include <memory>
 #include <type_traits>
 
+#include "ostrel/prover.h"
 #include "ostrel/sat.h"
 
 using Minisat::lbool;
@@ -14,6 +16,39 @@ using Minisat::lbool;
 namespace ostrel {
 
 namespace {
+
+// The MiniSat solve under way, for interrupt_active_solve. MiniSat polls its
+// interrupt indicator at every decision and conflict, so setting it stops the
+// search within microseconds; the flag of request_interrupt alone is read by
+// the provers only between SAT calls, and one call may run for minutes.
+//
+// The interrupter may be a signal handler (it then runs on the solving
+// thread, between two instructions of it) or another thread. It announces
+// itself in `interrupters` before it reads `active_solve`; the solving thread
+// clears `active_solve` and then waits until no interrupter is announced
+// before it lets the solver go. Both sides use sequentially consistent
+// atomics, so either the interrupter reads null or the solving thread sees it
+// announced: the solver is never touched after it ends. A signal handler has
+// left before the solving thread runs again, so the wait never spins there.
+std::atomic<Minisat::Solver *> active_solve{nullptr};
+std::atomic<int> interrupters{0};
+
+class ActiveSolve {
+ public:
+  explicit ActiveSolve(Minisat::Solver &s) {
+    s.clearInterrupt();
+    active_solve.store(&s);
+    // A request that came before the store found no solver to stop.
+    if (interrupt_flag().load()) s.interrupt();
+  }
+  ~ActiveSolve() {
+    active_solve.store(nullptr);
+    while (interrupters.load() != 0) {
+    }
+  }
+  ActiveSolve(const ActiveSolve &) = delete;
+  ActiveSolve &operator=(const ActiveSolve &) = delete;
+};
 
 // Gives access to the decision heuristic of MiniSat's solvers: preferred
 // variables are raised above every other variable's activity, in list order,
@@ -158,6 +193,7 @@ class MinisatSolver : public SatSolver {
     if (temp_open_) assumps_.push(act_);
     for (int32_t l : a) assumps_.push(conv(l));
     Minisat::lbool r;
+    ActiveSolve guard(base());
     if (simp_) {
       simp_->reset_counters();
       simp_->budgetOff();
@@ -173,6 +209,10 @@ class MinisatSolver : public SatSolver {
     }
     if (r == l_True) return 2;
     if (r == l_False) return 1;
+    // No answer: the conflict budget ran out, or the solve was stopped. A
+    // stopped solve must not read as the approximate "satisfiable" of an
+    // exhausted budget.
+    if (interrupted()) throw Interrupted{};
     return 0;
   }
 
@@ -222,9 +262,13 @@ class MinisatSolver : public SatSolver {
       for (int v = 0; v < simp_->nVars(); v++) simp_->setFrozen(v, f);
   }
 
+  // An interrupted elimination stops early and leaves an equivalent formula;
+  // the next solve then throws.
   void simplify() override {
-    if (simp_) simp_->widen();
-    if (simp_) simp_->eliminate(false);
+    if (!simp_) return;
+    simp_->widen();
+    ActiveSolve guard(*simp_);
+    simp_->eliminate(false);
   }
 
   int32_t reset_interval() override { return 5000; }
@@ -265,6 +309,12 @@ MinisatSolverFactory simplifying_factory(true);
 MinisatSolverFactory core_factory(false);
 
 }  // namespace
+
+void interrupt_active_solve() {
+  interrupters.fetch_add(1);
+  if (Minisat::Solver *s = active_solve.load()) s->interrupt();
+  interrupters.fetch_sub(1);
+}
 
 SatSolver *MinisatSolverFactory::make_solver(bool need_proof) {
   if (need_proof) return nullptr;

@@ -13,43 +13,45 @@ ParamBMC::ParamBMC(const Options &opts, Model &m, int32_t property) : BMC(opts, 
 }
 
 int ParamBMC::prove() {
-  ScopedTimer t(prove_time);
-  const Property &p = model.properties()[size_t(property)];
-  AigEdge bad = aig_not(p.edge);
-  bool live = p.kind == 1;
-  depth = 0;
-  bool report = true, setup_pending = options.paramic3_monotonic != 0;
-  int since_report = 0;
-  for (;;) {
-    if (max_depth > 0 && depth > max_depth) break;
-    if (status != 2) break;
-    if (interrupted()) break;
-    int k = depth;
-    if (k >= min_depth && verbosity > 0 && report) {
-      std::cout << "checking bound " << k << " [" << num_bad_regions << "]" << std::endl;
-      report = false;
-    }
-    int r = check_bound(bad, k, live);
-    if (r != 0) {
-      depth = k + 1;
-      report = true;
-      if (setup_pending) monotonic_setup();
-      setup_pending = false;
-    } else if (setup_pending) {
-      status = 2;
-      monotonic_setup();
-      setup_pending = false;
-    } else if (block_region()) {
-      if (++since_report == 100) {
-        report = true;
-        since_report = 0;
+  return stop_on_interrupt([&]() -> int {
+    ScopedTimer t(prove_time);
+    const Property &p = model.properties()[size_t(property)];
+    AigEdge bad = aig_not(p.edge);
+    bool live = p.kind == 1;
+    depth = 0;
+    bool report = true, setup_pending = options.paramic3_monotonic != 0;
+    int since_report = 0;
+    for (;;) {
+      if (max_depth > 0 && depth > max_depth) break;
+      if (status != 2) break;
+      if (interrupted()) break;
+      int k = depth;
+      if (k >= min_depth && verbosity > 0 && report) {
+        std::cout << "checking bound " << k << " [" << num_bad_regions << "]" << std::endl;
+        report = false;
       }
-    } else {
-      extract_counterexample(depth, live);
-      break;
+      int r = check_bound(bad, k, live);
+      if (r != 0) {
+        depth = k + 1;
+        report = true;
+        if (setup_pending) monotonic_setup();
+        setup_pending = false;
+      } else if (setup_pending) {
+        status = 2;
+        monotonic_setup();
+        setup_pending = false;
+      } else if (block_region()) {
+        if (++since_report == 100) {
+          report = true;
+          since_report = 0;
+        }
+      } else {
+        extract_counterexample(depth, live);
+        break;
+      }
     }
-  }
-  return status;
+    return status;
+  });
 }
 
 bool ParamBMC::block_region() {

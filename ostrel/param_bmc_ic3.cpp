@@ -28,16 +28,18 @@ ParamBMCIC3::~ParamBMCIC3() {
 }
 
 int ParamBMCIC3::prove() {
-  int r = bmc->prove();
-  if (r != 2) return r;
-  std::vector<Cube> regions;
-  bmc->get_invariant(regions);
-  AigEdge c = clauses_edge(model.aig(), regions);
-  options.maxdepth = 0;
-  bmc_regions = c;
-  ConstraintScope scope(model, saved_constraints, c);
-  ic3 = std::make_unique<ParamIC3>(options, model, property);
-  return ic3->prove();
+  return stop_on_interrupt([&]() -> int {
+    int r = bmc->prove();
+    if (r != 2) return r;
+    std::vector<Cube> regions;
+    bmc->get_invariant(regions);
+    AigEdge c = clauses_edge(model.aig(), regions);
+    options.maxdepth = 0;
+    bmc_regions = c;
+    ConstraintScope scope(model, saved_constraints, c);
+    ic3 = std::make_unique<ParamIC3>(options, model, property);
+    return ic3->prove();
+  });
 }
 
 int ParamBMCIC3::get_counterexample(std::vector<Cube> &out) {

@@ -43,9 +43,28 @@ class Prover {
 };
 
 // Interruption: provers poll this flag between SAT calls and stop with no
-// verdict (2) once it is set; a signal handler may set it.
+// verdict (2) once it is set.
 std::atomic<bool> &interrupt_flag();
 inline bool interrupted() { return interrupt_flag().load(std::memory_order_relaxed); }
+// Sets the flag and also stops the SAT solve under way, so that one long
+// query does not delay the stop. Safe in a signal handler and from another
+// thread than the one that solves.
+void request_interrupt();
+
+// Thrown by a SAT back end whose solve was cut short by request_interrupt,
+// and by provers that poll the flag; the C interface answers "unknown" for it.
+struct Interrupted {};
+
+// Runs a prover's search: a stop request met inside it (in a SAT call or at a
+// poll of the flag) ends it without a verdict.
+template <class Search>
+int stop_on_interrupt(Search search) {
+  try {
+    return search();
+  } catch (const Interrupted &) {
+    return 2;
+  }
+}
 
 // Statistics value text: fixed notation with three decimals; whole numbers plainly.
 std::string stat_text(double v);

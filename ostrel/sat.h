@@ -94,6 +94,10 @@ class MinisatSolverFactory : public SatSolverFactory {
   bool simplifying;
 };
 
+// Stops the MiniSat solve under way, if any (request_interrupt's part in the
+// back end); the solve then throws Interrupted.
+void interrupt_active_solve();
+
 SatSolverFactory *get_sat_solver_factory(const std::string &name);
 // Adds a back end to the registry under a name of its own, after the built-in
 // ones (the factory is not owned and must outlive every use of the name). The

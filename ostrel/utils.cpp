@@ -1,5 +1,8 @@
 #include "ostrel/utils.h"
 
+#include "ostrel/prover.h"
+#include "ostrel/sat.h"
+
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <time.h>
@@ -92,6 +95,11 @@ std::string edges_to_text(const std::vector<AigEdge> &edges) {
 std::atomic<bool> &interrupt_flag() {
   static std::atomic<bool> flag{false};
   return flag;
+}
+
+void request_interrupt() {
+  interrupt_flag().store(true);
+  interrupt_active_solve();
 }
 
 std::string stat_text(double v) {

@@ -31,7 +31,7 @@ def run(cmd, limit):
     return p.returncode, time.monotonic() - start, p.stdout
 
 
-ABC_COMMANDS = {"ic3": "pdr", "bmc": "bmc3", "ind": "ind -u", "itp": "int"}
+ABC_COMMANDS = {"ic3": "pdr", "aic3": "pdr", "bmc": "bmc3", "ind": "ind -u", "itp": "int"}
 
 
 def ours(tool, model, limit, algorithm, extra):

@@ -4,6 +4,7 @@
 //
 // usage: ostrel-proof [-check] [OPTION VALUE ...] FILE
 // Exit status as ostrel's: 0 holds, 1 violated, 2 undecided, 3 error.
+#include <csignal>
 #include <cstring>
 #include <iostream>
 #include <string>
@@ -12,6 +13,15 @@
 #include "aiger/aiger.h"
 #include "ostrel/capi.h"
 #include "ostrel/proofsat/dpll_proof_solver.h"
+#include "ostrel/prover.h"
+
+namespace {
+// A time limit's termination signal stops the proof: "undecided", status 2.
+void on_signal(int sig) {
+  ostrel::request_interrupt();
+  std::signal(sig, SIG_DFL);
+}
+}  // namespace
 
 int main(int argc, char **argv) {
   bool check = false;
@@ -44,6 +54,8 @@ int main(int argc, char **argv) {
       std::cerr << "ostrel-proof: bad option " << o.first << "\n";
       return 3;
     }
+  std::signal(SIGINT, on_signal);
+  std::signal(SIGTERM, on_signal);
   int rc = ostrel_load_aiger(h, r) == 0 ? ostrel_prove(h, 0) : -1;
   ostrel_destroy(h);
   aiger_record_destroy(r);

@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <unordered_map>
 
+#include "ostrel/prover.h"
 #include "smt/dpll/dpll_solver.h"
 #include "smt/dpll/proof.h"
 
@@ -15,12 +16,20 @@ using drev::dpll::Lit;
 Lit to_dpll(int32_t l) { return drev::dpll::from_dimacs(l); }
 int32_t from_dpll(Lit p) { return drev::dpll::to_dimacs(p); }
 
+// The DPLL core polls this every hundred steps of its search and throws
+// when the IC3 library's interruption has been requested.
+class InterruptTest : public drev::TerminationTest {
+ public:
+  bool stop_requested() override { return interrupted(); }
+};
+
 class DpllProofSolver : public SatSolver {
  public:
   explicit DpllProofSolver(bool check) : check_(check), conf_(std::make_unique<drev::Configuration>()) {
     conf_->proof_generation = true;
     conf_->dpll.preprocessor.mode = 0;
     engine_ = std::make_unique<drev::DpllSolver>(conf_->dpll);
+    engine_->set_termination_test(&stop_);
   }
   ~DpllProofSolver() override = default;
 
@@ -42,7 +51,12 @@ class DpllProofSolver : public SatSolver {
     root_ = 0;
     conflict_.clear();
     drev::DpllSolver::Stats before = engine_->get_statistics();
-    bool sat = engine_->solve(buf_);
+    bool sat;
+    try {
+      sat = engine_->solve(buf_);
+    } catch (const drev::TerminationTest::terminated &) {
+      throw Interrupted{};
+    }
     drev::DpllSolver::Stats after = engine_->get_statistics();
     propagations_ = after.propagations - before.propagations;
     conflicts_ = after.conflicts - before.conflicts;
@@ -160,7 +174,11 @@ class DpllProofSolver : public SatSolver {
     if (!top) throw std::logic_error("unsatisfiable solve without a proof");
     std::unordered_map<const drev::proof::Proof *, uint64_t> memo;
     std::vector<const drev::proof::Proof *> stack{top};
+    uint64_t visits = 0;
     while (!stack.empty()) {
+      // A refutation of millions of steps takes a while to copy: a stop
+      // request must not wait for it.
+      if ((++visits & 4095) == 0 && interrupted()) throw Interrupted{};
       const drev::proof::Proof *p = stack.back();
       if (memo.count(p)) {
         stack.pop_back();
@@ -215,6 +233,7 @@ class DpllProofSolver : public SatSolver {
   }
 
   bool check_;
+  InterruptTest stop_;  // outlives the engine that polls it
   std::unique_ptr<drev::Configuration> conf_;
   std::unique_ptr<drev::DpllSolver> engine_;
   std::vector<Lit> buf_;

@@ -15,7 +15,12 @@
 
 namespace {
 
-void on_signal(int) { ostrel::interrupt_flag().store(true); }
+// The first termination signal stops the proof under way (the statistics are
+// still printed); a second one ends the program at once.
+void on_signal(int sig) {
+  ostrel::request_interrupt();
+  std::signal(sig, SIG_DFL);
+}
 
 void usage(std::ostream &out) {
   ostrel::Options o;

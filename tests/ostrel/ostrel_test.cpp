@@ -861,6 +861,10 @@ TEST(OstrelSlow, AllBenchmarkModelsAgree) {
     Outcome ic3 = run(r, "ic3");
     EXPECT_EQ(ic3.status, expected) << name;
     EXPECT_TRUE(ic3.witness_ok) << name;
+    // The abstraction prover reaches a verdict too: it never loops.
+    Outcome aic3 = run(r, "aic3");
+    EXPECT_EQ(aic3.status, expected) << name << " aic3";
+    EXPECT_TRUE(aic3.witness_ok) << name << " aic3";
     Outcome bmc = run(r, "bmc", {{"-k", expected ? "60" : "8"}});
     EXPECT_EQ(bmc.status, expected ? 1 : 2) << name;
     EXPECT_TRUE(bmc.witness_ok) << name;

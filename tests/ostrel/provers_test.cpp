@@ -232,32 +232,6 @@ TEST(OstrelProvers, UnboundedSearchesStopWhenInterrupted) {
 
 namespace {
 
-// Requests an interruption after a time limit unless cancelled first.
-class Watchdog {
- public:
-  explicit Watchdog(int seconds)
-      : thread_([this, seconds] {
-          std::unique_lock<std::mutex> lock(m_);
-          if (!cv_.wait_for(lock, std::chrono::seconds(seconds), [this] { return done_; }))
-            interrupt_flag().store(true);
-        }) {}
-  ~Watchdog() {
-    {
-      std::lock_guard<std::mutex> lock(m_);
-      done_ = true;
-    }
-    cv_.notify_all();
-    thread_.join();
-    interrupt_flag().store(false);
-  }
-
- private:
-  std::mutex m_;
-  std::condition_variable cv_;
-  bool done_ = false;
-  std::thread thread_;
-};
-
 // Every benchmark model with the new provers, 5 s each: a verdict must be
 // the known one and its witness must check; running out of time is no
 // verdict. About ten minutes: opt-in with the other slow suites.
@@ -277,7 +251,7 @@ TEST(OstrelSlow, NewProversOnBenchmarkModels) {
       if (std::string(alg.first) == "paramic3") continue;
       Outcome o{2, true};
       {
-        Watchdog w(5);
+        StopAfter w(std::chrono::seconds(5));
         o = run(r, alg.first, alg.second);
       }
       if (o.status == 2) continue;

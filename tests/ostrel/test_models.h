@@ -6,13 +6,18 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "aiger/aiger.h"
 #include "ostrel/capi.h"
+#include "ostrel/prover.h"
 #include "temp_dir.h"
 #include "test_paths.h"
 #include "witness_check.h"
@@ -95,6 +100,66 @@ inline aiger_record *mutex(bool safe) {
   return b.r;
 }
 
+// A model whose first SAT query is hard: the bad state asks the inputs to
+// place `holes` + 1 pigeons into `holes` holes, one pigeon per hole
+// (unsatisfiable, and exponential for resolution). One latch keeps the model
+// sequential. Safe; with 11 holes MiniSat needs minutes to say so.
+inline aiger_record *pigeonhole(unsigned holes) {
+  Builder b;
+  std::vector<std::vector<unsigned>> in(holes + 1);
+  for (auto &row : in)
+    for (unsigned j = 0; j < holes; j++) row.push_back(b.input());
+  unsigned q = b.var();
+  aiger_record_add_latch(b.r, q, q, nullptr);
+  unsigned bad = 1;
+  for (auto &row : in) {
+    unsigned some = 0;
+    for (unsigned x : row) some = b.or_(some, x);
+    bad = b.and_(bad, some);
+  }
+  for (unsigned j = 0; j < holes; j++)
+    for (unsigned i = 0; i < in.size(); i++)
+      for (unsigned k = i + 1; k < in.size(); k++) bad = b.and_(bad, b.and_(in[i][j], in[k][j]) ^ 1);
+  aiger_record_add_bad(b.r, bad, nullptr);
+  return b.r;
+}
+
+// Asks the IC3 library to stop (request_interrupt) from another thread once
+// the delay has passed, unless destroyed first; the destructor clears the flag.
+class StopAfter {
+ public:
+  explicit StopAfter(std::chrono::milliseconds after)
+      : thread_([this, after] {
+          std::unique_lock<std::mutex> lock(m_);
+          if (cv_.wait_for(lock, after, [this] { return cancelled_; })) return;
+          sent_ = std::chrono::steady_clock::now();
+          fired_ = true;
+          ostrel::request_interrupt();
+        }) {}
+  ~StopAfter() {
+    {
+      std::lock_guard<std::mutex> lock(m_);
+      cancelled_ = true;
+    }
+    cv_.notify_all();
+    if (thread_.joinable()) thread_.join();
+    ostrel::interrupt_flag().store(false);
+  }
+  // Waits until the request has been made (or cancelled: then false).
+  bool wait(std::chrono::steady_clock::time_point &when) {
+    thread_.join();
+    when = sent_;
+    return fired_;
+  }
+
+ private:
+  std::mutex m_;
+  std::condition_variable cv_;
+  bool cancelled_ = false, fired_ = false;
+  std::chrono::steady_clock::time_point sent_;
+  std::thread thread_;  // last: starts once the members above exist
+};
+
 // Writes the model to a new file in the test's scratch directory, which goes
 // when the test ends (and stays when it failed); answers the file's path.
 inline std::string write_temp(aiger_record *r) {
@@ -106,12 +171,16 @@ inline std::string write_temp(aiger_record *r) {
   return path;
 }
 
-// Runs a program (found on PATH) with the arguments; answers its exit status
-// (127 when it cannot be started, -1 when it did not exit) and collects its
-// standard output and error in `out`.
-inline int run_program(const std::vector<std::string> &argv, std::string &out) {
+// Starts a program (found on PATH) with the arguments, its standard output
+// and error going to one pipe; answers its process id and the pipe's reading
+// end (-1 and -1 when it cannot be started).
+struct Started {
+  pid_t pid = -1;
+  int out = -1;
+};
+inline Started start_program(const std::vector<std::string> &argv) {
   int pipefd[2];
-  if (pipe(pipefd) != 0) return -1;
+  if (pipe(pipefd) != 0) return {};
   pid_t pid = fork();
   if (pid == 0) {
     dup2(pipefd[1], 1);
@@ -124,13 +193,26 @@ inline int run_program(const std::vector<std::string> &argv, std::string &out) {
     _exit(127);
   }
   close(pipefd[1]);
+  if (pid < 0) {
+    close(pipefd[0]);
+    return {};
+  }
+  return {pid, pipefd[0]};
+}
+
+// Runs a program (found on PATH) with the arguments; answers its exit status
+// (127 when it cannot be started, -1 when it did not exit) and collects its
+// standard output and error in `out`.
+inline int run_program(const std::vector<std::string> &argv, std::string &out) {
+  Started p = start_program(argv);
   out.clear();
+  if (p.pid < 0) return 127;
   char buf[4096];
   ssize_t n;
-  while ((n = read(pipefd[0], buf, sizeof buf)) > 0) out.append(buf, size_t(n));
-  close(pipefd[0]);
+  while ((n = read(p.out, buf, sizeof buf)) > 0) out.append(buf, size_t(n));
+  close(p.out);
   int st = 0;
-  waitpid(pid, &st, 0);
+  waitpid(p.pid, &st, 0);
   return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
 }
 

@@ -1,0 +1,115 @@
+// A stop request ends the proof within a second even in the middle of one
+// long SAT call: the ostrel program on a termination signal (it prints
+// "unknown" with the statistics and exits 2), and the C interface when
+// another thread asks, over MiniSat and over the proof-keeping back end.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+
+#include "ostrel/proofsat/dpll_proof_solver.h"
+#include "ostrel/prover.h"
+#include "test_models.h"
+
+using namespace test_models;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+double seconds_since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+
+// Reads what the child writes until it closes its output or the deadline
+// passes; answers whether it closed.
+bool read_until_closed(int fd, std::string &text, Clock::time_point deadline) {
+  char buf[4096];
+  for (;;) {
+    int left = int(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count());
+    if (left <= 0) return false;
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, left) <= 0) return false;
+    ssize_t n = read(fd, buf, sizeof buf);
+    if (n <= 0) return true;
+    text.append(buf, size_t(n));
+  }
+}
+
+struct SignalCase {
+  const char *algorithm;
+  int signal;
+};
+
+TEST(OstrelInterrupt, SignalStopsTheProgramDuringOneLongSolve) {
+  aiger_record *r = pigeonhole(11);
+  const std::string path = write_temp(r);
+  aiger_record_destroy(r);
+  ASSERT_FALSE(path.empty());
+  const std::string tool = test_util::bin_dir() + "/ostrel";
+  const SignalCase cases[] = {{"ic3", SIGTERM}, {"ic3", SIGINT}, {"aic3", SIGTERM}, {"bmc", SIGTERM}, {"ind", SIGINT}};
+  for (const SignalCase &c : cases) {
+    SCOPED_TRACE(std::string(c.algorithm) + " signal " + std::to_string(c.signal));
+    Started ch = start_program({tool, "-a", c.algorithm, path});
+    ASSERT_GT(ch.pid, 0);
+    std::string text;
+    // The first query alone takes minutes: the program is still running.
+    EXPECT_FALSE(read_until_closed(ch.out, text, Clock::now() + std::chrono::milliseconds(400))) << text;
+    kill(ch.pid, c.signal);
+    const Clock::time_point sent = Clock::now();
+    const bool closed = read_until_closed(ch.out, text, sent + std::chrono::seconds(1));
+    int st = 0;
+    pid_t done = closed ? waitpid(ch.pid, &st, 0) : 0;
+    const double took = seconds_since(sent);
+    if (done != ch.pid) {
+      kill(ch.pid, SIGKILL);
+      waitpid(ch.pid, &st, 0);
+    }
+    close(ch.out);
+    ASSERT_EQ(done, ch.pid) << "still running 1 s after the signal; output: " << text;
+    EXPECT_LT(took, 1.0);
+    ASSERT_TRUE(WIFEXITED(st)) << "ended by the signal itself";
+    EXPECT_EQ(WEXITSTATUS(st), 2) << text;
+    EXPECT_NE(text.find("property 0: unknown\n"), std::string::npos) << text;
+    // The statistics follow the verdict, one "  name value" line each.
+    EXPECT_NE(text.find("unknown\n  "), std::string::npos) << text;
+  }
+}
+
+TEST(OstrelInterrupt, RequestFromAnotherThreadStopsEveryProverInsideItsSolve) {
+  ostrel::register_dpll_proof_backend(false);
+  aiger_record *r = pigeonhole(11);
+  struct Case {
+    const char *algorithm, *solver;
+  };
+  const Case cases[] = {{"ic3", "minisat"}, {"aic3", "minisat-core"}, {"bmc", "minisat"},
+                        {"ind", "minisat"}, {"ic3", "dpll-proof"},    {"itp", "dpll-proof"},
+                        {"itps", "dpll-proof"}, {"dar", "dpll-proof"}, {"avy", "dpll-proof"}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.algorithm) + " over " + c.solver);
+    ostrel_handle *h = ostrel_create();
+    ASSERT_EQ(ostrel_set_option(h, "-a", c.algorithm), 0);
+    ASSERT_EQ(ostrel_set_option(h, "-s", c.solver), 0);
+    ASSERT_EQ(ostrel_load_aiger(h, r), 0);
+    const Clock::time_point start = Clock::now();
+    int status;
+    Clock::time_point sent;
+    {
+      StopAfter stop(std::chrono::milliseconds(300));
+      status = ostrel_prove(h, 0);
+      ASSERT_TRUE(stop.wait(sent));
+    }
+    EXPECT_EQ(status, 2) << ostrel_last_error(h);
+    EXPECT_GE(seconds_since(start), 0.3) << "ended before the request";
+    EXPECT_LT(seconds_since(sent), 1.0);
+    char **stats = ostrel_get_stats(h);
+    ASSERT_NE(stats, nullptr);
+    EXPECT_NE(stats[0], nullptr);
+    for (size_t i = 0; stats[i]; i++) ostrel_free(stats[i]);
+    ostrel_free(stats);
+    ostrel_destroy(h);
+  }
+  aiger_record_destroy(r);
+}
+
+}  // namespace

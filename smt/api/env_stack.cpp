@@ -105,6 +105,12 @@ void Environment::pop_backtrack_point()
     trace([&](ApiTracer &tracer) { tracer.trace_pop(); });
     if (std::find(assertions_.begin(), assertions_.end(), nullptr) == assertions_.end())
         throw error("no backtrack points to pop");
+    // the floating-point scan of the assertions resumes where the popped
+    // ones began
+    struct ScanClamp {
+        Environment *env;
+        ~ScanClamp() { env->undecided_scanned_ = std::min(env->undecided_scanned_, env->assertions_.size()); }
+    } clamp{this};
     // the pending part: nothing has reached the components yet
     while (assertions_.size() > num_handed_on_) {
         const Term *e = assertions_.back();

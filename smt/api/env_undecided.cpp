@@ -49,8 +49,11 @@ void Environment::refuse_undecided_terms(const std::vector<uintptr_t> *assumptio
             for (const Term *const *a = t->args_begin(); a != t->args_end(); ++a) todo.push_back(*a);
         }
     };
-    for (const Term *f : assertions_)
-        if (f) visit(f);
+    // The assertions are a stack: only those pushed since the last scan are
+    // new (a pop moves the position back), so a search does not walk every
+    // assertion again.
+    for (; undecided_scanned_ < assertions_.size(); ++undecided_scanned_)
+        if (const Term *f = assertions_[undecided_scanned_]) visit(f);
     if (assumptions)
         for (uintptr_t a : *assumptions) visit(reinterpret_cast<const Term *>(a & ~uintptr_t(1)));
 }

@@ -224,6 +224,7 @@ void Environment::destroy_components()
     atom_classifier_.reset();
     dpll_.reset();
     assertions_.clear();
+    undecided_scanned_ = 0;
     itp_groups_.clear();
     bt_labels_.clear();
     failed_assumptions_.clear();

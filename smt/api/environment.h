@@ -262,6 +262,9 @@ private:
     dpll::ExternalDpllInterface *external_dpll_ = nullptr;
     std::unique_ptr<TheoryManager> theory_manager_;
     std::unordered_set<uint64_t> undecided_free_;
+    // the assertions below this position have been scanned for terms no
+    // solver decides (kept in step by pops and resets)
+    size_t undecided_scanned_ = 0;
     int conflict_level_ = -1;
     int conflict_group_ = -1;
     TerminationTest *termination_test_ = nullptr;

@@ -100,19 +100,12 @@ class Tableau {
 
   node_ptr compute(node_ptr f, int t) {
     const int type = node_get_type(f);
-    if (t == k_ && is_atom(type) && reads_input(f)) return ExprMgr_false(em_);
+    if (is_atom(type)) {
+      if (t == k_ && reads_input(f)) return ExprMgr_false(em_);
+      // a negated atom is the negation of the atom's own tableau
+      if (type != NOT) return drev_bmc_expr_at_time(em_, f, t);
+    }
     switch (type) {
-      case EQUAL:
-      case NOTEQUAL:
-      case LT:
-      case GT:
-      case LE:
-      case GE:
-      case SETIN:
-      case DOT:
-      case BIT:
-      case CAST_BOOL:
-        return drev_bmc_expr_at_time(em_, f, t);
       case NOT:
         return ExprMgr_not(em_, at(car(f), t));
       case AND:

@@ -75,6 +75,13 @@ const Script kScripts[] = {
      "(set-logic ALL)(declare-fun x () (_ FloatingPoint 8 24))(declare-fun n () Int)(assert (> n 3))"
      "(push 1)(assert (fp.lt x x))(check-sat)(pop 1)(check-sat)(assert (< n 2))(check-sat)",
      {1, 2}},
+    // a floating-point assertion made again after a pop is refused again:
+    // the scan of new assertions restarts where the pop left the stack
+    {"refused_again_after_pop",
+     "(set-logic ALL)(declare-fun x () (_ FloatingPoint 8 24))(declare-fun n () Int)(assert (> n 3))"
+     "(push 1)(assert (fp.lt x x))(check-sat)(pop 1)(check-sat)(push 1)(assert (fp.lt x x))(check-sat)(pop 1)"
+     "(push 1)(assert (< n 5))(assert (fp.lt x x))(check-sat)",
+     {1}},
 };
 
 TEST(FpRefusal, NoWrongAnswerOnFloatingPointInput)

@@ -56,6 +56,7 @@ void Environment::push_components()
 {
     logger_.section("ENV") << set_level(1) << "push" << endl;
     rewrite_steps_->push_mark();
+    fp_encoder_->push();
     // The preprocessors keep what they learn per level in both modes: under
     // shallow incrementality the level's clauses are retired at its pop, and
     // so must be a substitution or an absorbed input learnt from them.
@@ -148,6 +149,7 @@ void Environment::pop_backtrack_point()
     if (unsat_core_store_) unsat_core_store_->pop();
     constraint_encoder_.reset();
     rewrite_steps_->pop_to_mark();
+    fp_encoder_->pop();
     cnf_generator_->pop();
     if (toplevel_propagator_) toplevel_propagator_->pop();
     if (free_coder_) free_coder_->pop();

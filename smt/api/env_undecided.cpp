@@ -1,28 +1,46 @@
-// Environment: searches over terms that no solver of this build decides.
+// Environment: floating point. Floating-point and rounding-mode terms are
+// decided by lowering them to bit-vector circuits before preprocessing
+// (smt/fp): the search then sees bit-vectors only, and a model's value of a
+// floating-point variable is read back from its bit-vector stand-in.
 //
-// A term whose theory has no solver here (floating point: the build holds a
-// placeholder for it) would reach the equality solver as an uninterpreted
-// function, and the search would answer for a problem it never saw rightly:
-// fp.lt(x, x) would be satisfiable, six distinct rounding modes too. A wrong
-// answer is worse than none, so such a search is refused with an error,
-// which the C interface reports as an unknown answer with the reason as its
-// last error.
+// A term the lowering has no circuit for (a function or an array over
+// floating point, for instance) would reach the search as an uninterpreted
+// term, and the search would answer for a problem it never saw rightly. A
+// wrong answer is worse than none, so such a search is refused with an
+// error, which the C interface reports as an unknown answer with the reason
+// as its last error. So are floating-point assumptions and floating point
+// under interpolation or proof generation, whose results would speak of the
+// stand-ins.
 #include <unordered_set>
 
 #include "smt/api/environment.h"
+#include "smt/preprocess/rewrite_step.h"
 #include "smt/theory/theory_manager.h"
 
 namespace drev {
 
 namespace {
 
-bool is_fp_sort(const TermManager *tm, const Type *t)
+// The value of a floating-point or rounding-mode variable, given by the
+// bits of its stand-in.
+class FpStandIn : public RewriteStep {
+public:
+    FpStandIn(const Term *var, const Term *definition) : var_(var), definition_(definition) {}
+    void undo() override {}
+    const Term *get_var() override { return var_; }
+    const Term *get_definition() override { return definition_; }
+    RewriteStep *clone() const override { return new FpStandIn(var_, definition_); }
+    void destroy() override { delete this; }
+    bool inverts_definition() override { return false; }
+
+private:
+    const Term *var_;
+    const Term *definition_;
+};
+
+std::string refusal(const char *what, const Term *t)
 {
-    if (tm->is_fp_type(t) || tm->is_fp_rounding_type(t)) return true;
-    if (t->is_simple()) return false;
-    for (const Type *c : t->get_components())
-        if (is_fp_sort(tm, c)) return true;
-    return false;
+    return std::string(what) + " (" + t->get_symbol()->get_name() + ")";
 }
 
 } // namespace
@@ -30,9 +48,12 @@ bool is_fp_sort(const TermManager *tm, const Type *t)
 void Environment::refuse_undecided_terms(const std::vector<uintptr_t> *assumptions)
 {
     if (theory_manager_ && theory_manager_->is_available(TheoryManager::FP)) return;
-    // Terms already found free of floating point stay so: ids are never
-    // reused, so the record survives garbage collection. The walk is
-    // iterative, for terms nested hundreds of thousands deep.
+    // Results built from proofs would speak of the stand-ins.
+    const bool strict = config_.interpolation || config_.proof_generation;
+    const char *unsupported = "floating-point term not supported by the solver";
+    // Terms already scanned are not scanned again: ids are never reused, so
+    // the record survives garbage collection. The walk is iterative, for
+    // terms nested hundreds of thousands deep.
     std::vector<const Term *> todo;
     auto visit = [&](const Term *root) {
         todo.push_back(root);
@@ -40,22 +61,54 @@ void Environment::refuse_undecided_terms(const std::vector<uintptr_t> *assumptio
             const Term *t = todo.back();
             todo.pop_back();
             if (!undecided_free_.insert(t->get_id()).second) continue;
-            if (is_fp_sort(term_manager_, t->get_type()) ||
-                (t->get_arity() > 0 && is_fp_sort(term_manager_, t->get_arg(0)->get_type()))) {
-                undecided_free_.erase(t->get_id());
-                throw error(std::string("floating-point terms are not supported by this build of the solver (") +
-                            t->get_symbol()->get_name() + ")");
+            if (fp::has_fp_sort(*term_manager_, t)) {
+                fp_seen_ = true;
+                if (strict || fp::classify_fp_term(*term_manager_, t) == fp::FpTermKind::UNSUPPORTED) {
+                    undecided_free_.erase(t->get_id());
+                    throw error(refusal(strict ? "floating point is not supported with interpolation or proofs"
+                                               : unsupported,
+                                        t));
+                }
             }
             for (const Term *const *a = t->args_begin(); a != t->args_end(); ++a) todo.push_back(*a);
         }
     };
+    if (strict && fp_seen_) throw error("floating point is not supported with interpolation or proofs");
     // The assertions are a stack: only those pushed since the last scan are
     // new (a pop moves the position back), so a search does not walk every
     // assertion again.
     for (; undecided_scanned_ < assertions_.size(); ++undecided_scanned_)
         if (const Term *f = assertions_[undecided_scanned_]) visit(f);
-    if (assumptions)
-        for (uintptr_t a : *assumptions) visit(reinterpret_cast<const Term *>(a & ~uintptr_t(1)));
+    if (!assumptions) return;
+    for (uintptr_t a : *assumptions) visit(reinterpret_cast<const Term *>(a & ~uintptr_t(1)));
+    if (!fp_seen_) return;
+    // An assumed atom is handed to the search as it is, not lowered: one
+    // over floating point is refused (a walk of its own, since the record
+    // above holds supported terms too).
+    std::unordered_set<const Term *> seen;
+    for (uintptr_t a : *assumptions) {
+        todo.push_back(reinterpret_cast<const Term *>(a & ~uintptr_t(1)));
+        while (!todo.empty()) {
+            const Term *t = todo.back();
+            todo.pop_back();
+            if (!seen.insert(t).second) continue;
+            if (fp::has_fp_sort(*term_manager_, t))
+                throw error(refusal("floating-point assumptions are not supported", t));
+            for (const Term *const *c = t->args_begin(); c != t->args_end(); ++c) todo.push_back(*c);
+        }
+    }
+}
+
+const Term *Environment::lower_fp(const Term *f)
+{
+    const Term *g = fp_encoder_->encode(f);
+    std::vector<const Term *> side;
+    if (fp_encoder_->take_side_constraints(side))
+        for (const Term *s : side) g = term_manager_->make_and(g, s);
+    std::vector<std::pair<const Term *, const Term *>> vars;
+    if (fp_encoder_->take_new_variables(vars))
+        for (const auto &[var, standin] : vars) rewrite_steps_->add(FpStandIn(var, fp_encoder_->decode(var, standin)));
+    return g;
 }
 
 } // namespace drev

@@ -134,6 +134,7 @@ void Environment::initialize()
     dpll_->set_logger(&logger_, config_.verbosity > 2 ? "DPLL" : "", "");
     theory_manager_->set_logger(&logger_);
     rewrite_steps_ = std::make_unique<RewriteStepList>();
+    fp_encoder_ = std::make_unique<fp::FpBvEncoder>(*tm);
     if (config_.preprocessor.toplevel_propagation) {
         toplevel_propagator_ = std::make_unique<ToplevelPropagator>(tm, rewrite_steps_.get());
         toplevel_propagator_->set_logger(&logger_);
@@ -216,6 +217,7 @@ void Environment::destroy_components()
     unsat_core_store_.reset();
     if (rewrite_steps_) rewrite_steps_->destroy();
     rewrite_steps_.reset();
+    fp_encoder_.reset();
     array_read_rewrites_.clear();
     array_reads_recorded_ = 0;
     polarity_checker_.reset();

@@ -21,6 +21,7 @@
 #include "smt/dpll/external_hook.h"
 #include "smt/dpll/foundation.h"
 #include "smt/dpll/theory_link.h"
+#include "smt/fp/fp_bv_encoder.h"
 #include "smt/terms/term_manager.h"
 #include "smt/theory/theory_manager.h"
 #include "smt/utils/configuration.h"
@@ -241,6 +242,9 @@ private:
     // throws when the assertions or assumptions hold a term of a theory
     // without a solver in this build
     void refuse_undecided_terms(const std::vector<uintptr_t> *assumptions);
+    // the formula with its floating-point terms replaced by bit-vector
+    // circuits (env_undecided.cpp)
+    const Term *lower_fp(const Term *f);
     void prepare_search();
     int prepare_assumptions(const Term *t);
     void add_substitution_definition(const Term *t, std::vector<const Term *> *side);
@@ -265,6 +269,10 @@ private:
     // the assertions below this position have been scanned for terms no
     // solver decides (kept in step by pops and resets)
     size_t undecided_scanned_ = 0;
+    // a floating-point term has been seen: formulas are lowered to
+    // bit-vectors before preprocessing (kept, like the scan's record)
+    bool fp_seen_ = false;
+    std::unique_ptr<fp::FpBvEncoder> fp_encoder_;
     int conflict_level_ = -1;
     int conflict_group_ = -1;
     TerminationTest *termination_test_ = nullptr;

@@ -281,6 +281,10 @@ const Term *fp_literal(TermManager *m, const TermList &a)
     if (widths[0] != 1) {
         fail("ERROR: fp argument 1 must have width 1");
     }
+    // Every NaN pattern stands for the format's one NaN.
+    if (widths[1] > 0 && widths[2] > 0 && values[1] == Number::pow2(widths[1]) - Number(1) && !values[2].is_zero()) {
+        return m->make_fp_nan(widths[1], widths[2]);
+    }
     Number value;
     Number part;
     Number::shift_left(values[0], widths[1] + widths[2], part);

@@ -256,22 +256,47 @@ const Term *FpFromUBvSimpl::simplify(TermManager &tm, const Symbol *f, Args &arg
     return from_integer(tm, f, args, false);
 }
 
+namespace {
+
+// The exact value q rounded to an integer under rounding code `code`.
+Number round_to_integer(const Number &q, int code)
+{
+    const mpz_class n = q.get_num(), d = q.get_den();
+    mpz_class t;
+    mpz_tdiv_q(t.get_mpz_t(), n.get_mpz_t(), d.get_mpz_t());
+    const mpz_class rest = n - t * d;
+    if (rest != 0) {
+        const bool negative = n < 0;
+        const int half = cmp(2 * abs(rest), d);
+        bool away = false;
+        if (code == 0) away = half > 0 || (half == 0 && mpz_odd_p(t.get_mpz_t()));
+        if (code == 2) away = !negative;
+        if (code == 3) away = negative;
+        if (away) t += negative ? -1 : 1;
+    }
+    return Number(t, mpz_class(1));
+}
+
+} // namespace
+
+// Folds only a value whose rounded integer fits in the signed width: for NaN,
+// the infinities and values out of range the result is left open, so the
+// term stays (a fixed value would decide formulas that hold for some value
+// but not for that one).
 const Term *FpToBvSimpl::simplify(TermManager &tm, const Symbol *f, Args &args)
 {
     uint64_t e = 0, m = 0, w = 0;
     tm.is_fp_to_bv(f, &e, &m, &w);
     int code = rounding_code(tm, args[0]);
     IEEEFloat x;
-    if (code < 0 || !fp_value(tm, args[1], e, m, x)) {
+    if (code < 0 || w == 0 || !fp_value(tm, args[1], e, m, x) || x.is_nan() || x.is_inf()) {
         return tm.intern_term(f, args);
     }
-    x.set_rounding_mode(static_cast<unsigned>(code));
-    Number bits = x.get_bits();
-    bool exp_zero = true;
-    for (uint64_t i = m; i < e + m; ++i) {
-        exp_zero = exp_zero && !bits.test_bit(i);
+    const Number i = round_to_integer(x.to_number(), code);
+    const Number limit = Number::pow2(w - 1);
+    if (i < Number(0) - limit || !(i < limit)) {
+        return tm.intern_term(f, args);
     }
-    Number i = exp_zero ? Number(0) : x.to_integer(w);
     return tm.make_bv_number(bv_unsigned(i, w), w);
 }
 

@@ -1,9 +1,8 @@
-// Floating-point input has no solver in this build: every script that holds a
-// floating-point or rounding-mode term must be answered "unknown" (or, once a
-// real solver decides it, as z3 answers it), never with a wrong verdict. The
-// placeholder used to answer sat for fp.lt(x, x) and for more distinct
-// rounding modes than the sort has values. Scripts without such terms, also
-// after a pop that removed them, must still get their answer.
+// Floating-point input never gets a wrong verdict: a script is answered as
+// z3 answers it, or "unknown" where the solver refuses a floating-point term
+// it has no circuit for (a function over floating point). The placeholder of
+// the past answered sat for fp.lt(x, x) and for more distinct rounding modes
+// than the sort has values. The checks listed in must_answer are decided.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -52,20 +51,26 @@ const char *kHeader = "(set-option :produce-models true)\n";
 
 const Script kScripts[] = {
     {"lt_irreflexive",
-     "(set-logic QF_FP)(declare-fun x () (_ FloatingPoint 8 24))(assert (fp.lt x x))(check-sat)", {}},
+     "(set-logic QF_FP)(declare-fun x () (_ FloatingPoint 8 24))(assert (fp.lt x x))(check-sat)", {0}},
     {"rounding_modes_six_distinct",
      "(set-logic QF_FP)(declare-fun r1 () RoundingMode)(declare-fun r2 () RoundingMode)"
      "(declare-fun r3 () RoundingMode)(declare-fun r4 () RoundingMode)(declare-fun r5 () RoundingMode)"
      "(declare-fun r6 () RoundingMode)(assert (distinct r1 r2 r3 r4 r5 r6))(check-sat)",
-     {}},
+     {0}},
+    // the sort has five values: five distinct rounding modes exist
+    {"rounding_modes_five_distinct",
+     "(set-logic QF_FP)(declare-fun r1 () RoundingMode)(declare-fun r2 () RoundingMode)"
+     "(declare-fun r3 () RoundingMode)(declare-fun r4 () RoundingMode)(declare-fun r5 () RoundingMode)"
+     "(assert (distinct r1 r2 r3 r4 r5))(check-sat)",
+     {0}},
     {"nan_not_equal_itself",
      "(set-logic QF_FP)(declare-fun x () (_ FloatingPoint 5 11))(assert (fp.isNaN x))(assert (fp.eq x x))"
      "(check-sat)",
-     {}},
+     {0}},
     {"bv_conversion",
      "(set-logic QF_BVFP)(declare-fun b () (_ BitVec 8))"
      "(assert (fp.lt ((_ to_fp 3 5) b) ((_ to_fp 3 5) b)))(check-sat)",
-     {}},
+     {0}},
     {"inside_an_uninterpreted_function",
      "(set-logic QF_UFFP)(declare-fun f ((_ FloatingPoint 8 24)) Bool)(declare-fun x () (_ FloatingPoint 8 24))"
      "(assert (and (f x) (not (f (fp.neg (fp.neg x))))))(check-sat)",
@@ -74,14 +79,14 @@ const Script kScripts[] = {
     {"answered_after_pop",
      "(set-logic ALL)(declare-fun x () (_ FloatingPoint 8 24))(declare-fun n () Int)(assert (> n 3))"
      "(push 1)(assert (fp.lt x x))(check-sat)(pop 1)(check-sat)(assert (< n 2))(check-sat)",
-     {1, 2}},
+     {0, 1, 2}},
     // a floating-point assertion made again after a pop is refused again:
     // the scan of new assertions restarts where the pop left the stack
     {"refused_again_after_pop",
      "(set-logic ALL)(declare-fun x () (_ FloatingPoint 8 24))(declare-fun n () Int)(assert (> n 3))"
      "(push 1)(assert (fp.lt x x))(check-sat)(pop 1)(check-sat)(push 1)(assert (fp.lt x x))(check-sat)(pop 1)"
      "(push 1)(assert (< n 5))(assert (fp.lt x x))(check-sat)",
-     {1}},
+     {0, 1, 2, 3}},
 };
 
 TEST(FpRefusal, NoWrongAnswerOnFloatingPointInput)

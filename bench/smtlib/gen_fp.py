@@ -1,0 +1,104 @@
+#!/usr/bin/env python3
+"""Generates QF_FP and QF_BVFP instances in binary32 or binary64.
+
+usage: gen_fp.py FAMILY SIZE FORMAT [SEED]
+  FORMAT is 32 or 64. The families:
+  chain      x0 in [1, 2]; x(i+1) = x(i) * c(i) + d(i) (RNE) for SIZE steps;
+             asks for a final value above a bound the chain reaches (sat)
+  chainub    the same chain asked for a value beyond the largest one the
+             interval arithmetic of the exact reals allows (unsat)
+  assoc      (x + y) + z differs from x + (y + z), the operands in [1, 2^SIZE]
+             (sat: addition is not associative)
+  mulmono    x <= y, both in [1, 2^SIZE], and x * c > y * c for c > 0 (unsat:
+             rounding is monotone)
+  roundtrip  a binary32 value converted to binary64 and back differs from
+             itself, not NaN, plus SIZE equations between sums (unsat)
+  intconv    a SIZE-bit integer converted to the format and back under RTZ
+             differs from itself while it fits the significand (unsat)
+  cmpsum     SIZE variables in [-8, 8] whose RNE sum lies in (0.5, 0.75) and
+             that are pairwise ordered (sat)
+"""
+import random
+import sys
+
+FORMATS = {"32": (8, 24), "64": (11, 53)}
+
+
+def header(logic, fmt, names):
+    e, s = FORMATS[fmt]
+    out = ["(set-logic %s)" % logic]
+    sort = "(_ FloatingPoint %d %d)" % (e, s)
+    out += ["(declare-fun %s () %s)" % (n, sort) for n in names]
+    return out, sort
+
+
+def lit(fmt, value):
+    e, s = FORMATS[fmt]
+    return "((_ to_fp %d %d) RNE %s)" % (e, s, value)
+
+
+def dec(v):
+    """A decimal literal with at least one digit after the point."""
+    t = ("%.6f" % v).rstrip("0")
+    return t + "0" if t.endswith(".") else t
+
+
+def main():
+    family, size, fmt = sys.argv[1], int(sys.argv[2]), sys.argv[3]
+    rng = random.Random(int(sys.argv[4]) if len(sys.argv) > 4 else 1)
+    lines = []
+    if family in ("chain", "chainub"):
+        names = ["x%d" % i for i in range(size + 1)]
+        lines, _ = header("QF_FP", fmt, names)
+        lines.append("(assert (and (fp.leq %s x0) (fp.leq x0 %s)))" % (lit(fmt, "1.0"), lit(fmt, "2.0")))
+        lo, hi = 1.0, 2.0
+        for i in range(size):
+            c = rng.choice([1.5, 0.75, 1.25, 0.5, 2.0, 1.125])
+            d = rng.choice([0.5, 1.0, 0.25, 2.0])
+            lines.append("(assert (= x%d (fp.add RNE (fp.mul RNE x%d %s) %s)))" % (i + 1, i, lit(fmt, dec(c)), lit(fmt, dec(d))))
+            lo, hi = lo * c + d, hi * c + d
+        bound = (lo + 0.9 * (hi - lo)) if family == "chain" else hi * 1.01 + 1
+        lines.append("(assert (fp.gt x%d %s))" % (size, lit(fmt, dec(bound))))
+    elif family == "assoc":
+        lines, _ = header("QF_FP", fmt, ["x", "y", "z"])
+        for v in "xyz":
+            lines.append("(assert (and (fp.leq %s %s) (fp.leq %s %s)))" % (lit(fmt, "1.0"), v, v, lit(fmt, dec(2.0 ** size))))
+        lines.append("(assert (not (fp.eq (fp.add RNE (fp.add RNE x y) z) (fp.add RNE x (fp.add RNE y z)))))")
+    elif family == "mulmono":
+        lines, _ = header("QF_FP", fmt, ["x", "y", "c"])
+        for v in "xy":
+            lines.append("(assert (and (fp.leq %s %s) (fp.leq %s %s)))" % (lit(fmt, "1.0"), v, v, lit(fmt, dec(2.0 ** size))))
+        lines.append("(assert (fp.gt c %s))" % lit(fmt, "0.0"))
+        lines.append("(assert (fp.leq x y))")
+        lines.append("(assert (fp.gt (fp.mul RNE x c) (fp.mul RNE y c)))")
+    elif family == "roundtrip":
+        names = ["a%d" % i for i in range(size + 1)]
+        lines = ["(set-logic QF_FP)"] + ["(declare-fun %s () (_ FloatingPoint 8 24))" % n for n in names]
+        lines.append("(assert (not (fp.isNaN a0)))")
+        for i in range(size):
+            lines.append("(assert (fp.eq a%d (fp.add RNE a%d %s)))" % (i + 1, i, "((_ to_fp 8 24) RNE 1.0)"))
+        lines.append("(assert (not (= a%d ((_ to_fp 8 24) RNE ((_ to_fp 11 53) RNE a%d)))))" % (size, size))
+    elif family == "intconv":
+        e, s = FORMATS[fmt]
+        w = min(size, s)
+        lines = ["(set-logic QF_BVFP)", "(declare-fun b () (_ BitVec %d))" % w]
+        lines.append("(assert (not (= b ((_ fp.to_sbv %d) RTZ ((_ to_fp %d %d) RNE b)))))" % (w, e, s))
+    elif family == "cmpsum":
+        names = ["v%d" % i for i in range(size)]
+        lines, _ = header("QF_FP", fmt, names)
+        for v in names:
+            lines.append("(assert (and (fp.leq %s %s) (fp.leq %s %s)))" % ("(fp.neg %s)" % lit(fmt, "8.0"), v, v, lit(fmt, "8.0")))
+        total = names[0]
+        for v in names[1:]:
+            total = "(fp.add RNE %s %s)" % (total, v)
+        lines.append("(assert (and (fp.lt %s %s) (fp.lt %s %s)))" % (lit(fmt, "0.5"), total, total, lit(fmt, "0.75")))
+        for a, b in zip(names, names[1:]):
+            lines.append("(assert (fp.lt %s %s))" % (a, b))
+    else:
+        sys.exit("unknown family " + family)
+    lines.append("(check-sat)")
+    print("\n".join(lines))
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,191 @@
+// The circuits of the floating-point operators: comparisons and
+// classification, negation, the four arithmetic operations, conversions
+// between formats and from and to bit-vectors. Each inexact operation forms
+// its exact result (or one with a sticky bit) and leaves rounding to
+// round_and_pack.
+#include "smt/fp/fp_bv_encoder.h"
+#include "smt/fp/fp_bits.h"
+
+namespace drev::fp {
+
+
+// mode 0 fp.lt, 1 fp.leq, 2 fp.eq. With one NaN pattern, equal encodings are
+// equal values except that the two zeros compare equal; the order of
+// encodings of one sign is the order of magnitudes.
+const Term *FpBvEncoder::compare(int mode, uint64_t e, uint64_t m, const Term *a, const Term *b)
+{
+    const uint64_t n = e + m;
+    const Term *nan = bor(nan_bit(e, m, a), nan_bit(e, m, b));
+    const Term *zeros = band(is_zero_bv(ext(a, n - 1, 0)), is_zero_bv(ext(b, n - 1, 0)));
+    const Term *same = eq(a, b);
+    if (mode == 2) return band(bor(same, zeros), bnot(nan));
+    const Term *sa = test(a, n), *sb = test(b, n);
+    const Term *differ = bnot(tm_.make_iff(sa, sb));
+    const Term *ordered =
+        bor(band(sa, tm_.make_bv_ult(b, a)), band(bnot(sa), tm_.make_bv_ult(a, b)));
+    const Term *less = bor(band(differ, sa), band(bnot(differ), ordered));
+    if (mode == 0) return band(band(less, bnot(nan)), bnot(zeros));
+    return band(bnot(nan), bor(less, bor(zeros, same)));
+}
+
+const Term *FpBvEncoder::classify(SymbolTag tag, uint64_t e, uint64_t m, const Term *x)
+{
+    const Unpacked u = unpack(e, m, x);
+    switch (tag) {
+    case SymbolTag::FP_ISNAN:
+        return u.nan;
+    case SymbolTag::FP_ISINF:
+        return u.inf;
+    case SymbolTag::FP_ISZERO:
+        return u.zero;
+    default:
+        return band(is_zero_bv(ext(x, e + m - 1, m)), bnot(is_zero_bv(ext(x, m - 1, 0))));
+    }
+}
+
+// The sign flips, except for the NaN, which has a single pattern.
+const Term *FpBvEncoder::negate(uint64_t e, uint64_t m, const Term *x)
+{
+    const uint64_t n = e + m;
+    Number top;
+    Number::shift_left(Number(1), n, top);
+    return ite(nan_bit(e, m, x), x, tm_.make_bv_xor(x, num(n + 1, top)));
+}
+
+// The operand with the larger exponent keeps its significand; the other is
+// shifted down to it with three extra bits, the last one sticky. The sticky
+// bit keeps the low bit of the exact sum or difference odd whenever bits
+// were lost, so that it rounds like the exact value.
+const Term *FpBvEncoder::add_sub(uint64_t e, uint64_t m, const Term *rm, const Term *x, const Term *y,
+                                 bool subtract)
+{
+    const Unpacked X = unpack(e, m, x), Y = unpack(e, m, y);
+    const Term *sy = subtract ? bnot(Y.sign) : Y.sign;
+    const Term *unlike = bnot(tm_.make_iff(X.sign, sy));
+    const Term *nan = bor(bor(X.nan, Y.nan), band(band(X.inf, Y.inf), unlike));
+    const Term *inf = bor(X.inf, Y.inf);
+    const Term *inf_sign = bor(band(X.inf, X.sign), band(bnot(X.inf), sy));
+
+    const Term *c = tm_.make_bv_sle(Y.exp, X.exp);
+    const Term *eb = ite(c, X.exp, Y.exp), *es = ite(c, Y.exp, X.exp);
+    const Term *mb = ite(c, X.mant, Y.mant), *ms = ite(c, Y.mant, X.mant);
+    const Term *sb = bor(band(c, X.sign), band(bnot(c), sy));
+    const Term *a = zext(tm_.make_bv_concat(mb, num(3, 0)), 2);
+    const Term *b = tm_.make_bv_concat(ms, num(3, 0));
+    b = zext(sticky_shift_right(b, tm_.make_bv_sub(eb, es)), 2);
+    const uint64_t w = m + 6;
+    const Term *r = ite(unlike, tm_.make_bv_sub(a, b), tm_.make_bv_add(a, b));
+    const Term *negative = test(r, w - 1);
+    const Term *mag = ite(negative, tm_.make_bv_neg(r), r);
+    const Term *sign = tm_.make_iff(sb, bnot(negative));
+    // An exact zero: of the operands' sign when they agree (both zeros),
+    // otherwise +0, or -0 when rounding toward minus infinity.
+    const Term *zero_sign = bor(band(unlike, is_rounding(rm, RM_RTN)), band(bnot(unlike), sb));
+    const Term *mag_zero = is_zero_bv(mag);
+    sign = bor(band(mag_zero, zero_sign), band(bnot(mag_zero), sign));
+    sign = bor(band(inf, inf_sign), band(bnot(inf), sign));
+    // the top bit of the (m+6)-bit magnitude weighs 2^(eb + 2)
+    const Term *exp = tm_.make_bv_add(sext(eb, 1), num(e + 3, 2));
+    return round_and_pack(rm, e, m, nan, inf, sign, exp, mag);
+}
+
+const Term *FpBvEncoder::multiply(uint64_t e, uint64_t m, const Term *rm, const Term *x, const Term *y)
+{
+    const Unpacked X = unpack(e, m, x), Y = unpack(e, m, y);
+    const Term *nan = bor(bor(X.nan, Y.nan), bor(band(X.zero, Y.inf), band(X.inf, Y.zero)));
+    const Term *inf = bor(X.inf, Y.inf);
+    const Term *sign = bnot(tm_.make_iff(X.sign, Y.sign));
+    const Term *product = tm_.make_bv_mul(zext(X.mant, m + 1), zext(Y.mant, m + 1));
+    // two significands in [1, 2) give a product in [1, 4): its top bit
+    // weighs 2^(ex + ey + 1)
+    const Term *exp = tm_.make_bv_add(tm_.make_bv_add(sext(X.exp, 1), sext(Y.exp, 1)), num(e + 3, 1));
+    return round_and_pack(rm, e, m, nan, inf, sign, exp, product);
+}
+
+// Both significands are normalised first, so the quotient of the padded
+// dividend has at least m+4 significant bits; the remainder becomes the
+// sticky bit.
+const Term *FpBvEncoder::divide(uint64_t e, uint64_t m, const Term *rm, const Term *x, const Term *y)
+{
+    const Unpacked X = unpack(e, m, x), Y = unpack(e, m, y);
+    const Term *nan = bor(bor(X.nan, Y.nan), bor(band(X.zero, Y.zero), band(X.inf, Y.inf)));
+    const Term *inf = bor(X.inf, Y.zero);
+    const Term *zero = bor(X.zero, Y.inf);
+    const Term *sign = bnot(tm_.make_iff(X.sign, Y.sign));
+    const uint64_t k = bit_length(m) + 2;
+    const Term *ex = sext(X.exp, k), *mx = X.mant;
+    const Term *ey = sext(Y.exp, k), *my = Y.mant;
+    normalize(ex, mx);
+    normalize(ey, my);
+    const Term *dividend = tm_.make_bv_concat(mx, num(m + 4, 0));
+    const Term *divisor = zext(my, m + 4);
+    const Term *q = tm_.make_bv_udiv(dividend, divisor);
+    const Term *rest = tm_.make_bv_urem(dividend, divisor);
+    const Term *mant = tm_.make_bv_concat(q, bit(bnot(is_zero_bv(rest))));
+    mant = ite(zero, num(width(mant), 0), mant);
+    const Term *exp = tm_.make_bv_add(tm_.make_bv_sub(ex, ey), num(width(ex), int64_t(m)));
+    return round_and_pack(rm, e, m, nan, inf, sign, exp, mant);
+}
+
+const Term *FpBvEncoder::cast(uint64_t e1, uint64_t m1, uint64_t e2, uint64_t m2, const Term *rm, const Term *x)
+{
+    const Unpacked X = unpack(e1, m1, x);
+    return round_and_pack(rm, e2, m2, X.nan, X.inf, X.sign, X.exp, X.mant);
+}
+
+const Term *FpBvEncoder::from_bv(uint64_t w, uint64_t e, uint64_t m, const Term *rm, const Term *x, bool is_signed)
+{
+    const Term *sign = is_signed ? test(x, w - 1) : tm_.get_false_term();
+    // the most negative value's magnitude 2^(w-1) still fits as unsigned
+    const Term *mag = is_signed ? ite(sign, tm_.make_bv_neg(x), x) : x;
+    const Term *exp = num(bit_length(w) + 1, int64_t(w - 1));
+    const Term *no = tm_.get_false_term();
+    return round_and_pack(rm, e, m, no, no, sign, exp, mag);
+}
+
+// Every NaN pattern of the bits reads as the one NaN.
+const Term *FpBvEncoder::from_ieee_bits(uint64_t e, uint64_t m, const Term *x)
+{
+    return ite(nan_bit(e, m, x), num(e + m + 1, nan_pattern(e, m)), x);
+}
+
+// The value rounded to an integer, when it fits in w signed bits. NaN, the
+// infinities and values out of range have no result the standard fixes:
+// they give a fresh value, the same for equal arguments, as an
+// uninterpreted function of the arguments would.
+const Term *FpBvEncoder::to_sbv(const Term *t, uint64_t e, uint64_t m, uint64_t w, const Term *rm, const Term *x)
+{
+    const Unpacked X = unpack(e, m, x);
+    // fixed point with two fraction bits: the significand moved by exp+2-m
+    const uint64_t ws = std::max(e + 2, bit_length(m) + 2) + 1;
+    const Term *shift = tm_.make_bv_sub(tm_.make_bv_add(sext(X.exp, ws - (e + 2)), num(ws, 2)), num(ws, int64_t(m)));
+    const Term *left_shift = tm_.make_bv_slt(shift, num(ws, 0));
+    const uint64_t wd = w + m + 4;
+    const Term *mant = zext(X.mant, wd - (m + 1));
+    const Term *up = tm_.make_bv_lshl(mant, clamp_shift(shift, wd));
+    const Term *down = sticky_shift_right(mant, tm_.make_bv_neg(shift));
+    const Term *fixed = ite(left_shift, down, up);
+    const Term *integer = ext(fixed, wd - 1, 2);
+    const Term *inc = round_increment(rm, X.sign, test(fixed, 2), test(fixed, 1), test(fixed, 0));
+    const Term *mag = tm_.make_bv_add(zext(integer, 1), zext(bit(inc), wd - 2));
+    const uint64_t wc = std::max(e + 2, bit_length(w) + 1) + 1;
+    const Term *small = tm_.make_bv_slt(sext(X.exp, wc - (e + 2)), num(wc, int64_t(w)));
+    Number limit;
+    Number::shift_left(Number(1), w - 1, limit);
+    const Term *lim = num(wd - 1, limit);
+    const Term *fits = bor(band(X.sign, tm_.make_bv_ule(mag, lim)), band(bnot(X.sign), tm_.make_bv_ult(mag, lim)));
+    const Term *in_range = band(band(bnot(X.nan), bnot(X.inf)), band(small, fits));
+    const Term *low = ext(mag, w - 1, 0);
+    const Term *value = ite(X.sign, tm_.make_bv_neg(low), low);
+
+    const Term *open =
+        tm_.make_constant(tm_.make_fresh_symbol(".fp.bv" + std::to_string(fresh_++), tm_.make_bv_type(w)));
+    std::vector<OpenConversion> &same = open_conversions_[t->get_symbol()];
+    for (const OpenConversion &o : same)
+        side_.push_back(bor(bnot(band(eq(o.rm, rm), eq(o.x, x))), eq(o.open, open)));
+    same.push_back({rm, x, in_range, open});
+    conversion_trail_.push_back(t->get_symbol());
+    return ite(in_range, value, open);
+}
+
+} // namespace drev::fp

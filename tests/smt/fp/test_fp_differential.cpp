@@ -1,0 +1,238 @@
+// Floating point through the whole solver (smtlib-solve: reader, lowering to
+// bit-vectors, bit-vector solver) against z3, on random scripts over two
+// small formats, (_ FloatingPoint 3 5) and Float16, that use every operator
+// the reader knows, every rounding mode (constants and variables) and the
+// conversions between the formats and from and to bit-vectors. Every verdict
+// must be z3's; every model, pinned into the script, must satisfy it for z3.
+// The bit-vector settings vary with the seed: the three bit-blasting modes,
+// eager and lazy.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+
+#include "smt/theory/theory_test_util.h"
+#include "temp_dir.h"
+
+namespace {
+
+std::string run(const std::vector<std::string> &argv)
+{
+    std::string out;
+    theory_test::run_program(argv, &out);
+    return out;
+}
+
+// The (name, value) pairs of a printed model, one define-fun a line.
+std::vector<std::pair<std::string, std::string>> model_values(const std::string &out)
+{
+    std::vector<std::pair<std::string, std::string>> values;
+    std::istringstream in(out);
+    std::string line;
+    const std::string head = "(define-fun ";
+    while (std::getline(in, line)) {
+        const size_t p = line.find(head);
+        if (p == std::string::npos) continue;
+        size_t i = p + head.size();
+        const size_t space = line.find(' ', i);
+        const std::string name = line.substr(i, space - i);
+        i = line.find("()", space) + 3;
+        // skip the sort: a symbol or a parenthesised expression
+        int depth = 0;
+        do {
+            if (line[i] == '(') ++depth;
+            if (line[i] == ')') --depth;
+            ++i;
+        } while (i < line.size() && (depth > 0 || line[i] != ' '));
+        const size_t end = line.rfind(')');
+        values.push_back({name, line.substr(i + 1, end - i - 1)});
+    }
+    return values;
+}
+
+struct Format {
+    int e, s; // SMT-LIB widths: exponent, significand with the hidden bit
+    std::string sort() const { return "(_ FloatingPoint " + std::to_string(e) + " " + std::to_string(s) + ")"; }
+    std::string to_fp() const { return "(_ to_fp " + std::to_string(e) + " " + std::to_string(s) + ")"; }
+    int bits() const { return e + s; }
+};
+const Format kFormats[] = {{3, 5}, {5, 11}};
+
+struct Gen {
+    std::mt19937 rng;
+    // FP variables by format, the bit-vector variables (8 bits), the
+    // rounding-mode variables
+    std::vector<std::string> fp_vars[2], bv_vars, rm_vars;
+    std::string decls;
+    explicit Gen(unsigned seed) : rng(seed) {}
+    unsigned pick(unsigned n) { return rng() % n; }
+
+    std::string bits(int n)
+    {
+        std::string b = "#b";
+        for (int i = 0; i < n; ++i) b += char('0' + pick(2));
+        return b;
+    }
+    std::string rm()
+    {
+        static const char *modes[] = {"RNE", "RTZ", "RTP", "RTN", "roundNearestTiesToEven", "roundTowardZero"};
+        if (!rm_vars.empty() && pick(3) == 0) return rm_vars[pick(unsigned(rm_vars.size()))];
+        return modes[pick(6)];
+    }
+    std::string literal(int f)
+    {
+        const Format &F = kFormats[f];
+        switch (pick(6)) {
+        case 0:
+            return "(fp " + bits(1) + " #b" + std::string(size_t(F.e), '0') + " #b" + std::string(size_t(F.s - 1), '0') +
+                   ")";
+        case 1:
+            return std::string(pick(2) ? "(_ +oo " : "(_ -oo ") + std::to_string(F.e) + " " + std::to_string(F.s) + ")";
+        case 2:
+            return "(_ NaN " + std::to_string(F.e) + " " + std::to_string(F.s) + ")";
+        default:
+            return "(fp " + bits(1) + " " + bits(F.e) + " " + bits(F.s - 1) + ")";
+        }
+    }
+    std::string bv(int depth)
+    {
+        if (depth > 0 && pick(3) == 0) {
+            const int f = int(pick(2));
+            return "((_ fp.to_sbv 8) " + rm() + " " + fp(f, depth - 1) + ")";
+        }
+        if (depth > 0 && pick(3) == 0) return "(bvadd " + bv(depth - 1) + " " + bv(depth - 1) + ")";
+        if (pick(4) == 0) return bits(8);
+        return bv_vars[pick(unsigned(bv_vars.size()))];
+    }
+    std::string fp(int f, int depth)
+    {
+        const Format &F = kFormats[f];
+        if (depth == 0 || pick(5) == 0) {
+            if (pick(4) == 0) return literal(f);
+            return fp_vars[f][pick(unsigned(fp_vars[f].size()))];
+        }
+        switch (pick(14)) {
+        case 0:
+            return "(fp.add " + rm() + " " + fp(f, depth - 1) + " " + fp(f, depth - 1) + ")";
+        case 1:
+            return "(fp.sub " + rm() + " " + fp(f, depth - 1) + " " + fp(f, depth - 1) + ")";
+        case 2:
+            return "(fp.mul " + rm() + " " + fp(f, depth - 1) + " " + fp(f, depth - 1) + ")";
+        case 3:
+            return "(fp.div " + rm() + " " + fp(f, depth - 1) + " " + fp(f, depth - 1) + ")";
+        case 4:
+            return "(fp.neg " + fp(f, depth - 1) + ")";
+        case 5:
+            return "(fp.abs " + fp(f, depth - 1) + ")";
+        case 6:
+            return std::string(pick(2) ? "(fp.min " : "(fp.max ") + fp(f, depth - 1) + " " + fp(f, depth - 1) + ")";
+        case 7:
+            return "(ite " + pred(depth - 1) + " " + fp(f, depth - 1) + " " + fp(f, depth - 1) + ")";
+        case 8:
+        case 9:
+            return "(" + F.to_fp() + " " + rm() + " " + fp(1 - f, depth - 1) + ")";
+        case 10:
+            return "(" + F.to_fp() + " " + rm() + " " + bv(depth - 1) + ")";
+        case 11:
+            return "((_ to_fp_unsigned " + std::to_string(F.e) + " " + std::to_string(F.s) + ") " + rm() + " " +
+                   bv(depth - 1) + ")";
+        case 12:
+            // the bits of a format: the 8-bit variables make (3, 5) values,
+            // two of them Float16 values
+            if (f == 0) return "(" + F.to_fp() + " " + bv(depth - 1) + ")";
+            return "(" + F.to_fp() + " (concat " + bv(depth - 1) + " " + bv(depth - 1) + "))";
+        default:
+            // the reader folds a rational at once: under a constant mode
+            return "(" + F.to_fp() + " " + (pick(2) ? "RTP " : "RNE ") + std::string(pick(2) ? "0.5" : "3.0") + ")";
+        }
+    }
+    std::string pred(int depth)
+    {
+        const int f = int(pick(2));
+        static const char *binary[] = {"fp.lt", "fp.leq", "fp.gt", "fp.geq", "fp.eq", "="};
+        static const char *unary[] = {"fp.isNaN", "fp.isInfinite", "fp.isZero", "fp.isSubnormal", "fp.isNormal"};
+        switch (pick(6)) {
+        case 0:
+        case 1:
+        case 2:
+            return "(" + std::string(binary[pick(6)]) + " " + fp(f, depth) + " " + fp(f, depth) + ")";
+        case 3:
+            return "(" + std::string(unary[pick(5)]) + " " + fp(f, depth) + ")";
+        case 4:
+            return "(= " + bv(depth) + " " + bv(depth) + ")";
+        default:
+            return depth > 0 ? "(not " + pred(depth - 1) + ")" : "(fp.isNaN " + fp(f, 0) + ")";
+        }
+    }
+    std::string script()
+    {
+        std::string s = "(set-logic QF_BVFP)\n";
+        for (int f = 0; f < 2; ++f) {
+            for (unsigned i = 0, n = 1 + pick(3); i < n; ++i) {
+                fp_vars[f].push_back("x" + std::to_string(f) + "_" + std::to_string(i));
+                s += "(declare-fun " + fp_vars[f].back() + " () " + kFormats[f].sort() + ")\n";
+            }
+        }
+        for (unsigned i = 0, n = 1 + pick(2); i < n; ++i) {
+            bv_vars.push_back("b" + std::to_string(i));
+            s += "(declare-fun " + bv_vars.back() + " () (_ BitVec 8))\n";
+        }
+        if (pick(2)) {
+            rm_vars.push_back("r0");
+            s += "(declare-fun r0 () RoundingMode)\n";
+        }
+        for (unsigned i = 0, n = 1 + pick(3); i < n; ++i) s += "(assert " + pred(1 + int(pick(3))) + ")\n";
+        return s;
+    }
+};
+
+TEST(FpDifferential, RandomScriptsAgreeWithZ3)
+{
+    if (access("/usr/bin/z3", X_OK) != 0) GTEST_SKIP() << "z3 not installed";
+    const char *bin = std::getenv("KORLIX_BIN_DIR");
+    ASSERT_NE(bin, nullptr);
+    const std::string solver = std::string(bin) + "/smtlib-solve";
+    const test_util::TempDir tmp("fpdiff_");
+    ASSERT_FALSE(tmp.path().empty());
+    const std::string path = tmp.path() + "/s.smt2", ours = tmp.path() + "/o.smt2", check = tmp.path() + "/m.smt2";
+    const char *settings[] = {"theory.bv.bit_blast_mode=0", "theory.bv.bit_blast_mode=1",
+                              "theory.bv.bit_blast_mode=2", "theory.bv.eager=false",
+                              "preprocessor.toplevel_propagation=false"};
+    const unsigned seeds = std::getenv("KORLIX_SLOW") ? 600 : 120;
+    int sat = 0, unsat = 0;
+    for (unsigned seed = 1; seed <= seeds; ++seed) {
+        Gen g(seed);
+        const std::string script = g.script();
+        std::ofstream(path) << script << "(check-sat)\n";
+        std::ofstream(ours) << script << "(check-sat)\n(get-model)\n";
+        const std::string expected = run({"/usr/bin/z3", "-T:20", path});
+        if (expected != "sat\n" && expected != "unsat\n") continue; // z3 gave no verdict
+        const char *setting = settings[seed % 5];
+        const std::string out = run({solver, "-o", "model_generation=true", "-o", setting, ours});
+        ASSERT_EQ(out.substr(0, out.find('\n') + 1), expected) << "seed " << seed << " " << setting << "\n"
+                                                               << script << out;
+        (expected == "sat\n" ? sat : unsat)++;
+        if (expected != "sat\n") continue;
+        // Pin every floating-point and bit-vector variable to its model value.
+        // A rounding-mode variable is left to z3: the mode that rounds ties
+        // away from zero has no constant to print.
+        std::string fixed = script;
+        int defs = 0;
+        for (const auto &[name, value] : model_values(out)) {
+            if (name[0] != 'x' && name[0] != 'b') continue;
+            fixed += "(assert (= " + name + " " + value + "))\n";
+            ++defs;
+        }
+        EXPECT_EQ(defs, int(g.fp_vars[0].size() + g.fp_vars[1].size() + g.bv_vars.size())) << out;
+        std::ofstream(check) << fixed << "(check-sat)\n";
+        EXPECT_EQ(run({"/usr/bin/z3", "-T:20", check}), "sat\n") << "seed " << seed << "\n" << fixed << out;
+    }
+    EXPECT_GT(sat, int(seeds) / 10);
+    EXPECT_GT(unsat, int(seeds) / 10);
+}
+
+} // namespace

@@ -2,6 +2,8 @@
 // numerals) and the dispatch to the circuits of each operator.
 #include "smt/fp/fp_bv_encoder.h"
 
+#include "smt/fp/fp_bits.h"
+
 namespace drev::fp {
 
 namespace {
@@ -131,6 +133,9 @@ const Term *FpBvEncoder::encode_variable(const Term *t)
     const Term *v;
     if (tm_.is_fp_type(t->get_type(), &e, &m)) {
         v = tm_.make_constant(tm_.make_fresh_symbol(".fp.f" + std::to_string(fresh_++), tm_.make_bv_type(e + m + 1)));
+        // the stand-in holds no NaN pattern but the one NaN, so that equal
+        // bits are equal values
+        side_.push_back(bor(bnot(nan_bit(e, m, v)), eq(v, num(e + m + 1, nan_pattern(e, m)))));
     } else {
         v = tm_.make_constant(tm_.make_fresh_symbol(".fp.r" + std::to_string(fresh_++), tm_.make_bv_type(kRoundingBits)));
         side_.push_back(tm_.make_bv_ule(v, num(kRoundingBits, RM_RNA)));

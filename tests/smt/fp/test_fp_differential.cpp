@@ -3,7 +3,8 @@
 // small formats, (_ FloatingPoint 3 5) and Float16, that use every operator
 // the reader knows, every rounding mode (constants and variables) and the
 // conversions between the formats and from and to bit-vectors. Every verdict
-// must be z3's; every model, pinned into the script, must satisfy it for z3.
+// must be z3's (or, where z3 errs, cvc5's); every model, pinned into the
+// script, must satisfy it for z3 (or cvc5).
 // The bit-vector settings vary with the seed: the three bit-blasting modes,
 // eager and lazy.
 #include <gtest/gtest.h>
@@ -203,7 +204,8 @@ TEST(FpDifferential, RandomScriptsAgreeWithZ3)
                               "theory.bv.bit_blast_mode=2", "theory.bv.eager=false",
                               "preprocessor.toplevel_propagation=false"};
     const unsigned seeds = std::getenv("KORLIX_SLOW") ? 600 : 120;
-    int sat = 0, unsat = 0;
+    const bool cvc5 = access("/usr/bin/cvc5", X_OK) == 0;
+    int sat = 0, unsat = 0, z3_overruled = 0;
     for (unsigned seed = 1; seed <= seeds; ++seed) {
         Gen g(seed);
         const std::string script = g.script();
@@ -213,8 +215,15 @@ TEST(FpDifferential, RandomScriptsAgreeWithZ3)
         if (expected != "sat\n" && expected != "unsat\n") continue; // z3 gave no verdict
         const char *setting = settings[seed % 5];
         const std::string out = run({solver, "-o", "model_generation=true", "-o", setting, ours});
-        ASSERT_EQ(out.substr(0, out.find('\n') + 1), expected) << "seed " << seed << " " << setting << "\n"
-                                                               << script << out;
+        const std::string verdict = out.substr(0, out.find('\n') + 1);
+        // z3 4.8 errs on a few of these scripts (a subnormal Float16 value
+        // cast to a tiny format under RNE taken for non-zero, a sum with a
+        // free rounding mode): where it disagrees, cvc5 is the second judge.
+        if (verdict != expected && cvc5 && run({"/usr/bin/cvc5", "--fp-exp", "--tlimit=20000", path}) == verdict) {
+            ++z3_overruled;
+            continue;
+        }
+        ASSERT_EQ(verdict, expected) << "seed " << seed << " " << setting << "\n" << script << out;
         (expected == "sat\n" ? sat : unsat)++;
         if (expected != "sat\n") continue;
         // Pin every floating-point and bit-vector variable to its model value.
@@ -229,10 +238,110 @@ TEST(FpDifferential, RandomScriptsAgreeWithZ3)
         }
         EXPECT_EQ(defs, int(g.fp_vars[0].size() + g.fp_vars[1].size() + g.bv_vars.size())) << out;
         std::ofstream(check) << fixed << "(check-sat)\n";
-        EXPECT_EQ(run({"/usr/bin/z3", "-T:20", check}), "sat\n") << "seed " << seed << "\n" << fixed << out;
+        std::string judged = run({"/usr/bin/z3", "-T:20", check});
+        if (judged != "sat\n" && cvc5) {
+            judged = run({"/usr/bin/cvc5", "--fp-exp", "--tlimit=20000", check});
+            z3_overruled += judged == "sat\n";
+        }
+        EXPECT_EQ(judged, "sat\n") << "seed " << seed << "\n" << fixed << out;
     }
+    // the second judge settles a few cases, not the family
+    EXPECT_LT(z3_overruled, int(seeds) / 20);
     EXPECT_GT(sat, int(seeds) / 10);
     EXPECT_GT(unsat, int(seeds) / 10);
 }
 
 } // namespace
+
+namespace {
+
+// binary32 patterns written as fp literals
+std::string f32(bool negative, const std::string &exponent8, const std::string &fraction23)
+{
+    return std::string("(fp #b") + (negative ? "1" : "0") + " #b" + exponent8 + " #b" + fraction23 + ")";
+}
+const std::string kZeros23(23, '0');
+const std::string kPlusZero = f32(false, "00000000", kZeros23), kMinusZero = f32(true, "00000000", kZeros23);
+const std::string kPlusInf = "(_ +oo 8 24)", kMinusInf = "(_ -oo 8 24)", kNaN = "(_ NaN 8 24)";
+
+std::string num32(const char *decimal) { return std::string("((_ to_fp 8 24) RNE ") + decimal + ")"; }
+
+} // namespace
+
+// The edge cases of the arithmetic, as formulas valid for every x: each
+// negation must be unsatisfiable for the solver and for z3.
+TEST(FpDifferential, EdgeTableThroughTheSolver)
+{
+    if (access("/usr/bin/z3", X_OK) != 0) GTEST_SKIP() << "z3 not installed";
+    const std::string solver = test_util::bin_dir() + "/smtlib-solve";
+    const test_util::TempDir tmp("fpedge_");
+    ASSERT_FALSE(tmp.path().empty());
+    const std::string path = tmp.path() + "/e.smt2";
+    const std::string finite = "(not (or (fp.isNaN x) (fp.isInfinite x)))";
+    const std::string valid[] = {
+        // signed zeros
+        "(=> " + finite + " (= (fp.sub RTN x x) " + kMinusZero + "))",
+        "(=> " + finite + " (and (= (fp.sub RNE x x) " + kPlusZero + ") (= (fp.sub RTZ x x) " + kPlusZero +
+            ") (= (fp.sub RTP x x) " + kPlusZero + ")))",
+        "(= (fp.add RNE " + kMinusZero + " " + kMinusZero + ") " + kMinusZero + ")",
+        "(= (fp.add RNE " + kPlusZero + " " + kMinusZero + ") " + kPlusZero + ")",
+        "(= (fp.add RTN " + kPlusZero + " " + kMinusZero + ") " + kMinusZero + ")",
+        "(= (fp.sub RNE " + kPlusZero + " " + kMinusZero + ") " + kPlusZero + ")",
+        "(= (fp.sub RTP " + kMinusZero + " " + kPlusZero + ") " + kMinusZero + ")",
+        // invalid operations
+        "(fp.isNaN (fp.add RNE " + kPlusInf + " " + kMinusInf + "))",
+        "(fp.isNaN (fp.sub RTZ " + kPlusInf + " " + kPlusInf + "))",
+        "(fp.isNaN (fp.mul RNE " + kPlusZero + " " + kMinusInf + "))",
+        "(fp.isNaN (fp.div RTP " + kMinusZero + " " + kPlusZero + "))",
+        "(fp.isNaN (fp.div RNE " + kPlusInf + " " + kMinusInf + "))",
+        "(=> (fp.isNaN x) (and (fp.isNaN (fp.add RTN x " + num32("1.0") + ")) (fp.isNaN (fp.mul RNE x x))))",
+        // division by zero and by infinity
+        "(=> (fp.gt x " + kPlusZero + ") (and (= (fp.div RNE x " + kPlusZero + ") " + kPlusInf +
+            ") (= (fp.div RNE x " + kMinusZero + ") " + kMinusInf + ")))",
+        "(=> (fp.lt x " + kPlusZero + ") (= (fp.div RTZ x " + kPlusZero + ") " + kMinusInf + "))",
+        "(=> " + finite + " (fp.isZero (fp.div RNE x " + kPlusInf + ")))",
+        "(=> (and " + finite + " (fp.gt x " + kPlusZero + ")) (= (fp.div RNE " + kMinusZero + " x) " + kMinusZero + "))",
+        // fp.eq against =
+        "(fp.eq " + kPlusZero + " " + kMinusZero + ")",
+        "(not (= " + kPlusZero + " " + kMinusZero + "))",
+        "(not (fp.eq " + kNaN + " " + kNaN + "))",
+        "(= " + kNaN + " " + kNaN + ")",
+        "(=> (fp.isNaN x) (and (not (fp.eq x x)) (= x " + kNaN + ")))",
+        "(=> (not (fp.isNaN x)) (and (fp.leq x x) (not (fp.lt x x))))",
+        "(fp.lt " + num32("1.0") + " " + num32("2.0") + ")",
+        "(fp.lt (fp.neg " + num32("1.0") + ") " + kPlusZero + ")",
+        "(not (fp.lt " + kMinusZero + " " + kPlusZero + "))",
+        "(=> (fp.isNaN x) (not (or (fp.lt x " + kPlusInf + ") (fp.leq x x) (fp.lt " + kMinusInf + " x))))",
+        // negation and classes
+        "(= (fp.neg " + kNaN + ") " + kNaN + ")",
+        "(= (fp.neg " + kPlusZero + ") " + kMinusZero + ")",
+        "(and (fp.isInfinite " + kMinusInf + ") (fp.isZero " + kMinusZero + ") (not (fp.isSubnormal " + kPlusZero + ")))",
+        // conversions
+        "(= ((_ to_fp 11 53) RNE " + f32(false, "00000000", std::string(22, '0') + "1") +
+            ") (fp #b0 #b01101101010 #b" + std::string(52, '0') + "))",
+        "(=> (fp.isSubnormal x) (fp.isSubnormal ((_ to_fp 8 24) RTZ ((_ to_fp 8 53) RNE x))))",
+        "(= ((_ to_fp 8 24) RNE #x00) " + kPlusZero + ")",
+        "(= ((_ to_fp_unsigned 8 24) RTN #x00) " + kPlusZero + ")",
+        "(= ((_ to_fp 8 24) RTZ #x80) (fp.neg " + num32("128.0") + "))",
+        "(= ((_ to_fp 5 11) RNE #xffffffff) (fp.neg ((_ to_fp 5 11) RNE 1.0)))",
+        "(and (= ((_ fp.to_sbv 8) RNE " + num32("2.5") + ") #x02) (= ((_ fp.to_sbv 8) RTP " + num32("2.5") +
+            ") #x03) (= ((_ fp.to_sbv 8) RTZ " + num32("2.5") + ") #x02) (= ((_ fp.to_sbv 8) RTN " + num32("2.5") +
+            ") #x02))",
+        "(and (= ((_ fp.to_sbv 8) RNE (fp.neg " + num32("2.5") + ")) #xfe) (= ((_ fp.to_sbv 8) RTN (fp.neg " +
+            num32("2.5") + ")) #xfd))",
+        "(and (= ((_ fp.to_sbv 8) RNE " + num32("0.75") + ") #x01) (= ((_ fp.to_sbv 8) RNE " + num32("0.25") +
+            ") #x00) (= ((_ fp.to_sbv 8) RTP " + num32("0.25") + ") #x01))",
+        "(=> (and (fp.leq " + num32("0.5") + " x) (fp.leq x " + num32("100.0") + ")) (= ((_ fp.to_sbv 8) RTN x) "
+            "((_ fp.to_sbv 8) RTZ x)))",
+        // an unspecified result is still a function of its argument
+        "(=> (and (fp.isNaN x) (fp.isNaN y)) (= ((_ fp.to_sbv 4) RNE x) ((_ fp.to_sbv 4) RNE y)))",
+    };
+    for (const std::string &f : valid) {
+        SCOPED_TRACE(f);
+        std::ofstream(path) << "(set-logic QF_BVFP)(declare-fun x () (_ FloatingPoint 8 24))"
+                               "(declare-fun y () (_ FloatingPoint 8 24))(assert (not "
+                            << f << "))(check-sat)\n";
+        EXPECT_EQ(run({"/usr/bin/z3", "-T:20", path}), "unsat\n");
+        EXPECT_EQ(run({solver, path}), "unsat\n");
+    }
+}

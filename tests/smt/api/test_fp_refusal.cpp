@@ -87,6 +87,23 @@ const Script kScripts[] = {
      "(push 1)(assert (fp.lt x x))(check-sat)(pop 1)(check-sat)(push 1)(assert (fp.lt x x))(check-sat)(pop 1)"
      "(push 1)(assert (< n 5))(assert (fp.lt x x))(check-sat)",
      {0, 1, 2, 3}},
+    // Incremental: the range of a rounding-mode variable and the one NaN of
+    // a floating-point variable were first made at a level a pop removed;
+    // met again, they are made again.
+    {"rounding_range_after_pop",
+     "(set-logic QF_FP)(declare-fun r1 () RoundingMode)(declare-fun r2 () RoundingMode)"
+     "(declare-fun r3 () RoundingMode)(declare-fun r4 () RoundingMode)(declare-fun r5 () RoundingMode)"
+     "(declare-fun r6 () RoundingMode)(declare-fun x () (_ FloatingPoint 3 5))"
+     "(push 1)(assert (fp.isZero (fp.add r1 x x)))(assert (distinct r1 r2 r3 r4 r5))(check-sat)(pop 1)"
+     "(push 1)(assert (fp.isNaN x))(assert (not (= x (_ NaN 3 5))))(check-sat)(pop 1)"
+     "(assert (distinct r1 r2 r3 r4 r5 r6))(check-sat)",
+     {0, 1, 2}},
+    {"values_across_levels",
+     "(set-logic QF_FP)(declare-fun x () (_ FloatingPoint 5 11))(declare-fun y () (_ FloatingPoint 5 11))"
+     "(assert (fp.lt x y))(push 1)(assert (fp.eq (fp.mul RNE x y) ((_ to_fp 5 11) RNE 6.0)))(check-sat)"
+     "(push 1)(assert (fp.lt y ((_ to_fp 5 11) RNE 2.0)))(check-sat)(pop 1)(check-sat)(pop 1)"
+     "(assert (fp.gt x (fp.add RTP y y)))(check-sat)",
+     {0, 1, 2, 3}},
 };
 
 TEST(FpRefusal, NoWrongAnswerOnFloatingPointInput)

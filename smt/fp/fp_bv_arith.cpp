@@ -95,11 +95,18 @@ const Term *FpBvEncoder::multiply(uint64_t e, uint64_t m, const Term *rm, const 
     const Term *nan = bor(bor(X.nan, Y.nan), bor(band(X.zero, Y.inf), band(X.inf, Y.zero)));
     const Term *inf = bor(X.inf, Y.inf);
     const Term *sign = bnot(tm_.make_iff(X.sign, Y.sign));
-    const Term *product = tm_.make_bv_mul(zext(X.mant, m + 1), zext(Y.mant, m + 1));
-    // two significands in [1, 2) give a product in [1, 4): its top bit
-    // weighs 2^(ex + ey + 1)
-    const Term *exp = tm_.make_bv_add(tm_.make_bv_add(sext(X.exp, 1), sext(Y.exp, 1)), num(e + 3, 1));
-    return round_and_pack(rm, e, m, nan, inf, sign, exp, product);
+    // Subnormal operands are normalised first (two narrow shifters instead
+    // of one over the product): two significands in [1, 2) give a product
+    // in [1, 4), with at most one leading zero, whose top bit weighs
+    // 2^(ex + ey + 1).
+    const uint64_t k = bit_length(m) + 2;
+    const Term *ex = sext(X.exp, k), *mx = X.mant;
+    const Term *ey = sext(Y.exp, k), *my = Y.mant;
+    normalize(ex, mx);
+    normalize(ey, my);
+    const Term *product = tm_.make_bv_mul(zext(mx, m + 1), zext(my, m + 1));
+    const Term *exp = tm_.make_bv_add(tm_.make_bv_add(sext(ex, 1), sext(ey, 1)), num(width(ex) + 1, 1));
+    return round_and_pack(rm, e, m, nan, inf, sign, exp, product, 1);
 }
 
 // Both significands are normalised first, so the quotient of the padded
@@ -121,10 +128,13 @@ const Term *FpBvEncoder::divide(uint64_t e, uint64_t m, const Term *rm, const Te
     const Term *divisor = zext(my, m + 4);
     const Term *q = tm_.make_bv_udiv(dividend, divisor);
     const Term *rest = tm_.make_bv_urem(dividend, divisor);
-    const Term *mant = tm_.make_bv_concat(q, bit(bnot(is_zero_bv(rest))));
+    // the quotient lies in (2^(m+3), 2^(m+5)): its low m+5 bits and the
+    // sticky bit, with at most one leading zero; the top one weighs
+    // 2^(ex - ey)
+    const Term *mant = tm_.make_bv_concat(ext(q, m + 4, 0), bit(bnot(is_zero_bv(rest))));
     mant = ite(zero, num(width(mant), 0), mant);
-    const Term *exp = tm_.make_bv_add(tm_.make_bv_sub(ex, ey), num(width(ex), int64_t(m)));
-    return round_and_pack(rm, e, m, nan, inf, sign, exp, mant);
+    const Term *exp = tm_.make_bv_sub(ex, ey);
+    return round_and_pack(rm, e, m, nan, inf, sign, exp, mant, 1);
 }
 
 const Term *FpBvEncoder::cast(uint64_t e1, uint64_t m1, uint64_t e2, uint64_t m2, const Term *rm, const Term *x)

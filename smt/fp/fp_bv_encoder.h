@@ -80,8 +80,11 @@ public:
     // The rounded value (-1)^sign * mant * 2^(exp - (width(mant) - 1)) in
     // FP(e, m), or NaN/infinity when the flags say so. exp is signed, mant
     // unsigned of any width; a zero mant gives the zero of `sign`.
+    // `limit`, when not 0, bounds the leading zeros of a non-zero mant: the
+    // normalisation then takes that many one-bit steps instead of a
+    // logarithmic shifter.
     const Term *round_and_pack(const Term *rm, uint64_t e, uint64_t m, const Term *nan, const Term *inf,
-                               const Term *sign, const Term *exp, const Term *mant);
+                               const Term *sign, const Term *exp, const Term *mant, uint64_t limit = 0);
 
 private:
     struct Unpacked {
@@ -116,7 +119,7 @@ private:
     const Term *round_increment(const Term *rm, const Term *sign, const Term *last, const Term *round,
                                 const Term *sticky);
     // shifts left until the top bit is set, lowering exp alike
-    void normalize(const Term *&exp, const Term *&mant);
+    void normalize(const Term *&exp, const Term *&mant, uint64_t limit = 0);
     // shifts right by amount (unsigned), the bits shifted out ORed into bit 0
     const Term *sticky_shift_right(const Term *x, const Term *amount);
 

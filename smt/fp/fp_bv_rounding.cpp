@@ -49,10 +49,18 @@ const Term *FpBvEncoder::round_increment(const Term *rm, const Term *sign, const
 // Binary search for the leading one: at each stage, from the largest power
 // of two below the width down to 1, a significand whose top s bits are all
 // zero moves up by s. The stages add up to any count below the width.
-void FpBvEncoder::normalize(const Term *&exp, const Term *&mant)
+void FpBvEncoder::normalize(const Term *&exp, const Term *&mant, uint64_t limit)
 {
     const uint64_t w = width(mant);
     const uint64_t we = width(exp);
+    if (limit > 0) {
+        for (uint64_t i = 0; i < limit && w > 1; ++i) {
+            const Term *top_zero = bnot(test(mant, w - 1));
+            mant = ite(top_zero, tm_.make_bv_concat(ext(mant, w - 2, 0), num(1, 0)), mant);
+            exp = ite(top_zero, tm_.make_bv_sub(exp, num(we, 1)), exp);
+        }
+        return;
+    }
     uint64_t s = 1;
     while (s * 2 <= w - 1) s *= 2;
     for (; s >= 1 && w > 1; s /= 2) {
@@ -68,12 +76,16 @@ const Term *FpBvEncoder::sticky_shift_right(const Term *x, const Term *amount)
     const uint64_t w = width(x);
     const Term *a = clamp_shift(amount, w);
     const Term *shifted = tm_.make_bv_lshr(x, a);
-    const Term *lost = bnot(eq(tm_.make_bv_lshl(shifted, a), x));
+    // the bits below the amount, by a mask: a shifter of a constant costs
+    // far less than shifting the result back
+    const Term *ones = num(w, low_ones(w));
+    const Term *below = tm_.make_bv_and(x, tm_.make_bv_not(tm_.make_bv_lshl(ones, a)));
+    const Term *lost = bnot(is_zero_bv(below));
     return tm_.make_bv_or(shifted, zext(bit(lost), w - 1));
 }
 
 const Term *FpBvEncoder::round_and_pack(const Term *rm, uint64_t e, uint64_t m, const Term *nan, const Term *inf,
-                                        const Term *sign, const Term *exp, const Term *mant)
+                                        const Term *sign, const Term *exp, const Term *mant, uint64_t limit)
 {
     const uint64_t n = e + m;
     uint64_t wm = width(mant);
@@ -88,7 +100,7 @@ const Term *FpBvEncoder::round_and_pack(const Term *rm, uint64_t e, uint64_t m, 
         mant = tm_.make_bv_concat(mant, num(m + 3 - wm, 0));
         wm = m + 3;
     }
-    normalize(exp, mant);
+    normalize(exp, mant, limit);
 
     // below the normal range: shift down to the smallest exponent, keeping
     // what falls out as a sticky bit

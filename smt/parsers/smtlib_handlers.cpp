@@ -321,9 +321,22 @@ const Term *to_fp(TermManager *m, const char *name, const Indices &idx, const Te
     fail("wrong arguments for to_fp");
 }
 
-// fp.min and fp.max: a NaN argument yields the other one; equal values of
-// different signs (the zeros) yield the negative one for min and the
-// positive one for max.
+// Which of two zeros of different signs fp.min or fp.max yields: either may
+// be the result, so the choice is left open. The operators are functions of
+// their arguments, so there is one choice per operator, format and order of
+// the signs.
+const Term *zero_choice(TermManager *m, const Term *x, bool max, bool x_negative)
+{
+    uint64_t e = 0, mw = 0;
+    m->is_fp_type(x->get_type(), &e, &mw);
+    const std::string name = std::string(".fp.") + (max ? "max" : "min") + "_zeros_" + std::to_string(e) + "_" +
+                             std::to_string(mw) + (x_negative ? "_np" : "_pn");
+    return m->make_constant(m->make_symbol(name, m->get_bool_type()));
+}
+
+// fp.min and fp.max: a NaN argument yields the other one; of equal values
+// either argument (they differ only for two zeros of different signs, where
+// the result is open).
 const Term *fp_min_max(TermManager *m, const TermList &a, bool max)
 {
     const Term *minus = make_fp_sign_minus(m, a[0]);
@@ -331,7 +344,8 @@ const Term *fp_min_max(TermManager *m, const TermList &a, bool max)
     const Term *y = a[1];
     const Term *first = max ? y : x;
     const Term *second = max ? x : y;
-    const Term *tie = m->make_term_ite(minus, first, second);
+    const Term *tie = m->make_term_ite(minus, m->make_term_ite(zero_choice(m, x, max, true), x, y),
+                                       m->make_term_ite(zero_choice(m, x, max, false), x, y));
     const Term *ordered =
         m->make_term_ite(m->make_fp_lt(first, second), x, m->make_term_ite(m->make_fp_lt(second, first), y, tie));
     return m->make_term_ite(m->make_fp_isnan(x), y, m->make_term_ite(m->make_fp_isnan(y), x, ordered));

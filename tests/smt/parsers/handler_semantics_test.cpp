@@ -60,7 +60,10 @@ TEST(HandlerSemantics, ExpansionsAgreeWithZ3)
                               "(declare-fun x () Int)(declare-fun y () Int)(declare-fun r () Real)"
                               "(declare-fun u () (_ BitVec 6))(declare-fun w () (_ BitVec 6))"
                               "(declare-fun f () (_ FloatingPoint 3 4))(declare-fun g () (_ FloatingPoint 3 4))"
-                              "(declare-fun m () RoundingMode)";
+                              "(declare-fun m () RoundingMode)"
+                              // the open choices of fp.min and fp.max between two zeros
+                              "(declare-fun .fp.min_zeros_3_3_np () Bool)(declare-fun .fp.min_zeros_3_3_pn () Bool)"
+                              "(declare-fun .fp.max_zeros_3_3_np () Bool)(declare-fun .fp.max_zeros_3_3_pn () Bool)";
     // (expression, side condition for z3)
     const std::pair<const char *, const char *> cases[] = {
         {"(bvsmod u w)", "true"},
@@ -88,6 +91,9 @@ TEST(HandlerSemantics, ExpansionsAgreeWithZ3)
         {"(fp.abs f)", "true"},
         {"(fp.min f g)", "(not (and (fp.isZero f) (fp.isZero g)))"},
         {"(fp.max f g)", "(not (and (fp.isZero f) (fp.isZero g)))"},
+        // of two zeros: z3 picks one, the expansion either as its choice says
+        {"(fp.min f g)", "(=> (and (fp.isZero f) (fp.isZero g)) (= (fp.min f g) (ite (fp.isNegative f) "
+                         "(ite .fp.min_zeros_3_3_np f g) (ite .fp.min_zeros_3_3_pn f g))))"},
         {"(fp.gt f g)", "true"},
         {"(fp.geq f g)", "true"},
         {"((_ to_fp 3 4) RNE 0.3)", "true"},

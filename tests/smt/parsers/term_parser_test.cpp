@@ -143,12 +143,16 @@ TEST_F(TermParserTest, FloatingPointSemanticsOfDerivedOperators)
     // The handlers' expansions, evaluated on constants by building the terms
     // through the same operators: compare the built terms structurally.
     const Term *nan = tm.make_fp_nan(8, 23);
+    // which of two zeros of different signs is the minimum is left open
+    auto choice = [&](const char *order) {
+        return tm.make_constant(tm.make_symbol(std::string(".fp.min_zeros_8_23_") + order, tm.get_bool_type()));
+    };
     EXPECT_EQ(term("(= (fp.min f (_ NaN 8 24)) g)"),
               tm.make_equal(tm.make_term_ite(tm.make_fp_isnan(f), nan,
                                              tm.make_term_ite(tm.make_fp_isnan(nan), f,
                                                               tm.make_term_ite(tm.make_fp_lt(f, nan), f,
                                                                                tm.make_term_ite(tm.make_fp_lt(nan, f), nan,
-                                                                                                tm.make_term_ite(make_fp_sign_minus(&tm, f), f, nan))))),
+                                                                                                tm.make_term_ite(make_fp_sign_minus(&tm, f), tm.make_term_ite(choice("np"), f, nan), tm.make_term_ite(choice("pn"), f, nan)))))),
                             g));
     const Term *zero = tm.make_fp_number(Number(0), 8, 23);
     EXPECT_EQ(make_fp_sign_minus(&tm, f), tm.make_and(tm.make_fp_le(f, zero), tm.make_not(tm.make_equal(f, zero))));

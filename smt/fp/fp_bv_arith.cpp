@@ -89,6 +89,15 @@ const Term *FpBvEncoder::add_sub(uint64_t e, uint64_t m, const Term *rm, const T
     return round_and_pack(rm, e, m, nan, inf, sign, exp, mag);
 }
 
+// The operand's significand shifted up to a leading one, with its exponent
+// in a width that holds the shift.
+void FpBvEncoder::normalized(uint64_t m, const Unpacked &u, const Term *&exp, const Term *&mant)
+{
+    exp = sext(u.exp, bit_length(m) + 2);
+    mant = u.mant;
+    normalize(exp, mant);
+}
+
 const Term *FpBvEncoder::multiply(uint64_t e, uint64_t m, const Term *rm, const Term *x, const Term *y)
 {
     const Unpacked X = unpack(e, m, x), Y = unpack(e, m, y);
@@ -99,11 +108,9 @@ const Term *FpBvEncoder::multiply(uint64_t e, uint64_t m, const Term *rm, const 
     // of one over the product): two significands in [1, 2) give a product
     // in [1, 4), with at most one leading zero, whose top bit weighs
     // 2^(ex + ey + 1).
-    const uint64_t k = bit_length(m) + 2;
-    const Term *ex = sext(X.exp, k), *mx = X.mant;
-    const Term *ey = sext(Y.exp, k), *my = Y.mant;
-    normalize(ex, mx);
-    normalize(ey, my);
+    const Term *ex, *mx, *ey, *my;
+    normalized(m, X, ex, mx);
+    normalized(m, Y, ey, my);
     const Term *product = tm_.make_bv_mul(zext(mx, m + 1), zext(my, m + 1));
     const Term *exp = tm_.make_bv_add(tm_.make_bv_add(sext(ex, 1), sext(ey, 1)), num(width(ex) + 1, 1));
     return round_and_pack(rm, e, m, nan, inf, sign, exp, product, 1);
@@ -119,11 +126,9 @@ const Term *FpBvEncoder::divide(uint64_t e, uint64_t m, const Term *rm, const Te
     const Term *inf = bor(X.inf, Y.zero);
     const Term *zero = bor(X.zero, Y.inf);
     const Term *sign = bnot(tm_.make_iff(X.sign, Y.sign));
-    const uint64_t k = bit_length(m) + 2;
-    const Term *ex = sext(X.exp, k), *mx = X.mant;
-    const Term *ey = sext(Y.exp, k), *my = Y.mant;
-    normalize(ex, mx);
-    normalize(ey, my);
+    const Term *ex, *mx, *ey, *my;
+    normalized(m, X, ex, mx);
+    normalized(m, Y, ey, my);
     const Term *dividend = tm_.make_bv_concat(mx, num(m + 4, 0));
     const Term *divisor = zext(my, m + 4);
     const Term *q = tm_.make_bv_udiv(dividend, divisor);

@@ -120,6 +120,7 @@ private:
                                 const Term *sticky);
     // shifts left until the top bit is set, lowering exp alike
     void normalize(const Term *&exp, const Term *&mant, uint64_t limit = 0);
+    void normalized(uint64_t m, const Unpacked &u, const Term *&exp, const Term *&mant);
     // shifts right by amount (unsigned), the bits shifted out ORed into bit 0
     const Term *sticky_shift_right(const Term *x, const Term *amount);
 

@@ -101,6 +101,14 @@ const Term *FpBvEncoder::round_and_pack(const Term *rm, uint64_t e, uint64_t m, 
         wm = m + 3;
     }
     normalize(exp, mant, limit);
+    // Only the kept bits and the round bit matter beyond whether anything
+    // below them is set: the rest folds into one sticky bit, which no
+    // later shift moves into the round position.
+    if (wm > m + 3) {
+        const Term *low = bit(bnot(is_zero_bv(ext(mant, wm - m - 3, 0))));
+        mant = tm_.make_bv_concat(ext(mant, wm - 1, wm - m - 2), low);
+        wm = m + 3;
+    }
 
     // below the normal range: shift down to the smallest exponent, keeping
     // what falls out as a sticky bit

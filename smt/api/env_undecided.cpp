@@ -8,9 +8,10 @@
 // term, and the search would answer for a problem it never saw rightly. A
 // wrong answer is worse than none, so such a search is refused with an
 // error, which the C interface reports as an unknown answer with the reason
-// as its last error. So are floating-point assumptions and floating point
-// under interpolation or proof generation, whose results would speak of the
-// stand-ins.
+// as its last error. So are floating-point assumptions, floating point under
+// interpolation or proof generation, whose results would speak of the
+// stand-ins, and floating point with "theory.fp.enabled" or
+// "theory.bv.enabled" off.
 #include <unordered_set>
 
 #include "smt/api/environment.h"
@@ -48,9 +49,14 @@ std::string refusal(const char *what, const Term *t)
 void Environment::refuse_undecided_terms(const std::vector<uintptr_t> *assumptions)
 {
     if (theory_manager_ && theory_manager_->is_available(TheoryManager::FP)) return;
-    // Results built from proofs would speak of the stand-ins.
-    const bool strict = config_.interpolation || config_.proof_generation;
+    // Results built from proofs would speak of the stand-ins; with the
+    // floating-point theory, or the bit-vector one that decides the
+    // circuits, switched off nothing decides floating point.
+    const bool strict = config_.interpolation || config_.proof_generation || !config_.theory.fp.enabled ||
+                        !config_.theory.bv.enabled;
     const char *unsupported = "floating-point term not supported by the solver";
+    const char *off = "floating point is not supported with interpolation, proofs or the floating-point or "
+                      "bit-vector theory off";
     // Terms already scanned are not scanned again: ids are never reused, so
     // the record survives garbage collection. The walk is iterative, for
     // terms nested hundreds of thousands deep.
@@ -65,15 +71,14 @@ void Environment::refuse_undecided_terms(const std::vector<uintptr_t> *assumptio
                 fp_seen_ = true;
                 if (strict || fp::classify_fp_term(*term_manager_, t) == fp::FpTermKind::UNSUPPORTED) {
                     undecided_free_.erase(t->get_id());
-                    throw error(refusal(strict ? "floating point is not supported with interpolation or proofs"
-                                               : unsupported,
-                                        t));
+                    throw error(refusal(strict ? off : unsupported, t));
                 }
             }
             for (const Term *const *a = t->args_begin(); a != t->args_end(); ++a) todo.push_back(*a);
         }
     };
-    if (strict && fp_seen_) throw error("floating point is not supported with interpolation or proofs");
+    if (strict && fp_seen_)
+        throw error(off);
     // The assertions are a stack: only those pushed since the last scan are
     // new (a pop moves the position back), so a search does not walk every
     // assertion again.

@@ -345,3 +345,18 @@ TEST(FpDifferential, EdgeTableThroughTheSolver)
         EXPECT_EQ(run({solver, path}), "unsat\n");
     }
 }
+
+// With the floating-point theory, or the bit-vector theory that decides its
+// circuits, switched off, floating point is refused: unknown, not an answer
+// over uninterpreted terms.
+TEST(FpDifferential, SwitchedOffTheoriesRefuse)
+{
+    const std::string solver = test_util::bin_dir() + "/smtlib-solve";
+    const test_util::TempDir tmp("fpoff_");
+    ASSERT_FALSE(tmp.path().empty());
+    const std::string path = tmp.path() + "/off.smt2";
+    std::ofstream(path) << "(set-logic QF_FP)(declare-fun x () (_ FloatingPoint 8 24))(assert (fp.lt x x))(check-sat)\n";
+    EXPECT_EQ(run({solver, path}), "unsat\n");
+    for (const char *off : {"theory.fp.enabled=false", "theory.bv.enabled=false", "proof_generation=true"})
+        EXPECT_EQ(run({solver, "-o", off, path}), "unknown\n") << off;
+}

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "smt/fp/fp_test_util.h"
 #include "smt/theory/theory_test_util.h"
 #include "temp_dir.h"
 
@@ -131,13 +132,22 @@ TEST(FpRefusal, NoWrongAnswerOnFloatingPointInput)
 }
 
 // The real QF_FP and QF_BVFP benchmarks of the shared bench folder, when it
-// is next to the source tree: their status is known.
+// is next to the source tree: their status is known, and a model of a
+// satisfiable one, pinned into the script, must satisfy it for z3.
 TEST(FpRefusal, RealBenchmarksGetNoWrongAnswer)
 {
+    test_util::TempDir scratch("korlix-fpbench-");
+    ASSERT_FALSE(scratch.path().empty());
+    const std::string dir_path = scratch.path();
     int seen = 0;
     for (const char *logic : {"QF_FP", "QF_BVFP"}) {
+        // next to the main checkout, or to the folder of the worktrees
         std::string d = test_util::source_dir() + "/../shared/bench/smt2-real/" + logic;
         DIR *dp = opendir(d.c_str());
+        if (!dp) {
+            d = test_util::source_dir() + "/../../shared/bench/smt2-real/" + logic;
+            dp = opendir(d.c_str());
+        }
         if (!dp) continue;
         while (dirent *e = readdir(dp)) {
             std::string name = e->d_name;
@@ -151,10 +161,22 @@ TEST(FpRefusal, RealBenchmarksGetNoWrongAnswer)
             if (p == std::string::npos) continue;
             std::string status = body.substr(p + 8, body.find_first_of(") \n", p + 8) - p - 8);
             SCOPED_TRACE(path);
-            std::vector<std::string> ours = answers("ours", path);
+            // the script with its model asked for after the check
+            std::string asked = body.substr(0, body.find("(check-sat)")) + "(check-sat)\n(get-model)\n";
+            std::string with_model = dir_path + "/" + name;
+            std::ofstream(with_model) << asked;
+            std::string out;
+            run_program({bin("smtlib-solve"), "-o", "model_generation=true", with_model}, &out);
+            std::vector<std::string> ours = verdict_lines(out);
             ASSERT_EQ(ours.size(), 1u);
             if (ours[0] != "unknown") {
                 EXPECT_EQ(ours[0], status);
+            }
+            if (ours[0] == "sat") {
+                // every variable pinned to its model value: z3 must agree
+                std::string pinned = dir_path + "/pinned-" + name;
+                std::ofstream(pinned) << fp_test::pin_model(body, fp_test::model_values(out));
+                EXPECT_EQ(answers("z3", pinned), std::vector<std::string>{"sat"}) << out;
             }
             ++seen;
         }

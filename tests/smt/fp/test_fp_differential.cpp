@@ -16,6 +16,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "smt/fp/fp_test_util.h"
 #include "smt/theory/theory_test_util.h"
 #include "temp_dir.h"
 
@@ -26,33 +27,6 @@ std::string run(const std::vector<std::string> &argv)
     std::string out;
     theory_test::run_program(argv, &out);
     return out;
-}
-
-// The (name, value) pairs of a printed model, one define-fun a line.
-std::vector<std::pair<std::string, std::string>> model_values(const std::string &out)
-{
-    std::vector<std::pair<std::string, std::string>> values;
-    std::istringstream in(out);
-    std::string line;
-    const std::string head = "(define-fun ";
-    while (std::getline(in, line)) {
-        const size_t p = line.find(head);
-        if (p == std::string::npos) continue;
-        size_t i = p + head.size();
-        const size_t space = line.find(' ', i);
-        const std::string name = line.substr(i, space - i);
-        i = line.find("()", space) + 3;
-        // skip the sort: a symbol or a parenthesised expression
-        int depth = 0;
-        do {
-            if (line[i] == '(') ++depth;
-            if (line[i] == ')') --depth;
-            ++i;
-        } while (i < line.size() && (depth > 0 || line[i] != ' '));
-        const size_t end = line.rfind(')');
-        values.push_back({name, line.substr(i + 1, end - i - 1)});
-    }
-    return values;
 }
 
 struct Format {
@@ -231,7 +205,7 @@ TEST(FpDifferential, RandomScriptsAgreeWithZ3)
         // away from zero has no constant to print.
         std::string fixed = script;
         int defs = 0;
-        for (const auto &[name, value] : model_values(out)) {
+        for (const auto &[name, value] : fp_test::model_values(out)) {
             if (name[0] != 'x' && name[0] != 'b') continue;
             fixed += "(assert (= " + name + " " + value + "))\n";
             ++defs;

@@ -23,7 +23,9 @@ namespace {
 struct Format {
     uint64_t e, m;
 };
-const Format kFormats[] = {{3, 4}, {5, 10}, {8, 23}, {11, 52}};
+// a wide exponent over a narrow significand too (the exponent distance of a
+// sum is wider than the significand)
+const Format kFormats[] = {{3, 4}, {6, 2}, {5, 10}, {8, 23}, {11, 52}};
 // the encoder's codes of the four modes that have constants are the value
 // class's codes
 const unsigned kModes[] = {RM_RNE, RM_RTZ, RM_RTP, RM_RTN};

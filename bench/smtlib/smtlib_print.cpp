@@ -44,11 +44,14 @@ public:
     {
         SmtLib2Parser::declare_fun(name, sort);
         declare_sorts_of(sort);
-        printer_.print_function_declaration(out_, manager_->get_signature()->find(name.c_str()));
+        const drev::Symbol *s = manager_->get_signature()->find(name.c_str());
+        declared_.insert(s);
+        printer_.print_function_declaration(out_, s);
     }
     void assert_term(const drev::Term *t) override
     {
         SmtLib2Parser::assert_term(t);
+        declare_reader_constants(t);
         printer_.print_assertion(out_, t, "");
     }
     void push(int n) override { out_ << "(push " << n << ")\n"; }
@@ -56,6 +59,7 @@ public:
     void check_sat() override { out_ << "(check-sat)\n"; }
     void check_sat_assumptions(const TermList &terms) override
     {
+        for (const drev::Term *t : terms) declare_reader_constants(t);
         out_ << "(check-sat-assumptions (";
         for (size_t i = 0; i < terms.size(); ++i) {
             out_ << (i ? " " : "");
@@ -102,8 +106,28 @@ private:
         }
     }
 
+    // Declares the constants that the reader made itself and the script
+    // never declared (the open choice of fp.min and fp.max between two
+    // zeros), each once, before the term that uses them.
+    void declare_reader_constants(const drev::Term *root)
+    {
+        std::vector<const drev::Term *> work{root};
+        while (!work.empty()) {
+            const drev::Term *t = work.back();
+            work.pop_back();
+            if (!seen_.insert(t).second) continue;
+            const drev::Symbol *s = t->get_symbol();
+            if (t->get_arity() == 0 && manager_->is_variable(s) && declared_.insert(s).second) {
+                printer_.print_function_declaration(out_, s);
+            }
+            for (const drev::Term *const *a = t->args_begin(); a != t->args_end(); ++a) work.push_back(*a);
+        }
+    }
+
     std::ostream &out_;
     drev::HashSet<const drev::Type *, drev::PointerHash, drev::PointerEqual> declared_sorts_;
+    drev::HashSet<const drev::Symbol *, drev::PointerHash, drev::PointerEqual> declared_;
+    drev::HashSet<const drev::Term *, drev::PointerHash, drev::PointerEqual> seen_;
     drev::SmtLib2TermPrinter printer_;
 };
 

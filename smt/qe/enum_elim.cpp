@@ -7,44 +7,12 @@
 #include "smt/api/environment.h"
 #include "smt/api/model_store.h"
 #include "smt/qe/nnf_converter.h"
+#include "smt/qe/term_walks.h"
 #include "smt/terms/term_walker.h"
 
 namespace drev::existelim {
 
 namespace {
-
-// Whether v occurs in t, and how many distinct terms t has.
-class OccurrenceVisitor : public TermDagVisitor {
-public:
-    explicit OccurrenceVisitor(const Term *v) : v_(v) {}
-    bool enter(const Term *t) override
-    {
-        found = found || t == v_;
-        return false;
-    }
-    void finish(const Term *) override { ++size; }
-    bool found = false;
-    size_t size = 0;
-
-private:
-    const Term *v_;
-};
-
-bool occurs(const Term *v, const Term *t)
-{
-    OccurrenceVisitor visitor(v);
-    TermDagWalker walk(visitor);
-    walk.walk(t, false);
-    return visitor.found;
-}
-
-size_t dag_size(const Term *t)
-{
-    OccurrenceVisitor visitor(nullptr);
-    TermDagWalker walk(visitor);
-    walk.walk(t, false);
-    return visitor.size;
-}
 
 class VariableVisitor : public TermDagVisitor {
 public:

@@ -86,7 +86,7 @@ TEST(ExistElimRandom, EveryAlgorithmAndFlagCombinationAgreesWithZ3)
     // on quantified queries)
     std::ostringstream script;
     std::vector<std::string> labels;
-    for (unsigned seed = 1; seed <= 6; ++seed) {
+    for (unsigned seed = 1; seed <= 10; ++seed) {
         RandomLra gen(seed, nvars);
         const std::string f = gen.formula(4);
         for (int algorithm = 0; algorithm < 2; ++algorithm) {
@@ -97,9 +97,9 @@ TEST(ExistElimRandom, EveryAlgorithmAndFlagCombinationAgreesWithZ3)
                 e.var("b0", true);
                 drev_term ft = drev_read_smtlib2_string(e.env, ("(assert " + f + ")").c_str());
                 ASSERT_NE(ft.impl, nullptr) << drev_last_error_message(e.env);
-                // x3, x4, x5 go; seed 4 and up also eliminate the Boolean b0
+                // x3, x4, x5 go; even seeds also eliminate the Boolean b0
                 std::vector<drev_term> elim{xs[3], xs[4], xs[5]};
-                if (seed >= 4) elim.push_back(e.var("b0", true));
+                if (seed % 2 == 0) elim.push_back(e.var("b0", true));
                 drev_exist_elim_options o{flags & 1, (flags >> 1) & 1, (flags >> 2) & 1};
                 drev_term r = drev_exist_elim(e.env, ft, elim.data(), elim.size(), algorithm, o);
                 std::ostringstream label;
@@ -108,7 +108,7 @@ TEST(ExistElimRandom, EveryAlgorithmAndFlagCombinationAgreesWithZ3)
                 char *rt = drev_smtlib2_term_text(e.env, r);
                 ASSERT_NE(rt, nullptr);
                 script << declarations(nvars) << "(assert (not (= " << rt << " (exists ((x3 Real) (x4 Real) (x5 Real)"
-                       << (seed >= 4 ? " (b0 Bool)" : "") << ") " << f << "))))\n(check-sat)\n(reset)\n";
+                       << (seed % 2 == 0 ? " (b0 Bool)" : "") << ") " << f << "))))\n(check-sat)\n(reset)\n";
                 drev_free(rt);
                 labels.push_back(label.str());
             }
@@ -117,6 +117,54 @@ TEST(ExistElimRandom, EveryAlgorithmAndFlagCombinationAgreesWithZ3)
     if (const char *dump = std::getenv("KORLIX_QE_DUMP")) std::ofstream(dump) << script.str();
     const std::vector<std::string> lines = drev::test::run_z3(script.str());
     ASSERT_EQ(lines.size(), labels.size()) << script.str();
+    for (size_t i = 0; i < labels.size(); ++i) EXPECT_EQ(lines[i], "unsat") << labels[i];
+}
+
+// The AIG simplifier through the C interface: z3 proves each result
+// equivalent to its input, and the result never has more distinct subterms.
+size_t dag_size(drev_env e, drev_term t)
+{
+    struct Count {
+        size_t n = 0;
+    } count;
+    drev_visit_term(
+        e, t,
+        [](drev_env, drev_term, int preorder, void *data) -> int {
+            if (preorder) ++static_cast<Count *>(data)->n;
+            return DREV_VISIT_PROCESS;
+        },
+        &count);
+    return count.n;
+}
+
+TEST(AigSimplifyRandom, EquivalentAndNeverLarger)
+{
+    if (!drev::test::have_z3()) GTEST_SKIP() << "z3 not installed";
+    const int nvars = 3;
+    std::ostringstream script;
+    std::vector<std::string> labels;
+    for (unsigned seed = 1; seed <= 30; ++seed) {
+        RandomLra gen(seed * 7919, nvars);
+        std::string f = gen.formula(5);
+        // shared parts make room for the graph to fold them
+        f = "(or (and " + f + " b0) (and " + f + " (not b0)))";
+        Env e;
+        for (int i = 0; i < nvars; ++i) e.var("x" + std::to_string(i));
+        e.var("b0", true);
+        drev_term ft = drev_read_smtlib2_string(e.env, ("(assert " + f + ")").c_str());
+        ASSERT_NE(ft.impl, nullptr) << drev_last_error_message(e.env);
+        for (int redundancy = 0; redundancy < 2; ++redundancy) {
+            drev_term r = redundancy ? drev_aig_simplify(e.env, ft) : drev_aig_simplify_ext(e.env, ft);
+            ASSERT_NE(r.impl, nullptr) << f;
+            if (!redundancy) EXPECT_LE(dag_size(e.env, r), dag_size(e.env, ft)) << f;
+            char *rt = drev_smtlib2_term_text(e.env, r);
+            script << declarations(nvars) << "(assert (not (= " << rt << " " << f << ")))\n(check-sat)\n(reset)\n";
+            drev_free(rt);
+            labels.push_back((redundancy ? "redundancy removal: " : "aig: ") + f);
+        }
+    }
+    const std::vector<std::string> lines = drev::test::run_z3(script.str());
+    ASSERT_EQ(lines.size(), labels.size());
     for (size_t i = 0; i < labels.size(); ++i) EXPECT_EQ(lines[i], "unsat") << labels[i];
 }
 

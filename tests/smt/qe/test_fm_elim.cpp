@@ -213,3 +213,48 @@ TEST(FmElim, EmptyModelGivesEmptyResult)
 }
 
 } // namespace
+
+namespace {
+
+// A termination test that stops the projection at its k-th poll.
+struct StopAfter : drev::TerminationTest {
+    int left;
+    explicit StopAfter(int k) : left(k) {}
+    bool stop_requested() override { return --left < 0; }
+};
+
+TEST(FmElim, TerminationTestStopsTheProjection)
+{
+    QeEnv q;
+    const std::vector<Literal> model = {q.lit(q.leq({{"x", 1}, {"y", -1}}, 0)), q.lit(q.leq({{"y", 1}}, 3)),
+                                        q.lit(q.leq({{"z", 1}, {"y", -1}}, 1))};
+    int polls = 0;
+    {
+        // counts the polls of a full projection
+        struct Count : drev::TerminationTest {
+            int &n;
+            explicit Count(int &c) : n(c) {}
+            bool stop_requested() override
+            {
+                ++n;
+                return false;
+            }
+        } count(polls);
+        FMElim fm(&q.tm, &q.env->get_logger(), q.tm.get_true_term(), {q.real("y")}, false);
+        fm.set_hook(&count);
+        std::vector<Literal> result;
+        fm.project(model, result);
+        EXPECT_FALSE(result.empty());
+    }
+    // one per combination, one before the redundancy checks, one per check
+    EXPECT_GE(polls, 4);
+    for (int k = 0; k < polls; ++k) {
+        StopAfter stop(k);
+        FMElim fm(&q.tm, &q.env->get_logger(), q.tm.get_true_term(), {q.real("y")}, false);
+        fm.set_hook(&stop);
+        std::vector<Literal> result;
+        EXPECT_THROW(fm.project(model, result), drev::TerminationTest::terminated) << k;
+    }
+}
+
+} // namespace

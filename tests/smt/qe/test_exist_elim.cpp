@@ -180,6 +180,21 @@ TEST(ExistElim, MaxModelsStopsTheEnumeration)
     }
 }
 
+// A model whose projection keeps no constraint makes the result true; with
+// the simplifier that is seen at once and the enumeration stops.
+TEST(ExistElim, TrueResultEndsTheEnumeration)
+{
+    QeEnv q;
+    CapturedLog log;
+    ExistElimOptions o;
+    o.boolean_simplifications = true;
+    const Term *f = q.tm.make_or(q.leq({{"y", 1}}, 3), q.tm.make_not(q.leq({{"y", 1}}, 5)));
+    f = q.tm.make_and(f, q.tm.make_or(q.leq({{"y", 1}, {"x", -1}}, 0), q.boolean("p")));
+    const Term *r = eliminate(&q.tm, &log.logger, f, {q.real("y"), q.real("x"), q.boolean("p")}, 0, o);
+    EXPECT_EQ(r, q.tm.get_true_term());
+    EXPECT_EQ(log.count("; projecting model: "), 1u) << log.text.str();
+}
+
 TEST(ExistElim, ProjectionLogLines)
 {
     QeEnv q;

@@ -95,6 +95,22 @@ TEST(ExistElim, CInterfaceRefusesAnUnknownAlgorithmWithoutAMessage)
     drev_destroy_config(cfg);
 }
 
+// A variable inside an uninterpreted function application cannot be
+// eliminated: both algorithms refuse instead of answering a formula that
+// still mentions it.
+TEST(ExistElim, VariableInsideAnUninterpretedTermIsRefused)
+{
+    QeEnv q;
+    CapturedLog log;
+    const drev::Type *fun = q.tm.make_function_type({q.tm.get_real_type()}, q.tm.get_real_type());
+    std::vector<const Term *> args{q.real("y")};
+    const Term *fy = q.tm.make_uninterpreted_function(q.tm.make_symbol("f", fun), args);
+    const Term *f = q.tm.make_and(q.tm.make_leq(q.real("x"), fy), q.leq({{"y", 1}}, 3));
+    for (int algorithm : {0, 1})
+        EXPECT_THROW(eliminate(&q.tm, &log.logger, f, {q.real("y")}, algorithm, ExistElimOptions{}), drev::Exception)
+            << algorithm;
+}
+
 TEST(ExistElim, UnsatisfiableFormulaGivesFalse)
 {
     QeEnv q;

@@ -163,12 +163,17 @@ void FMElim::project(const std::vector<Literal> &model, std::vector<Literal> &re
         }
     }
     const int32_t var_mark = mapper_.next_var;
+    id_mark_ = mapper_.next_constraint_id - 1;
     struct GiveBackSlacks {
         FMElim *self;
         la::SlackManager &loader;
         int32_t mark;
         ~GiveBackSlacks()
         {
+            // The ids taken for combinations and tests go back: repeated
+            // projections leave the counter where the new literals put it
+            // (also when a termination test ended this one).
+            while (self->mapper_.next_constraint_id - 1 > self->id_mark_) self->mapper_.release_last_constraint_id();
             for (const auto &[s, d] : loader.definition_of_slack) self->mapper_.unpin(s);
             self->mapper_.release_vars_from(mark);
             self->active_solver_ = nullptr;
@@ -194,10 +199,6 @@ void FMElim::project(const std::vector<Literal> &model, std::vector<Literal> &re
 
     std::vector<Constraint *> survivors = eliminate_variables(inequalities);
     std::vector<Constraint *> kept = remove_redundancies(survivors, retained);
-
-    // The ids taken for combinations and tests go back: repeated projections
-    // leave the counter where the new literals put it.
-    for (int32_t i = mapper_.next_constraint_id - 1; i > id_mark_; --i) mapper_.release_last_constraint_id();
 
     for (Constraint *c : kept) {
         const Term *t = constraint_to_term(*c);

@@ -253,7 +253,11 @@ TEST(FmElim, TerminationTestStopsTheProjection)
         FMElim fm(&q.tm, &q.env->get_logger(), q.tm.get_true_term(), {q.real("y")}, false);
         fm.set_hook(&stop);
         std::vector<Literal> result;
+        const int32_t ids_before = fm.mapper().next_constraint_id;
         EXPECT_THROW(fm.project(model, result), drev::TerminationTest::terminated) << k;
+        // only the ids of the three new literals (one per sign) stay taken
+        EXPECT_EQ(fm.mapper().next_constraint_id, ids_before + 6) << k;
+        EXPECT_EQ(fm.active_solver(), nullptr);
     }
 }
 

@@ -11,6 +11,7 @@
 #include "smt/qe/aig_bool_simplifier.h"
 #include "smt/qe/enum_elim.h"
 #include "smt/qe/exist_elim.h"
+#include "smt/qe/exist_elim_callback.h"
 #include "smt/qe/nnf_converter.h"
 #include "smt/qe/redundancy_reducer.h"
 
@@ -230,6 +231,34 @@ TEST(ExistElim, ProjectionLogLines)
     other.enable_section("IC3");
     eliminate(&q.tm, &other, f, {q.real("y")}, 0, ExistElimOptions{});
     EXPECT_EQ(none.str(), "");
+}
+
+// The callback's blocking clause is the negation of the projection it added.
+TEST(ExistElimCallback, BlocksEachProjection)
+{
+    QeEnv q;
+    CapturedLog log;
+    const Term *a = q.leq({{"x", 1}}, 1), *b = q.boolean("b");
+    struct Fixed : Projection {
+        std::vector<Literal> out;
+        void project(const std::vector<Literal> &, std::vector<Literal> &result) override { result = out; }
+    } fixed;
+    fixed.out = {q.lit(a), q.lit(b, true)};
+    ExistElimCallback cb(&q.tm, &log.logger, &fixed, nullptr, 2);
+    EXPECT_FALSE(cb.has_lemma());
+    EXPECT_TRUE(cb.model_found({}));
+    ASSERT_TRUE(cb.has_lemma());
+    std::vector<uintptr_t> clause{42};
+    cb.get_lemma(clause);
+    EXPECT_EQ(clause, (std::vector<uintptr_t>{q.lit(a, true), q.lit(b)}));
+    EXPECT_FALSE(cb.has_lemma());
+    EXPECT_EQ(cb.get_result(), q.tm.make_or(q.tm.get_false_term(), q.tm.make_and(q.tm.make_and(q.tm.get_true_term(), a),
+                                                                               q.tm.make_not(b))));
+    // the second model reaches the limit of two
+    fixed.out = {};
+    EXPECT_FALSE(cb.model_found({}));
+    EXPECT_EQ(cb.get_result(), q.tm.get_true_term());
+    EXPECT_EQ(log.count("; projecting model: "), 2u);
 }
 
 // ---- the enumeration engine's projection ----

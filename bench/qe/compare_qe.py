@@ -21,7 +21,11 @@ import random
 import subprocess
 import sys
 import tempfile
+import threading
 import time
+
+sys.setrecursionlimit(1000000)
+threading.stack_size(512 * 1024 * 1024)
 
 
 def gen(shape, n, m, seed):
@@ -114,6 +118,15 @@ def formula_size(text):
     return occ, len(atoms)
 
 
+def deep(f, *args):
+    """Runs f on a thread with a large stack: results nest lets deeply."""
+    out = []
+    t = threading.Thread(target=lambda: out.append(f(*args)))
+    t.start()
+    t.join()
+    return out[0] if out else None
+
+
 def run_ours(binary, path, algorithm, flags, elim, timeout):
     start = time.time()
     try:
@@ -125,7 +138,7 @@ def run_ours(binary, path, algorithm, flags, elim, timeout):
     lines = r.stdout.split("\n", 1)
     if r.returncode != 0 or not lines[0].startswith("time "):
         return "error: " + r.stderr.strip()[:60]
-    return float(lines[0].split()[1]), wall, formula_size(lines[1].strip()), lines[1].strip()
+    return float(lines[0].split()[1]), wall, deep(formula_size, lines[1].strip()), lines[1].strip()
 
 
 def verified(decls, formula, elim, result, timeout):

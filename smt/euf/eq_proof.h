@@ -80,6 +80,8 @@ public:
     const Term *rhs() const override { return third_ ? third_ : atom_->get_arg(1); }
     const Term *atom() const { return atom_; }
     EqProof *sub() const { return sub_; }
+    // the true term for a Boolean atom found true, else null
+    const Term *other() const { return third_; }
 
 private:
     const Term *atom_;

@@ -85,13 +85,13 @@ struct EufInterpolator : ::testing::Test {
     }
     euf::EqTrans *trans(const Term *a, const Term *b, std::vector<euf::EqProof *> steps)
     {
-        auto *t = new euf::EqTrans(a, b);
+        auto *t = euf::EqTrans::make(a, b, uint32_t(steps.size()));
         for (euf::EqProof *s : steps) t->append(s);
         return t;
     }
     euf::EqCongr *congr(const Term *a, const Term *b, std::vector<euf::EqProof *> args)
     {
-        auto *t = new euf::EqCongr(a, b);
+        auto *t = euf::EqCongr::make(a, b, uint32_t(args.size()));
         for (euf::EqProof *s : args) t->append(s);
         return t;
     }

@@ -117,4 +117,23 @@ inline void symbols_of(const TermManager *tm, const Term *t, std::set<const drev
     }
 }
 
+// z3 judges an interpolant itp of a and b: a and not itp unsatisfiable, itp
+// and b unsatisfiable, itp over symbols a and b share.
+inline void check_interpolant(TermManager &tm, const std::vector<const Term *> &a, const std::vector<const Term *> &b,
+                              const Term *itp)
+{
+    ASSERT_NE(itp, nullptr);
+    std::vector<const Term *> a_not_i = a, i_b = b;
+    a_not_i.push_back(tm.make_not(itp));
+    i_b.push_back(itp);
+    EXPECT_EQ(z3_verdict(&tm, a_not_i), "unsat") << "A does not imply " << tm.term_to_string(itp);
+    EXPECT_EQ(z3_verdict(&tm, i_b), "unsat") << tm.term_to_string(itp) << " is consistent with B";
+    std::set<const drev::Symbol *> sa, sb, si;
+    for (const Term *f : a) symbols_of(&tm, f, sa);
+    for (const Term *f : b) symbols_of(&tm, f, sb);
+    symbols_of(&tm, itp, si);
+    for (const drev::Symbol *x : si)
+        EXPECT_TRUE(sa.count(x) && sb.count(x)) << x->get_name() << " is not shared in " << tm.term_to_string(itp);
+}
+
 } // namespace itp_test

@@ -62,17 +62,7 @@ Split random_halves(Env &e, unsigned seed)
 void check(Env &e, const Split &s, const Term *itp)
 {
     SCOPED_TRACE(s.name);
-    ASSERT_NE(itp, nullptr);
-    std::vector<const Term *> a_not_i = s.a, i_b = s.b;
-    a_not_i.push_back(e.tm.make_not(itp));
-    i_b.push_back(itp);
-    EXPECT_EQ(z3_verdict(&e.tm, a_not_i), "unsat") << "A does not imply the interpolant";
-    EXPECT_EQ(z3_verdict(&e.tm, i_b), "unsat") << "the interpolant is consistent with B";
-    std::set<const drev::Symbol *> sa, sb, si;
-    for (const Term *f : s.a) symbols_of(&e.tm, f, sa);
-    for (const Term *f : s.b) symbols_of(&e.tm, f, sb);
-    symbols_of(&e.tm, itp, si);
-    for (const drev::Symbol *x : si) EXPECT_TRUE(sa.count(x) && sb.count(x)) << x->get_name() << " is not shared";
+    check_interpolant(e.tm, s.a, s.b, itp);
 }
 
 using Maker = std::function<Split(Env &)>;

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -92,7 +93,15 @@ inline std::string script(TermManager *tm, const std::vector<const Term *> &form
     std::ostringstream out;
     printer.print_formula(out, conj);
     out << "(check-sat)\n";
-    return out.str();
+    // A congruence (S ≡ R mod G) is printed as the divisibility test of
+    // S - R, which z3 reads as (= (mod (- S R) G) 0).
+    std::string text = out.str(), defs;
+    const std::regex divisible(R"(\(\(_ divisible (\d+)\) )");
+    std::set<std::string> moduli;
+    for (std::sregex_iterator it(text.begin(), text.end(), divisible), end; it != end; ++it) moduli.insert((*it)[1]);
+    for (const std::string &g : moduli)
+        defs += "(define-fun divides_" + g + " ((s Int)) Bool (= (mod s " + g + ") 0))\n";
+    return defs + std::regex_replace(text, divisible, "(divides_$1 ");
 }
 
 inline std::string z3_verdict(TermManager *tm, const std::vector<const Term *> &formulas)

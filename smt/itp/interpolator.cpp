@@ -99,6 +99,21 @@ const Term *Interpolator::lit_term(dpll::Lit l)
 
 PivotClass Interpolator::pivot_class(int v) const
 {
+    // An atom of no group (made during the search, not AB-mixed) takes the
+    // side its symbols give, as the theory interpolators place it in their
+    // lemmas: B when B knows all its symbols, else A.
+    if (!classifier_->has_group(v) && !classifier_->is_label(v)) {
+        const Term *t = dpll_->term_of_var(v);
+        if (t) {
+            const bool a = classifier_->in_a_symbols(t), b = classifier_->in_b_symbols(t);
+            switch (mode_) {
+            case ITP_MCMILLAN: return b ? PC_B : PC_A;
+            case ITP_SYMMETRIC: return a && b ? PC_AB : a ? PC_A : PC_B;
+            case ITP_INVERSE_MCMILLAN: return a ? PC_A : PC_B;
+            default: return PC_NONE;
+            }
+        }
+    }
     switch (mode_) {
     case ITP_MCMILLAN: return classifier_->is_b_atom(v) ? PC_B : PC_A;
     case ITP_SYMMETRIC:

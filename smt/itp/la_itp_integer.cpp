@@ -44,7 +44,7 @@ const Term *Interpolator::interpolate_bb_lemma(const laz::LaZBBLemma *lemma)
     if (on_a == 0) return mgr->get_true_term();
     // The conflict is the negation of the clause: with one A literal l, A
     // holds not l; with two, B holds the negation of its one literal.
-    if (on_a == 1) return mgr->make_not(literal_term(a_lit));
+    if (on_a == 1) return tlit_negated(a_lit) ? tlit_atom(a_lit) : mgr->make_not(tlit_atom(a_lit));
     return literal_term(b_lit);
 }
 

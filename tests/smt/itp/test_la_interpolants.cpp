@@ -47,7 +47,7 @@ void check(Env &e, const Problem &p, const Term *itp)
 
 // Solves A and B in two groups; when unsat (as z3 agrees), checks the
 // interpolant of A and that of B (the roles exchanged). Returns the verdict.
-std::string run(const std::function<Problem(Arith &)> &make, bool ints, int mode)
+std::string run(const std::function<Problem(Arith &)> &make, bool ints, int mode, std::string *error = nullptr)
 {
     Env e({{"interpolation", "true"}, {"dpll.interpolation_mode", std::to_string(mode)}});
     Arith ar(e, ints);
@@ -68,7 +68,10 @@ std::string run(const std::function<Problem(Arith &)> &make, bool ints, int mode
         check(e, p, e.env->get_interpolant({ga}));
         check(e, Problem{p.name + " swapped", p.b, p.a}, e.env->get_interpolant({gb}));
     } catch (const std::exception &x) {
-        ADD_FAILURE() << p.name << ": " << x.what();
+        if (error)
+            *error = x.what();
+        else
+            ADD_FAILURE() << p.name << ": " << x.what();
     }
     return judged;
 }
@@ -218,4 +221,57 @@ TEST(LaInterpolants, IntegerParityResiduesAndGcdBounds)
     };
     for (int mode = 0; mode < 3; ++mode)
         for (const Maker &m : makers) EXPECT_EQ(run(m, true, mode), "unsat");
+}
+
+// Arithmetic with uninterpreted functions: the equality of an A term and a B
+// term that arithmetic derives reaches the functions through an interface
+// equality mixing both sides, which the arithmetic proof is split at.
+TEST(LaInterpolants, MixedWithUninterpretedFunctions)
+{
+    if (!drev::test::have_z3()) GTEST_SKIP() << "z3 not installed";
+    using Maker = std::function<Problem(Arith &)>;
+    auto fun = [](Arith &ar, const std::string &n) {
+        const drev::Type *r = ar.ints ? ar.tm.get_int_type() : ar.tm.get_real_type();
+        return ar.tm.make_symbol(n, ar.tm.make_function_type({r}, r));
+    };
+    auto app = [](Arith &ar, const drev::Symbol *f, const Term *x) {
+        TermManager::TermVector args{x};
+        return ar.tm.make_uninterpreted_function(f, args);
+    };
+    const std::vector<Maker> makers = {
+        [&](Arith &ar) {
+            const Term *a = ar.var("a"), *b = ar.var("b"), *t = ar.var("t"), *c = ar.var("c");
+            const drev::Symbol *f = fun(ar, "f");
+            return Problem{"a = t = b by bounds, f(a) = c, f(b) != c",
+                           {ar.leq(a, t), ar.leq(t, a), ar.eq(app(ar, f, a), c)},
+                           {ar.leq(b, t), ar.leq(t, b), ar.tm.make_not(ar.eq(app(ar, f, b), c))}};
+        },
+        [&](Arith &ar) {
+            const Term *a = ar.var("a"), *b = ar.var("b"), *t = ar.var("t"), *c = ar.var("c");
+            const drev::Symbol *f = fun(ar, "f");
+            return Problem{"a = t + 1, b - 1 = t, f(a) > c, f(b) <= c",
+                           {ar.eq(a, ar.lin({{1, t}}, 1)), ar.lt(c, app(ar, f, a))},
+                           {ar.eq(ar.lin({{1, b}}, -1), t), ar.leq(app(ar, f, b), c)}};
+        },
+    };
+    for (bool ints : {false, true})
+        for (int mode = 0; mode < 3; ++mode)
+            for (const Maker &m : makers) {
+                SCOPED_TRACE(ints ? "QF_UFLIA" : "QF_UFLRA");
+                EXPECT_EQ(run(m, ints, mode), "unsat");
+            }
+    // A and B together imply a = b, but in the two cases of the split A
+    // bounds a by different shared terms (u from below, v from above): no one
+    // term cuts the equality, and the split is refused rather than made
+    // unsound.
+    const Maker apart = [&](Arith &ar) {
+        const Term *a = ar.var("a"), *b = ar.var("b"), *u = ar.var("u"), *v = ar.var("v");
+        const drev::Symbol *f = fun(ar, "f");
+        return Problem{"u <= a <= v, u <= b <= v, v <= u, f(a) != f(b)",
+                       {ar.leq(u, a), ar.leq(a, v), ar.eq(app(ar, f, a), ar.var("c"))},
+                       {ar.leq(u, b), ar.leq(b, v), ar.leq(v, u), ar.tm.make_not(ar.eq(app(ar, f, b), ar.var("c")))}};
+    };
+    std::string error;
+    EXPECT_EQ(run(apart, false, 0, &error), "unsat");
+    EXPECT_EQ(error, "the cases of an AB-mixed split do not meet in one term");
 }

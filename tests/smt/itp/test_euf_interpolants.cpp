@@ -352,17 +352,14 @@ const Term *interpolate_arith(UfArith &e, const Split &s)
 TEST(EufInterpolants, WithArithmeticAndMixedInterfaceEqualities)
 {
     if (!drev::test::have_z3()) GTEST_SKIP() << "z3 not installed";
-    // mixed_interface keeps rational equalities whole (as the model
-    // checker's engines ask): split into two bounds, (= x w) would leave the
-    // AB-mixed bound atoms (<= x w) and (<= w x), which no interpolation rule
-    // takes. The chains split them too: their interface equalities are
-    // shared, and so are the bounds.
+    // Rational equalities kept whole (as the model checker's engines ask)
+    // and split into two bounds (the default).
     for (bool ints : {false, true})
         for (bool split : {false, true})
             for (const char *mode : {"0", "1", "2"}) {
                 std::vector<std::function<Split(UfArith &)>> makers = {
-                    [](UfArith &e) { return arith_chains(e, 4, 2); }, [](UfArith &e) { return arith_chains(e, 6, 1); }};
-                if (!ints && !split) makers.push_back(mixed_interface);
+                    mixed_interface, [](UfArith &e) { return arith_chains(e, 4, 2); },
+                    [](UfArith &e) { return arith_chains(e, 6, 1); }};
                 for (auto &make : makers) {
                     UfArith e({{"interpolation", "true"}, {"dpll.interpolation_mode", mode},
                                {"theory.la.split_rat_eq", split ? "true" : "false"}},

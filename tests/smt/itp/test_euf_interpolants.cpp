@@ -365,8 +365,15 @@ TEST(EufInterpolants, WithArithmeticAndMixedInterfaceEqualities)
                                {"theory.la.split_rat_eq", split ? "true" : "false"}},
                               ints);
                     Split s = make(e);
+                    const bool mixed = s.name == "interface equality through z";
                     s.name += std::string(ints ? " (int)" : " (real)") + (split ? ", split" : "") + ", mode " + mode;
-                    EXPECT_NE(interpolate_arith(e, s), nullptr) << s.name;
+                    const Term *itp = interpolate_arith(e, s);
+                    EXPECT_NE(itp, nullptr) << s.name;
+                    // x = w cut at z: A's part says p = f(z)
+                    const Term *expected = e.eq(e.v("p"), e.app("f", e.v("z")));
+                    if (mixed && itp)
+                        EXPECT_EQ(z3_verdict(&e.tm, {e.tm.make_not(e.tm.make_iff(itp, expected))}), "unsat")
+                            << s.name << ": " << e.tm.term_to_string(itp);
                 }
             }
 }

@@ -457,12 +457,14 @@ const Term *Interpolator::eq_split_lemma_rule(const LaEqSplitLemma *l)
 {
     bool side_a[3];
     const Term *atoms[3] = {l->equality, l->lower, l->upper};
+    // Shared atoms count as B, as the Boolean level resolves on them (the
+    // inverse system sees the sides exchanged).
     for (int i = 0; i < 3; ++i) {
         const itp::Partition c = atom_class(atoms[i]);
-        if (itp::TermClassifier::in_a(c))
-            side_a[i] = true;
-        else if (itp::TermClassifier::in_b(c))
+        if (itp::TermClassifier::in_b(c))
             side_a[i] = false;
+        else if (itp::TermClassifier::in_a(c))
+            side_a[i] = true;
         else
             throw error("AB-mixed term in LaEqSplitLemma");
     }

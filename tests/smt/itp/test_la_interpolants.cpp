@@ -218,6 +218,21 @@ TEST(LaInterpolants, IntegerParityResiduesAndGcdBounds)
                            {ar.eq(z, ar.lin({{3, x}, {3, y}}, 0))},
                            {ar.leq(ar.num(1), z), ar.leq(z, ar.num(2))}};
         },
+        // the splits of B's disequalities make atoms of no group over B's
+        // and the shared symbols
+        [](Arith &ar) {
+            Problem p{"four pigeons in three holes", {}, {}};
+            const Term *x[4];
+            for (int i = 0; i < 4; ++i) x[i] = ar.var("p" + std::to_string(i));
+            for (int i = 0; i < 4; ++i) {
+                auto &side = i < 2 ? p.a : p.b;
+                side.push_back(ar.leq(ar.num(1), x[i]));
+                side.push_back(ar.leq(x[i], ar.num(3)));
+            }
+            for (int i = 0; i < 4; ++i)
+                for (int j = i + 1; j < 4; ++j) p.b.push_back(ar.tm.make_not(ar.eq(x[i], x[j])));
+            return p;
+        },
     };
     for (int mode = 0; mode < 3; ++mode)
         for (const Maker &m : makers) EXPECT_EQ(run(m, true, mode), "unsat");

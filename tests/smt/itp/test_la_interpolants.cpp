@@ -290,3 +290,55 @@ TEST(LaInterpolants, MixedWithUninterpretedFunctions)
     EXPECT_EQ(run(apart, false, 0, &error), "unsat");
     EXPECT_EQ(error, "the cases of an AB-mixed split do not meet in one term");
 }
+
+// Random clauses over arithmetic and a shared function: A relates its a's,
+// the shared t's and f of them, B its b's likewise, so that conflicts pass
+// through equalities between an a and a b. Every interpolant given is
+// judged; a split that no shared term cuts may be refused, never answered
+// wrongly.
+TEST(LaInterpolants, RandomMixedWithUninterpretedFunctions)
+{
+    if (!drev::test::have_z3()) GTEST_SKIP() << "z3 not installed";
+    int judged = 0;
+    for (unsigned seed = 1; seed <= 30; ++seed) {
+        auto make = [seed](Arith &ar) {
+            std::mt19937 rng(seed);
+            Problem p{"random UF seed " + std::to_string(seed), {}, {}};
+            const drev::Type *r = ar.tm.get_real_type();
+            const drev::Symbol *f = ar.tm.make_symbol("f", ar.tm.make_function_type({r}, r));
+            auto app = [&](const Term *x) {
+                TermManager::TermVector args{x};
+                return ar.tm.make_uninterpreted_function(f, args);
+            };
+            const Term *t[2] = {ar.var("t0"), ar.var("t1")};
+            for (int side = 0; side < 2; ++side) {
+                const std::string n = side ? "b" : "a";
+                const Term *v[2] = {ar.var(n + "0"), ar.var(n + "1")};
+                auto term = [&]() -> const Term * {
+                    switch (rng() % 3) {
+                    case 0: return v[rng() % 2];
+                    case 1: return t[rng() % 2];
+                    default: return app(v[rng() % 2]);
+                    }
+                };
+                for (int i = 0; i < 4; ++i) {
+                    const Term *x = term(), *y = term();
+                    const long k = long(rng() % 3) - 1;
+                    const Term *c = rng() % 2 ? ar.leq(x, ar.lin({{1, y}}, k)) : ar.eq(x, ar.lin({{1, y}}, k));
+                    if (rng() % 3 == 0) c = ar.tm.make_or(c, ar.lt(ar.lin({{1, term()}}, k), term()));
+                    (side ? p.b : p.a).push_back(c);
+                }
+            }
+            return p;
+        };
+        for (int mode = 0; mode < 3; ++mode) {
+            std::string error;
+            if (run(make, false, mode, &error) != "unsat") break;
+            if (error.empty())
+                ++judged;
+            else
+                EXPECT_EQ(error, "the cases of an AB-mixed split do not meet in one term") << seed;
+        }
+    }
+    EXPECT_GE(judged, 20) << "too few interpolants judged";
+}

@@ -7,6 +7,8 @@
 // only (floor terms read as to_int, congruences as a mod that is zero).
 #include <regex>
 
+#include "../../temp_dir.h"
+#include "../../test_paths.h"
 #include "itp_test_util.h"
 
 using namespace itp_test;
@@ -341,4 +343,62 @@ TEST(LaInterpolants, RandomMixedWithUninterpretedFunctions)
         }
     }
     EXPECT_GE(judged, 20) << "too few interpolants judged";
+}
+
+// The same through smtlib-solve: an LRA and an LIA script with two groups;
+// z3 judges the printed interpolants.
+TEST(LaInterpolants, SmtLibScriptsAnswerGetInterpolant)
+{
+    if (!drev::test::have_z3()) GTEST_SKIP() << "z3 not installed";
+    const std::string dir = test_util::test_scratch_dir();
+    struct Case {
+        const char *sort, *decls, *a, *b;
+    };
+    const Case cases[] = {
+        {"Real", "(declare-fun x () Real)(declare-fun y () Real)(declare-fun a () Real)(declare-fun b () Real)",
+         "(assert (! (<= x a) :interpolation-group A))(assert (! (< a (- y 1)) :interpolation-group A))",
+         "(assert (! (<= y b) :interpolation-group B))(assert (! (< b x) :interpolation-group B))"},
+        {"Int", "(declare-fun x () Int)(declare-fun a () Int)(declare-fun b () Int)",
+         "(assert (! (= x (* 2 a)) :interpolation-group A))",
+         "(assert (! (= x (+ (* 4 b) 1)) :interpolation-group B))"},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.sort);
+        const std::string path = dir + "/la_itp" + std::to_string(n++) + ".smt2";
+        std::ofstream(path) << "(set-option :produce-interpolants true)\n"
+                            << c.decls << "\n"
+                            << c.a << "\n"
+                            << c.b << "\n(check-sat)\n(get-interpolant (A))\n(get-interpolant (B))\n";
+        FILE *p = popen((test_util::bin_dir() + "/smtlib-solve " + path).c_str(), "r");
+        ASSERT_NE(p, nullptr);
+        std::vector<std::string> lines;
+        char buf[1 << 16];
+        while (fgets(buf, sizeof buf, p)) {
+            std::string l = buf;
+            while (!l.empty() && l.back() == '\n') l.pop_back();
+            lines.push_back(l);
+        }
+        pclose(p);
+        ASSERT_EQ(lines.size(), 3u);
+        EXPECT_EQ(lines[0], "unsat");
+        auto strip = [](std::string s) {
+            // the assertions without their group annotations
+            s = std::regex_replace(s, std::regex(R"(\(! )"), "");
+            return std::regex_replace(s, std::regex(R"( :interpolation-group [AB]\))"), "");
+        };
+        const std::string a = strip(c.a), b = strip(c.b);
+        auto z3 = [&](const std::string &body) {
+            for (const std::string &l : drev::test::run_z3(for_z3(std::string(c.decls) + body + "(check-sat)\n")))
+                if (l == "sat" || l == "unsat") return l;
+            return std::string("no answer");
+        };
+        for (int side = 0; side < 2; ++side) {
+            const std::string &itp = lines[size_t(1 + side)];
+            const std::string &mine = side ? b : a, &theirs = side ? a : b;
+            EXPECT_EQ(z3(mine + "(assert (not " + itp + "))\n"), "unsat") << itp;
+            EXPECT_EQ(z3(theirs + "(assert " + itp + ")\n"), "unsat") << itp;
+            EXPECT_EQ(itp.find(side ? " b" : " a"), std::string::npos) << "a local symbol in " << itp;
+        }
+    }
 }

@@ -83,6 +83,22 @@ inline Cnf random_3cnf(unsigned seed, int vars, int clauses)
     return cnf;
 }
 
+// The lines a command prints (popen; the command is built by the test).
+inline std::vector<std::string> output_lines(const std::string &cmd)
+{
+    std::vector<std::string> lines;
+    FILE *p = popen(cmd.c_str(), "r");
+    if (!p) return lines;
+    char buf[1 << 16];
+    while (fgets(buf, sizeof buf, p)) {
+        std::string l = buf;
+        while (!l.empty() && l.back() == '\n') l.pop_back();
+        lines.push_back(l);
+    }
+    pclose(p);
+    return lines;
+}
+
 // A congruence (S ≡ R mod G) is printed as the divisibility test of S - R,
 // which this z3 reads only as (= (mod (- S R) G) 0): a script with the tests
 // spelt that way.

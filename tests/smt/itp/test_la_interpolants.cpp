@@ -370,16 +370,7 @@ TEST(LaInterpolants, SmtLibScriptsAnswerGetInterpolant)
                             << c.decls << "\n"
                             << c.a << "\n"
                             << c.b << "\n(check-sat)\n(get-interpolant (A))\n(get-interpolant (B))\n";
-        FILE *p = popen((test_util::bin_dir() + "/smtlib-solve " + path).c_str(), "r");
-        ASSERT_NE(p, nullptr);
-        std::vector<std::string> lines;
-        char buf[1 << 16];
-        while (fgets(buf, sizeof buf, p)) {
-            std::string l = buf;
-            while (!l.empty() && l.back() == '\n') l.pop_back();
-            lines.push_back(l);
-        }
-        pclose(p);
+        const std::vector<std::string> lines = output_lines(test_util::bin_dir() + "/smtlib-solve " + path);
         ASSERT_EQ(lines.size(), 3u);
         EXPECT_EQ(lines[0], "unsat");
         auto strip = [](std::string s) {

@@ -439,6 +439,8 @@ const Term *Interpolator::eq_split_lemma_rule(const LaEqSplitLemma *l)
 {
     bool side_a[3];
     const Term *atoms[3] = {l->equality, l->lower, l->upper};
+    // Shared atoms count as B, as the Boolean level resolves on them (the
+    // inverse system sees the sides exchanged).
     for (int i = 0; i < 3; ++i) {
         // B first, as everywhere: the Boolean level takes a shared atom for
         // a B atom, and so must the lemma's interpolant (a shared equality

@@ -247,16 +247,18 @@ TEST_F(LaItpRules, BranchAndBoundLemmaTable)
     const Term *x = var("x", 3, true), *a = var("a", 1, true), *b = var("b", 2, true);
     const Term *p = tm.make_leq(x, num(2)), *q = tm.make_leq(num(3), x);
     const Term *pa = tm.make_leq(a, num(2)), *qb = tm.make_leq(num(3), b), *m = tm.make_leq(a, b);
-    classifier.recorded[pa] = 1;
+    const Term *pa2 = tm.make_leq(a, num(5));
+    classifier.recorded[pa] = classifier.recorded[pa2] = 1;
     classifier.recorded[qb] = 2;
     auto lemma = [&](const Term *l0, const Term *l1, const Term *l2) {
         return new drev::laz::LaZBBLemma(drev::make_tlit(l0, false), drev::make_tlit(l1, false),
                                          l2 ? drev::make_tlit(l2, true) : drev::tlit_Undef);
     };
-    EXPECT_EQ(interpolate(lemma(p, q, nullptr)), "`false`");       // both shared: A
+    EXPECT_EQ(interpolate(lemma(p, q, nullptr)), "`true`");        // both shared: B
     EXPECT_EQ(interpolate(lemma(qb, qb, nullptr)), "`true`");      // both B
     EXPECT_EQ(interpolate(lemma(pa, qb, nullptr)), text(tm.make_not(pa)));
-    EXPECT_EQ(interpolate(lemma(pa, p, qb)), text(tm.make_not(qb))); // l2 itself: (not qb)
+    EXPECT_EQ(interpolate(lemma(pa, pa2, qb)), text(tm.make_not(qb))); // l2 itself: (not qb)
+    EXPECT_EQ(interpolate(lemma(pa, p, qb)), text(tm.make_not(pa)));   // the shared p counts as B
     EXPECT_EQ(interpolate(lemma(qb, qb, pa)), text(pa));             // only l2 on A: the atom of not pa
     Interpolator itp(&tm, nullptr, &mapper, 0, true);
     auto *mixed = lemma(pa, m, nullptr);

@@ -112,8 +112,12 @@ SymbType_ptr Compile_InstantiateType(SymbTable_ptr st, SymbLayer_ptr layer, node
     case UNSIGNED_WORD: case SIGNED_WORD: {
       node_ptr w = compile_flatten_to_number(st, car(type), context);
       if (w == nullptr || node_get_type(w) != NUMBER) ErrorMgr_error_word_width_not_constant(em, name);
-      return SymbType_create(env, node_get_type(type) == UNSIGNED_WORD ? SYMB_TYPE_UNSIGNED_WORD
-                                                                      : SYMB_TYPE_SIGNED_WORD, w);
+      SymbType_ptr t = SymbType_create(env, node_get_type(type) == UNSIGNED_WORD ? SYMB_TYPE_UNSIGNED_WORD
+                                                                                : SYMB_TYPE_SIGNED_WORD, w);
+      // The width is a shared number node whose line is that of its first
+      // use: a bad width is reported at the declaration's own line.
+      SymbType_set_body_line(t, node_get_lineno(type));
+      return t;
     }
     case INT: return SymbType_create(env, SYMB_TYPE_INTEGER, nullptr);
     case REAL: return SymbType_create(env, SYMB_TYPE_REAL, nullptr);

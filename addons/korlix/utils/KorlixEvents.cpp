@@ -113,11 +113,15 @@ void build(KorlixEvents* self, Olist* constraints, Olist* processes) {
         Logger* logger = static_cast<Logger*>(VamorEnv_get_value(env, ENV_LOGGER));
         KorlixEvents_print_dot(self, Logger_get_stream(logger));
       }
+      // A user's error (a pair of events synchronised twice, a process
+      // synchronised with itself): reported at the constraint's line.
       auto* streams = static_cast<StreamMgr*>(VamorEnv_get_value(env, ENV_STREAM_MANAGER));
+      vamor_yylineno = node_get_lineno(c);
+      ErrorMgr_start_error(em);
       StreamMgr_nprint_error(streams, MasterPrinter_get_wff(env),
-                             "Duplicate insertion in matrix indexes.\n (p1,p2): (%N, %N) EVENT {%N, %N}\n", p1, p2,
+                             "Duplicate insertion in matrix indexes.\n (p1,p2): (%N, %N) EVENT {%N, %N}", p1, p2,
                              e1, e2);
-      ErrorMgr_exit(em, 1);
+      ErrorMgr_finish_error(em);
     }
   }
 

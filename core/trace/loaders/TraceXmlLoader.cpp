@@ -287,6 +287,10 @@ bool value_in_type(SymbTable_ptr st, node_ptr symbol, node_ptr value) {
       pending.push_back(cdr(e));
       continue;
     }
+    // A negative number is read as the negation of a number.
+    if (e != nullptr && node_get_type(e) == UMINUS && car(e) != nullptr && node_get_type(car(e)) == NUMBER)
+      e = NodeMgr_find_node(nodes(SymbTable_get_environment(st)), NUMBER, NODE_FROM_INT(-NODE_TO_INT(car(car(e)))),
+                            nullptr);
     bool found = false;
     for (node_ptr l = values; l != nullptr && !found; l = cdr(l)) found = car(l) == e;
     if (!found) return false;
@@ -327,6 +331,8 @@ void end_value(LoadState* ls) {
   };
   int rc = 1;
   {
+    // The nodes read carry the file's line, for the errors about them.
+    vamor_yylineno = xmlSAX2GetLineNumber(ls->ctxt);
     LaxParse lax(env);
     rc = Parser_read_simple_expr_from_string(env, expr.c_str(), &parsed);
   }

@@ -168,6 +168,8 @@ TEST_F(XmlTest, CraftedFilesGiveALoadError) {
        "Error: the value '1, 4' of 'x' is not in its type"},
       {head + "<node><state id=\"1\"><value variable=\"f\">-1</value></state></node>" + tail,
        "Error: the value '-1' of 'f' is not in its type"},
+      {head + "<node><state id=\"1\"><value variable=\"x\">nosuch</value></state></node>" + tail,
+       "line 1: \"nosuch\" undefined"},
       {head + "<node><state id=\"2000000000\"/></node>" + tail, "Invalid time : <2000000000>"},
       {head + "<node><state id=\"-3\"/></node>" + tail, "Invalid time : <-3>"},
       {head + "<node><state id=\"one\"/></node>" + tail, "Invalid time : <one>"},

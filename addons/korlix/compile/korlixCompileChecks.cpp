@@ -148,7 +148,7 @@ struct Checks {
   }
 
   bool convex(node_ptr e, node_ptr ctx, bool positive) {
-    if (e == nullptr) return true;
+    if (e == nullptr || node_is_leaf(e)) return true;
     switch (node_get_type(e)) {
       case TRUE: case ATOM: case DOT: case ARRAY: return true;
       case IFF: case OR: case XOR: case XNOR: return !has_continuous(e, ctx);
@@ -367,7 +367,8 @@ struct Checks {
         error_at(env, node_get_lineno(s), "A process cannot synchronize with itself.\n");
       ok = TypeChecker_is_expression_wellformed(tc, s, ctx);
     }
-    dynamics(node, ctx);
+    // The checks of the dynamics read formulas the type checker accepted.
+    if (ok) dynamics(node, ctx);
     Slist* kids = HrcNode_get_child_hrc_nodes(node);
     for (SlistIter i = Slist_first_iter(kids); ok && !SlistIter_is_end(i); i = SlistIter_next(i)) {
       auto* child = static_cast<KorlixHrcNode*>(SlistIter_element(i));

@@ -367,8 +367,7 @@ struct Checks {
         error_at(env, node_get_lineno(s), "A process cannot synchronize with itself.\n");
       ok = TypeChecker_is_expression_wellformed(tc, s, ctx);
     }
-    // The checks of the dynamics read formulas the type checker accepted.
-    if (ok) dynamics(node, ctx);
+    dynamics(node, ctx);
     Slist* kids = HrcNode_get_child_hrc_nodes(node);
     for (SlistIter i = Slist_first_iter(kids); ok && !SlistIter_is_end(i); i = SlistIter_next(i)) {
       auto* child = static_cast<KorlixHrcNode*>(SlistIter_element(i));

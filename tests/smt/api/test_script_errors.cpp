@@ -93,6 +93,9 @@ TEST(ScriptErrors, CorrectScriptsExitZero)
         {"(declare-fun p () Bool)\n(declare-fun q () Bool)\n(assert (or p q))\n"
          "(check-sat-assumptions ((not p) (not q)))\n(push 2)\n(pop 2)\n(check-sat)\n",
          "unsat\nsat\n"},
+        // the command's standard name
+        {"(declare-fun p () Bool)\n(assert p)\n(check-sat-assuming ((not p)))\n(check-sat-assuming (p))\n",
+         "unsat\nsat\n"},
     };
     for (const auto &[script, output] : cases) {
         const Outcome o = solve(script);

@@ -181,6 +181,9 @@ class Manager {
 
   // ---- variables and order
   unsigned numVars() const { return static_cast<unsigned>(perm_.size()); }
+  // Changes whenever a variable changes level (a reordering step, a new
+  // variable inserted below others); a new last variable leaves it.
+  std::uint64_t orderStamp() const { return orderStamp_; }
   Node* bddIthVar(std::uint32_t index);            // creates indices up to index
   Node* addIthVar(std::uint32_t index);            // (index, addOne, addZero)
   Node* bddNewVarAtLevel(int level);
@@ -506,6 +509,7 @@ class Manager {
   Subtable consts_;
   std::vector<std::uint32_t> perm_;     // index -> level
   std::vector<std::uint32_t> invperm_;  // level -> index
+  std::uint64_t orderStamp_ = 0;
   std::vector<Node*> vars_;             // projection functions, by index
   CacheStore cache_;
   unsigned cacheShift_ = 0;
@@ -536,6 +540,10 @@ class Manager {
   std::uint64_t cacheLookupsAtResize_ = 0, cacheHitsAtResize_ = 0;
   Block root_;
   std::vector<Block*> ownedBlocks_;
+  // The children of every block are in level order as of this order stamp
+  // (a reordering moves blocks without moving them in their lists).
+  std::uint64_t blocksSortedStamp_ = ~std::uint64_t(0);
+  void sortBlocks();
 };
 
 class CubeIterator {

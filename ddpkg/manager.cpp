@@ -445,13 +445,22 @@ void Manager::newVariable(std::uint32_t index, int level) {
   reserveNodes(1);
   Subtable s;
   subtableInit(s, cfg_.uniqueSlots);
-  perm_.reserve(perm_.size() + 1);
-  invperm_.reserve(invperm_.size() + 1);
-  vars_.reserve(vars_.size() + 1);
-  subtables_.reserve(subtables_.size() + 1);
+  // Room for one more in each table, growing by doubling: a reservation of
+  // exactly one more would copy every table at every new variable.
+  auto room = [](auto& v) {
+    if (v.size() == v.capacity()) v.reserve(std::max<std::size_t>(16, 2 * v.size()));
+  };
+  room(perm_);
+  room(invperm_);
+  room(vars_);
+  room(subtables_);
   const std::uint32_t L = std::uint32_t(level);
-  for (std::uint32_t& p : perm_)
-    if (p >= L) ++p;
+  const bool last = L == perm_.size();
+  if (!last) {
+    ++orderStamp_;
+    for (std::uint32_t& p : perm_)
+      if (p >= L) ++p;
+  }
   subtables_.insert(subtables_.begin() + L, std::move(s));
   invperm_.insert(invperm_.begin() + L, index);
   perm_.push_back(L);
@@ -459,7 +468,9 @@ void Manager::newVariable(std::uint32_t index, int level) {
   Node* v = uniqueInter(index, one_, zero());
   incRef(v);
   vars_[index] = v;
-  // A variable inserted strictly inside a block joins it.
+  // A variable inserted strictly inside a block joins it (a new last
+  // variable lies inside none).
+  if (last) return;
   std::vector<Block*> todo(root_.children.begin(), root_.children.end());
   while (!todo.empty()) {
     Block* b = todo.back();

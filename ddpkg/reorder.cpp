@@ -32,6 +32,7 @@ void Manager::swapLevels(unsigned x) {
   Y.keys = 0;
   std::swap(X.slots, Y.slots);
   std::swap(X.shift, Y.shift);
+  ++orderStamp_;
   perm_[xi] = y;
   perm_[yi] = x;
   invperm_[x] = yi;
@@ -345,17 +346,42 @@ bool Manager::shuffleHeap(const int* permutation) {
 
 // ---------------------------------------------------------------- blocks
 
+void Manager::sortBlocks() {
+  if (blocksSortedStamp_ == orderStamp_) return;
+  std::vector<Block*> todo{&root_};
+  while (!todo.empty()) {
+    Block* b = todo.back();
+    todo.pop_back();
+    std::stable_sort(b->children.begin(), b->children.end(),
+                     [&](const Block* x, const Block* y) { return perm_[x->firstIndex] < perm_[y->firstIndex]; });
+    for (Block* c : b->children) todo.push_back(c);
+  }
+  blocksSortedStamp_ = orderStamp_;
+}
+
+// The children of a block are disjoint and in level order: those that meet
+// the new block's levels are found by binary search, so that making one
+// block per variable is not quadratic in the number of blocks.
 Block* Manager::makeBlock(std::uint32_t firstIndex, std::uint32_t size) {
   if (firstIndex >= numVars()) return nullptr;
+  sortBlocks();
   const std::uint32_t low = perm_[firstIndex];
   const std::uint64_t high = std::uint64_t(low) + size;  // exclusive
+  auto lowOf = [&](const Block* c) { return std::uint64_t(perm_[c->firstIndex]); };
+  // The children of a block that meet [low, high).
+  auto meeting = [&](Block* parent) {
+    std::vector<Block*>& ch = parent->children;
+    auto first = std::partition_point(ch.begin(), ch.end(), [&](const Block* c) { return lowOf(c) + c->size <= low; });
+    auto last = std::partition_point(first, ch.end(), [&](const Block* c) { return lowOf(c) < high; });
+    return std::make_pair(first, last);
+  };
   Block* parent = &root_;
   for (;;) {
     Block* inside = nullptr;
-    for (Block* c : parent->children) {
-      std::uint64_t cl = perm_[c->firstIndex], ch = cl + c->size;
-      if (ch <= low || cl >= high) continue;              // disjoint
-      if (cl <= low && high <= ch && !(cl == low && ch == high)) { inside = c; break; }
+    const auto [first, last] = meeting(parent);
+    for (auto it = first; it != last; ++it) {
+      const std::uint64_t cl = lowOf(*it), ch = cl + (*it)->size;
+      if (cl <= low && high <= ch && !(cl == low && ch == high)) { inside = *it; break; }
       if (low <= cl && ch <= high) continue;              // will become a child
       return nullptr;                                      // crosses a block
     }
@@ -366,19 +392,12 @@ Block* Manager::makeBlock(std::uint32_t firstIndex, std::uint32_t size) {
   b->firstIndex = firstIndex;
   b->size = size;
   b->parent = parent;
-  std::vector<Block*> keep;
-  for (Block* c : parent->children) {
-    std::uint64_t cl = perm_[c->firstIndex], ch = cl + c->size;
-    if (low <= cl && ch <= high) {
-      c->parent = b;
-      b->children.push_back(c);
-    } else {
-      keep.push_back(c);
-    }
+  const auto [first, last] = meeting(parent);
+  for (auto it = first; it != last; ++it) {
+    (*it)->parent = b;
+    b->children.push_back(*it);
   }
-  auto pos = std::find_if(keep.begin(), keep.end(), [&](Block* c) { return perm_[c->firstIndex] > low; });
-  keep.insert(pos, b);
-  parent->children = keep;
+  parent->children.insert(parent->children.erase(first, last), b);
   ownedBlocks_.push_back(b);
   return b;
 }

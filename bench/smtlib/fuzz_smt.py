@@ -14,7 +14,9 @@ bit-vectors indexed by bit-vectors of several widths), AX (arrays over
 uninterpreted sorts, deep store chains and extensionality), AUFLIA (integer
 arrays, uninterpreted functions that take arrays as arguments) or NIA
 (integers with products of non-constant terms, where unknown is an allowed
-answer but a sat model must hold and an unsat must agree). With "+let"
+answer but a sat model must hold and an unsat must agree). With "+def"
+(BV+def, AUFLIA+let+def, ...) scripts define constants that later terms and
+definitions share (some twice in one body) and name assertions. With "+let"
 (BV+let, AUFLIA+let, ...; always on NIA) formulas hold lets that bind in
 parallel (a binding swapped with its neighbour) and hide declared constants
 and the names of outer lets. Scripts
@@ -82,9 +84,13 @@ class Gen:
     def __init__(self, logic, seed):
         # LOGIC+let: formulas hold lets (NIA always has them); the scripts of
         # the plain logics stay what they were for every seed
-        base, _, extra = logic.partition('+')
+        base, *extras = logic.split('+')
         self.logic = base
-        self.lets = base == 'NIA' or extra == 'let'
+        self.lets = base == 'NIA' or 'let' in extras
+        # LOGIC+def: definitions (define-fun) that later terms and
+        # definitions share, some used twice in one body, and named
+        # assertions
+        self.defs = 'def' in extras
         self.r = random.Random(seed * 7919 + sum(map(ord, logic)))
         self.scopes = [[]]  # declared (name, sort) per scope
         self.counter = 0
@@ -362,11 +368,13 @@ class Gen:
     def assumptions(self):
         """Boolean variables in scope, some negated (at least one)."""
         lits = []
-        for p in self.vars_of('Bool'):
+        # a definition is no literal
+        declared = [p for p in self.vars_of('Bool') if not p.startswith('d')]
+        for p in declared:
             if self.chance(0.6):
                 lits.append(p if self.chance(0.5) else '(not %s)' % p)
         if not lits:
-            lits.append(self.pick(self.vars_of('Bool')))
+            lits.append(self.pick(declared))
         return ' '.join(lits)
 
     def script(self):
@@ -408,8 +416,14 @@ class Gen:
         for i in range(steps):
             k = r.random()
             body = []
-            if k < 0.5 or i == 0:
-                body.append('(assert %s)' % self.formula(depth))
+            if self.defs and i > 0 and k < 0.2:
+                body += self.definition(depth)
+            elif k < 0.5 or i == 0:
+                f = self.formula(depth)
+                if self.defs and self.chance(0.3):
+                    f = '(! %s :named n%d)' % (f, self.counter)
+                    self.counter += 1
+                body.append('(assert %s)' % f)
             elif k < 0.62 and level < 3:
                 body.append('(push 1)')
                 self.scopes.append([])
@@ -430,6 +444,29 @@ class Gen:
             cmds += self.pending + body
             self.pending = []
         cmds += ['(check-sat)', '(get-model)']
+        return cmds
+
+
+    def definition(self, depth):
+        """A define-fun of a sort of the logic, over what is in scope (other
+        definitions among it), sometimes the sum or conjunction of one term
+        with itself; the name joins the current scope."""
+        L = self.logic
+        sorts = ['Bool']
+        if L in ('AUFLIA', 'NIA'):
+            sorts.append('Int')
+        elif L in ('BV', 'ABV'):
+            sorts += list({s for scope in self.scopes for (_, s) in scope if s != 'Bool' and s[0] == 'bv'})
+        sort = self.pick(sorts)
+        t = self.term_of(sort, depth - 1)
+        if self.chance(0.5):
+            op = 'and' if sort == 'Bool' else '+' if sort == 'Int' else 'bvadd'
+            t = '(%s %s %s)' % (op, t, t)
+        name = 'd%d' % self.counter
+        self.counter += 1
+        cmds = self.pending + ['(define-fun %s () %s %s)' % (name, self.sort_text(sort), t)]
+        self.pending = []
+        self.scopes[-1].append((name, sort))
         return cmds
 
 

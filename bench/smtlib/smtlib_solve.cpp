@@ -18,6 +18,7 @@
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -43,6 +44,17 @@ drev_term handle(const Term *t)
 const Term *term(drev_term t)
 {
     return static_cast<const Term *>(t.impl);
+}
+
+// A logic name as the SMT-LIB logics spell them: ALL, or an optional QF_
+// followed by the theories in their usual order (arrays, uninterpreted
+// functions, datatypes, bit-vectors, floating point, strings, finite fields)
+// and at most one arithmetic.
+bool is_known_logic(const std::string &name)
+{
+    static const std::regex pattern(
+        "ALL|(QF_)?(AX|A?(UF)?(DT)?(BV)?(FP)?(S)?(FF)?(IDL|RDL|LIA|LRA|LIRA|NIA|NRA|NIRA)?)");
+    return !name.empty() && name != "QF_" && std::regex_match(name, pattern);
 }
 
 // The parser declares into the term manager of a holder environment; the
@@ -96,6 +108,17 @@ public:
             raise_error("unknown symbol: " + name);
         }
         return SmtLib2Parser::make_indexed_applied_term(name, sort, indices, args);
+    }
+    // An unknown logic is no error (the script is read as it stands), but a
+    // misspelt name should not pass unnoticed.
+    void set_logic(const std::string &name) override
+    {
+        SmtLib2Parser::set_logic(name);
+        if (!is_known_logic(name)) {
+            std::cout.flush();
+            std::cerr << "smtlib-solve: warning: unknown logic " << name << " (line: "
+                      << current_line() << ")\n";
+        }
     }
     void assert_term(const Term *t) override
     {

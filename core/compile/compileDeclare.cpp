@@ -1,5 +1,6 @@
 // Declared types become symbol types; variables, functions and constants
 // are declared in a layer.
+#include <string>
 #include <vector>
 
 #include "core/compile/compileFlatten.h"
@@ -25,6 +26,24 @@ node_ptr copy_enum_values(VamorEnv* env, node_ptr list) {
   for (node_ptr l = list; l != nullptr; l = cdr(l))
     copy = NodeMgr_new_lined_node(nodes, CONS, car(l), copy, node_get_lineno(l));
   return copy;  // the parser keeps value lists newest first: this is source order
+}
+
+// The most values of a range and elements of an array: each is a node
+// (an element a variable) of its own, and the encoding of a range of 2^20
+// values already takes seconds and half a gigabyte.
+constexpr long long kMaxRangeValues = 1LL << 20;
+constexpr long long kMaxArrayElements = 1LL << 20;
+
+[[noreturn]] void too_large(VamorEnv* env, const char* what, node_ptr name, int low, int high, const char* items,
+                            long long limit) {
+  ErrorMgr* em = errmgr(env);
+  const std::string text = std::to_string(low) + ".." + std::to_string(high) + " of '%N' has " +
+                           std::to_string(static_cast<long long>(high) - low + 1) + " " + items +
+                           ", more than the " + std::to_string(limit) + " supported\n";
+  ErrorMgr_start_error(em);
+  StreamMgr_nprint_error(streams(env), MasterPrinter_get_wff(env), ("the " + std::string(what) + " " + text).c_str(),
+                         name);
+  ErrorMgr_finish_error(em);
 }
 
 node_ptr resolved_name(SymbTable_ptr st, node_ptr name, node_ptr context) {
@@ -104,6 +123,10 @@ SymbType_ptr Compile_InstantiateType(SymbTable_ptr st, SymbLayer_ptr layer, node
         ErrorMgr_error_invalid_subrange(em, type);
       const int l = NODE_TO_INT(car(lo));
       const int h = NODE_TO_INT(car(hi));
+      // Every value of a range is a constant of its own: a range no finite
+      // encoding could hold is refused before they are made.
+      if (static_cast<long long>(h) - l + 1 > kMaxRangeValues)
+        too_large(env, "range", name, l, h, "values", kMaxRangeValues);
       node_ptr values = compile_make_range_values(env, l, h);
       if (values == nullptr) ErrorMgr_error_empty_range(em, name, l, h);
       compile_declare_constants(st, layer, values);
@@ -112,8 +135,12 @@ SymbType_ptr Compile_InstantiateType(SymbTable_ptr st, SymbLayer_ptr layer, node
     case UNSIGNED_WORD: case SIGNED_WORD: {
       node_ptr w = compile_flatten_to_number(st, car(type), context);
       if (w == nullptr || node_get_type(w) != NUMBER) ErrorMgr_error_word_width_not_constant(em, name);
-      return SymbType_create(env, node_get_type(type) == UNSIGNED_WORD ? SYMB_TYPE_UNSIGNED_WORD
-                                                                      : SYMB_TYPE_SIGNED_WORD, w);
+      SymbType_ptr t = SymbType_create(env, node_get_type(type) == UNSIGNED_WORD ? SYMB_TYPE_UNSIGNED_WORD
+                                                                                : SYMB_TYPE_SIGNED_WORD, w);
+      // The width is a shared number node whose line is that of its first
+      // use: a bad width is reported at the declaration's own line.
+      SymbType_set_body_line(t, node_get_lineno(type));
+      return t;
     }
     case INT: return SymbType_create(env, SYMB_TYPE_INTEGER, nullptr);
     case REAL: return SymbType_create(env, SYMB_TYPE_REAL, nullptr);
@@ -132,6 +159,9 @@ SymbType_ptr Compile_InstantiateType(SymbTable_ptr st, SymbLayer_ptr layer, node
         }
         bounds[i] = compile_flatten_get_int(n);
       }
+      // Each element is a variable of its own.
+      if (static_cast<long long>(bounds[1]) - bounds[0] + 1 > kMaxArrayElements)
+        too_large(env, "array", name, bounds[0], bounds[1], "elements", kMaxArrayElements);
       node_ptr element_name = NodeMgr_find_node(
           nodes, ARRAY, name, NodeMgr_find_node(nodes, NUMBER, NODE_FROM_INT(bounds[0]), nullptr));
       SymbType_ptr sub = Compile_InstantiateType(st, layer, element_name, cdr(type), context, false);

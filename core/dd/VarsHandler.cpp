@@ -17,8 +17,15 @@ bool holds(const VarsGroup* g, const GroupInfo* gi) {
 }
 
 void insert_by_level(std::vector<VarsGroup*>& list, VarsGroup* g) {
-  auto at = std::find_if(list.begin(), list.end(), [&](VarsGroup* o) { return o->lev_low > g->lev_low; });
+  auto at = std::upper_bound(list.begin(), list.end(), g,
+                             [](const VarsGroup* a, const VarsGroup* b) { return a->lev_low < b->lev_low; });
   list.insert(at, g);
+}
+
+/* The first top-level group that ends at or after `level`: the groups are
+   disjoint and sorted, so the ones before it lie wholly below the level. */
+std::vector<VarsGroup*>::iterator first_reaching(std::vector<VarsGroup*>& list, int level) {
+  return std::partition_point(list.begin(), list.end(), [&](const VarsGroup* g) { return g->lev_high < level; });
 }
 
 /* Destroys a group and its sub-groups: blocks freed, user identifiers set to
@@ -183,7 +190,9 @@ GroupInfo_ptr VarsHandler_request_group(VarsHandler* self, int lev_low, int size
 
   /* 1. sharing an existing group, or a logical sub-group inside one */
   if (can_share && lev_low >= 0) {
-    for (VarsGroup* g : self->groups) {
+    for (auto it = first_reaching(self->groups, lev_low); it != self->groups.end(); ++it) {
+      VarsGroup* g = *it;
+      if (g->lev_low > high) break;  // this one and the rest lie above the range
       VarsGroup* found = nullptr;
       const int status = compatibility(g, lev_low, high, chunk, &found);
       if (found == nullptr && status == 2) continue;
@@ -216,7 +225,11 @@ GroupInfo_ptr VarsHandler_request_group(VarsHandler* self, int lev_low, int size
   if (lev_low >= 0) {
     int candidate = lev_low;
     bool is_free = false;
-    for (VarsGroup* g : self->groups) {
+    // The groups that start below the level leave the candidate alone.
+    auto from = std::lower_bound(self->groups.begin(), self->groups.end(), lev_low,
+                                 [](const VarsGroup* g, int level) { return g->lev_low < level; });
+    for (auto it = from; it != self->groups.end(); ++it) {
+      VarsGroup* g = *it;
       if (static_cast<long>(g->lev_low) >= static_cast<long>(candidate) + size) {
         is_free = true;
         break;
@@ -301,6 +314,16 @@ void VarsHandler_dissolve_group(VarsHandler* self, GroupInfo_ptr ginfo) {
   free_identifier(self, ginfo);
 }
 
-void VarsHandler_refresh_levels(VarsHandler* self) { refresh_list(self, self->groups); }
+/* Groups are made at the levels of their time and kept sorted: their levels
+   change only when the order does, so a refresh with the order unchanged
+   since the last one has nothing to do (the encoder asks for one before
+   each block it makes). */
+void VarsHandler_refresh_levels(VarsHandler* self) {
+  const std::uint64_t stamp = dd_order_stamp(self->dd);
+  if (self->levels_known && stamp == self->levels_stamp) return;
+  refresh_list(self, self->groups);
+  self->levels_stamp = stamp;
+  self->levels_known = true;
+}
 
 void VarsHandler_print_groups(const VarsHandler* self, FILE* file) { print_list(self->groups, file, 0); }

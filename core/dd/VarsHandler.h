@@ -45,6 +45,10 @@ class VarsHandler {
   std::vector<VarsGroup*> groups;  /* top level, increasing low level */
   std::uint64_t id_counter = 0;
   std::vector<GroupInfo*> live_ids;  /* identifiers not yet given back */
+  /* The order stamp of the manager when the groups' levels were last
+     brought up to date (valid when `levels_known`). */
+  std::uint64_t levels_stamp = 0;
+  bool levels_known = false;
 };
 
 VarsHandler* VarsHandler_create(DdManager* dd);

@@ -228,6 +228,8 @@ int dd_reorder(DdManager* dd, int method, int minsize);
 int dd_get_reordering_count(DdManager* dd);
 int dd_shuffle_order(DdManager* dd, int* permutation);
 int dd_get_var_count(DdManager* dd);
+/* A number that changes whenever a variable changes level. */
+std::uint64_t dd_order_stamp(DdManager* dd);
 long dd_get_node_count(DdManager* dd);
 void dd_clear_death_row(DdManager* dd);
 dd_block* dd_new_var_block(DdManager* dd, int index, int size);

@@ -121,6 +121,8 @@ int dd_shuffle_order(DdManager* dd, int* permutation) {
 
 int dd_get_var_count(DdManager* dd) { return static_cast<int>(dd->dd->numVars()); }
 
+std::uint64_t dd_order_stamp(DdManager* dd) { return dd->dd->orderStamp(); }
+
 long dd_get_node_count(DdManager* dd) { return static_cast<long>(dd->dd->keys()); }
 
 void dd_clear_death_row(DdManager* dd) { dd->dd->clearDeathRow(); }

@@ -176,7 +176,12 @@ ClusterList_ptr clusterize_expr(FsmBuilder_ptr self, BddEnc* enc, node_ptr expr)
   ClusterList_ptr clusters = ClusterList_create(dd);
   SeenBdds seen{dd};
   const int line = vamor_yylineno;
-  clusterize(self, enc, clusters, seen, expr, false);
+  try {
+    clusterize(self, enc, clusters, seen, expr, false);
+  } catch (...) {
+    ClusterList_destroy(clusters);  // an error report while encoding a conjunct
+    throw;
+  }
   vamor_yylineno = line;
   return clusters;
 }

@@ -76,11 +76,18 @@ void HrcFlattener_flatten_hierarchy(HrcFlattener_ptr self) {
 FlatHierarchy* HrcFlattener_flatten_hierarchy_to_flat(VamorEnv* env, HrcNode* root, SymbTable* st,
                                                       SymbLayer* layer) {
   HrcFlattener_ptr f = HrcFlattener_create(env, root, st, layer);
+  // An error report unwinding through the flattening takes the hierarchy
+  // made so far with it.
   struct Free {
     HrcFlattener_ptr f;
-    ~Free() { HrcFlattener_destroy(f); }
+    bool done = false;
+    ~Free() {
+      if (!done && f->fh != nullptr) FlatHierarchy_destroy(f->fh);
+      HrcFlattener_destroy(f);
+    }
   } free_record{f};
   HrcFlattener_populate(f);
+  free_record.done = true;
   return f->fh;
 }
 

@@ -15,6 +15,9 @@ struct SubstData {
   /* what a variable of index i becomes */
   Rbc* (*leaf)(SubstData* d, int i);
   const char* where;
+  /* the argument arrays of the vertices being rebuilt, innermost last: an
+     error report unwinds through the visit and they are freed */
+  std::vector<Rbc**> pending;
   const int* subst;
   const int* log2phy;
   const int* phy2log;
@@ -27,9 +30,11 @@ int subst_set(DagVertex* v, void* data, int sign) {
   d->result = Dag_edge_if(static_cast<Rbc*>(v->gRef), sign);
   return 0;
 }
-void subst_first(DagVertex* v, void*, int) {
+void subst_first(DagVertex* v, void* data, int) {
   if (v->symbol != RBCVAR) {
-    v->gRef = new Rbc*[3]{nullptr, nullptr, nullptr};
+    Rbc** args = new Rbc*[3]{nullptr, nullptr, nullptr};
+    static_cast<SubstData*>(data)->pending.push_back(args);
+    v->gRef = args;
     v->iRef = 0;
   }
 }
@@ -48,10 +53,10 @@ void subst_last(DagVertex* v, void* data, int sign) {
       case RBCIFF: r = Rbc_Iff(d->m, s[0], s[1], 0); break;
       case RBCITE: r = Rbc_Ite(d->m, s[0], s[1], s[2], 0); break;
       default:
-        delete[] s;
         v->gRef = nullptr;
         ErrorMgr_internal_error(rbc_error_mgr(d->m), "%s: unknown RBC symbol", d->where);
     }
+    d->pending.pop_back();
     delete[] s;
   }
   v->gRef = r;
@@ -78,6 +83,12 @@ Rbc* leaf_logical_subst_rbc(SubstData* d, int i) { return d->rbcSubst[d->phy2log
 Rbc* rebuild(RbcManager* m, Rbc* f, SubstData& d) {
   d.m = m;
   d.result = nullptr;
+  struct Release {
+    std::vector<Rbc**>& pending;
+    ~Release() {
+      for (Rbc** s : pending) delete[] s;
+    }
+  } release{d.pending};
   Rbc_DfsClean(f, m);
   Dag_dfs(f, &kSubst, &d);
   return d.result;

@@ -31,7 +31,8 @@ bool DpllSolver::model_needs(Lit true_lit) const
         bool other = false;
         for (uint32_t k = 0; k < c->size(); ++k) {
             Lit q = (*c)[k];
-            if (var(q) != v && !is_undef(model_[var(q)]) &&
+            // A variable made after the model was taken has no value in it.
+            if (var(q) != v && size_t(var(q)) < model_.size() && !is_undef(model_[var(q)]) &&
                 (model_[var(q)] ^ lbool(q & 1)) == l_True) {
                 other = true;
                 break;

@@ -29,61 +29,96 @@ bool is_times(const TermManager &tm, const Symbol *s)
 }
 bool is_int(const TermManager &tm, const Term *t) { return t->get_type() == tm.get_int_type(); }
 
-struct Frame {
-    const Term *t;
-    Number c;
-};
-
 } // namespace
 
+// A sum shares its subterms (a definition used twice is one term): each
+// sum or product by a constant is expanded once, with the coefficient its
+// users give it in all, so that the walk is linear in the size of the term
+// graph rather than in that of the tree it unfolds to.
 void collect_linear_terms(TermManager &tm, const Term *t1, const Term *t2, bool normalise,
                           std::vector<const Term *> &atoms, TermNumberMap &coeffs, Number &constant, bool &all_int)
 {
     all_int = true;
-    std::vector<Frame> stack;
-    stack.push_back({t1, Number(1)});
-    if (t2) {
-        stack.push_back({t2, Number(-1)});
+    Number v, w;
+    // The part of a product by a constant that is not the constant, or null
+    // for a term that is no product by a constant.
+    auto scaled = [&](const Term *u, Number *factor) -> const Term * {
+        const bool nx = tm.get_number(u->get_arg(0)->get_symbol(), factor);
+        if (nx && tm.get_number(u->get_arg(1)->get_symbol(), &w)) {
+            *factor *= w;
+            return nullptr;
+        }
+        if (nx) return u->get_arg(1);
+        if (tm.get_number(u->get_arg(1)->get_symbol(), factor)) return u->get_arg(0);
+        return u;
+    };
+    auto expands = [&](const Term *u) {
+        const Symbol *s = u->get_symbol();
+        if (is_plus(tm, s)) return true;
+        if (!is_times(tm, s)) return false;
+        Number f;
+        return scaled(u, &f) != u;
+    };
+    // The sums and products below the roots, users before what they use.
+    std::vector<const Term *> order;
+    TermNumberMap pending;
+    {
+        std::vector<std::pair<const Term *, bool>> stack;
+        for (const Term *root : {t1, t2}) {
+            if (root && expands(root)) stack.push_back({root, false});
+        }
+        while (!stack.empty()) {
+            auto [u, done] = stack.back();
+            stack.pop_back();
+            if (done) {
+                order.push_back(u);
+                continue;
+            }
+            if (!pending.insert({u, Number(0)}).second) continue;
+            stack.push_back({u, true});
+            for (size_t i = 0; i < 2; ++i) {
+                const Term *a = u->get_arg(i);
+                if (expands(a) && pending.find(a) == pending.end()) stack.push_back({a, false});
+            }
+        }
+        std::reverse(order.begin(), order.end());
     }
     std::vector<const Term *> seen;
-    Number v, w;
-    while (!stack.empty()) {
-        Frame fr = std::move(stack.back());
-        stack.pop_back();
-        const Term *u = fr.t;
-        const Symbol *s = u->get_symbol();
-        if (tm.get_number(s, &v)) {
-            constant += fr.c * v;
-            continue;
+    // Adds c times the term u: to a sum still to expand, to the constant or
+    // to the coefficient of an atom.
+    auto add = [&](const Term *u, const Number &c) {
+        if (tm.get_number(u->get_symbol(), &v)) {
+            constant += c * v;
+            return;
         }
-        if (is_plus(tm, s)) {
-            stack.push_back({u->get_arg(0), fr.c});
-            stack.push_back({u->get_arg(1), std::move(fr.c)});
-            continue;
-        }
-        if (is_times(tm, s)) {
-            bool nx = tm.get_number(u->get_arg(0)->get_symbol(), &v);
-            bool ny = tm.get_number(u->get_arg(1)->get_symbol(), &w);
-            if (nx && ny) {
-                constant += fr.c * v * w;
-                continue;
-            }
-            if (ny) {
-                stack.push_back({u->get_arg(0), fr.c * w});
-                continue;
-            }
-            if (nx) {
-                stack.push_back({u->get_arg(1), fr.c * v});
-                continue;
-            }
+        auto p = pending.find(u);
+        if (p != pending.end()) {
+            p->second += c;
+            return;
         }
         auto ins = coeffs.insert({u, Number(0)});
         if (ins.second) {
             seen.push_back(u);
         }
-        ins.first->second += fr.c;
+        ins.first->second += c;
         if (!is_int(tm, u)) {
             all_int = false;
+        }
+    };
+    add(t1, Number(1));
+    if (t2) {
+        add(t2, Number(-1));
+    }
+    Number factor;
+    for (const Term *u : order) {
+        const Number c = pending.find(u)->second;
+        if (is_plus(tm, u->get_symbol())) {
+            add(u->get_arg(0), c);
+            add(u->get_arg(1), c);
+        } else if (const Term *rest = scaled(u, &factor)) {
+            add(rest, c * factor);
+        } else {
+            constant += c * factor;
         }
     }
     for (const Term *u : seen) {

@@ -131,6 +131,35 @@ TEST(DdReorder, NewVariableInsideABlockJoinsIt) {
   EXPECT_EQ(m.perm(1), 2);
 }
 
+// Blocks are found by level: after an order that puts the second block
+// below the first (their list order unchanged), a new block still nests
+// over the right one and a crossing one is refused. The order stamp moves
+// with each change of level and not for a new last variable.
+TEST(DdReorder, BlocksAreFoundByLevelAfterTheOrderChanges) {
+  Manager m;
+  for (unsigned i = 0; i < 8; ++i) m.bddIthVar(i);
+  ddpkg::Block* low = m.makeBlock(0, 2);
+  ddpkg::Block* high = m.makeBlock(4, 2);
+  ASSERT_NE(low, nullptr);
+  ASSERT_NE(high, nullptr);
+  std::uint64_t stamp = m.orderStamp();
+  std::vector<int> order = {4, 5, 2, 3, 6, 7, 0, 1};
+  ASSERT_TRUE(m.shuffleHeap(order.data()));
+  EXPECT_NE(m.orderStamp(), stamp);
+  ddpkg::Block* over = m.makeBlock(4, 3);  // levels 0..2: holds {4, 5}
+  ASSERT_NE(over, nullptr);
+  EXPECT_EQ(high->parent, over);
+  EXPECT_EQ(m.makeBlock(7, 2), nullptr);   // levels 5..6: crosses {0, 1}
+  ddpkg::Block* in = m.makeBlock(0, 1);    // level 6, inside {0, 1}
+  ASSERT_NE(in, nullptr);
+  EXPECT_EQ(in->parent, low);
+  stamp = m.orderStamp();
+  m.bddIthVar(8);
+  EXPECT_EQ(m.orderStamp(), stamp);
+  m.bddNewVarAtLevel(0);
+  EXPECT_NE(m.orderStamp(), stamp);
+}
+
 TEST(DdReorder, ShuffleImposesAnOrder) {
   const unsigned nv = 10;
   Manager m;

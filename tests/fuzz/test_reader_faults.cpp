@@ -91,6 +91,20 @@ TEST(ReaderFaults, SmtLibReadersFinishAndReport) {
              {"smtlib1/extrasorts_u.smt", 0, "(declare-fun a () U0)"}});
 }
 
+// Hybrid models the fuzzer broke: each is refused with its file and line,
+// and korlix goes on to quit normally.
+TEST(ReaderFaults, HybridCompilerReportsBrokenModels) {
+  const std::pair<const char *, const char *> cases[] = {
+      {"hybrid/invariant_implies_number.smv", "line 22 : illegal operand types of \"->\" : boolean and integer"},
+  };
+  for (const auto &[file, message] : cases) {
+    e2e::RunResult r = e2e::run_script("korlix", "korlix_read_model -i " + fault(file) + "\nkorlix_compile_model\nquit\n");
+    EXPECT_EQ(r.status, 0) << file << r.err;
+    EXPECT_TRUE(contains(r.err, message)) << r.err;
+    EXPECT_FALSE(contains(r.err, "internal error")) << r.err;
+  }
+}
+
 TEST(ReaderFaults, ModelReaderFinishesAndReports) {
   struct ModelCase {
     const char *file;

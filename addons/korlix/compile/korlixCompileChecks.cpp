@@ -2,6 +2,7 @@
 // variables, inputs and next may occur, convex invariants, the shape of
 // flows, what the main module and processes may declare) and the compiler's
 // expression utilities.
+#include <cstring>
 #include <vector>
 
 #include "addons/korlix/compile/KorlixCompiler.h"
@@ -22,6 +23,7 @@
 #include "core/utils/Pair.h"
 #include "core/utils/Slist.h"
 #include "core/utils/StreamMgr.h"
+#include "core/utils/UStringMgr.h"
 #include "core/utils/VamorEnv.h"
 #include "core/utils/utils.h"
 
@@ -75,6 +77,9 @@ struct Checks {
   }
   void next_formula(node_ptr e, node_ptr ctx) {
     Compile_check_next(st, e, ctx, true);
+    // next() of an input (the EVENT variable among them) has no meaning.
+    vamor_yylineno = node_get_lineno(e);
+    Compile_check_input_next(st, e, ctx);
     if (kor_lix_compile_utils_has_der_operator(st, e, ctx))
       error_at(env, node_get_lineno(e), "Unexpected DER in a next formula!\n");
   }
@@ -143,7 +148,7 @@ struct Checks {
   }
 
   bool convex(node_ptr e, node_ptr ctx, bool positive) {
-    if (e == nullptr) return true;
+    if (e == nullptr || node_is_leaf(e)) return true;
     switch (node_get_type(e)) {
       case TRUE: case ATOM: case DOT: case ARRAY: return true;
       case IFF: case OR: case XOR: case XNOR: return !has_continuous(e, ctx);
@@ -211,6 +216,45 @@ struct Checks {
     }
   }
 
+  static bool is_zero(node_ptr n) {
+    if (n != nullptr && node_get_type(n) == UMINUS) n = car(n);
+    if (n == nullptr) return false;
+    if (node_get_type(n) == NUMBER) return NODE_TO_INT(car(n)) == 0;
+    if (node_get_type(n) == NUMBER_REAL) {
+      const char* text = UString_get_text(reinterpret_cast<const UString*>(car(n)));
+      return std::strspn(text, "0.") == std::strlen(text);
+    }
+    return false;
+  }
+
+  /* A division or remainder by the constant zero, anywhere in an expression
+     of the node, is refused at its line: the model would have no meaning. */
+  void zero_divisors(node_ptr e) {
+    std::vector<node_ptr> todo{e};
+    while (!todo.empty()) {
+      node_ptr n = todo.back();
+      todo.pop_back();
+      if (n == nullptr || node_is_leaf(n) || node_get_type(n) == ATOM || node_get_type(n) == BIT) continue;
+      if ((node_get_type(n) == DIVIDE || node_get_type(n) == MOD) && is_zero(cdr(n)))
+        error_at(env, node_get_lineno(n),
+                 node_get_type(n) == DIVIDE ? "Division by zero.\n" : "Remainder of a division by zero.\n");
+      todo.push_back(cdr(n));
+      todo.push_back(car(n));
+    }
+  }
+  void zero_divisors(KorlixHrcNode* node) {
+    for (OlistIter it : {HrcNode_get_defines(node), HrcNode_get_array_defines(node), HrcNode_get_init_exprs(node),
+                         HrcNode_get_init_assign_exprs(node), HrcNode_get_invar_exprs(node),
+                         HrcNode_get_invar_assign_exprs(node), HrcNode_get_trans_exprs(node),
+                         HrcNode_get_next_assign_exprs(node), HrcNode_get_justice_exprs(node),
+                         HrcNode_get_compassion_exprs(node), HrcNode_get_invar_properties(node),
+                         HrcNode_get_ctl_properties(node), HrcNode_get_ltl_properties(node),
+                         HrcNode_get_psl_properties(node), HrcNode_get_compute_properties(node),
+                         KorlixHrcNode_get_flows(node), KorlixHrcNode_get_explicit_flows(node),
+                         KorlixHrcNode_get_urgents(node), KorlixHrcNode_get_syncs(node)})
+      for (; !OlistIter_is_end(it); it = OlistIter_next(it)) zero_divisors(static_cast<node_ptr>(OlistIter_element(it)));
+  }
+
   /* Each conjunct of the list wrapped in a node of the kind, in the context. */
   bool check_list(OlistIter it, int kind, node_ptr ctx) {
     NodeMgr_ptr nodes = NodeMgr_get(env);
@@ -271,6 +315,7 @@ struct Checks {
                "Error, found an %s declaration in the definition of a process.\nA process cannot declare synchronizations.",
                "SYNC or WEAK");
     }
+    zero_divisors(node);
     ok = ok && check_list(HrcNode_get_init_exprs(node), INIT, ctx);
     ok = ok && check_list(HrcNode_get_trans_exprs(node), TRANS, ctx);
     ok = ok && check_list(HrcNode_get_invar_exprs(node), INVAR, ctx);
@@ -316,6 +361,10 @@ struct Checks {
     for (OlistIter it = KorlixHrcNode_get_syncs(node); ok && !OlistIter_is_end(it); it = OlistIter_next(it)) {
       node_ptr s = static_cast<node_ptr>(OlistIter_element(it));
       vamor_yylineno = node_get_lineno(s);
+      MasterNormalizer_ptr normalizer = MasterNormalizer_get(env);
+      node_ptr p1 = MasterNormalizer_normalize_node(normalizer, korlix_expr_sync_get_process1(s));
+      if (p1 == MasterNormalizer_normalize_node(normalizer, korlix_expr_sync_get_process2(s)))
+        error_at(env, node_get_lineno(s), "A process cannot synchronize with itself.\n");
       ok = TypeChecker_is_expression_wellformed(tc, s, ctx);
     }
     dynamics(node, ctx);

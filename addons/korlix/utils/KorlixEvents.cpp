@@ -48,14 +48,19 @@ int verbose_level(VamorEnv* env) {
 
 /* 0-based index of a process name, -1 when unknown. */
 int index_of(KorlixEvents* self, node_ptr name) {
-  node_ptr n = norm(self->environment(), name);
-  for (int i = 0; i < self->n; ++i)
-    if (self->names[i] == n) return i;
-  return -1;
+  auto it = self->index.find(norm(self->environment(), name));
+  return it != self->index.end() ? it->second : -1;
 }
 
-const KorlixEventLink* cell_find(const Cell& cell, node_ptr event) {
-  for (const auto& entry : cell)
+/* The cell of a pair of processes, or null when they share no link. */
+const Cell* cell_at(const KorlixEvents* self, int row, int col) {
+  auto it = self->rows[row].find(col);
+  return it != self->rows[row].end() ? &it->second : nullptr;
+}
+
+const KorlixEventLink* cell_find(const Cell* cell, node_ptr event) {
+  if (cell == nullptr) return nullptr;
+  for (const auto& entry : *cell)
     if (entry.first == event) return &entry.second;
   return nullptr;
 }
@@ -64,10 +69,13 @@ void print_node(VamorEnv* env, FILE* f, node_ptr n) { MasterPrinter_print_node(M
 
 void build(KorlixEvents* self, Olist* constraints, Olist* processes) {
   VamorEnv* env = self->environment();
-  for (OlistIter i = Olist_first_iter(processes); !OlistIter_is_end(i); i = OlistIter_next(i))
-    self->names.push_back(norm(env, static_cast<node_ptr>(OlistIter_element(i))));
+  for (OlistIter i = Olist_first_iter(processes); !OlistIter_is_end(i); i = OlistIter_next(i)) {
+    node_ptr name = norm(env, static_cast<node_ptr>(OlistIter_element(i)));
+    self->index.emplace(name, static_cast<int>(self->names.size()));
+    self->names.push_back(name);
+  }
   self->n = static_cast<int>(self->names.size());
-  self->cells.assign(self->n, std::vector<Cell>(self->n));
+  self->rows.assign(self->n, {});
   NodeMgr_ptr nodes = NodeMgr_get(env);
   ErrorMgr* em = static_cast<ErrorMgr*>(VamorEnv_get_value(env, ENV_ERROR_MANAGER));
 
@@ -113,26 +121,42 @@ void build(KorlixEvents* self, Olist* constraints, Olist* processes) {
         Logger* logger = static_cast<Logger*>(VamorEnv_get_value(env, ENV_LOGGER));
         KorlixEvents_print_dot(self, Logger_get_stream(logger));
       }
+      // A user's error (a pair of events synchronised twice, a process
+      // synchronised with itself): reported at the constraint's line.
       auto* streams = static_cast<StreamMgr*>(VamorEnv_get_value(env, ENV_STREAM_MANAGER));
+      vamor_yylineno = node_get_lineno(c);
+      ErrorMgr_start_error(em);
       StreamMgr_nprint_error(streams, MasterPrinter_get_wff(env),
-                             "Duplicate insertion in matrix indexes.\n (p1,p2): (%N, %N) EVENT {%N, %N}\n", p1, p2,
+                             "Duplicate insertion in matrix indexes.\n (p1,p2): (%N, %N) EVENT {%N, %N}", p1, p2,
                              e1, e2);
-      ErrorMgr_exit(em, 1);
+      ErrorMgr_finish_error(em);
     }
   }
 
   // Closure, the intermediate process outermost: links added here are seen
-  // by the later intermediates, so paths of any length are closed.
-  for (int m = 0; m < self->n; ++m)
-    for (int j = 0; j < self->n; ++j)
-      for (int k = j + 1; k < self->n; ++k) {
-        if (self->cells[j][m].empty() || self->cells[m][k].empty()) continue;
-        // Both rows of m towards j and k are filled when the columns are.
-        const Cell mj = self->cells[m][j];
+  // by the later intermediates, so paths of any length are closed. Links
+  // come in pairs, so the processes linked to m are those of m's row; the
+  // links added for m join two of them, never m itself, and leave the row
+  // as it was.
+  for (int m = 0; m < self->n; ++m) {
+    std::vector<int> linked;
+    for (const auto& entry : self->rows[m])
+      if (!entry.second.empty()) linked.push_back(entry.first);
+    for (size_t jx = 0; jx < linked.size(); ++jx)
+      for (size_t kx = jx + 1; kx < linked.size(); ++kx) {
+        const int j = linked[jx], k = linked[kx];
+        const Cell mj = *cell_at(self, m, j);
         for (const auto& entry : mj) {
-          const KorlixEventLink* to_k = cell_find(self->cells[m][k], entry.first);
+          const KorlixEventLink* to_k = cell_find(cell_at(self, m, k), entry.first);
           if (to_k == nullptr) continue;
           const KorlixEventLink& to_j = entry.second;
+          // A link the closure made before through another intermediate
+          // is not made again (its condition cells would be built, kept
+          // and refused once for every intermediate: cubic in the number
+          // of processes when time links them all).
+          if (cell_find(cell_at(self, j, k), to_j.partner) != nullptr &&
+              cell_find(cell_at(self, k, j), to_k->partner) != nullptr)
+            continue;
           // Derived equalities: a pair of c and a pair of d sharing one
           // member make the two other members equal.
           std::vector<std::pair<node_ptr, node_ptr>> derived;
@@ -188,6 +212,7 @@ void build(KorlixEvents* self, Olist* constraints, Olist* processes) {
           KorlixEvents_add_link(self, k, j, to_k->partner, to_j.partner, has ? &pairs_back : nullptr, strong, nullptr);
         }
       }
+  }
 }
 
 }  // namespace
@@ -196,8 +221,9 @@ void KorlixEvents::clear() {
   NodeMgr_ptr nodes = NodeMgr_get(environment());
   for (node_ptr c : owned_cells) NodeMgr_free_node(nodes, c);
   owned_cells.clear();
-  cells.clear();
+  rows.clear();
   names.clear();
+  index.clear();
   n = 0;
 }
 
@@ -218,8 +244,8 @@ void KorlixEvents_destroy(KorlixEvents* self) { delete self; }
 
 int KorlixEvents_add_link(KorlixEvents* self, int row, int col, node_ptr event, node_ptr partner,
                           const std::vector<node_ptr>* conditions, bool strong, node_ptr can_do) {
-  Cell& cell = self->cells[row][col];
-  if (cell_find(cell, event) != nullptr) return 0;
+  Cell& cell = self->rows[row][col];
+  if (cell_find(&cell, event) != nullptr) return 0;
   VamorEnv* env = self->environment();
   if (verbose_level(env) > 5) {
     Logger* logger = static_cast<Logger*>(VamorEnv_get_value(env, ENV_LOGGER));
@@ -241,7 +267,7 @@ const KorlixEventLink* KorlixEvents_get_link(KorlixEvents* self, node_ptr p1, no
   const int i = index_of(self, p1);
   const int j = index_of(self, p2);
   if (i < 0 || j < 0) return nullptr;
-  return cell_find(self->cells[i][j], norm(self->environment(), event));
+  return cell_find(cell_at(self, i, j), norm(self->environment(), event));
 }
 
 node_ptr KorlixEvents_get_partner_event(KorlixEvents* self, node_ptr p1, node_ptr event, node_ptr p2) {
@@ -258,8 +284,8 @@ int KorlixEvents_is_event_synced(KorlixEvents* self, node_ptr process, node_ptr 
   const int i = index_of(self, process);
   if (i < 0) return 0;
   node_ptr e = norm(self->environment(), event);
-  for (int j = 0; j < self->n; ++j)
-    if (j != i && cell_find(self->cells[i][j], e) != nullptr) return 1;
+  for (const auto& [j, cell] : self->rows[i])
+    if (j != i && cell_find(&cell, e) != nullptr) return 1;
   return 0;
 }
 
@@ -268,8 +294,8 @@ Set_t KorlixEvents_get_untimed_partners(KorlixEvents* self, node_ptr process) {
   const int i = index_of(self, process);
   if (i < 0) return result;
   node_ptr timed = atom(self->environment(), "timed");
-  for (int j = 0; j < self->n; ++j)
-    for (const auto& entry : self->cells[i][j])
+  for (const auto& [j, cell] : self->rows[i])
+    for (const auto& entry : cell)
       if (entry.first != timed) {
         result = Set_add_member(result, self->names[j]);
         break;
@@ -304,9 +330,8 @@ void KorlixEvents_print_dot(KorlixEvents* self, FILE* f) {
     std::fprintf(f, "\"]\n");
   }
   for (int r = 0; r < self->n; ++r)
-    for (int c = r; c < self->n; ++c) {
-      const Cell& cell = self->cells[r][c];
-      if (cell.empty()) continue;
+    for (const auto& [c, cell] : self->rows[r]) {
+      if (c < r || cell.empty()) continue;
       std::fprintf(f, "\"node%d\" -- \"node%d\" [label = \"", r + 1, c + 1);
       const KorlixEventLink* last = nullptr;
       node_ptr last_event = nullptr;
@@ -339,7 +364,7 @@ void KorlixEvents_print_dot(KorlixEvents* self, FILE* f) {
           std::fprintf(f, "_(");
           print_node(env, f, last->can_do);
           std::fprintf(f, ",");
-          const KorlixEventLink* back = cell_find(self->cells[c][r], last->partner);
+          const KorlixEventLink* back = cell_find(cell_at(self, c, r), last->partner);
           if (back != nullptr && back->can_do != nullptr) print_node(env, f, back->can_do);
           std::fprintf(f, ")");
         }

@@ -7,6 +7,8 @@
 #pragma once
 
 #include <cstdio>
+#include <map>
+#include <unordered_map>
 #include <vector>
 
 #include "core/node/Set.h"
@@ -30,11 +32,14 @@ class KorlixEvents : public EnvObject {
   explicit KorlixEvents(VamorEnv* env) : EnvObject(env) {}
   ~KorlixEvents() override;
 
-  /* cells[r][c]: the links of the row process's events, in insertion
-     order (event, link). */
-  std::vector<std::vector<std::vector<std::pair<node_ptr, KorlixEventLink>>>> cells;
+  /* rows[r][c]: the links of the row process's events towards the column
+     process, in insertion order (event, link); only the pairs of processes
+     that share a link have a cell, so that a network of many processes
+     that rarely synchronise takes room for its links alone. */
+  std::vector<std::map<int, std::vector<std::pair<node_ptr, KorlixEventLink>>>> rows;
   int n = 0;
   std::vector<node_ptr> names;  // index - 1 -> normalised process name
+  std::unordered_map<node_ptr, int> index;  // normalised process name -> index - 1
   std::vector<node_ptr> owned_cells;  // condition pair cells made by the closure
 
   void clear();

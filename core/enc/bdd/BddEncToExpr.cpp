@@ -372,6 +372,16 @@ node_ptr BddEnc_bdd_to_wff(BddEnc_ptr self, bdd_handle bdd, NodeList_ptr vars) {
   NodeMgr_ptr nm = nodes_of(self);
   SymbTable_ptr st = self->symbTable;
   WffContext c{self, NodeList_create(), {}};
+  // The list and the memo's handles go on every way out, an error report
+  // about a variable or inside the walk included.
+  struct Release {
+    DdManager* dd;
+    WffContext& c;
+    ~Release() {
+      for (auto& [k, v] : c.memo) bdd_free(dd, k);
+      NodeList_destroy(c.vars);
+    }
+  } release{dd, c};
   for (ListIter_ptr i = NodeList_first_iter(vars); !NodeListIter_is_end(i); i = NodeListIter_next(i)) {
     node_ptr v = NodeList_elem_at(vars, i);
     if (node_get_type(v) == NEXT)
@@ -393,15 +403,5 @@ node_ptr BddEnc_bdd_to_wff(BddEnc_ptr self, bdd_handle bdd, NodeList_ptr vars) {
       if (state) NodeList_append(c.vars, NodeMgr_find_node(nm, NEXT, v, nullptr));
     }
   }
-  node_ptr r;
-  try {
-    r = wff_recur(c, bdd);
-  } catch (...) {
-    for (auto& [k, v] : c.memo) bdd_free(dd, k);
-    NodeList_destroy(c.vars);
-    throw;
-  }
-  for (auto& [k, v] : c.memo) bdd_free(dd, k);
-  NodeList_destroy(c.vars);
-  return r;
+  return wff_recur(c, bdd);
 }

@@ -232,9 +232,13 @@ class HrcDumperXml : public HrcDumper {
   }
   // A declared type as text, printed by the base's type rules.
   std::string type_text(node_ptr type) {
-    char* buf = nullptr;
+    // The text's buffer goes on every way out, after the stream.
+    struct Buffer {
+      char* text = nullptr;
+      ~Buffer() { std::free(text); }
+    } buf;
     size_t size = 0;
-    FILE* mem = open_memstream(&buf, &size);
+    FILE* mem = open_memstream(&buf.text, &size);
     // The stream and line state come back on every way out, also when an
     // unsupported type ends the dump.
     struct Restore {
@@ -254,9 +258,7 @@ class HrcDumperXml : public HrcDumper {
       at_line_start = false;
       dump_type(type);
     }
-    std::string t(buf, size);
-    std::free(buf);
-    return t;
+    return std::string(buf.text, size);
   }
   [[noreturn]] void internal(const char* what) {
     ErrorMgr_internal_error(static_cast<ErrorMgr*>(VamorEnv_get_value(environment(), ENV_ERROR_MANAGER)),

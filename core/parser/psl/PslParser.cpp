@@ -20,6 +20,7 @@ typedef struct yy_buffer_state* YY_BUFFER_STATE;
 void psl_yyrestart(FILE* file);
 YY_BUFFER_STATE psl_yy_scan_buffer(char* base, size_t size);
 void psl_yy_delete_buffer(YY_BUFFER_STATE buffer);
+int psl_yylex_destroy();
 int psl_yyparse();
 
 VamorEnv* psl_parser_env = nullptr;
@@ -128,6 +129,9 @@ int Parser_read_psl_from_string(VamorEnv* env, int argc, const char* const* argv
   buffer.push_back('\0');
   buffer.push_back('\0');
   const int saved_model_line = vamor_yylineno;
+  // A string buffer takes the place of the scanner's current one without
+  // freeing it: the scanner's buffers go first.
+  psl_yylex_destroy();
   vamor_yylineno = 1;
   psl_yylineno = 1;
   struct ScanBuffer {

@@ -21,6 +21,8 @@
 #include <vector>
 
 #include "core/compile/flattening/Flattener.h"
+#include "core/compile/symb_table/SymbTable.h"
+#include "core/compile/symb_table/SymbType.h"
 #include "core/node/NodePkg.h"
 #include "core/parser/parser.h"
 #include "core/trace/loaders/TraceLoader.h"
@@ -34,9 +36,11 @@ namespace {
 constexpr size_t kReadBufferSize = 0x8000;
 constexpr size_t kNameLimit = 16381;        // symbol names and value texts
 constexpr size_t kExpressionLimit = 0x8000 - 1;
-/* Steps one element may add at once: a dump never skips steps except at
-   the start of a printing window, so a larger jump is a corrupt file (and
-   would otherwise let a tiny file allocate without bound). */
+/* Steps the first element may skip: a dump never skips steps except at
+   the start of a printing window, so a larger jump is a corrupt file.
+   Later elements go on from the step before or the step after; a gap
+   there is a corrupt file too, and would let a tiny file allocate a step
+   for every number it skips. */
 constexpr long kMaxTimeJump = 1L << 20;
 
 const char* const kTagNames[] = {"counter-example", "node", "state", "combinatorial",
@@ -50,6 +54,7 @@ struct LoadState {
   TraceIter step = nullptr;
   int kind = -1;  // current element: state, combinatorial, input, loops or none
   long time = 1;
+  bool timed = false;  // an element with an id has been read
   bool collecting = false;
   bool error = false;
   std::string symbol;
@@ -87,10 +92,10 @@ std::string decode_attr(const char* text) {
   return r;
 }
 
-const char* attr_value(const xmlChar** attrs, const char* name, size_t compared) {
+const char* attr_value(const xmlChar** attrs, const char* name) {
   if (attrs == nullptr) return nullptr;
   for (size_t i = 0; attrs[i] != nullptr; i += 2)
-    if (std::strncmp(reinterpret_cast<const char*>(attrs[i]), name, compared) == 0)
+    if (std::strcmp(reinterpret_cast<const char*>(attrs[i]), name) == 0)
       return attrs[i + 1] != nullptr ? reinterpret_cast<const char*>(attrs[i + 1]) : "";
   return nullptr;
 }
@@ -108,18 +113,21 @@ long parse_positive(const char* text) {
   return v;
 }
 
+/* The file and line of the element being read, before a message. */
+void print_where(LoadState* ls) {
+  StreamMgr_print_error(streams(ls->env), "file %s: line %d: ", ls->loader->fileName.c_str(),
+                        xmlSAX2GetLineNumber(ls->ctxt));
+}
+
 void advance_to(LoadState* ls, long time) {
   StreamMgr* s = streams(ls->env);
-  if (time < ls->time) {
+  if (time < ls->time || time - ls->time > (ls->timed ? 1 : kMaxTimeJump)) {
+    print_where(ls);
     StreamMgr_print_error(s, "Invalid time : <%ld> detected in XML File\n", time);
     fail(ls);
     return;
   }
-  if (time - ls->time > kMaxTimeJump) {
-    StreamMgr_print_error(s, "Invalid time : <%ld> detected in XML File\n", time);
-    fail(ls);
-    return;
-  }
+  ls->timed = true;
   while (ls->time < time) {
     TraceIter next = Trace_iter_get_next(ls->step);
     ls->step = next != TRACE_END_ITER ? next : Trace_append_step(ls->trace);
@@ -138,20 +146,20 @@ void tag_begin(void* data, const xmlChar* name_x, const xmlChar** attrs) {
     long time = -1;
     switch (tag) {
       case TRACE_XML_CNTX_TAG: {
-        if (const char* type = attr_value(attrs, "type", 4)) {
+        if (const char* type = attr_value(attrs, "type")) {
           char* end = nullptr;
           const long t = std::strtol(type, &end, 10);
           // Only the kinds a trace can have are stored: any other number
           // would reach the printers, which know just these.
           if (end == type || *end != '\0' || t < TRACE_TYPE_UNSPECIFIED || t > TRACE_TYPE_EXECUTION) {
-            StreamMgr_print_error(streams(ls->env), "file %s: line %d: Invalid trace type : <%s> detected in XML File\n",
-                                  ls->loader->fileName.c_str(), xmlSAX2GetLineNumber(ls->ctxt), type);
+            print_where(ls);
+            StreamMgr_print_error(streams(ls->env), "Invalid trace type : <%s> detected in XML File\n", type);
             fail(ls);
             return;
           }
           Trace_set_type(ls->trace, static_cast<TraceType>(t));
         }
-        if (const char* desc = attr_value(attrs, "desc", 4)) Trace_set_desc(ls->trace, decode_attr(desc).c_str());
+        if (const char* desc = attr_value(attrs, "desc")) Trace_set_desc(ls->trace, decode_attr(desc).c_str());
         break;
       }
       case TRACE_XML_NODE_TAG:
@@ -159,10 +167,11 @@ void tag_begin(void* data, const xmlChar* name_x, const xmlChar** attrs) {
       case TRACE_XML_STATE_TAG:
       case TRACE_XML_COMB_TAG:
       case TRACE_XML_INPUT_TAG: {
-        const char* id = attr_value(attrs, "id", 2);
+        const char* id = attr_value(attrs, "id");
         if (id != nullptr) {
           time = parse_positive(id);
           if (time < 0) {
+            print_where(ls);
             StreamMgr_print_error(streams(ls->env), "Invalid time : <%s> detected in XML File\n", id);
             fail(ls);
             return;
@@ -173,9 +182,10 @@ void tag_begin(void* data, const xmlChar* name_x, const xmlChar** attrs) {
       }
       case TRACE_XML_VALUE_TAG: {
         ls->collecting = true;
-        const char* var = attr_value(attrs, "variable", 8);
+        const char* var = attr_value(attrs, "variable");
         if (var != nullptr) {
           if (std::strlen(var) > kNameLimit) {
+            print_where(ls);
             StreamMgr_print_error(streams(ls->env),
                                   "Error: symbol name longer than %zu characters in XML File\n", kNameLimit);
             fail(ls);
@@ -190,6 +200,7 @@ void tag_begin(void* data, const xmlChar* name_x, const xmlChar** attrs) {
         ls->kind = tag;
         break;
       default:
+        print_where(ls);
         StreamMgr_print_error(streams(ls->env), "Invalid TAG : <%s> Encountered in XML File\n", name);
         fail(ls);
         return;
@@ -202,6 +213,7 @@ void characters(void* data, const xmlChar* chars, int len) {
   LoadState* ls = static_cast<LoadState*>(data);
   if (ls->error || !ls->collecting) return;
   if (ls->text.size() + static_cast<size_t>(len) > kNameLimit) {
+    print_where(ls);
     StreamMgr_print_error(streams(ls->env), "Error: value text longer than %zu characters in XML File\n",
                           kNameLimit);
     fail(ls);
@@ -245,6 +257,7 @@ node_ptr flatten_symbol(LoadState* ls, node_ptr n) {
 void report(LoadState* ls, node_ptr symbol, bool undefined) {
   if (!ls->reported.insert(symbol).second) return;
   StreamMgr* s = streams(ls->env);
+  print_where(ls);
   if (undefined) {
     StreamMgr_print_error(s, "%s: undefined symbol '", ls->loader->haltOnUndef ? "Error" : "Warning");
   } else {
@@ -257,10 +270,39 @@ void report(LoadState* ls, node_ptr symbol, bool undefined) {
   StreamMgr_print_error(s, "(Each symbol is reported only once)\n\n");
 }
 
+/* Whether a value (a set value: each of its elements) lies in the type of
+   a variable whose type is a finite enumeration; the type checker lets a
+   number outside a range through, as comparisons may hold one. */
+bool value_in_type(SymbTable_ptr st, node_ptr symbol, node_ptr value) {
+  if (!SymbTable_is_symbol_var(st, symbol)) return true;
+  SymbType_ptr type = SymbTable_get_var_type(st, symbol);
+  if (type == nullptr || !SymbType_is_enum(type)) return true;
+  node_ptr values = SymbType_get_enum_type_values(type);
+  std::vector<node_ptr> pending{value};
+  while (!pending.empty()) {
+    node_ptr e = pending.back();
+    pending.pop_back();
+    if (e != nullptr && node_get_type(e) == UNION) {
+      pending.push_back(car(e));
+      pending.push_back(cdr(e));
+      continue;
+    }
+    // A negative number is read as the negation of a number.
+    if (e != nullptr && node_get_type(e) == UMINUS && car(e) != nullptr && node_get_type(car(e)) == NUMBER)
+      e = NodeMgr_find_node(nodes(SymbTable_get_environment(st)), NUMBER, NODE_FROM_INT(-NODE_TO_INT(car(car(e)))),
+                            nullptr);
+    bool found = false;
+    for (node_ptr l = values; l != nullptr && !found; l = cdr(l)) found = car(l) == e;
+    if (!found) return false;
+  }
+  return true;
+}
+
 void end_value(LoadState* ls) {
   VamorEnv* env = ls->env;
   StreamMgr* s = streams(env);
   if (ls->kind != TRACE_XML_STATE_TAG && ls->kind != TRACE_XML_COMB_TAG && ls->kind != TRACE_XML_INPUT_TAG) {
+    print_where(ls);
     StreamMgr_print_error(s, "Error: value element outside a state, combinatorial or input element\n");
     fail(ls);
     return;
@@ -268,22 +310,44 @@ void end_value(LoadState* ls) {
   const bool is_set = ls->text.find(',') != std::string::npos;
   const std::string expr = is_set ? ls->symbol + " in { " + ls->text + " }" : ls->symbol + " = " + ls->text;
   if (expr.size() > kExpressionLimit) {
+    print_where(ls);
     StreamMgr_print_error(s, "Error: assignment longer than %zu characters in XML File\n", kExpressionLimit);
     fail(ls);
     return;
   }
   node_ptr parsed = nullptr;
   node_ptr assignment = nullptr;
-  if (Parser_read_simple_expr_from_string(env, expr.c_str(), &parsed) == 0 && parsed != nullptr &&
-      node_get_type(parsed) == SIMPWFF) {
+  // The parser's own report would name the text as "<command-line>" with no
+  // line of the file: its syntax errors are only recorded, and the message
+  // below says where the assignment is.
+  struct LaxParse {
+    VamorEnv* env;
+    bool was = OptsHandler_get_bool_option_value(opts(env), "parser_is_lax");
+    explicit LaxParse(VamorEnv* e) : env(e) { OptsHandler_set_bool_option_value(opts(env), "parser_is_lax", true); }
+    ~LaxParse() {
+      OptsHandler_set_bool_option_value(opts(env), "parser_is_lax", was);
+      parser_free_syntax_errors(env);
+    }
+  };
+  int rc = 1;
+  {
+    // The nodes read carry the file's line, for the errors about them.
+    vamor_yylineno = xmlSAX2GetLineNumber(ls->ctxt);
+    LaxParse lax(env);
+    rc = Parser_read_simple_expr_from_string(env, expr.c_str(), &parsed);
+  }
+  if (rc == 0 && parsed != nullptr && node_get_type(parsed) == SIMPWFF) {
     assignment = car(parsed);
     if (assignment != nullptr && node_get_type(assignment) == CONTEXT) assignment = cdr(assignment);
   }
   if (assignment == nullptr || (node_get_type(assignment) != EQUAL && node_get_type(assignment) != SETIN)) {
+    print_where(ls);
     StreamMgr_print_error(s, "Error: cannot read the assignment '%s' in XML File\n", expr.c_str());
     fail(ls);
     return;
   }
+  // Errors of the flattener and the type checker name the file's line.
+  vamor_yylineno = xmlSAX2GetLineNumber(ls->ctxt);
   MasterNormalizer_ptr norm = MasterNormalizer_get(env);
   node_ptr symbol = MasterNormalizer_normalize_node(norm, flatten_symbol(ls, car(assignment)));
   if (!Trace_symbol_in_language(ls->trace, symbol)) {
@@ -293,6 +357,13 @@ void end_value(LoadState* ls) {
   }
   node_ptr value =
       MasterNormalizer_normalize_node(norm, Compile_FlattenExpr(Trace_get_symb_table(ls->trace), cdr(assignment), nullptr));
+  if (!value_in_type(Trace_get_symb_table(ls->trace), symbol, value)) {
+    print_where(ls);
+    StreamMgr_print_error(s, "Error: the value '%s' of '%s' is not in its type in XML File\n", ls->text.c_str(),
+                          sprint(env, symbol).c_str());
+    fail(ls);
+    return;
+  }
   const TraceSection section = trace_symbol_get_section(ls->trace, symbol);
   const bool state_like = section == TRACE_SECTION_FROZEN_VAR || section == TRACE_SECTION_STATE_VAR ||
                           section == TRACE_SECTION_STATE_DEFINE;
@@ -314,6 +385,7 @@ void end_value(LoadState* ls) {
       if (target == TRACE_END_ITER) target = Trace_append_step(ls->trace);
     }
     if (target == TRACE_END_ITER) {
+      print_where(ls);
       StreamMgr_print_error(s, "Error: no step for '%s' before time %ld in XML File\n",
                             sprint(env, symbol).c_str(), ls->time);
       fail(ls);
@@ -399,10 +471,8 @@ const char* trace_xml_tag_to_string(TraceXmlTag tag) {
 }
 
 TraceXmlTag trace_xml_tag_from_string(const char* name) {
-  const size_t n = std::strlen(name);
   for (int t = TRACE_XML_CNTX_TAG; t <= TRACE_XML_LOOPS_TAG; ++t)
-    if (n <= std::strlen(kTagNames[t]) && std::strncmp(name, kTagNames[t], n) == 0)
-      return static_cast<TraceXmlTag>(t);
+    if (std::strcmp(name, kTagNames[t]) == 0) return static_cast<TraceXmlTag>(t);
   return TRACE_XML_INVALID_TAG;
 }
 
@@ -464,7 +534,7 @@ Trace_ptr TraceXmlLoader::load(SymbTable_ptr st, NodeList_ptr symbols) {
     if (rc != 0 || ls.error) {
       const xmlError* e = xmlCtxtGetLastError(ls.ctxt);
       if (e != nullptr && e->message != nullptr && e->code != XML_ERR_USER_STOP)
-        StreamMgr_print_error(s, "At line %d: %s", e->line, e->message);
+        StreamMgr_print_error(s, "file %s: line %d: %s", fileName.c_str(), e->line, e->message);
       ok = false;
       break;
     }
@@ -475,7 +545,8 @@ Trace_ptr TraceXmlLoader::load(SymbTable_ptr st, NodeList_ptr symbols) {
     const long steps = static_cast<long>(Trace_get_length(ls.trace)) + 1;
     for (long n : ls.loops) {
       if (n > steps) {
-        StreamMgr_print_error(s, "Error: loop at step %ld is beyond the end of the trace (%ld steps)\n", n,
+        StreamMgr_print_error(s, "file %s: Error: loop at step %ld is beyond the end of the trace (%ld steps)\n",
+                              fileName.c_str(), n,
                               steps);
         ok = false;
         break;

@@ -34,4 +34,55 @@ TEST_F(KorlixCompileRefusalTest, ArraysOfProcessesAndProcessInstances) {
   }
 }
 
+// Models with no meaning are refused at the line of the fault: at read
+// time (a fraction over zero, a comment that swallows the rest of the file)
+// or at compile time (next() of an input, a division or remainder by the
+// constant zero, a pair of events synchronised twice, a process
+// synchronised with itself, a word of no bits). Each was once accepted (and
+// written into a monolithic model) or ended the program with no line.
+TEST_F(KorlixCompileRefusalTest, ModelsWithNoMeaningAreRefusedAtTheirLine) {
+  const std::string process =
+      "MODULE P\nVAR n : 0..3;\nEVENT go, idle;\nTRANS EVENT = go -> next(n) = (n + 1) mod 4\n";
+  const std::string two = "\nMODULE main\nVAR p : P;\n    q : P;\nSYNC p, q EVENTS go, go;\n";
+  const struct {
+    std::string model;
+    bool read_fails;
+    const char* message;
+  } cases[] = {
+      {process + "TRANS next(EVENT) = go\n" + two, false, "line 5: \"next\" expression contains input variables"},
+      {process + "IVAR i : boolean;\nTRANS next(i)\n" + two, false, "line 6: \"next\" expression contains input"},
+      {process + "TRANS next(n) = n / 0\n" + two, false, "line 5: Division by zero."},
+      {process + "TRANS next(n) = n mod 0\n" + two, false, "line 5: Remainder of a division by zero."},
+      {process + "DEFINE d := n / -0;\n" + two, false, "line 5: Division by zero."},
+      {process + two + "INVARSPEC p.n / 0.0 < 1\n", false, "line 10: Division by zero."},
+      {process + "INVAR n < 2 | f'1/0 > 0\n" + two, true, "line 5: illegal fraction (its denominator is zero)"},
+      {process + "INVAR n < 2 | F'3/000 > 0\n" + two, true, "line 5: illegal fraction (its denominator is zero)"},
+      {process + two + "SYNC p, q EVENTS go, idle;\n", false, "line 10: Duplicate insertion in matrix indexes."},
+      {process + two + "SYNC q, q EVENTS go, idle;\n", false, "line 10: A process cannot synchronize with itself."},
+      {process + "VAR\n\n  w : word[0];\n" + two, false, "line 7 : in the declaration of 'p.w' the Word width"},
+      {process + "/-- a comment\nnever closed\n" + two, true,
+       "line 5: unterminated comment: the comment opened on line 5 runs to the end of the file"},
+  };
+  for (const auto& c : cases) {
+    const std::string path = write_file("m.smv", c.model);
+    const int read = run("korlix_read_model -i " + path);
+    std::string e = err.take();
+    if (c.read_fails) {
+      EXPECT_EQ(read, 1) << c.model;
+    } else {
+      ASSERT_EQ(read, 0) << c.model << e;
+      EXPECT_EQ(run("korlix_compile_model"), 1) << c.model;
+      e = err.take();
+    }
+    EXPECT_TRUE(contains(e, "file " + path + ": " + c.message)) << c.model << "\n" << e;
+    EXPECT_FALSE(contains(e, "internal error")) << e;
+    run("reset");
+    err.take();
+  }
+  // The same model without the faults compiles.
+  const std::string path = write_file("m.smv", process + "TRANS next(n) = n / 1 + n mod 3\nINVAR f'1/2 > 0\n" + two);
+  ASSERT_EQ(run("korlix_read_model -i " + path), 0) << err.take();
+  EXPECT_EQ(run("korlix_compile_model"), 0) << err.take();
+}
+
 }  // namespace

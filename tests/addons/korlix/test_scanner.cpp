@@ -118,10 +118,12 @@ TEST_F(KorlixScanner, ErrorsNameTheirLine) {
     const std::string printed = err.take();
     EXPECT_TRUE(contains(printed, c.message)) << c.text << "\n" << printed;
   }
-  // an unterminated comment warns on the standard output and ends the input
+  // an unterminated comment swallows the rest of the model: a warning on the
+  // standard output, then an error at the line that opened it
   testing::internal::CaptureStdout();
-  EXPECT_EQ(scan("a /-- never closed"), "a@1");
+  EXPECT_EQ(scan("a\n/-- never closed\nb\n"), "a@1 <report>");
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "\n Warning: There is no terminator for multiline comment!\n");
+  EXPECT_TRUE(contains(err.take(), "unterminated comment: the comment opened on line 2 runs to the end of the file"));
 }
 
 }  // namespace

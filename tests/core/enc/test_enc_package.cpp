@@ -37,6 +37,8 @@ TEST_F(EncPackageTest, GlobalEncodersAreMadeOnceAndQuitInOrder) {
 }
 
 TEST_F(EncPackageTest, TheBddEncoderIsMadeOverTheBooleanEncoderAndQuitFirst) {
+  // A manager of the test's own in place of the core's (freed first).
+  Dd_package_quit(env);
   Dd_package_init(env);
   SymbLayer_ptr l = SymbTable_create_layer(st, "model", INSERT_DEFAULT);
   SymbLayer_declare_state_var(l, name("x"), uword(2));

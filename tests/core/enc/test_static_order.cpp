@@ -14,6 +14,8 @@ class StaticOrderTest : public FlattenTest {
  protected:
   void SetUp() override {
     FlattenTest::SetUp();
+    // A manager of the test's own in place of the core's (freed first).
+    Dd_package_quit(env);
     Dd_package_init(env);
     enc_operators_init();
   }

@@ -7,6 +7,11 @@
 #include <functional>
 
 inline void run_on_small_stack(const std::function<void()>& body, size_t bytes = 256 * 1024) {
+#if defined(__SANITIZE_ADDRESS__)
+  // The address sanitizer's frames are several times larger (red zones
+  // around every local): the same depth of walk needs a larger stack.
+  bytes *= 8;
+#endif
   pthread_attr_t attr;
   pthread_attr_init(&attr);
   pthread_attr_setstacksize(&attr, bytes);

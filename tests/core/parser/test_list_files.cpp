@@ -20,11 +20,13 @@ class ListFiles : public ParserTest {
     return s;
   }
   std::string ord(const std::string& text) {
-    ParserOrd_ptr reader = ParserOrd_create(env);
-    ParserOrd_parse_from_string(reader, text.c_str());
-    std::string result = names_of(ParserOrd_get_vars_list(reader));
-    ParserOrd_destroy(reader);
-    return result;
+    // The reader goes also when an error report unwinds through the parse.
+    struct Reader {
+      ParserOrd_ptr p;
+      ~Reader() { ParserOrd_destroy(p); }
+    } reader{ParserOrd_create(env)};
+    ParserOrd_parse_from_string(reader.p, text.c_str());
+    return names_of(ParserOrd_get_vars_list(reader.p));
   }
   std::string idlist(const std::string& text) {
     ParserIdList_ptr reader = ParserIdList_create(env);

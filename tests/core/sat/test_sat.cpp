@@ -30,11 +30,16 @@ class SatTest : public NodeEnvTest {
     static const Opts_EnumRec kAlgorithms[] = {{"sheridan", 2}, {"tseitin", 1}};
     OptsHandler_register_enum_option(opts, "rbc_rbc2cnf_algorithm", "tseitin", kAlgorithms, 2, true);
     m = Be_RbcManager_create(env, 0);
-    logger = Logger_create(log.file());
+    // The logger owns (and closes) its own descriptor of the captured file,
+    // unbuffered so that what it logs is there at once.
+    FILE* own = fdopen(dup(fileno(log.file())), "a");
+    setvbuf(own, nullptr, _IONBF, 0);
+    logger = Logger_create(own);
     VamorEnv_set_value(env, ENV_LOGGER, logger);
   }
   void TearDown() override {
     Be_RbcManager_destroy(m);
+    Logger_Pkg_quit(env);
     NodeEnvTest::TearDown();
   }
   be_ptr V(int i) { return Be_Index2Var(m, i); }

@@ -91,18 +91,20 @@ TEST_F(XmlTest, DumpReadDumpIsTheSameDocumentAndTrace) {
 
 TEST_F(XmlTest, HandWrittenDocuments) {
   ASSERT_TRUE(model());
-  // a set value, time jumps, "st" taken as state, loops listed with blanks
+  // a set value, a first step further on (a printing window), loops listed
+  // with blanks, an attribute that only begins like "id" ignored
   Trace_ptr tr = load_text(
       "<counter-example type=\"1\" desc=\"hand\">\n"
-      "<node><st id=\"1\"><value variable=\"x\">1, 2</value></st></node>\n"
-      "<node><state id=\"3\"><value variable=\"x\">0</value></state></node>\n"
+      "<node><state id=\"2\"><value variable=\"x\">1, 2</value></state></node>\n"
+      "<node><state idx=\"9\" id=\"3\"><value variable=\"x\">0</value></state></node>\n"
       "<node><input id=\"4\"><value variable=\"i\">TRUE</value></input>"
       "<state id=\"4\"><value variable=\"x\">0</value></state></node>\n"
       "<loops> 2 ,4 </loops></counter-example>\n");
   ASSERT_NE(tr, nullptr) << err.take();
   EXPECT_EQ(Trace_get_type(tr), TRACE_TYPE_SIMULATION);
   EXPECT_EQ(Trace_get_length(tr), 3u);
-  node_ptr set = Trace_step_get_value(tr, Trace_first_iter(tr), v("x"));
+  EXPECT_EQ(Trace_step_get_value(tr, Trace_first_iter(tr), v("x")), nullptr);
+  node_ptr set = Trace_step_get_value(tr, Trace_ith_iter(tr, 2), v("x"));
   ASSERT_NE(set, nullptr);
   EXPECT_EQ(node_get_type(set), UNION);
   EXPECT_EQ(Trace_step_get_value(tr, Trace_ith_iter(tr, 4), v("i")), t());
@@ -148,6 +150,26 @@ TEST_F(XmlTest, CraftedFilesGiveALoadError) {
   const std::vector<Case> cases = {
       {head + "<bogus/>" + tail, "Invalid TAG : <bogus>"},
       {head + "<node><state id=\"2\"/><input id=\"1\"/></node>" + tail, "Invalid time : <1>"},
+      // past the first element, ids go on by at most one: twenty thousand
+      // jumps of 2^20 steps each would otherwise take gigabytes
+      {head + "<node><state id=\"1\"/></node><node><state id=\"3\"/></node>" + tail, "line 1: Invalid time : <3>"},
+      {head + "<node><state id=\"1048577\"/></node>\n<node><state id=\"2097153\"/></node>" + tail,
+       "line 2: Invalid time : <2097153>"},
+      // names are whole names, not prefixes
+      {head + "<node><st id=\"1\"/></node>" + tail, "Invalid TAG : <st>"},
+      {head + "<node><states id=\"1\"/></node>" + tail, "Invalid TAG : <states>"},
+      {head + "<n><state id=\"1\"/></n>" + tail, "Invalid TAG : <n>"},
+      {head + "<node><state id=\"1\"><v variable=\"x\">1</v></state></node>" + tail, "Invalid TAG : <v>"},
+      {head + "<node><state id=\"1\"><value variablex=\"x\">1</value></state></node>" + tail, "cannot read"},
+      // a value outside the variable's type, alone or in a set
+      {head + "<node><state id=\"1\"><value variable=\"x\">7</value></state></node>" + tail,
+       "line 1: Error: the value '7' of 'x' is not in its type"},
+      {head + "<node><state id=\"1\"><value variable=\"x\">1, 4</value></state></node>" + tail,
+       "Error: the value '1, 4' of 'x' is not in its type"},
+      {head + "<node><state id=\"1\"><value variable=\"f\">-1</value></state></node>" + tail,
+       "Error: the value '-1' of 'f' is not in its type"},
+      {head + "<node><state id=\"1\"><value variable=\"x\">nosuch</value></state></node>" + tail,
+       "line 1: \"nosuch\" undefined"},
       {head + "<node><state id=\"2000000000\"/></node>" + tail, "Invalid time : <2000000000>"},
       {head + "<node><state id=\"-3\"/></node>" + tail, "Invalid time : <-3>"},
       {head + "<node><state id=\"one\"/></node>" + tail, "Invalid time : <one>"},
@@ -160,15 +182,16 @@ TEST_F(XmlTest, CraftedFilesGiveALoadError) {
            "1, " + std::string(16378, '1') + "</value></state></node>" + tail,
        "longer than"},
       {head + "<node><state id=\"1\"><value variable=\"x\">1 +</value></state></node>" + tail, "cannot read"},
-      {head + "<node><state id=\"1\"><value variable=\"b\">7</value></state></node>" + tail, ""},
+      {head + "<node><state id=\"1\"><value variable=\"b\">7</value></state></node>" + tail,
+       "line 1 : illegal operand types"},
       {head + "<node><state id=\"1\"><value variable=\"nosuch\">1</value></state></node>" + tail,
        "Error: undefined symbol 'nosuch'"},
       {head + "<node><input id=\"1\"><value variable=\"x\">1</value></input></node>" + tail,
        "Error: state variable 'x' is in section input"},
       {head + "<value variable=\"x\">1</value>" + tail, "outside a state"},
-      {head + "<node><state id=\"1\">", "At line"},
-      {"<counter-example><node></counter-example>", "At line"},
-      {"\x01\x02 not xml at all", "At line"},
+      {head + "<node><state id=\"1\">", "line 1: "},
+      {"<counter-example><node></counter-example>", "line 1: Opening and ending tag mismatch"},
+      {"\x01\x02 not xml at all", "line 1: "},
   };
   const std::string input_file = get_input_file(opts) != nullptr ? get_input_file(opts) : "";
   for (const Case& c : cases) {
@@ -176,6 +199,9 @@ TEST_F(XmlTest, CraftedFilesGiveALoadError) {
     Trace_ptr tr = load_text(c.text);
     const std::string msg = err.take();
     EXPECT_EQ(tr, nullptr) << c.text.substr(0, 120);
+    EXPECT_NE(msg.find("file " + path("in.xml") + ": "), std::string::npos) << msg.substr(0, 300);
+    EXPECT_EQ(msg.find("line -1"), std::string::npos) << msg.substr(0, 300);
+    EXPECT_EQ(msg.find("<command-line>"), std::string::npos) << msg.substr(0, 300);
     EXPECT_NE(msg.find(c.message), std::string::npos) << c.message << " in: " << msg.substr(0, 300) << " for "
                                                       << c.text.substr(0, 80);
     if (tr != nullptr) Trace_destroy(tr);

@@ -62,6 +62,24 @@ TEST(ScriptErrors, ErrorResponsesMakeTheExitStatusOne)
     }
 }
 
+// A logic no SMT-LIB name spells is a warning; the script is answered.
+TEST(ScriptErrors, UnknownLogicIsAWarning)
+{
+    if (access(la_test::solver_path().c_str(), X_OK) != 0) GTEST_SKIP() << "smtlib-solve not built";
+    const std::string body = "(declare-fun x () Int)\n(assert (> x 0))\n(check-sat)\n";
+    for (const char *logic : {"NOSUCH", "QF_", "QF_LIAX", "qf_lia"}) {
+        const Outcome o = solve("(set-logic " + std::string(logic) + ")\n" + body);
+        EXPECT_EQ(o.status, 0) << logic << o.out;
+        EXPECT_EQ(o.out, "smtlib-solve: warning: unknown logic " + std::string(logic) + " (line: 1)\nsat\n");
+    }
+    for (const char *logic : {"ALL", "QF_LIA", "QF_AUFLIA", "QF_UFNIA", "AUFNIRA", "QF_ABVFP", "QF_AX", "LIA",
+                              "QF_UFIDL", "UFDTLIRA", "QF_SLIA", "QF_BVFPLRA"}) {
+        const Outcome o = solve("(set-logic " + std::string(logic) + ")\n" + body);
+        EXPECT_EQ(o.status, 0) << logic << o.out;
+        EXPECT_EQ(o.out, "sat\n") << logic;
+    }
+}
+
 // What the refusals above must leave alone: shadowing by let, a name
 // declared again after the pop that removed it, literals as assumptions.
 TEST(ScriptErrors, CorrectScriptsExitZero)
@@ -74,6 +92,9 @@ TEST(ScriptErrors, CorrectScriptsExitZero)
          "sat\nsat\n"},
         {"(declare-fun p () Bool)\n(declare-fun q () Bool)\n(assert (or p q))\n"
          "(check-sat-assumptions ((not p) (not q)))\n(push 2)\n(pop 2)\n(check-sat)\n",
+         "unsat\nsat\n"},
+        // the command's standard name
+        {"(declare-fun p () Bool)\n(assert p)\n(check-sat-assuming ((not p)))\n(check-sat-assuming (p))\n",
          "unsat\nsat\n"},
     };
     for (const auto &[script, output] : cases) {

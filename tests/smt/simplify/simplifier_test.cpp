@@ -351,6 +351,37 @@ TEST_F(Linear, CollectAndBuild)
     EXPECT_EQ(termsimpl::build_linear_sum(tm, {}, coeffs, scratch), nullptr);
 }
 
+// A sum whose halves are one shared term, 100 levels deep (a chain of
+// definitions, each the sum of the one before with itself, then 3 times the
+// last, minus y): the tree it unfolds to has 2^100 leaves, the graph 100
+// sums, and the coefficients are exact.
+TEST_F(Linear, SharedSubtermsAreExpandedOnce)
+{
+    const Term *x = var("x", Int), *y = var("y", Int);
+    tm.set_simplification_enabled(false);
+    const Term *t = tm.make_plus(x, num(1));
+    for (int i = 0; i < 100; ++i) {
+        t = tm.make_plus(t, t);
+    }
+    t = tm.make_plus(tm.make_times(t, num(3)), tm.make_times(num(-1), y));
+    tm.set_simplification_enabled(true);
+    std::vector<const Term *> atoms;
+    TermNumberMap coeffs;
+    Number k;
+    bool all_int = false;
+    termsimpl::collect_linear_terms(tm, t, t, false, atoms, coeffs, k, all_int);
+    EXPECT_TRUE(atoms.empty()) << "t - t cancels";
+    coeffs.clear();
+    k = 0;
+    termsimpl::collect_linear_terms(tm, t, y, false, atoms, coeffs, k, all_int);
+    const Number big = Number(mpz_class(3) << 100, mpz_class(1));
+    ASSERT_EQ(atoms, (std::vector<const Term *>{x, y}));
+    EXPECT_EQ(coeffs[x], big);
+    EXPECT_EQ(coeffs[y], Number(-2));
+    EXPECT_EQ(k, big);
+    EXPECT_TRUE(all_int);
+}
+
 TEST_F(Linear, CongruenceKeepsCoefficients)
 {
     const Term *x = var("x", Int);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
@@ -168,7 +169,9 @@ TEST(TheoryManager, LemmaDumpsHaveTheirOwnNamesAndNeverOverwrite)
 {
     const auto tmp = temp_dir();
     const std::string dir = tmp.path();
-    std::string cwd = getcwd(nullptr, 0);
+    char *here = getcwd(nullptr, 0);
+    const std::string cwd = here;
+    std::free(here);
     ASSERT_EQ(chdir(dir.c_str()), 0);
     {
         Fixture f;

@@ -29,12 +29,13 @@
 #include "core/utils/StreamMgr.h"
 #include "core/utils/VamorEnv.h"
 
+// The core starts and stops the compile package itself (starting it again
+// here lost the first symbol table and its shared types).
 inline void flatten_test_pkg_init(VamorEnv* env) {
   Parser_add_commands(env);
   Compile_add_commands(env);
-  Compile_Pkg_init(env);
 }
-inline void flatten_test_pkg_quit(VamorEnv* env) { Compile_Pkg_quit(env); }
+inline void flatten_test_pkg_quit(VamorEnv*) {}
 
 class FlattenTest : public ::testing::Test {
  protected:

@@ -21,6 +21,8 @@ class BddEncTest : public FlattenTest {
   void SetUp() override {
     FlattenTest::SetUp();
     st = FlattenTest::st();
+    // A manager of the test's own in place of the core's (freed first).
+    Dd_package_quit(env);
     Dd_package_init(env);
     enc_operators_init();
     dd = DdManager_get(env);

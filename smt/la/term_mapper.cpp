@@ -203,7 +203,26 @@ void LinearTermMapper::record_literal(int32_t id, TLit lit)
         constraint_literals.resize(std::max(2 * constraint_literals.size(), i + 1), tlit_Undef);
     }
     constraint_literals[i] = lit;
-    literal_ids[lit] = id;
+    set_literal_id(lit, id);
+}
+
+void LinearTermMapper::set_literal_id(TLit lit, int32_t id)
+{
+    if (!tlit_atom(lit)) return;
+    const uint64_t k = literal_key(lit);
+    if (k >= kDenseLiteralKeys) {
+        if (id == 0) {
+            literal_ids.erase(lit);
+        } else {
+            literal_ids[lit] = id;
+        }
+        return;
+    }
+    if (k >= literal_id_index.size()) {
+        if (id == 0) return;
+        literal_id_index.resize(std::max<size_t>(2 * literal_id_index.size(), size_t(k) + 1), 0);
+    }
+    literal_id_index[size_t(k)] = id;
 }
 
 int32_t LinearTermMapper::register_literal(const Term *atom, bool negated, Constraint *out, bool record)
@@ -240,6 +259,9 @@ int32_t LinearTermMapper::register_literal(const Term *atom, bool negated, Const
 
 int32_t LinearTermMapper::has_id(TLit lit) const
 {
+    if (!tlit_atom(lit)) return 0;
+    const uint64_t k = literal_key(lit);
+    if (k < kDenseLiteralKeys) return k < literal_id_index.size() ? literal_id_index[size_t(k)] : 0;
     auto it = literal_ids.find(lit);
     return it == literal_ids.end() ? 0 : it->second;
 }
@@ -299,7 +321,7 @@ void LinearTermMapper::unmap_term(const Term *atom)
         if (id != 0 && static_cast<size_t>(id) < constraint_literals.size()) {
             TLit &slot = constraint_literals[static_cast<size_t>(id)];
             if (slot != tlit_Undef) {
-                literal_ids.erase(slot);
+                set_literal_id(slot, 0);
                 slot = tlit_Undef;
             }
         }

@@ -253,6 +253,15 @@ void TheoryManager::assume_literal(Lit p, bool may_filter)
     take_refusal();
 }
 
+int TheoryManager::suggest_phase(int var)
+{
+    // only an atom of arithmetic alone: the values of one solver say
+    // nothing about an atom that others share
+    uint8_t own = size_t(var) < owners_.size() ? owners_[size_t(var)] : 0;
+    if (own != (1u << LA) || !enabled_[LA]) return 0;
+    return solvers_[LA]->suggest_phase(dpll_->term_of_var(var));
+}
+
 void TheoryManager::run_checks(bool approx)
 {
     for (int i = 0; i < NUM_SOLVERS && conflict_solver_ < 0; ++i) {

@@ -97,6 +97,7 @@ public:
     // the final check: -1 when the assignment stands, else the level to
     // which the engine must backtrack
     int check() override { return final_check(); }
+    int suggest_phase(int var) override;
     int final_check();
     void build_model() override;
     const Term *get_model_value(const Term *t);

@@ -167,8 +167,7 @@ void TheoryManager::remove_atom(const Term *atom, int var)
         pure_boolean_.resize(size_t(var));
         owners_.resize(size_t(var));
     }
-    has_candidates_ = false;
-    candidates_.clear();
+    clear_candidates();
 }
 
 // ----------------------------------------------------------------- levels

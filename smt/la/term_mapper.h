@@ -96,6 +96,9 @@ public:
     int32_t next_constraint_id = 1;
     int32_t next_var = 1;
     std::unordered_map<const Term *, int32_t> var_of;
+    // var_of by term id (0: no variable), for the lookups of every check
+    std::vector<int32_t> var_index;
+    void index_var(const Term *t, int32_t v);
     std::unordered_map<int32_t, const Term *> term_of;
     std::unordered_map<const Term *, std::pair<int64_t, int64_t>> atom_ids;
     std::unordered_map<std::pair<const Term *, const Term *>, int32_t, PairHash> eq_ids;

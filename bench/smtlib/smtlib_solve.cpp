@@ -14,6 +14,8 @@
 // group without one). Push and pop map
 // to backtrack points. A test and benchmark driver of the solver
 // environment. With -s, the search statistics follow each answer on stderr.
+// A logic with uninterpreted functions turns on the dynamic Ackermann
+// expansion (theory.euf.dyn_ack 2, at most 200 lemmas) unless -o sets them.
 #include <algorithm>
 #include <fstream>
 #include <iostream>
@@ -148,6 +150,22 @@ public:
             scopes_.pop_back();
         }
     }
+    // Settings by logic, as a user would pick them for the logic at hand; an
+    // option given with -o stays as given. With uninterpreted functions, the
+    // dynamic Ackermann expansion over all congruences and transitive chains:
+    // conflicts explained through long chains of equalities (diamonds) need
+    // the atoms of the chains' consequences, which the input lacks; the
+    // limit keeps the lemmas from crowding problems that need few.
+    void set_logic(const std::string &name) override
+    {
+        drev::SmtLib2Parser::set_logic(name);
+        if (env_.impl || name.find("UF") == std::string::npos) return;
+        for (const auto &[key, value] : std::initializer_list<std::pair<const char *, const char *>>{
+                 {"theory.euf.dyn_ack", "2"}, {"theory.euf.dyn_ack_limit", "200"}}) {
+            if (!user_keys_.count(key)) drev_set_option(config_, key, value);
+        }
+    }
+    void keep_user_option(const std::string &key) { user_keys_.insert(key); }
     void set_option(const std::string &keyword, const std::string &value) override
     {
         const char *key = keyword == ":produce-models"         ? "model_generation"
@@ -265,6 +283,7 @@ private:
     bool had_errors_ = false;
     drev_result last_ = DREV_UNKNOWN;
     bool models_ = false;
+    std::set<std::string> user_keys_;
 };
 
 std::string SolvingReader::value_text(const Term *v)
@@ -427,6 +446,7 @@ static int solve_main(int argc, char **argv)
     drev_config config = drev_create_config();
     std::string path;
     bool models = false, statistics = false, interpolants = false;
+    std::vector<std::string> user_keys;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "-o" && i + 1 < argc) {
@@ -441,6 +461,7 @@ static int solve_main(int argc, char **argv)
                 std::cerr << "smtlib-solve: bad option " << kv << "\n";
                 return 2;
             }
+            user_keys.push_back(key);
             if (key == "model_generation" && value == "true") models = true;
             if (key == "interpolation" && value == "true") interpolants = true;
         } else if (a == "-s") {
@@ -462,6 +483,7 @@ static int solve_main(int argc, char **argv)
     int line = 0, status = 0;
     try {
         SolvingReader reader(holder, config);
+        for (const std::string &k : user_keys) reader.keep_user_option(k);
         if (models) reader.enable_models();
         if (interpolants) reader.enable_interpolants();
         if (statistics) reader.enable_statistics();

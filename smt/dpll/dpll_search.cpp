@@ -123,6 +123,10 @@ Lit DpllSolver::pick_branch_literal()
     auto polarity = [&](int v, bool random_pol) -> Lit {
         if (!is_undef(fixed_phase_[v])) return mk_lit(v, fixed_phase_[v] == l_False);
         if (random_pol) return mk_lit(v, draw(rand_state_) & 1);
+        // an arithmetic atom takes the polarity its theory's values give it
+        if (theory_ && theory_->is_theory_var(v)) {
+            if (int s = theory_->suggest_phase(v)) return mk_lit(v, s < 0);
+        }
         lbool pc = phase_[v];
         return mk_lit(v, !(pc == 0 || pc == 4));
     };

@@ -46,6 +46,9 @@ public:
     // or a negative value
     virtual int check() { return -1; }
     virtual void build_model() {}
+    // The polarity the theories' current values give the variable's atom
+    // when the engine decides it: 1 true, -1 false, 0 no preference.
+    virtual int suggest_phase(int) { return 0; }
 };
 
 } // namespace dpll

@@ -115,6 +115,10 @@ public:
     // True only when the solver holds values for both terms and they differ;
     // a term the solver does not know never differs.
     virtual bool model_values_differ(const Term *, const Term *) { return false; }
+    // Whether the solver's current values make the atom true (1) or false
+    // (-1); 0 when they say nothing. Decisions follow it, so that deciding an
+    // atom leaves the values as they are.
+    virtual int suggest_phase(const Term *) { return 0; }
     virtual bool is_alien_term(const Term *t);
     virtual void add_interface_term(const Term *) {}
     virtual void remove_interface_term(const Term *) {}

@@ -82,9 +82,10 @@ bool LaSolverInterface::is_numeral(const Term *t) const
 
 bool LaSolverInterface::is_split_equality(const Term *atom) const
 {
+    // the symbol test first: it is cheap, and most atoms are no equalities
+    if (!tm_->is_equality(atom->get_symbol())) return false;
     auto it = split_status.find(atom);
-    return it != split_status.end() && tm_->is_equality(atom->get_symbol()) && (it->second & 1) &&
-           it->second <= 3;
+    return it != split_status.end() && (it->second & 1) && it->second <= 3;
 }
 
 LaSolverInterface::TermPair LaSolverInterface::ordered(const Term *a, const Term *b) const

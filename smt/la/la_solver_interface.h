@@ -72,6 +72,7 @@ public:
     void build_abstract_model() override;
     bool model_values_equal(const Term *a, const Term *b) override;
     bool model_values_differ(const Term *a, const Term *b) override;
+    int suggest_phase(const Term *atom) override;
     bool is_alien_term(const Term *t) override;
     void add_interface_term(const Term *t) override;
     void remove_interface_term(const Term *t) override;
@@ -109,7 +110,13 @@ private:
     struct PairHash {
         size_t operator()(const std::pair<const Term *, const Term *> &p) const
         {
-            return std::hash<const void *>()(p.first) * 31 + std::hash<const void *>()(p.second);
+            // term ids, mixed: pointers of terms made in a row differ by
+            // multiples of one stride, and a linear combination of two of
+            // them put many pairs into the same buckets
+            uint64_t h = p.first->get_id() * 0x9E3779B97F4A7C15ull ^ p.second->get_id();
+            h ^= h >> 29;
+            h *= 0xBF58476D1CE4E5B9ull;
+            return size_t(h ^ (h >> 32));
         }
     };
     using TermPair = std::pair<const Term *, const Term *>;

@@ -39,8 +39,7 @@ bool Solver::try_range_implications(int32_t x)
     const DeltaValue xl = lower_of(x), xu = upper_of(x);
     auto lit = constraints_on_var.find(x);
     if (lit == constraints_on_var.end() || lit->second.empty()) return true;
-    const std::vector<int32_t> list = lit->second;
-    for (int32_t c : list) {
+    for (int32_t c : lit->second) {
         auto rit = constraints.find(c);
         if (rit == constraints.end()) continue;
         ConstraintRecord &rec = rit->second;

@@ -374,8 +374,7 @@ void Solver::try_trivial_implications(int32_t id, const ConstraintRecord &rec, b
     auto it = constraints_on_var.find(rec.var);
     if (it == constraints_on_var.end()) return;
     const DeltaValue c = rec.bound;
-    const std::vector<int32_t> list = it->second;
-    for (int32_t kid : list) {
+    for (int32_t kid : it->second) {
         if (kid == id) continue;
         auto kit = constraints.find(kid);
         if (kit == constraints.end()) continue;

@@ -15,6 +15,7 @@
 
 #include "smt/dpll/foundation.h"
 #include "smt/la/delta_value.h"
+#include "smt/la/id_table.h"
 #include "smt/la/la_proof.h"
 #include "smt/la/linear_combination.h"
 #include "smt/la/tableau.h"
@@ -115,6 +116,13 @@ public:
     void build_model(const std::vector<LinearCombination> &diseqs);
     bool get_model_value(int32_t var, Number &out) const;
     bool get_value(int32_t var, DeltaValue &out);
+    // The value the search holds for a variable of the tableau, or null
+    // (an eliminated variable, or one the tableau has not seen).
+    const DeltaValue *current_value(int32_t var) const
+    {
+        if (var < 0 || size_t(var) >= values.size() || tableau.is_eliminated(var)) return nullptr;
+        return &values[size_t(var)];
+    }
     bool values_equal(int32_t x, int32_t y);
     bool get_value_floor(int32_t var, Number &out);
     void clear_value_cache() { value_cache.clear(); }
@@ -175,7 +183,7 @@ public:
     int64_t greedy_threshold = 20;
     std::vector<int32_t> conflict;
     SortedIntSet equation_ids;
-    std::unordered_map<int32_t, ConstraintRecord> constraints;
+    IdTable<ConstraintRecord> constraints;
     std::vector<TrailEntry> trail;
     int64_t asserted_count = 0;
     std::vector<int32_t> disequalities;

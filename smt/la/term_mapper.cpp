@@ -86,13 +86,29 @@ int32_t LinearTermMapper::mirror_kind(int32_t k)
     return (k >= 0 && k <= 5) ? table[k] : 2;
 }
 
+void LinearTermMapper::index_var(const Term *t, int32_t v)
+{
+    const uint64_t k = t->get_id();
+    if (k >= kDenseLiteralKeys) return;
+    if (k >= var_index.size()) {
+        if (v == 0) return;
+        var_index.resize(std::max<size_t>(2 * var_index.size(), size_t(k) + 1), 0);
+    }
+    var_index[size_t(k)] = v;
+}
+
 int32_t LinearTermMapper::var_of_term(const Term *t, bool lookup_only)
 {
-    auto it = var_of.find(t);
-    if (it != var_of.end()) return it->second;
+    const uint64_t k = t->get_id();
+    if (k < kDenseLiteralKeys) {
+        if (k < var_index.size() && var_index[size_t(k)] != 0) return var_index[size_t(k)];
+    } else if (auto it = var_of.find(t); it != var_of.end()) {
+        return it->second;
+    }
     if (lookup_only) return 0;
     int32_t v = next_var++;
     var_of[t] = v;
+    index_var(t, v);
     term_of[v] = t;
     return v;
 }
@@ -106,6 +122,7 @@ const Term *LinearTermMapper::term_of_var(int32_t v) const
 void LinearTermMapper::bind(int32_t v, const Term *t)
 {
     var_of[t] = v;
+    index_var(t, v);
     term_of[v] = t;
 }
 
@@ -203,7 +220,26 @@ void LinearTermMapper::record_literal(int32_t id, TLit lit)
         constraint_literals.resize(std::max(2 * constraint_literals.size(), i + 1), tlit_Undef);
     }
     constraint_literals[i] = lit;
-    literal_ids[lit] = id;
+    set_literal_id(lit, id);
+}
+
+void LinearTermMapper::set_literal_id(TLit lit, int32_t id)
+{
+    if (!tlit_atom(lit)) return;
+    const uint64_t k = literal_key(lit);
+    if (k >= kDenseLiteralKeys) {
+        if (id == 0) {
+            literal_ids.erase(lit);
+        } else {
+            literal_ids[lit] = id;
+        }
+        return;
+    }
+    if (k >= literal_id_index.size()) {
+        if (id == 0) return;
+        literal_id_index.resize(std::max<size_t>(2 * literal_id_index.size(), size_t(k) + 1), 0);
+    }
+    literal_id_index[size_t(k)] = id;
 }
 
 int32_t LinearTermMapper::register_literal(const Term *atom, bool negated, Constraint *out, bool record)
@@ -240,6 +276,9 @@ int32_t LinearTermMapper::register_literal(const Term *atom, bool negated, Const
 
 int32_t LinearTermMapper::has_id(TLit lit) const
 {
+    if (!tlit_atom(lit)) return 0;
+    const uint64_t k = literal_key(lit);
+    if (k < kDenseLiteralKeys) return k < literal_id_index.size() ? literal_id_index[size_t(k)] : 0;
     auto it = literal_ids.find(lit);
     return it == literal_ids.end() ? 0 : it->second;
 }
@@ -299,7 +338,7 @@ void LinearTermMapper::unmap_term(const Term *atom)
         if (id != 0 && static_cast<size_t>(id) < constraint_literals.size()) {
             TLit &slot = constraint_literals[static_cast<size_t>(id)];
             if (slot != tlit_Undef) {
-                literal_ids.erase(slot);
+                set_literal_id(slot, 0);
                 slot = tlit_Undef;
             }
         }
@@ -332,6 +371,7 @@ int32_t LinearTermMapper::release_vars_from(int32_t n)
         auto it = term_of.find(id);
         if (it != term_of.end()) {
             var_of.erase(it->second);
+            index_var(it->second, 0);
             term_of.erase(it);
         }
         if (!nonlinear_vars.empty() && nonlinear_vars.back() == id) nonlinear_vars.pop_back();

@@ -96,11 +96,21 @@ public:
     int32_t next_constraint_id = 1;
     int32_t next_var = 1;
     std::unordered_map<const Term *, int32_t> var_of;
+    // var_of by term id (0: no variable), for the lookups of every check
+    std::vector<int32_t> var_index;
+    void index_var(const Term *t, int32_t v);
     std::unordered_map<int32_t, const Term *> term_of;
     std::unordered_map<const Term *, std::pair<int64_t, int64_t>> atom_ids;
     std::unordered_map<std::pair<const Term *, const Term *>, int32_t, PairHash> eq_ids;
     std::vector<TLit> constraint_literals;
+    // The id of each recorded literal: a vector indexed by twice the atom's
+    // term id plus the negation bit (the lookup runs for every literal the
+    // engine assigns), with a node map for atoms of very large term ids.
+    std::vector<int32_t> literal_id_index;
     std::unordered_map<TLit, int32_t> literal_ids;
+    static constexpr uint64_t kDenseLiteralKeys = uint64_t(1) << 25;
+    static uint64_t literal_key(TLit lit) { return 2 * tlit_atom(lit)->get_id() + (tlit_negated(lit) ? 1 : 0); }
+    void set_literal_id(TLit lit, int32_t id);
     std::vector<int32_t> nonlinear_vars;
     // ordered, so that the highest pinned id is at hand when ids are released
     std::map<int32_t, int32_t> pins;

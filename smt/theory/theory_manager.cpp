@@ -169,8 +169,7 @@ void TheoryManager::remove_atom(const Term *atom, int var)
         pure_boolean_.resize(size_t(var));
         owners_.resize(size_t(var));
     }
-    has_candidates_ = false;
-    candidates_.clear();
+    clear_candidates();
 }
 
 // ----------------------------------------------------------------- levels
@@ -253,6 +252,15 @@ void TheoryManager::assume_literal(Lit p, bool may_filter)
         }
     }
     take_refusal();
+}
+
+int TheoryManager::suggest_phase(int var)
+{
+    // only an atom of arithmetic alone: the values of one solver say
+    // nothing about an atom that others share
+    uint8_t own = size_t(var) < owners_.size() ? owners_[size_t(var)] : 0;
+    if (own != (1u << LA) || !enabled_[LA]) return 0;
+    return solvers_[LA]->suggest_phase(dpll_->term_of_var(var));
 }
 
 void TheoryManager::run_checks(bool approx)

@@ -3,6 +3,7 @@
 // and explanations re-checked as unsat under z3, models re-evaluated exactly.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <random>
 #include <set>
@@ -736,4 +737,56 @@ TEST_F(AdaptorFixture, IntegerConflictsAndLemmasAreSound)
         EXPECT_GT(internal ? models : lemmas, 0);
     }
     cfg.theory.la.laz_internal_branch_and_bound = true;
+}
+
+// Decision phases follow the simplex values: deciding the suggested polarity
+// of every open atom asserts bounds the values already meet, so the problem
+// stays consistent and the simplex makes no pivot. Split equalities and
+// atoms the adaptor does not know get no suggestion.
+TEST_F(AdaptorFixture, SuggestedPhasesHoldUnderTheValues)
+{
+    std::mt19937 rng(5);
+    for (int i = 0; i < 3; ++i) var("p" + std::to_string(i), tm.get_real_type());
+    auto pivots = [](LaSolverInterface &la) {
+        for (const auto &[k, v] : la.get_statistics()) {
+            if (k == "num pivot operations") return v;
+        }
+        return std::string("?");
+    };
+    int checked = 0;
+    for (int round = 0; round < 30; ++round) {
+        LaSolverInterface la(cfg.theory.la, &tm);
+        std::vector<const Term *> atoms;
+        for (int k = 0; k < 8; ++k) {
+            const Term *a = tm.make_leq(random_sum(rng), num(static_cast<long>(rng() % 11) - 5));
+            if (std::find(atoms.begin(), atoms.end(), a) != atoms.end() || a == tm.get_true_term() ||
+                a == tm.get_false_term())
+                continue;
+            la.tell_atom(a);
+            atoms.push_back(a);
+        }
+        const Term *eq = tm.make_equal(vars[0], vars[1]);
+        la.tell_atom(eq);
+        EXPECT_EQ(la.suggest_phase(eq), 0);
+        EXPECT_EQ(la.suggest_phase(tm.make_leq(vars[0], num(100))), 0) << "an atom never told";
+        la.new_decision_level();
+        const size_t assumed = atoms.size() / 2;
+        for (size_t k = 0; k < assumed; ++k) la.assume_literal(make_tlit(atoms[k], rng() % 2 == 0));
+        if (!la.check(false)) {
+            la.backtrack(0);
+            continue;
+        }
+        const std::string before = pivots(la);
+        for (size_t k = assumed; k < atoms.size(); ++k) {
+            const int s = la.suggest_phase(atoms[k]);
+            ASSERT_NE(s, 0) << round << " " << smt(atoms[k]);
+            la.new_decision_level();
+            la.assume_literal(make_tlit(atoms[k], s < 0));
+            ASSERT_TRUE(la.check(false)) << "round " << round << ": " << smt(atoms[k]) << " suggested " << s;
+        }
+        EXPECT_EQ(pivots(la), before) << "round " << round;
+        ++checked;
+        la.backtrack(0);
+    }
+    EXPECT_GT(checked, 10);
 }

@@ -1,0 +1,165 @@
+#!/usr/bin/env python3
+"""smtlib-solve against z3 and cvc5 on real SMT-LIB files, per logic.
+
+  bench_real.py [--solver build/bin/smtlib-solve] [--limit SECONDS] [--jobs N]
+                [--dir DIR]... [--file FILE]... [--no-cvc5] [--logic L]...
+
+Runs every .smt2 file under the given directories (default: the shared real
+set /work/shared/bench/smt2-real) with the three solvers in the same run: the
+three runs of one file are queued together, so every file is measured under
+the same load. Each run has a wall-clock limit; its time and peak resident
+memory are taken from the child's own resource usage.
+
+Prints one line per file (times, memory, answers, ratio ours/z3) and then per
+logic: files solved by each tool, median and worst time ratio against z3 and
+the median peak memory ratio, over the files both we and z3 solved. An answer
+of ours that contradicts the file's :status or z3 is reported as wrong and
+makes the exit status 1.
+"""
+import argparse
+import concurrent.futures
+import os
+import re
+import signal
+import statistics
+import subprocess
+import sys
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+DEFAULT_DIR = "/work/shared/bench/smt2-real"
+
+
+class MeasuredPopen(subprocess.Popen):
+    """A Popen that records the peak resident memory of its child from wait4."""
+
+    def _try_wait(self, wait_flags):
+        try:
+            pid, sts, usage = os.wait4(self.pid, wait_flags)
+        except ChildProcessError:
+            return (self.pid, 0)
+        if pid == self.pid:
+            self._peak_mb = usage.ru_maxrss / 1024.0
+        return (pid, sts)
+
+
+def run(cmd, limit):
+    """Runs cmd with a wall limit; returns (seconds, peak MB, answers)."""
+    start = time.monotonic()
+    p = MeasuredPopen(cmd, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True,
+                         start_new_session=True)
+    try:
+        out, _ = p.communicate(timeout=limit)
+        timed_out = False
+    except subprocess.TimeoutExpired:
+        os.killpg(p.pid, signal.SIGKILL)
+        out, _ = p.communicate()
+        timed_out = True
+    elapsed = time.monotonic() - start
+    mem = getattr(p, "_peak_mb", None)
+    answers = [l.strip() for l in out.splitlines() if l.strip() in ("sat", "unsat", "unknown")]
+    if timed_out:
+        answers = ["timeout"]
+    elif not answers:
+        answers = ["error"]
+    return elapsed, mem, answers
+
+
+def file_status(path):
+    with open(path, errors="replace") as f:
+        text = f.read()
+    return re.findall(r":status\s+(sat|unsat|unknown)", text)
+
+
+def logic_of(path):
+    with open(path, errors="replace") as f:
+        m = re.search(r"\(set-logic\s+([A-Za-z_]+)\)", f.read())
+    return m.group(1) if m else "?"
+
+
+def commands(path, solver, options, with_cvc5):
+    ours = [solver] + sum((["-o", o] for o in options), []) + [path]
+    cmds = {"ours": ours, "z3": ["z3", path]}
+    if with_cvc5:
+        cmds["cvc5"] = ["cvc5", "--incremental", path]
+    return cmds
+
+
+def solved(answers):
+    return answers and all(a in ("sat", "unsat") for a in answers)
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--solver", default=os.path.join(HERE, "..", "..", "build", "bin", "smtlib-solve"))
+    ap.add_argument("--limit", type=float, default=120.0)
+    ap.add_argument("--jobs", type=int, default=4)
+    ap.add_argument("--dir", action="append", default=[])
+    ap.add_argument("--file", action="append", default=[])
+    ap.add_argument("--logic", action="append", default=[])
+    ap.add_argument("--option", action="append", default=[])
+    ap.add_argument("--no-cvc5", action="store_true")
+    args = ap.parse_args()
+
+    files = list(args.file)
+    for d in (args.dir or ([] if args.file else [DEFAULT_DIR])):
+        for root, _, names in os.walk(d):
+            files += [os.path.join(root, n) for n in sorted(names) if n.endswith(".smt2")]
+    files = sorted(files)
+    if args.logic:
+        files = [f for f in files if logic_of(f) in args.logic]
+
+    jobs = []
+    for f in files:
+        for tool, cmd in commands(f, args.solver, args.option, not args.no_cvc5).items():
+            jobs.append((f, tool, cmd))
+    results = {}
+    with concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as pool:
+        futs = {pool.submit(run, cmd, args.limit): (f, tool) for f, tool, cmd in jobs}
+        for fut in concurrent.futures.as_completed(futs):
+            results[futs[fut]] = fut.result()
+
+    tools = ["ours", "z3"] + ([] if args.no_cvc5 else ["cvc5"])
+    per_logic = {}
+    wrong = []
+    print(f"{'file':60} {'ours':>7} {'z3':>7} {'ratio':>7} {'memO':>6} {'memZ':>6}  answers")
+    for f in files:
+        logic = logic_of(f)
+        r = {t: results[(f, t)] for t in tools}
+        expected = file_status(f)
+        a_ours, a_z3 = r["ours"][2], r["z3"][2]
+        if solved(a_ours):
+            ref = expected if expected and "unknown" not in expected else (a_z3 if solved(a_z3) else [])
+            if ref and len(ref) == len(a_ours) and ref != a_ours:
+                wrong.append(f)
+        entry = per_logic.setdefault(logic, {"solved": {t: 0 for t in tools}, "ratio": [], "mem": [], "n": 0})
+        entry["n"] += 1
+        for t in tools:
+            if solved(r[t][2]):
+                entry["solved"][t] += 1
+        ratio = None
+        if solved(a_ours) and solved(a_z3):
+            ratio = r["ours"][0] / max(r["z3"][0], 0.01)
+            entry["ratio"].append(ratio)
+            if r["ours"][1] and r["z3"][1]:
+                entry["mem"].append(r["ours"][1] / r["z3"][1])
+        name = os.path.relpath(f, os.path.commonpath(files) if len(files) > 1 else os.path.dirname(f))
+        print(f"{name[:60]:60} {r['ours'][0]:7.2f} {r['z3'][0]:7.2f} "
+              f"{(f'{ratio:7.2f}' if ratio is not None else '      -')} "
+              f"{(r['ours'][1] or 0):6.0f} {(r['z3'][1] or 0):6.0f}  "
+              + "/".join(",".join(r[t][2]) for t in tools))
+    print()
+    head = f"{'logic':10} {'files':>5} " + " ".join(f"{t:>5}" for t in tools)
+    print(head + f" {'median':>7} {'worst':>7} {'mem med':>7}")
+    for logic in sorted(per_logic):
+        e = per_logic[logic]
+        med = f"{statistics.median(e['ratio']):7.2f}" if e["ratio"] else "      -"
+        worst = f"{max(e['ratio']):7.2f}" if e["ratio"] else "      -"
+        mem = f"{statistics.median(e['mem']):7.2f}" if e["mem"] else "      -"
+        print(f"{logic:10} {e['n']:5} " + " ".join(f"{e['solved'][t]:5}" for t in tools) + f" {med} {worst} {mem}")
+    print("wrong answers: " + (", ".join(wrong) if wrong else "none"))
+    return 1 if wrong else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

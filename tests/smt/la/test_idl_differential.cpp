@@ -1,0 +1,132 @@
+// Difference logic through smtlib-solve: placement problems made of many
+// disequalities (each one split into two strict bounds), scheduling problems
+// made of disjunctions of precedences, and random difference constraints.
+// Decisions on these atoms follow the simplex values, so these families are
+// where a wrong suggestion would show. Every answer agrees with z3 and cvc5,
+// every model is integral (QF_IDL) and satisfies the input (checked by z3
+// with the model's values asserted).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+
+#include "la_test_util.h"
+
+namespace {
+
+using la_test::check_instance;
+using la_test::Family;
+
+std::string inum(long v) { return v < 0 ? "(- " + std::to_string(-v) + ")" : std::to_string(v); }
+std::string x(int i) { return "x" + std::to_string(i); }
+
+std::string decls(int n, const char *sort)
+{
+    std::string s;
+    for (int i = 0; i < n; ++i) s += "(declare-fun " + x(i) + " () " + sort + ")\n";
+    return s;
+}
+
+class IdlDifferential : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!la_test::have_tool("z3")) GTEST_SKIP() << "z3 not installed";
+        if (access(la_test::solver_path().c_str(), X_OK) != 0) GTEST_SKIP() << "smtlib-solve not built";
+    }
+};
+
+} // namespace
+
+// n queens over differences to a reference variable: rows 1..n, no two
+// queens in one row or diagonal. Unsatisfiable for n = 2 and 3, satisfiable
+// from 4 on.
+TEST_F(IdlDifferential, QueensByDisequalities)
+{
+    for (int n : {2, 3, 4, 6, 8}) {
+        Family f{"QF_IDL", decls(n + 1, "Int"), {}};
+        const std::string ref = x(n);
+        for (int i = 0; i < n; ++i) {
+            f.asserts.push_back("(>= (- " + x(i) + " " + ref + ") 1)");
+            f.asserts.push_back("(<= (- " + x(i) + " " + ref + ") " + std::to_string(n) + ")");
+        }
+        for (int i = 0; i < n; ++i) {
+            for (int j = i + 1; j < n; ++j) {
+                const std::string d = "(- " + x(i) + " " + x(j) + ")";
+                f.asserts.push_back("(not (= " + d + " 0))");
+                f.asserts.push_back("(not (= " + d + " " + std::to_string(j - i) + "))");
+                f.asserts.push_back("(not (= " + d + " " + inum(i - j) + "))");
+            }
+        }
+        check_instance(f, "queens " + std::to_string(n), true);
+    }
+}
+
+// Jobs on machines: each job is a chain of tasks, two tasks on one machine
+// do not overlap (a disjunction of two precedences), everything ends by a
+// horizon. Horizons below and above the optimum give both answers.
+TEST_F(IdlDifferential, JobShopDisjunctions)
+{
+    std::mt19937 rng(17);
+    for (int round = 0; round < 6; ++round) {
+        const int jobs = 3 + round % 2, machines = 3;
+        const int n = jobs * machines;
+        Family f{round % 3 == 2 ? "QF_RDL" : "QF_IDL", decls(n + 1, round % 3 == 2 ? "Real" : "Int"), {}};
+        const std::string ref = x(n);
+        std::vector<int> dur(static_cast<size_t>(n)), machine(static_cast<size_t>(n));
+        int total = 0;
+        for (int j = 0; j < jobs; ++j) {
+            std::vector<int> order{0, 1, 2};
+            std::shuffle(order.begin(), order.end(), rng);
+            for (int k = 0; k < machines; ++k) {
+                const int t = j * machines + k;
+                dur[size_t(t)] = 1 + int(rng() % 4);
+                machine[size_t(t)] = order[size_t(k)];
+                total += dur[size_t(t)];
+                f.asserts.push_back("(>= (- " + x(t) + " " + ref + ") 0)");
+                if (k > 0)
+                    f.asserts.push_back("(>= (- " + x(t) + " " + x(t - 1) + ") " +
+                                        std::to_string(dur[size_t(t - 1)]) + ")");
+            }
+        }
+        const int horizon = total / 2 + int(rng() % 4) - 1;
+        for (int t = 0; t < n; ++t) {
+            f.asserts.push_back("(<= (- " + x(t) + " " + ref + ") " + std::to_string(horizon - dur[size_t(t)]) + ")");
+            for (int u = t + 1; u < n; ++u) {
+                if (machine[size_t(t)] != machine[size_t(u)] || t / machines == u / machines) continue;
+                f.asserts.push_back("(or (>= (- " + x(u) + " " + x(t) + ") " + std::to_string(dur[size_t(t)]) +
+                                    ") (>= (- " + x(t) + " " + x(u) + ") " + std::to_string(dur[size_t(u)]) + "))");
+            }
+        }
+        check_instance(f, "job shop round " + std::to_string(round), f.logic == "QF_IDL");
+    }
+}
+
+// Random difference constraints: bounds, disjunctions of two differences and
+// disequalities, dense enough that both answers occur.
+TEST_F(IdlDifferential, RandomDifferences)
+{
+    std::mt19937 rng(29);
+    for (int round = 0; round < 10; ++round) {
+        const int n = 4 + round % 4;
+        Family f{"QF_IDL", decls(n, "Int"), {}};
+        auto diff = [&]() {
+            int a = int(rng() % unsigned(n)), b = int(rng() % unsigned(n - 1));
+            if (b >= a) ++b;
+            return "(- " + x(a) + " " + x(b) + ")";
+        };
+        static const char *ops[] = {"<=", "<", ">=", ">"};
+        for (int k = 0; k < 3 * n; ++k) {
+            const long c = long(rng() % 9) - 4;
+            switch (rng() % 3) {
+            case 0: f.asserts.push_back(std::string("(") + ops[rng() % 4] + " " + diff() + " " + inum(c) + ")"); break;
+            case 1:
+                f.asserts.push_back("(or (" + std::string(ops[rng() % 4]) + " " + diff() + " " + inum(c) + ") (" +
+                                    ops[rng() % 4] + " " + diff() + " " + inum(long(rng() % 9) - 4) + "))");
+                break;
+            default: f.asserts.push_back("(distinct " + diff() + " " + inum(c) + ")"); break;
+            }
+        }
+        check_instance(f, "random differences round " + std::to_string(round), true);
+    }
+}

@@ -41,8 +41,27 @@ void GroupTermClassifier::add_atom(int var)
 {
     const Term *t = classifier_->dpll() ? classifier_->dpll()->term_of_var(var) : nullptr;
     if (!t) return;
-    if (classifier_->is_a_atom(var)) sides_[t] |= 1;
-    if (classifier_->is_b_atom(var)) sides_[t] |= 2;
+    bool a = classifier_->is_a_atom(var), b = classifier_->is_b_atom(var);
+    if (a) sides_[t] |= 1;
+    if (b) sides_[t] |= 2;
+    if (a || b) return;
+    // an atom of no group (made during the search) goes by its symbols,
+    // to B when B's symbols cover it
+    if (classifier_->in_b_symbols(t))
+        sides_[t] |= 2;
+    else if (classifier_->in_a_symbols(t))
+        sides_[t] |= 1;
+}
+
+Partition GroupTermClassifier::classify_recorded(const Term *t)
+{
+    auto it = sides_.find(t);
+    switch (it == sides_.end() ? 0 : it->second) {
+    case 1: return A_LOCAL;
+    case 2: return B_LOCAL;
+    case 3: return AB_COMMON;
+    default: return UNKNOWN;
+    }
 }
 
 Partition GroupTermClassifier::classify(const Term *t, bool)
@@ -56,17 +75,6 @@ Partition GroupTermClassifier::classify(const Term *t, bool)
     case 2: return B_LOCAL;
     case 3: return AB_COMMON;
     default: return AB_MIXED;
-    }
-}
-
-Partition GroupTermClassifier::classify_recorded(const Term *t)
-{
-    auto it = sides_.find(t);
-    switch (it == sides_.end() ? 0 : it->second) {
-    case 1: return A_LOCAL;
-    case 2: return B_LOCAL;
-    case 3: return AB_COMMON;
-    default: return UNKNOWN;
     }
 }
 

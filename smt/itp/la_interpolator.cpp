@@ -58,6 +58,7 @@ void Interpolator::clear_caches()
 {
     partials.clear();
     b_parts.clear();
+    a_parts.clear();
     for (auto it = comb_pool.rbegin(); it != comb_pool.rend(); ++it) delete *it;
     comb_pool.clear();
 }
@@ -558,6 +559,7 @@ const Term *Interpolator::interpolate_tree(proof::Proof *root)
         for (LinearCombination *c : b_parts) h = mgr->make_and(h, comb_to_term(c, true));
         itp = mgr->make_or(mgr->make_not(h), itp);
     }
+    for (LinearCombination *c : a_parts) itp = mgr->make_and(comb_to_term(c, true), itp);
     return itp;
 }
 

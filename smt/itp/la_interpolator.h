@@ -176,6 +176,8 @@ private:
     // premises a tightening step could not place on one side: the interpolant
     // is then conditional on them
     std::vector<LinearCombination *> b_parts;
+    // premises of the A side a tightening step left to B: conjoined
+    std::vector<LinearCombination *> a_parts;
     std::unordered_map<int32_t, TLit> branch_atoms;
     std::unordered_map<int32_t, Constraint> branch_constraints;
     bool internal_bb = false;

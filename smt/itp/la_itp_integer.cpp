@@ -180,19 +180,29 @@ void Interpolator::tightening_rule(const laz::LaZTighteningProof *t, std::unorde
         }
         return true;
     };
-    auto as_atom_comb = [&](const LinearCombination *e) {
-        // E (dir) 0 as C >= 0
+    // E (dir) 0 as atoms C >= 0 (an equation as both of its halves)
+    auto add_atoms = [&](std::vector<LinearCombination *> &out, const LinearCombination *e) {
         const Number m(dir > 0 ? -1 : 1);
-        return combine(&m, e, nullptr, nullptr);
+        out.push_back(combine(&m, e, nullptr, nullptr));
+        if (dir == 0) {
+            const Number minus(-1);
+            out.push_back(combine(&minus, e, nullptr, nullptr));
+        }
     };
     if (!any_b) {
         p.entries.push_back({Number(1), tight, dir});
     } else if (!any_a) {
         p.entries.push_back({Number(1), &zero, 0});
-    } else if (dir != 0 && shared_only(b_part)) {
-        // A together with the B part implies the step
+    } else if (shared_only(b_part)) {
+        // A together with the B part implies the step: the interpolant
+        // becomes conditional on that part
         p.entries.push_back({Number(1), tight, dir});
-        b_parts.push_back(as_atom_comb(b_part));
+        add_atoms(b_parts, b_part);
+    } else if (shared_only(a_part)) {
+        // B together with the A part implies the step: that part joins the
+        // interpolant
+        p.entries.push_back({Number(1), &zero, 0});
+        add_atoms(a_parts, a_part);
     } else {
         throw error("a tightening mixes both sides");
     }

@@ -39,8 +39,8 @@ public:
     // records the atom of a DPLL variable on the side its groups give
     virtual void add_atom(int var) = 0;
     virtual Partition classify(const Term *t, bool strict) = 0;
-    // the class recorded for the term itself (from the groups of its atom or
-    // the formulas added), UNKNOWN when none was
+    // The class of a term recorded as a whole (as an atom or formula of a
+    // side): never AB_MIXED, UNKNOWN when neither side recorded it.
     virtual Partition classify_recorded(const Term *) { return UNKNOWN; }
     static bool in_a(int32_t p) { return p == A_LOCAL || p == AB_COMMON; }
     static bool in_b(int32_t p) { return p == B_LOCAL || p == AB_COMMON; }

@@ -64,8 +64,12 @@ std::string run(const std::function<Problem(Arith &)> &make, bool ints, int mode
     EXPECT_EQ(r == 0 ? "unsat" : r == 1 ? "sat" : "unknown", judged) << p.name;
     if (r != 0 || judged != "unsat") return judged;
     SCOPED_TRACE("mode " + std::to_string(mode));
-    check(e, p, e.env->get_interpolant({ga}));
-    check(e, Problem{p.name + " swapped", p.b, p.a}, e.env->get_interpolant({gb}));
+    try {
+        check(e, p, e.env->get_interpolant({ga}));
+        check(e, Problem{p.name + " swapped", p.b, p.a}, e.env->get_interpolant({gb}));
+    } catch (const std::exception &x) {
+        ADD_FAILURE() << p.name << ": " << x.what();
+    }
     return judged;
 }
 
@@ -170,4 +174,48 @@ TEST(LaInterpolants, UnrolledCountersAndJobShopHalves)
             EXPECT_EQ(run([&](Arith &ar) { return job_shop(ar, 7); }, ints, mode), "unsat");
         }
     }
+}
+
+// Conflicts that only the integers have: parities and residues through a
+// shared variable, and bounds between which no multiple of a gcd lies.
+TEST(LaInterpolants, IntegerParityResiduesAndGcdBounds)
+{
+    if (!drev::test::have_z3()) GTEST_SKIP() << "z3 not installed";
+    using Maker = std::function<Problem(Arith &)>;
+    const std::vector<Maker> makers = {
+        [](Arith &ar) {
+            const Term *x = ar.var("x"), *a = ar.var("a"), *b = ar.var("b");
+            return Problem{"x even in A, odd in B", {ar.eq(x, ar.lin({{2, a}}, 0))}, {ar.eq(x, ar.lin({{2, b}}, 1))}};
+        },
+        [](Arith &ar) {
+            const Term *y = ar.var("y"), *a = ar.var("a"), *b = ar.var("b");
+            return Problem{"y = 3a + 1 against y = 3b + 2", {ar.eq(y, ar.lin({{3, a}}, 1))},
+                           {ar.eq(y, ar.lin({{3, b}}, 2))}};
+        },
+        [](Arith &ar) {
+            const Term *x = ar.var("x"), *y = ar.var("y"), *a = ar.var("a");
+            return Problem{"x + y = 2a against x + y = 1",
+                           {ar.eq(ar.lin({{1, x}, {1, y}}, 0), ar.lin({{2, a}}, 0))},
+                           {ar.eq(ar.lin({{1, x}, {1, y}}, 0), ar.num(1))}};
+        },
+        [](Arith &ar) {
+            const Term *x = ar.var("x"), *a = ar.var("a"), *b = ar.var("b");
+            return Problem{"x = 2a, 1 <= x - 4b <= 1",
+                           {ar.eq(x, ar.lin({{2, a}}, 0))},
+                           {ar.leq(ar.num(1), ar.lin({{1, x}, {-4, b}}, 0)), ar.leq(ar.lin({{1, x}, {-4, b}}, 0), ar.num(1))}};
+        },
+        [](Arith &ar) {
+            const Term *x = ar.var("x"), *y = ar.var("y");
+            return Problem{"1 <= 2x - 2y <= 1 split", {ar.leq(ar.num(1), ar.lin({{2, x}, {-2, y}}, 0))},
+                           {ar.leq(ar.lin({{2, x}, {-2, y}}, 0), ar.num(1))}};
+        },
+        [](Arith &ar) {
+            const Term *x = ar.var("x"), *y = ar.var("y"), *z = ar.var("z");
+            return Problem{"3x + 3y in [1, 2] through z",
+                           {ar.eq(z, ar.lin({{3, x}, {3, y}}, 0))},
+                           {ar.leq(ar.num(1), z), ar.leq(z, ar.num(2))}};
+        },
+    };
+    for (int mode = 0; mode < 3; ++mode)
+        for (const Maker &m : makers) EXPECT_EQ(run(m, true, mode), "unsat");
 }

@@ -1,30 +1,16 @@
-#include "ic3engines/prover.h"
-
-#include <cstdio>
+#include "ic3engines/ic3_handle.h"
 
 #include "ic3engines/bmc_prover.h"
 #include "ic3engines/ic3_sat.h"
 
 namespace drev::ic3 {
 
-void add_stat(Stats &s, const char *name, unsigned value)
-{
-    s.emplace_back(name, std::to_string(value));
-}
-
-void add_stat(Stats &s, const char *name, double seconds)
-{
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.3f", seconds);
-    s.emplace_back(name, buf);
-}
-
 // The engine for an operating mode and the model's features. Only the
 // Boolean IC3 engine and bounded model checking exist so far: the other
 // choices answer null, which the interface reports.
 Prover *create_prover(Logger &logger, SmtModelManager &model, OptionsManager &options, int mode)
 {
-    unsigned f = model.features();
+    unsigned f = model.get_features();
     bool boolean = f & FEATURE_BOOL;
     bool restricted = f & (FEATURE_UF | FEATURE_BV | FEATURE_ARRAYS);
     switch (mode) {

@@ -75,8 +75,65 @@ bool IC3CoreState::intersects_init(const Cube &c)
     assumptions.push_back(-trans_act);
     assumptions.push_back(-bad_act);
     for (int a : frame_acts) assumptions.push_back(-a);
-    for (AigLiteral l : c) assumptions.push_back(cnf->lookup(l));
-    return solve(assumptions, false);
+    return init_query(assumptions, c, false);
+}
+
+// Most models start from one state or from a cube of latch values. Then a
+// cube meets the initial states exactly when none of its literals
+// contradicts init; generalization asks this for every literal it tries to
+// drop, so reading it off the cube saves most of the solver calls.
+bool IC3CoreState::init_is_cube()
+{
+    AigLiteral init = model->get_init();
+    if (init == init_seen_) return init_cube_;
+    init_seen_ = init;
+    init_lits_.clear();
+    init_cube_ = model->is_boolean();
+    std::vector<AigLiteral> stack{init};
+    while (init_cube_ && !stack.empty()) {
+        AigLiteral l = stack.back();
+        stack.pop_back();
+        const AigNode *n = aig_node(l);
+        if (l == model->aig().true_literal()) continue;
+        if (!aig_is_negated(l) && !n->is_leaf()) {
+            stack.push_back(n->child0);
+            stack.push_back(n->child1);
+        } else if (n->is_input() && model->is_state_var(aig_positive(l))) {
+            auto it = init_lits_.find(n);
+            if (it != init_lits_.end() && it->second != l) init_cube_ = false; // init is unsatisfiable
+            init_lits_[n] = l;
+        } else {
+            init_cube_ = false;
+        }
+    }
+    return init_cube_;
+}
+
+bool IC3CoreState::init_query(const std::vector<int> &base, const Cube &lits, bool approximate)
+{
+    if (init_is_cube()) {
+        bool all_state = true;
+        for (AigLiteral l : lits) {
+            const AigNode *n = aig_node(l);
+            if (!n->is_input() || !model->is_state_var(aig_positive(l))) {
+                all_state = false;
+                break;
+            }
+        }
+        if (all_state) {
+            for (AigLiteral l : lits) {
+                auto it = init_lits_.find(aig_node(l));
+                if (it != init_lits_.end() && it->second != l) return false;
+            }
+            return true;
+        }
+    }
+    if (&base != &assumptions) assumptions = base;
+    size_t n = assumptions.size();
+    for (AigLiteral l : lits) assumptions.push_back(cnf->lookup(l));
+    bool r = solve(assumptions, approximate);
+    assumptions.resize(n);
+    return r;
 }
 
 IC3Core::IC3Core(Logger *logger, ModelManager *model, OptionsManager *options, IC3Initializer *initializer,

@@ -81,6 +81,7 @@ struct IC3CoreState {
     HashMap<AigLiteral, bool> required; // literals not to drop in this generalization
     IC3CoreSettings settings;
 
+
     // The timed, counted query of the main solver; approximate queries use
     // the decision budget "solve_approx_limit" (an abandoned one counts as
     // satisfiable).
@@ -88,9 +89,21 @@ struct IC3CoreState {
     // guard OR NOT lookup(l1) OR ... OR NOT lookup(ln).
     ClauseHandle add_cube_clause(const Cube &cube, int guard);
     bool intersects_init(const Cube &c);
+    // The initial-state query of init_act, `lits` appended to the given
+    // assumptions. When init is a conjunction of state-variable literals the
+    // answer is read off the cube without a solve.
+    bool init_query(const std::vector<int> &base, const Cube &lits, bool approximate);
     std::string cube_to_string(const Cube &c) const;
     int depth() const { return int(frames.size()) - 1; }
     bool is_liveness() const;
+
+private:
+    // Init as a cube: for each constrained state variable its literal in
+    // init (by node id); valid for the init literal it was computed from.
+    bool init_is_cube();
+    AigLiteral init_seen_ = 0;
+    bool init_cube_ = false;
+    HashMap<const AigNode *, AigLiteral> init_lits_;
 };
 
 class IC3Core {

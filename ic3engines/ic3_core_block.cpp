@@ -121,10 +121,9 @@ lbool IC3Core::try_blocking(const Cube &cube, int level, Cube *out, int *out_lev
     a.push_back(-s.bad_act);
     for (int act : s.frame_acts) a.push_back(-act);
     a.push_back(s.init_act);
-    size_t base = a.size();
-    for (AigLiteral l : core) a.push_back(s.cnf->lookup(l));
+    const std::vector<int> base(a);
     int new_level;
-    if (!s.solve(a, true)) {
+    if (!s.init_query(base, core, true)) {
         // The core excludes the initial states by itself.
         *out = core;
         new_level = n;
@@ -140,19 +139,19 @@ lbool IC3Core::try_blocking(const Cube &cube, int level, Cube *out, int *out_lev
     } else {
         // Repair: add back literals until the initial states are excluded,
         // dropping every other one whose removal keeps them excluded.
-        a.resize(base);
         std::vector<char> removed(sorted.size(), 0);
         size_t p = 0;
+        Cube others;
         while (p < sorted.size()) {
             if (removed[p] || in_core[p]) {
                 ++p;
                 continue;
             }
+            others.clear();
             for (size_t q = 0; q < sorted.size(); ++q) {
-                if (q != p && !removed[q]) a.push_back(s.cnf->lookup(sorted[q]));
+                if (q != p && !removed[q]) others.push_back(sorted[q]);
             }
-            bool keep = s.solve(a, true);
-            a.resize(base);
+            bool keep = s.init_query(base, others, true);
             if (keep) {
                 ++p;
             } else {

@@ -1,5 +1,7 @@
 #include "ic3engines/ic3_drev_solver.h"
 
+#include "ic3engines/ic3_minisat_solver.h"
+
 #include "ic3engines/cnf_manager.h"
 #include "ic3engines/model_manager.h"
 #include "ic3engines/options_manager.h"
@@ -240,6 +242,9 @@ IC3SolverFactory *get_solver_factory(const std::string &name)
     if (name == "drevlin") return &drevlin;
     if (name == "drevlin-smt") return &drevlin_smt;
     if (name == "drevlin-smt-model") return &drevlin_smt_model;
+    // The other value "ic3core.sat_solver" takes: the Boolean engine over
+    // the MiniSat library.
+    if (name == "minisat") return minisat_solver_factory();
     return nullptr;
 }
 

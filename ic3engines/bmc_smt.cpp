@@ -8,7 +8,7 @@
 namespace drev::ic3 {
 
 SmtBmcProver::SmtBmcProver(Logger &logger, SmtModelManager &model, OptionsManager &options)
-    : Prover(logger, model, options)
+    : logger_(logger), model_(model), options_(options)
 {
 }
 
@@ -45,20 +45,20 @@ void SmtBmcProver::initialize(int prop_index)
 {
     reset();
     prop_index_ = prop_index;
-    const Property &p = model_.properties()[prop_index];
-    prop_ = p.formula;
-    if (p.kind == 1) mode_ = options_.get_bool("bmc", "use_kliveness") ? 2 : 1;
+    sys_ = std::make_unique<SmtSystem>(model_);
+    prop_ = sys_->property(prop_index);
+    if (sys_->property_kind(prop_index) == 1) mode_ = options_.get_bool("bmc", "use_kliveness") ? 2 : 1;
     live_reached_k_ = mode_ == 2 ? 0 : -1;
     if (mode_ == 2) {
         // Fixed bound: the counter itself is what grows.
         encode_klive(model_, prop_index, false, true);
         prop_ = next_klive_bound(model_, prop_index, live_reached_k_);
     }
-    sys_ = std::make_unique<SmtSystem>(model_);
+    sys_->reload(model_);
     unroller_ = std::make_unique<TermUnroller>(*sys_);
     solver_ = std::make_unique<SmtQuery>(model_.term_manager());
     CpuSpan span(cnf_time_);
-    solver_->add(unroller_->at_time(model_.init(), 0));
+    solver_->add(unroller_->at_time(sys_->init(), 0));
     if (mode_ == 1) init_loop_encoding();
 }
 
@@ -72,6 +72,7 @@ void SmtBmcProver::init_loop_encoding()
         for (const Term *t : {d.counter, d.time_copy, d.bound_var, d.bound})
             if (t) excluded.insert(t);
     }
+    if (model_.kzeno_time_var) excluded.insert(model_.kzeno_time_var);
     for (const Term *v : sys_->state())
         if (!excluded.contains(v)) loop_vars_.push_back(v);
     const Term *l0 = bool_var();
@@ -143,25 +144,25 @@ bool SmtBmcProver::step()
     }
     CpuSpan span(cnf_time_);
     if (mode_ == 0) solver_->add(p);
-    solver_->add(unroller_->at_time(model_.trans(), k));
+    solver_->add(unroller_->at_time(sys_->trans(), k));
     if (mode_ == 1) extend_loop_encoding();
     return true;
 }
 
-Prover::Answer SmtBmcProver::prove(int prop_index)
+lbool SmtBmcProver::prove(int prop_index)
 {
     double total = 0;
-    Answer a = Answer::UNKNOWN;
+    lbool a = lb_undef;
     {
         CpuSpan span(total);
         initialize(prop_index);
         int32_t bound = options_.get_int("bmc", "max_k");
         for (int n = 0;; ++n) {
             if (!step()) {
-                a = Answer::VIOLATED;
+                a = lb_false;
                 break;
             }
-            report_search_bound(n);
+            if (search_bound_cb_) (*search_bound_cb_)(static_cast<std::uint64_t>(n));
             if (bound > 0 && n + 1 >= bound) break;
         }
     }
@@ -173,12 +174,12 @@ bool SmtBmcProver::get_counterexample(CubeVector &out)
 {
     if (!found_) return false;
     for (int i = 0; i <= reached_k_; ++i) {
-        Cube step;
+        TermCube step;
         unsigned k = static_cast<unsigned>(i);
         for (const Term *v : sys_->state()) {
             const Term *c = unroller_->find_at_time(v, k);
             if (!c) continue;
-            if (const Term *val = solver_->value(c)) step.push_back(make_eq(v, val));
+            if (const Term *val = solver_->value(c)) step.push_back(sys_->value_literal(v, val));
         }
         if (i < reached_k_) {
             for (const Term *v : sys_->inputs()) {
@@ -187,7 +188,7 @@ bool SmtBmcProver::get_counterexample(CubeVector &out)
                 if (const Term *val = solver_->value(c)) step.push_back(sys_->value_literal(v, val));
             }
         }
-        out.push_back(std::move(step));
+        out.push_back(sys_->to_model(step));
     }
     return true;
 }

@@ -10,8 +10,10 @@
 #include <memory>
 #include <vector>
 
+#include "ic3engines/options_manager.h"
 #include "ic3engines/prover.h"
 #include "ic3engines/smt_support.h"
+#include "smt/utils/logger.h"
 
 namespace drev::ic3 {
 
@@ -20,11 +22,11 @@ public:
     SmtBmcProver(Logger &logger, SmtModelManager &model, OptionsManager &options);
     ~SmtBmcProver() override;
 
-    Answer prove(int prop_index) override;
+    lbool prove(int prop_index) override;
     bool get_witness(CubeVector &) override { return false; }
     bool get_counterexample(CubeVector &out) override;
     Stats get_stats() override;
-    const char *name() const override { return "BmcProver"; }
+    void set_search_bound_callback(SearchBoundCallback *cb) override { search_bound_cb_ = cb; }
 
     // One property, then one depth per step: false when a counterexample
     // was found at the new depth, true when none exists there.
@@ -39,6 +41,10 @@ private:
     const Term *make_eq(const Term *a, const Term *b) const;
     const Term *bool_var();
 
+    Logger &logger_;
+    SmtModelManager &model_;
+    OptionsManager &options_;
+    SearchBoundCallback *search_bound_cb_ = nullptr;
     std::unique_ptr<SmtSystem> sys_;
     std::unique_ptr<TermUnroller> unroller_;
     std::unique_ptr<SmtQuery> solver_;

@@ -14,7 +14,7 @@
 // the last three kinds adds a witness builder that maps witnesses back.
 #pragma once
 
-#include "ic3engines/model_manager.h"
+#include "ic3engines/smt_model_manager.h"
 
 namespace drev::ic3 {
 

@@ -21,13 +21,13 @@ void IC3SmtAbs::prepare_model(int prop_index)
     uint32_t t = options_.get_uint("tarmel", "max_init_preds");
     size_t a = 0, b = 0;
     if (t > 0) {
-        a = count_atoms(model_, model_.init());
-        b = count_atoms(model_, model_.properties()[prop_index].formula);
+        a = count_atoms(model_, sys_.init());
+        b = count_atoms(model_, sys_.property(prop_index));
     }
     if (options_.get_bool("tarmel", "make_simple_property") || (t > 0 && a + b > t)) {
         encode_simple_property(model_, prop_index);
     }
-    if (!model_.reset_var && (options_.get_bool("tarmel", "add_initial_reset") || (t > 0 && a > t))) {
+    if (!model_.reset_lit() && (options_.get_bool("tarmel", "add_initial_reset") || (t > 0 && a > t))) {
         encode_initial_reset(model_);
     }
 }
@@ -48,7 +48,7 @@ void IC3SmtAbs::setup(int prop_index)
     refiner_ = std::make_unique<SmtItpAbsRefiner>(sys_, *abs_, model_, options_);
     refiner_->set_model(prop_);
     TermManager *tm = sys_.tm();
-    abs_trans_ = abs_->abstract(model_.trans(), true);
+    abs_trans_ = abs_->abstract(sys_.trans(), true);
     const std::vector<const Term *> &init = refiner_->initial_predicates();
     load_predicates(init, false);
     // The links of the initial predicates belong to the transition formula
@@ -72,7 +72,7 @@ void IC3SmtAbs::load_predicates(const std::vector<const Term *> &preds, bool int
 }
 
 // The predicate valuation of the model's current state.
-SmtCube IC3SmtAbs::model_cube()
+SmtCube IC3SmtAbs::model_cube(const SmtCube *)
 {
     TermManager *tm = sys_.tm();
     SmtCube c;
@@ -84,11 +84,7 @@ SmtCube IC3SmtAbs::model_cube()
 bool IC3SmtAbs::check_counterexample(const std::vector<int> &chain)
 {
     // Initial states that violate the property: the model is concrete.
-    if (chain.size() == 1) {
-        cex_ = {obligations_[chain[0]].step};
-        have_cex_ = true;
-        return true;
-    }
+    if (chain.size() == 1 && concretize(chain)) return true;
     CpuSpan span(refinement_time_);
     ++num_refinements_;
     std::vector<SmtCube> trace;

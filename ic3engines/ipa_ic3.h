@@ -20,14 +20,13 @@ public:
     ~IC3SmtAbs() override;
 
     Stats get_stats() override;
-    const char *name() const override { return "IC3SmtAbs"; }
 
 protected:
     void prepare_model(int prop_index) override;
     void setup(int prop_index) override;
     void klive_extended(const Term *bound) override;
     const Term *transition() override;
-    SmtCube model_cube() override;
+    SmtCube model_cube(const SmtCube *successor) override;
     bool check_counterexample(const std::vector<int> &chain) override;
 
 private:

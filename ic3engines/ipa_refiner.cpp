@@ -69,7 +69,7 @@ const std::vector<const Term *> &SmtAbsRefiner::initial_predicates()
     collected_.clear();
     collected_set_.clear();
     collect_atoms(prop_);
-    collect_atoms(model_.init());
+    collect_atoms(sys_.init());
     new_preds_ = unknown_atoms();
     if (!model_.predicates.empty()) {
         new_preds_.insert(new_preds_.end(), model_.predicates.begin(), model_.predicates.end());
@@ -80,7 +80,7 @@ const std::vector<const Term *> &SmtAbsRefiner::initial_predicates()
     return new_preds_;
 }
 
-bool SmtAbsRefiner::get_counterexample(CubeVector &out) const
+bool SmtAbsRefiner::get_counterexample(std::vector<TermCube> &out) const
 {
     if (cex_.empty()) return false;
     out.insert(out.end(), cex_.begin(), cex_.end());
@@ -91,7 +91,7 @@ void SmtAbsRefiner::record_counterexample(SmtQuery &q, size_t steps)
 {
     cex_.clear();
     for (size_t k = 0; k < steps; ++k) {
-        Cube step;
+        TermCube step;
         for (const auto *vars : {&sys_.state(), &sys_.inputs()}) {
             for (const Term *v : *vars) {
                 const Term *c = abs_.find_at_time(v, static_cast<unsigned>(k));
@@ -128,8 +128,8 @@ bool SmtItpAbsRefiner::refine(const std::vector<SmtCube> &trace)
 
     auto trans_piece = [&](size_t i) {
         env.set_itp_group(groups[i]);
-        if (i == 0) q.add(abs_.at_time(model_.init(), 0));
-        q.add(abs_.at_time(model_.trans(), static_cast<unsigned>(i)));
+        if (i == 0) q.add(abs_.at_time(sys_.init(), 0));
+        q.add(abs_.at_time(sys_.trans(), static_cast<unsigned>(i)));
     };
     auto cube_piece = [&](size_t i) {
         if (!consider) return;
@@ -238,7 +238,7 @@ void SmtItpAbsRefiner::move_atoms()
 {
     std::vector<const Term *> atoms;
     TermSet seen;
-    sys_.atoms(model_.trans(), atoms, seen);
+    sys_.atoms(sys_.trans(), atoms, seen);
     for (const Term *t : atoms) {
         // Atoms that mix the two states say nothing about one of them.
         const Term *c = sys_.over_state(t) ? t : sys_.to_cur(t);
@@ -265,15 +265,15 @@ void SmtItpAbsRefiner::sequence_interpolants(const std::vector<SmtCube> &trace)
         int a = env.create_itp_group(), b = env.create_itp_group();
         env.set_itp_group(a);
         q.add(prev);
-        if (i == 0) q.add(abs_.at_time(model_.init(), 0));
+        if (i == 0) q.add(abs_.at_time(sys_.init(), 0));
         if (consider) q.add(abs_.at_time(sys_.cube_term(trace[i]), static_cast<unsigned>(i)));
-        q.add(abs_.at_time(model_.trans(), static_cast<unsigned>(i)));
+        q.add(abs_.at_time(sys_.trans(), static_cast<unsigned>(i)));
         env.set_itp_group(b);
         for (size_t j = i + 1; j < n; ++j) {
             unsigned k = static_cast<unsigned>(j);
             if (j + 1 < n) {
                 if (consider) q.add(abs_.at_time(sys_.cube_term(trace[j]), k));
-                q.add(abs_.at_time(model_.trans(), k));
+                q.add(abs_.at_time(sys_.trans(), k));
             } else {
                 q.add(consider ? abs_.at_time(sys_.cube_term(trace[j]), k) : tm->make_not(abs_.at_time(prop_, k)));
             }
@@ -302,9 +302,9 @@ void SmtItpAbsRefiner::minimize(const std::vector<SmtCube> &trace)
     }
     unsigned lastk = static_cast<unsigned>(n - 1);
     if (!consider) q.add(tm->make_not(abs_.at_time(abs_.abstract(prop_, false), lastk)));
-    q.add(abs_.at_time(abs_.abstract(model_.init(), false), 0));
+    q.add(abs_.at_time(abs_.abstract(sys_.init(), false), 0));
     for (size_t i = 0; i + 1 < n; ++i) {
-        q.add(abs_.at_time(abs_.abstract(model_.trans(), false), static_cast<unsigned>(i)));
+        q.add(abs_.at_time(abs_.abstract(sys_.trans(), false), static_cast<unsigned>(i)));
         q.add(abs_.at_time(eq_formula_, static_cast<unsigned>(i)));
     }
     q.add(abs_.at_time(eq_formula_, lastk));

@@ -30,7 +30,7 @@ public:
     // True when the trace was spurious and new predicates were registered;
     // false when it is real (the concrete path is then kept).
     virtual bool refine(const std::vector<SmtCube> &trace) = 0;
-    bool get_counterexample(CubeVector &out) const;
+    bool get_counterexample(std::vector<TermCube> &out) const;
     const std::vector<const Term *> &new_predicates() const { return new_preds_; }
     const std::vector<const Term *> &all_predicates() const { return all_preds_; }
     void add_predicates(const std::vector<const Term *> &preds);
@@ -54,7 +54,7 @@ protected:
     TermSet known_;
     std::vector<const Term *> collected_;
     TermSet collected_set_;
-    CubeVector cex_;
+    std::vector<TermCube> cex_;
     bool initial_done_ = false;
 };
 

@@ -19,9 +19,9 @@ void IC3Smt::setup(int prop_index)
     atoms_.clear();
     std::vector<const Term *> all;
     TermSet seen;
-    sys_.atoms(model_.init(), all, seen);
-    sys_.atoms(model_.trans(), all, seen);
-    sys_.atoms(model_.properties()[prop_index].formula, all, seen);
+    sys_.atoms(sys_.init(), all, seen);
+    sys_.atoms(sys_.trans(), all, seen);
+    sys_.atoms(prop_, all, seen);
     TermSet kept;
     for (const Term *a : all) {
         const Term *c = sys_.over_state(a) ? a : sys_.to_cur(a);
@@ -30,9 +30,16 @@ void IC3Smt::setup(int prop_index)
         if (!sys_.over_state(c) || sys_.is_state_var(c) || !Environment::is_atom_head(sys_.tm(), c)) continue;
         if (kept.insert(c).second) atoms_.push_back(c);
     }
+    trans_state_atoms_.clear();
+    trans_other_atoms_.clear();
+    std::vector<const Term *> tatoms;
+    TermSet tseen;
+    sys_.atoms(sys_.trans(), tatoms, tseen);
+    for (const Term *a : tatoms) (sys_.over_state(a) ? trans_state_atoms_ : trans_other_atoms_).push_back(a);
+    preimage_ = std::make_unique<SmtPreimage>(sys_, options_, logger_);
     itp_.reset();
     if (options_.get_bool("ic3smt", "cubegen_use_itp")) {
-        itp_ = std::make_unique<SmtItpCubeGeneralizer>(sys_, model_.trans());
+        itp_ = std::make_unique<SmtItpCubeGeneralizer>(sys_, sys_.trans());
     }
 }
 
@@ -51,9 +58,32 @@ bool IC3Smt::add_literal(SmtCube &c, const Term *t)
 
 // The concrete state of the model: each variable between two bounds at its
 // value (or its Boolean value), then the values of the state atoms.
-SmtCube IC3Smt::model_cube()
+SmtCube IC3Smt::model_cube(const SmtCube *successor)
 {
     TermManager *tm = sys_.tm();
+    if (successor) {
+        // Every atom of the transition formula at its model value: the
+        // state ones and the others, then the projection.
+        SmtCube state, others, pre;
+        for (const auto *atoms : {&trans_state_atoms_, &trans_other_atoms_}) {
+            for (const Term *a : *atoms) {
+                const Term *val = main_->value(a);
+                if (val != tm->get_true_term() && val != tm->get_false_term()) continue;
+                (atoms == &trans_state_atoms_ ? state : others).push_back(smt_lit(a, val == tm->get_false_term()));
+            }
+        }
+        bool ok;
+        {
+            CpuSpan span(preimage_time_);
+            ++num_preimages_;
+            ok = preimage_->compute(state, others, *successor, *main_, pre);
+        }
+        if (ok) {
+            std::sort(pre.begin(), pre.end());
+            pre.erase(std::unique(pre.begin(), pre.end()), pre.end());
+            return pre;
+        }
+    }
     SmtCube c;
     for (const Term *v : sys_.state()) {
         const Term *val = main_->value(v);
@@ -85,13 +115,12 @@ SmtCube IC3Smt::model_cube()
     return c;
 }
 
-// Every obligation is one concrete state and its step holds the values of
-// the model it came from, so the chain is a path as it stands.
+// Every obligation's cube holds only states with a successor in the next
+// cube (a concrete state or a preimage): the chain is a path, which one
+// unrolling along the cubes makes concrete.
 bool IC3Smt::check_counterexample(const std::vector<int> &chain)
 {
-    cex_.clear();
-    for (int i : chain) cex_.push_back(obligations_[i].step);
-    have_cex_ = true;
+    if (!concretize(chain)) throw Exception("no concrete path along the counterexample's cubes");
     return true;
 }
 
@@ -101,7 +130,7 @@ void IC3Smt::generalize_cube(SmtCube &c, int level)
     CpuSpan span(generalization_time_);
     itp_->begin_frame();
     if (level == 1) {
-        itp_->add_init(model_.init());
+        itp_->add_init(sys_.init());
     } else {
         for (const SmtCube &f : frame_cubes(level - 1)) itp_->add_frame_cube(f);
     }

@@ -11,6 +11,7 @@
 
 #include "ic3engines/smt_ic3_core.h"
 #include "ic3engines/smt_itp_generalizer.h"
+#include "ic3engines/smt_preimage.h"
 
 namespace drev::ic3 {
 
@@ -20,12 +21,11 @@ public:
     ~IC3Smt() override;
 
     Stats get_stats() override;
-    const char *name() const override { return "IC3Smt"; }
 
 protected:
     void setup(int prop_index) override;
-    const Term *transition() override { return model_.trans(); }
-    SmtCube model_cube() override;
+    const Term *transition() override { return sys_.trans(); }
+    SmtCube model_cube(const SmtCube *successor) override;
     bool check_counterexample(const std::vector<int> &chain) override;
     bool drop_first(SmtLit l) const override { return bounds_.contains(lit_atom(l)); }
     void generalize_cube(SmtCube &c, int level) override;
@@ -36,6 +36,10 @@ private:
     bool add_literal(SmtCube &c, const Term *t);
 
     std::vector<const Term *> atoms_;
+    // The atoms of the transition formula over state variables alone, and
+    // all the others.
+    std::vector<const Term *> trans_state_atoms_, trans_other_atoms_;
+    std::unique_ptr<SmtPreimage> preimage_;
     TermSet bounds_;
     std::unique_ptr<SmtItpCubeGeneralizer> itp_;
     unsigned num_generalizations_ = 0, num_preimages_ = 0;

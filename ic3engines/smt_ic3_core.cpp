@@ -27,7 +27,7 @@ bool subsumes(const SmtCube &a, const SmtCube &b)
 } // namespace
 
 SmtIC3Base::SmtIC3Base(Logger &logger, SmtModelManager &model, OptionsManager &options)
-    : Prover(logger, model, options), sys_(model)
+    : logger_(logger), model_(model), options_(options), sys_(model)
 {
 }
 
@@ -58,9 +58,9 @@ void SmtIC3Base::build_solvers()
     main_ = std::make_unique<SmtQuery>(tm);
     init_ = std::make_unique<SmtQuery>(tm);
     trans_act_ = main_->add_guarded(transition());
-    init_act_ = main_->add_guarded(model_.init());
+    init_act_ = main_->add_guarded(sys_.init());
     bad_act_ = main_->add_guarded(tm->make_not(prop_));
-    init_->add(model_.init());
+    init_->add(sys_.init());
 }
 
 void SmtIC3Base::strengthen_transition(const Term *f)
@@ -79,12 +79,13 @@ void SmtIC3Base::assume_frame(std::vector<SmtLit> &a, int level) const
 
 bool SmtIC3Base::intersects_init(const SmtCube &c)
 {
+
     return solve(*init_, c) == 1;
 }
 
-Cube SmtIC3Base::model_step()
+TermCube SmtIC3Base::model_step()
 {
-    Cube step;
+    TermCube step;
     for (const Term *v : sys_.state()) {
         if (const Term *val = main_->value(v)) step.push_back(sys_.value_literal(v, val));
     }
@@ -186,6 +187,15 @@ SmtIC3Base::Block SmtIC3Base::block(int bad)
             return Block::REFINED;
         }
         SmtCube c = obligations_[idx].cube;
+        // A cube that holds an initial state is not blocked anywhere (its
+        // refutation relative to a frame would miss the base case): the
+        // chain from it is a counterexample.
+        if (intersects_init(c)) {
+            std::vector<int> chain;
+            for (int i = idx; i >= 0; i = obligations_[i].parent) chain.push_back(i);
+            if (check_counterexample(chain)) return Block::CEX;
+            return Block::REFINED;
+        }
         if (semantically_blocked(c, level)) {
             queue_.erase(queue_.begin());
             if (again && level < n) queue_.emplace(level + 1, depth, idx);
@@ -195,7 +205,7 @@ SmtIC3Base::Block SmtIC3Base::block(int bad)
             Obligation pred;
             {
                 CpuSpan g(generalize_model_time_);
-                pred.cube = model_cube();
+                pred.cube = model_cube(&obligations_[idx].cube);
                 pred.step = model_step();
             }
             pred.level = level - 1;
@@ -220,6 +230,40 @@ SmtIC3Base::Block SmtIC3Base::block(int bad)
         if (again && k < n) queue_.emplace(k + 1, depth, idx);
     }
     return Block::BLOCKED;
+}
+
+bool SmtIC3Base::concretize(const std::vector<int> &chain)
+{
+    TermManager *tm = sys_.tm();
+    TermUnroller u(sys_);
+    SmtQuery q(tm);
+    size_t n = chain.size();
+    q.add(u.at_time(sys_.init(), 0));
+    for (size_t k = 0; k < n; ++k) {
+        unsigned t = static_cast<unsigned>(k);
+        q.add(u.at_time(sys_.cube_term(obligations_[chain[k]].cube), t));
+        if (k + 1 < n) q.add(u.at_time(transition_formula(), t));
+    }
+    q.add(tm->make_not(u.at_time(prop_, static_cast<unsigned>(n - 1))));
+    if (q.solve({}) != 1) return false;
+    cex_.clear();
+    for (size_t k = 0; k < n; ++k) {
+        TermCube step;
+        unsigned t = static_cast<unsigned>(k);
+        for (const Term *v : sys_.state()) {
+            const Term *c = u.find_at_time(v, t);
+            if (!c) c = u.timed_var(v, t);
+            if (const Term *val = q.value(c)) step.push_back(sys_.value_literal(v, val));
+        }
+        for (const Term *v : sys_.inputs()) {
+            const Term *c = u.find_at_time(v, t);
+            if (!c) continue;
+            if (const Term *val = q.value(c)) step.push_back(sys_.value_literal(v, val));
+        }
+        cex_.push_back(std::move(step));
+    }
+    have_cex_ = true;
+    return true;
 }
 
 std::vector<SmtCube> SmtIC3Base::frame_cubes(int level) const
@@ -282,23 +326,23 @@ void SmtIC3Base::print_progress()
     logger_.section("IC3") << set_level(3) << line.str() << endl;
 }
 
-Prover::Answer SmtIC3Base::prove(int prop_index)
+lbool SmtIC3Base::prove(int prop_index)
 {
     CpuSpan span(prove_time_);
     prop_index_ = prop_index;
     prepare_model(prop_index);
-    const Property &p = model_.properties()[prop_index];
+    sys_.reload(model_);
     klive_k_ = -1;
-    if (p.kind == 1) {
+    if (sys_.property_kind(prop_index) == 1) {
         // k-liveness: the signal may be false only finitely often when
         // the counter of its false steps stays at most k for some k.
         if (!model_.klive_data[prop_index].initialized) encode_klive(model_, prop_index, false, true);
         klive_k_ = static_cast<int>(options_.get_uint("klive", "min_k"));
         prop_ = next_klive_bound(model_, prop_index, klive_k_);
+        sys_.reload(model_);
     } else {
-        prop_ = p.formula;
+        prop_ = sys_.property(prop_index);
     }
-    sys_.reload(model_);
     have_cex_ = false;
     cex_.clear();
     obligations_.clear();
@@ -315,10 +359,10 @@ Prover::Answer SmtIC3Base::prove(int prop_index)
     for (;;) {
         // A counterexample of length 0.
         if (solve(*main_, {smt_lit(init_act_), smt_lit(bad_act_)}) == 1) {
-            obligations_.push_back(Obligation{0, model_cube(), -1, 0, model_step()});
+            obligations_.push_back(Obligation{0, model_cube(nullptr), -1, 0, model_step()});
             if (check_counterexample({static_cast<int>(obligations_.size()) - 1})) {
-                if (klive_k_ < 0) return Answer::VIOLATED;
-                if (!extend_klive()) return Answer::UNKNOWN;
+                if (klive_k_ < 0) return lb_false;
+                if (!extend_klive()) return lb_undef;
             }
             continue;
         }
@@ -334,7 +378,7 @@ Prover::Answer SmtIC3Base::prove(int prop_index)
             Obligation bad;
             {
                 CpuSpan g(generalize_model_time_);
-                bad.cube = model_cube();
+                bad.cube = model_cube(nullptr);
                 bad.step = model_step();
             }
             bad.level = n;
@@ -343,8 +387,8 @@ Prover::Answer SmtIC3Base::prove(int prop_index)
             obligations_.push_back(std::move(bad));
             Block b = block(static_cast<int>(obligations_.size()) - 1);
             if (b == Block::CEX) {
-                if (klive_k_ < 0) return Answer::VIOLATED;
-                if (!extend_klive()) return Answer::UNKNOWN;
+                if (klive_k_ < 0) return lb_false;
+                if (!extend_klive()) return lb_undef;
             }
             continue;
         }
@@ -352,8 +396,8 @@ Prover::Answer SmtIC3Base::prove(int prop_index)
         add_frame();
         bool fix = propagate();
         print_progress();
-        if (fix) return Answer::HOLDS;
-        if (max_frames > 0 && frames_.size() - 1 >= max_frames) return Answer::UNKNOWN;
+        if (fix) return lb_true;
+        if (max_frames > 0 && frames_.size() - 1 >= max_frames) return lb_undef;
     }
 }
 
@@ -383,9 +427,9 @@ bool SmtIC3Base::get_witness(CubeVector &out)
     for (size_t k = static_cast<size_t>(fixpoint_); k < frames_.size(); ++k) {
         for (const Record &r : frames_[k]) {
             if (r.dead) continue;
-            Cube clause;
+            TermCube clause;
             for (SmtLit l : r.cube) clause.push_back(lit_negated(l) ? lit_atom(l) : tm->make_not(lit_atom(l)));
-            out.push_back(std::move(clause));
+            out.push_back(sys_.to_model(clause));
         }
     }
     return true;
@@ -394,7 +438,7 @@ bool SmtIC3Base::get_witness(CubeVector &out)
 bool SmtIC3Base::get_counterexample(CubeVector &out)
 {
     if (!have_cex_) return false;
-    out.insert(out.end(), cex_.begin(), cex_.end());
+    for (const TermCube &c : cex_) out.push_back(sys_.to_model(c));
     return true;
 }
 

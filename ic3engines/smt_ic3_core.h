@@ -12,8 +12,10 @@
 #include <tuple>
 #include <vector>
 
+#include "ic3engines/options_manager.h"
 #include "ic3engines/prover.h"
 #include "ic3engines/smt_support.h"
+#include "smt/utils/logger.h"
 
 namespace drev::ic3 {
 
@@ -22,7 +24,8 @@ public:
     SmtIC3Base(Logger &logger, SmtModelManager &model, OptionsManager &options);
     ~SmtIC3Base() override;
 
-    Answer prove(int prop_index) override;
+    lbool prove(int prop_index) override;
+    void set_search_bound_callback(SearchBoundCallback *cb) override { search_bound_cb_ = cb; }
     bool get_witness(CubeVector &out) override;
     bool get_counterexample(CubeVector &out) override;
     Stats get_stats() override;
@@ -35,7 +38,7 @@ protected:
         unsigned depth;
         // The state and input values of the model the cube was read from:
         // one step of a concrete path.
-        Cube step;
+        TermCube step;
     };
 
     // Called at the start of every proof, before the model is read: the
@@ -47,8 +50,11 @@ protected:
     virtual void klive_extended(const Term *bound) { (void)bound; }
     // The transition formula the frames are queried over.
     virtual const Term *transition() = 0;
-    // The cube of the current-state part of the main solver's last model.
-    virtual SmtCube model_cube() = 0;
+    // The concrete transition formula, for counterexamples.
+    virtual const Term *transition_formula() { return sys_.trans(); }
+    // The cube of the current-state part of the main solver's last model,
+    // for a predecessor of `successor` (null for a bad state).
+    virtual SmtCube model_cube(const SmtCube *successor) = 0;
     // The obligations from an initial state (chain[0]) to a bad state: true
     // when they make a real counterexample, stored in cex_; false when the
     // engine refined itself instead (the search then goes on).
@@ -67,7 +73,20 @@ protected:
     // Adds a formula to the transition relation of the main solver.
     void strengthen_transition(const Term *f);
     // The state and input values of the main solver's last model.
-    Cube model_step();
+    TermCube model_step();
+    void report_search_bound(unsigned bound)
+    {
+        if (search_bound_cb_) (*search_bound_cb_)(bound);
+    }
+
+    Logger &logger_;
+    SmtModelManager &model_;
+    OptionsManager &options_;
+    SearchBoundCallback *search_bound_cb_ = nullptr;
+    // The concrete path along the cubes of the chain (an initial state in
+    // the first, one step per cube, the last a bad state) into cex_; false
+    // when there is none.
+    bool concretize(const std::vector<int> &chain);
     // Empties the queue of obligations (after a refinement).
     void clear_obligations() { queue_.clear(); }
     int klive_k() const { return klive_k_; }
@@ -77,7 +96,7 @@ protected:
     const Term *prop_ = nullptr;
     int prop_index_ = -1;
     std::vector<Obligation> obligations_;
-    CubeVector cex_;
+    std::vector<TermCube> cex_;
     bool have_cex_ = false;
 
 private:

@@ -41,11 +41,13 @@ bool SmtItpCubeGeneralizer::generalize(const SmtCube &c, SmtCube &out)
     try {
         itp = q_->env().get_interpolant({g});
     } catch (const Exception &) {
-        // Theories without an interpolator: the caller's own dropping of
-        // literals does the work.
-        unavailable_ = true;
+        // A refutation the interpolator cannot handle: the caller's own
+        // dropping of literals does the work. After a run of such failures
+        // the generalizer stops asking.
+        if (++failures_ >= 8) unavailable_ = true;
         return false;
     }
+    failures_ = 0;
     return itp && itp_to_cube(itp, out);
 }
 

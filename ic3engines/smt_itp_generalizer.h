@@ -39,6 +39,7 @@ private:
     const Term *trans_;
     std::unique_ptr<SmtQuery> q_;
     bool unavailable_ = false;
+    unsigned failures_ = 0;
 };
 
 } // namespace drev::ic3

@@ -72,16 +72,17 @@ std::vector<SmtLit> SmtQuery::failed()
     return out;
 }
 
-SmtSystem::SmtSystem(SmtModelManager &model) : tm_(model.term_manager())
+SmtSystem::SmtSystem(SmtModelManager &model) : model_(&model), tm_(model.term_manager())
 {
     reload(model);
 }
 
 void SmtSystem::reload(SmtModelManager &model)
 {
-    state_ = model.state_vars();
-    next_ = model.next_vars();
-    inputs_ = model.inputs();
+    model_ = &model;
+    state_ = model.state_terms;
+    next_ = model.next_terms;
+    inputs_ = model.input_terms;
     state_set_.clear();
     next_set_.clear();
     to_next_cache_.clear();
@@ -100,6 +101,13 @@ const Term *SmtSystem::to_next(const Term *t)
 const Term *SmtSystem::to_cur(const Term *t)
 {
     return tm_->substitute_cached(t, next_, state_, to_cur_cache_, false);
+}
+
+Cube SmtSystem::to_model(const TermCube &c) const
+{
+    Cube out;
+    for (const Term *t : c) out.push_back(model_->to_aig(t));
+    return out;
 }
 
 bool SmtSystem::over_state(const Term *t) const

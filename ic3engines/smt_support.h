@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "ic3engines/model_manager.h"
+#include "ic3engines/smt_model_manager.h"
 #include "smt/api/environment.h"
 
 namespace drev::ic3 {
@@ -27,6 +27,8 @@ inline bool lit_negated(SmtLit l) { return l & 1; }
 inline SmtLit lit_not(SmtLit l) { return l ^ 1; }
 
 using SmtCube = std::vector<SmtLit>;
+// A conjunction (a state) or disjunction (a clause) of literal terms.
+using TermCube = std::vector<const Term *>;
 
 // Calls f on every variable of t, each once; stops at the first variable
 // for which f answers false, and answers whether none did.
@@ -93,6 +95,13 @@ public:
     const std::vector<const Term *> &state() const { return state_; }
     const std::vector<const Term *> &next() const { return next_; }
     const std::vector<const Term *> &inputs() const { return inputs_; }
+    // The model's formulas as terms.
+    const Term *init() const { return model_->to_term(model_->get_init()); }
+    const Term *trans() const { return model_->to_term(model_->get_trans()); }
+    const Term *property(int i) const { return model_->to_term(model_->properties()[i].formula); }
+    int property_kind(int i) const { return model_->properties()[i].kind; }
+    // A cube or clause of terms as model literals.
+    Cube to_model(const TermCube &c) const;
     // The next-state version of a current-state term, and back.
     const Term *to_next(const Term *t);
     const Term *to_cur(const Term *t);
@@ -111,6 +120,7 @@ public:
     bool is_bool(const Term *v) const { return v->get_type() == tm_->get_bool_type(); }
 
 private:
+    SmtModelManager *model_;
     TermManager *tm_;
     std::vector<const Term *> state_, next_, inputs_;
     TermSet state_set_, next_set_;

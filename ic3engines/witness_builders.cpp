@@ -6,45 +6,21 @@ namespace drev::ic3 {
 
 namespace {
 
-// The variable a literal (v, NOT v, or an atom with v as its first
-// argument) is about, with its sign.
-bool literal_of(const TermManager *tm, const Term *l, const Term *var, bool &negated)
+bool same_node(AigLiteral a, AigLiteral b)
 {
-    negated = false;
-    if (l->get_symbol() == tm->get_not_symbol()) {
-        negated = true;
-        l = l->get_arg(0);
-    }
-    return l == var;
+    return aig_positive(a) == aig_positive(b);
 }
 
-// The marker as a variable and a sign.
-const Term *strip(const TermManager *tm, const Term *marker, bool &negated)
+void drop_variable(AigLiteral var, CubeVector &witness)
 {
-    negated = false;
-    if (marker->get_symbol() == tm->get_not_symbol()) {
-        negated = true;
-        return marker->get_arg(0);
-    }
-    return marker;
-}
-
-void drop_variable(const TermManager *tm, const Term *var, CubeVector &witness)
-{
-    for (Cube &e : witness) {
-        bool neg;
-        e.erase(std::remove_if(e.begin(), e.end(), [&](const Term *l) { return literal_of(tm, l, var, neg); }),
-                e.end());
-    }
+    for (Cube &e : witness) e.erase(std::remove_if(e.begin(), e.end(), [&](AigLiteral l) { return same_node(l, var); }), e.end());
 }
 
 } // namespace
 
-void InitialResetWitnessBuilder::build(const SmtModelManager &m, bool holds, CubeVector &witness)
+void InitialResetWitnessBuilder::build(ModelManager &, Property &prop, CubeVector &witness)
 {
-    const TermManager *tm = m.term_manager();
-    bool marker_neg;
-    const Term *var = strip(tm, marker_, marker_neg);
+    bool holds = prop.status == 1;
     bool remove = false;
     if (!holds && !witness.empty()) {
         witness.front().clear();
@@ -53,13 +29,12 @@ void InitialResetWitnessBuilder::build(const SmtModelManager &m, bool holds, Cub
     for (Cube &e : witness) {
         Cube kept;
         bool emptied = false;
-        for (const Term *l : e) {
-            bool neg;
-            if (!literal_of(tm, l, var, neg)) {
+        for (AigLiteral l : e) {
+            if (!same_node(l, marker_)) {
                 kept.push_back(l);
                 continue;
             }
-            if (holds && neg != marker_neg) {
+            if (holds && l != marker_) {
                 emptied = true;
                 break;
             }
@@ -76,20 +51,23 @@ void InitialResetWitnessBuilder::build(const SmtModelManager &m, bool holds, Cub
     }
 }
 
-void FunctionalWitnessBuilder::build(const SmtModelManager &m, bool holds, CubeVector &witness)
+void FunctionalWitnessBuilder::build(ModelManager &model, Property &prop, CubeVector &witness)
 {
-    InitialResetWitnessBuilder::build(m, holds, witness);
-    if (!holds) drop_variable(m.term_manager(), extra_, witness);
+    InitialResetWitnessBuilder::build(model, prop, witness);
+    if (prop.status == 0) drop_variable(extra_, witness);
 }
 
-void SimplePropertyWitnessBuilder::build(const SmtModelManager &m, bool, CubeVector &witness)
+void SimplePropertyWitnessBuilder::build(ModelManager &, Property &prop, CubeVector &witness)
 {
-    drop_variable(m.term_manager(), marker_, witness);
-}
-
-void apply_witness_builders(const SmtModelManager &m, bool holds, CubeVector &witness)
-{
-    for (auto it = m.witness_builders.rbegin(); it != m.witness_builders.rend(); ++it) (*it)->build(m, holds, witness);
+    if (prop.status != 1) {
+        drop_variable(marker_, witness);
+        return;
+    }
+    for (Cube &e : witness) {
+        for (AigLiteral &l : e) {
+            if (same_node(l, marker_)) l = l == marker_ ? tracked_ : aig_not(tracked_);
+        }
+    }
 }
 
 } // namespace drev::ic3

@@ -123,6 +123,40 @@ TEST(BooleanIC3, VerdictsOfSmallSystemsAreJudgedByZ3)
     }
 }
 
+// Every variant of the core's queries and generalization keeps the verdicts
+// sound: relative induction off or tried second, counterexamples to
+// generalization, short counterexamples, one drop per generalization,
+// approximate queries, a main solver reset after every few queries, no
+// model lifting, the solver over MiniSat.
+TEST(BooleanIC3, CoreVariantsKeepTheVerdicts)
+{
+    const std::vector<std::vector<std::pair<const char *, const char *>>> variants = {
+        {{"ic3core.use_ctg", "true"}},
+        {{"ic3core.use_ctg", "true"}, {"ic3core.indgen_down_maxfail", "0"}},
+        {{"ic3core.try_norelind", "true"}},
+        {{"ic3core.use_relind", "false"}},
+        {{"ic3core.short_cex", "true"}},
+        {{"ic3core.indgen_maxiter", "1"}},
+        {{"ic3core.solve_approx_limit", "3"}},
+        {{"drevlin.reset_frequency", "2"}},
+        {{"ic3core.genmodel_maxiter", "0"}},
+        {{"ic3core.sat_solver", "minisat"}},
+        {{"ic3core.sat_solver", "minisat"}, {"ic3core.use_ctg", "true"}, {"drevlin.reset_frequency", "2"}},
+    };
+    std::vector<Case> cases = systems();
+    for (const auto &v : variants) {
+        for (size_t k : {2u, 3u, 4u, 6u}) {
+            const Case &c = cases[k];
+            SCOPED_TRACE(std::string(c.name) + " with " + v[0].first + "=" + v[0].second);
+            Session s(c.vmt);
+            for (const auto &o : v) ASSERT_EQ(drev_ic3_set_option(s.h, o.first, o.second), 0) << s.error();
+            ASSERT_EQ(drev_ic3_init(s.h, 0), 0) << s.error();
+            ASSERT_EQ(drev_ic3_prove(s.h, 0), c.verdict) << s.error();
+            judge(s, c.verdict);
+        }
+    }
+}
+
 // The counterexample of the free counter is as long as counting needs: the
 // lowest 15 steps from 0 (with the enable set at every step but the last).
 TEST(BooleanIC3, CounterexampleOfTheFreeCounterCountsUp)

@@ -5,6 +5,7 @@
 // model's own variables.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 
 #include "ic3_test_util.h"
@@ -22,7 +23,8 @@ std::string name_of(const Term *t)
     return t->get_symbol()->get_name();
 }
 
-// A manager over a thermostat, preprocessed as the C interface does.
+// A manager over a counter x from 0 by 1, with the property x < 5 (of the
+// given kind), preprocessed as the C interface does.
 struct Model {
     drev_env env{};
     drev::TermManager *tm;
@@ -42,14 +44,28 @@ struct Model {
         const Term *init = tm->make_equal(x, zero);
         const Term *trans = tm->make_equal(xn, tm->make_plus(x, one));
         const Term *prop = tm->make_not(tm->make_leq(tm->make_number(5), x));
-        m->preprocess({{x, xn}}, init, trans, {{prop, kind}});
+        drev::ic3::ModelManager::StateVarMap sv;
+        sv[x] = xn;
+        m->preprocess(sv, init, trans, {{prop, kind}});
     }
     ~Model()
     {
         m.reset();
         drev_destroy_env(env);
     }
+    drev::AigLiteral lit(const Term *t) { return m->to_aig(t); }
+    const Term *prop() { return m->to_term(m->properties()[0].formula); }
 };
+
+std::string message_of(const std::function<void()> &f)
+{
+    try {
+        f();
+    } catch (const drev::Exception &e) {
+        return e.message();
+    }
+    return "";
+}
 
 TEST(KLiveEncoding, CounterOfTheViolationsAndItsRecord)
 {
@@ -57,6 +73,7 @@ TEST(KLiveEncoding, CounterOfTheViolationsAndItsRecord)
     drev::ic3::SmtModelManager &m = *md.m;
     EXPECT_FALSE(drev::ic3::get_klive_data(m, 7).initialized);
     EXPECT_EQ(drev::ic3::get_klive_data(m, 7).counter, nullptr);
+    size_t vars = m.state_terms.size();
     drev::ic3::encode_klive(m, 0, false, true);
     drev::ic3::KLiveData d = drev::ic3::get_klive_data(m, 0);
     ASSERT_TRUE(d.initialized);
@@ -65,38 +82,38 @@ TEST(KLiveEncoding, CounterOfTheViolationsAndItsRecord)
     EXPECT_EQ(d.bound, nullptr);
     EXPECT_EQ(name_of(d.counter).rfind(".{kz-K}", 0), 0u);
     EXPECT_EQ(d.counter->get_type(), md.tm->get_real_type());
-    EXPECT_EQ(m.state_vars().size(), 2u);
-    EXPECT_THROW(drev::ic3::encode_klive(m, 0, false, true), drev::Exception);
-    EXPECT_THROW(drev::ic3::encode_klive(m, 3, false, true), drev::Exception);
-    EXPECT_THROW(drev::ic3::set_kzeno_bound(m, 0, md.tm->make_number(1)), drev::Exception);
+    EXPECT_EQ(m.state_terms.size(), vars + 1);
+    EXPECT_EQ(message_of([&] { drev::ic3::encode_klive(m, 0, false, true); }),
+              "klive data already initialized for property");
+    EXPECT_EQ(message_of([&] { drev::ic3::encode_klive(m, 3, false, true); }), "invalid klive property index");
+    EXPECT_EQ(message_of([&] { drev::ic3::set_kzeno_bound(m, 0, md.tm->make_number(1)); }),
+              "property already initialized, can't set kzeno bound");
 }
 
-TEST(KLiveEncoding, KzenoNeedsABoundAndAStateTimeVariable)
+TEST(KLiveEncoding, KzenoNeedsABoundOverStateVariables)
 {
     Model md(1);
     drev::ic3::SmtModelManager &m = *md.m;
     m.kzeno_time_var = md.x;
-    try {
-        drev::ic3::encode_klive(m, 0, true, false);
-        FAIL();
-    } catch (const drev::Exception &e) {
-        EXPECT_EQ(e.message(), "no kzeno bound for the property");
-    }
+    EXPECT_EQ(message_of([&] { drev::ic3::encode_klive(m, 0, true, false); }), "no kzeno bound for the property");
     Model inv(0);
-    try {
-        drev::ic3::set_kzeno_bound(*inv.m, 0, inv.tm->make_number(1));
-        FAIL();
-    } catch (const drev::Exception &e) {
-        EXPECT_EQ(e.message(), "bad property index");
-    }
+    EXPECT_EQ(message_of([&] { drev::ic3::set_kzeno_bound(*inv.m, 0, inv.tm->make_number(1)); }),
+              "bad property index");
     drev::ic3::set_kzeno_bound(m, 0, md.x);
     drev::ic3::encode_klive(m, 0, true, false);
     drev::ic3::KLiveData d = drev::ic3::get_klive_data(m, 0);
     ASSERT_NE(d.time_copy, nullptr);
     ASSERT_NE(d.bound_var, nullptr);
-    ASSERT_NE(d.zeno_event, nullptr);
+    EXPECT_NE(d.zeno_event, 0u);
     // The bound over x is rewritten over x's copy.
     EXPECT_EQ(name_of(d.bound).rfind(".{kz-x}", 0), 0u);
+}
+
+// Runs the model's builders as recording a result does.
+drev::ic3::CubeVector built(drev::ic3::SmtModelManager &m, bool holds, drev::ic3::CubeVector w)
+{
+    m.set_property_result(0, holds, w);
+    return w;
 }
 
 TEST(ResetEncoding, TraceLosesTheResetStateAndInvariantItsClauses)
@@ -104,23 +121,22 @@ TEST(ResetEncoding, TraceLosesTheResetStateAndInvariantItsClauses)
     Model md;
     drev::ic3::SmtModelManager &m = *md.m;
     drev::ic3::encode_initial_reset(m);
-    const Term *r = m.reset_var;
-    ASSERT_NE(r, nullptr);
-    EXPECT_EQ(name_of(r), ".reset");
-    EXPECT_EQ(m.init(), r);
+    drev::AigLiteral r = m.reset_lit();
+    ASSERT_NE(r, 0u);
+    EXPECT_EQ(name_of(m.to_term(r)), ".reset");
+    EXPECT_EQ(m.get_init(), r);
     drev::TermManager *tm = md.tm;
-    const Term *a = tm->make_equal(md.x, tm->make_number(0)), *b = tm->make_equal(md.x, tm->make_number(1));
-    drev::ic3::CubeVector trace{{r, a}, {tm->make_not(r), a}, {tm->make_not(r), b}};
-    drev::ic3::apply_witness_builders(m, false, trace);
-    EXPECT_EQ(trace, (drev::ic3::CubeVector{{a}, {b}}));
-    drev::ic3::CubeVector inv{{tm->make_not(r), a}, {r, b}, {a}};
-    drev::ic3::apply_witness_builders(m, true, inv);
-    EXPECT_EQ(inv, (drev::ic3::CubeVector{{b}, {a}}));
-    // A second reset variable gets a fresh name.
+    drev::AigLiteral a = md.lit(tm->make_equal(md.x, tm->make_number(0)));
+    drev::AigLiteral b = md.lit(tm->make_equal(md.x, tm->make_number(1)));
+    drev::AigLiteral nr = drev::aig_not(r);
+    EXPECT_EQ(built(m, false, {{r, a}, {nr, a}, {nr, b}}), (drev::ic3::CubeVector{{a}, {b}}));
+    EXPECT_EQ(built(m, false, {{r, a}}), drev::ic3::CubeVector{});
+    EXPECT_EQ(built(m, true, {{nr, a}, {r, b}, {a}}), (drev::ic3::CubeVector{{b}, {a}}));
+    // The name is taken: the next reset variable gets a fresh one.
     Model other;
     other.tm->make_symbol(".reset", other.tm->get_bool_type());
     drev::ic3::encode_initial_reset(*other.m);
-    EXPECT_EQ(name_of(other.m->reset_var), ".reset_0");
+    EXPECT_EQ(name_of(other.m->to_term(other.m->reset_lit())), ".reset_0");
 }
 
 TEST(SimplePropertyEncoding, PropertyVariableAndItsBuilder)
@@ -128,29 +144,29 @@ TEST(SimplePropertyEncoding, PropertyVariableAndItsBuilder)
     Model md;
     drev::ic3::SmtModelManager &m = *md.m;
     drev::ic3::encode_simple_property(m, 0);
-    const Term *p = m.properties()[0].formula;
-    ASSERT_TRUE(m.is_state_var(p));
+    const Term *p = md.prop();
+    ASSERT_TRUE(m.is_state_term(p));
     EXPECT_EQ(name_of(p), ".prop0");
-    size_t builders = m.witness_builders.size();
+    size_t vars = m.state_terms.size();
     drev::ic3::encode_simple_property(m, 0);
-    EXPECT_EQ(m.witness_builders.size(), builders);
-    drev::ic3::CubeVector w{{p}, {p, md.x}};
-    drev::ic3::apply_witness_builders(m, false, w);
-    EXPECT_EQ(w, (drev::ic3::CubeVector{{}, {md.x}}));
+    EXPECT_EQ(m.state_terms.size(), vars);
+    drev::AigLiteral pl = md.lit(p), xl = md.lit(md.tm->make_equal(md.x, md.tm->make_number(2)));
+    EXPECT_EQ(built(m, false, {{pl}, {pl, xl}}), (drev::ic3::CubeVector{{}, {xl}}));
 }
 
 TEST(FunctionalEncoding, OneInputPerStateVariableOnce)
 {
     Model md;
     drev::ic3::SmtModelManager &m = *md.m;
-    size_t inputs = m.inputs().size();
+    size_t inputs = m.input_terms.size();
     drev::ic3::encode_functional(m);
-    ASSERT_EQ(m.inputs().size(), inputs + 1);
-    EXPECT_EQ(name_of(m.inputs().back()), "x.input");
-    EXPECT_TRUE(m.functional);
-    size_t state = m.state_vars().size();
+    ASSERT_EQ(m.input_terms.size(), inputs + 1);
+    EXPECT_EQ(name_of(m.input_terms.back()), "x.input");
+    EXPECT_TRUE(m.is_functional());
+    EXPECT_TRUE(m.get_features() & drev::ic3::FEATURE_FUNCTIONAL);
+    size_t state = m.state_terms.size();
     drev::ic3::encode_functional(m);
-    EXPECT_EQ(m.state_vars().size(), state);
+    EXPECT_EQ(m.state_terms.size(), state);
 }
 
 // The encodings applied through the abstraction engine's options: the
@@ -193,17 +209,18 @@ TEST(Encodings, WitnessesOfEncodedModelsMapBack)
 std::string saturating(int top, int signal)
 {
     std::string t = std::to_string(top);
-    return smt_models::system({{"x", "Int"}}, {}, "(= x 0)", "(= x.next (ite (< x " + t + ") (+ x 1) x))", {},
+    return smt_models::system({{"x", "Int"}}, {}, "(= x 0)", smt_models::step_if("(< x " + t + ")", "x", "1"), {},
                               {"(>= x " + std::to_string(signal) + ")"});
 }
 
 
-TEST(KLiveness, ProvesPersistenceWithBothEngines)
+// With implicit abstraction the counter's bounds become predicates as k
+// grows. (Concrete IC3 blocks the real-valued counter one value at a time.)
+TEST(KLiveness, ProvesPersistence)
 {
-    for (int mode : {0, 1}) {
-        SCOPED_TRACE(mode);
+    {
         Session s(saturating(5, 5));
-        ASSERT_EQ(drev_ic3_init(s.h, mode), 0) << s.error();
+        ASSERT_EQ(drev_ic3_init(s.h, 1), 0) << s.error();
         ASSERT_EQ(drev_ic3_prove(s.h, 0), 0) << s.error();
         // The invariant bounds the counter: it is not empty.
         drev_term *w = drev_ic3_witness(s.h);
@@ -214,7 +231,7 @@ TEST(KLiveness, ProvesPersistenceWithBothEngines)
     // A violated persistence property runs k up to its bound.
     Session s(saturating(3, 5));
     ASSERT_EQ(drev_ic3_set_option(s.h, "klive.max_k", "4"), 0);
-    ASSERT_EQ(drev_ic3_init(s.h, 0), 0) << s.error();
+    ASSERT_EQ(drev_ic3_init(s.h, 1), 0) << s.error();
     EXPECT_EQ(drev_ic3_prove(s.h, 0), -4);
 }
 

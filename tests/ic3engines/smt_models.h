@@ -87,14 +87,21 @@ inline std::string heater(const std::string &limit)
                   {"(<= x " + limit + ")"});
 }
 
+// A step of v: v' = v + by when the condition holds, else v' = v.
+inline std::string step_if(const std::string &cond, const std::string &v, const std::string &by)
+{
+    return "(or (and " + cond + " (= " + v + ".next (+ " + v + " " + by + "))) (and (not " + cond + ") (= " + v +
+           ".next " + v + ")))";
+}
+
 // Two counters stepped together by an input: x = y is inductive. In the
 // broken variant y stops at 5: after five joint steps the sixth makes
 // x = 6, y = 5, a violation at depth 6.
 inline std::string counters(bool broken)
 {
-    std::string y = broken ? "(ite (and inc (< y 5)) (+ y 1) y)" : "(ite inc (+ y 1) y)";
+    std::string y = step_if(broken ? "(and inc (< y 5))" : "inc", "y", "1");
     return system({{"x", "Int"}, {"y", "Int"}}, {{"inc", "Bool"}}, "(and (= x 0) (= y 0))",
-                  "(and (= x.next (ite inc (+ x 1) x)) (= y.next " + y + "))", {"(= x y)"});
+                  "(and " + step_if("inc", "x", "1") + " " + y + ")", {"(= x y)"});
 }
 
 // Two counters where y runs twice as fast and starts at 2: y >= x + 2 is
@@ -102,7 +109,15 @@ inline std::string counters(bool broken)
 inline std::string racing_counters()
 {
     return system({{"x", "Int"}, {"y", "Int"}}, {{"inc", "Bool"}}, "(and (= x 0) (= y 2))",
-                  "(and (= x.next (ite inc (+ x 1) x)) (= y.next (ite inc (+ y 2) y)))", {"(> y x)"});
+                  "(and " + step_if("inc", "x", "1") + " " + step_if("inc", "y", "2") + ")", {"(> y x)"});
+}
+
+// y accumulates x while x counts up from 0: y >= 0 is not inductive by
+// itself (a negative x would make y negative), x >= 0 AND y >= 0 is.
+inline std::string accumulator()
+{
+    return system({{"x", "Int"}, {"y", "Int"}}, {}, "(and (= x 0) (= y 0))",
+                  "(and (= x.next (+ x 1)) (= y.next (+ y x)))", {"(>= y 0)"});
 }
 
 // Fischer's mutual exclusion for two processes as a transition system over

@@ -1,6 +1,4 @@
-#include "ic3engines/prover.h"
-
-#include <cstdio>
+#include "ic3engines/ic3_handle.h"
 
 #include "ic3engines/bmc_prover.h"
 #include "ic3engines/bmc_smt.h"
@@ -10,24 +8,12 @@
 
 namespace drev::ic3 {
 
-void add_stat(Stats &s, const char *name, unsigned value)
-{
-    s.emplace_back(name, std::to_string(value));
-}
-
-void add_stat(Stats &s, const char *name, double seconds)
-{
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.3f", seconds);
-    s.emplace_back(name, buf);
-}
-
 // The engine for an operating mode and the model's features. Parameter
 // synthesis does not exist yet: those choices answer null, which the
 // interface reports.
 Prover *create_prover(Logger &logger, SmtModelManager &model, OptionsManager &options, int mode)
 {
-    unsigned f = model.features();
+    unsigned f = model.get_features();
     bool boolean = f & FEATURE_BOOL;
     bool restricted = f & (FEATURE_UF | FEATURE_BV | FEATURE_ARRAYS);
     switch (mode) {

@@ -51,7 +51,8 @@ void SmtBmcProver::initialize(int prop_index)
     live_reached_k_ = mode_ == 2 ? 0 : -1;
     if (mode_ == 2) {
         // Fixed bound: the counter itself is what grows.
-        encode_klive(model_, prop_index, false, true);
+        bool kzeno = model_.kzeno_time_var && options_.get_bool("klive", "use_kzeno");
+        if (!model_.klive_data[prop_index].initialized) encode_klive(model_, prop_index, kzeno, true);
         prop_ = next_klive_bound(model_, prop_index, live_reached_k_);
     }
     sys_->reload(model_);

@@ -336,7 +336,11 @@ lbool SmtIC3Base::prove(int prop_index)
     if (sys_.property_kind(prop_index) == 1) {
         // k-liveness: the signal may be false only finitely often when
         // the counter of its false steps stays at most k for some k.
-        if (!model_.klive_data[prop_index].initialized) encode_klive(model_, prop_index, false, true);
+        // With a time variable (k-zeno) the counted steps are those that
+        // enter a state after time went beyond the bound; the bound is
+        // fixed, as by a negative increment frequency.
+        bool kzeno = model_.kzeno_time_var && options_.get_bool("klive", "use_kzeno");
+        if (!model_.klive_data[prop_index].initialized) encode_klive(model_, prop_index, kzeno, true);
         klive_k_ = static_cast<int>(options_.get_uint("klive", "min_k"));
         prop_ = next_klive_bound(model_, prop_index, klive_k_);
         sys_.reload(model_);

@@ -235,6 +235,26 @@ TEST(KLiveness, ProvesPersistence)
     EXPECT_EQ(drev_ic3_prove(s.h, 0), -4);
 }
 
+// Time t advances by delta >= 0 at every step; FG (t >= 10) fails only on
+// runs whose time converges (Zeno runs). K-zeno counts the steps entered
+// after time passed the last counted one by more than 1: at most 10 of them
+// before t >= 10, so the property holds on every run whose time diverges.
+TEST(KZeno, ProvesAPropertyOfNonZenoRuns)
+{
+    std::string m = smt_models::system({{"t", "Real"}}, {{"delta", "Real"}}, "(= t 0)",
+                                       "(and (>= delta 0) (= t.next (+ t delta)))", {}, {"(>= t 10)"});
+    m += "(define-fun .tv () Real (! t :kzeno-time-var true))\n(define-fun .b () Real (! 1.0 :kzeno-bound 0))\n";
+    Session s(m);
+    ASSERT_EQ(drev_ic3_init(s.h, 1), 0) << s.error();
+    ASSERT_EQ(drev_ic3_prove(s.h, 0), 0) << s.error();
+    // Without k-zeno the Zeno run that never reaches 10 refutes every k.
+    Session plain(m);
+    ASSERT_EQ(drev_ic3_set_option(plain.h, "klive.use_kzeno", "false"), 0);
+    ASSERT_EQ(drev_ic3_set_option(plain.h, "klive.max_k", "3"), 0);
+    ASSERT_EQ(drev_ic3_init(plain.h, 1), 0) << plain.error();
+    EXPECT_EQ(drev_ic3_prove(plain.h, 0), -4);
+}
+
 TEST(LassoBmc, SelfLoopEnteredAtDepthJIsFoundAtJPlusTwo)
 {
     Session s(saturating(3, 5));

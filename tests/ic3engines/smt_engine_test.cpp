@@ -33,6 +33,7 @@ std::vector<Case> systems()
         {"counters", counters(false), 0, -1, true},
         {"counters_unsafe", counters(true), 1, 6, true},
         {"racing_counters", racing_counters(), 0, -1, true},
+        {"accumulator", accumulator(), 0, -1, true},
         {"fischer", fischer("1", "2"), 0, -1, false},
         {"fischer_unsafe", fischer("2", "1"), 1, 8, false},
     };
@@ -73,7 +74,7 @@ TEST_P(SmtEngines, VerdictIsJudgedByZ3)
     judge(s, c.verdict);
 }
 
-INSTANTIATE_TEST_SUITE_P(Systems, SmtEngines, ::testing::Combine(::testing::Values(0, 1), ::testing::Range<size_t>(0, 9)),
+INSTANTIATE_TEST_SUITE_P(Systems, SmtEngines, ::testing::Combine(::testing::Values(0, 1), ::testing::Range<size_t>(0, systems().size())),
                          [](const auto &info) {
                              return std::string(std::get<0>(info.param) == 0 ? "Concrete_" : "Abstract_") +
                                     systems()[std::get<1>(info.param)].name;

@@ -91,7 +91,19 @@ int CnfManager::encode(AigLiteral l)
         map_leaves(l);
         PlainSink sink(solver_);
         ctx.sink = &sink;
+        new_nodes_.clear();
+        ctx.scope = &new_nodes_;
         bv::cut_cnf(aig_, l, ctx);
+        // The clauses of a gate define it from its cut's leaves in both
+        // directions, so once the inputs have values propagation gives the
+        // gate its own: the search need not branch on it. Branching only on
+        // inputs keeps the many small queries of IC3 from deciding (and
+        // re-deciding after every backtrack) the whole circuit.
+        for (const AigNode *n : new_nodes_) {
+            if (n->is_input() || n->is_constant()) continue;
+            int v = node_map_.find(n)->second;
+            solver_->set_decision_var(v < 0 ? -v : v, false);
+        }
     }
     return lookup(l);
 }

@@ -60,6 +60,7 @@ protected:
     HashMap<const AigNode *, int> node_map_;
     std::vector<AigLiteral> stack_;
     HashSet<const AigNode *> seen_;
+    std::vector<const AigNode *> new_nodes_;
     struct Walk; // the walks' reusable tables
     std::unique_ptr<Walk> walk_;
 };

@@ -91,9 +91,36 @@ int CnfManager::encode(AigLiteral l)
         map_leaves(l);
         PlainSink sink(solver_);
         ctx.sink = &sink;
+        new_nodes_.clear();
+        ctx.scope = &new_nodes_;
         bv::cut_cnf(aig_, l, ctx);
+        // The clauses of a gate define it from its cut's leaves in both
+        // directions, so once the inputs have values propagation gives the
+        // gate its own: the search need not branch on it. Branching only on
+        // inputs keeps the many small queries of IC3 from deciding (and
+        // re-deciding after every backtrack) the whole circuit; a query that
+        // is hard as a circuit problem needs the gates, and then
+        // branch_on_gates gives them back for good.
+        if (!gate_decisions_) {
+            for (const AigNode *n : new_nodes_) {
+                if (n->is_input() || n->is_constant()) continue;
+                int v = node_map_.find(n)->second;
+                v = v < 0 ? -v : v;
+                solver_->set_decision_var(v, false);
+                gates_.push_back(v);
+            }
+        }
     }
     return lookup(l);
+}
+
+void CnfManager::branch_on_gates()
+{
+    if (gate_decisions_) return;
+    gate_decisions_ = true;
+    for (int v : gates_) solver_->set_decision_var(v, true);
+    gates_.clear();
+    gates_.shrink_to_fit();
 }
 
 void CnfManager::map_leaves(AigLiteral root)

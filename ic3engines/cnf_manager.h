@@ -42,6 +42,10 @@ public:
     // Unmaps the node (its clauses stay); a later encode makes new variables.
     void forget(AigLiteral l) { node_map_.erase(aig_node(l)); }
     bool dual_rail() const { return dual_rail_; }
+    // Plain mode branches on the inputs of the circuit only (gates follow by
+    // propagation) until this is called; from then on on every variable.
+    void branch_on_gates();
+    bool branches_on_gates() const { return gate_decisions_ || dual_rail_; }
     IC3SatSolver *solver() const { return solver_; }
 
 protected:
@@ -60,6 +64,9 @@ protected:
     HashMap<const AigNode *, int> node_map_;
     std::vector<AigLiteral> stack_;
     HashSet<const AigNode *> seen_;
+    std::vector<const AigNode *> new_nodes_;
+    std::vector<int> gates_; // the variables taken out of the branching
+    bool gate_decisions_ = false;
     struct Walk; // the walks' reusable tables
     std::unique_ptr<Walk> walk_;
 };

@@ -44,6 +44,17 @@ bool IC3CoreState::solve(const std::vector<int> &a, bool approximate)
     bool sat;
     if (settings.solve_approx_limit != 0 && approximate) {
         sat = !lb_is_false(solver->solve_limited(a, settings.solve_approx_limit));
+    } else if (!cnf->branches_on_gates()) {
+        // Branching on the circuit's inputs only is fast for the usual small
+        // queries and hopeless for a hard one; a query that uses up the
+        // budget is asked again with the gates branched on too.
+        lbool r = solver->solve_limited(a, gate_budget);
+        if (lb_is_undef(r)) {
+            cnf->branch_on_gates();
+            sat = solver->solve(a);
+        } else {
+            sat = lb_is_true(r);
+        }
     } else {
         sat = solver->solve(a);
     }

@@ -80,6 +80,9 @@ struct IC3CoreState {
            try_blocking_time = 0, gc_frame_time = 0, prove_time = 0;
     HashMap<AigLiteral, bool> required; // literals not to drop in this generalization
     IC3CoreSettings settings;
+    // The search budget of a query while the main solver branches on the
+    // circuit's inputs only (see CnfManager::branch_on_gates).
+    static constexpr std::uint64_t gate_budget = 5000;
 
 
     // The timed, counted query of the main solver; approximate queries use

@@ -139,9 +139,18 @@ bool IC3SatCexHandler::get_counterexample(CubeVector &out)
         extract_state(*unroller, *cnf, *solver, 0, st);
         out.push_back(std::move(st));
     } else {
+        // The first state is given in full: a lifted cube of initial states
+        // may leave out every state variable (init fixes them), and a trace
+        // should start from a concrete state. So is any state whose cube
+        // came out empty.
         for (size_t j = 0; j <= n; ++j) {
-            Cube st;
-            extract_inputs(s.cex_cubes[j], *unroller, *cnf, *solver, int(j), st);
+            Cube st, full;
+            if (j == 0 || s.cex_cubes[j].empty()) {
+                extract_state(*unroller, *cnf, *solver, int(j), full);
+            } else {
+                full = s.cex_cubes[j];
+            }
+            extract_inputs(full, *unroller, *cnf, *solver, int(j), st);
             out.push_back(std::move(st));
         }
     }

@@ -43,9 +43,12 @@ protected:
     void dual_rail_lifting(int level, const Cube &state, const Cube &inputs, const Cube *successor, Cube &out);
     void core_lifting(int level, const Cube &state, const Cube &inputs, const Cube *successor, Cube &out);
 
+    bool trans_is_functional();
+
     unsigned max_fail_ = 2;
     unsigned max_iter_ = 32;
     bool force_dual_rail_ = false;
+    bool functional_trans_ = false; // trans defines each next state by a function
 };
 
 class IC3SatCubeGeneralizer : public IC3CubeGeneralizer {

@@ -113,12 +113,15 @@ bool Interpolator::graph_from_proof(const Term *atom, EqProof *proof, Congruence
     std::vector<EqProof *> work{proof};
     std::unordered_map<const EqProof *, Path *> built;
     std::unordered_set<Path *> kept;
-    std::unordered_set<const Term *> allowed_terms, ends;
-    if (allowed) {
-        for (const Term *t : *allowed) collect_subterms(mgr_, t, allowed_terms);
-    } else if (atom) {
-        collect_subterms(mgr_, atom, allowed_terms);
-    }
+    std::unordered_set<const Term *> ends;
+    // the atoms whose subterms the congruence ends must be: the given ones,
+    // else the conflict's own and its hypotheses' (collected only when a
+    // congruence needs them)
+    std::vector<const Term *> atoms;
+    if (allowed)
+        atoms = *allowed;
+    else if (atom)
+        atoms.push_back(atom);
     while (!work.empty()) {
         EqProof *p = work.back();
         if (built.count(p)) {
@@ -126,33 +129,46 @@ bool Interpolator::graph_from_proof(const Term *atom, EqProof *proof, Congruence
             continue;
         }
         if (!p) throw error("Unrecognized proof step");
+        // the edge of a hypothesis, colored by the side of its atom
+        auto hyp_edge = [&](EqHyp *h) {
+            if (!allowed) atoms.push_back(h->atom());
+            itp::Partition c = classifier_->classify_recorded(h->atom());
+            if (c == itp::AB_MIXED || c == itp::UNKNOWN) throw error("AB-mixed or UNKNOWN basic edge");
+            Edge e{h->lhs(), h->rhs()};
+            graph.colors[key_of(e)] = itp::TermClassifier::in_b(c);
+            return e;
+        };
         if (auto *h = dynamic_cast<EqHyp *>(p)) {
             work.pop_back();
             Path *n = pool.make();
-            n->edges.push_back({h->lhs(), h->rhs()});
+            n->edges.push_back(hyp_edge(h));
             built[p] = n;
-            if (!allowed) collect_subterms(mgr_, h->atom(), allowed_terms);
-            itp::Partition c = classifier_->classify_recorded(h->atom());
-            if (c == itp::AB_MIXED || c == itp::UNKNOWN) throw error("AB-mixed or UNKNOWN basic edge");
-            graph.colors[key_of(n->edges.front())] = itp::TermClassifier::in_b(c);
         } else if (auto *t = dynamic_cast<EqTrans *>(p)) {
+            // the hypotheses of a chain join its path directly: most steps
+            // are hypotheses, and a path of their own would be copied only
             bool ready = true;
             for (EqProof *q : t->steps())
-                if (!built.count(q)) {
+                if (!dynamic_cast<EqHyp *>(q) && !built.count(q)) {
                     work.push_back(q);
                     ready = false;
                 }
             if (!ready) continue;
             work.pop_back();
             Path *n = pool.make();
+            n->edges.reserve(t->steps().size());
             const Term *cur = t->lhs();
             for (EqProof *q : t->steps()) {
-                const Path *s = built[q];
-                if (s->first() == cur) {
-                    n->edges.insert(n->edges.end(), s->edges.begin(), s->edges.end());
+                if (auto *h = dynamic_cast<EqHyp *>(q)) {
+                    Edge e = hyp_edge(h);
+                    n->edges.push_back(e.from == cur ? e : Edge{e.to, e.from});
                 } else {
-                    for (auto it = s->edges.rbegin(); it != s->edges.rend(); ++it)
-                        n->edges.push_back({it->to, it->from});
+                    const Path *s = built[q];
+                    if (s->first() == cur) {
+                        n->edges.insert(n->edges.end(), s->edges.begin(), s->edges.end());
+                    } else {
+                        for (auto it = s->edges.rbegin(); it != s->edges.rend(); ++it)
+                            n->edges.push_back({it->to, it->from});
+                    }
                 }
                 cur = n->last();
             }
@@ -187,6 +203,9 @@ bool Interpolator::graph_from_proof(const Term *atom, EqProof *proof, Congruence
             throw error("Unrecognized proof step");
         }
     }
+    std::unordered_set<const Term *> allowed_terms;
+    if (!ends.empty())
+        for (const Term *t : atoms) collect_subterms(mgr_, t, allowed_terms);
     for (const Term *t : ends)
         if (!allowed_terms.count(t)) {
             graph.parents.clear();

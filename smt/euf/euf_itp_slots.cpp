@@ -2,6 +2,8 @@
 // term manager and e-graph, made on the first request and kept.
 #include "smt/euf/euf_solver_interface.h"
 
+#include "smt/itp/interpolator.h"
+
 namespace drev {
 
 euf::Interpolator *EufSolverInterface::interpolator()
@@ -17,9 +19,14 @@ static euf::EqProof *eq_proof_of(proof::Proof *p)
     return e;
 }
 
+// The inverse system takes shared atoms for A atoms: the interpolant is then
+// the negated one of the swapped partition.
 const Term *EufSolverInterface::get_interpolant(itp::TermClassifier *partition, proof::Proof *p)
 {
-    return interpolator()->get_interpolant(partition, eq_proof_of(p));
+    if (options_.owner->owner->dpll.interpolation_mode != itp::ITP_INVERSE_MCMILLAN)
+        return interpolator()->get_interpolant(partition, eq_proof_of(p));
+    itp::SwappedTermClassifier swapped(partition);
+    return tm_->make_not(interpolator()->get_interpolant(&swapped, eq_proof_of(p)));
 }
 
 std::pair<proof::Proof *, proof::Proof *> EufSolverInterface::split_proof(itp::TermClassifier *partition,

@@ -101,7 +101,8 @@ PivotClass Interpolator::pivot_class(int v) const
 {
     // An atom of no group (made during the search, not AB-mixed) takes the
     // side its symbols give, as the theory interpolators place it in their
-    // lemmas: B when B knows all its symbols, else A.
+    // lemmas: B when B knows all its symbols, else A (a shared one counts
+    // as B in every system).
     if (!classifier_->has_group(v) && !classifier_->is_label(v)) {
         const Term *t = dpll_->term_of_var(v);
         if (t) {
@@ -109,7 +110,7 @@ PivotClass Interpolator::pivot_class(int v) const
             switch (mode_) {
             case ITP_MCMILLAN: return b ? PC_B : PC_A;
             case ITP_SYMMETRIC: return a && b ? PC_AB : a ? PC_A : PC_B;
-            case ITP_INVERSE_MCMILLAN: return a ? PC_A : PC_B;
+            case ITP_INVERSE_MCMILLAN: return a && !b ? PC_A : PC_B;
             default: return PC_NONE;
             }
         }
@@ -177,8 +178,11 @@ const Term *Interpolator::compute(proof::Proof *root, int32_t mode)
         }
         if (auto *ch = dynamic_cast<BooleanResolutionChain *>(n)) {
             if (!ch->steps().empty()) {
+                // only AB-mixed pivots were moved into ie-local subproofs; an
+                // atom of no group over one side's symbols is resolved here
                 int v = dpll::var(ch->steps().front().pivot);
-                if (!classifier_->has_group(v) && !classifier_->is_label(v)) {
+                const Term *pivot = dpll_->term_of_var(v);
+                if (pivot && !classifier_->is_label(v) && classifier_->is_mixed_atom(pivot)) {
                     partial_map_[n] = compute_ie_local(ch);
                     continue;
                 }

@@ -69,25 +69,7 @@ LinearCombination *Interpolator::new_comb()
     return comb_pool.back();
 }
 
-// A swapped view of a classifier: what one side records, the other sees.
-namespace {
-class SwappedClassifier : public itp::TermClassifier {
-public:
-    explicit SwappedClassifier(itp::TermClassifier *c) : inner(c) {}
-    void add_a_formula(const Term *t) override { inner->add_b_formula(t); }
-    void add_b_formula(const Term *t) override { inner->add_a_formula(t); }
-    void add_atom(int var) override { inner->add_atom(var); }
-    itp::Partition classify(const Term *t, bool strict) override { return swap(inner->classify(t, strict)); }
-    itp::Partition classify_recorded(const Term *t) override { return swap(inner->classify_recorded(t)); }
-
-private:
-    static itp::Partition swap(itp::Partition p)
-    {
-        return p == itp::A_LOCAL ? itp::B_LOCAL : p == itp::B_LOCAL ? itp::A_LOCAL : p;
-    }
-    itp::TermClassifier *inner;
-};
-} // namespace
+using SwappedClassifier = itp::SwappedTermClassifier;
 
 const Term *Interpolator::get_interpolant(itp::TermClassifier *c, proof::Proof *proof)
 {
@@ -457,12 +439,18 @@ const Term *Interpolator::eq_split_lemma_rule(const LaEqSplitLemma *l)
 {
     bool side_a[3];
     const Term *atoms[3] = {l->equality, l->lower, l->upper};
+    // Shared atoms count as B, as the Boolean level resolves on them (the
+    // inverse system sees the sides exchanged).
     for (int i = 0; i < 3; ++i) {
+        // B first, as everywhere: the Boolean level takes a shared atom for
+        // a B atom, and so must the lemma's interpolant (a shared equality
+        // taken for A gave, for a lower bound in A and an upper one in B,
+        // the negated upper bound, which A does not imply)
         const itp::Partition c = atom_class(atoms[i]);
-        if (itp::TermClassifier::in_a(c))
-            side_a[i] = true;
-        else if (itp::TermClassifier::in_b(c))
+        if (itp::TermClassifier::in_b(c))
             side_a[i] = false;
+        else if (itp::TermClassifier::in_a(c))
+            side_a[i] = true;
         else
             throw error("AB-mixed term in LaEqSplitLemma");
     }

@@ -9,6 +9,7 @@
 #include <unordered_set>
 
 #include "smt/itp/la_interpolator.h"
+#include "smt/itp/interpolator.h"
 #include "smt/parsers/term_printer.h"
 #include "smt/terms/term_manager.h"
 
@@ -31,9 +32,12 @@ void write_benchmark(TermManager *tm, const char *pattern, int32_t number, const
 std::pair<const Term *, const Term *> Interpolator::partition_formulas(proof::Proof *proof)
 {
     const Term *a = mgr->get_true_term(), *b = mgr->get_true_term();
+    // shared atoms on the side the interpolation system gives them: B, but
+    // A in the inverse system
+    const bool shared_to_a = mode == itp::ITP_INVERSE_MCMILLAN;
     auto add = [&](TLit lit, const Term *t) {
         const itp::Partition c = atom_class(tlit_atom(lit));
-        if (itp::TermClassifier::in_b(c))
+        if (c == itp::AB_COMMON ? !shared_to_a : itp::TermClassifier::in_b(c))
             b = mgr->make_and(b, t);
         else if (itp::TermClassifier::in_a(c))
             a = mgr->make_and(a, t);
@@ -68,7 +72,7 @@ std::pair<const Term *, const Term *> Interpolator::partition_formulas(proof::Pr
             if (l != tlit_Undef) add(l, mgr->make_not(tlit_atom(l)));
         } else if (auto *e = dynamic_cast<LaEqSplitLemma *>(s)) {
             const itp::Partition c = atom_class(e->equality);
-            if (itp::TermClassifier::in_b(c))
+            if (c == itp::AB_COMMON ? !shared_to_a : itp::TermClassifier::in_b(c))
                 b = mgr->get_false_term();
             else if (itp::TermClassifier::in_a(c))
                 a = mgr->get_false_term();

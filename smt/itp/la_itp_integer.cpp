@@ -30,12 +30,13 @@ const Term *Interpolator::interpolate_bb_lemma(const laz::LaZBBLemma *lemma)
     for (TLit l : lits) {
         if (l == tlit_Undef) continue;
         ++n;
+        // shared atoms count as B, as the Boolean level resolves on them
         const itp::Partition c = atom_class(tlit_atom(l));
-        if (itp::TermClassifier::in_a(c)) {
+        if (itp::TermClassifier::in_b(c)) {
+            b_lit = l;
+        } else if (itp::TermClassifier::in_a(c)) {
             ++on_a;
             a_lit = l;
-        } else if (itp::TermClassifier::in_b(c)) {
-            b_lit = l;
         } else {
             throw error("AB-mixed term in LaZBBLemma");
         }
@@ -44,7 +45,7 @@ const Term *Interpolator::interpolate_bb_lemma(const laz::LaZBBLemma *lemma)
     if (on_a == 0) return mgr->get_true_term();
     // The conflict is the negation of the clause: with one A literal l, A
     // holds not l; with two, B holds the negation of its one literal.
-    if (on_a == 1) return mgr->make_not(literal_term(a_lit));
+    if (on_a == 1) return tlit_negated(a_lit) ? tlit_atom(a_lit) : mgr->make_not(tlit_atom(a_lit));
     return literal_term(b_lit);
 }
 
@@ -58,7 +59,8 @@ const Term *Interpolator::interpolate_eq_sub(const laz::LaZEqSubProof *proof)
         g = lcm_of(g, k.denominator());
         TLit lit = constraint_literal(proof->constraints[i]);
         if (lit == tlit_Undef) throw error("unknown constraint in LaZEqSubProof");
-        if (!itp::TermClassifier::in_a(atom_class(tlit_atom(lit)))) {
+        const itp::Partition c = atom_class(tlit_atom(lit));
+        if (itp::TermClassifier::in_b(c) || !itp::TermClassifier::in_a(c)) {
             all_a = false;
             continue;
         }

@@ -5,6 +5,8 @@
 
 #include "smt/la/int_solver.h"
 #include "smt/la/la_solver_interface.h"
+
+#include "smt/itp/atom_classifier.h"
 #include "smt/la/theory_eq_access.h"
 #include "smt/terms/term_manager.h"
 
@@ -138,9 +140,13 @@ std::pair<bool, bool> LaSolverInterface::tell_atom(const Term *atom)
     const bool int_var = has_int_var(c);
     if (int_var) has_int = true;
     bool split = false;
-    if (is_eq && (int_var || config.split_rat_eq)) {
-        // No interpolation classifier marks atoms as local yet, and without a
-        // polarity checker pure-literal filtering never defers a split.
+    // An equality that no interpolation group covers and whose terms come
+    // from different groups (an interface equality between an A and a B
+    // term) is not split: its halves would be inequalities mixing both
+    // sides, which no interpolant may mention. Without a polarity checker
+    // pure-literal filtering never defers a split.
+    const bool local = atom_classifier_ && atom_classifier_->is_mixed_atom(atom);
+    if (is_eq && (int_var || config.split_rat_eq) && !local) {
         split = true;
         split_status[atom] = 3;
         if (!deferred) {

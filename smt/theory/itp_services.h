@@ -46,6 +46,23 @@ public:
     static bool in_b(int32_t p) { return p == B_LOCAL || p == AB_COMMON; }
 };
 
+// A view of a classifier with the two sides exchanged: what one side
+// records, the other sees. An interpolant of (B, A), negated, is one of
+// (A, B) in which the shared atoms count for A.
+class SwappedTermClassifier : public TermClassifier {
+public:
+    explicit SwappedTermClassifier(TermClassifier *c) : inner_(c) {}
+    void add_a_formula(const Term *t) override { inner_->add_b_formula(t); }
+    void add_b_formula(const Term *t) override { inner_->add_a_formula(t); }
+    void add_atom(int var) override { inner_->add_atom(var); }
+    Partition classify(const Term *t, bool strict) override { return swap(inner_->classify(t, strict)); }
+    Partition classify_recorded(const Term *t) override { return swap(inner_->classify_recorded(t)); }
+
+private:
+    static Partition swap(Partition p) { return p == A_LOCAL ? B_LOCAL : p == B_LOCAL ? A_LOCAL : p; }
+    TermClassifier *inner_;
+};
+
 // The AB-mixed equalities cut in two through a shared term: each key atom
 // stands for (a_side = shared) on the A side and (b_side = shared) on the B
 // side. An installed classifier learns both halves of every entry.

@@ -10,6 +10,7 @@
 
 #include "smt/dpll/ghost_filter.h"
 #include "smt/euf/euf_solver_interface.h"
+#include "smt/itp/atom_classifier.h"
 #include "smt/theory/interface_eq.h"
 #include "smt/theory/model_computer.h"
 #include "smt/theory/theory_manager.h"
@@ -550,6 +551,7 @@ int TheoryManager::generate_interface_equalities(bool &new_eqs)
                 l << "added interface equality: " << term_to_string(e) << " - " << v << endl;
             dpll_->set_phase(v, dpll::l_True);
             interface_eq_vars_.insert(v);
+            classify_interface_equality(v, e);
             dpll_->set_decision_var(v, false);
         }
     }
@@ -562,6 +564,7 @@ int TheoryManager::generate_interface_equalities(bool &new_eqs)
             if (Logger &l = log(4); l.is_visible()) l << "added interface equality: " << term_to_string(e) << endl;
             dpll_->set_phase(v, dpll::l_True);
             interface_eq_vars_.insert(v);
+            classify_interface_equality(v, e);
         } else {
             dpll_->set_decision_var(v, true);
             dpll::Lit p = dpll::mk_lit(v, dpll_->value_var(v) == dpll::l_False);
@@ -581,6 +584,15 @@ int TheoryManager::generate_interface_equalities(bool &new_eqs)
     log(2) << "generated " << necessary << " interface equalities" << endl;
     new_eqs = new_eqs || necessary > 0;
     return level;
+}
+
+// A new interface equality joins every interpolation group whose symbols
+// cover both its sides: only one that no group covers is AB-mixed under
+// some partition, and only such atoms need the interpolator's splitting.
+void TheoryManager::classify_interface_equality(int var, const Term *e)
+{
+    if (!atom_classifier_) return;
+    for (int g : atom_classifier_->groups_covering(e)) atom_classifier_->add_atom(var, g);
 }
 
 } // namespace drev

@@ -3,6 +3,8 @@
 // statistics.
 #include "smt/theory/theory_manager.h"
 
+#include "smt/itp/atom_classifier.h"
+
 #include "smt/dpll/ghost_filter.h"
 #include "smt/euf/euf_solver_interface.h"
 #include "smt/theory/cardinality_checker.h"
@@ -417,6 +419,15 @@ int TheoryManager::get_next_lemma(std::vector<Lit> &out, bool &flag_a, bool &fla
         if (created) {
             if (generating_) interface_eq_vars_.insert(v);
             if (g >= 0) dpll_->link_decision_var(v, g);
+            if ((info.flags & 8) && atom_classifier_) {
+                // a derived atom takes the interpolation groups of what it
+                // was derived from: its own symbols', or the record term's
+                if (!info.term) {
+                    for (int grp : atom_classifier_->groups_covering(atom)) atom_classifier_->add_atom(v, grp);
+                } else if (int tv = dpll_->var_of_term(info.term); tv >= 0) {
+                    atom_classifier_->copy_atom_groups(v, tv);
+                }
+            }
             if ((info.flags & 32) && config_.owner->model_generation) dpll_->set_var_flag(v, true);
         } else if (g < 0 && !dpll_->is_decision_var(v)) {
             // An interface equality made earlier without a decision on it.

@@ -321,6 +321,7 @@ private:
     std::vector<SolverStats> stats_;
     uint64_t necessary_eqs_ = 0, extra_eqs_ = 0;
     itp::AtomClassifier *atom_classifier_ = nullptr;
+    void classify_interface_equality(int var, const Term *e);
     std::unique_ptr<TManagerModelComputer> model_computer_;
     std::unique_ptr<CardinalityChecker> cardinality_;
 };

@@ -11,49 +11,13 @@
 #include "smt/euf/egraph.h"
 #include "smt/euf/euf_interpolator.h"
 #include "smt/theory/interface_eq.h"
+#include "../sides_classifier.h"
 
 using namespace drev;
 using euf::Interpolator;
+using test_util::Sides;
 
 namespace {
-
-// Sides by symbol: each uninterpreted symbol is given A, B or both; a term
-// is recorded as a whole only when added as a formula.
-class Sides : public itp::TermClassifier {
-public:
-    explicit Sides(TermManager &tm) : tm_(tm) {}
-    void add_a_formula(const Term *t) override { record(t, 1); }
-    void add_b_formula(const Term *t) override { record(t, 2); }
-    void add_atom(int) override {}
-    itp::Partition classify(const Term *t, bool strict) override
-    {
-        int in = 3;
-        std::vector<const Term *> stack{t};
-        while (!stack.empty()) {
-            const Term *u = stack.back();
-            stack.pop_back();
-            for (uint64_t i = 0; i < u->get_arity(); ++i) stack.push_back(u->get_arg(i));
-            if (!strict && tm_.is_interpreted(u->get_symbol())) continue;
-            if (tm_.get_number(u->get_symbol(), nullptr) || u == tm_.get_true_term()) continue;
-            auto it = symbols.find(u->get_symbol());
-            if (it == symbols.end()) return itp::UNKNOWN;
-            in &= it->second;
-        }
-        return in == 3 ? itp::AB_COMMON : in == 1 ? itp::A_LOCAL : in == 2 ? itp::B_LOCAL : itp::AB_MIXED;
-    }
-    itp::Partition classify_recorded(const Term *t) override
-    {
-        auto it = recorded.find(t);
-        if (it == recorded.end()) return itp::UNKNOWN;
-        return it->second == 3 ? itp::AB_COMMON : it->second == 1 ? itp::A_LOCAL : itp::B_LOCAL;
-    }
-    void record(const Term *t, int side) { recorded[t] |= side; }
-    std::map<const Symbol *, int> symbols;
-    std::map<const Term *, int> recorded;
-
-private:
-    TermManager &tm_;
-};
 
 struct EufInterpolator : ::testing::Test {
     TermManager tm;

@@ -83,6 +83,36 @@ inline Cnf random_3cnf(unsigned seed, int vars, int clauses)
     return cnf;
 }
 
+// The lines a command prints (popen; the command is built by the test).
+inline std::vector<std::string> output_lines(const std::string &cmd)
+{
+    std::vector<std::string> lines;
+    FILE *p = popen(cmd.c_str(), "r");
+    if (!p) return lines;
+    char buf[1 << 16];
+    while (fgets(buf, sizeof buf, p)) {
+        std::string l = buf;
+        while (!l.empty() && l.back() == '\n') l.pop_back();
+        lines.push_back(l);
+    }
+    pclose(p);
+    return lines;
+}
+
+// A congruence (S ≡ R mod G) is printed as the divisibility test of S - R,
+// which this z3 reads only as (= (mod (- S R) G) 0): a script with the tests
+// spelt that way.
+inline std::string for_z3(const std::string &text)
+{
+    std::string defs;
+    const std::regex divisible(R"(\(\(_ divisible (\d+)\) )");
+    std::set<std::string> moduli;
+    for (std::sregex_iterator it(text.begin(), text.end(), divisible), end; it != end; ++it) moduli.insert((*it)[1]);
+    for (const std::string &g : moduli)
+        defs += "(define-fun divides_" + g + " ((s Int)) Bool (= (mod s " + g + ") 0))\n";
+    return defs + std::regex_replace(text, divisible, "(divides_$1 ");
+}
+
 // The formulas as one SMT-LIB script asserting their conjunction, with
 // (check-sat); z3 answers the first line.
 inline std::string script(TermManager *tm, const std::vector<const Term *> &formulas)
@@ -93,15 +123,7 @@ inline std::string script(TermManager *tm, const std::vector<const Term *> &form
     std::ostringstream out;
     printer.print_formula(out, conj);
     out << "(check-sat)\n";
-    // A congruence (S ≡ R mod G) is printed as the divisibility test of
-    // S - R, which z3 reads as (= (mod (- S R) G) 0).
-    std::string text = out.str(), defs;
-    const std::regex divisible(R"(\(\(_ divisible (\d+)\) )");
-    std::set<std::string> moduli;
-    for (std::sregex_iterator it(text.begin(), text.end(), divisible), end; it != end; ++it) moduli.insert((*it)[1]);
-    for (const std::string &g : moduli)
-        defs += "(define-fun divides_" + g + " ((s Int)) Bool (= (mod s " + g + ") 0))\n";
-    return defs + std::regex_replace(text, divisible, "(divides_$1 ");
+    return for_z3(out.str());
 }
 
 inline std::string z3_verdict(TermManager *tm, const std::vector<const Term *> &formulas)

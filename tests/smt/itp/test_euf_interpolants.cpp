@@ -252,3 +252,143 @@ TEST(EufInterpolants, DiamondsAndFunctionChains)
             EXPECT_NE(interpolate(e, s), nullptr) << s.name;
         }
 }
+
+namespace {
+
+// Uninterpreted functions over the reals or the integers.
+struct UfArith : Env {
+    bool ints;
+    const drev::Type *num_type;
+    UfArith(std::initializer_list<std::pair<std::string, std::string>> options, bool integers)
+        : Env(options), ints(integers), num_type(integers ? tm.get_int_type() : tm.get_real_type())
+    {
+    }
+    const Term *v(const std::string &n) { return tm.make_constant(tm.make_symbol(n, num_type)); }
+    const Term *k(long n) { return tm.make_number(drev::Number(n)); }
+    const Term *app(const std::string &f, const Term *x)
+    {
+        TermManager::TermVector args{x};
+        return tm.make_uninterpreted_function(tm.make_symbol(f, tm.make_function_type({num_type}, num_type)), args);
+    }
+    const Term *sum(const Term *x, const Term *y) { return tm.make_plus(x, y); }
+    const Term *leq(const Term *x, const Term *y) { return tm.make_leq(x, y); }
+    const Term *eq(const Term *x, const Term *y) { return tm.make_equal(x, y); }
+    const Term *neq(const Term *x, const Term *y) { return tm.make_not(tm.make_equal(x, y)); }
+};
+
+// Arithmetic makes x (only A's) and w (only B's) equal through the shared
+// z, and f(x), f(w) must then be equal: theory combination needs the
+// AB-mixed interface equality x = w, split at z.
+Split mixed_interface(UfArith &e)
+{
+    const Term *x = e.v("x"), *z = e.v("z"), *w = e.v("w"), *p = e.v("p"), *q = e.v("q");
+    return Split{"interface equality through z",
+                 {e.leq(x, z), e.leq(z, x), e.eq(p, e.app("f", x))},
+                 {e.leq(z, w), e.leq(w, z), e.eq(q, e.app("f", w)), e.neq(p, q)}};
+}
+
+// A chain u_{i+1} = f(u_i) + 1 on A's side and v_{i+1} = f(v_i) + 1 on B's
+// from starts that arithmetic makes equal, and ends that B keeps apart.
+Split arith_chains(UfArith &e, int n, int k)
+{
+    Split s{"arithmetic chains n=" + std::to_string(n) + " k=" + std::to_string(k), {}, {}};
+    auto u = [&](const char *p, int i) { return e.v(p + std::to_string(i)); };
+    s.a.push_back(e.leq(u("u", 0), e.sum(u("v", 0), e.k(0))));
+    s.b.push_back(e.leq(u("v", 0), u("u", 0)));
+    for (int i = 0; i < n; ++i) {
+        auto &side = i < k ? s.a : s.b;
+        side.push_back(e.eq(u("u", i + 1), e.sum(e.app("f", u("u", i)), e.k(1))));
+        side.push_back(e.eq(u("v", i + 1), e.sum(e.app("f", u("v", i)), e.k(1))));
+    }
+    s.b.push_back(e.tm.make_not(e.leq(u("u", n), u("v", n))));
+    return s;
+}
+
+// Random literals over A's a1, a2, B's b1, b2 and the shared s1, s2 with a
+// shared f and a g of each side's own: bounds, sums and applications.
+Split random_uf_arith(UfArith &e, unsigned seed)
+{
+    std::mt19937 rng(seed);
+    auto pick = [&](int n) { return int(rng() % unsigned(n)); };
+    Split s{"random uf+arith seed " + std::to_string(seed), {}, {}};
+    for (int side = 0; side < 2; ++side) {
+        std::vector<const Term *> vars = {e.v("s1"), e.v("s2"), e.v(side ? "b1" : "a1"), e.v(side ? "b2" : "a2")};
+        const char *own = side ? "gb" : "ga";
+        auto term = [&]() -> const Term * {
+            const Term *x = vars[size_t(pick(4))];
+            switch (pick(5)) {
+            case 0: return e.app("f", x);
+            case 1: return e.app(own, x);
+            case 2: return e.sum(x, e.k(pick(3) - 1));
+            default: return x;
+            }
+        };
+        auto &out = side ? s.b : s.a;
+        int n = 5 + pick(4);
+        for (int i = 0; i < n; ++i) {
+            const Term *x = term(), *y = term();
+            switch (pick(4)) {
+            case 0: out.push_back(e.leq(x, y)); break;
+            case 1: out.push_back(e.neq(x, y)); break;
+            default: out.push_back(e.eq(x, y)); break;
+            }
+        }
+    }
+    return s;
+}
+
+const Term *interpolate_arith(UfArith &e, const Split &s)
+{
+    auto [r, ga, gb] = solve_split(*e.env, e.tm, s);
+    if (r != 0) return nullptr;
+    const Term *itp = e.env->get_interpolant({ga});
+    check_interpolant(e.tm, s, itp);
+    check_interpolant(e.tm, Split{s.name + " swapped", s.b, s.a}, e.env->get_interpolant({gb}));
+    return itp;
+}
+
+} // namespace
+
+TEST(EufInterpolants, WithArithmeticAndMixedInterfaceEqualities)
+{
+    if (!drev::test::have_z3()) GTEST_SKIP() << "z3 not installed";
+    // Rational equalities kept whole (as the model checker's engines ask)
+    // and split into two bounds (the default).
+    for (bool ints : {false, true})
+        for (bool split : {false, true})
+            for (const char *mode : {"0", "1", "2"}) {
+                std::vector<std::function<Split(UfArith &)>> makers = {
+                    mixed_interface, [](UfArith &e) { return arith_chains(e, 4, 2); },
+                    [](UfArith &e) { return arith_chains(e, 6, 1); }};
+                for (auto &make : makers) {
+                    UfArith e({{"interpolation", "true"}, {"dpll.interpolation_mode", mode},
+                               {"theory.la.split_rat_eq", split ? "true" : "false"}},
+                              ints);
+                    Split s = make(e);
+                    const bool mixed = s.name == "interface equality through z";
+                    s.name += std::string(ints ? " (int)" : " (real)") + (split ? ", split" : "") + ", mode " + mode;
+                    const Term *itp = interpolate_arith(e, s);
+                    EXPECT_NE(itp, nullptr) << s.name;
+                    // x = w cut at z: A's part says p = f(z)
+                    const Term *expected = e.eq(e.v("p"), e.app("f", e.v("z")));
+                    if (mixed && itp)
+                        EXPECT_EQ(z3_verdict(&e.tm, {e.tm.make_not(e.tm.make_iff(itp, expected))}), "unsat")
+                            << s.name << ": " << e.tm.term_to_string(itp);
+                }
+            }
+}
+
+TEST(EufInterpolants, RandomWithArithmetic)
+{
+    if (!drev::test::have_z3()) GTEST_SKIP() << "z3 not installed";
+    int unsat = 0;
+    for (unsigned seed = 1; seed <= 40; ++seed) {
+        bool ints = seed % 2 == 0;
+        const char *mode = seed % 3 == 0 ? "0" : seed % 3 == 1 ? "1" : "2";
+        UfArith e({{"interpolation", "true"}, {"dpll.interpolation_mode", mode}}, ints);
+        Split s = random_uf_arith(e, seed);
+        s.name += ints ? " (int)" : " (real)";
+        if (interpolate_arith(e, s)) ++unsat;
+    }
+    EXPECT_GE(unsat, 10);
+}

@@ -158,17 +158,7 @@ TEST(Interpolants, SmtLibScriptsAnswerGetInterpolant)
         script << "(check-sat)\n(get-interpolant (ga))\n(get-interpolant (gb))\n(get-interpolant (gx))\n";
         const std::string path = dir + "/itp" + std::to_string(seed) + ".smt2";
         std::ofstream(path) << script.str();
-        std::string cmd = test_util::bin_dir() + "/smtlib-solve " + path;
-        FILE *p = popen(cmd.c_str(), "r");
-        ASSERT_NE(p, nullptr);
-        std::vector<std::string> lines;
-        char buf[1 << 16];
-        while (fgets(buf, sizeof buf, p)) {
-            std::string l = buf;
-            while (!l.empty() && l.back() == '\n') l.pop_back();
-            lines.push_back(l);
-        }
-        pclose(p);
+        const std::vector<std::string> lines = output_lines(test_util::bin_dir() + "/smtlib-solve " + path);
         ASSERT_FALSE(lines.empty());
         std::string verdict;
         for (const std::string &l : drev::test::run_z3(decls.str() + a.str() + b.str() + "(check-sat)\n"))

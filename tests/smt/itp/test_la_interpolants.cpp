@@ -7,6 +7,8 @@
 // only (floor terms read as to_int, congruences as a mod that is zero).
 #include <regex>
 
+#include "../../temp_dir.h"
+#include "../../test_paths.h"
 #include "itp_test_util.h"
 
 using namespace itp_test;
@@ -47,7 +49,7 @@ void check(Env &e, const Problem &p, const Term *itp)
 
 // Solves A and B in two groups; when unsat (as z3 agrees), checks the
 // interpolant of A and that of B (the roles exchanged). Returns the verdict.
-std::string run(const std::function<Problem(Arith &)> &make, bool ints, int mode)
+std::string run(const std::function<Problem(Arith &)> &make, bool ints, int mode, std::string *error = nullptr)
 {
     Env e({{"interpolation", "true"}, {"dpll.interpolation_mode", std::to_string(mode)}});
     Arith ar(e, ints);
@@ -68,7 +70,10 @@ std::string run(const std::function<Problem(Arith &)> &make, bool ints, int mode
         check(e, p, e.env->get_interpolant({ga}));
         check(e, Problem{p.name + " swapped", p.b, p.a}, e.env->get_interpolant({gb}));
     } catch (const std::exception &x) {
-        ADD_FAILURE() << p.name << ": " << x.what();
+        if (error)
+            *error = x.what();
+        else
+            ADD_FAILURE() << p.name << ": " << x.what();
     }
     return judged;
 }
@@ -215,7 +220,176 @@ TEST(LaInterpolants, IntegerParityResiduesAndGcdBounds)
                            {ar.eq(z, ar.lin({{3, x}, {3, y}}, 0))},
                            {ar.leq(ar.num(1), z), ar.leq(z, ar.num(2))}};
         },
+        // the splits of B's disequalities make atoms of no group over B's
+        // and the shared symbols
+        [](Arith &ar) {
+            Problem p{"four pigeons in three holes", {}, {}};
+            const Term *x[4];
+            for (int i = 0; i < 4; ++i) x[i] = ar.var("p" + std::to_string(i));
+            for (int i = 0; i < 4; ++i) {
+                auto &side = i < 2 ? p.a : p.b;
+                side.push_back(ar.leq(ar.num(1), x[i]));
+                side.push_back(ar.leq(x[i], ar.num(3)));
+            }
+            for (int i = 0; i < 4; ++i)
+                for (int j = i + 1; j < 4; ++j) p.b.push_back(ar.tm.make_not(ar.eq(x[i], x[j])));
+            return p;
+        },
     };
     for (int mode = 0; mode < 3; ++mode)
         for (const Maker &m : makers) EXPECT_EQ(run(m, true, mode), "unsat");
+}
+
+// Arithmetic with uninterpreted functions: the equality of an A term and a B
+// term that arithmetic derives reaches the functions through an interface
+// equality mixing both sides, which the arithmetic proof is split at.
+TEST(LaInterpolants, MixedWithUninterpretedFunctions)
+{
+    if (!drev::test::have_z3()) GTEST_SKIP() << "z3 not installed";
+    using Maker = std::function<Problem(Arith &)>;
+    auto fun = [](Arith &ar, const std::string &n) {
+        const drev::Type *r = ar.ints ? ar.tm.get_int_type() : ar.tm.get_real_type();
+        return ar.tm.make_symbol(n, ar.tm.make_function_type({r}, r));
+    };
+    auto app = [](Arith &ar, const drev::Symbol *f, const Term *x) {
+        TermManager::TermVector args{x};
+        return ar.tm.make_uninterpreted_function(f, args);
+    };
+    const std::vector<Maker> makers = {
+        [&](Arith &ar) {
+            const Term *a = ar.var("a"), *b = ar.var("b"), *t = ar.var("t"), *c = ar.var("c");
+            const drev::Symbol *f = fun(ar, "f");
+            return Problem{"a = t = b by bounds, f(a) = c, f(b) != c",
+                           {ar.leq(a, t), ar.leq(t, a), ar.eq(app(ar, f, a), c)},
+                           {ar.leq(b, t), ar.leq(t, b), ar.tm.make_not(ar.eq(app(ar, f, b), c))}};
+        },
+        [&](Arith &ar) {
+            const Term *a = ar.var("a"), *b = ar.var("b"), *t = ar.var("t"), *c = ar.var("c");
+            const drev::Symbol *f = fun(ar, "f");
+            return Problem{"a = t + 1, b - 1 = t, f(a) > c, f(b) <= c",
+                           {ar.eq(a, ar.lin({{1, t}}, 1)), ar.lt(c, app(ar, f, a))},
+                           {ar.eq(ar.lin({{1, b}}, -1), t), ar.leq(app(ar, f, b), c)}};
+        },
+    };
+    for (bool ints : {false, true})
+        for (int mode = 0; mode < 3; ++mode)
+            for (const Maker &m : makers) {
+                SCOPED_TRACE(ints ? "QF_UFLIA" : "QF_UFLRA");
+                EXPECT_EQ(run(m, ints, mode), "unsat");
+            }
+    // A and B together imply a = b, but in the two cases of the split A
+    // bounds a by different shared terms (u from below, v from above): no one
+    // term cuts the equality, and the split is refused rather than made
+    // unsound.
+    const Maker apart = [&](Arith &ar) {
+        const Term *a = ar.var("a"), *b = ar.var("b"), *u = ar.var("u"), *v = ar.var("v");
+        const drev::Symbol *f = fun(ar, "f");
+        return Problem{"u <= a <= v, u <= b <= v, v <= u, f(a) != f(b)",
+                       {ar.leq(u, a), ar.leq(a, v), ar.eq(app(ar, f, a), ar.var("c"))},
+                       {ar.leq(u, b), ar.leq(b, v), ar.leq(v, u), ar.tm.make_not(ar.eq(app(ar, f, b), ar.var("c")))}};
+    };
+    std::string error;
+    EXPECT_EQ(run(apart, false, 0, &error), "unsat");
+    EXPECT_EQ(error, "the cases of an AB-mixed split do not meet in one term");
+}
+
+// Random clauses over arithmetic and a shared function: A relates its a's,
+// the shared t's and f of them, B its b's likewise, so that conflicts pass
+// through equalities between an a and a b. Every interpolant given is
+// judged; a split that no shared term cuts may be refused, never answered
+// wrongly.
+TEST(LaInterpolants, RandomMixedWithUninterpretedFunctions)
+{
+    if (!drev::test::have_z3()) GTEST_SKIP() << "z3 not installed";
+    int judged = 0;
+    for (unsigned seed = 1; seed <= 30; ++seed) {
+        auto make = [seed](Arith &ar) {
+            std::mt19937 rng(seed);
+            Problem p{"random UF seed " + std::to_string(seed), {}, {}};
+            const drev::Type *r = ar.tm.get_real_type();
+            const drev::Symbol *f = ar.tm.make_symbol("f", ar.tm.make_function_type({r}, r));
+            auto app = [&](const Term *x) {
+                TermManager::TermVector args{x};
+                return ar.tm.make_uninterpreted_function(f, args);
+            };
+            const Term *t[2] = {ar.var("t0"), ar.var("t1")};
+            for (int side = 0; side < 2; ++side) {
+                const std::string n = side ? "b" : "a";
+                const Term *v[2] = {ar.var(n + "0"), ar.var(n + "1")};
+                auto term = [&]() -> const Term * {
+                    switch (rng() % 3) {
+                    case 0: return v[rng() % 2];
+                    case 1: return t[rng() % 2];
+                    default: return app(v[rng() % 2]);
+                    }
+                };
+                for (int i = 0; i < 4; ++i) {
+                    const Term *x = term(), *y = term();
+                    const long k = long(rng() % 3) - 1;
+                    const Term *c = rng() % 2 ? ar.leq(x, ar.lin({{1, y}}, k)) : ar.eq(x, ar.lin({{1, y}}, k));
+                    if (rng() % 3 == 0) c = ar.tm.make_or(c, ar.lt(ar.lin({{1, term()}}, k), term()));
+                    (side ? p.b : p.a).push_back(c);
+                }
+            }
+            return p;
+        };
+        for (int mode = 0; mode < 3; ++mode) {
+            std::string error;
+            if (run(make, false, mode, &error) != "unsat") break;
+            if (error.empty())
+                ++judged;
+            else
+                EXPECT_EQ(error, "the cases of an AB-mixed split do not meet in one term") << seed;
+        }
+    }
+    EXPECT_GE(judged, 20) << "too few interpolants judged";
+}
+
+// The same through smtlib-solve: an LRA and an LIA script with two groups;
+// z3 judges the printed interpolants.
+TEST(LaInterpolants, SmtLibScriptsAnswerGetInterpolant)
+{
+    if (!drev::test::have_z3()) GTEST_SKIP() << "z3 not installed";
+    const std::string dir = test_util::test_scratch_dir();
+    struct Case {
+        const char *sort, *decls, *a, *b;
+    };
+    const Case cases[] = {
+        {"Real", "(declare-fun x () Real)(declare-fun y () Real)(declare-fun a () Real)(declare-fun b () Real)",
+         "(assert (! (<= x a) :interpolation-group A))(assert (! (< a (- y 1)) :interpolation-group A))",
+         "(assert (! (<= y b) :interpolation-group B))(assert (! (< b x) :interpolation-group B))"},
+        {"Int", "(declare-fun x () Int)(declare-fun a () Int)(declare-fun b () Int)",
+         "(assert (! (= x (* 2 a)) :interpolation-group A))",
+         "(assert (! (= x (+ (* 4 b) 1)) :interpolation-group B))"},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.sort);
+        const std::string path = dir + "/la_itp" + std::to_string(n++) + ".smt2";
+        std::ofstream(path) << "(set-option :produce-interpolants true)\n"
+                            << c.decls << "\n"
+                            << c.a << "\n"
+                            << c.b << "\n(check-sat)\n(get-interpolant (A))\n(get-interpolant (B))\n";
+        const std::vector<std::string> lines = output_lines(test_util::bin_dir() + "/smtlib-solve " + path);
+        ASSERT_EQ(lines.size(), 3u);
+        EXPECT_EQ(lines[0], "unsat");
+        auto strip = [](std::string s) {
+            // the assertions without their group annotations
+            s = std::regex_replace(s, std::regex(R"(\(! )"), "");
+            return std::regex_replace(s, std::regex(R"( :interpolation-group [AB]\))"), "");
+        };
+        const std::string a = strip(c.a), b = strip(c.b);
+        auto z3 = [&](const std::string &body) {
+            for (const std::string &l : drev::test::run_z3(for_z3(std::string(c.decls) + body + "(check-sat)\n")))
+                if (l == "sat" || l == "unsat") return l;
+            return std::string("no answer");
+        };
+        for (int side = 0; side < 2; ++side) {
+            const std::string &itp = lines[size_t(1 + side)];
+            const std::string &mine = side ? b : a, &theirs = side ? a : b;
+            EXPECT_EQ(z3(mine + "(assert (not " + itp + "))\n"), "unsat") << itp;
+            EXPECT_EQ(z3(theirs + "(assert " + itp + ")\n"), "unsat") << itp;
+            EXPECT_EQ(itp.find(side ? " b" : " a"), std::string::npos) << "a local symbol in " << itp;
+        }
+    }
 }

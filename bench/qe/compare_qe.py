@@ -13,7 +13,7 @@ time limit, and prints times and result sizes (atom occurrences of the
 result written as a tree, and distinct atoms); z3 checks each of our results
 ("ok": (not (= R (exists Y F))) is unsat).
 
-usage: compare_qe.py BENCH_EXIST_ELIM [--timeout S] [--sizes n:m,...]
+usage: compare_qe.py BENCH_EXIST_ELIM [--timeout S] [--sizes n:m,...] [--seeds K] [--flags F]
 """
 import argparse
 import os
@@ -21,7 +21,11 @@ import random
 import subprocess
 import sys
 import tempfile
+import threading
 import time
+
+sys.setrecursionlimit(1000000)
+threading.stack_size(512 * 1024 * 1024)
 
 
 def gen(shape, n, m, seed):
@@ -114,10 +118,19 @@ def formula_size(text):
     return occ, len(atoms)
 
 
-def run_ours(binary, path, algorithm, elim, timeout):
+def deep(f, *args):
+    """Runs f on a thread with a large stack: results nest lets deeply."""
+    out = []
+    t = threading.Thread(target=lambda: out.append(f(*args)))
+    t.start()
+    t.join()
+    return out[0] if out else None
+
+
+def run_ours(binary, path, algorithm, flags, elim, timeout):
     start = time.time()
     try:
-        r = subprocess.run([binary, path, str(algorithm), "2"] + elim, capture_output=True, text=True,
+        r = subprocess.run([binary, path, str(algorithm), str(flags)] + elim, capture_output=True, text=True,
                            timeout=timeout)
     except subprocess.TimeoutExpired:
         return None
@@ -125,7 +138,7 @@ def run_ours(binary, path, algorithm, elim, timeout):
     lines = r.stdout.split("\n", 1)
     if r.returncode != 0 or not lines[0].startswith("time "):
         return "error: " + r.stderr.strip()[:60]
-    return float(lines[0].split()[1]), wall, formula_size(lines[1].strip()), lines[1].strip()
+    return float(lines[0].split()[1]), wall, deep(formula_size, lines[1].strip()), lines[1].strip()
 
 
 def verified(decls, formula, elim, result, timeout):
@@ -178,6 +191,8 @@ def main():
     ap.add_argument("--timeout", type=float, default=20)
     ap.add_argument("--sizes", default="6:4,10:6,14:8,20:10,30:12,40:16")
     ap.add_argument("--seeds", type=int, default=2)
+    ap.add_argument("--flags", type=int, default=2,
+                    help="bench_exist_elim flags: 1 top-level propagation, 2 Boolean simplification, 4 redundancy removal")
     args = ap.parse_args()
     print("%-5s %4s %3s %4s | %-30s | %-30s | %-22s" % ("shape", "n", "m", "seed", "alg 0 (cpu s, occ/atoms)",
                                                         "alg 1 (cpu s, occ/atoms)", "z3 qe (wall s, occ/atoms)"))
@@ -193,7 +208,7 @@ def main():
                     elim = ["x%d" % i for i in range(m // 2)]
                     cols = []
                     for alg in (0, 1):
-                        r = run_ours(args.binary, path, alg, elim, args.timeout)
+                        r = run_ours(args.binary, path, alg, args.flags, elim, args.timeout)
                         if r is None or isinstance(r, str):
                             cols.append(r)
                             continue

@@ -160,7 +160,17 @@ const Term *EnumElim::project_model(const TermMap &given)
         const Term *r0 = virtual_substitute(result, v, choose_bound(false, v, u, bounds, model));
         result = dag_size(r1) > dag_size(r0) ? r0 : r1;
     }
+    refuse_leftovers(result);
     return result;
+}
+
+void EnumElim::refuse_leftovers(const Term *p)
+{
+    // What the substitution cannot reach (a variable inside an uninterpreted
+    // function application, a non-linear product or a predicate) is left in
+    // place: such a formula is outside what this engine eliminates.
+    for (const Term *v : elim_vars_)
+        if (occurs(v, p)) throw Exception("cannot eliminate " + term_to_string(v) + " from " + term_to_string(p));
 }
 
 const Term *EnumElim::project_cube(const std::vector<const Term *> &vars, std::vector<Lit> &lits, TermMap &model)
@@ -195,6 +205,7 @@ const Term *EnumElim::project_cube(const std::vector<const Term *> &vars, std::v
     }
     const Term *result = manager_->get_true_term();
     for (const Lit &l : lits) result = manager_->make_and(result, l.negated ? manager_->make_not(l.atom) : l.atom);
+    refuse_leftovers(result);
     return result;
 }
 
@@ -330,8 +341,15 @@ const Term *EnumElim::substitute_atom(const Term *atom, const Term *v, Choice ch
     if (id == 0) return atom;
     la::Constraint c = mapper_.linearize(atom, false);
     const Number a = c.lc.coeff_of(id);
-    if (a.is_zero()) return atom;
     TermManager &tm = *manager_;
+    if (a.is_zero()) {
+        // v cancels out (x + v - v <= 3): the atom as its constraint reads
+        if (!occurs(v, atom) || (c.kind != 1 && c.kind != 2)) return atom;
+        const Term *s = tm.make_number(Number(0));
+        for (const auto &e : c.lc.terms)
+            s = tm.make_plus(s, tm.make_times(tm.make_number(e.coeff), mapper_.term_of_var(e.var)));
+        return c.kind == 1 ? tm.make_leq(s, tm.make_number(c.bound)) : tm.make_equal(s, tm.make_number(c.bound));
+    }
     const Term *r = tm.make_number(c.bound);
     for (const auto &e : c.lc.terms) {
         if (e.var == id) continue;

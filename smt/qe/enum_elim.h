@@ -69,6 +69,7 @@ private:
     const Term *substitute_atom(const Term *atom, const Term *v, Choice choice);
     const Term *virtual_substitute(const Term *f, const Term *v, Choice choice);
     bool value_of(const Term *t, TermMap &model, Number &out);
+    void refuse_leftovers(const Term *p);
 
     Environment *env_;
     TermManager *manager_;

@@ -5,6 +5,8 @@
 
 #include <memory>
 
+#include "smt/qe/term_walks.h"
+
 namespace drev::existelim {
 
 FMElim::FMElim(TermManager *tm, Logger *logger, const Term *formula, const std::vector<const Term *> &vars,
@@ -46,11 +48,21 @@ FMElim::Constraint *FMElim::get_constraint(int32_t id)
 {
     auto it = atom_constraints_.find(id);
     if (it != atom_constraints_.end()) return it->second;
-    auto *c = new Constraint(mapper_.linearize_constraint(id));
-    created_.insert(c);
-    atom_constraints_[id] = c;
-    atom_ids_[c] = id;
-    return c;
+    auto c = std::make_unique<Constraint>(mapper_.linearize_constraint(id));
+    // A term the arithmetic does not interpret (an uninterpreted function
+    // application, a non-linear product) stands for a variable of its own;
+    // a variable to eliminate inside it could not be eliminated.
+    for (const auto &t : c->lc.terms) {
+        const Term *x = mapper_.term_of_var(t.var);
+        if (tm_->is_variable(x->get_symbol())) continue;
+        for (const Term *v : elim_terms_)
+            if (occurs(v, x)) throw Exception("cannot eliminate a variable from the term " + term_to_string(x));
+    }
+    Constraint *r = c.release();
+    created_.insert(r);
+    atom_constraints_[id] = r;
+    atom_ids_[r] = id;
+    return r;
 }
 
 FMElim::Constraint *FMElim::new_constraint()
@@ -151,12 +163,17 @@ void FMElim::project(const std::vector<Literal> &model, std::vector<Literal> &re
         }
     }
     const int32_t var_mark = mapper_.next_var;
+    id_mark_ = mapper_.next_constraint_id - 1;
     struct GiveBackSlacks {
         FMElim *self;
         la::SlackManager &loader;
         int32_t mark;
         ~GiveBackSlacks()
         {
+            // The ids taken for combinations and tests go back: repeated
+            // projections leave the counter where the new literals put it
+            // (also when a termination test ended this one).
+            while (self->mapper_.next_constraint_id - 1 > self->id_mark_) self->mapper_.release_last_constraint_id();
             for (const auto &[s, d] : loader.definition_of_slack) self->mapper_.unpin(s);
             self->mapper_.release_vars_from(mark);
             self->active_solver_ = nullptr;
@@ -182,10 +199,6 @@ void FMElim::project(const std::vector<Literal> &model, std::vector<Literal> &re
 
     std::vector<Constraint *> survivors = eliminate_variables(inequalities);
     std::vector<Constraint *> kept = remove_redundancies(survivors, retained);
-
-    // The ids taken for combinations and tests go back: repeated projections
-    // leave the counter where the new literals put it.
-    for (int32_t i = mapper_.next_constraint_id - 1; i > id_mark_; --i) mapper_.release_last_constraint_id();
 
     for (Constraint *c : kept) {
         const Term *t = constraint_to_term(*c);

@@ -53,6 +53,20 @@ FMElim::Constraint *FMElim::combine(int32_t v, const Constraint &c1, const Const
     for (const auto &t : c2.lc.terms) r->lc.add_term(t.var, flip2 ? -(m2 * t.coeff) : m2 * t.coeff);
     const Number b1 = flip1 ? -c1.bound : c1.bound, b2 = flip2 ? -c2.bound : c2.bound;
     r->bound = m1 * b1 + m2 * b2;
+    // Divided by the gcd of its integer coefficients and bound: repeated
+    // combination would otherwise let the numbers grow step by step.
+    mpz_class g = 0;
+    bool integral = r->bound.is_integer();
+    for (const auto &t : r->lc.terms) {
+        integral = integral && t.coeff.is_integer();
+        if (integral) g = gcd(g, t.coeff.get_num());
+    }
+    if (integral) g = gcd(g, r->bound.get_num());
+    if (integral && g > 1) {
+        const Number inv = Number(1) / Number::from_str(g.get_str());
+        for (auto &t : r->lc.terms) t.coeff *= inv;
+        r->bound *= inv;
+    }
     return r;
 }
 
@@ -89,7 +103,8 @@ void FMElim::report_conflict()
 
 std::vector<FMElim::Constraint *> FMElim::eliminate_variables(std::vector<Constraint *> &inequalities)
 {
-    la::Solver &solver = *active_solver_;
+    la::Solver &projection_solver = *active_solver_;
+    la::SlackManager &projection_loader = *loader_;
     std::vector<Constraint *> survivors;
     std::unordered_set<Constraint *> removed;
 
@@ -129,7 +144,7 @@ std::vector<FMElim::Constraint *> FMElim::eliminate_variables(std::vector<Constr
     }
     log() << ";   projecting " << inequalities.size() << " inequalities..." << endl;
     id_mark_ = mapper_.next_constraint_id - 1;
-    solver.solve(false);
+    projection_solver.solve(false);
 
     auto cost = [&](int32_t v) {
         size_t n = 0;
@@ -149,6 +164,29 @@ std::vector<FMElim::Constraint *> FMElim::eliminate_variables(std::vector<Constr
         }
         const int32_t v = todo[best];
         todo.erase(todo.begin() + static_cast<long>(best));
+        // Each step has a solver of its own: the rows of the combinations a
+        // step tests go with it instead of slowing down every later check.
+        la::Solver solver(false, 0);
+        solver.remove_unconstrained = false;
+        solver.pivot_count = projection_solver.pivot_count;
+        la::SlackManager loader(&mapper_);
+        const int32_t var_mark = mapper_.next_var;
+        struct StepEnd {
+            FMElim *self;
+            la::Solver &solver, &projection_solver;
+            la::SlackManager &loader, &projection_loader;
+            int32_t mark;
+            ~StepEnd()
+            {
+                projection_solver.pivot_count = solver.pivot_count;
+                for (const auto &[slack, d] : loader.definition_of_slack) self->mapper_.unpin(slack);
+                self->mapper_.release_vars_from(mark);
+                self->active_solver_ = &projection_solver;
+                self->loader_ = &projection_loader;
+            }
+        } step_end{this, solver, projection_solver, loader, projection_loader, var_mark};
+        active_solver_ = &solver;
+        loader_ = &loader;
         const std::vector<Constraint *> O = occurrences_[v];
         std::vector<Constraint *> accepted;
         size_t asserted = 0;
@@ -166,9 +204,11 @@ std::vector<FMElim::Constraint *> FMElim::eliminate_variables(std::vector<Constr
                 }
                 const int32_t k = nc->kind;
                 bool implied = false;
+                int32_t test_id_of_last = 0;
                 if (!nc->lc.terms.empty()) {
                     nc->kind = la::LinearTermMapper::negate_kind(k);
                     const int32_t test_id = take_id();
+                    test_id_of_last = test_id;
                     add_to_solver(test_id, *nc);
                     solver.assert_constraint(test_id);
                     implied = !solver.solve(false);
@@ -177,6 +217,9 @@ std::vector<FMElim::Constraint *> FMElim::eliminate_variables(std::vector<Constr
                 }
                 if (implied) {
                     release_constraint(nc);
+                    // its row is of no further use (a row another constraint
+                    // shares is left in place)
+                    loader.release(&solver, test_id_of_last);
                     solver.solve(false);
                     continue;
                 }

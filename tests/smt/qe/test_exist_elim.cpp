@@ -11,6 +11,7 @@
 #include "smt/qe/aig_bool_simplifier.h"
 #include "smt/qe/enum_elim.h"
 #include "smt/qe/exist_elim.h"
+#include "smt/qe/exist_elim_callback.h"
 #include "smt/qe/nnf_converter.h"
 #include "smt/qe/redundancy_reducer.h"
 
@@ -93,6 +94,22 @@ TEST(ExistElim, CInterfaceRefusesAnUnknownAlgorithmWithoutAMessage)
     ASSERT_NE(r.impl, nullptr);
     drev_destroy_env(e);
     drev_destroy_config(cfg);
+}
+
+// A variable inside an uninterpreted function application cannot be
+// eliminated: both algorithms refuse instead of answering a formula that
+// still mentions it.
+TEST(ExistElim, VariableInsideAnUninterpretedTermIsRefused)
+{
+    QeEnv q;
+    CapturedLog log;
+    const drev::Type *fun = q.tm.make_function_type({q.tm.get_real_type()}, q.tm.get_real_type());
+    std::vector<const Term *> args{q.real("y")};
+    const Term *fy = q.tm.make_uninterpreted_function(q.tm.make_symbol("f", fun), args);
+    const Term *f = q.tm.make_and(q.tm.make_leq(q.real("x"), fy), q.leq({{"y", 1}}, 3));
+    for (int algorithm : {0, 1})
+        EXPECT_THROW(eliminate(&q.tm, &log.logger, f, {q.real("y")}, algorithm, ExistElimOptions{}), drev::Exception)
+            << algorithm;
 }
 
 TEST(ExistElim, UnsatisfiableFormulaGivesFalse)
@@ -180,6 +197,21 @@ TEST(ExistElim, MaxModelsStopsTheEnumeration)
     }
 }
 
+// A model whose projection keeps no constraint makes the result true; with
+// the simplifier that is seen at once and the enumeration stops.
+TEST(ExistElim, TrueResultEndsTheEnumeration)
+{
+    QeEnv q;
+    CapturedLog log;
+    ExistElimOptions o;
+    o.boolean_simplifications = true;
+    const Term *f = q.tm.make_or(q.leq({{"y", 1}}, 3), q.tm.make_not(q.leq({{"y", 1}}, 5)));
+    f = q.tm.make_and(f, q.tm.make_or(q.leq({{"y", 1}, {"x", -1}}, 0), q.boolean("p")));
+    const Term *r = eliminate(&q.tm, &log.logger, f, {q.real("y"), q.real("x"), q.boolean("p")}, 0, o);
+    EXPECT_EQ(r, q.tm.get_true_term());
+    EXPECT_EQ(log.count("; projecting model: "), 1u) << log.text.str();
+}
+
 TEST(ExistElim, ProjectionLogLines)
 {
     QeEnv q;
@@ -199,6 +231,34 @@ TEST(ExistElim, ProjectionLogLines)
     other.enable_section("IC3");
     eliminate(&q.tm, &other, f, {q.real("y")}, 0, ExistElimOptions{});
     EXPECT_EQ(none.str(), "");
+}
+
+// The callback's blocking clause is the negation of the projection it added.
+TEST(ExistElimCallback, BlocksEachProjection)
+{
+    QeEnv q;
+    CapturedLog log;
+    const Term *a = q.leq({{"x", 1}}, 1), *b = q.boolean("b");
+    struct Fixed : Projection {
+        std::vector<Literal> out;
+        void project(const std::vector<Literal> &, std::vector<Literal> &result) override { result = out; }
+    } fixed;
+    fixed.out = {q.lit(a), q.lit(b, true)};
+    ExistElimCallback cb(&q.tm, &log.logger, &fixed, nullptr, 2);
+    EXPECT_FALSE(cb.has_lemma());
+    EXPECT_TRUE(cb.model_found({}));
+    ASSERT_TRUE(cb.has_lemma());
+    std::vector<uintptr_t> clause{42};
+    cb.get_lemma(clause);
+    EXPECT_EQ(clause, (std::vector<uintptr_t>{q.lit(a, true), q.lit(b)}));
+    EXPECT_FALSE(cb.has_lemma());
+    EXPECT_EQ(cb.get_result(), q.tm.make_or(q.tm.get_false_term(), q.tm.make_and(q.tm.make_and(q.tm.get_true_term(), a),
+                                                                               q.tm.make_not(b))));
+    // the second model reaches the limit of two
+    fixed.out = {};
+    EXPECT_FALSE(cb.model_found({}));
+    EXPECT_EQ(cb.get_result(), q.tm.get_true_term());
+    EXPECT_EQ(log.count("; projecting model: "), 2u);
 }
 
 // ---- the enumeration engine's projection ----

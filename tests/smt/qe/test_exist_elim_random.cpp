@@ -72,7 +72,7 @@ struct Env {
 std::string declarations(int vars)
 {
     std::ostringstream os;
-    os << "(set-logic LRA)\n";
+    os << "(set-option :timeout 30000)\n(set-logic LRA)\n";
     for (int i = 0; i < vars; ++i) os << "(declare-fun x" << i << " () Real)\n";
     os << "(declare-fun b0 () Bool)\n";
     return os.str();

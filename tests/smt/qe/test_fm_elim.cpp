@@ -131,6 +131,20 @@ const std::vector<FmCase> &fm_cases()
          },
          {"y", "w"},
          {make_normal({{"x", 1}}, 1, 3)}},
+        {"an equality that substitution empties is dropped",
+         [](QeEnv &q) {
+             return std::vector<Literal>{q.lit(q.eq({{"y", 1}, {"x", -1}}, 0)), q.lit(q.eq({{"y", 2}, {"x", -2}}, 0)),
+                                         q.lit(q.leq({{"y", 1}}, 3))};
+         },
+         {"y"},
+         {make_normal({{"x", 1}}, 1, 3)}},
+        {"an equality without a unit coefficient is solved with fractions",
+         [](QeEnv &q) {
+             return std::vector<Literal>{q.lit(q.eq({{"u", 2}, {"v", 3}}, 6)), q.lit(q.leq({{"u", 1}, {"x", -1}}, 0)),
+                                         q.lit(q.leq({{"v", 1}, {"z", -1}}, 0))};
+         },
+         {"u", "v"},
+         {make_normal({{"x", -1}, {"z", Number(-3) / Number(2)}}, 1, -3)}},
         {"disequalities never reach the result",
          [](QeEnv &q) {
              return std::vector<Literal>{q.lit(q.eq({{"x", 1}}, 2), true), q.lit(q.leq({{"x", 1}}, 7))};
@@ -253,7 +267,11 @@ TEST(FmElim, TerminationTestStopsTheProjection)
         FMElim fm(&q.tm, &q.env->get_logger(), q.tm.get_true_term(), {q.real("y")}, false);
         fm.set_hook(&stop);
         std::vector<Literal> result;
+        const int32_t ids_before = fm.mapper().next_constraint_id;
         EXPECT_THROW(fm.project(model, result), drev::TerminationTest::terminated) << k;
+        // only the ids of the three new literals (one per sign) stay taken
+        EXPECT_EQ(fm.mapper().next_constraint_id, ids_before + 6) << k;
+        EXPECT_EQ(fm.active_solver(), nullptr);
     }
 }
 

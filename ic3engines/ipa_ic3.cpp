@@ -32,11 +32,18 @@ void IC3SmtAbs::prepare_model(int prop_index)
     }
 }
 
-void IC3SmtAbs::klive_extended(const Term *bound)
+void IC3SmtAbs::klive_extended(const Term *bound, const std::vector<const Term *> &atoms)
 {
     refiner_->set_property(bound);
-    refiner_->add_predicates({bound});
-    load_predicates({bound}, true);
+    refiner_->add_predicates(atoms);
+    load_predicates(atoms, true);
+}
+
+// The constraint relates next-state variables, which the solver reaches
+// only through their abstract companions.
+void IC3SmtAbs::add_transition_constraint(const Term *c)
+{
+    strengthen_transition(abs_->abstract(c, true));
 }
 
 void IC3SmtAbs::setup(int prop_index)

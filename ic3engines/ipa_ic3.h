@@ -24,7 +24,8 @@ public:
 protected:
     void prepare_model(int prop_index) override;
     void setup(int prop_index) override;
-    void klive_extended(const Term *bound) override;
+    void klive_extended(const Term *bound, const std::vector<const Term *> &atoms) override;
+    void add_transition_constraint(const Term *c) override;
     const Term *transition() override;
     SmtCube model_cube(const SmtCube *successor) override;
     bool check_counterexample(const std::vector<int> &chain) override;

@@ -340,7 +340,12 @@ lbool SmtIC3Base::prove(int prop_index)
         // enter a state after time went beyond the bound; the bound is
         // fixed, as by a negative increment frequency.
         bool kzeno = model_.kzeno_time_var && options_.get_bool("klive", "use_kzeno");
-        if (!model_.klive_data[prop_index].initialized) encode_klive(model_, prop_index, kzeno, true);
+        bool fixed = options_.get_int("klive", "kzeno_increment_frequency") < 0;
+        if (!model_.klive_data[prop_index].initialized) encode_klive(model_, prop_index, kzeno, fixed);
+        kzeno_ = kzeno && !fixed && model_.klive_data[prop_index].bound_var;
+        kzeno_first_ = true;
+        kzeno_extensions_ = 0;
+        kzeno_bound_lit_ = nullptr;
         klive_k_ = static_cast<int>(options_.get_uint("klive", "min_k"));
         prop_ = next_klive_bound(model_, prop_index, klive_k_);
         sys_.reload(model_);
@@ -416,12 +421,58 @@ bool SmtIC3Base::extend_klive()
     have_cex_ = false;
     cex_.clear();
     queue_.clear();
-    prop_ = next_klive_bound(model_, prop_index_, klive_k_);
+    std::vector<const Term *> atoms;
+    if (kzeno_) extend_kzeno(atoms);
+    TermManager *tm = sys_.tm();
+    const Term *count = next_klive_bound(model_, prop_index_, klive_k_);
+    atoms.push_back(count);
+    // The bad states: the counter past k where the current time bound holds.
+    prop_ = kzeno_bound_lit_ ? tm->make_or(tm->make_not(kzeno_bound_lit_), count) : count;
     main_->retire(bad_act_);
-    bad_act_ = main_->add_guarded(sys_.tm()->make_not(prop_));
+    bad_act_ = main_->add_guarded(tm->make_not(prop_));
     logger_.section("IC3") << set_level(3) << "k-liveness bound " << klive_k_ << endl;
-    klive_extended(prop_);
+    klive_extended(prop_, atoms);
     return true;
+}
+
+// Raises the k-zeno time bound when the increment frequency says so: a new
+// frozen state variable b switches the constraint bound_var = n * bound on,
+// the earlier one is switched off for good. The multiplier n starts at 1
+// and grows by the increment.
+void SmtIC3Base::extend_kzeno(std::vector<const Term *> &atoms)
+{
+    int32_t f = options_.get_int("klive", "kzeno_increment_frequency");
+    int32_t inc = options_.get_int("klive", "kzeno_increment");
+    bool raise = false;
+    if (kzeno_first_) {
+        kzeno_first_ = false;
+        kzeno_multiplier_ = Number(1);
+        raise = true;
+    } else if (f == 0 || kzeno_extensions_++ == f) {
+        kzeno_extensions_ = 0;
+        // A counterexample-based increment is not computed: the bound is
+        // then raised by one multiple.
+        kzeno_multiplier_ += Number(inc >= 1 ? inc : 1);
+        raise = true;
+    }
+    if (!raise) return;
+    TermManager *tm = sys_.tm();
+    const KLiveData &d = model_.klive_data[prop_index_];
+    const Term *b = model_.to_term(model_.new_state_var());
+    sys_.reload(model_);
+    if (kzeno_bound_lit_) {
+        main_->add(tm->make_not(kzeno_bound_lit_));
+        model_.set_init(model_.to_aig(tm->make_and(sys_.init(), tm->make_not(kzeno_bound_lit_))));
+    }
+    kzeno_bound_lit_ = b;
+    const Term *e = tm->make_equal(d.bound_var, tm->make_times(tm->make_number(kzeno_multiplier_), d.bound));
+    const Term *c = tm->make_and(tm->make_iff(b, sys_.to_next(b)),
+                                 tm->make_or(tm->make_not(b), tm->make_and(e, sys_.to_next(e))));
+    model_.set_trans(model_.to_aig(tm->make_and(sys_.trans(), c)));
+    add_transition_constraint(c);
+    logger_.section("IC3") << set_level(3) << "k-zeno bound multiplier " << kzeno_multiplier_.to_str() << endl;
+    atoms.push_back(b);
+    atoms.push_back(e);
 }
 
 bool SmtIC3Base::get_witness(CubeVector &out)

@@ -46,8 +46,16 @@ protected:
     virtual void prepare_model(int prop_index) { (void)prop_index; }
     // Called at the start of every proof, before the solvers are built.
     virtual void setup(int prop_index) { (void)prop_index; }
-    // k-liveness: the property is now `bound` (the counter at most k).
-    virtual void klive_extended(const Term *bound) { (void)bound; }
+    // k-liveness: the property is now `bound` (the counter at most k, under
+    // the current k-zeno bound), whose atoms are `atoms`.
+    virtual void klive_extended(const Term *bound, const std::vector<const Term *> &atoms)
+    {
+        (void)bound;
+        (void)atoms;
+    }
+    // A constraint of every transition added to the model and the main
+    // solver (k-zeno bounds).
+    virtual void add_transition_constraint(const Term *c) { strengthen_transition(c); }
     // The transition formula the frames are queried over.
     virtual const Term *transition() = 0;
     // The concrete transition formula, for counterexamples.
@@ -128,6 +136,11 @@ private:
     int fixpoint_ = -1;
     int klive_k_ = -1; // the bound of k-liveness, -1 for an invariant
     bool extend_klive();
+    void extend_kzeno(std::vector<const Term *> &atoms);
+    bool kzeno_ = false, kzeno_first_ = true;
+    int kzeno_extensions_ = 0;
+    Number kzeno_multiplier_;
+    const Term *kzeno_bound_lit_ = nullptr;
 
 protected:
     unsigned num_solve_calls_ = 0, num_solve_sat_calls_ = 0, num_solve_unsat_calls_ = 0, num_added_cubes_ = 0,

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iostream>
+#include <sstream>
 #include <map>
 
 #include "ic3_test_util.h"
@@ -235,15 +237,20 @@ TEST(KLiveness, ProvesPersistence)
     EXPECT_EQ(drev_ic3_prove(s.h, 0), -4);
 }
 
+std::string time_model()
+{
+    return smt_models::system({{"t", "Real"}}, {{"delta", "Real"}}, "(= t 0)",
+                              "(and (>= delta 0) (= t.next (+ t delta)))", {}, {"(>= t 10)"}) +
+           "(define-fun .tv () Real (! t :kzeno-time-var true))\n(define-fun .b () Real (! 1.0 :kzeno-bound 0))\n";
+}
+
 // Time t advances by delta >= 0 at every step; FG (t >= 10) fails only on
 // runs whose time converges (Zeno runs). K-zeno counts the steps entered
 // after time passed the last counted one by more than 1: at most 10 of them
 // before t >= 10, so the property holds on every run whose time diverges.
 TEST(KZeno, ProvesAPropertyOfNonZenoRuns)
 {
-    std::string m = smt_models::system({{"t", "Real"}}, {{"delta", "Real"}}, "(= t 0)",
-                                       "(and (>= delta 0) (= t.next (+ t delta)))", {}, {"(>= t 10)"});
-    m += "(define-fun .tv () Real (! t :kzeno-time-var true))\n(define-fun .b () Real (! 1.0 :kzeno-bound 0))\n";
+    std::string m = time_model();
     Session s(m);
     ASSERT_EQ(drev_ic3_init(s.h, 1), 0) << s.error();
     ASSERT_EQ(drev_ic3_prove(s.h, 0), 0) << s.error();
@@ -253,6 +260,30 @@ TEST(KZeno, ProvesAPropertyOfNonZenoRuns)
     ASSERT_EQ(drev_ic3_set_option(plain.h, "klive.max_k", "3"), 0);
     ASSERT_EQ(drev_ic3_init(plain.h, 1), 0) << plain.error();
     EXPECT_EQ(drev_ic3_prove(plain.h, 0), -4);
+}
+
+// Raising the bound at every extension with increment 2: the multipliers
+// of the bound run 1, 3, 5 (read off the engine's log).
+TEST(KZeno, BoundMultipliersGrowByTheIncrement)
+{
+    std::string m = time_model();
+    Session s(m);
+    for (auto [k, v] : {std::pair{"klive.kzeno_increment_frequency", "0"}, {"klive.kzeno_increment", "2"},
+                        {"klive.max_k", "4"}}) {
+        ASSERT_EQ(drev_ic3_set_option(s.h, k, v), 0);
+    }
+    ASSERT_EQ(drev_ic3_set_verbosity(s.h, 1), 0);
+    ASSERT_EQ(drev_ic3_init(s.h, 1), 0) << s.error();
+    std::ostringstream log;
+    std::streambuf *old = std::cerr.rdbuf(log.rdbuf());
+    int r = drev_ic3_prove(s.h, 0);
+    std::cerr.rdbuf(old);
+    EXPECT_EQ(r, 0) << s.error();
+    std::vector<std::string> mult;
+    for (const std::string &l : ic3_test::lines(log.str())) {
+        if (l.rfind("k-zeno bound multiplier ", 0) == 0) mult.push_back(l.substr(24));
+    }
+    EXPECT_EQ(mult, (std::vector<std::string>{"1", "3", "5"}));
 }
 
 TEST(LassoBmc, SelfLoopEnteredAtDepthJIsFoundAtJPlusTwo)

@@ -1,54 +1,76 @@
 #include "ic3engines/bmc_prover.h"
 
-#include <minisat/core/Solver.h>
-
 #include "ic3engines/cnf_manager.h"
+#include "ic3engines/ic3_solver.h"
+#include "ic3engines/model_manager.h"
+#include "ic3engines/options_manager.h"
+#include "ic3engines/unroller.h"
 #include "smt/utils/resources.h"
 
 namespace drev::ic3 {
 
-using Minisat::Lit;
-using Minisat::lbool;
+BmcProver::BmcProver(Logger &logger, ModelManager &model, OptionsManager &options)
+    : logger_(logger), model_(model), options_(options)
+{
+}
 
-Prover::Answer BmcProver::prove(int prop_index)
+BmcProver::~BmcProver() = default;
+
+void BmcProver::initialize(int prop_index)
 {
     if (model_.properties()[prop_index].kind != 0) throw Exception("K-liveness not supported in BmcProver");
+    prop_index_ = prop_index;
+    depth_ = 0;
     cex_.clear();
-    Minisat::Solver s;
-    CnfManager cnf(model_, s);
-    s.addClause(cnf.encode(model_.init(), 0));
-    const Term *prop = model_.properties()[prop_index].formula;
-    uint32_t max_k = options_.get_uint("bmc", "max_k");
-    for (unsigned k = 0;; ++k) {
-        reached_k_ = k;
-        report_search_bound(static_cast<int>(k));
-        if (k > 0) s.addClause(cnf.encode(model_.trans(), k - 1));
-        Minisat::vec<Lit> a;
-        a.push(~cnf.encode(prop, k));
-        double start = get_cpu_time();
-        ++num_solve_calls_;
-        bool sat = s.solve(a);
-        solve_time_ += get_cpu_time() - start;
-        if (sat) {
-            TermManager *tm = model_.term_manager();
-            for (unsigned f = 0; f <= k; ++f) {
-                Cube step;
-                for (size_t i = 0; i < cnf.num_state(); ++i) {
-                    const Term *v = model_.state_vars()[i];
-                    step.push_back(s.modelValue(cnf.state_lit(i, f)) == l_True ? v : tm->make_not(v));
-                }
-                for (size_t j = 0; j < cnf.num_inputs(); ++j) {
-                    const Term *v = model_.inputs()[j];
-                    step.push_back(s.modelValue(cnf.input_lit(j, f)) == l_True ? v : tm->make_not(v));
-                }
-                cex_.push_back(std::move(step));
-            }
-            return Answer::VIOLATED;
+    IC3SolverFactory *f = get_solver_factory(model_.is_boolean() ? "drevlin" : "drevlin-smt-model");
+    cnf_.reset();
+    solver_.reset(f->make_solver(model_, options_, false));
+    cnf_.reset(f->make_cnf_manager(model_, solver_.get(), false));
+    unroller_.reset(f->make_unroller(model_));
+    solver_->add_clause(cnf_->encode(unroller_->at_time(model_.get_init(), 0)));
+}
+
+// Depth k: init at 0, trans from 0 to k, the property violated at k. A depth
+// without a violation adds the property at k for the deeper queries.
+lbool BmcProver::step()
+{
+    std::size_t k = depth_;
+    reached_k_ = unsigned(k);
+    if (callback_) (*callback_)(k);
+    if (k > 0) solver_->add_clause(cnf_->encode(unroller_->at_time(model_.get_trans(), int(k) - 1)));
+    int bad = cnf_->encode(unroller_->at_time(aig_not(model_.properties()[prop_index_].formula), int(k)));
+    double start = get_cpu_time();
+    ++num_solve_calls_;
+    bool sat = solver_->solve({bad});
+    solve_time_ += get_cpu_time() - start;
+    if (sat) {
+        for (std::size_t f = 0; f <= k; ++f) {
+            Cube step;
+            auto read = [&](AigLiteral v) {
+                int l = cnf_->lookup(unroller_->at_time(v, int(f)));
+                if (!l) return;
+                lbool b = solver_->model_value(l);
+                if (lb_is_true(b)) step.push_back(v);
+                if (lb_is_false(b)) step.push_back(aig_not(v));
+            };
+            for (AigLiteral v : model_.state_vars()) read(v);
+            for (AigLiteral v : model_.inputs()) read(v);
+            cex_.push_back(std::move(step));
         }
-        // The property holds at step k in every run: assert it, which
-        // helps the deeper queries.
-        s.addClause(~a[0]);
-        if (max_k > 0 && k >= max_k) return Answer::UNKNOWN;
+        return lb_false;
+    }
+    solver_->add_clause(-bad);
+    ++depth_;
+    return lb_true;
+}
+
+lbool BmcProver::prove(int prop_index)
+{
+    initialize(prop_index);
+    uint32_t max_k = options_.get_uint("bmc", "max_k");
+    for (;;) {
+        if (lb_is_false(step())) return lb_false;
+        if (max_k > 0 && depth_ > max_k) return lb_undef;
     }
 }
 

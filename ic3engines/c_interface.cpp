@@ -6,6 +6,7 @@
 #include <new>
 #include <sstream>
 
+#include "ic3engines/encodings.h"
 #include "ic3engines/ic3_handle.h"
 #include "smt/api/c_api_internal.h"
 #include "smt/utils/resources.h"
@@ -103,9 +104,9 @@ bool in_set(const drev::TermSet &s, const Term *t)
 void filter_counterexample(drev_ic3_handle *h)
 {
     drev::TermSet inputs;
-    for (const Term *t : h->model.inputs()) inputs.insert(t);
+    for (const Term *t : h->model.input_terms) inputs.insert(t);
     for (size_t k = 0; k < h->witness.size(); ++k) {
-        drev::ic3::Cube kept;
+        std::vector<const Term *> kept;
         for (const Term *t : h->witness[k]) {
             if (k + 1 == h->witness.size() && is_about(h->tm, t, inputs, in_set)) continue;
             if (is_about(h->tm, t, h->visible, in_set)) kept.push_back(t);
@@ -185,7 +186,7 @@ int drev_ic3_add_property(drev_ic3_handle *h, drev_term f, int kind)
     return guarded(h, -1, [&] {
         if (kind == 0) return fail(h, -1, "Invalid property kind");
         if (!T(f)) return fail(h, -1, "Invalid property formula");
-        h->properties.push_back(drev::ic3::Property{T(f), kind == 2 ? 1 : 0});
+        h->properties.push_back(drev::ic3::TermProperty{T(f), kind == 2 ? 1 : 0});
         return static_cast<int>(h->properties.size()) - 1;
     });
 }
@@ -269,9 +270,18 @@ int drev_ic3_init(drev_ic3_handle *h, int mode)
         for (const auto &p : h->properties) roots.push_back(p.formula);
         h->visible.clear();
         collect_vars(h->tm, roots, h->visible);
-        std::vector<std::pair<const Term *, const Term *>> pairs;
-        for (const Term *s : h->state_vars) pairs.emplace_back(s, h->next_map[s]);
-        h->model.preprocess(pairs, h->init, h->trans, h->properties);
+        drev::ic3::ModelManager::StateVarMap pairs;
+        for (const Term *s : h->state_vars) {
+            const Term *n = h->next_map[s];
+            if (s->get_type() != n->get_type()) {
+                throw drev::Exception(std::string("state var and next-state var of different type: ") +
+                                      s->get_symbol()->get_name());
+            }
+            pairs[s] = n;
+        }
+        drev::ic3::ModelManager::PropertyList props;
+        for (const auto &p : h->properties) props.emplace_back(p.formula, p.kind);
+        h->model.preprocess(pairs, h->init, h->trans, props);
         if (mode < 0 || mode > 5) return fail(h, -1, "Unknown operating mode");
         h->model.params = h->params;
         if (mode == 1 || mode == 3 || mode == 5) h->model.predicates = h->predicates;
@@ -285,6 +295,8 @@ int drev_ic3_init(drev_ic3_handle *h, int mode)
                     return fail(h, -1, "bad property index");
                 }
             }
+            h->model.kzeno_time_var = h->kzeno_time_var;
+            for (const auto &b : h->kzeno_bounds) drev::ic3::set_kzeno_bound(h->model, b.second, b.first);
         }
         h->prover.reset(drev::ic3::create_prover(h->logger, h->model, h->options, mode));
         if (!h->prover) return fail(h, -1, "Error initializing IC3 solver");
@@ -302,7 +314,7 @@ int drev_ic3_prove(drev_ic3_handle *h, int i)
     try {
         double t0 = drev::get_cpu_time();
         int64_t m0 = drev::get_resident_memory();
-        Prover::Answer a;
+        drev::ic3::lbool a;
         struct Measure {
             drev_ic3_handle *h;
             double t0;
@@ -318,14 +330,14 @@ int drev_ic3_prove(drev_ic3_handle *h, int i)
             Measure m{h, t0, m0};
             a = h->prover->prove(i);
         }
-        if (a == Prover::Answer::UNKNOWN) {
+        if (drev::ic3::lb_is_undef(a)) {
             h->last_property = -1;
             h->status = Status::UNKNOWN;
             return fail(h, -4, "selected algorithm returned unknown");
         }
-        h->status = a == Prover::Answer::HOLDS ? Status::HOLDS : Status::VIOLATED;
+        h->status = drev::ic3::lb_is_true(a) ? Status::HOLDS : Status::VIOLATED;
         h->last_property = i;
-        return a == Prover::Answer::HOLDS ? 0 : 1;
+        return drev::ic3::lb_is_true(a) ? 0 : 1;
     } catch (const Prover::error &e) {
         h->last_error = e.message();
         h->last_property = -1;
@@ -349,14 +361,26 @@ drev_term *drev_ic3_witness(drev_ic3_handle *h)
         return fail(h, static_cast<drev_term *>(nullptr), "status of IC3 solver is undef");
     }
     drev_term *r = guarded(h, static_cast<drev_term *>(nullptr), [&]() -> drev_term * {
+        drev::ic3::CubeVector lits;
         if (h->status == Status::HOLDS) {
-            if (!h->prover->get_witness(h->witness)) return fail(h, static_cast<drev_term *>(nullptr), "error retrieving witness");
+            if (!h->prover->get_witness(lits)) return fail(h, static_cast<drev_term *>(nullptr), "error retrieving witness");
         } else {
-            if (!h->prover->get_counterexample(h->witness)) {
+            if (!h->prover->get_counterexample(lits)) {
                 return fail(h, static_cast<drev_term *>(nullptr), "error computing counterexample trace");
             }
-            filter_counterexample(h);
         }
+        // The encodings' builders map the witness back to the model's own
+        // variables.
+        h->model.set_property_result(h->last_property, h->status == Status::HOLDS, lits);
+        for (const auto &step : lits) {
+            h->witness.emplace_back();
+            for (drev::AigLiteral l : step) {
+                const Term *t = h->model.to_term(l);
+                if (!t) throw drev::Exception("witness literal without a term");
+                h->witness.back().push_back(t);
+            }
+        }
+        if (h->status != Status::HOLDS) filter_counterexample(h);
         size_t n = 2;
         for (const auto &step : h->witness) n += step.size() + 1;
         auto *out = static_cast<drev_term *>(std::malloc(n * sizeof(drev_term)));

@@ -1,144 +1,169 @@
 #include "ic3engines/cnf_manager.h"
 
-#include "smt/utils/exception.h"
+#include "ic3engines/ic3_solver.h"
+#include "ic3engines/model_manager.h"
+#include "smt/bv/aig_cnf.h"
+#include "smt/bv/clause_sink.h"
 
 namespace drev::ic3 {
 
-using Minisat::Lit;
-using Minisat::mkLit;
+namespace {
 
-CnfManager::CnfManager(const SmtModelManager &model, Minisat::Solver &solver)
-    : model_(model), tm_(model.term_manager()), solver_(solver), nstate_(model.state_vars().size()),
-      ninputs_(model.inputs().size())
-{
-    for (size_t i = 0; i < nstate_; ++i) {
-        state_pos_[model.state_vars()[i]->get_id()] = i;
-        next_pos_[model.next_vars()[i]->get_id()] = i;
+// Plain mode: the walks' clauses go to the solver as they are.
+class PlainSink : public bv::ClauseSink {
+public:
+    explicit PlainSink(IC3SatSolver *s) : s_(s) {}
+    int new_variable() override { return s_->new_var(); }
+    bool get_term_variable(const Term *, int &) override { return false; }
+    void add_clause() override
+    {
+        s_->add_clause(clause);
+        clause.clear();
     }
-    for (size_t j = 0; j < ninputs_; ++j) input_pos_[model.inputs()[j]->get_id()] = j;
-    true_lit_ = mkLit(solver_.newVar());
-    solver_.addClause(true_lit_);
+
+private:
+    IC3SatSolver *s_;
+};
+
+// Dual-rail mode: a node has rails v (it is 1) and v + 1 (it is 0), never
+// both. A clause of the AND-tree walk starts with the literal of the node it
+// defines, followed by leaf literals; it becomes a justification clause
+// (the output's value needs the leaves') and a propagation clause (the
+// leaves' values give the output's). Both are monotone in the rails, so a
+// model may leave nodes open: that is what lifting reads.
+class DualRailSink : public bv::ClauseSink {
+public:
+    explicit DualRailSink(IC3SatSolver *s) : s_(s) {}
+    int new_variable() override
+    {
+        int v = s_->new_var();
+        int w = s_->new_var();
+        s_->add_clause(-v, -w);
+        return v;
+    }
+    bool get_term_variable(const Term *, int &) override { return false; }
+    void add_clause() override
+    {
+        auto one = [](int l) { return l > 0 ? l : -l + 1; };
+        auto zero = [](int l) { return l > 0 ? l + 1 : -l; };
+        out_.clear();
+        out_.push_back(-zero(clause[0]));
+        for (size_t i = 1; i < clause.size(); ++i) out_.push_back(one(clause[i]));
+        s_->add_clause(out_);
+        out_.clear();
+        out_.push_back(one(clause[0]));
+        for (size_t i = 1; i < clause.size(); ++i) out_.push_back(-zero(clause[i]));
+        s_->add_clause(out_);
+        clause.clear();
+    }
+
+private:
+    IC3SatSolver *s_;
+    std::vector<int> out_;
+};
+
+} // namespace
+
+struct CnfManager::Walk {
+    bv::CnfScratch scratch;
+};
+
+CnfManager::CnfManager(ModelManager &model, IC3SatSolver *solver, bool dual_rail)
+    : model_(model), aig_(model.aig()), solver_(solver), dual_rail_(dual_rail), walk_(std::make_unique<Walk>())
+{
+    int v = solver_->new_var();
+    node_map_[aig_node(aig_.true_literal())] = v;
+    solver_->add_clause(v);
+    if (dual_rail_) solver_->new_var(); // the constant's second rail, unconstrained
 }
 
-const std::vector<Minisat::Var> &CnfManager::frame_vars(int frame)
+CnfManager::~CnfManager() = default;
+
+int CnfManager::encode(AigLiteral l)
 {
-    while (static_cast<int>(vars_.size()) <= frame) {
-        std::vector<Minisat::Var> vs;
-        std::unordered_map<Minisat::Var, int> back;
-        for (size_t i = 0; i < nstate_ + ninputs_; ++i) {
-            vs.push_back(solver_.newVar());
-            if (i < nstate_) back[vs.back()] = static_cast<int>(i);
+    if (int r = lookup(l)) return r;
+    bv::CnfContext ctx{model_.term_manager(), nullptr, &node_map_, nullptr, 0, nullptr, 0, &walk_->scratch};
+    if (dual_rail_) {
+        DualRailSink sink(solver_);
+        ctx.sink = &sink;
+        bv::tseitin_cnf(aig_, l, ctx);
+    } else {
+        map_leaves(l);
+        PlainSink sink(solver_);
+        ctx.sink = &sink;
+        new_nodes_.clear();
+        ctx.scope = &new_nodes_;
+        bv::cut_cnf(aig_, l, ctx);
+        // The clauses of a gate define it from its cut's leaves in both
+        // directions, so once the inputs have values propagation gives the
+        // gate its own: the search need not branch on it. Branching only on
+        // inputs keeps the many small queries of IC3 from deciding (and
+        // re-deciding after every backtrack) the whole circuit; a query that
+        // is hard as a circuit problem needs the gates, and then
+        // branch_on_gates gives them back for good.
+        if (!gate_decisions_) {
+            for (const AigNode *n : new_nodes_) {
+                if (n->is_input() || n->is_constant()) continue;
+                int v = node_map_.find(n)->second;
+                v = v < 0 ? -v : v;
+                solver_->set_decision_var(v, false);
+                gates_.push_back(v);
+            }
         }
-        vars_.push_back(std::move(vs));
-        state_of_var_.push_back(std::move(back));
-        memo_.emplace_back();
     }
-    return vars_[frame];
+    return lookup(l);
 }
 
-int CnfManager::state_index(Minisat::Var v, int frame) const
+void CnfManager::branch_on_gates()
 {
-    if (frame >= static_cast<int>(state_of_var_.size())) return -1;
-    auto it = state_of_var_[frame].find(v);
-    return it == state_of_var_[frame].end() ? -1 : it->second;
+    if (gate_decisions_) return;
+    gate_decisions_ = true;
+    for (int v : gates_) solver_->set_decision_var(v, true);
+    gates_.clear();
+    gates_.shrink_to_fit();
 }
 
-// The definition of an operator node over the literals of its arguments.
-Lit CnfManager::define(const Term *t, const std::vector<Lit> &a)
+void CnfManager::map_leaves(AigLiteral root)
 {
-    const Symbol *s = t->get_symbol();
-    SymbolTag tag = tm_->symbol_tag(s);
-    switch (tag) {
-    case SymbolTag::NOT:
-        return ~a[0];
+    // Only managers whose leaves are solver atoms need the walk.
+    if (!maps_leaves()) return;
+    stack_.assign(1, root);
+    seen_.clear();
+    while (!stack_.empty()) {
+        const AigNode *n = aig_node(stack_.back());
+        stack_.pop_back();
+        if (is_mapped(n) || !seen_.insert(n).second) continue;
+        if (n->is_input()) {
+            if (int lit = leaf_literal(n)) node_map_[n] = lit;
+            continue;
+        }
+        if (n->is_constant()) continue;
+        stack_.push_back(n->child0);
+        stack_.push_back(n->child1);
+    }
+}
+
+SmtCnfManager::SmtCnfManager(ModelManager &model, IC3SmtSolver *solver) : CnfManager(model, solver, false), smt_(solver)
+{
+}
+
+int SmtCnfManager::leaf_literal(const AigNode *n)
+{
+    const Term *t = model_.to_term(aig_literal(n));
+    if (!t) return 0;
+    TermManager *tm = model_.term_manager();
+    if (t->get_type() != tm->get_bool_type()) return 0;
+    switch (tm->symbol_tag(t->get_symbol())) {
+    case SymbolTag::TRUE:
+    case SymbolTag::FALSE:
     case SymbolTag::AND:
-    case SymbolTag::OR: {
-        bool is_and = tag == SymbolTag::AND;
-        Lit x = fresh_lit();
-        // and: x -> a_i, (all a_i) -> x; or is the dual.
-        Minisat::vec<Lit> big;
-        big.push(is_and ? x : ~x);
-        for (Lit l : a) {
-            solver_.addClause(is_and ? ~x : x, is_and ? l : ~l);
-            big.push(is_and ? ~l : l);
-        }
-        solver_.addClause(big);
-        return x;
-    }
+    case SymbolTag::OR:
+    case SymbolTag::NOT:
     case SymbolTag::IFF:
-    case SymbolTag::EQ: {
-        if (t->get_arg(0)->get_type() != tm_->get_bool_type()) break;
-        Lit x = fresh_lit(), p = a[0], q = a[1];
-        solver_.addClause(~x, ~p, q);
-        solver_.addClause(~x, p, ~q);
-        solver_.addClause(x, p, q);
-        solver_.addClause(x, ~p, ~q);
-        return x;
-    }
-    case SymbolTag::ITE: {
-        if (t->get_type() != tm_->get_bool_type()) break;
-        Lit x = fresh_lit(), c = a[0], p = a[1], q = a[2];
-        solver_.addClause(~x, ~c, p);
-        solver_.addClause(~x, c, q);
-        solver_.addClause(x, ~c, ~p);
-        solver_.addClause(x, c, ~q);
-        solver_.addClause(x, ~p, ~q); // redundant, helps propagation
-        solver_.addClause(~x, p, q);
-        return x;
-    }
+        return 0;
     default:
-        break;
+        return smt_->lit_of_term(t, true);
     }
-    throw Exception(std::string("unsupported operator in Boolean model: ") + s->get_name());
-}
-
-Lit CnfManager::encode(const Term *root, int frame)
-{
-    frame_vars(frame + 1); // next-state variables live in frame + 1
-    auto &memo = memo_[frame];
-    auto hit = memo.find(root->get_id());
-    if (hit != memo.end()) return hit->second;
-    // Post-order walk with an explicit stack: models converted from circuits
-    // nest thousands deep.
-    std::vector<std::pair<const Term *, bool>> stack{{root, false}};
-    std::vector<Lit> args;
-    while (!stack.empty()) {
-        auto [t, expanded] = stack.back();
-        stack.pop_back();
-        uint64_t id = t->get_id();
-        if (memo.count(id)) continue;
-        if (t->get_arity() == 0) {
-            Lit l;
-            SymbolTag tag = tm_->symbol_tag(t->get_symbol());
-            if (tag == SymbolTag::TRUE) {
-                l = true_lit_;
-            } else if (tag == SymbolTag::FALSE) {
-                l = ~true_lit_;
-            } else if (auto it = state_pos_.find(id); it != state_pos_.end()) {
-                l = mkLit(vars_[frame][it->second]);
-            } else if (auto it = next_pos_.find(id); it != next_pos_.end()) {
-                l = mkLit(vars_[frame + 1][it->second]);
-            } else if (auto it = input_pos_.find(id); it != input_pos_.end()) {
-                l = mkLit(vars_[frame][nstate_ + it->second]);
-            } else {
-                throw Exception(std::string("unsupported constant in Boolean model: ") +
-                                t->get_symbol()->get_name());
-            }
-            memo[id] = l;
-            continue;
-        }
-        if (!expanded) {
-            stack.push_back({t, true});
-            for (uint64_t i = 0; i < t->get_arity(); ++i) {
-                if (!memo.count(t->get_arg(i)->get_id())) stack.push_back({t->get_arg(i), false});
-            }
-            continue;
-        }
-        args.clear();
-        for (uint64_t i = 0; i < t->get_arity(); ++i) args.push_back(memo.at(t->get_arg(i)->get_id()));
-        memo[id] = define(t, args);
-    }
-    return memo.at(root->get_id());
 }
 
 } // namespace drev::ic3

@@ -1,48 +1,88 @@
-// Clause form of Boolean transition systems over MiniSat: every term is
-// encoded once per time frame by a two-sided Tseitin definition (so that a
-// literal may be assumed in either phase, which model lifting needs). In
-// frame f a state variable is the frame's own copy, its next-state variable
-// is the state variable of frame f + 1, and each input has a copy per frame.
+// Clause form of model literals in one incremental IC3 solver. Each AIG node
+// gets solver variables once, the first time a formula containing it is
+// encoded; later requests reuse them. Plain mode: one variable per node,
+// clauses from cut-based clausification. Dual-rail mode: two consecutive
+// variables per node (first: the node is 1, second: it is 0; both false
+// leaves it open), clauses from AND trees, each as two monotone clauses;
+// the engines lift models with a dual-rail solver.
 #pragma once
 
-#include <cstdint>
-#include <unordered_map>
+#include <memory>
 #include <vector>
 
-#include <minisat/core/Solver.h>
-
-#include "ic3engines/model_manager.h"
+#include "ic3engines/ic3_types.h"
+#include "smt/utils/hash_table.h"
 
 namespace drev::ic3 {
 
+class ModelManager;
+class IC3SatSolver;
+class IC3SmtSolver;
+
 class CnfManager {
 public:
-    CnfManager(const SmtModelManager &model, Minisat::Solver &solver);
+    CnfManager(ModelManager &model, IC3SatSolver *solver, bool dual_rail);
+    virtual ~CnfManager();
+    CnfManager(const CnfManager &) = delete;
+    CnfManager &operator=(const CnfManager &) = delete;
 
-    // The literal of term t in frame f, encoding what is not yet encoded.
-    Minisat::Lit encode(const Term *t, int frame);
-    Minisat::Lit state_lit(size_t i, int frame) { return Minisat::mkLit(frame_vars(frame)[i]); }
-    Minisat::Lit input_lit(size_t j, int frame) { return Minisat::mkLit(frame_vars(frame)[nstate_ + j]); }
-    Minisat::Lit true_lit() const { return true_lit_; }
-    Minisat::Lit fresh_lit() { return Minisat::mkLit(solver_.newVar()); }
-    size_t num_state() const { return nstate_; }
-    size_t num_inputs() const { return ninputs_; }
-    // Which state variable a literal of frame f is on, or -1.
-    int state_index(Minisat::Var v, int frame) const;
+    // The solver literal of the literal, encoding its cone when the node is
+    // not yet mapped.
+    virtual int encode(AigLiteral l);
+    // No clauses: the literal of a mapped node (dual rail: the first rail,
+    // or the second for a complemented literal); 0 when not mapped.
+    int lookup(AigLiteral l) const
+    {
+        auto it = node_map_.find(aig_node(l));
+        if (it == node_map_.end()) return 0;
+        int v = it->second;
+        if (!aig_is_negated(l)) return v;
+        return dual_rail_ ? v + 1 : -v;
+    }
+    // Unmaps the node (its clauses stay); a later encode makes new variables.
+    void forget(AigLiteral l) { node_map_.erase(aig_node(l)); }
+    bool dual_rail() const { return dual_rail_; }
+    // Plain mode branches on the inputs of the circuit only (gates follow by
+    // propagation) until this is called; from then on on every variable.
+    void branch_on_gates();
+    bool branches_on_gates() const { return gate_decisions_ || dual_rail_; }
+    IC3SatSolver *solver() const { return solver_; }
+
+protected:
+    // The literal an unmapped AIG input of a plain-mode cone gets before the
+    // walk; 0 leaves it to the walk (a fresh variable).
+    virtual bool maps_leaves() const { return false; }
+    virtual int leaf_literal(const AigNode *) { return 0; }
+
+    bool is_mapped(const AigNode *n) const { return node_map_.find(n) != node_map_.end(); }
+    void map_leaves(AigLiteral root);
+
+    ModelManager &model_;
+    AigManager &aig_;
+    IC3SatSolver *solver_;
+    bool dual_rail_;
+    HashMap<const AigNode *, int> node_map_;
+    std::vector<AigLiteral> stack_;
+    HashSet<const AigNode *> seen_;
+    std::vector<const AigNode *> new_nodes_;
+    std::vector<int> gates_; // the variables taken out of the branching
+    bool gate_decisions_ = false;
+    struct Walk; // the walks' reusable tables
+    std::unique_ptr<Walk> walk_;
+};
+
+// For solvers with a theory part: a leaf node that stands for a theory atom
+// or a Boolean variable maps to the solver's own literal of that term.
+class SmtCnfManager : public CnfManager {
+public:
+    SmtCnfManager(ModelManager &model, IC3SmtSolver *solver);
+
+protected:
+    bool maps_leaves() const override { return true; }
+    int leaf_literal(const AigNode *n) override;
 
 private:
-    const std::vector<Minisat::Var> &frame_vars(int frame);
-    Minisat::Lit define(const Term *t, const std::vector<Minisat::Lit> &args);
-
-    const SmtModelManager &model_;
-    TermManager *tm_;
-    Minisat::Solver &solver_;
-    size_t nstate_, ninputs_;
-    std::unordered_map<uint64_t, size_t> state_pos_, next_pos_, input_pos_;
-    std::vector<std::vector<Minisat::Var>> vars_;
-    std::vector<std::unordered_map<uint64_t, Minisat::Lit>> memo_;
-    std::vector<std::unordered_map<Minisat::Var, int>> state_of_var_;
-    Minisat::Lit true_lit_;
+    IC3SmtSolver *smt_;
 };
 
 } // namespace drev::ic3

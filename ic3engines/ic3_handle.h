@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "ic3engines/drev_ic3.h"
-#include "ic3engines/model_manager.h"
+#include "ic3engines/smt_model_manager.h"
 #include "ic3engines/options_manager.h"
 #include "ic3engines/prover.h"
 #include "smt/utils/logger.h"
@@ -22,9 +22,9 @@ namespace drev::ic3 {
 class CSearchBoundCallback : public Prover::SearchBoundCallback {
 public:
     CSearchBoundCallback(void (*fn)(int, void *), void *data) : fn_(fn), data_(data) {}
-    void operator()(int bound) override
+    void operator()(std::uint64_t bound) override
     {
-        if (fn_) fn_(bound, data_);
+        if (fn_) fn_(static_cast<int>(bound), data_);
     }
 
 private:
@@ -33,6 +33,12 @@ private:
 };
 
 enum class Status { HOLDS, VIOLATED, UNKNOWN };
+
+// A property as the caller gave it: kind 0 invariant, 1 liveness.
+struct TermProperty {
+    const Term *formula;
+    int kind;
+};
 
 Prover *create_prover(Logger &logger, SmtModelManager &model, OptionsManager &options, int mode);
 bool write_model(drev_ic3_handle *h, std::ostream &out);
@@ -55,14 +61,14 @@ struct drev_ic3_handle {
     drev::TermSet visible;
     const drev::Term *init = nullptr;
     const drev::Term *trans = nullptr;
-    std::vector<drev::ic3::Property> properties;
+    std::vector<drev::ic3::TermProperty> properties;
     std::vector<const drev::Term *> params;
     std::vector<const drev::Term *> predicates;
     const drev::Term *kzeno_time_var = nullptr;
     std::vector<std::pair<const drev::Term *, int32_t>> kzeno_bounds;
     drev::ic3::Status status = drev::ic3::Status::UNKNOWN;
     int32_t last_property = -1;
-    drev::ic3::CubeVector witness;
+    std::vector<std::vector<const drev::Term *>> witness; // as terms
     std::string last_error;
     double last_time = 0;
     uint64_t last_memory = 0;

@@ -1,85 +1,140 @@
-// IC3 (property-directed reachability) over the SAT solver, for purely
-// Boolean transition systems.
+// IC3 for purely Boolean models: an IC3Core with the Boolean modules. The
+// main solver holds the transition relation in plain clauses, the lifting
+// solver the same relation in dual-rail clauses for model generalization.
+// The SMT engine reuses the loading of the relation, the counterexample
+// construction and the model generalizer.
 #pragma once
 
 #include <memory>
-#include <vector>
 
-#include <minisat/core/Solver.h>
-
-#include "ic3engines/cnf_manager.h"
-#include "ic3engines/prover.h"
+#include "ic3engines/ic3_core.h"
 
 namespace drev::ic3 {
 
-class IC3Sat : public Prover {
+class BmcProver;
+class Unroller;
+
+class IC3SatInitializer : public IC3Initializer {
 public:
-    IC3Sat(Logger &logger, SmtModelManager &model, OptionsManager &options);
-    ~IC3Sat() override;
-
-    Answer prove(int prop_index) override;
-    bool get_witness(CubeVector &out) override;
-    bool get_counterexample(CubeVector &out) override;
-    Stats get_stats() override;
-    const char *name() const override { return "IC3Sat"; }
-
-    // A cube is a sorted list of state literals 2 * index + negated.
-    using StateCube = std::vector<unsigned>;
+    explicit IC3SatInitializer(IC3SolverFactory *factory) : factory_(factory) {}
+    void initialize() override;
+    // Loads init, trans and the negated property, each under its activation
+    // literal; not_init_act 0 means none.
+    void load_trans(IC3SatSolver *solver, CnfManager *cnf, int init_act, int trans_act, int bad_act,
+                    int not_init_act);
 
 private:
-    struct Record {
-        StateCube cube;
-        bool dead = false;
-    };
-    struct Obligation {
-        int level;
-        StateCube cube;
-        int parent; // index in obligations_, -1 for the bad cube
-        unsigned depth;
-    };
-    struct Solvers;
-
-    void compute_cone();
-    void analyse_init();
-    void reset_solvers();
-    bool solve_main(const std::vector<Minisat::Lit> &assumptions);
-    void assume_frame(std::vector<Minisat::Lit> &a, int level) const;
-    Minisat::Lit cur_lit(unsigned l) const;
-    Minisat::Lit next_lit(unsigned l) const;
-    bool intersects_init(const StateCube &c);
-    StateCube model_cube(bool with_next);
-    StateCube lift(const StateCube &full, const std::vector<Minisat::Lit> &inputs, const StateCube *target);
-    bool relatively_inductive(StateCube &c, int level, bool reduce);
-    bool down(StateCube &c, int level);
-    void generalize(StateCube &c, int level);
-    int push_forward(const StateCube &c, int level);
-    void add_blocked(const StateCube &c, int level);
-    bool block(StateCube bad);
-    bool propagate();
-    void add_frame();
-    void print_progress(int depth);
-    void build_counterexample(int obligation);
-
-    std::unique_ptr<Solvers> s_;
-    std::vector<bool> in_cone_;
-    std::vector<bool> init_lits_; // by cube literal, when init is a cube
-    bool init_is_cube_ = false;
-    const Term *cone_trans_ = nullptr;
-    std::vector<Minisat::Lit> acts_; // frame k's activation literal at k
-    std::vector<std::vector<Record>> frames_;
-    std::vector<Obligation> obligations_;
-    CubeVector cex_;
-    bool have_cex_ = false;
-    int fixpoint_ = -1;
-    int prop_index_ = -1;
-    unsigned block_iterations_ = 0;
-
-    unsigned num_solve_calls_ = 0, num_solve_sat_calls_ = 0, num_solve_unsat_calls_ = 0, num_added_cubes_ = 0,
-             num_subsumed_cubes_ = 0, num_added_ctgs_ = 0, num_gc_frame_ = 0, num_reset_main_ = 0,
-             num_try_blocking_ = 0;
-    double rec_block_cube_time_ = 0, propagate_forward_time_ = 0, generalize_model_time_ = 0,
-           generalize_and_push_time_ = 0, ctg_time_ = 0, try_blocking_time_ = 0, gc_frame_time_ = 0,
-           solve_time_ = 0, solve_sat_time_ = 0, solve_unsat_time_ = 0, prove_time_ = 0;
+    IC3SolverFactory *factory_;
 };
+
+class IC3SatModelExtractor : public IC3ModelExtractor {
+public:
+    void extract_model(int level, Cube &state, Cube &inputs) override;
+};
+
+class IC3SatModelGeneralizer : public IC3ModelGeneralizer {
+public:
+    void set_core(IC3CoreState *core) override;
+    void generalize_model(int level, Cube &state, Cube &inputs, const Cube *successor, Cube &out) override;
+    virtual bool use_dual_rail_lifting();
+    virtual bool use_frame_constraints() { return true; }
+
+protected:
+    void dual_rail_lifting(int level, const Cube &state, const Cube &inputs, const Cube *successor, Cube &out);
+    void core_lifting(int level, const Cube &state, const Cube &inputs, const Cube *successor, Cube &out);
+
+    bool trans_is_functional();
+
+    unsigned max_fail_ = 2;
+    unsigned max_iter_ = 32;
+    bool force_dual_rail_ = false;
+    bool functional_trans_ = false; // trans defines each next state by a function
+};
+
+class IC3SatCubeGeneralizer : public IC3CubeGeneralizer {
+public:
+    void generalize_cube(Cube &, int &) override {}
+};
+
+class IC3SatCexHandler : public IC3CexHandler {
+public:
+    explicit IC3SatCexHandler(IC3SolverFactory *factory) : factory_(factory) {}
+    bool check_counterexample(std::vector<ProofObligation *> &) override { return true; }
+    // Rebuilds the trace from cex_cubes by a bounded unrolling.
+    bool get_counterexample(CubeVector &out) override;
+    void extract_state(Unroller &unroller, CnfManager &cnf, IC3SatSolver &solver, int step, Cube &out);
+    void extract_inputs(const Cube &cube, Unroller &unroller, CnfManager &cnf, IC3SatSolver &solver, int step,
+                        Cube &out);
+
+protected:
+    IC3SolverFactory *factory_;
+};
+
+class IC3SatCubeBlocker : public IC3CubeBlocker {
+public:
+    bool is_blocked(const Cube &, int) override { return false; }
+};
+
+// k-liveness: latches counting the violations of the live signal; the bad
+// states are those where it is violated for the (k + 1)-th time. With
+// "klive.bmc" a bounded search looks for lasso-shaped counterexamples.
+class IC3SatKLiveHandler : public IC3KLiveHandler {
+public:
+    IC3SatKLiveHandler();
+    ~IC3SatKLiveHandler() override;
+    void set_core(IC3CoreState *core) override;
+    unsigned extend_k() override;
+    bool find_lasso(std::size_t depth) override;
+    bool get_counterexample(CubeVector &out) override;
+    void set_bad(AigLiteral bad);
+
+private:
+    int k_ = 0;
+    AigLiteral counter_ = 0;
+    std::unique_ptr<BmcProver> bmc_;
+};
+
+class IC3SatDebugger : public IC3Debugger {
+public:
+    IC3SatDebugger();
+    ~IC3SatDebugger() override;
+    void set_core(IC3CoreState *core) override;
+    IC3SatSolver *make_solver() override;
+    CnfManager *make_cnf_manager(IC3SatSolver *solver) override;
+    AigLiteral unroll(AigLiteral l, int step) override;
+    AigLiteral get_init() override;
+    AigLiteral get_trans() override;
+    IC3SolverFactory *get_factory();
+
+private:
+    std::unique_ptr<Unroller> unroller_;
+};
+
+class IC3Sat : public Prover {
+public:
+    IC3Sat(Logger &logger, ModelManager &model, OptionsManager &options);
+    ~IC3Sat() override;
+
+    lbool prove(int prop_index) override { return core_->prove(prop_index); }
+    bool get_counterexample(CubeVector &out) override { return core_->get_counterexample(out); }
+    bool get_witness(CubeVector &out) override { return core_->get_witness(out); }
+    Stats get_stats() override { return core_->get_stats(); }
+    void set_search_bound_callback(SearchBoundCallback *cb) override { core_->set_search_bound_callback(cb); }
+
+private:
+    IC3SolverFactory *factory_;
+    IC3SatInitializer initializer_;
+    IC3SatModelExtractor extractor_;
+    IC3SatModelGeneralizer model_generalizer_;
+    IC3SatCubeGeneralizer cube_generalizer_;
+    IC3SatCexHandler cex_handler_;
+    IC3SatCubeBlocker cube_blocker_;
+    IC3SatKLiveHandler klive_handler_;
+    IC3SatDebugger debugger_;
+    std::unique_ptr<IC3Core> core_;
+};
+
+// The factory named by "ic3core.sat_solver"; throws when none has that name.
+IC3SolverFactory *sat_solver_factory(OptionsManager &options);
 
 } // namespace drev::ic3

@@ -55,7 +55,7 @@ struct ReaderRecord {
     const Term *init;
     const Term *trans;
     std::vector<std::pair<const Term *, const Term *>> pairs;
-    std::vector<Property> props;
+    std::vector<TermProperty> props;
     std::vector<const Term *> params, predicates;
     const Term *time_var = nullptr;
     std::vector<std::pair<const Term *, int32_t>> bounds;
@@ -88,7 +88,7 @@ void read_model_script(TermManager *dest, ReaderRecord &rec, std::istream &in)
     }
     rec.init = dest->get_true_term();
     rec.trans = dest->get_true_term();
-    std::vector<std::pair<int32_t, Property>> indexed;
+    std::vector<std::pair<int32_t, TermProperty>> indexed;
     for (const auto &[t, attrs] : reader.annotated) {
         const Term *c = dest->copy_term_from(&priv, t);
         for (const auto &[key, value] : attrs) {
@@ -99,7 +99,7 @@ void read_model_script(TermManager *dest, ReaderRecord &rec, std::istream &in)
                 require_true(key, value);
                 rec.trans = dest->make_and(rec.trans, c);
             } else if (key == ":invar-property" || key == ":live-property") {
-                indexed.push_back({parse_index(value), Property{c, key == ":live-property" ? 1 : 0}});
+                indexed.push_back({parse_index(value), TermProperty{c, key == ":live-property" ? 1 : 0}});
             } else if (key == ":predicate") {
                 require_true(key, value);
                 rec.predicates.push_back(c);

@@ -2,6 +2,7 @@
 
 #include <sstream>
 
+#include "smt/utils/configuration_setter.h"
 #include "smt/utils/exception.h"
 
 namespace drev::ic3 {
@@ -77,7 +78,7 @@ void OptionsManager::set_option(const std::string &section, const std::string &k
     if (section.compare(0, 7, "drevlin") == 0) {
         auto it = solver_sections_.find(section);
         if (it == solver_sections_.end()) throw Exception("unknown options section " + section);
-        it->second.emplace_back(key, value);
+        it->second.push_back({key, value, priority});
         return;
     }
     auto it = sections_.find(section);
@@ -118,7 +119,7 @@ bool OptionsManager::read_config(std::istream &in)
             for (const std::string &s : current) {
                 if (s.empty()) {
                     // Unnamed entries are solver settings for every kind.
-                    solver_sections_["drevlin"].emplace_back(key, value);
+                    solver_sections_["drevlin"].push_back({key, value, 2});
                 } else {
                     set_option(s, key, value, 2);
                 }
@@ -182,9 +183,67 @@ std::string OptionsManager::get_string(const char *section, const char *key) con
     return v;
 }
 
-const std::vector<std::pair<std::string, std::string>> &OptionsManager::solver_entries(const std::string &section) const
+const IC3DrevSolverOptions &OptionsManager::get_solver_options(SolverKind kind, unsigned features)
 {
-    return solver_sections_.at(section);
+    int k = static_cast<int>(kind);
+    ConfigurationSetter setter;
+    setter.register_options();
+    setter.get_parser().add_option("reset_frequency", OptionParser::OPT_UINT, "Solver reset frequency in IC3.");
+    for (const char *section : {solver_section_names[0], solver_section_names[k + 1]}) {
+        for (const SolverEntry &e : solver_sections_.at(section)) setter.set_option(e.key, e.value, e.priority);
+    }
+    Configuration &c = solver_options_.config;
+    c = Configuration();
+    // Defaults of the kind, which the user's settings override.
+    bool uf = features == 0 || (features & 4);
+    switch (kind) {
+    case SolverKind::solver:
+        c.theory.bv.eager = true;
+        c.theory.la.split_rat_eq = false;
+        if (!uf) c.theory.euf.enabled = false;
+        break;
+    case SolverKind::itp:
+    case SolverKind::itpgen:
+        c.theory.la.split_rat_eq = false;
+        if (!uf) c.theory.euf.enabled = false;
+        break;
+    case SolverKind::dualrail:
+        c.dpll.branching_random_frequency = 0;
+        break;
+    case SolverKind::qelim:
+        break;
+    }
+    setter.apply(c);
+    // What the kind cannot do without.
+    switch (kind) {
+    case SolverKind::qelim:
+        c.theory.eq_propagation = false;
+        c.theory.euf.enabled = c.theory.arr.enabled = c.theory.bv.enabled = c.theory.fp.enabled = false;
+        c.dpll.allsat_minimize_model = true;
+        c.model_generation = true;
+        c.preprocessor.toplevel_propagation = false;
+        c.theory.la.split_rat_eq = true;
+        break;
+    case SolverKind::itp:
+    case SolverKind::itpgen:
+        c.proof_generation = true;
+        c.interpolation = true;
+        c.preprocessor.toplevel_propagation = false;
+        c.theory.bv.eager = false;
+        break;
+    case SolverKind::dualrail:
+        c.dpll.ghost_filtering = false;
+        c.dpll.branching_cache_phase = 0;
+        c.dpll.branching_initial_phase = 0;
+        break;
+    case SolverKind::solver:
+        break;
+    }
+    int32_t rf = 0;
+    if (setter.get_parser().is_set("reset_frequency") && setter.get_parser().get_int("reset_frequency", rf)) {
+        solver_options_.reset_frequency = static_cast<uint32_t>(rf);
+    }
+    return solver_options_;
 }
 
 } // namespace drev::ic3

@@ -12,9 +12,21 @@
 #include <utility>
 #include <vector>
 
+#include "smt/utils/configuration.h"
 #include "smt/utils/option_parser.h"
 
 namespace drev::ic3 {
+
+// The kinds of solver instances the engines create; each has a section
+// ("drevlin-solver", ...), and "drevlin" applies to all of them.
+enum class SolverKind { solver = 0, qelim = 1, itp = 2, itpgen = 3, dualrail = 4 };
+
+// What a solver is created from. One record serves every request: a caller
+// copies what it keeps before asking again.
+struct IC3DrevSolverOptions {
+    uint32_t reset_frequency = 1000;
+    Configuration config;
+};
 
 class OptionsManager {
 public:
@@ -37,8 +49,12 @@ public:
     int32_t get_int(const char *section, const char *key) const;
     std::string get_string(const char *section, const char *key) const;
 
-    // The recorded entries of a solver section, in order.
-    const std::vector<std::pair<std::string, std::string>> &solver_entries(const std::string &section) const;
+    // The configuration of a solver kind: the defaults of the kind, then the
+    // entries of "drevlin" and of the kind's own section (a smaller priority
+    // number wins, among equals the later), then the settings the kind
+    // cannot do without. Throws OptionParser::error for an unknown key or a
+    // bad value. `features` is the model's feature mask (0: none known).
+    const IC3DrevSolverOptions &get_solver_options(SolverKind kind, unsigned features = 0);
 
 private:
     struct Section {
@@ -49,7 +65,12 @@ private:
 
     std::vector<std::string> order_;
     std::map<std::string, Section> sections_;
-    std::map<std::string, std::vector<std::pair<std::string, std::string>>> solver_sections_;
+    struct SolverEntry {
+        std::string key, value;
+        int32_t priority;
+    };
+    std::map<std::string, std::vector<SolverEntry>> solver_sections_;
+    IC3DrevSolverOptions solver_options_;
     std::string config_error_;
 };
 

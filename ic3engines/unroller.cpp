@@ -1,5 +1,7 @@
 #include "ic3engines/unroller.h"
 
+#include "ic3engines/model_manager.h"
+
 namespace drev::ic3 {
 
 AigLiteral Unroller::cached(const AigNode *n, std::int32_t step) const
@@ -21,13 +23,13 @@ AigLiteral Unroller::var_at_time(const AigNode *leaf, std::int32_t step)
     // The constant node is its own copy at every step.
     if (leaf == aig_node(model_->aig().true_literal())) return aig_literal(leaf);
     AigLiteral v = aig_literal(leaf);
-    if (model_->is_next(v)) {
-        v = model_->cur(v);
+    if (model_->is_next_var(v)) {
+        v = model_->get_cur(v);
         ++step;
     }
     const AigNode *n = aig_node(v);
     if (AigLiteral c = cached(n, step)) return c;
-    AigLiteral copy = model_->aig().make_input(model_->take_input_index());
+    AigLiteral copy = model_->aig().make_input(model_->take_input_id());
     origin_[aig_node(copy)] = v;
     store(n, step, copy);
     return copy;

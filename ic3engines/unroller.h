@@ -12,21 +12,11 @@
 
 namespace drev::ic3 {
 
-// What the unroller needs of the model: its graph, the next-state test and
-// map, and the counter of free input indices.
-class AigModel {
-public:
-    virtual ~AigModel() {}
-    virtual AigManager &aig() = 0;
-    virtual bool is_next(AigLiteral var) const = 0;
-    virtual AigLiteral cur(AigLiteral next_var) const = 0;
-    // Answers a fresh input index (post-increment).
-    virtual std::int32_t take_input_index() = 0;
-};
+class ModelManager;
 
 class Unroller {
 public:
-    explicit Unroller(AigModel *model) : model_(model) {}
+    explicit Unroller(ModelManager *model) : model_(model) {}
     virtual ~Unroller() {}
     Unroller(const Unroller &) = delete;
     Unroller &operator=(const Unroller &) = delete;
@@ -38,7 +28,7 @@ protected:
     virtual AigLiteral var_at_time(const AigNode *leaf, std::int32_t step);
     virtual AigLiteral untime_leaf(const AigNode *leaf) { return aig_literal(leaf); }
 
-    AigModel *model_;
+    ModelManager *model_;
 
 private:
     AigLiteral cached(const AigNode *n, std::int32_t step) const;

@@ -8,8 +8,11 @@ Latches become state variables l<k> with next-state variables l<k>.next,
 primary inputs become inputs i<k>, each AND gate one define-fun. The single
 property is the negation of the first bad-state literal (or, without bad
 states, of the first output). Invariant constraints are conjoined with the
-transition relation in the current state and with the property's
-precondition; justice and fairness properties are refused.
+transition relation in the current state and with the bad condition. A
+property must speak of states only: when the bad condition reads inputs, a
+latch .bad (initially false) takes it as its next value and the property is
+(not .bad), which lengthens counterexamples by one step. Justice and
+fairness properties are refused.
 """
 import sys
 
@@ -107,12 +110,38 @@ def convert(data):
     trans = ["(= %s.next %s)" % (name[cur], lit(nxt)) for cur, nxt, _ in latches]
     trans += [lit(c) for c in constraints]
     conj = lambda xs: "true" if not xs else xs[0] if len(xs) == 1 else "(and %s)" % " ".join(xs)
+    # A property must speak of states only. When the bad literal or the
+    # constraints read inputs, a latch records the bad condition and the
+    # property is its negation: every counterexample gets one step more,
+    # verdicts stay the same.
+    gates = {lhs: (r0, r1) for lhs, r0, r1 in ands}
+    input_set = set(inputs)
+
+    def reads_inputs(roots):
+        seen, stack = set(), [r & ~1 for r in roots]
+        while stack:
+            x = stack.pop()
+            if x in seen:
+                continue
+            seen.add(x)
+            if x in input_set:
+                return True
+            if x in gates:
+                stack.extend(c & ~1 for c in gates[x])
+        return False
+
+    bad = lit(props[0])
+    if constraints:
+        bad = "(and %s %s)" % (conj([lit(c) for c in constraints]), bad)
+    if reads_inputs([props[0]] + constraints):
+        out.insert(len(inputs) + 2 * len(latches), "(declare-fun .bad () Bool)\n(declare-fun .bad.next () Bool)")
+        out.append("(define-fun .sbad () Bool (! .bad :next .bad.next))")
+        init.append("(not .bad)")
+        trans.append("(= .bad.next %s)" % bad)
+        bad = ".bad"
     out.append("(define-fun .init () Bool (! %s :init true))" % conj(init))
     out.append("(define-fun .trans () Bool (! %s :trans true))" % conj(trans))
-    good = "(not %s)" % lit(props[0])
-    if constraints:
-        good = "(or (not %s) %s)" % (conj([lit(c) for c in constraints]), good)
-    out.append("(define-fun .p0 () Bool (! %s :invar-property 0))" % good)
+    out.append("(define-fun .p0 () Bool (! (not %s) :invar-property 0))" % bad)
     return "\n".join(out) + "\n"
 
 

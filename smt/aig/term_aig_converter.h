@@ -36,6 +36,8 @@ public:
     const Term *simplify(const Term *t) { return to_term(to_aig(t)); }
 
     std::string to_string(AigLiteral l) const;
+    // An input index no atom will get: for inputs that stand for no term.
+    std::int32_t take_fresh_index() { return next_index_++; }
 
 private:
     TermManager &tm_;

@@ -84,6 +84,15 @@ std::string shift(int n, bool safe)
     return model(d, init + ")", trans + ")", {prop});
 }
 
+// A constraint in trans (no next-state definition): the free counter may
+// count only from an even value, so it stops at 1 and never has all bits set.
+std::string constrained_counter()
+{
+    std::string m = counter(4, -1);
+    const std::string at = "(define-fun .trans () Bool (! (and true";
+    return m.replace(m.find(at), at.size(), at + " (or (not en) (not c0))");
+}
+
 struct Case {
     const char *name;
     std::string vmt;
@@ -100,6 +109,7 @@ std::vector<Case> systems()
         {"mutex_broken", mutex(true), 1},
         {"shift8_guarded", shift(8, true), 0},
         {"shift8_free", shift(8, false), 1},
+        {"counter4_constrained", constrained_counter(), 0},
     };
 }
 
@@ -120,6 +130,43 @@ TEST(BooleanIC3, VerdictsOfSmallSystemsAreJudgedByZ3)
         ASSERT_EQ(drev_ic3_init(s.h, 0), 0) << s.error();
         ASSERT_EQ(drev_ic3_prove(s.h, 0), c.verdict) << s.error();
         judge(s, c.verdict);
+    }
+}
+
+// Every variant of the core's queries and generalization keeps the verdicts
+// sound: relative induction off or tried second, counterexamples to
+// generalization, short counterexamples, one drop per generalization,
+// approximate queries, a main solver reset after every few queries, no
+// model lifting, dual-rail lifting forced on functional relations (which
+// otherwise lift by the solver's conflict), the solver over MiniSat. The
+// constrained counter lifts by dual rail in every variant.
+TEST(BooleanIC3, CoreVariantsKeepTheVerdicts)
+{
+    const std::vector<std::vector<std::pair<const char *, const char *>>> variants = {
+        {{"ic3core.use_ctg", "true"}},
+        {{"ic3core.use_ctg", "true"}, {"ic3core.indgen_down_maxfail", "0"}},
+        {{"ic3core.try_norelind", "true"}},
+        {{"ic3core.use_relind", "false"}},
+        {{"ic3core.short_cex", "true"}},
+        {{"ic3core.indgen_maxiter", "1"}},
+        {{"ic3core.solve_approx_limit", "3"}},
+        {{"drevlin.reset_frequency", "2"}},
+        {{"ic3core.genmodel_maxiter", "0"}},
+        {{"ic3core.genmodel_dr", "true"}},
+        {{"ic3core.sat_solver", "minisat"}},
+        {{"ic3core.sat_solver", "minisat"}, {"ic3core.use_ctg", "true"}, {"drevlin.reset_frequency", "2"}},
+    };
+    std::vector<Case> cases = systems();
+    for (const auto &v : variants) {
+        for (size_t k : {2u, 3u, 4u, 6u, 7u}) {
+            const Case &c = cases[k];
+            SCOPED_TRACE(std::string(c.name) + " with " + v[0].first + "=" + v[0].second);
+            Session s(c.vmt);
+            for (const auto &o : v) ASSERT_EQ(drev_ic3_set_option(s.h, o.first, o.second), 0) << s.error();
+            ASSERT_EQ(drev_ic3_init(s.h, 0), 0) << s.error();
+            ASSERT_EQ(drev_ic3_prove(s.h, 0), c.verdict) << s.error();
+            judge(s, c.verdict);
+        }
     }
 }
 

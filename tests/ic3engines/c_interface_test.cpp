@@ -292,16 +292,31 @@ TEST(Ic3CInterface, EmptyInvariantIsTwoNulls)
     std::free(w);
 }
 
-// The Boolean engine has no k-liveness: a liveness property is an error of
-// the run, and the status stays undefined.
-TEST(Ic3CInterface, LivenessPropertyIsRefusedByTheBooleanEngine)
+// Liveness on the Boolean engine, by k-liveness: "eventually always p" holds
+// when p is violated at most k times on every path. p = (not (and x y)) is
+// never violated; (not x) is violated every other step, so no k suffices and
+// klive.max_k ends the search with code -4.
+TEST(Ic3CInterface, LivenessByKLivenessOnTheBooleanEngine)
 {
     Session s(toggle);
     int live = drev_ic3_add_property(s.h, drev_ic3_get_property(s.h, 0), 2);
     ASSERT_EQ(live, 2);
+    drev::TermManager *tm = s.tm();
+    const drev::Term *x = tm->make_constant(tm->get_signature()->find("x"));
+    int never = drev_ic3_add_property(s.h, drev_term{const_cast<drev::Term *>(tm->make_not(x))}, 2);
+    ASSERT_EQ(drev_ic3_set_option(s.h, "klive.max_k", "3"), 0);
     ASSERT_EQ(drev_ic3_init(s.h, 0), 0);
-    EXPECT_EQ(drev_ic3_prove(s.h, live), -1);
-    EXPECT_EQ(s.error().rfind("K-liveness not supported in ", 0), 0u) << s.error();
+    EXPECT_EQ(drev_ic3_prove(s.h, live), 0) << s.error();
+    char **st = drev_ic3_get_stats(s.h);
+    ASSERT_NE(st, nullptr);
+    EXPECT_STREQ(st[0], "live_reached_k");
+    EXPECT_STREQ(st[1], "0");
+    size_t n = 0;
+    for (; st[n]; ++n) std::free(st[n]);
+    std::free(st);
+    EXPECT_EQ(n, 2u * (19 + 2)) << "18 entries, live_reached_k, total_time and mem_used_mb";
+    EXPECT_EQ(drev_ic3_prove(s.h, never), -4);
+    EXPECT_EQ(s.error(), "exceeded maximum K for K-liveness: 4");
     EXPECT_EQ(drev_ic3_witness(s.h), nullptr);
     EXPECT_EQ(s.error(), "status of IC3 solver is undef");
 }
@@ -319,7 +334,8 @@ TEST(Ic3CInterface, SearchBoundCallbackSeesEachNewFrame)
     ASSERT_EQ(drev_ic3_init(s.h, 0), 0);
     ASSERT_EQ(drev_ic3_prove(s.h, 0), 0);
     ASSERT_FALSE(bounds.empty());
-    for (size_t k = 0; k < bounds.size(); ++k) EXPECT_EQ(bounds[k], static_cast<int>(k) + 1);
+    // Each completed depth, from 0 on, before the next frame opens.
+    for (size_t k = 0; k < bounds.size(); ++k) EXPECT_EQ(bounds[k], static_cast<int>(k));
 }
 
 } // namespace

@@ -107,7 +107,7 @@ TEST(Ic3ModelFile, ReaderOrdersPropertiesByIndexAndPairsNextStateNames)
 {
     Session s(header +
               "(define-fun a () Bool (! (and x y) :invar-property 5))\n"
-              "(define-fun b () Bool (! (or x z) :live-property   2abc))\n"
+              "(define-fun b () Bool (! (or x y) :live-property   2abc))\n"
               "(define-fun sx () Bool (! x :next |x.n|))\n"
               "(define-fun sy () Bool (! y :next y.n))\n"
               "(define-fun i1 () Bool (! (not x) :init true))(define-fun i2 () Bool (! (not y) :init true))\n");

@@ -1,0 +1,414 @@
+// The IC3 core: its state, the basic queries, the main loop, k-liveness,
+// statistics, witness and counterexample. Blocking is in ic3_core_block.cpp,
+// generalization and propagation in ic3_core_generalize.cpp, the frames in
+// ic3_core_frames.cpp.
+//
+// All frames live in one incremental main solver. The clauses of frames[i]
+// are guarded by frame_acts[i]; frame F_k is the conjunction of frames[j]
+// for j >= k (and init for k = 0), so a query selects F_k by assuming
+// frame_acts[j] for j >= k and their negations below. Init, trans and the
+// negated property are guarded the same way, so one solver answers every
+// kind of query by its assumptions alone.
+#include "ic3engines/ic3_core.h"
+
+#include <typeinfo>
+
+#include "ic3engines/cnf_manager.h"
+#include "ic3engines/model_manager.h"
+#include "ic3engines/options_manager.h"
+#include "smt/utils/resources.h"
+
+namespace drev::ic3 {
+
+void add_stat(Stats &s, const char *name, unsigned value)
+{
+    s.emplace_back(name, std::to_string(value));
+}
+
+void add_stat(Stats &s, const char *name, double seconds)
+{
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.3f", seconds);
+    s.emplace_back(name, buf);
+}
+
+bool IC3CoreState::is_liveness() const
+{
+    return model->properties()[prop_index].kind == 1;
+}
+
+bool IC3CoreState::solve(const std::vector<int> &a, bool approximate)
+{
+    ++num_solve_calls;
+    double start = get_cpu_time();
+    bool sat;
+    if (settings.solve_approx_limit != 0 && approximate) {
+        sat = !lb_is_false(solver->solve_limited(a, settings.solve_approx_limit));
+    } else if (!cnf->branches_on_gates()) {
+        // Branching on the circuit's inputs only is fast for the usual small
+        // queries and hopeless for a hard one; a query that uses up the
+        // budget is asked again with the gates branched on too.
+        lbool r = solver->solve_limited(a, gate_budget);
+        if (lb_is_undef(r)) {
+            cnf->branch_on_gates();
+            sat = solver->solve(a);
+        } else {
+            sat = lb_is_true(r);
+        }
+    } else {
+        sat = solver->solve(a);
+    }
+    double d = get_cpu_time() - start;
+    solve_time += d;
+    if (sat) {
+        solve_sat_time += d;
+        ++num_solve_sat_calls;
+    } else {
+        solve_unsat_time += d;
+        ++num_solve_unsat_calls;
+    }
+    return sat;
+}
+
+ClauseHandle IC3CoreState::add_cube_clause(const Cube &cube, int guard)
+{
+    std::vector<int> c;
+    c.reserve(cube.size() + 1);
+    c.push_back(guard);
+    for (AigLiteral l : cube) c.push_back(-cnf->lookup(l));
+    return solver->add_clause(c);
+}
+
+bool IC3CoreState::intersects_init(const Cube &c)
+{
+    assumptions.clear();
+    assumptions.push_back(init_act);
+    assumptions.push_back(-trans_act);
+    assumptions.push_back(-bad_act);
+    for (int a : frame_acts) assumptions.push_back(-a);
+    return init_query(assumptions, c, false);
+}
+
+// Most models start from one state or from a cube of latch values. Then a
+// cube meets the initial states exactly when none of its literals
+// contradicts init; generalization asks this for every literal it tries to
+// drop, so reading it off the cube saves most of the solver calls.
+bool IC3CoreState::init_is_cube()
+{
+    AigLiteral init = model->get_init();
+    if (init == init_seen_) return init_cube_;
+    init_seen_ = init;
+    init_lits_.clear();
+    init_cube_ = model->is_boolean();
+    std::vector<AigLiteral> stack{init};
+    while (init_cube_ && !stack.empty()) {
+        AigLiteral l = stack.back();
+        stack.pop_back();
+        const AigNode *n = aig_node(l);
+        if (l == model->aig().true_literal()) continue;
+        if (!aig_is_negated(l) && !n->is_leaf()) {
+            stack.push_back(n->child0);
+            stack.push_back(n->child1);
+        } else if (n->is_input() && model->is_state_var(aig_positive(l))) {
+            auto it = init_lits_.find(n);
+            if (it != init_lits_.end() && it->second != l) init_cube_ = false; // init is unsatisfiable
+            init_lits_[n] = l;
+        } else {
+            init_cube_ = false;
+        }
+    }
+    return init_cube_;
+}
+
+bool IC3CoreState::init_query(const std::vector<int> &base, const Cube &lits, bool approximate)
+{
+    if (init_is_cube()) {
+        bool all_state = true;
+        for (AigLiteral l : lits) {
+            const AigNode *n = aig_node(l);
+            if (!n->is_input() || !model->is_state_var(aig_positive(l))) {
+                all_state = false;
+                break;
+            }
+        }
+        if (all_state) {
+            for (AigLiteral l : lits) {
+                auto it = init_lits_.find(aig_node(l));
+                if (it != init_lits_.end() && it->second != l) return false;
+            }
+            return true;
+        }
+    }
+    if (&base != &assumptions) assumptions = base;
+    size_t n = assumptions.size();
+    for (AigLiteral l : lits) assumptions.push_back(cnf->lookup(l));
+    bool r = solve(assumptions, approximate);
+    assumptions.resize(n);
+    return r;
+}
+
+IC3Core::IC3Core(Logger *logger, ModelManager *model, OptionsManager *options, IC3Initializer *initializer,
+                 IC3ModelExtractor *extractor, IC3ModelGeneralizer *model_generalizer,
+                 IC3CubeGeneralizer *cube_generalizer, IC3CexHandler *cex_handler, IC3CubeBlocker *cube_blocker,
+                 IC3KLiveHandler *klive_handler, IC3ProofObligationManager *po_manager,
+                 IC3ProgressPrinter *progress_printer, IC3Debugger *debugger)
+    : logger_(logger), model_(model), options_(options), initializer_(initializer), extractor_(extractor),
+      model_generalizer_(model_generalizer), cube_generalizer_(cube_generalizer), cex_handler_(cex_handler),
+      cube_blocker_(cube_blocker), klive_handler_(klive_handler), po_manager_(po_manager),
+      progress_printer_(progress_printer), debugger_(debugger)
+{
+    state_.logger = logger;
+    state_.model = model;
+    state_.options = options;
+}
+
+void IC3Core::log_line(const char *op, int number)
+{
+    logger_->section("IC3") << set_level(4) << "[" << op << ":" << number << "] ";
+}
+
+void IC3Core::init(int prop_index)
+{
+    state_.prop_index = prop_index;
+    IC3CoreSettings &s = state_.settings;
+    const OptionsManager &o = *options_;
+    s.use_relind = o.get_bool("ic3core", "use_relind");
+    s.try_norelind = o.get_bool("ic3core", "try_norelind");
+    s.short_cex = o.get_bool("ic3core", "short_cex");
+    s.use_ctg = o.get_bool("ic3core", "use_ctg");
+    s.solve_approx_limit = o.get_uint("ic3core", "solve_approx_limit");
+    s.max_frames = o.get_uint("ic3core", "max_frames");
+    s.indgen_down_maxfail = o.get_uint("ic3core", "indgen_down_maxfail");
+    s.indgen_maxiter = o.get_uint("ic3core", "indgen_maxiter");
+    s.min_k = o.get_uint("klive", "min_k");
+    s.max_k = o.get_uint("klive", "max_k");
+    IC3Module *mods[] = {initializer_, extractor_, model_generalizer_, cube_generalizer_, cex_handler_,
+                         cube_blocker_, klive_handler_, po_manager_, debugger_};
+    for (IC3Module *m : mods) {
+        if (m) m->set_core(&state_);
+    }
+    initializer_->initialize();
+}
+
+void IC3Core::add_frame()
+{
+    state_.frames.emplace_back();
+    state_.frame_dead.push_back(0);
+    state_.frame_acts.push_back(state_.solver->new_var());
+}
+
+void IC3Core::reset_main()
+{
+    ++state_.num_reset_main;
+    state_.solver->reset_search_state();
+    state_.temp_clauses = 0;
+}
+
+ProofObligation *IC3Core::make_obligation(Cube *cube, int level, int seq, ProofObligation *next)
+{
+    if (po_manager_) return po_manager_->make_obligation(cube, level, seq, next);
+    auto *po = new ProofObligation(cube, level, seq);
+    po->next = next;
+    return po;
+}
+
+bool IC3Core::check_cex(std::vector<ProofObligation *> &queue)
+{
+    if (queue.front()->level != 0) return false;
+    return cex_handler_->check_counterexample(queue);
+}
+
+bool IC3Core::get_bad_cube(Cube &out)
+{
+    IC3CoreState &s = state_;
+    int n = s.depth();
+    s.assumptions.clear();
+    for (int i = 0; i < n; ++i) s.assumptions.push_back(-s.frame_acts[i]);
+    s.assumptions.push_back(-s.trans_act);
+    s.assumptions.push_back(n == 0 ? s.init_act : -s.init_act);
+    s.assumptions.push_back(s.frame_acts[n]);
+    s.assumptions.push_back(s.bad_act);
+    if (!s.solve(s.assumptions, false)) return false;
+    Cube state, inputs;
+    extract_model(n, state, inputs);
+    generalize_model(n, state, inputs, nullptr, out);
+    return true;
+}
+
+bool IC3Core::check_init()
+{
+    IC3CoreState &s = state_;
+    s.assumptions.clear();
+    s.assumptions.push_back(-s.trans_act);
+    s.assumptions.push_back(s.init_act);
+    s.assumptions.push_back(s.bad_act);
+    if (!s.solve(s.assumptions, false)) return true;
+    s.cex_cubes.clear();
+    s.cex_cubes.push_back(Cube{aig_not(model_->properties()[s.prop_index].formula)});
+    std::vector<ProofObligation *> queue{make_obligation(&s.cex_cubes.back(), 0, 0, nullptr)};
+    ProofObligation *root = queue.front();
+    bool real;
+    try {
+        real = check_cex(queue);
+    } catch (...) {
+        delete root;
+        throw;
+    }
+    delete root;
+    if (!real) {
+        s.cex_cubes.clear();
+        return true;
+    }
+    return false;
+}
+
+// The main loop. Each iteration either blocks one bad cube of the newest
+// frame F_N (recursively, through proof obligations) or, when F_N has no bad
+// state, opens frame N + 1 and pushes every blocked cube as far up as it
+// stays blocked. Frames only shrink as cubes are added, so when propagation
+// leaves some frame i with no cube of its own, F_i = F_{i+1} is inductive and
+// excludes every bad state: the property holds.
+lbool IC3Core::prove(int prop_index)
+{
+    IC3CoreState &s = state_;
+    // A second proof (of another property) starts afresh: the frames of the
+    // first hold for its property only.
+    s.frames.clear();
+    s.frame_acts.clear();
+    s.frame_dead.clear();
+    s.cex_cubes.clear();
+    s.temp_clauses = s.block_iterations = 0;
+    s.num_solve_calls = s.num_solve_sat_calls = s.num_solve_unsat_calls = s.num_added_cubes = 0;
+    s.num_subsumed_cubes = s.num_added_ctgs = s.num_reset_main = s.num_gc_frame = s.num_try_blocking = 0;
+    s.live_reached_k = 0;
+    s.solve_time = s.solve_sat_time = s.solve_unsat_time = s.rec_block_cube_time = 0;
+    s.generalize_model_time = s.generalize_and_push_time = s.ctg_time = s.propagate_forward_time = 0;
+    s.try_blocking_time = s.gc_frame_time = s.prove_time = 0;
+    CpuTimer timer(s.prove_time);
+    init(prop_index);
+    bool live = s.is_liveness();
+    if (live && klive_handler_ && s.settings.min_k > 0) {
+        while (s.live_reached_k < s.settings.min_k) s.live_reached_k = klive_handler_->extend_k();
+    }
+    add_frame();
+    if (!live) {
+        if (!check_init()) {
+            log_line("prove", 100);
+            *logger_ << "property violated by initial states" << endl;
+            return lb_false;
+        }
+    } else {
+        while (!check_init()) {
+            if (!extend_k_liveness()) {
+                log_line("prove", 100);
+                *logger_ << "property violated by initial states" << endl;
+                return lb_false;
+            }
+        }
+    }
+    for (;;) {
+        Cube cube;
+        if (get_bad_cube(cube)) {
+            log_line("prove", 110);
+            *logger_ << "got bad cube of size " << cube.size() << " at depth " << s.depth() << endl;
+            if (!rec_block_cube(cube, s.depth())) {
+                if (!live || !extend_k_liveness()) return lb_false;
+            }
+        } else {
+            log_line("prove", 124);
+            *logger_ << "current frame satisfies the property, propagate forward" << endl;
+            s.block_iterations = 0;
+            if (search_bound_cb_) (*search_bound_cb_)(std::uint64_t(s.depth()));
+            add_frame();
+            bool fixpoint = propagate_blocked_cubes();
+            print_progress(s.depth());
+            if (fixpoint) return lb_true;
+        }
+        if (s.settings.max_frames > 0 && s.settings.max_frames < s.frames.size()) return lb_undef;
+    }
+}
+
+bool IC3Core::extend_k_liveness()
+{
+    if (!klive_handler_) {
+        throw Exception(std::string("K-liveness not supported in ") + typeid(IC3Core *).name());
+    }
+    IC3CoreState &s = state_;
+    if (klive_handler_->find_lasso(size_t(s.depth()))) {
+        log_line("extend_k_liveness", 1034);
+        *logger_ << "found lasso-shape cex for liveness property" << endl;
+        return false;
+    }
+    unsigned k = klive_handler_->extend_k();
+    if (s.settings.max_k > 0 && int(k) > int(s.settings.max_k)) {
+        throw Prover::error("exceeded maximum K for K-liveness: " + std::to_string(k), -4);
+    }
+    s.live_reached_k = k;
+    s.cex_cubes.clear();
+    log_line("extend_k_liveness", 1053);
+    *logger_ << "extending k counter for liveness property to " << k << endl;
+    return true;
+}
+
+Stats IC3Core::get_stats() const
+{
+    const IC3CoreState &s = state_;
+    bool ctg = s.settings.use_ctg;
+    Stats r;
+    if (s.prop_index >= 0 && s.is_liveness()) add_stat(r, "live_reached_k", s.live_reached_k);
+    add_stat(r, "num_solve_calls", s.num_solve_calls);
+    add_stat(r, "num_solve_sat_calls", s.num_solve_sat_calls);
+    add_stat(r, "num_solve_unsat_calls", s.num_solve_unsat_calls);
+    add_stat(r, "num_added_cubes", s.num_added_cubes);
+    add_stat(r, "num_subsumed_cubes", s.num_subsumed_cubes);
+    if (ctg) add_stat(r, "num_added_ctgs", s.num_added_ctgs);
+    add_stat(r, "num_gc_frame", s.num_gc_frame);
+    add_stat(r, "num_reset_main", s.num_reset_main);
+    add_stat(r, "num_try_blocking", s.num_try_blocking);
+    add_stat(r, "rec_block_cube_time", s.rec_block_cube_time);
+    add_stat(r, "propagate_forward_time", s.propagate_forward_time);
+    add_stat(r, "generalize_model_time", s.generalize_model_time);
+    add_stat(r, "generalize_and_push_time", s.generalize_and_push_time);
+    if (ctg) add_stat(r, "ctg_time", s.ctg_time);
+    add_stat(r, "try_blocking_time", s.try_blocking_time);
+    add_stat(r, "gc_frame_time", s.gc_frame_time);
+    add_stat(r, "solve_time", s.solve_time);
+    add_stat(r, "solve_sat_time", s.solve_sat_time);
+    add_stat(r, "solve_unsat_time", s.solve_unsat_time);
+    add_stat(r, "prove_time", s.prove_time);
+    return r;
+}
+
+// The frames from the first one without records on form an inductive
+// invariant: each of their active cubes, negated, is one clause.
+bool IC3Core::get_witness(CubeVector &out) const
+{
+    const IC3CoreState &s = state_;
+    if (!s.cex_cubes.empty()) return false;
+    if (s.frames.size() < 2) return true;
+    bool taking = false;
+    for (size_t i = 1; i < s.frames.size(); ++i) {
+        if (!taking) {
+            taking = s.frames[i].empty();
+            continue;
+        }
+        for (const FrameCube &r : s.frames[i]) {
+            if (!r.active) continue;
+            Cube clause;
+            clause.reserve(r.lits.size());
+            for (AigLiteral l : r.lits) clause.push_back(aig_not(l));
+            out.push_back(std::move(clause));
+        }
+    }
+    return true;
+}
+
+bool IC3Core::get_counterexample(CubeVector &out)
+{
+    if (state_.prop_index >= 0 && state_.is_liveness()) {
+        return klive_handler_ ? klive_handler_->get_counterexample(out) : false;
+    }
+    return cex_handler_->get_counterexample(out);
+}
+
+} // namespace drev::ic3

@@ -1,0 +1,190 @@
+// The IC3 algorithm (property-directed reachability) shared by the IC3
+// engines. Frames over-approximate the states reachable in at most i steps;
+// the core asks for a bad state in the newest frame, blocks it through proof
+// obligations, generalizes and pushes the blocked cubes, and propagates them
+// until two frames agree (the property holds) or an obligation reaches the
+// initial states (it is violated). Problem-specific work is done by the
+// modules (ic3_modules.h), which share IC3CoreState with the core.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "ic3engines/ic3_modules.h"
+#include "ic3engines/ic3_solver.h"
+#include "ic3engines/prover.h"
+#include "smt/utils/hash_table.h"
+#include "smt/utils/logger.h"
+
+namespace drev::ic3 {
+
+class ModelManager;
+class OptionsManager;
+class CnfManager;
+
+// One blocked cube of a frame. `sig` has bit (node number mod 32) set for
+// each literal, so that most non-subsuming pairs are told apart at once.
+struct FrameCube {
+    FrameCube() = default;
+    explicit FrameCube(const Cube &c);
+    // Every literal of this record occurs in `other` (this is more general).
+    bool subsumes(const FrameCube &other) const;
+
+    Cube lits;
+    std::uint32_t sig = 0;
+    ClauseHandle clause = nullptr;
+    bool active = true;
+};
+using Frame = std::vector<FrameCube>;
+
+// The options of section "ic3core" the core reads, taken at each prove.
+struct IC3CoreSettings {
+    bool use_relind = true;
+    bool try_norelind = false;
+    bool short_cex = false;
+    bool use_ctg = false;
+    std::uint32_t solve_approx_limit = 0;
+    std::uint32_t max_frames = 0;
+    std::uint32_t indgen_down_maxfail = 3;
+    std::uint32_t indgen_maxiter = 0;
+    std::uint32_t min_k = 0;
+    std::uint32_t max_k = 0;
+};
+
+struct IC3CoreState {
+    std::int64_t magic = 42;
+    Logger *logger = nullptr;
+    ModelManager *model = nullptr;
+    OptionsManager *options = nullptr;
+    int prop_index = -1;
+    IC3SatSolver *solver = nullptr;
+    CnfManager *cnf = nullptr;
+    std::vector<Frame> frames;           // frames[i]: the cubes blocked at level exactly i
+    std::vector<int> frame_acts;         // activation literal of each frame
+    std::vector<std::int64_t> frame_dead; // inactive records per frame
+    int init_act = 0, trans_act = 0, bad_act = 0;
+    IC3SatSolver *lift_solver = nullptr;
+    CnfManager *lift_cnf = nullptr;
+    int lift_not_init_act = 0, lift_trans_act = 0, lift_bad_act = 0, lift_init_act = 0;
+    std::vector<int> assumptions;
+    std::int64_t temp_clauses = 0;
+    std::int64_t block_iterations = 0;
+    std::int64_t reset_frequency = 0;
+    CubeVector cex_cubes;
+    std::uint32_t num_solve_calls = 0, num_solve_sat_calls = 0, num_solve_unsat_calls = 0, num_added_cubes = 0,
+                  num_subsumed_cubes = 0, num_added_ctgs = 0, num_reset_main = 0, num_gc_frame = 0,
+                  num_try_blocking = 0, live_reached_k = 0;
+    double solve_time = 0, solve_sat_time = 0, solve_unsat_time = 0, rec_block_cube_time = 0,
+           generalize_model_time = 0, generalize_and_push_time = 0, ctg_time = 0, propagate_forward_time = 0,
+           try_blocking_time = 0, gc_frame_time = 0, prove_time = 0;
+    HashMap<AigLiteral, bool> required; // literals not to drop in this generalization
+    IC3CoreSettings settings;
+    // The search budget of a query while the main solver branches on the
+    // circuit's inputs only (see CnfManager::branch_on_gates).
+    static constexpr std::uint64_t gate_budget = 5000;
+
+
+    // The timed, counted query of the main solver; approximate queries use
+    // the decision budget "solve_approx_limit" (an abandoned one counts as
+    // satisfiable).
+    bool solve(const std::vector<int> &assumptions, bool approximate);
+    // guard OR NOT lookup(l1) OR ... OR NOT lookup(ln).
+    ClauseHandle add_cube_clause(const Cube &cube, int guard);
+    bool intersects_init(const Cube &c);
+    // The initial-state query of init_act, `lits` appended to the given
+    // assumptions. When init is a conjunction of state-variable literals the
+    // answer is read off the cube without a solve.
+    bool init_query(const std::vector<int> &base, const Cube &lits, bool approximate);
+    std::string cube_to_string(const Cube &c) const;
+    int depth() const { return int(frames.size()) - 1; }
+    bool is_liveness() const;
+
+private:
+    // Init as a cube: for each constrained state variable its literal in
+    // init (by node id); valid for the init literal it was computed from.
+    bool init_is_cube();
+    AigLiteral init_seen_ = 0;
+    bool init_cube_ = false;
+    HashMap<const AigNode *, AigLiteral> init_lits_;
+};
+
+class IC3Core {
+public:
+    IC3Core(Logger *logger, ModelManager *model, OptionsManager *options, IC3Initializer *initializer,
+            IC3ModelExtractor *extractor, IC3ModelGeneralizer *model_generalizer,
+            IC3CubeGeneralizer *cube_generalizer, IC3CexHandler *cex_handler, IC3CubeBlocker *cube_blocker,
+            IC3KLiveHandler *klive_handler, IC3ProofObligationManager *po_manager,
+            IC3ProgressPrinter *progress_printer, IC3Debugger *debugger);
+    virtual ~IC3Core() = default;
+    IC3Core(const IC3Core &) = delete;
+    IC3Core &operator=(const IC3Core &) = delete;
+
+    virtual std::string cube_to_string(const Cube &c) const { return state_.cube_to_string(c); }
+
+    void init(int prop_index);
+    void set_search_bound_callback(Prover::SearchBoundCallback *cb) { search_bound_cb_ = cb; }
+    lbool prove(int prop_index);
+    Stats get_stats() const;
+    bool get_witness(CubeVector &out) const;
+    bool get_counterexample(CubeVector &out);
+
+    void add_frame();
+    void reset_main();
+    void extract_model(int level, Cube &state, Cube &inputs) { extractor_->extract_model(level, state, inputs); }
+    void generalize_model(int level, Cube &state, Cube &inputs, const Cube *successor, Cube &out)
+    {
+        model_generalizer_->generalize_model(level, state, inputs, successor, out);
+    }
+    bool check_cex(std::vector<ProofObligation *> &queue);
+    bool get_bad_cube(Cube &out);
+    bool check_init();
+    bool intersects_init(const Cube &c) { return state_.intersects_init(c); }
+
+    // Blocking (ic3_core_block.cpp).
+    lbool try_blocking(const Cube &cube, int level, Cube *out, int *out_level, bool precise, ProofObligation *po);
+    bool rec_block_cube(const Cube &cube, int level);
+    bool is_blocked(const Cube &cube, int level);
+
+    // Generalization and propagation (ic3_core_generalize.cpp).
+    void generalize_and_push(Cube &cube, int &level);
+    void generalize(Cube &cube, int &level);
+    void generalize_ctg(Cube &cube, int &level, int depth);
+    bool ctg_down(Cube &d, int &level, int depth);
+    void push_forward(Cube &cube, int &level);
+    bool propagate_blocked_cubes();
+
+    // Frames (ic3_core_frames.cpp).
+    void add_cube_to_frame(int level, FrameCube &rec);
+    void add_blocked_cube(const Cube &cube, int level);
+    void gc_frame(int level);
+    void print_progress(int depth);
+
+    bool extend_k_liveness();
+
+    IC3CoreState &state() { return state_; }
+    const IC3CoreState &state() const { return state_; }
+
+private:
+    ProofObligation *make_obligation(Cube *cube, int level, int seq, ProofObligation *next);
+    void log_line(const char *op, int number);
+    bool is_required(AigLiteral l) const;
+
+    Logger *logger_;
+    ModelManager *model_;
+    OptionsManager *options_;
+    IC3Initializer *initializer_;
+    IC3ModelExtractor *extractor_;
+    IC3ModelGeneralizer *model_generalizer_;
+    IC3CubeGeneralizer *cube_generalizer_;
+    IC3CexHandler *cex_handler_;
+    IC3CubeBlocker *cube_blocker_;
+    IC3KLiveHandler *klive_handler_;
+    IC3ProofObligationManager *po_manager_;
+    IC3ProgressPrinter *progress_printer_;
+    IC3Debugger *debugger_;
+    Prover::SearchBoundCallback *search_bound_cb_ = nullptr;
+    IC3CoreState state_;
+};
+
+} // namespace drev::ic3

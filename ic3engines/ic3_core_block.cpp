@@ -1,0 +1,303 @@
+// Blocking: the relative-induction query and the proof-obligation loop.
+#include <algorithm>
+
+#include "ic3engines/cnf_manager.h"
+#include "ic3engines/ic3_core.h"
+#include "ic3engines/model_manager.h"
+#include "smt/utils/resources.h"
+
+namespace drev::ic3 {
+
+// Is F_{level-1} AND T AND cube' unsatisfiable? With relative induction the
+// current state is also kept outside the cube (NOT cube): a cube that is
+// inductive relative to the frame below may then be blocked although it has
+// predecessors inside itself. When blocked, the solver's final conflict names
+// the next-state literals the refutation needed: those form a smaller cube
+// that is blocked too, provided it still excludes the initial states (else a
+// repair scan puts back as few literals as needed). The conflict also tells
+// the lowest frame whose clauses took part, so the cube may go higher.
+lbool IC3Core::try_blocking(const Cube &cube, int level, Cube *out, int *out_level, bool precise,
+                            ProofObligation *po)
+{
+    CpuTimer timer(state_.try_blocking_time);
+    IC3CoreState &s = state_;
+    ++s.num_try_blocking;
+    int n = s.depth();
+    std::vector<int> &a = s.assumptions;
+    a.clear();
+    a.push_back(-s.bad_act);
+    a.push_back(level == 1 ? s.init_act : -s.init_act);
+    a.push_back(s.trans_act);
+    for (int i = 0; i <= n; ++i) a.push_back(level == 0 || i < level - 1 ? -s.frame_acts[i] : s.frame_acts[i]);
+    Cube sorted(cube);
+    std::sort(sorted.begin(), sorted.end(), cube_lit_less);
+    Cube successor;
+    successor.reserve(sorted.size());
+    std::vector<int> next_lits;
+    next_lits.reserve(sorted.size());
+    for (AigLiteral l : sorted) {
+        AigLiteral nx = model_->get_next(aig_positive(l));
+        if (aig_is_negated(l)) nx = aig_not(nx);
+        successor.push_back(nx);
+        int sl = s.cnf->lookup(nx);
+        next_lits.push_back(sl);
+        a.push_back(sl);
+    }
+    int relind = 0;
+    bool sat;
+    auto relative_query = [&] {
+        relind = s.solver->new_var();
+        s.add_cube_clause(sorted, -relind);
+        ++s.temp_clauses;
+        a.push_back(relind);
+        return s.solve(a, !precise);
+    };
+    if (s.settings.use_relind && !s.settings.try_norelind) {
+        sat = relative_query();
+    } else if (s.settings.use_relind) {
+        for (AigLiteral l : sorted) {
+            int v = s.cnf->lookup(l);
+            s.solver->set_polarity(v < 0 ? -v : v, v < 0 ? lb_false : lb_true);
+        }
+        sat = s.solve(a, false);
+        for (AigLiteral l : sorted) {
+            int v = s.cnf->lookup(l);
+            s.solver->set_polarity(v < 0 ? -v : v, lb_undef);
+        }
+        if (sat) {
+            // A predecessor outside the cube serves as well as one found
+            // with relative induction; one inside it does not.
+            bool inside = true;
+            for (AigLiteral l : sorted) {
+                if (!lb_is_true(s.solver->model_value(s.cnf->lookup(l)))) {
+                    inside = false;
+                    break;
+                }
+            }
+            if (inside) sat = relative_query();
+        }
+    } else {
+        sat = s.solve(a, !precise);
+    }
+    if (sat) {
+        if (!precise) {
+            if (relind) s.solver->add_clause(-relind);
+            return lb_false;
+        }
+        Cube state, inputs;
+        extract_model(level - 1, state, inputs);
+        if (relind) s.solver->add_clause(-relind);
+        if (po && po_manager_) {
+            lbool r = po_manager_->on_predecessor(po, level, state, inputs, successor);
+            if (!lb_is_false(r)) {
+                if (out_level) *out_level = level;
+                if (out) *out = state;
+                return r;
+            }
+        }
+        if (out) {
+            out->clear();
+            generalize_model(level - 1, state, inputs, &successor, *out);
+        }
+        return lb_false;
+    }
+    if (!out) {
+        if (relind) s.solver->add_clause(-relind);
+        return lb_undef;
+    }
+    HashSet<int> conflict;
+    s.solver->get_conflict(conflict);
+    if (relind) s.solver->add_clause(-relind);
+    std::vector<char> in_core(sorted.size(), 0);
+    Cube core;
+    for (size_t i = 0; i < sorted.size(); ++i) {
+        if (conflict.find(-next_lits[i]) != conflict.end()) {
+            in_core[i] = 1;
+            core.push_back(sorted[i]);
+        }
+    }
+    a.clear();
+    a.push_back(-s.trans_act);
+    a.push_back(-s.bad_act);
+    for (int act : s.frame_acts) a.push_back(-act);
+    a.push_back(s.init_act);
+    const std::vector<int> base(a);
+    int new_level;
+    if (!s.init_query(base, core, true)) {
+        // The core excludes the initial states by itself.
+        *out = core;
+        new_level = n;
+        if (level > 0) {
+            for (int i = std::max(level - 1, 0); i < n; ++i) {
+                if (conflict.find(-s.frame_acts[i]) != conflict.end() ||
+                    (i == 0 && conflict.find(-s.init_act) != conflict.end())) {
+                    new_level = i + 1;
+                    break;
+                }
+            }
+        }
+    } else {
+        // Repair: add back literals until the initial states are excluded,
+        // dropping every other one whose removal keeps them excluded.
+        std::vector<char> removed(sorted.size(), 0);
+        size_t p = 0;
+        Cube others;
+        while (p < sorted.size()) {
+            if (removed[p] || in_core[p]) {
+                ++p;
+                continue;
+            }
+            others.clear();
+            for (size_t q = 0; q < sorted.size(); ++q) {
+                if (q != p && !removed[q]) others.push_back(sorted[q]);
+            }
+            bool keep = s.init_query(base, others, true);
+            if (keep) {
+                ++p;
+            } else {
+                removed[p] = 1;
+                p = 0;
+            }
+        }
+        out->clear();
+        for (size_t q = 0; q < sorted.size(); ++q) {
+            if (!removed[q]) out->push_back(sorted[q]);
+        }
+        new_level = level;
+    }
+    if (out_level) *out_level = new_level;
+    if (po && po_manager_) po_manager_->on_blocked(po, new_level);
+    return lb_undef;
+}
+
+bool IC3Core::is_blocked(const Cube &cube, int level)
+{
+    FrameCube rec(cube);
+    IC3CoreState &s = state_;
+    for (int i = level; i <= s.depth(); ++i) {
+        for (const FrameCube &d : s.frames[i]) {
+            if (d.active && d.subsumes(rec)) return true;
+        }
+    }
+    return cube_blocker_->is_blocked(cube, level);
+}
+
+namespace {
+
+// Smaller level first; among equal levels the newest obligation.
+struct ObligationAfter {
+    bool operator()(const ProofObligation *a, const ProofObligation *b) const
+    {
+        if (a->level != b->level) return a->level > b->level;
+        return a->seq < b->seq;
+    }
+};
+
+} // namespace
+
+// Blocks a bad cube of frame `level` (the depth N). The queue holds the
+// obligations still to do: a predecessor found for the top obligation at
+// level k becomes an obligation at k - 1 (worked on first), a blocked one is
+// generalized, recorded, and re-enqueued one level up so that the same
+// states are excluded from later frames too. An obligation reaching level 0
+// is a counterexample, unless the cex handler rejects it.
+bool IC3Core::rec_block_cube(const Cube &cube, int level)
+{
+    CpuTimer timer(state_.rec_block_cube_time);
+    IC3CoreState &s = state_;
+    std::vector<ProofObligation *> created;
+    std::vector<Cube *> cubes;
+    std::vector<ProofObligation *> queue;
+    ObligationAfter after;
+    Cube root_cube(cube);
+    bool pushed = false;
+    struct Cleanup {
+        std::vector<ProofObligation *> &created;
+        std::vector<Cube *> &cubes;
+        IC3SatSolver *solver;
+        bool &pushed;
+        ~Cleanup()
+        {
+            for (auto it = created.rbegin(); it != created.rend(); ++it) delete *it;
+            for (auto it = cubes.rbegin(); it != cubes.rend(); ++it) delete *it;
+            if (pushed) solver->pop();
+        }
+    } cleanup{created, cubes, s.solver, pushed};
+    auto enqueue = [&](ProofObligation *po) {
+        created.push_back(po);
+        queue.push_back(po);
+        std::push_heap(queue.begin(), queue.end(), after);
+    };
+    auto dequeue = [&] {
+        std::pop_heap(queue.begin(), queue.end(), after);
+        queue.pop_back();
+    };
+    enqueue(make_obligation(&root_cube, level, 0, nullptr));
+    int seq = 1;
+    bool first = true;
+    s.solver->push();
+    pushed = true;
+    bool result = true;
+    for (;;) {
+        if (queue.empty()) break;
+        if (s.block_iterations++ == 200) {
+            s.block_iterations = 0;
+            print_progress(0);
+        }
+        if (s.reset_frequency != 0 && s.reset_frequency <= s.temp_clauses) {
+            s.solver->pop();
+            reset_main();
+            s.solver->push();
+        }
+        if (check_cex(queue)) {
+            log_line("rec_block_cube", 325);
+            *logger_ << "found counterexample" << endl;
+            for (ProofObligation *p = queue.front(); p; p = p->next) s.cex_cubes.push_back(*p->cube);
+            result = false;
+            break;
+        }
+        if (queue.empty()) break;
+        ProofObligation *po = queue.front();
+        if (!first && is_blocked(*po->cube, po->level)) {
+            log_line("rec_block_cube", 386);
+            *logger_ << "cube of size " << po->cube->size() << " at depth " << po->level
+                     << " is already blocked, dequeuing" << endl;
+            dequeue();
+            continue;
+        }
+        first = false;
+        Cube *c = new Cube();
+        int l = 0;
+        lbool r;
+        try {
+            r = try_blocking(*po->cube, po->level, c, &l, true, po);
+        } catch (...) {
+            delete c;
+            throw;
+        }
+        if (lb_is_false(r)) {
+            log_line("rec_block_cube", 375);
+            *logger_ << "enqueuing proof obligation for cube of size " << c->size() << " at depth "
+                     << po->level - 1 << endl;
+            cubes.push_back(c);
+            enqueue(make_obligation(c, po->level - 1, seq++, po));
+        } else {
+            dequeue();
+            std::unique_ptr<Cube> owned(c);
+            generalize_and_push(*c, l);
+            s.solver->pop();
+            pushed = false;
+            add_blocked_cube(*c, l);
+            s.solver->push();
+            pushed = true;
+            if (lb_is_true(r)) {
+                queue.clear();
+            } else if (!s.settings.short_cex && po->level < s.depth()) {
+                enqueue(make_obligation(po->cube, po->level + 1, seq++, po->next));
+            }
+        }
+    }
+    return result;
+}
+
+} // namespace drev::ic3

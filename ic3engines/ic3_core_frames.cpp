@@ -1,0 +1,122 @@
+// Frame records, frame maintenance and the text forms of the core.
+#include <algorithm>
+#include <iomanip>
+#include <sstream>
+
+#include "ic3engines/cnf_manager.h"
+#include "ic3engines/ic3_core.h"
+#include "ic3engines/model_manager.h"
+#include "ic3engines/smt_model_manager.h"
+#include "smt/utils/resources.h"
+
+namespace drev::ic3 {
+
+FrameCube::FrameCube(const Cube &c) : lits(c)
+{
+    for (AigLiteral l : c) sig |= 1u << (aig_node(l)->id & 31);
+}
+
+bool FrameCube::subsumes(const FrameCube &other) const
+{
+    if (other.lits.size() < lits.size() || (sig & ~other.sig) != 0) return false;
+    if (lits.empty()) return true;
+    if (other.lits.empty()) return false;
+    for (AigLiteral l : lits) {
+        if (std::find(other.lits.begin(), other.lits.end(), l) == other.lits.end()) return false;
+    }
+    return true;
+}
+
+void IC3Core::add_cube_to_frame(int level, FrameCube &rec)
+{
+    rec.clause = state_.add_cube_clause(rec.lits, -state_.frame_acts[level]);
+    state_.frames[level].push_back(std::move(rec));
+}
+
+// A cube blocked at `level` is blocked at every lower level too (frames
+// below are stronger), so it subsumes the weaker cubes of frames 1..level,
+// which become inactive; a frame is cleaned once half its records are.
+void IC3Core::add_blocked_cube(const Cube &cube, int level)
+{
+    IC3CoreState &s = state_;
+    FrameCube rec(cube);
+    for (int i = 1; i <= level; ++i) {
+        for (FrameCube &d : s.frames[i]) {
+            if (d.active && rec.subsumes(d)) {
+                d.active = false;
+                ++s.num_subsumed_cubes;
+                ++s.frame_dead[i];
+            }
+        }
+        if (2 * s.frame_dead[i] >= std::int64_t(s.frames[i].size())) gc_frame(i);
+    }
+    add_cube_to_frame(level, rec);
+    ++s.num_added_cubes;
+}
+
+void IC3Core::gc_frame(int level)
+{
+    CpuTimer timer(state_.gc_frame_time);
+    IC3CoreState &s = state_;
+    ++s.num_gc_frame;
+    s.solver->begin_cleanup(s.frame_acts[level]);
+    Frame &f = s.frames[level];
+    size_t kept = 0;
+    std::vector<int> lits;
+    for (size_t j = 0; j < f.size(); ++j) {
+        FrameCube &r = f[j];
+        const std::vector<int> *clause = nullptr;
+        if (!r.clause) {
+            lits.clear();
+            for (AigLiteral l : r.lits) lits.push_back(-s.cnf->lookup(l));
+            clause = &lits;
+        }
+        ClauseHandle h = s.solver->cleanup_clause(r.clause, clause, r.active);
+        if (r.active) {
+            r.clause = h;
+            if (kept != j) f[kept] = std::move(r);
+            ++kept;
+        }
+    }
+    f.resize(kept);
+    s.frame_dead[level] = 0;
+    if (int act = s.solver->end_cleanup()) s.frame_acts[level] = act;
+}
+
+std::string IC3CoreState::cube_to_string(const Cube &c) const
+{
+    std::ostringstream os;
+    os << "[ ";
+    auto *smt = dynamic_cast<SmtModelManager *>(model);
+    for (AigLiteral l : c) {
+        if (aig_is_negated(l)) os << "~";
+        os << aig_node(l)->id;
+        if (smt) {
+            const Term *t = smt->to_term(aig_positive(l));
+            os << "{" << (t ? smt->term_manager()->term_to_string(t) : std::string("?")) << "}";
+        }
+        os << " ";
+    }
+    os << "]";
+    return os.str();
+}
+
+void IC3Core::print_progress(int depth)
+{
+    if (logger_->verbosity < 3) return;
+    IC3CoreState &s = state_;
+    std::ostringstream line;
+    if (depth != 0) {
+        line << std::setw(4) << depth << " :";
+    } else {
+        line << " ... :";
+    }
+    for (size_t i = 0; i < s.frames.size(); ++i) line << " " << (std::int64_t(s.frames[i].size()) - s.frame_dead[i]);
+    if (s.is_liveness()) line << " (" << s.live_reached_k << ")";
+    Logger &log = logger_->section("IC3");
+    log << line.str();
+    if (progress_printer_) progress_printer_->print(log);
+    log << endl;
+}
+
+} // namespace drev::ic3

@@ -1,0 +1,237 @@
+// Generalization of blocked cubes and propagation of frames.
+#include <algorithm>
+
+#include "ic3engines/ic3_core.h"
+#include "smt/utils/resources.h"
+
+namespace drev::ic3 {
+
+namespace {
+
+bool contains(const Cube &c, AigLiteral l)
+{
+    return std::find(c.begin(), c.end(), l) != c.end();
+}
+
+Cube without(const Cube &c, AigLiteral l)
+{
+    Cube r;
+    r.reserve(c.size());
+    for (AigLiteral x : c) {
+        if (x != l) r.push_back(x);
+    }
+    return r;
+}
+
+} // namespace
+
+void IC3Core::generalize_and_push(Cube &cube, int &level)
+{
+    CpuTimer timer(state_.generalize_and_push_time);
+    cube_generalizer_->generalize_cube(cube, level);
+    if (state_.settings.use_ctg) {
+        generalize_ctg(cube, level, 1);
+    } else {
+        generalize(cube, level);
+    }
+    push_forward(cube, level);
+}
+
+bool IC3Core::is_required(AigLiteral l) const
+{
+    auto it = state_.required.find(l);
+    return it != state_.required.end() && it->second;
+}
+
+// Drops literals one at a time, starting each pass after the last literal
+// dropped, as long as the cube stays blocked (relative to its frame) and
+// keeps excluding the initial states. A successful query's conflict may
+// remove several literals at once.
+void IC3Core::generalize(Cube &cube, int &level)
+{
+    IC3CoreState &s = state_;
+    const Cube lits(cube);
+    size_t n = lits.size();
+    unsigned maxiter = s.settings.indgen_maxiter;
+    unsigned rounds = 0;
+    size_t start = 0;
+    bool progress = true;
+    while (progress && cube.size() >= 2 && (maxiter == 0 || rounds < maxiter) && n > 0) {
+        progress = false;
+        for (size_t j = 0; j < n; ++j) {
+            size_t idx = (j + start) % n;
+            AigLiteral l = lits[idx];
+            if (is_required(l) || !contains(cube, l)) continue;
+            Cube cand = without(cube, l);
+            if (intersects_init(cand)) {
+                s.required[l] = true;
+                continue;
+            }
+            int nl = level;
+            if (!lb_is_false(try_blocking(cand, level, &cand, &nl, false, nullptr))) {
+                log_line("generalize", 724);
+                *logger_ << "generalized from size " << cube.size() << " at depth " << level << " to size "
+                         << cand.size() << " at depth " << nl << endl;
+                ++rounds;
+                start = idx + 1;
+                cube = std::move(cand);
+                level = nl;
+                progress = true;
+                break;
+            }
+        }
+    }
+    for (AigLiteral l : lits) s.required[l] = false;
+}
+
+// Dropping with counterexamples to generalization: when a candidate fails
+// because of a predecessor, that predecessor is blocked first (at most three
+// times per join) or, if it cannot be, joined into the candidate.
+void IC3Core::generalize_ctg(Cube &cube, int &level, int depth)
+{
+    IC3CoreState &s = state_;
+    const Cube lits(cube);
+    size_t i = 0;
+    unsigned fails = 0, maxfail = s.settings.indgen_down_maxfail;
+    while (cube.size() > 1 && i < lits.size()) {
+        if (!contains(cube, lits[i])) {
+            ++i;
+            continue;
+        }
+        Cube cand = without(cube, lits[i]);
+        int nl = level;
+        if (ctg_down(cand, nl, depth)) {
+            log_line("generalize_ctg", 772);
+            *logger_ << "generalized from size " << cube.size() << " at depth " << nl << " to size "
+                     << cand.size() << " at depth " << nl << endl;
+            cube = std::move(cand);
+            level = nl;
+            fails = 0;
+        } else {
+            s.required[lits[i]] = true;
+            ++fails;
+            ++i;
+            if (maxfail > 0 && fails == maxfail) break;
+        }
+    }
+    for (AigLiteral l : lits) s.required[l] = false;
+}
+
+bool IC3Core::ctg_down(Cube &d, int &level, int depth)
+{
+    IC3CoreState &s = state_;
+    int ctgs = 0;
+    Cube pred;
+    // A join that drops nothing repeats the same query; bound those rounds.
+    int idle_joins = 0;
+    for (;;) {
+        if (intersects_init(d)) return false;
+        for (;;) {
+            int nl = level;
+            if (!lb_is_false(try_blocking(d, level, &pred, &nl, true, nullptr))) {
+                d = pred;
+                level = nl;
+                return true;
+            }
+            if (depth > 1) return false;
+            if (ctgs < 3 && level > 0) {
+                double start = get_cpu_time();
+                int m = level - 1;
+                if (!intersects_init(pred) && !lb_is_false(try_blocking(pred, level - 1, &pred, &m, false, nullptr))) {
+                    ++s.num_added_ctgs;
+                    ++ctgs;
+                    push_forward(pred, m);
+                    generalize_ctg(pred, m, depth + 1);
+                    s.solver->pop();
+                    add_blocked_cube(pred, m);
+                    s.solver->push();
+                    s.ctg_time += get_cpu_time() - start;
+                    break; // back to the initial-state test
+                }
+                s.ctg_time += get_cpu_time() - start;
+            }
+            // Join: keep the literals d shares with the predecessor.
+            std::sort(pred.begin(), pred.end(), cube_lit_less);
+            Cube kept;
+            size_t a = 0, b = 0;
+            bool dropped = false;
+            while (a < d.size() && b < pred.size()) {
+                if (d[a] == pred[b]) {
+                    kept.push_back(d[a]);
+                    ++a;
+                    ++b;
+                } else if (cube_lit_less(d[a], pred[b]) || aig_node(d[a]) == aig_node(pred[b])) {
+                    if (is_required(d[a])) return false;
+                    dropped = true;
+                    ++a;
+                    if (aig_node(d[a - 1]) == aig_node(pred[b])) ++b;
+                } else {
+                    ++b;
+                }
+            }
+            for (; a < d.size(); ++a) {
+                if (is_required(d[a])) return false;
+                dropped = true;
+            }
+            ctgs = 0;
+            if (dropped) {
+                d = std::move(kept);
+                if (d.empty() || intersects_init(d)) return false;
+                continue; // query again
+            }
+            if (++idle_joins > 2) return false;
+            break;
+        }
+    }
+}
+
+void IC3Core::push_forward(Cube &cube, int &level)
+{
+    IC3CoreState &s = state_;
+    while (level < int(s.frames.size()) - 2) {
+        Cube t;
+        int nl = level + 1;
+        if (lb_is_false(try_blocking(cube, level + 1, &t, &nl, false, nullptr))) break;
+        log_line("push_forward", 865);
+        *logger_ << "pushed forward from size " << cube.size() << " at depth " << level << " to size " << t.size()
+                 << " at depth " << nl << endl;
+        cube = std::move(t);
+        level = nl;
+    }
+}
+
+bool IC3Core::propagate_blocked_cubes()
+{
+    CpuTimer timer(state_.propagate_forward_time);
+    IC3CoreState &s = state_;
+    log_line("propagate_blocked_cubes", 947);
+    *logger_ << "forward propagation" << endl;
+    s.solver->push();
+    int n = s.depth();
+    for (int i = 1; i < n; ++i) {
+        std::vector<std::pair<Cube, int>> kept;
+        for (size_t j = 0; j < s.frames[i].size(); ++j) {
+            if (!s.frames[i][j].active) continue;
+            Cube p;
+            int pl = i + 1;
+            Cube c = s.frames[i][j].lits;
+            if (!lb_is_false(try_blocking(c, i + 1, &p, &pl, false, nullptr))) kept.emplace_back(std::move(p), pl);
+        }
+        if (!kept.empty()) {
+            log_line("propagate_blocked_cubes", 967);
+            *logger_ << "propagating " << kept.size() << "/" << s.frames[i].size() << " cubes from " << i << " to "
+                     << i + 1 << endl;
+            s.solver->pop();
+            for (auto &k : kept) add_blocked_cube(k.first, k.second);
+            s.solver->push();
+        }
+        if (std::int64_t(s.frames[i].size()) <= s.frame_dead[i]) {
+            s.solver->pop();
+            return true;
+        }
+    }
+    s.solver->pop();
+    return false;
+}
+
+} // namespace drev::ic3

@@ -1,0 +1,258 @@
+// Model generalization of the Boolean engine: a predecessor found by the
+// main solver is a full assignment; lifting keeps only the state literals
+// that are needed for every completion to reach the target (or to violate
+// the property).
+#include <algorithm>
+
+#include "ic3engines/cnf_manager.h"
+#include "ic3engines/ic3_sat.h"
+#include "ic3engines/model_manager.h"
+#include "ic3engines/options_manager.h"
+#include "smt/utils/resources.h"
+
+namespace drev::ic3 {
+
+namespace {
+
+// The operands u, v when l is (u <-> v) as aig_iff builds it.
+bool iff_operands(AigLiteral l, AigLiteral &u, AigLiteral &v)
+{
+    const AigNode *n = aig_node(l);
+    if (!aig_is_negated(l) || n->is_leaf() || !aig_is_negated(n->child0) || !aig_is_negated(n->child1)) return false;
+    const AigNode *a = aig_node(n->child0), *b = aig_node(n->child1);
+    if (a->is_leaf() || b->is_leaf() || a->child0 != aig_not(b->child0) || a->child1 != aig_not(b->child1)) {
+        return false;
+    }
+    u = a->child0;
+    v = a->child1;
+    return true;
+}
+
+bool reads_next_var(ModelManager &m, AigLiteral root)
+{
+    HashSet<const AigNode *> seen;
+    std::vector<AigLiteral> stack{root};
+    while (!stack.empty()) {
+        const AigNode *n = aig_node(stack.back());
+        stack.pop_back();
+        if (!seen.insert(n).second) continue;
+        if (n->is_input()) {
+            if (m.is_next_var(aig_literal(n))) return true;
+        } else if (!n->is_constant()) {
+            stack.push_back(n->child0);
+            stack.push_back(n->child1);
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+// Whether trans is a conjunction of next-state definitions (v' <-> f) with
+// f over states and inputs, each next-state variable defined at most once.
+// Such a relation gives every state and input exactly one successor, which
+// is what the core-based lifting needs: (cube AND inputs AND trans AND NOT
+// target') is then unsatisfiable exactly when every completion of the cube
+// reaches the target. Circuits are mostly of this form, and there the
+// dual-rail lifting is weak: for trans to be definitely true every
+// definition's function must be definite, which needs nearly every latch.
+bool IC3SatModelGeneralizer::trans_is_functional()
+{
+    ModelManager &m = *core_->model;
+    if (!m.is_boolean()) return false;
+    HashSet<AigLiteral> defined;
+    std::vector<AigLiteral> stack{m.get_trans()};
+    HashSet<AigLiteral> seen;
+    while (!stack.empty()) {
+        AigLiteral l = stack.back();
+        stack.pop_back();
+        if (!seen.insert(l).second) continue;
+        const AigNode *n = aig_node(l);
+        if (l == m.aig().true_literal()) continue;
+        if (!aig_is_negated(l) && !n->is_leaf()) {
+            stack.push_back(n->child0);
+            stack.push_back(n->child1);
+            continue;
+        }
+        AigLiteral var = 0, u = 0, v = 0;
+        if (n->is_input() && m.is_next_var(aig_positive(l))) {
+            var = aig_positive(l);
+        } else if (iff_operands(l, u, v)) {
+            for (auto [x, f] : {std::pair{u, v}, std::pair{v, u}}) {
+                if (m.is_next_var(aig_positive(x)) && !reads_next_var(m, f)) {
+                    var = aig_positive(x);
+                    break;
+                }
+            }
+        }
+        if (!var || !defined.insert(var).second) return false;
+    }
+    return true;
+}
+
+void IC3SatModelGeneralizer::set_core(IC3CoreState *core)
+{
+    IC3Module::set_core(core);
+    max_fail_ = core->options->get_uint("ic3core", "genmodel_maxfail");
+    max_iter_ = core->options->get_uint("ic3core", "genmodel_maxiter");
+    force_dual_rail_ = core->options->get_bool("ic3core", "genmodel_dr");
+    functional_trans_ = trans_is_functional();
+}
+
+bool IC3SatModelGeneralizer::use_dual_rail_lifting()
+{
+    return !core_->model->is_functional() && !functional_trans_;
+}
+
+void IC3SatModelGeneralizer::generalize_model(int level, Cube &state, Cube &inputs, const Cube *successor, Cube &out)
+{
+    CpuTimer timer(core_->generalize_model_time);
+    if (use_dual_rail_lifting() || force_dual_rail_) {
+        dual_rail_lifting(level, state, inputs, successor, out);
+    } else {
+        core_lifting(level, state, inputs, successor, out);
+    }
+}
+
+// The lifting solver holds the relation in dual-rail form: a node's "is 1"
+// and "is 0" rails may both be false (value open). Assuming the target's
+// rails and, for every state literal x, only that x is not the opposite
+// value, the solver must justify the target; the state literals whose rail
+// it sets are the lifted cube. With frame constraints the lifted states must
+// also stay inside the frame (some literal of every blocked cube definitely
+// false), and each further round forbids the last justification to look for
+// a smaller one.
+void IC3SatModelGeneralizer::dual_rail_lifting(int level, const Cube &state, const Cube &inputs,
+                                               const Cube *successor, Cube &out)
+{
+    IC3CoreState &s = *core_;
+    CnfManager &dr = *s.lift_cnf;
+    IC3SatSolver &solver = *s.lift_solver;
+    std::vector<int> &a = s.assumptions;
+    a.clear();
+    if (level > 0) {
+        a.push_back(s.lift_not_init_act);
+        a.push_back(-s.lift_init_act);
+    } else {
+        a.push_back(-s.lift_not_init_act);
+        a.push_back(s.lift_init_act);
+    }
+    if (successor) {
+        a.push_back(-s.lift_bad_act);
+        a.push_back(s.lift_trans_act);
+        for (AigLiteral x : *successor) a.push_back(dr.encode(x));
+        for (AigLiteral x : inputs) a.push_back(dr.encode(x));
+    } else {
+        a.push_back(s.lift_bad_act);
+        a.push_back(-s.lift_trans_act);
+    }
+    for (AigLiteral x : state) a.push_back(-dr.encode(aig_not(x)));
+    int g = 0;
+    if (successor && level > 0 && use_frame_constraints()) {
+        for (size_t i = size_t(level); i < s.frames.size(); ++i) {
+            for (const FrameCube &c : s.frames[i]) {
+                if (!c.active) continue;
+                for (AigLiteral l : c.lits) dr.encode(aig_not(l));
+            }
+        }
+        solver.push();
+        g = solver.new_var();
+        std::vector<int> clause;
+        for (size_t i = size_t(level); i < s.frames.size(); ++i) {
+            for (const FrameCube &c : s.frames[i]) {
+                if (!c.active) continue;
+                clause.assign(1, -g);
+                for (AigLiteral l : c.lits) clause.push_back(dr.lookup(aig_not(l)));
+                solver.add_clause(clause);
+            }
+        }
+        a.push_back(g);
+    }
+    bool lifted = false;
+    if (max_fail_ != 0 && max_iter_ != 0) {
+        unsigned n = 0, f = 0;
+        Cube prev;
+        std::vector<int> block;
+        do {
+            ++s.num_solve_calls;
+            bool sat = solver.solve(a);
+            ++s.num_solve_sat_calls;
+            if (!sat) break;
+            lifted = true;
+            prev.swap(out);
+            out.clear();
+            for (AigLiteral x : state) {
+                if (lb_is_true(solver.model_value(dr.lookup(x)))) out.push_back(x);
+            }
+            if (!g) break;
+            block.assign(1, -g);
+            for (AigLiteral x : out) block.push_back(-dr.lookup(x));
+            solver.add_clause(block);
+            if (n > 0 && out.size() >= prev.size()) {
+                out.swap(prev);
+                ++f;
+            }
+            ++n;
+        } while (n < max_iter_ && f < max_fail_);
+    }
+    if (g) {
+        solver.add_clause(-g);
+        solver.pop();
+    }
+    // Without a justification an empty result would stand for every state;
+    // the extracted state itself is always a sound answer.
+    if (!lifted && out.empty()) out = state;
+}
+
+// For functional models the main solver's final conflict names the state
+// literals needed: (cube AND inputs) leads into the target, so the target
+// clause NOT t' with the cube's literals as assumptions is unsatisfiable.
+void IC3SatModelGeneralizer::core_lifting(int level, const Cube &state, const Cube &inputs, const Cube *successor,
+                                          Cube &out)
+{
+    IC3CoreState &s = *core_;
+    int d = 0, p = 0;
+    Cube work_inputs;
+    if (successor) {
+        d = s.solver->new_var();
+        s.add_cube_clause(*successor, -d);
+        ++s.temp_clauses;
+        work_inputs = inputs;
+    } else {
+        p = s.cnf->lookup(s.model->properties()[s.prop_index].formula);
+    }
+    Cube r(state);
+    std::sort(r.begin(), r.end(), cube_lit_less);
+    std::vector<int> base;
+    for (int act : s.frame_acts) base.push_back(-act);
+    base.push_back(level != 0 ? -s.init_act : s.init_act);
+    base.push_back(-s.bad_act);
+    base.push_back(successor ? s.trans_act : -s.trans_act);
+    if (d) base.push_back(d);
+    if (p) base.push_back(p);
+    if (max_fail_ != 0 && max_iter_ != 0) {
+        unsigned n = 0, f = 0;
+        HashSet<int> conflict;
+        for (;;) {
+            s.assumptions = base;
+            for (AigLiteral x : work_inputs) s.assumptions.push_back(s.cnf->lookup(x));
+            for (AigLiteral x : r) s.assumptions.push_back(s.cnf->lookup(x));
+            s.solve(s.assumptions, false);
+            conflict.clear();
+            s.solver->get_conflict(conflict);
+            Cube kept;
+            for (AigLiteral x : r) {
+                if (conflict.find(-s.cnf->lookup(x)) != conflict.end()) kept.push_back(x);
+            }
+            bool shrunk = kept.size() < r.size();
+            r = std::move(kept);
+            if (!shrunk && ++f >= max_fail_) break;
+            if (++n >= max_iter_) break;
+        }
+    }
+    if (d) s.solver->add_clause(-d);
+    std::sort(r.begin(), r.end(), cube_lit_less);
+    out = std::move(r);
+}
+
+} // namespace drev::ic3

@@ -1,0 +1,111 @@
+#include "ic3engines/smt_preimage.h"
+
+#include <algorithm>
+
+#include "smt/qe/enum_elim.h"
+#include "smt/qe/fm_elim.h"
+
+namespace drev::ic3 {
+
+namespace {
+
+// Stops a Fourier-Motzkin projection whose simplex has pivoted more than
+// the budget allows.
+class PivotBudget : public TerminationTest {
+public:
+    PivotBudget(existelim::FMElim &fm, uint64_t max) : fm_(fm), max_(max) {}
+    bool stop_requested() override
+    {
+        la::Solver *s = fm_.active_solver();
+        if (s && static_cast<uint64_t>(s->pivot_count) > max_) {
+            fired = true;
+            return true;
+        }
+        return false;
+    }
+    bool fired = false;
+
+private:
+    existelim::FMElim &fm_;
+    uint64_t max_;
+};
+
+} // namespace
+
+SmtPreimage::SmtPreimage(SmtSystem &sys, OptionsManager &options, Logger &logger)
+    : sys_(sys), options_(options), logger_(logger)
+{
+    for (const Term *v : sys_.inputs()) elim_vars_.push_back(v);
+    for (const Term *v : sys_.next()) elim_vars_.push_back(v);
+    std::sort(elim_vars_.begin(), elim_vars_.end(), [](const Term *a, const Term *b) { return a->get_id() < b->get_id(); });
+}
+
+bool SmtPreimage::formula_to_cube(const Term *f, SmtCube &out) const
+{
+    TermManager *tm = sys_.tm();
+    out.clear();
+    TermSet seen;
+    std::vector<const Term *> stack{f};
+    while (!stack.empty()) {
+        const Term *t = stack.back();
+        stack.pop_back();
+        SymbolTag tag = tm->symbol_tag(t->get_symbol());
+        if (tag == SymbolTag::AND) {
+            for (uint64_t i = t->get_arity(); i-- > 0;) stack.push_back(t->get_arg(i));
+            continue;
+        }
+        if (tag == SymbolTag::TRUE) continue;
+        bool neg = false;
+        while (t->get_symbol() == tm->get_not_symbol()) {
+            neg = !neg;
+            t = t->get_arg(0);
+        }
+        if (!Environment::is_atom_head(tm, t) || !sys_.over_state(t)) return false;
+        if (!seen.insert(t).second) continue;
+        out.push_back(smt_lit(t, neg));
+    }
+    return true;
+}
+
+bool SmtPreimage::compute(const SmtCube &state, const SmtCube &inputs, const SmtCube &successor, SmtQuery &model,
+                          SmtCube &out)
+{
+    if (!options_.get_bool("ic3smt", "preimage_use_qelim")) return false;
+    TermManager *tm = sys_.tm();
+    std::vector<existelim::Literal> lits;
+    for (SmtLit l : state) lits.push_back(l);
+    for (SmtLit l : inputs) lits.push_back(l);
+    for (SmtLit l : successor) lits.push_back(smt_lit(sys_.to_next(lit_atom(l)), lit_negated(l)));
+    const Term *g = tm->get_true_term();
+    for (existelim::Literal l : lits) g = tm->make_and(g, sys_.lit_term(l));
+    out.clear();
+    if (options_.get_bool("ic3smt", "preimage_use_lw")) {
+        TermMap values;
+        for (const auto *vars : {&sys_.state(), &sys_.inputs(), &sys_.next()}) {
+            for (const Term *v : *vars)
+                if (const Term *val = model.value(v)) values[v] = val;
+        }
+        existelim::EnumElim elim(&model.env(), &logger_, g, elim_vars_, nullptr);
+        return formula_to_cube(elim.project_model(values), out);
+    }
+    existelim::FMElim fm(tm, &logger_, g, elim_vars_,
+                         options_.get_bool("ic3smt", "preimage_split_eq"));
+    PivotBudget budget(fm, options_.get_uint("ic3smt", "preimage_qelim_maxpivots"));
+    fm.set_hook(&budget);
+    std::vector<existelim::Literal> result;
+    try {
+        fm.project(lits, result);
+    } catch (const TerminationTest::terminated &) {
+        return false;
+    }
+    for (existelim::Literal l : result) {
+        const Term *a = existelim::literal_atom(l);
+        if (!Environment::is_atom_head(sys_.tm(), a) || !sys_.over_state(a)) return false;
+        out.push_back(smt_lit(a, existelim::literal_negated(l)));
+    }
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return true;
+}
+
+} // namespace drev::ic3

@@ -29,15 +29,15 @@ bool counter_examples(VamorEnv* env) {
   return OptsHandler_get_bool_option_value(env_get<OptsHandler>(env, ENV_OPTS_HANDLER), "counter_examples");
 }
 
-void print_skipped(VamorEnv* env, Prop_ptr prop, const char* why) {
+}  // namespace
+
+void ic3_print_skipped(VamorEnv* env, Prop_ptr prop, const char* why) {
   StreamMgr* sm = streams(env);
   OStream* err = StreamMgr_get_error_ostream(sm);
   std::fprintf(StreamMgr_get_error_stream(sm), "The property \"");
   prop_print(prop, err);
   std::fprintf(StreamMgr_get_error_stream(sm), "\"%s", why);
 }
-
-}  // namespace
 
 void Ic3_aiger_options_init_ltl(Ic3AigerOptions* o, VamorEnv* env) {
   *o = Ic3AigerOptions{};
@@ -181,12 +181,12 @@ int ic3_aiger_check_invariants(VamorEnv* env, const std::vector<Prop_ptr>& props
       if (inv != nullptr && Prop_get_type(inv) == Prop_Invar) {
         check(env, inv, opts, client);
       } else {
-        print_skipped(env, p, " cannot be converted into INVARSPEC. Skipping it.\n");
+        ic3_print_skipped(env, p, " cannot be converted into INVARSPEC. Skipping it.\n");
       }
       Prop_Rewriter_update_original_property(rw);
       Prop_Rewriter_destroy(rw);
     } else {
-      print_skipped(env, p, " is neither LTL nor INVARSPEC. Skipping it.\n");
+      ic3_print_skipped(env, p, " is neither LTL nor INVARSPEC. Skipping it.\n");
     }
   }
   return 0;

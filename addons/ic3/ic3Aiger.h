@@ -66,6 +66,8 @@ BoolSexpFsm* ic3_aiger_bool_fsm(VamorEnv* env, Prop_ptr prop);
    trace of the witness; the registered trace or null. */
 Trace_ptr ic3_aiger_set_verdict(VamorEnv* env, Prop_ptr prop, int verdict, const int32_t* witness,
                                 const Ic3AigerOptions* opts, BoolEncClient* client, Smv2Aig* conv);
+/* "The property "<property>"" followed by `why`, on the error stream. */
+void ic3_print_skipped(VamorEnv* env, Prop_ptr prop, const char* why);
 /* Runs `check` on every invariant, and on LTL properties through the
    property rewriter; `what` names no check (internal use). */
 typedef Trace_ptr (*Ic3AigerCheck)(VamorEnv* env, Prop_ptr prop, const Ic3AigerOptions* opts, BoolEncClient* client);

@@ -348,7 +348,17 @@ int Ic3_smt_check_ltl_klive(VamorEnv* env, Prop_ptr prop, const Ic3SmtOptions* o
   set_int_option(run.handle, "ic3core.max_frames", opts->max_frames);
   set_int_option(run.handle, "klive.max_k", opts->klive_max_k);
   if (opts->klive_bmc) drev_ic3_set_option(run.handle, "klive.bmc", "true");
-  if (hook != nullptr && datum != nullptr) hook(&run.handle, run.enc, index, datum);
+  // A set-up the hook could not complete (the K-zeno constraint, say) would
+  // check another problem than the one asked: the check stops there.
+  if (hook != nullptr && datum != nullptr) {
+    const int r = hook(&run.handle, run.enc, index, datum);
+    if (r != 0) {
+      std::fprintf(StreamMgr_get_error_stream(streams(env)),
+                   "The IC3 engine could not be set up for the check (error %d): %s\n", r,
+                   drev_ic3_last_error_message(run.handle));
+      return 1;
+    }
+  }
   drev_ic3_init(run.handle, opts->engine_mode);
   const int result = prove(env, run.handle, index);
   return apply_result(env, prop, result, run.handle, run.enc, opts, false);

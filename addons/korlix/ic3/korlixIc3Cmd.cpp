@@ -7,6 +7,8 @@
 
 #include "addons/korlix/cmd/korlixCmdFrame.h"
 #include "addons/korlix/ic3/KorlixIc3Wrapper.h"
+#include "addons/korlix/ltl/KorlixKzeno.h"
+#include "addons/korlix/ltl/KorlixLtlBounds.h"
 #include "addons/korlix/korlix.h"
 #include "addons/korlix/utils/korlixCmdUtils.h"
 #include "core/prop/Prop.h"
@@ -95,6 +97,7 @@ int CommandKorlixWriteVmt(VamorEnv* env, int argc, char** argv) {
   Prop* prop = nullptr;
   unsigned char selected = 0;
   const char* file = nullptr;
+  int factor_mode = KORLIX_FACTOR_DEFAULT;
   util_getopt_reset();
   int c;
   while ((c = util_getopt(argc, argv, "hn:P:i:l:o:tc")) != EOF) {
@@ -116,9 +119,10 @@ int CommandKorlixWriteVmt(VamorEnv* env, int argc, char** argv) {
         file = util_optarg;
         break;
       case 't':
+        factor_mode = KORLIX_FACTOR_GUESS;
+        break;
       case 'c':
-        // The time factor of LTL models; LTL models come with the K-zeno
-        // engine.
+        factor_mode = KORLIX_FACTOR_CONSTANTS;
         break;
       default:
         return usage_write_vmt(env);
@@ -128,12 +132,7 @@ int CommandKorlixWriteVmt(VamorEnv* env, int argc, char** argv) {
     StreamMgr_print_error(s, "Property not specified!\n");
     return usage_write_vmt(env);
   }
-  if (Prop_get_type(prop) == Prop_Ltl) {
-    StreamMgr_print_error(s, "The models of LTL properties are written by the K-zeno engine, which is not available "
-                             "in this build.\n");
-    return 1;
-  }
-  if (Prop_get_type(prop) != Prop_Invar) return 0;
+  if (Prop_get_type(prop) != Prop_Invar && Prop_get_type(prop) != Prop_Ltl) return 0;
   FILE* out = StreamMgr_get_output_stream(s);
   if (file != nullptr) {
     out = std::fopen(file, "w");
@@ -142,9 +141,16 @@ int CommandKorlixWriteVmt(VamorEnv* env, int argc, char** argv) {
       return usage_write_vmt(env);
     }
   }
-  KorlixIc3Wrapper* w = KorlixIc3Wrapper_create(env, false, 0, false);
-  const bool ok = KorlixMcWrapper_is_ready(w) && KorlixIc3Wrapper_write_vmt(w, prop, out) == 0;
-  KorlixIc3Wrapper_destroy(w);
+  bool ok;
+  if (Prop_get_type(prop) == Prop_Invar) {
+    KorlixIc3Wrapper* w = KorlixIc3Wrapper_create(env, false, 0, false);
+    ok = KorlixMcWrapper_is_ready(w) && KorlixIc3Wrapper_write_vmt(w, prop, out) == 0;
+    KorlixIc3Wrapper_destroy(w);
+  } else {
+    KorlixKzenoWrapper* w = KorlixKzenoWrapper_create(env, factor_mode, false, false, 0, 0, false);
+    ok = KorlixMcWrapper_is_ready(w) && KorlixKzenoWrapper_write_vmt(w, prop, out) == 0;
+    KorlixKzenoWrapper_destroy(w);
+  }
   std::fflush(out);
   if (file != nullptr) std::fclose(out);
   return ok ? 0 : usage_write_vmt(env);

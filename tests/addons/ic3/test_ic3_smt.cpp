@@ -133,6 +133,28 @@ TEST_F(Ic3SmtTest, LanguageCheckAndHooks) {
   EXPECT_EQ(Prop_get_status(prop(0)), Prop_False);
 }
 
+// A hook that cannot complete the set-up of a k-liveness check (the K-zeno
+// constraint, say) stops the check: running without it would check another
+// problem.
+TEST_F(Ic3SmtTest, AFailingSetUpStopsTheLivenessCheck) {
+  build(std::string(kModel) + "LTLSPEC G F x = 0\n");
+  Prop_ptr ltl = nullptr;
+  for (int i = 0; i < PropDb_get_size(db()); ++i)
+    if (Prop_get_type(prop(i)) == Prop_Ltl) ltl = prop(i);
+  ASSERT_NE(ltl, nullptr);
+  Ic3SmtOptions o;
+  Ic3_options_init_klive(&o, env);
+  int calls = 0;
+  auto failing = [](drev_ic3_handle**, DrevEnc_ptr, int, void* datum) {
+    ++*static_cast<int*>(datum);
+    return -3;
+  };
+  EXPECT_EQ(Ic3_smt_check_ltl_klive(env, ltl, &o, failing, &calls), 1);
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(Prop_get_status(ltl), Prop_Unchecked);
+  EXPECT_NE(err.take().find("could not be set up for the check (error -3)"), std::string::npos);
+}
+
 TEST_F(Ic3SmtTest, ModelFilesReadBackWithTheSameVerdict) {
   build(kModel);
   const std::vector<Prop_Status> expected = bdd_verdicts();

@@ -13,6 +13,9 @@
 
 #include "addons/aig/Smv2Aig.h"
 #include "addons/aig/aigInt.h"
+#include "addons/drevlin/bmc/DrevPropRewriter.h"
+#include "addons/ic3/ic3Smt.h"
+#include "core/trace/TraceMgr.h"
 #include "aiger/aiger.h"
 #include "core/cinit/opt.h"
 #include "core/enc/bdd/BddEnc.h"
@@ -254,12 +257,16 @@ namespace {
 
 struct PortfolioRun {
   VamorEnv* env = nullptr;
-  std::string model;  // the binary AIGER written to the program's input
+  std::string model;  // what the program reads on its input
   bool liveness = false;  // the witness starts with the loop-back step
   int status = -1;
   bool announced = false;
   std::map<std::string, int> bounds;
   std::vector<int32_t> witness;
+  // SMT runs: the counterexample's terms, parsed in this environment
+  bool smt = false;
+  drev_env solver{nullptr};
+  std::vector<drev_term> terms;
 };
 
 // A bound report is printed the first time an engine reports one and
@@ -298,9 +305,46 @@ int progress_line(PortfolioRun* run, const std::string& line) {
   return 0;
 }
 
+// The SMT verdict: a status line, then for a violation one term per line,
+// each step closed by a line that starts with ";", the whole by a second.
+int read_smt_answer(PortfolioRun* run, const std::string& text) {
+  size_t pos = text.find('\n');
+  char* end = nullptr;
+  const std::string first = text.substr(0, pos);
+  const long status = std::strtol(first.c_str(), &end, 10);
+  if (end == first.c_str()) return -1;
+  run->status = static_cast<int>(status);
+  if (run->status != 1) return 1;
+  bool any = false, separator = false;
+  while (pos != std::string::npos) {
+    const size_t start = pos + 1;
+    pos = text.find('\n', start);
+    if (start >= text.size() && pos == std::string::npos) break;
+    const std::string line = text.substr(start, pos == std::string::npos ? std::string::npos : pos - start);
+    any = true;
+    if (!line.empty() && line[0] == ';') {
+      run->terms.push_back(drev_term{nullptr});
+      if (separator) return 1;
+      separator = true;
+      continue;
+    }
+    separator = false;
+    drev_term t = drev_parse_term_string(run->solver, line.c_str());
+    if (DREV_ERROR_TERM(t)) {
+      run->terms.clear();
+      return -1;
+    }
+    run->terms.push_back(t);
+  }
+  // The end of the output before the closing separators.
+  run->terms.clear();
+  return any ? -1 : 1;
+}
+
 // The verdict and counterexample on the program's output: a status line,
 // then for a violation unsigned literals ending with two zeros in a row.
 int read_answer(PortfolioRun* run, const std::string& text) {
+  if (run->smt) return read_smt_answer(run, text);
   const char* p = text.c_str();
   char* end = nullptr;
   const long status = std::strtol(p, &end, 10);
@@ -463,4 +507,83 @@ Trace_ptr ic3_sat_portfolio_check(VamorEnv* env, Prop_ptr prop, const Ic3AigerOp
 int Ic3_sat_portfolio_check_props(VamorEnv* env, const std::vector<Prop_ptr>& props, const Ic3AigerOptions* opts,
                                   BoolEncClient* client) {
   return ic3_aiger_check_invariants(env, props, opts, client, ic3_sat_portfolio_check, false);
+}
+
+// ------------------------------------------------------------ SMT portfolio
+
+int ic3_smt_portfolio_check(VamorEnv* env, Prop_ptr prop, const Ic3SmtOptions* opts) {
+  OptsHandler* oh = env_get<OptsHandler>(env, ENV_OPTS_HANDLER);
+  const char* value = OptsHandler_get_string_option_value(oh, "ic3.smt_portfolio_exe");
+  const std::string program = value != nullptr ? value : "";
+  const bool ltl = Prop_get_type(prop) == Prop_Ltl;
+  if (program.empty()) ErrorMgr_report_error(errors(env), "drev_ic3 portfolio executable not set\n");
+  if (!Utils_is_executable(program.c_str()))
+    ErrorMgr_report_error(errors(env), "drev_ic3 portfolio executable '%s' not found\n", program.c_str());
+  struct Resources {
+    DrevEnc_ptr enc = nullptr;
+    DrevPropRewriter_ptr rw = nullptr;
+    Prop_ptr source = nullptr, live = nullptr;
+    SymbLayer* layer = nullptr;
+    drev_ic3_handle* handle = nullptr;
+    ~Resources() {
+      if (handle != nullptr) drev_ic3_destroy(handle);
+      if (live != nullptr) {
+        ic3_smt_remove_ltl_layer(enc, source, layer);
+        Prop_destroy(live);
+      }
+      if (rw != nullptr) {
+        Prop_Rewriter_update_original_property(rw);
+        DrevPropRewriter_destroy(rw);
+      }
+      if (enc != nullptr) DrevEnc_destroy(enc);
+    }
+  } r;
+  r.enc = ic3_smt_private_encoder(env);
+  r.source = prop;
+  Prop_ptr checked;
+  if (ltl) {
+    r.live = ic3_smt_ltl_to_liveness(r.enc, prop, &r.layer);
+    checked = r.live;
+  } else {
+    Prop_get_sexp_fsm_for_check(env, prop);
+    r.rw = DrevPropRewriter_create(prop, 1, 0, r.enc, nullptr);
+    checked = Prop_Rewriter_rewrite(r.rw);
+  }
+  int index = -1;
+  r.handle = ic3_smt_build_model(env, r.enc, checked, ltl ? 2 : 1, &index);
+  PortfolioRun run;
+  run.env = env;
+  run.smt = true;
+  run.solver = DrevEnc_get_solver_env(r.enc);
+  {
+    char* buf = nullptr;
+    size_t size = 0;
+    FILE* mem = open_memstream(&buf, &size);
+    if (mem == nullptr) ErrorMgr_report_error(errors(env), "error %d while executing drev_ic3\n", -1);
+    drev_ic3_write_model_file(r.handle, mem);
+    std::fclose(mem);
+    run.model.assign(buf, size);
+    std::free(buf);
+  }
+  const int value_of_run = run_program({program, "-c", ltl ? "live" : "single"}, portfolio_communicate, &run,
+                                       DREV_SUBPROCESS_STDIN | DREV_SUBPROCESS_STDOUT | DREV_SUBPROCESS_STDERR);
+  if (value_of_run != 1 || !run.announced)
+    ErrorMgr_report_error(errors(env), "error %d while executing drev_ic3\n", value_of_run);
+  // The verdict goes to the LTL property itself, or to the rewritten
+  // invariant (copied back by the rewriter).
+  Prop_ptr target = ltl ? prop : checked;
+  if (run.status == 1) {
+    Prop_set_status(target, Prop_False);
+    if (opts->build_trace) {
+      if (run.terms.empty())
+        ErrorMgr_internal_error(errors(env),
+                                "ic3_smt: Property is unsafe.\nic3_smt: There was a failure in computing counterexample");
+      run.terms.push_back(drev_term{nullptr});
+      Trace_ptr trace = ic3_smt_create_trace(run.terms.data(), r.enc);
+      Prop_set_trace(target, TraceMgr_register_trace(TraceMgr_from_env(env), trace) + 1);
+    }
+  } else if (run.status == 0) {
+    Prop_set_status(target, Prop_True);
+  }
+  return 0;
 }

@@ -34,5 +34,9 @@ int Ic3_ext_check_prop_list_single(VamorEnv* env, const std::vector<Prop_ptr>& p
    lines: an engine reached a bound; a "." line: an engine found the
    answer) and the verdict and counterexample on its output. */
 Trace_ptr ic3_sat_portfolio_check(VamorEnv* env, Prop_ptr prop, const Ic3AigerOptions* opts, BoolEncClient* client);
+/* The SMT portfolio: the program named by "ic3.smt_portfolio_exe" reads
+   the property's transition system (annotated SMT-LIB v2) on its input; the
+   protocol is the SAT portfolio's, the counterexample one term per line. */
+int ic3_smt_portfolio_check(VamorEnv* env, Prop_ptr prop, const struct Ic3SmtOptions* opts);
 int Ic3_sat_portfolio_check_props(VamorEnv* env, const std::vector<Prop_ptr>& props, const Ic3AigerOptions* opts,
                                   BoolEncClient* client);

@@ -11,6 +11,7 @@
 #include "addons/drevlin/models/drevModels.h"
 #include "addons/ic3/ic3Trace.h"
 #include "addons/ic3/ic3Aiger.h"
+#include "addons/ic3/ic3Ext.h"
 #include "core/cinit/opt.h"
 #include "core/compile/FlatHierarchy.h"
 #include "core/compile/flattening/Flattener.h"
@@ -232,9 +233,8 @@ int Ic3_smt_check_invar(VamorEnv* env, Prop_ptr prop, const Ic3SmtOptions* opts,
 
 int Ic3_smt_check_invar_list(VamorEnv* env, const std::vector<Prop_ptr>& props, const Ic3SmtOptions* opts) {
   for (Prop_ptr p : props) {
-    if (opts->use_portfolio)
-      ErrorMgr_report_error(errors(env), "drev_ic3 portfolio executable not set\n");
-    const int r = ic3_smt_check_prop(env, p, opts, nullptr, nullptr, nullptr, nullptr);
+    const int r = opts->use_portfolio ? ic3_smt_portfolio_check(env, p, opts)
+                                      : ic3_smt_check_prop(env, p, opts, nullptr, nullptr, nullptr, nullptr);
     if (r != 0) return r;
   }
   return 0;
@@ -366,8 +366,8 @@ int Ic3_smt_check_ltl_klive(VamorEnv* env, Prop_ptr prop, const Ic3SmtOptions* o
 
 int Ic3_smt_check_ltl_klive_list(VamorEnv* env, const std::vector<Prop_ptr>& props, const Ic3SmtOptions* opts) {
   for (Prop_ptr p : props) {
-    if (opts->use_portfolio) ErrorMgr_report_error(errors(env), "drev_ic3 portfolio executable not set\n");
-    const int r = Ic3_smt_check_ltl_klive(env, p, opts, nullptr, nullptr);
+    const int r = opts->use_portfolio ? ic3_smt_portfolio_check(env, p, opts)
+                                      : Ic3_smt_check_ltl_klive(env, p, opts, nullptr, nullptr);
     if (r != 0) return r;
   }
   return 0;

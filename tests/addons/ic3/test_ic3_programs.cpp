@@ -13,6 +13,7 @@
 #include "addons/addons_env.h"
 #include "addons/ic3/ic3Aiger.h"
 #include "addons/ic3/ic3Ext.h"
+#include "addons/ic3/ic3Smt.h"
 #include "core/enc/bdd/BddEnc.h"
 #include "core/opt/OptsHandler.h"
 #include "core/prop/Prop.h"
@@ -184,6 +185,41 @@ TEST_F(Ic3ProgramTest, SatPortfolioProtocol) {
     EXPECT_NE(err.take().find("while executing ostrel"), std::string::npos);
     EXPECT_EQ(Prop_get_status(prop(1)), Prop_Unchecked);
   }
+}
+
+// The SMT portfolio reads the annotated SMT-LIB v2 model on its input and
+// answers with terms of that model, one per line.
+TEST_F(Ic3ProgramTest, SmtPortfolioProtocol) {
+  Ic3SmtOptions smt;
+  Ic3_options_init(&smt, env);
+  smt.build_trace = true;
+  EXPECT_TRUE(user_error([&] { ic3_smt_portfolio_check(env, prop(0), &smt); }));
+  EXPECT_NE(err.take().find("drev_ic3 portfolio executable not set"), std::string::npos);
+  const std::string model = dir + "/model.vmt";
+  const std::string args = dir + "/args";
+  ASSERT_TRUE(OptsHandler_set_option_value(
+      opts, "ic3.smt_portfolio_exe",
+      script("smt_pf", "echo \"$@\" > " + args + "\ncat > " + model +
+                           "\necho 'u3 ic3' >&2\necho '. ic3' >&2\nprintf '1\\n(not x.0__AT0)\\n;\\n;\\n'\n")
+          .c_str()));
+  EXPECT_EQ(ic3_smt_portfolio_check(env, prop(0), &smt), 0) << err.take();
+  EXPECT_EQ(Prop_get_status(prop(0)), Prop_False);
+  ASSERT_GT(Prop_get_trace(prop(0)), 0);
+  std::ifstream a(args);
+  std::string line;
+  std::getline(a, line);
+  EXPECT_EQ(line, "-c single");
+  std::ifstream m(model);
+  const std::string text((std::istreambuf_iterator<char>(m)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find(":invar-property"), std::string::npos) << text;
+  // A term that does not parse is a protocol error.
+  Prop_set_status(prop(1), Prop_Unchecked);
+  ASSERT_TRUE(OptsHandler_set_option_value(
+      opts, "ic3.smt_portfolio_exe",
+      script("smt_bad", "cat > /dev/null\necho '. ic3' >&2\nprintf '1\\n(no such term\\n;\\n;\\n'\n").c_str()));
+  EXPECT_TRUE(user_error([&] { ic3_smt_portfolio_check(env, prop(1), &smt); }));
+  EXPECT_NE(err.take().find("while executing drev_ic3"), std::string::npos);
+  EXPECT_EQ(Prop_get_status(prop(1)), Prop_Unchecked);
 }
 
 }  // namespace

@@ -6,7 +6,9 @@
 #include <new>
 #include <sstream>
 
+#include "ic3engines/encodings.h"
 #include "ic3engines/ic3_handle.h"
+#include "ic3engines/witness_builders.h"
 #include "smt/api/c_api_internal.h"
 #include "smt/utils/resources.h"
 
@@ -285,6 +287,8 @@ int drev_ic3_init(drev_ic3_handle *h, int mode)
                     return fail(h, -1, "bad property index");
                 }
             }
+            h->model.kzeno_time_var = h->kzeno_time_var;
+            for (const auto &b : h->kzeno_bounds) drev::ic3::set_kzeno_bound(h->model, b.second, b.first);
         }
         h->prover.reset(drev::ic3::create_prover(h->logger, h->model, h->options, mode));
         if (!h->prover) return fail(h, -1, "Error initializing IC3 solver");
@@ -351,10 +355,12 @@ drev_term *drev_ic3_witness(drev_ic3_handle *h)
     drev_term *r = guarded(h, static_cast<drev_term *>(nullptr), [&]() -> drev_term * {
         if (h->status == Status::HOLDS) {
             if (!h->prover->get_witness(h->witness)) return fail(h, static_cast<drev_term *>(nullptr), "error retrieving witness");
+            drev::ic3::apply_witness_builders(h->model, true, h->witness);
         } else {
             if (!h->prover->get_counterexample(h->witness)) {
                 return fail(h, static_cast<drev_term *>(nullptr), "error computing counterexample trace");
             }
+            drev::ic3::apply_witness_builders(h->model, false, h->witness);
             filter_counterexample(h);
         }
         size_t n = 2;

@@ -43,6 +43,10 @@ void SmtModelManager::preprocess(const std::vector<std::pair<const Term *, const
     init_ = init;
     trans_ = trans;
     props_ = props;
+    klive_data.assign(props.size(), KLiveData{});
+    reset_var = nullptr;
+    functional = false;
+    witness_builders.clear();
 
     // One walk over all formulas: every variable that is neither a state nor
     // a next-state variable is an input; the operators give the features.

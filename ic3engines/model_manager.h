@@ -3,6 +3,7 @@
 // properties, and the feature mask computed when the model is preprocessed.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,6 +24,19 @@ struct Property {
     const Term *formula;
     int kind; // 0 invariant, 1 liveness
 };
+
+// The k-liveness encoding of one liveness property (encodings.cpp).
+struct KLiveData {
+    const Term *counter = nullptr;
+    const Term *time_copy = nullptr;
+    const Term *bound_var = nullptr;
+    const Term *bound = nullptr;
+    const Term *zeno_event = nullptr;
+    const Term *freeze_lit = nullptr;
+    bool initialized = false;
+};
+
+class PropertyWitnessBuilder;
 
 class SmtModelManager {
 public:
@@ -49,6 +63,26 @@ public:
 
     std::vector<const Term *> params;
     std::vector<const Term *> predicates;
+
+    // ---- rewritings of the system by the encodings (encodings.cpp) ----
+    // A new state variable and its next-state variable, both Boolean or
+    // both of one sort; made as fresh constants named `name` and
+    // `name`.next.
+    const Term *make_var(const std::string &name, const Type *type);
+    void add_input(const Term *v);
+    void set_init(const Term *f) { init_ = f; }
+    void set_trans(const Term *f) { trans_ = f; }
+    void set_property(size_t i, const Term *f) { props_[i].formula = f; }
+    const Term *next_of(const Term *state_var) const;
+    bool is_state_var(const Term *t) const;
+    // Per property, reset by preprocess.
+    std::vector<KLiveData> klive_data;
+    const Term *kzeno_time_var = nullptr;
+    const Term *reset_var = nullptr;
+    bool functional = false;
+    // The builders that map a witness of the encoded system back, in the
+    // order the encodings added them.
+    std::vector<std::shared_ptr<PropertyWitnessBuilder>> witness_builders;
 
 private:
     unsigned classify(const Term *t) const;

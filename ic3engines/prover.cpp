@@ -3,7 +3,10 @@
 #include <cstdio>
 
 #include "ic3engines/bmc_prover.h"
+#include "ic3engines/bmc_smt.h"
 #include "ic3engines/ic3_sat.h"
+#include "ic3engines/ipa_ic3.h"
+#include "ic3engines/smt_ic3.h"
 
 namespace drev::ic3 {
 
@@ -19,9 +22,9 @@ void add_stat(Stats &s, const char *name, double seconds)
     s.emplace_back(name, buf);
 }
 
-// The engine for an operating mode and the model's features. Only the
-// Boolean IC3 engine and bounded model checking exist so far: the other
-// choices answer null, which the interface reports.
+// The engine for an operating mode and the model's features. Parameter
+// synthesis does not exist yet: those choices answer null, which the
+// interface reports.
 Prover *create_prover(Logger &logger, SmtModelManager &model, OptionsManager &options, int mode)
 {
     unsigned f = model.features();
@@ -34,14 +37,18 @@ Prover *create_prover(Logger &logger, SmtModelManager &model, OptionsManager &op
     case 3:
         return nullptr;
     case 1:
+        if (boolean) return new IC3Sat(logger, model, options);
+        if (restricted) throw Exception("model features incompatible with implicit abstraction");
+        return new IC3SmtAbs(logger, model, options);
     case 5:
         return boolean ? new IC3Sat(logger, model, options) : nullptr;
     case 4:
-        return new BmcProver(logger, model, options);
+        if (boolean) return new BmcProver(logger, model, options);
+        return new SmtBmcProver(logger, model, options);
     default:
         if (boolean) return new IC3Sat(logger, model, options);
         if (restricted) throw Exception("model features incompatible with concrete ic3");
-        return nullptr;
+        return new IC3Smt(logger, model, options);
     }
 }
 

@@ -171,26 +171,31 @@ int Environment::prepare_assumptions(const Term *t)
         add_substitution_definition(t, nullptr);
         return dpll_->var_of_term(t);
     }
-    // every subterm with a substitution gets its defining equation
+    // every subterm with a substitution gets its defining equation; the
+    // subterms are collected first, because a definition is preprocessed by
+    // walkers that use the term manager's marks themselves (with their own
+    // layout of bits: a mark left set here made them skip a term unseen)
     std::vector<const Term *> stack{t}, visited;
-    TermBits &marks = term_manager_->get_term_marks();
-    struct Clear {
-        TermBits &marks;
-        std::vector<const Term *> &visited;
-        ~Clear()
-        {
-            for (const Term *u : visited) clear_bit(marks, u->get_id());
+    {
+        TermBits &marks = term_manager_->get_term_marks();
+        struct Clear {
+            TermBits &marks;
+            std::vector<const Term *> &visited;
+            ~Clear()
+            {
+                for (const Term *u : visited) clear_bit(marks, u->get_id());
+            }
+        } clear{marks, visited};
+        while (!stack.empty()) {
+            const Term *u = stack.back();
+            stack.pop_back();
+            if (test_bit(marks, u->get_id())) continue;
+            set_bit(marks, u->get_id());
+            visited.push_back(u);
+            for (uint64_t i = 0; i < u->get_arity(); ++i) stack.push_back(u->get_arg(i));
         }
-    } clear{marks, visited};
-    while (!stack.empty()) {
-        const Term *u = stack.back();
-        stack.pop_back();
-        if (test_bit(marks, u->get_id())) continue;
-        set_bit(marks, u->get_id());
-        visited.push_back(u);
-        add_substitution_definition(u, nullptr);
-        for (uint64_t i = 0; i < u->get_arity(); ++i) stack.push_back(u->get_arg(i));
     }
+    for (const Term *u : visited) add_substitution_definition(u, nullptr);
     int v = -1;
     dpll_->var_for_term(t, v);
     return v;

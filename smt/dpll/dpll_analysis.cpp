@@ -330,6 +330,7 @@ void DpllSolver::analyze(Clause *confl, std::vector<Lit> &out, int &bt_level)
     for (Lit q : analyze_toclear_) seen_[var(q)] = 0;
     seen_[var(p)] = 0;
     if (chain) {
+        chain->shrink();
         // handed over through the proof map when the learnt clause is stored
         learnt_chain_ = chain;
     }

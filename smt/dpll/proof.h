@@ -48,13 +48,21 @@ private:
 
 class BooleanResolutionChain : public Proof {
 public:
+    // 12 bytes, not 16: a refutation keeps the chain of every learnt clause
+    // it may need, and the steps of those chains are most of the memory that
+    // proofs cost
+#pragma pack(push, 4)
     struct Step {
         Lit pivot;
         Proof *proof;
     };
+#pragma pack(pop)
     explicit BooleanResolutionChain(Proof *first) : first_(first) {}
     ~BooleanResolutionChain() override;
     void add_step(Lit pivot, Proof *p) { steps_.push_back({pivot, p}); }
+    // gives back the room that growing the steps left over, once the chain
+    // is complete
+    void shrink() { steps_.shrink_to_fit(); }
     Proof *first() const { return first_; }
     const std::vector<Step> &steps() const { return steps_; }
 

@@ -293,7 +293,7 @@ private:
     EqProof *explain_nodes(ENode *x, ENode *y);
     EqProof *explain_congruence(ENode *x, ENode *y);
     EqProof *explain_edge(ENode *w, ENode *p, bool left);
-    EqProof *explain_path(ENode *n, ENode *r, bool left);
+    EqProof *explain_path(ENode *x, ENode *r, ENode *y);
     void explain_path_shortcut(ENode *x, ENode *r, ENode *y);
     using MemoKey = std::pair<const void *, const void *>;
     static MemoKey memo_key(const ENode *x, const ENode *y);

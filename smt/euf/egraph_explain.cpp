@@ -72,18 +72,29 @@ EqProof *Solver::explain_edge(ENode *w, ENode *p, bool left)
     return left ? explain_congruence(w, p) : explain_congruence(p, w);
 }
 
-// The proof that n equals its ancestor r along the forest path. The left
-// half runs from n up to r; the right half is read from r down to n.
-EqProof *Solver::explain_path(ENode *n, ENode *r, bool left)
+// The proof that x equals y along the forest path x .. r .. y, r their
+// nearest common ancestor: the steps of the left half run from x up to r,
+// those of the right half from r down to y. One chain holds both halves (a
+// single step stands alone), with exactly the room it needs: proofs keep
+// their chains for as long as the refutation lives.
+EqProof *Solver::explain_path(ENode *x, ENode *r, ENode *y)
 {
-    if (n == r) return nullptr;
-    if (n->parent == r) return explain_edge(n, r, left);
-    EqTrans *t = proofs_ ? (left ? new EqTrans(n->term, r->term) : new EqTrans(r->term, n->term)) : nullptr;
-    for (ENode *w = n; w != r; w = w->parent) {
-        EqProof *s = explain_edge(w, w->parent, left);
+    size_t len = 0;
+    for (ENode *w = x; w != r; w = w->parent) ++len;
+    for (ENode *w = y; w != r; w = w->parent) ++len;
+    if (len == 0) return nullptr;
+    if (len == 1) return x != r ? explain_edge(x, r, true) : explain_edge(y, r, false);
+    EqTrans *t = proofs_ ? EqTrans::make(x->term, y->term, uint32_t(len)) : nullptr;
+    for (ENode *w = x; w != r; w = w->parent) {
+        EqProof *s = explain_edge(w, w->parent, true);
         if (t) t->append(s);
     }
-    if (t && !left) t->reverse_steps();
+    size_t right = t ? t->steps().size() : 0;
+    for (ENode *w = y; w != r; w = w->parent) {
+        EqProof *s = explain_edge(w, w->parent, false);
+        if (t) t->append(s);
+    }
+    if (t) t->reverse_steps_from(right);
     return t;
 }
 
@@ -191,18 +202,7 @@ EqProof *Solver::explain_nodes(ENode *x, ENode *y)
         memo_[key] = nullptr;
         return nullptr;
     }
-    EqProof *left = explain_path(x, r, true), *right = explain_path(y, r, false);
-    EqProof *result = nullptr;
-    if (proofs_) {
-        if ((left != nullptr) != (right != nullptr)) {
-            result = left ? left : right;
-        } else {
-            auto *t = new EqTrans(x->term, y->term);
-            if (left) t->append(left);
-            if (right) t->append(right);
-            result = t;
-        }
-    }
+    EqProof *result = explain_path(x, r, y);
     memo_[key] = result;
     return result;
 }
@@ -215,7 +215,7 @@ EqProof *Solver::explain_congruence(ENode *x, ENode *y)
         cong_pairs_.push_back(ordered(x->term, y->term));
         empty_set_flag_ = reasons_.empty();
     }
-    EqCongr *c = proofs_ ? new EqCongr(x->term, y->term) : nullptr;
+    EqCongr *c = proofs_ ? EqCongr::make(x->term, y->term, uint32_t(x->term->get_arity())) : nullptr;
     for (ENode *lx = x->c2, *ly = y->c2; lx != &nil_ && ly != &nil_; lx = lx->c2, ly = ly->c2) {
         ENode *ax = lx->c1, *ay = ly->c1;
         EqProof *s = nullptr;
@@ -536,7 +536,7 @@ EqProof *Solver::explain_disequal_sides(const Term *atom, ENode *d, ENode *c, co
                                         std::vector<const Term *> &out, bool &first_negated)
 {
     first_negated = m && (tm_->is_equality(m->get_symbol()) || is_leq(m));
-    EqTrans *tr = proofs_ ? new EqTrans(o->term, t->term) : nullptr;
+    EqTrans *tr = proofs_ ? EqTrans::make(o->term, t->term, 3) : nullptr;
     if (o != d) {
         EqProof *s = explain_nodes(o, d);
         if (tr) tr->append(s);

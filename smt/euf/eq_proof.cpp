@@ -2,16 +2,6 @@
 
 namespace drev::euf {
 
-EqTrans::~EqTrans()
-{
-    for (EqProof *p : steps_) release(p);
-}
-
-EqCongr::~EqCongr()
-{
-    for (EqProof *p : args_) release(p);
-}
-
 EqNeq::~EqNeq() { release(sub_); }
 
 EqNumericNeq::~EqNumericNeq() { release(sub_); }

@@ -4,10 +4,13 @@
 #pragma once
 
 #include <algorithm>
+#include <new>
+#include <span>
 #include <vector>
 
 #include "smt/dpll/proof.h"
 #include "smt/terms/term.h"
+#include "smt/utils/exception.h"
 
 namespace drev::euf {
 
@@ -31,40 +34,63 @@ private:
     const Term *l_, *r_, *atom_;
 };
 
-// A chain of equalities from lhs to rhs.
-class EqTrans : public EqProof {
+// The sub-proofs of a transitivity or congruence step live right after the
+// step's own fields, in one allocation: refutations keep the steps of every
+// explanation they use, and a separate array per step (with its header and
+// the allocator's rounding) cost as much again. The number of sub-proofs is
+// known when the step is made; they are appended up to it.
+template <class Self> class InlineSteps : public EqProof {
 public:
-    EqTrans(const Term *l, const Term *r) : l_(l), r_(r) {}
-    ~EqTrans() override;
+    static Self *make(const Term *l, const Term *r, uint32_t capacity)
+    {
+        void *mem = ::operator new(sizeof(Self) + capacity * sizeof(EqProof *));
+        return new (mem) Self(l, r, capacity);
+    }
+    static void operator delete(void *p) { ::operator delete(p); }
     const Term *lhs() const override { return l_; }
     const Term *rhs() const override { return r_; }
-    void append(EqProof *p) { steps_.push_back(p); }
-    // a chain built from its far end: steps appended, then turned round
-    void reverse_steps() { std::reverse(steps_.begin(), steps_.end()); }
-    const std::vector<EqProof *> &steps() const { return steps_; }
+    void append(EqProof *p)
+    {
+        if (size_ == capacity_) throw Exception("proof step: more sub-proofs than its room");
+        slots()[size_++] = p;
+    }
+
+protected:
+    InlineSteps(const Term *l, const Term *r, uint32_t capacity) : l_(l), r_(r), capacity_(capacity) {}
+    ~InlineSteps() override
+    {
+        for (uint32_t i = 0; i < size_; ++i) release(slots()[i]);
+    }
+    EqProof **slots() { return reinterpret_cast<EqProof **>(static_cast<Self *>(this) + 1); }
+    EqProof *const *slots() const { return reinterpret_cast<EqProof *const *>(static_cast<const Self *>(this) + 1); }
+    std::span<EqProof *const> items() const { return {slots(), size_}; }
+    uint32_t size_ = 0;
+    const Term *l_, *r_;
+    uint32_t capacity_;
+};
+
+// A chain of equalities from lhs to rhs; each step may state its equality
+// in either orientation.
+class EqTrans final : public InlineSteps<EqTrans> {
+public:
+    std::span<EqProof *const> steps() const { return items(); }
+    // a chain whose steps from i on were appended from its far end
+    void reverse_steps_from(size_t i) { std::reverse(slots() + i, slots() + size_); }
 
 private:
-    const Term *l_, *r_;
-    // a vector, not a deque: proofs keep one chain per explained path for
-    // as long as the refutation lives, and a deque's first block alone is
-    // half a kilobyte
-    std::vector<EqProof *> steps_;
+    friend class InlineSteps<EqTrans>;
+    EqTrans(const Term *l, const Term *r, uint32_t capacity) : InlineSteps(l, r, capacity) {}
 };
 
 // f(a1..an) = f(b1..bn): one sub-proof per argument position, null where the
 // two arguments are the same term.
-class EqCongr : public EqProof {
+class EqCongr final : public InlineSteps<EqCongr> {
 public:
-    EqCongr(const Term *l, const Term *r) : l_(l), r_(r) {}
-    ~EqCongr() override;
-    const Term *lhs() const override { return l_; }
-    const Term *rhs() const override { return r_; }
-    void append(EqProof *p) { args_.push_back(p); }
-    const std::vector<EqProof *> &args() const { return args_; }
+    std::span<EqProof *const> args() const { return items(); }
 
 private:
-    const Term *l_, *r_;
-    std::vector<EqProof *> args_;
+    friend class InlineSteps<EqCongr>;
+    EqCongr(const Term *l, const Term *r, uint32_t capacity) : InlineSteps(l, r, capacity) {}
 };
 
 // The atom was asserted false while the sub-proof shows its two sides equal.
@@ -80,6 +106,8 @@ public:
     const Term *rhs() const override { return third_ ? third_ : atom_->get_arg(1); }
     const Term *atom() const { return atom_; }
     EqProof *sub() const { return sub_; }
+    // the true term for a Boolean atom found true, else null
+    const Term *other() const { return third_; }
 
 private:
     const Term *atom_;

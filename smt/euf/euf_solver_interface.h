@@ -13,6 +13,7 @@
 #include "smt/dpll/assumption_queue.h"
 #include "smt/dpll/theory_solver.h"
 #include "smt/euf/egraph.h"
+#include "smt/euf/euf_interpolator.h"
 #include "smt/utils/configuration.h"
 
 namespace drev {
@@ -41,6 +42,11 @@ public:
     // "euf-trans", "euf-congr", "euf-neq", "euf-numneq"); null for a step of
     // another kind.
     ProofNode *export_proof(ProofManager *pm, proof::Proof *p) override;
+    // Interpolation and splitting of the e-graph's conflict proofs, by one
+    // interpolator made on the first request.
+    const Term *get_interpolant(itp::TermClassifier *partition, proof::Proof *p) override;
+    std::pair<proof::Proof *, proof::Proof *> split_proof(itp::TermClassifier *partition, proof::Proof *p,
+                                                          itp::EqItpMap *splits) override;
     TLit get_next_implied() override;
     bool get_explanation(TLit implied, bool wanted, std::vector<TLit> &out) override;
     proof::Proof *get_explanation_proof(TLit implied) override;
@@ -148,6 +154,8 @@ private:
     uint64_t second_clause_id_ = 0;
     uint64_t lemmas_generated_ = 0, lemmas_deleted_ = 0;
     std::unordered_set<uint32_t> dyn_ack_tags_;
+    euf::Interpolator *interpolator();
+    std::unique_ptr<euf::Interpolator> interpolator_;
 };
 
 } // namespace drev

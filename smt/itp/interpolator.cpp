@@ -41,8 +41,27 @@ void GroupTermClassifier::add_atom(int var)
 {
     const Term *t = classifier_->dpll() ? classifier_->dpll()->term_of_var(var) : nullptr;
     if (!t) return;
-    if (classifier_->is_a_atom(var)) sides_[t] |= 1;
-    if (classifier_->is_b_atom(var)) sides_[t] |= 2;
+    bool a = classifier_->is_a_atom(var), b = classifier_->is_b_atom(var);
+    if (a) sides_[t] |= 1;
+    if (b) sides_[t] |= 2;
+    if (a || b) return;
+    // an atom of no group (made during the search) goes by its symbols,
+    // to B when B's symbols cover it
+    if (classifier_->in_b_symbols(t))
+        sides_[t] |= 2;
+    else if (classifier_->in_a_symbols(t))
+        sides_[t] |= 1;
+}
+
+Partition GroupTermClassifier::classify_recorded(const Term *t)
+{
+    auto it = sides_.find(t);
+    switch (it == sides_.end() ? 0 : it->second) {
+    case 1: return A_LOCAL;
+    case 2: return B_LOCAL;
+    case 3: return AB_COMMON;
+    default: return UNKNOWN;
+    }
 }
 
 Partition GroupTermClassifier::classify(const Term *t, bool)
@@ -80,6 +99,21 @@ const Term *Interpolator::lit_term(dpll::Lit l)
 
 PivotClass Interpolator::pivot_class(int v) const
 {
+    // An atom of no group (made during the search, not AB-mixed) takes the
+    // side its symbols give, as the theory interpolators place it in their
+    // lemmas: B when B knows all its symbols, else A.
+    if (!classifier_->has_group(v) && !classifier_->is_label(v)) {
+        const Term *t = dpll_->term_of_var(v);
+        if (t) {
+            const bool a = classifier_->in_a_symbols(t), b = classifier_->in_b_symbols(t);
+            switch (mode_) {
+            case ITP_MCMILLAN: return b ? PC_B : PC_A;
+            case ITP_SYMMETRIC: return a && b ? PC_AB : a ? PC_A : PC_B;
+            case ITP_INVERSE_MCMILLAN: return a ? PC_A : PC_B;
+            default: return PC_NONE;
+            }
+        }
+    }
     switch (mode_) {
     case ITP_MCMILLAN: return classifier_->is_b_atom(v) ? PC_B : PC_A;
     case ITP_SYMMETRIC:

@@ -43,6 +43,7 @@ public:
     void add_b_formula(const Term *t) override;
     void add_atom(int var) override;
     Partition classify(const Term *t, bool strict) override;
+    Partition classify_recorded(const Term *t) override;
 
 private:
     AtomClassifier *classifier_;

@@ -35,6 +35,7 @@ LaSolverInterface::LaSolverInterface(LaConfig &cfg, TermManager *tm)
 
 LaSolverInterface::~LaSolverInterface()
 {
+    destroy_interpolation();
     int_solver.reset();
     if (last_proof) proof::Proof::release(last_proof);
     for (auto &[i, e] : explanations) {

@@ -24,6 +24,11 @@
 #include "smt/la/unique_stack.h"
 #include "smt/utils/configuration.h"
 
+namespace drev::la {
+class Interpolator;
+class LaItpMapper;
+} // namespace drev::la
+
 namespace drev {
 
 class LaSolverInterface : public TheorySolver {
@@ -45,10 +50,16 @@ public:
     bool check(bool partial) override;
     void get_conflict(std::vector<TLit> &out) override;
     proof::Proof *get_conflict_proof() override;
-    // The proof-graph nodes of one of the simplex's proofs ("la-hyp",
-    // "la-hyp-eq", "la-comb", "la-neq", "la-spliteq", "la-unit"); null for
-    // a proof with a step of another kind.
+    // Interpolation and proof conversion of the solver's proofs, through the
+    // interpolator made on first use: the interpolant of a conflict for a
+    // partition, the split of a proof at an AB-mixed equality, and the
+    // proof-graph nodes of a proof ("la-hyp", "la-hyp-eq", "la-comb", ...;
+    // null for a proof with a step of another kind).
+    const Term *get_interpolant(itp::TermClassifier *partition, proof::Proof *p) override;
+    std::pair<proof::Proof *, proof::Proof *> split_proof(itp::TermClassifier *partition, proof::Proof *p,
+                                                          itp::EqItpMap *splits) override;
     ProofNode *export_proof(ProofManager *pm, proof::Proof *p) override;
+    la::Interpolator *get_interpolator();
     TLit get_next_implied() override;
     bool get_explanation(TLit implied, bool full, std::vector<TLit> &out) override;
     proof::Proof *get_explanation_proof(TLit implied) override;
@@ -178,6 +189,10 @@ private:
     uint64_t rat_conflicts = 0, int_conflicts = 0, int_checks = 0;
     std::unordered_set<const Term *> lemma_atoms;
     std::unordered_set<const Term *> interface_terms;
+    // made on the first interpolation, split or proof conversion
+    la::LaItpMapper *itp_mapper = nullptr;
+    la::Interpolator *interpolator = nullptr;
+    void destroy_interpolation();
 };
 
 } // namespace drev

@@ -2,13 +2,11 @@
 
 namespace drev {
 
+// The walk's own marks are cleared the same way as borrowed ones when a
+// caller asks: by the list of what was marked.
 void TermDagWalker::clear_marks()
 {
-    for (const Term *t : entered_) {
-        clear_bit(*marks_, 2 * t->id);
-        clear_bit(*marks_, 2 * t->id + 1);
-    }
-    entered_.clear();
+    TermMarkTracker{true, marks_, &entered_}.reset();
 }
 
 void TermDagWalker::walk(const Term *t, bool clear_afterwards)

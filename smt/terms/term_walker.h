@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "smt/terms/term.h"
+#include "smt/terms/term_mark_tracker.h"
 
 namespace drev {
 
@@ -23,16 +24,12 @@ public:
 class TermDagWalker {
 public:
     TermDagWalker(TermDagVisitor &visitor, TermBits *shared_marks = nullptr)
-        : visitor_(visitor), marks_(shared_marks ? shared_marks : &own_marks_)
+        : visitor_(visitor), marks_(shared_marks ? shared_marks : &own_marks_),
+          tracker_{shared_marks != nullptr, marks_, &entered_}
     {
     }
     // Borrowed marks are left clear, also when a visitor raised.
-    ~TermDagWalker()
-    {
-        if (marks_ != &own_marks_) {
-            clear_marks();
-        }
-    }
+    ~TermDagWalker() { tracker_.reset(); }
     TermDagWalker(const TermDagWalker &) = delete;
     TermDagWalker &operator=(const TermDagWalker &) = delete;
 
@@ -46,6 +43,7 @@ private:
     TermBits own_marks_;
     TermBits *marks_;
     std::vector<const Term *> entered_;
+    TermMarkTracker tracker_;
     std::vector<const Term *> stack_;
 };
 

@@ -39,6 +39,9 @@ public:
     // records the atom of a DPLL variable on the side its groups give
     virtual void add_atom(int var) = 0;
     virtual Partition classify(const Term *t, bool strict) = 0;
+    // The class of a term recorded as a whole (as an atom or formula of a
+    // side): never AB_MIXED, UNKNOWN when neither side recorded it.
+    virtual Partition classify_recorded(const Term *) { return UNKNOWN; }
     static bool in_a(int32_t p) { return p == A_LOCAL || p == AB_COMMON; }
     static bool in_b(int32_t p) { return p == B_LOCAL || p == AB_COMMON; }
 };

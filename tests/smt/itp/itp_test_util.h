@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -92,7 +93,15 @@ inline std::string script(TermManager *tm, const std::vector<const Term *> &form
     std::ostringstream out;
     printer.print_formula(out, conj);
     out << "(check-sat)\n";
-    return out.str();
+    // A congruence (S ≡ R mod G) is printed as the divisibility test of
+    // S - R, which z3 reads as (= (mod (- S R) G) 0).
+    std::string text = out.str(), defs;
+    const std::regex divisible(R"(\(\(_ divisible (\d+)\) )");
+    std::set<std::string> moduli;
+    for (std::sregex_iterator it(text.begin(), text.end(), divisible), end; it != end; ++it) moduli.insert((*it)[1]);
+    for (const std::string &g : moduli)
+        defs += "(define-fun divides_" + g + " ((s Int)) Bool (= (mod s " + g + ") 0))\n";
+    return defs + std::regex_replace(text, divisible, "(divides_$1 ");
 }
 
 inline std::string z3_verdict(TermManager *tm, const std::vector<const Term *> &formulas)
@@ -115,6 +124,56 @@ inline void symbols_of(const TermManager *tm, const Term *t, std::set<const drev
         if (!tm->is_interpreted(u->get_symbol())) out.insert(u->get_symbol());
         for (uint64_t i = 0; i < u->get_arity(); ++i) stack.push_back(u->get_arg(i));
     }
+}
+
+// Two sides of an unsatisfiable problem.
+struct Split {
+    std::string name;
+    std::vector<const Term *> a, b;
+};
+
+// z3 judges an interpolant itp of a and b: a and not itp unsatisfiable, itp
+// and b unsatisfiable, itp over symbols a and b share.
+inline void check_interpolant(TermManager &tm, const std::vector<const Term *> &a, const std::vector<const Term *> &b,
+                              const Term *itp)
+{
+    ASSERT_NE(itp, nullptr);
+    std::vector<const Term *> a_not_i = a, i_b = b;
+    a_not_i.push_back(tm.make_not(itp));
+    i_b.push_back(itp);
+    EXPECT_EQ(z3_verdict(&tm, a_not_i), "unsat") << "A does not imply " << tm.term_to_string(itp);
+    EXPECT_EQ(z3_verdict(&tm, i_b), "unsat") << tm.term_to_string(itp) << " is consistent with B";
+    std::set<const drev::Symbol *> sa, sb, si;
+    for (const Term *f : a) symbols_of(&tm, f, sa);
+    for (const Term *f : b) symbols_of(&tm, f, sb);
+    symbols_of(&tm, itp, si);
+    for (const drev::Symbol *x : si)
+        EXPECT_TRUE(sa.count(x) && sb.count(x)) << x->get_name() << " is not shared in " << tm.term_to_string(itp);
+}
+
+inline void check_interpolant(TermManager &tm, const Split &s, const Term *itp)
+{
+    SCOPED_TRACE(s.name);
+    check_interpolant(tm, s.a, s.b, itp);
+}
+
+// Asserts A and B in two new groups and solves; the answer (0 unsat, 1 sat)
+// must be z3's. Returns the answer and the two groups.
+struct Solved {
+    int answer, ga, gb;
+};
+inline Solved solve_split(drev::Environment &env, TermManager &tm, const Split &s)
+{
+    int ga = env.create_itp_group(), gb = env.create_itp_group();
+    env.set_itp_group(ga);
+    for (const Term *f : s.a) env.assert_formula(f);
+    env.set_itp_group(gb);
+    for (const Term *f : s.b) env.assert_formula(f);
+    int r = env.solve();
+    std::vector<const Term *> all = s.a;
+    all.insert(all.end(), s.b.begin(), s.b.end());
+    EXPECT_EQ(r == 0 ? "unsat" : r == 1 ? "sat" : "unknown", z3_verdict(&tm, all)) << s.name;
+    return {r, ga, gb};
 }
 
 } // namespace itp_test

@@ -12,11 +12,6 @@ using namespace itp_test;
 
 namespace {
 
-struct Split {
-    std::string name;
-    std::vector<const Term *> a, b;
-};
-
 // A 3-bit counter from 0, unrolled over n steps, never reaching 7 by then:
 // A holds the start and the first k steps, B the rest and the bad state.
 Split counter(Env &e, int n, int k)
@@ -59,21 +54,7 @@ Split random_halves(Env &e, unsigned seed)
     return s;
 }
 
-void check(Env &e, const Split &s, const Term *itp)
-{
-    SCOPED_TRACE(s.name);
-    ASSERT_NE(itp, nullptr);
-    std::vector<const Term *> a_not_i = s.a, i_b = s.b;
-    a_not_i.push_back(e.tm.make_not(itp));
-    i_b.push_back(itp);
-    EXPECT_EQ(z3_verdict(&e.tm, a_not_i), "unsat") << "A does not imply the interpolant";
-    EXPECT_EQ(z3_verdict(&e.tm, i_b), "unsat") << "the interpolant is consistent with B";
-    std::set<const drev::Symbol *> sa, sb, si;
-    for (const Term *f : s.a) symbols_of(&e.tm, f, sa);
-    for (const Term *f : s.b) symbols_of(&e.tm, f, sb);
-    symbols_of(&e.tm, itp, si);
-    for (const drev::Symbol *x : si) EXPECT_TRUE(sa.count(x) && sb.count(x)) << x->get_name() << " is not shared";
-}
+void check(Env &e, const Split &s, const Term *itp) { check_interpolant(e.tm, s, itp); }
 
 using Maker = std::function<Split(Env &)>;
 
@@ -82,16 +63,7 @@ void run(const Maker &make, const std::string &mode, bool simplify)
     Env e({{"interpolation", "true"}, {"dpll.interpolation_mode", mode},
            {"dpll.proof_simplification", simplify ? "true" : "false"}});
     Split s = make(e);
-    int ga = e.env->create_itp_group(), gb = e.env->create_itp_group();
-    e.env->set_itp_group(ga);
-    for (const Term *f : s.a) e.env->assert_formula(f);
-    e.env->set_itp_group(gb);
-    for (const Term *f : s.b) e.env->assert_formula(f);
-    int r = e.env->solve();
-    std::vector<const Term *> all = s.a;
-    all.insert(all.end(), s.b.begin(), s.b.end());
-    std::string judged = z3_verdict(&e.tm, all);
-    ASSERT_EQ(r == 0 ? "unsat" : r == 1 ? "sat" : "unknown", judged) << s.name;
+    auto [r, ga, gb] = solve_split(*e.env, e.tm, s);
     if (r != 0) return;
     SCOPED_TRACE("mode " + mode + (simplify ? ", simplified" : ""));
     check(e, s, e.env->get_interpolant({ga}));

@@ -1,0 +1,345 @@
+#include "ic3engines/ipa_refiner.h"
+
+#include <algorithm>
+
+namespace drev::ic3 {
+
+namespace {
+
+bool by_id(const Term *a, const Term *b)
+{
+    return a->get_id() < b->get_id();
+}
+
+} // namespace
+
+SmtAbsRefiner::SmtAbsRefiner(SmtSystem &sys, SmtAbstractor &abs, SmtModelManager &model, OptionsManager &options)
+    : sys_(sys), abs_(abs), model_(model), options_(options)
+{
+}
+
+SmtAbsRefiner::~SmtAbsRefiner() = default;
+
+void SmtAbsRefiner::set_model(const Term *prop)
+{
+    prop_ = prop;
+    eq_formula_ = sys_.tm()->get_true_term();
+}
+
+void SmtAbsRefiner::collect_atoms(const Term *f)
+{
+    std::vector<const Term *> atoms;
+    TermSet seen;
+    sys_.atoms(f, atoms, seen);
+    for (const Term *a : atoms)
+        if (collected_set_.insert(a).second) collected_.push_back(a);
+}
+
+std::vector<const Term *> SmtAbsRefiner::unknown_atoms() const
+{
+    std::vector<const Term *> out;
+    for (const Term *a : collected_)
+        if (!known_.contains(a)) out.push_back(a);
+    std::sort(out.begin(), out.end(), by_id);
+    return out;
+}
+
+void SmtAbsRefiner::register_new()
+{
+    TermManager *tm = sys_.tm();
+    for (const Term *p : new_preds_) {
+        all_preds_.push_back(p);
+        known_.insert(p);
+        eq_formula_ = tm->make_and(eq_formula_, abs_.cur_link(p));
+    }
+}
+
+void SmtAbsRefiner::add_predicates(const std::vector<const Term *> &preds)
+{
+    new_preds_ = preds;
+    collected_.clear();
+    collected_set_.clear();
+    register_new();
+    new_preds_.clear();
+}
+
+const std::vector<const Term *> &SmtAbsRefiner::initial_predicates()
+{
+    if (initial_done_) return new_preds_;
+    collected_.clear();
+    collected_set_.clear();
+    collect_atoms(prop_);
+    collect_atoms(model_.init());
+    new_preds_ = unknown_atoms();
+    if (!model_.predicates.empty()) {
+        new_preds_.insert(new_preds_.end(), model_.predicates.begin(), model_.predicates.end());
+        std::sort(new_preds_.begin(), new_preds_.end(), by_id);
+    }
+    register_new();
+    initial_done_ = true;
+    return new_preds_;
+}
+
+bool SmtAbsRefiner::get_counterexample(CubeVector &out) const
+{
+    if (cex_.empty()) return false;
+    out.insert(out.end(), cex_.begin(), cex_.end());
+    return true;
+}
+
+void SmtAbsRefiner::record_counterexample(SmtQuery &q, size_t steps)
+{
+    cex_.clear();
+    for (size_t k = 0; k < steps; ++k) {
+        Cube step;
+        for (const auto *vars : {&sys_.state(), &sys_.inputs()}) {
+            for (const Term *v : *vars) {
+                const Term *c = abs_.find_at_time(v, static_cast<unsigned>(k));
+                if (!c) continue;
+                if (const Term *val = q.value(c)) step.push_back(sys_.value_literal(v, val));
+            }
+        }
+        cex_.push_back(std::move(step));
+    }
+}
+
+const Term *SmtItpAbsRefiner::label(size_t j)
+{
+    while (labels_.size() <= j) {
+        TermManager *tm = sys_.tm();
+        std::string name = ".al" + std::to_string(labels_.size());
+        labels_.push_back(tm->make_constant(tm->make_fresh_symbol(name, tm->get_bool_type())));
+    }
+    return labels_[j];
+}
+
+bool SmtItpAbsRefiner::refine(const std::vector<SmtCube> &trace)
+{
+    TermManager *tm = sys_.tm();
+    size_t n = trace.size();
+    fallback_ = false;
+    cex_.clear();
+    SmtQuery q(tm, true);
+    Environment &env = q.env();
+    std::vector<int> groups;
+    for (size_t i = 0; i + 1 < n; ++i) groups.push_back(env.create_itp_group());
+    int last = env.create_itp_group();
+    bool consider = options_.get_bool("tarmel", "refine_consider_trace");
+
+    auto trans_piece = [&](size_t i) {
+        env.set_itp_group(groups[i]);
+        if (i == 0) q.add(abs_.at_time(model_.init(), 0));
+        q.add(abs_.at_time(model_.trans(), static_cast<unsigned>(i)));
+    };
+    auto cube_piece = [&](size_t i) {
+        if (!consider) return;
+        env.set_itp_group(groups[i]);
+        q.add(abs_.at_time(sys_.cube_term(trace[i]), static_cast<unsigned>(i)));
+    };
+    auto last_piece = [&] {
+        env.set_itp_group(last);
+        unsigned k = static_cast<unsigned>(n - 1);
+        q.add(consider ? abs_.at_time(sys_.cube_term(trace[n - 1]), k) : tm->make_not(abs_.at_time(prop_, k)));
+    };
+    auto check = [&] { return q.solve({}); };
+
+    int r = 1;
+    switch (n < 2 ? 0 : options_.get_uint("tarmel", "refinement_mode")) {
+    case 1:
+        trans_piece(0);
+        cube_piece(0);
+        for (size_t i = 1; i + 1 < n && r != 0; ++i) {
+            cube_piece(i);
+            r = check();
+            if (r != 0) trans_piece(i);
+        }
+        if (r != 0) {
+            last_piece();
+            r = check();
+        }
+        break;
+    case 2:
+        last_piece();
+        trans_piece(n - 2);
+        for (size_t i = n - 2; i >= 1 && r != 0; --i) {
+            cube_piece(i);
+            r = check();
+            if (r != 0) trans_piece(i - 1);
+        }
+        if (r != 0) {
+            cube_piece(0);
+            r = check();
+        }
+        break;
+    default:
+        for (size_t i = 0; i + 1 < n; ++i) cube_piece(i);
+        last_piece();
+        for (size_t i = 0; i + 1 < n; ++i) trans_piece(i);
+        r = check();
+        break;
+    }
+    if (r != 0) {
+        // An undecided answer cannot be told from a real path; it is
+        // reported as one only when the model covers every step.
+        if (r < 0) throw Exception("undecided concrete check of an abstract counterexample");
+        record_counterexample(q, n);
+        return false;
+    }
+
+    // The candidates: the atoms of the interpolants of the cuts of the
+    // refutation; when they bring nothing new (or the proof cannot be
+    // interpolated), those of interpolants chained cut by cut; when that
+    // fails too, the atoms of the moves of the model.
+    auto fresh = [&] {
+        new_preds_.clear();
+        for (const Term *p : unknown_atoms())
+            if (sys_.over_state(p)) new_preds_.push_back(p);
+        return !new_preds_.empty();
+    };
+    collected_.clear();
+    collected_set_.clear();
+    try {
+        std::vector<int> a;
+        for (size_t i = 0; i < groups.size(); ++i) {
+            a.push_back(groups[i]);
+            collect_untimed(env.get_interpolant(a));
+        }
+        a.push_back(last);
+        collect_untimed(env.get_interpolant(a));
+    } catch (const Exception &) {
+    }
+    if (!fresh()) {
+        try {
+            sequence_interpolants(trace);
+        } catch (const Exception &) {
+        }
+    }
+    if (!fresh()) {
+        fallback_ = true;
+        move_atoms();
+        fresh();
+    }
+    if (!new_preds_.empty() && options_.get_bool("tarmel", "refine_minimize_preds")) minimize(trace);
+    if (new_preds_.empty()) throw Prover::error("refinement failure", -5);
+    register_new();
+    return true;
+}
+
+void SmtItpAbsRefiner::collect_untimed(const Term *itp)
+{
+    if (!itp) return;
+    if (const Term *u = abs_.untime(itp)) collect_atoms(u);
+}
+
+// Without interpolants: the atoms of the transition formula over one state
+// alone (next-state ones moved to the current state), which suffice when
+// the path is ruled out by the guards and targets of the model's moves.
+void SmtItpAbsRefiner::move_atoms()
+{
+    std::vector<const Term *> atoms;
+    TermSet seen;
+    sys_.atoms(model_.trans(), atoms, seen);
+    for (const Term *t : atoms) {
+        // Atoms that mix the two states say nothing about one of them.
+        const Term *c = sys_.over_state(t) ? t : sys_.to_cur(t);
+        if (c != t && sys_.to_next(c) != t) continue;
+        if (sys_.over_state(c) && collected_set_.insert(c).second) collected_.push_back(c);
+    }
+}
+
+// The interpolants of the cuts of one refutation need not chain (each may
+// rest on a different part of the path), and then their atoms can all be
+// known predicates while the abstract path stays feasible. Interpolants
+// computed one cut after the other, each from the previous one and the
+// next step against the rest of the path, do chain: I(i) AND step i
+// implies I(i + 1), so their atoms rule the path out.
+void SmtItpAbsRefiner::sequence_interpolants(const std::vector<SmtCube> &trace)
+{
+    TermManager *tm = sys_.tm();
+    size_t n = trace.size();
+    bool consider = options_.get_bool("tarmel", "refine_consider_trace");
+    const Term *prev = tm->get_true_term();
+    for (size_t i = 0; i + 1 < n; ++i) {
+        SmtQuery q(tm, true);
+        Environment &env = q.env();
+        int a = env.create_itp_group(), b = env.create_itp_group();
+        env.set_itp_group(a);
+        q.add(prev);
+        if (i == 0) q.add(abs_.at_time(model_.init(), 0));
+        if (consider) q.add(abs_.at_time(sys_.cube_term(trace[i]), static_cast<unsigned>(i)));
+        q.add(abs_.at_time(model_.trans(), static_cast<unsigned>(i)));
+        env.set_itp_group(b);
+        for (size_t j = i + 1; j < n; ++j) {
+            unsigned k = static_cast<unsigned>(j);
+            if (j + 1 < n) {
+                if (consider) q.add(abs_.at_time(sys_.cube_term(trace[j]), k));
+                q.add(abs_.at_time(model_.trans(), k));
+            } else {
+                q.add(consider ? abs_.at_time(sys_.cube_term(trace[j]), k) : tm->make_not(abs_.at_time(prop_, k)));
+            }
+        }
+        if (q.solve({}) != 0) return;
+        const Term *itp = env.get_interpolant({a});
+        if (!itp) return;
+        collect_untimed(itp);
+        prev = itp;
+    }
+}
+
+// The abstract path again, now over the abstract companions and with the
+// old and the new predicates linking them to the concrete copies, each new
+// predicate under a label: the labels in the refutation are the predicates
+// that rule the path out.
+void SmtItpAbsRefiner::minimize(const std::vector<SmtCube> &trace)
+{
+    TermManager *tm = sys_.tm();
+    size_t n = trace.size();
+    bool consider = options_.get_bool("tarmel", "refine_consider_trace");
+    SmtQuery q(tm);
+    for (size_t i = 0; i < n; ++i) {
+        unsigned k = static_cast<unsigned>(i);
+        if (consider || i + 1 < n) q.add(abs_.at_time(abs_.abstract(sys_.cube_term(trace[i]), false), k));
+    }
+    unsigned lastk = static_cast<unsigned>(n - 1);
+    if (!consider) q.add(tm->make_not(abs_.at_time(abs_.abstract(prop_, false), lastk)));
+    q.add(abs_.at_time(abs_.abstract(model_.init(), false), 0));
+    for (size_t i = 0; i + 1 < n; ++i) {
+        q.add(abs_.at_time(abs_.abstract(model_.trans(), false), static_cast<unsigned>(i)));
+        q.add(abs_.at_time(eq_formula_, static_cast<unsigned>(i)));
+    }
+    q.add(abs_.at_time(eq_formula_, lastk));
+    for (size_t j = 0; j < new_preds_.size(); ++j) {
+        const Term *link = abs_.cur_link(new_preds_[j]);
+        for (size_t i = 0; i < n; ++i) {
+            q.add(tm->make_or(tm->make_not(label(j)), abs_.at_time(link, static_cast<unsigned>(i))));
+        }
+    }
+    uint32_t maxiter = options_.get_uint("tarmel", "refine_minimize_preds_maxiter");
+    uint32_t maxfail = options_.get_uint("tarmel", "refine_minimize_preds_maxfail");
+    uint32_t iters = 0, fails = 0;
+    std::vector<size_t> live(new_preds_.size());
+    for (size_t j = 0; j < live.size(); ++j) live[j] = j;
+    while (iters < maxiter && fails < maxfail) {
+        ++iters;
+        std::vector<SmtLit> a;
+        for (size_t j : live) a.push_back(smt_lit(label(j)));
+        if (q.solve(a) != 0) throw Prover::error("refinement failure", -5);
+        std::vector<SmtLit> failed = q.failed();
+        // No label at all in the refutation: the abstract path was already
+        // infeasible without the new predicates, so none can be singled out.
+        if (failed.size() >= live.size() || failed.empty()) {
+            ++fails;
+            continue;
+        }
+        std::vector<size_t> kept;
+        for (size_t j : live) {
+            if (std::find(failed.begin(), failed.end(), smt_lit(label(j))) != failed.end()) kept.push_back(j);
+        }
+        live = std::move(kept);
+    }
+    std::vector<const Term *> preds;
+    for (size_t j : live) preds.push_back(new_preds_[j]);
+    new_preds_ = std::move(preds);
+}
+
+} // namespace drev::ic3

@@ -1,0 +1,79 @@
+// Abstraction refiners: an abstract counterexample (a list of cubes over
+// predicates, from initial states to a bad cube) is checked on the concrete
+// system unrolled along the cubes. A real one becomes a concrete trace; a
+// spurious one yields new predicates, read off the atoms of the sequence
+// interpolants of the unrolled path, and reduced to those needed to rule
+// the abstract path out.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "ic3engines/ipa_encoding.h"
+#include "ic3engines/options_manager.h"
+#include "ic3engines/prover.h"
+
+namespace drev::ic3 {
+
+class SmtAbsRefiner {
+public:
+    SmtAbsRefiner(SmtSystem &sys, SmtAbstractor &abs, SmtModelManager &model, OptionsManager &options);
+    virtual ~SmtAbsRefiner();
+    SmtAbsRefiner(const SmtAbsRefiner &) = delete;
+    SmtAbsRefiner &operator=(const SmtAbsRefiner &) = delete;
+
+    void set_model(const Term *prop);
+    void set_property(const Term *prop) { prop_ = prop; }
+    // The atoms of the property and of init, then the model's predicates,
+    // sorted by term id; computed once, the same list at every call.
+    const std::vector<const Term *> &initial_predicates();
+    // True when the trace was spurious and new predicates were registered;
+    // false when it is real (the concrete path is then kept).
+    virtual bool refine(const std::vector<SmtCube> &trace) = 0;
+    bool get_counterexample(CubeVector &out) const;
+    const std::vector<const Term *> &new_predicates() const { return new_preds_; }
+    const std::vector<const Term *> &all_predicates() const { return all_preds_; }
+    void add_predicates(const std::vector<const Term *> &preds);
+
+protected:
+    void register_new();
+    void collect_atoms(const Term *f);
+    // The collected atoms over the model's variables that are no predicate
+    // yet, sorted by term id.
+    std::vector<const Term *> unknown_atoms() const;
+    // The state and input values of every step of the last model of q.
+    void record_counterexample(SmtQuery &q, size_t steps);
+
+    SmtSystem &sys_;
+    SmtAbstractor &abs_;
+    SmtModelManager &model_;
+    OptionsManager &options_;
+    const Term *prop_ = nullptr;
+    const Term *eq_formula_ = nullptr;
+    std::vector<const Term *> all_preds_, new_preds_;
+    TermSet known_;
+    std::vector<const Term *> collected_;
+    TermSet collected_set_;
+    CubeVector cex_;
+    bool initial_done_ = false;
+};
+
+class SmtItpAbsRefiner : public SmtAbsRefiner {
+public:
+    using SmtAbsRefiner::SmtAbsRefiner;
+    bool refine(const std::vector<SmtCube> &trace) override;
+    // Whether the last refinement had to do without interpolants.
+    bool used_fallback() const { return fallback_; }
+
+private:
+    void collect_untimed(const Term *itp);
+    void move_atoms();
+    void sequence_interpolants(const std::vector<SmtCube> &trace);
+    void minimize(const std::vector<SmtCube> &trace);
+    const Term *label(size_t j);
+
+    std::vector<const Term *> labels_;
+    bool fallback_ = false;
+};
+
+} // namespace drev::ic3

@@ -1,0 +1,127 @@
+#include "ic3engines/smt_ic3.h"
+
+#include <algorithm>
+
+namespace drev::ic3 {
+
+IC3Smt::IC3Smt(Logger &logger, SmtModelManager &model, OptionsManager &options)
+    : SmtIC3Base(logger, model, options)
+{
+}
+
+IC3Smt::~IC3Smt() = default;
+
+void IC3Smt::setup(int prop_index)
+{
+    // The state atoms of the model: atoms over state variables alone, and
+    // atoms over next-state variables alone moved to the current state.
+    // Boolean state variables take part through their values anyway.
+    atoms_.clear();
+    std::vector<const Term *> all;
+    TermSet seen;
+    sys_.atoms(model_.init(), all, seen);
+    sys_.atoms(model_.trans(), all, seen);
+    sys_.atoms(model_.properties()[prop_index].formula, all, seen);
+    TermSet kept;
+    for (const Term *a : all) {
+        const Term *c = sys_.over_state(a) ? a : sys_.to_cur(a);
+        // Atoms that mix the two states say nothing about one of them.
+        if (c != a && sys_.to_next(c) != a) continue;
+        if (!sys_.over_state(c) || sys_.is_state_var(c) || !Environment::is_atom_head(sys_.tm(), c)) continue;
+        if (kept.insert(c).second) atoms_.push_back(c);
+    }
+    itp_.reset();
+    if (options_.get_bool("ic3smt", "cubegen_use_itp")) {
+        itp_ = std::make_unique<SmtItpCubeGeneralizer>(sys_, model_.trans());
+    }
+}
+
+bool IC3Smt::add_literal(SmtCube &c, const Term *t)
+{
+    TermManager *tm = sys_.tm();
+    bool neg = false;
+    while (t->get_symbol() == tm->get_not_symbol()) {
+        neg = !neg;
+        t = t->get_arg(0);
+    }
+    if (!Environment::is_atom_head(tm, t)) return false;
+    c.push_back(smt_lit(t, neg));
+    return true;
+}
+
+// The concrete state of the model: each variable between two bounds at its
+// value (or its Boolean value), then the values of the state atoms.
+SmtCube IC3Smt::model_cube()
+{
+    TermManager *tm = sys_.tm();
+    SmtCube c;
+    for (const Term *v : sys_.state()) {
+        const Term *val = main_->value(v);
+        if (!val) continue;
+        if (sys_.is_bool(v)) {
+            c.push_back(smt_lit(v, val != tm->get_true_term()));
+            continue;
+        }
+        const Term *lo = tm->make_leq(val, v), *hi = tm->make_leq(v, val);
+        bool ok = add_literal(c, lo) && add_literal(c, hi);
+        if (ok) {
+            bounds_.insert(lit_atom(c[c.size() - 1]));
+            bounds_.insert(lit_atom(c[c.size() - 2]));
+        } else {
+            if (!add_literal(c, tm->make_equal(v, val))) throw Exception("cannot express a state value as an atom");
+            bounds_.insert(lit_atom(c.back()));
+        }
+    }
+    for (const Term *a : atoms_) {
+        const Term *val = main_->value(a);
+        if (val == tm->get_true_term()) {
+            c.push_back(smt_lit(a));
+        } else if (val == tm->get_false_term()) {
+            c.push_back(smt_lit(a, true));
+        }
+    }
+    std::sort(c.begin(), c.end());
+    c.erase(std::unique(c.begin(), c.end()), c.end());
+    return c;
+}
+
+// Every obligation is one concrete state and its step holds the values of
+// the model it came from, so the chain is a path as it stands.
+bool IC3Smt::check_counterexample(const std::vector<int> &chain)
+{
+    cex_.clear();
+    for (int i : chain) cex_.push_back(obligations_[i].step);
+    have_cex_ = true;
+    return true;
+}
+
+void IC3Smt::generalize_cube(SmtCube &c, int level)
+{
+    if (!itp_ || itp_->unavailable()) return;
+    CpuSpan span(generalization_time_);
+    itp_->begin_frame();
+    if (level == 1) {
+        itp_->add_init(model_.init());
+    } else {
+        for (const SmtCube &f : frame_cubes(level - 1)) itp_->add_frame_cube(f);
+    }
+    SmtCube d;
+    bool ok = itp_->generalize(c, d);
+    itp_->end_frame();
+    if (!ok || d.empty() || cube_meets_init(d)) return;
+    std::sort(d.begin(), d.end());
+    ++num_generalizations_;
+    c = std::move(d);
+}
+
+Stats IC3Smt::get_stats()
+{
+    Stats s = SmtIC3Base::get_stats();
+    add_stat(s, "num_smt_generalizations", num_generalizations_);
+    add_stat(s, "smt_generalization_time", generalization_time_);
+    add_stat(s, "num_smt_preimages", num_preimages_);
+    add_stat(s, "smt_preimage_time", preimage_time_);
+    return s;
+}
+
+} // namespace drev::ic3

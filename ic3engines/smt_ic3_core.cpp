@@ -1,0 +1,420 @@
+// The frames F_1 .. F_N live in one main solver in delta form: a lemma
+// learnt at level k is guarded by frame k's activation variable and belongs
+// to every frame up to k, so F_i is queried by assuming the activation
+// variables of frames i .. N. F_0 is the initial-state formula under its own
+// activation variable; the transition formula and the negated property are
+// guarded too, so that a query takes exactly the parts it names (a state
+// without successor must not look blocked). A second solver holds the
+// initial states alone and answers whether a cube meets them.
+#include "ic3engines/smt_ic3_core.h"
+
+#include <algorithm>
+#include <iomanip>
+#include <sstream>
+
+#include "ic3engines/encodings.h"
+#include "smt/utils/resources.h"
+
+namespace drev::ic3 {
+
+namespace {
+
+bool subsumes(const SmtCube &a, const SmtCube &b)
+{
+    return a.size() <= b.size() && std::includes(b.begin(), b.end(), a.begin(), a.end());
+}
+
+} // namespace
+
+SmtIC3Base::SmtIC3Base(Logger &logger, SmtModelManager &model, OptionsManager &options)
+    : Prover(logger, model, options), sys_(model)
+{
+}
+
+SmtIC3Base::~SmtIC3Base() = default;
+
+int SmtIC3Base::solve(SmtQuery &q, const std::vector<SmtLit> &a)
+{
+    double start = get_cpu_time();
+    int r = q.solve(a);
+    double t = get_cpu_time() - start;
+    ++num_solve_calls_;
+    solve_time_ += t;
+    if (r == 1) {
+        ++num_solve_sat_calls_;
+        solve_sat_time_ += t;
+    } else if (r == 0) {
+        ++num_solve_unsat_calls_;
+        solve_unsat_time_ += t;
+    } else {
+        throw Exception("SMT solver returned unknown in IC3 query");
+    }
+    return r;
+}
+
+void SmtIC3Base::build_solvers()
+{
+    TermManager *tm = sys_.tm();
+    main_ = std::make_unique<SmtQuery>(tm);
+    init_ = std::make_unique<SmtQuery>(tm);
+    trans_act_ = main_->add_guarded(transition());
+    init_act_ = main_->add_guarded(model_.init());
+    bad_act_ = main_->add_guarded(tm->make_not(prop_));
+    init_->add(model_.init());
+}
+
+void SmtIC3Base::strengthen_transition(const Term *f)
+{
+    main_->add_guarded(trans_act_, f);
+}
+
+void SmtIC3Base::assume_frame(std::vector<SmtLit> &a, int level) const
+{
+    if (level == 0) {
+        a.push_back(smt_lit(init_act_));
+        return;
+    }
+    for (size_t k = static_cast<size_t>(level); k < acts_.size(); ++k) a.push_back(smt_lit(acts_[k]));
+}
+
+bool SmtIC3Base::intersects_init(const SmtCube &c)
+{
+    return solve(*init_, c) == 1;
+}
+
+Cube SmtIC3Base::model_step()
+{
+    Cube step;
+    for (const Term *v : sys_.state()) {
+        if (const Term *val = main_->value(v)) step.push_back(sys_.value_literal(v, val));
+    }
+    for (const Term *v : sys_.inputs()) {
+        if (const Term *val = main_->value(v)) step.push_back(sys_.value_literal(v, val));
+    }
+    return step;
+}
+
+bool SmtIC3Base::blocked_at(SmtCube &c, int level, bool relative)
+{
+    std::vector<SmtLit> a{smt_lit(trans_act_)};
+    assume_frame(a, level - 1);
+    const Term *tmp = nullptr;
+    if (relative) {
+        tmp = main_->add_guarded(sys_.clause_term(c));
+        a.push_back(smt_lit(tmp));
+    }
+    HashMap<SmtLit, SmtLit> back;
+    for (SmtLit l : c) {
+        SmtLit n = smt_lit(sys_.to_next(lit_atom(l)), lit_negated(l));
+        back[n] = l;
+        a.push_back(n);
+    }
+    int r = solve(*main_, a);
+    if (tmp) main_->retire(tmp);
+    if (r == 1) return false;
+    // The literals of c whose next-state copies took part in the refutation;
+    // a narrowed cube must still miss the initial states.
+    SmtCube core;
+    for (SmtLit f : main_->failed()) {
+        auto it = back.find(f);
+        if (it != back.end()) core.push_back(it->second);
+    }
+    std::sort(core.begin(), core.end());
+    core.erase(std::unique(core.begin(), core.end()), core.end());
+    if (core.size() < c.size() && !core.empty() && !intersects_init(core)) c = std::move(core);
+    return true;
+}
+
+bool SmtIC3Base::semantically_blocked(const SmtCube &c, int level)
+{
+    if (!options_.get_bool("ic3smt", "cube_semsub")) return false;
+    std::vector<SmtLit> a;
+    assume_frame(a, level);
+    a.insert(a.end(), c.begin(), c.end());
+    return solve(*main_, a) == 0;
+}
+
+// Drops one literal after the other while the cube stays blocked at the
+// level and misses the initial states; each success narrows the cube to the
+// literals its refutation used.
+void SmtIC3Base::generalize(SmtCube &c, int level)
+{
+    CpuSpan span(generalize_and_push_time_);
+    std::vector<SmtLit> order(c.begin(), c.end());
+    std::stable_partition(order.begin(), order.end(), [&](SmtLit l) { return drop_first(l); });
+    for (SmtLit l : order) {
+        if (c.size() <= 1) break;
+        auto pos = std::find(c.begin(), c.end(), l);
+        if (pos == c.end()) continue;
+        SmtCube d(c.begin(), pos);
+        d.insert(d.end(), pos + 1, c.end());
+        if (intersects_init(d)) continue;
+        if (blocked_at(d, level, true)) c = std::move(d);
+    }
+}
+
+void SmtIC3Base::add_lemma(const SmtCube &c, int level)
+{
+    for (int k = 1; k <= level; ++k) {
+        for (Record &r : frames_[k]) {
+            if (!r.dead && subsumes(c, r.cube)) {
+                r.dead = true;
+                ++num_subsumed_cubes_;
+            }
+        }
+    }
+    frames_[level].push_back(Record{c, false});
+    main_->add_guarded(acts_[level], sys_.clause_term(c));
+    ++num_added_cubes_;
+}
+
+SmtIC3Base::Block SmtIC3Base::block(int bad)
+{
+    CpuSpan span(rec_block_cube_time_);
+    queue_.clear();
+    queue_.emplace(obligations_[bad].level, obligations_[bad].depth, bad);
+    int n = static_cast<int>(frames_.size()) - 1;
+    // A blocked obligation tried again one level up finds deeper
+    // counterexamples early, but they may be longer than the shortest.
+    bool again = !options_.get_bool("ic3core", "short_cex");
+    while (!queue_.empty()) {
+        auto [level, depth, idx] = *queue_.begin();
+        if (level == 0) {
+            std::vector<int> chain;
+            for (int i = idx; i >= 0; i = obligations_[i].parent) chain.push_back(i);
+            if (check_counterexample(chain)) return Block::CEX;
+            return Block::REFINED;
+        }
+        SmtCube c = obligations_[idx].cube;
+        if (semantically_blocked(c, level)) {
+            queue_.erase(queue_.begin());
+            if (again && level < n) queue_.emplace(level + 1, depth, idx);
+            continue;
+        }
+        if (!blocked_at(c, level, options_.get_bool("ic3core", "use_relind"))) {
+            Obligation pred;
+            {
+                CpuSpan g(generalize_model_time_);
+                pred.cube = model_cube();
+                pred.step = model_step();
+            }
+            pred.level = level - 1;
+            pred.parent = idx;
+            pred.depth = depth + 1;
+            obligations_.push_back(std::move(pred));
+            int p = static_cast<int>(obligations_.size()) - 1;
+            queue_.emplace(level - 1, depth + 1, p);
+            continue;
+        }
+        queue_.erase(queue_.begin());
+        generalize_cube(c, level);
+        generalize(c, level);
+        int k = level;
+        while (k < n) {
+            SmtCube d = c;
+            if (!blocked_at(d, k + 1, true)) break;
+            c = std::move(d);
+            ++k;
+        }
+        add_lemma(c, k);
+        if (again && k < n) queue_.emplace(k + 1, depth, idx);
+    }
+    return Block::BLOCKED;
+}
+
+std::vector<SmtCube> SmtIC3Base::frame_cubes(int level) const
+{
+    std::vector<SmtCube> out;
+    for (size_t k = static_cast<size_t>(std::max(level, 1)); k < frames_.size(); ++k) {
+        for (const Record &r : frames_[k])
+            if (!r.dead) out.push_back(r.cube);
+    }
+    return out;
+}
+
+void SmtIC3Base::add_frame()
+{
+    acts_.push_back(main_->new_act());
+    frames_.emplace_back();
+}
+
+// Pushes every lemma of frame k that is inductive relative to F_k into
+// frame k + 1; a frame left without lemmas equals the next one, whose
+// lemmas then form an inductive invariant.
+bool SmtIC3Base::propagate()
+{
+    CpuSpan span(propagate_forward_time_);
+    int n = static_cast<int>(frames_.size()) - 1;
+    for (int k = 1; k < n; ++k) {
+        std::vector<Record> recs = frames_[k];
+        for (size_t i = 0; i < recs.size(); ++i) {
+            if (frames_[k][i].dead) continue;
+            SmtCube c = recs[i].cube;
+            if (blocked_at(c, k + 1, false)) {
+                frames_[k][i].dead = true;
+                if (c.size() < recs[i].cube.size()) {
+                    add_lemma(c, k + 1);
+                } else {
+                    frames_[k + 1].push_back(Record{c, false});
+                    main_->add_guarded(acts_[k + 1], sys_.clause_term(c));
+                }
+            }
+        }
+        bool empty = std::none_of(frames_[k].begin(), frames_[k].end(), [](const Record &r) { return !r.dead; });
+        if (empty) {
+            fixpoint_ = k + 1;
+            return true;
+        }
+    }
+    return false;
+}
+
+void SmtIC3Base::print_progress()
+{
+    if (logger_.verbosity < 3) return;
+    std::ostringstream line;
+    line << frames_.size() - 1 << ":";
+    for (size_t k = 1; k < frames_.size(); ++k) {
+        size_t live = 0;
+        for (const Record &r : frames_[k]) live += !r.dead;
+        line << " " << live;
+    }
+    logger_.section("IC3") << set_level(3) << line.str() << endl;
+}
+
+Prover::Answer SmtIC3Base::prove(int prop_index)
+{
+    CpuSpan span(prove_time_);
+    prop_index_ = prop_index;
+    prepare_model(prop_index);
+    const Property &p = model_.properties()[prop_index];
+    klive_k_ = -1;
+    if (p.kind == 1) {
+        // k-liveness: the signal may be false only finitely often when
+        // the counter of its false steps stays at most k for some k.
+        if (!model_.klive_data[prop_index].initialized) encode_klive(model_, prop_index, false, true);
+        klive_k_ = static_cast<int>(options_.get_uint("klive", "min_k"));
+        prop_ = next_klive_bound(model_, prop_index, klive_k_);
+    } else {
+        prop_ = p.formula;
+    }
+    sys_.reload(model_);
+    have_cex_ = false;
+    cex_.clear();
+    obligations_.clear();
+    queue_.clear();
+    frames_.clear();
+    acts_.clear();
+    fixpoint_ = -1;
+    setup(prop_index);
+    build_solvers();
+    uint32_t max_frames = options_.get_uint("ic3core", "max_frames");
+
+    frames_.emplace_back(); // F_0 is init
+    acts_.push_back(nullptr);
+    for (;;) {
+        // A counterexample of length 0.
+        if (solve(*main_, {smt_lit(init_act_), smt_lit(bad_act_)}) == 1) {
+            obligations_.push_back(Obligation{0, model_cube(), -1, 0, model_step()});
+            if (check_counterexample({static_cast<int>(obligations_.size()) - 1})) {
+                if (klive_k_ < 0) return Answer::VIOLATED;
+                if (!extend_klive()) return Answer::UNKNOWN;
+            }
+            continue;
+        }
+        break;
+    }
+    add_frame();
+    for (;;) {
+        int n = static_cast<int>(frames_.size()) - 1;
+        report_search_bound(n);
+        std::vector<SmtLit> a{smt_lit(bad_act_)};
+        assume_frame(a, n);
+        if (solve(*main_, a) == 1) {
+            Obligation bad;
+            {
+                CpuSpan g(generalize_model_time_);
+                bad.cube = model_cube();
+                bad.step = model_step();
+            }
+            bad.level = n;
+            bad.parent = -1;
+            bad.depth = 0;
+            obligations_.push_back(std::move(bad));
+            Block b = block(static_cast<int>(obligations_.size()) - 1);
+            if (b == Block::CEX) {
+                if (klive_k_ < 0) return Answer::VIOLATED;
+                if (!extend_klive()) return Answer::UNKNOWN;
+            }
+            continue;
+        }
+        logger_.section("IC3") << set_level(4) << "frame " << n << " satisfies the property, propagating" << endl;
+        add_frame();
+        bool fix = propagate();
+        print_progress();
+        if (fix) return Answer::HOLDS;
+        if (max_frames > 0 && frames_.size() - 1 >= max_frames) return Answer::UNKNOWN;
+    }
+}
+
+// The counter can pass k: the bad states become those where it passes
+// k + 1. The frames stay: they over-approximate the reachable states
+// whatever the bad states are.
+bool SmtIC3Base::extend_klive()
+{
+    uint32_t max_k = options_.get_uint("klive", "max_k");
+    if (max_k > 0 && static_cast<uint32_t>(klive_k_) >= max_k) return false;
+    ++klive_k_;
+    have_cex_ = false;
+    cex_.clear();
+    queue_.clear();
+    prop_ = next_klive_bound(model_, prop_index_, klive_k_);
+    main_->retire(bad_act_);
+    bad_act_ = main_->add_guarded(sys_.tm()->make_not(prop_));
+    logger_.section("IC3") << set_level(3) << "k-liveness bound " << klive_k_ << endl;
+    klive_extended(prop_);
+    return true;
+}
+
+bool SmtIC3Base::get_witness(CubeVector &out)
+{
+    if (fixpoint_ < 0) return false;
+    TermManager *tm = sys_.tm();
+    for (size_t k = static_cast<size_t>(fixpoint_); k < frames_.size(); ++k) {
+        for (const Record &r : frames_[k]) {
+            if (r.dead) continue;
+            Cube clause;
+            for (SmtLit l : r.cube) clause.push_back(lit_negated(l) ? lit_atom(l) : tm->make_not(lit_atom(l)));
+            out.push_back(std::move(clause));
+        }
+    }
+    return true;
+}
+
+bool SmtIC3Base::get_counterexample(CubeVector &out)
+{
+    if (!have_cex_) return false;
+    out.insert(out.end(), cex_.begin(), cex_.end());
+    return true;
+}
+
+Stats SmtIC3Base::get_stats()
+{
+    Stats s;
+    add_stat(s, "num_solve_calls", num_solve_calls_);
+    add_stat(s, "num_solve_sat_calls", num_solve_sat_calls_);
+    add_stat(s, "num_solve_unsat_calls", num_solve_unsat_calls_);
+    add_stat(s, "num_added_cubes", num_added_cubes_);
+    add_stat(s, "num_subsumed_cubes", num_subsumed_cubes_);
+    add_stat(s, "rec_block_cube_time", rec_block_cube_time_);
+    add_stat(s, "propagate_forward_time", propagate_forward_time_);
+    add_stat(s, "generalize_model_time", generalize_model_time_);
+    add_stat(s, "generalize_and_push_time", generalize_and_push_time_);
+    add_stat(s, "solve_time", solve_time_);
+    add_stat(s, "solve_sat_time", solve_sat_time_);
+    add_stat(s, "solve_unsat_time", solve_unsat_time_);
+    add_stat(s, "prove_time", prove_time_);
+    return s;
+}
+
+} // namespace drev::ic3

@@ -1,0 +1,124 @@
+// IC3 over SMT terms: frames of lemmas (negated cubes of atoms) in one main
+// solver, proof obligations blocked by relative induction, generalization
+// by dropping literals, propagation until two frames agree. What a cube of
+// a model is, over which transition formula the queries run and what a
+// counterexample of the search means are left to the engines built on it:
+// the concrete SMT engine and the engine with implicit predicate
+// abstraction.
+#pragma once
+
+#include <memory>
+#include <set>
+#include <tuple>
+#include <vector>
+
+#include "ic3engines/prover.h"
+#include "ic3engines/smt_support.h"
+
+namespace drev::ic3 {
+
+class SmtIC3Base : public Prover {
+public:
+    SmtIC3Base(Logger &logger, SmtModelManager &model, OptionsManager &options);
+    ~SmtIC3Base() override;
+
+    Answer prove(int prop_index) override;
+    bool get_witness(CubeVector &out) override;
+    bool get_counterexample(CubeVector &out) override;
+    Stats get_stats() override;
+
+protected:
+    struct Obligation {
+        int level;
+        SmtCube cube;
+        int parent; // index in obligations_, -1 for a bad cube
+        unsigned depth;
+        // The state and input values of the model the cube was read from:
+        // one step of a concrete path.
+        Cube step;
+    };
+
+    // Called at the start of every proof, before the model is read: the
+    // place for encodings of the model.
+    virtual void prepare_model(int prop_index) { (void)prop_index; }
+    // Called at the start of every proof, before the solvers are built.
+    virtual void setup(int prop_index) { (void)prop_index; }
+    // k-liveness: the property is now `bound` (the counter at most k).
+    virtual void klive_extended(const Term *bound) { (void)bound; }
+    // The transition formula the frames are queried over.
+    virtual const Term *transition() = 0;
+    // The cube of the current-state part of the main solver's last model.
+    virtual SmtCube model_cube() = 0;
+    // The obligations from an initial state (chain[0]) to a bad state: true
+    // when they make a real counterexample, stored in cex_; false when the
+    // engine refined itself instead (the search then goes on).
+    virtual bool check_counterexample(const std::vector<int> &chain) = 0;
+    // Whether a literal is tried first when a cube is generalized.
+    virtual bool drop_first(SmtLit l) const { (void)l; return false; }
+    // A first generalization of a cube blocked at the level, before the
+    // literals are dropped one by one; the cube must stay blocked there and
+    // keep missing the initial states.
+    virtual void generalize_cube(SmtCube &c, int level) { (void)c; (void)level; }
+
+    // The live lemmas (as cubes) of the frames from `level` on.
+    std::vector<SmtCube> frame_cubes(int level) const;
+    bool cube_meets_init(const SmtCube &c) { return intersects_init(c); }
+
+    // Adds a formula to the transition relation of the main solver.
+    void strengthen_transition(const Term *f);
+    // The state and input values of the main solver's last model.
+    Cube model_step();
+    // Empties the queue of obligations (after a refinement).
+    void clear_obligations() { queue_.clear(); }
+    int klive_k() const { return klive_k_; }
+
+    SmtSystem sys_;
+    std::unique_ptr<SmtQuery> main_;
+    const Term *prop_ = nullptr;
+    int prop_index_ = -1;
+    std::vector<Obligation> obligations_;
+    CubeVector cex_;
+    bool have_cex_ = false;
+
+private:
+    struct Record {
+        SmtCube cube;
+        bool dead = false;
+    };
+    enum class Block { BLOCKED, CEX, REFINED };
+
+    void build_solvers();
+    void assume_frame(std::vector<SmtLit> &a, int level) const;
+    bool intersects_init(const SmtCube &c);
+    // Is c unreachable in one step from F(level - 1) (and NOT c when
+    // relative)? On true, c is narrowed to the literals of the refutation.
+    bool blocked_at(SmtCube &c, int level, bool relative);
+    bool semantically_blocked(const SmtCube &c, int level);
+    void generalize(SmtCube &c, int level);
+    void add_lemma(const SmtCube &c, int level);
+    Block block(int bad);
+    bool propagate();
+    void add_frame();
+    void print_progress();
+
+    std::unique_ptr<SmtQuery> init_;
+    const Term *trans_act_ = nullptr, *init_act_ = nullptr, *bad_act_ = nullptr;
+    std::vector<const Term *> acts_; // frame k's activation variable at k
+    std::vector<std::vector<Record>> frames_;
+    std::set<std::tuple<int, unsigned, int>> queue_; // (level, depth, obligation)
+    int fixpoint_ = -1;
+    int klive_k_ = -1; // the bound of k-liveness, -1 for an invariant
+    bool extend_klive();
+
+protected:
+    unsigned num_solve_calls_ = 0, num_solve_sat_calls_ = 0, num_solve_unsat_calls_ = 0, num_added_cubes_ = 0,
+             num_subsumed_cubes_ = 0;
+    double rec_block_cube_time_ = 0, propagate_forward_time_ = 0, generalize_model_time_ = 0,
+           generalize_and_push_time_ = 0, solve_time_ = 0, solve_sat_time_ = 0, solve_unsat_time_ = 0,
+           prove_time_ = 0;
+
+private:
+    int solve(SmtQuery &q, const std::vector<SmtLit> &a);
+};
+
+} // namespace drev::ic3

@@ -1,0 +1,79 @@
+#include "ic3engines/smt_itp_generalizer.h"
+
+namespace drev::ic3 {
+
+SmtItpCubeGeneralizer::SmtItpCubeGeneralizer(SmtSystem &sys, const Term *trans) : sys_(sys), trans_(trans) {}
+
+SmtItpCubeGeneralizer::~SmtItpCubeGeneralizer() = default;
+
+// Each query gets an environment of its own: the frame's clauses change
+// from one query to the next, and a fresh environment keeps nothing of the
+// previous groups.
+void SmtItpCubeGeneralizer::begin_frame()
+{
+    q_ = std::make_unique<SmtQuery>(sys_.tm(), true);
+    q_->env().set_itp_group(q_->env().create_itp_group());
+    q_->add(trans_);
+}
+
+void SmtItpCubeGeneralizer::add_init(const Term *init)
+{
+    q_->add(init);
+}
+
+void SmtItpCubeGeneralizer::add_frame_cube(const SmtCube &c)
+{
+    q_->add(sys_.clause_term(c));
+}
+
+void SmtItpCubeGeneralizer::end_frame()
+{
+    q_.reset();
+}
+
+bool SmtItpCubeGeneralizer::generalize(const SmtCube &c, SmtCube &out)
+{
+    int g = q_->env().create_itp_group();
+    q_->env().set_itp_group(g);
+    q_->add(sys_.to_next(sys_.cube_term(c)));
+    if (q_->solve({}) != 0) return false;
+    const Term *itp = nullptr;
+    try {
+        itp = q_->env().get_interpolant({g});
+    } catch (const Exception &) {
+        // Theories without an interpolator: the caller's own dropping of
+        // literals does the work.
+        unavailable_ = true;
+        return false;
+    }
+    return itp && itp_to_cube(itp, out);
+}
+
+bool SmtItpCubeGeneralizer::itp_to_cube(const Term *itp, SmtCube &out)
+{
+    TermManager *tm = sys_.tm();
+    out.clear();
+    TermSet seen;
+    std::vector<const Term *> stack{itp};
+    while (!stack.empty()) {
+        const Term *t = stack.back();
+        stack.pop_back();
+        if (tm->symbol_tag(t->get_symbol()) == SymbolTag::AND) {
+            for (uint64_t i = t->get_arity(); i-- > 0;) stack.push_back(t->get_arg(i));
+            continue;
+        }
+        bool neg = false;
+        while (t->get_symbol() == tm->get_not_symbol()) {
+            neg = !neg;
+            t = t->get_arg(0);
+        }
+        if (!Environment::is_atom_head(tm, t)) return false;
+        if (!seen.insert(t).second) continue;
+        const Term *cur = sys_.to_cur(t);
+        if (!sys_.over_state(cur)) return false;
+        out.push_back(smt_lit(cur, neg));
+    }
+    return true;
+}
+
+} // namespace drev::ic3

@@ -1,0 +1,44 @@
+// Generalization of a blocked cube by interpolation: for a cube c blocked
+// at level k, c' is inconsistent with F(k-1) AND trans; an interpolant of
+// A = c' and B = F(k-1) AND trans is implied by c', still inconsistent with
+// B, and speaks only of next-state variables. When it is a conjunction of
+// literals, those literals moved to the current state are a cube that holds
+// every state of c and is still blocked at k.
+#pragma once
+
+#include <memory>
+
+#include "ic3engines/smt_support.h"
+
+namespace drev::ic3 {
+
+class SmtItpCubeGeneralizer {
+public:
+    SmtItpCubeGeneralizer(SmtSystem &sys, const Term *trans);
+    ~SmtItpCubeGeneralizer();
+    SmtItpCubeGeneralizer(const SmtItpCubeGeneralizer &) = delete;
+    SmtItpCubeGeneralizer &operator=(const SmtItpCubeGeneralizer &) = delete;
+
+    // One query: begin_frame, then add_init or add_frame_cube for every
+    // lemma of F(k-1), then generalize, then end_frame.
+    void begin_frame();
+    void add_init(const Term *init);
+    void add_frame_cube(const SmtCube &c);
+    void end_frame();
+    // The cube read off the interpolant into out; false when the query is
+    // not refuted, there is no interpolant, or it is not a conjunction of
+    // literals.
+    bool generalize(const SmtCube &c, SmtCube &out);
+    // The conjuncts of I as literals over the current state.
+    bool itp_to_cube(const Term *itp, SmtCube &out);
+    // Whether the environment could not interpolate the last query.
+    bool unavailable() const { return unavailable_; }
+
+private:
+    SmtSystem &sys_;
+    const Term *trans_;
+    std::unique_ptr<SmtQuery> q_;
+    bool unavailable_ = false;
+};
+
+} // namespace drev::ic3

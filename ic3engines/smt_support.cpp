@@ -1,0 +1,216 @@
+#include "ic3engines/smt_support.h"
+
+#include "smt/utils/resources.h"
+
+namespace drev::ic3 {
+
+CpuSpan::CpuSpan(double &a) : acc(a), start(get_cpu_time()) {}
+
+CpuSpan::~CpuSpan()
+{
+    acc += get_cpu_time() - start;
+}
+
+SmtQuery::SmtQuery(TermManager *tm, bool interpolation) : tm_(tm)
+{
+    Configuration cfg;
+    cfg.model_generation = true;
+    if (interpolation) {
+        cfg.interpolation = true;
+        cfg.proof_generation = true;
+        // Top-level propagation carries values from one group into the
+        // formulas of another, and a formula it folds to false makes an
+        // interpolant of its group alone.
+        cfg.preprocessor.toplevel_propagation = false;
+    }
+    env_ = std::make_unique<Environment>(cfg, tm);
+}
+
+const Term *SmtQuery::new_act()
+{
+    return tm_->make_fresh_variable(tm_->get_bool_type());
+}
+
+const Term *SmtQuery::add_guarded(const Term *f)
+{
+    const Term *a = new_act();
+    add_guarded(a, f);
+    return a;
+}
+
+void SmtQuery::add_guarded(const Term *act, const Term *f)
+{
+    env_->assert_formula(tm_->make_or(tm_->make_not(act), f));
+}
+
+void SmtQuery::retire(const Term *act)
+{
+    env_->assert_formula(tm_->make_not(act));
+}
+
+int SmtQuery::solve(const std::vector<SmtLit> &assumptions)
+{
+    CpuSpan span(time_);
+    ++calls_;
+    return env_->solve_with_assumptions(assumptions);
+}
+
+const Term *SmtQuery::value(const Term *t)
+{
+    return env_->get_model_value(t);
+}
+
+bool SmtQuery::is_true(const Term *t)
+{
+    return value(t) == tm_->get_true_term();
+}
+
+std::vector<SmtLit> SmtQuery::failed()
+{
+    std::vector<SmtLit> out;
+    for (auto it = env_->unsat_assumptions_begin(); it != env_->unsat_assumptions_end(); ++it) out.push_back(*it);
+    return out;
+}
+
+SmtSystem::SmtSystem(SmtModelManager &model) : tm_(model.term_manager())
+{
+    reload(model);
+}
+
+void SmtSystem::reload(SmtModelManager &model)
+{
+    state_ = model.state_vars();
+    next_ = model.next_vars();
+    inputs_ = model.inputs();
+    state_set_.clear();
+    next_set_.clear();
+    to_next_cache_.clear();
+    to_cur_cache_.clear();
+    for (size_t i = 0; i < state_.size(); ++i) {
+        state_set_.insert(state_[i]);
+        next_set_.insert(next_[i]);
+    }
+}
+
+const Term *SmtSystem::to_next(const Term *t)
+{
+    return tm_->substitute_cached(t, state_, next_, to_next_cache_, false);
+}
+
+const Term *SmtSystem::to_cur(const Term *t)
+{
+    return tm_->substitute_cached(t, next_, state_, to_cur_cache_, false);
+}
+
+bool SmtSystem::over_state(const Term *t) const
+{
+    return for_each_var(tm_, t, [&](const Term *v) { return state_set_.contains(v); });
+}
+
+const Term *SmtSystem::lit_term(SmtLit l) const
+{
+    return lit_negated(l) ? tm_->make_not(lit_atom(l)) : lit_atom(l);
+}
+
+const Term *SmtSystem::cube_term(const SmtCube &c) const
+{
+    const Term *r = tm_->get_true_term();
+    for (SmtLit l : c) r = tm_->make_and(r, lit_term(l));
+    return r;
+}
+
+const Term *SmtSystem::clause_term(const SmtCube &c) const
+{
+    const Term *r = tm_->get_false_term();
+    for (SmtLit l : c) r = tm_->make_or(r, lit_term(lit_not(l)));
+    return r;
+}
+
+void SmtSystem::atoms(const Term *f, std::vector<const Term *> &out, TermSet &seen) const
+{
+    std::vector<const Term *> stack{f};
+    while (!stack.empty()) {
+        const Term *t = stack.back();
+        stack.pop_back();
+        if (!seen.insert(t).second) continue;
+        if (t->get_type() != tm_->get_bool_type()) continue;
+        SymbolTag tag = tm_->symbol_tag(t->get_symbol());
+        bool connective = tag == SymbolTag::AND || tag == SymbolTag::OR || tag == SymbolTag::NOT ||
+                          tag == SymbolTag::IFF || tag == SymbolTag::ITE ||
+                          (tag == SymbolTag::EQ && t->get_arg(0)->get_type() == tm_->get_bool_type());
+        if (connective) {
+            for (uint64_t i = t->get_arity(); i-- > 0;) stack.push_back(t->get_arg(i));
+            continue;
+        }
+        if (tag == SymbolTag::TRUE || tag == SymbolTag::FALSE) continue;
+        out.push_back(t);
+    }
+}
+
+const Term *SmtSystem::value_literal(const Term *v, const Term *value) const
+{
+    if (is_bool(v)) return value == tm_->get_true_term() ? v : tm_->make_not(v);
+    return tm_->make_equal(v, value);
+}
+
+const Term *TermUnroller::timed_var(const Term *v, unsigned k)
+{
+    if (copies_.size() <= k) copies_.resize(k + 1);
+    auto it = copies_[k].find(v);
+    if (it != copies_[k].end()) return it->second;
+    std::string name = std::string(v->get_symbol()->get_name()) + ".at" + std::to_string(k);
+    const Term *c = sys_.tm()->make_constant(sys_.tm()->make_fresh_symbol(name, v->get_type()));
+    copies_[k][v] = c;
+    origin_[c] = v;
+    return c;
+}
+
+const Term *TermUnroller::origin_of(const Term *copy) const
+{
+    auto it = origin_.find(copy);
+    return it == origin_.end() ? nullptr : it->second;
+}
+
+const Term *TermUnroller::untime(const Term *t)
+{
+    TermMap map;
+    bool ok = for_each_var(sys_.tm(), t, [&](const Term *v) {
+        const Term *o = origin_of(v);
+        if (o) map[v] = o;
+        return o != nullptr;
+    });
+    return ok ? sys_.tm()->substitute_map(t, map, false, false) : nullptr;
+}
+
+const Term *TermUnroller::find_at_time(const Term *v, unsigned k) const
+{
+    if (copies_.size() <= k) return nullptr;
+    auto it = copies_[k].find(v);
+    return it == copies_[k].end() ? nullptr : it->second;
+}
+
+const Term *TermUnroller::at_time(const Term *t, unsigned k)
+{
+    if (memo_.size() <= k) memo_.resize(k + 1);
+    TermMap &memo = memo_[k];
+    if (auto it = memo.find(t); it != memo.end()) return it->second;
+    // The variables of t mapped to their copies, then one substitution
+    // (which walks shared subterms once).
+    TermManager *tm = sys_.tm();
+    TermMap map;
+    for_each_var(tm, t, [&](const Term *u) {
+        if (sys_.is_next_var(u)) {
+            map[u] = timed_var(sys_.to_cur(u), k + 1);
+        } else if (auto it = extra_next_.find(u); it != extra_next_.end()) {
+            map[u] = timed_var(it->second, k + 1);
+        } else {
+            map[u] = timed_var(u, k);
+        }
+        return true;
+    });
+    const Term *r = tm->substitute_map(t, map, false, false);
+    memo[t] = r;
+    return r;
+}
+
+} // namespace drev::ic3

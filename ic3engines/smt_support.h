@@ -1,0 +1,163 @@
+// What the SMT engines share: one incremental solver over the model's terms
+// (formulas under activation variables, literals as assumptions), the
+// model's state and next-state substitutions, copies of the model's
+// variables at time steps, and the atoms of formulas.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ic3engines/model_manager.h"
+#include "smt/api/environment.h"
+
+namespace drev::ic3 {
+
+// An atom with its sign: the term pointer with bit 0 set for the negation,
+// as the solver environment takes assumptions.
+using SmtLit = uintptr_t;
+
+inline SmtLit smt_lit(const Term *atom, bool negated = false)
+{
+    return reinterpret_cast<uintptr_t>(atom) | (negated ? 1u : 0u);
+}
+inline const Term *lit_atom(SmtLit l) { return reinterpret_cast<const Term *>(l & ~uintptr_t(1)); }
+inline bool lit_negated(SmtLit l) { return l & 1; }
+inline SmtLit lit_not(SmtLit l) { return l ^ 1; }
+
+using SmtCube = std::vector<SmtLit>;
+
+// Calls f on every variable of t, each once; stops at the first variable
+// for which f answers false, and answers whether none did.
+template <class F>
+bool for_each_var(const TermManager *tm, const Term *t, F &&f)
+{
+    TermSet seen;
+    std::vector<const Term *> stack{t};
+    while (!stack.empty()) {
+        const Term *u = stack.back();
+        stack.pop_back();
+        if (!seen.insert(u).second) continue;
+        if (u->get_arity() == 0) {
+            if (tm->is_variable(u->get_symbol()) && !f(u)) return false;
+            continue;
+        }
+        for (uint64_t i = u->get_arity(); i-- > 0;) stack.push_back(u->get_arg(i));
+    }
+    return true;
+}
+
+// One solver environment sharing the model's term manager. A formula that
+// must be retractable is asserted under an activation variable (a fresh
+// Boolean variable a, asserted as NOT a OR f) and retired by the unit NOT a.
+class SmtQuery {
+public:
+    SmtQuery(TermManager *tm, bool interpolation = false);
+    SmtQuery(const SmtQuery &) = delete;
+    SmtQuery &operator=(const SmtQuery &) = delete;
+
+    void add(const Term *f) { env_->assert_formula(f); }
+    const Term *new_act();
+    const Term *add_guarded(const Term *f);
+    void add_guarded(const Term *act, const Term *f);
+    void retire(const Term *act);
+    // 1 satisfiable, 0 unsatisfiable, -1 undecided.
+    int solve(const std::vector<SmtLit> &assumptions);
+    // The value in the last model (a numeral or true/false), null when the
+    // model has none.
+    const Term *value(const Term *t);
+    bool is_true(const Term *t);
+    // The assumptions of the last unsatisfiable answer that took part.
+    std::vector<SmtLit> failed();
+    Environment &env() { return *env_; }
+    unsigned num_calls() const { return calls_; }
+    double time() const { return time_; }
+
+private:
+    TermManager *tm_;
+    std::unique_ptr<Environment> env_;
+    unsigned calls_ = 0;
+    double time_ = 0;
+};
+
+// The model seen as a transition system over terms: state variables, their
+// next-state copies and the inputs, with the substitutions between them.
+class SmtSystem {
+public:
+    explicit SmtSystem(SmtModelManager &model);
+    // Takes the model's variables again (after an encoding added some).
+    void reload(SmtModelManager &model);
+
+    TermManager *tm() const { return tm_; }
+    const std::vector<const Term *> &state() const { return state_; }
+    const std::vector<const Term *> &next() const { return next_; }
+    const std::vector<const Term *> &inputs() const { return inputs_; }
+    // The next-state version of a current-state term, and back.
+    const Term *to_next(const Term *t);
+    const Term *to_cur(const Term *t);
+    bool is_state_var(const Term *t) const { return state_set_.contains(t); }
+    bool is_next_var(const Term *t) const { return next_set_.contains(t); }
+    // Whether every variable of t is a state variable.
+    bool over_state(const Term *t) const;
+    const Term *lit_term(SmtLit l) const;
+    const Term *cube_term(const SmtCube &c) const;
+    const Term *clause_term(const SmtCube &c) const;
+    // The Boolean atoms of f (no connective, no constant), each once, in the
+    // order of a left-to-right walk.
+    void atoms(const Term *f, std::vector<const Term *> &out, TermSet &seen) const;
+    // The literal (v = value), or v / NOT v for a Boolean variable.
+    const Term *value_literal(const Term *v, const Term *value) const;
+    bool is_bool(const Term *v) const { return v->get_type() == tm_->get_bool_type(); }
+
+private:
+    TermManager *tm_;
+    std::vector<const Term *> state_, next_, inputs_;
+    TermSet state_set_, next_set_;
+    TermMap to_next_cache_, to_cur_cache_;
+};
+
+// Copies of the model's variables at time steps 0, 1, ...: a variable v at
+// step k is a fresh variable of its sort named v.at<k>; a next-state
+// variable at step k is its state variable at step k + 1. Any other
+// variable (an input, an abstract companion) has copies of its own, and a
+// companion registered as the next-state version of another one moves one
+// step on like a next-state variable. Copies are made on first request.
+class TermUnroller {
+public:
+    explicit TermUnroller(SmtSystem &sys) : sys_(sys) {}
+    virtual ~TermUnroller() {}
+    TermUnroller(const TermUnroller &) = delete;
+    TermUnroller &operator=(const TermUnroller &) = delete;
+
+    const Term *at_time(const Term *t, unsigned k);
+    // The copy of a variable at step k when it exists, null otherwise.
+    const Term *find_at_time(const Term *v, unsigned k) const;
+    const Term *timed_var(const Term *v, unsigned k);
+    // The variable a timed copy copies; null for any other term.
+    const Term *origin_of(const Term *copy) const;
+    // A formula over timed copies mapped back to the variables; null when
+    // it holds a variable that is no timed copy.
+    const Term *untime(const Term *t);
+
+protected:
+    // Registers `next` as the variable that `cur` takes one step later.
+    void add_next_pair(const Term *cur, const Term *next) { extra_next_[next] = cur; }
+
+private:
+    SmtSystem &sys_;
+    TermMap extra_next_;
+    TermMap origin_;
+    std::vector<TermMap> copies_; // per step: variable -> copy
+    std::vector<TermMap> memo_;   // per step: term -> its copy
+};
+
+// Measures CPU time into one accumulator for the lifetime of the object.
+struct CpuSpan {
+    double &acc;
+    double start;
+    explicit CpuSpan(double &a);
+    ~CpuSpan();
+};
+
+} // namespace drev::ic3

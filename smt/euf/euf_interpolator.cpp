@@ -1,0 +1,268 @@
+// Interpolants of equality conflicts from their colorable congruence graphs.
+//
+// Every path is cut into maximal single-colored factors. An A-colored path
+// relies on B facts only through the parent paths of its congruence edges:
+// its B premises. A B-colored path contributes what its parents' partial
+// interpolants say. With the disequality on the B side, the interpolant is
+// the partial interpolant of the main path; on the A side, the A-colored
+// ends of the main path are stripped and the interpolant says that, under
+// their premises, the end terms of the remaining middle differ.
+#include "smt/euf/euf_interpolator.h"
+
+#include "smt/euf/egraph.h"
+#include "smt/terms/term_manager.h"
+#include "smt/theory/interface_eq.h"
+
+namespace drev::euf {
+
+Interpolator::Interpolator(TermManager *mgr, Solver *egraph)
+    : mgr_(mgr), egraph_(egraph), local_solver_(std::make_unique<Solver>(mgr))
+{
+    local_solver_->set_proofs_enabled(true);
+    local_solver_->set_implied_mode(0);
+}
+
+Interpolator::~Interpolator()
+{
+    local_solver_.reset();
+    clear_factor_cache();
+    clear_premise_cache();
+}
+
+Interpolator::LocalLevel::LocalLevel(Solver &solver) : s(solver) { s.push_level(); }
+
+Interpolator::LocalLevel::~LocalLevel() { s.backtrack(1); }
+
+const Term *Interpolator::get_interpolant(itp::TermClassifier *classifier, EqProof *proof)
+{
+    using itp::TermClassifier;
+    classifier_ = classifier;
+    middle_terms_.clear();
+    const Term *atom = nullptr;
+    EqProof *sub = nullptr;
+    bool b_side = false;
+    if (auto *neq = dynamic_cast<EqNeq *>(proof)) {
+        atom = neq->atom();
+        sub = neq->sub();
+        itp::Partition c = classifier->classify_recorded(atom);
+        if (c == itp::AB_MIXED || c == itp::UNKNOWN) throw error("AB-mixed term in get_interpolant");
+        b_side = TermClassifier::in_b(c);
+    } else if (auto *num = dynamic_cast<EqNumericNeq *>(proof)) {
+        sub = num->sub();
+        itp::Partition c1 = classifier->classify(num->lhs(), true);
+        itp::Partition c2 = classifier->classify(num->rhs(), true);
+        b_side = TermClassifier::in_b(c1) && TermClassifier::in_b(c2);
+    } else if (dynamic_cast<EqNumericRel *>(proof)) {
+        throw error("EqNumericRel unsupported");
+    } else {
+        throw error("unrecognized proof");
+    }
+    CongruenceGraph g1, g2;
+    build_graph(atom, sub, g1);
+    make_colorable(g1, g2);
+    clear_premise_cache();
+    clear_factor_cache();
+    const Term *result;
+    try {
+        result = b_side ? b_interpolant(g2, g2.root) : a_interpolant(g2);
+    } catch (...) {
+        clear_premise_cache();
+        clear_factor_cache();
+        throw;
+    }
+    clear_premise_cache();
+    clear_factor_cache();
+    if (!middle_terms_.empty()) {
+        // the middle terms were built raw, so that each argument is exactly
+        // the shared term chosen; the interpolant gets their simplified forms
+        TermManager::TermVector keys, values;
+        for (const auto &[k, v] : middle_terms_) {
+            keys.push_back(k);
+            values.push_back(v);
+        }
+        result = mgr_->substitute_cached(result, keys, values, middle_terms_, true);
+        middle_terms_.clear();
+    }
+    return result;
+}
+
+const Term *Interpolator::path_equality(const Path *path)
+{
+    if (!path || path->empty()) return mgr_->get_true_term();
+    const Term *a = path->first(), *b = path->last();
+    if (a->get_type() == mgr_->get_bool_type()) return mgr_->make_iff(a, b);
+    return make_interface_equality(mgr_, a, b);
+}
+
+const std::vector<Interpolator::Factor> &Interpolator::get_factors(CongruenceGraph &graph, Path *path)
+{
+    auto [it, fresh] = factor_cache_.try_emplace(path);
+    std::vector<Factor> &out = it->second;
+    if (!fresh || path->empty()) return out;
+    const std::vector<Edge> &es = path->edges;
+    bool c = graph.color(es.front());
+    size_t start = 0;
+    for (size_t k = 1; k < es.size(); ++k) {
+        bool ck = graph.color(es[k]);
+        if (ck == c) continue;
+        Path *f = new Path;
+        f->edges.assign(es.begin() + long(start), es.begin() + long(k));
+        out.push_back({f, c});
+        start = k;
+        c = ck;
+    }
+    if (start == 0) {
+        out.push_back({nullptr, c});
+    } else {
+        Path *f = new Path;
+        f->edges.assign(es.begin() + long(start), es.end());
+        out.push_back({f, c});
+    }
+    return out;
+}
+
+const std::vector<Interpolator::Path *> &Interpolator::get_premises(CongruenceGraph &graph, Path *path)
+{
+    // Bottom-up with a work list: a path's set is made once the sets of the
+    // paths it rests on are there.
+    std::vector<Path *> work{path};
+    std::vector<Path *> deps;
+    auto dependencies = [&](Path *p) {
+        deps.clear();
+        const std::vector<Factor> &fs = get_factors(graph, p);
+        if (fs.size() == 1 && fs[0].in_b) return;
+        if (fs.size() == 1) {
+            for (const Edge &e : p->edges)
+                if (const std::vector<Path *> *ps = graph.parents_of(e))
+                    for (Path *q : *ps)
+                        if (q) deps.push_back(q);
+            return;
+        }
+        for (const Factor &f : fs) deps.push_back(f.path);
+    };
+    while (!work.empty()) {
+        Path *p = work.back();
+        if (premise_cache_.count(p)) {
+            work.pop_back();
+            continue;
+        }
+        dependencies(p);
+        bool ready = true;
+        for (Path *q : deps)
+            if (!premise_cache_.count(q)) {
+                work.push_back(q);
+                ready = false;
+            }
+        if (!ready) continue;
+        work.pop_back();
+        auto set = std::make_unique<PathSet>();
+        const std::vector<Factor> &fs = get_factors(graph, p);
+        if (fs.size() == 1 && fs[0].in_b) {
+            set->add(p);
+        } else {
+            for (Path *q : deps)
+                for (Path *r : premise_cache_[q]->order) set->add(r);
+        }
+        premise_cache_[p] = std::move(set);
+    }
+    return premise_cache_[path]->order;
+}
+
+const Term *Interpolator::premise_implication(CongruenceGraph &graph, Path *path)
+{
+    const Term *q = mgr_->get_true_term();
+    for (Path *p : get_premises(graph, path)) q = mgr_->make_and(q, path_equality(p));
+    return mgr_->make_or(mgr_->make_not(q), path_equality(path));
+}
+
+const Term *Interpolator::b_interpolant(CongruenceGraph &graph, Path *path)
+{
+    std::unordered_map<const Path *, const Term *> memo;
+    std::vector<Path *> work{path};
+    std::vector<Path *> needs;
+    while (!work.empty()) {
+        Path *p = work.back();
+        if (memo.count(p)) {
+            work.pop_back();
+            continue;
+        }
+        const std::vector<Factor> &fs = get_factors(graph, p);
+        needs.clear();
+        int kind; // 0: one B factor, 1: one A factor, 2: several (or none)
+        if (fs.size() == 1 && fs[0].in_b) {
+            kind = 0;
+            for (const Edge &e : p->edges)
+                if (const std::vector<Path *> *ps = graph.parents_of(e))
+                    for (Path *q : *ps)
+                        if (q) needs.push_back(q);
+        } else if (fs.size() == 1) {
+            kind = 1;
+            needs = get_premises(graph, p);
+        } else {
+            kind = 2;
+            for (const Factor &f : fs) needs.push_back(f.path);
+        }
+        bool ready = true;
+        for (Path *q : needs)
+            if (!memo.count(q)) {
+                work.push_back(q);
+                ready = false;
+            }
+        if (!ready) continue;
+        work.pop_back();
+        const Term *r = kind == 1 ? premise_implication(graph, p) : mgr_->get_true_term();
+        for (Path *q : needs) r = mgr_->make_and(r, memo[q]);
+        memo[p] = r;
+    }
+    return memo[path];
+}
+
+const Term *Interpolator::a_interpolant(CongruenceGraph &graph)
+{
+    Path *pi = graph.root;
+    const std::vector<Edge> &es = pi->edges;
+    long n = long(es.size()), first_b = n, last_b = -1;
+    for (long k = 0; k < n; ++k)
+        if (graph.color(es[size_t(k)])) {
+            if (first_b == n) first_b = k;
+            last_b = k;
+        }
+    if (n == 0 || (first_b == 0 && last_b == n - 1))
+        return mgr_->make_and(b_interpolant(graph, pi), mgr_->make_not(path_equality(pi)));
+    // the stripped ends and the middle are keys of the caches until the
+    // caller empties them
+    auto prefix = std::make_unique<Path>(), suffix = std::make_unique<Path>(), middle = std::make_unique<Path>();
+    if (last_b < 0) {
+        prefix->edges = es;
+    } else {
+        prefix->edges.assign(es.begin(), es.begin() + first_b);
+        suffix->edges.assign(es.begin() + last_b + 1, es.end());
+        middle->edges.assign(es.begin() + first_b, es.begin() + last_b + 1);
+    }
+    const Term *m = middle->empty() ? mgr_->get_true_term() : b_interpolant(graph, middle.get());
+    const Term *acc = mgr_->get_true_term(), *eqs = mgr_->get_true_term();
+    for (Path *end : {prefix.get(), suffix.get()}) {
+        if (end->empty()) continue;
+        std::vector<Path *> premises = get_premises(graph, end);
+        for (Path *p : premises) {
+            acc = mgr_->make_and(acc, b_interpolant(graph, p));
+            eqs = mgr_->make_and(eqs, path_equality(p));
+        }
+    }
+    const Term *result = mgr_->make_and(
+        m, mgr_->make_and(acc, mgr_->make_or(mgr_->make_not(eqs), mgr_->make_not(path_equality(middle.get())))));
+    clear_premise_cache();
+    clear_factor_cache();
+    return result;
+}
+
+void Interpolator::clear_factor_cache()
+{
+    for (auto &kv : factor_cache_)
+        for (Factor &f : kv.second) delete f.path;
+    factor_cache_.clear();
+}
+
+void Interpolator::clear_premise_cache() { premise_cache_.clear(); }
+
+} // namespace drev::euf

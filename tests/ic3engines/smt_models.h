@@ -1,0 +1,147 @@
+// Transition systems over linear integer and real arithmetic for the SMT
+// engine tests (and the statistics reader they share), written as annotated SMT-LIB v2 text, each with the reason
+// why it is safe or the shortest path that violates it.
+#pragma once
+
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "ic3_test_util.h"
+
+namespace smt_models {
+
+// The statistics of the handle's engine by name.
+inline std::map<std::string, std::string> stats(ic3_test::Session &s)
+{
+    std::map<std::string, std::string> m;
+    char **st = drev_ic3_get_stats(s.h);
+    if (!st) return m;
+    for (size_t i = 0; st[i]; i += 2) {
+        m[st[i]] = st[i + 1];
+        std::free(st[i]);
+        std::free(st[i + 1]);
+    }
+    std::free(st);
+    return m;
+}
+
+struct Var {
+    std::string name, sort;
+};
+
+// State variables v with next-state copies v.next, inputs, init, trans and
+// properties ("live" properties are liveness properties).
+inline std::string system(const std::vector<Var> &state, const std::vector<Var> &inputs, const std::string &init,
+                          const std::string &trans, const std::vector<std::string> &props,
+                          const std::vector<std::string> &live = {}, const std::vector<std::string> &preds = {})
+{
+    std::string s;
+    for (const Var &v : state) {
+        s += "(declare-fun " + v.name + " () " + v.sort + ")\n(declare-fun " + v.name + ".next () " + v.sort +
+             ")\n(define-fun .s_" + v.name + " () " + v.sort + " (! " + v.name + " :next " + v.name + ".next))\n";
+    }
+    for (const Var &v : inputs) s += "(declare-fun " + v.name + " () " + v.sort + ")\n";
+    s += "(define-fun .init () Bool (! " + init + " :init true))\n";
+    s += "(define-fun .trans () Bool (! " + trans + " :trans true))\n";
+    int n = 0;
+    for (const std::string &p : props) {
+        s += "(define-fun .p" + std::to_string(n) + " () Bool (! " + p + " :invar-property " + std::to_string(n) +
+             "))\n";
+        ++n;
+    }
+    for (const std::string &p : live) {
+        s += "(define-fun .p" + std::to_string(n) + " () Bool (! " + p + " :live-property " + std::to_string(n) +
+             "))\n";
+        ++n;
+    }
+    for (size_t i = 0; i < preds.size(); ++i) {
+        s += "(define-fun .q" + std::to_string(i) + " () Bool (! " + preds[i] + " :predicate true))\n";
+    }
+    return s;
+}
+
+// A thermostat counting up to `top` and dropping back to 0:
+// x' = x + 1 while x < top, x' = 0 once x >= top. From 0 the values are
+// 0 .. top, so x <= top holds (x <= top is inductive: below top the step
+// gives at most top, at top it gives 0). With limit < top the property
+// x <= limit first fails at depth limit + 1.
+inline std::string thermostat(int top, int limit)
+{
+    std::string t = std::to_string(top);
+    return system({{"x", "Int"}}, {}, "(= x 0)",
+                  "(or (and (< x " + t + ") (= x.next (+ x 1))) (and (>= x " + t + ") (= x.next 0)))",
+                  {"(<= x " + std::to_string(limit) + ")"});
+}
+
+// The same over the reals with a heating input 0 <= d <= 1: below 10 the
+// temperature rises by d, at 10 or above it drops to 0. Every value stays
+// below 11: x < 10 before a rise, x + d < 11. Raising it above 10.5 needs
+// x above 9.5 before the last step, which takes 10 rises: depth 11.
+inline std::string heater(const std::string &limit)
+{
+    return system({{"x", "Real"}}, {{"d", "Real"}}, "(= x 0)",
+                  "(and (<= 0 d) (<= d 1) (or (and (< x 10) (= x.next (+ x d))) (and (>= x 10) (= x.next 0))))",
+                  {"(<= x " + limit + ")"});
+}
+
+// Two counters stepped together by an input: x = y is inductive. In the
+// broken variant y stops at 5: after five joint steps the sixth makes
+// x = 6, y = 5, a violation at depth 6.
+inline std::string counters(bool broken)
+{
+    std::string y = broken ? "(ite (and inc (< y 5)) (+ y 1) y)" : "(ite inc (+ y 1) y)";
+    return system({{"x", "Int"}, {"y", "Int"}}, {{"inc", "Bool"}}, "(and (= x 0) (= y 0))",
+                  "(and (= x.next (ite inc (+ x 1) x)) (= y.next " + y + "))", {"(= x y)"});
+}
+
+// Two counters where y runs twice as fast and starts at 2: y >= x + 2 is
+// the invariant that shows y > x (y = 2x + 2 from x = 0, y = 2).
+inline std::string racing_counters()
+{
+    return system({{"x", "Int"}, {"y", "Int"}}, {{"inc", "Bool"}}, "(and (= x 0) (= y 2))",
+                  "(and (= x.next (ite inc (+ x 1) x)) (= y.next (ite inc (+ y 2) y)))", {"(> y x)"});
+}
+
+// Fischer's mutual exclusion for two processes as a transition system over
+// the reals. Locations 0 idle, 1 request, 2 wait, 3 critical; clocks c1,
+// c2; the lock holds the id of the last process that wrote it (0 free).
+// One step is either a time elapse by delta >= 0 (both clocks advance, a
+// requesting process must keep its clock within A) or a move of one
+// process chosen by the input: idle -> request when the lock is free (clock
+// reset), request -> wait within A (write the lock, clock reset), wait ->
+// critical after more than B with the lock still its own, wait -> idle when
+// the lock is another's, critical -> idle freeing the lock. With A < B a
+// process that writes the lock blocks any other from entering until it
+// leaves: mutual exclusion holds. With A >= B it fails: P1 and P2 request,
+// P1 writes and waits past B, enters; P2 (still within A) writes, waits past
+// B and enters too: 8 steps (3 moves each, 2 elapses), depth 8.
+inline std::string fischer(const std::string &a, const std::string &b)
+{
+    auto proc = [&](const std::string &i, const std::string &j) {
+        std::string pc = "pc" + i, c = "c" + i, pj = "pc" + j, cj = "c" + j;
+        std::string others = "(= " + pj + ".next " + pj + ") (= " + cj + ".next " + cj + ")";
+        std::string keep_lock = "(= lock.next lock)", keep_c = "(= " + c + ".next " + c + ")";
+        return "(and (= who " + i + ") " + others + " (or" +
+               " (and (= " + pc + " 0) (= lock 0) (= " + pc + ".next 1) (= " + c + ".next 0) " + keep_lock + ")" +
+               " (and (= " + pc + " 1) (<= " + c + " " + a + ") (= " + pc + ".next 2) (= " + c +
+               ".next 0) (= lock.next " + i + "))" +
+               " (and (= " + pc + " 2) (> " + c + " " + b + ") (= lock " + i + ") (= " + pc + ".next 3) " +
+               keep_c + " " + keep_lock + ")" +
+               " (and (= " + pc + " 2) (not (= lock " + i + ")) (= " + pc + ".next 0) " + keep_c + " " +
+               keep_lock + ")" +
+               " (and (= " + pc + " 3) (= " + pc + ".next 0) (= lock.next 0) " + keep_c + ")))";
+    };
+    std::string elapse = "(and (= who 0) (>= delta 0) (= c1.next (+ c1 delta)) (= c2.next (+ c2 delta))"
+                         " (= pc1.next pc1) (= pc2.next pc2) (= lock.next lock)"
+                         " (or (not (= pc1 1)) (<= c1.next " + a + ")) (or (not (= pc2 1)) (<= c2.next " + a + ")))";
+    std::string trans = "(or " + elapse + " " + proc("1", "2") + " " + proc("2", "1") + ")";
+    return system({{"pc1", "Int"}, {"pc2", "Int"}, {"c1", "Real"}, {"c2", "Real"}, {"lock", "Int"}},
+                  {{"who", "Int"}, {"delta", "Real"}},
+                  "(and (= pc1 0) (= pc2 0) (= c1 0) (= c2 0) (= lock 0))", trans,
+                  {"(not (and (= pc1 3) (= pc2 3)))"});
+}
+
+} // namespace smt_models

@@ -1,0 +1,254 @@
+// Craig interpolants of problems over equality and uninterpreted functions,
+// through the environment's interpolation groups. z3 judges each one (A
+// implies I, I and B unsatisfiable, I over shared symbols); the small cases
+// are also compared with the interpolant they must be equivalent to.
+#include <functional>
+
+#include "itp_test_util.h"
+
+using namespace itp_test;
+
+namespace {
+
+struct Uf : Env {
+    const drev::Type *u;
+    explicit Uf(std::initializer_list<std::pair<std::string, std::string>> options)
+        : Env(options), u(tm.get_simple_type("U"))
+    {
+    }
+    const Term *c(const std::string &n) { return tm.make_constant(tm.make_symbol(n, u)); }
+    const Term *app(const std::string &f, std::vector<const Term *> args)
+    {
+        TermManager::TypeVector ts(args.size(), u);
+        const drev::Symbol *s = tm.make_symbol(f, tm.make_function_type(ts, u));
+        return tm.make_uninterpreted_function(s, args);
+    }
+    const Term *pred(const std::string &p, const Term *x)
+    {
+        const drev::Symbol *s = tm.make_symbol(p, tm.make_function_type({u}, tm.get_bool_type()));
+        TermManager::TermVector args{x};
+        return tm.make_uninterpreted_function(s, args);
+    }
+    const Term *eq(const Term *a, const Term *b) { return tm.make_equal(a, b); }
+    const Term *neq(const Term *a, const Term *b) { return tm.make_not(tm.make_equal(a, b)); }
+};
+
+// Solves A and B in two groups; returns the interpolant of A (null when the
+// problem is satisfiable, which z3 must confirm).
+const Term *interpolate(Uf &e, const Split &s, bool both_ways = true)
+{
+    auto [r, ga, gb] = solve_split(*e.env, e.tm, s);
+    if (r != 0) return nullptr;
+    const Term *itp = e.env->get_interpolant({ga});
+    check_interpolant(e.tm, s, itp);
+    if (both_ways) check_interpolant(e.tm, Split{s.name + " swapped", s.b, s.a}, e.env->get_interpolant({gb}));
+    return itp;
+}
+
+void expect_equivalent(Uf &e, const Term *x, const Term *y, const std::string &name)
+{
+    EXPECT_EQ(z3_verdict(&e.tm, {e.tm.make_not(e.tm.make_iff(x, y))}), "unsat")
+        << name << ": " << e.tm.term_to_string(x) << " is not equivalent to " << e.tm.term_to_string(y);
+}
+
+} // namespace
+
+// The conflicts the interpolator meets, each with the interpolant it must
+// give up to equivalence: the disequality on either side, premises through
+// congruences, and congruences that must be cut at a middle application.
+TEST(EufInterpolants, SmallConflictsGiveTheExpectedInterpolants)
+{
+    if (!drev::test::have_z3()) GTEST_SKIP() << "z3 not installed";
+    struct Case {
+        const char *name;
+        std::function<Split(Uf &)> make;
+        std::function<const Term *(Uf &)> expected; // null: only judged
+    };
+    std::vector<Case> cases = {
+        {"disequality in B, path A then B",
+         [](Uf &e) {
+             return Split{"", {e.eq(e.c("a"), e.c("b"))}, {e.eq(e.c("b"), e.c("c")), e.neq(e.c("a"), e.c("c"))}};
+         },
+         [](Uf &e) { return e.eq(e.c("a"), e.c("b")); }},
+        {"disequality in A, middle in B",
+         [](Uf &e) {
+             return Split{"",
+                          {e.neq(e.c("x"), e.c("y")), e.eq(e.c("x"), e.c("u"))},
+                          {e.eq(e.c("u"), e.c("v")), e.eq(e.c("v"), e.c("y"))}};
+         },
+         [](Uf &e) { return e.neq(e.c("u"), e.c("y")); }},
+        {"A-only function, B premise",
+         [](Uf &e) {
+             const Term *a = e.c("a"), *b = e.c("b");
+             return Split{"",
+                          {e.eq(e.c("x"), e.app("f", {a})), e.eq(e.app("f", {b}), e.c("y"))},
+                          {e.eq(a, b), e.neq(e.c("x"), e.c("y"))}};
+         },
+         [](Uf &e) {
+             return e.tm.make_or(e.neq(e.c("a"), e.c("b")), e.eq(e.c("x"), e.c("y")));
+         }},
+        {"disequality in A, no B edge on the main path",
+         [](Uf &e) {
+             const Term *a = e.c("a"), *b = e.c("b");
+             return Split{"",
+                          {e.neq(e.c("x"), e.c("y")), e.eq(e.c("x"), e.app("f", {a})), e.eq(e.app("f", {b}), e.c("y"))},
+                          {e.eq(a, b)}};
+         },
+         [](Uf &e) { return e.neq(e.c("a"), e.c("b")); }},
+        {"congruence cut at a middle application (predicate)",
+         [](Uf &e) {
+             const Term *a1 = e.c("a1"), *b1 = e.c("b1"), *c = e.c("c");
+             return Split{"",
+                          {e.eq(a1, c), e.pred("p", e.app("f", {a1}))},
+                          {e.eq(c, b1), e.tm.make_not(e.pred("p", e.app("f", {b1})))}};
+         },
+         [](Uf &e) { return e.pred("p", e.app("f", {e.c("c")})); }},
+        {"congruence cut at a middle application (terms)",
+         [](Uf &e) {
+             const Term *a1 = e.c("a1"), *b1 = e.c("b1"), *c = e.c("c"), *d = e.c("d");
+             return Split{"",
+                          {e.eq(a1, c), e.eq(e.app("f", {a1}), e.c("x")), e.eq(e.c("x"), d)},
+                          {e.eq(c, b1), e.eq(e.app("f", {b1}), e.c("y")), e.neq(e.c("y"), d)}};
+         },
+         [](Uf &e) { return e.eq(e.app("f", {e.c("c")}), e.c("d")); }},
+        {"binary function, one argument the same",
+         [](Uf &e) {
+             const Term *a = e.c("a"), *b = e.c("b"), *k = e.c("k");
+             return Split{"",
+                          {e.eq(a, e.c("m")), e.eq(e.c("x"), e.app("g", {a, k}))},
+                          {e.eq(e.c("m"), b), e.neq(e.c("x"), e.app("g", {b, k}))}};
+         },
+         nullptr},
+        {"A-only function over a B path",
+         [](Uf &e) {
+             const Term *p = e.c("p"), *q = e.c("q");
+             return Split{"",
+                          {e.neq(e.app("h", {p}), e.app("h", {q}))},
+                          {e.eq(p, e.c("r")), e.eq(e.c("r"), q)}};
+         },
+         [](Uf &e) { return e.neq(e.c("p"), e.c("q")); }},
+        {"Boolean atoms",
+         [](Uf &e) {
+             const Term *a = e.c("a"), *b = e.c("b");
+             return Split{"", {e.pred("p", a), e.eq(a, e.c("s"))}, {e.eq(e.c("s"), b), e.tm.make_not(e.pred("p", b))}};
+         },
+         [](Uf &e) { return e.pred("p", e.c("s")); }},
+    };
+    for (const Case &k : cases) {
+        for (const char *mode : {"0", "1", "2"}) {
+            Uf e({{"interpolation", "true"}, {"dpll.interpolation_mode", mode}});
+            Split s = k.make(e);
+            s.name = std::string(k.name) + ", mode " + mode;
+            const Term *itp = interpolate(e, s);
+            ASSERT_NE(itp, nullptr) << s.name;
+            if (k.expected) expect_equivalent(e, itp, k.expected(e), s.name);
+        }
+    }
+}
+
+namespace {
+
+// Random conflicts over constants c0..c2 and unary f and binary g: A uses
+// its own constant a, B its own b and function h, both share the rest; the
+// literals are mostly equalities, some disjunctions of two.
+Split random_uf(Uf &e, unsigned seed)
+{
+    std::mt19937 rng(seed);
+    auto pick = [&](int n) { return int(rng() % unsigned(n)); };
+    std::vector<const Term *> shared;
+    for (int i = 0; i < 3; ++i) shared.push_back(e.c("c" + std::to_string(i)));
+    auto term = [&](bool side_b, int depth) {
+        std::function<const Term *(int)> mk = [&](int d) -> const Term * {
+            int k = d == 0 ? pick(3) : pick(6);
+            if (k < 2) return shared[size_t(pick(int(shared.size())))];
+            if (k == 2) return e.c(side_b ? "b" : "a");
+            if (k == 3) return e.app("f", {mk(d - 1)});
+            if (k == 4) return e.app("g", {mk(d - 1), mk(d - 1)});
+            return e.app(side_b ? "h" : "k", {mk(d - 1)});
+        };
+        return mk(depth);
+    };
+    auto literal = [&](bool side_b) {
+        const Term *x = term(side_b, 2), *y = term(side_b, 1);
+        return pick(3) == 0 ? e.neq(x, y) : e.eq(x, y);
+    };
+    Split s{"random uf seed " + std::to_string(seed), {}, {}};
+    for (int side = 0; side < 2; ++side) {
+        auto &out = side ? s.b : s.a;
+        int n = 6 + pick(4);
+        for (int i = 0; i < n; ++i) {
+            const Term *l = literal(side);
+            if (pick(4) == 0) l = e.tm.make_or(l, literal(side));
+            out.push_back(l);
+        }
+    }
+    return s;
+}
+
+// Diamonds x0 .. xn: each step goes through y_i or through z_i; A holds the
+// first k diamonds, B the rest and x0 != xn.
+Split diamonds(Uf &e, int n, int k)
+{
+    Split s{"diamonds n=" + std::to_string(n) + " k=" + std::to_string(k), {}, {}};
+    auto x = [&](int i) { return e.c("x" + std::to_string(i)); };
+    for (int i = 0; i < n; ++i) {
+        const Term *y = e.c("y" + std::to_string(i)), *z = e.c("z" + std::to_string(i));
+        const Term *d = e.tm.make_or(e.tm.make_and(e.eq(x(i), y), e.eq(y, x(i + 1))),
+                                     e.tm.make_and(e.eq(x(i), z), e.eq(z, x(i + 1))));
+        (i < k ? s.a : s.b).push_back(d);
+    }
+    s.b.push_back(e.neq(x(0), x(n)));
+    return s;
+}
+
+// Two unrolled function chains from equal starts: x_{i+1} = f(x_i) and
+// y_{i+1} = f(y_i) (every third step through g with a constant of the side);
+// A holds the start and the first k steps, B the rest and x_n != y_n.
+Split chains(Uf &e, int n, int k)
+{
+    Split s{"function chains n=" + std::to_string(n) + " k=" + std::to_string(k), {}, {}};
+    auto v = [&](const char *p, int i) { return e.c(p + std::to_string(i)); };
+    s.a.push_back(e.eq(v("x", 0), v("y", 0)));
+    for (int i = 0; i < n; ++i) {
+        auto &side = i < k ? s.a : s.b;
+        const Term *k_i = e.c(i < k ? "ka" : "kb");
+        auto step = [&](const Term *t) { return i % 3 == 2 ? e.app("g", {t, k_i}) : e.app("f", {t}); };
+        side.push_back(e.eq(v("x", i + 1), step(v("x", i))));
+        side.push_back(e.eq(v("y", i + 1), step(v("y", i))));
+    }
+    s.b.push_back(e.neq(v("x", n), v("y", n)));
+    return s;
+}
+
+} // namespace
+
+TEST(EufInterpolants, RandomProblemsInEveryMode)
+{
+    if (!drev::test::have_z3()) GTEST_SKIP() << "z3 not installed";
+    int unsat = 0;
+    for (unsigned seed = 1; seed <= 60; ++seed) {
+        const char *mode = seed % 3 == 0 ? "0" : seed % 3 == 1 ? "1" : "2";
+        Uf e({{"interpolation", "true"}, {"dpll.interpolation_mode", mode},
+              {"dpll.proof_simplification", seed % 2 ? "true" : "false"}});
+        if (interpolate(e, random_uf(e, seed))) ++unsat;
+    }
+    // the generator must give the interpolator work
+    EXPECT_GE(unsat, 15);
+}
+
+TEST(EufInterpolants, DiamondsAndFunctionChains)
+{
+    if (!drev::test::have_z3()) GTEST_SKIP() << "z3 not installed";
+    std::vector<std::function<Split(Uf &)>> makers = {
+        [](Uf &e) { return diamonds(e, 6, 3); },  [](Uf &e) { return diamonds(e, 8, 1); },
+        [](Uf &e) { return diamonds(e, 8, 7); },  [](Uf &e) { return chains(e, 6, 3); },
+        [](Uf &e) { return chains(e, 9, 4); },    [](Uf &e) { return chains(e, 9, 8); },
+    };
+    for (const char *mode : {"0", "1", "2"})
+        for (auto &make : makers) {
+            Uf e({{"interpolation", "true"}, {"dpll.interpolation_mode", mode}});
+            Split s = make(e);
+            s.name += std::string(", mode ") + mode;
+            EXPECT_NE(interpolate(e, s), nullptr) << s.name;
+        }
+}

@@ -1,0 +1,221 @@
+// Interpolants of linear arithmetic over the rationals and the integers,
+// through the environment's groups in the three interpolation systems. Two
+// families: random clause sets over variables of which A and B share some, and
+// structured ones (an unrolled counter cut at a step, the two halves of a
+// job-shop schedule that misses its deadline). z3 judges every interpolant I:
+// A and not I unsatisfiable, I and B unsatisfiable, I over shared symbols
+// only (floor terms read as to_int, congruences as a mod that is zero).
+#include <regex>
+
+#include "itp_test_util.h"
+
+using namespace itp_test;
+
+namespace {
+
+struct Problem {
+    std::string name;
+    std::vector<const Term *> a, b;
+};
+
+struct Arith {
+    Env &e;
+    TermManager &tm;
+    bool ints;
+    explicit Arith(Env &env, bool integers) : e(env), tm(env.tm), ints(integers) {}
+    const Term *var(const std::string &n)
+    {
+        return tm.make_constant(tm.make_symbol(n, ints ? tm.get_int_type() : tm.get_real_type()));
+    }
+    const Term *num(long n) { return tm.make_number(drev::Number(n)); }
+    const Term *lin(const std::vector<std::pair<long, const Term *>> &terms, long k)
+    {
+        const Term *s = num(k);
+        for (auto [c, x] : terms) s = tm.make_plus(s, tm.make_times(num(c), x));
+        return s;
+    }
+    const Term *leq(const Term *a, const Term *b) { return tm.make_leq(a, b); }
+    const Term *lt(const Term *a, const Term *b) { return tm.make_not(tm.make_leq(b, a)); }
+    const Term *eq(const Term *a, const Term *b) { return tm.make_equal(a, b); }
+};
+
+void check(Env &e, const Problem &p, const Term *itp)
+{
+    SCOPED_TRACE(p.name);
+    check_interpolant(e.tm, p.a, p.b, itp);
+}
+
+// Solves A and B in two groups; when unsat (as z3 agrees), checks the
+// interpolant of A and that of B (the roles exchanged). Returns the verdict.
+std::string run(const std::function<Problem(Arith &)> &make, bool ints, int mode)
+{
+    Env e({{"interpolation", "true"}, {"dpll.interpolation_mode", std::to_string(mode)}});
+    Arith ar(e, ints);
+    Problem p = make(ar);
+    int ga = e.env->create_itp_group(), gb = e.env->create_itp_group();
+    e.env->set_itp_group(ga);
+    for (const Term *f : p.a) e.env->assert_formula(f);
+    e.env->set_itp_group(gb);
+    for (const Term *f : p.b) e.env->assert_formula(f);
+    const int r = e.env->solve();
+    std::vector<const Term *> all = p.a;
+    all.insert(all.end(), p.b.begin(), p.b.end());
+    const std::string judged = z3_verdict(&e.tm, all);
+    EXPECT_EQ(r == 0 ? "unsat" : r == 1 ? "sat" : "unknown", judged) << p.name;
+    if (r != 0 || judged != "unsat") return judged;
+    SCOPED_TRACE("mode " + std::to_string(mode));
+    try {
+        check(e, p, e.env->get_interpolant({ga}));
+        check(e, Problem{p.name + " swapped", p.b, p.a}, e.env->get_interpolant({gb}));
+    } catch (const std::exception &x) {
+        ADD_FAILURE() << p.name << ": " << x.what();
+    }
+    return judged;
+}
+
+// Random clauses of one or two atoms: A over x0..x3, B over x2..x5.
+Problem random_problem(Arith &ar, unsigned seed)
+{
+    std::mt19937 rng(seed);
+    Problem p{"random seed " + std::to_string(seed), {}, {}};
+    const Term *x[6];
+    for (int i = 0; i < 6; ++i) x[i] = ar.var("x" + std::to_string(i));
+    auto atom = [&](int lo) {
+        const Term *u = x[lo + int(rng() % 4)], *v = x[lo + int(rng() % 4)];
+        const long c1 = long(rng() % 5) - 2, c2 = long(rng() % 5) - 2, k = long(rng() % 9) - 4;
+        const Term *s = ar.lin({{c1 == 0 ? 1 : c1, u}, {c2, v}}, 0);
+        switch (rng() % 4) {
+        case 0: return ar.leq(s, ar.num(k));
+        case 1: return ar.lt(ar.num(k), s);
+        // an equation as two bounds: equalities also reach the EUF solver
+        case 2: return ar.tm.make_and(ar.leq(s, ar.num(k)), ar.leq(ar.num(k), s));
+        default: return ar.tm.make_not(ar.leq(s, ar.num(k)));
+        }
+    };
+    for (int side = 0; side < 2; ++side) {
+        for (int i = 0; i < 5; ++i) {
+            const Term *c = atom(side * 2);
+            if (rng() % 3 == 0) c = ar.tm.make_or(c, atom(side * 2));
+            (side ? p.b : p.a).push_back(c);
+        }
+    }
+    return p;
+}
+
+// A counter from 0 that grows by 1 or 2 per step, never beyond 2n by step n:
+// A holds the start and the first k steps, B the rest and x_n > 2n.
+Problem counter(Arith &ar, int n, int k)
+{
+    Problem p{"counter n=" + std::to_string(n) + " k=" + std::to_string(k), {}, {}};
+    auto x = [&](int i) { return ar.var("c" + std::to_string(i)); };
+    p.a.push_back(ar.eq(x(0), ar.num(0)));
+    for (int i = 0; i < n; ++i) {
+        auto &side = i < k ? p.a : p.b;
+        const Term *one = ar.eq(x(i + 1), ar.lin({{1, x(i)}}, 1));
+        const Term *two = ar.eq(x(i + 1), ar.lin({{1, x(i)}}, 2));
+        side.push_back(ar.tm.make_or(one, two));
+    }
+    p.b.push_back(ar.lt(ar.num(2 * n), x(n)));
+    return p;
+}
+
+// Three jobs of two tasks each on two machines; the first machine's tasks
+// in A, the second machine's and the deadline in B.
+Problem job_shop(Arith &ar, long deadline)
+{
+    Problem p{"job shop deadline " + std::to_string(deadline), {}, {}};
+    const long dur[3][2] = {{2, 3}, {3, 1}, {2, 2}};
+    auto s = [&](int j, int m) { return ar.var("s" + std::to_string(j) + std::to_string(m)); };
+    for (int j = 0; j < 3; ++j) {
+        p.a.push_back(ar.leq(ar.num(0), s(j, 0)));
+        // task 0 before task 1 of every job: shared between the halves
+        p.b.push_back(ar.leq(ar.lin({{1, s(j, 0)}}, dur[j][0]), s(j, 1)));
+    }
+    for (int m = 0; m < 2; ++m) {
+        for (int i = 0; i < 3; ++i) {
+            for (int j = i + 1; j < 3; ++j) {
+                const Term *before = ar.leq(ar.lin({{1, s(i, m)}}, dur[i][m]), s(j, m));
+                const Term *after = ar.leq(ar.lin({{1, s(j, m)}}, dur[j][m]), s(i, m));
+                (m == 0 ? p.a : p.b).push_back(ar.tm.make_or(before, after));
+            }
+        }
+    }
+    for (int j = 0; j < 3; ++j) p.b.push_back(ar.leq(ar.lin({{1, s(j, 1)}}, dur[j][1]), ar.num(deadline)));
+    return p;
+}
+
+} // namespace
+
+TEST(LaInterpolants, RandomRationalAndIntegerProblemsInEveryMode)
+{
+    if (!drev::test::have_z3()) GTEST_SKIP() << "z3 not installed";
+    for (bool ints : {false, true}) {
+        int unsat = 0;
+        for (unsigned seed = 1; seed <= 40 && unsat < 8; ++seed) {
+            for (int mode = 0; mode < 3; ++mode) {
+                SCOPED_TRACE(ints ? "QF_LIA" : "QF_LRA");
+                std::string v = run([&](Arith &ar) { return random_problem(ar, seed); }, ints, mode);
+                if (v != "unsat") break;
+                if (mode == 2) ++unsat;
+            }
+        }
+        EXPECT_GE(unsat, 4) << "too few unsatisfiable instances to judge";
+    }
+}
+
+TEST(LaInterpolants, UnrolledCountersAndJobShopHalves)
+{
+    if (!drev::test::have_z3()) GTEST_SKIP() << "z3 not installed";
+    for (bool ints : {false, true}) {
+        for (int mode = 0; mode < 3; ++mode) {
+            SCOPED_TRACE(ints ? "QF_LIA" : "QF_LRA");
+            for (int k = 1; k < 4; ++k)
+                EXPECT_EQ(run([&](Arith &ar) { return counter(ar, 4, k); }, ints, mode), "unsat");
+            EXPECT_EQ(run([&](Arith &ar) { return job_shop(ar, 7); }, ints, mode), "unsat");
+        }
+    }
+}
+
+// Conflicts that only the integers have: parities and residues through a
+// shared variable, and bounds between which no multiple of a gcd lies.
+TEST(LaInterpolants, IntegerParityResiduesAndGcdBounds)
+{
+    if (!drev::test::have_z3()) GTEST_SKIP() << "z3 not installed";
+    using Maker = std::function<Problem(Arith &)>;
+    const std::vector<Maker> makers = {
+        [](Arith &ar) {
+            const Term *x = ar.var("x"), *a = ar.var("a"), *b = ar.var("b");
+            return Problem{"x even in A, odd in B", {ar.eq(x, ar.lin({{2, a}}, 0))}, {ar.eq(x, ar.lin({{2, b}}, 1))}};
+        },
+        [](Arith &ar) {
+            const Term *y = ar.var("y"), *a = ar.var("a"), *b = ar.var("b");
+            return Problem{"y = 3a + 1 against y = 3b + 2", {ar.eq(y, ar.lin({{3, a}}, 1))},
+                           {ar.eq(y, ar.lin({{3, b}}, 2))}};
+        },
+        [](Arith &ar) {
+            const Term *x = ar.var("x"), *y = ar.var("y"), *a = ar.var("a");
+            return Problem{"x + y = 2a against x + y = 1",
+                           {ar.eq(ar.lin({{1, x}, {1, y}}, 0), ar.lin({{2, a}}, 0))},
+                           {ar.eq(ar.lin({{1, x}, {1, y}}, 0), ar.num(1))}};
+        },
+        [](Arith &ar) {
+            const Term *x = ar.var("x"), *a = ar.var("a"), *b = ar.var("b");
+            return Problem{"x = 2a, 1 <= x - 4b <= 1",
+                           {ar.eq(x, ar.lin({{2, a}}, 0))},
+                           {ar.leq(ar.num(1), ar.lin({{1, x}, {-4, b}}, 0)), ar.leq(ar.lin({{1, x}, {-4, b}}, 0), ar.num(1))}};
+        },
+        [](Arith &ar) {
+            const Term *x = ar.var("x"), *y = ar.var("y");
+            return Problem{"1 <= 2x - 2y <= 1 split", {ar.leq(ar.num(1), ar.lin({{2, x}, {-2, y}}, 0))},
+                           {ar.leq(ar.lin({{2, x}, {-2, y}}, 0), ar.num(1))}};
+        },
+        [](Arith &ar) {
+            const Term *x = ar.var("x"), *y = ar.var("y"), *z = ar.var("z");
+            return Problem{"3x + 3y in [1, 2] through z",
+                           {ar.eq(z, ar.lin({{3, x}, {3, y}}, 0))},
+                           {ar.leq(ar.num(1), z), ar.leq(z, ar.num(2))}};
+        },
+    };
+    for (int mode = 0; mode < 3; ++mode)
+        for (const Maker &m : makers) EXPECT_EQ(run(m, true, mode), "unsat");
+}

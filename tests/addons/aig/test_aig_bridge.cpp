@@ -87,6 +87,22 @@ const char* const kMutex =
     "INVARSPEC !(s1 = crit & s2 = crit)\n"
     "INVARSPEC !(s1 = wait & s2 = wait)\n";
 
+// Words, enumerations and arrays become bits: w counts up on go and
+// reaches 9 (fails w != 9); exactly one of the three rotating array
+// elements is TRUE in every state.
+const char* const kWords =
+    "MODULE main\n"
+    "VAR w : unsigned word[4]; e : {a, b, c}; arr : array 0..2 of boolean;\n"
+    "IVAR go : boolean;\n"
+    "ASSIGN init(w) := 0d4_0; next(w) := go ? w + 0d4_1 : w;\n"
+    "  init(e) := a; next(e) := case e = a : b; e = b : c; TRUE : a; esac;\n"
+    "  init(arr[0]) := FALSE; next(arr[0]) := arr[2]; init(arr[1]) := TRUE; next(arr[1]) := arr[0];\n"
+    "  init(arr[2]) := FALSE; next(arr[2]) := arr[1];\n"
+    "INVARSPEC w != 0d4_9\n"
+    "INVARSPEC count(arr[0], arr[1], arr[2]) = 1\n"
+    "INVARSPEC e != c | !arr[1]\n"
+    "LTLSPEC G F e = c\n";
+
 class AigBridgeTest : public AddonsEnvTest {
  protected:
   void build(const std::string& model) {
@@ -157,7 +173,7 @@ class AigBridgeTest : public AddonsEnvTest {
 };
 
 TEST_F(AigBridgeTest, Ic3LibraryVerdictsEqualTheBddEnginesAndTracesReplay) {
-  for (const char* model : {kCounter, kInputs, kMutex}) {
+  for (const char* model : {kCounter, kInputs, kMutex, kWords}) {
     SCOPED_TRACE(model);
     TearDown();
     SetUp();
@@ -204,7 +220,7 @@ TEST_F(AigBridgeTest, SafetyLtlGoesThroughTheRewriterOtherKindsAreSkipped) {
 }
 
 TEST_F(AigBridgeTest, WrittenAigerFilesGetTheBddVerdictFromAbc) {
-  for (const char* model : {kCounter, kInputs, kMutex}) {
+  for (const char* model : {kCounter, kInputs, kMutex, kWords}) {
     SCOPED_TRACE(model);
     TearDown();
     SetUp();

@@ -319,8 +319,9 @@ struct Reader {
       buf.clear();
       while (ch != '\n') {
         if (ch == EOF) return fail("line %u: new line after comment missing", line);
-        if (ch == 0) return fail("line %u: zero byte in comment", line);
-        buf.push_back(char(ch));
+        // Comments are free text; some writers (abc among them) put zero
+        // bytes there. They are dropped: a comment is kept as a C string.
+        if (ch != 0) buf.push_back(char(ch));
         next();
       }
       next();

@@ -63,7 +63,6 @@ TEST(AigerMalformed, HeaderCountsAndLiteralsAreChecked) {
       {"aag 1 1 0 1 0\n2\n2\n i0 x\n", "line 4: unexpected space"},
       // Names and comments are C strings.
       {std::string("aag 1 1 0 0 0\n2\ni0 a\0b\n", 23), "line 3: zero byte in symbol name"},
-      {std::string("aag 0 0 0 0 0\nc\nx\0\n", 19), "line 3: zero byte in comment"},
   };
   for (const Case &c : cases) {
     aiger_record *r = aiger_record_create();
@@ -72,6 +71,20 @@ TEST(AigerMalformed, HeaderCountsAndLiteralsAreChecked) {
     EXPECT_EQ(std::string(err ? err : ""), c.error) << "input: " << c.text;
     aiger_record_destroy(r);
   }
+}
+
+// abc writes a zero byte into its comment section: such files are read,
+// the comment without its zero bytes.
+TEST(AigerMalformed, ZeroBytesInCommentsAreDropped) {
+  aiger_record *r = aiger_record_create();
+  Source src{std::string("aag 0 0 0 0 0\nc\nx\0y\n\0\n", 22)};
+  ASSERT_EQ(aiger_record_read(r, &src, source_get), nullptr);
+  ASSERT_NE(r->comments[0], nullptr);
+  EXPECT_STREQ(r->comments[0], "xy");
+  ASSERT_NE(r->comments[1], nullptr);
+  EXPECT_STREQ(r->comments[1], "");
+  EXPECT_EQ(r->comments[2], nullptr);
+  aiger_record_destroy(r);
 }
 
 TEST(AigerMalformed, ValidResetsStillRead) {

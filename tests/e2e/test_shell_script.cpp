@@ -182,9 +182,10 @@ TEST(ShellScript, HelpAndResetReRegistersCommands) {
   auto r = run_script("korlix", script("help\nreset\nhelp\nhelp -a\nreset -h\n"));
   const std::vector<std::string> before = {"alias", "echo",  "help",    "history",
                                            "korlix_async2sync_network", "korlix_check_invar_bmc",
+                                           "korlix_check_invar_ic3", "korlix_check_ltl",
                                            "korlix_check_ltl_bmc", "korlix_compile_model", "korlix_net2mono", "korlix_read_model",
                                            "korlix_show_property", "korlix_untime_network",
-                                           "korlix_write_global_fsm", "quit", "read_trace",
+                                           "korlix_write_global_fsm", "korlix_write_vmt_model", "quit", "read_trace",
                                            "reset", "set",   "show_plugins", "show_traces", "source",  "time",
                                            "unalias", "unset", "usage", "which"};
   // the trace commands that korlix removes at start-up come back with reset
@@ -192,7 +193,7 @@ TEST(ShellScript, HelpAndResetReRegistersCommands) {
   after.insert(std::find(after.begin(), after.end(), "quit"), "print_usage");
   after.insert(after.begin() + 2, {"execute_partial_traces", "execute_traces"});
   EXPECT_EQ(r.out, help_listing(before) + help_listing(after) +
-                       help_listing({"_korlix_get_net_stat", "_memory_profile", "_show_help"}));
+                       help_listing({"_korlix_get_net_stat", "_korlix_print_kzeno_bound", "_memory_profile", "_show_help"}));
   EXPECT_EQ(r.err.rfind("usage: reset [-h]\n   -h \t\tPrints the command usage.\n", 0), 0u);
 }
 

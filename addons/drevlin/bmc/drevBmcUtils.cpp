@@ -124,6 +124,10 @@ NodeList_ptr drev_bmc_fsm_state_vars(DrevEnc_ptr enc, SexpFsm* fsm) {
   return result;
 }
 
+node_ptr drev_bmc_get_var_masks(DrevEnc_ptr enc, uint32_t kinds, bool next_too) {
+  return masks_of(enc, kinds, next_too);
+}
+
 node_ptr drev_bmc_get_trans_at_time(DrevEnc_ptr enc, SexpFsm* fsm, int t) {
   ExprMgr* m = expr_mgr(enc);
   return drev_bmc_expr_at_time(m, or_true(m, SexpFsm_get_trans(fsm)), t);
@@ -311,7 +315,12 @@ node_ptr drev_bmc_normalise_formula(SymbTable* st, node_ptr e) {
 /* ------------------------------------------------------ encoder constructors */
 
 DrevEnc_ptr DrevEnc_copy_with_config(BddEnc* bdd_enc, bool interpolation, const DrevEncConfigEntry* config) {
-  DrevEnc_ptr enc = DrevEnc_create(bdd_enc, interpolation, true, config);
+  return DrevEnc_create_with_layers(bdd_enc, interpolation, true, config);
+}
+
+DrevEnc_ptr DrevEnc_create_with_layers(BddEnc* bdd_enc, bool interpolation, bool frozen_time_independent,
+                                       const DrevEncConfigEntry* config) {
+  DrevEnc_ptr enc = DrevEnc_create(bdd_enc, interpolation, frozen_time_independent, config);
   BoolEnc* bool_enc = BoolEncClient_get_bool_enc(bdd_enc);
   /* a copy of the names: committing may touch the Boolean encoder's list */
   const std::vector<std::string> names(BaseEnc_get_committed_layer_names(bool_enc).begin(),

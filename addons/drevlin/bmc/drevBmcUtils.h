@@ -11,6 +11,8 @@
 // the Boolean encoder (for the masks of bit-encoded variables).
 #pragma once
 
+#include <cstdint>
+
 #include "addons/drevlin/enc/DrevEnc.h"
 #include "core/node/NodeList.h"
 #include "core/node/node.h"
@@ -34,6 +36,10 @@ node_ptr drev_bmc_expr_or_interval(ExprMgr* mgr, node_ptr e, int a, int b);
 
 /* A new list of the machine's state variables, in the machine's order. */
 NodeList_ptr drev_bmc_fsm_state_vars(DrevEnc_ptr enc, SexpFsm* fsm);
+/* The conjunction of the Boolean-encoding masks of the bit-encoded variables
+   of the symbol kinds in `kinds`, untimed; with `next_too` a non-input
+   variable also contributes next(mask). */
+node_ptr drev_bmc_get_var_masks(DrevEnc_ptr enc, uint32_t kinds, bool next_too);
 /* TRANS[t]. */
 node_ptr drev_bmc_get_trans_at_time(DrevEnc_ptr enc, SexpFsm* fsm, int t);
 /* (state masks & INVAR)[t]. */

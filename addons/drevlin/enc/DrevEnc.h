@@ -190,6 +190,9 @@ node_ptr DrevEnc_get_bool_model_value_at_time(DrevEnc_ptr self, node_ptr expr, i
    an option table. */
 DrevEnc_ptr DrevEnc_create_default_with_layers(BddEnc* bdd_enc);
 DrevEnc_ptr DrevEnc_copy_with_config(BddEnc* bdd_enc, bool interpolation, const DrevEncConfigEntry* config);
+/* The same with the frozen-time independence chosen. */
+DrevEnc_ptr DrevEnc_create_with_layers(BddEnc* bdd_enc, bool interpolation, bool frozen_time_independent,
+                                       const DrevEncConfigEntry* config);
 
 /* --------------------------------------------------- package-level services */
 

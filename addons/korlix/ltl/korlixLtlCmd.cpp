@@ -1,10 +1,16 @@
-// The LTL verification commands of the hybrid add-on ("korlix_check_ltl_bmc")
-// and the package functions of their group.
+// The LTL verification commands of the hybrid add-on ("korlix_check_ltl" by
+// K-zeno and k-liveness, "korlix_check_ltl_bmc" by bounded model checking,
+// "_korlix_print_kzeno_bound") and the package functions of their group.
+#include <cstdio>
 #include <cstring>
 
 #include "addons/korlix/cmd/korlixCmdFrame.h"
 #include "addons/korlix/korlix.h"
+#include "addons/korlix/ltl/KorlixKzeno.h"
 #include "addons/korlix/ltl/KorlixLtlBmcWrapper.h"
+#include "addons/korlix/ltl/KorlixLtlBounds.h"
+#include "core/utils/ErrorMgr.h"
+#include "core/utils/utils.h"
 #include "addons/korlix/utils/korlixCmdUtils.h"
 #include "core/cmd/cmd.h"
 #include "core/prop/Prop.h"
@@ -13,10 +19,13 @@
 #include "core/utils/util.h"
 
 int CommandKorlixCheckLtlBmc(VamorEnv* env, int argc, char** argv);
+int CommandKorlixCheckLtl(VamorEnv* env, int argc, char** argv);
+int CommandKorlixPrintKzenoBound(VamorEnv* env, int argc, char** argv);
 
 namespace {
 
 const char* const LTL_INIT_FLAG = "env_korlix_is_ltl_init";
+const char* const LTL_COMMANDS[] = {"korlix_check_ltl", "_korlix_print_kzeno_bound", "korlix_check_ltl_bmc"};
 
 }  // namespace
 
@@ -73,6 +82,97 @@ int CommandKorlixCheckLtlBmc(VamorEnv* env, int argc, char** argv) {
   return korlix_cmd_run_wrapper(KorlixLtlBmcWrapper_create(env, bound, algorithm), props);
 }
 
+int UsageKorlixCheckLtl(VamorEnv* env) {
+  return korlix_cmd_print_usage(
+      env, {"usage: korlix_check_ltl [-h] [-n idx | -p \"formula\" | -P \"formula name\"] [-l] [-d] [-t] [-c] [-v] "
+            "[-i].\n",
+            "   -n number\t\tChecks only the LTLSPEC with the given index number\n",
+            "   -p \"ltl-expr\"\tChecks only the given LTL formula\n",
+            "   -P \"name\"\t\tChecks only the LTLSPEC with the given name\n",
+            "   -b \t\t\tSuppress the lockstep search with bmc (default: build trace)\n",
+            "   -d \t\t\tSuppress trace construction (default: build trace)\n",
+            "   -k number\t\tMax number of kliveness steps. (default 0 = unbounded).\n\t\t\tMust be greater or equal "
+            "to 0.\n",
+            "   -t \t\t\tStatically guess the factor used to set the upper bound on time.\n",
+            "   -c \t\t\tLike -t, but use only constants.\n",
+            "   -v number\t\tEnables verbosity. (default 0).\n\t\t\tMust be greater or equal to 0.\n",
+            "   -i \t\t\tUse concrete version of ic3.\n"});
+}
+
+int CommandKorlixCheckLtl(VamorEnv* env, int argc, char** argv) {
+  bool build_trace = true, lockstep = true, implicit = true;
+  int factor_mode = KORLIX_FACTOR_DEFAULT, max_k = 0, verbosity = 0;
+  Prop* prop = nullptr;
+  unsigned char selected = 0;
+  util_getopt_reset();
+  int c;
+  while ((c = util_getopt(argc, argv, "hp:n:P:v:bdtk:ci")) != EOF) {
+    switch (c) {
+      case 'h':
+        UsageKorlixCheckLtl(env);
+        return 0;
+      case 'n':
+      case 'p':
+      case 'P':
+        if (korlix_cmd_utils_parse_prop_opt(env, Prop_Ltl, static_cast<char>(c), util_optarg, &prop, &selected,
+                                            KORLIX_STATUS_DISCRETE_FSM) != KORLIX_PROP_SELECTED)
+          return UsageKorlixCheckLtl(env);
+        break;
+      case 'b':
+        lockstep = false;
+        break;
+      case 'd':
+        build_trace = false;
+        break;
+      case 't':
+        factor_mode = KORLIX_FACTOR_GUESS;
+        break;
+      case 'c':
+        factor_mode = KORLIX_FACTOR_CONSTANTS;
+        break;
+      case 'i':
+        implicit = false;
+        break;
+      case 'k':
+      case 'v':
+        if (Utils_str_to_int(util_optarg, c == 'k' ? &max_k : &verbosity) != 0) {
+          ErrorMgr_error_not_an_integer(korlix_cmd_errors(env), util_optarg);
+          return UsageKorlixCheckLtl(env);
+        }
+        break;
+      default:
+        return UsageKorlixCheckLtl(env);
+    }
+  }
+  if (argc != util_optind) return UsageKorlixCheckLtl(env);
+  Olist* props = korlix_cmd_props_to_check(env, selected != 0 ? prop : nullptr, Prop_Ltl);
+  return korlix_cmd_run_wrapper(
+      KorlixKzenoWrapper_create(env, factor_mode, build_trace, lockstep, max_k, verbosity, implicit), props);
+}
+
+int CommandKorlixPrintKzenoBound(VamorEnv* env, int argc, char** argv) {
+  const char* file = nullptr;
+  util_getopt_reset();
+  int c;
+  while ((c = util_getopt(argc, argv, "ho:")) != EOF) {
+    if (c == 'o') {
+      file = util_optarg;
+      continue;
+    }
+    StreamMgr_print_error(korlix_cmd_streams(env), "usage: _korlix_print_kzeno_bound [-h] [-o <file>]\n");
+    return 1;
+  }
+  FILE* out = StreamMgr_get_output_stream(korlix_cmd_streams(env));
+  if (file != nullptr && (out = std::fopen(file, "w")) == nullptr) {
+    StreamMgr_print_error(korlix_cmd_streams(env), "Cannot open file %s!\n", file);
+    return 1;
+  }
+  const int r = kor_lix_print_kzeno_bounds(env, out);
+  std::fflush(out);
+  if (file != nullptr) std::fclose(out);
+  return r;
+}
+
 void KorlixLtl_init(VamorEnv* env) {
   if (!VamorEnv_get_flag(env, LTL_INIT_FLAG)) VamorEnv_set_flag(env, LTL_INIT_FLAG, true);
 }
@@ -82,12 +182,12 @@ void KorlixLtl_quit(VamorEnv* env) {
 }
 
 void KorlixLtl_add_commands(VamorEnv* env) {
+  Cmd_add_command(env, "korlix_check_ltl", CommandKorlixCheckLtl, 0, false);
+  Cmd_add_command(env, "_korlix_print_kzeno_bound", CommandKorlixPrintKzenoBound, 0, false);
   Cmd_add_command(env, "korlix_check_ltl_bmc", CommandKorlixCheckLtlBmc, 0, true);
 }
 
 void KorlixLtl_remove_commands(VamorEnv* env) {
-  // Of the group's commands ("korlix_check_ltl", "_korlix_print_kzeno_bound",
-  // "korlix_check_ltl_bmc") only the last is registered until the K-zeno
-  // engine exists.
-  Cmd_remove_command(env, "korlix_check_ltl_bmc");
+  for (const char* name : LTL_COMMANDS)
+    if (!Cmd_remove_command(env, name)) break;
 }

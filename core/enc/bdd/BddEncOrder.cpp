@@ -202,6 +202,9 @@ void BddEnc_reshuffle(BddEnc_ptr self, OrdGroups_ptr groups) {
   std::unordered_set<node_ptr> in_all, in_order;
   NODE_LIST_FOREACH(all, it) in_all.insert(NodeList_elem_at(all, it));
   NodeList_ptr order = NodeList_create();
+  /* the variables each consumed group contributed, in order: the groups
+     the new order keeps together */
+  std::vector<std::vector<node_ptr>> kept;
   int consumed = 0;
   NODE_LIST_FOREACH(all, it) {
     node_ptr v = NodeList_elem_at(all, it);
@@ -212,18 +215,50 @@ void BddEnc_reshuffle(BddEnc_ptr self, OrdGroups_ptr groups) {
     }
     for (; consumed <= g; ++consumed) {
       NodeList_ptr members = OrdGroups_group_vars(groups, consumed);
+      std::vector<node_ptr> added;
       ListIter_ptr m;
       NODE_LIST_FOREACH(members, m) {
         node_ptr x = NodeList_elem_at(members, m);
-        if (in_all.count(x) != 0 && in_order.insert(x).second) NodeList_append(order, x);
+        if (in_all.count(x) != 0 && in_order.insert(x).second) {
+          NodeList_append(order, x);
+          added.push_back(x);
+        }
       }
+      if (!added.empty()) kept.push_back(std::move(added));
     }
+  }
+  /* An interleaved order mixes the layers' blocks: they go, and the
+     ordering groups become the blocks. */
+  if (interleaved) bdd_enc_dissolve_committed_groups(self);
+  struct Record {
+    SymbLayer_ptr layer;
+    int index;
+    int size;
+    int chunk;
+  };
+  std::vector<Record> records;
+  for (const std::vector<node_ptr>& g : kept) {
+    node_ptr first = g.front();
+    auto idx = self->name2index.find(first);
+    SymbLayer_ptr layer = SymbTable_symbol_get_layer(self->symbTable, first);
+    if (idx == self->name2index.end() || layer == nullptr) continue;
+    /* a state variable's block holds it with its next value */
+    const int chunk = SymbTable_is_symbol_state_var(self->symbTable, first) ? 2 : 1;
+    records.push_back({layer, idx->second, chunk * static_cast<int>(g.size()), chunk});
   }
   Logger* lg = logger_of(self);
   const bool log = verbosity(self) > 4 && lg != nullptr;
   if (log) Logger_log(lg, "BddEnc: Reshuffling all layers....");
   BddEnc_force_order(self, order);
   if (log) Logger_log(lg, "done\n");
+  VarsHandler_refresh_levels(self->varsHandler);
+  for (const Record& r : records) {
+    const int level = dd_level_of_index(self->dd, r.index);
+    /* a group over levels another block already splits cannot be made:
+       the order stands without it */
+    if (!VarsHandler_range_is_groupable(self->varsHandler, level, r.size, r.chunk)) continue;
+    bdd_enc_create_block(self, r.layer, level, r.size, r.chunk, true);
+  }
   NodeList_destroy(order);
   NodeList_destroy(all);
 }

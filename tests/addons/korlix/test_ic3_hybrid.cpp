@@ -1,0 +1,82 @@
+// IC3 over SMT on untimed hybrid models (tests/e2e/korlix/bmc/*_h.smv),
+// concrete (-c) and with implicit predicate abstraction: every verdict is
+// the one the model's comment argues (and SMT BMC finds the same shortest
+// violations, tests/e2e/test_korlix_bmc_hybrid.cpp); every counterexample
+// is a path of the monolithic machine, replayed by the SMT trace executor,
+// no shorter than the shortest one.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "addons/drevlin/exec/SMTCompleteTraceExecutor.h"
+#include "addons/ic3/ic3Smt.h"
+#include "core/trace/Trace.h"
+#include "core/trace/TraceMgr.h"
+#include "core/trace/exec/TraceExecutor.h"
+#include "korlix_mono_fixture.h"
+
+namespace {
+
+struct HybridModel {
+  const char* file;
+  std::vector<int> shortest;  // 0 for a true invariant
+};
+
+const HybridModel kModels[] = {
+    {"heater_h.smv", {0, 1, 2}},
+    {"tank_h.smv", {0, 3}},
+    {"ball_h.smv", {0, 10}},
+    {"train_gate_h.smv", {0, 4}},
+    {"train_gate_unsafe_h.smv", {3}},
+    {"fischer2_h.smv", {0}},
+    {"fischer2_unsafe_h.smv", {8}},
+};
+
+class Ic3HybridTest : public KorlixMonoTest, public ::testing::WithParamInterface<HybridModel> {};
+
+TEST_P(Ic3HybridTest, VerdictsAndReplayedCounterexamples) {
+  const HybridModel& m = GetParam();
+  for (int mode : {1, 0}) {
+    SCOPED_TRACE(mode);
+    TearDown();
+    SetUp();
+    load(m.file, false, true);
+    auto* mono_streams = static_cast<StreamMgr*>(VamorEnv_get_value(mono, ENV_STREAM_MANAGER));
+    StreamMgr_set_output_stream(mono_streams, out.file());
+    StreamMgr_set_error_stream(mono_streams, err.file());
+    for (size_t i = 0; i < m.shortest.size(); ++i) {
+      SCOPED_TRACE(i);
+      Prop* p = prop(static_cast<int>(i));
+      Ic3SmtOptions o;
+      Ic3_options_init(&o, mono);
+      o.build_trace = true;
+      o.engine_mode = static_cast<uint8_t>(mode);
+      ASSERT_EQ(Ic3_smt_check_invar(mono, p, &o, nullptr, nullptr), 0) << out.take() << err.take();
+      if (m.shortest[i] == 0) {
+        EXPECT_EQ(Prop_get_status(p), Prop_True) << out.take() << err.take();
+        continue;
+      }
+      ASSERT_EQ(Prop_get_status(p), Prop_False) << out.take() << err.take();
+      ASSERT_GT(Prop_get_trace(p), 0);
+      auto* traces = static_cast<TraceMgr*>(VamorEnv_get_value(mono, ENV_TRACE_MGR));
+      Trace_ptr cex = TraceMgr_get_trace_at_index(traces, Prop_get_trace(p) - 1);
+      SMTCompleteTraceExecutor* exec =
+          SMTCompleteTraceExecutor_create(KorlixTranslate_get_monolithic_fsm(env), DrevEnc_get_global_encoding(mono));
+      int steps = -1;
+      EXPECT_TRUE(CompleteTraceExecutor_execute(exec, cex, &steps)) << err.take();
+      SMTCompleteTraceExecutor_destroy(exec);
+      EXPECT_GE(steps, m.shortest[i]);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(HybridModels, Ic3HybridTest, ::testing::ValuesIn(kModels),
+                         [](const ::testing::TestParamInfo<HybridModel>& info) {
+                           std::string name = info.param.file;
+                           for (char& c : name)
+                             if (c == '.' || c == '_') c = 'X';
+                           return name;
+                         });
+
+}  // namespace

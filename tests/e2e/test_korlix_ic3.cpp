@@ -1,0 +1,133 @@
+// korlix_check_invar_ic3, korlix_check_ltl and korlix_write_vmt_model end to
+// end. Discrete networks: every verdict is the framework's BDD engine's on
+// the monolithic machine korlix writes, and every counterexample replays
+// there. Hybrid models: the verdicts the models' comments argue (the same
+// as SMT BMC and k-induction find, test_korlix_bmc_hybrid.cpp), with both
+// the concrete engine and implicit predicate abstraction. LTL: the heater's
+// two properties on the runs where time diverges.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "e2e/e2e_util.h"
+#include "test_paths.h"
+
+namespace {
+
+e2e::RunResult korlix(const std::string& dir, const std::string& script) {
+  return e2e::run("korlix", {"-quiet", "-int"}, script + "quit\n", {}, dir);
+}
+
+std::string fixture_path(const std::string& name) { return test_util::source_dir() + "/tests/e2e/korlix/bmc/" + name; }
+
+/* The verdicts in order: "true", "unknown" or "F<size>". */
+std::vector<std::string> verdicts(const std::string& out, const char* kind = "invariant") {
+  const std::regex line(std::string("-- ") + kind +
+                        " .*  is (true|false, a counter-example of size ([0-9]+) exists|unknown)\n");
+  std::vector<std::string> result;
+  for (std::sregex_iterator it(out.begin(), out.end(), line), end; it != end; ++it)
+    result.push_back((*it)[2].matched ? "F" + (*it)[2].str() : (*it)[1].str());
+  return result;
+}
+
+struct Model {
+  const char* file;
+  std::vector<int> shortest;  // 0 for a true invariant
+};
+
+// The shortest counterexamples of the BMC tests (0: the invariant holds).
+const Model kHybrid[] = {
+    {"heater_h.smv", {0, 1, 2}},         {"tank_h.smv", {0, 3}},
+    {"ball_h.smv", {0, 10}},             {"train_gate_h.smv", {0, 4}},
+    {"train_gate_unsafe_h.smv", {3}},    {"fischer2_h.smv", {0}},
+    {"fischer2_unsafe_h.smv", {8}},
+};
+
+const Model kDiscrete[] = {
+    {"heater_d.smv", {0, 5, 0}}, {"tank_d.smv", {0, 0, 4}}, {"ball_d.smv", {0, 5}},
+    {"train_gate_d.smv", {0, 5}}, {"fischer2_d.smv", {0}},  {"fischer2_unsafe_d.smv", {10}},
+};
+
+void expect_verdicts(const Model& m, const std::vector<std::string>& got, const std::string& out) {
+  ASSERT_EQ(got.size(), m.shortest.size()) << out;
+  for (size_t i = 0; i < got.size(); ++i) {
+    SCOPED_TRACE(i);
+    if (m.shortest[i] == 0) {
+      EXPECT_EQ(got[i], "true") << out;
+    } else {
+      ASSERT_EQ(got[i][0], 'F') << out;
+      EXPECT_GE(std::stoi(got[i].substr(1)), m.shortest[i]) << out;
+    }
+  }
+}
+
+TEST(KorlixIc3, HybridModelsBothEngines) {
+  for (const Model& m : kHybrid) {
+    for (const char* flags : {"-c", ""}) {
+      SCOPED_TRACE(std::string(m.file) + " " + flags);
+      const std::string dir = e2e::make_temp_dir();
+      e2e::RunResult r = korlix(dir, "korlix_read_model -i " + fixture_path(m.file) +
+                                         "\nkorlix_compile_model\nkorlix_untime_network -m timed\n"
+                                         "korlix_async2sync_network\nkorlix_net2mono\nkorlix_check_invar_ic3 " +
+                                         flags + "\n");
+      ASSERT_EQ(r.status, 0) << r.err;
+      expect_verdicts(m, verdicts(r.out), r.out + r.err);
+    }
+  }
+}
+
+TEST(KorlixIc3, DiscreteNetworksReplayOnTheMonolithicMachine) {
+  for (const Model& m : kDiscrete) {
+    for (const char* flags : {"-c", ""}) {
+      SCOPED_TRACE(std::string(m.file) + " " + flags);
+      const std::string dir = e2e::make_temp_dir();
+      e2e::RunResult r = korlix(dir, "set daggifier_enabled 0\nkorlix_read_model -i " + fixture_path(m.file) +
+                                         "\nkorlix_compile_model -d\nkorlix_async2sync_network\nkorlix_net2mono\n"
+                                         "korlix_write_global_fsm -o mono.smv\nkorlix_check_invar_ic3 " +
+                                         flags + "\nshow_traces -a -p 4 -o cex.xml\n");
+      ASSERT_EQ(r.status, 0) << r.err;
+      const std::vector<std::string> got = verdicts(r.out);
+      expect_verdicts(m, got, r.out + r.err);
+      bool violated = false;
+      for (const std::string& v : got) violated = violated || v[0] == 'F';
+      if (!violated) continue;
+      e2e::RunResult replay = e2e::run("vamor", {"-quiet", "-int"},
+                                       "read_model -i mono.smv\ngo\nread_trace cex.xml\n"
+                                       "execute_partial_traces -e bdd\nquit\n",
+                                       {}, dir);
+      EXPECT_NE(replay.out.find("-- Trace was successfully completed.\n"), std::string::npos)
+          << replay.out << replay.err;
+    }
+  }
+}
+
+// G F on holds on the runs where time diverges; F G !on does not (cool to
+// 19, heat to 21, round the loop): a lasso.
+TEST(KorlixIc3, KzenoLtlOnTheHeater) {
+  const std::string dir = e2e::make_temp_dir();
+  e2e::RunResult r = korlix(dir, "korlix_read_model -i " + test_util::source_dir() +
+                                     "/examples/heater.smv\nkorlix_compile_model\n"
+                                     "korlix_untime_network -m timed -d\nkorlix_async2sync_network\n"
+                                     "korlix_net2mono\nkorlix_check_ltl -n 3\nkorlix_check_ltl -n 4\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("G ( F room.on)  is true"), std::string::npos) << r.out << r.err;
+  EXPECT_NE(r.out.find("F ( G !room.on)  is false"), std::string::npos) << r.out << r.err;
+}
+
+TEST(KorlixIc3, BadInputIsRefused) {
+  const std::string dir = e2e::make_temp_dir();
+  e2e::RunResult r = korlix(dir, "korlix_read_model -i " + fixture_path("heater_h.smv") +
+                                     "\nkorlix_compile_model\nkorlix_untime_network -m timed\n"
+                                     "korlix_async2sync_network\nkorlix_net2mono\nkorlix_check_invar_ic3 -v x\n"
+                                     "korlix_write_vmt_model\nkorlix_check_ltl\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("Property not specified!"), std::string::npos) << r.err;
+  // K-zeno needs the shared time variables (-d).
+  EXPECT_NE(r.err.find("KZeno check cannot be applied without merging the time variables."), std::string::npos)
+      << r.err;
+  EXPECT_EQ(verdicts(r.out).size(), 0u) << r.out;
+}
+
+}  // namespace

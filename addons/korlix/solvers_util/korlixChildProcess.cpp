@@ -96,7 +96,6 @@ int kor_lix_utils_run_program(VamorEnv* env, const std::vector<std::string>& wor
     const int null_fd = open("/dev/null", O_RDONLY);
     if (null_fd >= 0) dup2(null_fd, STDIN_FILENO);
     dup2(fds[1], STDOUT_FILENO);
-    dup2(fds[1], STDERR_FILENO);
     execvp(argv[0], argv.data());
     const int err = errno;
     (void)!write(exec_fds[1], &err, sizeof err);

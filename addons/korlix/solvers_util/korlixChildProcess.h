@@ -41,7 +41,8 @@ class KorlixTempFile {
 std::vector<std::string> kor_lix_utils_command_words(const std::string& command);
 
 /* Runs argv[0] (searched in PATH) with `argv`, standard input from
-   /dev/null, standard output and error on one pipe read to the end into
-   `output`; waits for it. Returns the exit status, or -1 when the program
+   /dev/null, standard output on a pipe read to the end into `output`
+   (standard error is ours: a warning must not come before the answer);
+   waits for it. Returns the exit status, or -1 when the program
    could not be started (reported as a user error) or died by a signal. */
 int kor_lix_utils_run_program(VamorEnv* env, const std::vector<std::string>& argv, std::string* output);

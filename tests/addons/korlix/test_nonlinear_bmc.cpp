@@ -353,6 +353,20 @@ TEST_F(NonLinearBmc, Z3VerdictsAgreeWithZ3OnTheUnrollingAndCounterexamplesReplay
   EXPECT_TRUE(files_in(tmp).empty()) << "the query files are removed";
 }
 
+/* Variables encoded by bits (the range 15..25 and the events) come back
+   from Z3's values of their bits. */
+TEST_F(NonLinearBmc, Z3CounterexamplesOfBitEncodedVariablesReplay) {
+  load("heater_d.smv");
+  bdd = DrevEnc_get_bdd_encoding(DrevEnc_get_global_encoding(mono));
+  set("Z3_PATH", "z3");
+  set("Z3_FILE_NAME_PATH", "korlix_nl_");
+  Result r = run(1, KORLIX_SOLVER_Z3, false, 8);
+  EXPECT_EQ(r.status, Prop_False);
+  ASSERT_EQ(r.length, 5);
+  replay(5);
+  EXPECT_TRUE(files_in(tmp).empty());
+}
+
 TEST_F(NonLinearBmc, AnUnknownAnswerDecidesNothing) {
   load_growth();
   set("Z3_PATH", fake("z3", "unknown\\n"));

@@ -424,8 +424,8 @@ TEST_F(NonLinearBmc, HySATIsGivenItsInputFileAndOptions) {
   for (const char* o : {"HY_SAT_CH_SAT_OFTEN", "HY_SAT_PSPL", "HY_SAT_PURIFICATION"}) set(o, "0");
   set("HY_SAT_RESTART", "1");
   set("HY_SAT_HEU", "3");
-  // g.x < 10 holds in the initial state only by the non-linear step: the
-  // linked solver cannot refute depth 1 (x * y is free for it).
+  // The fake answers satisfiable to the first query the linked solver
+  // cannot refute (for it x * y is a free term): no model comes back.
   Result r = run(0, KORLIX_SOLVER_HYSAT, false);
   EXPECT_EQ(r.status, Prop_False);
   EXPECT_EQ(r.length, -1) << "HySAT gives no model";
@@ -433,6 +433,7 @@ TEST_F(NonLinearBmc, HySATIsGivenItsInputFileAndOptions) {
   EXPECT_EQ(input.rfind("DECL\n", 0), 0u) << input;
   EXPECT_NE(input.find("float  [-1000, 1000] g_x_AT__0;\n"), std::string::npos) << input;
   EXPECT_NE(input.find("\nEXPR\n"), std::string::npos) << input;
+  EXPECT_NE(input.find("g_x_AT__0 * g_y_AT__0"), std::string::npos) << "the product is kept" << input;
   EXPECT_EQ(input.back(), ';') << input;
   EXPECT_TRUE(files_in(tmp).empty());
   // The flags as separate arguments.

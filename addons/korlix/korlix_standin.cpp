@@ -1,6 +1,5 @@
 // Minimal definitions of the packages the hybrid add-on starts but that
-// other parts of the program provide (the verification sub-packages and the
-// RAHD printer of the outside-solver drivers).
+// other parts of the program provide (the verification sub-packages).
 // They are weak: a real definition takes precedence only when its object
 // file is linked for some other reason, so a stand-in must go as soon as
 // the real package exists (else it may silently win).
@@ -19,13 +18,3 @@ KORLIX_WEAK void KorlixScenario_quit(VamorEnv* env) {
 }
 KORLIX_WEAK void KorlixScenario_add_commands(VamorEnv*) {}
 KORLIX_WEAK void KorlixScenario_remove_commands(VamorEnv*) {}
-
-#include "core/utils/ErrorMgr.h"
-#include "core/utils/VamorEnv.h"
-
-/* The RAHD printer belongs to the outside-solver drivers. */
-class NodeWalker;
-KORLIX_WEAK NodeWalker* KorlixPrinterRAHD_create(VamorEnv* env, const char*) {
-  ErrorMgr_report_error(static_cast<ErrorMgr*>(VamorEnv_get_value(env, ENV_ERROR_MANAGER)),
-                        "The RAHD printer is not available in this build.\n");
-}

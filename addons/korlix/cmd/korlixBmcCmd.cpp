@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "addons/korlix/cmd/KorlixBmcWrapper.h"
+#include "addons/korlix/cmd/KorlixNonLinBmcWrap.h"
+#include "addons/korlix/solvers_util/KorlixSolverWrapper.h"
 #include "addons/korlix/cmd/korlixCmdFrame.h"
 #include "addons/korlix/bmc/KorlixBmcEngine.h"
 #include "addons/korlix/korlix.h"
@@ -15,6 +17,7 @@
 #include "core/utils/util.h"
 
 int CommandKorlixCheckInvarBmc(VamorEnv* env, int argc, char** argv);
+int CommandKorlixCheckInvarNonlinear(VamorEnv* env, int argc, char** argv);
 
 namespace {
 
@@ -97,6 +100,62 @@ int CommandKorlixCheckInvarBmc(VamorEnv* env, int argc, char** argv) {
                                 props);
 }
 
+int UsageKorlixCheckInvarNonlinear(VamorEnv* env) {
+  return korlix_cmd_print_usage(
+      env, {"usage: korlix_check_invar_nonlinear [-h] [-n idx | -p \"formula\" | -P \"name\"] [-k max_len] -s "
+            "<solver_type>\n",
+            "   -n <number>\tSpecifies the invariant to be checked\n",
+            "   -p \"formula\"\tSpecifies the invariant formula.\n",
+            "   -P \"name\"\tSpecifies the invariant formula by name.\n",
+            "   -k <max_len>\tMaximum bound used to check reachability\n",
+            "   -s <solver_type>\tSet the backend solver for non-linear arithmetic.\nAllowed values for <solver_type> "
+            "are \"hysat\" or \"z3nlsat\"\n",
+            "   -h\t\tPrints the command usage.\n"});
+}
+
+int CommandKorlixCheckInvarNonlinear(VamorEnv* env, int argc, char** argv) {
+  int bound = korlix_cmd_default_bound(env);
+  int solver = KORLIX_SOLVER_HYSAT;
+  bool induction = false;
+  Prop* prop = nullptr;
+  unsigned char selected = 0;
+  util_getopt_reset();
+  int c;
+  while ((c = util_getopt(argc, argv, "hk:p:n:P:s:i")) != EOF) {
+    switch (c) {
+      case 'h':
+        UsageKorlixCheckInvarNonlinear(env);
+        return 0;
+      case 'k':
+        if (!korlix_cmd_utils_parse_bound(env, &bound)) return UsageKorlixCheckInvarNonlinear(env);
+        break;
+      case 'n':
+      case 'p':
+      case 'P':
+        if (korlix_cmd_utils_parse_prop_opt(env, Prop_Invar, static_cast<char>(c), util_optarg, &prop, &selected,
+                                            KORLIX_STATUS_DISCRETE_FSM) != KORLIX_PROP_SELECTED)
+          return UsageKorlixCheckInvarNonlinear(env);
+        break;
+      case 's':
+        if (std::strcmp(util_optarg, "hysat") == 0)
+          solver = KORLIX_SOLVER_HYSAT;
+        else if (std::strcmp(util_optarg, "z3nlsat") == 0)
+          solver = KORLIX_SOLVER_Z3;
+        else
+          return UsageKorlixCheckInvarNonlinear(env);
+        break;
+      case 'i':
+        induction = true;
+        break;
+      default:
+        return UsageKorlixCheckInvarNonlinear(env);
+    }
+  }
+  if (argc != util_optind) return UsageKorlixCheckInvarNonlinear(env);
+  Olist* props = korlix_cmd_props_to_check(env, selected != 0 ? prop : nullptr, Prop_Invar);
+  return korlix_cmd_run_wrapper(KorlixNonLinBmcWrap_create(env, bound, solver, induction, false), props);
+}
+
 void KorlixBmc_init(VamorEnv* env) {
   if (!VamorEnv_get_flag(env, BMC_INIT_FLAG)) VamorEnv_set_flag(env, BMC_INIT_FLAG, true);
 }
@@ -107,6 +166,7 @@ void KorlixBmc_quit(VamorEnv* env) {
 
 void KorlixBmc_add_commands(VamorEnv* env) {
   Cmd_add_command(env, "korlix_check_invar_bmc", CommandKorlixCheckInvarBmc, 0, false);
+  Cmd_add_command(env, "korlix_check_invar_nonlinear", CommandKorlixCheckInvarNonlinear, 0, false);
 }
 
 void KorlixBmc_remove_commands(VamorEnv* env) {

@@ -133,6 +133,13 @@ int apply_result(VamorEnv* env, Prop_ptr prop, int result, drev_ic3_handle* h, D
   }
 }
 
+// Why the engine refused the model (the prove then says it is not
+// initialised).
+void report_init_failure(VamorEnv* env, drev_ic3_handle* h) {
+  std::fprintf(StreamMgr_get_error_stream(streams(env)), "The IC3 engine cannot take this model: %s\n",
+               drev_ic3_last_error_message(h));
+}
+
 // The rewriter's verdict goes back to the source property and the
 // rewriter goes, on every way out.
 struct RewriterGuard {
@@ -221,7 +228,9 @@ int ic3_smt_check_prop(VamorEnv* env, Prop_ptr prop, const Ic3SmtOptions* opts, 
   run.handle = ic3_smt_build_model(env, run.enc, checked, 1, &index);
   if (opts->verbosity >= 1) drev_ic3_set_verbosity(run.handle, opts->verbosity);
   set_int_option(run.handle, "ic3core.max_frames", opts->max_frames);
-  if (hook == nullptr || hook(&run.handle, run.enc, index, datum) != 255) drev_ic3_init(run.handle, opts->engine_mode);
+  if ((hook == nullptr || hook(&run.handle, run.enc, index, datum) != 255) &&
+      drev_ic3_init(run.handle, opts->engine_mode) != 0)
+    report_init_failure(env, run.handle);
   const int result = prove(env, run.handle, index);
   if (on_result != nullptr) return on_result(&run.handle, run.enc, result, result_datum);
   return apply_result(env, checked, result, run.handle, run.enc, opts, true);
@@ -359,7 +368,7 @@ int Ic3_smt_check_ltl_klive(VamorEnv* env, Prop_ptr prop, const Ic3SmtOptions* o
       return 1;
     }
   }
-  drev_ic3_init(run.handle, opts->engine_mode);
+  if (drev_ic3_init(run.handle, opts->engine_mode) != 0) report_init_failure(env, run.handle);
   const int result = prove(env, run.handle, index);
   return apply_result(env, prop, result, run.handle, run.enc, opts, false);
 }

@@ -42,6 +42,12 @@ void Ic3TraceSteps::end_step(bool last, bool keep_last_inputs) {
     node_ptr value;
     auto b = bits_.find(var);
     if (b != bits_.end()) {
+      // A witness state may leave bits open (a lifted cube): the decoder
+      // would read an open bit as 1 and give a value the step never had.
+      // Such a variable stays unassigned in this step.
+      bool complete = true;
+      for (int i = 0; i < BitValues_get_size(b->second); ++i) complete = complete && BitValues_get(b->second, i) != 2;
+      if (!complete) continue;
       value = BoolEnc_get_value_from_var_bits(enc_, b->second);
     } else {
       value = values_.at(var);

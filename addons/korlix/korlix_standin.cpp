@@ -10,16 +10,6 @@
 
 #define KORLIX_WEAK __attribute__((weak))
 
-/* The verification sub-packages only mark that they started. */
-KORLIX_WEAK void KorlixScenario_init(VamorEnv* env) {
-  VamorEnv_set_flag(env, "env_korlix_is_scen_init", true);
-}
-KORLIX_WEAK void KorlixScenario_quit(VamorEnv* env) {
-  VamorEnv_set_flag(env, "env_korlix_is_scen_init", false);
-}
-KORLIX_WEAK void KorlixScenario_add_commands(VamorEnv*) {}
-KORLIX_WEAK void KorlixScenario_remove_commands(VamorEnv*) {}
-
 #include "core/utils/ErrorMgr.h"
 #include "core/utils/VamorEnv.h"
 

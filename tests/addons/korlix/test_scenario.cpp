@@ -1,0 +1,178 @@
+// The scenario language (scanner, grammar, `next` check, line directives,
+// preprocessor-free file reading), the scenario model with its resolution
+// and printers, and the local bounds and segment times.
+#include <string>
+
+#include "addons/korlix/network/KorlixNetwork.h"
+#include "addons/korlix/scenario/KorlixLocalBounds.h"
+#include "addons/korlix/scenario/KorlixScenario.h"
+#include "addons/korlix/scenario/parser/scenario_parser.h"
+#include "core/node/printers/printers.h"
+#include "korlix_fixture.h"
+
+namespace {
+
+const char* const TWO_MS =
+    "MS NAME m1 { INVAR x > 0; {EVENT := go; EVENT_CONDITION := next(x) = next(y)}; NEXT_EVENT_CONDITION y;"
+    " INVAR TRUE } IN p1\n"
+    "MS NAME m2 { INVAR TRUE } IN p2;\n"
+    "MSC NAME c { m1 && m2 }\n"
+    "ABSTRACTION (m1) { PREDICATE [0] x > 1; BOUND [+1] 3; MIRROR[0] y }\n"
+    "ESMC NAME e { TRUE; c; FALSE };\n";
+
+class KorlixScenarioTest : public KorlixTest {
+ protected:
+  /* 0 parsed, 1 refused, -2 an error report returned to the recovery point. */
+  int load(const std::string& text, node_ptr* tree = nullptr) {
+    const std::string path = write_file("s.scn", text);
+    node_ptr result = nullptr;
+    if (!ErrorMgr_protect(errmgr, [&] { result = KorlixScenario_load(env, path.c_str()); })) return -2;
+    if (tree != nullptr) *tree = result;
+    return result != nullptr ? 0 : 1;
+  }
+  /* The printed ESMC, or "<error>" when the resolution ended the command. */
+  std::string resolve(const std::string& text) {
+    node_ptr tree = nullptr;
+    if (load(text, &tree) != 0) return "<parse error>";
+    KorlixDiscreteNetwork* net = KorlixDiscreteNetwork_create(env, node_env_find_atom(env, "EVENT"));
+    ESMC* esmc = nullptr;
+    const bool ok = ErrorMgr_protect(errmgr, [&] { esmc = KorlixScenario_resolve(tree, net, false); });
+    std::string printed = "<error>";
+    if (ok) {
+      CapturedText text_out;
+      ESMC_print(esmc, static_cast<MasterPrinter*>(VamorEnv_get_value(env, ENV_WFF_PRINTER)), text_out.file());
+      printed = text_out.take();
+      ESMC_destroy(esmc);
+    }
+    KorlixDiscreteNetwork_destroy(net);
+    return printed;
+  }
+};
+
+TEST_F(KorlixScenarioTest, DefinitionsParseIntoTheirNodesNewestFirst) {
+  node_ptr tree = nullptr;
+  ASSERT_EQ(load(TWO_MS, &tree), 0) << err.take();
+  // newest first: ESMC, ABSTRACTION, MSC, MS m2, MS m1
+  const std::string t = T(tree);
+  EXPECT_EQ(t.rfind("[type8203(e, [FALSE, c, TRUE])", 0), 0u) << t;
+  EXPECT_NE(t.find("type8202(c, [m2, m1])"), std::string::npos) << t;
+  EXPECT_NE(t.find("type8207(m1, [type8209(0, y), type8210(1, 3), type8208(0, GT(x, 1))])"),
+            std::string::npos)
+      << t;
+  EXPECT_NE(t.find("type8201([m1, p1], [INVAR(TRUE), type8206(y), type8204(EVENT(go), "
+                   "type8205(EQUAL(NEXT(x), NEXT(y)))), INVAR(GT(x, 0))])"),
+            std::string::npos)
+      << t;
+  // the reader leaves the scenario as the input file of later reports
+  EXPECT_EQ(std::string(OptsHandler_get_string_option_value(opts, "input_file")), dir + "/s.scn");
+}
+
+TEST_F(KorlixScenarioTest, RefusalsNameFileLineAndToken) {
+  struct Case {
+    const char* text;
+    int result;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"MS NAME m { INVAR next(x) } IN p\n", 1, "line 1: : unexpected 'next' operator\n"},
+      {"MS NAME m { INVAR TRUE;\n{EVENT := a; EVENT_CONDITION := next(next(x))}; NEXT_EVENT_CONDITION TRUE;"
+       " INVAR TRUE } IN p\n",
+       1, "line 2: : unexpected 'next' operator\n"},
+      {"-- a\n# 12\nMS NAME m { INVAR x = = 1 } IN p\n", 1, "line 12: at token \"=\": syntax error\n"},
+      {"#12\nMS NAME m { INVAR TRUE } IN p\n", -2, "Unexpected preprocessor directive:\n #12\n"},
+      {"#  12\n", -2, "Unexpected preprocessor directive:"},
+      {"SCENARIOWFF MS NAME m { INVAR TRUE } IN p\n", 1, "unexpected command encountered during parsing"},
+      {"ESMC NAME e { TRUE }\n", 1, "at token \"}\": syntax error"},
+      {"MS NAME m { INVAR x @ 1 } IN p\n", -2, "illegal character : \"@\""},
+      {"MS NAME m { INVAR (x = 1).y } IN p\n", 1, "incorrect DOT expression"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(load(c.text), c.result) << c.text;
+    const std::string printed = err.take();
+    EXPECT_TRUE(contains(printed, c.message)) << c.text << "\n" << printed;
+    EXPECT_TRUE(contains(printed, "s.scn")) << printed;
+  }
+  // accepted: next on several variables, identifiers with '-', optional ';'
+  EXPECT_EQ(load("MS NAME m { INVAR x-1 = 2 & x - 1 = 2; {EVENT := a; EVENT_CONDITION := next(x) = next(y)};"
+                 " NEXT_EVENT_CONDITION TRUE; INVAR TRUE } IN p.q[1];\n"),
+            0)
+      << err.take();
+}
+
+TEST_F(KorlixScenarioTest, ResolutionBuildsTheRecordsAndPrintsThem) {
+  EXPECT_EQ(resolve(TWO_MS),
+            "ESMC NAME e{TRUE;c;FALSE};\n"
+            "MSC NAME c { m1&& m2 };\n"
+            "MS NAME m1{\n\tINVAR x > 0;\n\t{EVENT := go;\n\tEVENT_CONDITION next(x) = next(y)};\n"
+            "\tNEXT_EVENT_CONDITION y;\n\tINVAR TRUE\n} IN p1;\n"
+            "MS NAME m2{\n\tINVAR TRUE\n} IN p2;\n");
+  struct Case {
+    const char* text;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"MSC NAME c { m }\nESMC NAME e { TRUE; c; TRUE }\n", "The MS m needed by the MSC c was not declared!\n"},
+      {"MS NAME m { INVAR TRUE } IN p\nMSC NAME c { m }\n", "No EMSC defined in the scenario!\n"},
+      {"MS NAME m { INVAR TRUE } IN p\nESMC NAME e { TRUE; c; TRUE }\n",
+       "The MSC c needed by the EMSC e was not declared!\n"},
+      {"ABSTRACTION (m) { BOUND [0] 1 }\nESMC NAME e { TRUE; c; TRUE }\n",
+       "The MS m needed by an ABSTRACTION was not declared!\n"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(resolve(c.text), "<error>") << c.text;
+    EXPECT_TRUE(contains(err.take(), c.message)) << c.text;
+  }
+}
+
+TEST_F(KorlixScenarioTest, AnMsCanServeTwoMscsAndIsFreedOnce) {
+  // two MSCs over one MS: destroying the ESMC must not free the MS twice
+  // (the address sanitizer build catches it)
+  const std::string out = resolve(
+      "MS NAME m { INVAR TRUE } IN p\nMSC NAME a { m }\nMSC NAME b { m }\nMS NAME unused { INVAR TRUE } IN q\n"
+      "ESMC NAME e { TRUE; a; TRUE; b; TRUE; a; TRUE }\n");
+  EXPECT_EQ(out.rfind("ESMC NAME e{TRUE;a;TRUE;b;TRUE;a;TRUE};\n", 0), 0u) << out;
+}
+
+TEST(KorlixLocalBoundsTest, CountersAndDerivedAndExplicitTimes) {
+  node_ptr key = reinterpret_cast<node_ptr>(0x10);  // any distinct pointer serves as a key here
+  auto one_event = [&](int k) {
+    KorlixLocalBounds b;
+    b.instances.push_back({key, 1, {0, 0}, {k, k}, {0, 0}, {0, 0}});
+    return b;
+  };
+  // k = 0: open until one increase, then done with effective value 0
+  KorlixLocalBounds zero = one_event(0);
+  EXPECT_FALSE(KorlixLocalBounds_all_done(&zero));
+  KorlixLocalBounds_increase_all(&zero);
+  EXPECT_TRUE(KorlixLocalBounds_all_done(&zero));
+  EXPECT_EQ(KorlixLocalBounds_get_current(&zero, key, 0), 0);
+  // set_max: 0 closes a segment at once, a positive value equal to current not
+  KorlixLocalBounds b = one_event(5);
+  KorlixLocalBounds_increase(&b, key, 0);
+  KorlixLocalBounds_set_max(&b, key, 0, 1);
+  EXPECT_FALSE(KorlixLocalBounds_is_done(&b, key, 0));
+  KorlixLocalBounds_set_max(&b, key, 1, 0);
+  EXPECT_TRUE(KorlixLocalBounds_is_done(&b, key, 1));
+  // derived times for maxima (2, 3), current 1 in both segments
+  KorlixLocalBounds d = one_event(0);
+  KorlixLocalBounds_set_max(&d, key, 0, 2);
+  KorlixLocalBounds_set_max(&d, key, 1, 3);
+  KorlixLocalBounds_increase(&d, key, 0);
+  KorlixLocalBounds_increase(&d, key, 1);
+  KorlixSegmentTimes* t = KorlixSegmentTimes_create_from_bounds(&d);
+  EXPECT_EQ(KorlixSegmentTimes_get_init(t, key, 0), 0);
+  EXPECT_EQ(KorlixSegmentTimes_get_event(t, key, 0), 2);
+  EXPECT_EQ(KorlixSegmentTimes_get_init(t, key, 1), 3);
+  EXPECT_EQ(KorlixSegmentTimes_get_last(t, key, 0), 1);
+  EXPECT_EQ(KorlixSegmentTimes_get_last(t, key, 1), 4);
+  KorlixSegmentTimes_destroy(t);
+  // explicit: close_segment(0, gap 2) with last[0] = 4
+  KorlixSegmentTimes e{nullptr, {{key, 1, {0, -1}, {0, -1}, {-1}}}};
+  for (int i = 0; i < 4; ++i) KorlixSegmentTimes_grow(&e, key, 0);
+  KorlixSegmentTimes_close_segment(&e, key, 0, 2);
+  EXPECT_EQ(KorlixSegmentTimes_get_event(&e, key, 0), 4);
+  EXPECT_EQ(KorlixSegmentTimes_get_init(&e, key, 1), 6);
+  EXPECT_EQ(KorlixSegmentTimes_get_last(&e, key, 1), 6);
+}
+
+}  // namespace

@@ -15,6 +15,7 @@
 #include "addons/korlix/utils/korlixCmdUtils.h"
 #include "addons/korlix/utils/korlixTraceUtils.h"
 #include "core/cmd/cmd.h"
+#include "core/utils/ErrorMgr.h"
 #include "core/utils/StreamMgr.h"
 #include "core/utils/VamorEnv.h"
 #include "core/utils/util.h"
@@ -173,7 +174,14 @@ int CommandKorlixCheckScenario(VamorEnv* env, int argc, char** argv) {
     ~Owned() { Object_destroy(w); }
   } owned{wrapper};
   if (!KorlixMcWrapper_is_ready(wrapper)) return 1;
-  return scenario_check(env, wrapper, o);
+  // User errors found in the discretisation environment (undeclared names,
+  // an MSC that does not fit the network) return here: the scopes of the
+  // check release the checker, the encodings and the scenario on the way.
+  int result = 1;
+  if (!ErrorMgr_protect(static_cast<ErrorMgr*>(VamorEnv_get_value(wrapper->mc_env, ENV_ERROR_MANAGER)),
+                        [&] { result = scenario_check(env, wrapper, o); }))
+    return 1;
+  return result;
 }
 
 void KorlixScenario_init(VamorEnv* env) {

@@ -245,4 +245,72 @@ TEST(KorlixScenario, UserErrorsLeaveTheShellRunning) {
   EXPECT_EQ(r.err.find("reachable"), std::string::npos) << r.err;
 }
 
+/* The monitor of a scenario agrees with the checker: a run of tg_ok drives
+   both monitors to their last states (the invariant fails, and the
+   counterexample shows the monitors counting exactly the events of their
+   processes), tg_bad's monitors never get there; the written flat model is
+   read by vamor. */
+TEST(KorlixScenario, MonitorsAgreeWithTheChecker) {
+  const std::string tmp = e2e::make_temp_dir();
+  for (const char* scenario : {"tg_ok.scn", "tg_bad.scn"}) {
+    SCOPED_TRACE(scenario);
+    const bool reachable = std::string(scenario) == "tg_ok.scn";
+    e2e::RunResult r = e2e::run("korlix", {"-quiet", "-int"},
+                                pipeline("train_gate_h.smv") + "korlix_compile_monitor_scenario -s " + dir() +
+                                    "scenario/" + scenario + "\nquit\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.find(" is false, a counter-example of size") != std::string::npos, reachable) << r.out;
+    if (reachable) {
+      // in every step a monitor moves exactly when its process does the same event
+      static const std::regex pair("    (train|gate)\\.EVENT = ([a-z]+)\n(?:    [^\n]*\n)*?    \\1korlix_scenario_monitor\\.EVENT = ([a-z]+)\n");
+      int checked = 0;
+      for (std::sregex_iterator it(r.out.begin(), r.out.end(), pair), end; it != end; ++it, ++checked) {
+        const std::string process_event = (*it)[2].str(), monitor_event = (*it)[3].str();
+        if (monitor_event != "stutter" || process_event == "approach" || process_event == "lower") {
+          EXPECT_EQ(process_event, monitor_event);
+        }
+      }
+      EXPECT_GT(checked, 0) << r.out;
+    }
+    const std::string out = tmp + "/monitor.smv";
+    r = e2e::run("korlix", {"-quiet", "-int"},
+                 pipeline("train_gate_h.smv") + "korlix_compile_monitor_scenario -s " + dir() + "scenario/" + scenario +
+                     " -d " + out + "\nquit\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string model = e2e::read_file(out);
+    EXPECT_NE(model.find(reachable ? "trainkorlix_scenario_monitor.monitor_state : {0, 1, 2};" : "trainkorlix_scenario_monitor.monitor_state : {0, 1};"), std::string::npos) << model;
+    EXPECT_NE(model.find("INVARSPEC\n NAME e := "), std::string::npos) << model;
+    e2e::RunResult v = e2e::run("vamor", {"-quiet", "-int"}, "read_model -i " + out + "\nflatten_hierarchy\necho readok\nquit\n");
+    EXPECT_EQ(v.status, 0) << v.err;
+    EXPECT_NE(v.out.find("readok"), std::string::npos) << v.err;
+    EXPECT_EQ(v.err.find("rror"), std::string::npos) << v.err;
+  }
+}
+
+TEST(KorlixScenario, MonitorCommandRefusals) {
+  struct Case {
+    std::string before, command, message;
+  };
+  const std::string s = dir() + "scenario/tg_ok.scn";
+  const std::string timed = "set daggifier_enabled 0\nkorlix_read_model -i " + dir() +
+                            "bmc/train_gate_h.smv\nkorlix_compile_model\nkorlix_untime_network -m timed\n";
+  const Case cases[] = {
+      {pipeline("train_gate_h.smv"), "korlix_compile_monitor_scenario -s " + s + " -p",
+       "usage: korlix_compile_monitor_scenario [-h] -s <scenario_file\n"},
+      {pipeline("train_gate_h.smv"), "korlix_compile_monitor_scenario -d x.smv", "usage:"},
+      {pipeline("train_gate_h.smv"), "korlix_compile_monitor_scenario -s " + s + " -k 3", "usage:"},
+      {timed, "korlix_compile_monitor_scenario -s " + s,
+       "The monitor construction works only when using local time semantic!\n"},
+      {pipeline("train_gate_h.smv"), "korlix_compile_monitor_scenario -s " + s + " -d /nonexistent/dir/x.smv",
+       "Unable to open file \"/nonexistent/dir/x.smv\".\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    e2e::RunResult r = e2e::run("korlix", {"-quiet", "-int"}, c.before + c.command + "\necho alive\nquit\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_NE(r.out.find("alive"), std::string::npos) << r.out;
+  }
+}
+
 }  // namespace

@@ -1,16 +1,33 @@
 // The scenario language (scanner, grammar, `next` check, line directives,
 // preprocessor-free file reading), the scenario model with its resolution
 // and printers, and the local bounds and segment times.
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "addons/korlix/network/KorlixNetwork.h"
 #include "addons/korlix/scenario/KorlixLocalBounds.h"
 #include "addons/korlix/scenario/KorlixScenario.h"
 #include "addons/korlix/scenario/parser/scenario_parser.h"
+#include "core/cinit/opt.h"
 #include "core/node/printers/printers.h"
 #include "korlix_fixture.h"
 
 namespace {
+
+std::vector<std::string> files_in_dir(const std::string& d) {
+  std::vector<std::string> names;
+  if (DIR* h = opendir(d.c_str())) {
+    while (dirent* e = readdir(h))
+      if (e->d_name[0] != '.') names.push_back(e->d_name);
+    closedir(h);
+  }
+  return names;
+}
 
 const char* const TWO_MS =
     "MS NAME m1 { INVAR x > 0; {EVENT := go; EVENT_CONDITION := next(x) = next(y)}; NEXT_EVENT_CONDITION y;"
@@ -131,6 +148,43 @@ TEST_F(KorlixScenarioTest, AnMsCanServeTwoMscsAndIsFreedOnce) {
       "MS NAME m { INVAR TRUE } IN p\nMSC NAME a { m }\nMSC NAME b { m }\nMS NAME unused { INVAR TRUE } IN q\n"
       "ESMC NAME e { TRUE; a; TRUE; b; TRUE; a; TRUE }\n");
   EXPECT_EQ(out.rfind("ESMC NAME e{TRUE;a;TRUE;b;TRUE;a;TRUE};\n", 0), 0u) << out;
+}
+
+/* The intermediate file of a preprocessor chain goes to $TMPDIR, not beside
+   the user's scenario, and is gone after the parse; line directives of the
+   preprocessors keep the scenario's own line numbers. */
+TEST_F(KorlixScenarioTest, PreprocessorsWriteTheirFilesInTheTemporaryDirectory) {
+  const std::string scenarios = dir + "/scenarios with 'quote\" blank";
+  const std::string tmp = dir + "/tmp";
+  mkdir(scenarios.c_str(), 0700);
+  mkdir(tmp.c_str(), 0700);
+  const std::string log = dir + "/m4_arguments";
+  // a stand-in for m4 that records the file it is given and passes it on
+  const std::string fake = write_file("m4", "#!/bin/sh\necho \"$1\" > '" + log + "'\ncat \"$1\"\n");
+  chmod(fake.c_str(), 0700);
+  std::ofstream(scenarios + "/s.scn") << "#define GOOD TRUE\nMS NAME m { INVAR GOOD } IN p\nMS NAME n { INVAR x = = 1 } IN p\n";
+  const char* old_tmp = std::getenv("TMPDIR");
+  const std::string saved_tmp = old_tmp != nullptr ? old_tmp : "";
+  const std::string old_path = std::getenv("PATH");
+  setenv("TMPDIR", tmp.c_str(), 1);
+  setenv("PATH", (dir + ":" + old_path).c_str(), 1);
+  ASSERT_TRUE(OptsHandler_set_option_value(opts, "pp_m4_path", fake.c_str()));
+  ASSERT_TRUE(set_pp_list(opts, "cpp m4", env));
+  node_ptr tree = nullptr;
+  int result = -1;
+  const bool ok = ErrorMgr_protect(errmgr, [&] { tree = KorlixScenario_load(env, (scenarios + "/s.scn").c_str()); });
+  result = ok && tree != nullptr ? 0 : 1;
+  setenv("PATH", old_path.c_str(), 1);
+  if (old_tmp != nullptr) setenv("TMPDIR", saved_tmp.c_str(), 1); else unsetenv("TMPDIR");
+  OptsHandler_set_option_value(opts, "pp_list", "");
+  EXPECT_EQ(result, 1);
+  EXPECT_TRUE(contains(err.take(), "line 3: at token \"=\": syntax error"));
+  std::ifstream in(log);
+  std::string given;
+  std::getline(in, given);
+  EXPECT_EQ(given.rfind(tmp + "/Vamor", 0), 0u) << given;
+  EXPECT_EQ(files_in_dir(scenarios).size(), 1u);
+  EXPECT_TRUE(files_in_dir(tmp).empty());
 }
 
 TEST(KorlixLocalBoundsTest, CountersAndDerivedAndExplicitTimes) {

@@ -1,6 +1,7 @@
 // The scenario reader's driver (input from a file, standard input, the last
 // preprocessor's pipe or a string, under a recovery point that releases the
 // input on every way out) and what the grammar actions call.
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
@@ -73,6 +74,10 @@ class FileInput {
     std::string pp_list;
     if (parser_get_pp_list(env, pp_list)) {
       if (path == nullptr) ErrorMgr_report_error(env_errmgr(env), "cannot open input file %s", "<stdin>");
+      // intermediate files go to the temporary directory, not beside the
+      // user's scenario (whose directory may not be writable or may be shared)
+      const char* tmp = std::getenv("TMPDIR");
+      chain_.set_temp_dir(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp");
       stream_ = chain_.open(path, pp_list);
       from_chain_ = true;
     } else if (path != nullptr) {

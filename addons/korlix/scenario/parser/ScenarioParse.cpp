@@ -11,7 +11,7 @@
 #include "core/node/NodePkg.h"
 #include "core/node/node_env.h"
 #include "core/opt/OptsHandler.h"
-#include "core/parser/ParserPreprocess.h"
+#include "core/parser/ParserFileInput.h"
 #include "core/parser/parserInt.h"
 #include "core/utils/ErrorMgr.h"
 #include "core/utils/StreamMgr.h"
@@ -22,8 +22,6 @@ int korlix_scenario_parse_mode = KORLIX_SCENARIO_DEFINITIONS;
 VamorEnv* korlix_scenario_env = nullptr;
 
 namespace {
-
-const int BUFFER_SIZE = 16384;
 
 ErrorMgr* env_errmgr(VamorEnv* env) {
   return static_cast<ErrorMgr*>(VamorEnv_get_value(env, ENV_ERROR_MANAGER));
@@ -61,57 +59,13 @@ void start_parse(VamorEnv* env, int mode) {
   korlix_scenario_sync_line();
 }
 
-/* The scanner's input for one file parse; the destructor closes the stream
-   (never standard input), the preprocessors' pipe and temporary files. */
-class FileInput {
- public:
-  explicit FileInput(VamorEnv* env) : chain_(env) {}
-  ~FileInput() { close(); }
-  FileInput(const FileInput&) = delete;
-  FileInput& operator=(const FileInput&) = delete;
-
-  void open(VamorEnv* env, const char* path) {
-    std::string pp_list;
-    if (parser_get_pp_list(env, pp_list)) {
-      if (path == nullptr) ErrorMgr_report_error(env_errmgr(env), "cannot open input file %s", "<stdin>");
-      // intermediate files go to the temporary directory, not beside the
-      // user's scenario (whose directory may not be writable or may be shared)
-      const char* tmp = std::getenv("TMPDIR");
-      chain_.set_temp_dir(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp");
-      stream_ = chain_.open(path, pp_list);
-      from_chain_ = true;
-    } else if (path != nullptr) {
-      stream_ = std::fopen(path, "r");
-      if (stream_ == nullptr) ErrorMgr_report_error(env_errmgr(env), "cannot open input file %s", path);
-    } else {
-      stream_ = stdin;
-    }
-    korlix_scenario_yyin = stream_;
-    buffer_ = korlix_scenario_yy_create_buffer(stream_, BUFFER_SIZE);
-    korlix_scenario_yy_switch_to_buffer(buffer_);
-    korlix_scenario_yyrestart(stream_);
-  }
-
-  void close() {
-    if (buffer_ != nullptr) {
-      korlix_scenario_yy_delete_buffer(buffer_);
-      buffer_ = nullptr;
-    }
-    if (from_chain_) {
-      chain_.close();
-    } else if (stream_ != nullptr && stream_ != stdin) {
-      std::fclose(stream_);
-    }
-    stream_ = nullptr;
-    from_chain_ = false;
-    korlix_scenario_yyin = nullptr;
-  }
-
- private:
-  ParserPreprocessorChain chain_;
-  FILE* stream_ = nullptr;
-  YY_BUFFER_STATE buffer_ = nullptr;
-  bool from_chain_ = false;
+/* The generated scanner's buffer functions, for the shared file input. */
+struct ScenarioScanner {
+  static void set_input(FILE* f) { korlix_scenario_yyin = f; }
+  static void* create_buffer(FILE* f, int size) { return korlix_scenario_yy_create_buffer(f, size); }
+  static void switch_to(void* b) { korlix_scenario_yy_switch_to_buffer(static_cast<YY_BUFFER_STATE>(b)); }
+  static void restart(FILE* f) { korlix_scenario_yyrestart(f); }
+  static void delete_buffer(void* b) { korlix_scenario_yy_delete_buffer(static_cast<YY_BUFFER_STATE>(b)); }
 };
 
 void set_input_file(VamorEnv* env, const char* value) {
@@ -174,10 +128,14 @@ bool korlix_scenario_check_next(node_ptr expr, bool allow_next) {
 int kor_lix_scenario_parse_file_in_mode(VamorEnv* env, const char* path, int mode) {
   ErrorMgr* errmgr = env_errmgr(env);
   korlix_scenario_env = env;
-  FileInput input(env);
+  ParserFileInput<ScenarioScanner> input(env);
+  // intermediate files of the preprocessors go to the temporary directory,
+  // not beside the user's scenario (whose directory may not be writable)
+  const char* tmp = std::getenv("TMPDIR");
+  input.set_temp_dir(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp");
   korlix_scenario_yylineno = 0;  // no line of an earlier parse in the opening errors
   korlix_scenario_sync_line();
-  input.open(env, path);
+  input.open(path);
   start_parse(env, mode);
   int result = 1;
   bool failed = false;

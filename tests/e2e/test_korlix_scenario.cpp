@@ -255,6 +255,18 @@ TEST(KorlixScenario, MonitorsAgreeWithTheChecker) {
   for (const char* scenario : {"tg_ok.scn", "tg_bad.scn"}) {
     SCOPED_TRACE(scenario);
     const bool reachable = std::string(scenario) == "tg_ok.scn";
+    // the global monitor steps through the synchronisation sets: approach
+    // with lower, closed, enter (its events name event and process)
+    e2e::RunResult g = e2e::run("korlix", {"-quiet", "-int"},
+                                pipeline("train_gate_h.smv") + "korlix_compile_monitor_scenario -g -s " + dir() +
+                                    "scenario/" + scenario + "\nquit\n");
+    ASSERT_EQ(g.status, 0) << g.err;
+    EXPECT_EQ(g.out.find(" is false, a counter-example of size") != std::string::npos, reachable) << g.out;
+    if (reachable) {
+      EXPECT_TRUE(std::regex_search(g.out, std::regex("gate.EVENT = lower\n(    .*\n)*?    korlix_scenario_monitor.EVENT = lowergate\n")))
+          << g.out;
+      EXPECT_NE(g.out.find("korlix_scenario_monitor.monitor_state = 3\n"), std::string::npos) << g.out;
+    }
     e2e::RunResult r = e2e::run("korlix", {"-quiet", "-int"},
                                 pipeline("train_gate_h.smv") + "korlix_compile_monitor_scenario -s " + dir() +
                                     "scenario/" + scenario + "\nquit\n");

@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <algorithm>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "addons/korlix/korlix.h"
 #include "addons/korlix/network/KorlixNetwork.h"
 #include "addons/korlix/parser/korlix_nodes.h"
+#include "addons/korlix/scenario/KorlixPoGroups.h"
 #include "addons/korlix/scenario/KorlixScenario.h"
 #include "addons/korlix/scenario/parser/scenario_parser.h"
 #include "addons/korlix/translate/KorlixTranslateBase.h"
@@ -158,6 +160,102 @@ Prop* build_local_monitors(VamorEnv* env, KorlixDiscreteNetwork* net, ESMC* esmc
   return prop;
 }
 
+/* One monitor for the whole first MSC: it steps through the
+   synchronisation sets of the partial order, one monitor event per set,
+   synchronised with the process of the set's first occurrence (its partners
+   follow through the network's own synchronisations). */
+Prop* build_global_monitor(VamorEnv* env, KorlixDiscreteNetwork* net, ESMC* esmc, node_ptr sync_state) {
+  ExprMgr* em = exprs(env);
+  SymbTable* st = symbols(env);
+  SymbLayer* layer = SymbTable_get_layer(st, "model");
+  ErrorMgr* errmgr = errors(env);
+  MSC* msc = ESMC_get_msc(esmc, 0);
+  node_ptr module = Compile_ConcatContexts(env, nullptr, node_env_find_atom(env, "korlix_scenario_monitor"));
+  node_ptr state = Compile_ConcatContexts(env, module, node_env_find_atom(env, "monitor_state"));
+  node_ptr event = Compile_ConcatContexts(env, module, KorlixNetworkAsync_get_event_var_name(net));
+  KorlixPoGroups* groups = KorlixPoGroups_create(reinterpret_cast<KorlixNetwork*>(net), msc);
+  struct Owned {
+    KorlixPoGroups* g;
+    KorlixPoGroupIter* it;
+    ~Owned() {
+      KorlixPoGroupIter_destroy(it);
+      KorlixPoGroups_destroy(g);
+    }
+  } owned{groups, KorlixPoGroupIter_create(groups)};
+  KorlixPoGroupIter* cursor = owned.it;
+  std::map<std::pair<node_ptr, node_ptr>, node_ptr> monitor_event;  // (process, event) -> r
+  std::vector<node_ptr> monitor_events;                                // in creation order
+  std::vector<node_ptr> syncs;
+  node_ptr trans = ExprMgr_true(em);
+  int k = 0;
+  for (; !KorlixPoGroupIter_groups_at_end(cursor); KorlixPoGroupIter_next_group(cursor)) {
+    for (; !KorlixPoGroupIter_sets_at_end(cursor); KorlixPoGroupIter_next_set(cursor)) {
+      if (KorlixPoGroupIter_is_last_set(cursor)) continue;  // the final local paths
+      node_ptr r = nullptr;
+      for (KorlixPoGroupIter_restart_set(cursor); !KorlixPoGroupIter_events_at_end(cursor);
+           KorlixPoGroupIter_next_event(cursor)) {
+        const KorlixEventOcc* occ = KorlixPoGroupIter_get_event(cursor);
+        node_ptr x = MS_get_event(occ->ms, occ->index);
+        node_ptr process = MSC_get_process(msc, occ->ms);
+        if (r == nullptr) {
+          auto found = monitor_event.find({process, x});
+          if (found != monitor_event.end()) {
+            r = found->second;
+          } else {
+            MasterPrinter* printer = static_cast<MasterPrinter*>(VamorEnv_get_value(env, ENV_WFF_PRINTER));
+            char* text = MasterPrinter_sprint_node(printer, process);
+            r = concat_names(env, x, text != nullptr ? text : "");
+            std::free(text);
+            monitor_event[{process, x}] = r;
+            if (std::find(monitor_events.begin(), monitor_events.end(), r) == monitor_events.end())
+              monitor_events.push_back(r);
+          }
+          trans = ExprMgr_and(
+              em, trans,
+              ExprMgr_implies(em, ExprMgr_equal(em, state, ExprMgr_number(em, k), st),
+                              ExprMgr_and(em, ExprMgr_equal(em, event, r, st),
+                                          ExprMgr_equal(em, ExprMgr_next(em, state, st), ExprMgr_number(em, k + 1), st))));
+          syncs.push_back(korlix_expr_make_sync(env, module, process, r, x, nullptr));
+        } else {
+          monitor_event[{process, x}] = r;
+        }
+      }
+      ++k;
+    }
+  }
+  const int n = k;
+  node_ptr numbers = declare_numbers(env, layer, n);
+  if (!SymbLayer_can_declare_var(layer, state)) ErrorMgr_internal_error(errmgr, "Cannot declare the state variable in the monitor!");
+  SymbLayer_declare_state_var(layer, state, SymbType_create(env, SYMB_TYPE_ENUM, numbers));
+  Set_t vars = Set_add_member(Set_make_empty(), state);
+  if (!monitor_events.empty()) {
+    node_ptr values = nullptr;
+    for (auto r = monitor_events.rbegin(); r != monitor_events.rend(); ++r) {
+      if (!SymbTable_is_symbol_declared(st, *r) && SymbLayer_can_declare_constant(layer, *r))
+        SymbLayer_declare_constant(layer, *r);
+      values = NodeMgr_cons(NodeMgr_get(env), *r, values);
+    }
+    if (!SymbLayer_can_declare_var(layer, event))
+      ErrorMgr_internal_error(errmgr, "Cannot declare the state variable in the monitor!");
+    SymbLayer_declare_input_var(layer, event, SymbType_create(env, SYMB_TYPE_ENUM, values));
+    vars = Set_add_member(vars, event);
+  }
+  node_ptr last = ExprMgr_equal(em, state, ExprMgr_number(em, n), st);
+  Prop* prop = Prop_create_from_expr(env, ExprMgr_implies(em, sync_state, ExprMgr_not(em, last)), Prop_Invar);
+  Prop_set_name(prop, ESMC_get_name(esmc));
+  FlatHierarchy* h = FlatHierarchy_create(st);
+  FlatHierarchy_set_init(h, ExprMgr_equal(em, state, ExprMgr_number(em, 0), st));
+  FlatHierarchy_set_trans(h, trans);
+  KorlixDiscreteProcess* monitor = KorlixDiscreteProcess_create(env, module, vars);
+  KorlixDiscreteProcess_build_sexp_fsm(monitor, h, vars);
+  FlatHierarchy_destroy(h);
+  Set_release(vars);
+  KorlixNetwork_add_process(net, monitor);
+  for (node_ptr s : syncs) KorlixNetworkAsync_add_sync_constraint(net, s, false);
+  kor_lix_network_async_update_events(net);
+  return prop;
+}
+
 }  // namespace
 
 int kor_lix_scenario_compile_monitor(VamorEnv* env, const char* file, const char* out, bool global,
@@ -181,10 +279,6 @@ int kor_lix_scenario_compile_monitor(VamorEnv* env, const char* file, const char
     korlix_cmd_utils_already_performed_step_error(env, KORLIX_STATUS_SYNC_DISCRETE_NETWORK);
     return 1;
   }
-  if (global) {
-    StreamMgr_print_error(streams, "The global monitor is not available in this build\n");
-    return 1;
-  }
   VamorEnv* disc = KorlixTranslate_get_disc_env(env);
   node_ptr definitions = KorlixScenario_load(disc, file);
   if (definitions == nullptr) return -1;
@@ -194,7 +288,8 @@ int kor_lix_scenario_compile_monitor(VamorEnv* env, const char* file, const char
     EsmcGuard esmc;
     esmc.esmc = KorlixScenario_resolve(definitions, reinterpret_cast<KorlixNetwork*>(net), true);
     node_ptr sync_state = Compile_ConcatContexts(disc, nullptr, node_env_find_atom(disc, "_sync_state_"));
-    Prop* prop = build_local_monitors(disc, net, esmc.esmc, sync_state);
+    Prop* prop = global ? build_global_monitor(disc, net, esmc.esmc, sync_state)
+                        : build_local_monitors(disc, net, esmc.esmc, sync_state);
     KorlixAsync2SyncOpts* a2s_opts = KorlixAsync2SyncOpts_create(true, avoid_stutter);
     VamorEnv* a2s_env = KorlixTranslate_get_async2sync_env(env);
     VamorEnv* mono_env = KorlixTranslate_get_net2mono_env(env);

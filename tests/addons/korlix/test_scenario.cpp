@@ -11,9 +11,12 @@
 
 #include "addons/korlix/network/KorlixNetwork.h"
 #include "addons/korlix/scenario/KorlixLocalBounds.h"
+#include "addons/korlix/scenario/KorlixPoGroups.h"
 #include "addons/korlix/scenario/KorlixScenario.h"
 #include "addons/korlix/scenario/parser/scenario_parser.h"
+#include "addons/korlix/translate/korlixTranslate.h"
 #include "core/cinit/opt.h"
+#include "core/cmd/cmd.h"
 #include "core/node/printers/printers.h"
 #include "korlix_fixture.h"
 
@@ -185,6 +188,74 @@ TEST_F(KorlixScenarioTest, PreprocessorsWriteTheirFilesInTheTemporaryDirectory) 
   EXPECT_EQ(given.rfind(tmp + "/Vamor", 0), 0u) << given;
   EXPECT_EQ(files_in_dir(scenarios).size(), 1u);
   EXPECT_TRUE(files_in_dir(tmp).empty());
+}
+
+/* The partial-order groups over the network of two_proc.smv's kind: p and
+   q synchronise on go; idle is local. */
+TEST_F(KorlixScenarioTest, PartialOrderGroups) {
+  const std::string model = write_file(
+      "two.smv",
+      "MODULE P\nVAR s : boolean;\nEVENT go, idle;\nTRANS EVENT = go -> next(s) = !s\n"
+      "MODULE main\nVAR p : P; q : P;\nSYNC p, q EVENTS go, go;\n");
+  ASSERT_EQ(Cmd_execute_command_line(env, ("korlix_read_model -i " + model).c_str()), 0) << err.take();
+  ASSERT_EQ(Cmd_execute_command_line(env, "korlix_compile_model"), 0) << err.take();
+  ASSERT_EQ(Cmd_execute_command_line(env, "korlix_untime_network"), 0) << err.take();
+  KorlixDiscreteNetwork* net = KorlixTranslate_get_discrete_network(env);
+  VamorEnv* disc = reinterpret_cast<KorlixNetwork*>(net)->environment();
+  auto* disc_streams = static_cast<StreamMgr*>(VamorEnv_get_value(disc, ENV_STREAM_MANAGER));
+  StreamMgr_set_error_stream(disc_streams, err.file());
+  struct Detach {
+    StreamMgr* s;
+    ~Detach() { StreamMgr_detach_error_stream(s); }
+  } detach{disc_streams};
+  auto groups_of = [&](const std::string& text) -> std::string {
+    const std::string path = write_file("g.scn", text);
+    node_ptr tree = KorlixScenario_load(disc, path.c_str());
+    if (tree == nullptr) return "<parse error>";
+    std::string out;
+    ErrorMgr* disc_errors = static_cast<ErrorMgr*>(VamorEnv_get_value(disc, ENV_ERROR_MANAGER));
+    const bool ok = ErrorMgr_protect(disc_errors, [&] {
+      EsmcGuard esmc;
+      esmc.esmc = KorlixScenario_resolve(tree, reinterpret_cast<KorlixNetwork*>(net), true);
+      KorlixPoGroups* g = KorlixPoGroups_create(reinterpret_cast<KorlixNetwork*>(net), ESMC_get_msc(esmc.esmc, 0));
+      KorlixPoGroupIter* it = KorlixPoGroupIter_create(g);
+      out += KorlixPoGroupIter_is_last_set(it) ? "L" : "";
+      for (; !KorlixPoGroupIter_groups_at_end(it); KorlixPoGroupIter_next_group(it)) {
+        out += "{";
+        for (; !KorlixPoGroupIter_sets_at_end(it); KorlixPoGroupIter_next_set(it)) {
+          out += "(";
+          for (; !KorlixPoGroupIter_events_at_end(it); KorlixPoGroupIter_next_event(it)) {
+            const KorlixEventOcc* o = KorlixPoGroupIter_get_event(it);
+            out += T(MS_get_name(o->ms)) + std::to_string(o->index);
+          }
+          out += ")";
+        }
+        out += "}";
+      }
+      KorlixPoGroupIter_destroy(it);
+      KorlixPoGroups_destroy(g);
+    });
+    return ok ? out : "<error>";
+  };
+  const std::string go = "{EVENT := go; EVENT_CONDITION := TRUE}; NEXT_EVENT_CONDITION TRUE; INVAR TRUE";
+  const std::string idle = "{EVENT := idle; EVENT_CONDITION := TRUE}; NEXT_EVENT_CONDITION TRUE; INVAR TRUE";
+  const std::string tail = "MSC NAME c { a && b }\nESMC NAME e { TRUE; c; TRUE }\n";
+  // one synchronising event each: partners before the candidate, then the final paths
+  EXPECT_EQ(groups_of("MS NAME a { INVAR TRUE; " + go + " } IN p\nMS NAME b { INVAR TRUE; " + go + " } IN q\n" + tail),
+            "{(b0a0)}{(a1b1)}");
+  // local events of independent processes: singleton sets; a second event of
+  // the same MS starts a new group
+  EXPECT_EQ(groups_of("MS NAME a { INVAR TRUE; " + idle + "; " + idle + " } IN p\nMS NAME b { INVAR TRUE; " + idle +
+                      " } IN q\n" + tail),
+            "{(a0)(b0)}{(a1)}{(a2b1)}");
+  // no events: only the last group, whose set is the last one
+  EXPECT_EQ(groups_of("MS NAME a { INVAR TRUE } IN p\nMS NAME b { INVAR TRUE } IN q\n" + tail), "L{(a0b0)}");
+  // a's go waits for b's, which comes after b's idle: fine; but a partner whose
+  // MS has ended is refused
+  EXPECT_EQ(groups_of("MS NAME a { INVAR TRUE; " + go + "; " + go + " } IN p\nMS NAME b { INVAR TRUE; " + go +
+                      " } IN q\n" + tail),
+            "<error>");
+  EXPECT_TRUE(contains(err.take(), "Inconsistent MS structure"));
 }
 
 TEST(KorlixLocalBoundsTest, CountersAndDerivedAndExplicitTimes) {

@@ -290,16 +290,46 @@ int kor_lix_scenario_compile_monitor(VamorEnv* env, const char* file, const char
     node_ptr sync_state = Compile_ConcatContexts(disc, nullptr, node_env_find_atom(disc, "_sync_state_"));
     Prop* prop = global ? build_global_monitor(disc, net, esmc.esmc, sync_state)
                         : build_local_monitors(disc, net, esmc.esmc, sync_state);
-    KorlixAsync2SyncOpts* a2s_opts = KorlixAsync2SyncOpts_create(true, avoid_stutter);
+    // Everything the translation makes goes at the end, also when an error
+    // ends the command: the translators (with their maps), their options,
+    // the synchronous network and property, the machine and, unless the
+    // written model's property database keeps it, the machine's property.
+    struct Made {
+      KorlixAsync2SyncOpts* a2s_opts = nullptr;
+      KorlixNet2MonoOpts* n2m_opts = nullptr;
+      KorlixAsync2Sync* a2s = nullptr;
+      KorlixNet2Mono* n2m = nullptr;
+      KorlixSyncNetwork* sync_net = nullptr;
+      Prop* sync_prop = nullptr;
+      SexpFsm* fsm = nullptr;
+      Prop* mono_prop = nullptr;
+      ~Made() {
+        if (mono_prop != nullptr) Prop_destroy(mono_prop);
+        if (fsm != nullptr) SexpFsm_destroy(fsm);
+        if (n2m != nullptr) Object_destroy(n2m);
+        if (sync_prop != nullptr) Prop_destroy(sync_prop);
+        if (sync_net != nullptr) KorlixSyncNetwork_destroy(sync_net);
+        if (a2s != nullptr) Object_destroy(a2s);
+        if (n2m_opts != nullptr) Object_destroy(n2m_opts);
+        if (a2s_opts != nullptr) Object_destroy(a2s_opts);
+      }
+    } made;
+    // the monitor property stays with the discretised model, with its trace
+    PropDb_add(static_cast<PropDb*>(VamorEnv_get_value(disc, ENV_PROP_DB)), prop);
+    made.a2s_opts = KorlixAsync2SyncOpts_create(true, avoid_stutter);
     VamorEnv* a2s_env = KorlixTranslate_get_async2sync_env(env);
     VamorEnv* mono_env = KorlixTranslate_get_net2mono_env(env);
-    KorlixAsync2Sync* a2s = KorlixAsync2Sync_create(disc, a2s_env, net, a2s_opts);
-    auto* sync_net = static_cast<KorlixSyncNetwork*>(KorlixTranslateBase_translate(a2s));
-    Prop* sync_prop = KorlixTranslateBase_translate_prop(a2s, prop);
-    KorlixNet2MonoOpts* n2m_opts = KorlixNet2MonoOpts_create(false, nullptr);
-    KorlixNet2Mono* n2m = KorlixNet2Mono_create(a2s_env, mono_env, sync_net, n2m_opts);
-    auto* fsm = static_cast<SexpFsm*>(KorlixTranslateBase_translate(n2m));
-    Prop* mono_prop = KorlixTranslateBase_translate_prop(n2m, sync_prop);
+    made.a2s = KorlixAsync2Sync_create(disc, a2s_env, net, made.a2s_opts);
+    KorlixAsync2Sync* a2s = made.a2s;
+    made.sync_net = static_cast<KorlixSyncNetwork*>(KorlixTranslateBase_translate(a2s));
+    made.sync_prop = KorlixTranslateBase_translate_prop(a2s, prop);
+    made.n2m_opts = KorlixNet2MonoOpts_create(false, nullptr);
+    made.n2m = KorlixNet2Mono_create(a2s_env, mono_env, made.sync_net, made.n2m_opts);
+    KorlixNet2Mono* n2m = made.n2m;
+    made.fsm = static_cast<SexpFsm*>(KorlixTranslateBase_translate(n2m));
+    SexpFsm* fsm = made.fsm;
+    made.mono_prop = KorlixTranslateBase_translate_prop(n2m, made.sync_prop);
+    Prop* mono_prop = made.mono_prop;
     Prop_set_scalar_sexp_fsm(mono_prop, fsm);
     if (out != nullptr) {
       FILE* f = std::fopen(out, "w");
@@ -308,6 +338,7 @@ int kor_lix_scenario_compile_monitor(VamorEnv* env, const char* file, const char
       } else {
         auto* db = static_cast<PropDb*>(VamorEnv_get_value(mono_env, ENV_PROP_DB));
         PropDb_add(db, mono_prop);
+        made.mono_prop = nullptr;  // the database keeps it
         static const char* const layers[] = {"model", "korlix_reserved_symbols_layer"};
         kor_lix_utils_write_flat_model(mono_env, SexpFsm_get_symb_table(fsm), layers, 2, fsm, f, db);
         std::fclose(f);

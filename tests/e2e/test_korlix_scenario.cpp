@@ -190,6 +190,8 @@ TEST(KorlixScenario, VerdictsOfTheTestScenarios) {
       {"fischer2_h.smv", "fischer_ok.scn", "-k 3", true},
       {"fischer2_h.smv", "fischer_ok.scn", "-k 3 -a -t none", true},
       {"fischer2_h.smv", "fischer_bad.scn", "-k 3", false},
+      {"train_gate_h.smv", "tg_manual.scn", "-k 0 -m", true},
+      {"train_gate_h.smv", "tg_manual.scn", "-k 0", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.scenario) + " " + c.options);
@@ -199,7 +201,9 @@ TEST(KorlixScenario, VerdictsOfTheTestScenarios) {
     EXPECT_EQ(r.err.find("The scenario is reachable") != std::string::npos, c.reachable) << r.err;
     if (!c.reachable) {
       // the bounded search gives no verdict: one line per bound, 0 to k
-      for (int k = 0; k <= 3; ++k)
+      const int bound = std::string(c.options).find("-k 0") != std::string::npos ? 0 : 3;
+      EXPECT_EQ(e2e::occurrences(r.err, "No counterexample found for the scenario up to "), bound + 1);
+      for (int k = 0; k <= bound; ++k)
         EXPECT_NE(r.err.find("No counterexample found for the scenario up to " + std::to_string(k) + "\n"),
                   std::string::npos);
       EXPECT_EQ(r.err.find("unreachable"), std::string::npos);

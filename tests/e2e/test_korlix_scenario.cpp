@@ -213,6 +213,16 @@ TEST(KorlixScenario, VerdictsOfTheTestScenarios) {
   }
 }
 
+/* Without -k the search goes up to "bmc_length", the bound of the other
+   bounded checks (it used to read an unset bound). */
+TEST(KorlixScenario, TheDefaultBoundIsBmcLength) {
+  e2e::RunResult r = e2e::run("korlix", {"-quiet", "-int"},
+                              pipeline("train_gate_h.smv") + "set bmc_length 2\n" + check("tg_bad.scn", "") + "quit\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(e2e::occurrences(r.err, "No counterexample found for the scenario up to "), 3) << r.err;
+  EXPECT_NE(r.err.find("up to 2\n"), std::string::npos) << r.err;
+}
+
 TEST(KorlixScenario, UserErrorsLeaveTheShellRunning) {
   struct Case {
     std::string command;

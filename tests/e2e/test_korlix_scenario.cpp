@@ -192,6 +192,8 @@ TEST(KorlixScenario, VerdictsOfTheTestScenarios) {
       {"fischer2_h.smv", "fischer_bad.scn", "-k 3", false},
       {"train_gate_h.smv", "tg_manual.scn", "-k 0 -m", true},
       {"train_gate_h.smv", "tg_manual.scn", "-k 0", false},
+      {"../scenario/paint_h.smv", "go_only.scn", "-k 0", false},
+      {"../scenario/paint_h.smv", "go_only.scn", "-k 1 -t local", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.scenario) + " " + c.options);
@@ -209,7 +211,9 @@ TEST(KorlixScenario, VerdictsOfTheTestScenarios) {
       EXPECT_EQ(r.err.find("unreachable"), std::string::npos);
     }
     // without -t no trace is registered
-    EXPECT_NE(r.err.find("There are no traces currently available."), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("There are no traces currently available.") != std::string::npos,
+              std::string(c.options).find("-t local") == std::string::npos)
+        << r.err;
   }
 }
 

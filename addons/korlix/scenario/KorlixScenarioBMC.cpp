@@ -17,6 +17,8 @@
 #include "addons/korlix/utils/korlixSymbTableView.h"
 #include "addons/korlix/utils/korlixTraceUtils.h"
 #include "core/compile/symb_table/SymbTable.h"
+#include "core/enc/base/BaseEnc.h"
+#include "core/enc/bdd/BddEnc.h"
 #include "core/fsm/sexp/SexpFsm.h"
 #include "core/node/NodeList.h"
 #include "core/node/printers/printers.h"
@@ -318,6 +320,16 @@ DrevEnc* KorlixScenarioBMC_get_enc(KorlixScenarioBMC* self) { return self->enc; 
 
 void KorlixScenarioBMC_destroy(KorlixScenarioBMC* self) {
   if (self->times != nullptr) KorlixSegmentTimes_destroy(self->times);
+  // the frozen variables' layers leave the encoders and the symbol table
+  SymbTable* st = symbols(env_of(self));
+  BddEnc* bdd = DrevEnc_get_bdd_encoding(self->enc);
+  for (const std::string& name : self->frozen_layers) {
+    BaseEnc* const encoders[] = {DrevEnc_as_base_enc(self->enc), static_cast<BaseEnc*>(bdd),
+                                 static_cast<BaseEnc*>(BoolEncClient_get_bool_enc(bdd))};
+    for (BaseEnc* enc : encoders)
+      if (BaseEnc_layer_occurs(enc, name.c_str())) BaseEnc_remove_layer(enc, name.c_str());
+    SymbTable_remove_layer(st, SymbTable_get_layer(st, name.c_str()));
+  }
   Olist_destroy(self->trace_ids);
   DrevEnc_destroy(self->enc);
   delete self;

@@ -7,6 +7,7 @@
 // by one local step per solver call up to the bound.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "core/node/node.h"
@@ -39,6 +40,9 @@ struct KorlixScenarioBMC {
   bool incremental;
   int trace_type;  // 1 local, 2 global, 3 none
   Olist* trace_ids;
+  /* Layers of the frozen variables that carry finite-domain values between
+     two synchronising processes (made when needed, removed on destroy). */
+  std::vector<std::string> frozen_layers;
 };
 
 enum { KORLIX_SCENARIO_REACHABLE = 0, KORLIX_SCENARIO_UNREACHABLE = -1, KORLIX_SCENARIO_UNDECIDED = -3 };
@@ -71,7 +75,10 @@ node_ptr kor_lix_scenario_bmc_local_step_formula(KorlixScenarioBMC* self, Korlix
 node_ptr kor_lix_scenario_bmc_encode_local_step(KorlixScenarioBMC* self, KorlixNetworkProcess* p, MS* m,
                                                 KorlixLocalBounds* bounds, int i);
 node_ptr kor_lix_scenario_bmc_event_step_formula(KorlixScenarioBMC* self, KorlixNetworkProcess* p, MS* m, int i);
-node_ptr kor_lix_scenario_bmc_sync_constraint(KorlixDiscreteNetwork* network, KorlixNetworkProcess* p, node_ptr e_p,
+/* The conditions under which e_p of p at t_p and e_q of q at t_q
+   synchronise; equalities of finite-domain values across the two times go
+   through a fresh frozen variable of the checker's layers. */
+node_ptr kor_lix_scenario_bmc_sync_constraint(KorlixScenarioBMC* self, KorlixNetworkProcess* p, node_ptr e_p,
                                               int t_p, KorlixNetworkProcess* q, node_ptr e_q, int t_q);
 void kor_lix_scenario_bmc_encode_shared(KorlixScenarioBMC* self, MSC* msc);
 void kor_lix_scenario_bmc_encode_links(KorlixScenarioBMC* self, MSC* msc);

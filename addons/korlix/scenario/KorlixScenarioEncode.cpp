@@ -14,7 +14,11 @@
 #include "addons/korlix/utils/korlixModelUtils.h"
 #include "addons/korlix/utils/korlixSymbTableView.h"
 #include "core/compile/compile.h"
+#include "core/compile/symb_table/SymbLayer.h"
 #include "core/compile/symb_table/SymbTable.h"
+#include "core/compile/symb_table/SymbType.h"
+#include "core/enc/base/BaseEnc.h"
+#include "core/enc/bdd/BddEnc.h"
 #include "core/fsm/sexp/SexpFsm.h"
 #include "core/node/NodePkg.h"
 #include "core/node/node_env.h"
@@ -131,8 +135,27 @@ node_ptr kor_lix_scenario_bmc_event_step_formula(KorlixScenarioBMC* self, Korlix
   return ExprMgr_and(em, f, MS_get_next_event_condition(m, i));
 }
 
-node_ptr kor_lix_scenario_bmc_sync_constraint(KorlixDiscreteNetwork* network, KorlixNetworkProcess* p, node_ptr e_p,
+/* A fresh frozen variable of the type, in a layer of the checker committed
+   to its encoders: "benc_frozen", "benc_frozen1", ... */
+node_ptr fresh_frozen(KorlixScenarioBMC* self, SymbType_ptr type) {
+  VamorEnv* env = env_of(self);
+  SymbTable* st = symbols(env);
+  KorlixSymbTableView view(st);
+  SymbLayer* layer = SymbTable_create_layer(st, nullptr, 0);
+  const std::string name = SymbLayer_get_name(layer);
+  node_ptr var = kor_lix_utils_fresh_name(env, view, nullptr, nullptr, "benc_frozen");
+  SymbLayer_declare_frozen_var(layer, var, SymbType_copy(type));
+  BddEnc* bdd = DrevEnc_get_bdd_encoding(self->enc);
+  BaseEnc_commit_layer(BoolEncClient_get_bool_enc(bdd), name.c_str());
+  BaseEnc_commit_layer(bdd, name.c_str());
+  BaseEnc_commit_layer(DrevEnc_as_base_enc(self->enc), name.c_str());
+  self->frozen_layers.push_back(name);
+  return var;
+}
+
+node_ptr kor_lix_scenario_bmc_sync_constraint(KorlixScenarioBMC* self, KorlixNetworkProcess* p, node_ptr e_p,
                                               int t_p, KorlixNetworkProcess* q, node_ptr, int t_q) {
+  KorlixDiscreteNetwork* network = self->network;
   VamorEnv* env = reinterpret_cast<KorlixNetwork*>(network)->environment();
   ExprMgr* em = exprs(env);
   SymbTable* st = symbols(env);
@@ -145,13 +168,24 @@ node_ptr kor_lix_scenario_bmc_sync_constraint(KorlixDiscreteNetwork* network, Ko
     if (x == nullptr || node_get_type(x) == TRUE) continue;
     const int kind = node_get_type(x);
     if ((kind == EQUAL || kind == IFF) && car(x) != nullptr && cdr(x) != nullptr) {
-      // an equality with a declared constant is kept single-timed
       node_ptr l = car(x), r = cdr(x);
       const bool l_const = SymbTable_is_symbol_constant(st, l);
       node_ptr k = l_const ? l : (SymbTable_is_symbol_constant(st, r) ? r : nullptr);
-      node_ptr y = l_const ? r : l;
-      if (k != nullptr && node_get_type(y) == ATTIME) {
-        x = ExprMgr_attime(em, ExprMgr_equal(em, car(y), k, st), NODE_TO_INT(car(cdr(y))), st);
+      if (k != nullptr) {
+        // an equality with a declared constant is kept single-timed
+        node_ptr y = l_const ? r : l;
+        if (node_get_type(y) == ATTIME)
+          x = ExprMgr_attime(em, ExprMgr_equal(em, car(y), k, st), NODE_TO_INT(car(cdr(y))), st);
+      } else if (node_get_type(l) == ATTIME && node_get_type(r) == ATTIME && SymbTable_is_symbol_var(st, car(l))) {
+        // Finite-domain values cannot be compared across two times
+        // directly: both sides meet in a frozen variable, which takes the
+        // one value the two processes exchange.
+        SymbType_ptr type = SymbTable_get_var_type(st, car(l));
+        if (SymbType_is_enum(type) || SymbType_is_boolean(type)) {
+          node_ptr g = fresh_frozen(self, type);
+          x = ExprMgr_and(em, ExprMgr_attime(em, ExprMgr_equal(em, car(l), g, st), NODE_TO_INT(car(cdr(l))), st),
+                          ExprMgr_attime(em, ExprMgr_equal(em, car(r), g, st), NODE_TO_INT(car(cdr(r))), st));
+        }
       }
     }
     result = ExprMgr_and(em, x, result);
@@ -213,7 +247,7 @@ void kor_lix_scenario_bmc_encode_shared(KorlixScenarioBMC* self, MSC* msc) {
         }
         const int t_p = KorlixSegmentTimes_get_event(self->times, pk, a);
         const int t_q = KorlixSegmentTimes_get_event(self->times, qk, b);
-        y = ExprMgr_and(em, y, kor_lix_scenario_bmc_sync_constraint(self->network, p, e, t_p, q, e_q, t_q));
+        y = ExprMgr_and(em, y, kor_lix_scenario_bmc_sync_constraint(self, p, e, t_p, q, e_q, t_q));
         log << "Encoding synch process " << pk << " to process " << qk << " on events " << e << " - " << e_q
             << " at times (" << t_p << ", " << t_q << ")\n";
         covered[a] = true;

@@ -246,6 +246,7 @@ TEST(KorlixScenario, UserErrorsLeaveTheShellRunning) {
       {"korlix_check_scenario -s " + s + "bad_names.scn",
        "The event fly of the MS train_ms is not an event of the process train\n"},
       {"korlix_check_scenario -s " + s + "missing_ms.scn", "The MSC c has no MS for the process gate\n"},
+      {"korlix_check_scenario -s " + s + "bad_process.scn", "The MS plane_ms belongs to the unknown process plane\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.command);

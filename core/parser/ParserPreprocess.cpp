@@ -125,8 +125,8 @@ bool parser_get_pp_list(VamorEnv* env, std::string& pp_list) {
 
 FILE* ParserPreprocessorChain::open(const char* filename, const std::string& pp_list) {
   const std::vector<std::string> names = split_blanks(pp_list);
-  std::string directory;
-  if (filename != nullptr) {
+  std::string directory = temp_dir_;
+  if (directory.empty() && filename != nullptr) {
     const char* slash = std::strrchr(filename, '/');
     if (slash != nullptr) directory.assign(filename, static_cast<size_t>(slash - filename + 1));
   }

@@ -30,12 +30,16 @@ class ParserPreprocessorChain {
   /* Closes the pipe, waits for the last preprocessor and removes the
      temporary files (never the user's file). Safe to call twice. */
   void close();
+  /* Where the temporary files of the intermediate stages go; empty (the
+     default) for the directory of the model. */
+  void set_temp_dir(const std::string& directory) { temp_dir_ = directory; }
   /* The temporary files still present (for tests and diagnostics). */
   const std::vector<std::string>& temp_files() const { return temp_files_; }
 
  private:
   VamorEnv* env_;
   std::vector<std::string> temp_files_;
+  std::string temp_dir_;
   FILE* pipe_in_ = nullptr;
   pid_t last_child_ = -1;
 };

@@ -7,7 +7,7 @@
 
 #include "addons/korlix/parser/korlixParserInt.h"
 #include "core/opt/OptsHandler.h"
-#include "core/parser/ParserPreprocess.h"
+#include "core/parser/ParserFileInput.h"
 #include "core/utils/ErrorMgr.h"
 #include "core/utils/VamorEnv.h"
 
@@ -16,8 +16,6 @@ int korlix_parse_mode = KORLIX_PARSE_MODEL;
 VamorEnv* korlix_reader_env = nullptr;
 
 namespace {
-
-const int BUFFER_SIZE = 16384;
 
 ErrorMgr* env_errmgr(VamorEnv* env) {
   return static_cast<ErrorMgr*>(VamorEnv_get_value(env, ENV_ERROR_MANAGER));
@@ -31,53 +29,15 @@ void start_parse(VamorEnv* env, int mode) {
   korlix_sync_line();
 }
 
-/* The scanner's input for one file parse; the destructor closes the stream
-   (never standard input), the preprocessors' pipe and temporary files. */
-class FileInput {
- public:
-  explicit FileInput(VamorEnv* env) : chain_(env) {}
-  ~FileInput() { close(); }
-  FileInput(const FileInput&) = delete;
-  FileInput& operator=(const FileInput&) = delete;
-
-  void open(VamorEnv* env, const char* filename) {
-    std::string pp_list;
-    if (parser_get_pp_list(env, pp_list)) {
-      stream_ = chain_.open(filename, pp_list);
-      from_chain_ = true;
-    } else if (filename != nullptr) {
-      stream_ = std::fopen(filename, "r");
-      if (stream_ == nullptr) ErrorMgr_report_error(env_errmgr(env), "cannot open input file %s", filename);
-    } else {
-      stream_ = stdin;
-    }
-    korlix_yyin = stream_;
-    buffer_ = korlix_yy_create_buffer(stream_, BUFFER_SIZE);
-    korlix_yy_switch_to_buffer(buffer_);
-    korlix_yyrestart(stream_);
-  }
-
-  void close() {
-    if (buffer_ != nullptr) {
-      korlix_yy_delete_buffer(buffer_);
-      buffer_ = nullptr;
-    }
-    if (from_chain_) {
-      chain_.close();  // closes the pipe it handed out
-    } else if (stream_ != nullptr && stream_ != stdin) {
-      std::fclose(stream_);
-    }
-    stream_ = nullptr;
-    from_chain_ = false;
-    korlix_yyin = nullptr;
-  }
-
- private:
-  ParserPreprocessorChain chain_;
-  FILE* stream_ = nullptr;
-  YY_BUFFER_STATE buffer_ = nullptr;
-  bool from_chain_ = false;
+/* The generated scanner's buffer functions, for the shared file input. */
+struct KorlixScanner {
+  static void set_input(FILE* f) { korlix_yyin = f; }
+  static void* create_buffer(FILE* f, int size) { return korlix_yy_create_buffer(f, size); }
+  static void switch_to(void* b) { korlix_yy_switch_to_buffer(static_cast<YY_BUFFER_STATE>(b)); }
+  static void restart(FILE* f) { korlix_yyrestart(f); }
+  static void delete_buffer(void* b) { korlix_yy_delete_buffer(static_cast<YY_BUFFER_STATE>(b)); }
 };
+using FileInput = ParserFileInput<KorlixScanner>;
 
 /* Sets option "input_file" for the time of a string parse and restores it. */
 class InputFileOverride {
@@ -115,7 +75,7 @@ int kor_lix_parse_file(VamorEnv* env, const char* filename, int mode) {
   // no line of a former parse in the reports of opening and preprocessing
   korlix_yylineno = 0;
   korlix_sync_line();
-  input.open(env, filename);
+  input.open(filename);
   start_parse(env, mode);
   int result = 1;
   bool failed = false;

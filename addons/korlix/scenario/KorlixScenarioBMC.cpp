@@ -1,0 +1,336 @@
+// The scenario checker's incremental search and its witness traces.
+#include "addons/korlix/scenario/KorlixScenarioBMC.h"
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+#include "addons/drevlin/enc/DrevEnc.h"
+#include "addons/korlix/network/KorlixNetwork.h"
+#include "addons/korlix/scenario/KorlixLocalBounds.h"
+#include "addons/korlix/scenario/KorlixScenario.h"
+#include "addons/korlix/scenario/parser/scenario_parser.h"
+#include "addons/korlix/utils/korlixModelUtils.h"
+#include "addons/korlix/utils/korlixResultUtils.h"
+#include "addons/korlix/utils/korlixSmtTraceUtils.h"
+#include "addons/korlix/utils/korlixSmtUtils.h"
+#include "addons/korlix/utils/korlixSymbTableView.h"
+#include "addons/korlix/utils/korlixTraceUtils.h"
+#include "core/compile/symb_table/SymbTable.h"
+#include "core/enc/base/BaseEnc.h"
+#include "core/enc/bdd/BddEnc.h"
+#include "core/fsm/sexp/SexpFsm.h"
+#include "core/node/NodeList.h"
+#include "core/node/printers/printers.h"
+#include "core/opt/OptsHandler.h"
+#include "core/trace/Trace.h"
+#include "core/trace/TraceMgr.h"
+#include "core/utils/ErrorMgr.h"
+#include "core/utils/StreamMgr.h"
+#include "core/utils/VamorEnv.h"
+#include "core/utils/assoc.h"
+#include "core/utils/utils.h"
+#include "core/wff/ExprMgr.h"
+
+namespace {
+
+VamorEnv* env_of(const KorlixScenarioBMC* self) {
+  return reinterpret_cast<KorlixNetwork*>(self->network)->environment();
+}
+ExprMgr* exprs(VamorEnv* env) { return static_cast<ExprMgr*>(VamorEnv_get_value(env, ENV_EXPR_MANAGER)); }
+SymbTable* symbols(VamorEnv* env) { return static_cast<SymbTable*>(VamorEnv_get_value(env, ENV_SYMB_TABLE)); }
+StreamMgr* streams(VamorEnv* env) { return static_cast<StreamMgr*>(VamorEnv_get_value(env, ENV_STREAM_MANAGER)); }
+TraceMgr* traces(VamorEnv* env) { return static_cast<TraceMgr*>(VamorEnv_get_value(env, ENV_TRACE_MGR)); }
+MasterPrinter* printer(VamorEnv* env) { return static_cast<MasterPrinter*>(VamorEnv_get_value(env, ENV_WFF_PRINTER)); }
+
+int verbose_level(VamorEnv* env) {
+  auto* opts = static_cast<OptsHandler*>(VamorEnv_get_value(env, ENV_OPTS_HANDLER));
+  return OptsHandler_get_int_option_value(opts, "verbose_level");
+}
+
+double seconds_since(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+/* The named processes of the network with their MSs, in network order. */
+struct Member {
+  KorlixNetworkProcess* process;
+  node_ptr key;
+  MS* ms;
+};
+std::vector<Member> members(KorlixScenarioBMC* self, MSC* msc) {
+  std::vector<Member> out;
+  KorlixNetworkIter it;
+  for (KorlixNetworkIter_init(&it, self->network, 1); !KorlixNetworkIter_is_end(&it); KorlixNetworkIter_next(&it)) {
+    KorlixNetworkProcess* p = KorlixNetworkIter_get_process(&it);
+    node_ptr key = KorlixNetworkProcess_get_name(p);
+    out.push_back({p, key, MSC_get_ms(msc, key)});
+  }
+  return out;
+}
+
+/* A process without an MS in the checked MSC would leave its local line
+   unconstrained and the verdict meaningless: refuse the scenario. An MS
+   naming a process the network does not have is refused as well. */
+void check_coverage(KorlixScenarioBMC* self, MSC* msc) {
+  VamorEnv* env = env_of(self);
+  ErrorMgr* errmgr = static_cast<ErrorMgr*>(VamorEnv_get_value(env, ENV_ERROR_MANAGER));
+  FILE* err = StreamMgr_get_error_stream(streams(env));
+  for (const Member& m : members(self, msc)) {
+    if (m.ms != nullptr) continue;
+    std::fputs("The MSC ", err);
+    MasterPrinter_print_node(printer(env), err, MSC_get_name(msc));
+    std::fputs(" has no MS for the process ", err);
+    MasterPrinter_print_node(printer(env), err, m.key);
+    std::fputs("\n", err);
+    ErrorMgr_exit(errmgr, 1);
+  }
+  for (const auto& [key, ms] : msc->ms_by_process) {
+    if (reinterpret_cast<KorlixNetwork*>(self->network)->get_process(key) != nullptr) continue;
+    std::fputs("The MS ", err);
+    MasterPrinter_print_node(printer(env), err, MS_get_name(ms));
+    std::fputs(" belongs to the unknown process ", err);
+    MasterPrinter_print_node(printer(env), err, MS_get_process(ms));
+    std::fputs("\n", err);
+    ErrorMgr_exit(errmgr, 1);
+  }
+}
+
+/* Event names of an MS that the process does not have. */
+void check_events(KorlixScenarioBMC* self, MSC* msc) {
+  VamorEnv* env = env_of(self);
+  ErrorMgr* errmgr = static_cast<ErrorMgr*>(VamorEnv_get_value(env, ENV_ERROR_MANAGER));
+  FILE* err = StreamMgr_get_error_stream(streams(env));
+  for (const Member& m : members(self, msc)) {
+    Set_t events = KorlixNetworkAsync_get_process_events(self->network, m.process);
+    for (int i = 0; i < MS_get_num_events(m.ms); ++i) {
+      if (Set_is_member(events, MS_get_event(m.ms, i))) continue;
+      Set_release(events);
+      std::fputs("The event ", err);
+      MasterPrinter_print_node(printer(env), err, MS_get_event(m.ms, i));
+      std::fputs(" of the MS ", err);
+      MasterPrinter_print_node(printer(env), err, MS_get_name(m.ms));
+      std::fputs(" is not an event of the process ", err);
+      MasterPrinter_print_node(printer(env), err, MS_get_process(m.ms));
+      std::fputs("\n", err);
+      ErrorMgr_exit(errmgr, 1);
+    }
+    Set_release(events);
+  }
+}
+
+/* The traces of a reachable scenario: one per process (its local path,
+   segment after segment) and, for trace type 2, their interleaving. */
+Olist* build_traces(KorlixScenarioBMC* self, DrevEnc* enc, MSC* msc, KorlixSegmentTimes* times) {
+  Olist* ids = Olist_create();
+  if (self->trace_type != 1 && self->trace_type != 2) return ids;
+  VamorEnv* env = env_of(self);
+  SymbTable* st = symbols(env);
+  KorlixSymbTableView view(st);
+  Trace* g = kor_lix_utils_trace_from_drev_model(nullptr, enc, st, "SCENARIO FEASIBILITY Counterexample");
+  hash_ptr by_process = new_assoc();
+  for (const Member& m : members(self, msc)) {
+    const int n = MS_get_num_events(m.ms);
+    Olist* expanded = Olist_create();
+    Set_t vars = KorlixNetworkProcess_get_vars(m.process);
+    for (Set_Iterator_t i = Set_get_first(vars); !Set_iter_is_end(i); i = Set_iter_next(i)) {
+      node_ptr v = Set_iter_get_member(i);
+      if (view.is_variable_array(v)) kor_lix_utils_expand_array_symbol(env, view, v, expanded);
+      else Olist_append(expanded, v);
+    }
+    NodeList_ptr process_symbols = NodeList_create();
+    for (OLIST_FOREACH(expanded, e)) NodeList_append(process_symbols, static_cast<node_ptr>(OlistIter_element(e)));
+    Olist_destroy(expanded);
+    std::string name;
+    {
+      char* printed = MasterPrinter_sprint_node(printer(env), m.key);
+      name = printed != nullptr ? printed : "";
+      std::free(printed);
+    }
+    const std::string description = "SCENARIO FEASIBILITY Counterexample for process " + name;
+    Trace* t = Trace_create(st, description.c_str(), TRACE_TYPE_CNTEXAMPLE, process_symbols, false);
+    TraceIter src = Trace_first_iter(g);
+    TraceIter dst = Trace_first_iter(t);
+    bool first = true;
+    for (int i = 0; i <= n; ++i) {
+      const int init = KorlixSegmentTimes_get_init(times, m.key, i);
+      const int last = KorlixSegmentTimes_get_last(times, m.key, i);
+      int c;
+      if (!KorlixSegmentTimes_is_explicit(times)) c = last - init + 1;
+      else c = i < n ? KorlixSegmentTimes_get_init(times, m.key, i + 1) - init : last - init;
+      for (int s = 0; s < c && src != nullptr; ++s) {
+        if (!first) dst = Trace_append_step(t);
+        first = false;
+        kor_lix_utils_translate_trace_step(env, env, g, nullptr, t, &src, &dst, process_symbols, false);
+        src = Trace_iter_get_next(src);
+      }
+      // the frozen states between the last local state and the event step
+      if (i < n && !KorlixSegmentTimes_is_explicit(times))
+        for (int s = KorlixSegmentTimes_get_event(times, m.key, i) - last; s > 0 && src != nullptr; --s)
+          src = Trace_iter_get_next(src);
+    }
+    const int index = TraceMgr_register_trace(traces(env), t);
+    Olist_append(ids, reinterpret_cast<void*>(static_cast<intptr_t>(index)));
+    insert_assoc(by_process, m.key, reinterpret_cast<void*>(static_cast<intptr_t>(index + 1)));
+  }
+  Trace_destroy(g);
+  if (self->trace_type == 2) {
+    const int merged = kor_lix_utils_scenario_trace(enc, self->network, by_process);
+    Olist_append(ids, reinterpret_cast<void*>(static_cast<intptr_t>(merged)));
+  }
+  free_assoc(by_process);
+  return ids;
+}
+
+int check_msc_inc(KorlixScenarioBMC* self, MSC* msc) {
+  VamorEnv* env = env_of(self);
+  ExprMgr* em = exprs(env);
+  SymbTable* st = symbols(env);
+  FILE* err = StreamMgr_get_error_stream(streams(env));
+  kor_lix_utils_reset_drev_enc(self->enc);
+  struct Owned {
+    KorlixScenarioBMC* self;
+    KorlixLocalBounds* bounds = nullptr;
+    ~Owned() {
+      if (self->times != nullptr) KorlixSegmentTimes_destroy(self->times);
+      self->times = nullptr;
+      if (bounds != nullptr) KorlixLocalBounds_destroy(bounds);
+    }
+  } owned{self};
+  owned.bounds = KorlixLocalBounds_create(msc, self->bound);
+  KorlixLocalBounds* R = owned.bounds;
+  const std::vector<Member> all = members(self, msc);
+
+  if (self->manual_bounds) {
+    for (const Member& m : all) {
+      for (node_ptr l = MSC_get_abstraction(msc, m.ms); l != nullptr; l = cdr(l)) {
+        node_ptr item = car(l);
+        if (node_get_type(item) != SCENARIO_BOUND) continue;
+        const int i = NODE_TO_INT(car(car(item)));
+        node_ptr value = cdr(item);
+        if (i < 0 || i > MS_get_num_events(m.ms) || value == nullptr || node_get_type(value) != NUMBER) {
+          std::fputs("A BOUND needs a segment index of its MS and a number\n", err);
+          ErrorMgr_exit(static_cast<ErrorMgr*>(VamorEnv_get_value(env, ENV_ERROR_MANAGER)), 1);
+        }
+        const int v = NODE_TO_INT(car(value));
+        if (!KorlixLocalBounds_is_fixed(R, m.key, i)) {
+          KorlixLocalBounds_set_max(R, m.key, i, v);
+          KorlixLocalBounds_set_fixed(R, m.key, i, true);
+        } else if (v < KorlixLocalBounds_get_current(R, m.key, i)) {
+          KorlixLocalBounds_set_max(R, m.key, i, v);
+        }
+      }
+    }
+    if (verbose_level(env) >= 1) {
+      std::fputs("Fixed local bounds\n", err);
+      KorlixLocalBounds_print(R, err);
+    }
+  }
+  self->times = KorlixSegmentTimes_create_from_bounds(R);
+
+  node_ptr init = ExprMgr_true(em);
+  KorlixNetworkIter it;
+  for (KorlixNetworkIter_init(&it, self->network, 3); !KorlixNetworkIter_is_end(&it); KorlixNetworkIter_next(&it)) {
+    auto* p = static_cast<KorlixDiscreteProcess*>(KorlixNetworkIter_get_process(&it));
+    SexpFsm* fsm = KorlixDiscreteProcess_get_sexp_fsm(p);
+    if (fsm == nullptr) continue;
+    init = ExprMgr_and(em, init, ExprMgr_attime(em, ExprMgr_and(em, SexpFsm_get_init(fsm), SexpFsm_get_invar(fsm)), 0, st));
+  }
+  DrevEnc_assert_expr(self->enc, init);
+
+  kor_lix_scenario_bmc_encode_shared(self, msc);
+  for (const Member& m : all)
+    for (int i = 0; i <= MS_get_num_events(m.ms); ++i)
+      if (KorlixLocalBounds_is_fixed(R, m.key, i))
+        while (!KorlixLocalBounds_is_done(R, m.key, i)) {
+          KorlixLocalBounds_increase(R, m.key, i);
+          DrevEnc_assert_expr(self->enc, kor_lix_scenario_bmc_encode_local_step(self, m.process, m.ms, R, i));
+        }
+
+  int result = KORLIX_SCENARIO_UNDECIDED;
+  for (int k = 0; !KorlixLocalBounds_all_done(R); ++k) {
+    for (const Member& m : all) {
+      node_ptr steps = ExprMgr_true(em);
+      for (int i = 0; i <= MS_get_num_events(m.ms); ++i)
+        steps = ExprMgr_and(em, steps, kor_lix_scenario_bmc_encode_local_step(self, m.process, m.ms, R, i));
+      DrevEnc_assert_expr(self->enc, steps);
+    }
+    DrevEnc_push_backtrack_point(self->enc);
+    kor_lix_scenario_bmc_encode_links(self, msc);
+    if (DrevEnc_solve(self->enc) == 1) {
+      std::fprintf(err, "-- The scenario is reachable with k local steps %d\n", k);
+      Olist_destroy(self->trace_ids);
+      self->trace_ids = build_traces(self, self->enc, msc, self->times);
+      result = KORLIX_SCENARIO_REACHABLE;
+      DrevEnc_pop_backtrack_point(self->enc);
+      break;
+    }
+    std::fprintf(err, "No counterexample found for the scenario up to %d\n", k);
+    KorlixLocalBounds_increase_all(R);
+    DrevEnc_pop_backtrack_point(self->enc);
+  }
+  return result;
+}
+
+}  // namespace
+
+KorlixScenarioBMC* KorlixScenarioBMC_create(BddEnc* bdd_enc, KorlixDiscreteNetwork* network, ESMC* esmc, int bound,
+                                            bool use_invariants, bool alternate, bool static_bounds,
+                                            bool manual_bounds, bool inductive, int abstraction_type, bool explain,
+                                            bool incremental, int trace_type) {
+  auto* self = new KorlixScenarioBMC;
+  self->network = network;
+  self->esmc = esmc;
+  self->bound = bound;
+  self->enc = kor_lix_utils_create_smt_encoder(bdd_enc, false, false, false, nullptr);
+  self->use_invariants = use_invariants;
+  self->alternate = alternate;
+  self->inductive = inductive;
+  self->static_bounds = static_bounds;
+  self->manual_bounds = manual_bounds;
+  self->abstraction_type = abstraction_type;
+  self->explain = explain;
+  self->incremental = incremental;
+  self->trace_type = trace_type;
+  self->trace_ids = Olist_create();
+  return self;
+}
+
+int KorlixScenarioBMC_check(KorlixScenarioBMC* self) {
+  VamorEnv* env = env_of(self);
+  if (ESMC_get_num_mscs(self->esmc) == 0) {
+    std::fputs("The scenario has no MSC to check\n", StreamMgr_get_error_stream(streams(env)));
+    ErrorMgr_exit(static_cast<ErrorMgr*>(VamorEnv_get_value(env, ENV_ERROR_MANAGER)), 1);
+  }
+  MSC* msc = ESMC_get_msc(self->esmc, 0);
+  check_coverage(self, msc);
+  check_events(self, msc);
+  const auto start = std::chrono::steady_clock::now();
+  StreamMgr_print_error(streams(env), "START SEARCH\n");
+  int result = KORLIX_SCENARIO_UNDECIDED;
+  if (self->incremental) result = check_msc_inc(self, msc);
+  kor_lix_utils_print_stat(streams(env), "SEARCH TIME", seconds_since(start));
+  return result;
+}
+
+Olist* KorlixScenarioBMC_get_trace_ids(KorlixScenarioBMC* self) { return self->trace_ids; }
+bool KorlixScenarioBMC_is_alternating(const KorlixScenarioBMC* self) { return self->alternate; }
+bool KorlixScenarioBMC_is_explaining(const KorlixScenarioBMC* self) { return self->explain; }
+DrevEnc* KorlixScenarioBMC_get_enc(KorlixScenarioBMC* self) { return self->enc; }
+
+void KorlixScenarioBMC_destroy(KorlixScenarioBMC* self) {
+  if (self->times != nullptr) KorlixSegmentTimes_destroy(self->times);
+  // the frozen variables' layers leave the encoders and the symbol table
+  SymbTable* st = symbols(env_of(self));
+  BddEnc* bdd = DrevEnc_get_bdd_encoding(self->enc);
+  for (const std::string& name : self->frozen_layers) {
+    BaseEnc* const encoders[] = {DrevEnc_as_base_enc(self->enc), static_cast<BaseEnc*>(bdd),
+                                 static_cast<BaseEnc*>(BoolEncClient_get_bool_enc(bdd))};
+    for (BaseEnc* enc : encoders)
+      if (BaseEnc_layer_occurs(enc, name.c_str())) BaseEnc_remove_layer(enc, name.c_str());
+    SymbTable_remove_layer(st, SymbTable_get_layer(st, name.c_str()));
+  }
+  Olist_destroy(self->trace_ids);
+  DrevEnc_destroy(self->enc);
+  delete self;
+}

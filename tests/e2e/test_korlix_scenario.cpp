@@ -1,0 +1,347 @@
+// korlix_check_scenario on the hybrid test models (tests/e2e/korlix/bmc):
+// verdicts against the scenarios' own arguments (tests/e2e/korlix/scenario,
+// each file says why it can or cannot happen), and every witness judged on
+// its own: the per-process traces are replayed step by step against the
+// train-gate model's semantics written out here (guards, updates, the
+// gate's invariant, clocks that advance with their local time), the events
+// come in the scenario's order, synchronised events happen at equal local
+// times and both local lines end at the same time.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "e2e/e2e_util.h"
+#include "test_paths.h"
+
+namespace {
+
+std::string dir() { return test_util::source_dir() + "/tests/e2e/korlix/"; }
+
+std::string pipeline(const std::string& model) {
+  return "set daggifier_enabled 0\nkorlix_read_model -i " + dir() + "bmc/" + model +
+         "\nkorlix_compile_model\nkorlix_untime_network -m timestamps\n";
+}
+
+std::string check(const std::string& scenario, const std::string& options) {
+  return "korlix_check_scenario -s " + dir() + "scenario/" + scenario + " " + options + "\n";
+}
+
+/* One state of a printed trace (values carried over from the previous
+   state, as the printer only shows changes) and the input that led to it. */
+struct Step {
+  std::map<std::string, std::string> state;
+  std::string event;  // empty for the first state
+};
+
+/* The traces printed by "show_traces -a", by description. */
+std::map<std::string, std::vector<Step>> parse_traces(const std::string& out) {
+  std::map<std::string, std::vector<Step>> result;
+  std::vector<Step>* current = nullptr;
+  std::istringstream in(out);
+  std::string line;
+  bool in_input = false;
+  std::map<std::string, std::string> values;
+  std::string event;
+  static const std::regex assignment("    ([A-Za-z_.]+) = (.*)");
+  while (std::getline(in, line)) {
+    std::smatch m;
+    if (line.rfind("Trace Description: ", 0) == 0) {
+      current = &result[line.substr(19, line.size() - 20)];
+      values.clear();
+    } else if (current == nullptr) {
+      continue;
+    } else if (line.find("-> State: ") != std::string::npos) {
+      in_input = false;
+      current->push_back({values, event});
+      event.clear();
+    } else if (line.find("-> Input: ") != std::string::npos) {
+      in_input = true;
+    } else if (std::regex_match(line, m, assignment)) {
+      const std::string name = m[1].str();
+      if (in_input) {
+        if (name.size() > 6 && name.substr(name.size() - 6) == ".EVENT") event = m[2].str();
+      } else {
+        values[name] = m[2].str();
+        current->back().state[name] = m[2].str();
+      }
+    }
+  }
+  return result;
+}
+
+double num(const std::string& text) {
+  const size_t slash = text.find('/');
+  if (slash == std::string::npos) return std::stod(text);
+  return std::stod(text.substr(0, slash)) / std::stod(text.substr(slash + 1));
+}
+
+/* Replays a train or gate trace; returns the discrete events with the local
+   time at which each happened and the final local time, or fails. */
+struct Replay {
+  std::vector<std::pair<std::string, double>> events;
+  double end = 0;
+};
+Replay replay(const std::vector<Step>& steps, const std::string& who) {
+  Replay r;
+  const bool train = who == "train";
+  const std::string loc = who + (train ? ".pos" : ".g");
+  const std::string clock = who + (train ? ".t" : ".c");
+  const std::string time = who + ".time";
+  EXPECT_FALSE(steps.empty()) << who;
+  if (steps.empty()) return r;
+  EXPECT_EQ(steps[0].state.at(loc), train ? "far" : "up");
+  EXPECT_EQ(num(steps[0].state.at(clock)), 0.0);
+  for (size_t i = 1; i < steps.size(); ++i) {
+    const auto& a = steps[i - 1].state;
+    const auto& b = steps[i].state;
+    const std::string& e = steps[i].event;
+    const double ca = num(a.at(clock)), cb = num(b.at(clock)), ta = num(a.at(time)), tb = num(b.at(time));
+    SCOPED_TRACE(who + " step " + std::to_string(i) + " on " + e);
+    if (!train) {
+      if (a.at(loc) == "lowering") {
+        EXPECT_LE(ca, 2.0 + 1e-9);
+      }
+      if (b.at(loc) == "lowering") {
+        EXPECT_LE(cb, 2.0 + 1e-9);
+      }
+    }
+    if (e == "timed" || e == "stutter" || e.empty()) {
+      EXPECT_EQ(a.at(loc), b.at(loc));
+      EXPECT_NEAR(cb - ca, tb - ta, 1e-9);
+      EXPECT_GE(tb - ta, -1e-9);
+      if (e != "timed") {
+        EXPECT_NEAR(tb, ta, 1e-9);
+      }
+      continue;
+    }
+    EXPECT_NEAR(tb, ta, 1e-9);  // discrete steps take no time
+    r.events.push_back({e, ta});
+    // (event, location before, location after, clock reset, guard on the clock)
+    struct Rule {
+      const char *event, *from, *to;
+      bool reset;
+      double at_least;
+    };
+    static const Rule rules[] = {{"approach", "far", "near", true, 0},   {"enter", "near", "inside", false, 5},
+                                 {"lower", "up", "lowering", true, 0},   {"closed", "lowering", "down", false, 0}};
+    bool known = false;
+    for (const Rule& rule : rules) {
+      if (e != rule.event) continue;
+      known = true;
+      EXPECT_EQ(a.at(loc), rule.from);
+      EXPECT_EQ(b.at(loc), rule.to);
+      EXPECT_GE(ca, rule.at_least - 1e-9);
+      EXPECT_NEAR(cb, rule.reset ? 0.0 : ca, 1e-9);
+    }
+    if (!known) {
+      ADD_FAILURE() << "unexpected event " << e;
+    }
+  }
+  r.end = num(steps.back().state.at(time));
+  return r;
+}
+
+TEST(KorlixScenario, TrainGateWitnessReplaysInTheScenariosOrder) {
+  for (const char* options : {"-k 4 -t local", "-k 4 -t local -a", "-t global"}) {
+    SCOPED_TRACE(options);
+    e2e::RunResult r = e2e::run("korlix", {"-quiet", "-int"},
+                                pipeline("train_gate_h.smv") + check("tg_ok.scn", options) + "show_traces -a\nquit\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("START SEARCH\n"), std::string::npos);
+    EXPECT_TRUE(std::regex_search(r.err, std::regex("-- The scenario is reachable with k local steps [0-9]+\n")))
+        << r.err;
+    EXPECT_TRUE(std::regex_search(r.err, std::regex("SEARCH TIME: [0-9.]+\n"))) << r.err;
+    auto traces = parse_traces(r.out);
+    const std::string prefix = "SCENARIO FEASIBILITY Counterexample for process ";
+    ASSERT_EQ(traces.count(prefix + "train"), 1u) << r.out;
+    ASSERT_EQ(traces.count(prefix + "gate"), 1u) << r.out;
+    EXPECT_EQ(traces.size(), std::string(options).find("global") != std::string::npos ? 3u : 2u);
+    const Replay train = replay(traces[prefix + "train"], "train");
+    const Replay gate = replay(traces[prefix + "gate"], "gate");
+    ASSERT_EQ(train.events.size(), 2u);
+    ASSERT_EQ(gate.events.size(), 2u);
+    EXPECT_EQ(train.events[0].first, "approach");
+    EXPECT_EQ(train.events[1].first, "enter");
+    EXPECT_EQ(gate.events[0].first, "lower");
+    EXPECT_EQ(gate.events[1].first, "closed");
+    // approach and lower synchronise: the same local time
+    EXPECT_NEAR(train.events[0].second, gate.events[0].second, 1e-9);
+    EXPECT_NEAR(train.end, gate.end, 1e-9);
+    // the scenario's own conditions: the gate is down at the end
+    EXPECT_EQ(traces[prefix + "gate"].back().state.at("gate.g"), "down");
+  }
+}
+
+TEST(KorlixScenario, VerdictsOfTheTestScenarios) {
+  struct Case {
+    const char* model;
+    const char* scenario;
+    const char* options;
+    bool reachable;
+  };
+  const Case cases[] = {
+      {"train_gate_h.smv", "tg_ok.scn", "-k 3", true},
+      {"train_gate_h.smv", "tg_bad.scn", "-k 3", false},
+      {"fischer2_h.smv", "fischer_ok.scn", "-k 3", true},
+      {"fischer2_h.smv", "fischer_ok.scn", "-k 3 -a -t none", true},
+      {"fischer2_h.smv", "fischer_bad.scn", "-k 3", false},
+      {"train_gate_h.smv", "tg_manual.scn", "-k 0 -m", true},
+      {"train_gate_h.smv", "tg_manual.scn", "-k 0", false},
+      {"../scenario/paint_h.smv", "go_only.scn", "-k 0", false},
+      {"../scenario/paint_h.smv", "go_only.scn", "-k 1 -t local", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.scenario) + " " + c.options);
+    e2e::RunResult r = e2e::run("korlix", {"-quiet", "-int"},
+                                pipeline(c.model) + check(c.scenario, c.options) + "show_traces\nquit\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err.find("The scenario is reachable") != std::string::npos, c.reachable) << r.err;
+    if (!c.reachable) {
+      // the bounded search gives no verdict: one line per bound, 0 to k
+      const int bound = std::string(c.options).find("-k 0") != std::string::npos ? 0 : 3;
+      EXPECT_EQ(e2e::occurrences(r.err, "No counterexample found for the scenario up to "), bound + 1);
+      for (int k = 0; k <= bound; ++k)
+        EXPECT_NE(r.err.find("No counterexample found for the scenario up to " + std::to_string(k) + "\n"),
+                  std::string::npos);
+      EXPECT_EQ(r.err.find("unreachable"), std::string::npos);
+    }
+    // without -t no trace is registered
+    EXPECT_EQ(r.err.find("There are no traces currently available.") != std::string::npos,
+              std::string(c.options).find("-t local") == std::string::npos)
+        << r.err;
+  }
+}
+
+/* Without -k the search goes up to "bmc_length", the bound of the other
+   bounded checks (it used to read an unset bound). */
+TEST(KorlixScenario, TheDefaultBoundIsBmcLength) {
+  e2e::RunResult r = e2e::run("korlix", {"-quiet", "-int"},
+                              pipeline("train_gate_h.smv") + "set bmc_length 2\n" + check("tg_bad.scn", "") + "quit\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(e2e::occurrences(r.err, "No counterexample found for the scenario up to "), 3) << r.err;
+  EXPECT_NE(r.err.find("up to 2\n"), std::string::npos) << r.err;
+}
+
+TEST(KorlixScenario, UserErrorsLeaveTheShellRunning) {
+  struct Case {
+    std::string command;
+    const char* message;
+  };
+  const std::string s = dir() + "scenario/";
+  const Case cases[] = {
+      {"korlix_check_scenario -k 3", "usage: korlix_check_scenario [-h] -s <scenario_file"},
+      {"korlix_check_scenario -s x.scn -e", "In order to use the explanation it is neccessary to enable the "
+                                            "inductive check (-l option)!\n"},
+      {"korlix_check_scenario -s x.scn -z foo", "usage: korlix_check_scenario"},
+      {"korlix_check_scenario -s x.scn -t all", "usage: korlix_check_scenario"},
+      {"korlix_check_scenario -s x.scn -o", "usage: korlix_check_scenario"},
+      {"korlix_check_scenario -s /nonexistent/x.scn", "cannot open input file /nonexistent/x.scn"},
+      // fischer_ok names p1, p2, lock: train_gate has none of them
+      {"korlix_check_scenario -s " + s + "fischer_ok.scn", "undefined"},
+      {"korlix_check_scenario -s " + s + "bad_names.scn",
+       "The event fly of the MS train_ms is not an event of the process train\n"},
+      {"korlix_check_scenario -s " + s + "missing_ms.scn", "The MSC c has no MS for the process gate\n"},
+      {"korlix_check_scenario -s " + s + "bad_process.scn", "The MS plane_ms belongs to the unknown process plane\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    e2e::RunResult r = e2e::run("korlix", {"-quiet", "-int"},
+                                pipeline("train_gate_h.smv") + c.command + "\necho alive\nquit\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_NE(r.out.find("alive"), std::string::npos) << r.out;
+  }
+  // before the untiming with local time the check has no network to work on
+  e2e::RunResult r = e2e::run("korlix", {"-quiet", "-int"},
+                              "korlix_check_scenario -s " + s + "tg_ok.scn\necho alive\nquit\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("alive"), std::string::npos) << r.out;
+  EXPECT_EQ(r.err.find("reachable"), std::string::npos) << r.err;
+}
+
+/* The monitor of a scenario agrees with the checker: a run of tg_ok drives
+   both monitors to their last states (the invariant fails, and the
+   counterexample shows the monitors counting exactly the events of their
+   processes), tg_bad's monitors never get there; the written flat model is
+   read by vamor. */
+TEST(KorlixScenario, MonitorsAgreeWithTheChecker) {
+  const std::string tmp = e2e::make_temp_dir();
+  for (const char* scenario : {"tg_ok.scn", "tg_bad.scn"}) {
+    SCOPED_TRACE(scenario);
+    const bool reachable = std::string(scenario) == "tg_ok.scn";
+    // the global monitor steps through the synchronisation sets: approach
+    // with lower, closed, enter (its events name event and process)
+    e2e::RunResult g = e2e::run("korlix", {"-quiet", "-int"},
+                                pipeline("train_gate_h.smv") + "korlix_compile_monitor_scenario -g -s " + dir() +
+                                    "scenario/" + scenario + "\nquit\n");
+    ASSERT_EQ(g.status, 0) << g.err;
+    EXPECT_EQ(g.out.find(" is false, a counter-example of size") != std::string::npos, reachable) << g.out;
+    if (reachable) {
+      EXPECT_TRUE(std::regex_search(g.out, std::regex("gate.EVENT = lower\n(    .*\n)*?    korlix_scenario_monitor.EVENT = lowergate\n")))
+          << g.out;
+      EXPECT_NE(g.out.find("korlix_scenario_monitor.monitor_state = 3\n"), std::string::npos) << g.out;
+    }
+    e2e::RunResult r = e2e::run("korlix", {"-quiet", "-int"},
+                                pipeline("train_gate_h.smv") + "korlix_compile_monitor_scenario -s " + dir() +
+                                    "scenario/" + scenario + "\nquit\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.find(" is false, a counter-example of size") != std::string::npos, reachable) << r.out;
+    if (reachable) {
+      // in every step a monitor moves exactly when its process does the same event
+      static const std::regex pair("    (train|gate)\\.EVENT = ([a-z]+)\n(?:    [^\n]*\n)*?    \\1korlix_scenario_monitor\\.EVENT = ([a-z]+)\n");
+      int checked = 0;
+      for (std::sregex_iterator it(r.out.begin(), r.out.end(), pair), end; it != end; ++it, ++checked) {
+        const std::string process_event = (*it)[2].str(), monitor_event = (*it)[3].str();
+        if (monitor_event != "stutter" || process_event == "approach" || process_event == "lower") {
+          EXPECT_EQ(process_event, monitor_event);
+        }
+      }
+      EXPECT_GT(checked, 0) << r.out;
+    }
+    const std::string out = tmp + "/monitor.smv";
+    r = e2e::run("korlix", {"-quiet", "-int"},
+                 pipeline("train_gate_h.smv") + "korlix_compile_monitor_scenario -s " + dir() + "scenario/" + scenario +
+                     " -d " + out + "\nquit\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string model = e2e::read_file(out);
+    EXPECT_NE(model.find(reachable ? "trainkorlix_scenario_monitor.monitor_state : {0, 1, 2};" : "trainkorlix_scenario_monitor.monitor_state : {0, 1};"), std::string::npos) << model;
+    EXPECT_NE(model.find("INVARSPEC\n NAME e := "), std::string::npos) << model;
+    e2e::RunResult v = e2e::run("vamor", {"-quiet", "-int"}, "read_model -i " + out + "\nflatten_hierarchy\necho readok\nquit\n");
+    EXPECT_EQ(v.status, 0) << v.err;
+    EXPECT_NE(v.out.find("readok"), std::string::npos) << v.err;
+    EXPECT_EQ(v.err.find("rror"), std::string::npos) << v.err;
+  }
+}
+
+TEST(KorlixScenario, MonitorCommandRefusals) {
+  struct Case {
+    std::string before, command, message;
+  };
+  const std::string s = dir() + "scenario/tg_ok.scn";
+  const std::string timed = "set daggifier_enabled 0\nkorlix_read_model -i " + dir() +
+                            "bmc/train_gate_h.smv\nkorlix_compile_model\nkorlix_untime_network -m timed\n";
+  const Case cases[] = {
+      {pipeline("train_gate_h.smv"), "korlix_compile_monitor_scenario -s " + s + " -p",
+       "usage: korlix_compile_monitor_scenario [-h] -s <scenario_file\n"},
+      {pipeline("train_gate_h.smv"), "korlix_compile_monitor_scenario -d x.smv", "usage:"},
+      {pipeline("train_gate_h.smv"), "korlix_compile_monitor_scenario -s " + s + " -k 3", "usage:"},
+      {timed, "korlix_compile_monitor_scenario -s " + s,
+       "The monitor construction works only when using local time semantic!\n"},
+      {pipeline("train_gate_h.smv"), "korlix_compile_monitor_scenario -s " + s + " -d /nonexistent/dir/x.smv",
+       "Unable to open file \"/nonexistent/dir/x.smv\".\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    e2e::RunResult r = e2e::run("korlix", {"-quiet", "-int"}, c.before + c.command + "\necho alive\nquit\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_NE(r.out.find("alive"), std::string::npos) << r.out;
+  }
+}
+
+}  // namespace

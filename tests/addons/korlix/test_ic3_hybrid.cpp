@@ -42,9 +42,6 @@ TEST_P(Ic3HybridTest, VerdictsAndReplayedCounterexamples) {
     TearDown();
     SetUp();
     load(m.file, false, true);
-    auto* mono_streams = static_cast<StreamMgr*>(VamorEnv_get_value(mono, ENV_STREAM_MANAGER));
-    StreamMgr_set_output_stream(mono_streams, out.file());
-    StreamMgr_set_error_stream(mono_streams, err.file());
     for (size_t i = 0; i < m.shortest.size(); ++i) {
       SCOPED_TRACE(i);
       Prop* p = prop(static_cast<int>(i));

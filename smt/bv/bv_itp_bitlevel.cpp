@@ -3,6 +3,7 @@
 #include <memory>
 #include <unordered_map>
 
+#include "smt/bv/bv_itp_interpolator.h"
 #include "smt/bv/clause_sink.h"
 #include "smt/bv/direct_word_clausifier.h"
 #include "smt/bv/lazy_bv_solver.h"
@@ -21,12 +22,6 @@ using dpll::proof::ClauseHyp;
 using itp::TermClassifier;
 
 namespace {
-
-std::string literal_string(TermManager &tm, TLit l)
-{
-    const std::string atom = tm.term_to_string(tlit_atom(l));
-    return tlit_negated(l) ? "(not " + atom + ")" : atom;
-}
 
 // Feeds the bit-blaster's clauses into the private SAT solver and records
 // every variable and stored clause in the classifier's current group.
@@ -82,12 +77,17 @@ bool is_blast_leaf(TermManager &tm, const Term *t)
 
 } // namespace
 
+std::string tlit_text(TermManager &tm, TLit l)
+{
+    return (tlit_negated(l) ? "!" : "") + tm.term_to_string(tlit_atom(l));
+}
+
 void split_conflict(TermManager &tm, TermClassifier *classifier, const std::vector<TLit> &conflict,
                     std::vector<TLit> &a_lits, std::vector<TLit> &b_lits, Logger *logger)
 {
     for (TLit l : conflict) {
         const int32_t c = classifier->classify(tlit_atom(l), false);
-        if (logger) logger->section("BV") << set_level(4) << "TLIT: " << literal_string(tm, l);
+        if (logger) logger->section("BV") << set_level(4) << "TLIT: " << tlit_text(tm, l);
         if (TermClassifier::in_b(c)) {
             b_lits.push_back(l);
             if (logger) logger->section("BV") << set_level(4) << " B" << endl;
@@ -95,7 +95,7 @@ void split_conflict(TermManager &tm, TermClassifier *classifier, const std::vect
             a_lits.push_back(l);
             if (logger) logger->section("BV") << set_level(4) << " A" << endl;
         } else {
-            throw InterpolationError("Bad classification for lit " + literal_string(tm, l) + ": " +
+            throw Exception("Bad classification for lit " + tlit_text(tm, l) + ": " +
                                      itp::partition_name(c));
         }
     }
@@ -173,7 +173,7 @@ const Term *BitLevelMethod::interpolate(TermClassifier *classifier, const BvProo
             int bl = clausifier.clausify_atom(tlit_atom(l), sink);
             if (tlit_negated(l)) bl = -bl;
             if (logger_)
-                logger_->section("BV") << set_level(4) << "TLIT: " << literal_string(tm_, l)
+                logger_->section("BV") << set_level(4) << "TLIT: " << tlit_text(tm_, l)
                                        << " BvLit: " << bl << " " << side << endl;
             sink.clause.assign(1, bl);
             sink.add_clause();
@@ -189,10 +189,10 @@ const Term *BitLevelMethod::interpolate(TermClassifier *classifier, const BvProo
     if (!sink.ok) return tm_.get_true_term();
 
     if (q.sat_->solve_no_assumptions())
-        throw InterpolationError("Bit-blasted conflict is satisfiable: no interpolant");
+        throw Interpolator::error("Bit-blasted conflict is satisfiable: no interpolant");
     q.classifier_.set_a_groups_upto(ga);
     proof::Proof *root = q.sat_->get_proof();
-    if (!root) throw InterpolationError("Unknown proof step in resolution");
+    if (!root) throw Interpolator::error("Unknown proof step in resolution");
     root->retain();
     struct Drop {
         proof::Proof *p;
@@ -217,7 +217,7 @@ const Term *BitLevelMethod::from_proof(Query &q, proof::Proof *root)
                 if (!cls.is_b_atom(v)) continue;
                 auto it = bit_map_.find(v);
                 if (it == bit_map_.end())
-                    throw InterpolationError("Unknown bit variable in hypothesis: " + std::to_string(v));
+                    throw Exception("Unknown bit variable in hypothesis: " + std::to_string(v));
                 const Term *b = tm_.make_bv_extract(it->second.second, it->second.second, it->second.first);
                 if (dpll::sign(p)) b = tm_.make_bv_not(b);
                 res = res ? tm_.make_bv_or(res, b) : b;
@@ -225,11 +225,11 @@ const Term *BitLevelMethod::from_proof(Query &q, proof::Proof *root)
             return res ? res : zero;
         }
         if (cls.clause_in_b(c)) return one;
-        throw InterpolationError("Hypothesis belongs neither to A nor to B");
+        throw Interpolator::error("Hypothesis belongs neither to A nor to B");
     };
     while (!stack.empty()) {
         proof::Proof *n = stack.back();
-        if (!n) throw InterpolationError("Unknown proof step in resolution");
+        if (!n) throw Interpolator::error("Unknown proof step in resolution");
         if (partial.contains(n)) {
             stack.pop_back();
             continue;
@@ -240,7 +240,7 @@ const Term *BitLevelMethod::from_proof(Query &q, proof::Proof *root)
             continue;
         }
         auto *ch = dynamic_cast<BooleanResolutionChain *>(n);
-        if (!ch) throw InterpolationError("Unknown proof step in resolution");
+        if (!ch) throw Interpolator::error("Unknown proof step in resolution");
         bool pushed = false;
         if (!partial.contains(ch->first())) {
             stack.push_back(ch->first());
@@ -261,7 +261,7 @@ const Term *BitLevelMethod::from_proof(Query &q, proof::Proof *root)
             else if (cls.is_a_atom(v))
                 p = tm_.make_bv_or(p, other);
             else
-                throw InterpolationError("Unclassified pivot variable");
+                throw Interpolator::error("Unclassified pivot variable");
         }
         partial[n] = p;
         stack.pop_back();

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "smt/dpll/theory_solver.h"
-#include "smt/utils/exception.h"
 #include "smt/utils/hash_table.h"
 
 namespace drev {
@@ -29,16 +28,16 @@ class TermClassifier;
 
 namespace drev::bv::lazy {
 
+// The text of a conflict literal: "!" before a negated atom.
+std::string tlit_text(TermManager &tm, TLit l);
+
 class AtomTable;
 class BvProof;
 
-// Failures of the bit-vector interpolation methods.
-struct InterpolationError : public Exception {
-    using Exception::Exception;
-};
-
 // Splits a conflict into its A and B literals: AB_COMMON atoms count as B.
-// Any other class than the three sides raises "Bad classification for lit ".
+// Any other class than the three sides raises "Bad classification for lit "
+// (a plain Exception, as it embeds the literal's text). Each literal placed is
+// logged in section "BV" at level 4 when a logger is given.
 void split_conflict(TermManager &tm, itp::TermClassifier *classifier, const std::vector<TLit> &conflict,
                     std::vector<TLit> &a_lits, std::vector<TLit> &b_lits, Logger *logger = nullptr);
 

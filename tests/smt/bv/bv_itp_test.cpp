@@ -191,7 +191,7 @@ TEST(BvBitLevelItp, TrivialSidesAndBadClassification)
     try {
         method.interpolate(&cls, &mixed);
         ADD_FAILURE() << "mixed atom accepted";
-    } catch (const bv::lazy::InterpolationError &err) {
+    } catch (const Exception &err) {
         EXPECT_NE(std::string(err.what()).find("Bad classification for lit "), std::string::npos);
         EXPECT_NE(std::string(err.what()).find(": AB_MIXED"), std::string::npos);
     }

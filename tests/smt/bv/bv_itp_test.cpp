@@ -9,6 +9,7 @@
 
 #include "../itp/itp_test_util.h"
 #include "smt/bv/bv_itp_bitlevel.h"
+#include "smt/bv/bv_itp_interpolator.h"
 #include "smt/bv/lazy_bv_solver.h"
 #include "smt/theory/itp_services.h"
 
@@ -195,6 +196,72 @@ TEST(BvBitLevelItp, TrivialSidesAndBadClassification)
         EXPECT_NE(std::string(err.what()).find("Bad classification for lit "), std::string::npos);
         EXPECT_NE(std::string(err.what()).find(": AB_MIXED"), std::string::npos);
     }
+}
+
+} // namespace
+
+namespace {
+
+using bv::lazy::Interpolator;
+
+TEST(BvInterpolator, ModesChooseTheMethods)
+{
+    struct Case {
+        int32_t option;
+        uint32_t mode;
+        bool lia, eq;
+    };
+    const Case cases[] = {{0, 0, true, true}, {1, 3, true, false}, {2, 4, false, false},
+                          {3, 1, true, true}, {4, 2, false, true},  {7, 0, true, true}};
+    Fixture f;
+    for (const Case &c : cases) {
+        SCOPED_TRACE("option " + std::to_string(c.option));
+        Interpolator itp(f.tm, nullptr, Interpolator::internal_mode(c.option), false);
+        EXPECT_EQ(itp.mode(), c.mode);
+        EXPECT_EQ(itp.has_lia_method(), c.lia);
+        EXPECT_EQ(itp.has_eq_subst_method(), c.eq);
+    }
+}
+
+TEST(BvInterpolator, TrivialSidesAndSplitOfMixedEqualities)
+{
+    Fixture f;
+    TermManager &tm = f.tm;
+    const Term *x = f.bv("sx", 4), *y = f.bv("sy", 4), *m = f.bv("sm", 4);
+    SymbolClassifier cls(&tm);
+    const Term *ax = tm.make_equal(x, f.num(3, 4)), *by = tm.make_equal(y, f.num(4, 4));
+    cls.add_a_formula(tm.make_and(ax, tm.make_equal(m, f.num(0, 4))));
+    cls.add_b_formula(tm.make_and(by, tm.make_equal(m, f.num(0, 4))));
+    for (int32_t option : {0, 1, 2, 3, 4}) {
+        SCOPED_TRACE("option " + std::to_string(option));
+        Interpolator itp(tm, nullptr, Interpolator::internal_mode(option), false);
+        // only B literals: true; only A literals: false
+        BvProof only_b({make_tlit(by, false), make_tlit(by, true)});
+        EXPECT_EQ(itp.get_interpolant(&cls, &only_b), tm.get_true_term());
+        BvProof only_a({make_tlit(ax, false), make_tlit(ax, true)});
+        EXPECT_EQ(itp.get_interpolant(&cls, &only_a), tm.get_false_term());
+    }
+    Interpolator itp(tm, nullptr, 0, false);
+    const Term *mixed = tm.make_equal(x, y);
+    itp::EqItpMap splits(&tm);
+    splits.insert(mixed, {x, y, m});
+    BvProof conflict({make_tlit(ax, true), make_tlit(mixed, false), make_tlit(by, false)});
+    BvProof *split = itp.split_mixed_proof(&cls, &conflict, &splits);
+    ASSERT_EQ(split->conflict.size(), 4u);
+    EXPECT_EQ(split->conflict[0], make_tlit(ax, true));
+    EXPECT_EQ(tlit_atom(split->conflict[1]), tm.make_equal(x, m));
+    EXPECT_EQ(tlit_atom(split->conflict[2]), tm.make_equal(y, m));
+    EXPECT_EQ(split->conflict[3], make_tlit(by, false));
+    proof::Proof::release(split);
+    // without table atoms the literals are kept as they are
+    BvProof plain({make_tlit(ax, true), make_tlit(by, false)});
+    BvProof *same = itp.split_mixed_proof(&cls, &plain, &splits);
+    EXPECT_EQ(same->conflict, plain.conflict);
+    proof::Proof::release(same);
+    BvProof negated({make_tlit(mixed, true)});
+    EXPECT_THROW(itp.split_mixed_proof(&cls, &negated, &splits), Interpolator::error);
+    BvProof unsplit({make_tlit(tm.make_equal(x, tm.make_bv_add(y, f.num(1, 4))), false)});
+    EXPECT_THROW(itp.split_mixed_proof(&cls, &unsplit, &splits), Interpolator::error);
 }
 
 } // namespace

@@ -1,16 +1,13 @@
 #include "smt/bv/bv_itp_lia.h"
 
 #include "smt/bv/bv_itp_bitlevel.h"
+#include "smt/bv/bv_itp_lia_encoder.h"
 #include "smt/bv/lazy_bv_solver.h"
 #include "smt/simplify/std_term_simplifier.h"
 #include "smt/terms/term_manager.h"
 #include "smt/theory/itp_services.h"
 
 namespace drev::bv::lazy {
-
-// Stands for the integer encoder until the word-level route lands; the
-// method then settles only the queries that need no solving.
-class BvToLiaEncoder {};
 
 LiaMethod::LiaMethod(TermManager &tm) : tm_(tm) {}
 

@@ -2,6 +2,8 @@
 
 #include <gmpxx.h>
 
+#include <algorithm>
+
 #include "smt/terms/term_manager.h"
 
 namespace drev::bv::lazy {
@@ -345,6 +347,177 @@ void BvToLiaEncoder::encode_node(const Term *t)
         r = var(t);
     }
     enc_[t] = r;
+}
+
+namespace {
+
+// A back-translated integer node: a word of the source, a Boolean of the
+// source, or a number not yet given a width.
+struct Back {
+    const Term *term = nullptr;
+    bool is_number = false;
+    Number value;
+};
+
+} // namespace
+
+const Term *BvToLiaEncoder::to_bit_vector(const Term *g)
+{
+    HashMap<const Term *, Back> memo;
+    bool failed = false;
+    auto word_at = [&](const Back &b, uint64_t w) -> const Term * {
+        if (!b.is_number) {
+            const uint64_t own = width(b.term);
+            return own < w ? src_.make_bv_zero_extend(w - own, b.term) : b.term;
+        }
+        mpz_class v = b.value.get_num();
+        mpz_class mod;
+        mpz_ui_pow_ui(mod.get_mpz_t(), 2, w);
+        if (v < 0) {
+            mpz_class m = -v;
+            m %= mod;
+            return src_.make_bv_sub(src_.make_bv_number(Number(0), w), src_.make_bv_number(Number(m, mpz_class(1)), w));
+        }
+        v %= mod;
+        return src_.make_bv_number(Number(v, mpz_class(1)), w);
+    };
+    auto width_of = [&](const Back &b) -> uint64_t {
+        if (!b.is_number) return width(b.term);
+        mpz_class v = b.value.get_num();
+        if (v < 0) v = -v;
+        return std::max<uint64_t>(1, mpz_sizeinbase(v.get_mpz_t(), 2));
+    };
+    // two operands at the larger of their widths
+    auto pair_at = [&](const Back &a, const Back &b) {
+        const uint64_t w = std::max(width_of(a), width_of(b));
+        return std::make_pair(word_at(a, w), word_at(b, w));
+    };
+    std::vector<std::pair<const Term *, bool>> stack{{g, false}};
+    while (!stack.empty() && !failed) {
+        auto [t, expanded] = stack.back();
+        stack.pop_back();
+        if (memo.contains(t)) continue;
+        if (!expanded && t->get_arity() > 0) {
+            stack.emplace_back(t, true);
+            for (uint64_t i = t->get_arity(); i-- > 0;) stack.emplace_back(t->get_arg(i), false);
+            continue;
+        }
+        Back r;
+        Number n, q;
+        const SymbolTag tag = dst_.symbol_tag(t->get_symbol());
+        auto arg = [&](uint64_t i) -> const Back & { return memo[t->get_arg(i)]; };
+        if (t == dst_.get_true_term()) {
+            r.term = src_.get_true_term();
+        } else if (t == dst_.get_false_term()) {
+            r.term = src_.get_false_term();
+        } else if (dst_.get_number(t->get_symbol(), &n)) {
+            r.is_number = true;
+            r.value = n;
+        } else if (t->get_arity() == 0) {
+            r.term = source_of(t);
+            failed = !r.term;
+        } else {
+            switch (tag) {
+            case SymbolTag::AND: r.term = src_.make_and(arg(0).term, arg(1).term); break;
+            case SymbolTag::OR: r.term = src_.make_or(arg(0).term, arg(1).term); break;
+            case SymbolTag::NOT: r.term = src_.make_not(arg(0).term); break;
+            case SymbolTag::IFF: r.term = src_.make_iff(arg(0).term, arg(1).term); break;
+            case SymbolTag::ITE: {
+                const Back &a = arg(1), &b = arg(2);
+                if (t->get_type() == dst_.get_bool_type()) {
+                    r.term = src_.make_term_ite(arg(0).term, a.term, b.term);
+                } else {
+                    auto [x, y] = pair_at(a, b);
+                    r.term = src_.make_term_ite(arg(0).term, x, y);
+                }
+                break;
+            }
+            case SymbolTag::PLUS:
+            case SymbolTag::TIMES: {
+                const Back &a = arg(0), &b = arg(1);
+                if (a.is_number && b.is_number) {
+                    r.is_number = true;
+                    r.value = a.value;
+                    if (tag == SymbolTag::PLUS)
+                        r.value += b.value;
+                    else
+                        r.value *= b.value;
+                    failed = !r.value.is_integer();
+                    break;
+                }
+                if ((a.is_number && !a.value.is_integer()) || (b.is_number && !b.value.is_integer())) {
+                    failed = true;
+                    break;
+                }
+                auto [x, y] = pair_at(a, b);
+                r.term = tag == SymbolTag::PLUS ? src_.make_bv_add(x, y) : src_.make_bv_mul(x, y);
+                break;
+            }
+            case SymbolTag::FLOOR: {
+                // floor(q * u) with q = 1/c: u divided by c
+                const Term *in = t->get_arg(0);
+                const Back *u = nullptr;
+                Number c;
+                if (dst_.symbol_tag(in->get_symbol()) == SymbolTag::TIMES) {
+                    const Back &a = memo[in->get_arg(0)], &b = memo[in->get_arg(1)];
+                    if (a.is_number && !b.is_number) {
+                        q = a.value;
+                        u = &b;
+                    } else if (b.is_number && !a.is_number) {
+                        q = b.value;
+                        u = &a;
+                    }
+                }
+                if (!u || q.get_num() != 1 || !(Number(0) < q)) {
+                    failed = true;
+                    break;
+                }
+                c = Number(q.get_den(), mpz_class(1));
+                const uint64_t w = width(u->term);
+                mpz_class mod, cv = c.get_num();
+                mpz_ui_pow_ui(mod.get_mpz_t(), 2, w);
+                if (cv >= mod) cv %= 2; // too large for the width: reduced modulo 2
+                r.term = src_.make_bv_udiv(u->term, src_.make_bv_number(Number(cv, mpz_class(1)), w));
+                break;
+            }
+            case SymbolTag::LEQ:
+            case SymbolTag::EQ: {
+                const Back &a = arg(0), &b = arg(1);
+                if (a.is_number && b.is_number) {
+                    const bool holds = tag == SymbolTag::EQ ? a.value == b.value : !(b.value < a.value);
+                    r.term = holds ? src_.get_true_term() : src_.get_false_term();
+                    break;
+                }
+                if (tag == SymbolTag::EQ && t->get_arg(0)->get_type() == dst_.get_bool_type()) {
+                    r.term = src_.make_iff(a.term, b.term);
+                    break;
+                }
+                auto [x, y] = pair_at(a, b);
+                r.term = tag == SymbolTag::EQ ? src_.make_equal(x, y) : src_.make_bv_ule(x, y);
+                break;
+            }
+            case SymbolTag::INT_MOD_CONGR: {
+                Number m;
+                dst_.is_int_mod_congr(t->get_symbol(), &m);
+                const Back &a = arg(0), &b = arg(1);
+                const uint64_t w = std::max(width_of(a), width_of(b));
+                auto [x, y] = pair_at(a, b);
+                mpz_class mod;
+                mpz_ui_pow_ui(mod.get_mpz_t(), 2, w);
+                if (m.get_num() < mod)
+                    r.term = src_.make_equal(src_.make_bv_urem(x, src_.make_bv_number(m, w)), y);
+                else
+                    r.term = src_.make_equal(x, y);
+                break;
+            }
+            default: failed = true; break;
+            }
+        }
+        memo[t] = r;
+    }
+    if (failed) return nullptr;
+    const Back &root = memo[g];
+    return root.is_number ? nullptr : root.term;
 }
 
 void BvToLiaEncoder::reset()

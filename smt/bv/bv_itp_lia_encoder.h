@@ -33,6 +33,11 @@ public:
     const Term *encoding_of(const Term *t) const;
     // the source term an integer variable stands for, or null
     const Term *source_of(const Term *var) const;
+    // The bit-vector formula of the source manager that an integer formula
+    // of the target denotes (unsigned reading). Null when it holds a node
+    // with no bit-vector counterpart (a variable without reverse entry, a
+    // non-linear product, a floor of anything but a division by a numeral).
+    const Term *to_bit_vector(const Term *g);
     // source terms with an encoding, in table order
     std::vector<std::pair<const Term *, const Term *>> encodings() const;
 

@@ -10,6 +10,7 @@
 #include "../itp/itp_test_util.h"
 #include "smt/bv/bv_itp_bitlevel.h"
 #include "smt/bv/bv_itp_interpolator.h"
+#include "smt/bv/bv_itp_lia.h"
 #include "smt/bv/lazy_bv_solver.h"
 #include "smt/theory/itp_services.h"
 
@@ -262,6 +263,48 @@ TEST(BvInterpolator, TrivialSidesAndSplitOfMixedEqualities)
     EXPECT_THROW(itp.split_mixed_proof(&cls, &negated, &splits), Interpolator::error);
     BvProof unsplit({make_tlit(tm.make_equal(x, tm.make_bv_add(y, f.num(1, 4))), false)});
     EXPECT_THROW(itp.split_mixed_proof(&cls, &unsplit, &splits), Interpolator::error);
+}
+
+} // namespace
+
+namespace {
+
+// The LA(Z) route on its own: every answer it gives is checked by z3, and on
+// linear counters it must give answers rather than leave them all to the
+// bit-level method.
+TEST(BvLiaItp, CountersAndIncrementsThroughIntegers)
+{
+    if (!drev::test::have_z3()) GTEST_SKIP() << "z3 not installed";
+    Fixture f;
+    TermManager &tm = f.tm;
+    const unsigned w = 4, n = 5;
+    std::vector<const Term *> x;
+    for (unsigned i = 0; i <= n; ++i) x.push_back(f.bv("lx" + std::to_string(i), w));
+    int answered = 0;
+    for (unsigned k = 1; k < n; ++k) {
+        SCOPED_TRACE("split at " + std::to_string(k));
+        std::vector<TLit> a{make_tlit(tm.make_equal(x[0], f.num(0, w)), false)}, b;
+        for (unsigned i = 0; i < n; ++i)
+            (i < k ? a : b).push_back(make_tlit(tm.make_equal(x[i + 1], tm.make_bv_add(x[i], f.num(1, w))), false));
+        b.push_back(make_tlit(tm.make_equal(x[n], f.num(9, w)), false));
+        SymbolClassifier cls(&tm);
+        cls.add_a_formula(f.conj(a));
+        cls.add_b_formula(f.conj(b));
+        std::vector<TLit> all = a;
+        all.insert(all.end(), b.begin(), b.end());
+        BvProof conflict(all);
+        bv::lazy::LiaMethod method(tm);
+        method.prepare(&cls, &conflict);
+        const Term *itp = method.solve();
+        if (!itp) continue;
+        ++answered;
+        EXPECT_EQ(itp_test::z3_verdict(&tm, {f.conj(a), tm.make_not(itp)}), "unsat") << tm.term_to_string(itp);
+        EXPECT_EQ(itp_test::z3_verdict(&tm, {f.conj(b), itp}), "unsat") << tm.term_to_string(itp);
+        std::set<const Symbol *> s;
+        itp_test::symbols_of(&tm, itp, s);
+        for (const Symbol *y : s) EXPECT_TRUE(cls.a_.contains(y) && cls.b_.contains(y)) << y->get_name();
+    }
+    EXPECT_GT(answered, 0);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "smt/bv/aig_word_clausifier.h"
 #include "smt/bv/bit_blast_model.h"
 #include "smt/bv/bv_atoms.h"
+#include "smt/bv/bv_itp_interpolator.h"
 #include "smt/bv/direct_word_clausifier.h"
 #include "smt/theory/interface_eq.h"
 

@@ -21,6 +21,8 @@
 
 namespace drev::bv::lazy {
 
+class Interpolator;
+
 // The inner engine knows no terms: every atom gets fresh variables.
 class LazyClauseSink : public DpllClauseSink {
 public:
@@ -104,7 +106,14 @@ public:
     const std::vector<int> &preferred_inputs() const { return preferred_inputs_; }
     const AtomTable &atom_table() const { return atoms_; }
 
+    // Interpolation of this solver's conflicts (the interpolator is made on
+    // first use and lives as long as the solver).
+    const Term *get_interpolant(itp::TermClassifier *partition, proof::Proof *p) override;
+    std::pair<proof::Proof *, proof::Proof *> split_proof(itp::TermClassifier *partition, proof::Proof *p,
+                                                          itp::EqItpMap *splits) override;
+
 private:
+    Interpolator &interpolator();
     void register_atom(const Term *a);
     // gives bits again to the shared terms a pop took them from
     void rebit_blast_shared_terms();
@@ -130,6 +139,7 @@ private:
     std::unique_ptr<DpllSolver> inner_;
     LazyClauseSink sink_;
     AtomTable atoms_;
+    std::unique_ptr<Interpolator> interpolator_;
     std::vector<TLit> trail_;
     // Atoms in the order they got inner literals, and where each open
     // backtrack point began in it: the inner engine drops the variables of a

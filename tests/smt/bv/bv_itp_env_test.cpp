@@ -1,0 +1,72 @@
+// Interpolants of bit-vector problems through the environment with the lazy
+// bit-vector solver, in every bit-vector interpolation mode, judged by z3:
+// A implies I, I and B are unsatisfiable, I uses only shared symbols.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "../itp/itp_test_util.h"
+
+namespace {
+
+using namespace itp_test;
+using drev::Number;
+
+const Term *bv(Env &e, const std::string &name, unsigned w)
+{
+    return e.tm.make_constant(e.tm.make_symbol(name, e.tm.make_bv_type(w)));
+}
+
+// A w-bit counter from 0 over n steps that must not equal `bad` at the end:
+// A holds the start and the first k steps, B the rest and the bad value.
+Split word_counter(Env &e, unsigned w, unsigned n, unsigned k, unsigned bad)
+{
+    TermManager &tm = e.tm;
+    Split s{"counter w=" + std::to_string(w) + " n=" + std::to_string(n) + " k=" + std::to_string(k), {}, {}};
+    auto x = [&](unsigned i) { return bv(e, "c" + std::to_string(i), w); };
+    s.a.push_back(tm.make_equal(x(0), tm.make_bv_number(Number(0), w)));
+    for (unsigned i = 0; i < n; ++i)
+        (i < k ? s.a : s.b).push_back(tm.make_equal(x(i + 1), tm.make_bv_add(x(i), tm.make_bv_number(Number(1), w))));
+    s.b.push_back(tm.make_equal(x(n), tm.make_bv_number(Number(bad), w)));
+    return s;
+}
+
+// A ripple of two additions in A; B denies the regrouped sum.
+Split adder(Env &e)
+{
+    TermManager &tm = e.tm;
+    const Term *a = bv(e, "a", 5), *b = bv(e, "b", 5), *c = bv(e, "c", 5), *s = bv(e, "s", 5), *t = bv(e, "t", 5);
+    return {"adder",
+            {tm.make_equal(s, tm.make_bv_add(a, b)), tm.make_equal(t, tm.make_bv_add(s, c))},
+            {tm.make_not(tm.make_equal(t, tm.make_bv_add(a, tm.make_bv_add(b, c))))}};
+}
+
+// 13 as a product of two 4-bit factors above 1, split in halves.
+Split factoring(Env &e)
+{
+    TermManager &tm = e.tm;
+    const Term *x = bv(e, "x", 4), *y = bv(e, "y", 4), *p = bv(e, "p", 8);
+    const Term *prod = tm.make_bv_mul(tm.make_bv_zero_extend(4, x), tm.make_bv_zero_extend(4, y));
+    return {"factoring 13",
+            {tm.make_equal(p, prod), tm.make_bv_ult(tm.make_bv_number(Number(1), 4), x)},
+            {tm.make_bv_ult(tm.make_bv_number(Number(1), 4), y), tm.make_equal(p, tm.make_bv_number(Number(13), 8))}};
+}
+
+TEST(BvInterpolation, LazySolverInEveryMode)
+{
+    if (!drev::test::have_z3()) GTEST_SKIP() << "z3 not installed";
+    std::vector<std::function<Split(Env &)>> makers = {
+        [](Env &e) { return word_counter(e, 4, 5, 2, 9); }, [](Env &e) { return word_counter(e, 5, 6, 3, 2); },
+        [](Env &e) { return adder(e); }, [](Env &e) { return factoring(e); }};
+    for (const char *mode : {"0", "1", "2", "3", "4"})
+        for (const auto &make : makers) {
+            Env e({{"interpolation", "true"}, {"theory.bv.eager", "false"}, {"theory.bv.interpolation_mode", mode}});
+            Split s = make(e);
+            SCOPED_TRACE(s.name + ", mode " + mode);
+            auto [r, ga, gb] = solve_split(*e.env, e.tm, s);
+            ASSERT_EQ(r, 0);
+            check_interpolant(e.tm, s, e.env->get_interpolant({ga}));
+        }
+}
+
+} // namespace

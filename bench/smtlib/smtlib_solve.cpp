@@ -113,15 +113,6 @@ public:
     }
     // An unknown logic is no error (the script is read as it stands), but a
     // misspelt name should not pass unnoticed.
-    void set_logic(const std::string &name) override
-    {
-        SmtLib2Parser::set_logic(name);
-        if (!is_known_logic(name)) {
-            std::cout.flush();
-            std::cerr << "smtlib-solve: warning: unknown logic " << name << " (line: "
-                      << current_line() << ")\n";
-        }
-    }
     void assert_term(const Term *t) override
     {
         SmtLib2Parser::assert_term(t);
@@ -159,6 +150,13 @@ public:
     void set_logic(const std::string &name) override
     {
         drev::SmtLib2Parser::set_logic(name);
+        if (!is_known_logic(name)) {
+            std::cout.flush();
+            std::cerr << "smtlib-solve: warning: unknown logic " << name << " (line: "
+                      << current_line() << ")\n";
+        }
+        // Logics with uninterpreted functions get the dynamic Ackermann
+        // expansion unless the user's options say otherwise.
         if (env_.impl || name.find("UF") == std::string::npos) return;
         for (const auto &[key, value] : std::initializer_list<std::pair<const char *, const char *>>{
                  {"theory.euf.dyn_ack", "2"}, {"theory.euf.dyn_ack_limit", "200"}}) {

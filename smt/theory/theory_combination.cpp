@@ -277,6 +277,8 @@ void TheoryManager::collect_interface_terms(const Term *atom)
                << "are not enabled, not collecting interface terms" << endl;
         return;
     }
+    std::vector<const Term *> old;
+    if (has_candidates_) old = ordered_interface_terms();
     std::unordered_set<const Term *> visited;
     std::vector<const Term *> work{atom}, entered;
     auto walked = [this](const Term *t) { return t->get_id() < walked_at_.size() && walked_at_[t->get_id()] != 0; };
@@ -298,61 +300,11 @@ void TheoryManager::collect_interface_terms(const Term *atom)
     for (const Term *n : collector_new_)
         for (int i = 0; i < NUM_SOLVERS; ++i)
             if (enabled_[size_t(i)]) tell_interface_term(n, i);
-    if (has_candidates_) add_candidate_batch(collector_new_);
-}
-
-void TheoryManager::add_candidate_batch(const std::vector<const Term *> &fresh)
-{
-    if (fresh.empty()) return;
-    const size_t b = candidate_batches_.size();
-    candidate_batches_.push_back({candidate_fresh_.size(), fresh.size()});
-    for (const Term *t : fresh) {
-        candidate_fresh_.push_back(t);
-        candidate_batch_of_.emplace(t, b);
-    }
-    if (Logger &l = log(3); l.is_visible()) {
-        size_t first = candidate_fresh_.size() - fresh.size();
-        std::vector<const Term *> old;
-        for (const Term *o : ordered_interface_terms()) {
-            auto it = candidate_batch_of_.find(o);
-            if (it != candidate_batch_of_.end() && it->second < b) old.push_back(o);
-        }
-        for (size_t k = 0; k < fresh.size(); ++k) {
-            for (size_t j = k + 1; j < fresh.size(); ++j) add_interface_eq_candidate(fresh[k], fresh[j]);
-            for (const Term *o : old) add_interface_eq_candidate(candidate_fresh_[first + k], o);
-        }
-    }
-}
-
-void TheoryManager::clear_candidates()
-{
-    has_candidates_ = false;
-    candidate_batches_.clear();
-    candidate_fresh_.clear();
-    candidate_batch_of_.clear();
-}
-
-template <class F> void TheoryManager::for_each_candidate(size_t batches, F &&f)
-{
-    // a copy: registering an equality may share new terms, which enter the
-    // ordered list (they belong to later batches and are passed over)
-    const std::vector<const Term *> ordered = ordered_interface_terms();
-    std::vector<size_t> batch_of(ordered.size(), SIZE_MAX);
-    for (size_t i = 0; i < ordered.size(); ++i) {
-        auto it = candidate_batch_of_.find(ordered[i]);
-        if (it != candidate_batch_of_.end()) batch_of[i] = it->second;
-    }
-    for (size_t b = 0; b < batches && b < candidate_batches_.size(); ++b) {
-        const CandidateBatch batch = candidate_batches_[b];
-        for (size_t k = 0; k < batch.fresh_count; ++k) {
-            const Term *a = candidate_fresh_[batch.first_fresh + k];
-            for (size_t j = k + 1; j < batch.fresh_count; ++j) {
-                const Term *c = candidate_fresh_[batch.first_fresh + j];
-                if (candidate_kept(a, c)) f(a, c);
-            }
-            for (size_t i = 0; i < ordered.size(); ++i) {
-                if (batch_of[i] < b && candidate_kept(a, ordered[i])) f(a, ordered[i]);
-            }
+    if (has_candidates_) {
+        for (size_t i = 0; i < collector_new_.size(); ++i) {
+            for (size_t j = i + 1; j < collector_new_.size(); ++j)
+                add_interface_eq_candidate(collector_new_[i], collector_new_[j]);
+            for (const Term *o : old) add_interface_eq_candidate(collector_new_[i], o);
         }
     }
 }
@@ -365,20 +317,14 @@ void TheoryManager::forget_walks_above_trail()
     }
 }
 
-bool TheoryManager::candidate_kept(const Term *a, const Term *b) const
-{
-    const Type *ta = a->get_type(), *tb = b->get_type();
-    if (!tm_->is_subtype(ta, tb) && !tm_->is_subtype(tb, ta)) return false;
-    return !(tm_->get_number(a->get_symbol(), nullptr) && tm_->get_number(b->get_symbol(), nullptr));
-}
-
-// The pairs themselves are the batches' (add_candidate_batch); this logs a
-// pair that is kept.
 void TheoryManager::add_interface_eq_candidate(const Term *a, const Term *b)
 {
-    if (!candidate_kept(a, b)) return;
+    const Type *ta = a->get_type(), *tb = b->get_type();
+    if (!tm_->is_subtype(ta, tb) && !tm_->is_subtype(tb, ta)) return;
+    if (tm_->get_number(a->get_symbol(), nullptr) && tm_->get_number(b->get_symbol(), nullptr)) return;
     if (Logger &l = log(3); l.is_visible())
         l << "creating interface equality: " << term_to_string(a) << " <-> " << term_to_string(b) << endl;
+    candidates_.push_back({a, b});
 }
 
 bool TheoryManager::is_valued_outside_euf_group(const Term *t) const
@@ -476,7 +422,17 @@ const std::vector<const Term *> &TheoryManager::ordered_interface_terms()
 void TheoryManager::add_interface_candidates(const std::vector<const Term *> &fresh)
 {
     const bool listed = ordered_interface_terms_valid_;
-    if (has_candidates_) add_candidate_batch(fresh);
+    if (has_candidates_) {
+        // a list made again now holds the fresh terms as well
+        std::unordered_set<const Term *> is_fresh;
+        if (!listed) is_fresh.insert(fresh.begin(), fresh.end());
+        const std::vector<const Term *> &all = ordered_interface_terms();
+        for (size_t k = 0; k < fresh.size(); ++k) {
+            for (size_t j = k + 1; j < fresh.size(); ++j) add_interface_eq_candidate(fresh[k], fresh[j]);
+            for (const Term *g : all)
+                if (listed || !is_fresh.contains(g)) add_interface_eq_candidate(fresh[k], g);
+        }
+    }
     if (!listed) return;
     for (const Term *t : fresh) {
         auto at = std::lower_bound(ordered_interface_terms_.begin(), ordered_interface_terms_.end(), t, by_id);
@@ -500,11 +456,11 @@ int TheoryManager::generate_interface_equalities(bool &new_eqs)
         if (enabled_[size_t(i)]) solvers_[size_t(i)]->build_abstract_model();
     bool first = false;
     if (!has_candidates_) {
-        clear_candidates();
         has_candidates_ = true;
-        // a copy: the batch is built from the list it reads
-        const std::vector<const Term *> terms = ordered_interface_terms();
-        add_candidate_batch(terms);
+        candidates_.clear();
+        const std::vector<const Term *> &terms = ordered_interface_terms();
+        for (size_t i = 0; i < terms.size(); ++i)
+            for (size_t j = i + 1; j < terms.size(); ++j) add_interface_eq_candidate(terms[i], terms[j]);
         first = true;
     }
     std::vector<const Term *> needed;
@@ -528,18 +484,14 @@ int TheoryManager::generate_interface_equalities(bool &new_eqs)
     // same join test: its classes are many terms each, and every pair of
     // them that arithmetic values alike passed the filter (thousands of
     // equalities in a round over one campaign script, where one per pair of
-    // classes does). So does a pair of arguments (below).
+    // classes does).
     ClassPositions class_positions;
     if (config_.eq_propagation && config_.pairwise_interface_eq) collect_class_positions(class_positions);
     ++pair_generation_;
-    for_each_candidate(candidate_batches_.size(), [&](const Term *a, const Term *b) {
+    for (auto [a, b] : candidates_) {
         const int pair = config_.eq_propagation ? argument_pair(a, b, class_positions) : 1;
-        if (!pair) return;
-        // Argument pairs take the join test as well: n arguments of one
-        // function that arithmetic values alike gave n^2/4 equalities in one
-        // round (a chain of 600 applications, 90,000 atoms and half a
-        // gigabyte), where the n - 1 that join their classes do.
-        const bool join_only = true;
+        if (!pair) continue;
+        const bool join_only = !config_.eq_propagation || pair == 2;
         for (int i = LA; i < NUM_SOLVERS; ++i) {
             if (!enabled_[size_t(i)]) continue;
             TheorySolver &other = *solvers_[size_t(i)];
@@ -557,7 +509,7 @@ int TheoryManager::generate_interface_equalities(bool &new_eqs)
                 break;
             }
         }
-    });
+    }
     struct GeneratingGuard {
         bool &flag, saved;
         explicit GeneratingGuard(bool &f) : flag(f), saved(f) { flag = true; }
@@ -570,8 +522,9 @@ int TheoryManager::generate_interface_equalities(bool &new_eqs)
     if (policy == 1 || (policy == 2 && !first)) {
         // registering an equality tells its atom to the solvers, and the
         // array solver may share new terms then, which adds candidates: walk
-        // over the batches there were (the rest wait for the next call)
-        for_each_candidate(candidate_batches_.size(), [&](const Term *a, const Term *b) {
+        // by index over the pairs there were (the rest wait for the next call)
+        for (size_t k = 0, n = candidates_.size(); k < n; ++k) {
+            auto [a, b] = candidates_[k];
             // Only a solver of the second group can hold two terms equal
             // that the e-graph keeps apart, so a pair of a sort none of them
             // values (arrays, uninterpreted sorts) is never a needed
@@ -582,17 +535,17 @@ int TheoryManager::generate_interface_equalities(bool &new_eqs)
             // with every other shared term, so that every round made the
             // next one larger (four arrays of arrays gave 54,000 equalities,
             // a campaign script 190,000 pairs and no end).
-            if (policy == 1 && !is_valued_outside_euf_group(a)) return;
+            if (policy == 1 && !is_valued_outside_euf_group(a)) continue;
             if (policy == 2) {
                 bool interesting = false;
                 for (int i = LA; i < NUM_SOLVERS && !interesting; ++i)
                     interesting = enabled_[size_t(i)] && solvers_[size_t(i)]->wants_interface_eq(a, b);
-                if (!interesting) return;
+                if (!interesting) continue;
             }
             const Term *e = make_interface_equality(tm_, a, b);
-            if (is_const(e) || dpll_->var_of_term(e) >= 0) return;
+            if (is_const(e) || dpll_->var_of_term(e) >= 0) continue;
             int v;
-            if (!dpll_->var_for_term(e, v)) return;
+            if (!dpll_->var_for_term(e, v)) continue;
             ++extra;
             if (Logger &l = log(2); l.is_visible())
                 l << "added interface equality: " << term_to_string(e) << " - " << v << endl;
@@ -600,7 +553,7 @@ int TheoryManager::generate_interface_equalities(bool &new_eqs)
             interface_eq_vars_.insert(v);
             classify_interface_equality(v, e);
             dpll_->set_decision_var(v, false);
-        });
+        }
     }
     int level = -1;
     for (const Term *e : needed) {

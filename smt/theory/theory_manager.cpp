@@ -169,7 +169,8 @@ void TheoryManager::remove_atom(const Term *atom, int var)
         pure_boolean_.resize(size_t(var));
         owners_.resize(size_t(var));
     }
-    clear_candidates();
+    has_candidates_ = false;
+    candidates_.clear();
 }
 
 // ----------------------------------------------------------------- levels

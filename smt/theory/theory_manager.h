@@ -127,9 +127,6 @@ public:
     std::vector<const Term *> interface_terms() const;
     bool is_interface_term(const Term *t) const { return interface_holds_.contains(t); }
     void add_interface_eq_candidate(const Term *a, const Term *b);
-    // whether (a, b) is a candidate pair: sorts of which one is a subtype of
-    // the other, and not two numerals
-    bool candidate_kept(const Term *a, const Term *b) const;
     bool candidate_pairs_exist() const { return has_candidates_; }
     bool is_interface_eq_var(int var) const { return interface_eq_vars_.count(var) != 0; }
     // registers t as shared with every solver that owns its sort (the model
@@ -289,25 +286,9 @@ private:
     std::vector<const Term *> collector_old_, collector_new_;
     std::vector<const Term *> collector_leaf_eqs_;
     bool has_candidates_ = false;
-    // The candidate pairs: every pair of interface terms, a few thousand of
-    // which make millions (16 bytes each). They are kept as the batches that
-    // made them instead: batch b pairs each of its fresh terms with the
-    // later fresh terms of b, then with every term that came in an earlier
-    // batch, in term-id order. Terms only come while the pairs exist (a
-    // removed atom discards them all), so the terms of earlier batches are
-    // those of the id-ordered interface terms whose batch number is lower,
-    // and walking the batches gives the pairs in the order they were made.
-    struct CandidateBatch {
-        size_t first_fresh;
-        size_t fresh_count;
-    };
-    std::vector<CandidateBatch> candidate_batches_;
-    std::vector<const Term *> candidate_fresh_;
-    std::unordered_map<const Term *, size_t> candidate_batch_of_;
-    void add_candidate_batch(const std::vector<const Term *> &fresh);
-    void clear_candidates();
-    // calls f(a, b) for each pair of the first `batches` batches, in order
-    template <class F> void for_each_candidate(size_t batches, F &&f);
+    // every pair of interface terms: a few thousand shared terms make
+    // millions, so the pairs are kept in chunks that never move
+    euf::ChunkedStack<std::pair<const Term *, const Term *>, 65536> candidates_;
     // the interface terms ordered by term id, made again only after a term
     // left or came otherwise than through add_interface_candidates (which
     // keeps it ordered): the array solver shares its reads one at a time,

@@ -72,9 +72,11 @@ std::vector<bool> allowed(const std::vector<Cube> &regions, const std::vector<un
   return ok;
 }
 
+// The region clauses are edges of the model's AIG, so they are read (into
+// the valuations they allow) while the model lives.
 struct Synthesis {
   int verdict;
-  std::vector<Cube> regions;
+  std::vector<bool> allowed;
 };
 
 Synthesis synthesise(int kind, const char *alg, std::vector<std::pair<const char *, const char *>> opts,
@@ -91,10 +93,11 @@ Synthesis synthesise(int kind, const char *alg, std::vector<std::pair<const char
   AigEdge constraints = m.constraints();
   std::unique_ptr<Prover> p(create_prover(alg, o, m, 0));
   EXPECT_TRUE(p);
-  Synthesis s{p->prove(), {}};
-  EXPECT_TRUE(p->get_invariant(s.regions));
+  const int verdict = p->prove();
+  std::vector<Cube> regions;
+  EXPECT_TRUE(p->get_invariant(regions));
   EXPECT_EQ(m.constraints(), constraints) << alg << ": the model's constraints were not restored";
-  return s;
+  return {verdict, allowed(regions, vars)};
 }
 
 TEST(OstrelParam, RegionsEqualTheBruteForceSafeSet) {
@@ -112,23 +115,23 @@ TEST(OstrelParam, RegionsEqualTheBruteForceSafeSet) {
       std::string what = "kind " + std::to_string(kind) + (opts.empty() ? "" : std::string(" ") + opts[0].first);
       Synthesis s = synthesise(kind, "paramic3", opts, vars);
       EXPECT_EQ(s.verdict, 1) << what;
-      EXPECT_EQ(allowed(s.regions, vars), safe) << what << " paramic3";
+      EXPECT_EQ(s.allowed, safe) << what << " paramic3";
       // Bounded synthesis past the depth of every counterexample (5 steps).
       auto bopts = opts;
       bopts.push_back({"-maxdepth", "7"});
       Synthesis b = synthesise(kind, "parambmc", bopts, vars);
       EXPECT_EQ(b.verdict, 2) << what;
-      EXPECT_EQ(allowed(b.regions, vars), safe) << what << " parambmc";
+      EXPECT_EQ(b.allowed, safe) << what << " parambmc";
       // Too shallow for any counterexample: every valuation stays allowed,
       // and the IC3 phase finds the regions.
       bopts.back().second = "3";
       Synthesis s3 = synthesise(kind, "parambmc", bopts, vars);
-      EXPECT_EQ(allowed(s3.regions, vars), std::vector<bool>(8, true)) << what;
+      EXPECT_EQ(s3.allowed, std::vector<bool>(8, true)) << what;
       for (const char *d : {"3", "7"}) {
         bopts.back().second = d;
         Synthesis c = synthesise(kind, "parambmcic3", bopts, vars);
         EXPECT_EQ(c.verdict, 1) << what << " depth " << d;
-        EXPECT_EQ(allowed(c.regions, vars), safe) << what << " parambmcic3 depth " << d;
+        EXPECT_EQ(c.allowed, safe) << what << " parambmcic3 depth " << d;
       }
     }
   }

@@ -2,6 +2,7 @@
 #include "core/compile/dependency/FormulaDependency.h"
 
 #include <exception>
+#include <initializer_list>
 
 #include "core/compile/compileInt.h"
 #include "core/compile/symb_table/ResolveSymbol.h"
@@ -42,6 +43,38 @@ class InProgressMark {
   hash_ptr memo_;
   node_ptr key_;
   int uncaught_ = std::uncaught_exceptions();
+};
+
+/* Owns a dependency set until it is handed on, so that the sets of the
+   sub-expressions already walked are released when an error report unwinds
+   through the walk. */
+class OwnedSet {
+ public:
+  OwnedSet() = default;
+  explicit OwnedSet(Set_t set) : set_(set) {}
+  ~OwnedSet() { Set_release(set_); }
+  OwnedSet(const OwnedSet&) = delete;
+  OwnedSet& operator=(const OwnedSet&) = delete;
+
+  void reset(Set_t set) {
+    Set_release(set_);
+    set_ = set;
+  }
+  /* Adds the members of `other` after this set's own and releases `other`. */
+  void absorb(Set_t other) {
+    OwnedSet owned(other);
+    set_ = Set_union(set_, other);
+  }
+  void add(node_ptr member) { set_ = Set_add_member(set_, member); }
+  Set_t get() const { return set_; }
+  Set_t release() {
+    Set_t set = set_;
+    set_ = Set_make_empty();
+    return set;
+  }
+
+ private:
+  Set_t set_ = Set_make_empty();
 };
 
 class DependencyCore : public DependencyBase {
@@ -172,36 +205,35 @@ Set_t DependencyCore::symbol_dependencies(SymbTable_ptr st, node_ptr name, int f
     if (found == kInProgress) ErrorMgr_error_recursively_defined(errmgr(env), name);
     Set_t result = nullptr;
     if (dependency_memo_lookup(memo, key, &result)) return result;
+    OwnedSet deps;
     {
       InProgressMark mark(memo, key);
       ErrorMgr_io_atom_push(errmgr(env), name);
-      result = formula_dependency_dispatch(master_, st, SymbTable_get_define_body(st, name),
-                                           SymbTable_get_define_context(st, name), filter,
-                                           preserve_time, time, memo);
+      deps.reset(formula_dependency_dispatch(master_, st, SymbTable_get_define_body(st, name),
+                                             SymbTable_get_define_context(st, name), filter,
+                                             preserve_time, time, memo));
       ErrorMgr_io_atom_pop(errmgr(env));
-      if (filter & DEP_FILTER_DEFINES) result = Set_add_member(result, name);
-      dependency_memo_insert(memo, key, result);
+      if (filter & DEP_FILTER_DEFINES) deps.add(name);
+      dependency_memo_insert(memo, key, deps.get());
     }
-    return result;
+    return deps.release();
   }
   if (SymbTable_is_symbol_array_define(st, name)) {
-    Set_t result = formula_dependency_dispatch(master_, st, SymbTable_get_array_define_body(st, name),
-                                               SymbTable_get_array_define_context(st, name), filter,
-                                               preserve_time, time, memo);
-    if (filter & DEP_FILTER_DEFINES) result = Set_add_member(result, name);
-    return result;
+    OwnedSet deps(formula_dependency_dispatch(master_, st, SymbTable_get_array_define_body(st, name),
+                                              SymbTable_get_array_define_context(st, name), filter,
+                                              preserve_time, time, memo));
+    if (filter & DEP_FILTER_DEFINES) deps.add(name);
+    return deps.release();
   }
   if (SymbTable_is_symbol_variable_array(st, name)) {
     SymbType_ptr t = SymbTable_get_variable_array_type(st, name);
-    Set_t result = Set_make_empty();
+    OwnedSet deps;
     for (int i = SymbType_get_array_lower_bound(t); i <= SymbType_get_array_upper_bound(t); ++i) {
       node_ptr element = NodeMgr_find_node(nodes, ARRAY, name,
                                            NodeMgr_find_node(nodes, NUMBER, NODE_FROM_INT(i), nullptr));
-      Set_t s = symbol_dependencies(st, element, filter, preserve_time, time, memo);
-      result = Set_union(result, s);
-      Set_release(s);
+      deps.absorb(symbol_dependencies(st, element, filter, preserve_time, time, memo));
     }
-    return result;
+    return deps.release();
   }
   StreamMgr_nprint_error(streams(env), MasterPrinter_get_wff(env), "Undefined symbol \"%N\"\n", name);
   ErrorMgr_exit(errmgr(env), 1);
@@ -215,55 +247,56 @@ Set_t DependencyCore::get_dependencies(SymbTable_ptr st, node_ptr f, node_ptr co
     return DependencyBase_get_dependencies(this, st, x, ctx, flt, pt, tm, memo);
   };
   auto d = [&](node_ptr x) { return deps(x, context, filter, time); };
-  auto join = [](Set_t a, Set_t b) {
-    Set_t r = Set_union(a, b);
-    Set_release(b);
-    return r;
+  /* The union of the parts' dependencies, in the parts' order; the parts
+     are walked last to first. */
+  auto unite = [&](std::initializer_list<node_ptr> parts) {
+    OwnedSet sets[3];
+    const size_t n = parts.size();
+    for (size_t i = n; i-- > 0;) sets[i].reset(d(parts.begin()[i]));
+    OwnedSet all(sets[0].release());
+    for (size_t i = 1; i < n; ++i) all.absorb(sets[i].release());
+    return all.release();
   };
-  Set_t result = nullptr;
+  OwnedSet result;
   bool store = true;
   switch (node_get_type(f)) {
     case FAILURE: case TWODOTS: case FALSE: case TRUE: case NUMBER: case NUMBER_UNSIGNED_WORD:
     case NUMBER_SIGNED_WORD: case NUMBER_FRAC: case NUMBER_REAL: case NUMBER_EXP: case UWCONST:
     case SWCONST: case WSIZEOF: case CAST_TOINT:
-      result = Set_make_empty();
       break;
     case ATTIME:
-      result = deps(car(f), context, filter, ExprMgr_attime_get_time(exprs(env), f));
+      result.reset(deps(car(f), context, filter, ExprMgr_attime_get_time(exprs(env), f)));
       break;
     case CONTEXT:
-      result = deps(cdr(f), car(f), filter, time);
+      result.reset(deps(cdr(f), car(f), filter, time));
       break;
     case EU: case AU: case MINU: case MAXU: case CONS: case EQDEF: case COLON: case IMPLIES:
     case IFF: case OR: case XOR: case XNOR: case AND: case S: case U: case T: case V: case EQUAL:
     case NOTEQUAL: case LT: case GT: case LE: case GE: case UNION: case SETIN: case MOD: case PLUS:
     case MINUS: case TIMES: case DIVIDE: case LSHIFT: case RSHIFT: case LROTATE: case RROTATE:
-    case CONCATENATION: case EXTEND: {
-      Set_t r = d(cdr(f));
-      result = join(d(car(f)), r);
+    case CONCATENATION: case EXTEND:
+      result.reset(unite({car(f), cdr(f)}));
       break;
-    }
     case EBU: case ABU: case NOT: case EX: case AX: case EF: case AF: case EG: case AG: case EBF:
     case EBG: case ABF: case ABG: case X: case G: case F: case Y: case Z: case H: case O:
     case UMINUS: case SMALLINIT: case BIT: case UNSIGNED_WORD: case SIGNED_WORD: case CAST_BOOL:
     case CAST_WORD1: case CAST_SIGNED: case CAST_UNSIGNED: case WRESIZE: case FLOOR:
-      result = d(car(f));
+      result.reset(d(car(f)));
       break;
     case CASE: case IFTHENELSE:
-      result = join(join(d(car(car(f))), d(cdr(car(f)))), d(cdr(f)));
+      result.reset(unite({car(car(f)), cdr(car(f)), cdr(f)}));
       break;
     case BIT_SELECTION: case WAWRITE:
-      result = join(join(d(car(f)), d(car(cdr(f)))), d(cdr(cdr(f))));
+      result.reset(unite({car(f), car(cdr(f)), cdr(cdr(f))}));
       break;
     case WAREAD:
-      result = join(d(cdr(f)), d(car(f)));
+      result.reset(unite({cdr(f), car(f)}));
       break;
     case ARRAY_DEF: case COUNT:
-      result = Set_make_empty();
-      for (node_ptr l = car(f); l != nullptr; l = cdr(l)) result = join(result, d(car(l)));
+      for (node_ptr l = car(f); l != nullptr; l = cdr(l)) result.absorb(d(car(l)));
       break;
     case NFUNCTION: case CONSTARRAY:
-      result = d(cdr(f));
+      result.reset(d(cdr(f)));
       break;
     case NEXT: {
       int nf = filter;
@@ -271,7 +304,7 @@ Set_t DependencyCore::get_dependencies(SymbTable_ptr st, node_ptr f, node_ptr co
         nf = (nf & ~(DEP_FILTER_CURRENT | DEP_FILTER_NEXT)) | DEP_FILTER_CURRENT;
       else if (nf & DEP_FILTER_CURRENT)
         nf &= ~DEP_FILTER_CURRENT;
-      result = deps(car(f), context, nf, DEP_TIME_NEXT);
+      result.reset(deps(car(f), context, nf, DEP_TIME_NEXT));
       break;
     }
     case ATOM: case DOT: case ARRAY: {
@@ -279,16 +312,14 @@ Set_t DependencyCore::get_dependencies(SymbTable_ptr st, node_ptr f, node_ptr co
       ResolvedSymbol rs = SymbTable_resolve_symbol(st, f, context);
       node_ptr name = ResolvedSymbol_get_resolved_name(&rs);
       if (type == ARRAY && !ResolvedSymbol_is_defined(&rs)) {
-        result = join(d(car(f)), d(cdr(f)));
+        result.reset(unite({car(f), cdr(f)}));
         break;
       }
       if (ResolvedSymbol_is_error(&rs)) ResolvedSymbol_throw_error(&rs, env);
       if (type == ATOM && ResolvedSymbol_is_parameter(&rs)) {
-        result = d(SymbTable_get_flatten_actual_parameter(st, name));
-      } else if (ResolvedSymbol_is_constant(&rs)) {
-        result = Set_make_empty();
-      } else {
-        result = symbol_dependencies(st, name, filter, pt, time, memo);
+        result.reset(d(SymbTable_get_flatten_actual_parameter(st, name)));
+      } else if (!ResolvedSymbol_is_constant(&rs)) {
+        result.reset(symbol_dependencies(st, name, filter, pt, time, memo));
         // A DEFINE's own entry already holds the result.
         if (f == name && SymbTable_is_symbol_define(st, name)) store = false;
       }
@@ -300,8 +331,9 @@ Set_t DependencyCore::get_dependencies(SymbTable_ptr st, node_ptr f, node_ptr co
                             node_get_type(f));
       ErrorMgr_exit(errmgr(env), 1);
   }
-  if (store) dependency_memo_insert(memo, dependency_memo_key(env, f, context, filter, pt, time), result);
-  return result;
+  if (store)
+    dependency_memo_insert(memo, dependency_memo_key(env, f, context, filter, pt, time), result.get());
+  return result.release();
 }
 
 // ------------------------------------------------------------------ package

@@ -181,7 +181,8 @@ TEST(Object, DestroyAndCopyDispatchToTheClass) {
 TEST(ObjectDeath, CopyWithoutCopyOperationIsAnInternalError) {
   EXPECT_EXIT(
       {
-        EnvObject* o = EnvObject_create(nullptr);
+        // Held by a static: still in use when the error ends the process.
+        static EnvObject* o = EnvObject_create(nullptr);
         Object_copy(o);
       },
       ::testing::ExitedWithCode(4), "core/utils/object:[0-9]+:object_copy: reached invalid code");

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "core/utils/alloc.h"
 #include "core/utils/st.h"
@@ -28,12 +29,44 @@ void cap_address_space(size_t extra) {
   setrlimit(RLIMIT_AS, &r);
 }
 
+#ifdef __SANITIZE_ADDRESS__
+// The address sanitizer's allocator takes its memory from address space
+// reserved at start-up, out of reach of an address-space cap: a child that
+// re-runs this program is held to a resident size instead, through the
+// sanitizer's own option (read when the child starts), and its allocations
+// fail past it.
+class ResidentLimitForChildren {
+ public:
+  explicit ResidentLimitForChildren(int megabytes) {
+    const char* old = std::getenv("ASAN_OPTIONS");
+    had_ = old != nullptr;
+    if (had_) saved_ = old;
+    std::string opts = saved_ + (saved_.empty() ? "" : ":") + "allocator_may_return_null=1:soft_rss_limit_mb=" +
+                       std::to_string(megabytes);
+    setenv("ASAN_OPTIONS", opts.c_str(), 1);
+  }
+  ~ResidentLimitForChildren() {
+    if (had_)
+      setenv("ASAN_OPTIONS", saved_.c_str(), 1);
+    else
+      unsetenv("ASAN_OPTIONS");
+  }
+
+ private:
+  bool had_ = false;
+  std::string saved_;
+};
+#endif
+
 const char* const kReport = "### Out of memory allocating [0-9]+ bytes";
 
 }  // namespace
 
 TEST(OutOfMemoryDeathTest, TableInsertionsEndWithTheReport) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
+#ifdef __SANITIZE_ADDRESS__
+  ResidentLimitForChildren limit(256);
+#endif
   EXPECT_EXIT(
       {
         cap_address_space(size_t(64) << 20);

@@ -151,6 +151,7 @@ TEST(CErrorTerm, QueriesThatCannotFailAnswerNo)
     mpz_init_set_ui(modulus, 77);
     EXPECT_EQ(drev_term_is_int_modular_congruence(e.env, err, modulus), 0);
     EXPECT_EQ(mpz_get_ui(modulus), 77u);
+    mpz_clear(modulus);
     mpq_t q;
     mpq_init(q);
     EXPECT_EQ(drev_term_to_number(e.env, err, q), -1);

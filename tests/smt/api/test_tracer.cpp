@@ -137,8 +137,9 @@ TEST(SmtLib2Tracer, GlobalDeclarationsDefineEachTermOnce)
     drev_term f = t.parse("(<= (+ x 1) 3)");
     drev_assert_formula(t.env, f);
     drev_assert_formula(t.env, f);
+    // The term dies with its environment: its name is taken first.
+    const std::string name = "." + std::to_string(drev_term_id(f));
     std::string script = t.finish();
-    std::string name = "." + std::to_string(drev_term_id(f));
     EXPECT_NE(script.find("(set-option :global-decls true)\n"), std::string::npos) << script;
     EXPECT_EQ(count(script, "(define-fun " + name + " "), 1u) << script;
     EXPECT_EQ(count(script, "(assert " + name + ")"), 2u) << script;

@@ -69,6 +69,31 @@ TEST_F(CompileFaults, FailedDefinitionsLeaveNoInProgressMarks) {
   EXPECT_NE(err.take().find("recursively defined: c1"), std::string::npos);
 }
 
+// An error part-way through a walk abandons the sets already gathered for
+// the other operands (a leak the sanitizer build reports); the answers
+// given afterwards are unaffected.
+TEST_F(CompileFaults, AbandonedDependencyWalksKeepLaterAnswersRight) {
+  ASSERT_TRUE(compile("MODULE main\nVAR x : boolean; y : boolean; a : array 0..2 of boolean;\n"
+                      "DEFINE d := x | y;\n"))
+      << err.take();
+  for (const char* bad : {"missing | (x & y)", "case x : missing; TRUE : y; esac",
+                          "missing xor (a[0] & d)", "missing & a", "next(missing) & next(x) & a[1]"}) {
+    for (int round = 0; round < 2; ++round) {
+      EXPECT_FALSE(ErrorMgr_protect(errmgr(), [&] {
+        Set_release(Compile_get_expression_dependencies(st(), expr(bad), nullptr));
+      })) << bad;
+      const std::string text = err.take();
+      EXPECT_NE(text.find("\"missing\" undefined"), std::string::npos) << bad << ": " << text;
+    }
+  }
+  for (auto [good, deps] : {std::pair{"x & y", "{x, y}"}, {"d & a[1]", "{x, y, a[1]}"},
+                            {"case x : a[0]; TRUE : y; esac", "{x, a[0], y}"}}) {
+    Set_t s = Compile_get_expression_dependencies(st(), expr(good), nullptr);
+    EXPECT_EQ(print_set(s), deps) << good;
+    Set_release(s);
+  }
+}
+
 TEST_F(CompileFaults, EveryEnvironmentKeepsItsOwnCompileStatus) {
   ASSERT_TRUE(compile(kChain)) << err.take();
   CompileStatus_ptr mine = Compile_get_status(env);

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
 
 #include "addons/aig/Smv2Aig.h"
@@ -280,6 +281,19 @@ bool note_bound(std::map<std::string, int>& bounds, const std::string& engine, i
   return false;
 }
 
+// What `write` writes, as a string: the model a portfolio reads.
+std::string model_text(VamorEnv* env, const char* program, const std::function<void(FILE*)>& write) {
+  char* buf = nullptr;
+  size_t size = 0;
+  FILE* mem = open_memstream(&buf, &size);
+  if (mem == nullptr) ErrorMgr_report_error(errors(env), "error %d while executing %s\n", -1, program);
+  write(mem);
+  std::fclose(mem);
+  std::string text(buf, size);
+  std::free(buf);
+  return text;
+}
+
 // One progress line: "u<bound> <engine>", or ". <engine>" when the engine
 // found the answer. 1 for the answer, 0 for progress, -1 for anything else.
 int progress_line(PortfolioRun* run, const std::string& line) {
@@ -481,16 +495,7 @@ Trace_ptr ic3_sat_portfolio_check(VamorEnv* env, Prop_ptr prop, const Ic3AigerOp
   PortfolioRun run;
   run.env = env;
   run.liveness = opts->liveness;
-  {
-    char* buf = nullptr;
-    size_t size = 0;
-    FILE* mem = open_memstream(&buf, &size);
-    if (mem == nullptr) ErrorMgr_report_error(errors(env), "error %d while executing ostrel\n", -1);
-    Smv2Aig_write(conv, mem, true);
-    std::fclose(mem);
-    run.model.assign(buf, size);
-    std::free(buf);
-  }
+  run.model = model_text(env, "ostrel", [&](FILE* f) { Smv2Aig_write(conv, f, true); });
   const int value_of_run = run_program({program, "--brenx", "-c", opts->liveness ? "live" : "single"},
                                        portfolio_communicate, &run,
                                        DREV_SUBPROCESS_STDIN | DREV_SUBPROCESS_STDOUT | DREV_SUBPROCESS_STDERR);
@@ -519,59 +524,19 @@ int ic3_smt_portfolio_check(VamorEnv* env, Prop_ptr prop, const Ic3SmtOptions* o
   if (program.empty()) ErrorMgr_report_error(errors(env), "drev_ic3 portfolio executable not set\n");
   if (!Utils_is_executable(program.c_str()))
     ErrorMgr_report_error(errors(env), "drev_ic3 portfolio executable '%s' not found\n", program.c_str());
-  struct Resources {
-    DrevEnc_ptr enc = nullptr;
-    DrevPropRewriter_ptr rw = nullptr;
-    Prop_ptr source = nullptr, live = nullptr;
-    SymbLayer* layer = nullptr;
-    drev_ic3_handle* handle = nullptr;
-    ~Resources() {
-      if (handle != nullptr) drev_ic3_destroy(handle);
-      if (live != nullptr) {
-        ic3_smt_remove_ltl_layer(enc, source, layer);
-        Prop_destroy(live);
-      }
-      if (rw != nullptr) {
-        Prop_Rewriter_update_original_property(rw);
-        DrevPropRewriter_destroy(rw);
-      }
-      if (enc != nullptr) DrevEnc_destroy(enc);
-    }
-  } r;
-  r.enc = ic3_smt_private_encoder(env);
-  r.source = prop;
-  Prop_ptr checked;
-  if (ltl) {
-    r.live = ic3_smt_ltl_to_liveness(r.enc, prop, &r.layer);
-    checked = r.live;
-  } else {
-    Prop_get_sexp_fsm_for_check(env, prop);
-    r.rw = DrevPropRewriter_create(prop, 1, 0, r.enc, nullptr);
-    checked = Prop_Rewriter_rewrite(r.rw);
-  }
-  int index = -1;
-  r.handle = ic3_smt_build_model(env, r.enc, checked, ltl ? 2 : 1, &index);
+  Ic3SmtModel r(env, prop, ltl);
   PortfolioRun run;
   run.env = env;
   run.smt = true;
   run.solver = DrevEnc_get_solver_env(r.enc);
-  {
-    char* buf = nullptr;
-    size_t size = 0;
-    FILE* mem = open_memstream(&buf, &size);
-    if (mem == nullptr) ErrorMgr_report_error(errors(env), "error %d while executing drev_ic3\n", -1);
-    drev_ic3_write_model_file(r.handle, mem);
-    std::fclose(mem);
-    run.model.assign(buf, size);
-    std::free(buf);
-  }
+  run.model = model_text(env, "drev_ic3", [&](FILE* f) { drev_ic3_write_model_file(r.handle, f); });
   const int value_of_run = run_program({program, "-c", ltl ? "live" : "single"}, portfolio_communicate, &run,
                                        DREV_SUBPROCESS_STDIN | DREV_SUBPROCESS_STDOUT | DREV_SUBPROCESS_STDERR);
   if (value_of_run != 1 || !run.announced)
     ErrorMgr_report_error(errors(env), "error %d while executing drev_ic3\n", value_of_run);
   // The verdict goes to the LTL property itself, or to the rewritten
   // invariant (copied back by the rewriter).
-  Prop_ptr target = ltl ? prop : checked;
+  Prop_ptr target = ltl ? prop : r.checked;
   if (run.status == 1) {
     Prop_set_status(target, Prop_False);
     if (opts->build_trace) {

@@ -140,16 +140,6 @@ void report_init_failure(VamorEnv* env, drev_ic3_handle* h) {
                drev_ic3_last_error_message(h));
 }
 
-// The rewriter's verdict goes back to the source property and the
-// rewriter goes, on every way out.
-struct RewriterGuard {
-  DrevPropRewriter_ptr rw;
-  ~RewriterGuard() {
-    Prop_Rewriter_update_original_property(rw);
-    DrevPropRewriter_destroy(rw);
-  }
-};
-
 
 }  // namespace
 
@@ -215,25 +205,55 @@ drev_ic3_handle* ic3_smt_build_model(VamorEnv*, DrevEnc_ptr enc, Prop_ptr prop, 
   return h;
 }
 
+Ic3SmtModel::Ic3SmtModel(VamorEnv* env, Prop_ptr prop, bool liveness) : source(prop) {
+  enc = ic3_smt_private_encoder(env);
+  // The constructor may end in an error report: what is made so far goes.
+  try {
+    if (liveness) {
+      checked = ic3_smt_ltl_to_liveness(enc, prop, &layer_);
+    } else {
+      Prop_get_sexp_fsm_for_check(env, prop);
+      rewriter_ = DrevPropRewriter_create(prop, 1, 0, enc, nullptr);
+      checked = Prop_Rewriter_rewrite(rewriter_);
+    }
+    handle = ic3_smt_build_model(env, enc, checked, liveness ? 2 : 1, &index);
+  } catch (...) {
+    this->~Ic3SmtModel();
+    throw;
+  }
+}
+
+Ic3SmtModel::~Ic3SmtModel() {
+  // The handle's terms name the monitors' and the tableau's variables.
+  if (handle != nullptr) drev_ic3_destroy(handle);
+  handle = nullptr;
+  if (rewriter_ != nullptr) {
+    Prop_Rewriter_update_original_property(rewriter_);
+    DrevPropRewriter_destroy(rewriter_);
+    rewriter_ = nullptr;
+  } else if (layer_ != nullptr) {
+    ic3_smt_remove_ltl_layer(enc, source, layer_);
+    layer_ = nullptr;
+    if (checked != nullptr) Prop_destroy(checked);
+  }
+  checked = nullptr;
+  if (enc != nullptr) DrevEnc_destroy(enc);
+  enc = nullptr;
+}
+
 int ic3_smt_check_prop(VamorEnv* env, Prop_ptr prop, const Ic3SmtOptions* opts, Ic3PreInitHook hook, void* datum,
                        Ic3ResultHook on_result, void* result_datum) {
   if (AddonsCore_check_fsm_logic_classes(env, Prop_get_sexp_fsm_for_check(env, prop), accepted_logics(opts)) != 0)
     return 1;
-  Run run;
-  run.enc = ic3_smt_private_encoder(env);
-  DrevPropRewriter_ptr rw = DrevPropRewriter_create(prop, 1, 0, run.enc, nullptr);
-  RewriterGuard rewritten{rw};
-  Prop_ptr checked = Prop_Rewriter_rewrite(rw);
-  int index = -1;
-  run.handle = ic3_smt_build_model(env, run.enc, checked, 1, &index);
-  if (opts->verbosity >= 1) drev_ic3_set_verbosity(run.handle, opts->verbosity);
-  set_int_option(run.handle, "ic3core.max_frames", opts->max_frames);
-  if ((hook == nullptr || hook(&run.handle, run.enc, index, datum) != 255) &&
-      drev_ic3_init(run.handle, opts->engine_mode) != 0)
-    report_init_failure(env, run.handle);
-  const int result = prove(env, run.handle, index);
-  if (on_result != nullptr) return on_result(&run.handle, run.enc, result, result_datum);
-  return apply_result(env, checked, result, run.handle, run.enc, opts, true);
+  Ic3SmtModel m(env, prop, false);
+  if (opts->verbosity >= 1) drev_ic3_set_verbosity(m.handle, opts->verbosity);
+  set_int_option(m.handle, "ic3core.max_frames", opts->max_frames);
+  if ((hook == nullptr || hook(&m.handle, m.enc, m.index, datum) != 255) &&
+      drev_ic3_init(m.handle, opts->engine_mode) != 0)
+    report_init_failure(env, m.handle);
+  const int result = prove(env, m.handle, m.index);
+  if (on_result != nullptr) return on_result(&m.handle, m.enc, result, result_datum);
+  return apply_result(env, m.checked, result, m.handle, m.enc, opts, true);
 }
 
 int Ic3_smt_check_invar(VamorEnv* env, Prop_ptr prop, const Ic3SmtOptions* opts, Ic3PreInitHook hook, void* datum) {
@@ -258,7 +278,13 @@ int Ic3_smt_check_props(VamorEnv* env, const std::vector<Prop_ptr>& props, const
       Prop_get_sexp_fsm_for_check(env, p);
       DrevPropRewriter_ptr rw = DrevPropRewriter_create(p, 1, WFF_REWRITER_LTL_2_INVAR, DrevEnc_get_global_encoding(env),
                                                         nullptr);
-      RewriterGuard rewritten{rw};
+      struct Guard {
+        DrevPropRewriter_ptr rw;
+        ~Guard() {
+          Prop_Rewriter_update_original_property(rw);
+          DrevPropRewriter_destroy(rw);
+        }
+      } rewritten{rw};
       Prop_ptr inv = Prop_Rewriter_rewrite(rw);
       if (inv != nullptr && Prop_get_type(inv) == Prop_Invar)
         r = ic3_smt_check_prop(env, inv, opts, nullptr, nullptr, nullptr, nullptr);
@@ -334,43 +360,25 @@ int Ic3_smt_check_ltl_klive(VamorEnv* env, Prop_ptr prop, const Ic3SmtOptions* o
                             void* datum) {
   if (AddonsCore_check_fsm_logic_classes(env, Prop_get_sexp_fsm_for_check(env, prop), accepted_logics(opts)) != 0)
     return 1;
-  Run run;
-  run.enc = ic3_smt_private_encoder(env);
-  SymbLayer* layer = nullptr;
-  Prop_ptr live = ic3_smt_ltl_to_liveness(run.enc, prop, &layer);
-  struct Tableau {
-    DrevEnc_ptr enc;
-    Prop_ptr prop, live;
-    SymbLayer* layer;
-    drev_ic3_handle** handle;
-    ~Tableau() {
-      // The handle's terms name the tableau's variables: it goes first.
-      if (*handle != nullptr) drev_ic3_destroy(*handle);
-      *handle = nullptr;
-      ic3_smt_remove_ltl_layer(enc, prop, layer);
-      Prop_destroy(live);
-    }
-  } tableau{run.enc, prop, live, layer, &run.handle};
-  int index = -1;
-  run.handle = ic3_smt_build_model(env, run.enc, live, 2, &index);
-  if (opts->verbosity >= 1) drev_ic3_set_verbosity(run.handle, opts->verbosity);
-  set_int_option(run.handle, "ic3core.max_frames", opts->max_frames);
-  set_int_option(run.handle, "klive.max_k", opts->klive_max_k);
-  if (opts->klive_bmc) drev_ic3_set_option(run.handle, "klive.bmc", "true");
+  Ic3SmtModel m(env, prop, true);
+  if (opts->verbosity >= 1) drev_ic3_set_verbosity(m.handle, opts->verbosity);
+  set_int_option(m.handle, "ic3core.max_frames", opts->max_frames);
+  set_int_option(m.handle, "klive.max_k", opts->klive_max_k);
+  if (opts->klive_bmc) drev_ic3_set_option(m.handle, "klive.bmc", "true");
   // A set-up the hook could not complete (the K-zeno constraint, say) would
   // check another problem than the one asked: the check stops there.
   if (hook != nullptr && datum != nullptr) {
-    const int r = hook(&run.handle, run.enc, index, datum);
+    const int r = hook(&m.handle, m.enc, m.index, datum);
     if (r != 0) {
       std::fprintf(StreamMgr_get_error_stream(streams(env)),
                    "The IC3 engine could not be set up for the check (error %d): %s\n", r,
-                   drev_ic3_last_error_message(run.handle));
+                   drev_ic3_last_error_message(m.handle));
       return 1;
     }
   }
-  if (drev_ic3_init(run.handle, opts->engine_mode) != 0) report_init_failure(env, run.handle);
-  const int result = prove(env, run.handle, index);
-  return apply_result(env, prop, result, run.handle, run.enc, opts, false);
+  if (drev_ic3_init(m.handle, opts->engine_mode) != 0) report_init_failure(env, m.handle);
+  const int result = prove(env, m.handle, m.index);
+  return apply_result(env, prop, result, m.handle, m.enc, opts, false);
 }
 
 int Ic3_smt_check_ltl_klive_list(VamorEnv* env, const std::vector<Prop_ptr>& props, const Ic3SmtOptions* opts) {
@@ -383,29 +391,10 @@ int Ic3_smt_check_ltl_klive_list(VamorEnv* env, const std::vector<Prop_ptr>& pro
 }
 
 int Ic3_smt_dump_model(VamorEnv* env, Prop_ptr prop, FILE* out, Ic3PreInitHook hook, void* datum) {
-  Run run;
-  run.enc = ic3_smt_private_encoder(env);
-  int index = -1;
-  if (Prop_get_type(prop) == Prop_Ltl) {
-    SymbLayer* layer = nullptr;
-    Prop_ptr live = ic3_smt_ltl_to_liveness(run.enc, prop, &layer);
-    run.handle = ic3_smt_build_model(env, run.enc, live, 2, &index);
-    if (hook != nullptr && datum != nullptr) hook(&run.handle, run.enc, index, datum);
-    drev_ic3_write_model_file(run.handle, out);
-    drev_ic3_destroy(run.handle);
-    run.handle = nullptr;
-    ic3_smt_remove_ltl_layer(run.enc, prop, layer);
-    Prop_destroy(live);
-    return 0;
-  }
-  if (Prop_get_type(prop) != Prop_Invar) UTILS_UNREACHABLE("addons/ic3/ic3Smt");
-  Prop_get_sexp_fsm_for_check(env, prop);
-  DrevPropRewriter_ptr rw = DrevPropRewriter_create(prop, 1, 0, run.enc, nullptr);
-  RewriterGuard rewritten{rw};
-  Prop_ptr checked = Prop_Rewriter_rewrite(rw);
-  run.handle = ic3_smt_build_model(env, run.enc, checked, 1, &index);
-  if (hook != nullptr && datum != nullptr) hook(&run.handle, run.enc, index, datum);
-  drev_ic3_write_model_file(run.handle, out);
+  if (Prop_get_type(prop) != Prop_Ltl && Prop_get_type(prop) != Prop_Invar) UTILS_UNREACHABLE("addons/ic3/ic3Smt");
+  Ic3SmtModel m(env, prop, Prop_get_type(prop) == Prop_Ltl);
+  if (hook != nullptr && datum != nullptr) hook(&m.handle, m.enc, m.index, datum);
+  drev_ic3_write_model_file(m.handle, out);
   return 0;
 }
 

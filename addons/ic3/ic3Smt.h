@@ -69,6 +69,31 @@ void ic3_smt_remove_ltl_layer(DrevEnc_ptr enc, Prop_ptr prop, SymbLayer* layer);
    with every model layer committed. */
 DrevEnc_ptr ic3_smt_private_encoder(VamorEnv* env);
 
+class DrevPropRewriter;
+
+/* A property's model in the engines, on a private encoder: an invariant
+   through the SMT property rewriter (kind 1), an LTL property as the live
+   property of its tableau (kind 2). The handle, the rewriter or tableau
+   layer and the encoder go, in this order, on every way out; the rewriter
+   first copies its verdict back to the source property. */
+class Ic3SmtModel {
+ public:
+  Ic3SmtModel(VamorEnv* env, Prop_ptr prop, bool liveness);
+  ~Ic3SmtModel();
+  Ic3SmtModel(const Ic3SmtModel&) = delete;
+  Ic3SmtModel& operator=(const Ic3SmtModel&) = delete;
+
+  DrevEnc_ptr enc = nullptr;
+  Prop_ptr source = nullptr;
+  Prop_ptr checked = nullptr;  // the rewritten invariant or the live property
+  drev_ic3_handle* handle = nullptr;
+  int index = -1;
+
+ private:
+  DrevPropRewriter* rewriter_ = nullptr;
+  SymbLayer* layer_ = nullptr;
+};
+
 /* The trace of an SMT witness (terms, each step closed by a null entry and
    the whole by a second null); unregistered, described "IC3 smt
    counterexample". */

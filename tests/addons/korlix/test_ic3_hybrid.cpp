@@ -4,7 +4,8 @@
 // the one the model's comment argues (and SMT BMC finds the same shortest
 // violations, tests/e2e/test_korlix_bmc_hybrid.cpp); every counterexample
 // is a path of the monolithic machine, replayed by the SMT trace executor,
-// no shorter than the shortest one.
+// no shorter than the shortest one; every proof is re-done on the written
+// model of the property and its invariant judged inductive by z3.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -15,6 +16,7 @@
 #include "core/trace/Trace.h"
 #include "core/trace/TraceMgr.h"
 #include "core/trace/exec/TraceExecutor.h"
+#include "ic3engines/ic3_test_util.h"
 #include "korlix_mono_fixture.h"
 
 namespace {
@@ -52,6 +54,19 @@ TEST_P(Ic3HybridTest, VerdictsAndReplayedCounterexamples) {
       ASSERT_EQ(Ic3_smt_check_invar(mono, p, &o, nullptr, nullptr), 0) << out.take() << err.take();
       if (m.shortest[i] == 0) {
         EXPECT_EQ(Prop_get_status(p), Prop_True) << out.take() << err.take();
+        // The same model, written for the engines and read back: the proof's
+        // invariant holds initially, is kept by the transitions and implies
+        // the property (z3).
+        char* text = nullptr;
+        size_t size = 0;
+        FILE* f = open_memstream(&text, &size);
+        ASSERT_EQ(Ic3_smt_dump_model(mono, p, f, nullptr, nullptr), 0);
+        std::fclose(f);
+        ic3_test::Session s(std::string(text, size));
+        std::free(text);
+        ASSERT_EQ(drev_ic3_init(s.h, mode), 0) << s.error();
+        ASSERT_EQ(drev_ic3_prove(s.h, 0), 0) << s.error();
+        ic3_test::check_invariant(s, 0);
         continue;
       }
       ASSERT_EQ(Prop_get_status(p), Prop_False) << out.take() << err.take();

@@ -575,14 +575,7 @@ void Compile_write_flat_specs(VamorEnv* env, FILE* out, SymbTable_ptr st, FlatHi
 
 namespace {
 
-/* The Boolean specifications of one list: each element booleanised once,
-   before anything is written, so that the daggifier counts exactly what is
-   printed and the determinisation variables are declared only once. */
-struct BoolSpecList {
-  const char* keyword;
-  bool present = false;  // neither null nor TRUE
-  std::vector<std::pair<node_ptr, node_ptr>> elems;  // (name or null, expression)
-};
+using BoolSpecList = CompileBoolSpecList;
 
 std::vector<BoolSpecList> booleanise_specs(const Writer& w, BoolEncClient* enc, SymbLayer_ptr det,
                                            FlatHierarchy* fh) {
@@ -628,20 +621,6 @@ void write_bool_specs(const Writer& w, const std::vector<BoolSpecList>& specs, n
   }
 }
 
-/* A temporary layer of the table for one write, removed on every way out. */
-class TempLayer {
- public:
-  explicit TempLayer(SymbTable_ptr st) : st_(st), layer_(SymbTable_create_layer(st, nullptr, INSERT_DEFAULT)) {}
-  ~TempLayer() { SymbTable_remove_layer(st_, layer_); }
-  TempLayer(const TempLayer&) = delete;
-  TempLayer& operator=(const TempLayer&) = delete;
-  SymbLayer_ptr get() const { return layer_; }
-
- private:
-  SymbTable_ptr st_;
-  SymbLayer_ptr layer_;
-};
-
 void bool_model_sections(const Writer& w, NodeList_ptr layers, const char* header, SexpFsm* fsm,
                          SymbLayer_ptr temp) {
   const char* input = get_input_file(opts(w.env));
@@ -652,9 +631,7 @@ void bool_model_sections(const Writer& w, NodeList_ptr layers, const char* heade
   std::fprintf(w.out, "\n\n%s\n", header);
   /* the temporary layer is still empty here: the specifications that fill
      it are written after the variables */
-  w.bool_var_section(layers, KIND_INPUT_VAR, "Input", temp);
-  w.bool_var_section(layers, KIND_STATE_VAR, "State", temp);
-  w.bool_var_section(layers, KIND_FROZEN_VAR, "Frozen", temp);
+  compile_write_bool_var_sections(w.env, w.out, w.st, w.bool_enc, layers, temp);
   if (!opt_backward_compatibility(opts(w.env))) w.constants();
   w.constraints(SexpFsm_get_init(fsm), SexpFsm_get_invar(fsm), SexpFsm_get_trans(fsm));
   w.fairness(SexpFsm_get_justice(fsm), SexpFsm_get_compassion(fsm), "\n\n");
@@ -665,7 +642,7 @@ void bool_model_sections(const Writer& w, NodeList_ptr layers, const char* heade
 void Compile_write_bool_model(VamorEnv* env, FILE* out, BoolEncClient* enc, NodeList_ptr layers,
                               const char* header, BoolSexpFsm* fsm, bool force_flatten) {
   SymbTable_ptr st = BaseEnc_get_symb_table(enc);
-  TempLayer temp(st);
+  CompileTempLayer temp(st);
   NodeList_append(layers, reinterpret_cast<node_ptr>(temp.get()));
   DefineExpansionMemo* memo = Compile_expansion_memo_create();
   FlatHierarchy* fh = SexpFsm_get_hierarchy(fsm);
@@ -701,7 +678,7 @@ void Compile_write_bool_model_no_dag(VamorEnv* env, FILE* out, SymbTable_ptr st,
 
 void Compile_write_bool_specs(VamorEnv* env, FILE* out, BoolEncClient* enc, FlatHierarchy* fh) {
   SymbTable_ptr st = BaseEnc_get_symb_table(enc);
-  TempLayer temp(st);
+  CompileTempLayer temp(st);
   write_plain(env, out, st, fh, true, [&](Writer& w) {
     w.bool_enc = BoolEncClient_get_bool_enc(enc);
     write_bool_specs(w, booleanise_specs(w, enc, temp.get(), fh), FlatHierarchy_get_pslspec(fh),
@@ -762,4 +739,35 @@ void Compile_print_array_define(VamorEnv* env, FILE* out, node_ptr n) {
     if (cdr(l) != nullptr) std::fputs(", ", out);
   }
   std::fputs(" ]", out);
+}
+
+// ------------------------------------------- pieces shared with other writers
+
+CompileTempLayer::CompileTempLayer(SymbTable_ptr st)
+    : st_(st), layer_(SymbTable_create_layer(st, nullptr, INSERT_DEFAULT)) {}
+CompileTempLayer::~CompileTempLayer() { SymbTable_remove_layer(st_, layer_); }
+
+std::vector<CompileBoolSpecList> compile_booleanise_specs(VamorEnv* env, BoolEncClient* enc, SymbLayer_ptr det,
+                                                          FlatHierarchy* fh) {
+  Writer w{env, nullptr, BaseEnc_get_symb_table(enc), fh, true, nullptr};
+  return booleanise_specs(w, enc, det, fh);
+}
+
+void compile_write_bool_spec_lists(VamorEnv* env, FILE* out, BoolEncClient* enc, FlatHierarchy* fh,
+                                   const std::vector<CompileBoolSpecList>& specs, SymbLayer_ptr det,
+                                   DagInfoTable* info, DagDefsTable* defs) {
+  Writer w{env, out, BaseEnc_get_symb_table(enc), fh, true, nullptr};
+  w.bool_enc = BoolEncClient_get_bool_enc(enc);
+  w.info = info;
+  w.defs = defs;
+  write_bool_specs(w, specs, FlatHierarchy_get_pslspec(fh), det);
+}
+
+void compile_write_bool_var_sections(VamorEnv* env, FILE* out, SymbTable_ptr st, BoolEnc* bool_enc,
+                                     NodeList_ptr layers, SymbLayer_ptr skip) {
+  Writer w{env, out, st, nullptr, true, nullptr};
+  w.bool_enc = bool_enc;
+  w.bool_var_section(layers, KIND_INPUT_VAR, "Input", skip);
+  w.bool_var_section(layers, KIND_STATE_VAR, "State", skip);
+  w.bool_var_section(layers, KIND_FROZEN_VAR, "Frozen", skip);
 }

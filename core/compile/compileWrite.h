@@ -18,6 +18,9 @@ class BoolEncClient;
 class BoolSexpFsm;
 class NodeList;
 typedef NodeList* NodeList_ptr;
+class SymbLayer;
+typedef SymbLayer* SymbLayer_ptr;
+class BoolEnc;
 typedef SymbTable* SymbTable_ptr;
 
 // ------------------------------------------------------------- model writers
@@ -62,6 +65,13 @@ void Compile_write_bool_specs(VamorEnv* env, FILE* out, BoolEncClient* enc, Flat
    `header` is not written. */
 void Compile_write_flat_model_udg(VamorEnv* env, FILE* out, SymbTable_ptr st,
                                   array_t* layer_names, const char* header, FlatHierarchy* fh);
+/* The Boolean model of `fsm` as a term graph: the Boolean variable
+   sections as in the Boolean model, the booleanised constraints and
+   fairness conditions as terms, the Boolean specifications and the
+   definitions the daggifier introduced.  `layers` is extended by the
+   write's temporary layer, as for the Boolean model. */
+void Compile_write_bool_model_udg(VamorEnv* env, FILE* out, BoolEncClient* enc, NodeList_ptr layers,
+                                  const char* header, BoolSexpFsm* fsm);
 /* An array DEFINE body: ARRAY_DEF nodes as "[ e1, e2 ]", recursively. */
 void Compile_print_array_define(VamorEnv* env, FILE* out, node_ptr n);
 
@@ -100,10 +110,55 @@ void Compile_dag_print_statistics(VamorEnv* env, DagDefsTable* defs);
 void Compile_dag_release(VamorEnv* env, DagInfoTable* info, DagDefsTable* defs);
 /* Sets the count of replacements through existing definitions to 0. */
 void compile_dag_reset_hits();
+/* The Boolean FSM part of the term-graph Boolean model, through the
+   daggifier's tables (both null: nothing is named). */
+void compile_write_udg_bool_fsm(VamorEnv* env, FILE* out, SymbTable_ptr st, NodeList_ptr layers,
+                                const char* header, BoolSexpFsm* fsm, DagInfoTable* info, DagDefsTable* defs);
+void compile_write_udg_bool_fsm_no_dag(VamorEnv* env, FILE* out, SymbTable_ptr st, NodeList_ptr layers,
+                                       const char* header, BoolSexpFsm* fsm);
 /* Counts everything a model writer prints of `fh` into a new table. */
 DagInfoTable* compile_dag_count_hierarchy(SymbTable_ptr st, FlatHierarchy* fh,
                                           bool force_flatten, DefineExpansionMemo* memo);
 /* `expr` with its DEFINE references replaced by what they stand for. */
 node_ptr compile_expand_define_refs(SymbTable_ptr st, node_ptr expr, DefineExpansionMemo* memo);
+
+
+// ---------------------------------------- pieces shared by the model writers
+
+/* A layer of the symbol table for one write, removed on every way out. */
+class CompileTempLayer {
+ public:
+  explicit CompileTempLayer(SymbTable_ptr st);
+  ~CompileTempLayer();
+  CompileTempLayer(const CompileTempLayer&) = delete;
+  CompileTempLayer& operator=(const CompileTempLayer&) = delete;
+  SymbLayer_ptr get() const { return layer_; }
+
+ private:
+  SymbTable_ptr st_;
+  SymbLayer_ptr layer_;
+};
+/* The Boolean specifications of one list: each element booleanised once,
+   before anything is written, so that the daggifier counts exactly what is
+   printed and the determinisation variables are declared only once. */
+struct CompileBoolSpecList {
+  const char* keyword;
+  bool present = false;  // neither null nor TRUE
+  std::vector<std::pair<node_ptr, node_ptr>> elems;  // (name or null, expression)
+};
+/* The CTL, COMPUTE, LTL and invariant specifications of `fh`, booleanised
+   into `det` (their determinisation variables go there). */
+std::vector<CompileBoolSpecList> compile_booleanise_specs(VamorEnv* env, BoolEncClient* enc, SymbLayer_ptr det,
+                                                          FlatHierarchy* fh);
+/* Writes them as the Boolean model does, converted through the tables
+   (both may be null), then the PSL comments and the determinisation
+   variables of `det`. */
+void compile_write_bool_spec_lists(VamorEnv* env, FILE* out, BoolEncClient* enc, FlatHierarchy* fh,
+                                   const std::vector<CompileBoolSpecList>& specs, SymbLayer_ptr det,
+                                   DagInfoTable* info, DagDefsTable* defs);
+/* The input, state and frozen variable sections of the Boolean model for
+   each layer of `layers` (SymbLayer_ptr); `skip` is announced, not declared. */
+void compile_write_bool_var_sections(VamorEnv* env, FILE* out, SymbTable_ptr st, BoolEnc* bool_enc,
+                                     NodeList_ptr layers, SymbLayer_ptr skip);
 
 #endif

@@ -25,6 +25,10 @@
 #include "core/compile/symb_table/SymbLayer.h"
 #include "core/compile/symb_table/SymbTable.h"
 #include "core/compile/symb_table/SymbType.h"
+#include "core/enc/base/BaseEnc.h"
+#include "core/enc/bool/BoolEnc.h"
+#include "core/fsm/sexp/SexpFsm.h"
+#include "core/node/NodeList.h"
 #include "core/node/NodePkg.h"
 #include "core/node/node_types.h"
 #include "core/node/printers/printers.h"
@@ -102,6 +106,45 @@ class UdgWriter {
   }
 
   node_ptr convert(node_ptr e) { return Compile_dag_convert(env_, st_, e, info_, defs_); }
+
+  /* The elements of a conjunction or CONS list, each its own term; the
+     shared TRUE writes nothing.  Returns whether the list was not null. */
+  bool constraint_list(node_ptr list, const char* colour, DefineExpansionMemo* memo) {
+    if (list == nullptr) return false;
+    std::vector<node_ptr> stack{list};
+    while (!stack.empty()) {
+      node_ptr x = stack.back();
+      stack.pop_back();
+      if (x == nullptr) continue;
+      if (node_get_type(x) == CONS || node_get_type(x) == AND) {
+        stack.push_back(cdr(x));
+        stack.push_back(car(x));
+        continue;
+      }
+      if (node_get_type(x) == TRUE) continue;
+      node_ptr e = memo != nullptr ? compile_expand_define_refs(st_, x, memo) : x;
+      constraint(convert(e), colour);
+    }
+    return true;
+  }
+  /* The justice conditions, then the compassion pairs. */
+  void fairness(node_ptr justice, node_ptr compassion, DefineExpansionMemo* memo) {
+    NodeMgr_ptr nm = NodeMgr_get(env_);
+    auto expand = [&](node_ptr e) { return memo != nullptr ? compile_expand_define_refs(st_, e, memo) : e; };
+    for (node_ptr l = justice; l != nullptr; l = cdr(l))
+      if (car(l) != nullptr) constraint(convert(expand(car(l))));
+    for (node_ptr l = compassion; l != nullptr; l = cdr(l)) {
+      node_ptr pair = car(l);
+      node_ptr p = convert(expand(car(pair)));
+      node_ptr q = convert(expand(cdr(pair)));
+      constraint(NodeMgr_find_node(nm, COMPASSION, p, q));
+    }
+  }
+  /* The definitions the daggifier introduced. */
+  void introduced_defines() {
+    if (defs_ == nullptr) return;
+    for (const auto& [name, body] : Compile_dag_introduced_defines(defs_)) definition(name, body);
+  }
 
  private:
   VamorEnv* env_;
@@ -314,6 +357,21 @@ void var_nodes(UdgWriter& w, SymbTable_ptr st, array_t* layers, uint32_t kind) {
   w.newline();
 }
 
+/* The daggifier's tables of one write (and its expansion memo, when it
+   has one), released on every way out. */
+struct UdgTables {
+  VamorEnv* env;
+  DagInfoTable* info;
+  DagDefsTable* defs;
+  DefineExpansionMemo* memo;
+  ~UdgTables() {
+    Compile_dag_release(env, info, defs);
+    Compile_dag_defs_table_destroy(defs);
+    Compile_dag_info_table_destroy(info);
+    if (memo != nullptr) Compile_expansion_memo_destroy(memo);
+  }
+};
+
 node_ptr flatten_array_define(SymbTable_ptr st, node_ptr body, node_ptr ctx) {
   NodeMgr_ptr nm = NodeMgr_get(SymbTable_get_environment(st));
   if (body == nullptr || node_get_type(body) != ARRAY_DEF) return Compile_FlattenExpr(st, body, ctx);
@@ -332,18 +390,7 @@ void Compile_write_flat_model_udg(VamorEnv* env, FILE* out, SymbTable_ptr st, ar
   DefineExpansionMemo* memo = Compile_expansion_memo_create();
   DagInfoTable* info = compile_dag_count_hierarchy(st, fh, true, memo);
   DagDefsTable* defs = Compile_dag_defs_table_create();
-  struct Release {
-    VamorEnv* env;
-    DefineExpansionMemo* memo;
-    DagInfoTable* info;
-    DagDefsTable* defs;
-    ~Release() {
-      Compile_dag_release(env, info, defs);
-      Compile_dag_defs_table_destroy(defs);
-      Compile_dag_info_table_destroy(info);
-      Compile_expansion_memo_destroy(memo);
-    }
-  } release{env, memo, info, defs};
+  UdgTables release{env, info, defs, memo};
   compile_dag_reset_hits();
   UdgWriter w(env, out, st, info, defs);
   NodeMgr_ptr nm = NodeMgr_get(env);
@@ -390,37 +437,16 @@ void Compile_write_flat_model_udg(VamorEnv* env, FILE* out, SymbTable_ptr st, ar
     w.newline();
   }
   /* INIT, INVAR (orange edges), TRANS, justice and compassion conditions */
-  const struct { node_ptr e; const char* colour; } sections[] = {
-      {FlatHierarchy_get_init(fh), ""}, {FlatHierarchy_get_invar(fh), "#ff8000"},
-      {FlatHierarchy_get_trans(fh), ""}};
-  for (const auto& s : sections) {
-    std::vector<node_ptr> stack{s.e};
-    std::vector<node_ptr> elems;
-    while (!stack.empty()) {
-      node_ptr x = stack.back();
-      stack.pop_back();
-      if (x == nullptr) continue;
-      if (node_get_type(x) == CONS || node_get_type(x) == AND) {
-        stack.push_back(cdr(x));
-        stack.push_back(car(x));
-        continue;
-      }
-      if (node_get_type(x) != TRUE) elems.push_back(x);
-    }
-    for (node_ptr x : elems) w.constraint(w.convert(compile_expand_define_refs(st, x, memo)), s.colour);
-    w.newline();
-  }
-  for (node_ptr l = FlatHierarchy_get_justice(fh); l != nullptr; l = cdr(l))
-    if (car(l) != nullptr) w.constraint(w.convert(compile_expand_define_refs(st, car(l), memo)));
-  for (node_ptr l = FlatHierarchy_get_compassion(fh); l != nullptr; l = cdr(l)) {
-    node_ptr pair = car(l);
-    node_ptr p = w.convert(compile_expand_define_refs(st, car(pair), memo));
-    node_ptr q = w.convert(compile_expand_define_refs(st, cdr(pair), memo));
-    w.constraint(NodeMgr_find_node(nm, COMPASSION, p, q));
-  }
+  w.constraint_list(FlatHierarchy_get_init(fh), "", memo);
+  w.newline();
+  w.constraint_list(FlatHierarchy_get_invar(fh), kOrange, memo);
+  w.newline();
+  w.constraint_list(FlatHierarchy_get_trans(fh), "", memo);
+  w.newline();
+  w.fairness(FlatHierarchy_get_justice(fh), FlatHierarchy_get_compassion(fh), memo);
   /* the definitions the daggifier introduced, inside the same list so
      that the file stays one term list */
-  for (const auto& [name, body] : Compile_dag_introduced_defines(defs)) w.definition(name, body);
+  w.introduced_defines();
   std::fputs("]\n", out);
   if (FlatHierarchy_get_pslspec(fh) != nullptr)
     StreamMgr_print_error(streams(env),
@@ -428,4 +454,69 @@ void Compile_write_flat_model_udg(VamorEnv* env, FILE* out, SymbTable_ptr st, ar
                           "This version does not support the flattening of PSL properties.\n"
                           "The PSL properties are not part of the term graph.\n"
                           "******** END WARNING ********\n\n");
+}
+
+// ------------------------------------------------------- the Boolean model
+
+namespace {
+
+/* The Boolean FSM as terms: comment lines naming the layers, the Boolean
+   variable sections, then the constraints and fairness conditions.  With
+   no tables nothing is named. */
+void write_udg_bool_fsm(VamorEnv* env, FILE* out, SymbTable_ptr st, NodeList_ptr layers, const char* header,
+                        BoolSexpFsm* fsm, DagInfoTable* info, DagDefsTable* defs, SymbLayer_ptr temp,
+                        UdgWriter& w) {
+  (void)info;
+  (void)defs;
+  const char* input = get_input_file(opts(env));
+  std::fprintf(out, "-- Flattened Boolean FSM model  generated from %s\n-- Dumped layers are: ",
+               input != nullptr ? input : "stdin");
+  for (ListIter_ptr i = NodeList_first_iter(layers); !NodeListIter_is_end(i); i = NodeListIter_next(i))
+    std::fprintf(out, "%s ", SymbLayer_get_name(reinterpret_cast<SymbLayer_ptr>(NodeList_elem_at(layers, i))));
+  std::fprintf(out, "\n\n%s\n", header != nullptr ? header : "");
+  compile_write_bool_var_sections(env, out, st, BoolSexpFsm_get_bool_enc(fsm), layers, temp);
+  if (!opt_backward_compatibility(opts(env))) std::fputs("\n", out);
+  if (w.constraint_list(SexpFsm_get_init(fsm), "", nullptr)) w.newline();
+  if (w.constraint_list(SexpFsm_get_invar(fsm), kOrange, nullptr)) w.newline();
+  if (w.constraint_list(SexpFsm_get_trans(fsm), "", nullptr)) w.newline();
+  w.fairness(SexpFsm_get_justice(fsm), SexpFsm_get_compassion(fsm), nullptr);
+  if (SexpFsm_get_compassion(fsm) != nullptr) std::fputs("\n\n", out);
+}
+
+}  // namespace
+
+void compile_write_udg_bool_fsm(VamorEnv* env, FILE* out, SymbTable_ptr st, NodeList_ptr layers,
+                                const char* header, BoolSexpFsm* fsm, DagInfoTable* info, DagDefsTable* defs) {
+  UdgWriter w(env, out, st, info, defs);
+  write_udg_bool_fsm(env, out, st, layers, header, fsm, info, defs, nullptr, w);
+}
+
+void compile_write_udg_bool_fsm_no_dag(VamorEnv* env, FILE* out, SymbTable_ptr st, NodeList_ptr layers,
+                                       const char* header, BoolSexpFsm* fsm) {
+  compile_write_udg_bool_fsm(env, out, st, layers, header, fsm, nullptr, nullptr);
+}
+
+void Compile_write_bool_model_udg(VamorEnv* env, FILE* out, BoolEncClient* enc, NodeList_ptr layers,
+                                  const char* header, BoolSexpFsm* fsm) {
+  SymbTable_ptr st = BaseEnc_get_symb_table(enc);
+  CompileTempLayer temp(st);
+  NodeList_append(layers, reinterpret_cast<node_ptr>(temp.get()));
+  DagInfoTable* info = Compile_dag_info_table_create();
+  DagDefsTable* defs = Compile_dag_defs_table_create();
+  UdgTables release{env, info, defs, nullptr};
+  compile_dag_reset_hits();
+  /* the specifications are booleanised before anything is counted, so
+     that the tables count exactly what is written */
+  FlatHierarchy* fh = SexpFsm_get_hierarchy(fsm);
+  const std::vector<CompileBoolSpecList> specs = compile_booleanise_specs(env, enc, temp.get(), fh);
+  for (node_ptr e : {SexpFsm_get_init(fsm), SexpFsm_get_invar(fsm), SexpFsm_get_trans(fsm),
+                     SexpFsm_get_justice(fsm), SexpFsm_get_compassion(fsm)})
+    Compile_dag_count_expr(env, e, info);
+  for (const CompileBoolSpecList& bl : specs)
+    for (const auto& ne : bl.elems) Compile_dag_count_expr(env, ne.second, info);
+  UdgWriter w(env, out, st, info, defs);
+  write_udg_bool_fsm(env, out, st, layers, header, fsm, info, defs, temp.get(), w);
+  compile_write_bool_spec_lists(env, out, enc, fh, specs, temp.get(), info, defs);
+  w.introduced_defines();
+  if (Compile_dag_introduced_defines(defs).size() > 0) std::fputs("\n", out);
 }

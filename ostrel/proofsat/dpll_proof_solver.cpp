@@ -200,9 +200,9 @@ class DpllProofSolver : public SatSolver {
         ready = false;
       }
       for (const auto &st : ch->steps()) {
-        if (!st.proof) throw std::logic_error("resolution step without a proof");
-        if (!memo.count(st.proof)) {
-          stack.push_back(st.proof);
+        if (!st.proof()) throw std::logic_error("resolution step without a proof");
+        if (!memo.count(st.proof())) {
+          stack.push_back(st.proof());
           ready = false;
         }
       }
@@ -212,7 +212,7 @@ class DpllProofSolver : public SatSolver {
       size_t at = nodes_.size();
       nodes_[at - 1].derived = true;
       nodes_[at - 1].steps.emplace_back(0, memo[ch->first()]);
-      for (const auto &st : ch->steps()) nodes_[at - 1].steps.emplace_back(from_dpll(st.pivot), memo[st.proof]);
+      for (const auto &st : ch->steps()) nodes_[at - 1].steps.emplace_back(from_dpll(st.pivot()), memo[st.proof()]);
       resolve(at);
       memo[p] = at;
     }

@@ -247,15 +247,15 @@ const Term *BitLevelMethod::from_proof(Query &q, proof::Proof *root)
             pushed = true;
         }
         for (const auto &s : ch->steps())
-            if (!partial.contains(s.proof)) {
-                stack.push_back(s.proof);
+            if (!partial.contains(s.proof())) {
+                stack.push_back(s.proof());
                 pushed = true;
             }
         if (pushed) continue;
         const Term *p = partial.at(ch->first());
         for (const auto &s : ch->steps()) {
-            const int v = dpll::var(s.pivot);
-            const Term *other = partial.at(s.proof);
+            const int v = dpll::var(s.pivot());
+            const Term *other = partial.at(s.proof());
             if (cls.is_b_atom(v))
                 p = tm_.make_bv_and(p, other);
             else if (cls.is_a_atom(v))

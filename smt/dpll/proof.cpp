@@ -49,7 +49,7 @@ ClauseHyp::~ClauseHyp() { Clause::release(clause_); }
 BooleanResolutionChain::~BooleanResolutionChain()
 {
     Proof::release(first_);
-    for (auto &s : steps_) Proof::release(s.proof);
+    for (auto &s : steps_) Proof::release(s.proof());
 }
 
 TheoryLemma::~TheoryLemma()
@@ -144,17 +144,17 @@ struct Printer {
             if (f.step < chain->steps().size()) {
                 const auto &s = chain->steps()[f.step++];
                 os << std::string(size_t(f.depth), ' ') << " [";
-                std::string t = term_text ? term_text(ctx, dpll::var(s.pivot)) : std::string();
+                std::string t = term_text ? term_text(ctx, dpll::var(s.pivot())) : std::string();
                 if (!t.empty()) {
                     os << t;
                 } else {
                     os << "<";
-                    if (dpll::sign(s.pivot)) os << "~";
-                    os << dpll::var(s.pivot) << ">";
+                    if (dpll::sign(s.pivot())) os << "~";
+                    os << dpll::var(s.pivot()) << ">";
                 }
                 os << "]\n";
                 int d = f.depth + 1;
-                stack.push_back({s.proof, d, SIZE_MAX});
+                stack.push_back({s.proof(), d, SIZE_MAX});
                 continue;
             }
             os << std::string(size_t(f.depth), ' ') << ")";

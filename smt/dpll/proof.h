@@ -51,10 +51,19 @@ public:
     // 12 bytes, not 16: a refutation keeps the chain of every learnt clause
     // it may need, and the steps of those chains are most of the memory that
     // proofs cost
+    // The members of a packed step are read by value only: a reference to
+    // the unaligned proof pointer would be undefined behaviour, so they are
+    // private and the accessors return copies.
 #pragma pack(push, 4)
-    struct Step {
-        Lit pivot;
-        Proof *proof;
+    class Step {
+    public:
+        Step(Lit pivot, Proof *proof) : pivot_(pivot), proof_(proof) {}
+        Lit pivot() const { return pivot_; }
+        Proof *proof() const { return proof_; }
+
+    private:
+        Lit pivot_;
+        Proof *proof_;
     };
 #pragma pack(pop)
     explicit BooleanResolutionChain(Proof *first) : first_(first) {}

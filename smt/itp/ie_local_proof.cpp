@@ -87,14 +87,14 @@ void IeLocalProofBuilder::compute_clauses(Proof *root)
             ready = false;
         }
         for (const auto &s : ch->steps())
-            if (!clauses_.count(s.proof)) {
-                stack.push_back(s.proof);
+            if (!clauses_.count(s.proof())) {
+                stack.push_back(s.proof());
                 ready = false;
             }
         if (!ready) continue;
         stack.pop_back();
         Lits cur = clauses_[ch->first()];
-        for (const auto &s : ch->steps()) cur = resolvent(cur, clauses_[s.proof], s.pivot);
+        for (const auto &s : ch->steps()) cur = resolvent(cur, clauses_[s.proof()], s.pivot());
         clauses_[n] = std::move(cur);
     }
 }
@@ -130,15 +130,15 @@ std::vector<IeLocalProofBuilder::Chain *> IeLocalProofBuilder::collect_mixed_cha
             ready = false;
         }
         for (const auto &s : ch->steps())
-            if (!seen.count(s.proof)) {
-                stack.push_back(s.proof);
+            if (!seen.count(s.proof())) {
+                stack.push_back(s.proof());
                 ready = false;
             }
         if (!ready) continue;
         stack.pop_back();
         seen.insert(n);
         for (auto it = ch->steps().rbegin(); it != ch->steps().rend(); ++it)
-            if (is_mixed(it->pivot)) {
+            if (is_mixed(it->pivot())) {
                 out.push_back(ch);
                 break;
             }
@@ -168,8 +168,8 @@ Proof *IeLocalProofBuilder::binarize(Proof *root)
             ready = false;
         }
         for (const auto &s : ch->steps())
-            if (!single_step_.count(s.proof)) {
-                stack.push_back(s.proof);
+            if (!single_step_.count(s.proof())) {
+                stack.push_back(s.proof());
                 ready = false;
             }
         if (!ready) continue;
@@ -180,10 +180,10 @@ Proof *IeLocalProofBuilder::binarize(Proof *root)
         Lits cur = clause(first);
         const auto &steps = ch->steps();
         for (size_t i = 0; i < steps.size(); ++i) {
-            Proof *q = single_step_[steps[i].proof];
+            Proof *q = single_step_[steps[i].proof()];
             q->retain();
-            k->add_step(steps[i].pivot, q);
-            cur = resolvent(cur, clause(q), steps[i].pivot);
+            k->add_step(steps[i].pivot(), q);
+            cur = resolvent(cur, clause(q), steps[i].pivot());
             clauses_[k] = cur;
             if (i + 1 < steps.size()) k = new Chain(k); // takes over k's reference
         }
@@ -233,8 +233,8 @@ Proof *IeLocalProofBuilder::raise(Proof *n)
         set_raised(n, n);
         return n;
     }
-    const uint32_t l = ch->steps()[0].pivot, p = l & ~1u;
-    Proof *f = ch->first(), *s = ch->steps()[0].proof;
+    const uint32_t l = ch->steps()[0].pivot(), p = l & ~1u;
+    Proof *f = ch->first(), *s = ch->steps()[0].proof();
     Proof *x = (l & 1) ? s : f, *y = (l & 1) ? f : s;
     auto single = [](Proof *q) -> Chain * {
         auto *c = dynamic_cast<Chain *>(q);
@@ -242,9 +242,9 @@ Proof *IeLocalProofBuilder::raise(Proof *n)
     };
     Proof *r;
     Chain *cx = single(x), *cy = single(y);
-    if (cx && !is_mixed(cx->steps()[0].pivot)) {
-        Proof *xf = cx->first(), *xa = cx->steps()[0].proof;
-        const uint32_t lx = cx->steps()[0].pivot;
+    if (cx && !is_mixed(cx->steps()[0].pivot())) {
+        Proof *xf = cx->first(), *xa = cx->steps()[0].proof();
+        const uint32_t lx = cx->steps()[0].pivot();
         if (clause_has(xf, p ^ 1) && clause_has(xa, p ^ 1)) {
             if (clause_has(y, lx ^ 1))
                 r = raise(resolve(xf, p, y));
@@ -263,8 +263,8 @@ Proof *IeLocalProofBuilder::raise(Proof *n)
                 r = resolve(raise(resolve(xp, p, y)), q, xo);
         }
     } else if (cy) {
-        Proof *yf = cy->first(), *ya = cy->steps()[0].proof;
-        const uint32_t ly = cy->steps()[0].pivot;
+        Proof *yf = cy->first(), *ya = cy->steps()[0].proof();
+        const uint32_t ly = cy->steps()[0].pivot();
         if (clause_has(yf, p) && clause_has(ya, p)) {
             if (clause_has(x, ly ^ 1))
                 r = raise(resolve(x, p, yf));
@@ -317,7 +317,7 @@ void IeLocalProofBuilder::localize(Chain *c)
             set_raised(n, n);
             continue;
         }
-        Proof *x = ch->first(), *y = ch->steps()[0].proof;
+        Proof *x = ch->first(), *y = ch->steps()[0].proof();
         bool ready = true;
         if (!raised_.count(x)) {
             stack.push_back(x);
@@ -330,7 +330,7 @@ void IeLocalProofBuilder::localize(Chain *c)
         if (!ready) continue;
         stack.pop_back();
         Proof *rx = get_raised(x), *ry = get_raised(y);
-        const uint32_t l = ch->steps()[0].pivot;
+        const uint32_t l = ch->steps()[0].pivot();
         Proof *result;
         if (!is_mixed(l)) {
             result = (rx == x && ry == y) ? n : resolve(rx, l, ry);
@@ -350,24 +350,24 @@ void IeLocalProofBuilder::localize(Chain *c)
 Proof *IeLocalProofBuilder::rebuild_chain(Chain *c)
 {
     bool same = replacement_[c->first()] == c->first();
-    for (const auto &s : c->steps()) same = same && replacement_[s.proof] == s.proof;
+    for (const auto &s : c->steps()) same = same && replacement_[s.proof()] == s.proof();
     if (same) return c;
     Proof *r0 = replacement_[c->first()];
     r0->retain();
     Chain *k = new_chain(r0);
     Lits cur = clause(r0);
     for (const auto &s : c->steps()) {
-        Proof *rk = replacement_[s.proof];
-        if (!has(cur, s.pivot ^ 1)) continue;
-        if (!clause_has(rk, s.pivot)) {
+        Proof *rk = replacement_[s.proof()];
+        if (!has(cur, s.pivot() ^ 1)) continue;
+        if (!clause_has(rk, s.pivot())) {
             rk->retain();
             k = new_chain(rk);
             cur = clause(rk);
             continue;
         }
         rk->retain();
-        k->add_step(s.pivot, rk);
-        cur = resolvent(cur, clause(rk), s.pivot);
+        k->add_step(s.pivot(), rk);
+        cur = resolvent(cur, clause(rk), s.pivot());
     }
     clauses_[k] = cur;
     return k->steps().empty() ? k->first() : k;
@@ -403,8 +403,8 @@ Proof *IeLocalProofBuilder::build_ie_local_proof(Proof *root)
             ready = false;
         }
         for (const auto &s : ch->steps())
-            if (!replacement_.count(s.proof)) {
-                stack.push_back(s.proof);
+            if (!replacement_.count(s.proof())) {
+                stack.push_back(s.proof());
                 ready = false;
             }
         if (!ready) continue;
@@ -478,13 +478,13 @@ void IeLocalProofBuilder::print_proof(std::ostream &os, const Proof *top, int in
         }
         if (it.step - 1 < ch->steps().size()) {
             const auto &s = ch->steps()[it.step - 1];
-            const Term *t = d ? d->term_of_var(dpll::var(s.pivot)) : nullptr;
+            const Term *t = d ? d->term_of_var(dpll::var(s.pivot())) : nullptr;
             if (t)
                 os << "\n [" << d->term_manager()->term_to_string(t) << "]\n";
             else
-                os << "\n [<" << (dpll::sign(s.pivot) ? "~" : "") << dpll::var(s.pivot) << ">]\n";
+                os << "\n [<" << (dpll::sign(s.pivot()) ? "~" : "") << dpll::var(s.pivot()) << ">]\n";
             ++it.step;
-            stack.push_back({s.proof, it.depth + 1, 0});
+            stack.push_back({s.proof(), it.depth + 1, 0});
             continue;
         }
         os << ")" << std::flush;

@@ -180,7 +180,7 @@ const Term *Interpolator::compute(proof::Proof *root, int32_t mode)
             if (!ch->steps().empty()) {
                 // only AB-mixed pivots were moved into ie-local subproofs; an
                 // atom of no group over one side's symbols is resolved here
-                int v = dpll::var(ch->steps().front().pivot);
+                int v = dpll::var(ch->steps().front().pivot());
                 const Term *pivot = dpll_->term_of_var(v);
                 if (pivot && !classifier_->is_label(v) && classifier_->is_mixed_atom(pivot)) {
                     partial_map_[n] = compute_ie_local(ch);
@@ -193,16 +193,16 @@ const Term *Interpolator::compute(proof::Proof *root, int32_t mode)
                 ready = false;
             }
             for (const auto &s : ch->steps())
-                if (!partial_map_.count(s.proof)) {
-                    stack.push_back(s.proof);
+                if (!partial_map_.count(s.proof())) {
+                    stack.push_back(s.proof());
                     ready = false;
                 }
             if (!ready) continue;
             stack.pop_back();
             const Term *itp = partial_map_[ch->first()];
             for (const auto &s : ch->steps()) {
-                const Term *j = partial_map_[s.proof];
-                int v = dpll::var(s.pivot);
+                const Term *j = partial_map_[s.proof()];
+                int v = dpll::var(s.pivot());
                 if (classifier_->is_label(v)) {
                     itp = tm()->make_or(itp, j);
                     continue;
@@ -211,7 +211,7 @@ const Term *Interpolator::compute(proof::Proof *root, int32_t mode)
                 case PC_A: itp = tm()->make_or(itp, j); break;
                 case PC_B: itp = tm()->make_and(itp, j); break;
                 case PC_AB: {
-                    const Term *t = lit_term(s.pivot ^ 1);
+                    const Term *t = lit_term(s.pivot() ^ 1);
                     const Term *right = tm()->make_or(tm()->make_not(t), j);
                     itp = tm()->make_and(tm()->make_or(t, itp), right);
                     break;
@@ -261,17 +261,17 @@ const Term *Interpolator::compute_ie_local(proof::Proof *root)
                     ready = false;
                 }
                 for (const auto &s : ch->steps())
-                    if (!m.count(s.proof)) {
-                        stack.push_back(s.proof);
+                    if (!m.count(s.proof())) {
+                        stack.push_back(s.proof());
                         ready = false;
                     }
                 if (!ready) continue;
                 stack.pop_back();
                 const Term *itp = m[ch->first()].first;
                 for (const auto &s : ch->steps()) {
-                    const Pair &pk = m[s.proof];
+                    const Pair &pk = m[s.proof()];
                     const Term *j = pk.first;
-                    const Term *e = dpll_->term_of_var(dpll::var(s.pivot));
+                    const Term *e = dpll_->term_of_var(dpll::var(s.pivot()));
                     if (const EqItpMap::Entry *entry = e ? eqs.find(e) : nullptr) {
                         if (pk.second) j = tm()->make_or(pk.first, pk.second);
                         e = make_interface_equality(tm(), entry->b_side, entry->shared);
@@ -340,7 +340,7 @@ std::pair<const Term *, const Term *> Interpolator::collect_partition_formulas(p
                 b = tm()->make_and(b, clause_to_term(h->clause()));
         } else if (auto *ch = dynamic_cast<BooleanResolutionChain *>(n)) {
             stack.push_back(ch->first());
-            for (const auto &s : ch->steps()) stack.push_back(s.proof);
+            for (const auto &s : ch->steps()) stack.push_back(s.proof());
         }
     }
     return {a, b};

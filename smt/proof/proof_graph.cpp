@@ -103,18 +103,18 @@ ProofNode *ProofGraph::convert_proof()
                 ready = false;
             }
             for (const auto &s : ch->steps())
-                if (!find_node(s.proof)) {
-                    stack.push_back(s.proof);
+                if (!find_node(s.proof())) {
+                    stack.push_back(s.proof());
                     ready = false;
                 }
             if (!ready) continue;
             stack.pop_back();
             children.push_back(find_node(ch->first()));
             for (const auto &s : ch->steps()) {
-                ProofNode *pivot = literal_leaf(s.pivot, true);
+                ProofNode *pivot = literal_leaf(s.pivot(), true);
                 if (!pivot) continue;
                 children.push_back(pivot);
-                children.push_back(find_node(s.proof));
+                children.push_back(find_node(s.proof()));
             }
             cache_node(n, make_node_from_vector("res-chain", children));
         } else if (auto *l = dynamic_cast<TheoryLemma *>(n)) {
@@ -193,9 +193,9 @@ void print_proof(std::ostream &os, const Proof *p, int indentation)
         print_proof(os, ch->first(), indentation + 2);
         for (const auto &s : ch->steps()) {
             os << " ";
-            write_lit(os, s.pivot);
+            write_lit(os, s.pivot());
             os << "\n";
-            print_proof(os, s.proof, indentation + 2);
+            print_proof(os, s.proof(), indentation + 2);
         }
         os << ")";
         return;

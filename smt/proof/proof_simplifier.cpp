@@ -78,16 +78,16 @@ ProofSimplifier::BinRes *ProofSimplifier::make_binres_proof(Proof *root)
             ready = false;
         }
         for (const auto &s : ch->steps())
-            if (!image.count(s.proof)) {
-                stack.push_back(s.proof);
+            if (!image.count(s.proof())) {
+                stack.push_back(s.proof());
                 ready = false;
             }
         if (!ready) continue;
         stack.pop_back();
         Proof *cur = image[ch->first()];
         for (const auto &s : ch->steps()) {
-            Proof *q = image[s.proof];
-            BinRes *b = (s.pivot & 1) ? new BinRes(s.pivot ^ 1, q, cur) : new BinRes(s.pivot, cur, q);
+            Proof *q = image[s.proof()];
+            BinRes *b = (s.pivot() & 1) ? new BinRes(s.pivot() ^ 1, q, cur) : new BinRes(s.pivot(), cur, q);
             made_.push_back(b);
             cur = b;
         }

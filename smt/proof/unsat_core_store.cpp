@@ -36,9 +36,7 @@ const std::vector<Clause *> &HypClauseCollector::clauses()
         if (!p || !seen.insert(p).second) continue;
         if (auto *ch = dynamic_cast<const dpll::proof::BooleanResolutionChain *>(p)) {
             stack.push_back(ch->first());
-            // A step's proof pointer sits unaligned in the packed step: it
-            // is read by value, never bound to a reference.
-            for (const auto &s : ch->steps()) stack.push_back(static_cast<const Proof *>(s.proof));
+            for (const auto &s : ch->steps()) stack.push_back(s.proof());
         } else if (auto *h = dynamic_cast<const dpll::proof::ClauseHyp *>(p)) {
             if (h->clause()) {
                 h->clause()->retain();

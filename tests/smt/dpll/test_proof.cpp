@@ -49,18 +49,18 @@ public:
             if (!clause_of(ch->first(), cur, err)) return false;
             for (auto &s : ch->steps()) {
                 LitSet other;
-                if (!s.proof) {
+                if (!s.proof()) {
                     err = "step without proof";
                     return false;
                 }
-                if (!clause_of(s.proof, other, err)) return false;
-                if (!other.count(s.pivot) || !cur.count(s.pivot ^ 1)) {
-                    err = "bad pivot " + std::to_string(s.pivot);
+                if (!clause_of(s.proof(), other, err)) return false;
+                if (!other.count(s.pivot()) || !cur.count(s.pivot() ^ 1)) {
+                    err = "bad pivot " + std::to_string(s.pivot());
                     return false;
                 }
-                cur.erase(s.pivot ^ 1);
+                cur.erase(s.pivot() ^ 1);
                 for (Lit l : other)
-                    if (l != s.pivot) cur.insert(l);
+                    if (l != s.pivot()) cur.insert(l);
             }
             out = cur;
         } else {

@@ -62,19 +62,19 @@ struct Replay {
                     }
                 };
                 need(ch->first());
-                for (const auto &s : ch->steps()) need(s.proof);
+                for (const auto &s : ch->steps()) need(s.proof());
                 if (!ch->first()) return fail("chain without first premise");
                 if (!ready) continue;
                 stack.pop_back();
                 LitSet cur = clauses[ch->first()];
                 for (const auto &s : ch->steps()) {
-                    if (!s.proof) return fail("step without premise");
-                    const LitSet &other = clauses[s.proof];
-                    if (!other.count(s.pivot) || !cur.count(s.pivot ^ 1))
-                        return fail("pivot " + std::to_string(s.pivot) + " not present with opposite signs");
-                    cur.erase(s.pivot ^ 1);
+                    if (!s.proof()) return fail("step without premise");
+                    const LitSet &other = clauses[s.proof()];
+                    if (!other.count(s.pivot()) || !cur.count(s.pivot() ^ 1))
+                        return fail("pivot " + std::to_string(s.pivot()) + " not present with opposite signs");
+                    cur.erase(s.pivot() ^ 1);
                     for (Lit q : other)
-                        if (q != s.pivot) cur.insert(q);
+                        if (q != s.pivot()) cur.insert(q);
                     ++steps;
                 }
                 clauses[p] = cur;
@@ -291,14 +291,14 @@ bool mixed_steps_are_local(const drev::proof::Proof *root, drev::itp::AtomClassi
             }
         };
         need(ch->first());
-        for (const auto &s : ch->steps()) need(s.proof);
+        for (const auto &s : ch->steps()) need(s.proof());
         if (!ready) continue;
         stack.pop_back();
         bool lemmas = only_lemmas[ch->first()];
-        for (const auto &s : ch->steps()) lemmas = lemmas && only_lemmas[s.proof];
+        for (const auto &s : ch->steps()) lemmas = lemmas && only_lemmas[s.proof()];
         only_lemmas[p] = lemmas;
         for (const auto &s : ch->steps()) {
-            const Term *t = d.term_of_var(drev::dpll::var(s.pivot));
+            const Term *t = d.term_of_var(drev::dpll::var(s.pivot()));
             if (t && cls.is_mixed_atom(t) && !lemmas) {
                 why = "a resolution on a mixed atom above an input clause";
                 return false;

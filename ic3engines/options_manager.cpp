@@ -48,6 +48,14 @@ std::string trim(const std::string &s)
     return s.substr(b, e - b + 1);
 }
 
+// The solver configuration keys by their groups, with reset_frequency
+// among the theory options (the last group).
+void register_solver_keys(ConfigurationSetter &setter)
+{
+    setter.register_options();
+    setter.get_parser().add_option("reset_frequency", OptionParser::OPT_UINT, "Solver reset frequency in IC3.");
+}
+
 } // namespace
 
 OptionsManager::OptionsManager()
@@ -143,9 +151,13 @@ void OptionsManager::print_help(std::ostream &out, bool ic3, bool drevlin) const
         }
     }
     if (drevlin) {
-        out << "\n* Drevlin OPTIONS (sections [drevlin]";
-        for (size_t i = 1; i < std::size(solver_section_names); ++i) out << ", [" << solver_section_names[i] << "]";
-        out << "):\n";
+        std::string header = "\n* Drevlin OPTIONS (sections [drevlin]";
+        for (size_t i = 1; i < std::size(solver_section_names); ++i)
+            header += std::string(", [") + solver_section_names[i] + "]";
+        header += "):";
+        ConfigurationSetter setter;
+        register_solver_keys(setter);
+        setter.get_parser().print_usage(out, header, OptionParser::SORT_BY_SECTION, OptionParser::LAYOUT_INDENTED);
     }
     out << "\n";
 }
@@ -187,8 +199,7 @@ const IC3DrevSolverOptions &OptionsManager::get_solver_options(SolverKind kind, 
 {
     int k = static_cast<int>(kind);
     ConfigurationSetter setter;
-    setter.register_options();
-    setter.get_parser().add_option("reset_frequency", OptionParser::OPT_UINT, "Solver reset frequency in IC3.");
+    register_solver_keys(setter);
     for (const char *section : {solver_section_names[0], solver_section_names[k + 1]}) {
         for (const SolverEntry &e : solver_sections_.at(section)) setter.set_option(e.key, e.value, e.priority);
     }

@@ -276,6 +276,22 @@ TEST(Ic3CInterface, OptionsConfigurationAndHelp)
             EXPECT_LE(l.size(), 80u) << l;
         }
     }
+    // The solver keys follow the engine sections, by the solver's groups in
+    // their order, reset_frequency among the theory options.
+    size_t drevlin = text.find("\n* Drevlin OPTIONS (sections [drevlin], [drevlin-solver], [drevlin-qelim], "
+                               "[drevlin-itp], [drevlin-itpgen], [drevlin-dualrail]):\n");
+    ASSERT_NE(drevlin, std::string::npos) << text;
+    EXPECT_GT(drevlin, text.find("bmc"));
+    size_t at = drevlin;
+    for (const char *group : {"General options:", "DPLL options:", "Theory options:"}) {
+        size_t g = text.find(std::string("\n") + group + "\n", at);
+        ASSERT_NE(g, std::string::npos) << group << "\n" << text.substr(drevlin);
+        at = g;
+    }
+    size_t rf = text.find(" -reset_frequency=INT \n          Solver reset frequency in IC3.\n", drevlin);
+    EXPECT_GT(rf, at) << text.substr(drevlin);
+    EXPECT_NE(rf, std::string::npos);
+    EXPECT_EQ(text.find("minisat options"), std::string::npos);
 }
 
 // A property that holds in every state: the fixpoint comes at once and the

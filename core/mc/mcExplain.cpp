@@ -210,8 +210,23 @@ static node_ptr push_images(BddFsm_ptr fsm, node_ptr path, int steps, const BddR
   return cur;
 }
 
+/* A witness of a bounded operator is a path of up to its upper bound of
+   steps, one concrete state each; bounds past this many steps would
+   exhaust memory long before the path could be printed, so such a witness
+   is refused with an error (the verdict itself stands). */
+constexpr int kMaxWitnessSteps = 100000;
+
+static void check_witness_length(BddFsm_ptr fsm, int steps) {
+  if (steps > kMaxWitnessSteps)
+    ErrorMgr_report_error(mc_errmgr(fsm),
+                          "the witness of this bounded operator would have %d steps, more than %d: "
+                          "no counterexample is built\n",
+                          steps, kMaxWitnessSteps);
+}
+
 node_ptr ebu_explain(BddFsm_ptr fsm, BddEnc_ptr enc, node_ptr path, bdd_handle f, bdd_handle g, int inf, int sup) {
   if (path == nullptr || sup < inf || inf < 0) return nullptr;
+  check_witness_length(fsm, inf);
   log_search(fsm);
   BddRef ff = McDup(fsm, f);
   node_ptr phase1 = push_images(fsm, path, inf, nullptr, &ff, "ebu: iteration %d: states = %g, BDD nodes = %d\n", false);
@@ -239,6 +254,7 @@ node_ptr ebu_explain(BddFsm_ptr fsm, BddEnc_ptr enc, node_ptr path, bdd_handle f
 
 node_ptr ebg_explain(BddFsm_ptr fsm, BddEnc_ptr, node_ptr path, bdd_handle f, int inf, int sup) {
   if (path == nullptr || sup < inf || inf < 0) return nullptr;
+  check_witness_length(fsm, sup);
   log_search(fsm);
   const char* fmt = "ebg: iteration %d: states = %g, BDD nodes = %d\n";
   node_ptr phase1 = push_images(fsm, path, inf, nullptr, nullptr, fmt, false);

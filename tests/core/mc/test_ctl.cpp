@@ -159,4 +159,25 @@ TEST_F(CtlTest, WitnessOfADeeplyNestedFormulaIsBuiltWithoutNativeRecursion) {
   EXPECT_TRUE(states.back().leq(bdd("x = 2")));
 }
 
+/* The witness of a bounded globally is a path of its upper bound of steps:
+   a bound of a million steps or more is refused with an error before any
+   path is built (it used to take gigabytes), a small one is a path of that
+   many steps where the operand holds throughout. */
+TEST_F(CtlTest, BoundedGloballyWitnessIsRefusedPastTheStepLimit) {
+  ASSERT_TRUE(build(kCounterModel));
+  ErrorMgr* em = static_cast<ErrorMgr*>(VamorEnv_get_value(env, ENV_ERROR_MANAGER));
+  BddRef init = ref(BddFsm_get_init(fsm));
+  node_ptr res = nullptr;
+  node_ptr path = Mc_path_push(dd, nullptr, BddRef(init).release());
+  ASSERT_TRUE(ErrorMgr_protect(em, [&] { res = Mc_explain(fsm, enc, path, flat("EBG 0..12 x < 8"), nullptr); }));
+  ASSERT_NE(res, nullptr);
+  std::vector<BddRef> states = replay(res);
+  Mc_path_free(dd, res);
+  EXPECT_EQ(states.size(), 13u);
+  path = Mc_path_push(dd, nullptr, BddRef(init).release());
+  EXPECT_FALSE(ErrorMgr_protect(em, [&] { res = Mc_explain(fsm, enc, path, flat("EBG 0..5000000 x < 8"), nullptr); }));
+  EXPECT_NE(err.take().find("would have 5000000 steps"), std::string::npos);
+  Mc_path_free(dd, path);
+}
+
 }  // namespace

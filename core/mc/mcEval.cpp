@@ -262,8 +262,20 @@ static BddRef eval_leaf(BddFsm_ptr fsm, BddEnc_ptr enc, node_ptr n, node_ptr ctx
   return BddRef(fsm->dd, b);
 }
 
+static BddRef eval_walk(BddFsm_ptr fsm, BddEnc_ptr enc, node_ptr n, node_ptr context, McEvalMemo* memo);
+
 bdd_handle eval_ctl_spec(BddFsm_ptr fsm, BddEnc_ptr enc, node_ptr n, node_ptr context) {
   if (n == nullptr) return bdd_true(fsm->dd);
+  return eval_walk(fsm, enc, n, context, nullptr).release();
+}
+
+BddRef mc_eval_spec_memo(BddFsm_ptr fsm, BddEnc_ptr enc, node_ptr n, node_ptr context, McEvalMemo& memo) {
+  if (n == nullptr) return McTrue(fsm);
+  McLineScope line(n);
+  return eval_walk(fsm, enc, n, context, &memo);
+}
+
+static BddRef eval_walk(BddFsm_ptr fsm, BddEnc_ptr enc, node_ptr n, node_ptr context, McEvalMemo* memo) {
   SymbTable_ptr st = BaseEnc_get_symb_table(enc);
   std::vector<Frame> stack{{n, context, -1}};
   std::vector<BddRef> results;
@@ -274,6 +286,14 @@ bdd_handle eval_ctl_spec(BddFsm_ptr fsm, BddEnc_ptr enc, node_ptr n, node_ptr co
       stack.pop_back();
       continue;
     }
+    if (fr.next_operand < 0 && memo != nullptr) {
+      auto hit = memo->find({fr.n, fr.context});
+      if (hit != memo->end()) {
+        results.push_back(hit->second);
+        stack.pop_back();
+        continue;
+      }
+    }
     if (fr.next_operand < 0) {
       if (node_get_type(fr.n) == CONTEXT) {
         Frame body{cdr(fr.n), car(fr.n), -1};
@@ -283,6 +303,7 @@ bdd_handle eval_ctl_spec(BddFsm_ptr fsm, BddEnc_ptr enc, node_ptr n, node_ptr co
       }
       if (operand_count(fr.n) == 0 || Wff_is_propositional(st, fr.n, fr.context, false)) {
         BddRef leaf = eval_leaf(fsm, enc, fr.n, fr.context);
+        if (memo != nullptr) memo->emplace(std::make_pair(fr.n, fr.context), leaf);
         results.push_back(std::move(leaf));
         stack.pop_back();
         continue;
@@ -299,10 +320,11 @@ bdd_handle eval_ctl_spec(BddFsm_ptr fsm, BddEnc_ptr enc, node_ptr n, node_ptr co
     std::vector<BddRef> args(results.end() - count, results.end());
     results.resize(results.size() - count);
     BddRef value = apply_operator(fsm, enc, fr.n, fr.context, args);
+    if (memo != nullptr) memo->emplace(std::make_pair(fr.n, fr.context), value);
     stack.pop_back();
     results.push_back(std::move(value));
   }
-  return results.back().release();
+  return std::move(results.back());
 }
 
 bdd_handle Mc_eval_spec(BddFsm_ptr fsm, BddEnc_ptr enc, node_ptr n, node_ptr context) {

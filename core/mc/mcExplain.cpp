@@ -331,8 +331,8 @@ static node_ptr explain_formula(BddFsm_ptr fsm, BddEnc_ptr enc, node_ptr path, n
 /* A conjunction is explained from two copies of the path's end, one per
    conjunct: false when the end is outside the conjunction. */
 static bool conjunction_begin(BddFsm_ptr fsm, BddEnc_ptr enc, node_ptr path, node_ptr n, node_ptr ctx,
-                              node_ptr* lcopy, node_ptr* rcopy) {
-  BddRef all = McRef(fsm, Mc_eval_spec(fsm, enc, n, ctx));
+                              McEvalMemo& memo, node_ptr* lcopy, node_ptr* rcopy) {
+  BddRef all = mc_eval_spec_memo(fsm, enc, n, ctx, memo);
   BddRef head = path_ref(fsm, path) & all;
   if (head.is_false()) return false;
   path_replace(fsm, path, head);
@@ -401,6 +401,7 @@ static node_ptr explain_formula(BddFsm_ptr fsm, BddEnc_ptr enc, node_ptr path, n
     node_ptr lcopy = nullptr, rcopy = nullptr, left = nullptr;
   };
   std::vector<Pending> pending;
+  McEvalMemo memo;
   NodeMgr_ptr nm = mc_nodes(fsm);
   auto mk = [&](int t, node_ptr l, node_ptr r) { return NodeMgr_find_node(nm, t, l, r); };
   auto notn = [&](node_ptr x) { return mk(NOT, x, nullptr); };
@@ -411,7 +412,7 @@ static node_ptr explain_formula(BddFsm_ptr fsm, BddEnc_ptr enc, node_ptr path, n
     bool done = true;  // false: go on with (n, path, ctx)
     if (n != nullptr && path != nullptr) {
       vamor_yylineno = node_get_lineno(n);
-      auto eval = [&](node_ptr x) { return McRef(fsm, Mc_eval_spec(fsm, enc, x, ctx)); };
+      auto eval = [&](node_ptr x) { return mc_eval_spec_memo(fsm, enc, x, ctx, memo); };
       /* continue with the subformula g from the end of `built` */
       auto from_end = [&](node_ptr built, node_ptr g) {
         if (built == nullptr) return;
@@ -490,7 +491,7 @@ static node_ptr explain_formula(BddFsm_ptr fsm, BddEnc_ptr enc, node_ptr path, n
           break;
         case AND: {
           node_ptr lcopy = nullptr, rcopy = nullptr;
-          if (!conjunction_begin(fsm, enc, path, n, ctx, &lcopy, &rcopy)) break;
+          if (!conjunction_begin(fsm, enc, path, n, ctx, memo, &lcopy, &rcopy)) break;
           pending.push_back({Pending::LEFT, path, n, ctx, lcopy, rcopy});
           path = lcopy;
           rewrite(car(n), ctx);

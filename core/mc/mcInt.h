@@ -2,6 +2,9 @@
 #ifndef CORE_MC_MC_INT_H
 #define CORE_MC_MC_INT_H
 
+#include <map>
+#include <utility>
+
 #include "core/cinit/opt.h"
 #include "core/fsm/bdd/BddRef.h"
 #include "core/mc/mc.h"
@@ -62,5 +65,14 @@ BddRef mc_restrict(BddFsm_ptr fsm, const BddRef& f);
    FALSE for an empty set. */
 BddRef mc_pick_one_state(BddFsm_ptr fsm, const BddRef& set);
 BddRef mc_pick_one_input(BddFsm_ptr fsm, const BddRef& set);
+
+/* The values of the subformulas evaluated so far, by (formula, context):
+   an explanation evaluates the subformula at every step it takes, and
+   nested operators share their subformulas, so one table serves a whole
+   explanation (without it AX AX ... p, n deep, costs n^2 images). */
+using McEvalMemo = std::map<std::pair<node_ptr, node_ptr>, BddRef>;
+/* Mc_eval_spec through `memo` (every subformula met is looked up there
+   first and recorded after). */
+BddRef mc_eval_spec_memo(BddFsm_ptr fsm, BddEnc_ptr enc, node_ptr n, node_ptr context, McEvalMemo& memo);
 
 #endif

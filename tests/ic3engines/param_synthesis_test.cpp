@@ -207,6 +207,21 @@ ParamModel countdown()
             {"(= p 0)", "(= p 4)", "(= p 5)", "(= p 9)"}};
 }
 
+// A purely propositional model: y becomes true once x is and q holds, x
+// once p does; !y holds exactly when p and q are not both true. The
+// variables are declared in another order than init meets them, so that the
+// pairing of state and next-state variables must not rest on either order.
+ParamModel propositional()
+{
+    return {{{"y", "Bool"}, {"x", "Bool"}, {"q", "Bool"}, {"p", "Bool"}},
+            {"p", "q"},
+            "(and (not x) (not y))",
+            "(and (= p.next p) (= q.next q) (= x.next (or x p)) (= y.next (or y (and x q))))",
+            "(not y)",
+            3,
+            {"(and p q)", "(and p (not q))", "(and (not p) q)", "(and (not p) (not q))"}};
+}
+
 struct Case {
     const char *name;
     ParamModel (*model)();
@@ -230,7 +245,9 @@ INSTANTIATE_TEST_SUITE_P(Models, ParamRegions,
                                            Case{"ThresholdMode2", threshold, 2},
                                            Case{"CountdownMode2", countdown, 2},
                                            Case{"BooleanMode2", boolean_pair, 2},
-                                           Case{"BooleanMode3", boolean_pair, 3}),
+                                           Case{"BooleanMode3", boolean_pair, 3},
+                                           Case{"PropositionalMode2", propositional, 2},
+                                           Case{"PropositionalMode3", propositional, 3}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 TEST(ParamSynthesis, SafeModelKeepsTheWholeSpace)

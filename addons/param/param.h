@@ -23,9 +23,9 @@ struct ParamOptions {
 };
 
 /* The region of the parameters (expressions of `env`, recognised by node
-   identity) for an invariant; null when the engine gave no answer. Methods
-   other than 1 and a non-zero cardinality bound are refused through the
-   error manager. */
+   identity) for an invariant, by method 0 or 1; null when the engine gave no
+   answer (or, for method 1, the cardinality bound is not 0). The BMC methods
+   for LTL properties are refused through the error manager. */
 node_ptr Param_compute_region(VamorEnv* env, Prop_ptr prop, NodeList_ptr params, ParamOptions opts,
                               int cardinality_bound);
 

@@ -23,6 +23,7 @@ Prover *create_prover(Logger &logger, SmtModelManager &model, OptionsManager &op
         return new IC3SmtParam(logger, model, options);
     case 3:
         if (boolean) return new IC3SmtParam(logger, model, options);
+        if (restricted) throw Exception("model features incompatible with implicit abstraction");
         return new IC3SmtAbsParam(logger, model, options);
     case 1:
         if (boolean) return new IC3Sat(logger, model, options);

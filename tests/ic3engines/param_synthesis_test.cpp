@@ -284,23 +284,45 @@ TEST(ParamSynthesis, EveryValueBadIsAViolation)
     }
 }
 
+// A bit-vector counter with a Boolean parameter: neither parametric
+// engine takes bit-vectors.
+ParamModel bit_vectors()
+{
+    return {{{"w", "(_ BitVec 4)"}, {"b", "Bool"}},
+            {"b"},
+            "(= w #x0)",
+            "(and (= b.next b) (ite b (= w.next (bvadd w #x1)) (= w.next w)))",
+            "(bvule w #x3)",
+            5,
+            {}};
+}
+
 TEST(ParamSynthesis, RefusalsAreErrors)
 {
     struct Refusal {
+        ParamModel (*model)();
         int mode;
         const char *option;
+        bool at_init;
         const char *text;
     } cases[] = {
-        {3, nullptr, "Only Boolean parameters allowed with implicit abstraction"},
-        {2, "ic3param.param_monotonic", "non-Boolean parameters incompatible with monotonic option"},
+        {int_rate, 3, nullptr, false, "Only Boolean parameters allowed with implicit abstraction"},
+        {int_rate, 2, "ic3param.param_monotonic", false, "non-Boolean parameters incompatible with monotonic option"},
+        {bit_vectors, 2, nullptr, true, "model features incompatible with parameter synthesis"},
+        {bit_vectors, 3, nullptr, true, "model features incompatible with implicit abstraction"},
     };
     for (const Refusal &c : cases) {
-        Session s(model_text(int_rate()));
+        SCOPED_TRACE(c.text);
+        Session s(model_text(c.model()));
         if (c.option) {
             ASSERT_EQ(drev_ic3_set_option(s.h, c.option, "true"), 0);
         }
-        ASSERT_EQ(drev_ic3_init(s.h, c.mode), 0) << s.error();
-        EXPECT_EQ(drev_ic3_prove(s.h, 0), -1);
+        if (c.at_init) {
+            EXPECT_EQ(drev_ic3_init(s.h, c.mode), -1);
+        } else {
+            ASSERT_EQ(drev_ic3_init(s.h, c.mode), 0) << s.error();
+            EXPECT_EQ(drev_ic3_prove(s.h, 0), -1);
+        }
         EXPECT_EQ(s.error(), c.text);
     }
 }

@@ -104,6 +104,32 @@ TEST_F(ParamSynthesisTest, NegatedPropertyGivesTheNegatedRegion) {
   }
 }
 
+// A model the parametric engines refuse (a bit-vector word beside an
+// integer parameter): the computation stops with the engine's reason and no
+// region; the plain engine is not run in its place.
+using ParamSetUpTest = AddonsEnvTest;
+
+TEST_F(ParamSetUpTest, RefusedSetUpGivesNoRegion) {
+  ASSERT_EQ(read_model("MODULE main\nFROZENVAR n : integer;\nVAR w : unsigned word[3];\n"
+                       "ASSIGN init(w) := 0ud3_0; next(w) := w + 0ud3_1;\n"
+                       "INVARSPEC w != 0ud3_5 | n > 0\n"),
+            0)
+      << err.take();
+  ASSERT_EQ(Cmd_execute_command_line(env, "encode_variables"), 0) << err.take();
+  node_ptr parsed = nullptr;
+  ASSERT_EQ(Parser_read_simple_expr_from_string(env, "n", &parsed), 0);
+  NodeList_ptr params = NodeList_create();
+  NodeList_append(params, Compile_FlattenExpr(static_cast<SymbTable*>(VamorEnv_get_value(env, ENV_SYMB_TABLE)),
+                                              car(parsed), nullptr));
+  ParamOptions o;
+  Prop_ptr p = PropDb_get_prop_at_index(static_cast<PropDb*>(VamorEnv_get_value(env, ENV_PROP_DB)), 0);
+  EXPECT_EQ(Param_compute_region(env, p, params, o, 0), nullptr);
+  NodeList_destroy(params);
+  EXPECT_NE(err.take().find("The IC3 engine could not be set up for parameter synthesis: model features "
+                            "incompatible with parameter synthesis\n"),
+            std::string::npos);
+}
+
 TEST_F(ParamSynthesisTest, CardinalityBoundIsRefusedByTheSmtMethod) {
   ParamOptions o;
   o.method = 1;

@@ -4,13 +4,14 @@
 #include "ic3engines/bmc_smt.h"
 #include "ic3engines/ic3_sat.h"
 #include "ic3engines/ipa_ic3.h"
+#include "ic3engines/param_ic3.h"
 #include "ic3engines/smt_ic3.h"
 
 namespace drev::ic3 {
 
-// The engine for an operating mode and the model's features. Parameter
-// synthesis does not exist yet: those choices answer null, which the
-// interface reports.
+// The engine for an operating mode and the model's features. CTIGAR
+// (mode 5) on a model that is not purely Boolean does not exist yet: that
+// choice answers null, which the interface reports.
 Prover *create_prover(Logger &logger, SmtModelManager &model, OptionsManager &options, int mode)
 {
     unsigned f = model.get_features();
@@ -19,9 +20,11 @@ Prover *create_prover(Logger &logger, SmtModelManager &model, OptionsManager &op
     switch (mode) {
     case 2:
         if (restricted) throw Exception("model features incompatible with parameter synthesis");
-        return nullptr;
+        return new IC3SmtParam(logger, model, options);
     case 3:
-        return nullptr;
+        if (boolean) return new IC3SmtParam(logger, model, options);
+        if (restricted) throw Exception("model features incompatible with implicit abstraction");
+        return new IC3SmtAbsParam(logger, model, options);
     case 1:
         if (boolean) return new IC3Sat(logger, model, options);
         if (restricted) throw Exception("model features incompatible with implicit abstraction");

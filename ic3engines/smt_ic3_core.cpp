@@ -68,6 +68,13 @@ void SmtIC3Base::strengthen_transition(const Term *f)
     main_->add_guarded(trans_act_, f);
 }
 
+bool SmtIC3Base::add_permanent(const Term *f)
+{
+    main_->add(f);
+    init_->add(f);
+    return solve(*init_, {}) == 1;
+}
+
 void SmtIC3Base::assume_frame(std::vector<SmtLit> &a, int level) const
 {
     if (level == 0) {

@@ -80,6 +80,12 @@ protected:
 
     // Adds a formula to the transition relation of the main solver.
     void strengthen_transition(const Term *f);
+    // Parameter synthesis: a constraint over frozen terms (the parameters)
+    // joins both solvers for the rest of the proof; answers whether an
+    // initial state remains.
+    bool add_permanent(const Term *f);
+    // The frames F_1 .. F_N built so far: N.
+    int num_frames() const { return static_cast<int>(frames_.size()) - 1; }
     // The state and input values of the main solver's last model.
     TermCube model_step();
     void report_search_bound(unsigned bound)

@@ -77,13 +77,14 @@ void SmtModelManager::preprocess(const StateVarMap &state_vars, const Term *init
         for (AigLiteral v : state_vars_) {
             const Term *c = to_term(v), *n = to_term(ModelManager::get_next(v));
             state_terms.push_back(c);
-            next_terms.push_back(n);
             term_next_map_[c] = n;
             term_cur_map_[n] = c;
             state_term_set_.insert(c);
             next_term_set_.insert(n);
         }
+        // next_terms[i] is the next of state_terms[i]: filled after the sort.
         std::sort(state_terms.begin(), state_terms.end(), id_less);
+        for (const Term *c : state_terms) next_terms.push_back(term_next_map_[c]);
         for (AigLiteral v : inputs_) {
             const Term *t = to_term(v);
             input_terms.push_back(t);

@@ -51,6 +51,30 @@ private:
     std::vector<const Term *> &out_;
 };
 
+// Stops the projections of an enumeration once their simplex solvers have
+// pivoted more than the budget, summed over the models projected so far
+// (each projection has a solver of its own, whose count starts at zero).
+class PivotBudget : public TerminationTest {
+public:
+    PivotBudget(FMElim &fm, std::uint64_t max) : fm_(fm), max_(max) {}
+    bool stop_requested() override
+    {
+        la::Solver *s = fm_.active_solver();
+        if (!s) return false;
+        auto now = static_cast<std::uint64_t>(s->pivot_count);
+        if (s != last_solver_ || now < last_count_) base_ += last_count_;
+        last_solver_ = s;
+        last_count_ = now;
+        return base_ + now > max_;
+    }
+
+private:
+    FMElim &fm_;
+    std::uint64_t max_;
+    std::uint64_t base_ = 0, last_count_ = 0;
+    const la::Solver *last_solver_ = nullptr;
+};
+
 Configuration private_configuration(const ExistElimOptions &options)
 {
     Configuration config;
@@ -115,6 +139,8 @@ const Term *eliminate(TermManager *tm, Logger *logger, const Term *formula, cons
         result = engine.run();
     } else if (algorithm == 0) {
         FMElim projection(tm, logger, f, vars, options.split_equalities);
+        PivotBudget budget(projection, options.max_pivots);
+        if (options.max_pivots > 0) projection.set_hook(&budget);
         env.assert_formula(f);
         ExistElimCallback callback(tm, logger, &projection, simplifier, options.max_models);
         try {
@@ -124,6 +150,8 @@ const Term *eliminate(TermManager *tm, Logger *logger, const Term *formula, cons
         } catch (const DpllSolver::interrupted &) {
             // the callback stopped the enumeration: a model limit, or a
             // result that became true
+        } catch (const TerminationTest::terminated &) {
+            return nullptr; // the pivot budget ran out
         }
         result = callback.get_result();
     } else {

@@ -8,6 +8,7 @@
 // redundancy removal on the result.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "smt/terms/term_manager.h"
@@ -25,10 +26,14 @@ struct ExistElimOptions {
     int max_models = -1;
     // equalities between kept variables written as two <= literals
     bool split_equalities = false;
+    // algorithm 0 only: when positive, the projections of all models may
+    // take about this many simplex pivots together; past it the elimination
+    // gives up and answers null
+    std::uint64_t max_pivots = 0;
 };
 
 // Throws drev::Exception "unknown algorithm!" for an algorithm other than 0
-// and 1. The logger receives the messages of section "EXISTELIM".
+// and 1. Null only when the pivot budget of the options ran out. The logger receives the messages of section "EXISTELIM".
 const Term *eliminate(TermManager *tm, Logger *logger, const Term *formula, const std::vector<const Term *> &vars,
                       int algorithm, ExistElimOptions options);
 

@@ -113,7 +113,8 @@ RunResult run(const std::string& program, const std::vector<std::string>& args,
               const std::string& input, const std::map<std::string, std::string>& env,
               const std::string& cwd) {
   std::vector<std::string> envv = child_environment(env);
-  const std::string path = bin_dir() + "/" + program;
+  // An absolute path names an outside program (an oracle such as z3).
+  const std::string path = !program.empty() && program[0] == '/' ? program : bin_dir() + "/" + program;
   std::string dir = make_temp_dir();
   std::string in_path = dir + "/stdin";
   write_file(in_path, input);

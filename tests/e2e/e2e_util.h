@@ -29,7 +29,8 @@ std::vector<std::string> compile_corpus_models(const std::string& prefix = "");
 // The names of the entries of a directory (none starting with a dot).
 std::vector<std::string> files_in(const std::string& dir);
 
-// Runs `program` from the binary directory with `args`, feeding `input` on
+// Runs `program` from the binary directory (or at its absolute path) with
+// `args`, feeding `input` on
 // its standard input, in the working directory `cwd` (when not empty).
 // `env` entries are added to (or, with an empty value, removed from) the
 // environment; HOME is always a private empty directory unless given.

@@ -185,7 +185,7 @@ TEST(ShellScript, HelpAndResetReRegistersCommands) {
                                            "korlix_check_invar_ic3", "korlix_check_invar_nonlinear", "korlix_check_ltl",
                                            "korlix_check_ltl_bmc", "korlix_check_scenario", "korlix_compile_model",
                                            "korlix_compile_monitor_scenario", "korlix_net2mono", "korlix_read_model",
-                                           "korlix_show_property", "korlix_untime_network",
+                                           "korlix_show_property", "korlix_synth_param", "korlix_untime_network",
                                            "korlix_write_global_fsm", "korlix_write_vmt_model", "quit", "read_trace",
                                            "reset", "set",   "show_plugins", "show_traces", "source",  "time",
                                            "unalias", "unset", "usage", "which"};

@@ -1,0 +1,120 @@
+// "korlix_synth_param": the region of the parameters (frozen variables
+// named with -a) under which an invariant of the hybrid model holds,
+// printed on the output or written to a file.
+#include <cstdio>
+
+#include "addons/korlix/cmd/korlixCmdFrame.h"
+#include "addons/korlix/korlix.h"
+#include "addons/korlix/param/KorlixParamWrapper.h"
+#include "addons/korlix/utils/korlixCmdUtils.h"
+#include "core/compile/flattening/Flattener.h"
+#include "core/node/NodeList.h"
+#include "core/node/printers/printers.h"
+#include "core/parser/parser.h"
+#include "core/prop/Prop.h"
+#include "core/utils/ErrorMgr.h"
+#include "core/utils/OStream.h"
+#include "core/utils/StreamMgr.h"
+#include "core/utils/VamorEnv.h"
+#include "core/utils/util.h"
+
+int CommandKorlixSynthParam(VamorEnv* env, int argc, char** argv);
+
+namespace {
+
+int usage_synth_param(VamorEnv* env) {
+  StreamMgr_print_error(
+      korlix_cmd_streams(env),
+      "usage: korlix_synth_param [p <name>|n <index>|P <formula>] [-a <param_name>]* \n"
+      "   -h \t\tPrints the command usage.\n"
+      "   -n <number>\tSpecifies the invariant to use for parameter synthesis (by index)\n"
+      "   -P <nam>\tSpecifies the invariant to use  for parameter synthesis (by name)\n"
+      "   -a \"variable\"\tSpecifies a frozen variable that must be considered as a paramter to synthetize.\n"
+      "      \t\t-a can be used several times to specify a set of parameters\n"
+      ".   -o <filename>\tWrites the region of feasible parameters to <filename>\n");
+  return 1;
+}
+
+}  // namespace
+
+int CommandKorlixSynthParam(VamorEnv* env, int argc, char** argv) {
+  StreamMgr* s = korlix_cmd_streams(env);
+  // The list, not its expressions, is freed on every way out.
+  struct Params {
+    NodeList_ptr list = NodeList_create();
+    ~Params() { NodeList_destroy(list); }
+  } params;
+  Prop* prop = nullptr;
+  unsigned char selected = 0;
+  const char* file = nullptr;
+  util_getopt_reset();
+  int c;
+  while ((c = util_getopt(argc, argv, "hn:p:P:a:o:")) != EOF) {
+    switch (c) {
+      case 'n':
+      case 'p':
+      case 'P':
+        if (korlix_cmd_utils_parse_prop_opt(env, Prop_Invar, static_cast<char>(c), util_optarg, &prop, &selected,
+                                            KORLIX_STATUS_DISCRETE_FSM) != KORLIX_PROP_SELECTED)
+          return usage_synth_param(env);
+        break;
+      case 'a': {
+        node_ptr parsed = nullptr;
+        if (Parser_read_simple_expr_from_string(env, util_optarg, &parsed) != 0 || parsed == nullptr ||
+            node_get_type(parsed) != SIMPWFF) {
+          StreamMgr_print_error(s, "Error parsing the expression %s\n", util_optarg);
+          return usage_synth_param(env);
+        }
+        auto* st = static_cast<SymbTable*>(VamorEnv_get_value(env, ENV_SYMB_TABLE));
+        NodeList_append(params.list, Compile_FlattenExpr(st, car(parsed), nullptr));
+        break;
+      }
+      case 'o':
+        file = util_optarg;
+        break;
+      default:  // -h and unknown options
+        return usage_synth_param(env);
+    }
+  }
+  if (selected == 0 || prop == nullptr) {
+    StreamMgr_print_error(s, "Error, no invariant property was set for parameter synthesis!\n");
+    return usage_synth_param(env);
+  }
+  if (NodeList_get_length(params.list) == 0) {
+    StreamMgr_print_error(s, "Error, no parameter was given for parameter synthesis!\n");
+    return usage_synth_param(env);
+  }
+  FILE* out = StreamMgr_get_output_stream(s);
+  if (file != nullptr) {
+    out = std::fopen(file, "w");
+    if (out == nullptr) {
+      StreamMgr_print_error(s, "An error occurred opening the file %sfor writing.\n", file);
+      return usage_synth_param(env);
+    }
+  }
+  struct Close {
+    FILE* f;
+    bool own;
+    ~Close() {
+      std::fflush(f);
+      if (own) std::fclose(f);
+    }
+  } close{out, file != nullptr};
+  KorlixParamWrapper* w = KorlixParamWrapper_create(env);
+  struct Destroy {
+    KorlixParamWrapper* w;
+    ~Destroy() { KorlixParamWrapper_destroy(w); }
+  } destroy{w};
+  if (!KorlixMcWrapper_is_ready(w)) return 1;
+  node_ptr region = KorlixParamWrapper_compute_region(w, params.list, prop);
+  if (region == nullptr) {
+    StreamMgr_print_error(s, "An error occurred synthetizing the region.\n");
+    return 1;
+  }
+  OStream* os = OStream_create(out);
+  OStream_nprintf(os, static_cast<MasterPrinter*>(VamorEnv_get_value(env, ENV_WFF_PRINTER)), "Synthetized region\n%N\n",
+                  region);
+  OStream_flush(os);
+  OStream_destroy_safe(os);
+  return 0;
+}

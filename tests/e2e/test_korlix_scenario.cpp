@@ -219,6 +219,178 @@ TEST(KorlixScenario, VerdictsOfTheTestScenarios) {
 
 /* Without -k the search goes up to "bmc_length", the bound of the other
    bounded checks (it used to read an unset bound). */
+/* Replays a sender or receiver trace of relay_h.smv; returns its discrete
+   events with their local times and the final local time. */
+Replay replay_relay(const std::vector<Step>& steps, const std::string& who) {
+  Replay r;
+  const std::string loc = who + (who == "sender" ? ".s" : ".r");
+  const std::string time = who + ".time";
+  EXPECT_FALSE(steps.empty()) << who;
+  if (steps.empty()) return r;
+  EXPECT_EQ(steps[0].state.at(loc), who == "sender" ? "idle" : "wait");
+  struct Rule {
+    const char *event, *from, *to;
+  };
+  static const Rule rules[] = {{"prep", "idle", "ready"}, {"go", "ready", "sent"}};
+  static const Rule receiver_rules[] = {{"go", "wait", "got"}, {"ack", "got", "done"}};
+  for (size_t i = 1; i < steps.size(); ++i) {
+    const auto& a = steps[i - 1].state;
+    const auto& b = steps[i].state;
+    const std::string& e = steps[i].event;
+    SCOPED_TRACE(who + " step " + std::to_string(i) + " on " + e);
+    const double ta = num(a.at(time)), tb = num(b.at(time));
+    if (e == "timed" || e == "stutter" || e.empty()) {
+      EXPECT_EQ(a.at(loc), b.at(loc));
+      EXPECT_GE(tb - ta, -1e-9);
+      if (e != "timed") {
+        EXPECT_NEAR(tb, ta, 1e-9);
+      }
+      continue;
+    }
+    EXPECT_NEAR(tb, ta, 1e-9);
+    r.events.push_back({e, ta});
+    bool known = false;
+    for (const Rule& rule : who == "sender" ? std::vector<Rule>(std::begin(rules), std::end(rules))
+                                            : std::vector<Rule>(std::begin(receiver_rules), std::end(receiver_rules))) {
+      if (e != rule.event) continue;
+      known = true;
+      EXPECT_EQ(a.at(loc), rule.from);
+      EXPECT_EQ(b.at(loc), rule.to);
+    }
+    if (!known) {
+      ADD_FAILURE() << "unexpected event " << e;
+    }
+  }
+  r.end = num(steps.back().state.at(time));
+  return r;
+}
+
+/* The inductive search (-l): its verdicts against the scenarios' own
+   arguments. An unreachable verdict is judged by the bounded search, which
+   finds no run up to a bound beyond the inductive search's local paths; a
+   reachable one by replaying its witness on the model. Abstractions other
+   than "concrete" never claim a run, and a search that meets its bound
+   gives no verdict. */
+TEST(KorlixScenario, InductiveVerdictsAreJudged) {
+  struct Case {
+    const char* model;
+    const char* scenario;
+    const char* options;
+    const char* verdict;
+  };
+  const char* const unreachable = "-- The scenario is unreachable!\n";
+  const char* const abstract = "-- The scenario is feasible in the abstraction!\n";
+  const char* const failed = "-- The inductive step failed up to the max bound!\n";
+  const Case cases[] = {
+      {"../scenario/relay_h.smv", "relay_bad.scn", "-l -z discrete", unreachable},
+      {"../scenario/relay_h.smv", "relay_bad.scn", "-l -z manual", unreachable},
+      {"../scenario/relay_h.smv", "relay_bad.scn", "-l -a -z msc_pred", unreachable},
+      {"../scenario/relay_h.smv", "relay_bad.scn", "-l -a -z manual -i", unreachable},
+      {"../scenario/relay_h.smv", "relay_swap.scn", "-l -z discrete", unreachable},
+      {"../scenario/relay_h.smv", "relay_swap.scn", "-l -a -z discrete", unreachable},
+      {"train_gate_h.smv", "tg_bad.scn", "-l -z discrete", unreachable},
+      {"train_gate_h.smv", "tg_bad.scn", "-l -a -z discrete -i", unreachable},
+      {"fischer2_h.smv", "fischer_bad.scn", "-l -z discrete", unreachable},
+      {"fischer2_h.smv", "fischer_bad.scn", "-l -a -z msc_pred", unreachable},
+      {"train_gate_h.smv", "tg_ok.scn", "-l -z discrete", abstract},
+      {"train_gate_h.smv", "tg_ok.scn", "-l -a -z msc_pred", abstract},
+      {"fischer2_h.smv", "fischer_ok.scn", "-l -z discrete", abstract},
+      {"../scenario/relay_h.smv", "relay_ok.scn", "-l -z discrete", abstract},
+      // the concrete local clocks grow without bound: no verdict
+      {"train_gate_h.smv", "tg_ok.scn", "-l -k 3", failed},
+      {"train_gate_h.smv", "tg_bad.scn", "-l -k 2", failed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.scenario) + " " + c.options);
+    e2e::RunResult r = e2e::run("korlix", {"-quiet", "-int"}, pipeline(c.model) + check(c.scenario, c.options) + "quit\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(e2e::occurrences(r.err, "-- The "), 1) << r.err;
+    EXPECT_NE(r.err.find(c.verdict), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("START SEARCH\n"), std::string::npos);
+    EXPECT_EQ(r.err.find("START INVARIANT COMPUTATION\n") != std::string::npos,
+              std::string(c.options).find("-i") != std::string::npos);
+    if (c.verdict == unreachable) {
+      e2e::RunResult b = e2e::run("korlix", {"-quiet", "-int"}, pipeline(c.model) + check(c.scenario, "-k 8") + "quit\n");
+      ASSERT_EQ(b.status, 0) << b.err;
+      EXPECT_EQ(b.err.find("reachable"), std::string::npos) << b.err;
+      EXPECT_NE(b.err.find("No counterexample found for the scenario up to 8\n"), std::string::npos) << b.err;
+    }
+  }
+}
+
+TEST(KorlixScenario, AbstractionItemsOutsideTheMsAreRefused) {
+  e2e::RunResult r = e2e::run("korlix", {"-quiet", "-int"},
+                              pipeline("../scenario/relay_h.smv") + check("bad_abstraction.scn", "-l -z manual") +
+                                  "echo alive\nquit\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("The ABSTRACTION of the MS snd names the segment 5, which the MS does not have (it has 0 to 1)\n"),
+            std::string::npos)
+      << r.err;
+  EXPECT_NE(r.out.find("alive"), std::string::npos) << r.out;
+  EXPECT_EQ(r.err.find("-- The"), std::string::npos) << r.err;
+}
+
+/* A concrete inductive search that finds the scenario gives the witness of
+   the bounded search: per-process traces (and their interleaving) that
+   replay on the model, events in the scenario's order, the synchronised
+   "go" at equal local times, equal end times. */
+TEST(KorlixScenario, InductiveWitnessReplays) {
+  for (const char* options : {"-l -t local", "-l -a -t global", "-l -i -t local"}) {
+    SCOPED_TRACE(options);
+    e2e::RunResult r = e2e::run("korlix", {"-quiet", "-int"},
+                                pipeline("../scenario/relay_h.smv") + check("relay_ok.scn", options) +
+                                    "show_traces -a\nquit\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("-- The scenario is reachable!\n"), std::string::npos) << r.err;
+    auto traces = parse_traces(r.out);
+    const std::string prefix = "SCENARIO FEASIBILITY Counterexample for process ";
+    ASSERT_EQ(traces.count(prefix + "sender"), 1u) << r.out;
+    ASSERT_EQ(traces.count(prefix + "receiver"), 1u) << r.out;
+    EXPECT_EQ(traces.size(), std::string(options).find("global") != std::string::npos ? 3u : 2u);
+    const Replay s = replay_relay(traces[prefix + "sender"], "sender");
+    const Replay v = replay_relay(traces[prefix + "receiver"], "receiver");
+    ASSERT_EQ(s.events.size(), 2u);
+    EXPECT_EQ(s.events[0].first, "prep");
+    EXPECT_EQ(s.events[1].first, "go");
+    ASSERT_EQ(v.events.size(), 2u);
+    EXPECT_EQ(v.events[0].first, "go");
+    EXPECT_EQ(v.events[1].first, "ack");
+    EXPECT_NEAR(s.events[1].second, v.events[0].second, 1e-9);
+    EXPECT_NEAR(s.end, v.end, 1e-9);
+  }
+}
+
+/* -e: the explanation of relay_bad names the sender's invariant before go
+   (the one constraint without which the scenario happens) and prints the
+   interpolants (judged by z3 in the unit tests); relay_swap's core holds no
+   constraint of the MSC. */
+TEST(KorlixScenario, ExplanationsNameTheConstraints) {
+  e2e::RunResult r = e2e::run("korlix", {"-quiet", "-int"},
+                              pipeline("../scenario/relay_h.smv") + check("relay_bad.scn", "-l -e -z discrete") + "quit\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("-- The scenario is unreachable!\n"), std::string::npos) << r.err;
+  const std::string dashes(80, '-');
+  EXPECT_NE(r.out.find("\n" + dashes + "\n" + std::string(24, ' ') + "Explanation of unsatisfiability" +
+                       std::string(25, ' ') + "\n" + dashes + "\n\nSynchronizations\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_TRUE(std::regex_search(r.out, std::regex("\nMSC Constraints\nProcess sender - event go \\(index 0\\) , "
+                                                  "invariant of local path: .*sender\\.s = idle.*\n" + dashes + "\n")))
+      << r.out;
+  EXPECT_EQ(e2e::occurrences(r.out, "Process "), 1) << r.out;
+  EXPECT_NE(r.out.find("The interpolant found is: \n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\nInterpolants for the processes:\n:"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\nInterpolants for the constraints of the MSC:\n"), std::string::npos) << r.out;
+  r = e2e::run("korlix", {"-quiet", "-int"},
+               pipeline("../scenario/relay_h.smv") + check("relay_swap.scn", "-l -e -z discrete") + "quit\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("\nMSC Constraints\n" + dashes + "\n"), std::string::npos) << r.out;
+  // without -e no explanation
+  r = e2e::run("korlix", {"-quiet", "-int"},
+               pipeline("../scenario/relay_h.smv") + check("relay_bad.scn", "-l -z discrete") + "quit\n");
+  EXPECT_EQ(r.out.find("Explanation"), std::string::npos) << r.out;
+}
+
 TEST(KorlixScenario, TheDefaultBoundIsBmcLength) {
   e2e::RunResult r = e2e::run("korlix", {"-quiet", "-int"},
                               pipeline("train_gate_h.smv") + "set bmc_length 2\n" + check("tg_bad.scn", "") + "quit\n");

@@ -170,8 +170,8 @@ KorlixSegmentAbstractions* kor_lix_scenario_bmc_create_abstraction(KorlixScenari
         node_ptr item = car(l);
         const int i = NODE_TO_INT(car(car(item)));
         if (i < 0 || i > n) {
-          std::fputs("An ABSTRACTION item names a segment its MS does not have\n",
-                     StreamMgr_get_error_stream(streams(env)));
+          Log{env, true} << "The ABSTRACTION of the MS " << MS_get_name(m) << " names the segment " << i
+                         << ", which the MS does not have (it has 0 to " << n << ")\n";
           ErrorMgr_exit(static_cast<ErrorMgr*>(VamorEnv_get_value(env, ENV_ERROR_MANAGER)), 1);
         }
         switch (node_get_type(item)) {

@@ -194,6 +194,10 @@ TEST(KorlixScenario, VerdictsOfTheTestScenarios) {
       {"train_gate_h.smv", "tg_manual.scn", "-k 0", false},
       {"../scenario/paint_h.smv", "go_only.scn", "-k 0", false},
       {"../scenario/paint_h.smv", "go_only.scn", "-k 1 -t local", true},
+      // the final invariant holds in the last state too (it used to be
+      // checked only in the states that a local step leaves)
+      {"../scenario/relay_h.smv", "relay_start.scn", "-k 3", false},
+      {"../scenario/relay_h.smv", "relay_start.scn", "-k 0", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.scenario) + " " + c.options);
@@ -288,6 +292,7 @@ TEST(KorlixScenario, InductiveVerdictsAreJudged) {
       {"../scenario/relay_h.smv", "relay_bad.scn", "-l -a -z manual -i", unreachable},
       {"../scenario/relay_h.smv", "relay_swap.scn", "-l -z discrete", unreachable},
       {"../scenario/relay_h.smv", "relay_swap.scn", "-l -a -z discrete", unreachable},
+      {"../scenario/relay_h.smv", "relay_start.scn", "-l", unreachable},
       {"train_gate_h.smv", "tg_bad.scn", "-l -z discrete", unreachable},
       {"train_gate_h.smv", "tg_bad.scn", "-l -a -z discrete -i", unreachable},
       {"fischer2_h.smv", "fischer_bad.scn", "-l -z discrete", unreachable},

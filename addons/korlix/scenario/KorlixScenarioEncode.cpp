@@ -287,6 +287,11 @@ void kor_lix_scenario_bmc_encode_links(KorlixScenarioBMC* self, MSC* msc) {
       c = ExprMgr_and(em, c, f);
     }
     const int last = KorlixSegmentTimes_get_last(self->times, qk, n);
+    // The invariant of the final local path holds in its last state too:
+    // local steps only constrain the states they leave, and no event step
+    // follows this one (without it, a process that starts outside the
+    // final invariant and takes no step would satisfy the scenario).
+    c = ExprMgr_and(em, c, ExprMgr_attime(em, MS_get_invariant(s, n), last, st));
     node_ptr q_time = Compile_ConcatContexts(env, qk, time_atom);
     // the end-time chain needs the local clocks of the untiming with local time
     if (prev != nullptr && SymbTable_is_symbol_var(st, q_time) &&

@@ -10,6 +10,8 @@
 
 #include <cmath>
 #include <map>
+#include <fstream>
+#include <random>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -333,6 +335,86 @@ TEST(KorlixScenario, AbstractionItemsOutsideTheMsAreRefused) {
       << r.err;
   EXPECT_NE(r.out.find("alive"), std::string::npos) << r.out;
   EXPECT_EQ(r.err.find("-- The"), std::string::npos) << r.err;
+}
+
+/* The inductive search against the bounded search on generated scenarios
+   over relay_h.smv (random event orders, invariants and conditions over the
+   two processes' states; a fixed seed). The inductive search decides every
+   one of them here: "unreachable" exactly when the bounded search finds no
+   run up to a bound beyond the inductive local paths, "reachable" (with the
+   local clocks held at 0, concretely) or "feasible in the abstraction"
+   exactly when it finds one. */
+TEST(KorlixScenario, InductiveAndBoundedSearchesAgreeOnGeneratedScenarios) {
+  const std::string tmp = e2e::make_temp_dir();
+  std::mt19937 rng(20261219);
+  auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+  struct Process {
+    const char *name, *ms, *var;
+    std::vector<const char*> values;
+  };
+  const Process sender{"sender", "snd", "s", {"idle", "ready", "sent"}};
+  const Process receiver{"receiver", "rcv", "r", {"wait", "got", "done"}};
+  auto condition = [&](const Process& p) -> std::string {
+    const int c = pick(10);
+    if (c < 5) return "TRUE";
+    return std::string(p.var) + (c < 8 ? " = " : " != ") + p.values[pick(3)];
+  };
+  int unreachable = 0, found = 0;
+  for (int n = 0; n < 14; ++n) {
+    std::vector<const char*> sends, receives;
+    if (pick(2) == 0) sends.push_back("prep");
+    for (int g = pick(3); g > 0; --g) {
+      sends.push_back("go");
+      if (pick(3) == 0) sends.push_back("prep");
+      receives.push_back("go");
+      if (pick(2) == 0) receives.push_back("ack");
+    }
+    for (const bool frozen_time : {false, true}) {
+      const std::string time = frozen_time ? " & time = 0" : "";
+      auto ms = [&](const Process& p, const std::vector<const char*>& events) {
+        std::string text = std::string("MS NAME ") + p.ms + " { INVAR " + condition(p) + time;
+        for (const char* e : events) {
+          text += std::string("; { EVENT := ") + e + "; EVENT_CONDITION := " + condition(p) +
+                  " }; NEXT_EVENT_CONDITION " + (pick(3) == 0 ? std::string("next(") + p.var + ") = " + p.values[pick(3)] : "TRUE") +
+                  "; INVAR " + condition(p) + time;
+        }
+        return text + " } IN " + p.name + "\n";
+      };
+      const std::string text = ms(sender, sends) + ms(receiver, receives) + "MSC NAME c { snd && rcv };\nESMC NAME e { TRUE; c; TRUE }\n";
+      const std::string path = tmp + "/generated.scn";
+      std::ofstream(path) << text;
+      SCOPED_TRACE(text);
+      auto verdict = [&](const std::string& options) {
+        e2e::RunResult r = e2e::run("korlix", {"-quiet", "-int"},
+                                    pipeline("../scenario/relay_h.smv") + "korlix_check_scenario -s " + path + " " +
+                                        options + "\nquit\n");
+        EXPECT_EQ(r.status, 0) << r.err;
+        if (r.err.find("-- The scenario is unreachable!") != std::string::npos) return 'U';
+        if (r.err.find("-- The scenario is reachable") != std::string::npos) return 'R';
+        if (r.err.find("-- The scenario is feasible in the abstraction!") != std::string::npos) return 'A';
+        if (r.err.find("No counterexample found for the scenario up to 6\n") != std::string::npos) return 'N';
+        ADD_FAILURE() << options << ": no verdict\n" << r.err;
+        return '?';
+      };
+      const char bounded = verdict("-k 6");
+      const std::vector<std::string> inductive =
+          frozen_time ? std::vector<std::string>{"-l", "-l -a -i"}
+                      : std::vector<std::string>{"-l -z discrete", "-l -a -z msc_pred", "-l -e -i -z discrete"};
+      for (const std::string& options : inductive) {
+        SCOPED_TRACE(options);
+        const char v = verdict(options);
+        EXPECT_EQ(v == 'U', bounded == 'N') << v << " against " << bounded;
+        if (bounded == 'R') {
+          EXPECT_EQ(v, frozen_time ? 'R' : 'A');
+        }
+        unreachable += v == 'U';
+        found += v == 'R';
+      }
+    }
+  }
+  // both verdicts occur: the agreement is not that of a constant answer
+  EXPECT_GT(unreachable, 5);
+  EXPECT_GT(found, 2);
 }
 
 /* A concrete inductive search that finds the scenario gives the witness of

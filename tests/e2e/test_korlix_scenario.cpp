@@ -82,39 +82,53 @@ double num(const std::string& text) {
   return std::stod(text.substr(0, slash)) / std::stod(text.substr(slash + 1));
 }
 
-/* Replays a train or gate trace; returns the discrete events with the local
-   time at which each happened and the final local time, or fails. */
+/* The semantics of one process of a test model, written out: its location
+   variable and initial location, its clock (empty when it has none, else it
+   starts at 0 and advances with the local time), its discrete steps (event,
+   location before and after, clock reset, lower bound on the clock) and the
+   location invariants on the clock (an upper bound in a location). */
+struct ProcessRules {
+  std::string loc, init, clock;
+  struct Rule {
+    const char *event, *from, *to;
+    bool reset;
+    double at_least;
+  };
+  std::vector<Rule> rules;
+  std::vector<std::pair<std::string, double>> clock_at_most;  // location, bound
+};
+
+/* Replays a process trace against its rules; returns the discrete events
+   with the local time at which each happened and the final local time. */
 struct Replay {
   std::vector<std::pair<std::string, double>> events;
   double end = 0;
 };
-Replay replay(const std::vector<Step>& steps, const std::string& who) {
+Replay replay(const std::vector<Step>& steps, const std::string& who, const ProcessRules& m) {
   Replay r;
-  const bool train = who == "train";
-  const std::string loc = who + (train ? ".pos" : ".g");
-  const std::string clock = who + (train ? ".t" : ".c");
-  const std::string time = who + ".time";
+  const std::string loc = who + "." + m.loc, time = who + ".time";
+  const std::string clock = m.clock.empty() ? "" : who + "." + m.clock;
   EXPECT_FALSE(steps.empty()) << who;
   if (steps.empty()) return r;
-  EXPECT_EQ(steps[0].state.at(loc), train ? "far" : "up");
-  EXPECT_EQ(num(steps[0].state.at(clock)), 0.0);
+  EXPECT_EQ(steps[0].state.at(loc), m.init);
+  if (!clock.empty()) {
+    EXPECT_EQ(num(steps[0].state.at(clock)), 0.0);
+  }
   for (size_t i = 1; i < steps.size(); ++i) {
     const auto& a = steps[i - 1].state;
     const auto& b = steps[i].state;
     const std::string& e = steps[i].event;
-    const double ca = num(a.at(clock)), cb = num(b.at(clock)), ta = num(a.at(time)), tb = num(b.at(time));
     SCOPED_TRACE(who + " step " + std::to_string(i) + " on " + e);
-    if (!train) {
-      if (a.at(loc) == "lowering") {
-        EXPECT_LE(ca, 2.0 + 1e-9);
-      }
-      if (b.at(loc) == "lowering") {
-        EXPECT_LE(cb, 2.0 + 1e-9);
-      }
-    }
+    const double ta = num(a.at(time)), tb = num(b.at(time));
+    const double ca = clock.empty() ? 0 : num(a.at(clock)), cb = clock.empty() ? 0 : num(b.at(clock));
+    for (const auto& [where, bound] : m.clock_at_most)
+      for (const auto* st : {&a, &b})
+        if (st->at(loc) == where) {
+          EXPECT_LE(num(st->at(clock)), bound + 1e-9);
+        }
     if (e == "timed" || e == "stutter" || e.empty()) {
       EXPECT_EQ(a.at(loc), b.at(loc));
-      EXPECT_NEAR(cb - ca, tb - ta, 1e-9);
+      EXPECT_NEAR(cb - ca, clock.empty() ? 0 : tb - ta, 1e-9);
       EXPECT_GE(tb - ta, -1e-9);
       if (e != "timed") {
         EXPECT_NEAR(tb, ta, 1e-9);
@@ -123,16 +137,8 @@ Replay replay(const std::vector<Step>& steps, const std::string& who) {
     }
     EXPECT_NEAR(tb, ta, 1e-9);  // discrete steps take no time
     r.events.push_back({e, ta});
-    // (event, location before, location after, clock reset, guard on the clock)
-    struct Rule {
-      const char *event, *from, *to;
-      bool reset;
-      double at_least;
-    };
-    static const Rule rules[] = {{"approach", "far", "near", true, 0},   {"enter", "near", "inside", false, 5},
-                                 {"lower", "up", "lowering", true, 0},   {"closed", "lowering", "down", false, 0}};
     bool known = false;
-    for (const Rule& rule : rules) {
+    for (const ProcessRules::Rule& rule : m.rules) {
       if (e != rule.event) continue;
       known = true;
       EXPECT_EQ(a.at(loc), rule.from);
@@ -147,6 +153,12 @@ Replay replay(const std::vector<Step>& steps, const std::string& who) {
   r.end = num(steps.back().state.at(time));
   return r;
 }
+
+const ProcessRules TRAIN{"pos", "far", "t", {{"approach", "far", "near", true, 0}, {"enter", "near", "inside", false, 5}}, {}};
+const ProcessRules GATE{"g", "up", "c", {{"lower", "up", "lowering", true, 0}, {"closed", "lowering", "down", false, 0}},
+                        {{"lowering", 2.0}}};
+const ProcessRules SENDER{"s", "idle", "", {{"prep", "idle", "ready", false, 0}, {"go", "ready", "sent", false, 0}}, {}};
+const ProcessRules RECEIVER{"r", "wait", "", {{"go", "wait", "got", false, 0}, {"ack", "got", "done", false, 0}}, {}};
 
 TEST(KorlixScenario, TrainGateWitnessReplaysInTheScenariosOrder) {
   for (const char* options : {"-k 4 -t local", "-k 4 -t local -a", "-t global"}) {
@@ -163,8 +175,8 @@ TEST(KorlixScenario, TrainGateWitnessReplaysInTheScenariosOrder) {
     ASSERT_EQ(traces.count(prefix + "train"), 1u) << r.out;
     ASSERT_EQ(traces.count(prefix + "gate"), 1u) << r.out;
     EXPECT_EQ(traces.size(), std::string(options).find("global") != std::string::npos ? 3u : 2u);
-    const Replay train = replay(traces[prefix + "train"], "train");
-    const Replay gate = replay(traces[prefix + "gate"], "gate");
+    const Replay train = replay(traces[prefix + "train"], "train", TRAIN);
+    const Replay gate = replay(traces[prefix + "gate"], "gate", GATE);
     ASSERT_EQ(train.events.size(), 2u);
     ASSERT_EQ(gate.events.size(), 2u);
     EXPECT_EQ(train.events[0].first, "approach");
@@ -225,52 +237,6 @@ TEST(KorlixScenario, VerdictsOfTheTestScenarios) {
 
 /* Without -k the search goes up to "bmc_length", the bound of the other
    bounded checks (it used to read an unset bound). */
-/* Replays a sender or receiver trace of relay_h.smv; returns its discrete
-   events with their local times and the final local time. */
-Replay replay_relay(const std::vector<Step>& steps, const std::string& who) {
-  Replay r;
-  const std::string loc = who + (who == "sender" ? ".s" : ".r");
-  const std::string time = who + ".time";
-  EXPECT_FALSE(steps.empty()) << who;
-  if (steps.empty()) return r;
-  EXPECT_EQ(steps[0].state.at(loc), who == "sender" ? "idle" : "wait");
-  struct Rule {
-    const char *event, *from, *to;
-  };
-  static const Rule rules[] = {{"prep", "idle", "ready"}, {"go", "ready", "sent"}};
-  static const Rule receiver_rules[] = {{"go", "wait", "got"}, {"ack", "got", "done"}};
-  for (size_t i = 1; i < steps.size(); ++i) {
-    const auto& a = steps[i - 1].state;
-    const auto& b = steps[i].state;
-    const std::string& e = steps[i].event;
-    SCOPED_TRACE(who + " step " + std::to_string(i) + " on " + e);
-    const double ta = num(a.at(time)), tb = num(b.at(time));
-    if (e == "timed" || e == "stutter" || e.empty()) {
-      EXPECT_EQ(a.at(loc), b.at(loc));
-      EXPECT_GE(tb - ta, -1e-9);
-      if (e != "timed") {
-        EXPECT_NEAR(tb, ta, 1e-9);
-      }
-      continue;
-    }
-    EXPECT_NEAR(tb, ta, 1e-9);
-    r.events.push_back({e, ta});
-    bool known = false;
-    for (const Rule& rule : who == "sender" ? std::vector<Rule>(std::begin(rules), std::end(rules))
-                                            : std::vector<Rule>(std::begin(receiver_rules), std::end(receiver_rules))) {
-      if (e != rule.event) continue;
-      known = true;
-      EXPECT_EQ(a.at(loc), rule.from);
-      EXPECT_EQ(b.at(loc), rule.to);
-    }
-    if (!known) {
-      ADD_FAILURE() << "unexpected event " << e;
-    }
-  }
-  r.end = num(steps.back().state.at(time));
-  return r;
-}
-
 /* The inductive search (-l): its verdicts against the scenarios' own
    arguments. An unreachable verdict is judged by the bounded search, which
    finds no run up to a bound beyond the inductive search's local paths; a
@@ -434,8 +400,8 @@ TEST(KorlixScenario, InductiveWitnessReplays) {
     ASSERT_EQ(traces.count(prefix + "sender"), 1u) << r.out;
     ASSERT_EQ(traces.count(prefix + "receiver"), 1u) << r.out;
     EXPECT_EQ(traces.size(), std::string(options).find("global") != std::string::npos ? 3u : 2u);
-    const Replay s = replay_relay(traces[prefix + "sender"], "sender");
-    const Replay v = replay_relay(traces[prefix + "receiver"], "receiver");
+    const Replay s = replay(traces[prefix + "sender"], "sender", SENDER);
+    const Replay v = replay(traces[prefix + "receiver"], "receiver", RECEIVER);
     ASSERT_EQ(s.events.size(), 2u);
     EXPECT_EQ(s.events[0].first, "prep");
     EXPECT_EQ(s.events[1].first, "go");

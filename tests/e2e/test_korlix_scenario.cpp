@@ -261,6 +261,7 @@ TEST(KorlixScenario, InductiveVerdictsAreJudged) {
       {"../scenario/relay_h.smv", "relay_swap.scn", "-l -z discrete", unreachable},
       {"../scenario/relay_h.smv", "relay_swap.scn", "-l -a -z discrete", unreachable},
       {"../scenario/relay_h.smv", "relay_start.scn", "-l", unreachable},
+      {"../scenario/relay_h.smv", "relay_late.scn", "-l -z msc_pred", unreachable},
       {"train_gate_h.smv", "tg_bad.scn", "-l -z discrete", unreachable},
       {"train_gate_h.smv", "tg_bad.scn", "-l -a -z discrete -i", unreachable},
       {"fischer2_h.smv", "fischer_bad.scn", "-l -z discrete", unreachable},
@@ -438,6 +439,17 @@ TEST(KorlixScenario, ExplanationsNameTheConstraints) {
                pipeline("../scenario/relay_h.smv") + check("relay_swap.scn", "-l -e -z discrete") + "quit\n");
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("\nMSC Constraints\n" + dashes + "\n"), std::string::npos) << r.out;
+  // relay_late: the receiver's condition, the sender's invariant and the
+  // synchronisation of their go's at equal local times
+  r = e2e::run("korlix", {"-quiet", "-int"},
+               pipeline("../scenario/relay_h.smv") + check("relay_late.scn", "-l -e -z msc_pred") + "quit\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(std::regex_search(
+      r.out, std::regex(R"(\nSynchronizations\nSYNC: \(receiver, go, 0\) - \(sender, go, 0\) - )"
+                        R"(@[0-9]+\{receiver\.time\} = @[0-9]+\{sender\.time\}\n\nMSC Constraints\n)")))
+      << r.out;
+  EXPECT_NE(r.out.find("Process receiver - event go (index 0) , event condition: "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Process sender - event go (index 0) , invariant of local path: "), std::string::npos) << r.out;
   // without -e no explanation
   r = e2e::run("korlix", {"-quiet", "-int"},
                pipeline("../scenario/relay_h.smv") + check("relay_bad.scn", "-l -z discrete") + "quit\n");

@@ -161,6 +161,7 @@ TEST_F(ScenarioSearchTest, ExplanationsAreJudgedByZ3) {
       {"relay_bad.scn", 1, true},
       {"relay_bad.scn", 3, true},
       {"relay_swap.scn", 1, false},
+      {"relay_late.scn", 2, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.scenario) + " -z " + std::to_string(c.abstraction));
@@ -172,12 +173,17 @@ TEST_F(ScenarioSearchTest, ExplanationsAreJudgedByZ3) {
       node_ptr core = kor_lix_utils_get_unsat_core(enc);
       EXPECT_EQ(z3(enc, {core}), "unsat") << print(core);
       EXPECT_EQ(!x->constraints.empty(), c.names_constraint);
+      const bool late = std::string(c.scenario) == "relay_late.scn";
+      // relay_bad's one constraint: the sender's invariant before go;
+      // relay_late's: that and the receiver's condition of go, with the
+      // synchronisation of the two go's
+      EXPECT_EQ(x->constraints.size(), !c.names_constraint ? 0u : late ? 2u : 1u);
       for (const KorlixScenarioConstraintRecord& r : x->constraints) {
-        // relay_bad's one constraint: the sender's invariant before go
-        EXPECT_EQ(print(r.key), "sender");
         EXPECT_EQ(r.index, 0);
-        EXPECT_EQ(r.category, 0);
+        EXPECT_EQ(print(r.key), r.category == 0 ? "sender" : "receiver");
+        EXPECT_EQ(r.category, print(r.key) == "sender" ? 0 : 1);
       }
+      EXPECT_EQ(x->syncs.size(), late ? 1u : 0u);
       ASSERT_GE(x->group_formulas.size(), 2u);
       // every process with the synchronisations against the MSC constraints
       node_ptr A = ExprMgr_true(em()), B = x->group_formulas.back().second;

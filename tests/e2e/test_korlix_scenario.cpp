@@ -264,6 +264,7 @@ TEST(KorlixScenario, InductiveVerdictsAreJudged) {
       {"../scenario/relay_h.smv", "relay_late.scn", "-l -z msc_pred", unreachable},
       {"train_gate_h.smv", "tg_bad.scn", "-l -z discrete", unreachable},
       {"train_gate_h.smv", "tg_bad.scn", "-l -a -z discrete -i", unreachable},
+      {"train_gate_h.smv", "tg_bad.scn", "-l -f -z msc_pred", unreachable},
       {"fischer2_h.smv", "fischer_bad.scn", "-l -z discrete", unreachable},
       {"fischer2_h.smv", "fischer_bad.scn", "-l -a -z msc_pred", unreachable},
       {"train_gate_h.smv", "tg_ok.scn", "-l -z discrete", abstract},
@@ -281,8 +282,10 @@ TEST(KorlixScenario, InductiveVerdictsAreJudged) {
     EXPECT_EQ(e2e::occurrences(r.err, "-- The "), 1) << r.err;
     EXPECT_NE(r.err.find(c.verdict), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("START SEARCH\n"), std::string::npos);
+    // the static maxima of -f come from the local invariants as well
     EXPECT_EQ(r.err.find("START INVARIANT COMPUTATION\n") != std::string::npos,
-              std::string(c.options).find("-i") != std::string::npos);
+              std::string(c.options).find("-i") != std::string::npos ||
+                  std::string(c.options).find("-f") != std::string::npos);
     if (c.verdict == unreachable) {
       e2e::RunResult b = e2e::run("korlix", {"-quiet", "-int"}, pipeline(c.model) + check(c.scenario, "-k 8") + "quit\n");
       ASSERT_EQ(b.status, 0) << b.err;

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -316,4 +317,45 @@ TEST_F(ScenarioSearchTest, LocalInvariantsHoldOnFischerWitnesses) {
 }
 TEST_F(ScenarioSearchTest, LocalInvariantsHoldOnRelayWitnesses) {
   witnesses_lie_in_the_invariants(scenario_dir() + "relay_h.smv", "relay_ok.scn");
+}
+
+/* Static maxima: no local step fits a segment whose invariant is FALSE (0),
+   any fits a segment whose invariant the process can keep (no maximum:
+   stuttering and timed steps are always possible there). */
+TEST_F(ScenarioSearchTest, StaticMaximaFromTheLocalInvariants) {
+  untime(scenario_dir() + "relay_h.smv");
+  const std::string path = write_file(
+      "static.scn",
+      "MS NAME snd { INVAR FALSE; { EVENT := go; EVENT_CONDITION := TRUE }; NEXT_EVENT_CONDITION TRUE; INVAR TRUE }"
+      " IN sender\n"
+      "MS NAME rcv { INVAR r = wait; { EVENT := go; EVENT_CONDITION := TRUE }; NEXT_EVENT_CONDITION TRUE;"
+      " INVAR TRUE } IN receiver\n"
+      "MSC NAME c { snd && rcv };\nESMC NAME e { TRUE; c; TRUE }\n");
+  check(path, 2, false, false, 0, false, 3);
+  std::map<std::string, KorlixLocalInvariants*> by_name;
+  for (auto& [key, li] : checker->invariants) by_name[print(key)] = li;
+  // the invariants exist only with -i or -f
+  EXPECT_TRUE(by_name.empty());
+  if (checker != nullptr) KorlixScenarioBMC_destroy(checker);
+  checker = nullptr;
+  ESMC_destroy(esmc);
+  esmc = nullptr;
+  node_ptr defs = KorlixScenario_load(mc, path.c_str());
+  KorlixDiscreteNetwork* net = KorlixTranslate_get_stuttering_network(env);
+  esmc = KorlixScenario_resolve(defs, reinterpret_cast<KorlixNetwork*>(net), true);
+  checker = KorlixScenarioBMC_create(static_cast<BddEnc*>(VamorEnv_get_value(mc, ENV_BDD_ENCODER)), net, esmc, 2,
+                                     false, false, true, false, false, 0, false, true, 3);
+  EXPECT_EQ(KorlixScenarioBMC_check(checker), KORLIX_SCENARIO_UNDECIDED) << err.take();
+  for (auto& [key, li] : checker->invariants) by_name[print(key)] = li;
+  ASSERT_EQ(by_name.size(), 2u);
+  EXPECT_EQ(KorlixLocalInvariants_static_bound(by_name["sender"], 0), 0);
+  EXPECT_EQ(KorlixLocalInvariants_static_bound(by_name["sender"], 1), -1);
+  EXPECT_EQ(KorlixLocalInvariants_static_bound(by_name["receiver"], 0), -1);
+  EXPECT_EQ(KorlixLocalInvariants_static_bound(by_name["receiver"], 1), -1);
+  // an MS without events: one local invariant, the reach within invariant 0
+  EXPECT_EQ(by_name["sender"]->local_invar.size(), 2u);
+  EXPECT_EQ(by_name["sender"]->pre.size(), 1u);
+  // the sender's segment 0 admits no state at all
+  EXPECT_TRUE(bdd_is_false(BddEnc_get_dd_manager(static_cast<BddEnc*>(VamorEnv_get_value(mc, ENV_BDD_ENCODER))),
+                           by_name["sender"]->local_invar[0]));
 }

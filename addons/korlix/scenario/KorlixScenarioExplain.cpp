@@ -17,7 +17,10 @@
 #include "core/compile/symb_table/SymbLayer.h"
 #include "core/compile/symb_table/SymbTable.h"
 #include "core/enc/base/BaseEnc.h"
+#include "core/compile/symb_table/SymbType.h"
+#include "core/dd/dd.h"
 #include "core/enc/bdd/BddEnc.h"
+#include "core/enc/bool/BoolEnc.h"
 #include "core/node/node_env.h"
 #include "core/node/printers/printers.h"
 #include "core/opt/OptsHandler.h"
@@ -90,6 +93,50 @@ bool is_clock_equality(VamorEnv* env, node_ptr m) {
 node_ptr clock_at(VamorEnv* env, node_ptr key, int t) {
   return ExprMgr_attime(exprs(env), Compile_ConcatContexts(env, key, node_env_find_atom(env, "time")), t,
                         symbols(env));
+}
+
+/* The meaning of a bit of the Boolean encoding of a scalar variable: the
+   disjunction of v = x over the values x whose encoding sets the bit (the
+   solver returns interpolants over the bits of enumerations). */
+node_ptr bit_meaning(VamorEnv* env, BddEnc* bdd, node_ptr bit) {
+  SymbTable* st = symbols(env);
+  ExprMgr* em = exprs(env);
+  node_ptr v = car(bit);
+  if (!SymbTable_is_symbol_var(st, v) || !SymbType_is_enum(SymbTable_get_var_type(st, v))) return bit;
+  BoolEnc* bool_enc = BoolEncClient_get_bool_enc(bdd);
+  DdManager* dd = BddEnc_get_dd_manager(bdd);
+  bdd_handle b = BddEnc_expr_to_bdd(bdd, BoolEnc_bit_of_var(bool_enc, v, NODE_TO_INT(cdr(bit))), nullptr);
+  node_ptr meaning = ExprMgr_false(em);
+  for (node_ptr l = SymbType_get_enum_type_values(SymbTable_get_var_type(st, v)); l != nullptr; l = cdr(l)) {
+    bdd_handle value = BddEnc_expr_to_bdd(bdd, ExprMgr_equal(em, v, car(l), st), nullptr);
+    bdd_handle outside = bdd_and(dd, value, bdd_not(dd, b));
+    if (bdd_is_false(dd, outside)) meaning = ExprMgr_or(em, meaning, ExprMgr_equal(em, v, car(l), st));
+    bdd_free(dd, outside);
+    bdd_free(dd, value);
+  }
+  bdd_free(dd, b);
+  return meaning;
+}
+
+/* An expression of the solver with the bits of enumerations written as
+   conditions on the variables themselves, for printing. */
+node_ptr readable(VamorEnv* env, BddEnc* bdd, node_ptr e) {
+  if (e == nullptr) return e;
+  ExprMgr* em = exprs(env);
+  switch (node_get_type(e)) {
+    case BIT: return bit_meaning(env, bdd, e);
+    case ATTIME:
+      if (car(e) != nullptr && node_get_type(car(e)) == BIT)
+        return ExprMgr_attime(em, bit_meaning(env, bdd, car(e)), NODE_TO_INT(car(cdr(e))), symbols(env));
+      return e;
+    case NOT: return ExprMgr_not(em, readable(env, bdd, car(e)));
+    case AND: return ExprMgr_and(em, readable(env, bdd, car(e)), readable(env, bdd, cdr(e)));
+    case OR: return ExprMgr_or(em, readable(env, bdd, car(e)), readable(env, bdd, cdr(e)));
+    case IFF: return ExprMgr_iff(em, readable(env, bdd, car(e)), readable(env, bdd, cdr(e)));
+    case IMPLIES: return ExprMgr_implies(em, readable(env, bdd, car(e)), readable(env, bdd, cdr(e)));
+    case XOR: return ExprMgr_xor(em, readable(env, bdd, car(e)), readable(env, bdd, cdr(e)));
+    default: return e;
+  }
 }
 
 }  // namespace
@@ -448,7 +495,7 @@ void KorlixScenarioExplanation_print_interpolants(KorlixScenarioExplanation* sel
   a.push_back(g_sync);
   self->global_interpolant = interpolant(a);
   std::fputs("The interpolant found is: \n", out);
-  print_node(env, out, self->global_interpolant);
+  print_node(env, out, readable(env, bdd_enc, self->global_interpolant));
   std::fputs("\n", out);
   std::fputs("\nInterpolants for the processes:\n:", out);
   self->process_interpolants.clear();
@@ -457,11 +504,11 @@ void KorlixScenarioExplanation_print_interpolants(KorlixScenarioExplanation* sel
     self->process_interpolants.push_back({printed(env, P[k]), ip});
     print_node(env, out, P[k]);
     std::fputs(":\n ", out);
-    print_node(env, out, ip);
+    print_node(env, out, readable(env, bdd_enc, ip));
     std::fputs("\n\n", out);
   }
   self->msc_interpolant = interpolant({g_msc});
   std::fputs("\nInterpolants for the constraints of the MSC:\n", out);
-  print_node(env, out, self->msc_interpolant);
+  print_node(env, out, readable(env, bdd_enc, self->msc_interpolant));
   std::fputs("\n\n", out);
 }

@@ -438,6 +438,9 @@ TEST(KorlixScenario, ExplanationsNameTheConstraints) {
   EXPECT_NE(r.out.find("The interpolant found is: \n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("\nInterpolants for the processes:\n:"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("\nInterpolants for the constraints of the MSC:\n"), std::string::npos) << r.out;
+  // over the sender's state, not over the bits of its encoding
+  EXPECT_NE(r.out.find("{sender.s = "), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("{sender.s."), std::string::npos) << r.out;
   r = e2e::run("korlix", {"-quiet", "-int"},
                pipeline("../scenario/relay_h.smv") + check("relay_swap.scn", "-l -e -z discrete") + "quit\n");
   ASSERT_EQ(r.status, 0) << r.err;

@@ -10,6 +10,8 @@
 
 #include <cmath>
 #include <map>
+#include <fstream>
+#include <random>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -80,39 +82,53 @@ double num(const std::string& text) {
   return std::stod(text.substr(0, slash)) / std::stod(text.substr(slash + 1));
 }
 
-/* Replays a train or gate trace; returns the discrete events with the local
-   time at which each happened and the final local time, or fails. */
+/* The semantics of one process of a test model, written out: its location
+   variable and initial location, its clock (empty when it has none, else it
+   starts at 0 and advances with the local time), its discrete steps (event,
+   location before and after, clock reset, lower bound on the clock) and the
+   location invariants on the clock (an upper bound in a location). */
+struct ProcessRules {
+  std::string loc, init, clock;
+  struct Rule {
+    const char *event, *from, *to;
+    bool reset;
+    double at_least;
+  };
+  std::vector<Rule> rules;
+  std::vector<std::pair<std::string, double>> clock_at_most;  // location, bound
+};
+
+/* Replays a process trace against its rules; returns the discrete events
+   with the local time at which each happened and the final local time. */
 struct Replay {
   std::vector<std::pair<std::string, double>> events;
   double end = 0;
 };
-Replay replay(const std::vector<Step>& steps, const std::string& who) {
+Replay replay(const std::vector<Step>& steps, const std::string& who, const ProcessRules& m) {
   Replay r;
-  const bool train = who == "train";
-  const std::string loc = who + (train ? ".pos" : ".g");
-  const std::string clock = who + (train ? ".t" : ".c");
-  const std::string time = who + ".time";
+  const std::string loc = who + "." + m.loc, time = who + ".time";
+  const std::string clock = m.clock.empty() ? "" : who + "." + m.clock;
   EXPECT_FALSE(steps.empty()) << who;
   if (steps.empty()) return r;
-  EXPECT_EQ(steps[0].state.at(loc), train ? "far" : "up");
-  EXPECT_EQ(num(steps[0].state.at(clock)), 0.0);
+  EXPECT_EQ(steps[0].state.at(loc), m.init);
+  if (!clock.empty()) {
+    EXPECT_EQ(num(steps[0].state.at(clock)), 0.0);
+  }
   for (size_t i = 1; i < steps.size(); ++i) {
     const auto& a = steps[i - 1].state;
     const auto& b = steps[i].state;
     const std::string& e = steps[i].event;
-    const double ca = num(a.at(clock)), cb = num(b.at(clock)), ta = num(a.at(time)), tb = num(b.at(time));
     SCOPED_TRACE(who + " step " + std::to_string(i) + " on " + e);
-    if (!train) {
-      if (a.at(loc) == "lowering") {
-        EXPECT_LE(ca, 2.0 + 1e-9);
-      }
-      if (b.at(loc) == "lowering") {
-        EXPECT_LE(cb, 2.0 + 1e-9);
-      }
-    }
+    const double ta = num(a.at(time)), tb = num(b.at(time));
+    const double ca = clock.empty() ? 0 : num(a.at(clock)), cb = clock.empty() ? 0 : num(b.at(clock));
+    for (const auto& [where, bound] : m.clock_at_most)
+      for (const auto* st : {&a, &b})
+        if (st->at(loc) == where) {
+          EXPECT_LE(num(st->at(clock)), bound + 1e-9);
+        }
     if (e == "timed" || e == "stutter" || e.empty()) {
       EXPECT_EQ(a.at(loc), b.at(loc));
-      EXPECT_NEAR(cb - ca, tb - ta, 1e-9);
+      EXPECT_NEAR(cb - ca, clock.empty() ? 0 : tb - ta, 1e-9);
       EXPECT_GE(tb - ta, -1e-9);
       if (e != "timed") {
         EXPECT_NEAR(tb, ta, 1e-9);
@@ -121,16 +137,8 @@ Replay replay(const std::vector<Step>& steps, const std::string& who) {
     }
     EXPECT_NEAR(tb, ta, 1e-9);  // discrete steps take no time
     r.events.push_back({e, ta});
-    // (event, location before, location after, clock reset, guard on the clock)
-    struct Rule {
-      const char *event, *from, *to;
-      bool reset;
-      double at_least;
-    };
-    static const Rule rules[] = {{"approach", "far", "near", true, 0},   {"enter", "near", "inside", false, 5},
-                                 {"lower", "up", "lowering", true, 0},   {"closed", "lowering", "down", false, 0}};
     bool known = false;
-    for (const Rule& rule : rules) {
+    for (const ProcessRules::Rule& rule : m.rules) {
       if (e != rule.event) continue;
       known = true;
       EXPECT_EQ(a.at(loc), rule.from);
@@ -145,6 +153,12 @@ Replay replay(const std::vector<Step>& steps, const std::string& who) {
   r.end = num(steps.back().state.at(time));
   return r;
 }
+
+const ProcessRules TRAIN{"pos", "far", "t", {{"approach", "far", "near", true, 0}, {"enter", "near", "inside", false, 5}}, {}};
+const ProcessRules GATE{"g", "up", "c", {{"lower", "up", "lowering", true, 0}, {"closed", "lowering", "down", false, 0}},
+                        {{"lowering", 2.0}}};
+const ProcessRules SENDER{"s", "idle", "", {{"prep", "idle", "ready", false, 0}, {"go", "ready", "sent", false, 0}}, {}};
+const ProcessRules RECEIVER{"r", "wait", "", {{"go", "wait", "got", false, 0}, {"ack", "got", "done", false, 0}}, {}};
 
 TEST(KorlixScenario, TrainGateWitnessReplaysInTheScenariosOrder) {
   for (const char* options : {"-k 4 -t local", "-k 4 -t local -a", "-t global"}) {
@@ -161,8 +175,8 @@ TEST(KorlixScenario, TrainGateWitnessReplaysInTheScenariosOrder) {
     ASSERT_EQ(traces.count(prefix + "train"), 1u) << r.out;
     ASSERT_EQ(traces.count(prefix + "gate"), 1u) << r.out;
     EXPECT_EQ(traces.size(), std::string(options).find("global") != std::string::npos ? 3u : 2u);
-    const Replay train = replay(traces[prefix + "train"], "train");
-    const Replay gate = replay(traces[prefix + "gate"], "gate");
+    const Replay train = replay(traces[prefix + "train"], "train", TRAIN);
+    const Replay gate = replay(traces[prefix + "gate"], "gate", GATE);
     ASSERT_EQ(train.events.size(), 2u);
     ASSERT_EQ(gate.events.size(), 2u);
     EXPECT_EQ(train.events[0].first, "approach");
@@ -194,6 +208,10 @@ TEST(KorlixScenario, VerdictsOfTheTestScenarios) {
       {"train_gate_h.smv", "tg_manual.scn", "-k 0", false},
       {"../scenario/paint_h.smv", "go_only.scn", "-k 0", false},
       {"../scenario/paint_h.smv", "go_only.scn", "-k 1 -t local", true},
+      // the final invariant holds in the last state too (it used to be
+      // checked only in the states that a local step leaves)
+      {"../scenario/relay_h.smv", "relay_start.scn", "-k 3", false},
+      {"../scenario/relay_h.smv", "relay_start.scn", "-k 0", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.scenario) + " " + c.options);
@@ -219,6 +237,231 @@ TEST(KorlixScenario, VerdictsOfTheTestScenarios) {
 
 /* Without -k the search goes up to "bmc_length", the bound of the other
    bounded checks (it used to read an unset bound). */
+/* The inductive search (-l): its verdicts against the scenarios' own
+   arguments. An unreachable verdict is judged by the bounded search, which
+   finds no run up to a bound beyond the inductive search's local paths; a
+   reachable one by replaying its witness on the model. Abstractions other
+   than "concrete" never claim a run, and a search that meets its bound
+   gives no verdict. */
+TEST(KorlixScenario, InductiveVerdictsAreJudged) {
+  struct Case {
+    const char* model;
+    const char* scenario;
+    const char* options;
+    const char* verdict;
+  };
+  const char* const unreachable = "-- The scenario is unreachable!\n";
+  const char* const abstract = "-- The scenario is feasible in the abstraction!\n";
+  const char* const failed = "-- The inductive step failed up to the max bound!\n";
+  const Case cases[] = {
+      {"../scenario/relay_h.smv", "relay_bad.scn", "-l -z discrete", unreachable},
+      {"../scenario/relay_h.smv", "relay_bad.scn", "-l -z manual", unreachable},
+      {"../scenario/relay_h.smv", "relay_bad.scn", "-l -a -z msc_pred", unreachable},
+      {"../scenario/relay_h.smv", "relay_bad.scn", "-l -a -z manual -i", unreachable},
+      {"../scenario/relay_h.smv", "relay_swap.scn", "-l -z discrete", unreachable},
+      {"../scenario/relay_h.smv", "relay_swap.scn", "-l -a -z discrete", unreachable},
+      {"../scenario/relay_h.smv", "relay_start.scn", "-l", unreachable},
+      {"../scenario/relay_h.smv", "relay_late.scn", "-l -z msc_pred", unreachable},
+      {"train_gate_h.smv", "tg_bad.scn", "-l -z discrete", unreachable},
+      {"train_gate_h.smv", "tg_bad.scn", "-l -a -z discrete -i", unreachable},
+      {"train_gate_h.smv", "tg_bad.scn", "-l -f -z msc_pred", unreachable},
+      {"fischer2_h.smv", "fischer_bad.scn", "-l -z discrete", unreachable},
+      {"fischer2_h.smv", "fischer_bad.scn", "-l -a -z msc_pred", unreachable},
+      {"train_gate_h.smv", "tg_ok.scn", "-l -z discrete", abstract},
+      {"train_gate_h.smv", "tg_ok.scn", "-l -a -z msc_pred", abstract},
+      {"fischer2_h.smv", "fischer_ok.scn", "-l -z discrete", abstract},
+      {"../scenario/relay_h.smv", "relay_ok.scn", "-l -z discrete", abstract},
+      // the concrete local clocks grow without bound: no verdict
+      {"train_gate_h.smv", "tg_ok.scn", "-l -k 3", failed},
+      {"train_gate_h.smv", "tg_bad.scn", "-l -k 2", failed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.scenario) + " " + c.options);
+    e2e::RunResult r = e2e::run("korlix", {"-quiet", "-int"}, pipeline(c.model) + check(c.scenario, c.options) + "quit\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(e2e::occurrences(r.err, "-- The "), 1) << r.err;
+    EXPECT_NE(r.err.find(c.verdict), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("START SEARCH\n"), std::string::npos);
+    // the static maxima of -f come from the local invariants as well
+    EXPECT_EQ(r.err.find("START INVARIANT COMPUTATION\n") != std::string::npos,
+              std::string(c.options).find("-i") != std::string::npos ||
+                  std::string(c.options).find("-f") != std::string::npos);
+    if (c.verdict == unreachable) {
+      e2e::RunResult b = e2e::run("korlix", {"-quiet", "-int"}, pipeline(c.model) + check(c.scenario, "-k 8") + "quit\n");
+      ASSERT_EQ(b.status, 0) << b.err;
+      EXPECT_EQ(b.err.find("reachable"), std::string::npos) << b.err;
+      EXPECT_NE(b.err.find("No counterexample found for the scenario up to 8\n"), std::string::npos) << b.err;
+    }
+  }
+}
+
+TEST(KorlixScenario, AbstractionItemsOutsideTheMsAreRefused) {
+  e2e::RunResult r = e2e::run("korlix", {"-quiet", "-int"},
+                              pipeline("../scenario/relay_h.smv") + check("bad_abstraction.scn", "-l -z manual") +
+                                  "echo alive\nquit\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("The ABSTRACTION of the MS snd names the segment 5, which the MS does not have (it has 0 to 1)\n"),
+            std::string::npos)
+      << r.err;
+  EXPECT_NE(r.out.find("alive"), std::string::npos) << r.out;
+  EXPECT_EQ(r.err.find("-- The"), std::string::npos) << r.err;
+}
+
+/* The inductive search against the bounded search on generated scenarios
+   over relay_h.smv (random event orders, invariants and conditions over the
+   two processes' states; a fixed seed). The inductive search decides every
+   one of them here: "unreachable" exactly when the bounded search finds no
+   run up to a bound beyond the inductive local paths, "reachable" (with the
+   local clocks held at 0, concretely) or "feasible in the abstraction"
+   exactly when it finds one. */
+TEST(KorlixScenario, InductiveAndBoundedSearchesAgreeOnGeneratedScenarios) {
+  const std::string tmp = e2e::make_temp_dir();
+  std::mt19937 rng(20261219);
+  auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+  struct Process {
+    const char *name, *ms, *var;
+    std::vector<const char*> values;
+  };
+  const Process sender{"sender", "snd", "s", {"idle", "ready", "sent"}};
+  const Process receiver{"receiver", "rcv", "r", {"wait", "got", "done"}};
+  auto condition = [&](const Process& p) -> std::string {
+    const int c = pick(10);
+    if (c < 5) return "TRUE";
+    return std::string(p.var) + (c < 8 ? " = " : " != ") + p.values[pick(3)];
+  };
+  int unreachable = 0, found = 0;
+  for (int n = 0; n < 14; ++n) {
+    std::vector<const char*> sends, receives;
+    if (pick(2) == 0) sends.push_back("prep");
+    for (int g = pick(3); g > 0; --g) {
+      sends.push_back("go");
+      if (pick(3) == 0) sends.push_back("prep");
+      receives.push_back("go");
+      if (pick(2) == 0) receives.push_back("ack");
+    }
+    for (const bool frozen_time : {false, true}) {
+      const std::string time = frozen_time ? " & time = 0" : "";
+      auto ms = [&](const Process& p, const std::vector<const char*>& events) {
+        std::string text = std::string("MS NAME ") + p.ms + " { INVAR " + condition(p) + time;
+        for (const char* e : events) {
+          text += std::string("; { EVENT := ") + e + "; EVENT_CONDITION := " + condition(p) +
+                  " }; NEXT_EVENT_CONDITION " + (pick(3) == 0 ? std::string("next(") + p.var + ") = " + p.values[pick(3)] : "TRUE") +
+                  "; INVAR " + condition(p) + time;
+        }
+        return text + " } IN " + p.name + "\n";
+      };
+      const std::string text = ms(sender, sends) + ms(receiver, receives) + "MSC NAME c { snd && rcv };\nESMC NAME e { TRUE; c; TRUE }\n";
+      const std::string path = tmp + "/generated.scn";
+      std::ofstream(path) << text;
+      SCOPED_TRACE(text);
+      auto verdict = [&](const std::string& options) {
+        e2e::RunResult r = e2e::run("korlix", {"-quiet", "-int"},
+                                    pipeline("../scenario/relay_h.smv") + "korlix_check_scenario -s " + path + " " +
+                                        options + "\nquit\n");
+        EXPECT_EQ(r.status, 0) << r.err;
+        if (r.err.find("-- The scenario is unreachable!") != std::string::npos) return 'U';
+        if (r.err.find("-- The scenario is reachable") != std::string::npos) return 'R';
+        if (r.err.find("-- The scenario is feasible in the abstraction!") != std::string::npos) return 'A';
+        if (r.err.find("No counterexample found for the scenario up to 6\n") != std::string::npos) return 'N';
+        ADD_FAILURE() << options << ": no verdict\n" << r.err;
+        return '?';
+      };
+      const char bounded = verdict("-k 6");
+      const std::vector<std::string> inductive =
+          frozen_time ? std::vector<std::string>{"-l", "-l -a -i"}
+                      : std::vector<std::string>{"-l -z discrete", "-l -a -z msc_pred", "-l -e -i -z discrete"};
+      for (const std::string& options : inductive) {
+        SCOPED_TRACE(options);
+        const char v = verdict(options);
+        EXPECT_EQ(v == 'U', bounded == 'N') << v << " against " << bounded;
+        if (bounded == 'R') {
+          EXPECT_EQ(v, frozen_time ? 'R' : 'A');
+        }
+        unreachable += v == 'U';
+        found += v == 'R';
+      }
+    }
+  }
+  // both verdicts occur: the agreement is not that of a constant answer
+  EXPECT_GT(unreachable, 5);
+  EXPECT_GT(found, 2);
+}
+
+/* A concrete inductive search that finds the scenario gives the witness of
+   the bounded search: per-process traces (and their interleaving) that
+   replay on the model, events in the scenario's order, the synchronised
+   "go" at equal local times, equal end times. */
+TEST(KorlixScenario, InductiveWitnessReplays) {
+  for (const char* options : {"-l -t local", "-l -a -t global", "-l -i -t local"}) {
+    SCOPED_TRACE(options);
+    e2e::RunResult r = e2e::run("korlix", {"-quiet", "-int"},
+                                pipeline("../scenario/relay_h.smv") + check("relay_ok.scn", options) +
+                                    "show_traces -a\nquit\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("-- The scenario is reachable!\n"), std::string::npos) << r.err;
+    auto traces = parse_traces(r.out);
+    const std::string prefix = "SCENARIO FEASIBILITY Counterexample for process ";
+    ASSERT_EQ(traces.count(prefix + "sender"), 1u) << r.out;
+    ASSERT_EQ(traces.count(prefix + "receiver"), 1u) << r.out;
+    EXPECT_EQ(traces.size(), std::string(options).find("global") != std::string::npos ? 3u : 2u);
+    const Replay s = replay(traces[prefix + "sender"], "sender", SENDER);
+    const Replay v = replay(traces[prefix + "receiver"], "receiver", RECEIVER);
+    ASSERT_EQ(s.events.size(), 2u);
+    EXPECT_EQ(s.events[0].first, "prep");
+    EXPECT_EQ(s.events[1].first, "go");
+    ASSERT_EQ(v.events.size(), 2u);
+    EXPECT_EQ(v.events[0].first, "go");
+    EXPECT_EQ(v.events[1].first, "ack");
+    EXPECT_NEAR(s.events[1].second, v.events[0].second, 1e-9);
+    EXPECT_NEAR(s.end, v.end, 1e-9);
+  }
+}
+
+/* -e: the explanation of relay_bad names the sender's invariant before go
+   (the one constraint without which the scenario happens) and prints the
+   interpolants (judged by z3 in the unit tests); relay_swap's core holds no
+   constraint of the MSC. */
+TEST(KorlixScenario, ExplanationsNameTheConstraints) {
+  e2e::RunResult r = e2e::run("korlix", {"-quiet", "-int"},
+                              pipeline("../scenario/relay_h.smv") + check("relay_bad.scn", "-l -e -z discrete") + "quit\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("-- The scenario is unreachable!\n"), std::string::npos) << r.err;
+  const std::string dashes(80, '-');
+  EXPECT_NE(r.out.find("\n" + dashes + "\n" + std::string(24, ' ') + "Explanation of unsatisfiability" +
+                       std::string(25, ' ') + "\n" + dashes + "\n\nSynchronizations\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_TRUE(std::regex_search(r.out, std::regex("\nMSC Constraints\nProcess sender - event go \\(index 0\\) , "
+                                                  "invariant of local path: .*sender\\.s = idle.*\n" + dashes + "\n")))
+      << r.out;
+  EXPECT_EQ(e2e::occurrences(r.out, "Process "), 1) << r.out;
+  EXPECT_NE(r.out.find("The interpolant found is: \n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\nInterpolants for the processes:\n:"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\nInterpolants for the constraints of the MSC:\n"), std::string::npos) << r.out;
+  // over the sender's state, not over the bits of its encoding
+  EXPECT_NE(r.out.find("{sender.s = "), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("{sender.s."), std::string::npos) << r.out;
+  r = e2e::run("korlix", {"-quiet", "-int"},
+               pipeline("../scenario/relay_h.smv") + check("relay_swap.scn", "-l -e -z discrete") + "quit\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("\nMSC Constraints\n" + dashes + "\n"), std::string::npos) << r.out;
+  // relay_late: the receiver's condition, the sender's invariant and the
+  // synchronisation of their go's at equal local times
+  r = e2e::run("korlix", {"-quiet", "-int"},
+               pipeline("../scenario/relay_h.smv") + check("relay_late.scn", "-l -e -z msc_pred") + "quit\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(std::regex_search(
+      r.out, std::regex(R"(\nSynchronizations\nSYNC: \(receiver, go, 0\) - \(sender, go, 0\) - )"
+                        R"(@[0-9]+\{receiver\.time\} = @[0-9]+\{sender\.time\}\n\nMSC Constraints\n)")))
+      << r.out;
+  EXPECT_NE(r.out.find("Process receiver - event go (index 0) , event condition: "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Process sender - event go (index 0) , invariant of local path: "), std::string::npos) << r.out;
+  // without -e no explanation
+  r = e2e::run("korlix", {"-quiet", "-int"},
+               pipeline("../scenario/relay_h.smv") + check("relay_bad.scn", "-l -z discrete") + "quit\n");
+  EXPECT_EQ(r.out.find("Explanation"), std::string::npos) << r.out;
+}
+
 TEST(KorlixScenario, TheDefaultBoundIsBmcLength) {
   e2e::RunResult r = e2e::run("korlix", {"-quiet", "-int"},
                               pipeline("train_gate_h.smv") + "set bmc_length 2\n" + check("tg_bad.scn", "") + "quit\n");

@@ -8,6 +8,10 @@
 #include "addons/drevlin/enc/DrevEnc.h"
 #include "addons/korlix/network/KorlixNetwork.h"
 #include "addons/korlix/scenario/KorlixLocalBounds.h"
+#include "addons/korlix/scenario/KorlixLocalInvariants.h"
+#include "addons/korlix/scenario/KorlixPoGroups.h"
+#include "addons/korlix/scenario/KorlixScenarioAbsBmc.h"
+#include "addons/korlix/scenario/KorlixScenarioExplain.h"
 #include "addons/korlix/scenario/KorlixScenario.h"
 #include "addons/korlix/scenario/parser/scenario_parser.h"
 #include "addons/korlix/utils/korlixModelUtils.h"
@@ -31,22 +35,16 @@
 #include "core/utils/assoc.h"
 #include "core/utils/utils.h"
 #include "core/wff/ExprMgr.h"
+#include "addons/korlix/scenario/korlixScenarioUtils.h"
 
 namespace {
+
+using namespace korlix_scenario;
 
 VamorEnv* env_of(const KorlixScenarioBMC* self) {
   return reinterpret_cast<KorlixNetwork*>(self->network)->environment();
 }
-ExprMgr* exprs(VamorEnv* env) { return static_cast<ExprMgr*>(VamorEnv_get_value(env, ENV_EXPR_MANAGER)); }
-SymbTable* symbols(VamorEnv* env) { return static_cast<SymbTable*>(VamorEnv_get_value(env, ENV_SYMB_TABLE)); }
-StreamMgr* streams(VamorEnv* env) { return static_cast<StreamMgr*>(VamorEnv_get_value(env, ENV_STREAM_MANAGER)); }
 TraceMgr* traces(VamorEnv* env) { return static_cast<TraceMgr*>(VamorEnv_get_value(env, ENV_TRACE_MGR)); }
-MasterPrinter* printer(VamorEnv* env) { return static_cast<MasterPrinter*>(VamorEnv_get_value(env, ENV_WFF_PRINTER)); }
-
-int verbose_level(VamorEnv* env) {
-  auto* opts = static_cast<OptsHandler*>(VamorEnv_get_value(env, ENV_OPTS_HANDLER));
-  return OptsHandler_get_int_option_value(opts, "verbose_level");
-}
 
 double seconds_since(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -119,56 +117,72 @@ void check_events(KorlixScenarioBMC* self, MSC* msc) {
   }
 }
 
-/* The traces of a reachable scenario: one per process (its local path,
-   segment after segment) and, for trace type 2, their interleaving. */
-Olist* build_traces(KorlixScenarioBMC* self, DrevEnc* enc, MSC* msc, KorlixSegmentTimes* times) {
+/* The variables of a process, variable arrays replaced by their elements. */
+NodeList_ptr process_symbols(VamorEnv* env, KorlixNetworkProcess* p) {
+  KorlixSymbTableView view(symbols(env));
+  Olist* expanded = Olist_create();
+  Set_t vars = KorlixNetworkProcess_get_vars(p);
+  for (Set_Iterator_t i = Set_get_first(vars); !Set_iter_is_end(i); i = Set_iter_next(i)) {
+    node_ptr v = Set_iter_get_member(i);
+    if (view.is_variable_array(v)) kor_lix_utils_expand_array_symbol(env, view, v, expanded);
+    else Olist_append(expanded, v);
+  }
+  NodeList_ptr result = NodeList_create();
+  for (OLIST_FOREACH(expanded, e)) NodeList_append(result, static_cast<node_ptr>(OlistIter_element(e)));
+  Olist_destroy(expanded);
+  return result;
+}
+
+/* The local path of p up to segment `upto` (segment after segment) taken
+   from the trace g of the whole unrolling: a new, unregistered trace. */
+Trace* process_trace(VamorEnv* env, Trace* g, KorlixNetworkProcess* p, MS* ms, KorlixSegmentTimes* times, int upto,
+                     const std::string& description) {
+  SymbTable* st = symbols(env);
+  node_ptr key = KorlixNetworkProcess_get_name(p);
+  const int n = MS_get_num_events(ms);
+  NodeList_ptr syms = process_symbols(env, p);
+  std::string name;
+  {
+    char* printed = MasterPrinter_sprint_node(printer(env), key);
+    name = printed != nullptr ? printed : "";
+    std::free(printed);
+  }
+  const std::string text = description + " for process " + name;
+  Trace* t = Trace_create(st, text.c_str(), TRACE_TYPE_CNTEXAMPLE, syms, false);
+  TraceIter src = Trace_first_iter(g);
+  TraceIter dst = Trace_first_iter(t);
+  bool first = true;
+  for (int i = 0; i <= upto && i <= n; ++i) {
+    const int init = KorlixSegmentTimes_get_init(times, key, i);
+    const int last = KorlixSegmentTimes_get_last(times, key, i);
+    int c;
+    if (!KorlixSegmentTimes_is_explicit(times)) c = last - init + 1;
+    else c = i < upto ? KorlixSegmentTimes_get_init(times, key, i + 1) - init : last - init;
+    for (int s = 0; s < c && src != nullptr; ++s) {
+      if (!first) dst = Trace_append_step(t);
+      first = false;
+      kor_lix_utils_translate_trace_step(env, env, g, nullptr, t, &src, &dst, syms, false);
+      src = Trace_iter_get_next(src);
+    }
+    // the frozen states between the last local state and the event step
+    if (i < n && !KorlixSegmentTimes_is_explicit(times))
+      for (int s = KorlixSegmentTimes_get_event(times, key, i) - last; s > 0 && src != nullptr; --s)
+        src = Trace_iter_get_next(src);
+  }
+  return t;
+}
+
+}  // namespace
+
+Olist* kor_lix_scenario_bmc_build_traces(KorlixScenarioBMC* self, DrevEnc* enc, MSC* msc, KorlixSegmentTimes* times) {
   Olist* ids = Olist_create();
   if (self->trace_type != 1 && self->trace_type != 2) return ids;
   VamorEnv* env = env_of(self);
-  SymbTable* st = symbols(env);
-  KorlixSymbTableView view(st);
-  Trace* g = kor_lix_utils_trace_from_drev_model(nullptr, enc, st, "SCENARIO FEASIBILITY Counterexample");
+  Trace* g = kor_lix_utils_trace_from_drev_model(nullptr, enc, symbols(env), "SCENARIO FEASIBILITY Counterexample");
   hash_ptr by_process = new_assoc();
   for (const Member& m : members(self, msc)) {
-    const int n = MS_get_num_events(m.ms);
-    Olist* expanded = Olist_create();
-    Set_t vars = KorlixNetworkProcess_get_vars(m.process);
-    for (Set_Iterator_t i = Set_get_first(vars); !Set_iter_is_end(i); i = Set_iter_next(i)) {
-      node_ptr v = Set_iter_get_member(i);
-      if (view.is_variable_array(v)) kor_lix_utils_expand_array_symbol(env, view, v, expanded);
-      else Olist_append(expanded, v);
-    }
-    NodeList_ptr process_symbols = NodeList_create();
-    for (OLIST_FOREACH(expanded, e)) NodeList_append(process_symbols, static_cast<node_ptr>(OlistIter_element(e)));
-    Olist_destroy(expanded);
-    std::string name;
-    {
-      char* printed = MasterPrinter_sprint_node(printer(env), m.key);
-      name = printed != nullptr ? printed : "";
-      std::free(printed);
-    }
-    const std::string description = "SCENARIO FEASIBILITY Counterexample for process " + name;
-    Trace* t = Trace_create(st, description.c_str(), TRACE_TYPE_CNTEXAMPLE, process_symbols, false);
-    TraceIter src = Trace_first_iter(g);
-    TraceIter dst = Trace_first_iter(t);
-    bool first = true;
-    for (int i = 0; i <= n; ++i) {
-      const int init = KorlixSegmentTimes_get_init(times, m.key, i);
-      const int last = KorlixSegmentTimes_get_last(times, m.key, i);
-      int c;
-      if (!KorlixSegmentTimes_is_explicit(times)) c = last - init + 1;
-      else c = i < n ? KorlixSegmentTimes_get_init(times, m.key, i + 1) - init : last - init;
-      for (int s = 0; s < c && src != nullptr; ++s) {
-        if (!first) dst = Trace_append_step(t);
-        first = false;
-        kor_lix_utils_translate_trace_step(env, env, g, nullptr, t, &src, &dst, process_symbols, false);
-        src = Trace_iter_get_next(src);
-      }
-      // the frozen states between the last local state and the event step
-      if (i < n && !KorlixSegmentTimes_is_explicit(times))
-        for (int s = KorlixSegmentTimes_get_event(times, m.key, i) - last; s > 0 && src != nullptr; --s)
-          src = Trace_iter_get_next(src);
-    }
+    Trace* t = process_trace(env, g, m.process, m.ms, times, MS_get_num_events(m.ms),
+                             "SCENARIO FEASIBILITY Counterexample");
     const int index = TraceMgr_register_trace(traces(env), t);
     Olist_append(ids, reinterpret_cast<void*>(static_cast<intptr_t>(index)));
     insert_assoc(by_process, m.key, reinterpret_cast<void*>(static_cast<intptr_t>(index + 1)));
@@ -180,6 +194,84 @@ Olist* build_traces(KorlixScenarioBMC* self, DrevEnc* enc, MSC* msc, KorlixSegme
   }
   free_assoc(by_process);
   return ids;
+}
+
+void kor_lix_scenario_bmc_print_process_path(KorlixScenarioBMC* self, DrevEnc* enc, KorlixSegmentTimes* times,
+                                             KorlixNetworkProcess* p, MS* m, int i, const char* description) {
+  VamorEnv* env = env_of(self);
+  Trace* g = kor_lix_utils_trace_from_drev_model(nullptr, enc, symbols(env), description);
+  Trace* t = process_trace(env, g, p, m, times, i, description);
+  Trace_destroy(g);
+  kor_lix_utils_print_trace_with_plugin(env, t, nullptr, -1);
+  Trace_destroy(t);
+}
+
+namespace {
+
+/* The inductive search over the MSC with the local bounds R (steps 5, 7, 9
+   and 10 of the check); the checker's encoder holds the initial states. */
+int check_msc_inductive(KorlixScenarioBMC* self, MSC* msc, KorlixLocalBounds* R) {
+  VamorEnv* env = env_of(self);
+  FILE* err = StreamMgr_get_error_stream(streams(env));
+  // everything the search makes goes on every way out, in reverse order
+  struct Owned {
+    KorlixScenarioBMC* self;
+    KorlixScenarioFlags* flags = nullptr;
+    KorlixPoGroups* groups = nullptr;
+    KorlixPoGroupIter* cursor = nullptr;
+    KorlixSegmentAbstractions* abstractions = nullptr;
+    KorlixScenarioAbsBmc* state = nullptr;
+    KorlixScenarioExplanation* explanation = nullptr;
+    ~Owned() {
+      if (explanation != nullptr) KorlixScenarioExplanation_destroy(explanation);
+      if (state != nullptr) KorlixScenarioAbsBmc_destroy(state);
+      if (abstractions != nullptr) KorlixSegmentAbstractions_destroy(abstractions);
+      if (cursor != nullptr) KorlixPoGroupIter_destroy(cursor);
+      if (groups != nullptr) KorlixPoGroups_destroy(groups);
+      if (flags != nullptr) {
+        kor_lix_scenario_bmc_remove_layer(self, flags->layer.c_str());
+        KorlixScenarioFlags_destroy(flags);
+      }
+    }
+  } owned{self};
+  if (self->explain) owned.flags = kor_lix_scenario_bmc_guard_constraints(self, msc);
+  owned.groups = KorlixPoGroups_create(reinterpret_cast<KorlixNetwork*>(self->network), msc);
+  owned.cursor = KorlixPoGroupIter_create(owned.groups);
+  owned.abstractions = kor_lix_scenario_bmc_create_abstraction(self, msc, R, owned.flags);
+  owned.state = KorlixScenarioAbsBmc_create(self, msc, self->network, R, owned.abstractions);
+  int result = kor_lix_scenario_bmc_inductive_search(self, owned.state, msc, R, owned.cursor);
+  switch (result) {
+    case KORLIX_SCENARIO_UNREACHABLE:
+      std::fputs("-- The scenario is unreachable!\n", err);
+      break;
+    case KORLIX_SCENARIO_REACHABLE:
+      if (self->abstraction_type == 0) {
+        std::fputs("-- The scenario is reachable!\n", err);
+        Olist_destroy(self->trace_ids);
+        self->trace_ids = kor_lix_scenario_bmc_build_traces(self, KorlixScenarioAbsBmc_get_enc(owned.state), msc,
+                                                            KorlixScenarioAbsBmc_get_times(owned.state));
+      } else {
+        std::fputs("-- The scenario is feasible in the abstraction!\n", err);
+        result = KORLIX_SCENARIO_UNDECIDED;
+      }
+      break;
+    case KORLIX_SCENARIO_UNDECIDED:
+      std::fputs("-- The inductive step failed up to the max bound!\n", err);
+      break;
+    default:
+      ErrorMgr_internal_error(static_cast<ErrorMgr*>(VamorEnv_get_value(env, ENV_ERROR_MANAGER)),
+                              "%s:%d:%s: reached invalid code\n", __FILE__, __LINE__, "kor_lix_scenario_bmc_check_msc_inc");
+  }
+  if (self->explain && result == KORLIX_SCENARIO_UNREACHABLE) {
+    owned.explanation = KorlixScenarioExplanation_create(self->network, msc, owned.groups,
+                                                         KorlixScenarioAbsBmc_get_times(owned.state), owned.flags,
+                                                         KorlixScenarioAbsBmc_get_enc(owned.state), 2);
+    kor_lix_scenario_explanation_get_formulas(owned.explanation);
+    KorlixScenarioExplanation_print_interpolants(owned.explanation, DrevEnc_get_bdd_encoding(self->enc),
+                                                 StreamMgr_get_output_stream(streams(env)));
+    if (self->explanation_observer) self->explanation_observer(owned.explanation);
+  }
+  return result;
 }
 
 int check_msc_inc(KorlixScenarioBMC* self, MSC* msc) {
@@ -200,6 +292,19 @@ int check_msc_inc(KorlixScenarioBMC* self, MSC* msc) {
   owned.bounds = KorlixLocalBounds_create(msc, self->bound);
   KorlixLocalBounds* R = owned.bounds;
   const std::vector<Member> all = members(self, msc);
+
+  if (self->static_bounds) {
+    for (const Member& m : all) {
+      auto li = self->invariants.find(m.key);
+      if (li == self->invariants.end()) continue;
+      for (int i = 0; i <= MS_get_num_events(m.ms); ++i) {
+        const int b = KorlixLocalInvariants_static_bound(li->second, i);
+        if (b < 0) continue;
+        KorlixLocalBounds_set_max(R, m.key, i, b);
+        KorlixLocalBounds_set_fixed(R, m.key, i, true);
+      }
+    }
+  }
 
   if (self->manual_bounds) {
     for (const Member& m : all) {
@@ -237,6 +342,7 @@ int check_msc_inc(KorlixScenarioBMC* self, MSC* msc) {
     init = ExprMgr_and(em, init, ExprMgr_attime(em, ExprMgr_and(em, SexpFsm_get_init(fsm), SexpFsm_get_invar(fsm)), 0, st));
   }
   DrevEnc_assert_expr(self->enc, init);
+  if (self->inductive) return check_msc_inductive(self, msc, R);
 
   kor_lix_scenario_bmc_encode_shared(self, msc);
   for (const Member& m : all)
@@ -260,7 +366,7 @@ int check_msc_inc(KorlixScenarioBMC* self, MSC* msc) {
     if (DrevEnc_solve(self->enc) == 1) {
       std::fprintf(err, "-- The scenario is reachable with k local steps %d\n", k);
       Olist_destroy(self->trace_ids);
-      self->trace_ids = build_traces(self, self->enc, msc, self->times);
+      self->trace_ids = kor_lix_scenario_bmc_build_traces(self, self->enc, msc, self->times);
       result = KORLIX_SCENARIO_REACHABLE;
       DrevEnc_pop_backtrack_point(self->enc);
       break;
@@ -270,6 +376,30 @@ int check_msc_inc(KorlixScenarioBMC* self, MSC* msc) {
     DrevEnc_pop_backtrack_point(self->enc);
   }
   return result;
+}
+
+/* The local invariants of every named process with its MS (the static
+   maxima of -f need them too). */
+void compute_local_invariants(KorlixScenarioBMC* self, MSC* msc) {
+  VamorEnv* env = env_of(self);
+  ExprMgr* em = exprs(env);
+  SymbTable* st = symbols(env);
+  const auto start = std::chrono::steady_clock::now();
+  StreamMgr_print_error(streams(env), "START INVARIANT COMPUTATION\n");
+  BddEnc* bdd = DrevEnc_get_bdd_encoding(self->enc);
+  for (const Member& m : members(self, msc)) {
+    node_ptr ev = KorlixNetworkAsync_get_process_event_var(self->network, m.key);
+    Set_t local = KorlixNetworkAsync_get_local_events(self->network, m.process);
+    node_ptr cond = ExprMgr_false(em);
+    for (Set_Iterator_t i = Set_get_first(local); !Set_iter_is_end(i); i = Set_iter_next(i))
+      cond = ExprMgr_or(em, cond, ExprMgr_equal(em, ev, Set_iter_get_member(i), st));
+    Set_release(local);
+    KorlixLocalInvariants* li =
+        KorlixLocalInvariants_create(m.process, ev, m.ms, cond, BoolEncClient_get_bool_enc(bdd), bdd);
+    self->invariants[m.key] = li;
+    KorlixLocalInvariants_compute(li);
+  }
+  kor_lix_utils_print_stat(streams(env), "INVAR COMPUTATION TIME", seconds_since(start));
 }
 
 }  // namespace
@@ -305,6 +435,7 @@ int KorlixScenarioBMC_check(KorlixScenarioBMC* self) {
   MSC* msc = ESMC_get_msc(self->esmc, 0);
   check_coverage(self, msc);
   check_events(self, msc);
+  if (self->use_invariants || self->static_bounds) compute_local_invariants(self, msc);
   const auto start = std::chrono::steady_clock::now();
   StreamMgr_print_error(streams(env), "START SEARCH\n");
   int result = KORLIX_SCENARIO_UNDECIDED;
@@ -319,6 +450,7 @@ bool KorlixScenarioBMC_is_explaining(const KorlixScenarioBMC* self) { return sel
 DrevEnc* KorlixScenarioBMC_get_enc(KorlixScenarioBMC* self) { return self->enc; }
 
 void KorlixScenarioBMC_destroy(KorlixScenarioBMC* self) {
+  for (auto& [key, li] : self->invariants) KorlixLocalInvariants_destroy(li);
   if (self->times != nullptr) KorlixSegmentTimes_destroy(self->times);
   // the frozen variables' layers leave the encoders and the symbol table
   SymbTable* st = symbols(env_of(self));

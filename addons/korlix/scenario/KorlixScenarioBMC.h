@@ -7,6 +7,8 @@
 // by one local step per solver call up to the bound.
 #pragma once
 
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -22,6 +24,9 @@ struct MSC;
 class MS;
 struct KorlixLocalBounds;
 struct KorlixSegmentTimes;
+struct KorlixLocalInvariants;
+struct KorlixScenarioExplanation;
+class Trace;
 
 struct KorlixScenarioBMC {
   KorlixDiscreteNetwork* network;  // not owned
@@ -29,6 +34,9 @@ struct KorlixScenarioBMC {
   int bound;
   DrevEnc* enc;  // owned
   KorlixSegmentTimes* times = nullptr;
+  /* Local invariants of the processes by process name (owned), with -i
+     (or -f, which needs them for the static maxima). */
+  std::map<node_ptr, KorlixLocalInvariants*> invariants;
   bool use_invariants;
   bool simplify = false;
   bool alternate;
@@ -43,7 +51,15 @@ struct KorlixScenarioBMC {
   /* Layers of the frozen variables that carry finite-domain values between
      two synchronising processes (made when needed, removed on destroy). */
   std::vector<std::string> frozen_layers;
+  /* Called with the explanation of an unreachable scenario once it is
+     printed, before it is destroyed (lets a caller judge it). */
+  std::function<void(const KorlixScenarioExplanation*)> explanation_observer;
 };
+
+/* korlix_check_scenario hands its checker the observer filed under this key
+   in the command's environment (a std::function<void(const
+   KorlixScenarioExplanation*)>, owned by whoever filed it). */
+#define KORLIX_SCENARIO_EXPLANATION_OBSERVER "korlix_scenario_explanation_observer"
 
 enum { KORLIX_SCENARIO_REACHABLE = 0, KORLIX_SCENARIO_UNREACHABLE = -1, KORLIX_SCENARIO_UNDECIDED = -3 };
 
@@ -78,9 +94,17 @@ node_ptr kor_lix_scenario_bmc_event_step_formula(KorlixScenarioBMC* self, Korlix
 /* The conditions under which e_p of p at t_p and e_q of q at t_q
    synchronise; equalities of finite-domain values across the two times go
    through a fresh frozen variable of the checker's layers. */
-node_ptr kor_lix_scenario_bmc_sync_constraint(KorlixScenarioBMC* self, KorlixNetworkProcess* p, node_ptr e_p,
-                                              int t_p, KorlixNetworkProcess* q, node_ptr e_q, int t_q);
+node_ptr kor_lix_scenario_bmc_sync_constraint(KorlixScenarioBMC* self, DrevEnc* enc, KorlixNetworkProcess* p,
+                                              node_ptr e_p, int t_p, KorlixNetworkProcess* q, node_ptr e_q, int t_q);
 void kor_lix_scenario_bmc_encode_shared(KorlixScenarioBMC* self, MSC* msc);
 void kor_lix_scenario_bmc_encode_links(KorlixScenarioBMC* self, MSC* msc);
+/* The traces of a reachable scenario from the model of enc over the
+   segment times: one per process and, for trace type 2, their
+   interleaving; a new list of their registration numbers. */
+Olist* kor_lix_scenario_bmc_build_traces(KorlixScenarioBMC* self, DrevEnc* enc, MSC* msc, KorlixSegmentTimes* times);
+/* Prints the local path of p up to segment i from the model of enc (not
+   registered). */
+void kor_lix_scenario_bmc_print_process_path(KorlixScenarioBMC* self, DrevEnc* enc, KorlixSegmentTimes* times,
+                                             KorlixNetworkProcess* p, MS* m, int i, const char* description);
 /* The process key under which an MSC files the MS of a network process. */
 node_ptr kor_lix_scenario_bmc_process_key(KorlixScenarioBMC* self, MSC* msc, KorlixNetworkProcess* p);

@@ -3,6 +3,7 @@
 // wrapper through which the check reaches the stuttering network.
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "addons/korlix/cmd/KorlixMcWrapper.h"
@@ -89,6 +90,9 @@ int scenario_check(VamorEnv* env, KorlixScenarioMcWrapper* wrapper, const CheckO
                                              KorlixTranslate_get_stuttering_network(env), esmc.esmc, o.bound,
                                              o.invariants, o.alternate, o.static_bounds, o.manual, o.inductive,
                                              o.abstraction, o.explain, true, o.trace_type);
+  if (VamorEnv_has_value(env, KORLIX_SCENARIO_EXPLANATION_OBSERVER))
+    checker.checker->explanation_observer = *static_cast<std::function<void(const KorlixScenarioExplanation*)>*>(
+        VamorEnv_get_value(env, KORLIX_SCENARIO_EXPLANATION_OBSERVER));
   const int result = KorlixScenarioBMC_check(checker.checker);
   if (result == KORLIX_SCENARIO_REACHABLE && o.trace_type != 3) {
     for (OLIST_FOREACH(KorlixScenarioBMC_get_trace_ids(checker.checker), it)) {
@@ -161,12 +165,6 @@ int CommandKorlixCheckScenario(VamorEnv* env, int argc, char** argv) {
                           "In order to use the explanation it is neccessary to enable the inductive check (-l "
                           "option)!\n");
     return usage_check(env);
-  }
-  if (o.inductive || o.invariants || o.static_bounds) {
-    StreamMgr_print_error(korlix_cmd_streams(env),
-                          "The inductive check and the local invariants (-l, -e, -i, -f) are not available in "
-                          "this build\n");
-    return 1;
   }
   auto* wrapper = new KorlixScenarioMcWrapper(env);
   struct Owned {

@@ -8,6 +8,7 @@
 #include "addons/drevlin/enc/DrevEnc.h"
 #include "addons/korlix/network/KorlixNetwork.h"
 #include "addons/korlix/scenario/KorlixLocalBounds.h"
+#include "addons/korlix/scenario/KorlixLocalInvariants.h"
 #include "addons/korlix/scenario/KorlixScenario.h"
 #include "addons/korlix/scenario/KorlixScenarioBMC.h"
 #include "addons/korlix/utils/korlixExprUtils.h"
@@ -29,42 +30,26 @@
 #include "core/utils/VamorEnv.h"
 #include "core/utils/utils.h"
 #include "core/wff/ExprMgr.h"
+#include "addons/korlix/scenario/korlixScenarioUtils.h"
 
 namespace {
 
+using namespace korlix_scenario;
+
 VamorEnv* env_of(KorlixScenarioBMC* self) { return reinterpret_cast<KorlixNetwork*>(self->network)->environment(); }
-ExprMgr* exprs(VamorEnv* env) { return static_cast<ExprMgr*>(VamorEnv_get_value(env, ENV_EXPR_MANAGER)); }
-SymbTable* symbols(VamorEnv* env) { return static_cast<SymbTable*>(VamorEnv_get_value(env, ENV_SYMB_TABLE)); }
-StreamMgr* streams(VamorEnv* env) { return static_cast<StreamMgr*>(VamorEnv_get_value(env, ENV_STREAM_MANAGER)); }
-MasterPrinter* printer(VamorEnv* env) { return static_cast<MasterPrinter*>(VamorEnv_get_value(env, ENV_WFF_PRINTER)); }
-
-int verbose_level(VamorEnv* env) {
-  auto* opts = static_cast<OptsHandler*>(VamorEnv_get_value(env, ENV_OPTS_HANDLER));
-  return OptsHandler_get_int_option_value(opts, "verbose_level");
-}
-
-/* Writes a verbose line made of texts and nodes on the error stream. */
-struct Log {
-  VamorEnv* env;
-  bool on;
-  Log& operator<<(const char* text) {
-    if (on) std::fputs(text, StreamMgr_get_error_stream(streams(env)));
-    return *this;
-  }
-  Log& operator<<(node_ptr n) {
-    if (on) MasterPrinter_print_node(printer(env), StreamMgr_get_error_stream(streams(env)), n);
-    return *this;
-  }
-  Log& operator<<(int v) {
-    if (on) std::fprintf(StreamMgr_get_error_stream(streams(env)), "%d", v);
-    return *this;
-  }
-};
 
 KorlixDiscreteProcess* discrete(KorlixNetworkProcess* p) { return static_cast<KorlixDiscreteProcess*>(p); }
 
 /* The next-state form of an expression: its variables one step ahead. */
 node_ptr next_form(VamorEnv* env, node_ptr e) { return ExprMgr_next(exprs(env), e, symbols(env)); }
+
+/* An expression of the process's local invariants, or null when the
+   process has none (no -i) or the entry is empty. */
+node_ptr local_invariants_expr(KorlixScenarioBMC* self, KorlixNetworkProcess* p, int i,
+                               node_ptr (*get)(KorlixLocalInvariants*, int)) {
+  auto it = self->invariants.find(KorlixNetworkProcess_get_name(p));
+  return it == self->invariants.end() ? nullptr : get(it->second, i);
+}
 
 }  // namespace
 
@@ -104,6 +89,9 @@ node_ptr kor_lix_scenario_bmc_local_step_formula(KorlixScenarioBMC* self, Korlix
   }
   if (at_start) f = ExprMgr_and(em, f, SexpFsm_get_init(KorlixDiscreteProcess_get_sexp_fsm(discrete(p))));
   f = ExprMgr_and(em, f, MS_get_invariant(m, i));
+  if (self->use_invariants) {
+    if (node_ptr l = local_invariants_expr(self, p, i, &KorlixLocalInvariants_get_local_invar)) f = ExprMgr_and(em, f, l);
+  }
   return f;
 }
 
@@ -132,12 +120,18 @@ node_ptr kor_lix_scenario_bmc_event_step_formula(KorlixScenarioBMC* self, Korlix
   node_ptr f = ExprMgr_and(em, ExprMgr_true(em), step);
   f = ExprMgr_and(em, f, MS_get_event_condition(m, i));
   f = ExprMgr_and(em, f, invariants);
-  return ExprMgr_and(em, f, MS_get_next_event_condition(m, i));
+  f = ExprMgr_and(em, f, MS_get_next_event_condition(m, i));
+  if (self->use_invariants) {
+    if (node_ptr pre = local_invariants_expr(self, p, i, &KorlixLocalInvariants_get_pre)) f = ExprMgr_and(em, f, pre);
+    if (node_ptr post = local_invariants_expr(self, p, i, &KorlixLocalInvariants_get_post))
+      f = ExprMgr_and(em, f, next_form(env, post));
+  }
+  return f;
 }
 
 /* A fresh frozen variable of the type, in a layer of the checker committed
    to its encoders: "benc_frozen", "benc_frozen1", ... */
-node_ptr fresh_frozen(KorlixScenarioBMC* self, SymbType_ptr type) {
+node_ptr fresh_frozen(KorlixScenarioBMC* self, DrevEnc* enc, SymbType_ptr type) {
   VamorEnv* env = env_of(self);
   SymbTable* st = symbols(env);
   KorlixSymbTableView view(st);
@@ -145,16 +139,16 @@ node_ptr fresh_frozen(KorlixScenarioBMC* self, SymbType_ptr type) {
   const std::string name = SymbLayer_get_name(layer);
   node_ptr var = kor_lix_utils_fresh_name(env, view, nullptr, nullptr, "benc_frozen");
   SymbLayer_declare_frozen_var(layer, var, SymbType_copy(type));
-  BddEnc* bdd = DrevEnc_get_bdd_encoding(self->enc);
+  BddEnc* bdd = DrevEnc_get_bdd_encoding(enc);
   BaseEnc_commit_layer(BoolEncClient_get_bool_enc(bdd), name.c_str());
   BaseEnc_commit_layer(bdd, name.c_str());
-  BaseEnc_commit_layer(DrevEnc_as_base_enc(self->enc), name.c_str());
+  BaseEnc_commit_layer(DrevEnc_as_base_enc(enc), name.c_str());
   self->frozen_layers.push_back(name);
   return var;
 }
 
-node_ptr kor_lix_scenario_bmc_sync_constraint(KorlixScenarioBMC* self, KorlixNetworkProcess* p, node_ptr e_p,
-                                              int t_p, KorlixNetworkProcess* q, node_ptr, int t_q) {
+node_ptr kor_lix_scenario_bmc_sync_constraint(KorlixScenarioBMC* self, DrevEnc* enc, KorlixNetworkProcess* p,
+                                              node_ptr e_p, int t_p, KorlixNetworkProcess* q, node_ptr, int t_q) {
   KorlixDiscreteNetwork* network = self->network;
   VamorEnv* env = reinterpret_cast<KorlixNetwork*>(network)->environment();
   ExprMgr* em = exprs(env);
@@ -182,7 +176,7 @@ node_ptr kor_lix_scenario_bmc_sync_constraint(KorlixScenarioBMC* self, KorlixNet
         // one value the two processes exchange.
         SymbType_ptr type = SymbTable_get_var_type(st, car(l));
         if (SymbType_is_enum(type) || SymbType_is_boolean(type)) {
-          node_ptr g = fresh_frozen(self, type);
+          node_ptr g = fresh_frozen(self, enc, type);
           x = ExprMgr_and(em, ExprMgr_attime(em, ExprMgr_equal(em, car(l), g, st), NODE_TO_INT(car(cdr(l))), st),
                           ExprMgr_attime(em, ExprMgr_equal(em, car(r), g, st), NODE_TO_INT(car(cdr(r))), st));
         }
@@ -247,7 +241,7 @@ void kor_lix_scenario_bmc_encode_shared(KorlixScenarioBMC* self, MSC* msc) {
         }
         const int t_p = KorlixSegmentTimes_get_event(self->times, pk, a);
         const int t_q = KorlixSegmentTimes_get_event(self->times, qk, b);
-        y = ExprMgr_and(em, y, kor_lix_scenario_bmc_sync_constraint(self, p, e, t_p, q, e_q, t_q));
+        y = ExprMgr_and(em, y, kor_lix_scenario_bmc_sync_constraint(self, self->enc, p, e, t_p, q, e_q, t_q));
         log << "Encoding synch process " << pk << " to process " << qk << " on events " << e << " - " << e_q
             << " at times (" << t_p << ", " << t_q << ")\n";
         covered[a] = true;
@@ -293,6 +287,11 @@ void kor_lix_scenario_bmc_encode_links(KorlixScenarioBMC* self, MSC* msc) {
       c = ExprMgr_and(em, c, f);
     }
     const int last = KorlixSegmentTimes_get_last(self->times, qk, n);
+    // The invariant of the final local path holds in its last state too:
+    // local steps only constrain the states they leave, and no event step
+    // follows this one (without it, a process that starts outside the
+    // final invariant and takes no step would satisfy the scenario).
+    c = ExprMgr_and(em, c, ExprMgr_attime(em, MS_get_invariant(s, n), last, st));
     node_ptr q_time = Compile_ConcatContexts(env, qk, time_atom);
     // the end-time chain needs the local clocks of the untiming with local time
     if (prev != nullptr && SymbTable_is_symbol_var(st, q_time) &&

@@ -4,12 +4,16 @@
 // select, through the IC3 engines' C interface. One line per property:
 // "N safe", "N unsafe" or "N unknown"; with -w the invariant (one clause a
 // line) or the counterexample (one state a line) follows, with -s the
-// statistics. Exit status: 0 every property holds, 1 one is violated,
+// statistics. A Horn-clause script (logic HORN) is answered "sat" (safe),
+// "unsat" or "unknown" instead. Exit status: 0 every property holds, 1 one is violated,
 // 2 one is undecided (and none violated), 3 an error.
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <iostream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -84,6 +88,18 @@ int main(int argc, char **argv)
         std::cerr << "ic3-check: " << what << "\n";
         status = 3;
     };
+    // A Horn-clause problem gets the answers of CHC solvers: sat when the
+    // clauses have a model (the system is safe), unsat when they have none.
+    bool horn = false;
+    {
+        std::ifstream f(file);
+        std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+        for (size_t p = text.find("set-logic"); p != std::string::npos && !horn; p = text.find("set-logic", p + 1)) {
+            size_t q = text.find_first_not_of(" \t\r\n", p + 9);
+            horn = q != std::string::npos && text.compare(q, 4, "HORN") == 0 &&
+                   (q + 4 == text.size() || text[q + 4] == ')' || std::isspace(static_cast<unsigned char>(text[q + 4])));
+        }
+    }
     FILE *in = std::fopen(file, "r");
     if (!h) {
         error("cannot create the IC3 interface");
@@ -106,7 +122,11 @@ int main(int argc, char **argv)
     for (int i = 0; i < n && status == 0; ++i) {
         int r = drev_ic3_prove(h, i);
         if (r == 0 || r == 1) {
-            std::cout << i << (r == 0 ? " safe" : " unsafe") << "\n";
+            if (horn) {
+                std::cout << (r == 0 ? "sat" : "unsat") << "\n";
+            } else {
+                std::cout << i << (r == 0 ? " safe" : " unsafe") << "\n";
+            }
             violated |= r == 1;
             if (witness) {
                 drev_term *w = drev_ic3_witness(h);
@@ -126,7 +146,7 @@ int main(int argc, char **argv)
                 std::free(w);
             }
         } else if (r == -4) {
-            std::cout << i << " unknown\n";
+            std::cout << (horn ? "unknown" : std::to_string(i) + " unknown") << "\n";
             undecided = true;
         } else {
             error(drev_ic3_last_error_message(h));

@@ -1,0 +1,22 @@
+#!/bin/bash
+# Runs ic3-check (mode M, default 1) and z3's Spacer on every CHC problem of
+# a folder (default ../shared/bench/chc), T seconds each (default 20), four
+# at a time; prints one line per file: name, expected answer, our answer and
+# time, Spacer's answer and time. Usage: run_chc.sh [DIR] [T] [M]
+set -u
+here=$(cd "$(dirname "$0")" && pwd)
+dir=${1:-$here/../../../../shared/bench/chc}
+limit=${2:-20}
+mode=${3:-1}
+ic3=$here/../../build/bin/ic3-check
+one() {
+    f=$1
+    exp=$(awk -v n="$(basename "$f")" '$1 == n {print $5}' "$dir/TIMES.tsv")
+    s=$(date +%s.%N); a=$(timeout "$limit" "$ic3" -m "$mode" "$f" 2>/dev/null | head -1); e=$(date +%s.%N)
+    s2=$(date +%s.%N); b=$(timeout "$limit" z3 fp.engine=spacer "$f" 2>/dev/null | head -1); e2=$(date +%s.%N)
+    printf '%s\t%s\t%s\t%.2f\t%s\t%.2f\n' "$(basename "$f")" "$exp" "${a:-timeout}" "$(echo "$e - $s" | bc)" \
+        "${b:-timeout}" "$(echo "$e2 - $s2" | bc)"
+}
+export -f one
+export dir limit mode ic3
+ls "$dir"/*.smt2 | xargs -P 4 -I{} bash -c 'one "$@"' _ {}

@@ -1,0 +1,38 @@
+// The transition system of a Horn clause set that the optimiser brought to
+// one relation R: R's arguments are the state, the clause without body
+// gives init, the clause from R to R the transition relation, and the
+// clause without head the bad states, whose negation is the one invariant.
+#pragma once
+
+#include <utility>
+#include <vector>
+
+#include "ic3engines/horn_parser.h"
+#include "smt/utils/logger.h"
+
+namespace drev::ic3 {
+
+struct HornTransitionSystem {
+    std::vector<std::pair<const Term *, const Term *>> state; // variable, next-state variable
+    const Term *init = nullptr;
+    const Term *trans = nullptr;
+    const Term *property = nullptr;
+};
+
+class HornTransitionSystemBuilder {
+public:
+    HornTransitionSystemBuilder(Logger &logger, TermManager *target, int level)
+        : logger_(logger), target_(target), level_(level)
+    {
+    }
+    // Throws drev::Exception when the clauses are no transition system.
+    void build_transition_system(TermManager *source, const std::vector<HornClause> &clauses,
+                                 HornTransitionSystem &out);
+
+private:
+    Logger &logger_;
+    TermManager *target_;
+    int level_;
+};
+
+} // namespace drev::ic3

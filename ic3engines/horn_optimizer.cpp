@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <map>
 
+#include "ic3engines/smt_support.h"
+#include "smt/preprocess/toplevel_propagator.h"
+
 namespace drev::ic3 {
 
 namespace {
@@ -28,6 +31,11 @@ bool has_arg(const Term *atom, const Term *v)
     return false;
 }
 
+TermManager::TermVector args_of(const Term *atom)
+{
+    return TermManager::TermVector(atom->args_begin(), atom->args_begin() + atom->get_arity());
+}
+
 } // namespace
 
 const Term *FreshVariablePool::get(const Type *sort)
@@ -38,13 +46,22 @@ const Term *FreshVariablePool::get(const Type *sort)
 
 bool HornClauseOptimizer::optimize(const std::vector<HornClause> &in)
 {
+    clauses_.clear();
     std::vector<HornClause> l = in, next;
+    if (level_ > 0) {
+        inline_locals(l, next);
+        l.swap(next);
+    }
     if (collapse_) {
         collapse(l, next);
         l.swap(next);
     }
     if (level_ > 1) {
         while (elim_nonrec(l, next)) l.swap(next);
+    }
+    if (reduction_) {
+        reduce_clauses(l, next);
+        l.swap(next);
     }
     if (combination_) {
         bool combined = combine_relations(l, next);
@@ -55,6 +72,41 @@ bool HornClauseOptimizer::optimize(const std::vector<HornClause> &in)
         }
     }
     clauses_ = std::move(l);
+    return true;
+}
+
+// The variables of the constraint that are no locals (atom arguments and
+// the script's own constants) are frozen: only locals, which the clause
+// quantifies existentially in its body, may be defined away. That is why
+// the constraint itself is propagated for every kind of clause: propagating
+// its negation, as one might for a query, would treat the locals as
+// universally quantified and change what the clause says.
+bool HornClauseOptimizer::inline_locals(const std::vector<HornClause> &in, std::vector<HornClause> &out)
+{
+    out.clear();
+    size_t changed = 0;
+    for (size_t i = 0; i < in.size(); ++i) {
+        const HornClause &c = in[i];
+        out.push_back(c);
+        if (c.locals.size() == 0) continue;
+        RewriteStepList steps;
+        ToplevelPropagator tp(tm_, &steps);
+        tpsubst::make_default_rules(tp);
+        for_each_var(tm_, c.constraint, [&](const Term *v) {
+            if (!c.locals.contains(v)) tp.protect(v);
+            return true;
+        });
+        const Term *k = tp.propagate(c.constraint, -1);
+        if (k != c.constraint) {
+            out.back().constraint = k;
+            ++changed;
+            logger_.section("IC3") << set_level(4) << "[inline_locals:" << __LINE__ << "] inlined locals in clause "
+                                   << i << endl;
+        }
+    }
+    if (changed == 0) return false;
+    logger_.section("IC3") << set_level(3) << "simplified " << changed << " / " << in.size()
+                           << " clauses via inlining" << endl;
     return true;
 }
 
@@ -104,6 +156,10 @@ void HornClauseOptimizer::flatten_conjunction(const Term *f, std::vector<const T
     }
 }
 
+// Both clauses have the same relations in the same places: the source's
+// atom arguments are renamed to the destination's, and the two constraints
+// become one disjunction (at level 2 with the conjuncts they share taken
+// out in front).
 void HornClauseOptimizer::merge_clauses(const HornClause &src, HornClause &dst)
 {
     TermManager::TermVector from, to;
@@ -139,10 +195,17 @@ void HornClauseOptimizer::merge_clauses(const HornClause &src, HornClause &dst)
         for (const Term *x : sc)
             if (!taken.contains(x)) srest = tm_->make_and(srest, x);
     }
-    dst.constraint = tm_->make_and(common, tm_->make_or(drest, srest));
+    const Term *merged = !src.head && src.body.empty()
+                             ? tm_->make_not(tm_->make_and(tm_->make_not(drest), tm_->make_not(srest)))
+                             : tm_->make_or(drest, srest);
+    dst.constraint = tm_->make_and(common, merged);
     for (const Term *v : src.locals) dst.locals.insert(v);
 }
 
+// Every atom of the defining clause's relation is replaced by a copy of
+// the definition: its head variables become the atom's arguments, and all
+// its other variables (locals and body arguments) fresh ones, so that two
+// copies in one clause never share a variable.
 bool HornClauseOptimizer::resolve(const HornClause &a, const HornClause &def, HornClause &out)
 {
     const Symbol *r = def.head->get_symbol();
@@ -153,8 +216,6 @@ bool HornClauseOptimizer::resolve(const HornClause &a, const HornClause &def, Ho
         if (pos == cur.body.end()) break;
         found = true;
         const Term *atom = *pos;
-        // The definition's own variables become the atom's arguments; its
-        // locals become fresh, so that two copies never share them.
         TermMap map;
         for (uint64_t u = 0; u < atom->get_arity(); ++u) map[def.head->get_arg(u)] = atom->get_arg(u);
         for (const Term *v : def.locals)
@@ -186,6 +247,14 @@ bool HornClauseOptimizer::resolve(const HornClause &a, const HornClause &def, Ho
     return found;
 }
 
+// A relation with one defining clause whose body does not hold it is
+// eliminated by resolving that clause into every clause that uses it. The
+// whole body of a candidate definition is scanned for the relation itself:
+// stopping at the first atom of another definable relation would take a
+// recursive clause for a definition, and resolving it once would lose the
+// states it reaches by iteration. A definition whose body holds another
+// relation eliminated in the same call waits for a later call: resolving
+// it would bring back atoms whose definition is being dropped.
 bool HornClauseOptimizer::elim_nonrec(const std::vector<HornClause> &in, std::vector<HornClause> &out)
 {
     out.clear();
@@ -196,33 +265,23 @@ bool HornClauseOptimizer::elim_nonrec(const std::vector<HornClause> &in, std::ve
         const HornClause &c = in[i];
         if (!c.head) continue;
         const Symbol *r = c.head->get_symbol();
-        bool candidate = true;
-        for (const Term *b : c.body) {
-            if (b->get_symbol() == r) {
-                if (!defs.contains(r)) order.push_back(r);
-                defs[r] = n;
-                candidate = false;
-                break;
-            }
-        }
-        if (!candidate) continue;
-        if (!defs.contains(r)) {
-            defs[r] = i;
-            order.push_back(r);
-        } else {
-            defs[r] = n;
-        }
+        bool recursive = false;
+        for (const Term *b : c.body) recursive = recursive || b->get_symbol() == r;
+        if (!defs.contains(r)) order.push_back(r);
+        defs[r] = recursive || defs.contains(r) ? n : i;
     }
-    // A definition whose body holds another eliminated relation is applied
-    // in a later round; so is one whose relation a definition applied in
-    // this round brings back. Bodies may hold only relations kept or defined.
+    HashSet<const Symbol *> candidates;
+    for (const Symbol *r : order)
+        if (defs[r] < n) candidates.insert(r);
     std::vector<size_t> defining;
     HashSet<const Symbol *> eliminated;
     for (const Symbol *r : order) {
-        if (defs[r] < n) {
-            defining.push_back(defs[r]);
-            eliminated.insert(r);
-        }
+        if (defs[r] == n) continue;
+        bool waits = false;
+        for (const Term *b : in[defs[r]].body) waits = waits || candidates.contains(b->get_symbol());
+        if (waits) continue;
+        defining.push_back(defs[r]);
+        eliminated.insert(r);
     }
     std::sort(defining.begin(), defining.end());
     for (size_t j = 0; j < n; ++j) {
@@ -242,6 +301,66 @@ bool HornClauseOptimizer::elim_nonrec(const std::vector<HornClause> &in, std::ve
     logger_.section("IC3") << set_level(3) << "removed " << defining.size() << " / " << n
                            << " clauses via resolution" << endl;
     return true;
+}
+
+const Symbol *HornClauseOptimizer::make_bin_relation(const Term *p, const Term *q)
+{
+    std::string name = std::string("..bin{") + p->get_symbol()->get_name() + "," + q->get_symbol()->get_name() + "}";
+    TermManager::TypeVector sorts;
+    for (const Term *a : {p, q})
+        for (uint64_t k = 0; k < a->get_arity(); ++k) sorts.push_back(a->get_arg(k)->get_type());
+    return tm_->make_symbol(name, tm_->make_function_type(sorts, tm_->get_bool_type()));
+}
+
+// Bodies of three or more atoms lose their last two atoms P, Q to a step
+// relation S(args of P, args of Q) defined by P AND Q -> S, one step
+// relation per pair of relations, until two atoms are left.
+bool HornClauseOptimizer::reduce_clauses(const std::vector<HornClause> &in, std::vector<HornClause> &out)
+{
+    out.clear();
+    std::map<std::pair<uint64_t, uint64_t>, const Symbol *> table;
+    std::vector<HornClause> steps;
+    bool split = false;
+    for (const HornClause &c : in) {
+        out.push_back(c);
+        HornClause &w = out.back();
+        while (w.body.size() > 2) {
+            split = true;
+            const Term *q = w.body.back();
+            w.body.pop_back();
+            const Term *p = w.body.back();
+            w.body.pop_back();
+            auto key = std::make_pair(p->get_symbol()->get_id(), q->get_symbol()->get_id());
+            auto it = table.find(key);
+            bool fresh = it == table.end();
+            const Symbol *s = fresh ? table.emplace(key, make_bin_relation(p, q)).first->second : it->second;
+            TermManager::TermVector args = args_of(p), qa = args_of(q);
+            args.insert(args.end(), qa.begin(), qa.end());
+            const Term *atom = tm_->make_term(s, args);
+            w.body.push_back(atom);
+            if (fresh) {
+                HornClause step;
+                step.constraint = tm_->get_true_term();
+                step.head = atom;
+                step.body = {p, q};
+                steps.push_back(std::move(step));
+            }
+        }
+    }
+    size_t before = in.size();
+    for (HornClause &s : steps) out.push_back(std::move(s));
+    if (!split) return false;
+    logger_.section("IC3") << set_level(3) << "reduced " << before << " general clauses to " << out.size()
+                           << " binary clauses" << endl;
+    return true;
+}
+
+const Term *HornClauseOptimizer::make_location_cube(const std::vector<const Term *> &bits, size_t number)
+{
+    const Term *cube = tm_->get_true_term();
+    for (size_t i = 0; i < bits.size(); ++i)
+        cube = tm_->make_and(cube, (number >> i) & 1 ? bits[i] : tm_->make_not(bits[i]));
+    return cube;
 }
 
 bool HornClauseOptimizer::combine_relations(const std::vector<HornClause> &in, std::vector<HornClause> &out)
@@ -299,14 +418,9 @@ bool HornClauseOptimizer::combine_relations(const std::vector<HornClause> &in, s
             for (uint64_t k = 0; k < a->get_arity(); ++k) args[where[k]] = a->get_arg(k);
             for (size_t s = 0; s < data_slots; ++s)
                 if (!args[s]) args[s] = fill.get(slots[s]);
-            size_t num = number[a->get_symbol()];
-            const Term *cube = tm_->get_true_term();
-            for (size_t i = 0; i < bits; ++i) {
-                const Term *l = loc.get(tm_->get_bool_type());
-                args[data_slots + i] = l;
-                cube = tm_->make_and(cube, (num >> i) & 1 ? l : tm_->make_not(l));
-            }
-            d.constraint = tm_->make_and(d.constraint, cube);
+            std::vector<const Term *> lbits;
+            for (size_t i = 0; i < bits; ++i) lbits.push_back(args[data_slots + i] = loc.get(tm_->get_bool_type()));
+            d.constraint = tm_->make_and(d.constraint, make_location_cube(lbits, number[a->get_symbol()]));
             return tm_->make_term(rel, args);
         };
         for (const Term *b : c.body) d.body.push_back(convert(b));

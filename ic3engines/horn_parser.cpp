@@ -3,30 +3,11 @@
 #include <algorithm>
 #include <sstream>
 
+#include "ic3engines/smt_support.h"
 #include "smt/parsers/term_printer.h"
 
 namespace drev::ic3 {
 
-namespace {
-
-// The variables of t, each once.
-void vars_of(const TermManager *tm, const Term *t, TermSet &out)
-{
-    TermSet seen;
-    std::vector<const Term *> stack{t};
-    while (!stack.empty()) {
-        const Term *u = stack.back();
-        stack.pop_back();
-        if (!seen.insert(u).second) continue;
-        if (u->get_arity() == 0) {
-            if (tm->is_variable(u->get_symbol())) out.insert(u);
-            continue;
-        }
-        for (uint64_t i = 0; i < u->get_arity(); ++i) stack.push_back(u->get_arg(i));
-    }
-}
-
-} // namespace
 
 bool is_relation_atom(const TermManager *tm, const Term *t, const HashSet<const Symbol *> &quantifiers)
 {
@@ -128,7 +109,7 @@ void Smt2HornParser::make_horn_clause(const Term *t, HornClause &c)
     TermSet bound;
     const Term *m = strip_quantifiers(t, bound);
     TermSet occurring;
-    vars_of(tm, m, occurring);
+    for_each_var(tm, m, [&](const Term *v) { return occurring.insert(v), true; });
     c.constraint = tm->get_true_term();
     c.head = nullptr;
     c.body.clear();

@@ -1,15 +1,27 @@
 #include "ic3engines/horn_system.h"
 
 #include "ic3engines/horn_optimizer.h"
+#include "ic3engines/smt_support.h"
+#include "smt/preprocess/constraint_encoder.h"
+#include "smt/preprocess/toplevel_propagator.h"
 
 namespace drev::ic3 {
+
+namespace {
+
+const Term *equal(TermManager *tm, const Term *a, const Term *b)
+{
+    return a->get_type() == tm->get_bool_type() ? tm->make_iff(a, b) : tm->make_equal(a, b);
+}
+
+} // namespace
 
 void HornTransitionSystemBuilder::build_transition_system(TermManager *src, const std::vector<HornClause> &clauses,
                                                           HornTransitionSystem &out)
 {
     TermManager *T = target_;
     logger_.section("IC3") << set_level(3) << "initializing from " << clauses.size() << " horn clauses" << endl;
-    HornClauseOptimizer opt(logger_, src, true, true, level_);
+    HornClauseOptimizer opt(logger_, src, true, true, true, level_);
     opt.optimize(clauses);
     const std::vector<HornClause> &k = opt.clauses();
     const Symbol *rel = nullptr;
@@ -38,6 +50,16 @@ void HornTransitionSystemBuilder::build_transition_system(TermManager *src, cons
             take(query, c, "multiple bad not collapsed");
         }
     }
+    // The clauses' own variables; any other variable is a constant of the
+    // script, which keeps its value along a run.
+    TermSet clause_vars;
+    for (const HornClause &c : k) {
+        for (const Term *v : c.locals) clause_vars.insert(v);
+        for (const Term *a : c.body)
+            for (uint64_t i = 0; i < a->get_arity(); ++i) clause_vars.insert(a->get_arg(i));
+        if (c.head)
+            for (uint64_t i = 0; i < c.head->get_arity(); ++i) clause_vars.insert(c.head->get_arg(i));
+    }
     auto copy = [&](const Term *t) { return T == src ? t : T->copy_term_from(src, t); };
     const Term *ini = T->get_true_term(), *tr = T->get_true_term(), *bad = T->get_false_term();
     TermSet keys;
@@ -48,8 +70,10 @@ void HornTransitionSystemBuilder::build_transition_system(TermManager *src, cons
     } else if (!trans) {
         throw Exception("transition relation not found");
     }
+    std::vector<const Term *> used;
     if (combinational) {
         bad = copy(query->constraint);
+        used.push_back(query->constraint);
     } else {
         const Term *a = trans->body[0], *h = trans->head;
         TermManager::TermVector cur;
@@ -59,42 +83,98 @@ void HornTransitionSystemBuilder::build_transition_system(TermManager *src, cons
             cur.push_back(a->get_arg(i));
         }
         tr = copy(trans->constraint);
+        used.push_back(trans->constraint);
         auto over_state = [&](const Term *atom, const Term *f) {
             TermManager::TermVector from(atom->args_begin(), atom->args_begin() + atom->get_arity());
+            used.push_back(f);
             return copy(src->substitute(f, from, cur));
         };
         if (init) ini = over_state(init->head, init->constraint);
         if (query) bad = over_state(query->body[0], query->constraint);
     }
+    const Term *f = nullptr;
     if (fact) {
-        const Term *f = T->make_not(copy(fact->constraint));
-        ini = T->make_and(ini, f);
-        tr = T->make_and(tr, f);
-        bad = T->make_and(bad, f);
+        f = T->make_not(copy(fact->constraint));
+        used.push_back(fact->constraint);
     }
+    TermSet constants;
+    FreshVariablePool frozen(T, "fz");
+    for (const Term *u : used) {
+        for_each_var(src, u, [&](const Term *v) {
+            if (!clause_vars.contains(v) && constants.insert(v).second) {
+                const Term *c = copy(v);
+                if (keys.insert(c).second) {
+                    const Term *n = frozen.get(c->get_type());
+                    out.state.emplace_back(c, n);
+                    tr = T->make_and(tr, equal(T, n, c));
+                }
+            }
+            return true;
+        });
+    }
+    finalize_formulas(f, ini, tr, bad);
     out.init = ini;
     out.trans = tr;
     out.property = T->make_not(bad);
-    // Variables of init and bad outside the relation's arguments are state
-    // too, with unconstrained next-state copies.
-    FreshVariablePool pool(T, "sv");
-    for (const Term *f : {ini, bad}) {
-        std::vector<const Term *> vars;
-        TermSet seen;
-        std::vector<const Term *> stack{f};
-        while (!stack.empty()) {
-            const Term *u = stack.back();
-            stack.pop_back();
-            if (!seen.insert(u).second) continue;
-            if (u->get_arity() == 0) {
-                if (T->is_variable(u->get_symbol())) vars.push_back(u);
-                continue;
-            }
-            for (uint64_t i = u->get_arity(); i-- > 0;) stack.push_back(u->get_arg(i));
+    add_free_state_variables(out, keys, ini, bad);
+}
+
+void HornTransitionSystemBuilder::finalize_formulas(const Term *fact, const Term *&init, const Term *&trans,
+                                                    const Term *&bad)
+{
+    TermManager *T = target_;
+    if (fact && level_ > 1) {
+        RewriteStepList steps;
+        ToplevelPropagator tp(T, &steps);
+        tpsubst::make_default_rules(tp);
+        const Term *pf = tp.propagate(fact, -1);
+        TermManager::TermVector from, to;
+        for (RewriteStep *s : steps) {
+            from.push_back(s->get_var());
+            to.push_back(tp.lookup(s->get_var()));
         }
-        for (const Term *v : vars) {
-            if (keys.insert(v).second) out.state.emplace_back(v, pool.get(v->get_type()));
+        if (!from.empty()) {
+            TermMap cache;
+            init = T->substitute_cached(init, from, to, cache, false);
+            trans = T->substitute_cached(trans, from, to, cache, false);
+            bad = T->substitute_cached(bad, from, to, cache, false);
+            fact = pf;
         }
+    }
+    ConstraintEncoder::Options o;
+    o.abstract_ites = true;
+    o.term_ite_simplification = true;
+    o.ite_minimization = false;
+    ConstraintEncoder enc(*T, o, 0);
+    std::vector<const Term *> side, part;
+    bad = enc.encode_with_side_constraints(bad, part);
+    side.insert(side.end(), part.begin(), part.end());
+    init = enc.encode_with_side_constraints(init, part);
+    side.insert(side.end(), part.begin(), part.end());
+    if (fact) {
+        fact = enc.encode_with_side_constraints(fact, part);
+        side.insert(side.end(), part.begin(), part.end());
+        side.push_back(fact);
+    }
+    trans = enc.encode(trans);
+    if (!side.empty()) {
+        const Term *a = T->get_true_term();
+        for (const Term *s : side) a = T->make_and(a, s);
+        init = T->make_and(init, a);
+        trans = T->make_and(trans, a);
+        bad = T->make_and(bad, a);
+    }
+}
+
+void HornTransitionSystemBuilder::add_free_state_variables(HornTransitionSystem &ts, TermSet &keys, const Term *init,
+                                                           const Term *bad)
+{
+    FreshVariablePool pool(target_, "sv");
+    for (const Term *f : {init, bad}) {
+        for_each_var(target_, f, [&](const Term *v) {
+            if (keys.insert(v).second) ts.state.emplace_back(v, pool.get(v->get_type()));
+            return true;
+        });
     }
 }
 

@@ -91,7 +91,7 @@ void read_model_script(TermManager *dest, ReaderRecord &rec, std::istream &in, L
         rec.init = ts.init;
         rec.trans = ts.trans;
         rec.pairs = ts.state;
-        rec.props.push_back(Property{ts.property, 0});
+        rec.props.push_back(TermProperty{ts.property, 0});
         return;
     }
     rec.init = dest->get_true_term();

@@ -131,7 +131,7 @@ TEST(HornOptimizer, NonRecursiveRelationIsResolvedAway)
            "(assert (forall ((x Int)) (=> (and (p x) (< x 0)) false)))\n");
     ASSERT_EQ(r.error, "");
     drev::Logger log;
-    drev::ic3::HornClauseOptimizer opt(log, &r.tm, true, true, 2);
+    drev::ic3::HornClauseOptimizer opt(log, &r.tm, true, true, true, 2);
     std::vector<HornClause> out;
     EXPECT_TRUE(opt.elim_nonrec(r.clauses(), out));
     ASSERT_EQ(out.size(), 3u);
@@ -149,7 +149,7 @@ TEST(HornOptimizer, CombinationUsesLocationBits)
            "(assert (forall ((x Int) (y Int)) (=> (and (p x y) (q x) (w 1.0)) false)))\n");
     ASSERT_EQ(r.error, "");
     drev::Logger log;
-    drev::ic3::HornClauseOptimizer opt(log, &r.tm, true, true, 2);
+    drev::ic3::HornClauseOptimizer opt(log, &r.tm, true, true, true, 2);
     std::vector<HornClause> out;
     EXPECT_TRUE(opt.combine_relations(r.clauses(), out));
     ASSERT_EQ(out.size(), 1u);

@@ -87,6 +87,29 @@ const Term *Smt2HornParser::make_exists(const TermList &vars, const Term *body)
     return manager_->make_not(make_forall(vars, manager_->make_not(body)));
 }
 
+// With x = k q + r and 0 <= r < |k|: q = floor(x / k) for k > 0 and
+// q = -floor(x / -k) for k < 0. Atoms over the remainder then keep their
+// meaning as atoms (the IC3 engines with predicates use them as such).
+const Term *Smt2HornParser::make_applied_term(const std::string &name, const Type *sort, const TermList &args)
+{
+    if (!horn_ || (name != "mod" && name != "div") || args.size() != 2) {
+        return SmtLib2Parser::make_applied_term(name, sort, args);
+    }
+    TermManager *tm = manager_;
+    Number k;
+    const Type *it = tm->get_int_type();
+    if (args[0]->get_type() != it || args[1]->get_type() != it) raise_error(name + " takes integer arguments");
+    if (args[1]->get_arity() != 0 || !tm->get_number(args[1]->get_symbol(), &k)) {
+        raise_error(name + " by a non-constant divisor is not supported");
+    }
+    if (k.is_zero()) raise_error(name + " by zero is not supported");
+    Number a = k < Number(0) ? -k : k;
+    const Term *q = tm->make_floor(tm->make_times(tm->make_number(a.reciprocal()), args[0]));
+    if (k < Number(0)) q = tm->make_times(tm->make_number(Number(-1)), q);
+    if (name == "div") return q;
+    return tm->make_plus(args[0], tm->make_times(tm->make_number(-k), q));
+}
+
 const Term *Smt2HornParser::make_equality(const Term *v, const Term *a)
 {
     if (v->get_type() == manager_->get_bool_type()) return manager_->make_iff(v, a);

@@ -50,6 +50,9 @@ public:
     const Term *make_bound_variable(const Type *sort) override;
     const Term *make_forall(const TermList &vars, const Term *body) override;
     const Term *make_exists(const TermList &vars, const Term *body) override;
+    // Integer division and remainder by a constant (as CHC problems write
+    // them), through floor, which the constraint encoder defines later.
+    const Term *make_applied_term(const std::string &name, const Type *sort, const TermList &args) override;
 
     bool horn_mode() const { return horn_; }
     const std::vector<HornClause> &clauses() const { return clauses_; }

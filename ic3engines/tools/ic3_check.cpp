@@ -5,9 +5,14 @@
 // "N safe", "N unsafe" or "N unknown"; with -w the invariant (one clause a
 // line) or the counterexample (one state a line) follows, with -s the
 // statistics. A Horn-clause script (logic HORN) is answered "sat" (safe),
-// "unsat" or "unknown" instead. Exit status: 0 every property holds, 1 one is violated,
-// 2 one is undecided (and none violated), 3 an error.
+// "unsat" or "unknown" instead, as CHC solvers answer; without -m it is
+// checked by two engines at once, bounded model checking (mode 4) and IC3
+// with implicit abstraction (mode 1), each in a child process, and the
+// first verdict counts. Exit status: 0 every property holds, 1 one is
+// violated, 2 one is undecided (and none violated), 3 an error.
 #include <cctype>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +21,11 @@
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include <poll.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "ic3engines/drev_ic3.h"
 #include "smt/api/c_api_internal.h"
@@ -37,48 +47,21 @@ std::string text(drev::TermManager *tm, drev_term t)
     return out.str();
 }
 
-} // namespace
-
-int main(int argc, char **argv)
-{
+struct Settings {
     std::vector<std::pair<std::string, std::string>> options;
-    bool witness = false, stats = false;
-    int mode = 0, verbosity = 0;
+    bool witness = false, stats = false, horn = false;
+    int verbosity = 0;
     const char *file = nullptr;
-    for (int i = 1; i < argc; ++i) {
-        std::string a = argv[i];
-        if (a == "-w") {
-            witness = true;
-        } else if (a == "-s") {
-            stats = true;
-        } else if ((a == "-o" || a == "-m" || a == "-v") && i + 1 < argc) {
-            std::string v = argv[++i];
-            if (a == "-m" || a == "-v") {
-                char *end = nullptr;
-                long n = std::strtol(v.c_str(), &end, 10);
-                if (v.empty() || *end) return usage();
-                (a == "-m" ? mode : verbosity) = static_cast<int>(n);
-                continue;
-            }
-            size_t eq = v.find('=');
-            if (eq == std::string::npos) {
-                std::cerr << "ic3-check: option without a value: " << v << "\n";
-                return 3;
-            }
-            options.emplace_back(v.substr(0, eq), v.substr(eq + 1));
-        } else if (a == "-h" || a == "--help") {
-            usage();
-            return 0;
-        } else if (!a.empty() && a[0] == '-') {
-            return usage();
-        } else if (!file) {
-            file = argv[i];
-        } else {
-            return usage();
-        }
-    }
-    if (!file) return usage();
+};
 
+// Checks every property of the file in one mode; prints the answers and
+// returns the exit status.
+int run(const Settings &settings, int mode)
+{
+    const auto &options = settings.options;
+    const bool witness = settings.witness, stats = settings.stats, horn = settings.horn;
+    const int verbosity = settings.verbosity;
+    const char *file = settings.file;
     drev_config cfg = drev_create_config();
     drev_env env = drev_create_env(cfg);
     drev_destroy_config(cfg);
@@ -88,18 +71,6 @@ int main(int argc, char **argv)
         std::cerr << "ic3-check: " << what << "\n";
         status = 3;
     };
-    // A Horn-clause problem gets the answers of CHC solvers: sat when the
-    // clauses have a model (the system is safe), unsat when they have none.
-    bool horn = false;
-    {
-        std::ifstream f(file);
-        std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-        for (size_t p = text.find("set-logic"); p != std::string::npos && !horn; p = text.find("set-logic", p + 1)) {
-            size_t q = text.find_first_not_of(" \t\r\n", p + 9);
-            horn = q != std::string::npos && text.compare(q, 4, "HORN") == 0 &&
-                   (q + 4 == text.size() || text[q + 4] == ')' || std::isspace(static_cast<unsigned char>(text[q + 4])));
-        }
-    }
     FILE *in = std::fopen(file, "r");
     if (!h) {
         error("cannot create the IC3 interface");
@@ -169,4 +140,173 @@ int main(int argc, char **argv)
     if (env.impl) drev_destroy_env(env);
     if (status) return status;
     return violated ? 1 : undecided ? 2 : 0;
+}
+
+// One child process per mode, its output kept apart; the first child that
+// ends with a verdict (status 0 or 1) wins and the others are stopped. When
+// the last mode (the one that can prove) ends without one, its answer
+// stands: the other modes could only refute.
+int portfolio(const Settings &settings, const std::vector<int> &modes)
+{
+    struct Child {
+        pid_t pid = -1;
+        int out = -1, err = -1;
+        std::string text, errors;
+        int status = -1;
+    };
+    std::vector<Child> kids(modes.size());
+    std::cout.flush();
+    std::cerr.flush();
+    for (size_t i = 0; i < modes.size(); ++i) {
+        int o[2], e[2];
+        if (pipe(o) != 0 || pipe(e) != 0) {
+            std::cerr << "ic3-check: cannot create a pipe: " << std::strerror(errno) << "\n";
+            return 3;
+        }
+        pid_t parent = getpid();
+        pid_t pid = fork();
+        if (pid < 0) {
+            std::cerr << "ic3-check: cannot fork: " << std::strerror(errno) << "\n";
+            return 3;
+        }
+        if (pid == 0) {
+            // The child dies with the parent (a time limit stops only the
+            // parent).
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (getppid() != parent) _exit(3);
+            dup2(o[1], 1);
+            dup2(e[1], 2);
+            close(o[0]);
+            close(o[1]);
+            close(e[0]);
+            close(e[1]);
+            for (size_t j = 0; j < i; ++j) {
+                close(kids[j].out);
+                close(kids[j].err);
+            }
+            int r = run(settings, modes[i]);
+            std::cout.flush();
+            std::cerr.flush();
+            _exit(r);
+        }
+        close(o[1]);
+        close(e[1]);
+        kids[i].pid = pid;
+        kids[i].out = o[0];
+        kids[i].err = e[0];
+    }
+    int winner = -1;
+    size_t open = kids.size();
+    while (winner < 0 && open > 0) {
+        std::vector<pollfd> fds;
+        std::vector<std::pair<size_t, bool>> who;
+        for (size_t i = 0; i < kids.size(); ++i) {
+            if (kids[i].out >= 0) fds.push_back({kids[i].out, POLLIN, 0}), who.push_back({i, false});
+            if (kids[i].err >= 0) fds.push_back({kids[i].err, POLLIN, 0}), who.push_back({i, true});
+        }
+        if (poll(fds.data(), fds.size(), -1) < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        for (size_t k = 0; k < fds.size(); ++k) {
+            if (!(fds[k].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+            Child &c = kids[who[k].first];
+            char buf[4096];
+            ssize_t n = read(fds[k].fd, buf, sizeof buf);
+            if (n > 0) {
+                (who[k].second ? c.errors : c.text).append(buf, size_t(n));
+                continue;
+            }
+            close(fds[k].fd);
+            (who[k].second ? c.err : c.out) = -1;
+            if (c.out >= 0 || c.err >= 0) continue;
+            int st = 0;
+            waitpid(c.pid, &st, 0);
+            c.pid = -1;
+            c.status = WIFEXITED(st) ? WEXITSTATUS(st) : 3;
+            --open;
+            size_t idx = who[k].first;
+            if (c.status == 0 || c.status == 1 || idx + 1 == kids.size()) winner = int(idx);
+        }
+    }
+    for (Child &c : kids) {
+        if (c.pid > 0) {
+            kill(c.pid, SIGKILL);
+            waitpid(c.pid, nullptr, 0);
+        }
+        if (c.out >= 0) close(c.out);
+        if (c.err >= 0) close(c.err);
+    }
+    if (winner < 0) {
+        std::cerr << "ic3-check: no engine answered\n";
+        return 3;
+    }
+    std::cout << kids[winner].text;
+    std::cerr << kids[winner].errors;
+    return kids[winner].status;
+}
+
+} // namespace
+
+
+int main(int argc, char **argv)
+{
+    std::vector<std::pair<std::string, std::string>> options;
+    bool witness = false, stats = false, mode_given = false;
+    int mode = 0, verbosity = 0;
+    const char *file = nullptr;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a == "-w") {
+            witness = true;
+        } else if (a == "-s") {
+            stats = true;
+        } else if ((a == "-o" || a == "-m" || a == "-v") && i + 1 < argc) {
+            std::string v = argv[++i];
+            if (a == "-m" || a == "-v") {
+                char *end = nullptr;
+                long n = std::strtol(v.c_str(), &end, 10);
+                if (v.empty() || *end) return usage();
+                (a == "-m" ? mode : verbosity) = static_cast<int>(n);
+                mode_given |= a == "-m";
+                continue;
+            }
+            size_t eq = v.find('=');
+            if (eq == std::string::npos) {
+                std::cerr << "ic3-check: option without a value: " << v << "\n";
+                return 3;
+            }
+            options.emplace_back(v.substr(0, eq), v.substr(eq + 1));
+        } else if (a == "-h" || a == "--help") {
+            usage();
+            return 0;
+        } else if (!a.empty() && a[0] == '-') {
+            return usage();
+        } else if (!file) {
+            file = argv[i];
+        } else {
+            return usage();
+        }
+    }
+    if (!file) return usage();
+    Settings settings;
+    settings.options = options;
+    settings.witness = witness;
+    settings.stats = stats;
+    settings.verbosity = verbosity;
+    settings.file = file;
+    // A Horn-clause problem gets the answers of CHC solvers: sat when the
+    // clauses have a model (the system is safe), unsat when they have none.
+    bool &horn = settings.horn;
+    {
+        std::ifstream f(file);
+        std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+        for (size_t p = text.find("set-logic"); p != std::string::npos && !horn; p = text.find("set-logic", p + 1)) {
+            size_t q = text.find_first_not_of(" \t\r\n", p + 9);
+            horn = q != std::string::npos && text.compare(q, 4, "HORN") == 0 &&
+                   (q + 4 == text.size() || text[q + 4] == ')' || std::isspace(static_cast<unsigned char>(text[q + 4])));
+        }
+    }
+    if (horn && !mode_given) return portfolio(settings, {4, 1});
+    return run(settings, mode);
 }

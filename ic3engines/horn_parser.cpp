@@ -35,10 +35,25 @@ std::string HornClause::to_string(TermManager *tm, bool with_constraint) const
     return s + " => " + (head ? term_text(tm, head) : std::string("false"));
 }
 
+Smt2HornParser::~Smt2HornParser()
+{
+    if (simplifier_) {
+        manager_->set_simplifier(nullptr);
+        manager_->set_simplification_enabled(saved_simplification_);
+    }
+}
+
 void Smt2HornParser::set_logic(const std::string &name)
 {
     SmtLib2Parser::set_logic(name);
-    if (logic_ == "HORN") horn_ = true;
+    if (logic_ != "HORN" || horn_) return;
+    horn_ = true;
+    if (!manager_->get_simplifier()) {
+        simplifier_ = std::make_unique<StdTermSimplifier>(*manager_);
+        saved_simplification_ = manager_->get_simplification_enabled();
+        manager_->set_simplifier(simplifier_.get());
+        manager_->set_simplification_enabled(true);
+    }
 }
 
 void Smt2HornParser::assert_term(const Term *t)

@@ -6,10 +6,12 @@
 // leading ones are stripped.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "smt/parsers/smtlib2_parser.h"
+#include "smt/simplify/std_term_simplifier.h"
 
 namespace drev::ic3 {
 
@@ -44,6 +46,7 @@ public:
     {
         tm->set_refuse_bool_arguments(false);
     }
+    ~Smt2HornParser() override;
 
     void set_logic(const std::string &name) override;
     void assert_term(const Term *t) override;
@@ -67,6 +70,12 @@ private:
     const Term *make_equality(const Term *v, const Term *a);
     const Term *strip_quantifiers(const Term *t, TermSet &bound);
 
+    // Installed in the term manager when HORN mode starts (unless it has a
+    // simplifier already): the clauses' constraints are built of negations
+    // of negations and conjunctions with true, which the passes need
+    // folded to see the equations they substitute.
+    std::unique_ptr<StdTermSimplifier> simplifier_;
+    bool saved_simplification_ = false;
     bool horn_ = false;
     unsigned counter_ = 1;
     TermSet clause_vars_;

@@ -97,22 +97,25 @@ void HornTransitionSystemBuilder::build_transition_system(TermManager *src, cons
         f = T->make_not(copy(fact->constraint));
         used.push_back(fact->constraint);
     }
-    TermSet constants;
-    FreshVariablePool frozen(T, "fz");
+    std::vector<const Term *> constants;
+    TermSet seen;
     for (const Term *u : used) {
         for_each_var(src, u, [&](const Term *v) {
-            if (!clause_vars.contains(v) && constants.insert(v).second) {
-                const Term *c = copy(v);
-                if (keys.insert(c).second) {
-                    const Term *n = frozen.get(c->get_type());
-                    out.state.emplace_back(c, n);
-                    tr = T->make_and(tr, equal(T, n, c));
-                }
-            }
+            if (!clause_vars.contains(v) && seen.insert(v).second) constants.push_back(copy(v));
             return true;
         });
     }
     finalize_formulas(f, ini, tr, bad);
+    // The constants left after the fact's propagation keep their value.
+    FreshVariablePool frozen(T, "fz");
+    for (const Term *c : constants) {
+        bool occurs = false;
+        for (const Term *g : {ini, tr, bad}) occurs = occurs || !for_each_var(T, g, [&](const Term *v) { return v != c; });
+        if (!occurs || !keys.insert(c).second) continue;
+        const Term *n = frozen.get(c->get_type());
+        out.state.emplace_back(c, n);
+        tr = T->make_and(tr, equal(T, n, c));
+    }
     out.init = ini;
     out.trans = tr;
     out.property = T->make_not(bad);

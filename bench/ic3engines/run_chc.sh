@@ -21,13 +21,13 @@ one() {
 }
 export -f one
 export dir limit mode ic3
-ls "$dir"/*.smt2 | xargs -P 3 -I{} bash -c 'one "$@"' _ {} | sort | awk -F'\t' '
-    { print }
+results=$(ls "$dir"/*.smt2 | xargs -P 3 -I{} bash -c 'one "$@"' _ {} | sort)
+echo "$results"
+echo "$results" | awk -F'\t' '
     $3 == "sat" || $3 == "unsat" { ours++; if ($3 != $2) wrong++ }
     $5 == "sat" || $5 == "unsat" { spacer++ }
-    ($3 == "sat" || $3 == "unsat") && ($5 == "sat" || $5 == "unsat") { r[n++] = ($4 + 0.005) / ($6 + 0.005) }
-    END {
-        asort(r)
-        m = n ? (n % 2 ? r[(n + 1) / 2] : (r[n / 2] + r[n / 2 + 1]) / 2) : 0
-        printf "solved: ours %d (wrong %d), spacer %d; median time ratio ours/spacer %.2f over %d\n", ours, wrong, spacer, m, n
-    }'
+    END { printf "solved: ours %d (wrong %d), spacer %d\n", ours, wrong, spacer }'
+echo "$results" | awk -F'\t' '($3 == "sat" || $3 == "unsat") && ($5 == "sat" || $5 == "unsat") {
+    print ($4 + 0.005) / ($6 + 0.005) }' | sort -g | awk '{ r[NR] = $1 }
+    END { if (NR) printf "median time ratio ours/spacer %.2f over %d files both solved\n",
+          NR % 2 ? r[(NR + 1) / 2] : (r[NR / 2] + r[NR / 2 + 1]) / 2, NR }'

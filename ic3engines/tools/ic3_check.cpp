@@ -6,9 +6,10 @@
 // line) or the counterexample (one state a line) follows, with -s the
 // statistics. A Horn-clause script (logic HORN) is answered "sat" (safe),
 // "unsat" or "unknown" instead, as CHC solvers answer; without -m it is
-// checked by two engines at once, bounded model checking (mode 4) and IC3
-// with implicit abstraction (mode 1), each in a child process, and the
-// first verdict counts. Exit status: 0 every property holds, 1 one is
+// checked by two engines at once, each in a child process, and the first
+// verdict counts: bounded model checking (mode 4) beside IC3 with implicit
+// abstraction (mode 1), followed by CTIGAR (mode 5) and concrete IC3
+// (mode 0) when the one before ends without a verdict. Exit status: 0 every property holds, 1 one is
 // violated, 2 one is undecided (and none violated), 3 an error.
 #include <cctype>
 #include <cerrno>
@@ -119,6 +120,12 @@ int run(const Settings &settings, int mode)
         } else if (r == -4) {
             std::cout << (horn ? "unknown" : std::to_string(i) + " unknown") << "\n";
             undecided = true;
+        } else if (horn) {
+            // An engine that gives up (a refinement without new predicates)
+            // leaves a CHC problem undecided.
+            std::cout << "unknown\n";
+            std::cerr << "ic3-check: " << drev_ic3_last_error_message(h) << "\n";
+            undecided = true;
         } else {
             error(drev_ic3_last_error_message(h));
             break;
@@ -142,75 +149,83 @@ int run(const Settings &settings, int mode)
     return violated ? 1 : undecided ? 2 : 0;
 }
 
-// One child process per mode, its output kept apart; the first child that
-// ends with a verdict (status 0 or 1) wins and the others are stopped. When
-// the last mode (the one that can prove) ends without one, its answer
-// stands: the other modes could only refute.
-int portfolio(const Settings &settings, const std::vector<int> &modes)
+struct Child {
+    pid_t pid = -1;
+    int out = -1, err = -1;
+    std::string text, errors;
+    int status = -1;
+};
+
+// A child process checking in one mode, its output and errors kept apart.
+// The child dies with the parent (a time limit stops only the parent).
+bool spawn(const Settings &settings, int mode, std::vector<Child> &kids)
 {
-    struct Child {
-        pid_t pid = -1;
-        int out = -1, err = -1;
-        std::string text, errors;
-        int status = -1;
-    };
-    std::vector<Child> kids(modes.size());
+    int o[2], e[2];
+    if (pipe(o) != 0 || pipe(e) != 0) {
+        std::cerr << "ic3-check: cannot create a pipe: " << std::strerror(errno) << "\n";
+        return false;
+    }
     std::cout.flush();
     std::cerr.flush();
-    for (size_t i = 0; i < modes.size(); ++i) {
-        int o[2], e[2];
-        if (pipe(o) != 0 || pipe(e) != 0) {
-            std::cerr << "ic3-check: cannot create a pipe: " << std::strerror(errno) << "\n";
-            return 3;
-        }
-        pid_t parent = getpid();
-        pid_t pid = fork();
-        if (pid < 0) {
-            std::cerr << "ic3-check: cannot fork: " << std::strerror(errno) << "\n";
-            return 3;
-        }
-        if (pid == 0) {
-            // The child dies with the parent (a time limit stops only the
-            // parent).
-            prctl(PR_SET_PDEATHSIG, SIGKILL);
-            if (getppid() != parent) _exit(3);
-            dup2(o[1], 1);
-            dup2(e[1], 2);
-            close(o[0]);
-            close(o[1]);
-            close(e[0]);
-            close(e[1]);
-            for (size_t j = 0; j < i; ++j) {
-                close(kids[j].out);
-                close(kids[j].err);
-            }
-            int r = run(settings, modes[i]);
-            std::cout.flush();
-            std::cerr.flush();
-            _exit(r);
-        }
-        close(o[1]);
-        close(e[1]);
-        kids[i].pid = pid;
-        kids[i].out = o[0];
-        kids[i].err = e[0];
+    pid_t parent = getpid();
+    pid_t pid = fork();
+    if (pid < 0) {
+        std::cerr << "ic3-check: cannot fork: " << std::strerror(errno) << "\n";
+        return false;
     }
+    if (pid == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent) _exit(3);
+        dup2(o[1], 1);
+        dup2(e[1], 2);
+        for (int fd : {o[0], o[1], e[0], e[1]}) close(fd);
+        for (const Child &k : kids) {
+            if (k.out >= 0) close(k.out);
+            if (k.err >= 0) close(k.err);
+        }
+        int r = run(settings, mode);
+        std::cout.flush();
+        std::cerr.flush();
+        _exit(r);
+    }
+    close(o[1]);
+    close(e[1]);
+    Child c;
+    c.pid = pid;
+    c.out = o[0];
+    c.err = e[0];
+    kids.push_back(std::move(c));
+    return true;
+}
+
+// A refuting mode runs beside a sequence of proving modes, each in a child
+// process; the first child that ends with a verdict (status 0 or 1) wins
+// and the others are stopped. A prover that ends without one (undecided, or
+// an engine failure such as a refinement that finds no new predicate) makes
+// way for the next; when the last has ended so, its answer stands, since
+// the refuter alone could never prove the system safe.
+int portfolio(const Settings &settings, int refuter, const std::vector<int> &provers)
+{
+    std::vector<Child> kids;
+    size_t next = 0;
+    if (!spawn(settings, refuter, kids) || !spawn(settings, provers[next++], kids)) return 3;
     int winner = -1;
-    size_t open = kids.size();
-    while (winner < 0 && open > 0) {
+    while (winner < 0) {
         std::vector<pollfd> fds;
         std::vector<std::pair<size_t, bool>> who;
         for (size_t i = 0; i < kids.size(); ++i) {
             if (kids[i].out >= 0) fds.push_back({kids[i].out, POLLIN, 0}), who.push_back({i, false});
             if (kids[i].err >= 0) fds.push_back({kids[i].err, POLLIN, 0}), who.push_back({i, true});
         }
+        if (fds.empty()) break;
         if (poll(fds.data(), fds.size(), -1) < 0) {
             if (errno == EINTR) continue;
             break;
         }
-        for (size_t k = 0; k < fds.size(); ++k) {
+        for (size_t k = 0; k < fds.size() && winner < 0; ++k) {
             if (!(fds[k].revents & (POLLIN | POLLHUP | POLLERR))) continue;
-            Child &c = kids[who[k].first];
+            size_t idx = who[k].first;
+            Child &c = kids[idx];
             char buf[4096];
             ssize_t n = read(fds[k].fd, buf, sizeof buf);
             if (n > 0) {
@@ -224,9 +239,16 @@ int portfolio(const Settings &settings, const std::vector<int> &modes)
             waitpid(c.pid, &st, 0);
             c.pid = -1;
             c.status = WIFEXITED(st) ? WEXITSTATUS(st) : 3;
-            --open;
-            size_t idx = who[k].first;
-            if (c.status == 0 || c.status == 1 || idx + 1 == kids.size()) winner = int(idx);
+            if (c.status == 0 || c.status == 1) {
+                winner = int(idx);
+            } else if (idx + 1 == kids.size()) {
+                // The newest child is the running prover.
+                if (next < provers.size()) {
+                    if (!spawn(settings, provers[next++], kids)) winner = int(idx);
+                } else {
+                    winner = int(idx);
+                }
+            }
         }
     }
     for (Child &c : kids) {
@@ -307,6 +329,6 @@ int main(int argc, char **argv)
                    (q + 4 == text.size() || text[q + 4] == ')' || std::isspace(static_cast<unsigned char>(text[q + 4])));
         }
     }
-    if (horn && !mode_given) return portfolio(settings, {4, 1});
+    if (horn && !mode_given) return portfolio(settings, 4, {1, 5, 0});
     return run(settings, mode);
 }

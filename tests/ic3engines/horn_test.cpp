@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -540,10 +543,65 @@ TEST_P(HornVerdicts, AgreeWithSpacerAndAreJudged)
 }
 
 INSTANTIATE_TEST_SUITE_P(Problems, HornVerdicts,
-                         ::testing::Combine(::testing::Values(0, 1), ::testing::Range<size_t>(0, std::size(problems))),
+                         ::testing::Combine(::testing::Values(0, 1, 5), ::testing::Range<size_t>(0, std::size(problems))),
                          [](const auto &info) {
                              return std::string(problems[std::get<1>(info.param)].name) + "_mode" +
                                     std::to_string(std::get<0>(info.param));
                          });
 
 } // namespace
+
+namespace {
+
+// The CHC benchmark folder beside the repository (KORLIX_CHC_DIR names
+// another one); empty when there is none.
+std::string chc_dir()
+{
+    const char *env = std::getenv("KORLIX_CHC_DIR");
+    std::vector<std::string> dirs;
+    if (env && *env) dirs.push_back(env);
+    for (const char *up : {"/../shared/bench/chc", "/../../shared/bench/chc"}) dirs.push_back(test_util::source_dir() + up);
+    for (const std::string &d : dirs)
+        if (std::ifstream(d + "/TIMES.tsv")) return d;
+    return "";
+}
+
+} // namespace
+
+// The quick problems of the benchmark folder, each through the engine that
+// decides it in well under a second (bounded model checking for the unsafe
+// ones): the answers are z3's, and every verdict is judged by z3 (the
+// invariant re-checked as inductive, the counterexample replayed).
+TEST(HornCorpus, QuickProblemsAreJudged)
+{
+    std::string dir = chc_dir();
+    if (dir.empty()) GTEST_SKIP() << "no CHC benchmark folder";
+    struct Case {
+        const char *file;
+        int mode;
+        int verdict;
+    } cases[] = {
+        {"llreve__loop__break_single.smt2", 1, 0},
+        {"sally-misc__frolloc_lifo_prop1.smt2", 1, 0},
+        {"xslia__const_mod_1.smt2", 1, 0},
+        {"aevalunsafe__s_split_14.smt2", 4, 1},
+        {"llreve__faulty__nested-while!.smt2", 4, 1},
+        {"sally-ak__scenario2_strict.smt2", 4, 1},
+        {"sally-om__om1_with_relays_validity_two_faulty_relays.smt2", 4, 1},
+        {"sally-uapprox__scenario3_convergence.smt2", 4, 1},
+    };
+    for (const Case &c : cases) {
+        std::ifstream in(dir + "/" + c.file);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_FALSE(text.empty()) << c.file;
+        ic3_test::Session s;
+        ASSERT_EQ(drev_ic3_read_model_string(s.h, text.c_str()), 0) << c.file << ": " << s.error();
+        ASSERT_EQ(drev_ic3_init(s.h, c.mode), 0) << s.error();
+        ASSERT_EQ(drev_ic3_prove(s.h, 0), c.verdict) << c.file << ": " << s.error();
+        if (c.verdict == 0) {
+            ic3_test::check_invariant(s, 0);
+        } else {
+            ic3_test::check_counterexample(s, 0);
+        }
+    }
+}

@@ -89,7 +89,10 @@ void HornTransitionSystemBuilder::build_transition_system(TermManager *src, cons
             used.push_back(f);
             return copy(src->substitute(f, from, cur));
         };
-        if (init) ini = over_state(init->head, init->constraint);
+        // Without an initial clause the relation is empty: no state is
+        // initial (true here would make every state initial and report
+        // the violations of unreachable states).
+        ini = init ? over_state(init->head, init->constraint) : T->get_false_term();
         if (query) bad = over_state(query->body[0], query->constraint);
     }
     const Term *f = nullptr;

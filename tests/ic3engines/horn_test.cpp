@@ -409,6 +409,10 @@ TEST(HornSystem, StateVariablesAndVerdicts)
     } cases[] = {
         {std::string(counter) + "(assert (forall ((x Int) (y Int)) (=> (and (p x y) (< x y)) false)))", 2, 2, 0},
         {std::string(counter) + "(assert (forall ((x Int) (y Int)) (=> (and (p x y) (> x 3)) false)))", 2, 2, 1},
+        // Without an initial clause no state is initial.
+        {"(declare-fun p (Int) Bool)\n(assert (forall ((x Int) (y Int)) (=> (and (p x) (= y (+ x 1))) (p y))))\n"
+         "(assert (forall ((x Int)) (=> (and (p x) (> x 5)) false)))",
+         2, 1, 0},
         // Combinational: the query speaks of no relation; init and trans
         // are not used, and z is state with a free next copy.
         {std::string(counter) + "(assert (forall ((z Int)) (=> (and (> z 0) (< z 1)) false)))", 2, 1, 0},

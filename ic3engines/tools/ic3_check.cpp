@@ -72,21 +72,25 @@ int run(const Settings &settings, int mode)
         std::cerr << "ic3-check: " << what << "\n";
         status = 3;
     };
-    FILE *in = std::fopen(file, "r");
+    // The options and the verbosity first: reading a Horn-clause script
+    // already translates it (section "horn") and logs what it did.
     if (!h) {
         error("cannot create the IC3 interface");
-    } else if (!in) {
-        error(std::string("cannot open ") + file + ": " + std::strerror(errno));
-    } else if (drev_ic3_read_model_file(h, in) != 0) {
-        error(std::string(file) + ": " + drev_ic3_last_error_message(h));
+    } else {
+        drev_ic3_set_verbosity(h, verbosity);
     }
-    if (in) std::fclose(in);
-    if (status == 0) drev_ic3_set_verbosity(h, verbosity);
     for (const auto &o : options) {
         if (status == 0 && drev_ic3_set_option(h, o.first.c_str(), o.second.c_str()) != 0) {
             error(drev_ic3_last_error_message(h));
         }
     }
+    FILE *in = status == 0 ? std::fopen(file, "r") : nullptr;
+    if (status == 0 && !in) {
+        error(std::string("cannot open ") + file + ": " + std::strerror(errno));
+    } else if (status == 0 && drev_ic3_read_model_file(h, in) != 0) {
+        error(std::string(file) + ": " + drev_ic3_last_error_message(h));
+    }
+    if (in) std::fclose(in);
     if (status == 0 && drev_ic3_init(h, mode) != 0) error(drev_ic3_last_error_message(h));
     drev::TermManager *tm = env.impl ? drev::capi::tmgr(env) : nullptr;
     bool violated = false, undecided = false;

@@ -35,25 +35,10 @@ std::string HornClause::to_string(TermManager *tm, bool with_constraint) const
     return s + " => " + (head ? term_text(tm, head) : std::string("false"));
 }
 
-Smt2HornParser::~Smt2HornParser()
-{
-    if (simplifier_) {
-        manager_->set_simplifier(nullptr);
-        manager_->set_simplification_enabled(saved_simplification_);
-    }
-}
-
 void Smt2HornParser::set_logic(const std::string &name)
 {
     SmtLib2Parser::set_logic(name);
-    if (logic_ != "HORN" || horn_) return;
-    horn_ = true;
-    if (!manager_->get_simplifier()) {
-        simplifier_ = std::make_unique<StdTermSimplifier>(*manager_);
-        saved_simplification_ = manager_->get_simplification_enabled();
-        manager_->set_simplifier(simplifier_.get());
-        manager_->set_simplification_enabled(true);
-    }
+    if (logic_ == "HORN") horn_ = true;
 }
 
 void Smt2HornParser::assert_term(const Term *t)
@@ -125,6 +110,19 @@ const Term *Smt2HornParser::make_applied_term(const std::string &name, const Typ
     return tm->make_plus(args[0], tm->make_times(tm->make_number(-k), q));
 }
 
+// The constraint is built without double negations and without a leading
+// true, so that its conjuncts are the equations and bounds of the clause
+// as written (the optimiser's inlining looks for equations among them).
+const Term *Smt2HornParser::negation(const Term *t)
+{
+    return t->get_symbol() == manager_->get_not_symbol() ? t->get_arg(0) : manager_->make_not(t);
+}
+
+const Term *Smt2HornParser::conjunction(const Term *a, const Term *b)
+{
+    return a == manager_->get_true_term() ? b : manager_->make_and(a, b);
+}
+
 const Term *Smt2HornParser::make_equality(const Term *v, const Term *a)
 {
     if (v->get_type() == manager_->get_bool_type()) return manager_->make_iff(v, a);
@@ -177,14 +175,14 @@ void Smt2HornParser::make_horn_clause(const Term *t, HornClause &c)
                 parts.push_back(e);
             }
         } else {
-            parts.push_back(p == 0 ? e : tm->make_not(e));
+            parts.push_back(p == 0 ? e : negation(e));
         }
     }
     for (const Term *x : parts) {
         if (is_relation(x)) {
             c.body.push_back(x);
         } else {
-            c.constraint = tm->make_and(c.constraint, tm->make_not(x));
+            c.constraint = conjunction(c.constraint, negation(x));
         }
     }
     c.locals.clear();
@@ -202,7 +200,7 @@ void Smt2HornParser::make_horn_clause(const Term *t, HornClause &c)
                 continue;
             }
             const Term *v = make_bound_variable(a->get_type());
-            c.constraint = tm->make_and(c.constraint, make_equality(v, a));
+            c.constraint = conjunction(c.constraint, make_equality(v, a));
             args.push_back(v);
             used.insert(v);
             changed = true;

@@ -6,12 +6,10 @@
 // leading ones are stripped.
 #pragma once
 
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "smt/parsers/smtlib2_parser.h"
-#include "smt/simplify/std_term_simplifier.h"
 
 namespace drev::ic3 {
 
@@ -46,7 +44,6 @@ public:
     {
         tm->set_refuse_bool_arguments(false);
     }
-    ~Smt2HornParser() override;
 
     void set_logic(const std::string &name) override;
     void assert_term(const Term *t) override;
@@ -68,14 +65,10 @@ private:
     bool is_quantifier_symbol(const Symbol *s) const { return quantifiers_.contains(s); }
     bool is_relation(const Term *t) const { return is_relation_atom(manager_, t, quantifiers_); }
     const Term *make_equality(const Term *v, const Term *a);
+    const Term *negation(const Term *t);
+    const Term *conjunction(const Term *a, const Term *b);
     const Term *strip_quantifiers(const Term *t, TermSet &bound);
 
-    // Installed in the term manager when HORN mode starts (unless it has a
-    // simplifier already): the clauses' constraints are built of negations
-    // of negations and conjunctions with true, which the passes need
-    // folded to see the equations they substitute.
-    std::unique_ptr<StdTermSimplifier> simplifier_;
-    bool saved_simplification_ = false;
     bool horn_ = false;
     unsigned counter_ = 1;
     TermSet clause_vars_;

@@ -2,6 +2,7 @@
 
 #include "ic3engines/bmc_prover.h"
 #include "ic3engines/bmc_smt.h"
+#include "ic3engines/ctigar.h"
 #include "ic3engines/ic3_sat.h"
 #include "ic3engines/ipa_ic3.h"
 #include "ic3engines/param_ic3.h"
@@ -30,7 +31,8 @@ Prover *create_prover(Logger &logger, SmtModelManager &model, OptionsManager &op
         if (restricted) throw Exception("model features incompatible with implicit abstraction");
         return new IC3SmtAbs(logger, model, options);
     case 5:
-        return boolean ? new IC3Sat(logger, model, options) : nullptr;
+        if (boolean) return new IC3Sat(logger, model, options);
+        return new CTIGAR(logger, model, options);
     case 4:
         if (boolean) return new BmcProver(logger, model, options);
         return new SmtBmcProver(logger, model, options);

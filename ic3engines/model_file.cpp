@@ -9,6 +9,7 @@
 #include <ext/stdio_filebuf.h>
 #include <sstream>
 
+#include "ic3engines/horn_system.h"
 #include "ic3engines/ic3_handle.h"
 #include "smt/parsers/smtlib2_parser.h"
 #include "smt/parsers/term_printer.h"
@@ -40,12 +41,13 @@ int first_input_root(TermManager *tm, const std::vector<const Term *> &roots, co
 
 // Records every annotated term with its attributes, in the order the script
 // annotates them.
-class AnnotationReader : public SmtLib2Parser {
+// Under the logic HORN the script's assertions become Horn clauses instead.
+class AnnotationReader : public Smt2HornParser {
 public:
-    explicit AnnotationReader(TermManager *tm) : SmtLib2Parser(tm, false) {}
+    explicit AnnotationReader(TermManager *tm) : Smt2HornParser(tm, false) {}
     void annotate_term(const Term *t, const Attributes &attributes) override
     {
-        SmtLib2Parser::annotate_term(t, attributes);
+        Smt2HornParser::annotate_term(t, attributes);
         annotated.emplace_back(t, attributes);
     }
     std::vector<std::pair<const Term *, Attributes>> annotated;
@@ -78,13 +80,19 @@ void require_true(const std::string &keyword, const std::string &value)
     if (value != "true") throw Exception("bad value for " + keyword + " annotation: " + value);
 }
 
-void read_model_script(TermManager *dest, ReaderRecord &rec, std::istream &in)
+void read_model_script(TermManager *dest, ReaderRecord &rec, std::istream &in, Logger &logger, int horn_level)
 {
     TermManager priv;
     AnnotationReader reader(&priv);
     reader.read_script(in);
-    if (reader.get_logic() == "HORN") {
-        throw Exception("Horn-clause scripts are not supported by this reader");
+    if (reader.horn_mode()) {
+        HornTransitionSystem ts;
+        HornTransitionSystemBuilder(logger, dest, horn_level).build_transition_system(&priv, reader.clauses(), ts);
+        rec.init = ts.init;
+        rec.trans = ts.trans;
+        rec.pairs = ts.state;
+        rec.props.push_back(TermProperty{ts.property, 0});
+        return;
     }
     rec.init = dest->get_true_term();
     rec.trans = dest->get_true_term();
@@ -199,7 +207,7 @@ bool read_model(drev_ic3_handle *h, std::istream &in)
 {
     try {
         ReaderRecord rec;
-        read_model_script(h->tm, rec, in);
+        read_model_script(h->tm, rec, in, h->logger, static_cast<int>(h->options.get_uint("horn", "optimization_level")));
         h->state_vars.clear();
         h->next_map.clear();
         h->state_map.clear();

@@ -209,6 +209,7 @@ SmtIC3Base::Block SmtIC3Base::block(int bad)
             continue;
         }
         if (!blocked_at(c, level, options_.get_bool("ic3core", "use_relind"))) {
+            if (retry_obligation(idx, level)) continue;
             Obligation pred;
             {
                 CpuSpan g(generalize_model_time_);

@@ -67,6 +67,10 @@ protected:
     // when they make a real counterexample, stored in cex_; false when the
     // engine refined itself instead (the search then goes on).
     virtual bool check_counterexample(const std::vector<int> &chain) = 0;
+    // The cube of obligation `idx` has a predecessor in the frame below
+    // `level`: true when the engine has refined itself and replaced the
+    // obligation's cube, which is then tried again at the level.
+    virtual bool retry_obligation(int idx, int level) { (void)idx; (void)level; return false; }
     // Whether a literal is tried first when a cube is generalized.
     virtual bool drop_first(SmtLit l) const { (void)l; return false; }
     // A first generalization of a cube blocked at the level, before the

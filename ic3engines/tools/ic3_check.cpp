@@ -4,14 +4,29 @@
 // select, through the IC3 engines' C interface. One line per property:
 // "N safe", "N unsafe" or "N unknown"; with -w the invariant (one clause a
 // line) or the counterexample (one state a line) follows, with -s the
-// statistics. Exit status: 0 every property holds, 1 one is violated,
-// 2 one is undecided (and none violated), 3 an error.
+// statistics. A Horn-clause script (logic HORN) is answered "sat" (safe),
+// "unsat" or "unknown" instead, as CHC solvers answer; without -m it is
+// checked by two engines at once, each in a child process, and the first
+// verdict counts: bounded model checking (mode 4) beside IC3 with implicit
+// abstraction (mode 1), followed by CTIGAR (mode 5) and concrete IC3
+// (mode 0) when the one before ends without a verdict. Exit status: 0 every property holds, 1 one is
+// violated, 2 one is undecided (and none violated), 3 an error.
+#include <cctype>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <iostream>
+#include <iterator>
 #include <string>
 #include <vector>
+
+#include <poll.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "ic3engines/drev_ic3.h"
 #include "smt/api/c_api_internal.h"
@@ -33,48 +48,21 @@ std::string text(drev::TermManager *tm, drev_term t)
     return out.str();
 }
 
-} // namespace
-
-int main(int argc, char **argv)
-{
+struct Settings {
     std::vector<std::pair<std::string, std::string>> options;
-    bool witness = false, stats = false;
-    int mode = 0, verbosity = 0;
+    bool witness = false, stats = false, horn = false;
+    int verbosity = 0;
     const char *file = nullptr;
-    for (int i = 1; i < argc; ++i) {
-        std::string a = argv[i];
-        if (a == "-w") {
-            witness = true;
-        } else if (a == "-s") {
-            stats = true;
-        } else if ((a == "-o" || a == "-m" || a == "-v") && i + 1 < argc) {
-            std::string v = argv[++i];
-            if (a == "-m" || a == "-v") {
-                char *end = nullptr;
-                long n = std::strtol(v.c_str(), &end, 10);
-                if (v.empty() || *end) return usage();
-                (a == "-m" ? mode : verbosity) = static_cast<int>(n);
-                continue;
-            }
-            size_t eq = v.find('=');
-            if (eq == std::string::npos) {
-                std::cerr << "ic3-check: option without a value: " << v << "\n";
-                return 3;
-            }
-            options.emplace_back(v.substr(0, eq), v.substr(eq + 1));
-        } else if (a == "-h" || a == "--help") {
-            usage();
-            return 0;
-        } else if (!a.empty() && a[0] == '-') {
-            return usage();
-        } else if (!file) {
-            file = argv[i];
-        } else {
-            return usage();
-        }
-    }
-    if (!file) return usage();
+};
 
+// Checks every property of the file in one mode; prints the answers and
+// returns the exit status.
+int run(const Settings &settings, int mode)
+{
+    const auto &options = settings.options;
+    const bool witness = settings.witness, stats = settings.stats, horn = settings.horn;
+    const int verbosity = settings.verbosity;
+    const char *file = settings.file;
     drev_config cfg = drev_create_config();
     drev_env env = drev_create_env(cfg);
     drev_destroy_config(cfg);
@@ -84,21 +72,25 @@ int main(int argc, char **argv)
         std::cerr << "ic3-check: " << what << "\n";
         status = 3;
     };
-    FILE *in = std::fopen(file, "r");
+    // The options and the verbosity first: reading a Horn-clause script
+    // already translates it (section "horn") and logs what it did.
     if (!h) {
         error("cannot create the IC3 interface");
-    } else if (!in) {
-        error(std::string("cannot open ") + file + ": " + std::strerror(errno));
-    } else if (drev_ic3_read_model_file(h, in) != 0) {
-        error(std::string(file) + ": " + drev_ic3_last_error_message(h));
+    } else {
+        drev_ic3_set_verbosity(h, verbosity);
     }
-    if (in) std::fclose(in);
-    if (status == 0) drev_ic3_set_verbosity(h, verbosity);
     for (const auto &o : options) {
         if (status == 0 && drev_ic3_set_option(h, o.first.c_str(), o.second.c_str()) != 0) {
             error(drev_ic3_last_error_message(h));
         }
     }
+    FILE *in = status == 0 ? std::fopen(file, "r") : nullptr;
+    if (status == 0 && !in) {
+        error(std::string("cannot open ") + file + ": " + std::strerror(errno));
+    } else if (status == 0 && drev_ic3_read_model_file(h, in) != 0) {
+        error(std::string(file) + ": " + drev_ic3_last_error_message(h));
+    }
+    if (in) std::fclose(in);
     if (status == 0 && drev_ic3_init(h, mode) != 0) error(drev_ic3_last_error_message(h));
     drev::TermManager *tm = env.impl ? drev::capi::tmgr(env) : nullptr;
     bool violated = false, undecided = false;
@@ -106,7 +98,11 @@ int main(int argc, char **argv)
     for (int i = 0; i < n && status == 0; ++i) {
         int r = drev_ic3_prove(h, i);
         if (r == 0 || r == 1) {
-            std::cout << i << (r == 0 ? " safe" : " unsafe") << "\n";
+            if (horn) {
+                std::cout << (r == 0 ? "sat" : "unsat") << "\n";
+            } else {
+                std::cout << i << (r == 0 ? " safe" : " unsafe") << "\n";
+            }
             violated |= r == 1;
             if (witness) {
                 drev_term *w = drev_ic3_witness(h);
@@ -126,7 +122,13 @@ int main(int argc, char **argv)
                 std::free(w);
             }
         } else if (r == -4) {
-            std::cout << i << " unknown\n";
+            std::cout << (horn ? "unknown" : std::to_string(i) + " unknown") << "\n";
+            undecided = true;
+        } else if (horn) {
+            // An engine that gives up (a refinement without new predicates)
+            // leaves a CHC problem undecided.
+            std::cout << "unknown\n";
+            std::cerr << "ic3-check: " << drev_ic3_last_error_message(h) << "\n";
             undecided = true;
         } else {
             error(drev_ic3_last_error_message(h));
@@ -149,4 +151,188 @@ int main(int argc, char **argv)
     if (env.impl) drev_destroy_env(env);
     if (status) return status;
     return violated ? 1 : undecided ? 2 : 0;
+}
+
+struct Child {
+    pid_t pid = -1;
+    int out = -1, err = -1;
+    std::string text, errors;
+    int status = -1;
+};
+
+// A child process checking in one mode, its output and errors kept apart.
+// The child dies with the parent (a time limit stops only the parent).
+bool spawn(const Settings &settings, int mode, std::vector<Child> &kids)
+{
+    int o[2], e[2];
+    if (pipe(o) != 0 || pipe(e) != 0) {
+        std::cerr << "ic3-check: cannot create a pipe: " << std::strerror(errno) << "\n";
+        return false;
+    }
+    std::cout.flush();
+    std::cerr.flush();
+    pid_t parent = getpid();
+    pid_t pid = fork();
+    if (pid < 0) {
+        std::cerr << "ic3-check: cannot fork: " << std::strerror(errno) << "\n";
+        return false;
+    }
+    if (pid == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent) _exit(3);
+        dup2(o[1], 1);
+        dup2(e[1], 2);
+        for (int fd : {o[0], o[1], e[0], e[1]}) close(fd);
+        for (const Child &k : kids) {
+            if (k.out >= 0) close(k.out);
+            if (k.err >= 0) close(k.err);
+        }
+        int r = run(settings, mode);
+        std::cout.flush();
+        std::cerr.flush();
+        _exit(r);
+    }
+    close(o[1]);
+    close(e[1]);
+    Child c;
+    c.pid = pid;
+    c.out = o[0];
+    c.err = e[0];
+    kids.push_back(std::move(c));
+    return true;
+}
+
+// A refuting mode runs beside a sequence of proving modes, each in a child
+// process; the first child that ends with a verdict (status 0 or 1) wins
+// and the others are stopped. A prover that ends without one (undecided, or
+// an engine failure such as a refinement that finds no new predicate) makes
+// way for the next; when the last has ended so, its answer stands, since
+// the refuter alone could never prove the system safe.
+int portfolio(const Settings &settings, int refuter, const std::vector<int> &provers)
+{
+    std::vector<Child> kids;
+    size_t next = 0;
+    if (!spawn(settings, refuter, kids) || !spawn(settings, provers[next++], kids)) return 3;
+    int winner = -1;
+    while (winner < 0) {
+        std::vector<pollfd> fds;
+        std::vector<std::pair<size_t, bool>> who;
+        for (size_t i = 0; i < kids.size(); ++i) {
+            if (kids[i].out >= 0) fds.push_back({kids[i].out, POLLIN, 0}), who.push_back({i, false});
+            if (kids[i].err >= 0) fds.push_back({kids[i].err, POLLIN, 0}), who.push_back({i, true});
+        }
+        if (fds.empty()) break;
+        if (poll(fds.data(), fds.size(), -1) < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        for (size_t k = 0; k < fds.size() && winner < 0; ++k) {
+            if (!(fds[k].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+            size_t idx = who[k].first;
+            Child &c = kids[idx];
+            char buf[4096];
+            ssize_t n = read(fds[k].fd, buf, sizeof buf);
+            if (n > 0) {
+                (who[k].second ? c.errors : c.text).append(buf, size_t(n));
+                continue;
+            }
+            close(fds[k].fd);
+            (who[k].second ? c.err : c.out) = -1;
+            if (c.out >= 0 || c.err >= 0) continue;
+            int st = 0;
+            waitpid(c.pid, &st, 0);
+            c.pid = -1;
+            c.status = WIFEXITED(st) ? WEXITSTATUS(st) : 3;
+            if (c.status == 0 || c.status == 1) {
+                winner = int(idx);
+            } else if (idx + 1 == kids.size()) {
+                // The newest child is the running prover.
+                if (next < provers.size()) {
+                    if (!spawn(settings, provers[next++], kids)) winner = int(idx);
+                } else {
+                    winner = int(idx);
+                }
+            }
+        }
+    }
+    for (Child &c : kids) {
+        if (c.pid > 0) {
+            kill(c.pid, SIGKILL);
+            waitpid(c.pid, nullptr, 0);
+        }
+        if (c.out >= 0) close(c.out);
+        if (c.err >= 0) close(c.err);
+    }
+    if (winner < 0) {
+        std::cerr << "ic3-check: no engine answered\n";
+        return 3;
+    }
+    std::cout << kids[winner].text;
+    std::cerr << kids[winner].errors;
+    return kids[winner].status;
+}
+
+} // namespace
+
+
+int main(int argc, char **argv)
+{
+    std::vector<std::pair<std::string, std::string>> options;
+    bool witness = false, stats = false, mode_given = false;
+    int mode = 0, verbosity = 0;
+    const char *file = nullptr;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a == "-w") {
+            witness = true;
+        } else if (a == "-s") {
+            stats = true;
+        } else if ((a == "-o" || a == "-m" || a == "-v") && i + 1 < argc) {
+            std::string v = argv[++i];
+            if (a == "-m" || a == "-v") {
+                char *end = nullptr;
+                long n = std::strtol(v.c_str(), &end, 10);
+                if (v.empty() || *end) return usage();
+                (a == "-m" ? mode : verbosity) = static_cast<int>(n);
+                mode_given |= a == "-m";
+                continue;
+            }
+            size_t eq = v.find('=');
+            if (eq == std::string::npos) {
+                std::cerr << "ic3-check: option without a value: " << v << "\n";
+                return 3;
+            }
+            options.emplace_back(v.substr(0, eq), v.substr(eq + 1));
+        } else if (a == "-h" || a == "--help") {
+            usage();
+            return 0;
+        } else if (!a.empty() && a[0] == '-') {
+            return usage();
+        } else if (!file) {
+            file = argv[i];
+        } else {
+            return usage();
+        }
+    }
+    if (!file) return usage();
+    Settings settings;
+    settings.options = options;
+    settings.witness = witness;
+    settings.stats = stats;
+    settings.verbosity = verbosity;
+    settings.file = file;
+    // A Horn-clause problem gets the answers of CHC solvers: sat when the
+    // clauses have a model (the system is safe), unsat when they have none.
+    bool &horn = settings.horn;
+    {
+        std::ifstream f(file);
+        std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+        for (size_t p = text.find("set-logic"); p != std::string::npos && !horn; p = text.find("set-logic", p + 1)) {
+            size_t q = text.find_first_not_of(" \t\r\n", p + 9);
+            horn = q != std::string::npos && text.compare(q, 4, "HORN") == 0 &&
+                   (q + 4 == text.size() || text[q + 4] == ')' || std::isspace(static_cast<unsigned char>(text[q + 4])));
+        }
+    }
+    if (horn && !mode_given) return portfolio(settings, 4, {1, 5, 0});
+    return run(settings, mode);
 }

@@ -413,6 +413,10 @@ public:
     void set_type_checking(bool on) { type_checking_ = on; }
     bool get_type_checking() const { return type_checking_; }
     void set_simplification_enabled(bool on) { simplification_enabled_ = on; }
+    // Whether function types with Bool arguments are refused (the default:
+    // the solver cannot decide such applications; readers that only rewrite
+    // them away, such as the Horn-clause reader, allow them).
+    void set_refuse_bool_arguments(bool on) { refuse_bool_arguments_ = on; }
     bool get_simplification_enabled() const { return simplification_enabled_; }
     void set_simplifier(TermSimplifier *s) { simplifier_ = s; }
     TermSimplifier *get_simplifier() const { return simplifier_; }

@@ -1,0 +1,365 @@
+#include "ic3engines/ctigar.h"
+
+#include <algorithm>
+
+namespace drev::ic3 {
+
+namespace {
+
+// The literal of an atom term under its leading negations; false when the
+// term is no atom.
+bool as_lit(TermManager *tm, const Term *t, SmtLit &out)
+{
+    bool neg = false;
+    while (t->get_symbol() == tm->get_not_symbol()) {
+        neg = !neg;
+        t = t->get_arg(0);
+    }
+    if (!Environment::is_atom_head(tm, t)) return false;
+    out = smt_lit(t, neg);
+    return true;
+}
+
+// The lifting solvers serve this many queries before they are built anew,
+// so that the activation clauses of old queries do not pile up.
+constexpr unsigned lifting_uses = 12;
+
+} // namespace
+
+CTIGAR::CTIGAR(Logger &logger, SmtModelManager &model, OptionsManager &options) : SmtIC3Base(logger, model, options)
+{
+}
+
+CTIGAR::~CTIGAR() = default;
+
+void CTIGAR::prepare_model(int prop_index)
+{
+    if (model_.properties()[prop_index].kind == 1) throw Prover::error("liveness not yet supported by CTIGAR", -1);
+}
+
+// The first predicates: the Boolean state variables, the state atoms of
+// init and of the property, and
+// with "refine_add_extra_preds" those of the transition formula (at most
+// "max_init_preds" of them when that is positive). Predicates of earlier
+// proofs stay.
+void CTIGAR::setup(int)
+{
+    concrete_.clear();
+    lifted_.clear();
+    pending_count_ = 0;
+    lift_.reset();
+    lift_bad_.reset();
+    // Boolean state variables are predicates of their own.
+    std::vector<const Term *> atoms;
+    for (const Term *v : sys_.state())
+        if (sys_.is_bool(v)) atoms.push_back(v);
+    TermSet seen;
+    sys_.atoms(sys_.init(), atoms, seen);
+    sys_.atoms(prop_, atoms, seen);
+    add_predicates(atoms);
+    if (options_.get_bool("ctigar", "refine_add_extra_preds")) {
+        std::vector<const Term *> extra;
+        sys_.atoms(sys_.trans(), extra, seen);
+        uint32_t max = options_.get_uint("ctigar", "max_init_preds");
+        if (max > 0 && extra.size() > max) extra.resize(max);
+        add_predicates(extra);
+    }
+}
+
+unsigned CTIGAR::add_predicates(const std::vector<const Term *> &terms)
+{
+    unsigned added = 0;
+    for (const Term *a : terms) {
+        std::vector<const Term *> atoms;
+        TermSet seen;
+        sys_.atoms(a, atoms, seen);
+        for (const Term *t : atoms) {
+            const Term *c = sys_.over_state(t) ? t : sys_.to_cur(t);
+            // Atoms that mix the two states, or hold inputs, say nothing
+            // about one state.
+            if (!sys_.over_state(c) || !Environment::is_atom_head(sys_.tm(), c)) continue;
+            if (!pred_set_.insert(c).second) continue;
+            preds_.push_back(c);
+            ++added;
+        }
+    }
+    return added;
+}
+
+TermCube CTIGAR::model_values(const std::vector<const Term *> &vars)
+{
+    TermCube out;
+    for (const Term *v : vars) {
+        const Term *val = main_->value(v);
+        if (!val) continue;
+        if (sys_.is_bool(v)) {
+            out.push_back(sys_.value_literal(v, val));
+            continue;
+        }
+        // A value as two bounds: the solver takes bounds as atoms.
+        out.push_back(sys_.tm()->make_leq(val, v));
+        out.push_back(sys_.tm()->make_leq(v, val));
+    }
+    return out;
+}
+
+// A predicate is fixed by the cube when all its variables are; its value
+// is then the one in any state of the cube: in the main solver's model when
+// that is such a state (`in_main`), else in a model of the cube itself.
+SmtCube CTIGAR::abstract_cube(const TermCube &concrete, bool in_main)
+{
+    TermManager *tm = sys_.tm();
+    TermSet fixed;
+    for (const Term *l : concrete) for_each_var(tm, l, [&](const Term *v) { return fixed.insert(v), true; });
+    std::unique_ptr<SmtQuery> q;
+    SmtCube out;
+    for (const Term *p : preds_) {
+        if (!for_each_var(tm, p, [&](const Term *v) { return fixed.contains(v); })) continue;
+        const Term *val = in_main ? main_->value(p) : nullptr;
+        if (!val) {
+            if (!q) {
+                q = std::make_unique<SmtQuery>(tm);
+                for (const Term *l : concrete) q->add(l);
+                if (q->solve({}) != 1) return SmtCube();
+            }
+            val = q->value(p);
+        }
+        if (val == tm->get_true_term()) {
+            out.push_back(smt_lit(p));
+        } else if (val == tm->get_false_term()) {
+            out.push_back(smt_lit(p, true));
+        }
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+void CTIGAR::reset_lifting()
+{
+    lift_ = std::make_unique<SmtQuery>(sys_.tm());
+    lift_->add(sys_.tm()->make_not(sys_.trans()));
+    lift_bad_ = std::make_unique<SmtQuery>(sys_.tm());
+    lift_uses_ = 0;
+}
+
+// The concrete predecessor (or bad state) of the main solver's model,
+// lifted to the values that the step to the successor (or the violation of
+// the property) needs, and abstracted. The transition relation need not be
+// total: a cube all of whose states step into the successor cube under
+// some inputs is one where NOT T fails under the model's inputs and
+// next-state values (which lie in the successor cube). When the abstract
+// cube is not such a cube, the full abstraction of the state is kept and
+// the concrete cube goes with the obligation the core makes of it next.
+SmtCube CTIGAR::model_cube(const SmtCube *successor)
+{
+    TermManager *tm = sys_.tm();
+    const int idx = static_cast<int>(obligations_.size());
+    TermCube state = model_values(sys_.state());
+    if (!successor) pending_count_ = 0;
+    if (!lift_ || lift_uses_++ >= lifting_uses - 1) reset_lifting();
+    SmtQuery *lq = successor ? lift_.get() : lift_bad_.get();
+    const Term *act = nullptr;
+    std::vector<SmtLit> a;
+    if (!successor) {
+        act = lq->new_act();
+        lq->add_guarded(act, prop_);
+        a.push_back(smt_lit(act));
+    }
+    auto push = [&](const TermCube &c, std::vector<const Term *> *kept) {
+        for (const Term *l : c) {
+            SmtLit x;
+            if (!as_lit(tm, l, x)) continue;
+            a.push_back(x);
+            if (kept) kept->push_back(l);
+        }
+    };
+    if (successor) {
+        push(model_values(sys_.inputs()), nullptr);
+        push(model_values(sys_.next()), nullptr);
+    }
+    const size_t m = a.size();
+    TermCube lits;
+    push(state, &lits);
+    TermCube lifted = state;
+    if (options_.get_bool("ctigar", "use_lifting") && lq->solve(a) == 0) {
+        std::vector<SmtLit> failed = lq->failed();
+        std::sort(failed.begin(), failed.end());
+        lifted.clear();
+        for (size_t i = 0; i < lits.size(); ++i) {
+            if (std::binary_search(failed.begin(), failed.end(), a[m + i])) lifted.push_back(lits[i]);
+        }
+    }
+    SmtCube abs = abstract_cube(lifted, true);
+    lifted_[idx] = lifted;
+    if (successor) {
+        a.resize(m);
+        a.insert(a.end(), abs.begin(), abs.end());
+        if (lq->solve(a) == 0) {
+            std::vector<SmtLit> failed = lq->failed();
+            std::sort(failed.begin(), failed.end());
+            SmtCube core;
+            for (SmtLit l : abs)
+                if (std::binary_search(failed.begin(), failed.end(), l)) core.push_back(l);
+            abs = std::move(core);
+            ++num_lifting_successes_;
+        } else {
+            // The unlifted cube: every predicate at its value in the state,
+            // also those over the variables that lifting dropped.
+            concrete_[idx] = Concrete{lifted, pending_count_};
+            abs = abstract_cube(state, true);
+            ++num_lifting_failures_;
+        }
+    }
+    if (act) lq->retire(act);
+    return abs;
+}
+
+bool CTIGAR::concrete_inductive(const TermCube &c, int level, bool refine, unsigned &added)
+{
+    TermManager *tm = sys_.tm();
+    added = 0;
+    SmtQuery q(tm, true);
+    // The interpolant is taken on the side of the frame's image: it speaks
+    // of what the frame reaches rather than of the concrete values of the
+    // cube, whose bounds would otherwise be split ever finer.
+    const int frame_group = q.env().create_itp_group();
+    q.env().set_itp_group(frame_group);
+    q.add(sys_.trans());
+    if (level <= 1) {
+        q.add(sys_.init());
+    } else {
+        for (const SmtCube &f : frame_cubes(level - 1)) q.add(sys_.clause_term(f));
+    }
+    const Term *cube = tm->get_true_term();
+    for (const Term *l : c) cube = tm->make_and(cube, l);
+    q.add(tm->make_not(cube));
+    int g = q.env().create_itp_group();
+    q.env().set_itp_group(g);
+    q.add(sys_.to_next(cube));
+    if (q.solve({}) != 0) return false;
+    if (!refine) return true;
+    CpuSpan span(refinement_time_);
+    ++num_refinements_;
+    try {
+        const Term *itp = q.env().get_interpolant({frame_group});
+        if (itp) added = add_predicates({itp});
+    } catch (const Exception &) {
+        // No interpolant for this refutation: nothing is refined.
+    }
+    return true;
+}
+
+// A consecution abstraction failure is counted along the chain; once the
+// count passes the threshold (0: never) the concrete query's interpolant
+// refines the predicates and the obligation's cube is abstracted anew.
+bool CTIGAR::retry_obligation(int idx, int level)
+{
+    auto it = concrete_.find(idx);
+    if (it == concrete_.end()) {
+        pending_count_ = 0;
+        return false;
+    }
+    Concrete &o = it->second;
+    pending_count_ = o.count;
+    uint32_t threshold = options_.get_uint("ctigar", "refine_caf_threshold");
+    // One refinement per obligation: interpolants over real clocks can
+    // split a cube into ever finer bounds without end.
+    bool refine = threshold != 0 && uint32_t(o.count) + 1 > threshold && !o.refined;
+    unsigned added = 0;
+    if (!concrete_inductive(o.cube, level, refine, added)) return false;
+    ++num_consecution_failures_;
+    if (!refine) {
+        pending_count_ = o.count + 1;
+        return false;
+    }
+    SmtCube refined = abstract_cube(o.cube, false);
+    if (added == 0 || refined == obligations_[idx].cube) {
+        pending_count_ = o.count + 1;
+        return false;
+    }
+    logger_.section("IC3") << set_level(3) << "ctigar: refined a counterexample to induction with " << added
+                           << " predicates" << endl;
+    obligations_[idx].cube = std::move(refined);
+    o.count = 0;
+    o.refined = true;
+    return true;
+}
+
+// A chain that a concrete path follows is a counterexample. Otherwise the
+// unrolled chain (init, the cubes, the transitions between them and the
+// violation) is unsatisfiable, and the interpolant at every cut between
+// two steps gives predicates over the state there.
+bool CTIGAR::check_counterexample(const std::vector<int> &chain)
+{
+    if (concretize(chain)) return true;
+    CpuSpan span(refinement_time_);
+    ++num_refinements_;
+    TermManager *tm = sys_.tm();
+    TermUnroller u(sys_);
+    SmtQuery q(tm, true);
+    const size_t n = chain.size();
+    std::vector<int> groups;
+    for (size_t k = 0; k <= n; ++k) {
+        int g = q.env().create_itp_group();
+        groups.push_back(g);
+        q.env().set_itp_group(g);
+        unsigned t = static_cast<unsigned>(k);
+        if (k == n) {
+            q.add(tm->make_not(u.at_time(prop_, t - 1)));
+            continue;
+        }
+        if (k == 0) {
+            q.add(u.at_time(sys_.init(), 0));
+        } else {
+            q.add(u.at_time(sys_.trans(), t - 1));
+        }
+        q.add(u.at_time(sys_.cube_term(obligations_[chain[k]].cube), t));
+    }
+    unsigned added = 0;
+    int res = q.solve({});
+    logger_.section("IC3") << set_level(4) << "ctigar: chain of " << n << " steps, unrolled answer " << res << endl;
+    if (res == 0) {
+        for (size_t cut = 1; cut <= n; ++cut) {
+            std::vector<int> a(groups.begin(), groups.begin() + cut);
+            try {
+                const Term *itp = q.env().get_interpolant(a);
+                const Term *back = itp ? u.untime(itp) : nullptr;
+                if (back) added += add_predicates({back});
+                logger_.section("IC3") << set_level(4) << "ctigar: cut " << cut << ": "
+                                       << (itp ? tm->term_to_string(itp) : std::string("none")) << endl;
+            } catch (const Exception &e) {
+                logger_.section("IC3") << set_level(4) << "ctigar: no interpolant: " << e.message() << endl;
+            }
+        }
+    }
+    // No interpolant speaks of new atoms over the state: the values of the
+    // chain's lifted states become predicates, so that the abstraction
+    // tells those states apart from now on.
+    if (added == 0) {
+        std::vector<const Term *> values;
+        for (int i : chain) {
+            auto it = lifted_.find(i);
+            if (it != lifted_.end()) values.insert(values.end(), it->second.begin(), it->second.end());
+        }
+        added = add_predicates(values);
+    }
+    if (added == 0) throw Prover::error("refinement failure", -5);
+    logger_.section("IC3") << set_level(3) << "ctigar: refined a spurious counterexample with " << added
+                           << " predicates" << endl;
+    clear_obligations();
+    return false;
+}
+
+Stats CTIGAR::get_stats()
+{
+    Stats s = SmtIC3Base::get_stats();
+    add_stat(s, "num_predicates", unsigned(preds_.size()));
+    add_stat(s, "num_refinements", num_refinements_);
+    add_stat(s, "refinement_time", refinement_time_);
+    add_stat(s, "num_lifting_abstraction_successes", num_lifting_successes_);
+    add_stat(s, "num_lifting_abstraction_failures", num_lifting_failures_);
+    add_stat(s, "num_consecution_abstraction_failures", num_consecution_failures_);
+    return s;
+}
+
+} // namespace drev::ic3

@@ -1,0 +1,110 @@
+// CTIGAR (mode 5) on the arithmetic transition systems of the SMT engine
+// tests: its verdicts agree with concrete IC3 (mode 0, where that finishes
+// in test time) and with IC3 with implicit abstraction (mode 1), every
+// invariant is judged inductive by z3 and every counterexample replayed by
+// z3; and the engine's own refusals and statistics.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "ic3_test_util.h"
+#include "smt_models.h"
+
+namespace {
+
+using ic3_test::Session;
+
+struct System {
+    const char *name;
+    std::string vmt;
+    bool concrete; // concrete IC3 decides it in test time
+};
+
+std::vector<System> systems()
+{
+    using namespace smt_models;
+    return {{"thermostat", thermostat(10, 10), true},  {"thermostat_unsafe", thermostat(10, 9), true},
+            {"heater", heater("11"), true},            {"heater_unsafe", heater("10.5"), true},
+            {"counters", counters(false), true},       {"counters_unsafe", counters(true), true},
+            {"racing_counters", racing_counters(), true}, {"accumulator", accumulator(), true},
+            {"fischer", fischer("1", "2"), false},     {"fischer_unsafe", fischer("2", "1"), false}};
+}
+
+int verdict(const std::string &vmt, int mode, const char *key = nullptr, const char *value = nullptr)
+{
+    Session s(vmt);
+    EXPECT_EQ(drev_ic3_set_option(s.h, "ic3core.max_frames", "60"), 0);
+    if (key) {
+        EXPECT_EQ(drev_ic3_set_option(s.h, key, value), 0) << s.error();
+    }
+    EXPECT_EQ(drev_ic3_init(s.h, mode), 0) << s.error();
+    int r = drev_ic3_prove(s.h, 0);
+    EXPECT_TRUE(r == 0 || r == 1) << s.error();
+    if (mode == 5 && r == 0) {
+        ic3_test::check_invariant(s, 0);
+    } else if (mode == 5 && r == 1) {
+        ic3_test::check_counterexample(s, 0);
+    }
+    return r;
+}
+
+class Ctigar : public ::testing::TestWithParam<size_t> {};
+
+TEST_P(Ctigar, AgreesWithTheOtherEnginesAndIsJudged)
+{
+    const System c = systems()[GetParam()];
+    int r = verdict(c.vmt, 5);
+    EXPECT_EQ(r, verdict(c.vmt, 1));
+    if (c.concrete) {
+        EXPECT_EQ(r, verdict(c.vmt, 0));
+    }
+    // Without lifting, and with consecution failures counted but never
+    // refined, the verdict stays the same.
+    EXPECT_EQ(r, verdict(c.vmt, 5, "ctigar.use_lifting", "false"));
+    EXPECT_EQ(r, verdict(c.vmt, 5, "ctigar.refine_caf_threshold", "0"));
+    EXPECT_EQ(r, verdict(c.vmt, 5, "ctigar.refine_caf_threshold", "1"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Systems, Ctigar, ::testing::Range<size_t>(0, systems().size()),
+                         [](const auto &info) { return std::string(systems()[info.param].name); });
+
+TEST(Ctigar, RefusesLivenessAndReportsItsStatistics)
+{
+    std::string live = "(declare-fun x () Int)\n(declare-fun x.next () Int)\n"
+                       "(define-fun sv () Int (! x :next x.next))\n"
+                       "(define-fun i () Bool (! (= x 0) :init true))\n"
+                       "(define-fun t () Bool (! (= x.next (+ x 1)) :trans true))\n"
+                       "(define-fun p () Bool (! (> x 5) :live-property 0))\n";
+    Session s(live);
+    ASSERT_EQ(drev_ic3_init(s.h, 5), 0) << s.error();
+    EXPECT_EQ(drev_ic3_prove(s.h, 0), -1);
+    EXPECT_EQ(s.error(), "liveness not yet supported by CTIGAR");
+
+    Session t(smt_models::counters(false));
+    ASSERT_EQ(drev_ic3_init(t.h, 5), 0) << t.error();
+    ASSERT_EQ(drev_ic3_prove(t.h, 0), 0) << t.error();
+    char **st = drev_ic3_get_stats(t.h);
+    ASSERT_NE(st, nullptr);
+    std::vector<std::string> names;
+    for (size_t k = 0; st[k]; k += 2) {
+        names.push_back(st[k]);
+        std::free(st[k]);
+        std::free(st[k + 1]);
+    }
+    std::free(st);
+    std::vector<std::string> tail{"num_predicates",
+                                  "num_refinements",
+                                  "refinement_time",
+                                  "num_lifting_abstraction_successes",
+                                  "num_lifting_abstraction_failures",
+                                  "num_consecution_abstraction_failures"};
+    // The engine's entries follow the core's; the interface adds its own
+    // after them.
+    auto at = std::find(names.begin(), names.end(), tail[0]);
+    ASSERT_LE(size_t(names.end() - at), names.size());
+    ASSERT_GE(size_t(names.end() - at), tail.size());
+    EXPECT_EQ(std::vector<std::string>(at, at + tail.size()), tail);
+}
+
+} // namespace

@@ -1,0 +1,611 @@
+// The Horn-clause front end: the reader's normal form of clauses, the
+// optimiser's passes, the transition system built from them, and the
+// verdicts of the engines on small CHC problems, each judged by z3 (the
+// engines' invariants re-checked as inductive, counterexamples replayed)
+// and compared with z3's Spacer engine.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ic3_test_util.h"
+#include "ic3engines/horn_optimizer.h"
+#include "ic3engines/horn_parser.h"
+#include "ic3engines/horn_system.h"
+#include "ic3engines/smt_support.h"
+
+namespace {
+
+using drev::Term;
+using drev::TermManager;
+using drev::ic3::HornClause;
+using drev::ic3::Smt2HornParser;
+
+struct Read {
+    TermManager tm;
+    Smt2HornParser parser{&tm};
+    std::string error;
+    explicit Read(const std::string &text)
+    {
+        std::istringstream in(text);
+        try {
+            parser.read_script(in);
+        } catch (const drev::Exception &e) {
+            error = e.message();
+        }
+    }
+    const std::vector<HornClause> &clauses() { return parser.clauses(); }
+    std::string str(const Term *t) { return drev::ic3::term_text(&tm, t); }
+};
+
+const char *decls = "(set-logic HORN)\n(declare-fun inv (Int) Bool)\n(declare-fun p (Int) Bool)\n"
+                    "(declare-fun q (Int) Bool)\n(declare-fun p2 (Int Int) Bool)\n";
+
+TEST(HornReader, ModeNeedsTheExactLogicName)
+{
+    for (const char *logic : {"", "(set-logic QF_LIA)\n", "(set-logic horn)\n"}) {
+        Read r(std::string(logic) + "(declare-fun b () Bool)\n(assert b)\n");
+        EXPECT_EQ(r.error, "");
+        EXPECT_FALSE(r.parser.horn_mode());
+        EXPECT_TRUE(r.clauses().empty());
+        Read q(std::string(logic) + "(assert (forall ((x Int)) (> x 0)))\n");
+        EXPECT_EQ(q.error.rfind("unsupported command: forall", 0), 0u) << q.error;
+    }
+}
+
+// Each script holds one clause: its text (without constraint), whether it
+// has locals, and what the constraint must mention.
+TEST(HornReader, ClausesAreNormalised)
+{
+    struct Case {
+        const char *assertion;
+        const char *shape;
+        size_t locals;
+        std::vector<const char *> in_constraint;
+    } cases[] = {
+        {"(forall ((x Int)) (=> (and (inv x) (< x 10)) (inv (+ x 1))))", " AND [(inv |.x{1}|)] => (inv |.x{2}|)", 0,
+         {"(<= 10 |.x{1}|)", "|.x{2}|"}},
+        {"(forall ((x Int) (y Int)) (=> (and (p x) (= y 3)) (p y)))", " AND [(p |.x{1}|)] => (p |.x{2}|)", 0, {"3"}},
+        {"(forall ((x Int)) (=> (p2 x x) false))", " AND [(p2 |.x{1}| |.x{2}|)] => false", 0, {"|.x{1}|", "|.x{2}|"}},
+        {"(forall ((x Int) (z Int) (w Int)) (=> (and (p x) (> z x)) (q x)))", " AND [(p |.x{1}|)] => (q |.x{4}|)", 1,
+         {"|.x{2}|"}},
+        {"(forall ((x Int)) (=> (> x 0) (p x)))", " => (p |.x{1}|)", 0, {"0"}},
+        {"(=> (p 1) (q 2))", " AND [(p |.x{1}|)] => (q |.x{2}|)", 0, {"1", "2"}},
+        // A body argument used again in the head is replaced there.
+        {"(forall ((x Int)) (=> (p x) (q x)))", " AND [(p |.x{1}|)] => (q |.x{2}|)", 0, {"|.x{1}|"}},
+        // A bound variable that does not occur is no local.
+        {"(forall ((x Int) (u Int)) (=> (p x) false))", " AND [(p |.x{1}|)] => false", 0, {}},
+    };
+    for (const Case &c : cases) {
+        Read r(std::string(decls) + "(assert " + c.assertion + ")\n");
+        ASSERT_EQ(r.error, "") << c.assertion;
+        ASSERT_EQ(r.clauses().size(), 1u);
+        const HornClause &h = r.clauses()[0];
+        EXPECT_EQ(h.to_string(&r.tm, false), c.shape) << c.assertion;
+        EXPECT_EQ(h.locals.size(), c.locals) << c.assertion;
+        std::string k = r.str(h.constraint);
+        for (const char *s : c.in_constraint) EXPECT_NE(k.find(s), std::string::npos) << k << " lacks " << s;
+    }
+}
+
+TEST(HornReader, BooleanConstantsStayInTheConstraint)
+{
+    Read r(std::string(decls) + "(declare-fun b () Bool)\n(assert (forall ((x Int)) (=> b (p x))))\n");
+    ASSERT_EQ(r.error, "");
+    EXPECT_TRUE(r.clauses()[0].body.empty());
+    EXPECT_NE(r.str(r.clauses()[0].constraint).find("b"), std::string::npos);
+}
+
+// By relation, then by atom: the same order for short and long bodies.
+TEST(HornReader, BodiesAreSortedByRelation)
+{
+    for (int n : {4, 17}) {
+        std::string vars, atoms;
+        for (int i = 0; i < n; ++i) {
+            vars += "(v" + std::to_string(i) + " Int)";
+            atoms += std::string(i % 3 ? " (p" : " (q") + " v" + std::to_string(i) + ")";
+        }
+        Read r(std::string(decls) + "(assert (forall (" + vars + ") (=> (and" + atoms + ") false)))\n");
+        ASSERT_EQ(r.error, "");
+        const auto &b = r.clauses()[0].body;
+        ASSERT_EQ(b.size(), size_t(n));
+        for (size_t i = 1; i < b.size(); ++i) {
+            auto key = [](const Term *t) { return std::make_pair(t->get_symbol()->get_id(), t->get_id()); };
+            EXPECT_LT(key(b[i - 1]), key(b[i])) << n;
+        }
+    }
+}
+
+TEST(HornReader, Refusals)
+{
+    struct Case {
+        const char *assertion;
+        const char *message;
+    } cases[] = {
+        {"(forall ((x Int)) (or (p x) (q x)))", "make_horn_clause: clause is not horn (line: 6)"},
+        {"(exists ((x Int)) (p x))", "quantifiers found in the constraint part of a clause"},
+        {"5", "make_horn_clause: term is not of Bool type (line: 6)"},
+    };
+    for (const Case &c : cases) {
+        Read r(std::string(decls) + "(assert " + c.assertion + ")\n");
+        EXPECT_EQ(r.error, c.message) << c.assertion;
+    }
+}
+
+bool mentions(TermManager &tm, const Term *f, const Term *v)
+{
+    return !drev::ic3::for_each_var(&tm, f, [&](const Term *u) { return u != v; });
+}
+
+// The conjuncts of f (nested binary conjunctions).
+std::vector<const Term *> conjuncts(TermManager &tm, const Term *f)
+{
+    std::vector<const Term *> out, stack{f};
+    while (!stack.empty()) {
+        const Term *t = stack.back();
+        stack.pop_back();
+        if (t->get_symbol() == tm.get_and_symbol()) {
+            stack.push_back(t->get_arg(1));
+            stack.push_back(t->get_arg(0));
+        } else if (t != tm.get_true_term()) {
+            out.push_back(t);
+        }
+    }
+    return out;
+}
+
+const char *pq = "(set-logic HORN)\n(declare-fun p (Int) Bool)\n(declare-fun q (Int) Bool)\n"
+                 "(assert (forall ((x Int)) (=> (= x 0) (p x))))\n"
+                 "(assert (forall ((x Int) (y Int) (x1 Int)) (=> (and (p x) (q y) (= x1 (+ x y))) (p x1))))\n"
+                 "(assert (forall ((y Int)) (=> (> y 2) (q y))))\n"
+                 "(assert (forall ((x Int)) (=> (and (p x) (< x 0)) false)))\n";
+
+// p is recursive, q has the single definition 2: the first round drops
+// clause 2 and resolves it into clause 1, whose argument y of q becomes a
+// local; the second round finds nothing.
+TEST(HornOptimizer, NonRecursiveRelationIsResolvedAway)
+{
+    Read r(pq);
+    ASSERT_EQ(r.error, "");
+    drev::Logger log;
+    drev::ic3::HornClauseOptimizer opt(log, &r.tm, true, true, true, 2);
+    const auto &in = r.clauses();
+    std::vector<HornClause> out;
+    EXPECT_TRUE(opt.elim_nonrec(in, out));
+    ASSERT_EQ(out.size(), 3u);
+    EXPECT_EQ(out[0].constraint, in[0].constraint);
+    EXPECT_EQ(out[2].constraint, in[3].constraint);
+    ASSERT_EQ(out[1].body.size(), 1u);
+    EXPECT_EQ(out[1].body[0], in[1].body[0]); // p(x)
+    EXPECT_EQ(out[1].head, in[1].head);
+    const Term *y = in[1].body[1]->get_arg(0);
+    EXPECT_TRUE(out[1].locals.contains(y));
+    // T(x, y, x') and C(y): the definition's variable renamed to y.
+    auto c = conjuncts(r.tm, out[1].constraint);
+    EXPECT_NE(std::find(c.begin(), c.end(), in[1].constraint), c.end()) << r.str(out[1].constraint);
+    EXPECT_TRUE(mentions(r.tm, out[1].constraint, y));
+    EXPECT_FALSE(mentions(r.tm, out[1].constraint, in[2].head->get_arg(0)));
+    std::vector<HornClause> again;
+    EXPECT_FALSE(opt.elim_nonrec(out, again));
+}
+
+// Relations kept by elim_nonrec: one with two definitions, and one whose
+// clause holds the relation itself even behind an atom of a definable one
+// (taking it for a definition would drop the states it reaches by
+// iteration).
+TEST(HornOptimizer, RecursiveOrTwiceDefinedRelationsStay)
+{
+    Read two("(set-logic HORN)\n(declare-fun q (Int) Bool)\n(declare-fun p (Int) Bool)\n"
+             "(assert (forall ((y Int)) (=> (> y 2) (q y))))\n"
+             "(assert (forall ((y Int)) (=> (< y 0) (q y))))\n"
+             "(assert (forall ((x Int)) (=> (and (q x) (< x 1)) false)))\n");
+    Read rec("(set-logic HORN)\n(declare-fun q (Int) Bool)\n(declare-fun p (Int) Bool)\n"
+             "(assert (forall ((y Int)) (=> (> y 2) (q y))))\n"
+             "(assert (forall ((x Int)) (=> (= x 0) (p x))))\n"
+             "(assert (forall ((x Int) (y Int) (z Int)) (=> (and (q y) (p x) (= z (+ x y))) (p z))))\n"
+             "(assert (forall ((x Int)) (=> (and (p x) (> x 7)) false)))\n");
+    ASSERT_EQ(two.error, "");
+    ASSERT_EQ(rec.error, "");
+    drev::Logger log;
+    std::vector<HornClause> out;
+    drev::ic3::HornClauseOptimizer a(log, &two.tm, true, true, true, 2);
+    EXPECT_FALSE(a.elim_nonrec(two.clauses(), out));
+    drev::ic3::HornClauseOptimizer b(log, &rec.tm, true, true, true, 2);
+    ASSERT_EQ(rec.clauses()[2].body[0]->get_symbol()->get_name(), std::string("q"));
+    EXPECT_TRUE(b.elim_nonrec(rec.clauses(), out));
+    ASSERT_EQ(out.size(), 3u); // q's definition went, p's clauses stay
+    for (const HornClause &c : out) EXPECT_TRUE(!c.head || c.head->get_symbol()->get_name() == std::string("p"));
+}
+
+// z = x + 1 AND y = z: only the local z may go; the locals still list it.
+// A query without locals is left as it is.
+TEST(HornOptimizer, InliningRemovesOnlyLocals)
+{
+    Read r("(set-logic HORN)\n(declare-fun p (Int) Bool)\n"
+           "(assert (forall ((x Int) (y Int) (z Int)) (=> (and (p x) (= z (+ x 1)) (= y z)) (p y))))\n"
+           "(assert (forall ((x Int)) (=> (and (p x) (> x 5)) false)))\n");
+    ASSERT_EQ(r.error, "");
+    drev::Logger log;
+    drev::ic3::HornClauseOptimizer opt(log, &r.tm, true, true, true, 1);
+    std::vector<HornClause> out;
+    EXPECT_TRUE(opt.inline_locals(r.clauses(), out));
+    ASSERT_EQ(out.size(), 2u);
+    const HornClause &in = r.clauses()[0];
+    ASSERT_EQ(in.locals.size(), 1u);
+    const Term *z = *in.locals.begin();
+    EXPECT_FALSE(mentions(r.tm, out[0].constraint, z)) << r.str(out[0].constraint);
+    EXPECT_TRUE(mentions(r.tm, out[0].constraint, in.body[0]->get_arg(0)));
+    EXPECT_TRUE(mentions(r.tm, out[0].constraint, in.head->get_arg(0)));
+    EXPECT_TRUE(out[0].locals.contains(z));
+    EXPECT_EQ(out[1].constraint, r.clauses()[1].constraint);
+}
+
+// Two initial clauses merge into one disjunction over the first clause's
+// variable; at level 2 a conjunct both share is taken out in front. Query
+// clauses with and without locals have different shapes.
+TEST(HornOptimizer, CollapseMergesClausesOfOneShape)
+{
+    Read r("(set-logic HORN)\n(declare-fun p (Int) Bool)\n(declare-fun b () Bool)\n"
+           "(assert (forall ((x Int)) (=> (and b (> x 2)) (p x))))\n"
+           "(assert (forall ((y Int)) (=> (and b (< y 0)) (p y))))\n"
+           "(assert (forall ((x Int)) (=> (and (p x) (= x 1)) false)))\n"
+           "(assert (forall ((x Int) (z Int)) (=> (and (p x) (> z x) (< z 0)) false)))\n");
+    ASSERT_EQ(r.error, "");
+    drev::Logger log;
+    const Term *b = r.tm.make_constant(r.tm.get_signature()->find("b"));
+    for (int level : {1, 2}) {
+        drev::ic3::HornClauseOptimizer opt(log, &r.tm, true, true, true, level);
+        std::vector<HornClause> out;
+        EXPECT_TRUE(opt.collapse(r.clauses(), out));
+        ASSERT_EQ(out.size(), 3u);
+        const Term *x = r.clauses()[0].head->get_arg(0), *y = r.clauses()[1].head->get_arg(0);
+        EXPECT_EQ(out[0].head, r.clauses()[0].head);
+        EXPECT_FALSE(mentions(r.tm, out[0].constraint, y));
+        EXPECT_TRUE(mentions(r.tm, out[0].constraint, x));
+        auto c = conjuncts(r.tm, out[0].constraint);
+        bool front = std::find(c.begin(), c.end(), b) != c.end();
+        EXPECT_EQ(front, level == 2) << level << ": " << r.str(out[0].constraint);
+    }
+}
+
+// a b c d e: (d, e) become S1, (c, S1) S2, (b, S2) S3; a later clause with
+// the pair (d, e) reuses S1.
+TEST(HornOptimizer, LongBodiesBecomeBinarySteps)
+{
+    Read r("(set-logic HORN)\n(declare-fun a (Int) Bool)\n(declare-fun b (Int) Bool)\n(declare-fun c (Int) Bool)\n"
+           "(declare-fun d (Int) Bool)\n(declare-fun e (Int) Bool)\n"
+           "(assert (forall ((v Int) (w Int) (x Int) (y Int) (z Int)) (=> (and (a v) (b w) (c x) (d y) (e z)) false)))\n"
+           "(assert (forall ((v Int) (y Int) (z Int)) (=> (and (a v) (d y) (e z)) false)))\n");
+    ASSERT_EQ(r.error, "");
+    drev::Logger log;
+    drev::ic3::HornClauseOptimizer opt(log, &r.tm, true, true, true, 2);
+    std::vector<HornClause> out;
+    EXPECT_TRUE(opt.reduce_clauses(r.clauses(), out));
+    ASSERT_EQ(out.size(), 5u);
+    ASSERT_EQ(out[0].body.size(), 2u);
+    EXPECT_EQ(out[0].body[0], r.clauses()[0].body[0]);
+    const Term *s3 = out[0].body[1];
+    EXPECT_EQ(s3->get_arity(), 4u);
+    EXPECT_EQ(std::string(s3->get_symbol()->get_name()), "..bin{b,..bin{c,..bin{d,e}}}");
+    std::vector<std::string> steps;
+    for (size_t i = 2; i < out.size(); ++i) {
+        EXPECT_EQ(out[i].body.size(), 2u);
+        EXPECT_EQ(out[i].constraint, r.tm.get_true_term());
+        steps.push_back(out[i].head->get_symbol()->get_name());
+    }
+    EXPECT_EQ(steps, (std::vector<std::string>{"..bin{d,e}", "..bin{c,..bin{d,e}}", "..bin{b,..bin{c,..bin{d,e}}}"}));
+    ASSERT_EQ(out[1].body.size(), 2u);
+    EXPECT_EQ(std::string(out[1].body[1]->get_symbol()->get_name()), "..bin{d,e}");
+}
+
+// p (Int, Int), q (Int), r (Real): slots Int, Int, Real and two location
+// bits; q's argument goes to the first slot and q's atoms carry the cube
+// l(0) AND NOT l(1). A single relation is left alone.
+TEST(HornOptimizer, CombinationUsesLocationBits)
+{
+    Read r("(set-logic HORN)\n(declare-fun p (Int Int) Bool)\n(declare-fun q (Int) Bool)\n(declare-fun w (Real) Bool)\n"
+           "(assert (forall ((x Int) (y Int) (u Real)) (=> (and (p x y) (q x) (w u)) false)))\n");
+    ASSERT_EQ(r.error, "");
+    drev::Logger log;
+    drev::ic3::HornClauseOptimizer opt(log, &r.tm, true, true, true, 2);
+    std::vector<HornClause> out;
+    EXPECT_TRUE(opt.combine_relations(r.clauses(), out));
+    ASSERT_EQ(out.size(), 1u);
+    const HornClause &in = r.clauses()[0];
+    const Term *qa = nullptr;
+    for (size_t i = 0; i < in.body.size(); ++i) {
+        EXPECT_EQ(out[0].body[i]->get_arity(), 5u);
+        if (in.body[i]->get_symbol()->get_name() == std::string("q")) qa = out[0].body[i];
+    }
+    ASSERT_NE(qa, nullptr);
+    const Term *qx = nullptr;
+    for (const Term *a : in.body)
+        if (a->get_symbol()->get_name() == std::string("q")) qx = a->get_arg(0);
+    EXPECT_EQ(qa->get_arg(0), qx);
+    EXPECT_EQ(qa->get_arg(2)->get_type(), r.tm.get_real_type());
+    auto c = conjuncts(r.tm, out[0].constraint);
+    EXPECT_NE(std::find(c.begin(), c.end(), qa->get_arg(3)), c.end());
+    EXPECT_NE(std::find(c.begin(), c.end(), r.tm.make_not(qa->get_arg(4))), c.end());
+
+    Read one(pq);
+    std::vector<HornClause> same;
+    drev::ic3::HornClauseOptimizer keep(log, &one.tm, true, true, true, 2);
+    std::vector<HornClause> only_p;
+    keep.elim_nonrec(one.clauses(), only_p);
+    EXPECT_FALSE(keep.combine_relations(only_p, same));
+    ASSERT_EQ(same.size(), only_p.size());
+    for (size_t i = 0; i < same.size(); ++i) EXPECT_EQ(same[i].constraint, only_p[i].constraint);
+}
+
+// What each level runs: 0 neither inlining nor resolution, 1 inlining, 2
+// both (q's definition resolved away, the local z substituted).
+TEST(HornOptimizer, LevelsChooseThePasses)
+{
+    const char *text = "(set-logic HORN)\n(declare-fun p (Int) Bool)\n(declare-fun q (Int) Bool)\n"
+                       "(assert (forall ((x Int)) (=> (= x 0) (p x))))\n"
+                       "(assert (forall ((y Int)) (=> (> y 2) (q y))))\n"
+                       "(assert (forall ((x Int) (y Int) (z Int) (x1 Int)) "
+                       "(=> (and (p x) (q y) (= z (+ x y)) (= x1 z)) (p x1))))\n";
+    for (int level : {0, 1, 2}) {
+        Read r(text);
+        ASSERT_EQ(r.error, "");
+        drev::Logger log;
+        drev::ic3::HornClauseOptimizer opt(log, &r.tm, true, true, false, level);
+        opt.optimize(r.clauses());
+        const auto &k = opt.clauses();
+        const Term *z = *r.clauses()[2].locals.begin();
+        const HornClause &t = k.back();
+        EXPECT_EQ(k.size(), level == 2 ? 2u : 3u) << level;
+        EXPECT_EQ(mentions(r.tm, t.constraint, z), level == 0) << level;
+    }
+}
+
+TEST(HornSystem, ShapesThatAreNoTransitionSystem)
+{
+    struct Case {
+        const char *clauses;
+        const char *message;
+    } cases[] = {
+        {"", "transition relation not found"},
+        {"(assert (forall ((x Int) (y Int) (z Int)) (=> (and (p x) (p y) (= z (+ x y))) (p z))))",
+         "non-unary clause found"},
+        {"(assert (forall ((x Int)) (=> (= x 0) (p x))))"
+         "(assert (forall ((x Int) (y Int)) (=> (and (p x) (= y (+ x 1))) (p y))))"
+         "(assert (forall ((x Int)) (=> (and (p x) (> x 5)) false)))"
+         "(assert (forall ((x Int) (z Int)) (=> (and (p x) (> z x) (< z 0)) false)))",
+         "multiple bad not collapsed"},
+    };
+    for (const Case &c : cases) {
+        ic3_test::Session s;
+        std::string text = std::string("(set-logic HORN)\n(declare-fun p (Int) Bool)\n") + c.clauses + "\n";
+        EXPECT_EQ(drev_ic3_read_model_string(s.h, text.c_str()), -1) << c.clauses;
+        EXPECT_EQ(s.error(), c.message);
+    }
+}
+
+// Transition systems of single-relation clause sets, each proved by the
+// concrete engine and judged: the number of state variables says what the
+// builder made state (the relation's arguments, then the free variables of
+// init and bad, and the script's constants, which keep their value).
+TEST(HornSystem, StateVariablesAndVerdicts)
+{
+    const char *counter = "(declare-fun p (Int Int) Bool)\n"
+                          "(assert (forall ((x Int) (y Int)) (=> (and (= x 0) (= y 0)) (p x y))))\n"
+                          "(assert (forall ((x Int) (y Int) (x1 Int) (y1 Int)) "
+                          "(=> (and (p x y) (= x1 (+ x 1)) (= y1 y)) (p x1 y1))))\n";
+    const char *fixed = "(declare-fun v () Int)\n(declare-fun p (Int) Bool)\n(assert (= v 3))\n"
+                        "(assert (forall ((x Int)) (=> (= x v) (p x))))\n"
+                        "(assert (forall ((x Int) (x1 Int)) (=> (and (p x) (= x1 x)) (p x1))))\n";
+    struct Case {
+        std::string text;
+        int level;
+        int state_vars;
+        int verdict;
+    } cases[] = {
+        {std::string(counter) + "(assert (forall ((x Int) (y Int)) (=> (and (p x y) (< x y)) false)))", 2, 2, 0},
+        {std::string(counter) + "(assert (forall ((x Int) (y Int)) (=> (and (p x y) (> x 3)) false)))", 2, 2, 1},
+        // Without an initial clause no state is initial.
+        {"(declare-fun p (Int) Bool)\n(assert (forall ((x Int) (y Int)) (=> (and (p x) (= y (+ x 1))) (p y))))\n"
+         "(assert (forall ((x Int)) (=> (and (p x) (> x 5)) false)))",
+         2, 1, 0},
+        // Combinational: the query speaks of no relation; init and trans
+        // are not used, and z is state with a free next copy.
+        {std::string(counter) + "(assert (forall ((z Int)) (=> (and (> z 0) (< z 1)) false)))", 2, 1, 0},
+        {"(declare-fun p (Int) Bool)\n(assert (forall ((z Int)) (=> (and (> z 0) (< z 2)) false)))", 2, 1, 1},
+        // The fact v = 3: at level 2 propagated into the formulas, at level
+        // 1 conjoined, v then a state variable that keeps its value.
+        {std::string(fixed) + "(assert (forall ((x Int)) (=> (and (p x) (not (= x 3))) false)))", 2, 1, 0},
+        {std::string(fixed) + "(assert (forall ((x Int)) (=> (and (p x) (not (= x 3))) false)))", 1, 2, 0},
+        {std::string(fixed) + "(assert (forall ((x Int)) (=> (and (p x) (= x 3)) false)))", 1, 2, 1},
+    };
+    for (const Case &c : cases) {
+        ic3_test::Session s;
+        ASSERT_EQ(drev_ic3_set_option(s.h, "horn.optimization_level", std::to_string(c.level).c_str()), 0);
+        std::string text = "(set-logic HORN)\n" + c.text + "\n";
+        ASSERT_EQ(drev_ic3_read_model_string(s.h, text.c_str()), 0) << s.error() << "\n" << c.text;
+        ASSERT_EQ(drev_ic3_init(s.h, 0), 0) << s.error();
+        EXPECT_EQ(drev_ic3_num_state_vars(s.h), c.state_vars) << c.text;
+        ASSERT_EQ(drev_ic3_prove(s.h, 0), c.verdict) << s.error() << "\n" << c.text;
+        if (c.verdict == 0) {
+            ic3_test::check_invariant(s, 0);
+        } else {
+            ic3_test::check_counterexample(s, 0);
+        }
+    }
+}
+
+// ic3-check answers as CHC solvers do, with the exit status of a verdict;
+// without -m through its two engines at once.
+TEST(HornSystem, Ic3CheckAnswersSatAndUnsat)
+{
+    const char *safe = "(set-logic HORN)\n(declare-fun p (Int) Bool)\n"
+                       "(assert (forall ((x Int)) (=> (= x 0) (p x))))\n"
+                       "(assert (forall ((x Int) (y Int)) (=> (and (p x) (= y (+ x 2))) (p y))))\n"
+                       "(assert (forall ((x Int)) (=> (and (p x) (= (mod x 2) 1)) false)))\n(check-sat)\n";
+    std::string unsafe = std::string(safe);
+    unsafe.replace(unsafe.find("(= (mod x 2) 1)"), 15, "(= (div x 4) 3)");
+    std::string dir = test_util::test_scratch_dir();
+    std::ofstream(dir + "/safe.smt2") << safe;
+    std::ofstream(dir + "/unsafe.smt2") << unsafe;
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        const char *out;
+    } cases[] = {
+        {{dir + "/safe.smt2"}, 0, "sat\n"},
+        {{dir + "/unsafe.smt2"}, 1, "unsat\n"},
+        {{"-m", "1", dir + "/safe.smt2"}, 0, "sat\n"},
+        {{"-m", "4", dir + "/unsafe.smt2"}, 1, "unsat\n"},
+        {{"-m", "4", "-o", "bmc.max_k=3", dir + "/unsafe.smt2"}, 2, "unknown\n"},
+    };
+    for (const Case &c : cases) {
+        std::vector<std::string> argv{test_util::bin_dir() + "/ic3-check"};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        std::string out;
+        EXPECT_EQ(dpll_test::run_program(argv, &out), c.status) << c.args.back();
+        EXPECT_EQ(out, c.out) << c.args.back();
+    }
+}
+
+struct Problem {
+    const char *name;
+    const char *text;
+};
+
+// Small CHC problems: one or several relations, LIA and LRA, safe and
+// unsafe (the answers are Spacer's, checked below).
+const Problem problems[] = {
+    {"lia_counter_safe",
+     "(declare-fun inv (Int Int) Bool)\n"
+     "(assert (forall ((x Int) (y Int)) (=> (and (= x 0) (= y 0)) (inv x y))))\n"
+     "(assert (forall ((x Int) (y Int) (x1 Int) (y1 Int)) (=> (and (inv x y) (= x1 (+ x 1)) (= y1 (+ y 2))) (inv x1 y1))))\n"
+     "(assert (forall ((x Int) (y Int)) (=> (and (inv x y) (> x y)) false)))\n"},
+    {"lia_counter_unsafe",
+     "(declare-fun inv (Int Int) Bool)\n"
+     "(assert (forall ((x Int) (y Int)) (=> (and (= x 0) (= y 0)) (inv x y))))\n"
+     "(assert (forall ((x Int) (y Int) (x1 Int) (y1 Int)) (=> (and (inv x y) (= x1 (+ x 1)) (= y1 (+ y 2))) (inv x1 y1))))\n"
+     "(assert (forall ((x Int) (y Int)) (=> (and (inv x y) (> y 7)) false)))\n"},
+    {"lra_two_loops_safe",
+     "(declare-fun l1 (Real) Bool)\n(declare-fun l2 (Real) Bool)\n"
+     "(assert (forall ((x Real)) (=> (= x 0.0) (l1 x))))\n"
+     "(assert (forall ((x Real) (x1 Real)) (=> (and (l1 x) (< x 10.0) (= x1 (+ x 0.5))) (l1 x1))))\n"
+     "(assert (forall ((x Real) (y Real)) (=> (and (l1 x) (>= x 10.0) (= y x)) (l2 y))))\n"
+     "(assert (forall ((y Real) (y1 Real)) (=> (and (l2 y) (> y 0.0) (= y1 (- y 1.0))) (l2 y1))))\n"
+     "(assert (forall ((y Real)) (=> (and (l2 y) (< y (- 1.0))) false)))\n"},
+    {"lra_two_loops_unsafe",
+     "(declare-fun l1 (Real) Bool)\n(declare-fun l2 (Real) Bool)\n"
+     "(assert (forall ((x Real)) (=> (= x 0.0) (l1 x))))\n"
+     "(assert (forall ((x Real) (x1 Real)) (=> (and (l1 x) (< x 10.0) (= x1 (+ x 0.5))) (l1 x1))))\n"
+     "(assert (forall ((x Real) (y Real)) (=> (and (l1 x) (>= x 10.0) (= y x)) (l2 y))))\n"
+     "(assert (forall ((y Real) (y1 Real)) (=> (and (l2 y) (> y 0.0) (= y1 (- y 3.0))) (l2 y1))))\n"
+     "(assert (forall ((y Real)) (=> (and (l2 y) (< y (- 1.5))) false)))\n"},
+    {"lia_defined_step_safe",
+     "(declare-fun p (Int) Bool)\n(declare-fun step (Int) Bool)\n"
+     "(assert (forall ((x Int)) (=> (= x 1) (p x))))\n"
+     "(assert (forall ((d Int)) (=> (and (>= d 1) (<= d 3)) (step d))))\n"
+     "(assert (forall ((x Int) (d Int) (x1 Int)) (=> (and (p x) (step d) (= x1 (+ x d))) (p x1))))\n"
+     "(assert (forall ((x Int)) (=> (and (p x) (<= x 0)) false)))\n"},
+    {"lia_bool_argument_unsafe",
+     "(declare-fun p (Int Bool) Bool)\n"
+     "(assert (forall ((x Int) (b Bool)) (=> (and (= x 0) b) (p x b))))\n"
+     "(assert (forall ((x Int) (b Bool) (x1 Int) (b1 Bool)) (=> (and (p x b) (= x1 (ite b (+ x 1) x)) (= b1 (not b))) (p x1 b1))))\n"
+     "(assert (forall ((x Int) (b Bool)) (=> (and (p x b) (> x 0) (not b)) false)))\n"},
+};
+
+class HornVerdicts : public ::testing::TestWithParam<std::tuple<int, size_t>> {};
+
+TEST_P(HornVerdicts, AgreeWithSpacerAndAreJudged)
+{
+    auto [mode, i] = GetParam();
+    // The concrete SMT engine does not finish on these real-valued loops
+    // (its cubes are points of the reals); the abstraction engine does.
+    if (mode == 0 && std::string(problems[i].name).rfind("lra", 0) == 0) GTEST_SKIP() << "concrete engine over LRA";
+    std::string text = std::string("(set-logic HORN)\n") + problems[i].text;
+    // Spacer's answer: z3 reads its engine from the command line.
+    std::string path = test_util::test_scratch_dir() + "/chc_" + std::to_string(mode) + "_" + std::to_string(i) + ".smt2";
+    std::ofstream(path) << text << "(check-sat)\n";
+    std::string out;
+    dpll_test::run_program({"z3", "fp.engine=spacer", path}, &out);
+    auto l = ic3_test::lines(out);
+    ASSERT_FALSE(l.empty());
+    ic3_test::Session s;
+    ASSERT_EQ(drev_ic3_read_model_string(s.h, text.c_str()), 0) << s.error();
+    ASSERT_EQ(drev_ic3_init(s.h, mode), 0) << s.error();
+    int r = drev_ic3_prove(s.h, 0);
+    ASSERT_TRUE(r == 0 || r == 1) << s.error();
+    EXPECT_EQ(r == 0 ? "sat" : "unsat", l.back()) << problems[i].name;
+    if (r == 0) {
+        ic3_test::check_invariant(s, 0);
+    } else {
+        ic3_test::check_counterexample(s, 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Problems, HornVerdicts,
+                         ::testing::Combine(::testing::Values(0, 1, 5), ::testing::Range<size_t>(0, std::size(problems))),
+                         [](const auto &info) {
+                             return std::string(problems[std::get<1>(info.param)].name) + "_mode" +
+                                    std::to_string(std::get<0>(info.param));
+                         });
+
+} // namespace
+
+namespace {
+
+// The CHC benchmark folder beside the repository (KORLIX_CHC_DIR names
+// another one); empty when there is none.
+std::string chc_dir()
+{
+    const char *env = std::getenv("KORLIX_CHC_DIR");
+    std::vector<std::string> dirs;
+    if (env && *env) dirs.push_back(env);
+    for (const char *up : {"/../shared/bench/chc", "/../../shared/bench/chc"}) dirs.push_back(test_util::source_dir() + up);
+    for (const std::string &d : dirs)
+        if (std::ifstream(d + "/TIMES.tsv")) return d;
+    return "";
+}
+
+} // namespace
+
+// The quick problems of the benchmark folder, each through the engine that
+// decides it in well under a second (bounded model checking for the unsafe
+// ones): the answers are z3's, and every verdict is judged by z3 (the
+// invariant re-checked as inductive, the counterexample replayed).
+TEST(HornCorpus, QuickProblemsAreJudged)
+{
+    std::string dir = chc_dir();
+    if (dir.empty()) GTEST_SKIP() << "no CHC benchmark folder";
+    struct Case {
+        const char *file;
+        int mode;
+        int verdict;
+    } cases[] = {
+        {"llreve__loop__break_single.smt2", 1, 0},
+        {"sally-misc__frolloc_lifo_prop1.smt2", 1, 0},
+        {"xslia__const_mod_1.smt2", 1, 0},
+        {"aevalunsafe__s_split_14.smt2", 4, 1},
+        {"llreve__faulty__nested-while!.smt2", 4, 1},
+        {"sally-ak__scenario2_strict.smt2", 4, 1},
+        {"sally-om__om1_with_relays_validity_two_faulty_relays.smt2", 4, 1},
+        {"sally-uapprox__scenario3_convergence.smt2", 4, 1},
+    };
+    for (const Case &c : cases) {
+        std::ifstream in(dir + "/" + c.file);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_FALSE(text.empty()) << c.file;
+        ic3_test::Session s;
+        ASSERT_EQ(drev_ic3_read_model_string(s.h, text.c_str()), 0) << c.file << ": " << s.error();
+        ASSERT_EQ(drev_ic3_init(s.h, c.mode), 0) << s.error();
+        ASSERT_EQ(drev_ic3_prove(s.h, 0), c.verdict) << c.file << ": " << s.error();
+        if (c.verdict == 0) {
+            ic3_test::check_invariant(s, 0);
+        } else {
+            ic3_test::check_counterexample(s, 0);
+        }
+    }
+}

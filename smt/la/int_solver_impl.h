@@ -18,6 +18,7 @@
 #include "smt/la/laz_solver.h"
 #include "smt/la/laz_tables.h"
 #include "smt/la/simplex.h"
+#include "smt/utils/logger.h"
 
 namespace drev::laz {
 
@@ -140,6 +141,12 @@ public:
     void make_bb_lemma_from_violated_var();
     // False when no defining constraint is an inequality with an atom.
     bool make_extended_bb_lemma();
+    // Under interpolation: the cut's symbols all belong to one group.
+    bool cut_is_local(itp::AtomClassifier *itp_groups);
+    // The term of a variable; a slack stands for its defining sum.
+    const Term *term_of_var(int32_t v);
+    // Notes an atom of an extended lemma that the mapper does not know yet.
+    void register_cut_atom(const Term *atom);
     uint32_t draw();
     // Runs the internal search on inner: 1 model, -1 conflict, 0 gave up.
     int internal_branch_and_bound(uint64_t limit);
@@ -155,7 +162,12 @@ public:
     Number cut_gcd;
     std::vector<const Term *> lemma;
     bool lemma_is_extended = false;
+    // The atoms (both polarities) of the normal lemmas, and those of the
+    // extended lemmas that were new to the mapper when made.
     std::unordered_set<const Term *> bb_lemma_atoms;
+    std::unordered_set<const Term *> extended_lemma_atoms;
+    // Numerals of the lemmas and cuts, constraint records by id.
+    LookupTables tables;
     uint64_t random_state = 91648253;
     int extended_bb_countdown = 1;
     static constexpr int extended_bb_period = 2;
@@ -227,6 +239,21 @@ public:
 
     uint64_t stat_equational = 0, stat_substitution = 0, stat_ibb_calls = 0, stat_ibb_timeouts = 0,
              stat_ibb_conflicts = 0, stat_ibb_branches = 0, stat_normal_lemmas = 0, stat_extended_lemmas = 0;
+
+    // Whether a message at the level would be written (to skip building
+    // texts nobody reads).
+    bool log_visible(int level) const
+    {
+        return logger && logger->verbosity >= level && logger->is_section_enabled("LAZ");
+    }
+    // One message of the integer layer at the given level.
+    template <class... P> void say(int level, P &&...parts)
+    {
+        if (Logger *l = log(level); l && l->is_visible()) {
+            ((*l << parts), ...);
+            *l << LogEndl{};
+        }
+    }
 
 private:
     // Starts a message of the integer layer at the given level; null without

@@ -187,6 +187,23 @@ bool IntSolver::build_inner(bool &changed, bool &has_diseq)
         register_inner(pending, int_vars);
         return true;
     }
+    // The asserted equations over integers whose rows dioph holds are
+    // represented by the solution equations below: without proofs (whose
+    // leaves must be the asserted constraints) they leave the private
+    // problem, once every solution equation is in.
+    std::vector<int32_t> represented;
+    if (!proofs()) {
+        for (const Asserted &a : all) {
+            if (a.kind != la::Solver::EQUAL) continue;
+            auto r = row_equation.find(a.var);
+            if (r == row_equation.end() || !dioph->has_equation(r->second)) continue;
+            la::LinearCombination lc;
+            Number scale;
+            if (integral_definition(a.var, lc, scale)) represented.push_back(a.id);
+        }
+    }
+    bool all_solutions = true;
+    const size_t asserted_end = pending.size();
     // The eliminated variables, each equal to its solution over the
     // parameters.
     for (int32_t x : dioph->eliminated_vars()) {
@@ -197,7 +214,10 @@ bool IntSolver::build_inner(bool &changed, bool &has_diseq)
         Number g;
         dioph->substitute(unit, out, eqs, &g, proofs() ? &multipliers : nullptr);
         InnerConstraint c;
-        if (!explain_equations(eqs, c.sources)) continue;
+        if (!explain_equations(eqs, c.sources)) {
+            all_solutions = false;
+            continue;
+        }
         const Number k = out.constant() ? *out.constant() : Number(0);
         if (g.is_zero()) {
             c.lc.add_term(x, Number(1));
@@ -215,6 +235,15 @@ bool IntSolver::build_inner(bool &changed, bool &has_diseq)
         inner->solutions.emplace_back(c.id, x);
         record_derivation(c.id, 0, Number(1), 0, eqs, multipliers, g);
         pending.push_back(std::move(c));
+    }
+    if (all_solutions && !represented.empty()) {
+        std::sort(represented.begin(), represented.end());
+        const auto end = pending.begin() + static_cast<std::ptrdiff_t>(asserted_end);
+        pending.erase(std::remove_if(pending.begin(), end,
+                                     [&](const InnerConstraint &c) {
+                                         return std::binary_search(represented.begin(), represented.end(), c.id);
+                                     }),
+                      end);
     }
     // The rewrites of the bounds, tightened. Each bound is rewritten once
     // while the equations stay the same: substituted keeps the rewrite until
@@ -346,12 +375,7 @@ bool IntSolver::inner_integral()
 int IntSolver::internal_branch_and_bound(uint64_t limit)
 {
     ++stat_ibb_calls;
-    auto say = [this](auto &&...parts) {
-        if (Logger *l = log(4); l && l->is_visible()) {
-            ((*l << parts), ...);
-            *l << LogEndl{};
-        }
-    };
+    auto say = [this](auto &&...parts) { this->say(4, parts...); };
     struct Frame {
         int32_t var;
         int32_t left, right; // negative once entered or skipped
@@ -401,15 +425,27 @@ int IntSolver::internal_branch_and_bound(uint64_t limit)
             }
             // The candidate with the best record (fewest non-integral
             // variables after branching on it), else a random one.
+            // Under proofs the search branches on the problem's own
+            // variables, not on the Diophantine parameters, while one of
+            // them is non-integral.
+            const bool avoid_fresh = proofs();
             int32_t v = 0;
             double best = 0;
             for (int32_t c : branch_candidates) {
+                if (avoid_fresh && dioph->is_fresh_var(c)) continue;
                 auto it = branch_stats.find(c);
                 if (it == branch_stats.end()) continue;
                 const double score = -static_cast<double>(it->second.first) / static_cast<double>(it->second.second);
                 if (v == 0 || score > best) v = c, best = score;
             }
-            if (v == 0) v = branch_candidates[draw() % branch_candidates.size()];
+            if (v == 0) {
+                v = branch_candidates[draw() % branch_candidates.size()];
+                if (avoid_fresh && dioph->is_fresh_var(v)) {
+                    auto it = std::find_if(branch_candidates.begin(), branch_candidates.end(),
+                                           [&](int32_t c) { return !dioph->is_fresh_var(c); });
+                    v = it != branch_candidates.end() ? *it : branch_candidates.back();
+                }
+            }
             la::DeltaValue val;
             s.get_value(v, val);
             const Number k = floor_of(val);

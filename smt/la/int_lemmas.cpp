@@ -3,6 +3,7 @@
 // constraints (the asserted integer constraints tight at the rational model,
 // read as equations), or on a single defining constraint.
 #include <algorithm>
+#include <gmpxx.h>
 
 #include "smt/itp/atom_classifier.h"
 #include "smt/la/int_solver_impl.h"
@@ -83,19 +84,44 @@ void IntSolver::make_bb_lemma_from_violated_var()
 
 void IntSolver::find_defining_constraints()
 {
+    auto definition = [this](int32_t v, la::LinearCombination &in, Number &scale) {
+        return integral_definition(v, in, scale);
+    };
+    collect_defining(*simplex, definition, true);
+}
+
+void IntSolver::find_inner_defining_constraints()
+{
+    auto definition = [this](int32_t v, la::LinearCombination &in, Number &scale) {
+        in = inner->definition_of(v);
+        mpz_class den = 1;
+        for (const auto &t : in.terms) {
+            if (!std::binary_search(inner->int_vars.begin(), inner->int_vars.end(), t.var)) return false;
+            mpz_lcm(den.get_mpz_t(), den.get_mpz_t(), t.coeff.get_den().get_mpz_t());
+        }
+        if (in.terms.empty()) return false;
+        scale = Number(den, mpz_class(1));
+        in.scale(scale);
+        return true;
+    };
+    collect_defining(inner->simplex, definition, false);
+}
+
+void IntSolver::collect_defining(la::Solver &s, const Definition &definition, bool lemma_atoms)
+{
     defining_constraints.clear();
     alpha = Number(0);
     uint64_t n = 0;
-    for (const Asserted &a : asserted()) {
+    for (const Asserted &a : asserted_in(s)) {
         if (a.kind != la::Solver::LOWER && a.kind != la::Solver::UPPER && a.kind != la::Solver::EQUAL) continue;
-        const TLit l = mapper->term_of_constraint(a.id);
+        const TLit l = lemma_atoms ? mapper->term_of_constraint(a.id) : tlit_Undef;
         if (l != tlit_Undef && bb_lemma_atoms.count(tlit_atom(l))) continue;
         // Atoms of earlier extended lemmas may be defining, but their
         // coefficients do not raise the threshold.
         const bool counted = l == tlit_Undef || !extended_lemma_atoms.count(tlit_atom(l));
         la::LinearCombination form;
         Number scale;
-        if (!integral_definition(a.var, form, scale)) continue;
+        if (!definition(a.var, form, scale)) continue;
         // The integral form: the bound scaled and rounded towards the
         // feasible side (the row takes integer values only).
         const la::DeltaValue b = a.bound * scale;
@@ -121,7 +147,7 @@ void IntSolver::find_defining_constraints()
             }
         }
         la::DeltaValue val;
-        if (!simplex->get_value(a.var, val)) continue;
+        if (!s.get_value(a.var, val)) continue;
         if (val * scale != la::DeltaValue::make(k, 0)) continue;
         form.add_to_constant(-k);
         if (log_visible(4)) say(4, "found defining constraint: ", a.id, ", eq: ", to_string(form));
@@ -169,6 +195,16 @@ bool IntSolver::derive_cut()
     for (const auto &t : cut.terms) {
         if (threshold < t.coeff.abs()) return false;
     }
+    return true;
+}
+
+bool IntSolver::inner_cut(la::LinearCombination &out)
+{
+    find_inner_defining_constraints();
+    if (!defining_constraints_infeasible() || !derive_cut()) return false;
+    if (log_visible(4)) say(4, "internal BB: branching on unsat proof: ", to_string(cut));
+    out = cut;
+    out.scale(cut_gcd.reciprocal());
     return true;
 }
 

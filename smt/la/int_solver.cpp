@@ -149,15 +149,17 @@ bool IntSolver::is_int_var(int32_t v) const
     return t && t->get_type() == tm->get_int_type();
 }
 
-std::vector<IntSolver::Asserted> IntSolver::asserted() const
+std::vector<IntSolver::Asserted> IntSolver::asserted() const { return asserted_in(*simplex); }
+
+std::vector<IntSolver::Asserted> IntSolver::asserted_in(const la::Solver &simplex)
 {
     std::vector<Asserted> out;
     int32_t last = 0, pos = -1;
-    for (const auto &e : simplex->get_trail()) {
+    for (const auto &e : simplex.get_trail()) {
         if (e.constraint_id == last) continue;
         last = e.constraint_id;
         ++pos;
-        const la::Solver::ConstraintRecord *r = simplex->record(e.constraint_id);
+        const la::Solver::ConstraintRecord *r = simplex.record(e.constraint_id);
         if (!r || r->var < 1) continue;
         out.push_back({e.constraint_id, r->var, r->kind(), r->bound, pos});
     }

@@ -3,6 +3,7 @@
 // which the equality substitution and the internal branch and bound work.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -129,12 +130,22 @@ public:
         int32_t pos;
     };
     std::vector<Asserted> asserted() const;
+    static std::vector<Asserted> asserted_in(const la::Solver &simplex);
     // scale·(definition of v) with integer coefficients when v is an integer
     // variable or a slack over integer variables only.
     bool integral_definition(int32_t v, la::LinearCombination &in, Number &scale) const;
     // The defining constraints (tight at the current model of the outer
     // simplex) in integral form, and the bound factor alpha.
     void find_defining_constraints();
+    // The same over the private problem of the internal search (its
+    // constraints are no lemma atoms).
+    void find_inner_defining_constraints();
+    // Scaled to coprime coefficients: the cut of the defining constraints of
+    // the current private model, when they refute each other and the cut
+    // passes the threshold.
+    bool inner_cut(la::LinearCombination &out);
+    // The cuts met during one internal search.
+    std::unordered_set<la::LinearCombination, la::LinearCombinationHash, la::LinearCombinationEqual> seen_cuts;
     bool defining_constraints_infeasible();
     bool derive_cut();
     void make_bb_lemma_from_cut();
@@ -151,6 +162,10 @@ public:
     // Runs the internal search on inner: 1 model, -1 conflict, 0 gave up.
     int internal_branch_and_bound(uint64_t limit);
 
+    using Definition = std::function<bool(int32_t, la::LinearCombination &, Number &)>;
+    // The asserted bounds of simplex tight at its model, in integral form
+    // (definition gives a variable's integral combination and its scale).
+    void collect_defining(la::Solver &simplex, const Definition &definition, bool lemma_atoms);
     struct Defining {
         int32_t id;
         uint8_t kind;

@@ -104,6 +104,16 @@ struct IntLayerFixture : AdaptorFixture {
         const Term *s = sum({1, 1}), *d = sum({1, -1});
         return {tm.make_leq(s, num(1)), tm.make_leq(num(1), s), tm.make_leq(d, num(0)), tm.make_leq(num(0), d)};
     }
+    // The prism inside the box -6 <= v_i <= 6.
+    std::vector<const Term *> boxed_prism()
+    {
+        std::vector<const Term *> atoms = prism();
+        for (int i = 0; i < 5; ++i) {
+            atoms.push_back(tm.make_leq(num(-6), vars[i]));
+            atoms.push_back(tm.make_leq(vars[i], num(6)));
+        }
+        return atoms;
+    }
     // Four thin strips in the first five (unbounded) variables, and v0 >= -2:
     // no integer point, rational points without end.
     std::vector<const Term *> prism()
@@ -282,11 +292,7 @@ TEST_F(IntLayerFixture, InternalSearchConflictKeepsOnlyWhatItUsed)
     ints(7); // five prism variables, a, b
     LaSolverInterface la(cfg.theory.la, &tm);
     std::vector<TLit> lits;
-    std::vector<const Term *> atoms = prism();
-    for (int i = 0; i < 5; ++i) {
-        atoms.push_back(tm.make_leq(num(-6), vars[i]));
-        atoms.push_back(tm.make_leq(vars[i], num(6)));
-    }
+    std::vector<const Term *> atoms = boxed_prism();
     const size_t prism = atoms.size();
     // 2 <= 2a + 2b <= 5 and 2a - 2b >= 1: solved by a = 1, b = 0
     const Term *ab = tm.make_plus(tm.make_times(num(2), vars[5]), tm.make_times(num(2), vars[6]));
@@ -604,30 +610,39 @@ TEST_F(IntLayerFixture, OneSidedVariablesKeepTheirValuesAcrossModelBuilds)
 }
 
 // The internal search and the one-sided elimination write their steps to the
-// adaptor's logger, under the integer layer's own section.
+// adaptor's logger, under the integer layer's own section. With cuts from
+// proofs always on (mode 1) the search also branches on a cut of the private
+// model's defining constraints once the same cut has come up twice; in mode 2
+// (lemmas only) it branches on variables alone. Both refute the boxed prism
+// with conflicts that z3 judges unsat.
 TEST_F(IntLayerFixture, SearchStepsAreLogged)
 {
-    cfg.theory.la.laz_internal_branch_and_bound_limit = 0;
-    ints(5);
-    const Term *w = var("w", tm.get_int_type());
-    std::ostringstream out;
-    Logger log;
-    configure_logger(log, 4, {}, out);
-    LaSolverInterface la(cfg.theory.la, &tm);
-    la.set_logger(&log);
-    std::vector<const Term *> atoms = prism();
-    for (int i = 0; i < 5; ++i) {
-        atoms.push_back(tm.make_leq(num(-6), vars[i]));
-        atoms.push_back(tm.make_leq(vars[i], num(6)));
-    }
-    atoms.push_back(tm.make_leq(tm.make_plus(w, vars[0]), num(10))); // w bounded from above only
-    std::vector<TLit> lits;
-    EXPECT_FALSE(run(la, atoms, lits));
-    const std::string text = out.str();
-    for (const char *line : {"LAZ - internal BB: going left, constraint: ", "LAZ - internal BB: conflict left!\n",
-                             "LAZ - internal BB: final conflict!\n", "LAZ - internal BB: building BBFrame\n",
-                             "redundant constraints because of var: ", "LAZ - internal BB: tot_redundant: "}) {
-        EXPECT_NE(text.find(line), std::string::npos) << line;
+    for (int mode : {1, 2}) {
+        cfg.theory.la.laz_internal_branch_and_bound_limit = 0;
+        cfg.theory.la.laz_cuts_from_proofs_mode = mode;
+        vars.clear();
+        ints(5);
+        const Term *w = var("w", tm.get_int_type());
+        std::ostringstream out;
+        Logger log;
+        configure_logger(log, 4, {}, out);
+        LaSolverInterface la(cfg.theory.la, &tm);
+        la.set_logger(&log);
+        std::vector<const Term *> atoms = boxed_prism();
+        atoms.push_back(tm.make_leq(tm.make_plus(w, vars[0]), num(10))); // w bounded from above only
+        std::vector<TLit> lits;
+        ASSERT_FALSE(run(la, atoms, lits)) << "mode " << mode;
+        std::vector<TLit> conflict;
+        la.get_conflict(conflict);
+        EXPECT_EQ(la_test::run_oracle("z3", script(conflict, "QF_LIA")), "unsat") << script(conflict, "QF_LIA");
+        const std::string text = out.str();
+        for (const char *line : {"LAZ - internal BB: going left, constraint: ", "LAZ - internal BB: conflict left!\n",
+                                 "LAZ - internal BB: final conflict!\n", "LAZ - internal BB: building BBFrame\n",
+                                 "redundant constraints because of var: ", "LAZ - internal BB: tot_redundant: "}) {
+            EXPECT_NE(text.find(line), std::string::npos) << line;
+        }
+        const bool cut_branch = text.find("LAZ - internal BB: branching on unsat proof: ") != std::string::npos;
+        EXPECT_EQ(cut_branch, mode == 1) << "mode " << mode;
     }
 }
 
@@ -698,8 +713,7 @@ TEST_F(IntLayerFixture, TermOfASlackIsItsDefiningSum)
 {
     ints(2);
     LaSolverInterface la(cfg.theory.la, &tm);
-    std::vector<TLit> lits;
-    run(la, {tm.make_leq(sum({2, 3}), num(7))}, lits);
+    la.tell_atom(tm.make_leq(sum({2, 3}), num(7)));
     laz::IntSolver s(cfg.theory.la, &tm, &la.get_simplex(), &la.get_mapper(), &la.get_slacks());
     const std::vector<int32_t> slacks = la.get_slacks().slacks();
     ASSERT_EQ(slacks.size(), 1u);

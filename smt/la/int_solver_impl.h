@@ -103,7 +103,9 @@ public:
     void set_termination_test(TerminationTest *t) override;
     void notify_asserted(int32_t) override { integrality_state = 0; }
     void notify_popped(int32_t id) override { pop_constraint(id); }
-    void add_constraint(int32_t, const la::Constraint &) override {}
+    // A constraint of an interface equality: its record is kept by id (a
+    // later record under the same id replaces it).
+    void add_constraint(int32_t id, const la::Constraint &c) override { tables.constraint_cache[id] = c; }
     void remove_constraint(int32_t id) override;
     bool get_conflict(std::vector<int32_t> &ids) override;
     proof::Proof *conflict_proof() override;

@@ -759,3 +759,22 @@ TEST_F(IntLayerFixture, AssertedEquationsStayOutOfThePrivateProblem)
     la.build_model();
     for (TLit l : lits) EXPECT_TRUE(holds(la, l)) << lit_smt(l);
 }
+
+// The constraint of an interface equality is kept by id until the adaptor
+// gives the id back; a second record under the id replaces the first.
+TEST_F(IntLayerFixture, InterfaceConstraintsAreKeptById)
+{
+    ints(2);
+    LaSolverInterface la(cfg.theory.la, &tm);
+    laz::IntSolver s(cfg.theory.la, &tm, &la.get_simplex(), &la.get_mapper(), &la.get_slacks());
+    la::Constraint c;
+    c.lc.add_term(var_id(la, x()), Number(1));
+    c.bound = Number(3);
+    s.add_constraint(41, c);
+    c.bound = Number(5);
+    s.add_constraint(41, c);
+    EXPECT_EQ(s.tables.constraint_cache.size(), 1u);
+    EXPECT_EQ(s.tables.get_constraint(41).bound, Number(5));
+    s.remove_constraint(41);
+    EXPECT_FALSE(s.tables.constraint_cache.contains(41));
+}

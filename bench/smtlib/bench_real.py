@@ -93,11 +93,39 @@ def commands(path, solver, options, with_cvc5):
     return cmds
 
 
+def commands_of(text):
+    """The top-level commands of a script as they are written (comments
+    dropped): real benchmarks nest too deeply to be printed again."""
+    out, depth, start, i, n = [], 0, 0, 0, len(text)
+    while i < n:
+        ch = text[i]
+        if ch == ";":
+            j = text.find("\n", i)
+            i = n if j < 0 else j
+            continue
+        if ch in "|\"":
+            j = text.find(ch, i + 1)
+            while ch == '"' and j >= 0 and text[j + 1:j + 2] == '"':
+                j = text.find(ch, j + 2)
+            i = n if j < 0 else j + 1
+            continue
+        if ch == "(":
+            if depth == 0:
+                start = i
+            depth += 1
+        elif ch == ")":
+            depth -= 1
+            if depth == 0:
+                out.append(text[start:i + 1])
+        i += 1
+    return out
+
+
 def bad_models(path, solver, options, limit):
     """The checks whose model z3 refuses (see --models), as text; None when
     the model run or a judgement ran out of time."""
     with open(path, errors="replace") as f:
-        cmds = [fuzz_smt.show(e) for e in fuzz_smt.parse_all(f.read())]
+        cmds = commands_of(f.read())
     script = []
     for c in cmds:
         if c.startswith(("(get-model", "(get-value", "(set-option", "(exit")):

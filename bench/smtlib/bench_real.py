@@ -148,7 +148,10 @@ def bad_models(path, solver, options, limit):
                 k, last = k + 1, x
             elif isinstance(x, list) and x and x[0] == "model" and last == "sat" and k < len(checks):
                 judged = os.path.join(tmp, "judged.smt2")
-                fuzz_smt.write(judged, fuzz_smt.pinned(checks[k], x))
+                lines = fuzz_smt.pinned(checks[k], x)
+                # the script's own logic: under ALL a numeral 0 is no Real
+                lines[0] = next((c for c in script if c.startswith("(set-logic")), lines[0])
+                fuzz_smt.write(judged, lines)
                 rc, verdict, _ = fuzz_smt.run(["z3", judged], limit)
                 if rc == "timeout":
                     return None

@@ -26,7 +26,8 @@ PLAN = [
     ("QF_LRA", "gen_lra.py", [["diamond", "10", "1"], ["dense", "30", "2"], ["diamond", "12", "1"],
                               ["diamond", "14", "1"], ["dense", "30", "5"]]),
     ("QF_LIA", "gen_lia.py", [["jobshop", "5", "1"], ["pigeon", "5", "1"], ["jobshop", "6", "1"],
-                              ["pigeon", "6", "1"], ["jobshop", "7", "1"]]),
+                              ["pigeon", "6", "1"], ["jobshop", "7", "1"], ["strips", "16", "1"],
+                              ["strips", "24", "2"], ["strips", "32", "1"]]),
 ]
 
 

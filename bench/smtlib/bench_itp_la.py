@@ -20,29 +20,17 @@ import subprocess
 import sys
 import tempfile
 
+from bench_real import commands_of as top_level_forms
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 PLAN = [
     ("QF_LRA", "gen_lra.py", [["diamond", "10", "1"], ["dense", "30", "2"], ["diamond", "12", "1"],
                               ["diamond", "14", "1"], ["dense", "30", "5"]]),
     ("QF_LIA", "gen_lia.py", [["jobshop", "5", "1"], ["pigeon", "5", "1"], ["jobshop", "6", "1"],
-                              ["pigeon", "6", "1"], ["jobshop", "7", "1"]]),
+                              ["pigeon", "6", "1"], ["jobshop", "7", "1"], ["strips", "16", "1"],
+                              ["strips", "24", "2"], ["strips", "32", "1"]]),
 ]
-
-
-def top_level_forms(text):
-    """The top-level s-expressions of a script, as strings."""
-    forms, depth, start = [], 0, None
-    for i, ch in enumerate(text):
-        if ch == "(":
-            if depth == 0:
-                start = i
-            depth += 1
-        elif ch == ")":
-            depth -= 1
-            if depth == 0:
-                forms.append(text[start:i + 1])
-    return forms
 
 
 def split_script(text):

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Times smtlib-solve against z3 and cvc5 on generated QF_LIA instances
+"""Times smtlib-solve against z3 and cvc5 on generated QF_LIA and QF_IDL instances
 (gen_lia.py) in the same run, checks that every answer agrees, and prints one
 line per instance and the median time ratio against z3.
 
@@ -15,6 +15,9 @@ PLAN = [
     ("strips", "QF_LIA", [16, 24, 32]),
     ("pigeon", "QF_LIA", [6, 7]),
     ("jobshop", "QF_LIA", [8, 10, 11]),
+    # difference logic: the gaps of the scheduling and queens benchmarks
+    ("queens", "QF_IDL", [33, 40]),
+    ("idlshop", "QF_IDL", [9, 10]),
 ]
 
 if __name__ == "__main__":

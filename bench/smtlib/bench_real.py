@@ -3,6 +3,7 @@
 
   bench_real.py [--solver build/bin/smtlib-solve] [--limit SECONDS] [--jobs N]
                 [--dir DIR]... [--file FILE]... [--no-cvc5] [--logic L]...
+                [--option KEY=VALUE]... [--models]
 
 Runs every .smt2 file under the given directories (default: the shared real
 set /work/shared/bench/smt2-real) with the three solvers in the same run: the
@@ -14,7 +15,11 @@ Prints one line per file (times, memory, answers, ratio ours/z3) and then per
 logic: files solved by each tool, median and worst time ratio against z3 and
 the median peak memory ratio, over the files both we and z3 solved. An answer
 of ours that contradicts the file's :status or z3 is reported as wrong and
-makes the exit status 1.
+makes the exit status 1. With --models every sat answer of ours is judged
+again: the script runs once more with model generation and a (get-model)
+after each check, and z3 must find the assertions in force at the check
+satisfiable with every constant of the model pinned to its value (the
+functions' values are not pinned); a refused model counts as a wrong answer.
 """
 import argparse
 import concurrent.futures
@@ -24,7 +29,10 @@ import signal
 import statistics
 import subprocess
 import sys
+import tempfile
 import time
+
+import fuzz_smt
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 DEFAULT_DIR = "/work/shared/bench/smt2-real"
@@ -85,6 +93,73 @@ def commands(path, solver, options, with_cvc5):
     return cmds
 
 
+def commands_of(text):
+    """The top-level commands of a script as they are written (comments
+    dropped): real benchmarks nest too deeply to be printed again."""
+    out, depth, start, i, n = [], 0, 0, 0, len(text)
+    while i < n:
+        ch = text[i]
+        if ch == ";":
+            j = text.find("\n", i)
+            i = n if j < 0 else j
+            continue
+        if ch in "|\"":
+            j = text.find(ch, i + 1)
+            while ch == '"' and j >= 0 and text[j + 1:j + 2] == '"':
+                j = text.find(ch, j + 2)
+            i = n if j < 0 else j + 1
+            continue
+        if ch == "(":
+            if depth == 0:
+                start = i
+            depth += 1
+        elif ch == ")":
+            depth -= 1
+            if depth == 0:
+                out.append(text[start:i + 1])
+        i += 1
+    return out
+
+
+def bad_models(path, solver, options, limit):
+    """The checks whose model z3 refuses (see --models), as text; None when
+    the model run or a judgement ran out of time."""
+    with open(path, errors="replace") as f:
+        cmds = commands_of(f.read())
+    script = []
+    for c in cmds:
+        if c.startswith(("(get-model", "(get-value", "(set-option", "(exit")):
+            continue
+        script.append(c)
+        if c.startswith("(check-sat"):
+            script.append("(get-model)")
+    with tempfile.TemporaryDirectory() as tmp:
+        mine = os.path.join(tmp, "models.smt2")
+        fuzz_smt.write(mine, script)
+        cmd = [solver, "-o", "model_generation=true"] + sum((["-o", o] for o in options), []) + [mine]
+        rc, out, _ = fuzz_smt.run(cmd, limit)
+        if rc == "timeout":
+            return None
+        items = fuzz_smt.parse_all(out)
+        checks = fuzz_smt.states(script)
+        bad, k, last = [], -1, None
+        for x in items:
+            if x in ("sat", "unsat", "unknown"):
+                k, last = k + 1, x
+            elif isinstance(x, list) and x and x[0] == "model" and last == "sat" and k < len(checks):
+                judged = os.path.join(tmp, "judged.smt2")
+                lines = fuzz_smt.pinned(checks[k], x)
+                # the script's own logic: under ALL a numeral 0 is no Real
+                lines[0] = next((c for c in script if c.startswith("(set-logic")), lines[0])
+                fuzz_smt.write(judged, lines)
+                rc, verdict, _ = fuzz_smt.run(["z3", judged], limit)
+                if rc == "timeout":
+                    return None
+                if verdict.strip() != "sat":
+                    bad.append("check %d: %s" % (k + 1, verdict.strip()[:80]))
+        return bad
+
+
 def solved(answers):
     return answers and all(a in ("sat", "unsat") for a in answers)
 
@@ -99,6 +174,7 @@ def main():
     ap.add_argument("--logic", action="append", default=[])
     ap.add_argument("--option", action="append", default=[])
     ap.add_argument("--no-cvc5", action="store_true")
+    ap.add_argument("--models", action="store_true")
     args = ap.parse_args()
 
     files = list(args.file)
@@ -120,6 +196,15 @@ def main():
             results[futs[fut]] = fut.result()
 
     tools = ["ours", "z3"] + ([] if args.no_cvc5 else ["cvc5"])
+    refused = {}
+    if args.models:
+        sat_files = [f for f in files if "sat" in results[(f, "ours")][2]]
+        with concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as pool:
+            futs = {pool.submit(bad_models, f, args.solver, args.option, args.limit): f for f in sat_files}
+            for fut in concurrent.futures.as_completed(futs):
+                bad = fut.result()
+                if bad:
+                    refused[futs[fut]] = bad
     per_logic = {}
     wrong = []
     print(f"{'file':60} {'ours':>7} {'z3':>7} {'ratio':>7} {'memO':>6} {'memZ':>6}  answers")
@@ -132,6 +217,8 @@ def main():
             ref = expected if expected and "unknown" not in expected else (a_z3 if solved(a_z3) else [])
             if ref and len(ref) == len(a_ours) and ref != a_ours:
                 wrong.append(f)
+        if f in refused:
+            wrong.append(f + " (model: " + "; ".join(refused[f]) + ")")
         entry = per_logic.setdefault(logic, {"solved": {t: 0 for t in tools}, "ratio": [], "mem": [], "n": 0})
         entry["n"] += 1
         for t in tools:
@@ -157,6 +244,8 @@ def main():
         worst = f"{max(e['ratio']):7.2f}" if e["ratio"] else "      -"
         mem = f"{statistics.median(e['mem']):7.2f}" if e["mem"] else "      -"
         print(f"{logic:10} {e['n']:5} " + " ".join(f"{e['solved'][t]:5}" for t in tools) + f" {med} {worst} {mem}")
+    if args.models:
+        print("models judged: %d sat files" % sum(1 for f in files if "sat" in results[(f, "ours")][2]))
     print("wrong answers: " + (", ".join(wrong) if wrong else "none"))
     return 1 if wrong else 0
 

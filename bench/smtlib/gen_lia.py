@@ -12,8 +12,14 @@ usage: gen_lia.py FAMILY SIZE SEED
            order within a job, and for every pair of tasks on one machine
            a disjunction of the two orders; makespan bounded just below
            what the durations allow (unsat) or at it (sat) by seed parity
+  queens   SIZE queens in difference logic (QF_IDL): a column per row,
+           relative to a zero variable, pairwise distinct and off each
+           other's diagonals, the first queen's column fixed by the seed
+  idlshop  jobshop in difference logic (QF_IDL): start times relative to a
+           zero variable, the durations as difference bounds
 """
 import random
+import re
 import sys
 
 
@@ -96,6 +102,35 @@ def jobshop(n, rng, sat):
     return "".join(out)
 
 
+def queens(n, rng):
+    out = ["(set-logic QF_IDL)\n"] + ["(declare-fun x%d () Int)\n" % i for i in range(n + 1)]
+    z = "x%d" % n
+    for i in range(n):
+        out.append("(assert (and (<= 0 (- x%d %s)) (<= (- x%d %s) %d)))\n" % (i, z, i, z, n - 1))
+    for i in range(n):
+        for j in range(i + 1, n):
+            out.append("(assert (not (= x%d x%d)))\n" % (i, j))
+            out.append("(assert (not (= (- x%d x%d) %d)))\n" % (i, j, j - i))
+            out.append("(assert (not (= (- x%d x%d) %d)))\n" % (j, i, j - i))
+    out.append("(assert (= (- x0 %s) %d))\n" % (z, rng.randrange(n)))
+    return "".join(out)
+
+
+def idlshop(n, rng, sat):
+    # the jobshop family with every start time read against x0 = the origin
+    text = jobshop(n, rng, sat).replace("(set-logic QF_LIA)", "(set-logic QF_IDL)")
+    lines = []
+    for line in text.splitlines():
+        if line.startswith("(declare-fun"):
+            lines.append(line)
+            continue
+        line = re.sub(r"\(>= x(\d+) 0\)", r"(>= (- x\1 origin) 0)", line)
+        line = re.sub(r"\(<= \(\+ x(\d+) (\d+)\) x(\d+)\)", r"(<= (- x\1 x\3) (- \2))", line)
+        line = re.sub(r"\(<= x(\d+) (\d+)\)", r"(<= (- x\1 origin) \2)", line)
+        lines.append(line)
+    return "(declare-fun origin () Int)\n".join([lines[0] + "\n", "\n".join(lines[1:]) + "\n"])
+
+
 def main():
     family, size, seed = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
     rng = random.Random(seed * 7919 + size)
@@ -107,6 +142,10 @@ def main():
         text = pigeon(size, rng)
     elif family == "jobshop":
         text = jobshop(size, rng, seed % 2 == 0)
+    elif family == "queens":
+        text = queens(size, rng)
+    elif family == "idlshop":
+        text = idlshop(size, rng, seed % 2 == 0)
     else:
         sys.exit("unknown family " + family)
     sys.stdout.write(text + "(check-sat)\n")

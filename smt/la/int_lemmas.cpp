@@ -3,7 +3,9 @@
 // constraints (the asserted integer constraints tight at the rational model,
 // read as equations), or on a single defining constraint.
 #include <algorithm>
+#include <gmpxx.h>
 
+#include "smt/itp/atom_classifier.h"
 #include "smt/la/int_solver_impl.h"
 #include "smt/la/slack_manager.h"
 #include "smt/la/term_mapper.h"
@@ -13,7 +15,11 @@ namespace drev::laz {
 
 bool IntSolver::branch_and_bound(std::unordered_set<const Term *> &lemma_atoms, itp::AtomClassifier *itp_groups)
 {
-    if (!fractional_var()) return true;
+    if (!fractional_var()) {
+        say(4, "found integral model");
+        return true;
+    }
+    say(4, "non-integral solution found,", " determining constraints for B&B");
     lemma.clear();
     if (config.laz_cuts_from_proofs_mode != 0 && extended_bb_countdown != 0 && --extended_bb_countdown == 0) {
         // Cuts are tried on every second request only: they cost a
@@ -21,10 +27,10 @@ bool IntSolver::branch_and_bound(std::unordered_set<const Term *> &lemma_atoms, 
         extended_bb_countdown = extended_bb_period;
         find_defining_constraints();
         if (defining_constraints_infeasible() && derive_cut()) {
-            // A cut mixes the vocabulary of the constraints it combines; under
-            // interpolation (where no classifier can vouch for it here) the
-            // lemma splits one defining constraint instead.
-            if (!itp_groups) {
+            // A cut mixes the vocabulary of the constraints it combines:
+            // under interpolation it is used only when one group knows all
+            // its symbols, else the lemma splits one defining constraint.
+            if (cut_is_local(itp_groups)) {
                 make_bb_lemma_from_cut();
             } else {
                 make_extended_bb_lemma();
@@ -43,20 +49,33 @@ bool IntSolver::branch_and_bound(std::unordered_set<const Term *> &lemma_atoms, 
     return true;
 }
 
+const Term *IntSolver::term_of_var(int32_t v)
+{
+    if (!slacks->is_slack(v)) return mapper->term_of_var(v);
+    la::LinearCombination sum;
+    for (const auto &t : slacks->definition_of(v).terms) {
+        if (t.var != v) sum.add_term(t.var, t.coeff);
+    }
+    return term_of_combination(sum);
+}
+
 void IntSolver::make_bb_lemma_from_violated_var()
 {
+    say(4, "building B&B clause from violated int var");
     const int32_t v = branch_candidates[draw() % branch_candidates.size()];
+    const Term *x = term_of_var(v);
+    if (log_visible(4)) say(4, "found violated var: ", v, ", term: ", x ? term_head_to_string(x) : std::string("?"));
     la::DeltaValue val;
     simplex->get_value(v, val);
     const Number f = floor_of(val);
-    const Term *x = mapper->term_of_var(v);
     // The branch atoms are made exactly as written, so that the mapper reads
     // them as bounds on x.
-    const Term *below = la::make_leq_as_written(tm, x, tm->make_number(f));
-    const Term *above = la::make_leq_as_written(tm, tm->make_number(f + Number(1)), x);
+    const Term *below = la::make_leq_as_written(tm, x, tables.numeral_of(f));
+    const Term *above = la::make_leq_as_written(tm, tables.numeral_of(f + Number(1)), x);
     lemma = {below, above};
     draw();
     if (random_state & (uint64_t(1) << 16)) std::swap(lemma[0], lemma[1]);
+    if (log_visible(4)) say(4, "B&B clause is: ", tm->term_to_string(lemma[0]), " | ", tm->term_to_string(lemma[1]));
     lemma_is_extended = false;
     bb_lemma_atoms.insert(below);
     bb_lemma_atoms.insert(above);
@@ -65,16 +84,44 @@ void IntSolver::make_bb_lemma_from_violated_var()
 
 void IntSolver::find_defining_constraints()
 {
+    auto definition = [this](int32_t v, la::LinearCombination &in, Number &scale) {
+        return integral_definition(v, in, scale);
+    };
+    collect_defining(*simplex, definition, true);
+}
+
+void IntSolver::find_inner_defining_constraints()
+{
+    auto definition = [this](int32_t v, la::LinearCombination &in, Number &scale) {
+        in = inner->definition_of(v);
+        mpz_class den = 1;
+        for (const auto &t : in.terms) {
+            if (!std::binary_search(inner->int_vars.begin(), inner->int_vars.end(), t.var)) return false;
+            mpz_lcm(den.get_mpz_t(), den.get_mpz_t(), t.coeff.get_den().get_mpz_t());
+        }
+        if (in.terms.empty()) return false;
+        scale = Number(den, mpz_class(1));
+        in.scale(scale);
+        return true;
+    };
+    collect_defining(inner->simplex, definition, false);
+}
+
+void IntSolver::collect_defining(la::Solver &s, const Definition &definition, bool lemma_atoms)
+{
     defining_constraints.clear();
     alpha = Number(0);
     uint64_t n = 0;
-    for (const Asserted &a : asserted()) {
+    for (const Asserted &a : asserted_in(s)) {
         if (a.kind != la::Solver::LOWER && a.kind != la::Solver::UPPER && a.kind != la::Solver::EQUAL) continue;
-        const TLit l = mapper->term_of_constraint(a.id);
+        const TLit l = lemma_atoms ? mapper->term_of_constraint(a.id) : tlit_Undef;
         if (l != tlit_Undef && bb_lemma_atoms.count(tlit_atom(l))) continue;
+        // Atoms of earlier extended lemmas may be defining, but their
+        // coefficients do not raise the threshold.
+        const bool counted = l == tlit_Undef || !extended_lemma_atoms.count(tlit_atom(l));
         la::LinearCombination form;
         Number scale;
-        if (!integral_definition(a.var, form, scale)) continue;
+        if (!definition(a.var, form, scale)) continue;
         // The integral form: the bound scaled and rounded towards the
         // feasible side (the row takes integer values only).
         const la::DeltaValue b = a.bound * scale;
@@ -93,17 +140,21 @@ void IntSolver::find_defining_constraints()
                 k *= d;
             }
         }
-        ++n;
-        for (const auto &t : form.terms) {
-            if (alpha < t.coeff.abs()) alpha = t.coeff.abs();
+        if (counted) {
+            ++n;
+            for (const auto &t : form.terms) {
+                if (alpha < t.coeff.abs()) alpha = t.coeff.abs();
+            }
         }
         la::DeltaValue val;
-        if (!simplex->get_value(a.var, val)) continue;
+        if (!s.get_value(a.var, val)) continue;
         if (val * scale != la::DeltaValue::make(k, 0)) continue;
         form.add_to_constant(-k);
+        if (log_visible(4)) say(4, "found defining constraint: ", a.id, ", eq: ", to_string(form));
         defining_constraints.push_back({a.id, a.kind, std::move(form)});
     }
     alpha *= Number(static_cast<long>(n * 100));
+    say(4, "alpha = ", alpha, " (on ", n, " constraints)");
 }
 
 bool IntSolver::defining_constraints_infeasible()
@@ -119,6 +170,7 @@ bool IntSolver::defining_constraints_infeasible()
     std::vector<int32_t> ids;
     std::vector<Number> multipliers;
     def_dioph.get_conflict_explanation(ids, &multipliers);
+    say(4, "defining constraints infeasible, conflict of size ", ids.size());
     cut = la::LinearCombination();
     for (size_t i = 0; i < ids.size(); ++i) {
         if (ids[i] < 1 || ids[i] > static_cast<int32_t>(defining_constraints.size())) return false;
@@ -131,6 +183,7 @@ bool IntSolver::defining_constraints_infeasible()
 
 bool IntSolver::derive_cut()
 {
+    if (log_visible(4)) say(4, "def_unsat_proof: ", to_string(cut));
     cut_gcd = Number(0);
     for (const auto &t : cut.terms) {
         if (!t.coeff.is_integer()) return false;
@@ -138,26 +191,56 @@ bool IntSolver::derive_cut()
     }
     if (cut_gcd.is_zero()) return false;
     const Number threshold = cut_gcd * alpha;
+    say(4, "threshold: ", threshold);
     for (const auto &t : cut.terms) {
         if (threshold < t.coeff.abs()) return false;
     }
     return true;
 }
 
+bool IntSolver::inner_cut(la::LinearCombination &out)
+{
+    find_inner_defining_constraints();
+    if (!defining_constraints_infeasible() || !derive_cut()) return false;
+    if (log_visible(4)) say(4, "internal BB: branching on unsat proof: ", to_string(cut));
+    out = cut;
+    out.scale(cut_gcd.reciprocal());
+    return true;
+}
+
+bool IntSolver::cut_is_local(itp::AtomClassifier *itp_groups)
+{
+    if (!itp_groups) return true;
+    // the constant of the cut is no symbol: only its terms are built
+    const Term *q = term_of_combination(cut);
+    return q && !itp_groups->groups_covering(q).empty();
+}
+
+void IntSolver::register_cut_atom(const Term *atom)
+{
+    if (!mapper->is_mapped_atom(atom)) extended_lemma_atoms.insert(atom);
+}
+
 void IntSolver::make_bb_lemma_from_cut()
 {
+    if (log_visible(4)) say(4, "building B&B clause from unsat proof: ", to_string(cut));
     cut.scale(cut_gcd.reciprocal());
+    // the constant of the cut is no symbol: only its terms are built
     const Term *q = term_of_combination(cut);
     if (!q) return;
     const Number k = cut.constant() ? *cut.constant() : Number(0);
     const Number b = floor_of(-k);
-    lemma = {la::make_leq_as_written(tm, q, tm->make_number(b)),
-             la::make_leq_as_written(tm, tm->make_number(b + Number(1)), q)};
+    lemma = {la::make_leq_as_written(tm, q, tables.numeral_of(b)),
+             la::make_leq_as_written(tm, tables.numeral_of(b + Number(1)), q)};
+    if (log_visible(4)) say(4, "B&B clause is: ", tm->term_to_string(lemma[0]), " | ", tm->term_to_string(lemma[1]));
     lemma_is_extended = true;
+    register_cut_atom(lemma[0]);
+    register_cut_atom(lemma[1]);
 }
 
 bool IntSolver::make_extended_bb_lemma()
 {
+    say(4, "building extended B&B clause from defining constraint");
     std::vector<const Defining *> picks;
     for (const Defining &d : defining_constraints) {
         if (d.kind != la::Solver::EQUAL && mapper->term_of_constraint(d.id) != tlit_Undef) picks.push_back(&d);
@@ -170,13 +253,20 @@ bool IntSolver::make_extended_bb_lemma()
     t.clear_head();
     const Term *tt = term_of_combination(t);
     if (!tt) return false;
-    const Term *e = tm->make_equal(tt, tm->make_number(k));
-    const Term *l = d.kind == la::Solver::LOWER ? la::make_leq_as_written(tm, tm->make_number(k + Number(1)), tt)
-                                                 : la::make_leq_as_written(tm, tt, tm->make_number(k - Number(1)));
+    const Term *e = tm->make_equal(tt, tables.numeral_of(k));
+    const Term *l = d.kind == la::Solver::LOWER
+                        ? la::make_leq_as_written(tm, tables.numeral_of(k + Number(1)), tt)
+                        : la::make_leq_as_written(tm, tt, tables.numeral_of(k - Number(1)));
     const TLit a = mapper->term_of_constraint(d.id);
     const Term *first = tlit_negated(a) ? tlit_atom(a) : tm->make_not(tlit_atom(a));
     lemma = {first, e, l};
+    if (log_visible(4)) {
+        say(4, "B&B clause is: ", tm->term_to_string(first), " | ", tm->term_to_string(e), " | ",
+            tm->term_to_string(l));
+    }
     lemma_is_extended = true;
+    register_cut_atom(e);
+    register_cut_atom(l);
     branch_candidates.clear();
     return true;
 }

@@ -57,7 +57,7 @@ bool is_integral(const la::DeltaValue &v) { return v.delta().is_zero() && v.real
 
 IntSolver::IntSolver(LaConfig &config, TermManager *tm, la::Solver *simplex, la::LinearTermMapper *mapper,
                      la::SlackManager *slacks)
-    : fresh_vars(std::make_unique<TermMapperFreshVarProvider>(mapper)),
+    : tables(tm, mapper), fresh_vars(std::make_unique<TermMapperFreshVarProvider>(mapper)),
       dioph(std::make_unique<DiophantineSolver>(fresh_vars.get(), true)), config(config), tm(tm), simplex(simplex),
       mapper(mapper), slacks(slacks)
 {
@@ -109,7 +109,11 @@ void IntSolver::remove_constraint(int32_t id)
     substituted.erase(id);
     // A lemma atom given back by the adaptor no longer names one of ours.
     const TLit l = mapper->term_of_constraint(id);
-    if (l != tlit_Undef) bb_lemma_atoms.erase(tlit_atom(l));
+    if (l != tlit_Undef) {
+        bb_lemma_atoms.erase(tlit_atom(l));
+        extended_lemma_atoms.erase(tlit_atom(l));
+    }
+    tables.constraint_cache.erase(id);
 }
 
 bool IntSolver::get_conflict(std::vector<int32_t> &ids)
@@ -145,15 +149,17 @@ bool IntSolver::is_int_var(int32_t v) const
     return t && t->get_type() == tm->get_int_type();
 }
 
-std::vector<IntSolver::Asserted> IntSolver::asserted() const
+std::vector<IntSolver::Asserted> IntSolver::asserted() const { return asserted_in(*simplex); }
+
+std::vector<IntSolver::Asserted> IntSolver::asserted_in(const la::Solver &simplex)
 {
     std::vector<Asserted> out;
     int32_t last = 0, pos = -1;
-    for (const auto &e : simplex->get_trail()) {
+    for (const auto &e : simplex.get_trail()) {
         if (e.constraint_id == last) continue;
         last = e.constraint_id;
         ++pos;
-        const la::Solver::ConstraintRecord *r = simplex->record(e.constraint_id);
+        const la::Solver::ConstraintRecord *r = simplex.record(e.constraint_id);
         if (!r || r->var < 1) continue;
         out.push_back({e.constraint_id, r->var, r->kind(), r->bound, pos});
     }
@@ -356,7 +362,7 @@ const Term *IntSolver::term_of_combination(const la::LinearCombination &lc)
     for (const auto &t : lc.terms) {
         const Term *x = mapper->term_of_var(t.var);
         if (!x) return nullptr;
-        const Term *p = t.coeff == Number(1) ? x : tm->make_times(tm->make_number(t.coeff), x);
+        const Term *p = t.coeff == Number(1) ? x : tm->make_times(tables.numeral_of(t.coeff), x);
         sum = sum ? tm->make_plus(sum, p) : p;
     }
     return sum;

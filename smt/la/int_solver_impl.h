@@ -3,6 +3,7 @@
 // which the equality substitution and the internal branch and bound work.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -18,6 +19,7 @@
 #include "smt/la/laz_solver.h"
 #include "smt/la/laz_tables.h"
 #include "smt/la/simplex.h"
+#include "smt/utils/logger.h"
 
 namespace drev::laz {
 
@@ -101,7 +103,9 @@ public:
     void set_termination_test(TerminationTest *t) override;
     void notify_asserted(int32_t) override { integrality_state = 0; }
     void notify_popped(int32_t id) override { pop_constraint(id); }
-    void add_constraint(int32_t, const la::Constraint &) override {}
+    // A constraint of an interface equality: its record is kept by id (a
+    // later record under the same id replaces it).
+    void add_constraint(int32_t id, const la::Constraint &c) override { tables.constraint_cache[id] = c; }
     void remove_constraint(int32_t id) override;
     bool get_conflict(std::vector<int32_t> &ids) override;
     proof::Proof *conflict_proof() override;
@@ -128,22 +132,42 @@ public:
         int32_t pos;
     };
     std::vector<Asserted> asserted() const;
+    static std::vector<Asserted> asserted_in(const la::Solver &simplex);
     // scale·(definition of v) with integer coefficients when v is an integer
     // variable or a slack over integer variables only.
     bool integral_definition(int32_t v, la::LinearCombination &in, Number &scale) const;
     // The defining constraints (tight at the current model of the outer
     // simplex) in integral form, and the bound factor alpha.
     void find_defining_constraints();
+    // The same over the private problem of the internal search (its
+    // constraints are no lemma atoms).
+    void find_inner_defining_constraints();
+    // Scaled to coprime coefficients: the cut of the defining constraints of
+    // the current private model, when they refute each other and the cut
+    // passes the threshold.
+    bool inner_cut(la::LinearCombination &out);
+    // The cuts met during one internal search.
+    std::unordered_set<la::LinearCombination, la::LinearCombinationHash, la::LinearCombinationEqual> seen_cuts;
     bool defining_constraints_infeasible();
     bool derive_cut();
     void make_bb_lemma_from_cut();
     void make_bb_lemma_from_violated_var();
     // False when no defining constraint is an inequality with an atom.
     bool make_extended_bb_lemma();
+    // Under interpolation: the cut's symbols all belong to one group.
+    bool cut_is_local(itp::AtomClassifier *itp_groups);
+    // The term of a variable; a slack stands for its defining sum.
+    const Term *term_of_var(int32_t v);
+    // Notes an atom of an extended lemma that the mapper does not know yet.
+    void register_cut_atom(const Term *atom);
     uint32_t draw();
     // Runs the internal search on inner: 1 model, -1 conflict, 0 gave up.
     int internal_branch_and_bound(uint64_t limit);
 
+    using Definition = std::function<bool(int32_t, la::LinearCombination &, Number &)>;
+    // The asserted bounds of simplex tight at its model, in integral form
+    // (definition gives a variable's integral combination and its scale).
+    void collect_defining(la::Solver &simplex, const Definition &definition, bool lemma_atoms);
     struct Defining {
         int32_t id;
         uint8_t kind;
@@ -155,7 +179,12 @@ public:
     Number cut_gcd;
     std::vector<const Term *> lemma;
     bool lemma_is_extended = false;
+    // The atoms (both polarities) of the normal lemmas, and those of the
+    // extended lemmas that were new to the mapper when made.
     std::unordered_set<const Term *> bb_lemma_atoms;
+    std::unordered_set<const Term *> extended_lemma_atoms;
+    // Numerals of the lemmas and cuts, constraint records by id.
+    LookupTables tables;
     uint64_t random_state = 91648253;
     int extended_bb_countdown = 1;
     static constexpr int extended_bb_period = 2;
@@ -227,6 +256,21 @@ public:
 
     uint64_t stat_equational = 0, stat_substitution = 0, stat_ibb_calls = 0, stat_ibb_timeouts = 0,
              stat_ibb_conflicts = 0, stat_ibb_branches = 0, stat_normal_lemmas = 0, stat_extended_lemmas = 0;
+
+    // Whether a message at the level would be written (to skip building
+    // texts nobody reads).
+    bool log_visible(int level) const
+    {
+        return logger && logger->verbosity >= level && logger->is_section_enabled("LAZ");
+    }
+    // One message of the integer layer at the given level.
+    template <class... P> void say(int level, P &&...parts)
+    {
+        if (Logger *l = log(level); l && l->is_visible()) {
+            ((*l << parts), ...);
+            *l << LogEndl{};
+        }
+    }
 
 private:
     // Starts a message of the integer layer at the given level; null without

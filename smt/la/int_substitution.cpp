@@ -187,6 +187,23 @@ bool IntSolver::build_inner(bool &changed, bool &has_diseq)
         register_inner(pending, int_vars);
         return true;
     }
+    // The asserted equations over integers whose rows dioph holds are
+    // represented by the solution equations below: without proofs (whose
+    // leaves must be the asserted constraints) they leave the private
+    // problem, once every solution equation is in.
+    std::vector<int32_t> represented;
+    if (!proofs()) {
+        for (const Asserted &a : all) {
+            if (a.kind != la::Solver::EQUAL) continue;
+            auto r = row_equation.find(a.var);
+            if (r == row_equation.end() || !dioph->has_equation(r->second)) continue;
+            la::LinearCombination lc;
+            Number scale;
+            if (integral_definition(a.var, lc, scale)) represented.push_back(a.id);
+        }
+    }
+    bool all_solutions = true;
+    const size_t asserted_end = pending.size();
     // The eliminated variables, each equal to its solution over the
     // parameters.
     for (int32_t x : dioph->eliminated_vars()) {
@@ -197,7 +214,10 @@ bool IntSolver::build_inner(bool &changed, bool &has_diseq)
         Number g;
         dioph->substitute(unit, out, eqs, &g, proofs() ? &multipliers : nullptr);
         InnerConstraint c;
-        if (!explain_equations(eqs, c.sources)) continue;
+        if (!explain_equations(eqs, c.sources)) {
+            all_solutions = false;
+            continue;
+        }
         const Number k = out.constant() ? *out.constant() : Number(0);
         if (g.is_zero()) {
             c.lc.add_term(x, Number(1));
@@ -215,6 +235,15 @@ bool IntSolver::build_inner(bool &changed, bool &has_diseq)
         inner->solutions.emplace_back(c.id, x);
         record_derivation(c.id, 0, Number(1), 0, eqs, multipliers, g);
         pending.push_back(std::move(c));
+    }
+    if (all_solutions && !represented.empty()) {
+        std::sort(represented.begin(), represented.end());
+        const auto end = pending.begin() + static_cast<std::ptrdiff_t>(asserted_end);
+        pending.erase(std::remove_if(pending.begin(), end,
+                                     [&](const InnerConstraint &c) {
+                                         return std::binary_search(represented.begin(), represented.end(), c.id);
+                                     }),
+                      end);
     }
     // The rewrites of the bounds, tightened. Each bound is rewritten once
     // while the equations stay the same: substituted keeps the rewrite until
@@ -346,12 +375,7 @@ bool IntSolver::inner_integral()
 int IntSolver::internal_branch_and_bound(uint64_t limit)
 {
     ++stat_ibb_calls;
-    auto say = [this](auto &&...parts) {
-        if (Logger *l = log(4); l && l->is_visible()) {
-            ((*l << parts), ...);
-            *l << LogEndl{};
-        }
-    };
+    auto say = [this](auto &&...parts) { this->say(4, parts...); };
     struct Frame {
         int32_t var;
         int32_t left, right; // negative once entered or skipped
@@ -372,6 +396,10 @@ int IntSolver::internal_branch_and_bound(uint64_t limit)
         }
     } release_proofs{frames};
     la::Solver &s = inner->simplex;
+    // Cut frames need the defining constraints' refutation as a constraint
+    // of the private problem, which a proof could not name.
+    const bool use_cuts = config.laz_cuts_from_proofs_mode == 1 && !proofs();
+    seen_cuts.clear();
     uint64_t branches = 0;
     int result = 0;
     bool fresh_model = true;
@@ -399,26 +427,67 @@ int IntSolver::internal_branch_and_bound(uint64_t limit)
                 st.first += branch_candidates.size();
                 st.second += 1;
             }
-            // The candidate with the best record (fewest non-integral
-            // variables after branching on it), else a random one.
-            int32_t v = 0;
-            double best = 0;
-            for (int32_t c : branch_candidates) {
-                auto it = branch_stats.find(c);
-                if (it == branch_stats.end()) continue;
-                const double score = -static_cast<double>(it->second.first) / static_cast<double>(it->second.second);
-                if (v == 0 || score > best) v = c, best = score;
+            // With cuts from proofs always on, a cut of the defining
+            // constraints of the private model is branched on the second
+            // time it comes up in this search (the first time it is noted:
+            // a cut that recurs is one the variable branches do not settle).
+            la::LinearCombination recurring;
+            if (use_cuts && inner_cut(recurring) && !seen_cuts.insert(recurring).second) {
+                const Number k = floor_of(recurring.constant() ? -*recurring.constant() : Number(0));
+                InnerConstraint below, above;
+                below.lc = recurring;
+                below.lc.clear_head();
+                above.lc = below.lc;
+                below.kind = la::Solver::UPPER;
+                below.bound = la::DeltaValue::make(k, 0);
+                above.kind = la::Solver::LOWER;
+                above.bound = la::DeltaValue::make(k + Number(1), 0);
+                // Branch constraints, like those on variables: they come from
+                // no asserted constraint, so no conflict may keep them.
+                const int32_t le = inner->add(std::move(below)), ge = inner->add(std::move(above));
+                for (int32_t id : {le, ge}) {
+                    inner->sources.erase(id);
+                    inner->branch_ids.insert(id);
+                }
+                draw();
+                const bool ge_first = (random_state & (uint64_t(1) << 16)) != 0;
+                say("internal BB: building BBFrame");
+                frames.push_back({0, ge_first ? ge : le, ge_first ? le : ge, {}});
+            } else {
+                // The candidate with the best record (fewest non-integral
+                // variables after branching on it), else a random one.
+                // Under proofs the search branches on the problem's own
+                // variables, not on the Diophantine parameters, while one of
+                // them is non-integral.
+                const bool avoid_fresh = proofs();
+                int32_t v = 0;
+                double best = 0;
+                for (int32_t c : branch_candidates) {
+                    if (avoid_fresh && dioph->is_fresh_var(c)) continue;
+                    auto it = branch_stats.find(c);
+                    if (it == branch_stats.end()) continue;
+                    const double score =
+                        -static_cast<double>(it->second.first) / static_cast<double>(it->second.second);
+                    if (v == 0 || score > best) v = c, best = score;
+                }
+                if (v == 0) {
+                    v = branch_candidates[draw() % branch_candidates.size()];
+                    if (avoid_fresh && dioph->is_fresh_var(v)) {
+                        auto it = std::find_if(branch_candidates.begin(), branch_candidates.end(),
+                                               [&](int32_t c) { return !dioph->is_fresh_var(c); });
+                        v = it != branch_candidates.end() ? *it : branch_candidates.back();
+                    }
+                }
+                la::DeltaValue val;
+                s.get_value(v, val);
+                const Number k = floor_of(val);
+                const int32_t le = inner->add_branch(v, la::Solver::UPPER, k);
+                const int32_t ge = inner->add_branch(v, la::Solver::LOWER, k + Number(1));
+                draw();
+                const bool ge_first = (random_state & (uint64_t(1) << 16)) != 0;
+                say("internal BB: building BBFrame");
+                frames.push_back({v, ge_first ? ge : le, ge_first ? le : ge, {}});
             }
-            if (v == 0) v = branch_candidates[draw() % branch_candidates.size()];
-            la::DeltaValue val;
-            s.get_value(v, val);
-            const Number k = floor_of(val);
-            const int32_t le = inner->add_branch(v, la::Solver::UPPER, k);
-            const int32_t ge = inner->add_branch(v, la::Solver::LOWER, k + Number(1));
-            draw();
-            const bool ge_first = (random_state & (uint64_t(1) << 16)) != 0;
-            say("internal BB: building BBFrame");
-            frames.push_back({v, ge_first ? ge : le, ge_first ? le : ge, {}});
             branch_candidates.clear();
             if (limit != 0 && branches >= limit) {
                 say("internal BB: reached limit on branches");

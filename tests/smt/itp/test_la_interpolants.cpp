@@ -49,9 +49,18 @@ void check(Env &e, const Problem &p, const Term *itp)
 
 // Solves A and B in two groups; when unsat (as z3 agrees), checks the
 // interpolant of A and that of B (the roles exchanged). Returns the verdict.
-std::string run(const std::function<Problem(Arith &)> &make, bool ints, int mode, std::string *error = nullptr)
+// With lemmas_only the integer layer answers with its lemmas alone (no
+// equality elimination, no internal search), so that cuts are made.
+std::string run(const std::function<Problem(Arith &)> &make, bool ints, int mode, std::string *error = nullptr,
+                bool lemmas_only = false)
 {
-    Env e({{"interpolation", "true"}, {"dpll.interpolation_mode", std::to_string(mode)}});
+    const std::string m = std::to_string(mode);
+    std::unique_ptr<Env> env(lemmas_only ? new Env({{"interpolation", "true"},
+                                                    {"dpll.interpolation_mode", m},
+                                                    {"theory.la.laz_equality_elimination", "false"},
+                                                    {"theory.la.laz_internal_branch_and_bound", "false"}})
+                                         : new Env({{"interpolation", "true"}, {"dpll.interpolation_mode", m}}));
+    Env &e = *env;
     Arith ar(e, ints);
     Problem p = make(ar);
     int ga = e.env->create_itp_group(), gb = e.env->create_itp_group();
@@ -238,6 +247,33 @@ TEST(LaInterpolants, IntegerParityResiduesAndGcdBounds)
     };
     for (int mode = 0; mode < 3; ++mode)
         for (const Maker &m : makers) EXPECT_EQ(run(m, true, mode), "unsat");
+}
+
+// Cuts of the defining constraints under interpolation: the vertex x = y =
+// 1/2 of A's x + y = 1 and B's x = y (as bounds) is refuted by the cut
+// 2x = 1, over symbols both groups know, so the lemma on the cut is made; a
+// third variable local to A keeps the groups apart. Each interpolant is
+// judged by z3.
+TEST(LaInterpolants, CutLemmasOverSharedSymbols)
+{
+    if (!drev::test::have_z3()) GTEST_SKIP() << "z3 not installed";
+    auto vertex = [](Arith &ar) {
+        const Term *x = ar.var("x"), *y = ar.var("y"), *z = ar.var("z");
+        const Term *s = ar.lin({{1, x}, {1, y}}, 0), *d = ar.lin({{1, x}, {-1, y}}, 0);
+        return Problem{"x + y = 1 in A, x = y in B",
+                       {ar.leq(s, ar.num(1)), ar.leq(ar.num(1), s), ar.leq(ar.lin({{1, z}, {1, x}}, 0), ar.num(3))},
+                       {ar.leq(d, ar.num(0)), ar.leq(ar.num(0), d)}};
+    };
+    auto strips = [](Arith &ar) {
+        const Term *x = ar.var("x"), *y = ar.var("y"), *a = ar.var("a");
+        const Term *s = ar.lin({{2, x}, {2, y}}, 0);
+        return Problem{"2x + 2y = 2a + 1", {ar.leq(s, ar.lin({{2, a}}, 1)), ar.leq(ar.lin({{2, a}}, 1), s)},
+                       {ar.leq(ar.num(0), ar.lin({{1, x}, {-1, y}}, 0))}};
+    };
+    for (int mode = 0; mode < 3; ++mode) {
+        EXPECT_EQ(run(vertex, true, mode, nullptr, true), "unsat");
+        EXPECT_EQ(run(strips, true, mode, nullptr, true), "unsat");
+    }
 }
 
 // Arithmetic with uninterpreted functions: the equality of an A term and a B

@@ -12,6 +12,8 @@
 
 #include "adaptor_fixture.h"
 #include "la_test_util.h"
+#include "smt/dpll/dpll_solver.h"
+#include "smt/itp/atom_classifier.h"
 #include "smt/la/int_solver_impl.h"
 
 using namespace drev;
@@ -92,6 +94,26 @@ struct IntLayerFixture : AdaptorFixture {
         return smt(t);
     }
     int32_t var_id(LaSolverInterface &la, const Term *t) { return la.get_mapper().var_of_term(t, true); }
+    // x + y = 1 and x - y = 0, each as two bounds (so that only the lemma
+    // request sees them), with only the lemmas at work: the vertex 1/2.
+    std::vector<const Term *> vertex()
+    {
+        cfg.theory.la.laz_equality_elimination = false;
+        cfg.theory.la.laz_internal_branch_and_bound = false;
+        ints(2);
+        const Term *s = sum({1, 1}), *d = sum({1, -1});
+        return {tm.make_leq(s, num(1)), tm.make_leq(num(1), s), tm.make_leq(d, num(0)), tm.make_leq(num(0), d)};
+    }
+    // The prism inside the box -6 <= v_i <= 6.
+    std::vector<const Term *> boxed_prism()
+    {
+        std::vector<const Term *> atoms = prism();
+        for (int i = 0; i < 5; ++i) {
+            atoms.push_back(tm.make_leq(num(-6), vars[i]));
+            atoms.push_back(tm.make_leq(vars[i], num(6)));
+        }
+        return atoms;
+    }
     // Four thin strips in the first five (unbounded) variables, and v0 >= -2:
     // no integer point, rational points without end.
     std::vector<const Term *> prism()
@@ -158,14 +180,9 @@ TEST_F(IntLayerFixture, CutThreshold)
 // into 2x = 1, and the first request answers with the cut (x <= 0) or (1 <= x).
 TEST_F(IntLayerFixture, FirstLemmaRequestCutsFromTheDefiningConstraints)
 {
-    cfg.theory.la.laz_equality_elimination = false;
-    cfg.theory.la.laz_internal_branch_and_bound = false;
-    ints(2);
     LaSolverInterface la(cfg.theory.la, &tm);
     std::vector<TLit> lits;
-    const Term *s = sum({1, 1}), *d = sum({1, -1});
-    ASSERT_TRUE(run(la, {tm.make_leq(s, num(1)), tm.make_leq(num(1), s), tm.make_leq(d, num(0)), tm.make_leq(num(0), d)},
-                    lits));
+    ASSERT_TRUE(run(la, vertex(), lits));
     ASSERT_TRUE(layer);
     EXPECT_EQ(layer->stat_extended_lemmas, 1u);
     EXPECT_EQ(layer->alpha, Number(400)); // max |coefficient| 1, four constraints
@@ -275,11 +292,7 @@ TEST_F(IntLayerFixture, InternalSearchConflictKeepsOnlyWhatItUsed)
     ints(7); // five prism variables, a, b
     LaSolverInterface la(cfg.theory.la, &tm);
     std::vector<TLit> lits;
-    std::vector<const Term *> atoms = prism();
-    for (int i = 0; i < 5; ++i) {
-        atoms.push_back(tm.make_leq(num(-6), vars[i]));
-        atoms.push_back(tm.make_leq(vars[i], num(6)));
-    }
+    std::vector<const Term *> atoms = boxed_prism();
     const size_t prism = atoms.size();
     // 2 <= 2a + 2b <= 5 and 2a - 2b >= 1: solved by a = 1, b = 0
     const Term *ab = tm.make_plus(tm.make_times(num(2), vars[5]), tm.make_times(num(2), vars[6]));
@@ -597,29 +610,171 @@ TEST_F(IntLayerFixture, OneSidedVariablesKeepTheirValuesAcrossModelBuilds)
 }
 
 // The internal search and the one-sided elimination write their steps to the
-// adaptor's logger, under the integer layer's own section.
+// adaptor's logger, under the integer layer's own section. With cuts from
+// proofs always on (mode 1) the search also branches on a cut of the private
+// model's defining constraints once the same cut has come up twice; in mode 2
+// (lemmas only) it branches on variables alone. Both refute the boxed prism
+// with conflicts that z3 judges unsat.
 TEST_F(IntLayerFixture, SearchStepsAreLogged)
 {
-    cfg.theory.la.laz_internal_branch_and_bound_limit = 0;
-    ints(5);
-    const Term *w = var("w", tm.get_int_type());
-    std::ostringstream out;
-    Logger log;
-    configure_logger(log, 4, {}, out);
+    for (int mode : {1, 2}) {
+        cfg.theory.la.laz_internal_branch_and_bound_limit = 0;
+        cfg.theory.la.laz_cuts_from_proofs_mode = mode;
+        vars.clear();
+        ints(5);
+        const Term *w = var("w", tm.get_int_type());
+        std::ostringstream out;
+        Logger log;
+        configure_logger(log, 4, {}, out);
+        LaSolverInterface la(cfg.theory.la, &tm);
+        la.set_logger(&log);
+        std::vector<const Term *> atoms = boxed_prism();
+        atoms.push_back(tm.make_leq(tm.make_plus(w, vars[0]), num(10))); // w bounded from above only
+        std::vector<TLit> lits;
+        ASSERT_FALSE(run(la, atoms, lits)) << "mode " << mode;
+        std::vector<TLit> conflict;
+        la.get_conflict(conflict);
+        EXPECT_EQ(la_test::run_oracle("z3", script(conflict, "QF_LIA")), "unsat") << script(conflict, "QF_LIA");
+        const std::string text = out.str();
+        for (const char *line : {"LAZ - internal BB: going left, constraint: ", "LAZ - internal BB: conflict left!\n",
+                                 "LAZ - internal BB: final conflict!\n", "LAZ - internal BB: building BBFrame\n",
+                                 "redundant constraints because of var: ", "LAZ - internal BB: tot_redundant: "}) {
+            EXPECT_NE(text.find(line), std::string::npos) << line;
+        }
+        const bool cut_branch = text.find("LAZ - internal BB: branching on unsat proof: ") != std::string::npos;
+        EXPECT_EQ(cut_branch, mode == 1) << "mode " << mode;
+    }
+}
+
+// Under interpolation a cut is used only when one group knows every symbol of
+// it: with x in group 0 and y in group 1, a cut over x alone (or y alone) is
+// local, one over both is not; without a classifier every cut is.
+TEST_F(IntLayerFixture, CutIsLocalOnlyInsideOneGroup)
+{
+    ints(2);
     LaSolverInterface la(cfg.theory.la, &tm);
-    la.set_logger(&log);
-    std::vector<const Term *> atoms = prism();
-    for (int i = 0; i < 5; ++i) {
-        atoms.push_back(tm.make_leq(num(-6), vars[i]));
-        atoms.push_back(tm.make_leq(vars[i], num(6)));
-    }
-    atoms.push_back(tm.make_leq(tm.make_plus(w, vars[0]), num(10))); // w bounded from above only
     std::vector<TLit> lits;
-    EXPECT_FALSE(run(la, atoms, lits));
-    const std::string text = out.str();
-    for (const char *line : {"LAZ - internal BB: going left, constraint: ", "LAZ - internal BB: conflict left!\n",
-                             "LAZ - internal BB: final conflict!\n", "LAZ - internal BB: building BBFrame\n",
-                             "redundant constraints because of var: ", "LAZ - internal BB: tot_redundant: "}) {
-        EXPECT_NE(text.find(line), std::string::npos) << line;
+    run(la, {tm.make_leq(x(), num(1)), tm.make_leq(y(), num(2))}, lits);
+    laz::IntSolver s(cfg.theory.la, &tm, &la.get_simplex(), &la.get_mapper(), &la.get_slacks());
+    Configuration conf;
+    DpllSolver engine(conf.dpll, &tm);
+    itp::AtomClassifier groups;
+    groups.set_dpll(&engine);
+    auto atom_var = [&](const Term *a) {
+        int v = -1;
+        engine.var_for_term(a, v);
+        return v;
+    };
+    groups.add_atom(atom_var(tm.make_leq(x(), num(1))), 0);
+    groups.add_atom(atom_var(tm.make_leq(y(), num(2))), 1);
+    struct Row {
+        long a, b;
+        bool with_groups, local;
+    };
+    for (const Row &r :
+         {Row{4, 0, true, true}, Row{0, 3, true, true}, Row{4, 6, true, false}, Row{4, 6, false, true}}) {
+        s.cut = la::LinearCombination();
+        if (r.a) s.cut.add_term(var_id(la, x()), Number(r.a));
+        if (r.b) s.cut.add_term(var_id(la, y()), Number(r.b));
+        s.cut.add_to_constant(Number(1));
+        EXPECT_EQ(s.cut_is_local(r.with_groups ? &groups : nullptr), r.local) << r.a << "x + " << r.b << "y";
     }
+}
+
+// The atoms of an extended lemma that the mapper did not know are recorded,
+// and once they are constraints, they may be defining without raising the
+// threshold: of the four tight bounds of the vertex test, one marked so leaves
+// alpha at 300.
+TEST_F(IntLayerFixture, ExtendedLemmaAtomsDoNotRaiseTheThreshold)
+{
+    const std::vector<const Term *> atoms = vertex();
+    LaSolverInterface la(cfg.theory.la, &tm);
+    std::vector<TLit> lits;
+    ASSERT_TRUE(run(la, atoms, lits));
+    ASSERT_TRUE(layer);
+    ASSERT_EQ(layer->stat_extended_lemmas, 1u);
+    // the cut's two atoms were new to the mapper
+    std::vector<TLit> clause;
+    ASSERT_TRUE(la.has_lemma());
+    la.get_next_lemma(clause);
+    ASSERT_EQ(clause.size(), 2u);
+    for (TLit l : clause) EXPECT_EQ(layer->extended_lemma_atoms.count(tlit_atom(l)), 1u) << lit_smt(l);
+    layer->register_cut_atom(atoms[0]); // known to the mapper: not recorded
+    EXPECT_EQ(layer->extended_lemma_atoms.count(atoms[0]), 0u);
+    layer->extended_lemma_atoms.insert(atoms[0]);
+    layer->find_defining_constraints();
+    EXPECT_EQ(layer->defining_constraints.size(), 4u);
+    EXPECT_EQ(layer->alpha, Number(300));
+}
+
+// A slack stands for its defining sum in a lemma: the slack of 2x + 3y is
+// the term 2x + 3y (judged equal by z3), a problem variable its own term.
+TEST_F(IntLayerFixture, TermOfASlackIsItsDefiningSum)
+{
+    ints(2);
+    LaSolverInterface la(cfg.theory.la, &tm);
+    la.tell_atom(tm.make_leq(sum({2, 3}), num(7)));
+    laz::IntSolver s(cfg.theory.la, &tm, &la.get_simplex(), &la.get_mapper(), &la.get_slacks());
+    const std::vector<int32_t> slacks = la.get_slacks().slacks();
+    ASSERT_EQ(slacks.size(), 1u);
+    const Term *t = s.term_of_var(slacks[0]);
+    ASSERT_NE(t, nullptr);
+    const Term *k = var("k", tm.get_int_type());
+    EXPECT_EQ(equivalent(tm.make_equal(k, t), tm.make_equal(k, sum({2, 3}))), "unsat") << smt(t);
+    EXPECT_EQ(s.term_of_var(var_id(la, x())), x());
+}
+
+// With equality elimination and no proofs, an asserted integer equation is
+// represented in the private problem by the solution equations of the
+// Diophantine solver, not by itself; the search's model still satisfies it.
+TEST_F(IntLayerFixture, AssertedEquationsStayOutOfThePrivateProblem)
+{
+    cfg.theory.la.laz_internal_branch_and_bound_limit = 0;
+    ints(4); // a b c d
+    LaSolverInterface la(cfg.theory.la, &tm);
+    std::vector<TLit> lits;
+    // a - 3b = 1, 2 <= 2c + 2d <= 5, 2c - 2d >= 1, 0 <= a <= 20: solved by
+    // c = 1, d = 0 after branching
+    const Term *eq = tm.make_equal(sum({1, -3}), num(1));
+    const Term *cd = sum({0, 0, 2, 2});
+    const std::vector<const Term *> atoms = {eq, tm.make_leq(num(2), cd), tm.make_leq(cd, num(5)),
+                                             tm.make_leq(num(1), sum({0, 0, 2, -2})), tm.make_leq(num(0), vars[0]),
+                                             tm.make_leq(vars[0], num(20))};
+    ASSERT_TRUE(run(la, atoms, lits));
+    // the equality's split comes first; the next check searches
+    ASSERT_TRUE(la.has_lemma());
+    std::vector<TLit> split;
+    la.get_next_lemma(split);
+    ASSERT_EQ(split.size(), 3u);
+    ASSERT_TRUE(la.check(false));
+    ASSERT_TRUE(layer);
+    EXPECT_FALSE(la.has_lemma());
+    EXPECT_GE(layer->stat_ibb_calls, 1u);
+    ASSERT_EQ(layer->integrality_state, 3u);
+    ASSERT_TRUE(layer->inner);
+    const int32_t eq_id = la.get_mapper().has_id(make_tlit(eq, false));
+    ASSERT_NE(eq_id, 0);
+    for (int32_t id : layer->inner->ids) EXPECT_NE(id, eq_id);
+    EXPECT_FALSE(layer->inner->solutions.empty());
+    la.build_model();
+    for (TLit l : lits) EXPECT_TRUE(holds(la, l)) << lit_smt(l);
+}
+
+// The constraint of an interface equality is kept by id until the adaptor
+// gives the id back; a second record under the id replaces the first.
+TEST_F(IntLayerFixture, InterfaceConstraintsAreKeptById)
+{
+    ints(2);
+    LaSolverInterface la(cfg.theory.la, &tm);
+    laz::IntSolver s(cfg.theory.la, &tm, &la.get_simplex(), &la.get_mapper(), &la.get_slacks());
+    la::Constraint c;
+    c.lc.add_term(var_id(la, x()), Number(1));
+    c.bound = Number(3);
+    s.add_constraint(41, c);
+    c.bound = Number(5);
+    s.add_constraint(41, c);
+    EXPECT_EQ(s.tables.constraint_cache.size(), 1u);
+    EXPECT_EQ(s.tables.get_constraint(41).bound, Number(5));
+    s.remove_constraint(41);
+    EXPECT_FALSE(s.tables.constraint_cache.contains(41));
 }

@@ -17,14 +17,15 @@
 
 int CommandKorlixShowProperty(VamorEnv* env, int argc, char** argv);
 int CommandKorlixCheckInvarIc3(VamorEnv* env, int argc, char** argv);
+int CommandKorlixCheckInvarBmcCegarwa(VamorEnv* env, int argc, char** argv);
 int CommandKorlixWriteVmt(VamorEnv* env, int argc, char** argv);
 
 namespace {
 
 /* The commands of the group in registration order; removal stops at the
-   first name that is not registered. "korlix_check_invar_bmc_cegarwa" and
-   "korlix_synth_param" join the list with their engines. */
-const char* const CMD_COMMANDS[] = {"korlix_check_invar_ic3", "korlix_write_vmt_model", "korlix_show_property"};
+   first name that is not registered. "korlix_synth_param" joins the list
+   with its engine. */
+const char* const CMD_COMMANDS[] = {"korlix_check_invar_bmc_cegarwa", "korlix_check_invar_ic3", "korlix_write_vmt_model", "korlix_show_property"};
 
 }  // namespace
 
@@ -145,6 +146,7 @@ void KorlixCmd_init(VamorEnv*) {}
 void KorlixCmd_quit(VamorEnv*) {}
 
 void KorlixCmd_add_commands(VamorEnv* env) {
+  Cmd_add_command(env, "korlix_check_invar_bmc_cegarwa", CommandKorlixCheckInvarBmcCegarwa, 0, true);
   Cmd_add_command(env, "korlix_check_invar_ic3", CommandKorlixCheckInvarIc3, 0, true);
   Cmd_add_command(env, "korlix_write_vmt_model", CommandKorlixWriteVmt, 0, true);
   Cmd_add_command(env, "korlix_show_property", CommandKorlixShowProperty, 0, true);

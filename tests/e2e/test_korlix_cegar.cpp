@@ -29,14 +29,6 @@ e2e::RunResult korlix(const std::string& dir, const std::string& script) {
   return e2e::run("korlix", {"-quiet", "-int"}, script + "quit\n", {}, dir);
 }
 
-/* The verdicts in order: "true", "unknown" or "F<size>". */
-std::vector<std::string> verdicts(const std::string& out) {
-  static const std::regex line("-- invariant .*  is (true|false, a counter-example of size ([0-9]+) exists|unknown)\n");
-  std::vector<std::string> result;
-  for (std::sregex_iterator it(out.begin(), out.end(), line), end; it != end; ++it)
-    result.push_back((*it)[2].matched ? "F" + (*it)[2].str() : (*it)[1].str());
-  return result;
-}
 
 struct Model {
   const char* file;
@@ -84,7 +76,7 @@ TEST(KorlixCegar, HybridModelsUnderEveryRefinementAndInductionOption) {
       ASSERT_EQ(r.status, 0) << r.err;
       const bool proves =
           o.proves == ALL || (o.proves == ONLY_BY_ITS_ATOMS && std::string(m.file) != "train_gate_h.smv");
-      expect_verdicts(m, verdicts(r.out), proves, r.out + r.err);
+      expect_verdicts(m, e2e::invariant_verdicts(r.out), proves, r.out + r.err);
     }
   }
 }
@@ -98,7 +90,7 @@ TEST(KorlixCegar, FischerIsProvedByRefinementAndIc3Agrees) {
   e2e::RunResult r = korlix(dir, "set verbose_level 1\n" + hybrid_pipeline("fischer2_h.smv") +
                                      "korlix_check_invar_bmc_cegarwa -k 20 -d\n");
   ASSERT_EQ(r.status, 0) << r.err;
-  ASSERT_EQ(verdicts(r.out), std::vector<std::string>{"true"}) << r.out << r.err;
+  ASSERT_EQ(e2e::invariant_verdicts(r.out), std::vector<std::string>{"true"}) << r.out << r.err;
   static const std::regex after("Number of predicates after refinement: ([0-9]+)\n");
   const std::string all = r.out + r.err;
   std::vector<int> counts;
@@ -108,7 +100,7 @@ TEST(KorlixCegar, FischerIsProvedByRefinementAndIc3Agrees) {
   for (size_t i = 1; i < counts.size(); ++i) EXPECT_GT(counts[i], counts[i - 1]) << all;
   EXPECT_NE(all.find("is unsat. No bugs."), std::string::npos) << all;
   e2e::RunResult ic3 = korlix(dir, hybrid_pipeline("fischer2_h.smv") + "korlix_check_invar_ic3\n");
-  EXPECT_EQ(verdicts(ic3.out), std::vector<std::string>{"true"}) << ic3.out << ic3.err;
+  EXPECT_EQ(e2e::invariant_verdicts(ic3.out), std::vector<std::string>{"true"}) << ic3.out << ic3.err;
 }
 
 // With manual refinement a spurious path adds no predicate: the refinement
@@ -118,7 +110,7 @@ TEST(KorlixCegar, AFailedRefinementMakesTheBoundGrow) {
   e2e::RunResult r = korlix(dir, "set verbose_level 1\n" + hybrid_pipeline("train_gate_h.smv") +
                                      "korlix_check_invar_bmc_cegarwa -k 6 -r m -n 0\n");
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(verdicts(r.out), std::vector<std::string>{"unknown"}) << r.out;
+  EXPECT_EQ(e2e::invariant_verdicts(r.out), std::vector<std::string>{"unknown"}) << r.out;
   const std::string all = r.out + r.err;
   EXPECT_NE(all.find("Refinement 0 at step "), std::string::npos) << all;
   EXPECT_NE(all.find("--  no proof or counter-example found with bound 6\n"), std::string::npos) << all;
@@ -141,7 +133,7 @@ TEST(KorlixCegar, DiscreteNetworksAgreeWithBddAndReplay) {
                                          "korlix_write_global_fsm -o mono.smv\nkorlix_check_invar_bmc_cegarwa -k 20 " +
                                          flags + "\nshow_traces -a -p 4 -o cex.xml\n");
       ASSERT_EQ(r.status, 0) << r.err;
-      const std::vector<std::string> got = verdicts(r.out);
+      const std::vector<std::string> got = e2e::invariant_verdicts(r.out);
       expect_verdicts(m, got, true, r.out + r.err);
       e2e::RunResult bdd = e2e::run("vamor", {"-quiet", "-int"}, "read_model -i mono.smv\ngo\ncheck_invar\nquit\n", {}, dir);
       static const std::regex line("-- invariant .*  is (true|false)\n");

@@ -82,6 +82,21 @@ TEST(KorlixReach, EveryModeAgreesWithBmc) {
   }
 }
 
+// Synchronisations taken in opposite orders by two processes at one
+// instant: matching occurrences by their times alone would reach both
+// targets in 2 steps; no run does (IC3 proves both properties).
+TEST(KorlixReach, CrossedSynchronisationsAreNotReached) {
+  e2e::RunResult ic3 = korlix(local_time_pipeline("crossed_syncs_h.smv") + "korlix_check_invar_ic3\n");
+  ASSERT_EQ(e2e::invariant_verdicts(ic3.out), (std::vector<std::string>{"true", "true"})) << ic3.out << ic3.err;
+  for (const char* flags : {"-b", "", "-b -c ground", "-c ground", "-b -s nosync", "-b -s global", "-s global",
+                            "-b -s delayed", "-s delayed -c ground"}) {
+    SCOPED_TRACE(flags);
+    e2e::RunResult r =
+        korlix(local_time_pipeline("crossed_syncs_h.smv") + "korlix_check_reachability_incr -k 6 " + flags + "\n");
+    EXPECT_EQ(e2e::invariant_verdicts(r.out), (std::vector<std::string>{"unknown", "unknown"})) << r.out << r.err;
+  }
+}
+
 // A bound below the shortest hit gives one no-result line per depth and
 // leaves the property unchecked; bound 0 asks one query.
 TEST(KorlixReach, ABoundTooShortLeavesThePropertyUnchecked) {

@@ -91,6 +91,10 @@ struct Ctx {
     return dot(pair(p, e), node_env_find_atom(env, "counter"));
   }
   node_ptr guess_name(node_ptr r) const { return dot(r, node_env_find_atom(env, "guesstime")); }
+  node_ptr stamp_name(node_ptr r) const { return dot(r, node_env_find_atom(env, "stamp")); }
+  node_ptr last_stamp_name(KorlixNetworkProcess* p) const {
+    return dot(KorlixNetworkProcess_get_name(p), node_env_find_atom(env, "laststamp"));
+  }
   node_ptr event_var(KorlixNetworkProcess* p) const {
     return KorlixNetworkAsync_get_process_event_var(reinterpret_cast<KorlixNetworkAsync*>(self->network),
                                                     KorlixNetworkProcess_get_name(p));
@@ -206,6 +210,44 @@ drev_term local_sync_of(const Ctx& c, KorlixNetworkProcess* p, node_ptr e, int k
   for (int i = 1; i <= k + 1; ++i)
     all = c.t_and(all, c.t_implies(c.t_and(E, c.t_eq(next, c.number(i))), c.t_eq(T, c.ground_const(guess, i))));
   return all;
+}
+
+/* The order of the occurrences. Counters and guessed times alone let two
+   processes take two shared events at one instant in opposite orders (p: a
+   then b, q: b then a), which no run does. Every occurrence of a class gets
+   a stamp, and the stamps of the shared events a process takes increase
+   strictly along its steps: the stamps then order all occurrences in one
+   run that every process agrees with. laststamp(p) at step k is the stamp of
+   p's last shared event before k (0 before the first). */
+drev_term stamps(const Ctx& c, KorlixNetworkProcess* p, int k) {
+  const std::string last = c.text(c.last_stamp_name(p));
+  auto last_at = [&](int i) { return c.ground() ? c.ground_const(last, i) : c.apply(last, i); };
+  if (k == 0) return c.t_eq(last_at(0), c.number(0));
+  drev_term all = c.t_true();
+  drev_term none = c.t_true();
+  for (node_ptr e : c.events_of(p)) {
+    if (!c.shared(p, e)) continue;
+    const std::string stamp = c.text(c.stamp_name(c.representative(p, e)));
+    drev_term E = c.event_is(p, e, k - 1);
+    none = c.t_and(none, c.t_not(E));
+    auto takes = [&](drev_term S) {
+      return c.t_and(c.t_eq(last_at(k), S), drev_compat_make_lt(c.solver, last_at(k - 1), S));
+    };
+    if (!c.ground()) {
+      all = c.t_and(all, c.t_implies(E, takes(c.apply(stamp, c.counter_at(p, e, k - 1)))));
+      continue;
+    }
+    drev_term next = c.counter_at(p, e, k);
+    for (int i = 1; i <= k; ++i)
+      all = c.t_and(all, c.t_implies(c.t_and(E, c.t_eq(next, c.number(i))), takes(c.ground_const(stamp, i))));
+  }
+  return c.t_and(all, c.t_implies(none, c.t_eq(last_at(k), last_at(k - 1))));
+}
+
+bool has_shared_events(const Ctx& c, KorlixNetworkProcess* p) {
+  for (node_ptr e : c.events_of(p))
+    if (c.shared(p, e)) return true;
+  return false;
 }
 
 drev_term local_sync(const Ctx& c, KorlixNetworkProcess* p, int k) {
@@ -402,6 +444,8 @@ drev_term exact_sync(const Ctx& c, const std::vector<std::pair<KorlixNetworkProc
   std::vector<KorlixNetworkProcess*> saved = self->done;
   self->done.clear();
   for (const auto& [p, k] : placed) {
+    if (has_shared_events(c, p))
+      for (int i = 0; i <= k; ++i) all = c.t_and(all, stamps(c, p, i));
     if (self->sync == KORLIX_REACH_DELAYED) {
       all = c.t_and(all, delayed_sync(c, p, k));
     } else {
@@ -447,6 +491,7 @@ void unroll_step(const Ctx& c, KorlixNetworkProcess* p, int k) {
     c.log_term("\nAsserted counters constraint = \n%s\n", t);
     c.assert_term(t);
   }
+  if (self->sync == KORLIX_REACH_LOCAL && has_shared_events(c, p)) c.assert_term(stamps(c, p, k));
   if (self->sync == KORLIX_REACH_LOCAL && k > 0) {
     if (c.verbose() > 0) Logger_log(c.logger, "\nAdding synchronizition.\n");
     drev_term t = local_sync(c, p, k - 1);
@@ -668,7 +713,11 @@ KorlixReachEngine* KorlixReachEngine_create(BddEnc* bdd_enc, KorlixNetwork* netw
     for (KorlixNetworkProcess* p : procs)
       for (node_ptr e : c.events_of(p))
         if (c.shared(p, e)) declare(c.counter_name(p, e));
-    for (node_ptr r : self->events) declare(c.guess_name(r));
+    for (node_ptr r : self->events) {
+      declare(c.guess_name(r));
+      declare(c.stamp_name(r));
+    }
+    for (KorlixNetworkProcess* p : procs) declare(c.last_stamp_name(p));
   }
 
   node_ptr phi = Prop_get_expr_core(prop);

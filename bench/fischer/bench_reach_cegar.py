@@ -14,9 +14,12 @@ import os
 import re
 import subprocess
 import tempfile
+import sys
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+from bench_fischer import verdict  # noqa: E402
 
 
 def run(korlix, script, limit):
@@ -27,13 +30,6 @@ def run(korlix, script, limit):
     except subprocess.TimeoutExpired:
         return limit, "timeout"
     return time.monotonic() - start, p.stdout + p.stderr
-
-
-def verdict(out):
-    m = re.search(r"-- invariant .*  is (true|false, a counter-example of size \d+ exists|unknown)", out)
-    if m:
-        return m.group(1).replace("false, a counter-example of size ", "false/").replace(" exists", "")
-    return "timeout" if out == "timeout" else "?"
 
 
 def main():

@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <regex>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -307,3 +308,11 @@ std::string ltl_engines_script(const std::string& tag, const std::string& formul
 }
 
 }  // namespace e2e
+
+std::vector<std::string> e2e::invariant_verdicts(const std::string& out) {
+  static const std::regex line("-- invariant .*  is (true|false, a counter-example of size ([0-9]+) exists|unknown)\n");
+  std::vector<std::string> result;
+  for (std::sregex_iterator it(out.begin(), out.end(), line), end; it != end; ++it)
+    result.push_back((*it)[2].matched ? "F" + (*it)[2].str() : (*it)[1].str());
+  return result;
+}

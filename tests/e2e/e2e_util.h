@@ -52,6 +52,9 @@ int occurrences(const std::string& text, const std::string& what);
 std::string section(const std::string& out, const std::string& marker);
 // The verdict in a check's output: 1 " is true", 0 " is false", -1 none.
 int verdict(const std::string& s);
+// The verdict lines "-- invariant ... is ..." of a korlix check, in order:
+// "true", "unknown" or "F<size>" for a counterexample of that size.
+std::vector<std::string> invariant_verdicts(const std::string& out);
 // The bound of the counterexample of a per-bound LTL check (bounds from 0),
 // -1 when it found none.
 int false_bound(const std::string& s);

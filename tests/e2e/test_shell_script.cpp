@@ -182,8 +182,10 @@ TEST(ShellScript, HelpAndResetReRegistersCommands) {
   auto r = run_script("korlix", script("help\nreset\nhelp\nhelp -a\nreset -h\n"));
   const std::vector<std::string> before = {"alias", "echo",  "help",    "history",
                                            "korlix_async2sync_network", "korlix_check_invar_bmc",
-                                           "korlix_check_invar_ic3", "korlix_check_invar_nonlinear", "korlix_check_ltl",
-                                           "korlix_check_ltl_bmc", "korlix_check_scenario", "korlix_compile_model",
+                                           "korlix_check_invar_bmc_cegarwa", "korlix_check_invar_ic3",
+                                           "korlix_check_invar_nonlinear", "korlix_check_ltl",
+                                           "korlix_check_ltl_bmc", "korlix_check_reachability_incr", "korlix_check_scenario",
+                                           "korlix_compile_model",
                                            "korlix_compile_monitor_scenario", "korlix_net2mono", "korlix_read_model",
                                            "korlix_show_property", "korlix_synth_param", "korlix_untime_network",
                                            "korlix_write_global_fsm", "korlix_write_vmt_model", "quit", "read_trace",

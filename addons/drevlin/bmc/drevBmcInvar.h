@@ -33,8 +33,10 @@ enum {
 int drev_bmc_check_invar_falsification(VamorEnv* env, DrevEnc* enc, Prop* prop, int k, int step);
 int drev_bmc_check_invar_dual(VamorEnv* env, DrevEnc* enc, DrevEnc* enc2, Prop* prop, int k);
 int drev_bmc_check_invar_zigzag(VamorEnv* env, Prop* prop, DrevEnc* enc, int k);
-/* The interpolation engines need interpolants from the solver, which this
-   build does not compute: they refuse through the error manager. */
+/* The interpolation engines (McMillan's fix point, bounds 0..k-1; the
+   interpolation sequence, bounds 0..k): 1 when the machine mixes integers
+   and reals or has functions or arrays, which the interpolants do not
+   cover. */
 int drev_bmc_check_invar_interpolation(VamorEnv* env, DrevEnc* enc, Prop* prop, int k);
 int drev_bmc_check_invar_itp_sequence(VamorEnv* env, DrevEnc* enc, Prop* prop, int k);
 /* One query at bound k: the counterexample trace (not registered), or

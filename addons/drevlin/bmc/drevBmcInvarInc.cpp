@@ -198,21 +198,6 @@ int drev_bmc_check_invar_zigzag(VamorEnv* env, Prop* p, DrevEnc* enc, int k) {
   return 0;
 }
 
-/* -------------------------------------------------------- interpolation */
-
-namespace {
-
-int refuse_interpolation(VamorEnv* env, Prop* p) {
-  if (!drev_bmc_invar_unchecked(p)) return 0;
-  ErrorMgr_report_error(static_cast<ErrorMgr*>(VamorEnv_get_value(env, ENV_ERROR_MANAGER)),
-                        "Interpolation-based invariant checking is not available in this build.\n");
-}
-
-}  // namespace
-
-int drev_bmc_check_invar_interpolation(VamorEnv* env, DrevEnc*, Prop* p, int) { return refuse_interpolation(env, p); }
-int drev_bmc_check_invar_itp_sequence(VamorEnv* env, DrevEnc*, Prop* p, int) { return refuse_interpolation(env, p); }
-
 /* --------------------------------------------------------- single query */
 
 Trace* drev_bmc_get_invar_counterexample(VamorEnv* env, DrevEnc* enc, Prop* p, int k) {

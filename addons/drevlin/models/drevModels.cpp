@@ -203,17 +203,23 @@ node_ptr drev_model_get_assignment(DrevEnc_ptr enc, NodeList_ptr vars) {
 /* ------------------------------------------------------------------ traces */
 
 Trace_ptr Drev_fill_trace_from_drev_model(DrevEnc_ptr enc, int k, Trace_ptr trace) {
+  return drev_fill_trace_strided(enc, k, trace, 1, 0, "Drev_fill_trace_from_drev_model");
+}
+
+Trace_ptr drev_fill_trace_strided(DrevEnc_ptr enc, int k, Trace_ptr trace, int stride, int input_offset,
+                                  const char* caller) {
   SymbTable* st = symb_table(enc);
   if (k < 0)
     ErrorMgr_internal_error(error_mgr(enc), "%s:%d:%s: Negative counter-example length not allowed (%d)", kSource,
-                            __LINE__, "Drev_fill_trace_from_drev_model", k);
+                            __LINE__, caller, k);
   std::vector<node_ptr> vars;
   NodeList_ptr symbols = Trace_get_symbols(trace);
   for (ListIter_ptr it = NodeList_first_iter(symbols); !NodeListIter_is_end(it); it = NodeListIter_next(it)) {
     node_ptr s = NodeList_elem_at(symbols, it);
     if (SymbTable_is_symbol_var(st, s)) vars.push_back(s);
   }
-  if (k > DrevEnc_get_max_time(enc)) DrevEnc_declare_vars_up_to_time(enc, k);
+  const int last_time = stride * k + input_offset;
+  if (last_time > DrevEnc_get_max_time(enc)) DrevEnc_declare_vars_up_to_time(enc, last_time);
 
   std::vector<TraceIter> steps{Trace_first_iter(trace)};
   for (int t = 1; t <= k; ++t) steps.push_back(Trace_append_step(trace));
@@ -223,9 +229,11 @@ Trace_ptr Drev_fill_trace_from_drev_model(DrevEnc_ptr enc, int k, Trace_ptr trac
   for (size_t i = 0; i < vars.size(); ++i)
     if (decoded_from_bits(enc, vars[i], true)) bits[i] = BitValues_create(bool_enc(enc), vars[i]);
 
-  for (int t = 0; t <= k; ++t) {
+  for (int step = 0; step <= k; ++step) {
     for (size_t i = 0; i < vars.size(); ++i) {
       node_ptr x = vars[i];
+      const bool input = SymbTable_is_symbol_input_var(st, x);
+      const int t = stride * step + (input ? input_offset : 0);
       node_ptr value;
       if (bits[i] == nullptr) {
         /* bits of bit-encoded variables show through their variable */
@@ -234,7 +242,7 @@ Trace_ptr Drev_fill_trace_from_drev_model(DrevEnc_ptr enc, int k, Trace_ptr trac
       } else {
         value = value_from_bits(enc, bits[i], t);
       }
-      const int s = SymbTable_is_symbol_input_var(st, x) ? t + 1 : t;
+      const int s = input ? step + 1 : step;
       if (s <= k && value != nullptr) Trace_step_put_value(trace, steps[static_cast<size_t>(s)], x, value);
     }
   }

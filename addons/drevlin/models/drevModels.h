@@ -32,6 +32,12 @@ node_ptr drev_model_get_assignment(DrevEnc_ptr enc, NodeList_ptr vars);
 
 /* Fills `trace` (one empty step) with the model's steps 0..k; returns it. */
 Trace_ptr Drev_fill_trace_from_drev_model(DrevEnc_ptr enc, int k, Trace_ptr trace);
+/* The same over a time layout in which step i of the trace is time
+   stride * i of the model, and an input of step i is read at that time plus
+   input_offset (and stored one step later). `caller` names the function in
+   the internal error of a negative k. */
+Trace_ptr drev_fill_trace_strided(DrevEnc_ptr enc, int k, Trace_ptr trace, int stride, int input_offset,
+                                  const char* caller);
 /* A new trace over `symbols` holding the model's steps 0..k. */
 Trace_ptr Drev_create_trace_from_drev_model(DrevEnc_ptr enc, NodeList_ptr symbols, TraceType type,
                                             const char* description, int k);

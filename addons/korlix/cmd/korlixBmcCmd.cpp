@@ -18,13 +18,14 @@
 
 int CommandKorlixCheckInvarBmc(VamorEnv* env, int argc, char** argv);
 int CommandKorlixCheckInvarNonlinear(VamorEnv* env, int argc, char** argv);
+int CommandKorlixCheckReachabilityIncr(VamorEnv* env, int argc, char** argv);
 
 namespace {
 
 const char* const BMC_INIT_FLAG = "env_korlix_is_bmc_init";
 
 /* The commands of the group, in registration order; removal stops at the
-   first one that is not registered (the others come with their engines). */
+   first one that is not registered. */
 const char* const BMC_COMMANDS[] = {"korlix_check_invar_bmc", "korlix_check_invar_nonlinear",
                                     "korlix_check_reachability_incr"};
 
@@ -167,6 +168,7 @@ void KorlixBmc_quit(VamorEnv* env) {
 void KorlixBmc_add_commands(VamorEnv* env) {
   Cmd_add_command(env, "korlix_check_invar_bmc", CommandKorlixCheckInvarBmc, 0, false);
   Cmd_add_command(env, "korlix_check_invar_nonlinear", CommandKorlixCheckInvarNonlinear, 0, false);
+  Cmd_add_command(env, "korlix_check_reachability_incr", CommandKorlixCheckReachabilityIncr, 0, true);
 }
 
 void KorlixBmc_remove_commands(VamorEnv* env) {

@@ -17,16 +17,16 @@
 
 int CommandKorlixShowProperty(VamorEnv* env, int argc, char** argv);
 int CommandKorlixCheckInvarIc3(VamorEnv* env, int argc, char** argv);
+int CommandKorlixCheckInvarBmcCegarwa(VamorEnv* env, int argc, char** argv);
 int CommandKorlixWriteVmt(VamorEnv* env, int argc, char** argv);
 int CommandKorlixSynthParam(VamorEnv* env, int argc, char** argv);
 
 namespace {
 
 /* The commands of the group in registration order; removal stops at the
-   first name that is not registered. "korlix_check_invar_bmc_cegarwa" joins
-   the list with its engine. */
-const char* const CMD_COMMANDS[] = {"korlix_check_invar_ic3", "korlix_synth_param", "korlix_write_vmt_model",
-                                    "korlix_show_property"};
+   first name that is not registered. */
+const char* const CMD_COMMANDS[] = {"korlix_check_invar_bmc_cegarwa", "korlix_check_invar_ic3", "korlix_synth_param",
+                                    "korlix_write_vmt_model", "korlix_show_property"};
 
 }  // namespace
 
@@ -147,6 +147,7 @@ void KorlixCmd_init(VamorEnv*) {}
 void KorlixCmd_quit(VamorEnv*) {}
 
 void KorlixCmd_add_commands(VamorEnv* env) {
+  Cmd_add_command(env, "korlix_check_invar_bmc_cegarwa", CommandKorlixCheckInvarBmcCegarwa, 0, true);
   Cmd_add_command(env, "korlix_check_invar_ic3", CommandKorlixCheckInvarIc3, 0, true);
   Cmd_add_command(env, "korlix_synth_param", CommandKorlixSynthParam, 0, true);
   Cmd_add_command(env, "korlix_write_vmt_model", CommandKorlixWriteVmt, 0, true);

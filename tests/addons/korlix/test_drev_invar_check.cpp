@@ -1,6 +1,6 @@
-// The invariant algorithms of the SMT add-on, each run by the dispatcher on
-// the same properties of the monolithic machines of discrete networks: no
-// two algorithms contradict each other, every counterexample has the
+// The invariant algorithms of the SMT add-on, interpolation included, each
+// run by the dispatcher on the same properties of the monolithic machines of
+// discrete networks: no two algorithms contradict each other, every counterexample has the
 // shortest length (the models' own arguments, judged by the BDD engine in
 // the end-to-end tests), the proofs come from the algorithms that can prove,
 // and a failed one-step induction leaves the property unchecked.
@@ -23,6 +23,16 @@ namespace {
 
 class DrevInvarCheck : public KorlixMonoTest {
  protected:
+  /* Loads `model` in a fresh framework unless it is the one loaded. */
+  void switch_to(const std::string& model, std::string& loaded) {
+    if (loaded == model) return;
+    if (!loaded.empty()) {
+      TearDown();
+      SetUp();
+    }
+    load(model);
+    loaded = model;
+  }
   /* The verdict of algorithm `code` on property `index`: "true", "false N"
      or "unknown"; the property starts unchecked each time. */
   std::string verdict(int index, int code, int k = 12) {
@@ -62,14 +72,7 @@ const Expected EXPECTED[] = {
 TEST_F(DrevInvarCheck, TheFiveAlgorithmsAgree) {
   std::string loaded;
   for (const Expected& e : EXPECTED) {
-    if (loaded != e.model) {
-      if (!loaded.empty()) {
-        TearDown();
-        SetUp();
-      }
-      load(e.model);
-      loaded = e.model;
-    }
+    switch_to(e.model, loaded);
     const std::string truth = e.truth;
     const bool holds = truth == "true";
     // Classic one-step induction proves or says nothing: never false.
@@ -139,16 +142,38 @@ TEST_F(DrevInvarCheck, NonIncrementalFalsification) {
   EXPECT_EQ(falsify(4, true), 7);
 }
 
-TEST_F(DrevInvarCheck, InterpolationIsRefusedAndTheCheckEndsCleanly) {
-  load("heater_d.smv");
-  for (int code : {DREV_BMC_INVAR_ITP_SEQUENCE, DREV_BMC_INVAR_INTERPOLATION}) {
-    Prop* p = prop(1);
-    Prop_set_status(p, Prop_Unchecked);
-    EXPECT_EQ(Drevlin_bmc_check_invar(mono, p, 5, 1, code, true, false, false, 0, nullptr), 1) << code;
-    EXPECT_EQ(Prop_get_status(p), Prop_Unchecked);
+// The interpolation engines refute with the shortest counterexample and
+// never prove a violated property; McMillan's proves every property that
+// holds within the bound, the sequence all but the train and gate's mutual
+// exclusion (its interpolants do not close within 12 bounds).
+TEST_F(DrevInvarCheck, TheInterpolationEnginesAgreeWithTheOthers) {
+  std::string loaded;
+  int sequence_proofs = 0;
+  for (const Expected& e : EXPECTED) {
+    switch_to(e.model, loaded);
+    EXPECT_EQ(verdict(e.index, DREV_BMC_INVAR_INTERPOLATION), e.truth) << e.model << " " << e.index;
+    const std::string sequence = verdict(e.index, DREV_BMC_INVAR_ITP_SEQUENCE);
+    if (std::string(e.truth) == "true") {
+      EXPECT_NE(sequence[0], 'f') << e.model << " " << e.index;
+      sequence_proofs += sequence == "true";
+    } else {
+      EXPECT_EQ(sequence, e.truth) << e.model << " " << e.index;
+    }
   }
-  // The other algorithms still run afterwards.
-  EXPECT_EQ(verdict(1, DREV_BMC_INVAR_ZIGZAG), "false 5");
+  EXPECT_EQ(sequence_proofs, 5);
+}
+
+// A violation in a dead end, where no path goes on: found at its length,
+// neither earlier nor by a fix point that swallows it.
+TEST_F(DrevInvarCheck, TheInterpolationEnginesFindAViolationInADeadEnd) {
+  load("chain_dead_end_d.smv", true);
+  for (int code : {DREV_BMC_INVAR_ITP_SEQUENCE, DREV_BMC_INVAR_INTERPOLATION}) {
+    EXPECT_EQ(verdict(0, code), "false 5") << code;
+    EXPECT_EQ(verdict(1, code), "true") << code;
+    EXPECT_EQ(verdict(0, code, 4), "unknown") << code;
+  }
+  // Falsification judges the length.
+  EXPECT_EQ(verdict(0, DREV_BMC_INVAR_FALSIFICATION), "false 5");
 }
 
 }  // namespace

@@ -1,0 +1,740 @@
+// Incremental reachability of networks: creation (synchronisation classes
+// and solver declarations), the constraints that tie the processes'
+// unrollings together, the lockstep and the depth-first searches, and the
+// counterexample trace.
+#include "addons/korlix/reach/KorlixReachEngine.h"
+
+#include <gmp.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <set>
+#include <unordered_set>
+
+#include "addons/drevlin/bmc/drevBmcUtils.h"
+#include "addons/drevlin/enc/DrevEnc.h"
+#include "addons/drevlin/enc/drev_compat.h"
+#include "addons/drevlin/models/drevModels.h"
+#include "addons/korlix/network/KorlixNetwork.h"
+#include "addons/korlix/utils/korlixExprUtils.h"
+#include "core/cinit/opt.h"
+#include "core/cmd/cmd.h"
+#include "core/compile/flattening/Flattener.h"
+#include "core/compile/symb_table/SymbTable.h"
+#include "core/enc/base/BaseEnc.h"
+#include "core/enc/bdd/BddEnc.h"
+#include "core/mc/mcCheck.h"
+#include "core/node/Set.h"
+#include "core/node/node_env.h"
+#include "core/node/node_types.h"
+#include "core/node/printers/printers.h"
+#include "core/opt/OptsHandler.h"
+#include "core/prop/Prop.h"
+#include "core/trace/Trace.h"
+#include "core/trace/TraceMgr.h"
+#include "core/utils/ErrorMgr.h"
+#include "core/utils/Logger.h"
+#include "core/utils/StreamMgr.h"
+#include "core/utils/VamorEnv.h"
+#include "core/wff/ExprMgr.h"
+
+namespace {
+
+const DrevEncConfigEntry kReachConfig[] = {
+    {"theory.pure_literal_filtering", "true"}, {"theory.la.split_rat_eq", "false"}, {"theory.euf.enabled", "true"},
+    {"dpll.restart_strategy", "1"},            {"shallow_incrementality", "true"},  {nullptr, nullptr},
+};
+const DrevEncConfigEntry kReachGroundConfig[] = {
+    {"theory.pure_literal_filtering", "true"}, {"theory.la.split_rat_eq", "false"}, {"theory.euf.enabled", "false"},
+    {"dpll.restart_strategy", "1"},            {"shallow_incrementality", "true"},  {nullptr, nullptr},
+};
+
+/* The integer type code of the compatibility layer. */
+constexpr int kIntegerCode = 2;
+
+struct Ctx {
+  KorlixReachEngine* self;
+  VamorEnv* env;
+  ExprMgr* em;
+  SymbTable* st;
+  NodeMgr_ptr nodes;
+  drev_env solver;
+  MasterPrinter* wff;
+  StreamMgr* streams;
+  Logger* logger;
+  OptsHandler* opts;
+
+  explicit Ctx(KorlixReachEngine* s)
+      : self(s),
+        env(s->environment()),
+        em(static_cast<ExprMgr*>(VamorEnv_get_value(env, ENV_EXPR_MANAGER))),
+        st(BaseEnc_get_symb_table(DrevEnc_as_base_enc(s->enc))),
+        nodes(static_cast<NodeMgr_ptr>(VamorEnv_get_value(env, ENV_NODE_MGR))),
+        solver(DrevEnc_get_solver_env(s->enc)),
+        wff(static_cast<MasterPrinter*>(VamorEnv_get_value(env, ENV_WFF_PRINTER))),
+        streams(static_cast<StreamMgr*>(VamorEnv_get_value(env, ENV_STREAM_MANAGER))),
+        logger(static_cast<Logger*>(VamorEnv_get_value(env, ENV_LOGGER))),
+        opts(static_cast<OptsHandler*>(VamorEnv_get_value(env, ENV_OPTS_HANDLER))) {}
+
+  int verbose() const { return OptsHandler_get_int_option_value(opts, "verbose_level"); }
+  bool ground() const { return self->theory == KORLIX_REACH_GROUND; }
+
+  std::string text(node_ptr n) const {
+    char* s = MasterPrinter_sprint_node(wff, n);
+    std::string r = s;
+    std::free(s);
+    return r;
+  }
+  node_ptr dot(node_ptr a, node_ptr b) const { return NodeMgr_find_node(nodes, DOT, a, b); }
+  node_ptr pair(KorlixNetworkProcess* p, node_ptr e) const { return dot(KorlixNetworkProcess_get_name(p), e); }
+  node_ptr counter_name(KorlixNetworkProcess* p, node_ptr e) const {
+    return dot(pair(p, e), node_env_find_atom(env, "counter"));
+  }
+  node_ptr guess_name(node_ptr r) const { return dot(r, node_env_find_atom(env, "guesstime")); }
+  node_ptr stamp_name(node_ptr r) const { return dot(r, node_env_find_atom(env, "stamp")); }
+  node_ptr last_stamp_name(KorlixNetworkProcess* p) const {
+    return dot(KorlixNetworkProcess_get_name(p), node_env_find_atom(env, "laststamp"));
+  }
+  node_ptr event_var(KorlixNetworkProcess* p) const {
+    return KorlixNetworkAsync_get_process_event_var(reinterpret_cast<KorlixNetworkAsync*>(self->network),
+                                                    KorlixNetworkProcess_get_name(p));
+  }
+  node_ptr time_var(KorlixNetworkProcess* p) const {
+    return kor_lix_utils_get_time_name(env, KorlixNetworkProcess_get_name(p));
+  }
+  /* The term of an expression at a time. */
+  drev_term at(node_ptr e, int t) const { return DrevEnc_expr_to_term(self->enc, ExprMgr_attime(em, e, t, st)); }
+  drev_term event_is(KorlixNetworkProcess* p, node_ptr e, int t) const {
+    return at(ExprMgr_equal(em, event_var(p), e, st), t);
+  }
+  drev_term time_at(KorlixNetworkProcess* p, int t) const { return at(time_var(p), t); }
+
+  drev_term number(int n) const { return drev_make_number(solver, std::to_string(n).c_str()); }
+  drev_term t_true() const { return drev_make_true(solver); }
+  drev_term t_and(drev_term a, drev_term b) const { return drev_make_and(solver, a, b); }
+  drev_term t_or(drev_term a, drev_term b) const { return drev_make_or(solver, a, b); }
+  drev_term t_not(drev_term a) const { return drev_make_not(solver, a); }
+  drev_term t_eq(drev_term a, drev_term b) const { return drev_make_equal(solver, a, b); }
+  drev_term t_implies(drev_term a, drev_term b) const { return drev_compat_make_implies(solver, a, b); }
+
+  /* The unary integer function of the name (declared at creation). */
+  drev_term apply(const std::string& f, drev_term arg) const {
+    drev_term args[] = {arg};
+    return drev_compat_make_uf(solver, self->decls.at(f), args);
+  }
+  drev_term apply(const std::string& f, int arg) const { return apply(f, number(arg)); }
+  /* The integer constant "%s__AT%d" of the ground form, declared when first
+     needed. */
+  drev_term ground_const(const std::string& f, int i) const {
+    const std::string name = f + "__AT" + std::to_string(i);
+    auto it = self->decls.find(name);
+    if (it == self->decls.end())
+      it = self->decls
+               .emplace(name, drev_compat_declare_function(solver, name.c_str(),
+                                                           drev_compat_type_from_code(solver, kIntegerCode)))
+               .first;
+    return drev_compat_make_variable(solver, it->second);
+  }
+  /* counter(p, e) at step k in either form. */
+  drev_term counter_at(KorlixNetworkProcess* p, node_ptr e, int k) const {
+    const std::string c = text(counter_name(p, e));
+    return ground() ? ground_const(c, k) : apply(c, k);
+  }
+
+  void assert_term(drev_term t) const { drev_assert_formula(solver, t); }
+  void log_term(const char* fmt, drev_term t) const {
+    if (verbose() <= 1) return;
+    char* s = drev_term_repr(t);
+    Logger_log(logger, fmt, s != nullptr ? s : "");
+    drev_free(s);
+  }
+
+  bool shared(KorlixNetworkProcess* p, node_ptr e) const { return self->sync_map.count(pair(p, e)) != 0; }
+  node_ptr representative(KorlixNetworkProcess* p, node_ptr e) const { return self->sync_map.at(pair(p, e)); }
+  /* The events of p, in the set's order. */
+  std::vector<node_ptr> events_of(KorlixNetworkProcess* p) const {
+    Set_t set = KorlixNetworkAsync_get_process_events(reinterpret_cast<KorlixNetworkAsync*>(self->network), p);
+    std::vector<node_ptr> v;
+    for (Set_Iterator_t it = Set_get_first(set); !Set_iter_is_end(it); it = Set_iter_next(it))
+      v.push_back(Set_iter_get_member(it));
+    Set_release(set);
+    return v;
+  }
+  /* The event of q that e of p synchronises with, or null. */
+  node_ptr partner(KorlixNetworkProcess* p, node_ptr e, KorlixNetworkProcess* q) const {
+    return KorlixNetworkAsync_get_partner_event(reinterpret_cast<KorlixNetworkAsync*>(self->network),
+                                                KorlixNetworkProcess_get_name(p), e, KorlixNetworkProcess_get_name(q));
+  }
+  std::vector<KorlixNetworkProcess*> processes() const {
+    std::vector<KorlixNetworkProcess*> v;
+    KorlixNetworkIter it;
+    for (KorlixNetworkIter_init(&it, self->network, 1); !KorlixNetworkIter_is_end(&it); KorlixNetworkIter_next(&it))
+      v.push_back(KorlixNetworkIter_get_process(&it));
+    return v;
+  }
+  bool is_done(KorlixNetworkProcess* q) const {
+    for (KorlixNetworkProcess* d : self->done)
+      if (d == q) return true;
+    return false;
+  }
+};
+
+/* ------------------------------------------------------------ constraints */
+
+drev_term counters(const Ctx& c, KorlixNetworkProcess* p, int k) {
+  drev_term all = c.t_true();
+  for (node_ptr e : c.events_of(p)) {
+    if (!c.shared(p, e)) continue;
+    drev_term now = c.counter_at(p, e, k);
+    if (k == 0) {
+      all = c.t_and(all, c.t_eq(now, c.number(0)));
+      continue;
+    }
+    drev_term before = c.counter_at(p, e, k - 1);
+    drev_term E = c.event_is(p, e, k - 1);
+    all = c.t_and(all, c.t_implies(E, c.t_eq(now, drev_make_plus(c.solver, before, c.number(1)))));
+    all = c.t_and(all, c.t_implies(c.t_not(E), c.t_eq(now, before)));
+  }
+  return all;
+}
+
+/* The time of an occurrence of e of p at step k is the guessed time of its
+   class's occurrence of that number. */
+drev_term local_sync_of(const Ctx& c, KorlixNetworkProcess* p, node_ptr e, int k) {
+  const std::string guess = c.text(c.guess_name(c.representative(p, e)));
+  drev_term E = c.event_is(p, e, k);
+  drev_term T = c.time_at(p, k);
+  if (!c.ground()) return c.t_implies(E, c.t_eq(T, c.apply(guess, c.counter_at(p, e, k))));
+  drev_term all = c.t_true();
+  drev_term next = c.counter_at(p, e, k + 1);
+  for (int i = 1; i <= k + 1; ++i)
+    all = c.t_and(all, c.t_implies(c.t_and(E, c.t_eq(next, c.number(i))), c.t_eq(T, c.ground_const(guess, i))));
+  return all;
+}
+
+/* The order of the occurrences. Counters and guessed times alone let two
+   processes take two shared events at one instant in opposite orders (p: a
+   then b, q: b then a), which no run does. Every occurrence of a class gets
+   a stamp, and the stamps of the shared events a process takes increase
+   strictly along its steps: the stamps then order all occurrences in one
+   run that every process agrees with. laststamp(p) at step k is the stamp of
+   p's last shared event before k (0 before the first). */
+drev_term stamps(const Ctx& c, KorlixNetworkProcess* p, int k) {
+  const std::string last = c.text(c.last_stamp_name(p));
+  auto last_at = [&](int i) { return c.ground() ? c.ground_const(last, i) : c.apply(last, i); };
+  if (k == 0) return c.t_eq(last_at(0), c.number(0));
+  drev_term all = c.t_true();
+  drev_term none = c.t_true();
+  for (node_ptr e : c.events_of(p)) {
+    if (!c.shared(p, e)) continue;
+    const std::string stamp = c.text(c.stamp_name(c.representative(p, e)));
+    drev_term E = c.event_is(p, e, k - 1);
+    none = c.t_and(none, c.t_not(E));
+    auto takes = [&](drev_term S) {
+      return c.t_and(c.t_eq(last_at(k), S), drev_compat_make_lt(c.solver, last_at(k - 1), S));
+    };
+    if (!c.ground()) {
+      all = c.t_and(all, c.t_implies(E, takes(c.apply(stamp, c.counter_at(p, e, k - 1)))));
+      continue;
+    }
+    drev_term next = c.counter_at(p, e, k);
+    for (int i = 1; i <= k; ++i)
+      all = c.t_and(all, c.t_implies(c.t_and(E, c.t_eq(next, c.number(i))), takes(c.ground_const(stamp, i))));
+  }
+  return c.t_and(all, c.t_implies(none, c.t_eq(last_at(k), last_at(k - 1))));
+}
+
+bool has_shared_events(const Ctx& c, KorlixNetworkProcess* p) {
+  for (node_ptr e : c.events_of(p))
+    if (c.shared(p, e)) return true;
+  return false;
+}
+
+drev_term local_sync(const Ctx& c, KorlixNetworkProcess* p, int k) {
+  drev_term all = c.t_true();
+  for (node_ptr e : c.events_of(p))
+    if (c.shared(p, e)) all = c.t_and(all, local_sync_of(c, p, e, k));
+  return all;
+}
+
+/* Calls fn(q, n, e, f) for every finished process q (in the network's
+   order, n its step count) and every event e of p that synchronises with
+   the event f of q. */
+template <class Fn>
+void for_each_finished_partner(const Ctx& c, KorlixNetworkProcess* p, Fn&& fn) {
+  for (KorlixNetworkProcess* q : c.processes()) {
+    if (!c.is_done(q)) continue;
+    const int n = c.self->steps.at(q);
+    for (node_ptr e : c.events_of(p))
+      if (node_ptr f = c.partner(p, e, q)) fn(q, n, e, f);
+  }
+}
+
+drev_term final_sync(const Ctx& c, KorlixNetworkProcess* p, int k) {
+  KorlixReachEngine* self = c.self;
+  drev_term all = c.t_true();
+  if (self->done.empty()) return all;
+  KorlixNetworkProcess* first = self->done.front();
+  all = c.t_and(all, c.t_eq(c.time_at(p, k), c.time_at(first, self->steps.at(first))));
+  if (self->sync == KORLIX_REACH_NOSYNC) return all;
+  for_each_finished_partner(c, p, [&](KorlixNetworkProcess* q, int n, node_ptr e, node_ptr f) {
+    if (self->sync != KORLIX_REACH_GLOBAL) {
+      all = c.t_and(all, c.t_eq(c.counter_at(p, e, k), c.counter_at(q, f, n)));
+      return;
+    }
+    for (int i = 0; i < k; ++i) {
+      drev_term some = drev_make_false(c.solver);
+      for (int j = 0; j < n; ++j)
+        some = c.t_or(some, c.t_and(c.event_is(q, f, j), c.t_eq(c.time_at(p, i), c.time_at(q, j))));
+      all = c.t_and(all, c.t_implies(c.event_is(p, e, i), some));
+    }
+    for (int i = 0; i < n; ++i) {
+      drev_term some = drev_make_false(c.solver);
+      for (int j = 0; j < k; ++j)
+        some = c.t_or(some, c.t_and(c.event_is(p, e, j), c.t_eq(c.time_at(p, j), c.time_at(q, i))));
+      all = c.t_and(all, c.t_implies(c.event_is(q, f, i), some));
+    }
+  });
+  return all;
+}
+
+/* The local synchronisations of p with every finished process, asserted
+   only to confirm a satisfiable answer of the delayed mode. */
+drev_term delayed_sync(const Ctx& c, KorlixNetworkProcess* p, int k) {
+  drev_term all = c.t_true();
+  const int last = c.ground() ? -1 : 0;  // the ground form stops one step earlier
+  for_each_finished_partner(c, p, [&](KorlixNetworkProcess* q, int n, node_ptr e, node_ptr f) {
+    for (int v = 0; v <= k + last; ++v) all = c.t_and(all, local_sync_of(c, p, e, v));
+    for (int v = 0; v <= n + last; ++v) all = c.t_and(all, local_sync_of(c, q, f, v));
+  });
+  return all;
+}
+
+/* ---------------------------------------------------------------- target */
+
+/* The owner of each variable: the named process whose variable it is. */
+KorlixNetworkProcess* owner_of(const Ctx& c, node_ptr var) {
+  for (KorlixNetworkProcess* p : c.processes())
+    if (Set_is_member(KorlixNetworkProcess_get_vars(p), var)) return p;
+  return nullptr;
+}
+
+/* The step at which the target reads a variable (see target_at). */
+int var_time(const Ctx& c, node_ptr var, KorlixNetworkProcess* current, int k, int free_time) {
+  KorlixNetworkProcess* q = owner_of(c, var);
+  if (q == nullptr || q == current) return k;
+  auto s = c.self->steps.find(q);
+  return c.is_done(q) && s != c.self->steps.end() ? s->second : free_time;
+}
+
+bool is_var(const Ctx& c, node_ptr e) {
+  const int type = node_get_type(e);
+  return (type == DOT || type == ARRAY || type == BIT) && SymbTable_is_symbol_var(c.st, e);
+}
+
+bool is_leaf(node_ptr e) {
+  switch (node_get_type(e)) {
+    case NUMBER: case ATOM: case TRUE: case FALSE: case DOT: case ARRAY: case BIT: case NUMBER_FRAC: case NUMBER_REAL:
+    case NUMBER_EXP: case NUMBER_UNSIGNED_WORD: case NUMBER_SIGNED_WORD: case UWCONST: case SWCONST:
+      return true;
+    default:
+      return false;
+  }
+}
+
+/* The steps at which the variables of e are read. */
+void collect_times(const Ctx& c, node_ptr e, KorlixNetworkProcess* current, int k, int free_time, std::set<int>& times) {
+  if (e == nullptr) return;
+  if (is_var(c, e)) {
+    times.insert(var_time(c, e, current, k, free_time));
+    return;
+  }
+  if (is_leaf(e)) return;
+  collect_times(c, car(e), current, k, free_time, times);
+  collect_times(c, cdr(e), current, k, free_time, times);
+}
+
+/* e with every variable read at its own step: an expression whose
+   variables share one step is timed as a whole (the encoder booleanises
+   finite-domain predicates only so); Boolean connectives are split; what
+   mixes steps below them is timed variable by variable. */
+node_ptr time_each_var(const Ctx& c, node_ptr e, KorlixNetworkProcess* current, int k, int free_time) {
+  if (e == nullptr) return e;
+  std::set<int> times;
+  collect_times(c, e, current, k, free_time, times);
+  if (times.empty()) return e;
+  if (times.size() == 1) return ExprMgr_attime(c.em, e, *times.begin(), c.st);
+  if (is_var(c, e)) return ExprMgr_attime(c.em, e, var_time(c, e, current, k, free_time), c.st);
+  if (is_leaf(e)) return e;
+  return NodeMgr_find_node(c.nodes, node_get_type(e), time_each_var(c, car(e), current, k, free_time),
+                           time_each_var(c, cdr(e), current, k, free_time));
+}
+
+/* The target when p has taken k steps: each variable of a finished process
+   at that process's step count, p's at k, and those of a process still to be
+   placed at a time no unrolling reaches (they are unconstrained until the
+   process is placed and the target asserted again). With every process at
+   one step count, as in the lockstep search, this is the target at k. */
+drev_term target_at(const Ctx& c, KorlixNetworkProcess* p, int k) {
+  const int free_time = c.self->bound + 1 + static_cast<int>(c.self->done.size());
+  return DrevEnc_expr_to_term(c.self->enc, time_each_var(c, c.self->target, p, k, free_time));
+}
+
+/* ---------------------------------------------------------------- output */
+
+void print_no_result(const Ctx& c, int k) {
+  StreamMgr_print_output(c.streams, "-- no proof or counter-example found with bound %d ", k);
+  StreamMgr_print_output(c.streams, " for ");
+  print_invariant(c.env, StreamMgr_get_output_ostream(c.streams), c.self->prop);
+  StreamMgr_print_output(c.streams, "\n");
+}
+
+void build_trace(const Ctx& c, int length) {
+  KorlixReachEngine* self = c.self;
+  const std::vector<const char*>& names = BaseEnc_get_committed_layer_names(DrevEnc_as_base_enc(self->enc));
+  array_t* layers = array_alloc(const char*, static_cast<int>(names.size()));
+  for (const char* name : names) array_insert_last(const char*, layers, name);
+  NodeList_ptr vars = SymbTable_get_layers_vars(c.st, layers);
+  array_free(layers);
+  Trace* trace = Drev_create_trace_from_drev_model(self->enc, vars, TRACE_TYPE_CNTEXAMPLE, "Counterexample", length);
+  NodeList_destroy(vars);
+  const int index = TraceMgr_register_trace(TraceMgr_from_env(c.env), trace);
+  Prop_set_trace(self->prop, index + 1);
+  Prop_set_status(self->prop, Prop_False);
+}
+
+void print_model(const Ctx& c) {
+  drev_model_iterator it = drev_create_model_iterator(c.solver);
+  if (it.impl == nullptr) {
+    StreamMgr_print_output(c.streams, "WARNING: impossible to extract model\n");
+    return;
+  }
+  StreamMgr_print_output(c.streams, "Model:\n");
+  while (drev_model_iterator_has_next(it)) {
+    drev_term t, v;
+    if (drev_model_iterator_next(it, &t, &v) != 0) break;
+    char* ts = drev_term_repr(t);
+    char* vs = drev_term_repr(v);
+    StreamMgr_print_output(c.streams, " %s = ", ts != nullptr ? ts : "");
+    StreamMgr_print_output(c.streams, "%s\n", vs != nullptr ? vs : "");
+    drev_free(ts);
+    drev_free(vs);
+  }
+  drev_destroy_model_iterator(it);
+}
+
+void print_result(const Ctx& c) {
+  if (c.self->result == 0) {
+    StreamMgr_print_output(c.streams, "\nThe target is reachable.\n");
+    if (c.verbose() > 1) print_model(c);
+  } else {
+    StreamMgr_print_output(c.streams, "\nThe target was not reached with the given bound\n");
+  }
+}
+
+/* The exact synchronisation of the placed processes, each against the ones
+   placed before it: counters, the guessed time of every occurrence and equal
+   final counts. The delayed mode asserts only the local synchronisation
+   (its counters are in the unrolling); the modes without synchronisation or
+   with the global matching (which lets two occurrences meet one partner
+   occurrence) assert all of it. */
+drev_term exact_sync(const Ctx& c, const std::vector<std::pair<KorlixNetworkProcess*, int>>& placed) {
+  KorlixReachEngine* self = c.self;
+  drev_term all = c.t_true();
+  std::vector<KorlixNetworkProcess*> saved = self->done;
+  self->done.clear();
+  for (const auto& [p, k] : placed) {
+    if (has_shared_events(c, p))
+      for (int i = 0; i <= k; ++i) all = c.t_and(all, stamps(c, p, i));
+    if (self->sync == KORLIX_REACH_DELAYED) {
+      all = c.t_and(all, delayed_sync(c, p, k));
+    } else {
+      for (int i = 0; i <= k; ++i) all = c.t_and(all, counters(c, p, i));
+      for (int i = 0; i < k; ++i) all = c.t_and(all, local_sync(c, p, i));
+      for_each_finished_partner(c, p, [&](KorlixNetworkProcess* q, int n, node_ptr e, node_ptr f) {
+        all = c.t_and(all, c.t_eq(c.counter_at(p, e, k), c.counter_at(q, f, n)));
+      });
+    }
+    self->done.push_back(p);
+  }
+  self->done = saved;
+  return all;
+}
+
+/* Satisfiable, and, except with local synchronisation, confirmed by the
+   exact synchronisation: true for a hit. A confirmed hit leaves the
+   confirmation's backtrack point pushed; a refused one leaves none. */
+bool solve_and_confirm(const Ctx& c, const std::vector<std::pair<KorlixNetworkProcess*, int>>& placed) {
+  if (DrevEnc_solve(c.self->enc) != 1) return false;
+  if (c.self->sync == KORLIX_REACH_LOCAL) return true;
+  DrevEnc_push_backtrack_point(c.self->enc);
+  c.assert_term(exact_sync(c, placed));
+  if (DrevEnc_solve(c.self->enc) == 1) return true;
+  DrevEnc_pop_backtrack_point(c.self->enc);
+  return false;
+}
+
+/* ------------------------------------------------------------- lockstep */
+
+void unroll_step(const Ctx& c, KorlixNetworkProcess* p, int k) {
+  KorlixReachEngine* self = c.self;
+  ExprMgr* em = c.em;
+  node_ptr stutter = node_env_find_atom(c.env, "stutter");
+  SexpFsm* fsm = KorlixDiscreteProcess_get_sexp_fsm(static_cast<KorlixDiscreteProcess*>(p));
+  if (c.verbose() > 0) Logger_log(c.logger, "\nAdding system %d-th unrolling.\n", k);
+  DrevEnc_assert_expr(self->enc, drev_bmc_get_unrolling_step(self->enc, fsm, ExprMgr_true(em), k));
+  if (self->stutter_forever && k > 0)
+    c.assert_term(c.t_implies(c.event_is(p, stutter, k - 1), c.event_is(p, stutter, k)));
+  if (self->sync == KORLIX_REACH_LOCAL || self->sync == KORLIX_REACH_DELAYED) {
+    if (c.verbose() > 0) Logger_log(c.logger, "\nAdding counters constraints.\n");
+    drev_term t = counters(c, p, k);
+    c.log_term("\nAsserted counters constraint = \n%s\n", t);
+    c.assert_term(t);
+  }
+  if (self->sync == KORLIX_REACH_LOCAL && has_shared_events(c, p)) c.assert_term(stamps(c, p, k));
+  if (self->sync == KORLIX_REACH_LOCAL && k > 0) {
+    if (c.verbose() > 0) Logger_log(c.logger, "\nAdding synchronizition.\n");
+    drev_term t = local_sync(c, p, k - 1);
+    c.log_term("\nAsserted sync constraint = \n%s\n", t);
+    c.assert_term(t);
+  }
+}
+
+int check_lockstep(const Ctx& c) {
+  KorlixReachEngine* self = c.self;
+  node_ptr stutter = node_env_find_atom(c.env, "stutter");
+  const std::vector<KorlixNetworkProcess*> procs = c.processes();
+  for (int k = 0; k <= self->bound; ++k) {
+    Cmd_check_interrupt(nullptr);
+    for (KorlixNetworkProcess* p : procs) {
+      if (c.verbose() > 0)
+        StreamMgr_nprint_output(c.streams, c.wff, "\nConsidering the system %N.\n", KorlixNetworkProcess_get_name(p));
+      unroll_step(c, p, k);
+    }
+    if (self->someone_moves) {
+      drev_term some = drev_make_false(c.solver);
+      for (KorlixNetworkProcess* p : procs) some = c.t_or(some, c.t_not(c.event_is(p, stutter, k)));
+      c.assert_term(some);
+    }
+    DrevEnc_push_backtrack_point(self->enc);
+    self->done.clear();
+    self->pending = procs;
+    std::vector<std::pair<KorlixNetworkProcess*, int>> placed;
+    for (KorlixNetworkProcess* p : procs) {
+      self->steps[p] = k;
+      if (c.verbose() > 0) Logger_log(c.logger, "\nAdding target condition.\n");
+      c.assert_term(target_at(c, p, k));
+      if (c.verbose() > 0) Logger_log(c.logger, "\nAdding final synchronizition.\n");
+      drev_term fin = final_sync(c, p, k);
+      c.log_term("\nAsserted formula = \n%s\n", fin);
+      c.assert_term(fin);
+      self->done.push_back(p);
+      placed.emplace_back(p, k);
+    }
+    self->pending.clear();
+    if (solve_and_confirm(c, placed)) {
+      if (c.verbose() > 0) {
+        StreamMgr_print_output(c.streams, self->sync == KORLIX_REACH_DELAYED ? "\n-- path reaching the target"
+                                                                             : "\n-- path reaching the target ");
+        StreamMgr_print_output(c.streams, "found in %d steps\n", k);
+      }
+      build_trace(c, k);
+      return 0;
+    }
+    DrevEnc_pop_backtrack_point(self->enc);
+    print_no_result(c, k);
+  }
+  return -3;
+}
+
+/* ---------------------------------------------------------- depth first */
+
+/* The starting depth of p from the current model: twice the number of
+   occurrences, in the finished processes, of the events p synchronises
+   with. */
+int guess_depth(const Ctx& c, KorlixNetworkProcess* p) {
+  KorlixReachEngine* self = c.self;
+  int sum = 0;
+  for (KorlixNetworkProcess* q : c.processes()) {
+    if (!c.is_done(q)) continue;
+    const int n = self->steps.at(q);
+    for (node_ptr f : c.events_of(q)) {
+      bool synced = false;
+      for (node_ptr e : c.events_of(p)) synced = synced || c.partner(p, e, q) == f;
+      if (!synced) continue;
+      if (self->sync == KORLIX_REACH_LOCAL || self->sync == KORLIX_REACH_DELAYED) {
+        if (n < 1) continue;
+        drev_term value = drev_get_model_value(c.solver, c.counter_at(q, f, n - 1));
+        if (value.impl == nullptr || !drev_term_is_number(c.solver, value)) continue;
+        mpq_t q_value;
+        mpq_init(q_value);
+        drev_term_to_number(c.solver, value, q_value);
+        const int v = static_cast<int>(mpz_get_si(mpq_numref(q_value)));
+        mpq_clear(q_value);
+        if (c.verbose() >= 2) {
+          char* s = drev_term_repr(value);
+          StreamMgr_print_output(c.streams, "\n***** %s %d\n", s != nullptr ? s : "", v);
+          drev_free(s);
+        }
+        sum += v;
+      } else {
+        for (int i = 0; i < n; ++i) {
+          node_ptr v = DrevEnc_get_bool_model_value_at_time(self->enc, ExprMgr_equal(c.em, c.event_var(q), f, c.st), i);
+          if (v == nullptr)
+            ErrorMgr_report_error(static_cast<ErrorMgr*>(VamorEnv_get_value(c.env, ENV_ERROR_MANAGER)),
+                                  "Unexpected error in model conversion");
+          if (node_get_type(v) == TRUE) ++sum;
+        }
+      }
+    }
+  }
+  return 2 * sum;
+}
+
+void unroll_process_step(const Ctx& c, KorlixNetworkProcess* p, int k) {
+  node_ptr stutter = node_env_find_atom(c.env, "stutter");
+  if (c.verbose() >= 2) Logger_log(c.logger, "\nAdding process %d-th unrolling.\n", k);
+  unroll_step(c, p, k);
+  // A process placed on its own never needs to wait: its moves are real.
+  if (k > 0) c.assert_term(c.t_not(c.event_is(p, stutter, k - 1)));
+}
+
+int search(const Ctx& c, std::vector<std::pair<KorlixNetworkProcess*, int>>& placed) {
+  KorlixReachEngine* self = c.self;
+  if (self->pending.empty()) return 0;
+  KorlixNetworkProcess* p = self->pending.front();
+  if (c.verbose() >= 2)
+    StreamMgr_nprint_output(c.streams, c.wff, "\nConsidering the process %N.\n", KorlixNetworkProcess_get_name(p));
+  const int g = self->guess_depth ? guess_depth(c, p) : 0;
+  DrevEnc_push_backtrack_point(self->enc);
+  if (c.verbose() >= 2 && g != 0) StreamMgr_print_output(c.streams, "\nUnrolling without check until %d.", g);
+  for (int k = 0; k < g && k <= self->bound; ++k) unroll_process_step(c, p, k);
+  for (int k = g; k <= self->bound; ++k) {
+    Cmd_check_interrupt(nullptr);
+    unroll_process_step(c, p, k);
+    DrevEnc_push_backtrack_point(self->enc);
+    self->steps[p] = k;
+    c.assert_term(target_at(c, p, k));
+    c.assert_term(final_sync(c, p, k));
+    placed.emplace_back(p, k);
+    if (solve_and_confirm(c, placed)) {
+      if (c.verbose() >= 2) {
+        StreamMgr_print_output(c.streams, "\n-- path reaching ");
+        StreamMgr_print_output(c.streams, "found in %d steps\n", k);
+      }
+      self->pending.erase(self->pending.begin());
+      self->done.push_back(p);
+      if (search(c, placed) == 0) return 0;
+      self->done.pop_back();
+      self->pending.insert(self->pending.begin(), p);
+      // The confirmation's backtrack point.
+      if (self->sync != KORLIX_REACH_LOCAL) DrevEnc_pop_backtrack_point(self->enc);
+    } else {
+      print_no_result(c, k);
+    }
+    placed.pop_back();
+    DrevEnc_pop_backtrack_point(self->enc);
+  }
+  DrevEnc_pop_backtrack_point(self->enc);
+  return -3;
+}
+
+int check_depth_first(const Ctx& c) {
+  KorlixReachEngine* self = c.self;
+  self->done.clear();
+  self->pending = c.processes();
+  std::vector<std::pair<KorlixNetworkProcess*, int>> placed;
+  if (search(c, placed) != 0) return -3;
+  int length = 0;
+  for (const auto& [p, k] : placed) length = std::max(length, k);
+  build_trace(c, length);
+  return 0;
+}
+
+}  // namespace
+
+/* ------------------------------------------------------------- interface */
+
+KorlixReachEngine::KorlixReachEngine(VamorEnv* env) : EnvObject(env) {}
+KorlixReachEngine::~KorlixReachEngine() {
+  if (enc != nullptr) DrevEnc_destroy(enc);
+}
+
+KorlixReachEngine* KorlixReachEngine_create(BddEnc* bdd_enc, KorlixNetwork* network, Prop* prop, int bound, int sync,
+                                            int theory, bool guess_depth, bool lockstep, bool stutter_forever,
+                                            bool someone_moves) {
+  VamorEnv* env = bdd_enc->environment();
+  auto* self = new KorlixReachEngine(env);
+  self->network = network;
+  self->prop = prop;
+  self->bound = bound;
+  self->sync = sync;
+  self->theory = theory;
+  self->guess_depth = guess_depth;
+  self->lockstep = lockstep;
+  self->stutter_forever = stutter_forever;
+  self->someone_moves = someone_moves;
+  self->enc = DrevEnc_copy_with_config(bdd_enc, false, theory == KORLIX_REACH_GROUND ? kReachGroundConfig : kReachConfig);
+  drev_env solver = DrevEnc_get_solver_env(self->enc);
+  drev_reset_env(solver);
+  drev_compat_add_theory(solver, theory);
+  drev_compat_set_mode(solver, sync);
+  Ctx c(self);
+
+  // Synchronisation classes: a representative per class, every member
+  // mapped to it.
+  std::unordered_set<node_ptr> seen;
+  const std::vector<KorlixNetworkProcess*> procs = c.processes();
+  for (KorlixNetworkProcess* p : procs) {
+    for (node_ptr e : c.events_of(p)) {
+      node_ptr pe = c.pair(p, e);
+      if (self->sync_map.count(pe) != 0 || !seen.insert(pe).second) continue;
+      self->events.push_back(pe);
+      bool any = false;
+      for (KorlixNetworkProcess* q : procs) {
+        if (q == p) continue;
+        node_ptr f = c.partner(p, e, q);
+        if (f == nullptr) continue;
+        self->sync_map[c.pair(q, f)] = pe;
+        seen.insert(c.pair(q, f));
+        any = true;
+      }
+      if (any) self->sync_map[pe] = pe;
+    }
+  }
+  if (theory != KORLIX_REACH_GROUND) {
+    drev_type integer = drev_compat_type_from_code(solver, kIntegerCode);
+    drev_type args[] = {integer};
+    auto declare = [&](node_ptr name) {
+      const std::string text = c.text(name);
+      if (self->decls.count(text) == 0)
+        self->decls.emplace(text, drev_compat_declare_typed_function(solver, text.c_str(), integer, 1, args));
+    };
+    for (KorlixNetworkProcess* p : procs)
+      for (node_ptr e : c.events_of(p))
+        if (c.shared(p, e)) declare(c.counter_name(p, e));
+    for (node_ptr r : self->events) {
+      declare(c.guess_name(r));
+      declare(c.stamp_name(r));
+    }
+    for (KorlixNetworkProcess* p : procs) declare(c.last_stamp_name(p));
+  }
+
+  node_ptr phi = Prop_get_expr_core(prop);
+  node_ptr context = nullptr;
+  if (phi != nullptr && node_get_type(phi) == CONTEXT) {
+    context = car(phi);
+    phi = cdr(phi);
+  }
+  self->target = ExprMgr_not(c.em, Compile_FlattenExprExpandDefines(c.st, phi, context));
+  return self;
+}
+
+int KorlixReachEngine_check(KorlixReachEngine* self) {
+  Ctx c(self);
+  self->result = self->lockstep ? check_lockstep(c) : check_depth_first(c);
+  print_result(c);
+  return 0;
+}
+
+void KorlixReachEngine_destroy(KorlixReachEngine* self) { Object_destroy(self); }

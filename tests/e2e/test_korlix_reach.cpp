@@ -1,0 +1,142 @@
+// korlix_check_reachability_incr end to end, on hybrid models untimed with
+// local time. Each process is unrolled on its own, so a counterexample's
+// length is the largest number of steps one process takes: on a model of one
+// process it is the length SMT BMC finds on the monolithic machine, on a
+// network it is at most that. Every verdict is judged by
+// korlix_check_invar_bmc in a session of its own: a target reached means BMC
+// finds a counterexample at least as long; a target never reached is a
+// property BMC does not refute either. Every synchronisation mode and
+// theory combination gives the same verdicts.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "e2e/e2e_util.h"
+#include "test_paths.h"
+
+namespace {
+
+std::string fixture(const std::string& name) { return test_util::source_dir() + "/tests/e2e/korlix/bmc/" + name; }
+
+std::string local_time_pipeline(const std::string& model) {
+  return "korlix_read_model -i " + fixture(model) +
+         "\nkorlix_compile_model\nkorlix_untime_network -m timestamps\nkorlix_async2sync_network\nkorlix_net2mono\n";
+}
+
+e2e::RunResult korlix(const std::string& script) {
+  const std::string dir = e2e::make_temp_dir();
+  return e2e::run("korlix", {"-quiet", "-int"}, script + "quit\n", {}, dir);
+}
+
+
+int length_of(const std::string& v) { return v[0] == 'F' ? std::stoi(v.substr(1)) : 0; }
+
+struct Model {
+  const char* file;
+  std::vector<int> depth;  // the steps of the deepest process of a hit, 0 for none
+  bool small;              // small enough for the depth-first search in every mode
+};
+
+const Model kModels[] = {
+    {"heater_h.smv", {0, 1, 2}, true},      {"tank_h.smv", {0, 3}, true},
+    {"train_gate_h.smv", {0, 3}, true},     {"train_gate_unsafe_h.smv", {3}, true},
+    {"fischer2_unsafe_h.smv", {8}, false},
+};
+
+TEST(KorlixReach, EveryModeAgreesWithBmc) {
+  const char* lockstep[] = {"-b", "-b -s nosync", "-b -s global", "-b -s delayed", "-b -c ufdtc", "-b -c ground",
+                            "-b -s delayed -c ground", "-b -f", "-b -o"};
+  const char* depth_first[] = {"", "-j", "-s global", "-s delayed", "-c ground", "-s nosync"};
+  for (const Model& m : kModels) {
+    SCOPED_TRACE(m.file);
+    e2e::RunResult bmc = korlix(local_time_pipeline(m.file) + "korlix_check_invar_bmc -k 14\n");
+    const std::vector<std::string> judged = e2e::invariant_verdicts(bmc.out);
+    ASSERT_EQ(judged.size(), m.depth.size()) << bmc.out << bmc.err;
+    std::vector<std::string> modes(std::begin(lockstep), std::end(lockstep));
+    if (m.small) modes.insert(modes.end(), std::begin(depth_first), std::end(depth_first));
+    for (const std::string& flags : modes) {
+      SCOPED_TRACE(flags);
+      e2e::RunResult r = korlix(local_time_pipeline(m.file) + "korlix_check_reachability_incr -k 9 " + flags + "\n");
+      ASSERT_EQ(r.status, 0) << r.err;
+      const std::vector<std::string> got = e2e::invariant_verdicts(r.out);
+      ASSERT_EQ(got.size(), m.depth.size()) << r.out << r.err;
+      for (size_t i = 0; i < got.size(); ++i) {
+        SCOPED_TRACE(i);
+        if (m.depth[i] == 0) {
+          EXPECT_EQ(got[i], "unknown") << r.out;
+          EXPECT_EQ(judged[i], "unknown") << bmc.out;
+          continue;
+        }
+        EXPECT_EQ(got[i], "F" + std::to_string(m.depth[i])) << r.out;
+        ASSERT_EQ(judged[i][0], 'F') << bmc.out;
+        EXPECT_GE(length_of(judged[i]), m.depth[i]) << bmc.out;
+      }
+      const std::string reached = "\nThe target is reachable.\n", missed = "\nThe target was not reached with the given bound\n";
+      int hits = 0;
+      for (int d : m.depth) hits += d > 0;
+      EXPECT_EQ(e2e::occurrences(r.out, reached), hits) << r.out;
+      EXPECT_EQ(e2e::occurrences(r.out, missed), static_cast<int>(m.depth.size()) - hits) << r.out;
+    }
+  }
+}
+
+// Synchronisations taken in opposite orders by two processes at one
+// instant: matching occurrences by their times alone would reach both
+// targets in 2 steps; no run does (IC3 proves both properties).
+TEST(KorlixReach, CrossedSynchronisationsAreNotReached) {
+  e2e::RunResult ic3 = korlix(local_time_pipeline("crossed_syncs_h.smv") + "korlix_check_invar_ic3\n");
+  ASSERT_EQ(e2e::invariant_verdicts(ic3.out), (std::vector<std::string>{"true", "true"})) << ic3.out << ic3.err;
+  for (const char* flags : {"-b", "", "-b -c ground", "-c ground", "-b -s nosync", "-b -s global", "-s global",
+                            "-b -s delayed", "-s delayed -c ground"}) {
+    SCOPED_TRACE(flags);
+    e2e::RunResult r =
+        korlix(local_time_pipeline("crossed_syncs_h.smv") + "korlix_check_reachability_incr -k 6 " + flags + "\n");
+    EXPECT_EQ(e2e::invariant_verdicts(r.out), (std::vector<std::string>{"unknown", "unknown"})) << r.out << r.err;
+  }
+}
+
+// A bound below the shortest hit gives one no-result line per depth and
+// leaves the property unchecked; bound 0 asks one query.
+TEST(KorlixReach, ABoundTooShortLeavesThePropertyUnchecked) {
+  e2e::RunResult r = korlix(local_time_pipeline("tank_h.smv") + "korlix_check_reachability_incr -b -k 0 -n 1\n"
+                                                                "korlix_check_reachability_incr -k 2 -n 1\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(e2e::invariant_verdicts(r.out), (std::vector<std::string>{"unknown", "unknown"})) << r.out;
+  EXPECT_EQ(e2e::occurrences(r.out, "-- no proof or counter-example found with bound 0  for "), 2) << r.out;
+  EXPECT_EQ(e2e::occurrences(r.out, "-- no proof or counter-example found with bound 2  for "), 1) << r.out;
+  EXPECT_EQ(e2e::occurrences(r.out, "-- no proof or counter-example found with bound 3  for "), 0) << r.out;
+}
+
+TEST(KorlixReach, OptionsAndModelsItCannotTakeAreRefused) {
+  struct Case {
+    std::string script;
+    const char* message;
+  };
+  const std::string local = local_time_pipeline("heater_h.smv");
+  const Case cases[] = {
+      {local + "korlix_check_reachability_incr -s locals\n", "usage: korlix_check_reachability_incr"},
+      {local + "korlix_check_reachability_incr -c uf\n", "usage: korlix_check_reachability_incr"},
+      {local + "korlix_check_reachability_incr -k -2\n", "usage: korlix_check_reachability_incr"},
+      {local + "korlix_check_reachability_incr extra\n", "usage: korlix_check_reachability_incr"},
+      {"korlix_read_model -i " + fixture("heater_h.smv") +
+           "\nkorlix_compile_model\nkorlix_untime_network -m timed\nkorlix_async2sync_network\nkorlix_net2mono\n"
+           "korlix_check_reachability_incr\n",
+       "This algorithms requires the use of local time semantic!\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    e2e::RunResult r = e2e::run_script("korlix", "set on_failure_script_quits\n" + c.script + "echo not reached\n");
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_EQ(r.out.find("not reached"), std::string::npos) << r.out;
+  }
+  // -h prints the usage and succeeds.
+  e2e::RunResult h = e2e::run_script("korlix", "set on_failure_script_quits\nkorlix_check_reachability_incr -h\n"
+                                               "echo reached\nquit\n");
+  EXPECT_NE(h.err.find("usage: korlix_check_reachability_incr"), std::string::npos) << h.err;
+  EXPECT_NE(h.out.find("reached"), std::string::npos) << h.out;
+}
+
+}  // namespace

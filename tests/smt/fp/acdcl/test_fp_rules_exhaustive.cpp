@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <gmpxx.h>
 #include <random>
 
 #include "smt/fp/acdcl/fp_propagation.h"
@@ -287,6 +288,144 @@ TEST_F(RulesExhaustive, NegationAndConversions)
                     ASSERT_FALSE(HasFatalFailure());
                 }
         }
+    }
+}
+
+
+// The edge cases of the rules as a table: each row runs one rule over given
+// intervals, states the expected outcome ("none": nothing narrowed,
+// "empty": the target emptied, or the target's new interval), and is
+// checked for soundness by exhaustive evaluation like the random cases.
+class RulesTable : public RulesExhaustive {
+protected:
+    // "nan", "+inf", "-inf", "+0", "-0", "s"/"-s" (smallest subnormal),
+    // "S" (largest subnormal), "Nm" (smallest normal), "M" (largest finite),
+    // or a decimal number
+    IEEEFloat value(const std::string &t)
+    {
+        if (t == "nan") return fp_nan(E, M);
+        if (t == "+inf" || t == "-inf") return fp_inf(E, M, t[0] == '-');
+        if (t == "+0" || t == "-0") return fp_zero(E, M, t[0] == '-');
+        const bool neg = t[0] == '-';
+        const std::string u = neg ? t.substr(1) : t;
+        IEEEFloat v;
+        if (u == "s") {
+            v = fp_zero(E, M, false);
+            v.next_value(true);
+        } else if (u == "S") {
+            v = max_subnormal(E, M);
+        } else if (u == "Nm") {
+            v = max_subnormal(E, M);
+            v.step(true);
+        } else if (u == "M") {
+            v = largest_finite(E, M);
+        } else {
+            v = IEEEFloat(Number(mpq_class(std::stod(u))), E, M, 0);
+        }
+        if (neg) v.negate();
+        return v;
+    }
+    std::pair<int, int> iv(const std::string &lo, const std::string &hi) { return {U.index(value(lo)), U.index(value(hi))}; }
+};
+
+TEST_F(RulesTable, EdgeCases)
+{
+    const Term *rne = tm.make_fprounding_even();
+    using Holds = std::function<bool(const IEEEFloat &, const IEEEFloat &, const IEEEFloat &)>;
+    const Holds le = [](auto &a, auto &b, auto &) { return a <= b; };
+    const Holds lt = [](auto &a, auto &b, auto &) { return a < b; };
+    const Holds not_lt = [](auto &a, auto &b, auto &) { return !(a < b); };
+    const Holds neq = [](auto &a, auto &b, auto &) { return !same_value(a, b); };
+    const Holds not_fpeq = [](auto &a, auto &b, auto &) { return a.compare(b) != 0; };
+    const Holds isinf = [](auto &a, auto &, auto &) { return a.is_inf(); };
+    const Holds iszero = [](auto &a, auto &, auto &) { return a.is_zero(); };
+    const Holds not_issub = [](auto &a, auto &, auto &) { return !a.is_subnormal(); };
+    auto op = [&](int o, bool any_mode) {
+        return Holds([this, o, any_mode](const IEEEFloat &a, const IEEEFloat &b, const IEEEFloat &c) {
+            const int n = U.size();
+            for (unsigned mode = 0; mode < 4; ++mode) {
+                if (!any_mode && mode != 0) continue;
+                if (table[o][mode][size_t(U.index(a) * n + U.index(b))] == U.index(c)) return true;
+            }
+            return false;
+        });
+    };
+    const Holds negation = [](auto &a, auto &, auto &c) {
+        IEEEFloat v = a;
+        v.negate();
+        return same_value(v, c);
+    };
+    struct Row {
+        const char *what;
+        std::vector<FpRuleInstance> rules;
+        size_t rule;
+        Holds holds;
+        const Term *z; // the application, or null for a literal
+        std::vector<std::string> x, y, zi;
+        std::string expect; // "none", "empty" or "lo hi"
+    };
+    FpPropagationEngine eng(tm, true);
+    const std::vector<std::string> any{"nan", "+inf"};
+    const Term *add = tm.make_fp_add(r, x, y), *add_rne = tm.make_fp_add(rne, x, y);
+    const Term *mul = tm.make_fp_mul(r, x, y), *div = tm.make_fp_div(r, x, y), *neg = tm.make_fp_neg(x);
+    const std::vector<Row> rows = {
+        {"x <= y, y NaN: x emptied", eng.literal_rules(make_tlit(tm.make_fp_le(x, y), false)), 0, le, nullptr, any, {"nan", "nan"}, {}, "empty"},
+        {"x <= y, x NaN: arg1 does nothing", eng.literal_rules(make_tlit(tm.make_fp_le(x, y), false)), 0, le, nullptr, {"nan", "nan"}, any, {}, "none"},
+        {"x <= y, x NaN: arg2 empties y", eng.literal_rules(make_tlit(tm.make_fp_le(x, y), false)), 1, le, nullptr, {"nan", "nan"}, any, {}, "empty"},
+        {"x < y, hi(y) = +0", eng.literal_rules(make_tlit(tm.make_fp_lt(x, y), false)), 0, lt, nullptr, any, {"nan", "+0"}, {}, "-inf -s"},
+        {"x < y, lo(x) = -0", eng.literal_rules(make_tlit(tm.make_fp_lt(x, y), false)), 1, lt, nullptr, {"-0", "+inf"}, any, {}, "s +inf"},
+        {"not x < y, x may be NaN", eng.literal_rules(make_tlit(tm.make_fp_lt(x, y), true)), 0, not_lt, nullptr, any, {"1", "2"}, {}, "none"},
+        {"not x = y, y = -0", eng.literal_rules(make_tlit(tm.make_equal(x, y), true)), 0, neq, nullptr, {"-0", "4"}, {"-0", "-0"}, {}, "+0 4"},
+        {"not fp.eq x y, y = -0", eng.literal_rules(make_tlit(tm.make_fp_equal(x, y), true)), 0, not_fpeq, nullptr, {"-0", "4"}, {"-0", "-0"}, {}, "+0 4"},
+        {"fp.isInfinite x in [1, 5]", eng.literal_rules(make_tlit(tm.make_fp_isinf(x), false)), 0, isinf, nullptr, {"1", "5"}, {"+0", "+0"}, {}, "+inf -inf"},
+        {"fp.isZero x, full range", eng.literal_rules(make_tlit(tm.make_fp_iszero(x), false)), 0, iszero, nullptr, any, {"+0", "+0"}, {}, "-0 +0"},
+        {"not fp.isSubnormal x in [s, 1]", eng.literal_rules(make_tlit(tm.make_fp_issubnormal(x), true)), 0, not_issub, nullptr, {"s", "1"}, {"+0", "+0"}, {}, "Nm 1"},
+        {"+inf + -inf", eng.operator_rules(add), 0, op(0, true), add, {"+inf", "+inf"}, {"-inf", "-inf"}, any, "nan nan"},
+        {"+inf + [1, 2]", eng.operator_rules(add), 0, op(0, true), add, {"+inf", "+inf"}, {"1", "2"}, any, "+inf +inf"},
+        {"+inf * [-0, +0]", eng.operator_rules(mul), 0, op(2, true), mul, {"+inf", "+inf"}, {"-0", "+0"}, any, "nan nan"},
+        {"+inf * [-3, -2]", eng.operator_rules(mul), 0, op(2, true), mul, {"+inf", "+inf"}, {"-3", "-2"}, any, "-inf -inf"},
+        {"3 * -0", eng.operator_rules(mul), 0, op(2, true), mul, {"3", "3"}, {"-0", "-0"}, any, "-0 -0"},
+        {"+0 / +0", eng.operator_rules(div), 0, op(3, true), div, {"+0", "+0"}, {"+0", "+0"}, any, "nan nan"},
+        {"[1, 2] / +0", eng.operator_rules(div), 0, op(3, true), div, {"1", "2"}, {"+0", "+0"}, any, "+inf +inf"},
+        {"[1, 2] + [1, 2], mode unknown", eng.operator_rules(add), 0, op(0, true), add, {"1", "2"}, {"1", "2"}, any, "2 4"},
+        {"1 + 2 to nearest", eng.operator_rules(add_rne), 0, op(0, false), add_rne, {"1", "1"}, {"2", "2"}, any, "3 3"},
+        {"inverse over singles against z", eng.operator_rules(add_rne), 1, op(0, false), add_rne, {"1", "1"}, {"2", "2"}, {"5", "5"}, "empty"},
+        {"x from +0 = x + 1", eng.operator_rules(add), 1, op(0, true), add, any, {"1", "1"}, {"+0", "+0"}, "-1 -1"},
+        {"x from z = x * y, y may be zero", eng.operator_rules(mul), 1, op(2, true), mul, any, {"-1", "1"}, {"1", "2"}, "none"},
+        {"-x, x may be NaN", eng.operator_rules(neg), 0, negation, neg, any, {"+0", "+0"}, any, "none"},
+        {"-x, x in [1, 2]", eng.operator_rules(neg), 0, negation, neg, {"1", "2"}, {"+0", "+0"}, any, "-2 -1"},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        const FpRuleInstance &inst = row.rules.at(row.rule);
+        std::vector<const Term *> terms{x, y};
+        std::vector<std::pair<int, int>> ivs{iv(row.x[0], row.x[1]), iv(row.y[0], row.y[1])};
+        if (row.z) terms.push_back(row.z), ivs.push_back(iv(row.zi[0], row.zi[1]));
+        FpDomainMap map;
+        for (size_t k = 0; k < terms.size(); ++k) set(map, terms[k], U, ivs[k]);
+        const Term *target = eng.apply_rule(map, inst);
+        if (row.expect == "none") {
+            EXPECT_EQ(target, nullptr);
+        } else {
+            ASSERT_NE(target, nullptr);
+            const FpVarDomain &d = eng.changed_domains.at(target);
+            if (row.expect == "empty") {
+                EXPECT_TRUE(d.is_empty());
+            } else {
+                const size_t sp = row.expect.find(' ');
+                EXPECT_TRUE(same_value(d.lower(), value(row.expect.substr(0, sp)))) << d.lower().to_string();
+                EXPECT_TRUE(same_value(d.upper(), value(row.expect.substr(sp + 1)))) << d.upper().to_string();
+            }
+        }
+        std::vector<std::vector<int>> feasible;
+        const auto &[x0, x1] = ivs[0];
+        const auto &[y0, y1] = ivs[1];
+        for (int a = x0; a <= x1; ++a)
+            for (int b = y0; b <= y1; ++b)
+                for (int c = row.z ? ivs[2].first : 0; c <= (row.z ? ivs[2].second : 0); ++c)
+                    if (row.holds(U.values[size_t(a)], U.values[size_t(b)], U.values[size_t(c)]))
+                        feasible.push_back({a, b, c});
+        check(eng, inst, terms, {&U, &U, &U}, ivs, feasible, row.what);
     }
 }
 

@@ -150,6 +150,8 @@ private:
     const Term *cut_upper(const Term *a, const Term *b, bool f, bool strict);
     const Term *raise_lower(const Term *a, const Term *b, bool f, bool strict);
     bool nan_prologue(const Term *t, bool f, bool &changed);
+    // outcome 0 never, 1 when not NaN, 2 when NaN, 3 always
+    const Term *same_operands(const Term *x, int outcome);
     // z's interval against an exactly computed value v of z: a mismatch
     // empties the target, a match (with flag) fixes the target to v
     const Term *settle(const Term *target, const Term *z, const IEEEFloat &v, bool flag);

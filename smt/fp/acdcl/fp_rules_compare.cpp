@@ -77,20 +77,55 @@ const Term *FpPropagationEngine::lt_raise_lower(const Term *a, const Term *b, bo
     return raise_lower(a, b, f, true);
 }
 
-const Term *FpPropagationEngine::proj_le_arg1(const FpRuleInstance &i) { return le_cut_upper(i.x, i.y, true); }
-const Term *FpPropagationEngine::proj_le_arg2(const FpRuleInstance &i) { return le_raise_lower(i.x, i.y, true); }
-const Term *FpPropagationEngine::proj_lt_arg1(const FpRuleInstance &i) { return lt_cut_upper(i.x, i.y, true); }
-const Term *FpPropagationEngine::proj_lt_arg2(const FpRuleInstance &i) { return lt_raise_lower(i.x, i.y, true); }
+// A comparison of a term with itself says only whether it is a NaN; the
+// interval rules would creep toward that one representable step at a time
+// (x < x lowers x's upper bound by one value per propagation).
+const Term *FpPropagationEngine::same_operands(const Term *x, int outcome)
+{
+    switch (outcome) {
+    case 0: // never holds
+        return make_empty(x), x;
+    case 1: // holds exactly when x is not a NaN
+        if (nan_status(x) == Tri::TRUE) return make_empty(x), x;
+        if (nan_status(x) == Tri::UNDEF) return restrict_nan(x, false), x;
+        return nullptr;
+    case 2: // holds exactly when x is a NaN
+        if (nan_status(x) == Tri::FALSE) return make_empty(x), x;
+        if (nan_status(x) == Tri::UNDEF) return restrict_nan(x, true), x;
+        return nullptr;
+    default: // always holds
+        return nullptr;
+    }
+}
+
+const Term *FpPropagationEngine::proj_le_arg1(const FpRuleInstance &i)
+{
+    return i.x == i.y ? same_operands(i.x, 1) : le_cut_upper(i.x, i.y, true);
+}
+const Term *FpPropagationEngine::proj_le_arg2(const FpRuleInstance &i)
+{
+    return i.x == i.y ? same_operands(i.x, 1) : le_raise_lower(i.x, i.y, true);
+}
+const Term *FpPropagationEngine::proj_lt_arg1(const FpRuleInstance &i)
+{
+    return i.x == i.y ? same_operands(i.x, 0) : lt_cut_upper(i.x, i.y, true);
+}
+const Term *FpPropagationEngine::proj_lt_arg2(const FpRuleInstance &i)
+{
+    return i.x == i.y ? same_operands(i.x, 0) : lt_raise_lower(i.x, i.y, true);
+}
 
 // not x < y: with neither a NaN, y <= x.
 const Term *FpPropagationEngine::proj_lt_neg_arg1(const FpRuleInstance &i)
 {
+    if (i.x == i.y) return same_operands(i.x, 3);
     if (nan_status(i.x) != Tri::FALSE || nan_status(i.y) != Tri::FALSE) return nullptr;
     return le_raise_lower(i.y, i.x, false);
 }
 
 const Term *FpPropagationEngine::proj_lt_neg_arg2(const FpRuleInstance &i)
 {
+    if (i.x == i.y) return same_operands(i.x, 3);
     if (nan_status(i.x) != Tri::FALSE || nan_status(i.y) != Tri::FALSE) return nullptr;
     return le_cut_upper(i.y, i.x, false);
 }
@@ -98,12 +133,14 @@ const Term *FpPropagationEngine::proj_lt_neg_arg2(const FpRuleInstance &i)
 // not x <= y: with neither a NaN, y < x.
 const Term *FpPropagationEngine::proj_le_neg_arg1(const FpRuleInstance &i)
 {
+    if (i.x == i.y) return same_operands(i.x, 2);
     if (nan_status(i.x) != Tri::FALSE || nan_status(i.y) != Tri::FALSE) return nullptr;
     return lt_raise_lower(i.y, i.x, false);
 }
 
 const Term *FpPropagationEngine::proj_le_neg_arg2(const FpRuleInstance &i)
 {
+    if (i.x == i.y) return same_operands(i.x, 2);
     if (nan_status(i.x) != Tri::FALSE || nan_status(i.y) != Tri::FALSE) return nullptr;
     return lt_cut_upper(i.y, i.x, false);
 }
@@ -135,7 +172,10 @@ const Term *FpPropagationEngine::eq_body(const Term *x, const Term *y)
     return changed ? x : nullptr;
 }
 
-const Term *FpPropagationEngine::proj_eq_arg1(const FpRuleInstance &i) { return eq_body(i.x, i.y); }
+const Term *FpPropagationEngine::proj_eq_arg1(const FpRuleInstance &i)
+{
+    return i.x == i.y ? same_operands(i.x, 3) : eq_body(i.x, i.y);
+}
 const Term *FpPropagationEngine::proj_eq_arg2(const FpRuleInstance &i) { return eq_body(i.y, i.x); }
 
 // When y has a single value w (not NaN), w leaves the ends of x's interval.
@@ -170,7 +210,10 @@ const Term *FpPropagationEngine::eq_neg_body(const Term *x, const Term *y)
     return exclude_single_value(x, y);
 }
 
-const Term *FpPropagationEngine::proj_eq_neg_arg1(const FpRuleInstance &i) { return eq_neg_body(i.x, i.y); }
+const Term *FpPropagationEngine::proj_eq_neg_arg1(const FpRuleInstance &i)
+{
+    return i.x == i.y ? same_operands(i.x, 0) : eq_neg_body(i.x, i.y);
+}
 const Term *FpPropagationEngine::proj_eq_neg_arg2(const FpRuleInstance &i) { return eq_neg_body(i.y, i.x); }
 
 // fp.eq x y: false whenever a NaN takes part; the zeros are equal.
@@ -194,7 +237,10 @@ const Term *FpPropagationEngine::fpeq_body(const Term *x, const Term *y)
     return changed ? x : nullptr;
 }
 
-const Term *FpPropagationEngine::proj_fpeq_arg1(const FpRuleInstance &i) { return fpeq_body(i.x, i.y); }
+const Term *FpPropagationEngine::proj_fpeq_arg1(const FpRuleInstance &i)
+{
+    return i.x == i.y ? same_operands(i.x, 1) : fpeq_body(i.x, i.y);
+}
 const Term *FpPropagationEngine::proj_fpeq_arg2(const FpRuleInstance &i) { return fpeq_body(i.y, i.x); }
 
 const Term *FpPropagationEngine::fpeq_neg_body(const Term *x, const Term *y)
@@ -203,7 +249,10 @@ const Term *FpPropagationEngine::fpeq_neg_body(const Term *x, const Term *y)
     return exclude_single_value(x, y);
 }
 
-const Term *FpPropagationEngine::proj_fpeq_neg_arg1(const FpRuleInstance &i) { return fpeq_neg_body(i.x, i.y); }
+const Term *FpPropagationEngine::proj_fpeq_neg_arg1(const FpRuleInstance &i)
+{
+    return i.x == i.y ? same_operands(i.x, 2) : fpeq_neg_body(i.x, i.y);
+}
 const Term *FpPropagationEngine::proj_fpeq_neg_arg2(const FpRuleInstance &i) { return fpeq_neg_body(i.y, i.x); }
 
 // ---- classification ----

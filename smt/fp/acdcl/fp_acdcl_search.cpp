@@ -53,18 +53,11 @@ const std::vector<const Term *> &FpConflictGeneralizer::relevant_terms(const Ter
     auto it = relevant_.find(atom);
     if (it != relevant_.end()) return it->second;
     std::vector<const Term *> &out = relevant_[atom];
-    std::vector<const Term *> todo{atom};
-    std::unordered_map<const Term *, bool, TermIdHash> seen;
-    while (!todo.empty()) {
-        const Term *t = todo.back();
-        todo.pop_back();
-        if (!seen.emplace(t, true).second) continue;
-        if (t != atom && is_atomic_term(tm_, t)) {
-            if (tm_.is_fp_type(t->get_type())) out.push_back(t);
-            continue;
-        }
-        for (const Term *const *a = t->args_begin(); a != t->args_end(); ++a) todo.push_back(*a);
-    }
+    walk_terms(atom, [&](const Term *t) {
+        if (t == atom || !is_atomic_term(tm_, t)) return true;
+        if (tm_.is_fp_type(t->get_type())) out.push_back(t);
+        return false;
+    });
     std::sort(out.begin(), out.end(), [](const Term *a, const Term *b) { return a->get_id() < b->get_id(); });
     return out;
 }
@@ -224,17 +217,11 @@ void FpAcdclSearch::add_constraint(FpConstraint *c, FpDependency *dep)
     // a literal: listed under every term of its atom, operator applications
     // included, so that a bound on any variable below wakes it
     const Term *atom = tlit_atom(static_cast<const FpTLitConstraint *>(c)->literal);
-    std::vector<const Term *> todo{atom};
-    std::unordered_map<const Term *, bool, TermIdHash> seen;
     TermManager &tm = domain_.term_manager();
-    while (!todo.empty()) {
-        const Term *t = todo.back();
-        todo.pop_back();
-        if (!seen.emplace(t, true).second) continue;
+    walk_terms(atom, [&](const Term *t) {
         occurrences_[t].push_back(c);
-        if (t->get_arity() == 0 || (t != atom && is_atomic_term(tm, t))) continue;
-        for (const Term *const *a = t->args_begin(); a != t->args_end(); ++a) todo.push_back(*a);
-    }
+        return t->get_arity() > 0 && (t == atom || !is_atomic_term(tm, t));
+    });
 }
 
 void FpAcdclSearch::enqueue(FpBoundElement *b, const FpConstraint *reason)

@@ -9,6 +9,23 @@ namespace drev::fp {
 
 namespace {
 
+// The predicates of floating point the interval rules decide.
+bool is_fp_predicate(SymbolTag tag)
+{
+    switch (tag) {
+    case SymbolTag::FP_EQ:
+    case SymbolTag::FP_LT:
+    case SymbolTag::FP_LE:
+    case SymbolTag::FP_ISNAN:
+    case SymbolTag::FP_ISINF:
+    case SymbolTag::FP_ISZERO:
+    case SymbolTag::FP_ISSUBNORMAL:
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool is_rounding_constant(const TermManager &tm, const Term *t, unsigned *code = nullptr)
 {
     const Symbol *s = t->get_symbol();
@@ -217,19 +234,13 @@ bool fp_acdcl_supported_head(const TermManager &tm, const Term *t)
             if (t->get_arity() == 0) {
                 ok = !tm.is_interpreted(t->get_symbol()) || is_numeral(tm, t) || is_rounding_constant(tm, t);
             } else {
-                switch (tm.symbol_tag(t->get_symbol())) {
+                const SymbolTag tag = tm.symbol_tag(t->get_symbol());
+                switch (tag) {
                 case SymbolTag::FP_NEG:
                 case SymbolTag::FP_ADD:
                 case SymbolTag::FP_SUB:
                 case SymbolTag::FP_MUL:
                 case SymbolTag::FP_DIV:
-                case SymbolTag::FP_EQ:
-                case SymbolTag::FP_LT:
-                case SymbolTag::FP_LE:
-                case SymbolTag::FP_ISNAN:
-                case SymbolTag::FP_ISINF:
-                case SymbolTag::FP_ISZERO:
-                case SymbolTag::FP_ISSUBNORMAL:
                 case SymbolTag::EQ:
                     ok = true;
                     break;
@@ -237,7 +248,7 @@ bool fp_acdcl_supported_head(const TermManager &tm, const Term *t)
                     ok = tm.is_fp_type(t->get_arg(1)->get_type());
                     break;
                 default:
-                    ok = false;
+                    ok = is_fp_predicate(tag);
                 }
             }
             if (!ok) return false;
@@ -248,34 +259,23 @@ bool fp_acdcl_supported_head(const TermManager &tm, const Term *t)
 
 const Term *fp_acdcl_unsupported_subterm(const TermManager &tm, const Term *root)
 {
-    std::vector<const Term *> todo{root};
-    std::unordered_set<const Term *> seen;
-    while (!todo.empty()) {
-        const Term *t = todo.back();
-        todo.pop_back();
-        if (!seen.insert(t).second) continue;
-        if (!fp_acdcl_supported_head(tm, t)) return t;
-        for (const Term *const *a = t->args_begin(); a != t->args_end(); ++a) todo.push_back(*a);
-    }
-    return nullptr;
+    const Term *bad = nullptr;
+    walk_terms(root, [&](const Term *t) {
+        if (!bad && !fp_acdcl_supported_head(tm, t)) bad = t;
+        return !bad;
+    });
+    return bad;
 }
 
 // ---- decision order ----
 
 void FpDefinitionIndex::collect_fp_variables(const Term *root, std::vector<const Term *> &out) const
 {
-    std::vector<const Term *> todo{root};
-    std::unordered_set<const Term *> seen;
-    while (!todo.empty()) {
-        const Term *t = todo.back();
-        todo.pop_back();
-        if (!seen.insert(t).second) continue;
-        if (is_atomic_term(tm_, t) && tm_.is_fp_type(t->get_type())) {
-            if (std::find(out.begin(), out.end(), t) == out.end()) out.push_back(t);
-            continue;
-        }
-        for (const Term *const *a = t->args_begin(); a != t->args_end(); ++a) todo.push_back(*a);
-    }
+    walk_terms(root, [&](const Term *t) {
+        if (!is_atomic_term(tm_, t) || !tm_.is_fp_type(t->get_type())) return true;
+        if (std::find(out.begin(), out.end(), t) == out.end()) out.push_back(t);
+        return false;
+    });
 }
 
 void FpDefinitionIndex::register_atom(const Term *atom)
@@ -382,24 +382,10 @@ FpAcdclSolver::~FpAcdclSolver() = default;
 std::pair<bool, bool> FpAcdclSolver::tell_atom(const Term *atom)
 {
     const SymbolTag tag = tm_->symbol_tag(atom->get_symbol());
-    bool accepted = false;
-    switch (tag) {
-    case SymbolTag::FP_EQ:
-    case SymbolTag::FP_LT:
-    case SymbolTag::FP_LE:
-    case SymbolTag::FP_ISNAN:
-    case SymbolTag::FP_ISINF:
-    case SymbolTag::FP_ISZERO:
-    case SymbolTag::FP_ISSUBNORMAL:
-        accepted = true;
-        break;
-    case SymbolTag::EQ: {
+    bool accepted = is_fp_predicate(tag);
+    if (tag == SymbolTag::EQ) {
         const Type *t = atom->get_arg(0)->get_type();
         accepted = tm_->is_fp_type(t) || tm_->is_fp_rounding_type(t);
-        break;
-    }
-    default:
-        break;
     }
     if (!accepted) return {false, false};
     if (const Term *bad = fp_acdcl_unsupported_subterm(*tm_, atom))
@@ -440,7 +426,14 @@ bool FpAcdclSolver::decide_rounding(RoundingClasses &rc)
 {
     for (TLit l : trail_)
         if (l != tlit_Undef && is_rounding_literal(*tm_, l)) rc.literals.push_back(l);
-    if (rc.literals.empty()) return true;
+    // the rounding-mode variables of the operations, each its own class
+    // unless an equality joins it to others
+    for (TLit l : trail_)
+        if (l != tlit_Undef) walk_terms(tlit_atom(l), [&](const Term *t) {
+                if (tm_->is_fp_rounding_type(t->get_type()) && !is_rounding_constant(*tm_, t)) rc.find(t);
+                return true;
+            });
+    if (rc.parent.empty()) return true;
     for (TLit l : rc.literals)
         if (!tlit_negated(l)) rc.unite(tlit_atom(l)->get_arg(0), tlit_atom(l)->get_arg(1));
     std::unordered_map<const Term *, unsigned, TermIdHash> class_mode;
@@ -629,18 +622,7 @@ bool FpAcdclSolver::is_alien_term(const Term *t)
 {
     const Type *ty = t->get_type();
     if (tm_->is_fp_type(ty) || tm_->is_fp_rounding_type(ty)) return false;
-    switch (tm_->symbol_tag(t->get_symbol())) {
-    case SymbolTag::FP_EQ:
-    case SymbolTag::FP_LT:
-    case SymbolTag::FP_LE:
-    case SymbolTag::FP_ISNAN:
-    case SymbolTag::FP_ISINF:
-    case SymbolTag::FP_ISZERO:
-    case SymbolTag::FP_ISSUBNORMAL:
-        return false;
-    default:
-        return true;
-    }
+    return !is_fp_predicate(tm_->symbol_tag(t->get_symbol()));
 }
 
 std::vector<std::pair<std::string, std::string>> FpAcdclSolver::get_statistics()

@@ -83,6 +83,22 @@ bool fp_format(const TermManager &tm, const Term *t, uint64_t &e, uint64_t &m);
 bool is_atomic_term(const TermManager &tm, const Term *t);
 bool is_numeral(const TermManager &tm, const Term *t);
 
+// Visits every distinct term of the DAG below root once, a term before its
+// arguments; the walk does not descend below a term for which visit answers
+// false. Iterative: chains of operations run thousands deep.
+template <class Visit>
+void walk_terms(const Term *root, Visit visit)
+{
+    std::vector<const Term *> todo{root};
+    std::unordered_map<const Term *, bool, TermIdHash> seen;
+    while (!todo.empty()) {
+        const Term *t = todo.back();
+        todo.pop_back();
+        if (!seen.emplace(t, true).second || !visit(t)) continue;
+        for (const Term *const *a = t->args_begin(); a != t->args_end(); ++a) todo.push_back(*a);
+    }
+}
+
 // "t >= value" (bit 0 of the word set) or "t <= value" (clear). A word
 // below 2 has no term: the pool's two sentinels.
 struct FpBoundElement {

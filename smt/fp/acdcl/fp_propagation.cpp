@@ -289,16 +289,11 @@ void FpPropagationEngine::enqueue_literal(TLit l)
         if (!operators_made_[a]) {
             operators_made_[a] = true;
             std::vector<FpRuleInstance *> ops;
-            std::vector<const Term *> todo{atom};
-            std::unordered_map<const Term *, bool, TermIdHash> seen;
-            while (!todo.empty()) {
-                const Term *t = todo.back();
-                todo.pop_back();
-                if (!seen.emplace(t, true).second) continue;
-                if (t->get_arity() == 0 || (t != atom && is_variable(t))) continue;
+            walk_terms(atom, [&](const Term *t) {
+                if (t->get_arity() == 0 || (t != atom && is_variable(t))) return false;
                 add_operator_rules(t, ops);
-                for (const Term *const *arg = t->args_begin(); arg != t->args_end(); ++arg) todo.push_back(*arg);
-            }
+                return true;
+            });
             std::stable_sort(ops.begin(), ops.end(), [](const FpRuleInstance *p, const FpRuleInstance *q) {
                 if (p->inverse != q->inverse) return !p->inverse;
                 return p->result->get_id() < q->result->get_id();

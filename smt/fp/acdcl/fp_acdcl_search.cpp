@@ -66,7 +66,7 @@ void FpConflictGeneralizer::explain(FpValueDomain &domain, const FpBoundElement 
                                     std::vector<FpBoundElement *> &out)
 {
     ++calls;
-    if (const auto *clause = dynamic_cast<const FpBoundsConstraint *>(reason)) {
+    if (const auto *clause = reason->as_clause()) {
         // the other elements of the clause were false
         for (const FpBoundElement &e : *clause) {
             if (pool_.implies(&e, deduced)) continue;
@@ -207,7 +207,7 @@ void FpAcdclSearch::add_constraint(FpConstraint *c, FpDependency *dep)
 {
     store_.push_back(c);
     deps_[c] = dep;
-    if (const auto *clause = dynamic_cast<const FpBoundsConstraint *>(c)) {
+    if (const auto *clause = c->as_clause()) {
         for (const FpBoundElement &e : *clause) {
             std::vector<const FpConstraint *> &l = occurrences_[e.term()];
             if (l.empty() || l.back() != c) l.push_back(c);

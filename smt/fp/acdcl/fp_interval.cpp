@@ -8,6 +8,18 @@ namespace drev::fp {
 
 bool total_less(const IEEEFloat &a, const IEEEFloat &b)
 {
+    if (a.get_kind() != IEEEFloat::general && a.get_kind() == b.get_kind()) {
+        // the machine word path: NaN patterns are above the infinity
+        const uint64_t w = a.get_kind() == IEEEFloat::binary32 ? 32 : 64;
+        const uint64_t sign = uint64_t(1) << (w - 1), inf = a.get_kind() == IEEEFloat::binary32 ? 0x7F800000ULL
+                                                                                             : 0x7FF0000000000000ULL;
+        const uint64_t pa = a.get_word(), pb = b.get_word();
+        const bool an = (pa & ~sign) > inf, bn = (pb & ~sign) > inf;
+        if (an != bn) return an;
+        const bool as = pa & sign, bs = pb & sign;
+        if (as != bs) return as;
+        return as ? pb < pa : pa < pb;
+    }
     const bool an = a.is_nan(), bn = b.is_nan();
     if (an != bn) return an;
     const bool as = a.is_negative(), bs = b.is_negative();
@@ -20,6 +32,7 @@ bool total_less(const IEEEFloat &a, const IEEEFloat &b)
 bool same_value(const IEEEFloat &a, const IEEEFloat &b)
 {
     if (a.get_e() != b.get_e() || a.get_m() != b.get_m()) return false;
+    if (a.get_kind() != IEEEFloat::general && a.get_kind() == b.get_kind()) return a.get_word() == b.get_word();
     return a.get_bits() == b.get_bits();
 }
 

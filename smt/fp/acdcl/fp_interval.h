@@ -152,10 +152,14 @@ bool negate_element(FpBoundElement &e);
 
 // A constraint of the search: one assumed theory literal or a clause of
 // bound elements.
+class FpBoundsConstraint;
 class FpConstraint {
 public:
     virtual ~FpConstraint() = default;
     virtual void print(std::ostream &os) const = 0;
+    // the clause, or null for a literal (a virtual call, cheaper than a
+    // cast on the propagation path)
+    virtual const FpBoundsConstraint *as_clause() const { return nullptr; }
     std::string to_string() const;
 };
 
@@ -170,6 +174,7 @@ public:
 class FpBoundsConstraint : public FpConstraint, public std::vector<FpBoundElement> {
 public:
     void print(std::ostream &os) const override;
+    const FpBoundsConstraint *as_clause() const override { return this; }
 };
 
 FpBoundsConstraint *make_bounds_constraint(const std::vector<FpBoundElement *> &elements);

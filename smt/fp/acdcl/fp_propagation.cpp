@@ -316,7 +316,7 @@ bool FpPropagationEngine::propagate(FpDomainMap &map, const FpConstraint *c, int
 {
     map_ = &map;
     changed_domains.clear();
-    if (const auto *clause = dynamic_cast<const FpBoundsConstraint *>(c)) return propagate_clause(*clause);
+    if (const auto *clause = c->as_clause()) return propagate_clause(*clause);
     enqueue_literal(static_cast<const FpTLitConstraint *>(c)->literal);
     return run(max_passes, stop_at_variable);
 }
@@ -405,7 +405,7 @@ bool FpPropagationEngine::propagate_clause(const FpBoundsConstraint &c)
 
 bool FpPropagationEngine::is_unit(FpDomainMap &map, const FpConstraint *c)
 {
-    const auto *clause = dynamic_cast<const FpBoundsConstraint *>(c);
+    const auto *clause = c->as_clause();
     if (!clause) return true;
     map_ = &map;
     int undefined = 0;

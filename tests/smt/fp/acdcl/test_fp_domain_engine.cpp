@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <random>
 #include <gmpxx.h>
 #include <sstream>
 
@@ -38,6 +39,32 @@ TEST_F(Domain, OrderAndHistories)
     // the order: NaN, -inf, negatives by decreasing magnitude, -0, +0, ..., +inf
     const IEEEFloat chain[] = {nan(), inf(true), v(-2), v(-1), zero(true), zero(false), v(1), v(2), inf(false)};
     for (size_t i = 0; i + 1 < std::size(chain); ++i) EXPECT_TRUE(total_less(chain[i], chain[i + 1])) << i;
+    // the machine-word comparison of binary32 and binary64 values agrees
+    // with the order of the patterns as numbers
+    std::mt19937_64 rng(54);
+    for (uint64_t w : {8u, 11u}) {
+        const uint64_t m = w == 8 ? 23 : 52;
+        std::vector<IEEEFloat> vals{fp_nan(w, m), fp_inf(w, m, false), fp_inf(w, m, true), fp_zero(w, m, false),
+                                    fp_zero(w, m, true)};
+        for (int i = 0; i < 60; ++i) {
+            // finite patterns, a quarter of them subnormal
+            const uint64_t mask = w == 8 ? 0x7F7FFFFFULL : 0x7FEFFFFFFFFFFFFFULL;
+            IEEEFloat r = IEEEFloat::from_bits(Number(long((rng() % 4 == 0 ? rng() % 64 : rng()) & mask)), w, m);
+            if (rng() & 1) r.negate();
+            vals.push_back(r);
+        }
+        // the order on the patterns as numbers
+        auto reference = [](const IEEEFloat &a, const IEEEFloat &b) {
+            if (a.is_nan() != b.is_nan()) return a.is_nan();
+            if (a.is_negative() != b.is_negative()) return a.is_negative();
+            return a.is_negative() ? b.get_bits() < a.get_bits() : a.get_bits() < b.get_bits();
+        };
+        for (const IEEEFloat &a : vals)
+            for (const IEEEFloat &b : vals) {
+                ASSERT_EQ(total_less(a, b), reference(a, b)) << a.to_string() << " " << b.to_string();
+                ASSERT_EQ(same_value(a, b), a.get_bits() == b.get_bits());
+            }
+    }
 
     FpValueDomain d(pool);
     const FpVarDomain &dx = d.entry(x);

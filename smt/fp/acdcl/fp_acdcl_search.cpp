@@ -247,12 +247,30 @@ bool FpAcdclSearch::examine(const FpConstraint *c)
         head_ = domain_.trail().size();
         return false;
     }
-    for (FpBoundElement *b : learnt_) {
-        enqueue(b, c);
+    for (size_t i = 0; i < learnt_.size(); ++i) {
+        // A deduced bound that empties its variable's interval makes c the
+        // conflict, with the bounds c was propagated from. Enqueued, the
+        // empty interval would be found by whichever constraint came next,
+        // and explained by that one's variables, which need not include
+        // the emptied one: the learnt clause would not follow.
+        if (would_empty(*learnt_[i])) {
+            for (size_t k = i; k < learnt_.size(); ++k) pool_.release(learnt_[k]);
+            learnt_.clear();
+            conflict_ = c;
+            head_ = domain_.trail().size();
+            return false;
+        }
+        enqueue(learnt_[i], c);
         ++counters_.propagations;
     }
     learnt_.clear();
     return true;
+}
+
+bool FpAcdclSearch::would_empty(const FpBoundElement &b)
+{
+    const FpVarDomain &d = domain_.entry(b.term());
+    return b.is_lower() ? total_less(d.upper(), b.value) : total_less(b.value, d.lower());
 }
 
 void FpAcdclSearch::backtrack(size_t level)
@@ -494,12 +512,16 @@ bool FpAcdclSearch::search()
         ++counters_.learnts;
         backtrack(size_t(level));
         conflict_ = nullptr;
-        if (!c->empty()) enqueue(pool_.allocate(c->front().word, c->front().value), c);
-        else {
+        if (!c->empty() && !would_empty(c->front())) enqueue(pool_.allocate(c->front().word, c->front().value), c);
+        else if (!c->empty()) {
+            conflict_ = c; // every element false here
+        } else {
             conflict_ = c; // an empty clause: the conflict holds everywhere
             backtrack(0);
         }
-        if (++since_restart >= limit) {
+        // (a conflict found here is analysed first: its bounds are those
+        // of this level)
+        if (++since_restart >= limit && !conflict_) {
             if (logger_ && logger_->verbosity >= 2)
                 logger_->section("ACDCL") << set_level(2) << "ACDCL - restarting after " << counters_.conflicts
                                           << " conflicts" << endl;

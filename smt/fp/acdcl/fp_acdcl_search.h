@@ -135,6 +135,7 @@ public:
 
 private:
     void pop_bound();
+    bool would_empty(const FpBoundElement &b);
     int analyze(std::vector<FpBoundElement *> &learnt, FpDependency *&dep);
     FpDependency *analyze_root();
     void explain(const FpBoundElement *b, const FpConstraint *reason, std::vector<FpBoundElement *> &out);

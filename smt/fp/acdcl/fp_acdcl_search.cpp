@@ -65,7 +65,7 @@ const std::vector<const Term *> &FpConflictGeneralizer::relevant_terms(const Ter
 void FpConflictGeneralizer::explain(FpValueDomain &domain, const FpBoundElement *deduced, const FpConstraint *reason,
                                     std::vector<FpBoundElement *> &out)
 {
-    ++calls;
+    ++counters[0];
     if (const auto *clause = reason->as_clause()) {
         // the other elements of the clause were false
         for (const FpBoundElement &e : *clause) {
@@ -80,11 +80,63 @@ void FpConflictGeneralizer::explain(FpValueDomain &domain, const FpBoundElement 
     std::vector<const Term *> terms = relevant_terms(tlit_atom(static_cast<const FpTLitConstraint *>(reason)->literal));
     if (deduced->word >= 2 && std::find(terms.begin(), terms.end(), deduced->term()) == terms.end())
         terms.push_back(deduced->term());
+    const size_t first = out.size();
     for (const Term *x : terms) {
         const FpVarDomain &d = domain.entry(x);
         if (!d.lower().is_nan()) out.push_back(pool_.allocate(x, true, d.lower()));
         if (!(d.upper().is_inf() && !d.upper().is_negative())) out.push_back(pool_.allocate(x, false, d.upper()));
     }
+    if (!enabled_ || out.size() == first) return;
+    std::vector<FpBoundElement *> premises(out.begin() + long(first), out.end());
+    std::vector<bool> keep(premises.size(), true);
+    ++counters[1];
+    // as they stand the premises may not conflict in one pass (the
+    // deduction took several): then they stay as they are
+    if (!premises_conflict(reason, premises, keep, deduced)) return;
+    for (size_t i = 0; i < premises.size(); ++i) {
+        keep[i] = false;
+        ++counters[1];
+        if (premises_conflict(reason, premises, keep, deduced))
+            ++counters[2];
+        else
+            keep[i] = true;
+    }
+    out.resize(first);
+    for (size_t i = 0; i < premises.size(); ++i) {
+        if (keep[i])
+            out.push_back(premises[i]);
+        else
+            pool_.release(premises[i]);
+    }
+}
+
+bool FpConflictGeneralizer::premises_conflict(const FpConstraint *reason, const std::vector<FpBoundElement *> &premises,
+                                              const std::vector<bool> &keep, const FpBoundElement *deduced)
+{
+    FpDomainMap scratch;
+    auto entry = [&](const Term *x) -> FpVarDomain & {
+        FpVarDomain &d = scratch[x];
+        if (!d.initialised()) {
+            uint64_t e = 0, m = 0;
+            fp_format(tm_, x, e, m);
+            d.init_full_range(e, m);
+        }
+        return d;
+    };
+    auto meet = [&](const FpBoundElement &b) {
+        FpVarDomain &d = entry(b.term());
+        if (b.is_lower() && total_less(d.lower(), b.value)) d.lowers.back() = b.value;
+        if (!b.is_lower() && total_less(b.value, d.upper())) d.uppers.back() = b.value;
+        return !d.is_empty();
+    };
+    for (size_t i = 0; i < premises.size(); ++i)
+        if (keep[i] && !meet(*premises[i])) return true;
+    if (deduced->word >= 2) {
+        FpBoundElement n = *deduced;
+        if (!negate_element(n)) return false; // a deduction that always holds
+        if (!meet(n)) return true;
+    }
+    return !engine_.propagate(scratch, reason, 1, false);
 }
 
 // ---- decisions ----

@@ -62,17 +62,32 @@ private:
 // Explains a deduced bound (or a conflict: the pool's false element) by the
 // current bounds it rests on: for a clause, the negations of its other
 // elements; for a literal, the current bounds of the variables below it.
+// With generalisation on, a literal's explanation then loses every bound
+// without which one pass of propagation of the literal over the remaining
+// bounds and the negated deduction still ends in a conflict, so learnt
+// clauses name fewer bounds.
 class FpConflictGeneralizer {
 public:
-    explicit FpConflictGeneralizer(FpBoundPool &pool) : pool_(pool), tm_(pool.term_manager()) {}
+    FpConflictGeneralizer(FpBoundPool &pool, bool enabled)
+        : pool_(pool), tm_(pool.term_manager()), enabled_(enabled), engine_(pool.term_manager(), true)
+    {
+    }
+    void set_rounding_mode(const Term *t, unsigned code) { engine_.set_rounding_mode(t, code); }
     void explain(FpValueDomain &domain, const FpBoundElement *deduced, const FpConstraint *reason,
                  std::vector<FpBoundElement *> &out);
-    uint64_t calls = 0;
+    // calls, attempts, bounds dropped
+    uint64_t counters[3] = {0, 0, 0};
 
 private:
     const std::vector<const Term *> &relevant_terms(const Term *atom);
+    // whether the reason, the kept premises and the negated deduction
+    // conflict in one pass of propagation
+    bool premises_conflict(const FpConstraint *reason, const std::vector<FpBoundElement *> &premises,
+                           const std::vector<bool> &keep, const FpBoundElement *deduced);
     FpBoundPool &pool_;
     TermManager &tm_;
+    bool enabled_;
+    FpPropagationEngine engine_;
     std::unordered_map<const Term *, std::vector<const Term *>, TermIdHash> relevant_;
 };
 

@@ -488,8 +488,11 @@ int FpAcdclSolver::run_search(const std::vector<TLit> &literals,
     FpValueDomain domain(pool);
     FpConstraintPropagator propagator(pool, cfg_.acdcl_single_propagation_limit);
     propagator.set_statistics(propagation_stats_);
-    for (const auto &[t, m] : modes) propagator.set_rounding_mode(t, m);
-    FpConflictGeneralizer generalizer(pool);
+    FpConflictGeneralizer generalizer(pool, cfg_.acdcl_conflict_generalization >= 2);
+    for (const auto &[t, m] : modes) {
+        propagator.set_rounding_mode(t, m);
+        generalizer.set_rounding_mode(t, m);
+    }
     FpDecisionHeuristic heuristic(domain, index_.decision_order, index_.first_defined);
     FpAcdclSearch search(logger_, domain, propagator, generalizer, heuristic, cfg_.acdcl_conflict_generalization == 0,
                          termination_);
@@ -505,6 +508,7 @@ int FpAcdclSolver::run_search(const std::vector<TLit> &literals,
     }
     const bool sat = search.search();
     search_stats_ = search.counters();
+    for (int k = 0; k < 3; ++k) generalization_stats_[k] += generalizer.counters[k];
     model_.clear();
     if (sat) {
         for (const auto &[t, d] : domain.map())
@@ -635,7 +639,10 @@ std::vector<std::pair<std::string, std::string>> FpAcdclSolver::get_statistics()
             {"acdcl restarts", text(search_stats_.restarts)},
             {"interval propagation calls", text(propagation_stats_[0])},
             {"interval propagation attempts", text(propagation_stats_[1])},
-            {"interval propagations", text(propagation_stats_[2])}};
+            {"interval propagations", text(propagation_stats_[2])},
+            {"conflict generalization calls", text(generalization_stats_[0])},
+            {"conflict search generalization attempts", text(generalization_stats_[1])},
+            {"conflict search generalizations", text(generalization_stats_[2])}};
 }
 
 } // namespace drev::fp

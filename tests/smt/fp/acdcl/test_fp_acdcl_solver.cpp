@@ -60,6 +60,14 @@ TEST_F(AcdclSolver, SmallProblems)
     EXPECT_EQ(solve(unsat, &conflict), 0);
     EXPECT_EQ(std::count(conflict.begin(), conflict.end(), unsat[3]), 0);
     EXPECT_EQ(solve(conflict), 0);
+    // the same with conflict generalisation, and with no analysis (the
+    // conflict names every literal then)
+    for (int g : {2, 3, 0}) {
+        std::vector<TLit> c2;
+        EXPECT_EQ(solve(unsat, &c2, g), 0) << g;
+        EXPECT_EQ(solve(c2, nullptr, g), 0) << g;
+        for (TLit l : c2) EXPECT_NE(std::find(unsat.begin(), unsat.end(), l), unsat.end());
+    }
     // x < y < x converges one value at a time and splitting does not help:
     // the search runs until it is stopped, and does not answer
     StopAfter stop;

@@ -77,3 +77,42 @@ TEST_F(AcdclSolver, SmallProblems)
 
 } // namespace
 } // namespace drev::fp
+
+namespace drev::fp {
+namespace {
+
+TEST(DefinitionIndex, DefinedVariablesComeAfterWhatTheyUse)
+{
+    TermManager tm;
+    const Type *F = tm.make_fp_type(8, 23);
+    auto var = [&](const char *n) { return tm.make_constant(tm.make_symbol(n, F)); };
+    const Term *x = var("x"), *a = var("a"), *b = var("b"), *y = var("y"), *c = var("c");
+    const Term *rne = tm.make_fprounding_even();
+    FpDefinitionIndex index(tm);
+    const Term *dx = tm.make_equal(x, tm.make_fp_add(rne, a, b));
+    const Term *dy = tm.make_fp_equal(y, tm.make_fp_mul(rne, x, c));
+    const Term *lt = tm.make_fp_lt(a, c);
+    for (const Term *atom : {dy, dx, lt}) index.register_atom(atom);
+    index.active_literals[reinterpret_cast<TLit>(dx)] = true;
+    index.active_literals[reinterpret_cast<TLit>(dy)] = true;
+    index.compute_decision_order();
+    // a, b, c by creation, then x before y (y's definition uses x)
+    const std::vector<const Term *> expected = {a, b, c, x, y};
+    EXPECT_EQ(index.first_defined, 3u);
+    EXPECT_EQ(index.decision_order, expected);
+    EXPECT_TRUE(index.depends_on(y, x));
+    EXPECT_FALSE(index.depends_on(x, y));
+    // a definition not assumed true is ignored by the dependencies
+    index.active_literals.erase(reinterpret_cast<TLit>(dy));
+    EXPECT_FALSE(index.depends_on(y, x));
+    // x = x * z is no definition of x, yet x keeps its entry
+    FpDefinitionIndex cyclic(tm);
+    const Term *z = var("z");
+    cyclic.register_atom(tm.make_equal(x, tm.make_fp_mul(rne, x, z)));
+    cyclic.compute_decision_order();
+    EXPECT_EQ(cyclic.first_defined, 1u);
+    EXPECT_EQ(cyclic.decision_order, (std::vector<const Term *>{z, x}));
+}
+
+} // namespace
+} // namespace drev::fp

@@ -1,7 +1,11 @@
 // Environment: floating point. Floating-point and rounding-mode terms are
 // decided by lowering them to bit-vector circuits before preprocessing
 // (smt/fp): the search then sees bit-vectors only, and a model's value of a
-// floating-point variable is read back from its bit-vector stand-in.
+// floating-point variable is read back from its bit-vector stand-in. With
+// "theory.fp.mode" 2 they are not lowered: the interval solver
+// (smt/fp/acdcl) decides them in the search, and what it has no rules for
+// (conversions from and to bit-vectors or integers, min, max, square roots,
+// floating-point functions or if-then-else) is refused the same way.
 //
 // A term the lowering has no circuit for (a function or an array over
 // floating point, for instance) would reach the search as an uninterpreted

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iomanip>
+#include <set>
 #include <sstream>
 #include <unordered_set>
 
@@ -325,24 +326,47 @@ void FpDefinitionIndex::compute_decision_order()
     auto by_id = [](const Term *a, const Term *b) { return a->get_id() < b->get_id(); };
     std::sort(decision_order.begin(), decision_order.begin() + long(first_defined), by_id);
     // Defined variables: each after the variables its active definitions
-    // use (a topological order; cycles are broken by creation number).
+    // use (a topological order, lowest creation number first among the
+    // ready ones; a cycle is broken at its lowest creation number).
     std::vector<const Term *> rest(decision_order.begin() + long(first_defined), decision_order.end());
     std::sort(rest.begin(), rest.end(), by_id);
-    std::vector<const Term *> placed;
-    std::unordered_set<const Term *> done;
-    while (!rest.empty()) {
-        size_t pick = 0;
-        for (size_t i = 0; i < rest.size(); ++i) {
-            bool ready = true;
-            for (size_t j = 0; j < rest.size() && ready; ++j)
-                if (j != i && depends_on(rest[i], rest[j])) ready = false;
-            if (ready) {
-                pick = i;
-                break;
+    std::unordered_map<const Term *, size_t, TermIdHash> position;
+    for (size_t k = 0; k < rest.size(); ++k) position[rest[k]] = k;
+    std::vector<size_t> waiting(rest.size(), 0);
+    std::vector<std::vector<size_t>> users(rest.size());
+    for (size_t k = 0; k < rest.size(); ++k) {
+        std::unordered_set<size_t> uses;
+        for (const auto &[atom, vars] : definitions_[rest[k]]) {
+            if (!active_literals.count(reinterpret_cast<TLit>(atom))) continue;
+            for (const Term *v : vars) {
+                auto it = position.find(v);
+                if (it != position.end() && it->second != k && uses.insert(it->second).second) {
+                    users[it->second].push_back(k);
+                    ++waiting[k];
+                }
             }
         }
-        placed.push_back(rest[pick]);
-        rest.erase(rest.begin() + long(pick));
+    }
+    std::set<size_t> ready;
+    std::vector<bool> done(rest.size(), false);
+    for (size_t k = 0; k < rest.size(); ++k)
+        if (waiting[k] == 0) ready.insert(k);
+    std::vector<const Term *> placed;
+    size_t next_unplaced = 0;
+    while (placed.size() < rest.size()) {
+        size_t k;
+        if (!ready.empty()) {
+            k = *ready.begin();
+            ready.erase(ready.begin());
+        } else {
+            while (done[next_unplaced]) ++next_unplaced;
+            k = next_unplaced;
+        }
+        if (done[k]) continue;
+        done[k] = true;
+        placed.push_back(rest[k]);
+        for (size_t u : users[k])
+            if (!done[u] && --waiting[u] == 0) ready.insert(u);
     }
     std::copy(placed.begin(), placed.end(), decision_order.begin() + long(first_defined));
 }

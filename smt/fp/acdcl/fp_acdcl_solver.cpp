@@ -394,6 +394,7 @@ struct FpAcdclSolver::RoundingClasses {
     std::vector<TLit> literals;
     std::unordered_map<const Term *, unsigned, TermIdHash> known; // term -> mode of its class
     std::unordered_map<const Term *, unsigned, TermIdHash> chosen; // free terms -> a mode for the model
+    std::unordered_map<const Term *, unsigned, TermIdHash> allowed; // free terms -> the constants they may take
 };
 
 FpAcdclSolver::FpAcdclSolver(const FpConfig &cfg, bool proof_generation, TermManager *tm)
@@ -496,6 +497,7 @@ bool FpAcdclSolver::decide_rounding(RoundingClasses &rc)
             rc.known[t] = it->second;
             continue;
         }
+        rc.allowed[t] = ~excluded[c] & 0xFu;
         for (unsigned m = 0; m < 4; ++m)
             if (!(excluded[c] & (1u << m))) {
                 rc.chosen[t] = m;
@@ -599,13 +601,21 @@ bool FpAcdclSolver::check(bool partial)
     index_.compute_decision_order();
     int r = run_search(literals, rc.known, false);
     if (r == -1 && !rc.chosen.empty()) {
-        // the free rounding modes left the answer open: fix them to the
-        // modes the model gives them and search again; a model found then
-        // is a model, an inconsistency proves nothing
-        std::unordered_map<const Term *, unsigned, TermIdHash> modes = rc.known;
-        for (const auto &[t, m] : rc.chosen) modes[t] = m;
-        r = run_search(literals, modes, true);
-        if (r == 0) r = -1;
+        // the free rounding modes left the answer open: fix them to each of
+        // the four constants in turn (where the disequalities allow it)
+        // and search again; a model found then is a model, an
+        // inconsistency proves nothing (the mode that rounds ties away
+        // from zero is not among them)
+        const auto first_choice = rc.chosen;
+        for (unsigned mode = 0; mode < 4 && r != 1; ++mode) {
+            std::unordered_map<const Term *, unsigned, TermIdHash> modes = rc.known;
+            for (const auto &[t, m] : first_choice) {
+                rc.chosen[t] = (rc.allowed[t] & (1u << mode)) ? mode : m;
+                modes[t] = rc.chosen[t];
+            }
+            r = run_search(literals, modes, true);
+            if (r == 0) r = -1;
+        }
     }
     if (r == -1) {
         conflict_.clear();

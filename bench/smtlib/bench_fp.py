@@ -36,6 +36,8 @@ SETTINGS = [
     ("ours(2)", []),
     ("ours(0)", ["-o", "theory.bv.bit_blast_mode=0"]),
     ("lazy", ["-o", "theory.bv.eager=false"]),
+    # the interval search; it answers unknown on what it cannot decide
+    ("acdcl", ["-o", "theory.fp.mode=2"]),
 ]
 
 

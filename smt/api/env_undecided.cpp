@@ -1,7 +1,11 @@
 // Environment: floating point. Floating-point and rounding-mode terms are
 // decided by lowering them to bit-vector circuits before preprocessing
 // (smt/fp): the search then sees bit-vectors only, and a model's value of a
-// floating-point variable is read back from its bit-vector stand-in.
+// floating-point variable is read back from its bit-vector stand-in. With
+// "theory.fp.mode" 2 they are not lowered: the interval solver
+// (smt/fp/acdcl) decides them in the search, and what it has no rules for
+// (conversions from and to bit-vectors or integers, min, max, square roots,
+// floating-point functions or if-then-else) is refused the same way.
 //
 // A term the lowering has no circuit for (a function or an array over
 // floating point, for instance) would reach the search as an uninterpreted
@@ -15,6 +19,7 @@
 #include <unordered_set>
 
 #include "smt/api/environment.h"
+#include "smt/fp/acdcl/fp_acdcl_solver.h"
 #include "smt/preprocess/rewrite_step.h"
 #include "smt/theory/theory_manager.h"
 
@@ -48,7 +53,10 @@ std::string refusal(const char *what, const Term *t)
 
 void Environment::refuse_undecided_terms(const std::vector<uintptr_t> *assumptions)
 {
-    if (theory_manager_ && theory_manager_->is_available(TheoryManager::FP)) return;
+    // "theory.fp.mode" 2 hands floating point to the interval solver, which
+    // decides fewer operators than the lowering
+    const bool intervals = config_.theory.fp.mode == 2;
+    if (!intervals && theory_manager_ && theory_manager_->is_available(TheoryManager::FP)) return;
     // Results built from proofs would speak of the stand-ins; with the
     // floating-point theory, or the bit-vector one that decides the
     // circuits, switched off nothing decides floating point.
@@ -69,7 +77,9 @@ void Environment::refuse_undecided_terms(const std::vector<uintptr_t> *assumptio
             if (!undecided_free_.insert(t->get_id()).second) continue;
             if (fp::has_fp_sort(*term_manager_, t)) {
                 fp_seen_ = true;
-                if (strict || fp::classify_fp_term(*term_manager_, t) == fp::FpTermKind::UNSUPPORTED) {
+                const bool supported = intervals ? fp::fp_acdcl_supported_head(*term_manager_, t)
+                                                 : fp::classify_fp_term(*term_manager_, t) != fp::FpTermKind::UNSUPPORTED;
+                if (strict || !supported) {
                     undecided_free_.erase(t->get_id());
                     throw error(refusal(strict ? off : unsupported, t));
                 }

@@ -4,6 +4,7 @@
 #include "smt/arr/arr_solver_interface.h"
 #include "smt/bv/bv_solver_interface.h"
 #include "smt/euf/euf_solver_interface.h"
+#include "smt/fp/acdcl/fp_acdcl_solver.h"
 #include "smt/la/la_solver_interface.h"
 #include "smt/theory/theory_manager.h"
 
@@ -36,6 +37,9 @@ TheorySolver *create_theory_solver(int index, TheoryConfig &cfg, TermManager *tm
     case TheoryManager::BV:
         return (available = true, new BVSolverInterface(cfg.bv, tm, dpll));
     case TheoryManager::FP:
+        // mode 2: the interval search; the other modes lower floating point
+        // to bit-vectors before preprocessing, and no solver is needed
+        if (cfg.fp.mode == 2) return (available = true, new fp::FpAcdclSolver(cfg.fp, false, tm));
         return new PlaceholderSolver(tm, "fp");
     default:
         return (available = true, new ArrSolverInterface(cfg.arr, tm, euf));

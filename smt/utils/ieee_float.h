@@ -79,6 +79,8 @@ public:
     int compare(const IEEEFloat &o) const;
 
     Number get_bits() const;
+    // The pattern of a binary32 or binary64 value (kind below general).
+    std::uint64_t get_word() const { return kind_ == binary32 ? w32_ : w64_; }
     Number get_bias() const;
     Number to_number() const;
     std::string to_decimal_string() const;

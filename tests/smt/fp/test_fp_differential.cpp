@@ -11,6 +11,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <iostream>
 #include <random>
 #include <sstream>
 #include <string>
@@ -43,7 +44,11 @@ struct Gen {
     // rounding-mode variables
     std::vector<std::string> fp_vars[2], bv_vars, rm_vars;
     std::string decls;
-    explicit Gen(unsigned seed) : rng(seed) {}
+    // only what the interval solver ("theory.fp.mode" 2) decides: the four
+    // operations, negation, conversions between the formats, comparisons
+    // and four classifications
+    bool intervals = false;
+    explicit Gen(unsigned seed, bool only_intervals = false) : rng(seed), intervals(only_intervals) {}
     unsigned pick(unsigned n) { return rng() % n; }
 
     std::string bits(int n)
@@ -90,7 +95,9 @@ struct Gen {
             if (pick(4) == 0) return literal(f);
             return fp_vars[f][pick(unsigned(fp_vars[f].size()))];
         }
-        switch (pick(14)) {
+        unsigned kind = pick(14);
+        if (intervals && (kind == 5 || kind == 6 || kind == 7 || kind == 10 || kind == 11 || kind == 12)) kind = 4;
+        switch (kind) {
         case 0:
             return "(fp.add " + rm() + " " + fp(f, depth - 1) + " " + fp(f, depth - 1) + ")";
         case 1:
@@ -130,13 +137,15 @@ struct Gen {
         const int f = int(pick(2));
         static const char *binary[] = {"fp.lt", "fp.leq", "fp.gt", "fp.geq", "fp.eq", "="};
         static const char *unary[] = {"fp.isNaN", "fp.isInfinite", "fp.isZero", "fp.isSubnormal", "fp.isNormal"};
-        switch (pick(6)) {
+        unsigned kind = pick(6);
+        if (intervals && kind == 4) kind = 0;
+        switch (kind) {
         case 0:
         case 1:
         case 2:
             return "(" + std::string(binary[pick(6)]) + " " + fp(f, depth) + " " + fp(f, depth) + ")";
         case 3:
-            return "(" + std::string(unary[pick(5)]) + " " + fp(f, depth) + ")";
+            return "(" + std::string(unary[pick(intervals ? 4 : 5)]) + " " + fp(f, depth) + ")";
         case 4:
             return "(= " + bv(depth) + " " + bv(depth) + ")";
         default:
@@ -152,7 +161,7 @@ struct Gen {
                 s += "(declare-fun " + fp_vars[f].back() + " () " + kFormats[f].sort() + ")\n";
             }
         }
-        for (unsigned i = 0, n = 1 + pick(2); i < n; ++i) {
+        for (unsigned i = 0, n = intervals ? 0 : 1 + pick(2); i < n; ++i) {
             bv_vars.push_back("b" + std::to_string(i));
             s += "(declare-fun " + bv_vars.back() + " () (_ BitVec 8))\n";
         }
@@ -223,6 +232,53 @@ TEST(FpDifferential, RandomScriptsAgreeWithZ3)
     EXPECT_LT(z3_overruled, int(seeds) / 20);
     EXPECT_GT(sat, int(seeds) / 10);
     EXPECT_GT(unsat, int(seeds) / 10);
+}
+
+// The interval solver on scripts of the operators it decides: it may answer
+// unknown (a problem it gives up on, or the time limit), but a verdict must
+// be z3's, and a model pinned into the script must satisfy it for z3.
+TEST(FpDifferential, IntervalSearchNeverDisagreesWithZ3)
+{
+    if (access("/usr/bin/z3", X_OK) != 0) GTEST_SKIP() << "z3 not installed";
+    const std::string solver = test_util::bin_dir() + "/smtlib-solve";
+    const test_util::TempDir tmp("fpacdcl_");
+    ASSERT_FALSE(tmp.path().empty());
+    const std::string path = tmp.path() + "/s.smt2", ours = tmp.path() + "/o.smt2", check = tmp.path() + "/m.smt2";
+    const unsigned seeds = std::getenv("KORLIX_SLOW") ? 1000 : 200;
+    const bool cvc5 = access("/usr/bin/cvc5", X_OK) == 0;
+    const char *generalization[] = {"theory.fp.acdcl_conflict_generalization=1",
+                                    "theory.fp.acdcl_conflict_generalization=0",
+                                    "theory.fp.acdcl_conflict_generalization=2"};
+    int sat = 0, unsat = 0, unknown = 0;
+    for (unsigned seed = 1; seed <= seeds; ++seed) {
+        Gen g(seed, true);
+        const std::string script = g.script();
+        std::ofstream(path) << script << "(check-sat)\n";
+        std::ofstream(ours) << script << "(check-sat)\n(get-model)\n";
+        const std::string out = run({"/usr/bin/timeout", "10", solver, "-o", "model_generation=true", "-o",
+                                     "theory.fp.mode=2", "-o", generalization[seed % 3], ours});
+        const std::string verdict = out.substr(0, out.find('\n') + 1);
+        if (verdict != "sat\n" && verdict != "unsat\n") {
+            ++unknown;
+            continue;
+        }
+        std::string expected = run({"/usr/bin/z3", "-T:20", path});
+        if (verdict != expected && cvc5) expected = run({"/usr/bin/cvc5", "--fp-exp", "--tlimit=20000", path});
+        ASSERT_EQ(verdict, expected) << "seed " << seed << "\n" << script << out;
+        (verdict == "sat\n" ? sat : unsat)++;
+        if (verdict != "sat\n") continue;
+        std::string fixed = script;
+        for (const auto &[name, value] : fp_test::model_values(out))
+            if (name[0] == 'x') fixed += "(assert (= " + name + " " + value + "))\n";
+        std::ofstream(check) << fixed << "(check-sat)\n";
+        std::string judged = run({"/usr/bin/z3", "-T:20", check});
+        if (judged != "sat\n" && cvc5) judged = run({"/usr/bin/cvc5", "--fp-exp", "--tlimit=20000", check});
+        EXPECT_EQ(judged, "sat\n") << "seed " << seed << "\n" << fixed << out;
+    }
+    std::cout << "interval search: " << sat << " sat, " << unsat << " unsat, " << unknown << " unknown\n";
+    // most of the family is decided
+    EXPECT_GT(sat, int(seeds) / 5) << unsat << " unsat, " << unknown << " unknown";
+    EXPECT_GT(unsat, int(seeds) / 10) << sat << " sat, " << unknown << " unknown";
 }
 
 } // namespace

@@ -1,0 +1,682 @@
+#include "smt/fp/acdcl/fp_acdcl_solver.h"
+
+#include <algorithm>
+#include <iomanip>
+#include <set>
+#include <sstream>
+#include <unordered_set>
+
+namespace drev::fp {
+
+namespace {
+
+// The predicates of floating point the interval rules decide.
+bool is_fp_predicate(SymbolTag tag)
+{
+    switch (tag) {
+    case SymbolTag::FP_EQ:
+    case SymbolTag::FP_LT:
+    case SymbolTag::FP_LE:
+    case SymbolTag::FP_ISNAN:
+    case SymbolTag::FP_ISINF:
+    case SymbolTag::FP_ISZERO:
+    case SymbolTag::FP_ISSUBNORMAL:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool is_rounding_constant(const TermManager &tm, const Term *t, unsigned *code = nullptr)
+{
+    const Symbol *s = t->get_symbol();
+    int c = tm.is_fprounding_even(s) ? 0 : tm.is_fprounding_zero(s) ? 1 : tm.is_fprounding_plus_inf(s) ? 2
+          : tm.is_fprounding_minus_inf(s)                                                        ? 3
+                                                                                                 : -1;
+    if (c < 0) return false;
+    if (code) *code = unsigned(c);
+    return true;
+}
+
+const Term *rounding_constant(TermManager &tm, unsigned code)
+{
+    switch (code) {
+    case 0:
+        return tm.make_fprounding_even();
+    case 1:
+        return tm.make_fprounding_zero();
+    case 2:
+        return tm.make_fprounding_plus_inf();
+    default:
+        return tm.make_fprounding_minus_inf();
+    }
+}
+
+bool is_rounding_literal(const TermManager &tm, TLit l)
+{
+    const Term *a = tlit_atom(l);
+    return tm.symbol_tag(a->get_symbol()) == SymbolTag::EQ && tm.is_fp_rounding_type(a->get_arg(0)->get_type());
+}
+
+// A declared floating-point constant: the variables a model gives values.
+bool is_fp_leaf(const TermManager &tm, const Term *t)
+{
+    return t->get_arity() == 0 && !tm.is_interpreted(t->get_symbol()) && tm.is_fp_type(t->get_type());
+}
+
+int literal_rank(const TermManager &tm, TLit l)
+{
+    const bool neg = tlit_negated(l);
+    switch (tm.symbol_tag(tlit_atom(l)->get_symbol())) {
+    case SymbolTag::EQ:
+        return neg ? 1000 : 1;
+    case SymbolTag::FP_EQ:
+        return neg ? 1000 : 2;
+    case SymbolTag::FP_ISNAN:
+        return neg ? 3 : 4;
+    case SymbolTag::FP_ISINF:
+    case SymbolTag::FP_ISZERO:
+    case SymbolTag::FP_ISSUBNORMAL:
+        return neg ? 6 : 5;
+    case SymbolTag::FP_LT:
+    case SymbolTag::FP_LE:
+        return neg ? 11 : 10;
+    default:
+        return 1000;
+    }
+}
+
+// Evaluation of the supported terms under a model, with the software IEEE
+// arithmetic; iterative, for long chains of operations.
+class ModelEvaluator {
+public:
+    ModelEvaluator(const TermManager &tm, const std::unordered_map<const Term *, IEEEFloat, TermIdHash> &model,
+                   const std::unordered_map<const Term *, unsigned, TermIdHash> &modes)
+        : tm_(tm), model_(model), modes_(modes)
+    {
+    }
+
+    // -1 undefined (a rounding mode or a variable without a value)
+    int literal_value(TLit l)
+    {
+        const Term *a = tlit_atom(l);
+        const SymbolTag tag = tm_.symbol_tag(a->get_symbol());
+        bool v;
+        if (tag == SymbolTag::EQ && tm_.is_fp_rounding_type(a->get_arg(0)->get_type())) {
+            unsigned p, q;
+            if (!mode(a->get_arg(0), p) || !mode(a->get_arg(1), q)) return -1;
+            v = p == q;
+        } else {
+            const IEEEFloat *x = value(a->get_arg(0));
+            const IEEEFloat *y = a->get_arity() > 1 ? value(a->get_arg(1)) : x;
+            if (!x || !y) return -1;
+            switch (tag) {
+            case SymbolTag::EQ:
+                v = same_value(*x, *y);
+                break;
+            case SymbolTag::FP_EQ:
+                v = x->compare(*y) == 0;
+                break;
+            case SymbolTag::FP_LT:
+                v = *x < *y;
+                break;
+            case SymbolTag::FP_LE:
+                v = *x <= *y;
+                break;
+            case SymbolTag::FP_ISNAN:
+                v = x->is_nan();
+                break;
+            case SymbolTag::FP_ISINF:
+                v = x->is_inf();
+                break;
+            case SymbolTag::FP_ISZERO:
+                v = x->is_zero();
+                break;
+            case SymbolTag::FP_ISSUBNORMAL:
+                v = x->is_subnormal();
+                break;
+            default:
+                return -1;
+            }
+        }
+        return v != tlit_negated(l) ? 1 : 0;
+    }
+
+private:
+    bool mode(const Term *r, unsigned &out)
+    {
+        if (is_rounding_constant(tm_, r, &out)) return true;
+        auto it = modes_.find(r);
+        if (it == modes_.end()) return false;
+        out = it->second;
+        return true;
+    }
+
+    const IEEEFloat *value(const Term *root)
+    {
+        std::vector<std::pair<const Term *, bool>> todo{{root, false}};
+        while (!todo.empty()) {
+            auto [t, ready] = todo.back();
+            todo.pop_back();
+            if (memo_.count(t)) continue;
+            const SymbolTag tag = tm_.symbol_tag(t->get_symbol());
+            const bool op = tag == SymbolTag::FP_NEG || tag == SymbolTag::FP_ADD || tag == SymbolTag::FP_SUB ||
+                            tag == SymbolTag::FP_MUL || tag == SymbolTag::FP_DIV || tag == SymbolTag::FP_CAST;
+            if (!op) {
+                auto it = model_.find(t);
+                if (it != model_.end()) {
+                    memo_.emplace(t, it->second);
+                    continue;
+                }
+                uint64_t e, m;
+                Number bits;
+                if (t->get_arity() == 0 && tm_.get_number(t->get_symbol(), &bits) && tm_.is_fp_type(t->get_type(), &e, &m)) {
+                    memo_.emplace(t, IEEEFloat::from_bits(bits, e, m));
+                    continue;
+                }
+                return nullptr;
+            }
+            const size_t first = tag == SymbolTag::FP_NEG ? 0 : 1;
+            if (!ready) {
+                todo.push_back({t, true});
+                for (size_t i = first; i < t->get_arity(); ++i) todo.push_back({t->get_arg(i), false});
+                continue;
+            }
+            std::vector<const IEEEFloat *> args;
+            for (size_t i = first; i < t->get_arity(); ++i) {
+                auto it = memo_.find(t->get_arg(i));
+                if (it == memo_.end()) return nullptr;
+                args.push_back(&it->second);
+            }
+            IEEEFloat v = *args[0];
+            if (tag == SymbolTag::FP_NEG) {
+                v.negate();
+            } else {
+                unsigned rm;
+                if (!mode(t->get_arg(0), rm)) return nullptr;
+                v.set_rounding_mode(rm);
+                if (tag == SymbolTag::FP_ADD) v.add(*args[1]);
+                if (tag == SymbolTag::FP_SUB) v.sub(*args[1]);
+                if (tag == SymbolTag::FP_MUL) v.mul(*args[1]);
+                if (tag == SymbolTag::FP_DIV) v.div(*args[1]);
+                if (tag == SymbolTag::FP_CAST) {
+                    uint64_t e, m;
+                    tm_.is_fp_type(t->get_type(), &e, &m);
+                    v.convert(e, m);
+                }
+                v.set_rounding_mode(0);
+            }
+            memo_.emplace(t, v);
+        }
+        auto it = memo_.find(root);
+        return it == memo_.end() ? nullptr : &it->second;
+    }
+
+    const TermManager &tm_;
+    const std::unordered_map<const Term *, IEEEFloat, TermIdHash> &model_;
+    const std::unordered_map<const Term *, unsigned, TermIdHash> &modes_;
+    std::unordered_map<const Term *, IEEEFloat, TermIdHash> memo_;
+};
+
+} // namespace
+
+// ---- supported terms ----
+
+bool fp_acdcl_supported_head(const TermManager &tm, const Term *t)
+{
+    {
+        const Type *ty = t->get_type();
+        const bool fp = tm.is_fp_type(ty) || tm.is_fp_rounding_type(ty);
+        bool fp_args = false;
+        for (const Term *const *a = t->args_begin(); a != t->args_end(); ++a)
+            if (tm.is_fp_type((*a)->get_type()) || tm.is_fp_rounding_type((*a)->get_type())) fp_args = true;
+        if (fp || fp_args) {
+            bool ok;
+            if (t->get_arity() == 0) {
+                ok = !tm.is_interpreted(t->get_symbol()) || is_numeral(tm, t) || is_rounding_constant(tm, t);
+            } else {
+                const SymbolTag tag = tm.symbol_tag(t->get_symbol());
+                switch (tag) {
+                case SymbolTag::FP_NEG:
+                case SymbolTag::FP_ADD:
+                case SymbolTag::FP_SUB:
+                case SymbolTag::FP_MUL:
+                case SymbolTag::FP_DIV:
+                case SymbolTag::EQ:
+                    ok = true;
+                    break;
+                case SymbolTag::FP_CAST:
+                    ok = tm.is_fp_type(t->get_arg(1)->get_type());
+                    break;
+                default:
+                    ok = is_fp_predicate(tag);
+                }
+            }
+            if (!ok) return false;
+        }
+    }
+    return true;
+}
+
+const Term *fp_acdcl_unsupported_subterm(const TermManager &tm, const Term *root)
+{
+    const Term *bad = nullptr;
+    walk_terms(root, [&](const Term *t) {
+        if (!bad && !fp_acdcl_supported_head(tm, t)) bad = t;
+        return !bad;
+    });
+    return bad;
+}
+
+// ---- decision order ----
+
+void FpDefinitionIndex::collect_fp_variables(const Term *root, std::vector<const Term *> &out) const
+{
+    walk_terms(root, [&](const Term *t) {
+        if (!is_atomic_term(tm_, t) || !tm_.is_fp_type(t->get_type())) return true;
+        if (std::find(out.begin(), out.end(), t) == out.end()) out.push_back(t);
+        return false;
+    });
+}
+
+void FpDefinitionIndex::register_atom(const Term *atom)
+{
+    std::vector<const Term *> vars;
+    const SymbolTag tag = tm_.symbol_tag(atom->get_symbol());
+    const bool eq = (tag == SymbolTag::EQ && !tm_.is_fp_rounding_type(atom->get_arg(0)->get_type())) ||
+                    tag == SymbolTag::FP_EQ;
+    if (eq) {
+        const Term *a0 = atom->get_arg(0), *a1 = atom->get_arg(1);
+        const bool at0 = is_atomic_term(tm_, a0), at1 = is_atomic_term(tm_, a1);
+        if (at0 != at1) {
+            const Term *x = at0 ? a0 : a1, *t = at0 ? a1 : a0;
+            collect_fp_variables(t, vars);
+            auto &defs = definitions_[x];
+            if (std::find(vars.begin(), vars.end(), x) == vars.end() &&
+                std::none_of(defs.begin(), defs.end(), [&](const auto &d) { return d.first == atom; }))
+                defs.push_back({atom, vars});
+            vars.push_back(x);
+        } else {
+            collect_fp_variables(atom, vars);
+        }
+    } else {
+        collect_fp_variables(atom, vars);
+    }
+    for (const Term *v : vars)
+        if (known_.emplace(v, true).second) fp_variables_.push_back(v);
+}
+
+bool FpDefinitionIndex::depends_on(const Term *x, const Term *y) const
+{
+    auto it = definitions_.find(x);
+    if (it == definitions_.end()) return false;
+    for (const auto &[atom, vars] : it->second) {
+        if (!active_literals.count(reinterpret_cast<TLit>(atom))) continue;
+        if (std::find(vars.begin(), vars.end(), y) != vars.end()) return true;
+    }
+    return false;
+}
+
+void FpDefinitionIndex::compute_decision_order()
+{
+    decision_order = fp_variables_;
+    auto defined = [&](const Term *v) { return definitions_.count(v) > 0; };
+    std::stable_partition(decision_order.begin(), decision_order.end(), [&](const Term *v) { return !defined(v); });
+    first_defined = size_t(std::find_if(decision_order.begin(), decision_order.end(), defined) - decision_order.begin());
+    auto by_id = [](const Term *a, const Term *b) { return a->get_id() < b->get_id(); };
+    std::sort(decision_order.begin(), decision_order.begin() + long(first_defined), by_id);
+    // Defined variables: each after the variables its active definitions
+    // use (a topological order, lowest creation number first among the
+    // ready ones; a cycle is broken at its lowest creation number).
+    std::vector<const Term *> rest(decision_order.begin() + long(first_defined), decision_order.end());
+    std::sort(rest.begin(), rest.end(), by_id);
+    std::unordered_map<const Term *, size_t, TermIdHash> position;
+    for (size_t k = 0; k < rest.size(); ++k) position[rest[k]] = k;
+    std::vector<size_t> waiting(rest.size(), 0);
+    std::vector<std::vector<size_t>> users(rest.size());
+    for (size_t k = 0; k < rest.size(); ++k) {
+        std::unordered_set<size_t> uses;
+        for (const auto &[atom, vars] : definitions_[rest[k]]) {
+            if (!active_literals.count(reinterpret_cast<TLit>(atom))) continue;
+            for (const Term *v : vars) {
+                auto it = position.find(v);
+                if (it != position.end() && it->second != k && uses.insert(it->second).second) {
+                    users[it->second].push_back(k);
+                    ++waiting[k];
+                }
+            }
+        }
+    }
+    std::set<size_t> ready;
+    std::vector<bool> done(rest.size(), false);
+    for (size_t k = 0; k < rest.size(); ++k)
+        if (waiting[k] == 0) ready.insert(k);
+    std::vector<const Term *> placed;
+    size_t next_unplaced = 0;
+    while (placed.size() < rest.size()) {
+        size_t k;
+        if (!ready.empty()) {
+            k = *ready.begin();
+            ready.erase(ready.begin());
+        } else {
+            while (done[next_unplaced]) ++next_unplaced;
+            k = next_unplaced;
+        }
+        if (done[k]) continue;
+        done[k] = true;
+        placed.push_back(rest[k]);
+        for (size_t u : users[k])
+            if (!done[u] && --waiting[u] == 0) ready.insert(u);
+    }
+    std::copy(placed.begin(), placed.end(), decision_order.begin() + long(first_defined));
+}
+
+// ---- the solver ----
+
+struct FpAcdclSolver::RoundingClasses {
+    std::unordered_map<const Term *, const Term *, TermIdHash> parent;
+    const Term *find(const Term *t)
+    {
+        auto it = parent.find(t);
+        if (it == parent.end()) return parent[t] = t;
+        while (it->second != t) {
+            t = it->second;
+            it = parent.find(t);
+        }
+        return t;
+    }
+    void unite(const Term *a, const Term *b)
+    {
+        a = find(a);
+        b = find(b);
+        if (a != b) parent[a] = b;
+    }
+    std::vector<TLit> literals;
+    std::unordered_map<const Term *, unsigned, TermIdHash> known; // term -> mode of its class
+    std::unordered_map<const Term *, unsigned, TermIdHash> chosen; // free terms -> a mode for the model
+    std::unordered_map<const Term *, unsigned, TermIdHash> allowed; // free terms -> the constants they may take
+};
+
+FpAcdclSolver::FpAcdclSolver(const FpConfig &cfg, bool proof_generation, TermManager *tm)
+    : TheorySolver(tm), cfg_(cfg), proof_generation_(proof_generation), index_(*tm)
+{
+}
+
+FpAcdclSolver::~FpAcdclSolver() = default;
+
+std::pair<bool, bool> FpAcdclSolver::tell_atom(const Term *atom)
+{
+    const SymbolTag tag = tm_->symbol_tag(atom->get_symbol());
+    bool accepted = is_fp_predicate(tag);
+    if (tag == SymbolTag::EQ) {
+        const Type *t = atom->get_arg(0)->get_type();
+        accepted = tm_->is_fp_type(t) || tm_->is_fp_rounding_type(t);
+    }
+    if (!accepted) return {false, false};
+    if (const Term *bad = fp_acdcl_unsupported_subterm(*tm_, atom))
+        throw error("floating-point term not supported by the interval solver (" +
+                    std::string(bad->get_symbol()->get_name()) + ")");
+    index_.register_atom(atom);
+    return {true, true};
+}
+
+void FpAcdclSolver::new_decision_level()
+{
+    trail_.push_back(tlit_Undef);
+    ++levels_;
+}
+
+void FpAcdclSolver::backtrack(unsigned level)
+{
+    while (levels_ > level && !trail_.empty()) {
+        const TLit l = trail_.back();
+        trail_.pop_back();
+        if (l == tlit_Undef) {
+            --levels_;
+        } else {
+            status_ = 2;
+            conflict_.clear();
+        }
+    }
+}
+
+bool FpAcdclSolver::assume_literal(TLit l)
+{
+    trail_.push_back(l);
+    status_ = 2;
+    return true;
+}
+
+bool FpAcdclSolver::decide_rounding(RoundingClasses &rc)
+{
+    for (TLit l : trail_)
+        if (l != tlit_Undef && is_rounding_literal(*tm_, l)) rc.literals.push_back(l);
+    // the rounding-mode variables of the operations, each its own class
+    // unless an equality joins it to others
+    for (TLit l : trail_)
+        if (l != tlit_Undef) walk_terms(tlit_atom(l), [&](const Term *t) {
+                if (tm_->is_fp_rounding_type(t->get_type()) && !is_rounding_constant(*tm_, t)) rc.find(t);
+                return true;
+            });
+    if (rc.parent.empty()) return true;
+    for (TLit l : rc.literals)
+        if (!tlit_negated(l)) rc.unite(tlit_atom(l)->get_arg(0), tlit_atom(l)->get_arg(1));
+    std::unordered_map<const Term *, unsigned, TermIdHash> class_mode;
+    bool ok = true;
+    for (TLit l : rc.literals)
+        for (size_t i = 0; i < 2; ++i) {
+            const Term *t = tlit_atom(l)->get_arg(i);
+            unsigned c;
+            if (!is_rounding_constant(*tm_, t, &c)) continue;
+            auto [it, fresh] = class_mode.emplace(rc.find(t), c);
+            if (!fresh && it->second != c) ok = false; // two constants in one class
+        }
+    for (TLit l : rc.literals) {
+        if (!tlit_negated(l)) continue;
+        const Term *a = rc.find(tlit_atom(l)->get_arg(0)), *b = rc.find(tlit_atom(l)->get_arg(1));
+        if (a == b) ok = false;
+        else if (!class_mode.count(a) && !class_mode.count(b))
+            throw error("floating point: a disequality between rounding-mode variables is not supported by the "
+                        "interval solver");
+    }
+    if (!ok) return false;
+    // modes of the classes with a constant; a mode for the model of the
+    // others, avoiding the constants their disequalities exclude
+    std::unordered_map<const Term *, unsigned, TermIdHash> excluded; // class -> bit set
+    for (TLit l : rc.literals) {
+        if (!tlit_negated(l)) continue;
+        const Term *a = rc.find(tlit_atom(l)->get_arg(0)), *b = rc.find(tlit_atom(l)->get_arg(1));
+        if (class_mode.count(a)) excluded[b] |= 1u << class_mode[a];
+        if (class_mode.count(b)) excluded[a] |= 1u << class_mode[b];
+    }
+    for (const auto &[t, p] : rc.parent) {
+        if (is_rounding_constant(*tm_, t)) continue;
+        const Term *c = rc.find(t);
+        auto it = class_mode.find(c);
+        if (it != class_mode.end()) {
+            rc.known[t] = it->second;
+            continue;
+        }
+        rc.allowed[t] = ~excluded[c] & 0xFu;
+        for (unsigned m = 0; m < 4; ++m)
+            if (!(excluded[c] & (1u << m))) {
+                rc.chosen[t] = m;
+                break;
+            }
+    }
+    return true;
+}
+
+int FpAcdclSolver::run_search(const std::vector<TLit> &literals,
+                              const std::unordered_map<const Term *, unsigned, TermIdHash> &modes, bool)
+{
+    FpBoundPool pool(*tm_);
+    FpValueDomain domain(pool);
+    FpConstraintPropagator propagator(pool, cfg_.acdcl_single_propagation_limit);
+    propagator.set_statistics(propagation_stats_);
+    FpConflictGeneralizer generalizer(pool, cfg_.acdcl_conflict_generalization >= 2);
+    for (const auto &[t, m] : modes) {
+        propagator.set_rounding_mode(t, m);
+        generalizer.set_rounding_mode(t, m);
+    }
+    FpDecisionHeuristic heuristic(domain, index_.decision_order, index_.first_defined);
+    FpAcdclSearch search(logger_, domain, propagator, generalizer, heuristic, cfg_.acdcl_conflict_generalization == 0,
+                         termination_);
+    std::vector<std::pair<int, size_t>> order;
+    for (size_t i = 0; i < literals.size(); ++i) order.push_back({literal_rank(*tm_, literals[i]), i});
+    std::stable_sort(order.begin(), order.end());
+    for (const auto &[rank, i] : order) {
+        auto *c = new FpTLitConstraint(literals[i]);
+        auto *d = new FpDependency;
+        d->leaf = true;
+        d->constraint = c;
+        search.add_constraint(c, d);
+    }
+    const bool sat = search.search();
+    search_stats_ = search.counters();
+    for (int k = 0; k < 3; ++k) generalization_stats_[k] += generalizer.counters[k];
+    model_.clear();
+    if (sat) {
+        for (const auto &[t, d] : domain.map())
+            if (is_fp_leaf(*tm_, t) && d.initialised()) model_.emplace(t, d.lower());
+        for (const Term *v : index_.decision_order)
+            if (is_fp_leaf(*tm_, v) && !model_.count(v)) {
+                uint64_t e, m;
+                fp_format(*tm_, v, e, m);
+                model_.emplace(v, fp_zero(e, m, false));
+            }
+        return verify_model(literals, modes) ? 1 : -1;
+    }
+    conflict_.clear();
+    std::vector<const FpConstraint *> behind;
+    if (!search.final_dependency()) {
+        for (const FpConstraint *c : search.store())
+            if (search.dependency_of(c) && search.dependency_of(c)->leaf) behind.push_back(c);
+    } else {
+        std::vector<FpDependency *> todo{search.final_dependency()};
+        std::unordered_set<FpDependency *> seen;
+        while (!todo.empty()) {
+            FpDependency *d = todo.back();
+            todo.pop_back();
+            if (!d || !seen.insert(d).second) continue;
+            if (d->leaf) behind.push_back(d->constraint);
+            for (FpDependency *p : d->parents) todo.push_back(p);
+        }
+    }
+    std::unordered_set<TLit> added;
+    for (const FpConstraint *c : behind) {
+        const TLit l = static_cast<const FpTLitConstraint *>(c)->literal;
+        if (added.insert(l).second) conflict_.push_back(l);
+    }
+    return 0;
+}
+
+bool FpAcdclSolver::verify_model(const std::vector<TLit> &literals,
+                                 const std::unordered_map<const Term *, unsigned, TermIdHash> &modes)
+{
+    ModelEvaluator ev(*tm_, model_, modes);
+    for (TLit l : literals)
+        if (ev.literal_value(l) != 1) return false;
+    return true;
+}
+
+bool FpAcdclSolver::check(bool partial)
+{
+    if (partial) return true;
+    if (status_ != 2) return status_ == 0;
+    ++checks_;
+    RoundingClasses rc;
+    conflict_.clear();
+    if (!decide_rounding(rc)) {
+        conflict_ = rc.literals;
+        return false;
+    }
+    std::vector<TLit> literals;
+    index_.active_literals.clear();
+    for (TLit l : trail_)
+        if (l != tlit_Undef && !is_rounding_literal(*tm_, l)) {
+            literals.push_back(l);
+            index_.active_literals[l] = true;
+        }
+    index_.compute_decision_order();
+    int r = run_search(literals, rc.known, false);
+    if (r == -1 && !rc.chosen.empty()) {
+        // the free rounding modes left the answer open: fix them to each of
+        // the four constants in turn (where the disequalities allow it)
+        // and search again; a model found then is a model, an
+        // inconsistency proves nothing (the mode that rounds ties away
+        // from zero is not among them)
+        const auto first_choice = rc.chosen;
+        for (unsigned mode = 0; mode < 4 && r != 1; ++mode) {
+            std::unordered_map<const Term *, unsigned, TermIdHash> modes = rc.known;
+            for (const auto &[t, m] : first_choice) {
+                rc.chosen[t] = (rc.allowed[t] & (1u << mode)) ? mode : m;
+                modes[t] = rc.chosen[t];
+            }
+            r = run_search(literals, modes, true);
+            if (r == 0) r = -1;
+        }
+    }
+    if (r == -1) {
+        conflict_.clear();
+        throw error("floating point: the interval solver could not decide the rounding of a model");
+    }
+    if (r == 1) {
+        rounding_model_ = rc.known;
+        for (const auto &[t, m] : rc.chosen) rounding_model_[t] = m;
+        status_ = 0;
+        return true;
+    }
+    // an inconsistency under known rounding modes rests on the literals that
+    // gave them
+    if (!rc.known.empty())
+        for (TLit l : rc.literals)
+            if (!tlit_negated(l)) conflict_.push_back(l);
+    status_ = 1;
+    return false;
+}
+
+const Term *FpAcdclSolver::get_model_value(const Term *t)
+{
+    auto it = model_.find(t);
+    if (it != model_.end())
+        return tm_->make_fp_number(it->second.get_bits(), it->second.get_e(), it->second.get_m());
+    if (tm_->is_fp_rounding_type(t->get_type())) {
+        unsigned c;
+        if (is_rounding_constant(*tm_, t, &c)) return t;
+        auto r = rounding_model_.find(t);
+        if (r != rounding_model_.end()) return rounding_constant(*tm_, r->second);
+    }
+    return nullptr;
+}
+
+bool FpAcdclSolver::model_values_equal(const Term *a, const Term *b)
+{
+    const Term *va = get_model_value(a), *vb = get_model_value(b);
+    return va && va == vb;
+}
+
+bool FpAcdclSolver::is_alien_term(const Term *t)
+{
+    const Type *ty = t->get_type();
+    if (tm_->is_fp_type(ty) || tm_->is_fp_rounding_type(ty)) return false;
+    return !is_fp_predicate(tm_->symbol_tag(t->get_symbol()));
+}
+
+std::vector<std::pair<std::string, std::string>> FpAcdclSolver::get_statistics()
+{
+    auto text = [](uint64_t v) { return std::to_string(v); };
+    return {{"acdcl decisions", text(search_stats_.decisions)},
+            {"acdcl conflicts", text(search_stats_.conflicts)},
+            {"acdcl propagations", text(search_stats_.propagations)},
+            {"acdcl learnts", text(search_stats_.learnts)},
+            {"acdcl restarts", text(search_stats_.restarts)},
+            {"interval propagation calls", text(propagation_stats_[0])},
+            {"interval propagation attempts", text(propagation_stats_[1])},
+            {"interval propagations", text(propagation_stats_[2])},
+            {"conflict generalization calls", text(generalization_stats_[0])},
+            {"conflict search generalization attempts", text(generalization_stats_[1])},
+            {"conflict search generalizations", text(generalization_stats_[2])}};
+}
+
+} // namespace drev::fp

@@ -1,0 +1,107 @@
+// The floating-point theory solver by abstract conflict-driven search over
+// intervals ("theory.fp.mode" 2). Each full check builds a fresh search
+// over the assumed literals (smt/fp/acdcl/fp_acdcl_search.h) and reads its
+// answer: a consistent check leaves a model of every floating-point
+// variable, an inconsistent one the assumed literals the conflict rests on.
+//
+// Rounding-mode literals are decided on the side: the equalities between
+// rounding-mode terms form classes; a class that holds a rounding constant
+// gives its terms that mode, any other class leaves them free, and the
+// interval rules then bracket every mode (lower bounds rounded toward
+// -infinity, upper ones toward +infinity). The sort has five values (the
+// mode rounding ties away from zero has no constant here), so a free term
+// is never assumed to be one of the four constants.
+//
+// A consistent answer is only given when every assumed literal evaluates
+// to true under the model with the software IEEE arithmetic; otherwise the
+// check raises an error (the solve then answers unknown).
+#pragma once
+
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "smt/dpll/theory_solver.h"
+#include "smt/fp/acdcl/fp_acdcl_search.h"
+#include "smt/utils/configuration.h"
+
+namespace drev::fp {
+
+// The order of decisions: variables that no active equality defines first,
+// and a variable before those whose active definitions use it.
+class FpDefinitionIndex {
+public:
+    explicit FpDefinitionIndex(TermManager &tm) : tm_(tm) {}
+    void register_atom(const Term *atom);
+    void collect_fp_variables(const Term *t, std::vector<const Term *> &out) const;
+    bool depends_on(const Term *x, const Term *y) const;
+    void compute_decision_order();
+
+    std::unordered_map<TLit, bool> active_literals;
+    std::vector<const Term *> decision_order;
+    size_t first_defined = 0;
+
+private:
+    TermManager &tm_;
+    // defined variable -> (definitional atom -> variables of the definition)
+    std::unordered_map<const Term *, std::vector<std::pair<const Term *, std::vector<const Term *>>>, TermIdHash>
+        definitions_;
+    std::vector<const Term *> fp_variables_;
+    std::unordered_map<const Term *, bool, TermIdHash> known_;
+};
+
+// Whether the interval solver decides the term: its floating-point and
+// rounding-mode parts are declared constants, numerals, the rounding
+// constants, negation, the four arithmetic operations and conversions
+// between formats, under the comparison and classification predicates
+// and equalities. Null when it does; else the first subterm it does not.
+const Term *fp_acdcl_unsupported_subterm(const TermManager &tm, const Term *t);
+// The same test of the term's own head.
+bool fp_acdcl_supported_head(const TermManager &tm, const Term *t);
+
+class FpAcdclSolver : public TheorySolver {
+public:
+    FpAcdclSolver(const FpConfig &cfg, bool proof_generation, TermManager *tm);
+    ~FpAcdclSolver() override;
+
+    const char *get_name() const override { return "fp"; }
+    std::pair<bool, bool> tell_atom(const Term *atom) override;
+    void retract_atom(const Term *) override {}
+    void new_decision_level() override;
+    void backtrack(unsigned level) override;
+    bool assume_literal(TLit l) override;
+    bool check(bool partial) override;
+    void get_conflict(std::vector<TLit> &out) override { out = conflict_; }
+    const Term *get_model_value(const Term *t) override;
+    bool model_values_equal(const Term *a, const Term *b) override;
+    bool is_alien_term(const Term *t) override;
+    void build_abstract_model() override {}
+    std::vector<std::pair<std::string, std::string>> get_statistics() override;
+
+private:
+    struct RoundingClasses;
+    // false: the rounding literals contradict each other (conflict set)
+    bool decide_rounding(RoundingClasses &rc);
+    // one search under the given modes of rounding terms: 1 consistent
+    // (model verified), 0 inconsistent, -1 a model that fails evaluation
+    int run_search(const std::vector<TLit> &literals, const std::unordered_map<const Term *, unsigned, TermIdHash> &modes,
+                   bool modes_are_choices);
+    bool verify_model(const std::vector<TLit> &literals,
+                      const std::unordered_map<const Term *, unsigned, TermIdHash> &modes);
+
+    const FpConfig &cfg_;
+    bool proof_generation_;
+    std::vector<TLit> trail_; // 0 marks a level start
+    unsigned levels_ = 0;
+    int status_ = 2;          // 0 consistent, 1 inconsistent, 2 unknown
+    std::vector<TLit> conflict_;
+    std::unordered_map<const Term *, IEEEFloat, TermIdHash> model_;
+    std::unordered_map<const Term *, unsigned, TermIdHash> rounding_model_;
+    FpDefinitionIndex index_;
+    FpSearchCounters search_stats_;
+    uint64_t propagation_stats_[3] = {0, 0, 0};
+    uint64_t generalization_stats_[3] = {0, 0, 0};
+    uint64_t checks_ = 0;
+};
+
+} // namespace drev::fp

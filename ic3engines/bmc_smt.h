@@ -33,6 +33,10 @@ public:
     void initialize(int prop_index);
     bool step();
     int reached_k() const { return reached_k_; }
+    // Lasso mode: the depth at which the loop of the last counterexample
+    // starts (its state equals the last one on every compared variable);
+    // -1 when there is none.
+    int loop_start() const;
 
 private:
     void reset();
@@ -40,6 +44,7 @@ private:
     void extend_loop_encoding();
     const Term *make_eq(const Term *a, const Term *b) const;
     const Term *bool_var();
+    bool use_kzeno() const;
 
     Logger &logger_;
     SmtModelManager &model_;
@@ -54,6 +59,9 @@ private:
     std::vector<const Term *> loop_vars_;
     std::vector<const Term *> loop_lits_;
     const Term *in_loop_ = nullptr, *live_seen_ = nullptr;
+    // k-zeno lassos: Z(k), W(k), the loop-start time and the event.
+    const Term *zeno_seen_ = nullptr, *time_advanced_ = nullptr;
+    const Term *loop_time_start_ = nullptr, *zeno_event_ = nullptr;
     bool found_ = false;
     int reached_k_ = -1, live_reached_k_ = -1;
     double cnf_time_ = 0, solve_time_ = 0, prove_time_ = 0;

@@ -12,6 +12,7 @@
 #include <tuple>
 #include <vector>
 
+#include "ic3engines/bmc_smt.h"
 #include "ic3engines/options_manager.h"
 #include "ic3engines/prover.h"
 #include "ic3engines/smt_support.h"
@@ -29,6 +30,10 @@ public:
     bool get_witness(CubeVector &out) override;
     bool get_counterexample(CubeVector &out) override;
     Stats get_stats() override;
+    // After a liveness property was refuted by a lasso: the step at which
+    // its loop starts (the last step's state equals it on every variable
+    // but time and the encodings' own); -1 otherwise.
+    int loop_start() const { return loop_start_; }
 
 protected:
     struct Obligation {
@@ -135,7 +140,14 @@ private:
     std::set<std::tuple<int, unsigned, int>> queue_; // (level, depth, obligation)
     int fixpoint_ = -1;
     int klive_k_ = -1; // the bound of k-liveness, -1 for an invariant
-    bool extend_klive();
+    // With "klive.bmc" a lasso search of the same property runs in lockstep
+    // with the frames: it refutes what k-liveness can only fail to prove.
+    std::unique_ptr<SmtBmcProver> lasso_;
+    int loop_start_ = -1;
+    void start_lasso_search(int prop_index);
+    bool find_lasso(int depth);
+    enum class Extend { DONE, LASSO, LIMIT };
+    Extend extend_klive();
     void extend_kzeno(std::vector<const Term *> &atoms);
     bool kzeno_ = false, kzeno_first_ = true;
     int kzeno_extensions_ = 0;

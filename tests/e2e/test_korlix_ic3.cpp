@@ -107,17 +107,22 @@ TEST(KorlixIc3, DiscreteNetworksReplayOnTheMonolithicMachine) {
 
 // G F on and F on hold on the runs where time diverges: while off, x falls
 // and must stay at 18 or above, so the heater is switched on again and
-// again. (The engines prove LTL properties; refuting one needs the lasso
-// search beside k-liveness, which they do not have yet.)
+// again. F G !on does not: the lasso of the heater's comment is printed
+// with its loop (tests/addons/korlix/test_kzeno_lasso.cpp replays such
+// lassos and judges them).
 TEST(KorlixIc3, KzenoLtlOnTheHeater) {
   const std::string dir = e2e::make_temp_dir();
   e2e::RunResult r = korlix(dir, "korlix_read_model -i " + test_util::source_dir() +
                                      "/examples/heater.smv\nkorlix_compile_model\n"
                                      "korlix_untime_network -m timed -d\nkorlix_async2sync_network\n"
-                                     "korlix_net2mono\nkorlix_check_ltl -n 3\nkorlix_check_ltl -p \"F room.on\"\n");
+                                     "korlix_net2mono\nkorlix_check_ltl -n 3\nkorlix_check_ltl -p \"F room.on\"\n"
+                                     "korlix_check_ltl -n 4\n");
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("G ( F room.on)  is true"), std::string::npos) << r.out << r.err;
   EXPECT_NE(r.out.find("F room.on  is true"), std::string::npos) << r.out << r.err;
+  const size_t refuted = r.out.find("F ( G !room.on)  is false, a counter-example of size 5 exists");
+  ASSERT_NE(refuted, std::string::npos) << r.out << r.err;
+  EXPECT_NE(r.out.find("-- Loop starts here", refuted), std::string::npos) << r.out;
 }
 
 TEST(KorlixIc3, BadInputIsRefused) {

@@ -42,7 +42,7 @@ const Model kHybrid[] = {
     {"heater_h.smv", {0, 1, 2}},         {"tank_h.smv", {0, 3}},
     {"train_gate_h.smv", {0, 4}},
     {"train_gate_unsafe_h.smv", {3}},    {"fischer2_h.smv", {0}},
-    {"fischer2_unsafe_h.smv", {8}},
+    {"fischer2_unsafe_h.smv", {8}},      {"ball_h.smv", {0, 10}},
 };
 
 const Model kDiscrete[] = {

@@ -33,6 +33,9 @@ const HybridModel kModels[] = {
     {"train_gate_unsafe_h.smv", {3}},
     {"fischer2_h.smv", {0}},
     {"fischer2_unsafe_h.smv", {8}},
+    // Its bounded integer top is encoded by bits: the model has term
+    // if-then-else, which the engines take as defined variables.
+    {"ball_h.smv", {0, 10}},
 };
 
 class Ic3HybridTest : public KorlixMonoTest, public ::testing::WithParamInterface<HybridModel> {};

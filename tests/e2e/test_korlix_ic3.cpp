@@ -3,7 +3,7 @@
 // the monolithic machine korlix writes, and every counterexample replays
 // there. Hybrid models: the verdicts the models' comments argue (the same
 // as SMT BMC and k-induction find, test_korlix_bmc_hybrid.cpp), with
-// implicit predicate abstraction. LTL: properties of the heater on the
+// both engines. LTL: properties of the heater on the
 // runs where time diverges.
 #include <gtest/gtest.h>
 
@@ -63,11 +63,10 @@ void expect_verdicts(const Model& m, const std::vector<std::string>& got, const 
   }
 }
 
-// (The concrete engine, -c, blocks one real value at a time and does not
-// end on these models: implicit predicate abstraction only.)
-TEST(KorlixIc3, HybridModelsWithImplicitAbstraction) {
+// Concrete IC3 (-c) and IC3 with implicit predicate abstraction.
+TEST(KorlixIc3, HybridModels) {
   for (const Model& m : kHybrid) {
-    for (const char* flags : {""}) {
+    for (const char* flags : {"-c", ""}) {
       SCOPED_TRACE(std::string(m.file) + " " + flags);
       const std::string dir = e2e::make_temp_dir();
       e2e::RunResult r = korlix(dir, "korlix_read_model -i " + fixture_path(m.file) +

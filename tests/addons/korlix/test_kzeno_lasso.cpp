@@ -125,7 +125,7 @@ class KzenoLassoTest : public KorlixMonoTest, public ::testing::WithParamInterfa
 TEST_P(KzenoLassoTest, VerdictAndTimeDivergentLasso) {
   const LtlCase& c = GetParam();
   load_with(c);
-  for (bool implicit : {true}) {
+  for (bool implicit : {true, false}) {
     SCOPED_TRACE(implicit);
     KorlixKzenoWrapper* w = KorlixKzenoWrapper_create(env, KORLIX_FACTOR_DEFAULT, true, true, 0, 0, implicit);
     ASSERT_TRUE(KorlixMcWrapper_is_ready(w)) << err.take();

@@ -15,7 +15,7 @@ usage: korlix_vs_spacer.py BIN_DIR [--timeout S] [--max-n N] [--flags F]
 """
 import argparse
 import os
-import resource
+import re
 import statistics
 import subprocess
 import sys
@@ -65,10 +65,11 @@ def main():
         vmt = os.path.join(tmp, name + ".vmt")
         out, base = run([korlix, "-quiet", "-int"], a.timeout,
                         korlix_script(path, f"korlix_write_vmt_model -n 0 -o {vmt}"))
-        before = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss
-        out, total = run([korlix, "-quiet", "-int"], a.timeout,
+        # The peak resident size of the run with the check, from time(1).
+        out, total = run(["/usr/bin/time", "-f", "maxrss %M", korlix, "-quiet", "-int"], a.timeout,
                          korlix_script(path, f"korlix_check_invar_ic3 -n 0 {a.flags}"))
-        mem = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss
+        found = re.findall(r"maxrss (\d+)", out or "")
+        mem = int(found[-1]) if found else 0
         ours = "timeout"
         if out is not None:
             ours = "safe" if "  is true" in out else "unsafe" if "  is false" in out else "unknown"
@@ -89,7 +90,7 @@ def main():
             print(f"DISAGREEMENT on {name}: korlix {ours}, spacer {theirs}")
         if ok_ours and ok_theirs:
             ratios.append(ours_t / max(theirs_t, 0.001))
-        print(f"{name:24s} korlix {ours:8s}{ours_t:8.3f}s  (peak {max(mem, before) // 1024} MB)   "
+        print(f"{name:24s} korlix {ours:8s}{ours_t:8.3f}s  (peak {mem // 1024} MB)   "
               f"spacer {theirs:8s}{theirs_t:8.3f}s", flush=True)
     print(f"solved: korlix {ours_solved}/{len(models)}, spacer {theirs_solved}/{len(models)}")
     if ratios:

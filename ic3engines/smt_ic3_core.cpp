@@ -101,7 +101,7 @@ bool SmtIC3Base::blocked_at(SmtCube &c, int level, bool relative)
     assume_frame(a, level - 1);
     const Term *tmp = nullptr;
     if (relative) {
-        tmp = main_->add_guarded(sys_.clause_term(c));
+        tmp = main_->add_scratch(sys_.clause_term(c));
         a.push_back(smt_lit(tmp));
     }
     HashMap<SmtLit, SmtLit> back;
@@ -111,7 +111,6 @@ bool SmtIC3Base::blocked_at(SmtCube &c, int level, bool relative)
         a.push_back(n);
     }
     int r = solve(*main_, a);
-    if (tmp) main_->retire(tmp);
     if (r == 1) return false;
     // The literals of c whose next-state copies took part in the refutation;
     // a narrowed cube must still miss the initial states.

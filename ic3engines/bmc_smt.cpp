@@ -252,16 +252,6 @@ bool SmtBmcProver::get_counterexample(CubeVector &out)
     return true;
 }
 
-int SmtBmcProver::loop_start() const
-{
-    if (!found_ || mode_ != 1) return -1;
-    // The first depth whose state the model makes the loop state: the
-    // loop from there holds the one the query asked for.
-    for (int j = 0; j < reached_k_; ++j)
-        if (solver_->is_true(loop_lits_[static_cast<size_t>(j)])) return j;
-    return -1;
-}
-
 Stats SmtBmcProver::get_stats()
 {
     Stats s;

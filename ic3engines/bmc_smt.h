@@ -33,10 +33,6 @@ public:
     void initialize(int prop_index);
     bool step();
     int reached_k() const { return reached_k_; }
-    // Lasso mode: the depth at which the loop of the last counterexample
-    // starts (its state equals the last one on every compared variable);
-    // -1 when there is none.
-    int loop_start() const;
 
 private:
     void reset();

@@ -353,7 +353,6 @@ lbool SmtIC3Base::prove(int prop_index)
         prop_ = sys_.property(prop_index);
     }
     have_cex_ = false;
-    loop_start_ = -1;
     cex_.clear();
     obligations_.clear();
     queue_.clear();
@@ -413,9 +412,6 @@ lbool SmtIC3Base::prove(int prop_index)
     }
 }
 
-// The counter can pass k: the bad states become those where it passes
-// k + 1. The frames stay: they over-approximate the reachable states
-// whatever the bad states are.
 // The lasso search runs on the model as k-liveness encoded it, with a
 // fixed bound, so that its k-zeno events are the ones the counter counts.
 void SmtIC3Base::start_lasso_search(int prop_index)
@@ -450,7 +446,6 @@ bool SmtIC3Base::find_lasso(int depth)
             for (AigLiteral l : c) t.push_back(model_.to_term(l));
             cex_.push_back(std::move(t));
         }
-        loop_start_ = lasso_->loop_start();
         have_cex_ = true;
         logger_.section("IC3") << set_level(1) << "lasso found at depth " << lasso_->reached_k() << endl;
         return true;
@@ -458,6 +453,10 @@ bool SmtIC3Base::find_lasso(int depth)
     return false;
 }
 
+// The counter can pass k: the bad states become those where it passes
+// k + 1. The frames stay: they over-approximate the reachable states
+// whatever the bad states are.
+// A lasso up to the frames' depth comes first: it refutes the property.
 SmtIC3Base::Extend SmtIC3Base::extend_klive()
 {
     if (find_lasso(static_cast<int>(frames_.size()) - 1)) return Extend::LASSO;

@@ -30,10 +30,6 @@ public:
     bool get_witness(CubeVector &out) override;
     bool get_counterexample(CubeVector &out) override;
     Stats get_stats() override;
-    // After a liveness property was refuted by a lasso: the step at which
-    // its loop starts (the last step's state equals it on every variable
-    // but time and the encodings' own); -1 otherwise.
-    int loop_start() const { return loop_start_; }
 
 protected:
     struct Obligation {
@@ -143,7 +139,6 @@ private:
     // With "klive.bmc" a lasso search of the same property runs in lockstep
     // with the frames: it refutes what k-liveness can only fail to prove.
     std::unique_ptr<SmtBmcProver> lasso_;
-    int loop_start_ = -1;
     void start_lasso_search(int prop_index);
     bool find_lasso(int depth);
     enum class Extend { DONE, LASSO, LIMIT };

@@ -16,6 +16,7 @@ usage: korlix_vs_spacer.py BIN_DIR [--timeout S] [--max-n N] [--flags F]
 import argparse
 import os
 import re
+import shutil
 import statistics
 import subprocess
 import sys
@@ -95,6 +96,7 @@ def main():
     print(f"solved: korlix {ours_solved}/{len(models)}, spacer {theirs_solved}/{len(models)}")
     if ratios:
         print(f"median time ratio korlix/spacer: {statistics.median(ratios):.2f}")
+    shutil.rmtree(tmp, ignore_errors=True)
 
 
 if __name__ == "__main__":

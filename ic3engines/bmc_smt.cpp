@@ -27,6 +27,8 @@ void SmtBmcProver::reset()
     live_reached_k_ = -1;
     loop_vars_.clear();
     loop_lits_.clear();
+    in_loop_ = live_seen_ = zeno_seen_ = time_advanced_ = nullptr;
+    zeno_event_ = loop_time_start_ = nullptr;
     cnf_time_ = solve_time_ = prove_time_ = 0;
 }
 
@@ -41,6 +43,11 @@ const Term *SmtBmcProver::bool_var()
     return solver_->new_act();
 }
 
+bool SmtBmcProver::use_kzeno() const
+{
+    return model_.kzeno_time_var && options_.get_bool("klive", "use_kzeno");
+}
+
 void SmtBmcProver::initialize(int prop_index)
 {
     reset();
@@ -49,17 +56,35 @@ void SmtBmcProver::initialize(int prop_index)
     prop_ = sys_->property(prop_index);
     if (sys_->property_kind(prop_index) == 1) mode_ = options_.get_bool("bmc", "use_kliveness") ? 2 : 1;
     live_reached_k_ = mode_ == 2 ? 0 : -1;
+    TermManager *tm = model_.term_manager();
+    bool kzeno = mode_ != 0 && use_kzeno();
     if (mode_ == 2) {
         // Fixed bound: the counter itself is what grows.
-        bool kzeno = model_.kzeno_time_var && options_.get_bool("klive", "use_kzeno");
         if (!model_.klive_data[prop_index].initialized) encode_klive(model_, prop_index, kzeno, true);
         prop_ = next_klive_bound(model_, prop_index, live_reached_k_);
+    } else if (kzeno && !model_.klive_data[prop_index].initialized && model_.klive_data[prop_index].bound) {
+        // A lasso of a timed model must be one along which time diverges
+        // past the bound with the signal false (the k-zeno event), as the
+        // k-liveness proof counts: the event's monitor is the one of the
+        // k-zeno encoding, which the lasso search alone builds itself.
+        encode_klive(model_, prop_index, true, true);
+    }
+    const Term *init = nullptr;
+    if (mode_ == 1 && kzeno) {
+        const KLiveData &d = model_.klive_data[prop_index];
+        if (d.initialized && d.zeno_event) zeno_event_ = model_.to_term(d.zeno_event);
+        // A second search on the model takes the variable the first made.
+        std::string name = ".{kz-bmc-loop-time-start}" + std::to_string(prop_index);
+        const Term *v = tm->make_constant(tm->make_symbol(name, tm->get_real_type()));
+        loop_time_start_ = model_.is_state_term(v) ? v : model_.make_var(tm->get_real_type(), name, true);
     }
     sys_->reload(model_);
+    init = sys_->init();
+    if (mode_ == 1 && kzeno) init = tm->make_and(init, tm->make_equal(loop_time_start_, tm->make_number(Number(0))));
     unroller_ = std::make_unique<TermUnroller>(*sys_);
-    solver_ = std::make_unique<SmtQuery>(model_.term_manager());
+    solver_ = std::make_unique<SmtQuery>(tm);
     CpuSpan span(cnf_time_);
-    solver_->add(unroller_->at_time(sys_->init(), 0));
+    solver_->add(unroller_->at_time(init, 0));
     if (mode_ == 1) init_loop_encoding();
 }
 
@@ -69,6 +94,7 @@ void SmtBmcProver::init_loop_encoding()
 {
     TermManager *tm = model_.term_manager();
     TermSet excluded;
+    if (loop_time_start_) excluded.insert(loop_time_start_);
     for (const KLiveData &d : model_.klive_data) {
         for (const Term *t : {d.counter, d.time_copy, d.bound_var, d.bound})
             if (t) excluded.insert(t);
@@ -83,6 +109,12 @@ void SmtBmcProver::init_loop_encoding()
     live_seen_ = bool_var();
     solver_->add(tm->make_not(in_loop_));
     solver_->add(tm->make_not(live_seen_));
+    if (loop_time_start_) {
+        zeno_seen_ = bool_var();
+        time_advanced_ = bool_var();
+        solver_->add(tm->make_not(zeno_seen_));
+        solver_->add(tm->make_not(time_advanced_));
+    }
 }
 
 // Builds depth c = k + 1: l(c), A(c) = A(k) OR l(k) (a loop start lies
@@ -99,6 +131,28 @@ void SmtBmcProver::extend_loop_encoding()
     const Term *m = loop_lits_.back();
     solver_->add(tm->make_iff(a, tm->make_or(in_loop_, m)));
     solver_->add(tm->make_iff(b, tm->make_or(live_seen_, tm->make_and(in_loop_, tm->make_not(p)))));
+    if (loop_time_start_) {
+        // Time diverges along the loop: the loop-start time Lt is the time
+        // at the depth where the loop starts and keeps it from there on,
+        // and W(c) = W(k) OR (A(k) AND time > Lt at c). Z(c) = Z(k) OR
+        // (A(k) AND the k-zeno event at c): the signal was false after time
+        // passed the bound inside the loop.
+        const Term *time = model_.kzeno_time_var;
+        const Term *z = bool_var(), *w = bool_var();
+        const Term *zeno = zeno_event_ ? unroller_->at_time(zeno_event_, c) : tm->get_true_term();
+        solver_->add(tm->make_iff(z, tm->make_or(zeno_seen_, tm->make_and(in_loop_, zeno))));
+        const Term *later = tm->make_not(tm->make_leq(
+            tm->make_plus(time, tm->make_times(tm->make_number(Number(-1)), loop_time_start_)),
+            tm->make_number(Number(0))));
+        const Term *g = unroller_->at_time(later, c);
+        const Term *e1 = unroller_->at_time(tm->make_equal(time, loop_time_start_), c - 1);
+        const Term *e2 = unroller_->at_time(tm->make_equal(sys_->to_next(loop_time_start_), loop_time_start_), c - 1);
+        solver_->add(tm->make_or(tm->make_not(m), e1));
+        solver_->add(tm->make_or(tm->make_not(a), e2));
+        solver_->add(tm->make_iff(w, tm->make_or(time_advanced_, tm->make_and(in_loop_, g))));
+        zeno_seen_ = z;
+        time_advanced_ = w;
+    }
     loop_lits_.push_back(lc);
     in_loop_ = a;
     live_seen_ = b;
@@ -112,6 +166,10 @@ bool SmtBmcProver::step()
     const Term *p = nullptr;
     if (mode_ == 1) {
         assumptions = {smt_lit(loop_lits_.back()), smt_lit(live_seen_)};
+        if (loop_time_start_) {
+            assumptions.push_back(smt_lit(zeno_seen_));
+            assumptions.push_back(smt_lit(time_advanced_));
+        }
     } else {
         CpuSpan span(cnf_time_);
         p = unroller_->at_time(prop_, k);

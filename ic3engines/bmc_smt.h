@@ -40,6 +40,7 @@ private:
     void extend_loop_encoding();
     const Term *make_eq(const Term *a, const Term *b) const;
     const Term *bool_var();
+    bool use_kzeno() const;
 
     Logger &logger_;
     SmtModelManager &model_;
@@ -54,6 +55,9 @@ private:
     std::vector<const Term *> loop_vars_;
     std::vector<const Term *> loop_lits_;
     const Term *in_loop_ = nullptr, *live_seen_ = nullptr;
+    // k-zeno lassos: Z(k), W(k), the loop-start time and the event.
+    const Term *zeno_seen_ = nullptr, *time_advanced_ = nullptr;
+    const Term *loop_time_start_ = nullptr, *zeno_event_ = nullptr;
     bool found_ = false;
     int reached_k_ = -1, live_reached_k_ = -1;
     double cnf_time_ = 0, solve_time_ = 0, prove_time_ = 0;

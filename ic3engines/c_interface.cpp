@@ -8,7 +8,9 @@
 
 #include "ic3engines/encodings.h"
 #include "ic3engines/ic3_handle.h"
+#include "ic3engines/smt_support.h"
 #include "smt/api/c_api_internal.h"
+#include "smt/preprocess/constraint_encoder.h"
 #include "smt/utils/resources.h"
 
 using drev::Term;
@@ -113,6 +115,54 @@ void filter_counterexample(drev_ic3_handle *h)
         }
         h->witness[k] = std::move(kept);
     }
+}
+
+// The engines take no term if-then-else, floor, modular congruence or
+// integer/bit-vector conversion: each becomes a fresh variable defined by
+// side constraints. Those of init and the properties define state
+// variables (a next copy is declared for each): they hold in every state,
+// so init and trans assume them and the properties hold where they do.
+// Those of trans are conjoined to it and leave their variables free in
+// every step.
+void prepare_side_constraints(drev_ic3_handle *h)
+{
+    drev::TermManager *tm = h->tm;
+    drev::ConstraintEncoder::Options o;
+    o.abstract_ites = true;
+    o.term_ite_simplification = true;
+    o.ite_minimization = false;
+    drev::ConstraintEncoder enc(*tm, o, 0);
+    std::vector<const Term *> side, part;
+    const Term *init = enc.encode_with_side_constraints(h->init, part);
+    side.insert(side.end(), part.begin(), part.end());
+    std::vector<const Term *> props;
+    for (const auto &p : h->properties) {
+        part.clear();
+        props.push_back(enc.encode_with_side_constraints(p.formula, part));
+        side.insert(side.end(), part.begin(), part.end());
+    }
+    const Term *trans = enc.encode(h->trans);
+    if (!side.empty()) {
+        const Term *p = tm->get_true_term();
+        for (const Term *c : side) p = tm->make_and(p, c);
+        std::vector<std::pair<const Term *, const Term *>> pairs;
+        drev::ic3::for_each_var(tm, p, [&](const Term *v) {
+            if (h->next_map.find(v) == h->next_map.end()) {
+                std::string name = std::string(v->get_symbol()->get_name()) + ".next";
+                pairs.emplace_back(v, tm->make_constant(tm->make_symbol(name, v->get_type())));
+            }
+            return true;
+        });
+        init = tm->make_and(init, p);
+        trans = tm->make_and(trans, p);
+        for (const Term *&f : props) f = tm->make_or(tm->make_not(p), f);
+        for (const auto &vn : pairs) {
+            if (drev_ic3_add_state_var(h, H(vn.first), H(vn.second)) != 0) throw drev::Exception(h->last_error);
+        }
+    }
+    h->init = init;
+    h->trans = trans;
+    for (size_t i = 0; i < props.size(); ++i) h->properties[i].formula = props[i];
 }
 
 } // namespace
@@ -270,6 +320,7 @@ int drev_ic3_init(drev_ic3_handle *h, int mode)
         for (const auto &p : h->properties) roots.push_back(p.formula);
         h->visible.clear();
         collect_vars(h->tm, roots, h->visible);
+        prepare_side_constraints(h);
         drev::ic3::ModelManager::StateVarMap pairs;
         for (const Term *s : h->state_vars) {
             const Term *n = h->next_map[s];

@@ -11,7 +11,7 @@ IC3Smt::IC3Smt(Logger &logger, SmtModelManager &model, OptionsManager &options)
 
 IC3Smt::~IC3Smt() = default;
 
-void IC3Smt::setup(int prop_index)
+void IC3Smt::setup(int)
 {
     // The state atoms of the model: atoms over state variables alone, and
     // atoms over next-state variables alone moved to the current state.
@@ -85,6 +85,7 @@ SmtCube IC3Smt::model_cube(const SmtCube *successor)
         }
     }
     SmtCube c;
+    if (!successor && atom_cube(c)) return c;
     for (const Term *v : sys_.state()) {
         const Term *val = main_->value(v);
         if (!val) continue;
@@ -113,6 +114,38 @@ SmtCube IC3Smt::model_cube(const SmtCube *successor)
     std::sort(c.begin(), c.end());
     c.erase(std::unique(c.begin(), c.end()), c.end());
     return c;
+}
+
+// A bad state as the values of the model's state atoms and Boolean state
+// variables: the cube holds every state that agrees with it on them, all
+// of them bad (the property is made of those atoms), where the concrete
+// state would be one point among infinitely many. False when some atom of
+// the property has no value (the concrete state is taken then).
+bool IC3Smt::atom_cube(SmtCube &c)
+{
+    TermManager *tm = sys_.tm();
+    c.clear();
+    std::vector<const Term *> prop_atoms;
+    TermSet seen;
+    sys_.atoms(prop_, prop_atoms, seen);
+    for (const Term *a : prop_atoms) {
+        if (!sys_.over_state(a)) return false;
+        const Term *val = main_->value(a);
+        if (val != tm->get_true_term() && val != tm->get_false_term()) return false;
+        c.push_back(smt_lit(a, val == tm->get_false_term()));
+    }
+    for (const Term *v : sys_.state()) {
+        if (!sys_.is_bool(v)) continue;
+        const Term *val = main_->value(v);
+        if (val == tm->get_true_term() || val == tm->get_false_term()) c.push_back(smt_lit(v, val != tm->get_true_term()));
+    }
+    for (const Term *a : atoms_) {
+        const Term *val = main_->value(a);
+        if (val == tm->get_true_term() || val == tm->get_false_term()) c.push_back(smt_lit(a, val == tm->get_false_term()));
+    }
+    std::sort(c.begin(), c.end());
+    c.erase(std::unique(c.begin(), c.end()), c.end());
+    return true;
 }
 
 // Every obligation's cube holds only states with a successor in the next

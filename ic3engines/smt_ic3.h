@@ -1,10 +1,13 @@
-// IC3 over SMT terms (Boolean and linear-arithmetic atoms). A predecessor
-// is the concrete state of a model, written as bounds of its variables,
-// together with the values of the model's own state atoms (those of init,
-// trans and the property); blocked cubes are generalized by interpolation
-// when the solver can interpolate, and then by dropping literals (the
-// bounds first, so that the lemmas speak of the model's atoms where they
-// can).
+// IC3 over SMT terms (Boolean and linear-arithmetic atoms). A bad state is
+// the values of the model's own state atoms (those of init, trans and the
+// property) and Boolean state variables: a region of bad states, not one
+// point. A predecessor is the preimage of its successor cube under the
+// transition atoms of the model, or, when no projection is made, the
+// concrete state of the model, written as bounds of its variables, with
+// the values of the state atoms. Blocked cubes are generalized by
+// interpolation when the solver can interpolate, and then by dropping
+// literals (the bounds first, so that the lemmas speak of the model's
+// atoms where they can).
 #pragma once
 
 #include <memory>
@@ -34,6 +37,7 @@ private:
     // The literal of a bound or atom term (leading negations stripped);
     // false when the term is no atom.
     bool add_literal(SmtCube &c, const Term *t);
+    bool atom_cube(SmtCube &c);
 
     std::vector<const Term *> atoms_;
     // The atoms of the transition formula over state variables alone, and

@@ -108,7 +108,7 @@ bool SmtIC3Base::blocked_at(SmtCube &c, int level, bool relative)
     assume_frame(a, level - 1);
     const Term *tmp = nullptr;
     if (relative) {
-        tmp = main_->add_guarded(sys_.clause_term(c));
+        tmp = main_->add_scratch(sys_.clause_term(c));
         a.push_back(smt_lit(tmp));
     }
     HashMap<SmtLit, SmtLit> back;
@@ -118,7 +118,6 @@ bool SmtIC3Base::blocked_at(SmtCube &c, int level, bool relative)
         a.push_back(n);
     }
     int r = solve(*main_, a);
-    if (tmp) main_->retire(tmp);
     if (r == 1) return false;
     // The literals of c whose next-state copies took part in the refutation;
     // a narrowed cube must still miss the initial states.
@@ -356,6 +355,7 @@ lbool SmtIC3Base::prove(int prop_index)
         kzeno_bound_lit_ = nullptr;
         klive_k_ = static_cast<int>(options_.get_uint("klive", "min_k"));
         prop_ = next_klive_bound(model_, prop_index, klive_k_);
+        start_lasso_search(prop_index);
         sys_.reload(model_);
     } else {
         prop_ = sys_.property(prop_index);
@@ -379,7 +379,8 @@ lbool SmtIC3Base::prove(int prop_index)
             obligations_.push_back(Obligation{0, model_cube(nullptr), -1, 0, model_step()});
             if (check_counterexample({static_cast<int>(obligations_.size()) - 1})) {
                 if (klive_k_ < 0) return lb_false;
-                if (!extend_klive()) return lb_undef;
+                Extend e = extend_klive();
+                if (e != Extend::DONE) return e == Extend::LASSO ? lb_false : lb_undef;
             }
             continue;
         }
@@ -405,7 +406,8 @@ lbool SmtIC3Base::prove(int prop_index)
             Block b = block(static_cast<int>(obligations_.size()) - 1);
             if (b == Block::CEX) {
                 if (klive_k_ < 0) return lb_false;
-                if (!extend_klive()) return lb_undef;
+                Extend e = extend_klive();
+                if (e != Extend::DONE) return e == Extend::LASSO ? lb_false : lb_undef;
             }
             continue;
         }
@@ -418,13 +420,56 @@ lbool SmtIC3Base::prove(int prop_index)
     }
 }
 
+// The lasso search runs on the model as k-liveness encoded it, with a
+// fixed bound, so that its k-zeno events are the ones the counter counts.
+void SmtIC3Base::start_lasso_search(int prop_index)
+{
+    lasso_.reset();
+    if (!options_.get_bool("klive", "bmc")) return;
+    lasso_ = std::make_unique<SmtBmcProver>(logger_, model_, options_);
+    bool saved = options_.get_bool("bmc", "use_kliveness");
+    options_.set_option("bmc", "use_kliveness", "false");
+    try {
+        lasso_->initialize(prop_index);
+    } catch (...) {
+        options_.set_option("bmc", "use_kliveness", saved ? "true" : "false");
+        throw;
+    }
+    options_.set_option("bmc", "use_kliveness", saved ? "true" : "false");
+}
+
+// Unrolls the lasso search up to the depth of the frames: a lasso found
+// there is the counterexample.
+bool SmtIC3Base::find_lasso(int depth)
+{
+    if (!lasso_) return false;
+    while (lasso_->reached_k() < depth) {
+        if (lasso_->step()) continue;
+        cex_.clear();
+        CubeVector steps;
+        if (!lasso_->get_counterexample(steps)) return false;
+        // The lasso's steps are model cubes; the engine keeps term cubes.
+        for (const Cube &c : steps) {
+            TermCube t;
+            for (AigLiteral l : c) t.push_back(model_.to_term(l));
+            cex_.push_back(std::move(t));
+        }
+        have_cex_ = true;
+        logger_.section("IC3") << set_level(1) << "lasso found at depth " << lasso_->reached_k() << endl;
+        return true;
+    }
+    return false;
+}
+
 // The counter can pass k: the bad states become those where it passes
 // k + 1. The frames stay: they over-approximate the reachable states
 // whatever the bad states are.
-bool SmtIC3Base::extend_klive()
+// A lasso up to the frames' depth comes first: it refutes the property.
+SmtIC3Base::Extend SmtIC3Base::extend_klive()
 {
+    if (find_lasso(static_cast<int>(frames_.size()) - 1)) return Extend::LASSO;
     uint32_t max_k = options_.get_uint("klive", "max_k");
-    if (max_k > 0 && static_cast<uint32_t>(klive_k_) >= max_k) return false;
+    if (max_k > 0 && static_cast<uint32_t>(klive_k_) >= max_k) return Extend::LIMIT;
     ++klive_k_;
     have_cex_ = false;
     cex_.clear();
@@ -440,7 +485,7 @@ bool SmtIC3Base::extend_klive()
     bad_act_ = main_->add_guarded(tm->make_not(prop_));
     logger_.section("IC3") << set_level(3) << "k-liveness bound " << klive_k_ << endl;
     klive_extended(prop_, atoms);
-    return true;
+    return Extend::DONE;
 }
 
 // Raises the k-zeno time bound when the increment frequency says so: a new

@@ -12,6 +12,7 @@
 #include <tuple>
 #include <vector>
 
+#include "ic3engines/bmc_smt.h"
 #include "ic3engines/options_manager.h"
 #include "ic3engines/prover.h"
 #include "ic3engines/smt_support.h"
@@ -145,7 +146,13 @@ private:
     std::set<std::tuple<int, unsigned, int>> queue_; // (level, depth, obligation)
     int fixpoint_ = -1;
     int klive_k_ = -1; // the bound of k-liveness, -1 for an invariant
-    bool extend_klive();
+    // With "klive.bmc" a lasso search of the same property runs in lockstep
+    // with the frames: it refutes what k-liveness can only fail to prove.
+    std::unique_ptr<SmtBmcProver> lasso_;
+    void start_lasso_search(int prop_index);
+    bool find_lasso(int depth);
+    enum class Extend { DONE, LASSO, LIMIT };
+    Extend extend_klive();
     void extend_kzeno(std::vector<const Term *> &atoms);
     bool kzeno_ = false, kzeno_first_ = true;
     int kzeno_extensions_ = 0;

@@ -73,9 +73,29 @@ bool SmtPreimage::compute(const SmtCube &state, const SmtCube &inputs, const Smt
     if (!options_.get_bool("ic3smt", "preimage_use_qelim")) return false;
     TermManager *tm = sys_.tm();
     std::vector<existelim::Literal> lits;
-    for (SmtLit l : state) lits.push_back(l);
-    for (SmtLit l : inputs) lits.push_back(l);
-    for (SmtLit l : successor) lits.push_back(smt_lit(sys_.to_next(lit_atom(l)), lit_negated(l)));
+    // A disequality a != b is a disjunction, which the projection of a
+    // conjunction cannot keep whole: it becomes the strict inequality
+    // that holds in the model. The conjunction is then stronger, still
+    // holds in the model, and its projection holds only states with a
+    // successor in the cube.
+    auto add = [&](SmtLit l) {
+        const Term *a = lit_atom(l);
+        if (lit_negated(l) && tm->is_equality(a->get_symbol())) {
+            const Term *lo = a->get_arg(0), *hi = a->get_arg(1);
+            const Term *below = model.value(tm->make_leq(lo, hi));
+            if (below == tm->get_false_term()) std::swap(lo, hi);
+            // Strict: NOT (hi <= lo), lo being the side below.
+            const Term *leq = tm->make_leq(hi, lo);
+            if (below && Environment::is_atom_head(tm, leq)) {
+                lits.push_back(smt_lit(leq, true));
+                return;
+            }
+        }
+        lits.push_back(l);
+    };
+    for (SmtLit l : state) add(l);
+    for (SmtLit l : inputs) add(l);
+    for (SmtLit l : successor) add(smt_lit(sys_.to_next(lit_atom(l)), lit_negated(l)));
     const Term *g = tm->get_true_term();
     for (existelim::Literal l : lits) g = tm->make_and(g, sys_.lit_term(l));
     out.clear();

@@ -38,14 +38,44 @@ const Term *SmtQuery::add_guarded(const Term *f)
     return a;
 }
 
+void SmtQuery::assert_kept(const Term *f)
+{
+    if (scratch_) kept_.push_back(f);
+    env_->assert_formula(f);
+}
+
+void SmtQuery::add(const Term *f)
+{
+    assert_kept(f);
+}
+
 void SmtQuery::add_guarded(const Term *act, const Term *f)
 {
-    env_->assert_formula(tm_->make_or(tm_->make_not(act), f));
+    assert_kept(tm_->make_or(tm_->make_not(act), f));
 }
 
 void SmtQuery::retire(const Term *act)
 {
-    env_->assert_formula(tm_->make_not(act));
+    assert_kept(tm_->make_not(act));
+}
+
+const Term *SmtQuery::add_scratch(const Term *f, unsigned limit)
+{
+    if (scratch_ && scratch_count_ >= limit) {
+        env_->pop_backtrack_point();
+        scratch_ = false;
+        for (const Term *k : kept_) env_->assert_formula(k);
+        kept_.clear();
+    }
+    if (!scratch_) {
+        env_->push_backtrack_point();
+        scratch_ = true;
+        scratch_count_ = 0;
+    }
+    ++scratch_count_;
+    const Term *a = new_act();
+    env_->assert_formula(tm_->make_or(tm_->make_not(a), f));
+    return a;
 }
 
 int SmtQuery::solve(const std::vector<SmtLit> &assumptions)

@@ -59,11 +59,18 @@ public:
     SmtQuery(const SmtQuery &) = delete;
     SmtQuery &operator=(const SmtQuery &) = delete;
 
-    void add(const Term *f) { env_->assert_formula(f); }
+    void add(const Term *f);
     const Term *new_act();
     const Term *add_guarded(const Term *f);
     void add_guarded(const Term *act, const Term *f);
     void retire(const Term *act);
+    // A formula for a few queries only, under a fresh activation variable
+    // that the caller assumes: it goes into a backtrack level of its own
+    // that is dropped, with every other such formula, once `limit` of them
+    // have piled up (the formulas asserted meanwhile are asserted again
+    // below it). Retired activation variables would stay in the solver for
+    // good, and every model it builds walks all its formulas.
+    const Term *add_scratch(const Term *f, unsigned limit = 1000);
     // 1 satisfiable, 0 unsatisfiable, -1 undecided.
     int solve(const std::vector<SmtLit> &assumptions);
     // The value in the last model (a numeral or true/false), null when the
@@ -77,8 +84,15 @@ public:
     double time() const { return time_; }
 
 private:
+    void assert_kept(const Term *f);
+
     TermManager *tm_;
     std::unique_ptr<Environment> env_;
+    // Inside the scratch level: its formulas, and the lasting ones asserted
+    // since it was opened.
+    bool scratch_ = false;
+    unsigned scratch_count_ = 0;
+    std::vector<const Term *> kept_;
     unsigned calls_ = 0;
     double time_ = 0;
 };

@@ -3,7 +3,7 @@
 // the monolithic machine korlix writes, and every counterexample replays
 // there. Hybrid models: the verdicts the models' comments argue (the same
 // as SMT BMC and k-induction find, test_korlix_bmc_hybrid.cpp), with
-// implicit predicate abstraction. LTL: properties of the heater on the
+// both engines. LTL: properties of the heater on the
 // runs where time diverges.
 #include <gtest/gtest.h>
 
@@ -42,7 +42,7 @@ const Model kHybrid[] = {
     {"heater_h.smv", {0, 1, 2}},         {"tank_h.smv", {0, 3}},
     {"train_gate_h.smv", {0, 4}},
     {"train_gate_unsafe_h.smv", {3}},    {"fischer2_h.smv", {0}},
-    {"fischer2_unsafe_h.smv", {8}},
+    {"fischer2_unsafe_h.smv", {8}},      {"ball_h.smv", {0, 10}},
 };
 
 const Model kDiscrete[] = {
@@ -63,11 +63,10 @@ void expect_verdicts(const Model& m, const std::vector<std::string>& got, const 
   }
 }
 
-// (The concrete engine, -c, blocks one real value at a time and does not
-// end on these models: implicit predicate abstraction only.)
-TEST(KorlixIc3, HybridModelsWithImplicitAbstraction) {
+// Concrete IC3 (-c) and IC3 with implicit predicate abstraction.
+TEST(KorlixIc3, HybridModels) {
   for (const Model& m : kHybrid) {
-    for (const char* flags : {""}) {
+    for (const char* flags : {"-c", ""}) {
       SCOPED_TRACE(std::string(m.file) + " " + flags);
       const std::string dir = e2e::make_temp_dir();
       e2e::RunResult r = korlix(dir, "korlix_read_model -i " + fixture_path(m.file) +
@@ -107,17 +106,22 @@ TEST(KorlixIc3, DiscreteNetworksReplayOnTheMonolithicMachine) {
 
 // G F on and F on hold on the runs where time diverges: while off, x falls
 // and must stay at 18 or above, so the heater is switched on again and
-// again. (The engines prove LTL properties; refuting one needs the lasso
-// search beside k-liveness, which they do not have yet.)
+// again. F G !on does not: the lasso of the heater's comment is printed
+// with its loop (tests/addons/korlix/test_kzeno_lasso.cpp replays such
+// lassos and judges them).
 TEST(KorlixIc3, KzenoLtlOnTheHeater) {
   const std::string dir = e2e::make_temp_dir();
   e2e::RunResult r = korlix(dir, "korlix_read_model -i " + test_util::source_dir() +
                                      "/examples/heater.smv\nkorlix_compile_model\n"
                                      "korlix_untime_network -m timed -d\nkorlix_async2sync_network\n"
-                                     "korlix_net2mono\nkorlix_check_ltl -n 3\nkorlix_check_ltl -p \"F room.on\"\n");
+                                     "korlix_net2mono\nkorlix_check_ltl -n 3\nkorlix_check_ltl -p \"F room.on\"\n"
+                                     "korlix_check_ltl -n 4\n");
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("G ( F room.on)  is true"), std::string::npos) << r.out << r.err;
   EXPECT_NE(r.out.find("F room.on  is true"), std::string::npos) << r.out << r.err;
+  const size_t refuted = r.out.find("F ( G !room.on)  is false, a counter-example of size 5 exists");
+  ASSERT_NE(refuted, std::string::npos) << r.out << r.err;
+  EXPECT_NE(r.out.find("-- Loop starts here", refuted), std::string::npos) << r.out;
 }
 
 TEST(KorlixIc3, BadInputIsRefused) {

@@ -355,3 +355,52 @@ TEST(Ic3CInterface, SearchBoundCallbackSeesEachNewFrame)
 }
 
 } // namespace
+
+// Term if-then-else in init and in the properties: each becomes a state
+// variable defined by side constraints (a next copy named with ".next"),
+// which the engines take and counterexamples do not mention.
+TEST(Ic3CInterface, TermIteBecomesADefinedStateVariable)
+{
+    const char *model =
+        "(declare-fun x () Int)(declare-fun x.n () Int)(declare-fun b () Bool)(declare-fun b.n () Bool)\n"
+        "(define-fun sx () Int (! x :next x.n))(define-fun sb () Bool (! b :next b.n))\n"
+        "(define-fun i () Bool (! (= x (ite b 1 0)) :init true))\n"
+        "(define-fun t () Bool (! (and (= x.n (+ x 1)) (= b.n b)) :trans true))\n"
+        "(define-fun p () Bool (! (<= (ite b x 0) 5) :invar-property 0))\n"
+        "(define-fun q () Bool (! (>= (ite b x 0) 0) :invar-property 1))\n";
+    for (int mode : {0, 1}) {
+        for (int prop : {0, 1}) {
+            SCOPED_TRACE(std::to_string(mode) + " " + std::to_string(prop));
+            Session s(model);
+            ASSERT_EQ(drev_ic3_init(s.h, mode), 0) << s.error();
+            int n = drev_ic3_num_state_vars(s.h);
+            ASSERT_GT(n, 2);
+            for (int k = 2; k < n; ++k) {
+                drev_term a, b;
+                ASSERT_EQ(drev_ic3_get_state_var(s.h, k, &a, &b), 0);
+                EXPECT_EQ(std::string(ic3_test::T(a)->get_symbol()->get_name()) + ".next",
+                          ic3_test::T(b)->get_symbol()->get_name());
+            }
+            const int r = drev_ic3_prove(s.h, prop);
+            if (prop == 1) {
+                ASSERT_EQ(r, 0) << s.error();
+                ic3_test::check_invariant(s, prop);
+                continue;
+            }
+            ASSERT_EQ(r, 1) << s.error();
+            ic3_test::check_counterexample(s, prop);
+            drev_term *w = drev_ic3_witness(s.h);
+            ASSERT_NE(w, nullptr);
+            auto steps = ic3_test::witness_steps(w);
+            std::free(w);
+            EXPECT_EQ(steps.size(), 6u);
+            for (const auto &st : steps) {
+                for (const drev::Term *l : st) {
+                    const drev::Term *v = l->get_arity() ? l->get_arg(0) : l;
+                    std::string name = v->get_symbol()->get_name();
+                    EXPECT_TRUE(name == "x" || name == "b") << name;
+                }
+            }
+        }
+    }
+}

@@ -22,6 +22,8 @@
 #include "core/node/printers/printers.h"
 #include "core/opt/OptsHandler.h"
 #include "core/parser/parserInt.h"
+#include "core/trace/Trace.h"
+#include "core/trace/TraceMgr.h"
 #include "core/utils/StreamMgr.h"
 #include "core/utils/VamorEnv.h"
 #include "core/wff/ExprMgr.h"
@@ -127,7 +129,42 @@ int KorlixKzeno_check(KorlixKzeno* self, Prop_ptr prop, bool build_trace, bool l
   HookData data{self, kor_lix_kzeno_factor_constraint(self), max_k};
   const int r = Ic3_smt_check_ltl_klive(env, prop, &o, kzeno_configure, &data);
   const Prop_Status s = Prop_get_status(prop);
+  if (s == Prop_False && Prop_get_trace(prop) > 0) {
+    // A counterexample must be a run on which time diverges: a lasso whose
+    // loop lets time advance. One that is not would be a Zeno artefact.
+    Trace_ptr t = TraceMgr_get_trace_at_index(TraceMgr_from_env(env), Prop_get_trace(prop) - 1);
+    if (kor_lix_kzeno_loop_start(self, t) < 0) {
+      StreamMgr_print_error(korlix_cmd_streams(env),
+                            "The counterexample found is no lasso along which time diverges: no verdict.\n");
+      Prop_set_status(prop, Prop_Unchecked);
+      return 1;
+    }
+  }
   return s == Prop_True || s == Prop_False ? r : 1;
+}
+
+int kor_lix_kzeno_loop_start(KorlixKzeno* self, Trace_ptr trace) {
+  DrevEnc_ptr enc = self->enc;
+  VamorEnv* env = self->environment();
+  ExprMgr_ptr em = exprs(env);
+  TraceIter last = Trace_last_iter(trace);
+  NodeList_ptr vars = Trace_get_s_vars(trace);
+  node_ptr end_time = Trace_step_get_value(trace, last, self->time_var);
+  if (end_time == nullptr) return -1;
+  int n = 0;
+  for (TraceIter j = Trace_first_iter(trace); j != last; j = Trace_iter_get_next(j), ++n) {
+    bool same = true;
+    for (ListIter_ptr i = NodeList_first_iter(vars); same && !NodeListIter_is_end(i); i = NodeListIter_next(i)) {
+      node_ptr v = NodeList_elem_at(vars, i);
+      same = v == self->time_var || Trace_step_get_value(trace, j, v) == Trace_step_get_value(trace, last, v);
+    }
+    if (!same) continue;
+    node_ptr start_time = Trace_step_get_value(trace, j, self->time_var);
+    if (start_time == nullptr) continue;
+    drev_term later = DrevEnc_expr_to_term(enc, ExprMgr_lt(em, start_time, end_time));
+    if (drev_term_is_true(DrevEnc_get_solver_env(enc), later) != 0) return n;
+  }
+  return -1;
 }
 
 int KorlixKzeno_write_vmt(KorlixKzeno* self, Prop_ptr prop, FILE* out) {

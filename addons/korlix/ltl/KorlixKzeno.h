@@ -12,6 +12,7 @@
 #include "addons/korlix/cmd/KorlixMcWrapper.h"
 #include "core/node/node.h"
 #include "core/prop/Prop.h"
+#include "core/trace/Trace.h"
 #include "core/utils/object.h"
 
 class SymbLayer;
@@ -33,6 +34,10 @@ void KorlixKzeno_destroy(KorlixKzeno* self);
 int KorlixKzeno_check(KorlixKzeno* self, Prop_ptr prop, bool build_trace, bool lockstep, int max_k, int verbosity,
                       bool implicit_abstraction);
 int KorlixKzeno_write_vmt(KorlixKzeno* self, Prop_ptr prop, FILE* out);
+/* The first step of the trace whose state the last one repeats on every
+   variable but time, with time advanced in between: the start of a loop
+   along which time diverges; -1 when there is none. */
+int kor_lix_kzeno_loop_start(KorlixKzeno* self, Trace_ptr trace);
 /* factor = the largest candidate. */
 node_ptr kor_lix_kzeno_factor_constraint(KorlixKzeno* self);
 

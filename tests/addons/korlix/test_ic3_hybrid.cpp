@@ -1,6 +1,6 @@
 // IC3 over SMT on untimed hybrid models (tests/e2e/korlix/bmc/*_h.smv),
-// with implicit predicate abstraction (the concrete engine blocks one real
-// value at a time and does not end on these models): every verdict is
+// concrete (mode 0) and with implicit predicate abstraction (mode 1): every
+// verdict is
 // the one the model's comment argues (and SMT BMC finds the same shortest
 // violations, tests/e2e/test_korlix_bmc_hybrid.cpp); every counterexample
 // is a path of the monolithic machine, replayed by the SMT trace executor,
@@ -33,13 +33,16 @@ const HybridModel kModels[] = {
     {"train_gate_unsafe_h.smv", {3}},
     {"fischer2_h.smv", {0}},
     {"fischer2_unsafe_h.smv", {8}},
+    // Its bounded integer top is encoded by bits: the model has term
+    // if-then-else, which the engines take as defined variables.
+    {"ball_h.smv", {0, 10}},
 };
 
 class Ic3HybridTest : public KorlixMonoTest, public ::testing::WithParamInterface<HybridModel> {};
 
 TEST_P(Ic3HybridTest, VerdictsAndReplayedCounterexamples) {
   const HybridModel& m = GetParam();
-  for (int mode : {1}) {
+  for (int mode : {0, 1}) {
     SCOPED_TRACE(mode);
     TearDown();
     SetUp();

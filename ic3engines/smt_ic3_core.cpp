@@ -373,6 +373,7 @@ lbool SmtIC3Base::prove(int prop_index)
 
     frames_.emplace_back(); // F_0 is init
     acts_.push_back(nullptr);
+    empty_init_ = false;
     for (;;) {
         // A counterexample of length 0.
         if (solve(*main_, {smt_lit(init_act_), smt_lit(bad_act_)}) == 1) {
@@ -385,6 +386,15 @@ lbool SmtIC3Base::prove(int prop_index)
             continue;
         }
         break;
+    }
+    // No initial state (none violates the property, checked above):
+    // nothing is reachable and the invariant is false. Searching would
+    // walk back from the bad states for ever where predecessors have
+    // predecessors without end.
+    if (solve(*main_, {smt_lit(init_act_)}) == 0) {
+        empty_init_ = true;
+        fixpoint_ = 0;
+        return lb_true;
     }
     add_frame();
     for (;;) {
@@ -532,6 +542,10 @@ bool SmtIC3Base::get_witness(CubeVector &out)
 {
     if (fixpoint_ < 0) return false;
     TermManager *tm = sys_.tm();
+    if (empty_init_) {
+        out.push_back(sys_.to_model(TermCube(1, tm->get_false_term())));
+        return true;
+    }
     for (size_t k = static_cast<size_t>(fixpoint_); k < frames_.size(); ++k) {
         for (const Record &r : frames_[k]) {
             if (r.dead) continue;

@@ -145,6 +145,7 @@ private:
     std::vector<std::vector<Record>> frames_;
     std::set<std::tuple<int, unsigned, int>> queue_; // (level, depth, obligation)
     int fixpoint_ = -1;
+    bool empty_init_ = false;  // no initial state: the invariant is false
     int klive_k_ = -1; // the bound of k-liveness, -1 for an invariant
     // With "klive.bmc" a lasso search of the same property runs in lockstep
     // with the frames: it refutes what k-liveness can only fail to prove.

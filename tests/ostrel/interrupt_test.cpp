@@ -36,6 +36,34 @@ bool read_until_closed(int fd, std::string &text, Clock::time_point deadline) {
   }
 }
 
+// Starts the program, sends the signal once it has run for `after`, and
+// checks that it ends within a second with "unknown", the statistics and
+// status 2.
+void expect_prompt_stop(const std::vector<std::string> &argv, int signal, std::chrono::milliseconds after) {
+  Started ch = start_program(argv);
+  ASSERT_GT(ch.pid, 0);
+  std::string text;
+  EXPECT_FALSE(read_until_closed(ch.out, text, Clock::now() + after)) << "ended before the signal: " << text;
+  kill(ch.pid, signal);
+  const Clock::time_point sent = Clock::now();
+  const bool closed = read_until_closed(ch.out, text, sent + std::chrono::seconds(1));
+  int st = 0;
+  pid_t done = closed ? waitpid(ch.pid, &st, 0) : 0;
+  const double took = seconds_since(sent);
+  if (done != ch.pid) {
+    kill(ch.pid, SIGKILL);
+    waitpid(ch.pid, &st, 0);
+  }
+  close(ch.out);
+  ASSERT_EQ(done, ch.pid) << "still running 1 s after the signal; output: " << text;
+  EXPECT_LT(took, 1.0);
+  ASSERT_TRUE(WIFEXITED(st)) << "ended by the signal itself";
+  EXPECT_EQ(WEXITSTATUS(st), 2) << text;
+  EXPECT_NE(text.find("property 0: unknown\n"), std::string::npos) << text;
+  // The statistics follow the verdict, one "  name value" line each.
+  EXPECT_NE(text.find("unknown\n  "), std::string::npos) << text;
+}
+
 struct SignalCase {
   const char *algorithm;
   int signal;
@@ -50,29 +78,22 @@ TEST(OstrelInterrupt, SignalStopsTheProgramDuringOneLongSolve) {
   const SignalCase cases[] = {{"ic3", SIGTERM}, {"ic3", SIGINT}, {"aic3", SIGTERM}, {"bmc", SIGTERM}, {"ind", SIGINT}};
   for (const SignalCase &c : cases) {
     SCOPED_TRACE(std::string(c.algorithm) + " signal " + std::to_string(c.signal));
-    Started ch = start_program({tool, "-a", c.algorithm, path});
-    ASSERT_GT(ch.pid, 0);
-    std::string text;
     // The first query alone takes minutes: the program is still running.
-    EXPECT_FALSE(read_until_closed(ch.out, text, Clock::now() + std::chrono::milliseconds(400))) << text;
-    kill(ch.pid, c.signal);
-    const Clock::time_point sent = Clock::now();
-    const bool closed = read_until_closed(ch.out, text, sent + std::chrono::seconds(1));
-    int st = 0;
-    pid_t done = closed ? waitpid(ch.pid, &st, 0) : 0;
-    const double took = seconds_since(sent);
-    if (done != ch.pid) {
-      kill(ch.pid, SIGKILL);
-      waitpid(ch.pid, &st, 0);
-    }
-    close(ch.out);
-    ASSERT_EQ(done, ch.pid) << "still running 1 s after the signal; output: " << text;
-    EXPECT_LT(took, 1.0);
-    ASSERT_TRUE(WIFEXITED(st)) << "ended by the signal itself";
-    EXPECT_EQ(WEXITSTATUS(st), 2) << text;
-    EXPECT_NE(text.find("property 0: unknown\n"), std::string::npos) << text;
-    // The statistics follow the verdict, one "  name value" line each.
-    EXPECT_NE(text.find("unknown\n  "), std::string::npos) << text;
+    expect_prompt_stop({tool, "-a", c.algorithm, path}, c.signal, std::chrono::milliseconds(400));
+  }
+}
+
+// The same on a hard competition model (cal100: about half a minute for
+// berkeley-abc's pdr) in the middle of the search, where the frame solvers
+// are large and their queries long.
+TEST(OstrelInterrupt, SignalStopsTheProgramOnAHardModel) {
+  const std::string path = bench_dir() + "-hard/cal100.aig";
+  if (access(path.c_str(), R_OK) != 0) GTEST_SKIP() << "hard benchmark models not present";
+  const std::string tool = test_util::bin_dir() + "/ostrel";
+  const SignalCase cases[] = {{"ic3", SIGTERM}, {"aic3", SIGINT}, {"bmc", SIGTERM}};
+  for (const SignalCase &c : cases) {
+    SCOPED_TRACE(std::string(c.algorithm) + " signal " + std::to_string(c.signal));
+    expect_prompt_stop({tool, "-a", c.algorithm, path}, c.signal, std::chrono::milliseconds(3000));
   }
 }
 

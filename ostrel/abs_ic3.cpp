@@ -115,18 +115,19 @@ bool AbsIC3::is_counterexample(ObligationQueue &q) {
 // somewhere, or (the check by a concrete IC3) lemmas are copied back into the
 // frames. When a check names nothing new, the abstraction is dropped and the
 // search goes on as plain IC3 (drop_abstraction), which decides the property
-// by itself. So it is when more than half of the latches have become visible
-// at the frontier: the abstraction then no longer pays for itself, since its
+// by itself. So it is once more than an eighth of the latches are visible at
+// the frontier: the abstraction then no longer pays for itself, since its
 // lemmas, found over a weaker transition relation, are weaker and many more
-// than the concrete search needs (pdtviseisenberg0: five refinements took 26
+// than the concrete search needs (pdtviseisenberg0: five refinements made 26
 // of 30 latches visible, and the abstract search then needed 20 s and 5,600
-// lemmas where IC3 needs 0.4 s and 234).
+// lemmas where IC3 needs 0.4 s and 234; exit.5 took 23 s with the abstraction
+// kept up to a quarter of its latches, 6 s up to an eighth, IC3 alone 5.7 s).
 bool AbsIC3::refine(const ProofObligation &q) {
   ScopedTimer t(refinement_time);
   num_refinements++;
   const uint64_t before = knowledge();
   bool spurious = options.aic3_ref_bmc ? refine_with_bmc(q) : refine_with_ic3();
-  if (spurious && (knowledge() == before || 4 * visible.back().size() > model.latches().size()))
+  if (spurious && (knowledge() == before || 8 * visible.back().size() > model.latches().size()))
     drop_abstraction();
   else if (spurious)
     enforce_visible();

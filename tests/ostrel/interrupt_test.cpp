@@ -10,7 +10,10 @@
 
 #include <chrono>
 
+#include "ostrel/aig.h"
+#include "ostrel/cnf.h"
 #include "ostrel/proofsat/dpll_proof_solver.h"
+#include "ostrel/sat.h"
 #include "ostrel/prover.h"
 #include "test_models.h"
 
@@ -131,6 +134,42 @@ TEST(OstrelInterrupt, RequestFromAnotherThreadStopsEveryProverInsideItsSolve) {
     ostrel_destroy(h);
   }
   aiger_record_destroy(r);
+}
+
+// The conversion of one large cone (an interpolant of a big refutation)
+// runs for seconds without a SAT call: a stop request ends it, in either
+// CNF algorithm, and leaves the encoder usable. The cone: the conjunction of
+// 20,000 ORs over fresh variable pairs, true exactly when every pair has
+// one true variable.
+TEST(OstrelInterrupt, RequestStopsALongCnfConversion) {
+  using namespace ostrel;
+  for (bool simple : {false, true}) {
+    SCOPED_TRACE(simple ? "simple conversion" : "advanced conversion");
+    AigManager m;
+    AigEdge root = m.aig_true();
+    const int pairs = 20000;
+    for (int i = 0; i < pairs; i++) {
+      AigEdge a = m.make_var(2 * i + 1), b = m.make_var(2 * i + 2);
+      root = m.make_and(root, aig_not(m.make_and(aig_not(a), aig_not(b))));
+    }
+    std::unique_ptr<SatSolver> s(get_sat_solver_factory("minisat-core")->make_solver(false));
+    CnfEncoder enc(&m, s.get(), simple, false);
+    interrupt_flag().store(true);
+    EXPECT_THROW(enc.encode(root), Interrupted);
+    interrupt_flag().store(false);
+    const int32_t r = enc.encode(root);
+    ASSERT_NE(r, 0);
+    // Every variable false: root is false; the first of every pair true:
+    // root is true.
+    std::vector<int32_t> as;
+    for (int i = 1; i <= 2 * pairs; i++) as.push_back(-enc.encode(m.make_var(i)));
+    ASSERT_TRUE(s->solve(as));
+    EXPECT_EQ(s->model_value(r), 1);
+    as.clear();
+    for (int i = 0; i < pairs; i++) as.push_back(enc.encode(m.make_var(2 * i + 1)));
+    ASSERT_TRUE(s->solve(as));
+    EXPECT_EQ(s->model_value(r), 2);
+  }
 }
 
 }  // namespace

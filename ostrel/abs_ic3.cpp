@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iostream>
 
 #include "ostrel/utils.h"
 
@@ -31,12 +32,31 @@ AigEdge AbsIC3::transition_edge(AigEdge latch) {
 void AbsIC3::add_frame() {
   IC3::add_frame();
   visible.push_back(visible.empty() ? std::unordered_set<AigEdge>() : visible.back());
-  enforce_visible();
+  if (!concrete) enforce_visible();
 }
 
 void AbsIC3::reset_solver(SolverSlot &slot, uint64_t level) {
   IC3::reset_solver(slot, level);
-  enforce_visible();
+  if (!concrete) enforce_visible();
+}
+
+// Once every latch is visible the abstract search is the concrete one, only
+// slower: its solvers hold each latch twice (the primed variable and its
+// equivalence with the next-state function), they are never simplified, and
+// its queries cannot be scoped to their cones. The prover then becomes plain
+// IC3 on the frames it has: every frame of the abstraction over-approximates
+// the concrete states reachable in as many steps (the abstract transition
+// relation allows every concrete step), so the frames stay valid, and the
+// frame solvers are rebuilt on the concrete transition relation.
+void AbsIC3::drop_abstraction() {
+  if (concrete) return;
+  concrete = true;
+  if (verbosity > 1) std::cout << "dropping the abstraction at depth " << depth << std::endl;
+  for (auto &v : visible)
+    for (AigEdge l : model.latches()) v.insert(l);
+  scoped_queries = true;
+  options.sat_preproc = saved_sat_preproc;
+  for (size_t i = 1; i + 1 < solvers.size(); i++) IC3::reset_solver(solvers[i], i - 1);
 }
 
 // The transition constraints enter solvers here, never while IC3 has a group
@@ -59,6 +79,7 @@ void AbsIC3::enforce_visible() {
 }
 
 void AbsIC3::next_cube(const Cube &c, Cube &out, int level) {
+  if (concrete) return IC3::next_cube(c, out, level);
   out.clear();
   const std::unordered_set<AigEdge> &vis = visible[size_t(std::max(level, 0))];
   for (AigEdge l : c) {
@@ -73,6 +94,7 @@ void AbsIC3::next_cube(const Cube &c, Cube &out, int level) {
 }
 
 bool AbsIC3::is_counterexample(ObligationQueue &q) {
+  if (concrete) return IC3::is_counterexample(q);
   const ProofObligation *top = q.top();
   if (top->level != 0) return false;
   uint64_t n = 1;
@@ -91,20 +113,24 @@ bool AbsIC3::is_counterexample(ObligationQueue &q) {
 // A spurious path must change what the abstract search sees, or the search
 // finds it again and the prover loops: either a latch becomes visible
 // somewhere, or (the check by a concrete IC3) lemmas are copied back into the
-// frames. When a check names nothing new, the abstraction is dropped at every
-// level: all latches become visible. When they already were, the abstract
-// search is the concrete one, and the concrete IC3 seeded with its frames
-// decides the path (a real counterexample, or lemmas that block it).
+// frames. When a check names nothing new, the abstraction is dropped and the
+// search goes on as plain IC3 (drop_abstraction), which decides the property
+// by itself. So it is once more than an eighth of the latches are visible at
+// the frontier: the abstraction then no longer pays for itself, since its
+// lemmas, found over a weaker transition relation, are weaker and many more
+// than the concrete search needs (pdtviseisenberg0: five refinements made 26
+// of 30 latches visible, and the abstract search then needed 20 s and 5,600
+// lemmas where IC3 needs 0.4 s and 234; exit.5 took 23 s with the abstraction
+// kept up to a quarter of its latches, 6 s up to an eighth, IC3 alone 5.7 s).
 bool AbsIC3::refine(const ProofObligation &q) {
   ScopedTimer t(refinement_time);
   num_refinements++;
   const uint64_t before = knowledge();
   bool spurious = options.aic3_ref_bmc ? refine_with_bmc(q) : refine_with_ic3();
-  if (spurious && knowledge() == before) {
-    for (AigEdge l : model.latches()) make_visible(l, 0);
-    if (knowledge() == before) spurious = refine_with_ic3();
-  }
-  if (spurious) enforce_visible();
+  if (spurious && (knowledge() == before || 8 * visible.back().size() > model.latches().size()))
+    drop_abstraction();
+  else if (spurious)
+    enforce_visible();
   return spurious;
 }
 
@@ -168,6 +194,10 @@ bool AbsIC3::refine_with_bmc(const ProofObligation &q) {
   int n = 1;
   for (const ProofObligation *o = q.parent; o; o = o->parent) n++;
   const int steps = n + options.ic3_unroll - 1;
+  // The cubes of the abstract path, from the initial one (step 0) to the bad
+  // cube (step n - 1).
+  std::vector<const Cube *> path;
+  for (const ProofObligation *o = &q; o; o = o->parent) path.push_back(o->cube);
   const AigEdge constraints = model.constraints();
   const bool has_c = constraints != model.aig().aig_true();
   std::vector<int32_t> act;
@@ -186,6 +216,14 @@ bool AbsIC3::refine_with_bmc(const ProofObligation &q) {
     auto e = bound_encoder();
     unit(e->encode(frame_formula(frames, t, false)));
     if (has_c) unit(e->encode(constraints));
+    // The path's states lie in its cubes. Without them the check is a BMC of
+    // the whole depth from the initial states, as hard as the property
+    // itself on the larger models (cal87: one refinement ran for a minute);
+    // with them most latches of every step are fixed. A concrete path
+    // through the cubes is still a counterexample, and a spurious one names
+    // the transitions that leave the cubes.
+    if (t < n)
+      for (AigEdge l : *path[size_t(t)]) unit(e->encode(l));
     // The states of the path before its last lie in frames below the
     // frontier, which exclude the bad states: only the last state of the
     // path and the steps after it may fail.
@@ -216,6 +254,8 @@ bool AbsIC3::refine_with_bmc(const ProofObligation &q) {
     auto e = bound_encoder();
     bad_at.push_back(-e->encode(property_edge()));
     if (has_c) unit(e->encode(constraints));
+    if (steps < n)
+      for (AigEdge l : *path[size_t(steps)]) unit(e->encode(l));
   }
   // The property may fail at any step, not only at the last. IC3's frontier
   // query assumes the property at the earlier steps of its unrolling, so a

@@ -33,10 +33,14 @@ class AbsIC3 : public IC3 {
   // Adds the transition constraint of every visible latch to the solvers
   // that serve its levels (once per solver).
   void enforce_visible();
+  // Makes every latch visible and goes on as plain IC3.
+  void drop_abstraction();
 
   std::vector<std::unordered_set<AigEdge>> visible;
   bool saved_sat_preproc;
   uint64_t num_refinements = 0;
+  // Set once the abstraction is dropped (drop_abstraction).
+  bool concrete = false;
   double refinement_time = 0;
 };
 

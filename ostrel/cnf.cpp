@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "ostrel/prover.h"
+
 namespace ostrel {
 
 // ---------------------------------------------------------------------------
@@ -98,10 +100,19 @@ int32_t CnfEncoder::encode(AigEdge e) {
   return sink.result;
 }
 
+// The first passes over a cone change nothing but the scratch tables (reset
+// by the next conversion), so a stop request may end them at any node. On
+// the cones of large interpolants they run for seconds.
+static void poll_stop(uint32_t &count) {
+  if ((++count & 4095) == 0 && interrupted()) throw Interrupted{};
+}
+
 void CnfEncoder::fanout_pass(AigEdge r) {
   CnfScratch &s = *scratch;
   s.stack.push_back(r);
+  uint32_t polls = 0;
   while (!s.stack.empty()) {
+    poll_stop(polls);
     AigEdge e = s.stack.back();
     s.stack.pop_back();
     AigNode *n = aig_node(e);
@@ -399,7 +410,9 @@ static Cut trivial_cut(AigEdge n, AigEdge true_edge) {
 void cnf_enumerate_cuts(CnfEncoder &enc, AigEdge r, CnfScratch &s, int limit, bool filter) {
   std::vector<AigNode *> stack{aig_node(r)};
   const AigEdge T = enc.aig->aig_true();
+  uint32_t polls = 0;
   while (!stack.empty()) {
+    poll_stop(polls);
     AigNode *n = stack.back();
     uint8_t &mk = s.mark(n->id);
     if (mk == 3) {

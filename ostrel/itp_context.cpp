@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <iostream>
 
+#include "ostrel/prover.h"
+
 namespace ostrel {
 
 // The solver a partition's encoder writes through: clauses go on to the
@@ -277,7 +279,12 @@ AigEdge ItpContext::interpolant(uint64_t root, const std::vector<int32_t> &b_par
   std::unordered_map<uint64_t, AigEdge> memo;
   std::vector<uint64_t> stack{root};
   std::vector<int32_t> lits;
+  // The walk of a large refutation takes seconds; it changes nothing but the
+  // memo (and leaves unused gates in the manager), so a stop request may end
+  // it at any step.
+  uint32_t polls = 0;
   while (!stack.empty()) {
+    if ((++polls & 4095) == 0 && interrupted()) throw Interrupted{};
     uint64_t c = stack.back();
     if (memo.count(c)) {
       stack.pop_back();

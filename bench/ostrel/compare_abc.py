@@ -1,43 +1,202 @@
 #!/usr/bin/env python3
 """Compares `ostrel` with berkeley-abc on the AIGER benchmark models.
 
-usage: compare_abc.py [--limit SECONDS] [--ostrel PATH] [--algorithm ALG]
-                      [--unsafe-only] [--args "OSTREL OPTIONS"] [MODEL_DIR]
+usage: compare_abc.py [--limit SECONDS] [--jobs N] [--ostrel PATH]
+                      [--algorithm ALG[,ALG...]] [--unsafe-only]
+                      [--args "OSTREL OPTIONS"] [MODEL_DIR ...]
 
-Runs both tools on every model of MODEL_DIR (default ../shared/bench/aiger from
-the repository root) one after the other, with the same per-model time limit,
-and prints a table: model, expected verdict, our verdict and time, abc's
-verdict and time, and the ratio of the times.  The algorithm pairs: ic3 with
-abc's pdr, bmc with bmc3, ind with ind (inductive case with uniqueness
-constraints), itp with int.  abc is only an oracle here: its verdict is
-compared, never used.
+Runs our provers and their berkeley-abc counterparts on every model of each
+MODEL_DIR (default ../shared/bench/aiger from the repository root) with the
+same per-model time limit, at most --jobs runs at a time (1 to 3: the machine
+is shared, and abc's and our times are taken in the same run), and prints per
+algorithm a table: model, expected verdict, our verdict and time, abc's
+verdict and time, the ratio of the times; then the solved counts, the median
+and the worst ratio over the models both solved, and the disagreements.
+
+The algorithm pairs: ic3 and aic3 with abc's pdr, bmc with bmc3, ind with ind
+(inductive case with uniqueness constraints), itp, itps and dar with int (run
+those through the proof back end: --ostrel build/bin/ostrel-proof).
+
+Every verdict of ours is judged, never taken on trust: it must agree with the
+model's expected verdict and with abc's; a counterexample is written by ostrel
+(-w -o FILE) and replayed on the AIGER file by the ternary simulator below,
+which must reach a bad state with every constraint true on the way.  A run
+past the limit receives the termination signal; it must end within a second
+(the "stop" column gives how long it took).  abc is only an oracle here: its
+verdict is compared, never used.
 """
 import argparse
+import concurrent.futures
 import os
+import signal
 import statistics
 import subprocess
 import sys
+import tempfile
 import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
 
-def run(cmd, limit):
+def run(cmd, limit, stop_times=None):
+    """Runs cmd with a time limit; answers (exit status or None past the
+    limit, seconds, output).  Past the limit the process gets SIGTERM, and
+    SIGKILL 10 s later; the seconds it took to end after SIGTERM are appended
+    to stop_times when given."""
     start = time.monotonic()
+    p = subprocess.Popen(cmd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
     try:
-        p = subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=limit, text=True)
+        out, _ = p.communicate(timeout=limit)
+        return p.returncode, time.monotonic() - start, out
     except subprocess.TimeoutExpired:
-        return None, limit, ""
-    return p.returncode, time.monotonic() - start, p.stdout
+        sent = time.monotonic()
+        p.send_signal(signal.SIGTERM)
+        try:
+            out, _ = p.communicate(timeout=10)
+        except subprocess.TimeoutExpired:
+            p.kill()
+            out, _ = p.communicate()
+        if stop_times is not None:
+            stop_times.append(time.monotonic() - sent)
+        return None, limit, out
 
 
-ABC_COMMANDS = {"ic3": "pdr", "aic3": "pdr", "bmc": "bmc3", "ind": "ind -u", "itp": "int"}
+ABC_COMMANDS = {"ic3": "pdr", "aic3": "pdr", "bmc": "bmc3", "ind": "ind -u", "itp": "int", "itps": "int",
+                "dar": "int"}
 
 
-def ours(tool, model, limit, algorithm, extra):
-    rc, t, _ = run([tool, "-a", algorithm] + extra + [model], limit)
-    verdict = {0: "safe", 1: "unsafe"}.get(rc, "unknown" if rc is not None else "timeout")
-    return verdict, t
+# ----------------------------------------------------------------------------
+# The judge: a reader of binary and ASCII AIGER and a ternary simulator.
+
+class Aiger:
+    def __init__(self, path):
+        data = open(path, "rb").read()
+        if path.endswith(".gz"):
+            import gzip
+            data = gzip.decompress(data)
+        pos = data.index(b"\n")
+        head = data[:pos].split()
+        pos += 1
+        fmt = head[0].decode()
+        m, i, l, o, a = (int(x) for x in head[1:6])
+        b, c, j, f = ([int(x) for x in head[6:10]] + [0, 0, 0, 0])[:4]
+
+        def line():
+            nonlocal pos
+            end = data.index(b"\n", pos)
+            words = [int(x) for x in data[pos:end].split()]
+            pos = end + 1
+            return words
+
+        self.maxvar = m
+        self.inputs = [2 * (k + 1) for k in range(i)] if fmt == "aig" else []
+        if fmt == "aag":
+            self.inputs = [line()[0] for _ in range(i)]
+        self.latches = []  # (lit, next, reset)
+        for k in range(l):
+            w = line()
+            if fmt == "aig":
+                w = [2 * (i + k + 1)] + w
+            self.latches.append((w[0], w[1], w[2] if len(w) > 2 else 0))
+        self.outputs = [line()[0] for _ in range(o)]
+        self.bad = [line()[0] for _ in range(b)]
+        self.constraints = [line()[0] for _ in range(c)]
+        sizes = [line()[0] for _ in range(j)]
+        self.justice = [[line()[0] for _ in range(s)] for s in sizes]
+        self.ands = []  # (lhs, rhs0, rhs1) in file order, which is topological
+        if fmt == "aag":
+            for _ in range(a):
+                self.ands.append(tuple(line()))
+        else:
+            lhs = 2 * (i + l)
+            for _ in range(a):
+                lhs += 2
+                deltas = []
+                for _ in range(2):
+                    x, shift = 0, 0
+                    while True:
+                        byte = data[pos]
+                        pos += 1
+                        x |= (byte & 0x7F) << shift
+                        shift += 7
+                        if not byte & 0x80:
+                            break
+                    deltas.append(x)
+                r0 = lhs - deltas[0]
+                self.ands.append((lhs, r0, r0 - deltas[1]))
+        # The bad-state literal of ostrel's property 0: the one output, else
+        # the first bad-state literal.
+        self.bad_lit = self.outputs[0] if (o == 1 and b == 0 and j == 0) else (self.bad[0] if b else None)
+
+
+X = 2
+
+
+def replay(model, witness_path):
+    """Answers None when the witness is a counterexample of property 0 of the
+    model, else the reason why not."""
+    steps = []
+    for ln in open(witness_path):
+        if ln.startswith(":"):
+            vals = {}
+            for w in ln[1:].split():
+                vals[int(w.lstrip("~"))] = 0 if w.startswith("~") else 1
+            steps.append(vals)
+        elif ln.startswith("p"):
+            return "a lasso witness (liveness) is not replayed here"
+    if not steps:
+        return "empty witness"
+    if model.bad_lit is None:
+        return "no safety property"
+    val = [X] * (model.maxvar + 1)
+    val[0] = 0
+
+    def lit(x):
+        v = val[x >> 1]
+        return v if v == X or not x & 1 else 1 - v
+
+    state = {}
+    for lat, _, reset in model.latches:
+        v = lat >> 1
+        if reset in (0, 1):
+            if steps[0].get(v, reset) != reset:
+                return "step 0 gives latch %d a value its reset excludes" % v
+            state[v] = reset
+        else:
+            state[v] = steps[0].get(v, X)
+    for k, given in enumerate(steps):
+        for v, x in state.items():
+            val[v] = x
+        for inp in model.inputs:
+            val[inp >> 1] = given.get(inp >> 1, X)
+        for lhs, r0, r1 in model.ands:
+            a, b = lit(r0), lit(r1)
+            val[lhs >> 1] = 0 if a == 0 or b == 0 else (1 if a == 1 and b == 1 else X)
+        cons = [lit(c) for c in model.constraints]
+        if 0 in cons:
+            return "a constraint is false at step %d" % k
+        if X in cons:
+            return "a constraint is undetermined at step %d" % k
+        if lit(model.bad_lit) == 1:
+            return None
+        state = {lat >> 1: lit(nxt) for lat, nxt, _ in model.latches}
+    return "no bad state within the %d steps of the witness" % len(steps)
+
+
+# ----------------------------------------------------------------------------
+
+def ours(tool, model, limit, algorithm, extra, tmp, stop_times):
+    wfile = os.path.join(tmp, "%s.%s.cex" % (os.path.basename(model), algorithm))
+    witness = ["-w", "-o", wfile] if os.path.basename(tool) == "ostrel" else []
+    rc, t, out = run([tool, "-a", algorithm] + extra + witness + [model], limit, stop_times)
+    verdict = {0: "safe", 1: "unsafe", 2: "unknown"}.get(rc, "timeout" if rc is None else "error")
+    judged = ""
+    if verdict == "unsafe" and witness:
+        why = replay(Aiger(model), wfile) if os.path.exists(wfile) else "no witness written"
+        judged = "cex replayed" if why is None else "BAD CEX: " + why
+    if os.path.exists(wfile):
+        os.unlink(wfile)
+    return verdict, t, judged
 
 
 def abc(model, limit, command):
@@ -54,42 +213,78 @@ def abc(model, limit, command):
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--limit", type=float, default=60.0)
+    ap.add_argument("--jobs", type=int, default=1, help="runs at a time (at most 3)")
     ap.add_argument("--ostrel", default=os.path.join(ROOT, "build", "bin", "ostrel"))
-    ap.add_argument("--algorithm", default="ic3", choices=sorted(ABC_COMMANDS))
+    ap.add_argument("--algorithm", default="ic3", help="comma-separated: " + ",".join(sorted(ABC_COMMANDS)))
     ap.add_argument("--unsafe-only", action="store_true")
     ap.add_argument("--args", default="", help="extra ostrel options")
-    ap.add_argument("dir", nargs="?", default=os.path.join(ROOT, "..", "shared", "bench", "aiger"))
+    ap.add_argument("dirs", nargs="*")
     a = ap.parse_args()
+    algorithms = a.algorithm.split(",")
+    for alg in algorithms:
+        if alg not in ABC_COMMANDS:
+            ap.error("unknown algorithm %s" % alg)
+    jobs = max(1, min(a.jobs, 3))
+    # The shared models sit next to the main checkout; worktrees are one level deeper.
+    shared = [os.path.join(ROOT, *[".."] * up, "shared", "bench", "aiger") for up in (1, 2)]
+    dirs = a.dirs or [next((d for d in shared if os.path.isdir(d)), shared[0])]
     verdicts = {}
-    with open(os.path.join(a.dir, "VERDICTS.tsv")) as f:
-        for line in f:
-            parts = line.split()
-            if len(parts) >= 2 and parts[0] not in ("file", "model"):
-                if not a.unsafe_only or parts[1] == "unsafe":
-                    verdicts[parts[0]] = parts[1]
-    rows, ratios, solved_ours, solved_abc, wrong = [], [], 0, 0, 0
-    print("%-50s %-7s %-8s %8s %-8s %8s %7s" % ("model", "expect", "ostrel", "time", "abc", "time", "ratio"))
-    for name in sorted(verdicts):
-        path = os.path.join(a.dir, name)
-        ov, ot = ours(a.ostrel, path, a.limit, a.algorithm, a.args.split())
-        av, at = abc(path, a.limit, ABC_COMMANDS[a.algorithm])
-        ratio = ot / at if at > 0 else float("inf")
-        if ov in ("safe", "unsafe"):
-            solved_ours += 1
-            if ov != verdicts[name]:
-                wrong += 1
-        if av in ("safe", "unsafe"):
-            solved_abc += 1
-        if ov in ("safe", "unsafe") and av in ("safe", "unsafe"):
-            ratios.append(ratio)
-        print("%-50s %-7s %-8s %8.2f %-8s %8.2f %7.2f" % (name, verdicts[name], ov, ot, av, at, ratio))
-        if av in ("safe", "unsafe") and av != verdicts[name]:
-            print("  (abc's verdict differs from the expected one)")
-        sys.stdout.flush()
-    print("solved: ostrel %d, abc %d, of %d; wrong verdicts: %d" % (solved_ours, solved_abc, len(verdicts), wrong))
-    if ratios:
-        print("median time ratio (ostrel/abc) on models both solve: %.2f" % statistics.median(ratios))
-    return 1 if wrong else 0
+    for d in dirs:
+        with open(os.path.join(d, "VERDICTS.tsv")) as f:
+            for ln in f:
+                parts = ln.split()
+                if len(parts) >= 2 and parts[0] not in ("file", "model"):
+                    if not a.unsafe_only or parts[1] == "unsafe":
+                        verdicts[os.path.join(d, parts[0])] = parts[1]
+    models = sorted(verdicts, key=lambda p: (os.path.dirname(p), os.path.basename(p)))
+    stop_times = []
+    with tempfile.TemporaryDirectory(prefix="ostrel_cmp_") as tmp, \
+            concurrent.futures.ThreadPoolExecutor(max_workers=jobs) as pool:
+        # Model by model, so that both tools meet the same load.
+        ours_f, abc_f = {}, {}
+        for m in models:
+            for alg in algorithms:
+                ours_f[(alg, m)] = pool.submit(ours, a.ostrel, m, a.limit, alg, a.args.split(), tmp, stop_times)
+                key = (ABC_COMMANDS[alg], m)
+                if key not in abc_f:
+                    abc_f[key] = pool.submit(abc, m, a.limit, ABC_COMMANDS[alg])
+        bad = 0
+        for alg in algorithms:
+            print("== %s (abc %s), limit %.0f s, %d jobs" % (alg, ABC_COMMANDS[alg], a.limit, jobs))
+            print("%-46s %-7s %-8s %8s %-8s %8s %7s  %s" % ("model", "expect", "ostrel", "time", "abc", "time",
+                                                             "ratio", "judged"))
+            ratios, solved_ours, solved_abc, wrong = [], 0, 0, []
+            for m in models:
+                ov, ot, judged = ours_f[(alg, m)].result()
+                av, at = abc_f[(ABC_COMMANDS[alg], m)].result()
+                exp = verdicts[m]
+                solved_ours += ov in ("safe", "unsafe")
+                solved_abc += av in ("safe", "unsafe")
+                ratio = ""
+                if ov in ("safe", "unsafe") and av in ("safe", "unsafe"):
+                    ratios.append((ot / max(at, 0.01), os.path.basename(m)))
+                    ratio = "%.2f" % ratios[-1][0]
+                if ov in ("safe", "unsafe"):
+                    if ov != exp or (av in ("safe", "unsafe") and av != ov):
+                        wrong.append(os.path.basename(m))
+                        judged = (judged + " " if judged else "") + "WRONG VERDICT"
+                    elif judged.startswith("BAD"):
+                        wrong.append(os.path.basename(m))
+                    elif not judged:
+                        judged = "agrees"
+                print("%-46s %-7s %-8s %8.2f %-8s %8.2f %7s  %s" % (os.path.basename(m)[:46], exp, ov, ot, av, at,
+                                                                   ratio, judged), flush=True)
+            print("%s: solved ostrel %d, abc %d, of %d; wrong or unjudged: %s" %
+                  (alg, solved_ours, solved_abc, len(models), ", ".join(wrong) or "none"))
+            if ratios:
+                worst = max(ratios)
+                print("%s: time ratio ostrel/abc on the %d both solve: median %.2f, worst %.2f (%s)" %
+                      (alg, len(ratios), statistics.median(r for r, _ in ratios), worst[0], worst[1]))
+            bad += len(wrong)
+    if stop_times:
+        print("runs stopped at the limit: %d, longest stop after the signal %.2f s" % (len(stop_times),
+                                                                                     max(stop_times)))
+    return 1 if bad else 0
 
 
 if __name__ == "__main__":

@@ -19,7 +19,8 @@ struct AbsRun {
 };
 
 // Proves property 0 with "aic3" and the options, stopped after 20 s at the
-// latest (a search that loops answers 2); a counterexample is replayed.
+// latest (a search that loops answers 2); a counterexample is replayed, an
+// invariant checked initial, inductive and strong enough.
 AbsRun run_aic3(aiger_record *r, std::vector<std::pair<const char *, const char *>> opts) {
   AbsRun out;
   ostrel_handle *h = ostrel_create();
@@ -42,6 +43,14 @@ AbsRun run_aic3(aiger_record *r, std::vector<std::pair<const char *, const char 
     int32_t *w = ostrel_get_witness(h);
     std::vector<std::vector<unsigned>> steps;
     out.witness_ok = w && (witness_check::split_witness(w, false, steps), witness_check::replay_safety(r, 0, steps));
+    ostrel_free(w);
+  } else if (out.status == 0) {
+    int32_t *w = ostrel_get_witness(h);
+    std::vector<std::vector<unsigned>> clauses;
+    const char *why = "no invariant";
+    out.witness_ok = w && (witness_check::split_witness(w, false, clauses),
+                           witness_check::check_invariant(r, 0, clauses, &why));
+    EXPECT_TRUE(out.witness_ok) << why;
     ostrel_free(w);
   }
   ostrel_destroy(h);
@@ -73,6 +82,29 @@ TEST(OstrelAbsIC3, RefinementThatNamesNothingIsNotRepeated) {
     EXPECT_LE(o.refinements, 40u);
   }
   aiger_record_destroy(r);
+}
+
+// Competition models on which the abstraction does not pay: refinements make
+// a quarter of the latches visible within a few steps (pdtviseisenberg0: 26
+// of 30 after five), and the abstract search, over a weaker transition
+// relation, then needed 20 s and twenty times the lemmas of plain IC3 (0.4 s).
+// Past that point the prover goes on as plain IC3 on the frames it has, and
+// decides each within a second or two.
+TEST(OstrelAbsIC3, AbstractionThatDoesNotPayGivesWayToTheConcreteSearch) {
+  const std::string dir = bench_dir();
+  if (access((dir + "/VERDICTS.tsv").c_str(), R_OK) != 0) GTEST_SKIP() << "benchmark models not present";
+  for (const char *name : {"pdtviseisenberg0.aig", "eijkS349.aig", "eijkS832.aig"}) {
+    SCOPED_TRACE(name);
+    aiger_record *r = aiger_record_create();
+    ASSERT_EQ(aiger_record_open_and_read(r, (dir + "/" + name).c_str()), nullptr);
+    for (const auto *opts : {&kBmc, &kIc3}) {
+      SCOPED_TRACE(opts->empty() ? "refinement by BMC" : "refinement by IC3");
+      AbsRun o = run_aic3(r, *opts);
+      EXPECT_EQ(o.status, 0);
+      EXPECT_TRUE(o.witness_ok);
+    }
+    aiger_record_destroy(r);
+  }
 }
 
 // Small random models (8 latches, 2 inputs, 30 gates): about one in six is

@@ -10,7 +10,10 @@
 
 #include <chrono>
 
+#include "ostrel/aig.h"
+#include "ostrel/cnf.h"
 #include "ostrel/proofsat/dpll_proof_solver.h"
+#include "ostrel/sat.h"
 #include "ostrel/prover.h"
 #include "test_models.h"
 
@@ -36,6 +39,34 @@ bool read_until_closed(int fd, std::string &text, Clock::time_point deadline) {
   }
 }
 
+// Starts the program, sends the signal once it has run for `after`, and
+// checks that it ends within a second with "unknown", the statistics and
+// status 2.
+void expect_prompt_stop(const std::vector<std::string> &argv, int signal, std::chrono::milliseconds after) {
+  Started ch = start_program(argv);
+  ASSERT_GT(ch.pid, 0);
+  std::string text;
+  EXPECT_FALSE(read_until_closed(ch.out, text, Clock::now() + after)) << "ended before the signal: " << text;
+  kill(ch.pid, signal);
+  const Clock::time_point sent = Clock::now();
+  const bool closed = read_until_closed(ch.out, text, sent + std::chrono::seconds(1));
+  int st = 0;
+  pid_t done = closed ? waitpid(ch.pid, &st, 0) : 0;
+  const double took = seconds_since(sent);
+  if (done != ch.pid) {
+    kill(ch.pid, SIGKILL);
+    waitpid(ch.pid, &st, 0);
+  }
+  close(ch.out);
+  ASSERT_EQ(done, ch.pid) << "still running 1 s after the signal; output: " << text;
+  EXPECT_LT(took, 1.0);
+  ASSERT_TRUE(WIFEXITED(st)) << "ended by the signal itself";
+  EXPECT_EQ(WEXITSTATUS(st), 2) << text;
+  EXPECT_NE(text.find("property 0: unknown\n"), std::string::npos) << text;
+  // The statistics follow the verdict, one "  name value" line each.
+  EXPECT_NE(text.find("unknown\n  "), std::string::npos) << text;
+}
+
 struct SignalCase {
   const char *algorithm;
   int signal;
@@ -50,29 +81,22 @@ TEST(OstrelInterrupt, SignalStopsTheProgramDuringOneLongSolve) {
   const SignalCase cases[] = {{"ic3", SIGTERM}, {"ic3", SIGINT}, {"aic3", SIGTERM}, {"bmc", SIGTERM}, {"ind", SIGINT}};
   for (const SignalCase &c : cases) {
     SCOPED_TRACE(std::string(c.algorithm) + " signal " + std::to_string(c.signal));
-    Started ch = start_program({tool, "-a", c.algorithm, path});
-    ASSERT_GT(ch.pid, 0);
-    std::string text;
     // The first query alone takes minutes: the program is still running.
-    EXPECT_FALSE(read_until_closed(ch.out, text, Clock::now() + std::chrono::milliseconds(400))) << text;
-    kill(ch.pid, c.signal);
-    const Clock::time_point sent = Clock::now();
-    const bool closed = read_until_closed(ch.out, text, sent + std::chrono::seconds(1));
-    int st = 0;
-    pid_t done = closed ? waitpid(ch.pid, &st, 0) : 0;
-    const double took = seconds_since(sent);
-    if (done != ch.pid) {
-      kill(ch.pid, SIGKILL);
-      waitpid(ch.pid, &st, 0);
-    }
-    close(ch.out);
-    ASSERT_EQ(done, ch.pid) << "still running 1 s after the signal; output: " << text;
-    EXPECT_LT(took, 1.0);
-    ASSERT_TRUE(WIFEXITED(st)) << "ended by the signal itself";
-    EXPECT_EQ(WEXITSTATUS(st), 2) << text;
-    EXPECT_NE(text.find("property 0: unknown\n"), std::string::npos) << text;
-    // The statistics follow the verdict, one "  name value" line each.
-    EXPECT_NE(text.find("unknown\n  "), std::string::npos) << text;
+    expect_prompt_stop({tool, "-a", c.algorithm, path}, c.signal, std::chrono::milliseconds(400));
+  }
+}
+
+// The same on a hard competition model (cal100: about half a minute for
+// berkeley-abc's pdr) in the middle of the search, where the frame solvers
+// are large and their queries long.
+TEST(OstrelInterrupt, SignalStopsTheProgramOnAHardModel) {
+  const std::string path = bench_dir() + "-hard/cal100.aig";
+  if (access(path.c_str(), R_OK) != 0) GTEST_SKIP() << "hard benchmark models not present";
+  const std::string tool = test_util::bin_dir() + "/ostrel";
+  const SignalCase cases[] = {{"ic3", SIGTERM}, {"aic3", SIGINT}, {"bmc", SIGTERM}};
+  for (const SignalCase &c : cases) {
+    SCOPED_TRACE(std::string(c.algorithm) + " signal " + std::to_string(c.signal));
+    expect_prompt_stop({tool, "-a", c.algorithm, path}, c.signal, std::chrono::milliseconds(3000));
   }
 }
 
@@ -110,6 +134,42 @@ TEST(OstrelInterrupt, RequestFromAnotherThreadStopsEveryProverInsideItsSolve) {
     ostrel_destroy(h);
   }
   aiger_record_destroy(r);
+}
+
+// The conversion of one large cone (an interpolant of a big refutation)
+// runs for seconds without a SAT call: a stop request ends it, in either
+// CNF algorithm, and leaves the encoder usable. The cone: the conjunction of
+// 20,000 ORs over fresh variable pairs, true exactly when every pair has
+// one true variable.
+TEST(OstrelInterrupt, RequestStopsALongCnfConversion) {
+  using namespace ostrel;
+  for (bool simple : {false, true}) {
+    SCOPED_TRACE(simple ? "simple conversion" : "advanced conversion");
+    AigManager m;
+    AigEdge root = m.aig_true();
+    const int pairs = 20000;
+    for (int i = 0; i < pairs; i++) {
+      AigEdge a = m.make_var(2 * i + 1), b = m.make_var(2 * i + 2);
+      root = m.make_and(root, aig_not(m.make_and(aig_not(a), aig_not(b))));
+    }
+    std::unique_ptr<SatSolver> s(get_sat_solver_factory("minisat-core")->make_solver(false));
+    CnfEncoder enc(&m, s.get(), simple, false);
+    interrupt_flag().store(true);
+    EXPECT_THROW(enc.encode(root), Interrupted);
+    interrupt_flag().store(false);
+    const int32_t r = enc.encode(root);
+    ASSERT_NE(r, 0);
+    // Every variable false: root is false; the first of every pair true:
+    // root is true.
+    std::vector<int32_t> as;
+    for (int i = 1; i <= 2 * pairs; i++) as.push_back(-enc.encode(m.make_var(i)));
+    ASSERT_TRUE(s->solve(as));
+    EXPECT_EQ(s->model_value(r), 1);
+    as.clear();
+    for (int i = 0; i < pairs; i++) as.push_back(enc.encode(m.make_var(2 * i + 1)));
+    ASSERT_TRUE(s->solve(as));
+    EXPECT_EQ(s->model_value(r), 2);
+  }
 }
 
 }  // namespace

@@ -268,10 +268,13 @@ inline Outcome run(aiger_record *r, const char *alg, std::vector<std::pair<const
   return out;
 }
 
-// The benchmark models: KORLIX_AIGER_BENCH, else ../shared/bench/aiger beside the sources.
+// The benchmark models: KORLIX_AIGER_BENCH, else shared/bench/aiger beside
+// the sources (a checkout) or one level further up (a worktree under wt/).
 inline std::string bench_dir() {
   if (const char *d = std::getenv("KORLIX_AIGER_BENCH")) return d;
-  return test_util::source_dir() + "/../shared/bench/aiger";
+  const std::string near = test_util::source_dir() + "/../shared/bench/aiger";
+  const std::string far = test_util::source_dir() + "/../../shared/bench/aiger";
+  return access(near.c_str(), F_OK) == 0 || access(far.c_str(), F_OK) != 0 ? near : far;
 }
 
 }  // namespace test_models

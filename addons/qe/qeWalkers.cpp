@@ -23,6 +23,9 @@
 
 namespace {
 
+/* The priority the expression printer gives the operands of comparisons. */
+constexpr int kOperandPriority = 9;
+
 ErrorMgr* errmgr(VamorEnv* env) { return static_cast<ErrorMgr*>(VamorEnv_get_value(env, ENV_ERROR_MANAGER)); }
 
 class CheckerAprob : public CheckerBase {
@@ -94,9 +97,14 @@ class PrinterAprob : public PrinterBase {
     switch (node_get_type(n)) {
       case QE_WRAPPER:
         return child(car(n), priority);
-      case QE_EXISTS:
-        return print_string("exists ") && child(car(n), priority) && print_string(" : ") &&
-               child(cdr(n), priority);
+      case QE_EXISTS: {
+        // As the operand of a comparison or of a term the existential is
+        // parenthesised: its body would otherwise take in the operator
+        // that follows when the text is read back.
+        const bool parens = priority >= kOperandPriority;
+        return (!parens || print_string("(")) && print_string("exists ") && child(car(n), priority) &&
+               print_string(" : ") && child(cdr(n), priority) && (!parens || print_string(")"));
+      }
       case QE_BDD: {
         DdManager* dd = dd_ != nullptr ? dd_ : static_cast<DdManager*>(VamorEnv_get_value(env(), ENV_DD_MGR));
         auto bdd = reinterpret_cast<bdd_handle>(car(n));

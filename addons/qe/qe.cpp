@@ -1,14 +1,18 @@
 // Engine dispatch and the expression analyses of quantifier elimination.
 #include "addons/qe/qe.h"
 
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "addons/qe/drev/drev.h"
+#include "addons/qe/hybrid/hybrid.h"
 #include "addons/qe/qe_nodes.h"
 #include "core/compile/symb_table/SymbTable.h"
 #include "core/enc/base/BaseEnc.h"
 #include "core/enc/bdd/BddEnc.h"
 #include "core/node/NodePkg.h"
+#include "core/node/printers/printers.h"
 #include "core/utils/ErrorMgr.h"
 #include "core/utils/VamorEnv.h"
 #include "core/utils/utils.h"
@@ -20,8 +24,8 @@ ErrorMgr* errmgr(VamorEnv* env) { return static_cast<ErrorMgr*>(VamorEnv_get_val
 
 bool is_case_end(node_ptr n) { return n != nullptr && node_get_type(n) == FAILURE; }
 
-/* The hybrid and structural engines are not part of this build: choosing
-   one is a user error, never a silent fall-back to another engine. */
+/* The structural engine is not part of this build: choosing it is a user
+   error, never a silent fall-back to another engine. */
 [[noreturn]] void engine_unavailable(VamorEnv* env, const char* name) {
   ErrorMgr_report_error(errmgr(env),
                         "The quantifier-elimination engine \"%s\" (qe.engine) is not available in this build; "
@@ -79,9 +83,33 @@ bool qe_holds_quantifier(node_ptr n) {
 
 /* ------------------------------------------------------------ dispatch */
 
+/* The body with every inner existential replaced by its elimination,
+   innermost first. */
+static node_ptr inner_eliminated(VamorEnv* env, node_ptr n, const QeOptions& opts) {
+  if (n == nullptr || qe_is_leaf_node(n) || !qe_holds_quantifier(n)) return n;
+  if (node_get_type(n) == QE_EXISTS) return Qe_quantifier_elimination(env, n, opts);
+  node_ptr left = inner_eliminated(env, car(n), opts);
+  node_ptr right = inner_eliminated(env, cdr(n), opts);
+  return NodeMgr_find_node(NodeMgr_get(env), node_get_type(n), left, right);
+}
+
+static node_ptr hybrid_elimination(VamorEnv* env, node_ptr formula, const QeOptions& opts) {
+  node_ptr body = inner_eliminated(env, cdr(formula), opts);
+  Set_t keep = Qe_get_free_variables(env, formula);
+  struct Release {
+    Set_t s;
+    ~Release() { Set_release(s); }
+  } release{keep};
+  auto* bdd_enc = static_cast<BddEnc*>(VamorEnv_get_value(env, ENV_BDD_ENCODER));
+  bdd_handle bdd = Qe_Hybrid_project(opts.hybrid_opts, env, keep, body);
+  node_ptr result = BddEnc_bdd_to_expr(bdd_enc, bdd);
+  bdd_free(BddEnc_get_dd_manager(bdd_enc), bdd);
+  return result;
+}
+
 node_ptr Qe_quantifier_elimination(VamorEnv* env, node_ptr formula, QeOptions opts) {
   switch (opts.engine) {
-    case QE_ENGINE_HYBRID: engine_unavailable(env, "hybrid");
+    case QE_ENGINE_HYBRID: return hybrid_elimination(env, formula, opts);
     case QE_ENGINE_DREV: return Qe_Drev_quantifier_elimination(opts.drev_opts, env, formula);
     case QE_ENGINE_STRUCTURAL: engine_unavailable(env, "structural");
     default: UTILS_UNREACHABLE_IN("qe", "Qe_quantifier_elimination");
@@ -90,7 +118,7 @@ node_ptr Qe_quantifier_elimination(VamorEnv* env, node_ptr formula, QeOptions op
 
 bdd_handle Qe_allsmt(VamorEnv* env, Set_t keep_set, node_ptr formula, QeOptions opts) {
   switch (opts.engine) {
-    case QE_ENGINE_HYBRID: engine_unavailable(env, "hybrid");
+    case QE_ENGINE_HYBRID: return Qe_Hybrid_project(opts.hybrid_opts, env, keep_set, formula);
     case QE_ENGINE_DREV: return Qe_Drev_allsmt(opts.drev_opts, env, keep_set, formula);
     case QE_ENGINE_STRUCTURAL: engine_unavailable(env, "structural");
     default: UTILS_UNREACHABLE_IN("qe", "Qe_allsmt");
@@ -258,6 +286,16 @@ bool qe_is_boolean_expr(VamorEnv* env, node_ptr expression) {
       default: return false;
     }
   }
+}
+
+void qe_refuse_kept_variable(VamorEnv* env, node_ptr var, const char* engine, const char* kind,
+                             const char* alternative) {
+  auto* printer = static_cast<MasterPrinter*>(VamorEnv_get_value(env, ENV_WFF_PRINTER));
+  char* name = MasterPrinter_sprint_node(printer, var);
+  const std::string text = name != nullptr ? name : "?";
+  std::free(name);
+  ErrorMgr_report_error(errmgr(env), "%s keeps only %s, and \"%s\" is not: use %s\n", engine, kind, text.c_str(),
+                        alternative);
 }
 
 /* ------------------------------------------------------------- layers */

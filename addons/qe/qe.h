@@ -46,6 +46,11 @@ bool qe_is_boolean_expr(VamorEnv* env, node_ptr expression);
 bool qe_is_leaf_node(node_ptr n);
 bool qe_holds_quantifier(node_ptr n);
 
+/* The user error of an engine that cannot keep `var`: "<engine> keeps only
+   <kind>, and "<var>" is not: use <alternative>". */
+[[noreturn]] void qe_refuse_kept_variable(VamorEnv* env, node_ptr var, const char* engine, const char* kind,
+                                          const char* alternative);
+
 /* ---------------------------------------------------------------- layers */
 
 /* The names of the layers of class "qe_lclass" (the table's array, not to

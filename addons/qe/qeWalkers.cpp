@@ -162,8 +162,9 @@ NodeWalker* NormalizerAprob_create(VamorEnv* env, const char* name) { return new
 
 void Qe_register_walkers(VamorEnv* env) {
   MasterNodeWalker_register_walker(env_type_checker(env), CheckerAprob_create(env, QE_CHECKER_NAME));
-  auto* dd = static_cast<DdManager*>(VamorEnv_get_value(env, ENV_DD_MGR));
-  MasterNodeWalker_register_walker(master(env, ENV_WFF_PRINTER), PrinterAprob_create(env, dd, QE_PRINTER_NAME));
+  // The DD manager is looked up when a BDD is printed: the environment's
+  // manager is made and remade with its encodings, after this walker.
+  MasterNodeWalker_register_walker(master(env, ENV_WFF_PRINTER), PrinterAprob_create(env, nullptr, QE_PRINTER_NAME));
   MasterNodeWalker_register_walker(master(env, ENV_NODE_NORMALIZER), NormalizerAprob_create(env, QE_NORMALIZER_NAME));
 }
 

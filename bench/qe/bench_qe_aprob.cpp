@@ -1,6 +1,6 @@
-// Eliminates the quantifiers of one ".aprob" problem with the SMT engine of
-// the quantifier-elimination add-on:
-//   bench_qe_aprob FILE SUB_ENGINE      (0 fm, 1 lw, 2 allsmt)
+// Eliminates the quantifiers of one ".aprob" problem with an engine of the
+// quantifier-elimination add-on:
+//   bench_qe_aprob FILE ENGINE      (SMT engine: 0 fm, 1 lw, 2 allsmt; or hybrid)
 // Prints the CPU time of the elimination ("time_ms"), the number of atoms of
 // the result as a tree ("size") and the result as an SMT-LIB term
 // ("result"), so that a script can have it judged.
@@ -95,8 +95,9 @@ int run(int, char** argv) {
                                             {AddonsCore_init, AddonsCore_quit}};
   VamorCore_init(env, pairs, 3);
   QeOptions opts = Qe_default_options();
-  opts.engine = QE_ENGINE_DREV;
-  opts.drev_opts.engine = std::stoi(argv[2]);
+  const std::string engine = argv[2];
+  opts.engine = engine == "hybrid" ? QE_ENGINE_HYBRID : QE_ENGINE_DREV;
+  if (engine != "hybrid") opts.drev_opts.engine = std::stoi(engine);
   int status = 1;
   {
     ErrorMgrRecoveryPoint point(static_cast<ErrorMgr*>(VamorEnv_get_value(env, ENV_ERROR_MANAGER)));

@@ -9,8 +9,8 @@ per constraint, small coefficients, satisfiable by a random point):
           constraints satisfied by one of two points; every
           real variable is eliminated, the guards are kept (so the model
           enumeration "allsmt" can run as well)
-For each problem bench_qe_aprob runs with the sub-engines fm (0), lw (1) and,
-for "guarded", allsmt (2); z3 runs (apply qe) on the same problem. Each run
+For each problem bench_qe_aprob runs with the SMT sub-engines fm (0), lw (1)
+and, for "guarded", allsmt (2) and the hybrid engine; z3 runs (apply qe) on the same problem. Each run
 has a time limit. Printed: CPU time in ms and result size (atom occurrences)
 of each, and whether z3 proves our result equivalent to the projection.
 
@@ -80,8 +80,8 @@ def main():
     ap.add_argument("--sizes", default="4:4,8:6,12:8,16:10,24:12")
     ap.add_argument("--seeds", type=int, default=2)
     args = ap.parse_args()
-    print("%-8s %6s %4s | %-22s %-22s %-22s | %-14s" % ("shape", "n:m", "seed", "fm ms/size/ok", "lw ms/size/ok",
-                                                       "allsmt ms/size/ok", "z3 qe ms/size"))
+    print("%-8s %6s %4s | %-18s %-18s %-18s %-18s | %-14s" % ("shape", "n:m", "seed", "fm ms/size/ok", "lw ms/size/ok",
+                                                              "allsmt ms/size/ok", "hybrid ms/size/ok", "z3 qe ms/size"))
     with tempfile.TemporaryDirectory(prefix="qe_aprob_bench") as tmp:
         for shape in ("conj", "guarded"):
             for size in args.sizes.split(","):
@@ -92,11 +92,11 @@ def main():
                     with open(path, "w") as f:
                         f.write(aprob)
                     cells = []
-                    for sub in (0, 1, 2):
-                        if sub == 2 and shape == "conj":
+                    for sub in ("0", "1", "2", "hybrid"):
+                        if sub in ("2", "hybrid") and shape == "conj":
                             cells.append("-")
                             continue
-                        p, _ = run([args.bench, path, str(sub)], args.timeout)
+                        p, _ = run([args.bench, path, sub], args.timeout)
                         if p is None:
                             cells.append("timeout")
                             continue
@@ -111,7 +111,7 @@ def main():
                     script = decls + "(assert %s)\n(apply qe)\n" % projection
                     z, t = run(["z3", "-in"], args.timeout, script)
                     zc = "timeout" if z is None else "%d/%d" % (1000 * t, atoms_of_z3(z.stdout))
-                    print("%-8s %6s %4d | %-22s %-22s %-22s | %-14s" % (shape, size, seed, *cells, zc))
+                    print("%-8s %6s %4d | %-18s %-18s %-18s %-18s | %-14s" % (shape, size, seed, *cells, zc))
                     sys.stdout.flush()
 
 

@@ -60,15 +60,8 @@ void require_boolean_keep_set(VamorEnv* env, Set_t keep_set) {
     node_ptr base = v;
     if (node_get_type(base) == NEXT) base = car(base);
     else if (node_get_type(base) == ATTIME) base = ExprMgr_attime_get_untimed(expr_mgr(env), base);
-    if (SymbTable_is_symbol_bool_var(st, base)) continue;
-    auto* printer = static_cast<MasterPrinter*>(VamorEnv_get_value(env, ENV_WFF_PRINTER));
-    char* name = MasterPrinter_sprint_node(printer, v);
-    const std::string text = name != nullptr ? name : "?";
-    std::free(name);
-    ErrorMgr_report_error(errmgr(env),
-                          "qe.drev.engine \"allsmt\" keeps only Boolean variables, and \"%s\" is not Boolean: "
-                          "use \"fm\" or \"lw\"\n",
-                          text.c_str());
+    if (!SymbTable_is_symbol_bool_var(st, base))
+      qe_refuse_kept_variable(env, v, "qe.drev.engine \"allsmt\"", "Boolean variables", "\"fm\" or \"lw\"");
   }
 }
 

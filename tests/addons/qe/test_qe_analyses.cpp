@@ -89,7 +89,9 @@ TEST_F(QeAnalysesTest, QuantifierFreeAndBooleanTables) {
   for (const auto& c : cases) {
     node_ptr f = formula(c.formula);
     ASSERT_NE(f, nullptr) << c.formula;
-    if (c.boolean) EXPECT_EQ(qe_is_quantifier_free_formula(env, f), c.quantifier_free) << c.formula;
+    if (c.boolean) {
+      EXPECT_EQ(qe_is_quantifier_free_formula(env, f), c.quantifier_free) << c.formula;
+    }
     EXPECT_EQ(qe_is_boolean_expr(env, f), c.boolean) << c.formula;
   }
 }

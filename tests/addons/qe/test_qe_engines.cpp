@@ -91,16 +91,47 @@ TEST_F(QeEngineTest, CorpusEliminatedByEverySubEngineIsTheProjection) {
   EXPECT_GT(checked, 2 * static_cast<int>(files.size()));
 }
 
-TEST_F(QeEngineTest, EnginesNotBuiltAreRefusedWithTheirName) {
-  const std::string path = write_file("p.aprob", "VAR a : boolean; b : boolean;\nABSTRACT exists a : (a & b);");
-  for (auto [engine, name] : {std::pair{QE_ENGINE_HYBRID, "hybrid"}, std::pair{QE_ENGINE_STRUCTURAL, "structural"}}) {
-    QeOptions o = Qe_default_options();
-    o.engine = engine;
-    EXPECT_FALSE(runs([&] { Qe_eliminate_from_file(env, path.c_str(), o); })) << name;
+TEST_F(QeEngineTest, CorpusEliminatedByTheHybridEngine) {
+  int refused = 0, checked = 0;
+  for (const std::string& path : corpus()) {
+    node_ptr result = nullptr;
+    const bool ran = runs([&] { result = Qe_eliminate_from_file(env, path.c_str(), Qe_default_options()); });
     const std::string messages = err.take();
-    EXPECT_NE(messages.find(std::string("\"") + name + "\" (qe.engine) is not available"), std::string::npos)
-        << messages;
+    node_ptr problem = problem_of(path);
+    if (!keeps_only_booleans(problem)) {
+      // a kept real or integer would lose its atoms: refused
+      EXPECT_FALSE(ran) << path;
+      EXPECT_NE(messages.find("keeps only variables of finite range"), std::string::npos) << path << messages;
+      ++refused;
+      continue;
+    }
+    ASSERT_TRUE(ran) << path << "\n" << messages;
+    expect_projection(result, problem, path + " with the hybrid engine");
+    ++checked;
   }
+  EXPECT_GT(refused, 0);
+  EXPECT_GE(checked, 3);
+}
+
+TEST_F(QeEngineTest, SettingsAndEnginesNotBuiltAreRefusedWithTheirName) {
+  const std::string path = write_file("p.aprob", "VAR a : boolean; b : boolean;\nABSTRACT exists a : (a & b);");
+  QeOptions o = Qe_default_options();
+  o.engine = QE_ENGINE_STRUCTURAL;
+  EXPECT_FALSE(runs([&] { Qe_eliminate_from_file(env, path.c_str(), o); }));
+  EXPECT_NE(err.take().find("\"structural\" (qe.engine) is not available"), std::string::npos);
+  o = Qe_default_options();
+  o.hybrid_opts.partitioning = true;
+  EXPECT_FALSE(runs([&] { Qe_eliminate_from_file(env, path.c_str(), o); }));
+  EXPECT_NE(err.take().find("qe.hybrid.partitioning_enabled is not available"), std::string::npos);
+  o.hybrid_opts.partitioning = false;
+  o.hybrid_opts.backjumping = true;
+  EXPECT_FALSE(runs([&] { Qe_eliminate_from_file(env, path.c_str(), o); }));
+  EXPECT_NE(err.take().find("qe.hybrid.backjumping_enabled is not available"), std::string::npos);
+  // the problem's variables and the engine's layer are gone from the encoders
+  o.hybrid_opts.backjumping = false;
+  node_ptr r = Qe_eliminate_from_file(env, path.c_str(), o);
+  EXPECT_EQ(print(r), "b");
+  EXPECT_EQ(SymbTable_get_layer(st(), "__qehybrid_balayer__"), nullptr);
 }
 
 TEST_F(QeEngineTest, AllsmtEdgeCases) {

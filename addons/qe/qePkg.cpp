@@ -5,6 +5,7 @@
 
 #include "addons/core/addonsLog.h"
 #include "addons/qe/qeOptions.h"
+#include "addons/qe/qeWalkers.h"
 #include "addons/qe/utils/EnvTimer.h"
 #include "core/opt/OptsHandler.h"
 #include "core/utils/VamorEnv.h"
@@ -20,6 +21,7 @@ OptsHandler* opts_of(VamorEnv* env) { return static_cast<OptsHandler*>(VamorEnv_
 
 void QePkg_init(VamorEnv* env) {
   AddonsCore_log_package(env, "Initializing the QE package...\n");
+  Qe_register_walkers(env);
   Mtimer_create(env, kCubesTimer);
   Qe_register_options(opts_of(env));
   // the number of the next dumped problem file, held as the value itself
@@ -31,6 +33,7 @@ void QePkg_quit(VamorEnv* env) {
   if (VamorEnv_has_value(env, kOutputIdx)) VamorEnv_remove_value(env, kOutputIdx);
   Qe_unregister_options(opts_of(env));
   if (VamorEnv_has_value(env, kCubesTimer)) Mtimer_destroy(env, kCubesTimer);
+  Qe_unregister_walkers(env);
 }
 
 int QePkg_next_output_index(VamorEnv* env) {

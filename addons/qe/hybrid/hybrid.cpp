@@ -1,0 +1,224 @@
+// The hybrid quantifier-elimination engine over one BDD.
+#include "addons/qe/hybrid/hybrid.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "addons/drevlin/enc/DrevBoolSolverEnc.h"
+#include "addons/qe/hybrid/hybridBA.h"
+#include "addons/qe/qe.h"
+#include "core/compile/PredicateNormaliser.h"
+#include "core/compile/compile.h"
+#include "core/compile/compileBool.h"
+#include "core/compile/symb_table/SymbLayer.h"
+#include "core/compile/symb_table/SymbTable.h"
+#include "core/compile/symb_table/SymbType.h"
+#include "core/enc/base/BaseEnc.h"
+#include "core/enc/bdd/BddEnc.h"
+#include "core/node/BiMap.h"
+#include "core/node/NodePkg.h"
+#include "core/node/node_env.h"
+#include "core/node/normalizers/normalizers.h"
+#include "core/node/printers/printers.h"
+#include "core/utils/ErrorMgr.h"
+#include "core/utils/VamorEnv.h"
+#include "core/utils/assoc.h"
+#include "core/wff/ExprMgr.h"
+
+namespace {
+
+struct HybridQeContext {
+  VamorEnv* env;
+  Set_t keep_set;
+  hash_ptr booleanizable_memo;
+  DrevBoolSolverEnc* encoder;
+  BiMap_ptr atom_map;
+  SymbLayer_ptr layer;
+};
+
+SymbTable_ptr symb_table(VamorEnv* env) { return static_cast<SymbTable_ptr>(VamorEnv_get_value(env, ENV_SYMB_TABLE)); }
+ErrorMgr* errmgr(VamorEnv* env) { return static_cast<ErrorMgr*>(VamorEnv_get_value(env, ENV_ERROR_MANAGER)); }
+
+/* An atom BDDs can encode stays; any other gets the variable of its
+   normal form, one per distinct normal form. */
+node_ptr abstract_atom(node_ptr atom, void* data) {
+  auto* ctx = static_cast<HybridQeContext*>(data);
+  SymbTable_ptr st = symb_table(ctx->env);
+  if (Compile_is_expr_booleanizable(st, atom, false, ctx->booleanizable_memo)) return atom;
+  node_ptr normal = DrevEnc_normalize_expr(ctx->encoder, atom);
+  if (node_ptr var = BiMap_get(ctx->atom_map, normal)) return var;
+  char name[64];
+  std::snprintf(name, sizeof name, "%s%010d", QE_HYBRID_VAR_PREFIX, BiMap_size(ctx->atom_map));
+  node_ptr var = Compile_ConcatContexts(ctx->env, nullptr, node_env_find_atom(ctx->env, name));
+  var = MasterNormalizer_normalize_node(static_cast<MasterNormalizer*>(VamorEnv_get_value(ctx->env, ENV_NODE_NORMALIZER)), var);
+  SymbLayer_declare_state_var(ctx->layer, var, SymbTablePkg_get_boolean_type(ctx->env));
+  BiMap_put(ctx->atom_map, normal, var);
+  return var;
+}
+
+bool is_kept(node_ptr var, void* data) { return Set_is_member(static_cast<HybridQeContext*>(data)->keep_set, var); }
+
+bool is_concrete(node_ptr var, void* data) {
+  auto* ctx = static_cast<HybridQeContext*>(data);
+  if (node_get_type(var) == NEXT)
+    return SymbTable_get_var_layer(symb_table(ctx->env), car(var)) != ctx->layer;
+  return !BiMap_codomain_contains(ctx->atom_map, var);
+}
+
+node_ptr to_literal(node_ptr var, void* data) {
+  return BiMap_inverse_get(static_cast<HybridQeContext*>(data)->atom_map, var);
+}
+
+struct Search {
+  BddEnc* bdd_enc;
+  DdManager* dd;
+  DrevBoolSolverEnc* encoder;
+  drev_bool_solver solver;
+  QeHybridVarTest is_kept;
+  QeHybridVarTest is_concrete;
+  QeHybridToLiteral to_literal;
+  void* data;
+};
+
+/* The then- or else-cofactor of f, referenced. */
+bdd_handle child(DdManager* dd, bdd_handle f, bool then) {
+  bdd_handle raw = then ? bdd_then(dd, f) : bdd_else(dd, f);
+  return bdd_is_complemented(dd, f) ? bdd_not(dd, raw) : bdd_dup(dd, raw);
+}
+
+bdd_handle search(Search& s, bdd_handle f);
+
+/* The branch under the assumption l = polarity: FALSE when the branch or
+   the theory refutes it. */
+bdd_handle assumed(Search& s, bdd_handle branch, drev_term l, int polarity) {
+  drev_bool_solver_push_assumption(s.solver, l, polarity);
+  bdd_handle r = nullptr;
+  drev_term conflict{};
+  if (bdd_is_false(s.dd, branch) || drev_bool_solver_next_conflict(s.solver, nullptr, &conflict) == 0) {
+    r = bdd_false(s.dd);
+  } else {
+    r = search(s, branch);
+  }
+  drev_bool_solver_pop_assumption(s.solver, l);
+  return r;
+}
+
+bdd_handle search(Search& s, bdd_handle f) {
+  if (bdd_is_constant_node(s.dd, f)) return bdd_dup(s.dd, f);
+  bdd_handle t = child(s.dd, f, true);
+  bdd_handle e = child(s.dd, f, false);
+  node_ptr v = BddEnc_get_var_name_from_index(s.bdd_enc, bdd_top_index(s.dd, f));
+  bdd_handle result = nullptr;
+  if (s.is_concrete(v, s.data)) {
+    bdd_handle r1 = search(s, t);
+    bdd_handle r0 = search(s, e);
+    if (s.is_kept(v, s.data)) {
+      bdd_handle var = BddEnc_expr_to_bdd(s.bdd_enc, v, nullptr);
+      result = bdd_ite(s.dd, var, r1, r0);
+      bdd_free(s.dd, var);
+    } else {
+      result = bdd_or(s.dd, r1, r0);
+    }
+    bdd_free(s.dd, r1);
+    bdd_free(s.dd, r0);
+  } else {
+    drev_term l = DrevBoolSolverEnc_expr_to_term(s.encoder, s.to_literal(v, s.data));
+    bdd_handle r1 = assumed(s, t, l, 1);
+    bdd_handle r0 = assumed(s, e, l, 0);
+    result = bdd_or(s.dd, r1, r0);
+    bdd_free(s.dd, r1);
+    bdd_free(s.dd, r0);
+  }
+  bdd_free(s.dd, t);
+  bdd_free(s.dd, e);
+  return result;
+}
+
+/* Abstraction variables are always quantified: a kept variable that BDDs
+   cannot encode (a real, an unbounded integer) would lose its atoms, and
+   the result would be wrong. Refuse it. */
+void refuse_unencodable_keep_set(VamorEnv* env, Set_t keep_set, hash_ptr memo) {
+  SymbTable_ptr st = symb_table(env);
+  for (Set_Iterator_t it = Set_get_first(keep_set); !Set_iter_is_end(it); it = Set_iter_next(it)) {
+    node_ptr v = Set_iter_get_member(it);
+    if (!Compile_is_expr_booleanizable(st, v, false, memo))
+      qe_refuse_kept_variable(env, v, "qe.engine \"hybrid\"", "variables of finite range", "\"drev\"");
+  }
+}
+
+/* The settings that need the BDD arrays of the structural engine, which
+   this build lacks: refused rather than run differently. */
+void refuse_unbuilt_settings(VamorEnv* env, const QeHybridOptions& opts) {
+  const char* option = opts.partitioning ? "qe.hybrid.partitioning_enabled"
+                       : opts.backjumping ? "qe.hybrid.backjumping_enabled"
+                                          : nullptr;
+  if (option != nullptr)
+    ErrorMgr_report_error(errmgr(env), "The hybrid quantifier elimination with %s is not available in this build\n",
+                          option);
+}
+
+}  // namespace
+
+bdd_handle Qe_Hybrid_project_bdd(bdd_handle bdd, BddEnc* bdd_enc, DrevBoolSolverEnc* encoder, QeHybridVarTest kept,
+                                 QeHybridVarTest concrete, QeHybridToLiteral literal, void* data) {
+  Search s{bdd_enc, BddEnc_get_dd_manager(bdd_enc), encoder, DrevBoolSolverEnc_get_bool_solver(encoder), kept, concrete,
+           literal, data};
+  return search(s, bdd);
+}
+
+bdd_handle Qe_Hybrid_project(QeHybridOptions opts, VamorEnv* env, Set_t keep_set, node_ptr formula) {
+  refuse_unbuilt_settings(env, opts);
+  SymbTable_ptr st = symb_table(env);
+  {
+    hash_ptr memo = new_assoc();
+    struct Free {
+      hash_ptr m;
+      ~Free() { free_assoc(m); }
+    } release{memo};
+    refuse_unencodable_keep_set(env, keep_set, memo);
+  }
+  auto* exprs = static_cast<ExprMgr*>(VamorEnv_get_value(env, ENV_EXPR_MANAGER));
+  auto* bool_enc = static_cast<BaseEnc*>(VamorEnv_get_value(env, ENV_BOOL_ENCODER));
+  auto* bdd_enc = static_cast<BddEnc*>(VamorEnv_get_value(env, ENV_BDD_ENCODER));
+  if (bdd_enc == nullptr || bool_enc == nullptr)
+    ErrorMgr_report_error(errmgr(env), "Quantifier elimination needs the BDD encoding of the variables\n");
+  DdManager* dd = BddEnc_get_dd_manager(bdd_enc);
+  HybridQeContext ctx{env, keep_set, new_assoc(), DrevBoolSolverEnc_create(bdd_enc, false), BiMap_create(),
+                      SymbTable_create_layer(st, QE_HYBRID_LAYER_NAME, 3)};
+  // released on every way out, errors of the solver included
+  struct Cleanup {
+    HybridQeContext& c;
+    BaseEnc* bool_enc;
+    BddEnc* bdd_enc;
+    bool committed = false;
+    ~Cleanup() {
+      DrevBoolSolverEnc_destroy(c.encoder);
+      if (committed) {
+        BaseEnc_remove_layer(bdd_enc, QE_HYBRID_LAYER_NAME);
+        BaseEnc_remove_layer(bool_enc, QE_HYBRID_LAYER_NAME);
+      }
+      SymbTable_remove_layer(symb_table(c.env), c.layer);
+      BiMap_destroy(c.atom_map);
+      free_assoc(c.booleanizable_memo);
+    }
+  } cleanup{ctx, bool_enc, bdd_enc};
+  Qe_commit_layers(env, DrevEnc_as_base_enc(ctx.encoder));
+  PredicateNormaliser_ptr normaliser = PredicateNormaliser_create(st);
+  node_ptr normal = PredicateNormaliser_normalise_expr(normaliser, formula);
+  PredicateNormaliser_destroy(normaliser);
+  node_ptr abstracted = HybridBA_abstract_formula(normal, exprs, st, exprs, st, abstract_atom, &ctx);
+  BaseEnc_commit_layer(bool_enc, QE_HYBRID_LAYER_NAME);
+  BaseEnc_commit_layer(bdd_enc, QE_HYBRID_LAYER_NAME);
+  cleanup.committed = true;
+  bdd_handle f = BddEnc_expr_to_bdd(bdd_enc, abstracted, nullptr);
+  NodeList_ptr atoms = BiMap_get_domain(ctx.atom_map);
+  ListIter_ptr it;
+  NODE_LIST_FOREACH(atoms, it) {
+    drev_bool_solver_add_term(DrevBoolSolverEnc_get_bool_solver(ctx.encoder),
+                              DrevBoolSolverEnc_expr_to_term(ctx.encoder, NodeList_elem_at(atoms, it)));
+  }
+  bdd_handle result = Qe_Hybrid_project_bdd(f, bdd_enc, ctx.encoder, is_kept, is_concrete, to_literal, &ctx);
+  bdd_free(dd, f);
+  return result;
+}

@@ -1,0 +1,119 @@
+#!/usr/bin/env python3
+"""The SMT engine of the quantifier-elimination add-on on a growing family of
+".aprob" problems, beside z3's qe tactic.
+
+Shapes (n linear constraints over m real variables, two or three variables
+per constraint, small coefficients, satisfiable by a random point):
+  conj    a conjunction; the first half of the variables is eliminated
+  guarded each constraint under its own Boolean guard (g_k -> c_k), the
+          constraints satisfied by one of two points; every
+          real variable is eliminated, the guards are kept (so the model
+          enumeration "allsmt" can run as well)
+For each problem bench_qe_aprob runs with the SMT sub-engines fm (0), lw (1)
+and, for "guarded", allsmt (2) and the hybrid engine; z3 runs (apply qe) on the same problem. Each run
+has a time limit. Printed: CPU time in ms and result size (atom occurrences)
+of each, and whether z3 proves our result equivalent to the projection.
+
+usage: compare_aprob.py BENCH_QE_APROB [--timeout S] [--sizes n:m,...] [--seeds K]
+"""
+import argparse
+import os
+import random
+import re
+import subprocess
+import sys
+import tempfile
+import time
+
+
+def gen(shape, n, m, seed):
+    rng = random.Random(seed)
+    # a conjunction is satisfied by one point; guarded constraints by one of
+    # two points, so that not every set of guards is consistent
+    points = [[rng.randint(-5, 5) for _ in range(m)] for _ in range(2)]
+    cons_a, cons_s = [], []
+    for k in range(n):
+        point = points[0] if shape == "conj" else points[k % 2]
+        vs = rng.sample(range(m), min(rng.choice([2, 3]), m))
+        cs = [rng.choice([-3, -2, -1, 1, 2, 3]) for _ in vs]
+        bound = sum(c * point[v] for c, v in zip(cs, vs)) + rng.randint(0, 4)
+        cons_a.append("%s <= %d" % (" + ".join("%d * x%d" % (c, v) for c, v in zip(cs, vs)), bound))
+        cons_s.append("(<= (+ %s) %s)" % (" ".join("(* %s x%d)" % (num(c), v) for c, v in zip(cs, vs)), num(bound)))
+    reals = ["x%d" % i for i in range(m)]
+    if shape == "conj":
+        bound_vars, bools = reals[: m // 2], []
+        body_a, body_s = " & ".join(cons_a), "(and %s)" % " ".join(cons_s)
+    else:
+        bound_vars, bools = reals, ["g%d" % k for k in range(n)]
+        body_a = " & ".join("(g%d -> %s)" % (k, c) for k, c in enumerate(cons_a))
+        body_s = "(and %s)" % " ".join("(=> g%d %s)" % (k, c) for k, c in enumerate(cons_s))
+    aprob = "".join("VAR %s : real;\n" % v for v in reals) + "".join("VAR %s : boolean;\n" % b for b in bools)
+    aprob += "\nABSTRACT\nexists %s : (%s);\n" % (", ".join(bound_vars), body_a)
+    decls = "".join("(declare-fun %s () Real)\n" % v for v in reals)
+    decls += "".join("(declare-fun %s () Bool)\n" % b for b in bools)
+    binders = " ".join("(%s Real)" % v for v in bound_vars)
+    projection = "(exists (%s) %s)" % (binders, body_s)
+    return aprob, decls, projection
+
+
+def num(c):
+    return "(- %d)" % -c if c < 0 else str(c)
+
+
+def run(cmd, timeout, stdin=None):
+    start = time.time()
+    try:
+        p = subprocess.run(cmd, input=stdin, capture_output=True, text=True, timeout=timeout)
+    except subprocess.TimeoutExpired:
+        return None, timeout
+    return p, time.time() - start
+
+
+def atoms_of_z3(text):
+    return len(re.findall(r"\((?:<=|>=|<|>|=) ", text)) + len(re.findall(r"\bg\d+\b", text))
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("bench")
+    ap.add_argument("--timeout", type=float, default=20)
+    ap.add_argument("--sizes", default="4:4,8:6,12:8,16:10,24:12")
+    ap.add_argument("--seeds", type=int, default=2)
+    args = ap.parse_args()
+    print("%-8s %6s %4s | %-18s %-18s %-18s %-18s | %-14s" % ("shape", "n:m", "seed", "fm ms/size/ok", "lw ms/size/ok",
+                                                              "allsmt ms/size/ok", "hybrid ms/size/ok", "z3 qe ms/size"))
+    with tempfile.TemporaryDirectory(prefix="qe_aprob_bench") as tmp:
+        for shape in ("conj", "guarded"):
+            for size in args.sizes.split(","):
+                n, m = map(int, size.split(":"))
+                for seed in range(args.seeds):
+                    aprob, decls, projection = gen(shape, n, m, seed)
+                    path = os.path.join(tmp, "p.aprob")
+                    with open(path, "w") as f:
+                        f.write(aprob)
+                    cells = []
+                    for sub in ("0", "1", "2", "hybrid"):
+                        if sub in ("2", "hybrid") and shape == "conj":
+                            cells.append("-")
+                            continue
+                        p, _ = run([args.bench, path, sub], args.timeout)
+                        if p is None:
+                            cells.append("timeout")
+                            continue
+                        if p.returncode != 0:
+                            cells.append("error")
+                            continue
+                        out = dict(line.split(" ", 1) for line in p.stdout.splitlines() if " " in line)
+                        check = decls + "(assert (not (= %s %s)))\n(check-sat)\n" % (out["result"], projection)
+                        z, _ = run(["z3", "-in", "-T:%d" % int(args.timeout)], args.timeout + 5, check)
+                        ok = "ok" if z is not None and z.stdout.strip() == "unsat" else "WRONG"
+                        cells.append("%s/%s/%s" % (out["time_ms"], out["size"], ok))
+                    script = decls + "(assert %s)\n(apply qe)\n" % projection
+                    z, t = run(["z3", "-in"], args.timeout, script)
+                    zc = "timeout" if z is None else "%d/%d" % (1000 * t, atoms_of_z3(z.stdout))
+                    print("%-8s %6s %4d | %-18s %-18s %-18s %-18s | %-14s" % (shape, size, seed, *cells, zc))
+                    sys.stdout.flush()
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,172 @@
+// An environment with the quantifier-elimination package, problems read
+// from texts, and the check of an elimination by z3 (the independent
+// judge): R is the projection of F when (not (= R (exists X F))) is unsat.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "addons/addons_env.h"
+#include "addons/qe/qe.h"
+#include "addons/qe/qeProblem.h"
+#include "addons/qe/qe_nodes.h"
+#include "core/compile/symb_table/SymbTable.h"
+#include "core/compile/symb_table/SymbType.h"
+#include "core/node/NodePkg.h"
+#include "core/node/node_env.h"
+#include "core/node/printers/printers.h"
+#include "core/utils/ErrorMgr.h"
+#include "smt/simplify/z3_util.h"
+
+class QeTest : public AddonsEnvTest {
+ protected:
+  SymbTable_ptr st() { return static_cast<SymbTable_ptr>(VamorEnv_get_value(env, ENV_SYMB_TABLE)); }
+
+  /* Declares the variables of a problem text ("VAR x : boolean; ...") in
+     "qe_layer". */
+  void declare(const std::string& vars) {
+    node_ptr tree = nullptr;
+    ASSERT_EQ(Qe_parse_problem_string(env, (vars + "\nABSTRACT TRUE;").c_str(), &tree), 0) << err.take();
+    Qe_declare_problem_variables(env, tree);
+  }
+  /* A formula text read, flattened, normalised and type-checked. */
+  node_ptr formula(const std::string& text) {
+    node_ptr tree = nullptr;
+    EXPECT_EQ(Qe_parse_problem_string(env, ("ABSTRACT " + text + ";").c_str(), &tree), 0) << text << err.take();
+    if (tree == nullptr) return nullptr;
+    node_ptr f = Qe_prepare_problem_formula(env, Qe_problem_get_formula(tree));
+    EXPECT_NE(f, nullptr) << text;
+    return f;
+  }
+  std::string print(node_ptr n) {
+    char* text = MasterPrinter_sprint_node(static_cast<MasterPrinter*>(VamorEnv_get_value(env, ENV_WFF_PRINTER)), n);
+    std::string s = text != nullptr ? text : "";
+    std::free(text);
+    return s;
+  }
+  /* The printed members of a set. */
+  std::set<std::string> names(Set_t set) {
+    std::set<std::string> res;
+    for (Set_Iterator_t it = Set_get_first(set); !Set_iter_is_end(it); it = Set_iter_next(it))
+      res.insert(print(Set_iter_get_member(it)));
+    return res;
+  }
+  /* Runs `work` under a recovery point; false when the error manager
+     returned to it. */
+  bool runs(const std::function<void()>& work) {
+    ErrorMgrRecoveryPoint point(errmgr);
+    try {
+      work();
+      return true;
+    } catch (const ErrorMgrRecovery& r) {
+      if (!point.is_target(r)) throw;
+      return false;
+    }
+  }
+
+  /* ------------------------------------------------------ SMT-LIB text */
+
+  std::string smt_name(node_ptr var) { return "|" + print(var) + "|"; }
+  std::string smt_sort(node_ptr var) {
+    if (node_get_type(var) == NEXT) var = car(var);
+    SymbType_ptr t = SymbTable_get_var_type(st(), var);
+    if (t == nullptr) {
+      ADD_FAILURE() << "undeclared " << print(var);
+      return "Bool";
+    }
+    if (SymbType_is_boolean(t)) return "Bool";
+    if (SymbType_is_integer(t)) return "Int";
+    if (SymbType_is_real(t)) return "Real";
+    ADD_FAILURE() << "no SMT-LIB sort for " << print(var);
+    return "Bool";
+  }
+  std::string smt(node_ptr n) {
+    if (n == nullptr) return "true";
+    auto bin = [&](const char* op) { return std::string("(") + op + " " + smt(car(n)) + " " + smt(cdr(n)) + ")"; };
+    switch (node_get_type(n)) {
+      case TRUE: return "true";
+      case FALSE: return "false";
+      case NUMBER: {
+        const int v = NODE_TO_INT(car(n));
+        return v < 0 ? "(- " + std::to_string(-v) + ")" : std::to_string(v);
+      }
+      case NUMBER_REAL: return node_env_atom_text(n);
+      case NUMBER_FRAC: {
+        std::string t = node_env_atom_text(n);  // f'p/q
+        const size_t slash = t.find('/');
+        return "(/ " + t.substr(2, slash - 2) + " " + t.substr(slash + 1) + ")";
+      }
+      case ATOM: case DOT: case ARRAY:
+        vars.insert(n);
+        return smt_name(n);
+      case NEXT:
+        vars.insert(n);
+        return smt_name(n);
+      case SETIN: {
+        std::string alts;
+        std::function<void(node_ptr)> elems = [&](node_ptr e) {
+          if (node_get_type(e) == UNION) {
+            elems(car(e));
+            elems(cdr(e));
+          } else {
+            alts += " (= " + smt(car(n)) + " " + smt(e) + ")";
+          }
+        };
+        elems(cdr(n));
+        return "(or false" + alts + ")";
+      }
+      case AND: return bin("and");
+      case OR: return bin("or");
+      case NOT: return "(not " + smt(car(n)) + ")";
+      case IMPLIES: return bin("=>");
+      case IFF: case XNOR: return bin("=");
+      case XOR: return bin("xor");
+      case EQUAL: return bin("=");
+      case NOTEQUAL: return "(not " + bin("=") + ")";
+      case LT: return bin("<");
+      case GT: return bin(">");
+      case LE: return bin("<=");
+      case GE: return bin(">=");
+      case PLUS: return bin("+");
+      case MINUS: return cdr(n) == nullptr ? "(- " + smt(car(n)) + ")" : bin("-");
+      case TIMES: return bin("*");
+      case DIVIDE: return bin("/");
+      case UMINUS: return "(- " + smt(car(n)) + ")";
+      case IFTHENELSE: case CASE: {
+        if (node_get_type(cdr(n)) == FAILURE) return smt(cdr(car(n)));
+        return "(ite " + smt(car(car(n))) + " " + smt(cdr(car(n))) + " " + smt(cdr(n)) + ")";
+      }
+      case QE_EXISTS: {
+        std::string binders;
+        for (node_ptr l = car(n); l != nullptr; l = cdr(l))
+          binders += "(" + smt_name(car(l)) + " " + smt_sort(car(l)) + ")";
+        const std::string body = smt(cdr(n));
+        return binders.empty() ? body : "(exists (" + binders + ") " + body + ")";
+      }
+      default:
+        ADD_FAILURE() << "no SMT-LIB text for node type " << node_get_type(n) << ": " << print(n);
+        return "true";
+    }
+  }
+  /* Whether z3 proves `result` equivalent to `problem` (a QE_EXISTS). */
+  void expect_projection(node_ptr result, node_ptr problem, const std::string& what) {
+    ASSERT_NE(result, nullptr) << what << err.take();
+    EXPECT_TRUE(qe_is_quantifier_free_formula(env, result)) << what << ": " << print(result);
+    vars.clear();
+    const std::string r = smt(result);
+    const std::string f = smt(problem);
+    std::ostringstream script;
+    for (node_ptr v : vars) script << "(declare-const " << smt_name(v) << " " << smt_sort(v) << ")\n";
+    script << "(assert (not (= " << r << " " << f << ")))\n(check-sat)\n";
+    const std::vector<std::string> lines = drev::test::run_z3(script.str());
+    ASSERT_FALSE(lines.empty()) << "z3 gave no answer";
+    EXPECT_EQ(lines[0], "unsat") << what << "\nresult: " << print(result) << "\nscript:\n" << script.str();
+  }
+
+  std::set<node_ptr> vars;
+};

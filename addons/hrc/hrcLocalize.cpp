@@ -485,47 +485,47 @@ struct HrcLocalizer {
 
   // ---------------------------------------------------------- the result
 
-  template <typename Add>
-  void rebuild(HrcNode_ptr N, OlistIter source, Add add) {
-    const Kept& k = kept[N];
-    for (OlistIter i = source; !OlistIter_is_end(i); i = OlistIter_next(i)) {
-      node_ptr e = static_cast<node_ptr>(OlistIter_element(i));
-      if (k.elements.count(e) != 0) add(N, e);
-    }
-  }
+  // How a kept element enters its list: shared, as a fresh pair cell (the
+  // node owns those lists), or as a fresh assignment of a kind.
+  enum CellKind { SHARED = 0, PAIR = 1 };
+  struct ListCopy {
+    OlistIter (*get)(HrcNode_ptr);
+    void (*add)(HrcNode_ptr, node_ptr);
+    int cell;  // SHARED, PAIR, or the assignment kind INVAR, SMALLINIT, NEXT
+  };
 
   void materialise(HrcNode_ptr n, HrcNode_ptr N) {
+    static const ListCopy lists[] = {
+        {HrcNode_get_formal_parameters, HrcNode_add_formal_parameter, PAIR},
+        {HrcNode_get_actual_parameters, HrcNode_add_actual_parameter, PAIR},
+        {HrcNode_get_state_variables, HrcNode_add_state_variable, PAIR},
+        {HrcNode_get_input_variables, HrcNode_add_input_variable, PAIR},
+        {HrcNode_get_frozen_variables, HrcNode_add_frozen_variable, PAIR},
+        {HrcNode_get_defines, HrcNode_add_define, PAIR},
+        {HrcNode_get_array_defines, HrcNode_add_array_define, PAIR},
+        {HrcNode_get_invar_assign_exprs, HrcNode_add_invar_assign_expr, INVAR},
+        {HrcNode_get_init_assign_exprs, HrcNode_add_init_assign_expr, SMALLINIT},
+        {HrcNode_get_next_assign_exprs, HrcNode_add_next_assign_expr, NEXT},
+        {HrcNode_get_init_exprs, HrcNode_add_init_expr, SHARED},
+        {HrcNode_get_invar_exprs, HrcNode_add_invar_expr, SHARED},
+        {HrcNode_get_trans_exprs, HrcNode_add_trans_expr, SHARED},
+        {HrcNode_get_justice_exprs, HrcNode_add_justice_expr, SHARED},
+        {HrcNode_get_compassion_exprs, HrcNode_add_compassion_expr, PAIR},
+        {HrcNode_get_ctl_properties, HrcNode_add_ctl_property, SHARED},
+        {HrcNode_get_ltl_properties, HrcNode_add_ltl_property, SHARED},
+        {HrcNode_get_psl_properties, HrcNode_add_psl_property, SHARED},
+        {HrcNode_get_invar_properties, HrcNode_add_invar_property, SHARED},
+        {HrcNode_get_compute_properties, HrcNode_add_compute_property, SHARED}};
     NodeMgr_ptr nm = nodes();
-    // Owned lists get cells of their own; the others share the elements.
-    auto pair = [nm](void (*adder)(HrcNode_ptr, node_ptr)) {
-      return [nm, adder](HrcNode_ptr node, node_ptr e) { adder(node, NodeMgr_cons(nm, car(e), cdr(e))); };
-    };
-    auto assign = [nm](void (*adder)(HrcNode_ptr, node_ptr), int kind) {
-      return [nm, adder, kind](HrcNode_ptr node, node_ptr e) {
-        if (HrcNode_can_declare_assign(node, car(e), kind)) adder(node, NodeMgr_new_node(nm, ASSIGN, car(e), cdr(e)));
-      };
-    };
-    auto shared = [](void (*adder)(HrcNode_ptr, node_ptr)) { return [adder](HrcNode_ptr node, node_ptr e) { adder(node, e); }; };
-    rebuild(N, HrcNode_get_formal_parameters(n), pair(HrcNode_add_formal_parameter));
-    rebuild(N, HrcNode_get_actual_parameters(n), pair(HrcNode_add_actual_parameter));
-    rebuild(N, HrcNode_get_state_variables(n), pair(HrcNode_add_state_variable));
-    rebuild(N, HrcNode_get_input_variables(n), pair(HrcNode_add_input_variable));
-    rebuild(N, HrcNode_get_frozen_variables(n), pair(HrcNode_add_frozen_variable));
-    rebuild(N, HrcNode_get_defines(n), pair(HrcNode_add_define));
-    rebuild(N, HrcNode_get_array_defines(n), pair(HrcNode_add_array_define));
-    rebuild(N, HrcNode_get_invar_assign_exprs(n), assign(HrcNode_add_invar_assign_expr, INVAR));
-    rebuild(N, HrcNode_get_init_assign_exprs(n), assign(HrcNode_add_init_assign_expr, SMALLINIT));
-    rebuild(N, HrcNode_get_next_assign_exprs(n), assign(HrcNode_add_next_assign_expr, NEXT));
-    rebuild(N, HrcNode_get_init_exprs(n), shared(HrcNode_add_init_expr));
-    rebuild(N, HrcNode_get_invar_exprs(n), shared(HrcNode_add_invar_expr));
-    rebuild(N, HrcNode_get_trans_exprs(n), shared(HrcNode_add_trans_expr));
-    rebuild(N, HrcNode_get_justice_exprs(n), shared(HrcNode_add_justice_expr));
-    rebuild(N, HrcNode_get_compassion_exprs(n), pair(HrcNode_add_compassion_expr));
-    rebuild(N, HrcNode_get_ctl_properties(n), shared(HrcNode_add_ctl_property));
-    rebuild(N, HrcNode_get_ltl_properties(n), shared(HrcNode_add_ltl_property));
-    rebuild(N, HrcNode_get_psl_properties(n), shared(HrcNode_add_psl_property));
-    rebuild(N, HrcNode_get_invar_properties(n), shared(HrcNode_add_invar_property));
-    rebuild(N, HrcNode_get_compute_properties(n), shared(HrcNode_add_compute_property));
+    const Kept& k = kept[N];
+    for (const ListCopy& l : lists)
+      for (OlistIter i = l.get(n); !OlistIter_is_end(i); i = OlistIter_next(i)) {
+        node_ptr e = static_cast<node_ptr>(OlistIter_element(i));
+        if (k.elements.count(e) == 0) continue;
+        if (l.cell == SHARED) l.add(N, e);
+        else if (l.cell == PAIR) l.add(N, NodeMgr_cons(nm, car(e), cdr(e)));
+        else if (HrcNode_can_declare_assign(N, car(e), l.cell)) l.add(N, NodeMgr_new_node(nm, ASSIGN, car(e), cdr(e)));
+      }
     for (OlistIter i = HrcNode_get_constants(n); !OlistIter_is_end(i); i = OlistIter_next(i))
       HrcNode_add_constants(N, NodeMgr_cons(nm, static_cast<node_ptr>(OlistIter_element(i)), nullptr));
   }

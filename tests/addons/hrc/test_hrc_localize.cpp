@@ -2,12 +2,14 @@
 // engine's verdicts on the localised model against the original's.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "addons/hrc/hrcLocalize.h"
@@ -46,7 +48,11 @@ MODULE noise
 VAR z : boolean; w : 0..7;
 ASSIGN init(w) := 0; next(z) := !z; next(w) := (w + 1) mod 8;
 INVAR w < 8
+INVAR w != 9
+JUSTICE z
+COMPASSION (w = 1, w = 2)
 INVARSPEC w < 8
+LTLSPEC G F z
 MODULE main
 VAR go : boolean; p : pair(go); n : noise; flag : array 0..1 of boolean;
 ASSIGN init(go) := TRUE; next(go) := !go;
@@ -197,7 +203,9 @@ TEST_F(HrcLocalizeTest, AVariableOfASubInstanceKeepsItsPathAndDropsSiblings) {
     HrcNode_ptr n = child(tree, "n");
     ASSERT_NE(n, nullptr);
     EXPECT_EQ(var_names(n), std::vector<std::string>{"w"});
-    EXPECT_EQ(size(HrcNode_get_invar_exprs(n)), 1);
+    EXPECT_EQ(size(HrcNode_get_invar_exprs(n)), 2);
+    EXPECT_EQ(size(HrcNode_get_compassion_exprs(n)), 1);
+    EXPECT_EQ(size(HrcNode_get_justice_exprs(n)) + size(HrcNode_get_ltl_properties(n)), 0) << "they read z";
     EXPECT_EQ(size(HrcNode_get_invar_properties(n)), 1);
     EXPECT_EQ(size(HrcNode_get_next_assign_exprs(n)), 1) << "next(z) stays out";
     EXPECT_EQ(var_names(tree), std::vector<std::string>{});
@@ -253,7 +261,9 @@ TEST_F(HrcLocalizeTest, DefinesArraysAndInstancesBringWhatTheyNeed) {
     EXPECT_EQ(size(HrcNode_get_trans_exprs(tree)), 1);
     ASSERT_NE(child(tree, "n"), nullptr);
     EXPECT_EQ(var_names(child(tree, "n")), std::vector<std::string>{"z"});
-    EXPECT_EQ(size(HrcNode_get_invar_exprs(child(tree, "n"))), 0) << "w < 8 does not read z";
+    EXPECT_EQ(size(HrcNode_get_invar_exprs(child(tree, "n"))), 0) << "the INVARs do not read z";
+    EXPECT_EQ(size(HrcNode_get_justice_exprs(child(tree, "n"))), 1);
+    EXPECT_EQ(size(HrcNode_get_ltl_properties(child(tree, "n"))), 1);
     HrcNode_destroy_recur(tree);
   }
   {
@@ -263,7 +273,7 @@ TEST_F(HrcLocalizeTest, DefinesArraysAndInstancesBringWhatTheyNeed) {
     HrcNode_ptr n = child(tree, "n");
     ASSERT_NE(n, nullptr);
     EXPECT_EQ(var_names(n), (std::vector<std::string>{"z", "w"}));
-    EXPECT_EQ(size(HrcNode_get_invar_exprs(n)), 1);
+    EXPECT_EQ(size(HrcNode_get_invar_exprs(n)), 2);
     EXPECT_EQ(size(HrcNode_get_invar_properties(n)), 1);
     EXPECT_EQ(size(HrcNode_get_next_assign_exprs(n)), 2);
     HrcNode_destroy_recur(tree);
@@ -286,7 +296,7 @@ TEST_F(HrcLocalizeTest, UnknownSymbolsAreErrors) {
   for (const char* bad : {"p.nothing", "q", "p.lo.c.d"}) {
     SCOPED_TRACE(bad);
     EXPECT_EQ(localize({bad}, true), nullptr);
-    EXPECT_NE(err.take().find("HrcLocalization: Undefined symbol"), std::string::npos);
+    EXPECT_NE(err.take().find("HrcLocalization: Undefined symbol \"" + std::string(bad) + "\""), std::string::npos);
   }
   // The shell goes on: the same environment localises again.
   HrcNode_ptr tree = localize({"go"}, true);
@@ -312,13 +322,16 @@ TEST_F(HrcLocalizeTest, TheLocalisedModelKeepsTheVerdicts) {
        {{"check_ctlspec", "AG (flag[1] -> AX flag[1])"}, {"check_ctlspec", "EF flag[1]"},
         {"check_invar", "!flag[1]"}}},
       {{"p.hi.low[0]"}, {{"check_invar", "p.hi.low[0] | p.hi.c > 0"}, {"check_ctlspec", "AG EF p.hi.low[1]"}}},
+      {{"n.w"}, {{"check_invar", "n.w != 3"}, {"check_ctlspec", "AG EF n.w = 0"}, {"check_ctlspec", "AG (n.w = 2 -> AX n.w = 3)"}}},
   };
+  std::vector<bool> seen;
   for (const Case& c : cases) {
     std::string label;
     for (const auto& s : c.symbols) label += s + " ";
     SCOPED_TRACE(label);
     ASSERT_EQ(load(write_file("orig.smv", kModel)), 0) << err.take();
     const std::vector<bool> expected = verdicts(c.props);
+    seen.insert(seen.end(), expected.begin(), expected.end());
     HrcNode_ptr tree = localize(c.symbols, true);
     ASSERT_NE(tree, nullptr) << err.take();
     const std::string flat = write_flat(tree, "local.smv");
@@ -327,11 +340,95 @@ TEST_F(HrcLocalizeTest, TheLocalisedModelKeepsTheVerdicts) {
     ASSERT_EQ(load(flat), 0) << err.take() << text_of(flat);
     EXPECT_EQ(verdicts(c.props), expected) << text_of(flat);
     // The sibling that nothing needs is not in the flat model.
-    if (c.symbols[0] == "p.lo.c") {
-      EXPECT_EQ(text_of(flat).find("n.w"), std::string::npos) << text_of(flat);
+    if (c.symbols[0] == "n.w") {
+      EXPECT_EQ(text_of(flat).find("p.lo"), std::string::npos) << text_of(flat);
+      EXPECT_EQ(text_of(flat).find("n.z"), std::string::npos) << text_of(flat);
     }
     ASSERT_EQ(Cmd_execute_command_line(env, "reset"), 0) << err.take();
   }
+  // The cases tell true from false.
+  EXPECT_NE(std::count(seen.begin(), seen.end(), true), 0);
+  EXPECT_NE(std::count(seen.begin(), seen.end(), false), 0);
+}
+
+// On every subset of a small model's variables, the localised model keeps
+// the verdict of every property whose variables are all in the subset.
+TEST_F(HrcLocalizeTest, EverySubsetKeepsTheVerdictsOfItsProperties) {
+  const char* model =
+      "MODULE m(x)\nVAR y : boolean;\nASSIGN init(y) := FALSE; next(y) := x;\n"
+      "MODULE main\nVAR a : boolean; b : 0..2; i : m(a);\n"
+      "ASSIGN init(a) := FALSE; next(a) := !a; init(b) := 0;\n"
+      "TRANS next(b) = (a ? (b + 1) mod 3 : b)\n";
+  const std::vector<std::string> vars = {"a", "b", "i.y"};
+  // (variables read, command, formula)
+  const std::vector<std::tuple<unsigned, std::string, std::string>> props = {
+      {1, "check_ctlspec", "AG (a -> AX !a)"},       {1, "check_invar", "a"},
+      {2, "check_invar", "b < 2"},                   {2, "check_ctlspec", "AG EF b = 2"},
+      {4, "check_invar", "!i.y"},                    {4, "check_ctlspec", "AG EF i.y"},
+      {5, "check_ctlspec", "AG (a -> AX i.y)"},      {3, "check_ctlspec", "AG (b = 1 -> EF (b = 2 & !a))"},
+      {6, "check_invar", "i.y -> b != 3"}};
+  ASSERT_EQ(load(write_file("small.smv", model)), 0) << err.take();
+  std::vector<std::pair<std::string, std::string>> all;
+  for (const auto& [mask, cmd, f] : props) all.emplace_back(cmd, f);
+  const std::vector<bool> expected = verdicts(all);
+  for (unsigned subset = 1; subset < 8; ++subset) {
+    SCOPED_TRACE("subset " + std::to_string(subset));
+    ASSERT_EQ(Cmd_execute_command_line(env, "reset"), 0) << err.take();
+    ASSERT_EQ(load(dir + "/small.smv"), 0) << err.take();
+    std::vector<std::string> names;
+    for (unsigned k = 0; k < vars.size(); ++k)
+      if (subset & (1u << k)) names.push_back(vars[k]);
+    HrcNode_ptr tree = localize(names, true);
+    ASSERT_NE(tree, nullptr) << err.take();
+    const std::string flat = write_flat(tree, "small_local.smv");
+    HrcNode_destroy_recur(tree);
+    ASSERT_EQ(Cmd_execute_command_line(env, "reset"), 0) << err.take();
+    ASSERT_EQ(load(flat), 0) << err.take() << text_of(flat);
+    std::vector<std::pair<std::string, std::string>> mine;
+    std::vector<bool> want;
+    for (size_t p = 0; p < props.size(); ++p)
+      if ((std::get<0>(props[p]) & ~subset) == 0) {
+        mine.emplace_back(std::get<1>(props[p]), std::get<2>(props[p]));
+        want.push_back(expected[p]);
+      }
+    EXPECT_EQ(verdicts(mine), want) << text_of(flat);
+  }
+}
+
+TEST_F(HrcLocalizeTest, AnOrderingFileNamesTheSymbols) {
+  ASSERT_EQ(read_model(kModel), 0) << err.take();
+  const std::string ord = write_file("vars.ord", "n.w\n");
+  HrcNode_ptr tree = nullptr;
+  ASSERT_TRUE(ErrorMgr_protect(errmgr, [&] { tree = Hrc_localize_from_ordering_file(hierarchy(), ord.c_str(), true); }))
+      << err.take();
+  ASSERT_NE(child(tree, "n"), nullptr);
+  EXPECT_EQ(var_names(child(tree, "n")), std::vector<std::string>{"w"});
+  EXPECT_EQ(child(tree, "p"), nullptr);
+  HrcNode_destroy_recur(tree);
+  const std::string missing = dir + "/none.ord";
+  EXPECT_FALSE(ErrorMgr_protect(errmgr, [&] { Hrc_localize_from_ordering_file(hierarchy(), missing.c_str(), true); }));
+  EXPECT_NE(err.take().find("none.ord"), std::string::npos);
+}
+
+// Kept elements stay in the order of their source module.
+TEST_F(HrcLocalizeTest, KeptElementsKeepTheSourceOrder) {
+  ASSERT_EQ(read_model(kModel), 0) << err.take();
+  HrcNode_ptr tree = localize({"n"}, true);
+  ASSERT_NE(tree, nullptr) << err.take();
+  HrcNode_ptr source = child(hierarchy(), "n");
+  HrcNode_ptr n = child(tree, "n");
+  ASSERT_NE(n, nullptr);
+  auto elements = [](OlistIter it) {
+    std::vector<node_ptr> v;
+    for (; !OlistIter_is_end(it); it = OlistIter_next(it)) v.push_back(static_cast<node_ptr>(OlistIter_element(it)));
+    return v;
+  };
+  EXPECT_EQ(elements(HrcNode_get_invar_exprs(n)), elements(HrcNode_get_invar_exprs(source)));
+  EXPECT_EQ(elements(HrcNode_get_justice_exprs(n)), elements(HrcNode_get_justice_exprs(source)));
+  EXPECT_EQ(elements(HrcNode_get_ltl_properties(n)), elements(HrcNode_get_ltl_properties(source)));
+  EXPECT_EQ(size(HrcNode_get_compassion_exprs(n)), 1);
+  EXPECT_EQ(size(HrcNode_get_invar_exprs(n)), 2);
+  HrcNode_destroy_recur(tree);
 }
 
 TEST_F(HrcLocalizeTest, TheSelfTestRunsEverySubsetAndEveryStep) {

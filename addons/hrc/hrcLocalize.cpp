@@ -112,6 +112,7 @@ struct HrcLocalizer {
   std::unordered_map<HrcNode_ptr, std::unordered_map<node_ptr, std::vector<node_ptr>>> param_deps;
   std::unordered_map<HrcNode_ptr, SymbolSet> declared;
   std::unordered_map<node_ptr, SymbolSet> define_deps;
+  std::unordered_map<node_ptr, SymbolSet> expr_deps;
 
   std::unordered_map<HrcNode_ptr, Kept> kept;  // by new node
   std::vector<node_ptr> new_node_order;        // contexts in creation order
@@ -201,16 +202,20 @@ struct HrcLocalizer {
     out.add(name);
   }
 
-  SymbolSet deps(node_ptr expr, node_ptr ctx) {
+  // Every symbol and element is tested against the same expressions again
+  // and again: their dependencies are kept, by (expression, context).
+  const SymbolSet& deps(node_ptr expr, node_ptr ctx) {
+    node_ptr key = NodeMgr_find_node(nodes(), CONTEXT, ctx, expr);
+    auto memo = expr_deps.find(key);
+    if (memo != expr_deps.end()) return memo->second;
     SymbolSet out;
     std::unordered_set<node_ptr> visited;
     deps_into(expr, ctx, visited, out);
-    return out;
+    return expr_deps.emplace(key, std::move(out)).first->second;
   }
 
   bool depends(node_ptr symbol, node_ptr expr, node_ptr ctx) {
-    SymbolSet d = deps(expr, ctx);
-    if (!d.contains(symbol)) return false;
+    if (!deps(expr, ctx).contains(symbol)) return false;
     return SymbTable_is_symbol_declared(symb_table, symbol) || lives_under(symbol, ctx);
   }
 

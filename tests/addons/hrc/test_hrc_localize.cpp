@@ -481,3 +481,42 @@ TEST(HrcLocalizeSubsets, EachSubsetOfASizeOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+// A chain of instances, each reading the previous one through its
+// parameter, beside an independent chain: localising on a cell brings the
+// cells it reads, with their variables and assignments; the next cell,
+// whose parameter reads it, is an empty instance (an assignment is kept for
+// what its left side depends on); the rest and the other chain stay out.
+TEST_F(HrcLocalizeTest, ALongChainOfInstances) {
+  const int n = 60;
+  std::string model = "MODULE cell(prev)\nVAR v : boolean;\nASSIGN init(v) := FALSE; next(v) := prev;\n"
+                      "MODULE main\nVAR\n";
+  for (int i = 0; i < n; ++i) {
+    model += "  c" + std::to_string(i) + " : cell(" + (i == 0 ? std::string("TRUE") : "c" + std::to_string(i - 1) + ".v") + ");\n";
+    model += "  d" + std::to_string(i) + " : cell(" + (i == 0 ? std::string("FALSE") : "d" + std::to_string(i - 1) + ".v") + ");\n";
+  }
+  ASSERT_EQ(read_model(model), 0) << err.take();
+  HrcNode_ptr tree = localize({"c30.v"}, true);
+  ASSERT_NE(tree, nullptr) << err.take();
+  EXPECT_EQ(Slist_get_size(HrcNode_get_child_hrc_nodes(tree)), 32);
+  for (int i = 0; i < n; ++i) {
+    HrcNode_ptr c = child(tree, ("c" + std::to_string(i)).c_str());
+    if (i <= 30) {
+      ASSERT_NE(c, nullptr) << i;
+      EXPECT_EQ(var_names(c), std::vector<std::string>{"v"}) << i;
+      EXPECT_EQ(size(HrcNode_get_next_assign_exprs(c)), 1) << i;
+      EXPECT_EQ(HrcNode_get_formal_parameters_num(c), 1) << i;
+    } else if (i == 31) {
+      ASSERT_NE(c, nullptr);
+      EXPECT_EQ(HrcNode_get_symbols_num(c), 0);
+    } else {
+      EXPECT_EQ(c, nullptr) << i;
+    }
+    EXPECT_EQ(child(tree, ("d" + std::to_string(i)).c_str()), nullptr) << i;
+  }
+  HrcNode_destroy_recur(tree);
+}
+
+}  // namespace

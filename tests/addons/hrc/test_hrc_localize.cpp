@@ -520,3 +520,32 @@ TEST_F(HrcLocalizeTest, ALongChainOfInstances) {
 }
 
 }  // namespace
+
+namespace {
+
+// An instance passed as a parameter: names read through the formal resolve
+// to the instance's own variables.
+TEST_F(HrcLocalizeTest, AnInstanceAsAParameter) {
+  const std::string model = "MODULE box\nVAR b : boolean;\nASSIGN next(b) := !b;\n"
+                            "MODULE user(q)\nVAR u : boolean;\nASSIGN next(u) := q.b;\n"
+                            "MODULE main\nVAR k : box; s : user(k); t : box;\nINVARSPEC s.u | !s.u\n";
+  const std::vector<std::pair<std::string, std::string>> props = {
+      {"check_ctlspec", "AG (k.b -> AX (s.u -> AX !s.u))"}, {"check_ctlspec", "AG (s.u -> AX s.u)"}};
+  ASSERT_EQ(load(write_file("inst_orig.smv", model)), 0) << err.take();
+  const std::vector<bool> expected = verdicts(props);
+  EXPECT_EQ(expected, (std::vector<bool>{true, false}));
+  HrcNode_ptr tree = localize({"s.u"}, true);
+  ASSERT_NE(tree, nullptr) << err.take();
+  ASSERT_NE(child(tree, "k"), nullptr);
+  EXPECT_EQ(var_names(child(tree, "k")), std::vector<std::string>{"b"});
+  EXPECT_EQ(child(tree, "t"), nullptr);
+  ASSERT_NE(child(tree, "s"), nullptr);
+  EXPECT_EQ(HrcNode_get_formal_parameters_num(child(tree, "s")), 1);
+  const std::string flat = write_flat(tree, "inst.smv");
+  HrcNode_destroy_recur(tree);
+  ASSERT_EQ(Cmd_execute_command_line(env, "reset"), 0) << err.take();
+  ASSERT_EQ(load(flat), 0) << err.take() << text_of(flat);
+  EXPECT_EQ(verdicts(props), expected) << text_of(flat);
+}
+
+}  // namespace

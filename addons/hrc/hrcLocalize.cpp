@@ -593,6 +593,8 @@ HrcNode_ptr Hrc_localize(HrcNode_ptr root, Set_t symbols, bool vars_to_worklist)
   HrcLocalizer loc;
   loc.vars_to_worklist = vars_to_worklist;
   loc.symb_table = HrcNode_get_symbol_table(root);
+  if (loc.symb_table == nullptr)
+    ErrorMgr_report_error(errmgr_of(EnvObject_get_environment(root)), "The hierarchy has not been built yet\n");
   loc.env = SymbTable_get_environment(loc.symb_table);
   loc.fill_define_names(root);
 

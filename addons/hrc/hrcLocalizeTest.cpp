@@ -69,8 +69,12 @@ void Hrc_localize_test(VamorEnv* env, bool powerset, const char* file_name) {
   auto* streams = static_cast<StreamMgr*>(VamorEnv_get_value(env, ENV_STREAM_MANAGER));
   auto* errmgr = static_cast<ErrorMgr*>(VamorEnv_get_value(env, ENV_ERROR_MANAGER));
   FILE* err = StreamMgr_get_error_stream(streams);
-  auto* root = static_cast<HrcNode_ptr>(VamorEnv_get_value(env, ENV_HRC_HIERARCHY));
-  if (root == nullptr) ErrorMgr_report_error(errmgr, "The hierarchy has not been built yet\n");
+  auto* root = VamorEnv_has_value(env, ENV_HRC_HIERARCHY)
+                   ? static_cast<HrcNode_ptr>(VamorEnv_get_value(env, ENV_HRC_HIERARCHY))
+                   : nullptr;
+  // The hierarchy exists from start-up; reading a model gives it a table.
+  if (root == nullptr || HrcNode_get_symbol_table(root) == nullptr)
+    ErrorMgr_report_error(errmgr, "The hierarchy has not been built yet\n");
   SymbTable* st = HrcNode_get_symbol_table(root);
 
   if (powerset) {

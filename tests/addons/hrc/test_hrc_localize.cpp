@@ -279,6 +279,18 @@ TEST_F(HrcLocalizeTest, DefinesArraysAndInstancesBringWhatTheyNeed) {
     HrcNode_destroy_recur(tree);
   }
   {
+    // A formal parameter keeps its actual; the actual's variable, in the
+    // parent's context, is declared there.
+    HrcNode_ptr tree = localize({"p.go"}, false);
+    ASSERT_NE(tree, nullptr) << err.take();
+    HrcNode_ptr p = child(tree, "p");
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(HrcNode_get_formal_parameters_num(p), 1);
+    EXPECT_EQ(var_names(p), std::vector<std::string>{});
+    EXPECT_EQ(var_names(tree), std::vector<std::string>{"go"});
+    HrcNode_destroy_recur(tree);
+  }
+  {
     // An array DEFINE of a counter.
     HrcNode_ptr tree = localize({"p.hi.low[1]"}, true);
     ASSERT_NE(tree, nullptr) << err.take();
@@ -429,6 +441,13 @@ TEST_F(HrcLocalizeTest, KeptElementsKeepTheSourceOrder) {
   EXPECT_EQ(size(HrcNode_get_compassion_exprs(n)), 1);
   EXPECT_EQ(size(HrcNode_get_invar_exprs(n)), 2);
   HrcNode_destroy_recur(tree);
+}
+
+TEST_F(HrcLocalizeTest, TheSelfTestNeedsAHierarchy) {
+  EXPECT_FALSE(ErrorMgr_protect(errmgr, [&] { Hrc_localize_test(env, true, nullptr); }));
+  EXPECT_NE(err.take().find("The hierarchy has not been built yet"), std::string::npos);
+  EXPECT_EQ(localize({"x"}, true), nullptr);
+  EXPECT_NE(err.take().find("The hierarchy has not been built yet"), std::string::npos);
 }
 
 TEST_F(HrcLocalizeTest, TheSelfTestRunsEverySubsetAndEveryStep) {

@@ -4,6 +4,8 @@
 #include "core/compile/FlatHierarchy.h"
 #include "core/compile/compile.h"
 #include "core/compile/compileFlatten.h"
+#include "core/compile/compileWrite.h"
+#include "core/fsm/sexp/SexpFsm.h"
 #include "core/compile/symb_table/ResolveSymbol.h"
 #include "core/compile/symb_table/SymbLayer.h"
 #include "core/compile/symb_table/SymbTable.h"
@@ -89,6 +91,21 @@ FlatHierarchy* HrcFlattener_flatten_hierarchy_to_flat(VamorEnv* env, HrcNode* ro
   HrcFlattener_populate(f);
   free_record.done = true;
   return f->fh;
+}
+
+SexpFsm* HrcFlattener_flatten_hierarchy_to_fsm(VamorEnv* env, HrcNode* root, SymbTable* st, SymbLayer* layer) {
+  FlatHierarchy* fh = HrcFlattener_flatten_hierarchy_to_flat(env, root, st, layer);
+  // The machine takes copies of the hierarchy and of its variables.
+  struct Free {
+    FlatHierarchy* fh;
+    ~Free() { FlatHierarchy_destroy(fh); }
+  } free_fh{fh};
+  return SexpFsm_create(fh, FlatHierarchy_get_vars(fh));
+}
+
+void HrcFlattener_write_flat_model(HrcFlattener_ptr self, FILE* out) {
+  array_t* layers = SymbTable_get_class_layer_names(self->st, nullptr);
+  Compile_write_flat_model(self->env, out, self->st, layers, "MODULE main", self->fh, true);
 }
 
 void HrcFlattener_flatten_recur(HrcFlattener_ptr self, HrcNode* node, node_ptr context) {

@@ -6,6 +6,8 @@
 #ifndef CORE_HRC_HRC_FLATTENER_H
 #define CORE_HRC_HRC_FLATTENER_H
 
+#include <cstdio>
+
 #include "core/hrc/HrcNode.h"
 #include "core/node/node.h"
 
@@ -13,6 +15,7 @@ class SymbTable;
 class SymbLayer;
 class FlatHierarchy;
 class VamorEnv;
+class SexpFsm;
 
 struct HrcFlattener {
   VamorEnv* env;
@@ -37,6 +40,12 @@ void HrcFlattener_flatten_hierarchy(HrcFlattener_ptr self);
 /* The flat hierarchy of a tree, owned by the caller. */
 FlatHierarchy* HrcFlattener_flatten_hierarchy_to_flat(VamorEnv* env, HrcNode* root, SymbTable* st,
                                                       SymbLayer* layer);
+/* The scalar expression machine of a tree, owned by the caller; the flat
+   hierarchy it was built from is freed. */
+SexpFsm* HrcFlattener_flatten_hierarchy_to_fsm(VamorEnv* env, HrcNode* root, SymbTable* st, SymbLayer* layer);
+/* Writes the populated model as a flat "MODULE main" over the layers of the
+   table's default class, every DEFINE body and context flattened. */
+void HrcFlattener_write_flat_model(HrcFlattener_ptr self, FILE* out);
 void HrcFlattener_flatten_recur(HrcFlattener_ptr self, HrcNode* node, node_ptr context);
 
 void hrc_symb_table_utils_declare_node_symbols(SymbTable* st, SymbLayer* layer, HrcNode* node,

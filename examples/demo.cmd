@@ -25,4 +25,24 @@ korlix_untime_network -m timed -n
 korlix_async2sync_network
 korlix_net2mono
 korlix_check_ltl_bmc -k 6
+echo "=== IC3 with implicit predicate abstraction proves the first invariant"
+echo "=== without a bound"
+reset
+korlix_read_model -i examples/heater.smv
+korlix_compile_model
+korlix_untime_network -m timed
+korlix_async2sync_network
+korlix_net2mono
+korlix_check_invar_ic3 -n 0
+echo "=== LTL on the time-divergent runs by K-zeno with IC3 (one time variable:"
+echo "=== untime with -d): G F on is proved; F G !on is refuted by a lasso along"
+echo "=== which time keeps elapsing"
+reset
+korlix_read_model -i examples/heater.smv
+korlix_compile_model
+korlix_untime_network -m timed -d
+korlix_async2sync_network
+korlix_net2mono
+korlix_check_ltl -n 3
+korlix_check_ltl -n 4
 quit

@@ -154,12 +154,14 @@ TEST(KorlixBmcHybrid, AnInterruptAbandonsTheCheck) {
 
 /* The bundled example that scripts/run sources: the pipeline runs, two
    counterexamples and a proof are printed; then the LTL check finds the
-   lasso of F G !on (5 steps) and no counterexample to G F on. */
+   lasso of F G !on (5 steps) and no counterexample to G F on; IC3 proves
+   the first invariant, and K-zeno proves G F on and refutes F G !on with a
+   lasso. */
 TEST(KorlixBmcHybrid, TheBundledDemoPrintsItsVerdicts) {
   e2e::RunResult r = e2e::run("korlix", {"-source", test_util::source_dir() + "/examples/demo.cmd"}, "", {},
                               test_util::source_dir());
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(verdicts(r.out), (std::vector<std::string>{"unknown", "F1", "F3", "true"})) << r.out << r.err;
+  EXPECT_EQ(verdicts(r.out), (std::vector<std::string>{"unknown", "F1", "F3", "true", "true"})) << r.out << r.err;
   EXPECT_NE(r.out.find("room.EVENT = switch_on"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("[Invar          True "), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("-- LTL specification  G ( F room.on)  is unknown"), std::string::npos) << r.out;
@@ -167,6 +169,12 @@ TEST(KorlixBmcHybrid, TheBundledDemoPrintsItsVerdicts) {
             std::string::npos)
       << r.out;
   EXPECT_NE(r.out.find("-- Loop starts here"), std::string::npos) << r.out;
+  // K-zeno with IC3: a proof, then a refutation by a lasso of IC3
+  EXPECT_NE(r.out.find("-- LTL specification  G ( F room.on)  is true"), std::string::npos) << r.out;
+  const size_t ic3_cex = r.out.find("Trace Description: IC3 smt counterexample");
+  ASSERT_NE(ic3_cex, std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("-- Loop starts here", ic3_cex), std::string::npos) << r.out;
+  EXPECT_EQ(r.err.find("rror"), std::string::npos) << r.err;
 }
 
 }  // namespace

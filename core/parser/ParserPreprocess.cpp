@@ -15,6 +15,7 @@
 #include "core/utils/Logger.h"
 #include "core/utils/StreamMgr.h"
 #include "core/utils/VamorEnv.h"
+#include "core/utils/util.h"
 #include "core/utils/utils.h"
 
 namespace {
@@ -82,28 +83,13 @@ bool wait_child(pid_t pid) {
   return !(WIFEXITED(status) && WEXITSTATUS(status) == 127);
 }
 
-std::vector<std::string> split_blanks(const std::string& text) {
-  std::vector<std::string> words;
-  std::string w;
-  for (char c : text) {
-    if (c == ' ' || c == '\t') {
-      if (!w.empty()) words.push_back(w);
-      w.clear();
-    } else {
-      w += c;
-    }
-  }
-  if (!w.empty()) words.push_back(w);
-  return words;
-}
-
 std::vector<std::string> preprocessor_words(VamorEnv* env, const std::string& name) {
   std::string command = CInit_get_preprocessor_command(env, name.c_str());
   if (command.empty()) ErrorMgr_error_unknown_preprocessor(env_errmgr(env), name.c_str());
   // The command is a program followed by its fixed arguments, separated by
   // blanks; it is run as an argument vector, never through a shell, so the
   // model's own name reaches the program as one argument whatever it holds.
-  return split_blanks(command);
+  return util_split_blanks(command);
 }
 
 void check_readable(VamorEnv* env, const char* name) {
@@ -124,7 +110,7 @@ bool parser_get_pp_list(VamorEnv* env, std::string& pp_list) {
 }
 
 FILE* ParserPreprocessorChain::open(const char* filename, const std::string& pp_list) {
-  const std::vector<std::string> names = split_blanks(pp_list);
+  const std::vector<std::string> names = util_split_blanks(pp_list);
   std::string directory = temp_dir_;
   if (directory.empty() && filename != nullptr) {
     const char* slash = std::strrchr(filename, '/');

@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 char* util_optarg = nullptr;
 int util_optind = 0;
@@ -63,6 +64,21 @@ long util_cpu_time() {
   getrusage(RUSAGE_SELF, &usage);
   return static_cast<long>(usage.ru_utime.tv_sec) * 1000 +
          static_cast<long>(usage.ru_utime.tv_usec) / 1000;
+}
+
+std::vector<std::string> util_split_blanks(const std::string& text) {
+  std::vector<std::string> words;
+  std::string w;
+  for (char c : text) {
+    if (c == ' ' || c == '\t') {
+      if (!w.empty()) words.push_back(w);
+      w.clear();
+    } else {
+      w += c;
+    }
+  }
+  if (!w.empty()) words.push_back(w);
+  return words;
 }
 
 std::string util_tilde_expand(const char* name) {

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 /* The option scanner.  Shell commands call util_getopt_reset() before they
    scan their arguments, then util_getopt() once per option: it returns the
@@ -22,6 +23,10 @@ int util_getopt(int argc, char* const argv[], const char* optstring);
 
 /* User CPU time of the process in milliseconds. */
 long util_cpu_time();
+
+/* The words of `text` separated by blanks and tabs (no quoting): the
+   argument vector of a configured program or command line. */
+std::vector<std::string> util_split_blanks(const std::string& text);
 
 /* `name` with a leading "~" or "~user" replaced by the home directory. */
 std::string util_tilde_expand(const char* name);

@@ -78,18 +78,9 @@ int kor_lix_parse_file(VamorEnv* env, const char* filename, int mode) {
   input.open(filename);
   start_parse(env, mode);
   int result = 1;
-  bool failed = false;
-  {
-    ErrorMgrRecoveryPoint point(errmgr);
-    try {
-      result = korlix_yyparse() == 0 ? 0 : 1;
-    } catch (const ErrorMgrRecovery& r) {
-      if (!point.is_target(r)) throw;
-      failed = true;
-    }
-  }
+  const bool ok = ErrorMgr_protect(errmgr, [&] { result = korlix_yyparse() == 0 ? 0 : 1; });
   input.close();
-  if (failed) ErrorMgr_report_error(errmgr, "Parser error");
+  if (!ok) ErrorMgr_report_error(errmgr, "Parser error");
   if (result == 0) {
     korlix_yylineno = 0;
     korlix_sync_line();

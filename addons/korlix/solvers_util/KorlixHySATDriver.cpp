@@ -8,6 +8,7 @@
 
 #include "addons/drevlin/enc/DrevEnc.h"
 #include "addons/korlix/solvers_util/korlixChildProcess.h"
+#include "core/utils/util.h"
 #include "addons/korlix/solvers_util/korlixSolverPrinters.h"
 #include "addons/korlix/solvers_util/korlixSolverUtils.h"
 #include "addons/korlix/utils/korlixRationals.h"
@@ -220,7 +221,7 @@ int KorlixHySATDriver_solve(KorlixHySATDriver* self, node_ptr query, bool dump) 
     file.keep();
     return 0;
   }
-  std::vector<std::string> argv = kor_lix_utils_command_words(self->path);
+  std::vector<std::string> argv = util_split_blanks(self->path);
   for (std::string& w : kor_lix_hy_sat_driver_option_words(self)) argv.push_back(w);
   argv.push_back(file.path());
   if (verbose >= 2) StreamMgr_print_output(s, "Running HySAT...\n");

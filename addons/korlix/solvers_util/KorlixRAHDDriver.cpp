@@ -6,6 +6,7 @@
 
 #include "addons/drevlin/enc/DrevEnc.h"
 #include "addons/korlix/solvers_util/korlixChildProcess.h"
+#include "core/utils/util.h"
 #include "addons/korlix/solvers_util/korlixSolverPrinters.h"
 #include "addons/korlix/solvers_util/korlixSolverUtils.h"
 #include "addons/korlix/utils/korlixRationals.h"
@@ -193,7 +194,7 @@ int KorlixRAHDDriver_solve(KorlixRAHDDriver* self, node_ptr query) {
   std::fputs(vars.c_str(), var_list.stream());
   formula.close();
   var_list.close();
-  std::vector<std::string> argv = kor_lix_utils_command_words(self->path);
+  std::vector<std::string> argv = util_split_blanks(self->path);
   argv.push_back(var_list.path());
   argv.push_back(formula.path());
   if (verbose >= 2) StreamMgr_print_output(s, "Running RAHD...\n");

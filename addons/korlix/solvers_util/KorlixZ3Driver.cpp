@@ -9,6 +9,7 @@
 
 #include "addons/drevlin/enc/DrevEnc.h"
 #include "addons/korlix/solvers_util/korlixChildProcess.h"
+#include "core/utils/util.h"
 #include "addons/korlix/solvers_util/korlixSolverUtils.h"
 #include "addons/korlix/utils/korlixRationals.h"
 #include "core/compile/symb_table/SymbCache.h"
@@ -312,7 +313,7 @@ int KorlixZ3Driver_solve(KorlixZ3Driver* self, node_ptr query) {
   std::fputs(script.c_str(), file.stream());
   file.close();
 
-  std::vector<std::string> argv = kor_lix_utils_command_words(self->path);
+  std::vector<std::string> argv = util_split_blanks(self->path);
   argv.push_back("-smt2");
   argv.push_back(file.path());
   if (verbose >= 2) StreamMgr_print_output(s, "Running Z3...\n");

@@ -11,6 +11,7 @@
 
 #include "core/utils/ErrorMgr.h"
 #include "core/utils/StreamMgr.h"
+#include "core/utils/util.h"
 #include "core/utils/VamorEnv.h"
 
 namespace {
@@ -55,20 +56,6 @@ void KorlixTempFile::close() {
   if (failed || close_failed) ErrorMgr_report_error(errmgr(env_), "Error writing the file %s\n", path_.c_str());
 }
 
-std::vector<std::string> kor_lix_utils_command_words(const std::string& command) {
-  std::vector<std::string> words;
-  std::string w;
-  for (char c : command) {
-    if (c == ' ' || c == '\t') {
-      if (!w.empty()) words.push_back(w);
-      w.clear();
-    } else {
-      w += c;
-    }
-  }
-  if (!w.empty()) words.push_back(w);
-  return words;
-}
 
 int kor_lix_utils_run_program(VamorEnv* env, const std::vector<std::string>& words, std::string* output) {
   output->clear();

@@ -36,10 +36,6 @@ class KorlixTempFile {
   bool keep_ = false;
 };
 
-/* The words of a command option: a program followed by fixed arguments,
-   separated by blanks. */
-std::vector<std::string> kor_lix_utils_command_words(const std::string& command);
-
 /* Runs argv[0] (searched in PATH) with `argv`, standard input from
    /dev/null, standard output on a pipe read to the end into `output`
    (standard error is ours: a warning must not come before the answer);

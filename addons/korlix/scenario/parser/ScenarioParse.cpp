@@ -138,18 +138,9 @@ int kor_lix_scenario_parse_file_in_mode(VamorEnv* env, const char* path, int mod
   input.open(path);
   start_parse(env, mode);
   int result = 1;
-  bool failed = false;
-  {
-    ErrorMgrRecoveryPoint point(errmgr);
-    try {
-      result = korlix_scenario_yyparse() == 0 ? 0 : 1;
-    } catch (const ErrorMgrRecovery& r) {
-      if (!point.is_target(r)) throw;
-      failed = true;
-    }
-  }
+  const bool ok = ErrorMgr_protect(errmgr, [&] { result = korlix_scenario_yyparse() == 0 ? 0 : 1; });
   input.close();
-  if (failed) ErrorMgr_report_error(errmgr, "Parser error");
+  if (!ok) ErrorMgr_report_error(errmgr, "Parser error");
   if (result == 0) {
     korlix_scenario_yylineno = 0;
     korlix_scenario_sync_line();

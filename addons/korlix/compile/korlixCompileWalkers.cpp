@@ -104,7 +104,9 @@ class DependencyKorlix : public DependencyBase {
     node_ptr key = dependency_memo_key(env(), e, ctx, filter, preserve_time, time);
     if (node_get_type(e) == DER) {
       Set_t result = DependencyBase_get_dependencies(this, st, car(e), ctx, filter, preserve_time, time, memo);
-      dependency_memo_insert(memo, key, Set_copy(result));
+      // The memo takes its own reference; copying here as well would leave
+      // one reference that nobody releases.
+      dependency_memo_insert(memo, key, result);
       return result;
     }
     auto* streams = static_cast<StreamMgr*>(VamorEnv_get_value(env(), ENV_STREAM_MANAGER));

@@ -1,8 +1,11 @@
 // The dependency master, the walker base, the memo and the core walker.
 #include "core/compile/dependency/FormulaDependency.h"
 
+#include <deque>
 #include <exception>
 #include <initializer_list>
+#include <unordered_set>
+#include <vector>
 
 #include "core/compile/compileInt.h"
 #include "core/compile/symb_table/ResolveSymbol.h"
@@ -257,6 +260,46 @@ Set_t DependencyCore::get_dependencies(SymbTable_ptr st, node_ptr f, node_ptr co
     for (size_t i = 1; i < n; ++i) all.absorb(sets[i].release());
     return all.release();
   };
+  /* A tree of one connective (the conjunction of a whole network's
+     synchronisation constraints, say) is walked as one list of operands:
+     the memo keeps the tree's set, not the growing set of every link
+     (memory quadratic in the chain's length), and the walk needs no stack
+     per link.  The operands are walked last to first and united first to
+     last, as above; a link already in the memo is an operand, and an
+     operand met twice (a shared sub-term) adds nothing the second time. */
+  auto unite_tree = [&](node_ptr top) {
+    const int op = node_get_type(top);
+    struct Operand {
+      Operand(node_ptr t, bool k, Set_t s) : term(t), known(k), set(s) {}
+      node_ptr term;
+      bool known;  // the set came from the memo
+      OwnedSet set;
+    };
+    std::deque<Operand> operands;  // left to right
+    std::unordered_set<node_ptr> seen;
+    std::vector<node_ptr> pending{top};
+    while (!pending.empty()) {
+      node_ptr n = pending.back();
+      pending.pop_back();
+      if (!seen.insert(n).second) continue;
+      Set_t hit = nullptr;
+      const bool link = n != nullptr && node_get_type(n) == op;
+      if (link && n != top &&
+          dependency_memo_lookup(memo, dependency_memo_key(env, n, context, filter, pt, time), &hit)) {
+        operands.emplace_back(n, true, hit);
+      } else if (link) {
+        pending.push_back(cdr(n));
+        pending.push_back(car(n));
+      } else {
+        operands.emplace_back(n, false, Set_make_empty());
+      }
+    }
+    for (auto i = operands.rbegin(); i != operands.rend(); ++i)
+      if (!i->known) i->set.reset(d(i->term));
+    OwnedSet all;
+    for (Operand& part : operands) all.absorb(part.set.release());
+    return all.release();
+  };
   OwnedSet result;
   bool store = true;
   switch (node_get_type(f)) {
@@ -270,8 +313,11 @@ Set_t DependencyCore::get_dependencies(SymbTable_ptr st, node_ptr f, node_ptr co
     case CONTEXT:
       result.reset(deps(cdr(f), car(f), filter, time));
       break;
+    case AND: case OR:
+      result.reset(unite_tree(f));
+      break;
     case EU: case AU: case MINU: case MAXU: case CONS: case EQDEF: case COLON: case IMPLIES:
-    case IFF: case OR: case XOR: case XNOR: case AND: case S: case U: case T: case V: case EQUAL:
+    case IFF: case XOR: case XNOR: case S: case U: case T: case V: case EQUAL:
     case NOTEQUAL: case LT: case GT: case LE: case GE: case UNION: case SETIN: case MOD: case PLUS:
     case MINUS: case TIMES: case DIVIDE: case LSHIFT: case RSHIFT: case LROTATE: case RROTATE:
     case CONCATENATION: case EXTEND:

@@ -96,6 +96,45 @@ TEST_F(FlatHierarchyDeps, DependencyFilters) {
   EXPECT_EQ(deps("dd", DEP_FILTER_ALL_VARS), "{x, y}");
 }
 
+/* Trees of & and |: the members in the order of their first occurrence,
+   left to right; a prefix or operand met before is taken from the memo; a
+   term shared at every level (2^60 paths) and a 200,000-long chain each
+   answer at once and without running out of stack. */
+TEST_F(FlatHierarchyDeps, ConjunctionTreesAsOneList) {
+  OptsHandler_set_bool_option_value(opts, "disable_syntactic_checks", true);
+  ASSERT_TRUE(compile(kModel)) << err.take();
+  struct Case {
+    const char* text;
+    const char* expected;
+  } cases[] = {
+      {"s & (x = 1 & (y = 2 | s))", "{s, x, y}"},
+      {"(y = 1 & x = 2) & (s & y = 3)", "{y, x, s}"},
+      {"(next(x) = 1 | (s | f)) | i", "{x, s, f, i}"},
+      {"d = 1 & (s | dd = 2) & x = 0", "{x, y, s}"},
+      {"(s & x = 1) | (s & x = 1) | y = 0", "{s, x, y}"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(deps(c.text, DEP_FILTER_ALL_VARS), c.expected) << c.text;
+  // A prefix asked alone first comes from the memo inside the longer chain.
+  EXPECT_EQ(deps("y = 1 & s", DEP_FILTER_ALL_VARS), "{y, s}");
+  EXPECT_EQ(deps("(y = 1 & s) & x = 2", DEP_FILTER_ALL_VARS), "{y, s, x}");
+
+  node_ptr shared = flat("x = 1 | s");
+  for (int i = 0; i < 60; ++i) shared = NodeMgr_find_node(nodes(), AND, shared, shared);
+  Set_t s = Compile_get_expression_dependencies_by_kind(st(), shared, nullptr, DEP_FILTER_ALL_VARS, false);
+  EXPECT_EQ(print_set(s), "{x, s}");
+  Set_release(s);
+
+  node_ptr chain = flat("y = 0");
+  node_ptr link = flat("x = 1");
+  for (int i = 0; i < 200000; ++i) {
+    node_ptr operand = i == 100000 ? flat("s") : link;
+    chain = i % 2 == 0 ? NodeMgr_find_node(nodes(), AND, operand, chain) : NodeMgr_find_node(nodes(), AND, chain, operand);
+  }
+  s = Compile_get_expression_dependencies_by_kind(st(), chain, nullptr, DEP_FILTER_ALL_VARS, false);
+  EXPECT_EQ(print_set(s), "{x, s, y}");
+  Set_release(s);
+}
+
 TEST_F(FlatHierarchyDeps, ExpressionsParsedFromText) {
   ASSERT_TRUE(compile("MODULE main\nVAR x : 0..3; b : boolean;\n")) << err.take();
   EXPECT_EQ(print(Compile_parse_next_expression(env, st(), "next(x) = x")), "next(x) = x");

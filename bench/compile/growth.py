@@ -18,7 +18,7 @@ import tempfile
 
 FAMILIES = {
     "procs": ("korlix", [500, 1000, 2000, 4000]),
-    "untime": ("korlix", [50, 100, 200, 400]),
+    "untime": ("korlix", [100, 200, 400, 1000]),
     "bools": ("vamor", [5000, 10000, 20000]),
     "insts": ("vamor", [5000, 10000, 20000]),
     "set": ("vamor", [1000, 2000, 4000]),

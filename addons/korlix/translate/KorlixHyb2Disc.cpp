@@ -330,14 +330,16 @@ void* KorlixHyb2Disc::translate() {
   const bool local = KorlixUntimeOpts_get_time_mode(o) == 2;
   kor_lix_translate_utils_copy_sync(src_env, dst_env, hybrid, result.network, local);
   if (!local) {
-    // Time elapses in all processes together: each two neighbours take
-    // their timed steps at once, over the same delta unless one delta is
-    // shared anyway.
+    // Time elapses in all processes together: each process takes its
+    // timed steps with the first one, over the same delta unless one delta
+    // is shared anyway.  (Linked to the first rather than each to its
+    // neighbour, the closure of the links is made through one intermediate
+    // instead of through every process in turn.)
     node_ptr timed = node_env_find_atom(dst_env, "timed");
     std::vector<node_ptr> procs;
     for (node_ptr p : kor_lix_translate_utils_named_processes(network)) procs.push_back(e2e_port_expr(src_env, dst_env, p));
-    for (size_t i = 0; i + 1 < procs.size(); ++i) {
-      node_ptr p = procs[i], q = procs[i + 1];
+    for (size_t i = 1; i < procs.size(); ++i) {
+      node_ptr p = procs[0], q = procs[i];
       node_ptr cond = KorlixUntimeOpts_get_shared_delta(o)
                           ? nullptr
                           : NodeMgr_cons(NodeMgr_get(dst_env), kor_lix_utils_get_delta_name(dst_env, q),

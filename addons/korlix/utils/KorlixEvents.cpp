@@ -67,6 +67,72 @@ const KorlixEventLink* cell_find(const Cell* cell, node_ptr event) {
 
 void print_node(VamorEnv* env, FILE* f, node_ptr n) { MasterPrinter_print_node(MasterPrinter_get_wff(env), f, n); }
 
+/* Which intermediates the closure below can still add a link through.
+   Links join event nodes (process, event) into components, which the
+   closure never merges: it only links two nodes already linked to a third.
+   In a component where every node is linked to every other process of the
+   component, each link the closure could make is there already, so an
+   intermediate whose linked events all lie in such components adds
+   nothing.  The count of links still missing is kept per component as the
+   closure adds them (a network whose processes all share the time event
+   is one component, complete after its first intermediate: without this
+   the closure is cubic in the processes). */
+class ClosureIndex {
+ public:
+  explicit ClosureIndex(const KorlixEvents* self) : nodes_of_(self->n) {
+    for (int j = 0; j < self->n; ++j)
+      for (const auto& [k, cell] : self->rows[j])
+        for (const auto& [event, link] : cell) {
+          const int a = node(j, event);
+          ++links_[a];
+          parent_[find(a)] = find(node(k, link.partner));
+        }
+    std::map<int, std::vector<int>> processes;  // root -> processes (repeats)
+    for (size_t x = 0; x < parent_.size(); ++x) processes[find(static_cast<int>(x))].push_back(process_of_[x]);
+    std::map<int, long> distinct;
+    for (auto& [root, list] : processes) {
+      std::sort(list.begin(), list.end());
+      distinct[root] = std::unique(list.begin(), list.end()) - list.begin();
+    }
+    missing_.assign(parent_.size(), 0);
+    for (size_t x = 0; x < parent_.size(); ++x) {
+      const int root = find(static_cast<int>(x));
+      missing_[root] += distinct[root] - 1 - links_[x];
+    }
+  }
+  /* A link from the event node was added. */
+  void added(int process, node_ptr event) {
+    auto it = id_.find({process, event});
+    if (it != id_.end()) --missing_[find(it->second)];
+  }
+  /* Whether some component of the process's events still lacks a link. */
+  bool open(int process) {
+    for (int x : nodes_of_[process])
+      if (missing_[find(x)] > 0) return true;
+    return false;
+  }
+
+ private:
+  int node(int process, node_ptr event) {
+    auto [it, fresh] = id_.emplace(std::make_pair(process, event), static_cast<int>(parent_.size()));
+    if (fresh) {
+      parent_.push_back(it->second);
+      links_.push_back(0);
+      process_of_.push_back(process);
+      nodes_of_[process].push_back(it->second);
+    }
+    return it->second;
+  }
+  int find(int x) {
+    while (parent_[x] != x) x = parent_[x] = parent_[parent_[x]];
+    return x;
+  }
+  std::map<std::pair<int, node_ptr>, int> id_;
+  std::vector<int> parent_, links_, process_of_;
+  std::vector<long> missing_;  // per component root
+  std::vector<std::vector<int>> nodes_of_;
+};
+
 void build(KorlixEvents* self, Olist* constraints, Olist* processes) {
   VamorEnv* env = self->environment();
   for (OlistIter i = Olist_first_iter(processes); !OlistIter_is_end(i); i = OlistIter_next(i)) {
@@ -138,24 +204,37 @@ void build(KorlixEvents* self, Olist* constraints, Olist* processes) {
   // come in pairs, so the processes linked to m are those of m's row; the
   // links added for m join two of them, never m itself, and leave the row
   // as it was.
+  // Row m's cells are read in place (row m never changes here, and map
+  // entries stay where they are while other rows grow); row j is walked
+  // alongside the ascending k instead of being searched for each k.
+  ClosureIndex index(self);
   for (int m = 0; m < self->n; ++m) {
-    std::vector<int> linked;
+    if (!index.open(m)) continue;
+    std::vector<std::pair<int, const Cell*>> linked;
     for (const auto& entry : self->rows[m])
-      if (!entry.second.empty()) linked.push_back(entry.first);
-    for (size_t jx = 0; jx < linked.size(); ++jx)
+      if (!entry.second.empty()) linked.emplace_back(entry.first, &entry.second);
+    for (size_t jx = 0; jx < linked.size() && index.open(m); ++jx) {
+      const int j = linked[jx].first;
+      const Cell& mj = *linked[jx].second;
+      auto& row_j = self->rows[j];
+      auto at_j = row_j.begin();
       for (size_t kx = jx + 1; kx < linked.size(); ++kx) {
-        const int j = linked[jx], k = linked[kx];
-        const Cell mj = *cell_at(self, m, j);
+        const int k = linked[kx].first;
+        while (at_j != row_j.end() && at_j->first < k) ++at_j;
+        const Cell* jk = at_j != row_j.end() && at_j->first == k ? &at_j->second : nullptr;
         for (const auto& entry : mj) {
-          const KorlixEventLink* to_k = cell_find(cell_at(self, m, k), entry.first);
+          const KorlixEventLink* to_k = cell_find(linked[kx].second, entry.first);
           if (to_k == nullptr) continue;
           const KorlixEventLink& to_j = entry.second;
           // A link the closure made before through another intermediate
           // is not made again (its condition cells would be built, kept
           // and refused once for every intermediate: cubic in the number
-          // of processes when time links them all).
-          if (cell_find(cell_at(self, j, k), to_j.partner) != nullptr &&
-              cell_find(cell_at(self, k, j), to_k->partner) != nullptr)
+          // of processes when time links them all).  A link of j towards
+          // k's own event has its reverse (links are added in pairs, and
+          // adding fails only where the event has a link already).
+          const KorlixEventLink* known = cell_find(jk, to_j.partner);
+          if (known != nullptr &&
+              (known->partner == to_k->partner || cell_find(cell_at(self, k, j), to_k->partner) != nullptr))
             continue;
           // Derived equalities: a pair of c and a pair of d sharing one
           // member make the two other members equal.
@@ -208,10 +287,15 @@ void build(KorlixEvents* self, Olist* constraints, Olist* processes) {
           }
           const bool strong = to_j.strong && to_k->strong;
           const bool has = !pairs.empty();
-          KorlixEvents_add_link(self, j, k, to_j.partner, to_k->partner, has ? &pairs : nullptr, strong, nullptr);
-          KorlixEvents_add_link(self, k, j, to_k->partner, to_j.partner, has ? &pairs_back : nullptr, strong, nullptr);
+          if (KorlixEvents_add_link(self, j, k, to_j.partner, to_k->partner, has ? &pairs : nullptr, strong, nullptr))
+            index.added(j, to_j.partner);
+          if (KorlixEvents_add_link(self, k, j, to_k->partner, to_j.partner, has ? &pairs_back : nullptr, strong,
+                                    nullptr))
+            index.added(k, to_k->partner);
+          if (jk == nullptr) jk = cell_at(self, j, k);
         }
       }
+    }
   }
 }
 

@@ -70,6 +70,32 @@ TEST_F(KorlixEventsTest, ClosureLinksThroughIntermediateProcesses) {
   KorlixEvents_destroy(ev);
 }
 
+/* A star on the time event t closes through its hub; a chain on e that
+   shares process Y with the star still closes after the star is complete
+   (the closure skips only intermediates with nothing left to link); the
+   derived links carry the equality of the two outer members. */
+TEST_F(KorlixEventsTest, ClosureOfStarAndChainComponents) {
+  NodeMgr_ptr nodes = NodeMgr_get(env);
+  auto cond = [&](const char* x, const char* y) { return NodeMgr_cons(nodes, a(x), a(y)); };
+  KorlixEvents* ev = build({sync("A", "H", "t", "t", cond("dA", "dH")), sync("B", "H", "t", "t", cond("dB", "dH")),
+                            sync("Y", "H", "t", "t", cond("dY", "dH")), sync("X", "Y", "e", "e"),
+                            sync("Y", "Z", "e", "e"), sync("Z", "W", "e", "e")},
+                           {"A", "H", "B", "X", "Y", "Z", "W"});
+  const std::vector<const char*> star = {"A", "H", "B", "Y"}, chain = {"X", "Y", "Z", "W"};
+  for (const auto& [members, event] : {std::make_pair(star, "t"), std::make_pair(chain, "e")})
+    for (const char* p : members)
+      for (const char* q : members)
+        if (p != q) EXPECT_EQ(print(KorlixEvents_get_partner_event(ev, a(p), a(event), a(q))), event) << p << q;
+  EXPECT_EQ(print(KorlixEvents_get_partner_event(ev, a("A"), a("t"), a("X"))), "<none>");
+  EXPECT_EQ(print(KorlixEvents_get_partner_event(ev, a("X"), a("e"), a("H"))), "<none>");
+  const KorlixEventLink* ab = KorlixEvents_get_link(ev, a("A"), a("B"), a("t"));
+  ASSERT_NE(ab, nullptr);
+  ASSERT_EQ(ab->conditions.size(), 1u);
+  const std::string derived = print(car(ab->conditions[0])) + "=" + print(cdr(ab->conditions[0]));
+  EXPECT_TRUE(derived == "dA=dB" || derived == "dB=dA") << derived;
+  KorlixEvents_destroy(ev);
+}
+
 TEST_F(KorlixEventsTest, DuplicateLinksAreRefused) {
   EXPECT_FALSE(ErrorMgr_protect(errmgr, [&] {
     KorlixEvents_destroy(build({sync("P", "Q", "a", "b"), sync("P", "Q", "a", "c")}, {"P", "Q"}));

@@ -665,9 +665,6 @@ HrcNode_ptr Hrc_localize_from_ordering_file(HrcNode_ptr root, const char* file, 
   NodeList_ptr listed = ParserOrd_get_vars_list(parser.get());
   ListIter_ptr i;
   NODE_LIST_FOREACH(listed, i) names = Set_add_member(names, NodeList_elem_at(listed, i));
-  struct Release {
-    Set_t s;
-    ~Release() { Set_release(s); }
-  } release{names};
+  OwnedSet release(names);
   return Hrc_localize(root, names, vars_to_worklist);
 }

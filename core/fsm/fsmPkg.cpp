@@ -87,10 +87,7 @@ int Compile_create_flat_model(VamorEnv* env) {
   Set_t vars = SymbLayer_iter_to_set(model, iter);
   auto* builder = static_cast<FsmBuilder_ptr>(VamorEnv_get_value(env, ENV_FSM_BUILDER));
   auto* fh = static_cast<FlatHierarchy*>(VamorEnv_get_value(env, ENV_FLAT_HIERARCHY));
-  struct Release {
-    Set_t s;
-    ~Release() { Set_release(s); }
-  } release{vars};
+  OwnedSet release(vars);
   SexpFsm_ptr fsm = FsmBuilder_create_scalar_sexp_fsm(builder, fh, vars);
   if (auto* old = static_cast<SexpFsm_ptr>(VamorEnv_set_or_replace_value(env, ENV_SEXP_FSM, fsm)))
     SexpFsm_destroy(old);

@@ -55,3 +55,34 @@ void Set_Pkg_quit();
 
 #define SET_FOREACH(set, iter) \
   for (iter = Set_get_first(set); !Set_iter_is_end(iter); iter = Set_iter_next(iter))
+
+/* Owns a set until it is handed on, so that an error report unwinding
+   through the owner releases it. */
+class OwnedSet {
+ public:
+  OwnedSet() = default;
+  explicit OwnedSet(Set_t set) : set_(set) {}
+  ~OwnedSet() { Set_release(set_); }
+  OwnedSet(const OwnedSet&) = delete;
+  OwnedSet& operator=(const OwnedSet&) = delete;
+
+  void reset(Set_t set) {
+    Set_release(set_);
+    set_ = set;
+  }
+  /* Adds the members of `other` after this set's own and releases `other`. */
+  void absorb(Set_t other) {
+    OwnedSet owned(other);
+    set_ = Set_union(set_, other);
+  }
+  void add(node_ptr member) { set_ = Set_add_member(set_, member); }
+  Set_t get() const { return set_; }
+  Set_t release() {
+    Set_t set = set_;
+    set_ = Set_make_empty();
+    return set;
+  }
+
+ private:
+  Set_t set_ = Set_make_empty();
+};

@@ -163,7 +163,13 @@ void Prop_set_name(Prop_ptr self, node_ptr name) { self->name = name; }
 Set_t Prop_get_cone(const Prop* self) { return self->cone; }
 // The property owns its cone: a new cone replaces (and releases) the old one.
 void Prop_set_cone(Prop_ptr self, Set_t cone) {
-  if (cone == self->cone) return;
+  if (cone == self->cone) {
+    // The same shared set again (a cone is often the dependency memo's own
+    // set): the caller's reference is one too many.  An unshared set can
+    // only be the property's own, handed back.
+    if (Set_is_frozen(cone)) Set_release(cone);
+    return;
+  }
   Set_release(self->cone);
   self->cone = cone;
 }

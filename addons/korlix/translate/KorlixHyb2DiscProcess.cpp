@@ -133,11 +133,11 @@ class ProcessBuilder {
     node_ptr discrete = ExprMgr_and(em_, ExprMgr_and(em_, copy(KorlixSymbolicHA_get_trans(ha_)), next_constraints),
                                     zero_delta);
 
-    Set_t cont = continuous_vars();
+    OwnedSet cont(continuous_vars());  // a flow the translation refuses unwinds past here
     node_ptr src_name = KorlixNetworkProcess_get_name(process_);
-    node_ptr flows =
-        kor_lix_hyb2disc_discretize_flows(self_, process_, cont, kor_lix_utils_get_delta_name(src_, src_name), delta);
-    Set_release(cont);
+    node_ptr flows = kor_lix_hyb2disc_discretize_flows(self_, process_, cont.get(),
+                                                       kor_lix_utils_get_delta_name(src_, src_name), delta);
+    cont.reset(Set_make_empty());
     node_ptr urgent = KorlixSymbolicHA_get_urgent(ha_);
     node_ptr timed_step = flows;
     if (urgent != nullptr) timed_step = ExprMgr_and(em_, timed_step, ExprMgr_implies(em_, copy(urgent), zero_delta));

@@ -48,38 +48,6 @@ class InProgressMark {
   int uncaught_ = std::uncaught_exceptions();
 };
 
-/* Owns a dependency set until it is handed on, so that the sets of the
-   sub-expressions already walked are released when an error report unwinds
-   through the walk. */
-class OwnedSet {
- public:
-  OwnedSet() = default;
-  explicit OwnedSet(Set_t set) : set_(set) {}
-  ~OwnedSet() { Set_release(set_); }
-  OwnedSet(const OwnedSet&) = delete;
-  OwnedSet& operator=(const OwnedSet&) = delete;
-
-  void reset(Set_t set) {
-    Set_release(set_);
-    set_ = set;
-  }
-  /* Adds the members of `other` after this set's own and releases `other`. */
-  void absorb(Set_t other) {
-    OwnedSet owned(other);
-    set_ = Set_union(set_, other);
-  }
-  void add(node_ptr member) { set_ = Set_add_member(set_, member); }
-  Set_t get() const { return set_; }
-  Set_t release() {
-    Set_t set = set_;
-    set_ = Set_make_empty();
-    return set;
-  }
-
- private:
-  Set_t set_ = Set_make_empty();
-};
-
 class DependencyCore : public DependencyBase {
  public:
   DependencyCore(VamorEnv* env, const char* name)

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -391,6 +392,13 @@ void CInit_read_init_files(VamorEnv* env) {
 
 // ----------------------------------------------------------------- main routine
 
+/* `quit -x`: the process ends here, with the output written but nothing
+   freed (so that no destructor or leak check runs either). */
+[[noreturn]] static bool exit_now(int status) {
+  std::fflush(nullptr);
+  std::_Exit(status);
+}
+
 bool VamorCore_main(VamorEnv* env, int argc, char** argv, int* status) {
   OptsHandler_ptr opts = env_opts(env);
   StreamMgr* streams = env_streams(env);
@@ -514,7 +522,7 @@ bool VamorCore_main(VamorEnv* env, int argc, char** argv, int* status) {
       int s = Cmd_execute_words(env, {"source", script});
       if (s < 0) {
         *status = shell_exit_status(s);
-        return s != CMD_STATUS_EXIT_NOW;
+        return s != CMD_STATUS_EXIT_NOW || exit_now(*status);
       }
     }
     int s;
@@ -524,7 +532,7 @@ bool VamorCore_main(VamorEnv* env, int argc, char** argv, int* status) {
       s = Cmd_execute_words(env, {"source", "-ip", "-"});
     } while (s >= 0);
     *status = shell_exit_status(s);
-    return s != CMD_STATUS_EXIT_NOW;
+    return s != CMD_STATUS_EXIT_NOW || exit_now(*status);
   }
 
   if (!opt_quiet_mode(opts)) VamorCore_get_banner_function()(out);

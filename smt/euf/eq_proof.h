@@ -61,8 +61,12 @@ protected:
     {
         for (uint32_t i = 0; i < size_; ++i) release(slots()[i]);
     }
-    EqProof **slots() { return reinterpret_cast<EqProof **>(static_cast<Self *>(this) + 1); }
-    EqProof *const *slots() const { return reinterpret_cast<EqProof *const *>(static_cast<const Self *>(this) + 1); }
+    // The steps add no fields of their own (checked below), so the slots
+    // follow this part of the object; reaching them without converting to
+    // the step's own type keeps the destructor, which runs after that type
+    // is gone, well defined.
+    EqProof **slots() { return reinterpret_cast<EqProof **>(this + 1); }
+    EqProof *const *slots() const { return reinterpret_cast<EqProof *const *>(this + 1); }
     std::span<EqProof *const> items() const { return {slots(), size_}; }
     uint32_t size_ = 0;
     const Term *l_, *r_;
@@ -92,6 +96,9 @@ private:
     friend class InlineSteps<EqCongr>;
     EqCongr(const Term *l, const Term *r, uint32_t capacity) : InlineSteps(l, r, capacity) {}
 };
+
+static_assert(sizeof(EqTrans) == sizeof(InlineSteps<EqTrans>) && sizeof(EqCongr) == sizeof(InlineSteps<EqCongr>),
+              "the sub-proof slots follow the shared part of a step");
 
 // The atom was asserted false while the sub-proof shows its two sides equal.
 // With the third term t the sides are (atom, t), else the atom's arguments.

@@ -233,6 +233,16 @@ TEST_F(ReachReplay, EveryCounterexampleOfEveryModeIsARunOfTheNetwork) {
   }
 }
 
+// Three processes (two of them synchronising with the lock, each on events
+// of its own): the run interleaves their occurrences.
+TEST_F(ReachReplay, FischersCounterexampleIsARunOfTheNetwork) {
+  load("fischer2_unsafe_h.smv");
+  for (const char* flags : {"-b", "-b -c ground"}) {
+    SCOPED_TRACE(flags);
+    EXPECT_GE(check_and_replay(flags, 0), 8) << out.take();
+  }
+}
+
 // The synchronisation's condition decides: the sender must count to the
 // receiver's wanted value first (3 steps of its own, at least 3 of the run),
 // and the state with the receiver served and the count below it, reached

@@ -4,7 +4,7 @@
 # incremental search (one solver for the whole search) and with -n (a fresh
 # solver and the whole encoding again at every iteration): the possible
 # scenario (found at k = 1) with -k 2, and its impossible variant
-# (gen_tg_scenario.py ... bad) searched to -k BAD_K (default 4) without a
+# (gen_tg_scenario.py ... bad) searched to -k BAD_K (default 6) without a
 # verdict. Each run has a time limit of LIMIT seconds (default 300).
 # Usage: run_scenario_bench.sh [N] [tg|fischer|both]
 set -euo pipefail
@@ -14,7 +14,7 @@ korlix=${KORLIX:-$root/build/bin/korlix}
 n=${1:-10}
 families=${2:-both}
 limit=${LIMIT:-300}
-bad_k=${BAD_K:-4}
+bad_k=${BAD_K:-6}
 [ "$families" = both ] && families="tg fischer"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

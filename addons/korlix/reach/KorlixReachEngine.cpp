@@ -329,10 +329,20 @@ node_ptr encodable_timed(const Ctx& c, node_ptr e) {
   return some;
 }
 
+/* time(p)@i = time(q)@j in either order. */
+bool is_time_equality(const Ctx& c, node_ptr x, KorlixNetworkProcess* p, KorlixNetworkProcess* q) {
+  if (node_get_type(x) != EQUAL || car(x) == nullptr || cdr(x) == nullptr || node_get_type(car(x)) != ATTIME ||
+      node_get_type(cdr(x)) != ATTIME)
+    return false;
+  node_ptr a = car(car(x)), b = car(cdr(x)), tp = c.time_var(p), tq = c.time_var(q);
+  return (a == tp && b == tq) || (a == tq && b == tp);
+}
+
 /* The condition of the link from e of p to q when p takes e at step i and q
-   its partner event at step j, as a term. */
-drev_term link_condition_at(const Ctx& c, KorlixNetworkProcess* p, node_ptr e, int i, KorlixNetworkProcess* q,
-                            int j) {
+   its partner event at step j, without the equality of the two local
+   times: the guessed times of the occurrences (every mode asserts them for
+   a hit) already make the times equal. TRUE when nothing else is left. */
+node_ptr link_condition_at(const Ctx& c, KorlixNetworkProcess* p, node_ptr e, int i, KorlixNetworkProcess* q, int j) {
   node_ptr cond = KorlixNetworkAsync_get_link_condition(reinterpret_cast<KorlixNetworkAsync*>(c.self->network),
                                                         KorlixNetworkProcess_get_name(p), e,
                                                         KorlixNetworkProcess_get_name(q), i, j);
@@ -340,25 +350,27 @@ drev_term link_condition_at(const Ctx& c, KorlixNetworkProcess* p, node_ptr e, i
   KorlixConjIter* it = KorlixConjIter_create(cond);
   for (; !KorlixConjIter_is_end(it); KorlixConjIter_next(it)) {
     node_ptr x = KorlixConjIter_get(it);
-    if (x != nullptr && node_get_type(x) != TRUE) all = ExprMgr_and(c.em, all, encodable_timed(c, x));
+    if (x == nullptr || node_get_type(x) == TRUE || is_time_equality(c, x, p, q)) continue;
+    all = ExprMgr_and(c.em, all, encodable_timed(c, x));
   }
   KorlixConjIter_destroy(it);
-  return DrevEnc_expr_to_term(c.self->enc, all);
+  return all;
 }
 
 /* The link conditions of p (k steps) against the finished processes: the
    conditions of a synchronisation (equalities of values the two processes
-   exchange, their equal local times) hold between the two steps at which
-   the two processes take one occurrence of it. The steps of one occurrence
-   are those at which both take their events with equal counts before. */
+   exchange) hold between the two steps at which the two processes take one
+   occurrence of it. The steps of one occurrence are those at which both
+   take their events with equal counts before. */
 drev_term link_conditions(const Ctx& c, KorlixNetworkProcess* p, int k) {
   drev_term all = c.t_true();
   for_each_finished_partner(c, p, [&](KorlixNetworkProcess* q, int n, node_ptr e, node_ptr f) {
+    if (node_get_type(link_condition_at(c, p, e, 0, q, 0)) == TRUE) return;
     for (int i = 0; i < k; ++i)
       for (int j = 0; j < n; ++j) {
         drev_term same = c.t_and(c.t_and(c.event_is(p, e, i), c.event_is(q, f, j)),
                                  c.t_eq(c.counter_at(p, e, i), c.counter_at(q, f, j)));
-        all = c.t_and(all, c.t_implies(same, link_condition_at(c, p, e, i, q, j)));
+        all = c.t_and(all, c.t_implies(same, DrevEnc_expr_to_term(c.self->enc, link_condition_at(c, p, e, i, q, j))));
       }
   });
   return all;

@@ -1,12 +1,14 @@
 // korlix_check_reachability_incr end to end, on hybrid models untimed with
-// local time. Each process is unrolled on its own, so a counterexample's
-// length is the largest number of steps one process takes: on a model of one
-// process it is the length SMT BMC finds on the monolithic machine, on a
-// network it is at most that. Every verdict is judged by
-// korlix_check_invar_bmc in a session of its own: a target reached means BMC
-// finds a counterexample at least as long; a target never reached is a
-// property BMC does not refute either. Every synchronisation mode and
-// theory combination gives the same verdicts.
+// local time. Each process is unrolled on its own; a counterexample is the
+// run of the network that merges the processes' local steps, so it is at
+// least as long as the shortest one SMT BMC finds on the monolithic machine
+// (which is at least the largest number of steps one process takes). Every
+// verdict is judged by korlix_check_invar_bmc in a session of its own: a
+// target reached means BMC finds a counterexample too; a target never
+// reached is a property BMC does not refute either. Every synchronisation
+// mode and theory combination gives the same verdicts. The counterexamples
+// themselves are replayed on the monolithic machine in
+// tests/addons/korlix/test_reach_replay.cpp.
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -69,9 +71,10 @@ TEST(KorlixReach, EveryModeAgreesWithBmc) {
           EXPECT_EQ(judged[i], "unknown") << bmc.out;
           continue;
         }
-        EXPECT_EQ(got[i], "F" + std::to_string(m.depth[i])) << r.out;
+        ASSERT_EQ(got[i][0], 'F') << r.out;
         ASSERT_EQ(judged[i][0], 'F') << bmc.out;
         EXPECT_GE(length_of(judged[i]), m.depth[i]) << bmc.out;
+        EXPECT_GE(length_of(got[i]), length_of(judged[i])) << r.out;
       }
       const std::string reached = "\nThe target is reachable.\n", missed = "\nThe target was not reached with the given bound\n";
       int hits = 0;
@@ -124,6 +127,9 @@ TEST(KorlixReach, OptionsAndModelsItCannotTakeAreRefused) {
            "\nkorlix_compile_model\nkorlix_untime_network -m timed\nkorlix_async2sync_network\nkorlix_net2mono\n"
            "korlix_check_reachability_incr\n",
        "This algorithms requires the use of local time semantic!\n"},
+      // A weak synchronisation would be taken as a strong one.
+      {local_time_pipeline("weak_sync_h.smv") + "korlix_check_reachability_incr -b\n",
+       "Incremental reachability does not handle weak synchronisations (event go of p)\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.script);

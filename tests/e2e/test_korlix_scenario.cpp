@@ -213,12 +213,24 @@ TEST(KorlixScenario, VerdictsOfTheTestScenarios) {
       {"../scenario/relay_h.smv", "relay_start.scn", "-k 3", false},
       {"../scenario/relay_h.smv", "relay_start.scn", "-k 0", false},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.scenario) + " " + c.options);
+  // Without incrementality (-n) every iteration solves the whole encoding
+  // afresh: the same verdict at the same number of local steps.
+  static const std::regex reached("-- The scenario is reachable with k local steps [0-9]+\n");
+  for (const Case& c : cases)
+    for (const std::string incrementality : {"", " -n"}) {
+    const std::string options = c.options + incrementality;
+    SCOPED_TRACE(std::string(c.scenario) + " " + options);
     e2e::RunResult r = e2e::run("korlix", {"-quiet", "-int"},
-                                pipeline(c.model) + check(c.scenario, c.options) + "show_traces\nquit\n");
+                                pipeline(c.model) + check(c.scenario, options) + "show_traces\nquit\n");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err.find("The scenario is reachable") != std::string::npos, c.reachable) << r.err;
+    if (c.reachable && !incrementality.empty()) {
+      e2e::RunResult inc = e2e::run("korlix", {"-quiet", "-int"}, pipeline(c.model) + check(c.scenario, c.options) + "quit\n");
+      std::smatch a, b;
+      ASSERT_TRUE(std::regex_search(r.err, a, reached)) << r.err;
+      ASSERT_TRUE(std::regex_search(inc.err, b, reached)) << inc.err;
+      EXPECT_EQ(a.str(), b.str());
+    }
     if (!c.reachable) {
       // the bounded search gives no verdict: one line per bound, 0 to k
       const int bound = std::string(c.options).find("-k 0") != std::string::npos ? 0 : 3;
@@ -233,6 +245,44 @@ TEST(KorlixScenario, VerdictsOfTheTestScenarios) {
               std::string(c.options).find("-t local") == std::string::npos)
         << r.err;
   }
+}
+
+/* At verbose level 6 the local invariants' Boolean abstraction of every
+   process is written as a flat model, followed by its map from predicates
+   to flags: every flag of the map is declared in the model before it. */
+TEST(KorlixScenario, VerboseSixDumpsEachAbstractionAsAFlatModel) {
+  e2e::RunResult r = e2e::run("korlix", {"-quiet", "-int"},
+                              "set verbose_level 6\n" + pipeline("train_gate_h.smv") + check("tg_ok.scn", "-k 3 -i") +
+                                  "quit\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::vector<std::string> dumped;
+  size_t from = 0;
+  for (;;) {
+    const size_t map = r.err.find("Map for boolean abstraction\n", from);
+    if (map == std::string::npos) break;
+    const size_t model = r.err.rfind("\nMODULE main\n", map);
+    ASSERT_NE(model, std::string::npos);
+    ASSERT_GE(model, from);
+    // the process's name on the line before the model's header comments
+    const size_t header = r.err.rfind("-- Flattened FSM model", model);
+    ASSERT_NE(header, std::string::npos);
+    const size_t name = r.err.rfind('\n', header - 2);
+    dumped.push_back(r.err.substr(name + 1, header - name - 2));
+    const std::string flat = r.err.substr(model, map - model);
+    std::istringstream entries(r.err.substr(map));
+    std::string line;
+    std::getline(entries, line);
+    int count = 0;
+    while (std::getline(entries, line) && line.rfind("New elements: ", 0) != 0) {
+      const std::string flag = line.substr(line.rfind(" : ") + 3);
+      EXPECT_NE(flat.find("\n" + flag + " : boolean;\n"), std::string::npos) << flag;
+      ++count;
+    }
+    EXPECT_GT(count, 0);
+    EXPECT_EQ(line, "New elements: " + std::to_string(count));
+    from = map + 1;
+  }
+  EXPECT_EQ(dumped, (std::vector<std::string>{"train", "gate"})) << r.err;
 }
 
 /* Without -k the search goes up to "bmc_length", the bound of the other

@@ -16,13 +16,18 @@
 #include "addons/drevlin/enc/drev_compat.h"
 #include "addons/drevlin/models/drevModels.h"
 #include "addons/korlix/network/KorlixNetwork.h"
+#include "addons/korlix/reach/KorlixReachRun.h"
+#include "addons/korlix/utils/KorlixEvents.h"
 #include "addons/korlix/utils/korlixExprUtils.h"
+#include "addons/korlix/utils/korlixModelUtils.h"
 #include "core/cinit/opt.h"
 #include "core/cmd/cmd.h"
 #include "core/compile/flattening/Flattener.h"
 #include "core/compile/symb_table/SymbTable.h"
+#include "core/compile/symb_table/SymbType.h"
 #include "core/enc/base/BaseEnc.h"
 #include "core/enc/bdd/BddEnc.h"
+#include "core/fsm/sexp/SexpFsm.h"
 #include "core/mc/mcCheck.h"
 #include "core/node/Set.h"
 #include "core/node/node_env.h"
@@ -270,6 +275,107 @@ void for_each_finished_partner(const Ctx& c, KorlixNetworkProcess* p, Fn&& fn) {
   }
 }
 
+bool is_leaf(node_ptr e);
+
+/* The steps of the ATTIME nodes of e (not looking below them). */
+void attimes_of(node_ptr e, std::set<int>& times) {
+  if (e == nullptr || is_leaf(e)) return;
+  if (node_get_type(e) == ATTIME) {
+    times.insert(NODE_TO_INT(car(cdr(e))));
+    return;
+  }
+  attimes_of(car(e), times);
+  attimes_of(cdr(e), times);
+}
+
+/* e with its ATTIME nodes removed. */
+node_ptr untimed(const Ctx& c, node_ptr e) {
+  if (e == nullptr || is_leaf(e)) return e;
+  if (node_get_type(e) == ATTIME) return car(e);
+  return NodeMgr_find_node(c.nodes, node_get_type(e), untimed(c, car(e)), untimed(c, cdr(e)));
+}
+
+/* A condition whose variables are read at given steps (ATTIME nodes), in
+   the form the encoder takes: what reads one step is timed as a whole (the
+   encoder turns a finite-domain predicate into bits only so), Boolean
+   connectives are split, and an equality of two finite-domain variables
+   read at two steps is the disjunction over the values both may take. */
+node_ptr encodable_timed(const Ctx& c, node_ptr e) {
+  std::set<int> times;
+  attimes_of(e, times);
+  if (times.empty()) return e;
+  if (times.size() == 1) return ExprMgr_attime(c.em, untimed(c, e), *times.begin(), c.st);
+  const int kind = node_get_type(e);
+  switch (kind) {
+    case AND: case OR: case NOT: case IMPLIES: case IFF: case XOR: case XNOR:
+      return NodeMgr_find_node(c.nodes, kind, encodable_timed(c, car(e)), encodable_timed(c, cdr(e)));
+    default:
+      break;
+  }
+  node_ptr l = car(e), r = cdr(e);
+  if (kind != EQUAL || l == nullptr || r == nullptr || node_get_type(l) != ATTIME || node_get_type(r) != ATTIME ||
+      !SymbTable_is_symbol_var(c.st, car(l)) || !SymbTable_is_symbol_var(c.st, car(r)))
+    return e;
+  SymbType_ptr lt = SymbTable_get_var_type(c.st, car(l)), rt = SymbTable_get_var_type(c.st, car(r));
+  if (SymbType_is_infinite_precision(lt) || SymbType_is_infinite_precision(rt)) return e;
+  if (SymbType_is_boolean(lt) && SymbType_is_boolean(rt)) return ExprMgr_iff(c.em, l, r);
+  if (!SymbType_is_enum(lt) || !SymbType_is_enum(rt)) return e;
+  const int tl = NODE_TO_INT(car(cdr(l))), tr = NODE_TO_INT(car(cdr(r)));
+  node_ptr some = ExprMgr_false(c.em);
+  for (node_ptr v = SymbType_get_enum_type_values(lt); v != nullptr; v = cdr(v))
+    some = ExprMgr_or(c.em, some,
+                      ExprMgr_and(c.em, ExprMgr_attime(c.em, ExprMgr_equal(c.em, car(l), car(v), c.st), tl, c.st),
+                                  ExprMgr_attime(c.em, ExprMgr_equal(c.em, car(r), car(v), c.st), tr, c.st)));
+  return some;
+}
+
+/* time(p)@i = time(q)@j in either order. */
+bool is_time_equality(const Ctx& c, node_ptr x, KorlixNetworkProcess* p, KorlixNetworkProcess* q) {
+  if (node_get_type(x) != EQUAL || car(x) == nullptr || cdr(x) == nullptr || node_get_type(car(x)) != ATTIME ||
+      node_get_type(cdr(x)) != ATTIME)
+    return false;
+  node_ptr a = car(car(x)), b = car(cdr(x)), tp = c.time_var(p), tq = c.time_var(q);
+  return (a == tp && b == tq) || (a == tq && b == tp);
+}
+
+/* The condition of the link from e of p to q when p takes e at step i and q
+   its partner event at step j, without the equality of the two local
+   times: the guessed times of the occurrences (every mode asserts them for
+   a hit) already make the times equal. TRUE when nothing else is left. */
+node_ptr link_condition_at(const Ctx& c, KorlixNetworkProcess* p, node_ptr e, int i, KorlixNetworkProcess* q, int j) {
+  node_ptr cond = KorlixNetworkAsync_get_link_condition(reinterpret_cast<KorlixNetworkAsync*>(c.self->network),
+                                                        KorlixNetworkProcess_get_name(p), e,
+                                                        KorlixNetworkProcess_get_name(q), i, j);
+  node_ptr all = ExprMgr_true(c.em);
+  KorlixConjIter* it = KorlixConjIter_create(cond);
+  for (; !KorlixConjIter_is_end(it); KorlixConjIter_next(it)) {
+    node_ptr x = KorlixConjIter_get(it);
+    if (x == nullptr || node_get_type(x) == TRUE || is_time_equality(c, x, p, q)) continue;
+    all = ExprMgr_and(c.em, all, encodable_timed(c, x));
+  }
+  KorlixConjIter_destroy(it);
+  return all;
+}
+
+/* The link conditions of p (k steps) against the finished processes: the
+   conditions of a synchronisation (equalities of values the two processes
+   exchange) hold between the two steps at which the two processes take one
+   occurrence of it. The steps of one occurrence are those at which both
+   take their events with equal counts before. */
+drev_term link_conditions(const Ctx& c, KorlixNetworkProcess* p, int k) {
+  drev_term all = c.t_true();
+  for_each_finished_partner(c, p, [&](KorlixNetworkProcess* q, int n, node_ptr e, node_ptr f) {
+    if (node_get_type(link_condition_at(c, p, e, 0, q, 0)) == TRUE) return;
+    for (int i = 0; i < k; ++i)
+      for (int j = 0; j < n; ++j) {
+        drev_term same = c.t_and(c.t_and(c.event_is(p, e, i), c.event_is(q, f, j)),
+                                 c.t_eq(c.counter_at(p, e, i), c.counter_at(q, f, j)));
+        all = c.t_and(all, c.t_implies(same, DrevEnc_expr_to_term(c.self->enc, link_condition_at(c, p, e, i, q, j))));
+      }
+  });
+  return all;
+}
+
 drev_term final_sync(const Ctx& c, KorlixNetworkProcess* p, int k) {
   KorlixReachEngine* self = c.self;
   drev_term all = c.t_true();
@@ -295,6 +401,9 @@ drev_term final_sync(const Ctx& c, KorlixNetworkProcess* p, int k) {
       all = c.t_and(all, c.t_implies(c.event_is(q, f, i), some));
     }
   });
+  // The counters of the local and delayed modes are in the unrollings; the
+  // other modes get the link conditions with the exact synchronisation.
+  if (self->sync == KORLIX_REACH_LOCAL || self->sync == KORLIX_REACH_DELAYED) all = c.t_and(all, link_conditions(c, p, k));
   return all;
 }
 
@@ -389,18 +498,136 @@ void print_no_result(const Ctx& c, int k) {
   StreamMgr_print_output(c.streams, "\n");
 }
 
-void build_trace(const Ctx& c, int length) {
+/* The integer value of a term in the solver's model, or 0 without one. */
+long model_int(const Ctx& c, drev_term t) {
+  drev_term value = drev_get_model_value(c.solver, t);
+  if (value.impl == nullptr || !drev_term_is_number(c.solver, value)) return 0;
+  mpq_t q;
+  mpq_init(q);
+  drev_term_to_number(c.solver, value, q);
+  const long v = mpz_get_si(mpq_numref(q));
+  mpq_clear(q);
+  return v;
+}
+
+/* The stamp of the shared event p takes at step i: laststamp at i + 1. */
+long stamp_at(const Ctx& c, KorlixNetworkProcess* p, int i) {
+  const std::string last = c.text(c.last_stamp_name(p));
+  return model_int(c, c.ground() ? c.ground_const(last, i + 1) : c.apply(last, i + 1));
+}
+
+/* The counterexample: the processes' local steps from the solver's model
+   merged into one run of the network (see KorlixReachRun.h). State i of the
+   run holds every process at the local step it has reached; a process that
+   does not move in a step stutters (its event variable is `stutter`, its
+   variables keep their values); the event variables of the untimed network
+   (renamed for the stuttering one) carry the event only when their process
+   moves. A model that gives no run is not reported: the property keeps its
+   status. */
+bool build_trace(const Ctx& c, const std::vector<std::pair<KorlixNetworkProcess*, int>>& placed) {
   KorlixReachEngine* self = c.self;
+  node_ptr stutter = node_env_find_atom(c.env, "stutter");
   const std::vector<const char*>& names = BaseEnc_get_committed_layer_names(DrevEnc_as_base_enc(self->enc));
   array_t* layers = array_alloc(const char*, static_cast<int>(names.size()));
   for (const char* name : names) array_insert_last(const char*, layers, name);
   NodeList_ptr vars = SymbTable_get_layers_vars(c.st, layers);
   array_free(layers);
-  Trace* trace = Drev_create_trace_from_drev_model(self->enc, vars, TRACE_TYPE_CNTEXAMPLE, "Counterexample", length);
+  int longest = 0;
+  for (const auto& [p, k] : placed) longest = std::max(longest, k);
+  Trace* model = Drev_create_trace_from_drev_model(self->enc, vars, TRACE_TYPE_CNTEXAMPLE, "Counterexample", longest);
+  std::vector<TraceIter> at;
+  for (TraceIter i = Trace_first_iter(model); !TraceIter_is_end(i); i = Trace_iter_get_next(i)) at.push_back(i);
+
+  // The processes in the network's order with their local steps.
+  std::vector<KorlixNetworkProcess*> procs;
+  std::vector<std::vector<KorlixReachLocalStep>> local;
+  for (KorlixNetworkProcess* p : c.processes()) {
+    int k = 0;
+    for (const auto& [q, n] : placed)
+      if (q == p) k = n;
+    std::vector<KorlixReachLocalStep> steps;
+    // An event variable is an input: the event taken at step i is shown
+    // with the state it leads to.
+    const int shift = SymbTable_is_symbol_input_var(c.st, c.event_var(p)) ? 1 : 0;
+    for (int i = 0; i < k && i + shift < static_cast<int>(at.size()); ++i) {
+      KorlixReachLocalStep s;
+      s.event = Trace_step_get_value(model, at[i + shift], c.event_var(p));
+      s.stutter = s.event == stutter;
+      s.shared = s.event != nullptr && c.shared(p, s.event);
+      if (s.shared) s.stamp = stamp_at(c, p, i);
+      steps.push_back(s);
+    }
+    procs.push_back(p);
+    local.push_back(std::move(steps));
+  }
+  std::vector<KorlixReachMove> run;
+  const bool ok = kor_lix_reach_interleave(
+      local, [&](int a, node_ptr e, int b) { return c.partner(procs[a], e, procs[b]); }, &run);
+  if (!ok) {
+    Trace_destroy(model);
+    NodeList_destroy(vars);
+    StreamMgr_print_error(c.streams, "The solver's model is no run of the network: no counterexample is reported.\n");
+    return false;
+  }
+
+  // The owner of every variable; the event variables of each process.
+  std::unordered_map<node_ptr, int> owner;
+  std::unordered_map<node_ptr, int> event_of, old_event_of;
+  node_ptr old_name = node_env_find_atom(c.env, "EVENT");
+  for (size_t p = 0; p < procs.size(); ++p) {
+    Set_t pv = KorlixNetworkProcess_get_vars(procs[p]);
+    for (Set_Iterator_t it = Set_get_first(pv); !Set_iter_is_end(it); it = Set_iter_next(it))
+      owner[Set_iter_get_member(it)] = static_cast<int>(p);
+    event_of[c.event_var(procs[p])] = static_cast<int>(p);
+    node_ptr old_var = c.dot(KorlixNetworkProcess_get_name(procs[p]), old_name);
+    if (old_var != c.event_var(procs[p])) old_event_of[old_var] = static_cast<int>(p);
+  }
+
+  Trace* trace = Trace_create(c.st, "Counterexample", TRACE_TYPE_CNTEXAMPLE, vars, false);
+  std::vector<int> pos(procs.size(), 0);
+  std::vector<bool> moved(procs.size(), false);  // moved into the current state
+  TraceIter step = Trace_first_iter(trace);
+  for (size_t s = 0; s <= run.size(); ++s) {
+    if (s > 0) step = Trace_append_step(trace);
+    // The event each process takes out of this state, and the one it took
+    // into it (an input event variable shows that one).
+    std::vector<node_ptr> leaving(procs.size(), stutter), entering(procs.size(), stutter);
+    if (s < run.size())
+      for (const auto& [p, i] : run[s]) leaving[p] = local[p][i].event;
+    if (s > 0)
+      for (const auto& [p, i] : run[s - 1]) entering[p] = local[p][i].event;
+    ListIter_ptr li;
+    NODE_LIST_FOREACH(vars, li) {
+      node_ptr v = NodeList_elem_at(vars, li);
+      node_ptr value = nullptr;
+      const bool input = SymbTable_is_symbol_input_var(c.st, v);
+      if (auto e = event_of.find(v); e != event_of.end()) {
+        if (!input || s > 0) value = (input ? entering : leaving)[e->second];
+      } else if (auto o = old_event_of.find(v); o != old_event_of.end()) {
+        node_ptr taken = (input ? entering : leaving)[o->second];
+        if ((!input || s > 0) && taken != stutter) value = taken;
+      } else {
+        auto w = owner.find(v);
+        const int time = w == owner.end() ? 0 : pos[w->second];
+        // An input leads into its step: it belongs to a process that moved.
+        if (input && (s == 0 || (w != owner.end() && !moved[w->second]))) continue;
+        if (time < static_cast<int>(at.size())) value = Trace_step_get_value(model, at[time], v);
+      }
+      if (value != nullptr) Trace_step_put_value(trace, step, v, value);
+    }
+    std::fill(moved.begin(), moved.end(), false);
+    if (s < run.size())
+      for (const auto& [p, i] : run[s]) {
+        pos[p] = i + 1;
+        moved[p] = true;
+      }
+  }
+  Trace_destroy(model);
   NodeList_destroy(vars);
   const int index = TraceMgr_register_trace(TraceMgr_from_env(c.env), trace);
   Prop_set_trace(self->prop, index + 1);
   Prop_set_status(self->prop, Prop_False);
+  return true;
 }
 
 void print_model(const Ctx& c) {
@@ -454,6 +681,7 @@ drev_term exact_sync(const Ctx& c, const std::vector<std::pair<KorlixNetworkProc
       for_each_finished_partner(c, p, [&](KorlixNetworkProcess* q, int n, node_ptr e, node_ptr f) {
         all = c.t_and(all, c.t_eq(c.counter_at(p, e, k), c.counter_at(q, f, n)));
       });
+      all = c.t_and(all, link_conditions(c, p, k));
     }
     self->done.push_back(p);
   }
@@ -538,8 +766,7 @@ int check_lockstep(const Ctx& c) {
                                                                              : "\n-- path reaching the target ");
         StreamMgr_print_output(c.streams, "found in %d steps\n", k);
       }
-      build_trace(c, k);
-      return 0;
+      return build_trace(c, placed) ? 0 : -3;
     }
     DrevEnc_pop_backtrack_point(self->enc);
     print_no_result(c, k);
@@ -645,10 +872,7 @@ int check_depth_first(const Ctx& c) {
   self->pending = c.processes();
   std::vector<std::pair<KorlixNetworkProcess*, int>> placed;
   if (search(c, placed) != 0) return -3;
-  int length = 0;
-  for (const auto& [p, k] : placed) length = std::max(length, k);
-  build_trace(c, length);
-  return 0;
+  return build_trace(c, placed) ? 0 : -3;
 }
 
 }  // namespace
@@ -660,10 +884,59 @@ KorlixReachEngine::~KorlixReachEngine() {
   if (enc != nullptr) DrevEnc_destroy(enc);
 }
 
+namespace {
+
+bool is_true_or_none(node_ptr e) { return e == nullptr || node_get_type(e) == TRUE; }
+
+/* The engine unrolls the named processes and ties them by their strong
+   synchronisations only. A weak synchronisation (a process may take its
+   event alone when its partner cannot) and constraints of the main module
+   would be left out, and a path found without them need not be a run: the
+   engine refuses such networks instead. */
+void refuse_what_it_cannot_encode(VamorEnv* env, KorlixNetwork* network) {
+  auto* async = reinterpret_cast<KorlixNetworkAsync*>(network);
+  auto* errors = static_cast<ErrorMgr*>(VamorEnv_get_value(env, ENV_ERROR_MANAGER));
+  auto* wff = static_cast<MasterPrinter*>(VamorEnv_get_value(env, ENV_WFF_PRINTER));
+  KorlixEvents* events = KorlixNetworkAsync_get_events(async);
+  KorlixNetworkIter it;
+  for (KorlixNetworkIter_init(&it, network, 1); !KorlixNetworkIter_is_end(&it); KorlixNetworkIter_next(&it)) {
+    KorlixNetworkProcess* p = KorlixNetworkIter_get_process(&it);
+    Set_t set = KorlixNetworkAsync_get_process_events(async, p);
+    for (Set_Iterator_t e = Set_get_first(set); !Set_iter_is_end(e); e = Set_iter_next(e)) {
+      KorlixNetworkIter jt;
+      for (KorlixNetworkIter_init(&jt, network, 1); !KorlixNetworkIter_is_end(&jt); KorlixNetworkIter_next(&jt)) {
+        KorlixNetworkProcess* q = KorlixNetworkIter_get_process(&jt);
+        if (q == p || KorlixEvents_is_weak(events, KorlixNetworkProcess_get_name(p), Set_iter_get_member(e),
+                                           KorlixNetworkProcess_get_name(q)) == 0)
+          continue;
+        char* pn = MasterPrinter_sprint_node(wff, KorlixNetworkProcess_get_name(p));
+        char* en = MasterPrinter_sprint_node(wff, Set_iter_get_member(e));
+        std::string text = std::string("Incremental reachability does not handle weak synchronisations (event ") + en +
+                           " of " + pn + ")\n";
+        std::free(pn);
+        std::free(en);
+        Set_release(set);
+        ErrorMgr_report_error(errors, "%s", text.c_str());
+      }
+    }
+    Set_release(set);
+  }
+  for (KorlixNetworkIter_init(&it, network, 2); !KorlixNetworkIter_is_end(&it); KorlixNetworkIter_next(&it)) {
+    SexpFsm* fsm = KorlixDiscreteProcess_get_sexp_fsm(static_cast<KorlixDiscreteProcess*>(KorlixNetworkIter_get_process(&it)));
+    if (fsm == nullptr) continue;
+    if (!is_true_or_none(SexpFsm_get_init(fsm)) || !is_true_or_none(SexpFsm_get_invar(fsm)) ||
+        !is_true_or_none(SexpFsm_get_trans(fsm)))
+      ErrorMgr_report_error(errors, "Incremental reachability does not handle constraints of the main module\n");
+  }
+}
+
+}  // namespace
+
 KorlixReachEngine* KorlixReachEngine_create(BddEnc* bdd_enc, KorlixNetwork* network, Prop* prop, int bound, int sync,
                                             int theory, bool guess_depth, bool lockstep, bool stutter_forever,
                                             bool someone_moves) {
   VamorEnv* env = bdd_enc->environment();
+  refuse_what_it_cannot_encode(env, network);
   auto* self = new KorlixReachEngine(env);
   self->network = network;
   self->prop = prop;

@@ -7,6 +7,7 @@
 #include "addons/korlix/network/KorlixNetwork.h"
 #include "addons/korlix/scenario/KorlixScenario.h"
 #include "addons/korlix/utils/KorlixBA.h"
+#include "addons/korlix/utils/korlixSymbUtils.h"
 #include "core/compile/symb_table/SymbTable.h"
 #include "core/enc/base/BaseEnc.h"
 #include "core/enc/bdd/BddEnc.h"
@@ -143,8 +144,14 @@ void KorlixLocalInvariants_compute(KorlixLocalInvariants* self) {
   Olist_destroy(invariants);
   Olist_destroy(conditions);
   if (verbose_level(env) >= 6) {
-    log5(env, "Boolean abstraction of ", KorlixNetworkProcess_get_name(self->process));
-    KorlixBA_print_map(self->ba, StreamMgr_get_error_stream(streams(env)));
+    // The abstract machine as a flat model over every layer, then the map
+    // from its flags back to the predicates they stand for.
+    FILE* log = Logger_get_stream(static_cast<Logger*>(VamorEnv_get_value(env, ENV_LOGGER)));
+    MasterPrinter_print_node(printer(env), log, KorlixNetworkProcess_get_name(self->process));
+    std::fputs("\n", log);
+    kor_lix_utils_write_fsm_flat_model(KorlixBA_get_fsm(self->ba), log);
+    KorlixBA_print_map(self->ba, log);
+    std::fflush(log);
   }
   self->machine = FsmBuilder_create_bdd_fsm(self->fsm_builder, self->bdd_enc, KorlixBA_get_fsm(self->ba),
                                            OptsHandler_get_enum_option_value(opts(env), "partition_method"));

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "addons/absbmc/absbmcAbstraction.h"
+#include "addons/absbmc/absbmcGen.h"
 #include "addons/drevlin/bmc/drevBmcLtl.h"
 #include "addons/drevlin/enc/DrevEnc.h"
 #include "addons/korlix/network/KorlixNetwork.h"
@@ -44,32 +46,13 @@ node_ptr key_of(KorlixNetworkProcess* p) { return KorlixNetworkProcess_get_name(
 
 VamorEnv* env_of(KorlixScenarioAbsBmc* s) { return env_of(s->network); }
 
-/* Equality of a variable at two times (IFF for Booleans). */
-node_ptr same_at(VamorEnv* env, node_ptr v, int a, int b) {
-  ExprMgr* em = exprs(env);
-  SymbTable* st = symbols(env);
-  node_ptr va = ExprMgr_attime(em, v, a, st), vb = ExprMgr_attime(em, v, b, st);
-  return SymbTable_is_symbol_bool_var(st, v) ? ExprMgr_iff(em, va, vb) : ExprMgr_equal(em, va, vb, st);
-}
-
-/* The atoms of a Boolean formula: the operands below the connectives. */
-void collect_atoms(ExprMgr* em, node_ptr e, std::vector<node_ptr>* out) {
-  if (e == nullptr) return;
-  switch (node_get_type(e)) {
-    case AND: case OR: case XOR: case XNOR: case IMPLIES: case IFF:
-      collect_atoms(em, car(e), out);
-      collect_atoms(em, cdr(e), out);
-      return;
-    case NOT:
-      collect_atoms(em, car(e), out);
-      return;
-    case TRUE: case FALSE:
-      return;
-    default:
-      for (node_ptr a : *out)
-        if (a == e) return;
-      out->push_back(e);
-  }
+/* An abstraction of predicates (of step 0) and mirrors. */
+AbsBmcAbstraction* make_abstraction(VamorEnv* env, const std::vector<node_ptr>& preds,
+                                    const std::vector<node_ptr>& mirrors) {
+  AbsBmcAbstraction* a = AbsBmc_Abstraction_create(env);
+  for (node_ptr p : preds) AbsBmc_Abstraction_add_pred(a, AbsBmc_make_pred(env, p, 0));
+  for (node_ptr m : mirrors) AbsBmc_Abstraction_add_mirror(a, AbsBmc_make_mirror(env, m));
+  return a;
 }
 
 bool mentions_next(node_ptr e) {
@@ -117,33 +100,24 @@ std::vector<node_ptr> finite_state_mirrors(VamorEnv* env, KorlixNetworkProcess* 
 
 }  // namespace
 
-node_ptr KorlixScenarioAbstraction_eq(VamorEnv* env, const KorlixScenarioAbstraction* a, int from, int to) {
-  ExprMgr* em = exprs(env);
-  SymbTable* st = symbols(env);
-  node_ptr r = ExprMgr_true(em);
-  for (node_ptr p : a->predicates)
-    r = ExprMgr_and(em, r, ExprMgr_iff(em, ExprMgr_attime(em, p, from, st), ExprMgr_attime(em, p, to, st)));
-  for (node_ptr m : a->mirrors) r = ExprMgr_and(em, r, same_at(env, m, from, to));
-  return r;
-}
-
-KorlixScenarioAbstraction* KorlixSegmentAbstractions_get(const KorlixSegmentAbstractions* self, node_ptr key, int i) {
+AbsBmcAbstraction* KorlixSegmentAbstractions_get(const KorlixSegmentAbstractions* self, node_ptr key, int i) {
   auto it = self->table.find(key);
   if (it == self->table.end() || i < 0 || i >= static_cast<int>(it->second.size())) return nullptr;
   return it->second[i];
 }
 
 void KorlixSegmentAbstractions_set(KorlixSegmentAbstractions* self, node_ptr key, int i,
-                                   KorlixScenarioAbstraction* a) {
+                                   AbsBmcAbstraction* a) {
   auto& v = self->table[key];
   if (static_cast<int>(v.size()) <= i) v.resize(i + 1, nullptr);
-  delete v[i];
+  if (v[i] != nullptr) AbsBmc_Abstraction_destroy(v[i]);
   v[i] = a;
 }
 
 void KorlixSegmentAbstractions_destroy(KorlixSegmentAbstractions* self) {
   for (auto& [key, v] : self->table)
-    for (KorlixScenarioAbstraction* a : v) delete a;
+    for (AbsBmcAbstraction* a : v)
+      if (a != nullptr) AbsBmc_Abstraction_destroy(a);
   delete self;
 }
 
@@ -183,7 +157,7 @@ KorlixSegmentAbstractions* kor_lix_scenario_bmc_create_abstraction(KorlixScenari
       }
       for (int i = 0; i <= n; ++i) {
         if (!preds[i].empty() || !mirrors[i].empty())
-          KorlixSegmentAbstractions_set(table, key, i, new KorlixScenarioAbstraction{preds[i], mirrors[i]});
+          KorlixSegmentAbstractions_set(table, key, i, make_abstraction(env, preds[i], mirrors[i]));
         if (bound[i] >= 0) {
           KorlixLocalBounds_set_max(R, key, i, bound[i]);
           KorlixLocalBounds_set_fixed(R, key, i, true);
@@ -201,20 +175,23 @@ KorlixSegmentAbstractions* kor_lix_scenario_bmc_create_abstraction(KorlixScenari
       }
       switch (checker->abstraction_type) {
         case 0: break;
-        case 1: KorlixSegmentAbstractions_set(table, key, i, new KorlixScenarioAbstraction{{}, M}); break;
+        case 1: KorlixSegmentAbstractions_set(table, key, i, make_abstraction(env, {}, M)); break;
         case 2: {
           node_ptr source = MS_get_invariant(m, i);
           if (i < n) source = ExprMgr_and(em, source, MS_get_event_condition(m, i));
           PredicateNormaliser* normaliser = PredicateNormaliser_create(symbols(env));
           node_ptr normal = PredicateNormaliser_normalise_expr(normaliser, source);
           PredicateNormaliser_destroy(normaliser);
-          std::vector<node_ptr> atoms;
-          collect_atoms(em, normal, &atoms);
+          NodeList_ptr atoms = AbsBmc_Abstraction_collect_atoms(nullptr, normal);
           std::vector<node_ptr> preds;
           // a predicate over the next state is no property of one state
-          for (node_ptr a : atoms)
-            if (!mentions_next(a)) preds.push_back(a);
-          KorlixSegmentAbstractions_set(table, key, i, new KorlixScenarioAbstraction{preds, M});
+          ListIter_ptr at;
+          NODE_LIST_FOREACH(atoms, at)
+          if (node_ptr a = NodeList_elem_at(atoms, at); a != nullptr && node_get_type(a) != TRUE &&
+                                                          node_get_type(a) != FALSE && !mentions_next(a))
+            preds.push_back(a);
+          NodeList_destroy(atoms);
+          KorlixSegmentAbstractions_set(table, key, i, make_abstraction(env, preds, M));
           break;
         }
         default:
@@ -272,7 +249,7 @@ namespace {
 
 /* One local step of the kind at *t and, with an abstraction, the jump
    after it; *t moves past both. */
-node_ptr abs_step(KorlixScenarioAbsBmc* s, KorlixNetworkProcess* p, MS* m, int i, KorlixScenarioAbstraction* A, int* t,
+node_ptr abs_step(KorlixScenarioAbsBmc* s, KorlixNetworkProcess* p, MS* m, int i, AbsBmcAbstraction* A, int* t,
                   int kind) {
   VamorEnv* env = env_of(s);
   ExprMgr* em = exprs(env);
@@ -282,15 +259,15 @@ node_ptr abs_step(KorlixScenarioAbsBmc* s, KorlixNetworkProcess* p, MS* m, int i
   *t += 1;
   KorlixSegmentTimes_grow(s->times, key, i);
   if (A != nullptr) {
-    f = ExprMgr_and(em, f, KorlixScenarioAbstraction_eq(env, A, *t, *t + 1));
+    f = ExprMgr_and(em, f, Drev_AbsBmc_Gen_EqAbs(s->enc, A, *t, *t + 1));
     *t += 1;
     KorlixSegmentTimes_grow(s->times, key, i);
   }
   return f;
 }
 
-node_ptr loop_eq(KorlixScenarioAbsBmc* s, KorlixNetworkProcess* p, KorlixScenarioAbstraction* A, int a, int b) {
-  if (A != nullptr) return KorlixScenarioAbstraction_eq(env_of(s), A, a, b);
+node_ptr loop_eq(KorlixScenarioAbsBmc* s, KorlixNetworkProcess* p, AbsBmcAbstraction* A, int a, int b) {
+  if (A != nullptr) return Drev_AbsBmc_Gen_EqAbs(s->enc, A, a, b);
   return drev_bmc_get_loop_condition(s->enc, machine(p), b, a);
 }
 
@@ -301,7 +278,7 @@ void KorlixScenarioAbsBmc_extend(KorlixScenarioAbsBmc* self, KorlixNetworkProces
   ExprMgr* em = exprs(env);
   SymbTable* st = symbols(env);
   node_ptr key = key_of(p);
-  KorlixScenarioAbstraction* A = KorlixSegmentAbstractions_get(self->abstractions, key, i);
+  AbsBmcAbstraction* A = KorlixSegmentAbstractions_get(self->abstractions, key, i);
   int t = KorlixSegmentTimes_get_last(self->times, key, i);
   node_ptr f = ExprMgr_true(em);
   if (t == 0) {
@@ -309,7 +286,7 @@ void KorlixScenarioAbsBmc_extend(KorlixScenarioAbsBmc* self, KorlixNetworkProces
     f = ExprMgr_and(em, f, ExprMgr_attime(em, ExprMgr_and(em, SexpFsm_get_init(fsm), SexpFsm_get_invar(fsm)), 0, st));
   }
   if (KorlixSegmentTimes_get_init(self->times, key, i) == t && A != nullptr) {
-    f = ExprMgr_and(em, f, KorlixScenarioAbstraction_eq(env, A, t, t + 1));
+    f = ExprMgr_and(em, f, Drev_AbsBmc_Gen_EqAbs(self->enc, A, t, t + 1));
     t += 1;
     KorlixSegmentTimes_grow(self->times, key, i);
   }
@@ -340,7 +317,7 @@ int KorlixScenarioAbsBmc_check_extend(KorlixScenarioAbsBmc* self, KorlixNetworkP
   SymbTable* st = symbols(env);
   node_ptr key = key_of(p);
   DrevEnc_push_backtrack_point(self->enc);
-  KorlixScenarioAbstraction* A = KorlixSegmentAbstractions_get(self->abstractions, key, i);
+  AbsBmcAbstraction* A = KorlixSegmentAbstractions_get(self->abstractions, key, i);
   const int before = KorlixSegmentTimes_get_last(self->times, key, i);
   KorlixScenarioAbsBmc_extend(self, p, m, i, false);
   const int f0 = KorlixSegmentTimes_get_init(self->times, key, i);
@@ -398,7 +375,7 @@ void KorlixScenarioAbsBmc_encode_event(KorlixScenarioAbsBmc* self, KorlixNetwork
   ExprMgr* em = exprs(env);
   SymbTable* st = symbols(env);
   node_ptr key = key_of(p);
-  KorlixScenarioAbstraction* A = KorlixSegmentAbstractions_get(self->abstractions, key, i);
+  AbsBmcAbstraction* A = KorlixSegmentAbstractions_get(self->abstractions, key, i);
   const int gap = !self->alternate ? 1 : (A == nullptr ? 2 : 3);
   KorlixSegmentTimes_close_segment(self->times, key, i, gap);
   int t = KorlixSegmentTimes_get_event(self->times, key, i);
@@ -407,7 +384,7 @@ void KorlixScenarioAbsBmc_encode_event(KorlixScenarioAbsBmc* self, KorlixNetwork
     f = ExprMgr_and(em, f, ExprMgr_attime(em, kor_lix_scenario_bmc_local_step_formula(self->checker, p, m, i, 2, false), t, st));
     t += 1;
     if (A != nullptr) {
-      f = ExprMgr_and(em, f, KorlixScenarioAbstraction_eq(env, A, t, t + 1));
+      f = ExprMgr_and(em, f, Drev_AbsBmc_Gen_EqAbs(self->enc, A, t, t + 1));
       t += 1;
     }
   }

@@ -22,6 +22,7 @@
 
 #include "core/node/node.h"
 
+class AbsBmcAbstraction;
 class DrevEnc;
 class KorlixDiscreteNetwork;
 class KorlixNetworkProcess;
@@ -34,26 +35,18 @@ struct KorlixSegmentTimes;
 struct KorlixPoGroupIter;
 struct KorlixScenarioFlags;
 
-/* Predicates (state formulas) and mirrored variables of one segment. */
-struct KorlixScenarioAbstraction {
-  std::vector<node_ptr> predicates;
-  std::vector<node_ptr> mirrors;
-};
-/* The abstract jump from a to b: every predicate keeps its value and every
-   mirror its value. */
-node_ptr KorlixScenarioAbstraction_eq(VamorEnv* env, const KorlixScenarioAbstraction* a, int from, int to);
-
-/* Per process key, one abstraction (or null: concrete) per segment; owns
-   the abstractions. */
+/* Per process key, one abstraction of abstraction-based BMC (predicates of
+   step 0 and mirrored variables; null: concrete) per segment; owns the
+   abstractions. The abstract jump of a segment is that engine's EqAbs. */
 struct KorlixSegmentAbstractions {
-  std::map<node_ptr, std::vector<KorlixScenarioAbstraction*>> table;
+  std::map<node_ptr, std::vector<AbsBmcAbstraction*>> table;
 };
 KorlixSegmentAbstractions* kor_lix_scenario_bmc_create_abstraction(KorlixScenarioBMC* checker, MSC* msc,
                                                                    KorlixLocalBounds* bounds,
                                                                    KorlixScenarioFlags* flags);
-KorlixScenarioAbstraction* KorlixSegmentAbstractions_get(const KorlixSegmentAbstractions* self, node_ptr key, int i);
+AbsBmcAbstraction* KorlixSegmentAbstractions_get(const KorlixSegmentAbstractions* self, node_ptr key, int i);
 void KorlixSegmentAbstractions_set(KorlixSegmentAbstractions* self, node_ptr key, int i,
-                                   KorlixScenarioAbstraction* a);
+                                   AbsBmcAbstraction* a);
 void KorlixSegmentAbstractions_destroy(KorlixSegmentAbstractions* self);
 
 struct KorlixScenarioAbsBmc {

@@ -345,21 +345,34 @@ int check_msc_inc(KorlixScenarioBMC* self, MSC* msc) {
   if (self->inductive) return check_msc_inductive(self, msc, R);
 
   kor_lix_scenario_bmc_encode_shared(self, msc);
+  // Without incrementality (-n) every iteration starts from an empty solver
+  // and asserts the whole encoding again: the local steps are kept here.
+  std::vector<node_ptr> local_steps;
+  auto assert_step = [&](node_ptr f) {
+    if (!self->incremental) local_steps.push_back(f);
+    DrevEnc_assert_expr(self->enc, f);
+  };
   for (const Member& m : all)
     for (int i = 0; i <= MS_get_num_events(m.ms); ++i)
       if (KorlixLocalBounds_is_fixed(R, m.key, i))
         while (!KorlixLocalBounds_is_done(R, m.key, i)) {
           KorlixLocalBounds_increase(R, m.key, i);
-          DrevEnc_assert_expr(self->enc, kor_lix_scenario_bmc_encode_local_step(self, m.process, m.ms, R, i));
+          assert_step(kor_lix_scenario_bmc_encode_local_step(self, m.process, m.ms, R, i));
         }
 
   int result = KORLIX_SCENARIO_UNDECIDED;
   for (int k = 0; !KorlixLocalBounds_all_done(R); ++k) {
+    if (!self->incremental && k > 0) {
+      kor_lix_utils_reset_drev_enc(self->enc);
+      DrevEnc_assert_expr(self->enc, init);
+      kor_lix_scenario_bmc_encode_shared(self, msc);
+      for (node_ptr f : local_steps) DrevEnc_assert_expr(self->enc, f);
+    }
     for (const Member& m : all) {
       node_ptr steps = ExprMgr_true(em);
       for (int i = 0; i <= MS_get_num_events(m.ms); ++i)
         steps = ExprMgr_and(em, steps, kor_lix_scenario_bmc_encode_local_step(self, m.process, m.ms, R, i));
-      DrevEnc_assert_expr(self->enc, steps);
+      assert_step(steps);
     }
     DrevEnc_push_backtrack_point(self->enc);
     kor_lix_scenario_bmc_encode_links(self, msc);
@@ -439,7 +452,7 @@ int KorlixScenarioBMC_check(KorlixScenarioBMC* self) {
   const auto start = std::chrono::steady_clock::now();
   StreamMgr_print_error(streams(env), "START SEARCH\n");
   int result = KORLIX_SCENARIO_UNDECIDED;
-  if (self->incremental) result = check_msc_inc(self, msc);
+  result = check_msc_inc(self, msc);
   kor_lix_utils_print_stat(streams(env), "SEARCH TIME", seconds_since(start));
   return result;
 }

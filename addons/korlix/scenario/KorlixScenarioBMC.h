@@ -45,7 +45,7 @@ struct KorlixScenarioBMC {
   bool manual_bounds;
   int abstraction_type;
   bool explain;
-  bool incremental;
+  bool incremental;  // false (-n): every iteration of the bounded search solves afresh
   int trace_type;  // 1 local, 2 global, 3 none
   Olist* trace_ids;
   /* Layers of the frozen variables that carry finite-domain values between

@@ -67,7 +67,7 @@ struct CheckOptions {
   std::string file;
   int bound = 0;
   bool invariants = false, alternate = false, static_bounds = false, inductive = false, explain = false,
-       manual = false;
+       manual = false, incremental = true;
   int abstraction = 0;
   int trace_type = 3;
 };
@@ -89,7 +89,7 @@ int scenario_check(VamorEnv* env, KorlixScenarioMcWrapper* wrapper, const CheckO
   checker.checker = KorlixScenarioBMC_create(static_cast<BddEnc*>(VamorEnv_get_value(mc_env, ENV_BDD_ENCODER)),
                                              KorlixTranslate_get_stuttering_network(env), esmc.esmc, o.bound,
                                              o.invariants, o.alternate, o.static_bounds, o.manual, o.inductive,
-                                             o.abstraction, o.explain, true, o.trace_type);
+                                             o.abstraction, o.explain, o.incremental, o.trace_type);
   if (VamorEnv_has_value(env, KORLIX_SCENARIO_EXPLANATION_OBSERVER))
     checker.checker->explanation_observer = *static_cast<std::function<void(const KorlixScenarioExplanation*)>*>(
         VamorEnv_get_value(env, KORLIX_SCENARIO_EXPLANATION_OBSERVER));
@@ -143,7 +143,7 @@ int CommandKorlixCheckScenario(VamorEnv* env, int argc, char** argv) {
       case 'f': o.static_bounds = true; break;
       case 'l': o.inductive = true; break;
       case 'e': o.explain = true; break;
-      case 'n': break;  // the search is always incremental
+      case 'n': o.incremental = false; break;
       case 'm': o.manual = true; break;
       case 't':
         if (util_optarg == nullptr || *util_optarg == '\0') {

@@ -23,6 +23,7 @@
 #include "core/trace/exec/TraceExecutor.h"
 #include "core/wff/ExprMgr.h"
 #include "korlix_mono_fixture.h"
+#include "korlix_replay.h"
 
 namespace {
 
@@ -168,29 +169,10 @@ TEST_F(AbsBmcApi, HybridCounterexamplesReplayOnTheMonolithicMachine) {
       Trace* t = TraceMgr_get_trace_at_index(traces, Prop_get_trace(p) - 1);
       ASSERT_EQ(static_cast<int>(Trace_get_length(t)), c.length);
       SexpFsm* fsm = Prop_get_sexp_fsm_for_check(mono, p);
-      SMTCompleteTraceExecutor* exec = SMTCompleteTraceExecutor_create(fsm, DrevEnc_get_global_encoding(mono));
-      int steps = -1;
-      EXPECT_TRUE(CompleteTraceExecutor_execute(exec, t, &steps)) << err.take() << out.take();
-      EXPECT_EQ(steps, c.length);
-      SMTCompleteTraceExecutor_destroy(exec);
-      // The last state, asserted with the property, is unsatisfiable.
-      ExprMgr* em = static_cast<ExprMgr*>(VamorEnv_get_value(mono, ENV_EXPR_MANAGER));
-      SymbTable* st = SexpFsm_get_symb_table(fsm);
-      node_ptr state = ExprMgr_true(em);
-      TraceIter end = Trace_last_iter(t);
-      NodeList_ptr symbols = Trace_get_symbols(t);
-      ListIter_ptr it;
-      NODE_LIST_FOREACH(symbols, it) {
-        node_ptr v = NodeList_elem_at(symbols, it);
-        if (!SymbTable_is_symbol_state_var(st, v)) continue;
-        node_ptr value = Trace_step_get_value(t, end, v);
-        if (value != nullptr) state = ExprMgr_and(em, state, ExprMgr_equal(em, v, value, st));
-      }
-      DrevEnc* judge = DrevEnc_create_default_with_layers(DrevEnc_get_bdd_encoding(DrevEnc_get_global_encoding(mono)));
-      DrevEnc_assert_expr(judge, ExprMgr_attime(em, state, 0, st));
-      DrevEnc_assert_expr(judge, ExprMgr_attime(em, Prop_get_expr_core(p), 0, st));
-      EXPECT_EQ(DrevEnc_solve(judge), 0) << "the last state satisfies the property";
-      DrevEnc_destroy(judge);
+      const KorlixReplay r = korlix_replay_on_machine(mono, fsm, t, Prop_get_expr_core(p));
+      EXPECT_TRUE(r.executed) << err.take() << out.take();
+      EXPECT_EQ(r.steps, c.length);
+      EXPECT_TRUE(r.last_state_violates) << "the last state satisfies the property";
     }
   }
 }

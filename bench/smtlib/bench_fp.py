@@ -39,7 +39,8 @@ SETTINGS = [
     ("ours(2)", []),
     ("ours(0)", ["-o", "theory.fp.bit_blast_mode=0", "-o", "theory.bv.bit_blast_mode=0"]),
     # the lazy floating-point solver (its own inner search), and the lazy
-    # bit-vector solver under the eager one
+    # bit-vector solver (it decides the lowered circuits of the instances
+    # that share floating point with bit-vectors)
     ("fplazy", ["-o", "theory.fp.mode=0"]),
     ("lazy", ["-o", "theory.bv.eager=false"]),
     # the interval search; it answers unknown on what it cannot decide

@@ -95,20 +95,19 @@ void Environment::refuse_undecided_terms(const std::vector<uintptr_t> *assumptio
     // The assertions are a stack: only those pushed since the last scan are
     // new (a pop moves the position back), so a search does not walk every
     // assertion again.
+    const size_t first = undecided_scanned_;
+    for (; undecided_scanned_ < assertions_.size(); ++undecided_scanned_)
+        if (const Term *f = assertions_[undecided_scanned_]) visit(f);
     // In the bit-blasting modes the floating-point solver decides floating
     // point that shares no term with another theory; anything else is
     // lowered to bit-vectors before preprocessing, all of it, since a
     // variable lowered in one formula and encoded by the solver in another
     // would be two unrelated variables. The first search with floating
     // point chooses; formulas added later must follow the choice.
-    const size_t first = undecided_scanned_;
-    bool unshared = true;
-    if (!intervals && fp_path_ != FpPath::LOWERED)
+    if (!intervals && fp_seen_ && fp_path_ != FpPath::LOWERED) {
+        bool unshared = true;
         for (size_t i = first; i < assertions_.size() && unshared; ++i)
             if (assertions_[i]) unshared = fp::fp_formula_is_unshared(*term_manager_, assertions_[i]);
-    for (; undecided_scanned_ < assertions_.size(); ++undecided_scanned_)
-        if (const Term *f = assertions_[undecided_scanned_]) visit(f);
-    if (!intervals && fp_seen_) {
         if (fp_path_ == FpPath::UNDECIDED) {
             fp_path_ = unshared ? FpPath::SOLVER : FpPath::LOWERED;
         } else if (fp_path_ == FpPath::SOLVER && !unshared) {

@@ -33,8 +33,15 @@ PLAN = [
     ("cmpsum", [3, 5], "32"), ("cmpsum", [3], "64"),
 ]
 SETTINGS = [
+    # the default: the eager floating-point solver in the search, or the
+    # lowering to bit-vectors before preprocessing where floating point
+    # shares terms with bit-vectors
     ("ours(2)", []),
-    ("ours(0)", ["-o", "theory.bv.bit_blast_mode=0"]),
+    ("ours(0)", ["-o", "theory.fp.bit_blast_mode=0", "-o", "theory.bv.bit_blast_mode=0"]),
+    # the lazy floating-point solver (its own inner search), and the lazy
+    # bit-vector solver (it decides the lowered circuits of the instances
+    # that share floating point with bit-vectors)
+    ("fplazy", ["-o", "theory.fp.mode=0"]),
     ("lazy", ["-o", "theory.bv.eager=false"]),
     # the interval search; it answers unknown on what it cannot decide
     ("acdcl", ["-o", "theory.fp.mode=2"]),

@@ -80,7 +80,7 @@ void Environment::preprocess(const Term *f)
     const Term *asserted = f;
     if (unsat_core_store_) unsat_core_store_->add_formula(asserted);
     if (conflict_level_ != -1) return;
-    if (fp_seen_ && config_.theory.fp.mode != 2) f = lower_fp(f);
+    if (fp_seen_ && fp_path_ == FpPath::LOWERED) f = lower_fp(f);
     auto step = [this](const char *text) {
         logger_.section("ENV") << set_level(2) << text << flush;
     };

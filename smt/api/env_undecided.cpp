@@ -1,7 +1,10 @@
-// Environment: floating point. Floating-point and rounding-mode terms are
-// decided by lowering them to bit-vector circuits before preprocessing
-// (smt/fp): the search then sees bit-vectors only, and a model's value of a
-// floating-point variable is read back from its bit-vector stand-in. With
+// Environment: floating point. Floating-point and rounding-mode terms that
+// share no term with another theory are decided by the floating-point
+// solver of "theory.fp.mode" 0 or 1, which encodes them as bit-vector
+// circuits in the search (smt/fp). Otherwise they are lowered to the same
+// circuits before preprocessing: the search then sees bit-vectors only, and
+// a model's value of a floating-point variable is read back from its
+// bit-vector stand-in. With
 // "theory.fp.mode" 2 they are not lowered: the interval solver
 // (smt/fp/acdcl) decides them in the search, and what it has no rules for
 // (conversions from and to bit-vectors or integers, min, max, square roots,
@@ -20,6 +23,7 @@
 
 #include "smt/api/environment.h"
 #include "smt/fp/acdcl/fp_acdcl_solver.h"
+#include "smt/fp/fp_solver_terms.h"
 #include "smt/preprocess/rewrite_step.h"
 #include "smt/theory/theory_manager.h"
 
@@ -56,7 +60,6 @@ void Environment::refuse_undecided_terms(const std::vector<uintptr_t> *assumptio
     // "theory.fp.mode" 2 hands floating point to the interval solver, which
     // decides fewer operators than the lowering
     const bool intervals = config_.theory.fp.mode == 2;
-    if (!intervals && theory_manager_ && theory_manager_->is_available(TheoryManager::FP)) return;
     // Results built from proofs would speak of the stand-ins; with the
     // floating-point theory, or the bit-vector one that decides the
     // circuits, switched off nothing decides floating point.
@@ -92,8 +95,27 @@ void Environment::refuse_undecided_terms(const std::vector<uintptr_t> *assumptio
     // The assertions are a stack: only those pushed since the last scan are
     // new (a pop moves the position back), so a search does not walk every
     // assertion again.
+    const size_t first = undecided_scanned_;
     for (; undecided_scanned_ < assertions_.size(); ++undecided_scanned_)
         if (const Term *f = assertions_[undecided_scanned_]) visit(f);
+    // In the bit-blasting modes the floating-point solver decides floating
+    // point that shares no term with another theory; anything else is
+    // lowered to bit-vectors before preprocessing, all of it, since a
+    // variable lowered in one formula and encoded by the solver in another
+    // would be two unrelated variables. The first search with floating
+    // point chooses; formulas added later must follow the choice.
+    if (!intervals && fp_seen_ && fp_path_ != FpPath::LOWERED) {
+        bool unshared = true;
+        for (size_t i = first; i < assertions_.size() && unshared; ++i)
+            if (assertions_[i]) unshared = fp::fp_formula_is_unshared(*term_manager_, assertions_[i]);
+        if (fp_path_ == FpPath::UNDECIDED) {
+            fp_path_ = unshared ? FpPath::SOLVER : FpPath::LOWERED;
+        } else if (fp_path_ == FpPath::SOLVER && !unshared) {
+            undecided_scanned_ = first; // refused again until popped
+            throw error("floating point shared with another theory after a search that left floating point to "
+                        "the floating-point solver");
+        }
+    }
     if (!assumptions) return;
     for (uintptr_t a : *assumptions) visit(reinterpret_cast<const Term *>(a & ~uintptr_t(1)));
     if (!fp_seen_) return;

@@ -272,6 +272,11 @@ private:
     // a floating-point term has been seen: formulas are lowered to
     // bit-vectors before preprocessing (kept, like the scan's record)
     bool fp_seen_ = false;
+    // who decides floating point in the bit-blasting modes: the solver in
+    // the search, or the lowering before preprocessing (kept, like the
+    // scan's record)
+    enum class FpPath { UNDECIDED, SOLVER, LOWERED };
+    FpPath fp_path_ = FpPath::UNDECIDED;
     std::unique_ptr<fp::FpBvEncoder> fp_encoder_;
     int conflict_level_ = -1;
     int conflict_group_ = -1;

@@ -547,6 +547,19 @@ int64_t ModelStore::assign_concrete_value(const Term *t, int64_t k, bool fresh)
     const Term *v = nullptr;
     if (tm_->is_array_type(s)) {
         v = array_value(t, k, false);
+    } else if (tm_->is_fp_rounding_type(s)) {
+        // a rounding-mode constant, so that floating-point operations under
+        // it fold to values (an abstract constant left the definitions of
+        // variables that the preprocessor eliminated unevaluated, and they
+        // took an arbitrary value)
+        const Term *modes[] = {tm_->make_fprounding_even(), tm_->make_fprounding_zero(), tm_->make_fprounding_plus_inf(),
+                               tm_->make_fprounding_minus_inf()};
+        v = modes[0];
+        for (const Term *c : modes)
+            if (!fresh || !egraph_->has_node(c)) {
+                v = c;
+                break;
+            }
     } else if (s != tm_->get_int_type() && s != tm_->get_real_type() && !tm_->is_bv_type(s) &&
                !tm_->is_fp_type(s)) {
         int64_t n = k;

@@ -53,6 +53,13 @@ public:
     // The encoding of t (see the file comment); a term without floating
     // point comes back as it is. Throws `error` on an unsupported term.
     const Term *encode(const Term *t);
+    // The encoding already made for t, or null: a lookup that, unlike
+    // encode, makes no stand-ins and no side constraints.
+    const Term *find_encoding(const Term *t) const
+    {
+        auto it = cache_.find(t);
+        return it == cache_.end() ? nullptr : it->second;
+    }
     // Backtrack points: a pop forgets the encodings made since the matching
     // push, so that terms met again get their stand-ins and side
     // constraints anew at the level they are met at.

@@ -3,6 +3,8 @@
 // it has no circuit for (a function over floating point). The placeholder of
 // the past answered sat for fp.lt(x, x) and for more distinct rounding modes
 // than the sort has values. The checks listed in must_answer are decided.
+// Both bit-blasting modes: the floating-point solvers decide the scripts
+// without bit-vectors, the lowering the others.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -29,11 +31,16 @@ std::vector<std::string> verdict_lines(const std::string &out)
     return v;
 }
 
-std::vector<std::string> answers(const std::string &program, const std::string &path)
+// the floating-point solvers: the lazy one (mode 0), the eager one (mode 1)
+const char *const kModes[] = {"theory.fp.mode=0", "theory.fp.mode=1"};
+
+std::vector<std::string> answers(const std::string &program, const std::string &path, const char *mode = nullptr)
 {
     std::string out;
     if (program == "z3") {
         run_program({"z3", "-T:30", path}, &out);
+    } else if (mode) {
+        run_program({bin("smtlib-solve"), "-o", mode, path}, &out);
     } else {
         run_program({bin("smtlib-solve"), path}, &out);
     }
@@ -115,17 +122,21 @@ TEST(FpRefusal, NoWrongAnswerOnFloatingPointInput)
         SCOPED_TRACE(s.name);
         std::string path = dir.path() + "/" + s.name + ".smt2";
         std::ofstream(path) << kHeader << s.text << "\n";
-        std::vector<std::string> ours = answers("ours", path), z3 = answers("z3", path);
-        ASSERT_EQ(ours.size(), z3.size());
-        for (size_t i = 0; i < ours.size(); ++i) {
-            SCOPED_TRACE("check " + std::to_string(i));
-            ASSERT_NE(z3[i], "unknown");
-            if (ours[i] != "unknown") {
-                EXPECT_EQ(ours[i], z3[i]);
-            }
-            bool answer = std::find(s.must_answer.begin(), s.must_answer.end(), i) != s.must_answer.end();
-            if (answer) {
-                EXPECT_EQ(ours[i], z3[i]);
+        const std::vector<std::string> z3 = answers("z3", path);
+        for (const char *mode : kModes) {
+            SCOPED_TRACE(mode);
+            std::vector<std::string> ours = answers("ours", path, mode);
+            ASSERT_EQ(ours.size(), z3.size());
+            for (size_t i = 0; i < ours.size(); ++i) {
+                SCOPED_TRACE("check " + std::to_string(i));
+                ASSERT_NE(z3[i], "unknown");
+                if (ours[i] != "unknown") {
+                    EXPECT_EQ(ours[i], z3[i]);
+                }
+                bool answer = std::find(s.must_answer.begin(), s.must_answer.end(), i) != s.must_answer.end();
+                if (answer) {
+                    EXPECT_EQ(ours[i], z3[i]);
+                }
             }
         }
     }
@@ -165,18 +176,21 @@ TEST(FpRefusal, RealBenchmarksGetNoWrongAnswer)
             std::string asked = body.substr(0, body.find("(check-sat)")) + "(check-sat)\n(get-model)\n";
             std::string with_model = dir_path + "/" + name;
             std::ofstream(with_model) << asked;
-            std::string out;
-            run_program({bin("smtlib-solve"), "-o", "model_generation=true", with_model}, &out);
-            std::vector<std::string> ours = verdict_lines(out);
-            ASSERT_EQ(ours.size(), 1u);
-            if (ours[0] != "unknown") {
-                EXPECT_EQ(ours[0], status);
-            }
-            if (ours[0] == "sat") {
-                // every variable pinned to its model value: z3 must agree
-                std::string pinned = dir_path + "/pinned-" + name;
-                std::ofstream(pinned) << fp_test::pin_model(body, fp_test::model_values(out));
-                EXPECT_EQ(answers("z3", pinned), std::vector<std::string>{"sat"}) << out;
+            for (const char *mode : kModes) {
+                SCOPED_TRACE(mode);
+                std::string out;
+                run_program({bin("smtlib-solve"), "-o", "model_generation=true", "-o", mode, with_model}, &out);
+                std::vector<std::string> ours = verdict_lines(out);
+                ASSERT_EQ(ours.size(), 1u);
+                if (ours[0] != "unknown") {
+                    EXPECT_EQ(ours[0], status);
+                }
+                if (ours[0] == "sat") {
+                    // every variable pinned to its model value: z3 must agree
+                    std::string pinned = dir_path + "/pinned-" + name;
+                    std::ofstream(pinned) << fp_test::pin_model(body, fp_test::model_values(out));
+                    EXPECT_EQ(answers("z3", pinned), std::vector<std::string>{"sat"}) << out;
+                }
             }
             ++seen;
         }

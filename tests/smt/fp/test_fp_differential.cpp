@@ -6,7 +6,8 @@
 // must be z3's (or, where z3 errs, cvc5's); every model, pinned into the
 // script, must satisfy it for z3 (or cvc5).
 // The bit-vector settings vary with the seed: the three bit-blasting modes,
-// eager and lazy.
+// eager and lazy, and the lazy floating-point mode (which lowers these
+// scripts too where they hold bit-vectors).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -48,7 +49,13 @@ struct Gen {
     // operations, negation, conversions between the formats, comparisons
     // and four classifications
     bool intervals = false;
-    explicit Gen(unsigned seed, bool only_intervals = false) : rng(seed), intervals(only_intervals) {}
+    // no bit-vectors at all (no conversions from or to them): what the
+    // floating-point solvers in the search decide without the lowering
+    bool pure = false;
+    explicit Gen(unsigned seed, bool only_intervals = false, bool only_fp = false)
+        : rng(seed), intervals(only_intervals), pure(only_fp)
+    {
+    }
     unsigned pick(unsigned n) { return rng() % n; }
 
     std::string bits(int n)
@@ -97,6 +104,7 @@ struct Gen {
         }
         unsigned kind = pick(14);
         if (intervals && (kind == 5 || kind == 6 || kind == 7 || kind == 10 || kind == 11 || kind == 12)) kind = 4;
+        if (pure && (kind == 10 || kind == 11 || kind == 12)) kind = 8;
         switch (kind) {
         case 0:
             return "(fp.add " + rm() + " " + fp(f, depth - 1) + " " + fp(f, depth - 1) + ")";
@@ -138,7 +146,7 @@ struct Gen {
         static const char *binary[] = {"fp.lt", "fp.leq", "fp.gt", "fp.geq", "fp.eq", "="};
         static const char *unary[] = {"fp.isNaN", "fp.isInfinite", "fp.isZero", "fp.isSubnormal", "fp.isNormal"};
         unsigned kind = pick(6);
-        if (intervals && kind == 4) kind = 0;
+        if ((intervals || pure) && kind == 4) kind = 0;
         switch (kind) {
         case 0:
         case 1:
@@ -161,7 +169,7 @@ struct Gen {
                 s += "(declare-fun " + fp_vars[f].back() + " () " + kFormats[f].sort() + ")\n";
             }
         }
-        for (unsigned i = 0, n = intervals ? 0 : 1 + pick(2); i < n; ++i) {
+        for (unsigned i = 0, n = intervals || pure ? 0 : 1 + pick(2); i < n; ++i) {
             bv_vars.push_back("b" + std::to_string(i));
             s += "(declare-fun " + bv_vars.back() + " () (_ BitVec 8))\n";
         }
@@ -185,7 +193,7 @@ TEST(FpDifferential, RandomScriptsAgreeWithZ3)
     const std::string path = tmp.path() + "/s.smt2", ours = tmp.path() + "/o.smt2", check = tmp.path() + "/m.smt2";
     const char *settings[] = {"theory.bv.bit_blast_mode=0", "theory.bv.bit_blast_mode=1",
                               "theory.bv.bit_blast_mode=2", "theory.bv.eager=false",
-                              "preprocessor.toplevel_propagation=false"};
+                              "preprocessor.toplevel_propagation=false", "theory.fp.mode=0"};
     const unsigned seeds = std::getenv("KORLIX_SLOW") ? 600 : 120;
     const bool cvc5 = access("/usr/bin/cvc5", X_OK) == 0;
     int sat = 0, unsat = 0, z3_overruled = 0;
@@ -196,7 +204,7 @@ TEST(FpDifferential, RandomScriptsAgreeWithZ3)
         std::ofstream(ours) << script << "(check-sat)\n(get-model)\n";
         const std::string expected = run({"/usr/bin/z3", "-T:20", path});
         if (expected != "sat\n" && expected != "unsat\n") continue; // z3 gave no verdict
-        const char *setting = settings[seed % 5];
+        const char *setting = settings[seed % 6];
         const std::string out = run({solver, "-o", "model_generation=true", "-o", setting, ours});
         const std::string verdict = out.substr(0, out.find('\n') + 1);
         // z3 4.8 errs on a few of these scripts (a subnormal Float16 value
@@ -232,6 +240,92 @@ TEST(FpDifferential, RandomScriptsAgreeWithZ3)
     EXPECT_LT(z3_overruled, int(seeds) / 20);
     EXPECT_GT(sat, int(seeds) / 10);
     EXPECT_GT(unsat, int(seeds) / 10);
+}
+
+// The floating-point solvers in the search ("theory.fp.mode" 0, the lazy
+// one with its own inner search, and 1, the eager one in the main search)
+// on scripts without bit-vectors, which they decide without the lowering,
+// under the three ways of bit-blasting floating point. Every verdict must be
+// z3's (or cvc5's where z3 errs), every model pinned into the script must
+// satisfy it.
+TEST(FpDifferential, SolversInTheSearchAgreeWithZ3)
+{
+    if (access("/usr/bin/z3", X_OK) != 0) GTEST_SKIP() << "z3 not installed";
+    const std::string solver = test_util::bin_dir() + "/smtlib-solve";
+    const test_util::TempDir tmp("fpsolvers_");
+    ASSERT_FALSE(tmp.path().empty());
+    const std::string path = tmp.path() + "/s.smt2", ours = tmp.path() + "/o.smt2", check = tmp.path() + "/m.smt2";
+    const unsigned seeds = std::getenv("KORLIX_SLOW") ? 600 : 120;
+    const bool cvc5 = access("/usr/bin/cvc5", X_OK) == 0;
+    int sat = 0, unsat = 0;
+    for (unsigned seed = 1; seed <= seeds; ++seed) {
+        Gen g(seed, false, true);
+        const std::string script = g.script();
+        std::ofstream(path) << script << "(check-sat)\n";
+        std::ofstream(ours) << script << "(check-sat)\n(get-model)\n";
+        std::string expected = run({"/usr/bin/z3", "-T:20", path});
+        if (expected != "sat\n" && expected != "unsat\n") continue;
+        const std::string mode = "theory.fp.mode=" + std::to_string(seed % 2);
+        const std::string blast = "theory.fp.bit_blast_mode=" + std::to_string((seed / 2) % 3);
+        const std::string out = run({solver, "-o", "model_generation=true", "-o", mode, "-o", blast, ours});
+        const std::string verdict = out.substr(0, out.find('\n') + 1);
+        if (verdict != expected && cvc5) expected = run({"/usr/bin/cvc5", "--fp-exp", "--tlimit=20000", path});
+        ASSERT_EQ(verdict, expected) << "seed " << seed << " " << mode << " " << blast << "\n" << script << out;
+        (verdict == "sat\n" ? sat : unsat)++;
+        if (verdict != "sat\n") continue;
+        std::string fixed = script;
+        int defs = 0;
+        for (const auto &[name, value] : fp_test::model_values(out)) {
+            if (name[0] != 'x') continue;
+            fixed += "(assert (= " + name + " " + value + "))\n";
+            ++defs;
+        }
+        EXPECT_EQ(defs, int(g.fp_vars[0].size() + g.fp_vars[1].size())) << out;
+        std::ofstream(check) << fixed << "(check-sat)\n";
+        std::string judged = run({"/usr/bin/z3", "-T:20", check});
+        if (judged != "sat\n" && cvc5) judged = run({"/usr/bin/cvc5", "--fp-exp", "--tlimit=20000", check});
+        EXPECT_EQ(judged, "sat\n") << "seed " << seed << " " << mode << " " << blast << "\n" << fixed << out;
+    }
+    EXPECT_GT(sat, int(seeds) / 10);
+    EXPECT_GT(unsat, int(seeds) / 10);
+}
+
+// The floating-point solver decides a script without bit-vectors (its
+// statistics appear), and a script where floating point meets bit-vectors
+// is lowered before preprocessing (they do not); a later assertion that
+// shares floating point with bit-vectors is refused once the solver took
+// floating point, since its variables would get a second encoding.
+TEST(FpDifferential, WhoDecidesFloatingPoint)
+{
+    const std::string solver = test_util::bin_dir() + "/smtlib-solve";
+    const test_util::TempDir tmp("fpwho_");
+    ASSERT_FALSE(tmp.path().empty());
+    const std::string pure = tmp.path() + "/pure.smt2", mixed = tmp.path() + "/mixed.smt2",
+                      later = tmp.path() + "/later.smt2";
+    const std::string decls = "(set-logic QF_BVFP)(declare-fun x () (_ FloatingPoint 8 24))"
+                              "(declare-fun b () (_ BitVec 8))";
+    std::ofstream(pure) << decls << "(assert (fp.lt x (fp.add RNE x x)))(check-sat)\n";
+    std::ofstream(mixed) << decls << "(assert (fp.lt x (fp.add RNE x x)))"
+                                     "(assert (= b ((_ fp.to_sbv 8) RTZ x)))(check-sat)\n";
+    std::ofstream(later) << decls << "(assert (fp.lt x (fp.add RNE x x)))(check-sat)"
+                                     "(assert (= b ((_ fp.to_sbv 8) RTZ x)))(check-sat)\n";
+    // statistics go to the standard error
+    auto with_stats = [&](const std::string &mode, const std::string &file) {
+        return run({"/bin/sh", "-c", solver + " -s -o theory.fp.mode=" + mode + " " + file + " 2>&1"});
+    };
+    // the solver's statistics line that says it bit-blasted nothing
+    const char *nothing[] = {"fpbv num sat clauses: 0\n", "fpbv clauses: 0\n"};
+    for (const char *mode : {"0", "1"}) {
+        SCOPED_TRACE(mode);
+        const std::string a = with_stats(mode, pure), b = with_stats(mode, mixed);
+        const char *none = nothing[mode[0] - '0'];
+        EXPECT_EQ(a.substr(0, 4), "sat\n") << a;
+        EXPECT_NE(a.find("fpbv"), std::string::npos) << a;
+        EXPECT_EQ(a.find(none), std::string::npos) << a;
+        EXPECT_EQ(b.substr(0, 4), "sat\n") << b;
+        EXPECT_NE(b.find(none), std::string::npos) << b;
+        EXPECT_EQ(run({solver, "-o", std::string("theory.fp.mode=") + mode, later}), "sat\nunknown\n");
+    }
 }
 
 // The interval solver on scripts of the operators it decides: it may answer
@@ -372,7 +466,8 @@ TEST(FpDifferential, EdgeTableThroughTheSolver)
                                "(declare-fun y () (_ FloatingPoint 8 24))(assert (not "
                             << f << "))(check-sat)\n";
         EXPECT_EQ(run({"/usr/bin/z3", "-T:20", path}), "unsat\n");
-        EXPECT_EQ(run({solver, path}), "unsat\n");
+        for (const char *mode : {"theory.fp.mode=0", "theory.fp.mode=1"})
+            EXPECT_EQ(run({solver, "-o", mode, path}), "unsat\n") << mode;
     }
 }
 

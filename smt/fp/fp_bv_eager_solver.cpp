@@ -1,0 +1,140 @@
+#include "smt/fp/fp_bv_eager_solver.h"
+
+#include "smt/bv/aig_word_clausifier.h"
+#include "smt/bv/bit_blast_model.h"
+#include "smt/bv/direct_word_clausifier.h"
+#include "smt/fp/fp_solver_terms.h"
+
+namespace drev::fp {
+
+FpBvEagerSolver::FpBvEagerSolver(FpConfig &config, TermManager *tm, DpllSolver *engine)
+    : TheorySolver(tm), engine_(engine), sink_(*engine), encoder_(*tm), ites_(*tm)
+{
+    if (config.bv_encoding.bit_blast_mode == 0) {
+        clausifier_ = std::make_unique<bv::WordClausifier>(*tm);
+    } else {
+        clausifier_ = std::make_unique<bv::AigWordClausifier>(*tm, config.bv_encoding.bit_blast_mode == 2);
+    }
+    // The encodings are terms of their own: an atom of the encoding that
+    // also stood in the problem (an equality of two stand-ins, say) must not
+    // take the engine's variable of that atom, which other theories decide.
+    sink_.set_lookup_terms(false);
+}
+
+FpBvEagerSolver::~FpBvEagerSolver() = default;
+
+void FpBvEagerSolver::set_logger(Logger *l)
+{
+    TheorySolver::set_logger(l);
+    clausifier_->set_logger(l);
+}
+
+void FpBvEagerSolver::set_termination_test(TerminationTest *t)
+{
+    TheorySolver::set_termination_test(t);
+    clausifier_->set_termination_test(t);
+}
+
+int FpBvEagerSolver::clausify(const Term *t)
+{
+    if (t == tm_->get_true_term()) return 1;
+    if (t == tm_->get_false_term()) return -1;
+    return clausifier_->clausify_atom(t, sink_);
+}
+
+std::pair<bool, bool> FpBvEagerSolver::tell_atom(const Term *a)
+{
+    if (!is_fp_atom(*tm_, a)) {
+        if (Logger &lg = log(4, "FP"); lg.is_visible()) lg << "FP:BV - don't have to handle this!: " << term_head_to_string(a) << endl;
+        return {false, false};
+    }
+    if (const Term *bad = fp_unshared_violation(*tm_, a))
+        throw error("floating-point term shared with another theory is not supported by the solver (" +
+                    std::string(bad->get_symbol()->get_name()) + ")");
+    const Term *e = encoder_.encode(a);
+    std::vector<const Term *> side;
+    encoder_.take_side_constraints(side);
+    std::vector<std::pair<const Term *, const Term *>> vars;
+    encoder_.take_new_variables(vars); // their values are read through the encodings
+    for (size_t i = 0, n = side.size(); i < n; ++i) ites_.collect(side[i], side);
+    ites_.collect(e, side);
+    for (const Term *s : side) {
+        const int u = clausify(s);
+        if (u != 1) {
+            sink_.clause.assign(1, u);
+            sink_.add_clause();
+        }
+        ++side_constraints_;
+    }
+    ++atoms_;
+    const int d = clausify(e);
+    if (d == 1 || d == -1) {
+        // the engine takes a fixed atom as a unit lemma, at any level
+        unit_lemmas_.push_back(make_tlit(a, d == -1));
+        return {true, true};
+    }
+    int v = 0;
+    engine_->var_for_term(a, v);
+    const int l = v + 2;
+    sink_.add_two_literal_clause(l, -d);
+    sink_.add_two_literal_clause(-l, d);
+    return {true, true};
+}
+
+// The clauses and bits of an atom stay until the engine's scope that made
+// them is popped (pop below): another atom may have the same encoding.
+void FpBvEagerSolver::retract_atom(const Term *) {}
+
+void FpBvEagerSolver::push()
+{
+    clausifier_->push();
+    encoder_.push();
+    ites_.push();
+}
+
+void FpBvEagerSolver::pop()
+{
+    clausifier_->pop();
+    encoder_.pop();
+    ites_.pop();
+    unit_lemmas_.clear();
+}
+
+TheoryLemmaInfo FpBvEagerSolver::get_next_lemma(std::vector<TLit> &clause)
+{
+    const TLit l = unit_lemmas_.front();
+    unit_lemmas_.pop_front();
+    clause.assign(1, l);
+    TheoryLemmaInfo info;
+    info.flags = 1;
+    info.term = tlit_atom(l);
+    return info;
+}
+
+const Term *FpBvEagerSolver::value(const Term *t, bool current)
+{
+    const bv::BitBlastModel model(*tm_, *clausifier_, *engine_);
+    return fp_value_from_encoding(*tm_, encoder_, t, [&](const Term *enc) { return model.value(enc, true, current); });
+}
+
+bool FpBvEagerSolver::model_values_equal(const Term *a, const Term *b)
+{
+    const Term *va = value(a, false);
+    return va && va == value(b, false);
+}
+
+bool FpBvEagerSolver::is_alien_term(const Term *t) { return is_fp_alien_term(*tm_, t); }
+
+std::vector<std::pair<std::string, std::string>> FpBvEagerSolver::get_statistics()
+{
+    return {{"fpbv atoms", std::to_string(atoms_)}, {"fpbv side constraints", std::to_string(side_constraints_)},
+            {"fpbv clauses", std::to_string(sink_.clause_count())}};
+}
+
+void FpBvEagerSolver::add_fpbv_term(const Term *t)
+{
+    throw error("floating-point term shared bit for bit with bit-vectors is not supported by the solver (" +
+                std::string(t->get_symbol()->get_name()) + ")");
+}
+
+} // namespace drev::fp

@@ -1,0 +1,83 @@
+// Floating point decided apart from the main search ("theory.fp.mode" 0):
+// the floating-point atoms are encoded as Boolean terms over bit-vectors
+// (FpBvEncoder) and handed to an inner lazy bit-vector solver, which
+// bit-blasts them into a DPLL engine of its own (configured by the
+// "theory.fp.dpll." keys). The main search sees the floating-point atoms as
+// theory literals only. At every complete check the literals assumed so far
+// are replayed into the inner solver at one decision level, which is undone
+// before the answer; an inner conflict over encodings becomes a conflict
+// over the atoms they encode.
+#pragma once
+
+#include <deque>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "smt/bv/fpbv_combination.h"
+#include "smt/bv/lazy_bv_solver.h"
+#include "smt/dpll/theory_solver.h"
+#include "smt/fp/fp_bv_encoder.h"
+#include "smt/fp/fp_solver_terms.h"
+#include "smt/utils/configuration.h"
+
+namespace drev::fp {
+
+class FpBvLazySolver : public TheorySolver, public FpBvCombListener {
+public:
+    FpBvLazySolver(FpConfig &config, TermManager *tm);
+    ~FpBvLazySolver() override;
+
+    void set_logger(Logger *l) override;
+    void set_termination_test(TerminationTest *t) override;
+    std::pair<bool, bool> tell_atom(const Term *atom) override;
+    void retract_atom(const Term *atom) override;
+    void new_decision_level() override { level_marks_.push_back(trail_.size()); }
+    void backtrack(unsigned level) override;
+    void push() override;
+    void pop() override;
+    bool assume_literal(TLit l) override
+    {
+        trail_.push_back(l);
+        return true;
+    }
+    bool check(bool approx) override;
+    void get_conflict(std::vector<TLit> &out) override { out = conflict_; }
+    void build_model() override { inner_->build_model(); }
+    const Term *get_model_value(const Term *t) override;
+    void build_abstract_model() override {}
+    bool model_values_equal(const Term *a, const Term *b) override;
+    bool is_alien_term(const Term *t) override;
+    std::vector<std::pair<std::string, std::string>> get_statistics() override;
+
+    // As in the eager solver, floating point shared bit for bit with
+    // bit-vectors never reaches this solver.
+    void set_fpbv_combination(FpBvCombination *c) override { combination_ = c; }
+    void add_fpbv_term(const Term *t) override;
+    void get_bit_values(const Term *, std::vector<dpll::lbool> &out) override { out.clear(); }
+
+    // the number of complete checks so far
+    uint64_t check_count() const { return check_count_; }
+
+private:
+    // encodes the atoms told since the last call and tells the inner solver
+    void encode_pending();
+
+    std::unique_ptr<bv::lazy::LazyBVSolverInterface> inner_;
+    FpBvEncoder encoder_;
+    FpIteDefinitions ites_;
+    std::deque<const Term *> pending_;
+    // the encoding of each encoded atom, and the atoms in the order they
+    // were encoded with the position at each open push
+    std::unordered_map<const Term *, const Term *> encoding_;
+    std::vector<const Term *> encoded_;
+    std::vector<size_t> scope_marks_;
+    std::vector<TLit> trail_;
+    std::vector<size_t> level_marks_;
+    std::vector<TLit> conflict_;
+    FpBvCombination *combination_ = nullptr;
+    uint64_t check_count_ = 0;
+};
+
+} // namespace drev::fp

@@ -3,6 +3,7 @@
 // of one segment, and the walk over the partial-order groups.
 #include "addons/korlix/scenario/KorlixScenarioAbsBmc.h"
 
+#include <memory>
 #include <string>
 
 #include "addons/absbmc/absbmcAbstraction.h"
@@ -126,7 +127,10 @@ KorlixSegmentAbstractions* kor_lix_scenario_bmc_create_abstraction(KorlixScenari
   KorlixDiscreteNetwork* network = checker->network;
   VamorEnv* env = env_of(network);
   ExprMgr* em = exprs(env);
-  auto* table = new KorlixSegmentAbstractions;
+  // A refused ABSTRACTION item unwinds past here: the table goes with it.
+  std::unique_ptr<KorlixSegmentAbstractions, void (*)(KorlixSegmentAbstractions*)> owned(
+      new KorlixSegmentAbstractions, KorlixSegmentAbstractions_destroy);
+  KorlixSegmentAbstractions* table = owned.get();
   for (const auto& [key, ms] : msc->ms_by_process)
     table->table[key].assign(MS_get_num_events(ms) + 1, nullptr);
 
@@ -200,7 +204,7 @@ KorlixSegmentAbstractions* kor_lix_scenario_bmc_create_abstraction(KorlixScenari
       }
     }
   }
-  return table;
+  return owned.release();
 }
 
 KorlixScenarioAbsBmc* KorlixScenarioAbsBmc_create(KorlixScenarioBMC* checker, MSC* msc,

@@ -140,7 +140,11 @@ Trace* process_trace(VamorEnv* env, Trace* g, KorlixNetworkProcess* p, MS* ms, K
   SymbTable* st = symbols(env);
   node_ptr key = KorlixNetworkProcess_get_name(p);
   const int n = MS_get_num_events(ms);
-  NodeList_ptr syms = process_symbols(env, p);
+  NodeList_ptr syms = process_symbols(env, p);  // the trace keeps a copy
+  struct Release {
+    NodeList_ptr list;
+    ~Release() { NodeList_destroy(list); }
+  } release{syms};
   std::string name;
   {
     char* printed = MasterPrinter_sprint_node(printer(env), key);

@@ -68,6 +68,13 @@ MS* build_ms(const Resolver& r, node_ptr definition) {
   node_ptr ms_name = car(car(definition));
   node_ptr process = cdr(car(definition));
   MS* ms = MS_create(r.env, ms_name, process);
+  // An undeclared name in a step unwinds past here: the chart goes with it.
+  struct Guard {
+    MS* ms;
+    ~Guard() {
+      if (ms != nullptr) MS_destroy(ms);
+    }
+  } guard{ms};
   node_ptr proc = MS_get_process(ms);
   // invariant, event block, next-event condition, invariant, ..., invariant
   const std::vector<node_ptr> steps = in_file_order(cdr(definition));
@@ -82,6 +89,7 @@ MS* build_ms(const Resolver& r, node_ptr definition) {
                 r.expr_in(next_condition, proc));
   }
   MS_add_last_invariant(ms, r.expr_in(car(steps[i]), proc));
+  guard.ms = nullptr;
   return ms;
 }
 

@@ -1,0 +1,267 @@
+// The hybrid abstraction engine. The theory atoms live on in the concrete
+// environment (the SMT solver decides their consistency there); the
+// Boolean abstraction, the predicate definitions and the resulting BDDs
+// live in the abstract environment.
+#include "addons/abstraction/absHybrid.h"
+
+#include <cstdio>
+#include <utility>
+#include <vector>
+
+#include "addons/abstraction/absCommon.h"
+#include "addons/abstraction/utils/AbstractionUtils.h"
+#include "addons/abstraction/utils/e2e.h"
+#include "addons/drevlin/enc/DrevBoolSolverEnc.h"
+#include "addons/drevlin/enc/DrevEnc.h"
+#include "addons/qe/hybrid/hybrid.h"
+#include "addons/qe/hybrid/hybridBA.h"
+#include "addons/qe/utils/EnvTimer.h"
+#include "core/compile/PredicateNormaliser.h"
+#include "core/compile/compileBool.h"
+#include "core/compile/symb_table/SymbLayer.h"
+#include "core/compile/symb_table/SymbTable.h"
+#include "core/compile/symb_table/SymbType.h"
+#include "core/enc/base/BaseEnc.h"
+#include "core/enc/bdd/BddEnc.h"
+#include "core/fsm/bdd/BddFsm.h"
+#include "core/fsm/bdd/FairnessList.h"
+#include "core/fsm/sexp/SexpFsm.h"
+#include "core/node/NodePkg.h"
+#include "core/node/node_types.h"
+#include "core/utils/assoc.h"
+#include "smt/api/drev.h"
+
+using abstraction::errors;
+using abstraction::exprs;
+using abstraction::flat_norm;
+using abstraction::value;
+
+namespace {
+
+constexpr const char* kBaLayer = "abstraction_hybrid_ba_layer";
+constexpr uint32_t kDefaultPosition = 3;
+
+class AbsHybridCtx {
+ public:
+  AbsHybridCtx(VamorEnv* concrete, VamorEnv* abstract, BiMap_ptr preds, NodeList_ptr mirrors)
+      : concrete_env(concrete), abstract_env(abstract), predicates(preds) {
+    SymbTable* cst = SymbTable_from_env(concrete);
+    pred_normaliser = PredicateNormaliser_create(cst);
+    enc = DrevEnc_create_default(value<BddEnc>(concrete, ENV_BDD_ENCODER), false);
+    Abstraction_commit_class_layers(cst, "Model Class", DrevEnc_as_base_enc(enc));
+    booleanizable_cache = new_assoc();
+    atoms = BiMap_create();
+    for (ListIter_ptr i = NodeList_first_iter(mirrors); !NodeListIter_is_end(i); i = NodeListIter_next(i))
+      keep.push_back(e2e_port_expr(concrete, abstract, NodeList_elem_at(mirrors, i)));
+    NodeList_ptr vars = BiMap_get_codomain(predicates);
+    for (ListIter_ptr i = NodeList_first_iter(vars); !NodeListIter_is_end(i); i = NodeListIter_next(i))
+      keep.push_back(NodeList_elem_at(vars, i));
+    ba_layer = SymbTable_create_layer(SymbTable_from_env(abstract), kBaLayer, kDefaultPosition);
+  }
+  ~AbsHybridCtx() {
+    if (committed) {
+      BaseEnc_remove_layer(value<BaseEnc>(abstract_env, ENV_BDD_ENCODER), kBaLayer);
+      BaseEnc_remove_layer(value<BaseEnc>(abstract_env, ENV_BOOL_ENCODER), kBaLayer);
+    }
+    free_assoc(booleanizable_cache);
+    BiMap_destroy(atoms);
+    SymbTable_remove_layer(SymbTable_from_env(abstract_env), ba_layer);
+    DrevEnc_destroy(enc);
+    PredicateNormaliser_destroy(pred_normaliser);
+  }
+  AbsHybridCtx(const AbsHybridCtx&) = delete;
+  AbsHybridCtx& operator=(const AbsHybridCtx&) = delete;
+
+  void commit() {
+    BaseEnc_commit_layer(value<BaseEnc>(abstract_env, ENV_BOOL_ENCODER), kBaLayer);
+    BaseEnc_commit_layer(value<BaseEnc>(abstract_env, ENV_BDD_ENCODER), kBaLayer);
+    committed = true;
+  }
+
+  /* A concrete symbol declared in the Boolean-abstraction layer and
+     copied; enumeration constants are declared too. */
+  node_ptr copy_symbol(node_ptr n) {
+    SymbTable* cst = SymbTable_from_env(concrete_env);
+    if (SymbTable_is_symbol_declared(cst, n))
+      e2e_declare_from_symbol(cst, n, SymbTable_from_env(abstract_env), ba_layer);
+    return e2e_port_expr(concrete_env, abstract_env, n);
+  }
+
+  node_ptr copy(node_ptr n) {
+    if (n == nullptr) return nullptr;
+    switch (node_get_type(n)) {
+      case ARRAY: case ATOM: case DOT: case NUMBER: case NUMBER_UNSIGNED_WORD: case NUMBER_SIGNED_WORD:
+      case NUMBER_FRAC: case NUMBER_REAL: case NUMBER_EXP:
+        return copy_symbol(n);
+      case BIT:
+        copy_symbol(car(n));
+        return e2e_port_expr(concrete_env, abstract_env, n);
+      case NEXT:
+        return ExprMgr_next(exprs(abstract_env), copy(car(n)), SymbTable_from_env(abstract_env));
+      case SMALLINIT:
+        return copy(car(n));
+      default: {
+        node_ptr l = copy(car(n));
+        node_ptr r = copy(cdr(n));
+        return NodeMgr_find_node(NodeMgr_get(abstract_env), node_get_type(n), l, r);
+      }
+    }
+  }
+
+  /* The abstraction of one atom of the Boolean abstraction walk. */
+  node_ptr abstract_atom(node_ptr atom) {
+    SymbTable* cst = SymbTable_from_env(concrete_env);
+    if (Compile_is_expr_booleanizable(cst, atom, false, booleanizable_cache)) return copy(atom);
+    node_ptr normal = DrevEnc_normalize_expr(enc, atom);
+    const int t = node_get_type(normal);
+    if (t == TRUE || t == FALSE) return e2e_port_expr(concrete_env, abstract_env, normal);
+    if (node_ptr var = BiMap_get(atoms, normal)) return var;
+    node_ptr var = Abstraction_indexed_name_to_var(SymbTable_from_env(abstract_env), "a_", BiMap_size(atoms));
+    SymbLayer_declare_input_var(ba_layer, var, SymbType_create(abstract_env, SYMB_TYPE_BOOLEAN, nullptr));
+    BiMap_put(atoms, normal, var);
+    return var;
+  }
+
+  node_ptr boolean_abstraction(node_ptr f) {
+    return HybridBA_abstract_formula(f, exprs(concrete_env), SymbTable_from_env(concrete_env), exprs(abstract_env),
+                                     SymbTable_from_env(abstract_env), atom_callback, this);
+  }
+  node_ptr prepare(node_ptr f) { return PredicateNormaliser_normalise_expr(pred_normaliser, flat_norm(concrete_env, f)); }
+
+  static node_ptr atom_callback(node_ptr atom, void* data) { return static_cast<AbsHybridCtx*>(data)->abstract_atom(atom); }
+  static node_ptr strip_next(node_ptr v) { return node_get_type(v) == NEXT ? car(v) : v; }
+  static bool is_kept(node_ptr v, void* data) {
+    auto* c = static_cast<AbsHybridCtx*>(data);
+    node_ptr base = strip_next(v);
+    for (node_ptr k : c->keep)
+      if (k == base) return true;
+    return false;
+  }
+  static bool is_concrete(node_ptr v, void* data) {
+    return !BiMap_codomain_contains(static_cast<AbsHybridCtx*>(data)->atoms, strip_next(v));
+  }
+  static node_ptr to_literal(node_ptr v, void* data) {
+    return BiMap_inverse_get(static_cast<AbsHybridCtx*>(data)->atoms, v);
+  }
+
+  VamorEnv* concrete_env;
+  VamorEnv* abstract_env;
+  BiMap_ptr predicates;
+  PredicateNormaliser_ptr pred_normaliser = nullptr;
+  DrevEnc* enc = nullptr;
+  hash_ptr booleanizable_cache = nullptr;
+  BiMap_ptr atoms = nullptr;  // normalised theory atom -> its abstract variable
+  std::vector<node_ptr> keep;
+  SymbLayer* ba_layer = nullptr;
+  bool committed = false;
+};
+
+/* Partitioning and backjumping need the BDD arrays of the structural
+   elimination, which this build lacks: refused rather than run otherwise. */
+void refuse_unbuilt_settings(VamorEnv* env, const QeHybridOptions& opts) {
+  const char* option = opts.partitioning ? "qe.hybrid.partitioning_enabled"
+                       : opts.backjumping ? "qe.hybrid.backjumping_enabled"
+                                          : nullptr;
+  if (option != nullptr)
+    ErrorMgr_report_error(errors(env), "The hybrid abstraction with %s is not available in this build\n", option);
+}
+
+/* The hybrid elimination of the atom variables from one BDD, with a
+   Boolean-solver encoder of its own that knows every atom. */
+bdd_handle eliminate(AbsHybridCtx& ctx, bdd_handle f) {
+  VamorEnv* concrete = ctx.concrete_env;
+  DrevBoolSolverEnc* solver_enc = DrevBoolSolverEnc_create(value<BddEnc>(concrete, ENV_BDD_ENCODER), false);
+  struct Release {
+    DrevBoolSolverEnc* e;
+    ~Release() { DrevBoolSolverEnc_destroy(e); }
+  } release{solver_enc};
+  Abstraction_commit_class_layers(SymbTable_from_env(concrete), "Model Class", DrevEnc_as_base_enc(solver_enc));
+  NodeList_ptr atoms = BiMap_get_domain(ctx.atoms);
+  for (ListIter_ptr i = NodeList_first_iter(atoms); !NodeListIter_is_end(i); i = NodeListIter_next(i))
+    drev_bool_solver_add_term(DrevBoolSolverEnc_get_bool_solver(solver_enc),
+                              DrevBoolSolverEnc_expr_to_term(solver_enc, NodeList_elem_at(atoms, i)));
+  return Qe_Hybrid_project_bdd(f, value<BddEnc>(ctx.abstract_env, ENV_BDD_ENCODER), solver_enc,
+                               AbsHybridCtx::is_kept, AbsHybridCtx::is_concrete, AbsHybridCtx::to_literal, &ctx);
+}
+
+/* Starts a named timer and stops it on every way out. */
+class ScopedTimer {
+ public:
+  ScopedTimer(VamorEnv* env, const char* name) : env_(env), name_(name) { EnvTimer_start(env_, name_); }
+  ~ScopedTimer() { EnvTimer_stop(env_, name_); }
+  ScopedTimer(const ScopedTimer&) = delete;
+  ScopedTimer& operator=(const ScopedTimer&) = delete;
+
+ private:
+  VamorEnv* env_;
+  const char* name_;
+};
+
+}  // namespace
+
+BddFsm* Abstraction_Hybrid_overapprox_bddfsm_from_sexpfsm(QeHybridOptions hybrid_opts, VamorEnv* concrete_env,
+                                                          VamorEnv* abstract_env, BiMap_ptr predicates,
+                                                          NodeList_ptr mirrors, SexpFsm* sexp_fsm) {
+  refuse_unbuilt_settings(concrete_env, hybrid_opts);
+  DdManager* add = DdManager_get(abstract_env);
+  BddEnc* aenc = value<BddEnc>(abstract_env, ENV_BDD_ENCODER);
+  SymbTable* cst = SymbTable_from_env(concrete_env);
+  SymbTable* ast = SymbTable_from_env(abstract_env);
+  ExprMgr_ptr cem = exprs(concrete_env);
+  ExprMgr_ptr aem = exprs(abstract_env);
+  bdd_handle init = nullptr;
+  bdd_handle trans = nullptr;
+  {
+    AbsHybridCtx ctx(concrete_env, abstract_env, predicates, mirrors);
+    std::vector<std::pair<node_ptr, node_ptr>> pred_ba;
+    BiMapIter it;
+    BI_MAP_FOREACH(predicates, it) {
+      node_ptr p = BiMap_iter_get_domain_node(predicates, &it);
+      node_ptr b = ctx.boolean_abstraction(ctx.prepare(p));
+      node_ptr b_next = ctx.boolean_abstraction(ctx.prepare(Abstraction_expr_next(concrete_env, p)));
+      pred_ba.emplace_back(b, b_next);
+    }
+    node_ptr invar = SexpFsm_get_invar(sexp_fsm);
+    node_ptr init_ba =
+        ctx.boolean_abstraction(ctx.prepare(abstraction::conj(concrete_env, SexpFsm_get_init(sexp_fsm), invar)));
+    node_ptr next_invar = invar == nullptr ? nullptr : ExprMgr_next(cem, flat_norm(concrete_env, invar), cst);
+    node_ptr tr = SexpFsm_get_trans(sexp_fsm);
+    for (node_ptr part : {invar, SexpFsm_get_input(sexp_fsm), next_invar}) tr = abstraction::conj(concrete_env, tr, part);
+    node_ptr trans_ba = ctx.boolean_abstraction(ctx.prepare(tr == nullptr ? ExprMgr_true(cem) : tr));
+    if (init_ba == nullptr) init_ba = ExprMgr_true(aem);
+    ctx.commit();
+
+    node_ptr defs = ExprMgr_true(aem);
+    node_ptr next_defs = ExprMgr_true(aem);
+    size_t k = 0;
+    BI_MAP_FOREACH(predicates, it) {
+      node_ptr v = BiMap_iter_get_codomain_node(predicates, &it);
+      defs = ExprMgr_and(aem, defs, ExprMgr_iff(aem, v, pred_ba[k].first));
+      next_defs = ExprMgr_and(aem, next_defs, ExprMgr_iff(aem, ExprMgr_next(aem, v, ast), pred_ba[k].second));
+      ++k;
+    }
+    bdd_handle trans_bdd = nullptr;
+    bdd_handle init_bdd = nullptr;
+    {
+      ScopedTimer timer(concrete_env, ABSTRACTION_HYBRID_BA2BDD_TIMER);
+      trans_bdd = BddEnc_expr_to_bdd(aenc, ExprMgr_and(aem, ExprMgr_and(aem, trans_ba, defs), next_defs), nullptr);
+      init_bdd = BddEnc_expr_to_bdd(aenc, ExprMgr_and(aem, init_ba, defs), nullptr);
+    }
+    struct Free {
+      DdManager* dd;
+      bdd_handle a, b;
+      ~Free() {
+        bdd_free(dd, a);
+        bdd_free(dd, b);
+      }
+    } free_inputs{add, trans_bdd, init_bdd};
+    ScopedTimer timer(concrete_env, ABSTRACTION_HYBRID_QE_TIMER);
+    trans = eliminate(ctx, trans_bdd);
+    init = eliminate(ctx, init_bdd);
+  }
+  BddFsm* fsm = Abstraction_bddfsm_from_init_trans(abstract_env, init, trans, JusticeList_create(add),
+                                                   CompassionList_create(add));
+  bdd_free(add, init);
+  bdd_free(add, trans);
+  return fsm;
+}

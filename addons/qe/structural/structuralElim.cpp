@@ -20,9 +20,11 @@
 #include "core/enc/base/BaseEnc.h"
 #include "core/enc/bdd/BddEnc.h"
 #include "core/node/NodePkg.h"
+#include "core/node/printers/printers.h"
 #include "core/opt/OptsHandler.h"
 #include "core/utils/ErrorMgr.h"
 #include "core/utils/Logger.h"
+#include "core/utils/StreamMgr.h"
 #include "core/utils/VamorEnv.h"
 #include "core/utils/object.h"
 #include "core/utils/utils.h"
@@ -101,6 +103,17 @@ StructuralAbstraction::~StructuralAbstraction() {
     Logger_log(static_cast<Logger*>(VamorEnv_get_value(env, ENV_LOGGER)), "StructuralAbstraction: memoize hits = %d\n",
                hits);
   DrevEnc_destroy(enc);
+}
+
+int StructuralAbstraction::verbose_level() const { return verbosity(env); }
+
+void StructuralAbstraction::report(const char* function, int line, const char* text, node_ptr formula) const {
+  FILE* out = StreamMgr_get_output_stream(static_cast<StreamMgr*>(VamorEnv_get_value(env, ENV_STREAM_MANAGER)));
+  std::fprintf(out, "%s/%s/%d: %s", __FILE__, function, line, text);
+  if (formula != nullptr) {
+    MasterPrinter_print_node(static_cast<MasterPrinter*>(VamorEnv_get_value(env, ENV_WFF_PRINTER)), out, formula);
+    std::fprintf(out, "\n");
+  }
 }
 
 bool StructuralAbstraction::asserts_in_solver() const {
@@ -412,8 +425,8 @@ node_ptr StructuralAbstraction::eliminate_problem(const StructuralVars& quantifi
   ScopedStack stack(*this, asserts_in_solver());
   auto hit = cache.find(body);
   if (hit != cache.end()) {
-    if (verbosity(env) >= 1)
-      Logger_log(static_cast<Logger*>(VamorEnv_get_value(env, ENV_LOGGER)), "cache hit\n");
+    if (verbosity(env) >= 2) report("eliminate_problem", __LINE__, "cache hit:", body);
+    else if (verbosity(env) >= 1) report("eliminate_problem", __LINE__, "cache hit\n", nullptr);
     ++hits;
     return hit->second;
   }
@@ -425,9 +438,11 @@ node_ptr StructuralAbstraction::eliminate_problem(const StructuralVars& quantifi
   } else {
     std::vector<node_ptr> list;
     partition_clusters(quantified, list, body);
-    if (verbosity(env) >= 1)
+    if (verbosity(env) >= 1) {
+      report("eliminate_problem", __LINE__, "", nullptr);
       Logger_log(static_cast<Logger*>(VamorEnv_get_value(env, ENV_LOGGER)), "partial problem, %d clusters\n",
                  static_cast<int>(list.size()) - 1);
+    }
     node_ptr acc = list.front();
     list.erase(list.begin());
     if (opts.preassert_conjuncts) stack.assert_expr(converted(body));

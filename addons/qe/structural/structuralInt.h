@@ -78,6 +78,10 @@ class StructuralAbstraction {
   node_ptr eliminate_problem(const StructuralVars& quantified, node_ptr body);
   void partition_clusters(const StructuralVars& quantified, std::vector<node_ptr>& out, node_ptr formula);
   bool asserts_in_solver() const;
+  int verbose_level() const;
+  /* "<file>/<function>/<line>: <text>", then the formula and a newline
+     when there is one, on the output stream. */
+  void report(const char* function, int line, const char* text, node_ptr formula) const;
 
   /* ---------------------------------------------------------- the passes */
   node_ptr eliminate_quantifiers(node_ptr formula);  // the high-level pipeline
@@ -90,6 +94,15 @@ class StructuralAbstraction {
   node_ptr low_level_elim(node_ptr f);
   node_ptr substitute(node_ptr f, std::unordered_map<node_ptr, node_ptr>& memo);
   node_ptr rebuild(node_ptr f, node_ptr left, node_ptr right);
+  /* Unit propagation inside an existential over `q`: the units found are
+     recorded with their values, their own occurrence kept and every other
+     operand wrapped for substitution. */
+  node_ptr wrap(node_ptr e);
+  node_ptr claim_unit(node_ptr e, node_ptr value, const StructuralVars& q,
+                      std::unordered_map<node_ptr, node_ptr>& units);
+  node_ptr mark_units(node_ptr e, bool positive, const StructuralVars& q,
+                      std::unordered_map<node_ptr, node_ptr>& units);
+  node_ptr apply_marks(node_ptr e, std::unordered_map<node_ptr, node_ptr>& units);
 
   StructuralSupport empty_;
 };

@@ -187,6 +187,53 @@ node_ptr StructuralAbstraction::substitute(node_ptr f, std::unordered_map<node_p
   return r;
 }
 
+/* ------------------------------------------------------- unit propagation */
+
+node_ptr StructuralAbstraction::wrap(node_ptr e) { return NodeMgr_find_node(nodes, QE_WRAPPER, e, nullptr); }
+
+node_ptr StructuralAbstraction::claim_unit(node_ptr e, node_ptr value, const StructuralVars& q,
+                                           std::unordered_map<node_ptr, node_ptr>& units) {
+  // a unit must hold a quantified variable, its value none; an existential
+  // is no unit (its variable list is no place for a value)
+  if (units.count(e) != 0 || !meets(support(e), q) || meets(support(value), q) || !structural_is_quantifier_free(e))
+    return nullptr;
+  units[e] = value;
+  if (structural_is_atomic(e)) return e;
+  return NodeMgr_find_node(nodes, node_get_type(e), wrap(car(e)), cdr(e) == nullptr ? nullptr : wrap(cdr(e)));
+}
+
+node_ptr StructuralAbstraction::mark_units(node_ptr e, bool pos, const StructuralVars& q,
+                                           std::unordered_map<node_ptr, node_ptr>& units) {
+  if (e == nullptr) return nullptr;
+  const int t = node_get_type(e);
+  if ((pos && t == AND) || (!pos && t == OR)) {
+    node_ptr l = mark_units(car(e), pos, q, units);
+    node_ptr r = mark_units(cdr(e), pos, q, units);
+    if (l == nullptr && r == nullptr) return nullptr;
+    return NodeMgr_find_node(nodes, t, l != nullptr ? l : wrap(car(e)), r != nullptr ? r : wrap(cdr(e)));
+  }
+  if (t == NOT) {
+    node_ptr m = mark_units(car(e), !pos, q, units);
+    return m == nullptr ? nullptr : NodeMgr_find_node(nodes, NOT, m, nullptr);
+  }
+  const bool boolean_equality = (t == EQUAL && qe_is_boolean_expr(env, car(e))) || t == IFF;
+  if ((t == EQUAL && pos) || boolean_equality) {
+    const bool negated = boolean_equality && !pos;
+    if (node_ptr c = claim_unit(car(e), negated ? ExprMgr_not(exprs, cdr(e)) : cdr(e), q, units))
+      return NodeMgr_find_node(nodes, t, c, wrap(cdr(e)));
+    if (node_ptr c = claim_unit(cdr(e), negated ? ExprMgr_not(exprs, car(e)) : car(e), q, units))
+      return NodeMgr_find_node(nodes, t, wrap(car(e)), c);
+    return nullptr;
+  }
+  return claim_unit(e, pos ? ExprMgr_true(exprs) : ExprMgr_false(exprs), q, units);
+}
+
+node_ptr StructuralAbstraction::apply_marks(node_ptr e, std::unordered_map<node_ptr, node_ptr>& units) {
+  if (e == nullptr || structural_is_atomic(e)) return e;
+  if (node_get_type(e) == QE_WRAPPER) return substitute(car(e), units);
+  return rebuild(e, apply_marks(car(e), units), apply_marks(cdr(e), units));
+}
+
 /* ------------------------------------------------------------- simplify */
 
 namespace {
@@ -243,7 +290,17 @@ node_ptr StructuralAbstraction::simplify(node_ptr f) {
       }
     };
     search(body, true);
-    if (best.score <= 0) break;
+    if (best.score <= 0) {
+      // no definition left: unit atoms keep their own occurrence and stand
+      // for their value everywhere else
+      std::unordered_map<node_ptr, node_ptr> units;
+      node_ptr marked = mark_units(body, true, q, units);
+      if (marked == nullptr) break;
+      node_ptr next = apply_marks(marked, units);
+      if (next == body) break;
+      body = next;
+      continue;
+    }
     std::unordered_map<node_ptr, node_ptr> memo{{best.var, best.value}};
     node_ptr next = substitute(body, memo);
     if (q.count(best.var) == 0)
@@ -476,7 +533,13 @@ node_ptr StructuralAbstraction::low_level_elim(node_ptr x) {
 }
 
 node_ptr StructuralAbstraction::eliminate_quantifiers(node_ptr f) {
-  node_ptr n = nnf(simplify(normalize_predicates(push_next(f, false))));
+  const char* me = "Structural_EliminateQuantifiers";
+  node_ptr reduced = normalize_predicates(push_next(f, false));
+  if (verbose_level() >= 2) report(me, __LINE__, "Reduced problem: ", reduced);
+  node_ptr simplified = simplify(reduced);
+  if (verbose_level() >= 2) report(me, __LINE__, "Simplified problem: ", simplified);
+  node_ptr n = nnf(simplified);
+  if (verbose_level() >= 2) report(me, __LINE__, "NNF problem: ", n);
   std::function<node_ptr(node_ptr)> elim = [&](node_ptr e) -> node_ptr {
     if (e == nullptr || structural_is_atomic(e) || structural_is_quantifier_free(e)) return e;
     switch (node_get_type(e)) {

@@ -196,6 +196,11 @@ class QeTest : public AddonsEnvTest {
   void expect_projection(node_ptr result, node_ptr problem, const std::string& what) {
     ASSERT_NE(result, nullptr) << what << err.take();
     EXPECT_TRUE(qe_is_quantifier_free_formula(env, result)) << what << ": " << print(result);
+    expect_equivalent(result, problem, what);
+  }
+  /* Whether z3 proves two formulas (existentials allowed) equivalent. */
+  void expect_equivalent(node_ptr result, node_ptr problem, const std::string& what) {
+    ASSERT_NE(result, nullptr) << what;
     vars.clear();
     const std::string r = smt(result);
     const std::string f = smt(problem);

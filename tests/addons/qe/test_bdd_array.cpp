@@ -2,6 +2,8 @@
 // BDD of the whole conjunction it stands for.
 #include <cstdio>
 
+#include "addons/drevlin/enc/DrevBoolSolverEnc.h"
+#include "addons/qe/hybrid/hybrid.h"
 #include "addons/qe/structural/bddArray.h"
 #include "addons/qe/structural/structural.h"
 #include "core/enc/base/BaseEnc.h"
@@ -185,6 +187,57 @@ TEST_F(BddArrayTest, StructuralProjectionAsBdd) {
   // exists b, c: a | !d
   EXPECT_EQ(keep(Qe_allsmt(env, some, f, o)), bdd("a | !d"));
   Set_release(some);
+}
+
+}  // namespace
+
+namespace {
+
+/* The backjumping searches on Boolean problems, where every variable is
+   concrete and assumed as itself: the result must be the BDD package's own
+   existential quantification. */
+struct BoolSearchData {
+  Set_t keep;
+};
+bool kept_var(node_ptr v, void* data) { return Set_is_member(static_cast<BoolSearchData*>(data)->keep, v); }
+bool always(node_ptr, void*) { return true; }
+node_ptr itself(node_ptr v, void*) { return v; }
+
+TEST_F(BddArrayTest, BackjumpingSearchesQuantifyLikeTheBddPackage) {
+  const struct {
+    const char* text;
+    const char* keep;  // the kept variables, a conjunction of them
+  } cases[] = {{"(a | b) & (!a | c) & (b xor d) & (v -> !c)", "a & d"},
+               {"(a -> b) & (b -> c) & (c -> d) & (d -> !a) & (v | a)", "v"},
+               {"(a | b) & (!a | b) & (a | !b) & (!a | !b) & (c | d)", "c & d"},
+               {"(a xor b) & (b xor c) & (c xor d) & (d xor v)", "a & v"},
+               {"(a | b | c) & (d | v)", "TRUE"}};
+  for (const auto& c : cases) {
+    for (bool dagostino : {false, true}) {
+      node_ptr f = formula(c.text);
+      BoolSearchData data{Set_make_empty()};
+      bdd_handle cube = bdd("TRUE");
+      for (const char* name : {"a", "b", "c", "d", "v"}) {
+        const std::string text = std::string(c.keep);
+        if (text.find(name) != std::string::npos) data.keep = Set_add_member(data.keep, formula(name));
+        else cube = keep(bdd_and(dd, cube, bdd(name)));
+      }
+      bdd_handle expected = keep(bdd_forsome(dd, bdd(c.text), cube));
+      DrevBoolSolverEnc* solver = DrevBoolSolverEnc_create(enc, false);
+      Qe_commit_layers(env, DrevEnc_as_base_enc(solver));
+      drev_bool_solver_assert(DrevBoolSolverEnc_get_bool_solver(solver), DrevBoolSolverEnc_expr_to_term(solver, f));
+      bdd_handle single =
+          keep(Qe_Hybrid_project_bdd_backjumping(bdd(c.text), enc, solver, kept_var, always, itself, dagostino, &data));
+      BddArray_ptr a = array(c.text);
+      bdd_handle partitioned =
+          keep(Qe_Hybrid_project_bdd_array_backjumping(a, enc, solver, kept_var, always, itself, dagostino, &data));
+      BddArray_destroy(a);
+      DrevBoolSolverEnc_destroy(solver);
+      Set_release(data.keep);
+      EXPECT_EQ(single, expected) << c.text << " keeping " << c.keep << (dagostino ? " with D'Agostino" : "");
+      EXPECT_EQ(partitioned, expected) << c.text << " keeping " << c.keep << (dagostino ? " with D'Agostino" : "");
+    }
+  }
 }
 
 }  // namespace

@@ -15,6 +15,8 @@
 #include "addons/drevlin/enc/DrevEnc.h"
 #include "addons/qe/hybrid/hybrid.h"
 #include "addons/qe/hybrid/hybridBA.h"
+#include "addons/qe/qeProblem.h"
+#include "addons/qe/structural/bddArray.h"
 #include "addons/qe/utils/EnvTimer.h"
 #include "core/compile/PredicateNormaliser.h"
 #include "core/compile/compileBool.h"
@@ -40,6 +42,7 @@ namespace {
 
 constexpr const char* kBaLayer = "abstraction_hybrid_ba_layer";
 constexpr uint32_t kDefaultPosition = 3;
+constexpr uint32_t kTopPosition = 2;
 
 class AbsHybridCtx {
  public:
@@ -143,6 +146,18 @@ class AbsHybridCtx {
   static node_ptr to_literal(node_ptr v, void* data) {
     return BiMap_inverse_get(static_cast<AbsHybridCtx*>(data)->atoms, v);
   }
+  /* With backjumping every variable is assumed: an atom variable as its
+     atom, any other as its concrete copy. */
+  static node_ptr to_term_literal(node_ptr v, void* data) {
+    auto* c = static_cast<AbsHybridCtx*>(data);
+    if (node_get_type(v) != NEXT && BiMap_codomain_contains(c->atoms, v)) return BiMap_inverse_get(c->atoms, v);
+    return e2e_port_expr(c->abstract_env, c->concrete_env, v);
+  }
+  static node_ptr concrete_leaf(node_ptr leaf, void* data) {
+    auto* c = static_cast<AbsHybridCtx*>(data);
+    if (BiMap_codomain_contains(c->atoms, leaf)) return BiMap_inverse_get(c->atoms, leaf);
+    return e2e_port_expr(c->abstract_env, c->concrete_env, leaf);
+  }
 
   VamorEnv* concrete_env;
   VamorEnv* abstract_env;
@@ -156,32 +171,111 @@ class AbsHybridCtx {
   bool committed = false;
 };
 
-/* Partitioning and backjumping need the BDD arrays of the structural
-   elimination, which this build lacks: refused rather than run otherwise. */
-void refuse_unbuilt_settings(VamorEnv* env, const QeHybridOptions& opts) {
-  const char* option = opts.partitioning ? "qe.hybrid.partitioning_enabled"
-                       : opts.backjumping ? "qe.hybrid.backjumping_enabled"
-                                          : nullptr;
-  if (option != nullptr)
-    ErrorMgr_report_error(errors(env), "The hybrid abstraction with %s is not available in this build\n", option);
-}
+/* The abstract symbols declared in the concrete table for the searches
+   with backjumping, whose solver holds the concretised formula: removed
+   on every way out. */
+class AbstractLayers {
+ public:
+  AbstractLayers(VamorEnv* concrete, VamorEnv* abstract, bool wanted) : concrete_(concrete) {
+    if (!wanted) return;
+    SymbTable* cst = SymbTable_from_env(concrete);
+    SymbLayer* layer = SymbTable_create_layer(cst, ABSTRACTION_HYBRID_ABSTRACT_LAYERS, kTopPosition);
+    e2e_declare_layers(SymbTable_from_env(abstract), "Model Class", cst, layer);
+    BaseEnc_commit_layer(value<BaseEnc>(concrete, ENV_BOOL_ENCODER), ABSTRACTION_HYBRID_ABSTRACT_LAYERS);
+    BaseEnc_commit_layer(value<BaseEnc>(concrete, ENV_BDD_ENCODER), ABSTRACTION_HYBRID_ABSTRACT_LAYERS);
+    active_ = true;
+  }
+  ~AbstractLayers() {
+    if (!active_) return;
+    BaseEnc_remove_layer(value<BaseEnc>(concrete_, ENV_BDD_ENCODER), ABSTRACTION_HYBRID_ABSTRACT_LAYERS);
+    BaseEnc_remove_layer(value<BaseEnc>(concrete_, ENV_BOOL_ENCODER), ABSTRACTION_HYBRID_ABSTRACT_LAYERS);
+    SymbTable* cst = SymbTable_from_env(concrete_);
+    SymbTable_remove_layer(cst, SymbTable_get_layer(cst, ABSTRACTION_HYBRID_ABSTRACT_LAYERS));
+  }
+  AbstractLayers(const AbstractLayers&) = delete;
+  AbstractLayers& operator=(const AbstractLayers&) = delete;
 
-/* The hybrid elimination of the atom variables from one BDD, with a
-   Boolean-solver encoder of its own that knows every atom. */
-bdd_handle eliminate(AbsHybridCtx& ctx, bdd_handle f) {
+ private:
+  VamorEnv* concrete_;
+  bool active_ = false;
+};
+
+/* One formula to eliminate: its Boolean abstraction as an expression and
+   as a BDD or a conjunction of BDDs (with partitioning). */
+struct Encoded {
+  node_ptr expr = nullptr;
+  bdd_handle bdd = nullptr;
+  BddArray_ptr array = nullptr;
+};
+
+/* The hybrid elimination of the atom variables from one formula, with a
+   Boolean-solver encoder of its own: without backjumping it knows every
+   atom; with backjumping it holds the concretised formula. */
+bdd_handle eliminate(AbsHybridCtx& ctx, const QeHybridOptions& opts, const Encoded& f) {
   VamorEnv* concrete = ctx.concrete_env;
+  SymbTable* cst = SymbTable_from_env(concrete);
   DrevBoolSolverEnc* solver_enc = DrevBoolSolverEnc_create(value<BddEnc>(concrete, ENV_BDD_ENCODER), false);
   struct Release {
     DrevBoolSolverEnc* e;
     ~Release() { DrevBoolSolverEnc_destroy(e); }
   } release{solver_enc};
-  Abstraction_commit_class_layers(SymbTable_from_env(concrete), "Model Class", DrevEnc_as_base_enc(solver_enc));
-  NodeList_ptr atoms = BiMap_get_domain(ctx.atoms);
-  for (ListIter_ptr i = NodeList_first_iter(atoms); !NodeListIter_is_end(i); i = NodeListIter_next(i))
-    drev_bool_solver_add_term(DrevBoolSolverEnc_get_bool_solver(solver_enc),
-                              DrevBoolSolverEnc_expr_to_term(solver_enc, NodeList_elem_at(atoms, i)));
-  return Qe_Hybrid_project_bdd(f, value<BddEnc>(ctx.abstract_env, ENV_BDD_ENCODER), solver_enc,
-                               AbsHybridCtx::is_kept, AbsHybridCtx::is_concrete, AbsHybridCtx::to_literal, &ctx);
+  BaseEnc* solver_base = DrevEnc_as_base_enc(solver_enc);
+  Abstraction_commit_class_layers(cst, "Model Class", solver_base);
+  drev_bool_solver solver = DrevBoolSolverEnc_get_bool_solver(solver_enc);
+  if (!opts.backjumping) {
+    NodeList_ptr atoms = BiMap_get_domain(ctx.atoms);
+    for (ListIter_ptr i = NodeList_first_iter(atoms); !NodeListIter_is_end(i); i = NodeListIter_next(i))
+      drev_bool_solver_add_term(solver, DrevBoolSolverEnc_expr_to_term(solver_enc, NodeList_elem_at(atoms, i)));
+  } else {
+    BaseEnc_commit_layer(solver_base, ABSTRACTION_HYBRID_ABSTRACT_LAYERS);
+    node_ptr formula = HybridBA_concretize_formula(f.expr, exprs(ctx.abstract_env), SymbTable_from_env(ctx.abstract_env),
+                                                   exprs(concrete), cst, AbsHybridCtx::concrete_leaf, &ctx);
+    drev_bool_solver_assert(solver, DrevBoolSolverEnc_expr_to_term(solver_enc, formula));
+    if (opts.partitioning) {
+      Set_t keep = Set_make_empty();
+      for (node_ptr k : ctx.keep) keep = Set_add_member(keep, e2e_port_expr(ctx.abstract_env, concrete, k));
+      Qe_dump_projection_problem(concrete, keep, formula);
+      Set_release(keep);
+    }
+  }
+  BddEnc* aenc = value<BddEnc>(ctx.abstract_env, ENV_BDD_ENCODER);
+  QeHybridToLiteral literal = opts.backjumping ? AbsHybridCtx::to_term_literal : AbsHybridCtx::to_literal;
+  if (opts.partitioning && opts.backjumping)
+    return Qe_Hybrid_project_bdd_array_backjumping(f.array, aenc, solver_enc, AbsHybridCtx::is_kept,
+                                                   AbsHybridCtx::is_concrete, literal, opts.dagostino, &ctx);
+  if (opts.partitioning)
+    return Qe_Hybrid_project_bdd_array(f.array, aenc, solver_enc, AbsHybridCtx::is_kept, AbsHybridCtx::is_concrete,
+                                       literal, opts.dagostino, &ctx);
+  if (opts.backjumping)
+    return Qe_Hybrid_project_bdd_backjumping(f.bdd, aenc, solver_enc, AbsHybridCtx::is_kept,
+                                             AbsHybridCtx::is_concrete, literal, opts.dagostino, &ctx);
+  return Qe_Hybrid_project_bdd(f.bdd, aenc, solver_enc, AbsHybridCtx::is_kept, AbsHybridCtx::is_concrete, literal,
+                               &ctx);
+}
+
+/* The formula as a BDD, or as the conjunction of its conjuncts' BDDs
+   (clustered under the threshold when it is on). */
+Encoded encode(BddEnc* aenc, const QeHybridOptions& opts, node_ptr formula) {
+  Encoded e;
+  e.expr = formula;
+  if (!opts.partitioning) {
+    e.bdd = BddEnc_expr_to_bdd(aenc, formula, nullptr);
+    return e;
+  }
+  e.array = BddArray_from_expr(aenc, formula);
+  if (opts.threshold_enabled) {
+    BddArray_ptr clustered = BddArray_cluster(e.array, opts.threshold_value);
+    BddArray_destroy(e.array);
+    e.array = clustered;
+  }
+  return e;
+}
+
+void release(DdManager* dd, Encoded& e) {
+  if (e.bdd != nullptr) bdd_free(dd, e.bdd);
+  if (e.array != nullptr) BddArray_destroy(e.array);
+  e.bdd = nullptr;
+  e.array = nullptr;
 }
 
 /* Starts a named timer and stops it on every way out. */
@@ -202,7 +296,6 @@ class ScopedTimer {
 BddFsm* Abstraction_Hybrid_overapprox_bddfsm_from_sexpfsm(QeHybridOptions hybrid_opts, VamorEnv* concrete_env,
                                                           VamorEnv* abstract_env, BiMap_ptr predicates,
                                                           NodeList_ptr mirrors, SexpFsm* sexp_fsm) {
-  refuse_unbuilt_settings(concrete_env, hybrid_opts);
   DdManager* add = DdManager_get(abstract_env);
   BddEnc* aenc = value<BddEnc>(abstract_env, ENV_BDD_ENCODER);
   SymbTable* cst = SymbTable_from_env(concrete_env);
@@ -240,24 +333,35 @@ BddFsm* Abstraction_Hybrid_overapprox_bddfsm_from_sexpfsm(QeHybridOptions hybrid
       next_defs = ExprMgr_and(aem, next_defs, ExprMgr_iff(aem, ExprMgr_next(aem, v, ast), pred_ba[k].second));
       ++k;
     }
-    bdd_handle trans_bdd = nullptr;
-    bdd_handle init_bdd = nullptr;
-    {
-      ScopedTimer timer(concrete_env, ABSTRACTION_HYBRID_BA2BDD_TIMER);
-      trans_bdd = BddEnc_expr_to_bdd(aenc, ExprMgr_and(aem, ExprMgr_and(aem, trans_ba, defs), next_defs), nullptr);
-      init_bdd = BddEnc_expr_to_bdd(aenc, ExprMgr_and(aem, init_ba, defs), nullptr);
-    }
+    Encoded trans_f;
+    Encoded init_f;
     struct Free {
       DdManager* dd;
-      bdd_handle a, b;
+      Encoded& a;
+      Encoded& b;
       ~Free() {
-        bdd_free(dd, a);
-        bdd_free(dd, b);
+        release(dd, a);
+        release(dd, b);
       }
-    } free_inputs{add, trans_bdd, init_bdd};
+    } free_inputs{add, trans_f, init_f};
+    {
+      ScopedTimer timer(concrete_env, ABSTRACTION_HYBRID_BA2BDD_TIMER);
+      trans_f = encode(aenc, hybrid_opts, ExprMgr_and(aem, ExprMgr_and(aem, trans_ba, defs), next_defs));
+      init_f = encode(aenc, hybrid_opts, ExprMgr_and(aem, init_ba, defs));
+    }
+    AbstractLayers layers(concrete_env, abstract_env, hybrid_opts.backjumping);
     ScopedTimer timer(concrete_env, ABSTRACTION_HYBRID_QE_TIMER);
-    trans = eliminate(ctx, trans_bdd);
-    init = eliminate(ctx, init_bdd);
+    trans = eliminate(ctx, hybrid_opts, trans_f);
+    struct FreeOnError {
+      DdManager* dd;
+      bdd_handle* b;
+      bool armed = true;
+      ~FreeOnError() {
+        if (armed && *b != nullptr) bdd_free(dd, *b);
+      }
+    } trans_guard{add, &trans};
+    init = eliminate(ctx, hybrid_opts, init_f);
+    trans_guard.armed = false;
   }
   BddFsm* fsm = Abstraction_bddfsm_from_init_trans(abstract_env, init, trans, JusticeList_create(add),
                                                    CompassionList_create(add));

@@ -16,6 +16,9 @@ class BddFsm;
 
 #define ABSTRACTION_HYBRID_BA2BDD_TIMER "abstraction_hybrid_ba2bdd"
 #define ABSTRACTION_HYBRID_QE_TIMER "abstraction_hybrid_qe"
+/* The concrete layer that declares the abstract symbols for the searches
+   with backjumping. */
+#define ABSTRACTION_HYBRID_ABSTRACT_LAYERS "abstraction_hybrid_abstract_layers"
 
 BddFsm* Abstraction_Hybrid_overapprox_bddfsm_from_sexpfsm(QeHybridOptions hybrid_opts, VamorEnv* concrete_env,
                                                           VamorEnv* abstract_env, BiMap_ptr predicates,

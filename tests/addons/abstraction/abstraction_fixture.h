@@ -34,7 +34,9 @@ class AbstractionTest : public AddonsEnvTest {
   void load(bool bdd_machine, const std::string& model) {
     ASSERT_EQ(read_model(model), 0) << err.take();
     ASSERT_EQ(Cmd_execute_command_line(env, "encode_variables"), 0) << err.take();
-    if (bdd_machine) ASSERT_EQ(Cmd_execute_command_line(env, "build_model"), 0) << err.take();
+    if (bdd_machine) {
+      ASSERT_EQ(Cmd_execute_command_line(env, "build_model"), 0) << err.take();
+    }
   }
   /* A concrete expression, flattened and normalised. */
   node_ptr expr(const std::string& text) {

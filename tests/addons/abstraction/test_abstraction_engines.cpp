@@ -28,14 +28,36 @@ const char* const kCounters =
     "  init(y) := 0; next(y) := case x = 3 : (y + 1) mod 4; TRUE : y; esac;\n"
     "  init(b) := FALSE; next(b) := !b;\n";
 
+/* The same variables, with a disjunctive INIT and TRANS (the structural
+   engine eliminates them disjunct by disjunct). */
+const char* const kDisjunctive =
+    "MODULE main\n"
+    "VAR x : 0..3; y : 0..3; b : boolean;\n"
+    "INIT (x = 0 & y = 1) | (x = 2 & y = 0 & b) | (x = 1 & y = 3)\n"
+    "TRANS (next(x) = y & next(y) = x & next(b) = b) | (x < y & next(x) = x + 1 & next(y) = y & next(b) = !b)\n"
+    "  | (next(x) = 0 & next(y) = 0)\n";
+
 /* An engine as the configuration request and the SMT elimination mode. */
 struct Engine {
   const char* name;
   int type;       // the request's abstraction type
   int drev_mode;  // fm, lw or allsmt for the SMT engine
+  int dagostino = -1;
+  int threshold = -1;
+  int backjumping = -1;
 };
-const Engine kEngines[] = {{"bdd", 1, QE_DREV_FM},       {"drev fm", 0, QE_DREV_FM}, {"drev lw", 0, QE_DREV_LW},
-                           {"drev allsmt", 0, QE_DREV_ALLSMT}, {"hybrid", 2, QE_DREV_FM}};
+const Engine kEngines[] = {{"bdd", 1, QE_DREV_FM},
+                           {"drev fm", 0, QE_DREV_FM},
+                           {"drev lw", 0, QE_DREV_LW},
+                           {"drev allsmt", 0, QE_DREV_ALLSMT},
+                           {"hybrid", 2, QE_DREV_FM},
+                           {"hybrid backjumping", 2, QE_DREV_FM, -1, -1, 1},
+                           {"hybrid partitioned", 3, QE_DREV_FM, 0, 0, 0},
+                           {"hybrid partitioned clustered D'Agostino", 3, QE_DREV_FM, 1, 2, 0},
+                           {"hybrid partitioned backjumping", 3, QE_DREV_FM, 1, 0, 1},
+                           {"structural", 4, QE_DREV_FM}};
+/* The engines of expression machines (all but the BDD engine). */
+const std::vector<Engine> kSexpEngines(std::begin(kEngines) + 1, std::end(kEngines));
 
 class AbstractionEnginesTest : public AbstractionTest {
  protected:
@@ -64,7 +86,15 @@ class AbstractionEnginesTest : public AbstractionTest {
     AbstractionConfigRequest r;
     Abstraction_config_request_init(&r);
     r.type = engine.type;
+    r.dagostino = engine.dagostino;
+    r.threshold = engine.threshold;
+    r.backjumping = engine.backjumping;
     Abstraction_set_config(env, &r);
+    // a type without them leaves the hybrid settings as they were
+    if (engine.type != 3) {
+      OptsHandler_set_bool_option_value(opts, "qe.hybrid.backjumping_enabled", engine.backjumping == 1);
+      OptsHandler_set_bool_option_value(opts, "qe.hybrid.dagostino_enabled", false);
+    }
     AbstractionOpts o = Abstraction_get_opts(opts);
     o.drev_opts.engine = engine.drev_mode;
     if (AbstractionMgr_is_built(mgr())) AbstractionMgr_new_layer(mgr());
@@ -228,8 +258,10 @@ class AbstractionEnginesTest : public AbstractionTest {
   }
 };
 
-TEST_F(AbstractionEnginesTest, EveryEngineGivesTheEnumeratedAbstraction) {
-  load(kCounters);
+class EnumeratedAbstractionTest : public AbstractionEnginesTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(EnumeratedAbstractionTest, EveryEngineGivesIt) {
+  load(GetParam());
   // a current-state predicate over two variables, a mirror and a bit mirror
   add({"x = 3", "x < y", "b <-> (x = 1 | x = 3)"}, {"b"});
   BoolEnc* bool_enc = static_cast<BoolEnc*>(VamorEnv_get_value(env, ENV_BOOL_ENCODER));
@@ -249,6 +281,8 @@ TEST_F(AbstractionEnginesTest, EveryEngineGivesTheEnumeratedAbstraction) {
     bdd_handle ai = BddFsm_get_init(abstract_fsm());
     bdd_handle at = BddFsm_get_monolithic_trans(abstract_fsm());
     EXPECT_TRUE(same(abs_env(), ai, init)) << e.name << ": " << print(abs_env(), BddEnc_bdd_to_expr(bdd_enc(abs_env()), ai));
+    // an engine that loses a concrete transition does not over-approximate
+    EXPECT_TRUE(bdd_is_included(dd(abs_env()), trans, at)) << e.name << ": a concrete transition has no image";
     EXPECT_TRUE(same(abs_env(), at, trans)) << e.name;
     bdd_free(dd(abs_env()), ai);
     bdd_free(dd(abs_env()), at);
@@ -256,6 +290,8 @@ TEST_F(AbstractionEnginesTest, EveryEngineGivesTheEnumeratedAbstraction) {
   bdd_free(dd(abs_env()), init);
   bdd_free(dd(abs_env()), trans);
 }
+
+INSTANTIATE_TEST_SUITE_P(Models, EnumeratedAbstractionTest, ::testing::Values(kCounters, kDisjunctive));
 
 TEST_F(AbstractionEnginesTest, AbstractVerdictsAreCheckedOnTheConcreteModel) {
   load(kCounters);
@@ -292,7 +328,9 @@ TEST_F(AbstractionEnginesTest, AbstractVerdictsAreCheckedOnTheConcreteModel) {
       const bool real = replays(path);
       EXPECT_EQ(real, c.replayable) << what;
       // a replayed counterexample refutes the property concretely
-      if (real) EXPECT_FALSE(concrete_invariant(c.prop)) << what;
+      if (real) {
+        EXPECT_FALSE(concrete_invariant(c.prop)) << what;
+      }
       for (bdd_handle s : path) bdd_free(dd(abs_env()), s);
     }
   }
@@ -311,7 +349,7 @@ TEST_F(AbstractionEnginesTest, IntegerAbstractionMatchesZ3) {
       {"x <= y", {"(<= x y)", "(<= x1 y1)"}}, {"x >= 0", {"(>= x 0)", "(>= x1 0)"}}};
   const std::string trans = "(and (= x1 (+ x 1)) (= y1 (- y x)) (= b1 (> x y)))";
   const std::string init = "(and (= x 0) (= y 5) (not b))";
-  const Engine engines[] = {kEngines[1], kEngines[2], kEngines[3], kEngines[4]};
+  const std::vector<Engine>& engines = kSexpEngines;
   // z3's answers, asked once for all engines
   std::map<std::string, bool> answers;
   auto sat = [&](const std::string& body) {
@@ -378,29 +416,23 @@ TEST_F(AbstractionEnginesTest, IntegerAbstractionMatchesZ3) {
   }
   // some abstract transitions exist and some do not
   EXPECT_GT(present, 0);
-  EXPECT_LT(present, 4 * 64);
+  EXPECT_LT(present, static_cast<int>(engines.size()) * 64);
 }
 
-TEST_F(AbstractionEnginesTest, EngineErrorsLeaveNoWorkingLayers) {
+TEST_F(AbstractionEnginesTest, EnginesLeaveNoWorkingLayers) {
   load(kCounters);
   add({"x = 3"}, {"b"});
-  // the structural elimination and the hybrid partitioning are not built:
-  // refused through the error manager, and the next build works
-  OptsHandler_set_option_value(opts, "abstraction.engine", "structural");
-  EXPECT_FALSE(ErrorMgr_protect(errmgr, [&] { AbstractionMgr_make(mgr(), Abstraction_get_opts(opts)); }));
-  EXPECT_NE(err.take().find("structural abstraction engine is not available"), std::string::npos);
-  const Engine partitioned{"bddarray", 3, QE_DREV_FM};
-  EXPECT_FALSE(build(partitioned));
-  EXPECT_NE(err.take().find("qe.hybrid.partitioning_enabled"), std::string::npos);
   // the hybrid engine has no expression abstraction
   AbstractionOpts hybrid = Abstraction_get_opts(opts);
   hybrid.engine = ABSTRACTION_ENGINE_HYBRID;
   EXPECT_FALSE(ErrorMgr_protect(errmgr, [&] { AbstractionMgr_overapprox_expr(mgr(), expr("x = 1"), hybrid); }));
   err.take();
-  for (const char* layer : {"abstraction_drev_alayer", "absbdd_alayer"})
+  // after builds by every engine, no working layer is left
+  for (const Engine& e : kEngines) EXPECT_TRUE(build(e)) << e.name << err.take();
+  for (const char* layer : {"abstraction_drev_alayer", "absbdd_alayer", "abstraction_hybrid_abstract_layers"})
     EXPECT_FALSE(SymbTable_has_layer(st(env), layer)) << layer;
-  EXPECT_FALSE(SymbTable_has_layer(st(abs_env()), "abstraction_hybrid_ba_layer"));
-  EXPECT_TRUE(build(kEngines[1])) << err.take();
+  for (const char* layer : {"abstraction_hybrid_ba_layer", "__absstructural_cnclay__"})
+    EXPECT_FALSE(SymbTable_has_layer(st(abs_env()), layer)) << layer;
 }
 
 TEST_F(AbstractionEnginesTest, UnsupportedInputKindsEndTheProgram) {

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "addons/abstraction/abstraction.h"
+
+#include "addons/abstraction/absCommon.h"
 #include "addons/abstraction/utils/AbstractionUtils.h"
 #include "addons/abstraction/utils/e2e.h"
 #include "core/compile/symb_table/SymbTable.h"
@@ -131,9 +133,6 @@ class AbsBddCtx {
 
 BddFsm* Abstraction_Bdd_overapprox_bddfsm_from_bddfsm(VamorEnv* concrete_env, VamorEnv* abstract_env,
                                                       BiMap_ptr predicates, NodeList_ptr mirrors, BddFsm* bdd_fsm) {
-  DdManager* add = DdManager_get(abstract_env);
-  JusticeList_ptr justice = JusticeList_create(add);
-  CompassionList_ptr compassion = CompassionList_create(add);
   bdd_handle init = nullptr;
   bdd_handle trans = nullptr;
   {
@@ -158,10 +157,7 @@ BddFsm* Abstraction_Bdd_overapprox_bddfsm_from_bddfsm(VamorEnv* concrete_env, Va
     ClusterList_destroy(trans_list);
     bdd_free(dd, invar);
   }
-  BddFsm* fsm = Abstraction_bddfsm_from_init_trans(abstract_env, init, trans, justice, compassion);
-  bdd_free(add, init);
-  bdd_free(add, trans);
-  return fsm;
+  return abstraction::abstract_fsm(abstract_env, init, trans);
 }
 
 bdd_handle Abstraction_Bdd_expr_from_expr(VamorEnv* concrete_env, VamorEnv* abstract_env, BiMap_ptr predicates,

@@ -3,7 +3,10 @@
 // the managers of an environment.
 #pragma once
 
+#include "addons/abstraction/utils/AbstractionUtils.h"
 #include "core/compile/flattening/Flattener.h"
+#include "addons/qe/utils/EnvTimer.h"
+#include "core/fsm/bdd/FairnessList.h"
 #include "core/compile/symb_table/SymbTable.h"
 #include "core/node/NodePkg.h"
 #include "core/node/normalizers/normalizers.h"
@@ -32,6 +35,31 @@ inline node_ptr conj(VamorEnv* env, node_ptr a, node_ptr b) {
   if (a == nullptr) return b;
   if (b == nullptr) return a;
   return ExprMgr_and(exprs(env), a, b);
+}
+
+/* Runs a named environment timer around a scope, also when the scope is
+   left through the error manager. */
+class ScopedTimer {
+ public:
+  ScopedTimer(VamorEnv* env, const char* name) : env_(env), name_(name) { EnvTimer_start(env_, name_); }
+  ~ScopedTimer() { EnvTimer_stop(env_, name_); }
+  ScopedTimer(const ScopedTimer&) = delete;
+  ScopedTimer& operator=(const ScopedTimer&) = delete;
+
+ private:
+  VamorEnv* env_;
+  const char* name_;
+};
+
+/* The abstract machine of an engine's abstract INIT and TRANS, with no
+   fairness; takes the two BDDs. */
+inline BddFsm* abstract_fsm(VamorEnv* abstract_env, bdd_handle init, bdd_handle trans) {
+  DdManager* dd = DdManager_get(abstract_env);
+  BddFsm* fsm = Abstraction_bddfsm_from_init_trans(abstract_env, init, trans, JusticeList_create(dd),
+                                                   CompassionList_create(dd));
+  bdd_free(dd, init);
+  bdd_free(dd, trans);
+  return fsm;
 }
 
 }  // namespace abstraction

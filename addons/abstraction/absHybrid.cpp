@@ -36,6 +36,7 @@
 using abstraction::errors;
 using abstraction::exprs;
 using abstraction::flat_norm;
+using abstraction::ScopedTimer;
 using abstraction::value;
 
 namespace {
@@ -278,19 +279,6 @@ void release(DdManager* dd, Encoded& e) {
   e.array = nullptr;
 }
 
-/* Starts a named timer and stops it on every way out. */
-class ScopedTimer {
- public:
-  ScopedTimer(VamorEnv* env, const char* name) : env_(env), name_(name) { EnvTimer_start(env_, name_); }
-  ~ScopedTimer() { EnvTimer_stop(env_, name_); }
-  ScopedTimer(const ScopedTimer&) = delete;
-  ScopedTimer& operator=(const ScopedTimer&) = delete;
-
- private:
-  VamorEnv* env_;
-  const char* name_;
-};
-
 }  // namespace
 
 BddFsm* Abstraction_Hybrid_overapprox_bddfsm_from_sexpfsm(QeHybridOptions hybrid_opts, VamorEnv* concrete_env,
@@ -363,9 +351,5 @@ BddFsm* Abstraction_Hybrid_overapprox_bddfsm_from_sexpfsm(QeHybridOptions hybrid
     init = eliminate(ctx, hybrid_opts, init_f);
     trans_guard.armed = false;
   }
-  BddFsm* fsm = Abstraction_bddfsm_from_init_trans(abstract_env, init, trans, JusticeList_create(add),
-                                                   CompassionList_create(add));
-  bdd_free(add, init);
-  bdd_free(add, trans);
-  return fsm;
+  return abstraction::abstract_fsm(abstract_env, init, trans);
 }

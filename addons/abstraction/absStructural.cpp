@@ -39,15 +39,7 @@ namespace {
 constexpr const char* kCncLayer = "__absstructural_cnclay__";
 constexpr uint32_t kDefaultPosition = 3;
 
-bool is_leaf_constant(int t) {
-  switch (t) {
-    case FALSE: case TRUE: case NUMBER: case NUMBER_UNSIGNED_WORD: case NUMBER_SIGNED_WORD: case NUMBER_FRAC:
-    case NUMBER_REAL: case NUMBER_EXP:
-      return true;
-    default:
-      return false;
-  }
-}
+bool is_leaf_constant(int t) { return Abstraction_is_constant_type(t); }
 
 class AbsStructuralCtx {
  public:
@@ -300,9 +292,5 @@ BddFsm* Abstraction_Structural_overapprox_bddfsm_from_sexpfsm(VamorEnv* concrete
     trans = ctx.eliminate(ctx.atom_rewrite(tr), &trans_context, structural_opts);
     init_guard.armed = false;
   }
-  BddFsm* fsm = Abstraction_bddfsm_from_init_trans(abstract_env, init, trans, JusticeList_create(add),
-                                                   CompassionList_create(add));
-  bdd_free(add, init);
-  bdd_free(add, trans);
-  return fsm;
+  return abstraction::abstract_fsm(abstract_env, init, trans);
 }

@@ -2,6 +2,7 @@
 // machines, each dispatching on the configured engine.
 #include "addons/abstraction/abstraction.h"
 
+#include "addons/abstraction/absCommon.h"
 #include "addons/abstraction/absHybrid.h"
 #include "addons/abstraction/absStructural.h"
 #include "addons/abstraction/drev/absDrev.h"
@@ -16,19 +17,6 @@
 namespace {
 
 constexpr const char* kSource = "addons/abstraction/abstraction";
-
-/* The make timer runs around one machine construction, also when the
-   construction leaves through the error manager. */
-class MakeTimer {
- public:
-  explicit MakeTimer(VamorEnv* env) : env_(env) { EnvTimer_start(env_, ABSTRACTION_TIMER_MAKE); }
-  ~MakeTimer() { EnvTimer_stop(env_, ABSTRACTION_TIMER_MAKE); }
-  MakeTimer(const MakeTimer&) = delete;
-  MakeTimer& operator=(const MakeTimer&) = delete;
-
- private:
-  VamorEnv* env_;
-};
 
 }  // namespace
 
@@ -60,7 +48,7 @@ node_ptr Abstraction_overapprox_expr_from_expr(VamorEnv* concrete_env, VamorEnv*
 BddFsm* Abstraction_overapprox_bddfsm_from_bddfsm(VamorEnv* concrete_env, VamorEnv* abstract_env,
                                                   BiMap_ptr predicates, NodeList_ptr mirrors, BddFsm* bdd_fsm,
                                                   AbstractionOpts opts) {
-  MakeTimer timer(concrete_env);
+  abstraction::ScopedTimer timer(concrete_env, ABSTRACTION_TIMER_MAKE);
   if (opts.engine != ABSTRACTION_ENGINE_BDD)
     Utils_reached_invalid_code(kSource, __LINE__, "Abstraction_overapprox_bddfsm_from_bddfsm");
   return Abstraction_Bdd_overapprox_bddfsm_from_bddfsm(concrete_env, abstract_env, predicates, mirrors, bdd_fsm);
@@ -69,7 +57,7 @@ BddFsm* Abstraction_overapprox_bddfsm_from_bddfsm(VamorEnv* concrete_env, VamorE
 BddFsm* Abstraction_overapprox_bddfsm_from_sexpfsm(VamorEnv* concrete_env, VamorEnv* abstract_env,
                                                    BiMap_ptr predicates, NodeList_ptr mirrors, SexpFsm* sexp_fsm,
                                                    AbstractionOpts opts) {
-  MakeTimer timer(concrete_env);
+  abstraction::ScopedTimer timer(concrete_env, ABSTRACTION_TIMER_MAKE);
   switch (opts.engine) {
     case ABSTRACTION_ENGINE_DREV:
       return Abstraction_Drev_overapprox_bddfsm_from_sexpfsm(opts.drev_opts, concrete_env, abstract_env, predicates,

@@ -210,7 +210,6 @@ BddFsm* Abstraction_Drev_overapprox_bddfsm_from_sexpfsm(QeDrevOptions drev_opts,
                                                         NodeList_ptr mirrors, SexpFsm* sexp_fsm) {
   if (drev_opts.engine != QE_DREV_FM && drev_opts.engine != QE_DREV_LW && drev_opts.engine != QE_DREV_ALLSMT)
     Utils_reached_invalid_code(kSource, __LINE__, "Abstraction_Drev_overapprox_bddfsm_from_sexpfsm");
-  DdManager* add = DdManager_get(abstract_env);
   bdd_handle init = nullptr;
   bdd_handle trans = nullptr;
   {
@@ -263,9 +262,5 @@ BddFsm* Abstraction_Drev_overapprox_bddfsm_from_sexpfsm(QeDrevOptions drev_opts,
       MtimerList_add_snapshot(concrete_env, QE_DREV_CUBES_TIMER, ABSTRACTION_DREV_TRANS_CUBES);
     }
   }
-  BddFsm* fsm = Abstraction_bddfsm_from_init_trans(abstract_env, init, trans, JusticeList_create(add),
-                                                   CompassionList_create(add));
-  bdd_free(add, init);
-  bdd_free(add, trans);
-  return fsm;
+  return abstraction::abstract_fsm(abstract_env, init, trans);
 }

@@ -246,6 +246,8 @@ BddFsm* Abstraction_bddfsm_from_init_trans(VamorEnv* env, bdd_handle init, bdd_h
   return fsm;
 }
 
+bool Abstraction_is_constant_type(int node_type) { return is_constant(node_type); }
+
 // ------------------------------------------------------------ timed expressions
 
 node_ptr Abstraction_expr_time_to_leaves(VamorEnv* env, node_ptr expr) {

@@ -20,6 +20,9 @@ class BaseEnc;
 class BddFsm;
 class FairnessList;
 
+/* Whether a node type is a Boolean, numeric, word or real constant. */
+bool Abstraction_is_constant_type(int node_type);
+
 /* The variable a printed name stands for in the root context of `st`
    (normalised); `Abstraction_indexed_name_to_var` names it prefix + n. */
 node_ptr Abstraction_name_to_var(SymbTable* st, const char* name);

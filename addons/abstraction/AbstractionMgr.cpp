@@ -45,7 +45,8 @@ constexpr const char* kSource = "addons/abstraction/AbstractionMgr";
 /* Placement of new model layers: after the existing ones. */
 constexpr uint32_t kDefaultPosition = 3;
 
-SymbTable* abstract_st(const AbstractionMgr* m) { return SymbTable_from_env(m->abstract_env); }
+VamorEnv* abstract_of(const AbstractionMgr* m);
+SymbTable* abstract_st(const AbstractionMgr* m) { return SymbTable_from_env(abstract_of(m)); }
 SymbTable* concrete_st(const AbstractionMgr* m) { return SymbTable_from_env(m->concrete_env); }
 
 /* What the abstract environment shares with the concrete one; removed
@@ -104,6 +105,19 @@ void open_layer(AbstractionMgr* m) {
   m->built = false;
 }
 
+/* The abstract environment is made on first use, with its first model
+   layer: most environments never abstract, and each abstract environment
+   carries a decision-diagram manager and encoders of its own. */
+VamorEnv* abstract_of(const AbstractionMgr* cm) {
+  auto* m = const_cast<AbstractionMgr*>(cm);
+  if (m->abstract_env == nullptr) {
+    m->abstract_env = VamorEnv_create();
+    init_abstract_env(m->concrete_env, m->abstract_env);
+    open_layer(m);
+  }
+  return m->abstract_env;
+}
+
 void drop_cache(AbstractionMgr* m) {
   if (m->expr_cache != nullptr) free_assoc(m->expr_cache);
   m->expr_cache = nullptr;
@@ -125,7 +139,7 @@ void add_pred(AbstractionMgr* m, node_ptr pred, const char* given_name, bool inp
     name = print_concrete(m->concrete_env, fresh);
   }
   node_ptr var = Abstraction_name_to_var(abstract_st(m), name.c_str());
-  SymbType* boolean = SymbType_create(m->abstract_env, SYMB_TYPE_BOOLEAN, nullptr);
+  SymbType* boolean = SymbType_create(abstract_of(m), SYMB_TYPE_BOOLEAN, nullptr);
   if (input) SymbLayer_declare_input_var(m->layer, var, boolean);
   else SymbLayer_declare_state_var(m->layer, var, boolean);
   BiMap_put(m->predicates, pred, var);
@@ -161,11 +175,8 @@ node_ptr bdd_expr(BddEnc* enc, bdd_handle b) {
 AbstractionMgr* AbstractionMgr_create(VamorEnv* env) {
   auto* m = new AbstractionMgr;
   m->concrete_env = env;
-  m->abstract_env = VamorEnv_create();
-  init_abstract_env(env, m->abstract_env);
   m->predicates = BiMap_create();
   m->mirrors = BiMap_create();
-  open_layer(m);
   return m;
 }
 
@@ -175,8 +186,10 @@ void AbstractionMgr_destroy(AbstractionMgr* self) {
   drop_cache(self);
   BiMap_destroy(self->mirrors);
   BiMap_destroy(self->predicates);
-  quit_abstract_env(self->abstract_env);
-  VamorEnv_destroy(self->abstract_env);
+  if (self->abstract_env != nullptr) {
+    quit_abstract_env(self->abstract_env);
+    VamorEnv_destroy(self->abstract_env);
+  }
   delete self;
 }
 
@@ -205,10 +218,11 @@ void AbstractionMgr_add_mirror(AbstractionMgr* self, node_ptr mirror) {
   SymbTable* ast = abstract_st(self);
   const bool is_bit = node_get_type(mirror) == BIT;
   node_ptr var = is_bit ? BoolEnc_get_scalar_var_from_bit(mirror) : mirror;
-  node_ptr avar = e2e_port_expr(self->concrete_env, self->abstract_env, var);
+  VamorEnv* abs = abstract_of(self);
+  node_ptr avar = e2e_port_expr(self->concrete_env, abs, var);
   if (!SymbTable_is_symbol_declared(ast, avar)) {
-    SymbType* type = is_bit ? e2e_port_type(self->concrete_env, self->abstract_env, SymbTable_get_var_type(cst, var))
-                            : SymbType_create(self->abstract_env, SYMB_TYPE_BOOLEAN, nullptr);
+    SymbType* type = is_bit ? e2e_port_type(self->concrete_env, abs, SymbTable_get_var_type(cst, var))
+                            : SymbType_create(abs, SYMB_TYPE_BOOLEAN, nullptr);
     // a bit has no kind of its own: it is its variable's
     if (SymbTable_is_symbol_frozen_var(cst, var)) SymbLayer_declare_frozen_var(self->layer, avar, type);
     else if (SymbTable_is_symbol_state_var(cst, var)) SymbLayer_declare_state_var(self->layer, avar, type);
@@ -217,7 +231,7 @@ void AbstractionMgr_add_mirror(AbstractionMgr* self, node_ptr mirror) {
   }
   node_ptr image = avar;
   if (is_bit) {
-    auto* abool = static_cast<BoolEnc*>(VamorEnv_get_value(self->abstract_env, ENV_BOOL_ENCODER));
+    auto* abool = static_cast<BoolEnc*>(VamorEnv_get_value(abs, ENV_BOOL_ENCODER));
     image = BoolEnc_bit_of_var(abool, avar, BoolEnc_get_index_from_bit(mirror));
   }
   BiMap_put(self->mirrors, mirror, image);
@@ -239,7 +253,7 @@ node_ptr AbstractionMgr_get_abstract_var(const AbstractionMgr* self, node_ptr x)
 node_ptr AbstractionMgr_get_predicate_of_var(const AbstractionMgr* self, node_ptr var) {
   return BiMap_inverse_get(self->predicates, var);
 }
-VamorEnv* AbstractionMgr_get_abstract_env(const AbstractionMgr* self) { return self->abstract_env; }
+VamorEnv* AbstractionMgr_get_abstract_env(const AbstractionMgr* self) { return abstract_of(self); }
 VamorEnv* AbstractionMgr_get_concrete_env(const AbstractionMgr* self) { return self->concrete_env; }
 bool AbstractionMgr_is_built(const AbstractionMgr* self) { return self->built; }
 int AbstractionMgr_get_input_kind(const AbstractionMgr* self) { return self->input_kind; }
@@ -248,13 +262,14 @@ int AbstractionMgr_get_outputs(const AbstractionMgr* self) { return self->output
 void AbstractionMgr_set_outputs(AbstractionMgr* self, int outputs) { self->outputs = outputs; }
 
 int AbstractionMgr_new_layer(AbstractionMgr* self) {
+  abstract_of(self);
   if (self->built) AbstractionMgr_clear_fsms(self);
   open_layer(self);
   return 0;
 }
 
 int AbstractionMgr_make_from_fsm(AbstractionMgr* self, SexpFsm* sexp_fsm, BddFsm* bdd_fsm, AbstractionOpts opts) {
-  VamorEnv* abs = self->abstract_env;
+  VamorEnv* abs = abstract_of(self);
   if (self->built) AbstractionMgr_clear_fsms(self);
   if (self->layer != nullptr) {
     const char* name = SymbLayer_get_name(self->layer);
@@ -329,7 +344,7 @@ void AbstractionMgr_clear_fsms(AbstractionMgr* self) {
 node_ptr AbstractionMgr_overapprox_expr(AbstractionMgr* self, node_ptr expr, AbstractionOpts opts) {
   if (self->expr_cache != nullptr)
     if (auto* hit = static_cast<node_ptr>(find_assoc(self->expr_cache, expr))) return hit;
-  node_ptr result = Abstraction_overapprox_expr_from_expr(self->concrete_env, self->abstract_env, self->predicates,
+  node_ptr result = Abstraction_overapprox_expr_from_expr(self->concrete_env, abstract_of(self), self->predicates,
                                                           AbstractionMgr_get_mirrors(self), expr, opts);
   if (self->expr_cache == nullptr) self->expr_cache = new_assoc();
   insert_assoc(self->expr_cache, expr, result);

@@ -11,8 +11,9 @@
 // concrete one: every concrete initial state and every concrete transition
 // has its abstract image.
 //
-// The manager owns the abstract environment; it shares the concrete
-// environment's error, stream managers and logger. The manager does not
+// The manager owns the abstract environment (made on first use); it
+// shares the concrete environment's error and stream managers and logger.
+// The manager does not
 // look for duplicates: callers ask `AbstractionMgr_is_predicate` or
 // `AbstractionMgr_is_mirror` first.
 #pragma once

@@ -5,6 +5,8 @@
 #include "addons/abstraction/absHybrid.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -19,6 +21,13 @@
 #include "addons/qe/structural/bddArray.h"
 #include "addons/qe/utils/EnvTimer.h"
 #include "core/compile/PredicateNormaliser.h"
+#include "core/compile/type_checking/TypeChecker.h"
+#include "core/parser/parser.h"
+#include "core/enc/bdd/BddEncOrder.h"
+#include "core/enc/bool/BoolEnc.h"
+#include "core/node/printers/printers.h"
+#include "core/opt/OptsHandler.h"
+#include "core/utils/StreamMgr.h"
 #include "core/compile/compileBool.h"
 #include "core/compile/symb_table/SymbLayer.h"
 #include "core/compile/symb_table/SymbTable.h"
@@ -172,6 +181,131 @@ class AbsHybridCtx {
   bool committed = false;
 };
 
+/* ---------------------------------------------------------- order files
+   A variable-order file of the abstract encoder: one line per variable,
+   "AA <predicate>", "BA <theory atom>" or "MM <variable or bit>", both
+   written in the concrete language (a bit as the variable, a dot and the
+   bit position). */
+
+constexpr const char* kInputOrderOption = "abstraction.hybrid.inputorderfile";
+constexpr const char* kOutputOrderOption = "abstraction.hybrid.outputorderfile";
+constexpr size_t kMaxOrderExpression = 1024;
+
+[[noreturn]] void order_file_error(VamorEnv* env, const char* file, int line, const char* what) {
+  StreamMgr_print_error(value<StreamMgr>(env, ENV_STREAM_MANAGER), "file %s: line %d: %s\n", file, line, what);
+  ErrorMgr_exit(errors(env), 1);
+}
+
+/* The concrete Boolean variable of an "MM" entry: a Boolean variable, or
+   the bit "x.N" of a scalar variable x. */
+node_ptr order_mirror(VamorEnv* env, node_ptr e) {
+  SymbTable* st = SymbTable_from_env(env);
+  if (node_get_type(e) == DOT && cdr(e) != nullptr && node_get_type(cdr(e)) == NUMBER) {
+    node_ptr var = flat_norm(env, car(e));
+    if (SymbTable_is_symbol_var(st, var) && !SymbType_is_boolean(SymbTable_get_var_type(st, var)))
+      e = BoolEnc_bit_of_var(value<BoolEnc>(env, ENV_BOOL_ENCODER), var, NODE_TO_INT(car(cdr(e))));
+  }
+  node_ptr v = e;
+  if (node_get_type(e) != BIT &&
+      !ErrorMgr_protect(errors(env), [&] { v = Compile_FlattenExpr(st, e, nullptr); }))
+    return nullptr;
+  v = abstraction::normalise(env, v);
+  return SymbTable_is_symbol_bool_var(st, v) ? v : nullptr;
+}
+
+void read_order_file(AbsHybridCtx& ctx) {
+  VamorEnv* env = ctx.concrete_env;
+  auto* options = value<OptsHandler>(env, ENV_OPTS_HANDLER);
+  const char* file = OptsHandler_get_string_option_value(options, kInputOrderOption);
+  if (file == nullptr || file[0] == '\0') {
+    StreamMgr_print_error(value<StreamMgr>(env, ENV_STREAM_MANAGER), "The option %s has no file name\n",
+                          kInputOrderOption);
+    ErrorMgr_exit(errors(env), 1);
+  }
+  const std::string name = file;
+  FILE* in = std::fopen(name.c_str(), "r");
+  if (in == nullptr) order_file_error(env, name.c_str(), 0, "cannot be opened for reading");
+  struct Close {
+    FILE* f;
+    ~Close() { std::fclose(f); }
+  } close{in};
+  NodeList_ptr order = NodeList_create();
+  struct Destroy {
+    NodeList_ptr l;
+    ~Destroy() { NodeList_destroy(l); }
+  } destroy{order};
+  std::vector<char> buffer(kMaxOrderExpression + 8);
+  for (int line = 1; std::fgets(buffer.data(), static_cast<int>(buffer.size()), in) != nullptr; ++line) {
+    std::string text = buffer.data();
+    if (text.empty() || text.back() != '\n') order_file_error(env, name.c_str(), line, "line too long or unterminated");
+    text.pop_back();
+    if (text.size() < 4 || text[2] != ' ' || text.size() - 3 > kMaxOrderExpression)
+      order_file_error(env, name.c_str(), line, "expected two kind letters, a blank and an expression");
+    const std::string kind = text.substr(0, 2);
+    // a bit "x.N" is no expression of the model: parsed, not type-checked,
+    // for the mirrors
+    node_ptr parsed = nullptr;
+    if (Parser_read_next_expr_from_string(env, text.c_str() + 3, &parsed) != 0 || parsed == nullptr ||
+        node_get_type(parsed) != NEXTWFF)
+      order_file_error(env, name.c_str(), line, "the expression does not parse");
+    node_ptr e = car(parsed);
+    if (node_get_type(e) == CONTEXT && car(e) == nullptr) e = cdr(e);
+    if (kind != "MM" &&
+        !TypeChecker_is_expression_wellformed(SymbTable_get_type_checker(SymbTable_from_env(env)), e, nullptr))
+      order_file_error(env, name.c_str(), line, "the expression does not parse");
+    node_ptr taken = nullptr;
+    if (kind == "AA") {
+      node_ptr p = ctx.prepare(e);
+      if (BiMap_domain_contains(ctx.predicates, p)) taken = BiMap_get(ctx.predicates, p);
+    } else if (kind == "BA") {
+      node_ptr a = ctx.prepare(e);
+      if (!BiMap_domain_contains(ctx.atoms, a)) a = DrevEnc_normalize_expr(ctx.enc, a);
+      if (BiMap_domain_contains(ctx.atoms, a)) taken = BiMap_get(ctx.atoms, a);
+    } else if (kind == "MM") {
+      if (node_ptr v = order_mirror(env, e)) taken = e2e_port_expr(env, ctx.abstract_env, v);
+    } else {
+      order_file_error(env, name.c_str(), line, "the kind is none of AA, BA and MM");
+    }
+    if (taken == nullptr) order_file_error(env, name.c_str(), line, "no such predicate, atom or Boolean variable");
+    NodeList_append(order, taken);
+  }
+  BddEnc_force_order(value<BddEnc>(ctx.abstract_env, ENV_BDD_ENCODER), order);
+}
+
+/* Every level is written, the topmost too: an order without it would lose
+   that variable's place. */
+void write_order_file(AbsHybridCtx& ctx) {
+  VamorEnv* env = ctx.concrete_env;
+  const char* file = OptsHandler_get_string_option_value(value<OptsHandler>(env, ENV_OPTS_HANDLER), kOutputOrderOption);
+  if (file == nullptr || file[0] == '\0') {
+    StreamMgr_print_error(value<StreamMgr>(env, ENV_STREAM_MANAGER), "The option %s has no file name\n",
+                          kOutputOrderOption);
+    ErrorMgr_exit(errors(env), 1);
+  }
+  const std::string name = file;
+  FILE* out = std::fopen(name.c_str(), "w");
+  if (out == nullptr) order_file_error(env, name.c_str(), 0, "cannot be opened for writing");
+  BddEnc* aenc = value<BddEnc>(ctx.abstract_env, ENV_BDD_ENCODER);
+  DdManager* dd = BddEnc_get_dd_manager(aenc);
+  auto put = [&](const char* kind, VamorEnv* printer_env, node_ptr n) {
+    char* text = MasterPrinter_sprint_node(MasterPrinter_get_wff(printer_env), n);
+    std::fprintf(out, "%s %s\n", kind, text);
+    std::free(text);
+  };
+  for (int level = 0; level < dd_get_var_count(dd); ++level) {
+    node_ptr v = BddEnc_get_var_name_from_index(aenc, dd_get_index_at_level(dd, level));
+    if (v == nullptr || node_get_type(v) == NEXT) continue;
+    if (BiMap_codomain_contains(ctx.predicates, v)) put("AA", env, BiMap_inverse_get(ctx.predicates, v));
+    else if (BiMap_codomain_contains(ctx.atoms, v)) put("BA", env, BiMap_inverse_get(ctx.atoms, v));
+    else put("MM", ctx.abstract_env, v);
+  }
+  if (std::fclose(out) != 0) order_file_error(env, name.c_str(), 0, "cannot be written");
+}
+
+bool option_registered(VamorEnv* env, const char* name) {
+  return OptsHandler_is_option_registered(value<OptsHandler>(env, ENV_OPTS_HANDLER), name);
+}
+
 /* The abstract symbols declared in the concrete table for the searches
    with backjumping, whose solver holds the concretised formula: removed
    on every way out. */
@@ -311,6 +445,7 @@ BddFsm* Abstraction_Hybrid_overapprox_bddfsm_from_sexpfsm(QeHybridOptions hybrid
     node_ptr trans_ba = ctx.boolean_abstraction(ctx.prepare(tr == nullptr ? ExprMgr_true(cem) : tr));
     if (init_ba == nullptr) init_ba = ExprMgr_true(aem);
     ctx.commit();
+    if (option_registered(concrete_env, kInputOrderOption)) read_order_file(ctx);
 
     node_ptr defs = ExprMgr_true(aem);
     node_ptr next_defs = ExprMgr_true(aem);
@@ -337,6 +472,7 @@ BddFsm* Abstraction_Hybrid_overapprox_bddfsm_from_sexpfsm(QeHybridOptions hybrid
       trans_f = encode(aenc, hybrid_opts, ExprMgr_and(aem, ExprMgr_and(aem, trans_ba, defs), next_defs));
       init_f = encode(aenc, hybrid_opts, ExprMgr_and(aem, init_ba, defs));
     }
+    if (option_registered(concrete_env, kOutputOrderOption)) write_order_file(ctx);
     AbstractLayers layers(concrete_env, abstract_env, hybrid_opts.backjumping);
     ScopedTimer timer(concrete_env, ABSTRACTION_HYBRID_QE_TIMER);
     trans = eliminate(ctx, hybrid_opts, trans_f);

@@ -449,3 +449,72 @@ TEST_F(AbstractionEnginesTest, UnsupportedInputKindsEndTheProgram) {
 }
 
 }  // namespace
+
+namespace {
+
+/* The hybrid engine's variable-order files, which it reads and writes when
+   their options are registered: written, read back to the same machine,
+   and their errors named with file and line. */
+TEST_F(AbstractionEnginesTest, HybridOrderFilesRoundTrip) {
+  load(false,
+       "MODULE main\nVAR x : integer; y : integer; b : boolean; s : 0..3;\n"
+       "INIT x = 0 & y = 5 & !b & s = 0\n"
+       "TRANS next(x) = x + 1 & next(y) = y - x & next(b) = (x > y) & next(s) = (s + 1) mod 4\n");
+  add({"x <= y", "x >= 0"}, {"b"});
+  BoolEnc* bool_enc = static_cast<BoolEnc*>(VamorEnv_get_value(env, ENV_BOOL_ENCODER));
+  NodeList_ptr bits = BoolEnc_get_var_bits(bool_enc, expr("s"));
+  AbstractionMgr_add_mirror(mgr(), NodeList_elem_at(bits, NodeList_first_iter(bits)));
+  NodeList_destroy(bits);
+  const std::string written = dir + "/order.out";
+  ASSERT_TRUE(OptsHandler_register_generic_option(opts, "abstraction.hybrid.outputorderfile", written.c_str(), false));
+  ASSERT_TRUE(build(kEngines[4])) << err.take();
+  const std::string text = file_text(written);
+  // both predicates, the mirrors and the atoms of the machine; the first
+  // level too
+  for (const char* line : {"AA x <= y\n", "AA x >= 0\n", "MM b\n", "MM s.1\n", "BA "})
+    EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+  bdd_handle trans = BddFsm_get_monolithic_trans(abstract_fsm());
+
+  ASSERT_TRUE(OptsHandler_register_generic_option(opts, "abstraction.hybrid.inputorderfile", written.c_str(), false));
+  OptsHandler_unregister_option(opts, "abstraction.hybrid.outputorderfile");
+  ASSERT_TRUE(build(kEngines[4])) << err.take();
+  bdd_handle again = BddFsm_get_monolithic_trans(abstract_fsm());
+  EXPECT_TRUE(same(abs_env(), trans, again));
+  // an order of our own is followed: its first variable goes on top (the
+  // levels of released variables have no name)
+  OptsHandler_set_option_value(opts, "abstraction.hybrid.inputorderfile",
+                               write_file("own.ord", "MM s.1\nAA x >= 0\nMM b\nAA x <= y\n").c_str());
+  ASSERT_TRUE(build(kEngines[4])) << err.take();
+  DdManager* a = dd(abs_env());
+  std::vector<std::string> named;
+  for (int level = 0; named.size() < 4 && level < dd_get_var_count(a); ++level)
+    if (node_ptr v = BddEnc_get_var_name_from_index(bdd_enc(abs_env()), dd_get_index_at_level(a, level)))
+      if (node_get_type(v) != NEXT) named.push_back(print(abs_env(), v));
+  const std::string x_ge_0 = print(abs_env(), AbstractionMgr_get_abstract_var(mgr(), expr("x >= 0")));
+  const std::string x_le_y = print(abs_env(), AbstractionMgr_get_abstract_var(mgr(), expr("x <= y")));
+  EXPECT_EQ(named, (std::vector<std::string>{"s.1", x_ge_0, "b", x_le_y}));
+  bdd_free(dd(abs_env()), trans);
+  bdd_free(dd(abs_env()), again);
+
+  struct Bad {
+    const char* text;
+    const char* message;
+  };
+  for (const Bad& bad : {Bad{"AA x <= y\nZZ b\n", "line 2: the kind"}, Bad{"AA x <= \n", "line 1: the expression"},
+                         Bad{"AA x > 7\n", "line 1: no such"}, Bad{"MM x\n", "line 1: no such"},
+                         Bad{"AA x <= y", "line 1: line too long"}}) {
+    OptsHandler_set_option_value(opts, "abstraction.hybrid.inputorderfile", write_file("bad.ord", bad.text).c_str());
+    EXPECT_FALSE(build(kEngines[4])) << bad.text;
+    const std::string message = err.take();
+    EXPECT_NE(message.find("bad.ord: " + std::string(bad.message)), std::string::npos) << message;
+  }
+  OptsHandler_set_option_value(opts, "abstraction.hybrid.inputorderfile", (dir + "/none.ord").c_str());
+  EXPECT_FALSE(build(kEngines[4]));
+  EXPECT_NE(err.take().find("cannot be opened"), std::string::npos);
+  // nothing of the failed builds is left behind
+  EXPECT_FALSE(SymbTable_has_layer(st(abs_env()), "abstraction_hybrid_ba_layer"));
+  OptsHandler_unregister_option(opts, "abstraction.hybrid.inputorderfile");
+  EXPECT_TRUE(build(kEngines[4])) << err.take();
+}
+
+}  // namespace

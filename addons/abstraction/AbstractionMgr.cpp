@@ -296,7 +296,9 @@ int AbstractionMgr_make_from_fsm(AbstractionMgr* self, SexpFsm* sexp_fsm, BddFsm
   if ((self->outputs & ABSTRACTION_OUTPUT_BDD) != 0) store(abs, ENV_BDD_FSM, result);
   if ((self->outputs & (ABSTRACTION_OUTPUT_SEXP | ABSTRACTION_OUTPUT_BOOLSEXP)) != 0) {
     auto* enc = static_cast<BddEnc*>(VamorEnv_get_value(abs, ENV_BDD_ENCODER));
-    Compile_init_flattener(abs);
+    // The flattener's module table is not needed: the hierarchy is made
+    // of the abstract machine's expressions, not of a parsed model (whose
+    // parse tree is the concrete environment's).
     FlatHierarchy* fh = FlatHierarchy_create(SymbTable_from_env(abs));
     add_model_vars(self, fh);
     FlatHierarchy_set_init(fh, bdd_expr(enc, BddFsm_get_init(result)));
@@ -334,7 +336,6 @@ void AbstractionMgr_clear_fsms(AbstractionMgr* self) {
     if (void* f = take(ENV_SEXP_FSM)) SexpFsm_destroy(static_cast<SexpFsm*>(f));
   if ((self->outputs & (ABSTRACTION_OUTPUT_SEXP | ABSTRACTION_OUTPUT_BOOLSEXP)) != 0) {
     if (void* fh = take(ENV_FLAT_HIERARCHY)) FlatHierarchy_destroy(static_cast<FlatHierarchy*>(fh));
-    Compile_quit_flattener(abs);
   }
   if ((self->outputs & ABSTRACTION_OUTPUT_BDD) != 0)
     if (void* f = take(ENV_BDD_FSM)) BddFsm_destroy(static_cast<BddFsm*>(f));

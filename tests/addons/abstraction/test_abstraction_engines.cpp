@@ -518,3 +518,60 @@ TEST_F(AbstractionEnginesTest, HybridOrderFilesRoundTrip) {
 }
 
 }  // namespace
+
+namespace {
+
+/* The SMT engine's abstraction of single expressions, by each mode,
+   judged by the abstract BDDs. */
+TEST_F(AbstractionEnginesTest, SmtExpressionAbstractions) {
+  load(kCounters);
+  struct Case {
+    std::vector<std::string> preds;
+    std::vector<std::string> mirrors;
+    std::string expr;
+    std::string expected;  // over the abstract variables, p<i> for predicate i
+    std::string by_elimination = "";  // when fm and lw give less precise
+  };
+  const Case cases[] = {
+      // nothing kept: satisfiability
+      {{}, {}, "x = 1 & y = 2", "TRUE"},
+      {{}, {}, "x = 1 & x = 2", "FALSE"},
+      // mirrors only: the expression itself
+      {{}, {"b"}, "b & x = 1", "b"},
+      // a predicate implied, one left open, and the next state
+      {{"x = 3", "y < 2"}, {"b"}, "x = 3 & !b", "p0 & !b"},
+      // the model enumeration keeps the next state; the eliminations keep
+      // the current state only (an over-approximation of the first)
+      {{"x < 2"}, {"b"}, "x = 1 & next(x) = 2 & next(b) = b", "p0 & next(!p0) & (next(b) <-> b)", "p0"},
+  };
+  for (int mode : {QE_DREV_FM, QE_DREV_LW, QE_DREV_ALLSMT}) {
+    for (const Case& c : cases) {
+      AbstractionMgr* fresh = AbstractionMgr_create(env);
+      AbstractionMgr_destroy(static_cast<AbstractionMgr*>(VamorEnv_remove_value(env, ABSTRACTION_MGR_KEY)));
+      VamorEnv_set_value(env, ABSTRACTION_MGR_KEY, fresh);
+      add(c.preds, c.mirrors);
+      ASSERT_TRUE(build(kEngines[1])) << err.take();
+      AbstractionOpts o = Abstraction_get_opts(opts);
+      o.drev_opts.engine = mode;
+      node_ptr r = nullptr;
+      ASSERT_TRUE(ErrorMgr_protect(errmgr, [&] { r = AbstractionMgr_overapprox_expr(mgr(), expr(c.expr), o); }))
+          << err.take();
+      // the expected text with p<i> named as the manager named predicate i
+      std::string text = mode != QE_DREV_ALLSMT && !c.by_elimination.empty() ? c.by_elimination : c.expected;
+      for (size_t i = 0; i < c.preds.size(); ++i) {
+        const std::string name = print(abs_env(), AbstractionMgr_get_abstract_var(mgr(), expr(c.preds[i])));
+        for (size_t at; (at = text.find("p" + std::to_string(i))) != std::string::npos;)
+          text.replace(at, 2, name);
+      }
+      node_ptr expected = Compile_parse_next_expression(abs_env(), st(abs_env()), text.c_str());
+      ASSERT_NE(expected, nullptr) << text << err.take();
+      bdd_handle rb = BddEnc_expr_to_bdd(bdd_enc(abs_env()), r, nullptr);
+      bdd_handle eb = BddEnc_expr_to_bdd(bdd_enc(abs_env()), expected, nullptr);
+      EXPECT_TRUE(same(abs_env(), rb, eb)) << "mode " << mode << ": " << c.expr << " gave " << print(abs_env(), r);
+      bdd_free(dd(abs_env()), rb);
+      bdd_free(dd(abs_env()), eb);
+    }
+  }
+}
+
+}  // namespace

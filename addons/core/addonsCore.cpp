@@ -44,7 +44,7 @@ void AddonsCore_init(VamorEnv* env) {
   HrcLocalizationPkg_init(env);
   Korlix_init(env);
   QePkg_init(env);
-  AbstractionPkg_init(env);
+  Abstraction_init(env);
   AbsBmc_init(env);
   AigPkg_init(env);
   Ic3Opt_init(env);
@@ -59,7 +59,7 @@ void AddonsCore_quit(VamorEnv* env) {
   HrcLocalizationPkg_quit(env);
   DrevPkg_quit(env);
   Korlix_quit(env);
-  AbstractionPkg_quit(env);
+  Abstraction_quit(env);
   AbsBmc_quit(env);
   QePkg_quit(env);
   AigPkg_quit(env);

@@ -8,6 +8,7 @@
 #include "addons/qe/drev/drev.h"
 #include "addons/qe/hybrid/hybrid.h"
 #include "addons/qe/qe_nodes.h"
+#include "addons/qe/structural/structural.h"
 #include "core/compile/symb_table/SymbTable.h"
 #include "core/enc/base/BaseEnc.h"
 #include "core/enc/bdd/BddEnc.h"
@@ -23,15 +24,6 @@ SymbTable_ptr symb_table(VamorEnv* env) { return static_cast<SymbTable_ptr>(Vamo
 ErrorMgr* errmgr(VamorEnv* env) { return static_cast<ErrorMgr*>(VamorEnv_get_value(env, ENV_ERROR_MANAGER)); }
 
 bool is_case_end(node_ptr n) { return n != nullptr && node_get_type(n) == FAILURE; }
-
-/* The structural engine is not part of this build: choosing it is a user
-   error, never a silent fall-back to another engine. */
-[[noreturn]] void engine_unavailable(VamorEnv* env, const char* name) {
-  ErrorMgr_report_error(errmgr(env),
-                        "The quantifier-elimination engine \"%s\" (qe.engine) is not available in this build; "
-                        "use \"drev\"\n",
-                        name);
-}
 
 bool is_leaf_type(int type) {
   switch (type) {
@@ -111,7 +103,7 @@ node_ptr Qe_quantifier_elimination(VamorEnv* env, node_ptr formula, QeOptions op
   switch (opts.engine) {
     case QE_ENGINE_HYBRID: return hybrid_elimination(env, formula, opts);
     case QE_ENGINE_DREV: return Qe_Drev_quantifier_elimination(opts.drev_opts, env, formula);
-    case QE_ENGINE_STRUCTURAL: engine_unavailable(env, "structural");
+    case QE_ENGINE_STRUCTURAL: return Structural_quantifier_elimination(env, formula, opts.structural_opts);
     default: UTILS_UNREACHABLE_IN("qe", "Qe_quantifier_elimination");
   }
 }
@@ -120,7 +112,7 @@ bdd_handle Qe_allsmt(VamorEnv* env, Set_t keep_set, node_ptr formula, QeOptions 
   switch (opts.engine) {
     case QE_ENGINE_HYBRID: return Qe_Hybrid_project(opts.hybrid_opts, env, keep_set, formula);
     case QE_ENGINE_DREV: return Qe_Drev_allsmt(opts.drev_opts, env, keep_set, formula);
-    case QE_ENGINE_STRUCTURAL: engine_unavailable(env, "structural");
+    case QE_ENGINE_STRUCTURAL: return Structural_abstract_to_bdd(env, keep_set, formula, opts.structural_opts);
     default: UTILS_UNREACHABLE_IN("qe", "Qe_allsmt");
   }
 }

@@ -1,5 +1,6 @@
 #include "addons/qe/qeOptions.h"
 
+#include <cstring>
 #include <iterator>
 
 #include "core/opt/OptsHandler.h"
@@ -33,7 +34,9 @@ const BoolKey<StructuralOptions> kStructuralBools[] = {
     {"qe.structural.analyze_conjuncts_enabled", false, &StructuralOptions::analyze_conjuncts},
     {"qe.structural.preassert_conjuncts_enabled", false, &StructuralOptions::preassert_conjuncts},
     {"qe.structural.incrementality_enabled", false, &StructuralOptions::incrementality},
-    {"qe.structural.inlining_enabled", false, &StructuralOptions::inlining},
+    {"qe.structural.inlining_enabled", false, &StructuralOptions::inlining}};
+// after "qe.structural.inlining_value"
+const BoolKey<StructuralOptions> kStructuralLaterBools[] = {
     {"qe.structural.genbdds_enabled", false, &StructuralOptions::genbdds},
     {"qe.structural.varsampling_enabled", false, &StructuralOptions::varsampling},
     {"qe.structural.dnf_enabled", false, &StructuralOptions::dnf},
@@ -115,11 +118,13 @@ void Structural_register_options(OptsHandler* opts) {
   OptsHandler_register_enum_option(opts, kCoreEngine, "hybrid", kCoreEngines, 2, true);
   register_bools(opts, kStructuralBools);
   OptsHandler_register_int_option(opts, kInliningValue, 0, true);
+  register_bools(opts, kStructuralLaterBools);
 }
 void Structural_unregister_options(OptsHandler* opts) {
   OptsHandler_unregister_option(opts, kCoreEngine);
   unregister_bools(opts, kStructuralBools);
   OptsHandler_unregister_option(opts, kInliningValue);
+  unregister_bools(opts, kStructuralLaterBools);
 }
 StructuralOptions Structural_default_options() {
   StructuralOptions r{};
@@ -127,6 +132,7 @@ StructuralOptions Structural_default_options() {
   r.drev_opts = Qe_Drev_default_options();
   r.hybrid_opts = Qe_Hybrid_default_options();
   default_bools(kStructuralBools, r);
+  default_bools(kStructuralLaterBools, r);
   r.inlining_value = 0;
   return r;
 }
@@ -136,8 +142,27 @@ StructuralOptions Structural_get_options(OptsHandler* opts) {
   r.drev_opts = Qe_Drev_get_options(opts);
   r.hybrid_opts = Qe_Hybrid_get_options(opts);
   read_bools(opts, kStructuralBools, r);
+  read_bools(opts, kStructuralLaterBools, r);
   r.inlining_value = OptsHandler_get_int_option_value(opts, kInliningValue);
   return r;
+}
+
+void Structural_options_from_letters(StructuralOptions* r, const char* letters) {
+  auto has = [letters](char c) { return letters != nullptr && std::strchr(letters, c) != nullptr; };
+  r->analyze_conjuncts = has('A');
+  r->preassert_conjuncts = has('P');
+  r->incrementality = has('I');
+  r->inlining = has('L');
+  r->genbdds = has('B');
+  r->dnf = has('D');
+  r->dagostino = has('G');
+  r->assert_conjuncts = has('C');
+  r->core_engine = has('H') ? QE_ENGINE_HYBRID : QE_ENGINE_DREV;
+  if (has('E')) r->drev_opts = QeDrevOptions{QE_DREV_LW, true, true, false};
+  else r->drev_opts = QeDrevOptions{QE_DREV_ALLSMT, false, false, false};
+  r->hybrid_opts.threshold_enabled = has('T');
+  r->hybrid_opts.backjumping = has('J');
+  r->varsampling = false;
 }
 
 // ------------------------------------------------------------ the package

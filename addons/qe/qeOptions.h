@@ -71,3 +71,9 @@ void Structural_register_options(OptsHandler* opts);
 void Structural_unregister_options(OptsHandler* opts);
 StructuralOptions Structural_default_options();
 StructuralOptions Structural_get_options(OptsHandler* opts);
+/* Sets fields of `record` from a string of option letters: A analyse
+   conjuncts, P pre-assert, I incrementality, L inlining, B BDD leaves, D
+   distribution, G D'Agostino, C assert conjuncts, H the hybrid core (else
+   the SMT one), E the SMT engine "lw" with propagation and simplification
+   (else "allsmt"), T the hybrid threshold, J backjumping. */
+void Structural_options_from_letters(StructuralOptions* record, const char* letters);

@@ -1,6 +1,7 @@
 // Eliminates the quantifiers of one ".aprob" problem with an engine of the
 // quantifier-elimination add-on:
-//   bench_qe_aprob FILE ENGINE      (SMT engine: 0 fm, 1 lw, 2 allsmt; or hybrid)
+//   bench_qe_aprob FILE ENGINE      (SMT engine: 0 fm, 1 lw, 2 allsmt; hybrid[:PTGJ];
+//                                    structural[:option letters])
 // Prints the CPU time of the elimination ("time_ms"), the number of atoms of
 // the result as a tree ("size") and the result as an SMT-LIB term
 // ("result"), so that a script can have it judged.
@@ -95,9 +96,24 @@ int run(int, char** argv) {
                                             {AddonsCore_init, AddonsCore_quit}};
   VamorCore_init(env, pairs, 3);
   QeOptions opts = Qe_default_options();
-  const std::string engine = argv[2];
-  opts.engine = engine == "hybrid" ? QE_ENGINE_HYBRID : QE_ENGINE_DREV;
-  if (engine != "hybrid") opts.drev_opts.engine = std::stoi(engine);
+  const std::string spec = argv[2];
+  const size_t colon = spec.find(':');
+  const std::string engine = spec.substr(0, colon);
+  const std::string flags = colon == std::string::npos ? "" : spec.substr(colon + 1);
+  if (engine == "hybrid") {
+    opts.engine = QE_ENGINE_HYBRID;
+    QeHybridOptions& h = opts.hybrid_opts;
+    h.partitioning = flags.find('P') != std::string::npos;
+    h.threshold_enabled = flags.find('T') != std::string::npos;
+    h.dagostino = flags.find('G') != std::string::npos;
+    h.backjumping = flags.find('J') != std::string::npos;
+  } else if (engine == "structural") {
+    opts.engine = QE_ENGINE_STRUCTURAL;
+    Structural_options_from_letters(&opts.structural_opts, flags.c_str());
+  } else {
+    opts.engine = QE_ENGINE_DREV;
+    opts.drev_opts.engine = std::stoi(engine);
+  }
   int status = 1;
   {
     ErrorMgrRecoveryPoint point(static_cast<ErrorMgr*>(VamorEnv_get_value(env, ENV_ERROR_MANAGER)));

@@ -9,12 +9,17 @@ per constraint, small coefficients, satisfiable by a random point):
           constraints satisfied by one of two points; every
           real variable is eliminated, the guards are kept (so the model
           enumeration "allsmt" can run as well)
-For each problem bench_qe_aprob runs with the SMT sub-engines fm (0), lw (1)
-and, for "guarded", allsmt (2) and the hybrid engine; z3 runs (apply qe) on the same problem. Each run
+For each problem bench_qe_aprob runs with each engine of --engines: the SMT
+sub-engines fm (0), lw (1), allsmt (2); "hybrid" with the letters of its
+searches after a colon (P partitioned, T threshold clusters, G D'Agostino,
+J backjumping); "structural" with the letters of its options after a colon
+(H hybrid core, E the SMT core with lw, A conjunct clusters, ...). Engines
+that keep only Boolean variables (allsmt, hybrid, structural with the hybrid
+core or allsmt) run on "guarded" only. z3 runs (apply qe) on the same problem. Each run
 has a time limit. Printed: CPU time in ms and result size (atom occurrences)
 of each, and whether z3 proves our result equivalent to the projection.
 
-usage: compare_aprob.py BENCH_QE_APROB [--timeout S] [--sizes n:m,...] [--seeds K]
+usage: compare_aprob.py BENCH_QE_APROB [--timeout S] [--sizes n:m,...] [--seeds K] [--engines e,e,...]
 """
 import argparse
 import os
@@ -79,9 +84,11 @@ def main():
     ap.add_argument("--timeout", type=float, default=20)
     ap.add_argument("--sizes", default="4:4,8:6,12:8,16:10,24:12")
     ap.add_argument("--seeds", type=int, default=2)
+    ap.add_argument("--engines", default="0,1,2,hybrid,hybrid:P,hybrid:PJ,structural:H,structural:HA,structural:EA")
     args = ap.parse_args()
-    print("%-8s %6s %4s | %-18s %-18s %-18s %-18s | %-14s" % ("shape", "n:m", "seed", "fm ms/size/ok", "lw ms/size/ok",
-                                                              "allsmt ms/size/ok", "hybrid ms/size/ok", "z3 qe ms/size"))
+    engines = args.engines.split(",")
+    print("%-8s %6s %4s | %s | %-14s" % ("shape", "n:m", "seed", " ".join("%-18s" % e for e in engines), "z3 qe ms/size"))
+    print("(cells: CPU ms / result atoms / z3's check)")
     with tempfile.TemporaryDirectory(prefix="qe_aprob_bench") as tmp:
         for shape in ("conj", "guarded"):
             for size in args.sizes.split(","):
@@ -92,8 +99,10 @@ def main():
                     with open(path, "w") as f:
                         f.write(aprob)
                     cells = []
-                    for sub in ("0", "1", "2", "hybrid"):
-                        if sub in ("2", "hybrid") and shape == "conj":
+                    for sub in engines:
+                        booleans_only = sub == "2" or sub.startswith("hybrid") or (
+                            sub.startswith("structural") and "E" not in sub.split(":", 1)[-1])
+                        if booleans_only and shape == "conj":
                             cells.append("-")
                             continue
                         p, _ = run([args.bench, path, sub], args.timeout)
@@ -111,7 +120,7 @@ def main():
                     script = decls + "(assert %s)\n(apply qe)\n" % projection
                     z, t = run(["z3", "-in"], args.timeout, script)
                     zc = "timeout" if z is None else "%d/%d" % (1000 * t, atoms_of_z3(z.stdout))
-                    print("%-8s %6s %4d | %-18s %-18s %-18s %-18s | %-14s" % (shape, size, seed, *cells, zc))
+                    print("%-8s %6s %4d | %s | %-14s" % (shape, size, seed, " ".join("%-18s" % c for c in cells), zc))
                     sys.stdout.flush()
 
 

@@ -210,11 +210,11 @@ void Abstraction_remove_class_bool_layers_from_class(SymbTable* st, const char* 
     SymbTable_remove_layer_from_class(st, BoolEnc_scalar_layer_to_bool_layer(env, l.c_str()), to_class);
 }
 
-void Abstraction_commit_class_layers(SymbTable* st, const char* layer_class, BddEnc* enc) {
+void Abstraction_commit_class_layers(SymbTable* st, const char* layer_class, BaseEnc* enc) {
   for (const std::string& l : class_layers(st, layer_class)) BaseEnc_commit_layer(enc, l.c_str());
 }
 
-void Abstraction_remove_class_layers(SymbTable* st, const char* layer_class, BddEnc* enc) {
+void Abstraction_remove_class_layers(SymbTable* st, const char* layer_class, BaseEnc* enc) {
   for (const std::string& l : class_layers(st, layer_class)) BaseEnc_remove_layer(enc, l.c_str());
 }
 
@@ -245,6 +245,8 @@ BddFsm* Abstraction_bddfsm_from_init_trans(VamorEnv* env, bdd_handle init, bdd_h
   ClusterList_destroy(parts);
   return fsm;
 }
+
+bool Abstraction_is_constant_type(int node_type) { return is_constant(node_type); }
 
 // ------------------------------------------------------------ timed expressions
 

@@ -16,8 +16,12 @@
 class VamorEnv;
 class SymbTable;
 class BddEnc;
+class BaseEnc;
 class BddFsm;
 class FairnessList;
+
+/* Whether a node type is a Boolean, numeric, word or real constant. */
+bool Abstraction_is_constant_type(int node_type);
 
 /* The variable a printed name stands for in the root context of `st`
    (normalised); `Abstraction_indexed_name_to_var` names it prefix + n. */
@@ -43,8 +47,8 @@ void Abstraction_add_class_bool_layers_to_class(SymbTable* st, const char* from_
 void Abstraction_remove_class_bool_layers_from_class(SymbTable* st, const char* from_class,
                                                      const char* to_class);
 /* Every layer of `layer_class` is committed to (removed from) `enc`. */
-void Abstraction_commit_class_layers(SymbTable* st, const char* layer_class, BddEnc* enc);
-void Abstraction_remove_class_layers(SymbTable* st, const char* layer_class, BddEnc* enc);
+void Abstraction_commit_class_layers(SymbTable* st, const char* layer_class, BaseEnc* enc);
+void Abstraction_remove_class_layers(SymbTable* st, const char* layer_class, BaseEnc* enc);
 
 /* A BDD machine of the environment's encoder with initial states `init`,
    the monolithic transition relation `trans` (both stay the caller's), no

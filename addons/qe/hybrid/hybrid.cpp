@@ -8,6 +8,7 @@
 #include "addons/drevlin/enc/DrevBoolSolverEnc.h"
 #include "addons/qe/hybrid/hybridBA.h"
 #include "addons/qe/qe.h"
+#include "addons/qe/structural/bddArray.h"
 #include "core/compile/PredicateNormaliser.h"
 #include "core/compile/compile.h"
 #include "core/compile/compileBool.h"
@@ -70,69 +71,53 @@ node_ptr to_literal(node_ptr var, void* data) {
   return BiMap_inverse_get(static_cast<HybridQeContext*>(data)->atom_map, var);
 }
 
-struct Search {
-  BddEnc* bdd_enc;
-  DdManager* dd;
-  DrevBoolSolverEnc* encoder;
-  drev_bool_solver solver;
-  QeHybridVarTest is_kept;
-  QeHybridVarTest is_concrete;
-  QeHybridToLiteral to_literal;
-  void* data;
-};
-
-/* The then- or else-cofactor of f, referenced. */
-bdd_handle child(DdManager* dd, bdd_handle f, bool then) {
-  bdd_handle raw = then ? bdd_then(dd, f) : bdd_else(dd, f);
-  return bdd_is_complemented(dd, f) ? bdd_not(dd, raw) : bdd_dup(dd, raw);
+/* With backjumping every variable is assumed: an abstraction variable as
+   its atom, any other as itself. */
+node_ptr to_term_literal(node_ptr var, void* data) {
+  auto* ctx = static_cast<HybridQeContext*>(data);
+  if (node_get_type(var) != NEXT && BiMap_codomain_contains(ctx->atom_map, var))
+    return BiMap_inverse_get(ctx->atom_map, var);
+  return var;
 }
 
-bdd_handle search(Search& s, bdd_handle f);
-
-/* The branch under the assumption l = polarity: FALSE when the branch or
-   the theory refutes it. */
-bdd_handle assumed(Search& s, bdd_handle branch, drev_term l, int polarity) {
-  drev_bool_solver_push_assumption(s.solver, l, polarity);
-  bdd_handle r = nullptr;
-  drev_term conflict{};
-  if (bdd_is_false(s.dd, branch) || drev_bool_solver_next_conflict(s.solver, nullptr, &conflict) == 0) {
-    r = bdd_false(s.dd);
-  } else {
-    r = search(s, branch);
-  }
-  drev_bool_solver_pop_assumption(s.solver, l);
-  return r;
+/* The concretisation's leaf: an abstraction variable becomes its atom. */
+node_ptr concrete_leaf(node_ptr leaf, void* data) {
+  auto* ctx = static_cast<HybridQeContext*>(data);
+  return BiMap_codomain_contains(ctx->atom_map, leaf) ? BiMap_inverse_get(ctx->atom_map, leaf) : leaf;
 }
 
-bdd_handle search(Search& s, bdd_handle f) {
-  if (bdd_is_constant_node(s.dd, f)) return bdd_dup(s.dd, f);
-  bdd_handle t = child(s.dd, f, true);
-  bdd_handle e = child(s.dd, f, false);
-  node_ptr v = BddEnc_get_var_name_from_index(s.bdd_enc, bdd_top_index(s.dd, f));
-  bdd_handle result = nullptr;
-  if (s.is_concrete(v, s.data)) {
-    bdd_handle r1 = search(s, t);
-    bdd_handle r0 = search(s, e);
-    if (s.is_kept(v, s.data)) {
-      bdd_handle var = BddEnc_expr_to_bdd(s.bdd_enc, v, nullptr);
-      result = bdd_ite(s.dd, var, r1, r0);
-      bdd_free(s.dd, var);
-    } else {
-      result = bdd_or(s.dd, r1, r0);
-    }
-    bdd_free(s.dd, r1);
-    bdd_free(s.dd, r0);
-  } else {
-    drev_term l = DrevBoolSolverEnc_expr_to_term(s.encoder, s.to_literal(v, s.data));
-    bdd_handle r1 = assumed(s, t, l, 1);
-    bdd_handle r0 = assumed(s, e, l, 0);
-    result = bdd_or(s.dd, r1, r0);
-    bdd_free(s.dd, r1);
-    bdd_free(s.dd, r0);
+void add_atoms_to_solver(HybridQeContext& ctx) {
+  NodeList_ptr atoms = BiMap_get_domain(ctx.atom_map);
+  ListIter_ptr it;
+  NODE_LIST_FOREACH(atoms, it) {
+    drev_bool_solver_add_term(DrevBoolSolverEnc_get_bool_solver(ctx.encoder),
+                              DrevBoolSolverEnc_expr_to_term(ctx.encoder, NodeList_elem_at(atoms, it)));
   }
-  bdd_free(s.dd, t);
-  bdd_free(s.dd, e);
-  return result;
+}
+
+/* The partitioned searches, over the conjuncts of the abstraction. */
+bdd_handle project_partitioned(const QeHybridOptions& opts, HybridQeContext& ctx, BddEnc* bdd_enc, ExprMgr* exprs,
+                               SymbTable_ptr st, node_ptr abstracted) {
+  BddArray_ptr array = BddArray_from_expr(bdd_enc, abstracted);
+  if (opts.threshold_enabled) {
+    BddArray_ptr clustered = BddArray_cluster(array, opts.threshold_value);
+    BddArray_destroy(array);
+    array = clustered;
+  }
+  struct Owner {
+    BddArray_ptr a;
+    ~Owner() { BddArray_destroy(a); }
+  } owner{array};
+  if (!opts.backjumping) {
+    add_atoms_to_solver(ctx);
+    return Qe_Hybrid_project_bdd_array(array, bdd_enc, ctx.encoder, is_kept, is_concrete, to_literal, opts.dagostino,
+                                       &ctx);
+  }
+  node_ptr concrete = HybridBA_concretize_formula(abstracted, exprs, st, exprs, st, concrete_leaf, &ctx);
+  drev_bool_solver_assert(DrevBoolSolverEnc_get_bool_solver(ctx.encoder),
+                          DrevBoolSolverEnc_expr_to_term(ctx.encoder, concrete));
+  return Qe_Hybrid_project_bdd_array_backjumping(array, bdd_enc, ctx.encoder, is_kept, is_concrete, to_term_literal,
+                                                 opts.dagostino, &ctx);
 }
 
 /* Abstraction variables are always quantified: a kept variable that BDDs
@@ -147,28 +132,9 @@ void refuse_unencodable_keep_set(VamorEnv* env, Set_t keep_set, hash_ptr memo) {
   }
 }
 
-/* The settings that need the BDD arrays of the structural engine, which
-   this build lacks: refused rather than run differently. */
-void refuse_unbuilt_settings(VamorEnv* env, const QeHybridOptions& opts) {
-  const char* option = opts.partitioning ? "qe.hybrid.partitioning_enabled"
-                       : opts.backjumping ? "qe.hybrid.backjumping_enabled"
-                                          : nullptr;
-  if (option != nullptr)
-    ErrorMgr_report_error(errmgr(env), "The hybrid quantifier elimination with %s is not available in this build\n",
-                          option);
-}
-
 }  // namespace
 
-bdd_handle Qe_Hybrid_project_bdd(bdd_handle bdd, BddEnc* bdd_enc, DrevBoolSolverEnc* encoder, QeHybridVarTest kept,
-                                 QeHybridVarTest concrete, QeHybridToLiteral literal, void* data) {
-  Search s{bdd_enc, BddEnc_get_dd_manager(bdd_enc), encoder, DrevBoolSolverEnc_get_bool_solver(encoder), kept, concrete,
-           literal, data};
-  return search(s, bdd);
-}
-
 bdd_handle Qe_Hybrid_project(QeHybridOptions opts, VamorEnv* env, Set_t keep_set, node_ptr formula) {
-  refuse_unbuilt_settings(env, opts);
   SymbTable_ptr st = symb_table(env);
   {
     hash_ptr memo = new_assoc();
@@ -211,13 +177,9 @@ bdd_handle Qe_Hybrid_project(QeHybridOptions opts, VamorEnv* env, Set_t keep_set
   BaseEnc_commit_layer(bool_enc, QE_HYBRID_LAYER_NAME);
   BaseEnc_commit_layer(bdd_enc, QE_HYBRID_LAYER_NAME);
   cleanup.committed = true;
+  if (opts.partitioning) return project_partitioned(opts, ctx, bdd_enc, exprs, st, abstracted);
   bdd_handle f = BddEnc_expr_to_bdd(bdd_enc, abstracted, nullptr);
-  NodeList_ptr atoms = BiMap_get_domain(ctx.atom_map);
-  ListIter_ptr it;
-  NODE_LIST_FOREACH(atoms, it) {
-    drev_bool_solver_add_term(DrevBoolSolverEnc_get_bool_solver(ctx.encoder),
-                              DrevBoolSolverEnc_expr_to_term(ctx.encoder, NodeList_elem_at(atoms, it)));
-  }
+  add_atoms_to_solver(ctx);
   bdd_handle result = Qe_Hybrid_project_bdd(f, bdd_enc, ctx.encoder, is_kept, is_concrete, to_literal, &ctx);
   bdd_free(dd, f);
   return result;

@@ -12,6 +12,7 @@
 
 class BddEnc;
 class DrevBoolSolverEnc;
+struct BddArray;
 class VamorEnv;
 
 #define QE_HYBRID_LAYER_NAME "__qehybrid_balayer__"
@@ -24,6 +25,18 @@ bdd_handle Qe_Hybrid_project(QeHybridOptions opts, VamorEnv* env, Set_t keep_set
 typedef bool (*QeHybridVarTest)(node_ptr var, void* data);
 typedef node_ptr (*QeHybridToLiteral)(node_ptr var, void* data);
 
-/* The search over one BDD, without backjumping. */
+/* The searches. Without backjumping the solver knows the atoms only and
+   `to_literal` gives the atom of an abstraction variable; with backjumping
+   the solver holds the concretised formula and `to_literal` gives a term
+   for every variable. Each returns a BDD the caller owns. */
 bdd_handle Qe_Hybrid_project_bdd(bdd_handle bdd, BddEnc* bdd_enc, DrevBoolSolverEnc* encoder, QeHybridVarTest is_kept,
                                  QeHybridVarTest is_concrete, QeHybridToLiteral to_literal, void* data);
+bdd_handle Qe_Hybrid_project_bdd_backjumping(bdd_handle bdd, BddEnc* bdd_enc, DrevBoolSolverEnc* encoder,
+                                             QeHybridVarTest is_kept, QeHybridVarTest is_concrete,
+                                             QeHybridToLiteral to_literal, bool dagostino, void* data);
+bdd_handle Qe_Hybrid_project_bdd_array(BddArray* array, BddEnc* bdd_enc, DrevBoolSolverEnc* encoder,
+                                       QeHybridVarTest is_kept, QeHybridVarTest is_concrete,
+                                       QeHybridToLiteral to_literal, bool dagostino, void* data);
+bdd_handle Qe_Hybrid_project_bdd_array_backjumping(BddArray* array, BddEnc* bdd_enc, DrevBoolSolverEnc* encoder,
+                                                   QeHybridVarTest is_kept, QeHybridVarTest is_concrete,
+                                                   QeHybridToLiteral to_literal, bool dagostino, void* data);

@@ -123,6 +123,33 @@ node_ptr formula(Walk& w, node_ptr e, bool in_next) {
   }
 }
 
+/* A FAILURE rest of a case chain, made again in the destination. */
+node_ptr copied_failure(Walk& w, node_ptr failure) {
+  if (w.src_nodes == w.dst_nodes) return failure;
+  return NodeMgr_find_node(w.dst_nodes, FAILURE, car(failure), cdr(failure));
+}
+
+node_ptr refinement_formula(Walk& w, node_ptr e) {
+  switch (node_get_type(e)) {
+    case ARRAY: case ATOM: case EQUAL: case LE: case SETIN: case DOT: case BIT: return w.atom(e, w.data);
+    case FALSE: return ExprMgr_false(w.dst_exprs);
+    case TRUE: return ExprMgr_true(w.dst_exprs);
+    case CASE: case IFTHENELSE: {
+      node_ptr rest = cdr(e);
+      node_ptr r = node_get_type(rest) == FAILURE ? copied_failure(w, rest) : refinement_formula(w, rest);
+      return ExprMgr_ite(w.dst_exprs, refinement_formula(w, car(car(e))), refinement_formula(w, cdr(car(e))), r,
+                         w.dst_st);
+    }
+    case IMPLIES: case IFF: case OR: case XOR: case XNOR: case AND: {
+      node_ptr l = refinement_formula(w, car(e));
+      return NodeMgr_find_node(w.dst_nodes, node_get_type(e), l, refinement_formula(w, cdr(e)));
+    }
+    case NOT: return ExprMgr_not(w.dst_exprs, refinement_formula(w, car(e)));
+    case NEXT: return ExprMgr_next(w.dst_exprs, w.atom(car(e), w.data), w.dst_st);
+    default: UTILS_UNREACHABLE_IN("hybridBA", "refinement_formula");
+  }
+}
+
 }  // namespace
 
 node_ptr HybridBA_abstract_formula(node_ptr f, ExprMgr* src_exprs, SymbTable* src_st, ExprMgr* dst_exprs,
@@ -131,4 +158,12 @@ node_ptr HybridBA_abstract_formula(node_ptr f, ExprMgr* src_exprs, SymbTable* sr
   Walk w{src_exprs, src_st, dst_exprs, dst_st, NodeMgr_get(env), NodeMgr_get(SymbTable_get_environment(dst_st)),
          atom_fun, data, env};
   return formula(w, f, false);
+}
+
+node_ptr HybridBA_concretize_formula(node_ptr f, ExprMgr* src_exprs, SymbTable* src_st, ExprMgr* dst_exprs,
+                                     SymbTable* dst_st, HybridBAAtomFun leaf, void* data) {
+  VamorEnv* env = SymbTable_get_environment(src_st);
+  Walk w{src_exprs, src_st, dst_exprs, dst_st, NodeMgr_get(env), NodeMgr_get(SymbTable_get_environment(dst_st)),
+         leaf, data, env};
+  return refinement_formula(w, f);
 }

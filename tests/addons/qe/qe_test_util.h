@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <set>
@@ -22,6 +26,22 @@
 #include "core/node/printers/printers.h"
 #include "core/utils/ErrorMgr.h"
 #include "smt/simplify/z3_util.h"
+#include "test_paths.h"
+
+/* The problem files of the corpus, in name order. */
+inline std::vector<std::string> qe_corpus() {
+  const std::string dir = test_util::source_dir() + "/tests/addons/qe/corpus";
+  std::vector<std::string> files;
+  if (DIR* d = opendir(dir.c_str())) {
+    while (dirent* e = readdir(d)) {
+      const std::string name = e->d_name;
+      if (name.size() > 6 && name.substr(name.size() - 6) == ".aprob") files.push_back(dir + "/" + name);
+    }
+    closedir(d);
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
 
 class QeTest : public AddonsEnvTest {
  protected:
@@ -33,6 +53,25 @@ class QeTest : public AddonsEnvTest {
     node_ptr tree = nullptr;
     ASSERT_EQ(Qe_parse_problem_string(env, (vars + "\nABSTRACT TRUE;").c_str(), &tree), 0) << err.take();
     Qe_declare_problem_variables(env, tree);
+  }
+  /* The problem of a file, read again after its elimination declared its
+     variables. */
+  node_ptr problem_of(const std::string& path) {
+    FILE* f = std::fopen(path.c_str(), "r");
+    node_ptr tree = nullptr;
+    EXPECT_EQ(Qe_parse_problem_file(env, f, path.c_str(), &tree), 0);
+    std::fclose(f);
+    node_ptr formula = Qe_prepare_problem_formula(env, Qe_problem_get_formula(tree));
+    if (node_get_type(formula) != QE_EXISTS) formula = NodeMgr_find_node(NodeMgr_get(env), QE_EXISTS, nullptr, formula);
+    return formula;
+  }
+  bool keeps_only_booleans(node_ptr problem) {
+    Set_t free = Qe_get_free_variables(env, problem);
+    bool all = true;
+    for (Set_Iterator_t it = Set_get_first(free); !Set_iter_is_end(it); it = Set_iter_next(it))
+      all = all && SymbTable_is_symbol_bool_var(st(), Set_iter_get_member(it));
+    Set_release(free);
+    return all;
   }
   /* A formula text read, flattened, normalised and type-checked. */
   node_ptr formula(const std::string& text) {
@@ -157,6 +196,11 @@ class QeTest : public AddonsEnvTest {
   void expect_projection(node_ptr result, node_ptr problem, const std::string& what) {
     ASSERT_NE(result, nullptr) << what << err.take();
     EXPECT_TRUE(qe_is_quantifier_free_formula(env, result)) << what << ": " << print(result);
+    expect_equivalent(result, problem, what);
+  }
+  /* Whether z3 proves two formulas (existentials allowed) equivalent. */
+  void expect_equivalent(node_ptr result, node_ptr problem, const std::string& what) {
+    ASSERT_NE(result, nullptr) << what;
     vars.clear();
     const std::string r = smt(result);
     const std::string f = smt(problem);

@@ -3,8 +3,6 @@
 // proves each result equivalent to the problem's projection. The model
 // enumeration keeps only Boolean variables and refuses the others; the
 // engines not in this build are refused too.
-#include <dirent.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
@@ -20,20 +18,6 @@
 
 namespace {
 
-std::vector<std::string> corpus() {
-  const std::string dir = test_util::source_dir() + "/tests/addons/qe/corpus";
-  std::vector<std::string> files;
-  if (DIR* d = opendir(dir.c_str())) {
-    while (dirent* e = readdir(d)) {
-      const std::string name = e->d_name;
-      if (name.size() > 6 && name.substr(name.size() - 6) == ".aprob") files.push_back(dir + "/" + name);
-    }
-    closedir(d);
-  }
-  std::sort(files.begin(), files.end());
-  return files;
-}
-
 class QeEngineTest : public QeTest {
  protected:
   QeOptions drev(int sub_engine) {
@@ -42,29 +26,10 @@ class QeEngineTest : public QeTest {
     o.drev_opts.engine = sub_engine;
     return o;
   }
-  /* The problem of a file, read again after its elimination declared its
-     variables. */
-  node_ptr problem_of(const std::string& path) {
-    FILE* f = std::fopen(path.c_str(), "r");
-    node_ptr tree = nullptr;
-    EXPECT_EQ(Qe_parse_problem_file(env, f, path.c_str(), &tree), 0);
-    std::fclose(f);
-    node_ptr formula = Qe_prepare_problem_formula(env, Qe_problem_get_formula(tree));
-    if (node_get_type(formula) != QE_EXISTS) formula = NodeMgr_find_node(NodeMgr_get(env), QE_EXISTS, nullptr, formula);
-    return formula;
-  }
-  bool keeps_only_booleans(node_ptr problem) {
-    Set_t free = Qe_get_free_variables(env, problem);
-    bool all = true;
-    for (Set_Iterator_t it = Set_get_first(free); !Set_iter_is_end(it); it = Set_iter_next(it))
-      all = all && SymbTable_is_symbol_bool_var(st(), Set_iter_get_member(it));
-    Set_release(free);
-    return all;
-  }
 };
 
 TEST_F(QeEngineTest, CorpusEliminatedByEverySubEngineIsTheProjection) {
-  const std::vector<std::string> files = corpus();
+  const std::vector<std::string> files = qe_corpus();
   ASSERT_GE(files.size(), 10u) << "the corpus is missing";
   int refused = 0, checked = 0;
   for (const std::string& path : files) {
@@ -93,7 +58,7 @@ TEST_F(QeEngineTest, CorpusEliminatedByEverySubEngineIsTheProjection) {
 
 TEST_F(QeEngineTest, CorpusEliminatedByTheHybridEngine) {
   int refused = 0, checked = 0;
-  for (const std::string& path : corpus()) {
+  for (const std::string& path : qe_corpus()) {
     node_ptr result = nullptr;
     const bool ran = runs([&] { result = Qe_eliminate_from_file(env, path.c_str(), Qe_default_options()); });
     const std::string messages = err.take();
@@ -113,25 +78,15 @@ TEST_F(QeEngineTest, CorpusEliminatedByTheHybridEngine) {
   EXPECT_GE(checked, 3);
 }
 
-TEST_F(QeEngineTest, SettingsAndEnginesNotBuiltAreRefusedWithTheirName) {
+TEST_F(QeEngineTest, TheHybridEngineLeavesNoLayerBehind) {
   const std::string path = write_file("p.aprob", "VAR a : boolean; b : boolean;\nABSTRACT exists a : (a & b);");
-  QeOptions o = Qe_default_options();
-  o.engine = QE_ENGINE_STRUCTURAL;
-  EXPECT_FALSE(runs([&] { Qe_eliminate_from_file(env, path.c_str(), o); }));
-  EXPECT_NE(err.take().find("\"structural\" (qe.engine) is not available"), std::string::npos);
-  o = Qe_default_options();
-  o.hybrid_opts.partitioning = true;
-  EXPECT_FALSE(runs([&] { Qe_eliminate_from_file(env, path.c_str(), o); }));
-  EXPECT_NE(err.take().find("qe.hybrid.partitioning_enabled is not available"), std::string::npos);
-  o.hybrid_opts.partitioning = false;
-  o.hybrid_opts.backjumping = true;
-  EXPECT_FALSE(runs([&] { Qe_eliminate_from_file(env, path.c_str(), o); }));
-  EXPECT_NE(err.take().find("qe.hybrid.backjumping_enabled is not available"), std::string::npos);
-  // the problem's variables and the engine's layer are gone from the encoders
-  o.hybrid_opts.backjumping = false;
-  node_ptr r = Qe_eliminate_from_file(env, path.c_str(), o);
-  EXPECT_EQ(print(r), "b");
-  EXPECT_EQ(SymbTable_get_layer(st(), "__qehybrid_balayer__"), nullptr);
+  for (bool partitioning : {false, true}) {
+    QeOptions o = Qe_default_options();
+    o.hybrid_opts.partitioning = partitioning;
+    o.hybrid_opts.backjumping = partitioning;
+    EXPECT_EQ(print(Qe_eliminate_from_file(env, path.c_str(), o)), "b") << err.take();
+    EXPECT_EQ(SymbTable_get_layer(st(), "__qehybrid_balayer__"), nullptr);
+  }
 }
 
 TEST_F(QeEngineTest, AllsmtEdgeCases) {

@@ -1,5 +1,6 @@
 // Lassos of purely Boolean systems: bounded model checking of liveness
-// properties (the signal must eventually hold for ever) in lasso mode.
+// properties (the signal must eventually hold for ever) in lasso mode, and
+// the Boolean IC3 engine's k-liveness with its lasso search ("klive.bmc").
 // Every lasso is replayed by z3: initial first state, each step a
 // transition, the last state equal to an earlier one, the signal false in
 // the loop between them.
@@ -95,6 +96,34 @@ TEST(BooleanLassoBmc, PropertiesInTurnAnswerAsFreshProvers)
         EXPECT_EQ(prove_bmc(fresh, prop, 8), expected[round]);
         EXPECT_EQ(drev_ic3_prove(s.h, prop), expected[round]);
         if (expected[round] == 1) ic3_test::check_lasso(s.h, s.tm(), prop);
+    }
+}
+
+// The Boolean IC3 engine refutes a liveness property by the lasso that its
+// bounded model checker finds beside k-liveness, and proves the one that
+// holds. Without the lasso search a violated property only raises k; the
+// counter's latches are part of every bad cube (a cube over the signal
+// alone would be blocked by the initial states and "prove" the property).
+TEST(BooleanLassoBmc, KLivenessWithLassoSearchDecidesBothWays)
+{
+    for (int signal : {5, 3}) {
+        SCOPED_TRACE("signal " + std::to_string(signal));
+        Session s(stopping_counter(3, signal));
+        ASSERT_EQ(drev_ic3_set_option(s.h, "klive.bmc", "true"), 0);
+        ASSERT_EQ(drev_ic3_init(s.h, 0), 0) << s.error();
+        const int r = drev_ic3_prove(s.h, 0);
+        if (signal == 3) {
+            EXPECT_EQ(r, 0) << s.error();
+            continue;
+        }
+        ASSERT_EQ(r, 1) << s.error();
+        ic3_test::check_lasso(s.h, s.tm(), 0);
+    }
+    for (const std::string &m : {stopping_counter(3, 5), toggle}) {
+        Session plain(m);
+        ASSERT_EQ(drev_ic3_set_option(plain.h, "klive.max_k", "4"), 0);
+        ASSERT_EQ(drev_ic3_init(plain.h, 0), 0) << plain.error();
+        EXPECT_EQ(drev_ic3_prove(plain.h, m == toggle ? 1 : 0), -4);
     }
 }
 

@@ -1,6 +1,7 @@
 // LTL properties of finite Boolean machines through the IC3 engines: the
 // property's tableau gives a liveness property of a purely Boolean system,
-// which bounded model checking refutes by lassos. Judges: the framework's own
+// which bounded model checking refutes by lassos and the Boolean IC3 engine
+// decides by k-liveness with its lasso search. Judges: the framework's own
 // LTL checkers, BDD-based (complete) and SAT-based BMC (bounded), on a
 // table of small machines and on seeded random ones; every lasso is
 // replayed by z3 on the transition system handed to the engines.
@@ -104,6 +105,18 @@ class Ic3LassoTest : public AddonsEnvTest {
     }
     return r;
   }
+  // The Boolean IC3 engine with k-liveness and its lasso search.
+  Prop_Status ic3_klive(int i) {
+    Ic3SmtOptions o;
+    Ic3_options_init_klive(&o, env);
+    o.engine_mode = 0;
+    o.klive_bmc = true;
+    EXPECT_EQ(Ic3_smt_check_ltl_klive(env, prop(i), &o, nullptr, nullptr), 0) << out.take() << err.take();
+    const Prop_Status s = Prop_get_status(prop(i));
+    Prop_set_status(prop(i), Prop_Unchecked);
+    Prop_set_trace(prop(i), 0);
+    return s;
+  }
   void judge_all(const Machine& m) {
     build(m);
     for (int i = 0; i < static_cast<int>(m.ltl.size()); ++i) {
@@ -116,6 +129,7 @@ class Ic3LassoTest : public AddonsEnvTest {
       // a shortest lasso of the product is shorter than the bound.
       const int bmc = lasso_bmc(i, 48);
       EXPECT_EQ(bmc, bdd == Prop_False ? 1 : -4) << "lasso BMC";
+      EXPECT_EQ(ic3_klive(i), bdd) << "IC3 with k-liveness";
     }
   }
 };

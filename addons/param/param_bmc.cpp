@@ -212,6 +212,8 @@ struct BmcSynthesis {
   // frozen), so "NOT region -> property" says as much as a machine whose
   // initial states are restricted to NOT region.
   bool complete(int k) {
+    // Every valuation is bad already: nothing is left to check.
+    if (region == ExprMgr_true(c.em)) return true;
     if (c.verbose() > 0) StreamMgr_print_output(c.streams, "\nPARAM-LTL: IC3 check started.\n");
     Prop_ptr outside = prop_like(env, copy, ExprMgr_implies(c.em, ExprMgr_not(c.em, region),
                                                                 Prop_get_expr_core(copy)));

@@ -183,14 +183,15 @@ class ParamLtlTest : public ParamSynthesisTest {
   }
 };
 
-// Method 2 (BMC up to "bmc_length"): for every valuation v the region
+// Methods 2 (BMC up to "bmc_length") and 3 (BMC, then IC3 looks for a
+// counterexample outside the region): for every valuation v the region
 // holds at v exactly when the property holds under v, both judged by the
 // BDD LTL checker; the property itself gets no verdict. The solutions are
 // read from the solver's model whether or not traces are kept.
 TEST_F(ParamLtlTest, BmcRegionIsExactlyTheGoodValuations) {
   for (bool counter_examples : {true, false}) {
     OptsHandler_set_bool_option_value(opts, "counter_examples", counter_examples);
-    for (int method : {2}) {
+    for (int method : {2, 3}) {
       for (int i = 0; i < static_cast<int>(std::size(kLtlProps)); ++i) {
         SCOPED_TRACE("method " + std::to_string(method) + ", " + kLtlProps[i] +
                      (counter_examples ? "" : ", no counterexamples"));

@@ -24,6 +24,7 @@
 #include "core/bmc/bmc.h"
 #include "core/bmc/bmcUtils.h"
 #include "core/compile/symb_table/SymbTable.h"
+#include "core/compile/symb_table/SymbType.h"
 #include "core/enc/bdd/BddEnc.h"
 #include "core/fsm/sexp/SexpFsm.h"
 #include "core/mc/mcCheck.h"
@@ -279,6 +280,17 @@ node_ptr param_compute_region_bmc_ltl(VamorEnv* env, Prop_ptr prop, NodeList_ptr
   (void)cardinality_bound;
   if (!opts.keep_sign || !opts.monotonic || !opts.bmc_flag)
     Utils_reached_invalid_code("addons/param/param_bmc", __LINE__, __func__);
+  // The blocked sets are read off the false Boolean parameters.
+  auto* st = static_cast<SymbTable*>(VamorEnv_get_value(env, ENV_SYMB_TABLE));
+  for (ListIter_ptr it = NodeList_first_iter(params); !NodeListIter_is_end(it); it = NodeListIter_next(it)) {
+    node_ptr p = NodeList_elem_at(params, it);
+    if (!SymbTable_is_symbol_var(st, p) || !SymbType_is_boolean(SymbTable_get_var_type(st, p))) {
+      StreamMgr_nprint_error(static_cast<StreamMgr*>(VamorEnv_get_value(env, ENV_STREAM_MANAGER)),
+                             static_cast<MasterPrinter*>(VamorEnv_get_value(env, ENV_WFF_PRINTER)),
+                             "Parameter synthesis by BMC needs Boolean parameters: %N is not one.\n", p);
+      return nullptr;
+    }
+  }
   BmcSynthesis s(env, prop, params, max_bound, ic3_check);
   return s.run();
 }

@@ -9,7 +9,8 @@
    1 .. max_bound are enumerated, each blocking the parameter values it
    uses; with `ic3_check` the IC3 library then looks for a counterexample
    outside the region found, which raises the bound by 3 and goes on.
-   `keep_sign`, `monotonic` and `bmc_flag` must all be set. */
+   `keep_sign`, `monotonic` and `bmc_flag` must all be set. A parameter that
+   is no Boolean variable is reported on the error stream: no region (null). */
 node_ptr param_compute_region_bmc_ltl(VamorEnv* env, Prop_ptr prop, NodeList_ptr params, ParamOptions opts,
                                       int cardinality_bound, int max_bound, bool ic3_check);
 

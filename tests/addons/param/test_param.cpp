@@ -160,7 +160,7 @@ const char* const kLtlProps[] = {
 std::string ltl_model() {
   std::string m =
       "MODULE main\n"
-      "FROZENVAR p : boolean; q : boolean;\n"
+      "FROZENVAR p : boolean; q : boolean; n : 0..3;\n"
       "IVAR i : boolean;\n"
       "VAR e : boolean; x : boolean; y : boolean;\n"
       "ASSIGN init(e) := FALSE; next(e) := e | (i & !p & !q);\n"
@@ -227,6 +227,21 @@ TEST_F(ParamLtlTest, CompletenessCheckFindsWhatTheBoundMissed) {
     EXPECT_EQ(holds_ltl("(!p & !q) -> (" + text(region) + ")"), method == 2) << text(region);
     EXPECT_TRUE(holds_ltl("(p | q) -> (" + text(region) + ")")) << text(region);
   }
+}
+
+// The blocked sets are read off false Boolean parameters: a numeric one is
+// refused with its name, and no region is given.
+TEST_F(ParamLtlTest, NumericParameterIsRefused) {
+  node_ptr parsed = nullptr;
+  ASSERT_EQ(Parser_read_simple_expr_from_string(env, "n", &parsed), 0);
+  NodeList_append(params, Compile_FlattenExpr(static_cast<SymbTable*>(VamorEnv_get_value(env, ENV_SYMB_TABLE)),
+                                              car(parsed), nullptr));
+  ParamOptions o;
+  o.method = 2;
+  o.monotonic = true;
+  o.bmc_flag = true;
+  EXPECT_EQ(Param_compute_region(env, prop(0), params, o, 0), nullptr);
+  EXPECT_NE(err.take().find("Parameter synthesis by BMC needs Boolean parameters: n is not one.\n"), std::string::npos);
 }
 
 }  // namespace

@@ -64,6 +64,8 @@ struct IC3CoreState {
     std::vector<int> frame_acts;         // activation literal of each frame
     std::vector<std::int64_t> frame_dead; // inactive records per frame
     int init_act = 0, trans_act = 0, bad_act = 0;
+    // The bad states of the search: NOT property, or the k-liveness bound.
+    AigLiteral bad = 0;
     IC3SatSolver *lift_solver = nullptr;
     CnfManager *lift_cnf = nullptr;
     int lift_not_init_act = 0, lift_trans_act = 0, lift_bad_act = 0, lift_init_act = 0;

@@ -1,5 +1,7 @@
 #include "ic3engines/ic3_drev_solver.h"
 
+#include "ic3engines/unroller_smt.h"
+
 #include "ic3engines/ic3_minisat_solver.h"
 
 #include "ic3engines/cnf_manager.h"
@@ -7,6 +9,7 @@
 #include "ic3engines/options_manager.h"
 #include "ic3engines/smt_model_manager.h"
 #include "ic3engines/unroller.h"
+#include "ic3engines/unroller_smt.h"
 #include "smt/api/model_store.h"
 #include "smt/dpll/dpll_solver.h"
 #include "smt/dpll/ghost_filter.h"
@@ -226,9 +229,13 @@ CnfManager *IC3DrevSolverFactory::make_cnf_manager(ModelManager &model, IC3SatSo
     return new SmtCnfManager(model, static_cast<IC3SmtSolver *>(solver));
 }
 
+// The SMT factories unroll at the level of terms, so that a theory atom at
+// a step is the atom over the variables' copies at that step.
 Unroller *IC3DrevSolverFactory::make_unroller(ModelManager &model)
 {
-    return new Unroller(&model);
+    auto *smt = dynamic_cast<SmtModelManager *>(&model);
+    if (boolean_only_ || !smt) return new Unroller(&model);
+    return new SmtAbstractorUnroller(*smt);
 }
 
 const IC3DrevSolverOptions &IC3DrevSolverFactory::get_solver_options(OptionsManager &options)

@@ -79,6 +79,7 @@ void IC3SatInitializer::load_trans(IC3SatSolver *solver, CnfManager *cnf, int in
     solver->add_clause(-trans_act, cnf->encode(m.get_trans()));
     AigLiteral p = m.properties()[core_->prop_index].formula;
     solver->add_clause(-bad_act, cnf->encode(aig_not(p)));
+    core_->bad = aig_not(p);
 }
 
 namespace {
@@ -220,6 +221,7 @@ void IC3SatKLiveHandler::set_bad(AigLiteral bad)
     s.solver->add_clause(-s.bad_act);
     s.bad_act = s.solver->new_var();
     s.solver->add_clause(-s.bad_act, s.cnf->encode(bad));
+    s.bad = bad;
     s.lift_solver->add_clause(-s.lift_bad_act);
     s.lift_bad_act = s.lift_solver->new_var();
     s.lift_solver->add_clause(-s.lift_bad_act, s.lift_cnf->encode(bad));

@@ -219,7 +219,10 @@ void IC3SatModelGeneralizer::core_lifting(int level, const Cube &state, const Cu
         ++s.temp_clauses;
         work_inputs = inputs;
     } else {
-        p = s.cnf->lookup(s.model->properties()[s.prop_index].formula);
+        // Not bad: the current bad states, which k-liveness replaces by
+        // the bound on its counter; the property alone would drop the
+        // counter's latches from the cube.
+        p = s.cnf->lookup(aig_not(s.bad));
     }
     Cube r(state);
     std::sort(r.begin(), r.end(), cube_lit_less);

@@ -3,6 +3,8 @@
 
 #include <cstdlib>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "addons/aig/aigInt.h"
 #include "addons/core/addonsCore.h"
@@ -298,6 +300,39 @@ int Ic3_smt_check_props(VamorEnv* env, const std::vector<Prop_ptr>& props, const
   return 0;
 }
 
+// One signal for the tableau's justice constraints (TRUE for none), which
+// holds infinitely often on a path exactly when each of them does: a path
+// on which only some of them hold infinitely often is no run of the
+// tableau. With several constraints j1 .. jn, latch bi remembers that ji
+// held since the signal last did; the signal holds when every ji holds or
+// has held, and then the latches start afresh.
+static node_ptr ic3_smt_single_justice(SymbTable* st, SymbLayer* layer, FlatHierarchy* fh) {
+  VamorEnv* env = SymbTable_get_environment(st);
+  ExprMgr_ptr em = exprs(env);
+  node_ptr justice = FlatHierarchy_get_justice(fh);
+  if (justice == nullptr) return ExprMgr_true(em);
+  if (cdr(justice) == nullptr) return car(justice);
+  std::vector<std::pair<node_ptr, node_ptr>> seen;  // (bi, bi | ji)
+  node_ptr all = ExprMgr_true(em);
+  for (node_ptr j = justice; j != nullptr; j = cdr(j)) {
+    node_ptr b = SymbTable_get_fresh_symbol(st, "__ltl_justice_seen_");
+    SymbLayer_declare_state_var(layer, b, SymbType_create(env, SYMB_TYPE_BOOLEAN, nullptr));
+    FlatHierarchy_add_var(fh, b);
+    node_ptr held = ExprMgr_or(em, b, car(j));
+    all = ExprMgr_and(em, all, held);
+    seen.emplace_back(b, held);
+  }
+  node_ptr init = FlatHierarchy_get_init(fh), trans = FlatHierarchy_get_trans(fh);
+  for (const auto& [b, held] : seen) {
+    init = ExprMgr_and(em, init != nullptr ? init : ExprMgr_true(em), ExprMgr_not(em, b));
+    trans = ExprMgr_and(em, trans != nullptr ? trans : ExprMgr_true(em),
+                        ExprMgr_iff(em, ExprMgr_next(em, b, st), ExprMgr_and(em, held, ExprMgr_not(em, all))));
+  }
+  FlatHierarchy_set_init(fh, init);
+  FlatHierarchy_set_trans(fh, trans);
+  return all;
+}
+
 Prop_ptr ic3_smt_ltl_to_liveness(DrevEnc_ptr enc, Prop_ptr prop, SymbLayer** layer_out) {
   VamorEnv* env = prop->environment();
   ExprMgr_ptr em = exprs(env);
@@ -330,14 +365,14 @@ Prop_ptr ic3_smt_ltl_to_liveness(DrevEnc_ptr enc, Prop_ptr prop, SymbLayer** lay
     rewritten = cdr(rewritten);
   }
   Ltl_spec_to_hierarchy(env, rewritten, rcontext, ltl2smv_with_justices, layer, fh);
+  node_ptr justice = ic3_smt_single_justice(st, layer, fh);
   BddEnc* bdd = DrevEnc_get_bdd_encoding(enc);
   BaseEnc_commit_layer(BoolEncClient_get_bool_enc(bdd), kLtlLayer);
   BaseEnc_commit_layer(bdd, kLtlLayer);
   BaseEnc_commit_layer(DrevEnc_as_base_enc(enc), kLtlLayer);
   SexpFsm* combined = SexpFsm_create(fh, FlatHierarchy_get_vars(fh));
   SexpFsm_apply_synchronous_product(combined, fsm);
-  node_ptr justice = FlatHierarchy_get_justice(fh);
-  node_ptr live = ExprMgr_not(em, justice != nullptr ? car(justice) : ExprMgr_true(em));
+  node_ptr live = ExprMgr_not(em, justice);
   if (verbose(env)) std::fprintf(output(env), "The live signal is:\n%s\n", printed(env, live).c_str());
   Prop_ptr result = Prop_create_from_expr(env, live, Prop_Invar);
   Prop_set_scalar_sexp_fsm(result, combined);

@@ -7,6 +7,8 @@
 // machine; its witness is the region as clauses over the parameters.
 #include "addons/param/param.h"
 
+#include "addons/param/param_bmc.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -16,6 +18,7 @@
 #include "addons/aig/Smv2Aig.h"
 #include "addons/ic3/ic3Aiger.h"
 #include "addons/ic3/ic3Smt.h"
+#include "core/bmc/bmc.h"
 #include "core/cinit/opt.h"
 #include "core/enc/bdd/BddEnc.h"
 #include "core/opt/OptsHandler.h"
@@ -48,12 +51,8 @@ struct SignedProp {
   bool negated;
   SignedProp(VamorEnv* env, Prop_ptr p, bool keep_sign) : prop(p), negated(!keep_sign) {
     if (keep_sign) return;
-    prop = Prop_create_from_expr(env, ExprMgr_not(env_get<ExprMgr>(env, ENV_EXPR_MANAGER), Prop_get_expr_core(p)),
-                                 Prop_get_type(p));
-    if (Prop_get_scalar_sexp_fsm(p) != nullptr) Prop_set_scalar_sexp_fsm(prop, Prop_get_scalar_sexp_fsm(p));
-    if (Prop_get_bool_sexp_fsm(p) != nullptr) Prop_set_bool_sexp_fsm(prop, Prop_get_bool_sexp_fsm(p));
-    if (Prop_get_bdd_fsm(p) != nullptr) Prop_set_bdd_fsm(prop, Prop_get_bdd_fsm(p));
-    if (Prop_get_be_fsm(p) != nullptr) Prop_set_be_fsm(prop, Prop_get_be_fsm(p));
+    prop = param_prop_like(
+        env, p, ExprMgr_not(env_get<ExprMgr>(env, ENV_EXPR_MANAGER), Prop_get_expr_core(p)), Prop_get_type(p));
   }
   ~SignedProp() {
     if (negated) Prop_destroy(prop);
@@ -193,11 +192,11 @@ node_ptr region_by_ic3_aiger(VamorEnv* env, Prop_ptr prop, NodeList_ptr params, 
 node_ptr Param_compute_region(VamorEnv* env, Prop_ptr prop, NodeList_ptr params, ParamOptions opts,
                               int cardinality_bound) {
   const Prop_Type type = Prop_get_type(prop);
-  if (type != Prop_Invar || (opts.method != 0 && opts.method != 1)) {
-    if (type == Prop_Ltl && (opts.method == 2 || opts.method == 3))
-      ErrorMgr_report_error(errors(env), "Parameter synthesis of LTL properties by BMC is not available\n");
+  if (type == Prop_Ltl && (opts.method == 2 || opts.method == 3))
+    return param_compute_region_bmc_ltl(env, prop, params, opts, cardinality_bound, Bmc_get_bmc_length(options(env)),
+                                        opts.method == 3);
+  if (type != Prop_Invar || (opts.method != 0 && opts.method != 1))
     Utils_reached_invalid_code("addons/param/param", __LINE__, __func__);
-  }
   if (opts.method == 1 && cardinality_bound != 0) {
     std::fprintf(error_stream(env), "Cardinality bound not yet supported\n");
     return nullptr;

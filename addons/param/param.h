@@ -23,9 +23,9 @@ struct ParamOptions {
 };
 
 /* The region of the parameters (expressions of `env`, recognised by node
-   identity) for an invariant, by method 0 or 1; null when the engine gave no
-   answer (or, for method 1, the cardinality bound is not 0). The BMC methods
-   for LTL properties are refused through the error manager. */
+   identity): for an invariant by method 0 or 1, null when the engine gave no
+   answer (or, for method 1, the cardinality bound is not 0); for an LTL
+   property by method 2 or 3 (up to the bound "bmc_length"). */
 node_ptr Param_compute_region(VamorEnv* env, Prop_ptr prop, NodeList_ptr params, ParamOptions opts,
                               int cardinality_bound);
 

@@ -45,10 +45,11 @@ TEST(Ic3Check, VerdictsExitStatusAndWitnesses)
                                                                  ":colour 1"));
     EXPECT_EQ(check({safe}, out), 0);
     EXPECT_EQ(out, "0 safe\n");
-    // Bounded model checking up to 2 steps cannot decide either property.
-    EXPECT_EQ(check({"-m", "4", "-o", "bmc.max_k=2", path}, out), 2);
+    // Bounded model checking with a bound of N looks at the depths below N:
+    // depth 3, where q fails, needs a bound of 4.
+    EXPECT_EQ(check({"-m", "4", "-o", "bmc.max_k=3", path}, out), 2);
     EXPECT_EQ(out, "0 unknown\n1 unknown\n");
-    EXPECT_EQ(check({"-m", "4", "-o", "bmc.max_k=3", path}, out), 1);
+    EXPECT_EQ(check({"-m", "4", "-o", "bmc.max_k=4", path}, out), 1);
     EXPECT_EQ(out, "0 unknown\n1 unsafe\n");
 }
 

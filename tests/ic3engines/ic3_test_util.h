@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <algorithm>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -125,6 +127,19 @@ struct Script {
     }
 };
 
+// The state variables of the handle's model and their next-state copies.
+inline bool state_vars(drev_ic3_handle *h, drev::TermManager::TermVector &from, drev::TermManager::TermVector &to)
+{
+    int n = drev_ic3_num_state_vars(h);
+    for (int i = 0; i < n; ++i) {
+        drev_term a, b;
+        if (drev_ic3_get_state_var(h, i, &a, &b) != 0) return false;
+        from.push_back(T(a));
+        to.push_back(T(b));
+    }
+    return n >= 0;
+}
+
 // After a proof of property `prop`: Init => Inv, Inv & T => Inv', Inv => P,
 // each judged unsat by z3.
 inline void check_invariant(Session &s, int prop)
@@ -140,15 +155,8 @@ inline void check_invariant(Session &s, int prop)
         for (const Term *l : c) cl = tm->make_or(cl, l);
         inv = tm->make_and(inv, cl);
     }
-    int n = drev_ic3_num_state_vars(s.h);
-    ASSERT_GE(n, 0);
     drev::TermManager::TermVector from, to;
-    for (int i = 0; i < n; ++i) {
-        drev_term a, b;
-        ASSERT_EQ(drev_ic3_get_state_var(s.h, i, &a, &b), 0);
-        from.push_back(T(a));
-        to.push_back(T(b));
-    }
+    ASSERT_TRUE(state_vars(s.h, from, to));
     const Term *inv_next = tm->substitute(inv, from, to);
     const Term *init = T(drev_ic3_get_init(s.h)), *trans = T(drev_ic3_get_trans(s.h));
     const Term *p = T(drev_ic3_get_property(s.h, prop));
@@ -170,14 +178,8 @@ inline void check_counterexample(Session &s, int prop)
     std::free(w);
     ASSERT_FALSE(steps.empty());
     drev::TermManager *tm = s.tm();
-    int n = drev_ic3_num_state_vars(s.h);
     drev::TermManager::TermVector from, to;
-    for (int i = 0; i < n; ++i) {
-        drev_term a, b;
-        ASSERT_EQ(drev_ic3_get_state_var(s.h, i, &a, &b), 0);
-        from.push_back(T(a));
-        to.push_back(T(b));
-    }
+    ASSERT_TRUE(state_vars(s.h, from, to));
     auto conj = [&](const std::vector<const Term *> &ls) {
         const Term *c = tm->get_true_term();
         for (const Term *l : ls) c = tm->make_and(c, l);
@@ -208,6 +210,67 @@ inline void check_counterexample(Session &s, int prop)
     q.push_back("(and " + sc.name(states.back()) + " (not " + sc.name(p) + "))");
     EXPECT_EQ(sc.answers(q), std::vector<std::string>(steps.size() + 1, "sat"))
         << steps.size() << " steps";
+}
+
+// After a violation of the liveness property `prop` (its signal must
+// eventually hold for ever) by a lasso: the first state is initial, each
+// state with its inputs leads to the next under T, the last state equals an
+// earlier one on every state variable, and the signal is false in a state
+// of the loop between them. Every step is judged by z3.
+inline void check_lasso(drev_ic3_handle *h, drev::TermManager *tm, int prop)
+{
+    drev_term *w = drev_ic3_witness(h);
+    ASSERT_NE(w, nullptr) << drev_ic3_last_error_message(h);
+    auto steps = witness_steps(w);
+    std::free(w);
+    ASSERT_GE(steps.size(), 2u) << "a lasso has a loop";
+    drev::TermManager::TermVector from, to;
+    ASSERT_TRUE(state_vars(h, from, to));
+    auto conj = [&](const std::vector<const Term *> &ls) {
+        const Term *c = tm->get_true_term();
+        for (const Term *l : ls) c = tm->make_and(c, l);
+        return c;
+    };
+    // The state part of each step, as the set of its printed literals.
+    std::vector<std::vector<const Term *>> state_lits;
+    std::vector<std::set<std::string>> printed;
+    for (const auto &st : steps) {
+        state_lits.emplace_back();
+        printed.emplace_back();
+        for (const Term *l : st) {
+            const Term *v = l->get_arity() ? l->get_arg(0) : l;
+            if (std::find(from.begin(), from.end(), v) == from.end()) continue;
+            state_lits.back().push_back(l);
+            printed.back().insert(tm->term_to_string(l));
+        }
+    }
+    const size_t k = steps.size() - 1;
+    EXPECT_EQ(printed[k].size(), from.size()) << "the last state is given in full";
+    size_t j = k;
+    for (size_t i = 0; i < k && j == k; ++i)
+        if (printed[i] == printed[k]) j = i;
+    ASSERT_LT(j, k) << "the last state repeats no earlier state";
+    const Term *init = T(drev_ic3_get_init(h)), *trans = T(drev_ic3_get_trans(h));
+    const Term *p = T(drev_ic3_get_property(h, prop));
+    Script sc{tm, {init, trans, p}, ""};
+    std::vector<const Term *> states, nexts;
+    for (size_t i = 0; i <= k; ++i) {
+        states.push_back(conj(steps[i]));
+        nexts.push_back(tm->substitute(conj(state_lits[i]), from, to));
+        sc.terms.push_back(states.back());
+        sc.terms.push_back(nexts.back());
+    }
+    std::vector<std::string> q = {"(and " + sc.name(init) + " " + sc.name(states[0]) + ")"};
+    for (size_t i = 0; i < k; ++i)
+        q.push_back("(and " + sc.name(states[i]) + " " + sc.name(trans) + " " + sc.name(nexts[i + 1]) + ")");
+    const size_t transitions = q.size();
+    for (size_t i = j; i < k; ++i) q.push_back("(and " + sc.name(states[i]) + " (not " + sc.name(p) + "))");
+    std::vector<std::string> a = sc.answers(q);
+    EXPECT_EQ(std::vector<std::string>(a.begin(), a.begin() + long(transitions)),
+              std::vector<std::string>(transitions, "sat"))
+        << k + 1 << " steps, loop back to step " << j;
+    EXPECT_NE(std::find(a.begin() + long(transitions), a.end(), "sat"), a.end())
+        << "the signal holds all along the loop from step " << j;
 }
 
 } // namespace ic3_test

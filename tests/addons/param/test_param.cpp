@@ -40,9 +40,11 @@ std::string model() {
 
 class ParamSynthesisTest : public AddonsEnvTest {
  protected:
-  void SetUp() override {
+  void SetUp() override { load(model()); }
+  // The finite machine with its parameters p and q.
+  void load(const std::string& text) {
     AddonsEnvTest::SetUp();
-    ASSERT_EQ(read_model(model()), 0) << err.take();
+    ASSERT_EQ(read_model(text), 0) << err.take();
     for (const char* c : {"encode_variables", "build_boolean_model", "build_model"})
       ASSERT_EQ(Cmd_execute_command_line(env, c), 0) << c << "\n" << err.take();
     params = NodeList_create();
@@ -135,6 +137,111 @@ TEST_F(ParamSynthesisTest, CardinalityBoundIsRefusedByTheSmtMethod) {
   o.method = 1;
   EXPECT_EQ(Param_compute_region(env, prop(0), params, o, 1), nullptr);
   EXPECT_NE(err.take().find("Cardinality bound not yet supported\n"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// LTL properties monotonic in the frozen Boolean parameters p and q (more
+// parameters true never breaks them). With p or q the error e can never be
+// raised; with p or q x keeps coming back to true; only with both is y
+// true for ever (otherwise the input toggles it); w is raised at step 3
+// unless p or q.
+const char* const kLtlProps[] = {
+    "G !e",          // p | q
+    "G F x",         // p | q
+    "F G y",         // p & q
+    "G (e -> X e)",  // every valuation
+    "F G FALSE",     // none
+    "G !w",          // p | q
+};
+
+std::string ltl_model() {
+  std::string m =
+      "MODULE main\n"
+      "FROZENVAR p : boolean; q : boolean; n : 0..3;\n"
+      "IVAR i : boolean;\n"
+      "VAR e : boolean; x : boolean; y : boolean;\n"
+      "ASSIGN init(e) := FALSE; next(e) := e | (i & !p & !q);\n"
+      "       init(x) := FALSE; next(x) := p ? !x : (q ? TRUE : x);\n"
+      "       init(y) := FALSE; next(y) := (p & q) ? TRUE : (i ? !y : y);\n"
+      "VAR a : boolean; b : boolean; w : boolean;\n"
+      "ASSIGN init(a) := FALSE; next(a) := TRUE; init(b) := FALSE; next(b) := a;\n"
+      "       init(w) := FALSE; next(w) := w | (b & !p & !q);\n";
+  for (const char* p : kLtlProps) m += std::string("LTLSPEC ") + p + "\n";
+  return m;
+}
+
+class ParamLtlTest : public ParamSynthesisTest {
+ protected:
+  void SetUp() override { load(ltl_model()); }
+  // The BDD LTL checker's verdict on a new property.
+  bool holds_ltl(const std::string& formula) {
+    EXPECT_EQ(Cmd_execute_command_line(env, ("check_ltlspec -p \"" + formula + "\"").c_str()), 0) << err.take();
+    return Prop_get_status(prop(PropDb_get_size(db()) - 1)) == Prop_True;
+  }
+};
+
+// Methods 2 (BMC up to "bmc_length") and 3 (BMC, then IC3 looks for a
+// counterexample outside the region): for every valuation v the region
+// holds at v exactly when the property holds under v, both judged by the
+// BDD LTL checker; the property itself gets no verdict. The solutions are
+// read from the solver's model whether or not traces are kept.
+TEST_F(ParamLtlTest, BmcRegionIsExactlyTheGoodValuations) {
+  for (bool counter_examples : {true, false}) {
+    OptsHandler_set_bool_option_value(opts, "counter_examples", counter_examples);
+    for (int method : {2, 3}) {
+      for (int i = 0; i < static_cast<int>(std::size(kLtlProps)); ++i) {
+        SCOPED_TRACE("method " + std::to_string(method) + ", " + kLtlProps[i] +
+                     (counter_examples ? "" : ", no counterexamples"));
+        ParamOptions o;
+        o.method = method;
+        o.monotonic = true;
+        o.bmc_flag = true;
+        node_ptr region = Param_compute_region(env, prop(i), params, o, 0);
+        ASSERT_NE(region, nullptr) << err.take();
+        const std::string r = text(region);
+        for (const char* v : {"p & q", "p & !q", "!p & q", "!p & !q"}) {
+          const bool good = holds_ltl(std::string("(") + v + ") -> (" + kLtlProps[i] + ")");
+          EXPECT_EQ(holds_ltl(std::string("(") + v + ") -> (" + r + ")"), good) << v << " and the region " << r;
+        }
+        EXPECT_EQ(Prop_get_status(prop(i)), Prop_Unchecked) << "synthesis gives no verdict";
+      }
+    }
+  }
+}
+
+// With a bound too short for the counterexample of G !w (three steps),
+// method 2 misses the bad valuation !p & !q; the IC3 check of method 3
+// finds it and the region is exact again.
+TEST_F(ParamLtlTest, CompletenessCheckFindsWhatTheBoundMissed) {
+  OptsHandler_set_int_option_value(opts, "bmc_length", 2);
+  ParamOptions o;
+  o.monotonic = true;
+  o.bmc_flag = true;
+  for (int method : {2, 3}) {
+    o.method = method;
+    node_ptr region = Param_compute_region(env, prop(5), params, o, 0);
+    ASSERT_NE(region, nullptr) << err.take();
+    EXPECT_EQ(holds_ltl("(!p & !q) -> (" + text(region) + ")"), method == 2) << text(region);
+    EXPECT_TRUE(holds_ltl("(p | q) -> (" + text(region) + ")")) << text(region);
+  }
+}
+
+// The blocked sets are read off false Boolean parameters: a numeric one is
+// refused with its name, and no region is given.
+TEST_F(ParamLtlTest, NumericParameterIsRefused) {
+  node_ptr parsed = nullptr;
+  ASSERT_EQ(Parser_read_simple_expr_from_string(env, "n", &parsed), 0);
+  NodeList_append(params, Compile_FlattenExpr(static_cast<SymbTable*>(VamorEnv_get_value(env, ENV_SYMB_TABLE)),
+                                              car(parsed), nullptr));
+  ParamOptions o;
+  o.method = 2;
+  o.monotonic = true;
+  o.bmc_flag = true;
+  EXPECT_EQ(Param_compute_region(env, prop(0), params, o, 0), nullptr);
+  EXPECT_NE(err.take().find("Parameter synthesis by BMC needs Boolean parameters: n is not one.\n"), std::string::npos);
 }
 
 }  // namespace

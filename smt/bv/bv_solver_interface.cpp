@@ -5,7 +5,7 @@
 
 namespace drev {
 
-BVSolverInterface::BVSolverInterface(BvConfig &config, TermManager *tm, DpllSolver *engine) : TheorySolver(tm)
+BVSolverInterface::BVSolverInterface(BvConfig &config, TermManager *tm, DpllSolver *engine) : ForwardingTheorySolver(tm)
 {
     if (config.eager) {
         auto eager = std::make_unique<bv::eager::EagerBVSolverInterface>(config, tm, engine);

@@ -7,7 +7,7 @@
 namespace drev {
 
 FPSolverInterface::FPSolverInterface(FpConfig &config, bool proof_generation, TermManager *tm, DpllSolver *engine)
-    : TheorySolver(tm)
+    : ForwardingTheorySolver(tm)
 {
     // applying a configuration refuses any other mode
     switch (config.mode) {

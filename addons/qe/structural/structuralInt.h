@@ -89,6 +89,7 @@ class StructuralAbstraction {
   node_ptr push_next(node_ptr f, bool in_next);
   node_ptr normalize_predicates(node_ptr f);
   node_ptr simplify(node_ptr f);
+  node_ptr inline_definitions(node_ptr f);  // the expression inliner inside each existential
   node_ptr nnf(node_ptr f);
   node_ptr reduce(node_ptr f);
   node_ptr low_level_elim(node_ptr f);

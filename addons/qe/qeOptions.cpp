@@ -27,7 +27,9 @@ const BoolKey<QeDrevOptions> kDrevBools[] = {
 const BoolKey<QeHybridOptions> kHybridBools[] = {
     {"qe.hybrid.partitioning_enabled", false, &QeHybridOptions::partitioning},
     {"qe.hybrid.dagostino_enabled", false, &QeHybridOptions::dagostino},
-    {"qe.hybrid.threshold_enabled", false, &QeHybridOptions::threshold_enabled},
+    {"qe.hybrid.threshold_enabled", false, &QeHybridOptions::threshold_enabled}};
+// after "qe.hybrid.threshold_value"
+const BoolKey<QeHybridOptions> kHybridLaterBools[] = {
     {"qe.hybrid.backjumping_enabled", false, &QeHybridOptions::backjumping}};
 const BoolKey<StructuralOptions> kStructuralBools[] = {
     {"qe.structural.low_level_enabled", true, &StructuralOptions::low_level},
@@ -49,9 +51,13 @@ constexpr const char* kThresholdValue = "qe.hybrid.threshold_value";
 constexpr const char* kCoreEngine = "qe.structural.core_engine";
 constexpr const char* kInliningValue = "qe.structural.inlining_value";
 
+/* False at the first option the handler refuses (the later ones are not
+   registered). */
 template <class R, size_t N>
-void register_bools(OptsHandler* opts, const BoolKey<R> (&keys)[N]) {
-  for (const auto& k : keys) OptsHandler_register_bool_option(opts, k.name, k.def, true);
+bool register_bools(OptsHandler* opts, const BoolKey<R> (&keys)[N]) {
+  for (const auto& k : keys)
+    if (!OptsHandler_register_bool_option(opts, k.name, k.def, true)) return false;
+  return true;
 }
 template <class R, size_t N>
 void unregister_bools(OptsHandler* opts, const BoolKey<R> (&keys)[N]) {
@@ -71,8 +77,9 @@ void default_bools(const BoolKey<R> (&keys)[N], R& r) {
 // ------------------------------------------------------------ SMT engine
 
 void Qe_Drev_register_options(OptsHandler* opts) {
+  // each option is tried, whatever the fate of the others
   OptsHandler_register_enum_option(opts, kDrevEngine, "allsmt", kDrevEngines, 3, true);
-  register_bools(opts, kDrevBools);
+  for (const auto& k : kDrevBools) OptsHandler_register_bool_option(opts, k.name, k.def, true);
 }
 void Qe_Drev_unregister_options(OptsHandler* opts) {
   OptsHandler_unregister_option(opts, kDrevEngine);
@@ -93,21 +100,24 @@ QeDrevOptions Qe_Drev_get_options(OptsHandler* opts) {
 // ------------------------------------------------------------ hybrid engine
 
 void Qe_Hybrid_register_options(OptsHandler* opts) {
-  register_bools(opts, kHybridBools);
-  OptsHandler_register_int_option(opts, kThresholdValue, 300, true);
+  if (register_bools(opts, kHybridBools) && OptsHandler_register_int_option(opts, kThresholdValue, 300, true))
+    register_bools(opts, kHybridLaterBools);
 }
 void Qe_Hybrid_unregister_options(OptsHandler* opts) {
   unregister_bools(opts, kHybridBools);
   OptsHandler_unregister_option(opts, kThresholdValue);
+  unregister_bools(opts, kHybridLaterBools);
 }
 QeHybridOptions Qe_Hybrid_default_options() {
   QeHybridOptions r{false, false, false, 300, false};
   default_bools(kHybridBools, r);
+  default_bools(kHybridLaterBools, r);
   return r;
 }
 QeHybridOptions Qe_Hybrid_get_options(OptsHandler* opts) {
   QeHybridOptions r = Qe_Hybrid_default_options();
   read_bools(opts, kHybridBools, r);
+  read_bools(opts, kHybridLaterBools, r);
   r.threshold_value = OptsHandler_get_int_option_value(opts, kThresholdValue);
   return r;
 }
@@ -115,10 +125,9 @@ QeHybridOptions Qe_Hybrid_get_options(OptsHandler* opts) {
 // ------------------------------------------------------------ structural engine
 
 void Structural_register_options(OptsHandler* opts) {
-  OptsHandler_register_enum_option(opts, kCoreEngine, "hybrid", kCoreEngines, 2, true);
-  register_bools(opts, kStructuralBools);
-  OptsHandler_register_int_option(opts, kInliningValue, 0, true);
-  register_bools(opts, kStructuralLaterBools);
+  if (OptsHandler_register_enum_option(opts, kCoreEngine, "hybrid", kCoreEngines, 2, true) &&
+      register_bools(opts, kStructuralBools) && OptsHandler_register_int_option(opts, kInliningValue, 0, true))
+    register_bools(opts, kStructuralLaterBools);
 }
 void Structural_unregister_options(OptsHandler* opts) {
   OptsHandler_unregister_option(opts, kCoreEngine);

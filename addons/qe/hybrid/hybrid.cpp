@@ -47,6 +47,15 @@ node_ptr abstract_atom(node_ptr atom, void* data) {
   auto* ctx = static_cast<HybridQeContext*>(data);
   SymbTable_ptr st = symb_table(ctx->env);
   if (Compile_is_expr_booleanizable(st, atom, false, ctx->booleanizable_memo)) return atom;
+  // A kept variable inside an abstracted atom would be quantified with the
+  // atom's variable: the result would lose it. Refuse it.
+  Set_t vars = Qe_get_variables(ctx->env, atom);
+  node_ptr inside = nullptr;
+  for (Set_Iterator_t it = Set_get_first(vars); !Set_iter_is_end(it) && inside == nullptr; it = Set_iter_next(it))
+    if (Set_is_member(ctx->keep_set, Set_iter_get_member(it))) inside = Set_iter_get_member(it);
+  Set_release(vars);
+  if (inside != nullptr)
+    qe_refuse_kept_variable(ctx->env, inside, "qe.engine \"hybrid\"", "variables outside theory atoms", "\"drev\"");
   node_ptr normal = DrevEnc_normalize_expr(ctx->encoder, atom);
   if (node_ptr var = BiMap_get(ctx->atom_map, normal)) return var;
   char name[64];
@@ -58,7 +67,12 @@ node_ptr abstract_atom(node_ptr atom, void* data) {
   return var;
 }
 
-bool is_kept(node_ptr var, void* data) { return Set_is_member(static_cast<HybridQeContext*>(data)->keep_set, var); }
+/* The bits of a kept variable of finite range are kept with it. */
+bool is_kept(node_ptr var, void* data) {
+  Set_t keep = static_cast<HybridQeContext*>(data)->keep_set;
+  if (Set_is_member(keep, var)) return true;
+  return node_get_type(var) == BIT && Set_is_member(keep, car(var));
+}
 
 bool is_concrete(node_ptr var, void* data) {
   auto* ctx = static_cast<HybridQeContext*>(data);

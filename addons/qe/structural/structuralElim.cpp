@@ -410,6 +410,48 @@ void StructuralAbstraction::partition_clusters(const StructuralVars& quantified,
   out.insert(out.end(), clusters.begin(), clusters.end());
 }
 
+void StructuralAbstraction::print_clusters(const StructuralVars& quantified, const std::vector<node_ptr>& clusters) {
+  std::vector<node_ptr> vars;
+  for (const std::string& name : layer_names) {
+    SymbLayer_ptr layer = SymbTable_get_layer(st, name.c_str());
+    if (layer == nullptr) continue;
+    SymbLayerIter iter;
+    SYMB_LAYER_FOREACH(layer, iter, KIND_MASK_VARS) { vars.push_back(SymbLayer_iter_get_symbol(layer, &iter)); }
+  }
+  // the free part first, then the clusters in the order they are eliminated
+  std::vector<node_ptr> order{clusters.front()};
+  std::vector<node_ptr> rest(clusters.begin() + 1, clusters.end());
+  while (!rest.empty()) {
+    size_t best = 0;
+    for (size_t i = 1; i < rest.size(); ++i)
+      if (support(rest[i]).size() < support(rest[best]).size()) best = i;
+    order.push_back(rest[best]);
+    rest.erase(rest.begin() + static_cast<std::ptrdiff_t>(best));
+  }
+  FILE* out = StreamMgr_get_output_stream(static_cast<StreamMgr*>(VamorEnv_get_value(env, ENV_STREAM_MANAGER)));
+  auto* printer = static_cast<MasterPrinter*>(VamorEnv_get_value(env, ENV_WFF_PRINTER));
+  for (node_ptr c : order) {
+    const StructuralVars& s = support(c);
+    for (node_ptr v : vars)
+      if (quantified.count(v) != 0) std::fputc(s.count(v) != 0 ? 'x' : '.', out);
+    std::fputc(' ', out);
+    for (node_ptr v : vars) {
+      if (quantified.count(v) != 0) continue;
+      if (s.count(v) == 0) {
+        std::fputc('.', out);
+        continue;
+      }
+      char shared = '0';
+      for (node_ptr other : clusters)
+        if (shared <= '9' && support(other).count(v) != 0) ++shared;
+      std::fprintf(out, "%c", shared);
+    }
+    std::fprintf(out, "  ");
+    MasterPrinter_print_node(printer, out, c);
+    std::fprintf(out, "\n");
+  }
+}
+
 namespace {
 /* The position of the cluster with the smallest support (the first on
    ties), from position `from` on. */
@@ -443,6 +485,7 @@ node_ptr StructuralAbstraction::eliminate_problem(const StructuralVars& quantifi
       Logger_log(static_cast<Logger*>(VamorEnv_get_value(env, ENV_LOGGER)), "partial problem, %d clusters\n",
                  static_cast<int>(list.size()) - 1);
     }
+    if (verbosity(env) >= 2) print_clusters(quantified, list);
     node_ptr acc = list.front();
     list.erase(list.begin());
     if (opts.preassert_conjuncts) stack.assert_expr(converted(body));
@@ -472,6 +515,7 @@ node_ptr StructuralAbstraction::eliminate_problem(const StructuralVars& quantifi
       }
       acc = make_and(acc, part);
     }
+    if (verbosity(env) >= 2) Logger_log(static_cast<Logger*>(VamorEnv_get_value(env, ENV_LOGGER)), "\n");
     r = acc;
   }
   cache[body] = r;

@@ -78,6 +78,10 @@ class StructuralAbstraction {
   node_ptr eliminate_problem(const StructuralVars& quantified, node_ptr body);
   void partition_clusters(const StructuralVars& quantified, std::vector<node_ptr>& out, node_ptr formula);
   bool asserts_in_solver() const;
+  /* One line per cluster (free part first): x or . for each quantified
+     layer variable, then for each other one . or the number of clusters
+     holding it, then the cluster. */
+  void print_clusters(const StructuralVars& quantified, const std::vector<node_ptr>& clusters);
   int verbose_level() const;
   /* "<file>/<function>/<line>: <text>", then the formula and a newline
      when there is one, on the output stream. */
@@ -89,6 +93,7 @@ class StructuralAbstraction {
   node_ptr push_next(node_ptr f, bool in_next);
   node_ptr normalize_predicates(node_ptr f);
   node_ptr simplify(node_ptr f);
+  node_ptr inline_definitions(node_ptr f);  // the expression inliner inside each existential
   node_ptr nnf(node_ptr f);
   node_ptr reduce(node_ptr f);
   node_ptr low_level_elim(node_ptr f);

@@ -10,6 +10,7 @@
 #include "addons/qe/qe_nodes.h"
 #include "addons/qe/structural/structuralInt.h"
 #include "core/compile/PredicateNormaliser.h"
+#include "core/sexp/SexpInliner.h"
 #include "core/compile/symb_table/SymbTable.h"
 #include "core/node/NodePkg.h"
 #include "core/utils/ErrorMgr.h"
@@ -314,6 +315,81 @@ node_ptr StructuralAbstraction::simplify(node_ptr f) {
   return make_and(side, rest);
 }
 
+/* --------------------------------------------------------------- inlining */
+
+namespace {
+
+/* The expression inliner on one quantifier-free formula: the inlined
+   formula, its equivalences (each defining the variable on its left) and
+   the conjunction of its invariants. */
+struct Inlined {
+  node_ptr expr;
+  std::vector<node_ptr> equivalences;
+  node_ptr invariants;
+};
+
+Inlined run_inliner(SymbTable* st, int mode, node_ptr f) {
+  SexpInliner_ptr inliner = SexpInliner_create(st, static_cast<uint64_t>(mode < 0 ? 0 : mode));
+  struct Destroy {
+    SexpInliner_ptr i;
+    ~Destroy() { SexpInliner_destroy(i); }
+  } destroy{inliner};
+  SexpInlineResult_ptr r = SexpInliner_inline(inliner, f, nullptr);
+  struct DestroyResult {
+    SexpInlineResult_ptr r;
+    ~DestroyResult() { SexpInlineResult_destroy(r); }
+  } destroy_result{r};
+  Inlined out{SexpInlineResult_get_expr(r), {}, SexpInlineResult_get_invariant_expr(r)};
+  Set_t eqs = SexpInlineResult_get_equivalences(r);
+  for (Set_Iterator_t it = Set_get_first(eqs); !Set_iter_is_end(it); it = Set_iter_next(it))
+    out.equivalences.push_back(Set_iter_get_member(it));
+  return out;
+}
+
+}  // namespace
+
+node_ptr StructuralAbstraction::inline_definitions(node_ptr f) {
+  if (f == nullptr) return f;
+  const int t = node_get_type(f);
+  // the inliner takes quantifier-free formulas only: a conjunction holding
+  // an existential is inlined operand by operand
+  if (t == AND && structural_is_quantifier_free(f) && !holds_leaf(f)) {
+    Inlined r = run_inliner(st, opts.inlining_value, f);
+    node_ptr eqs = ExprMgr_true(exprs);
+    for (node_ptr e : r.equivalences) eqs = ExprMgr_and(exprs, eqs, e);
+    return ExprMgr_and(exprs, r.expr, ExprMgr_and(exprs, eqs, r.invariants));
+  }
+  if (t == AND || t == OR) {
+    node_ptr right = inline_definitions(cdr(f));
+    node_ptr left = inline_definitions(car(f));
+    return t == AND ? make_and(left, right) : make_or(left, right);
+  }
+  if (t != QE_EXISTS || !structural_is_quantifier_free(cdr(f)) || holds_leaf(cdr(f))) return f;
+  Inlined r = run_inliner(st, opts.inlining_value, cdr(f));
+  const StructuralVars q = bound_vars(*this, car(f));
+  // the definitions of the free variables stay, with those they need; the
+  // quantified variables' other definitions are inlined away
+  std::unordered_map<node_ptr, node_ptr> definition;
+  std::vector<node_ptr> work;
+  for (node_ptr m : r.equivalences) {
+    node_ptr var = car(m);
+    definition[var] = Expr_simplify(exprs, st, m);
+    if (q.count(var) == 0) work.push_back(var);
+  }
+  node_ptr kept = ExprMgr_true(exprs);
+  std::unordered_set<node_ptr> taken;
+  while (!work.empty()) {
+    node_ptr x = work.back();
+    work.pop_back();
+    auto d = definition.find(x);
+    if (d == definition.end() || !taken.insert(x).second) continue;
+    kept = ExprMgr_and(exprs, kept, d->second);
+    for (node_ptr v : support(d->second))
+      if (taken.count(v) == 0) work.push_back(v);
+  }
+  return NodeMgr_find_node(nodes, QE_EXISTS, car(f), ExprMgr_and(exprs, r.expr, ExprMgr_and(exprs, r.invariants, kept)));
+}
+
 /* ------------------------------------------------------- scope reduction */
 
 namespace {
@@ -331,7 +407,9 @@ void flatten(node_ptr f, int type, std::vector<node_ptr>& out, std::unordered_se
 
 node_ptr StructuralAbstraction::reduce(node_ptr f) {
   if (f == nullptr) return f;
-  node_ptr x = simplify(nnf(normalize_predicates(push_next(f, false))));
+  node_ptr x = nnf(normalize_predicates(push_next(f, false)));
+  if (opts.inlining) x = inline_definitions(x);
+  x = simplify(x);
   if (x == nullptr || reduce_memo.count(x) != 0) return x;
   if (structural_is_atomic(x)) return x;
   if (node_get_type(x) != QE_EXISTS && structural_is_quantifier_free(car(x)) && structural_is_quantifier_free(cdr(x)))

@@ -119,7 +119,7 @@ class QeTest : public AddonsEnvTest {
       return "Bool";
     }
     if (SymbType_is_boolean(t)) return "Bool";
-    if (SymbType_is_integer(t)) return "Int";
+    if (SymbType_is_integer(t) || SymbType_is_pure_int_enum(t)) return "Int";
     if (SymbType_is_real(t)) return "Real";
     ADD_FAILURE() << "no SMT-LIB sort for " << print(var);
     return "Bool";
@@ -205,7 +205,18 @@ class QeTest : public AddonsEnvTest {
     const std::string r = smt(result);
     const std::string f = smt(problem);
     std::ostringstream script;
-    for (node_ptr v : vars) script << "(declare-const " << smt_name(v) << " " << smt_sort(v) << ")\n";
+    for (node_ptr v : vars) {
+      script << "(declare-const " << smt_name(v) << " " << smt_sort(v) << ")\n";
+      // a range variable takes only its values
+      node_ptr base = node_get_type(v) == NEXT ? car(v) : v;
+      SymbType_ptr t = SymbTable_get_var_type(st(), base);
+      if (t != nullptr && SymbType_is_pure_int_enum(t)) {
+        script << "(assert (or false";
+        for (node_ptr l = SymbType_get_enum_type_values(t); l != nullptr; l = cdr(l))
+          script << " (= " << smt_name(v) << " " << smt(car(l)) << ")";
+        script << "))\n";
+      }
+    }
     script << "(assert (not (= " << r << " " << f << ")))\n(check-sat)\n";
     const std::vector<std::string> lines = drev::test::run_z3(script.str());
     ASSERT_FALSE(lines.empty()) << "z3 gave no answer";

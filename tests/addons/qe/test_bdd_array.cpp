@@ -17,7 +17,7 @@ class BddArrayTest : public QeTest {
  protected:
   void SetUp() override {
     QeTest::SetUp();
-    declare("VAR a : boolean; b : boolean; c : boolean; d : boolean; v : boolean;");
+    declare("VAR a : boolean; b : boolean; c : boolean; d : boolean; v : boolean; k : 0..3; x : real;");
     Enc_init_bool_encoding(env);
     Enc_init_bdd_encoding(env, nullptr);
     BaseEnc_commit_layer(static_cast<BaseEnc*>(VamorEnv_get_value(env, ENV_BOOL_ENCODER)), QE_LAYER_NAME);
@@ -237,6 +237,29 @@ TEST_F(BddArrayTest, BackjumpingSearchesQuantifyLikeTheBddPackage) {
       EXPECT_EQ(single, expected) << c.text << " keeping " << c.keep << (dagostino ? " with D'Agostino" : "");
       EXPECT_EQ(partitioned, expected) << c.text << " keeping " << c.keep << (dagostino ? " with D'Agostino" : "");
     }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+/* A kept variable of finite range: kept through its bits when BDDs encode
+   its atoms, refused when it sits inside a theory atom (the abstraction
+   would quantify it away). Every hybrid search alike. */
+TEST_F(BddArrayTest, HybridEngineKeepsRangeVariablesOutsideTheoryAtoms) {
+  for (int setting = 0; setting < 4; ++setting) {
+    QeOptions o = Qe_default_options();
+    o.hybrid_opts.partitioning = setting > 0;
+    o.hybrid_opts.dagostino = setting == 2;
+    o.hybrid_opts.backjumping = setting == 3;
+    Set_t kept = Set_make_singleton(formula("k"));
+    EXPECT_EQ(keep(Qe_allsmt(env, kept, formula("a & (k = 1 | k = 2) & (a -> k != 2)"), o)), bdd("k = 1"))
+        << setting << err.take();
+    EXPECT_FALSE(runs([&] { keep(Qe_allsmt(env, kept, formula("x > k & x < 2"), o)); })) << setting;
+    EXPECT_NE(err.take().find("qe.engine \"hybrid\" keeps only variables outside theory atoms, and \"k\""),
+              std::string::npos);
+    Set_release(kept);
   }
 }
 

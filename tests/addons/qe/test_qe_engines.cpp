@@ -66,7 +66,7 @@ TEST_F(QeEngineTest, CorpusEliminatedByTheHybridEngine) {
     if (!keeps_only_booleans(problem)) {
       // a kept real or integer would lose its atoms: refused
       EXPECT_FALSE(ran) << path;
-      EXPECT_NE(messages.find("keeps only variables of finite range"), std::string::npos) << path << messages;
+      EXPECT_NE(messages.find("qe.engine \"hybrid\" keeps only "), std::string::npos) << path << messages;
       ++refused;
       continue;
     }

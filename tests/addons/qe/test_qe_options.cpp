@@ -69,4 +69,26 @@ TEST_F(QeOptionsTest, DefaultsSetAndRecords) {
   EXPECT_EQ(QePkg_next_output_index(env), 2);
 }
 
+TEST_F(QeOptionsTest, RegistrationStopsAtTheFirstRefusedOption) {
+  // a name taken before: the options after it stay unregistered
+  Qe_Hybrid_unregister_options(opts);
+  Structural_unregister_options(opts);
+  ASSERT_TRUE(OptsHandler_register_bool_option(opts, "qe.hybrid.threshold_enabled", true, true));
+  ASSERT_TRUE(OptsHandler_register_bool_option(opts, "qe.structural.incrementality_enabled", true, true));
+  Qe_Hybrid_register_options(opts);
+  Structural_register_options(opts);
+  EXPECT_TRUE(OptsHandler_is_option_registered(opts, "qe.hybrid.dagostino_enabled"));
+  EXPECT_FALSE(OptsHandler_is_option_registered(opts, "qe.hybrid.threshold_value"));
+  EXPECT_FALSE(OptsHandler_is_option_registered(opts, "qe.hybrid.backjumping_enabled"));
+  EXPECT_TRUE(OptsHandler_is_option_registered(opts, "qe.structural.preassert_conjuncts_enabled"));
+  EXPECT_FALSE(OptsHandler_is_option_registered(opts, "qe.structural.inlining_enabled"));
+  EXPECT_FALSE(OptsHandler_is_option_registered(opts, "qe.structural.assert_conjuncts_enabled"));
+  // the package's own quit must not trip over the missing ones
+  Qe_Hybrid_unregister_options(opts);
+  Structural_unregister_options(opts);
+  Qe_Hybrid_register_options(opts);
+  Structural_register_options(opts);
+  EXPECT_TRUE(OptsHandler_is_option_registered(opts, "qe.structural.assert_conjuncts_enabled"));
+}
+
 }  // namespace

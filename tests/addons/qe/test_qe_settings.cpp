@@ -6,6 +6,7 @@
 // variable its core cannot keep, and never a problem that keeps only
 // Boolean variables.
 #include <cstdio>
+#include <regex>
 
 #include "qe_test_util.h"
 
@@ -114,6 +115,19 @@ TEST_F(QeSettingsTest, StructuralEngineReportsClustersAndCacheHits) {
   expect_projection(result, problem_of(path), "twice");
   EXPECT_NE(messages.find("partial problem, 2 clusters"), std::string::npos) << messages;
   EXPECT_NE(messages.find("StructuralAbstraction: memoize hits = 1"), std::string::npos) << messages;
+  // at level 2 the cluster table: the free part, then a line per cluster
+  // (x for a quantified variable it holds, the number of clusters holding
+  // each free one)
+  out.take();
+  OptsHandler_set_int_option_value(opts, "verbose_level", 2);
+  result = Qe_eliminate_from_file(env, path.c_str(), o);
+  OptsHandler_set_int_option_value(opts, "verbose_level", 0);
+  err.take();
+  const std::string table = out.take();
+  expect_projection(result, problem_of(path), "twice");
+  EXPECT_TRUE(std::regex_search(table, std::regex("[x.]{2} [.0-9]{2}  TRUE\n"))) << table;
+  EXPECT_TRUE(std::regex_search(table, std::regex("\n[.]*x[.]* [.]*1[.]*  \\("))) << table;
+  EXPECT_NE(table.find("Reduced problem: "), std::string::npos) << table;
 }
 
 TEST_F(QeSettingsTest, OptionLetters) {

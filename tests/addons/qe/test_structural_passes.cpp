@@ -80,6 +80,15 @@ TEST_F(StructuralPassTest, ReduceNarrowsTheScopeOfExistentials) {
   EXPECT_EQ(print(car(r)), "c");
 }
 
+TEST_F(StructuralPassTest, InliningKeepsOnlyTheDefinitionsOfFreeVariables) {
+  for (const char* text : {"exists x : (x = y + 1 & y = z + w & x > w)", "exists x : (x = 2 * w & (x > y | a) & b)",
+                           "exists x, z : (z = x + 1 & x = w & z < y) | (exists x : (a & x = y & x > 0))"}) {
+    node_ptr f = formula(text);
+    node_ptr g = engine->inline_definitions(engine->nnf(f));
+    expect_equivalent(g, f, text);
+  }
+}
+
 TEST_F(StructuralPassTest, NegationNormalForm) {
   EXPECT_EQ(print(engine->nnf(formula("!(a -> b)"))), "(a & !b)");
   node_ptr n = engine->nnf(formula("!(exists x : (x > y))"));

@@ -83,7 +83,7 @@ SmtCube IC3SmtAbs::model_cube(const SmtCube *)
 {
     TermManager *tm = sys_.tm();
     SmtCube c;
-    for (const Term *p : preds_) c.push_back(smt_lit(p, main_->value(p) == tm->get_false_term()));
+    for (const Term *p : preds_) c.push_back(smt_lit(p, main_->atom_value(p) == tm->get_false_term()));
     std::sort(c.begin(), c.end());
     return c;
 }

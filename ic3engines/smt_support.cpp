@@ -84,7 +84,6 @@ const Term *SmtQuery::add_scratch(const Term *f, unsigned limit)
 
 int SmtQuery::solve(const std::vector<SmtLit> &assumptions)
 {
-    CpuSpan span(time_);
     ++calls_;
     return env_->solve_with_assumptions(assumptions);
 }

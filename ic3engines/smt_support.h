@@ -86,7 +86,6 @@ public:
     std::vector<SmtLit> failed();
     Environment &env() { return *env_; }
     unsigned num_calls() const { return calls_; }
-    double time() const { return time_; }
 
 private:
     void assert_kept(const Term *f);
@@ -99,7 +98,6 @@ private:
     unsigned scratch_count_ = 0;
     std::vector<const Term *> kept_;
     unsigned calls_ = 0;
-    double time_ = 0;
 };
 
 // The model seen as a transition system over terms: state variables, their

@@ -61,6 +61,7 @@ void SmtIC3Base::build_solvers()
     init_act_ = main_->add_guarded(sys_.init());
     bad_act_ = main_->add_guarded(tm->make_not(prop_));
     init_->add(sys_.init());
+    solvers_built();
 }
 
 void SmtIC3Base::strengthen_transition(const Term *f)

@@ -48,6 +48,8 @@ protected:
     virtual void prepare_model(int prop_index) { (void)prop_index; }
     // Called at the start of every proof, before the solvers are built.
     virtual void setup(int prop_index) { (void)prop_index; }
+    // Called once the solvers are built, before the search.
+    virtual void solvers_built() {}
     // k-liveness: the property is now `bound` (the counter at most k, under
     // the current k-zeno bound), whose atoms are `atoms`.
     virtual void klive_extended(const Term *bound, const std::vector<const Term *> &atoms)

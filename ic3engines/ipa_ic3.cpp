@@ -74,8 +74,27 @@ void IC3SmtAbs::load_predicates(const std::vector<const Term *> &preds, bool int
         ++num_predicates_;
         if (!sys_.over_state(p) || !pred_set_.insert(p).second) continue;
         preds_.push_back(p);
-        if (into_solver) strengthen_transition(abs_->next_link(p));
+        if (!into_solver) continue;
+        strengthen_transition(abs_->next_link(p));
+        expose(p);
     }
+}
+
+// A predicate over the current state may occur in no formula, or in one
+// polarity only (as init's atoms do): two clauses that bind nothing (their
+// guards are free) give it a search variable told in both polarities, so
+// that model_cube reads its value off the assignment instead of building
+// the model.
+void IC3SmtAbs::expose(const Term *p)
+{
+    TermManager *tm = sys_.tm();
+    main_->add(tm->make_or(tm->make_not(main_->new_act()), p));
+    main_->add(tm->make_or(tm->make_not(main_->new_act()), tm->make_not(p)));
+}
+
+void IC3SmtAbs::solvers_built()
+{
+    for (const Term *p : preds_) expose(p);
 }
 
 // The predicate valuation of the model's current state.
@@ -83,7 +102,7 @@ SmtCube IC3SmtAbs::model_cube(const SmtCube *)
 {
     TermManager *tm = sys_.tm();
     SmtCube c;
-    for (const Term *p : preds_) c.push_back(smt_lit(p, main_->value(p) == tm->get_false_term()));
+    for (const Term *p : preds_) c.push_back(smt_lit(p, main_->atom_value(p) == tm->get_false_term()));
     std::sort(c.begin(), c.end());
     return c;
 }

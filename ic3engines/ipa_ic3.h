@@ -32,6 +32,8 @@ protected:
 
 private:
     void load_predicates(const std::vector<const Term *> &preds, bool into_solver);
+    void expose(const Term *p);
+    void solvers_built() override;
 
     std::unique_ptr<SmtAbstractor> abs_;
     std::unique_ptr<SmtItpAbsRefiner> refiner_;

@@ -55,21 +55,24 @@ int SmtIC3Base::solve(SmtQuery &q, const std::vector<SmtLit> &a)
 void SmtIC3Base::build_solvers()
 {
     TermManager *tm = sys_.tm();
-    main_ = std::make_unique<SmtQuery>(tm);
-    init_ = std::make_unique<SmtQuery>(tm);
+    main_ = std::make_unique<SmtQuery>(tm, false, sys_.needs_euf());
+    init_ = std::make_unique<SmtQuery>(tm, false, sys_.needs_euf());
     trans_act_ = main_->add_guarded(transition());
     init_act_ = main_->add_guarded(sys_.init());
     bad_act_ = main_->add_guarded(tm->make_not(prop_));
     init_->add(sys_.init());
+    solvers_built();
 }
 
 void SmtIC3Base::strengthen_transition(const Term *f)
 {
     main_->add_guarded(trans_act_, f);
+    trans_changed_ = ++frames_version_;
 }
 
 bool SmtIC3Base::add_permanent(const Term *f)
 {
+    trans_changed_ = ++frames_version_;
     main_->add(f);
     init_->add(f);
     return solve(*init_, {}) == 1;
@@ -88,18 +91,6 @@ bool SmtIC3Base::intersects_init(const SmtCube &c)
 {
 
     return solve(*init_, c) == 1;
-}
-
-TermCube SmtIC3Base::model_step()
-{
-    TermCube step;
-    for (const Term *v : sys_.state()) {
-        if (const Term *val = main_->value(v)) step.push_back(sys_.value_literal(v, val));
-    }
-    for (const Term *v : sys_.inputs()) {
-        if (const Term *val = main_->value(v)) step.push_back(sys_.value_literal(v, val));
-    }
-    return step;
 }
 
 bool SmtIC3Base::blocked_at(SmtCube &c, int level, bool relative)
@@ -173,6 +164,7 @@ void SmtIC3Base::add_lemma(const SmtCube &c, int level)
     frames_[level].push_back(Record{c, false});
     main_->add_guarded(acts_[level], sys_.clause_term(c));
     ++num_added_cubes_;
+    frame_changed(level);
 }
 
 SmtIC3Base::Block SmtIC3Base::block(int bad)
@@ -202,22 +194,28 @@ SmtIC3Base::Block SmtIC3Base::block(int bad)
             if (check_counterexample(chain)) return Block::CEX;
             return Block::REFINED;
         }
-        if (semantically_blocked(c, level)) {
+        // A cube read off a model of its frame, which has not changed
+        // since, holds a state of the frame: the check would answer no.
+        bool fresh = obligations_[idx].fresh == frames_version_ && obligations_[idx].level == level;
+        if (!fresh && semantically_blocked(c, level)) {
             queue_.erase(queue_.begin());
             if (again && level < n) queue_.emplace(level + 1, depth, idx);
             continue;
         }
         if (!blocked_at(c, level, options_.get_bool("ic3core", "use_relind"))) {
-            if (retry_obligation(idx, level)) continue;
+            if (retry_obligation(idx, level)) {
+                obligations_[idx].fresh = 0;
+                continue;
+            }
             Obligation pred;
             {
                 CpuSpan g(generalize_model_time_);
                 pred.cube = model_cube(&obligations_[idx].cube);
-                pred.step = model_step();
             }
             pred.level = level - 1;
             pred.parent = idx;
             pred.depth = depth + 1;
+            pred.fresh = frames_version_;
             obligations_.push_back(std::move(pred));
             int p = static_cast<int>(obligations_.size()) - 1;
             queue_.emplace(level - 1, depth + 1, p);
@@ -243,7 +241,7 @@ bool SmtIC3Base::concretize(const std::vector<int> &chain)
 {
     TermManager *tm = sys_.tm();
     TermUnroller u(sys_);
-    SmtQuery q(tm);
+    SmtQuery q(tm, false, sys_.needs_euf());
     size_t n = chain.size();
     q.add(u.at_time(sys_.init(), 0));
     for (size_t k = 0; k < n; ++k) {
@@ -287,6 +285,12 @@ void SmtIC3Base::add_frame()
 {
     acts_.push_back(main_->new_act());
     frames_.emplace_back();
+    frame_changed_.push_back(frames_version_);
+}
+
+void SmtIC3Base::frame_changed(int level)
+{
+    frame_changed_[static_cast<size_t>(level)] = ++frames_version_;
 }
 
 // Pushes every lemma of frame k that is inductive relative to F_k into
@@ -298,17 +302,24 @@ bool SmtIC3Base::propagate()
     int n = static_cast<int>(frames_.size()) - 1;
     for (int k = 1; k < n; ++k) {
         std::vector<Record> recs = frames_[k];
+        uint64_t changed = trans_changed_;
+        for (int j = k; j <= n; ++j) changed = std::max(changed, frame_changed_[static_cast<size_t>(j)]);
         for (size_t i = 0; i < recs.size(); ++i) {
             if (frames_[k][i].dead) continue;
+            if (recs[i].stuck > changed) continue;
             SmtCube c = recs[i].cube;
-            if (blocked_at(c, k + 1, false)) {
+            if (!blocked_at(c, k + 1, false)) {
+                frames_[k][i].stuck = ++frames_version_;
+            } else {
                 frames_[k][i].dead = true;
                 if (c.size() < recs[i].cube.size()) {
                     add_lemma(c, k + 1);
                 } else {
                     frames_[k + 1].push_back(Record{c, false});
                     main_->add_guarded(acts_[k + 1], sys_.clause_term(c));
+                    frame_changed(k + 1);
                 }
+                changed = std::max(changed, frame_changed_[static_cast<size_t>(k + 1)]);
             }
         }
         bool empty = std::none_of(frames_[k].begin(), frames_[k].end(), [](const Record &r) { return !r.dead; });
@@ -365,6 +376,7 @@ lbool SmtIC3Base::prove(int prop_index)
     obligations_.clear();
     queue_.clear();
     frames_.clear();
+    frame_changed_.clear();
     acts_.clear();
     fixpoint_ = -1;
     setup(prop_index);
@@ -372,12 +384,13 @@ lbool SmtIC3Base::prove(int prop_index)
     uint32_t max_frames = options_.get_uint("ic3core", "max_frames");
 
     frames_.emplace_back(); // F_0 is init
+    frame_changed_.push_back(frames_version_);
     acts_.push_back(nullptr);
     empty_init_ = false;
     for (;;) {
         // A counterexample of length 0.
         if (solve(*main_, {smt_lit(init_act_), smt_lit(bad_act_)}) == 1) {
-            obligations_.push_back(Obligation{0, model_cube(nullptr), -1, 0, model_step()});
+            obligations_.push_back(Obligation{0, model_cube(nullptr), -1, 0});
             if (check_counterexample({static_cast<int>(obligations_.size()) - 1})) {
                 if (klive_k_ < 0) return lb_false;
                 Extend e = extend_klive();
@@ -407,11 +420,11 @@ lbool SmtIC3Base::prove(int prop_index)
             {
                 CpuSpan g(generalize_model_time_);
                 bad.cube = model_cube(nullptr);
-                bad.step = model_step();
             }
             bad.level = n;
             bad.parent = -1;
             bad.depth = 0;
+            bad.fresh = frames_version_;
             obligations_.push_back(std::move(bad));
             Block b = block(static_cast<int>(obligations_.size()) - 1);
             if (b == Block::CEX) {
@@ -481,6 +494,7 @@ SmtIC3Base::Extend SmtIC3Base::extend_klive()
     uint32_t max_k = options_.get_uint("klive", "max_k");
     if (max_k > 0 && static_cast<uint32_t>(klive_k_) >= max_k) return Extend::LIMIT;
     ++klive_k_;
+    ++frames_version_;
     have_cex_ = false;
     cex_.clear();
     queue_.clear();

@@ -37,9 +37,10 @@ protected:
         SmtCube cube;
         int parent; // index in obligations_, -1 for a bad cube
         unsigned depth;
-        // The state and input values of the model the cube was read from:
-        // one step of a concrete path.
-        TermCube step;
+        // The frames' version when the cube was read off a model of its
+        // frame (0: not so, or changed since): the cube then holds a state
+        // of the frame, and the frame cannot block it yet.
+        uint64_t fresh = 0;
     };
 
     // Called at the start of every proof, before the model is read: the
@@ -47,6 +48,8 @@ protected:
     virtual void prepare_model(int prop_index) { (void)prop_index; }
     // Called at the start of every proof, before the solvers are built.
     virtual void setup(int prop_index) { (void)prop_index; }
+    // Called once the solvers are built, before the search.
+    virtual void solvers_built() {}
     // k-liveness: the property is now `bound` (the counter at most k, under
     // the current k-zeno bound), whose atoms are `atoms`.
     virtual void klive_extended(const Term *bound, const std::vector<const Term *> &atoms)
@@ -91,8 +94,6 @@ protected:
     bool add_permanent(const Term *f);
     // The frames F_1 .. F_N built so far: N.
     int num_frames() const { return static_cast<int>(frames_.size()) - 1; }
-    // The state and input values of the main solver's last model.
-    TermCube model_step();
     void report_search_bound(unsigned bound)
     {
         if (search_bound_cb_) (*search_bound_cb_)(bound);
@@ -122,6 +123,8 @@ private:
     struct Record {
         SmtCube cube;
         bool dead = false;
+        // The clock when the lemma last failed to move one frame up.
+        uint64_t stuck = 0;
     };
     enum class Block { BLOCKED, CEX, REFINED };
 
@@ -145,6 +148,16 @@ private:
     std::vector<std::vector<Record>> frames_;
     std::set<std::tuple<int, unsigned, int>> queue_; // (level, depth, obligation)
     int fixpoint_ = -1;
+    // Grows with every lemma and permanent constraint: a frame may have
+    // changed when it differs.
+    uint64_t frames_version_ = 1;
+    // The clock (frames_version_) of the last change of each frame's own
+    // lemmas and of the transition formula: a lemma that failed to move up
+    // from F_k fails again until F_k (the lemmas of k and above) or the
+    // transition formula changes.
+    std::vector<uint64_t> frame_changed_;
+    uint64_t trans_changed_ = 0;
+    void frame_changed(int level);
     bool empty_init_ = false;  // no initial state: the invariant is false
     int klive_k_ = -1; // the bound of k-liveness, -1 for an invariant
     // With "klive.bmc" a lasso search of the same property runs in lockstep

@@ -11,10 +11,14 @@ CpuSpan::~CpuSpan()
     acc += get_cpu_time() - start;
 }
 
-SmtQuery::SmtQuery(TermManager *tm, bool interpolation) : tm_(tm)
+SmtQuery::SmtQuery(TermManager *tm, bool interpolation, bool uf) : tm_(tm)
 {
     Configuration cfg;
     cfg.model_generation = true;
+    // Without uninterpreted functions the arithmetic solver decides
+    // equalities alone; the equality solver would only copy every one of
+    // them, and build a model of its own after every satisfiable check.
+    cfg.theory.euf.enabled = uf;
     if (interpolation) {
         cfg.interpolation = true;
         cfg.proof_generation = true;
@@ -80,7 +84,6 @@ const Term *SmtQuery::add_scratch(const Term *f, unsigned limit)
 
 int SmtQuery::solve(const std::vector<SmtLit> &assumptions)
 {
-    CpuSpan span(time_);
     ++calls_;
     return env_->solve_with_assumptions(assumptions);
 }
@@ -88,6 +91,11 @@ int SmtQuery::solve(const std::vector<SmtLit> &assumptions)
 const Term *SmtQuery::value(const Term *t)
 {
     return env_->get_model_value(t);
+}
+
+const Term *SmtQuery::atom_value(const Term *t)
+{
+    return env_->get_atom_model_value(t);
 }
 
 bool SmtQuery::is_true(const Term *t)
@@ -117,6 +125,7 @@ void SmtSystem::reload(SmtModelManager &model)
     next_set_.clear();
     to_next_cache_.clear();
     to_cur_cache_.clear();
+    needs_euf_ = -1;
     for (size_t i = 0; i < state_.size(); ++i) {
         state_set_.insert(state_[i]);
         next_set_.insert(next_[i]);
@@ -138,6 +147,28 @@ Cube SmtSystem::to_model(const TermCube &c) const
     Cube out;
     for (const Term *t : c) out.push_back(model_->to_aig(t));
     return out;
+}
+
+bool SmtSystem::needs_euf()
+{
+    if (needs_euf_ >= 0) return needs_euf_;
+    std::vector<const Term *> stack{init(), trans()};
+    for (size_t i = 0; i < model_->properties().size(); ++i) stack.push_back(property(static_cast<int>(i)));
+    stack.insert(stack.end(), model_->predicates.begin(), model_->predicates.end());
+    TermSet seen;
+    const Type *b = tm_->get_bool_type(), *z = tm_->get_int_type(), *r = tm_->get_real_type();
+    needs_euf_ = 0;
+    while (!stack.empty() && !needs_euf_) {
+        const Term *t = stack.back();
+        stack.pop_back();
+        if (!seen.insert(t).second) continue;
+        const Type *ty = t->get_type();
+        if ((ty != b && ty != z && ty != r) ||
+            (t->get_arity() > 0 && tm_->is_uninterpreted_function(t->get_symbol())))
+            needs_euf_ = 1;
+        for (uint64_t i = 0; i < t->get_arity(); ++i) stack.push_back(t->get_arg(i));
+    }
+    return needs_euf_;
 }
 
 bool SmtSystem::over_state(const Term *t) const

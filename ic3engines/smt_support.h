@@ -55,7 +55,9 @@ bool for_each_var(const TermManager *tm, const Term *t, F &&f)
 // Boolean variable a, asserted as NOT a OR f) and retired by the unit NOT a.
 class SmtQuery {
 public:
-    SmtQuery(TermManager *tm, bool interpolation = false);
+    // `uf`: the formulas may hold uninterpreted functions, bit-vectors or
+    // arrays, which need the equality solver; pure arithmetic does not.
+    SmtQuery(TermManager *tm, bool interpolation = false, bool uf = true);
     SmtQuery(const SmtQuery &) = delete;
     SmtQuery &operator=(const SmtQuery &) = delete;
 
@@ -77,11 +79,13 @@ public:
     // model has none.
     const Term *value(const Term *t);
     bool is_true(const Term *t);
+    // The value of a Boolean atom, read from the search's assignment where
+    // it can be: cheaper than value() when only atoms are asked for.
+    const Term *atom_value(const Term *t);
     // The assumptions of the last unsatisfiable answer that took part.
     std::vector<SmtLit> failed();
     Environment &env() { return *env_; }
     unsigned num_calls() const { return calls_; }
-    double time() const { return time_; }
 
 private:
     void assert_kept(const Term *f);
@@ -94,7 +98,6 @@ private:
     unsigned scratch_count_ = 0;
     std::vector<const Term *> kept_;
     unsigned calls_ = 0;
-    double time_ = 0;
 };
 
 // The model seen as a transition system over terms: state variables, their
@@ -121,6 +124,8 @@ public:
     const Term *to_cur(const Term *t);
     bool is_state_var(const Term *t) const { return state_set_.contains(t); }
     bool is_next_var(const Term *t) const { return next_set_.contains(t); }
+    // Whether the model's formulas need the equality solver (see SmtQuery).
+    bool needs_euf();
     // Whether every variable of t is a state variable.
     bool over_state(const Term *t) const;
     const Term *lit_term(SmtLit l) const;
@@ -139,6 +144,7 @@ private:
     std::vector<const Term *> state_, next_, inputs_;
     TermSet state_set_, next_set_;
     TermMap to_next_cache_, to_cur_cache_;
+    int needs_euf_ = -1; // unknown
 };
 
 // Copies of the model's variables at time steps 0, 1, ...: a variable v at

@@ -5,6 +5,7 @@
 #include "smt/api/api_tracer.h"
 #include "smt/api/environment.h"
 #include "smt/api/model_store.h"
+#include "smt/preprocess/polarity_checker.h"
 #include "smt/aig/term_aig_converter.h"
 #include "smt/itp/ie_local_proof.h"
 #include "smt/itp/interpolator.h"
@@ -74,6 +75,12 @@ std::vector<const Term *> Environment::get_unsat_core()
 
 ModelStore *Environment::built_model_store()
 {
+    if (!model_store_ && pending_model_) {
+        bool with_theories = pending_model_ == 2;
+        uint64_t generation = model_generation_;
+        make_model_store(with_theories);
+        model_generation_ = generation; // the same model, now at hand
+    }
     if (!model_store_) throw error("model generation not enabled");
     if (!model_store_->is_built()) {
         for (const Term *f : assertions_)
@@ -98,6 +105,29 @@ const Term *Environment::get_model_value(const Term *t)
 {
     trace([&](ApiTracer &tracer) { tracer.trace_get_model_value(t); });
     return built_model_store()->get_value(t);
+}
+
+// An atom of the asserted formulas that the search assigned has that value
+// in the model: the model store asserts the same literal and its theory
+// values agree with it. Not so for a value the theories were never told (an
+// atom that occurs positively only, assigned false), nor for an atom of no
+// formula (a variable left over from popped formulas): those go through the
+// store, as does every other term.
+const Term *Environment::get_atom_model_value(const Term *t)
+{
+    if (status_ == 1 && pending_model_ == 2 && !model_store_ && t->get_type() == term_manager_->get_bool_type()) {
+        int v = dpll_->var_of_term(t);
+        dpll::lbool x = v >= 0 ? dpll_->var_value(v) : dpll::l_Undef;
+        if (!dpll::is_undef(x)) {
+            bool value = x == dpll::l_True;
+            int32_t p = polarity_checker_->get_polarity(t);
+            if (p == 3 || (p == 2 && value) || (p == 1 && !value)) {
+                trace([&](ApiTracer &tracer) { tracer.trace_get_model_value(t); });
+                return value ? term_manager_->get_true_term() : term_manager_->get_false_term();
+            }
+        }
+    }
+    return get_model_value(t);
 }
 
 Environment::SearchStatistics Environment::get_search_statistics()

@@ -58,13 +58,17 @@ void Environment::make_model_store(bool with_theories)
     model_store_->set_logger(&logger_);
 }
 
+// The model store is made when the model is first asked for: many callers
+// (the IC3 engines among them) only want to know that a model exists, and
+// the store's own e-graph costs as much to set up as a small search.
 void Environment::after_sat()
 {
     status_ = 1;
+    drop_model();
     if (config_.model_generation)
-        make_model_store(true);
+        pending_model_ = 2;
     else if (config_.bool_model_generation)
-        make_model_store(false);
+        pending_model_ = 1;
 }
 
 // The assumption literals that keep the asserted formulas in force: the

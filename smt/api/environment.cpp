@@ -190,8 +190,9 @@ void Environment::initialize()
 
 void Environment::drop_model()
 {
-    if (model_store_) {
+    if (model_store_ || pending_model_) {
         model_store_.reset();
+        pending_model_ = 0;
         ++model_generation_;
     }
 }

@@ -183,6 +183,9 @@ public:
     ModelIterator model_begin();
     ModelIterator model_end();
     const Term *get_model_value(const Term *t);
+    // The same for a Boolean atom, read from the search's assignment when it
+    // can be, without building the model.
+    const Term *get_atom_model_value(const Term *t);
     // Changes whenever the model store is dropped: iterators taken from one
     // store check it before every step.
     uint64_t model_generation() const { return model_generation_; }
@@ -290,6 +293,9 @@ private:
     std::unique_ptr<DpllClauseSink> clause_sink_;
     std::unique_ptr<CNFGenerator> cnf_generator_;
     std::unique_ptr<ModelStore> model_store_;
+    // After a satisfiable search, the store still to be made on first use:
+    // 1 for the Boolean model alone, 2 with the theories' values.
+    int pending_model_ = 0;
     uint64_t model_generation_ = 0;
     std::unique_ptr<UnsatCoreStore> unsat_core_store_;
     BooleanUnsatCoreExtractor *core_extractor_ = nullptr;

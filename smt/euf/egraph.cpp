@@ -1,6 +1,8 @@
 // Building nodes, asserting, congruence closure and queries of the e-graph.
 #include "smt/euf/egraph.h"
 
+#include <algorithm>
+
 #include "smt/theory/interface_eq.h"
 
 namespace drev::euf {
@@ -159,6 +161,7 @@ ENode *Solver::intern_node(ENode *x, ENode *y, const Term *t)
         // the term slot is read by merges the congruence below may start
         if (t->get_id() >= term_nodes_.size()) term_nodes_.resize(t->get_id() + 1, nullptr);
         term_nodes_[t->get_id()] = n;
+        live_terms_.push_back(n);
     }
     ++stats_.nodes_created;
     // register as a user of both children's classes; a node joins a ring
@@ -556,11 +559,14 @@ void Solver::get_class_members(const Term *t, std::vector<const Term *> &out) co
     for (ENode *m = r->next; m != r; m = m->next) out.push_back(m->term);
 }
 
+// The roots among the live term nodes, by term id: the slots of term_nodes_
+// span every term the manager ever made, most of them never in the graph.
 void Solver::get_classes(std::vector<const Term *> &out) const
 {
     out.clear();
-    for (ENode *n : term_nodes_)
-        if (n && n->root == n) out.push_back(n->term);
+    for (ENode *n : live_terms_)
+        if (n->root == n) out.push_back(n->term);
+    std::sort(out.begin(), out.end(), [](const Term *a, const Term *b) { return a->get_id() < b->get_id(); });
 }
 
 bool Solver::are_disequal(const Term *a, const Term *b)

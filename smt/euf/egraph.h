@@ -327,6 +327,7 @@ private:
     uint32_t last_id_ = 0;
     std::vector<std::pair<ENode *, ENode *>> pending_;
     std::vector<ENode *> term_nodes_;
+    std::vector<ENode *> live_terms_; // the term nodes, oldest first
     SigTable cong_table_;
     // (child id, child id) to the node: hash-consing of terms and cells
     SigTable node_table_;

@@ -2,6 +2,8 @@
 // and retelling of the terms backtracking removed.
 #include "smt/euf/egraph.h"
 
+#include <algorithm>
+#include <iterator>
 #include <unordered_map>
 
 namespace drev::euf {
@@ -141,6 +143,9 @@ void Solver::undo_last(bool retell)
         if (q->kind == ENodeKind::Term) {
             if (watch_eq_atoms_) unwatch_eq_atom(q);
             term_nodes_[q->term->get_id()] = nullptr;
+            // Nodes go in the order they came, so q is nearly always last.
+            auto it = std::find(live_terms_.rbegin(), live_terms_.rend(), q);
+            if (it != live_terms_.rend()) live_terms_.erase(std::next(it).base());
         }
         free_node(q);
         break;

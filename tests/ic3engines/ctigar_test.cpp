@@ -69,6 +69,28 @@ TEST_P(Ctigar, AgreesWithTheOtherEnginesAndIsJudged)
 INSTANTIATE_TEST_SUITE_P(Systems, Ctigar, ::testing::Range<size_t>(0, systems().size()),
                          [](const auto &info) { return std::string(systems()[info.param].name); });
 
+// An uninterpreted function keeps the equality solver in the engine's
+// queries (pure arithmetic goes without it): y follows f of the counter x,
+// either of its new value (safe) or of its old one (unsafe at depth 1).
+TEST(Ctigar, UninterpretedFunctionsAreDecided)
+{
+    for (bool unsafe : {false, true}) {
+        std::string vmt = "(declare-fun f (Int) Int)\n" +
+                          smt_models::system({{"x", "Int"}, {"y", "Int"}}, {}, "(and (= x 0) (= y (f x)))",
+                                             std::string("(and (= x.next (ite (> x 3) 0 (+ x 1))) (= y.next (f ") +
+                                                 (unsafe ? "x" : "x.next") + ")))",
+                                             {"(= y (f x))"});
+        Session s(vmt);
+        ASSERT_EQ(drev_ic3_init(s.h, 5), 0) << s.error();
+        ASSERT_EQ(drev_ic3_prove(s.h, 0), unsafe ? 1 : 0) << s.error();
+        if (unsafe) {
+            ic3_test::check_counterexample(s, 0);
+        } else {
+            ic3_test::check_invariant(s, 0);
+        }
+    }
+}
+
 TEST(Ctigar, RefusesLivenessAndReportsItsStatistics)
 {
     std::string live = "(declare-fun x () Int)\n(declare-fun x.next () Int)\n"

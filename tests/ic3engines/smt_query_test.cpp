@@ -1,6 +1,7 @@
 // The engines' incremental solver: formulas for a few queries go into a
 // scratch level that is dropped once enough of them have piled up, and the
-// lasting formulas asserted meanwhile survive the drop.
+// lasting formulas asserted meanwhile survive the drop; the values of atoms
+// read from the search's assignment are the values of the model.
 #include <gtest/gtest.h>
 
 #include "ic3_test_util.h"
@@ -33,6 +34,58 @@ TEST(SmtQuery, ScratchFormulasGoLastingOnesStay)
     const drev::Term *d = q.add_scratch(geq(x, 3), 2);
     EXPECT_EQ(q.solve({drev::ic3::smt_lit(d)}), 1);
     EXPECT_EQ(q.value(x), tm.make_number(drev::Number(3)));
+}
+
+// Atoms that occur in both polarities, in one only, in a dropped scratch
+// formula only, or nowhere: after each satisfiable check, the value that
+// atom_value reads (asked first, before the model exists) is the atom's
+// truth under the model's values of x and y, with and without the
+// equality solver.
+TEST(SmtQuery, AtomValuesAreTheModelsValues)
+{
+    for (bool uf : {false, true}) {
+        ic3_test::Session s;
+        drev::TermManager &tm = *s.tm();
+        const drev::Term *x = tm.make_constant(tm.make_symbol("x", tm.get_real_type()));
+        const drev::Term *y = tm.make_constant(tm.make_symbol("y", tm.get_real_type()));
+        auto n = [&](int v) { return tm.make_number(drev::Number(v)); };
+        const drev::Term *x0 = tm.make_leq(x, n(0)), *y0 = tm.make_leq(y, n(0));
+        const drev::Term *sum = tm.make_leq(tm.make_plus(x, y), n(5)), *x2 = tm.make_leq(x, n(2));
+        const drev::Term *yx = tm.make_equal(y, tm.make_plus(x, n(1))), *far = tm.make_leq(n(100), x);
+        const drev::Term *gone = tm.make_leq(y, n(-7));
+        drev::ic3::SmtQuery q(&tm, false, uf);
+        q.add(tm.make_or(x0, y0));                          // positive only
+        q.add(tm.make_or(tm.make_not(sum), tm.make_not(x2))); // negative only
+        const drev::Term *g = q.add_guarded(tm.make_or(yx, tm.make_not(yx)));
+        q.add(tm.make_or(tm.make_not(g), tm.make_and(x2, tm.make_not(yx))));
+        const drev::Term *sc = q.add_scratch(gone, 1);
+        q.add_scratch(tm.get_true_term(), 1); // drops the level of `gone`
+        (void)sc;
+        const std::vector<const drev::Term *> atoms{x0, y0, sum, x2, yx, far, gone};
+        std::vector<std::vector<drev::ic3::SmtLit>> queries{
+            {},
+            {drev::ic3::smt_lit(g)},
+            {drev::ic3::smt_lit(x0, true)},
+            {drev::ic3::smt_lit(y0, true), drev::ic3::smt_lit(g, true)},
+            {drev::ic3::smt_lit(sum), drev::ic3::smt_lit(x2, true)},
+        };
+        int sat = 0;
+        for (const auto &a : queries) {
+            if (q.solve(a) != 1) continue;
+            ++sat;
+            std::vector<const drev::Term *> fast;
+            for (const drev::Term *t : atoms) fast.push_back(q.atom_value(t));
+            drev::TermMap values;
+            values[x] = q.value(x);
+            values[y] = q.value(y);
+            for (size_t i = 0; i < atoms.size(); ++i) {
+                const drev::Term *truth = tm.substitute_map(atoms[i], values, false, false);
+                EXPECT_EQ(fast[i], truth) << tm.term_to_string(atoms[i]) << " uf " << uf;
+                EXPECT_EQ(q.value(atoms[i]), truth) << tm.term_to_string(atoms[i]);
+            }
+        }
+        EXPECT_EQ(sat, 5);
+    }
 }
 
 } // namespace

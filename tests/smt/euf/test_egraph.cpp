@@ -82,6 +82,45 @@ TEST(Egraph, CongruenceAndBacktracking)
     EXPECT_GT(g.undo_size(), size0);
 }
 
+// The classes are the roots among the terms in the graph, by term id, each
+// once, however many terms the manager made besides and however often
+// levels add terms and drop them again.
+TEST(Egraph, ClassesAreTheRootsOfTheTermsInTheGraph)
+{
+    Fixture f;
+    const Term *a = f.c("a"), *b = f.c("b"), *c = f.c("c");
+    for (int i = 0; i < 500; ++i) f.c("unused" + std::to_string(i));
+    euf::Solver g(&f.tm);
+    std::vector<const Term *> all{a, b, c, f.app("f", {a}), f.app("f", {b}), f.eq(a, b)};
+    for (const Term *t : all) g.add_term(t);
+    auto classes = [&] {
+        std::vector<const Term *> out;
+        g.get_classes(out);
+        for (size_t i = 1; i < out.size(); ++i) EXPECT_LT(out[i - 1]->get_id(), out[i]->get_id());
+        for (const Term *r : out) EXPECT_EQ(g.find_representative(r), r);
+        for (const Term *t : all) {
+            if (g.has_node(t)) EXPECT_TRUE(std::count(out.begin(), out.end(), g.find_representative(t)));
+        }
+        return out;
+    };
+    const std::vector<const Term *> before = classes();
+    EXPECT_GE(before.size(), 5u);
+    for (int round = 0; round < 3; ++round) {
+        g.push_level();
+        const Term *fc = f.app("f", {c}), *extra = f.app("h", {fc});
+        all.push_back(extra);
+        g.add_term(extra);
+        EXPECT_TRUE(g.assert_atom(f.eq(a, b), true));
+        std::vector<const Term *> inside = classes();
+        EXPECT_TRUE(std::count(inside.begin(), inside.end(), g.find_representative(fc)));
+        EXPECT_EQ(g.find_representative(a), g.find_representative(b));
+        g.backtrack(1);
+        EXPECT_FALSE(g.has_node(extra));
+        all.pop_back();
+        EXPECT_EQ(classes(), before);
+    }
+}
+
 TEST(Egraph, ConflictsAndTheirExplanations)
 {
     Fixture f;

@@ -2,6 +2,8 @@
 
 #include <gmpxx.h>
 
+#include "smt/fp/acdcl/fp_proof_builder.h"
+
 namespace drev::fp {
 
 constexpr size_t kTrailBudget = 2000000;
@@ -259,6 +261,7 @@ void FpAcdclSearch::add_constraint(FpConstraint *c, FpDependency *dep)
 {
     store_.push_back(c);
     deps_[c] = dep;
+    if (proof_) proof_->set_constraint_proof(c);
     if (const auto *clause = c->as_clause()) {
         for (const FpBoundElement &e : *clause) {
             std::vector<const FpConstraint *> &l = occurrences_[e.term()];
@@ -374,9 +377,14 @@ void FpAcdclSearch::update_marking(const std::vector<FpBoundElement *> &expl, in
             throw TheorySolver::error("floating-point search: an explaining bound has no source on the trail");
         auto it = marking_.find(k);
         if (it != marking_.end()) {
+            // one bound is needed per position: the tighter of the two, and
+            // the proof weakens the other one's negation into it
             if (pool_.implies(e, it->second)) {
+                if (proof_) proof_->add_marking_step(k, *e, *it->second);
                 pool_.release(it->second);
                 it->second = pool_.allocate(e->word, e->value);
+            } else if (proof_) {
+                proof_->add_marking_step(k, *it->second, *e);
             }
             continue;
         }
@@ -403,6 +411,7 @@ int FpAcdclSearch::analyze(std::vector<FpBoundElement *> &learnt, FpDependency *
     int n = 0;
     size_t l = 0;
     explain(&pool_.false_element, conflict_, explanation_);
+    begin_proof_analysis();
     update_marking(explanation_, n, l);
     if (n == 0) {
         // the conflict holds below the current level: go there and analyse
@@ -413,6 +422,7 @@ int FpAcdclSearch::analyze(std::vector<FpBoundElement *> &learnt, FpDependency *
             dep = analyze_root();
             return -1;
         }
+        begin_proof_analysis();
         update_marking(explanation_, n, l);
     }
     dep = new FpDependency;
@@ -430,14 +440,17 @@ int FpAcdclSearch::analyze(std::vector<FpBoundElement *> &learnt, FpDependency *
         marking_.erase(it);
         const FpConstraint *reason = reasons_[p];
         if (!reason) throw TheorySolver::error("floating-point search: a decision below the implication point");
+        const FpBoundElement on_trail = *domain_.trail()[p];
         pop_bound();
         explain(b, reason, explanation_);
+        if (proof_) proof_->add_analysis_step(p, on_trail, *b, reason, explanation_);
         pool_.release(b);
         update_marking(explanation_, n, l);
         dep->parents.push_back(deps_.at(reason)->acquire());
     }
     for (auto it = marking_.rbegin(); it != marking_.rend(); ++it) learnt.push_back(it->second);
     marking_.clear();
+    if (proof_) proof_->end_analysis();
     return learnt.size() == 1 ? 0 : int(l);
 }
 
@@ -451,6 +464,7 @@ FpDependency *FpAcdclSearch::analyze_root()
     int n = 0;
     size_t l = 0;
     explain(&pool_.false_element, conflict_, explanation_);
+    begin_proof_analysis();
     update_marking(explanation_, n, l);
     auto *dep = new FpDependency;
     dep->parents.push_back(deps_.at(conflict_)->acquire());
@@ -464,16 +478,47 @@ FpDependency *FpAcdclSearch::analyze_root()
         FpBoundElement *b = it->second;
         marking_.erase(it);
         const FpConstraint *reason = reasons_[p];
+        const FpBoundElement on_trail = *domain_.trail()[p];
         pop_bound();
         if (reason) {
             explain(b, reason, explanation_);
+            if (proof_) proof_->add_analysis_step(p, on_trail, *b, reason, explanation_);
             update_marking(explanation_, n, l);
             dep->parents.push_back(deps_.at(reason)->acquire());
         }
         pool_.release(b);
     }
     clear_marking();
+    if (proof_) {
+        proof_->end_analysis();
+        proof_->take_final_proof();
+    }
     return dep;
+}
+
+void FpAcdclSearch::begin_proof_analysis()
+{
+    if (!proof_) return;
+    proof_->begin_analysis();
+    proof_->add_analysis_step(domain_.trail().size(), pool_.false_element, pool_.false_element, conflict_,
+                              explanation_);
+}
+
+void FpAcdclSearch::record_simplifications(const std::vector<FpBoundElement *> &before,
+                                           const std::vector<FpBoundElement *> &after)
+{
+    std::vector<FpIntervalLit> done;
+    for (const FpBoundElement *e : before) {
+        if (std::find(after.begin(), after.end(), e) != after.end()) continue;
+        const FpIntervalLit l = proof_->make_literal(*e, false);
+        if (std::find(done.begin(), done.end(), l) != done.end()) continue;
+        done.push_back(l);
+        for (const FpBoundElement *k : after)
+            if (k->word == e->word) {
+                proof_->record_simplification(*e, *k);
+                break;
+            }
+    }
 }
 
 bool FpAcdclSearch::search()
@@ -557,7 +602,13 @@ bool FpAcdclSearch::search()
         std::vector<FpBoundElement *> negated;
         for (FpBoundElement *b : learnt)
             if (negate_element(*b)) negated.push_back(b);
-        simplify_clause(negated);
+        if (proof_) {
+            const std::vector<FpBoundElement *> before = negated;
+            simplify_clause(negated);
+            record_simplifications(before, negated);
+        } else {
+            simplify_clause(negated);
+        }
         FpBoundsConstraint *c = make_bounds_constraint(negated);
         for (FpBoundElement *b : learnt) pool_.release(b);
         add_constraint(c, dep);

@@ -123,6 +123,8 @@ struct FpSearchCounters {
     uint64_t decisions = 0, conflicts = 0, propagations = 0, learnts = 0, restarts = 0;
 };
 
+class FpIntervalProofBuilder;
+
 class FpAcdclSearch {
 public:
     FpAcdclSearch(Logger *logger, FpValueDomain &domain, FpConstraintPropagator &propagator,
@@ -132,6 +134,9 @@ public:
     FpAcdclSearch(const FpAcdclSearch &) = delete;
     FpAcdclSearch &operator=(const FpAcdclSearch &) = delete;
 
+    // Records the proofs of the constraints and of the final conflict
+    // (set before the first constraint is added; null: none).
+    void set_proof_builder(FpIntervalProofBuilder *b) { proof_ = b; }
     // Takes the constraint and its record (one reference each).
     void add_constraint(FpConstraint *c, FpDependency *dep);
     // True: consistent, every variable fixed. False: inconsistent; the final
@@ -156,6 +161,11 @@ private:
     void explain(const FpBoundElement *b, const FpConstraint *reason, std::vector<FpBoundElement *> &out);
     void update_marking(const std::vector<FpBoundElement *> &expl, int &n, size_t &l);
     void clear_marking();
+    // the proof step of the conflict itself, opening an analysis
+    void begin_proof_analysis();
+    // the proof of a learnt clause after simplify_clause dropped elements
+    void record_simplifications(const std::vector<FpBoundElement *> &before,
+                                const std::vector<FpBoundElement *> &after);
     size_t level_of(size_t position) const;
 
     Logger *logger_;
@@ -177,6 +187,7 @@ private:
     // per variable, the trail positions of its bounds
     std::unordered_map<const Term *, std::vector<size_t>, TermIdHash> positions_;
     FpDependency *final_dep_ = nullptr;
+    FpIntervalProofBuilder *proof_ = nullptr;
     std::map<size_t, FpBoundElement *> marking_;
     std::vector<FpBoundElement *> learnt_, explanation_;
     FpSearchCounters counters_;

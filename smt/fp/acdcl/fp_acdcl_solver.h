@@ -72,6 +72,13 @@ public:
     bool assume_literal(TLit l) override;
     bool check(bool partial) override;
     void get_conflict(std::vector<TLit> &out) override { out = conflict_; }
+    // With proofs on: the proof of the last conflict, handed over (an
+    // FpIntervalProof: the interval proof, wrapped with the rounding
+    // equalities it rests on, or the proof of a rounding conflict).
+    proof::Proof *get_conflict_proof() override;
+    // The proof as proof-graph nodes: "fp-hyp", "fp-icp-lemma",
+    // "fp-acdcl-res", "fp-rounding-proof", "fp-rounding-eqproof".
+    ProofNode *export_proof(ProofManager *pm, proof::Proof *p) override;
     const Term *get_model_value(const Term *t) override;
     bool model_values_equal(const Term *a, const Term *b) override;
     bool is_alien_term(const Term *t) override;
@@ -89,8 +96,11 @@ private:
     bool verify_model(const std::vector<TLit> &literals,
                       const std::unordered_map<const Term *, unsigned, TermIdHash> &modes);
 
+    void set_conflict_proof(proof::Proof *p);
+
     const FpConfig &cfg_;
     bool proof_generation_;
+    proof::Proof *conflict_proof_ = nullptr;
     std::vector<TLit> trail_; // 0 marks a level start
     unsigned levels_ = 0;
     int status_ = 2;          // 0 consistent, 1 inconsistent, 2 unknown

@@ -1,0 +1,354 @@
+// Proofs of the interval search: the literal encoding, the checker, the
+// recorder, and the solver's proofs of random inconsistent conjunctions in
+// a tiny format. Every final proof must derive the empty clause, rest only
+// on assumed literals, and every lemma in it must be valid for z3.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <unistd.h>
+
+#include "smt/fp/acdcl/fp_acdcl_solver.h"
+#include "smt/fp/acdcl/fp_interval_proof.h"
+#include "smt/fp/acdcl/fp_proof_builder.h"
+#include "smt/parsers/term_printer.h"
+#include "smt/theory/theory_test_util.h"
+#include "temp_dir.h"
+
+namespace drev::fp {
+namespace {
+
+class IntervalProof : public ::testing::Test {
+protected:
+    TermManager tm;
+    const uint64_t E = 3, M = 4;
+    const Type *F = tm.make_fp_type(E, M);
+    const Term *x = var("x"), *y = var("y");
+    FpBoundPool pool{tm};
+
+    const Term *var(const char *name) { return tm.make_constant(tm.make_symbol(name, F)); }
+    IEEEFloat value(double d)
+    {
+        return IEEEFloat::from_rational(Number(mpq_class(d)), E, M, 0);
+    }
+    FpBoundElement bound(const Term *t, bool lower, const IEEEFloat &v)
+    {
+        FpBoundElement e;
+        e.word = bound_word(t, lower);
+        e.value = v;
+        return e;
+    }
+    FpIntervalLit lit(const Term *t, bool lower, const IEEEFloat &v, bool negated = false)
+    {
+        return element_literal(tm, bound(t, lower, v), negated);
+    }
+};
+
+TEST_F(IntervalProof, UpperBoundsAreNegatedLowerBounds)
+{
+    // x <= v is not (x >= next v), word for word, across the zeros, at the
+    // ends of the order and in the middle
+    const std::vector<IEEEFloat> values = {fp_nan(E, M),           fp_inf(E, M, true),  value(-1.5),
+                                           fp_zero(E, M, true),     fp_zero(E, M, false), value(2.0),
+                                           largest_finite(E, M)};
+    for (const IEEEFloat &v : values) {
+        const IEEEFloat n = order_next(v);
+        EXPECT_EQ(lit(x, false, v), lit(x, true, n, true)) << v.to_string();
+        EXPECT_EQ(lit(x, false, v, true), lit(x, true, n)) << v.to_string();
+        // and negating the element gives the negated literal
+        FpBoundElement e = bound(x, false, v);
+        ASSERT_TRUE(negate_element(e));
+        EXPECT_EQ(element_literal(tm, e, false), lit(x, false, v, true)) << v.to_string();
+        FpBoundElement l = bound(x, true, n);
+        ASSERT_TRUE(negate_element(l));
+        EXPECT_EQ(element_literal(tm, l, false), lit(x, true, n, true)) << n.to_string();
+    }
+    // x <= -0 is the negated bound x >= +0; x <= +infinity always holds,
+    // as x >= NaN does
+    EXPECT_EQ(lit(x, false, fp_zero(E, M, true)), lit(x, true, fp_zero(E, M, false), true));
+    EXPECT_EQ(lit(x, false, fp_inf(E, M, false)), lit(x, true, fp_nan(E, M)));
+}
+
+TEST_F(IntervalProof, FormulasOfBoundLiterals)
+{
+    auto num = [&](const IEEEFloat &v) { return tm.make_fp_number(v.get_bits(), E, M); };
+    const Term *t = tm.get_true_term();
+    EXPECT_EQ(lit(x, true, fp_nan(E, M)).to_term(tm), reinterpret_cast<uintptr_t>(t));
+    EXPECT_EQ(lit(x, true, fp_nan(E, M), true).to_term(tm), reinterpret_cast<uintptr_t>(t) | 1);
+    const Term *le0 = tm.make_fp_le(num(fp_zero(E, M, false)), x);
+    EXPECT_EQ(lit(x, true, fp_zero(E, M, true)).to_formula(tm), le0);
+    EXPECT_EQ(lit(x, true, fp_zero(E, M, false)).to_formula(tm),
+              tm.make_and(le0, tm.make_not(tm.make_equal(x, num(fp_zero(E, M, true))))));
+    EXPECT_EQ(lit(x, true, value(2.0)).to_formula(tm), tm.make_fp_le(num(value(2.0)), x));
+    EXPECT_EQ(lit(x, true, value(2.0), true).to_formula(tm), tm.make_not(tm.make_fp_le(num(value(2.0)), x)));
+}
+
+TEST_F(IntervalProof, CheckerAndPrintedForms)
+{
+    const Term *a = tm.make_fp_isnan(y);
+    const TLit t = make_tlit(a, false);
+    // a lone hypothesis does not refute anything
+    auto *hyp = new FpIntervalHyp(t);
+    std::ostringstream os;
+    EXPECT_FALSE(check_proof(hyp, nullptr, os));
+    EXPECT_EQ(os.str(), "ERROR, expected: <empty>, GOT: " + std::to_string(a->get_id()) + " \n\n");
+    // {not t, not b1, b2} resolved with t on t gives {not b1, b2}, in any
+    // order of the expected clause
+    const FpIntervalLit b1 = lit(x, true, value(1.0)), b2 = lit(y, true, value(2.0));
+    hyp->retain();
+    auto *lemma = new FpIntervalLemma({~theory_literal(t), ~b1, b2});
+    auto *res = new FpIntervalRes(lemma, theory_literal(t), hyp);
+    std::vector<FpIntervalLit> expected = {b2, ~b1};
+    EXPECT_TRUE(check_proof(res, &expected));
+    EXPECT_EQ(expected, (std::vector<FpIntervalLit>{~b1, b2})); // normalised: negated first
+    std::ostringstream printed;
+    res->print(printed, 0, false);
+    EXPECT_EQ(printed.str(), "(RES\n (LEMMA ~" + std::to_string(a->get_id()) + " " + (~b1).ids_text() + " " +
+                                 b2.ids_text() + ") " + std::to_string(a->get_id()) + "\n (HYP " +
+                                 std::to_string(a->get_id()) + "))");
+    // a pivot met positively in the clause so far fails, so does an
+    // antecedent without the pivot
+    hyp->retain();
+    auto *wrong = new FpIntervalRes(hyp, theory_literal(t), new FpIntervalLemma({b1}));
+    std::ostringstream werr;
+    EXPECT_FALSE(check_proof(wrong, nullptr, werr));
+    EXPECT_NE(werr.str().find("ERROR, expected: <empty>, GOT: "), std::string::npos);
+    // normalisation: one copy, negated literals first
+    std::vector<FpIntervalLit> c = {b2, ~b1, b2};
+    normalize_clause(c);
+    EXPECT_EQ(c, (std::vector<FpIntervalLit>{~b1, b2}));
+    proof::Proof::release(wrong);
+    proof::Proof::release(res);
+    EXPECT_EQ(hyp->refcount(), 1);
+    proof::Proof::release(hyp);
+}
+
+// The recorder on the analysis of a hand-made trail: b3 at position 2, b5
+// at position 5 deduced by literal t1 from b3; literal t0 conflicts with b5
+// and b1 (position 1). The result proves {not b1, not b3}, and a needed
+// bound weaker than the trail's is weakened by an implication lemma.
+TEST_F(IntervalProof, RecorderExample)
+{
+    FpIntervalProofBuilder builder(tm, pool);
+    FpTLitConstraint t0(make_tlit(tm.make_fp_lt(x, y), false)), t1(make_tlit(tm.make_fp_le(y, x), false));
+    builder.set_constraint_proof(&t0);
+    builder.set_constraint_proof(&t1);
+    FpBoundElement *b1 = pool.allocate(x, true, value(1.0));
+    FpBoundElement *b3 = pool.allocate(y, false, value(0.5));
+    FpBoundElement *b5 = pool.allocate(x, false, value(0.5));
+    FpBoundElement *b5weak = pool.allocate(x, false, value(0.75));
+    builder.begin_analysis();
+    builder.add_analysis_step(6, pool.false_element, pool.false_element, &t0, {b1, b5weak});
+    // the trail holds x <= 0.5 where x <= 0.75 is needed: a marking step
+    builder.add_marking_step(5, *b5, *b5weak);
+    builder.add_analysis_step(5, *b5, *b5, &t1, {b3});
+    builder.end_analysis();
+    std::vector<FpIntervalLit> expected = {builder.make_literal(*b1, true), builder.make_literal(*b3, true)};
+    EXPECT_TRUE(check_proof(builder.pending(), &expected));
+    // the same implication lemma is one cached lemma
+    FpIntervalLemma *l1 = builder.make_implication_lemma(*b5, *b5weak), *l2 = builder.make_implication_lemma(*b5, *b5weak);
+    EXPECT_EQ(l1, l2);
+    proof::Proof::release(l1);
+    proof::Proof::release(l2);
+    // the clause's "x < 1" (x <= the value below 1) dropped for the weaker
+    // x <= 2: the clause becomes {x <= 2, not b3}
+    FpBoundElement tight = *b1;
+    ASSERT_TRUE(negate_element(tight));
+    FpBoundElement *weaker = pool.allocate(x, false, value(2.0));
+    builder.record_simplification(tight, *weaker);
+    expected = {builder.make_literal(*weaker, false), builder.make_literal(*b3, true)};
+    EXPECT_TRUE(check_proof(builder.pending(), &expected));
+    builder.take_final_proof();
+    EXPECT_EQ(builder.pending(), nullptr);
+    EXPECT_NE(builder.get_final_proof(), nullptr);
+    for (FpBoundElement *e : {b1, b3, b5, b5weak, weaker}) pool.release(e);
+}
+
+// ---- the solver's proofs ----
+
+// Requests the stop a fifth of a second after it was made: x < y < x
+// converges one value at a time.
+struct StopSoon : TerminationTest {
+    std::chrono::steady_clock::time_point end = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+    bool stop_requested() override { return std::chrono::steady_clock::now() > end; }
+};
+
+struct Problem {
+    std::vector<TLit> literals;
+};
+
+class SolverProofs : public ::testing::Test {
+protected:
+    Configuration config;
+    TermManager tm;
+    const uint64_t E = 3, M = 4;
+    const Type *F = tm.make_fp_type(E, M);
+    std::vector<const Term *> vars;
+    const Term *rm_var = tm.make_constant(tm.make_symbol("r", tm.get_fp_rounding_type()));
+    std::mt19937 rng;
+
+    unsigned pick(unsigned n) { return rng() % n; }
+    const Term *rounding()
+    {
+        switch (pick(5)) {
+        case 0: return tm.make_fprounding_even();
+        case 1: return tm.make_fprounding_zero();
+        case 2: return tm.make_fprounding_plus_inf();
+        case 3: return tm.make_fprounding_minus_inf();
+        default: return rm_var;
+        }
+    }
+    const Term *numeral()
+    {
+        const unsigned bits = pick(1u << (E + M + 1));
+        const bool nan = ((bits >> M) & ((1u << E) - 1)) == (1u << E) - 1 && (bits & ((1u << M) - 1)) != 0;
+        const IEEEFloat v = nan ? fp_nan(E, M) : IEEEFloat::from_bits(Number(long(bits)), E, M);
+        return tm.make_fp_number(v.get_bits(), E, M);
+    }
+    const Term *term(int depth)
+    {
+        const unsigned k = pick(depth > 0 ? 9 : 4);
+        if (k < 3) return vars[pick(unsigned(vars.size()))];
+        if (k == 3) return numeral();
+        const Term *a = term(depth - 1), *b = term(depth - 1);
+        switch (k) {
+        case 4: return tm.make_fp_add(rounding(), a, b);
+        case 5: return tm.make_fp_sub(rounding(), a, b);
+        case 6: return tm.make_fp_mul(rounding(), a, b);
+        case 7: return tm.make_fp_div(rounding(), a, b);
+        default: return tm.make_fp_neg(a);
+        }
+    }
+    TLit literal()
+    {
+        const Term *a = term(2);
+        const Term *atom;
+        switch (pick(8)) {
+        case 0: atom = tm.make_fp_lt(a, term(2)); break;
+        case 1: atom = tm.make_fp_le(a, term(2)); break;
+        case 2: atom = tm.make_fp_equal(a, term(1)); break;
+        case 3: atom = tm.make_equal(vars[pick(unsigned(vars.size()))], term(2)); break;
+        case 4: atom = tm.make_fp_isnan(a); break;
+        case 5: atom = tm.make_fp_isinf(a); break;
+        case 6: atom = tm.make_fp_iszero(a); break;
+        default: atom = tm.make_fp_issubnormal(a); break;
+        }
+        return make_tlit(atom, pick(3) == 0);
+    }
+};
+
+const FpIntervalProof *interval_part(const proof::Proof *p)
+{
+    if (const auto *s = dynamic_cast<const FpIntervalSymbolicRounding *>(p)) return s->interval_proof;
+    return dynamic_cast<const FpIntervalProof *>(p);
+}
+
+// Hypotheses of a proof.
+void hypotheses(const FpIntervalProof *p, std::vector<TLit> &out)
+{
+    std::vector<const FpIntervalProof *> stack{p};
+    std::unordered_map<const FpIntervalProof *, bool> seen;
+    while (!stack.empty()) {
+        const FpIntervalProof *n = stack.back();
+        stack.pop_back();
+        if (!n || !seen.emplace(n, true).second) continue;
+        if (const auto *h = dynamic_cast<const FpIntervalHyp *>(n)) out.push_back(h->literal);
+        if (const auto *r = dynamic_cast<const FpIntervalRes *>(n)) {
+            stack.push_back(r->first);
+            for (const FpResolutionStep &s : r->steps) stack.push_back(s.antecedent);
+        }
+    }
+}
+
+TEST_F(SolverProofs, EveryRefutationChecksAndItsLemmasAreValid)
+{
+    const bool z3 = access("/usr/bin/z3", X_OK) == 0;
+    const std::string &dir = test_util::test_scratch_dir();
+    ASSERT_FALSE(dir.empty());
+    const std::string script = dir + "/lemmas.smt2";
+    std::ofstream lemmas(script);
+    size_t lemma_count = 0, refutations = 0, wrapped = 0;
+    std::unordered_map<const FpIntervalLemma *, bool> written;
+    const int generalizations[] = {1, 2, 3, 0};
+    for (unsigned seed = 1; seed <= 300; ++seed) {
+        rng.seed(seed);
+        vars.clear();
+        for (const char *n : {"x", "y", "z"}) vars.push_back(tm.make_constant(tm.make_symbol(n, F)));
+        std::vector<TLit> lits;
+        for (unsigned i = 0, n = 2 + pick(4); i < n; ++i) lits.push_back(literal());
+        // now and then a mode for r
+        if (pick(3) == 0) lits.push_back(make_tlit(tm.make_equal(rm_var, tm.make_fprounding_even()), false));
+        config.theory.fp.acdcl_conflict_generalization = generalizations[seed % 4];
+        FpAcdclSolver s(config.theory.fp, true, &tm);
+        StopSoon stop;
+        s.set_termination_test(&stop);
+        bool told = true;
+        for (TLit l : lits) told = told && s.tell_atom(tlit_atom(l)).first;
+        ASSERT_TRUE(told);
+        for (TLit l : lits) s.assume_literal(l);
+        bool consistent;
+        try {
+            consistent = s.check(false);
+        } catch (const TheorySolver::error &) {
+            continue; // a problem the solver gives up on
+        } catch (const TerminationTest::terminated &) {
+            continue;
+        }
+        if (consistent) continue;
+        std::vector<TLit> conflict;
+        s.get_conflict(conflict);
+        proof::Proof *p = s.get_conflict_proof();
+        ASSERT_NE(p, nullptr) << "seed " << seed;
+        if (dynamic_cast<FpRoundingEqProof *>(p)) {
+            proof::Proof::release(p);
+            continue;
+        }
+        ++refutations;
+        const bool symbolic = dynamic_cast<FpIntervalSymbolicRounding *>(p) != nullptr;
+        wrapped += symbolic;
+        const FpIntervalProof *ip = interval_part(p);
+        std::ostringstream err;
+        EXPECT_TRUE(check_proof(ip, nullptr, err)) << "seed " << seed << "\n" << err.str();
+        // the proof rests on literals of the conflict, which are assumed
+        std::vector<TLit> hyps;
+        hypotheses(ip, hyps);
+        for (TLit h : hyps) EXPECT_NE(std::find(conflict.begin(), conflict.end(), h), conflict.end()) << seed;
+        for (TLit c : conflict) EXPECT_NE(std::find(lits.begin(), lits.end(), c), lits.end()) << seed;
+        // a lemma is valid by itself unless it rests on the mode of r
+        if (!symbolic)
+            for (const FpIntervalLemma *l : collect_lemmas(ip)) {
+                if (!written.emplace(l, true).second) continue;
+                SmtLib2TermPrinter printer(&tm, nullptr, "", "", false, nullptr);
+                lemmas << "(echo \"seed " << seed << "\")\n";
+                printer.print_formula(lemmas, tm.make_not(lemma_formula(tm, *l)));
+                lemmas << "(check-sat)\n(reset)\n";
+                ++lemma_count;
+            }
+        proof::Proof::release(p);
+    }
+    lemmas.close();
+    std::cout << refutations << " refutations (" << wrapped << " under rounding equalities), " << lemma_count
+              << " lemmas\n";
+    EXPECT_GT(refutations, 30u);
+    EXPECT_GT(wrapped, 0u);
+    if (!z3) GTEST_SKIP() << "z3 not installed";
+    std::string out;
+    theory_test::run_program({"/usr/bin/z3", "-T:120", script}, &out);
+    std::istringstream in(out);
+    std::string line, seed;
+    size_t unsat = 0;
+    while (std::getline(in, line)) {
+        if (line.rfind("seed ", 0) == 0) {
+            seed = line;
+            continue;
+        }
+        EXPECT_EQ(line, "unsat") << "a lemma that does not hold, " << seed;
+        unsat += line == "unsat";
+    }
+    EXPECT_EQ(unsat, lemma_count);
+}
+
+} // namespace
+} // namespace drev::fp

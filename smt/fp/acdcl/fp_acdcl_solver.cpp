@@ -1,5 +1,6 @@
 #include "smt/fp/acdcl/fp_acdcl_solver.h"
 
+#include "smt/fp/acdcl/fp_interval_interpolator.h"
 #include "smt/fp/acdcl/fp_proof_builder.h"
 #include "smt/theory/itp_services.h"
 
@@ -411,6 +412,12 @@ void FpAcdclSolver::set_conflict_proof(proof::Proof *p)
 {
     proof::Proof::release(conflict_proof_);
     conflict_proof_ = p;
+}
+
+const Term *FpAcdclSolver::get_interpolant(itp::TermClassifier *partition, proof::Proof *p)
+{
+    if (!interpolator_) interpolator_ = std::make_unique<FpIntervalInterpolator>(*tm_, cfg_.interpolation_mode);
+    return interpolator_->get_interpolant(partition, p);
 }
 
 proof::Proof *FpAcdclSolver::get_conflict_proof()

@@ -59,6 +59,8 @@ const Term *fp_acdcl_unsupported_subterm(const TermManager &tm, const Term *t);
 // The same test of the term's own head.
 bool fp_acdcl_supported_head(const TermManager &tm, const Term *t);
 
+class FpIntervalInterpolator;
+
 class FpAcdclSolver : public TheorySolver {
 public:
     FpAcdclSolver(const FpConfig &cfg, bool proof_generation, TermManager *tm);
@@ -79,6 +81,9 @@ public:
     // The proof as proof-graph nodes: "fp-hyp", "fp-icp-lemma",
     // "fp-acdcl-res", "fp-rounding-proof", "fp-rounding-eqproof".
     ProofNode *export_proof(ProofManager *pm, proof::Proof *p) override;
+    // The interpolant of a conflict proof of this solver for the partition
+    // ("theory.fp.interpolation_mode" selects the method).
+    const Term *get_interpolant(itp::TermClassifier *partition, proof::Proof *p) override;
     const Term *get_model_value(const Term *t) override;
     bool model_values_equal(const Term *a, const Term *b) override;
     bool is_alien_term(const Term *t) override;
@@ -101,6 +106,7 @@ private:
     const FpConfig &cfg_;
     bool proof_generation_;
     proof::Proof *conflict_proof_ = nullptr;
+    std::unique_ptr<FpIntervalInterpolator> interpolator_;
     std::vector<TLit> trail_; // 0 marks a level start
     unsigned levels_ = 0;
     int status_ = 2;          // 0 consistent, 1 inconsistent, 2 unknown

@@ -11,9 +11,11 @@
 #include <unistd.h>
 
 #include "smt/fp/acdcl/fp_acdcl_solver.h"
+#include "smt/fp/acdcl/fp_interval_interpolator.h"
 #include "smt/fp/acdcl/fp_interval_proof.h"
 #include "smt/fp/acdcl/fp_proof_builder.h"
 #include "smt/parsers/term_printer.h"
+#include "smt/sides_classifier.h"
 #include "smt/theory/theory_test_util.h"
 #include "temp_dir.h"
 
@@ -175,8 +177,41 @@ struct StopSoon : TerminationTest {
     bool stop_requested() override { return std::chrono::steady_clock::now() > end; }
 };
 
-struct Problem {
-    std::vector<TLit> literals;
+// Formulas that must be unsatisfiable, written into one script for z3 with
+// a label before each.
+struct Z3Batch {
+    TermManager &tm;
+    std::string path = test_util::test_scratch_dir() + "/batch.smt2";
+    std::ofstream out{path};
+    size_t count = 0;
+
+    void add(const Term *f, const std::string &label)
+    {
+        SmtLib2TermPrinter printer(&tm, nullptr, "", "", false, nullptr);
+        out << "(echo \"" << label << "\")\n";
+        printer.print_formula(out, f);
+        out << "(check-sat)\n(reset)\n";
+        ++count;
+    }
+    // every formula unsat for z3
+    void expect_all_unsat()
+    {
+        out.close();
+        std::string text;
+        theory_test::run_program({"/usr/bin/z3", "-T:120", path}, &text);
+        std::istringstream in(text);
+        std::string line, label;
+        size_t unsat = 0;
+        while (std::getline(in, line)) {
+            if (line.rfind("@", 0) == 0) {
+                label = line;
+                continue;
+            }
+            EXPECT_EQ(line, "unsat") << label;
+            unsat += line == "unsat";
+        }
+        EXPECT_EQ(unsat, count);
+    }
 };
 
 class SolverProofs : public ::testing::Test {
@@ -265,10 +300,8 @@ void hypotheses(const FpIntervalProof *p, std::vector<TLit> &out)
 TEST_F(SolverProofs, EveryRefutationChecksAndItsLemmasAreValid)
 {
     const bool z3 = access("/usr/bin/z3", X_OK) == 0;
-    const std::string &dir = test_util::test_scratch_dir();
-    ASSERT_FALSE(dir.empty());
-    const std::string script = dir + "/lemmas.smt2";
-    std::ofstream lemmas(script);
+    ASSERT_FALSE(test_util::test_scratch_dir().empty());
+    Z3Batch batch{tm};
     size_t lemma_count = 0, refutations = 0, wrapped = 0;
     std::unordered_map<const FpIntervalLemma *, bool> written;
     const int generalizations[] = {1, 2, 3, 0};
@@ -320,34 +353,96 @@ TEST_F(SolverProofs, EveryRefutationChecksAndItsLemmasAreValid)
         if (!symbolic)
             for (const FpIntervalLemma *l : collect_lemmas(ip)) {
                 if (!written.emplace(l, true).second) continue;
-                SmtLib2TermPrinter printer(&tm, nullptr, "", "", false, nullptr);
-                lemmas << "(echo \"seed " << seed << "\")\n";
-                printer.print_formula(lemmas, tm.make_not(lemma_formula(tm, *l)));
-                lemmas << "(check-sat)\n(reset)\n";
+                batch.add(tm.make_not(lemma_formula(tm, *l)), "@lemma of seed " + std::to_string(seed));
                 ++lemma_count;
             }
         proof::Proof::release(p);
     }
-    lemmas.close();
     std::cout << refutations << " refutations (" << wrapped << " under rounding equalities), " << lemma_count
               << " lemmas\n";
     EXPECT_GT(refutations, 30u);
     EXPECT_GT(wrapped, 0u);
     if (!z3) GTEST_SKIP() << "z3 not installed";
-    std::string out;
-    theory_test::run_program({"/usr/bin/z3", "-T:120", script}, &out);
-    std::istringstream in(out);
-    std::string line, seed;
-    size_t unsat = 0;
-    while (std::getline(in, line)) {
-        if (line.rfind("seed ", 0) == 0) {
-            seed = line;
+    batch.expect_all_unsat();
+}
+
+
+// A over x and the shared z, B over y and z: every interpolant of every
+// mode is implied by A, contradicts B (both judged by z3) and speaks of z
+// alone.
+TEST_F(SolverProofs, InterpolantsOfEveryMode)
+{
+    const bool z3 = access("/usr/bin/z3", X_OK) == 0;
+    ASSERT_FALSE(test_util::test_scratch_dir().empty());
+    Z3Batch batch{tm};
+    const Term *x = tm.make_constant(tm.make_symbol("x", F)), *y = tm.make_constant(tm.make_symbol("y", F));
+    const Term *z = tm.make_constant(tm.make_symbol("z", F));
+    size_t problems = 0, interpolants = 0, refused = 0;
+    for (unsigned seed = 1; seed <= 400 && problems < 60; ++seed) {
+        rng.seed(seed);
+        std::vector<TLit> a, b;
+        vars = {x, z};
+        for (unsigned i = 0, n = 1 + pick(3); i < n; ++i) a.push_back(literal());
+        vars = {y, z};
+        for (unsigned i = 0, n = 1 + pick(3); i < n; ++i) b.push_back(literal());
+        bool rounding_var = false;
+        for (TLit l : a) walk_terms(tlit_atom(l), [&](const Term *t) { return !(rounding_var |= t == rm_var); });
+        for (TLit l : b) walk_terms(tlit_atom(l), [&](const Term *t) { return !(rounding_var |= t == rm_var); });
+        if (rounding_var) continue;
+        config.theory.fp.acdcl_conflict_generalization = 2;
+        FpAcdclSolver s(config.theory.fp, true, &tm);
+        StopSoon stop;
+        s.set_termination_test(&stop);
+        std::vector<TLit> all = a;
+        all.insert(all.end(), b.begin(), b.end());
+        for (TLit l : all) ASSERT_TRUE(s.tell_atom(tlit_atom(l)).first);
+        for (TLit l : all) s.assume_literal(l);
+        try {
+            if (s.check(false)) continue;
+        } catch (const std::exception &) {
             continue;
         }
-        EXPECT_EQ(line, "unsat") << "a lemma that does not hold, " << seed;
-        unsat += line == "unsat";
+        proof::Proof *p = s.get_conflict_proof();
+        ASSERT_NE(p, nullptr);
+        ++problems;
+        const Term *fa = tm.get_true_term(), *fb = tm.get_true_term();
+        test_util::Sides sides(tm);
+        sides.symbols = {{x->get_symbol(), 1}, {y->get_symbol(), 2}, {z->get_symbol(), 3}};
+        for (TLit l : a) {
+            fa = tm.make_and(fa, tlit_negated(l) ? tm.make_not(tlit_atom(l)) : tlit_atom(l));
+            sides.add_a_formula(tlit_atom(l));
+        }
+        for (TLit l : b) {
+            fb = tm.make_and(fb, tlit_negated(l) ? tm.make_not(tlit_atom(l)) : tlit_atom(l));
+            sides.add_b_formula(tlit_atom(l));
+        }
+        for (int mode = 0; mode < 6; ++mode) {
+            FpIntervalInterpolator itp(tm, mode);
+            const Term *i;
+            try {
+                i = itp.get_interpolant(&sides, p);
+            } catch (const FpIntervalInterpolator::error &e) {
+                // a literal of both sides with equality inlining on
+                ++refused;
+                continue;
+            }
+            ASSERT_NE(i, nullptr);
+            ++interpolants;
+            const std::string label = "@seed " + std::to_string(seed) + " mode " + std::to_string(mode);
+            batch.add(tm.make_and(fa, tm.make_not(i)), label + ": A implies I");
+            batch.add(tm.make_and(fb, i), label + ": I and B");
+            walk_terms(i, [&](const Term *t) {
+                EXPECT_TRUE(t != x && t != y) << label << " " << term_to_string(i);
+                return true;
+            });
+        }
+        proof::Proof::release(p);
     }
-    EXPECT_EQ(unsat, lemma_count);
+    std::cout << problems << " problems, " << interpolants << " interpolants, " << refused << " refused\n";
+    EXPECT_GT(problems, 20u);
+    EXPECT_EQ(refused, 0u);
+    if (!z3) GTEST_SKIP() << "z3 not installed";
+    batch.expect_all_unsat();
 }
 
 } // namespace

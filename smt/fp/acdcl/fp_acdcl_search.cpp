@@ -3,6 +3,7 @@
 #include <gmpxx.h>
 
 #include "smt/fp/acdcl/fp_proof_builder.h"
+#include "smt/fp/acdcl/fp_relax_arith.h"
 
 namespace drev::fp {
 
@@ -103,12 +104,70 @@ void FpConflictGeneralizer::explain(FpValueDomain &domain, const FpBoundElement 
         else
             keep[i] = true;
     }
+    relax(domain, reason, premises, keep, deduced);
     out.resize(first);
     for (size_t i = 0; i < premises.size(); ++i) {
         if (keep[i])
             out.push_back(premises[i]);
         else
             pool_.release(premises[i]);
+    }
+}
+
+// A premise x >= v (or x <= v) weakened to an earlier, weaker value of the
+// same bound on the trail is still implied by the trail, and the learnt
+// clause then names a bound set earlier: a deeper backjump, a more general
+// clause. A value is kept only when the conflict of one pass of propagation
+// survives it; propagation is monotone, so a value weaker than one that
+// failed is not tried.
+void FpConflictGeneralizer::relax(FpValueDomain &domain, const FpConstraint *reason,
+                                  std::vector<FpBoundElement *> &premises, const std::vector<bool> &keep,
+                                  const FpBoundElement *deduced)
+{
+    auto weaker = [](const FpBoundElement &b, const IEEEFloat &v, const IEEEFloat &than) {
+        return b.is_lower() ? total_less(v, than) : total_less(than, v);
+    };
+    for (size_t i = 0; i < premises.size(); ++i) {
+        if (!keep[i]) continue;
+        FpBoundElement &b = *premises[i];
+        const FpVarDomain &d = domain.entry(b.term());
+        const std::vector<IEEEFloat> &history = b.is_lower() ? d.lowers : d.uppers;
+        // the values before the current one, newest first, each weaker
+        std::vector<IEEEFloat> targets;
+        for (size_t k = history.size(); k-- > 0;)
+            if (weaker(b, history[k], targets.empty() ? b.value : targets.back())) targets.push_back(history[k]);
+        // the unbounded end is no bound at all: dropping has tried it
+        if (!targets.empty() && (b.is_lower() ? targets.back().is_nan()
+                                              : targets.back().is_inf() && !targets.back().is_negative()))
+            targets.pop_back();
+        if (targets.empty()) continue;
+        auto attempt = [&](const IEEEFloat &v) {
+            const IEEEFloat good = b.value;
+            b.value = v;
+            ++counters[1];
+            if (premises_conflict(reason, premises, keep, deduced)) {
+                ++counters[2];
+                return true;
+            }
+            b.value = good;
+            return false;
+        };
+        if (cheap_) {
+            for (const IEEEFloat &t : targets)
+                if (!attempt(t)) break;
+            continue;
+        }
+        // bisection between the current value (good) and the weakest
+        // earlier one (bad until it passes)
+        IEEEFloat bad = targets.back();
+        if (attempt(bad)) continue;
+        long budget = limit_ > 0 ? long(limit_) * long(targets.size()) : 64;
+        while (budget-- > 0) {
+            IEEEFloat v = relax_midpoint(b.value, bad);
+            if (!weaker(b, v, b.value) || !weaker(b, bad, v)) v = bits_midpoint(b.value, bad);
+            if (!weaker(b, v, b.value) || !weaker(b, bad, v)) break; // neighbours: done
+            if (!attempt(v)) bad = v;
+        }
     }
 }
 
@@ -143,36 +202,13 @@ bool FpConflictGeneralizer::premises_conflict(const FpConstraint *reason, const 
 
 // ---- decisions ----
 
-namespace {
-
-// Position of a value in the interval order, as an integer: +0 is 0, the
-// positive patterns count up, -0 is -1 and the negative ones count down.
-mpz_class order_key(const IEEEFloat &v)
-{
-    mpz_class bits = v.get_bits().get_num();
-    if (!v.is_negative()) return bits;
-    mpz_class sign;
-    mpz_ui_pow_ui(sign.get_mpz_t(), 2, v.get_e() + v.get_m());
-    return -(bits - sign) - 1;
-}
-
-IEEEFloat from_key(const mpz_class &k, uint64_t e, uint64_t m)
-{
-    if (k >= 0) return IEEEFloat::from_bits(Number(k, mpz_class(1)), e, m);
-    mpz_class sign;
-    mpz_ui_pow_ui(sign.get_mpz_t(), 2, e + m);
-    return IEEEFloat::from_bits(Number(mpz_class(-k - 1 + sign), mpz_class(1)), e, m);
-}
-
-} // namespace
-
 IEEEFloat split_point(const IEEEFloat &low, const IEEEFloat &high)
 {
     const mpz_class kl = order_key(low), kh = order_key(high);
     mpz_class mid = kl + kh;
     mpz_fdiv_q_2exp(mid.get_mpz_t(), mid.get_mpz_t(), 1);
     mid += 1; // in (low, high]
-    return from_key(mid, low.get_e(), low.get_m());
+    return from_order_key(mid, low.get_e(), low.get_m());
 }
 
 uint32_t FpDecisionHeuristic::random_below(uint32_t n)

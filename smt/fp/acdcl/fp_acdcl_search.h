@@ -73,6 +73,15 @@ public:
     {
     }
     void set_rounding_mode(const Term *t, unsigned code) { engine_.set_rounding_mode(t, code); }
+    // After dropping, every kept premise is relaxed toward the weaker
+    // values its bound had earlier on the trail: cheap, each earlier value
+    // in turn; otherwise by bisection down to the weakest, at most limit
+    // times the number of earlier values (0: no limit).
+    void set_relaxation(bool cheap, int limit)
+    {
+        cheap_ = cheap;
+        limit_ = limit;
+    }
     void explain(FpValueDomain &domain, const FpBoundElement *deduced, const FpConstraint *reason,
                  std::vector<FpBoundElement *> &out);
     // calls, attempts, bounds dropped
@@ -84,6 +93,10 @@ private:
     // conflict in one pass of propagation
     bool premises_conflict(const FpConstraint *reason, const std::vector<FpBoundElement *> &premises,
                            const std::vector<bool> &keep, const FpBoundElement *deduced);
+    void relax(FpValueDomain &domain, const FpConstraint *reason, std::vector<FpBoundElement *> &premises,
+               const std::vector<bool> &keep, const FpBoundElement *deduced);
+    bool cheap_ = true;
+    int limit_ = 0;
     FpBoundPool &pool_;
     TermManager &tm_;
     bool enabled_;

@@ -590,6 +590,7 @@ int FpAcdclSolver::run_search(const std::vector<TLit> &literals,
     FpConstraintPropagator propagator(pool, cfg_.acdcl_single_propagation_limit);
     propagator.set_statistics(propagation_stats_);
     FpConflictGeneralizer generalizer(pool, cfg_.acdcl_conflict_generalization >= 2);
+    generalizer.set_relaxation(cfg_.acdcl_conflict_generalization != 3, cfg_.acdcl_single_generalization_limit);
     for (const auto &[t, m] : modes) {
         propagator.set_rounding_mode(t, m);
         generalizer.set_rounding_mode(t, m);

@@ -76,9 +76,7 @@ void FpIntervalProofBuilder::drop_chain()
 {
     for (const FpResolutionStep &s : chain_) proof::Proof::release(s.antecedent);
     chain_.clear();
-    for (auto &[pos, steps] : deferred_)
-        for (const FpResolutionStep &s : steps) proof::Proof::release(s.antecedent);
-    deferred_.clear();
+    needs_.clear();
 }
 
 void FpIntervalProofBuilder::begin_analysis()
@@ -86,7 +84,6 @@ void FpIntervalProofBuilder::begin_analysis()
     // an analysis begun again (the conflict moved below its level) leaves
     // steps behind: they are given up here
     drop_chain();
-    weakenings_.clear();
     proof::Proof::release(pending_);
     pending_ = nullptr;
 }
@@ -112,31 +109,39 @@ void FpIntervalProofBuilder::add_analysis_step(size_t position, const FpBoundEle
             if (q != pivot) r = new FpIntervalRes(make_implication_lemma(trail_element, needed), q, h);
         }
     }
-    auto it = deferred_.find(position);
-    if (it != deferred_.end()) {
-        chain_.insert(chain_.end(), it->second.begin(), it->second.end());
-        deferred_.erase(it);
+    auto it = needs_.find(position);
+    if (it != needs_.end()) {
+        weaken_into_tightest(it->second);
+        needs_.erase(it);
     }
     chain_.push_back({pivot, r});
 }
 
 void FpIntervalProofBuilder::add_marking_step(size_t position, const FpBoundElement &p, const FpBoundElement &q)
 {
-    if (make_literal(p, false) == make_literal(q, false)) return;
-    FpIntervalLemma *l = make_implication_lemma(p, q);
-    if (!weakenings_.insert(l).second) {
-        proof::Proof::release(l);
-        return;
+    auto [it, fresh] = needs_.try_emplace(position);
+    it->second.tightest = p;
+    it->second.weaker.push_back(q);
+}
+
+void FpIntervalProofBuilder::weaken_into_tightest(const Needs &n)
+{
+    const FpIntervalLit target = make_literal(n.tightest, false);
+    std::vector<FpIntervalLit> done{target};
+    for (const FpBoundElement &q : n.weaker) {
+        const FpIntervalLit l = make_literal(q, false);
+        if (std::find(done.begin(), done.end(), l) != done.end()) continue;
+        done.push_back(l);
+        chain_.push_back({l, make_implication_lemma(n.tightest, q)});
     }
-    deferred_[position].push_back({make_literal(q, false), l});
 }
 
 void FpIntervalProofBuilder::end_analysis()
 {
     proof::Proof::release(pending_);
     pending_ = nullptr;
-    for (auto &[pos, steps] : deferred_) chain_.insert(chain_.end(), steps.begin(), steps.end());
-    deferred_.clear();
+    for (const auto &[pos, n] : needs_) weaken_into_tightest(n);
+    needs_.clear();
     if (chain_.empty()) return;
     if (chain_.size() == 1) {
         pending_ = chain_.front().antecedent;

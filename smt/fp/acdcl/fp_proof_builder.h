@@ -14,7 +14,6 @@
 
 #include <map>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "smt/fp/acdcl/fp_interval_proof.h"
@@ -48,8 +47,12 @@ public:
     // element from.
     void add_analysis_step(size_t position, const FpBoundElement &trail_element, const FpBoundElement &needed,
                            const FpConstraint *reason, const std::vector<FpBoundElement *> &antecedents);
-    // the analysis needed q at the position and resolves it on p (p at
-    // least as tight as q, same term and side)
+    // the analysis needed q at the position and now needs p there (p at
+    // least as tight as q, same term and side). When the chain reaches the
+    // position (or at the end), every bound needed there is weakened into
+    // the tightest one, each once: the needs may change several times and
+    // in either direction, and a step per change could meet a literal that
+    // an earlier step already replaced.
     void add_marking_step(size_t position, const FpBoundElement &p, const FpBoundElement &q);
     void end_analysis();
     // p dropped from the pending clause in favour of the weaker q
@@ -69,8 +72,12 @@ private:
     std::vector<FpResolutionStep> chain_;
     // ordered by position, so that the steps left at the end come in a
     // fixed order
-    std::map<size_t, std::vector<FpResolutionStep>> deferred_;
-    std::unordered_set<const FpIntervalLemma *> weakenings_;
+    struct Needs {
+        FpBoundElement tightest;
+        std::vector<FpBoundElement> weaker;
+    };
+    std::map<size_t, Needs> needs_;
+    void weaken_into_tightest(const Needs &n);
     std::unordered_map<const FpConstraint *, FpIntervalProof *> constraint_proofs_;
     FpIntervalProof *pending_ = nullptr;
     FpIntervalProof *final_proof_ = nullptr;

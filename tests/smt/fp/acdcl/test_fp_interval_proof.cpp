@@ -14,6 +14,7 @@
 #include "smt/fp/acdcl/fp_interval_interpolator.h"
 #include "smt/fp/acdcl/fp_interval_proof.h"
 #include "smt/fp/acdcl/fp_proof_builder.h"
+#include "smt/fp/acdcl/fp_relax_arith.h"
 #include "smt/parsers/term_printer.h"
 #include "smt/sides_classifier.h"
 #include "smt/theory/theory_test_util.h"
@@ -166,6 +167,61 @@ TEST_F(IntervalProof, RecorderExample)
     EXPECT_EQ(builder.pending(), nullptr);
     EXPECT_NE(builder.get_final_proof(), nullptr);
     for (FpBoundElement *e : {b1, b3, b5, b5weak, weaker}) pool.release(e);
+}
+
+// ---- relaxation of explanations ----
+
+TEST(RelaxArithmetic, Midpoints)
+{
+    auto f = [](double d) { return IEEEFloat::from_rational(Number(mpq_class(d)), 8, 23, 0); };
+    auto same = [](const IEEEFloat &a, const IEEEFloat &b) { return same_value(a, b); };
+    EXPECT_TRUE(same(relax_midpoint(f(1.0), f(3.0)), f(2.0)));
+    EXPECT_TRUE(same(relax_midpoint(f(3.0), f(1.0)), f(2.0)));
+    IEEEFloat half = largest_finite(8, 23);
+    half.set_rounding_mode(3);
+    half.div(f(2.0));
+    EXPECT_TRUE(same(relax_midpoint(fp_inf(8, 23, false), f(0.0)), half));
+    EXPECT_TRUE(same(relax_midpoint(fp_inf(8, 23, false), fp_inf(8, 23, true)), fp_zero(8, 23, false)));
+    IEEEFloat next = f(1.0);
+    next.next_value(true);
+    EXPECT_TRUE(same(bits_midpoint(f(1.0), f(1.0)), next));
+    EXPECT_TRUE(same(bits_midpoint(fp_zero(8, 23, false), fp_zero(8, 23, true)), fp_zero(8, 23, false)));
+    EXPECT_TRUE(same(bits_midpoint(fp_zero(8, 23, true), fp_zero(8, 23, false)), fp_zero(8, 23, false)));
+    const IEEEFloat below = bits_midpoint(f(-1.0), fp_nan(8, 23));
+    EXPECT_TRUE(below.is_negative() && !below.is_nan() && total_less(below, f(-1.0))) << below.to_string();
+    EXPECT_TRUE(bits_midpoint(fp_inf(8, 23, true), fp_nan(8, 23)).is_nan());
+    EXPECT_EQ(largest_finite(8, 23).to_string(), IEEEFloat::from_bits(Number(0x7F7FFFFFL), 8, 23).to_string());
+    // across zero: strictly between, in both directions
+    for (const auto &[a, b] : {std::pair{f(-3.0), f(5.0)}, std::pair{f(5.0), f(-3.0)}}) {
+        const IEEEFloat v = bits_midpoint(a, b);
+        EXPECT_TRUE(total_less(a, b) ? total_less(a, v) && total_less(v, b) : total_less(b, v) && total_less(v, a));
+    }
+    Number q(7L);
+    divide_by_integer(q, -2);
+    EXPECT_EQ(q, Number(-7L, 2L));
+}
+
+// x >= -6, then x >= 5 on the trail; the literal x < 0.5 conflicts. The
+// explanation is relaxed from x >= 5: to the earlier -6 it cannot go (no
+// conflict), by bisection it goes down to 0.5 exactly; cheap relaxation
+// only tries the earlier value and keeps 5.
+TEST_F(IntervalProof, ExplanationsAreRelaxed)
+{
+    const Term *half = tm.make_fp_number(value(0.5).get_bits(), E, M);
+    FpTLitConstraint t(make_tlit(tm.make_fp_lt(x, half), false));
+    for (bool cheap : {true, false}) {
+        FpValueDomain domain(pool);
+        domain.push_bound(pool.allocate(x, true, value(-6.0)));
+        domain.push_bound(pool.allocate(x, true, value(5.0)));
+        FpConflictGeneralizer g(pool, true);
+        g.set_relaxation(cheap, 0);
+        std::vector<FpBoundElement *> out;
+        g.explain(domain, &pool.false_element, &t, out);
+        ASSERT_EQ(out.size(), 1u);
+        EXPECT_EQ(out[0]->to_string(), bound(x, true, cheap ? value(5.0) : value(0.5)).to_string()) << cheap;
+        for (FpBoundElement *e : out) pool.release(e);
+        while (!domain.trail().empty()) pool.release(domain.pop_bound());
+    }
 }
 
 // ---- the solver's proofs ----

@@ -1,6 +1,7 @@
 #include "smt/fp/acdcl/fp_acdcl_search.h"
 
 #include <gmpxx.h>
+#include <unordered_set>
 
 #include "smt/fp/acdcl/fp_proof_builder.h"
 #include "smt/fp/acdcl/fp_relax_arith.h"
@@ -127,6 +128,13 @@ void FpConflictGeneralizer::relax(FpValueDomain &domain, const FpConstraint *rea
     auto weaker = [](const FpBoundElement &b, const IEEEFloat &v, const IEEEFloat &than) {
         return b.is_lower() ? total_less(v, than) : total_less(than, v);
     };
+    std::unordered_map<uintptr_t, const FpBoundChain *> base;
+    if (chains_) {
+        std::unordered_set<const Term *, TermIdHash> vars;
+        for (size_t i = 0; i < premises.size(); ++i)
+            if (keep[i]) vars.insert(premises[i]->term());
+        for (const FpBoundChain &c : chains_->collect(vars)) base[c.bound] = &c;
+    }
     for (size_t i = 0; i < premises.size(); ++i) {
         if (!keep[i]) continue;
         FpBoundElement &b = *premises[i];
@@ -140,6 +148,10 @@ void FpConflictGeneralizer::relax(FpValueDomain &domain, const FpConstraint *rea
         if (!targets.empty() && (b.is_lower() ? targets.back().is_nan()
                                               : targets.back().is_inf() && !targets.back().is_negative()))
             targets.pop_back();
+        // below the root-level bound every value is as good as it
+        auto root = base.find(b.word);
+        if (root != base.end() && !root->second->base_is_trivial())
+            while (!targets.empty() && weaker(b, targets.back(), root->second->base)) targets.pop_back();
         if (targets.empty()) continue;
         auto attempt = [&](const IEEEFloat &v) {
             const IEEEFloat good = b.value;
@@ -320,6 +332,7 @@ void FpAcdclSearch::enqueue(FpBoundElement *b, const FpConstraint *reason)
     positions_[b->term()].push_back(domain_.trail().size());
     domain_.push_bound(b);
     reasons_.push_back(reason);
+    if (chains_ && level_starts_.empty()) chains_->set_root_bound_count(domain_.trail().size());
 }
 
 void FpAcdclSearch::pop_bound()

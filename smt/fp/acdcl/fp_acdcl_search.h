@@ -15,6 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "smt/fp/acdcl/fp_bound_chains.h"
 #include "smt/fp/acdcl/fp_interval.h"
 #include "smt/fp/acdcl/fp_propagation.h"
 #include "smt/utils/logger.h"
@@ -82,6 +83,9 @@ public:
         cheap_ = cheap;
         limit_ = limit;
     }
+    // With the chains of the trail, no premise is relaxed below the bound
+    // its side had at the root level, which holds under every decision.
+    void set_chain_collector(FpBoundChainCollector *c) { chains_ = c; }
     void explain(FpValueDomain &domain, const FpBoundElement *deduced, const FpConstraint *reason,
                  std::vector<FpBoundElement *> &out);
     // calls, attempts, bounds dropped
@@ -97,6 +101,7 @@ private:
                const std::vector<bool> &keep, const FpBoundElement *deduced);
     bool cheap_ = true;
     int limit_ = 0;
+    FpBoundChainCollector *chains_ = nullptr;
     FpBoundPool &pool_;
     TermManager &tm_;
     bool enabled_;
@@ -150,6 +155,8 @@ public:
     // Records the proofs of the constraints and of the final conflict
     // (set before the first constraint is added; null: none).
     void set_proof_builder(FpIntervalProofBuilder *b) { proof_ = b; }
+    // Told the number of trail bounds set at the root level.
+    void set_chain_collector(FpBoundChainCollector *c) { chains_ = c; }
     // Takes the constraint and its record (one reference each).
     void add_constraint(FpConstraint *c, FpDependency *dep);
     // True: consistent, every variable fixed. False: inconsistent; the final
@@ -201,6 +208,7 @@ private:
     std::unordered_map<const Term *, std::vector<size_t>, TermIdHash> positions_;
     FpDependency *final_dep_ = nullptr;
     FpIntervalProofBuilder *proof_ = nullptr;
+    FpBoundChainCollector *chains_ = nullptr;
     std::map<size_t, FpBoundElement *> marking_;
     std::vector<FpBoundElement *> learnt_, explanation_;
     FpSearchCounters counters_;

@@ -603,6 +603,9 @@ int FpAcdclSolver::run_search(const std::vector<TLit> &literals,
     FpAcdclSearch search(logger_, domain, propagator, generalizer, heuristic,
                          cfg_.acdcl_conflict_generalization == 0 && !proof_generation_, termination_);
     if (proof_generation_) search.set_proof_builder(&builder);
+    FpBoundChainCollector chains(domain);
+    search.set_chain_collector(&chains);
+    generalizer.set_chain_collector(&chains);
     std::vector<std::pair<int, size_t>> order;
     for (size_t i = 0; i < literals.size(); ++i) order.push_back({literal_rank(*tm_, literals[i]), i});
     std::stable_sort(order.begin(), order.end());

@@ -224,6 +224,58 @@ TEST_F(IntervalProof, ExplanationsAreRelaxed)
     }
 }
 
+// Lower bounds of x at trail positions 5 and 9 above the root (values a and
+// b), upper bounds of x only at the root, y without bounds.
+TEST_F(IntervalProof, BoundChains)
+{
+    FpValueDomain domain(pool);
+    const Term *z = var("z");
+    auto push = [&](const Term *t, bool lower, double v) { domain.push_bound(pool.allocate(t, lower, value(v))); };
+    push(x, false, 8.0); // 1, root
+    push(x, false, 6.0); // 2, root
+    push(z, true, 0.0);  // 3, root
+    push(z, true, 1.0);  // 4
+    push(x, true, 1.0);  // 5: a
+    push(z, true, 2.0);  // 6
+    push(z, false, 3.0); // 7
+    push(z, true, 2.5);  // 8
+    push(x, true, 2.0);  // 9: b
+    FpBoundChainCollector collector(domain);
+    collector.set_root_bound_count(3);
+    std::vector<FpBoundChain> &chains = collector.collect({x, y});
+    ASSERT_EQ(chains.size(), 2u); // y has none, z is not asked for
+    const FpBoundChain &up = chains[0].is_lower() ? chains[1] : chains[0];
+    const FpBoundChain &low = chains[0].is_lower() ? chains[0] : chains[1];
+    // the upper side: only root bounds, the newest one is the base
+    ASSERT_EQ(up.steps.size(), 1u);
+    EXPECT_EQ(up.steps[0].first, -1);
+    EXPECT_TRUE(same_value(up.steps[0].second, value(6.0)));
+    EXPECT_FALSE(up.base_is_trivial());
+    // the lower side: (-1, NaN), (5, NaN), (9, a), value b
+    ASSERT_EQ(low.steps.size(), 3u);
+    EXPECT_EQ(low.steps[0].first, -1);
+    EXPECT_TRUE(low.steps[0].second.is_nan());
+    EXPECT_EQ(low.steps[1].first, 5);
+    EXPECT_TRUE(low.steps[1].second.is_nan());
+    EXPECT_EQ(low.steps[2].first, 9);
+    EXPECT_TRUE(same_value(low.steps[2].second, value(1.0)));
+    EXPECT_TRUE(same_value(low.value, value(2.0)));
+    EXPECT_TRUE(low.base_is_trivial());
+    EXPECT_NE(low.to_string().find(", 9, 3, 0]"), std::string::npos) << low.to_string();
+    FpBoundChain bare;
+    bare.bound = bound_word(x, true);
+    bare.value = value(1.0);
+    EXPECT_NE(bare.to_string().find("), 0, 0]"), std::string::npos) << bare.to_string();
+    while (!domain.trail().empty()) pool.release(domain.pop_bound());
+    // sort_pairs: both sizes of input sort by the given order
+    for (size_t n : {7u, 40u}) {
+        std::vector<std::pair<uintptr_t, uintptr_t>> v;
+        for (size_t i = 0; i < n; ++i) v.push_back({(i * 37) % 11, i});
+        sort_pairs(v, [](const auto &a, const auto &b) { return a.first < b.first; });
+        for (size_t i = 1; i < n; ++i) EXPECT_LE(v[i - 1].first, v[i].first);
+    }
+}
+
 // ---- the solver's proofs ----
 
 // Requests the stop a fifth of a second after it was made: x < y < x

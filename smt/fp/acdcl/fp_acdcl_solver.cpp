@@ -401,8 +401,20 @@ struct FpAcdclSolver::RoundingClasses {
     std::unordered_map<const Term *, unsigned, TermIdHash> allowed; // free terms -> the constants they may take
 };
 
+namespace {
+// Proofs are recorded when asked for, or when the configuration the
+// record belongs to generates proofs or interpolants.
+bool proofs_wanted(const FpConfig &cfg, bool asked)
+{
+    if (asked) return true;
+    const TheoryConfig *theory = cfg.owner.get();
+    const Configuration *top = theory ? theory->owner.get() : nullptr;
+    return top && (top->proof_generation || top->interpolation);
+}
+} // namespace
+
 FpAcdclSolver::FpAcdclSolver(const FpConfig &cfg, bool proof_generation, TermManager *tm)
-    : TheorySolver(tm), cfg_(cfg), proof_generation_(proof_generation), index_(*tm)
+    : TheorySolver(tm), cfg_(cfg), proof_generation_(proofs_wanted(cfg, proof_generation)), index_(*tm)
 {
 }
 
@@ -422,9 +434,10 @@ const Term *FpAcdclSolver::get_interpolant(itp::TermClassifier *partition, proof
 
 proof::Proof *FpAcdclSolver::get_conflict_proof()
 {
-    proof::Proof *p = conflict_proof_;
-    conflict_proof_ = nullptr;
-    return p;
+    // a reference for the caller; the solver keeps its own, for a check
+    // that answers again from the cached status
+    if (conflict_proof_) conflict_proof_->retain();
+    return conflict_proof_;
 }
 
 ProofNode *FpAcdclSolver::export_proof(ProofManager *pm, proof::Proof *root)

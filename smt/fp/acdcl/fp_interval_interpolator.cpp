@@ -44,6 +44,7 @@ const Term *FpIntervalInterpolator::get_interpolant(itp::TermClassifier *classif
         return tm_.substitute(i, from, to);
     }
     if (const auto *r = dynamic_cast<const FpRoundingEqProof *>(p)) return rounding_conflict(*r);
+    if (!p) throw error("unknown proof step");
     return interpolate(dynamic_cast<const FpIntervalProof *>(p));
 }
 
@@ -122,6 +123,8 @@ const Term *FpIntervalInterpolator::inline_equalities(const FpIntervalProof *p)
             for (const FpResolutionStep &s : r->steps) work_stack_.push_back(s.antecedent);
         }
     }
+    // no hypothesis: nothing to substitute (and nothing refuted)
+    if (a.empty() && b.empty()) return nullptr;
     return substituter.run(a, b);
 }
 

@@ -169,6 +169,84 @@ TEST_F(IntervalProof, RecorderExample)
     for (FpBoundElement *e : {b1, b3, b5, b5weak, weaker}) pool.release(e);
 }
 
+TEST_F(IntervalProof, DumpsOfProofsAndLemmas)
+{
+    const Term *a = tm.make_fp_isnan(y);
+    const TLit t = make_tlit(a, false);
+    auto *hyp = new FpIntervalHyp(t);
+    testing::internal::CaptureStdout();
+    dump_proof(hyp);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "BEGIN PROOF\n(HYP " + std::to_string(a->get_id()) + ")\nEND PROOF\n");
+    const std::string dir = test_util::test_scratch_dir();
+    EXPECT_EQ(dump_lemmas(tm, hyp, dir), 0u);
+    EXPECT_NE(access((dir + "/iclemma_0.smt2").c_str(), F_OK), 0);
+    // one lemma under two chains: one file, whose script refutes the
+    // lemma's negation
+    auto *lemma = new FpIntervalLemma({~theory_literal(t), lit(x, true, value(1.0))});
+    lemma->retain();
+    hyp->retain();
+    auto *left = new FpIntervalRes(lemma, theory_literal(t), hyp);
+    auto *both = new FpIntervalRes(left, lit(x, true, value(1.0), true), lemma);
+    EXPECT_EQ(collect_lemmas(both).size(), 1u);
+    EXPECT_EQ(dump_lemmas(tm, both, dir), 1u);
+    std::ifstream in(dir + "/iclemma_0.smt2");
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(text.str().rfind(";; lemma: 0x", 0), 0u) << text.str();
+    EXPECT_NE(text.str().find("(check-sat)"), std::string::npos);
+    proof::Proof::release(both);
+    proof::Proof::release(hyp);
+}
+
+// The colour rules on a hand-made refutation: A asserts isNaN(z) (z shared),
+// B asserts not isNaN(z) and isNaN(y) (y local to B).
+TEST_F(IntervalProof, InterpolationColours)
+{
+    const Term *z = var("z");
+    const Term *nz = tm.make_fp_isnan(z), *ny = tm.make_fp_isnan(y);
+    test_util::Sides sides(tm);
+    sides.symbols = {{z->get_symbol(), 3}, {y->get_symbol(), 2}, {x->get_symbol(), 1}};
+    sides.add_a_formula(nz);
+    sides.add_b_formula(nz);
+    sides.add_b_formula(ny);
+    // a hypothesis of A whose atom is shared: mode 1 keeps the literal,
+    // mode 5 gives false; one of B: true, and the negated literal
+    test_util::Sides only_a(tm);
+    only_a.symbols = sides.symbols;
+    only_a.add_a_formula(nz);
+    auto *hyp = new FpIntervalHyp(make_tlit(nz, false));
+    EXPECT_EQ(FpIntervalInterpolator(tm, 1).get_interpolant(&only_a, hyp), nz);
+    EXPECT_EQ(FpIntervalInterpolator(tm, 5).get_interpolant(&only_a, hyp), tm.get_false_term());
+    test_util::Sides only_b(tm);
+    only_b.symbols = sides.symbols;
+    only_b.add_b_formula(nz);
+    EXPECT_EQ(FpIntervalInterpolator(tm, 1).get_interpolant(&only_b, hyp), tm.get_true_term());
+    EXPECT_EQ(FpIntervalInterpolator(tm, 5).get_interpolant(&only_b, hyp), tm.make_not(nz));
+    // with equality inlining a hypothesis of both sides is a fact of each;
+    // the errors carry their fixed texts
+    auto expect_error = [&](itp::TermClassifier *c, const proof::Proof *p, int mode, const char *text) {
+        try {
+            FpIntervalInterpolator(tm, mode).get_interpolant(c, p);
+            ADD_FAILURE() << "no error, expected " << text;
+        } catch (const FpIntervalInterpolator::error &e) {
+            EXPECT_STREQ(e.what(), text);
+        }
+    };
+    // a lemma of an A literal over a B-local bound is mixed
+    auto *mixed = new FpIntervalLemma({~theory_literal(make_tlit(nz, false)), lit(y, true, value(1.0))});
+    hyp->retain();
+    auto *res = new FpIntervalRes(mixed, theory_literal(make_tlit(nz, false)), hyp);
+    expect_error(&only_a, res, 1, "mixed lemma");
+    // a lemma whose theory literal was never a hypothesis
+    auto *lone = new FpIntervalLemma({~theory_literal(make_tlit(ny, false))});
+    expect_error(&sides, lone, 1, "uncolored lit");
+    expect_error(&sides, nullptr, 1, "unknown proof step");
+    proof::Proof::release(lone);
+    proof::Proof::release(res);
+    proof::Proof::release(hyp);
+}
+
 // ---- relaxation of explanations ----
 
 TEST(RelaxArithmetic, Midpoints)
@@ -485,8 +563,8 @@ TEST_F(SolverProofs, InterpolantsOfEveryMode)
     Z3Batch batch{tm};
     const Term *x = tm.make_constant(tm.make_symbol("x", F)), *y = tm.make_constant(tm.make_symbol("y", F));
     const Term *z = tm.make_constant(tm.make_symbol("z", F));
-    size_t problems = 0, interpolants = 0, refused = 0;
-    for (unsigned seed = 1; seed <= 400 && problems < 60; ++seed) {
+    size_t problems = 0, interpolants = 0, refused = 0, symbolic = 0;
+    for (unsigned seed = 1; seed <= 600 && problems < 90; ++seed) {
         rng.seed(seed);
         std::vector<TLit> a, b;
         vars = {x, z};
@@ -496,7 +574,8 @@ TEST_F(SolverProofs, InterpolantsOfEveryMode)
         bool rounding_var = false;
         for (TLit l : a) walk_terms(tlit_atom(l), [&](const Term *t) { return !(rounding_var |= t == rm_var); });
         for (TLit l : b) walk_terms(tlit_atom(l), [&](const Term *t) { return !(rounding_var |= t == rm_var); });
-        if (rounding_var) continue;
+        // the mode of r, shared, given by one side
+        if (rounding_var) (seed % 2 ? a : b).push_back(make_tlit(tm.make_equal(rm_var, tm.make_fprounding_even()), false));
         config.theory.fp.acdcl_conflict_generalization = 2;
         FpAcdclSolver s(config.theory.fp, true, &tm);
         StopSoon stop;
@@ -513,9 +592,10 @@ TEST_F(SolverProofs, InterpolantsOfEveryMode)
         proof::Proof *p = s.get_conflict_proof();
         ASSERT_NE(p, nullptr);
         ++problems;
+        symbolic += dynamic_cast<FpIntervalSymbolicRounding *>(p) != nullptr;
         const Term *fa = tm.get_true_term(), *fb = tm.get_true_term();
         test_util::Sides sides(tm);
-        sides.symbols = {{x->get_symbol(), 1}, {y->get_symbol(), 2}, {z->get_symbol(), 3}};
+        sides.symbols = {{x->get_symbol(), 1}, {y->get_symbol(), 2}, {z->get_symbol(), 3}, {rm_var->get_symbol(), 3}};
         for (TLit l : a) {
             fa = tm.make_and(fa, tlit_negated(l) ? tm.make_not(tlit_atom(l)) : tlit_atom(l));
             sides.add_a_formula(tlit_atom(l));
@@ -546,8 +626,10 @@ TEST_F(SolverProofs, InterpolantsOfEveryMode)
         }
         proof::Proof::release(p);
     }
-    std::cout << problems << " problems, " << interpolants << " interpolants, " << refused << " refused\n";
+    std::cout << problems << " problems (" << symbolic << " under the mode of r), " << interpolants
+              << " interpolants, " << refused << " refused\n";
     EXPECT_GT(problems, 20u);
+    EXPECT_GT(symbolic, 0u);
     EXPECT_EQ(refused, 0u);
     if (!z3) GTEST_SKIP() << "z3 not installed";
     batch.expect_all_unsat();

@@ -13,6 +13,7 @@
 #include "smt/fp/acdcl/fp_acdcl_solver.h"
 #include "smt/fp/acdcl/fp_interval_interpolator.h"
 #include "smt/fp/acdcl/fp_interval_proof.h"
+#include "smt/fp/acdcl/fp_lazy_bv_interpolator.h"
 #include "smt/fp/acdcl/fp_proof_builder.h"
 #include "smt/fp/acdcl/fp_relax_arith.h"
 #include "smt/parsers/term_printer.h"
@@ -623,8 +624,30 @@ TEST_F(SolverProofs, InterpolantsOfEveryMode)
                 EXPECT_TRUE(t != x && t != y) << label << " " << term_to_string(i);
                 return true;
             });
+            // the interpolator of the lazy bit-blasting solver, on the
+            // conflict as a list of literals (one mode a problem, in turn)
+            if (mode != int(problems % 6)) continue;
+            StopSoon again;
+            const Term *j = FpLazyBvInterpolator(tm, mode).get_interpolant(&sides, all, &again);
+            batch.add(tm.make_and(fa, tm.make_not(j)), label + " (lazy): A implies I");
+            batch.add(tm.make_and(fb, j), label + " (lazy): I and B");
+            walk_terms(j, [&](const Term *t) {
+                EXPECT_TRUE(t != x && t != y) << label << " " << term_to_string(j);
+                return true;
+            });
         }
         proof::Proof::release(p);
+    }
+    // literals the interval solver finds consistent have no interpolant
+    test_util::Sides sides(tm);
+    sides.symbols = {{x->get_symbol(), 1}, {z->get_symbol(), 3}};
+    const Term *lt = tm.make_fp_lt(x, z);
+    sides.add_a_formula(lt);
+    try {
+        FpLazyBvInterpolator(tm, 1).get_interpolant(&sides, {make_tlit(lt, false)});
+        ADD_FAILURE() << "an interpolant of a consistent conflict";
+    } catch (const FpLazyBvInterpolator::error &e) {
+        EXPECT_STREQ(e.what(), "Impossible to get an unsat proof with ACDCL");
     }
     std::cout << problems << " problems (" << symbolic << " under the mode of r), " << interpolants
               << " interpolants, " << refused << " refused\n";

@@ -1,5 +1,6 @@
 #include "smt/fp/acdcl/fp_acdcl_search.h"
 
+#include <ctime>
 #include <gmpxx.h>
 #include <unordered_set>
 
@@ -71,14 +72,36 @@ void FpConflictGeneralizer::explain(FpValueDomain &domain, const FpBoundElement 
 {
     ++counters[0];
     if (const auto *clause = reason->as_clause()) {
-        // the other elements of the clause were false
+        // the other elements of the clause were false; a negation weaker
+        // than the bound its term has now is a generalisation for free
         for (const FpBoundElement &e : *clause) {
             if (pool_.implies(&e, deduced)) continue;
             FpBoundElement n = e;
-            if (negate_element(n)) out.push_back(pool_.allocate(n.word, n.value));
+            if (!negate_element(n)) continue;
+            const FpVarDomain &d = domain.entry(n.term());
+            if (enabled_ && (n.is_lower() ? total_less(n.value, d.lower()) : total_less(d.upper(), n.value)))
+                ++counters[3];
+            out.push_back(pool_.allocate(n.word, n.value));
         }
         return;
     }
+    if (!enabled_) {
+        explain_literal(domain, deduced, reason, out);
+        return;
+    }
+    const std::clock_t start = std::clock();
+    try {
+        explain_literal(domain, deduced, reason, out);
+    } catch (...) {
+        time += double(std::clock() - start) / CLOCKS_PER_SEC;
+        throw;
+    }
+    time += double(std::clock() - start) / CLOCKS_PER_SEC;
+}
+
+void FpConflictGeneralizer::explain_literal(FpValueDomain &domain, const FpBoundElement *deduced,
+                                            const FpConstraint *reason, std::vector<FpBoundElement *> &out)
+{
     // a literal: the current bounds of the variables below it (and of the
     // deduced variable, whose earlier bounds the deduction may tighten)
     std::vector<const Term *> terms = relevant_terms(tlit_atom(static_cast<const FpTLitConstraint *>(reason)->literal));

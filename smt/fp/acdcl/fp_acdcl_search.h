@@ -88,11 +88,15 @@ public:
     void set_chain_collector(FpBoundChainCollector *c) { chains_ = c; }
     void explain(FpValueDomain &domain, const FpBoundElement *deduced, const FpConstraint *reason,
                  std::vector<FpBoundElement *> &out);
-    // calls, attempts, bounds dropped
-    uint64_t counters[3] = {0, 0, 0};
+    // calls, attempts, bounds dropped or relaxed, clause premises weaker
+    // than the current bounds; seconds of processor time generalising
+    uint64_t counters[4] = {0, 0, 0, 0};
+    double time = 0;
 
 private:
     const std::vector<const Term *> &relevant_terms(const Term *atom);
+    void explain_literal(FpValueDomain &domain, const FpBoundElement *deduced, const FpConstraint *reason,
+                         std::vector<FpBoundElement *> &out);
     // whether the reason, the kept premises and the negated deduction
     // conflict in one pass of propagation
     bool premises_conflict(const FpConstraint *reason, const std::vector<FpBoundElement *> &premises,

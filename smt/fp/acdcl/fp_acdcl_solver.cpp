@@ -631,7 +631,8 @@ int FpAcdclSolver::run_search(const std::vector<TLit> &literals,
     }
     const bool sat = search.search();
     search_stats_ = search.counters();
-    for (int k = 0; k < 3; ++k) generalization_stats_[k] += generalizer.counters[k];
+    for (int k = 0; k < 4; ++k) generalization_stats_[k] += generalizer.counters[k];
+    generalization_time_ += generalizer.time;
     model_.clear();
     if (sat) {
         for (const auto &[t, d] : domain.map())
@@ -779,6 +780,11 @@ bool FpAcdclSolver::is_alien_term(const Term *t)
 std::vector<std::pair<std::string, std::string>> FpAcdclSolver::get_statistics()
 {
     auto text = [](uint64_t v) { return std::to_string(v); };
+    auto seconds = [](double v) {
+        std::ostringstream os;
+        os << std::fixed << std::setprecision(3) << v;
+        return os.str();
+    };
     return {{"acdcl decisions", text(search_stats_.decisions)},
             {"acdcl conflicts", text(search_stats_.conflicts)},
             {"acdcl propagations", text(search_stats_.propagations)},
@@ -789,7 +795,9 @@ std::vector<std::pair<std::string, std::string>> FpAcdclSolver::get_statistics()
             {"interval propagations", text(propagation_stats_[2])},
             {"conflict generalization calls", text(generalization_stats_[0])},
             {"conflict search generalization attempts", text(generalization_stats_[1])},
-            {"conflict search generalizations", text(generalization_stats_[2])}};
+            {"conflict search generalizations", text(generalization_stats_[2])},
+            {"conflict syntactic generalizations", text(generalization_stats_[3])},
+            {"conflict generalization time", seconds(generalization_time_)}};
 }
 
 } // namespace drev::fp

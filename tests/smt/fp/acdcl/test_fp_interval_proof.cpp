@@ -298,6 +298,18 @@ TEST_F(IntervalProof, ExplanationsAreRelaxed)
         g.explain(domain, &pool.false_element, &t, out);
         ASSERT_EQ(out.size(), 1u);
         EXPECT_EQ(out[0]->to_string(), bound(x, true, cheap ? value(5.0) : value(0.5)).to_string()) << cheap;
+        // every accepted relaxation is counted (none in cheap mode here)
+        EXPECT_EQ(g.counters[2] > 0, !cheap);
+        // a clause x <= 1 or y >= 2 with x >= 5 and y < 2: the premise of
+        // x is x >= next(1), weaker than x >= 5, a syntactic generalisation
+        std::vector<FpBoundElement *> c1{pool.allocate(x, false, value(1.0)), pool.allocate(y, true, value(2.0))};
+        FpBoundsConstraint *clause = make_bounds_constraint(c1);
+        for (FpBoundElement *e : c1) pool.release(e);
+        const uint64_t before = g.counters[3];
+        FpBoundElement deduced = bound(y, true, value(2.0));
+        g.explain(domain, &deduced, clause, out);
+        EXPECT_EQ(g.counters[3], before + 1);
+        delete clause;
         for (FpBoundElement *e : out) pool.release(e);
         while (!domain.trail().empty()) pool.release(domain.pop_bound());
     }

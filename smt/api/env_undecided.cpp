@@ -63,8 +63,9 @@ void Environment::refuse_undecided_terms(const std::vector<uintptr_t> *assumptio
     // Results built from proofs would speak of the stand-ins; with the
     // floating-point theory, or the bit-vector one that decides the
     // circuits, switched off nothing decides floating point.
-    const bool strict = config_.interpolation || config_.proof_generation || !config_.theory.fp.enabled ||
-                        !config_.theory.bv.enabled;
+    // The interval solver gives proofs and interpolants of its own.
+    const bool strict = (!intervals && (config_.interpolation || config_.proof_generation)) ||
+                        !config_.theory.fp.enabled || !config_.theory.bv.enabled;
     const char *unsupported = "floating-point term not supported by the solver";
     const char *off = "floating point is not supported with interpolation, proofs or the floating-point or "
                       "bit-vector theory off";

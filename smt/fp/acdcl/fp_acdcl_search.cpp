@@ -1,6 +1,11 @@
 #include "smt/fp/acdcl/fp_acdcl_search.h"
 
+#include <ctime>
 #include <gmpxx.h>
+#include <unordered_set>
+
+#include "smt/fp/acdcl/fp_proof_builder.h"
+#include "smt/fp/acdcl/fp_relax_arith.h"
 
 namespace drev::fp {
 
@@ -67,14 +72,36 @@ void FpConflictGeneralizer::explain(FpValueDomain &domain, const FpBoundElement 
 {
     ++counters[0];
     if (const auto *clause = reason->as_clause()) {
-        // the other elements of the clause were false
+        // the other elements of the clause were false; a negation weaker
+        // than the bound its term has now is a generalisation for free
         for (const FpBoundElement &e : *clause) {
             if (pool_.implies(&e, deduced)) continue;
             FpBoundElement n = e;
-            if (negate_element(n)) out.push_back(pool_.allocate(n.word, n.value));
+            if (!negate_element(n)) continue;
+            const FpVarDomain &d = domain.entry(n.term());
+            if (enabled_ && (n.is_lower() ? total_less(n.value, d.lower()) : total_less(d.upper(), n.value)))
+                ++counters[3];
+            out.push_back(pool_.allocate(n.word, n.value));
         }
         return;
     }
+    if (!enabled_) {
+        explain_literal(domain, deduced, reason, out);
+        return;
+    }
+    const std::clock_t start = std::clock();
+    try {
+        explain_literal(domain, deduced, reason, out);
+    } catch (...) {
+        time += double(std::clock() - start) / CLOCKS_PER_SEC;
+        throw;
+    }
+    time += double(std::clock() - start) / CLOCKS_PER_SEC;
+}
+
+void FpConflictGeneralizer::explain_literal(FpValueDomain &domain, const FpBoundElement *deduced,
+                                            const FpConstraint *reason, std::vector<FpBoundElement *> &out)
+{
     // a literal: the current bounds of the variables below it (and of the
     // deduced variable, whose earlier bounds the deduction may tighten)
     std::vector<const Term *> terms = relevant_terms(tlit_atom(static_cast<const FpTLitConstraint *>(reason)->literal));
@@ -101,12 +128,81 @@ void FpConflictGeneralizer::explain(FpValueDomain &domain, const FpBoundElement 
         else
             keep[i] = true;
     }
+    relax(domain, reason, premises, keep, deduced);
     out.resize(first);
     for (size_t i = 0; i < premises.size(); ++i) {
         if (keep[i])
             out.push_back(premises[i]);
         else
             pool_.release(premises[i]);
+    }
+}
+
+// A premise x >= v (or x <= v) weakened to an earlier, weaker value of the
+// same bound on the trail is still implied by the trail, and the learnt
+// clause then names a bound set earlier: a deeper backjump, a more general
+// clause. A value is kept only when the conflict of one pass of propagation
+// survives it; propagation is monotone, so a value weaker than one that
+// failed is not tried.
+void FpConflictGeneralizer::relax(FpValueDomain &domain, const FpConstraint *reason,
+                                  std::vector<FpBoundElement *> &premises, const std::vector<bool> &keep,
+                                  const FpBoundElement *deduced)
+{
+    auto weaker = [](const FpBoundElement &b, const IEEEFloat &v, const IEEEFloat &than) {
+        return b.is_lower() ? total_less(v, than) : total_less(than, v);
+    };
+    std::unordered_map<uintptr_t, const FpBoundChain *> base;
+    if (chains_) {
+        std::unordered_set<const Term *, TermIdHash> vars;
+        for (size_t i = 0; i < premises.size(); ++i)
+            if (keep[i]) vars.insert(premises[i]->term());
+        for (const FpBoundChain &c : chains_->collect(vars)) base[c.bound] = &c;
+    }
+    for (size_t i = 0; i < premises.size(); ++i) {
+        if (!keep[i]) continue;
+        FpBoundElement &b = *premises[i];
+        const FpVarDomain &d = domain.entry(b.term());
+        const std::vector<IEEEFloat> &history = b.is_lower() ? d.lowers : d.uppers;
+        // the values before the current one, newest first, each weaker
+        std::vector<IEEEFloat> targets;
+        for (size_t k = history.size(); k-- > 0;)
+            if (weaker(b, history[k], targets.empty() ? b.value : targets.back())) targets.push_back(history[k]);
+        // the unbounded end is no bound at all: dropping has tried it
+        if (!targets.empty() && (b.is_lower() ? targets.back().is_nan()
+                                              : targets.back().is_inf() && !targets.back().is_negative()))
+            targets.pop_back();
+        // below the root-level bound every value is as good as it
+        auto root = base.find(b.word);
+        if (root != base.end() && !root->second->base_is_trivial())
+            while (!targets.empty() && weaker(b, targets.back(), root->second->base)) targets.pop_back();
+        if (targets.empty()) continue;
+        auto attempt = [&](const IEEEFloat &v) {
+            const IEEEFloat good = b.value;
+            b.value = v;
+            ++counters[1];
+            if (premises_conflict(reason, premises, keep, deduced)) {
+                ++counters[2];
+                return true;
+            }
+            b.value = good;
+            return false;
+        };
+        if (cheap_) {
+            for (const IEEEFloat &t : targets)
+                if (!attempt(t)) break;
+            continue;
+        }
+        // bisection between the current value (good) and the weakest
+        // earlier one (bad until it passes)
+        IEEEFloat bad = targets.back();
+        if (attempt(bad)) continue;
+        long budget = limit_ > 0 ? long(limit_) * long(targets.size()) : 64;
+        while (budget-- > 0) {
+            IEEEFloat v = relax_midpoint(b.value, bad);
+            if (!weaker(b, v, b.value) || !weaker(b, bad, v)) v = bits_midpoint(b.value, bad);
+            if (!weaker(b, v, b.value) || !weaker(b, bad, v)) break; // neighbours: done
+            if (!attempt(v)) bad = v;
+        }
     }
 }
 
@@ -141,36 +237,13 @@ bool FpConflictGeneralizer::premises_conflict(const FpConstraint *reason, const 
 
 // ---- decisions ----
 
-namespace {
-
-// Position of a value in the interval order, as an integer: +0 is 0, the
-// positive patterns count up, -0 is -1 and the negative ones count down.
-mpz_class order_key(const IEEEFloat &v)
-{
-    mpz_class bits = v.get_bits().get_num();
-    if (!v.is_negative()) return bits;
-    mpz_class sign;
-    mpz_ui_pow_ui(sign.get_mpz_t(), 2, v.get_e() + v.get_m());
-    return -(bits - sign) - 1;
-}
-
-IEEEFloat from_key(const mpz_class &k, uint64_t e, uint64_t m)
-{
-    if (k >= 0) return IEEEFloat::from_bits(Number(k, mpz_class(1)), e, m);
-    mpz_class sign;
-    mpz_ui_pow_ui(sign.get_mpz_t(), 2, e + m);
-    return IEEEFloat::from_bits(Number(mpz_class(-k - 1 + sign), mpz_class(1)), e, m);
-}
-
-} // namespace
-
 IEEEFloat split_point(const IEEEFloat &low, const IEEEFloat &high)
 {
     const mpz_class kl = order_key(low), kh = order_key(high);
     mpz_class mid = kl + kh;
     mpz_fdiv_q_2exp(mid.get_mpz_t(), mid.get_mpz_t(), 1);
     mid += 1; // in (low, high]
-    return from_key(mid, low.get_e(), low.get_m());
+    return from_order_key(mid, low.get_e(), low.get_m());
 }
 
 uint32_t FpDecisionHeuristic::random_below(uint32_t n)
@@ -259,6 +332,7 @@ void FpAcdclSearch::add_constraint(FpConstraint *c, FpDependency *dep)
 {
     store_.push_back(c);
     deps_[c] = dep;
+    if (proof_) proof_->set_constraint_proof(c);
     if (const auto *clause = c->as_clause()) {
         for (const FpBoundElement &e : *clause) {
             std::vector<const FpConstraint *> &l = occurrences_[e.term()];
@@ -281,6 +355,7 @@ void FpAcdclSearch::enqueue(FpBoundElement *b, const FpConstraint *reason)
     positions_[b->term()].push_back(domain_.trail().size());
     domain_.push_bound(b);
     reasons_.push_back(reason);
+    if (chains_ && level_starts_.empty()) chains_->set_root_bound_count(domain_.trail().size());
 }
 
 void FpAcdclSearch::pop_bound()
@@ -374,9 +449,14 @@ void FpAcdclSearch::update_marking(const std::vector<FpBoundElement *> &expl, in
             throw TheorySolver::error("floating-point search: an explaining bound has no source on the trail");
         auto it = marking_.find(k);
         if (it != marking_.end()) {
+            // one bound is needed per position: the tighter of the two, and
+            // the proof weakens the other one's negation into it
             if (pool_.implies(e, it->second)) {
+                if (proof_) proof_->add_marking_step(k, *e, *it->second);
                 pool_.release(it->second);
                 it->second = pool_.allocate(e->word, e->value);
+            } else if (proof_) {
+                proof_->add_marking_step(k, *it->second, *e);
             }
             continue;
         }
@@ -403,6 +483,7 @@ int FpAcdclSearch::analyze(std::vector<FpBoundElement *> &learnt, FpDependency *
     int n = 0;
     size_t l = 0;
     explain(&pool_.false_element, conflict_, explanation_);
+    begin_proof_analysis();
     update_marking(explanation_, n, l);
     if (n == 0) {
         // the conflict holds below the current level: go there and analyse
@@ -413,6 +494,7 @@ int FpAcdclSearch::analyze(std::vector<FpBoundElement *> &learnt, FpDependency *
             dep = analyze_root();
             return -1;
         }
+        begin_proof_analysis();
         update_marking(explanation_, n, l);
     }
     dep = new FpDependency;
@@ -430,14 +512,17 @@ int FpAcdclSearch::analyze(std::vector<FpBoundElement *> &learnt, FpDependency *
         marking_.erase(it);
         const FpConstraint *reason = reasons_[p];
         if (!reason) throw TheorySolver::error("floating-point search: a decision below the implication point");
+        const FpBoundElement on_trail = *domain_.trail()[p];
         pop_bound();
         explain(b, reason, explanation_);
+        if (proof_) proof_->add_analysis_step(p, on_trail, *b, reason, explanation_);
         pool_.release(b);
         update_marking(explanation_, n, l);
         dep->parents.push_back(deps_.at(reason)->acquire());
     }
     for (auto it = marking_.rbegin(); it != marking_.rend(); ++it) learnt.push_back(it->second);
     marking_.clear();
+    if (proof_) proof_->end_analysis();
     return learnt.size() == 1 ? 0 : int(l);
 }
 
@@ -451,6 +536,7 @@ FpDependency *FpAcdclSearch::analyze_root()
     int n = 0;
     size_t l = 0;
     explain(&pool_.false_element, conflict_, explanation_);
+    begin_proof_analysis();
     update_marking(explanation_, n, l);
     auto *dep = new FpDependency;
     dep->parents.push_back(deps_.at(conflict_)->acquire());
@@ -464,16 +550,47 @@ FpDependency *FpAcdclSearch::analyze_root()
         FpBoundElement *b = it->second;
         marking_.erase(it);
         const FpConstraint *reason = reasons_[p];
+        const FpBoundElement on_trail = *domain_.trail()[p];
         pop_bound();
         if (reason) {
             explain(b, reason, explanation_);
+            if (proof_) proof_->add_analysis_step(p, on_trail, *b, reason, explanation_);
             update_marking(explanation_, n, l);
             dep->parents.push_back(deps_.at(reason)->acquire());
         }
         pool_.release(b);
     }
     clear_marking();
+    if (proof_) {
+        proof_->end_analysis();
+        proof_->take_final_proof();
+    }
     return dep;
+}
+
+void FpAcdclSearch::begin_proof_analysis()
+{
+    if (!proof_) return;
+    proof_->begin_analysis();
+    proof_->add_analysis_step(domain_.trail().size(), pool_.false_element, pool_.false_element, conflict_,
+                              explanation_);
+}
+
+void FpAcdclSearch::record_simplifications(const std::vector<FpBoundElement *> &before,
+                                           const std::vector<FpBoundElement *> &after)
+{
+    std::vector<FpIntervalLit> done;
+    for (const FpBoundElement *e : before) {
+        if (std::find(after.begin(), after.end(), e) != after.end()) continue;
+        const FpIntervalLit l = proof_->make_literal(*e, false);
+        if (std::find(done.begin(), done.end(), l) != done.end()) continue;
+        done.push_back(l);
+        for (const FpBoundElement *k : after)
+            if (k->word == e->word) {
+                proof_->record_simplification(*e, *k);
+                break;
+            }
+    }
 }
 
 bool FpAcdclSearch::search()
@@ -557,7 +674,13 @@ bool FpAcdclSearch::search()
         std::vector<FpBoundElement *> negated;
         for (FpBoundElement *b : learnt)
             if (negate_element(*b)) negated.push_back(b);
-        simplify_clause(negated);
+        if (proof_) {
+            const std::vector<FpBoundElement *> before = negated;
+            simplify_clause(negated);
+            record_simplifications(before, negated);
+        } else {
+            simplify_clause(negated);
+        }
         FpBoundsConstraint *c = make_bounds_constraint(negated);
         for (FpBoundElement *b : learnt) pool_.release(b);
         add_constraint(c, dep);

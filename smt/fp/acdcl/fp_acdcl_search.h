@@ -15,6 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "smt/fp/acdcl/fp_bound_chains.h"
 #include "smt/fp/acdcl/fp_interval.h"
 #include "smt/fp/acdcl/fp_propagation.h"
 #include "smt/utils/logger.h"
@@ -73,17 +74,38 @@ public:
     {
     }
     void set_rounding_mode(const Term *t, unsigned code) { engine_.set_rounding_mode(t, code); }
+    // After dropping, every kept premise is relaxed toward the weaker
+    // values its bound had earlier on the trail: cheap, each earlier value
+    // in turn; otherwise by bisection down to the weakest, at most limit
+    // times the number of earlier values (0: no limit).
+    void set_relaxation(bool cheap, int limit)
+    {
+        cheap_ = cheap;
+        limit_ = limit;
+    }
+    // With the chains of the trail, no premise is relaxed below the bound
+    // its side had at the root level, which holds under every decision.
+    void set_chain_collector(FpBoundChainCollector *c) { chains_ = c; }
     void explain(FpValueDomain &domain, const FpBoundElement *deduced, const FpConstraint *reason,
                  std::vector<FpBoundElement *> &out);
-    // calls, attempts, bounds dropped
-    uint64_t counters[3] = {0, 0, 0};
+    // calls, attempts, bounds dropped or relaxed, clause premises weaker
+    // than the current bounds; seconds of processor time generalising
+    uint64_t counters[4] = {0, 0, 0, 0};
+    double time = 0;
 
 private:
     const std::vector<const Term *> &relevant_terms(const Term *atom);
+    void explain_literal(FpValueDomain &domain, const FpBoundElement *deduced, const FpConstraint *reason,
+                         std::vector<FpBoundElement *> &out);
     // whether the reason, the kept premises and the negated deduction
     // conflict in one pass of propagation
     bool premises_conflict(const FpConstraint *reason, const std::vector<FpBoundElement *> &premises,
                            const std::vector<bool> &keep, const FpBoundElement *deduced);
+    void relax(FpValueDomain &domain, const FpConstraint *reason, std::vector<FpBoundElement *> &premises,
+               const std::vector<bool> &keep, const FpBoundElement *deduced);
+    bool cheap_ = true;
+    int limit_ = 0;
+    FpBoundChainCollector *chains_ = nullptr;
     FpBoundPool &pool_;
     TermManager &tm_;
     bool enabled_;
@@ -123,6 +145,8 @@ struct FpSearchCounters {
     uint64_t decisions = 0, conflicts = 0, propagations = 0, learnts = 0, restarts = 0;
 };
 
+class FpIntervalProofBuilder;
+
 class FpAcdclSearch {
 public:
     FpAcdclSearch(Logger *logger, FpValueDomain &domain, FpConstraintPropagator &propagator,
@@ -132,6 +156,11 @@ public:
     FpAcdclSearch(const FpAcdclSearch &) = delete;
     FpAcdclSearch &operator=(const FpAcdclSearch &) = delete;
 
+    // Records the proofs of the constraints and of the final conflict
+    // (set before the first constraint is added; null: none).
+    void set_proof_builder(FpIntervalProofBuilder *b) { proof_ = b; }
+    // Told the number of trail bounds set at the root level.
+    void set_chain_collector(FpBoundChainCollector *c) { chains_ = c; }
     // Takes the constraint and its record (one reference each).
     void add_constraint(FpConstraint *c, FpDependency *dep);
     // True: consistent, every variable fixed. False: inconsistent; the final
@@ -156,6 +185,11 @@ private:
     void explain(const FpBoundElement *b, const FpConstraint *reason, std::vector<FpBoundElement *> &out);
     void update_marking(const std::vector<FpBoundElement *> &expl, int &n, size_t &l);
     void clear_marking();
+    // the proof step of the conflict itself, opening an analysis
+    void begin_proof_analysis();
+    // the proof of a learnt clause after simplify_clause dropped elements
+    void record_simplifications(const std::vector<FpBoundElement *> &before,
+                                const std::vector<FpBoundElement *> &after);
     size_t level_of(size_t position) const;
 
     Logger *logger_;
@@ -177,6 +211,8 @@ private:
     // per variable, the trail positions of its bounds
     std::unordered_map<const Term *, std::vector<size_t>, TermIdHash> positions_;
     FpDependency *final_dep_ = nullptr;
+    FpIntervalProofBuilder *proof_ = nullptr;
+    FpBoundChainCollector *chains_ = nullptr;
     std::map<size_t, FpBoundElement *> marking_;
     std::vector<FpBoundElement *> learnt_, explanation_;
     FpSearchCounters counters_;

@@ -1,5 +1,9 @@
 #include "smt/fp/acdcl/fp_acdcl_solver.h"
 
+#include "smt/fp/acdcl/fp_interval_interpolator.h"
+#include "smt/fp/acdcl/fp_proof_builder.h"
+#include "smt/theory/itp_services.h"
+
 #include <algorithm>
 #include <iomanip>
 #include <set>
@@ -397,12 +401,96 @@ struct FpAcdclSolver::RoundingClasses {
     std::unordered_map<const Term *, unsigned, TermIdHash> allowed; // free terms -> the constants they may take
 };
 
+namespace {
+// Proofs are recorded when asked for, or when the configuration the
+// record belongs to generates proofs or interpolants.
+bool proofs_wanted(const FpConfig &cfg, bool asked)
+{
+    if (asked) return true;
+    const TheoryConfig *theory = cfg.owner.get();
+    const Configuration *top = theory ? theory->owner.get() : nullptr;
+    return top && (top->proof_generation || top->interpolation);
+}
+} // namespace
+
 FpAcdclSolver::FpAcdclSolver(const FpConfig &cfg, bool proof_generation, TermManager *tm)
-    : TheorySolver(tm), cfg_(cfg), proof_generation_(proof_generation), index_(*tm)
+    : TheorySolver(tm), cfg_(cfg), proof_generation_(proofs_wanted(cfg, proof_generation)), index_(*tm)
 {
 }
 
-FpAcdclSolver::~FpAcdclSolver() = default;
+FpAcdclSolver::~FpAcdclSolver() { proof::Proof::release(conflict_proof_); }
+
+void FpAcdclSolver::set_conflict_proof(proof::Proof *p)
+{
+    proof::Proof::release(conflict_proof_);
+    conflict_proof_ = p;
+}
+
+const Term *FpAcdclSolver::get_interpolant(itp::TermClassifier *partition, proof::Proof *p)
+{
+    if (!interpolator_) interpolator_ = std::make_unique<FpIntervalInterpolator>(*tm_, cfg_.interpolation_mode);
+    return interpolator_->get_interpolant(partition, p);
+}
+
+proof::Proof *FpAcdclSolver::get_conflict_proof()
+{
+    // a reference for the caller; the solver keeps its own, for a check
+    // that answers again from the cached status
+    if (conflict_proof_) conflict_proof_->retain();
+    return conflict_proof_;
+}
+
+ProofNode *FpAcdclSolver::export_proof(ProofManager *pm, proof::Proof *root)
+{
+    // children before parents, each node once (shared lemmas stay shared)
+    std::vector<proof::Proof *> stack{root};
+    auto leaf = [&](const FpIntervalLit &l) { return pm->make_term_leaf(l.to_formula(*tm_)); };
+    while (!stack.empty()) {
+        proof::Proof *p = stack.back();
+        if (!p) return nullptr;
+        if (pm->find_node(p)) {
+            stack.pop_back();
+            continue;
+        }
+        std::vector<ProofNode *> children;
+        bool ready = true;
+        auto child = [&](proof::Proof *q) {
+            ProofNode *n = q ? pm->find_node(q) : nullptr;
+            if (!n) {
+                stack.push_back(q);
+                ready = false;
+            }
+            children.push_back(n);
+        };
+        const char *name = nullptr;
+        if (auto *h = dynamic_cast<FpIntervalHyp *>(p)) {
+            name = "fp-hyp";
+            children.push_back(leaf(theory_literal(h->literal)));
+        } else if (auto *l = dynamic_cast<FpIntervalLemma *>(p)) {
+            name = "fp-icp-lemma";
+            for (const FpIntervalLit &x : l->literals) children.push_back(leaf(x));
+        } else if (auto *r = dynamic_cast<FpIntervalRes *>(p)) {
+            name = "fp-acdcl-res";
+            child(r->first);
+            for (const FpResolutionStep &st : r->steps) {
+                children.push_back(leaf(st.pivot));
+                child(st.antecedent);
+            }
+        } else if (auto *s = dynamic_cast<FpIntervalSymbolicRounding *>(p)) {
+            name = "fp-rounding-proof";
+            child(s->interval_proof);
+            for (const Term *a : s->rounding_atoms) children.push_back(pm->make_term_leaf(a));
+        } else if (dynamic_cast<FpRoundingEqProof *>(p)) {
+            name = "fp-rounding-eqproof";
+        } else {
+            return nullptr;
+        }
+        if (!ready) continue;
+        stack.pop_back();
+        pm->cache_node(p, pm->make_node_from_vector(name, children));
+    }
+    return pm->find_node(root);
+}
 
 std::pair<bool, bool> FpAcdclSolver::tell_atom(const Term *atom)
 {
@@ -515,13 +603,22 @@ int FpAcdclSolver::run_search(const std::vector<TLit> &literals,
     FpConstraintPropagator propagator(pool, cfg_.acdcl_single_propagation_limit);
     propagator.set_statistics(propagation_stats_);
     FpConflictGeneralizer generalizer(pool, cfg_.acdcl_conflict_generalization >= 2);
+    generalizer.set_relaxation(cfg_.acdcl_conflict_generalization != 3, cfg_.acdcl_single_generalization_limit);
     for (const auto &[t, m] : modes) {
         propagator.set_rounding_mode(t, m);
         generalizer.set_rounding_mode(t, m);
     }
     FpDecisionHeuristic heuristic(domain, index_.decision_order, index_.first_defined);
-    FpAcdclSearch search(logger_, domain, propagator, generalizer, heuristic, cfg_.acdcl_conflict_generalization == 0,
-                         termination_);
+    // A proof needs the analysis of every conflict: with proofs on, the
+    // learnt clauses are those of the analysis even where none is asked for
+    // (a smaller conflict, equally sound).
+    FpIntervalProofBuilder builder(*tm_, pool);
+    FpAcdclSearch search(logger_, domain, propagator, generalizer, heuristic,
+                         cfg_.acdcl_conflict_generalization == 0 && !proof_generation_, termination_);
+    if (proof_generation_) search.set_proof_builder(&builder);
+    FpBoundChainCollector chains(domain);
+    search.set_chain_collector(&chains);
+    generalizer.set_chain_collector(&chains);
     std::vector<std::pair<int, size_t>> order;
     for (size_t i = 0; i < literals.size(); ++i) order.push_back({literal_rank(*tm_, literals[i]), i});
     std::stable_sort(order.begin(), order.end());
@@ -534,7 +631,8 @@ int FpAcdclSolver::run_search(const std::vector<TLit> &literals,
     }
     const bool sat = search.search();
     search_stats_ = search.counters();
-    for (int k = 0; k < 3; ++k) generalization_stats_[k] += generalizer.counters[k];
+    for (int k = 0; k < 4; ++k) generalization_stats_[k] += generalizer.counters[k];
+    generalization_time_ += generalizer.time;
     model_.clear();
     if (sat) {
         for (const auto &[t, d] : domain.map())
@@ -548,6 +646,11 @@ int FpAcdclSolver::run_search(const std::vector<TLit> &literals,
         return verify_model(literals, modes) ? 1 : -1;
     }
     conflict_.clear();
+    if (proof_generation_) {
+        FpIntervalProof *p = builder.get_final_proof();
+        if (p) p->retain();
+        set_conflict_proof(p);
+    }
     std::vector<const FpConstraint *> behind;
     if (!search.final_dependency()) {
         for (const FpConstraint *c : search.store())
@@ -587,8 +690,10 @@ bool FpAcdclSolver::check(bool partial)
     ++checks_;
     RoundingClasses rc;
     conflict_.clear();
+    set_conflict_proof(nullptr);
     if (!decide_rounding(rc)) {
         conflict_ = rc.literals;
+        if (proof_generation_) set_conflict_proof(new FpRoundingEqProof(rc.literals));
         return false;
     }
     std::vector<TLit> literals;
@@ -629,9 +734,18 @@ bool FpAcdclSolver::check(bool partial)
     }
     // an inconsistency under known rounding modes rests on the literals that
     // gave them
-    if (!rc.known.empty())
+    if (!rc.known.empty()) {
+        std::vector<const Term *> atoms;
         for (TLit l : rc.literals)
-            if (!tlit_negated(l)) conflict_.push_back(l);
+            if (!tlit_negated(l)) {
+                conflict_.push_back(l);
+                atoms.push_back(tlit_atom(l));
+            }
+        // the interval proof holds under the modes these equalities give
+        if (conflict_proof_ && !atoms.empty())
+            conflict_proof_ =
+                new FpIntervalSymbolicRounding(static_cast<FpIntervalProof *>(conflict_proof_), std::move(atoms));
+    }
     status_ = 1;
     return false;
 }
@@ -666,6 +780,11 @@ bool FpAcdclSolver::is_alien_term(const Term *t)
 std::vector<std::pair<std::string, std::string>> FpAcdclSolver::get_statistics()
 {
     auto text = [](uint64_t v) { return std::to_string(v); };
+    auto seconds = [](double v) {
+        std::ostringstream os;
+        os << std::fixed << std::setprecision(3) << v;
+        return os.str();
+    };
     return {{"acdcl decisions", text(search_stats_.decisions)},
             {"acdcl conflicts", text(search_stats_.conflicts)},
             {"acdcl propagations", text(search_stats_.propagations)},
@@ -676,7 +795,9 @@ std::vector<std::pair<std::string, std::string>> FpAcdclSolver::get_statistics()
             {"interval propagations", text(propagation_stats_[2])},
             {"conflict generalization calls", text(generalization_stats_[0])},
             {"conflict search generalization attempts", text(generalization_stats_[1])},
-            {"conflict search generalizations", text(generalization_stats_[2])}};
+            {"conflict search generalizations", text(generalization_stats_[2])},
+            {"conflict syntactic generalizations", text(generalization_stats_[3])},
+            {"conflict generalization time", seconds(generalization_time_)}};
 }
 
 } // namespace drev::fp

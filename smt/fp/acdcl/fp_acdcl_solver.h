@@ -59,6 +59,8 @@ const Term *fp_acdcl_unsupported_subterm(const TermManager &tm, const Term *t);
 // The same test of the term's own head.
 bool fp_acdcl_supported_head(const TermManager &tm, const Term *t);
 
+class FpIntervalInterpolator;
+
 class FpAcdclSolver : public TheorySolver {
 public:
     FpAcdclSolver(const FpConfig &cfg, bool proof_generation, TermManager *tm);
@@ -72,6 +74,16 @@ public:
     bool assume_literal(TLit l) override;
     bool check(bool partial) override;
     void get_conflict(std::vector<TLit> &out) override { out = conflict_; }
+    // With proofs on: the proof of the last conflict, handed over (an
+    // FpIntervalProof: the interval proof, wrapped with the rounding
+    // equalities it rests on, or the proof of a rounding conflict).
+    proof::Proof *get_conflict_proof() override;
+    // The proof as proof-graph nodes: "fp-hyp", "fp-icp-lemma",
+    // "fp-acdcl-res", "fp-rounding-proof", "fp-rounding-eqproof".
+    ProofNode *export_proof(ProofManager *pm, proof::Proof *p) override;
+    // The interpolant of a conflict proof of this solver for the partition
+    // ("theory.fp.interpolation_mode" selects the method).
+    const Term *get_interpolant(itp::TermClassifier *partition, proof::Proof *p) override;
     const Term *get_model_value(const Term *t) override;
     bool model_values_equal(const Term *a, const Term *b) override;
     bool is_alien_term(const Term *t) override;
@@ -89,8 +101,12 @@ private:
     bool verify_model(const std::vector<TLit> &literals,
                       const std::unordered_map<const Term *, unsigned, TermIdHash> &modes);
 
+    void set_conflict_proof(proof::Proof *p);
+
     const FpConfig &cfg_;
     bool proof_generation_;
+    proof::Proof *conflict_proof_ = nullptr;
+    std::unique_ptr<FpIntervalInterpolator> interpolator_;
     std::vector<TLit> trail_; // 0 marks a level start
     unsigned levels_ = 0;
     int status_ = 2;          // 0 consistent, 1 inconsistent, 2 unknown
@@ -100,7 +116,8 @@ private:
     FpDefinitionIndex index_;
     FpSearchCounters search_stats_;
     uint64_t propagation_stats_[3] = {0, 0, 0};
-    uint64_t generalization_stats_[3] = {0, 0, 0};
+    uint64_t generalization_stats_[4] = {0, 0, 0, 0};
+    double generalization_time_ = 0;
     uint64_t checks_ = 0;
 };
 

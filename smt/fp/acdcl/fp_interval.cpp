@@ -205,6 +205,8 @@ bool negate_element(FpBoundElement &e)
     e.word ^= 1;
     if (lower && e.value.is_inf() && e.value.is_negative())
         e.value.set_nan(); // below -infinity lies only NaN
+    else if (!lower && e.value.is_nan())
+        e.value.set_inf(true); // above NaN: -infinity (a step would leave the single NaN pattern)
     else
         e.value.step(!lower);
     return true;

@@ -1,0 +1,134 @@
+// The interval solver through smtlib-solve with interpolation and proofs:
+// random scripts of two groups, A over xa and the shared zs, B over yb and
+// zs. For every unsat answer, under each of the six interpolation modes in
+// turn, both printed interpolants must pass z3's two check queries (implied
+// by their group, inconsistent with the other) and name no local symbol;
+// with proofs on the answer must stay unsat.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <unistd.h>
+
+#include "smt/theory/theory_test_util.h"
+#include "temp_dir.h"
+#include "test_paths.h"
+
+namespace {
+
+std::vector<std::string> lines_of(const std::string &text)
+{
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);) out.push_back(l);
+    return out;
+}
+
+struct Gen {
+    std::mt19937 rng;
+    explicit Gen(unsigned seed) : rng(seed) {}
+    unsigned pick(unsigned n) { return rng() % n; }
+    std::string rm()
+    {
+        static const char *modes[] = {"RNE", "RTZ", "RTP", "RTN"};
+        return modes[pick(4)];
+    }
+    std::string constant()
+    {
+        static const char *values[] = {"0.0", "1.0", "(- 1.5)", "3.0", "0.25", "(- 7.0)", "12.0"};
+        return std::string("((_ to_fp 3 5) RNE ") + values[pick(7)] + ")";
+    }
+    std::string term(const std::vector<std::string> &vars, int depth)
+    {
+        const unsigned k = pick(depth > 0 ? 7 : 3);
+        if (k < 2) return vars[pick(unsigned(vars.size()))];
+        if (k == 2) return constant();
+        static const char *ops[] = {"fp.add", "fp.sub", "fp.mul", "fp.div"};
+        if (k == 6) return "(fp.neg " + term(vars, depth - 1) + ")";
+        return std::string("(") + ops[k - 3] + " " + rm() + " " + term(vars, depth - 1) + " " + term(vars, depth - 1) +
+               ")";
+    }
+    std::string atom(const std::vector<std::string> &vars)
+    {
+        const std::string a = term(vars, 1);
+        switch (pick(6)) {
+        case 0: return "(fp.lt " + a + " " + term(vars, 1) + ")";
+        case 1: return "(fp.leq " + a + " " + term(vars, 1) + ")";
+        case 2: return "(fp.eq " + a + " " + term(vars, 1) + ")";
+        case 3: return "(= " + vars[pick(unsigned(vars.size()))] + " " + term(vars, 1) + ")";
+        case 4: return "(fp.isNaN " + a + ")";
+        default: return "(fp.isInfinite " + a + ")";
+        }
+    }
+    std::string literal(const std::vector<std::string> &vars)
+    {
+        const std::string a = atom(vars);
+        return pick(4) == 0 ? "(not " + a + ")" : a;
+    }
+};
+
+const char *kDecls = "(declare-fun xa () (_ FloatingPoint 3 5))(declare-fun yb () (_ FloatingPoint 3 5))"
+                     "(declare-fun zs () (_ FloatingPoint 3 5))\n";
+
+TEST(FpAcdclScripts, InterpolantsOfEveryModeAndProofs)
+{
+    if (access("/usr/bin/z3", X_OK) != 0) GTEST_SKIP() << "z3 not installed";
+    const std::string solver = test_util::bin_dir() + "/smtlib-solve";
+    const std::string &dir = test_util::test_scratch_dir();
+    ASSERT_FALSE(dir.empty());
+    const std::string path = dir + "/s.smt2", check = dir + "/c.smt2";
+    auto z3 = [&](const std::string &body) {
+        std::ofstream(check) << kDecls << body << "(check-sat)\n";
+        std::string out;
+        theory_test::run_program({"/usr/bin/z3", "-T:20", check}, &out);
+        return out.substr(0, out.find('\n'));
+    };
+    int unsat = 0, checked = 0;
+    for (unsigned seed = 1; seed <= 200; ++seed) {
+        Gen g(seed);
+        std::vector<std::string> a, b;
+        for (unsigned i = 0, n = 1 + g.pick(3); i < n; ++i) a.push_back(g.literal({"xa", "zs"}));
+        for (unsigned i = 0, n = 1 + g.pick(3); i < n; ++i) b.push_back(g.literal({"yb", "zs"}));
+        std::string body_a, body_b, grouped;
+        for (const std::string &l : a) {
+            body_a += "(assert " + l + ")\n";
+            grouped += "(assert (! " + l + " :interpolation-group A))\n";
+        }
+        for (const std::string &l : b) {
+            body_b += "(assert " + l + ")\n";
+            grouped += "(assert (! " + l + " :interpolation-group B))\n";
+        }
+        const int mode = int(seed % 6);
+        std::ofstream(path) << "(set-option :produce-interpolants true)\n"
+                            << kDecls << grouped << "(check-sat)\n(get-interpolant (A))\n(get-interpolant (B))\n";
+        std::string out;
+        theory_test::run_program({"/usr/bin/timeout", "10", solver, "-o", "theory.fp.mode=2", "-o",
+                                  "theory.fp.interpolation_mode=" + std::to_string(mode), path},
+                                 &out);
+        const std::vector<std::string> lines = lines_of(out);
+        if (lines.empty() || lines[0] != "unsat") continue;
+        ++unsat;
+        ASSERT_EQ(lines.size(), 3u) << "seed " << seed << "\n" << out;
+        for (int side = 0; side < 2; ++side) {
+            const std::string &itp = lines[size_t(1 + side)];
+            // a group whose assertions the reader folded to true
+            if (itp.rfind("(error \"unknown interpolation group", 0) == 0) continue;
+            const std::string &mine = side ? body_b : body_a, &theirs = side ? body_a : body_b;
+            const std::string where = "seed " + std::to_string(seed) + " mode " + std::to_string(mode) + ": " + itp;
+            EXPECT_EQ(z3(mine + "(assert (not " + itp + "))\n"), "unsat") << where;
+            EXPECT_EQ(z3(theirs + "(assert " + itp + ")\n"), "unsat") << where;
+            EXPECT_EQ(itp.find(side ? "xa" : "yb"), std::string::npos) << "a local symbol in " << where;
+            ++checked;
+        }
+        // the same script with proofs: still unsat
+        std::ofstream(path) << kDecls << body_a << body_b << "(check-sat)\n";
+        theory_test::run_program(
+            {"/usr/bin/timeout", "10", solver, "-o", "theory.fp.mode=2", "-o", "proof_generation=true", path}, &out);
+        EXPECT_EQ(out.substr(0, out.find('\n')), "unsat") << "seed " << seed;
+    }
+    std::cout << unsat << " unsat scripts, " << checked << " interpolants checked\n";
+    EXPECT_GT(unsat, 40);
+}
+
+} // namespace

@@ -12,24 +12,9 @@ using namespace euf;
 
 ProofNode *EufSolverInterface::export_proof(ProofManager *pm, proof::Proof *root)
 {
-    std::vector<proof::Proof *> stack{root};
-    while (!stack.empty()) {
-        proof::Proof *p = stack.back();
-        if (!p) return nullptr;
-        if (pm->find_node(p)) {
-            stack.pop_back();
-            continue;
-        }
+    return export_proof_children_first(pm, root, [&](proof::Proof *p, auto &&sub, auto &&pending) -> ProofNode * {
         std::vector<ProofNode *> children;
-        bool ready = true;
-        auto child = [&](proof::Proof *q) {
-            ProofNode *n = q ? pm->find_node(q) : nullptr;
-            if (!n) {
-                stack.push_back(q);
-                ready = false;
-            }
-            children.push_back(n);
-        };
+        auto child = [&](proof::Proof *q) { children.push_back(sub(q)); };
         const char *name = nullptr;
         if (auto *h = dynamic_cast<EqHyp *>(p)) {
             name = "euf-hyp";
@@ -58,11 +43,8 @@ ProofNode *EufSolverInterface::export_proof(ProofManager *pm, proof::Proof *root
         } else {
             return nullptr;
         }
-        if (!ready) continue;
-        stack.pop_back();
-        pm->cache_node(p, pm->make_node_from_vector(name, children));
-    }
-    return pm->find_node(root);
+        return pending() ? nullptr : pm->make_node_from_vector(name, children);
+    });
 }
 
 } // namespace drev

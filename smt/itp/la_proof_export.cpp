@@ -4,6 +4,7 @@
 // gives no node at all.
 #include "smt/itp/la_interpolator.h"
 #include "smt/terms/term_manager.h"
+#include "smt/theory/itp_services.h"
 
 namespace drev::la {
 
@@ -22,23 +23,7 @@ ProofNode *Interpolator::export_proof(ProofManager *pm, proof::Proof *root)
         c.push_back(lit);
         return pm->make_node_from_vector(sign != 0 ? "la-hyp-eq" : "la-hyp", c);
     };
-    std::vector<proof::Proof *> stack{root};
-    while (!stack.empty()) {
-        proof::Proof *p = stack.back();
-        if (!p) return nullptr;
-        if (pm->find_node(p)) {
-            stack.pop_back();
-            continue;
-        }
-        bool ready = true;
-        auto sub = [&](proof::Proof *q) {
-            ProofNode *n = q ? pm->find_node(q) : nullptr;
-            if (!n) {
-                stack.push_back(q);
-                ready = false;
-            }
-            return n;
-        };
+    return export_proof_children_first(pm, root, [&](proof::Proof *p, auto &&sub, auto &&pending) -> ProofNode * {
         ProofNode *made = nullptr;
         if (auto *h = dynamic_cast<LaHyp *>(p)) {
             ProofNode *l = literal(h->constraint_id);
@@ -46,12 +31,12 @@ ProofNode *Interpolator::export_proof(ProofManager *pm, proof::Proof *root)
             made = hypothesis(l, h->sign);
         } else if (auto *c = dynamic_cast<LaComb *>(p)) {
             ProofNode *a = sub(c->premise1), *b = sub(c->premise2);
-            if (!ready) continue;
+            if (pending()) return nullptr;
             made = pm->make_node_from_vector("la-comb", {number(c->coefficient1 ? *c->coefficient1 : Number(1)), a,
                                                          number(c->coefficient2 ? *c->coefficient2 : Number(1)), b});
         } else if (auto *ci = dynamic_cast<LaCombImp *>(p)) {
             ProofNode *d = sub(ci->derivation);
-            if (!ready) continue;
+            if (pending()) return nullptr;
             // the hypothesis on the negated implied constraint
             TLit l = constraint_literal(ci->implied_id);
             if (l == tlit_Undef) return nullptr;
@@ -60,7 +45,7 @@ ProofNode *Interpolator::export_proof(ProofManager *pm, proof::Proof *root)
                                              {number(Number(1)), hypothesis(neg, -ci->sign), number(Number(1)), d});
         } else if (auto *n = dynamic_cast<LaNeq *>(p)) {
             ProofNode *a = sub(n->first), *b = sub(n->second);
-            if (!ready) continue;
+            if (pending()) return nullptr;
             ProofNode *l = literal(n->constraint_id);
             if (!l) return nullptr;
             made = pm->make_node_from_vector("la-neq", {l, a, b});
@@ -75,7 +60,7 @@ ProofNode *Interpolator::export_proof(ProofManager *pm, proof::Proof *root)
                 register_branch_constraint(bb->right_id, bb->right_constraint);
             }
             ProofNode *l = sub(bb->left_proof), *r = sub(bb->right_proof);
-            if (!ready) continue;
+            if (pending()) return nullptr;
             ProofNode *ll = literal(bb->left_id), *rl = literal(bb->right_id);
             if (!ll || !rl) return nullptr;
             made = pm->make_node_from_vector("la-branch-and-bound", {ll, l, rl, r});
@@ -106,10 +91,8 @@ ProofNode *Interpolator::export_proof(ProofManager *pm, proof::Proof *root)
         } else {
             return nullptr;
         }
-        stack.pop_back();
-        pm->cache_node(p, made);
-    }
-    return pm->find_node(root);
+        return made;
+    });
 }
 
 } // namespace drev::la

@@ -129,4 +129,41 @@ public:
     virtual ProofNode *make_term_leaf(const Term *t) = 0;
 };
 
+// A theory's proof as nodes of the proof graph: children before parents
+// with an explicit stack (deep proofs need no call stack), each proof made
+// once so that shared sub-proofs stay shared. `make(p, sub, pending)`
+// answers p's node; it reaches each sub-proof q through `sub(q)`, which
+// answers q's node or null when q is still to be made. Once `pending()`
+// holds, `make` builds nothing and its answer is dropped: p is made again
+// after its missing sub-proofs. A null answer otherwise means a step the
+// theory cannot translate, and the export gives no node.
+template <class Make> ProofNode *export_proof_children_first(ProofManager *pm, proof::Proof *root, Make make)
+{
+    std::vector<proof::Proof *> stack{root};
+    while (!stack.empty()) {
+        proof::Proof *p = stack.back();
+        if (!p) return nullptr;
+        if (pm->find_node(p)) {
+            stack.pop_back();
+            continue;
+        }
+        bool ready = true;
+        auto sub = [&](proof::Proof *q) {
+            ProofNode *n = q ? pm->find_node(q) : nullptr;
+            if (!n) {
+                stack.push_back(q);
+                ready = false;
+            }
+            return n;
+        };
+        auto pending = [&] { return !ready; };
+        ProofNode *made = make(p, sub, pending);
+        if (!ready) continue;
+        if (!made) return nullptr;
+        stack.pop_back();
+        pm->cache_node(p, made);
+    }
+    return pm->find_node(root);
+}
+
 } // namespace drev

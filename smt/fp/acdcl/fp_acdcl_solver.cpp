@@ -442,26 +442,11 @@ proof::Proof *FpAcdclSolver::get_conflict_proof()
 
 ProofNode *FpAcdclSolver::export_proof(ProofManager *pm, proof::Proof *root)
 {
-    // children before parents, each node once (shared lemmas stay shared)
-    std::vector<proof::Proof *> stack{root};
+    // shared lemmas stay shared
     auto leaf = [&](const FpIntervalLit &l) { return pm->make_term_leaf(l.to_formula(*tm_)); };
-    while (!stack.empty()) {
-        proof::Proof *p = stack.back();
-        if (!p) return nullptr;
-        if (pm->find_node(p)) {
-            stack.pop_back();
-            continue;
-        }
+    return export_proof_children_first(pm, root, [&](proof::Proof *p, auto &&sub, auto &&pending) -> ProofNode * {
         std::vector<ProofNode *> children;
-        bool ready = true;
-        auto child = [&](proof::Proof *q) {
-            ProofNode *n = q ? pm->find_node(q) : nullptr;
-            if (!n) {
-                stack.push_back(q);
-                ready = false;
-            }
-            children.push_back(n);
-        };
+        auto child = [&](proof::Proof *q) { children.push_back(sub(q)); };
         const char *name = nullptr;
         if (auto *h = dynamic_cast<FpIntervalHyp *>(p)) {
             name = "fp-hyp";
@@ -485,11 +470,8 @@ ProofNode *FpAcdclSolver::export_proof(ProofManager *pm, proof::Proof *root)
         } else {
             return nullptr;
         }
-        if (!ready) continue;
-        stack.pop_back();
-        pm->cache_node(p, pm->make_node_from_vector(name, children));
-    }
-    return pm->find_node(root);
+        return pending() ? nullptr : pm->make_node_from_vector(name, children);
+    });
 }
 
 std::pair<bool, bool> FpAcdclSolver::tell_atom(const Term *atom)

@@ -266,6 +266,45 @@ TEST_F(LaItpRules, BranchAndBoundLemmaTable)
     drev::proof::Proof::release(mixed);
 }
 
+// A tightening whose sources lie on both sides, with floor terms: A's
+// 2x + y >= 1 and B's y >= 1 add up to 2x + 2y - 2 >= 0, divided by 2; A's
+// share (2x + y - 1) / 2 keeps x and takes the rest into one floor term over
+// the shared y. With A's x <= 0 and B's y <= 0 the interpolant is that floor
+// term alone, at least 0.
+TEST_F(LaItpRules, TighteningWithFloorTakesTheSharedRestIntoAFloor)
+{
+    const Term *x = var("x", 1, true), *y = var("y", 3, true);
+    const int32_t a1 = atom(tm.make_leq(num(1), tm.make_plus(tm.make_times(num(2), x), y)), false, 1);
+    const int32_t b1 = atom(tm.make_leq(num(1), y), false, 2);
+    const int32_t a2 = atom(tm.make_leq(x, num(0)), false, 1);
+    const int32_t b2 = atom(tm.make_leq(y, num(0)), false, 2);
+    auto proof = [&]() {
+        auto *t = new drev::laz::LaZTighteningProof({a1, b1}, {Number(1), Number(1)}, Number(2), -100);
+        return new LaComb(nullptr, new LaComb(nullptr, t, nullptr, hyp(a2)), nullptr, hyp(b2));
+    };
+    tm.set_simplification_enabled(false);
+    const Term *fl = tm.make_floor(tm.make_times(tm.make_number(Number(1, 2)), tm.make_plus(tm.make_times(num(1), y), num(-1))));
+    const Term *s = tm.make_times(num(1), fl);
+    tm.set_simplification_enabled(true);
+    EXPECT_EQ(interpolate(proof()), text(tm.make_leq(num(0), s)));
+    EXPECT_EQ(tm.get_simplification_enabled(), true);
+    // without floor terms B's share, over the shared y alone, becomes a
+    // premise of the interpolant
+    Interpolator itp(&tm, nullptr, &mapper, 0, false);
+    drev::proof::Proof *p = proof();
+    const Term *conditional = itp.get_interpolant(&classifier, p);
+    drev::proof::Proof::release(p);
+    ASSERT_EQ(tm.symbol_tag(conditional->get_symbol()), drev::SymbolTag::OR);
+    EXPECT_EQ(tm.symbol_tag(conditional->get_arg(0)->get_symbol()), drev::SymbolTag::NOT);
+    std::vector<const Term *> stack{conditional};
+    while (!stack.empty()) {
+        const Term *u = stack.back();
+        stack.pop_back();
+        EXPECT_NE(tm.symbol_tag(u->get_symbol()), drev::SymbolTag::FLOOR);
+        for (uint64_t i = 0; i < u->get_arity(); ++i) stack.push_back(u->get_arg(i));
+    }
+}
+
 TEST_F(LaItpRules, MapperOwnIds)
 {
     const Term *x = var("x", 3);

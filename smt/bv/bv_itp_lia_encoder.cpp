@@ -226,6 +226,44 @@ const Term *BvToLiaEncoder::encode_with_constant(const Term *t, uint64_t n, int 
     return result;
 }
 
+// Signed division or remainder by a non-zero numeral c (its unsigned
+// value): both work on the magnitudes |x| and |c| (c with its top bit set
+// stands for c - 2^n) and give the result its sign: the quotient is negative
+// when exactly one operand is, the remainder when x is. A negated magnitude m
+// is 2^n - m, and 0 when m is 0: r + m = 2^n b for a 0/1 multiple b, which
+// the range of r makes unique.
+const Term *BvToLiaEncoder::encode_signed_division(const Term *t, const Term *x, const Term *e, const Number &c,
+                                                   uint64_t n, bool remainder)
+{
+    const Number top = power_of_two(n - 1), wrap = power_of_two(n);
+    const bool c_negative = !(c < top);
+    const Number divisor = c_negative ? wrap - c : c;
+    const Term *r = var(t);
+    const Term *neg = sign(x);
+    // the magnitude of x
+    const Term *mx = sigma(top);
+    push(dst_.make_or(dst_.make_not(neg), eq(mx, minus(num(wrap), e))));
+    push(dst_.make_or(neg, eq(mx, e)));
+    const Term *m;
+    if (remainder) {
+        m = sigma(divisor - Number(1));
+        push(dst_.make_int_modular_congruence(divisor, m, mx));
+    } else {
+        Number inv = Number(1);
+        inv /= divisor;
+        m = dst_.make_floor(dst_.make_times(num(inv), mx));
+    }
+    const Term *negated = dst_.make_plus(r, m);
+    const Term *b = sigma(Number(1));
+    const Term *as_negative = eq(negated, times(wrap, b)), *as_is = eq(r, m);
+    // the result is negative: x negative for a remainder, the signs apart for
+    // a quotient
+    const Term *result_negative = remainder || !c_negative ? neg : dst_.make_not(neg);
+    push(dst_.make_or(dst_.make_not(result_negative), as_negative));
+    push(dst_.make_or(result_negative, as_is));
+    return r;
+}
+
 void BvToLiaEncoder::encode_node(const Term *t)
 {
     const SymbolTag tag = src_.symbol_tag(t->get_symbol());
@@ -313,6 +351,31 @@ void BvToLiaEncoder::encode_node(const Term *t)
             r = var(t);
             push(dst_.make_int_modular_congruence(c, r, e));
             push(dst_.make_leq(r, num(c - Number(1))));
+        }
+        break;
+    case SymbolTag::BV_SDIV:
+        if (numeral(f, c) && !(c == Number(0))) r = encode_signed_division(t, x, e, c, n, false);
+        break;
+    case SymbolTag::BV_SREM:
+        if (numeral(f, c) && !(c == Number(0))) r = encode_signed_division(t, x, e, c, n, true);
+        break;
+    case SymbolTag::BV_ASHR:
+        if (numeral(f, c)) {
+            r = var(t);
+            const Term *neg = sign(x);
+            const mpz_class k = c.get_num();
+            if (k < n) {
+                // the sign bit fills the k places left free
+                Number inv = Number(1);
+                inv /= power_of_two(k.get_ui());
+                const Term *q = dst_.make_floor(dst_.make_times(num(inv), e));
+                const Number fill = power_of_two(n) - power_of_two(n - k.get_ui());
+                push(dst_.make_or(dst_.make_not(neg), eq(r, dst_.make_plus(num(fill), q))));
+                push(dst_.make_or(neg, eq(r, q)));
+            } else {
+                push(dst_.make_or(dst_.make_not(neg), eq(r, num(power_of_two(n) - Number(1)))));
+                push(dst_.make_or(neg, eq(r, num(Number(0)))));
+            }
         }
         break;
     case SymbolTag::BV_LSHL:

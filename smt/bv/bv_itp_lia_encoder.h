@@ -62,6 +62,8 @@ private:
     void encode_node(const Term *t);
     const Term *encode_sum(const Term *t, uint64_t n);
     const Term *encode_with_constant(const Term *t, uint64_t n, int op);
+    const Term *encode_signed_division(const Term *t, const Term *x, const Term *e, const Number &c, uint64_t n,
+                                       bool remainder);
     void push(const Term *c) { (aside_ ? second_ : main_).push_back(c); }
 
     TermManager &src_;

@@ -12,6 +12,10 @@
 #include "smt/terms/term.h"
 #include "smt/utils/exception.h"
 
+namespace drev {
+class TermManager;
+}
+
 namespace drev::euf {
 
 class Solver;
@@ -173,6 +177,10 @@ public:
     EqDynAck(const Term *a, const Term *b) : a_(a), b_(b) {}
     const Term *lhs() const override { return a_; }
     const Term *rhs() const override { return b_; }
+    // The conflict of a congruence lemma (equal arguments, the applications
+    // apart) as an ordinary refutation, with one reference for the caller;
+    // null for the other lemmas (Boolean applications, transitivity).
+    EqProof *refutation(TermManager *tm) const;
 
 private:
     const Term *a_, *b_;

@@ -12,29 +12,47 @@ euf::Interpolator *EufSolverInterface::interpolator()
     return interpolator_.get();
 }
 
-static euf::EqProof *eq_proof_of(proof::Proof *p)
-{
-    auto *e = dynamic_cast<euf::EqProof *>(p);
-    if (!e) throw euf::Interpolator::error("unrecognized proof");
-    return e;
-}
+namespace {
+
+// The equality proof of a lemma: a dynamic Ackermann lemma of congruence is
+// read as the refutation of its conflict, made for the call and released
+// after it.
+struct EqProofOf {
+    euf::EqProof *proof = nullptr;
+    euf::EqProof *made = nullptr;
+    EqProofOf(TermManager *tm, proof::Proof *p, const char *unknown)
+    {
+        proof = dynamic_cast<euf::EqProof *>(p);
+        if (!proof) throw euf::Interpolator::error(unknown);
+        if (auto *d = dynamic_cast<euf::EqDynAck *>(proof)) proof = made = d->refutation(tm);
+        if (!proof) throw euf::Interpolator::error(unknown);
+    }
+    ~EqProofOf()
+    {
+        if (made) proof::Proof::release(made);
+    }
+    EqProofOf(const EqProofOf &) = delete;
+    EqProofOf &operator=(const EqProofOf &) = delete;
+};
+
+} // namespace
 
 // The inverse system takes shared atoms for A atoms: the interpolant is then
 // the negated one of the swapped partition.
 const Term *EufSolverInterface::get_interpolant(itp::TermClassifier *partition, proof::Proof *p)
 {
+    EqProofOf e(tm_, p, "unrecognized proof");
     if (options_.owner->owner->dpll.interpolation_mode != itp::ITP_INVERSE_MCMILLAN)
-        return interpolator()->get_interpolant(partition, eq_proof_of(p));
+        return interpolator()->get_interpolant(partition, e.proof);
     itp::SwappedTermClassifier swapped(partition);
-    return tm_->make_not(interpolator()->get_interpolant(&swapped, eq_proof_of(p)));
+    return tm_->make_not(interpolator()->get_interpolant(&swapped, e.proof));
 }
 
 std::pair<proof::Proof *, proof::Proof *> EufSolverInterface::split_proof(itp::TermClassifier *partition,
                                                                           proof::Proof *p, itp::EqItpMap *splits)
 {
-    euf::EqProof *e = dynamic_cast<euf::EqProof *>(p);
-    if (!e) throw euf::Interpolator::error("unkown proof step");
-    return interpolator()->split_mixed_proof(partition, e, splits);
+    EqProofOf e(tm_, p, "unkown proof step");
+    return interpolator()->split_mixed_proof(partition, e.proof, splits);
 }
 
 } // namespace drev

@@ -12,25 +12,14 @@ namespace drev::la {
 
 namespace {
 
-// Switches the term manager's simplification off for the lifetime of the
-// guard and puts the old setting back on every way out.
-struct NoSimplification {
-    TermManager *tm;
-    bool was;
-    explicit NoSimplification(TermManager *m) : tm(m), was(m->get_simplification_enabled())
-    {
-        tm->set_simplification_enabled(false);
-    }
-    ~NoSimplification() { tm->set_simplification_enabled(was); }
-};
-
 std::string type_name_of(const proof::Proof *p)
 {
     std::string name = p ? typeid(*p).name() : typeid(proof::Proof *).name();
     return name;
 }
 
-// The positive multiplier that clears the denominators of a combination.
+} // namespace
+
 Number common_denominator(const LinearCombination &c)
 {
     mpz_class d = 1;
@@ -39,7 +28,12 @@ Number common_denominator(const LinearCombination &c)
     return Number(d, mpz_class(1));
 }
 
-} // namespace
+NoSimplification::NoSimplification(TermManager *m) : tm(m), was(m->get_simplification_enabled())
+{
+    tm->set_simplification_enabled(false);
+}
+
+NoSimplification::~NoSimplification() { tm->set_simplification_enabled(was); }
 
 Interpolator::Interpolator(TermManager *tm, Solver *s, ItpLinearTermMapper *m, int32_t md, bool floor)
     : mgr(tm), simplex(s), mapper(m), mode(md > 2 || md < 0 ? 0 : md), use_floor(floor), delta(m->delta_var()),
@@ -58,7 +52,8 @@ void Interpolator::clear_caches()
 {
     partials.clear();
     b_parts.clear();
-    a_parts.clear();
+    fresh_vars.clear();
+    next_fresh_var = kFirstFreshVar;
     for (auto it = comb_pool.rbegin(); it != comb_pool.rend(); ++it) delete *it;
     comb_pool.clear();
 }
@@ -282,6 +277,7 @@ bool Interpolator::comb_imp_rule(LaCombImp *s, std::unordered_set<const Term *> 
         work_stack.push_back(s->derivation);
         return false;
     }
+    if (sub->refutation) throw error("a refuted equation below the root of a proof");
     TLit lit = constraint_literal(s->implied_id);
     if (lit == tlit_Undef) throw error("unkonwn constraint in LaCombImp");
     const itp::Partition c = atom_class(tlit_atom(lit));
@@ -327,6 +323,7 @@ bool Interpolator::comb_rule(LaComb *s, std::unordered_set<const Term *> &b_term
     if (!p1) work_stack.push_back(s->premise1);
     if (!p2) work_stack.push_back(s->premise2);
     if (!p1 || !p2) return false;
+    if (p1->refutation || p2->refutation) throw error("a refuted equation below the root of a proof");
     Number k1 = s->coefficient1 ? *s->coefficient1 : Number(1);
     Number k2 = s->coefficient2 ? *s->coefficient2 : Number(1);
     const int32_t d1 = k1.sign() * p1->dir, d2 = k2.sign() * p2->dir;
@@ -413,6 +410,7 @@ int32_t Interpolator::refuted_direction(const Partial &root)
 
 const Term *Interpolator::root_interpolant(const Partial &root)
 {
+    if (root.refutation) return root.refutation;
     const int32_t d = refuted_direction(root);
     // each entry as C >= 0
     std::vector<LinearCombination *> cs;
@@ -425,13 +423,14 @@ const Term *Interpolator::root_interpolant(const Partial &root)
     }
     // nothing from A: B alone is inconsistent
     if (cs.empty()) return mgr->get_true_term();
-    if (mode == itp::ITP_SYMMETRIC) {
+    if (mode == itp::ITP_SYMMETRIC && fresh_vars.empty()) {
         const Term *r = mgr->get_true_term();
         for (LinearCombination *c : cs) r = mgr->make_and(r, comb_to_term(c, true));
         return r;
     }
     LinearCombination *sum = cs.back();
     for (size_t i = cs.size() - 1; i-- > 0;) sum = combine(nullptr, sum, nullptr, cs[i]);
+    if (!fresh_vars.empty()) return eliminate_fresh_vars(*sum);
     return comb_to_term(sum, true);
 }
 
@@ -547,7 +546,6 @@ const Term *Interpolator::interpolate_tree(proof::Proof *root)
         for (LinearCombination *c : b_parts) h = mgr->make_and(h, comb_to_term(c, true));
         itp = mgr->make_or(mgr->make_not(h), itp);
     }
-    for (LinearCombination *c : a_parts) itp = mgr->make_and(comb_to_term(c, true), itp);
     return itp;
 }
 

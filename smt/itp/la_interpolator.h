@@ -21,6 +21,7 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <map>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -44,6 +45,17 @@ namespace drev::la {
 class Solver;
 class LaHyp;
 
+// Switches the term manager's simplification off for the lifetime of the
+// guard and puts the old setting back on every way out.
+struct NoSimplification {
+    TermManager *tm;
+    bool was;
+    explicit NoSimplification(TermManager *m);
+    ~NoSimplification();
+    NoSimplification(const NoSimplification &) = delete;
+    NoSimplification &operator=(const NoSimplification &) = delete;
+};
+
 // One summand of a partial interpolant: coefficient times the fact
 // (combination, dir). The combination belongs to the interpolator's pool or
 // to a proof step.
@@ -54,6 +66,9 @@ struct ItpEntry {
     // the direction of coeff * comb
     int32_t effective_dir() const { return coeff.sign() < 0 ? -dir : dir; }
 };
+
+// The positive integer that clears the denominators of a combination.
+Number common_denominator(const LinearCombination &c);
 
 class Interpolator {
 public:
@@ -97,7 +112,10 @@ public:
     void collect_b_atom(const Term *atom, std::unordered_set<const Term *> &set);
     void clear_caches();
 
-    // Integer rules.
+    // Integer rules. A tightening whose sources lie on both sides gives the A
+    // side the rounded share of the step: with use_floor, a floor term over
+    // the shared part of the A sources; without, a fresh variable eliminated
+    // at the root by a case split over its values.
     const Term *interpolate_bb_lemma(const laz::LaZBBLemma *lemma);
     const Term *interpolate_eq_sub(const laz::LaZEqSubProof *proof);
     const Term *equation_to_term(const LinearCombination &l);
@@ -113,6 +131,16 @@ private:
         std::vector<ItpEntry> entries;
         LinearCombination *full = nullptr;
         int32_t dir = 0;
+        // an equation that rounding refutes by itself: its interpolant
+        const Term *refutation = nullptr;
+    };
+    // A variable standing for the part of a tightening's rounding that the A
+    // side takes: it ranges over 0 ... remainder, and the interpolant is a
+    // case split over its values. a_part is the A side's share of the step,
+    // scaled to integers (N_A in the comments of the rule).
+    struct FreshVar {
+        Number remainder;
+        LinearCombination *a_part = nullptr;
     };
     struct HypFact {
         LinearCombination *comb = nullptr;
@@ -133,6 +161,11 @@ private:
     bool comb_imp_rule(LaCombImp *s, std::unordered_set<const Term *> &b_terms);
     bool comb_rule(LaComb *s, std::unordered_set<const Term *> &b_terms);
     void tightening_rule(const laz::LaZTighteningProof *t, std::unordered_set<const Term *> &b_terms);
+    void tightening_floor(Partial &p, const LinearCombination *a_part, int32_t dir, const Number &divisor);
+    void tightening_fresh(Partial &p, const LinearCombination *a_part, const LinearCombination *all, int32_t dir,
+                          const Number &divisor);
+    const Term *refuted_equation(const LinearCombination *a_part);
+    const Term *eliminate_fresh_vars(const LinearCombination &sum);
     const Term *eq_split_lemma_rule(const LaEqSplitLemma *l);
     const Term *literal_term(TLit l);
 
@@ -176,8 +209,13 @@ private:
     // premises a tightening step could not place on one side: the interpolant
     // is then conditional on them
     std::vector<LinearCombination *> b_parts;
-    // premises of the A side a tightening step left to B: conjoined
-    std::vector<LinearCombination *> a_parts;
+    // the variables of the tightenings of one proof that left a case split,
+    // by id (ids from the bottom of the id range, apart from the mapper's)
+    std::map<int32_t, FreshVar> fresh_vars;
+    int32_t next_fresh_var = kFirstFreshVar;
+    static constexpr int32_t kFirstFreshVar = INT32_MIN + 1;
+    // the disjuncts a case split may have before interpolation gives up
+    static constexpr long kMaxFreshCases = 1 << 14;
     std::unordered_map<int32_t, TLit> branch_atoms;
     std::unordered_map<int32_t, Constraint> branch_constraints;
     bool internal_bb = false;

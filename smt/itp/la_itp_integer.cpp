@@ -111,9 +111,10 @@ const Term *Interpolator::equation_to_term(const LinearCombination &l)
 }
 
 // A tightened constraint: the sum of its sources, divided by the constant
-// and rounded to integers. Where the sources lie on both sides the step is
-// taken as a premise of the side whose part of the sum is over shared
-// symbols, and the interpolant is made conditional on that part.
+// and rounded to integers. Sources on one side give that side the whole
+// step. Where they lie on both sides, the rational shares of A and B add up
+// to the step before rounding only: the A share is rounded on its own, as a
+// floor term or as a case split over what the rounding may take from it.
 void Interpolator::tightening_rule(const laz::LaZTighteningProof *t, std::unordered_set<const Term *> &b_terms)
 {
     LinearCombination *all = new_comb(), *a_part = new_comb(), *b_part = new_comb();
@@ -155,12 +156,10 @@ void Interpolator::tightening_rule(const laz::LaZTighteningProof *t, std::unorde
     }
     // divide and round: E (dir) 0 over integers
     const Number inv = t->constant.reciprocal();
-    all->scale(inv);
-    for (const auto &x : all->terms)
+    LinearCombination *tight = combine(&inv, all, nullptr, nullptr);
+    for (const auto &x : tight->terms)
         if (x.var == delta || !x.coeff.is_integer()) throw error("a tightening over a non-integral row");
-    const Number c = all->constant() ? *all->constant() : Number(0);
-    LinearCombination *tight = new_comb();
-    *tight = *all;
+    const Number c = tight->constant() ? *tight->constant() : Number(0);
     if (!c.is_integer()) {
         tight->clear_head();
         // lhs + c <= 0 gives lhs <= floor(-c); lhs + c >= 0 gives lhs >= ceil(-c)
@@ -175,39 +174,232 @@ void Interpolator::tightening_rule(const laz::LaZTighteningProof *t, std::unorde
     Partial &p = partial_of(t);
     p.full = tight;
     p.dir = dir;
-    auto shared_only = [&](const LinearCombination *l) {
-        for (const auto &x : l->terms) {
-            const Term *v = mapper->term_of_var(x.var);
-            if (!v || classifier->classify(v, false) != itp::AB_COMMON) return false;
-        }
-        return true;
-    };
-    // E (dir) 0 as atoms C >= 0 (an equation as both of its halves)
-    auto add_atoms = [&](std::vector<LinearCombination *> &out, const LinearCombination *e) {
-        const Number m(dir > 0 ? -1 : 1);
-        out.push_back(combine(&m, e, nullptr, nullptr));
-        if (dir == 0) {
-            const Number minus(-1);
-            out.push_back(combine(&minus, e, nullptr, nullptr));
-        }
-    };
     if (!any_b) {
         p.entries.push_back({Number(1), tight, dir});
     } else if (!any_a) {
         p.entries.push_back({Number(1), &zero, 0});
-    } else if (shared_only(b_part)) {
-        // A together with the B part implies the step: the interpolant
-        // becomes conditional on that part
-        p.entries.push_back({Number(1), tight, dir});
-        add_atoms(b_parts, b_part);
-    } else if (shared_only(a_part)) {
-        // B together with the A part implies the step: that part joins the
-        // interpolant
-        p.entries.push_back({Number(1), &zero, 0});
-        add_atoms(a_parts, a_part);
+    } else if (dir == 0) {
+        // An equation is divided exactly; one that the division refutes
+        // leaves A with the residue of its share.
+        if (c.is_integer())
+            p.entries.push_back({Number(1), combine(&inv, a_part, nullptr, nullptr), 0});
+        else
+            p.refutation = refuted_equation(a_part);
+    } else if (use_floor) {
+        tightening_floor(p, a_part, dir, t->constant);
     } else {
-        throw error("a tightening mixes both sides");
+        auto shared_only = [&](const LinearCombination *l) {
+            for (const auto &x : l->terms) {
+                const Term *v = mapper->term_of_var(x.var);
+                if (!v || classifier->classify(v, false) != itp::AB_COMMON) return false;
+            }
+            return true;
+        };
+        if (shared_only(b_part)) {
+            // A together with the B share implies the step: the interpolant
+            // becomes conditional on that share
+            p.entries.push_back({Number(1), tight, dir});
+            const Number m(dir > 0 ? -1 : 1);
+            b_parts.push_back(combine(&m, b_part, nullptr, nullptr));
+        } else {
+            tightening_fresh(p, a_part, all, dir, t->constant);
+        }
     }
+}
+
+// The A share C_A >= 0 of the step (C = -dir E), divided by the divisor:
+// I + F >= 0 where I has integral coefficients and F gathers the shared
+// variables with fractional ones and the constant. A implies I + floor(F) >=
+// 0 since I is an integer; and floor(F) <= F, so that B, which implies its
+// own share, still gets the whole step from it. floor(F) is over shared
+// symbols and enters the combination as one more variable.
+void Interpolator::tightening_floor(Partial &p, const LinearCombination *a_part, int32_t dir, const Number &divisor)
+{
+    const Number k = Number(-dir) / divisor;
+    const LinearCombination *ca = combine(&k, a_part, nullptr, nullptr);
+    LinearCombination *tc = new_comb();
+    std::vector<std::pair<Number, const Term *>> inside;
+    Number d(1);
+    for (const auto &x : ca->terms) {
+        if (x.coeff.is_integer()) {
+            tc->add_term(x.var, x.coeff);
+            continue;
+        }
+        const Term *v = x.var == delta ? nullptr : mapper->term_of_var(x.var);
+        if (!v) throw error("unknown variable in LA(Z) Equation");
+        // an A-local variable has the step's own, integral, coefficient
+        if (!itp::TermClassifier::in_b(classifier->classify(v, false)))
+            throw error("a tightening over a non-integral row");
+        inside.emplace_back(x.coeff, v);
+        d = lcm_of(d, x.coeff.denominator());
+    }
+    const Number c0 = ca->constant() ? *ca->constant() : Number(0);
+    if (inside.empty()) {
+        if (!c0.is_zero()) tc->add_to_constant(floor_of(c0));
+    } else {
+        if (c0.is_integer()) {
+            if (!c0.is_zero()) tc->add_to_constant(c0);
+        } else {
+            inside.emplace_back(c0, nullptr);
+            d = lcm_of(d, c0.denominator());
+        }
+        NoSimplification off(mgr);
+        const Term *sum = nullptr;
+        for (const auto &[q, v] : inside) {
+            const Term *s = v ? mgr->make_times(mgr->make_number(q * d), v) : mgr->make_number(q * d);
+            sum = sum ? mgr->make_plus(sum, s) : s;
+        }
+        const Term *fl = mgr->make_floor(mgr->make_times(mgr->make_number(d.reciprocal()), sum));
+        tc->add_term(mapper->var_for_term(fl), Number(1));
+    }
+    const Number back(-dir);
+    p.entries.push_back({Number(1), combine(&back, tc, nullptr, nullptr), dir});
+}
+
+// The same step without floor terms. Scaled by mu so that the shares N_A,
+// N_B and the divisor D are integers, the step is N_A + N_B = D T + m with
+// T the rounded conclusion and 0 <= m < D what rounding drops. A takes
+// (N_A - k) / D and B (N_B - (m - k)) / D for some 0 <= k <= m: with N_A = k
+// (mod D) and k < m both hold, A's share because N_A >= 0, B's because then
+// N_B = m - k (mod D); k = m holds whenever no smaller k does. The root turns
+// k into that case split over shared symbols.
+void Interpolator::tightening_fresh(Partial &p, const LinearCombination *a_part, const LinearCombination *all,
+                                    int32_t dir, const Number &divisor)
+{
+    const Number sigma(-dir);
+    LinearCombination *ca = combine(&sigma, a_part, nullptr, nullptr);
+    const LinearCombination *call = combine(&sigma, all, nullptr, nullptr);
+    for (const auto &x : ca->terms)
+        if (x.var == delta) throw error("a tightening over a non-integral row");
+    const Number mu = lcm_of(lcm_of(common_denominator(*ca), common_denominator(*call)), divisor.denominator());
+    const Number c = call->constant() ? *call->constant() : Number(0);
+    const Number remainder = mu * (c - divisor * floor_of(c / divisor));
+    ca->scale(mu);
+    const int32_t k = next_fresh_var++;
+    fresh_vars[k] = FreshVar{remainder, ca};
+    LinearCombination *share = combine(nullptr, ca, nullptr, nullptr);
+    share->add_term(k, Number(-1));
+    const Number back = sigma / (mu * divisor);
+    p.entries.push_back({Number(1), combine(&back, share, nullptr, nullptr), dir});
+}
+
+// An equation of A and B sources whose sum, divided, has no integer
+// solution: A's share L = 0 gives the residue of its shared part modulo the
+// coefficients of A's own variables, all multiples of the divisor, and the
+// shares' residues cannot add up to a multiple of it.
+const Term *Interpolator::refuted_equation(const LinearCombination *a_part)
+{
+    LinearCombination *l = combine(nullptr, a_part, nullptr, nullptr);
+    l->scale(common_denominator(*l));
+    return equation_to_term(*l);
+}
+
+// The root's combination L >= 0 with the fresh variables of case-split
+// tightenings: one disjunct per assignment of values 0 ... m to them, the
+// last variable fastest. A value below its remainder holds with the residue
+// of the variable's A share (N_A = value modulo the coefficients of A's own
+// variables, or N_A = value when there are none); the remainder itself needs
+// no condition.
+const Term *Interpolator::eliminate_fresh_vars(const LinearCombination &sum)
+{
+    struct Value {
+        Number coeff, value, remainder;
+        const Term *common;  // the shared part of N_A
+        Number modulus;      // gcd of A's own coefficients in N_A, 0: equality
+        Number gcd_all;      // gcd of all coefficients of N_A
+        Number offset;       // minus N_A's constant
+    };
+    std::vector<Value> values;
+    LinearCombination rest;
+    for (const auto &t : sum.terms) {
+        auto it = fresh_vars.find(t.var);
+        if (it == fresh_vars.end()) {
+            rest.add_term(t.var, t.coeff);
+            continue;
+        }
+        Value v{t.coeff, Number(0), it->second.remainder, nullptr, Number(0), Number(0), Number(0)};
+        const LinearCombination &m = *it->second.a_part;
+        for (const auto &x : m.terms) {
+            const Term *u = mapper->term_of_var(x.var);
+            if (!u) throw error("unknown variable in LA(Z) Equation");
+            v.gcd_all = gcd_of(v.gcd_all, x.coeff);
+            if (itp::TermClassifier::in_b(classifier->classify(u, false))) {
+                const Term *p = mgr->make_times(mgr->make_number(x.coeff), u);
+                v.common = v.common ? mgr->make_plus(v.common, p) : p;
+            } else {
+                v.modulus = gcd_of(v.modulus, x.coeff);
+            }
+        }
+        if (!v.common) v.common = mgr->make_number(Number(0));
+        v.offset = m.constant() ? -*m.constant() : Number(0);
+        values.push_back(v);
+    }
+    if (const Number *k = sum.constant()) rest.add_to_constant(*k);
+    if (values.empty()) return comb_to_term(&sum, true);
+    // the rest with coprime integral coefficients, its strictness apart
+    const Number strict = rest.coeff_of(delta);
+    if (!strict.is_zero()) rest.add_term(delta, -strict);
+    Number den(1), g(0);
+    for (const auto &t : rest.terms) den = lcm_of(den, t.coeff.denominator());
+    for (const auto &t : rest.terms) g = gcd_of(g, t.coeff * den);
+    const Number s = g.is_zero() ? Number(1) : den / g;
+    rest.scale(s);
+    const Term *z = comb_to_term(&rest, false);
+    Number zn;
+    const bool z_numeral = mgr->get_number(z->get_symbol(), &zn);
+    Number cases(1);
+    for (const Value &v : values) cases *= v.remainder + Number(1);
+    if (Number(kMaxFreshCases) < cases) throw error("too many cases in eliminating the variables of tightenings");
+    const Term *result = nullptr;
+    for (;;) {
+        Number acc(0);
+        const Term *conj = nullptr;
+        bool possible = true;
+        {
+            NoSimplification off(mgr);
+            for (const Value &v : values) {
+                acc += v.coeff * v.value;
+                if (v.value >= v.remainder) continue;
+                const Number y = v.value + v.offset;
+                if (v.gcd_all.is_zero() ? !y.is_zero() : !(y / v.gcd_all).is_integer()) {
+                    possible = false;
+                    break;
+                }
+                Number n;
+                if (mgr->get_number(v.common->get_symbol(), &n)) {
+                    const Number diff = n - y;
+                    if (v.modulus.is_zero() ? !diff.is_zero() : !(diff / v.modulus).is_integer()) {
+                        possible = false;
+                        break;
+                    }
+                    continue;
+                }
+                const Term *atom = v.modulus.is_zero()
+                                       ? mgr->make_equal(v.common, mgr->make_number(y))
+                                       : mgr->make_int_modular_congruence(v.modulus, v.common, mgr->make_number(y));
+                conj = conj ? mgr->make_and(conj, atom) : atom;
+            }
+        }
+        if (possible) {
+            // rest + acc >= 0 (> 0 when strict), scaled: -acc s <= z
+            const Number b = -(acc * s);
+            const Term *main;
+            if (z_numeral)
+                main = (strict.sign() < 0 ? b < zn : b <= zn) ? mgr->get_true_term() : mgr->get_false_term();
+            else if (strict.sign() < 0)
+                main = mgr->make_not(mgr->make_leq(z, mgr->make_number(b)));
+            else
+                main = mgr->make_leq(mgr->make_number(b), z);
+            const Term *d = conj ? mgr->make_and(conj, main) : main;
+            result = result ? mgr->make_or(result, d) : d;
+        }
+        // the next assignment, the last variable fastest
+        size_t j = values.size();
+        while (j > 0 && values[j - 1].value >= values[j - 1].remainder) values[--j].value = Number(0);
+        if (j == 0) break;
+        values[j - 1].value += Number(1);
+    }
+    return result;
 }
 
 void Interpolator::register_branch_constraint(int32_t id, const Constraint &c)

@@ -115,3 +115,70 @@ TEST(BvToLia, EquisatisfiableOnRandomLinearProblems)
 }
 
 } // namespace
+
+namespace {
+
+// The signed result of op(x, c) on w bits, as the unsigned word (SMT-LIB:
+// division truncates, the remainder has the dividend's sign, the arithmetic
+// shift fills with the sign bit).
+unsigned signed_result(int op, unsigned x, unsigned c, unsigned w)
+{
+    const long m = 1L << w;
+    auto s = [&](unsigned v) { return v >= (1u << (w - 1)) ? long(v) - m : long(v); };
+    long r;
+    if (op == 0)
+        r = s(x) / s(c);
+    else if (op == 1)
+        r = s(x) % s(c);
+    else
+        r = c >= w ? (s(x) < 0 ? -1 : 0) : s(x) >> c;
+    return unsigned(((r % m) + m) % m);
+}
+
+} // namespace
+
+// op(x, c) = y with x fixed: the encoding admits the bit-vector result and
+// nothing else, for every operand and numeral of widths 3 and 4 (a sample for
+// 4 bits), negative numerals and the most negative operand included. z3
+// answers all queries of one width in one run.
+TEST(BvToLia, SignedDivisionRemainderAndShiftAreExact)
+{
+    if (!drev::test::have_z3()) GTEST_SKIP() << "z3 not installed";
+    std::mt19937 rng(5);
+    for (unsigned w : {3u, 4u}) {
+        std::string queries;
+        std::vector<std::string> what;
+        for (int op = 0; op < 3; ++op) {
+            for (unsigned c = 0; c < (op == 2 ? w + 2 : 1u << w); ++c) {
+                if (op < 2 && c == 0) continue;
+                for (unsigned x = 0; x < (1u << w); ++x) {
+                    if (w == 4 && rng() % 4 != 0 && x != 8) continue;
+                    const unsigned expected = signed_result(op, x, c, w);
+                    for (bool right : {true, false}) {
+                        // one encoder per formula: an encoder states each
+                        // definition once
+                        Encoding s;
+                        TermManager &tm = s.tm;
+                        const Term *xv = s.bv("x", w), *yv = s.bv("y", w), *cn = s.num(c, w);
+                        const Term *t = op == 0 ? tm.make_bv_sdiv(xv, cn) : op == 1 ? tm.make_bv_srem(xv, cn)
+                                                                             : tm.make_bv_ashr(xv, cn);
+                        const Term *base = tm.make_and(tm.make_equal(t, yv), tm.make_equal(xv, s.num(x, w)));
+                        const Term *y_is = tm.make_equal(yv, s.num(expected, w));
+                        const Term *f = tm.make_and(base, right ? y_is : tm.make_not(y_is));
+                        auto [main, aside] = s.enc.encode(f);
+                        (void)aside;
+                        queries += itp_test::script(&s.itm, {main}) + "(reset)\n";
+                        what.push_back(std::string(op == 0 ? "sdiv" : op == 1 ? "srem" : "ashr") + " width " +
+                                       std::to_string(w) + " x " + std::to_string(x) + " c " + std::to_string(c) +
+                                       (right ? ": the result excluded" : ": another result admitted"));
+                    }
+                }
+            }
+        }
+        std::vector<std::string> answers;
+        for (const std::string &l : drev::test::run_z3(queries))
+            if (l == "sat" || l == "unsat" || l == "unknown") answers.push_back(l);
+        ASSERT_EQ(answers.size(), what.size());
+        for (size_t i = 0; i < what.size(); ++i) EXPECT_EQ(answers[i], i % 2 == 0 ? "sat" : "unsat") << what[i];
+    }
+}

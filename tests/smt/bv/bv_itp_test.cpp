@@ -308,3 +308,59 @@ TEST(BvLiaItp, CountersAndIncrementsThroughIntegers)
 }
 
 } // namespace
+
+// Signed division, remainder and arithmetic shift by numerals are encoded
+// exactly, negative divisors included: the integer interpolant of each
+// conflict passes the bit-vector check, and z3 judges it again.
+TEST(BvLiaItp, SignedOperationsByNumeralsThroughIntegers)
+{
+    if (!drev::test::have_z3()) GTEST_SKIP() << "z3 not installed";
+    Fixture f;
+    TermManager &tm = f.tm;
+    const unsigned w = 4;
+    const Term *a = f.bv("sa", w), *y = f.bv("sy", w);
+    auto lit = [&](const Term *t) { return make_tlit(t, false); };
+    struct Case {
+        std::string name;
+        std::vector<TLit> a, b;
+    };
+    const std::vector<Case> cases = {
+        {"y = -6 sdiv 3 against 0 <=s y", {lit(tm.make_equal(a, f.num(10, w))), lit(tm.make_equal(y, tm.make_bv_sdiv(a, f.num(3, w))))},
+         {lit(tm.make_bv_sle(f.num(0, w), y))}},
+        {"y = 3 sdiv -1 against y <u 10", {lit(tm.make_equal(a, f.num(3, w))), lit(tm.make_equal(y, tm.make_bv_sdiv(a, f.num(15, w))))},
+         {lit(tm.make_bv_ult(y, f.num(10, w)))}},
+        {"y = -8 sdiv -2 against y != 4", {lit(tm.make_equal(a, f.num(8, w))), lit(tm.make_equal(y, tm.make_bv_sdiv(a, f.num(14, w))))},
+         {make_tlit(tm.make_equal(y, f.num(4, w)), true)}},
+        {"y = 1 sdiv 3 against y != 0", {lit(tm.make_equal(a, f.num(1, w))), lit(tm.make_equal(y, tm.make_bv_sdiv(a, f.num(3, w))))},
+         {make_tlit(tm.make_equal(y, f.num(0, w)), true)}},
+        {"y = -7 srem 3 against y <=u 2", {lit(tm.make_equal(a, f.num(9, w))), lit(tm.make_equal(y, tm.make_bv_srem(a, f.num(3, w))))},
+         {lit(tm.make_bv_ule(y, f.num(2, w)))}},
+        {"y = 7 srem -4 against y != 3", {lit(tm.make_equal(a, f.num(7, w))), lit(tm.make_equal(y, tm.make_bv_srem(a, f.num(12, w))))},
+         {make_tlit(tm.make_equal(y, f.num(3, w)), true)}},
+        {"y = -6 srem 3 against y != 0", {lit(tm.make_equal(a, f.num(10, w))), lit(tm.make_equal(y, tm.make_bv_srem(a, f.num(3, w))))},
+         {make_tlit(tm.make_equal(y, f.num(0, w)), true)}},
+        {"y = a ashr 2, a <s 0 against y <u 8", {lit(tm.make_bv_slt(a, f.num(0, w))), lit(tm.make_equal(y, tm.make_bv_ashr(a, f.num(2, w))))},
+         {lit(tm.make_bv_ult(y, f.num(8, w)))}},
+        {"y = a ashr 5, a <s 0 against y != 15", {lit(tm.make_bv_slt(a, f.num(0, w))), lit(tm.make_equal(y, tm.make_bv_ashr(a, f.num(5, w))))},
+         {make_tlit(tm.make_equal(y, f.num(15, w)), true)}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SymbolClassifier cls(&tm);
+        cls.add_a_formula(f.conj(c.a));
+        cls.add_b_formula(f.conj(c.b));
+        std::vector<TLit> all = c.a;
+        all.insert(all.end(), c.b.begin(), c.b.end());
+        ASSERT_EQ(itp_test::z3_verdict(&tm, {f.conj(all)}), "unsat");
+        BvProof conflict(all);
+        bv::lazy::LiaMethod method(tm);
+        method.prepare(&cls, &conflict);
+        const Term *itp = method.solve();
+        ASSERT_NE(itp, nullptr) << "no integer interpolant";
+        EXPECT_EQ(itp_test::z3_verdict(&tm, {f.conj(c.a), tm.make_not(itp)}), "unsat") << tm.term_to_string(itp);
+        EXPECT_EQ(itp_test::z3_verdict(&tm, {f.conj(c.b), itp}), "unsat") << tm.term_to_string(itp);
+        std::set<const Symbol *> s;
+        itp_test::symbols_of(&tm, itp, s);
+        for (const Symbol *x : s) EXPECT_TRUE(cls.a_.contains(x) && cls.b_.contains(x)) << x->get_name();
+    }
+}

@@ -134,8 +134,9 @@ inline std::string z3_verdict(TermManager *tm, const std::vector<const Term *> &
     return lines.empty() ? "no answer" : lines.front();
 }
 
-// The uninterpreted constants and functions a term uses.
-inline void symbols_of(const TermManager *tm, const Term *t, std::set<const drev::Symbol *> &out)
+// Calls f once on every distinct subterm of t (t included).
+template <class F>
+inline void for_each_subterm(const Term *t, F f)
 {
     std::vector<const Term *> stack{t};
     std::set<const Term *> seen;
@@ -143,10 +144,39 @@ inline void symbols_of(const TermManager *tm, const Term *t, std::set<const drev
         const Term *u = stack.back();
         stack.pop_back();
         if (!seen.insert(u).second) continue;
-        if (!tm->is_interpreted(u->get_symbol())) out.insert(u->get_symbol());
+        f(u);
         for (uint64_t i = 0; i < u->get_arity(); ++i) stack.push_back(u->get_arg(i));
     }
 }
+
+// The uninterpreted constants and functions a term uses.
+inline void symbols_of(const TermManager *tm, const Term *t, std::set<const drev::Symbol *> &out)
+{
+    for_each_subterm(t, [&](const Term *u) {
+        if (!tm->is_interpreted(u->get_symbol())) out.insert(u->get_symbol());
+    });
+}
+
+// Arithmetic terms over integer or real constants.
+struct Arith {
+    TermManager &tm;
+    bool ints;
+    Arith(TermManager &m, bool integers) : tm(m), ints(integers) {}
+    const Term *var(const std::string &n)
+    {
+        return tm.make_constant(tm.make_symbol(n, ints ? tm.get_int_type() : tm.get_real_type()));
+    }
+    const Term *num(long n) { return tm.make_number(drev::Number(n)); }
+    const Term *lin(const std::vector<std::pair<long, const Term *>> &terms, long k)
+    {
+        const Term *s = num(k);
+        for (auto [c, x] : terms) s = tm.make_plus(s, tm.make_times(num(c), x));
+        return s;
+    }
+    const Term *leq(const Term *a, const Term *b) { return tm.make_leq(a, b); }
+    const Term *lt(const Term *a, const Term *b) { return tm.make_not(tm.make_leq(b, a)); }
+    const Term *eq(const Term *a, const Term *b) { return tm.make_equal(a, b); }
+};
 
 // Two sides of an unsatisfiable problem.
 struct Split {

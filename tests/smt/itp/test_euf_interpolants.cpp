@@ -371,9 +371,10 @@ TEST(EufInterpolants, WithArithmeticAndMixedInterfaceEqualities)
                     EXPECT_NE(itp, nullptr) << s.name;
                     // x = w cut at z: A's part says p = f(z)
                     const Term *expected = e.eq(e.v("p"), e.app("f", e.v("z")));
-                    if (mixed && itp)
+                    if (mixed && itp) {
                         EXPECT_EQ(z3_verdict(&e.tm, {e.tm.make_not(e.tm.make_iff(itp, expected))}), "unsat")
                             << s.name << ": " << e.tm.term_to_string(itp);
+                    }
                 }
             }
 }
@@ -391,4 +392,18 @@ TEST(EufInterpolants, RandomWithArithmetic)
         if (interpolate_arith(e, s)) ++unsat;
     }
     EXPECT_GE(unsat, 10);
+}
+
+// With dynamic Ackermann expansion the search learns congruence and
+// transitivity lemmas of the equality solver; the interpolants stay right.
+TEST(EufInterpolants, RandomProblemsWithDynamicAckermannLemmas)
+{
+    if (!drev::test::have_z3()) GTEST_SKIP() << "z3 not installed";
+    int unsat = 0;
+    for (unsigned seed = 1; seed <= 20; ++seed) {
+        const char *dyn = seed % 2 ? "1" : "2";
+        Uf e({{"interpolation", "true"}, {"theory.euf.dyn_ack", dyn}, {"theory.euf.dyn_ack_threshold", "1"}});
+        if (interpolate(e, random_uf(e, seed))) ++unsat;
+    }
+    EXPECT_GE(unsat, 5);
 }

@@ -20,27 +20,6 @@ struct Problem {
     std::vector<const Term *> a, b;
 };
 
-struct Arith {
-    Env &e;
-    TermManager &tm;
-    bool ints;
-    explicit Arith(Env &env, bool integers) : e(env), tm(env.tm), ints(integers) {}
-    const Term *var(const std::string &n)
-    {
-        return tm.make_constant(tm.make_symbol(n, ints ? tm.get_int_type() : tm.get_real_type()));
-    }
-    const Term *num(long n) { return tm.make_number(drev::Number(n)); }
-    const Term *lin(const std::vector<std::pair<long, const Term *>> &terms, long k)
-    {
-        const Term *s = num(k);
-        for (auto [c, x] : terms) s = tm.make_plus(s, tm.make_times(num(c), x));
-        return s;
-    }
-    const Term *leq(const Term *a, const Term *b) { return tm.make_leq(a, b); }
-    const Term *lt(const Term *a, const Term *b) { return tm.make_not(tm.make_leq(b, a)); }
-    const Term *eq(const Term *a, const Term *b) { return tm.make_equal(a, b); }
-};
-
 void check(Env &e, const Problem &p, const Term *itp)
 {
     SCOPED_TRACE(p.name);
@@ -61,7 +40,7 @@ std::string run(const std::function<Problem(Arith &)> &make, bool ints, int mode
                                                     {"theory.la.laz_internal_branch_and_bound", "false"}})
                                          : new Env({{"interpolation", "true"}, {"dpll.interpolation_mode", m}}));
     Env &e = *env;
-    Arith ar(e, ints);
+    Arith ar(e.tm, ints);
     Problem p = make(ar);
     int ga = e.env->create_itp_group(), gb = e.env->create_itp_group();
     e.env->set_itp_group(ga);

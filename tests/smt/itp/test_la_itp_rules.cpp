@@ -1,7 +1,8 @@
 // The rules of the arithmetic interpolator on proofs made by hand: one table
 // per rule family (Farkas combinations, disequality splits, equality-split
 // lemmas, integer equations and branch-and-bound lemmas), the mapper's own
-// ids, the export to the proof graph and the numbering of the check dumps.
+// ids, the export to the proof graph and the numbering of the check dumps;
+// and the equality interpolator on the lemma of a dynamic Ackermann pair.
 // Each case names the partition of its atoms; the interpolants are compared
 // with the exact terms the rules build.
 #include <gtest/gtest.h>
@@ -13,6 +14,9 @@
 #include <set>
 
 #include "../../temp_dir.h"
+#include "itp_test_util.h"
+#include "smt/euf/egraph.h"
+#include "smt/euf/euf_interpolator.h"
 #include "smt/itp/interpolator.h"
 #include "smt/itp/la_interpolator.h"
 #include "smt/parsers/smtlib1_parser.h"
@@ -264,6 +268,82 @@ TEST_F(LaItpRules, BranchAndBoundLemmaTable)
     auto *mixed = lemma(pa, m, nullptr);
     EXPECT_THROW(itp.get_interpolant(&classifier, mixed), Interpolator::error);
     drev::proof::Proof::release(mixed);
+}
+
+// A tightening whose sources lie on both sides, with floor terms: A's
+// 2x + y >= 1 and B's y >= 1 add up to 2x + 2y - 2 >= 0, divided by 2; A's
+// share (2x + y - 1) / 2 keeps x and takes the rest into one floor term over
+// the shared y. With A's x <= 0 and B's y <= 0 the interpolant is that floor
+// term alone, at least 0.
+TEST_F(LaItpRules, TighteningWithFloorTakesTheSharedRestIntoAFloor)
+{
+    const Term *x = var("x", 1, true), *y = var("y", 3, true);
+    const int32_t a1 = atom(tm.make_leq(num(1), tm.make_plus(tm.make_times(num(2), x), y)), false, 1);
+    const int32_t b1 = atom(tm.make_leq(num(1), y), false, 2);
+    const int32_t a2 = atom(tm.make_leq(x, num(0)), false, 1);
+    const int32_t b2 = atom(tm.make_leq(y, num(0)), false, 2);
+    auto proof = [&]() {
+        auto *t = new drev::laz::LaZTighteningProof({a1, b1}, {Number(1), Number(1)}, Number(2), -100);
+        return new LaComb(nullptr, new LaComb(nullptr, t, nullptr, hyp(a2)), nullptr, hyp(b2));
+    };
+    tm.set_simplification_enabled(false);
+    const Term *fl = tm.make_floor(tm.make_times(tm.make_number(Number(1, 2)), tm.make_plus(tm.make_times(num(1), y), num(-1))));
+    const Term *s = tm.make_times(num(1), fl);
+    tm.set_simplification_enabled(true);
+    EXPECT_EQ(interpolate(proof()), text(tm.make_leq(num(0), s)));
+    EXPECT_EQ(tm.get_simplification_enabled(), true);
+    // without floor terms B's share, over the shared y alone, becomes a
+    // premise of the interpolant
+    Interpolator itp(&tm, nullptr, &mapper, 0, false);
+    drev::proof::Proof *p = proof();
+    const Term *conditional = itp.get_interpolant(&classifier, p);
+    drev::proof::Proof::release(p);
+    ASSERT_EQ(tm.symbol_tag(conditional->get_symbol()), drev::SymbolTag::OR);
+    EXPECT_EQ(tm.symbol_tag(conditional->get_arg(0)->get_symbol()), drev::SymbolTag::NOT);
+    std::vector<const Term *> stack{conditional};
+    while (!stack.empty()) {
+        const Term *u = stack.back();
+        stack.pop_back();
+        EXPECT_NE(tm.symbol_tag(u->get_symbol()), drev::SymbolTag::FLOOR);
+        for (uint64_t i = 0; i < u->get_arity(); ++i) stack.push_back(u->get_arg(i));
+    }
+}
+
+// A dynamic Ackermann lemma (= s t) -> (= f(s) f(t)) is interpolated as the
+// refutation of its conflict: the congruence over the argument equality.
+TEST_F(LaItpRules, DynamicAckermannLemmaAsACongruence)
+{
+    const Term *sv = var("s", 3), *t = var("t", 3);
+    const drev::Symbol *f = tm.make_symbol("f", tm.make_function_type({tm.get_real_type()}, tm.get_real_type()));
+    TermManager::TermVector as{sv}, at{t};
+    const Term *fs = tm.make_uninterpreted_function(f, as), *ft = tm.make_uninterpreted_function(f, at);
+    const Term *args = tm.make_equal(sv, t), *apps = tm.make_equal(fs, ft);
+    drev::euf::Solver egraph(&tm);
+    drev::euf::Interpolator itp(&tm, &egraph);
+    drev::euf::EqDynAck lemma(fs, ft);
+    // the conflict: the arguments equal, the applications apart; each
+    // literal on the side of its atom (f, s and t are shared)
+    for (int sides = 0; sides < 4; ++sides) {
+        const int args_side = sides & 1 ? 2 : 1, apps_side = sides & 2 ? 2 : 1;
+        SCOPED_TRACE(std::to_string(args_side) + std::to_string(apps_side));
+        classifier.recorded.clear();
+        classifier.recorded[args] = args_side;
+        classifier.recorded[apps] = apps_side;
+        drev::euf::EqProof *r = lemma.refutation(&tm);
+        ASSERT_NE(r, nullptr);
+        const Term *i = itp.get_interpolant(&classifier, r);
+        drev::proof::Proof::release(r);
+        if (!drev::test::have_z3()) continue;
+        std::vector<const Term *> a, b;
+        (args_side == 1 ? a : b).push_back(args);
+        (apps_side == 1 ? a : b).push_back(tm.make_not(apps));
+        a.push_back(tm.make_not(i));
+        b.push_back(i);
+        EXPECT_EQ(itp_test::z3_verdict(&tm, a), "unsat") << "A does not imply " << itp_test::script(&tm, {i});
+        EXPECT_EQ(itp_test::z3_verdict(&tm, b), "unsat") << "consistent with B: " << itp_test::script(&tm, {i});
+    }
+    // a lemma between applications of different symbols has no such reading
+    EXPECT_EQ(drev::euf::EqDynAck(fs, sv).refutation(&tm), nullptr);
 }
 
 TEST_F(LaItpRules, MapperOwnIds)

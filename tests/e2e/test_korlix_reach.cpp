@@ -127,7 +127,9 @@ TEST(KorlixReach, OptionsAndModelsItCannotTakeAreRefused) {
            "\nkorlix_compile_model\nkorlix_untime_network -m timed\nkorlix_async2sync_network\nkorlix_net2mono\n"
            "korlix_check_reachability_incr\n",
        "This algorithms requires the use of local time semantic!\n"},
-      // A weak synchronisation would be taken as a strong one.
+      // A weak synchronisation would be taken as a strong one (a refusal
+      // about the network, not about a line of the model: no file and line
+      // before it).
       {local_time_pipeline("weak_sync_h.smv") + "korlix_check_reachability_incr -b\n",
        "Incremental reachability does not handle weak synchronisations (event go of p)\n"},
   };
@@ -136,6 +138,7 @@ TEST(KorlixReach, OptionsAndModelsItCannotTakeAreRefused) {
     e2e::RunResult r = e2e::run_script("korlix", "set on_failure_script_quits\n" + c.script + "echo not reached\n");
     EXPECT_NE(r.status, 0);
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find(": line "), std::string::npos) << r.err;
     EXPECT_EQ(r.out.find("not reached"), std::string::npos) << r.out;
   }
   // -h prints the usage and succeeds.

@@ -897,6 +897,12 @@ void refuse_what_it_cannot_encode(VamorEnv* env, KorlixNetwork* network) {
   auto* async = reinterpret_cast<KorlixNetworkAsync*>(network);
   auto* errors = static_cast<ErrorMgr*>(VamorEnv_get_value(env, ENV_ERROR_MANAGER));
   auto* wff = static_cast<MasterPrinter*>(VamorEnv_get_value(env, ENV_WFF_PRINTER));
+  auto* streams = static_cast<StreamMgr*>(VamorEnv_get_value(env, ENV_STREAM_MANAGER));
+  // Not about a place in the model: no file and line before the message.
+  auto refuse = [&](const std::string& text) {
+    StreamMgr_print_error(streams, "%s", text.c_str());
+    ErrorMgr_exit(errors, 1);
+  };
   KorlixEvents* events = KorlixNetworkAsync_get_events(async);
   KorlixNetworkIter it;
   for (KorlixNetworkIter_init(&it, network, 1); !KorlixNetworkIter_is_end(&it); KorlixNetworkIter_next(&it)) {
@@ -916,7 +922,7 @@ void refuse_what_it_cannot_encode(VamorEnv* env, KorlixNetwork* network) {
         std::free(pn);
         std::free(en);
         Set_release(set);
-        ErrorMgr_report_error(errors, "%s", text.c_str());
+        refuse(text);
       }
     }
     Set_release(set);
@@ -926,7 +932,7 @@ void refuse_what_it_cannot_encode(VamorEnv* env, KorlixNetwork* network) {
     if (fsm == nullptr) continue;
     if (!is_true_or_none(SexpFsm_get_init(fsm)) || !is_true_or_none(SexpFsm_get_invar(fsm)) ||
         !is_true_or_none(SexpFsm_get_trans(fsm)))
-      ErrorMgr_report_error(errors, "Incremental reachability does not handle constraints of the main module\n");
+      refuse("Incremental reachability does not handle constraints of the main module\n");
   }
 }
 

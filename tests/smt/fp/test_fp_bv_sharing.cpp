@@ -1,31 +1,74 @@
 // A floating-point term shared bit for bit with the bit-vector side: the
-// eager floating-point solver ties its encoding of the term to the
+// floating-point solvers tie their encoding of the term to the
 // combination's bit variables, so bits fixed on the engine decide the
-// term's floating-point atoms, and the solver reports the bits it sees.
+// term's floating-point atoms, and the solvers report the bits they see.
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <iterator>
 
 #include "smt/bv/fpbv_combination.h"
 #include "smt/dpll/dpll_solver.h"
 #include "smt/fp/fp_bv_eager_solver.h"
+#include "smt/fp/fp_bv_lazy_solver.h"
 #include "smt/simplify/std_term_simplifier.h"
 
 namespace drev::fp {
 namespace {
 
+struct Pattern {
+    unsigned bits;
+    const char *name;
+    bool nan, inf, zero, eq_one;
+};
+const Pattern kPatterns[] = {
+    {0x3C00, "1.0", false, false, false, true},  {0xBC00, "-1.0", false, false, false, false},
+    {0x8000, "-0", false, false, true, false},   {0x0000, "+0", false, false, true, false},
+    {0x7C00, "+inf", false, true, false, false}, {0xFC00, "-inf", false, true, false, false},
+    {0x0001, "subnormal", false, false, false, false},
+};
+
+// A Float16 variable x, the four atoms over it and whether each holds under a pattern.
+struct Atoms {
+    const Term *x, *list[4];
+    explicit Atoms(TermManager &tm)
+    {
+        x = tm.make_constant(tm.make_symbol("x", tm.make_fp_type(5, 10)));
+        const Term *one = tm.make_fp_number(Number(0x3C00), 5, 10);
+        const Term *a[] = {tm.make_fp_isnan(x), tm.make_fp_isinf(x), tm.make_fp_iszero(x), tm.make_fp_equal(x, one)};
+        std::copy(std::begin(a), std::end(a), list);
+    }
+    static bool holds(const Pattern &p, int atom)
+    {
+        const bool v[] = {p.nan, p.inf, p.zero, p.eq_one};
+        return v[atom];
+    }
+};
+
+// Fixes the combination's bits of t to `bits` by unit clauses on the engine.
+void fix_bits(DpllSolver &engine, FpBvDpllCombination &comb, const Term *t, unsigned bits)
+{
+    std::vector<const Term *> shared;
+    comb.get_bit_terms(t, shared);
+    ASSERT_EQ(shared.size(), 16u);
+    for (unsigned i = 0; i < 16; ++i) {
+        std::vector<dpll::Lit> unit{dpll::mk_lit(engine.var_of_term(shared[i]), !((bits >> i) & 1))};
+        engine.add_clause(unit);
+    }
+}
+
+void expect_bits(const std::vector<dpll::lbool> &seen, unsigned bits)
+{
+    ASSERT_EQ(seen.size(), 16u);
+    for (unsigned i = 0; i < 16; ++i)
+        EXPECT_EQ(seen[i], (bits >> i) & 1 ? dpll::l_True : dpll::l_False) << "bit " << i;
+}
+
+
 TEST(FpBvSharing, SharedBitsDecideTheAtomsOfTheEagerSolver)
 {
-    struct Pattern {
-        unsigned bits;
-        const char *name;
-        bool nan, inf, zero, eq_one;
-    } patterns[] = {
-        {0x3C00, "1.0", false, false, false, true},  {0xBC00, "-1.0", false, false, false, false},
-        {0x8000, "-0", false, false, true, false},   {0x0000, "+0", false, false, true, false},
-        {0x7C00, "+inf", false, true, false, false}, {0xFC00, "-inf", false, true, false, false},
-        {0x0001, "subnormal", false, false, false, false},
-    };
     for (int mode : {0, 1, 2}) {
-        for (const Pattern &p : patterns) {
+        for (const Pattern &p : kPatterns) {
             for (int atom = 0; atom < 4; ++atom) {
                 SCOPED_TRACE(std::string(p.name) + ", mode " + std::to_string(mode) + ", atom " + std::to_string(atom));
                 TermManager tm;
@@ -39,32 +82,73 @@ TEST(FpBvSharing, SharedBitsDecideTheAtomsOfTheEagerSolver)
                 FpBvDpllCombination comb(tm, engine, nullptr);
                 fp.set_fpbv_combination(&comb);
                 comb.set_fp_listener(&fp);
-                const Term *x = tm.make_constant(tm.make_symbol("x", tm.make_fp_type(5, 10)));
-                const Term *one = tm.make_fp_number(Number(0x3C00), 5, 10);
-                const Term *atoms[] = {tm.make_fp_isnan(x), tm.make_fp_isinf(x), tm.make_fp_iszero(x),
-                                       tm.make_fp_equal(x, one)};
-                const bool expected[] = {p.nan, p.inf, p.zero, p.eq_one};
-                comb.tell_interface_term(x);
-                std::vector<const Term *> shared;
-                comb.get_bit_terms(x, shared);
-                ASSERT_EQ(shared.size(), 16u);
-                for (unsigned i = 0; i < 16; ++i) {
-                    std::vector<dpll::Lit> unit{dpll::mk_lit(engine.var_of_term(shared[i]), !((p.bits >> i) & 1))};
-                    engine.add_clause(unit);
-                }
-                ASSERT_EQ(fp.tell_atom(atoms[atom]), std::make_pair(true, true));
+                Atoms a(tm);
+                comb.tell_interface_term(a.x);
+                fix_bits(engine, comb, a.x, p.bits);
+                ASSERT_EQ(fp.tell_atom(a.list[atom]), std::make_pair(true, true));
                 int v = -1;
-                engine.var_for_term(atoms[atom], v);
+                engine.var_for_term(a.list[atom], v);
                 std::vector<dpll::Lit> assume{dpll::mk_lit(v, false)};
-                EXPECT_EQ(engine.solve(assume), expected[atom]);
+                EXPECT_EQ(engine.solve(assume), Atoms::holds(p, atom));
                 assume[0] = dpll::mk_lit(v, true);
-                EXPECT_EQ(engine.solve(assume), !expected[atom]);
+                EXPECT_EQ(engine.solve(assume), !Atoms::holds(p, atom));
                 // the solver's own bits of x carry the fixed pattern
                 std::vector<dpll::lbool> seen;
-                fp.get_bit_values(x, seen);
-                ASSERT_EQ(seen.size(), 16u);
-                for (unsigned i = 0; i < 16; ++i)
-                    EXPECT_EQ(seen[i], (p.bits >> i) & 1 ? dpll::l_True : dpll::l_False) << "bit " << i;
+                fp.get_bit_values(a.x, seen);
+                expect_bits(seen, p.bits);
+            }
+        }
+    }
+}
+
+// The lazy solver forces its inner bits of a shared term to the main
+// engine's values at each check: the verdict follows the pattern, and a
+// conflict is made of the assumed atom and bits the engine holds.
+TEST(FpBvSharing, SharedBitsDecideTheAtomsOfTheLazySolver)
+{
+    for (int mode : {0, 1, 2}) {
+        for (const Pattern &p : kPatterns) {
+            for (int atom = 0; atom < 4; ++atom) {
+                for (bool negated : {false, true}) {
+                    SCOPED_TRACE(std::string(p.name) + ", mode " + std::to_string(mode) + ", atom " +
+                                 std::to_string(atom) + (negated ? ", negated" : ""));
+                    TermManager tm;
+                    StdTermSimplifier simplifier{tm};
+                    tm.set_simplifier(&simplifier);
+                    tm.set_simplification_enabled(true);
+                    Configuration config;
+                    config.theory.fp.bv_encoding.bit_blast_mode = mode;
+                    DpllSolver engine(config.dpll, &tm);
+                    FpBvLazySolver fp(config.theory.fp, &tm);
+                    FpBvDpllCombination comb(tm, engine, nullptr);
+                    fp.set_fpbv_combination(&comb);
+                    comb.set_fp_listener(&fp);
+                    Atoms a(tm);
+                    comb.tell_interface_term(a.x);
+                    fix_bits(engine, comb, a.x, p.bits);
+                    ASSERT_TRUE(engine.solve_no_assumptions()); // the bits hold at level 0
+                    ASSERT_EQ(fp.tell_atom(a.list[atom]), std::make_pair(true, true));
+                    const TLit l = make_tlit(a.list[atom], negated);
+                    fp.new_decision_level();
+                    fp.assume_literal(l);
+                    const bool sat = fp.check(false);
+                    EXPECT_EQ(sat, Atoms::holds(p, atom) != negated);
+                    if (sat) {
+                        std::vector<dpll::lbool> seen;
+                        fp.get_bit_values(a.x, seen);
+                        expect_bits(seen, p.bits);
+                        continue;
+                    }
+                    std::vector<TLit> conflict;
+                    fp.get_conflict(conflict);
+                    ASSERT_FALSE(conflict.empty());
+                    for (TLit c : conflict) {
+                        if (c == l) continue;
+                        ASSERT_TRUE(comb.is_interface_bit(tlit_atom(c))) << term_head_to_string(tlit_atom(c));
+                        const dpll::lbool b = engine.value_var(engine.var_of_term(tlit_atom(c)));
+                        EXPECT_EQ(b, tlit_negated(c) ? dpll::l_False : dpll::l_True);
+                    }
+                }
             }
         }
     }

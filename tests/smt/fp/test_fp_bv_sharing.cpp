@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <type_traits>
 
 #include "smt/bv/fpbv_combination.h"
 #include "smt/dpll/dpll_solver.h"
@@ -65,26 +66,59 @@ void expect_bits(const std::vector<dpll::lbool> &seen, unsigned bits)
 }
 
 
+// A simplifying term manager, a main engine in one bit-blasting mode, and
+// the combination over it with the floating-point side `Solver`.
+struct SimplifyingManager {
+    TermManager tm;
+    StdTermSimplifier simplifier{tm};
+    SimplifyingManager()
+    {
+        tm.set_simplifier(&simplifier);
+        tm.set_simplification_enabled(true);
+    }
+};
+
+template <class Solver>
+struct Rig {
+    SimplifyingManager manager;
+    TermManager &tm = manager.tm;
+    Configuration config;
+    DpllSolver engine;
+    Solver fp;
+    FpBvDpllCombination comb;
+    Atoms a;
+    static Configuration with_mode(int mode)
+    {
+        Configuration c;
+        c.theory.fp.bv_encoding.bit_blast_mode = mode;
+        return c;
+    }
+    static Solver make(FpConfig &c, TermManager *tm, DpllSolver *engine)
+    {
+        if constexpr (std::is_same_v<Solver, FpBvEagerSolver>) return Solver(c, tm, engine);
+        else return Solver(c, tm);
+    }
+    Rig(int mode, unsigned bits)
+        : config(with_mode(mode)), engine(config.dpll, &tm), fp(make(config.theory.fp, &tm, &engine)),
+          comb(tm, engine, nullptr), a(tm)
+    {
+        fp.set_fpbv_combination(&comb);
+        comb.set_fp_listener(&fp);
+        comb.tell_interface_term(a.x);
+        fix_bits(engine, comb, a.x, bits);
+    }
+};
+
 TEST(FpBvSharing, SharedBitsDecideTheAtomsOfTheEagerSolver)
 {
     for (int mode : {0, 1, 2}) {
         for (const Pattern &p : kPatterns) {
             for (int atom = 0; atom < 4; ++atom) {
                 SCOPED_TRACE(std::string(p.name) + ", mode " + std::to_string(mode) + ", atom " + std::to_string(atom));
-                TermManager tm;
-                StdTermSimplifier simplifier{tm};
-                tm.set_simplifier(&simplifier);
-                tm.set_simplification_enabled(true);
-                Configuration config;
-                config.theory.fp.bv_encoding.bit_blast_mode = mode;
-                DpllSolver engine(config.dpll, &tm);
-                FpBvEagerSolver fp(config.theory.fp, &tm, &engine);
-                FpBvDpllCombination comb(tm, engine, nullptr);
-                fp.set_fpbv_combination(&comb);
-                comb.set_fp_listener(&fp);
-                Atoms a(tm);
-                comb.tell_interface_term(a.x);
-                fix_bits(engine, comb, a.x, p.bits);
+                Rig<FpBvEagerSolver> r(mode, p.bits);
+                DpllSolver &engine = r.engine;
+                FpBvEagerSolver &fp = r.fp;
+                const Atoms &a = r.a;
                 ASSERT_EQ(fp.tell_atom(a.list[atom]), std::make_pair(true, true));
                 int v = -1;
                 engine.var_for_term(a.list[atom], v);
@@ -112,20 +146,10 @@ TEST(FpBvSharing, SharedBitsDecideTheAtomsOfTheLazySolver)
                 for (bool negated : {false, true}) {
                     SCOPED_TRACE(std::string(p.name) + ", mode " + std::to_string(mode) + ", atom " +
                                  std::to_string(atom) + (negated ? ", negated" : ""));
-                    TermManager tm;
-                    StdTermSimplifier simplifier{tm};
-                    tm.set_simplifier(&simplifier);
-                    tm.set_simplification_enabled(true);
-                    Configuration config;
-                    config.theory.fp.bv_encoding.bit_blast_mode = mode;
-                    DpllSolver engine(config.dpll, &tm);
-                    FpBvLazySolver fp(config.theory.fp, &tm);
-                    FpBvDpllCombination comb(tm, engine, nullptr);
-                    fp.set_fpbv_combination(&comb);
-                    comb.set_fp_listener(&fp);
-                    Atoms a(tm);
-                    comb.tell_interface_term(a.x);
-                    fix_bits(engine, comb, a.x, p.bits);
+                    Rig<FpBvLazySolver> r(mode, p.bits);
+                    DpllSolver &engine = r.engine;
+                    FpBvLazySolver &fp = r.fp;
+                    const Atoms &a = r.a;
                     ASSERT_TRUE(engine.solve_no_assumptions()); // the bits hold at level 0
                     ASSERT_EQ(fp.tell_atom(a.list[atom]), std::make_pair(true, true));
                     const TLit l = make_tlit(a.list[atom], negated);
@@ -144,7 +168,7 @@ TEST(FpBvSharing, SharedBitsDecideTheAtomsOfTheLazySolver)
                     ASSERT_FALSE(conflict.empty());
                     for (TLit c : conflict) {
                         if (c == l) continue;
-                        ASSERT_TRUE(comb.is_interface_bit(tlit_atom(c))) << term_head_to_string(tlit_atom(c));
+                        ASSERT_TRUE(r.comb.is_interface_bit(tlit_atom(c))) << term_head_to_string(tlit_atom(c));
                         const dpll::lbool b = engine.value_var(engine.var_of_term(tlit_atom(c)));
                         EXPECT_EQ(b, tlit_negated(c) ? dpll::l_False : dpll::l_True);
                     }
@@ -157,10 +181,8 @@ TEST(FpBvSharing, SharedBitsDecideTheAtomsOfTheLazySolver)
 // Without a combination nothing is shared; a term of another type is refused.
 TEST(FpBvSharing, EagerSolverSharesOnlyFloatingPointTerms)
 {
-    TermManager tm;
-    StdTermSimplifier simplifier{tm};
-    tm.set_simplifier(&simplifier);
-    tm.set_simplification_enabled(true);
+    SimplifyingManager manager;
+    TermManager &tm = manager.tm;
     Configuration config;
     DpllSolver engine(config.dpll, &tm);
     FpBvEagerSolver fp(config.theory.fp, &tm, &engine);

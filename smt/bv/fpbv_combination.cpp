@@ -116,6 +116,9 @@ bool FpBvDpllCombination::activate_interface_terms()
             if (Logger *lg = log()) *lg << term_head_to_string(t) << " is already active" << endl;
             continue;
         }
+        // a side that has no bits of the term may leave the vector alone
+        bv_side.clear();
+        fp_side.clear();
         bv_listener_->get_bit_values(t, bv_side);
         fp_listener_->get_bit_values(t, fp_side);
         if (bv_side.empty()) continue;

@@ -12,6 +12,7 @@
 #include "smt/dpll/dpll_solver.h"
 #include "smt/fp/fp_bv_eager_solver.h"
 #include "smt/fp/fp_bv_lazy_solver.h"
+#include "smt/fp/fp_solver_interface.h"
 #include "smt/simplify/std_term_simplifier.h"
 
 namespace drev::fp {
@@ -195,6 +196,25 @@ TEST(FpBvSharing, EagerSolverSharesOnlyFloatingPointTerms)
     fp.set_fpbv_combination(&comb);
     const Term *b = tm.make_constant(tm.make_symbol("b", tm.make_bv_type(4)));
     EXPECT_THROW(fp.add_fpbv_term(b), TheorySolver::error);
+}
+
+// The adaptor in the interval mode takes no part in the combination: it
+// reports no bit values, whatever the vector held, so that the combination
+// activates a term whose bits the bit-vector side has.
+TEST(FpBvSharing, IntervalModeReportsNoBits)
+{
+    SimplifyingManager manager;
+    TermManager &tm = manager.tm;
+    Configuration config;
+    config.theory.fp.mode = 2;
+    DpllSolver engine(config.dpll, &tm);
+    FPSolverInterface fp(config.theory.fp, false, &tm, &engine);
+    FpBvDpllCombination comb(tm, engine, nullptr);
+    fp.set_fpbv_combination(&comb);
+    const Term *x = tm.make_constant(tm.make_symbol("x", tm.make_fp_type(5, 10)));
+    std::vector<dpll::lbool> seen(16, dpll::l_True);
+    fp.get_bit_values(x, seen);
+    EXPECT_TRUE(seen.empty());
 }
 
 } // namespace

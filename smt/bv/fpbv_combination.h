@@ -6,6 +6,8 @@
 #pragma once
 
 #include <cstddef>
+#include <sstream>
+#include <unordered_map>
 #include <vector>
 
 #include "smt/dpll/clause.h"
@@ -14,6 +16,10 @@
 #include "smt/terms/term.h"
 
 namespace drev {
+
+class DpllSolver;
+class Logger;
+class TermManager;
 
 class FpBvCombination {
 public:
@@ -39,6 +45,45 @@ public:
     virtual void add_fpbv_term(const Term *t) = 0;
     // This side's values of a shared term's bits, bit 0 first.
     virtual void get_bit_values(const Term *t, std::vector<dpll::lbool> &out) = 0;
+};
+
+// The combination over the main DPLL engine. A shared term's bits are
+// engine variables named ".<term id>[<bit>]"; they start as non-decision
+// variables, so that the engine does not branch on bits both sides agree
+// on, and become decision variables once the sides are seen to disagree (or
+// the bit-vector side leaves a bit open).
+class FpBvDpllCombination : public FpBvCombination {
+public:
+    FpBvDpllCombination(TermManager &tm, DpllSolver &engine, Logger *logger);
+
+    void set_fp_listener(FpBvCombListener *l) { fp_listener_ = l; }
+    void set_bv_listener(FpBvCombListener *l) { bv_listener_ = l; }
+    void set_logger(Logger *l) { logger_ = l; }
+
+    void tell_interface_term(const Term *t) override;
+    void retract_interface_term(const Term *t) override;
+    void get_bit_values(const Term *t, std::vector<dpll::lbool> &out) override;
+    void get_bit_terms(const Term *t, std::vector<const Term *> &out) override;
+    TLit get_bit_term(const Term *t, std::size_t i) override;
+    bool is_interface_bit(const Term *t) override;
+
+    // Makes the bits of every shared term on which the two sides disagree
+    // decision variables; true when any term was activated. False at once
+    // while one side is missing.
+    bool activate_interface_terms();
+
+private:
+    // the message stream at level 4 of the "FPBV" section, or null when
+    // such a message is not shown
+    Logger *log();
+
+    TermManager &tm_;
+    DpllSolver &engine_;
+    Logger *logger_;
+    FpBvCombListener *fp_listener_ = nullptr;
+    FpBvCombListener *bv_listener_ = nullptr;
+    std::unordered_map<const Term *, std::vector<int>> interface_vars_;
+    std::ostringstream name_buffer_;
 };
 
 } // namespace drev

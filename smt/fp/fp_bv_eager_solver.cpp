@@ -42,16 +42,8 @@ int FpBvEagerSolver::clausify(const Term *t)
     return clausifier_->clausify_atom(t, sink_);
 }
 
-std::pair<bool, bool> FpBvEagerSolver::tell_atom(const Term *a)
+void FpBvEagerSolver::assert_side_constraints(const Term *e)
 {
-    if (!is_fp_atom(*tm_, a)) {
-        if (Logger &lg = log(4, "FP"); lg.is_visible()) lg << "FP:BV - don't have to handle this!: " << term_head_to_string(a) << endl;
-        return {false, false};
-    }
-    if (const Term *bad = fp_unshared_violation(*tm_, a))
-        throw error("floating-point term shared with another theory is not supported by the solver (" +
-                    std::string(bad->get_symbol()->get_name()) + ")");
-    const Term *e = encoder_.encode(a);
     std::vector<const Term *> side;
     encoder_.take_side_constraints(side);
     std::vector<std::pair<const Term *, const Term *>> vars;
@@ -66,6 +58,19 @@ std::pair<bool, bool> FpBvEagerSolver::tell_atom(const Term *a)
         }
         ++side_constraints_;
     }
+}
+
+std::pair<bool, bool> FpBvEagerSolver::tell_atom(const Term *a)
+{
+    if (!is_fp_atom(*tm_, a)) {
+        if (Logger &lg = log(4, "FP"); lg.is_visible()) lg << "FP:BV - don't have to handle this!: " << term_head_to_string(a) << endl;
+        return {false, false};
+    }
+    if (const Term *bad = fp_unshared_violation(*tm_, a))
+        throw error("floating-point term shared with another theory is not supported by the solver (" +
+                    std::string(bad->get_symbol()->get_name()) + ")");
+    const Term *e = encoder_.encode(a);
+    assert_side_constraints(e);
     ++atoms_;
     const int d = clausify(e);
     if (d == 1 || d == -1) {
@@ -87,6 +92,7 @@ void FpBvEagerSolver::retract_atom(const Term *) {}
 
 void FpBvEagerSolver::push()
 {
+    shared_marks_.push_back(shared_order_.size());
     clausifier_->push();
     encoder_.push();
     ites_.push();
@@ -94,6 +100,11 @@ void FpBvEagerSolver::push()
 
 void FpBvEagerSolver::pop()
 {
+    if (!shared_marks_.empty()) {
+        for (size_t n = shared_marks_.back(); shared_order_.size() > n; shared_order_.pop_back())
+            shared_bits_.erase(shared_order_.back());
+        shared_marks_.pop_back();
+    }
     clausifier_->pop();
     encoder_.pop();
     ites_.pop();
@@ -133,8 +144,44 @@ std::vector<std::pair<std::string, std::string>> FpBvEagerSolver::get_statistics
 
 void FpBvEagerSolver::add_fpbv_term(const Term *t)
 {
-    throw error("floating-point term shared bit for bit with bit-vectors is not supported by the solver (" +
-                std::string(t->get_symbol()->get_name()) + ")");
+    if (!combination_ || shared_bits_.count(t)) return;
+    uint64_t e = 0, m = 0;
+    if (!tm_->is_fp_type(t->get_type(), &e, &m))
+        throw error("shared term of neither floating-point nor bit-vector type (" +
+                    std::string(t->get_symbol()->get_name()) + ")");
+    const Term *enc = encoder_.encode(t);
+    assert_side_constraints(enc);
+    clausifier_->bit_blast(enc, sink_);
+    std::vector<int> bits;
+    clausifier_->make_bit_copies(enc, bits, sink_);
+    std::vector<const Term *> shared;
+    combination_->get_bit_terms(t, shared);
+    if (bits.size() != e + m + 1 || shared.size() != bits.size())
+        throw error("shared floating-point term with a bit count the combination does not give it (" +
+                    std::string(t->get_symbol()->get_name()) + ")");
+    for (size_t i = 0; i < bits.size(); ++i) {
+        int v = 0;
+        engine_->var_for_term(shared[i], v);
+        sink_.add_two_literal_clause(-(v + 2), bits[i]);
+        sink_.add_two_literal_clause(v + 2, -bits[i]);
+    }
+    shared_bits_.emplace(t, std::move(bits));
+    shared_order_.push_back(t);
+}
+
+void FpBvEagerSolver::get_bit_values(const Term *t, std::vector<dpll::lbool> &out)
+{
+    out.clear();
+    auto it = shared_bits_.find(t);
+    if (it == shared_bits_.end()) return;
+    for (int l : it->second) {
+        if (l == 1 || l == -1) {
+            out.push_back(l == 1 ? dpll::l_True : dpll::l_False);
+            continue;
+        }
+        const dpll::lbool b = engine_->value_var((l < 0 ? -l : l) - 2);
+        out.push_back(b == dpll::l_Undef || l > 0 ? b : dpll::lbool(b ^ 1));
+    }
 }
 
 } // namespace drev::fp

@@ -10,6 +10,7 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "smt/bv/eager_bv_solver.h"
@@ -44,17 +45,21 @@ public:
     bool is_alien_term(const Term *t) override;
     std::vector<std::pair<std::string, std::string>> get_statistics() override;
 
-    // Floating point shared bit for bit with bit-vector terms is lowered
-    // before the search, never shared through a combination: a term the
-    // combination would announce is refused.
+    // A floating-point term whose bits the bit-vector side also reads: its
+    // encoding is bit-blasted and each bit made equivalent to the
+    // combination's variable of that bit.
     void set_fpbv_combination(FpBvCombination *c) override { combination_ = c; }
     void add_fpbv_term(const Term *t) override;
-    void get_bit_values(const Term *, std::vector<dpll::lbool> &out) override { out.clear(); }
+    // The engine's current values of this side's bits of a shared term.
+    void get_bit_values(const Term *t, std::vector<dpll::lbool> &out) override;
 
 private:
     const Term *value(const Term *t, bool current);
     // bit-blasts a Boolean term of the encoding; its clausifier literal
     int clausify(const Term *t);
+    // asserts the side constraints of the encodings made since the last
+    // call, and the definitions of the if-then-else terms below `e`
+    void assert_side_constraints(const Term *e);
 
     DpllSolver *engine_;
     std::unique_ptr<bv::WordClausifierInterface> clausifier_;
@@ -64,6 +69,11 @@ private:
     // atoms whose encoding folded to a constant: unit lemmas
     std::deque<TLit> unit_lemmas_;
     FpBvCombination *combination_ = nullptr;
+    // this side's clausifier literals of each shared term, and the terms in
+    // the order they were shared (a pop forgets those shared since the push)
+    std::unordered_map<const Term *, std::vector<int>> shared_bits_;
+    std::vector<const Term *> shared_order_;
+    std::vector<size_t> shared_marks_;
     uint64_t atoms_ = 0, side_constraints_ = 0;
 };
 

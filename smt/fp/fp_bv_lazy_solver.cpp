@@ -49,6 +49,18 @@ void FpBvLazySolver::retract_atom(const Term *a)
     encoding_.erase(a);
 }
 
+void FpBvLazySolver::assert_side_constraints(const Term *e)
+{
+    std::vector<const Term *> side;
+    encoder_.take_side_constraints(side);
+    std::vector<std::pair<const Term *, const Term *>> vars;
+    encoder_.take_new_variables(vars);
+    for (size_t i = 0, n = side.size(); i < n; ++i) ites_.collect(side[i], side);
+    ites_.collect(e, side);
+    for (const Term *s : side)
+        if (s != tm_->get_true_term()) inner_->assert_formula(make_tlit(s, false));
+}
+
 void FpBvLazySolver::encode_pending()
 {
     while (!pending_.empty()) {
@@ -56,14 +68,7 @@ void FpBvLazySolver::encode_pending()
         pending_.pop_front();
         if (encoding_.count(a)) continue;
         const Term *e = encoder_.encode(a);
-        std::vector<const Term *> side;
-        encoder_.take_side_constraints(side);
-        std::vector<std::pair<const Term *, const Term *>> vars;
-        encoder_.take_new_variables(vars);
-        for (size_t i = 0, n = side.size(); i < n; ++i) ites_.collect(side[i], side);
-        ites_.collect(e, side);
-        for (const Term *s : side)
-            if (s != tm_->get_true_term()) inner_->assert_formula(make_tlit(s, false));
+        assert_side_constraints(e);
         if (e != tm_->get_true_term() && e != tm_->get_false_term() && !inner_->tell_atom(e).first)
             throw error("floating-point encoding not accepted by the bit-vector solver (" +
                         std::string(e->get_symbol()->get_name()) + ")");
@@ -86,6 +91,7 @@ void FpBvLazySolver::push()
     ites_.push();
     inner_->push();
     scope_marks_.push_back(encoded_.size());
+    shared_marks_.push_back(shared_order_.size());
 }
 
 void FpBvLazySolver::pop()
@@ -93,6 +99,13 @@ void FpBvLazySolver::pop()
     inner_->pop();
     encoder_.pop();
     ites_.pop();
+    if (!shared_marks_.empty()) {
+        for (size_t n = shared_marks_.back(); shared_order_.size() > n; shared_order_.pop_back()) {
+            enc_combination_.origin.erase(shared_encoding_[shared_order_.back()]);
+            shared_encoding_.erase(shared_order_.back());
+        }
+        shared_marks_.pop_back();
+    }
     if (scope_marks_.empty()) return;
     // the inner solver forgot the atoms registered inside the scope, and
     // the encoder their encodings
@@ -140,6 +153,11 @@ bool FpBvLazySolver::check(bool approx)
         inner_->get_conflict(inner_conflict);
         for (TLit c : inner_conflict) {
             auto it = origin.find(c);
+            // a bit of a shared term, forced from the main engine's value
+            if (it == origin.end() && combination_ && combination_->is_interface_bit(tlit_atom(c))) {
+                conflict_.push_back(c);
+                continue;
+            }
             if (it == origin.end()) {
                 inner_->backtrack(0);
                 throw error("floating-point conflict over a literal that was not assumed");
@@ -172,10 +190,60 @@ std::vector<std::pair<std::string, std::string>> FpBvLazySolver::get_statistics(
     return out;
 }
 
+void FpBvLazySolver::set_fpbv_combination(FpBvCombination *c)
+{
+    combination_ = c;
+    enc_combination_.target = c;
+    inner_->set_fpbv_combination(&enc_combination_);
+}
+
 void FpBvLazySolver::add_fpbv_term(const Term *t)
 {
-    throw error("floating-point term shared bit for bit with bit-vectors is not supported by the solver (" +
-                std::string(t->get_symbol()->get_name()) + ")");
+    if (!combination_ || shared_encoding_.count(t)) return;
+    if (!tm_->is_fp_type(t->get_type()))
+        throw error("shared term of neither floating-point nor bit-vector type (" +
+                    std::string(t->get_symbol()->get_name()) + ")");
+    const Term *e = encoder_.encode(t);
+    // two shared terms with one encoding would share the inner bits under
+    // one name: refused rather than mixed up
+    if (auto it = enc_combination_.origin.find(e); it != enc_combination_.origin.end() && it->second != t)
+        throw error("two shared floating-point terms with one encoding (" +
+                    std::string(t->get_symbol()->get_name()) + ")");
+    assert_side_constraints(e);
+    enc_combination_.origin[e] = t;
+    shared_encoding_.emplace(t, e);
+    shared_order_.push_back(t);
+    inner_->add_fpbv_term(e);
+}
+
+void FpBvLazySolver::get_bit_values(const Term *t, std::vector<dpll::lbool> &out)
+{
+    out.clear();
+    if (auto it = shared_encoding_.find(t); it != shared_encoding_.end()) inner_->get_bit_values(it->second, out);
+}
+
+const Term *FpBvEncCombination::shared(const Term *encoding) const
+{
+    auto it = origin.find(encoding);
+    return it == origin.end() ? nullptr : it->second;
+}
+
+void FpBvEncCombination::get_bit_values(const Term *t, std::vector<dpll::lbool> &out)
+{
+    out.clear();
+    if (const Term *u = shared(t); u && target) target->get_bit_values(u, out);
+}
+
+void FpBvEncCombination::get_bit_terms(const Term *t, std::vector<const Term *> &out)
+{
+    out.clear();
+    if (const Term *u = shared(t); u && target) target->get_bit_terms(u, out);
+}
+
+TLit FpBvEncCombination::get_bit_term(const Term *t, std::size_t i)
+{
+    const Term *u = shared(t);
+    return u && target ? target->get_bit_term(u, i) : tlit_Undef;
 }
 
 } // namespace drev::fp

@@ -24,6 +24,24 @@
 
 namespace drev::fp {
 
+// The combination as the inner bit-vector solver sees it: its terms are
+// encodings, each standing for the shared term it encodes.
+class FpBvEncCombination : public FpBvCombination {
+public:
+    std::unordered_map<const Term *, const Term *> origin; // encoding -> shared term
+    FpBvCombination *target = nullptr;
+
+    void tell_interface_term(const Term *) override {}
+    void retract_interface_term(const Term *) override {}
+    void get_bit_values(const Term *t, std::vector<dpll::lbool> &out) override;
+    void get_bit_terms(const Term *t, std::vector<const Term *> &out) override;
+    TLit get_bit_term(const Term *t, std::size_t i) override;
+    bool is_interface_bit(const Term *) override { return false; }
+
+private:
+    const Term *shared(const Term *encoding) const;
+};
+
 class FpBvLazySolver : public TheorySolver, public FpBvCombListener {
 public:
     FpBvLazySolver(FpConfig &config, TermManager *tm);
@@ -51,11 +69,13 @@ public:
     bool is_alien_term(const Term *t) override;
     std::vector<std::pair<std::string, std::string>> get_statistics() override;
 
-    // As in the eager solver, floating point shared bit for bit with
-    // bit-vectors never reaches this solver.
-    void set_fpbv_combination(FpBvCombination *c) override { combination_ = c; }
+    // A floating-point term whose bits the bit-vector side also reads: the
+    // inner solver bit-blasts its encoding and, at each check, forces those
+    // bits to the values the main engine gives the combination's.
+    void set_fpbv_combination(FpBvCombination *c) override;
     void add_fpbv_term(const Term *t) override;
-    void get_bit_values(const Term *, std::vector<dpll::lbool> &out) override { out.clear(); }
+    // the inner solver's values of its bits of a shared term
+    void get_bit_values(const Term *t, std::vector<dpll::lbool> &out) override;
 
     // the number of complete checks so far
     uint64_t check_count() const { return check_count_; }
@@ -63,6 +83,10 @@ public:
 private:
     // encodes the atoms told since the last call and tells the inner solver
     void encode_pending();
+    // asserts in the inner solver the side constraints of the encodings
+    // made since the last call, and the definitions of the if-then-else
+    // terms below `e`
+    void assert_side_constraints(const Term *e);
 
     std::unique_ptr<bv::lazy::LazyBVSolverInterface> inner_;
     FpBvEncoder encoder_;
@@ -77,6 +101,12 @@ private:
     std::vector<size_t> level_marks_;
     std::vector<TLit> conflict_;
     FpBvCombination *combination_ = nullptr;
+    FpBvEncCombination enc_combination_;
+    // the encoding of each shared term, and the shared terms in order with
+    // the position at each open push (a pop forgets those shared since)
+    std::unordered_map<const Term *, const Term *> shared_encoding_;
+    std::vector<const Term *> shared_order_;
+    std::vector<size_t> shared_marks_;
     uint64_t check_count_ = 0;
 };
 

@@ -34,6 +34,8 @@ public:
     }
     void get_bit_values(const Term *t, std::vector<dpll::lbool> &out) override
     {
+        // the interval solver has no bits: no values
+        out.clear();
         if (listener_) listener_->get_bit_values(t, out);
     }
 

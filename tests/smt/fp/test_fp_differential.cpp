@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <random>
 #include <sstream>
 #include <string>
@@ -154,8 +155,10 @@ struct Gen {
             return "(" + std::string(binary[pick(6)]) + " " + fp(f, depth) + " " + fp(f, depth) + ")";
         case 3:
             return "(" + std::string(unary[pick(intervals ? 4 : 5)]) + " " + fp(f, depth) + ")";
-        case 4:
-            return "(= " + bv(depth) + " " + bv(depth) + ")";
+        case 4: {
+            static const char *compare[] = {"=", "=", "bvult", "bvsle"};
+            return "(" + std::string(compare[pick(4)]) + " " + bv(depth) + " " + bv(depth) + ")";
+        }
         default:
             return depth > 0 ? "(not " + pred(depth - 1) + ")" : "(fp.isNaN " + fp(f, 0) + ")";
         }
@@ -193,7 +196,8 @@ TEST(FpDifferential, RandomScriptsAgreeWithZ3)
     const std::string path = tmp.path() + "/s.smt2", ours = tmp.path() + "/o.smt2", check = tmp.path() + "/m.smt2";
     const char *settings[] = {"theory.bv.bit_blast_mode=0", "theory.bv.bit_blast_mode=1",
                               "theory.bv.bit_blast_mode=2", "theory.bv.eager=false",
-                              "preprocessor.toplevel_propagation=false", "theory.fp.mode=0"};
+                              "preprocessor.toplevel_propagation=false", "theory.fp.mode=0",
+                              "theory.fp.bit_blast_mode=0", "theory.fp.bit_blast_mode=1"};
     const unsigned seeds = std::getenv("KORLIX_SLOW") ? 600 : 120;
     const bool cvc5 = access("/usr/bin/cvc5", X_OK) == 0;
     int sat = 0, unsat = 0, z3_overruled = 0;
@@ -204,7 +208,7 @@ TEST(FpDifferential, RandomScriptsAgreeWithZ3)
         std::ofstream(ours) << script << "(check-sat)\n(get-model)\n";
         const std::string expected = run({"/usr/bin/z3", "-T:20", path});
         if (expected != "sat\n" && expected != "unsat\n") continue; // z3 gave no verdict
-        const char *setting = settings[seed % 6];
+        const char *setting = settings[seed % std::size(settings)];
         const std::string out = run({solver, "-o", "model_generation=true", "-o", setting, ours});
         const std::string verdict = out.substr(0, out.find('\n') + 1);
         // z3 4.8 errs on a few of these scripts (a subnormal Float16 value

@@ -1,0 +1,163 @@
+// The floating-point/bit-vector combination over a real engine: the bit
+// variables of shared terms, which side hears of a term, and when the bits
+// become decision variables.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "smt/bv/bv_test_util.h"
+#include "smt/bv/fpbv_combination.h"
+#include "smt/dpll/dpll_solver.h"
+#include "smt/utils/configuration.h"
+
+using namespace bv_test;
+
+namespace {
+// A side that records the terms it is told and reports fixed bit values.
+struct FakeSide : FpBvCombListener {
+    std::vector<const Term *> told;
+    std::vector<dpll::lbool> values;
+    void set_fpbv_combination(FpBvCombination *) override {}
+    void add_fpbv_term(const Term *t) override { told.push_back(t); }
+    void get_bit_values(const Term *, std::vector<dpll::lbool> &out) override { out = values; }
+};
+
+struct Rig {
+    Env env;
+    Configuration config;
+    DpllSolver engine{config.dpll, &env.tm};
+    FpBvDpllCombination comb{env.tm, engine, nullptr};
+    FakeSide fp, bv;
+    const Term *fp_var(const std::string &n, unsigned e, unsigned m)
+    {
+        return env.tm.make_constant(env.tm.make_symbol(n, env.tm.make_fp_type(e, m)));
+    }
+    bool decision(const Term *t, std::size_t i)
+    {
+        return engine.is_decision_var(engine.var_of_term(tlit_atom(comb.get_bit_term(t, i))));
+    }
+};
+} // namespace
+
+TEST(FpBvDpllCombination, BitVariablesAndTheSideThatHearsOfATerm)
+{
+    Rig r;
+    r.comb.set_fp_listener(&r.fp);
+    r.comb.set_bv_listener(&r.bv);
+    const Term *f32 = r.fp_var("f", 8, 23), *f64 = r.fp_var("g", 11, 52), *b1 = r.env.var("b", 1);
+    const Term *i = r.env.tm.make_constant(r.env.tm.make_symbol("i", r.env.tm.get_int_type()));
+    struct Case {
+        const Term *t;
+        std::size_t bits;
+        FakeSide *side;
+    } cases[] = {{f32, 32, &r.fp}, {f64, 64, &r.fp}, {b1, 1, &r.bv}, {i, 0, nullptr}};
+    for (const Case &c : cases) {
+        r.comb.tell_interface_term(c.t);
+        std::vector<const Term *> bits;
+        r.comb.get_bit_terms(c.t, bits);
+        ASSERT_EQ(bits.size(), c.bits) << term_head_to_string(c.t);
+        for (std::size_t k = 0; k < bits.size(); ++k) {
+            EXPECT_EQ(std::string(bits[k]->get_symbol()->get_name()),
+                      "." + std::to_string(c.t->get_id()) + "[" + std::to_string(k) + "]");
+            EXPECT_EQ(tlit_atom(r.comb.get_bit_term(c.t, k)), bits[k]);
+            EXPECT_TRUE(r.comb.is_interface_bit(bits[k]));
+            EXPECT_FALSE(r.decision(c.t, k));
+        }
+        for (FakeSide *s : {&r.fp, &r.bv})
+            EXPECT_EQ(!s->told.empty() && s->told.back() == c.t, s == c.side) << term_head_to_string(c.t);
+    }
+    // A term of another type reaches no side at all.
+    EXPECT_EQ(r.fp.told.size() + r.bv.told.size(), 3u);
+    // Retraction drops the entry; the engine keeps the variables.
+    const int v = r.engine.var_of_term(tlit_atom(r.comb.get_bit_term(b1, 0)));
+    r.comb.retract_interface_term(b1);
+    std::vector<const Term *> bits;
+    r.comb.get_bit_terms(b1, bits);
+    EXPECT_TRUE(bits.empty());
+    EXPECT_GE(v, 0);
+    EXPECT_FALSE(r.engine.is_decision_var(v));
+}
+
+TEST(FpBvDpllCombination, InterfaceBitNames)
+{
+    Rig r;
+    TermManager &tm = r.env.tm;
+    struct Case {
+        const char *name;
+        bool engine_knows, expected;
+    } cases[] = {{".12[3]", true, true},  {".12[3]_0", true, true}, {"12[3]", true, false},
+                 {".1a[3]", true, false}, {".[3]", true, false},    {".12[]", true, false},
+                 {".12[3", true, false},  {".13[4]", false, false}};
+    for (const Case &c : cases) {
+        const Term *t = tm.make_constant(tm.make_symbol(c.name, tm.get_bool_type()));
+        int v = -1;
+        if (c.engine_knows) r.engine.var_for_term(t, v);
+        EXPECT_EQ(r.comb.is_interface_bit(t), c.expected) << c.name;
+    }
+}
+
+// Activation: a term stays inactive while both sides give it the same
+// defined bits, and is activated once (then reported as active) when the
+// bit-vector side leaves a bit open or the sides differ, the floating-point
+// side giving fewer values included.
+TEST(FpBvDpllCombination, ActivationWhenTheSidesDisagree)
+{
+    using dpll::l_False;
+    using dpll::l_True;
+    using dpll::l_Undef;
+    using V = std::vector<dpll::lbool>;
+    struct Case {
+        const char *name;
+        V bv, fp;
+        bool activated;
+    } cases[] = {
+        {"agreeing", {l_True, l_False, l_True}, {l_True, l_False, l_True}, false},
+        {"bit-vector side without values", {}, {l_True, l_False, l_True}, false},
+        {"an open bit-vector bit", {l_True, l_Undef, l_True}, {l_True, l_Undef, l_True}, true},
+        {"differing", {l_True, l_False, l_True}, {l_True, l_True, l_True}, true},
+        {"open floating-point bit", {l_True, l_False, l_True}, {l_True, l_Undef, l_True}, true},
+        {"floating-point side without values", {l_True, l_False, l_True}, {}, true},
+        {"floating-point side short", {l_True, l_False, l_True}, {l_True, l_False}, true},
+    };
+    for (const Case &c : cases) {
+        Rig r;
+        const Term *x = r.env.var("x", 3);
+        // one side missing: nothing happens
+        r.comb.set_bv_listener(&r.bv);
+        r.comb.tell_interface_term(x);
+        r.bv.values = c.bv;
+        r.fp.values = c.fp;
+        EXPECT_FALSE(r.comb.activate_interface_terms()) << c.name;
+        r.comb.set_fp_listener(&r.fp);
+        EXPECT_EQ(r.comb.activate_interface_terms(), c.activated) << c.name;
+        for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(r.decision(x, i), c.activated) << c.name << " bit " << i;
+        // an active term is not activated again
+        EXPECT_FALSE(r.comb.activate_interface_terms()) << c.name;
+        // retraction makes its bits non-decision again
+        r.comb.retract_interface_term(x);
+        std::vector<const Term *> none;
+        r.comb.get_bit_terms(x, none);
+        EXPECT_TRUE(none.empty());
+    }
+}
+
+// The values the combination reports are the engine's values of the bits.
+TEST(FpBvDpllCombination, BitValuesComeFromTheEngine)
+{
+    Rig r;
+    const Term *x = r.env.var("x", 4);
+    r.comb.tell_interface_term(x);
+    std::vector<const Term *> bits;
+    r.comb.get_bit_terms(x, bits);
+    // x = 0b0110 by unit clauses
+    for (std::size_t i = 0; i < bits.size(); ++i) {
+        std::vector<dpll::Lit> unit{dpll::mk_lit(r.engine.var_of_term(bits[i]), !((6 >> i) & 1))};
+        r.engine.add_clause(unit);
+    }
+    ASSERT_TRUE(r.engine.solve_no_assumptions());
+    std::vector<dpll::lbool> values;
+    r.comb.get_bit_values(x, values);
+    ASSERT_EQ(values.size(), 4u);
+    for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(values[i], (6 >> i) & 1 ? dpll::l_True : dpll::l_False) << i;
+}

@@ -49,11 +49,7 @@ class Options {
   uint8_t ic3_cubegen = 1;
   uint8_t ic3_indgen_core = 1;
   int32_t verbosity = 0;
-  // The frontier query looks one step ahead of the bad states: on the shared
-  // AIGER sets a 4-step lookahead spent most of the run in the unrolled
-  // frontier solver (cal87: 14 s against 6 s), while none at all slowed the
-  // models whose bad states lie deep (pdtvisvending01: 7 s against 3 s).
-  int32_t ic3_unroll = 1;
+  int32_t ic3_unroll = 4;
   int32_t ic3_sat_reset = -1;
   int32_t ic3_max_solvers = 1;
   uint8_t sat_preproc = 1;

@@ -90,6 +90,10 @@ void IC3::iterative_generalize(Cube &c, int &level) {
         progress = true;
         break;
       }
+      // A literal that could not be dropped is kept: asking again after
+      // each later success made the pass quadratic in the cube size, and
+      // the smaller cube rarely lets it go.
+      var_mark(l) = 1;
     }
   }
   for (AigEdge l : order) var_mark(l) = 0;

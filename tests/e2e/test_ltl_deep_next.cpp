@@ -31,7 +31,7 @@ TEST(LtlDeepNext, BddVerdictsAgreeWithBmc) {
     const std::string left = chain(k, "c = " + std::to_string(rng() % 4));
     const std::string right = rng() % 2 ? chain(m, "a") : chain(m, "c != " + std::to_string(rng() % 4));
     const std::string formula = rng() % 2 ? left : left + (rng() % 2 ? " | " : " -> ") + right;
-    const std::string script = "read_model -i " + dir + "/m.smv\ngo\necho @@bdd\ncheck_ltlspec -p \"" + formula +
+    const std::string script = "read_model -i " + dir + "/m.smv\ngo\nbuild_boolean_model\nbmc_setup\necho @@bdd\ncheck_ltlspec -p \"" + formula +
                                "\"\necho @@bmc\ncheck_ltlspec_bmc -k 13 -p \"" + formula + "\"\nquit\n";
     const e2e::RunResult r = e2e::run_script("vamor", script);
     ASSERT_EQ(r.status, 0) << formula << "\n" << r.out << r.err;

@@ -104,7 +104,8 @@ int Environment::retire_backtrack_label()
 void Environment::pop_backtrack_point()
 {
     trace([&](ApiTracer &tracer) { tracer.trace_pop(); });
-    if (std::find(assertions_.begin(), assertions_.end(), nullptr) == assertions_.end())
+    // the nearest point is looked for from the newest assertion on
+    if (std::find(assertions_.rbegin(), assertions_.rend(), nullptr) == assertions_.rend())
         throw error("no backtrack points to pop");
     // the floating-point scan of the assertions resumes where the popped
     // ones began

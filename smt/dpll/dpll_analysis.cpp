@@ -24,6 +24,13 @@ constexpr double kClaRescale = 1e20;
 
 void DpllSolver::bump_var(int v)
 {
+    // a reset of the order at a pop clears just the activities bumped since
+    if (activity_[v] == 0.0 && order_reset_valid_) {
+        if (order_bumped_.size() < size_t(num_vars()))
+            order_bumped_.push_back(v);
+        else
+            invalidate_order_reset(); // cheaper to clear them all
+    }
     if ((activity_[v] += var_inc_) > kVarRescale) {
         for (double &a : activity_) a *= 1 / kVarRescale;
         var_inc_ *= 1 / kVarRescale;

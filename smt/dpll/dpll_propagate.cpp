@@ -57,6 +57,7 @@ void DpllSolver::backtrack_to_level(int target)
                 heap_.insert(v);
         }
         trail_.resize(size_t(start));
+        order_trail_floor_ = std::min(order_trail_floor_, trail_.size());
         qhead_ = size_t(start);
         trail_lim_.resize(size_t(target));
         if (theory_head_ > trail_.size()) theory_head_ = trail_.size();

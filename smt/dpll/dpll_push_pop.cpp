@@ -91,6 +91,33 @@ void DpllSolver::remove_clauses_containing(int x)
            << ", learnts_ = " << learnts_.size() << "\n";
 }
 
+// Every activity zero and the heap as inserting each unassigned decision
+// variable in index order leaves it: the groups in increasing index order.
+// When the heap kept that layout since the last reset and nothing bypassed it,
+// only the variables bumped since need their activity cleared and only those
+// assigned since can be queued stale: the reset costs what changed.
+void DpllSolver::reset_var_order()
+{
+    const size_t floor = std::min(order_trail_floor_, trail_.size());
+    if (order_reset_valid_ && !prep_ && heap_.in_index_order()) {
+        for (int u : order_bumped_)
+            if (u < num_vars()) activity_[u] = 0.0;
+        std::vector<int> assigned;
+        assigned.reserve(trail_.size() - floor);
+        for (size_t i = floor; i < trail_.size(); ++i) assigned.push_back(var(trail_[i]));
+        heap_.remove_keeping_order(assigned);
+    } else {
+        std::fill(activity_.begin(), activity_.end(), 0.0);
+        heap_.clear();
+        for (int u = 0; u < num_vars(); ++u)
+            if (decision_[u] && is_undef(assigns_[u]) && !(prep_ && prep_->is_eliminated(u)))
+                heap_.insert(u);
+    }
+    order_bumped_.clear();
+    order_trail_floor_ = trail_.size();
+    order_reset_valid_ = true;
+}
+
 int DpllSolver::pop()
 {
     Lit b = bt_points_.back();
@@ -122,6 +149,7 @@ int DpllSolver::pop()
                 level_[u] = -1;
             }
             trail_.resize(size_t(pos));
+            order_trail_floor_ = std::min(order_trail_floor_, trail_.size());
             qhead_ = trail_.size();
             if (theory_head_ > trail_.size()) theory_head_ = trail_.size();
         }
@@ -135,17 +163,13 @@ int DpllSolver::pop()
         remove_last_var();
     }
     remove_last_var();
-    if (cfg_.pop_btpoint_reset_var_order) {
-        std::fill(activity_.begin(), activity_.end(), 0.0);
-        heap_.clear();
-        for (int u = 0; u < num_vars(); ++u)
-            if (decision_[u] && is_undef(assigns_[u]) && !(prep_ && prep_->is_eliminated(u)))
-                heap_.insert(u);
-    }
+    if (false_at_0) invalidate_order_reset(); // unassigned above without the heap
+    if (cfg_.pop_btpoint_reset_var_order) reset_var_order();
     if (prep_) prep_->compact_steps();
-    preferred_.erase(std::remove_if(preferred_.begin(), preferred_.end(),
-                                    [&](int u) { return u >= num_vars(); }),
-                     preferred_.end());
+    if (!preferred_.empty() && *std::max_element(preferred_.begin(), preferred_.end()) >= num_vars())
+        preferred_.erase(std::remove_if(preferred_.begin(), preferred_.end(),
+                                        [&](int u) { return u >= num_vars(); }),
+                         preferred_.end());
     if (false_at_0) {
         std::unordered_set<Clause *> alive(clauses_.begin(), clauses_.end());
         alive.insert(learnts_.begin(), learnts_.end());

@@ -213,6 +213,7 @@ void DpllSolver::set_decision_var(int v, bool d)
         // the common case, without a walk: the eager bit-vector solver sets
         // the flag of each interface equality it encodes during the search
         decision_[v] = d;
+        if (!d) invalidate_order_reset(); // queued, yet no longer branched on
         if (d && is_undef(assigns_[v]) && !(prep_ && prep_->is_eliminated(v))) heap_.insert(v);
         return;
     }
@@ -224,6 +225,7 @@ void DpllSolver::set_decision_var(int v, bool d)
         if (done[x]) continue;
         done[x] = 1;
         decision_[x] = d;
+        if (!d) invalidate_order_reset();
         if (d && is_undef(assigns_[x]) && !(prep_ && prep_->is_eliminated(x))) heap_.insert(x);
         if (auto links = linked_vars_.find(x); links != linked_vars_.end())
             for (int y : links->second) work.push_back(y);
@@ -253,6 +255,7 @@ void DpllSolver::set_branch_last(int v)
 void DpllSolver::link_decision_var(int nv, int existing)
 {
     decision_[nv] = decision_[existing];
+    if (!decision_[nv]) invalidate_order_reset();
     if (decision_[nv] && is_undef(assigns_[nv])) heap_.insert(nv);
     if (auto links = linked_vars_.find(nv); links != linked_vars_.end())
         for (int y : links->second) set_decision_var(y, decision_[nv]);

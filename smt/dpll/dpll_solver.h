@@ -146,6 +146,8 @@ public:
     size_t order_heap_size() const { return heap_.size(); }
     bool in_order_heap(int v) const { return heap_.contains(v); }
     void heap_insert(int v) { heap_.insert(v); }
+    // the order heap's layout, group 0 (unmarked) or 1 (branched on last)
+    const std::vector<int> &order_heap_group(int g) const { return heap_.group(g); }
     // rebuilds the heap from the unassigned decision variables
     void rebuild_order_heap();
     bool has_pending_lemma();
@@ -353,6 +355,17 @@ protected:
 
     // backtrack points
     std::vector<Lit> bt_points_;
+    // The variable order a pop resets (every activity zero, the heap holding
+    // the unassigned decision variables in index order) is rebuilt from what
+    // changed since the last reset: the variables bumped since, and those
+    // assigned since, found on the trail from the lowest size it had since.
+    // Anything else that can change the order without the heap seeing it
+    // clears order_reset_valid_, and the next reset looks at every variable.
+    void reset_var_order();
+    void invalidate_order_reset() { order_reset_valid_ = false; }
+    bool order_reset_valid_ = false;
+    size_t order_trail_floor_ = 0;
+    std::vector<int> order_bumped_;
     std::unordered_set<int> bt_vars_;
     std::vector<uint64_t> bt_clause_ids_;
     std::vector<size_t> bt_tlemma_sizes_;

@@ -16,6 +16,12 @@ namespace dpll {
 // unmarked variable costs the depth of the unmarked heap only (the marked
 // group, a bit-blaster's bits and gates, can be the larger by far). Without
 // marks the first heap is the whole order, laid out as a single heap.
+//
+// The heap also knows whether each group still lies in increasing index
+// order: the layout a reset gives (every activity zero, the variables
+// inserted in index order). Appending a variable above all others, taking off
+// the last one and clearing keep that layout; anything that moves an element
+// ends it.
 class VarOrderHeap {
 public:
     VarOrderHeap(const std::vector<double> &act, const std::vector<uint8_t> &last) : act_(act), last_(last) {}
@@ -34,6 +40,7 @@ public:
         if (v >= int(pos_.size())) make_room(v);
         if (pos_[v] >= 0) return;
         std::vector<int> &h = heap_[last_[v]];
+        if (!h.empty() && h.back() > v) in_index_order_ = false;
         pos_[v] = int64_t(h.size());
         h.push_back(v);
         up(h, h.size() - 1);
@@ -52,6 +59,7 @@ public:
         const int moved = h.back();
         h.pop_back();
         if (i == h.size()) return;
+        in_index_order_ = false;
         h[i] = moved;
         pos_[moved] = int64_t(i);
         up(h, i);
@@ -61,6 +69,7 @@ public:
     {
         std::vector<int> &h = heap_[heap_[0].empty() ? 1 : 0];
         int v = h[0];
+        if (h.size() > 1) in_index_order_ = false;
         h[0] = h.back();
         pos_[h[0]] = 0;
         pos_[v] = -1;
@@ -74,6 +83,7 @@ public:
             for (int v : h) pos_[v] = -1;
             h.clear();
         }
+        in_index_order_ = true;
     }
     // Replaces the content by the given variables and restores the order.
     void build(const std::vector<int> &vars)
@@ -87,7 +97,41 @@ public:
         }
         for (std::vector<int> &h : heap_)
             for (int64_t i = int64_t(h.size()) / 2 - 1; i >= 0; --i) down(h, size_t(i));
+        for (const std::vector<int> &h : heap_)
+            if (!std::is_sorted(h.begin(), h.end())) in_index_order_ = false;
     }
+
+    // True while each group lies in increasing index order (see above).
+    bool in_index_order() const { return in_index_order_; }
+    // Takes the given variables out (those queued), keeping the others in
+    // their order: in index order they stay so. Costs the variables plus the
+    // part of each group from the first one taken.
+    void remove_keeping_order(const std::vector<int> &vars)
+    {
+        size_t from[2] = {heap_[0].size(), heap_[1].size()};
+        for (int v : vars) {
+            if (!contains(v)) continue;
+            size_t &f = from[last_[v]];
+            f = std::min(f, size_t(pos_[v]));
+            pos_[v] = -2;
+        }
+        for (int g = 0; g < 2; ++g) {
+            std::vector<int> &h = heap_[g];
+            size_t j = from[g];
+            for (size_t i = from[g]; i < h.size(); ++i) {
+                const int v = h[i];
+                if (pos_[v] == -2) {
+                    pos_[v] = -1;
+                    continue;
+                }
+                pos_[v] = int64_t(j);
+                h[j++] = v;
+            }
+            h.resize(j);
+        }
+    }
+    // The layout of one group, first element first.
+    const std::vector<int> &group(int g) const { return heap_[g]; }
 
     // the order within one group
     bool before(int a, int b) const { return act_[a] > act_[b] || (act_[a] == act_[b] && a < b); }
@@ -111,6 +155,7 @@ private:
         while (i > 0) {
             size_t p = (i - 1) >> 1;
             if (!before(v, h[p])) break;
+            in_index_order_ = false;
             h[i] = h[p];
             pos_[h[i]] = int64_t(i);
             i = p;
@@ -126,6 +171,7 @@ private:
             size_t c = 2 * i + 1;
             if (c + 1 < n && before(h[c + 1], h[c])) ++c;
             if (!before(h[c], v)) break;
+            in_index_order_ = false;
             h[i] = h[c];
             pos_[h[i]] = int64_t(i);
             i = c;
@@ -138,6 +184,7 @@ private:
     const std::vector<uint8_t> &last_;
     std::vector<int> heap_[2];
     std::vector<int64_t> pos_;
+    bool in_index_order_ = true;
 };
 
 // Literal order for clauses made during search: unassigned literals first,

@@ -359,7 +359,14 @@ private:
     uint64_t level_ = 0;
     bool retell_ = false;
     uint64_t push_depth_ = 0;
+    // Terms to tell again, newest last, behind level markers (see
+    // retell_pass). Entries below retell_floor_ are gone; retell_marks_
+    // holds the positions of the markers, oldest first.
     std::vector<uintptr_t> retell_list_;
+    size_t retell_floor_ = 0;
+    std::deque<size_t> retell_marks_;
+    void mark_retell_level(uint64_t left);
+    void drop_retell_top();
     // equalities asserted between nodes already in one class: explanations
     // without proofs may take them instead of the longer forest path
     struct Shortcut {

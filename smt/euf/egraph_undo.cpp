@@ -3,6 +3,7 @@
 #include "smt/euf/egraph.h"
 
 #include <algorithm>
+#include <cassert>
 #include <iterator>
 #include <unordered_map>
 
@@ -201,6 +202,29 @@ void Solver::undo_last(bool retell)
     }
 }
 
+// A marker for the level backtracking left, when terms of it wait behind:
+// with none, the marker would say nothing. The markers then go down the list
+// with rising levels (the search leaves a level only above every waiting
+// one), and the terms of the levels an assertion scope's close removes lie
+// at its bottom.
+void Solver::mark_retell_level(uint64_t left)
+{
+    if (retell_list_.size() == retell_floor_ || (retell_list_.back() & 1)) return;
+    assert(retell_marks_.empty() || (retell_list_[retell_marks_.back()] >> 1) > left);
+    retell_marks_.push_back(retell_list_.size());
+    retell_list_.push_back(2 * left + 1);
+}
+
+void Solver::drop_retell_top()
+{
+    if (retell_list_.back() & 1) retell_marks_.pop_back();
+    retell_list_.pop_back();
+    if (retell_list_.size() == retell_floor_) {
+        retell_list_.clear();
+        retell_floor_ = 0;
+    }
+}
+
 void Solver::backtrack(uint64_t levels)
 {
     for (uint64_t i = 0; i < levels; ++i) {
@@ -209,7 +233,7 @@ void Solver::backtrack(uint64_t levels)
             undo_last(retell_);
             if (k == LEVEL) break;
         }
-        if (retell_) retell_list_.push_back(2 * (level_ + 1) + 1);
+        if (retell_) mark_retell_level(level_ + 1);
     }
     clear_queues();
     consistent_ = true;
@@ -221,7 +245,7 @@ void Solver::backtrack_to_size(uint64_t n)
     while (undo_.size() > n) {
         UndoKind k = undo_.back().kind;
         undo_last(retell_);
-        if (k == LEVEL && retell_) retell_list_.push_back(2 * (level_ + 1) + 1);
+        if (k == LEVEL && retell_) mark_retell_level(level_ + 1);
     }
     clear_queues();
     consistent_ = true;
@@ -231,36 +255,38 @@ void Solver::backtrack_to_size(uint64_t n)
 // Tells again the terms backtracking removed, at the current level. A
 // marker 2L+1 stands for level L that backtracking left; terms behind a
 // marker of a level inside an open assertion scope wait until that scope is
-// closed (set_push_depth then erases them) or the search comes back below it.
+// closed (set_push_depth then drops them) or the search comes back to it.
 void Solver::retell_pass()
 {
-    while (!retell_list_.empty()) {
+    while (retell_list_.size() > retell_floor_) {
         uintptr_t w = retell_list_.back();
         if (w & 1) {
             uint64_t l = w >> 1;
             if (l > level_ && level_ < push_depth_) break;
-            retell_list_.pop_back();
-        } else if (w == 0) {
-            retell_list_.pop_back();
+            drop_retell_top();
         } else {
-            retell_list_.pop_back();
+            drop_retell_top();
             add_term(ptr<const Term>(w));
             ++stats_.retold;
         }
     }
 }
 
+// Closing scopes down to depth d drops the terms behind markers of levels
+// above d: the oldest markers, at the bottom of the list.
 void Solver::set_push_depth(uint64_t d)
 {
-    if (d < push_depth_) {
-        uint64_t l = 0;
-        for (size_t i = retell_list_.size(); i-- > 0;) {
-            uintptr_t w = retell_list_[i];
-            if (w & 1)
-                l = w >> 1;
-            else if (w != 0 && d < l)
-                retell_list_[i] = 0;
-        }
+    while (d < push_depth_ && !retell_marks_.empty() && (retell_list_[retell_marks_.front()] >> 1) > d) {
+        retell_floor_ = retell_marks_.front() + 1;
+        retell_marks_.pop_front();
+    }
+    if (retell_list_.size() == retell_floor_) {
+        retell_list_.clear();
+        retell_floor_ = 0;
+    } else if (retell_floor_ > retell_list_.size() / 2) {
+        retell_list_.erase(retell_list_.begin(), retell_list_.begin() + ptrdiff_t(retell_floor_));
+        for (size_t &m : retell_marks_) m -= retell_floor_;
+        retell_floor_ = 0;
     }
     push_depth_ = d;
 }
@@ -305,6 +331,8 @@ void Solver::reset()
     clear_queues();
     consistent_ = true;
     retell_list_.clear();
+    retell_floor_ = 0;
+    retell_marks_.clear();
 }
 
 } // namespace drev::euf

@@ -473,20 +473,42 @@ void append_bool_vars(BddEnc* self, node_ptr v, std::vector<node_ptr>& out) {
   NodeList_destroy(bits);
 }
 
+/* The cube of the variables' BDDs, conjoined from the deepest level up: each
+   conjunction then puts one node on top of the cube below. In the order of
+   the variables a cube of n of them took n conjunctions with growing cubes,
+   and the next-state copy of each took a permutation of its own. */
 bdd_handle cube_of(BddEnc* self, const std::vector<node_ptr>& vars, int kinds) {
-  bdd_handle res = bdd_true(self->dd);
+  std::vector<std::pair<int, bdd_handle>> parts;  // (level, variable)
+  auto take = [&](bdd_handle b) {
+    const bool constant = bdd_is_true(self->dd, b) || bdd_is_false(self->dd, b);
+    parts.push_back({constant ? -1 : bdd_top_level(self->dd, b), b});
+  };
   for (node_ptr v : vars) {
     bdd_handle b = BddEnc_expr_to_bdd(self, v, nullptr);
     const bool state = SymbTable_is_symbol_state_var(self->symbTable, v);
     if (((kinds & BDD_ENC_INPUT) && SymbTable_is_symbol_input_var(self->symbTable, v)) ||
         ((kinds & BDD_ENC_STATE_CUR) && state) ||
         ((kinds & BDD_ENC_FROZEN) && SymbTable_is_symbol_frozen_var(self->symbTable, v)))
-      bdd_and_accumulate(self->dd, &res, b);
+      take(bdd_dup(self->dd, b));
     if ((kinds & BDD_ENC_STATE_NEXT) && state) {
-      bdd_handle n = BddEnc_state_var_to_next_state_var(self, b);
-      bdd_and_accumulate(self->dd, &res, n);
-      bdd_free(self->dd, n);
+      const int index = bdd_is_true(self->dd, b) || bdd_is_false(self->dd, b)
+                            ? -1
+                            : dd_get_index_at_level(self->dd, bdd_top_level(self->dd, b));
+      bdd_handle var = index >= 0 ? bdd_new_var_with_index(self->dd, index) : nullptr;
+      const bool plain = var != nullptr && var == b;
+      if (var != nullptr) bdd_free(self->dd, var);
+      if (plain) grow(self, index);
+      if (plain && index < static_cast<int>(self->current2next.size()))
+        take(bdd_new_var_with_index(self->dd, self->current2next[index]));
+      else
+        take(BddEnc_state_var_to_next_state_var(self, b));
     }
+    bdd_free(self->dd, b);
+  }
+  std::stable_sort(parts.begin(), parts.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  bdd_handle res = bdd_true(self->dd);
+  for (auto& [level, b] : parts) {
+    bdd_and_accumulate(self->dd, &res, b);
     bdd_free(self->dd, b);
   }
   return res;

@@ -287,7 +287,7 @@ private:
     bool equations_check();
     const Term *term_of_combination(const la::LinearCombination &lc);
     bool build_inner(const std::unordered_set<const Term *> &lemma_atoms, bool &changed, bool &has_diseq);
-    // The asserted lemma bounds that the private problem was built without.
+    // The asserted lemma rows that the private problem was built without.
     std::vector<Asserted> left_out;
     bool inner_value(int32_t var, la::DeltaValue &out);
     bool explain_equations(const std::vector<int32_t> &eqs, std::vector<int32_t> &out) const;

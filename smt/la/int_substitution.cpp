@@ -162,16 +162,19 @@ bool IntSolver::build_inner(const std::unordered_set<const Term *> &lemma_atoms,
     // The constraints of the private problem; the one-sided variables' ones
     // are taken out before the rest is registered.
     std::vector<InnerConstraint> pending;
-    // The bounds of the layer's own lemma atoms stay out: their clauses hold
-    // over the integers whatever the side, and a cut's row with its large
-    // coefficients made every pivot of the search dearer.
-    // The model of a search is checked against them afterwards (an atom
-    // made by a lemma may stand in the user's formulas as well).
+    // The rows of the layer's own lemma atoms (cuts, and rows a lemma
+    // branched on) stay out: their clauses hold over the integers whatever
+    // the side, and a cut's row with its large coefficients made every pivot
+    // of the search dearer. The bounds on single variables stay in, so the
+    // search keeps to the branches taken. The model of a search is checked
+    // against the rows left out afterwards (an atom made by a lemma may
+    // stand in the user's formulas as well).
     std::vector<Asserted> all = asserted();
     left_out.clear();
     all.erase(std::remove_if(all.begin(), all.end(),
                              [&](const Asserted &a) {
-                                 if (!is_own_lemma_constraint(a.id, lemma_atoms)) return false;
+                                 if (!slacks->is_slack(a.var) || !is_own_lemma_constraint(a.id, lemma_atoms))
+                                     return false;
                                  left_out.push_back(a);
                                  return true;
                              }),
@@ -325,7 +328,7 @@ Tribool IntSolver::substitution_check(const std::unordered_set<const Term *> &le
     uint64_t limit = static_cast<uint64_t>(std::max(0, config.laz_internal_branch_and_bound_limit));
     if (limit == 1) limit = std::min<uint64_t>(1000, std::max<uint64_t>(100, n));
     int r = internal_branch_and_bound(limit);
-    // A model that breaks a left-out lemma bound is not taken: the lemmas
+    // A model that breaks a left-out lemma row is not taken: the lemmas
     // go on from the outer model.
     if (r == 1 && !inner_model_keeps_left_out()) r = 0;
     if (r == 0) {
@@ -349,7 +352,7 @@ Tribool IntSolver::substitution_check(const std::unordered_set<const Term *> &le
     }
 }
 
-// The model of the private problem against the lemma bounds it was built
+// The model of the private problem against the lemma rows it was built
 // without (the one-sided variables fixed first, as the model is read).
 bool IntSolver::inner_model_keeps_left_out()
 {

@@ -151,6 +151,10 @@ def bad_models(path, solver, options, limit):
                 lines = fuzz_smt.pinned(checks[k], x)
                 # the script's own logic: under ALL a numeral 0 is no Real
                 lines[0] = next((c for c in script if c.startswith("(set-logic")), lines[0])
+                # z3 knows constant arrays under no array logic but ALL, where
+                # integer numerals are still integers
+                if "(as const" in "\n".join(lines) and not re.search(r"R(A|DL)", lines[0]):
+                    lines[0] = "(set-logic ALL)"
                 fuzz_smt.write(judged, lines)
                 rc, verdict, _ = fuzz_smt.run(["z3", judged], limit)
                 if rc == "timeout":

@@ -166,6 +166,14 @@ std::vector<IntSolver::Asserted> IntSolver::asserted_in(const la::Solver &simple
     return out;
 }
 
+bool IntSolver::is_own_lemma_constraint(int32_t id, const std::unordered_set<const Term *> &lemma_atoms) const
+{
+    const TLit l = mapper->term_of_constraint(id);
+    if (l == tlit_Undef) return false;
+    const Term *atom = tlit_atom(l);
+    return lemma_atoms.count(atom) != 0 && (bb_lemma_atoms.count(atom) != 0 || extended_lemma_atoms.count(atom) != 0);
+}
+
 bool IntSolver::integral_definition(int32_t v, la::LinearCombination &in, Number &scale) const
 {
     in = la::LinearCombination();

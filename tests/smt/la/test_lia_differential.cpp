@@ -362,3 +362,53 @@ TEST_F(LiaDifferential, PoppedEquationsLeaveTheEquationalCheck)
         EXPECT_EQ(ours, la_test::oracle_output("z3", script)) << "round " << round << "\n" << script;
     }
 }
+
+// Systems with large coefficients over unbounded variables: the lemmas cut on
+// combinations of the tight rows, and the internal search runs without the
+// lemmas' bounds. Verdicts against z3, models checked.
+TEST_F(LiaDifferential, LargeCoefficientSystems)
+{
+    std::mt19937 rng(57);
+    auto coeff = [&] {
+        const long c = 50 + static_cast<long>(rng() % 950);
+        return rng() % 2 ? c : -c;
+    };
+    for (int round = 0; round < 10; ++round) {
+        const int n = 4 + round % 3;
+        Family f{"QF_LIA", decls(n), {}};
+        for (int k = 0; k < n; ++k) {
+            std::string s = "(+";
+            for (int i = 0; i < n; ++i) s += " (* " + inum(coeff()) + " x" + std::to_string(i) + ")";
+            const long b = static_cast<long>(rng() % 2001) - 1000;
+            const char *op = k % 2 ? "<=" : ">=";
+            s += ")";
+            f.asserts.push_back(std::string("(") + op + " " + s + " " + inum(b) + ")");
+            if (k == 0) f.asserts.push_back(std::string("(") + (k % 2 ? ">=" : "<=") + " " + s + " " + inum(b + 60) + ")");
+        }
+        check_instance(f, "large coefficients round " + std::to_string(round), true);
+    }
+}
+
+// Bounds asserted after a check on the very atoms that its branch lemmas made:
+// the internal search leaves the lemmas' bounds out, and a model it finds must
+// still keep the bounds that are now the user's. Answers equal z3's.
+TEST_F(LiaDifferential, UserBoundsOnBranchAtoms)
+{
+    std::mt19937 rng(59);
+    for (int round = 0; round < 8; ++round) {
+        const int n = 3;
+        std::string script = "(set-logic QF_LIA)\n" + decls(n);
+        script += "(assert (<= 1 (+ (* 3 x0) (* 5 x1) (* (- 7) x2))))\n";
+        script += "(assert (<= (+ (* 3 x0) (* 5 x1) (* (- 7) x2)) 2))\n";
+        script += "(assert (= (* 2 x0) (+ (* 3 x1) 1)))\n(check-sat)\n";
+        for (int step = 0; step < 6; ++step) {
+            const int v = static_cast<int>(rng() % n);
+            const long k = static_cast<long>(rng() % 7) - 3;
+            const std::string x = "x" + std::to_string(v);
+            script += std::string("(assert ") + (rng() % 2 ? "(<= " + x + " " + inum(k) + ")" : "(<= " + inum(k) + " " + x + ")") +
+                      ")\n(check-sat)\n";
+        }
+        const std::string ours = la_test::run_ours(script);
+        EXPECT_EQ(ours, la_test::oracle_output("z3", script)) << "user bounds round " << round << "\n" << script;
+    }
+}

@@ -23,7 +23,7 @@ FAMILIES = {
     "insts": ("vamor", [5000, 10000, 20000]),
     "set": ("vamor", [1000, 2000, 4000]),
     "defs": ("smtlib-solve", [10, 20, 31, 200]),
-    "pushpop": ("smtlib-solve", [10000, 20000, 40000]),
+    "pushpop": ("smtlib-solve", [40000, 200000, 1000000]),
 }
 
 
@@ -67,7 +67,7 @@ def main():
     with tempfile.TemporaryDirectory(prefix="growth-") as work:
         for family in args.families:
             program, sizes = FAMILIES[family]
-            binary = os.path.join(args.b, "bin", program)
+            binary = os.path.join(os.path.abspath(args.b), "bin", program)
             for n in sizes:
                 smt = program == "smtlib-solve"
                 path = os.path.join(work, "m.smt2" if smt else "m.smv")

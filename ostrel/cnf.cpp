@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 
 #include "ostrel/prover.h"
 
@@ -379,17 +380,22 @@ bool cut_filter(const Cut &m, Cut *list, uint8_t &n) {
   return false;
 }
 
+// The area flow of long reconvergent chains grows past any int: costs
+// saturate here (a cut that costly is never preferred to a cheaper one, and
+// the node's own area, cost + 1, stays representable).
+constexpr int64_t kMaxCutCost = INT32_MAX / 2;
+
 int cut_cost(const Cut &c, const CnfScratch &s, int32_t &fanout_sum) {
-  int cost = 10 * int(cnf_cover(c.truth).size() + cnf_cover(uint16_t(~c.truth)).size());
+  int64_t cost = 10 * int64_t(cnf_cover(c.truth).size() + cnf_cover(uint16_t(~c.truth)).size());
   fanout_sum = 0;
   for (int i = 0; i < c.size; i++) {
     uint64_t id = aig_id(c.leaves[i]);
     int32_t f = id < s.fanout.size() ? s.fanout[id] : 0;
     int32_t a = id < s.area.size() ? s.area[id] : 0;
-    cost += a / std::max(f, 1);
+    cost = std::min(kMaxCutCost, cost + a / std::max(f, 1));
     fanout_sum += f;
   }
-  return cost;
+  return int(cost);
 }
 
 static Cut trivial_cut(AigEdge n, AigEdge true_edge) {

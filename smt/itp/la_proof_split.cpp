@@ -361,6 +361,7 @@ std::pair<proof::Proof *, proof::Proof *> Interpolator::mixed_parts(LaNeq *root,
     // of (= term t) when R's variables are those of -g t and its constant
     // leaves the bound no tighter than t.
     LaFakeHyp *fakes[2][2];
+    LinearCombination negated[2][2];  // checked for all four cases before any step is made
     const Term *atoms[2] = {make_interface_equality(mgr, a, t), make_interface_equality(mgr, b, t)};
     for (int s = 0; s < 2; ++s) {
         for (int i = 0; i < 2; ++i) {
@@ -382,9 +383,11 @@ std::pair<proof::Proof *, proof::Proof *> Interpolator::mixed_parts(LaNeq *root,
             for (const auto &x2 : bd.rest.terms) g.add_term(x2.var, -x2.coeff);
             if (const Number *k = bd.rest.constant()) g.add_to_constant(-*k);
             g.add_term(delta, Number(-1));
-            fakes[s][i] = make_fake_hyp(atoms[s], i ? 1 : -1, g);
+            negated[s][i] = std::move(g);
         }
     }
+    for (int s = 0; s < 2; ++s)
+        for (int i = 0; i < 2; ++i) fakes[s][i] = make_fake_hyp(atoms[s], i ? 1 : -1, negated[s][i]);
     auto part = [&](int s, proof::Proof *p1, proof::Proof *p2) {
         retain(p1);
         retain(p2);

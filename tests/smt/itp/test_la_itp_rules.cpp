@@ -230,7 +230,9 @@ TEST_F(LaItpRules, EquationToTermOutputs)
     const Term *x = var("x", 1, true), *y = var("y", 1, true), *z = var("z", 3, true);
     const int32_t vx = linear.var_of_term(x, false), vy = linear.var_of_term(y, false), vz = linear.var_of_term(z, false);
     Interpolator itp(&tm, nullptr, &mapper, 0, true);
-    itp.get_interpolant(&classifier, new LaEqSplitLemma(tm.make_equal(x, x), tm.make_leq(x, x), tm.make_leq(x, x)));
+    drev::proof::Proof *lemma = new LaEqSplitLemma(tm.make_equal(x, x), tm.make_leq(x, x), tm.make_leq(x, x));
+    itp.get_interpolant(&classifier, lemma);
+    drev::proof::Proof::release(lemma);
     auto eq = [&](std::vector<std::pair<int32_t, long>> terms, long k) {
         LinearCombination l;
         for (auto [v, c] : terms) l.add_term(v, Number(c));

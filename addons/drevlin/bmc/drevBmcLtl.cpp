@@ -347,8 +347,9 @@ void drev_bmc_init_memos(VamorEnv* env) {
 }
 
 void drev_bmc_quit_memos(VamorEnv* env) {
-  if (!VamorEnv_get_flag(env, kMemosFlag)) return;
+  // The memos are made on first use, also in an environment whose engine
+  // state was never set up: they go whether or not the flag was set.
   for (const char* key : {kTableauMemo, kSereMemo})
     if (VamorEnv_has_value(env, key)) free_assoc(static_cast<hash_ptr>(VamorEnv_remove_value(env, key)));
-  VamorEnv_remove_flag(env, kMemosFlag);
+  if (VamorEnv_get_flag(env, kMemosFlag)) VamorEnv_remove_flag(env, kMemosFlag);
 }

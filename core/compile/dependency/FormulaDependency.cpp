@@ -281,9 +281,13 @@ Set_t DependencyCore::get_dependencies(SymbTable_ptr st, node_ptr f, node_ptr co
     case CONTEXT:
       result.reset(deps(cdr(f), car(f), filter, time));
       break;
-    case AND: case OR:
-      result.reset(unite_tree(f));
+    case AND: case OR: {
+      // Most conjunctions are small: the list walk (and its allocations)
+      // only where an operand continues the tree.
+      const auto continues = [&](node_ptr x) { return x != nullptr && node_get_type(x) == node_get_type(f); };
+      result.reset(continues(car(f)) || continues(cdr(f)) ? unite_tree(f) : unite({car(f), cdr(f)}));
       break;
+    }
     case EU: case AU: case MINU: case MAXU: case CONS: case EQDEF: case COLON: case IMPLIES:
     case IFF: case XOR: case XNOR: case S: case U: case T: case V: case EQUAL:
     case NOTEQUAL: case LT: case GT: case LE: case GE: case UNION: case SETIN: case MOD: case PLUS:

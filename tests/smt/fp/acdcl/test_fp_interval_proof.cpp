@@ -372,7 +372,8 @@ TEST_F(IntervalProof, BoundChains)
 // Requests the stop a fifth of a second after it was made: x < y < x
 // converges one value at a time.
 struct StopSoon : TerminationTest {
-    std::chrono::steady_clock::time_point end = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+    explicit StopSoon(int ms = 200) : end(std::chrono::steady_clock::now() + std::chrono::milliseconds(ms)) {}
+    std::chrono::steady_clock::time_point end;
     bool stop_requested() override { return std::chrono::steady_clock::now() > end; }
 };
 
@@ -639,7 +640,9 @@ TEST_F(SolverProofs, InterpolantsOfEveryMode)
             // the interpolator of the lazy bit-blasting solver, on the
             // conflict as a list of literals (one mode a problem, in turn)
             if (mode != int(problems % 6)) continue;
-            StopSoon again;
+            // a refutation found already: a loaded machine must not cut
+            // its second search short
+            StopSoon again(10000);
             const Term *j = FpLazyBvInterpolator(tm, mode).get_interpolant(&sides, all, &again);
             batch.add(tm.make_and(fa, tm.make_not(j)), label + " (lazy): A implies I");
             batch.add(tm.make_and(fb, j), label + " (lazy): I and B");

@@ -165,7 +165,12 @@ void Parser_Pkg_quit(VamorEnv* env) {
   OptsHandler* opts = env_opts(env);
   if (opts != nullptr && OptsHandler_is_option_registered(opts, "parser_is_lax"))
     OptsHandler_unregister_option(opts, "parser_is_lax");
-  if (parser_env == env) parser_env = nullptr;
+  // The last parse's tree is made of this environment's nodes, which go
+  // with it: a later reader (the AIGER reader after `reset`) must not find it.
+  if (parser_env == env) {
+    parser_env = nullptr;
+    parser_result_tree = nullptr;
+  }
 }
 
 void Parser_add_commands(VamorEnv* env) { Cmd_add_command(env, "read_model", CommandReadModel, 0, true); }

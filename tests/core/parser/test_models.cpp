@@ -210,3 +210,15 @@ TEST_F(ParserTest, CommandAndExpressionFiles) {
 }
 
 }  // namespace
+
+// The parse tree is made of the environment's nodes: when the parser package
+// of that environment stops, no reader may find the tree any longer (the
+// AIGER reader registers the parsed modules after `reset`).
+TEST_F(ParserTest, TheLastTreeGoesWithItsEnvironment) {
+  node_ptr tree = nullptr;
+  ASSERT_EQ(parse_model("MODULE main\nVAR x : boolean;\n", &tree), 0);
+  ASSERT_NE(tree, nullptr);
+  Parser_Pkg_quit(env);
+  EXPECT_EQ(parser_result_tree, nullptr);
+  Parser_Pkg_init(env);
+}

@@ -314,8 +314,9 @@ SymbType_ptr SymbType_copy(SymbType_ptr self) {
   SymbType_ptr t = new_type(self->env, self->tag, false);
   *t = *self;
   t->memory_shared = false;
-  if (self->tag == SYMB_TYPE_ARRAY) {
-    t->subtype = SymbType_copy(self->subtype);
+  // An element type belongs to its array type (a shared one is kept as is).
+  if (self->tag == SYMB_TYPE_ARRAY || self->tag == SYMB_TYPE_WORDARRAY || self->tag == SYMB_TYPE_INTARRAY) {
+    if (!self->subtype->memory_shared) t->subtype = SymbType_copy(self->subtype);
   } else if (self->tag == SYMB_TYPE_NFUNCTION) {
     // The finalize frees the body node: the copy needs its own.
     t->body = NodeMgr_new_node(nodemgr_of(self->env), NFUNCTION_TYPE, car(self->body),
@@ -332,7 +333,7 @@ void SymbType_destroy(SymbType_ptr self) {
     node_set_left(self->body, nullptr);
     node_set_right(self->body, nullptr);
     NodeMgr_free_node(nodemgr_of(self->env), self->body);
-  } else if (self->tag == SYMB_TYPE_ARRAY) {
+  } else if (self->tag == SYMB_TYPE_ARRAY || self->tag == SYMB_TYPE_WORDARRAY || self->tag == SYMB_TYPE_INTARRAY) {
     SymbType_destroy(self->subtype);
   }
   delete self;

@@ -147,7 +147,8 @@ BddFsm* Abstraction_Bdd_overapprox_bddfsm_from_bddfsm(VamorEnv* concrete_env, Va
     init = ctx.image(init_list);
     ClusterList_destroy(init_list);
 
-    ClusterList_ptr trans_list = ClusterList_copy(BddTrans_get_forward_clusters(BddFsm_get_trans(bdd_fsm)));
+    // the transition relation's clusters come as a copy of our own
+    ClusterList_ptr trans_list = BddTrans_get_forward_clusters(BddFsm_get_trans(bdd_fsm));
     ctx.append(trans_list, bdd_dup(dd, invar));
     ctx.append(trans_list, BddEnc_state_var_to_next_state_var(bdd_enc_of(concrete_env), invar));
     ctx.append(trans_list, BddFsm_get_input_constraints(bdd_fsm));

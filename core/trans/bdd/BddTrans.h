@@ -87,6 +87,7 @@ bdd_handle BddTrans_get_k_forward_image_state_input(const BddTrans* self, bdd_ha
 bdd_handle BddTrans_get_k_backward_image_state(const BddTrans* self, bdd_handle s, int k);
 bdd_handle BddTrans_get_k_backward_image_state_input(const BddTrans* self, bdd_handle s, int k);
 bdd_handle BddTrans_get_monolithic_bdd(const BddTrans* self);
+/* A copy of the forward clusters, owned by the caller. */
 ClusterList_ptr BddTrans_get_forward_clusters(const BddTrans* self);
 void BddTrans_apply_synchronous_product(BddTrans_ptr self, const BddTrans* other);
 void BddTrans_print_short_info(const BddTrans* self, FILE* file);

@@ -11,6 +11,7 @@
 #include "addons/qe/utils/EnvTimer.h"
 #include "core/compile/symb_table/SymbTable.h"
 #include "core/enc/bdd/BddEnc.h"
+#include "core/node/Set.h"
 #include "core/node/NodeList.h"
 #include "core/node/NodePkg.h"
 #include "core/node/printers/printers.h"
@@ -131,23 +132,23 @@ node_ptr Qe_Drev_quantifier_elimination(QeDrevOptions opts, VamorEnv* env, node_
   formula = NodeMgr_find_node(NodeMgr_get(env), QE_EXISTS, car(formula), body);
   Session session(env);
   const bool timed = is_timed(env, formula);
-  Set_t set = nullptr;
+  OwnedSet set;  // released also when the encoder reports an error
   node_ptr result = nullptr;
   switch (opts.engine) {
     case QE_DREV_ALLSMT:
-      set = Qe_get_free_variables(env, formula);
+      set.reset(Qe_get_free_variables(env, formula));
       DrevEnc_assert_expr(session.enc(), body);
-      result = timed ? Qe_Drev_project_models_timed(session.enc(), set) : Qe_Drev_project_models(session.enc(), set);
+      result = timed ? Qe_Drev_project_models_timed(session.enc(), set.get())
+                     : Qe_Drev_project_models(session.enc(), set.get());
       break;
     case QE_DREV_FM:
     case QE_DREV_LW:
-      set = bound_variables(car(formula));
-      result = timed ? exist_elim_to_expr_timed(session.enc(), body, set, opts)
-                     : exist_elim_to_expr(session.enc(), body, set, opts);
+      set.reset(bound_variables(car(formula)));
+      result = timed ? exist_elim_to_expr_timed(session.enc(), body, set.get(), opts)
+                     : exist_elim_to_expr(session.enc(), body, set.get(), opts);
       break;
     default: UTILS_UNREACHABLE_IN("drev", "Qe_Drev_quantifier_elimination");
   }
-  Set_release(set);
   return result;
 }
 
@@ -158,11 +159,9 @@ bdd_handle Qe_Drev_allsmt(QeDrevOptions opts, VamorEnv* env, Set_t keep_set, nod
   switch (opts.engine) {
     case QE_DREV_FM:
     case QE_DREV_LW: {
-      Set_t all = Qe_get_variables(env, formula);
-      Set_t eliminated = Set_difference(all, keep_set);
-      result = timed ? exist_elim_to_expr_timed(session.enc(), formula, eliminated, opts)
-                     : exist_elim_to_expr(session.enc(), formula, eliminated, opts);
-      Set_release(eliminated);
+      OwnedSet eliminated(Set_difference(Qe_get_variables(env, formula), keep_set));
+      result = timed ? exist_elim_to_expr_timed(session.enc(), formula, eliminated.get(), opts)
+                     : exist_elim_to_expr(session.enc(), formula, eliminated.get(), opts);
       break;
     }
     case QE_DREV_ALLSMT:

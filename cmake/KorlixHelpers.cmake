@@ -33,6 +33,10 @@ function(korlix_test name)
   if(NOT KT_TIMEOUT)
     set(KT_TIMEOUT 300)
   endif()
+  # Sanitized code runs about three times slower: the limits grow with it.
+  if(KORLIX_SANITIZE)
+    math(EXPR KT_TIMEOUT "${KT_TIMEOUT} * 4")
+  endif()
   set_tests_properties(${name} PROPERTIES TIMEOUT ${KT_TIMEOUT}
     ENVIRONMENT "KORLIX_SOURCE_DIR=${CMAKE_SOURCE_DIR};KORLIX_BIN_DIR=${CMAKE_BINARY_DIR}/bin")
   if(KT_LABELS)

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "addons/drevlin/bmc/drevBmcLtl.h"
 #include "addons/drevlin/bmc/drevBmcUtils.h"
 #include "addons/drevlin/enc/DrevEnc.h"
 #include "addons/drevlin/models/drevModels.h"
@@ -43,6 +44,9 @@ class DrevModelTest : public ModelTest {
   void TearDown() override {
     if (enc != nullptr) DrevEnc_destroy(enc);
     enc = nullptr;
+    // The environment runs the core packages only: the SMT package's quit,
+    // which frees the memos its engines keep in the environment, runs here.
+    drev_bmc_quit_memos(env);
     ModelTest::TearDown();
   }
 

@@ -10,6 +10,7 @@
 #include "core/compile/type_checking/TypeChecker.h"
 #include "core/dd/dd.h"
 #include "qe_test_util.h"
+#include "tests/core/mc/small_stack.h"
 
 namespace {
 
@@ -56,9 +57,15 @@ TEST_F(QeAnalysesTest, VariablesIncludeBoundOnesAndNextLeaves) {
   // numbers and constants are no variables; a long conjunction is walked
   std::string chain = "x";
   for (int k = 0; k < 20000; ++k) chain += " & (i + " + std::to_string(k) + " > j)";
-  vars = Qe_get_variables(env, formula(chain));
-  EXPECT_EQ(names(vars), (std::set<std::string>{"x", "i", "j"}));
-  Set_release(vars);
+  // the flattener recurses over the chain: it gets a stack as large as the
+  // shell's commands have
+  run_on_small_stack(
+      [&] {
+        vars = Qe_get_variables(env, formula(chain));
+        EXPECT_EQ(names(vars), (std::set<std::string>{"x", "i", "j"}));
+        Set_release(vars);
+      },
+      size_t{64} << 20);
   EXPECT_FALSE(leaf_is_variable(env, formula("TRUE")));
   EXPECT_FALSE(leaf_is_variable(env, NodeMgr_find_node(NodeMgr_get(env), NUMBER, NODE_FROM_INT(3), nullptr)));
   EXPECT_TRUE(leaf_is_variable(env, formula("x")));

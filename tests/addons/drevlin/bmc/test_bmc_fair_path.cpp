@@ -12,6 +12,7 @@
 #include "core/cinit/cinit.h"
 #include "tests/addons/drevlin/bmc/explicit_model.h"
 #include "tests/addons/drevlin/drev_model_fixture.h"
+#include "time_limit.h"
 
 namespace {
 
@@ -179,7 +180,7 @@ TEST_F(DrevFairPathTest, DumpNamesHoldLargeLengths) {
   EXPECT_EQ(stat((tmpl + "_bmc_100000").c_str(), &sb), 0);
   EXPECT_GT(sb.st_size, 0);
   EXPECT_TRUE(out.take().empty()) << "no verdict when only dumping";
-  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 60.0);
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), test_time_limit(60.0));
   ASSERT_EQ(DrevBmc_GenSolveFP(env, enc, 2, false, tmpl.c_str(), 2), 0);
   for (const char* name : {"_bmc_0", "_bmc_1", "_bmc_2"}) EXPECT_EQ(stat((tmpl + name).c_str(), &sb), 0) << name;
 }

@@ -24,6 +24,9 @@ class DrevEncTest : public ModelTest {
   void TearDown() override {
     if (enc != nullptr) DrevEnc_destroy(enc);
     enc = nullptr;
+    // the environment runs the core packages only: the global encoder that
+    // the SMT package would free at its quit goes here
+    DrevEnc_quit_global_encoding(env);
     ModelTest::TearDown();
   }
 

@@ -1,6 +1,7 @@
 // Dynamical systems and the constant-rate and polynomial discretisers: the
 // discretised relation is judged against the true solution of the ODE with
 // exact rational arithmetic.
+#include <memory>
 #include <random>
 
 #include "addons/korlix/dynamics/KorlixDynSys.h"
@@ -116,17 +117,15 @@ TEST_F(DynSysTest, RatesTakeTheWeakestBound) {
 
 class DiscretiseTest : public DynSysTest {
  protected:
+  // The discretiser goes also when discretising reports a user error.
+  using Discretiser = std::unique_ptr<KorlixTranslateFlowBase, decltype(&KorlixTranslateFlowBase_destroy)>;
   node_ptr lha(KorlixDynSys* s) {
-    KorlixTranslateFlowBase* d = KorlixTranslateLhaFlow_create(env, env, delta());
-    node_ptr r = KorlixTranslateFlowBase_discretize_sys(d, s);
-    KorlixTranslateFlowBase_destroy(d);
-    return r;
+    Discretiser d(KorlixTranslateLhaFlow_create(env, env, delta()), &KorlixTranslateFlowBase_destroy);
+    return KorlixTranslateFlowBase_discretize_sys(d.get(), s);
   }
   node_ptr poly(KorlixDynSys* s, bool monotone = false) {
-    KorlixTranslateFlowBase* d = KorlixTranslatePolyFlow_create(env, env, delta(), monotone);
-    node_ptr r = KorlixTranslateFlowBase_discretize_sys(d, s);
-    KorlixTranslateFlowBase_destroy(d);
-    return r;
+    Discretiser d(KorlixTranslatePolyFlow_create(env, env, delta(), monotone), &KorlixTranslateFlowBase_destroy);
+    return KorlixTranslateFlowBase_discretize_sys(d.get(), s);
   }
 };
 

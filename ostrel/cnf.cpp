@@ -96,9 +96,50 @@ int32_t CnfEncoder::encode(AigEdge e) {
   CnfSink sink{this};
   if (simple)
     simple_convert(sink, e);
+  else if (memo)
+    memo_convert(sink, e);
   else
     cnf_advanced(*aig, sink, *scratch, e);
   return sink.result;
+}
+
+// Depth first over the memo's cuts: a node is emitted once the leaves of its
+// cut are encoded; a gate without a memo entry is converted by cuts (which
+// records the cuts it chooses).
+void CnfEncoder::memo_convert(CnfSink &sink, AigEdge r) {
+  std::vector<AigNode *> &stack = memo_stack;
+  stack.assign(1, aig_node(r));
+  uint32_t polls = 0;
+  while (!stack.empty()) {
+    if ((++polls & 4095) == 0 && interrupted()) throw Interrupted{};
+    AigNode *n = stack.back();
+    if (var_of_id(n->id)) {
+      stack.pop_back();
+      continue;
+    }
+    if (!n->right) {
+      stack.pop_back();
+      sink.bind_new_var(AigEdge(n));
+      continue;
+    }
+    const Cut *c = memo->find(n->id);
+    if (!c) {
+      stack.pop_back();
+      cnf_advanced(*aig, sink, *scratch, AigEdge(n));
+      continue;
+    }
+    bool ready = true;
+    for (int i = 0; i < c->size; i++)
+      if (!var_of_id(aig_id(c->leaves[i]))) {
+        stack.push_back(aig_node(c->leaves[i]));
+        ready = false;
+      }
+    if (!ready) continue;
+    stack.pop_back();
+    sink.bind_new_var(AigEdge(n));
+    cnf_emit_cut(sink, n, *c);
+  }
+  sink.set_result(aig_regular(r), aig_is_neg(r));
 }
 
 // The first passes over a cone change nothing but the scratch tables (reset
@@ -526,6 +567,35 @@ std::vector<AigNode *> cnf_collect_cover(CnfEncoder &enc, AigEdge r, CnfScratch 
   return list;
 }
 
+void cnf_emit_cut(CnfSink &sink, AigNode *n, const Cut &c) {
+  CnfEncoder &enc = *sink.enc;
+  int32_t v = enc.var_of[n->id];
+  if (c.size == 0) {
+    sink.clear();
+    sink.push_lit(c.truth == 0 ? -v : v);
+    sink.flush();
+    return;
+  }
+  for (int phase = 0; phase < 2; phase++) {
+    uint16_t t = phase == 0 ? uint16_t(~c.truth) : c.truth;
+    int32_t head = phase == 0 ? -v : v;
+    for (uint8_t code : cnf_cover(t)) {
+      sink.clear();
+      sink.push_lit(head);
+      unsigned q = code;
+      for (int slot = 3; slot >= 0; slot--, q /= 3) {
+        unsigned d = q % 3;
+        if (d == 2) continue;
+        AigEdge leaf = c.leaves[slot];
+        if (!enc.var_of_id(aig_id(leaf))) sink.bind_new_var(leaf);
+        int32_t lv = enc.var_of[aig_id(leaf)];
+        sink.push_lit(d == 0 ? lv : -lv);
+      }
+      sink.flush();
+    }
+  }
+}
+
 void cnf_advanced(AigManager &, CnfSink &sink, CnfScratch &s, AigEdge r) {
   CnfEncoder &enc = *sink.enc;
   s.reset();
@@ -537,32 +607,9 @@ void cnf_advanced(AigManager &, CnfSink &sink, CnfScratch &s, AigEdge r) {
     AigNode *n = cover[k];
     if (enc.var_of_id(n->id)) continue;
     sink.bind_new_var(AigEdge(n));
-    int32_t v = enc.var_of[n->id];
     const Cut c = s.cuts(n->id)[0];
-    if (c.size == 0) {
-      sink.clear();
-      sink.push_lit(c.truth == 0 ? -v : v);
-      sink.flush();
-      continue;
-    }
-    for (int phase = 0; phase < 2; phase++) {
-      uint16_t t = phase == 0 ? uint16_t(~c.truth) : c.truth;
-      int32_t head = phase == 0 ? -v : v;
-      for (uint8_t code : cnf_cover(t)) {
-        sink.clear();
-        sink.push_lit(head);
-        unsigned q = code;
-        for (int slot = 3; slot >= 0; slot--, q /= 3) {
-          unsigned d = q % 3;
-          if (d == 2) continue;
-          AigEdge leaf = c.leaves[slot];
-          if (!enc.var_of_id(aig_id(leaf))) sink.bind_new_var(leaf);
-          int32_t lv = enc.var_of[aig_id(leaf)];
-          sink.push_lit(d == 0 ? lv : -lv);
-        }
-        sink.flush();
-      }
-    }
+    cnf_emit_cut(sink, n, c);
+    if (enc.memo) enc.memo->put(n->id, c);
   }
   if (!enc.var_of_id(aig_id(r))) sink.bind_new_var(aig_regular(r));
   sink.set_result(aig_regular(r), aig_is_neg(r));

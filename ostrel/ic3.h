@@ -29,6 +29,10 @@ class IC3 : public Prover {
     std::vector<int32_t> act_lits;
     uint64_t num_temp_clauses = 0;
     uint64_t first_level = 0;
+    // A frame slot not built yet (see defer_frame_slot): no solver, no
+    // encoder, no activation literals until the first query needs it.
+    bool pending = false;
+    bool pending_simplify = false;
   };
   struct FrameCube {
     Cube lits;
@@ -84,6 +88,10 @@ class IC3 : public Prover {
   void build_frontier_slot(SolverSlot &slot);
   void build_idle_frontier(SolverSlot &slot);
   void build_frame_slot(SolverSlot &slot, uint64_t first_level, bool simplify);
+  void defer_frame_slot(SolverSlot &slot, uint64_t first_level, bool simplify);
+  // The slot of a level without building a pending one (for the clause
+  // counts that only decide when a slot is rebuilt).
+  SolverSlot &slot_of_level(int k);
   void new_slot_solver(SolverSlot &slot);
   SolverSlot &solver_for_level(int k);
   void relative_to(SolverSlot &slot, int k);
@@ -177,11 +185,25 @@ class IC3 : public Prover {
   std::vector<Cube> initial_lemmas;
   std::vector<uint8_t> var_marks;
   IntSet conflict;
+  // Cuts chosen when the model's cones were first converted to CNF, shared
+  // by every solver of the prover (they all encode the same graph).
+  CnfMemo cnf_memo;
   // Approximate relative-induction queries on frame slots decide only the
   // variables of their cone (query_scope): with every latch when
   // scope_all_latches is set, else with the latches of scope_cube. Subclasses
   // that add constraints of their own to the frame slots switch this off.
   bool scoped_queries = true;
+  // The solvers hold only the clauses IC3 itself puts there; subclasses that
+  // add clauses of their own switch this off. Then:
+  // - frame slots are built when first queried: a model proved or refuted by
+  //   the initial check and the frontier alone (common among easy models
+  //   with large transition relations) never pays for the encoding and
+  //   simplification of its transition relation;
+  // - preimage generalisation of a frontier state assumes only the latches
+  //   and inputs in the cones of the unrolled property and constraints.
+  bool own_clauses_only = true;
+  // The unrolled copies of the inputs at steps 0..K, input by input.
+  std::vector<AigEdge> unrolled_inputs;
   std::vector<uint32_t> cone_marks;
   uint32_t cone_epoch = 0;
   std::vector<AigNode *> cone_stack;

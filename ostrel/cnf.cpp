@@ -90,6 +90,8 @@ void CnfEncoder::set_var(AigEdge e, int32_t var) {
 
 void CnfEncoder::reset_scratch() { scratch->reset(); }
 
+static void poll_stop(uint32_t &count);
+
 int32_t CnfEncoder::encode(AigEdge e) {
   int32_t l = lookup(e);
   if (l) return l;
@@ -103,42 +105,48 @@ int32_t CnfEncoder::encode(AigEdge e) {
   return sink.result;
 }
 
-// Depth first over the memo's cuts: a node is emitted once the leaves of its
-// cut are encoded; a gate without a memo entry is converted by cuts (which
-// records the cuts it chooses).
+// A cone whose every gate has its cut in the memo is emitted as the
+// conversion by cuts emits its cover: gate by gate in increasing id order,
+// leaves bound on first use, so that a solver rebuilt in the order of its
+// first build gets the same variables and clauses. A cone with a gate the
+// memo does not know is converted by cuts as a whole (which records the
+// cuts it chooses).
 void CnfEncoder::memo_convert(CnfSink &sink, AigEdge r) {
-  std::vector<AigNode *> &stack = memo_stack;
-  stack.assign(1, aig_node(r));
+  CnfScratch &s = *scratch;
+  s.reset();
+  std::vector<AigNode *> &cover = memo_cover;
+  cover.clear();
+  s.stack.assign(1, r);
   uint32_t polls = 0;
-  while (!stack.empty()) {
-    if ((++polls & 4095) == 0 && interrupted()) throw Interrupted{};
-    AigNode *n = stack.back();
-    if (var_of_id(n->id)) {
-      stack.pop_back();
-      continue;
-    }
-    if (!n->right) {
-      stack.pop_back();
-      sink.bind_new_var(AigEdge(n));
-      continue;
-    }
+  bool known = true;
+  while (!s.stack.empty() && known) {
+    poll_stop(polls);
+    AigNode *n = aig_node(s.stack.back());
+    s.stack.pop_back();
+    if (!n->right || var_of_id(n->id)) continue;
+    uint8_t &m = s.mark(n->id);
+    if (m) continue;
+    m = 1;
+    s.visited.push_back(n->id);
     const Cut *c = memo->find(n->id);
     if (!c) {
-      stack.pop_back();
-      cnf_advanced(*aig, sink, *scratch, AigEdge(n));
-      continue;
+      known = false;
+      break;
     }
-    bool ready = true;
-    for (int i = 0; i < c->size; i++)
-      if (!var_of_id(aig_id(c->leaves[i]))) {
-        stack.push_back(aig_node(c->leaves[i]));
-        ready = false;
-      }
-    if (!ready) continue;
-    stack.pop_back();
-    sink.bind_new_var(AigEdge(n));
-    cnf_emit_cut(sink, n, *c);
+    cover.push_back(n);
+    for (int i = 0; i < c->size; i++) s.stack.push_back(c->leaves[i]);
   }
+  if (!known) {
+    cnf_advanced(*aig, sink, s, r);
+    return;
+  }
+  s.reset();
+  std::sort(cover.begin(), cover.end(), [](AigNode *a, AigNode *b) { return a->id < b->id; });
+  for (AigNode *n : cover) {
+    sink.bind_new_var(AigEdge(n));
+    cnf_emit_cut(sink, n, *memo->find(n->id));
+  }
+  if (!var_of_id(aig_id(r))) sink.bind_new_var(aig_regular(r));
   sink.set_result(aig_regular(r), aig_is_neg(r));
 }
 

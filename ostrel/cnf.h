@@ -141,7 +141,7 @@ class CnfEncoder {
   CnfMemo *memo = nullptr;
   std::vector<int32_t> var_of;
   std::vector<int32_t> clause;
-  std::vector<AigNode *> memo_stack;
+  std::vector<AigNode *> memo_cover;
 
  private:
   void fanout_pass(AigEdge r);

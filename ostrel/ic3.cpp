@@ -54,7 +54,6 @@ void IC3::new_slot_solver(SolverSlot &slot) {
   if (!slot.solver) throw Options::error("no SAT solver available for `" + options.solver + "'");
   slot.solver->set_seed(options.seed);
   slot.encoder = std::make_unique<CnfEncoder>(&model.aig(), slot.solver.get(), options.cnf_algo == 1, false);
-  slot.encoder->memo = &cnf_memo;
   slot.num_temp_clauses = 0;
 }
 
@@ -134,6 +133,7 @@ void IC3::build_init_slot(SolverSlot &slot) {
 
 void IC3::build_frontier_slot(SolverSlot &slot) {
   new_slot_solver(slot);
+  slot.encoder->memo = &frontier_memo;
   frontier_leaves.clear();
   frontier_gates.clear();
   slot.first_level = 0;
@@ -159,10 +159,12 @@ void IC3::build_idle_frontier(SolverSlot &slot) {
   slot.act_lits.push_back(a);
 }
 
-void IC3::build_frame_slot(SolverSlot &slot, uint64_t f, bool simplify) {
+void IC3::build_frame_slot(SolverSlot &slot, uint64_t f, bool simplify, size_t num_frames) {
+  const size_t n = std::min(num_frames, frames.size());
   slot.pending = false;
   new_slot_solver(slot);
-  for (size_t i = 0; i < frames.size(); i++) {
+  slot.encoder->memo = &frame_memo;
+  for (size_t i = 0; i < n; i++) {
     int32_t a = slot.solver->new_var();
     slot.solver->set_frozen(a, true);
     slot.act_lits.push_back(a);
@@ -172,11 +174,20 @@ void IC3::build_frame_slot(SolverSlot &slot, uint64_t f, bool simplify) {
   assert_constraints(slot, 0);
   slot.first_level = f;
   if (f == 0) add_init_clauses(slot, slot.act_lits[0]);
-  for (size_t l = f; l < frames.size(); l++) add_frame_clauses(slot, frames[l], slot.act_lits[l]);
+  for (size_t l = f; l < n; l++) add_frame_clauses(slot, frames[l], slot.act_lits[l]);
   if (simplify && options.sat_preproc) {
     freeze_next_functions(slot, 0);
     ScopedTimer t(preprocess_time);
     slot.solver->simplify();
+  }
+  // The frames opened since (a deferred build): their activation literals
+  // and clauses come after the simplification, as add_frame and
+  // add_cube_to_frame would have added them.
+  for (size_t l = n; l < frames.size(); l++) {
+    int32_t a = slot.solver->new_var();
+    slot.solver->set_frozen(a, true);
+    slot.act_lits.push_back(a);
+    if (l >= f) add_frame_clauses(slot, frames[l], a);
   }
   slot.encoder->clear_cache();
 }
@@ -193,6 +204,7 @@ void IC3::defer_frame_slot(SolverSlot &slot, uint64_t f, bool simplify) {
   slot.first_level = f;
   slot.pending = true;
   slot.pending_simplify = simplify;
+  slot.pending_frames = frames.size();
 }
 
 void IC3::add_frame_clauses(SolverSlot &slot, const Frame &frame, int32_t act) {
@@ -251,7 +263,7 @@ IC3::SolverSlot &IC3::slot_of_level(int k) {
 
 IC3::SolverSlot &IC3::solver_for_level(int k) {
   SolverSlot &slot = slot_of_level(k);
-  if (slot.pending) build_frame_slot(slot, slot.first_level, slot.pending_simplify);
+  if (slot.pending) build_frame_slot(slot, slot.first_level, slot.pending_simplify, slot.pending_frames);
   return slot;
 }
 
@@ -609,7 +621,6 @@ bool IC3::init_violation(int first, int last) {
   if (!slot.solver) throw Options::error("no SAT solver available for `" + options.solver + "'");
   slot.solver->set_seed(options.seed);
   slot.encoder = std::make_unique<CnfEncoder>(&model.aig(), slot.solver.get(), false, false);
-  slot.encoder->memo = &cnf_memo;
   add_init_clauses(slot, 0);
   // Constraints must hold on the steps of a path only: the constraint of step s
   // is assumed for the checks of step s and later, never asserted beyond them.

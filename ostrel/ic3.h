@@ -33,6 +33,7 @@ class IC3 : public Prover {
     // encoder, no activation literals until the first query needs it.
     bool pending = false;
     bool pending_simplify = false;
+    size_t pending_frames = 0;
   };
   struct FrameCube {
     Cube lits;
@@ -87,7 +88,9 @@ class IC3 : public Prover {
   void build_init_slot(SolverSlot &slot);
   void build_frontier_slot(SolverSlot &slot);
   void build_idle_frontier(SolverSlot &slot);
-  void build_frame_slot(SolverSlot &slot, uint64_t first_level, bool simplify);
+  // Built as it would have been when num_frames frames existed, then
+  // extended by the frames opened since.
+  void build_frame_slot(SolverSlot &slot, uint64_t first_level, bool simplify, size_t num_frames = SIZE_MAX);
   void defer_frame_slot(SolverSlot &slot, uint64_t first_level, bool simplify);
   // The slot of a level without building a pending one (for the clause
   // counts that only decide when a slot is rebuilt).
@@ -185,9 +188,11 @@ class IC3 : public Prover {
   std::vector<Cube> initial_lemmas;
   std::vector<uint8_t> var_marks;
   IntSet conflict;
-  // Cuts chosen when the model's cones were first converted to CNF, shared
-  // by every solver of the prover (they all encode the same graph).
-  CnfMemo cnf_memo;
+  // Cuts chosen when the model's cones were first converted to CNF: one memo
+  // for the frame solvers, one for the frontier solvers. A rebuilt solver
+  // encodes its cones in the order of the first build, so it gets the
+  // clauses a fresh conversion would give, without enumerating cuts again.
+  CnfMemo frame_memo, frontier_memo;
   // Approximate relative-induction queries on frame slots decide only the
   // variables of their cone (query_scope): with every latch when
   // scope_all_latches is set, else with the latches of scope_cube. Subclasses

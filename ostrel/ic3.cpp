@@ -442,7 +442,6 @@ IC3::FrameCube IC3::make_frame_cube(const Cube &c) {
   f.lits = c;
   for (AigEdge e : c) f.signature |= 1u << (aig_id(e) % 32);
   f.active = true;
-  f.serial = next_cube_serial++;
   return f;
 }
 
@@ -1080,32 +1079,15 @@ bool IC3::propagate_forward() {
   } all_latches(scope_all_latches);
   if (verbosity > 1) std::cout << "forward propagation" << std::endl;
   if (depth <= 1) return false;
-  // A cube that failed to move up is tried again at every propagation,
-  // mostly in vain. The failure's predecessor state stays a model of the
-  // same query while no cube added to frame i or above excludes it (the
-  // query changes by those clauses only), so the cube is then known to stay
-  // and its SAT call is skipped. Only exact answers leave such a state (no
-  // decision budget), and only IC3's own clauses are in the solvers.
-  const bool witnesses = own_clauses_only && options.ic3_sat_approx == 0;
   for (uint64_t i = 1; i < depth; i++) {
     std::vector<std::pair<Cube, int>> kept;
     const size_t total = frames[i].size();
     for (size_t k = 0; k < frames[i].size(); k++) {
       if (!frames[i][k].active) continue;
-      if (witnesses && witness_holds(frames[i][k], i)) continue;
       Cube lits = frames[i][k].lits;
       Cube copy;
       int lvl = 0;
-      const uint64_t serial = next_cube_serial;
-      if (try_blocking(lits, int(i) + 1, &copy, &lvl, false, nullptr, true)) {
-        kept.emplace_back(copy, lvl);
-      } else if (witnesses) {
-        Cube inputs;
-        FrameCube &d = frames[i][k];
-        extract_model(int(i), d.witness, inputs);
-        d.witness_serial = d.witness.size() == model.latches().size() ? serial : 0;
-        if (!d.witness_serial) d.witness.clear();
-      }
+      if (try_blocking(lits, int(i) + 1, &copy, &lvl, false, nullptr, true)) kept.emplace_back(copy, lvl);
     }
     if (!kept.empty()) {
       if (verbosity > 1)
@@ -1116,33 +1098,6 @@ bool IC3::propagate_forward() {
     if (frames[i].size() <= inactive_counts[i]) return true;
   }
   return false;
-}
-
-// Whether the recorded state of d still satisfies every cube clause added
-// since to the frames from level on.
-bool IC3::witness_holds(const FrameCube &d, size_t level) {
-  if (d.witness.empty() || d.witness_serial <= witness_floor) return false;
-  for (AigEdge l : d.witness) {
-    size_t v = size_t(aig_var(l));
-    if (v >= witness_values.size()) witness_values.resize(v + 1, 0);
-    witness_values[v] = aig_is_neg(l) ? 1 : 2;
-  }
-  auto inside = [&](const FrameCube &e) {
-    for (AigEdge l : e.lits) {
-      size_t v = size_t(aig_var(l));
-      if (v >= witness_values.size() || witness_values[v] != (aig_is_neg(l) ? 1 : 2)) return false;
-    }
-    return true;
-  };
-  bool holds = true;
-  for (size_t j = level; j < frames.size() && holds; j++)
-    for (const FrameCube &e : frames[j])
-      if (e.active && e.serial >= d.witness_serial && inside(e)) {
-        holds = false;
-        break;
-      }
-  for (AigEdge l : d.witness) witness_values[size_t(aig_var(l))] = 0;
-  return holds;
 }
 
 void IC3::print_frames(int level) {

@@ -39,13 +39,6 @@ class IC3 : public Prover {
     Cube lits;
     uint32_t signature = 0;
     bool active = true;
-    // Creation number among the cubes of the frames (see make_frame_cube).
-    uint64_t serial = 0;
-    // The state (every latch) that last kept this cube from moving one frame
-    // up in propagation, with the serial counter of that time; empty when
-    // none is known.
-    Cube witness;
-    uint64_t witness_serial = 0;
   };
   using Frame = std::vector<FrameCube>;
   struct ProofObligation {
@@ -140,7 +133,6 @@ class IC3 : public Prover {
   bool is_blocked(const Cube &c, int level);
   bool intersects_init(const Cube &c);
   bool propagate_forward();
-  bool witness_holds(const FrameCube &d, size_t level);
   void print_frames(int level);
   const std::vector<AigEdge> &support(AigEdge e);
 
@@ -217,11 +209,6 @@ class IC3 : public Prover {
   bool own_clauses_only = true;
   // The unrolled copies of the inputs at steps 0..K, input by input.
   std::vector<AigEdge> unrolled_inputs;
-  // Serial numbers of frame cubes; witnesses recorded before the last
-  // change of the transition relation (K-liveness) are void.
-  uint64_t next_cube_serial = 1;
-  uint64_t witness_floor = 0;
-  std::vector<uint8_t> witness_values;
   std::vector<uint32_t> cone_marks;
   uint32_t cone_epoch = 0;
   std::vector<AigNode *> cone_stack;

@@ -378,7 +378,6 @@ int IC3::klive_step() {
   if (verbosity > 1)
     std::cout << "extending k counter for liveness property " << property << " to " << klive.k << std::endl;
   AigEdge v = klive_extend(model);
-  witness_floor = next_cube_serial;
   for (size_t u = 0; u < solvers.size(); u++) {
     SolverSlot &s = solvers[u];
     if (s.pending) continue;  // built later from the extended model

@@ -19,6 +19,7 @@ class RefIC3 : public IC3 {
 
 AbsIC3::AbsIC3(const Options &opts, Model &m, int32_t property) : IC3(opts, m, property) {
   scoped_queries = false;
+  own_clauses_only = false;
   saved_sat_preproc = options.sat_preproc != 0;
   options.sat_preproc = 0;
 }

@@ -13,6 +13,7 @@ namespace ostrel {
 
 AvyIC3::AvyIC3(const Options &opts, Model &m, int32_t property) : IC3(opts, m, property) {
   scoped_queries = false;
+  own_clauses_only = false;
   options.ic3_unroll = 0;
   options.ic3_max_solvers = 1;
   if (options.verbosity > 0) verbosity = options.verbosity - 1;

@@ -90,15 +90,64 @@ void CnfEncoder::set_var(AigEdge e, int32_t var) {
 
 void CnfEncoder::reset_scratch() { scratch->reset(); }
 
+static void poll_stop(uint32_t &count);
+
 int32_t CnfEncoder::encode(AigEdge e) {
   int32_t l = lookup(e);
   if (l) return l;
   CnfSink sink{this};
   if (simple)
     simple_convert(sink, e);
+  else if (memo)
+    memo_convert(sink, e);
   else
     cnf_advanced(*aig, sink, *scratch, e);
   return sink.result;
+}
+
+// A cone whose every gate has its cut in the memo is emitted as the
+// conversion by cuts emits its cover: gate by gate in increasing id order,
+// leaves bound on first use, so that a solver rebuilt in the order of its
+// first build gets the same variables and clauses. A cone with a gate the
+// memo does not know is converted by cuts as a whole (which records the
+// cuts it chooses).
+void CnfEncoder::memo_convert(CnfSink &sink, AigEdge r) {
+  CnfScratch &s = *scratch;
+  s.reset();
+  std::vector<AigNode *> &cover = memo_cover;
+  cover.clear();
+  s.stack.assign(1, r);
+  uint32_t polls = 0;
+  bool known = true;
+  while (!s.stack.empty() && known) {
+    poll_stop(polls);
+    AigNode *n = aig_node(s.stack.back());
+    s.stack.pop_back();
+    if (!n->right || var_of_id(n->id)) continue;
+    uint8_t &m = s.mark(n->id);
+    if (m) continue;
+    m = 1;
+    s.visited.push_back(n->id);
+    const Cut *c = memo->find(n->id);
+    if (!c) {
+      known = false;
+      break;
+    }
+    cover.push_back(n);
+    for (int i = 0; i < c->size; i++) s.stack.push_back(c->leaves[i]);
+  }
+  if (!known) {
+    cnf_advanced(*aig, sink, s, r);
+    return;
+  }
+  s.reset();
+  std::sort(cover.begin(), cover.end(), [](AigNode *a, AigNode *b) { return a->id < b->id; });
+  for (AigNode *n : cover) {
+    sink.bind_new_var(AigEdge(n));
+    cnf_emit_cut(sink, n, *memo->find(n->id));
+  }
+  if (!var_of_id(aig_id(r))) sink.bind_new_var(aig_regular(r));
+  sink.set_result(aig_regular(r), aig_is_neg(r));
 }
 
 // The first passes over a cone change nothing but the scratch tables (reset
@@ -526,6 +575,35 @@ std::vector<AigNode *> cnf_collect_cover(CnfEncoder &enc, AigEdge r, CnfScratch 
   return list;
 }
 
+void cnf_emit_cut(CnfSink &sink, AigNode *n, const Cut &c) {
+  CnfEncoder &enc = *sink.enc;
+  int32_t v = enc.var_of[n->id];
+  if (c.size == 0) {
+    sink.clear();
+    sink.push_lit(c.truth == 0 ? -v : v);
+    sink.flush();
+    return;
+  }
+  for (int phase = 0; phase < 2; phase++) {
+    uint16_t t = phase == 0 ? uint16_t(~c.truth) : c.truth;
+    int32_t head = phase == 0 ? -v : v;
+    for (uint8_t code : cnf_cover(t)) {
+      sink.clear();
+      sink.push_lit(head);
+      unsigned q = code;
+      for (int slot = 3; slot >= 0; slot--, q /= 3) {
+        unsigned d = q % 3;
+        if (d == 2) continue;
+        AigEdge leaf = c.leaves[slot];
+        if (!enc.var_of_id(aig_id(leaf))) sink.bind_new_var(leaf);
+        int32_t lv = enc.var_of[aig_id(leaf)];
+        sink.push_lit(d == 0 ? lv : -lv);
+      }
+      sink.flush();
+    }
+  }
+}
+
 void cnf_advanced(AigManager &, CnfSink &sink, CnfScratch &s, AigEdge r) {
   CnfEncoder &enc = *sink.enc;
   s.reset();
@@ -537,32 +615,9 @@ void cnf_advanced(AigManager &, CnfSink &sink, CnfScratch &s, AigEdge r) {
     AigNode *n = cover[k];
     if (enc.var_of_id(n->id)) continue;
     sink.bind_new_var(AigEdge(n));
-    int32_t v = enc.var_of[n->id];
     const Cut c = s.cuts(n->id)[0];
-    if (c.size == 0) {
-      sink.clear();
-      sink.push_lit(c.truth == 0 ? -v : v);
-      sink.flush();
-      continue;
-    }
-    for (int phase = 0; phase < 2; phase++) {
-      uint16_t t = phase == 0 ? uint16_t(~c.truth) : c.truth;
-      int32_t head = phase == 0 ? -v : v;
-      for (uint8_t code : cnf_cover(t)) {
-        sink.clear();
-        sink.push_lit(head);
-        unsigned q = code;
-        for (int slot = 3; slot >= 0; slot--, q /= 3) {
-          unsigned d = q % 3;
-          if (d == 2) continue;
-          AigEdge leaf = c.leaves[slot];
-          if (!enc.var_of_id(aig_id(leaf))) sink.bind_new_var(leaf);
-          int32_t lv = enc.var_of[aig_id(leaf)];
-          sink.push_lit(d == 0 ? lv : -lv);
-        }
-        sink.flush();
-      }
-    }
+    cnf_emit_cut(sink, n, c);
+    if (enc.memo) enc.memo->put(n->id, c);
   }
   if (!enc.var_of_id(aig_id(r))) sink.bind_new_var(aig_regular(r));
   sink.set_result(aig_regular(r), aig_is_neg(r));

@@ -74,6 +74,29 @@ struct CnfScratch {
 // first use and kept for the thread's lifetime.
 const std::vector<uint8_t> &cnf_cover(uint16_t truth);
 
+// The cuts that conversions by cuts chose, by node id. A node's cut and its
+// clauses depend on the graph alone, so encoders of one graph that share a
+// memo emit a known node's clauses from its cut at once instead of
+// enumerating the cuts of its cone again; the provers encode the same cones
+// into many solvers (every rebuilt frame and frontier solver).
+class CnfMemo {
+ public:
+  const Cut *find(uint64_t id) const {
+    return id < cuts_.size() && cuts_[id].size >= 0 ? &cuts_[id] : nullptr;
+  }
+  void put(uint64_t id, const Cut &c) {
+    if (id >= cuts_.size()) {
+      Cut absent{};
+      absent.size = -1;
+      cuts_.resize(std::max<size_t>(id + 1, 2 * cuts_.size()), absent);
+    }
+    cuts_[id] = c;
+  }
+
+ private:
+  std::vector<Cut> cuts_;
+};
+
 class CnfEncoder;
 
 struct CnfSink {
@@ -113,17 +136,24 @@ class CnfEncoder {
   CnfScratch *scratch;  // shared workspace of the thread, not owned
   bool simple;
   bool freeze;
+  // Shared cuts of earlier conversions of the same graph (not owned; none
+  // by default).
+  CnfMemo *memo = nullptr;
   std::vector<int32_t> var_of;
   std::vector<int32_t> clause;
+  std::vector<AigNode *> memo_cover;
 
  private:
   void fanout_pass(AigEdge r);
   void simple_convert(CnfSink &sink, AigEdge r);
+  void memo_convert(CnfSink &sink, AigEdge r);
   friend void cnf_advanced(AigManager &, CnfSink &, CnfScratch &, AigEdge);
   friend struct CnfSink;
 };
 
 void cnf_advanced(AigManager &aig, CnfSink &sink, CnfScratch &s, AigEdge r);
+// The clauses of node n defined by its cut c over encoded leaves.
+void cnf_emit_cut(CnfSink &sink, AigNode *n, const Cut &c);
 void cnf_enumerate_cuts(CnfEncoder &enc, AigEdge r, CnfScratch &s, int limit, bool filter);
 void cnf_select_cuts(CnfEncoder &enc, AigEdge r, CnfScratch &s);
 std::vector<AigNode *> cnf_collect_cover(CnfEncoder &enc, AigEdge r, CnfScratch &s);

@@ -133,6 +133,7 @@ void IC3::build_init_slot(SolverSlot &slot) {
 
 void IC3::build_frontier_slot(SolverSlot &slot) {
   new_slot_solver(slot);
+  slot.encoder->memo = &frontier_memo;
   frontier_leaves.clear();
   frontier_gates.clear();
   slot.first_level = 0;
@@ -158,9 +159,12 @@ void IC3::build_idle_frontier(SolverSlot &slot) {
   slot.act_lits.push_back(a);
 }
 
-void IC3::build_frame_slot(SolverSlot &slot, uint64_t f, bool simplify) {
+void IC3::build_frame_slot(SolverSlot &slot, uint64_t f, bool simplify, size_t num_frames) {
+  const size_t n = std::min(num_frames, frames.size());
+  slot.pending = false;
   new_slot_solver(slot);
-  for (size_t i = 0; i < frames.size(); i++) {
+  slot.encoder->memo = &frame_memo;
+  for (size_t i = 0; i < n; i++) {
     int32_t a = slot.solver->new_var();
     slot.solver->set_frozen(a, true);
     slot.act_lits.push_back(a);
@@ -170,13 +174,37 @@ void IC3::build_frame_slot(SolverSlot &slot, uint64_t f, bool simplify) {
   assert_constraints(slot, 0);
   slot.first_level = f;
   if (f == 0) add_init_clauses(slot, slot.act_lits[0]);
-  for (size_t l = f; l < frames.size(); l++) add_frame_clauses(slot, frames[l], slot.act_lits[l]);
+  for (size_t l = f; l < n; l++) add_frame_clauses(slot, frames[l], slot.act_lits[l]);
   if (simplify && options.sat_preproc) {
     freeze_next_functions(slot, 0);
     ScopedTimer t(preprocess_time);
     slot.solver->simplify();
   }
+  // The frames opened since (a deferred build): their activation literals
+  // and clauses come after the simplification, as add_frame and
+  // add_cube_to_frame would have added them.
+  for (size_t l = n; l < frames.size(); l++) {
+    int32_t a = slot.solver->new_var();
+    slot.solver->set_frozen(a, true);
+    slot.act_lits.push_back(a);
+    if (l >= f) add_frame_clauses(slot, frames[l], a);
+  }
   slot.encoder->clear_cache();
+}
+
+void IC3::defer_frame_slot(SolverSlot &slot, uint64_t f, bool simplify) {
+  if (!own_clauses_only) {
+    build_frame_slot(slot, f, simplify);
+    return;
+  }
+  slot.encoder.reset();
+  slot.solver.reset();
+  slot.act_lits.clear();
+  slot.num_temp_clauses = 0;
+  slot.first_level = f;
+  slot.pending = true;
+  slot.pending_simplify = simplify;
+  slot.pending_frames = frames.size();
 }
 
 void IC3::add_frame_clauses(SolverSlot &slot, const Frame &frame, int32_t act) {
@@ -204,13 +232,14 @@ void IC3::add_frame() {
   depth = frames.size() - 1;
   inactive_counts.push_back(0);
   for (size_t i = 1; i + 1 < n; i++) {
+    if (solvers[i].pending) continue;  // its build makes every activation literal
     int32_t a = solvers[i].solver->new_var();
     solvers[i].solver->set_frozen(a, true);
     solvers[i].act_lits.push_back(a);
   }
   int m = options.ic3_max_solvers;
   if (m <= 0 || int(n) - 2 < m) {
-    build_frame_slot(solvers[n - 1], depth == 0 ? 0 : depth - 1, true);
+    defer_frame_slot(solvers[n - 1], depth == 0 ? 0 : depth - 1, true);
     solvers.emplace_back();
     if (depth == 0)
       build_idle_frontier(solvers.back());
@@ -218,18 +247,24 @@ void IC3::add_frame() {
       build_frontier_slot(solvers.back());
   } else {
     size_t lvl = depth + 1 - size_t(m);
-    add_frame_clauses(solvers[1], frames[lvl], solvers[1].act_lits[lvl]);
-    for (int s = 2; s <= m; s++) build_frame_slot(solvers[size_t(s)], depth - uint64_t(m) + uint64_t(s) - 1, false);
+    if (!solvers[1].pending) add_frame_clauses(solvers[1], frames[lvl], solvers[1].act_lits[lvl]);
+    for (int s = 2; s <= m; s++) defer_frame_slot(solvers[size_t(s)], depth - uint64_t(m) + uint64_t(s) - 1, false);
     build_frontier_slot(solvers.back());
   }
 }
 
-IC3::SolverSlot &IC3::solver_for_level(int k) {
+IC3::SolverSlot &IC3::slot_of_level(int k) {
   if (uint64_t(k) == depth) return solvers.back();
   if (options.ic3_max_solvers <= 0) return solvers[size_t(k) + 1];
   int32_t d = int32_t(frames.size()) + 1 - int32_t(solvers.size());
   if (k > d) return solvers[size_t(k - d + 1)];
   return solvers[1];
+}
+
+IC3::SolverSlot &IC3::solver_for_level(int k) {
+  SolverSlot &slot = slot_of_level(k);
+  if (slot.pending) build_frame_slot(slot, slot.first_level, slot.pending_simplify, slot.pending_frames);
+  return slot;
 }
 
 void IC3::relative_to(SolverSlot &slot, int k) {
@@ -239,6 +274,7 @@ void IC3::relative_to(SolverSlot &slot, int k) {
 }
 
 void IC3::reset_solver(SolverSlot &slot, uint64_t level) {
+  if (slot.pending) return;  // built from the frames when first queried
   num_reset++;
   ScopedTimer t(reset_time);
   if (verbosity > 1) std::cout << "resetting trans solver " << level << std::endl;
@@ -428,7 +464,7 @@ void IC3::add_cube_to_frame(int k, const FrameCube &cube) {
   frames[size_t(k)].push_back(cube);
   for (size_t i = 1; i + 1 < solvers.size(); i++) {
     SolverSlot &s = solvers[i];
-    if (s.first_level <= uint64_t(k)) add_cube_clause(s, cube.lits, -s.act_lits[size_t(k)]);
+    if (!s.pending && s.first_level <= uint64_t(k)) add_cube_clause(s, cube.lits, -s.act_lits[size_t(k)]);
   }
   if (uint64_t(k) == depth) {
     SolverSlot &f = solvers.back();
@@ -668,8 +704,13 @@ void IC3::extract_model(int k, Cube &state, Cube &inputs) {
     if (v == 1) inputs.push_back(aig_not(in));
   };
   if (uint64_t(k) == depth) {
-    for (int t = 0; t <= options.ic3_unroll; t++)
-      for (AigEdge in : model.inputs()) put(unroller.unroll(in, t));
+    const size_t n = model.inputs().size() * size_t(options.ic3_unroll + 1);
+    if (unrolled_inputs.size() != n) {
+      unrolled_inputs.clear();
+      for (int t = 0; t <= options.ic3_unroll; t++)
+        for (AigEdge in : model.inputs()) unrolled_inputs.push_back(unroller.unroll(in, t));
+    }
+    for (AigEdge in : unrolled_inputs) put(in);
   } else {
     for (AigEdge in : model.inputs()) put(in);
   }
@@ -730,23 +771,39 @@ void IC3::generalize_model(int k, const Cube &state, const Cube &inputs, const C
   }
   out = state;
   const Cube *assumed_inputs = &inputs;
-  if (target && scoped_queries) {
-    // Only the latches and inputs that the target's next-state functions and
-    // the constraint read are assumed: no other one can be part of the core,
-    // and assuming them propagated the whole transition relation in every
-    // pass. (Subclasses with constraints of their own in the frame slots
-    // assume everything.)
+  // Only the latches and inputs in the cones of what the solver holds are
+  // assumed: no other one can be part of a refutation, and assuming them
+  // propagated a whole transition relation (or, at the frontier, every input
+  // at every one of the K + 1 steps) in every pass.
+  // - With a target: the cones of its next-state functions and of the
+  //   constraint (subclasses with constraints of their own in the frame
+  //   slots assume everything).
+  // - At the frontier, whose frame is switched off: the cones of the
+  //   unrolled property and constraints. There the state keeps all its
+  //   latches; its first refutation picks among them.
+  const bool frontier_cones = !target && own_clauses_only;
+  if (frontier_cones || (target && scoped_queries)) {
     next_cone_epoch();
     auto mark = [&](AigEdge root) {
       for (AigEdge leaf : support(root)) cone_mark(aig_id(leaf)) = cone_epoch;
     };
-    for (AigEdge e : *target) mark(e);
-    if (model.get_constraint() != model.aig().aig_true()) mark(model.get_constraint());
+    const bool has_c = model.get_constraint() != model.aig().aig_true();
+    if (frontier_cones) {
+      const int K = options.ic3_unroll;
+      for (int t = options.ic3_relind ? 0 : K; t <= K; t++) mark(unroller.unroll(property_edge(), t));
+      if (has_c)
+        for (int t = 0; t <= K; t++) mark(unroller.unroll(model.get_constraint(), t));
+    } else {
+      for (AigEdge e : *target) mark(e);
+      if (has_c) mark(model.get_constraint());
+    }
     auto read = [&](AigEdge e) { return aig_id(e) < cone_marks.size() && cone_marks[aig_id(e)] == cone_epoch; };
-    Cube kept;
-    for (AigEdge l : out)
-      if (read(l)) kept.push_back(l);
-    out.swap(kept);
+    if (!frontier_cones) {
+      Cube kept;
+      for (AigEdge l : out)
+        if (read(l)) kept.push_back(l);
+      out.swap(kept);
+    }
     read_inputs.clear();
     for (AigEdge in : inputs)
       if (read(in)) read_inputs.push_back(in);
@@ -822,7 +879,7 @@ bool IC3::rec_block_cube(const Cube &c, int level) {
     }
     if (reset_threshold != 0 && depth > 0) {
       for (uint64_t i = 0; i < depth; i++) {
-        SolverSlot &s = solver_for_level(int(i));
+        SolverSlot &s = slot_of_level(int(i));
         if (s.num_temp_clauses >= reset_threshold) reset_solver(s, i);
       }
     }
@@ -988,7 +1045,7 @@ void IC3::add_blocked_cube(const Cube &c, int level) {
       d.active = false;
       num_subsumed_cubes++;
       inactive_counts[size_t(j)]++;
-      for (uint64_t u = uint64_t(j); u <= depth; u++) solver_for_level(int(u)).num_temp_clauses++;
+      for (uint64_t u = uint64_t(j); u <= depth; u++) slot_of_level(int(u)).num_temp_clauses++;
       for (AigEdge e : d.lits) activity[aig_node(e)] -= 1.0f;
     }
     if (gc_enabled && fr.size() <= 2 * inactive_counts[size_t(j)]) gc_frame(size_t(j));

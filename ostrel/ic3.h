@@ -29,6 +29,11 @@ class IC3 : public Prover {
     std::vector<int32_t> act_lits;
     uint64_t num_temp_clauses = 0;
     uint64_t first_level = 0;
+    // A frame slot not built yet (see defer_frame_slot): no solver, no
+    // encoder, no activation literals until the first query needs it.
+    bool pending = false;
+    bool pending_simplify = false;
+    size_t pending_frames = 0;
   };
   struct FrameCube {
     Cube lits;
@@ -83,7 +88,13 @@ class IC3 : public Prover {
   void build_init_slot(SolverSlot &slot);
   void build_frontier_slot(SolverSlot &slot);
   void build_idle_frontier(SolverSlot &slot);
-  void build_frame_slot(SolverSlot &slot, uint64_t first_level, bool simplify);
+  // Built as it would have been when num_frames frames existed, then
+  // extended by the frames opened since.
+  void build_frame_slot(SolverSlot &slot, uint64_t first_level, bool simplify, size_t num_frames = SIZE_MAX);
+  void defer_frame_slot(SolverSlot &slot, uint64_t first_level, bool simplify);
+  // The slot of a level without building a pending one (for the clause
+  // counts that only decide when a slot is rebuilt).
+  SolverSlot &slot_of_level(int k);
   void new_slot_solver(SolverSlot &slot);
   SolverSlot &solver_for_level(int k);
   void relative_to(SolverSlot &slot, int k);
@@ -177,11 +188,27 @@ class IC3 : public Prover {
   std::vector<Cube> initial_lemmas;
   std::vector<uint8_t> var_marks;
   IntSet conflict;
+  // Cuts chosen when the model's cones were first converted to CNF: one memo
+  // for the frame solvers, one for the frontier solvers. A rebuilt solver
+  // encodes its cones in the order of the first build, so it gets the
+  // clauses a fresh conversion would give, without enumerating cuts again.
+  CnfMemo frame_memo, frontier_memo;
   // Approximate relative-induction queries on frame slots decide only the
   // variables of their cone (query_scope): with every latch when
   // scope_all_latches is set, else with the latches of scope_cube. Subclasses
   // that add constraints of their own to the frame slots switch this off.
   bool scoped_queries = true;
+  // The solvers hold only the clauses IC3 itself puts there; subclasses that
+  // add clauses of their own switch this off. Then:
+  // - frame slots are built when first queried: a model proved or refuted by
+  //   the initial check and the frontier alone (common among easy models
+  //   with large transition relations) never pays for the encoding and
+  //   simplification of its transition relation;
+  // - preimage generalisation of a frontier state assumes only the latches
+  //   and inputs in the cones of the unrolled property and constraints.
+  bool own_clauses_only = true;
+  // The unrolled copies of the inputs at steps 0..K, input by input.
+  std::vector<AigEdge> unrolled_inputs;
   std::vector<uint32_t> cone_marks;
   uint32_t cone_epoch = 0;
   std::vector<AigNode *> cone_stack;

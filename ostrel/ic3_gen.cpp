@@ -380,6 +380,7 @@ int IC3::klive_step() {
   AigEdge v = klive_extend(model);
   for (size_t u = 0; u < solvers.size(); u++) {
     SolverSlot &s = solvers[u];
+    if (s.pending) continue;  // built later from the extended model
     int32_t lv = slot_lit(s, v);
     s.solver->set_frozen(lv < 0 ? -lv : lv, true);
     bool frame_slot = u != 0 && u + 1 != solvers.size();

@@ -10,6 +10,7 @@ namespace ostrel {
 
 ParamIC3::ParamIC3(const Options &opts, Model &m, int32_t property) : IC3(opts, m, property) {
   scoped_queries = false;
+  own_clauses_only = false;
   // One frame solver serves every level, so region clauses reach them all.
   options.ic3_max_solvers = 1;
   params = read_parameters(m, options.paramic3_params_list, &param_set);

@@ -9,9 +9,11 @@ Runs our provers and their berkeley-abc counterparts on every model of each
 MODEL_DIR (default ../shared/bench/aiger from the repository root) with the
 same per-model time limit, at most --jobs runs at a time (1 to 3: the machine
 is shared, and abc's and our times are taken in the same run), and prints per
-algorithm a table: model, expected verdict, our verdict and time, abc's
-verdict and time, the ratio of the times; then the solved counts, the median
-and the worst ratio over the models both solved, and the disagreements.
+algorithm a table: model, expected verdict, our verdict, wall-clock and CPU
+time, abc's verdict and times, the ratios of the wall-clock and of the CPU
+times; then the solved counts, the median and the worst ratios over the models
+both solved, and the disagreements.  On a loaded machine the CPU ratio is the
+steadier one.
 
 The algorithm pairs: ic3 and aic3 with abc's pdr, bmc with bmc3, ind with ind
 (inductive case with uniqueness constraints), itp, itps and dar with int (run
@@ -33,6 +35,7 @@ import statistics
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
@@ -40,25 +43,39 @@ ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)
 
 def run(cmd, limit, stop_times=None):
     """Runs cmd with a time limit; answers (exit status or None past the
-    limit, seconds, output).  Past the limit the process gets SIGTERM, and
-    SIGKILL 10 s later; the seconds it took to end after SIGTERM are appended
-    to stop_times when given."""
+    limit, seconds, output, CPU seconds).  Past the limit the process gets
+    SIGTERM, and SIGKILL 10 s later; the seconds it took to end after SIGTERM
+    are appended to stop_times when given.  The CPU seconds (user and system,
+    from the child's own resource usage) are what the ratios compare beside
+    the wall-clock seconds: on a loaded machine the wall clock of one run
+    depends on the others."""
     start = time.monotonic()
     p = subprocess.Popen(cmd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
-    try:
-        out, _ = p.communicate(timeout=limit)
-        return p.returncode, time.monotonic() - start, out
-    except subprocess.TimeoutExpired:
-        sent = time.monotonic()
-        p.send_signal(signal.SIGTERM)
-        try:
-            out, _ = p.communicate(timeout=10)
-        except subprocess.TimeoutExpired:
+    chunks = []
+    reader = threading.Thread(target=lambda: chunks.append(p.stdout.read()))
+    reader.start()
+    sent = None
+    while True:
+        pid, status, usage = os.wait4(p.pid, os.WNOHANG)
+        if pid:
+            break
+        now = time.monotonic()
+        if sent is None and now - start > limit:
+            sent = now
+            p.send_signal(signal.SIGTERM)
+        elif sent is not None and now - sent > 10:
             p.kill()
-            out, _ = p.communicate()
+        time.sleep(0.002)
+    ended = time.monotonic()
+    p.returncode = os.waitstatus_to_exitcode(status)
+    reader.join()
+    out = "".join(chunks)
+    cpu = usage.ru_utime + usage.ru_stime
+    if sent is not None:
         if stop_times is not None:
-            stop_times.append(time.monotonic() - sent)
-        return None, limit, out
+            stop_times.append(ended - sent)
+        return None, limit, out, cpu
+    return p.returncode, ended - start, out, cpu
 
 
 ABC_COMMANDS = {"ic3": "pdr", "aic3": "pdr", "bmc": "bmc3", "ind": "ind -u", "itp": "int", "itps": "int",
@@ -188,7 +205,7 @@ def replay(model, witness_path):
 def ours(tool, model, limit, algorithm, extra, tmp, stop_times):
     wfile = os.path.join(tmp, "%s.%s.cex" % (os.path.basename(model), algorithm))
     witness = ["-w", "-o", wfile] if os.path.basename(tool) == "ostrel" else []
-    rc, t, out = run([tool, "-a", algorithm] + extra + witness + [model], limit, stop_times)
+    rc, t, out, cpu = run([tool, "-a", algorithm] + extra + witness + [model], limit, stop_times)
     verdict = {0: "safe", 1: "unsafe", 2: "unknown"}.get(rc, "timeout" if rc is None else "error")
     judged = ""
     if verdict == "unsafe" and witness:
@@ -196,18 +213,18 @@ def ours(tool, model, limit, algorithm, extra, tmp, stop_times):
         judged = "cex replayed" if why is None else "BAD CEX: " + why
     if os.path.exists(wfile):
         os.unlink(wfile)
-    return verdict, t, judged
+    return verdict, t, judged, cpu
 
 
 def abc(model, limit, command):
-    rc, t, out = run(["berkeley-abc", "-c", "read_aiger %s; %s" % (model, command)], limit)
+    rc, t, out, cpu = run(["berkeley-abc", "-c", "read_aiger %s; %s" % (model, command)], limit)
     if rc is None:
-        return "timeout", t
+        return "timeout", t, cpu
     if "Property proved" in out or "Networks are equivalent" in out:
-        return "safe", t
+        return "safe", t, cpu
     if "was asserted in frame" in out or "Output 0 of miter" in out and "was asserted" in out:
-        return "unsafe", t
-    return "unknown", t
+        return "unsafe", t, cpu
+    return "unknown", t, cpu
 
 
 def main():
@@ -251,19 +268,21 @@ def main():
         bad = 0
         for alg in algorithms:
             print("== %s (abc %s), limit %.0f s, %d jobs" % (alg, ABC_COMMANDS[alg], a.limit, jobs))
-            print("%-46s %-7s %-8s %8s %-8s %8s %7s  %s" % ("model", "expect", "ostrel", "time", "abc", "time",
-                                                             "ratio", "judged"))
-            ratios, solved_ours, solved_abc, wrong = [], 0, 0, []
+            print("%-46s %-7s %-8s %8s %6s %-8s %8s %6s %7s %5s  %s" %
+                  ("model", "expect", "ostrel", "time", "cpu", "abc", "time", "cpu", "ratio", "cpu", "judged"))
+            ratios, cpu_ratios, solved_ours, solved_abc, wrong = [], [], 0, 0, []
             for m in models:
-                ov, ot, judged = ours_f[(alg, m)].result()
-                av, at = abc_f[(ABC_COMMANDS[alg], m)].result()
+                ov, ot, judged, oc = ours_f[(alg, m)].result()
+                av, at, ac = abc_f[(ABC_COMMANDS[alg], m)].result()
                 exp = verdicts[m]
                 solved_ours += ov in ("safe", "unsafe")
                 solved_abc += av in ("safe", "unsafe")
-                ratio = ""
+                ratio = cpu_ratio = ""
                 if ov in ("safe", "unsafe") and av in ("safe", "unsafe"):
                     ratios.append((ot / max(at, 0.01), os.path.basename(m)))
                     ratio = "%.2f" % ratios[-1][0]
+                    cpu_ratios.append((oc / max(ac, 0.01), os.path.basename(m)))
+                    cpu_ratio = "%.2f" % cpu_ratios[-1][0]
                 if ov in ("safe", "unsafe"):
                     if ov != exp or (av in ("safe", "unsafe") and av != ov):
                         wrong.append(os.path.basename(m))
@@ -272,14 +291,17 @@ def main():
                         wrong.append(os.path.basename(m))
                     elif not judged:
                         judged = "agrees"
-                print("%-46s %-7s %-8s %8.2f %-8s %8.2f %7s  %s" % (os.path.basename(m)[:46], exp, ov, ot, av, at,
-                                                                   ratio, judged), flush=True)
+                print("%-46s %-7s %-8s %8.2f %6.2f %-8s %8.2f %6.2f %7s %5s  %s" %
+                      (os.path.basename(m)[:46], exp, ov, ot, oc, av, at, ac, ratio, cpu_ratio, judged), flush=True)
             print("%s: solved ostrel %d, abc %d, of %d; wrong or unjudged: %s" %
                   (alg, solved_ours, solved_abc, len(models), ", ".join(wrong) or "none"))
             if ratios:
                 worst = max(ratios)
                 print("%s: time ratio ostrel/abc on the %d both solve: median %.2f, worst %.2f (%s)" %
                       (alg, len(ratios), statistics.median(r for r, _ in ratios), worst[0], worst[1]))
+                worst = max(cpu_ratios)
+                print("%s: CPU time ratio ostrel/abc on the %d both solve: median %.2f, worst %.2f (%s)" %
+                      (alg, len(cpu_ratios), statistics.median(r for r, _ in cpu_ratios), worst[0], worst[1]))
             bad += len(wrong)
     if stop_times:
         print("runs stopped at the limit: %d, longest stop after the signal %.2f s" % (len(stop_times),

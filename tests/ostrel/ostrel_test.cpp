@@ -189,7 +189,9 @@ void evaluate_aig(const AigManager &m, std::vector<int> &val) {
   }
 }
 
-// Random AIGs: both CNF conversions agree with direct evaluation.
+// Random AIGs: both CNF conversions agree with direct evaluation, also the
+// conversion by cuts that takes the cuts an earlier encoder chose (in
+// another solver, for the roots in another order) from a shared memo.
 TEST(OstrelCnf, ConversionsMatchEvaluation) {
   std::mt19937 rng(7);
   for (int round = 0; round < 40; round++) {
@@ -197,9 +199,22 @@ TEST(OstrelCnf, ConversionsMatchEvaluation) {
     const int nv = 6;
     std::vector<AigEdge> nodes = random_aig(m, rng, nv, 40, 0);
     std::vector<AigEdge> roots{nodes.back(), aig_not(nodes[nodes.size() - 5]), nodes[nodes.size() - 9]};
-    for (bool simple : {false, true}) {
+    for (int mode = 0; mode < 3; mode++) {
+      const bool simple = mode == 1;
+      CnfMemo memo;
+      std::unique_ptr<SatSolver> first(get_sat_solver_factory("minisat-core")->make_solver(false));
+      if (mode == 2) {
+        CnfEncoder prime(&m, first.get(), false, false);
+        prime.memo = &memo;
+        for (size_t k = roots.size(); k-- > 1;) prime.encode(roots[k]);
+        size_t known = 0;
+        for (AigEdge e : nodes) known += memo.find(aig_id(e)) != nullptr;
+        bool gate = aig_node(roots[1])->right || aig_node(roots[2])->right;
+        ASSERT_EQ(known > 0, gate) << round;
+      }
       std::unique_ptr<SatSolver> s(get_sat_solver_factory("minisat-core")->make_solver(false));
       CnfEncoder enc(&m, s.get(), simple, false);
+      if (mode == 2) enc.memo = &memo;
       EXPECT_EQ(enc.encode(m.aig_true()), 1);
       EXPECT_EQ(enc.encode(m.aig_false()), -1);
       std::vector<int32_t> rl;
@@ -215,7 +230,7 @@ TEST(OstrelCnf, ConversionsMatchEvaluation) {
         ASSERT_TRUE(s->solve(as));
         for (size_t k = 0; k < roots.size(); k++) {
           int expect = val[aig_id(roots[k])] ^ int(roots[k] & 1);
-          ASSERT_EQ(s->model_value(rl[k]) == 2, expect == 1) << "simple=" << simple;
+          ASSERT_EQ(s->model_value(rl[k]) == 2, expect == 1) << "mode " << mode;
         }
       }
     }

@@ -292,23 +292,22 @@ TEST_F(IntervalProof, ExplanationsAreRelaxed)
         FpValueDomain domain(pool);
         domain.push_bound(pool.allocate(x, true, value(-6.0)));
         domain.push_bound(pool.allocate(x, true, value(5.0)));
-        FpConflictGeneralizer g(pool, true);
-        g.set_relaxation(cheap, 0);
+        FpConflictGeneralizer g(nullptr, pool, true, false, cheap, 0, false);
         std::vector<FpBoundElement *> out;
-        g.explain(domain, &pool.false_element, &t, out);
+        g.explain(domain, &pool.false_element, &t, false, out);
         ASSERT_EQ(out.size(), 1u);
         EXPECT_EQ(out[0]->to_string(), bound(x, true, cheap ? value(5.0) : value(0.5)).to_string()) << cheap;
         // every accepted relaxation is counted (none in cheap mode here)
-        EXPECT_EQ(g.counters[2] > 0, !cheap);
+        EXPECT_EQ(g.counters().generalizations > 0, !cheap);
         // a clause x <= 1 or y >= 2 with x >= 5 and y < 2: the premise of
         // x is x >= next(1), weaker than x >= 5, a syntactic generalisation
         std::vector<FpBoundElement *> c1{pool.allocate(x, false, value(1.0)), pool.allocate(y, true, value(2.0))};
         FpBoundsConstraint *clause = make_bounds_constraint(c1);
         for (FpBoundElement *e : c1) pool.release(e);
-        const uint64_t before = g.counters[3];
+        const uint64_t before = g.counters().syntactic;
         FpBoundElement deduced = bound(y, true, value(2.0));
-        g.explain(domain, &deduced, clause, out);
-        EXPECT_EQ(g.counters[3], before + 1);
+        g.explain(domain, &deduced, clause, false, out);
+        EXPECT_EQ(g.counters().syntactic, before + 1);
         delete clause;
         for (FpBoundElement *e : out) pool.release(e);
         while (!domain.trail().empty()) pool.release(domain.pop_bound());
@@ -514,6 +513,8 @@ TEST_F(SolverProofs, EveryRefutationChecksAndItsLemmasAreValid)
         // now and then a mode for r
         if (pick(3) == 0) lits.push_back(make_tlit(tm.make_equal(rm_var, tm.make_fprounding_even()), false));
         config.theory.fp.acdcl_conflict_generalization = generalizations[seed % 4];
+        // now and then the premises relaxed in the order found
+        config.theory.fp.acdcl_generalization_fair = seed % 3 != 0;
         FpAcdclSolver s(config.theory.fp, true, &tm);
         StopSoon stop;
         s.set_termination_test(&stop);

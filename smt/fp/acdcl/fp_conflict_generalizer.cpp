@@ -246,13 +246,23 @@ void FpConflictGeneralizer::relax_literal_reason(FpValueDomain &domain, bool exa
             try_relax(cands);
             continue;
         }
+        // Only the first candidate's key changed (it went down, or the
+        // candidate left): the heap is restored by moving the first down,
+        // not rebuilt.
+        const auto first = cands.begin(), end = cands.begin() + long(k);
         if (c.targets.size() < 2) {
-            std::swap(cands[0], cands[k - 1]);
+            if (unfair_)
+                std::swap(cands[0], cands[k - 1]);
+            else
+                std::pop_heap(first, end, heap_less);
             --k;
         } else {
             c.targets.pop_back();
+            if (!unfair_) {
+                std::pop_heap(first, end, heap_less);
+                std::push_heap(first, end, heap_less);
+            }
         }
-        if (!unfair_) std::make_heap(cands.begin(), cands.begin() + long(k), heap_less);
     }
 
     working_table_.clear();

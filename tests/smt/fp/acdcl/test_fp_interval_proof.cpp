@@ -22,6 +22,7 @@
 #include "smt/parsers/term_printer.h"
 #include "smt/sides_classifier.h"
 #include "smt/theory/theory_test_util.h"
+#include "smt/fp/acdcl/z3_batch.h"
 #include "temp_dir.h"
 
 namespace drev::fp {
@@ -379,52 +380,6 @@ struct StopSoon : TerminationTest {
     bool stop_requested() override { return std::chrono::steady_clock::now() > end; }
 };
 
-// Formulas that must be unsatisfiable, written into one script for z3 with
-// a label before each.
-struct Z3Batch {
-    TermManager &tm;
-    std::string path = test_util::test_scratch_dir() + "/batch.smt2";
-    std::ofstream out{path};
-    size_t count = 0;
-
-    void add(const Term *f, const std::string &label)
-    {
-        SmtLib2TermPrinter printer(&tm, nullptr, "", "", false, nullptr);
-        out << "(echo \"" << label << "\")\n";
-        printer.print_formula(out, f);
-        out << "(check-sat)\n(reset)\n";
-        ++count;
-    }
-    // a script of its own (declarations, assertions, a check)
-    void add_file(const std::string &file, const std::string &label)
-    {
-        std::ifstream in(file);
-        ASSERT_TRUE(in.good()) << file;
-        std::stringstream text;
-        text << in.rdbuf();
-        out << "(echo \"" << label << "\")\n" << text.str() << "(reset)\n";
-        ++count;
-    }
-    // every formula unsat for z3
-    void expect_all_unsat()
-    {
-        out.close();
-        std::string text;
-        theory_test::run_program({"/usr/bin/z3", "-T:120", path}, &text);
-        std::istringstream in(text);
-        std::string line, label;
-        size_t unsat = 0;
-        while (std::getline(in, line)) {
-            if (line.rfind("@", 0) == 0) {
-                label = line;
-                continue;
-            }
-            EXPECT_EQ(line, "unsat") << label;
-            unsat += line == "unsat";
-        }
-        EXPECT_EQ(unsat, count);
-    }
-};
 
 class SolverProofs : public ::testing::Test {
 protected:
@@ -660,7 +615,9 @@ TEST_F(SolverProofs, InterpolantsOfEveryMode)
             if (mode != int(problems % 6)) continue;
             const std::string &dir = test_util::test_scratch_dir();
             const unsigned n = itp.dump_check_queries(p, i, dir);
-            if (dumped) EXPECT_EQ(n, last_dump + 1);
+            if (dumped) {
+                EXPECT_EQ(n, last_dump + 1);
+            }
             dumped = true;
             last_dump = n;
             const std::string a_file = dir + "/a_impl_itp_" + std::to_string(n) + ".smt2";

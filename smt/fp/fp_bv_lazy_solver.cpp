@@ -1,5 +1,6 @@
 #include "smt/fp/fp_bv_lazy_solver.h"
 
+#include "smt/fp/acdcl/fp_lazy_bv_interpolator.h"
 #include "smt/fp/fp_solver_terms.h"
 
 namespace drev::fp {
@@ -9,6 +10,7 @@ FpBvLazySolver::FpBvLazySolver(FpConfig &config, TermManager *tm)
 {
     // encodings are Boolean combinations of bit-vector atoms
     inner_->set_accept_connectives(1);
+    interpolation_mode_ = config.interpolation_mode; // (interpolation)
 }
 
 FpBvLazySolver::~FpBvLazySolver() = default;
@@ -245,5 +247,19 @@ TLit FpBvEncCombination::get_bit_term(const Term *t, std::size_t i)
     const Term *u = shared(t);
     return u && target ? target->get_bit_term(u, i) : tlit_Undef;
 }
+
+// ---- interpolation ----
+
+// The conflict as a proof: its literals, which the interpolator refutes
+// again with the interval solver.
+proof::Proof *FpBvLazySolver::get_conflict_proof() { return new FpBvProof(conflict_); }
+
+const Term *FpBvLazySolver::get_interpolant(itp::TermClassifier *partition, proof::Proof *p)
+{
+    if (!interpolator_) interpolator_ = std::make_unique<FpLazyBvInterpolator>(*tm_, interpolation_mode_);
+    return interpolator_->get_interpolant(partition, p, termination_);
+}
+
+// ---- end of interpolation ----
 
 } // namespace drev::fp

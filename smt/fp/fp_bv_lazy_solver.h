@@ -42,6 +42,8 @@ private:
     const Term *shared(const Term *encoding) const;
 };
 
+class FpLazyBvInterpolator;
+
 class FpBvLazySolver : public TheorySolver, public FpBvCombListener {
 public:
     FpBvLazySolver(FpConfig &config, TermManager *tm);
@@ -80,6 +82,13 @@ public:
     // the number of complete checks so far
     uint64_t check_count() const { return check_count_; }
 
+    // ---- interpolation: the conflict's literals, refuted again by the
+    // interval solver, whose proof is interpolated (FpLazyBvInterpolator,
+    // made on first use from "theory.fp.interpolation_mode") ----
+    proof::Proof *get_conflict_proof() override;
+    const Term *get_interpolant(itp::TermClassifier *partition, proof::Proof *p) override;
+    // ---- end of interpolation ----
+
 private:
     // encodes the atoms told since the last call and tells the inner solver
     void encode_pending();
@@ -108,6 +117,10 @@ private:
     std::vector<const Term *> shared_order_;
     std::vector<size_t> shared_marks_;
     uint64_t check_count_ = 0;
+    // ---- interpolation ----
+    int interpolation_mode_ = 0;
+    std::unique_ptr<FpLazyBvInterpolator> interpolator_;
+    // ---- end of interpolation ----
 };
 
 } // namespace drev::fp

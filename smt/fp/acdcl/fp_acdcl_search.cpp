@@ -51,190 +51,6 @@ bool FpConstraintPropagator::propagate(FpValueDomain &domain, const FpConstraint
     return true;
 }
 
-// ---- explanations ----
-
-const std::vector<const Term *> &FpConflictGeneralizer::relevant_terms(const Term *atom)
-{
-    auto it = relevant_.find(atom);
-    if (it != relevant_.end()) return it->second;
-    std::vector<const Term *> &out = relevant_[atom];
-    walk_terms(atom, [&](const Term *t) {
-        if (t == atom || !is_atomic_term(tm_, t)) return true;
-        if (tm_.is_fp_type(t->get_type())) out.push_back(t);
-        return false;
-    });
-    std::sort(out.begin(), out.end(), [](const Term *a, const Term *b) { return a->get_id() < b->get_id(); });
-    return out;
-}
-
-void FpConflictGeneralizer::explain(FpValueDomain &domain, const FpBoundElement *deduced, const FpConstraint *reason,
-                                    std::vector<FpBoundElement *> &out)
-{
-    ++counters[0];
-    if (const auto *clause = reason->as_clause()) {
-        // the other elements of the clause were false; a negation weaker
-        // than the bound its term has now is a generalisation for free
-        for (const FpBoundElement &e : *clause) {
-            if (pool_.implies(&e, deduced)) continue;
-            FpBoundElement n = e;
-            if (!negate_element(n)) continue;
-            const FpVarDomain &d = domain.entry(n.term());
-            if (enabled_ && (n.is_lower() ? total_less(n.value, d.lower()) : total_less(d.upper(), n.value)))
-                ++counters[3];
-            out.push_back(pool_.allocate(n.word, n.value));
-        }
-        return;
-    }
-    if (!enabled_) {
-        explain_literal(domain, deduced, reason, out);
-        return;
-    }
-    const std::clock_t start = std::clock();
-    try {
-        explain_literal(domain, deduced, reason, out);
-    } catch (...) {
-        time += double(std::clock() - start) / CLOCKS_PER_SEC;
-        throw;
-    }
-    time += double(std::clock() - start) / CLOCKS_PER_SEC;
-}
-
-void FpConflictGeneralizer::explain_literal(FpValueDomain &domain, const FpBoundElement *deduced,
-                                            const FpConstraint *reason, std::vector<FpBoundElement *> &out)
-{
-    // a literal: the current bounds of the variables below it (and of the
-    // deduced variable, whose earlier bounds the deduction may tighten)
-    std::vector<const Term *> terms = relevant_terms(tlit_atom(static_cast<const FpTLitConstraint *>(reason)->literal));
-    if (deduced->word >= 2 && std::find(terms.begin(), terms.end(), deduced->term()) == terms.end())
-        terms.push_back(deduced->term());
-    const size_t first = out.size();
-    for (const Term *x : terms) {
-        const FpVarDomain &d = domain.entry(x);
-        if (!d.lower().is_nan()) out.push_back(pool_.allocate(x, true, d.lower()));
-        if (!(d.upper().is_inf() && !d.upper().is_negative())) out.push_back(pool_.allocate(x, false, d.upper()));
-    }
-    if (!enabled_ || out.size() == first) return;
-    std::vector<FpBoundElement *> premises(out.begin() + long(first), out.end());
-    std::vector<bool> keep(premises.size(), true);
-    ++counters[1];
-    // as they stand the premises may not conflict in one pass (the
-    // deduction took several): then they stay as they are
-    if (!premises_conflict(reason, premises, keep, deduced)) return;
-    for (size_t i = 0; i < premises.size(); ++i) {
-        keep[i] = false;
-        ++counters[1];
-        if (premises_conflict(reason, premises, keep, deduced))
-            ++counters[2];
-        else
-            keep[i] = true;
-    }
-    relax(domain, reason, premises, keep, deduced);
-    out.resize(first);
-    for (size_t i = 0; i < premises.size(); ++i) {
-        if (keep[i])
-            out.push_back(premises[i]);
-        else
-            pool_.release(premises[i]);
-    }
-}
-
-// A premise x >= v (or x <= v) weakened to an earlier, weaker value of the
-// same bound on the trail is still implied by the trail, and the learnt
-// clause then names a bound set earlier: a deeper backjump, a more general
-// clause. A value is kept only when the conflict of one pass of propagation
-// survives it; propagation is monotone, so a value weaker than one that
-// failed is not tried.
-void FpConflictGeneralizer::relax(FpValueDomain &domain, const FpConstraint *reason,
-                                  std::vector<FpBoundElement *> &premises, const std::vector<bool> &keep,
-                                  const FpBoundElement *deduced)
-{
-    auto weaker = [](const FpBoundElement &b, const IEEEFloat &v, const IEEEFloat &than) {
-        return b.is_lower() ? total_less(v, than) : total_less(than, v);
-    };
-    std::unordered_map<uintptr_t, const FpBoundChain *> base;
-    if (chains_) {
-        std::unordered_set<const Term *, TermIdHash> vars;
-        for (size_t i = 0; i < premises.size(); ++i)
-            if (keep[i]) vars.insert(premises[i]->term());
-        for (const FpBoundChain &c : chains_->collect(vars)) base[c.bound] = &c;
-    }
-    for (size_t i = 0; i < premises.size(); ++i) {
-        if (!keep[i]) continue;
-        FpBoundElement &b = *premises[i];
-        const FpVarDomain &d = domain.entry(b.term());
-        const std::vector<IEEEFloat> &history = b.is_lower() ? d.lowers : d.uppers;
-        // the values before the current one, newest first, each weaker
-        std::vector<IEEEFloat> targets;
-        for (size_t k = history.size(); k-- > 0;)
-            if (weaker(b, history[k], targets.empty() ? b.value : targets.back())) targets.push_back(history[k]);
-        // the unbounded end is no bound at all: dropping has tried it
-        if (!targets.empty() && (b.is_lower() ? targets.back().is_nan()
-                                              : targets.back().is_inf() && !targets.back().is_negative()))
-            targets.pop_back();
-        // below the root-level bound every value is as good as it
-        auto root = base.find(b.word);
-        if (root != base.end() && !root->second->base_is_trivial())
-            while (!targets.empty() && weaker(b, targets.back(), root->second->base)) targets.pop_back();
-        if (targets.empty()) continue;
-        auto attempt = [&](const IEEEFloat &v) {
-            const IEEEFloat good = b.value;
-            b.value = v;
-            ++counters[1];
-            if (premises_conflict(reason, premises, keep, deduced)) {
-                ++counters[2];
-                return true;
-            }
-            b.value = good;
-            return false;
-        };
-        if (cheap_) {
-            for (const IEEEFloat &t : targets)
-                if (!attempt(t)) break;
-            continue;
-        }
-        // bisection between the current value (good) and the weakest
-        // earlier one (bad until it passes)
-        IEEEFloat bad = targets.back();
-        if (attempt(bad)) continue;
-        long budget = limit_ > 0 ? long(limit_) * long(targets.size()) : 64;
-        while (budget-- > 0) {
-            IEEEFloat v = relax_midpoint(b.value, bad);
-            if (!weaker(b, v, b.value) || !weaker(b, bad, v)) v = bits_midpoint(b.value, bad);
-            if (!weaker(b, v, b.value) || !weaker(b, bad, v)) break; // neighbours: done
-            if (!attempt(v)) bad = v;
-        }
-    }
-}
-
-bool FpConflictGeneralizer::premises_conflict(const FpConstraint *reason, const std::vector<FpBoundElement *> &premises,
-                                              const std::vector<bool> &keep, const FpBoundElement *deduced)
-{
-    FpDomainMap scratch;
-    auto entry = [&](const Term *x) -> FpVarDomain & {
-        FpVarDomain &d = scratch[x];
-        if (!d.initialised()) {
-            uint64_t e = 0, m = 0;
-            fp_format(tm_, x, e, m);
-            d.init_full_range(e, m);
-        }
-        return d;
-    };
-    auto meet = [&](const FpBoundElement &b) {
-        FpVarDomain &d = entry(b.term());
-        if (b.is_lower() && total_less(d.lower(), b.value)) d.lowers.back() = b.value;
-        if (!b.is_lower() && total_less(b.value, d.upper())) d.uppers.back() = b.value;
-        return !d.is_empty();
-    };
-    for (size_t i = 0; i < premises.size(); ++i)
-        if (keep[i] && !meet(*premises[i])) return true;
-    if (deduced->word >= 2) {
-        FpBoundElement n = *deduced;
-        if (!negate_element(n)) return false; // a deduction that always holds
-        if (!meet(n)) return true;
-    }
-    return !engine_.propagate(scratch, reason, 1, false);
-}
-
 // ---- decisions ----
 
 IEEEFloat split_point(const IEEEFloat &low, const IEEEFloat &high)
@@ -424,11 +240,20 @@ void FpAcdclSearch::clear_marking()
     marking_.clear();
 }
 
-void FpAcdclSearch::explain(const FpBoundElement *b, const FpConstraint *reason, std::vector<FpBoundElement *> &out)
+void FpAcdclSearch::explain(const FpBoundElement *b, const FpConstraint *reason, bool exact,
+                            std::vector<FpBoundElement *> &out)
 {
     for (FpBoundElement *e : out) pool_.release(e);
     out.clear();
-    generalizer_.explain(domain_, b, reason, out);
+    generalizer_.explain(domain_, b, reason, exact, out);
+    if (logger_ && logger_->verbosity >= 2) {
+        Logger &l = logger_->section("ACDCL") << set_level(2);
+        if (l.is_visible()) {
+            l << "ACDCL - generalized to [";
+            for (const FpBoundElement *e : out) l << " " << e->to_string();
+            l << " ]" << endl;
+        }
+    }
 }
 
 // Each explaining bound is marked at the first trail position whose bound
@@ -482,7 +307,7 @@ int FpAcdclSearch::analyze(std::vector<FpBoundElement *> &learnt, FpDependency *
     clear_marking();
     int n = 0;
     size_t l = 0;
-    explain(&pool_.false_element, conflict_, explanation_);
+    explain(&pool_.false_element, conflict_, false, explanation_);
     begin_proof_analysis();
     update_marking(explanation_, n, l);
     if (n == 0) {
@@ -514,7 +339,7 @@ int FpAcdclSearch::analyze(std::vector<FpBoundElement *> &learnt, FpDependency *
         if (!reason) throw TheorySolver::error("floating-point search: a decision below the implication point");
         const FpBoundElement on_trail = *domain_.trail()[p];
         pop_bound();
-        explain(b, reason, explanation_);
+        explain(b, reason, false, explanation_);
         if (proof_) proof_->add_analysis_step(p, on_trail, *b, reason, explanation_);
         pool_.release(b);
         update_marking(explanation_, n, l);
@@ -535,7 +360,7 @@ FpDependency *FpAcdclSearch::analyze_root()
     clear_marking();
     int n = 0;
     size_t l = 0;
-    explain(&pool_.false_element, conflict_, explanation_);
+    explain(&pool_.false_element, conflict_, true, explanation_);
     begin_proof_analysis();
     update_marking(explanation_, n, l);
     auto *dep = new FpDependency;
@@ -553,7 +378,7 @@ FpDependency *FpAcdclSearch::analyze_root()
         const FpBoundElement on_trail = *domain_.trail()[p];
         pop_bound();
         if (reason) {
-            explain(b, reason, explanation_);
+            explain(b, reason, true, explanation_);
             if (proof_) proof_->add_analysis_step(p, on_trail, *b, reason, explanation_);
             update_marking(explanation_, n, l);
             dep->parents.push_back(deps_.at(reason)->acquire());

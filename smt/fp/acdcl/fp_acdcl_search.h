@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "smt/fp/acdcl/fp_bound_chains.h"
+#include "smt/fp/acdcl/fp_conflict_generalizer.h"
 #include "smt/fp/acdcl/fp_interval.h"
 #include "smt/fp/acdcl/fp_propagation.h"
 #include "smt/utils/logger.h"
@@ -58,59 +59,6 @@ private:
     FpPropagationEngine engine_;
     uint64_t own_[3] = {0, 0, 0};
     uint64_t *counters_ = own_;
-};
-
-// Explains a deduced bound (or a conflict: the pool's false element) by the
-// current bounds it rests on: for a clause, the negations of its other
-// elements; for a literal, the current bounds of the variables below it.
-// With generalisation on, a literal's explanation then loses every bound
-// without which one pass of propagation of the literal over the remaining
-// bounds and the negated deduction still ends in a conflict, so learnt
-// clauses name fewer bounds.
-class FpConflictGeneralizer {
-public:
-    FpConflictGeneralizer(FpBoundPool &pool, bool enabled)
-        : pool_(pool), tm_(pool.term_manager()), enabled_(enabled), engine_(pool.term_manager(), true)
-    {
-    }
-    void set_rounding_mode(const Term *t, unsigned code) { engine_.set_rounding_mode(t, code); }
-    // After dropping, every kept premise is relaxed toward the weaker
-    // values its bound had earlier on the trail: cheap, each earlier value
-    // in turn; otherwise by bisection down to the weakest, at most limit
-    // times the number of earlier values (0: no limit).
-    void set_relaxation(bool cheap, int limit)
-    {
-        cheap_ = cheap;
-        limit_ = limit;
-    }
-    // With the chains of the trail, no premise is relaxed below the bound
-    // its side had at the root level, which holds under every decision.
-    void set_chain_collector(FpBoundChainCollector *c) { chains_ = c; }
-    void explain(FpValueDomain &domain, const FpBoundElement *deduced, const FpConstraint *reason,
-                 std::vector<FpBoundElement *> &out);
-    // calls, attempts, bounds dropped or relaxed, clause premises weaker
-    // than the current bounds; seconds of processor time generalising
-    uint64_t counters[4] = {0, 0, 0, 0};
-    double time = 0;
-
-private:
-    const std::vector<const Term *> &relevant_terms(const Term *atom);
-    void explain_literal(FpValueDomain &domain, const FpBoundElement *deduced, const FpConstraint *reason,
-                         std::vector<FpBoundElement *> &out);
-    // whether the reason, the kept premises and the negated deduction
-    // conflict in one pass of propagation
-    bool premises_conflict(const FpConstraint *reason, const std::vector<FpBoundElement *> &premises,
-                           const std::vector<bool> &keep, const FpBoundElement *deduced);
-    void relax(FpValueDomain &domain, const FpConstraint *reason, std::vector<FpBoundElement *> &premises,
-               const std::vector<bool> &keep, const FpBoundElement *deduced);
-    bool cheap_ = true;
-    int limit_ = 0;
-    FpBoundChainCollector *chains_ = nullptr;
-    FpBoundPool &pool_;
-    TermManager &tm_;
-    bool enabled_;
-    FpPropagationEngine engine_;
-    std::unordered_map<const Term *, std::vector<const Term *>, TermIdHash> relevant_;
 };
 
 // The next decision: first NaN away, then the infinities, then a split at
@@ -182,7 +130,8 @@ private:
     bool would_empty(const FpBoundElement &b);
     int analyze(std::vector<FpBoundElement *> &learnt, FpDependency *&dep);
     FpDependency *analyze_root();
-    void explain(const FpBoundElement *b, const FpConstraint *reason, std::vector<FpBoundElement *> &out);
+    // exact: the explanation of the final conflict, at the root level
+    void explain(const FpBoundElement *b, const FpConstraint *reason, bool exact, std::vector<FpBoundElement *> &out);
     void update_marking(const std::vector<FpBoundElement *> &expl, int &n, size_t &l);
     void clear_marking();
     // the proof step of the conflict itself, opening an analysis

@@ -584,8 +584,11 @@ int FpAcdclSolver::run_search(const std::vector<TLit> &literals,
     FpValueDomain domain(pool);
     FpConstraintPropagator propagator(pool, cfg_.acdcl_single_propagation_limit);
     propagator.set_statistics(propagation_stats_);
-    FpConflictGeneralizer generalizer(pool, cfg_.acdcl_conflict_generalization >= 2);
-    generalizer.set_relaxation(cfg_.acdcl_conflict_generalization != 3, cfg_.acdcl_single_generalization_limit);
+    const int generalization = cfg_.acdcl_conflict_generalization;
+    FpConflictGeneralizer generalizer(logger_, pool, generalization == 2 || generalization == 3, false,
+                                      generalization != 3, cfg_.acdcl_single_generalization_limit,
+                                      !cfg_.acdcl_generalization_fair);
+    generalizer.set_statistics(&generalization_stats_);
     for (const auto &[t, m] : modes) {
         propagator.set_rounding_mode(t, m);
         generalizer.set_rounding_mode(t, m);
@@ -613,8 +616,6 @@ int FpAcdclSolver::run_search(const std::vector<TLit> &literals,
     }
     const bool sat = search.search();
     search_stats_ = search.counters();
-    for (int k = 0; k < 4; ++k) generalization_stats_[k] += generalizer.counters[k];
-    generalization_time_ += generalizer.time;
     model_.clear();
     if (sat) {
         for (const auto &[t, d] : domain.map())
@@ -775,11 +776,11 @@ std::vector<std::pair<std::string, std::string>> FpAcdclSolver::get_statistics()
             {"interval propagation calls", text(propagation_stats_[0])},
             {"interval propagation attempts", text(propagation_stats_[1])},
             {"interval propagations", text(propagation_stats_[2])},
-            {"conflict generalization calls", text(generalization_stats_[0])},
-            {"conflict search generalization attempts", text(generalization_stats_[1])},
-            {"conflict search generalizations", text(generalization_stats_[2])},
-            {"conflict syntactic generalizations", text(generalization_stats_[3])},
-            {"conflict generalization time", seconds(generalization_time_)}};
+            {"conflict generalization calls", text(generalization_stats_.calls)},
+            {"conflict search generalization attempts", text(generalization_stats_.attempts)},
+            {"conflict search generalizations", text(generalization_stats_.generalizations)},
+            {"conflict syntactic generalizations", text(generalization_stats_.syntactic)},
+            {"conflict generalization time", seconds(generalization_stats_.time)}};
 }
 
 } // namespace drev::fp

@@ -116,8 +116,7 @@ private:
     FpDefinitionIndex index_;
     FpSearchCounters search_stats_;
     uint64_t propagation_stats_[3] = {0, 0, 0};
-    uint64_t generalization_stats_[4] = {0, 0, 0, 0};
-    double generalization_time_ = 0;
+    FpGeneralizationCounters generalization_stats_;
     uint64_t checks_ = 0;
 };
 

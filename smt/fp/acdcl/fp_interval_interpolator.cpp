@@ -118,14 +118,16 @@ const Term *FpIntervalInterpolator::inline_equalities(const FpIntervalProof *p)
             if (c == itp::A_LOCAL || c == itp::AB_COMMON) a.push_back(h->literal);
             if (c == itp::B_LOCAL || c == itp::AB_COMMON) b.push_back(h->literal);
             if (c != itp::A_LOCAL && c != itp::B_LOCAL && c != itp::AB_COMMON) throw error("bad status hyp");
+            node_colors_[n] = c == itp::A_LOCAL ? A : c == itp::B_LOCAL ? B : AB;
         } else if (const auto *r = dynamic_cast<const FpIntervalRes *>(n)) {
             work_stack_.push_back(r->first);
             for (const FpResolutionStep &s : r->steps) work_stack_.push_back(s.antecedent);
         }
     }
     // no hypothesis: nothing to substitute (and nothing refuted)
-    if (a.empty() && b.empty()) return nullptr;
-    return substituter.run(a, b);
+    const Term *r = a.empty() && b.empty() ? nullptr : substituter.run(a, b);
+    if (!r) node_colors_.clear();
+    return r;
 }
 
 void FpIntervalInterpolator::color_proof(const FpIntervalProof *p)

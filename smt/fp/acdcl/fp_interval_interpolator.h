@@ -8,11 +8,19 @@
 // give an interpolant by substitution of the hypotheses' equalities.
 #pragma once
 
+#include <functional>
+#include <iosfwd>
+#include <memory>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "smt/fp/acdcl/fp_interval_proof.h"
 #include "smt/theory/itp_services.h"
+
+namespace drev {
+class ApiTracer;
+}
 
 namespace drev::fp {
 
@@ -37,6 +45,22 @@ public:
     bool equality_inlining() const { return equality_inlining_; }
     int shared_policy() const { return shared_policy_; }
 
+    // Diagnostics, for debugging only.
+    // After a request on p that gave the interpolant: the conjunction F_A of
+    // the hypotheses coloured A (and the rounding equalities asserted in A)
+    // with the negated interpolant goes to "a_impl_itp_N.smt2", that of
+    // those coloured B with the interpolant to "b_and__itp_N.smt2", each a
+    // script of its own; both are unsatisfiable when the interpolant is
+    // right. N counts the pairs written by the process, from 0; the files go
+    // to the directory (the working directory when empty). Answers N.
+    unsigned dump_check_queries(const proof::Proof *p, const Term *interpolant, const std::string &directory = "");
+    // The hypotheses of p as an interpolation query, written to the file
+    // through the API tracer that make_tracer builds over it: group 1 the
+    // A literals, group 2 the B literals (a literal of both sides in each),
+    // a check, and the interpolant of group 1.
+    using TracerFactory = std::function<std::unique_ptr<ApiTracer>(std::ostream &)>;
+    void dump_query_trace(const proof::Proof *p, const std::string &file_name, const TracerFactory &make_tracer);
+
 private:
     const Term *interpolate(const FpIntervalProof *p);
     const Term *inline_equalities(const FpIntervalProof *p);
@@ -50,6 +74,10 @@ private:
     int literal_color(uintptr_t atom_word) const;
     int bound_color(const FpIntervalLit &l) const;
     int apply_policy(int c, bool node) const;
+    // the hypotheses of a proof, each once, and the rounding equalities it
+    // rests on
+    void collect_hypotheses(const proof::Proof *p, std::vector<const FpIntervalHyp *> &hyps,
+                            std::vector<TLit> &rounding);
 
     TermManager &tm_;
     bool equality_inlining_;

@@ -57,4 +57,12 @@ const Term *FpLazyBvInterpolator::get_interpolant(itp::TermClassifier *classifie
     return itp;
 }
 
+const Term *FpLazyBvInterpolator::get_interpolant(itp::TermClassifier *classifier, const proof::Proof *p,
+                                                  TerminationTest *termination)
+{
+    const auto *conflict = dynamic_cast<const FpBvProof *>(p);
+    if (!conflict) throw error("Impossible to get an interpolant with ACDCL");
+    return get_interpolant(classifier, conflict->literals, termination);
+}
+
 } // namespace drev::fp

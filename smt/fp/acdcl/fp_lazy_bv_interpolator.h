@@ -6,10 +6,19 @@
 
 #include <vector>
 
+#include "smt/dpll/proof.h"
 #include "smt/dpll/theory_solver.h"
 #include "smt/theory/itp_services.h"
 
 namespace drev::fp {
+
+// The conflict proof of the lazy bit-blasting solver: the literals of the
+// conflict, in order (their conjunction is inconsistent).
+class FpBvProof : public proof::Proof {
+public:
+    explicit FpBvProof(std::vector<TLit> l) : literals(std::move(l)) {}
+    const std::vector<TLit> literals;
+};
 
 class FpLazyBvInterpolator {
 public:
@@ -27,6 +36,9 @@ public:
     // The interpolant of the conflict (literals whose conjunction is
     // inconsistent). The inner search stops when the termination test asks.
     const Term *get_interpolant(itp::TermClassifier *classifier, const std::vector<TLit> &conflict,
+                                TerminationTest *termination = nullptr);
+    // The same for the lazy solver's conflict proof (an FpBvProof).
+    const Term *get_interpolant(itp::TermClassifier *classifier, const proof::Proof *p,
                                 TerminationTest *termination = nullptr);
     const Term *inline_equalities(const std::vector<TLit> &conflict);
 

@@ -223,6 +223,8 @@ TEST_F(Domain, RestartScheduleAndConflictLiterals)
     // x < y < x keeps the search busy with conflicts: the restarts come
     // after 10, 15, 22, 33, 49 conflicts (the log counts all of them)
     Configuration config;
+    // the schedule does not depend on how explanations are generalised
+    config.theory.fp.acdcl_conflict_generalization = 1;
     Logger log;
     std::ostringstream text;
     log.out = &text;

@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <random>
+#include <set>
 #include <sstream>
 #include <unistd.h>
 
+#include "smt/api/api_tracer.h"
 #include "smt/fp/acdcl/fp_acdcl_solver.h"
 #include "smt/fp/acdcl/fp_interval_interpolator.h"
 #include "smt/fp/acdcl/fp_interval_proof.h"
@@ -19,6 +22,7 @@
 #include "smt/parsers/term_printer.h"
 #include "smt/sides_classifier.h"
 #include "smt/theory/theory_test_util.h"
+#include "smt/fp/acdcl/z3_batch.h"
 #include "temp_dir.h"
 
 namespace drev::fp {
@@ -292,23 +296,22 @@ TEST_F(IntervalProof, ExplanationsAreRelaxed)
         FpValueDomain domain(pool);
         domain.push_bound(pool.allocate(x, true, value(-6.0)));
         domain.push_bound(pool.allocate(x, true, value(5.0)));
-        FpConflictGeneralizer g(pool, true);
-        g.set_relaxation(cheap, 0);
+        FpConflictGeneralizer g(nullptr, pool, true, false, cheap, 0, false);
         std::vector<FpBoundElement *> out;
-        g.explain(domain, &pool.false_element, &t, out);
+        g.explain(domain, &pool.false_element, &t, false, out);
         ASSERT_EQ(out.size(), 1u);
         EXPECT_EQ(out[0]->to_string(), bound(x, true, cheap ? value(5.0) : value(0.5)).to_string()) << cheap;
         // every accepted relaxation is counted (none in cheap mode here)
-        EXPECT_EQ(g.counters[2] > 0, !cheap);
+        EXPECT_EQ(g.counters().generalizations > 0, !cheap);
         // a clause x <= 1 or y >= 2 with x >= 5 and y < 2: the premise of
         // x is x >= next(1), weaker than x >= 5, a syntactic generalisation
         std::vector<FpBoundElement *> c1{pool.allocate(x, false, value(1.0)), pool.allocate(y, true, value(2.0))};
         FpBoundsConstraint *clause = make_bounds_constraint(c1);
         for (FpBoundElement *e : c1) pool.release(e);
-        const uint64_t before = g.counters[3];
+        const uint64_t before = g.counters().syntactic;
         FpBoundElement deduced = bound(y, true, value(2.0));
-        g.explain(domain, &deduced, clause, out);
-        EXPECT_EQ(g.counters[3], before + 1);
+        g.explain(domain, &deduced, clause, false, out);
+        EXPECT_EQ(g.counters().syntactic, before + 1);
         delete clause;
         for (FpBoundElement *e : out) pool.release(e);
         while (!domain.trail().empty()) pool.release(domain.pop_bound());
@@ -377,42 +380,6 @@ struct StopSoon : TerminationTest {
     bool stop_requested() override { return std::chrono::steady_clock::now() > end; }
 };
 
-// Formulas that must be unsatisfiable, written into one script for z3 with
-// a label before each.
-struct Z3Batch {
-    TermManager &tm;
-    std::string path = test_util::test_scratch_dir() + "/batch.smt2";
-    std::ofstream out{path};
-    size_t count = 0;
-
-    void add(const Term *f, const std::string &label)
-    {
-        SmtLib2TermPrinter printer(&tm, nullptr, "", "", false, nullptr);
-        out << "(echo \"" << label << "\")\n";
-        printer.print_formula(out, f);
-        out << "(check-sat)\n(reset)\n";
-        ++count;
-    }
-    // every formula unsat for z3
-    void expect_all_unsat()
-    {
-        out.close();
-        std::string text;
-        theory_test::run_program({"/usr/bin/z3", "-T:120", path}, &text);
-        std::istringstream in(text);
-        std::string line, label;
-        size_t unsat = 0;
-        while (std::getline(in, line)) {
-            if (line.rfind("@", 0) == 0) {
-                label = line;
-                continue;
-            }
-            EXPECT_EQ(line, "unsat") << label;
-            unsat += line == "unsat";
-        }
-        EXPECT_EQ(unsat, count);
-    }
-};
 
 class SolverProofs : public ::testing::Test {
 protected:
@@ -514,6 +481,8 @@ TEST_F(SolverProofs, EveryRefutationChecksAndItsLemmasAreValid)
         // now and then a mode for r
         if (pick(3) == 0) lits.push_back(make_tlit(tm.make_equal(rm_var, tm.make_fprounding_even()), false));
         config.theory.fp.acdcl_conflict_generalization = generalizations[seed % 4];
+        // now and then the premises relaxed in the order found
+        config.theory.fp.acdcl_generalization_fair = seed % 3 != 0;
         FpAcdclSolver s(config.theory.fp, true, &tm);
         StopSoon stop;
         s.set_termination_test(&stop);
@@ -569,7 +538,8 @@ TEST_F(SolverProofs, EveryRefutationChecksAndItsLemmasAreValid)
 
 // A over x and the shared z, B over y and z: every interpolant of every
 // mode is implied by A, contradicts B (both judged by z3) and speaks of z
-// alone.
+// alone; so do the check queries the interpolator writes of it, and the
+// interpolants of the lazy solver's interpolator.
 TEST_F(SolverProofs, InterpolantsOfEveryMode)
 {
     const bool z3 = access("/usr/bin/z3", X_OK) == 0;
@@ -578,6 +548,8 @@ TEST_F(SolverProofs, InterpolantsOfEveryMode)
     const Term *x = tm.make_constant(tm.make_symbol("x", F)), *y = tm.make_constant(tm.make_symbol("y", F));
     const Term *z = tm.make_constant(tm.make_symbol("z", F));
     size_t problems = 0, interpolants = 0, refused = 0, symbolic = 0;
+    bool dumped = false;
+    unsigned last_dump = 0;
     for (unsigned seed = 1; seed <= 600 && problems < 90; ++seed) {
         rng.seed(seed);
         std::vector<TLit> a, b;
@@ -637,9 +609,23 @@ TEST_F(SolverProofs, InterpolantsOfEveryMode)
                 EXPECT_TRUE(t != x && t != y) << label << " " << term_to_string(i);
                 return true;
             });
-            // the interpolator of the lazy bit-blasting solver, on the
-            // conflict as a list of literals (one mode a problem, in turn)
+            // one mode a problem, in turn: the interpolator's own check
+            // queries, numbered pair by pair, and the interpolator of the
+            // lazy bit-blasting solver on the conflict as a list of literals
             if (mode != int(problems % 6)) continue;
+            const std::string &dir = test_util::test_scratch_dir();
+            const unsigned n = itp.dump_check_queries(p, i, dir);
+            if (dumped) {
+                EXPECT_EQ(n, last_dump + 1);
+            }
+            dumped = true;
+            last_dump = n;
+            const std::string a_file = dir + "/a_impl_itp_" + std::to_string(n) + ".smt2";
+            const std::string b_file = dir + "/b_and__itp_" + std::to_string(n) + ".smt2";
+            batch.add_file(a_file, label + " (dump " + std::to_string(n) + "): A implies I");
+            batch.add_file(b_file, label + " (dump " + std::to_string(n) + "): I and B");
+            std::remove(a_file.c_str());
+            std::remove(b_file.c_str());
             // a refutation found already: a loaded machine must not cut
             // its second search short
             StopSoon again(10000);
@@ -671,6 +657,71 @@ TEST_F(SolverProofs, InterpolantsOfEveryMode)
     EXPECT_EQ(refused, 0u);
     if (!z3) GTEST_SKIP() << "z3 not installed";
     batch.expect_all_unsat();
+}
+
+// The calls a tracer receives, as text.
+struct RecordingTracer : ApiTracer {
+    std::vector<std::string> &calls;
+    explicit RecordingTracer(std::vector<std::string> &c) : calls(c) {}
+    void trace_declare_type(const Type *) override {}
+    void trace_declare_function(const Symbol *) override {}
+    void trace_push() override { calls.push_back("push"); }
+    void trace_pop() override { calls.push_back("pop"); }
+    void trace_assert_formula(const Term *f) override { calls.push_back("assert " + term_to_string(f)); }
+    void trace_solve() override { calls.push_back("solve"); }
+    void trace_all_sat(const std::vector<const Term *> &) override { calls.push_back("all-sat"); }
+    void trace_solve_with_assumptions(const std::vector<uintptr_t> &) override { calls.push_back("assumptions"); }
+    void trace_reset() override { calls.push_back("reset"); }
+    void trace_create_itp_group() override {}
+    void trace_set_itp_group(int g) override { calls.push_back("group " + std::to_string(g)); }
+    void trace_get_interpolant(const std::vector<int> &g) override
+    {
+        calls.push_back("interpolant of " + std::to_string(g.size()) + ": " + std::to_string(g.at(0)));
+    }
+    void trace_get_unsat_core() override { calls.push_back("core"); }
+    void trace_get_unsat_assumptions() override { calls.push_back("unsat assumptions"); }
+    void trace_get_model() override { calls.push_back("model"); }
+    void trace_get_model_value(const Term *) override { calls.push_back("value"); }
+};
+
+// A: x = 2 and x < z; B: z < 1. The query trace of the refutation puts
+// the two A literals in group 1, the B literal in group 2, then a check and
+// the request of group 1's interpolant.
+TEST_F(SolverProofs, QueryTraceOfARefutation)
+{
+    const Term *x = tm.make_constant(tm.make_symbol("x", F)), *z = tm.make_constant(tm.make_symbol("z", F));
+    auto num = [&](double d) {
+        return tm.make_fp_number(IEEEFloat::from_rational(Number(mpq_class(d)), E, M, 0).get_bits(), E, M);
+    };
+    const Term *a1 = tm.make_equal(x, num(2.0)), *a2 = tm.make_fp_lt(x, z), *b1 = tm.make_fp_lt(z, num(1.0));
+    FpAcdclSolver s(config.theory.fp, true, &tm);
+    for (const Term *t : {a1, a2, b1}) {
+        ASSERT_TRUE(s.tell_atom(t).first);
+        s.assume_literal(make_tlit(t, false));
+    }
+    ASSERT_FALSE(s.check(false));
+    proof::Proof *p = s.get_conflict_proof();
+    ASSERT_NE(p, nullptr);
+    test_util::Sides sides(tm);
+    sides.symbols = {{x->get_symbol(), 1}, {z->get_symbol(), 3}};
+    sides.add_a_formula(a1);
+    sides.add_a_formula(a2);
+    sides.add_b_formula(b1);
+    FpIntervalInterpolator itp(tm, 1);
+    ASSERT_NE(itp.get_interpolant(&sides, p), nullptr);
+    std::vector<std::string> calls;
+    const std::string file = test_util::test_scratch_dir() + "/query.smt2";
+    itp.dump_query_trace(p, file, [&](std::ostream &) { return std::make_unique<RecordingTracer>(calls); });
+    std::remove(file.c_str());
+    ASSERT_EQ(calls.size(), 7u);
+    EXPECT_EQ(calls[0], "group 1");
+    const std::set<std::string> group1 = {calls[1], calls[2]};
+    EXPECT_EQ(group1, (std::set<std::string>{"assert " + term_to_string(a1), "assert " + term_to_string(a2)}));
+    EXPECT_EQ(calls[3], "group 2");
+    EXPECT_EQ(calls[4], "assert " + term_to_string(b1));
+    EXPECT_EQ(calls[5], "solve");
+    EXPECT_EQ(calls[6], "interpolant of 1: 1");
+    proof::Proof::release(p);
 }
 
 } // namespace

@@ -18,6 +18,7 @@ PLAN = [
     # difference logic: the gaps of the scheduling and queens benchmarks
     ("queens", "QF_IDL", [33, 40]),
     ("idlshop", "QF_IDL", [9, 10]),
+    ("machshop", "QF_IDL", [10, 14]),
 ]
 
 if __name__ == "__main__":

@@ -17,6 +17,10 @@ usage: gen_lia.py FAMILY SIZE SEED
            other's diagonals, the first queen's column fixed by the seed
   idlshop  jobshop in difference logic (QF_IDL): start times relative to a
            zero variable, the durations as difference bounds
+  machshop SIZE jobs of four tasks in difference logic (QF_IDL), each task
+           choosing one of three machines; two tasks keep apart only when
+           their machines are equal (a disjunction guarded by m_t - m_u = 0);
+           every task ends by a horizon near the total work over three
 """
 import random
 import re
@@ -131,6 +135,29 @@ def idlshop(n, rng, sat):
     return "(declare-fun origin () Int)\n".join([lines[0] + "\n", "\n".join(lines[1:]) + "\n"])
 
 
+def machshop(n, rng):
+    steps, machines = 4, 3
+    out = ["(set-logic QF_IDL)\n"]
+    tasks = [(j, k) for j in range(n) for k in range(steps)]
+    dur = {t: rng.randint(2, 4) for t in tasks}
+    for j, k in tasks:
+        out.append("(declare-fun s%d_%d () Int)\n(declare-fun m%d_%d () Int)\n" % (j, k, j, k))
+    horizon = sum(dur.values()) // machines + rng.randint(1, 3)
+    for j, k in tasks:
+        out.append("(assert (and (>= s%d_%d 0) (<= s%d_%d %d)))\n" % (j, k, j, k, horizon - dur[(j, k)]))
+        out.append("(assert (and (>= m%d_%d 1) (<= m%d_%d %d)))\n" % (j, k, j, k, machines))
+        if k > 0:
+            out.append("(assert (>= (- s%d_%d s%d_%d) %d))\n" % (j, k, j, k - 1, dur[(j, k - 1)]))
+    for a in range(len(tasks)):
+        for b in range(a + 1, len(tasks)):
+            (j, k), (i, l) = tasks[a], tasks[b]
+            if i == j:
+                continue
+            out.append("(assert (or (not (= (- m%d_%d m%d_%d) 0)) (>= (- s%d_%d s%d_%d) %d) (>= (- s%d_%d s%d_%d) %d)))\n"
+                       % (j, k, i, l, j, k, i, l, dur[(i, l)], i, l, j, k, dur[(j, k)]))
+    return "".join(out)
+
+
 def main():
     family, size, seed = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
     rng = random.Random(seed * 7919 + size)
@@ -146,6 +173,8 @@ def main():
         text = queens(size, rng)
     elif family == "idlshop":
         text = idlshop(size, rng, seed % 2 == 0)
+    elif family == "machshop":
+        text = machshop(size, rng)
     else:
         sys.exit("unknown family " + family)
     sys.stdout.write(text + "(check-sat)\n")

@@ -112,6 +112,7 @@ void Solver::tell_equation(int32_t row_id, const LinearCombination &row)
     // before the engine backtracks, and a slack left without its row would be
     // a free variable to every later check.
     if (!equation_ids.insert(row_id)) return;
+    if (diff_graph) diff_graph->note_row(row);
     std::vector<int32_t> restored;
     tableau.add_row(row, initialized, &restored);
     if (initialized) compute_row_values(row, restored);
@@ -124,6 +125,7 @@ void Solver::tell_bound(int32_t id, int32_t var, const DeltaValue &bound, uint8_
     r.bound = bound;
     r.flags = static_cast<uint8_t>(kind | INACTIVE);
     constraints_on_var[var].push_back(id);
+    if (diff_graph) diff_graph->note_constraint(id, var, bound, kind);
     if (tableau.is_eliminated(var)) {
         std::vector<int32_t> restored;
         LinearCombination *row = tableau.eliminated_row(var);
@@ -136,6 +138,7 @@ void Solver::retract_constraint(int32_t id)
 {
     auto rit = constraints.find(id);
     if (rit == constraints.end()) return;
+    if (diff_graph) diff_graph->forget_constraint(id);
     const int32_t var = rit->second.var;
     auto lit = constraints_on_var.find(var);
     if (lit != constraints_on_var.end()) {
@@ -174,6 +177,7 @@ void Solver::remove_row(int32_t row_id, int32_t var)
 {
     tableau.remove_var(var);
     equation_ids.erase(row_id);
+    if (diff_graph) diff_graph->forget_row(var);
     value_at(values, var) = DeltaValue::zero();
     value_at(saved_values, var) = DeltaValue::zero();
     violated.erase(var);
@@ -294,14 +298,14 @@ bool Solver::push_bound(int32_t id, const DeltaValue *value, bool no_trail, bool
     }
     if (deduction_level != 0 && (rec.flags & IMPLIED)) {
         if (!no_trail) trail.push_back({id, -1});
-        return true;
+        return no_trail || assert_in_graph(id, upper);
     }
     const DeltaValue v = value ? *value : rec.bound;
     BoundStack &s = stack(var);
     const BoundEntry &top = s.back();
     if (upper ? v >= top.upper : v <= top.lower) {
         if (!no_trail) trail.push_back({id, -1});
-        return true;
+        return no_trail || assert_in_graph(id, upper);
     }
     if (upper ? v < top.lower : v > top.upper) {
         inconsistent = true;
@@ -336,7 +340,33 @@ bool Solver::push_bound(int32_t id, const DeltaValue *value, bool no_trail, bool
         try_trivial_implications(id, constraints[id], upper);
         if (moved && deduction_level >= 2) add_column_rows(var, range_candidates);
     }
-    return true;
+    return no_trail || assert_in_graph(id, upper);
+}
+
+void Solver::enable_difference_graph(size_t max_nodes)
+{
+    if (!proofs_enabled && deduction_level != 0) diff_graph = std::make_unique<DifferenceGraph>(max_nodes);
+}
+
+bool Solver::assert_in_graph(int32_t id, bool upper)
+{
+    if (!diff_graph || !diff_graph->enabled()) return true;
+    auto wanted = [this](int32_t c) {
+        auto it = constraints.find(c);
+        if (it == constraints.end()) return false;
+        const uint8_t f = it->second.flags;
+        return (f & INACTIVE) && !(f & INTERNAL) && !(f & IMPLIED);
+    };
+    auto report = [this](int32_t c, std::vector<int32_t> &reasons) {
+        ImplicationRecord &r = next_implication_slot();
+        r.constraint_id = c;
+        r.reasons.swap(reasons);
+        r.trail_length = trail.size();
+        constraints[c].flags |= IMPLIED;
+    };
+    if (diff_graph->assert_half(id, upper, trail.size(), conflict, wanted, report)) return true;
+    inconsistent = true;
+    return false;
 }
 
 void Solver::add_column_rows(int32_t v, SortedIntSet &set)
@@ -448,6 +478,7 @@ int32_t Solver::pop_constraint()
         }
     }
     inconsistent = false;
+    if (diff_graph) diff_graph->backtrack(trail.size());
     while (implication_count > 0 && implications[implication_count - 1].trail_length >= trail.size()) {
         auto it = constraints.find(implications[implication_count - 1].constraint_id);
         if (it != constraints.end()) it->second.flags &= static_cast<uint8_t>(~IMPLIED);

@@ -9,12 +9,14 @@
 #include <functional>
 #include <iosfwd>
 #include <map>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "smt/dpll/foundation.h"
 #include "smt/la/delta_value.h"
+#include "smt/la/difference_graph.h"
 #include "smt/la/id_table.h"
 #include "smt/la/la_proof.h"
 #include "smt/la/linear_combination.h"
@@ -144,6 +146,11 @@ public:
 
     // ---- implications ----
     bool try_range_implications(int32_t x);
+    // Propagates difference constraints through their closure as well (off
+    // under proofs: its implications carry no proof objects); the graph gives
+    // up beyond max_nodes variables.
+    void enable_difference_graph(size_t max_nodes);
+    const DifferenceGraph *difference_graph() const { return diff_graph.get(); }
     void explain_row_bound(const LinearCombination &row, int mode, std::vector<int32_t> &reasons, Proof **proof);
 
     // ---- results and proofs ----
@@ -212,6 +219,10 @@ public:
     std::ostream *trace;
 
 private:
+    std::unique_ptr<DifferenceGraph> diff_graph;
+    // Hands the half of constraint id just put on the trail to the graph;
+    // false on a negative cycle, with the conflict set.
+    bool assert_in_graph(int32_t id, bool upper);
     BoundStack &stack(int32_t v);
     DeltaValue &value_at(ValueVector &vals, int32_t v);
     void set_conflict_proof(Proof *p);

@@ -277,8 +277,12 @@ void TheoryManager::collect_interface_terms(const Term *atom)
                << "are not enabled, not collecting interface terms" << endl;
         return;
     }
-    std::vector<const Term *> old;
-    if (has_candidates_) old = ordered_interface_terms();
+    // the batch of this walk pairs its new terms with those listed now
+    uint64_t seen = 0;
+    if (has_candidates_) {
+        ordered_interface_terms();
+        seen = candidates_.now();
+    }
     std::unordered_set<const Term *> visited;
     std::vector<const Term *> work{atom}, entered;
     auto walked = [this](const Term *t) { return t->get_id() < walked_at_.size() && walked_at_[t->get_id()] != 0; };
@@ -300,13 +304,7 @@ void TheoryManager::collect_interface_terms(const Term *atom)
     for (const Term *n : collector_new_)
         for (int i = 0; i < NUM_SOLVERS; ++i)
             if (enabled_[size_t(i)]) tell_interface_term(n, i);
-    if (has_candidates_) {
-        for (size_t i = 0; i < collector_new_.size(); ++i) {
-            for (size_t j = i + 1; j < collector_new_.size(); ++j)
-                add_interface_eq_candidate(collector_new_[i], collector_new_[j]);
-            for (const Term *o : old) add_interface_eq_candidate(collector_new_[i], o);
-        }
-    }
+    if (has_candidates_) add_candidate_batch(collector_new_, true, seen);
 }
 
 void TheoryManager::forget_walks_above_trail()
@@ -317,14 +315,34 @@ void TheoryManager::forget_walks_above_trail()
     }
 }
 
-void TheoryManager::add_interface_eq_candidate(const Term *a, const Term *b)
+bool TheoryManager::candidate_kept(const Term *a, const Term *b)
 {
     const Type *ta = a->get_type(), *tb = b->get_type();
-    if (!tm_->is_subtype(ta, tb) && !tm_->is_subtype(tb, ta)) return;
-    if (tm_->get_number(a->get_symbol(), nullptr) && tm_->get_number(b->get_symbol(), nullptr)) return;
+    if (!tm_->is_subtype(ta, tb) && !tm_->is_subtype(tb, ta)) return false;
+    return !(tm_->get_number(a->get_symbol(), nullptr) && tm_->get_number(b->get_symbol(), nullptr));
+}
+
+void TheoryManager::add_interface_eq_candidate(const Term *a, const Term *b)
+{
+    if (!candidate_kept(a, b)) return;
     if (Logger &l = log(3); l.is_visible())
         l << "creating interface equality: " << term_to_string(a) << " <-> " << term_to_string(b) << endl;
-    candidates_.push_back({a, b});
+}
+
+void TheoryManager::add_candidate_batch(const std::vector<const Term *> &fresh, bool with_listed, uint64_t seen)
+{
+    if (fresh.empty()) return;
+    if (Logger &l = log(3); l.is_visible()) {
+        // the pairs the batch stands for, as it will give them
+        std::vector<const Term *> listed;
+        for (const Term *t : ordered_interface_terms())
+            if (with_listed && candidates_.stamp_of(t) <= seen) listed.push_back(t);
+        for (size_t k = 0; k < fresh.size(); ++k) {
+            for (size_t j = k + 1; j < fresh.size(); ++j) add_interface_eq_candidate(fresh[k], fresh[j]);
+            for (const Term *o : listed) add_interface_eq_candidate(fresh[k], o);
+        }
+    }
+    candidates_.add_batch(fresh, with_listed, seen);
 }
 
 bool TheoryManager::is_valued_outside_euf_group(const Term *t) const
@@ -412,6 +430,7 @@ const std::vector<const Term *> &TheoryManager::ordered_interface_terms()
     if (!ordered_interface_terms_valid_) {
         ordered_interface_terms_ = interface_terms();
         ordered_interface_terms_valid_ = true;
+        for (const Term *t : ordered_interface_terms_) candidates_.stamp(t);
     }
     return ordered_interface_terms_;
 }
@@ -423,20 +442,19 @@ void TheoryManager::add_interface_candidates(const std::vector<const Term *> &fr
 {
     const bool listed = ordered_interface_terms_valid_;
     if (has_candidates_) {
-        // a list made again now holds the fresh terms as well
-        std::unordered_set<const Term *> is_fresh;
-        if (!listed) is_fresh.insert(fresh.begin(), fresh.end());
-        const std::vector<const Term *> &all = ordered_interface_terms();
-        for (size_t k = 0; k < fresh.size(); ++k) {
-            for (size_t j = k + 1; j < fresh.size(); ++j) add_interface_eq_candidate(fresh[k], fresh[j]);
-            for (const Term *g : all)
-                if (listed || !is_fresh.contains(g)) add_interface_eq_candidate(fresh[k], g);
-        }
+        // a list made again now holds the fresh terms as well: they come
+        // after everything the batch sees
+        ordered_interface_terms();
+        const uint64_t seen = candidates_.now();
+        if (!listed)
+            for (const Term *t : fresh) candidates_.stamp_again(t);
+        add_candidate_batch(fresh, true, seen);
     }
     if (!listed) return;
     for (const Term *t : fresh) {
         auto at = std::lower_bound(ordered_interface_terms_.begin(), ordered_interface_terms_.end(), t, by_id);
         ordered_interface_terms_.insert(at, t);
+        candidates_.stamp_again(t);
     }
 }
 
@@ -458,9 +476,10 @@ int TheoryManager::generate_interface_equalities(bool &new_eqs)
     if (!has_candidates_) {
         has_candidates_ = true;
         candidates_.clear();
-        const std::vector<const Term *> &terms = ordered_interface_terms();
-        for (size_t i = 0; i < terms.size(); ++i)
-            for (size_t j = i + 1; j < terms.size(); ++j) add_interface_eq_candidate(terms[i], terms[j]);
+        // a copy: the list grows while the batch stands
+        const std::vector<const Term *> terms = ordered_interface_terms();
+        for (const Term *t : terms) candidates_.stamp(t);
+        add_candidate_batch(terms, false, 0);
         first = true;
     }
     std::vector<const Term *> needed;
@@ -488,9 +507,10 @@ int TheoryManager::generate_interface_equalities(bool &new_eqs)
     ClassPositions class_positions;
     if (config_.eq_propagation && config_.pairwise_interface_eq) collect_class_positions(class_positions);
     ++pair_generation_;
-    for (auto [a, b] : candidates_) {
+    candidates_.for_each(candidates_.num_batches(), ordered_interface_terms(), [&](const Term *a, const Term *b) {
+        if (!candidate_kept(a, b)) return;
         const int pair = config_.eq_propagation ? argument_pair(a, b, class_positions) : 1;
-        if (!pair) continue;
+        if (!pair) return;
         const bool join_only = !config_.eq_propagation || pair == 2;
         for (int i = LA; i < NUM_SOLVERS; ++i) {
             if (!enabled_[size_t(i)]) continue;
@@ -509,7 +529,7 @@ int TheoryManager::generate_interface_equalities(bool &new_eqs)
                 break;
             }
         }
-    }
+    });
     struct GeneratingGuard {
         bool &flag, saved;
         explicit GeneratingGuard(bool &f) : flag(f), saved(f) { flag = true; }
@@ -523,8 +543,10 @@ int TheoryManager::generate_interface_equalities(bool &new_eqs)
         // registering an equality tells its atom to the solvers, and the
         // array solver may share new terms then, which adds candidates: walk
         // by index over the pairs there were (the rest wait for the next call)
-        for (size_t k = 0, n = candidates_.size(); k < n; ++k) {
-            auto [a, b] = candidates_[k];
+        // a copy of the list for the same reason
+        const std::vector<const Term *> ordered = ordered_interface_terms();
+        candidates_.for_each(candidates_.num_batches(), ordered, [&](const Term *a, const Term *b) {
+            if (!candidate_kept(a, b)) return;
             // Only a solver of the second group can hold two terms equal
             // that the e-graph keeps apart, so a pair of a sort none of them
             // values (arrays, uninterpreted sorts) is never a needed
@@ -535,17 +557,17 @@ int TheoryManager::generate_interface_equalities(bool &new_eqs)
             // with every other shared term, so that every round made the
             // next one larger (four arrays of arrays gave 54,000 equalities,
             // a campaign script 190,000 pairs and no end).
-            if (policy == 1 && !is_valued_outside_euf_group(a)) continue;
+            if (policy == 1 && !is_valued_outside_euf_group(a)) return;
             if (policy == 2) {
                 bool interesting = false;
                 for (int i = LA; i < NUM_SOLVERS && !interesting; ++i)
                     interesting = enabled_[size_t(i)] && solvers_[size_t(i)]->wants_interface_eq(a, b);
-                if (!interesting) continue;
+                if (!interesting) return;
             }
             const Term *e = make_interface_equality(tm_, a, b);
-            if (is_const(e) || dpll_->var_of_term(e) >= 0) continue;
+            if (is_const(e) || dpll_->var_of_term(e) >= 0) return;
             int v;
-            if (!dpll_->var_for_term(e, v)) continue;
+            if (!dpll_->var_for_term(e, v)) return;
             ++extra;
             if (Logger &l = log(2); l.is_visible())
                 l << "added interface equality: " << term_to_string(e) << " - " << v << endl;
@@ -553,7 +575,7 @@ int TheoryManager::generate_interface_equalities(bool &new_eqs)
             interface_eq_vars_.insert(v);
             classify_interface_equality(v, e);
             dpll_->set_decision_var(v, false);
-        }
+        });
     }
     int level = -1;
     for (const Term *e : needed) {

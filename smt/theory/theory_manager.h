@@ -27,6 +27,7 @@
 #include "smt/dpll/theory_link.h"
 #include "smt/dpll/theory_solver.h"
 #include "smt/euf/chunked_stack.h"
+#include "smt/theory/candidate_pairs.h"
 #include "smt/utils/configuration.h"
 
 namespace drev {
@@ -286,9 +287,12 @@ private:
     std::vector<const Term *> collector_old_, collector_new_;
     std::vector<const Term *> collector_leaf_eqs_;
     bool has_candidates_ = false;
-    // every pair of interface terms: a few thousand shared terms make
-    // millions, so the pairs are kept in chunks that never move
-    euf::ChunkedStack<std::pair<const Term *, const Term *>, 65536> candidates_;
+    // every pair of interface terms, as the batches that made them
+    CandidatePairs candidates_;
+    // whether a pair is one the combination considers (alike sorts, not two
+    // numerals); logs it at level 3
+    bool candidate_kept(const Term *a, const Term *b);
+    void add_candidate_batch(const std::vector<const Term *> &fresh, bool with_listed, uint64_t seen);
     // the interface terms ordered by term id, made again only after a term
     // left or came otherwise than through add_interface_candidates (which
     // keeps it ordered): the array solver shares its reads one at a time,

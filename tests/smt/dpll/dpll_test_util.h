@@ -2,6 +2,7 @@
 // picosat oracle.
 #pragma once
 
+#include <sys/resource.h>
 #include <unistd.h>
 #include <sys/wait.h>
 
@@ -176,8 +177,9 @@ inline std::string write_cnf(const Problem &p, const std::string &tag)
 
 // Runs a program with arguments (searched on PATH when the name has no
 // slash), in `cwd` when given; returns its exit status (-1 on failure).
+// peak_kb receives the child's peak resident memory when given.
 inline int run_program(const std::vector<std::string> &argv, std::string *out = nullptr,
-                       const std::string &cwd = "")
+                       const std::string &cwd = "", long *peak_kb = nullptr)
 {
     int pipefd[2];
     if (pipe(pipefd) != 0) return -1;
@@ -200,7 +202,9 @@ inline int run_program(const std::vector<std::string> &argv, std::string *out = 
     while ((n = read(pipefd[0], buf, sizeof buf)) > 0) data.append(buf, size_t(n));
     close(pipefd[0]);
     int status = 0;
-    waitpid(pid, &status, 0);
+    struct rusage usage {};
+    wait4(pid, &status, 0, &usage);
+    if (peak_kb) *peak_kb = usage.ru_maxrss;
     if (out) *out = data;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }

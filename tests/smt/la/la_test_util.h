@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -71,15 +72,16 @@ inline std::string solver_path()
     return test_util::bin_dir() + "/smtlib-solve";
 }
 
-// The full output of smtlib-solve on a script.
-inline std::string run_ours(const std::string &script)
+// The full output of smtlib-solve on a script. With vary_proofs, every
+// second script is solved with proof generation on: the verdicts and models
+// must not depend on it. Without, proofs stay off (some propagation runs
+// only then).
+inline std::string run_ours(const std::string &script, bool vary_proofs = true)
 {
     const std::string path = script_file("ours-", script);
     if (path.empty()) return "";
-    // Every second script is solved with proof generation on: the verdicts
-    // and models must not depend on it.
     static unsigned calls = 0;
-    const std::string proofs = ++calls % 2 == 0 ? " -o proof_generation=true" : "";
+    const std::string proofs = vary_proofs && ++calls % 2 == 0 ? " -o proof_generation=true" : "";
     return command_output("timeout 60 " + solver_path() + " -o model_generation=true" + proofs + " " + path);
 }
 
@@ -98,10 +100,10 @@ struct Family {
 
 // Checks one instance: the verdict against both oracles, and a model against
 // the script; with `integral`, every model value must be an integer numeral.
-inline void check_instance(const Family &f, const std::string &name, bool integral = false)
+inline void check_instance(const Family &f, const std::string &name, bool integral = false, bool vary_proofs = true)
 {
     const std::string body = f.script(true);
-    const std::string ours = run_ours(body + "(check-sat)\n(get-model)\n");
+    const std::string ours = run_ours(body + "(check-sat)\n(get-model)\n", vary_proofs);
     const std::string verdict = ours.substr(0, ours.find('\n'));
     const std::string oracle_script = f.script(false) + "(check-sat)\n";
     for (const char *tool : {"z3", "cvc5"}) {
@@ -134,6 +136,25 @@ inline void check_instance(const Family &f, const std::string &name, bool integr
     EXPECT_EQ(la_test::run_oracle("z3", f.script(false) + pinned + "(check-sat)\n"), "sat")
         << name << ": the model does not satisfy the input\n"
         << ours;
+}
+
+// steps scopes: each step opens a scope (or, at random, closes one), asserts
+// what next_assertion makes and checks.
+template <class F> inline std::string random_scopes(std::mt19937 &rng, int steps, F next_assertion)
+{
+    std::string script;
+    int depth = 0;
+    for (int step = 0; step < steps; ++step) {
+        if (depth > 0 && rng() % 3 == 0) {
+            script += "(pop 1)\n";
+            --depth;
+        } else {
+            script += "(push 1)\n";
+            ++depth;
+        }
+        script += "(assert " + next_assertion() + ")\n(check-sat)\n";
+    }
+    return script;
 }
 
 } // namespace la_test

@@ -130,3 +130,72 @@ TEST_F(IdlDifferential, RandomDifferences)
         check_instance(f, "random differences round " + std::to_string(round), true);
     }
 }
+
+// Job shop with machine choice, as scheduling benchmarks encode it: each
+// task picks a machine m_t in a range, and two tasks on one machine
+// (m_t - m_u = 0) do not overlap. The equalities occur in both polarities and
+// the precedences chain through many tasks, so most atoms are decided by the
+// closure of the differences; solved with proofs off (the closure is not
+// used under proofs), against z3 and cvc5, models pinned and checked.
+TEST_F(IdlDifferential, MachineChoiceJobShop)
+{
+    std::mt19937 rng(23);
+    for (int round = 0; round < 6; ++round) {
+        const int jobs = 3 + round % 2, steps = 2, machines = 2;
+        const int n = jobs * steps;
+        std::string d;
+        for (int t = 0; t < n; ++t) d += "(declare-fun s" + std::to_string(t) + " () Int)\n";
+        for (int t = 0; t < n; ++t) d += "(declare-fun m" + std::to_string(t) + " () Int)\n";
+        Family f{"QF_IDL", d, {}};
+        std::vector<int> dur(size_t(n), 0);
+        int total = 0;
+        for (int t = 0; t < n; ++t) {
+            dur[size_t(t)] = 1 + int(rng() % 3);
+            total += dur[size_t(t)];
+        }
+        const int horizon = total / machines + int(rng() % 3) - 1;
+        auto s = [](int t) { return "s" + std::to_string(t); };
+        auto m = [](int t) { return "m" + std::to_string(t); };
+        for (int t = 0; t < n; ++t) {
+            f.asserts.push_back("(>= " + s(t) + " 0)");
+            f.asserts.push_back("(<= " + s(t) + " " + std::to_string(horizon - dur[size_t(t)]) + ")");
+            f.asserts.push_back("(>= " + m(t) + " 1)");
+            f.asserts.push_back("(<= " + m(t) + " " + std::to_string(machines) + ")");
+            if (t % steps > 0)
+                f.asserts.push_back("(>= (- " + s(t) + " " + s(t - 1) + ") " + std::to_string(dur[size_t(t - 1)]) + ")");
+        }
+        for (int t = 0; t < n; ++t) {
+            for (int u = t + 1; u < n; ++u) {
+                f.asserts.push_back("(or (not (= (- " + m(t) + " " + m(u) + ") 0)) (>= (- " + s(t) + " " + s(u) +
+                                    ") " + std::to_string(dur[size_t(u)]) + ") (>= (- " + s(u) + " " + s(t) + ") " +
+                                    std::to_string(dur[size_t(t)]) + "))");
+            }
+        }
+        // the first two jobs start on one machine
+        f.asserts.push_back("(= " + m(0) + " " + m(steps) + ")");
+        check_instance(f, "machine choice round " + std::to_string(round), true, false);
+    }
+}
+
+// Incremental difference problems: scopes pushed and popped over a chain of
+// precedences, so the closure backtracks across checks. The answer to every
+// check agrees with z3's.
+TEST_F(IdlDifferential, ScopedChainsAgreeWithZ3)
+{
+    std::mt19937 rng(31);
+    for (int round = 0; round < 6; ++round) {
+        const int n = 6 + round;
+        std::string script = "(set-logic QF_IDL)\n" + decls(n, "Int");
+        for (int i = 0; i + 1 < n; ++i)
+            script += "(assert (or (<= (- " + x(i) + " " + x(i + 1) + ") " + inum(long(rng() % 5) - 3) + ") (= " +
+                      x(i) + " " + x((i + 2) % n) + ")))\n";
+        script += la_test::random_scopes(rng, 12, [&] {
+            const int a = int(rng() % unsigned(n)), b = (a + 1 + int(rng() % unsigned(n - 1))) % n;
+            static const char *ops[] = {"<=", "<", ">=", "=", "distinct"};
+            return std::string("(") + ops[rng() % 5] + " (- " + x(a) + " " + x(b) + ") " + inum(long(rng() % 9) - 4) +
+                   ")";
+        });
+        const std::string ours = la_test::run_ours(script, false);
+        EXPECT_EQ(ours, la_test::oracle_output("z3", script)) << "round " << round << "\n" << script;
+    }
+}

@@ -34,24 +34,6 @@ std::string combination(std::mt19937 &rng, int n, int k)
     return s + " 0)";
 }
 
-// steps scopes: each step opens a scope (or, at random, closes one), asserts
-// what next_assertion makes and checks.
-template <class F> std::string random_scopes(std::mt19937 &rng, int steps, F next_assertion)
-{
-    std::string script;
-    int depth = 0;
-    for (int step = 0; step < steps; ++step) {
-        if (depth > 0 && rng() % 3 == 0) {
-            script += "(pop 1)\n";
-            --depth;
-        } else {
-            script += "(push 1)\n";
-            ++depth;
-        }
-        script += "(assert " + next_assertion() + ")\n(check-sat)\n";
-    }
-    return script;
-}
 
 class LiaDifferential : public ::testing::Test {
 protected:
@@ -275,7 +257,7 @@ TEST_F(LiaDifferential, PushPopScripts)
     static const char *ops[] = {"<=", ">=", "=", "distinct"};
     for (int round = 0; round < 6; ++round) {
         const int n = 4;
-        std::string script = "(set-logic QF_LIA)\n" + decls(n) + random_scopes(rng, 10, [&] {
+        std::string script = "(set-logic QF_LIA)\n" + decls(n) + la_test::random_scopes(rng, 10, [&] {
                                  std::string t = "(+";
                                  for (int i = 0; i < n; ++i)
                                      t += " (* " + inum(static_cast<long>(rng() % 9) - 4) + " x" + std::to_string(i) + ")";
@@ -353,7 +335,7 @@ TEST_F(LiaDifferential, PoppedEquationsLeaveTheEquationalCheck)
     for (int round = 0; round < rounds; ++round) {
         const int n = 4;
         std::string script = "(set-logic QF_LIA)\n" + decls(n) + "(assert (>= (* 2 x3) 1))\n" +
-                             random_scopes(rng, 12, [&] {
+                             la_test::random_scopes(rng, 12, [&] {
                                  const char *op = rng() % 3 == 0 ? "<=" : "=";
                                  return std::string("(") + op + " " + combination(rng, 3, 2) + " " +
                                         inum(static_cast<long>(rng() % 7) - 3) + ")";

@@ -2,6 +2,7 @@
 // against z3, conflicts re-checked as unsat, models re-evaluated exactly.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <random>
 #include <sstream>
 
@@ -439,4 +440,116 @@ TEST(SimplexCore, UnknownConstraintKindIsAnInternalError)
     testing::internal::CaptureStdout();
     EXPECT_THROW(s.assert_constraint(42), Solver::error);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+}
+
+// Difference constraints propagate through their closure: a chain
+// x1 - x2 <= 1, ..., x(n-1) - xn <= 1 implies x1 - xn <= n - 1 (and not
+// n - 2) with every link as a reason, popping a link takes the implication
+// back, and a bound closing a negative cycle fails at its assertion.
+TEST(SimplexCore, DifferenceClosureImpliesChainSums)
+{
+    for (int n : {3, 6}) {
+        Harness h(n, false);
+        h.core.enable_difference_graph(64);
+        std::vector<int> links;
+        for (int i = 1; i < n; ++i) links.push_back(h.add(lin({{i, Number(1)}, {i + 1, Number(-1)}}, 1, 1)));
+        const int sum = h.add(lin({{1, Number(1)}, {n, Number(-1)}}, 1, n - 1));
+        const int tighter = h.add(lin({{1, Number(1)}, {n, Number(-1)}}, 0, n - 1));
+        const int strict_sum = h.add(lin({{1, Number(1)}, {n, Number(-1)}}, 0, n));
+        const int closing = h.add(lin({{n, Number(1)}, {1, Number(-1)}}, 0, 1 - n));
+        for (int id : links) ASSERT_TRUE(h.core.assert_constraint(id));
+        std::map<int, std::vector<int32_t>> implied;
+        for (size_t k = 0; k < h.core.implication_count; ++k) {
+            implied[h.core.implications[k].constraint_id] = h.core.implications[k].reasons;
+        }
+        ASSERT_TRUE(implied.count(sum)) << n;
+        ASSERT_TRUE(implied.count(strict_sum)) << n;
+        EXPECT_FALSE(implied.count(tighter)) << n;
+        std::vector<int32_t> reasons = implied[sum];
+        std::sort(reasons.begin(), reasons.end());
+        EXPECT_EQ(reasons, std::vector<int32_t>(links.begin(), links.end())) << n;
+        // x_n - x_1 < 1 - n against x_1 - x_n <= n - 1
+        EXPECT_FALSE(h.core.assert_constraint(closing)) << n;
+        std::vector<int32_t> conflict = h.core.conflict;
+        std::sort(conflict.begin(), conflict.end());
+        std::vector<int32_t> expected(links.begin(), links.end());
+        expected.push_back(closing);
+        EXPECT_EQ(conflict, expected) << n;
+        h.core.pop_constraint();
+        h.core.pop_constraint();
+        bool still = false;
+        for (size_t k = 0; k < h.core.implication_count; ++k) still |= h.core.implications[k].constraint_id == sum;
+        EXPECT_FALSE(still) << n;
+        EXPECT_TRUE(h.core.assert_constraint(closing)) << n;
+        EXPECT_TRUE(h.core.solve(false)) << n;
+    }
+}
+
+// Random difference constraints (and a few rows that are not differences),
+// asserted and popped in random order with the closure on: every verdict
+// agrees with z3, every conflict is unsatisfiable, every implication follows
+// from its reasons (z3 refutes the reasons with the implied constraint
+// negated), and every model satisfies what is asserted.
+TEST(SimplexCore, DifferenceClosureAgreesWithZ3)
+{
+    if (!la_test::have_tool("z3")) GTEST_SKIP() << "z3 not installed";
+    std::mt19937 rng(41);
+    static const int negate[] = {4, 5, 3, 2, 0, 1};
+    for (int round = 0; round < 16; ++round) {
+        const int n = 3 + round % 4;
+        Harness h(n, false);
+        h.core.enable_difference_graph(64);
+        std::vector<int> ids;
+        for (int i = 0; i < 4 * n; ++i) {
+            Lin c;
+            const int a = 1 + int(rng() % unsigned(n));
+            int b = 1 + int(rng() % unsigned(n - 1));
+            if (b >= a) ++b;
+            switch (rng() % 6) {
+            case 0: c.terms = {{a, Number(1)}}; break;
+            case 1: c.terms = {{a, Number(2)}, {b, Number(-1)}}; break;
+            case 2: c.terms = {{a, Number(-1)}, {b, Number(1)}}; break;
+            default: c.terms = {{a, Number(1)}, {b, Number(-1)}}; break;
+            }
+            static const int ops[] = {0, 1, 4, 5, 2, 1, 4};
+            c.op = ops[rng() % 7];
+            c.b = Number(long(rng() % 9) - 4);
+            ids.push_back(h.add(c));
+        }
+        std::vector<int> asserted;
+        bool ok = true;
+        for (int id : ids) {
+            if (!asserted.empty() && rng() % 4 == 0) {
+                h.core.pop_constraint();
+                asserted.pop_back();
+                ok = true;
+            }
+            if (!ok) continue;
+            ok = h.core.assert_constraint(id) && h.core.solve(false);
+            asserted.push_back(id);
+            if (!ok) {
+                std::vector<const Lin *> sub;
+                for (int c : h.core.conflict) sub.push_back(&h.cs[size_t(c - 1)]);
+                EXPECT_EQ(la_test::run_oracle("z3", script(n, sub)), "unsat") << "round " << round;
+            }
+        }
+        std::vector<const Lin *> prefix;
+        for (int id : asserted) prefix.push_back(&h.cs[size_t(id - 1)]);
+        ASSERT_EQ(ok ? "sat" : "unsat", la_test::run_oracle("z3", script(n, prefix))) << "round " << round;
+        if (ok) {
+            h.core.build_model({});
+            for (auto *c : prefix) EXPECT_TRUE(h.holds(*c, h.core.model)) << "round " << round << " " << lin_smt(*c);
+        }
+        for (size_t k = 0; k < h.core.implication_count && ok; ++k) {
+            const auto &rec = h.core.implications[k];
+            std::vector<const Lin *> sub;
+            for (int id : rec.reasons) sub.push_back(&h.cs[size_t(id - 1)]);
+            Lin neg = h.cs[size_t(rec.constraint_id - 1)];
+            neg.op = negate[neg.op];
+            sub.push_back(&neg);
+            EXPECT_EQ(la_test::run_oracle("z3", script(n, sub)), "unsat") << "round " << round << " implied "
+                                                                          << lin_smt(h.cs[size_t(rec.constraint_id - 1)]);
+        }
+        EXPECT_GT(h.core.difference_graph()->num_nodes(), 1u);
+    }
 }

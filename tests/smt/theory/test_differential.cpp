@@ -310,3 +310,102 @@ TEST(TheoryDifferential, ClassesMeetingAtAnArgumentGetTheirInterfaceEquality)
         }
     }
 }
+
+namespace {
+
+// x_{i+1} + 1 = f(x_i) along a chain over the reals, all x_i >= 0: every x_i
+// is an argument of f and an arithmetic term, so all of them are shared, and
+// f(x3) = f(x5) with the arithmetic values makes many of them alike. Closed
+// (x0 = x1), the congruences make the whole chain equal, which contradicts
+// x0 < x_{n-1}.
+std::string application_chain(int n, bool closed)
+{
+    std::string s = "(set-logic QF_UFLRA)\n(declare-fun f (Real) Real)\n";
+    for (int i = 0; i < n; ++i) s += "(declare-fun x" + std::to_string(i) + " () Real)\n";
+    for (int i = 0; i + 1 < n; ++i) {
+        s += "(assert (= (f x" + std::to_string(i) + ") (+ x" + std::to_string(i + 1) + " 1.0)))\n";
+        s += "(assert (<= 0.0 x" + std::to_string(i) + "))\n";
+    }
+    s += "(assert (or (= x0 x" + std::to_string(n - 1) + ") (< x0 3.0)))\n(assert (= (f x3) (f x5)))\n";
+    if (closed) s += "(assert (= x0 x1))\n(assert (< x0 x" + std::to_string(n - 1) + "))\n";
+    return s;
+}
+
+// n chained real variables, each an argument of f and f(x_i) = x_i + 1: 2n
+// shared terms whose values all differ, so every pair of them is a
+// candidate and none becomes an equality.
+std::string shared_terms(int n)
+{
+    std::string s = "(set-logic QF_UFLIA)\n(declare-fun f (Int) Int)\n";
+    for (int i = 0; i < n; ++i) s += "(declare-fun x" + std::to_string(i) + " () Int)\n";
+    for (int i = 1; i < n; ++i)
+        s += "(assert (>= (- x" + std::to_string(i) + " x" + std::to_string(i - 1) + ") 2))\n";
+    for (int i = 0; i < n; ++i)
+        s += "(assert (= (f x" + std::to_string(i) + ") (+ x" + std::to_string(i) + " 1)))\n";
+    return s;
+}
+
+} // namespace
+
+// Chains of applications whose arguments are all shared with arithmetic,
+// open (sat) and closed (unsat): the verdicts under every interface-equality
+// policy are z3's; the models of policy 1 (every pair of terms valued outside
+// the e-graph made an equality) are judged by z3 with their constants pinned.
+TEST(TheoryDifferential, SharedApplicationChainsOverTheReals)
+{
+    const auto tmp = temp_dir();
+    const std::string dir = tmp.path();
+    for (int n : {8, 40, 120}) {
+        for (bool closed : {false, true}) {
+            const std::string script = application_chain(n, closed);
+            const std::string path = dir + "/chain" + std::to_string(n) + (closed ? "c" : "o") + ".smt2";
+            std::ofstream(path) << script << "(check-sat)\n";
+            std::string z3;
+            run_program({"z3", path}, &z3, dir);
+            ASSERT_EQ(z3, closed ? "unsat\n" : "sat\n");
+            for (const char *policy : {"0", "1", "2"}) {
+                std::string ours;
+                run_program({bin("smtlib-solve"), "-o", std::string("theory.interface_eq_policy=") + policy, path},
+                            &ours, dir);
+                EXPECT_EQ(ours, z3) << n << " policy " << policy;
+            }
+            if (closed) continue;
+            const std::string mpath = path + ".m.smt2";
+            std::ofstream(mpath) << script << "(check-sat)\n(get-model)\n";
+            std::string ours;
+            run_program({bin("smtlib-solve"), "-o", "model_generation=true", "-o", "theory.interface_eq_policy=1", mpath},
+                        &ours, dir);
+            ASSERT_EQ(ours.substr(0, 4), "sat\n") << ours;
+            std::string pins;
+            std::istringstream lines(ours);
+            for (std::string line; std::getline(lines, line);) {
+                const std::string key = "(define-fun ";
+                const size_t at = line.find(key), ty = line.find(" () Real ");
+                if (at == std::string::npos || ty == std::string::npos) continue;
+                const std::string name = line.substr(at + key.size(), ty - at - key.size());
+                pins += "(assert (= " + name + " " + line.substr(ty + 9, line.rfind(')') - ty - 9) + "))\n";
+            }
+            ASSERT_FALSE(pins.empty()) << ours;
+            const std::string ppath = path + ".p.smt2";
+            std::ofstream(ppath) << script << pins << "(check-sat)\n";
+            std::string judged;
+            run_program({"z3", ppath}, &judged, dir);
+            EXPECT_EQ(judged, "sat\n") << n << ": the model breaks the input\n" << ours;
+        }
+    }
+}
+
+// 2,000 shared terms make two million candidate pairs: kept one by one they
+// took 32 MB and more; kept as their batches they take nothing to speak of.
+TEST(TheoryDifferential, ManySharedTermsKeepTheirPairsSmall)
+{
+    const auto tmp = temp_dir();
+    const std::string dir = tmp.path();
+    const std::string path = dir + "/shared.smt2";
+    std::ofstream(path) << shared_terms(1000) << "(check-sat)\n";
+    std::string ours;
+    long peak_kb = 0;
+    run_program({bin("smtlib-solve"), path}, &ours, dir, &peak_kb);
+    EXPECT_EQ(ours, "sat\n");
+    EXPECT_LT(peak_kb, 70 * 1024) << "peak KB of smtlib-solve";
+}

@@ -1,0 +1,298 @@
+#include "smt/la/difference_graph.h"
+
+#include <algorithm>
+
+namespace drev::la {
+
+namespace {
+
+// Bounds and weights stay far below the range where a sum of a path's
+// weights could overflow.
+constexpr int64_t weight_limit = int64_t(1) << 40;
+
+bool small_int(const Number &n, int64_t &out)
+{
+    return n.is_integer() && n.get_int64(out) && out < weight_limit && out > -weight_limit;
+}
+
+void sort_unique(std::vector<int32_t> &v)
+{
+    std::sort(v.begin(), v.end());
+    v.erase(std::unique(v.begin(), v.end()), v.end());
+}
+
+} // namespace
+
+void DifferenceGraph::note_row(const LinearCombination &row)
+{
+    if (!enabled_) return;
+    const int32_t s = row.solved_var();
+    if (s <= 0) return;
+    std::pair<int32_t, int32_t> form{-1, -1};
+    const Number *cs = nullptr;
+    for (const auto &t : row.terms) {
+        if (t.var == s) cs = &t.coeff;
+    }
+    if (cs && !row.has_constant() && (row.terms.size() == 2 || row.terms.size() == 3)) {
+        // s = Σ m_i x_i with m_i = -c_i / c_s: a difference when the two
+        // factors are 1 and -1, a variable alone when the one factor is ±1
+        int32_t plus = 0, minus = 0, count = 0;
+        bool ok = true;
+        for (const auto &t : row.terms) {
+            if (t.var == s) continue;
+            Number m = t.coeff;
+            m /= *cs;
+            m.negate();
+            if (m == Number(1) && plus == 0) {
+                plus = t.var;
+            } else if (m == Number(-1) && minus == 0) {
+                minus = t.var;
+            } else {
+                ok = false;
+            }
+            ++count;
+        }
+        if (ok && count == int32_t(row.terms.size()) - 1) form = {plus, minus};
+    }
+    rows_[s] = form;
+}
+
+void DifferenceGraph::forget_row(int32_t slack)
+{
+    rows_.erase(slack);
+}
+
+int32_t DifferenceGraph::node_of(int32_t var)
+{
+    if (var == 0) return 0;
+    auto it = node_of_var_.find(var);
+    if (it != node_of_var_.end()) return it->second;
+    if (node_var_.size() >= max_nodes_) {
+        disable();
+        return -1;
+    }
+    const int32_t n = int32_t(node_var_.size());
+    node_var_.push_back(var);
+    node_of_var_[var] = n;
+    grow(node_var_.size());
+    cell(n, n) = Cell{Weight{}, -1};
+    return n;
+}
+
+void DifferenceGraph::grow(size_t n)
+{
+    if (n <= stride_) return;
+    size_t ns = std::max<size_t>(16, stride_);
+    while (ns < n) ns *= 2;
+    std::vector<Cell> nc(ns * ns);
+    std::vector<int32_t> nl(ns * ns, -1);
+    for (size_t a = 0; a < stride_; ++a) {
+        for (size_t b = 0; b < stride_; ++b) {
+            nc[a * ns + b] = cells_[a * stride_ + b];
+            nl[a * ns + b] = pair_list_[a * stride_ + b];
+        }
+    }
+    cells_.swap(nc);
+    pair_list_.swap(nl);
+    stride_ = ns;
+    if (stride_ > 0 && node_var_.size() == 1) cell(0, 0) = Cell{Weight{}, -1};
+}
+
+void DifferenceGraph::disable()
+{
+    // Implications already handed out stay valid: each is a sum of reasons
+    // that were asserted, and the simplex core drops it on backtracking.
+    enabled_ = false;
+    rows_.clear();
+    node_of_var_.clear();
+    atoms_.clear();
+    lists_.clear();
+    pair_list_.clear();
+    pair_list_.shrink_to_fit();
+    cells_.clear();
+    cells_.shrink_to_fit();
+    edges_.clear();
+    undo_.clear();
+    frames_.clear();
+    stride_ = 0;
+}
+
+void DifferenceGraph::note_constraint(int32_t id, int32_t var, const DeltaValue &bound, uint8_t kind)
+{
+    if (!enabled_) return;
+    forget_constraint(id);
+    if (kind != LOWER && kind != UPPER && kind != EQUAL) return;
+    if (bound.is_infinite()) return;
+    std::pair<int32_t, int32_t> xy{var, 0};
+    auto rit = rows_.find(var);
+    if (rit != rows_.end()) xy = rit->second;
+    if (xy.first < 0) return;
+    Weight w;
+    if (!small_int(bound.real(), w.r) || !small_int(bound.delta(), w.k)) return;
+    if (node_var_.empty() || stride_ == 0) grow(1);
+    const int32_t nx = node_of(xy.first);
+    if (nx < 0) return;
+    const int32_t ny = node_of(xy.second);
+    if (ny < 0) return;
+    Atom a;
+    a.known = true;
+    if (kind == UPPER || kind == EQUAL) a.upper = Half{true, nx, ny, w}; // x - y <= w
+    if (kind == LOWER || kind == EQUAL) a.lower = Half{true, ny, nx, Weight{-w.r, -w.k}}; // y - x <= -w
+    for (const Half *h : {&a.upper, &a.lower}) {
+        if (!h->present) continue;
+        int32_t &k = pair_list_[size_t(h->from) * stride_ + size_t(h->to)];
+        if (k < 0) {
+            k = int32_t(lists_.size());
+            lists_.emplace_back();
+        }
+        lists_[size_t(k)].push_back(id);
+    }
+    if (size_t(id) >= atoms_.size()) atoms_.resize(size_t(id) + 1);
+    atoms_[size_t(id)] = a;
+}
+
+void DifferenceGraph::forget_constraint(int32_t id)
+{
+    const Atom *at = atom_of(id);
+    if (!at) return;
+    for (const Half *h : {&at->upper, &at->lower}) {
+        if (!h->present) continue;
+        if (std::vector<int32_t> *v = on_pair(h->from, h->to)) v->erase(std::remove(v->begin(), v->end(), id), v->end());
+    }
+    atoms_[size_t(id)] = Atom{};
+}
+
+bool DifferenceGraph::satisfied(const Half &h) const
+{
+    const Cell &c = cell(h.from, h.to);
+    return c.via != -2 && !less(h.w, c.d);
+}
+
+void DifferenceGraph::explain(int32_t a, int32_t b, std::vector<int32_t> &out) const
+{
+    // Each cell holds the edge that last tightened it, and the two cells it
+    // was composed of were tightened by older edges (a later change of
+    // either tightens this cell too), so the walk ends.
+    std::vector<std::pair<int32_t, int32_t>> todo{{a, b}};
+    while (!todo.empty()) {
+        const auto [p, q] = todo.back();
+        todo.pop_back();
+        if (p == q) continue;
+        const Cell &c = cell(p, q);
+        if (c.via < 0) continue;
+        const Edge &e = edges_[size_t(c.via)];
+        out.push_back(e.id);
+        todo.push_back({p, e.from});
+        todo.push_back({e.to, q});
+    }
+}
+
+bool DifferenceGraph::assert_half(int32_t id, bool upper, size_t trail_length, std::vector<int32_t> &conflict,
+                                  const std::function<bool(int32_t)> &wanted,
+                                  const std::function<void(int32_t, std::vector<int32_t> &)> &report)
+{
+    if (!enabled_) return true;
+    const Atom *at = atom_of(id);
+    if (!at) return true;
+    const Half h = upper ? at->upper : at->lower;
+    if (!h.present) return true;
+    const int32_t u = h.from, v = h.to;
+    const Weight w = h.w;
+    const Cell &back = cell(v, u);
+    if (back.via != -2 && less(add(back.d, w), Weight{})) {
+        conflict.clear();
+        explain(v, u, conflict);
+        conflict.push_back(id);
+        sort_unique(conflict);
+        ++num_conflicts;
+        return false;
+    }
+    const Cell &fwd = cell(u, v);
+    if (fwd.via != -2 && !less(w, fwd.d)) return true; // nothing new
+    frames_.push_back({trail_length, undo_.size(), edges_.size()});
+    const int32_t e = int32_t(edges_.size());
+    edges_.push_back({u, v, w, id});
+    // Only sources whose distance to v shrinks and targets whose distance
+    // from u shrinks can gain from the new edge.
+    const int32_t n = int32_t(node_var_.size());
+    from_set_.clear();
+    to_set_.clear();
+    for (int32_t a = 0; a < n; ++a) {
+        const Cell &au = cell(a, u);
+        if (au.via == -2) continue;
+        const Cell &av = cell(a, v);
+        if (av.via == -2 || less(add(au.d, w), av.d)) from_set_.push_back(a);
+    }
+    for (int32_t b = 0; b < n; ++b) {
+        const Cell &vb = cell(v, b);
+        if (vb.via == -2) continue;
+        const Cell &ub = cell(u, b);
+        if (ub.via == -2 || less(add(w, vb.d), ub.d)) to_set_.push_back(b);
+    }
+    changed_.clear();
+    for (int32_t a : from_set_) {
+        const Weight au_w = add(cell(a, u).d, w);
+        for (int32_t b : to_set_) {
+            if (a == b) continue;
+            const Weight cand = add(au_w, cell(v, b).d);
+            Cell &ab = cell(a, b);
+            if (ab.via != -2 && !less(cand, ab.d)) continue;
+            undo_.push_back({a, b, ab});
+            ab = Cell{cand, e};
+            changed_.push_back({a, b});
+        }
+    }
+    std::vector<int32_t> reasons;
+    for (const auto &[a, b] : changed_) {
+        const std::vector<int32_t> *candidates = on_pair(a, b);
+        if (!candidates) continue;
+        // reporting changes flags of the simplex core, never these lists
+        for (int32_t c : *candidates) {
+            if (c == id || !wanted(c)) continue;
+            const Atom *ap = atom_of(c);
+            if (!ap) continue;
+            const Atom &at = *ap;
+            if ((at.upper.present && !satisfied(at.upper)) || (at.lower.present && !satisfied(at.lower))) continue;
+            reasons.clear();
+            for (const Half *hh : {&at.upper, &at.lower}) {
+                if (hh->present) explain(hh->from, hh->to, reasons);
+            }
+            sort_unique(reasons);
+            ++num_implications;
+            report(c, reasons);
+        }
+    }
+    return true;
+}
+
+void DifferenceGraph::backtrack(size_t trail_length)
+{
+    while (!frames_.empty() && frames_.back().trail_length > trail_length) {
+        const Frame f = frames_.back();
+        frames_.pop_back();
+        while (undo_.size() > f.undo_size) {
+            const Undo &u = undo_.back();
+            cell(u.a, u.b) = u.old;
+            undo_.pop_back();
+        }
+        edges_.resize(f.edge_count);
+    }
+}
+
+bool DifferenceGraph::bound_of(int32_t x_var, int32_t y_var, Weight &out) const
+{
+    if (!enabled_) return false;
+    auto find = [&](int32_t var) -> int32_t {
+        if (var == 0) return 0;
+        auto it = node_of_var_.find(var);
+        return it == node_of_var_.end() ? -1 : it->second;
+    };
+    const int32_t a = find(x_var), b = find(y_var);
+    if (a < 0 || b < 0 || stride_ == 0) return false;
+    const Cell &c = cell(a, b);
+    if (c.via == -2) return false;
+    out = c.d;
+    return true;
+}
+
+} // namespace drev::la

@@ -1,0 +1,149 @@
+// Propagation of difference constraints beside the simplex core. Bounds on
+// a variable x or on a slack s = x - y read as edges x - y <= w of a graph
+// whose nodes are the problem variables and one zero node; the graph keeps
+// the closure of the asserted edges (the tightest known bound on every
+// difference) and updates it on each assertion. A bound atom over a
+// difference that the closure already implies is reported to the simplex
+// core as an implication, with the edges of the path as its reasons; an edge
+// that closes a negative cycle is a conflict with the cycle as its reasons.
+//
+// Row-wise bound propagation sees one row at a time, so on problems made of
+// differences it never derives x - z <= 5 from x - y <= 3 and y - z <= 2:
+// the search then decides such atoms and learns their transitive
+// consequences one conflict at a time (scheduling and queens problems took
+// thousands of conflicts where the closure needs tens).
+//
+// Weights are exact: r + k·δ with integral r and k, the same values the
+// simplex core gives strict bounds, so every implication and conflict is a
+// plain sum of the reasons and holds over the rationals as over the
+// integers. Bounds that are not integral, or slacks of longer rows, are left
+// to the simplex core. The closure is a dense matrix, so the graph gives up
+// for good when the nodes would exceed its limit.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <unordered_map>
+#include <vector>
+
+#include "smt/la/delta_value.h"
+#include "smt/la/linear_combination.h"
+
+namespace drev::la {
+
+class DifferenceGraph {
+public:
+    struct Weight {
+        int64_t r = 0;
+        int64_t k = 0;
+    };
+    // Kinds as the simplex core numbers them.
+    enum : uint8_t { LOWER = 1, EQUAL = 2, UPPER = 3 };
+
+    explicit DifferenceGraph(size_t max_nodes) : max_nodes_(max_nodes) {}
+
+    bool enabled() const { return enabled_; }
+    size_t num_nodes() const { return node_var_.size(); }
+
+    // A tableau row that defines a slack: a difference of two variables, or
+    // a variable alone, is recorded; any other row marks the slack as one
+    // the graph does not read.
+    void note_row(const LinearCombination &row);
+    void forget_row(int32_t slack);
+    // A bound constraint registered on a variable; kinds other than the
+    // three above are ignored.
+    void note_constraint(int32_t id, int32_t var, const DeltaValue &bound, uint8_t kind);
+    void forget_constraint(int32_t id);
+
+    // Whether constraint id would take part as an edge (for the implication
+    // test of the caller).
+    bool knows(int32_t id) const { return enabled_ && atom_of(id) != nullptr; }
+
+    // The upper (or lower) half of constraint id was asserted; trail_length
+    // marks it for backtrack. False on a negative cycle, with the reasons of
+    // the conflict in conflict. wanted says whether an implied constraint
+    // should be reported; report receives it with its reasons.
+    bool assert_half(int32_t id, bool upper, size_t trail_length, std::vector<int32_t> &conflict,
+                     const std::function<bool(int32_t)> &wanted,
+                     const std::function<void(int32_t, std::vector<int32_t> &)> &report);
+    // Undoes every assertion made with a trail length above the given one.
+    void backtrack(size_t trail_length);
+
+    // The tightest bound the closure knows on x - y (for tests); false when
+    // the graph knows none.
+    bool bound_of(int32_t x_var, int32_t y_var, Weight &out) const;
+
+    uint64_t num_implications = 0;
+    uint64_t num_conflicts = 0;
+
+private:
+    struct Edge {
+        int32_t from, to; // node indices: from - to <= w
+        Weight w;
+        int32_t id;
+    };
+    struct Half {
+        bool present = false;
+        int32_t from = 0, to = 0;
+        Weight w;
+    };
+    struct Atom {
+        bool known = false;
+        Half upper, lower;
+    };
+    struct Cell {
+        Weight d;
+        int32_t via = -2; // edge index; -1 on the diagonal, -2 unbounded
+    };
+    struct Undo {
+        int32_t a, b;
+        Cell old;
+    };
+    struct Frame {
+        size_t trail_length;
+        size_t undo_size;
+        size_t edge_count;
+    };
+
+    static bool less(const Weight &a, const Weight &b) { return a.r < b.r || (a.r == b.r && a.k < b.k); }
+    static Weight add(const Weight &a, const Weight &b) { return {a.r + b.r, a.k + b.k}; }
+    int32_t node_of(int32_t var);
+    Cell &cell(int32_t a, int32_t b) { return cells_[size_t(a) * stride_ + size_t(b)]; }
+    const Cell &cell(int32_t a, int32_t b) const { return cells_[size_t(a) * stride_ + size_t(b)]; }
+    void grow(size_t n);
+    void disable();
+    bool satisfied(const Half &h) const;
+    void explain(int32_t a, int32_t b, std::vector<int32_t> &out) const;
+    const Atom *atom_of(int32_t id) const
+    {
+        return id > 0 && size_t(id) < atoms_.size() && atoms_[size_t(id)].known ? &atoms_[size_t(id)] : nullptr;
+    }
+    // The constraints with a half on the pair (a, b), or null.
+    std::vector<int32_t> *on_pair(int32_t a, int32_t b)
+    {
+        const int32_t k = pair_list_[size_t(a) * stride_ + size_t(b)];
+        return k < 0 ? nullptr : &lists_[size_t(k)];
+    }
+
+    size_t max_nodes_;
+    bool enabled_ = true;
+    // slack -> (x, y) with slack = x - y (0 for the zero node side); {-1, -1}
+    // for a slack the graph does not read
+    std::unordered_map<int32_t, std::pair<int32_t, int32_t>> rows_;
+    std::unordered_map<int32_t, int32_t> node_of_var_;
+    std::vector<int32_t> node_var_{0};
+    // by constraint id
+    std::vector<Atom> atoms_;
+    size_t stride_ = 0;
+    std::vector<Cell> cells_;
+    // per cell, the index of its list of constraints in lists_ or -1
+    std::vector<int32_t> pair_list_;
+    std::vector<std::vector<int32_t>> lists_;
+    std::vector<Edge> edges_;
+    std::vector<Undo> undo_;
+    std::vector<Frame> frames_;
+    std::vector<int32_t> from_set_, to_set_;
+    std::vector<std::pair<int32_t, int32_t>> changed_;
+};
+
+} // namespace drev::la

@@ -1,0 +1,87 @@
+// The candidate pairs of interface equalities, kept as the batches that made
+// them rather than pair by pair. Every pair of interface terms is a
+// candidate: a few thousand shared terms make millions of pairs (16 bytes
+// each, most of the memory of some array problems), yet they are all of one
+// shape: a batch of fresh terms, each paired with the fresh terms after it
+// and then with every term that was in the id-ordered list of interface
+// terms when the batch came. Between two clears the list only grows, so the
+// terms a batch saw are those listed no later than the batch: each listed
+// term carries the number of its listing, each batch the number current
+// when it read the list. Walking the batches gives the pairs exactly in the
+// order, and exactly the set, that storing them one by one gave.
+#pragma once
+
+#include <cstdint>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace drev {
+
+class Term;
+
+class CandidatePairs {
+public:
+    void clear()
+    {
+        batches_.clear();
+        stamps_.clear();
+    }
+    size_t num_batches() const { return batches_.size(); }
+
+    // t is in the ordered list (a term listed already keeps its number).
+    void stamp(const Term *t)
+    {
+        if (stamps_.emplace(t, seq_ + 1).second) ++seq_;
+    }
+    // t enters the ordered list now, after everything listed so far.
+    void stamp_again(const Term *t) { stamps_[t] = ++seq_; }
+    uint64_t stamp_of(const Term *t) const
+    {
+        auto it = stamps_.find(t);
+        return it == stamps_.end() ? UINT64_MAX : it->second;
+    }
+    // The listing number a batch that reads the list now sees up to.
+    uint64_t now() const { return seq_; }
+
+    // A batch of fresh terms; with_listed pairs each with the terms listed
+    // up to the number seen (now(), or what the caller read before).
+    void add_batch(std::vector<const Term *> fresh, bool with_listed, uint64_t seen)
+    {
+        if (fresh.empty()) return;
+        batches_.push_back({std::move(fresh), with_listed, seen});
+    }
+
+    // Calls f(a, b) for every pair of the first `count` batches, in the
+    // order they were made; ordered is the id-ordered list of interface
+    // terms (every term a batch saw is in it). f may add batches (they are
+    // not walked) and change the list the caller keeps, not this copy.
+    template <class F> void for_each(size_t count, const std::vector<const Term *> &ordered, F &&f) const
+    {
+        std::vector<uint64_t> listed(ordered.size());
+        for (size_t i = 0; i < ordered.size(); ++i) listed[i] = stamp_of(ordered[i]);
+        for (size_t b = 0; b < count && b < batches_.size(); ++b) {
+            // a copy: f may add batches
+            const Batch batch = batches_[b];
+            const std::vector<const Term *> &fresh = batch.fresh;
+            for (size_t k = 0; k < fresh.size(); ++k) {
+                for (size_t j = k + 1; j < fresh.size(); ++j) f(fresh[k], fresh[j]);
+                if (!batch.with_listed) continue;
+                for (size_t i = 0; i < ordered.size(); ++i)
+                    if (listed[i] <= batch.seen) f(fresh[k], ordered[i]);
+            }
+        }
+    }
+
+private:
+    struct Batch {
+        std::vector<const Term *> fresh;
+        bool with_listed;
+        uint64_t seen;
+    };
+    std::vector<Batch> batches_;
+    std::unordered_map<const Term *, uint64_t> stamps_;
+    uint64_t seq_ = 0;
+};
+
+} // namespace drev

@@ -391,6 +391,11 @@ const Term *Interpolator::compute_ie_local(proof::Proof *root)
                     if (old == before.end() || old->second.shared != x->shared || old->second.a_side != x->a_side)
                         key = e;
                 }
+                // cut again at the same term: the lemma's AB-mixed atom in the map
+                for (uint32_t i = 0; clause && i < clause->size() && !key; ++i) {
+                    const Term *e = positive_atom(i);
+                    if (e && eqs.find(e) && classifier_->is_mixed_atom(e)) key = e;
+                }
                 if (!key) throw error("a split lemma without its AB-mixed equality");
                 v.push_back({{{key, false}}, theory_manager_->get_interpolant(&partition, parts.first)});
                 v.push_back({{{key, true}}, theory_manager_->get_interpolant(&partition, parts.second)});

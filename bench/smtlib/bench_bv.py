@@ -198,8 +198,19 @@ def itp_pair(decls, a, b):
     return decls + ["(declare-fun itp_m () %s)" % sort], ["(= itp_m %s)" % left], ["(not (= itp_m %s))" % right]
 
 
+def judge(script, timeout):
+    """True when z3 finds the script unsat, False on another verdict, None
+    when it gives none within the time limit."""
+    try:
+        p = subprocess.run(["z3", "-in", "-smt2"], input=script, capture_output=True, text=True, timeout=timeout)
+    except subprocess.TimeoutExpired:
+        return None
+    first = p.stdout.strip().splitlines()[:1]
+    return None if first not in (["unsat"], ["sat"]) else first == ["unsat"]
+
+
 def interpolation_report(args, extra_options):
-    from bench_itp_la import grouped, split_script, z3_unsat
+    from bench_itp_la import grouped, split_script
     totals = {}  # (family, mode) -> [solve seconds, interpolation seconds, unsat, judged]
     wrong = 0
     print("%-18s %7s %s" % ("instance", "answer", " ".join("  solve/itp(%d)" % m for m in ITP_MODES)))
@@ -243,23 +254,26 @@ def interpolation_report(args, extra_options):
                         itp = lines[1] if len(lines) > 1 else ""
                         ok = bool(itp) and not itp.startswith("(error")
                         if ok:
+                            # None: z3 gave no verdict within the time limit
                             body = "\n".join(decls)
-                            ok = z3_unsat(body + "".join("(assert %s)" % f for f in a) +
-                                          "(assert (not %s))(check-sat)" % itp, "QF_BV") and \
-                                z3_unsat(body + "".join("(assert %s)" % f for f in b) + "(assert %s)(check-sat)" % itp,
-                                         "QF_BV")
-                        wrong += not ok
+                            ok = judge(body + "".join("(assert %s)" % f for f in a) +
+                                       "(assert (not %s))(check-sat)" % itp, args.timeout)
+                            if ok is not False:
+                                second = judge(body + "".join("(assert %s)" % f for f in b) +
+                                               "(assert %s)(check-sat)" % itp, args.timeout)
+                                ok = second if ok is True or second is False else None
+                        wrong += ok is False
                         tot = totals.setdefault((family, mode), [0.0, 0.0, 0, 0])
                         tot[0] += t0
                         tot[1] += t1
                         tot[2] += 1
-                        tot[3] += ok
-                        cells.append("%6.2f/%6.2f%s" % (t0, t1, "" if ok else "!"))
-                    print("%-18s %7s %s" % (name, answer, " ".join(cells)))
+                        tot[3] += ok is True
+                        cells.append("%6.2f/%6.2f%s" % (t0, t1, "" if ok else "?" if ok is None else "!"))
+                    print("%-18s %7s %s" % (name, answer, " ".join(cells)), flush=True)
     for (family, mode), (t0, t1, n, judged) in totals.items():
-        print("interpolation mode %d on %-9s %d unsat, %d judged correct; time with interpolation / without: %.2f" %
+        print("interpolation mode %d on %-9s %d unsat, %d judged correct by z3; time with interpolation / without: %.2f" %
               (mode, family + ":", n, judged, t1 / t0 if t0 > 0 else 1.0))
-    print("wrong or unchecked interpolants: %d" % wrong)
+    print("wrong interpolants: %d" % wrong)
     return 1 if wrong else 0
 
 

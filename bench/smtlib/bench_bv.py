@@ -19,7 +19,18 @@ size, so the ratios of a single instance per size mostly measure search luck.
 the median ratio each family then gets the geometric mean of its ratios,
 which a few lucky or unlucky instances move less.
 
+With --itp the QF_BV families are measured for interpolation instead: the
+assertions of each instance are split into two interpolation groups (the
+first half A, the rest B; a lone (not (= L R)) is cut at a fresh word m),
+and smtlib-solve with the lazy bit-vector solver (as the model checker's
+interpolating engines configure it) answers check-sat alone and then
+check-sat and get-interpolant (A), both with interpolation on, in each of the
+five values of theory.bv.interpolation_mode. Per family and mode the report
+gives the ratio of the summed CPU times; z3 judges every interpolant (A and
+not I unsat, I and B unsat).
+
 usage: bench_bv.py [--solver PATH] [--timeout S] [--repeat N] [--seeds N] [--only FAMILY...] [-o KEY=VALUE]...
+                   [--itp]
 """
 import argparse
 import math
@@ -66,6 +77,7 @@ def run(cmd, timeout, repeat):
 
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+ITP_MODES = range(5)
 
 # (family, sizes, generator, extra generator arguments); for gen_bv.py the
 # argument is the seed, which only the random families read
@@ -101,8 +113,11 @@ def main():
                     help="generator seeds 1..N for each size of the random families (%s)" % ", ".join(RANDOM_FAMILIES))
     ap.add_argument("-o", dest="options", action="append", default=[], metavar="KEY=VALUE",
                     help="a solver option added to each of our settings (repeatable)")
+    ap.add_argument("--itp", action="store_true", help="interpolation time against solve time instead")
     args = ap.parse_args()
     extra_options = [x for kv in args.options for x in ("-o", kv)]
+    if args.itp:
+        return interpolation_report(args, extra_options)
     others = [(name, [name] if name != "z3" else ["z3"]) for name in ("z3", "cvc5", "boolector")
               if shutil.which(name)]
     ratios = {}
@@ -150,6 +165,115 @@ def main():
             line += "  (geometric mean %.2f over %d)" % (math.exp(sum(math.log(max(r, 1e-3)) for r in rs) / len(rs)), len(rs))
         print(line)
     print("disagreements: %d" % wrong)
+    return 1 if wrong else 0
+
+
+def sexp_args(form):
+    """The arguments of one s-expression (a list of texts)."""
+    out, depth, start = [], 0, None
+    for i, ch in enumerate(form[1:-1], 1):
+        if ch == "(":
+            depth += 1
+        elif ch == ")":
+            depth -= 1
+        if ch in " \n" and depth == 0:
+            if start is not None:
+                out.append(form[start:i])
+                start = None
+        elif start is None:
+            start = i
+    if start is not None:
+        out.append(form[start:-1])
+    return out[1:]
+
+
+def itp_pair(decls, a, b):
+    """Two interpolation groups of an instance: the halves of its assertions;
+    a lone (not (= L R)) is cut at a fresh word m into A: m = L and B: m != R."""
+    decls = [d for d in decls if not d.startswith("(set-")]
+    if a or len(b) != 1 or not b[0].startswith("(not (= "):
+        return decls, a, b
+    left, right = sexp_args(sexp_args(b[0])[0])
+    sort = decls[0][decls[0].index("()") + 3:-1]
+    return decls + ["(declare-fun itp_m () %s)" % sort], ["(= itp_m %s)" % left], ["(not (= itp_m %s))" % right]
+
+
+def judge(script, timeout):
+    """True when z3 finds the script unsat, False on another verdict, None
+    when it gives none within the time limit."""
+    try:
+        p = subprocess.run(["z3", "-in", "-smt2"], input=script, capture_output=True, text=True, timeout=timeout)
+    except subprocess.TimeoutExpired:
+        return None
+    first = p.stdout.strip().splitlines()[:1]
+    return None if first not in (["unsat"], ["sat"]) else first == ["unsat"]
+
+
+def interpolation_report(args, extra_options):
+    from bench_itp_la import grouped, split_script
+    totals = {}  # (family, mode) -> [solve seconds, interpolation seconds, unsat, judged]
+    wrong = 0
+    print("%-18s %7s %s" % ("instance", "answer", " ".join("  solve/itp(%d)" % m for m in ITP_MODES)))
+    with tempfile.TemporaryDirectory() as tmp:
+        for family, sizes, generator, extra in PLAN:
+            if generator != "gen_bv.py" or (args.only and family not in args.only):
+                continue
+            seeds = range(1, args.seeds + 1) if family in RANDOM_FAMILIES else [1]
+            for size in sizes:
+                for seed in seeds:
+                    name = "%s-%d" % (family, size) + ("" if args.seeds == 1 else "-s%d" % seed)
+                    text = subprocess.run([sys.executable, os.path.join(HERE, generator), family, str(size), str(seed)],
+                                          capture_output=True, text=True, check=True).stdout
+                    decls, a, b = itp_pair(*split_script(text))
+                    if not a:
+                        continue
+                    paths = []
+                    for with_itp in (False, True):
+                        paths.append(os.path.join(tmp, "%s_%d.smt2" % (name, with_itp)))
+                        with open(paths[-1], "w") as f:
+                            f.write(grouped(decls, a, b, "QF_BV", with_itp))
+                    cells, answer = [], "?"
+                    for mode in ITP_MODES:
+                        options = ["-o", "theory.bv.eager=false", "-o", "theory.bv.interpolation_mode=%d" % mode]
+                        options += extra_options
+                        a0, t0 = run([args.solver] + options + [paths[0]], args.timeout, args.repeat)
+                        lines, t1 = [], 0.0
+                        try:
+                            before = resource.getrusage(resource.RUSAGE_CHILDREN)
+                            p = subprocess.run([args.solver] + options + [paths[1]], capture_output=True, text=True,
+                                               timeout=args.timeout)
+                            after = resource.getrusage(resource.RUSAGE_CHILDREN)
+                            t1 = (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
+                            lines = p.stdout.strip().splitlines()
+                        except subprocess.TimeoutExpired:
+                            lines = ["timeout"]
+                        answer = a0
+                        if a0 != "unsat" or not lines or lines[0] != "unsat":
+                            cells.append("%14s" % (a0 if a0 != "unsat" else "itp " + (lines[0] if lines else "error")))
+                            continue
+                        itp = lines[1] if len(lines) > 1 else ""
+                        ok = bool(itp) and not itp.startswith("(error")
+                        if ok:
+                            # None: z3 gave no verdict within the time limit
+                            body = "\n".join(decls)
+                            ok = judge(body + "".join("(assert %s)" % f for f in a) +
+                                       "(assert (not %s))(check-sat)" % itp, args.timeout)
+                            if ok is not False:
+                                second = judge(body + "".join("(assert %s)" % f for f in b) +
+                                               "(assert %s)(check-sat)" % itp, args.timeout)
+                                ok = second if ok is True or second is False else None
+                        wrong += ok is False
+                        tot = totals.setdefault((family, mode), [0.0, 0.0, 0, 0])
+                        tot[0] += t0
+                        tot[1] += t1
+                        tot[2] += 1
+                        tot[3] += ok is True
+                        cells.append("%6.2f/%6.2f%s" % (t0, t1, "" if ok else "?" if ok is None else "!"))
+                    print("%-18s %7s %s" % (name, answer, " ".join(cells)), flush=True)
+    for (family, mode), (t0, t1, n, judged) in totals.items():
+        print("interpolation mode %d on %-9s %d unsat, %d judged correct by z3; time with interpolation / without: %.2f" %
+              (mode, family + ":", n, judged, t1 / t0 if t0 > 0 else 1.0))
+    print("wrong interpolants: %d" % wrong)
     return 1 if wrong else 0
 
 

@@ -200,9 +200,12 @@ def main():
                         pass
             if unsat == 0:
                 continue
+            # a sum below the timer's resolution gives no ratio
+            def ratio(x, y):
+                return f"{x / y:.2f}" if y >= 0.01 else "n/a"
             line = (f"{name}: {unsat} unsat problems, plain solve {t0:.2f}s, solve in groups {t2:.2f}s, "
-                    f"and the interpolant {t1:.2f}s: ratios {t1 / max(t0, 1e-9):.2f} to the plain solve, "
-                    f"{t1 / max(t2, 1e-9):.2f} to the solve in groups")
+                    f"and the interpolant {t1:.2f}s: ratios {ratio(t1, t0)} to the plain solve, "
+                    f"{ratio(t1, t2)} to the solve in groups")
             if ratios:
                 line += f"; size ours/cvc5 over {len(ratios)}: mean {sum(ratios) / len(ratios):.2f}, worst {max(ratios):.2f}"
                 all_ratios += ratios

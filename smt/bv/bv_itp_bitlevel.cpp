@@ -86,7 +86,12 @@ void split_conflict(TermManager &tm, TermClassifier *classifier, const std::vect
                     std::vector<TLit> &a_lits, std::vector<TLit> &b_lits, Logger *logger)
 {
     for (TLit l : conflict) {
-        const int32_t c = classifier->classify(tlit_atom(l), false);
+        // The side the atom was recorded on, as the Boolean level resolves
+        // on it: an atom of A's over symbols B also knows is still an A
+        // literal there, and taking it for a shared one (B) made the
+        // conflict's A part empty and the interpolant true.
+        int32_t c = classifier->classify_recorded(tlit_atom(l));
+        if (c == itp::UNKNOWN) c = classifier->classify(tlit_atom(l), false);
         if (logger) logger->section("BV") << set_level(4) << "TLIT: " << tlit_text(tm, l);
         if (TermClassifier::in_b(c)) {
             b_lits.push_back(l);

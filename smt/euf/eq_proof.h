@@ -171,19 +171,31 @@ private:
     std::vector<const Term *> lits_;
 };
 
-// The lemma of one dynamic Ackermann pair.
+// The lemma of one dynamic Ackermann pair (a, b): for applications of one
+// function the argument equalities imply a = b; for applications of one
+// predicate they imply that a implies b. A transitivity lemma also holds its
+// premises: the asserted equalities r1 and r2 that chain a to b.
 class EqDynAck : public EqProof {
 public:
     EqDynAck(const Term *a, const Term *b) : a_(a), b_(b) {}
+    EqDynAck(const Term *a, const Term *b, const Term *r1, const Term *r2) : a_(a), b_(b), r1_(r1), r2_(r2) {}
     const Term *lhs() const override { return a_; }
     const Term *rhs() const override { return b_; }
-    // The conflict of a congruence lemma (equal arguments, the applications
-    // apart) as an ordinary refutation, with one reference for the caller;
-    // null for the other lemmas (Boolean applications, transitivity).
+    // the premises of a transitivity lemma, null for the others
+    const Term *first_premise() const { return r1_; }
+    const Term *second_premise() const { return r2_; }
+    // The conflict of the lemma (its premises true, its conclusion false) as
+    // an ordinary refutation, with one reference for the caller; null when
+    // the lemma's clause does not have the form its kind gives.
     EqProof *refutation(TermManager *tm) const;
 
 private:
+    EqProof *congruence_refutation(TermManager *tm) const;
+    EqProof *predicate_refutation(TermManager *tm) const;
+    EqProof *transitivity_refutation(TermManager *tm) const;
+
     const Term *a_, *b_;
+    const Term *r1_ = nullptr, *r2_ = nullptr;
 };
 
 } // namespace drev::euf

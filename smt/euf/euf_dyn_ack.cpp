@@ -84,6 +84,7 @@ TheoryLemmaInfo EufSolverInterface::get_next_lemma(std::vector<TLit> &out)
         id = next_lemma_id_++;
         dyn_ack_counts_[key].generated = true;
         lemma_pairs_[id] = key;
+        trans_lemmas_[id] = c;
         out.push_back(make_tlit(c.r1, true));
         out.push_back(make_tlit(c.r2, true));
         const Term *e = tm_->make_equal(c.a, c.c);
@@ -112,6 +113,11 @@ TheoryLemmaInfo EufSolverInterface::get_next_lemma(std::vector<TLit> &out)
 
 proof::Proof *EufSolverInterface::get_lemma_proof(uint64_t id)
 {
+    auto chain = trans_lemmas_.find(id);
+    if (chain != trans_lemmas_.end()) {
+        const euf::Solver::Chain &c = chain->second;
+        return new euf::EqDynAck(c.a, c.c, c.r1, c.r2);
+    }
     const TermPair &pr = lemma_pairs_.at(id);
     return new euf::EqDynAck(pr.first, pr.second);
 }
@@ -122,6 +128,7 @@ void EufSolverInterface::retract_lemma(uint64_t id)
     if (it == lemma_pairs_.end()) return;
     dyn_ack_counts_.erase(it->second);
     lemma_pairs_.erase(it);
+    trans_lemmas_.erase(id);
     --active_lemmas_;
     ++lemmas_deleted_;
 }

@@ -147,8 +147,10 @@ private:
     std::unordered_map<TermPair, DynAckRecord, PairHash> dyn_ack_counts_;
     std::unordered_map<uint64_t, TermPair> lemma_pairs_;
     std::deque<TermPair> dyn_ack_queue_;
-    // transitivity lemmas (mode 2): r1 and r2 imply a = c
+    // transitivity lemmas (mode 2): r1 and r2 imply a = c; the chains of
+    // those handed out, by lemma id, for their proofs
     std::deque<euf::Solver::Chain> trans_queue_;
+    std::unordered_map<uint64_t, euf::Solver::Chain> trans_lemmas_;
     uint64_t active_lemmas_ = 0;
     std::vector<TLit> second_clause_;
     uint64_t second_clause_id_ = 0;

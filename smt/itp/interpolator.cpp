@@ -1,5 +1,6 @@
 #include "smt/itp/interpolator.h"
 
+#include <algorithm>
 #include <unordered_set>
 
 #include "smt/dpll/dpll_solver.h"
@@ -233,18 +234,103 @@ const Term *Interpolator::compute(proof::Proof *root, int32_t mode)
 // A subproof resolving on atoms of no group (interface equalities made
 // during the search): its theory lemmas are split at AB-mixed equalities and
 // the parts combined McMillan-style, whatever the mode.
+//
+// A lemma that derives an AB-mixed equality e = (= x y) is cut into two: a
+// lemma of x = t and one of y = t, t over shared symbols, while the lemmas
+// that rest on e are re-proved from both halves. A clause that holds e
+// positively thus stands for two clauses, one with each half; every node
+// carries one partial interpolant per choice of halves for the split
+// equalities it holds positively. Resolving on e itself joins the two
+// clauses with the one that holds the negated halves: first on x = t (an A
+// atom), then on y = t (a B atom).
 const Term *Interpolator::compute_ie_local(proof::Proof *root)
 {
-    struct Pair {
-        const Term *first = nullptr;
-        const Term *second = nullptr;
+    // the halves chosen (split atom, true for the B half), by term id
+    using Choice = std::vector<std::pair<const Term *, bool>>;
+    struct Variant {
+        Choice halves;
+        const Term *itp;
     };
-    std::unordered_map<const proof::Proof *, Pair> m;
+    using Value = std::vector<Variant>;
+    std::unordered_map<const proof::Proof *, Value> m;
     EqItpMap eqs(tm());
     std::vector<proof::Proof *> stack{root};
     auto release_splits = [this]() {
         for (proof::Proof *p : split_proofs_) proof::Proof::release(p);
         split_proofs_.clear();
+    };
+    auto by_id = [](const std::pair<const Term *, bool> &l, const std::pair<const Term *, bool> &r) {
+        return l.first->get_id() < r.first->get_id();
+    };
+    // the union of two choices, false when they pick different halves
+    auto join = [&](const Choice &c1, const Choice &c2, Choice &out) {
+        out.clear();
+        size_t i = 0, j = 0;
+        while (i < c1.size() || j < c2.size()) {
+            if (j == c2.size() || (i < c1.size() && by_id(c1[i], c2[j]))) {
+                out.push_back(c1[i++]);
+            } else if (i == c1.size() || by_id(c2[j], c1[i])) {
+                out.push_back(c2[j++]);
+            } else {
+                if (c1[i].second != c2[j].second) return false;
+                out.push_back(c1[i++]);
+                ++j;
+            }
+        }
+        return true;
+    };
+    // the McMillan rule of a pivot atom: a disjunction for an atom B does not see
+    auto combine = [&](const Term *pivot, const Term *i1, const Term *i2) {
+        if (pivot && classifier_->in_b_symbols(pivot)) return tm()->make_and(i1, i2);
+        if (pivot && classifier_->in_a_symbols(pivot)) return tm()->make_or(i1, i2);
+        throw error("cur_eq unknown to the classifier");
+    };
+    auto resolve = [&](const Value &v1, const Value &v2, const Term *pivot) {
+        Value out;
+        const EqItpMap::Entry *entry = pivot ? eqs.find(pivot) : nullptr;
+        auto holds = [&](const Value &v) {
+            for (const Variant &x : v)
+                for (const auto &h : x.halves)
+                    if (h.first == pivot) return true;
+            return false;
+        };
+        const bool pos1 = entry && holds(v1), pos2 = entry && holds(v2);
+        if (pos1 || pos2) {
+            if (pos1 && pos2) throw error("a split equality on both sides of a resolution");
+            const Value &pos = pos1 ? v1 : v2, &neg = pos1 ? v2 : v1;
+            const Term *ea = make_interface_equality(tm(), entry->a_side, entry->shared);
+            const Term *eb = make_interface_equality(tm(), entry->b_side, entry->shared);
+            Choice rest_a, rest_b, c1;
+            for (const Variant &va : pos) {
+                auto ha = std::find_if(va.halves.begin(), va.halves.end(),
+                                       [&](const auto &h) { return h.first == pivot; });
+                if (ha == va.halves.end() || ha->second) continue;
+                rest_a = va.halves;
+                rest_a.erase(rest_a.begin() + (ha - va.halves.begin()));
+                for (const Variant &vb : pos) {
+                    auto hb = std::find_if(vb.halves.begin(), vb.halves.end(),
+                                           [&](const auto &h) { return h.first == pivot; });
+                    if (hb == vb.halves.end() || !hb->second) continue;
+                    rest_b = vb.halves;
+                    rest_b.erase(rest_b.begin() + (hb - vb.halves.begin()));
+                    if (rest_a != rest_b) continue;
+                    for (const Variant &vn : neg) {
+                        if (!join(vn.halves, rest_a, c1)) continue;
+                        const Term *itp = combine(eb, combine(ea, vn.itp, va.itp), vb.itp);
+                        out.push_back({c1, itp});
+                    }
+                }
+            }
+            return out;
+        }
+        const Term *e = pivot;
+        // a split atom resolved against a clause that kept it whole
+        if (entry) e = make_interface_equality(tm(), entry->b_side, entry->shared);
+        Choice c;
+        for (const Variant &x1 : v1)
+            for (const Variant &x2 : v2)
+                if (join(x1.halves, x2.halves, c)) out.push_back({c, combine(e, x1.itp, x2.itp)});
+        return out;
     };
     try {
         while (!stack.empty()) {
@@ -267,43 +353,59 @@ const Term *Interpolator::compute_ie_local(proof::Proof *root)
                     }
                 if (!ready) continue;
                 stack.pop_back();
-                const Term *itp = m[ch->first()].first;
-                for (const auto &s : ch->steps()) {
-                    const Pair &pk = m[s.proof()];
-                    const Term *j = pk.first;
-                    const Term *e = dpll_->term_of_var(dpll::var(s.pivot()));
-                    if (const EqItpMap::Entry *entry = e ? eqs.find(e) : nullptr) {
-                        if (pk.second) j = tm()->make_or(pk.first, pk.second);
-                        e = make_interface_equality(tm(), entry->b_side, entry->shared);
-                    }
-                    if (e && classifier_->in_b_symbols(e))
-                        itp = tm()->make_and(itp, j);
-                    else if (e && classifier_->in_a_symbols(e))
-                        itp = tm()->make_or(itp, j);
-                    else
-                        throw error("cur_eq unknown to the classifier");
-                }
-                m[n] = Pair{itp, nullptr};
+                Value v = m[ch->first()];
+                for (const auto &s : ch->steps())
+                    v = resolve(v, m[s.proof()], dpll_->term_of_var(dpll::var(s.pivot())));
+                if (v.empty()) throw error("no interpolant for a resolution over split equalities");
+                m[n] = std::move(v);
                 continue;
             }
             auto *lemma = dynamic_cast<TheoryLemma *>(n);
             if (!lemma) throw error("Unexpected proof node in a ie-local subproof");
             stack.pop_back();
             GroupTermClassifier partition(classifier_);
-            if (lemma->clause()) partition.add_clause(lemma->clause(), true);
+            const Clause *clause = lemma->clause();
+            if (clause) partition.add_clause(clause, true);
+            // the positive atoms of the lemma split before, with their cuts
+            std::vector<std::pair<const Term *, EqItpMap::Entry>> before;
+            auto positive_atom = [&](uint32_t i) -> const Term * {
+                const dpll::Lit l = (*clause)[i];
+                return dpll::sign(l) ? nullptr : dpll_->term_of_var(dpll::var(l));
+            };
+            for (uint32_t i = 0; clause && i < clause->size(); ++i)
+                if (const Term *e = positive_atom(i))
+                    if (const EqItpMap::Entry *x = eqs.find(e)) before.push_back({e, *x});
             eqs.set_classifier(&partition);
             auto parts = theory_manager_->split_mixed_proof(&partition, lemma->proof(), &eqs);
-            Pair p;
-            if (parts.first) {
-                split_proofs_.push_back(parts.first);
-                p.first = theory_manager_->get_interpolant(&partition, parts.first);
-            }
+            if (parts.first) split_proofs_.push_back(parts.first);
+            if (parts.second) split_proofs_.push_back(parts.second);
+            Value v;
             if (parts.second) {
-                split_proofs_.push_back(parts.second);
-                p.second = theory_manager_->get_interpolant(&partition, parts.second);
+                // the atom this split cut: new in the map, or cut anew
+                const Term *key = nullptr;
+                for (uint32_t i = 0; clause && i < clause->size() && !key; ++i) {
+                    const Term *e = positive_atom(i);
+                    const EqItpMap::Entry *x = e ? eqs.find(e) : nullptr;
+                    if (!x) continue;
+                    auto old = std::find_if(before.begin(), before.end(), [&](const auto &b) { return b.first == e; });
+                    if (old == before.end() || old->second.shared != x->shared || old->second.a_side != x->a_side)
+                        key = e;
+                }
+                // cut again at the same term: the lemma's AB-mixed atom in the map
+                for (uint32_t i = 0; clause && i < clause->size() && !key; ++i) {
+                    const Term *e = positive_atom(i);
+                    if (e && eqs.find(e) && classifier_->is_mixed_atom(e)) key = e;
+                }
+                if (!key) throw error("a split lemma without its AB-mixed equality");
+                v.push_back({{{key, false}}, theory_manager_->get_interpolant(&partition, parts.first)});
+                v.push_back({{{key, true}}, theory_manager_->get_interpolant(&partition, parts.second)});
+            } else if (parts.first) {
+                v.push_back({{}, theory_manager_->get_interpolant(&partition, parts.first)});
+            } else {
+                throw error("Unexpected proof node in a ie-local subproof");
             }
             eqs.set_classifier(nullptr);
-            m[n] = p;
+            m[n] = std::move(v);
         }
     } catch (...) {
         eqs.set_classifier(nullptr);
@@ -311,7 +413,10 @@ const Term *Interpolator::compute_ie_local(proof::Proof *root)
         throw;
     }
     release_splits();
-    return m[root].first;
+    const Value &result = m[root];
+    if (result.size() != 1 || !result.front().halves.empty())
+        throw error("a split equality left in the conclusion of a ie-local subproof");
+    return result.front().itp;
 }
 
 const Term *Interpolator::clause_to_term(const Clause *c)

@@ -298,7 +298,27 @@ void Interpolator::split_comb_imp(LaCombImp *n, bool mixed, itp::EqItpMap *eq_ma
     split_entry(n) = e;
 }
 
-// The two parts of a case split on the AB-mixed equality eq = (= x y).
+// The two parts of a case split on the AB-mixed equality eq = (= x y), with
+// a the argument on the A side and b the one on the B side.
+//
+// In each case i the rebuilt A facts sum to N = g L + R >= 0 over L, the
+// linear form of a, and shared terms R, a bound on a; the B facts likewise
+// bound b. The shared term t is the bound of A's first case, -R/g. Each part
+// is a case split over its side's term against t, whose case i puts the
+// case's strict half of (= side t), as g (t - L) - delta >= 0, beside the
+// side's facts of that case: together they leave g t + R - delta.
+//
+// When both cases of A bound a by t (and so both cases of B bound b by it),
+// each residue is a contradiction on its own: A implies a = t and B implies
+// b = t. When the cases bound a by different shared terms (t from below, s
+// from above, say), neither side implies an equality with one term; then A
+// and B each imply half of t = s, and a residue that is no contradiction is
+// closed by the other side's facts of both cases, scaled so that the other
+// side's term cancels. The part is still a valid lemma over atoms that both
+// sides may see, and its interpolant is the condition under which its side's
+// term meets t: for A's part, a shared bound between t and s (false when
+// they are one term); for B's part, the share of A in t = s (true when they
+// are one term). The Boolean level combines them McMillan-style.
 std::pair<proof::Proof *, proof::Proof *> Interpolator::mixed_parts(LaNeq *root, const Term *eq,
                                                                     itp::EqItpMap *eq_map)
 {
@@ -309,18 +329,18 @@ std::pair<proof::Proof *, proof::Proof *> Interpolator::mixed_parts(LaNeq *root,
     struct Side {
         const Term *term;
         LinearCombination lin;
+        proof::Proof *proof[2];
         LinearCombination *sum[2];
         int32_t dir[2];
     };
-    Side sides[2] = {{a, {}, {e1.a_sum, e2.a_sum}, {e1.a_dir, e2.a_dir}},
-                     {b, {}, {e1.b_sum, e2.b_sum}, {e1.b_dir, e2.b_dir}}};
+    Side sides[2] = {{a, {}, {e1.a_proof, e2.a_proof}, {e1.a_sum, e2.a_sum}, {e1.a_dir, e2.a_dir}},
+                     {b, {}, {e1.b_proof, e2.b_proof}, {e1.b_sum, e2.b_sum}, {e1.b_dir, e2.b_dir}}};
     for (Side &s : sides) linearize(s.term, s.lin);
     const char *const apart = "the cases of an AB-mixed split do not meet in one term";
-    // Per side and case: the case's fact as C >= 0 = g L + R, read as a
-    // bound on the side's term by the shared -R/g.
+    // Per side and case: the case's fact as N = sigma * sum >= 0 = g L + R.
     struct Bound {
-        Number g;
-        LinearCombination rest; // R
+        Number g, sigma;
+        LinearCombination n, rest; // N and R
     };
     Bound bounds[2][2];
     for (int s = 0; s < 2; ++s) {
@@ -328,18 +348,23 @@ std::pair<proof::Proof *, proof::Proof *> Interpolator::mixed_parts(LaNeq *root,
         const int32_t u = sides[s].lin.terms.front().var;
         for (int i = 0; i < 2; ++i) {
             LinearCombination c = *sides[s].sum[i];
-            if (sides[s].dir[i] > 0) c.scale(Number(-1));
+            Number sigma(1);
+            if (sides[s].dir[i] > 0) {
+                c.scale(Number(-1));
+                sigma = -sigma;
+            }
             Number g = c.coeff_of(u) / sides[s].lin.terms.front().coeff;
             if (sides[s].dir[i] == 0 && i == 1 && g.sign() == bounds[s][0].g.sign()) {
                 // an equation may be read either way
                 c.scale(Number(-1));
+                sigma = -sigma;
                 g = -g;
             }
             if (g.is_zero()) throw error(apart);
             LinearCombination r = c;
             for (const auto &t : sides[s].lin.terms) r.add_term(t.var, -g * t.coeff);
             if (const Number *k = sides[s].lin.constant()) r.add_to_constant(-g * *k);
-            bounds[s][i] = {g, std::move(r)};
+            bounds[s][i] = {g, sigma, std::move(c), std::move(r)};
         }
         if (bounds[s][0].g.sign() == bounds[s][1].g.sign()) throw error(apart);
     }
@@ -355,48 +380,75 @@ std::pair<proof::Proof *, proof::Proof *> Interpolator::mixed_parts(LaNeq *root,
         const Term *v = mapper->term_of_var(t.var);
         if (!v || classifier->classify(v, false) != itp::AB_COMMON) throw error(apart);
     }
-    const Term *t = comb_to_term(tcomb, false);
-    // Each case's fake hypothesis is the negation of the case's bound, made
-    // strict: -(g L + R) - delta >= 0. It follows from the case's strict half
-    // of (= term t) when R's variables are those of -g t and its constant
-    // leaves the bound no tighter than t.
-    LaFakeHyp *fakes[2][2];
-    LinearCombination negated[2][2];  // checked for all four cases before any step is made
-    const Term *atoms[2] = {make_interface_equality(mgr, a, t), make_interface_equality(mgr, b, t)};
+    // an integer equality needs an integer term to cut it (a multiple of a
+    // bound, 2a >= u + w, gives none)
+    if (a->get_type() == mgr->get_int_type()) {
+        bool integral = !tcomb->constant() || tcomb->constant()->is_integer();
+        for (const auto &t : tcomb->terms) integral = integral && t.coeff.is_integer();
+        if (!integral) throw error("no integer term cuts the AB-mixed equality");
+    }
+    auto refutes = [&](const LinearCombination &c) {
+        for (const auto &t : c.terms)
+            if (t.var != delta) return false;
+        const Number c0 = c.constant() ? *c.constant() : Number(0);
+        return c0.sign() < 0 || (c0.is_zero() && c.coeff_of(delta).sign() < 0);
+    };
+    auto add_scaled = [](LinearCombination &to, const Number &k, const LinearCombination &c) {
+        for (const auto &t : c.terms) to.add_term(t.var, k * t.coeff);
+        if (const Number *q = c.constant()) to.add_to_constant(k * *q);
+    };
+    // The halves g (t - L) - delta, and whether the case needs the other
+    // side's facts; everything is checked before any step is made.
+    LinearCombination halves[2][2];
+    bool closed_alone[2][2];
     for (int s = 0; s < 2; ++s) {
         for (int i = 0; i < 2; ++i) {
             const Bound &bd = bounds[s][i];
-            LinearCombination gt = *tcomb; // R + g t must be a constant
-            gt.scale(bd.g);
-            LinearCombination diff = bd.rest;
-            for (const auto &x2 : gt.terms) diff.add_term(x2.var, x2.coeff);
-            if (const Number *k = gt.constant()) diff.add_to_constant(*k);
-            const Number dk = diff.coeff_of(delta);
-            for (const auto &x2 : diff.terms)
-                if (x2.var != delta) throw error(apart);
-            const Number c0 = diff.constant() ? *diff.constant() : Number(0);
-            if (c0.sign() > 0 || (c0.is_zero() && dk.sign() > 0)) throw error(apart);
-            LinearCombination g;
-            const LinearCombination &lin = sides[s].lin;
-            for (const auto &x2 : lin.terms) g.add_term(x2.var, -bd.g * x2.coeff);
-            if (const Number *k = lin.constant()) g.add_to_constant(-bd.g * *k);
-            for (const auto &x2 : bd.rest.terms) g.add_term(x2.var, -x2.coeff);
-            if (const Number *k = bd.rest.constant()) g.add_to_constant(-*k);
-            g.add_term(delta, Number(-1));
-            negated[s][i] = std::move(g);
+            LinearCombination &h = halves[s][i];
+            add_scaled(h, bd.g, *tcomb);
+            add_scaled(h, -bd.g, sides[s].lin);
+            h.add_term(delta, Number(-1));
+            LinearCombination residue = h;
+            add_scaled(residue, Number(1), bd.n);
+            closed_alone[s][i] = refutes(residue);
+            if (closed_alone[s][i]) continue;
+            LinearCombination total;
+            add_scaled(total, abs(bd.g).reciprocal(), residue);
+            for (const Bound &o : bounds[1 - s]) add_scaled(total, abs(o.g).reciprocal(), o.n);
+            if (!refutes(total)) throw error(apart);
         }
     }
-    for (int s = 0; s < 2; ++s)
-        for (int i = 0; i < 2; ++i) fakes[s][i] = make_fake_hyp(atoms[s], i ? 1 : -1, negated[s][i]);
-    auto part = [&](int s, proof::Proof *p1, proof::Proof *p2) {
-        retain(p1);
-        retain(p2);
-        proof::Proof *c1 = new LaComb(nullptr, fakes[s][0], nullptr, p1);
-        proof::Proof *c2 = new LaComb(nullptr, fakes[s][1], nullptr, p2);
-        return new LaNeq(fakes[s][0]->constraint_id, c1, c2);
+    const Term *t = comb_to_term(tcomb, false);
+    const Term *atoms[2] = {make_interface_equality(mgr, a, t), make_interface_equality(mgr, b, t)};
+    auto coefficient = [](const Number &k) { return k == 1 ? nullptr : new Number(k); };
+    // the coefficient that adds k times N of a case's fact (the combination
+    // rule reads facts of opposite directions as a difference by itself)
+    auto fact_coefficient = [&](int s, int i, const Number &k) {
+        return coefficient(sides[s].dir[i] == 0 ? k * bounds[s][i].sigma : k);
     };
-    proof::Proof *pa = part(0, e1.a_proof, e2.a_proof);
-    proof::Proof *pb = part(1, e1.b_proof, e2.b_proof);
+    auto part = [&](int s) {
+        proof::Proof *cases[2];
+        LaFakeHyp *fakes[2];
+        for (int i = 0; i < 2; ++i) {
+            const Bound &bd = bounds[s][i];
+            fakes[i] = make_fake_hyp(atoms[s], bd.g.sign() > 0 ? -1 : 1, halves[s][i]);
+            const Number lambda = closed_alone[s][i] ? Number(1) : abs(bd.g).reciprocal();
+            retain(sides[s].proof[i]);
+            proof::Proof *c =
+                new LaComb(coefficient(lambda), fakes[i], fact_coefficient(s, i, lambda), sides[s].proof[i]);
+            if (!closed_alone[s][i]) {
+                for (int j = 0; j < 2; ++j) {
+                    retain(sides[1 - s].proof[j]);
+                    c = new LaComb(nullptr, c, fact_coefficient(1 - s, j, abs(bounds[1 - s][j].g).reciprocal()),
+                                   sides[1 - s].proof[j]);
+                }
+            }
+            cases[i] = c;
+        }
+        return new LaNeq(fakes[0]->constraint_id, cases[0], cases[1]);
+    };
+    proof::Proof *pa = part(0);
+    proof::Proof *pb = part(1);
     eq_map->insert(eq, {a, b, t});
     classifier->add_a_formula(atoms[0]);
     classifier->add_b_formula(atoms[1]);

@@ -52,12 +52,40 @@ Split factoring(Env &e)
             {tm.make_bv_ult(tm.make_bv_number(Number(1), 4), y), tm.make_equal(p, tm.make_bv_number(Number(13), 8))}};
 }
 
+// A's atoms over symbols B knows as well: m = x * y in A, B fixes y to one
+// and denies m = x. The A atom must stay an A literal in the conflict (the
+// Boolean level resolves on it as one), or the conflict's A part is empty.
+Split shared_vocabulary(Env &e)
+{
+    TermManager &tm = e.tm;
+    const Term *x = bv(e, "x", 4), *y = bv(e, "y", 4), *m = bv(e, "m", 4);
+    return {"m = x * y against y = 1, m != x",
+            {tm.make_equal(m, tm.make_bv_mul(x, y))},
+            {tm.make_equal(y, tm.make_bv_number(Number(1), 4)), tm.make_not(tm.make_equal(m, x))}};
+}
+
+// The product against its sum of shifted partial products, cut at m.
+Split shift_and_add(Env &e)
+{
+    TermManager &tm = e.tm;
+    const unsigned w = 3;
+    const Term *x = bv(e, "x", w), *y = bv(e, "y", w), *m = bv(e, "m", w);
+    const Term *zero = tm.make_bv_number(Number(0), w), *sum = zero;
+    for (unsigned i = 0; i < w; ++i) {
+        const Term *bit = tm.make_equal(tm.make_bv_extract(i, i, y), tm.make_bv_number(Number(1), 1));
+        const Term *shifted = tm.make_bv_lshl(x, tm.make_bv_number(Number(long(i)), w));
+        sum = tm.make_bv_add(sum, tm.make_term_ite(bit, shifted, zero));
+    }
+    return {"m = x * y against shift and add", {tm.make_equal(m, tm.make_bv_mul(x, y))},
+            {tm.make_not(tm.make_equal(m, sum))}};
+}
+
 TEST(BvInterpolation, LazySolverInEveryMode)
 {
     if (!drev::test::have_z3()) GTEST_SKIP() << "z3 not installed";
     std::vector<std::function<Split(Env &)>> makers = {
         [](Env &e) { return word_counter(e, 4, 5, 2, 9); }, [](Env &e) { return word_counter(e, 5, 6, 3, 2); },
-        [](Env &e) { return adder(e); }, [](Env &e) { return factoring(e); }};
+        [](Env &e) { return adder(e); }, [](Env &e) { return factoring(e); }, shared_vocabulary, shift_and_add};
     for (const char *mode : {"0", "1", "2", "3", "4"})
         for (const auto &make : makers) {
             Env e({{"interpolation", "true"}, {"theory.bv.eager", "false"}, {"theory.bv.interpolation_mode", mode}});
@@ -66,6 +94,7 @@ TEST(BvInterpolation, LazySolverInEveryMode)
             auto [r, ga, gb] = solve_split(*e.env, e.tm, s);
             ASSERT_EQ(r, 0);
             check_interpolant(e.tm, s, e.env->get_interpolant({ga}));
+            check_interpolant(e.tm, Split{s.name + " swapped", s.b, s.a}, e.env->get_interpolant({gb}));
         }
 }
 

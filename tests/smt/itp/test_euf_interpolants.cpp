@@ -407,3 +407,55 @@ TEST(EufInterpolants, RandomProblemsWithDynamicAckermannLemmas)
     }
     EXPECT_GE(unsat, 5);
 }
+
+namespace {
+
+// Diamonds x0 .. xn as above, with a predicate instead of the final
+// disequality: A holds p(x0) and the first k diamonds, B the rest and not
+// p(xn). Every conflict ends in a congruence of p, so the search learns the
+// predicate lemmas of the expansion, and with all congruences the
+// transitivity lemmas of the diamonds' two-step paths.
+Split predicate_diamonds(Uf &e, int n, int k)
+{
+    Split s = diamonds(e, n, k);
+    s.name = "predicate diamonds n=" + std::to_string(n) + " k=" + std::to_string(k);
+    s.b.pop_back();
+    s.a.push_back(e.pred("p", e.c("x0")));
+    s.b.push_back(e.tm.make_not(e.pred("p", e.c("x" + std::to_string(n)))));
+    return s;
+}
+
+} // namespace
+
+// Problems whose refutations rest on lemmas of the expansion (predicate
+// congruences, transitivity of two asserted equalities) in both modes of
+// the expansion and all interpolation systems, with integers through the
+// functions too; z3 judges every interpolant.
+TEST(EufInterpolants, DynamicAckermannPredicateAndTransitivityLemmas)
+{
+    if (!drev::test::have_z3()) GTEST_SKIP() << "z3 not installed";
+    for (const char *dyn : {"1", "2"})
+        for (const char *mode : {"0", "1", "2"}) {
+            std::vector<std::function<Split(Uf &)>> makers = {
+                [](Uf &e) { return predicate_diamonds(e, 5, 2); },
+                [](Uf &e) { return predicate_diamonds(e, 7, 6); },
+                [](Uf &e) { return diamonds(e, 6, 3); },
+                [](Uf &e) { return chains(e, 6, 3); },
+            };
+            for (auto &make : makers) {
+                Uf e({{"interpolation", "true"}, {"dpll.interpolation_mode", mode}, {"theory.euf.dyn_ack", dyn},
+                      {"theory.euf.dyn_ack_threshold", "1"}});
+                Split s = make(e);
+                s.name += std::string(", dyn_ack ") + dyn + ", mode " + mode;
+                EXPECT_NE(interpolate(e, s), nullptr) << s.name;
+            }
+            for (int n : {3, 5}) {
+                UfArith e({{"interpolation", "true"}, {"dpll.interpolation_mode", mode}, {"theory.euf.dyn_ack", dyn},
+                           {"theory.euf.dyn_ack_threshold", "1"}},
+                          true);
+                Split s = arith_chains(e, n, 1);
+                s.name += std::string(", dyn_ack ") + dyn + ", mode " + mode;
+                EXPECT_NE(interpolate_arith(e, s), nullptr) << s.name;
+            }
+        }
+}

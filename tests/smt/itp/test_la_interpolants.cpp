@@ -292,27 +292,89 @@ TEST(LaInterpolants, MixedWithUninterpretedFunctions)
                 SCOPED_TRACE(ints ? "QF_UFLIA" : "QF_UFLRA");
                 EXPECT_EQ(run(m, ints, mode), "unsat");
             }
-    // A and B together imply a = b, but in the two cases of the split A
-    // bounds a by different shared terms (u from below, v from above): no one
-    // term cuts the equality, and the split is refused rather than made
-    // unsound.
-    const Maker apart = [&](Arith &ar) {
-        const Term *a = ar.var("a"), *b = ar.var("b"), *u = ar.var("u"), *v = ar.var("v");
-        const drev::Symbol *f = fun(ar, "f");
-        return Problem{"u <= a <= v, u <= b <= v, v <= u, f(a) != f(b)",
-                       {ar.leq(u, a), ar.leq(a, v), ar.eq(app(ar, f, a), ar.var("c"))},
-                       {ar.leq(u, b), ar.leq(b, v), ar.leq(v, u), ar.tm.make_not(ar.eq(app(ar, f, b), ar.var("c")))}};
+}
+
+// A and B together imply a = b, but A bounds a by different shared terms in
+// the two cases of the split (from below by one, from above by another), so
+// that neither side implies an equality with one shared term; B supplies the
+// missing half. The conflicts reach the functions through the equality.
+TEST(LaInterpolants, MixedSplitsOverDifferentSharedTerms)
+{
+    if (!drev::test::have_z3()) GTEST_SKIP() << "z3 not installed";
+    using Maker = std::function<Problem(Arith &)>;
+    auto app = [](Arith &ar, const std::string &n, const Term *x) {
+        const drev::Type *r = ar.ints ? ar.tm.get_int_type() : ar.tm.get_real_type();
+        TermManager::TermVector args{x};
+        return ar.tm.make_uninterpreted_function(ar.tm.make_symbol(n, ar.tm.make_function_type({r}, r)), args);
     };
-    std::string error;
-    EXPECT_EQ(run(apart, false, 0, &error), "unsat");
-    EXPECT_EQ(error, "the cases of an AB-mixed split do not meet in one term");
+    const std::vector<Maker> makers = {
+        [&](Arith &ar) {
+            const Term *a = ar.var("a"), *b = ar.var("b"), *u = ar.var("u"), *v = ar.var("v"), *c = ar.var("c");
+            return Problem{"u <= a <= v, u <= b <= v, v <= u, f(a) != f(b)",
+                           {ar.leq(u, a), ar.leq(a, v), ar.eq(app(ar, "f", a), c)},
+                           {ar.leq(u, b), ar.leq(b, v), ar.leq(v, u), ar.tm.make_not(ar.eq(app(ar, "f", b), c))}};
+        },
+        [&](Arith &ar) {
+            const Term *a = ar.var("a"), *b = ar.var("b"), *u = ar.var("u"), *v = ar.var("v"), *c = ar.var("c");
+            return Problem{"u <= a <= v, v <= b <= u, f(a) = c, f(b) != c",
+                           {ar.leq(u, a), ar.leq(a, v), ar.eq(app(ar, "f", a), c)},
+                           {ar.leq(v, b), ar.leq(b, u), ar.tm.make_not(ar.eq(app(ar, "f", b), c))}};
+        },
+        [&](Arith &ar) {
+            const Term *a = ar.var("a"), *b = ar.var("b"), *u = ar.var("u"), *v = ar.var("v"), *c = ar.var("c");
+            return Problem{"u + 1 <= a <= v - 1, v - 1 <= b <= u + 1, f(a) != c, f(b) = c",
+                           {ar.leq(ar.lin({{1, u}}, 1), a), ar.leq(a, ar.lin({{1, v}}, -1)),
+                            ar.tm.make_not(ar.eq(app(ar, "f", a), c))},
+                           {ar.leq(ar.lin({{1, v}}, -1), b), ar.leq(b, ar.lin({{1, u}}, 1)),
+                            ar.eq(app(ar, "f", b), c)}};
+        },
+        [&](Arith &ar) {
+            // the bounds of a through sums of shared terms
+            const Term *a = ar.var("a"), *b = ar.var("b"), *u = ar.var("u"), *v = ar.var("v"), *w = ar.var("w");
+            const Term *c = ar.var("c");
+            return Problem{"u + w <= a <= v + 2w, u + w <= b <= v + 2w, v + w <= u, g(a) = c < g(b)",
+                           {ar.leq(ar.lin({{1, u}, {1, w}}, 0), a), ar.leq(a, ar.lin({{1, v}, {2, w}}, 0)),
+                            ar.eq(app(ar, "g", a), c)},
+                           {ar.leq(ar.lin({{1, u}, {1, w}}, 0), b), ar.leq(b, ar.lin({{1, v}, {2, w}}, 0)),
+                            ar.leq(ar.lin({{1, v}, {1, w}}, 0), u), ar.lt(c, app(ar, "g", b))}};
+        },
+        [&](Arith &ar) {
+            // strict bounds of B on the shared terms, the ranges of a and b
+            // meeting in one point only through them
+            const Term *a = ar.var("a"), *b = ar.var("b"), *u = ar.var("u"), *v = ar.var("v"), *c = ar.var("c");
+            return Problem{"u <= a <= v, u <= b <= v, v - u <= 0 by way of B's w",
+                           {ar.leq(u, a), ar.leq(a, v), ar.eq(app(ar, "f", a), c)},
+                           {ar.leq(u, b), ar.leq(b, v), ar.leq(v, ar.var("w")), ar.leq(ar.var("w"), u),
+                            ar.tm.make_not(ar.eq(app(ar, "f", b), c))}};
+        },
+    };
+    for (bool ints : {false, true})
+        for (int mode = 0; mode < 3; ++mode)
+            for (const Maker &m : makers) {
+                SCOPED_TRACE(ints ? "QF_UFLIA" : "QF_UFLRA");
+                EXPECT_EQ(run(m, ints, mode), "unsat");
+            }
+    // halves of a's double: over the reals the cut term is (u + w)/2; over
+    // the integers no linear term cuts the equality, which is said
+    const Maker halves = [&](Arith &ar) {
+        const Term *a = ar.var("a"), *b = ar.var("b"), *u = ar.var("u"), *w = ar.var("w"), *c = ar.var("c");
+        const Term *s = ar.lin({{1, u}, {1, w}}, 0);
+        return Problem{"2a = u + w = 2b, g(a) = c < g(b)",
+                       {ar.leq(s, ar.lin({{2, a}}, 0)), ar.leq(ar.lin({{2, a}}, 0), s), ar.eq(app(ar, "g", a), c)},
+                       {ar.leq(s, ar.lin({{2, b}}, 0)), ar.leq(ar.lin({{2, b}}, 0), s), ar.lt(c, app(ar, "g", b))}};
+    };
+    for (int mode = 0; mode < 3; ++mode) {
+        EXPECT_EQ(run(halves, false, mode), "unsat");
+        std::string error;
+        EXPECT_EQ(run(halves, true, mode, &error), "unsat");
+        EXPECT_EQ(error, "no integer term cuts the AB-mixed equality");
+    }
 }
 
 // Random clauses over arithmetic and a shared function: A relates its a's,
 // the shared t's and f of them, B its b's likewise, so that conflicts pass
 // through equalities between an a and a b. Every interpolant given is
-// judged; a split that no shared term cuts may be refused, never answered
-// wrongly.
+// judged.
 TEST(LaInterpolants, RandomMixedWithUninterpretedFunctions)
 {
     if (!drev::test::have_z3()) GTEST_SKIP() << "z3 not installed";
@@ -349,12 +411,8 @@ TEST(LaInterpolants, RandomMixedWithUninterpretedFunctions)
             return p;
         };
         for (int mode = 0; mode < 3; ++mode) {
-            std::string error;
-            if (run(make, false, mode, &error) != "unsat") break;
-            if (error.empty())
-                ++judged;
-            else
-                EXPECT_EQ(error, "the cases of an AB-mixed split do not meet in one term") << seed;
+            if (run(make, false, mode) != "unsat") break;
+            ++judged;
         }
     }
     EXPECT_GE(judged, 20) << "too few interpolants judged";

@@ -348,6 +348,81 @@ TEST_F(LaItpRules, DynamicAckermannLemmaAsACongruence)
     EXPECT_EQ(drev::euf::EqDynAck(fs, sv).refutation(&tm), nullptr);
 }
 
+// The other lemmas of the expansion, read with their premises: a predicate
+// lemma (= s t) -> (p(s) -> p(t)) in both orientations, and transitivity
+// lemmas r1, r2 -> (= a c), also between applications of one function
+// (which a congruence would misread, needing arguments the lemma does not
+// have) and between numerals. For every placement of the conflict's
+// literals on the two sides, z3 judges the interpolant.
+TEST_F(LaItpRules, DynamicAckermannPredicateAndTransitivityLemmas)
+{
+    const Term *sv = var("s", 3), *t = var("t", 3), *x = var("x", 3), *y = var("y", 3), *z = var("z", 3);
+    const drev::Type *r = tm.get_real_type();
+    const drev::Symbol *p = tm.make_symbol("p", tm.make_function_type({r}, tm.get_bool_type()));
+    const drev::Symbol *f = tm.make_symbol("f", tm.make_function_type({r}, r));
+    auto app = [&](const drev::Symbol *s, const Term *a) {
+        TermManager::TermVector args{a};
+        return tm.make_uninterpreted_function(s, args);
+    };
+    const Term *ps = app(p, sv), *pt = app(p, t), *fx = app(f, x), *fy = app(f, y);
+    const Term *low = ps->get_id() < pt->get_id() ? ps : pt, *high = low == ps ? pt : ps;
+    const Term *args = tm.make_equal(low->get_arg(0), high->get_arg(0));
+    const Term *one = tm.make_number(Number(1)), *two = tm.make_number(Number(2));
+    struct Case {
+        const char *name;
+        const Term *a, *b, *r1, *r2;        // the lemma's pair, its premises
+        std::vector<const Term *> conflict; // the literals the lemma refutes
+    };
+    std::vector<Case> cases = {
+        {"predicate, low to high", low, high, nullptr, nullptr, {args, low, tm.make_not(high)}},
+        {"predicate, high to low", high, low, nullptr, nullptr, {args, high, tm.make_not(low)}},
+        {"transitivity", x, z, tm.make_equal(x, y), tm.make_equal(y, z),
+         {tm.make_equal(x, y), tm.make_equal(y, z), tm.make_not(tm.make_equal(x, z))}},
+        {"transitivity, premises reversed", x, z, tm.make_equal(z, y), tm.make_equal(y, x),
+         {tm.make_equal(z, y), tm.make_equal(y, x), tm.make_not(tm.make_equal(x, z))}},
+        {"transitivity between applications", fx, fy, tm.make_equal(fx, z), tm.make_equal(z, fy),
+         {tm.make_equal(fx, z), tm.make_equal(z, fy), tm.make_not(tm.make_equal(fx, fy))}},
+        {"transitivity between numerals", one, two, tm.make_equal(one, z), tm.make_equal(z, two),
+         {tm.make_equal(one, z), tm.make_equal(z, two)}},
+    };
+    // the numerals' equality is a literal of the lemma unless it is false
+    if (const Term *e = tm.make_equal(one, two); e != tm.get_false_term()) cases.back().conflict.push_back(tm.make_not(e));
+    drev::euf::Solver egraph(&tm);
+    drev::euf::Interpolator itp(&tm, &egraph);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const drev::euf::EqDynAck lemma = c.r1 ? drev::euf::EqDynAck(c.a, c.b, c.r1, c.r2) : drev::euf::EqDynAck(c.a, c.b);
+        const size_t n = c.conflict.size();
+        for (unsigned sides = 0; sides < (1u << n); ++sides) {
+            classifier.recorded.clear();
+            std::vector<const Term *> a, b;
+            for (size_t i = 0; i < n; ++i) {
+                const Term *lit = c.conflict[i];
+                const Term *atom = tm.symbol_tag(lit->get_symbol()) == drev::SymbolTag::NOT ? lit->get_arg(0) : lit;
+                const bool in_b = sides >> i & 1;
+                classifier.recorded[atom] = in_b ? 2 : 1;
+                (in_b ? b : a).push_back(lit);
+            }
+            drev::euf::EqProof *proof = lemma.refutation(&tm);
+            ASSERT_NE(proof, nullptr);
+            const Term *i = nullptr;
+            try {
+                i = itp.get_interpolant(&classifier, proof);
+            } catch (const std::exception &x) {
+                ADD_FAILURE() << sides << ": " << x.what();
+            }
+            drev::proof::Proof::release(proof);
+            if (!i || !drev::test::have_z3()) continue;
+            a.push_back(tm.make_not(i));
+            b.push_back(i);
+            EXPECT_EQ(itp_test::z3_verdict(&tm, a), "unsat") << sides << ": A does not imply " << tm.term_to_string(i);
+            EXPECT_EQ(itp_test::z3_verdict(&tm, b), "unsat") << sides << ": consistent with B: " << tm.term_to_string(i);
+        }
+    }
+    // premises that do not chain the two ends have no reading
+    EXPECT_EQ(drev::euf::EqDynAck(x, z, tm.make_equal(x, y), tm.make_equal(sv, z)).refutation(&tm), nullptr);
+}
+
 TEST_F(LaItpRules, MapperOwnIds)
 {
     const Term *x = var("x", 3);

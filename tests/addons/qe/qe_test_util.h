@@ -21,6 +21,9 @@
 #include "addons/qe/qe_nodes.h"
 #include "core/compile/symb_table/SymbTable.h"
 #include "core/compile/symb_table/SymbType.h"
+#include "core/enc/base/BaseEnc.h"
+#include "core/enc/bdd/BddEnc.h"
+#include "core/enc/enc.h"
 #include "core/node/NodePkg.h"
 #include "core/node/node_env.h"
 #include "core/node/printers/printers.h"
@@ -53,6 +56,16 @@ class QeTest : public AddonsEnvTest {
     node_ptr tree = nullptr;
     ASSERT_EQ(Qe_parse_problem_string(env, (vars + "\nABSTRACT TRUE;").c_str(), &tree), 0) << err.take();
     Qe_declare_problem_variables(env, tree);
+  }
+  /* The Boolean and BDD encodings of the environment, with the problems'
+     layer committed to both; undone by Enc_quit_encodings. */
+  BddEnc* encode_problem_layer() {
+    Enc_init_bool_encoding(env);
+    Enc_init_bdd_encoding(env, nullptr);
+    BaseEnc_commit_layer(static_cast<BaseEnc*>(VamorEnv_get_value(env, ENV_BOOL_ENCODER)), QE_LAYER_NAME);
+    auto* bdd_enc = static_cast<BddEnc*>(VamorEnv_get_value(env, ENV_BDD_ENCODER));
+    BaseEnc_commit_layer(reinterpret_cast<BaseEnc*>(bdd_enc), QE_LAYER_NAME);
+    return bdd_enc;
   }
   /* The problem of a file, read again after its elimination declared its
      variables. */

@@ -22,7 +22,8 @@ J backjumping); "structural" with the letters of its options after a colon
 that keep only Boolean variables (allsmt, hybrid, structural with the hybrid
 core or allsmt) run on "guarded" only. z3 runs (apply qe) on the same problem. Each run
 has a time limit. Printed: CPU time in ms and result size (atom occurrences)
-of each, and whether z3 proves our result equivalent to the projection; then,
+of each, and whether z3 proves our result equivalent to the projection ("ok"),
+finds them different ("WRONG") or gives no answer in time ("?"); then,
 per engine, the geometric means of the ratios to z3 of time and of size over
 the problems both finished (a ratio below 1: smaller or faster than z3).
 
@@ -137,8 +138,10 @@ def main():
                             continue
                         out = dict(line.split(" ", 1) for line in p.stdout.splitlines() if " " in line)
                         check = decls + "(assert (not (= %s %s)))\n(check-sat)\n" % (out["result"], projection)
-                        z, _ = run(["z3", "-in", "-T:%d" % int(args.timeout)], args.timeout + 5, check)
-                        ok = "ok" if z is not None and z.stdout.strip() == "unsat" else "WRONG"
+                        judge, _ = run(["z3", "-in", "-T:%d" % int(args.timeout)], args.timeout + 5, check)
+                        # sat: a wrong result; no answer in time: not judged
+                        answer = judge.stdout.strip() if judge is not None else ""
+                        ok = "ok" if answer == "unsat" else "WRONG" if answer == "sat" else "?"
                         cells.append("%s/%s/%s" % (out["time_ms"], out["size"], ok))
                         if z_ms is not None and ok == "ok":
                             # a millisecond at least on both sides, an atom at least

@@ -121,7 +121,8 @@ StructuralAbstraction::StructuralAbstraction(BddEnc* enc_bdd, std::vector<std::s
     node_ptr v = normalize_predicates(NodeList_elem_at(names_read, it));
     if (std::find(sampling_vars.begin(), sampling_vars.end(), v) == sampling_vars.end()) sampling_vars.push_back(v);
   }
-  if (pivot_values == nullptr) return;
+  // a pivot name that lists several variables names none: it takes no value
+  if (pivot_values == nullptr || !SymbTable_is_symbol_var(st, pivot)) return;
   // one equality per listed value; an empty piece ("1,,2" or a trailing
   // comma) names no value and is passed over
   const std::string text = pivot_values;

@@ -183,6 +183,13 @@ TEST_F(StructuralPivotTest, PivotNamesAndValuesAreRead) {
   make("n\nn", nullptr, "A", false);
   EXPECT_EQ(engine->sampling_vars.size(), 1u);
   EXPECT_TRUE(engine->pivot_eqs.empty());
+  // a name listing two variables is no variable: no values for it, and the
+  // sampling still splits on both
+  make("n\nm", "1,2", "", true, true);
+  EXPECT_EQ(engine->sampling_vars.size(), 2u);
+  EXPECT_TRUE(engine->pivot_eqs.empty());
+  node_ptr f = formula(kProblems[3]);
+  expect_projection(eliminate(f), f, "sampling n and m with values");
   make(nullptr, "1,2", "A", false);
   EXPECT_EQ(engine->pivot, nullptr);
   EXPECT_TRUE(engine->sampling_vars.empty());

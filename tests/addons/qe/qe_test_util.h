@@ -148,6 +148,22 @@ class QeTest : public AddonsEnvTest {
         return v < 0 ? "(- " + std::to_string(-v) + ")" : std::to_string(v);
       }
       case NUMBER_REAL: return node_env_atom_text(n);
+      case NUMBER_EXP: {
+        // m.fEx as the fraction (mf * 10^x) / 10^|f|
+        const std::string t = node_env_atom_text(n);
+        const size_t e = t.find_first_of("eE"), dot = t.find('.');
+        std::string digits = t.substr(0, e);
+        int scale = 0;
+        if (dot != std::string::npos) {
+          scale = static_cast<int>(e - dot - 1);
+          digits.erase(dot, 1);
+        }
+        scale -= std::stoi(t.substr(e + 1));
+        std::string num = digits, den = "1";
+        if (scale < 0) num += std::string(-scale, '0');
+        else den += std::string(scale, '0');
+        return "(/ " + num + ".0 " + den + ".0)";
+      }
       case NUMBER_FRAC: {
         std::string t = node_env_atom_text(n);  // f'p/q
         const size_t slash = t.find('/');
@@ -165,6 +181,8 @@ class QeTest : public AddonsEnvTest {
           if (node_get_type(e) == UNION) {
             elems(car(e));
             elems(cdr(e));
+          } else if (node_get_type(e) == TWODOTS) {
+            alts += " (and (<= " + smt(car(e)) + " " + smt(car(n)) + ") (<= " + smt(car(n)) + " " + smt(cdr(e)) + "))";
           } else {
             alts += " (= " + smt(car(n)) + " " + smt(e) + ")";
           }
@@ -189,6 +207,8 @@ class QeTest : public AddonsEnvTest {
       case TIMES: return bin("*");
       case DIVIDE: return bin("/");
       case UMINUS: return "(- " + smt(car(n)) + ")";
+      case MOD: return bin("mod");
+      case FLOOR: return "(to_int " + smt(car(n)) + ")";
       case IFTHENELSE: case CASE: {
         if (node_get_type(cdr(n)) == FAILURE) return smt(cdr(car(n)));
         return "(ite " + smt(car(car(n))) + " " + smt(cdr(car(n))) + " " + smt(cdr(n)) + ")";

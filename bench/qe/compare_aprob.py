@@ -25,7 +25,9 @@ has a time limit. Printed: CPU time in ms and result size (atom occurrences)
 of each, and whether z3 proves our result equivalent to the projection ("ok"),
 finds them different ("WRONG") or gives no answer in time ("?"); then,
 per engine, the geometric means of the ratios to z3 of time and of size over
-the problems both finished (a ratio below 1: smaller or faster than z3).
+the problems both finished (a ratio below 1: smaller or faster than z3; z3's
+start-up is taken off its times, a time counts as one millisecond at least
+and a size as one atom at least).
 
 usage: compare_aprob.py BENCH_QE_APROB [--timeout S] [--sizes n:m,...] [--seeds K] [--engines e,e,...]
                        [--shapes conj,guarded,pairs]
@@ -108,6 +110,9 @@ def main():
     args = ap.parse_args()
     engines = args.engines.split(",")
     ratios = {e: [] for e in engines}
+    # z3 is timed from outside: its start-up (the fastest of a few empty
+    # runs) is taken off, our times being those of the elimination alone
+    startup = min(run(["z3", "-in"], args.timeout, "(check-sat)\n")[1] for _ in range(5))
     print("%-8s %6s %4s | %s | %-14s" % ("shape", "n:m", "seed", " ".join("%-18s" % e for e in engines), "z3 qe ms/size"))
     print("(cells: CPU ms / result atoms / z3's check)")
     with tempfile.TemporaryDirectory(prefix="qe_aprob_bench") as tmp:
@@ -122,7 +127,7 @@ def main():
                     cells = []
                     script = decls + "(assert %s)\n(apply qe)\n" % projection
                     z, t = run(["z3", "-in"], args.timeout, script)
-                    z_ms, z_size = (None, None) if z is None else (1000 * t, atoms_of_z3(z.stdout))
+                    z_ms, z_size = (None, None) if z is None else (1000 * max(t - startup, 0.0), atoms_of_z3(z.stdout))
                     for sub in engines:
                         booleans_only = sub == "2" or sub.startswith("hybrid") or (
                             sub.startswith("structural") and "E" not in sub.split(":", 1)[-1])
@@ -150,7 +155,8 @@ def main():
                     zc = "timeout" if z is None else "%d/%d" % (z_ms, z_size)
                     print("%-8s %6s %4d | %s | %-14s" % (shape, size, seed, " ".join("%-18s" % c for c in cells), zc))
                     sys.stdout.flush()
-    print("\nratios to z3's qe (geometric means over the problems both finished):")
+    print("\nz3 start-up taken off its times: %d ms" % (1000 * startup))
+    print("ratios to z3's qe (geometric means over the problems both finished and judged ok):")
     print("%-18s %8s %10s %10s" % ("engine", "problems", "time", "size"))
     for e in engines:
         rs = ratios[e]

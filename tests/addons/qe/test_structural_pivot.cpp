@@ -87,7 +87,9 @@ TEST_F(StructuralPivotTest, PivotEliminationIsTheProjection) {
         // the cluster holding the pivot went through the pivot loop: the
         // listed values first, then at least one model (or none left)
         EXPECT_EQ(count(shown, "pivot var "), 1) << what << shown;
-        const int listed = values == nullptr ? 0 : 1 + count(values, ",");
+        // (without listed values the first assignment is a model: every
+        // problem here is satisfiable)
+        const int listed = values == nullptr ? 1 : 1 + count(values, ",");
         EXPECT_GE(count(shown, "pivot assignment "), listed) << what << shown;
         if (values != nullptr) {
           const std::string first = std::string(values).substr(0, std::string(values).find(','));

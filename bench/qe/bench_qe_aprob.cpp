@@ -82,6 +82,13 @@ std::string smt(node_ptr n, long& atoms) {
       const std::string e = cmp("=");
       return "(not " + e + ")";
     }
+    case CASE: case IFTHENELSE: {
+      // results turned back from BDDs: chains of cases ending in TRUE
+      if (node_get_type(cdr(n)) == FAILURE) return smt(cdr(car(n)), atoms);
+      const std::string c = smt(car(car(n)), atoms);
+      const std::string t = smt(cdr(car(n)), atoms);
+      return "(ite " + c + " " + t + " " + smt(cdr(n), atoms) + ")";
+    }
     default:
       std::cerr << "no SMT-LIB text for " << printed(n) << "\n";
       std::exit(3);

@@ -250,9 +250,10 @@ bool Abstraction_is_constant_type(int node_type) { return is_constant(node_type)
 
 // ------------------------------------------------------------ timed expressions
 
-node_ptr Abstraction_expr_time_to_leaves(VamorEnv* env, node_ptr expr) {
+namespace {
+
+node_ptr time_to_leaves(VamorEnv* env, SymbTable* st, node_ptr expr) {
   if (expr == nullptr) return nullptr;
-  SymbTable* st = SymbTable_from_env(env);
   ExprMgr_ptr em = exprs(env);
   NodeMgr_ptr nm = nodes(env);
   constexpr int kNone = -1;
@@ -282,6 +283,16 @@ node_ptr Abstraction_expr_time_to_leaves(VamorEnv* env, node_ptr expr) {
     return res;
   };
   return walk(expr, kNone);
+}
+
+}  // namespace
+
+node_ptr Abstraction_expr_time_to_leaves(VamorEnv* env, node_ptr expr) {
+  return time_to_leaves(env, SymbTable_from_env(env), expr);
+}
+
+node_ptr abstraction_push_time_down(SymbTable* st, node_ptr expr) {
+  return time_to_leaves(SymbTable_get_environment(st), st, expr);
 }
 
 namespace {

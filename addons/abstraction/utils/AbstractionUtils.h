@@ -59,6 +59,8 @@ BddFsm* Abstraction_bddfsm_from_init_trans(VamorEnv* env, bdd_handle init, bdd_h
 /* The time annotations of `expr` pushed down to its variables: next(x & y)
    becomes ATTIME(x, 1) & ATTIME(y, 1). */
 node_ptr Abstraction_expr_time_to_leaves(VamorEnv* env, node_ptr expr);
+/* The same over the variables and constants of `st`. */
+node_ptr abstraction_push_time_down(SymbTable* st, node_ptr expr);
 /* A timed expression over two consecutive steps t and t + 1 as
    ATTIME(e, t), e speaking of step t + 1 by next; untimed expressions are
    returned as they are. Steps further apart are an internal error. */

@@ -5,6 +5,7 @@
 // make all processes end at the same local time.
 #include <vector>
 
+#include "addons/abstraction/utils/AbstractionUtils.h"
 #include "addons/drevlin/enc/DrevEnc.h"
 #include "addons/korlix/network/KorlixNetwork.h"
 #include "addons/korlix/scenario/KorlixLocalBounds.h"
@@ -30,6 +31,7 @@
 #include "core/utils/VamorEnv.h"
 #include "core/utils/utils.h"
 #include "core/wff/ExprMgr.h"
+#include "core/wff/ExprTime.h"
 #include "addons/korlix/scenario/korlixScenarioUtils.h"
 
 namespace {
@@ -40,8 +42,14 @@ VamorEnv* env_of(KorlixScenarioBMC* self) { return reinterpret_cast<KorlixNetwor
 
 KorlixDiscreteProcess* discrete(KorlixNetworkProcess* p) { return static_cast<KorlixDiscreteProcess*>(p); }
 
-/* The next-state form of an expression: its variables one step ahead. */
-node_ptr next_form(VamorEnv* env, node_ptr e) { return ExprMgr_next(exprs(env), e, symbols(env)); }
+/* The next-state form of an expression: timed at 1 with the time pushed
+   down to its variables, then untimed again relative to 0, so that each
+   variable is one step ahead (its own next() ones two). */
+node_ptr next_form(VamorEnv* env, node_ptr e) {
+  SymbTable* st = symbols(env);
+  node_ptr timed = abstraction_push_time_down(st, ExprMgr_attime(exprs(env), e, 1, st));
+  return ExprMgr_timed_to_untimed(exprs(env), st, timed, 0);
+}
 
 /* An expression of the process's local invariants, or null when the
    process has none (no -i) or the entry is empty. */

@@ -61,6 +61,15 @@ node_ptr normal_input_predicate(Walk& w, int op, node_ptr a, node_ptr b, bool in
 
 node_ptr atom(Walk& w, node_ptr p) { return w.atom(p, w.data); }
 
+/* x equal to one element of a set: a range a..b is a <= x & x <= b (an
+   equality with the range itself would hold for no value). */
+node_ptr member(Walk& w, node_ptr x, node_ptr element, bool in_next) {
+  if (element != nullptr && node_get_type(element) == TWODOTS)
+    return ExprMgr_and(w.dst_exprs, atom(w, normal_input_predicate(w, LE, car(element), x, in_next)),
+                       atom(w, normal_input_predicate(w, LE, x, cdr(element), in_next)));
+  return atom(w, normal_input_predicate(w, EQUAL, x, element, in_next));
+}
+
 node_ptr predicate(Walk& w, node_ptr e, bool in_next) {
   switch (node_get_type(e)) {
     case ARRAY: case ATOM: case DOT: case BIT:
@@ -77,11 +86,11 @@ node_ptr predicate(Walk& w, node_ptr e, bool in_next) {
             work.push_back(car(u));
             continue;
           }
-          result = ExprMgr_or(w.dst_exprs, result, atom(w, normal_input_predicate(w, EQUAL, car(e), u, in_next)));
+          result = ExprMgr_or(w.dst_exprs, result, member(w, car(e), u, in_next));
         }
         return result;
       }
-      return atom(w, normal_input_predicate(w, EQUAL, car(e), cdr(e), in_next));
+      return member(w, car(e), cdr(e), in_next);
     }
     case FALSE: return ExprMgr_false(w.dst_exprs);
     case TRUE: return ExprMgr_true(w.dst_exprs);

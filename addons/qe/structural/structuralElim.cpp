@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "addons/drevlin/enc/DrevEnc.h"
+#include "addons/drevlin/models/drevModels.h"
 #include "addons/qe/drev/drev.h"
 #include "addons/qe/drev/drevExistElim.h"
 #include "addons/qe/hybrid/hybrid.h"
@@ -19,12 +20,16 @@
 #include "core/compile/symb_table/SymbTable.h"
 #include "core/enc/base/BaseEnc.h"
 #include "core/enc/bdd/BddEnc.h"
+#include "core/node/NodeList.h"
 #include "core/node/NodePkg.h"
+#include "core/node/node_env.h"
 #include "core/node/printers/printers.h"
 #include "core/opt/OptsHandler.h"
+#include "core/parser/ord/ParserOrd.h"
 #include "core/utils/ErrorMgr.h"
 #include "core/utils/Logger.h"
 #include "core/utils/StreamMgr.h"
+#include "core/utils/UStringMgr.h"
 #include "core/utils/VamorEnv.h"
 #include "core/utils/object.h"
 #include "core/utils/utils.h"
@@ -84,6 +89,10 @@ StructuralVars minus(const StructuralVars& a, const StructuralVars& b) {
 
 StructuralAbstraction::StructuralAbstraction(BddEnc* enc_bdd, std::vector<std::string> names, bool is_untimed,
                                              StructuralOptions options)
+    : StructuralAbstraction(enc_bdd, std::move(names), nullptr, nullptr, is_untimed, options) {}
+
+StructuralAbstraction::StructuralAbstraction(BddEnc* enc_bdd, std::vector<std::string> names, const char* pivot_name,
+                                             const char* pivot_values, bool is_untimed, StructuralOptions options)
     : untimed(is_untimed), opts(options), bdd_enc(enc_bdd), layer_names(std::move(names)) {
   env = env_of(bdd_enc);
   st = static_cast<SymbTable*>(VamorEnv_get_value(env, ENV_SYMB_TABLE));
@@ -95,6 +104,40 @@ StructuralAbstraction::StructuralAbstraction(BddEnc* enc_bdd, std::vector<std::s
   DrevEnc_reset(enc);
   for (const std::string& name : layer_names) BaseEnc_commit_layer(DrevEnc_as_base_enc(enc), name.c_str());
   DrevEnc_reset(enc);
+  if (pivot_name == nullptr) return;
+  auto* strings = static_cast<UStringMgr*>(VamorEnv_get_value(env, ENV_STRING_MGR));
+  // the whole name is the pivot: a name listing several sampling variables
+  // names no variable, and then only the sampling splits
+  pivot = NodeMgr_find_node(nodes, DOT, nullptr, node_env_find_atom(env, pivot_name));
+  // the sampling variables: the pivot name read as a variable ordering
+  ParserOrd_ptr reader = ParserOrd_create(env);
+  struct Destroy {
+    ParserOrd_ptr r;
+    ~Destroy() { ParserOrd_destroy(r); }
+  } destroy{reader};
+  ParserOrd_parse_from_string(reader, pivot_name);
+  NodeList_ptr names_read = ParserOrd_get_vars_list(reader);
+  for (ListIter_ptr it = NodeList_first_iter(names_read); !NodeListIter_is_end(it); it = NodeListIter_next(it)) {
+    node_ptr v = normalize_predicates(NodeList_elem_at(names_read, it));
+    if (std::find(sampling_vars.begin(), sampling_vars.end(), v) == sampling_vars.end()) sampling_vars.push_back(v);
+  }
+  // a pivot name that lists several variables names none: it takes no value
+  if (pivot_values == nullptr || !SymbTable_is_symbol_var(st, pivot)) return;
+  // one equality per listed value; an empty piece ("1,,2" or a trailing
+  // comma) names no value and is passed over
+  const std::string text = pivot_values;
+  for (size_t from = 0; from <= text.size();) {
+    size_t comma = text.find(',', from);
+    if (comma == std::string::npos) comma = text.size();
+    const std::string piece = text.substr(from, comma - from);
+    if (!piece.empty()) {
+      node_ptr value = NodeMgr_find_node(nodes, NUMBER_REAL,
+                                         reinterpret_cast<node_ptr>(ustring_mgr_string_alloc(strings, piece.c_str())),
+                                         nullptr);
+      pivot_eqs.push_back(ExprMgr_equal(exprs, pivot, value, st));
+    }
+    from = comma + 1;
+  }
 }
 
 StructuralAbstraction::~StructuralAbstraction() {
@@ -463,6 +506,62 @@ size_t smallest(StructuralAbstraction& e, const std::vector<node_ptr>& list, siz
 }
 }  // namespace
 
+/* With the pivot fixed, a cluster falls apart into the clusters of its
+   other quantified variables, each projected by itself. The assignments
+   are the listed values, then the solver's models of the constraints with
+   the cubes found so far excluded; a model outside them always adds a
+   cube, so the loop ends once the kept (Boolean) variables are covered.
+   Only the model enumeration asserts in the solver: elsewhere no model
+   would ever be excluded, and the cluster is projected as a whole. */
+node_ptr StructuralAbstraction::pivot_eliminate(Stack& stack, node_ptr cluster, const StructuralVars& quantified) {
+  const char* me = "pivot_eliminate";
+  Logger* logger = static_cast<Logger*>(VamorEnv_get_value(env, ENV_LOGGER));
+  node_ptr result = ExprMgr_false(exprs);
+  StructuralVars others = quantified;
+  others.erase(pivot);
+  std::vector<node_ptr> parts;
+  partition_clusters(others, parts, cluster);
+  if (verbosity(env) >= 1) {
+    report(me, __LINE__, "pivot var ", pivot);
+    report(me, __LINE__, "", nullptr);
+    Logger_log(logger, "%d pivot clusters\n", static_cast<int>(parts.size()) - 1);
+  }
+  if (verbosity(env) >= 2) print_clusters(quantified, parts);
+  stack.push_level();
+  NodeList_ptr pivot_list = NodeList_create();
+  struct Destroy {
+    NodeList_ptr l;
+    ~Destroy() { NodeList_destroy(l); }
+  } destroy{pivot_list};
+  NodeList_append(pivot_list, pivot);
+  for (size_t listed = 0;;) {
+    node_ptr assignment;
+    if (listed < pivot_eqs.size()) {
+      assignment = pivot_eqs[listed++];
+    } else {
+      if (DrevEnc_solve(enc) != 1) break;
+      assignment = drev_model_get_assignment(enc, pivot_list);
+    }
+    if (verbosity(env) >= 1) report(me, __LINE__, "pivot assignment ", assignment);
+    stack.push_level();
+    stack.assert_expr(converted(assignment));
+    node_ptr cubes = ExprMgr_true(exprs);
+    std::vector<node_ptr> rest = parts;
+    while (!rest.empty()) {
+      const size_t i = smallest(*this, rest, 0);
+      const StructuralVars keep = minus(support(rest[i]), quantified);
+      rest.erase(rest.begin() + static_cast<std::ptrdiff_t>(i));
+      if (!keep.empty()) cubes = make_and(cubes, project(stack, keep, quantified));
+    }
+    if (verbosity(env) >= 2) report(me, __LINE__, "sampled cubes ", cubes);
+    result = make_or(result, cubes);
+    stack.pop_level();
+    stack.assert_expr(converted(make_not(cubes)));
+  }
+  stack.pop_level();
+  return result;
+}
+
 node_ptr StructuralAbstraction::eliminate_problem(const StructuralVars& quantified, node_ptr body) {
   ScopedStack stack(*this, asserts_in_solver());
   auto hit = cache.find(body);
@@ -504,7 +603,9 @@ node_ptr StructuralAbstraction::eliminate_problem(const StructuralVars& quantifi
           stack.assert_expr(converted(c));
         }
       }
-      node_ptr part = project(stack, keep, quantified);
+      const bool by_pivot =
+          pivot != nullptr && asserts_in_solver() && !keep.empty() && support(c).count(pivot) != 0;
+      node_ptr part = by_pivot ? pivot_eliminate(stack, c, quantified) : project(stack, keep, quantified);
       if (!opts.preassert_conjuncts && !list.empty()) {
         if (opts.incrementality) {
           stack.push_level();
@@ -568,4 +669,26 @@ bdd_handle Structural_abstract_to_bdd(VamorEnv* env, Set_t keep_set, node_ptr fo
   node_ptr x = NodeMgr_find_node(nodes, QE_EXISTS, list, formula);
   StructuralAbstraction engine(bdd_encoder(env), qe_layer_names(env), untimed, opts);
   return engine.expr_to_bdd(run(engine, x));
+}
+
+/* ------------------------------------------------- the engine's procedures */
+
+StructuralAbstraction* StructuralAbstraction_create(BddEnc* bdd_enc, std::vector<std::string> layer_names,
+                                                    const char* pivot_name, const char* pivot_values, bool untimed,
+                                                    StructuralOptions opts) {
+  return new StructuralAbstraction(bdd_enc, std::move(layer_names), pivot_name, pivot_values, untimed, opts);
+}
+
+void StructuralAbstraction_destroy(StructuralAbstraction* engine) { delete engine; }
+
+node_ptr Structural_EliminateQuantifiers(StructuralAbstraction* engine, SymbTable*, node_ptr formula) {
+  return engine->eliminate_quantifiers(formula);
+}
+
+node_ptr structural_low_level_eliminate(StructuralAbstraction* engine, SymbTable*, node_ptr formula) {
+  return engine->low_level_eliminate(formula);
+}
+
+node_ptr structural_bdd_leaves_to_expr(StructuralAbstraction* engine, node_ptr formula) {
+  return engine->bdd_leaves_to_expr(formula);
 }

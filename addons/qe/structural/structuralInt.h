@@ -31,6 +31,11 @@ using StructuralSupport = std::shared_ptr<const StructuralVars>;
 class StructuralAbstraction {
  public:
   StructuralAbstraction(BddEnc* bdd_enc, std::vector<std::string> layer_names, bool untimed, StructuralOptions opts);
+  /* With a pivot: `pivot_name` names the pivot variable and, read as a
+     variable-ordering text, the sampling variables; `pivot_values` (may be
+     null) lists comma-separated values tried for the pivot first. */
+  StructuralAbstraction(BddEnc* bdd_enc, std::vector<std::string> layer_names, const char* pivot_name,
+                        const char* pivot_values, bool untimed, StructuralOptions opts);
   ~StructuralAbstraction();
   StructuralAbstraction(const StructuralAbstraction&) = delete;
   StructuralAbstraction& operator=(const StructuralAbstraction&) = delete;
@@ -51,6 +56,10 @@ class StructuralAbstraction {
   int context_depth = 0;  // open D'Agostino or conjunct contexts in the solver
   std::unordered_set<node_ptr> reduce_memo;
   std::vector<bdd_handle> leaf_bdds;  // one reference for each BDD leaf made
+  node_ptr pivot = nullptr;             // the pivot variable, or none
+  std::vector<node_ptr> sampling_vars;  // empty without a pivot
+  std::vector<node_ptr> pivot_eqs;      // pivot = value, one per listed value
+  int sampling_depth = 0;               // open variable samplings
 
   /* ------------------------------------------------------------ supports */
   bool is_layer_var(node_ptr e) const;
@@ -78,6 +87,14 @@ class StructuralAbstraction {
   node_ptr eliminate_problem(const StructuralVars& quantified, node_ptr body);
   void partition_clusters(const StructuralVars& quantified, std::vector<node_ptr>& out, node_ptr formula);
   bool asserts_in_solver() const;
+  /* A cluster holding the pivot, eliminated once per pivot assignment (the
+     listed values, then the solver's models) as the disjunction of the
+     projections of the clusters it falls into with the pivot fixed. */
+  node_ptr pivot_eliminate(Stack& stack, node_ptr cluster, const StructuralVars& quantified);
+  /* An existential split on the values of the sampling variables: the
+     listed pivot values, then the solver's models. */
+  node_ptr sample(Stack& stack, node_ptr vars, node_ptr body);
+  bool samples(const StructuralVars& quantified, node_ptr body);
   /* One line per cluster (free part first): x or . for each quantified
      layer variable, then for each other one . or the number of clusters
      holding it, then the cluster. */

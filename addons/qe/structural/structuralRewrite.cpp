@@ -6,12 +6,14 @@
 #include <unordered_map>
 
 #include "addons/drevlin/enc/DrevEnc.h"
+#include "addons/drevlin/models/drevModels.h"
 #include "addons/qe/qe.h"
 #include "addons/qe/qe_nodes.h"
 #include "addons/qe/structural/structuralInt.h"
 #include "core/compile/PredicateNormaliser.h"
 #include "core/sexp/SexpInliner.h"
 #include "core/compile/symb_table/SymbTable.h"
+#include "core/node/NodeList.h"
 #include "core/node/NodePkg.h"
 #include "core/utils/ErrorMgr.h"
 #include "core/utils/VamorEnv.h"
@@ -88,81 +90,6 @@ node_ptr StructuralAbstraction::normalize_predicates(node_ptr f) {
     return r;
   };
   return walk(f);
-}
-
-/* ------------------------------------------------- negation normal form */
-
-node_ptr StructuralAbstraction::nnf(node_ptr f) {
-  // memoised by node and polarity for the engine's lifetime
-  std::unordered_map<node_ptr, node_ptr> memo[2];
-  ErrorMgr* errors = static_cast<ErrorMgr*>(VamorEnv_get_value(env, ENV_ERROR_MANAGER));
-  std::function<node_ptr(node_ptr, bool)> mk = [&](node_ptr e, bool pos) -> node_ptr {
-    if (e == nullptr) ErrorMgr_internal_error(errors, "structural_mk_nnf: no operand\n");
-    auto hit = memo[pos].find(e);
-    if (hit != memo[pos].end()) return hit->second;
-    auto neg_atom = [&](node_ptr a) { return pos ? a : Wff_make_not(nodes, a); };
-    node_ptr r = nullptr;
-    switch (node_get_type(e)) {
-      case TRUE: r = pos ? e : ExprMgr_false(exprs); break;
-      case FALSE: r = pos ? e : ExprMgr_true(exprs); break;
-      case NOT: r = mk(car(e), !pos); break;
-      case AND:
-        r = pos ? Wff_make_and(nodes, mk(car(e), true), mk(cdr(e), true))
-                : Wff_make_or(nodes, mk(car(e), false), mk(cdr(e), false));
-        break;
-      case OR:
-        r = pos ? Wff_make_or(nodes, mk(car(e), true), mk(cdr(e), true))
-                : Wff_make_and(nodes, mk(car(e), false), mk(cdr(e), false));
-        break;
-      case IMPLIES:
-        r = pos ? Wff_make_or(nodes, mk(car(e), false), mk(cdr(e), true))
-                : Wff_make_and(nodes, mk(car(e), true), mk(cdr(e), false));
-        break;
-      case IFF: case XNOR: case XOR: {
-        const bool same = (node_get_type(e) != XOR) == pos;
-        node_ptr a = car(e), b = cdr(e);
-        r = same ? Wff_make_and(nodes, Wff_make_or(nodes, mk(a, false), mk(b, true)),
-                                Wff_make_or(nodes, mk(a, true), mk(b, false)))
-                 : Wff_make_or(nodes, Wff_make_and(nodes, mk(a, true), mk(b, false)),
-                               Wff_make_and(nodes, mk(a, false), mk(b, true)));
-        break;
-      }
-      case CASE: case IFTHENELSE: {
-        // (c & t) | (!c & rest), a missing last case being TRUE
-        node_ptr c = car(car(e)), t = cdr(car(e)), rest = cdr(e);
-        if (node_get_type(c) == TRUE) {
-          r = mk(t, pos);
-          break;
-        }
-        if (node_get_type(c) == FALSE) {
-          r = node_get_type(rest) == FAILURE ? mk(ExprMgr_true(exprs), pos) : mk(rest, pos);
-          break;
-        }
-        node_ptr other = rest;
-        if (node_get_type(rest) == FAILURE) {
-          ErrorMgr_warning_failure_node(errors, rest);
-          other = ExprMgr_true(exprs);
-        }
-        node_ptr expansion = Wff_make_or(nodes, Wff_make_and(nodes, c, t), Wff_make_and(nodes, Wff_make_not(nodes, c), other));
-        r = mk(expansion, pos);
-        break;
-      }
-      case NEXT: case ATTIME:
-        r = is_layer_var(e) ? neg_atom(e) : neg_atom(NodeMgr_find_node(nodes, node_get_type(e), mk(car(e), true), cdr(e)));
-        break;
-      case QE_EXISTS: r = neg_atom(NodeMgr_find_node(nodes, QE_EXISTS, car(e), mk(cdr(e), true))); break;
-      case QE_BDD: r = pos ? e : make_not(e); break;
-      case ATOM: case DOT: case ARRAY: case BIT: case EQUAL: case NOTEQUAL: case LT: case GT: case LE: case GE:
-      case SETIN: case EQDEF: case CAST_BOOL:
-        r = neg_atom(e);
-        break;
-      default:
-        ErrorMgr_internal_error(errors, "structural_mk_nnf: unexpected TOKEN %d\n", node_get_type(e));
-    }
-    memo[pos][e] = r;
-    return r;
-  };
-  return mk(f, true);
 }
 
 /* ------------------------------------------------------------ substitution */
@@ -573,14 +500,17 @@ node_ptr StructuralAbstraction::low_level_elim(node_ptr x) {
     const StructuralVars q = bound_vars(*this, car(x));
     // inner existentials first: a projection takes quantifier-free bodies
     node_ptr body = low_level_elim(cdr(x));
-    const StructuralVars& s = support(body);
-    StructuralVars keep;
-    for (node_ptr v : s)
-      if (q.count(v) == 0) keep.insert(v);
-    stack.push_level();
-    stack.assert_expr(converted(body));
-    p = project(stack, keep, q);
-    stack.pop_level();
+    if (samples(q, body)) {
+      p = sample(stack, car(x), body);
+    } else {
+      StructuralVars keep;
+      for (node_ptr v : support(body))
+        if (q.count(v) == 0) keep.insert(v);
+      stack.push_level();
+      stack.assert_expr(converted(body));
+      p = project(stack, keep, q);
+      stack.pop_level();
+    }
   } else if (t == NOT) {
     // negation normal form leaves a negation above an existential
     p = make_not(low_level_elim(car(x)));
@@ -607,6 +537,58 @@ node_ptr StructuralAbstraction::low_level_elim(node_ptr x) {
   }
   // a result found under a context holds only there: kept for none
   if (context_depth == 0) cache[x] = p;
+  return p;
+}
+
+/* Sampling asks the solver for models of the body outside the parts found
+   so far: only the model enumeration asserts there (elsewhere the loop
+   would never end), and a sampled problem is not sampled again (its own
+   models would fix the same values, for ever). */
+bool StructuralAbstraction::samples(const StructuralVars& quantified, node_ptr body) {
+  if (!opts.varsampling || sampling_vars.empty() || !asserts_in_solver() || sampling_depth > 0) return false;
+  bool bound = false, occurs = false;
+  for (node_ptr v : sampling_vars) {
+    bound = bound || quantified.count(v) != 0;
+    occurs = occurs || support(body).count(v) != 0;
+  }
+  return bound && occurs;
+}
+
+/* The existential is the disjunction of its parts with the sampling
+   variables fixed: the listed pivot values first, then each model of the
+   body outside the parts already found. A part found with the earlier
+   ones excluded is still a part of the whole, so the disjunction is exact;
+   it is final once the body holds nowhere outside it. */
+node_ptr StructuralAbstraction::sample(Stack& stack, node_ptr vars, node_ptr body) {
+  // the parts depend on what is asserted beside them: none is cached
+  ContextLevel context(*this, true);
+  struct Depth {
+    int& d;
+    explicit Depth(int& depth) : d(depth) { ++d; }
+    ~Depth() { --d; }
+  } depth{sampling_depth};
+  NodeList_ptr in_body = NodeList_create();
+  struct Destroy {
+    NodeList_ptr l;
+    ~Destroy() { NodeList_destroy(l); }
+  } destroy{in_body};
+  for (node_ptr v : sampling_vars)
+    if (support(body).count(v) != 0) NodeList_append(in_body, v);
+  stack.push_level();
+  node_ptr p = ExprMgr_false(exprs);
+  stack.assert_expr(converted(body));
+  auto part = [&](node_ptr fixed) {
+    node_ptr sub = NodeMgr_find_node(nodes, QE_EXISTS, vars, ExprMgr_and(exprs, body, fixed));
+    node_ptr o = low_level_elim(reduce(sub));
+    p = make_or(p, o);
+    if (!is_true(p)) stack.assert_expr(converted(make_not(o)));
+  };
+  for (node_ptr e : pivot_eqs) {
+    if (is_true(p)) break;
+    part(e);
+  }
+  while (!is_true(p) && DrevEnc_solve(enc) == 1) part(drev_model_get_assignment(enc, in_body));
+  stack.pop_level();
   return p;
 }
 

@@ -101,7 +101,11 @@ TEST_F(AbstractionUtilsTest, TimedExpressionsPushedDownAndFactored) {
       {at(x, 5), at(x, 5)},
       {expr("x = 1"), expr("x = 1")},  // no time: unchanged
   };
-  for (const Case& c : leaves) EXPECT_EQ(print(Abstraction_expr_time_to_leaves(env, c.in)), print(c.want)) << print(c.in);
+  SymbTable* st = static_cast<SymbTable*>(VamorEnv_get_value(env, ENV_SYMB_TABLE));
+  for (const Case& c : leaves) {
+    EXPECT_EQ(print(Abstraction_expr_time_to_leaves(env, c.in)), print(c.want)) << print(c.in);
+    EXPECT_EQ(print(abstraction_push_time_down(st, c.in)), print(c.want)) << print(c.in);
+  }
 
   // two consecutive steps factored into one ATTIME with next
   node_ptr x1 = mk(EQUAL, at(x, 3), expr("1")), y2 = mk(EQUAL, at(y, 4), expr("2"));

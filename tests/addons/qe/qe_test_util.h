@@ -21,6 +21,9 @@
 #include "addons/qe/qe_nodes.h"
 #include "core/compile/symb_table/SymbTable.h"
 #include "core/compile/symb_table/SymbType.h"
+#include "core/enc/base/BaseEnc.h"
+#include "core/enc/bdd/BddEnc.h"
+#include "core/enc/enc.h"
 #include "core/node/NodePkg.h"
 #include "core/node/node_env.h"
 #include "core/node/printers/printers.h"
@@ -53,6 +56,16 @@ class QeTest : public AddonsEnvTest {
     node_ptr tree = nullptr;
     ASSERT_EQ(Qe_parse_problem_string(env, (vars + "\nABSTRACT TRUE;").c_str(), &tree), 0) << err.take();
     Qe_declare_problem_variables(env, tree);
+  }
+  /* The Boolean and BDD encodings of the environment, with the problems'
+     layer committed to both; undone by Enc_quit_encodings. */
+  BddEnc* encode_problem_layer() {
+    Enc_init_bool_encoding(env);
+    Enc_init_bdd_encoding(env, nullptr);
+    BaseEnc_commit_layer(static_cast<BaseEnc*>(VamorEnv_get_value(env, ENV_BOOL_ENCODER)), QE_LAYER_NAME);
+    auto* bdd_enc = static_cast<BddEnc*>(VamorEnv_get_value(env, ENV_BDD_ENCODER));
+    BaseEnc_commit_layer(reinterpret_cast<BaseEnc*>(bdd_enc), QE_LAYER_NAME);
+    return bdd_enc;
   }
   /* The problem of a file, read again after its elimination declared its
      variables. */
@@ -135,6 +148,22 @@ class QeTest : public AddonsEnvTest {
         return v < 0 ? "(- " + std::to_string(-v) + ")" : std::to_string(v);
       }
       case NUMBER_REAL: return node_env_atom_text(n);
+      case NUMBER_EXP: {
+        // m.fEx as the fraction (mf * 10^x) / 10^|f|
+        const std::string t = node_env_atom_text(n);
+        const size_t e = t.find_first_of("eE"), dot = t.find('.');
+        std::string digits = t.substr(0, e);
+        int scale = 0;
+        if (dot != std::string::npos) {
+          scale = static_cast<int>(e - dot - 1);
+          digits.erase(dot, 1);
+        }
+        scale -= std::stoi(t.substr(e + 1));
+        std::string num = digits, den = "1";
+        if (scale < 0) num += std::string(-scale, '0');
+        else den += std::string(scale, '0');
+        return "(/ " + num + ".0 " + den + ".0)";
+      }
       case NUMBER_FRAC: {
         std::string t = node_env_atom_text(n);  // f'p/q
         const size_t slash = t.find('/');
@@ -152,6 +181,8 @@ class QeTest : public AddonsEnvTest {
           if (node_get_type(e) == UNION) {
             elems(car(e));
             elems(cdr(e));
+          } else if (node_get_type(e) == TWODOTS) {
+            alts += " (and (<= " + smt(car(e)) + " " + smt(car(n)) + ") (<= " + smt(car(n)) + " " + smt(cdr(e)) + "))";
           } else {
             alts += " (= " + smt(car(n)) + " " + smt(e) + ")";
           }
@@ -176,6 +207,8 @@ class QeTest : public AddonsEnvTest {
       case TIMES: return bin("*");
       case DIVIDE: return bin("/");
       case UMINUS: return "(- " + smt(car(n)) + ")";
+      case MOD: return bin("mod");
+      case FLOOR: return "(to_int " + smt(car(n)) + ")";
       case IFTHENELSE: case CASE: {
         if (node_get_type(cdr(n)) == FAILURE) return smt(cdr(car(n)));
         return "(ite " + smt(car(car(n))) + " " + smt(cdr(car(n))) + " " + smt(cdr(n)) + ")";

@@ -13,11 +13,7 @@ class StructuralPassTest : public QeTest {
   void SetUp() override {
     QeTest::SetUp();
     declare("VAR x : real; y : real; z : real; w : real; a : boolean; b : boolean; c : boolean;");
-    Enc_init_bool_encoding(env);
-    Enc_init_bdd_encoding(env, nullptr);
-    BaseEnc_commit_layer(static_cast<BaseEnc*>(VamorEnv_get_value(env, ENV_BOOL_ENCODER)), QE_LAYER_NAME);
-    auto* bdd_enc = static_cast<BddEnc*>(VamorEnv_get_value(env, ENV_BDD_ENCODER));
-    BaseEnc_commit_layer(reinterpret_cast<BaseEnc*>(bdd_enc), QE_LAYER_NAME);
+    BddEnc* bdd_enc = encode_problem_layer();
     StructuralOptions o = Structural_default_options();
     o.inlining = true;
     o.analyze_conjuncts = true;

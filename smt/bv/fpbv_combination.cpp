@@ -31,8 +31,14 @@ void FpBvDpllCombination::tell_interface_term(const Term *t)
     FpBvCombListener *side = nullptr;
     std::size_t n = 0;
     if (tm_.is_bv_type(t->get_type(), &w)) {
+        // The side that defines the term hears of it: a conversion of
+        // floating point into bit-vectors is a leaf of the bit-vector side
+        // whose bits only the floating-point side computes (the result is
+        // left open by the standard where the floating-point side keeps it
+        // open); any other bit-vector term is the bit-vector side's.
+        const SymbolTag tag = tm_.symbol_tag(t->get_symbol());
         n = w;
-        side = bv_listener_;
+        side = tag == SymbolTag::FP_TO_BV || tag == SymbolTag::FP_AS_IEEEBV ? fp_listener_ : bv_listener_;
     } else if (tm_.is_fp_type(t->get_type(), &e, &m)) {
         n = e + m + 1;
         side = fp_listener_;

@@ -90,7 +90,7 @@ struct Gen {
     {
         if (depth > 0 && pick(3) == 0) {
             const int f = int(pick(2));
-            return "((_ fp.to_sbv 8) " + rm() + " " + fp(f, depth - 1) + ")";
+            return std::string(pick(3) ? "((_ fp.to_sbv 8) " : "((_ fp.to_ubv 8) ") + rm() + " " + fp(f, depth - 1) + ")";
         }
         if (depth > 0 && pick(3) == 0) return "(bvadd " + bv(depth - 1) + " " + bv(depth - 1) + ")";
         if (pick(4) == 0) return bits(8);

@@ -246,6 +246,71 @@ TEST(FpDifferential, RandomScriptsAgreeWithZ3)
     EXPECT_GT(unsat, int(seeds) / 10);
 }
 
+// Scripts where floating point meets bit-vectors, decided by a
+// floating-point solver in the search (the lazy one, "theory.fp.mode" 0, or
+// the eager one, 1) beside the eager bit-vector solver, through the
+// floating-point/bit-vector combination, under every way of bit-blasting
+// either side. Every verdict must be z3's (or cvc5's where z3 errs), every
+// model pinned into the script must satisfy it; most scripts must really go
+// through the combination (the floating-point solver's statistics show
+// clauses), not the lowering.
+TEST(FpDifferential, SharedWithBitVectorsThroughTheCombination)
+{
+    if (access("/usr/bin/z3", X_OK) != 0) GTEST_SKIP() << "z3 not installed";
+    const std::string solver = test_util::bin_dir() + "/smtlib-solve";
+    const test_util::TempDir tmp("fpcomb_");
+    ASSERT_FALSE(tmp.path().empty());
+    const std::string path = tmp.path() + "/s.smt2", ours = tmp.path() + "/o.smt2", check = tmp.path() + "/m.smt2",
+                      stats = tmp.path() + "/stats";
+    const unsigned seeds = std::getenv("KORLIX_SLOW") ? 600 : 120;
+    const bool cvc5 = access("/usr/bin/cvc5", X_OK) == 0;
+    int sat = 0, unsat = 0, combined = 0, z3_overruled = 0;
+    for (unsigned seed = 1; seed <= seeds; ++seed) {
+        Gen g(seed + 5000);
+        const std::string script = g.script();
+        std::ofstream(path) << script << "(check-sat)\n";
+        std::ofstream(ours) << script << "(check-sat)\n(get-model)\n";
+        std::string expected = run({"/usr/bin/z3", "-T:20", path});
+        if (expected != "sat\n" && expected != "unsat\n") continue;
+        const std::string opts = "-o theory.fp.mode=" + std::to_string(seed % 2) +
+                                 " -o theory.bv.bit_blast_mode=" + std::to_string((seed / 2) % 3) +
+                                 " -o theory.fp.bit_blast_mode=" + std::to_string((seed / 6) % 3);
+        const std::string out =
+            run({"/bin/sh", "-c", solver + " -s -o model_generation=true " + opts + " " + ours + " 2>" + stats});
+        std::ifstream in(stats);
+        const std::string st((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        combined += st.find("fpbv") != std::string::npos && st.find("fpbv num sat clauses: 0\n") == std::string::npos &&
+                    st.find("fpbv clauses: 0\n") == std::string::npos;
+        const std::string verdict = out.substr(0, out.find('\n') + 1);
+        if (verdict != expected && cvc5 && run({"/usr/bin/cvc5", "--fp-exp", "--tlimit=20000", path}) == verdict) {
+            ++z3_overruled;
+            expected = verdict;
+        }
+        ASSERT_EQ(verdict, expected) << "seed " << seed << " " << opts << "\n" << script << out << st;
+        (verdict == "sat\n" ? sat : unsat)++;
+        if (verdict != "sat\n") continue;
+        std::string fixed = script;
+        int defs = 0;
+        for (const auto &[name, value] : fp_test::model_values(out)) {
+            if (name[0] != 'x' && name[0] != 'b') continue;
+            fixed += "(assert (= " + name + " " + value + "))\n";
+            ++defs;
+        }
+        EXPECT_EQ(defs, int(g.fp_vars[0].size() + g.fp_vars[1].size() + g.bv_vars.size())) << out;
+        std::ofstream(check) << fixed << "(check-sat)\n";
+        std::string judged = run({"/usr/bin/z3", "-T:20", check});
+        if (judged != "sat\n" && cvc5) {
+            judged = run({"/usr/bin/cvc5", "--fp-exp", "--tlimit=20000", check});
+            z3_overruled += judged == "sat\n";
+        }
+        EXPECT_EQ(judged, "sat\n") << "seed " << seed << " " << opts << "\n" << fixed << out;
+    }
+    EXPECT_LT(z3_overruled, int(seeds) / 20);
+    EXPECT_GT(sat, int(seeds) / 10);
+    EXPECT_GT(unsat, int(seeds) / 10);
+    EXPECT_GT(combined, int(seeds) / 3);
+}
+
 // The floating-point solvers in the search ("theory.fp.mode" 0, the lazy
 // one with its own inner search, and 1, the eager one in the main search)
 // on scripts without bit-vectors, which they decide without the lowering,
@@ -295,40 +360,55 @@ TEST(FpDifferential, SolversInTheSearchAgreeWithZ3)
 }
 
 // The floating-point solver decides a script without bit-vectors (its
-// statistics appear), and a script where floating point meets bit-vectors
-// is lowered before preprocessing (they do not); a later assertion that
-// shares floating point with bit-vectors is refused once the solver took
-// floating point, since its variables would get a second encoding.
+// statistics appear), and one where floating point meets bit-vectors only,
+// through the combination, also when the bit-vectors come in a later
+// assertion; a script where floating point meets integers is lowered
+// before preprocessing (its statistics show no clauses), and so is one
+// beside the lazy bit-vector solver; an assertion that shares floating
+// point with integers is refused once the solver took floating point, since
+// its variables would get a second encoding.
 TEST(FpDifferential, WhoDecidesFloatingPoint)
 {
     const std::string solver = test_util::bin_dir() + "/smtlib-solve";
     const test_util::TempDir tmp("fpwho_");
     ASSERT_FALSE(tmp.path().empty());
-    const std::string pure = tmp.path() + "/pure.smt2", mixed = tmp.path() + "/mixed.smt2",
-                      later = tmp.path() + "/later.smt2";
+    const std::string dir = tmp.path() + "/";
     const std::string decls = "(set-logic QF_BVFP)(declare-fun x () (_ FloatingPoint 8 24))"
-                              "(declare-fun b () (_ BitVec 8))";
-    std::ofstream(pure) << decls << "(assert (fp.lt x (fp.add RNE x x)))(check-sat)\n";
-    std::ofstream(mixed) << decls << "(assert (fp.lt x (fp.add RNE x x)))"
-                                     "(assert (= b ((_ fp.to_sbv 8) RTZ x)))(check-sat)\n";
-    std::ofstream(later) << decls << "(assert (fp.lt x (fp.add RNE x x)))(check-sat)"
-                                     "(assert (= b ((_ fp.to_sbv 8) RTZ x)))(check-sat)\n";
+                              "(declare-fun b () (_ BitVec 8))(declare-fun c () (_ BitVec 8))";
+    const std::string first = "(assert (fp.lt x (fp.add RNE x x)))";
+    const std::string shared = "(assert (= b ((_ fp.to_sbv 8) RTZ x)))";
+    // a bit-vector if-then-else below floating point: the combination does
+    // not take it
+    const std::string lowered = "(assert (fp.lt x ((_ to_fp 8 24) RNE (ite (= b c) b c))))";
+    std::ofstream(dir + "pure") << decls << first << "(check-sat)\n";
+    std::ofstream(dir + "mixed") << decls << first << shared << "(check-sat)\n";
+    std::ofstream(dir + "later") << decls << first << "(check-sat)" << shared << "(check-sat)\n";
+    std::ofstream(dir + "lowered") << decls << first << lowered << "(check-sat)\n";
+    std::ofstream(dir + "refused") << decls << first << "(check-sat)" << lowered << "(check-sat)\n";
     // statistics go to the standard error
-    auto with_stats = [&](const std::string &mode, const std::string &file) {
-        return run({"/bin/sh", "-c", solver + " -s -o theory.fp.mode=" + mode + " " + file + " 2>&1"});
+    auto with_stats = [&](const std::string &opts, const std::string &file) {
+        return run({"/bin/sh", "-c", solver + " -s " + opts + " " + dir + file + " 2>&1"});
     };
     // the solver's statistics line that says it bit-blasted nothing
     const char *nothing[] = {"fpbv num sat clauses: 0\n", "fpbv clauses: 0\n"};
     for (const char *mode : {"0", "1"}) {
         SCOPED_TRACE(mode);
-        const std::string a = with_stats(mode, pure), b = with_stats(mode, mixed);
+        const std::string opts = std::string("-o theory.fp.mode=") + mode;
         const char *none = nothing[mode[0] - '0'];
-        EXPECT_EQ(a.substr(0, 4), "sat\n") << a;
-        EXPECT_NE(a.find("fpbv"), std::string::npos) << a;
-        EXPECT_EQ(a.find(none), std::string::npos) << a;
-        EXPECT_EQ(b.substr(0, 4), "sat\n") << b;
-        EXPECT_NE(b.find(none), std::string::npos) << b;
-        EXPECT_EQ(run({solver, "-o", std::string("theory.fp.mode=") + mode, later}), "sat\nunknown\n");
+        for (const char *file : {"pure", "mixed"}) {
+            const std::string a = with_stats(opts, file);
+            EXPECT_EQ(a.substr(0, 4), "sat\n") << file << a;
+            EXPECT_NE(a.find("fpbv"), std::string::npos) << file << a;
+            EXPECT_EQ(a.find(none), std::string::npos) << file << a;
+        }
+        for (const auto &[file, more] : {std::pair<std::string, std::string>{"lowered", ""},
+                                                {"mixed", " -o theory.bv.eager=false"}}) {
+            const std::string b = with_stats(opts + more, file);
+            EXPECT_EQ(b.substr(0, 4), "sat\n") << file << b;
+            EXPECT_NE(b.find(none), std::string::npos) << file << more << b;
+        }
+        EXPECT_EQ(run({solver, "-o", std::string("theory.fp.mode=") + mode, dir + "later"}), "sat\nsat\n");
+        EXPECT_EQ(run({solver, "-o", std::string("theory.fp.mode=") + mode, dir + "refused"}), "sat\nunknown\n");
     }
 }
 

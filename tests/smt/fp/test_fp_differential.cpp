@@ -185,6 +185,31 @@ struct Gen {
     }
 };
 
+// Pins every floating-point and bit-vector variable of a sat script to its
+// value in our model (printed in `out`) and has z3 (or, where z3 errs, cvc5)
+// judge the pinned script, which must be satisfiable. A rounding-mode
+// variable is left to the judge: the mode that rounds ties away from zero
+// has no constant to print.
+void judge_model(const Gen &g, const std::string &script, const std::string &out, const std::string &check, bool cvc5,
+                 int &z3_overruled, const std::string &what)
+{
+    std::string fixed = script;
+    int defs = 0;
+    for (const auto &[name, value] : fp_test::model_values(out)) {
+        if (name[0] != 'x' && name[0] != 'b') continue;
+        fixed += "(assert (= " + name + " " + value + "))\n";
+        ++defs;
+    }
+    EXPECT_EQ(defs, int(g.fp_vars[0].size() + g.fp_vars[1].size() + g.bv_vars.size())) << out;
+    std::ofstream(check) << fixed << "(check-sat)\n";
+    std::string judged = run({"/usr/bin/z3", "-T:20", check});
+    if (judged != "sat\n" && cvc5) {
+        judged = run({"/usr/bin/cvc5", "--fp-exp", "--tlimit=20000", check});
+        z3_overruled += judged == "sat\n";
+    }
+    EXPECT_EQ(judged, "sat\n") << what << "\n" << fixed << out;
+}
+
 TEST(FpDifferential, RandomScriptsAgreeWithZ3)
 {
     if (access("/usr/bin/z3", X_OK) != 0) GTEST_SKIP() << "z3 not installed";
@@ -221,24 +246,7 @@ TEST(FpDifferential, RandomScriptsAgreeWithZ3)
         ASSERT_EQ(verdict, expected) << "seed " << seed << " " << setting << "\n" << script << out;
         (expected == "sat\n" ? sat : unsat)++;
         if (expected != "sat\n") continue;
-        // Pin every floating-point and bit-vector variable to its model value.
-        // A rounding-mode variable is left to z3: the mode that rounds ties
-        // away from zero has no constant to print.
-        std::string fixed = script;
-        int defs = 0;
-        for (const auto &[name, value] : fp_test::model_values(out)) {
-            if (name[0] != 'x' && name[0] != 'b') continue;
-            fixed += "(assert (= " + name + " " + value + "))\n";
-            ++defs;
-        }
-        EXPECT_EQ(defs, int(g.fp_vars[0].size() + g.fp_vars[1].size() + g.bv_vars.size())) << out;
-        std::ofstream(check) << fixed << "(check-sat)\n";
-        std::string judged = run({"/usr/bin/z3", "-T:20", check});
-        if (judged != "sat\n" && cvc5) {
-            judged = run({"/usr/bin/cvc5", "--fp-exp", "--tlimit=20000", check});
-            z3_overruled += judged == "sat\n";
-        }
-        EXPECT_EQ(judged, "sat\n") << "seed " << seed << "\n" << fixed << out;
+        judge_model(g, script, out, check, cvc5, z3_overruled, "seed " + std::to_string(seed));
     }
     // the second judge settles a few cases, not the family
     EXPECT_LT(z3_overruled, int(seeds) / 20);
@@ -289,21 +297,7 @@ TEST(FpDifferential, SharedWithBitVectorsThroughTheCombination)
         ASSERT_EQ(verdict, expected) << "seed " << seed << " " << opts << "\n" << script << out << st;
         (verdict == "sat\n" ? sat : unsat)++;
         if (verdict != "sat\n") continue;
-        std::string fixed = script;
-        int defs = 0;
-        for (const auto &[name, value] : fp_test::model_values(out)) {
-            if (name[0] != 'x' && name[0] != 'b') continue;
-            fixed += "(assert (= " + name + " " + value + "))\n";
-            ++defs;
-        }
-        EXPECT_EQ(defs, int(g.fp_vars[0].size() + g.fp_vars[1].size() + g.bv_vars.size())) << out;
-        std::ofstream(check) << fixed << "(check-sat)\n";
-        std::string judged = run({"/usr/bin/z3", "-T:20", check});
-        if (judged != "sat\n" && cvc5) {
-            judged = run({"/usr/bin/cvc5", "--fp-exp", "--tlimit=20000", check});
-            z3_overruled += judged == "sat\n";
-        }
-        EXPECT_EQ(judged, "sat\n") << "seed " << seed << " " << opts << "\n" << fixed << out;
+        judge_model(g, script, out, check, cvc5, z3_overruled, "seed " + std::to_string(seed) + " " + opts);
     }
     EXPECT_LT(z3_overruled, int(seeds) / 20);
     EXPECT_GT(sat, int(seeds) / 10);

@@ -43,7 +43,9 @@ void FpBvDpllCombination::tell_interface_term(const Term *t)
         n = e + m + 1;
         side = fp_listener_;
     }
-    std::vector<int> &vars = interface_vars_[t];
+    auto [entry, fresh] = interface_vars_.try_emplace(t);
+    if (fresh) told_.push_back(t);
+    std::vector<int> &vars = entry->second;
     if (n == 0) return;
     // A term told again keeps the bits it has: the sides tie their
     // encodings to the same variables.
@@ -69,6 +71,13 @@ void FpBvDpllCombination::retract_interface_term(const Term *t)
     for (int v : it->second)
         if (v >= 0 && v < engine_.num_vars()) engine_.set_decision_var(v, false);
     interface_vars_.erase(it);
+}
+
+void FpBvDpllCombination::pop()
+{
+    const std::size_t keep = scope_marks_.empty() ? 0 : scope_marks_.back();
+    if (!scope_marks_.empty()) scope_marks_.pop_back();
+    for (; told_.size() > keep; told_.pop_back()) interface_vars_.erase(told_.back());
 }
 
 void FpBvDpllCombination::get_bit_values(const Term *t, std::vector<dpll::lbool> &out)

@@ -189,12 +189,14 @@ void TheoryManager::push()
 {
     for (int i = 0; i < NUM_SOLVERS; ++i)
         if (enabled_[size_t(i)]) solvers_[size_t(i)]->push();
+    if (fpbv_) fpbv_->push();
 }
 
 void TheoryManager::pop()
 {
     for (int i = 0; i < NUM_SOLVERS; ++i)
         if (enabled_[size_t(i)]) solvers_[size_t(i)]->pop();
+    if (fpbv_) fpbv_->pop();
 }
 
 void TheoryManager::new_decision_level()

@@ -305,6 +305,58 @@ TEST(FpDifferential, SharedWithBitVectorsThroughTheCombination)
     EXPECT_GT(combined, int(seeds) / 3);
 }
 
+// The same sharing across push and pop: scopes that add floating point
+// over bit-vectors and are popped again, and assertions after them; every
+// check's verdict must be z3's (or cvc5's where z3 errs).
+TEST(FpDifferential, SharingAcrossScopesAgreesWithZ3)
+{
+    if (access("/usr/bin/z3", X_OK) != 0) GTEST_SKIP() << "z3 not installed";
+    const std::string solver = test_util::bin_dir() + "/smtlib-solve";
+    const test_util::TempDir tmp("fpscopes_");
+    ASSERT_FALSE(tmp.path().empty());
+    const std::string path = tmp.path() + "/s.smt2";
+    const unsigned seeds = std::getenv("KORLIX_SLOW") ? 200 : 40;
+    const bool cvc5 = access("/usr/bin/cvc5", X_OK) == 0;
+    int checks = 0, refused = 0;
+    for (unsigned seed = 1; seed <= seeds; ++seed) {
+        Gen g(seed + 9000);
+        std::string script = g.script() + "(check-sat)\n";
+        for (int block = 0; block < 3; ++block) {
+            script += "(push 1)\n";
+            for (unsigned i = 0, n = 1 + g.pick(2); i < n; ++i) script += "(assert " + g.pred(1 + int(g.pick(2))) + ")\n";
+            script += "(check-sat)\n(pop 1)\n";
+        }
+        script += "(assert " + g.pred(1) + ")\n(check-sat)\n";
+        std::ofstream(path) << script;
+        const std::string expected = run({"/usr/bin/z3", "-T:30", path});
+        if (expected.find("unknown") != std::string::npos || expected.find("error") != std::string::npos ||
+            expected.find("timeout") != std::string::npos)
+            continue;
+        const std::string opts = "theory.fp.mode=" + std::to_string(seed % 2);
+        const std::string blast = "theory.bv.bit_blast_mode=" + std::to_string((seed / 2) % 3);
+        const std::string out = run({solver, "-o", opts, "-o", blast, path});
+        if (out != expected && cvc5 && run({"/usr/bin/cvc5", "--fp-exp", "--incremental", "--tlimit=30000", path}) == out)
+            continue;
+        // A check may be refused (unknown): floating point that a scope
+        // shares with what the combination does not take, once the solver
+        // took floating point. Any verdict must be z3's.
+        std::istringstream ours(out), theirs(expected);
+        std::string a, b;
+        int line = 0;
+        while (std::getline(theirs, b)) {
+            ++line;
+            ASSERT_TRUE(bool(std::getline(ours, a))) << "seed " << seed << "\n" << script << out;
+            if (a == "unknown") {
+                ++refused;
+                continue;
+            }
+            EXPECT_EQ(a, b) << "check " << line << " seed " << seed << " " << opts << " " << blast << "\n" << script;
+            ++checks;
+        }
+    }
+    EXPECT_GT(checks, 3 * refused);
+}
+
 // The floating-point solvers in the search ("theory.fp.mode" 0, the lazy
 // one with its own inner search, and 1, the eager one in the main search)
 // on scripts without bit-vectors, which they decide without the lowering,

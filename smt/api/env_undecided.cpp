@@ -1,7 +1,8 @@
 // Environment: floating point. Floating-point and rounding-mode terms that
-// share no term with another theory, or share terms with bit-vectors only,
-// are decided by the floating-point solver of "theory.fp.mode" 0 or 1, which
-// encodes them as bit-vector circuits in the search (smt/fp), beside the
+// share no term with another theory are decided by the floating-point
+// solver of "theory.fp.mode" 0 or 1, which encodes them as bit-vector
+// circuits in the search (smt/fp); so are those that share terms with
+// bit-vectors only, by the eager floating-point solver beside the eager
 // bit-vector solver through the floating-point/bit-vector combination.
 // Otherwise they are lowered to the same
 // circuits before preprocessing: the search then sees bit-vectors only, and
@@ -109,16 +110,22 @@ void Environment::refuse_undecided_terms(const std::vector<uintptr_t> *assumptio
     // point chooses; formulas added later must follow the choice.
     //
     // Floating point that shares terms with bit-vectors only stays with the
-    // solver too, beside the eager bit-vector solver: the
-    // floating-point/bit-vector combination ties the bits both sides give
-    // each shared term.
+    // eager floating-point solver too, beside the eager bit-vector solver:
+    // the floating-point/bit-vector combination ties the bits both sides
+    // give each shared term in the main search. The lazy floating-point
+    // solver checks only complete assignments, and its conflicts then name
+    // the shared bits the main search chose: on a conversion of a 12-bit
+    // integer to floating point and back it refuted the integers almost one
+    // at a time (7 s against 0.05 s lowered), so with it such floating
+    // point is lowered.
     if (!intervals && fp_seen_ && fp_path_ != FpPath::LOWERED) {
         bool unshared = true, combinable = true;
         for (size_t i = first; i < assertions_.size() && combinable; ++i) {
             const Term *f = assertions_[i];
             if (!f || fp::fp_formula_is_unshared(*term_manager_, f)) continue;
             unshared = false;
-            combinable = config_.theory.bv.eager && fp::fp_formula_is_bv_combinable(*term_manager_, f);
+            combinable = config_.theory.bv.eager && config_.theory.fp.mode == 1 &&
+                         fp::fp_formula_is_bv_combinable(*term_manager_, f);
         }
         const bool combined = !unshared && combinable && theory_manager_->attach_fpbv_combination();
         if (fp_path_ == FpPath::UNDECIDED) {

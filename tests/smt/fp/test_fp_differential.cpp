@@ -254,14 +254,14 @@ TEST(FpDifferential, RandomScriptsAgreeWithZ3)
     EXPECT_GT(unsat, int(seeds) / 10);
 }
 
-// Scripts where floating point meets bit-vectors, decided by a
-// floating-point solver in the search (the lazy one, "theory.fp.mode" 0, or
-// the eager one, 1) beside the eager bit-vector solver, through the
-// floating-point/bit-vector combination, under every way of bit-blasting
+// Scripts where floating point meets bit-vectors, decided by the eager
+// floating-point solver ("theory.fp.mode" 1) beside the eager bit-vector
+// solver, through the floating-point/bit-vector combination, or lowered to
+// bit-vectors with the lazy one (mode 0), under every way of bit-blasting
 // either side. Every verdict must be z3's (or cvc5's where z3 errs), every
-// model pinned into the script must satisfy it; most scripts must really go
-// through the combination (the floating-point solver's statistics show
-// clauses), not the lowering.
+// model pinned into the script must satisfy it; in mode 1 many scripts
+// must really go through the combination (the floating-point solver's
+// statistics show clauses), in mode 0 none.
 TEST(FpDifferential, SharedWithBitVectorsThroughTheCombination)
 {
     if (access("/usr/bin/z3", X_OK) != 0) GTEST_SKIP() << "z3 not installed";
@@ -287,8 +287,12 @@ TEST(FpDifferential, SharedWithBitVectorsThroughTheCombination)
             run({"/bin/sh", "-c", solver + " -s -o model_generation=true " + opts + " " + ours + " 2>" + stats});
         std::ifstream in(stats);
         const std::string st((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        combined += st.find("fpbv") != std::string::npos && st.find("fpbv num sat clauses: 0\n") == std::string::npos &&
-                    st.find("fpbv clauses: 0\n") == std::string::npos;
+        const bool through = st.find("fpbv") != std::string::npos &&
+                             st.find("fpbv num sat clauses: 0\n") == std::string::npos &&
+                             st.find("fpbv clauses: 0\n") == std::string::npos;
+        // the lazy floating-point solver leaves such scripts to the lowering
+        if (seed % 2 == 0) EXPECT_FALSE(through) << "seed " << seed << "\n" << script << st;
+        combined += through;
         const std::string verdict = out.substr(0, out.find('\n') + 1);
         if (verdict != expected && cvc5 && run({"/usr/bin/cvc5", "--fp-exp", "--tlimit=20000", path}) == verdict) {
             ++z3_overruled;
@@ -302,7 +306,7 @@ TEST(FpDifferential, SharedWithBitVectorsThroughTheCombination)
     EXPECT_LT(z3_overruled, int(seeds) / 20);
     EXPECT_GT(sat, int(seeds) / 10);
     EXPECT_GT(unsat, int(seeds) / 10);
-    EXPECT_GT(combined, int(seeds) / 3);
+    EXPECT_GT(combined, int(seeds) / 6);
 }
 
 // The same sharing across push and pop: scopes that add floating point
@@ -406,13 +410,14 @@ TEST(FpDifferential, SolversInTheSearchAgreeWithZ3)
 }
 
 // The floating-point solver decides a script without bit-vectors (its
-// statistics appear), and one where floating point meets bit-vectors only,
-// through the combination, also when the bit-vectors come in a later
-// assertion; a script where floating point meets integers is lowered
-// before preprocessing (its statistics show no clauses), and so is one
-// beside the lazy bit-vector solver; an assertion that shares floating
-// point with integers is refused once the solver took floating point, since
-// its variables would get a second encoding.
+// statistics appear); the eager one also one where floating point meets
+// bit-vectors only, through the combination, also when the bit-vectors come
+// in a later assertion. A script with a bit-vector if-then-else below
+// floating point is lowered before preprocessing (the statistics show no
+// clauses), and so is a shared one beside the lazy bit-vector solver or
+// with the lazy floating-point solver; an assertion that shares floating
+// point with what the solver does not take is refused once the solver took
+// floating point, since its variables would get a second encoding.
 TEST(FpDifferential, WhoDecidesFloatingPoint)
 {
     const std::string solver = test_util::bin_dir() + "/smtlib-solve";
@@ -441,19 +446,22 @@ TEST(FpDifferential, WhoDecidesFloatingPoint)
         SCOPED_TRACE(mode);
         const std::string opts = std::string("-o theory.fp.mode=") + mode;
         const char *none = nothing[mode[0] - '0'];
+        const bool eager = mode[0] == '1';
         for (const char *file : {"pure", "mixed"}) {
             const std::string a = with_stats(opts, file);
             EXPECT_EQ(a.substr(0, 4), "sat\n") << file << a;
             EXPECT_NE(a.find("fpbv"), std::string::npos) << file << a;
-            EXPECT_EQ(a.find(none), std::string::npos) << file << a;
+            // the lazy floating-point solver leaves bit-vectors to the lowering
+            EXPECT_EQ(a.find(none) == std::string::npos, eager || file[0] == 'p') << file << a;
         }
         for (const auto &[file, more] : {std::pair<std::string, std::string>{"lowered", ""},
-                                                {"mixed", " -o theory.bv.eager=false"}}) {
+                                         {"mixed", " -o theory.bv.eager=false"}}) {
             const std::string b = with_stats(opts + more, file);
             EXPECT_EQ(b.substr(0, 4), "sat\n") << file << b;
             EXPECT_NE(b.find(none), std::string::npos) << file << more << b;
         }
-        EXPECT_EQ(run({solver, "-o", std::string("theory.fp.mode=") + mode, dir + "later"}), "sat\nsat\n");
+        EXPECT_EQ(run({solver, "-o", std::string("theory.fp.mode=") + mode, dir + "later"}),
+                  eager ? "sat\nsat\n" : "sat\nunknown\n");
         EXPECT_EQ(run({solver, "-o", std::string("theory.fp.mode=") + mode, dir + "refused"}), "sat\nunknown\n");
     }
 }

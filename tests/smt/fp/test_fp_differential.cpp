@@ -261,7 +261,7 @@ TEST(FpDifferential, RandomScriptsAgreeWithZ3)
 // either side. Every verdict must be z3's (or cvc5's where z3 errs), every
 // model pinned into the script must satisfy it; in mode 1 many scripts
 // must really go through the combination (the floating-point solver's
-// statistics show clauses), in mode 0 none.
+// statistics show clauses).
 TEST(FpDifferential, SharedWithBitVectorsThroughTheCombination)
 {
     if (access("/usr/bin/z3", X_OK) != 0) GTEST_SKIP() << "z3 not installed";
@@ -290,9 +290,13 @@ TEST(FpDifferential, SharedWithBitVectorsThroughTheCombination)
         const bool through = st.find("fpbv") != std::string::npos &&
                              st.find("fpbv num sat clauses: 0\n") == std::string::npos &&
                              st.find("fpbv clauses: 0\n") == std::string::npos;
-        // the lazy floating-point solver leaves such scripts to the lowering
-        if (seed % 2 == 0) EXPECT_FALSE(through) << "seed " << seed << "\n" << script << st;
-        combined += through;
+        // a script that shares bit-vector variables or conversions with
+        // floating point, through the eager floating-point solver (with the
+        // lazy one only scripts without bit-vectors go through it)
+        const std::string body = script.substr(script.find("(assert"));
+        const bool shares = body.find("fp.to_") != std::string::npos || body.find(" b0") != std::string::npos ||
+                            body.find(" b1") != std::string::npos;
+        combined += seed % 2 == 1 && through && shares;
         const std::string verdict = out.substr(0, out.find('\n') + 1);
         if (verdict != expected && cvc5 && run({"/usr/bin/cvc5", "--fp-exp", "--tlimit=20000", path}) == verdict) {
             ++z3_overruled;
@@ -414,10 +418,11 @@ TEST(FpDifferential, SolversInTheSearchAgreeWithZ3)
 // bit-vectors only, through the combination, also when the bit-vectors come
 // in a later assertion. A script with a bit-vector if-then-else below
 // floating point is lowered before preprocessing (the statistics show no
-// clauses), and so is a shared one beside the lazy bit-vector solver or
-// with the lazy floating-point solver; an assertion that shares floating
-// point with what the solver does not take is refused once the solver took
-// floating point, since its variables would get a second encoding.
+// clauses), and so is a shared one beside the lazy bit-vector solver, with
+// the lazy floating-point solver or with the combination switched off; an
+// assertion that shares floating point with what the solver does not take
+// is refused once the solver took floating point, since its variables
+// would get a second encoding.
 TEST(FpDifferential, WhoDecidesFloatingPoint)
 {
     const std::string solver = test_util::bin_dir() + "/smtlib-solve";
@@ -455,7 +460,8 @@ TEST(FpDifferential, WhoDecidesFloatingPoint)
             EXPECT_EQ(a.find(none) == std::string::npos, eager || file[0] == 'p') << file << a;
         }
         for (const auto &[file, more] : {std::pair<std::string, std::string>{"lowered", ""},
-                                         {"mixed", " -o theory.bv.eager=false"}}) {
+                                         {"mixed", " -o theory.bv.eager=false"},
+                                         {"mixed", " -o theory.fp.bv_combination_enabled=false"}}) {
             const std::string b = with_stats(opts + more, file);
             EXPECT_EQ(b.substr(0, 4), "sat\n") << file << b;
             EXPECT_NE(b.find(none), std::string::npos) << file << more << b;

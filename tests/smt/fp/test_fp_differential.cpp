@@ -601,8 +601,20 @@ TEST(FpDifferential, EdgeTableThroughTheSolver)
             ") #x00) (= ((_ fp.to_sbv 8) RTP " + num32("0.25") + ") #x01))",
         "(=> (and (fp.leq " + num32("0.5") + " x) (fp.leq x " + num32("100.0") + ")) (= ((_ fp.to_sbv 8) RTN x) "
             "((_ fp.to_sbv 8) RTZ x)))",
+        // the unsigned conversion, folded and through the circuit
+        "(and (= ((_ fp.to_ubv 8) RNE " + num32("2.5") + ") #x02) (= ((_ fp.to_ubv 8) RTP " + num32("2.5") +
+            ") #x03) (= ((_ fp.to_ubv 8) RTZ " + num32("2.5") + ") #x02) (= ((_ fp.to_ubv 8) RTN " + num32("2.5") +
+            ") #x02))",
+        "(and (= ((_ fp.to_ubv 8) RNE " + num32("0.75") + ") #x01) (= ((_ fp.to_ubv 8) RNE " + num32("0.25") +
+            ") #x00) (= ((_ fp.to_ubv 8) RTP " + num32("0.25") + ") #x01) (= ((_ fp.to_ubv 8) RTZ (fp.neg " +
+            num32("0.75") + ")) #x00))",
+        "(=> (= x " + num32("2.5") + ") (and (= ((_ fp.to_ubv 8) RTP x) #x03) (= ((_ fp.to_ubv 8) RNE x) #x02)))",
+        "(=> (= x (fp.neg " + num32("2.5") + ")) (and (= ((_ fp.to_sbv 8) RTN x) #xfd) (= ((_ fp.to_sbv 8) RTZ x) #xfe)))",
+        "(=> (and (fp.leq " + num32("0.5") + " x) (fp.leq x " + num32("200.0") + ")) (= ((_ fp.to_ubv 8) RTN x) "
+            "((_ fp.to_ubv 8) RTZ x)))",
         // an unspecified result is still a function of its argument
         "(=> (and (fp.isNaN x) (fp.isNaN y)) (= ((_ fp.to_sbv 4) RNE x) ((_ fp.to_sbv 4) RNE y)))",
+        "(=> (and (fp.isNaN x) (fp.isNaN y)) (= ((_ fp.to_ubv 4) RNE x) ((_ fp.to_ubv 4) RNE y)))",
     };
     for (const std::string &f : valid) {
         SCOPED_TRACE(f);

@@ -31,16 +31,19 @@ PLAN = [
     ("roundtrip", [1, 3], "32"),
     ("intconv", [12, 24], "32"), ("intconv", [16], "64"),
     ("cmpsum", [3, 5], "32"), ("cmpsum", [3], "64"),
+    ("bitsabs", [4], "32"), ("bitsabs", [2], "64"),
+    ("ubvtrip", [20, 28], "32"), ("ubvtrip", [40], "64"),
 ]
 SETTINGS = [
-    # the default: the eager floating-point solver in the search, or the
-    # lowering to bit-vectors before preprocessing where floating point
-    # shares terms with bit-vectors
+    # the default: the eager floating-point solver in the search, beside the
+    # bit-vector solver through the combination where floating point shares
+    # terms with bit-vectors
     ("ours(2)", []),
     ("ours(0)", ["-o", "theory.fp.bit_blast_mode=0", "-o", "theory.bv.bit_blast_mode=0"]),
     # the lazy floating-point solver (its own inner search), and the lazy
     # bit-vector solver (it decides the lowered circuits of the instances
-    # that share floating point with bit-vectors)
+    # that share floating point with bit-vectors: the combination goes with
+    # the eager bit-vector solver only)
     ("fplazy", ["-o", "theory.fp.mode=0"]),
     ("lazy", ["-o", "theory.bv.eager=false"]),
     # the interval search; it answers unknown on what it cannot decide

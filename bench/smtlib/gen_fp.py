@@ -17,6 +17,12 @@ usage: gen_fp.py FAMILY SIZE FORMAT [SEED]
              differs from itself while it fits the significand (unsat)
   cmpsum     SIZE variables in [-8, 8] whose RNE sum lies in (0.5, 0.75) and
              that are pairwise ordered (sat)
+  bitsabs    SIZE values read from bit-vectors, none NaN, one of whose
+             absolute values differs from the value of its bits with the
+             sign bit cleared (unsat)
+  ubvtrip    a SIZE-bit unsigned integer converted to the format (RNE) and
+             back with fp.to_ubv differs from itself (unsat while SIZE fits
+             the significand, sat beyond)
 """
 import random
 import sys
@@ -94,6 +100,22 @@ def main():
         lines.append("(assert (and (fp.lt %s %s) (fp.lt %s %s)))" % (lit(fmt, "0.5"), total, total, lit(fmt, "0.75")))
         for a, b in zip(names, names[1:]):
             lines.append("(assert (fp.lt %s %s))" % (a, b))
+    elif family == "bitsabs":
+        e, s = FORMATS[fmt]
+        w = e + s
+        names = ["b%d" % i for i in range(size)]
+        lines = ["(set-logic QF_BVFP)"] + ["(declare-fun %s () (_ BitVec %d))" % (n, w) for n in names]
+        mask = "#x" + "7" + "f" * (w // 4 - 1)
+        same = []
+        for n in names:
+            x = "((_ to_fp %d %d) %s)" % (e, s, n)
+            lines.append("(assert (not (fp.isNaN %s)))" % x)
+            same.append("(= (fp.abs %s) ((_ to_fp %d %d) (bvand %s %s)))" % (x, e, s, n, mask))
+        lines.append("(assert (not (and %s)))" % " ".join(same) if len(same) > 1 else "(assert (not %s))" % same[0])
+    elif family == "ubvtrip":
+        e, s = FORMATS[fmt]
+        lines = ["(set-logic QF_BVFP)", "(declare-fun b () (_ BitVec %d))" % size]
+        lines.append("(assert (not (= b ((_ fp.to_ubv %d) RNE ((_ to_fp_unsigned %d %d) RNE b)))))" % (size, e, s))
     else:
         sys.exit("unknown family " + family)
     lines.append("(check-sat)")

@@ -276,6 +276,10 @@ drev_term drev_make_fp_to_bv(drev_env e, size_t width, drev_term rm, drev_term t
 {
     return make(e, [&](TermManager *m) { return m->make_fp_to_bv(width, T(rm), T(t)); });
 }
+drev_term drev_make_fp_to_ubv(drev_env e, size_t width, drev_term rm, drev_term t)
+{
+    return make(e, [&](TermManager *m) { return m->make_fp_to_ubv(width, T(rm), T(t)); });
+}
 drev_term drev_make_fp_from_ubv(drev_env e, size_t exp_w, size_t mant_w, drev_term rm, drev_term t)
 {
     return make(e, [&](TermManager *m) { return m->make_fp_from_ubv(exp_w, mant_w, T(rm), T(t)); });
@@ -513,6 +517,7 @@ DREV_TEST(drev_term_is_fp_mul, is_fp_mul)
 DREV_TEST(drev_term_is_fp_div, is_fp_div)
 DREV_TEST(drev_term_is_fp_cast, is_fp_cast)
 DREV_TEST(drev_term_is_fp_to_bv, is_fp_to_bv)
+DREV_TEST(drev_term_is_fp_to_ubv, is_fp_to_ubv)
 DREV_TEST(drev_term_is_fp_from_ubv, is_fp_from_ubv)
 DREV_TEST(drev_term_is_fp_from_sbv, is_fp_from_sbv)
 DREV_TEST(drev_term_is_fp_from_ieeebv, is_fp_from_ieeebv)

@@ -543,6 +543,10 @@ private:
             os << "drev_make_fp_from_ubv(env, " << e << ", " << m;
             return os.str();
         case SymbolTag::FP_TO_BV:
+            if (tm_.is_fp_to_ubv(s, &e, &m, &w)) {
+                os << "drev_make_fp_to_ubv(env, " << w;
+                return os.str();
+            }
             tm_.is_fp_to_bv(s, &e, &m, &w);
             os << "drev_make_fp_to_bv(env, " << w;
             return os.str();

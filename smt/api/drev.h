@@ -141,6 +141,8 @@ drev_term drev_make_fp_mul(drev_env e, drev_term rm, drev_term t1, drev_term t2)
 drev_term drev_make_fp_div(drev_env e, drev_term rm, drev_term t1, drev_term t2);
 drev_term drev_make_fp_cast(drev_env e, size_t exp_w, size_t mant_w, drev_term rm, drev_term t);
 drev_term drev_make_fp_to_bv(drev_env e, size_t width, drev_term rm, drev_term t);
+// the unsigned conversion (fp.to_ubv), which the SMT-LIB reader makes too
+drev_term drev_make_fp_to_ubv(drev_env e, size_t width, drev_term rm, drev_term t);
 drev_term drev_make_fp_from_ubv(drev_env e, size_t exp_w, size_t mant_w, drev_term rm, drev_term t);
 drev_term drev_make_fp_from_sbv(drev_env e, size_t exp_w, size_t mant_w, drev_term rm, drev_term t);
 drev_term drev_make_fp_from_ieeebv(drev_env e, size_t exp_w, size_t mant_w, drev_term t);
@@ -234,6 +236,7 @@ int drev_term_is_fp_mul(drev_env e, drev_term t);
 int drev_term_is_fp_div(drev_env e, drev_term t);
 int drev_term_is_fp_cast(drev_env e, drev_term t);
 int drev_term_is_fp_to_bv(drev_env e, drev_term t);
+int drev_term_is_fp_to_ubv(drev_env e, drev_term t);
 int drev_term_is_fp_from_ubv(drev_env e, drev_term t);
 int drev_term_is_fp_from_sbv(drev_env e, drev_term t);
 int drev_term_is_fp_from_ieeebv(drev_env e, drev_term t);

@@ -1,7 +1,10 @@
 // Environment: floating point. Floating-point and rounding-mode terms that
 // share no term with another theory are decided by the floating-point
 // solver of "theory.fp.mode" 0 or 1, which encodes them as bit-vector
-// circuits in the search (smt/fp). Otherwise they are lowered to the same
+// circuits in the search (smt/fp); so are those that share terms with
+// bit-vectors only, by the eager floating-point solver beside the eager
+// bit-vector solver through the floating-point/bit-vector combination.
+// Otherwise they are lowered to the same
 // circuits before preprocessing: the search then sees bit-vectors only, and
 // a model's value of a floating-point variable is read back from its
 // bit-vector stand-in. With
@@ -105,13 +108,29 @@ void Environment::refuse_undecided_terms(const std::vector<uintptr_t> *assumptio
     // variable lowered in one formula and encoded by the solver in another
     // would be two unrelated variables. The first search with floating
     // point chooses; formulas added later must follow the choice.
+    //
+    // Floating point that shares terms with bit-vectors only stays with the
+    // eager floating-point solver too, beside the eager bit-vector solver:
+    // the floating-point/bit-vector combination ties the bits both sides
+    // give each shared term in the main search. The lazy floating-point
+    // solver checks only complete assignments, and its conflicts then name
+    // the shared bits the main search chose: on a conversion of a 12-bit
+    // integer to floating point and back it refuted the integers almost one
+    // at a time (7 s against 0.05 s lowered), so with it such floating
+    // point is lowered.
     if (!intervals && fp_seen_ && fp_path_ != FpPath::LOWERED) {
-        bool unshared = true;
-        for (size_t i = first; i < assertions_.size() && unshared; ++i)
-            if (assertions_[i]) unshared = fp::fp_formula_is_unshared(*term_manager_, assertions_[i]);
+        bool unshared = true, combinable = true;
+        for (size_t i = first; i < assertions_.size() && combinable; ++i) {
+            const Term *f = assertions_[i];
+            if (!f || fp::fp_formula_is_unshared(*term_manager_, f)) continue;
+            unshared = false;
+            combinable = config_.theory.bv.eager && config_.theory.fp.mode == 1 &&
+                         fp::fp_formula_is_bv_combinable(*term_manager_, f);
+        }
+        const bool combined = !unshared && combinable && theory_manager_->attach_fpbv_combination();
         if (fp_path_ == FpPath::UNDECIDED) {
-            fp_path_ = unshared ? FpPath::SOLVER : FpPath::LOWERED;
-        } else if (fp_path_ == FpPath::SOLVER && !unshared) {
+            fp_path_ = unshared || combined ? FpPath::SOLVER : FpPath::LOWERED;
+        } else if (fp_path_ == FpPath::SOLVER && !unshared && !combined) {
             undecided_scanned_ = first; // refused again until popped
             throw error("floating point shared with another theory after a search that left floating point to "
                         "the floating-point solver");

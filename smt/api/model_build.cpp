@@ -39,7 +39,11 @@ void ModelStore::collect(const Term *root, int mode, bool post_order, std::vecto
         if (tag == SymbolTag::UNKNOWN)
             candidate = tm_->is_variable(s) || tm_->is_uninterpreted_function(s);
         else if (mode != UNINTERPRETED)
-            candidate = tag == SymbolTag::ITE || tag == SymbolTag::ARRAY_READ || tag == SymbolTag::ARRAY_WRITE;
+            // A conversion of floating point into bit-vectors too: where the
+            // standard leaves its result open, the search chose one, which
+            // the values of its arguments do not give back.
+            candidate = tag == SymbolTag::ITE || tag == SymbolTag::ARRAY_READ || tag == SymbolTag::ARRAY_WRITE ||
+                        tag == SymbolTag::FP_TO_BV;
         if (!candidate) return false;
         bool is_bool = t->get_type() == tm_->get_bool_type();
         if (mode == BOOLEAN) return is_bool;

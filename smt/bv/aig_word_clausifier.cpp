@@ -159,6 +159,12 @@ void AigWordClausifier::dispatch_term(const Term *s, SymbolTag tag)
         word_constant(s);
     } else if (tm_.is_bv_type(type) || type == tm_.get_bool_type()) {
         generic_variable(s);
+        // With floating-point support a conversion of floating point into
+        // bit-vectors is a shared leaf: the floating-point side defines its
+        // bits through the combination.
+        if (fp_enabled_ && (tag == SymbolTag::FP_TO_BV || tag == SymbolTag::FP_AS_IEEEBV)) {
+            new_fp_variables_.push_back(s);
+        }
     } else {
         // Floating-point terms reach here only once floating-point support is
         // attached. Without bits the enclosing atom cannot be encoded, so
@@ -389,8 +395,9 @@ void AigWordClausifier::pop()
 
 void AigWordClausifier::set_fp_enabled(bool on)
 {
-    // The floating-point hooks arrive with the floating-point encoding; until
-    // then only the flag changes and floating-point terms are refused.
+    // Floating-point terms themselves stay refused: the bit-vector side
+    // meets floating point only below conversions into bit-vectors, which
+    // become shared leaves while the flag is on (see the dispatch).
     fp_enabled_ = on;
 }
 

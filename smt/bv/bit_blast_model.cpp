@@ -76,6 +76,13 @@ const Term *BitBlastModel::value(const Term *t, bool evaluate_allowed, bool curr
     if (const Term *v = from_bits(t, current)) {
         return v;
     }
+    // A conversion of floating point without bits of its own: its value is
+    // the floating-point side's (the result may be left open there), not
+    // one made up here.
+    const SymbolTag tag = manager_.symbol_tag(t->get_symbol());
+    if (tag == SymbolTag::FP_TO_BV || tag == SymbolTag::FP_AS_IEEEBV) {
+        return nullptr;
+    }
     if (!evaluate_allowed || clausifier_.is_bit_blasting_leaf(t)) {
         return manager_.get_number(t->get_symbol(), nullptr) ? t : nullptr;
     }
@@ -150,6 +157,10 @@ const Term *bit_blast_value(TermManager &manager, WordClausifierInterface &claus
         return v;
     }
     std::uint64_t width = 1;
+    const SymbolTag tag = manager.symbol_tag(t->get_symbol());
+    if (tag == SymbolTag::FP_TO_BV || tag == SymbolTag::FP_AS_IEEEBV) {
+        return nullptr;
+    }
     if (clausifier.is_bit_blasting_leaf(t) && manager.is_bv_type(t->get_symbol()->get_result_type(), &width)) {
         return manager.make_bv_number(Number(0), width);
     }

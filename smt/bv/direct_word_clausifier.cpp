@@ -168,6 +168,12 @@ void WordClausifier::dispatch(ClauseSink &sink, const Term *t, SymbolTag tag)
         // A Boolean leaf below a connective is a one-bit variable, as in the
         // graph-based clausifier.
         bitblast_generic_variable(sink, t);
+        // With floating-point support a conversion of floating point into
+        // bit-vectors is a shared leaf: the floating-point side defines its
+        // bits through the combination (see the solver's fp variables).
+        if (fp_enabled_ && (tag == SymbolTag::FP_TO_BV || tag == SymbolTag::FP_AS_IEEEBV)) {
+            pending_fp_.push_back(t);
+        }
     } else {
         // Floating-point and rounding-mode terms need the floating-point
         // encoding, which is not attached; a term without bits cannot be
@@ -253,8 +259,9 @@ bool WordClausifier::is_bit_blasting_leaf(const Term *t)
 
 void WordClausifier::set_fp_enabled(bool on)
 {
-    // The floating-point hooks come with the floating-point encoding; until
-    // then the flag alone changes and floating-point terms are refused.
+    // Floating-point terms themselves stay refused: the bit-vector side
+    // meets floating point only below conversions into bit-vectors, which
+    // become shared leaves while the flag is on (see the dispatch).
     fp_enabled_ = on;
 }
 

@@ -31,13 +31,21 @@ void FpBvDpllCombination::tell_interface_term(const Term *t)
     FpBvCombListener *side = nullptr;
     std::size_t n = 0;
     if (tm_.is_bv_type(t->get_type(), &w)) {
+        // The side that defines the term hears of it: a conversion of
+        // floating point into bit-vectors is a leaf of the bit-vector side
+        // whose bits only the floating-point side computes (the result is
+        // left open by the standard where the floating-point side keeps it
+        // open); any other bit-vector term is the bit-vector side's.
+        const SymbolTag tag = tm_.symbol_tag(t->get_symbol());
         n = w;
-        side = bv_listener_;
+        side = tag == SymbolTag::FP_TO_BV || tag == SymbolTag::FP_AS_IEEEBV ? fp_listener_ : bv_listener_;
     } else if (tm_.is_fp_type(t->get_type(), &e, &m)) {
         n = e + m + 1;
         side = fp_listener_;
     }
-    std::vector<int> &vars = interface_vars_[t];
+    auto [entry, fresh] = interface_vars_.try_emplace(t);
+    if (fresh) told_.push_back(t);
+    std::vector<int> &vars = entry->second;
     if (n == 0) return;
     // A term told again keeps the bits it has: the sides tie their
     // encodings to the same variables.
@@ -63,6 +71,13 @@ void FpBvDpllCombination::retract_interface_term(const Term *t)
     for (int v : it->second)
         if (v >= 0 && v < engine_.num_vars()) engine_.set_decision_var(v, false);
     interface_vars_.erase(it);
+}
+
+void FpBvDpllCombination::pop()
+{
+    const std::size_t keep = scope_marks_.empty() ? 0 : scope_marks_.back();
+    if (!scope_marks_.empty()) scope_marks_.pop_back();
+    for (; told_.size() > keep; told_.pop_back()) interface_vars_.erase(told_.back());
 }
 
 void FpBvDpllCombination::get_bit_values(const Term *t, std::vector<dpll::lbool> &out)

@@ -67,6 +67,13 @@ public:
     TLit get_bit_term(const Term *t, std::size_t i) override;
     bool is_interface_bit(const Term *t) override;
 
+    // Backtrack points of the solver's scopes: a pop forgets the terms told
+    // since the matching push (the engine drops their bit variables, the
+    // sides their encodings); a pop without a push since the combination
+    // was made forgets every term.
+    void push() { scope_marks_.push_back(told_.size()); }
+    void pop();
+
     // Makes the bits of every shared term on which the two sides disagree
     // decision variables; true when any term was activated. False at once
     // while one side is missing.
@@ -83,6 +90,10 @@ private:
     FpBvCombListener *fp_listener_ = nullptr;
     FpBvCombListener *bv_listener_ = nullptr;
     std::unordered_map<const Term *, std::vector<int>> interface_vars_;
+    // the terms in the order they were first told, and its length at each
+    // open push
+    std::vector<const Term *> told_;
+    std::vector<std::size_t> scope_marks_;
     std::ostringstream name_buffer_;
 };
 

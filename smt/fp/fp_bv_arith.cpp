@@ -164,11 +164,13 @@ const Term *FpBvEncoder::from_ieee_bits(uint64_t e, uint64_t m, const Term *x)
     return ite(nan_bit(e, m, x), num(e + m + 1, nan_pattern(e, m)), x);
 }
 
-// The value rounded to an integer, when it fits in w signed bits. NaN, the
+// The value rounded to an integer, when it fits in w bits (signed or
+// unsigned). NaN, the
 // infinities and values out of range have no result the standard fixes:
 // they give a fresh value, the same for equal arguments, as an
 // uninterpreted function of the arguments would.
-const Term *FpBvEncoder::to_sbv(const Term *t, uint64_t e, uint64_t m, uint64_t w, const Term *rm, const Term *x)
+const Term *FpBvEncoder::to_bv(const Term *t, uint64_t e, uint64_t m, uint64_t w, const Term *rm, const Term *x,
+                                bool is_signed)
 {
     const Unpacked X = unpack(e, m, x);
     // fixed point with two fraction bits: the significand moved by exp+2-m
@@ -188,10 +190,14 @@ const Term *FpBvEncoder::to_sbv(const Term *t, uint64_t e, uint64_t m, uint64_t 
     Number limit;
     Number::shift_left(Number(1), w - 1, limit);
     const Term *lim = num(wd - 1, limit);
-    const Term *fits = bor(band(X.sign, tm_.make_bv_ule(mag, lim)), band(bnot(X.sign), tm_.make_bv_ult(mag, lim)));
+    // signed: -2^(w-1) <= value < 2^(w-1); unsigned: 0 <= value < 2^w, a
+    // negative operand only when it rounds to zero
+    const Term *fits =
+        is_signed ? bor(band(X.sign, tm_.make_bv_ule(mag, lim)), band(bnot(X.sign), tm_.make_bv_ult(mag, lim)))
+                  : bor(band(X.sign, is_zero_bv(mag)), band(bnot(X.sign), tm_.make_bv_ult(mag, num(wd - 1, Number::pow2(w)))));
     const Term *in_range = band(band(bnot(X.nan), bnot(X.inf)), band(small, fits));
     const Term *low = ext(mag, w - 1, 0);
-    const Term *value = ite(X.sign, tm_.make_bv_neg(low), low);
+    const Term *value = is_signed ? ite(X.sign, tm_.make_bv_neg(low), low) : low;
 
     const Term *open =
         tm_.make_constant(tm_.make_fresh_symbol(".fp.bv" + std::to_string(fresh_++), tm_.make_bv_type(w)));

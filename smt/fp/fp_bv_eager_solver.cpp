@@ -66,11 +66,12 @@ std::pair<bool, bool> FpBvEagerSolver::tell_atom(const Term *a)
         if (Logger &lg = log(4, "FP"); lg.is_visible()) lg << "FP:BV - don't have to handle this!: " << term_head_to_string(a) << endl;
         return {false, false};
     }
-    if (const Term *bad = fp_unshared_violation(*tm_, a))
+    if (const Term *bad = combination_ ? fp_combined_violation(*tm_, a) : fp_unshared_violation(*tm_, a))
         throw error("floating-point term shared with another theory is not supported by the solver (" +
                     std::string(bad->get_symbol()->get_name()) + ")");
     const Term *e = encoder_.encode(a);
     assert_side_constraints(e);
+    share_interface_terms();
     ++atoms_;
     const int d = clausify(e);
     if (d == 1 || d == -1) {
@@ -125,7 +126,12 @@ TheoryLemmaInfo FpBvEagerSolver::get_next_lemma(std::vector<TLit> &clause)
 const Term *FpBvEagerSolver::value(const Term *t, bool current)
 {
     const bv::BitBlastModel model(*tm_, *clausifier_, *engine_);
-    return fp_value_from_encoding(*tm_, encoder_, t, [&](const Term *enc) { return model.value(enc, true, current); });
+    auto bits = [&](const Term *enc) { return model.value(enc, true, current); };
+    if (combination_ && tm_->is_bv_type(t->get_type())) {
+        if (const Term *enc = encoder_.find_encoding(t)) return bits(enc);
+        return encoder_.open_conversion_value(t, bits);
+    }
+    return fp_value_from_encoding(*tm_, encoder_, t, bits);
 }
 
 bool FpBvEagerSolver::model_values_equal(const Term *a, const Term *b)
@@ -145,19 +151,41 @@ std::vector<std::pair<std::string, std::string>> FpBvEagerSolver::get_statistics
 void FpBvEagerSolver::add_fpbv_term(const Term *t)
 {
     if (!combination_ || shared_bits_.count(t)) return;
-    uint64_t e = 0, m = 0;
-    if (!tm_->is_fp_type(t->get_type(), &e, &m))
-        throw error("shared term of neither floating-point nor bit-vector type (" +
+    const SymbolTag tag = tm_->symbol_tag(t->get_symbol());
+    if (!tm_->is_fp_type(t->get_type()) && tag != SymbolTag::FP_TO_BV && tag != SymbolTag::FP_AS_IEEEBV)
+        throw error("shared term the floating-point solver does not define (" +
                     std::string(t->get_symbol()->get_name()) + ")");
     const Term *enc = encoder_.encode(t);
     assert_side_constraints(enc);
+    tie_to_combination(t, enc);
+    share_interface_terms();
+}
+
+void FpBvEagerSolver::share_interface_terms()
+{
+    if (!combination_) return;
+    std::vector<std::pair<const Term *, const Term *>> terms;
+    // telling the combination may bring terms back here (add_fpbv_term):
+    // the list is taken first
+    while (encoder_.take_interface_terms(terms)) {
+        for (auto &[t, v] : terms) {
+            combination_->tell_interface_term(t);
+            tie_to_combination(t, v);
+        }
+        terms.clear();
+    }
+}
+
+void FpBvEagerSolver::tie_to_combination(const Term *t, const Term *enc)
+{
+    if (shared_bits_.count(t)) return;
     clausifier_->bit_blast(enc, sink_);
     std::vector<int> bits;
     clausifier_->make_bit_copies(enc, bits, sink_);
     std::vector<const Term *> shared;
     combination_->get_bit_terms(t, shared);
-    if (bits.size() != e + m + 1 || shared.size() != bits.size())
-        throw error("shared floating-point term with a bit count the combination does not give it (" +
+    if (shared.size() != bits.size())
+        throw error("shared term with a bit count the combination does not give it (" +
                     std::string(t->get_symbol()->get_name()) + ")");
     for (size_t i = 0; i < bits.size(); ++i) {
         int v = 0;

@@ -45,10 +45,15 @@ public:
     bool is_alien_term(const Term *t) override;
     std::vector<std::pair<std::string, std::string>> get_statistics() override;
 
-    // A floating-point term whose bits the bit-vector side also reads: its
-    // encoding is bit-blasted and each bit made equivalent to the
-    // combination's variable of that bit.
-    void set_fpbv_combination(FpBvCombination *c) override { combination_ = c; }
+    // A floating-point term whose bits the bit-vector side also reads, or a
+    // conversion of floating point into bit-vectors that the bit-vector side
+    // takes for a leaf: its encoding is bit-blasted and each bit made
+    // equivalent to the combination's variable of that bit.
+    void set_fpbv_combination(FpBvCombination *c) override
+    {
+        combination_ = c;
+        encoder_.set_share_bit_vectors(c != nullptr);
+    }
     void add_fpbv_term(const Term *t) override;
     // The engine's current values of this side's bits of a shared term.
     void get_bit_values(const Term *t, std::vector<dpll::lbool> &out) override;
@@ -60,6 +65,12 @@ private:
     // asserts the side constraints of the encodings made since the last
     // call, and the definitions of the if-then-else terms below `e`
     void assert_side_constraints(const Term *e);
+    // ties the bits of `enc`, the encoding of the shared term t, to the
+    // combination's bits of t
+    void tie_to_combination(const Term *t, const Term *enc);
+    // hands the bit-vector terms the encodings left to the bit-vector side
+    // to the combination and ties them
+    void share_interface_terms();
 
     DpllSolver *engine_;
     std::unique_ptr<bv::WordClausifierInterface> clausifier_;

@@ -33,6 +33,13 @@ bool has_fp_sort(const TermManager &tm, const Term *t)
     return false;
 }
 
+bool is_shared_bv_leaf(const TermManager &tm, const Term *t)
+{
+    if (!tm.is_bv_type(t->get_type()) || tm.get_number(t->get_symbol(), nullptr)) return false;
+    const SymbolTag tag = tm.symbol_tag(t->get_symbol());
+    return tag != SymbolTag::FP_TO_BV && tag != SymbolTag::FP_AS_IEEEBV;
+}
+
 FpTermKind classify_fp_term(const TermManager &tm, const Term *t)
 {
     const Symbol *s = t->get_symbol();
@@ -89,6 +96,16 @@ const Term *FpBvEncoder::encode(const Term *root)
         auto [t, expanded] = stack.back();
         stack.pop_back();
         if (cache_.count(t)) continue;
+        if (share_bv_ && !expanded && t != root && is_shared_bv_leaf(tm_, t)) {
+            uint64_t w = 0;
+            tm_.is_bv_type(t->get_type(), &w);
+            const Term *v =
+                tm_.make_constant(tm_.make_fresh_symbol(".fp.bv" + std::to_string(fresh_++), tm_.make_bv_type(w)));
+            cache_[t] = v;
+            trail_.push_back(t);
+            interface_terms_.push_back({t, v});
+            continue;
+        }
         if (!expanded) {
             stack.push_back({t, true});
             for (const Term *const *a = t->args_begin(); a != t->args_end(); ++a)
@@ -218,8 +235,9 @@ const Term *FpBvEncoder::encode_operation(const Term *t, const std::vector<const
     case SymbolTag::FP_AS_IEEEBV:
         return a[0];
     case SymbolTag::FP_TO_BV:
+        if (tm_.is_fp_to_ubv(s, &e, &m, &w)) return to_bv(t, e, m, w, a[0], a[1], false);
         tm_.is_fp_to_bv(s, &e, &m, &w);
-        return to_sbv(t, e, m, w, a[0], a[1]);
+        return to_bv(t, e, m, w, a[0], a[1], true);
     default:
         break;
     }
@@ -238,6 +256,7 @@ void FpBvEncoder::pop()
         open_conversions_[conversion_trail_.back()].pop_back();
     side_.clear();
     new_vars_.clear();
+    interface_terms_.clear();
 }
 
 bool FpBvEncoder::take_side_constraints(std::vector<const Term *> &out)
@@ -245,6 +264,29 @@ bool FpBvEncoder::take_side_constraints(std::vector<const Term *> &out)
     if (side_.empty()) return false;
     out.insert(out.end(), side_.begin(), side_.end());
     side_.clear();
+    return true;
+}
+
+const Term *FpBvEncoder::open_conversion_value(const Term *t,
+                                               const std::function<const Term *(const Term *)> &bv_value)
+{
+    if (tm_.symbol_tag(t->get_symbol()) != SymbolTag::FP_TO_BV || t->get_arity() != 2) return nullptr;
+    const Term *rm = t->get_arg(0), *x = t->get_arg(1);
+    if (classify_fp_term(tm_, rm) != FpTermKind::NUMERAL || classify_fp_term(tm_, x) != FpTermKind::NUMERAL)
+        return nullptr;
+    auto it = open_conversions_.find(t->get_symbol());
+    if (it == open_conversions_.end()) return nullptr;
+    const Term *rm_code = encode_numeral(rm), *x_bits = encode_numeral(x);
+    for (const OpenConversion &o : it->second)
+        if (bv_value(o.rm) == rm_code && bv_value(o.x) == x_bits) return bv_value(o.open);
+    return nullptr;
+}
+
+bool FpBvEncoder::take_interface_terms(std::vector<std::pair<const Term *, const Term *>> &out)
+{
+    if (interface_terms_.empty()) return false;
+    out.insert(out.end(), interface_terms_.begin(), interface_terms_.end());
+    interface_terms_.clear();
     return true;
 }
 

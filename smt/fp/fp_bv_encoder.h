@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -37,6 +38,10 @@ enum class FpTermKind {
     UNSUPPORTED, // floating point the encoder has no circuit for
 };
 FpTermKind classify_fp_term(const TermManager &tm, const Term *t);
+// A bit-vector term that the encoder, while sharing with the bit-vector
+// solver, leaves to that solver: any but a numeral or a conversion of
+// floating point into bit-vectors.
+bool is_shared_bv_leaf(const TermManager &tm, const Term *t);
 // True when the term's type, or the type of one of its arguments, is a
 // floating-point or rounding-mode type (or contains one).
 bool has_fp_sort(const TermManager &tm, const Term *t);
@@ -74,6 +79,23 @@ public:
     // The variables given a bit-vector stand-in since the last call, each
     // with its stand-in.
     bool take_new_variables(std::vector<std::pair<const Term *, const Term *>> &out);
+
+    // Sharing with the bit-vector solver. While on, a bit-vector term below
+    // a floating-point operator (the operand of a conversion from
+    // bit-vectors), other than a numeral or a conversion of floating point
+    // into bit-vectors, is not encoded: it gets a fresh bit-vector variable
+    // of its width, and the term with that variable waits in a list for the
+    // solver, which ties the variable's bits to the bit-vector solver's bits
+    // of the term. The bit-vector solver alone decides the term.
+    void set_share_bit_vectors(bool on) { share_bv_ = on; }
+    // The value a model gives a conversion into bit-vectors over numerals
+    // (the form a definition of an eliminated variable takes once its
+    // arguments have values) whose result the standard leaves open: the
+    // open value of an encoded conversion of the same kind whose arguments
+    // have these values (`bv_value` answers the numeral of an encoding).
+    // Null when no encoded conversion matches.
+    const Term *open_conversion_value(const Term *t, const std::function<const Term *(const Term *)> &bv_value);
+    bool take_interface_terms(std::vector<std::pair<const Term *, const Term *>> &out);
     // The value a stand-in's bits give its variable, as a term over the
     // stand-in that folds to a numeral or a rounding-mode constant once the
     // stand-in has a value. Null when a rounding-mode code has no constant
@@ -116,7 +138,9 @@ private:
     const Term *cast(uint64_t e1, uint64_t m1, uint64_t e2, uint64_t m2, const Term *rm, const Term *x);
     const Term *from_bv(uint64_t w, uint64_t e, uint64_t m, const Term *rm, const Term *x, bool is_signed);
     const Term *from_ieee_bits(uint64_t e, uint64_t m, const Term *x);
-    const Term *to_sbv(const Term *t, uint64_t e, uint64_t m, uint64_t w, const Term *rm, const Term *x);
+    // a conversion to a signed or unsigned integer of w bits; open (a fresh
+    // value, the same for equal arguments) where the result is unspecified
+    const Term *to_bv(const Term *t, uint64_t e, uint64_t m, uint64_t w, const Term *rm, const Term *x, bool is_signed);
 
     // unpacking and rounding (fp_bv_rounding.cpp)
     Unpacked unpack(uint64_t e, uint64_t m, const Term *x);
@@ -168,6 +192,8 @@ private:
     };
     std::unordered_map<const Symbol *, std::vector<OpenConversion>> open_conversions_;
     uint64_t fresh_ = 0;
+    bool share_bv_ = false;
+    std::vector<std::pair<const Term *, const Term *>> interface_terms_;
 };
 
 } // namespace drev::fp

@@ -30,7 +30,7 @@ void FpBvLazySolver::set_termination_test(TerminationTest *t)
 std::pair<bool, bool> FpBvLazySolver::tell_atom(const Term *a)
 {
     if (!is_fp_atom(*tm_, a)) return {false, false};
-    if (const Term *bad = fp_unshared_violation(*tm_, a))
+    if (const Term *bad = combination_ ? fp_combined_violation(*tm_, a) : fp_unshared_violation(*tm_, a))
         throw error("floating-point term shared with another theory is not supported by the solver (" +
                     std::string(bad->get_symbol()->get_name()) + ")");
     pending_.push_back(a);
@@ -76,7 +76,35 @@ void FpBvLazySolver::encode_pending()
                         std::string(e->get_symbol()->get_name()) + ")");
         encoding_[a] = e;
         encoded_.push_back(a);
+        share_interface_terms();
     }
+}
+
+void FpBvLazySolver::share_interface_terms()
+{
+    if (!combination_) return;
+    std::vector<std::pair<const Term *, const Term *>> terms;
+    while (encoder_.take_interface_terms(terms)) {
+        for (auto &[t, v] : terms) {
+            combination_->tell_interface_term(t);
+            share_encoding(t, v);
+        }
+        terms.clear();
+    }
+}
+
+void FpBvLazySolver::share_encoding(const Term *t, const Term *e)
+{
+    if (shared_encoding_.count(t)) return;
+    // two shared terms with one encoding would share the inner bits under
+    // one name: refused rather than mixed up
+    if (auto it = enc_combination_.origin.find(e); it != enc_combination_.origin.end() && it->second != t)
+        throw error("two shared floating-point terms with one encoding (" +
+                    std::string(t->get_symbol()->get_name()) + ")");
+    enc_combination_.origin[e] = t;
+    shared_encoding_.emplace(t, e);
+    shared_order_.push_back(t);
+    inner_->add_fpbv_term(e);
 }
 
 void FpBvLazySolver::backtrack(unsigned level)
@@ -173,7 +201,12 @@ bool FpBvLazySolver::check(bool approx)
 
 const Term *FpBvLazySolver::get_model_value(const Term *t)
 {
-    return fp_value_from_encoding(*tm_, encoder_, t, [&](const Term *enc) { return inner_->get_model_value(enc); });
+    auto bits = [&](const Term *enc) { return inner_->get_model_value(enc); };
+    if (combination_ && tm_->is_bv_type(t->get_type())) {
+        if (const Term *enc = encoder_.find_encoding(t)) return bits(enc);
+        return encoder_.open_conversion_value(t, bits);
+    }
+    return fp_value_from_encoding(*tm_, encoder_, t, bits);
 }
 
 bool FpBvLazySolver::model_values_equal(const Term *a, const Term *b)
@@ -195,6 +228,7 @@ std::vector<std::pair<std::string, std::string>> FpBvLazySolver::get_statistics(
 void FpBvLazySolver::set_fpbv_combination(FpBvCombination *c)
 {
     combination_ = c;
+    encoder_.set_share_bit_vectors(c != nullptr);
     enc_combination_.target = c;
     inner_->set_fpbv_combination(&enc_combination_);
 }
@@ -202,20 +236,14 @@ void FpBvLazySolver::set_fpbv_combination(FpBvCombination *c)
 void FpBvLazySolver::add_fpbv_term(const Term *t)
 {
     if (!combination_ || shared_encoding_.count(t)) return;
-    if (!tm_->is_fp_type(t->get_type()))
-        throw error("shared term of neither floating-point nor bit-vector type (" +
+    const SymbolTag tag = tm_->symbol_tag(t->get_symbol());
+    if (!tm_->is_fp_type(t->get_type()) && tag != SymbolTag::FP_TO_BV && tag != SymbolTag::FP_AS_IEEEBV)
+        throw error("shared term the floating-point solver does not define (" +
                     std::string(t->get_symbol()->get_name()) + ")");
     const Term *e = encoder_.encode(t);
-    // two shared terms with one encoding would share the inner bits under
-    // one name: refused rather than mixed up
-    if (auto it = enc_combination_.origin.find(e); it != enc_combination_.origin.end() && it->second != t)
-        throw error("two shared floating-point terms with one encoding (" +
-                    std::string(t->get_symbol()->get_name()) + ")");
     assert_side_constraints(e);
-    enc_combination_.origin[e] = t;
-    shared_encoding_.emplace(t, e);
-    shared_order_.push_back(t);
-    inner_->add_fpbv_term(e);
+    share_encoding(t, e);
+    share_interface_terms();
 }
 
 void FpBvLazySolver::get_bit_values(const Term *t, std::vector<dpll::lbool> &out)

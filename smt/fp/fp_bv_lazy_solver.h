@@ -96,6 +96,11 @@ private:
     // made since the last call, and the definitions of the if-then-else
     // terms below `e`
     void assert_side_constraints(const Term *e);
+    // hands the bit-vector terms the encodings left to the bit-vector side
+    // to the combination, and the inner solver their encodings
+    void share_interface_terms();
+    // t, a shared term, has the encoding e in the inner solver
+    void share_encoding(const Term *t, const Term *e);
 
     std::unique_ptr<bv::lazy::LazyBVSolverInterface> inner_;
     FpBvEncoder encoder_;

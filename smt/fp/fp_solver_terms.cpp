@@ -3,6 +3,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "smt/bv/bv_atoms.h"
 #include "smt/fp/fp_bv_encoder.h"
 #include "smt/theory/interface_eq.h"
 
@@ -96,7 +97,12 @@ bool is_fp_alien_term(const TermManager &tm, const Term *t)
     }
 }
 
-const Term *fp_unshared_violation(const TermManager &tm, const Term *atom)
+namespace {
+
+// The first subterm below the atom that the floating-point solver cannot
+// take; with `bv_shared`, bit-vector terms below floating-point operators
+// are left to the bit-vector side (and not walked).
+const Term *violation(const TermManager &tm, const Term *atom, bool bv_shared)
 {
     std::vector<const Term *> todo(atom->args_begin(), atom->args_end());
     std::unordered_set<const Term *> seen;
@@ -109,6 +115,8 @@ const Term *fp_unshared_violation(const TermManager &tm, const Term *atom)
             if (classify_fp_term(tm, t) == FpTermKind::UNSUPPORTED) return t;
         } else if (type == tm.get_bool_type()) {
             if (!is_fp_atom(tm, t) && !is_connective(tm.symbol_tag(t->get_symbol()))) return t;
+        } else if (bv_shared && tm.is_bv_type(type)) {
+            if (is_shared_bv_leaf(tm, t)) continue;
         } else {
             return t;
         }
@@ -116,6 +124,12 @@ const Term *fp_unshared_violation(const TermManager &tm, const Term *atom)
     }
     return nullptr;
 }
+
+} // namespace
+
+const Term *fp_unshared_violation(const TermManager &tm, const Term *atom) { return violation(tm, atom, false); }
+
+const Term *fp_combined_violation(const TermManager &tm, const Term *atom) { return violation(tm, atom, true); }
 
 bool fp_formula_is_unshared(const TermManager &tm, const Term *f)
 {
@@ -144,6 +158,64 @@ bool fp_formula_is_unshared(const TermManager &tm, const Term *f)
             if (has_fp_sort(tm, u)) return false;
             for (const Term *const *a = u->args_begin(); a != u->args_end(); ++a) below.push_back(*a);
         }
+    }
+    return true;
+}
+
+bool fp_formula_is_bv_combinable(const TermManager &tm, const Term *f)
+{
+    // the Boolean structure down to the atoms
+    std::vector<const Term *> atoms, todo{f};
+    std::unordered_set<const Term *> seen;
+    while (!todo.empty()) {
+        const Term *t = todo.back();
+        todo.pop_back();
+        if (!seen.insert(t).second) continue;
+        if (is_connective(tm.symbol_tag(t->get_symbol())) && t->get_type() == tm.get_bool_type()) {
+            for (const Term *const *a = t->args_begin(); a != t->args_end(); ++a) todo.push_back(*a);
+        } else if (is_fp_atom(tm, t) || bv::is_bv_atom(tm, t)) {
+            atoms.push_back(t);
+        } else if (t->get_arity() != 0 || !tm.is_variable(t->get_symbol())) {
+            // an atom of another theory: it must not hold floating point
+            std::vector<const Term *> below{t};
+            std::unordered_set<const Term *> met;
+            while (!below.empty()) {
+                const Term *u = below.back();
+                below.pop_back();
+                if (!met.insert(u).second) continue;
+                if (has_fp_sort(tm, u)) return false;
+                for (const Term *const *a = u->args_begin(); a != u->args_end(); ++a) below.push_back(*a);
+            }
+        }
+    }
+    // below the atoms: floating-point terms with circuits, bit-vector
+    // operators, variables and numerals, conversions between the two, and
+    // Boolean structure over floating-point atoms only
+    todo.assign(atoms.begin(), atoms.end());
+    seen.clear();
+    for (const Term *a : atoms)
+        for (const Term *const *x = a->args_begin(); x != a->args_end(); ++x) todo.push_back(*x);
+    todo.erase(todo.begin(), todo.begin() + std::ptrdiff_t(atoms.size()));
+    while (!todo.empty()) {
+        const Term *t = todo.back();
+        todo.pop_back();
+        if (!seen.insert(t).second) continue;
+        const Type *type = t->get_type();
+        const Symbol *s = t->get_symbol();
+        const SymbolTag tag = tm.symbol_tag(s);
+        if (fp_or_rounding(tm, type)) {
+            if (classify_fp_term(tm, t) == FpTermKind::UNSUPPORTED) return false;
+        } else if (type == tm.get_bool_type()) {
+            if (!is_fp_atom(tm, t) && !is_connective(tag)) return false;
+        } else if (tm.is_bv_type(type)) {
+            const bool own = (tag >= SymbolTag::BV_CONCAT && tag <= SymbolTag::BV_SEXT) ||
+                             tag == SymbolTag::FP_TO_BV || tag == SymbolTag::FP_AS_IEEEBV ||
+                             tm.get_number(s, nullptr) || (t->get_arity() == 0 && tm.is_variable(s));
+            if (!own) return false;
+        } else {
+            return false;
+        }
+        for (const Term *const *a = t->args_begin(); a != t->args_end(); ++a) todo.push_back(*a);
     }
     return true;
 }

@@ -36,6 +36,20 @@ const Term *fp_unshared_violation(const TermManager &tm, const Term *atom);
 // floating-point atom without such a subterm.
 bool fp_formula_is_unshared(const TermManager &tm, const Term *f);
 
+// With the floating-point/bit-vector combination: the first subterm below
+// the atom that neither the floating-point solver nor, through the
+// combination, the bit-vector solver can take, null when there is none.
+// Bit-vector terms below floating-point operators are left to the
+// bit-vector solver (see FpBvEncoder::set_share_bit_vectors).
+const Term *fp_combined_violation(const TermManager &tm, const Term *atom);
+// Whether the formula mixes floating point only with bit-vectors, in terms
+// both solvers and the combination between them decide: every atom that
+// holds floating point is a floating-point or a bit-vector atom, and every
+// term is a floating-point term with a circuit, a bit-vector operator,
+// variable or numeral, a conversion between the two, or Boolean structure
+// over such atoms (Boolean variables included).
+bool fp_formula_is_bv_combinable(const TermManager &tm, const Term *f);
+
 // The model value of a floating-point or rounding-mode term from the value
 // its encoding takes (`bv_value` answers the bit-vector numeral of an
 // encoding, or null): the floating-point numeral of those bits, or the

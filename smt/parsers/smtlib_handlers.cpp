@@ -256,6 +256,7 @@ DREV_INDEXED_HANDLER(FpMInfHandler)
 DREV_INDEXED_HANDLER(FpNaNHandler)
 DREV_INDEXED_HANDLER(FpPInfHandler)
 DREV_INDEXED_HANDLER(FpToSBvHandler)
+DREV_INDEXED_HANDLER(FpToUBvHandler)
 DREV_INDEXED_HANDLER(IntToBvHandler)
 DREV_INDEXED_HANDLER(ToFpHandler)
 DREV_INDEXED_HANDLER(ToFpUnsignedHandler)
@@ -695,6 +696,9 @@ void SmtLibTermParser::register_handlers(bool smtlib1)
     });
     indexed(as<FpToSBvHandler>, "fp.to_sbv", 2, 1, false, [](TermManager *m, const char *own, const Indices &idx, const TermList &a) {
         return m->make_fp_to_bv(size_index(own, idx, 0, true), a[0], a[1]);
+    });
+    indexed(as<FpToUBvHandler>, "fp.to_ubv", 2, 1, false, [](TermManager *m, const char *own, const Indices &idx, const TermList &a) {
+        return m->make_fp_to_ubv(size_index(own, idx, 0, true), a[0], a[1]);
     });
     indexed(as<IntToBvHandler>, "to_bv", 1, 1, false, [](TermManager *m, const char *own, const Indices &idx, const TermList &a) {
         return m->make_int_to_bv(size_index(own, idx, 0, true), a[0]);

@@ -313,6 +313,7 @@ std::string SmtLibTermPrinter::indexed_symbol_text(const Symbol *s)
         break;
     case SymbolTag::FP_TO_BV:
         if (!v1) {
+            if (m->is_fp_to_ubv(s, nullptr, nullptr, &a)) return "(_ fp.to_ubv " + std::to_string(a) + ")";
             m->is_fp_to_bv(s, nullptr, nullptr, &a);
             return "(_ fp.to_sbv " + std::to_string(a) + ")";
         }

@@ -279,22 +279,24 @@ Number round_to_integer(const Number &q, int code)
 
 } // namespace
 
-// Folds only a value whose rounded integer fits in the signed width: for NaN,
-// the infinities and values out of range the result is left open, so the
-// term stays (a fixed value would decide formulas that hold for some value
-// but not for that one).
+// Folds only a value whose rounded integer fits in the width (signed, or
+// unsigned for the unsigned conversion): for NaN, the infinities and values
+// out of range the result is left open, so the term stays (a fixed value
+// would decide formulas that hold for some value but not for that one).
 const Term *FpToBvSimpl::simplify(TermManager &tm, const Symbol *f, Args &args)
 {
     uint64_t e = 0, m = 0, w = 0;
-    tm.is_fp_to_bv(f, &e, &m, &w);
+    const bool is_unsigned = tm.is_fp_to_ubv(f, &e, &m, &w);
+    if (!is_unsigned) tm.is_fp_to_bv(f, &e, &m, &w);
     int code = rounding_code(tm, args[0]);
     IEEEFloat x;
     if (code < 0 || w == 0 || !fp_value(tm, args[1], e, m, x) || x.is_nan() || x.is_inf()) {
         return tm.intern_term(f, args);
     }
     const Number i = round_to_integer(x.to_number(), code);
-    const Number limit = Number::pow2(w - 1);
-    if (i < Number(0) - limit || !(i < limit)) {
+    const Number low = is_unsigned ? Number(0) : Number(0) - Number::pow2(w - 1);
+    const Number limit = Number::pow2(is_unsigned ? w : w - 1);
+    if (i < low || !(i < limit)) {
         return tm.intern_term(f, args);
     }
     return tm.make_bv_number(bv_unsigned(i, w), w);

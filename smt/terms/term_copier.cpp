@@ -138,6 +138,7 @@ const Symbol *TermCopier::copy_family_symbol(const Symbol *s, SymbolTag tag)
         src->is_fp_cast(s, &a, &b, &c, &k);
         return d->make_fp_cast_symbol(a, b, c, k);
     case SymbolTag::FP_TO_BV:
+        if (src->is_fp_to_ubv(s, &a, &b, &c)) return d->make_fp_to_ubv_symbol(a, b, c);
         src->is_fp_to_bv(s, &a, &b, &c);
         return d->make_fp_to_bv_symbol(a, b, c);
     case SymbolTag::FP_FROM_UBV:

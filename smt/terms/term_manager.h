@@ -90,7 +90,19 @@ public:
     };
     // Floating-point conversions keyed by (source format, target format),
     // a bit-vector side written as (0, width).
-    enum FpConvOp { FP_CAST_OP, FP_TO_BV_OP, FP_FROM_UBV_OP, FP_FROM_SBV_OP, FP_AS_IEEEBV_OP, FP_FROM_IEEEBV_OP, NUM_FP_CONV_OPS };
+    // The unsigned conversion to bit-vectors shares the tag FP_TO_BV with the
+    // signed one: every walk that treats a conversion into bit-vectors alike
+    // takes both; is_fp_to_bv and is_fp_to_ubv tell them apart.
+    enum FpConvOp {
+        FP_CAST_OP,
+        FP_TO_BV_OP,
+        FP_FROM_UBV_OP,
+        FP_FROM_SBV_OP,
+        FP_AS_IEEEBV_OP,
+        FP_FROM_IEEEBV_OP,
+        FP_TO_UBV_OP,
+        NUM_FP_CONV_OPS
+    };
     enum IntConvOp { INT_TO_BV_OP, INT_FROM_SBV_OP, INT_FROM_UBV_OP };
     enum ArrayOp { ARRAY_READ_OP, ARRAY_WRITE_OP, ARRAY_CONST_OP };
 
@@ -249,6 +261,7 @@ public:
     const Symbol *make_fp_issubnormal_symbol(uint64_t e, uint64_t m);
     const Symbol *make_fp_cast_symbol(uint64_t e1, uint64_t m1, uint64_t e2, uint64_t m2);
     const Symbol *make_fp_to_bv_symbol(uint64_t e, uint64_t m, uint64_t w);
+    const Symbol *make_fp_to_ubv_symbol(uint64_t e, uint64_t m, uint64_t w);
     const Symbol *make_fp_from_ubv_symbol(uint64_t w, uint64_t e, uint64_t m);
     const Symbol *make_fp_from_sbv_symbol(uint64_t w, uint64_t e, uint64_t m);
     const Symbol *make_fp_as_ieeebv_symbol(uint64_t e, uint64_t m);
@@ -270,6 +283,7 @@ public:
     const Term *make_fp_issubnormal(const Term *t);
     const Term *make_fp_cast(uint64_t e2, uint64_t m2, const Term *r, const Term *t);
     const Term *make_fp_to_bv(uint64_t w, const Term *r, const Term *t);
+    const Term *make_fp_to_ubv(uint64_t w, const Term *r, const Term *t);
     const Term *make_fp_from_ubv(uint64_t e, uint64_t m, const Term *r, const Term *t);
     const Term *make_fp_from_sbv(uint64_t e, uint64_t m, const Term *r, const Term *t);
     const Term *make_fp_as_ieeebv(const Term *t);
@@ -345,6 +359,7 @@ public:
     bool is_fp_cast(const Symbol *s, uint64_t *e1 = nullptr, uint64_t *m1 = nullptr, uint64_t *e2 = nullptr,
                     uint64_t *m2 = nullptr) const;
     bool is_fp_to_bv(const Symbol *s, uint64_t *e = nullptr, uint64_t *m = nullptr, uint64_t *w = nullptr) const;
+    bool is_fp_to_ubv(const Symbol *s, uint64_t *e = nullptr, uint64_t *m = nullptr, uint64_t *w = nullptr) const;
     bool is_fp_from_ubv(const Symbol *s, uint64_t *w = nullptr, uint64_t *e = nullptr, uint64_t *m = nullptr) const;
     bool is_fp_from_sbv(const Symbol *s, uint64_t *w = nullptr, uint64_t *e = nullptr, uint64_t *m = nullptr) const;
     bool is_fp_as_ieeebv(const Symbol *s, uint64_t *e = nullptr, uint64_t *m = nullptr) const;

@@ -24,11 +24,12 @@ const SymbolTag fp_tags[TermManager::NUM_FP_OPS] = {
 };
 
 const char *const fp_conv_prefixes[TermManager::NUM_FP_CONV_OPS] = {
-    "fpcast_", "fptobv_", "fpfromubv_", "fpfromsbv_", "fpasbv_", "fpfromieeebv_",
+    "fpcast_", "fptobv_", "fpfromubv_", "fpfromsbv_", "fpasbv_", "fpfromieeebv_", "fptoubv_",
 };
 const SymbolTag fp_conv_tags[TermManager::NUM_FP_CONV_OPS] = {
     SymbolTag::FP_CAST,     SymbolTag::FP_TO_BV,     SymbolTag::FP_FROM_UBV,
     SymbolTag::FP_FROM_SBV, SymbolTag::FP_AS_IEEEBV, SymbolTag::FP_FROM_IEEEBV,
+    SymbolTag::FP_TO_BV,
 };
 
 const char *const array_prefixes[3] = {"read_", "write_", "const_"};
@@ -580,6 +581,11 @@ const Symbol *TermManager::make_fp_to_bv_symbol(uint64_t e, uint64_t m, uint64_t
     return make_fp_conv_symbol(FP_TO_BV_OP, {e, m, 0, w});
 }
 
+const Symbol *TermManager::make_fp_to_ubv_symbol(uint64_t e, uint64_t m, uint64_t w)
+{
+    return make_fp_conv_symbol(FP_TO_UBV_OP, {e, m, 0, w});
+}
+
 const Symbol *TermManager::make_fp_from_ubv_symbol(uint64_t w, uint64_t e, uint64_t m)
 {
     return make_fp_conv_symbol(FP_FROM_UBV_OP, {0, w, e, m});
@@ -700,6 +706,13 @@ const Term *TermManager::make_fp_to_bv(uint64_t w, const Term *r, const Term *t)
     uint64_t e, m;
     fp_format_or_throw(t, e, m);
     return apply(make_fp_to_bv_symbol(e, m, w), "make_fp_to_bv", {r, t});
+}
+
+const Term *TermManager::make_fp_to_ubv(uint64_t w, const Term *r, const Term *t)
+{
+    uint64_t e, m;
+    fp_format_or_throw(t, e, m);
+    return apply(make_fp_to_ubv_symbol(e, m, w), "make_fp_to_ubv", {r, t});
 }
 
 const Term *TermManager::make_fp_from_ubv(uint64_t e, uint64_t m, const Term *r, const Term *t)

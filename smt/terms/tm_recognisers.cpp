@@ -298,17 +298,21 @@ bool TermManager::is_fp_cast(const Symbol *s, uint64_t *e1, uint64_t *m1, uint64
     return true;
 }
 
-bool TermManager::is_fp_to_bv(const Symbol *s, uint64_t *e, uint64_t *m, uint64_t *w) const
-{
-    const FamilyKey4 *k = key_of(fp_conv_families_[FP_TO_BV_OP], s);
-    if (!k) {
-        return false;
+#define DREV_TO_BV_RECOGNISER(fn, OP)                                                                                  \
+    bool TermManager::fn(const Symbol *s, uint64_t *e, uint64_t *m, uint64_t *w) const                                 \
+    {                                                                                                                  \
+        const FamilyKey4 *k = key_of(fp_conv_families_[OP], s);                                                        \
+        if (!k) {                                                                                                      \
+            return false;                                                                                              \
+        }                                                                                                              \
+        put(e, (*k)[0]);                                                                                               \
+        put(m, (*k)[1]);                                                                                               \
+        put(w, (*k)[3]);                                                                                               \
+        return true;                                                                                                   \
     }
-    put(e, (*k)[0]);
-    put(m, (*k)[1]);
-    put(w, (*k)[3]);
-    return true;
-}
+DREV_TO_BV_RECOGNISER(is_fp_to_bv, FP_TO_BV_OP)
+DREV_TO_BV_RECOGNISER(is_fp_to_ubv, FP_TO_UBV_OP)
+#undef DREV_TO_BV_RECOGNISER
 
 #define DREV_FROM_BV_RECOGNISER(fn, OP)                                                                                \
     bool TermManager::fn(const Symbol *s, uint64_t *w, uint64_t *e, uint64_t *m) const                                 \

@@ -31,6 +31,20 @@ TheorySolver *create_theory_solver(int index, TheoryConfig &cfg, TermManager *tm
     }
 }
 
+FpBvDpllCombination *make_fpbv_combination(TheorySolver *bv, TheorySolver *fp, TermManager *tm, DpllSolver *dpll,
+                                           Logger *logger)
+{
+    auto *bv_side = dynamic_cast<FpBvCombListener *>(bv);
+    auto *fp_side = dynamic_cast<FpBvCombListener *>(fp);
+    if (!bv_side || !fp_side) return nullptr;
+    auto *c = new FpBvDpllCombination(*tm, *dpll, logger);
+    bv_side->set_fpbv_combination(c);
+    fp_side->set_fpbv_combination(c);
+    c->set_fp_listener(fp_side);
+    c->set_bv_listener(bv_side);
+    return c;
+}
+
 void install_model_computer(TheorySolver *array_solver, arr::ModelComputer *mc)
 {
     install_array_model_computer(array_solver, mc);

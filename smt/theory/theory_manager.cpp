@@ -5,6 +5,7 @@
 
 #include "smt/itp/atom_classifier.h"
 
+#include "smt/bv/fpbv_combination.h"
 #include "smt/dpll/ghost_filter.h"
 #include "smt/euf/euf_solver_interface.h"
 #include "smt/theory/cardinality_checker.h"
@@ -88,6 +89,15 @@ void TheoryManager::set_logger(Logger *l)
     owns_logger_ = false;
     for (TheorySolver *s : solvers_) s->set_logger(l);
     if (cardinality_) cardinality_->set_logger(l);
+    if (fpbv_) fpbv_->set_logger(l);
+}
+
+bool TheoryManager::attach_fpbv_combination()
+{
+    if (fpbv_) return true;
+    if (!enabled_[BV] || !enabled_[FP] || !config_.fp.bv_combination_enabled) return false;
+    fpbv_.reset(make_fpbv_combination(solvers_[BV], solvers_[FP], tm_, dpll_, logger_));
+    return fpbv_ != nullptr;
 }
 
 void TheoryManager::set_termination_test(TerminationTest *t)
@@ -179,12 +189,14 @@ void TheoryManager::push()
 {
     for (int i = 0; i < NUM_SOLVERS; ++i)
         if (enabled_[size_t(i)]) solvers_[size_t(i)]->push();
+    if (fpbv_) fpbv_->push();
 }
 
 void TheoryManager::pop()
 {
     for (int i = 0; i < NUM_SOLVERS; ++i)
         if (enabled_[size_t(i)]) solvers_[size_t(i)]->pop();
+    if (fpbv_) fpbv_->pop();
 }
 
 void TheoryManager::new_decision_level()
@@ -478,6 +490,10 @@ void TheoryManager::retract_lemma(int id)
 int TheoryManager::final_check()
 {
     if (termination_) termination_->check();
+    // Bits of terms shared between floating point and bit-vectors on which
+    // the two sides disagree (or one leaves open) become decision variables:
+    // the engine then branches on them before the assignment is complete.
+    if (fpbv_ && fpbv_->activate_interface_terms()) log(2) << "activated fp<->bv interface bits" << endl;
     bool new_eqs = false;
     int level = generate_interface_equalities(new_eqs);
     if (level < 0 && model_computer_) model_computer_->set_stale();

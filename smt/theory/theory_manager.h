@@ -34,6 +34,7 @@ namespace drev {
 
 class EufSolverInterface;
 class CardinalityChecker;
+class FpBvDpllCombination;
 class TManagerModelComputer;
 namespace arr {
 class ModelComputer;
@@ -46,6 +47,11 @@ TheorySolver *create_theory_solver(int index, TheoryConfig &cfg, TermManager *tm
                                    EufSolverInterface *euf, bool &available);
 // Hands the model computer to the array solver (nothing for a placeholder).
 void install_model_computer(TheorySolver *array_solver, arr::ModelComputer *mc);
+// The floating-point/bit-vector combination over the main engine, attached
+// to the bit-vector and the floating-point solver (in this order); null when
+// either solver takes no part in it.
+FpBvDpllCombination *make_fpbv_combination(TheorySolver *bv, TheorySolver *fp, TermManager *tm, DpllSolver *dpll,
+                                           Logger *logger);
 
 class TheoryManager : public dpll::TheoryManagerInterface {
 public:
@@ -122,6 +128,14 @@ public:
     DpllSolver *engine() const { return dpll_; }
     const TheoryConfig &config() const { return config_; }
     Statistics get_statistics();
+
+    // --- floating-point/bit-vector combination ---
+    // Builds the combination and attaches it to both solvers, once; true
+    // when it stands. Not done at construction: attached, the bit-vector
+    // solvers take conversions of floating point for shared leaves, which
+    // only problems that share floating point with bit-vectors need.
+    bool attach_fpbv_combination();
+    FpBvDpllCombination *fpbv_combination() const { return fpbv_.get(); }
 
     // --- combination (theory_combination.cpp) ---
     // the interface terms, by term id
@@ -329,6 +343,7 @@ private:
     void classify_interface_equality(int var, const Term *e);
     std::unique_ptr<TManagerModelComputer> model_computer_;
     std::unique_ptr<CardinalityChecker> cardinality_;
+    std::unique_ptr<FpBvDpllCombination> fpbv_;
 };
 
 } // namespace drev

@@ -9,6 +9,7 @@
 
 #include <dirent.h>
 
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -31,8 +32,22 @@ std::vector<std::string> verdict_lines(const std::string &out)
     return v;
 }
 
-// the floating-point solvers: the lazy one (mode 0), the eager one (mode 1)
-const char *const kModes[] = {"theory.fp.mode=0", "theory.fp.mode=1"};
+// the floating-point solvers: the lazy one (mode 0), the eager one (mode 1),
+// each beside the bit-vector solver's three ways of bit-blasting (scripts
+// that share floating point with bit-vectors use both)
+const char *const kModes[] = {"theory.fp.mode=0 theory.bv.bit_blast_mode=0", "theory.fp.mode=0 theory.bv.bit_blast_mode=1",
+                              "theory.fp.mode=0 theory.bv.bit_blast_mode=2", "theory.fp.mode=1 theory.bv.bit_blast_mode=0",
+                              "theory.fp.mode=1 theory.bv.bit_blast_mode=1", "theory.fp.mode=1 theory.bv.bit_blast_mode=2"};
+
+// the solver with the options of a mode, then `rest`
+std::vector<std::string> ours_with(const char *mode, std::initializer_list<std::string> rest)
+{
+    std::vector<std::string> argv{bin("smtlib-solve")};
+    std::istringstream in(mode);
+    for (std::string o; in >> o;) argv.insert(argv.end(), {"-o", o});
+    argv.insert(argv.end(), rest);
+    return argv;
+}
 
 std::vector<std::string> answers(const std::string &program, const std::string &path, const char *mode = nullptr)
 {
@@ -40,7 +55,7 @@ std::vector<std::string> answers(const std::string &program, const std::string &
     if (program == "z3") {
         run_program({"z3", "-T:30", path}, &out);
     } else if (mode) {
-        run_program({bin("smtlib-solve"), "-o", mode, path}, &out);
+        run_program(ours_with(mode, {path}), &out);
     } else {
         run_program({bin("smtlib-solve"), path}, &out);
     }
@@ -177,9 +192,11 @@ TEST(FpRefusal, RealBenchmarksGetNoWrongAnswer)
             std::string with_model = dir_path + "/" + name;
             std::ofstream(with_model) << asked;
             for (const char *mode : kModes) {
+                // without bit-vectors the bit-vector setting changes nothing
+                if (std::string(logic) == "QF_FP" && !std::strstr(mode, "bit_blast_mode=2")) continue;
                 SCOPED_TRACE(mode);
                 std::string out;
-                run_program({bin("smtlib-solve"), "-o", "model_generation=true", "-o", mode, with_model}, &out);
+                run_program(ours_with(mode, {"-o", "model_generation=true", with_model}), &out);
                 std::vector<std::string> ours = verdict_lines(out);
                 ASSERT_EQ(ours.size(), 1u);
                 if (ours[0] != "unknown") {

@@ -3,10 +3,14 @@
 // become decision variables.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "smt/bv/aig_word_clausifier.h"
 #include "smt/bv/bv_test_util.h"
+#include "smt/bv/direct_word_clausifier.h"
 #include "smt/bv/fpbv_combination.h"
 #include "smt/dpll/dpll_solver.h"
 #include "smt/utils/configuration.h"
@@ -47,11 +51,17 @@ TEST(FpBvDpllCombination, BitVariablesAndTheSideThatHearsOfATerm)
     r.comb.set_bv_listener(&r.bv);
     const Term *f32 = r.fp_var("f", 8, 23), *f64 = r.fp_var("g", 11, 52), *b1 = r.env.var("b", 1);
     const Term *i = r.env.tm.make_constant(r.env.tm.make_symbol("i", r.env.tm.get_int_type()));
+    // conversions of floating point into bit-vectors are the bit-vector
+    // side's leaves, defined by the floating-point side: it hears of them
+    const Term *rne = r.env.tm.make_fprounding_even();
+    const Term *to_s = r.env.tm.make_fp_to_bv(8, rne, f32), *to_u = r.env.tm.make_fp_to_ubv(5, rne, f32);
+    const Term *bits_of = r.env.tm.make_fp_as_ieeebv(f64);
     struct Case {
         const Term *t;
         std::size_t bits;
         FakeSide *side;
-    } cases[] = {{f32, 32, &r.fp}, {f64, 64, &r.fp}, {b1, 1, &r.bv}, {i, 0, nullptr}};
+    } cases[] = {{f32, 32, &r.fp}, {f64, 64, &r.fp},   {b1, 1, &r.bv},       {i, 0, nullptr},
+                 {to_s, 8, &r.fp}, {to_u, 5, &r.fp}, {bits_of, 64, &r.fp}};
     for (const Case &c : cases) {
         r.comb.tell_interface_term(c.t);
         std::vector<const Term *> bits;
@@ -68,7 +78,7 @@ TEST(FpBvDpllCombination, BitVariablesAndTheSideThatHearsOfATerm)
             EXPECT_EQ(!s->told.empty() && s->told.back() == c.t, s == c.side) << term_head_to_string(c.t);
     }
     // A term of another type reaches no side at all.
-    EXPECT_EQ(r.fp.told.size() + r.bv.told.size(), 3u);
+    EXPECT_EQ(r.fp.told.size() + r.bv.told.size(), 6u);
     // Retraction drops the entry; the engine keeps the variables.
     const int v = r.engine.var_of_term(tlit_atom(r.comb.get_bit_term(b1, 0)));
     r.comb.retract_interface_term(b1);
@@ -160,4 +170,82 @@ TEST(FpBvDpllCombination, BitValuesComeFromTheEngine)
     r.comb.get_bit_values(x, values);
     ASSERT_EQ(values.size(), 4u);
     for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(values[i], (6 >> i) & 1 ? dpll::l_True : dpll::l_False) << i;
+}
+
+// A pop forgets the terms told since the matching push (the engine drops
+// the bit variables it made inside the scope), and keeps the older ones;
+// a term told again after the pop gets bits anew.
+TEST(FpBvDpllCombination, PopForgetsTheTermsOfTheScope)
+{
+    Rig r;
+    r.comb.set_fp_listener(&r.fp);
+    r.comb.set_bv_listener(&r.bv);
+    const Term *old_term = r.env.var("a", 4), *inner = r.env.var("c", 4);
+    r.comb.tell_interface_term(old_term);
+    r.engine.push();
+    r.comb.push();
+    r.comb.tell_interface_term(inner);
+    std::vector<const Term *> bits;
+    r.comb.get_bit_terms(inner, bits);
+    EXPECT_EQ(bits.size(), 4u);
+    r.comb.pop();
+    r.engine.pop();
+    r.comb.get_bit_terms(inner, bits);
+    EXPECT_TRUE(bits.empty());
+    r.comb.get_bit_terms(old_term, bits);
+    EXPECT_EQ(bits.size(), 4u);
+    // nothing of the popped term is visited any more
+    r.bv.values.assign(4, dpll::l_Undef);
+    EXPECT_TRUE(r.comb.activate_interface_terms());
+    r.comb.tell_interface_term(inner);
+    r.comb.get_bit_terms(inner, bits);
+    ASSERT_EQ(bits.size(), 4u);
+    EXPECT_FALSE(r.decision(inner, 0));
+    EXPECT_EQ(r.bv.told.size(), 3u);
+    // a pop without a push forgets every term
+    r.comb.pop();
+    r.comb.get_bit_terms(old_term, bits);
+    EXPECT_TRUE(bits.empty());
+}
+
+// With floating-point support on, both word clausifiers take a conversion
+// of floating point into bit-vectors for a leaf with fresh bits of its
+// width and hand it out as a new shared term (the floating-point side
+// defines those bits); the floating-point argument itself gets no bits.
+// Without it the conversion is an unconstrained leaf no one is told of.
+TEST(FpBvDpllCombination, ClausifiersTakeConversionsForSharedLeaves)
+{
+    Env env;
+    TermManager &tm = env.tm;
+    const Term *x = tm.make_constant(tm.make_symbol("x", tm.make_fp_type(3, 4)));
+    const Term *to_s = tm.make_fp_to_bv(8, tm.make_fprounding_zero(), x), *bits_of = tm.make_fp_as_ieeebv(x);
+    const Term *atom = tm.make_equal(env.var("b", 8), tm.make_bv_add(to_s, tm.make_bv_zero_extend(0, bits_of)));
+    for (int kind = 0; kind < 3; ++kind) {
+        for (bool fp : {false, true}) {
+            SCOPED_TRACE(std::to_string(kind) + (fp ? " fp" : ""));
+            std::unique_ptr<WordClausifierInterface> c;
+            if (kind == 0) {
+                c = std::make_unique<WordClausifier>(tm);
+            } else {
+                c = std::make_unique<AigWordClausifier>(tm, kind == 2);
+            }
+            c->set_fp_enabled(fp);
+            RecordingSink sink;
+            c->clausify_atom(atom, sink);
+            std::vector<const Term *> shared;
+            EXPECT_EQ(c->take_new_fp_variables(shared), fp);
+            if (fp) {
+                // in the order of each clausifier's walk
+                std::sort(shared.begin(), shared.end(), [](const Term *a, const Term *b) { return a->get_id() < b->get_id(); });
+                std::vector<const Term *> want{to_s, bits_of};
+                std::sort(want.begin(), want.end(), [](const Term *a, const Term *b) { return a->get_id() < b->get_id(); });
+                EXPECT_EQ(shared, want);
+                EXPECT_FALSE(c->take_new_fp_variables(shared));
+            }
+            std::vector<int> lits;
+            ASSERT_TRUE(c->get_bit_literals(to_s, lits));
+            EXPECT_EQ(lits.size(), 8u);
+            EXPECT_FALSE(c->get_bit_literals(x, lits));
+        }
+    }
 }

@@ -286,38 +286,44 @@ TEST_F(EncoderTest, ConversionsFromBitVectors)
     }
 }
 
-// fp.to_sbv in range gives the rounded integer; out of range (and for NaN
-// and the infinities) the value is left open: a fresh variable.
-TEST_F(EncoderTest, ConversionToSignedBitVectors)
+// fp.to_sbv and fp.to_ubv in range give the rounded integer; out of range
+// (and for NaN and the infinities) the value is left open: a fresh variable.
+TEST_F(EncoderTest, ConversionToBitVectors)
 {
-    for (const Format &f : kFormats) {
-        const std::vector<Number> vals = values(f, 30);
-        for (uint64_t w : {2u, 5u, 8u, 32u}) {
-            for (unsigned rm : kModes) {
-                for (const Number &a : vals) {
-                    const Term *x = fp_num(f, a);
-                    const Term *r = encoded([&] { return tm.make_fp_to_bv(w, rm_term(rm), x); });
-                    IEEEFloat u = IEEEFloat::from_bits(a, f.e, f.m);
-                    bool in_range = false;
-                    Number k;
-                    if (!u.is_nan() && !u.is_inf()) {
-                        k = round_to_integer(u.to_number(), rm);
-                        in_range = k >= Number(0) - pow2(w - 1) && k < pow2(w - 1);
+    for (const bool is_unsigned : {false, true}) {
+        for (const Format &f : kFormats) {
+            const std::vector<Number> vals = values(f, 30);
+            for (uint64_t w : {2u, 5u, 8u, 32u}) {
+                for (unsigned rm : kModes) {
+                    for (const Number &a : vals) {
+                        const Term *x = fp_num(f, a);
+                        const Term *r = encoded([&] {
+                            return is_unsigned ? tm.make_fp_to_ubv(w, rm_term(rm), x) : tm.make_fp_to_bv(w, rm_term(rm), x);
+                        });
+                        IEEEFloat u = IEEEFloat::from_bits(a, f.e, f.m);
+                        bool in_range = false;
+                        Number k;
+                        if (!u.is_nan() && !u.is_inf()) {
+                            k = round_to_integer(u.to_number(), rm);
+                            in_range = is_unsigned ? k >= Number(0) && k < pow2(w)
+                                                   : k >= Number(0) - pow2(w - 1) && k < pow2(w - 1);
+                        }
+                        Number got;
+                        const bool folded = tm.get_number(r->get_symbol(), &got);
+                        ASSERT_EQ(folded, in_range) << show(f, a) << " w " << w << " rm " << rm << " u " << is_unsigned;
+                        if (!in_range) continue;
+                        Number expect = k < Number(0) ? k + pow2(w) : k;
+                        ASSERT_EQ(got, expect) << show(f, a) << " w " << w << " rm " << rm << " u " << is_unsigned;
                     }
-                    Number got;
-                    const bool folded = tm.get_number(r->get_symbol(), &got);
-                    ASSERT_EQ(folded, in_range) << show(f, a) << " w " << w << " rm " << rm;
-                    if (!in_range) continue;
-                    Number expect = k < Number(0) ? k + pow2(w) : k;
-                    ASSERT_EQ(got, expect) << show(f, a) << " w " << w << " rm " << rm;
                 }
             }
         }
     }
 }
 
-// The table of conversions to integers under each mode.
-TEST_F(EncoderTest, ConversionToSignedTable)
+// The table of conversions to integers under each mode, signed and
+// unsigned; an unsigned conversion of a value that rounds below zero is open.
+TEST_F(EncoderTest, ConversionToIntegerTable)
 {
     const Format f{8, 23};
     struct Row {
@@ -325,7 +331,8 @@ TEST_F(EncoderTest, ConversionToSignedTable)
         long rne, rtz, rtp, rtn;
     };
     const Row rows[] = {{2.5, 2, 2, 3, 2},   {-2.5, -2, -2, -2, -3}, {3.5, 4, 3, 4, 3},  {0.25, 0, 0, 1, 0},
-                        {-0.25, 0, 0, 0, -1}, {0.75, 1, 0, 1, 0},    {-0.0, 0, 0, 0, 0}, {7.0, 7, 7, 7, 7}};
+                        {-0.25, 0, 0, 0, -1}, {0.75, 1, 0, 1, 0},    {-0.0, 0, 0, 0, 0}, {7.0, 7, 7, 7, 7},
+                        {-0.75, -1, 0, 0, -1}, {200.0, 200, 200, 200, 200}};
     for (const Row &row : rows) {
         float v = float(row.value);
         uint32_t bits;
@@ -333,8 +340,21 @@ TEST_F(EncoderTest, ConversionToSignedTable)
         const Term *x = fp_num(f, Number(int64_t(bits)));
         const long expect[] = {row.rne, row.rtz, row.rtp, row.rtn};
         for (unsigned rm : kModes) {
-            Number got = bv_value(encoded([&] { return tm.make_fp_to_bv(8, rm_term(rm), x); }));
-            EXPECT_EQ(got, Number(expect[rm] < 0 ? 256 + expect[rm] : expect[rm])) << row.value << " rm " << rm;
+            SCOPED_TRACE(std::to_string(row.value) + " rm " + std::to_string(rm));
+            const Term *s = encoded([&] { return tm.make_fp_to_bv(8, rm_term(rm), x); });
+            const Term *u = encoded([&] { return tm.make_fp_to_ubv(8, rm_term(rm), x); });
+            Number got;
+            // 200 does not fit in 8 signed bits
+            if (expect[rm] > 127) {
+                EXPECT_FALSE(tm.get_number(s->get_symbol(), &got));
+            } else {
+                EXPECT_EQ(bv_value(s), Number(expect[rm] < 0 ? 256 + expect[rm] : expect[rm]));
+            }
+            if (expect[rm] < 0) {
+                EXPECT_FALSE(tm.get_number(u->get_symbol(), &got));
+            } else {
+                EXPECT_EQ(bv_value(u), Number(expect[rm]));
+            }
         }
     }
 }

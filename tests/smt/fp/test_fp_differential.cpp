@@ -90,7 +90,7 @@ struct Gen {
     {
         if (depth > 0 && pick(3) == 0) {
             const int f = int(pick(2));
-            return "((_ fp.to_sbv 8) " + rm() + " " + fp(f, depth - 1) + ")";
+            return std::string(pick(3) ? "((_ fp.to_sbv 8) " : "((_ fp.to_ubv 8) ") + rm() + " " + fp(f, depth - 1) + ")";
         }
         if (depth > 0 && pick(3) == 0) return "(bvadd " + bv(depth - 1) + " " + bv(depth - 1) + ")";
         if (pick(4) == 0) return bits(8);
@@ -185,6 +185,31 @@ struct Gen {
     }
 };
 
+// Pins every floating-point and bit-vector variable of a sat script to its
+// value in our model (printed in `out`) and has z3 (or, where z3 errs, cvc5)
+// judge the pinned script, which must be satisfiable. A rounding-mode
+// variable is left to the judge: the mode that rounds ties away from zero
+// has no constant to print.
+void judge_model(const Gen &g, const std::string &script, const std::string &out, const std::string &check, bool cvc5,
+                 int &z3_overruled, const std::string &what)
+{
+    std::string fixed = script;
+    int defs = 0;
+    for (const auto &[name, value] : fp_test::model_values(out)) {
+        if (name[0] != 'x' && name[0] != 'b') continue;
+        fixed += "(assert (= " + name + " " + value + "))\n";
+        ++defs;
+    }
+    EXPECT_EQ(defs, int(g.fp_vars[0].size() + g.fp_vars[1].size() + g.bv_vars.size())) << out;
+    std::ofstream(check) << fixed << "(check-sat)\n";
+    std::string judged = run({"/usr/bin/z3", "-T:20", check});
+    if (judged != "sat\n" && cvc5) {
+        judged = run({"/usr/bin/cvc5", "--fp-exp", "--tlimit=20000", check});
+        z3_overruled += judged == "sat\n";
+    }
+    EXPECT_EQ(judged, "sat\n") << what << "\n" << fixed << out;
+}
+
 TEST(FpDifferential, RandomScriptsAgreeWithZ3)
 {
     if (access("/usr/bin/z3", X_OK) != 0) GTEST_SKIP() << "z3 not installed";
@@ -221,29 +246,123 @@ TEST(FpDifferential, RandomScriptsAgreeWithZ3)
         ASSERT_EQ(verdict, expected) << "seed " << seed << " " << setting << "\n" << script << out;
         (expected == "sat\n" ? sat : unsat)++;
         if (expected != "sat\n") continue;
-        // Pin every floating-point and bit-vector variable to its model value.
-        // A rounding-mode variable is left to z3: the mode that rounds ties
-        // away from zero has no constant to print.
-        std::string fixed = script;
-        int defs = 0;
-        for (const auto &[name, value] : fp_test::model_values(out)) {
-            if (name[0] != 'x' && name[0] != 'b') continue;
-            fixed += "(assert (= " + name + " " + value + "))\n";
-            ++defs;
-        }
-        EXPECT_EQ(defs, int(g.fp_vars[0].size() + g.fp_vars[1].size() + g.bv_vars.size())) << out;
-        std::ofstream(check) << fixed << "(check-sat)\n";
-        std::string judged = run({"/usr/bin/z3", "-T:20", check});
-        if (judged != "sat\n" && cvc5) {
-            judged = run({"/usr/bin/cvc5", "--fp-exp", "--tlimit=20000", check});
-            z3_overruled += judged == "sat\n";
-        }
-        EXPECT_EQ(judged, "sat\n") << "seed " << seed << "\n" << fixed << out;
+        judge_model(g, script, out, check, cvc5, z3_overruled, "seed " + std::to_string(seed));
     }
     // the second judge settles a few cases, not the family
     EXPECT_LT(z3_overruled, int(seeds) / 20);
     EXPECT_GT(sat, int(seeds) / 10);
     EXPECT_GT(unsat, int(seeds) / 10);
+}
+
+// Scripts where floating point meets bit-vectors, decided by the eager
+// floating-point solver ("theory.fp.mode" 1) beside the eager bit-vector
+// solver, through the floating-point/bit-vector combination, or lowered to
+// bit-vectors with the lazy one (mode 0), under every way of bit-blasting
+// either side. Every verdict must be z3's (or cvc5's where z3 errs), every
+// model pinned into the script must satisfy it; in mode 1 many scripts
+// must really go through the combination (the floating-point solver's
+// statistics show clauses).
+TEST(FpDifferential, SharedWithBitVectorsThroughTheCombination)
+{
+    if (access("/usr/bin/z3", X_OK) != 0) GTEST_SKIP() << "z3 not installed";
+    const std::string solver = test_util::bin_dir() + "/smtlib-solve";
+    const test_util::TempDir tmp("fpcomb_");
+    ASSERT_FALSE(tmp.path().empty());
+    const std::string path = tmp.path() + "/s.smt2", ours = tmp.path() + "/o.smt2", check = tmp.path() + "/m.smt2",
+                      stats = tmp.path() + "/stats";
+    const unsigned seeds = std::getenv("KORLIX_SLOW") ? 600 : 120;
+    const bool cvc5 = access("/usr/bin/cvc5", X_OK) == 0;
+    int sat = 0, unsat = 0, combined = 0, z3_overruled = 0;
+    for (unsigned seed = 1; seed <= seeds; ++seed) {
+        Gen g(seed + 5000);
+        const std::string script = g.script();
+        std::ofstream(path) << script << "(check-sat)\n";
+        std::ofstream(ours) << script << "(check-sat)\n(get-model)\n";
+        std::string expected = run({"/usr/bin/z3", "-T:20", path});
+        if (expected != "sat\n" && expected != "unsat\n") continue;
+        const std::string opts = "-o theory.fp.mode=" + std::to_string(seed % 2) +
+                                 " -o theory.bv.bit_blast_mode=" + std::to_string((seed / 2) % 3) +
+                                 " -o theory.fp.bit_blast_mode=" + std::to_string((seed / 6) % 3);
+        const std::string out =
+            run({"/bin/sh", "-c", solver + " -s -o model_generation=true " + opts + " " + ours + " 2>" + stats});
+        std::ifstream in(stats);
+        const std::string st((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const bool through = st.find("fpbv") != std::string::npos &&
+                             st.find("fpbv num sat clauses: 0\n") == std::string::npos &&
+                             st.find("fpbv clauses: 0\n") == std::string::npos;
+        // a script that shares bit-vector variables or conversions with
+        // floating point, through the eager floating-point solver (with the
+        // lazy one only scripts without bit-vectors go through it)
+        const std::string body = script.substr(script.find("(assert"));
+        const bool shares = body.find("fp.to_") != std::string::npos || body.find(" b0") != std::string::npos ||
+                            body.find(" b1") != std::string::npos;
+        combined += seed % 2 == 1 && through && shares;
+        const std::string verdict = out.substr(0, out.find('\n') + 1);
+        if (verdict != expected && cvc5 && run({"/usr/bin/cvc5", "--fp-exp", "--tlimit=20000", path}) == verdict) {
+            ++z3_overruled;
+            expected = verdict;
+        }
+        ASSERT_EQ(verdict, expected) << "seed " << seed << " " << opts << "\n" << script << out << st;
+        (verdict == "sat\n" ? sat : unsat)++;
+        if (verdict != "sat\n") continue;
+        judge_model(g, script, out, check, cvc5, z3_overruled, "seed " + std::to_string(seed) + " " + opts);
+    }
+    EXPECT_LT(z3_overruled, int(seeds) / 20);
+    EXPECT_GT(sat, int(seeds) / 10);
+    EXPECT_GT(unsat, int(seeds) / 10);
+    EXPECT_GT(combined, int(seeds) / 6);
+}
+
+// The same sharing across push and pop: scopes that add floating point
+// over bit-vectors and are popped again, and assertions after them; every
+// check's verdict must be z3's (or cvc5's where z3 errs).
+TEST(FpDifferential, SharingAcrossScopesAgreesWithZ3)
+{
+    if (access("/usr/bin/z3", X_OK) != 0) GTEST_SKIP() << "z3 not installed";
+    const std::string solver = test_util::bin_dir() + "/smtlib-solve";
+    const test_util::TempDir tmp("fpscopes_");
+    ASSERT_FALSE(tmp.path().empty());
+    const std::string path = tmp.path() + "/s.smt2";
+    const unsigned seeds = std::getenv("KORLIX_SLOW") ? 200 : 40;
+    const bool cvc5 = access("/usr/bin/cvc5", X_OK) == 0;
+    int checks = 0, refused = 0;
+    for (unsigned seed = 1; seed <= seeds; ++seed) {
+        Gen g(seed + 9000);
+        std::string script = g.script() + "(check-sat)\n";
+        for (int block = 0; block < 3; ++block) {
+            script += "(push 1)\n";
+            for (unsigned i = 0, n = 1 + g.pick(2); i < n; ++i) script += "(assert " + g.pred(1 + int(g.pick(2))) + ")\n";
+            script += "(check-sat)\n(pop 1)\n";
+        }
+        script += "(assert " + g.pred(1) + ")\n(check-sat)\n";
+        std::ofstream(path) << script;
+        const std::string expected = run({"/usr/bin/z3", "-T:30", path});
+        if (expected.find("unknown") != std::string::npos || expected.find("error") != std::string::npos ||
+            expected.find("timeout") != std::string::npos)
+            continue;
+        const std::string opts = "theory.fp.mode=" + std::to_string(seed % 2);
+        const std::string blast = "theory.bv.bit_blast_mode=" + std::to_string((seed / 2) % 3);
+        const std::string out = run({solver, "-o", opts, "-o", blast, path});
+        if (out != expected && cvc5 && run({"/usr/bin/cvc5", "--fp-exp", "--incremental", "--tlimit=30000", path}) == out)
+            continue;
+        // A check may be refused (unknown): floating point that a scope
+        // shares with what the combination does not take, once the solver
+        // took floating point. Any verdict must be z3's.
+        std::istringstream ours(out), theirs(expected);
+        std::string a, b;
+        int line = 0;
+        while (std::getline(theirs, b)) {
+            ++line;
+            ASSERT_TRUE(bool(std::getline(ours, a))) << "seed " << seed << "\n" << script << out;
+            if (a == "unknown") {
+                ++refused;
+                continue;
+            }
+            EXPECT_EQ(a, b) << "check " << line << " seed " << seed << " " << opts << " " << blast << "\n" << script;
+            ++checks;
+        }
+    }
+    EXPECT_GT(checks, 3 * refused);
 }
 
 // The floating-point solvers in the search ("theory.fp.mode" 0, the lazy
@@ -295,40 +414,61 @@ TEST(FpDifferential, SolversInTheSearchAgreeWithZ3)
 }
 
 // The floating-point solver decides a script without bit-vectors (its
-// statistics appear), and a script where floating point meets bit-vectors
-// is lowered before preprocessing (they do not); a later assertion that
-// shares floating point with bit-vectors is refused once the solver took
-// floating point, since its variables would get a second encoding.
+// statistics appear); the eager one also one where floating point meets
+// bit-vectors only, through the combination, also when the bit-vectors come
+// in a later assertion. A script with a bit-vector if-then-else below
+// floating point is lowered before preprocessing (the statistics show no
+// clauses), and so is a shared one beside the lazy bit-vector solver, with
+// the lazy floating-point solver or with the combination switched off; an
+// assertion that shares floating point with what the solver does not take
+// is refused once the solver took floating point, since its variables
+// would get a second encoding.
 TEST(FpDifferential, WhoDecidesFloatingPoint)
 {
     const std::string solver = test_util::bin_dir() + "/smtlib-solve";
     const test_util::TempDir tmp("fpwho_");
     ASSERT_FALSE(tmp.path().empty());
-    const std::string pure = tmp.path() + "/pure.smt2", mixed = tmp.path() + "/mixed.smt2",
-                      later = tmp.path() + "/later.smt2";
+    const std::string dir = tmp.path() + "/";
     const std::string decls = "(set-logic QF_BVFP)(declare-fun x () (_ FloatingPoint 8 24))"
-                              "(declare-fun b () (_ BitVec 8))";
-    std::ofstream(pure) << decls << "(assert (fp.lt x (fp.add RNE x x)))(check-sat)\n";
-    std::ofstream(mixed) << decls << "(assert (fp.lt x (fp.add RNE x x)))"
-                                     "(assert (= b ((_ fp.to_sbv 8) RTZ x)))(check-sat)\n";
-    std::ofstream(later) << decls << "(assert (fp.lt x (fp.add RNE x x)))(check-sat)"
-                                     "(assert (= b ((_ fp.to_sbv 8) RTZ x)))(check-sat)\n";
+                              "(declare-fun b () (_ BitVec 8))(declare-fun c () (_ BitVec 8))";
+    const std::string first = "(assert (fp.lt x (fp.add RNE x x)))";
+    const std::string shared = "(assert (= b ((_ fp.to_sbv 8) RTZ x)))";
+    // a bit-vector if-then-else below floating point: the combination does
+    // not take it
+    const std::string lowered = "(assert (fp.lt x ((_ to_fp 8 24) RNE (ite (= b c) b c))))";
+    std::ofstream(dir + "pure") << decls << first << "(check-sat)\n";
+    std::ofstream(dir + "mixed") << decls << first << shared << "(check-sat)\n";
+    std::ofstream(dir + "later") << decls << first << "(check-sat)" << shared << "(check-sat)\n";
+    std::ofstream(dir + "lowered") << decls << first << lowered << "(check-sat)\n";
+    std::ofstream(dir + "refused") << decls << first << "(check-sat)" << lowered << "(check-sat)\n";
     // statistics go to the standard error
-    auto with_stats = [&](const std::string &mode, const std::string &file) {
-        return run({"/bin/sh", "-c", solver + " -s -o theory.fp.mode=" + mode + " " + file + " 2>&1"});
+    auto with_stats = [&](const std::string &opts, const std::string &file) {
+        return run({"/bin/sh", "-c", solver + " -s " + opts + " " + dir + file + " 2>&1"});
     };
     // the solver's statistics line that says it bit-blasted nothing
     const char *nothing[] = {"fpbv num sat clauses: 0\n", "fpbv clauses: 0\n"};
     for (const char *mode : {"0", "1"}) {
         SCOPED_TRACE(mode);
-        const std::string a = with_stats(mode, pure), b = with_stats(mode, mixed);
+        const std::string opts = std::string("-o theory.fp.mode=") + mode;
         const char *none = nothing[mode[0] - '0'];
-        EXPECT_EQ(a.substr(0, 4), "sat\n") << a;
-        EXPECT_NE(a.find("fpbv"), std::string::npos) << a;
-        EXPECT_EQ(a.find(none), std::string::npos) << a;
-        EXPECT_EQ(b.substr(0, 4), "sat\n") << b;
-        EXPECT_NE(b.find(none), std::string::npos) << b;
-        EXPECT_EQ(run({solver, "-o", std::string("theory.fp.mode=") + mode, later}), "sat\nunknown\n");
+        const bool eager = mode[0] == '1';
+        for (const char *file : {"pure", "mixed"}) {
+            const std::string a = with_stats(opts, file);
+            EXPECT_EQ(a.substr(0, 4), "sat\n") << file << a;
+            EXPECT_NE(a.find("fpbv"), std::string::npos) << file << a;
+            // the lazy floating-point solver leaves bit-vectors to the lowering
+            EXPECT_EQ(a.find(none) == std::string::npos, eager || file[0] == 'p') << file << a;
+        }
+        for (const auto &[file, more] : {std::pair<std::string, std::string>{"lowered", ""},
+                                         {"mixed", " -o theory.bv.eager=false"},
+                                         {"mixed", " -o theory.fp.bv_combination_enabled=false"}}) {
+            const std::string b = with_stats(opts + more, file);
+            EXPECT_EQ(b.substr(0, 4), "sat\n") << file << b;
+            EXPECT_NE(b.find(none), std::string::npos) << file << more << b;
+        }
+        EXPECT_EQ(run({solver, "-o", std::string("theory.fp.mode=") + mode, dir + "later"}),
+                  eager ? "sat\nsat\n" : "sat\nunknown\n");
+        EXPECT_EQ(run({solver, "-o", std::string("theory.fp.mode=") + mode, dir + "refused"}), "sat\nunknown\n");
     }
 }
 
@@ -461,8 +601,20 @@ TEST(FpDifferential, EdgeTableThroughTheSolver)
             ") #x00) (= ((_ fp.to_sbv 8) RTP " + num32("0.25") + ") #x01))",
         "(=> (and (fp.leq " + num32("0.5") + " x) (fp.leq x " + num32("100.0") + ")) (= ((_ fp.to_sbv 8) RTN x) "
             "((_ fp.to_sbv 8) RTZ x)))",
+        // the unsigned conversion, folded and through the circuit
+        "(and (= ((_ fp.to_ubv 8) RNE " + num32("2.5") + ") #x02) (= ((_ fp.to_ubv 8) RTP " + num32("2.5") +
+            ") #x03) (= ((_ fp.to_ubv 8) RTZ " + num32("2.5") + ") #x02) (= ((_ fp.to_ubv 8) RTN " + num32("2.5") +
+            ") #x02))",
+        "(and (= ((_ fp.to_ubv 8) RNE " + num32("0.75") + ") #x01) (= ((_ fp.to_ubv 8) RNE " + num32("0.25") +
+            ") #x00) (= ((_ fp.to_ubv 8) RTP " + num32("0.25") + ") #x01) (= ((_ fp.to_ubv 8) RTZ (fp.neg " +
+            num32("0.75") + ")) #x00))",
+        "(=> (= x " + num32("2.5") + ") (and (= ((_ fp.to_ubv 8) RTP x) #x03) (= ((_ fp.to_ubv 8) RNE x) #x02)))",
+        "(=> (= x (fp.neg " + num32("2.5") + ")) (and (= ((_ fp.to_sbv 8) RTN x) #xfd) (= ((_ fp.to_sbv 8) RTZ x) #xfe)))",
+        "(=> (and (fp.leq " + num32("0.5") + " x) (fp.leq x " + num32("200.0") + ")) (= ((_ fp.to_ubv 8) RTN x) "
+            "((_ fp.to_ubv 8) RTZ x)))",
         // an unspecified result is still a function of its argument
         "(=> (and (fp.isNaN x) (fp.isNaN y)) (= ((_ fp.to_sbv 4) RNE x) ((_ fp.to_sbv 4) RNE y)))",
+        "(=> (and (fp.isNaN x) (fp.isNaN y)) (= ((_ fp.to_ubv 4) RNE x) ((_ fp.to_ubv 4) RNE y)))",
     };
     for (const std::string &f : valid) {
         SCOPED_TRACE(f);

@@ -74,6 +74,7 @@ inline const CorpusScript round_trip_corpus[] = {
      "(assert (not (= ((_ to_fp 8 24) RTZ bv) ((_ to_fp_unsigned 8 24) RNE bv))))\n"
      "(assert (distinct f (_ NaN 8 24) (_ +oo 8 24) (_ -oo 8 24)))\n"
      "(assert (= ((_ fp.to_sbv 32) RTZ f) bv))\n"
+     "(assert (= ((_ fp.to_ubv 32) RTP f) (bvadd bv #x00000001)))\n"
      "(check-sat)\n"},
     {"conversions", false,
      "(declare-fun x () Int)(declare-fun u () (_ BitVec 8))\n"

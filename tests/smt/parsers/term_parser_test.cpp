@@ -131,6 +131,7 @@ TEST_F(TermParserTest, ArityIndexAndShapeErrors)
         {"(fp.isNaN (_ NaN 1 24))", "ERROR: NaN: invalid floating-point format (_ FloatingPoint 1 24)"},
         {"(= u ((_ to_bv 0) x))", "ERROR: to_bv: invalid width 0"},
         {"(= u ((_ fp.to_sbv 0) RNE f))", "ERROR: fp.to_sbv: invalid width 0"},
+        {"(= u ((_ fp.to_ubv 0) RNE f))", "ERROR: fp.to_ubv: invalid width 0"},
     };
     for (const auto &c : cases) {
         std::string message = term_error(c.first);

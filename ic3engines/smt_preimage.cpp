@@ -123,8 +123,7 @@ bool SmtPreimage::compute(const SmtCube &state, const SmtCube &inputs, const Smt
         if (!Environment::is_atom_head(sys_.tm(), a) || !sys_.over_state(a)) return false;
         out.push_back(smt_lit(a, existelim::literal_negated(l)));
     }
-    std::sort(out.begin(), out.end());
-    out.erase(std::unique(out.begin(), out.end()), out.end());
+    sort_cube(out);
     return true;
 }
 

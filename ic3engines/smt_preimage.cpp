@@ -117,6 +117,11 @@ bool SmtPreimage::compute(const SmtCube &state, const SmtCube &inputs, const Smt
         fm.project(lits, result);
     } catch (const TerminationTest::terminated &) {
         return false;
+    } catch (const Exception &) {
+        // A variable the projection cannot take out of a term (one under
+        // an integer division, say): the caller falls back to the
+        // predecessor's concrete values.
+        return false;
     }
     for (existelim::Literal l : result) {
         const Term *a = existelim::literal_atom(l);

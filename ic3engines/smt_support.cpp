@@ -19,9 +19,14 @@ CpuSpan::~CpuSpan()
     acc += get_cpu_time() - start;
 }
 
-Configuration engine_config(OptionsManager &options, SolverKind kind, const SmtSystem &sys)
+Configuration engine_config(OptionsManager &options, SolverKind kind, SmtSystem &sys)
 {
-    Configuration cfg = options.get_solver_options(kind, sys.features()).config;
+    // The solvers build models of integer parts (floor) and of bit-vector
+    // and array terms through the equality solver; a model with them counts
+    // as one with uninterpreted functions.
+    unsigned features = sys.features();
+    if (features && sys.needs_euf()) features |= FEATURE_UF;
+    Configuration cfg = options.get_solver_options(kind, features).config;
     cfg.model_generation = true;
     return cfg;
 }
@@ -165,7 +170,8 @@ bool SmtSystem::needs_euf()
         if (!seen.insert(t).second) continue;
         const Type *ty = t->get_type();
         if ((ty != b && ty != z && ty != r) ||
-            (t->get_arity() > 0 && tm_->is_uninterpreted_function(t->get_symbol())))
+            (t->get_arity() > 0 && tm_->is_uninterpreted_function(t->get_symbol())) ||
+            tm_->symbol_tag(t->get_symbol()) == SymbolTag::FLOOR)
             needs_euf_ = 1;
         for (uint64_t i = 0; i < t->get_arity(); ++i) stack.push_back(t->get_arg(i));
     }

@@ -119,7 +119,7 @@ class SmtSystem;
 // kind's defaults under the user's "drevlin" and kind settings, with what
 // the kind cannot do without. Models are generated whatever the settings:
 // the engines read cubes, projections and counterexamples off them.
-Configuration engine_config(OptionsManager &options, SolverKind kind, const SmtSystem &sys);
+Configuration engine_config(OptionsManager &options, SolverKind kind, SmtSystem &sys);
 
 // The model seen as a transition system over terms: state variables, their
 // next-state copies and the inputs, with the substitutions between them.
@@ -146,7 +146,7 @@ public:
     bool is_state_var(const Term *t) const { return state_set_.contains(t); }
     bool is_next_var(const Term *t) const { return next_set_.contains(t); }
     // Whether the model's formulas need the equality solver: they hold
-    // uninterpreted functions, bit-vectors or arrays.
+    // uninterpreted functions, integer parts, bit-vectors or arrays.
     bool needs_euf();
     // The model's feature mask (SmtModelManager::get_features).
     unsigned features() const { return model_->get_features(); }

@@ -156,14 +156,16 @@ TEST(ImplicitAbstraction, RefinementAddsPredicates)
 }
 
 // When no new predicate rules out a spurious abstract path, the proof ends
-// with the refinement failure code -5; two runs in one process (their
-// terms at other addresses) take the same search path to it, refinement
-// by refinement.
+// with the refinement failure code -5: so on the parity system when its
+// solvers do without the equality solver (their interpolants then miss the
+// parity). Two runs in one process (their terms at other addresses) take
+// the same search path to it, refinement by refinement.
 TEST(ImplicitAbstraction, ExhaustedRefinementGivesMinus5Reproducibly)
 {
     std::map<std::string, std::string> first;
     for (int run = 0; run < 2; ++run) {
         Session s(smt_models::parity_horn());
+        ASSERT_EQ(drev_ic3_set_option(s.h, "drevlin.theory.euf.enabled", "false"), 0);
         ASSERT_EQ(drev_ic3_init(s.h, 1), 0) << s.error();
         EXPECT_EQ(drev_ic3_prove(s.h, 0), -5);
         EXPECT_EQ(s.error(), "refinement failure");
@@ -226,6 +228,24 @@ TEST(SmtEngineOptions, SolverSectionsReachTheirSolvers)
             << r << " " << bad.error();
     }
     std::remove((test_util::test_scratch_dir() + "/trace.smt2").c_str());
+}
+
+// Systems with integer parts (mod in Horn clauses): concrete IC3 proves the
+// oscillator although its predecessors cannot be projected (it takes the
+// predecessors' values instead), judged by z3; and the solvers keep the
+// equality solver that builds their models of integer parts, so CTIGAR on
+// the parity system runs to its frame limit (undecided, -4) rather than
+// failing on a broken model.
+TEST(SmtEngines, IntegerPartsAreModelledAndSkipProjection)
+{
+    Session s(smt_models::oscillator_horn());
+    ASSERT_EQ(drev_ic3_init(s.h, 0), 0) << s.error();
+    ASSERT_EQ(drev_ic3_prove(s.h, 0), 0) << s.error();
+    ic3_test::check_invariant(s, 0);
+    Session p(smt_models::parity_horn());
+    ASSERT_EQ(drev_ic3_set_option(p.h, "ic3core.max_frames", "20"), 0);
+    ASSERT_EQ(drev_ic3_init(p.h, 5), 0) << p.error();
+    EXPECT_EQ(drev_ic3_prove(p.h, 0), -4) << p.error();
 }
 
 } // namespace

@@ -163,8 +163,7 @@ inline std::string fischer(const std::string &a, const std::string &b)
 // and left to `top`), of a sum s that starts odd and grows by o + n + e per
 // step, where n counts the steps, o counts the steps after which s is odd
 // and e grows by 2. As o = n and e is even, s stays odd and o = n holds
-// (safe): an invariant needs the parity of s, which no linear atom over the
-// state states, so the abstraction's refiner runs out of new predicates.
+// (safe): an invariant needs the parity of s, an atom over an integer part.
 inline const char *parity_horn()
 {
     return "(set-logic HORN)\n"
@@ -182,6 +181,22 @@ inline const char *parity_horn()
            "  (=> (loop a b s o n e) (top a b s o n e))))\n"
            "(assert (forall ((a Int) (b Int) (s Int) (o Int) (n Int) (e Int))\n"
            "  (=> (and (top a b s o n e) (not (= o n))) false)))\n"
+           "(check-sat)\n";
+}
+
+// Horn clauses of a step counter n and an x that goes up after odd steps
+// and down after even ones (a parity test, an integer part of n / 2 in the
+// system): x stays 0 or 1 (safe; 0 <= x <= 1 and x = n mod 2 are
+// inductive). A predecessor of a cube over x and n cannot be projected
+// through the integer part.
+inline const char *oscillator_horn()
+{
+    return "(set-logic HORN)\n"
+           "(declare-fun inv (Int Int) Bool)\n"
+           "(assert (forall ((x Int) (n Int)) (=> (and (= x 0) (= n 0)) (inv x n))))\n"
+           "(assert (forall ((x Int) (n Int) (x1 Int) (n1 Int))\n"
+           "  (=> (and (inv x n) (= n1 (+ n 1)) (= x1 (ite (= (mod n1 2) 1) (+ x 1) (- x 1)))) (inv x1 n1))))\n"
+           "(assert (forall ((x Int) (n Int)) (=> (and (inv x n) (not (<= 0 x 1))) false)))\n"
            "(check-sat)\n";
 }
 

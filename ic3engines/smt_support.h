@@ -84,7 +84,7 @@ public:
     // have piled up (the formulas asserted meanwhile are asserted again
     // below it). Retired activation variables would stay in the solver for
     // good, and every model it builds walks all its formulas.
-    const Term *add_scratch(const Term *f, unsigned limit = 1000);
+    const Term *add_scratch(const Term *f, unsigned limit = 200);
     // 1 satisfiable, 0 unsatisfiable, -1 undecided.
     int solve(const std::vector<SmtLit> &assumptions);
     // The value in the last model (a numeral or true/false), null when the

@@ -82,7 +82,7 @@ void SmtBmcProver::initialize(int prop_index)
     init = sys_->init();
     if (mode_ == 1 && kzeno) init = tm->make_and(init, tm->make_equal(loop_time_start_, tm->make_number(Number(0))));
     unroller_ = std::make_unique<TermUnroller>(*sys_);
-    solver_ = std::make_unique<SmtQuery>(tm);
+    solver_ = std::make_unique<SmtQuery>(tm, engine_config(options_, SolverKind::solver, *sys_));
     CpuSpan span(cnf_time_);
     solver_->add(unroller_->at_time(init, 0));
     if (mode_ == 1) init_loop_encoding();

@@ -118,7 +118,7 @@ SmtCube CTIGAR::abstract_cube(const TermCube &concrete, bool in_main)
         const Term *val = in_main ? main_->value(p) : nullptr;
         if (!val) {
             if (!q) {
-                q = std::make_unique<SmtQuery>(tm);
+                q = std::make_unique<SmtQuery>(tm, engine_config(options_, SolverKind::solver, sys_));
                 for (const Term *l : concrete) q->add(l);
                 if (q->solve({}) != 1) return SmtCube();
             }
@@ -130,15 +130,16 @@ SmtCube CTIGAR::abstract_cube(const TermCube &concrete, bool in_main)
             out.push_back(smt_lit(p, true));
         }
     }
-    std::sort(out.begin(), out.end());
+    sort_cube(out);
     return out;
 }
 
 void CTIGAR::reset_lifting()
 {
-    lift_ = std::make_unique<SmtQuery>(sys_.tm());
+    Configuration cfg = engine_config(options_, SolverKind::solver, sys_);
+    lift_ = std::make_unique<SmtQuery>(sys_.tm(), cfg);
     lift_->add(sys_.tm()->make_not(sys_.trans()));
-    lift_bad_ = std::make_unique<SmtQuery>(sys_.tm());
+    lift_bad_ = std::make_unique<SmtQuery>(sys_.tm(), cfg);
     lift_uses_ = 0;
 }
 
@@ -218,7 +219,7 @@ bool CTIGAR::concrete_inductive(const TermCube &c, int level, bool refine, unsig
 {
     TermManager *tm = sys_.tm();
     added = 0;
-    SmtQuery q(tm, true);
+    SmtQuery q(tm, engine_config(options_, SolverKind::itp, sys_));
     // The interpolant is taken on the side of the frame's image: it speaks
     // of what the frame reaches rather than of the concrete values of the
     // cube, whose bounds would otherwise be split ever finer.
@@ -296,7 +297,7 @@ bool CTIGAR::check_counterexample(const std::vector<int> &chain)
     ++num_refinements_;
     TermManager *tm = sys_.tm();
     TermUnroller u(sys_);
-    SmtQuery q(tm, true);
+    SmtQuery q(tm, engine_config(options_, SolverKind::itp, sys_));
     const size_t n = chain.size();
     std::vector<int> groups;
     for (size_t k = 0; k <= n; ++k) {

@@ -103,7 +103,7 @@ SmtCube IC3SmtAbs::model_cube(const SmtCube *)
     TermManager *tm = sys_.tm();
     SmtCube c;
     for (const Term *p : preds_) c.push_back(smt_lit(p, main_->atom_value(p) == tm->get_false_term()));
-    std::sort(c.begin(), c.end());
+    sort_cube(c);
     return c;
 }
 

@@ -119,7 +119,7 @@ bool SmtItpAbsRefiner::refine(const std::vector<SmtCube> &trace)
     size_t n = trace.size();
     fallback_ = false;
     cex_.clear();
-    SmtQuery q(tm, true, sys_.needs_euf());
+    SmtQuery q(tm, engine_config(options_, SolverKind::itp, sys_));
     Environment &env = q.env();
     std::vector<int> groups;
     for (size_t i = 0; i + 1 < n; ++i) groups.push_back(env.create_itp_group());
@@ -260,7 +260,7 @@ void SmtItpAbsRefiner::sequence_interpolants(const std::vector<SmtCube> &trace)
     bool consider = options_.get_bool("tarmel", "refine_consider_trace");
     const Term *prev = tm->get_true_term();
     for (size_t i = 0; i + 1 < n; ++i) {
-        SmtQuery q(tm, true, sys_.needs_euf());
+        SmtQuery q(tm, engine_config(options_, SolverKind::itp, sys_));
         Environment &env = q.env();
         int a = env.create_itp_group(), b = env.create_itp_group();
         env.set_itp_group(a);
@@ -295,7 +295,7 @@ void SmtItpAbsRefiner::minimize(const std::vector<SmtCube> &trace)
     TermManager *tm = sys_.tm();
     size_t n = trace.size();
     bool consider = options_.get_bool("tarmel", "refine_consider_trace");
-    SmtQuery q(tm, false, sys_.needs_euf());
+    SmtQuery q(tm, engine_config(options_, SolverKind::solver, sys_));
     for (size_t i = 0; i < n; ++i) {
         unsigned k = static_cast<unsigned>(i);
         if (consider || i + 1 < n) q.add(abs_.at_time(abs_.abstract(sys_.cube_term(trace[i]), false), k));

@@ -213,8 +213,10 @@ const IC3DrevSolverOptions &OptionsManager::get_solver_options(SolverKind kind, 
         c.theory.la.split_rat_eq = false;
         if (!uf) c.theory.euf.enabled = false;
         break;
-    case SolverKind::itp:
     case SolverKind::itpgen:
+        c.theory.la.extra_value = 2;
+        [[fallthrough]];
+    case SolverKind::itp:
         c.theory.la.split_rat_eq = false;
         if (!uf) c.theory.euf.enabled = false;
         break;

@@ -70,7 +70,7 @@ void ParamRegionManager::complete_parameters(SmtCube &cube)
     for (SmtLit l : cube) fixed.insert(lit_atom(l));
     bool open = std::any_of(param_list_.begin(), param_list_.end(), [&](const Term *p) { return !fixed.contains(p); });
     if (!open) return;
-    SmtQuery q(tm_);
+    SmtQuery q(tm_, engine_config(options_, SolverKind::qelim, sys_));
     q.add(tm_->make_and(sys_.init(), region_));
     if (q.solve(cube) != 1) return; // cannot happen for a cube of a counterexample
     for (const Term *p : param_list_) {

@@ -39,7 +39,8 @@ void IC3Smt::setup(int)
     preimage_ = std::make_unique<SmtPreimage>(sys_, options_, logger_);
     itp_.reset();
     if (options_.get_bool("ic3smt", "cubegen_use_itp")) {
-        itp_ = std::make_unique<SmtItpCubeGeneralizer>(sys_, sys_.trans());
+        itp_ = std::make_unique<SmtItpCubeGeneralizer>(sys_, sys_.trans(),
+                                                       engine_config(options_, SolverKind::itpgen, sys_));
     }
 }
 
@@ -79,8 +80,7 @@ SmtCube IC3Smt::model_cube(const SmtCube *successor)
             ok = preimage_->compute(state, others, *successor, *main_, pre);
         }
         if (ok) {
-            std::sort(pre.begin(), pre.end());
-            pre.erase(std::unique(pre.begin(), pre.end()), pre.end());
+            sort_cube(pre);
             return pre;
         }
     }
@@ -111,8 +111,7 @@ SmtCube IC3Smt::model_cube(const SmtCube *successor)
             c.push_back(smt_lit(a, true));
         }
     }
-    std::sort(c.begin(), c.end());
-    c.erase(std::unique(c.begin(), c.end()), c.end());
+    sort_cube(c);
     return c;
 }
 
@@ -143,8 +142,7 @@ bool IC3Smt::atom_cube(SmtCube &c)
         const Term *val = main_->value(a);
         if (val == tm->get_true_term() || val == tm->get_false_term()) c.push_back(smt_lit(a, val == tm->get_false_term()));
     }
-    std::sort(c.begin(), c.end());
-    c.erase(std::unique(c.begin(), c.end()), c.end());
+    sort_cube(c);
     return true;
 }
 
@@ -171,7 +169,7 @@ void IC3Smt::generalize_cube(SmtCube &c, int level)
     bool ok = itp_->generalize(c, d);
     itp_->end_frame();
     if (!ok || d.empty() || cube_meets_init(d)) return;
-    std::sort(d.begin(), d.end());
+    sort_cube(d);
     ++num_generalizations_;
     c = std::move(d);
 }

@@ -21,7 +21,7 @@ namespace {
 
 bool subsumes(const SmtCube &a, const SmtCube &b)
 {
-    return a.size() <= b.size() && std::includes(b.begin(), b.end(), a.begin(), a.end());
+    return a.size() <= b.size() && std::includes(b.begin(), b.end(), a.begin(), a.end(), smt_lit_less);
 }
 
 } // namespace
@@ -55,8 +55,9 @@ int SmtIC3Base::solve(SmtQuery &q, const std::vector<SmtLit> &a)
 void SmtIC3Base::build_solvers()
 {
     TermManager *tm = sys_.tm();
-    main_ = std::make_unique<SmtQuery>(tm, false, sys_.needs_euf());
-    init_ = std::make_unique<SmtQuery>(tm, false, sys_.needs_euf());
+    Configuration cfg = engine_config(options_, SolverKind::solver, sys_);
+    main_ = std::make_unique<SmtQuery>(tm, cfg);
+    init_ = std::make_unique<SmtQuery>(tm, cfg);
     trans_act_ = main_->add_guarded(transition());
     init_act_ = main_->add_guarded(sys_.init());
     bad_act_ = main_->add_guarded(tm->make_not(prop_));
@@ -117,8 +118,7 @@ bool SmtIC3Base::blocked_at(SmtCube &c, int level, bool relative)
         auto it = back.find(f);
         if (it != back.end()) core.push_back(it->second);
     }
-    std::sort(core.begin(), core.end());
-    core.erase(std::unique(core.begin(), core.end()), core.end());
+    sort_cube(core);
     if (core.size() < c.size() && !core.empty() && !intersects_init(core)) c = std::move(core);
     return true;
 }
@@ -241,7 +241,7 @@ bool SmtIC3Base::concretize(const std::vector<int> &chain)
 {
     TermManager *tm = sys_.tm();
     TermUnroller u(sys_);
-    SmtQuery q(tm, false, sys_.needs_euf());
+    SmtQuery q(tm, engine_config(options_, SolverKind::solver, sys_));
     size_t n = chain.size();
     q.add(u.at_time(sys_.init(), 0));
     for (size_t k = 0; k < n; ++k) {

@@ -2,7 +2,10 @@
 
 namespace drev::ic3 {
 
-SmtItpCubeGeneralizer::SmtItpCubeGeneralizer(SmtSystem &sys, const Term *trans) : sys_(sys), trans_(trans) {}
+SmtItpCubeGeneralizer::SmtItpCubeGeneralizer(SmtSystem &sys, const Term *trans, const Configuration &cfg)
+    : sys_(sys), trans_(trans), cfg_(cfg)
+{
+}
 
 SmtItpCubeGeneralizer::~SmtItpCubeGeneralizer() = default;
 
@@ -11,7 +14,7 @@ SmtItpCubeGeneralizer::~SmtItpCubeGeneralizer() = default;
 // previous groups.
 void SmtItpCubeGeneralizer::begin_frame()
 {
-    q_ = std::make_unique<SmtQuery>(sys_.tm(), true);
+    q_ = std::make_unique<SmtQuery>(sys_.tm(), cfg_);
     q_->env().set_itp_group(q_->env().create_itp_group());
     q_->add(trans_);
 }

@@ -14,7 +14,7 @@ namespace drev::ic3 {
 
 class SmtItpCubeGeneralizer {
 public:
-    SmtItpCubeGeneralizer(SmtSystem &sys, const Term *trans);
+    SmtItpCubeGeneralizer(SmtSystem &sys, const Term *trans, const Configuration &cfg);
     ~SmtItpCubeGeneralizer();
     SmtItpCubeGeneralizer(const SmtItpCubeGeneralizer &) = delete;
     SmtItpCubeGeneralizer &operator=(const SmtItpCubeGeneralizer &) = delete;
@@ -37,6 +37,8 @@ public:
 private:
     SmtSystem &sys_;
     const Term *trans_;
+    // The configuration of every query's solver.
+    Configuration cfg_;
     std::unique_ptr<SmtQuery> q_;
     bool unavailable_ = false;
     unsigned failures_ = 0;

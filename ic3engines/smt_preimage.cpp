@@ -117,14 +117,18 @@ bool SmtPreimage::compute(const SmtCube &state, const SmtCube &inputs, const Smt
         fm.project(lits, result);
     } catch (const TerminationTest::terminated &) {
         return false;
+    } catch (const Exception &) {
+        // A variable the projection cannot take out of a term (one under
+        // an integer division, say): the caller falls back to the
+        // predecessor's concrete values.
+        return false;
     }
     for (existelim::Literal l : result) {
         const Term *a = existelim::literal_atom(l);
         if (!Environment::is_atom_head(sys_.tm(), a) || !sys_.over_state(a)) return false;
         out.push_back(smt_lit(a, existelim::literal_negated(l)));
     }
-    std::sort(out.begin(), out.end());
-    out.erase(std::unique(out.begin(), out.end()), out.end());
+    sort_cube(out);
     return true;
 }
 

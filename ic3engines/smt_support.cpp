@@ -1,8 +1,16 @@
 #include "ic3engines/smt_support.h"
 
+#include <algorithm>
+
 #include "smt/utils/resources.h"
 
 namespace drev::ic3 {
+
+void sort_cube(SmtCube &c)
+{
+    std::sort(c.begin(), c.end(), smt_lit_less);
+    c.erase(std::unique(c.begin(), c.end()), c.end());
+}
 
 CpuSpan::CpuSpan(double &a) : acc(a), start(get_cpu_time()) {}
 
@@ -11,22 +19,20 @@ CpuSpan::~CpuSpan()
     acc += get_cpu_time() - start;
 }
 
-SmtQuery::SmtQuery(TermManager *tm, bool interpolation, bool uf) : tm_(tm)
+Configuration engine_config(OptionsManager &options, SolverKind kind, SmtSystem &sys)
 {
-    Configuration cfg;
+    // The solvers build models of integer parts (floor) and of bit-vector
+    // and array terms through the equality solver; a model with them counts
+    // as one with uninterpreted functions.
+    unsigned features = sys.features();
+    if (features && sys.needs_euf()) features |= FEATURE_UF;
+    Configuration cfg = options.get_solver_options(kind, features).config;
     cfg.model_generation = true;
-    // Without uninterpreted functions the arithmetic solver decides
-    // equalities alone; the equality solver would only copy every one of
-    // them, and build a model of its own after every satisfiable check.
-    cfg.theory.euf.enabled = uf;
-    if (interpolation) {
-        cfg.interpolation = true;
-        cfg.proof_generation = true;
-        // Top-level propagation carries values from one group into the
-        // formulas of another, and a formula it folds to false makes an
-        // interpolant of its group alone.
-        cfg.preprocessor.toplevel_propagation = false;
-    }
+    return cfg;
+}
+
+SmtQuery::SmtQuery(TermManager *tm, const Configuration &cfg) : tm_(tm)
+{
     env_ = std::make_unique<Environment>(cfg, tm);
 }
 
@@ -164,7 +170,8 @@ bool SmtSystem::needs_euf()
         if (!seen.insert(t).second) continue;
         const Type *ty = t->get_type();
         if ((ty != b && ty != z && ty != r) ||
-            (t->get_arity() > 0 && tm_->is_uninterpreted_function(t->get_symbol())))
+            (t->get_arity() > 0 && tm_->is_uninterpreted_function(t->get_symbol())) ||
+            tm_->symbol_tag(t->get_symbol()) == SymbolTag::FLOOR)
             needs_euf_ = 1;
         for (uint64_t i = 0; i < t->get_arity(); ++i) stack.push_back(t->get_arg(i));
     }

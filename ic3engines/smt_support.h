@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "ic3engines/options_manager.h"
 #include "ic3engines/smt_model_manager.h"
 #include "smt/api/environment.h"
 
@@ -25,8 +26,20 @@ inline SmtLit smt_lit(const Term *atom, bool negated = false)
 inline const Term *lit_atom(SmtLit l) { return reinterpret_cast<const Term *>(l & ~uintptr_t(1)); }
 inline bool lit_negated(SmtLit l) { return l & 1; }
 inline SmtLit lit_not(SmtLit l) { return l ^ 1; }
+// Literals in the order of their atoms' creation numbers, the positive one
+// first: cubes sorted this way have the same order in every run, so the
+// queries, the literals that generalization drops first and the
+// abstraction refinements made along the way do not depend on where the
+// terms happen to be allocated.
+inline bool smt_lit_less(SmtLit a, SmtLit b)
+{
+    uint64_t ia = lit_atom(a)->get_id(), ib = lit_atom(b)->get_id();
+    return ia != ib ? ia < ib : lit_negated(a) < lit_negated(b);
+}
 
 using SmtCube = std::vector<SmtLit>;
+// Sorts a cube by smt_lit_less and drops repeated literals.
+void sort_cube(SmtCube &c);
 // A conjunction (a state) or disjunction (a clause) of literal terms.
 using TermCube = std::vector<const Term *>;
 
@@ -55,9 +68,8 @@ bool for_each_var(const TermManager *tm, const Term *t, F &&f)
 // Boolean variable a, asserted as NOT a OR f) and retired by the unit NOT a.
 class SmtQuery {
 public:
-    // `uf`: the formulas may hold uninterpreted functions, bit-vectors or
-    // arrays, which need the equality solver; pure arithmetic does not.
-    SmtQuery(TermManager *tm, bool interpolation = false, bool uf = true);
+    // A solver configured by `cfg`, normally engine_config's.
+    SmtQuery(TermManager *tm, const Configuration &cfg);
     SmtQuery(const SmtQuery &) = delete;
     SmtQuery &operator=(const SmtQuery &) = delete;
 
@@ -72,7 +84,7 @@ public:
     // have piled up (the formulas asserted meanwhile are asserted again
     // below it). Retired activation variables would stay in the solver for
     // good, and every model it builds walks all its formulas.
-    const Term *add_scratch(const Term *f, unsigned limit = 1000);
+    const Term *add_scratch(const Term *f, unsigned limit = 200);
     // 1 satisfiable, 0 unsatisfiable, -1 undecided.
     int solve(const std::vector<SmtLit> &assumptions);
     // The value in the last model (a numeral or true/false), null when the
@@ -100,6 +112,15 @@ private:
     unsigned calls_ = 0;
 };
 
+class SmtSystem;
+
+// The configuration of an engine solver of the given kind: the options'
+// solver configuration of that kind for the model's features, that is the
+// kind's defaults under the user's "drevlin" and kind settings, with what
+// the kind cannot do without. Models are generated whatever the settings:
+// the engines read cubes, projections and counterexamples off them.
+Configuration engine_config(OptionsManager &options, SolverKind kind, SmtSystem &sys);
+
 // The model seen as a transition system over terms: state variables, their
 // next-state copies and the inputs, with the substitutions between them.
 class SmtSystem {
@@ -124,8 +145,11 @@ public:
     const Term *to_cur(const Term *t);
     bool is_state_var(const Term *t) const { return state_set_.contains(t); }
     bool is_next_var(const Term *t) const { return next_set_.contains(t); }
-    // Whether the model's formulas need the equality solver (see SmtQuery).
+    // Whether the model's formulas need the equality solver: they hold
+    // uninterpreted functions, integer parts, bit-vectors or arrays.
     bool needs_euf();
+    // The model's feature mask (SmtModelManager::get_features).
+    unsigned features() const { return model_->get_features(); }
     // Whether every variable of t is a state variable.
     bool over_state(const Term *t) const;
     const Term *lit_term(SmtLit l) const;

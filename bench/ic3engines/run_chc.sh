@@ -10,7 +10,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 dir=${1:-$here/../../../../shared/bench/chc}
 limit=${2:-20}
 mode=${3:-}
-ic3=$here/../../build/bin/ic3-check
+ic3=${IC3_CHECK:-$here/../../build/bin/ic3-check}
 one() {
     f=$1
     exp=$(awk -v n="$(basename "$f")" '$1 == n {print $5}' "$dir/TIMES.tsv")

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "ic3_test_util.h"
+#include "smt_models.h"
 
 namespace {
 
@@ -87,6 +88,17 @@ TEST(Ic3Check, ProgressLinesFollowTheVerbosity)
         EXPECT_EQ(err.find("   2 : 0 1 0") != std::string::npos, level >= 1) << err;
         EXPECT_EQ(err.find("[prove:110] got bad cube of size ") != std::string::npos, level >= 2) << err;
     }
+}
+
+// A CHC problem whose abstraction cannot be refined (without the equality
+// solver the engine gives up with code -5) is left undecided, as a CHC
+// solver answers: "unknown" and status 2, with the engine's reason on the
+// error stream.
+TEST(Ic3Check, ExhaustedRefinementIsUnknown)
+{
+    std::string path = write("parity.smt2", smt_models::parity_horn()), out;
+    EXPECT_EQ(check({"-m", "1", "-o", "drevlin.theory.euf.enabled=false", path}, out), 2);
+    EXPECT_EQ(out, "unknown\n");
 }
 
 } // namespace

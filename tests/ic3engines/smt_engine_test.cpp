@@ -5,6 +5,9 @@
 // models' comments derive, and IC3's shortest counterexamples agree.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <map>
 
 #include "ic3_test_util.h"
@@ -150,6 +153,99 @@ TEST(ImplicitAbstraction, RefinementAddsPredicates)
     auto m = smt_models::stats(s);
     EXPECT_GT(std::stoi(m["num_refinements"]), 0);
     EXPECT_GT(std::stoi(m["num_predicates"]), 1);
+}
+
+// When no new predicate rules out a spurious abstract path, the proof ends
+// with the refinement failure code -5: so on the parity system when its
+// solvers do without the equality solver (their interpolants then miss the
+// parity). Two runs in one process (their terms at other addresses) take
+// the same search path to it, refinement by refinement.
+TEST(ImplicitAbstraction, ExhaustedRefinementGivesMinus5Reproducibly)
+{
+    std::map<std::string, std::string> first;
+    for (int run = 0; run < 2; ++run) {
+        Session s(smt_models::parity_horn());
+        ASSERT_EQ(drev_ic3_set_option(s.h, "drevlin.theory.euf.enabled", "false"), 0);
+        ASSERT_EQ(drev_ic3_init(s.h, 1), 0) << s.error();
+        EXPECT_EQ(drev_ic3_prove(s.h, 0), -5);
+        EXPECT_EQ(s.error(), "refinement failure");
+        auto m = smt_models::stats(s);
+        EXPECT_GT(std::stoi(m["num_refinements"]), 1);
+        for (auto it = m.begin(); it != m.end();) it = it->first.find("time") != std::string::npos ? m.erase(it) : ++it;
+        m.erase("mem_used_mb");
+        if (run == 0) {
+            first = m;
+        } else {
+            EXPECT_EQ(m, first);
+        }
+    }
+}
+
+// The user's settings of the solver sections reach the solvers the SMT
+// engines make, each kind only its own: an API trace asked for in one
+// section is written by the engine that makes solvers of that kind and by
+// no other (concrete IC3 makes frame solvers and, generalizing by
+// interpolation, interpolating ones; the abstraction's refiner makes the
+// interpolating solvers of kind itp), and an unknown key in the section of
+// a kind the engine uses fails the proof.
+TEST(SmtEngineOptions, SolverSectionsReachTheirSolvers)
+{
+    struct {
+        int mode;
+        const char *section;
+        bool traced;
+    } cases[] = {
+        {0, "drevlin", true},        {0, "drevlin-solver", true}, {0, "drevlin-itpgen", true},
+        {0, "drevlin-itp", false},   {1, "drevlin-solver", true}, {1, "drevlin-itp", true},
+        {1, "drevlin-itpgen", false}, {4, "drevlin-solver", true}, {4, "drevlin-dualrail", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::to_string(c.mode) + " " + c.section);
+        std::string trace = test_util::test_scratch_dir() + "/trace.smt2";
+        std::remove(trace.c_str());
+        {
+            Session s(smt_models::accumulator());
+            std::string sec = c.section;
+            ASSERT_EQ(drev_ic3_set_option(s.h, (sec + ".debug.api_call_trace").c_str(), "1"), 0);
+            ASSERT_EQ(drev_ic3_set_option(s.h, (sec + ".debug.api_call_trace_filename").c_str(), trace.c_str()), 0);
+            if (c.mode == 4) {
+                ASSERT_EQ(drev_ic3_set_option(s.h, "bmc.max_k", "3"), 0);
+            }
+            ASSERT_EQ(drev_ic3_init(s.h, c.mode), 0) << s.error();
+            ASSERT_EQ(drev_ic3_prove(s.h, 0), c.mode == 4 ? -4 : 0) << s.error();
+        }
+        std::ifstream in(trace);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(text.find("(check-sat") != std::string::npos, c.traced) << text.substr(0, 200);
+        Session bad(smt_models::accumulator());
+        ASSERT_EQ(drev_ic3_set_option(bad.h, (std::string(c.section) + ".no_such_key").c_str(), "1"), 0);
+        if (c.mode == 4) {
+            ASSERT_EQ(drev_ic3_set_option(bad.h, "bmc.max_k", "3"), 0);
+        }
+        int r = drev_ic3_init(bad.h, c.mode);
+        if (r == 0) r = drev_ic3_prove(bad.h, 0);
+        EXPECT_EQ(r < 0 && bad.error().find("unknown option") != std::string::npos, c.traced)
+            << r << " " << bad.error();
+    }
+    std::remove((test_util::test_scratch_dir() + "/trace.smt2").c_str());
+}
+
+// Systems with integer parts (mod in Horn clauses): concrete IC3 proves the
+// oscillator although its predecessors cannot be projected (it takes the
+// predecessors' values instead), judged by z3; and the solvers keep the
+// equality solver that builds their models of integer parts, so CTIGAR on
+// the parity system runs to its frame limit (undecided, -4) rather than
+// failing on a broken model.
+TEST(SmtEngines, IntegerPartsAreModelledAndSkipProjection)
+{
+    Session s(smt_models::oscillator_horn());
+    ASSERT_EQ(drev_ic3_init(s.h, 0), 0) << s.error();
+    ASSERT_EQ(drev_ic3_prove(s.h, 0), 0) << s.error();
+    ic3_test::check_invariant(s, 0);
+    Session p(smt_models::parity_horn());
+    ASSERT_EQ(drev_ic3_set_option(p.h, "ic3core.max_frames", "20"), 0);
+    ASSERT_EQ(drev_ic3_init(p.h, 5), 0) << p.error();
+    EXPECT_EQ(drev_ic3_prove(p.h, 0), -4) << p.error();
 }
 
 } // namespace

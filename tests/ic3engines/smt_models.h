@@ -159,4 +159,45 @@ inline std::string fischer(const std::string &a, const std::string &b)
                   {"(not (and (= pc1 3) (= pc2 3)))"});
 }
 
+// Horn clauses over two relations, `top` and `loop` (a loop entered from
+// and left to `top`), of a sum s that starts odd and grows by o + n + e per
+// step, where n counts the steps, o counts the steps after which s is odd
+// and e grows by 2. As o = n and e is even, s stays odd and o = n holds
+// (safe): an invariant needs the parity of s, an atom over an integer part.
+inline const char *parity_horn()
+{
+    return "(set-logic HORN)\n"
+           "(declare-fun top (Int Int Int Int Int Int) Bool)\n"
+           "(declare-fun loop (Int Int Int Int Int Int) Bool)\n"
+           "(assert (forall ((a Int) (b Int) (s Int) (o Int) (n Int) (e Int))\n"
+           "  (=> (and (= a 1) (= b 0) (= s (- a b)) (= o 0) (= n 0) (= e 0)) (top a b s o n e))))\n"
+           "(assert (forall ((a Int) (b Int) (s Int) (o Int) (n Int) (e Int))\n"
+           "  (=> (top a b s o n e) (loop a b s o n e))))\n"
+           "(assert (forall ((a Int) (b Int) (s Int) (o Int) (n Int) (e Int) (s1 Int) (o1 Int) (n1 Int) (e1 Int))\n"
+           "  (=> (and (loop a b s o n e) (= s1 (+ s o n e)) (= n1 (+ n 1))\n"
+           "           (= o1 (ite (= (mod s1 2) 1) (+ o 1) o)) (= e1 (+ e 2)))\n"
+           "      (loop a b s1 o1 n1 e1))))\n"
+           "(assert (forall ((a Int) (b Int) (s Int) (o Int) (n Int) (e Int))\n"
+           "  (=> (loop a b s o n e) (top a b s o n e))))\n"
+           "(assert (forall ((a Int) (b Int) (s Int) (o Int) (n Int) (e Int))\n"
+           "  (=> (and (top a b s o n e) (not (= o n))) false)))\n"
+           "(check-sat)\n";
+}
+
+// Horn clauses of a step counter n and an x that goes up after odd steps
+// and down after even ones (a parity test, an integer part of n / 2 in the
+// system): x stays 0 or 1 (safe; 0 <= x <= 1 and x = n mod 2 are
+// inductive). A predecessor of a cube over x and n cannot be projected
+// through the integer part.
+inline const char *oscillator_horn()
+{
+    return "(set-logic HORN)\n"
+           "(declare-fun inv (Int Int) Bool)\n"
+           "(assert (forall ((x Int) (n Int)) (=> (and (= x 0) (= n 0)) (inv x n))))\n"
+           "(assert (forall ((x Int) (n Int) (x1 Int) (n1 Int))\n"
+           "  (=> (and (inv x n) (= n1 (+ n 1)) (= x1 (ite (= (mod n1 2) 1) (+ x 1) (- x 1)))) (inv x1 n1))))\n"
+           "(assert (forall ((x Int) (n Int)) (=> (and (inv x n) (not (<= 0 x 1))) false)))\n"
+           "(check-sat)\n";
+}
+
 } // namespace smt_models

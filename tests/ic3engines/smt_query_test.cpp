@@ -16,7 +16,9 @@ TEST(SmtQuery, ScratchFormulasGoLastingOnesStay)
     const drev::Term *x = tm.make_constant(tm.make_symbol("x", tm.get_real_type()));
     auto leq = [&](const drev::Term *a, int b) { return tm.make_leq(a, tm.make_number(drev::Number(b))); };
     auto geq = [&](const drev::Term *a, int b) { return tm.make_leq(tm.make_number(drev::Number(b)), a); };
-    drev::ic3::SmtQuery q(&tm);
+    drev::Configuration cfg;
+    cfg.model_generation = true;
+    drev::ic3::SmtQuery q(&tm, cfg);
     q.add(leq(x, 10));
     // x >= 5 for one query; x <= 3 lasting, asserted inside the scratch
     // level; then two more scratch formulas, the second one past the limit.
@@ -53,7 +55,10 @@ TEST(SmtQuery, AtomValuesAreTheModelsValues)
         const drev::Term *sum = tm.make_leq(tm.make_plus(x, y), n(5)), *x2 = tm.make_leq(x, n(2));
         const drev::Term *yx = tm.make_equal(y, tm.make_plus(x, n(1))), *far = tm.make_leq(n(100), x);
         const drev::Term *gone = tm.make_leq(y, n(-7));
-        drev::ic3::SmtQuery q(&tm, false, uf);
+        drev::Configuration cfg;
+        cfg.model_generation = true;
+        cfg.theory.euf.enabled = uf;
+        drev::ic3::SmtQuery q(&tm, cfg);
         q.add(tm.make_or(x0, y0));                          // positive only
         q.add(tm.make_or(tm.make_not(sum), tm.make_not(x2))); // negative only
         const drev::Term *g = q.add_guarded(tm.make_or(yx, tm.make_not(yx)));

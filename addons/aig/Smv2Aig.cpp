@@ -590,6 +590,12 @@ void Smv2Aig_add_property(Smv2Aig_ptr self, Prop_ptr prop) {
       list.insert(list.begin(), ExprMgr_and(em, car(j), self->model_valid));
     for (node_ptr j = SexpFsm_get_justice(self->fsm); j != nullptr; j = cdr(j))
       list.insert(list.begin(), ExprMgr_and(em, car(j), self->model_valid));
+    // Without a justice constraint (the negation of X p, of p, or of TRUE
+    // has none), every element would be TRUE: every infinite sequence of
+    // the AIGER model, run of the machine or not, would be fair, and a
+    // property that holds would be refuted. A fair path must still stay a
+    // run of the machine: the model-valid symbol holds infinitely often.
+    if (list.empty()) list.push_back(self->model_valid);
     list.insert(list.begin(), ExprMgr_true(em));
     list.insert(list.begin(), ExprMgr_true(em));
     self->properties = list;

@@ -203,7 +203,7 @@ TEST_F(AigBridgeTest, Ic3LibraryVerdictsEqualTheBddEnginesAndTracesReplay) {
 TEST_F(AigBridgeTest, LtlPropertiesWithoutJusticeGetTheirVerdicts) {
   std::string model = kCounter;
   for (const char* f : {"TRUE", "FALSE -> F G FALSE", "G TRUE", "F G FALSE", "FALSE", "G F FALSE", "F TRUE",
-                        "x = 1", "X x = 1", "X X b", "X b", "!b & X (x = 1 & b)"})
+                        "x = 0", "x = 1", "X x = 1", "X X b", "X b", "!b & X (x = 1 & b)"})
     model += std::string("LTLSPEC ") + f + "\n";
   build(model);
   const std::vector<Prop_Status> expected = bdd_verdicts();

@@ -577,6 +577,13 @@ void Smv2Aig_add_property(Smv2Aig_ptr self, Prop_ptr prop) {
     SYMB_LAYER_FOREACH(self->own_layer, iter, KIND_MASK_VARS) {
       vars = Set_add_member(vars, SymbLayer_iter_get_symbol(self->own_layer, &iter));
     }
+    // The machine builder keeps a constraint under the variables it
+    // mentions: the tableau of a state formula (the negation of x = 0 is
+    // the initial constraint x != 0, over no tableau variable) would be
+    // lost without the machine's own variables.
+    Set_t model_vars = SexpFsm_get_vars(self->fsm);
+    for (Set_Iterator_t it = Set_get_first(model_vars); !Set_iter_is_end(it); it = Set_iter_next(it))
+      vars = Set_add_member(vars, Set_iter_get_member(it));
     auto* builder = env_get<FsmBuilder>(env, ENV_FSM_BUILDER);
     BoolSexpFsm* tableau = FsmBuilder_create_boolean_sexp_fsm(builder, fh, vars, bdd_enc, self->own_layer);
     Set_release(vars);
@@ -590,6 +597,12 @@ void Smv2Aig_add_property(Smv2Aig_ptr self, Prop_ptr prop) {
       list.insert(list.begin(), ExprMgr_and(em, car(j), self->model_valid));
     for (node_ptr j = SexpFsm_get_justice(self->fsm); j != nullptr; j = cdr(j))
       list.insert(list.begin(), ExprMgr_and(em, car(j), self->model_valid));
+    // Without a justice constraint (the negation of X p, of p, or of TRUE
+    // has none), every element would be TRUE: every infinite sequence of
+    // the AIGER model, run of the machine or not, would be fair, and a
+    // property that holds would be refuted. A fair path must still stay a
+    // run of the machine: the model-valid symbol holds infinitely often.
+    if (list.empty()) list.push_back(self->model_valid);
     list.insert(list.begin(), ExprMgr_true(em));
     list.insert(list.begin(), ExprMgr_true(em));
     self->properties = list;

@@ -124,6 +124,41 @@ TEST(KorlixIc3, KzenoLtlOnTheHeater) {
   EXPECT_NE(r.out.find("-- Loop starts here", refuted), std::string::npos) << r.out;
 }
 
+// The train and the gate: the gate is down within 2 time units of its
+// lowering (proved), and the train may come round again and again (F G far
+// refuted by a lasso of 5 states, replayed and judged in
+// tests/addons/korlix/test_kzeno_lasso.cpp). G F train.pos = far is violated too, by a train that
+// stays near for ever, but on no lasso: its clock and the gate's grow for
+// ever, so no state repeats. K-liveness then counts on and the lasso search
+// finds nothing: "-k" ends the check with no verdict, and without it an
+// interrupt does, the property left unchecked and the shell going on.
+TEST(KorlixIc3, KzenoLtlOnTheTrainGate) {
+  const std::string dir = e2e::make_temp_dir();
+  const std::string pipeline = "korlix_read_model -i " + fixture_path("train_gate_h.smv") +
+                               "\nkorlix_compile_model\nkorlix_untime_network -m timed -d\n"
+                               "korlix_async2sync_network\nkorlix_net2mono\n";
+  e2e::RunResult r = korlix(dir, pipeline + "korlix_check_ltl -p \"G (gate.g = lowering -> F gate.g = down)\"\n"
+                                            "korlix_check_ltl -p \"F G train.pos = far\"\n"
+                                            "korlix_check_ltl -k 8 -p \"G F train.pos = far\"\necho after\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(verdicts(r.out, "LTL specification"), (std::vector<std::string>{"true", "F5"})) << r.out << r.err;
+  EXPECT_NE(r.out.find("-- Loop starts here"), std::string::npos) << r.out;
+  const size_t bounded = r.out.find("Maximum bound reached\n");
+  ASSERT_NE(bounded, std::string::npos) << r.out;
+  EXPECT_LT(bounded, r.out.find("after")) << r.out;
+
+  e2e::PtySession s("korlix", {"-int", "-quiet"});
+  s.send(pipeline + "korlix_check_ltl -p \"G F train.pos = far\"\n");
+  ASSERT_FALSE(s.expect("is true", 3)) << s.output();
+  s.send("\x03");
+  ASSERT_TRUE(s.expect("Interrupt", 30)) << s.output();
+  s.send("korlix_show_property\n");
+  ASSERT_TRUE(s.expect("Unchecked", 10)) << s.output();
+  s.send("quit\n");
+  EXPECT_EQ(s.wait_exit(), 0);
+  EXPECT_EQ(s.output().find("G ( F train.pos = far)  is"), std::string::npos) << s.output();
+}
+
 TEST(KorlixIc3, BadInputIsRefused) {
   const std::string dir = e2e::make_temp_dir();
   e2e::RunResult r = korlix(dir, "korlix_read_model -i " + fixture_path("heater_h.smv") +

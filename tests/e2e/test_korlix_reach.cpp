@@ -35,6 +35,17 @@ e2e::RunResult korlix(const std::string& script) {
 
 int length_of(const std::string& v) { return v[0] == 'F' ? std::stoi(v.substr(1)) : 0; }
 
+/* The two lengths of each hit, in order: the steps of the deepest process
+   and the moves of the run reported. */
+std::vector<std::pair<int, int>> hit_lengths(const std::string& out) {
+  static const std::regex line("Found with at most ([0-9]+) steps per process; the counterexample is a run of ([0-9]+) "
+                               "moves\\.\n");
+  std::vector<std::pair<int, int>> r;
+  for (std::sregex_iterator it(out.begin(), out.end(), line), end; it != end; ++it)
+    r.emplace_back(std::stoi((*it)[1].str()), std::stoi((*it)[2].str()));
+  return r;
+}
+
 struct Model {
   const char* file;
   std::vector<int> depth;  // the steps of the deepest process of a hit, 0 for none
@@ -64,6 +75,8 @@ TEST(KorlixReach, EveryModeAgreesWithBmc) {
       ASSERT_EQ(r.status, 0) << r.err;
       const std::vector<std::string> got = e2e::invariant_verdicts(r.out);
       ASSERT_EQ(got.size(), m.depth.size()) << r.out << r.err;
+      const std::vector<std::pair<int, int>> lengths = hit_lengths(r.out);
+      size_t hit = 0;
       for (size_t i = 0; i < got.size(); ++i) {
         SCOPED_TRACE(i);
         if (m.depth[i] == 0) {
@@ -75,7 +88,19 @@ TEST(KorlixReach, EveryModeAgreesWithBmc) {
         ASSERT_EQ(judged[i][0], 'F') << bmc.out;
         EXPECT_GE(length_of(judged[i]), m.depth[i]) << bmc.out;
         EXPECT_GE(length_of(got[i]), length_of(judged[i])) << r.out;
+        // The size printed is the run's; the lockstep search finds a hit
+        // at the first bound on each process's steps that allows one: the
+        // deepest process of the shortest counterexample BMC finds, at
+        // most its length.
+        ASSERT_LT(hit, lengths.size()) << r.out;
+        EXPECT_EQ(lengths[hit].second, length_of(got[i])) << r.out;
+        if (flags.rfind("-b", 0) == 0) {
+          EXPECT_EQ(lengths[hit].first, m.depth[i]) << r.out;
+          EXPECT_LE(lengths[hit].first, length_of(judged[i])) << r.out;
+        }
+        ++hit;
       }
+      EXPECT_EQ(hit, lengths.size()) << r.out;
       const std::string reached = "\nThe target is reachable.\n", missed = "\nThe target was not reached with the given bound\n";
       int hits = 0;
       for (int d : m.depth) hits += d > 0;
@@ -100,14 +125,16 @@ TEST(KorlixReach, CrossedSynchronisationsAreNotReached) {
   }
 }
 
-// A bound below the shortest hit gives one no-result line per depth and
-// leaves the property unchecked; bound 0 asks one query.
+// A bound below the shortest hit leaves the property unchecked: the
+// lockstep search prints a no-result line per depth (bound 0 asks one
+// query); the depth-first search, which first asks whether any hit within
+// the bound is left, prints one for the bound.
 TEST(KorlixReach, ABoundTooShortLeavesThePropertyUnchecked) {
   e2e::RunResult r = korlix(local_time_pipeline("tank_h.smv") + "korlix_check_reachability_incr -b -k 0 -n 1\n"
                                                                 "korlix_check_reachability_incr -k 2 -n 1\n");
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(e2e::invariant_verdicts(r.out), (std::vector<std::string>{"unknown", "unknown"})) << r.out;
-  EXPECT_EQ(e2e::occurrences(r.out, "-- no proof or counter-example found with bound 0  for "), 2) << r.out;
+  EXPECT_EQ(e2e::occurrences(r.out, "-- no proof or counter-example found with bound 0  for "), 1) << r.out;
   EXPECT_EQ(e2e::occurrences(r.out, "-- no proof or counter-example found with bound 2  for "), 1) << r.out;
   EXPECT_EQ(e2e::occurrences(r.out, "-- no proof or counter-example found with bound 3  for "), 0) << r.out;
 }

@@ -11,6 +11,7 @@
 #include "addons/korlix/translate/korlixTranslate.h"
 #include "addons/korlix/utils/korlixExprUtils.h"
 #include "core/cinit/opt.h"
+#include "core/cmd/cmd.h"
 #include "core/compile/compileFlatten.h"
 #include "core/compile/symb_table/SymbLayer.h"
 #include "core/compile/symb_table/SymbTable.h"
@@ -40,11 +41,19 @@ struct HookData {
   int max_k;  // below 0: leave "klive.max_k" alone
 };
 
+// Called by the engine at every new frame. A false property whose
+// violations all let some clock grow for ever has no lasso: k-liveness then
+// counts on and the lasso search finds nothing, without end unless "-k"
+// bounds k. An interrupt abandons the check there (the prove's recovery
+// point catches it; the property stays unchecked).
+void kzeno_poll_interrupt(int, void*) { Cmd_check_interrupt(nullptr); }
+
 // Adds the K-zeno part to the engine before it is initialised: the time
 // variable, the bound of the property, and the factor's constraint in the
 // initial and transition formulas.
 int kzeno_configure(drev_ic3_handle** handle, DrevEnc_ptr enc, int index, void* datum) {
   auto* d = static_cast<HookData*>(datum);
+  drev_ic3_set_search_bound_callback(*handle, kzeno_poll_interrupt, nullptr);
   VamorEnv* env = DrevEnc_as_base_enc(enc)->environment();
   ExprMgr_ptr em = exprs(env);
   SymbTable* st = BaseEnc_get_symb_table(DrevEnc_as_base_enc(enc));

@@ -561,6 +561,7 @@ bool build_trace(const Ctx& c, const std::vector<std::pair<KorlixNetworkProcess*
     local.push_back(std::move(steps));
   }
   std::vector<KorlixReachMove> run;
+  self->hit_depth = longest;
   const bool ok = kor_lix_reach_interleave(
       local, [&](int a, node_ptr e, int b) { return c.partner(procs[a], e, procs[b]); }, &run);
   if (!ok) {
@@ -583,6 +584,7 @@ bool build_trace(const Ctx& c, const std::vector<std::pair<KorlixNetworkProcess*
     if (old_var != c.event_var(procs[p])) old_event_of[old_var] = static_cast<int>(p);
   }
 
+  self->run_length = static_cast<int>(run.size());
   Trace* trace = Trace_create(c.st, "Counterexample", TRACE_TYPE_CNTEXAMPLE, vars, false);
   std::vector<int> pos(procs.size(), 0);
   std::vector<bool> moved(procs.size(), false);  // moved into the current state
@@ -653,6 +655,16 @@ void print_model(const Ctx& c) {
 void print_result(const Ctx& c) {
   if (c.self->result == 0) {
     StreamMgr_print_output(c.streams, "\nThe target is reachable.\n");
+    // Two lengths: the steps of the deepest process (the lockstep search
+    // finds the hit at the first such bound that allows one, so it is at
+    // most the length of the shortest counterexample of the monolithic
+    // machine), and the moves of the run of the network that merges the
+    // processes' steps, one move (an event of one process, or one
+    // occurrence of a synchronisation) per step, as the monolithic machine
+    // takes them: the counterexample's size, at least that shortest length.
+    StreamMgr_print_output(c.streams,
+                           "Found with at most %d steps per process; the counterexample is a run of %d moves.\n",
+                           c.self->hit_depth, c.self->run_length);
     if (c.verbose() > 1) print_model(c);
   } else {
     StreamMgr_print_output(c.streams, "\nThe target was not reached with the given bound\n");
@@ -826,9 +838,50 @@ void unroll_process_step(const Ctx& c, KorlixNetworkProcess* p, int k) {
   if (k > 0) c.assert_term(c.t_not(c.event_is(p, stutter, k - 1)));
 }
 
+/* Whether the processes still pending can complete the placed ones to a
+   hit within the bound. Each pending process is unrolled to the bound with
+   its moves first and then only stutter (which keeps its variables, its
+   time and its counters), so its state at the bound is the one it stops
+   in, whatever step that is; all of them are then placed at the bound at
+   once, each synchronised with the ones before, and the target asked of
+   the whole. Every completion the search could find, padded with stutter,
+   satisfies this, so false means there is none: without it a process placed
+   too early (a lock before any of its occurrences) sends every later
+   process through every depth up to the bound, once per depth of each
+   process in between. */
+bool completion_possible(const Ctx& c) {
+  KorlixReachEngine* self = c.self;
+  node_ptr stutter = node_env_find_atom(c.env, "stutter");
+  DrevEnc_push_backtrack_point(self->enc);
+  const std::vector<KorlixNetworkProcess*> pending = self->pending, done = self->done;
+  const auto steps = self->steps;
+  for (KorlixNetworkProcess* q : pending) {
+    for (int i = 0; i <= self->bound; ++i) {
+      unroll_step(c, q, i);
+      if (i > 0) c.assert_term(c.t_implies(c.event_is(q, stutter, i - 1), c.event_is(q, stutter, i)));
+    }
+  }
+  for (KorlixNetworkProcess* q : pending) {
+    self->steps[q] = self->bound;
+    c.assert_term(final_sync(c, q, self->bound));
+    self->done.push_back(q);
+  }
+  c.assert_term(target_at(c, pending.back(), self->bound));
+  const bool possible = DrevEnc_solve(self->enc) == 1;
+  self->done = done;
+  self->steps = steps;
+  DrevEnc_pop_backtrack_point(self->enc);
+  return possible;
+}
+
 int search(const Ctx& c, std::vector<std::pair<KorlixNetworkProcess*, int>>& placed) {
   KorlixReachEngine* self = c.self;
   if (self->pending.empty()) return 0;
+  if (!completion_possible(c)) {
+    // Nothing placed yet: no hit within the bound at all.
+    if (self->done.empty()) print_no_result(c, self->bound);
+    return -3;
+  }
   KorlixNetworkProcess* p = self->pending.front();
   if (c.verbose() >= 2)
     StreamMgr_nprint_output(c.streams, c.wff, "\nConsidering the process %N.\n", KorlixNetworkProcess_get_name(p));

@@ -194,6 +194,31 @@ TEST_F(AigBridgeTest, Ic3LibraryVerdictsEqualTheBddEnginesAndTracesReplay) {
   }
 }
 
+// LTL properties whose negation's tableau has no justice constraint (TRUE,
+// a state formula, X, F TRUE) or a constant one, true and false: a fair path
+// of the AIGER model must still be a run of the machine. (Parameter
+// synthesis by BMC asks for one such property, "FALSE -> p", once every
+// valuation is bad: it was refuted, and the synthesis raised its bound for
+// ever.)
+TEST_F(AigBridgeTest, LtlPropertiesWithoutJusticeGetTheirVerdicts) {
+  std::string model = kCounter;
+  for (const char* f : {"TRUE", "FALSE -> F G FALSE", "G TRUE", "F G FALSE", "FALSE", "G F FALSE", "F TRUE",
+                        "x = 0", "x = 1", "X x = 1", "X X b", "X b", "!b & X (x = 1 & b)"})
+    model += std::string("LTLSPEC ") + f + "\n";
+  build(model);
+  const std::vector<Prop_Status> expected = bdd_verdicts();
+  Ic3AigerOptions ltl;
+  Ic3_aiger_options_init_ltl(&ltl, env);
+  ltl.build_trace = true;
+  for (int i = 0; i < PropDb_get_size(db()); ++i) {
+    Prop_ptr p = PropDb_get_prop_at_index(db(), i);
+    if (Prop_get_type(p) != Prop_Ltl) continue;
+    SCOPED_TRACE(i);
+    Ic3_aiger_check_prop(env, p, &ltl, client());
+    EXPECT_EQ(Prop_get_status(p), expected[i]) << out.take() << err.take();
+  }
+}
+
 TEST_F(AigBridgeTest, SafetyLtlGoesThroughTheRewriterOtherKindsAreSkipped) {
   build(kCounter);
   const std::vector<Prop_Status> expected = bdd_verdicts();

@@ -445,7 +445,9 @@ void Instantiation::instantiate_funs(node_ptr decls, node_ptr context, HrcNode* 
 
 void Compile_init_flattener(VamorEnv* env) {
   if (verbose_gt(env, 2)) Logger_log(logger(env), "Initializing the flattener...\n");
-  VamorEnv_set_value(env, kModuleHash, new_assoc());
+  // a registration that failed half-way (a duplicate module) left its table
+  if (auto* old = static_cast<hash_ptr>(VamorEnv_set_or_replace_value(env, kModuleHash, new_assoc())))
+    free_assoc(old);
   // The model list is kept newest first: register in source order, so that
   // a duplicate is reported at its second occurrence.
   for (node_ptr m : in_source_order(parser_result_tree))
@@ -479,9 +481,10 @@ node_ptr compile_find_module(VamorEnv* env, node_ptr name) {
 }
 
 void Compile_quit_flattener(VamorEnv* env) {
+  // the module table also of a registration that failed half-way
+  if (auto* modules = static_cast<hash_ptr>(VamorEnv_remove_value(env, kModuleHash))) free_assoc(modules);
   if (!VamorEnv_get_flag(env, kFlattenerInit)) return;
   if (verbose_gt(env, 3)) Logger_log(logger(env), "Clearing the flattener...\n");
-  if (auto* modules = static_cast<hash_ptr>(VamorEnv_remove_value(env, kModuleHash))) free_assoc(modules);
   NodeMgr_ptr nodes = NodeMgr_get(env);
   if (auto* stack = static_cast<node_ptr>(VamorEnv_remove_value(env, kModuleStack)))
     NodeMgr_free_list(nodes, stack);

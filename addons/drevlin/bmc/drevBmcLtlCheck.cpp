@@ -2,6 +2,7 @@
 #include "addons/drevlin/bmc/drevBmcLtlCheck.h"
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -38,7 +39,10 @@ int drev_bmc_gen_solve_ltl(VamorEnv* env, DrevEnc_ptr enc, Prop* prop, int k, in
   if (Prop_get_status(prop) != Prop_Unchecked) return 0;
   Ctx c(env);
   Prop_get_sexp_fsm_for_check(env, prop);
-  DrevPropRewriter* rewriter = DrevPropRewriter_create(prop, 1, 0, enc, nullptr);
+  // the rewriter (and the property it made) go also when a bound reports an error
+  std::unique_ptr<DrevPropRewriter, decltype(&DrevPropRewriter_destroy)> owned(
+      DrevPropRewriter_create(prop, 1, 0, enc, nullptr), &DrevPropRewriter_destroy);
+  DrevPropRewriter* rewriter = owned.get();
   Prop* checked = Prop_Rewriter_rewrite(rewriter);
   SexpFsm* fsm = Prop_get_sexp_fsm_for_check(env, checked);
   SymbTable* st = BaseEnc_get_symb_table(enc);
@@ -83,7 +87,6 @@ int drev_bmc_gen_solve_ltl(VamorEnv* env, DrevEnc_ptr enc, Prop* prop, int k, in
     }
   }
   Prop_Rewriter_update_original_property(rewriter);
-  DrevPropRewriter_destroy(rewriter);
   return 0;
 }
 

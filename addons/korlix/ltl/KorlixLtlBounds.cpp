@@ -217,7 +217,8 @@ std::vector<node_ptr> predicate_bounds(KorlixLtlBounds* self) {
   SymbTable* st = SymbTable_from_env(env);
   std::vector<node_ptr> bounds;
   for_each_process(self, [&](KorlixHybridProcess* p) {
-    Set_t vars = KorlixHybridProcess_get_continuous_vars(p);
+    OwnedSet owned_vars(KorlixHybridProcess_get_continuous_vars(p));
+    Set_t vars = owned_vars.get();
     if (vars == nullptr || Set_is_empty(vars)) return;
     KorlixSymbolicHA* ha = KorlixHybridProcess_get_automaton(p);
     node_ptr delta = kor_lix_utils_get_delta_name(env, KorlixNetworkProcess_get_name(p));

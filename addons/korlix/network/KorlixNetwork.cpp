@@ -1,4 +1,6 @@
 // Networks of processes and their event queries.
+#include <memory>
+
 #include "addons/korlix/network/KorlixNetwork.h"
 
 #include "addons/korlix/KorlixSymbolicHA.h"
@@ -267,9 +269,9 @@ void KorlixNetworkAsync_add_sync_constraint(KorlixNetworkAsync* network, node_pt
 
 void kor_lix_network_async_update_events(KorlixNetworkAsync* network) {
   if (network->events_up_to_date) return;
-  Olist* names = named_process_names(network);
-  KorlixEvents_update(network->events, network->syncs, names);
-  Olist_destroy(names);
+  // the names go also when the links are refused
+  std::unique_ptr<Olist, decltype(&Olist_destroy)> names(named_process_names(network), &Olist_destroy);
+  KorlixEvents_update(network->events, network->syncs, names.get());
   network->events_up_to_date = true;
 }
 

@@ -1,6 +1,7 @@
 // Partial-order event groups of an MSC and their cursor.
 #include "addons/korlix/scenario/KorlixPoGroups.h"
 
+#include <memory>
 #include <set>
 
 #include "addons/korlix/network/KorlixNetwork.h"
@@ -48,7 +49,9 @@ KorlixPoGroups* KorlixPoGroups_create(KorlixNetwork* network, MSC* msc) {
   size_t finished = 0;
   for (const Proc& p : procs)
     if (!p.has_left()) ++finished;
-  auto* self = new KorlixPoGroups;
+  // owned until returned: an inconsistent scenario is reported on the way
+  auto owned = std::make_unique<KorlixPoGroups>();
+  KorlixPoGroups* self = owned.get();
   std::vector<std::vector<KorlixEventOcc>> group;
   std::set<MS*> in_group;
   size_t c = 0;
@@ -127,7 +130,7 @@ KorlixPoGroups* KorlixPoGroups_create(KorlixNetwork* network, MSC* msc) {
   std::vector<KorlixEventOcc> last;
   for (const auto& entry : msc->ms_by_process) last.push_back({entry.second, MS_get_num_events(entry.second)});
   self->groups.push_back({last});
-  return self;
+  return owned.release();
 }
 
 void KorlixPoGroups_destroy(KorlixPoGroups* self) { delete self; }

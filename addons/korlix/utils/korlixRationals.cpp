@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "addons/drevlin/enc/DrevEnc.h"
@@ -141,14 +142,15 @@ Pair* korlix_utils_normalize_pred_den_rec(VamorEnv* env, node_ptr e, bool allow_
       return a;
     }
     case PLUS: case MINUS: case TIMES: case DIVIDE: {
-      Pair* a = korlix_utils_normalize_pred_den_rec(env, car(e), allow_var_den);
-      Pair* b = korlix_utils_normalize_pred_den_rec(env, cdr(e), allow_var_den);
-      auto* p = static_cast<node_ptr>(Pair_get_first(a));
-      auto* q = static_cast<node_ptr>(Pair_get_second(a));
-      auto* r = static_cast<node_ptr>(Pair_get_first(b));
-      auto* s = static_cast<node_ptr>(Pair_get_second(b));
-      Pair_destroy(a);
-      Pair_destroy(b);
+      // the left pair goes also when the right operand is refused
+      std::unique_ptr<Pair, decltype(&Pair_destroy)> a(korlix_utils_normalize_pred_den_rec(env, car(e), allow_var_den),
+                                                       &Pair_destroy);
+      std::unique_ptr<Pair, decltype(&Pair_destroy)> b(korlix_utils_normalize_pred_den_rec(env, cdr(e), allow_var_den),
+                                                       &Pair_destroy);
+      auto* p = static_cast<node_ptr>(Pair_get_first(a.get()));
+      auto* q = static_cast<node_ptr>(Pair_get_second(a.get()));
+      auto* r = static_cast<node_ptr>(Pair_get_first(b.get()));
+      auto* s = static_cast<node_ptr>(Pair_get_second(b.get()));
       switch (type) {
         case PLUS: return Pair_create(ExprMgr_plus(em, ExprMgr_times(em, p, s), ExprMgr_times(em, q, r)), ExprMgr_times(em, q, s));
         case MINUS: return Pair_create(ExprMgr_minus(em, ExprMgr_times(em, p, s), ExprMgr_times(em, q, r)), ExprMgr_times(em, q, s));

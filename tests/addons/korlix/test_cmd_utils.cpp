@@ -252,7 +252,9 @@ TEST_F(KorlixSymbUtils, VariableTypesAndArrayElements) {
   EXPECT_FALSE(kor_lix_utils_set_has_var_of_type(st, without, SymbType_is_boolean));
   EXPECT_TRUE(kor_lix_utils_set_has_var_of_type(st, without, SymbType_is_enum));
   // a constant is no variable, whatever its "type"
-  EXPECT_FALSE(kor_lix_utils_set_has_var_of_type(st, Set_add_member(Set_make_empty(), name("r")), SymbType_is_enum));
+  Set_t constant = Set_add_member(Set_make_empty(), name("r"));
+  EXPECT_FALSE(kor_lix_utils_set_has_var_of_type(st, constant, SymbType_is_enum));
+  Set_release(constant);
   Set_release(with_bool);
   Set_release(without);
   // arr[2][0] is a Boolean: reached through the lower bounds

@@ -1,6 +1,7 @@
 // The synchronisation structure of asynchronous networks: links and their
 // transitive closure, disjunctive partitions, the DOT drawing (checked by
 // graphviz's dot), and the translation maps.
+#include <memory>
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -30,14 +31,12 @@ class KorlixEventsTest : public KorlixTest {
     return korlix_expr_make_weak(env, a(p), a(q), korlix_expr_make_can_do_tuple(env, a(e), a(f), x1, x2), nullptr);
   }
   KorlixEvents* build(std::vector<node_ptr> constraints, std::vector<const char*> processes) {
-    Olist* cs = Olist_create();
-    for (node_ptr c : constraints) Olist_append(cs, c);
-    Olist* ps = Olist_create();
-    for (const char* p : processes) Olist_append(ps, a(p));
-    KorlixEvents* events = KorlixEvents_create(env, cs, ps);
-    Olist_destroy(cs);
-    Olist_destroy(ps);
-    return events;
+    // the lists go also when the links are refused
+    std::unique_ptr<Olist, decltype(&Olist_destroy)> cs(Olist_create(), &Olist_destroy);
+    for (node_ptr c : constraints) Olist_append(cs.get(), c);
+    std::unique_ptr<Olist, decltype(&Olist_destroy)> ps(Olist_create(), &Olist_destroy);
+    for (const char* p : processes) Olist_append(ps.get(), a(p));
+    return KorlixEvents_create(env, cs.get(), ps.get());
   }
   std::string print(node_ptr n) {
     if (n == nullptr) return "<none>";

@@ -39,10 +39,16 @@ int drev_bmc_gen_solve_ltl(VamorEnv* env, DrevEnc_ptr enc, Prop* prop, int k, in
   if (Prop_get_status(prop) != Prop_Unchecked) return 0;
   Ctx c(env);
   Prop_get_sexp_fsm_for_check(env, prop);
-  // the rewriter (and the property it made) go also when a bound reports an error
-  std::unique_ptr<DrevPropRewriter, decltype(&DrevPropRewriter_destroy)> owned(
-      DrevPropRewriter_create(prop, 1, 0, enc, nullptr), &DrevPropRewriter_destroy);
-  DrevPropRewriter* rewriter = owned.get();
+  // the verdict goes back to the user's property and the rewriter (with the
+  // property it made) goes, also when a bound reports an error
+  struct RewriterGuard {
+    DrevPropRewriter* rewriter;
+    ~RewriterGuard() {
+      Prop_Rewriter_update_original_property(rewriter);
+      DrevPropRewriter_destroy(rewriter);
+    }
+  } owned{DrevPropRewriter_create(prop, 1, 0, enc, nullptr)};
+  DrevPropRewriter* rewriter = owned.rewriter;
   Prop* checked = Prop_Rewriter_rewrite(rewriter);
   SexpFsm* fsm = Prop_get_sexp_fsm_for_check(env, checked);
   SymbTable* st = BaseEnc_get_symb_table(enc);
@@ -86,7 +92,6 @@ int drev_bmc_gen_solve_ltl(VamorEnv* env, DrevEnc_ptr enc, Prop* prop, int k, in
       break;
     }
   }
-  Prop_Rewriter_update_original_property(rewriter);
   return 0;
 }
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <utility>
 
 #include "addons/korlix/parser/korlix_nodes.h"
@@ -314,9 +315,10 @@ void KorlixEvents::clear() {
 KorlixEvents::~KorlixEvents() { clear(); }
 
 KorlixEvents* KorlixEvents_create(VamorEnv* env, Olist* constraints, Olist* processes) {
-  auto* self = new KorlixEvents(env);
-  build(self, constraints, processes);
-  return self;
+  // refused links (a user error) end the build: the structure goes with it
+  auto self = std::make_unique<KorlixEvents>(env);
+  build(self.get(), constraints, processes);
+  return self.release();
 }
 
 void KorlixEvents_update(KorlixEvents* self, Olist* constraints, Olist* processes) {

@@ -12,6 +12,7 @@
 #include "bench/smtlib/smt_session.h"
 #include "smt/parsers/smtlib2_parser.h"
 #include "smt/utils/configuration_setter.h"
+#include "run_limits.h"
 #include "theory_test_util.h"
 
 using namespace theory_test;
@@ -407,5 +408,7 @@ TEST(TheoryDifferential, ManySharedTermsKeepTheirPairsSmall)
     long peak_kb = 0;
     run_program({bin("smtlib-solve"), path}, &ours, dir, &peak_kb);
     EXPECT_EQ(ours, "sat\n");
-    EXPECT_LT(peak_kb, 70 * 1024) << "peak KB of smtlib-solve";
+    if (test_peak_memory_is_ours()) {
+        EXPECT_LT(peak_kb, 70 * 1024) << "peak KB of smtlib-solve";
+    }
 }

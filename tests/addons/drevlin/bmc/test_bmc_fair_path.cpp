@@ -12,7 +12,7 @@
 #include "core/cinit/cinit.h"
 #include "tests/addons/drevlin/bmc/explicit_model.h"
 #include "tests/addons/drevlin/drev_model_fixture.h"
-#include "time_limit.h"
+#include "run_limits.h"
 
 namespace {
 

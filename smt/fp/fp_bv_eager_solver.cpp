@@ -164,16 +164,11 @@ void FpBvEagerSolver::add_fpbv_term(const Term *t)
 void FpBvEagerSolver::share_interface_terms()
 {
     if (!combination_) return;
-    std::vector<std::pair<const Term *, const Term *>> terms;
-    // telling the combination may bring terms back here (add_fpbv_term):
-    // the list is taken first
-    while (encoder_.take_interface_terms(terms)) {
-        for (auto &[t, v] : terms) {
-            combination_->tell_interface_term(t);
-            tie_to_combination(t, v);
-        }
-        terms.clear();
-    }
+    // telling the combination may bring terms back here (add_fpbv_term)
+    encoder_.share_interface_terms([this](const Term *t, const Term *v) {
+        combination_->tell_interface_term(t);
+        tie_to_combination(t, v);
+    });
 }
 
 void FpBvEagerSolver::tie_to_combination(const Term *t, const Term *enc)

@@ -282,12 +282,15 @@ const Term *FpBvEncoder::open_conversion_value(const Term *t,
     return nullptr;
 }
 
-bool FpBvEncoder::take_interface_terms(std::vector<std::pair<const Term *, const Term *>> &out)
+void FpBvEncoder::share_interface_terms(const std::function<void(const Term *, const Term *)> &share)
 {
-    if (interface_terms_.empty()) return false;
-    out.insert(out.end(), interface_terms_.begin(), interface_terms_.end());
-    interface_terms_.clear();
-    return true;
+    // the list is taken before each round: sharing may add to it
+    std::vector<std::pair<const Term *, const Term *>> terms;
+    while (!interface_terms_.empty()) {
+        terms.swap(interface_terms_);
+        for (auto &[t, v] : terms) share(t, v);
+        terms.clear();
+    }
 }
 
 bool FpBvEncoder::take_new_variables(std::vector<std::pair<const Term *, const Term *>> &out)

@@ -95,7 +95,10 @@ public:
     // have these values (`bv_value` answers the numeral of an encoding).
     // Null when no encoded conversion matches.
     const Term *open_conversion_value(const Term *t, const std::function<const Term *(const Term *)> &bv_value);
-    bool take_interface_terms(std::vector<std::pair<const Term *, const Term *>> &out);
+    // Hands each interface term the encoding made, with its encoding, to
+    // `share` once; sharing may encode further terms, which are handed out
+    // in later rounds.
+    void share_interface_terms(const std::function<void(const Term *, const Term *)> &share);
     // The value a stand-in's bits give its variable, as a term over the
     // stand-in that folds to a numeral or a rounding-mode constant once the
     // stand-in has a value. Null when a rounding-mode code has no constant

@@ -83,14 +83,10 @@ void FpBvLazySolver::encode_pending()
 void FpBvLazySolver::share_interface_terms()
 {
     if (!combination_) return;
-    std::vector<std::pair<const Term *, const Term *>> terms;
-    while (encoder_.take_interface_terms(terms)) {
-        for (auto &[t, v] : terms) {
-            combination_->tell_interface_term(t);
-            share_encoding(t, v);
-        }
-        terms.clear();
-    }
+    encoder_.share_interface_terms([this](const Term *t, const Term *v) {
+        combination_->tell_interface_term(t);
+        share_encoding(t, v);
+    });
 }
 
 void FpBvLazySolver::share_encoding(const Term *t, const Term *e)

@@ -307,6 +307,16 @@ std::string ltl_engines_script(const std::string& tag, const std::string& formul
          "echo " + tag + "sbmcc\ncheck_ltlspec_sbmc_inc -c -k " + std::to_string(zigzag_k) + f;
 }
 
+std::string interrupt_check_and_quit(PtySession& s) {
+  s.send("\x03");
+  if (!s.expect("Interrupt", 30)) return "no interrupt reported";
+  s.send("korlix_show_property\n");
+  if (!s.expect("Unchecked", 10)) return "the property is not listed as unchecked";
+  s.send("quit\n");
+  const int status = s.wait_exit();
+  return status == 0 ? "" : "exit status " + std::to_string(status);
+}
+
 }  // namespace e2e
 
 std::vector<std::string> e2e::invariant_verdicts(const std::string& out) {

@@ -88,4 +88,9 @@ class PtySession {
   std::string out_;
 };
 
+/* Interrupts the check a korlix shell is running, asks for the properties
+   and quits: empty when the shell reported the interrupt, still listed the
+   property as Unchecked and ended with status 0; otherwise what failed. */
+std::string interrupt_check_and_quit(PtySession& s);
+
 }  // namespace e2e

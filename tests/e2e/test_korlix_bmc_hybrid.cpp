@@ -143,12 +143,7 @@ TEST(KorlixBmcHybrid, AnInterruptAbandonsTheCheck) {
   e2e::PtySession s("korlix", {"-int", "-quiet"});
   s.send(pipeline("fischer2_h.smv") + "korlix_check_invar_bmc -k 400\n");
   ASSERT_TRUE(s.expect("-- no proof or counter-example found with bound 5 ", 30)) << s.output();
-  s.send("\x03");
-  ASSERT_TRUE(s.expect("Interrupt", 30)) << s.output();
-  s.send("korlix_show_property\n");
-  ASSERT_TRUE(s.expect("Unchecked", 10)) << s.output();
-  s.send("quit\n");
-  EXPECT_EQ(s.wait_exit(), 0);
+  ASSERT_EQ(e2e::interrupt_check_and_quit(s), "") << s.output();
   EXPECT_EQ(s.output().find("is unknown"), std::string::npos) << s.output();
 }
 

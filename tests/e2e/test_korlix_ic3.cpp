@@ -150,12 +150,7 @@ TEST(KorlixIc3, KzenoLtlOnTheTrainGate) {
   e2e::PtySession s("korlix", {"-int", "-quiet"});
   s.send(pipeline + "korlix_check_ltl -p \"G F train.pos = far\"\n");
   ASSERT_FALSE(s.expect("is true", 3)) << s.output();
-  s.send("\x03");
-  ASSERT_TRUE(s.expect("Interrupt", 30)) << s.output();
-  s.send("korlix_show_property\n");
-  ASSERT_TRUE(s.expect("Unchecked", 10)) << s.output();
-  s.send("quit\n");
-  EXPECT_EQ(s.wait_exit(), 0);
+  ASSERT_EQ(e2e::interrupt_check_and_quit(s), "") << s.output();
   EXPECT_EQ(s.output().find("G ( F train.pos = far)  is"), std::string::npos) << s.output();
 }
 

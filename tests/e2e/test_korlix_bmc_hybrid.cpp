@@ -54,6 +54,8 @@ const Model MODELS[] = {
     // exclusion rests on the clocks' values, which no k-induction sees.
     {"fischer2_h.smv", {{0, 0, false, false}}},
     {"fischer2_unsafe_h.smv", {{8, 12, false, false}}},
+    // Rates as fractions over negative denominators.
+    {"descent_h.smv", {{0, 0, true, true}, {0, 0, true, true}, {1, 1, false, false}}},
 };
 
 std::string expected(const Property& p, bool alternate, bool alt_engine, bool induction, const std::string& kind) {

@@ -210,7 +210,21 @@ node_ptr kor_lix_dyn_utils_move_to_lhs(VamorEnv* env, SymbTable* st, node_ptr re
   node_ptr neg_nr = kor_lix_dyn_utils_apply_to_summands(env, st, UMINUS, nr, nullptr);
   node_ptr lhs = ExprMgr_plus(em, kor_lix_dyn_utils_multiply_sums(env, st, nl, dr),
                               kor_lix_dyn_utils_multiply_sums(env, st, neg_nr, dl));
-  return ExprMgr_resolve(em, st, node_get_type(relation), lhs, ExprMgr_number(em, 0));
+  const int type = node_get_type(relation);
+  if (type != EQUAL && type != NOTEQUAL) {
+    // l - r = lhs / (dl·dr): an order relation keeps its direction only when
+    // the denominators' product is positive (der(x) / (-1) >= 1 reads
+    // der(x) <= -1). A product of unknown sign is multiplied in once more, so
+    // that lhs·dl·dr has the sign of l - r wherever the fractions are defined.
+    node_ptr den = kor_lix_dyn_utils_multiply_sums(env, st, dl, dr);
+    const int sign = kor_lix_utils_constant_sign(Expr_simplify(em, st, den));
+    if (sign < 0) {
+      lhs = kor_lix_dyn_utils_apply_to_summands(env, st, UMINUS, lhs, nullptr);
+    } else if (sign == 0) {
+      lhs = kor_lix_dyn_utils_multiply_sums(env, st, lhs, den);
+    }
+  }
+  return ExprMgr_resolve(em, st, type, lhs, ExprMgr_number(em, 0));
 }
 
 Pair* kor_lix_dyn_utils_split_relation(VamorEnv* env, SymbTable* st, node_ptr relation, KorlixTermPred pred) {

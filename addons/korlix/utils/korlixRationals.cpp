@@ -69,25 +69,22 @@ void num_den_texts(VamorEnv* env, node_ptr n, std::string& num, std::string& den
   }
 }
 
-/* The sign of a product of constants (NUMBER, NUMBER_REAL, NUMBER_FRAC and
-   their negations), 0 when the expression is not such a product. Reads a
-   denominator when no SMT encoder folds it. */
-int constant_sign(node_ptr n) {
-  switch (n == nullptr ? 0 : node_get_type(n)) {
-    case NUMBER: return NODE_TO_INT(car(n)) < 0 ? -1 : 1;
-    case NUMBER_REAL:
-    case NUMBER_FRAC: return 1;
-    case UMINUS: return -constant_sign(car(n));
-    case TIMES: return constant_sign(car(n)) * constant_sign(cdr(n));
-    default: return 0;
-  }
-}
-
 [[noreturn]] void internal(VamorEnv* env, const char* function, const char* what, int type) {
   ErrorMgr_internal_error(env_errmgr(env), "%s:%d:%s: %s %d\n", SOURCE, __LINE__, function, what, type);
 }
 
 }  // namespace
+
+int kor_lix_utils_constant_sign(node_ptr n) {
+  switch (n == nullptr ? 0 : node_get_type(n)) {
+    case NUMBER: return NODE_TO_INT(car(n)) < 0 ? -1 : 1;
+    case NUMBER_REAL:
+    case NUMBER_FRAC: return 1;
+    case UMINUS: return -kor_lix_utils_constant_sign(car(n));
+    case TIMES: return kor_lix_utils_constant_sign(car(n)) * kor_lix_utils_constant_sign(cdr(n));
+    default: return 0;
+  }
+}
 
 node_ptr kor_lix_utils_make_fraction(ExprMgr* em, const char* num, const char* den) {
   VamorEnv* env = EnvObject_get_environment(em);
@@ -188,7 +185,7 @@ node_ptr korlix_utils_normalize_pred_den(VamorEnv* env, DrevEnc* enc, node_ptr c
     const int dt = node_get_type(d);
     constant = dt == NUMBER || dt == NUMBER_FRAC || dt == NUMBER_REAL;
   } else {
-    const int sign = constant_sign(q);
+    const int sign = kor_lix_utils_constant_sign(q);
     negative = sign < 0;
     constant = sign != 0;
   }

@@ -20,6 +20,10 @@ node_ptr kor_lix_utils_make_fraction(ExprMgr* em, const char* num, const char* d
    first normalised by the SMT encoder when one is given. */
 void kor_lix_utils_get_num_den_from_node(VamorEnv* env, DrevEnc* enc, node_ptr n, char** num, char** den);
 double kor_lix_utils_node_to_double(VamorEnv* env, DrevEnc* enc, node_ptr n);
+/* The sign of a product of constants (NUMBER, NUMBER_REAL, NUMBER_FRAC and
+   their negations; fractions and reals carry their sign in a UMINUS), 0 when
+   the expression is not such a product. */
+int kor_lix_utils_constant_sign(node_ptr n);
 /* A newly allocated decimal text of the value. */
 char* kor_lix_utils_int_to_string(int value);
 

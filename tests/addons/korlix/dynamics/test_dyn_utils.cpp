@@ -85,6 +85,29 @@ TEST_F(DynUtilsTest, MovingToTheLeftHandSideMultipliesOutTheDenominators) {
   }
 }
 
+TEST_F(DynUtilsTest, MovingToTheLeftHandSideKeepsTheDirectionOfOrderRelations) {
+  // Negative, folded and symbolic denominators on either side: the moved
+  // relation holds exactly where the original does.
+  const char* relations[] = {
+      "x / (-1) >= 1",     "x / -2 < y",       "-x / 3 <= y / 2", "x / (1 - 3) > y", "x / 2 <= y / (-4)",
+      "x / y >= 1",        "x / (-y) < 2",     "x / (y - 3) > 1",     "x / 2 - y = 0",   "x / (-2) != y",
+  };
+  for (const char* text : relations) {
+    SCOPED_TRACE(text);
+    node_ptr relation = flat(text);
+    node_ptr moved = kor_lix_dyn_utils_move_to_lhs(env, st, relation);
+    EXPECT_EQ(print(moved).find('/'), std::string::npos) << print(moved);
+    for (long x : {-5L, -2L, -1L, 0L, 1L, 4L})
+      for (long y : {-3L, -1L, 1L, 2L, 4L, 5L}) {
+        if (y == 3) continue;
+        Valuation val;
+        val.cur[name("x")] = x;
+        val.cur[name("y")] = y;
+        EXPECT_EQ(holds(moved, val), holds(relation, val)) << "x = " << x << ", y = " << y << ": " << print(moved);
+      }
+  }
+}
+
 TEST_F(DynUtilsTest, DynamicsClassesOfFlowAtoms) {
   struct Case {
     const char* atom;

@@ -64,9 +64,24 @@ TEST_F(KzenoTest, FactorCandidatesByMode) {
     for (size_t j = i + 1; j < two.size(); ++j) EXPECT_NE(two[i], two[j]);
     EXPECT_NE(print(env, two[i]).find("room.x"), std::string::npos) << print(env, two[i]);
   }
+  // The print command lists the static guess, one bound a line.
+  std::string listed = "List of bounds found for the models:\n";
+  for (node_ptr f : two) listed += print(env, f) + "\n";
   KorlixLtlBounds_destroy(b);
-  Cmd_execute_command_line(env, "_korlix_print_kzeno_bound");
-  EXPECT_NE(out.take().find("List of bounds found for the models:\n"), std::string::npos);
+  out.take();
+  ASSERT_EQ(Cmd_execute_command_line(env, "_korlix_print_kzeno_bound"), 0);
+  EXPECT_EQ(out.take(), listed);
+  const std::string file = dir + "/bounds.txt";
+  ASSERT_EQ(Cmd_execute_command_line(env, ("_korlix_print_kzeno_bound -o " + file).c_str()), 0);
+  std::ifstream in(file);
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), listed);
+  const std::string usage =
+      "usage: _korlix_print_kzeno_bound [-h] [-o <outfile>]\n\t\t -h Prints the command usage\n\t -o <outfile>\n";
+  err.take();
+  EXPECT_EQ(Cmd_execute_command_line(env, "_korlix_print_kzeno_bound -h"), 1);
+  EXPECT_EQ(err.take(), usage);
+  EXPECT_EQ(Cmd_execute_command_line(env, "_korlix_print_kzeno_bound -o /nonexistent/b.txt"), 1);
+  EXPECT_EQ(err.take(), "Cannot open file /nonexistent/b.txt!\n" + usage);
 }
 
 // The factor is the largest candidate: with 3 and 5 it must be 5.

@@ -30,7 +30,10 @@ class KzenoTest : public KorlixMonoTest {
     std::ifstream in(test_util::source_dir() + "/examples/heater.smv");
     std::stringstream text;
     text << in.rdbuf();
-    const std::string path = write_file("heater_h.smv", text.str());
+    untime_text(text.str(), options);
+  }
+  void untime_text(const std::string& model, const std::string& options) {
+    const std::string path = write_file("heater_h.smv", model);
     for (const std::string& line : {"korlix_read_model -i " + path, std::string("korlix_compile_model"),
                                     "korlix_untime_network " + options, std::string("korlix_async2sync_network"),
                                     std::string("korlix_net2mono")})
@@ -82,6 +85,41 @@ TEST_F(KzenoTest, FactorCandidatesByMode) {
   EXPECT_EQ(err.take(), usage);
   EXPECT_EQ(Cmd_execute_command_line(env, "_korlix_print_kzeno_bound -o /nonexistent/b.txt"), 1);
   EXPECT_EQ(err.take(), "Cannot open file /nonexistent/b.txt!\n" + usage);
+}
+
+// The time bounds of the static guess come from the comparisons of the
+// invariants and of the guards, under each mode's rates: x <= 10 while x
+// rises by 1 is reached after 10 - x; x >= 3 while x rises by 1 to 2, after
+// (3 - x) / 2 at the earliest. Flows bounded by rates, exclusive or, and
+// comparisons of a conditional term are no trouble: they give what they can
+// and the command goes on.
+TEST_F(KzenoTest, TimeBoundsOfInvariantsAndGuards) {
+  struct Case {
+    const char* flow;
+    const char* guard;
+    std::vector<std::string> bounds;  // some of the printed bounds
+  };
+  const Case cases[] = {
+      {"(on -> der(x) = 1) & (!on -> der(x) = -1)", "x >= 3", {"(10 - c.x) / (1 / f'1/1)", "(3 - c.x) / (1 / f'1/1)"}},
+      {"(on -> (der(x) >= 1 & der(x) <= 2)) & (!on -> der(x) = -1)", "x >= 3", {"(3 - c.x) / 2"}},
+      {"(on -> der(x) = 1) & (!on -> der(x) = -1)", "(x >= 3 xor on) & (next(on) xnor !on)",
+       {"(3 - c.x) / (1 / f'1/1)"}},
+      {"(on -> der(x) = 1) & (!on -> der(x) = -1)", "(on ? x : 0) >= 3", {"(10 - c.x) / (1 / f'1/1)"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.flow + std::string(" / ") + c.guard);
+    TearDown();
+    SetUp();
+    untime_text(std::string("MODULE Clock\nVAR x : continuous; on : boolean;\nEVENT sw;\nINIT x = 5 & !on\n"
+                            "INVAR (on -> x <= 10) & (!on -> x >= 0)\nFLOW ") +
+                    c.flow + "\nTRANS EVENT = sw -> (next(on) = !on & next(x) = x & " + c.guard +
+                    ")\nMODULE main\nVAR c : Clock;\nLTLSPEC G F c.on\n",
+                "-m timed -d");
+    out.take();
+    ASSERT_EQ(Cmd_execute_command_line(env, "_korlix_print_kzeno_bound"), 0) << err.take();
+    const std::string listed = out.take();
+    for (const std::string& b : c.bounds) EXPECT_NE(listed.find("\n" + b + "\n"), std::string::npos) << b << "\n" << listed;
+  }
 }
 
 // The factor is the largest candidate: with 3 and 5 it must be 5.

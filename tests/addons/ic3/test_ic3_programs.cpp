@@ -296,8 +296,14 @@ TEST_F(Ic3ProgramTest, SmtPortfolioProtocol) {
     EXPECT_NE(err.take().find("There was a failure in computing counterexample"), std::string::npos);
     EXPECT_EQ(Prop_get_status(prop(0)), Prop_Unchecked);
   }
-  // A term that does not parse is a protocol error.
+  // Status 1 without a "." line: nothing was found.
   Prop_set_status(prop(1), Prop_Unchecked);
+  ASSERT_TRUE(OptsHandler_set_option_value(opts, "ic3.smt_portfolio_exe",
+                                           script("smt_silent", "cat > /dev/null\nexit 1\n").c_str()));
+  EXPECT_TRUE(user_error([&] { ic3_smt_portfolio_check(env, prop(1), &smt); }));
+  EXPECT_NE(err.take().find("while executing drev_ic3"), std::string::npos);
+  EXPECT_EQ(Prop_get_status(prop(1)), Prop_Unchecked);
+  // A term that does not parse is a protocol error.
   ASSERT_TRUE(OptsHandler_set_option_value(
       opts, "ic3.smt_portfolio_exe",
       script("smt_bad", "cat > /dev/null\necho '. ic3' >&2\nprintf '1\\n(no such term\\n;\\n;\\n'\n").c_str()));

@@ -166,6 +166,17 @@ TEST_F(KzenoTest, PreconditionsOfTheUntiming) {
     EXPECT_EQ(Cmd_execute_command_line(env, "korlix_check_ltl"), 1);
     EXPECT_NE(err.take().find(c.message), std::string::npos);
   }
+  // A model compiled as discrete has no time that could diverge.
+  TearDown();
+  SetUp();
+  const std::string path = write_file("d.smv", "MODULE main\nVAR x : boolean;\nASSIGN init(x) := FALSE; next(x) := !x;\n"
+                                               "LTLSPEC G F x\n");
+  for (const std::string& line : {"korlix_read_model -i " + path, std::string("korlix_compile_model -d"),
+                                  std::string("korlix_async2sync_network"), std::string("korlix_net2mono")})
+    ASSERT_EQ(Cmd_execute_command_line(env, line.c_str()), 0) << line << err.take();
+  err.take();
+  EXPECT_EQ(Cmd_execute_command_line(env, "korlix_check_ltl"), 1);
+  EXPECT_NE(err.take().find("This algorithm only works if the input model is continuous."), std::string::npos);
 }
 
 // The K-zeno model carries the time variable, the factor as the bound of

@@ -73,8 +73,9 @@ const LtlCase kCases[] = {
      [](const std::vector<State>&, const std::vector<State>& path) {
        return some(path, [](const State& s) { return number(s.at("h.x")) < 19; });
      }},
-    // The mode invariants force the tank round its cycle.
-    {"tank_h.smv", "G F tank.mode = drain", true, nullptr},
+    // The mode invariants force the tank round its cycle. (The factor: the
+    // static guess of the time bounds.)
+    {"tank_h.smv", "G F tank.mode = drain", true, nullptr, KORLIX_FACTOR_GUESS},
     {"tank_h.smv", "F G tank.mode = fill", false,
      [](const std::vector<State>& loop, const std::vector<State>&) {
        return some(loop, [](const State& s) { return s.at("tank.mode") != "fill"; });

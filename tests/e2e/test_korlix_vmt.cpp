@@ -23,6 +23,7 @@ const Written kModels[] = {
     {"heater_h.smv", {true, false, false}},
     {"tank_h.smv", {true, false}},
     {"train_gate_h.smv", {true, false}},
+    {"train_gate_bounded_h.smv", {true, false}},
     {"train_gate_unsafe_h.smv", {false}},
     {"fischer2_h.smv", {true}},
     {"fischer2_unsafe_h.smv", {false}},

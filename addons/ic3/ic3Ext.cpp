@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -538,11 +539,16 @@ int ic3_smt_portfolio_check(VamorEnv* env, Prop_ptr prop, const Ic3SmtOptions* o
   // invariant (copied back by the rewriter).
   Prop_ptr target = ltl ? prop : r.checked;
   if (run.status == 1) {
+    // A violation without the counterexample asked for (none, or one with
+    // no state) is the program's failure, not ours: reported, and the
+    // property keeps its status.
+    const bool no_state =
+        std::all_of(run.terms.begin(), run.terms.end(), [](drev_term t) { return t.impl == nullptr; });
+    if (opts->build_trace && no_state)
+      ErrorMgr_report_error(errors(env),
+                            "ic3_smt: Property is unsafe.\nic3_smt: There was a failure in computing counterexample\n");
     Prop_set_status(target, Prop_False);
     if (opts->build_trace) {
-      if (run.terms.empty())
-        ErrorMgr_internal_error(errors(env),
-                                "ic3_smt: Property is unsafe.\nic3_smt: There was a failure in computing counterexample");
       run.terms.push_back(drev_term{nullptr});
       Trace_ptr trace = ic3_smt_create_trace(run.terms.data(), r.enc);
       Prop_set_trace(target, TraceMgr_register_trace(TraceMgr_from_env(env), trace) + 1);

@@ -391,6 +391,22 @@ void ic3_smt_remove_ltl_layer(DrevEnc_ptr enc, Prop_ptr prop, SymbLayer* layer) 
   SymbTable_remove_layer(SexpFsm_get_symb_table(Prop_get_sexp_fsm_for_check(prop->environment(), prop)), layer);
 }
 
+namespace {
+
+// Runs a caller's set-up hook (when one is given with a datum). A set-up the
+// hook could not complete (the K-zeno constraint, say) would give another
+// problem than the one asked, to check or to write: false, with the reason.
+bool run_set_up_hook(VamorEnv* env, Ic3SmtModel& m, Ic3PreInitHook hook, void* datum, const char* what) {
+  if (hook == nullptr || datum == nullptr) return true;
+  const int r = hook(&m.handle, m.enc, m.index, datum);
+  if (r == 0) return true;
+  std::fprintf(StreamMgr_get_error_stream(streams(env)), "The IC3 engine could not be set up for the %s (error %d): %s\n",
+               what, r, drev_ic3_last_error_message(m.handle));
+  return false;
+}
+
+}  // namespace
+
 int Ic3_smt_check_ltl_klive(VamorEnv* env, Prop_ptr prop, const Ic3SmtOptions* opts, Ic3PreInitHook hook,
                             void* datum) {
   if (AddonsCore_check_fsm_logic_classes(env, Prop_get_sexp_fsm_for_check(env, prop), accepted_logics(opts)) != 0)
@@ -400,17 +416,7 @@ int Ic3_smt_check_ltl_klive(VamorEnv* env, Prop_ptr prop, const Ic3SmtOptions* o
   set_int_option(m.handle, "ic3core.max_frames", opts->max_frames);
   set_int_option(m.handle, "klive.max_k", opts->klive_max_k);
   if (opts->klive_bmc) drev_ic3_set_option(m.handle, "klive.bmc", "true");
-  // A set-up the hook could not complete (the K-zeno constraint, say) would
-  // check another problem than the one asked: the check stops there.
-  if (hook != nullptr && datum != nullptr) {
-    const int r = hook(&m.handle, m.enc, m.index, datum);
-    if (r != 0) {
-      std::fprintf(StreamMgr_get_error_stream(streams(env)),
-                   "The IC3 engine could not be set up for the check (error %d): %s\n", r,
-                   drev_ic3_last_error_message(m.handle));
-      return 1;
-    }
-  }
+  if (!run_set_up_hook(env, m, hook, datum, "check")) return 1;
   if (drev_ic3_init(m.handle, opts->engine_mode) != 0) report_init_failure(env, m.handle);
   const int result = prove(env, m.handle, m.index);
   return apply_result(env, prop, result, m.handle, m.enc, opts, false);
@@ -428,7 +434,7 @@ int Ic3_smt_check_ltl_klive_list(VamorEnv* env, const std::vector<Prop_ptr>& pro
 int Ic3_smt_dump_model(VamorEnv* env, Prop_ptr prop, FILE* out, Ic3PreInitHook hook, void* datum) {
   if (Prop_get_type(prop) != Prop_Ltl && Prop_get_type(prop) != Prop_Invar) UTILS_UNREACHABLE("addons/ic3/ic3Smt");
   Ic3SmtModel m(env, prop, Prop_get_type(prop) == Prop_Ltl);
-  if (hook != nullptr && datum != nullptr) hook(&m.handle, m.enc, m.index, datum);
+  if (!run_set_up_hook(env, m, hook, datum, "model")) return 1;
   drev_ic3_write_model_file(m.handle, out);
   return 0;
 }

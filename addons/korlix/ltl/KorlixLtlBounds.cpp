@@ -135,7 +135,9 @@ struct Collector {
         conjunction(cdr(e));
         return;
       case OR:
-        UTILS_UNREACHABLE_IN(kSource, "kor_lix_ltl_bounds_compute_bound_conjunction");
+        // A disjunction of the invariant fixes no single comparison that
+        // must hold: no bound.
+        return;
       default: {
         KorlixConjIter* it = KorlixConjIter_create(e);
         for (; !KorlixConjIter_is_end(it); KorlixConjIter_next(it)) predicate(KorlixConjIter_get(it));
@@ -184,6 +186,19 @@ struct Collector {
       case NOT:
         bool_comb(car(e), !positive);
         return;
+      case XOR:
+      case XNOR:
+        bool_comb(car(e), true);
+        bool_comb(car(e), false);
+        bool_comb(cdr(e), true);
+        bool_comb(cdr(e), false);
+        return;
+      case IFTHENELSE:
+        bool_comb(car(car(e)), true);
+        bool_comb(car(car(e)), false);
+        bool_comb(cdr(car(e)), positive);
+        bool_comb(cdr(e), positive);
+        return;
       case NEXT:
         bool_comb(car(e), positive);
         return;
@@ -206,11 +221,33 @@ struct Collector {
         comparison(positive ? e : make(LT));
         return;
       default:
-        if (is_real_constant(t) || is_word_constant(t)) return;
-        UTILS_UNREACHABLE_IN(kSource, "kor_lix_ltl_bounds_compute_bound_bool_comb");
+        // Any other Boolean-valued term (a cast, a word bit, a function of
+        // the model) holds no comparison a bound could come from. A bound
+        // is only a candidate for the factor: none is lost by passing it.
+        return;
     }
   }
 };
+
+// A term of sums, differences and products of variables and constants: the
+// terms whose relations the dynamics utilities can split.
+bool is_linear_form(node_ptr t) {
+  if (t == nullptr) return false;
+  switch (node_get_type(t)) {
+    case ATOM: case DOT: case BIT: case ARRAY: case NUMBER:
+      return true;
+    case PLUS: case MINUS: case TIMES: case DIVIDE:
+      return is_linear_form(car(t)) && is_linear_form(cdr(t));
+    case UMINUS:
+      return is_linear_form(car(t));
+    default:
+      return is_real_constant(node_get_type(t));
+  }
+}
+
+bool is_relation(int kind) {
+  return kind == EQUAL || kind == NOTEQUAL || kind == LT || kind == LE || kind == GT || kind == GE;
+}
 
 std::vector<node_ptr> predicate_bounds(KorlixLtlBounds* self) {
   VamorEnv* env = self->environment();
@@ -241,12 +278,16 @@ std::vector<node_ptr> predicate_bounds(KorlixLtlBounds* self) {
     if (!KorlixDynHandler_is_lha(handler)) return;
     KorlixDynHandler_build_dyn_systems(handler);
     node_ptr trans = Compile_FlattenExprExpandDefines(st, KorlixSymbolicHA_get_trans(ha), nullptr);
+    // In every mode: the comparisons of the invariant (conjunct by conjunct:
+    // "mode -> x <= c" gives x <= c) and of the transitions, under the
+    // mode's rates. (The flow constraints themselves are over derivatives:
+    // they say how fast, not when.)
     for (KorlixDynHandlerIter it = KorlixDynHandler_iter_first(handler); !KorlixDynHandlerIter_is_end(it);
          it = KorlixDynHandlerIter_next(it)) {
       Collector c{self, KorlixDynHandlerIter_get_dyn_sys(it), &bounds};
-      for (OlistIter k = KorlixDynSys_constraints_first(c.dyn); !KorlixDynSys_constraints_is_end(k);
-           k = KorlixDynSys_constraints_next(k))
-        c.conjunction(KorlixDynSys_constraints_element(k));
+      KorlixConjIter* k = KorlixConjIter_create(KorlixDynSys_get_invariant(c.dyn));
+      for (; !KorlixConjIter_is_end(k); KorlixConjIter_next(k)) c.conjunction(KorlixConjIter_get(k));
+      KorlixConjIter_destroy(k);
       c.bool_comb(trans, true);
     }
   });
@@ -280,7 +321,11 @@ node_ptr kor_lix_ltl_bounds_get_bound_for_vars(KorlixLtlBounds* self, KorlixDynS
   ExprMgr_ptr em = exprs(env);
   const int kind = node_get_type(predicate);
   node_ptr bound = nullptr;
-  if (kind != TRUE && kind != FALSE && has_continuous_var(st, predicate)) {
+  // Only a relation between sums of (scaled) variables and constants has a
+  // bound; anything else (a Boolean combination inside a mode's condition,
+  // a conditional or a function of a continuous variable) has none.
+  if (is_relation(kind) && is_linear_form(car(predicate)) && is_linear_form(cdr(predicate)) &&
+      has_continuous_var(st, predicate)) {
     Pair* split = kor_lix_dyn_utils_split_relation(env, st, predicate, kor_lix_dyn_utils_is_continuous_term);
     node_ptr lhs = static_cast<node_ptr>(Pair_get_first(split));
     node_ptr rhs = static_cast<node_ptr>(Pair_get_second(split));

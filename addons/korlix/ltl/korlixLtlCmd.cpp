@@ -150,22 +150,27 @@ int CommandKorlixCheckLtl(VamorEnv* env, int argc, char** argv) {
       KorlixKzenoWrapper_create(env, factor_mode, build_trace, lockstep, max_k, verbosity, implicit), props);
 }
 
+namespace {
+
+int UsageKorlixPrintKzenoBound(VamorEnv* env) {
+  return korlix_cmd_print_usage(env, {"usage: _korlix_print_kzeno_bound [-h] [-o <outfile>]\n",
+                                      "\t\t -h Prints the command usage\n", "\t -o <outfile>\n"});
+}
+
+}  // namespace
+
 int CommandKorlixPrintKzenoBound(VamorEnv* env, int argc, char** argv) {
   const char* file = nullptr;
   util_getopt_reset();
   int c;
   while ((c = util_getopt(argc, argv, "ho:")) != EOF) {
-    if (c == 'o') {
-      file = util_optarg;
-      continue;
-    }
-    StreamMgr_print_error(korlix_cmd_streams(env), "usage: _korlix_print_kzeno_bound [-h] [-o <file>]\n");
-    return 1;
+    if (c != 'o') return UsageKorlixPrintKzenoBound(env);
+    file = util_optarg;
   }
   FILE* out = StreamMgr_get_output_stream(korlix_cmd_streams(env));
   if (file != nullptr && (out = std::fopen(file, "w")) == nullptr) {
     StreamMgr_print_error(korlix_cmd_streams(env), "Cannot open file %s!\n", file);
-    return 1;
+    return UsageKorlixPrintKzenoBound(env);
   }
   const int r = kor_lix_print_kzeno_bounds(env, out);
   std::fflush(out);

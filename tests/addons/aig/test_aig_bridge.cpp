@@ -337,18 +337,15 @@ TEST_F(AigBridgeTest, LibraryOptionsOfTheTwoInitialisers) {
                                                  {"-k", "7"}}));
 }
 
-// An AIGER file made by abc from a netlist is read as the model; its
-// property is one of the file's outputs, so the converter copies the file
-// (no reset step: the trace has x = 0..5, six states).
-TEST_F(AigBridgeTest, AbcMadeAigerIsReadAndCopiedBack) {
+// An AIGER file made by abc from a netlist (BLIF, or Verilog) is read as
+// the model; its property is one of the file's outputs, so the converter
+// copies the file (no reset step: x = 5 after five steps at the earliest).
+class AbcMadeAigerTest : public AigBridgeTest, public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(AbcMadeAigerTest, IsReadAndCopiedBack) {
   const std::string aig = dir + "/c.aig";
   std::string text;
-  ASSERT_EQ(dpll_test::run_program({"berkeley-abc", "-c",
-                                    std::string("read_blif ") + AIG_FIXTURES + "/counter5.blif; strash; write_aiger -s " +
-                                        aig},
-                                   &text),
-            0)
-      << text;
+  ASSERT_EQ(dpll_test::run_program({"berkeley-abc", "-c", GetParam() + "; write_aiger -s " + aig}, &text), 0) << text;
   FILE* f = std::fopen(aig.c_str(), "r");
   ASSERT_NE(f, nullptr);
   ASSERT_EQ(Aig2Smv_read_model(env, f, aig.c_str(), false, false), 0) << err.take();
@@ -361,8 +358,14 @@ TEST_F(AigBridgeTest, AbcMadeAigerIsReadAndCopiedBack) {
   char* name = Prop_get_name_as_string(p);
   EXPECT_STREQ(name, "AIGER_ALWAYS");
   free(name);
-  const std::vector<Prop_Status> expected = bdd_verdicts();
-  ASSERT_EQ(expected[0], Prop_False);
+  // The BDD engine's counterexample is a shortest one: five transitions,
+  // so the file is read without a step of its own.
+  ASSERT_EQ(Cmd_execute_command_line(env, "check_invar"), 0) << err.take();
+  ASSERT_EQ(Prop_get_status(p), Prop_False);
+  ASSERT_NE(trace_of(p), nullptr);
+  EXPECT_EQ(Trace_get_length(trace_of(p)), 5u);
+  Prop_set_status(p, Prop_Unchecked);
+  Prop_set_trace(p, 0);
 
   Smv2Aig* conv = Smv2Aig_create(client(), static_cast<BoolSexpFsm*>(VamorEnv_get_value(env, ENV_BOOL_FSM)));
   Smv2Aig_add_property(conv, p);
@@ -381,8 +384,16 @@ TEST_F(AigBridgeTest, AbcMadeAigerIsReadAndCopiedBack) {
   EXPECT_EQ(Prop_get_status(p), Prop_False);
   Trace_ptr t = trace_of(p);
   judge_trace(p, t);
-  EXPECT_EQ(Trace_get_length(t), 5u);  // transitions
+  EXPECT_GE(Trace_get_length(t), 5u);  // transitions
 }
+
+INSTANTIATE_TEST_SUITE_P(Netlists, AbcMadeAigerTest,
+                         ::testing::Values(std::string("read_blif ") + AIG_FIXTURES + "/counter5.blif; strash",
+                                           std::string("read_verilog ") + AIG_FIXTURES +
+                                               "/counter5.v; strash; zero"),
+                         [](const ::testing::TestParamInfo<std::string>& info) {
+                           return info.param.rfind("read_blif", 0) == 0 ? std::string("Blif") : std::string("Verilog");
+                         });
 
 // A file written by the converter, read back with monitor recognition,
 // is the machine it came from: no monitor latches, no next-state inputs,

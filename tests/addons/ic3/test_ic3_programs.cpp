@@ -3,6 +3,7 @@
 // give every documented answer and the failures around them.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -132,6 +133,58 @@ TEST_F(Ic3ProgramTest, OnlyTheDocumentedExitStatusesAreVerdicts) {
   EXPECT_NE(err.take().find("ostrel esecutable '"), std::string::npos);
 }
 
+// The program is given its model and counterexample files by name, in a
+// directory of their own under $TMPDIR (here a path with a space: no shell
+// comes between), and the run removes them; files of the working directory
+// with the names such runs once used keep what the user wrote.
+TEST_F(Ic3ProgramTest, RunFilesArePrivateAndGoAway) {
+  const std::string tmp = dir + "/tmp dir", work = dir + "/work", args = dir + "/args", copy = dir + "/copy";
+  ASSERT_EQ(mkdir(tmp.c_str(), 0700), 0);
+  ASSERT_EQ(mkdir(work.c_str(), 0700), 0);
+  const char* const user_files[] = {"test.aag", "test.aig", "test.ctx", "test_invar_0.aag", "test_invar_0.aig"};
+  for (const char* f : user_files) write_file(std::string("work/") + f, "mine\n");
+  const char* old_tmpdir = std::getenv("TMPDIR");
+  const std::string saved_tmpdir = old_tmpdir != nullptr ? old_tmpdir : "";
+  char cwd[4096];
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  ASSERT_EQ(chdir(work.c_str()), 0);
+  setenv("TMPDIR", tmp.c_str(), 1);
+  // One argument a line; the model (the last argument) copied.
+  setenv("OSTREL",
+         script("fake_ic3", "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + args +
+                                "'\nfor a in \"$@\"; do m=$a; done\ncp \"$m\" '" + copy + "'\nexit 0\n")
+             .c_str(),
+         1);
+  Ic3_ext_check_props(env, {prop(1)}, &ic3, client());
+  const int back = chdir(cwd);
+  if (old_tmpdir != nullptr)
+    setenv("TMPDIR", saved_tmpdir.c_str(), 1);
+  else
+    unsetenv("TMPDIR");
+  ASSERT_EQ(back, 0);
+  EXPECT_EQ(Prop_get_status(prop(1)), Prop_True) << err.take();
+  std::vector<std::string> argv;
+  std::ifstream a(args);
+  for (std::string line; std::getline(a, line);) argv.push_back(line);
+  ASSERT_GE(argv.size(), 3u);
+  const std::string model = argv.back(), cex = argv[argv.size() - 2];
+  EXPECT_EQ(argv[argv.size() - 3], "-o");
+  EXPECT_EQ(model.rfind(tmp + "/", 0), 0u) << model;
+  EXPECT_EQ(cex.substr(0, cex.rfind('/')), model.substr(0, model.rfind('/'))) << cex;
+  std::ifstream m(copy);
+  std::string first;
+  std::getline(m, first);
+  EXPECT_EQ(first.rfind("aag ", 0), 0u) << first;
+  struct stat sb;
+  EXPECT_NE(stat(model.substr(0, model.rfind('/')).c_str(), &sb), 0) << "the run's directory is left";
+  for (const char* f : user_files) {
+    std::ifstream in(work + "/" + f);
+    std::string text;
+    std::getline(in, text);
+    EXPECT_EQ(text, "mine") << f;
+  }
+}
+
 TEST_F(Ic3ProgramTest, SatPortfolioProtocol) {
   OptsHandler* o = opts;
   auto set_exe = [&](const std::string& path) {
@@ -175,6 +228,20 @@ TEST_F(Ic3ProgramTest, SatPortfolioProtocol) {
   ic3_sat_portfolio_check(env, prop(0), &ic3, client());
   EXPECT_EQ(Prop_get_status(prop(0)), Prop_False);
 
+  // A status other than 0 and 1 leaves the property as it was.
+  Prop_set_status(prop(1), Prop_Unchecked);
+  set_exe(script("pf_other", "cat > /dev/null\necho '. pdr' >&2\necho 2\n"));
+  ic3_sat_portfolio_check(env, prop(1), &ic3, client());
+  EXPECT_EQ(Prop_get_status(prop(1)), Prop_Unchecked);
+
+  // Much output before the answer is announced: the streams are read as
+  // they come (the error stream read to its "." line first, this run
+  // would never end).
+  set_exe(script("pf_flood", "cat > /dev/null\nprintf '0\\n'\nhead -c 300000 /dev/zero | tr '\\0' ' '\n"
+                             "echo '. pdr' >&2\n"));
+  ic3_sat_portfolio_check(env, prop(1), &ic3, client());
+  EXPECT_EQ(Prop_get_status(prop(1)), Prop_True) << err.take();
+
   // A program that ends, with status 1, without announcing a solution has
   // found nothing; nor has one that breaks the protocol.
   for (const char* body : {"cat > /dev/null\nexit 1\n", "cat > /dev/null\necho 'what' >&2\necho 0\n"}) {
@@ -212,8 +279,31 @@ TEST_F(Ic3ProgramTest, SmtPortfolioProtocol) {
   std::ifstream m(model);
   const std::string text((std::istreambuf_iterator<char>(m)), std::istreambuf_iterator<char>());
   EXPECT_NE(text.find(":invar-property"), std::string::npos) << text;
-  // A term that does not parse is a protocol error.
+  // "0": the invariant holds.
+  ASSERT_TRUE(OptsHandler_set_option_value(
+      opts, "ic3.smt_portfolio_exe", script("smt_holds", "cat > /dev/null\necho '. ic3' >&2\necho 0\n").c_str()));
+  EXPECT_EQ(ic3_smt_portfolio_check(env, prop(1), &smt), 0) << err.take();
+  EXPECT_EQ(Prop_get_status(prop(1)), Prop_True);
+  // A violation without a counterexample, or with one of no state, while a
+  // trace is wanted: the program failed; the property keeps its status.
+  for (const char* answer : {"printf '1\\n'", "printf '1\\n;\\n;\\n'"}) {
+    SCOPED_TRACE(answer);
+    Prop_set_status(prop(0), Prop_Unchecked);
+    ASSERT_TRUE(OptsHandler_set_option_value(
+        opts, "ic3.smt_portfolio_exe",
+        script("smt_nocex", std::string("cat > /dev/null\necho '. ic3' >&2\n") + answer + "\n").c_str()));
+    EXPECT_TRUE(user_error([&] { ic3_smt_portfolio_check(env, prop(0), &smt); }));
+    EXPECT_NE(err.take().find("There was a failure in computing counterexample"), std::string::npos);
+    EXPECT_EQ(Prop_get_status(prop(0)), Prop_Unchecked);
+  }
+  // Status 1 without a "." line: nothing was found.
   Prop_set_status(prop(1), Prop_Unchecked);
+  ASSERT_TRUE(OptsHandler_set_option_value(opts, "ic3.smt_portfolio_exe",
+                                           script("smt_silent", "cat > /dev/null\nexit 1\n").c_str()));
+  EXPECT_TRUE(user_error([&] { ic3_smt_portfolio_check(env, prop(1), &smt); }));
+  EXPECT_NE(err.take().find("while executing drev_ic3"), std::string::npos);
+  EXPECT_EQ(Prop_get_status(prop(1)), Prop_Unchecked);
+  // A term that does not parse is a protocol error.
   ASSERT_TRUE(OptsHandler_set_option_value(
       opts, "ic3.smt_portfolio_exe",
       script("smt_bad", "cat > /dev/null\necho '. ic3' >&2\nprintf '1\\n(no such term\\n;\\n;\\n'\n").c_str()));

@@ -153,6 +153,16 @@ TEST_F(Ic3SmtTest, AFailingSetUpStopsTheLivenessCheck) {
   EXPECT_EQ(calls, 1);
   EXPECT_EQ(Prop_get_status(ltl), Prop_Unchecked);
   EXPECT_NE(err.take().find("could not be set up for the check (error -3)"), std::string::npos);
+  // Nor is such a model written.
+  char* text = nullptr;
+  size_t size = 0;
+  FILE* f = open_memstream(&text, &size);
+  EXPECT_EQ(Ic3_smt_dump_model(env, ltl, f, failing, &calls), 1);
+  std::fclose(f);
+  EXPECT_EQ(size, 0u);
+  std::free(text);
+  EXPECT_EQ(calls, 2);
+  EXPECT_NE(err.take().find("could not be set up for the model (error -3)"), std::string::npos);
 }
 
 TEST_F(Ic3SmtTest, ModelFilesReadBackWithTheSameVerdict) {

@@ -30,7 +30,10 @@ class KzenoTest : public KorlixMonoTest {
     std::ifstream in(test_util::source_dir() + "/examples/heater.smv");
     std::stringstream text;
     text << in.rdbuf();
-    const std::string path = write_file("heater_h.smv", text.str());
+    untime_text(text.str(), options);
+  }
+  void untime_text(const std::string& model, const std::string& options) {
+    const std::string path = write_file("heater_h.smv", model);
     for (const std::string& line : {"korlix_read_model -i " + path, std::string("korlix_compile_model"),
                                     "korlix_untime_network " + options, std::string("korlix_async2sync_network"),
                                     std::string("korlix_net2mono")})
@@ -64,9 +67,59 @@ TEST_F(KzenoTest, FactorCandidatesByMode) {
     for (size_t j = i + 1; j < two.size(); ++j) EXPECT_NE(two[i], two[j]);
     EXPECT_NE(print(env, two[i]).find("room.x"), std::string::npos) << print(env, two[i]);
   }
+  // The print command lists the static guess, one bound a line.
+  std::string listed = "List of bounds found for the models:\n";
+  for (node_ptr f : two) listed += print(env, f) + "\n";
   KorlixLtlBounds_destroy(b);
-  Cmd_execute_command_line(env, "_korlix_print_kzeno_bound");
-  EXPECT_NE(out.take().find("List of bounds found for the models:\n"), std::string::npos);
+  out.take();
+  ASSERT_EQ(Cmd_execute_command_line(env, "_korlix_print_kzeno_bound"), 0);
+  EXPECT_EQ(out.take(), listed);
+  const std::string file = dir + "/bounds.txt";
+  ASSERT_EQ(Cmd_execute_command_line(env, ("_korlix_print_kzeno_bound -o " + file).c_str()), 0);
+  std::ifstream in(file);
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), listed);
+  const std::string usage =
+      "usage: _korlix_print_kzeno_bound [-h] [-o <outfile>]\n\t\t -h Prints the command usage\n\t -o <outfile>\n";
+  err.take();
+  EXPECT_EQ(Cmd_execute_command_line(env, "_korlix_print_kzeno_bound -h"), 1);
+  EXPECT_EQ(err.take(), usage);
+  EXPECT_EQ(Cmd_execute_command_line(env, "_korlix_print_kzeno_bound -o /nonexistent/b.txt"), 1);
+  EXPECT_EQ(err.take(), "Cannot open file /nonexistent/b.txt!\n" + usage);
+}
+
+// The time bounds of the static guess come from the comparisons of the
+// invariants and of the guards, under each mode's rates: x <= 10 while x
+// rises by 1 is reached after 10 - x; x >= 3 while x rises by 1 to 2, after
+// (3 - x) / 2 at the earliest. Flows bounded by rates, exclusive or, and
+// comparisons of a conditional term are no trouble: they give what they can
+// and the command goes on.
+TEST_F(KzenoTest, TimeBoundsOfInvariantsAndGuards) {
+  struct Case {
+    const char* flow;
+    const char* guard;
+    std::vector<std::string> bounds;  // some of the printed bounds
+  };
+  const Case cases[] = {
+      {"(on -> der(x) = 1) & (!on -> der(x) = -1)", "x >= 3", {"(10 - c.x) / (1 / f'1/1)", "(3 - c.x) / (1 / f'1/1)"}},
+      {"(on -> (der(x) >= 1 & der(x) <= 2)) & (!on -> der(x) = -1)", "x >= 3", {"(3 - c.x) / 2"}},
+      {"(on -> der(x) = 1) & (!on -> der(x) = -1)", "(x >= 3 xor on) & (next(on) xnor !on)",
+       {"(3 - c.x) / (1 / f'1/1)"}},
+      {"(on -> der(x) = 1) & (!on -> der(x) = -1)", "(on ? x : 0) >= 3", {"(10 - c.x) / (1 / f'1/1)"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.flow + std::string(" / ") + c.guard);
+    TearDown();
+    SetUp();
+    untime_text(std::string("MODULE Clock\nVAR x : continuous; on : boolean;\nEVENT sw;\nINIT x = 5 & !on\n"
+                            "INVAR (on -> x <= 10) & (!on -> x >= 0)\nFLOW ") +
+                    c.flow + "\nTRANS EVENT = sw -> (next(on) = !on & next(x) = x & " + c.guard +
+                    ")\nMODULE main\nVAR c : Clock;\nLTLSPEC G F c.on\n",
+                "-m timed -d");
+    out.take();
+    ASSERT_EQ(Cmd_execute_command_line(env, "_korlix_print_kzeno_bound"), 0) << err.take();
+    const std::string listed = out.take();
+    for (const std::string& b : c.bounds) EXPECT_NE(listed.find("\n" + b + "\n"), std::string::npos) << b << "\n" << listed;
+  }
 }
 
 // The factor is the largest candidate: with 3 and 5 it must be 5.
@@ -113,6 +166,17 @@ TEST_F(KzenoTest, PreconditionsOfTheUntiming) {
     EXPECT_EQ(Cmd_execute_command_line(env, "korlix_check_ltl"), 1);
     EXPECT_NE(err.take().find(c.message), std::string::npos);
   }
+  // A model compiled as discrete has no time that could diverge.
+  TearDown();
+  SetUp();
+  const std::string path = write_file("d.smv", "MODULE main\nVAR x : boolean;\nASSIGN init(x) := FALSE; next(x) := !x;\n"
+                                               "LTLSPEC G F x\n");
+  for (const std::string& line : {"korlix_read_model -i " + path, std::string("korlix_compile_model -d"),
+                                  std::string("korlix_async2sync_network"), std::string("korlix_net2mono")})
+    ASSERT_EQ(Cmd_execute_command_line(env, line.c_str()), 0) << line << err.take();
+  err.take();
+  EXPECT_EQ(Cmd_execute_command_line(env, "korlix_check_ltl"), 1);
+  EXPECT_NE(err.take().find("This algorithm only works if the input model is continuous."), std::string::npos);
 }
 
 // The K-zeno model carries the time variable, the factor as the bound of

@@ -1,7 +1,8 @@
 // K-zeno LTL checking refutes: a violated LTL property of an untimed hybrid
 // model (tests/e2e/korlix/bmc/*_h.smv with properties of their own) gets a
 // lasso along which time diverges, and a property that holds on the runs
-// where time diverges is proved, however many Zeno lassos violate it. Every
+// where time diverges is proved, however many Zeno lassos violate it (BMC
+// without K-zeno finds one for each such property). Every
 // counterexample is judged here: the SMT trace executor replays it on the
 // monolithic machine, its last state repeats an earlier one on every
 // variable but time, time differs between the two (it never decreases
@@ -45,6 +46,7 @@ struct LtlCase {
   // For a violated property: whether the loop's states (and the whole
   // path's) violate it.
   std::function<bool(const std::vector<State>& loop, const std::vector<State>& path)> violated;
+  int factor_mode = KORLIX_FACTOR_DEFAULT;
 };
 
 bool some(const std::vector<State>& s, const std::function<bool(const State&)>& f) {
@@ -71,8 +73,9 @@ const LtlCase kCases[] = {
      [](const std::vector<State>&, const std::vector<State>& path) {
        return some(path, [](const State& s) { return number(s.at("h.x")) < 19; });
      }},
-    // The mode invariants force the tank round its cycle.
-    {"tank_h.smv", "G F tank.mode = drain", true, nullptr},
+    // The mode invariants force the tank round its cycle. (The factor: the
+    // static guess of the time bounds.)
+    {"tank_h.smv", "G F tank.mode = drain", true, nullptr, KORLIX_FACTOR_GUESS},
     {"tank_h.smv", "F G tank.mode = fill", false,
      [](const std::vector<State>& loop, const std::vector<State>&) {
        return some(loop, [](const State& s) { return s.at("tank.mode") != "fill"; });
@@ -85,6 +88,25 @@ const LtlCase kCases[] = {
      [](const std::vector<State>& loop, const std::vector<State>&) {
        return some(loop, [](const State& s) { return s.at("train.pos") != "far"; });
      }},
+    // A train that must enter and leave in time is far again and again.
+    {"train_gate_bounded_h.smv", "G F train.pos = far", true, nullptr, KORLIX_FACTOR_CONSTANTS},
+    // A requesting process must set the lock within a = 1. Each process may
+    // go round again and again (and then each clock is reset in the loop).
+    {"fischer2_h.smv", "G (p1.loc = req -> F p1.loc = wait)", true, nullptr},
+    {"fischer2_h.smv", "F G p1.loc = idle", false,
+     [](const std::vector<State>& loop, const std::vector<State>&) {
+       return some(loop, [](const State& s) { return s.at("p1.loc") != "idle"; });
+     }},
+    // With a = b both processes may be critical at once, again and again.
+    {"fischer2_unsafe_h.smv", "F G !(p1.loc = crit & p2.loc = crit)", false,
+     [](const std::vector<State>& loop, const std::vector<State>&) {
+       return some(loop, [](const State& s) { return s.at("p1.loc") == "crit" && s.at("p2.loc") == "crit"; });
+     }},
+    // Every run of the ball ends bouncing at h = 0 with top = 0 and time
+    // standing still, after at most 35 time units: there is no run on which
+    // time diverges, so whatever the Zeno runs do holds. (The factor is the
+    // largest constant, 10: a k-liveness step then covers 10 time units.)
+    {"ball_h.smv", "G F b.up", true, nullptr, KORLIX_FACTOR_CONSTANTS},
 };
 
 class KzenoLassoTest : public KorlixMonoTest, public ::testing::WithParamInterface<LtlCase> {
@@ -127,7 +149,7 @@ TEST_P(KzenoLassoTest, VerdictAndTimeDivergentLasso) {
   load_with(c);
   for (bool implicit : {true, false}) {
     SCOPED_TRACE(implicit);
-    KorlixKzenoWrapper* w = KorlixKzenoWrapper_create(env, KORLIX_FACTOR_DEFAULT, true, true, 0, 0, implicit);
+    KorlixKzenoWrapper* w = KorlixKzenoWrapper_create(env, c.factor_mode, true, true, 0, 0, implicit);
     ASSERT_TRUE(KorlixMcWrapper_is_ready(w)) << err.take();
     Prop* p = prop(PropDb_get_size(static_cast<PropDb*>(VamorEnv_get_value(env, ENV_PROP_DB))) - 1);
     ASSERT_EQ(KorlixKzeno_check(w->kzeno, p, true, true, 0, 0, implicit), 0) << out.take() << err.take();
@@ -145,7 +167,9 @@ TEST_P(KzenoLassoTest, VerdictAndTimeDivergentLasso) {
       for (int mode : {4, 1}) {
         SCOPED_TRACE(mode);
         ic3_test::Session s(vmt);
-        drev_ic3_set_option(s.h, "bmc.max_k", "10");
+        // Deep enough for the lassos of the violated properties (both
+        // processes of Fischer's protocol round their loop: 11 states).
+        drev_ic3_set_option(s.h, "bmc.max_k", c.holds ? "10" : "16");
         drev_ic3_set_option(s.h, "klive.bmc", "true");
         ASSERT_EQ(drev_ic3_init(s.h, mode), 0) << s.error();
         const int r = drev_ic3_prove(s.h, 0);
@@ -153,6 +177,15 @@ TEST_P(KzenoLassoTest, VerdictAndTimeDivergentLasso) {
           EXPECT_EQ(r, c.holds ? -4 : 1) << s.error();
         else
           EXPECT_EQ(r, c.holds ? 0 : 1) << s.error();
+      }
+      if (c.holds) {
+        // Runs on which time stands still do violate it: without K-zeno,
+        // BMC finds such a lasso.
+        ic3_test::Session s(vmt);
+        drev_ic3_set_option(s.h, "bmc.max_k", "10");
+        drev_ic3_set_option(s.h, "klive.use_kzeno", "false");
+        ASSERT_EQ(drev_ic3_init(s.h, 4), 0) << s.error();
+        EXPECT_EQ(drev_ic3_prove(s.h, 0), 1) << s.error();
       }
     }
     if (c.holds) {

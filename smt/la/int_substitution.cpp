@@ -10,6 +10,7 @@
 // for an integral model, with backjumping over branches that a refutation
 // below did not use.
 #include <algorithm>
+#include <bit>
 #include <set>
 
 #include "smt/la/int_solver_impl.h"
@@ -327,6 +328,11 @@ Tribool IntSolver::substitution_check(const std::unordered_set<const Term *> &le
     const size_t n = slacks->get_variables().size();
     uint64_t limit = static_cast<uint64_t>(std::max(0, config.laz_internal_branch_and_bound_limit));
     if (limit == 1) limit = std::min<uint64_t>(1000, std::max<uint64_t>(100, n));
+    // After searches that gave up in a row the next one may branch twice as
+    // often each time (up to 64 times the limit): on an unbounded problem
+    // the lemmas taken in between need not end, and a fixed limit that was
+    // short of the search's need stayed short for ever.
+    limit <<= std::bit_width(search_backoff);
     int r = internal_branch_and_bound(limit);
     // A model that breaks a left-out lemma row is not taken: the lemmas
     // go on from the outer model.

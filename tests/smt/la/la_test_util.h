@@ -76,13 +76,15 @@ inline std::string solver_path()
 // second script is solved with proof generation on: the verdicts and models
 // must not depend on it. Without, proofs stay off (some propagation runs
 // only then).
-inline std::string run_ours(const std::string &script, bool vary_proofs = true)
+// options: further command-line options of ours ("-o key=value ...").
+inline std::string run_ours(const std::string &script, bool vary_proofs = true, const std::string &options = "")
 {
     const std::string path = script_file("ours-", script);
     if (path.empty()) return "";
     static unsigned calls = 0;
     const std::string proofs = vary_proofs && ++calls % 2 == 0 ? " -o proof_generation=true" : "";
-    return command_output("timeout 60 " + solver_path() + " -o model_generation=true" + proofs + " " + path);
+    return command_output("timeout 60 " + solver_path() + " -o model_generation=true" + proofs + " " + options + " " +
+                          path);
 }
 
 struct Family {
@@ -100,10 +102,12 @@ struct Family {
 
 // Checks one instance: the verdict against both oracles, and a model against
 // the script; with `integral`, every model value must be an integer numeral.
-inline void check_instance(const Family &f, const std::string &name, bool integral = false, bool vary_proofs = true)
+// options: further command-line options of ours (see run_ours).
+inline void check_instance(const Family &f, const std::string &name, bool integral = false, bool vary_proofs = true,
+                           const std::string &options = "")
 {
     const std::string body = f.script(true);
-    const std::string ours = run_ours(body + "(check-sat)\n(get-model)\n", vary_proofs);
+    const std::string ours = run_ours(body + "(check-sat)\n(get-model)\n", vary_proofs, options);
     const std::string verdict = ours.substr(0, ours.find('\n'));
     const std::string oracle_script = f.script(false) + "(check-sat)\n";
     for (const char *tool : {"z3", "cvc5"}) {

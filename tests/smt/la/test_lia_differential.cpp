@@ -394,3 +394,45 @@ TEST_F(LiaDifferential, UserBoundsOnBranchAtoms)
         EXPECT_EQ(ours, la_test::oracle_output("z3", script)) << "user bounds round " << round << "\n" << script;
     }
 }
+
+// Unbounded cones: rows with coefficients in [-2, 2] and rows that combine
+// them with larger coefficients, all variables free. With a small branch
+// limit the internal search gives up at first, the lemmas cut along the
+// combined rows, and the later searches run without those cut rows; a model
+// they find is taken even where it lies on the other side of a cut, so every
+// model is judged against the input by z3.
+TEST_F(LiaDifferential, UnboundedConesWithCuts)
+{
+    std::mt19937 rng(58);
+    for (int round = 0; round < 12; ++round) {
+        const int n = 7 + round % 4;
+        Family f{"QF_LIA", decls(n), {}};
+        const std::string limit =
+            round % 3 == 2 ? "" : "-o theory.la.laz_internal_branch_and_bound_limit=" + std::to_string(2 + round % 3);
+        std::vector<std::vector<long>> small;
+        auto row = [&](const std::vector<long> &c, long bound) {
+            std::string s = "(<= " + inum(bound) + " (+";
+            for (int i = 0; i < n; ++i)
+                if (c[static_cast<size_t>(i)] != 0) s += " (* " + inum(c[static_cast<size_t>(i)]) + " x" + std::to_string(i) + ")";
+            return s + " 0))";
+        };
+        for (int k = 0; k < n - 1; ++k) {
+            std::vector<long> c(static_cast<size_t>(n));
+            static const long small_coefficients[] = {-2, -2, -1, 0, 1, 2, 2};
+            for (long &a : c) a = small_coefficients[rng() % 7];
+            small.push_back(c);
+            f.asserts.push_back(row(c, static_cast<long>(rng() % 30) - 18));
+        }
+        for (int k = 0; k < n / 2 + 1; ++k) {
+            std::vector<long> mix(static_cast<size_t>(n), 0);
+            for (int j = 0; j < 3; ++j) {
+                const auto &c = small[rng() % small.size()];
+                const long m = static_cast<long>(rng() % 9) - 3;
+                for (size_t i = 0; i < mix.size(); ++i) mix[i] += m * c[i];
+            }
+            for (long &a : mix) a += static_cast<long>(rng() % 5) - 2;
+            f.asserts.push_back(row(mix, static_cast<long>(rng() % 200) - 80));
+        }
+        check_instance(f, "unbounded cone round " + std::to_string(round), true, true, limit);
+    }
+}

@@ -39,11 +39,35 @@ bool IC3CoreState::is_liveness() const
 
 bool IC3CoreState::solve(const std::vector<int> &a, bool approximate)
 {
+    return solve(a, approximate, QueryScope::all, nullptr, nullptr);
+}
+
+bool IC3CoreState::solve(const std::vector<int> &a, bool approximate, QueryScope scope, const Cube *next,
+                         const Cube *cube)
+{
     ++num_solve_calls;
     double start = get_cpu_time();
     bool sat;
+    struct ScopeGuard {
+        DecisionScope *s;
+        ~ScopeGuard()
+        {
+            if (s) s->close();
+        }
+    } guard{decision_scope.get()};
+    if (guard.s) guard.s->open(scope, next, cube);
     if (settings.solve_approx_limit != 0 && approximate) {
         sat = !lb_is_false(solver->solve_limited(a, settings.solve_approx_limit));
+    } else if (guard.s) {
+        // First with the leaves of the cones only, then, for a query that
+        // needs real search, with their gates too.
+        lbool r = solver->solve_limited(a, gate_budget);
+        if (lb_is_undef(r)) {
+            guard.s->add_gates();
+            sat = solver->solve(a);
+        } else {
+            sat = lb_is_true(r);
+        }
     } else if (!cnf->branches_on_gates()) {
         // Branching on the circuit's inputs only is fast for the usual small
         // queries and hopeless for a hard one; a query that uses up the
@@ -142,7 +166,7 @@ bool IC3CoreState::init_query(const std::vector<int> &base, const Cube &lits, bo
     if (&base != &assumptions) assumptions = base;
     size_t n = assumptions.size();
     for (AigLiteral l : lits) assumptions.push_back(cnf->lookup(l));
-    bool r = solve(assumptions, approximate);
+    bool r = solve(assumptions, approximate, QueryScope::states, nullptr, nullptr);
     assumptions.resize(n);
     return r;
 }
@@ -228,7 +252,7 @@ bool IC3Core::get_bad_cube(Cube &out)
     s.assumptions.push_back(n == 0 ? s.init_act : -s.init_act);
     s.assumptions.push_back(s.frame_acts[n]);
     s.assumptions.push_back(s.bad_act);
-    if (!s.solve(s.assumptions, false)) return false;
+    if (!s.solve(s.assumptions, false, QueryScope::states, nullptr, nullptr)) return false;
     Cube state, inputs;
     extract_model(n, state, inputs);
     generalize_model(n, state, inputs, nullptr, out);
@@ -242,7 +266,7 @@ bool IC3Core::check_init()
     s.assumptions.push_back(-s.trans_act);
     s.assumptions.push_back(s.init_act);
     s.assumptions.push_back(s.bad_act);
-    if (!s.solve(s.assumptions, false)) return true;
+    if (!s.solve(s.assumptions, false, QueryScope::states, nullptr, nullptr)) return true;
     s.cex_cubes.clear();
     s.cex_cubes.push_back(Cube{aig_not(model_->properties()[s.prop_index].formula)});
     std::vector<ProofObligation *> queue{make_obligation(&s.cex_cubes.back(), 0, 0, nullptr)};

@@ -55,19 +55,24 @@ bool IC3CoreState::solve(const std::vector<int> &a, bool approximate, QueryScope
             if (s) s->close();
         }
     } guard{decision_scope.get()};
-    if (guard.s) guard.s->open(scope, next, cube);
-    if (settings.solve_approx_limit != 0 && approximate) {
-        sat = !lb_is_false(solver->solve_limited(a, settings.solve_approx_limit));
-    } else if (guard.s) {
+    auto scoped = [&](QueryScope q) {
+        guard.s->open(q, next, cube);
         // First with the leaves of the cones only, then, for a query that
-        // needs real search, with their gates too.
-        lbool r = solver->solve_limited(a, gate_budget);
+        // needs real search, with their gates too. A satisfiable answer
+        // takes about one decision per variable of the scope; a few hundred
+        // more mean search, which is faster over the gates.
+        lbool r = solver->solve_limited(a, scope_budget + guard.s->size());
         if (lb_is_undef(r)) {
             guard.s->add_gates();
-            sat = solver->solve(a);
-        } else {
-            sat = lb_is_true(r);
+            return solver->solve(a);
         }
+        return lb_is_true(r);
+    };
+    if (settings.solve_approx_limit != 0 && approximate) {
+        if (guard.s) guard.s->open(scope, next, cube);
+        sat = !lb_is_false(solver->solve_limited(a, settings.solve_approx_limit));
+    } else if (guard.s) {
+        sat = scoped(scope);
     } else if (!cnf->branches_on_gates()) {
         // Branching on the circuit's inputs only is fast for the usual small
         // queries and hopeless for a hard one; a query that uses up the

@@ -93,6 +93,9 @@ struct IC3CoreState {
     // The search budget of a query while the main solver branches on the
     // circuit's inputs only (see CnfManager::branch_on_gates).
     static constexpr std::uint64_t gate_budget = 5000;
+    // The same for a query deciding only its scope, beyond one decision per
+    // variable of the scope (see ic3_core_scope.h).
+    static constexpr std::uint64_t scope_budget = 500;
 
 
     // The timed, counted query of the main solver; approximate queries use

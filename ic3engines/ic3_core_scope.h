@@ -58,6 +58,8 @@ public:
     void add_gates();
     // Takes the open scope's variables out of the branching again.
     void close();
+    // The number of variables the open scope decides.
+    std::size_t size() const { return open_.size(); }
 
 private:
     struct Support {

@@ -39,11 +39,40 @@ bool IC3CoreState::is_liveness() const
 
 bool IC3CoreState::solve(const std::vector<int> &a, bool approximate)
 {
+    return solve(a, approximate, QueryScope::all, nullptr, nullptr);
+}
+
+bool IC3CoreState::solve(const std::vector<int> &a, bool approximate, QueryScope scope, const Cube *next,
+                         const Cube *cube)
+{
     ++num_solve_calls;
     double start = get_cpu_time();
     bool sat;
+    struct ScopeGuard {
+        DecisionScope *s;
+        ~ScopeGuard()
+        {
+            if (s) s->close();
+        }
+    } guard{decision_scope.get()};
+    auto scoped = [&](QueryScope q) {
+        guard.s->open(q, next, cube);
+        // First with the leaves of the cones only, then, for a query that
+        // needs real search, with their gates too. A satisfiable answer
+        // takes about one decision per variable of the scope; a few hundred
+        // more mean search, which is faster over the gates.
+        lbool r = solver->solve_limited(a, scope_budget + guard.s->size());
+        if (lb_is_undef(r)) {
+            guard.s->add_gates();
+            return solver->solve(a);
+        }
+        return lb_is_true(r);
+    };
     if (settings.solve_approx_limit != 0 && approximate) {
+        if (guard.s) guard.s->open(scope, next, cube);
         sat = !lb_is_false(solver->solve_limited(a, settings.solve_approx_limit));
+    } else if (guard.s) {
+        sat = scoped(scope);
     } else if (!cnf->branches_on_gates()) {
         // Branching on the circuit's inputs only is fast for the usual small
         // queries and hopeless for a hard one; a query that uses up the
@@ -142,7 +171,7 @@ bool IC3CoreState::init_query(const std::vector<int> &base, const Cube &lits, bo
     if (&base != &assumptions) assumptions = base;
     size_t n = assumptions.size();
     for (AigLiteral l : lits) assumptions.push_back(cnf->lookup(l));
-    bool r = solve(assumptions, approximate);
+    bool r = solve(assumptions, approximate, QueryScope::states, nullptr, nullptr);
     assumptions.resize(n);
     return r;
 }
@@ -228,7 +257,7 @@ bool IC3Core::get_bad_cube(Cube &out)
     s.assumptions.push_back(n == 0 ? s.init_act : -s.init_act);
     s.assumptions.push_back(s.frame_acts[n]);
     s.assumptions.push_back(s.bad_act);
-    if (!s.solve(s.assumptions, false)) return false;
+    if (!s.solve(s.assumptions, false, QueryScope::states, nullptr, nullptr)) return false;
     Cube state, inputs;
     extract_model(n, state, inputs);
     generalize_model(n, state, inputs, nullptr, out);
@@ -242,7 +271,7 @@ bool IC3Core::check_init()
     s.assumptions.push_back(-s.trans_act);
     s.assumptions.push_back(s.init_act);
     s.assumptions.push_back(s.bad_act);
-    if (!s.solve(s.assumptions, false)) return true;
+    if (!s.solve(s.assumptions, false, QueryScope::states, nullptr, nullptr)) return true;
     s.cex_cubes.clear();
     s.cex_cubes.push_back(Cube{aig_not(model_->properties()[s.prop_index].formula)});
     std::vector<ProofObligation *> queue{make_obligation(&s.cex_cubes.back(), 0, 0, nullptr)};

@@ -8,9 +8,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "ic3engines/ic3_core_scope.h"
 #include "ic3engines/ic3_modules.h"
 #include "ic3engines/ic3_solver.h"
 #include "ic3engines/prover.h"
@@ -82,15 +84,29 @@ struct IC3CoreState {
            try_blocking_time = 0, gc_frame_time = 0, prove_time = 0;
     HashMap<AigLiteral, bool> required; // literals not to drop in this generalization
     IC3CoreSettings settings;
+    // Set by the Boolean engine's initializer for functional relations;
+    // built over solver and cnf, so released before them.
+    std::unique_ptr<DecisionScope> decision_scope;
+    // Off while propagation asks whether cubes move a frame up: a cube left
+    // behind by a spurious answer would be tried there again and again.
+    bool cone_scopes = true;
     // The search budget of a query while the main solver branches on the
     // circuit's inputs only (see CnfManager::branch_on_gates).
     static constexpr std::uint64_t gate_budget = 5000;
+    // The same for a query deciding only its scope, beyond one decision per
+    // variable of the scope (see ic3_core_scope.h).
+    static constexpr std::uint64_t scope_budget = 500;
 
 
     // The timed, counted query of the main solver; approximate queries use
     // the decision budget "solve_approx_limit" (an abandoned one counts as
     // satisfiable).
     bool solve(const std::vector<int> &assumptions, bool approximate);
+    // The same query deciding only the variables of `scope` when the main
+    // solver has a decision scope (see ic3_core_scope.h); `next` holds the
+    // queried next-state literals, `cube` the current-state cube.
+    bool solve(const std::vector<int> &assumptions, bool approximate, QueryScope scope, const Cube *next,
+               const Cube *cube);
     // guard OR NOT lookup(l1) OR ... OR NOT lookup(ln).
     ClauseHandle add_cube_clause(const Cube &cube, int guard);
     bool intersects_init(const Cube &c);

@@ -43,6 +43,8 @@ lbool IC3Core::try_blocking(const Cube &cube, int level, Cube *out, int *out_lev
         next_lits.push_back(sl);
         a.push_back(sl);
     }
+    // Predecessors must be exact; a mere "not blocked" may be approximate.
+    const QueryScope scope = precise || !s.cone_scopes ? QueryScope::transition : QueryScope::cone;
     int relind = 0;
     bool sat;
     auto relative_query = [&] {
@@ -50,7 +52,7 @@ lbool IC3Core::try_blocking(const Cube &cube, int level, Cube *out, int *out_lev
         s.add_cube_clause(sorted, -relind);
         ++s.temp_clauses;
         a.push_back(relind);
-        return s.solve(a, !precise);
+        return s.solve(a, !precise, scope, &successor, &sorted);
     };
     if (s.settings.use_relind && !s.settings.try_norelind) {
         sat = relative_query();
@@ -59,7 +61,7 @@ lbool IC3Core::try_blocking(const Cube &cube, int level, Cube *out, int *out_lev
             int v = s.cnf->lookup(l);
             s.solver->set_polarity(v < 0 ? -v : v, v < 0 ? lb_false : lb_true);
         }
-        sat = s.solve(a, false);
+        sat = s.solve(a, false, QueryScope::transition, &successor, &sorted);
         for (AigLiteral l : sorted) {
             int v = s.cnf->lookup(l);
             s.solver->set_polarity(v < 0 ? -v : v, lb_undef);
@@ -77,7 +79,7 @@ lbool IC3Core::try_blocking(const Cube &cube, int level, Cube *out, int *out_lev
             if (inside) sat = relative_query();
         }
     } else {
-        sat = s.solve(a, !precise);
+        sat = s.solve(a, !precise, scope, &successor, &sorted);
     }
     if (sat) {
         if (!precise) {

@@ -206,6 +206,11 @@ bool IC3Core::propagate_blocked_cubes()
     IC3CoreState &s = state_;
     log_line("propagate_blocked_cubes", 947);
     *logger_ << "forward propagation" << endl;
+    struct ExactScopes {
+        bool &flag;
+        ~ExactScopes() { flag = true; }
+    } exact{s.cone_scopes};
+    s.cone_scopes = false;
     s.solver->push();
     int n = s.depth();
     for (int i = 1; i < n; ++i) {

@@ -29,6 +29,7 @@ IC3Sat::IC3Sat(Logger &logger, ModelManager &model, OptionsManager &options)
 IC3Sat::~IC3Sat()
 {
     IC3CoreState &s = core_->state();
+    s.decision_scope.reset();
     delete s.cnf;
     delete s.solver;
     delete s.lift_cnf;
@@ -40,6 +41,7 @@ void IC3SatInitializer::initialize()
 {
     IC3CoreState &s = *core_;
     // A second prove replaces the solvers of the first.
+    s.decision_scope.reset();
     delete s.cnf;
     delete s.solver;
     delete s.lift_cnf;
@@ -55,6 +57,12 @@ void IC3SatInitializer::initialize()
     s.bad_act = s.solver->new_var();
     s.cex_cubes.clear();
     load_trans(s.solver, s.cnf, s.init_act, s.trans_act, s.bad_act, 0);
+    // K-liveness adds latches and definitions as it goes; the scopes are
+    // built from the relation as it is now.
+    HashMap<const AigNode *, AigLiteral> defs;
+    if (!s.is_liveness() && functional_definitions(*s.model, &defs)) {
+        s.decision_scope = std::make_unique<DecisionScope>(*s.model, *s.cnf, *s.solver, std::move(defs));
+    }
     s.lift_solver = factory_->make_solver(*s.model, *s.options, true);
     s.lift_cnf = factory_->make_cnf_manager(*s.model, s.lift_solver, true);
     s.lift_not_init_act = s.lift_solver->new_var();

@@ -5,48 +5,13 @@
 #include <algorithm>
 
 #include "ic3engines/cnf_manager.h"
+#include "ic3engines/ic3_core_scope.h"
 #include "ic3engines/ic3_sat.h"
 #include "ic3engines/model_manager.h"
 #include "ic3engines/options_manager.h"
 #include "smt/utils/resources.h"
 
 namespace drev::ic3 {
-
-namespace {
-
-// The operands u, v when l is (u <-> v) as aig_iff builds it.
-bool iff_operands(AigLiteral l, AigLiteral &u, AigLiteral &v)
-{
-    const AigNode *n = aig_node(l);
-    if (!aig_is_negated(l) || n->is_leaf() || !aig_is_negated(n->child0) || !aig_is_negated(n->child1)) return false;
-    const AigNode *a = aig_node(n->child0), *b = aig_node(n->child1);
-    if (a->is_leaf() || b->is_leaf() || a->child0 != aig_not(b->child0) || a->child1 != aig_not(b->child1)) {
-        return false;
-    }
-    u = a->child0;
-    v = a->child1;
-    return true;
-}
-
-bool reads_next_var(ModelManager &m, AigLiteral root)
-{
-    HashSet<const AigNode *> seen;
-    std::vector<AigLiteral> stack{root};
-    while (!stack.empty()) {
-        const AigNode *n = aig_node(stack.back());
-        stack.pop_back();
-        if (!seen.insert(n).second) continue;
-        if (n->is_input()) {
-            if (m.is_next_var(aig_literal(n))) return true;
-        } else if (!n->is_constant()) {
-            stack.push_back(n->child0);
-            stack.push_back(n->child1);
-        }
-    }
-    return false;
-}
-
-} // namespace
 
 // Whether trans is a conjunction of next-state definitions (v' <-> f) with
 // f over states and inputs, each next-state variable defined at most once.
@@ -58,36 +23,7 @@ bool reads_next_var(ModelManager &m, AigLiteral root)
 // definition's function must be definite, which needs nearly every latch.
 bool IC3SatModelGeneralizer::trans_is_functional()
 {
-    ModelManager &m = *core_->model;
-    if (!m.is_boolean()) return false;
-    HashSet<AigLiteral> defined;
-    std::vector<AigLiteral> stack{m.get_trans()};
-    HashSet<AigLiteral> seen;
-    while (!stack.empty()) {
-        AigLiteral l = stack.back();
-        stack.pop_back();
-        if (!seen.insert(l).second) continue;
-        const AigNode *n = aig_node(l);
-        if (l == m.aig().true_literal()) continue;
-        if (!aig_is_negated(l) && !n->is_leaf()) {
-            stack.push_back(n->child0);
-            stack.push_back(n->child1);
-            continue;
-        }
-        AigLiteral var = 0, u = 0, v = 0;
-        if (n->is_input() && m.is_next_var(aig_positive(l))) {
-            var = aig_positive(l);
-        } else if (iff_operands(l, u, v)) {
-            for (auto [x, f] : {std::pair{u, v}, std::pair{v, u}}) {
-                if (m.is_next_var(aig_positive(x)) && !reads_next_var(m, f)) {
-                    var = aig_positive(x);
-                    break;
-                }
-            }
-        }
-        if (!var || !defined.insert(var).second) return false;
-    }
-    return true;
+    return functional_definitions(*core_->model, nullptr);
 }
 
 void IC3SatModelGeneralizer::set_core(IC3CoreState *core)
@@ -240,7 +176,7 @@ void IC3SatModelGeneralizer::core_lifting(int level, const Cube &state, const Cu
             s.assumptions = base;
             for (AigLiteral x : work_inputs) s.assumptions.push_back(s.cnf->lookup(x));
             for (AigLiteral x : r) s.assumptions.push_back(s.cnf->lookup(x));
-            s.solve(s.assumptions, false);
+            s.solve(s.assumptions, false, successor ? QueryScope::transition : QueryScope::states, successor, nullptr);
             conflict.clear();
             s.solver->get_conflict(conflict);
             Cube kept;

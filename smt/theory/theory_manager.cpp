@@ -518,6 +518,7 @@ void TheoryManager::build_solver_models()
 void TheoryManager::build_model()
 {
     if (model_computer_) model_computer_->clear_abstract_values();
+    ask_interface_pairs_again();
     if (enabled_[EUF] && cardinality_) {
         cardinality_->before_model();
         try {

@@ -229,6 +229,9 @@ private:
     void init_dump_prefix();
     Logger &log(int level);
     void build_solver_models();
+    // the models of the solvers (the array solver's model computer builds
+    // them during its checks)
+    void build_models();
     const Term *lookup_in_theories(const Term *r);
     // get_model_value before the model computer's abstract values of
     // uninterpreted sorts

@@ -43,6 +43,27 @@ void Environment::ensure_constraint_encoder()
     constraint_encoder_ = std::make_unique<ConstraintEncoder>(*term_manager_, options,
                                                               config_.preprocessor.ite_minimization_call_limit);
     constraint_encoder_->set_termination_test(termination_test_);
+    // a new encoder comes after a pop or a rebuild, which took the
+    // definitions of the assumed atoms with them
+    defined_assumptions_.clear();
+}
+
+// An assumed atom over terms that the constraint encoder defines by clauses
+// (a congruence modulo a constant, an integer part, a term ITE) takes those
+// definitions along, at the current level. Without them the engine took the
+// atom for a free Boolean: with the equality solver off nothing related an
+// assumed congruence to the arithmetic of its sides, the search answered sat
+// with the congruence false while the values of its sides made it true, and
+// the model store met the contradiction ("Invalid model"). An atom is
+// defined once while its definitions stand.
+void Environment::define_assumed_atom(const Term *t)
+{
+    ensure_constraint_encoder();
+    if (!defined_assumptions_.insert(t).second) return;
+    std::vector<const Term *> side;
+    const Term *e = constraint_encoder_->encode_with_side_constraints(t, side);
+    if (e != t) side.push_back(term_manager_->make_iff(t, e));
+    convert_side_constraints(side);
 }
 
 void Environment::flush_assertions()

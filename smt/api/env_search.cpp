@@ -39,6 +39,7 @@ bool Environment::is_atom_head(const TermManager *tm, const Term *t)
 int Environment::solve()
 {
     TypeCheckingOff guard(term_manager_);
+    assumed_vars_.clear();
     try {
         return do_solve();
     } catch (const TerminationTest::terminated &) {
@@ -56,6 +57,7 @@ void Environment::make_model_store(bool with_theories)
                                                 polarity_checker_.get());
     model_store_->set_termination_test(termination_test_);
     model_store_->set_logger(&logger_);
+    model_store_->set_assumed_atoms(assumed_vars_);
 }
 
 // The model store is made when the model is first asked for: many callers
@@ -215,6 +217,7 @@ int Environment::solve_with_assumptions(const std::vector<uintptr_t> &assumption
         if (needs_rebuild_) prepare_search();
         flush_assertions();
         std::vector<dpll::Lit> lits;
+        assumed_vars_.clear();
         for (uintptr_t a : assumptions) {
             const Term *t = reinterpret_cast<const Term *>(a & ~uintptr_t(1));
             if (!is_atom_head(term_manager_, t)) throw error("assumptions can only be literals");
@@ -229,9 +232,10 @@ int Environment::solve_with_assumptions(const std::vector<uintptr_t> &assumption
             int v = toplevel_propagator_ ? prepare_assumptions(t) : -1;
             if (v < 0) v = dpll_->var_of_term(t);
             if (v < 0) dpll_->var_for_term(t, v);
+            define_assumed_atom(t);
             // an atom of the assumptions alone still has its value in the
             // model (a variable assumed true was reported false)
-            dpll_->set_var_flag(v, true);
+            assumed_vars_.push_back(v);
             lits.push_back(dpll::mk_lit(v, a & 1));
             dpll_->set_frozen(v, true);
         }

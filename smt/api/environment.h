@@ -239,6 +239,7 @@ private:
     void flush_assertions();
     void preprocess(const Term *f);
     void ensure_constraint_encoder();
+    void define_assumed_atom(const Term *t);
 
     // search
     int do_solve();
@@ -289,6 +290,8 @@ private:
     std::unique_ptr<TermNormalizer> normalizer_;
     std::unique_ptr<FreeCoder> free_coder_;
     std::unique_ptr<ConstraintEncoder> constraint_encoder_;
+    // the assumed atoms whose definitions the current encoder has made
+    std::unordered_set<const Term *> defined_assumptions_;
     std::unique_ptr<PolarityChecker> polarity_checker_;
     std::unique_ptr<DpllClauseSink> clause_sink_;
     std::unique_ptr<CNFGenerator> cnf_generator_;
@@ -323,6 +326,14 @@ private:
     size_t array_reads_recorded_ = 0;
     // the failed assumptions of the last check under assumptions (tagged)
     std::vector<uintptr_t> failed_assumptions_;
+    // The engine variables of the atoms assumed by the last check. Only that
+    // check's assumptions count in its model: an atom assumed once and
+    // flagged for the model for good kept, in every later check, whatever
+    // value the engine left it with, which nothing constrained there; the
+    // model store asserted it, and with the equality solver off (nothing
+    // in the search relating it to the atoms congruent to it) that value
+    // could contradict them ("Invalid model").
+    std::vector<int> assumed_vars_;
     std::unique_ptr<ApiTracer> api_tracer_;
     std::ostream *trace_stream_ = nullptr;
 };

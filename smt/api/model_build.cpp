@@ -81,9 +81,13 @@ void ModelStore::collect_terms()
     std::vector<uint8_t> marks;
     for (const Term *f : assertions_) collect(f, theories_ ? UNINTERPRETED : BOOLEAN, false, model_terms_, marks);
     std::vector<uint8_t> theory_marks;
+    std::vector<bool> assumed(size_t(dpll_->num_vars()), false);
+    for (int v : assumed_vars_)
+        if (v >= 0 && v < dpll_->num_vars()) assumed[size_t(v)] = true;
     for (int v = 0; v < dpll_->num_vars(); ++v) {
         const Term *t = dpll_->term_of_var(v);
-        if (!dpll_->get_var_flag(v) || !t || t->get_type() != tm_->get_bool_type() || is_propositional_head(t))
+        if (!(dpll_->get_var_flag(v) || assumed[size_t(v)]) || !t || t->get_type() != tm_->get_bool_type() ||
+            is_propositional_head(t))
             continue;
         atom_vars_.push_back(v);
         if (theories_) collect(t, NON_BOOLEAN, false, theory_terms_, theory_marks);

@@ -73,6 +73,9 @@ public:
     void set_logger(Logger *l);
     void set_termination_test(TerminationTest *t) { termination_ = t; }
     void add_assertion(const Term *f) { assertions_.push_back(f); }
+    // The engine variables of the atoms the check assumed: their values are
+    // part of the model beside those of the atoms of the clauses.
+    void set_assumed_atoms(std::vector<int> vars) { assumed_vars_ = std::move(vars); }
 
     // Builds the model once. A build that fails is remembered: every later
     // query raises the same error instead of answering from a half-built
@@ -146,6 +149,7 @@ private:
     std::vector<const Term *> model_terms_;
     std::vector<const Term *> theory_terms_;
     std::vector<int> atom_vars_;
+    std::vector<int> assumed_vars_;
     std::vector<const Term *> sequence_;
     TermMap value_map_;
     std::unordered_map<const Type *, const Term *> default_values_;

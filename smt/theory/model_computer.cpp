@@ -48,7 +48,7 @@ bool TManagerModelComputer::ensure_models()
 {
     if (!stale_) return false;
     SolverOff off(manager_, int(array_index_));
-    manager_->build_model();
+    manager_->build_models();
     stale_ = false;
     return true;
 }

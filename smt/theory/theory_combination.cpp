@@ -5,6 +5,7 @@
 // (EUF, arrays), group 1 the others; combination is needed only when both
 // have an enabled member.
 #include <algorithm>
+#include <functional>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -458,6 +459,47 @@ void TheoryManager::add_interface_candidates(const std::vector<const Term *> &fr
     }
 }
 
+// The pairs of interface terms whose values the combination asks the
+// solvers of the second group about: kept candidates that can matter to
+// congruence (argument_pair, with its answer; every kept candidate, as 1,
+// without equality propagation).
+void TheoryManager::for_each_asked_pair(const std::function<void(const Term *, const Term *, int)> &f)
+{
+    ClassPositions class_positions;
+    if (config_.eq_propagation && config_.pairwise_interface_eq) collect_class_positions(class_positions);
+    ++pair_generation_;
+    candidates_.for_each(candidates_.num_batches(), ordered_interface_terms(), [&](const Term *a, const Term *b) {
+        if (!candidate_kept(a, b)) return;
+        const int pair = config_.eq_propagation ? argument_pair(a, b, class_positions) : 1;
+        if (pair) f(a, b, pair);
+    });
+}
+
+// A solver that values two terms of a pair apart by an infinitesimal only
+// (arithmetic) promises, when asked, to keep them apart in the model it
+// builds; it drops its promises at its next check, as constraints asserted
+// since may force a pair together. The engine checks once more after the
+// last round of questions and then builds the model: built without the
+// promises, arithmetic chose the infinitesimal so that two terms it held
+// apart, x0 and f(x0) - 1 (both arguments of f, whose values the e-graph
+// kept apart), took one value, and the model gave f two values at one
+// argument ("Invalid model"). The questions are asked again on the
+// assignment the model is built from; what they find equal that the e-graph
+// holds apart the model cannot keep, and the log says so.
+void TheoryManager::ask_interface_pairs_again()
+{
+    if (!enabled_[EUF] || !has_candidates_ || config_.interface_eq_policy == 3) return;
+    for_each_asked_pair([&](const Term *a, const Term *b, int) {
+        for (int i = LA; i < NUM_SOLVERS; ++i) {
+            if (!enabled_[size_t(i)] || !solvers_[size_t(i)]->model_values_equal(a, b)) continue;
+            if (!solvers_[EUF]->model_values_equal(a, b))
+                if (Logger &l = log(2); l.is_visible())
+                    l << "model: " << term_to_string(a) << " and " << term_to_string(b)
+                      << " equal outside the e-graph only" << endl;
+        }
+    });
+}
+
 int TheoryManager::generate_interface_equalities(bool &new_eqs)
 {
     new_eqs = false;
@@ -504,13 +546,7 @@ int TheoryManager::generate_interface_equalities(bool &new_eqs)
     // them that arithmetic values alike passed the filter (thousands of
     // equalities in a round over one campaign script, where one per pair of
     // classes does).
-    ClassPositions class_positions;
-    if (config_.eq_propagation && config_.pairwise_interface_eq) collect_class_positions(class_positions);
-    ++pair_generation_;
-    candidates_.for_each(candidates_.num_batches(), ordered_interface_terms(), [&](const Term *a, const Term *b) {
-        if (!candidate_kept(a, b)) return;
-        const int pair = config_.eq_propagation ? argument_pair(a, b, class_positions) : 1;
-        if (!pair) return;
+    for_each_asked_pair([&](const Term *a, const Term *b, int pair) {
         const bool join_only = !config_.eq_propagation || pair == 2;
         for (int i = LA; i < NUM_SOLVERS; ++i) {
             if (!enabled_[size_t(i)]) continue;

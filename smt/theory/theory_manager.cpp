@@ -515,7 +515,14 @@ void TheoryManager::build_solver_models()
         if (enabled_[size_t(i)]) solvers_[size_t(i)]->build_model();
 }
 
+// The model of the search's last assignment, built once the search is done.
 void TheoryManager::build_model()
+{
+    ask_interface_pairs_again();
+    build_models();
+}
+
+void TheoryManager::build_models()
 {
     if (model_computer_) model_computer_->clear_abstract_values();
     if (enabled_[EUF] && cardinality_) {

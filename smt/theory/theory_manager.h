@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -228,6 +229,9 @@ private:
     void init_dump_prefix();
     Logger &log(int level);
     void build_solver_models();
+    // the models of the solvers (the array solver's model computer builds
+    // them during its checks)
+    void build_models();
     const Term *lookup_in_theories(const Term *r);
     // get_model_value before the model computer's abstract values of
     // uninterpreted sorts
@@ -267,6 +271,10 @@ private:
     PairPositions pair_positions(const Term *t, const ClassPositions &by_class);
     // whether a solver outside the EUF-like group values terms of t's sort
     bool is_valued_outside_euf_group(const Term *t) const;
+    void for_each_asked_pair(const std::function<void(const Term *, const Term *, int)> &f);
+    // the solvers' promises of the last round of questions, renewed before
+    // a model is built
+    void ask_interface_pairs_again();
     int generate_interface_equalities(bool &new_eqs);
     void undo_trail_record(const TrailRecord &r);
 

@@ -319,7 +319,8 @@ namespace {
 // f(x3) = f(x5) with the arithmetic values makes many of them alike. Closed
 // (x0 = x1), the congruences make the whole chain equal, which contradicts
 // x0 < x_{n-1}.
-std::string application_chain(int n, bool closed)
+// The pair f(xa) = f(xb) and the bound of x0 vary.
+std::string application_chain(int n, bool closed, int a = 3, int b = 5, const std::string &bound = "3.0")
 {
     std::string s = "(set-logic QF_UFLRA)\n(declare-fun f (Real) Real)\n";
     for (int i = 0; i < n; ++i) s += "(declare-fun x" + std::to_string(i) + " () Real)\n";
@@ -327,7 +328,8 @@ std::string application_chain(int n, bool closed)
         s += "(assert (= (f x" + std::to_string(i) + ") (+ x" + std::to_string(i + 1) + " 1.0)))\n";
         s += "(assert (<= 0.0 x" + std::to_string(i) + "))\n";
     }
-    s += "(assert (or (= x0 x" + std::to_string(n - 1) + ") (< x0 3.0)))\n(assert (= (f x3) (f x5)))\n";
+    s += "(assert (or (= x0 x" + std::to_string(n - 1) + ") (< x0 " + bound + ")))\n(assert (= (f x" +
+         std::to_string(a) + ") (f x" + std::to_string(b) + ")))\n";
     if (closed) s += "(assert (= x0 x1))\n(assert (< x0 x" + std::to_string(n - 1) + "))\n";
     return s;
 }
@@ -344,6 +346,22 @@ std::string shared_terms(int n)
     for (int i = 0; i < n; ++i)
         s += "(assert (= (f x" + std::to_string(i) + ") (+ x" + std::to_string(i) + " 1)))\n";
     return s;
+}
+
+// The constants of the real-valued model in smtlib-solve's output, as
+// assertions that pin them.
+std::string real_pins(const std::string &out)
+{
+    std::string pins;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);) {
+        const std::string key = "(define-fun ";
+        const size_t at = line.find(key), ty = line.find(" () Real ");
+        if (at == std::string::npos || ty == std::string::npos) continue;
+        const std::string name = line.substr(at + key.size(), ty - at - key.size());
+        pins += "(assert (= " + name + " " + line.substr(ty + 9, line.rfind(')') - ty - 9) + "))\n";
+    }
+    return pins;
 }
 
 } // namespace
@@ -377,15 +395,7 @@ TEST(TheoryDifferential, SharedApplicationChainsOverTheReals)
             run_program({bin("smtlib-solve"), "-o", "model_generation=true", "-o", "theory.interface_eq_policy=1", mpath},
                         &ours, dir);
             ASSERT_EQ(ours.substr(0, 4), "sat\n") << ours;
-            std::string pins;
-            std::istringstream lines(ours);
-            for (std::string line; std::getline(lines, line);) {
-                const std::string key = "(define-fun ";
-                const size_t at = line.find(key), ty = line.find(" () Real ");
-                if (at == std::string::npos || ty == std::string::npos) continue;
-                const std::string name = line.substr(at + key.size(), ty - at - key.size());
-                pins += "(assert (= " + name + " " + line.substr(ty + 9, line.rfind(')') - ty - 9) + "))\n";
-            }
+            const std::string pins = real_pins(ours);
             ASSERT_FALSE(pins.empty()) << ours;
             const std::string ppath = path + ".p.smt2";
             std::ofstream(ppath) << script << pins << "(check-sat)\n";
@@ -411,4 +421,45 @@ TEST(TheoryDifferential, ManySharedTermsKeepTheirPairsSmall)
     if (test_peak_memory_is_ours()) {
         EXPECT_LT(peak_kb, 70 * 1024) << "peak KB of smtlib-solve";
     }
+}
+
+// Open chains whose pair f(xa) = f(xb) lets arithmetic value the sums that
+// top-level propagation leaves (f(x_i) - 1 for x_{i+1}) apart from the
+// chain's variables by an infinitesimal only. The engine checks once more
+// after the last round of combination questions, and arithmetic drops its
+// promises to keep such pairs apart at every check: the model was built
+// without them, gave x0 and f(x0) - 1 one value while f kept two, and was
+// refused ("Invalid model"). Under every interface-equality policy each
+// model, its constants pinned, keeps z3 at sat.
+TEST(TheoryDifferential, ModelsKeepTheCombinationsPromisesAfterTheLastCheck)
+{
+    const auto tmp = temp_dir();
+    const std::string dir = tmp.path();
+    int judged_models = 0;
+    for (int n : {6, 8}) {
+        for (int a : {1, 2, 3}) {
+            const int b = n == 6 ? 4 : 5;
+            for (const char *bound : {"3.0", "5.0"}) {
+                const std::string script = application_chain(n, false, a, b, bound);
+                const std::string path = dir + "/c" + std::to_string(n) + "_" + std::to_string(a) + bound + ".smt2";
+                std::ofstream(path) << script << "(check-sat)\n(get-model)\n";
+                for (const char *policy : {"0", "1", "2"}) {
+                    std::string ours;
+                    run_program({bin("smtlib-solve"), "-o", "model_generation=true", "-o",
+                                 std::string("theory.interface_eq_policy=") + policy, path},
+                                &ours, dir);
+                    ASSERT_EQ(ours.substr(0, 4), "sat\n") << path << " policy " << policy;
+                    const std::string pins = real_pins(ours);
+                    ASSERT_FALSE(pins.empty()) << path << " policy " << policy << "\n" << ours;
+                    const std::string ppath = path + ".p.smt2";
+                    std::ofstream(ppath) << script << pins << "(check-sat)\n";
+                    std::string judged;
+                    run_program({"z3", ppath}, &judged, dir);
+                    EXPECT_EQ(judged, "sat\n") << path << " policy " << policy << ": the model breaks it\n" << ours;
+                    ++judged_models;
+                }
+            }
+        }
+    }
+    EXPECT_EQ(judged_models, 36);
 }

@@ -412,7 +412,7 @@ void SolvingReader::get_interpolant(const Texts &texts)
         return;
     }
     std::vector<int> groups;
-    for (const std::string &name : texts) {
+    for (const std::string name : texts) {
         auto it = itp_groups_.find(name);
         if (it == itp_groups_.end()) {
             error_response("unknown interpolation group: " + name);

@@ -124,7 +124,9 @@ class Ic3LassoTest : public AddonsEnvTest {
       const Prop_Status bdd = run("check_ltlspec", i);
       ASSERT_TRUE(bdd == Prop_True || bdd == Prop_False);
       const Prop_Status sat = run("check_ltlspec_bmc -k 10", i);
-      if (sat == Prop_False) EXPECT_EQ(bdd, Prop_False) << "SAT BMC";
+      if (sat == Prop_False) {
+        EXPECT_EQ(bdd, Prop_False) << "SAT BMC";
+      }
       // The machines and their tableaux have a few dozen states at most:
       // a shortest lasso of the product is shorter than the bound.
       const int bmc = lasso_bmc(i, 48);

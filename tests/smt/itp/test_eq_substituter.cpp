@@ -40,7 +40,9 @@ struct Subst {
             const Term *a = reinterpret_cast<const Term *>(l & ~uintptr_t(1));
             f.push_back(l & 1 ? tm.make_not(a) : a);
         }
-        if (drev::test::have_z3()) EXPECT_EQ(z3_verdict(&tm, f), "unsat") << tm.term_to_string(r);
+        if (drev::test::have_z3()) {
+            EXPECT_EQ(z3_verdict(&tm, f), "unsat") << tm.term_to_string(r);
+        }
     }
 };
 

@@ -47,13 +47,6 @@ bool mentions(const Term *t, const Term *what)
     return false;
 }
 
-// The literal of a term that is an atom or a negated atom.
-Literal as_literal(QeEnv &q, const Term *t)
-{
-    if (t->get_symbol() == q.tm.get_not_symbol()) return q.lit(t->get_arg(0), true);
-    return q.lit(t);
-}
-
 // Whether f and g are equivalent, decided by a search of our own solver:
 // used only on formulas of one or two atoms whose answer is plain.
 bool equivalent(QeEnv &q, const Term *f, const Term *g)

@@ -1030,7 +1030,8 @@ std::unique_ptr<Hit> check_depth_first(const Ctx& c) {
 /* Step i of every process as one move of the network: when a process
    takes an event it shares with nobody, every other process stutters;
    when it takes a shared event, each partner takes its event of the
-   synchronisation at the same step and every other process stutters. The
+   synchronisation at the same step, at the same local time and under the
+   synchronisation's link condition, and every other process stutters. The
    processes' steps are then the run's steps themselves. */
 drev_term one_move(const Ctx& c, const std::vector<KorlixNetworkProcess*>& procs, int i) {
   node_ptr stutter = node_env_find_atom(c.env, "stutter");
@@ -1042,7 +1043,12 @@ drev_term one_move(const Ctx& c, const std::vector<KorlixNetworkProcess*>& procs
       for (KorlixNetworkProcess* q : procs) {
         if (q == p) continue;
         node_ptr f = c.partner(p, e, q);
-        others = c.t_and(others, f != nullptr ? c.event_is(q, f, i) : c.event_is(q, stutter, i));
+        if (f == nullptr) {
+          others = c.t_and(others, c.event_is(q, stutter, i));
+          continue;
+        }
+        others = c.t_and(others, c.t_and(c.event_is(q, f, i), c.t_eq(c.time_at(p, i), c.time_at(q, i))));
+        others = c.t_and(others, DrevEnc_expr_to_term(c.self->enc, link_condition_at(c, p, e, i, q, i)));
       }
       all = c.t_and(all, c.t_implies(c.event_is(p, e, i), others));
     }
@@ -1084,17 +1090,23 @@ std::unique_ptr<Hit> shorter_run(KorlixReachEngine* self, const Hit& hit, int lo
   declare_functions(c);
   // The variables of processes not yet placed are read at steps past the
   // bound (target_at): past every step this search unrolls.
+  // The steps in one order make the occurrence counters, their guessed
+  // times and stamps redundant: the queries go without them (as without
+  // synchronisation), and a satisfiable one is confirmed with them all.
   struct Restore {
     KorlixReachEngine* self;
     bool stutter_forever;
     int bound;
+    int sync;
     ~Restore() {
       self->stutter_forever = stutter_forever;
       self->bound = bound;
+      self->sync = sync;
     }
-  } restore{self, self->stutter_forever, self->bound};
+  } restore{self, self->stutter_forever, self->bound, self->sync};
   self->stutter_forever = false;
   self->bound = std::max(self->bound, top);
+  self->sync = KORLIX_REACH_NOSYNC;
   const std::vector<KorlixNetworkProcess*> procs = c.processes();
   if (c.verbose() > 0) Logger_log(c.logger, "\nSearching the shortest run below %d moves.\n", top);
   node_ptr stutter = node_env_find_atom(c.env, "stutter");

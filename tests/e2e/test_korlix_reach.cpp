@@ -1,5 +1,5 @@
-// korlix_check_reachability_incr end to end, on hybrid models untimed with
-// local time. Each process is unrolled on its own; a counterexample is the
+// korlix_check_reachability_incr end to end, on hybrid and discrete models
+// untimed with local time. Each process is unrolled on its own; a counterexample is the
 // shortest run of the network that reaches the target, as long as the
 // shortest one SMT BMC finds on the monolithic machine (which is at least
 // the largest number of steps one process takes). Every verdict and length
@@ -56,6 +56,8 @@ const Model kModels[] = {
     {"heater_h.smv", {0, 1, 2}, true},      {"tank_h.smv", {0, 3}, true},
     {"train_gate_h.smv", {0, 3}, true},     {"train_gate_unsafe_h.smv", {3}, true},
     {"link_cond_h.smv", {3, 0}, true},      {"fischer2_unsafe_h.smv", {8}, false},
+    // Discrete networks; [1] of the tank equates two processes' variables.
+    {"tank_d.smv", {0, 0, 4}, true},        {"train_gate_unsafe_d.smv", {3}, true},
 };
 
 TEST(KorlixReach, EveryModeAgreesWithBmc) {

@@ -487,7 +487,10 @@ node_ptr time_each_var(const Ctx& c, node_ptr e, KorlixNetworkProcess* current, 
    one step count, as in the lockstep search, this is the target at k. */
 drev_term target_at(const Ctx& c, KorlixNetworkProcess* p, int k) {
   const int free_time = c.self->bound + 1 + static_cast<int>(c.self->done.size());
-  return DrevEnc_expr_to_term(c.self->enc, time_each_var(c, c.self->target, p, k, free_time));
+  // An equality of two processes' variables is read at two steps: in the
+  // form the encoder takes (without it the encoder's booleaniser met the
+  // timed variables of tank.filling = ctrl.valve and stopped the program).
+  return DrevEnc_expr_to_term(c.self->enc, encodable_timed(c, time_each_var(c, c.self->target, p, k, free_time)));
 }
 
 /* ---------------------------------------------------------------- output */

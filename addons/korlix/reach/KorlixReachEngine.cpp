@@ -1127,7 +1127,7 @@ std::unique_ptr<Hit> shorter_run(KorlixReachEngine* self, const Hit& hit, int lo
       for (KorlixNetworkProcess* p : procs) some = c.t_or(some, c.t_not(c.event_is(p, stutter, i)));
       c.assert_term(some);
     }
-      if (solve_and_confirm(c, placed)) {
+    if (solve_and_confirm(c, placed)) {
       std::unique_ptr<Hit> shorter = read_hit(c, placed);
       if (shorter != nullptr && static_cast<int>(shorter->run.size()) < top) return shorter;
       if (self->sync != KORLIX_REACH_LOCAL) DrevEnc_pop_backtrack_point(self->enc);

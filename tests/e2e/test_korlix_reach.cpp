@@ -1,14 +1,14 @@
-// korlix_check_reachability_incr end to end, on hybrid models untimed with
-// local time. Each process is unrolled on its own; a counterexample is the
-// run of the network that merges the processes' local steps, so it is at
-// least as long as the shortest one SMT BMC finds on the monolithic machine
-// (which is at least the largest number of steps one process takes). Every
-// verdict is judged by korlix_check_invar_bmc in a session of its own: a
-// target reached means BMC finds a counterexample too; a target never
-// reached is a property BMC does not refute either. Every synchronisation
-// mode and theory combination gives the same verdicts. The counterexamples
-// themselves are replayed on the monolithic machine in
-// tests/addons/korlix/test_reach_replay.cpp.
+// korlix_check_reachability_incr end to end, on hybrid and discrete models
+// untimed with local time. Each process is unrolled on its own; a counterexample is the
+// shortest run of the network that reaches the target, as long as the
+// shortest one SMT BMC finds on the monolithic machine (which is at least
+// the largest number of steps one process takes). Every verdict and length
+// is judged by korlix_check_invar_bmc in a session of its own: a target
+// reached means BMC finds a counterexample of the same length; a target
+// never reached is a property BMC does not refute either. Every
+// synchronisation mode, theory combination and search gives the same
+// verdicts and lengths. The counterexamples themselves are replayed on the
+// monolithic machine in tests/addons/korlix/test_reach_replay.cpp.
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -38,8 +38,8 @@ int length_of(const std::string& v) { return v[0] == 'F' ? std::stoi(v.substr(1)
 /* The two lengths of each hit, in order: the steps of the deepest process
    and the moves of the run reported. */
 std::vector<std::pair<int, int>> hit_lengths(const std::string& out) {
-  static const std::regex line("Found with at most ([0-9]+) steps per process; the counterexample is a run of ([0-9]+) "
-                               "moves\\.\n");
+  static const std::regex line("Found with at most ([0-9]+) steps per process; the shortest run reaching the target "
+                               "has ([0-9]+) moves\\.\n");
   std::vector<std::pair<int, int>> r;
   for (std::sregex_iterator it(out.begin(), out.end(), line), end; it != end; ++it)
     r.emplace_back(std::stoi((*it)[1].str()), std::stoi((*it)[2].str()));
@@ -49,25 +49,28 @@ std::vector<std::pair<int, int>> hit_lengths(const std::string& out) {
 struct Model {
   const char* file;
   std::vector<int> depth;  // the steps of the deepest process of a hit, 0 for none
-  bool small;              // small enough for the depth-first search in every mode
+  bool small;              // small enough for the depth-first search in every mode (else its default one)
 };
 
 const Model kModels[] = {
     {"heater_h.smv", {0, 1, 2}, true},      {"tank_h.smv", {0, 3}, true},
     {"train_gate_h.smv", {0, 3}, true},     {"train_gate_unsafe_h.smv", {3}, true},
-    {"fischer2_unsafe_h.smv", {8}, false},
+    {"link_cond_h.smv", {3, 0}, true},      {"fischer2_unsafe_h.smv", {8}, false},
+    // Discrete networks; [1] of the tank equates two processes' variables.
+    {"tank_d.smv", {0, 0, 4}, true},        {"train_gate_unsafe_d.smv", {3}, true},
 };
 
 TEST(KorlixReach, EveryModeAgreesWithBmc) {
   const char* lockstep[] = {"-b", "-b -s nosync", "-b -s global", "-b -s delayed", "-b -c ufdtc", "-b -c ground",
                             "-b -s delayed -c ground", "-b -f", "-b -o"};
-  const char* depth_first[] = {"", "-j", "-s global", "-s delayed", "-c ground", "-s nosync"};
+  const char* depth_first[] = {"-j", "-s global", "-s delayed", "-c ground", "-s nosync"};
   for (const Model& m : kModels) {
     SCOPED_TRACE(m.file);
     e2e::RunResult bmc = korlix(local_time_pipeline(m.file) + "korlix_check_invar_bmc -k 14\n");
     const std::vector<std::string> judged = e2e::invariant_verdicts(bmc.out);
     ASSERT_EQ(judged.size(), m.depth.size()) << bmc.out << bmc.err;
     std::vector<std::string> modes(std::begin(lockstep), std::end(lockstep));
+    modes.push_back("");
     if (m.small) modes.insert(modes.end(), std::begin(depth_first), std::end(depth_first));
     for (const std::string& flags : modes) {
       SCOPED_TRACE(flags);
@@ -87,11 +90,10 @@ TEST(KorlixReach, EveryModeAgreesWithBmc) {
         ASSERT_EQ(got[i][0], 'F') << r.out;
         ASSERT_EQ(judged[i][0], 'F') << bmc.out;
         EXPECT_GE(length_of(judged[i]), m.depth[i]) << bmc.out;
-        EXPECT_GE(length_of(got[i]), length_of(judged[i])) << r.out;
+        EXPECT_EQ(length_of(got[i]), length_of(judged[i])) << r.out;
         // The size printed is the run's; the lockstep search finds a hit
-        // at the first bound on each process's steps that allows one: the
-        // deepest process of the shortest counterexample BMC finds, at
-        // most its length.
+        // at the first bound on each process's steps that allows one, at
+        // most the length of the shortest counterexample.
         ASSERT_LT(hit, lengths.size()) << r.out;
         EXPECT_EQ(lengths[hit].second, length_of(got[i])) << r.out;
         if (flags.rfind("-b", 0) == 0) {

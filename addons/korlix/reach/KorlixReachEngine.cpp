@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <set>
 #include <unordered_set>
 
@@ -486,7 +487,10 @@ node_ptr time_each_var(const Ctx& c, node_ptr e, KorlixNetworkProcess* current, 
    one step count, as in the lockstep search, this is the target at k. */
 drev_term target_at(const Ctx& c, KorlixNetworkProcess* p, int k) {
   const int free_time = c.self->bound + 1 + static_cast<int>(c.self->done.size());
-  return DrevEnc_expr_to_term(c.self->enc, time_each_var(c, c.self->target, p, k, free_time));
+  // An equality of two processes' variables is read at two steps: in the
+  // form the encoder takes (without it the encoder's booleaniser met the
+  // timed variables of tank.filling = ctrl.valve and stopped the program).
+  return DrevEnc_expr_to_term(c.self->enc, encodable_timed(c, time_each_var(c, c.self->target, p, k, free_time)));
 }
 
 /* ---------------------------------------------------------------- output */
@@ -516,31 +520,44 @@ long stamp_at(const Ctx& c, KorlixNetworkProcess* p, int i) {
   return model_int(c, c.ground() ? c.ground_const(last, i + 1) : c.apply(last, i + 1));
 }
 
-/* The counterexample: the processes' local steps from the solver's model
-   merged into one run of the network (see KorlixReachRun.h). State i of the
-   run holds every process at the local step it has reached; a process that
-   does not move in a step stutters (its event variable is `stutter`, its
-   variables keep their values); the event variables of the untimed network
-   (renamed for the stuttering one) carry the event only when their process
-   moves. A model that gives no run is not reported: the property keeps its
-   status. */
-bool build_trace(const Ctx& c, const std::vector<std::pair<KorlixNetworkProcess*, int>>& placed) {
+/* A hit read from the solver's model: the values of every step, the
+   processes' local steps and the run of the network that merges them (see
+   KorlixReachRun.h). */
+struct Hit {
+  Trace* model = nullptr;  // the solver's model, one step per local step
+  NodeList_ptr vars = nullptr;
+  std::vector<KorlixNetworkProcess*> procs;  // in the network's order
+  std::vector<std::vector<KorlixReachLocalStep>> local;
+  std::vector<KorlixReachMove> run;
+  int longest = 0;          // the steps of the deepest process
+  std::string model_text;   // the solver's assignments, for the verbose print
+  Hit() = default;
+  Hit(const Hit&) = delete;
+  Hit& operator=(const Hit&) = delete;
+  ~Hit() {
+    if (model != nullptr) Trace_destroy(model);
+    if (vars != nullptr) NodeList_destroy(vars);
+  }
+};
+
+std::string model_text(const Ctx& c);
+
+/* The hit of the solver's current model with the processes placed at
+   their step counts, or null when the local steps are no run. */
+std::unique_ptr<Hit> read_hit(const Ctx& c, const std::vector<std::pair<KorlixNetworkProcess*, int>>& placed) {
   KorlixReachEngine* self = c.self;
   node_ptr stutter = node_env_find_atom(c.env, "stutter");
+  auto hit = std::make_unique<Hit>();
   const std::vector<const char*>& names = BaseEnc_get_committed_layer_names(DrevEnc_as_base_enc(self->enc));
   array_t* layers = array_alloc(const char*, static_cast<int>(names.size()));
   for (const char* name : names) array_insert_last(const char*, layers, name);
-  NodeList_ptr vars = SymbTable_get_layers_vars(c.st, layers);
+  hit->vars = SymbTable_get_layers_vars(c.st, layers);
   array_free(layers);
-  int longest = 0;
-  for (const auto& [p, k] : placed) longest = std::max(longest, k);
-  Trace* model = Drev_create_trace_from_drev_model(self->enc, vars, TRACE_TYPE_CNTEXAMPLE, "Counterexample", longest);
+  for (const auto& [p, k] : placed) hit->longest = std::max(hit->longest, k);
+  hit->model =
+      Drev_create_trace_from_drev_model(self->enc, hit->vars, TRACE_TYPE_CNTEXAMPLE, "Counterexample", hit->longest);
   std::vector<TraceIter> at;
-  for (TraceIter i = Trace_first_iter(model); !TraceIter_is_end(i); i = Trace_iter_get_next(i)) at.push_back(i);
-
-  // The processes in the network's order with their local steps.
-  std::vector<KorlixNetworkProcess*> procs;
-  std::vector<std::vector<KorlixReachLocalStep>> local;
+  for (TraceIter i = Trace_first_iter(hit->model); !TraceIter_is_end(i); i = Trace_iter_get_next(i)) at.push_back(i);
   for (KorlixNetworkProcess* p : c.processes()) {
     int k = 0;
     for (const auto& [q, n] : placed)
@@ -551,25 +568,38 @@ bool build_trace(const Ctx& c, const std::vector<std::pair<KorlixNetworkProcess*
     const int shift = SymbTable_is_symbol_input_var(c.st, c.event_var(p)) ? 1 : 0;
     for (int i = 0; i < k && i + shift < static_cast<int>(at.size()); ++i) {
       KorlixReachLocalStep s;
-      s.event = Trace_step_get_value(model, at[i + shift], c.event_var(p));
+      s.event = Trace_step_get_value(hit->model, at[i + shift], c.event_var(p));
       s.stutter = s.event == stutter;
       s.shared = s.event != nullptr && c.shared(p, s.event);
       if (s.shared) s.stamp = stamp_at(c, p, i);
       steps.push_back(s);
     }
-    procs.push_back(p);
-    local.push_back(std::move(steps));
+    hit->procs.push_back(p);
+    hit->local.push_back(std::move(steps));
   }
-  std::vector<KorlixReachMove> run;
-  self->hit_depth = longest;
-  const bool ok = kor_lix_reach_interleave(
-      local, [&](int a, node_ptr e, int b) { return c.partner(procs[a], e, procs[b]); }, &run);
-  if (!ok) {
-    Trace_destroy(model);
-    NodeList_destroy(vars);
-    StreamMgr_print_error(c.streams, "The solver's model is no run of the network: no counterexample is reported.\n");
-    return false;
-  }
+  const std::vector<KorlixNetworkProcess*>& procs = hit->procs;
+  if (!kor_lix_reach_interleave(
+          hit->local, [&](int a, node_ptr e, int b) { return c.partner(procs[a], e, procs[b]); }, &hit->run))
+    return nullptr;
+  if (c.verbose() > 1) hit->model_text = model_text(c);
+  return hit;
+}
+
+/* The counterexample of a hit: its run of the network. State i of the run
+   holds every process at the local step it has reached; a process that
+   does not move in a step stutters (its event variable is `stutter`, its
+   variables keep their values); the event variables of the untimed network
+   (renamed for the stuttering one) carry the event only when their process
+   moves. */
+void report_hit(const Ctx& c, const Hit& hit) {
+  KorlixReachEngine* self = c.self;
+  node_ptr stutter = node_env_find_atom(c.env, "stutter");
+  const std::vector<KorlixNetworkProcess*>& procs = hit.procs;
+  const std::vector<std::vector<KorlixReachLocalStep>>& local = hit.local;
+  const std::vector<KorlixReachMove>& run = hit.run;
+  NodeList_ptr vars = hit.vars;
+  std::vector<TraceIter> at;
+  for (TraceIter i = Trace_first_iter(hit.model); !TraceIter_is_end(i); i = Trace_iter_get_next(i)) at.push_back(i);
 
   // The owner of every variable; the event variables of each process.
   std::unordered_map<node_ptr, int> owner;
@@ -613,7 +643,7 @@ bool build_trace(const Ctx& c, const std::vector<std::pair<KorlixNetworkProcess*
         const int time = w == owner.end() ? 0 : pos[w->second];
         // An input leads into its step: it belongs to a process that moved.
         if (input && (s == 0 || (w != owner.end() && !moved[w->second]))) continue;
-        if (time < static_cast<int>(at.size())) value = Trace_step_get_value(model, at[time], v);
+        if (time < static_cast<int>(at.size())) value = Trace_step_get_value(hit.model, at[time], v);
       }
       if (value != nullptr) Trace_step_put_value(trace, step, v, value);
     }
@@ -624,48 +654,42 @@ bool build_trace(const Ctx& c, const std::vector<std::pair<KorlixNetworkProcess*
         moved[p] = true;
       }
   }
-  Trace_destroy(model);
-  NodeList_destroy(vars);
   const int index = TraceMgr_register_trace(TraceMgr_from_env(c.env), trace);
   Prop_set_trace(self->prop, index + 1);
   Prop_set_status(self->prop, Prop_False);
-  return true;
 }
 
-void print_model(const Ctx& c) {
+/* The solver's assignments as the verbose result print shows them. */
+std::string model_text(const Ctx& c) {
   drev_model_iterator it = drev_create_model_iterator(c.solver);
-  if (it.impl == nullptr) {
-    StreamMgr_print_output(c.streams, "WARNING: impossible to extract model\n");
-    return;
-  }
-  StreamMgr_print_output(c.streams, "Model:\n");
+  if (it.impl == nullptr) return "WARNING: impossible to extract model\n";
+  std::string text = "Model:\n";
   while (drev_model_iterator_has_next(it)) {
     drev_term t, v;
     if (drev_model_iterator_next(it, &t, &v) != 0) break;
     char* ts = drev_term_repr(t);
     char* vs = drev_term_repr(v);
-    StreamMgr_print_output(c.streams, " %s = ", ts != nullptr ? ts : "");
-    StreamMgr_print_output(c.streams, "%s\n", vs != nullptr ? vs : "");
+    text += std::string(" ") + (ts != nullptr ? ts : "") + " = " + (vs != nullptr ? vs : "") + "\n";
     drev_free(ts);
     drev_free(vs);
   }
   drev_destroy_model_iterator(it);
+  return text;
 }
 
-void print_result(const Ctx& c) {
+void print_result(const Ctx& c, const Hit* hit) {
   if (c.self->result == 0) {
     StreamMgr_print_output(c.streams, "\nThe target is reachable.\n");
-    // Two lengths: the steps of the deepest process (the lockstep search
-    // finds the hit at the first such bound that allows one, so it is at
-    // most the length of the shortest counterexample of the monolithic
-    // machine), and the moves of the run of the network that merges the
-    // processes' steps, one move (an event of one process, or one
-    // occurrence of a synchronisation) per step, as the monolithic machine
-    // takes them: the counterexample's size, at least that shortest length.
+    // Two lengths: the steps of the deepest process at the hit the search
+    // found, and the moves of the counterexample, the shortest run of the
+    // network that reaches the target (one move, an event of one process
+    // or one occurrence of a synchronisation, per step, as the monolithic
+    // machine takes them).
     StreamMgr_print_output(c.streams,
-                           "Found with at most %d steps per process; the counterexample is a run of %d moves.\n",
+                           "Found with at most %d steps per process; the shortest run reaching the target has %d "
+                           "moves.\n",
                            c.self->hit_depth, c.self->run_length);
-    if (c.verbose() > 1) print_model(c);
+    if (c.verbose() > 1 && hit != nullptr) StreamMgr_print_output(c.streams, "%s", hit->model_text.c_str());
   } else {
     StreamMgr_print_output(c.streams, "\nThe target was not reached with the given bound\n");
   }
@@ -740,7 +764,39 @@ void unroll_step(const Ctx& c, KorlixNetworkProcess* p, int k) {
   }
 }
 
-int check_lockstep(const Ctx& c) {
+/* Places every process at k steps: each with the target and its final
+   synchronisation against the ones before it. */
+std::vector<std::pair<KorlixNetworkProcess*, int>> place_all(const Ctx& c,
+                                                             const std::vector<KorlixNetworkProcess*>& procs, int k) {
+  KorlixReachEngine* self = c.self;
+  self->done.clear();
+  self->pending = procs;
+  std::vector<std::pair<KorlixNetworkProcess*, int>> placed;
+  for (KorlixNetworkProcess* p : procs) {
+    self->steps[p] = k;
+    if (c.verbose() > 0) Logger_log(c.logger, "\nAdding target condition.\n");
+    c.assert_term(target_at(c, p, k));
+    if (c.verbose() > 0) Logger_log(c.logger, "\nAdding final synchronizition.\n");
+    drev_term fin = final_sync(c, p, k);
+    c.log_term("\nAsserted formula = \n%s\n", fin);
+    c.assert_term(fin);
+    self->done.push_back(p);
+    placed.emplace_back(p, k);
+  }
+  self->pending.clear();
+  return placed;
+}
+
+/* The hit of the solver's model, or null (with the message) when it is
+   no run. */
+std::unique_ptr<Hit> hit_of_model(const Ctx& c, const std::vector<std::pair<KorlixNetworkProcess*, int>>& placed) {
+  std::unique_ptr<Hit> hit = read_hit(c, placed);
+  if (hit == nullptr)
+    StreamMgr_print_error(c.streams, "The solver's model is no run of the network: no counterexample is reported.\n");
+  return hit;
+}
+
+std::unique_ptr<Hit> check_lockstep(const Ctx& c) {
   KorlixReachEngine* self = c.self;
   node_ptr stutter = node_env_find_atom(c.env, "stutter");
   const std::vector<KorlixNetworkProcess*> procs = c.processes();
@@ -757,33 +813,19 @@ int check_lockstep(const Ctx& c) {
       c.assert_term(some);
     }
     DrevEnc_push_backtrack_point(self->enc);
-    self->done.clear();
-    self->pending = procs;
-    std::vector<std::pair<KorlixNetworkProcess*, int>> placed;
-    for (KorlixNetworkProcess* p : procs) {
-      self->steps[p] = k;
-      if (c.verbose() > 0) Logger_log(c.logger, "\nAdding target condition.\n");
-      c.assert_term(target_at(c, p, k));
-      if (c.verbose() > 0) Logger_log(c.logger, "\nAdding final synchronizition.\n");
-      drev_term fin = final_sync(c, p, k);
-      c.log_term("\nAsserted formula = \n%s\n", fin);
-      c.assert_term(fin);
-      self->done.push_back(p);
-      placed.emplace_back(p, k);
-    }
-    self->pending.clear();
+    const std::vector<std::pair<KorlixNetworkProcess*, int>> placed = place_all(c, procs, k);
     if (solve_and_confirm(c, placed)) {
       if (c.verbose() > 0) {
         StreamMgr_print_output(c.streams, self->sync == KORLIX_REACH_DELAYED ? "\n-- path reaching the target"
                                                                              : "\n-- path reaching the target ");
         StreamMgr_print_output(c.streams, "found in %d steps\n", k);
       }
-      return build_trace(c, placed) ? 0 : -3;
+      return hit_of_model(c, placed);
     }
     DrevEnc_pop_backtrack_point(self->enc);
     print_no_result(c, k);
   }
-  return -3;
+  return nullptr;
 }
 
 /* ---------------------------------------------------------- depth first */
@@ -849,83 +891,250 @@ void unroll_process_step(const Ctx& c, KorlixNetworkProcess* p, int k) {
    too early (a lock before any of its occurrences) sends every later
    process through every depth up to the bound, once per depth of each
    process in between. */
-bool completion_possible(const Ctx& c) {
+std::vector<int> completion_possible(const Ctx& c, int depth) {
   KorlixReachEngine* self = c.self;
   node_ptr stutter = node_env_find_atom(c.env, "stutter");
   DrevEnc_push_backtrack_point(self->enc);
   const std::vector<KorlixNetworkProcess*> pending = self->pending, done = self->done;
   const auto steps = self->steps;
   for (KorlixNetworkProcess* q : pending) {
-    for (int i = 0; i <= self->bound; ++i) {
+    for (int i = 0; i <= depth; ++i) {
       unroll_step(c, q, i);
       if (i > 0) c.assert_term(c.t_implies(c.event_is(q, stutter, i - 1), c.event_is(q, stutter, i)));
     }
   }
   for (KorlixNetworkProcess* q : pending) {
-    self->steps[q] = self->bound;
-    c.assert_term(final_sync(c, q, self->bound));
+    self->steps[q] = depth;
+    c.assert_term(final_sync(c, q, depth));
     self->done.push_back(q);
   }
-  c.assert_term(target_at(c, pending.back(), self->bound));
-  const bool possible = DrevEnc_solve(self->enc) == 1;
+  c.assert_term(target_at(c, pending.back(), depth));
+  std::vector<int> moves;
+  if (DrevEnc_solve(self->enc) == 1)
+    for (KorlixNetworkProcess* q : pending) {
+      // The steps q takes before it stutters for good.
+      node_ptr idle = ExprMgr_equal(c.em, c.event_var(q), stutter, c.st);
+      int n = 0;
+      for (; n < depth; ++n) {
+        node_ptr v = DrevEnc_get_bool_model_value_at_time(self->enc, idle, n);
+        if (v != nullptr && node_get_type(v) == TRUE) break;
+      }
+      moves.push_back(n);
+    }
   self->done = done;
   self->steps = steps;
   DrevEnc_pop_backtrack_point(self->enc);
-  return possible;
+  return moves;
 }
 
-int search(const Ctx& c, std::vector<std::pair<KorlixNetworkProcess*, int>>& placed) {
+int search(const Ctx& c, std::vector<std::pair<KorlixNetworkProcess*, int>>& placed, std::vector<int> hints);
+
+/* Places p at k steps (its steps up to k - 1 asserted before) and searches
+   the processes after it: 0 for a hit, -3 for none, 1 when p cannot be
+   placed at k. */
+int place_and_search(const Ctx& c, KorlixNetworkProcess* p, int k,
+                     std::vector<std::pair<KorlixNetworkProcess*, int>>& placed, std::vector<int> hints) {
+  KorlixReachEngine* self = c.self;
+  DrevEnc_push_backtrack_point(self->enc);
+  self->steps[p] = k;
+  c.assert_term(target_at(c, p, k));
+  c.assert_term(final_sync(c, p, k));
+  placed.emplace_back(p, k);
+  int result = 1;
+  if (solve_and_confirm(c, placed)) {
+    if (c.verbose() >= 2) {
+      StreamMgr_print_output(c.streams, "\n-- path reaching ");
+      StreamMgr_print_output(c.streams, "found in %d steps\n", k);
+    }
+    self->pending.erase(self->pending.begin());
+    self->done.push_back(p);
+    if (search(c, placed, std::move(hints)) == 0) return 0;
+    self->done.pop_back();
+    self->pending.insert(self->pending.begin(), p);
+    // The confirmation's backtrack point.
+    if (self->sync != KORLIX_REACH_LOCAL) DrevEnc_pop_backtrack_point(self->enc);
+    result = -3;
+  }
+  placed.pop_back();
+  DrevEnc_pop_backtrack_point(self->enc);
+  return result;
+}
+
+int search(const Ctx& c, std::vector<std::pair<KorlixNetworkProcess*, int>>& placed, std::vector<int> hints) {
   KorlixReachEngine* self = c.self;
   if (self->pending.empty()) return 0;
-  if (!completion_possible(c)) {
+  if (hints.empty()) {
+    if (self->done.empty()) {
+      // Before anything is placed: completions padded to growing depths,
+      // the first one found being one within the bound (a single query at
+      // the bound costs far more than the growing ones before it).
+      for (int d = 0; d <= self->bound && hints.empty(); ++d) {
+        Cmd_check_interrupt(nullptr);
+        hints = completion_possible(c, d);
+        self->no_hit_below = d;
+      }
+    } else {
+      hints = completion_possible(c, self->bound);
+    }
+  }
+  if (hints.empty()) {
     // Nothing placed yet: no hit within the bound at all.
     if (self->done.empty()) print_no_result(c, self->bound);
     return -3;
   }
+  const int hint = hints.front();
+  // With the local synchronisation the completion's model places p at
+  // `hint` steps as a hit does, and completes it with the other processes
+  // at their own hints: the next process needs no completion of its own.
+  std::vector<int> next_hints;
+  if (self->sync == KORLIX_REACH_LOCAL) next_hints.assign(hints.begin() + 1, hints.end());
   KorlixNetworkProcess* p = self->pending.front();
   if (c.verbose() >= 2)
     StreamMgr_nprint_output(c.streams, c.wff, "\nConsidering the process %N.\n", KorlixNetworkProcess_get_name(p));
   const int g = self->guess_depth ? guess_depth(c, p) : 0;
+  // The completion found places p at `hint` steps: that depth first (in
+  // the local mode it completes to a hit at once), then every depth in
+  // order. Its unrolling is undone before, since the steps beyond a depth
+  // are asserted to be moves.
+  if (hint >= g) {
+    DrevEnc_push_backtrack_point(self->enc);
+    for (int k = 0; k < hint; ++k) unroll_process_step(c, p, k);
+    unroll_process_step(c, p, hint);
+    const int r = place_and_search(c, p, hint, placed, next_hints);
+    if (r == 0) return 0;
+    DrevEnc_pop_backtrack_point(self->enc);
+  }
   DrevEnc_push_backtrack_point(self->enc);
   if (c.verbose() >= 2 && g != 0) StreamMgr_print_output(c.streams, "\nUnrolling without check until %d.", g);
   for (int k = 0; k < g && k <= self->bound; ++k) unroll_process_step(c, p, k);
   for (int k = g; k <= self->bound; ++k) {
     Cmd_check_interrupt(nullptr);
     unroll_process_step(c, p, k);
-    DrevEnc_push_backtrack_point(self->enc);
-    self->steps[p] = k;
-    c.assert_term(target_at(c, p, k));
-    c.assert_term(final_sync(c, p, k));
-    placed.emplace_back(p, k);
-    if (solve_and_confirm(c, placed)) {
-      if (c.verbose() >= 2) {
-        StreamMgr_print_output(c.streams, "\n-- path reaching ");
-        StreamMgr_print_output(c.streams, "found in %d steps\n", k);
-      }
-      self->pending.erase(self->pending.begin());
-      self->done.push_back(p);
-      if (search(c, placed) == 0) return 0;
-      self->done.pop_back();
-      self->pending.insert(self->pending.begin(), p);
-      // The confirmation's backtrack point.
-      if (self->sync != KORLIX_REACH_LOCAL) DrevEnc_pop_backtrack_point(self->enc);
-    } else {
-      print_no_result(c, k);
-    }
-    placed.pop_back();
-    DrevEnc_pop_backtrack_point(self->enc);
+    if (k == hint) continue;
+    const int r = place_and_search(c, p, k, placed, {});
+    if (r == 0) return 0;
+    if (r == 1) print_no_result(c, k);
   }
   DrevEnc_pop_backtrack_point(self->enc);
   return -3;
 }
 
-int check_depth_first(const Ctx& c) {
+std::unique_ptr<Hit> check_depth_first(const Ctx& c) {
   KorlixReachEngine* self = c.self;
   self->done.clear();
   self->pending = c.processes();
   std::vector<std::pair<KorlixNetworkProcess*, int>> placed;
-  if (search(c, placed) != 0) return -3;
-  return build_trace(c, placed) ? 0 : -3;
+  if (search(c, placed, {}) != 0) return nullptr;
+  return hit_of_model(c, placed);
+}
+
+/* ---------------------------------------------------------- shortest run */
+
+/* Step i of every process as one move of the network: when a process
+   takes an event it shares with nobody, every other process stutters;
+   when it takes a shared event, each partner takes its event of the
+   synchronisation at the same step, at the same local time and under the
+   synchronisation's link condition, and every other process stutters. The
+   processes' steps are then the run's steps themselves. */
+drev_term one_move(const Ctx& c, const std::vector<KorlixNetworkProcess*>& procs, int i) {
+  node_ptr stutter = node_env_find_atom(c.env, "stutter");
+  drev_term all = c.t_true();
+  for (KorlixNetworkProcess* p : procs)
+    for (node_ptr e : c.events_of(p)) {
+      if (e == stutter) continue;
+      drev_term others = c.t_true();
+      for (KorlixNetworkProcess* q : procs) {
+        if (q == p) continue;
+        node_ptr f = c.partner(p, e, q);
+        if (f == nullptr) {
+          others = c.t_and(others, c.event_is(q, stutter, i));
+          continue;
+        }
+        others = c.t_and(others, c.t_and(c.event_is(q, f, i), c.t_eq(c.time_at(p, i), c.time_at(q, i))));
+        others = c.t_and(others, DrevEnc_expr_to_term(c.self->enc, link_condition_at(c, p, e, i, q, i)));
+      }
+      all = c.t_and(all, c.t_implies(c.event_is(p, e, i), others));
+    }
+  return all;
+}
+
+/* A fresh solver for the engine: the encoder, its solver reset, and the
+   counter, guess and stamp functions declared. */
+void open_solver(KorlixReachEngine* self, BddEnc* bdd_enc) {
+  if (self->enc != nullptr) DrevEnc_destroy(self->enc);
+  self->decls.clear();
+  self->enc = DrevEnc_copy_with_config(bdd_enc, false,
+                                       self->theory == KORLIX_REACH_GROUND ? kReachGroundConfig : kReachConfig);
+  drev_env solver = DrevEnc_get_solver_env(self->enc);
+  drev_reset_env(solver);
+  drev_compat_add_theory(solver, self->theory);
+  drev_compat_set_mode(solver, self->sync);
+}
+
+void declare_functions(const Ctx& c);
+
+/* The shortest run that reaches the target. The search's hit places every
+   process at some number of steps, and the run merging them may take more
+   moves than needed (a process moving where it could wait, or moving
+   further than the target needs). A run of m moves takes at most m steps
+   of each process, so the shortest length is the first m at which every
+   process, placed at m steps and taking one move of the network per step
+   (one_move), reaches the target with some process moving at every step.
+   The search goes upwards from a length known to be too short below it:
+   the depth below which the search itself found no hit with every process
+   padded by stutter (a run with fewer moves would be one), unless -o
+   restricted that search. It runs in a fresh solver without the
+   restrictions of -f and -o. Null when no run is shorter than the hit's. */
+std::unique_ptr<Hit> shorter_run(KorlixReachEngine* self, const Hit& hit, int lower) {
+  const int top = static_cast<int>(hit.run.size());
+  if (top <= lower) return nullptr;
+  open_solver(self, DrevEnc_get_bdd_encoding(self->enc));
+  Ctx c(self);
+  declare_functions(c);
+  // The variables of processes not yet placed are read at steps past the
+  // bound (target_at): past every step this search unrolls.
+  // The steps in one order make the occurrence counters, their guessed
+  // times and stamps redundant: the queries go without them (as without
+  // synchronisation), and a satisfiable one is confirmed with them all.
+  struct Restore {
+    KorlixReachEngine* self;
+    bool stutter_forever;
+    int bound;
+    int sync;
+    ~Restore() {
+      self->stutter_forever = stutter_forever;
+      self->bound = bound;
+      self->sync = sync;
+    }
+  } restore{self, self->stutter_forever, self->bound, self->sync};
+  self->stutter_forever = false;
+  self->bound = std::max(self->bound, top);
+  self->sync = KORLIX_REACH_NOSYNC;
+  const std::vector<KorlixNetworkProcess*> procs = c.processes();
+  if (c.verbose() > 0) Logger_log(c.logger, "\nSearching the shortest run below %d moves.\n", top);
+  node_ptr stutter = node_env_find_atom(c.env, "stutter");
+  for (int m = 0; m < top; ++m) {
+    Cmd_check_interrupt(nullptr);
+    for (KorlixNetworkProcess* p : procs) unroll_step(c, p, m);
+    c.assert_term(one_move(c, procs, m));
+    if (m < lower) continue;
+    DrevEnc_push_backtrack_point(self->enc);
+    const std::vector<std::pair<KorlixNetworkProcess*, int>> placed = place_all(c, procs, m);
+    // Some process moves at every step before the hit: a run of exactly m
+    // moves (the first m that allows one is the shortest length).
+    for (int i = 0; i < m; ++i) {
+      drev_term some = drev_make_false(c.solver);
+      for (KorlixNetworkProcess* p : procs) some = c.t_or(some, c.t_not(c.event_is(p, stutter, i)));
+      c.assert_term(some);
+    }
+    if (solve_and_confirm(c, placed)) {
+      std::unique_ptr<Hit> shorter = read_hit(c, placed);
+      if (shorter != nullptr && static_cast<int>(shorter->run.size()) < top) return shorter;
+      if (self->sync != KORLIX_REACH_LOCAL) DrevEnc_pop_backtrack_point(self->enc);
+    }
+    DrevEnc_pop_backtrack_point(self->enc);
+  }
+  return nullptr;
 }
 
 }  // namespace
@@ -989,6 +1198,27 @@ void refuse_what_it_cannot_encode(VamorEnv* env, KorlixNetwork* network) {
   }
 }
 
+/* The counter, guess and stamp functions (the ground form declares its
+   constants when it first needs them). */
+void declare_functions(const Ctx& c) {
+  if (c.ground()) return;
+  drev_type integer = drev_compat_type_from_code(c.solver, kIntegerCode);
+  drev_type args[] = {integer};
+  auto declare = [&](node_ptr name) {
+    const std::string text = c.text(name);
+    if (c.self->decls.count(text) == 0)
+      c.self->decls.emplace(text, drev_compat_declare_typed_function(c.solver, text.c_str(), integer, 1, args));
+  };
+  for (KorlixNetworkProcess* p : c.processes())
+    for (node_ptr e : c.events_of(p))
+      if (c.shared(p, e)) declare(c.counter_name(p, e));
+  for (node_ptr r : c.self->events) {
+    declare(c.guess_name(r));
+    declare(c.stamp_name(r));
+  }
+  for (KorlixNetworkProcess* p : c.processes()) declare(c.last_stamp_name(p));
+}
+
 }  // namespace
 
 KorlixReachEngine* KorlixReachEngine_create(BddEnc* bdd_enc, KorlixNetwork* network, Prop* prop, int bound, int sync,
@@ -1006,11 +1236,7 @@ KorlixReachEngine* KorlixReachEngine_create(BddEnc* bdd_enc, KorlixNetwork* netw
   self->lockstep = lockstep;
   self->stutter_forever = stutter_forever;
   self->someone_moves = someone_moves;
-  self->enc = DrevEnc_copy_with_config(bdd_enc, false, theory == KORLIX_REACH_GROUND ? kReachGroundConfig : kReachConfig);
-  drev_env solver = DrevEnc_get_solver_env(self->enc);
-  drev_reset_env(solver);
-  drev_compat_add_theory(solver, theory);
-  drev_compat_set_mode(solver, sync);
+  open_solver(self, bdd_enc);
   Ctx c(self);
 
   // Synchronisation classes: a representative per class, every member
@@ -1034,23 +1260,7 @@ KorlixReachEngine* KorlixReachEngine_create(BddEnc* bdd_enc, KorlixNetwork* netw
       if (any) self->sync_map[pe] = pe;
     }
   }
-  if (theory != KORLIX_REACH_GROUND) {
-    drev_type integer = drev_compat_type_from_code(solver, kIntegerCode);
-    drev_type args[] = {integer};
-    auto declare = [&](node_ptr name) {
-      const std::string text = c.text(name);
-      if (self->decls.count(text) == 0)
-        self->decls.emplace(text, drev_compat_declare_typed_function(solver, text.c_str(), integer, 1, args));
-    };
-    for (KorlixNetworkProcess* p : procs)
-      for (node_ptr e : c.events_of(p))
-        if (c.shared(p, e)) declare(c.counter_name(p, e));
-    for (node_ptr r : self->events) {
-      declare(c.guess_name(r));
-      declare(c.stamp_name(r));
-    }
-    for (KorlixNetworkProcess* p : procs) declare(c.last_stamp_name(p));
-  }
+  declare_functions(c);
 
   node_ptr phi = Prop_get_expr_core(prop);
   node_ptr context = nullptr;
@@ -1063,9 +1273,19 @@ KorlixReachEngine* KorlixReachEngine_create(BddEnc* bdd_enc, KorlixNetwork* netw
 }
 
 int KorlixReachEngine_check(KorlixReachEngine* self) {
-  Ctx c(self);
-  self->result = self->lockstep ? check_lockstep(c) : check_depth_first(c);
-  print_result(c);
+  std::unique_ptr<Hit> hit;
+  {
+    Ctx c(self);
+    hit = self->lockstep ? check_lockstep(c) : check_depth_first(c);
+  }
+  if (hit != nullptr) {
+    self->hit_depth = hit->longest;
+    const int lower = self->lockstep ? (self->someone_moves ? 0 : hit->longest) : self->no_hit_below;
+    if (std::unique_ptr<Hit> shorter = shorter_run(self, *hit, lower)) hit = std::move(shorter);
+    report_hit(Ctx(self), *hit);
+  }
+  self->result = hit != nullptr ? 0 : -3;
+  print_result(Ctx(self), hit.get());
   return 0;
 }
 

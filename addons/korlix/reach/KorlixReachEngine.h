@@ -54,10 +54,12 @@ class KorlixReachEngine : public EnvObject {
   bool someone_moves = false;
   int result = -3;
   std::unordered_map<KorlixNetworkProcess*, int> steps;
-  // Of the last hit: the steps of the deepest process (the bound at which
-  // the search found it) and the moves of the run of the network reported.
+  // Of the last hit: the steps of the deepest process at the hit the search
+  // found, and the moves of the run of the network reported (the shortest).
   int hit_depth = -1;
   int run_length = -1;
+  // The depth-first search: no hit with fewer steps per process.
+  int no_hit_below = 0;
   // Solver declarations by name: the counter and guess functions, and the
   // constants of the ground form.
   std::unordered_map<std::string, drev_decl> decls;

@@ -386,6 +386,20 @@ TEST_F(NonLinearBmc, AnUnknownAnswerDecidesNothing) {
   EXPECT_TRUE(files_in(tmp).empty());
 }
 
+// The solver runs from an argument vector, not a shell line: a path with a
+// semicolon names one program (a shell would run "z3" and then "fake"), and
+// it is given the query. (Blanks separate the words of the path option, so
+// that it may carry the solver's own options.)
+TEST_F(NonLinearBmc, TheSolverPathIsOneProgramWhateverItHolds) {
+  load_growth();
+  set("Z3_PATH", fake("z3;fake", "unsat\\n"));
+  set("Z3_FILE_NAME_PATH", "korlix_nl_");
+  Result r = run(0, KORLIX_SOLVER_Z3, false, 5);
+  EXPECT_EQ(r.status, Prop_Unchecked) << "every depth refuted, no verdict within the bound";
+  EXPECT_NE(input_of("z3;fake").find("(check-sat)"), std::string::npos);
+  EXPECT_TRUE(files_in(tmp).empty());
+}
+
 TEST_F(NonLinearBmc, OutputThatIsNoVerdictIsAnError) {
   load_growth();
   set("Z3_PATH", fake("z3", "(error unsat-core-is-not-available)\\n"));

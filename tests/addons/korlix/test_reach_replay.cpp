@@ -206,40 +206,44 @@ class ReachReplay : public KorlixTest {
 const char* const kModes[] = {"-b", "", "-j", "-b -c ground", "-c ground", "-b -s nosync", "-b -s global",
                               "-s global", "-b -s delayed", "-s delayed -c ground", "-b -c ufdtc", "-b -f", "-b -o"};
 
+/* The lengths of korlix_check_invar_bmc's shortest counterexamples on the
+   same monolithic machines (tests/e2e/test_korlix_reach.cpp compares them
+   with BMC run beside), -1 for a property it does not refute. */
 struct Expect {
   const char* model;
-  std::vector<bool> reached;  // per property
+  std::vector<int> length;  // per property
 };
 
-TEST_F(ReachReplay, EveryCounterexampleOfEveryModeIsARunOfTheNetwork) {
+TEST_F(ReachReplay, EveryCounterexampleOfEveryModeIsAShortestRunOfTheNetwork) {
   const Expect models[] = {
-      {"train_gate_unsafe_h.smv", {true}},
-      {"heater_h.smv", {false, true, true}},
-      {"link_cond_h.smv", {true, false}},
+      {"train_gate_unsafe_h.smv", {4}},
+      {"heater_h.smv", {-1, 1, 2}},
+      // The lockstep search's hit merges into a run of 5 moves.
+      {"link_cond_h.smv", {3, -1}},
   };
   for (const Expect& m : models) {
     SCOPED_TRACE(m.model);
     TearDown();
     SetUp();
     load(m.model);
-    for (size_t i = 0; i < m.reached.size(); ++i) {
+    for (size_t i = 0; i < m.length.size(); ++i) {
       SCOPED_TRACE(i);
       for (const char* flags : kModes) {
         SCOPED_TRACE(flags);
-        const int length = check_and_replay(flags, static_cast<int>(i));
-        EXPECT_EQ(length >= 0, m.reached[i]) << out.take();
+        EXPECT_EQ(check_and_replay(flags, static_cast<int>(i)), m.length[i]) << out.take();
       }
     }
   }
 }
 
 // Three processes (two of them synchronising with the lock, each on events
-// of its own): the run interleaves their occurrences.
-TEST_F(ReachReplay, FischersCounterexampleIsARunOfTheNetwork) {
+// of its own): the run interleaves their occurrences. The searches' hits
+// merge into runs of 15 to 18 moves; the shortest has 12, as BMC's.
+TEST_F(ReachReplay, FischersCounterexampleIsAShortestRunOfTheNetwork) {
   load("fischer2_unsafe_h.smv");
-  for (const char* flags : {"-b", "-b -c ground"}) {
+  for (const char* flags : {"-b", "", "-b -c ground", "-s global"}) {
     SCOPED_TRACE(flags);
-    EXPECT_GE(check_and_replay(flags, 0), 8) << out.take();
+    EXPECT_EQ(check_and_replay(flags, 0), 12) << out.take();
   }
 }
 
@@ -253,7 +257,7 @@ TEST_F(ReachReplay, TheLinkConditionOfASynchronisationIsKept) {
   EXPECT_EQ(ic3(1), "true");
   for (const char* flags : kModes) {
     SCOPED_TRACE(flags);
-    EXPECT_GE(check_and_replay(flags, 0), 3) << out.take();
+    EXPECT_EQ(check_and_replay(flags, 0), 3) << out.take();
     EXPECT_EQ(check_and_replay(flags, 1), -1) << out.take();
   }
 }

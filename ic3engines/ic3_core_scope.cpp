@@ -12,15 +12,7 @@ namespace {
 // The operands u, v when l is (u <-> v) as aig_iff builds it.
 bool iff_operands(AigLiteral l, AigLiteral &u, AigLiteral &v)
 {
-    const AigNode *n = aig_node(l);
-    if (!aig_is_negated(l) || n->is_leaf() || !aig_is_negated(n->child0) || !aig_is_negated(n->child1)) return false;
-    const AigNode *a = aig_node(n->child0), *b = aig_node(n->child1);
-    if (a->is_leaf() || b->is_leaf() || a->child0 != aig_not(b->child0) || a->child1 != aig_not(b->child1)) {
-        return false;
-    }
-    u = a->child0;
-    v = a->child1;
-    return true;
+    return aig_is_negated(l) && aig_exclusive_or_operands(aig_node(l), u, v);
 }
 
 bool reads_next_var(ModelManager &m, AigLiteral root)

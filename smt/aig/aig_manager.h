@@ -149,4 +149,20 @@ inline AigLiteral aig_iff(AigManager &m, AigLiteral a, AigLiteral b)
     return aig_not(m.make_and(aig_not(m.make_and(a, b)), aig_not(m.make_and(aig_not(a), aig_not(b)))));
 }
 
+// u and v when n is the node aig_iff builds for u ↔ v: AND(¬AND(u, v),
+// ¬AND(¬u, ¬v)), the exclusive or of u and v (both inner nodes order their
+// children by node id, so the children of one are the complements of the
+// other's).
+inline bool aig_exclusive_or_operands(const AigNode *n, AigLiteral &u, AigLiteral &v)
+{
+    if (n->is_leaf() || !aig_is_negated(n->child0) || !aig_is_negated(n->child1)) return false;
+    const AigNode *a = aig_node(n->child0), *b = aig_node(n->child1);
+    if (a->is_leaf() || b->is_leaf() || a->child0 != aig_not(b->child0) || a->child1 != aig_not(b->child1)) {
+        return false;
+    }
+    u = a->child0;
+    v = a->child1;
+    return true;
+}
+
 } // namespace drev

@@ -299,24 +299,6 @@ void cut_cnf(AigManager &aig, AigLiteral root, CnfContext &ctx)
 // inner nodes get none.
 namespace {
 
-// u and v when n is the node of an equivalence as aig_iff builds it,
-// ¬(¬(u ∧ v) ∧ ¬(¬u ∧ ¬v)): n itself is AND(¬AND(u, v), ¬AND(¬u, ¬v)),
-// the exclusive or of u and v. (Both inner nodes order their children by
-// node id, so the children of one are the complements of the other's.)
-bool exclusive_or_operands(const AigNode *n, AigLiteral &u, AigLiteral &v)
-{
-    if (n->is_leaf() || !aig_is_negated(n->child0) || !aig_is_negated(n->child1)) {
-        return false;
-    }
-    const AigNode *a = aig_node(n->child0), *b = aig_node(n->child1);
-    if (a->is_leaf() || b->is_leaf() || a->child0 != aig_not(b->child0) || a->child1 != aig_not(b->child1)) {
-        return false;
-    }
-    u = a->child0;
-    v = a->child1;
-    return true;
-}
-
 // A node that needs no conversion of its cone: an input or the constant, or
 // a node converted before.
 bool converted_or_leaf(const CnfContext &ctx, const AigNode *n) { return n->is_leaf() || mapped(ctx, n); }
@@ -369,7 +351,7 @@ bool equality_cut_cnf(AigManager &aig, AigLiteral root, CnfContext &ctx)
         const AigNode *n = aig_node(p);
         AigLiteral u = 0, v = 0;
         if (!converted_or_leaf(ctx, n) &&
-            !(exclusive_or_operands(n, u, v) && converted_or_leaf(ctx, aig_node(u)) &&
+            !(aig_exclusive_or_operands(n, u, v) && converted_or_leaf(ctx, aig_node(u)) &&
               converted_or_leaf(ctx, aig_node(v)))) {
             return false;
         }
@@ -381,7 +363,7 @@ bool equality_cut_cnf(AigManager &aig, AigLiteral root, CnfContext &ctx)
         const AigNode *n = aig_node(p);
         AigLiteral u = 0, v = 0;
         if (!converted_or_leaf(ctx, n)) {
-            exclusive_or_operands(n, u, v);
+            aig_exclusive_or_operands(n, u, v);
             const int lu = leaf_literal(aig, u, ctx), lv = leaf_literal(aig, v, ctx);
             // The variable names the equivalence (true when the two bits are
             // equal), in the sense of the direct clausifier's equality

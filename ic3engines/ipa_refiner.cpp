@@ -221,13 +221,14 @@ bool SmtItpAbsRefiner::refine(const std::vector<SmtCube> &trace)
     // names the first step it needs (`from`).
     size_t from = 0;
     if (mode == 0 && n >= 2 && check_concrete(trace, from)) return false;
-    // A refutation that needs most of the path is interpolated (and its
-    // predicates minimized) along the whole path, from init: interpolants
-    // anchored in the initial states make the better predicates. One that
-    // needs no more than the last quarter is taken from its suffix alone:
-    // along long paths (counters stepping towards a bound) the earlier
-    // steps would cost most of the work and add nothing to the refutation.
-    if ((n - from) * 4 > n) from = 0;
+    // A refutation is interpolated (and its predicates minimized) along
+    // the whole path, from init: interpolants anchored in the initial
+    // states make the better predicates, even when the refutation needs a
+    // good part of the path only. One that needs no more than the last
+    // eighth is taken from its suffix alone: along long paths (counters
+    // stepping towards a bound, refuted by their last few steps) the
+    // earlier steps would cost nearly all of the work and add nothing.
+    if ((n - from) * 8 > n) from = 0;
     for (;;) {
         int r = interpolate(trace, mode, from);
         if (r == 0) break;

@@ -353,7 +353,10 @@ int SmtItpAbsRefiner::interpolate(const std::vector<SmtCube> &trace, uint32_t mo
             a.push_back(groups[i]);
             collect_untimed(env.get_interpolant(a));
         }
-        // With every group on the A side the interpolant is false: no atoms.
+        // Every group on the A side: in theory false, but the interpolant
+        // the refutation gives may have atoms.
+        a.push_back(last);
+        collect_untimed(env.get_interpolant(a));
     } catch (const Exception &) {
     }
     return 0;

@@ -113,16 +113,176 @@ const Term *SmtItpAbsRefiner::label(size_t j)
     return labels_[j];
 }
 
-bool SmtItpAbsRefiner::refine(const std::vector<SmtCube> &trace)
+void SmtItpAbsRefiner::sync_unrollings()
+{
+    if (sys_.init() == unrolled_init_ && sys_.trans() == unrolled_trans_) return;
+    unrolled_init_ = sys_.init();
+    unrolled_trans_ = sys_.trans();
+    conc_.reset();
+    conc_acts_.clear();
+}
+
+namespace {
+
+// Pops a backtrack level on every way out of a scope.
+struct BacktrackLevel {
+    Environment *env;
+    explicit BacktrackLevel(Environment &e) : env(&e) { env->push_backtrack_point(); }
+    ~BacktrackLevel()
+    {
+        if (env) env->pop_backtrack_point();
+    }
+    BacktrackLevel(const BacktrackLevel &) = delete;
+    BacktrackLevel &operator=(const BacktrackLevel &) = delete;
+};
+
+} // namespace
+
+// The concrete path along the trace, on the unrolling kept across
+// refinements: every piece is an assumption, so that suffixes of growing
+// length (2, 4, 8, ... steps, the whole path with init last) are tried
+// one after the other. Spurious paths are mostly ruled out by their last
+// few steps; the refutation then names the first step it needs.
+int SmtItpAbsRefiner::check_concrete(const std::vector<SmtCube> &trace, size_t &from)
 {
     TermManager *tm = sys_.tm();
     size_t n = trace.size();
+    bool consider = options_.get_bool("tarmel", "refine_consider_trace");
+    if (!conc_) {
+        conc_ = std::make_unique<SmtQuery>(tm, engine_config(options_, SolverKind::solver, sys_));
+        conc_init_act_ = conc_->add_guarded(abs_.at_time(sys_.init(), 0));
+    }
+    SmtQuery &q = *conc_;
+    while (conc_acts_.size() + 1 < n) {
+        unsigned i = static_cast<unsigned>(conc_acts_.size());
+        conc_acts_.push_back(q.add_guarded(abs_.at_time(sys_.trans(), i)));
+    }
+    BacktrackLevel level(q.env());
+    // The piece of step i under its guard (none: nothing to assume), made
+    // when a suffix first reaches the step.
+    std::vector<const Term *> guards(n, nullptr);
+    HashMap<SmtLit, size_t> step_of;
+    size_t made = n;
+    auto make_pieces = [&](size_t start) {
+        for (; made > start; --made) {
+            size_t i = made - 1;
+            unsigned k = static_cast<unsigned>(i);
+            const Term *f = nullptr;
+            if (consider)
+                f = abs_.at_time(sys_.cube_term(trace[i]), k);
+            else if (i + 1 == n)
+                f = tm->make_not(abs_.at_time(prop_, k));
+            if (f) {
+                guards[i] = q.add_guarded(f);
+                step_of[smt_lit(guards[i])] = i;
+            }
+            if (i + 1 < n) step_of[smt_lit(conc_acts_[i])] = i;
+        }
+    };
+    for (size_t len = 2;; len *= 2) {
+        size_t start = len >= n ? 0 : n - len;
+        make_pieces(start);
+        std::vector<SmtLit> a;
+        if (start == 0) a.push_back(smt_lit(conc_init_act_));
+        for (size_t i = start; i < n; ++i) {
+            if (i + 1 < n) a.push_back(smt_lit(conc_acts_[i]));
+            if (guards[i]) a.push_back(smt_lit(guards[i]));
+        }
+        int r = q.solve(a);
+        if (r < 0) throw Exception("undecided concrete check of an abstract counterexample");
+        if (r == 0) {
+            from = n - 1;
+            for (SmtLit l : q.failed()) {
+                if (l == smt_lit(conc_init_act_)) {
+                    from = 0;
+                    break;
+                }
+                auto it = step_of.find(l);
+                if (it != step_of.end()) from = std::min(from, it->second);
+            }
+            return 0;
+        }
+        if (start == 0) {
+            record_counterexample(q, n);
+            return 1;
+        }
+    }
+}
+
+bool SmtItpAbsRefiner::refine(const std::vector<SmtCube> &trace)
+{
+    size_t n = trace.size();
     fallback_ = false;
     cex_.clear();
+    sync_unrollings();
+    uint32_t mode = n < 2 ? 0 : options_.get_uint("tarmel", "refinement_mode");
+    // The monolithic check runs on the kept unrolling first: a real path
+    // needs no interpolating solver, and the refutation of a spurious one
+    // names the first step it needs (`from`).
+    size_t from = 0;
+    if (mode == 0 && n >= 2 && check_concrete(trace, from)) return false;
+    // A refutation is interpolated (and its predicates minimized) along
+    // the whole path, from init: interpolants anchored in the initial
+    // states make the better predicates, even when the refutation needs a
+    // good part of the path only. One that needs no more than the last
+    // eighth is taken from its suffix alone: along long paths (counters
+    // stepping towards a bound, refuted by their last few steps) the
+    // earlier steps would cost nearly all of the work and add nothing.
+    if ((n - from) * 8 > n) from = 0;
+    for (;;) {
+        int r = interpolate(trace, mode, from);
+        if (r == 0) break;
+        if (r > 0 && mode == 0 && from > 0) {
+            // The kept unrolling refuted the suffix, a solver of its own did
+            // not: the whole path then.
+            from = 0;
+            continue;
+        }
+        return false;
+    }
+    // When the interpolants bring nothing new (or the proof cannot be
+    // interpolated), those of interpolants chained cut by cut; when that
+    // fails too, the atoms of the moves of the model.
+    auto fresh = [&] {
+        new_preds_.clear();
+        for (const Term *p : unknown_atoms())
+            if (sys_.over_state(p)) new_preds_.push_back(p);
+        return !new_preds_.empty();
+    };
+    if (!fresh()) {
+        try {
+            sequence_interpolants(trace, from);
+        } catch (const Exception &) {
+        }
+    }
+    if (!fresh()) {
+        fallback_ = true;
+        move_atoms();
+        fresh();
+    }
+    if (!new_preds_.empty() && options_.get_bool("tarmel", "refine_minimize_preds")) {
+        // A suffix ruled out by the new predicates rules the path out.
+        if (!minimize(trace, from) && (from == 0 || !minimize(trace, 0)))
+            throw Prover::error("refinement failure", -5);
+    }
+    if (new_preds_.empty()) throw Prover::error("refinement failure", -5);
+    register_new();
+    return true;
+}
+
+// The concrete path from step `from` on (init only from step 0) in an
+// interpolating solver, in the order of the refinement mode; on an
+// unsatisfiable answer the atoms of the interpolants of its cuts are
+// collected. Answers as the solver: a satisfiable answer from step 0 is
+// the counterexample, kept.
+int SmtItpAbsRefiner::interpolate(const std::vector<SmtCube> &trace, uint32_t mode, size_t from)
+{
+    TermManager *tm = sys_.tm();
+    size_t n = trace.size();
     SmtQuery q(tm, engine_config(options_, SolverKind::itp, sys_));
     Environment &env = q.env();
-    std::vector<int> groups;
-    for (size_t i = 0; i + 1 < n; ++i) groups.push_back(env.create_itp_group());
+    std::vector<int> groups(n > 0 ? n - 1 : 0, -1);
+    for (size_t i = from; i + 1 < n; ++i) groups[i] = env.create_itp_group();
     int last = env.create_itp_group();
     bool consider = options_.get_bool("tarmel", "refine_consider_trace");
 
@@ -144,7 +304,7 @@ bool SmtItpAbsRefiner::refine(const std::vector<SmtCube> &trace)
     auto check = [&] { return q.solve({}); };
 
     int r = 1;
-    switch (n < 2 ? 0 : options_.get_uint("tarmel", "refinement_mode")) {
+    switch (mode) {
     case 1:
         trans_piece(0);
         cube_piece(0);
@@ -172,9 +332,9 @@ bool SmtItpAbsRefiner::refine(const std::vector<SmtCube> &trace)
         }
         break;
     default:
-        for (size_t i = 0; i + 1 < n; ++i) cube_piece(i);
+        for (size_t i = from; i + 1 < n; ++i) cube_piece(i);
         last_piece();
-        for (size_t i = 0; i + 1 < n; ++i) trans_piece(i);
+        for (size_t i = from; i + 1 < n; ++i) trans_piece(i);
         r = check();
         break;
     }
@@ -182,47 +342,24 @@ bool SmtItpAbsRefiner::refine(const std::vector<SmtCube> &trace)
         // An undecided answer cannot be told from a real path; it is
         // reported as one only when the model covers every step.
         if (r < 0) throw Exception("undecided concrete check of an abstract counterexample");
-        record_counterexample(q, n);
-        return false;
+        if (from == 0) record_counterexample(q, n);
+        return 1;
     }
-
-    // The candidates: the atoms of the interpolants of the cuts of the
-    // refutation; when they bring nothing new (or the proof cannot be
-    // interpolated), those of interpolants chained cut by cut; when that
-    // fails too, the atoms of the moves of the model.
-    auto fresh = [&] {
-        new_preds_.clear();
-        for (const Term *p : unknown_atoms())
-            if (sys_.over_state(p)) new_preds_.push_back(p);
-        return !new_preds_.empty();
-    };
     collected_.clear();
     collected_set_.clear();
     try {
         std::vector<int> a;
-        for (size_t i = 0; i < groups.size(); ++i) {
+        for (size_t i = from; i + 1 < n; ++i) {
             a.push_back(groups[i]);
             collect_untimed(env.get_interpolant(a));
         }
+        // Every group on the A side: in theory false, but the interpolant
+        // the refutation gives may have atoms.
         a.push_back(last);
         collect_untimed(env.get_interpolant(a));
     } catch (const Exception &) {
     }
-    if (!fresh()) {
-        try {
-            sequence_interpolants(trace);
-        } catch (const Exception &) {
-        }
-    }
-    if (!fresh()) {
-        fallback_ = true;
-        move_atoms();
-        fresh();
-    }
-    if (!new_preds_.empty() && options_.get_bool("tarmel", "refine_minimize_preds")) minimize(trace);
-    if (new_preds_.empty()) throw Prover::error("refinement failure", -5);
-    register_new();
-    return true;
+    return 0;
 }
 
 void SmtItpAbsRefiner::collect_untimed(const Term *itp)
@@ -253,13 +390,13 @@ void SmtItpAbsRefiner::move_atoms()
 // computed one cut after the other, each from the previous one and the
 // next step against the rest of the path, do chain: I(i) AND step i
 // implies I(i + 1), so their atoms rule the path out.
-void SmtItpAbsRefiner::sequence_interpolants(const std::vector<SmtCube> &trace)
+void SmtItpAbsRefiner::sequence_interpolants(const std::vector<SmtCube> &trace, size_t from)
 {
     TermManager *tm = sys_.tm();
     size_t n = trace.size();
     bool consider = options_.get_bool("tarmel", "refine_consider_trace");
     const Term *prev = tm->get_true_term();
-    for (size_t i = 0; i + 1 < n; ++i) {
+    for (size_t i = from; i + 1 < n; ++i) {
         SmtQuery q(tm, engine_config(options_, SolverKind::itp, sys_));
         Environment &env = q.env();
         int a = env.create_itp_group(), b = env.create_itp_group();
@@ -289,28 +426,29 @@ void SmtItpAbsRefiner::sequence_interpolants(const std::vector<SmtCube> &trace)
 // The abstract path again, now over the abstract companions and with the
 // old and the new predicates linking them to the concrete copies, each new
 // predicate under a label: the labels in the refutation are the predicates
-// that rule the path out.
-void SmtItpAbsRefiner::minimize(const std::vector<SmtCube> &trace)
+// that rule the path out. From a step `from` past 0 the path starts
+// there, without init: a suffix ruled out rules the path out.
+bool SmtItpAbsRefiner::minimize(const std::vector<SmtCube> &trace, size_t from)
 {
     TermManager *tm = sys_.tm();
     size_t n = trace.size();
     bool consider = options_.get_bool("tarmel", "refine_consider_trace");
     SmtQuery q(tm, engine_config(options_, SolverKind::solver, sys_));
-    for (size_t i = 0; i < n; ++i) {
+    for (size_t i = from; i < n; ++i) {
         unsigned k = static_cast<unsigned>(i);
         if (consider || i + 1 < n) q.add(abs_.at_time(abs_.abstract(sys_.cube_term(trace[i]), false), k));
     }
     unsigned lastk = static_cast<unsigned>(n - 1);
     if (!consider) q.add(tm->make_not(abs_.at_time(abs_.abstract(prop_, false), lastk)));
-    q.add(abs_.at_time(abs_.abstract(sys_.init(), false), 0));
-    for (size_t i = 0; i + 1 < n; ++i) {
+    if (from == 0) q.add(abs_.at_time(abs_.abstract(sys_.init(), false), 0));
+    for (size_t i = from; i + 1 < n; ++i) {
         q.add(abs_.at_time(abs_.abstract(sys_.trans(), false), static_cast<unsigned>(i)));
         q.add(abs_.at_time(eq_formula_, static_cast<unsigned>(i)));
     }
     q.add(abs_.at_time(eq_formula_, lastk));
     for (size_t j = 0; j < new_preds_.size(); ++j) {
         const Term *link = abs_.cur_link(new_preds_[j]);
-        for (size_t i = 0; i < n; ++i) {
+        for (size_t i = from; i < n; ++i) {
             q.add(tm->make_or(tm->make_not(label(j)), abs_.at_time(link, static_cast<unsigned>(i))));
         }
     }
@@ -323,7 +461,7 @@ void SmtItpAbsRefiner::minimize(const std::vector<SmtCube> &trace)
         ++iters;
         std::vector<SmtLit> a;
         for (size_t j : live) a.push_back(smt_lit(label(j)));
-        if (q.solve(a) != 0) throw Prover::error("refinement failure", -5);
+        if (q.solve(a) != 0) return false;
         std::vector<SmtLit> failed = q.failed();
         // No label at all in the refutation: the abstract path was already
         // infeasible without the new predicates, so none can be singled out.
@@ -340,6 +478,7 @@ void SmtItpAbsRefiner::minimize(const std::vector<SmtCube> &trace)
     std::vector<const Term *> preds;
     for (size_t j : live) preds.push_back(new_preds_[j]);
     new_preds_ = std::move(preds);
+    return true;
 }
 
 } // namespace drev::ic3

@@ -68,12 +68,31 @@ public:
 private:
     void collect_untimed(const Term *itp);
     void move_atoms();
-    void sequence_interpolants(const std::vector<SmtCube> &trace);
-    void minimize(const std::vector<SmtCube> &trace);
+    // Is the concrete path along the trace real (1: kept as the
+    // counterexample) or spurious (0: `from` is the first step its
+    // refutation needs)?
+    int check_concrete(const std::vector<SmtCube> &trace, size_t &from);
+    int interpolate(const std::vector<SmtCube> &trace, uint32_t mode, size_t from);
+    void sequence_interpolants(const std::vector<SmtCube> &trace, size_t from);
+    // Keeps the new predicates that rule out the abstract path from step
+    // `from` on; false when all of them together do not.
+    bool minimize(const std::vector<SmtCube> &trace, size_t from);
+    // Drops the path kept across refinements when init or the transition
+    // formula changed since it was made.
+    void sync_unrollings();
+
     const Term *label(size_t j);
 
     std::vector<const Term *> labels_;
     bool fallback_ = false;
+    const Term *unrolled_init_ = nullptr, *unrolled_trans_ = nullptr;
+    // The concrete path kept across refinements (paths grow with the
+    // frames, so each one adds its new steps instead of unrolling and
+    // preprocessing the whole path again): init under conc_init_act_,
+    // transition i under conc_acts_[i].
+    std::unique_ptr<SmtQuery> conc_;
+    const Term *conc_init_act_ = nullptr;
+    std::vector<const Term *> conc_acts_;
 };
 
 } // namespace drev::ic3

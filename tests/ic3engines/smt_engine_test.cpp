@@ -31,6 +31,11 @@ std::vector<Case> systems()
     return {
         {"thermostat", thermostat(10, 10), 0, -1, true},
         {"thermostat_unsafe", thermostat(10, 9), 1, 10, true},
+        // Implicit abstraction refines once per frame here, along paths
+        // one step longer each time, refuted by their last steps.
+        {"thermostat_long_unsafe", thermostat(40, 39), 1, 40, true},
+        {"dead_end", dead_end(5), 0, -1, true},
+        {"dead_end_unsafe", dead_end(4), 1, 5, true},
         {"heater", heater("11"), 0, -1, true},
         {"heater_unsafe", heater("10.5"), 1, 11, true},
         {"counters", counters(false), 0, -1, true},
@@ -141,6 +146,35 @@ TEST(SmtIC3, StatisticsEndWithTheFourSmtEntries)
     EXPECT_NE(std::find(names.begin(), at, "prove_time"), at);
 }
 
+// Every refinement mode, with and without minimization, on systems whose
+// abstract paths are refuted by their last steps, by their first ones, or
+// end in a state without successor: the verdicts stand and are judged.
+TEST(ImplicitAbstraction, RefinementSettingsAgree)
+{
+    std::vector<Case> cases;
+    for (const Case &c : systems()) {
+        std::string n = c.name;
+        if (n == "thermostat_long_unsafe" || n.rfind("dead_end", 0) == 0 || n == "accumulator" ||
+            n == "fischer_unsafe")
+            cases.push_back(c);
+    }
+    ASSERT_EQ(cases.size(), 5u);
+    for (const char *mode : {"0", "1", "2"}) {
+        for (const char *minimize : {"true", "false"}) {
+            for (const Case &c : cases) {
+                SCOPED_TRACE(std::string(c.name) + " mode " + mode + " minimize " + minimize);
+                Session s(c.vmt);
+                ASSERT_EQ(drev_ic3_set_option(s.h, "tarmel.refinement_mode", mode), 0);
+                ASSERT_EQ(drev_ic3_set_option(s.h, "tarmel.refine_minimize_preds", minimize), 0);
+                ASSERT_EQ(drev_ic3_set_option(s.h, "ic3core.max_frames", "60"), 0);
+                ASSERT_EQ(drev_ic3_init(s.h, 1), 0) << s.error();
+                ASSERT_EQ(drev_ic3_prove(s.h, 0), c.verdict) << s.error();
+                judge(s, c.verdict);
+            }
+        }
+    }
+}
+
 // The accumulator's initial predicates (those of init and the property)
 // let x be negative: the abstraction must refine, the predicate count and
 // the refinements move, and the invariant holds.
@@ -158,14 +192,16 @@ TEST(ImplicitAbstraction, RefinementAddsPredicates)
 // When no new predicate rules out a spurious abstract path, the proof ends
 // with the refinement failure code -5: so on the parity system when its
 // solvers do without the equality solver (their interpolants then miss the
-// parity). Two runs in one process (their terms at other addresses) take
-// the same search path to it, refinement by refinement.
+// parity), refining backwards from the bad state, which gets there in a
+// few refinements. Two runs in one process (their terms at other
+// addresses) take the same search path to it, refinement by refinement.
 TEST(ImplicitAbstraction, ExhaustedRefinementGivesMinus5Reproducibly)
 {
     std::map<std::string, std::string> first;
     for (int run = 0; run < 2; ++run) {
         Session s(smt_models::parity_horn());
         ASSERT_EQ(drev_ic3_set_option(s.h, "drevlin.theory.euf.enabled", "false"), 0);
+        ASSERT_EQ(drev_ic3_set_option(s.h, "tarmel.refinement_mode", "2"), 0);
         ASSERT_EQ(drev_ic3_init(s.h, 1), 0) << s.error();
         EXPECT_EQ(drev_ic3_prove(s.h, 0), -5);
         EXPECT_EQ(s.error(), "refinement failure");

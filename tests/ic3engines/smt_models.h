@@ -76,6 +76,15 @@ inline std::string thermostat(int top, int limit)
                   {"(<= x " + std::to_string(limit) + ")"});
 }
 
+// A counter that stops: x' = x + 1 while x < 5, and no move at all from
+// x = 5 on. x <= 5 holds; x <= 4 first fails at depth 5, in a state
+// without successor (a path checked as one step longer would miss it).
+inline std::string dead_end(int limit)
+{
+    return system({{"x", "Int"}}, {}, "(= x 0)", "(and (< x 5) (= x.next (+ x 1)))",
+                  {"(<= x " + std::to_string(limit) + ")"});
+}
+
 // The same over the reals with a heating input 0 <= d <= 1: below 10 the
 // temperature rises by d, at 10 or above it drops to 0. Every value stays
 // below 11: x < 10 before a rise, x + d < 11. Raising it above 10.5 needs

@@ -206,6 +206,7 @@ bool AbsIC3::refine_with_bmc(const ProofObligation &q) {
   std::vector<int32_t> bad_at;
   auto bound_encoder = [&]() {
     auto e = std::make_unique<CnfEncoder>(&model.aig(), s.get(), options.cnf_algo == 1, true);
+    e->memo = &refine_memo;
     for (auto &kv : var_of) e->set_literal(kv.first, kv.second);
     return e;
   };

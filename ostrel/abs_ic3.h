@@ -42,6 +42,10 @@ class AbsIC3 : public IC3 {
   // Set once the abstraction is dropped (drop_abstraction).
   bool concrete = false;
   double refinement_time = 0;
+  // Cuts chosen by the conversions of the refinement checks: every check
+  // encodes the transition relation once per step of its path, and choosing
+  // the cuts of a large relation again each time was most of a refinement.
+  CnfMemo refine_memo;
 };
 
 }  // namespace ostrel

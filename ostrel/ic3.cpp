@@ -55,6 +55,8 @@ void IC3::new_slot_solver(SolverSlot &slot) {
   slot.solver->set_seed(options.seed);
   slot.encoder = std::make_unique<CnfEncoder>(&model.aig(), slot.solver.get(), options.cnf_algo == 1, false);
   slot.num_temp_clauses = 0;
+  slot.num_queries = 0;
+  slot.simplify_due = false;
 }
 
 void IC3::freeze_latches(SolverSlot &slot) {
@@ -263,7 +265,13 @@ IC3::SolverSlot &IC3::slot_of_level(int k) {
 
 IC3::SolverSlot &IC3::solver_for_level(int k) {
   SolverSlot &slot = slot_of_level(k);
-  if (slot.pending) build_frame_slot(slot, slot.first_level, slot.pending_simplify, slot.pending_frames);
+  if (slot.pending) {
+    // With resets on, the simplification waits until the slot has proved its
+    // worth (see kSimplifyAfterQueries); rec_block_cube then rebuilds it.
+    const bool defer = slot.pending_simplify && options.sat_preproc && reset_threshold != 0;
+    build_frame_slot(slot, slot.first_level, slot.pending_simplify && !defer, slot.pending_frames);
+    slot.simplify_due = defer;
+  }
   return slot;
 }
 
@@ -284,6 +292,7 @@ void IC3::reset_solver(SolverSlot &slot, uint64_t level) {
 bool IC3::solve(SolverSlot &slot, bool approximate, const Cube *scope_next, int scope_level) {
   check_interrupt();
   num_solve_calls++;
+  slot.num_queries++;
   double start = timer_clock();
   bool sat;
   if (scope_next || scope_frontier) {
@@ -880,7 +889,8 @@ bool IC3::rec_block_cube(const Cube &c, int level) {
     if (reset_threshold != 0 && depth > 0) {
       for (uint64_t i = 0; i < depth; i++) {
         SolverSlot &s = slot_of_level(int(i));
-        if (s.num_temp_clauses >= reset_threshold) reset_solver(s, i);
+        if (s.num_temp_clauses >= reset_threshold || (s.simplify_due && s.num_queries >= kSimplifyAfterQueries))
+          reset_solver(s, i);
       }
     }
     if (is_counterexample(queue)) {

@@ -34,6 +34,10 @@ class IC3 : public Prover {
     bool pending = false;
     bool pending_simplify = false;
     size_t pending_frames = 0;
+    // SAT calls since the slot was built, and whether its simplification was
+    // put off until it has served kSimplifyAfterQueries of them.
+    uint64_t num_queries = 0;
+    bool simplify_due = false;
   };
   struct FrameCube {
     Cube lits;
@@ -229,6 +233,11 @@ class IC3 : public Prover {
   // Conflicts that a scoped query may spend deciding only the leaves of its
   // cones before it is asked again with their gates (see solve).
   static constexpr int64_t kLeafConflictBudget = 30;
+  // A frame slot built on first use is simplified only once it has answered
+  // this many queries (then rebuilt as by a reset): simplifying a large
+  // transition relation costs more than the whole run of a model decided by
+  // a handful of frame queries (bj08goodbakerycyclef1: 0.04 s of 0.09 s).
+  static constexpr uint64_t kSimplifyAfterQueries = 256;
   bool proved_ = false;
   // Set by check_init when it left step K to the frontier's bad cubes.
   bool init_last_step_deferred = false;

@@ -49,7 +49,15 @@ class Options {
   uint8_t ic3_cubegen = 1;
   uint8_t ic3_indgen_core = 1;
   int32_t verbosity = 0;
-  int32_t ic3_unroll = 4;
+  // The frontier query looks one step ahead of the bad states. On the shared
+  // AIGER sets (33 models, against berkeley-abc's pdr in the same run) four
+  // steps spent most of the run proving the frontier free of 4-step paths to
+  // a violation (eijkbs4863: 2.7 s of 4.5 s, five such queries 1.4 s;
+  // cal87: 14.6 s against 6.5 s with one step): CPU median ratio 0.72, worst
+  // 2.31, against 0.51 and 1.67 with one step. No lookahead at all was as
+  // good on the median but slowed models whose bad states lie deeper
+  // (pdtvisvending01: 7.5 s against 3.9 s).
+  int32_t ic3_unroll = 1;
   int32_t ic3_sat_reset = -1;
   int32_t ic3_max_solvers = 1;
   uint8_t sat_preproc = 1;

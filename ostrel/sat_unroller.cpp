@@ -27,6 +27,7 @@ int32_t SatUnroller::init_lit() {
   int32_t a = solver->new_var();
   if (incremental) {
     encoder = std::make_unique<CnfEncoder>(&model.aig(), solver, simple_cnf, false);
+    encoder->memo = &memo_;
     frame_vars.assign(size_t(model.next_var_id), {});
     auto bind = [&](AigEdge x) {
       int32_t v = solver->new_var();
@@ -70,6 +71,7 @@ void SatUnroller::next_frame() {
     return;
   }
   auto fresh = std::make_unique<CnfEncoder>(&model.aig(), solver, simple_cnf, false);
+  fresh->memo = &memo_;
   for (AigEdge l : latches_) {
     int32_t e = encoder->literal(model.primed(l));
     if (e == 0) e = solver->new_var();

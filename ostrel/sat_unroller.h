@@ -37,6 +37,10 @@ class SatUnroller {
   // the model may add latches later (K-liveness); they are not unrolled here.
   std::vector<AigEdge> latches_, inputs_;
   int32_t depth_ = 0;
+  // Incremental frames encode the model's cones again with an encoder of
+  // their own; they reuse the cuts the first conversion chose instead of
+  // enumerating them at every frame.
+  CnfMemo memo_;
 };
 
 }  // namespace ostrel

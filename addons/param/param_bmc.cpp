@@ -40,6 +40,7 @@
 #include "core/utils/utils.h"
 #include "core/wff/ExprMgr.h"
 #include "core/wff/exprWff.h"
+#include "ostrel/capi.h"
 #include "smt/api/drev.h"
 
 namespace {
@@ -224,7 +225,11 @@ struct BmcSynthesis {
     o.verbosity = c.verbose() > 0 ? 1 : 0;
     o.max_depth = k + 3;
     auto* bdd_enc = static_cast<BddEnc*>(VamorEnv_get_value(env, ENV_BDD_ENCODER));
-    Trace_ptr trace = Ic3_aiger_check_prop(env, outside, &o, bdd_enc);
+    // The frame bound reaches counterexamples a few steps longer than k
+    // through a 4-step lookahead of the property (the IC3 library's default
+    // looks one step ahead).
+    auto lookahead = [](Smv2Aig*, ostrel_handle** h, int, void*) { ostrel_set_option(*h, "-ic3-unroll", "4"); };
+    Trace_ptr trace = Ic3_aiger_check_prop_hooked(env, outside, &o, bdd_enc, lookahead, nullptr, nullptr, nullptr);
     const Prop_Status status = Prop_get_status(outside);
     Prop_destroy(outside);
     if (trace == nullptr) {

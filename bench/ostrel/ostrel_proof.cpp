@@ -5,6 +5,7 @@
 // usage: ostrel-proof [-check] [OPTION VALUE ...] FILE
 // Exit status as ostrel's: 0 holds, 1 violated, 2 undecided, 3 error.
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <string>
@@ -57,13 +58,14 @@ int main(int argc, char **argv) {
   std::signal(SIGINT, on_signal);
   std::signal(SIGTERM, on_signal);
   int rc = ostrel_load_aiger(h, r) == 0 ? ostrel_prove(h, 0) : -1;
+  const char *text[] = {"holds", "violated", "undecided"};
+  const bool bad = rc < 0 || rc > 2;
+  std::cout << (bad ? "error" : text[rc]) << std::endl;
+  if (bad) rc = 3;
+  // A stopped run ends at once: freeing a large proof (the interpolation
+  // provers' clause tables) took seconds after the signal.
+  if (ostrel::interrupted()) std::_Exit(rc);
   ostrel_destroy(h);
   aiger_record_destroy(r);
-  const char *text[] = {"holds", "violated", "undecided"};
-  if (rc < 0 || rc > 2) {
-    std::cout << "error\n";
-    return 3;
-  }
-  std::cout << text[rc] << "\n";
   return rc;
 }

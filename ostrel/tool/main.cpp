@@ -3,6 +3,7 @@
 // property stays undecided, 3 bad usage or unreadable model.
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <string>
@@ -167,6 +168,12 @@ int run(int argc, char **argv) {
     }
   }
   std::cout.flush();
+  // A stopped run ends at once, its output written: tearing down a large
+  // prover can take longer than the stop itself.
+  if (ostrel::interrupted()) {
+    std::fflush(nullptr);
+    std::_Exit(exit_code);
+  }
   ostrel_destroy(h);
   return exit_code;
 }

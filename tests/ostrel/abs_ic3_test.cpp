@@ -75,7 +75,9 @@ TEST(OstrelAbsIC3, RefinementThatNamesNothingIsNotRepeated) {
   }
   for (const auto *opts : {&kBmc, &kIc3}) {
     SCOPED_TRACE(opts->empty() ? "refinement by BMC" : "refinement by IC3");
-    AbsRun o = run_aic3(r, *opts);
+    auto with_unroll = *opts;
+    with_unroll.push_back({"-ic3-unroll", "4"});
+    AbsRun o = run_aic3(r, with_unroll);
     EXPECT_EQ(o.status, 0);
     // Each refinement makes a latch visible at some level or adds a lemma:
     // a handful suffice for 8 latches and the few levels of this proof.

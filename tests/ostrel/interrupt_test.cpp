@@ -40,9 +40,10 @@ bool read_until_closed(int fd, std::string &text, Clock::time_point deadline) {
 }
 
 // Starts the program, sends the signal once it has run for `after`, and
-// checks that it ends within a second with "unknown", the statistics and
-// status 2.
-void expect_prompt_stop(const std::vector<std::string> &argv, int signal, std::chrono::milliseconds after) {
+// checks that it ends within a second with status 2 and `verdict` (for the
+// ostrel program "unknown", followed by the statistics).
+void expect_prompt_stop(const std::vector<std::string> &argv, int signal, std::chrono::milliseconds after,
+                        const std::string &verdict = "property 0: unknown\n") {
   Started ch = start_program(argv);
   ASSERT_GT(ch.pid, 0);
   std::string text;
@@ -62,9 +63,11 @@ void expect_prompt_stop(const std::vector<std::string> &argv, int signal, std::c
   EXPECT_LT(took, 1.0);
   ASSERT_TRUE(WIFEXITED(st)) << "ended by the signal itself";
   EXPECT_EQ(WEXITSTATUS(st), 2) << text;
-  EXPECT_NE(text.find("property 0: unknown\n"), std::string::npos) << text;
+  EXPECT_NE(text.find(verdict), std::string::npos) << text;
   // The statistics follow the verdict, one "  name value" line each.
-  EXPECT_NE(text.find("unknown\n  "), std::string::npos) << text;
+  if (verdict.find("unknown") != std::string::npos) {
+    EXPECT_NE(text.find("unknown\n  "), std::string::npos) << text;
+  }
 }
 
 struct SignalCase {
@@ -98,6 +101,18 @@ TEST(OstrelInterrupt, SignalStopsTheProgramOnAHardModel) {
     SCOPED_TRACE(std::string(c.algorithm) + " signal " + std::to_string(c.signal));
     expect_prompt_stop({tool, "-a", c.algorithm, path}, c.signal, std::chrono::milliseconds(3000));
   }
+}
+
+// The interpolation provers through the proof-keeping back end: after a
+// dozen seconds of dual approximated reachability on exit.5 their clause
+// tables are so large that freeing them took 1 to 4 s after the signal.
+TEST(OstrelInterrupt, StoppedInterpolationRunEndsWithoutFreeingItsProof) {
+  const std::string path = bench_dir() + "-hard/exit.5.prop1-func-interl.aig";
+  if (access(path.c_str(), R_OK) != 0) GTEST_SKIP() << "hard benchmark models not present";
+  const std::string tool = test_util::bin_dir() + "/ostrel-proof";
+  if (access(tool.c_str(), X_OK) != 0) GTEST_SKIP() << "ostrel-proof not built (it is built with the benchmarks)";
+  expect_prompt_stop({tool, "-a", "dar", path}, SIGTERM,
+                     std::chrono::milliseconds(12000), "undecided\n");
 }
 
 TEST(OstrelInterrupt, RequestFromAnotherThreadStopsEveryProverInsideItsSolve) {

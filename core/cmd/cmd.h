@@ -94,6 +94,10 @@ bool Cmd_read_input_line(VamorEnv* env, std::string& line, size_t size,
 // error manager) when an interrupt is pending.
 void cmd_interrupt_handler(int sig);
 bool Cmd_interrupt_pending();
+// Takes a pending interrupt without abandoning the command: for a command
+// that can stop a step early and still give what it has. True when one was
+// pending (it is then no longer).
+bool Cmd_take_interrupt();
 // Whether an interrupt abandoned a command since the previous call.
 bool Cmd_take_interrupt_abandon();
 void Cmd_check_interrupt(VamorEnv* env);

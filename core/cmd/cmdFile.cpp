@@ -353,6 +353,12 @@ void cmd_interrupt_handler(int) { g_interrupted = 1; }
 
 bool Cmd_interrupt_pending() { return g_interrupted != 0; }
 
+bool Cmd_take_interrupt() {
+  if (!g_interrupted) return false;
+  g_interrupted = 0;
+  return true;
+}
+
 bool Cmd_take_interrupt_abandon() {
   const bool r = g_interrupt_abandoned;
   g_interrupt_abandoned = false;

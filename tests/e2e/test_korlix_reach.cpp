@@ -141,6 +141,26 @@ TEST(KorlixReach, ABoundTooShortLeavesThePropertyUnchecked) {
   EXPECT_EQ(e2e::occurrences(r.out, "-- no proof or counter-example found with bound 3  for "), 0) << r.out;
 }
 
+// An interrupt after the hit stops only the search for a shorter run: the
+// target is reached, the run found is given (Fischer 3's lockstep hit merges
+// into more moves than the shortest 13) and the property is false.
+TEST(KorlixReach, AnInterruptAfterTheHitKeepsTheRunFound) {
+  e2e::PtySession s("korlix", {"-int", "-quiet"});
+  s.send(local_time_pipeline("fischer3_unsafe_h.smv") + "korlix_check_reachability_incr -b -k 14\n");
+  // The hit comes at bound 8, and its run is then shortened for a few
+  // seconds: the interrupt arrives while either goes on.
+  ASSERT_TRUE(s.expect("-- no proof or counter-example found with bound 7 ", 60)) << s.output();
+  s.send("\x03");
+  ASSERT_TRUE(s.expect("Interrupt: the search for a shorter run stops; the run found is kept.", 60)) << s.output();
+  ASSERT_TRUE(s.expect("the counterexample is a run of", 30)) << s.output();
+  ASSERT_TRUE(s.expect("is false, a counter-example of size", 30)) << s.output();
+  s.send("korlix_show_property\n");
+  ASSERT_TRUE(s.expect("False", 10)) << s.output();
+  s.send("quit\n");
+  EXPECT_EQ(s.wait_exit(), 0) << s.output();
+  EXPECT_EQ(s.output().find("shortest run reaching the target"), std::string::npos) << s.output();
+}
+
 TEST(KorlixReach, OptionsAndModelsItCannotTakeAreRefused) {
   struct Case {
     std::string script;

@@ -686,8 +686,10 @@ void print_result(const Ctx& c, const Hit* hit) {
     // or one occurrence of a synchronisation, per step, as the monolithic
     // machine takes them).
     StreamMgr_print_output(c.streams,
-                           "Found with at most %d steps per process; the shortest run reaching the target has %d "
-                           "moves.\n",
+                           c.self->run_is_shortest
+                               ? "Found with at most %d steps per process; the shortest run reaching the target has "
+                                 "%d moves.\n"
+                               : "Found with at most %d steps per process; the counterexample is a run of %d moves.\n",
                            c.self->hit_depth, c.self->run_length);
     if (c.verbose() > 1 && hit != nullptr) StreamMgr_print_output(c.streams, "%s", hit->model_text.c_str());
   } else {
@@ -1084,7 +1086,9 @@ void declare_functions(const Ctx& c);
    the depth below which the search itself found no hit with every process
    padded by stutter (a run with fewer moves would be one), unless -o
    restricted that search. It runs in a fresh solver without the
-   restrictions of -f and -o. Null when no run is shorter than the hit's. */
+   restrictions of -f and -o. Null when no run is shorter than the hit's.
+   An interrupt stops this search only: the hit found stands, and the run
+   given is the shortest one found so far, no longer known to be shortest. */
 std::unique_ptr<Hit> shorter_run(KorlixReachEngine* self, const Hit& hit, int lower) {
   const int top = static_cast<int>(hit.run.size());
   if (top <= lower) return nullptr;
@@ -1114,7 +1118,11 @@ std::unique_ptr<Hit> shorter_run(KorlixReachEngine* self, const Hit& hit, int lo
   if (c.verbose() > 0) Logger_log(c.logger, "\nSearching the shortest run below %d moves.\n", top);
   node_ptr stutter = node_env_find_atom(c.env, "stutter");
   for (int m = 0; m < top; ++m) {
-    Cmd_check_interrupt(nullptr);
+    if (Cmd_take_interrupt()) {
+      StreamMgr_print_output(c.streams, "Interrupt: the search for a shorter run stops; the run found is kept.\n");
+      self->run_is_shortest = false;
+      return nullptr;
+    }
     for (KorlixNetworkProcess* p : procs) unroll_step(c, p, m);
     c.assert_term(one_move(c, procs, m));
     if (m < lower) continue;
@@ -1280,6 +1288,7 @@ int KorlixReachEngine_check(KorlixReachEngine* self) {
   }
   if (hit != nullptr) {
     self->hit_depth = hit->longest;
+    self->run_is_shortest = true;
     const int lower = self->lockstep ? (self->someone_moves ? 0 : hit->longest) : self->no_hit_below;
     if (std::unique_ptr<Hit> shorter = shorter_run(self, *hit, lower)) hit = std::move(shorter);
     report_hit(Ctx(self), *hit);

@@ -58,6 +58,9 @@ class KorlixReachEngine : public EnvObject {
   // found, and the moves of the run of the network reported (the shortest).
   int hit_depth = -1;
   int run_length = -1;
+  // Whether the counterexample is known to be the shortest run (false when
+  // an interrupt stopped the search for a shorter one).
+  bool run_is_shortest = false;
   // The depth-first search: no hit with fewer steps per process.
   int no_hit_below = 0;
   // Solver declarations by name: the counter and guess functions, and the

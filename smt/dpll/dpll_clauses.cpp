@@ -99,8 +99,20 @@ void DpllSolver::drop_proof(Clause *c)
     }
 }
 
+void DpllSolver::note_input_lits(const std::vector<Lit> &lits)
+{
+    if (!theory_) return;
+    for (Lit p : lits) {
+        const int v = var(p);
+        if (atom_mark_[size_t(v)] & 2) continue;
+        atom_mark_[size_t(v)] |= 2;
+        if (var_term_[size_t(v)]) theory_->note_input_atom(v);
+    }
+}
+
 Clause *DpllSolver::add_clause(std::vector<Lit> &lits, bool theory, bool ghost)
 {
+    if (!theory) note_input_lits(lits);
     // every clause passes here, bit-blasted ones by the hundred thousand:
     // the logger's section lookup is made only when the verbosity could
     // show the line at all

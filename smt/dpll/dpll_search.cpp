@@ -226,6 +226,7 @@ bool DpllSolver::solve(const std::vector<Lit> &assumptions)
 {
     budget_on_ = false;
     budget_conflicts_ = budget_props_ = budget_decisions_ = 0;
+    note_input_lits(assumptions);
     assumptions_ = assumptions;
     return search() == 0;
 }
@@ -237,6 +238,7 @@ int DpllSolver::solve_with_budget(const std::vector<Lit> &assumptions, uint64_t 
     budget_props_ = propagations;
     budget_decisions_ = decisions;
     budget_on_ = conflicts || propagations || decisions;
+    note_input_lits(assumptions);
     assumptions_ = assumptions;
     return search();
 }

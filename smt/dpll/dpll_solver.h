@@ -95,8 +95,8 @@ public:
         return var >= 0 && var < int(model_.size()) ? model_[var] : dpll::l_Undef;
     }
     const std::vector<lbool> &model() const { return model_; }
-    void set_var_flag(int v, bool f) { atom_mark_[v] = f; }
-    bool get_var_flag(int v) const { return atom_mark_[v]; }
+    void set_var_flag(int v, bool f) { atom_mark_[v] = char((atom_mark_[v] & ~1) | (f ? 1 : 0)); }
+    bool get_var_flag(int v) const { return atom_mark_[v] & 1; }
     void set_decision_var(int v, bool d);
     // The variable is branched on only while no unmarked decision variable
     // is unassigned (activity still orders the marked ones among themselves).
@@ -166,6 +166,10 @@ public:
     Clause *propagate();
     void enqueue(Lit p, Clause *reason);
     void new_decision_level();
+    // Tells the theory side, once per variable, of the atoms of a problem
+    // clause or of the assumptions: they stand in the input, not only in
+    // the theories' own lemmas.
+    void note_input_lits(const std::vector<Lit> &lits);
     bool add_clause_at_base(std::vector<Lit> &lits, Clause *&stored, bool simplify);
     // sorts the literals and drops repeated ones; true for a tautology
     static bool drop_repeats(std::vector<Lit> &lits);
@@ -301,6 +305,8 @@ protected:
     std::vector<lbool> fixed_phase_;
     std::vector<char> decision_;
     std::vector<char> seen_;
+    // bit 0: the variable flag; bit 1: the atom stands in a problem clause
+    // or an assumption (see note_input_lits)
     std::vector<char> atom_mark_;
     std::vector<const Term *> var_term_; // null for a variable of no term
     std::vector<std::vector<Watcher>, HugePageAllocator<std::vector<Watcher>>> watches_;

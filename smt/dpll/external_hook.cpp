@@ -60,8 +60,9 @@ void ExternalDpllEngineHook::set_frozen(int v, bool f)
     if (engine_) engine_->set_frozen(v + 1, f);
 }
 
-Clause *ExternalDpllEngineHook::add_clause(std::vector<Lit> &lits, bool, bool ghost)
+Clause *ExternalDpllEngineHook::add_clause(std::vector<Lit> &lits, bool theory, bool ghost)
 {
+    if (!theory) note_input_lits(lits);
     if (log_visible(4)) write_lits(log(4) << "adding clause: ", lits) << "\n";
     if (!bt_points_.empty()) lits.push_back(neg(bt_points_.back()));
     // unassigned, then false, then true; latest assigned first; then code
@@ -103,6 +104,7 @@ bool ExternalDpllEngineHook::solve_no_assumptions()
 
 bool ExternalDpllEngineHook::solve(const std::vector<Lit> &assumptions)
 {
+    note_input_lits(assumptions);
     std::vector<std::pair<int, bool>> saved;
     std::vector<int> as;
     for (Lit a : assumptions) {

@@ -17,6 +17,7 @@ public:
     void set_termination_test(TerminationTest *t) override { inner_->set_termination_test(t); }
     std::pair<bool, bool> tell_atom(const Term *a) override { return inner_->tell_atom(a); }
     void retract_atom(const Term *a) override { inner_->retract_atom(a); }
+    void note_input_atom(const Term *a) override { inner_->note_input_atom(a); }
     void new_decision_level() override { inner_->new_decision_level(); }
     void backtrack(unsigned level) override { inner_->backtrack(level); }
     void push() override { inner_->push(); }

@@ -42,6 +42,8 @@ public:
     virtual drev::proof::Proof *explanation_proof(Lit) { return nullptr; }
     virtual void add_atom(const Term *, int) {}
     virtual void remove_atom(const Term *, int) {}
+    // The variable's atom stands in a problem clause or an assumption.
+    virtual void note_input_atom(int) {}
     // combination check at a complete assignment: a level to backtrack to,
     // or a negative value
     virtual int check() { return -1; }

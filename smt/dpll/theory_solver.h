@@ -91,6 +91,9 @@ public:
     // (native, handles)
     virtual std::pair<bool, bool> tell_atom(const Term *) { return {false, false}; }
     virtual void retract_atom(const Term *atom);
+    // A told atom stands in the input (a problem clause or an assumption),
+    // not only in the solver's own lemmas; told once, at or after tell_atom.
+    virtual void note_input_atom(const Term *) {}
     virtual void new_decision_level() {}
     virtual void backtrack(unsigned) {}
     virtual void push() {}

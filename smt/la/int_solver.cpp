@@ -107,6 +107,9 @@ Logger *IntSolver::log(int level)
 void IntSolver::remove_constraint(int32_t id)
 {
     substituted.erase(id);
+    // Ids are given out again after a pop: the trail of the last search's
+    // model could recur with other constraints behind the same ids.
+    inner_model_valid = false;
     // A lemma atom given back by the adaptor no longer names one of ours.
     const TLit l = mapper->term_of_constraint(id);
     if (l != tlit_Undef) {

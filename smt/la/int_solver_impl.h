@@ -135,7 +135,6 @@ public:
     // A constraint of an atom that this layer's branch-and-bound or cut
     // lemmas made (not one the problem had already).
     bool is_own_lemma_constraint(int32_t id, const std::unordered_set<const Term *> &lemma_atoms) const;
-    bool inner_model_keeps_left_out();
     static std::vector<Asserted> asserted_in(const la::Solver &simplex);
     // scale·(definition of v) with integer coefficients when v is an integer
     // variable or a slack over integer variables only.
@@ -287,8 +286,6 @@ private:
     bool equations_check();
     const Term *term_of_combination(const la::LinearCombination &lc);
     bool build_inner(const std::unordered_set<const Term *> &lemma_atoms, bool &changed, bool &has_diseq);
-    // The asserted lemma rows that the private problem was built without.
-    std::vector<Asserted> left_out;
     bool inner_value(int32_t var, la::DeltaValue &out);
     bool explain_equations(const std::vector<int32_t> &eqs, std::vector<int32_t> &out) const;
 

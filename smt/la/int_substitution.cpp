@@ -167,17 +167,13 @@ bool IntSolver::build_inner(const std::unordered_set<const Term *> &lemma_atoms,
     // branched on) stay out: their clauses hold over the integers whatever
     // the side, and a cut's row with its large coefficients made every pivot
     // of the search dearer. The bounds on single variables stay in, so the
-    // search keeps to the branches taken. The model of a search is checked
-    // against the rows left out afterwards (an atom made by a lemma may
-    // stand in the user's formulas as well).
+    // search keeps to the branches taken. An atom that the input names as
+    // well is not counted as the layer's own (the adaptor drops it from the
+    // lemma atoms), so no row left out here stands in the user's formulas.
     std::vector<Asserted> all = asserted();
-    left_out.clear();
     all.erase(std::remove_if(all.begin(), all.end(),
                              [&](const Asserted &a) {
-                                 if (!slacks->is_slack(a.var) || !is_own_lemma_constraint(a.id, lemma_atoms))
-                                     return false;
-                                 left_out.push_back(a);
-                                 return true;
+                                 return slacks->is_slack(a.var) && is_own_lemma_constraint(a.id, lemma_atoms);
                              }),
               all.end());
     for (const Asserted &a : all) {
@@ -333,10 +329,11 @@ Tribool IntSolver::substitution_check(const std::unordered_set<const Term *> &le
     // the lemmas taken in between need not end, and a fixed limit that was
     // short of the search's need stayed short for ever.
     limit <<= std::bit_width(search_backoff);
+    // A model that breaks a left-out lemma row is taken: the rows' clauses
+    // hold over the integers whichever side the model is on. Refusing such
+    // models left an unbounded problem to the lemmas and to searches inside
+    // the lemmas' cut rows, whose models were refused again (unbd-sage1).
     int r = internal_branch_and_bound(limit);
-    // A model that breaks a left-out lemma row is not taken: the lemmas
-    // go on from the outer model.
-    if (r == 1 && !inner_model_keeps_left_out()) r = 0;
     if (r == 0) {
         search_backoff = std::min<uint32_t>(2 * search_backoff + 1, 63);
         search_wait = search_backoff;
@@ -356,35 +353,6 @@ Tribool IntSolver::substitution_check(const std::unordered_set<const Term *> &le
     default:
         return Tribool::Undefined;
     }
-}
-
-// The model of the private problem against the lemma rows it was built
-// without (the one-sided variables fixed first, as the model is read).
-bool IntSolver::inner_model_keeps_left_out()
-{
-    if (left_out.empty()) return true;
-    fix_one_sided_values();
-    const uint32_t state = integrality_state;
-    integrality_state = 3;
-    bool ok = true;
-    for (const Asserted &a : left_out) {
-        la::DeltaValue v;
-        if (slacks->is_slack(a.var)) {
-            for (const auto &t : slacks->definition_of(a.var).terms) {
-                la::DeltaValue x;
-                if (t.var != a.var && get_delta_value(t.var, x)) v += x * t.coeff;
-            }
-        } else {
-            get_delta_value(a.var, v);
-        }
-        if (a.kind == la::Solver::LOWER ? v < a.bound : a.kind == la::Solver::UPPER ? a.bound < v : v != a.bound) {
-            ok = false;
-            break;
-        }
-    }
-    integrality_state = state;
-    model_values.clear();
-    return ok;
 }
 
 // Branching on variables that all have a lower and an upper bound ends by

@@ -198,6 +198,14 @@ std::pair<bool, bool> LaSolverInterface::tell_atom(const Term *atom)
     return {true, true};
 }
 
+// An atom made by one of the layer's lemmas that the input names too is no
+// longer the layer's own: the engine may take its value from the user's
+// formula, so the integer layer's private searches keep its row.
+void LaSolverInterface::note_input_atom(const Term *atom)
+{
+    lemma_atoms.erase(atom);
+}
+
 void LaSolverInterface::retract_constraints_after(int32_t i)
 {
     for (int32_t j = mapper.next_constraint_id - 1; j > i; --j) {

@@ -41,6 +41,7 @@ public:
     void set_termination_test(TerminationTest *t) override;
     std::pair<bool, bool> tell_atom(const Term *atom) override;
     void retract_atom(const Term *atom) override;
+    void note_input_atom(const Term *atom) override;
     void new_decision_level() override;
     void backtrack(unsigned level) override;
     void push() override { simplex->initialize(); }

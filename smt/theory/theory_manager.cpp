@@ -160,6 +160,14 @@ void TheoryManager::add_atom(const Term *atom, int var)
     if (!generating_ && !interface_eq_vars_.count(var)) collect_interface_terms(atom);
 }
 
+void TheoryManager::note_input_atom(int var)
+{
+    if (size_t(var) >= pure_boolean_.size() || pure_boolean_[size_t(var)]) return;
+    const Term *atom = dpll_->term_of_var(var);
+    for (int i = 0; i < NUM_SOLVERS; ++i)
+        if (owners_[size_t(var)] & (1u << i)) solvers_[size_t(i)]->note_input_atom(atom);
+}
+
 void TheoryManager::remove_atom(const Term *atom, int var)
 {
     if (size_t(var) < pure_boolean_.size() && !pure_boolean_[size_t(var)]) {

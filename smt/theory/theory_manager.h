@@ -80,6 +80,7 @@ public:
     // --- the engine's operations ---
     void add_atom(const Term *atom, int var) override;
     void remove_atom(const Term *atom, int var) override;
+    void note_input_atom(int var) override;
     void push() override;
     void pop() override;
     void new_decision_level() override;

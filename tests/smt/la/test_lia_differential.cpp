@@ -4,7 +4,9 @@
 // input (checked by z3 with the model's values asserted).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
+#include <regex>
 
 #include "la_test_util.h"
 
@@ -34,6 +36,39 @@ std::string combination(std::mt19937 &rng, int n, int k)
     return s + " 0)";
 }
 
+
+// Rows with coefficients in [-2, 2] over n free variables and rows that
+// combine them with larger coefficients: an unbounded cone, where the integer
+// layer's lemmas cut along the combined rows.
+Family unbounded_cone(std::mt19937 &rng, int n)
+{
+    Family f{"QF_LIA", decls(n), {}};
+    std::vector<std::vector<long>> small;
+    auto row = [&](const std::vector<long> &c, long bound) {
+        std::string s = "(<= " + inum(bound) + " (+";
+        for (int i = 0; i < n; ++i)
+            if (c[static_cast<size_t>(i)] != 0) s += " (* " + inum(c[static_cast<size_t>(i)]) + " x" + std::to_string(i) + ")";
+        return s + " 0))";
+    };
+    for (int k = 0; k < n - 1; ++k) {
+        std::vector<long> c(static_cast<size_t>(n));
+        static const long small_coefficients[] = {-2, -2, -1, 0, 1, 2, 2};
+        for (long &a : c) a = small_coefficients[rng() % 7];
+        small.push_back(c);
+        f.asserts.push_back(row(c, static_cast<long>(rng() % 30) - 18));
+    }
+    for (int k = 0; k < n / 2 + 1; ++k) {
+        std::vector<long> mix(static_cast<size_t>(n), 0);
+        for (int j = 0; j < 3; ++j) {
+            const auto &c = small[rng() % small.size()];
+            const long m = static_cast<long>(rng() % 9) - 3;
+            for (size_t i = 0; i < mix.size(); ++i) mix[i] += m * c[i];
+        }
+        for (long &a : mix) a += static_cast<long>(rng() % 5) - 2;
+        f.asserts.push_back(row(mix, static_cast<long>(rng() % 200) - 80));
+    }
+    return f;
+}
 
 class LiaDifferential : public ::testing::Test {
 protected:
@@ -406,33 +441,137 @@ TEST_F(LiaDifferential, UnboundedConesWithCuts)
     std::mt19937 rng(58);
     for (int round = 0; round < 12; ++round) {
         const int n = 7 + round % 4;
-        Family f{"QF_LIA", decls(n), {}};
         const std::string limit =
             round % 3 == 2 ? "" : "-o theory.la.laz_internal_branch_and_bound_limit=" + std::to_string(2 + round % 3);
-        std::vector<std::vector<long>> small;
-        auto row = [&](const std::vector<long> &c, long bound) {
-            std::string s = "(<= " + inum(bound) + " (+";
-            for (int i = 0; i < n; ++i)
-                if (c[static_cast<size_t>(i)] != 0) s += " (* " + inum(c[static_cast<size_t>(i)]) + " x" + std::to_string(i) + ")";
-            return s + " 0))";
-        };
-        for (int k = 0; k < n - 1; ++k) {
-            std::vector<long> c(static_cast<size_t>(n));
-            static const long small_coefficients[] = {-2, -2, -1, 0, 1, 2, 2};
-            for (long &a : c) a = small_coefficients[rng() % 7];
-            small.push_back(c);
-            f.asserts.push_back(row(c, static_cast<long>(rng() % 30) - 18));
-        }
-        for (int k = 0; k < n / 2 + 1; ++k) {
-            std::vector<long> mix(static_cast<size_t>(n), 0);
-            for (int j = 0; j < 3; ++j) {
-                const auto &c = small[rng() % small.size()];
-                const long m = static_cast<long>(rng() % 9) - 3;
-                for (size_t i = 0; i < mix.size(); ++i) mix[i] += m * c[i];
-            }
-            for (long &a : mix) a += static_cast<long>(rng() % 5) - 2;
-            f.asserts.push_back(row(mix, static_cast<long>(rng() % 200) - 80));
-        }
+        const Family f = unbounded_cone(rng, n);
         check_instance(f, "unbounded cone round " + std::to_string(round), true, true, limit);
     }
+}
+
+// The inequality atoms over several variables that our integer layer's
+// lemmas made (cuts, extended branch lemmas) on a script, in SMT-LIB: the
+// atoms the log shows told to the arithmetic solver after the input's own.
+static std::vector<std::string> lemma_row_atoms(const Family &f, const std::string &options)
+{
+    const std::string log = la_test::run_ours(f.script(false) + "(check-sat)\n", false, "-o verbosity=4 " + options);
+    static const std::string told = "LA - tell_atom: ";
+    std::vector<std::string> atoms;
+    std::istringstream in(log);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind(told, 0) != 0) continue;
+        std::string a = line.substr(told.size());
+        for (const auto &[from, to] : {std::pair<std::string, std::string>{"`<=_int`", "<="}, {"`+_int`", "+"}, {"`*_int`", "*"}})
+            for (size_t p; (p = a.find(from)) != std::string::npos;) a.replace(p, from.size(), to);
+        a = std::regex_replace(a, std::regex(R"(-(\d+))"), "(- $1)");
+        if (std::find(atoms.begin(), atoms.end(), a) == atoms.end()) atoms.push_back(a);
+    }
+    atoms.erase(atoms.begin(), atoms.begin() + static_cast<long>(std::min(atoms.size(), f.asserts.size())));
+    // single-variable bounds stay in the search anyway; deep terms the log
+    // elides (with _) cannot be read back
+    atoms.erase(std::remove_if(atoms.begin(), atoms.end(),
+                               [](const std::string &a) {
+                                   return a.find("(+") == std::string::npos || a.find(" _") != std::string::npos;
+                               }),
+                atoms.end());
+    return atoms;
+}
+
+// The script's check, then each formula in a scope of its own with a check:
+// every answer equals z3's and every model satisfies the scope's assertions
+// (judged by z3 with the values pinned).
+static void check_user_scopes(const Family &f, int n, const std::vector<std::string> &formulas, const std::string &name)
+{
+    std::string vars;
+    for (int i = 0; i < n; ++i) vars += " x" + std::to_string(i);
+    std::string ours_script = f.script(true) + "(check-sat)\n", z3_script = f.script(false) + "(check-sat)\n";
+    for (const std::string &g : formulas) {
+        const std::string scope = "(push 1)\n(assert " + g + ")\n(check-sat)\n";
+        ours_script += scope + "(get-value (" + vars + "))\n(pop 1)\n";
+        z3_script += scope + "(pop 1)\n";
+    }
+    const std::string ours = la_test::run_ours(ours_script, false);
+    const std::string z3 = la_test::oracle_output("z3", z3_script);
+    std::vector<std::string> our_verdicts, z3_verdicts;
+    for (auto [text, out] : {std::pair{&ours, &our_verdicts}, std::pair{&z3, &z3_verdicts}}) {
+        std::istringstream in(*text);
+        for (std::string line; std::getline(in, line);)
+            if (line == "sat" || line == "unsat" || line == "unknown") out->push_back(line);
+    }
+    ASSERT_EQ(our_verdicts, z3_verdicts) << name << "\n" << ours_script << ours;
+    static const std::regex value(R"(\((x\d+) ((?:\(- \d+\))|\d+)\))");
+    size_t at = 0;
+    for (size_t k = 0; k < formulas.size(); ++k) {
+        if (our_verdicts[k + 1] != "sat") continue;
+        at = ours.find("((x", at);
+        ASSERT_NE(at, std::string::npos) << name << "\n" << ours;
+        size_t end = at;
+        for (int depth = 0; end < ours.size(); ++end) {
+            depth += ours[end] == '(' ? 1 : ours[end] == ')' ? -1 : 0;
+            if (depth == 0) break;
+        }
+        const std::string values = ours.substr(at, end - at + 1);
+        at = end;
+        std::string pinned;
+        for (std::sregex_iterator it(values.begin(), values.end(), value), stop; it != stop; ++it)
+            pinned += "(assert (= " + (*it)[1].str() + " " + (*it)[2].str() + "))\n";
+        EXPECT_EQ(la_test::run_oracle("z3", f.script(false) + "(assert " + formulas[k] + ")\n" + pinned + "(check-sat)\n"),
+                  "sat")
+            << name << ", scope " << k << ": the model breaks an assertion\n"
+            << ours_script << ours;
+    }
+}
+
+// Formulas asserted after a check on the very rows that the check's lemmas
+// made: the internal search leaves the lemmas' own rows out, and the atoms
+// are shared terms, so a row the user's formula now names must stay in. The
+// later checks run at the default limit, where the searches succeed.
+TEST_F(LiaDifferential, UserFormulasOnCutRows)
+{
+    std::mt19937 rng(60);
+    size_t rows_seen = 0;
+    for (int round = 0; round < 40; ++round) {
+        const int n = 7 + round % 4;
+        const std::string limit = "-o theory.la.laz_internal_branch_and_bound_limit=" + std::to_string(2 + round % 2);
+        const Family f = unbounded_cone(rng, n);
+        std::vector<std::string> atoms = lemma_row_atoms(f, limit);
+        if (atoms.empty()) continue;
+        rows_seen += atoms.size();
+        std::shuffle(atoms.begin(), atoms.end(), rng);
+        std::vector<std::string> formulas;
+        for (size_t k = 0; k < std::min<size_t>(atoms.size(), 6); ++k) {
+            std::string lit = rng() % 2 ? atoms[k] : "(not " + atoms[k] + ")";
+            if (rng() % 2) lit = "(or " + lit + " (not " + atoms[rng() % atoms.size()] + "))";
+            formulas.push_back(lit);
+        }
+        check_user_scopes(f, n, formulas, "round " + std::to_string(round));
+    }
+    // the scripts reached what they are about
+    EXPECT_GT(rows_seen, 0u);
+}
+
+// A scope's model came back in the next scope: the search's model was kept
+// while the asserted constraints' ids were the same, and after the pop the
+// next scope's constraints had the popped ones' ids. The two scopes bound one
+// row of a cone from either side.
+TEST_F(LiaDifferential, NextScopeGetsItsOwnModel)
+{
+    Family f{"QF_LIA", decls(9), {}};
+    f.asserts = {
+        "(<= (- 18) (+ (* (- 2) x0) (* (- 1) x1) (* (- 2) x2) (* 2 x3) (* (- 2) x6) (* (- 2) x7) (* (- 2) x8) 0))",
+        "(<= (- 7) (+ (* 1 x1) (* (- 1) x2) (* 2 x3) (* 2 x4) (* (- 2) x5) (* (- 2) x6) (* 1 x7) (* 1 x8) 0))",
+        "(<= 2 (+ (* (- 1) x0) (* 2 x1) (* (- 2) x2) (* 2 x3) (* (- 2) x4) (* (- 1) x5) (* (- 2) x6) (* (- 2) x7) (* 2 x8) 0))",
+        "(<= 9 (+ (* 2 x0) (* (- 1) x1) (* 2 x2) (* (- 1) x3) (* (- 2) x4) (* (- 2) x5) (* (- 1) x6) (* (- 1) x7) (* 2 x8) 0))",
+        "(<= (- 6) (+ (* 2 x0) (* 2 x1) (* 2 x2) (* (- 1) x3) (* (- 2) x4) (* 2 x5) (* 1 x6) (* (- 1) x7) (* 2 x8) 0))",
+        "(<= (- 1) (+ (* 1 x0) (* (- 2) x1) (* (- 2) x2) (* (- 2) x3) (* (- 1) x5) (* (- 2) x6) (* 2 x7) (* 2 x8) 0))",
+        "(<= (- 2) (+ (* 2 x0) (* (- 1) x1) (* (- 2) x2) (* (- 1) x3) (* 1 x4) (* 2 x5) (* (- 1) x6) (* 2 x7) (* 2 x8) 0))",
+        "(<= (- 9) (+ (* (- 2) x0) (* 1 x3) (* (- 1) x4) (* (- 2) x7) (* (- 2) x8) 0))",
+        "(<= 82 (+ (* (- 6) x0) (* (- 7) x1) (* (- 2) x2) (* (- 2) x3) (* (- 2) x4) (* (- 1) x5) (* 1 x6) (* (- 1) x7) (* (- 12) x8) 0))",
+        "(<= (- 20) (+ (* 2 x0) (* 1 x1) (* (- 8) x2) (* 1 x3) (* (- 5) x4) (* 1 x5) (* (- 6) x6) (* 8 x8) 0))",
+        "(<= (- 41) (+ (* 3 x0) (* 4 x1) (* (- 6) x2) (* 3 x3) (* 5 x4) (* (- 7) x5) (* (- 6) x6) (* 6 x7) (* 10 x8) 0))",
+        "(<= (- 69) (+ (* (- 7) x0) (* 2 x1) (* 5 x2) (* 5 x3) (* (- 4) x4) (* (- 4) x5) (* 4 x6) (* (- 8) x7) (* (- 6) x8) 0))",
+        "(<= 72 (+ (* 1 x0) (* (- 9) x1) (* (- 7) x2) (* (- 4) x3) (* 3 x4) (* (- 8) x5) (* (- 8) x6) (* 6 x7) (* 1 x8) 0))",
+    };
+    const std::string row = "(+ (* (- 1) x0) (+ (* 2 x1) (+ (* 2 x3) (+ (* (- 2) x7) (* (- 1) x4)))))";
+    check_user_scopes(f, 9, {"(<= " + row + " 1)", "(<= 2 " + row + ")"}, "two scopes");
 }

@@ -89,7 +89,9 @@ void run(unsigned seed)
             for (int k = int(rng() % 3); k > 0; --k) as.push_back(mk_lit(int(rng() % unsigned(n)), rng() & 1));
             const bool a = fast.solve(as), b = full.solve(as);
             ASSERT_EQ(a, b);
-            if (a) ASSERT_EQ(fast.model(), full.model());
+            if (a) {
+                ASSERT_EQ(fast.model(), full.model());
+            }
             ASSERT_EQ(fast.get_statistics().random_decisions, full.get_statistics().random_decisions);
         }
         ASSERT_EQ(order_state(fast), order_state(full));

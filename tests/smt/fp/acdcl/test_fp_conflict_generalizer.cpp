@@ -171,7 +171,9 @@ TEST_F(Generalizer, RelaxationTowardEarlierValues)
             // a failed attempt leaves the value it had; every accepted
             // step is counted
             EXPECT_EQ(g.counters().generalizations > 0, k.expected != 5.0);
-            if (k.cheap) EXPECT_LE(g.counters().attempts, 2u);
+            if (k.cheap) {
+                EXPECT_LE(g.counters().attempts, 2u);
+            }
             reset_out();
             clear(domain, pool);
         }

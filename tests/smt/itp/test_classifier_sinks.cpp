@@ -54,8 +54,11 @@ TEST(DpllClassifierSink, AtomsAndClausesGoToTheGroupsThatUseThem)
     cls.set_current_group(2);
     gen.convert(f.tm.make_or(f.tm.make_not(b), e));
     EXPECT_EQ(cls.clause_count(1) + cls.clause_count(2), f.solver.clauses().size());
-    for (Clause *r : f.solver.clauses())
-        if (cls.group_has_clause(2, r)) EXPECT_EQ(r->refcount(), 2u); // the engine's and the group's
+    for (Clause *r : f.solver.clauses()) {
+        if (cls.group_has_clause(2, r)) {
+            EXPECT_EQ(r->refcount(), 2u); // the engine's and the group's
+        }
+    }
 
     // every atom is recorded in each group whose clauses use it, under its
     // own variable index

@@ -65,11 +65,13 @@ void Environment::push_components()
     polarity_checker_->push();
     cnf_generator_->push();
     if (config_.shallow_incrementality) {
-        make_backtrack_label();
+        int label = make_backtrack_label();
+        if (atom_classifier_) atom_classifier_->push(label);
     } else {
         int label = dpll_->push();
         if (atom_classifier_) atom_classifier_->push(label);
     }
+    if (atom_classifier_) atom_classifier_->push_level();
     if (unsat_core_store_) unsat_core_store_->push();
 }
 
@@ -122,10 +124,18 @@ void Environment::pop_backtrack_point()
     }
     logger_.section("ENV") << set_level(1) << "pop" << endl;
     drop_model();
+    // the groups lose what the level added to them (while the engine still
+    // knows the level's atoms); what they held before stays theirs. Under
+    // shallow incrementality the engine keeps the level's clauses: those the
+    // retired label switches off leave their groups, the definitions that
+    // it does not guard stay usable and keep theirs.
+    if (atom_classifier_)
+        atom_classifier_->pop_level(config_.shallow_incrementality ? dpll_->var_of_term(bt_labels_.back()) : -1);
     const int vars_before = dpll_->num_vars();
     int vars_after = vars_before;
     if (config_.shallow_incrementality) {
-        retire_backtrack_label();
+        int label = retire_backtrack_label();
+        if (atom_classifier_) atom_classifier_->forget_atom(label);
     } else {
         vars_after = dpll_->pop();
         if (conflict_level_ != -1 && conflict_level_ > dpll_->base_level()) {
@@ -137,12 +147,7 @@ void Environment::pop_backtrack_point()
         const Term *e = assertions_.back();
         assertions_.pop_back();
         --num_handed_on_;
-        if (config_.interpolation) {
-            // the popped formulas' groups lose their clauses and atoms
-            int g = itp_groups_.back();
-            itp_groups_.pop_back();
-            if (e && g != -1) atom_classifier_->reset_group(g);
-        }
+        if (config_.interpolation) itp_groups_.pop_back();
         if (!e) break;
     }
     if (atom_classifier_)

@@ -53,16 +53,20 @@ int AtomClassifier::resolve_group(int group, const char *what, const Clause *c, 
 void AtomClassifier::add_clause(Clause *c, int group)
 {
     group = resolve_group(group, "clause", c, 0);
-    c->retain();
-    groups_[size_t(group)].clauses.insert(c);
+    // one reference per membership: a clause given twice is held once
+    if (groups_[size_t(group)].clauses.insert(c).second) {
+        c->retain();
+        if (!level_marks_.empty()) level_records_.push_back({group, -1, c, true, false});
+    }
     partition_valid_ = false;
 }
 
 void AtomClassifier::add_atom(int var, int group)
 {
     group = resolve_group(group, "atom", nullptr, var);
-    groups_[size_t(group)].atoms.insert(var);
-    update_group_symbols(group, var, true);
+    const bool inserted = groups_[size_t(group)].atoms.insert(var).second;
+    const bool counted = update_group_symbols(group, var, true);
+    if (!level_marks_.empty() && (inserted || counted)) level_records_.push_back({group, var, nullptr, inserted, counted});
     partition_valid_ = false;
 }
 
@@ -96,13 +100,14 @@ bool AtomClassifier::is_boolean_connective(const Symbol *s) const
 
 // The symbols of an atom are counted once per atom of the group, so that
 // the group's symbol set stays exact while atoms come and go on pop.
-void AtomClassifier::update_group_symbols(int group, int var, bool add)
+// Whether the atom had symbols to count.
+bool AtomClassifier::update_group_symbols(int group, int var, bool add)
 {
-    if (!dpll_) return;
+    if (!dpll_) return false;
     const Term *atom = dpll_->term_of_var(var);
-    if (!atom) return;
+    if (!atom) return false;
     const TermManager *m = tm();
-    if (atom->get_type() != m->get_bool_type() || is_boolean_connective(atom->get_symbol())) return;
+    if (atom->get_type() != m->get_bool_type() || is_boolean_connective(atom->get_symbol())) return false;
     HashSet<const Symbol *> symbols;
     HashSet<uint64_t> seen;
     std::vector<const Term *> stack{atom};
@@ -122,6 +127,7 @@ void AtomClassifier::update_group_symbols(int group, int var, bool add)
             if (it != counts.end() && --it->second <= 0) counts.erase(it);
         }
     }
+    return true;
 }
 
 void AtomClassifier::forget_atom(int var)
@@ -137,6 +143,52 @@ void AtomClassifier::forget_atom(int var)
         atoms.erase(it);
         update_group_symbols(g, var, false);
     }
+}
+
+void AtomClassifier::pop_level(int guard)
+{
+    if (level_marks_.empty()) return;
+    const size_t mark = level_marks_.back();
+    level_marks_.pop_back();
+    auto guarded = [guard](const Clause *c) {
+        for (uint32_t i = 0; i < c->size(); ++i)
+            if (dpll::var((*c)[i]) == guard) return true;
+        return false;
+    };
+    std::vector<std::pair<int, Clause *>> kept;
+    while (level_records_.size() > mark) {
+        const LevelRecord r = level_records_.back();
+        level_records_.pop_back();
+        if (r.group < 0 || r.group >= int(groups_.size())) continue;
+        Group &g = groups_[size_t(r.group)];
+        if (r.clause) {
+            // a group reset since holds the clause no longer
+            auto it = g.clauses.find(r.clause);
+            if (it == g.clauses.end()) continue;
+            auto *c = const_cast<Clause *>(r.clause);
+            if (guard >= 0 && !guarded(c)) {
+                c->retain();
+                kept.emplace_back(r.group, c);
+            }
+            g.clauses.erase(it);
+            Clause::release(c);
+            continue;
+        }
+        if (!g.atoms.contains(r.var)) continue;
+        if (r.counted) update_group_symbols(r.group, r.var, false);
+        if (r.inserted) g.atoms.erase(r.var);
+    }
+    // the kept clauses join the enclosing level, in their first order
+    for (auto it = kept.rbegin(); it != kept.rend(); ++it) {
+        const auto [group, c] = *it;
+        add_clause(c, group);
+        for (uint32_t i = 0; i < c->size(); ++i) {
+            const int v = dpll::var((*c)[i]);
+            if (!is_label(v) && !group_has_atom(v, group)) add_atom(v, group);
+        }
+        Clause::release(c);
+    }
+    partition_valid_ = false;
 }
 
 void AtomClassifier::reset_group(int group)

@@ -7,6 +7,10 @@
 // clauses are never seen here (their partial interpolants come from the
 // proof). Backtrack labels (one fresh variable per open push) count as A in
 // every interpolation system.
+//
+// A group outlives the levels it was filled at: what a pushed level added
+// to a group (clauses, atoms and their symbols) is undone by that level's
+// pop, and what the group held before stays in it.
 #pragma once
 
 #include <cstdint>
@@ -57,6 +61,15 @@ public:
 
     // ---- backtracking
     void push(int label) { labels_.insert(label); }
+    // A level opens: the additions from here on are undone by pop_level,
+    // newest first. Called while the level's atoms still have their terms
+    // (before the engine forgets them), so that their symbols are uncounted.
+    // With a guard (the level's backtrack label, for an engine that keeps
+    // the level's clauses after the pop), the clauses free of the guard stay
+    // in their groups with their atoms: they (definitions of subformulas)
+    // remain usable, and so does what the engine learnt from them.
+    void push_level() { level_marks_.push_back(level_records_.size()); }
+    void pop_level(int guard = -1);
     void forget_atom(int var);
     void reset_group(int group);
 
@@ -100,9 +113,18 @@ private:
         HashMap<const Symbol *, int32_t> symbol_counts;
     };
     using SymbolSet = HashSet<const Symbol *>;
+    // One addition to a group at an open level: a clause, or an atom (whether
+    // it was new to the group, whether its symbols were counted).
+    struct LevelRecord {
+        int32_t group;
+        int32_t var;
+        const Clause *clause;
+        bool inserted;
+        bool counted;
+    };
     int resolve_group(int group, const char *what, const Clause *c, int var);
     void grow(int group);
-    void update_group_symbols(int group, int var, bool add);
+    bool update_group_symbols(int group, int var, bool add);
     void update_partition();
     bool covers(const Term *t, const SymbolSet &symbols);
     bool covers_counts(const Term *t, const HashMap<const Symbol *, int32_t> &counts);
@@ -127,6 +149,8 @@ private:
     std::vector<const Term *> scratch_stack_;
     const DpllSolver *dpll_ = nullptr;
     HashSet<int32_t> dropped_groups_;
+    std::vector<LevelRecord> level_records_;
+    std::vector<size_t> level_marks_;
 };
 
 } // namespace itp

@@ -22,6 +22,9 @@ void AtomClassifierSink::add_literal(const Term *t, bool negated)
     if (fresh) classifier_->add_atom(solver.num_vars());
     sink_->add_literal(t, negated);
     int v = solver.var_of_term(t);
+    // a backtrack label guards the clauses of its level: it is no atom of
+    // their groups
+    if (classifier_->is_label(v)) return;
     if (fresh || !classifier_->group_has_atom(v, classifier_->current_group())) classifier_->add_atom(v);
 }
 

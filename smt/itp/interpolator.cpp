@@ -133,7 +133,7 @@ const Term *Interpolator::leaf_interpolant(const Clause *c, PivotClass side)
     for (uint32_t i = 0; i < c->size(); ++i) {
         dpll::Lit l = (*c)[i];
         int v = dpll::var(l);
-        if (!class_leq(pivot_class(v), side)) continue;
+        if (classifier_->is_label(v) || !class_leq(pivot_class(v), side)) continue;
         const Term *t = lit_term(l);
         if (!t) {
             if (classifier_->is_label(v)) continue;

@@ -1,6 +1,7 @@
 // The atom classifier's edge cases, one row each: groups made on demand,
-// A/B sides of atoms and clauses, dropped groups, labels, symbol coverage,
-// mixed atoms, the failures without a current group, and the dump.
+// A/B sides of atoms and clauses, dropped groups, levels undone on pop,
+// labels, symbol coverage, mixed atoms, the failures without a current group,
+// and the dump.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -105,6 +106,56 @@ TEST(AtomClassifier, EdgeCases)
              EXPECT_TRUE(w.cls.is_a_atom(vx));
              EXPECT_FALSE(w.cls.is_a_atom(vy) || w.cls.is_b_atom(vy));
              EXPECT_FALSE(w.cls.in_a_symbols(y) || w.cls.in_b_symbols(y));
+         }},
+        {"a popped level takes back only what it added to a group",
+         [](World &w) {
+             const Term *x = w.num("x"), *y = w.num("y");
+             const Term *one = w.tm.make_number(drev::Number(1));
+             int vx = w.var(w.leq(x, one)), vy = w.var(w.leq(y, one));
+             drev::dpll::Lit lx = drev::dpll::mk_lit(vx), ly = drev::dpll::mk_lit(vy);
+             Clause *base = Clause::create(false, 1, &lx, 1, false, false);
+             Clause *level = Clause::create(false, 1, &ly, 1, false, false);
+             w.cls.add_atom(vx, 0);
+             w.cls.add_clause(base, 0);
+             w.cls.push_level();
+             w.cls.add_atom(vx, 1); // known to group 0 already, new to group 1
+             w.cls.add_atom(vy, 0);
+             w.cls.add_clause(level, 0);
+             w.cls.add_clause(base, 0); // given again: held once
+             w.cls.add_clause(base, 1);
+             EXPECT_EQ(base->refcount(), 3u);
+             w.cls.pop_level();
+             w.cls.set_a_groups({0});
+             EXPECT_TRUE(w.cls.is_a_atom(vx) && w.cls.clause_in_a(base));
+             EXPECT_FALSE(w.cls.is_b_atom(vx) || w.cls.clause_in_b(base));
+             EXPECT_FALSE(w.cls.has_group(vy) || w.cls.group_has_clause(0, level));
+             EXPECT_TRUE(w.cls.in_a_symbols(x));
+             EXPECT_FALSE(w.cls.in_a_symbols(y) || w.cls.in_b_symbols(x));
+             EXPECT_EQ(base->refcount(), 2u);
+             EXPECT_EQ(level->refcount(), 1u);
+             Clause::release(base);
+             Clause::release(level);
+         }},
+        {"a level popped with its guard keeps the clauses free of it",
+         [](World &w) {
+             const Term *x = w.num("x");
+             int vx = w.var(w.leq(x, w.tm.make_number(drev::Number(1)))), vl = w.var(w.boolean("label"));
+             w.cls.push(vl);
+             w.cls.push_level();
+             drev::dpll::Lit lits[2] = {drev::dpll::mk_lit(vl), drev::dpll::mk_lit(vx, true)};
+             Clause *guarded = Clause::create(false, 2, lits, 2, false, false);
+             Clause *definition = Clause::create(false, 1, lits + 1, 1, false, false);
+             w.cls.add_atom(vx, 1);
+             w.cls.add_clause(guarded, 1);
+             w.cls.add_clause(definition, 1);
+             w.cls.pop_level(vl);
+             w.cls.set_a_groups({0});
+             EXPECT_FALSE(w.cls.clause_in_b(guarded));
+             EXPECT_TRUE(w.cls.clause_in_b(definition) && w.cls.is_b_atom(vx) && w.cls.in_b_symbols(x));
+             EXPECT_FALSE(w.cls.has_group(vl));
+             EXPECT_EQ(guarded->refcount(), 1u);
+             Clause::release(guarded);
+             Clause::release(definition);
          }},
         {"forget_atom of a label removes only the label",
          [](World &w) {

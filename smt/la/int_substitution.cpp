@@ -331,8 +331,8 @@ Tribool IntSolver::substitution_check(const std::unordered_set<const Term *> &le
     // brings the limit back down: a refutation within the limit says nothing
     // of what finding a model takes, and dropping back after each one left
     // the next searches giving up at the base limit again and again while
-    // the lemmas grew (incremental checks, where a scope's search started
-    // from another scope's branch records).
+    // the lemmas grew (seen on incremental checks, whose searches start
+    // from what earlier scopes left: random draws and branch records).
     limit <<= std::bit_width(search_backoff);
     // A model that breaks a left-out lemma row is taken: the rows' clauses
     // hold over the integers whichever side the model is on. Refusing such

@@ -300,7 +300,7 @@ Tribool IntSolver::substitution_check(const std::unordered_set<const Term *> &le
                   !all_int_vars_boxed();
     // A search that gave up costs its whole branch limit; after each one the
     // next few complete checks leave the question to the lemmas (twice as
-    // many each time, until a search decides again).
+    // many each time, until a search finds a model).
     if (search && search_wait > 0) {
         --search_wait;
         search = false;
@@ -327,7 +327,12 @@ Tribool IntSolver::substitution_check(const std::unordered_set<const Term *> &le
     // After searches that gave up in a row the next one may branch twice as
     // often each time (up to 64 times the limit): on an unbounded problem
     // the lemmas taken in between need not end, and a fixed limit that was
-    // short of the search's need stayed short for ever.
+    // short of the search's need stayed short for ever. Only a model found
+    // brings the limit back down: a refutation within the limit says nothing
+    // of what finding a model takes, and dropping back after each one left
+    // the next searches giving up at the base limit again and again while
+    // the lemmas grew (seen on incremental checks, whose searches start
+    // from what earlier scopes left: random draws and branch records).
     limit <<= std::bit_width(search_backoff);
     // A model that breaks a left-out lemma row is taken: the rows' clauses
     // hold over the integers whichever side the model is on. Refusing such
@@ -337,7 +342,7 @@ Tribool IntSolver::substitution_check(const std::unordered_set<const Term *> &le
     if (r == 0) {
         search_backoff = std::min<uint32_t>(2 * search_backoff + 1, 63);
         search_wait = search_backoff;
-    } else {
+    } else if (r == 1) {
         search_backoff = 0;
     }
     switch (r) {

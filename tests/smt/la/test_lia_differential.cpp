@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <random>
 #include <regex>
+#include <sstream>
 
 #include "la_test_util.h"
 
@@ -301,6 +302,82 @@ TEST_F(LiaDifferential, PushPopScripts)
                              });
         const std::string ours = la_test::run_ours(script);
         EXPECT_EQ(ours, la_test::oracle_output("z3", script)) << "push/pop round " << round << "\n" << script;
+    }
+}
+
+// An unbounded cone, then scopes that each add one constraint. Each scope
+// alone takes a few hundredths of a second; in one run, the internal search
+// of a later scope, starting from what the earlier scopes left (random
+// draws, branch records, phases), gave up, and a refutation in between set
+// its branch limit back to the base one: the searches gave up again and
+// again while the lemmas grew, and the fifth check ran past a minute. The whole run stays within run_ours' time
+// bound, every verdict equals z3's and every model satisfies its scope.
+TEST_F(LiaDifferential, ScopesOverAnUnboundedCone)
+{
+    static const char *base[] = {
+        "(<= 7 (+ (* 2 x0) (* (- 2) x1) (* (- 1) x2) (* (- 2) x4) (* 1 x7) 0))",
+        "(<= 3 (+ (* (- 2) x0) (* 2 x1) (* (- 2) x2) (* 2 x3) (* 1 x5) (* (- 2) x6) (* (- 2) x7) 0))",
+        "(<= 7 (+ (* 2 x2) (* 2 x4) (* (- 1) x5) (* (- 2) x7) 0))",
+        "(<= 3 (+ (* 2 x0) (* 2 x1) (* 2 x2) (* (- 1) x3) (* 2 x5) (* (- 2) x6) (* (- 1) x7) 0))",
+        "(<= (- 5) (+ (* 2 x0) (* 2 x1) (* (- 2) x2) (* 1 x3) (* (- 2) x6) (* 2 x7) 0))",
+        "(<= (- 8) (+ (* 2 x0) (* 1 x1) (* (- 2) x2) (* (- 1) x3) (* (- 2) x4) (* (- 1) x5) (* (- 2) x7) 0))",
+        "(<= (- 2) (+ (* (- 2) x0) (* 1 x1) (* 2 x2) (* (- 2) x3) (* 2 x4) (* (- 2) x5) (* 2 x7) 0))",
+        "(<= 56 (+ (* 20 x0) (* 11 x1) (* (- 10) x3) (* (- 12) x4) (* 2 x5) (* (- 7) x6) (* (- 13) x7) 0))",
+        "(<= 67 (+ (* (- 9) x0) (* (- 6) x1) (* 6 x2) (* (- 1) x3) (* 2 x4) (* 9 x6) (* (- 7) x7) 0))",
+        "(<= 26 (+ (* 4 x0) (* (- 2) x1) (* 1 x2) (* (- 3) x3) (* (- 3) x5) (* 2 x6) (* 2 x7) 0))",
+        "(<= (- 50) (+ (* 6 x0) (* 10 x1) (* (- 7) x2) (* 5 x3) (* (- 1) x4) (* (- 2) x5) (* (- 8) x6) (* 8 x7) 0))",
+        "(<= (- 49) (+ (* (- 5) x0) (* (- 2) x1) (* 8 x2) (* (- 13) x3) (* 7 x4) (* (- 13) x5) (* 7 x6) (* 15 x7) 0))",
+    };
+    const std::vector<std::string> scopes = {
+        "(or (not (<= 5 (+ (+ (+ (+ (+ (* (- 1) x6) (* 6 x3)) (* (- 9) x2)) (* (- 4) x1)) (* (- 3) x0)) (* (- 5) x4)))) (not (<= (+ (* 6 x0) (+ (* (- 2) x1) (+ (* (- 3) x3) (* 5 x2)))) 13)))",
+        "(or (not (<= (+ (* 6 x0) (+ (* (- 2) x1) (+ (* (- 3) x3) (* 5 x2)))) 13)) (<= (+ (* 6 x0) (+ (* (- 2) x1) (+ (* (- 3) x3) (* 5 x2)))) 13))",
+        "(<= 14 (+ (* 6 x0) (+ (* (- 2) x1) (+ (* (- 3) x3) (* 5 x2)))))",
+        "(or (not (<= (+ (+ (+ (+ (+ (* (- 1) x6) (* 6 x3)) (* (- 9) x2)) (* (- 4) x1)) (* (- 3) x0)) (* (- 5) x4)) 4)) (<= (+ (+ (* 6 x0) (+ (+ (* (- 7) x3) (* 9 x2)) (* 4 x1))) (* 4 x4)) 14))",
+        "(or (not (<= 15 (+ (+ (* 6 x0) (+ (+ (* (- 7) x3) (* 9 x2)) (* 4 x1))) (* 4 x4)))) (not (<= 14 (+ (* 6 x0) (+ (* (- 2) x1) (+ (* (- 3) x3) (* 5 x2)))))))",
+        "(not (<= (+ (+ (* 6 x0) (+ (+ (* (- 7) x3) (* 9 x2)) (* 4 x1))) (* 4 x4)) 14))",
+    };
+    const std::string vars = "(x0 x1 x2 x3 x4 x5 x6 x7)";
+    std::string script = "(set-logic QF_LIA)\n" + decls(8);
+    std::string base_asserts;
+    for (const char *row : base) base_asserts += std::string("(assert ") + row + ")\n";
+    script += base_asserts + "(check-sat)\n";
+    for (const std::string &s : scopes)
+        script += "(push 1)\n(assert " + s + ")\n(check-sat)\n(get-value " + vars + ")\n(pop 1)\n";
+    script = "(set-option :produce-models true)\n" + script;
+    // The verdict lines of an output, and the get-value answers.
+    auto verdicts = [](const std::string &out) {
+        std::string v;
+        std::istringstream in(out);
+        for (std::string line; std::getline(in, line);)
+            if (line == "sat" || line == "unsat" || line == "unknown") v += line + "\n";
+        return v;
+    };
+    const std::string z3 = verdicts(la_test::oracle_output("z3", script));
+    std::string all_sat;
+    for (size_t i = 0; i <= scopes.size(); ++i) all_sat += "sat\n";
+    ASSERT_EQ(z3, all_sat);
+    // Twice: run_ours turns proofs on for every second run.
+    for (int run = 0; run < 2; ++run) {
+        const std::string ours = la_test::run_ours(script);
+        EXPECT_EQ(verdicts(ours), z3) << "run " << run << "\n" << ours;
+        const std::regex value(R"(\((x\d) ((?:\(- \d+\))|\d+)\))");
+        size_t scope = 0, at = 0;
+        while (scope < scopes.size() && (at = ours.find("((x0 ", at)) != std::string::npos) {
+            const size_t end = ours.find("(x7 ", at);
+            ASSERT_NE(end, std::string::npos) << ours;
+            const std::string block = ours.substr(at, ours.find('\n', end) - at);
+            std::string pinned;
+            int n = 0;
+            for (std::sregex_iterator it(block.begin(), block.end(), value), stop; it != stop; ++it, ++n)
+                pinned += "(assert (= " + (*it)[1].str() + " " + (*it)[2].str() + "))\n";
+            EXPECT_EQ(n, 8) << block;
+            const std::string check = "(set-logic QF_LIA)\n" + decls(8) + base_asserts + "(assert " + scopes[scope] +
+                                      ")\n" + pinned + "(check-sat)\n";
+            EXPECT_EQ(la_test::run_oracle("z3", check), "sat") << "run " << run << ", scope " << scope << "\n" << block;
+            ++scope;
+            at = end;
+        }
+        EXPECT_EQ(scope, scopes.size()) << "run " << run << "\n" << ours;
     }
 }
 

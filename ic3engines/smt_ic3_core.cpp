@@ -62,6 +62,7 @@ void SmtIC3Base::build_solvers()
     init_act_ = main_->add_guarded(sys_.init());
     bad_act_ = main_->add_guarded(tm->make_not(prop_));
     init_->add(sys_.init());
+    misses_init_.clear();
     solvers_built();
 }
 
@@ -88,9 +89,17 @@ void SmtIC3Base::assume_frame(std::vector<SmtLit> &a, int level) const
     for (size_t k = static_cast<size_t>(level); k < acts_.size(); ++k) a.push_back(smt_lit(acts_[k]));
 }
 
+// A literal that no initial state satisfies keeps every cube holding it
+// away from them: such literals are remembered (the initial states only
+// shrink during a proof), which spares most of the generalization's
+// queries of the initial-state solver.
 bool SmtIC3Base::intersects_init(const SmtCube &c)
 {
-
+    for (SmtLit l : c) {
+        auto it = misses_init_.find(l);
+        if (it == misses_init_.end()) it = misses_init_.emplace(l, solve(*init_, {l}) == 0).first;
+        if (it->second) return false;
+    }
     return solve(*init_, c) == 1;
 }
 

@@ -143,6 +143,9 @@ private:
     void print_progress();
 
     std::unique_ptr<SmtQuery> init_;
+    // Literals that miss the initial states (true) or meet them (false)
+    // on their own.
+    HashMap<SmtLit, bool> misses_init_;
     const Term *trans_act_ = nullptr, *init_act_ = nullptr, *bad_act_ = nullptr;
     std::vector<const Term *> acts_; // frame k's activation variable at k
     std::vector<std::vector<Record>> frames_;

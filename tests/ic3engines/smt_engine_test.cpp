@@ -42,6 +42,8 @@ std::vector<Case> systems()
         {"counters_unsafe", counters(true), 1, 6, true},
         {"racing_counters", racing_counters(), 0, -1, true},
         {"accumulator", accumulator(), 0, -1, true},
+        {"two_starts", two_starts(false), 0, -1, true},
+        {"two_starts_unsafe", two_starts(true), 1, 1, true},
         {"fischer", fischer("1", "2"), 0, -1, false},
         {"fischer_unsafe", fischer("2", "1"), 1, 8, false},
     };

@@ -113,6 +113,19 @@ inline std::string counters(bool broken)
                   "(and " + step_if("inc", "x", "1") + " " + y + ")", {"(= x y)"});
 }
 
+// Two initial states, (0, 1) and (1, 0), swapped by every step: x = 1 and
+// y = 1 each hold in an initial state, both together in none, and the
+// property excludes just that. In the broken variant y may become 1
+// instead of taking x's value: (0, 1) steps to (1, 1), a violation at
+// depth 1.
+inline std::string two_starts(bool broken)
+{
+    std::string y = broken ? "(or (= y.next x) (and go (= y.next 1)))" : "(= y.next x)";
+    return system({{"x", "Int"}, {"y", "Int"}}, {{"go", "Bool"}},
+                  "(or (and (= x 0) (= y 1)) (and (= x 1) (= y 0)))", "(and (= x.next y) " + y + ")",
+                  {"(not (and (= x 1) (= y 1)))"});
+}
+
 // Two counters where y runs twice as fast and starts at 2: y >= x + 2 is
 // the invariant that shows y > x (y = 2x + 2 from x = 0, y = 2).
 inline std::string racing_counters()

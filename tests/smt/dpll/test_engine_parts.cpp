@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "dpll_test_util.h"
+#include "quiet_theory.h"
 #include "smt/dpll/orders.h"
 
 using namespace dpll_test;
@@ -304,24 +305,10 @@ TEST(DpllBranching, RandomDecisionsTakeMarkedVariablesLast)
 
 namespace {
 // A theory side that only says which variables are theory atoms.
-class AtomMarks : public drev::dpll::TheoryManagerInterface {
+class AtomMarks : public QuietTheory {
 public:
     explicit AtomMarks(std::vector<bool> marks) : marks_(std::move(marks)) {}
-    void new_decision_level() override {}
-    void backtrack(int) override {}
-    void push() override {}
-    void pop() override {}
     bool is_theory_var(int v) const override { return marks_.at(size_t(v)); }
-    void tell(Lit) override {}
-    void check_partial() override {}
-    void check_complete() override {}
-    bool has_conflict() const override { return false; }
-    void get_conflict(std::vector<Lit> &) override {}
-    Lit next_implied_literal() override { return drev::dpll::lit_Undef; }
-    bool get_explanation(Lit, bool, std::vector<Lit> &) override { return false; }
-    bool has_lemma() override { return false; }
-    int get_next_lemma(std::vector<Lit> &, bool &, bool &) override { return 0; }
-    void retract_lemma(int) override {}
 
 private:
     std::vector<bool> marks_;

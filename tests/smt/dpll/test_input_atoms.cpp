@@ -5,6 +5,7 @@
 
 #include <map>
 
+#include "quiet_theory.h"
 #include "smt/dpll/cnf_generator.h"
 #include "smt/terms/term_manager.h"
 
@@ -17,23 +18,11 @@ using drev::dpll::mk_lit;
 namespace {
 
 // Hands its lemmas over at the first check; counts the input atoms told.
-class RecordingTheory : public drev::dpll::TheoryManagerInterface {
+class RecordingTheory : public QuietTheory {
 public:
     std::map<int, int> told;
     std::vector<std::vector<Lit>> lemmas;
 
-    void new_decision_level() override {}
-    void backtrack(int) override {}
-    void push() override {}
-    void pop() override {}
-    bool is_theory_var(int) const override { return false; }
-    void tell(Lit) override {}
-    void check_partial() override {}
-    void check_complete() override {}
-    bool has_conflict() const override { return false; }
-    void get_conflict(std::vector<Lit> &) override {}
-    Lit next_implied_literal() override { return drev::dpll::lit_Undef; }
-    bool get_explanation(Lit, bool, std::vector<Lit> &) override { return false; }
     bool has_lemma() override { return !lemmas.empty(); }
     int get_next_lemma(std::vector<Lit> &lits, bool &ghost, bool &permanent) override
     {
@@ -43,7 +32,6 @@ public:
         permanent = true;
         return 1;
     }
-    void retract_lemma(int) override {}
     void note_input_atom(int var) override { ++told[var]; }
 };
 

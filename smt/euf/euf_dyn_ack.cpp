@@ -1,35 +1,13 @@
 // Dynamic Ackermann expansion: congruence pairs that keep showing up in the
 // e-graph's conflict explanations become Ackermann clauses (equal arguments
 // imply equal applications) handed to the engine as theory lemmas.
-#include <algorithm>
-
 #include "smt/euf/euf_solver_interface.h"
 
 namespace drev {
 
-EufSolverInterface::TermPair EufSolverInterface::trans_key(const euf::Solver::Chain &c)
-{
-    return c.a->get_id() < c.c->get_id() ? TermPair(c.a, c.c) : TermPair(c.c, c.a);
-}
-
-// Congruence lemmas alone stay within the configured limit. Transitivity
-// lemmas may take the lemmas alive up to half the number of the problem's
-// own equality atoms: a diamond of equalities needs one for about every
-// other equality at once, and under a fixed limit the engine's clause
-// reduction keeps retracting them, so they are made again and again. Each
-// may add an atom, so their number follows the problem's size rather than
-// growing freely.
-uint64_t EufSolverInterface::trans_limit() const
-{
-    if (options_.dyn_ack_limit == 0) return 0;
-    return std::max<uint64_t>(options_.dyn_ack_limit, problem_eqs_.size() / 2);
-}
-
 void EufSolverInterface::collect_dyn_ack_candidates()
 {
-    bool congruence_room = options_.dyn_ack_limit == 0 || active_lemmas_ - active_trans_ < options_.dyn_ack_limit;
-    bool trans_room = options_.dyn_ack_limit == 0 || active_lemmas_ < trans_limit();
-    if (!congruence_room && !trans_room) return;
+    if (options_.dyn_ack_limit != 0 && active_lemmas_ >= options_.dyn_ack_limit) return;
     // the pairs of the explanation computed last: the conflict's is asked
     // for right after this check, so explain it here first
     std::vector<const Term *> atoms;
@@ -42,15 +20,15 @@ void EufSolverInterface::collect_dyn_ack_candidates()
     // with all congruences, two asserted equalities chained in an
     // explanation give the lemma of their transitive consequence, whose atom
     // later explanations can take in place of the chain
-    if (options_.dyn_ack != 1 && trans_room) {
+    if (options_.dyn_ack != 1) {
         for (const euf::Solver::Chain &c : egraph_->transitivity_chains()) {
             if (c.a == c.c) continue;
-            DynAckRecord &rec = trans_counts_[trans_key(c)];
+            TermPair key = c.a->get_id() < c.c->get_id() ? TermPair(c.a, c.c) : TermPair(c.c, c.a);
+            DynAckRecord &rec = dyn_ack_counts_[key];
             if (rec.generated) continue;
             if (++rec.count == options_.dyn_ack_threshold) trans_queue_.push_back(c);
         }
     }
-    if (!congruence_room) n = 0;
     for (size_t i = 0; i < n; ++i) {
         const TermPair &pr = pairs[i];
         DynAckRecord &rec = dyn_ack_counts_[pr];
@@ -71,15 +49,10 @@ uint64_t EufSolverInterface::build_dyn_ack_lemma(const TermPair &pr, std::vector
     lemma_pairs_[id] = pr;
     for (uint64_t i = 0; i < a->get_arity(); ++i) {
         const Term *e = tm_->make_equal(a->get_arg(i), b->get_arg(i));
-        if (e != tm_->get_true_term()) {
-            lemma_atoms_.insert(e);
-            out.push_back(make_tlit(e, true));
-        }
+        if (e != tm_->get_true_term()) out.push_back(make_tlit(e, true));
     }
     if (a->get_type() != tm_->get_bool_type()) {
-        const Term *e = tm_->make_equal(a, b);
-        lemma_atoms_.insert(e);
-        out.push_back(make_tlit(e, false));
+        out.push_back(make_tlit(tm_->make_equal(a, b), false));
         return id;
     }
     second_clause_ = out;
@@ -107,14 +80,14 @@ TheoryLemmaInfo EufSolverInterface::get_next_lemma(std::vector<TLit> &out)
     if (second_clause_.empty() && dyn_ack_queue_.empty()) {
         euf::Solver::Chain c = trans_queue_.front();
         trans_queue_.pop_front();
+        TermPair key = c.a->get_id() < c.c->get_id() ? TermPair(c.a, c.c) : TermPair(c.c, c.a);
         id = next_lemma_id_++;
-        trans_counts_[trans_key(c)].generated = true;
+        dyn_ack_counts_[key].generated = true;
+        lemma_pairs_[id] = key;
         trans_lemmas_[id] = c;
-        ++active_trans_;
         out.push_back(make_tlit(c.r1, true));
         out.push_back(make_tlit(c.r2, true));
         const Term *e = tm_->make_equal(c.a, c.c);
-        lemma_atoms_.insert(e);
         if (e != tm_->get_false_term()) out.push_back(make_tlit(e, false));
     } else if (second_clause_.empty()) {
         TermPair pr = dyn_ack_queue_.front();
@@ -128,8 +101,10 @@ TheoryLemmaInfo EufSolverInterface::get_next_lemma(std::vector<TLit> &out)
     }
     ++lemmas_generated_;
     ++active_lemmas_;
-    if (active_lemmas_ - active_trans_ >= options_.dyn_ack_limit) dyn_ack_queue_.clear();
-    if (active_lemmas_ >= trans_limit()) trans_queue_.clear();
+    if (active_lemmas_ >= options_.dyn_ack_limit) {
+        dyn_ack_queue_.clear();
+        trans_queue_.clear();
+    }
     TheoryLemmaInfo info;
     info.handle = id;
     info.flags = 2;
@@ -149,16 +124,11 @@ proof::Proof *EufSolverInterface::get_lemma_proof(uint64_t id)
 
 void EufSolverInterface::retract_lemma(uint64_t id)
 {
-    if (auto chain = trans_lemmas_.find(id); chain != trans_lemmas_.end()) {
-        trans_counts_.erase(trans_key(chain->second));
-        trans_lemmas_.erase(chain);
-        --active_trans_;
-    } else {
-        auto it = lemma_pairs_.find(id);
-        if (it == lemma_pairs_.end()) return;
-        dyn_ack_counts_.erase(it->second);
-        lemma_pairs_.erase(it);
-    }
+    auto it = lemma_pairs_.find(id);
+    if (it == lemma_pairs_.end()) return;
+    dyn_ack_counts_.erase(it->second);
+    lemma_pairs_.erase(it);
+    trans_lemmas_.erase(id);
     --active_lemmas_;
     ++lemmas_deleted_;
 }

@@ -406,12 +406,14 @@ bool LaSolverInterface::take_theory_eq(const TheoryEq &eq, uint32_t level)
 {
     if (simplex->is_inconsistent()) return false;
     const Term *t1 = eq_lhs(eq), *t2 = eq_rhs(eq);
+    // only arithmetic pairs are kept, and the e-graph tells every equality
+    // it derives (arrays' too): the sort test spares their lookups
+    if (!is_arith_type(t1->get_type())) return true;
     auto pit = eq_pairs.find(ordered(t1, t2));
     if (pit != eq_pairs.end()) {
         if (pit->second & 1) enqueue(static_cast<int32_t>(pit->second >> 1), config.delay_alien, level);
         return true;
     }
-    if (!is_arith_type(t1->get_type())) return true;
     const Term *e = tm_->make_equal(t1, t2);
     if (e == tm_->get_true_term()) return true;
     if (e == tm_->get_false_term()) {

@@ -1,13 +1,37 @@
 // Dynamic Ackermann expansion: congruence pairs that keep showing up in the
 // e-graph's conflict explanations become Ackermann clauses (equal arguments
 // imply equal applications) handed to the engine as theory lemmas.
+#include <algorithm>
+
 #include "smt/euf/euf_solver_interface.h"
 
 namespace drev {
 
+EufSolverInterface::TermPair EufSolverInterface::trans_key(const euf::Solver::Chain &c)
+{
+    return c.a->get_id() < c.c->get_id() ? TermPair(c.a, c.c) : TermPair(c.c, c.a);
+}
+
+// All lemmas alive stay within the configured limit, except transitivity
+// lemmas once the engine's clause reduction has retracted as many lemmas as
+// the limit: a diamond of equalities needs one for about every other
+// equality at once, and under the limit they are retracted and made again
+// and again. From then on they may take the lemmas alive up to half the
+// number of the problem's own equality atoms, but no more than a few times
+// the limit. Each may add an atom and weighs on propagation, so where the
+// lemmas made are kept (no thrashing) the limit holds for them too.
+uint64_t EufSolverInterface::trans_limit() const
+{
+    uint64_t limit = options_.dyn_ack_limit;
+    if (limit == 0 || lemmas_deleted_ < limit) return limit;
+    return std::max<uint64_t>(limit, std::min<uint64_t>(problem_eqs_.size() / 2, trans_limit_factor * limit));
+}
+
 void EufSolverInterface::collect_dyn_ack_candidates()
 {
-    if (options_.dyn_ack_limit != 0 && active_lemmas_ >= options_.dyn_ack_limit) return;
+    // transitivity lemmas may have room past the limit (never less)
+    bool congruence_room = options_.dyn_ack_limit == 0 || active_lemmas_ < options_.dyn_ack_limit;
+    if (options_.dyn_ack_limit != 0 && active_lemmas_ >= trans_limit()) return;
     // the pairs of the explanation computed last: the conflict's is asked
     // for right after this check, so explain it here first
     std::vector<const Term *> atoms;
@@ -23,12 +47,12 @@ void EufSolverInterface::collect_dyn_ack_candidates()
     if (options_.dyn_ack != 1) {
         for (const euf::Solver::Chain &c : egraph_->transitivity_chains()) {
             if (c.a == c.c) continue;
-            TermPair key = c.a->get_id() < c.c->get_id() ? TermPair(c.a, c.c) : TermPair(c.c, c.a);
-            DynAckRecord &rec = dyn_ack_counts_[key];
+            DynAckRecord &rec = trans_counts_[trans_key(c)];
             if (rec.generated) continue;
             if (++rec.count == options_.dyn_ack_threshold) trans_queue_.push_back(c);
         }
     }
+    if (!congruence_room) n = 0;
     for (size_t i = 0; i < n; ++i) {
         const TermPair &pr = pairs[i];
         DynAckRecord &rec = dyn_ack_counts_[pr];
@@ -49,10 +73,15 @@ uint64_t EufSolverInterface::build_dyn_ack_lemma(const TermPair &pr, std::vector
     lemma_pairs_[id] = pr;
     for (uint64_t i = 0; i < a->get_arity(); ++i) {
         const Term *e = tm_->make_equal(a->get_arg(i), b->get_arg(i));
-        if (e != tm_->get_true_term()) out.push_back(make_tlit(e, true));
+        if (e != tm_->get_true_term()) {
+            lemma_atoms_.insert(e);
+            out.push_back(make_tlit(e, true));
+        }
     }
     if (a->get_type() != tm_->get_bool_type()) {
-        out.push_back(make_tlit(tm_->make_equal(a, b), false));
+        const Term *e = tm_->make_equal(a, b);
+        lemma_atoms_.insert(e);
+        out.push_back(make_tlit(e, false));
         return id;
     }
     second_clause_ = out;
@@ -80,14 +109,13 @@ TheoryLemmaInfo EufSolverInterface::get_next_lemma(std::vector<TLit> &out)
     if (second_clause_.empty() && dyn_ack_queue_.empty()) {
         euf::Solver::Chain c = trans_queue_.front();
         trans_queue_.pop_front();
-        TermPair key = c.a->get_id() < c.c->get_id() ? TermPair(c.a, c.c) : TermPair(c.c, c.a);
         id = next_lemma_id_++;
-        dyn_ack_counts_[key].generated = true;
-        lemma_pairs_[id] = key;
+        trans_counts_[trans_key(c)].generated = true;
         trans_lemmas_[id] = c;
         out.push_back(make_tlit(c.r1, true));
         out.push_back(make_tlit(c.r2, true));
         const Term *e = tm_->make_equal(c.a, c.c);
+        lemma_atoms_.insert(e);
         if (e != tm_->get_false_term()) out.push_back(make_tlit(e, false));
     } else if (second_clause_.empty()) {
         TermPair pr = dyn_ack_queue_.front();
@@ -101,10 +129,8 @@ TheoryLemmaInfo EufSolverInterface::get_next_lemma(std::vector<TLit> &out)
     }
     ++lemmas_generated_;
     ++active_lemmas_;
-    if (active_lemmas_ >= options_.dyn_ack_limit) {
-        dyn_ack_queue_.clear();
-        trans_queue_.clear();
-    }
+    if (active_lemmas_ >= options_.dyn_ack_limit) dyn_ack_queue_.clear();
+    if (active_lemmas_ >= trans_limit()) trans_queue_.clear();
     TheoryLemmaInfo info;
     info.handle = id;
     info.flags = 2;
@@ -124,11 +150,15 @@ proof::Proof *EufSolverInterface::get_lemma_proof(uint64_t id)
 
 void EufSolverInterface::retract_lemma(uint64_t id)
 {
-    auto it = lemma_pairs_.find(id);
-    if (it == lemma_pairs_.end()) return;
-    dyn_ack_counts_.erase(it->second);
-    lemma_pairs_.erase(it);
-    trans_lemmas_.erase(id);
+    if (auto chain = trans_lemmas_.find(id); chain != trans_lemmas_.end()) {
+        trans_counts_.erase(trans_key(chain->second));
+        trans_lemmas_.erase(chain);
+    } else {
+        auto it = lemma_pairs_.find(id);
+        if (it == lemma_pairs_.end()) return;
+        dyn_ack_counts_.erase(it->second);
+        lemma_pairs_.erase(it);
+    }
     --active_lemmas_;
     ++lemmas_deleted_;
 }

@@ -112,6 +112,7 @@ std::pair<bool, bool> EufSolverInterface::tell_atom(const Term *atom)
     bool accepted = intrinsic || tm_->is_equality(s);
     if (Logger &lg = log(4, "EUF"); lg.is_visible()) lg << "tell_atom: " << term_to_string(atom) << endl;
     egraph_->add_term(atom);
+    if (tm_->is_equality(s) && !lemma_atoms_.count(atom)) problem_eqs_.insert(atom);
     return {intrinsic, accepted};
 }
 
@@ -120,6 +121,7 @@ void EufSolverInterface::retract_atom(const Term *atom)
     if (!egraph_->has_node(atom)) return;
     if (Logger &lg = log(4, "EUF"); lg.is_visible()) lg << "retract_atom: " << term_to_string(atom) << endl;
     egraph_->retract_term(atom);
+    problem_eqs_.erase(atom);
     pending_.forget([atom](TLit l) { return tlit_atom(l) == atom; });
     std::erase_if(carried_, [atom](const Carried &c) { return c.atom == atom; });
 }

@@ -151,7 +151,17 @@ private:
     // those handed out, by lemma id, for their proofs
     std::deque<euf::Solver::Chain> trans_queue_;
     std::unordered_map<uint64_t, euf::Solver::Chain> trans_lemmas_;
+    // counts of the chains by their two ends (smaller term id first)
+    std::unordered_map<TermPair, DynAckRecord, PairHash> trans_counts_;
+    static TermPair trans_key(const euf::Solver::Chain &c);
+    // the equality atoms of the lemmas handed out, and the other equality
+    // atoms told (the problem's own)
+    std::unordered_set<const Term *> lemma_atoms_, problem_eqs_;
     uint64_t active_lemmas_ = 0;
+    // the number of lemmas alive below which transitivity lemmas are made
+    uint64_t trans_limit() const;
+    // how many times the limit transitivity lemmas may take at most
+    static constexpr uint64_t trans_limit_factor = 4;
     std::vector<TLit> second_clause_;
     uint64_t second_clause_id_ = 0;
     uint64_t lemmas_generated_ = 0, lemmas_deleted_ = 0;

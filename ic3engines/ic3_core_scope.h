@@ -68,7 +68,6 @@ private:
     };
     const Support &support(AigLiteral next);
     void decide(int var);
-    void decide_all();
 
     ModelManager &model_;
     CnfManager &cnf_;

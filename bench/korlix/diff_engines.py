@@ -36,6 +36,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 TOP = os.path.normpath(os.path.join(HERE, "..", ".."))
 
 VERDICT = re.compile(r"-- invariant .*  is (true|false, a counter-example of size ([0-9]+) exists|unknown)\n")
+LTL_VERDICT = re.compile(r"-- LTL specification .*  is (true|false, a counter-example of size ([0-9]+) exists|unknown)\n")
 
 
 # Formulas are small trees, written both as SMV and as SMT-LIB:
@@ -102,6 +103,8 @@ class Proc:
     def __init__(self, rng, inst, module, events, with_y):
         self.inst, self.module = inst, module
         self.modes = rng.choice([2, 2, 3])
+        # a discrete counter k in 0..2 beside the mode, now and then
+        self.ints = ["m", "k"] if rng.random() < 0.35 else ["m"]
         self.vars = ["x", "y"] if with_y else ["x"]
         self.init = {v: rng.randint(0, 3) for v in self.vars}
         m = (inst, "m", False)
@@ -140,6 +143,17 @@ class Proc:
             for w in self.vars:
                 r = rng.random()
                 resets[w] = (0 if r < 0.55 else None if r < 0.8 else rng.choice([-1, 1, 2])) if r < 0.95 else "free"
+            if "k" in self.ints:
+                r = rng.random()
+                k = (inst, "k", False)
+                if r < 0.3:
+                    guard.append(lin(k, "<=", 1))
+                    resets["k"] = 1
+                elif r < 0.5:
+                    guard.append(lin(k, "=", rng.randint(0, 2)))
+                    resets["k"] = 0
+                else:
+                    resets["k"] = rng.choice([0, 0, None, "free"])
             self.events.append((e, a, guard, b, resets))
 
     def step(self, e):
@@ -158,9 +172,12 @@ class Proc:
     def text(self):
         local = lambda v: ("next(%s)" % v[1]) if v[2] else v[1]
         lines = ["MODULE %s" % self.module, "VAR m : 0 .. %d;" % (self.modes - 1)]
+        if "k" in self.ints:
+            lines.append("    k : 0 .. 2;")
         lines += ["    %s : continuous;" % v for v in self.vars]
         lines.append("EVENT %s;" % ", ".join(e[0] for e in self.events))
-        lines.append("INIT m = 0" + "".join(" & %s = %d" % (v, c) for v, c in self.init.items()))
+        lines.append("INIT " + " & ".join("%s = 0" % v for v in self.ints) +
+                     "".join(" & %s = %d" % (v, c) for v, c in self.init.items()))
         if self.inv:
             lines.append("INVAR " + " & ".join(smv(f, local) for f in self.inv))
         flow = []
@@ -180,6 +197,9 @@ def atom(rng, procs):
     v = (p.inst, rng.choice(p.vars), False)
     m = (p.inst, "m", False)
     r = rng.random()
+    if "k" in p.ints and r < 0.15:
+        k = (p.inst, "k", False)
+        return lin(k, "<=", 1) if r < 0.07 else ("imp", lin(k, "=", 2), lin(v, "<=", rng.randint(1, 8)))
     if r < 0.3:
         return lin(v, "<=", const(rng, 1, 9))
     if r < 0.5:
@@ -207,7 +227,9 @@ class Network:
                 a = ("or", [a, atom(rng, self.procs)])
             self.props.append(a)
 
-    def text(self):
+    def text(self, ltl=False):
+        """The network with its invariants (with ltl: as G p properties, which
+        the local-time untiming refuses)."""
         lines = []
         for p in self.procs:
             lines += p.text()
@@ -215,7 +237,8 @@ class Network:
         lines.append("VAR " + " ".join("%s : %s;" % (p.inst, p.module) for p in self.procs))
         if self.sync:
             lines.append("SYNC p, q EVENTS %s, %s;" % self.sync)
-        lines += ["INVARSPEC " + smv(f, lambda v: "%s.%s" % (v[0], v[1])) for f in self.props]
+        kind = "LTLSPEC G " if ltl else "INVARSPEC "
+        lines += [kind + smv(f, lambda v: "%s.%s" % (v[0], v[1])) for f in self.props]
         return "\n".join(lines) + "\n"
 
     def horn(self, prop):
@@ -226,8 +249,8 @@ class Network:
         or one event (both events of the synchronisation together), the
         other processes unchanged; every state satisfies the invariants
         (convex in a mode, so holding at both ends of an elapse suffices)."""
-        state = [(p.inst, v) for p in self.procs for v in ["m"] + p.vars]
-        sort = lambda v: "Int" if v[1] == "m" else "Real"
+        state = [(p.inst, v) for p in self.procs for v in p.ints + p.vars]
+        sort = lambda v: "Int" if v[1] in ("m", "k") else "Real"
         nm = lambda v: "%s_%s%s" % (v[0], v[1], "_n" if v[2] else "")
         cur = ["%s_%s" % v for v in state]
         nxt = ["%s_%s_n" % v for v in state]
@@ -239,21 +262,23 @@ class Network:
                 m = (p.inst, "m", primed)
                 parts.append(lin(m, ">=", 0))
                 parts.append(lin(m, "<=", p.modes - 1))
+                if "k" in p.ints:
+                    parts += [lin((p.inst, "k", primed), ">=", 0), lin((p.inst, "k", primed), "<=", 2)]
                 for f in p.inv:
                     parts.append(prime(f) if primed else f)
             return ("and", parts)
 
         def same(p):
-            return [lin((p.inst, v, True), "=", 0, (p.inst, v, False)) for v in ["m"] + p.vars]
+            return [lin((p.inst, v, True), "=", 0, (p.inst, v, False)) for v in p.ints + p.vars]
 
         def forall(body, names):
-            decl = " ".join("(%s %s)" % (n, "Int" if n.split("_")[1] == "m" else "Real") for n in names)
+            decl = " ".join("(%s %s)" % (n, "Int" if n.split("_")[1] in ("m", "k") else "Real") for n in names)
             # (delta_r: a Real like the continuous variables)
             return "(assert (forall (%s) %s))" % (decl, body)
 
         init = ["and", [inv(False)]]
         for p in self.procs:
-            init[1].append(lin((p.inst, "m", False), "=", 0))
+            init[1] += [lin((p.inst, v, False), "=", 0) for v in p.ints]
             init[1] += [lin((p.inst, v, False), "=", c) for v, c in p.init.items()]
         out.append(forall("(=> %s (Reach %s))" % (smt(tuple(init), nm), " ".join(cur)), cur))
         steps = []
@@ -262,7 +287,7 @@ class Network:
         elapse = ["(>= %s 0)" % d]
         for p in self.procs:
             m = "%s_m" % p.inst
-            elapse.append("(= %s_n %s)" % (m, m))
+            elapse += ["(= %s_%s_n %s_%s)" % (p.inst, v, p.inst, v) for v in p.ints]
             if p.urgent is not None:
                 elapse.append("(=> (= %s %d) (= %s 0))" % (m, p.urgent, d))
             for (i, v), (lo, hi) in p.rates.items():
@@ -315,11 +340,12 @@ def run_korlix(args, script, cwd):
                            text=True, timeout=args.timeout, cwd=cwd)
         return p.returncode, p.stdout, p.stderr
     except subprocess.TimeoutExpired as e:
-        return "timeout", e.stdout or "", e.stderr or ""
+        text = lambda b: b.decode(errors="replace") if isinstance(b, bytes) else (b or "")
+        return "timeout", text(e.stdout), text(e.stderr)
 
 
-def verdicts(out):
-    return ["F" + m.group(2) if m.group(2) else m.group(1) for m in VERDICT.finditer(out)]
+def verdicts(out, pattern=VERDICT):
+    return ["F" + m.group(2) if m.group(2) else m.group(1) for m in pattern.finditer(out)]
 
 
 def spacer_verdicts(args, path, nprops, cwd):
@@ -368,6 +394,17 @@ OTHERS = [
     ("reach", "korlix_check_reachability_incr -k {k}", "-m timestamps"),
     ("cegar", "korlix_check_invar_bmc_cegarwa -k {k}", "-m timed"),
 ]
+# G p over the runs where time diverges: an invariant that holds makes G p
+# hold; G p refuted makes the invariant fail (not the other way round: a
+# state reached only by runs that cannot let time diverge violates the
+# invariant but no such run counts for LTL).
+# (each property by its own command: a K-zeno check that reaches its bound
+# prints no verdict)
+LTL_ENGINES = [
+    ("ltl", "korlix_check_ltl -k {k} -n {i}", "-m timed -d"),
+    ("ltlbmc", "korlix_check_ltl_bmc -k {k} -n {i}", "-m timed -n"),
+]
+MARK = "@@ next property @@"
 
 
 def one_round(args, seed):
@@ -378,6 +415,9 @@ def one_round(args, seed):
     path = os.path.join(work, "model.smv")
     with open(path, "w") as f:
         f.write("-- generated by diff_engines.py, seed %d\n" % seed + text)
+    ltl_path = os.path.join(work, "model_ltl.smv")
+    with open(ltl_path, "w") as f:
+        f.write("-- generated by diff_engines.py, seed %d\n" % seed + net.text(ltl=True))
     rng = random.Random(seed * 7919 + 1)
     untime = rng.choice(UNTIMINGS)
     got, logs, problems = {}, [], []
@@ -385,10 +425,25 @@ def one_round(args, seed):
     if untime != "-m timed":
         runs.append(BASELINE + ("-m timed",))
     runs += OTHERS
-    for name, cmd, u in runs:
-        code, out, err = run_korlix(args, pipeline(path, u) + cmd.format(k=args.depth) + "\n", work)
+    runs = [r + (path, VERDICT) for r in runs] + [r + (ltl_path, LTL_VERDICT) for r in LTL_ENGINES]
+    for name, cmd, u, model_path, pattern in runs:
+        if "{i}" in cmd:
+            script = "".join(cmd.format(k=args.depth, i=i) + "\necho %s\n" % MARK for i in range(nprops))
+        else:
+            script = cmd.format(k=args.depth) + "\n"
+        code, out, err = run_korlix(args, pipeline(model_path, u) + script, work)
         logs.append("=== %s (status %s)\n%s\n%s" % (name, code, out, err))
-        v = verdicts(out)
+        if "{i}" in cmd:
+            # A K-zeno check may run on for ever where a violation has no
+            # lasso (a clock that grows without bound): past the time limit
+            # the properties not reached count as unknown.
+            parts = out.split(MARK)
+            if code == "timeout":
+                parts = parts[:-1] + [""] * (nprops + 1 - len(parts))
+                code = 0
+            v = [(verdicts(t, pattern) or ["unknown"])[0] for t in parts[:nprops]] if len(parts) >= nprops else []
+        else:
+            v = verdicts(out, pattern)
         if code != 0 or len(v) != nprops:
             problems.append("%s: status %s, %d verdicts of %d" % (name, code, len(v), nprops))
             continue
@@ -396,6 +451,14 @@ def one_round(args, seed):
     if args.spacer:
         got["spacer"] = spacer_verdicts(args, path, nprops, work)
         got["direct"] = [spacer(args, net.horn(i)) for i in range(nprops)]
+    ltl = {n: got.pop(n) for n, _, _ in LTL_ENGINES if n in got}
+    for i in range(nprops):
+        held = [n for n, v in got.items() if v[i] == "true"]
+        for n, v in ltl.items():
+            if v[i].startswith("F") and held:
+                problems.append("property %d: G p refuted by %s (%s) but the invariant proved by %s" % (i, n, v[i], held))
+        if any(v[i] == "true" for v in ltl.values()) and any(v[i].startswith("F") for v in ltl.values()):
+            problems.append("property %d: LTL engines disagree: %s" % (i, {n: v[i] for n, v in ltl.items()}))
     for i in range(nprops):
         vs = {n: v[i] for n, v in got.items()}
         proved = [n for n, v in vs.items() if v == "true"]

@@ -252,6 +252,7 @@ Trace_ptr Ic3SmtModel::witness_trace(const drev_term* witness) const {
 }
 
 void Ic3SmtModel::release() {
+  clocks.reset();
   // The handle's terms name the monitors' and the tableau's variables.
   if (handle != nullptr) drev_ic3_destroy(handle);
   handle = nullptr;

@@ -4,7 +4,9 @@ property's transition system, as korlix writes it (korlix_write_vmt_model)
 and vmt2chc.py turns it into Horn clauses.
 
 Models: Fischer's protocol for N processes (bench/fischer/gen_fischer.py
---hybrid, safe and unsafe) and the train-gate fixtures. Each korlix run
+--hybrid, safe and unsafe), N trains at crossings of their own
+(bench/fischer/gen_train_gate.py, safe and unsafe) and the train-gate
+fixtures. Each korlix run
 goes through the pipeline (read, compile, untime with global time,
 async2sync, net2mono); the time of the check is that of the run with the
 check minus that of the run that only writes the model. One line per model
@@ -60,6 +62,13 @@ def main():
             with open(path, "w") as f:
                 subprocess.run(args + (["--unsafe"] if unsafe else []), stdout=f, check=True)
             models.append((name, path))
+        name = f"train_gate{n}"
+        for unsafe in (False, True):
+            path = os.path.join(tmp, name + ("_unsafe" if unsafe else "") + ".smv")
+            args = [sys.executable, os.path.join(SRC, "bench/fischer/gen_train_gate.py"), str(n)]
+            with open(path, "w") as f:
+                subprocess.run(args + (["--unsafe"] if unsafe else []), stdout=f, check=True)
+            models.append((os.path.basename(path)[:-4], path))
     for name in ("train_gate_h", "train_gate_unsafe_h"):
         models.append((name, os.path.join(SRC, "tests/e2e/korlix/bmc", name + ".smv")))
     ratios, ours_solved, theirs_solved = [], 0, 0

@@ -58,9 +58,18 @@ public:
     // not walked) and change the list the caller keeps, not this copy.
     template <class F> void for_each(size_t count, const std::vector<const Term *> &ordered, F &&f) const
     {
+        for_each_from(0, count, ordered, f);
+    }
+    // The same for batches first to count - 1 only. The pairs of a batch are
+    // fixed when it is made (a term a batch saw keeps its number), so a walk
+    // of later batches gives just the pairs made since an earlier walk.
+    template <class F>
+    void for_each_from(size_t first, size_t count, const std::vector<const Term *> &ordered, F &&f) const
+    {
+        if (first >= count || first >= batches_.size()) return;
         std::vector<uint64_t> listed(ordered.size());
         for (size_t i = 0; i < ordered.size(); ++i) listed[i] = stamp_of(ordered[i]);
-        for (size_t b = 0; b < count && b < batches_.size(); ++b) {
+        for (size_t b = first; b < count && b < batches_.size(); ++b) {
             // a copy: f may add batches
             const Batch batch = batches_[b];
             const std::vector<const Term *> &fresh = batch.fresh;

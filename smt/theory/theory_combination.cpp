@@ -425,6 +425,12 @@ uint32_t TheoryManager::pair_term(const Term *t, const ClassPositions &by_class)
     return slot;
 }
 
+bool TheoryManager::pair_kept(uint32_t a, uint32_t b)
+{
+    const PairTerm &pa = pair_terms_[a], &pb = pair_terms_[b];
+    return pair_sorts_compatible(pa.sort, pb.sort) && !(pa.numeral && pb.numeral);
+}
+
 bool TheoryManager::pair_sorts_compatible(uint32_t x, uint32_t y)
 {
     auto compatible = [&] {
@@ -519,14 +525,14 @@ void TheoryManager::for_each_asked_pair(const std::function<void(const Term *, c
     if (config_.eq_propagation && config_.pairwise_interface_eq) collect_class_positions(class_positions);
     start_pair_round();
     const std::vector<const Term *> &ordered = ordered_interface_terms();
-    for (const Term *t : ordered) pair_term(t, class_positions);
     uint32_t all = 0;
     for (int i = LA; i < NUM_SOLVERS; ++i)
         if (enabled_[size_t(i)]) all |= 1u << i;
-    candidates_.for_each(candidates_.num_batches(), ordered, [&](const Term *a, const Term *b) {
-        const uint32_t ia = pair_term(a, class_positions), ib = pair_term(b, class_positions);
+    auto entry = [&](const Term *t) { return pair_term(t, class_positions); };
+    candidates_.for_each_keyed(0, candidates_.num_batches(), ordered, entry, [&](const Term *a, const Term *b,
+                                                                                 uint32_t ia, uint32_t ib) {
+        if (!pair_kept(ia, ib)) return;
         const PairTerm &pa = pair_terms_[ia], &pb = pair_terms_[ib];
-        if (!pair_sorts_compatible(pa.sort, pb.sort) || (pa.numeral && pb.numeral)) return;
         const uint32_t ask = config_.eq_propagation ? solvers_to_ask(pa, pb) : all;
         if (!ask) return;
         const int pair = config_.eq_propagation ? argument_pair(pa, pb) : 1;
@@ -648,8 +654,13 @@ int TheoryManager::generate_interface_equalities(bool &new_eqs)
         const std::vector<const Term *> ordered = ordered_interface_terms();
         const size_t from = extra_walked_batches_;
         extra_walked_batches_ = candidates_.num_batches();
-        candidates_.for_each_from(from, extra_walked_batches_, ordered, [&](const Term *a, const Term *b) {
-            if (!candidate_kept(a, b)) return;
+        // the terms as this round's questions found them (a term shared
+        // meanwhile gets its entry when it first comes)
+        const ClassPositions no_positions;
+        auto entry = [&](const Term *t) { return pair_term(t, no_positions); };
+        candidates_.for_each_keyed(from, extra_walked_batches_, ordered, entry, [&](const Term *a, const Term *b,
+                                                                                    uint32_t ia, uint32_t ib) {
+            if (!pair_kept(ia, ib)) return;
             // Only a solver of the second group can hold two terms equal
             // that the e-graph keeps apart, so a pair of a sort none of them
             // values (arrays, uninterpreted sorts) is never a needed

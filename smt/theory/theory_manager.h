@@ -283,6 +283,8 @@ private:
     // whether a pair of these sorts is a candidate at all (one a subtype of
     // the other)
     bool pair_sorts_compatible(uint32_t x, uint32_t y);
+    // candidate_kept over two entries of the round
+    bool pair_kept(uint32_t a, uint32_t b);
     // the solvers (bits of LA and above) whose values of the two terms may
     // agree where the e-graph's do not, or that must be asked to know
     uint32_t solvers_to_ask(const PairTerm &a, const PairTerm &b) const;

@@ -5,6 +5,7 @@
 // (EUF, arrays), group 1 the others; combination is needed only when both
 // have an enabled member.
 #include <algorithm>
+#include <bit>
 #include <functional>
 #include <unordered_map>
 #include <unordered_set>
@@ -420,8 +421,14 @@ uint32_t TheoryManager::pair_term(const Term *t, const ClassPositions &by_class)
     p.sort = uint32_t(at - pair_sorts_.begin());
     if (at == pair_sorts_.end()) pair_sorts_.push_back(type);
     p.numeral = tm_->get_number(t->get_symbol(), nullptr);
-    for (int i = LA; i < NUM_SOLVERS; ++i)
-        if (enabled_[size_t(i)]) p.keys[i] = solvers_[size_t(i)]->model_value_key(t);
+    for (int i = LA; i < NUM_SOLVERS; ++i) {
+        if (!enabled_[size_t(i)]) continue;
+        const TheorySolver::ValueKey k = solvers_[size_t(i)]->model_value_key(t);
+        if (k.kind == TheorySolver::ValueKey::ASK) p.ask |= 1u << i;
+        if (k.kind != TheorySolver::ValueKey::KEY) continue;
+        p.keyed |= 1u << i;
+        p.keys[i] = k.key;
+    }
     return slot;
 }
 
@@ -449,15 +456,11 @@ bool TheoryManager::pair_sorts_compatible(uint32_t x, uint32_t y)
 // arithmetic keeps the sums it is asked about apart in the model it builds).
 uint32_t TheoryManager::solvers_to_ask(const PairTerm &a, const PairTerm &b) const
 {
-    using Key = TheorySolver::ValueKey;
-    const bool same_class = a.rep && a.rep == b.rep;
-    uint32_t mask = 0;
-    for (int i = LA; i < NUM_SOLVERS; ++i) {
-        if (!enabled_[size_t(i)]) continue;
-        const Key &ka = a.keys[i], &kb = b.keys[i];
-        if (ka.kind == Key::ASK || kb.kind == Key::ASK ||
-            (!same_class && ka.kind == Key::KEY && kb.kind == Key::KEY && ka.key == kb.key))
-            mask |= 1u << i;
+    uint32_t mask = a.ask | b.ask;
+    if (a.rep && a.rep == b.rep) return mask;
+    for (uint32_t both = a.keyed & b.keyed & ~mask; both; both &= both - 1) {
+        const int i = std::countr_zero(both);
+        if (a.keys[i] == b.keys[i]) mask |= 1u << i;
     }
     return mask;
 }

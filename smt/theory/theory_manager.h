@@ -271,7 +271,10 @@ private:
         const Term *rep = nullptr;
         uint32_t sort = 0;
         bool numeral = false;
-        TheorySolver::ValueKey keys[NUM_SOLVERS];
+        // bits of the solvers that must be asked about t's pairs, and of
+        // those that key t (with the key)
+        uint32_t ask = 0, keyed = 0;
+        uint64_t keys[NUM_SOLVERS] = {};
     };
     // 1: a and b are arguments at one position; 2: only members of their
     // e-graph classes are; 0: neither (or 1 when the filter is off)

@@ -185,22 +185,21 @@ TEST(SmtLib2Tracer, SharedTermManagerTraceReplays)
 
         Traced t(mode, false, {{"model_generation", "true"}}, owner);
         ASSERT_FALSE(DREV_ERROR_ENV(t.env));
-        auto literal = [&](const char *text) { return t.parse(text); };
         std::vector<int> traced;
         drev_assert_formula(t.env, t.parse("(and (<= x 3) (or (not q) (<= 5 x)))"));
-        drev_term pq[] = {literal("p"), literal("(not q)")};
+        drev_term pq[] = {t.parse("p"), t.parse("(not q)")};
         traced.push_back(drev_solve_with_assumptions(t.env, pq, 2));
         EXPECT_FALSE(DREV_ERROR_TERM(drev_get_model_value(t.env, t.parse("(+ y |.x{7}|)"))));
         if (mode == 3) drev_push_backtrack_point(t.env);
         // the element sort of the arrays is no sort of any sub-term
         drev_assert_formula(t.env, t.parse("(not (= m1 m2))"));
-        drev_term qr[] = {literal("q"), literal("r")};
+        drev_term qr[] = {t.parse("q"), t.parse("r")};
         traced.push_back(drev_solve_with_assumptions(t.env, qr, 2));
         if (mode == 3) {
             drev_pop_backtrack_point(t.env);
             drev_assert_formula(t.env, t.parse("(= m1 m2)"));
         }
-        drev_term r[] = {literal("r")};
+        drev_term r[] = {t.parse("r")};
         traced.push_back(drev_solve_with_assumptions(t.env, r, 1));
         traced.push_back(drev_solve(t.env));
         EXPECT_EQ(traced, (std::vector<int>{1, 0, 1, 1}));

@@ -486,7 +486,7 @@ TEST(HornSystem, ConstantAndUnreadStateIsTrimmed)
 }
 
 // ic3-check answers as CHC solvers do, with the exit status of a verdict;
-// without -m through its two engines at once.
+// without -m through its portfolio of engines.
 TEST(HornSystem, Ic3CheckAnswersSatAndUnsat)
 {
     const char *safe = "(set-logic HORN)\n(declare-fun p (Int) Bool)\n"
@@ -508,6 +508,9 @@ TEST(HornSystem, Ic3CheckAnswersSatAndUnsat)
         {{"-m", "1", dir + "/safe.smt2"}, 0, "sat\n"},
         {{"-m", "4", dir + "/unsafe.smt2"}, 1, "unsat\n"},
         {{"-m", "4", "-o", "bmc.max_k=3", dir + "/unsafe.smt2"}, 2, "unknown\n"},
+        // Every engine of the portfolio bounded below the depth of the
+        // violation: undecided once the last prover has ended.
+        {{"-o", "bmc.max_k=1", "-o", "ic3core.max_frames=1", dir + "/unsafe.smt2"}, 2, "unknown\n"},
     };
     for (const Case &c : cases) {
         std::vector<std::string> argv{test_util::bin_dir() + "/ic3-check"};

@@ -215,7 +215,8 @@ drev_term local_sync_of(const Ctx& c, KorlixNetworkProcess* p, node_ptr e, int k
   drev_term all = c.t_true();
   drev_term next = c.counter_at(p, e, k + 1);
   for (int i = 1; i <= k + 1; ++i)
-    all = c.t_and(all, c.t_implies(c.t_and(E, c.t_eq(next, c.number(i))), c.t_eq(T, c.ground_const(guess, i, kRationalCode))));
+    all = c.t_and(all, c.t_implies(c.t_and(E, c.t_eq(next, c.number(i))),
+                                   c.t_eq(T, c.ground_const(guess, i, kRationalCode))));
   return all;
 }
 

@@ -476,6 +476,11 @@ def one_round(args, seed):
             if shortest == "unknown" and size <= args.depth:
                 problems.append("property %d: %s refutes with size %d, BMC found none up to %d" %
                                 (i, n, size, args.depth))
+        # Reachability bounds the moves of each process: a run of BMC's size
+        # n <= K moves no process more than n times, so -k K finds it.
+        if shortest and shortest.startswith("F") and int(shortest[1:]) <= args.depth and vs.get("reach") == "unknown":
+            problems.append("property %d: BMC refutes with size %s, reachability finds nothing up to %d" %
+                            (i, shortest[1:], args.depth))
     if problems:
         with open(os.path.join(work, "findings.txt"), "w") as f:
             f.write("\n".join(problems) + "\n\n" + "\n".join(logs))

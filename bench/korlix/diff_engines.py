@@ -220,12 +220,30 @@ class Network:
         self.sync = None
         if len(self.procs) == 2 and rng.random() < 0.4:
             self.sync = (rng.choice(self.procs[0].events)[0], rng.choice(self.procs[1].events)[0])
+            if rng.random() < 0.5:
+                self.rendezvous(Fraction(rng.randint(1, 7), 2))
         self.props = []
         for _ in range(rng.randint(2, 4)):
             a = atom(rng, self.procs)
             if rng.random() < 0.25:
                 a = ("or", [a, atom(rng, self.procs)])
             self.props.append(a)
+
+    def rendezvous(self, c):
+        """Both synchronised events can happen only at time c (a fraction
+        now and then): in each process x starts at 0 and rises at rate 1 in
+        the event's source mode, which x may not leave above c, and the event
+        needs x >= c. Mode 0 is the source, so the meeting is the first."""
+        for p, e in zip(self.procs, self.sync):
+            k = next(i for i, ev in enumerate(p.events) if ev[0] == e)
+            name, _, guard, b, resets = p.events[k]
+            x = (p.inst, "x", False)
+            p.events[k] = (name, 0, [g for g in guard if all(v[1] != "x" for _, v in g[1])] + [lin(x, ">=", c)], b, resets)
+            p.init["x"] = 0
+            p.rates[0, "x"] = (1, 1)
+            p.inv = [f for f in p.inv if not (f[0] == "imp" and f[1] == lin((p.inst, "m", False), "=", 0)
+                                              and f[2][1][0][1][1] == "x")]
+            p.inv.append(("imp", lin((p.inst, "m", False), "=", 0), lin(x, "<=", c)))
 
     def text(self, ltl=False):
         """The network with its invariants (with ltl: as G p properties, which

@@ -25,8 +25,9 @@
 class Ic3SmtClocks {
  public:
   // `state` holds the (current, next) terms of the state variables; the
-  // real ones that `real` marks may be taken out. `init`, `trans` and the
-  // property are rewritten in place, `state` loses the clocks taken out.
+  // real ones that `real` marks may be taken out (none the property reads).
+  // `init` and `trans` are rewritten in place, `state` loses the clocks
+  // taken out.
   Ic3SmtClocks(drev_env env, std::vector<std::pair<drev_term, drev_term>>* state, const std::vector<bool>& real,
                drev_term* init, drev_term* trans, drev_term property);
 

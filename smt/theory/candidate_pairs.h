@@ -58,21 +58,16 @@ public:
     // not walked) and change the list the caller keeps, not this copy.
     template <class F> void for_each(size_t count, const std::vector<const Term *> &ordered, F &&f) const
     {
-        for_each_from(0, count, ordered, f);
-    }
-    // The same for batches first to count - 1 only. The pairs of a batch are
-    // fixed when it is made (a term a batch saw keeps its number), so a walk
-    // of later batches gives just the pairs made since an earlier walk.
-    template <class F>
-    void for_each_from(size_t first, size_t count, const std::vector<const Term *> &ordered, F &&f) const
-    {
         for_each_keyed(
-            first, count, ordered, [](const Term *) { return 0u; },
+            0, count, ordered, [](const Term *) { return 0u; },
             [&](const Term *a, const Term *b, uint32_t, uint32_t) { f(a, b); });
     }
-    // The same, with key(t) found once per term and walk (once per listed
-    // term, once per fresh term of a batch) and given along: f(a, b, key(a),
-    // key(b)). Millions of pairs are made of a few thousand terms.
+    // The same for batches first to count - 1, with key(t) found once per
+    // term and walk (once per listed term, once per fresh term of a batch)
+    // and given along: f(a, b, key(a), key(b)). Millions of pairs are made of
+    // a few thousand terms. The pairs of a batch are fixed when it is made (a
+    // term a batch saw keeps its number), so a walk of later batches gives
+    // just the pairs made since an earlier walk.
     template <class K, class F>
     void for_each_keyed(size_t first, size_t count, const std::vector<const Term *> &ordered, K &&key, F &&f) const
     {

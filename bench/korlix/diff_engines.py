@@ -30,7 +30,8 @@ import re
 import subprocess
 import sys
 import tempfile
-from concurrent.futures import ThreadPoolExecutor
+from concurrent.futures import ProcessPoolExecutor
+import functools
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 TOP = os.path.normpath(os.path.join(HERE, "..", ".."))
@@ -499,48 +500,80 @@ def one_round(args, seed):
         if shortest and shortest.startswith("F") and int(shortest[1:]) <= args.depth and vs.get("reach") == "unknown":
             problems.append("property %d: BMC refutes with size %s, reachability finds nothing up to %d" %
                             (i, shortest[1:], args.depth))
+    return end_round(seed, work, problems, logs, got)
+
+
+def end_round(seed, work, problems, logs, result):
+    """Keeps a round's folder with its findings and the engines' outputs,
+    or removes it; returns (seed, folder or None, problems, result)."""
     if problems:
         with open(os.path.join(work, "findings.txt"), "w") as f:
             f.write("\n".join(problems) + "\n\n" + "\n".join(logs))
-        return seed, work, problems, got
+        return seed, work, problems, result
     for name in os.listdir(work):
         os.remove(os.path.join(work, name))
     os.rmdir(work)
-    return seed, None, [], got
+    return seed, None, [], result
 
 
-def main():
-    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+def parse_args(doc, prefix, extra=None):
+    """The options every differential script takes (rounds, seed, depth,
+    jobs, time limit, findings folder, korlix binary) and its own."""
+    ap = argparse.ArgumentParser(description=doc, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("-n", type=int, default=50, help="rounds")
     ap.add_argument("-s", type=int, default=1, help="first seed")
-    ap.add_argument("-k", dest="depth", type=int, default=8, help="BMC depth")
+    ap.add_argument("-k", dest="depth", type=int, default=8, help="bound of the bounded engines")
     ap.add_argument("-j", type=int, default=2, help="parallel rounds")
-    ap.add_argument("-t", dest="timeout", type=float, default=60, help="seconds per korlix run")
+    ap.add_argument("-t", dest="timeout", type=float, default=60, help="seconds per korlix (or z3) run")
     ap.add_argument("-o", dest="out", default=None, help="folder for findings (default: a new temporary one)")
-    ap.add_argument("--spacer", action="store_true", help="also ask z3's Spacer")
     ap.add_argument("--korlix", default=os.path.join(TOP, "build", "bin", "korlix"))
+    if extra:
+        extra(ap)
     args = ap.parse_args()
     args.korlix = os.path.abspath(args.korlix)
-    args.out = args.out or tempfile.mkdtemp(prefix="diff_engines_")
+    args.out = args.out or tempfile.mkdtemp(prefix=prefix)
     os.makedirs(args.out, exist_ok=True)
-    tally = {"true": 0, "F": 0, "unknown": 0}
-    findings = 0
-    with ThreadPoolExecutor(max_workers=args.j) as pool:
-        for seed, work, problems, got in pool.map(lambda s: one_round(args, s), range(args.s, args.s + args.n)):
-            for v in got.get("direct", got.get("ic3", [])):
-                key = "F" if v.startswith("F") else v if v in tally else "unknown"
-                tally[key] += 1
-            if problems:
-                findings += 1
-                print("seed %d: %s\n  %s" % (seed, work, "\n  ".join(problems)), flush=True)
-    print("%d rounds, %d with findings; verdicts (direct encoding, else IC3): %d true, %d false, %d unknown; findings in %s" %
-          (args.n, findings, tally["true"], tally["F"], tally["unknown"], args.out))
+    return args
+
+
+def finish(args, findings, summary):
+    """Prints the summary, removes an empty findings folder; the exit status."""
+    print("%d rounds, %d with findings; %s; findings in %s" % (args.n, findings, summary, args.out))
     if findings == 0:
         try:
             os.rmdir(args.out)
         except OSError:
             pass
     return 1 if findings else 0
+
+
+def run_rounds(args, one_round, count):
+    """Runs one_round(args, seed) for every seed in processes, prints each
+    round with findings and gives every round's result to count; returns
+    the number of rounds with findings."""
+    findings = 0
+    with ProcessPoolExecutor(max_workers=args.j) as pool:
+        for seed, work, problems, result in pool.map(functools.partial(one_round, args),
+                                                     range(args.s, args.s + args.n)):
+            count(result)
+            if problems:
+                findings += 1
+                print("seed %d: %s\n  %s" % (seed, work, "\n  ".join(problems)), flush=True)
+    return findings
+
+
+def tally_verdicts(tally, verdicts):
+    for v in verdicts:
+        tally["F" if v.startswith("F") else v if v in tally else "unknown"] += 1
+
+
+def main():
+    args = parse_args(__doc__, "diff_engines_",
+                      lambda ap: ap.add_argument("--spacer", action="store_true", help="also ask z3's Spacer"))
+    tally = {"true": 0, "F": 0, "unknown": 0}
+    findings = run_rounds(args, one_round, lambda got: tally_verdicts(tally, got.get("direct", got.get("ic3", []))))
+    return finish(args, findings, "verdicts (direct encoding, else IC3): %d true, %d false, %d unknown" %
+                  (tally["true"], tally["F"], tally["unknown"]))
 
 
 if __name__ == "__main__":

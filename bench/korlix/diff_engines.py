@@ -11,6 +11,7 @@ hybrid models on it and compares the verdicts:
   ind     korlix_check_invar_bmc -k K -i     (k-induction)
   ic3c    korlix_check_invar_ic3 -c          (IC3 over the concrete system)
   ic3     korlix_check_invar_ic3             (IC3, implicit predicate abstraction)
+  nl      korlix_check_invar_nonlinear -k K  (the BMC for non-linear models)
   spacer  z3's Spacer on the property's transition system written by
           korlix_write_vmt_model (an independent solver; --spacer)
 
@@ -402,7 +403,13 @@ ENGINES = [
     ("ind", "korlix_check_invar_bmc -k {k} -i"),
     ("ic3c", "korlix_check_invar_ic3 -c"),
     ("ic3", "korlix_check_invar_ic3"),
+    # (z3 as the outside solver, through the query file it is given; an
+    # unknown ends the command's list: one property per command)
+    ("nl", "set Z3_PATH z3\nset Z3_FILE_NAME_PATH nl_query\nkorlix_check_invar_nonlinear -k {k} -n {i} -s z3nlsat"),
 ]
+# Bounded engines on the round's untiming: they must find BMC's shortest
+# counterexample, with its size.
+BOUNDED = ("nl",)
 # Engines on the round's untiming compare counterexample sizes with BMC's;
 # IC3 on global time compares only its verdicts (sizes differ across
 # untimings).
@@ -495,6 +502,9 @@ def one_round(args, seed):
             if shortest == "unknown" and size <= args.depth:
                 problems.append("property %d: %s refutes with size %d, BMC found none up to %d" %
                                 (i, n, size, args.depth))
+        for n in BOUNDED:
+            if shortest and shortest.startswith("F") and n in vs and vs[n] != shortest:
+                problems.append("property %d: BMC refutes with size %s, %s answers %s" % (i, shortest[1:], n, vs[n]))
         # Reachability bounds the moves of each process: a run of BMC's size
         # n <= K moves no process more than n times, so -k K finds it.
         if shortest and shortest.startswith("F") and int(shortest[1:]) <= args.depth and vs.get("reach") == "unknown":

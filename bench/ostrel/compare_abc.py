@@ -216,8 +216,8 @@ def ours(tool, model, limit, algorithm, extra, tmp, stop_times):
     return verdict, t, judged, cpu
 
 
-def abc(model, limit, command):
-    rc, t, out, cpu = run(["berkeley-abc", "-c", "read_aiger %s; %s" % (model, command)], limit)
+def abc(model, limit, command, reader="read_aiger"):
+    rc, t, out, cpu = run(["berkeley-abc", "-c", "%s %s; %s" % (reader, model, command)], limit)
     if rc is None:
         return "timeout", t, cpu
     if "Property proved" in out or "Networks are equivalent" in out:

@@ -112,7 +112,12 @@ def one_round(args, seed):
         got["abc"] = ref
     runs = [(args.ostrel, a) for a in ALGORITHMS] + [(args.ostrel + "-proof", a) for a in PROOF_ALGORITHMS]
     for tool, alg in runs:
-        verdict, _, judged, _ = ours(tool, model, args.timeout, alg, [], work, None)
+        # (BMC on a safe circuit with a trivial cone runs through millions
+        # of bounds a second, and its memory grows with them: bounded)
+        verdict, _, judged, _ = ours(tool, model, args.timeout, alg, ["-k", "60"] if alg == "bmc" else [], work,
+                                     None)
+        if alg == "bmc" and verdict == "unknown":
+            continue
         if verdict == "error":
             problems.append("%s -a %s: error" % (os.path.basename(tool), alg))
         if judged.startswith("BAD"):

@@ -14,13 +14,16 @@ hybrid models on it and compares the verdicts:
   nl      korlix_check_invar_nonlinear -k K  (the BMC for non-linear models)
   spacer  z3's Spacer on the property's transition system written by
           korlix_write_vmt_model (an independent solver; --spacer)
+  direct  z3's Spacer on the network's semantics written as Horn clauses
+          here (--spacer), and ic3-check's Horn reader on the same clauses
+          (its portfolio, modes 0 and 1: horn, horn0, horn1)
 
 A property proved by one engine and refuted by another, a counterexample
 shorter than the one BMC calls shortest, a counterexample within BMC's depth
 that BMC did not find, a crash, an error or a timeout is a finding: the model
 is kept in the output folder with the engines' outputs.
 
-usage: diff_engines.py [-n ROUNDS] [-s SEED] [-k DEPTH] [-j JOBS] [--spacer]
+usage: diff_engines.py [-n ROUNDS] [-s SEED] [-k DEPTH] [-j JOBS] [--spacer [--ic3-check PATH]]
                        [-t SECONDS] [-o DIR] [--korlix build/bin/korlix]
 """
 import argparse
@@ -398,6 +401,23 @@ def spacer(args, clauses):
     return {"sat": "true", "unsat": "F"}.get(a, "unknown" if a == "timeout" else "error: " + a)
 
 
+def horn_check(args, clauses, mode, cwd):
+    """ic3-check on Horn clauses: sat (an invariant exists) means the
+    property holds."""
+    path = os.path.join(cwd, "direct.smt2")
+    with open(path, "w") as f:
+        f.write(clauses)
+    try:
+        p = subprocess.run([args.ic3_check] + (["-m", mode] if mode else []) + [path], capture_output=True,
+                           text=True, timeout=args.timeout)
+    except subprocess.TimeoutExpired:
+        return "unknown"
+    a = p.stdout.strip().split("\n")[0] if p.stdout else ""
+    if a in ("sat", "unsat"):
+        return {"sat": "true", "unsat": "F"}[a]
+    return "unknown" if a == "unknown" and p.returncode in (0, 2) else "error: %s %s" % (a, p.stderr.strip()[-200:])
+
+
 ENGINES = [
     ("bmc", "korlix_check_invar_bmc -k {k}"),
     ("ind", "korlix_check_invar_bmc -k {k} -i"),
@@ -477,6 +497,11 @@ def one_round(args, seed):
     if args.spacer:
         got["spacer"] = spacer_verdicts(args, path, nprops, work)
         got["direct"] = [spacer(args, net.horn(i)) for i in range(nprops)]
+        # the same clauses through ic3-check's Horn reader: its portfolio and
+        # both SMT IC3 modes
+        if args.ic3_check:
+            for mode in (None, "0", "1"):
+                got["horn" + (mode or "")] = [horn_check(args, net.horn(i), mode, work) for i in range(nprops)]
     ltl = {n: got.pop(n) for n, _, _ in LTL_ENGINES if n in got}
     for i in range(nprops):
         held = [n for n, v in got.items() if v[i] == "true"]
@@ -494,7 +519,7 @@ def one_round(args, seed):
             problems.append("property %d (untimed %s): proved by %s, refuted by %s" % (i, untime, proved, refuted))
         shortest = vs.get("bmc")
         for n, v in refuted.items():
-            if n in ("spacer", "direct", BASELINE[0]) or n in dict((o[0], 0) for o in OTHERS):
+            if n in ("spacer", "direct", BASELINE[0]) or n.startswith("horn") or n in dict((o[0], 0) for o in OTHERS):
                 continue
             size = int(v[1:])
             if shortest and shortest.startswith("F") and size < int(shortest[1:]):
@@ -578,8 +603,12 @@ def tally_verdicts(tally, verdicts):
 
 
 def main():
-    args = parse_args(__doc__, "diff_engines_",
-                      lambda ap: ap.add_argument("--spacer", action="store_true", help="also ask z3's Spacer"))
+    def extra(ap):
+        ap.add_argument("--spacer", action="store_true", help="also ask z3's Spacer")
+        ap.add_argument("--ic3-check", default=os.path.join(TOP, "build", "bin", "ic3-check"),
+                        help="with --spacer: ic3-check on the direct Horn clauses ('' to skip)")
+
+    args = parse_args(__doc__, "diff_engines_", extra)
     tally = {"true": 0, "F": 0, "unknown": 0}
     findings = run_rounds(args, one_round, lambda got: tally_verdicts(tally, got.get("direct", got.get("ic3", []))))
     return finish(args, findings, "verdicts (direct encoding, else IC3): %d true, %d false, %d unknown" %

@@ -57,7 +57,20 @@ bool HornClauseOptimizer::optimize(const std::vector<HornClause> &in)
         l.swap(next);
     }
     if (level_ > 1) {
-        while (elim_nonrec(l, next)) l.swap(next);
+        bool resolved = false;
+        while (elim_nonrec(l, next)) {
+            l.swap(next);
+            resolved = true;
+        }
+        // A resolvent can take the shape of a clause that is already there
+        // (a relation defined by a fact that feeds another relation gives it
+        // a second initial clause). When a single relation is left, no
+        // combination follows to collapse them again, and the transition
+        // system could not be built: merge them here.
+        if (resolved && collapse_) {
+            collapse(l, next);
+            l.swap(next);
+        }
     }
     if (reduction_) {
         reduce_clauses(l, next);

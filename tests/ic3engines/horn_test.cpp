@@ -559,6 +559,23 @@ const Problem problems[] = {
      "(assert (forall ((d Int)) (=> (and (>= d 1) (<= d 3)) (step d))))\n"
      "(assert (forall ((x Int) (d Int) (x1 Int)) (=> (and (p x) (step d) (= x1 (+ x d))) (p x1))))\n"
      "(assert (forall ((x Int)) (=> (and (p x) (<= x 0)) false)))\n"},
+    // q is resolved away into a second initial clause of p; p is then the
+    // only relation left (4, 6, 8, ... and 6, 8, ...: 7 is never reached,
+    // 8 is).
+    {"lia_resolved_fact_safe",
+     "(declare-fun p (Int) Bool)\n(declare-fun q (Int) Bool)\n"
+     "(assert (forall ((x Int)) (=> (= x 0) (p x))))\n"
+     "(assert (forall ((y Int)) (=> (= y 5) (q y))))\n"
+     "(assert (forall ((y Int) (x Int)) (=> (and (q y) (= x (+ y 1))) (p x))))\n"
+     "(assert (forall ((x Int) (x1 Int)) (=> (and (p x) (= x1 (+ x 2))) (p x1))))\n"
+     "(assert (forall ((x Int)) (=> (and (p x) (= x 7)) false)))\n"},
+    {"lia_resolved_fact_unsafe",
+     "(declare-fun p (Int) Bool)\n(declare-fun q (Int) Bool)\n"
+     "(assert (forall ((x Int)) (=> (= x 0) (p x))))\n"
+     "(assert (forall ((y Int)) (=> (= y 5) (q y))))\n"
+     "(assert (forall ((y Int) (x Int)) (=> (and (q y) (= x (+ y 1))) (p x))))\n"
+     "(assert (forall ((x Int) (x1 Int)) (=> (and (p x) (= x1 (+ x 2))) (p x1))))\n"
+     "(assert (forall ((x Int)) (=> (and (p x) (= x 8)) false)))\n"},
     {"lia_bool_argument_unsafe",
      "(declare-fun p (Int Bool) Bool)\n"
      "(assert (forall ((x Int) (b Bool)) (=> (and (= x 0) b) (p x b))))\n"

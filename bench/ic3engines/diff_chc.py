@@ -1,0 +1,170 @@
+#!/usr/bin/env python3
+"""Differential test of ic3-check's Horn path on random linear CHC problems.
+
+usage: diff_chc.py [-n ROUNDS] [-s SEED] [-j JOBS] [-t SECONDS]
+                   [--ic3-check build/bin/ic3-check] [-o DIR]
+
+Each round writes a random system of constrained Horn clauses over 1-3
+predicates of 2-4 integer or real arguments: facts (a box of initial
+values, sometimes an argument fixed), steps from one predicate to itself or
+to another (guards, increments, copies, resets, a fresh value, an argument
+kept by every step), and one query (a bound on a sum or a difference of
+arguments). ic3-check answers by its portfolio and by its SMT IC3 modes 0
+and 1; z3's Spacer is the reference. A contradicting answer, an error or a
+crash is a finding (the clauses and the answers are kept).
+"""
+import argparse
+import functools
+import os
+import random
+import subprocess
+import sys
+import tempfile
+from concurrent.futures import ProcessPoolExecutor
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(os.path.dirname(HERE))
+
+
+def num(c):
+    return "(- %d)" % -c if c < 0 else "%d" % c
+
+
+def problem(rng):
+    sort = rng.choice(["Int", "Int", "Real"])
+    preds = []
+    for p in range(rng.randint(1, 3)):
+        preds.append(("P%d" % p, rng.randint(2, 4)))
+    out = ["(set-logic HORN)"]
+    out += ["(declare-fun %s (%s) Bool)" % (n, " ".join([sort] * a)) for n, a in preds]
+    width = max(a for _, a in preds)
+    xs = ["x%d" % i for i in range(width)]
+    ys = ["y%d" % i for i in range(width)]
+
+    def clause(vars_, body, head):
+        decl = " ".join("(%s %s)" % (v, sort) for v in vars_)
+        return "(assert (forall (%s) (=> %s %s)))" % (decl, body, head)
+
+    def conj(parts):
+        return "true" if not parts else parts[0] if len(parts) == 1 else "(and %s)" % " ".join(parts)
+
+    def app(pred, args):
+        return "(%s %s)" % (pred[0], " ".join(args[: pred[1]]))
+
+    kept = rng.randrange(width)  # an argument every step keeps (when it has it)
+    # facts
+    for pred in preds[: rng.randint(1, len(preds))]:
+        parts = []
+        for i in range(pred[1]):
+            lo = rng.randint(-2, 3)
+            if rng.random() < 0.4:
+                parts.append("(= %s %s)" % (xs[i], num(lo)))
+            else:
+                parts.append("(<= %s %s %s)" % (num(lo), xs[i], num(lo + rng.randint(0, 4))))
+        out.append(clause(xs[: pred[1]], conj(parts), app(pred, xs)))
+    # steps
+    for _ in range(rng.randint(2, 5)):
+        src, dst = rng.choice(preds), rng.choice(preds)
+        guard = []
+        for _ in range(rng.randint(0, 2)):
+            i = rng.randrange(src[1])
+            if rng.random() < 0.3 and src[1] > 1:
+                j = (i + 1) % src[1]
+                guard.append("(%s %s %s)" % (rng.choice(["<=", ">=", "<"]), xs[i], xs[j]))
+            else:
+                guard.append("(%s %s %s)" % (rng.choice(["<=", ">=", "<", ">"]), xs[i], num(rng.randint(-3, 8))))
+        upd = []
+        for i in range(dst[1]):
+            src_i = i if i < src[1] else rng.randrange(src[1])
+            r = rng.random()
+            if i == kept and i < src[1]:
+                upd.append("(= %s %s)" % (ys[i], xs[i]))
+            elif r < 0.35:
+                upd.append("(= %s (+ %s %s))" % (ys[i], xs[src_i], num(rng.choice([-2, -1, 1, 1, 2, 3]))))
+            elif r < 0.55:
+                upd.append("(= %s %s)" % (ys[i], xs[src_i]))
+            elif r < 0.7:
+                upd.append("(= %s %s)" % (ys[i], num(rng.randint(-1, 2))))
+            elif r < 0.85 and src[1] > 1:
+                j = (src_i + 1) % src[1]
+                upd.append("(= %s (+ %s %s))" % (ys[i], xs[src_i], xs[j]))
+            # else: a fresh value
+        body = conj([app(src, xs)] + guard + upd)
+        out.append(clause(xs[: src[1]] + ys[: dst[1]], body, app(dst, ys)))
+    # the query
+    pred = rng.choice(preds)
+    i = rng.randrange(pred[1])
+    if rng.random() < 0.5 and pred[1] > 1:
+        j = (i + 1) % pred[1]
+        bad = "(%s (%s %s %s) %s)" % (rng.choice([">", ">=", "<"]), rng.choice(["+", "-"]), xs[i], xs[j],
+                                      num(rng.randint(-4, 12)))
+    else:
+        bad = "(%s %s %s)" % (rng.choice([">", "<"]), xs[i], num(rng.randint(-4, 12)))
+    out.append(clause(xs[: pred[1]], "(and %s %s)" % (app(pred, xs), bad), "false"))
+    out.append("(check-sat)")
+    return "\n".join(out) + "\n"
+
+
+def answer(cmd, path, limit):
+    try:
+        p = subprocess.run(cmd + [path], capture_output=True, text=True, timeout=limit)
+    except subprocess.TimeoutExpired:
+        return "timeout"
+    a = p.stdout.strip().split("\n")[0] if p.stdout.strip() else ""
+    if a in ("sat", "unsat", "unknown"):
+        return a
+    return "error: %s %s" % (a, p.stderr.strip()[-200:])
+
+
+def one_round(args, seed):
+    rng = random.Random(seed)
+    text = problem(rng)
+    work = tempfile.mkdtemp(prefix="diff_chc_", dir=args.out)
+    path = os.path.join(work, "problem.smt2")
+    with open(path, "w") as f:
+        f.write("; generated by diff_chc.py, seed %d\n" % seed + text)
+    got = {"spacer": answer(["z3", "fp.engine=spacer"], path, args.timeout)}
+    for name, extra in (("portfolio", []), ("mode0", ["-m", "0"]), ("mode1", ["-m", "1"])):
+        got[name] = answer([args.ic3_check] + extra, path, args.timeout)
+    problems = ["%s: %s" % (n, a) for n, a in got.items() if a.startswith("error")]
+    decided = {n: a for n, a in got.items() if a in ("sat", "unsat")}
+    if len(set(decided.values())) > 1:
+        problems.append("answers disagree: %s" % got)
+    if problems:
+        with open(os.path.join(work, "findings.txt"), "w") as f:
+            f.write("\n".join(problems) + "\n")
+        return seed, work, problems, got
+    os.remove(path)
+    os.rmdir(work)
+    return seed, None, [], got
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    ap.add_argument("-n", type=int, default=50, help="rounds")
+    ap.add_argument("-s", type=int, default=1, help="first seed")
+    ap.add_argument("-j", type=int, default=2, help="parallel rounds")
+    ap.add_argument("-t", dest="timeout", type=float, default=30, help="seconds per run")
+    ap.add_argument("-o", dest="out", default=None, help="folder for findings (default: a new temporary one)")
+    ap.add_argument("--ic3-check", default=os.path.join(ROOT, "build", "bin", "ic3-check"))
+    args = ap.parse_args()
+    args.out = args.out or tempfile.mkdtemp(prefix="diff_chc_")
+    os.makedirs(args.out, exist_ok=True)
+    findings, tally = 0, {}
+    with ProcessPoolExecutor(max_workers=args.j) as pool:
+        for seed, work, problems, got in pool.map(functools.partial(one_round, args), range(args.s, args.s + args.n)):
+            tally[got["spacer"]] = tally.get(got["spacer"], 0) + 1
+            if problems:
+                findings += 1
+                print("seed %d: %s\n  %s" % (seed, work, "\n  ".join(problems)), flush=True)
+    print("%d rounds, %d with findings; Spacer: %s; findings in %s" % (args.n, findings, tally, args.out))
+    if findings == 0:
+        try:
+            os.rmdir(args.out)
+        except OSError:
+            pass
+    return 1 if findings else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

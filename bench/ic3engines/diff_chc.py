@@ -13,17 +13,16 @@ arguments). ic3-check answers by its portfolio and by its SMT IC3 modes 0
 and 1; z3's Spacer is the reference. A contradicting answer, an error or a
 crash is a finding (the clauses and the answers are kept).
 """
-import argparse
-import functools
 import os
 import random
 import subprocess
 import sys
 import tempfile
-from concurrent.futures import ProcessPoolExecutor
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
+sys.path.insert(0, os.path.dirname(HERE))
+from diff_rounds import end_round, finish, parse_args, run_rounds  # noqa: E402
 
 
 def num(c):
@@ -130,40 +129,18 @@ def one_round(args, seed):
     decided = {n: a for n, a in got.items() if a in ("sat", "unsat")}
     if len(set(decided.values())) > 1:
         problems.append("answers disagree: %s" % got)
-    if problems:
-        with open(os.path.join(work, "findings.txt"), "w") as f:
-            f.write("\n".join(problems) + "\n")
-        return seed, work, problems, got
-    os.remove(path)
-    os.rmdir(work)
-    return seed, None, [], got
+    return end_round(seed, work, problems, [], got)
 
 
 def main():
-    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    ap.add_argument("-n", type=int, default=50, help="rounds")
-    ap.add_argument("-s", type=int, default=1, help="first seed")
-    ap.add_argument("-j", type=int, default=2, help="parallel rounds")
-    ap.add_argument("-t", dest="timeout", type=float, default=30, help="seconds per run")
-    ap.add_argument("-o", dest="out", default=None, help="folder for findings (default: a new temporary one)")
-    ap.add_argument("--ic3-check", default=os.path.join(ROOT, "build", "bin", "ic3-check"))
-    args = ap.parse_args()
-    args.out = args.out or tempfile.mkdtemp(prefix="diff_chc_")
-    os.makedirs(args.out, exist_ok=True)
-    findings, tally = 0, {}
-    with ProcessPoolExecutor(max_workers=args.j) as pool:
-        for seed, work, problems, got in pool.map(functools.partial(one_round, args), range(args.s, args.s + args.n)):
-            tally[got["spacer"]] = tally.get(got["spacer"], 0) + 1
-            if problems:
-                findings += 1
-                print("seed %d: %s\n  %s" % (seed, work, "\n  ".join(problems)), flush=True)
-    print("%d rounds, %d with findings; Spacer: %s; findings in %s" % (args.n, findings, tally, args.out))
-    if findings == 0:
-        try:
-            os.rmdir(args.out)
-        except OSError:
-            pass
-    return 1 if findings else 0
+    args = parse_args(__doc__, "diff_chc_", ("ic3-check", os.path.join(ROOT, "build", "bin", "ic3-check")))
+    tally = {}
+
+    def count(got):
+        tally[got["spacer"]] = tally.get(got["spacer"], 0) + 1
+
+    findings = run_rounds(args, one_round, count)
+    return finish(args, findings, "Spacer: %s" % tally)
 
 
 if __name__ == "__main__":

@@ -26,7 +26,6 @@ is kept in the output folder with the engines' outputs.
 usage: diff_engines.py [-n ROUNDS] [-s SEED] [-k DEPTH] [-j JOBS] [--spacer [--ic3-check PATH]]
                        [-t SECONDS] [-o DIR] [--korlix build/bin/korlix]
 """
-import argparse
 from fractions import Fraction
 import os
 import random
@@ -34,11 +33,12 @@ import re
 import subprocess
 import sys
 import tempfile
-from concurrent.futures import ProcessPoolExecutor
-import functools
+
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 TOP = os.path.normpath(os.path.join(HERE, "..", ".."))
+sys.path.insert(0, os.path.dirname(HERE))
+from diff_rounds import end_round, finish, parse_args, run_rounds  # noqa: E402
 
 VERDICT = re.compile(r"-- invariant .*  is (true|false, a counter-example of size ([0-9]+) exists|unknown)\n")
 LTL_VERDICT = re.compile(r"-- LTL specification .*  is (true|false, a counter-example of size ([0-9]+) exists|unknown)\n")
@@ -538,65 +538,6 @@ def one_round(args, seed):
     return end_round(seed, work, problems, logs, got)
 
 
-def end_round(seed, work, problems, logs, result):
-    """Keeps a round's folder with its findings and the engines' outputs,
-    or removes it; returns (seed, folder or None, problems, result)."""
-    if problems:
-        with open(os.path.join(work, "findings.txt"), "w") as f:
-            f.write("\n".join(problems) + "\n\n" + "\n".join(logs))
-        return seed, work, problems, result
-    for name in os.listdir(work):
-        os.remove(os.path.join(work, name))
-    os.rmdir(work)
-    return seed, None, [], result
-
-
-def parse_args(doc, prefix, extra=None):
-    """The options every differential script takes (rounds, seed, depth,
-    jobs, time limit, findings folder, korlix binary) and its own."""
-    ap = argparse.ArgumentParser(description=doc, formatter_class=argparse.RawDescriptionHelpFormatter)
-    ap.add_argument("-n", type=int, default=50, help="rounds")
-    ap.add_argument("-s", type=int, default=1, help="first seed")
-    ap.add_argument("-k", dest="depth", type=int, default=8, help="bound of the bounded engines")
-    ap.add_argument("-j", type=int, default=2, help="parallel rounds")
-    ap.add_argument("-t", dest="timeout", type=float, default=60, help="seconds per korlix (or z3) run")
-    ap.add_argument("-o", dest="out", default=None, help="folder for findings (default: a new temporary one)")
-    ap.add_argument("--korlix", default=os.path.join(TOP, "build", "bin", "korlix"))
-    if extra:
-        extra(ap)
-    args = ap.parse_args()
-    args.korlix = os.path.abspath(args.korlix)
-    args.out = args.out or tempfile.mkdtemp(prefix=prefix)
-    os.makedirs(args.out, exist_ok=True)
-    return args
-
-
-def finish(args, findings, summary):
-    """Prints the summary, removes an empty findings folder; the exit status."""
-    print("%d rounds, %d with findings; %s; findings in %s" % (args.n, findings, summary, args.out))
-    if findings == 0:
-        try:
-            os.rmdir(args.out)
-        except OSError:
-            pass
-    return 1 if findings else 0
-
-
-def run_rounds(args, one_round, count):
-    """Runs one_round(args, seed) for every seed in processes, prints each
-    round with findings and gives every round's result to count; returns
-    the number of rounds with findings."""
-    findings = 0
-    with ProcessPoolExecutor(max_workers=args.j) as pool:
-        for seed, work, problems, result in pool.map(functools.partial(one_round, args),
-                                                     range(args.s, args.s + args.n)):
-            count(result)
-            if problems:
-                findings += 1
-                print("seed %d: %s\n  %s" % (seed, work, "\n  ".join(problems)), flush=True)
-    return findings
-
-
 def tally_verdicts(tally, verdicts):
     for v in verdicts:
         tally["F" if v.startswith("F") else v if v in tally else "unknown"] += 1
@@ -608,7 +549,7 @@ def main():
         ap.add_argument("--ic3-check", default=os.path.join(TOP, "build", "bin", "ic3-check"),
                         help="with --spacer: ic3-check on the direct Horn clauses ('' to skip)")
 
-    args = parse_args(__doc__, "diff_engines_", extra)
+    args = parse_args(__doc__, "diff_engines_", ("korlix", os.path.join(TOP, "build", "bin", "korlix")), extra)
     tally = {"true": 0, "F": 0, "unknown": 0}
     findings = run_rounds(args, one_round, lambda got: tally_verdicts(tally, got.get("direct", got.get("ic3", []))))
     return finish(args, findings, "verdicts (direct encoding, else IC3): %d true, %d false, %d unknown" %

@@ -74,7 +74,7 @@ def one_round(args, seed):
 
 
 def main():
-    args = de.parse_args(__doc__, "diff_ltl_")
+    args = de.parse_args(__doc__, "diff_ltl_", ("korlix", os.path.join(de.TOP, "build", "bin", "korlix")))
     tally = {"true": 0, "F": 0, "unknown": 0}
     findings = de.run_rounds(args, one_round, lambda got: de.tally_verdicts(tally, got.get("kzeno", [])))
     return de.finish(args, findings, "K-zeno verdicts: %d true, %d false, %d unknown" %

@@ -288,7 +288,7 @@ def one_round(args, seed):
 
 def main():
     # (-k is not used: synthesis is unbounded)
-    args = de.parse_args(__doc__, "diff_param_")
+    args = de.parse_args(__doc__, "diff_param_", ("korlix", os.path.join(de.TOP, "build", "bin", "korlix")))
     judged = [0]
     kinds = {"TRUE": 0, "FALSE": 0, "other": 0, "none": 0}
 

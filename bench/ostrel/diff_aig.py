@@ -17,21 +17,20 @@ the model and the outputs are kept. The circuits are built so that bad
 states are often several steps deep: latches form shift chains and
 counters, and the bad output is a conjunction of a few latch literals.
 """
-import argparse
-import functools
 import os
 import random
 import subprocess
 import sys
 import tempfile
-from concurrent.futures import ProcessPoolExecutor
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, HERE)
+sys.path.insert(0, os.path.dirname(HERE))
 sys.path.append(os.path.join(ROOT, "bench", "ic3engines"))  # (after ours: both have a compare_abc)
 import aig2vmt  # noqa: E402
 from compare_abc import abc, ours  # noqa: E402
+from diff_rounds import end_round, finish, parse_args, run_rounds  # noqa: E402
 
 ALGORITHMS = ["ic3", "aic3", "ind", "bmc"]
 # (interpolation runs through the proof back end)
@@ -138,43 +137,20 @@ def one_round(args, seed):
             pass
     if len(set(got.values())) > 1:
         problems.append("verdicts disagree: %s" % got)
-    if problems:
-        with open(os.path.join(work, "findings.txt"), "w") as f:
-            f.write("\n".join(problems) + "\n")
-        return seed, work, problems, got
-    for name in os.listdir(work):
-        os.remove(os.path.join(work, name))
-    os.rmdir(work)
-    return seed, None, [], got
+    return end_round(seed, work, problems, [], got)
 
 
 def main():
-    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    ap.add_argument("-n", type=int, default=50, help="rounds")
-    ap.add_argument("-s", type=int, default=1, help="first seed")
-    ap.add_argument("-j", type=int, default=2, help="parallel rounds")
-    ap.add_argument("-t", dest="timeout", type=float, default=30, help="seconds per run")
-    ap.add_argument("-o", dest="out", default=None, help="folder for findings (default: a new temporary one)")
-    ap.add_argument("--ostrel", default=os.path.join(ROOT, "build", "bin", "ostrel"))
-    ap.add_argument("--ic3-check", default=os.path.join(ROOT, "build", "bin", "ic3-check"))
-    args = ap.parse_args()
-    args.out = args.out or tempfile.mkdtemp(prefix="diff_aig_")
-    os.makedirs(args.out, exist_ok=True)
-    findings, tally = 0, {"safe": 0, "unsafe": 0, "undecided": 0}
-    with ProcessPoolExecutor(max_workers=args.j) as pool:
-        for seed, work, problems, got in pool.map(functools.partial(one_round, args), range(args.s, args.s + args.n)):
-            tally[got.get("abc", "undecided")] += 1
-            if problems:
-                findings += 1
-                print("seed %d: %s\n  %s" % (seed, work, "\n  ".join(problems)), flush=True)
-    print("%d rounds, %d with findings; abc: %d safe, %d unsafe, %d undecided; findings in %s" %
-          (args.n, findings, tally["safe"], tally["unsafe"], tally["undecided"], args.out))
-    if findings == 0:
-        try:
-            os.rmdir(args.out)
-        except OSError:
-            pass
-    return 1 if findings else 0
+    args = parse_args(__doc__, "diff_aig_", ("ostrel", os.path.join(ROOT, "build", "bin", "ostrel")),
+                      lambda ap: ap.add_argument("--ic3-check", default=os.path.join(ROOT, "build", "bin", "ic3-check")))
+    tally = {"safe": 0, "unsafe": 0, "undecided": 0}
+
+    def count(got):
+        tally[got.get("abc", "undecided")] += 1
+
+    findings = run_rounds(args, one_round, count)
+    return finish(args, findings, "abc: %d safe, %d unsafe, %d undecided" %
+                  (tally["safe"], tally["unsafe"], tally["undecided"]))
 
 
 if __name__ == "__main__":

@@ -1,0 +1,69 @@
+"""What the differential scripts share: their options, the rounds run in
+processes, a round's folder kept with its findings or removed, the summary."""
+import argparse
+import functools
+import os
+import tempfile
+from concurrent.futures import ProcessPoolExecutor
+
+
+def end_round(seed, work, problems, logs, result):
+    """Keeps a round's folder with its findings and the engines' outputs,
+    or removes it; returns (seed, folder or None, problems, result)."""
+    if problems:
+        with open(os.path.join(work, "findings.txt"), "w") as f:
+            f.write("\n".join(problems) + "\n\n" + "\n".join(logs))
+        return seed, work, problems, result
+    for name in os.listdir(work):
+        os.remove(os.path.join(work, name))
+    os.rmdir(work)
+    return seed, None, [], result
+
+
+def parse_args(doc, prefix, default_tool, extra=None):
+    """The options every differential script takes (rounds, seed, depth,
+    jobs, time limit, findings folder, korlix binary) and its own."""
+    ap = argparse.ArgumentParser(description=doc, formatter_class=argparse.RawDescriptionHelpFormatter)
+    ap.add_argument("-n", type=int, default=50, help="rounds")
+    ap.add_argument("-s", type=int, default=1, help="first seed")
+    ap.add_argument("-k", dest="depth", type=int, default=8, help="bound of the bounded engines")
+    ap.add_argument("-j", type=int, default=2, help="parallel rounds")
+    ap.add_argument("-t", dest="timeout", type=float, default=60, help="seconds per run")
+    ap.add_argument("-o", dest="out", default=None, help="folder for findings (default: a new temporary one)")
+    if default_tool:
+        ap.add_argument("--" + default_tool[0], default=default_tool[1])
+    if extra:
+        extra(ap)
+    args = ap.parse_args()
+    if default_tool:
+        key = default_tool[0].replace("-", "_")
+        setattr(args, key, os.path.abspath(getattr(args, key)))
+    args.out = args.out or tempfile.mkdtemp(prefix=prefix)
+    os.makedirs(args.out, exist_ok=True)
+    return args
+
+
+def finish(args, findings, summary):
+    """Prints the summary, removes an empty findings folder; the exit status."""
+    print("%d rounds, %d with findings; %s; findings in %s" % (args.n, findings, summary, args.out))
+    if findings == 0:
+        try:
+            os.rmdir(args.out)
+        except OSError:
+            pass
+    return 1 if findings else 0
+
+
+def run_rounds(args, one_round, count):
+    """Runs one_round(args, seed) for every seed in processes, prints each
+    round with findings and gives every round's result to count; returns
+    the number of rounds with findings."""
+    findings = 0
+    with ProcessPoolExecutor(max_workers=args.j) as pool:
+        for seed, work, problems, result in pool.map(functools.partial(one_round, args),
+                                                     range(args.s, args.s + args.n)):
+            count(result)
+            if problems:
+                findings += 1
+                print("seed %d: %s\n  %s" % (seed, work, "\n  ".join(problems)), flush=True)
+    return findings

@@ -390,3 +390,41 @@ TEST(BvDifferential, ShiftAndAddProductsAgreeWithZ3)
         }
     }
 }
+
+// The bit-vector logics search without random decisions unless the user
+// asks for them: on bit-blasted problems a random decision sets a bit inside
+// a circuit (a verification condition of 1.4 million clauses took fifty
+// times the conflicts with them). Five 2-bit words pairwise distinct: unsat
+// after a few dozen decisions.
+TEST(BvDifferential, BitVectorLogicsSearchWithoutRandomDecisions)
+{
+    const char *bin = std::getenv("KORLIX_BIN_DIR");
+    ASSERT_NE(bin, nullptr);
+    const test_util::TempDir tmp("bvrandom_");
+    ASSERT_FALSE(tmp.path().empty());
+    const std::string path = tmp.path() + "/s.smt2";
+    struct Case {
+        const char *logic;
+        const char *options;
+        bool random;
+    };
+    const Case cases[] = {
+        {"QF_BV", "", false},
+        {"QF_ABV", "", false},
+        {"QF_AUFBV", "", false},
+        {"QF_BV", "-o dpll.branching_random_frequency=0.9", true},
+    };
+    const std::regex decisions(R"(decisions: (\d+) \((\d+) random\))");
+    for (const Case &c : cases) {
+        std::ofstream(path) << "(set-logic " << c.logic << ")\n"
+                            << "(declare-fun x0 () (_ BitVec 2))(declare-fun x1 () (_ BitVec 2))"
+                               "(declare-fun x2 () (_ BitVec 2))(declare-fun x3 () (_ BitVec 2))"
+                               "(declare-fun x4 () (_ BitVec 2))\n(assert (distinct x0 x1 x2 x3 x4))\n(check-sat)\n";
+        const std::string out = run(std::string(bin) + "/smtlib-solve -s " + c.options + " " + path + " 2>&1");
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(out, m, decisions)) << out;
+        EXPECT_EQ(out.substr(0, 6), "unsat\n") << c.logic << " " << c.options;
+        EXPECT_GT(std::stoi(m[1]), 10) << out;
+        EXPECT_EQ(std::stoi(m[2]) > 0, c.random) << c.logic << " " << c.options << "\n" << out;
+    }
+}

@@ -88,6 +88,7 @@ PLAN = [
     ("mulshift", [8, 9, 10], "gen_bv.py", ["1"]),
     ("factor", [32, 36, 40], "gen_bv.py", ["1"]),
     ("shifts", [64, 80, 96], "gen_bv.py", ["1"]),
+    ("guarded", [8, 16, 32], "gen_bv.py", ["1"]),
     ("swap", [5, 6, 7], "gen_arr_families.py", ["AX"]),
     ("storecomm", [40, 100, 200], "gen_arr_families.py", ["AX"]),
     ("ext", [200, 400, 800], "gen_arr_families.py", ["AX"]),

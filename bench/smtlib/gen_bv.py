@@ -75,6 +75,18 @@ def main():
             term = "(%s ((_ rotate_left %d) %s) s%d)" % (op, rng.randrange(1, w), term, i)
         out.append("(assert (= ((_ extract 7 0) %s) ((_ extract 7 0) (bvadd x0 (_ bv%d %d)))))"
                    % (term, rng.randrange(1, 1 << 8), w))
+    elif family == "guarded":
+        # size products of sign-extended 32-bit words, each asserted below d,
+        # and a disjunction of their complements: unsat on the Boolean
+        # structure alone once the asserted comparisons are known
+        w = 32
+        out.append("(declare-fun d () (_ BitVec %d))" % w)
+        for i in range(size + 1):
+            out.append("(declare-fun x%d () (_ BitVec %d))" % (i, w))
+        prods = ["((_ extract 47 16) (bvmul ((_ sign_extend 16) x%d) ((_ sign_extend 16) x%d)))" % (i, i + 1)
+                 for i in range(size)]
+        out.append("(assert (and %s))" % " ".join("(bvslt %s d)" % p for p in prods))
+        out.append("(assert (or %s))" % " ".join("(bvsle d %s)" % p for p in prods))
     else:
         sys.exit("unknown family " + family)
     out.append("(check-sat)")

@@ -15,7 +15,9 @@
 // to backtrack points. A test and benchmark driver of the solver
 // environment. With -s, the search statistics follow each answer on stderr.
 // A logic with uninterpreted functions turns on the dynamic Ackermann
-// expansion (theory.euf.dyn_ack 2, at most 200 lemmas) unless -o sets them.
+// expansion (theory.euf.dyn_ack 2, at most 200 lemmas), and a bit-vector
+// logic without floating point turns random decisions off
+// (dpll.branching_random_frequency 0), unless -o sets them.
 #include <algorithm>
 #include <fstream>
 #include <iostream>
@@ -155,12 +157,26 @@ public:
             std::cerr << "smtlib-solve: warning: unknown logic " << name << " (line: "
                       << current_line() << ")\n";
         }
+        if (env_.impl) return;
+        auto set_default = [this](const char *key, const char *value) {
+            if (!user_keys_.count(key)) drev_set_option(config_, key, value);
+        };
         // Logics with uninterpreted functions get the dynamic Ackermann
         // expansion unless the user's options say otherwise.
-        if (env_.impl || name.find("UF") == std::string::npos) return;
-        for (const auto &[key, value] : std::initializer_list<std::pair<const char *, const char *>>{
-                 {"theory.euf.dyn_ack", "2"}, {"theory.euf.dyn_ack_limit", "200"}}) {
-            if (!user_keys_.count(key)) drev_set_option(config_, key, value);
+        if (name.find("UF") != std::string::npos) {
+            set_default("theory.euf.dyn_ack", "2");
+            set_default("theory.euf.dyn_ack_limit", "200");
+        }
+        // Bit-vector logics search without random decisions, as the inner
+        // engine of the lazy bit-vector solver does: the bit-blasted
+        // variables outnumber the atoms by far, and a random decision
+        // (with a random polarity) sets a bit or gate in the middle of a
+        // circuit. On a program verification condition with 1.4 million
+        // clauses the search then took more than 25,000 conflicts in 40 s
+        // where it needs 510 (2.3 s) without; on swapped array contents
+        // over bytes 16 s against a timeout.
+        if (name.find("BV") != std::string::npos && name.find("FP") == std::string::npos) {
+            set_default("dpll.branching_random_frequency", "0");
         }
     }
     void keep_user_option(const std::string &key) { user_keys_.insert(key); }

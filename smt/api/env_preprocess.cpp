@@ -7,6 +7,7 @@
 #include "smt/preprocess/free_coder.h"
 #include "smt/preprocess/polarity_checker.h"
 #include "smt/preprocess/rewrite_step.h"
+#include "smt/preprocess/toplevel_literals.h"
 #include "smt/preprocess/toplevel_propagator.h"
 #include "smt/simplify/term_normalizer.h"
 
@@ -117,6 +118,7 @@ void Environment::preprocess(const Term *f)
     if (toplevel_propagator_) {
         step(" propagating top-level information...");
         f = toplevel_propagator_->propagate(f, config_.preprocessor.toplevel_propagation_limit);
+        f = propagate_toplevel_literals(*term_manager_, f, 8, termination_test_);
         done();
     }
     if (free_coder_) {

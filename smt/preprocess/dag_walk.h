@@ -2,6 +2,9 @@
 // subterms of a term with the term manager's shared marks, left clear again.
 #pragma once
 
+#include <vector>
+
+#include "smt/dpll/foundation.h"
 #include "smt/terms/term_manager.h"
 #include "smt/terms/term_walker.h"
 
@@ -31,6 +34,42 @@ inline const Term *rebuild_with(TermManager &tm, const Term *t, std::vector<cons
         }
     }
     return t;
+}
+
+// `root` with every term found in `map` replaced by its image, in one
+// post-order pass; the images themselves are not entered. `cache` keeps the
+// rewritten subterms, so passes over several roots share them.
+inline const Term *substitute_post_order(TermManager &tm, const Term *root, const TermMap &map, TermMap &cache,
+                                         TerminationTest *termination)
+{
+    std::vector<const Term *> stack{root};
+    std::vector<const Term *> args;
+    while (!stack.empty()) {
+        const Term *t = stack.back();
+        if (cache.contains(t)) {
+            stack.pop_back();
+            continue;
+        }
+        if (auto m = map.find(t); m != map.end()) {
+            cache[t] = m->second;
+            stack.pop_back();
+            continue;
+        }
+        bool pending = false;
+        for (uint64_t i = t->get_arity(); i-- > 0;) {
+            if (!cache.contains(t->get_arg(i))) {
+                stack.push_back(t->get_arg(i));
+                pending = true;
+            }
+        }
+        if (pending) continue;
+        stack.pop_back();
+        if (termination) termination->check();
+        args.clear();
+        for (uint64_t i = 0; i < t->get_arity(); ++i) args.push_back(cache[t->get_arg(i)]);
+        cache[t] = rebuild_with(tm, t, args);
+    }
+    return cache[root];
 }
 
 } // namespace drev

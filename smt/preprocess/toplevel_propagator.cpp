@@ -73,41 +73,7 @@ const Term *ToplevelPropagator::substitute_once(const Term *root, const TermMap 
     if (map.empty()) {
         return root;
     }
-    std::vector<const Term *> stack{root};
-    std::vector<const Term *> args;
-    while (!stack.empty()) {
-        const Term *t = stack.back();
-        if (cache_.contains(t)) {
-            stack.pop_back();
-            continue;
-        }
-        auto m = map.find(t);
-        if (m != map.end()) {
-            cache_[t] = m->second;
-            stack.pop_back();
-            continue;
-        }
-        bool pending = false;
-        for (uint64_t i = t->get_arity(); i-- > 0;) {
-            if (!cache_.contains(t->get_arg(i))) {
-                stack.push_back(t->get_arg(i));
-                pending = true;
-            }
-        }
-        if (pending) {
-            continue;
-        }
-        stack.pop_back();
-        if (termination_test_) {
-            termination_test_->check();
-        }
-        args.clear();
-        for (uint64_t i = 0; i < t->get_arity(); ++i) {
-            args.push_back(cache_[t->get_arg(i)]);
-        }
-        cache_[t] = rebuild_with(*tm_, t, args);
-    }
-    return cache_[root];
+    return substitute_post_order(*tm_, root, map, cache_, termination_test_);
 }
 
 const Term *ToplevelPropagator::substitute_fully(const Term *t)

@@ -113,51 +113,61 @@ struct Gen {
     }
 };
 
+// Runs the script in the six settings of ours (the three bit-blasting modes,
+// eager and lazy) and checks each answer against z3's (and cvc5's where it
+// is installed); every sat answer's model, with each of the `vars`
+// variables fixed to its value, must make z3 find the script satisfiable.
+// Answers z3's verdict.
+std::string judge_script(const std::string &solver, const std::string &dir, const std::string &script, size_t vars)
+{
+    const bool cvc5 = access("/usr/bin/cvc5", X_OK) == 0;
+    const std::string path = dir + "/s.smt2", ours = dir + "/o.smt2", check = dir + "/m.smt2";
+    std::ofstream(path) << script << "(check-sat)\n";
+    std::ofstream(ours) << script << "(check-sat)\n(get-model)\n";
+    const std::string expected = run("/usr/bin/z3 -T:20 " + path);
+    EXPECT_TRUE(expected == "sat\n" || expected == "unsat\n") << expected << script;
+    if (expected != "sat\n" && expected != "unsat\n") return expected;
+    if (cvc5) {
+        const std::string second = run("/usr/bin/cvc5 --tlimit=20000 " + path + " 2>&1");
+        if (second == "sat\n" || second == "unsat\n") {
+            EXPECT_EQ(second, expected) << "cvc5\n" << script;
+        }
+    }
+    for (int setting = 0; setting < 6; ++setting) {
+        const int mode = setting % 3;
+        const std::string out = run(solver + " -o model_generation=true -o theory.bv.bit_blast_mode=" +
+                                    std::to_string(mode) + " -o theory.bv.eager=" + (setting < 3 ? "true " : "false ") +
+                                    ours + " 2>&1");
+        EXPECT_EQ(out.substr(0, out.find('\n') + 1), expected) << "setting " << setting << "\n" << script << out;
+        if (expected != "sat\n" || out.rfind("sat\n", 0) != 0) continue;
+        // Fix every variable to its model value and let z3 judge.
+        std::string fixed = script;
+        const std::regex def(R"(\(define-fun (\w+) \(\) .*? (\(_ bv\d+ \d+\))\))");
+        size_t defs = 0;
+        for (std::sregex_iterator it(out.begin(), out.end(), def), end; it != end; ++it, ++defs) {
+            fixed += "(assert (= " + (*it)[1].str() + " " + (*it)[2].str() + "))\n";
+        }
+        EXPECT_EQ(defs, vars) << out;
+        std::ofstream(check) << fixed << "(check-sat)\n";
+        EXPECT_EQ(run("/usr/bin/z3 -T:20 " + check), "sat\n") << "setting " << setting << "\n" << fixed << out;
+    }
+    return expected;
+}
+
 void agree_with_oracles(unsigned seeds, bool wide)
 {
     if (access("/usr/bin/z3", X_OK) != 0) GTEST_SKIP() << "z3 not installed";
-    const bool cvc5 = access("/usr/bin/cvc5", X_OK) == 0;
     const char *bin = std::getenv("KORLIX_BIN_DIR");
     ASSERT_NE(bin, nullptr);
     const std::string solver = std::string(bin) + "/smtlib-solve";
     const test_util::TempDir tmp("bvdiff_");
     ASSERT_FALSE(tmp.path().empty());
-    const std::string &dir = tmp.path();
-    const std::string path = std::string(dir) + "/s.smt2", ours = std::string(dir) + "/o.smt2",
-                      check = std::string(dir) + "/m.smt2";
     int sat = 0, unsat = 0;
     for (unsigned seed = 1; seed <= seeds; ++seed) {
         Gen g(seed, wide);
         const std::string script = g.script(2 + seed % 3, 1 + seed % 4);
-        std::ofstream(path) << script << "(check-sat)\n";
-        std::ofstream(ours) << script << "(check-sat)\n(get-model)\n";
-        const std::string expected = run("/usr/bin/z3 -T:20 " + path);
-        ASSERT_TRUE(expected == "sat\n" || expected == "unsat\n") << expected << script;
-        if (cvc5) {
-            const std::string second = run("/usr/bin/cvc5 --tlimit=20000 " + path + " 2>&1");
-            if (second == "sat\n" || second == "unsat\n") {
-                EXPECT_EQ(second, expected) << "cvc5\n" << script;
-            }
-        }
-        for (int setting = 0; setting < 6; ++setting) {
-            // the three bit-blasting modes, eager and lazy
-            const int mode = setting % 3;
-            const std::string out = run(solver + " -o model_generation=true -o theory.bv.bit_blast_mode=" +
-                                        std::to_string(mode) + " -o theory.bv.eager=" +
-                                        (setting < 3 ? "true " : "false ") + ours + " 2>&1");
-            ASSERT_EQ(out.substr(0, out.find('\n') + 1), expected) << "setting " << setting << "\n" << script << out;
-            if (expected != "sat\n") continue;
-            // Fix every variable to its model value and let z3 judge.
-            std::string fixed = script;
-            const std::regex def(R"(\(define-fun (v\d+) \(\) .*? (\(_ bv\d+ \d+\))\))");
-            int defs = 0;
-            for (std::sregex_iterator it(out.begin(), out.end(), def), end; it != end; ++it, ++defs) {
-                fixed += "(assert (= " + (*it)[1].str() + " " + (*it)[2].str() + "))\n";
-            }
-            EXPECT_EQ(defs, static_cast<int>(g.vars.size())) << out;
-            std::ofstream(check) << fixed << "(check-sat)\n";
-            EXPECT_EQ(run("/usr/bin/z3 -T:20 " + check), "sat\n") << "setting " << setting << "\n" << fixed << out;
-        }
+        const std::string expected = judge_script(solver, tmp.path(), script, g.vars.size());
+        if (::testing::Test::HasFailure()) return;
         (expected == "sat\n" ? sat : unsat)++;
     }
     // The family must exercise both answers.
@@ -165,7 +175,58 @@ void agree_with_oracles(unsigned seeds, bool wide)
     EXPECT_GT(unsat, static_cast<int>(seeds) / 10);
 }
 
+// Products of neighbouring sign-extended words, each asserted below d, and
+// a disjunction of their complements, in the spellings a user writes
+// (bvsle against bvslt, negations, the reversed comparisons, one formula or
+// two assertions, an implication). Unsat on the Boolean structure once the
+// asserted comparisons are known, without a circuit of the products; an
+// extra disjunct over a free word makes every second script sat.
+std::string guarded_script(unsigned seed, size_t &vars)
+{
+    std::mt19937 rng(seed);
+    const unsigned n = 2 + seed % 3, w = 6 + seed % 5, ext = w / 2;
+    const std::string bv = "(_ BitVec " + std::to_string(w) + ")";
+    std::string s = "(set-logic QF_BV)\n(declare-fun d () " + bv + ")\n(declare-fun e () " + bv + ")\n";
+    for (unsigned i = 0; i <= n; ++i) s += "(declare-fun x" + std::to_string(i) + " () " + bv + ")\n";
+    vars = n + 3;
+    std::string below, complements;
+    for (unsigned i = 0; i < n; ++i) {
+        const std::string sx = "((_ sign_extend " + std::to_string(ext) + ") x";
+        const std::string p = "((_ extract " + std::to_string(w + ext - 1) + " " + std::to_string(ext) + ") (bvmul " +
+                              sx + std::to_string(i) + ") " + sx + std::to_string(i + 1) + ")))";
+        static const char *lt[] = {"(bvslt P d)", "(not (bvsle d P))", "(bvsgt d P)"};
+        static const char *ge[] = {"(bvsle d P)", "(not (bvslt P d))", "(bvsge P d)"};
+        below += " " + std::regex_replace(lt[rng() % 3], std::regex("P"), p);
+        complements += " " + std::regex_replace(ge[rng() % 3], std::regex("P"), p);
+        if (i == 0 && seed % 2 == 0) complements += " (bvult e " + p + ")";
+    }
+    switch (seed % 3) {
+    case 0: return s + "(assert (and" + below + "))\n(assert (or" + complements + "))\n";
+    case 1: return s + "(assert (and (and" + below + ") (or" + complements + ")))\n";
+    default: return s + "(assert (not (=> (and" + below + ") (not (or" + complements + ")))))\n";
+    }
+}
+
 } // namespace
+
+TEST(BvDifferential, GuardedProductsAgreeWithZ3)
+{
+    if (access("/usr/bin/z3", X_OK) != 0) GTEST_SKIP() << "z3 not installed";
+    const char *bin = std::getenv("KORLIX_BIN_DIR");
+    ASSERT_NE(bin, nullptr);
+    const test_util::TempDir tmp("bvguarded_");
+    ASSERT_FALSE(tmp.path().empty());
+    int sat = 0, unsat = 0;
+    for (unsigned seed = 1; seed <= 12; ++seed) {
+        size_t vars = 0;
+        const std::string script = guarded_script(seed, vars);
+        const std::string expected = judge_script(std::string(bin) + "/smtlib-solve", tmp.path(), script, vars);
+        if (::testing::Test::HasFailure()) return;
+        (expected == "sat\n" ? sat : unsat)++;
+    }
+    EXPECT_GE(sat, 3);
+    EXPECT_GE(unsat, 3);
+}
 
 TEST(BvDifferential, RandomScriptsAgreeWithZ3) { agree_with_oracles(30, false); }
 
@@ -327,5 +388,43 @@ TEST(BvDifferential, ShiftAndAddProductsAgreeWithZ3)
             std::ofstream(check) << fixed << "(check-sat)\n";
             EXPECT_EQ(run("/usr/bin/z3 -T:20 " + check), "sat\n") << where << " " << s << "\n" << fixed << out;
         }
+    }
+}
+
+// The bit-vector logics search without random decisions unless the user
+// asks for them: on bit-blasted problems a random decision sets a bit inside
+// a circuit (a verification condition of 1.4 million clauses took fifty
+// times the conflicts with them). Five 2-bit words pairwise distinct: unsat
+// after a few dozen decisions.
+TEST(BvDifferential, BitVectorLogicsSearchWithoutRandomDecisions)
+{
+    const char *bin = std::getenv("KORLIX_BIN_DIR");
+    ASSERT_NE(bin, nullptr);
+    const test_util::TempDir tmp("bvrandom_");
+    ASSERT_FALSE(tmp.path().empty());
+    const std::string path = tmp.path() + "/s.smt2";
+    struct Case {
+        const char *logic;
+        const char *options;
+        bool random;
+    };
+    const Case cases[] = {
+        {"QF_BV", "", false},
+        {"QF_ABV", "", false},
+        {"QF_AUFBV", "", false},
+        {"QF_BV", "-o dpll.branching_random_frequency=0.9", true},
+    };
+    const std::regex decisions(R"(decisions: (\d+) \((\d+) random\))");
+    for (const Case &c : cases) {
+        std::ofstream(path) << "(set-logic " << c.logic << ")\n"
+                            << "(declare-fun x0 () (_ BitVec 2))(declare-fun x1 () (_ BitVec 2))"
+                               "(declare-fun x2 () (_ BitVec 2))(declare-fun x3 () (_ BitVec 2))"
+                               "(declare-fun x4 () (_ BitVec 2))\n(assert (distinct x0 x1 x2 x3 x4))\n(check-sat)\n";
+        const std::string out = run(std::string(bin) + "/smtlib-solve -s " + c.options + " " + path + " 2>&1");
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(out, m, decisions)) << out;
+        EXPECT_EQ(out.substr(0, 6), "unsat\n") << c.logic << " " << c.options;
+        EXPECT_GT(std::stoi(m[1]), 10) << out;
+        EXPECT_EQ(std::stoi(m[2]) > 0, c.random) << c.logic << " " << c.options << "\n" << out;
     }
 }

@@ -1,0 +1,28 @@
+// Top-level literal propagation: a literal among the top-level conjuncts of
+// a formula holds in every model of the formula, so inside the other
+// conjuncts its atom can be replaced by the literal's value. The literals
+// themselves stay, so the formula keeps its models and no rewrite step is
+// needed for them. Repeated while the rewritten conjuncts bring new literals
+// to the top level.
+//
+// Theory atoms are what the variable rules of the top-level propagator
+// cannot take away: an asserted comparison of products, say, and its
+// complement inside a disjunction. Folded here, such a formula becomes false
+// before any atom reaches a theory solver, where a bit-blaster would have
+// built the circuits of every atom first.
+#pragma once
+
+#include "smt/terms/term.h"
+
+namespace drev {
+
+class TermManager;
+class TerminationTest;
+
+// The formula with every atom that a top-level literal fixes replaced by its
+// value outside that literal; `max_rounds` bounds the repetitions. The term
+// manager's simplifier folds the connectives that the replacement decides.
+const Term *propagate_toplevel_literals(TermManager &tm, const Term *formula, int max_rounds = 8,
+                                        TerminationTest *termination = nullptr);
+
+} // namespace drev

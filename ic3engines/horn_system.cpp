@@ -67,7 +67,7 @@ void HornTransitionSystemBuilder::build_transition_system(TermManager *src, cons
     if (combinational) {
         logger_.section("IC3") << set_level(3) << "combinational problem detected "
                                << "(bad state does not involve unknown relations)" << endl;
-    } else if (!trans) {
+    } else if (!trans && !init) {
         throw Exception("transition relation not found");
     }
     std::vector<const Term *> used;
@@ -75,15 +75,23 @@ void HornTransitionSystemBuilder::build_transition_system(TermManager *src, cons
         bad = copy(query->constraint);
         used.push_back(query->constraint);
     } else {
-        const Term *a = trans->body[0], *h = trans->head;
-        TermManager::TermVector cur;
-        for (uint64_t i = 0; i < a->get_arity(); ++i) {
-            out.state.emplace_back(copy(a->get_arg(i)), copy(h->get_arg(i)));
-            keys.insert(out.state.back().first);
-            cur.push_back(a->get_arg(i));
+        // Without a transition clause (no relation is recursive: resolution
+        // left only the initial states and the query) no step is taken; the
+        // arguments of the query's atom (else the initial head's) are the
+        // state, paired with fresh next-state variables below.
+        const Term *a = trans ? trans->body[0] : query ? query->body[0] : init->head;
+        TermManager::TermVector cur(a->args_begin(), a->args_begin() + a->get_arity());
+        if (trans) {
+            const Term *h = trans->head;
+            for (uint64_t i = 0; i < a->get_arity(); ++i) {
+                out.state.emplace_back(copy(a->get_arg(i)), copy(h->get_arg(i)));
+                keys.insert(out.state.back().first);
+            }
+            tr = copy(trans->constraint);
+            used.push_back(trans->constraint);
+        } else {
+            tr = T->get_false_term();
         }
-        tr = copy(trans->constraint);
-        used.push_back(trans->constraint);
         auto over_state = [&](const Term *atom, const Term *f) {
             TermManager::TermVector from(atom->args_begin(), atom->args_begin() + atom->get_arity());
             used.push_back(f);

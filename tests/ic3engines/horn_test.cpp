@@ -576,6 +576,18 @@ const Problem problems[] = {
      "(assert (forall ((y Int) (x Int)) (=> (and (q y) (= x (+ y 1))) (p x))))\n"
      "(assert (forall ((x Int) (x1 Int)) (=> (and (p x) (= x1 (+ x 2))) (p x1))))\n"
      "(assert (forall ((x Int)) (=> (and (p x) (= x 8)) false)))\n"},
+    // No relation is recursive: resolution leaves the initial states and
+    // the query, and no step (q holds 3..5 after one move from p's 1..3).
+    {"lia_no_loop_safe",
+     "(declare-fun p (Int) Bool)\n(declare-fun q (Int) Bool)\n"
+     "(assert (forall ((x Int)) (=> (and (>= x 1) (<= x 3)) (p x))))\n"
+     "(assert (forall ((x Int) (y Int)) (=> (and (p x) (= y (+ x 2))) (q y))))\n"
+     "(assert (forall ((y Int)) (=> (and (q y) (> y 5)) false)))\n"},
+    {"lia_no_loop_unsafe",
+     "(declare-fun p (Int) Bool)\n(declare-fun q (Int) Bool)\n"
+     "(assert (forall ((x Int)) (=> (and (>= x 1) (<= x 3)) (p x))))\n"
+     "(assert (forall ((x Int) (y Int)) (=> (and (p x) (= y (+ x 2))) (q y))))\n"
+     "(assert (forall ((y Int)) (=> (and (q y) (> y 4)) false)))\n"},
     {"lia_bool_argument_unsafe",
      "(declare-fun p (Int Bool) Bool)\n"
      "(assert (forall ((x Int) (b Bool)) (=> (and (= x 0) b) (p x b))))\n"

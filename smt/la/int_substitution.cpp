@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <bit>
 #include <set>
+#include <sstream>
 
 #include "smt/la/int_solver_impl.h"
 #include "smt/la/laz_proof.h"
@@ -170,6 +171,11 @@ bool IntSolver::build_inner(const std::unordered_set<const Term *> &lemma_atoms,
     // search keeps to the branches taken. An atom that the input names as
     // well is not counted as the layer's own (the adaptor drops it from the
     // lemma atoms), so no row left out here stands in the user's formulas.
+    // The atoms of the equality splits stay in: a false split equality
+    // asserts nothing itself, its disequality lives in the split atoms'
+    // bounds alone, and a search without them may return a model that makes
+    // the two sides equal.
+    number_lemma_atoms();
     std::vector<Asserted> all = asserted();
     all.erase(std::remove_if(all.begin(), all.end(),
                              [&](const Asserted &a) {
@@ -212,7 +218,16 @@ bool IntSolver::build_inner(const std::unordered_set<const Term *> &lemma_atoms,
             if (r == row_equation.end() || !dioph->has_equation(r->second)) continue;
             la::LinearCombination lc;
             Number scale;
-            if (integral_definition(a.var, lc, scale)) represented.push_back(a.id);
+            if (!integral_definition(a.var, lc, scale)) continue;
+            represented.push_back(a.id);
+            if (log_visible(4)) {
+                la::Constraint c;
+                c.lc = slacks->is_slack(a.var) ? slacks->definition_of(a.var) : lc;
+                c.bound = a.bound.real();
+                std::ostringstream os;
+                os << c;
+                say(4, "original ", "constraint ", a.id, ", (linear: ", os.str(), ")", " redundant because EQ");
+            }
         }
     }
     bool all_solutions = true;
@@ -403,6 +418,7 @@ int IntSolver::internal_branch_and_bound(uint64_t limit)
 {
     ++stat_ibb_calls;
     auto say = [this](auto &&...parts) { this->say(4, parts...); };
+    say("initializing internal Branch&Bound");
     struct Frame {
         int32_t var;
         int32_t left, right; // negative once entered or skipped
@@ -438,8 +454,16 @@ int IntSolver::internal_branch_and_bound(uint64_t limit)
         if (ok) return true;
         f.conflict_set.insert(s.conflict.begin(), s.conflict.end());
         s.conflict.clear();
-        if (proofs()) (id == -f.left ? f.left_proof : f.right_proof) = inner_conflict_proof();
+        if (proofs()) {
+            (id == -f.left ? f.left_proof : f.right_proof) = inner_conflict_proof();
+            say("internal BB: attached proof to ", "constraint: ", id);
+        }
         return false;
+    };
+    auto branch_text = [this](int32_t id) {
+        std::ostringstream os;
+        os << branch_constraint(id);
+        return os.str();
     };
     for (;;) {
         if (fresh_model) {
@@ -526,7 +550,7 @@ int IntSolver::internal_branch_and_bound(uint64_t limit)
         if (f.left > 0) {
             const int32_t id = f.left;
             f.left = -f.left;
-            say("internal BB: going left, constraint: ", id);
+            if (log_visible(4)) say("internal BB: going left, constraint: ", id, ", ", branch_text(id));
             if (enter(f, id)) {
                 fresh_model = true;
                 continue;
@@ -537,7 +561,7 @@ int IntSolver::internal_branch_and_bound(uint64_t limit)
             s.pop_constraint();
             const int32_t id = f.right;
             f.right = -f.right;
-            say("internal BB: going right, constraint: ", id);
+            if (log_visible(4)) say("internal BB: going right, constraint: ", id, ", ", branch_text(id));
             if (enter(f, id)) {
                 fresh_model = true;
                 continue;
@@ -562,6 +586,8 @@ int IntSolver::internal_branch_and_bound(uint64_t limit)
         if (frames.size() == 1) {
             say("internal BB: final conflict!");
             std::vector<int32_t> ids(f.conflict_set.begin(), f.conflict_set.end());
+            if (log_visible(4))
+                for (int32_t x : ids) say(" BB: constr: ", x);
             if (inner->expand(ids, conflict)) {
                 set_conflict_proof(refutation);
                 result = -1;

@@ -698,10 +698,23 @@ TEST_F(IntLayerFixture, ExtendedLemmaAtomsDoNotRaiseTheThreshold)
     ASSERT_TRUE(la.has_lemma());
     la.get_next_lemma(clause);
     ASSERT_EQ(clause.size(), 2u);
-    for (TLit l : clause) EXPECT_EQ(layer->extended_lemma_atoms.count(tlit_atom(l)), 1u) << lit_smt(l);
+    // (numbered once the engine tells them)
+    for (TLit l : clause) la.tell_atom(tlit_atom(l));
+    layer->number_lemma_atoms();
+    EXPECT_TRUE(layer->unnumbered_lemma_atoms.empty());
+    la::LinearTermMapper &m = la.get_mapper();
+    for (TLit l : clause) {
+        for (bool neg : {false, true}) {
+            const int32_t id = m.has_id(make_tlit(tlit_atom(l), neg));
+            ASSERT_NE(id, 0);
+            EXPECT_EQ(layer->extended_lemma_atoms.count(id), 1u) << lit_smt(l);
+        }
+    }
+    EXPECT_EQ(layer->extended_lemma_atoms.size(), 4u);
     layer->register_cut_atom(atoms[0]); // known to the mapper: not recorded
-    EXPECT_EQ(layer->extended_lemma_atoms.count(atoms[0]), 0u);
-    layer->extended_lemma_atoms.insert(atoms[0]);
+    EXPECT_EQ(layer->extended_lemma_atoms.size(), 4u);
+    EXPECT_TRUE(layer->unnumbered_lemma_atoms.empty());
+    layer->extended_lemma_atoms.insert(m.has_id(make_tlit(atoms[0], false)));
     layer->find_defining_constraints();
     EXPECT_EQ(layer->defining_constraints.size(), 4u);
     EXPECT_EQ(layer->alpha, Number(300));
@@ -777,4 +790,76 @@ TEST_F(IntLayerFixture, InterfaceConstraintsAreKeptById)
     EXPECT_EQ(s.tables.get_constraint(41).bound, Number(5));
     s.remove_constraint(41);
     EXPECT_FALSE(s.tables.constraint_cache.contains(41));
+}
+
+// The atoms of a normal lemma are recorded as constraint ids, both
+// polarities of both atoms, once the engine has told them (the mapper numbers
+// an atom when it is told); giving an atom back forgets its two ids. The log
+// shows the clause as two literals.
+TEST_F(IntLayerFixture, NormalLemmaAtomsAreFourConstraintIds)
+{
+    const std::vector<const Term *> atoms = vertex();
+    cfg.theory.la.laz_cuts_from_proofs_mode = 0;
+    std::ostringstream out;
+    Logger log;
+    configure_logger(log, 4, {}, out);
+    LaSolverInterface la(cfg.theory.la, &tm);
+    la.set_logger(&log);
+    std::vector<TLit> lits;
+    ASSERT_TRUE(run(la, atoms, lits));
+    ASSERT_TRUE(layer);
+    EXPECT_EQ(layer->stat_normal_lemmas, 1u);
+    EXPECT_EQ(layer->stat_extended_lemmas, 0u);
+    ASSERT_TRUE(la.has_lemma());
+    std::vector<TLit> clause;
+    la.get_next_lemma(clause);
+    ASSERT_EQ(clause.size(), 2u);
+    EXPECT_EQ(la_test::run_oracle("z3", valid_script(clause)), "unsat") << valid_script(clause);
+    // new atoms: no ids yet
+    EXPECT_TRUE(layer->bb_lemma_atoms.empty());
+    EXPECT_EQ(layer->unnumbered_lemma_atoms.size(), 2u);
+    for (TLit l : clause) la.tell_atom(tlit_atom(l));
+    layer->number_lemma_atoms();
+    EXPECT_TRUE(layer->unnumbered_lemma_atoms.empty());
+    std::set<int32_t> ids;
+    for (TLit l : clause)
+        for (bool neg : {false, true}) ids.insert(la.get_mapper().has_id(make_tlit(tlit_atom(l), neg)));
+    ASSERT_EQ(ids.size(), 4u);
+    EXPECT_EQ(ids.count(0), 0u);
+    EXPECT_EQ(layer->bb_lemma_atoms.size(), 4u);
+    for (int32_t id : ids) EXPECT_EQ(layer->bb_lemma_atoms.count(id), 1u) << id;
+    EXPECT_TRUE(layer->extended_lemma_atoms.empty());
+    const std::string text = out.str();
+    EXPECT_NE(text.find("LAZ - building B&B clause from violated int var\n"), std::string::npos);
+    EXPECT_NE(text.find("LAZ - found violated var: "), std::string::npos);
+    EXPECT_NE(text.find("LAZ - B&B clause is: "), std::string::npos);
+    // the last told atom goes back first
+    la.retract_atom(tlit_atom(clause[1]));
+    EXPECT_EQ(layer->bb_lemma_atoms.size(), 2u);
+    for (bool neg : {false, true})
+        EXPECT_EQ(layer->bb_lemma_atoms.count(la.get_mapper().has_id(make_tlit(tlit_atom(clause[0]), neg))), 1u);
+}
+
+// The lemma on a defining constraint is logged with its first literal, a
+// negation, written "!" and the atom.
+TEST_F(IntLayerFixture, ExtendedLemmaLogShowsTheNegatedLiteral)
+{
+    ints(2);
+    std::ostringstream out;
+    Logger log;
+    configure_logger(log, 4, {}, out);
+    LaSolverInterface la(cfg.theory.la, &tm);
+    const Term *a = tm.make_leq(num(3), sum({1, 1}));
+    la.tell_atom(a);
+    laz::IntSolver s(cfg.theory.la, &tm, &la.get_simplex(), &la.get_mapper(), &la.get_slacks());
+    s.set_logger(&log);
+    la::LinearCombination f;
+    f.add_term(var_id(la, x()), Number(1));
+    f.add_term(var_id(la, y()), Number(1));
+    f.add_to_constant(Number(-3));
+    s.defining_constraints = {{la.get_mapper().has_id(make_tlit(a, false)), la::Solver::LOWER, f}};
+    ASSERT_TRUE(s.make_extended_bb_lemma());
+    const std::string text = out.str();
+    EXPECT_NE(text.find("LAZ - building extended B&B clause from defining constraint\n"), std::string::npos);
+    EXPECT_NE(text.find("LAZ - B&B clause is: !" + tm.term_to_string(a) + " | "), std::string::npos) << text;
 }

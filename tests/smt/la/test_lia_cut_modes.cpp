@@ -14,14 +14,9 @@
 
 namespace {
 
-std::string inum(long v) { return v < 0 ? "(- " + std::to_string(-v) + ")" : std::to_string(v); }
+using la_test::inum;
 
-std::string decls(int n)
-{
-    std::string s;
-    for (int i = 0; i < n; ++i) s += "(declare-fun x" + std::to_string(i) + " () Int)\n";
-    return s;
-}
+std::string decls(int n) { return la_test::int_decls(n); }
 
 // lo <= Σ c_i x_i <= lo + width over every variable, coefficients in
 // [-6, 6] without 0.

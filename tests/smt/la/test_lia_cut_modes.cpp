@@ -33,7 +33,7 @@ std::string strip(std::mt19937 &rng, int n, long width)
     return "(<= " + inum(lo) + " " + row + " " + inum(lo + width) + ")";
 }
 
-enum class Shape { Boxed, Free, EquationsAndDisequalities };
+enum class Shape { Boxed, Free, FreeApart, EquationsAndDisequalities };
 
 la_test::Family make(std::mt19937 &rng, Shape shape, int n)
 {
@@ -48,6 +48,15 @@ la_test::Family make(std::mt19937 &rng, Shape shape, int n)
         break;
     case Shape::Free:
         f.asserts.push_back("(<= (- 30) x0)");
+        break;
+    case Shape::FreeApart:
+        // false equalities: their disequalities live only in the split
+        // atoms, which the internal search must keep
+        f.asserts.push_back("(<= (- 30) x0)");
+        f.asserts.push_back("(not (= x0 x1))");
+        f.asserts.push_back("(<= 0 (- x0 x1) 1)");
+        f.asserts.push_back("(not (= (+ x1 x2) (* 2 x3)))");
+        f.asserts.push_back("(<= (- 1) (- (+ x1 x2) (* 2 x3)) 0)");
         break;
     case Shape::EquationsAndDisequalities:
         f.asserts.push_back("(= (+ x0 (* 3 x1)) " + inum(static_cast<long>(rng() % 9) - 4) + ")");
@@ -80,7 +89,7 @@ TEST_F(LiaCutModes, EveryShapeUnderEverySetting)
     std::mt19937 rng(58);
     // searches that branched on a recurring cut, per setting
     int cut_branches[3] = {0, 0, 0};
-    for (const Row &r : {Row{"boxed", Shape::Boxed, 6}, Row{"free", Shape::Free, 6},
+    for (const Row &r : {Row{"boxed", Shape::Boxed, 6}, Row{"free", Shape::Free, 6}, Row{"apart", Shape::FreeApart, 6},
                          Row{"equations", Shape::EquationsAndDisequalities, 6}}) {
         for (int round = 0; round < r.rounds; ++round) {
             const la_test::Family f = make(rng, r.shape, 4 + round % 3);

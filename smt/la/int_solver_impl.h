@@ -167,6 +167,9 @@ public:
     // Notes an atom of an extended lemma that the mapper does not know yet.
     void register_cut_atom(const Term *atom);
     uint32_t draw();
+    // The variable of the next branch among branch_candidates; 0 when there
+    // is none.
+    int32_t select_branch_var();
     // Runs the internal search on inner: 1 model, -1 conflict, 0 gave up.
     int internal_branch_and_bound(uint64_t limit);
 

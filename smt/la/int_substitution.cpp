@@ -505,30 +505,7 @@ int IntSolver::internal_branch_and_bound(uint64_t limit)
                 say("internal BB: building BBFrame");
                 frames.push_back({0, ge_first ? ge : le, ge_first ? le : ge, {}});
             } else {
-                // The candidate with the best record (fewest non-integral
-                // variables after branching on it), else a random one.
-                // Under proofs the search branches on the problem's own
-                // variables, not on the Diophantine parameters, while one of
-                // them is non-integral.
-                const bool avoid_fresh = proofs();
-                int32_t v = 0;
-                double best = 0;
-                for (int32_t c : branch_candidates) {
-                    if (avoid_fresh && dioph->is_fresh_var(c)) continue;
-                    auto it = branch_stats.find(c);
-                    if (it == branch_stats.end()) continue;
-                    const double score =
-                        -static_cast<double>(it->second.first) / static_cast<double>(it->second.second);
-                    if (v == 0 || score > best) v = c, best = score;
-                }
-                if (v == 0) {
-                    v = branch_candidates[draw() % branch_candidates.size()];
-                    if (avoid_fresh && dioph->is_fresh_var(v)) {
-                        auto it = std::find_if(branch_candidates.begin(), branch_candidates.end(),
-                                               [&](int32_t c) { return !dioph->is_fresh_var(c); });
-                        v = it != branch_candidates.end() ? *it : branch_candidates.back();
-                    }
-                }
+                const int32_t v = select_branch_var();
                 la::DeltaValue val;
                 s.get_value(v, val);
                 const Number k = floor_of(val);
@@ -615,6 +592,33 @@ int IntSolver::internal_branch_and_bound(uint64_t limit)
     stat_ibb_branches += branches;
     inner->forget_branches();
     return result;
+}
+
+// The candidate with the best record (fewest non-integral variables after
+// branching on it), else a random one. Under proofs the search branches on
+// the problem's own variables, not on the Diophantine parameters, while one
+// of them is non-integral.
+int32_t IntSolver::select_branch_var()
+{
+    if (branch_candidates.empty()) return 0;
+    const bool avoid_fresh = proofs();
+    int32_t v = 0;
+    double best = 0;
+    for (int32_t c : branch_candidates) {
+        if (avoid_fresh && dioph->is_fresh_var(c)) continue;
+        auto it = branch_stats.find(c);
+        if (it == branch_stats.end()) continue;
+        const double score = -static_cast<double>(it->second.first) / static_cast<double>(it->second.second);
+        if (v == 0 || score > best) v = c, best = score;
+    }
+    if (v != 0) return v;
+    v = branch_candidates[draw() % branch_candidates.size()];
+    if (avoid_fresh && dioph->is_fresh_var(v)) {
+        auto it = std::find_if(branch_candidates.begin(), branch_candidates.end(),
+                               [&](int32_t c) { return !dioph->is_fresh_var(c); });
+        v = it != branch_candidates.end() ? *it : branch_candidates.back();
+    }
+    return v;
 }
 
 void InnerProblem::forget_branches() { branch_ids.clear(); }

@@ -863,3 +863,54 @@ TEST_F(IntLayerFixture, ExtendedLemmaLogShowsTheNegatedLiteral)
     EXPECT_NE(text.find("LAZ - building extended B&B clause from defining constraint\n"), std::string::npos);
     EXPECT_NE(text.find("LAZ - B&B clause is: !" + tm.term_to_string(a) + " | "), std::string::npos) << text;
 }
+
+// The next branch of the internal search: the candidate with the best record
+// (the fewest non-integral variables after a branch on it, on average), else
+// a random one; under proofs never a parameter of the Diophantine solution
+// while a problem variable is a candidate.
+TEST_F(IntLayerFixture, BranchVariableSelection)
+{
+    ints(3);
+    LaSolverInterface la(cfg.theory.la, &tm);
+    la.tell_atom(tm.make_leq(sum({1, 1, 1}), num(7)));
+    laz::IntSolver s(cfg.theory.la, &tm, &la.get_simplex(), &la.get_mapper(), &la.get_slacks());
+    const int32_t first_fresh = la.get_mapper().next_var;
+    // 2x + 3y = 1: solved over a fresh parameter
+    la::LinearCombination eq;
+    eq.add_term(var_id(la, x()), Number(2));
+    eq.add_term(var_id(la, y()), Number(3));
+    eq.add_to_constant(Number(-1));
+    ASSERT_TRUE(s.dioph->add_equation(1, eq));
+    ASSERT_TRUE(s.dioph->solve());
+    int32_t f = 0;
+    for (int32_t v = first_fresh; v < la.get_mapper().next_var && f == 0; ++v)
+        if (s.dioph->is_fresh_var(v)) f = v;
+    ASSERT_NE(f, 0);
+    const int32_t vx = var_id(la, x()), vy = var_id(la, y());
+    struct Row {
+        const char *what;
+        bool proofs;
+        std::vector<int32_t> candidates;
+        std::map<int32_t, std::pair<uint64_t, uint64_t>> stats;
+        int32_t expected; // 0: any candidate that is no parameter
+    };
+    const std::vector<Row> rows = {
+        {"no records, proofs: a problem variable", true, {f, vx}, {}, vx},
+        {"no records, proofs, only a parameter", true, {f}, {}, f},
+        {"records, proofs: the parameter's is passed over", true, {f, vx, vy}, {{f, {0, 4}}, {vy, {6, 2}}}, vy},
+        {"records, no proofs: the best", false, {f, vx, vy}, {{f, {0, 4}}, {vy, {6, 2}}}, f},
+        {"the larger score -(sum / count)", false, {vx, vy}, {{vx, {10, 2}}, {vy, {3, 1}}}, vy},
+        {"a tie keeps the first", false, {vx, vy}, {{vx, {2, 1}}, {vy, {4, 2}}}, vx},
+        {"no candidates", false, {}, {}, 0},
+    };
+    for (const Row &r : rows) {
+        la.get_simplex().proofs_enabled = r.proofs;
+        // several draws: the random pick must never fall on the parameter
+        for (int k = 0; k < 8; ++k) {
+            s.branch_candidates = r.candidates;
+            s.branch_stats = r.stats;
+            EXPECT_EQ(s.select_branch_var(), r.expected) << r.what;
+        }
+    }
+    la.get_simplex().proofs_enabled = false;
+}

@@ -171,10 +171,13 @@ bool IntSolver::build_inner(const std::unordered_set<const Term *> &lemma_atoms,
     // search keeps to the branches taken. An atom that the input names as
     // well is not counted as the layer's own (the adaptor drops it from the
     // lemma atoms), so no row left out here stands in the user's formulas.
-    // The atoms of the equality splits stay in: a false split equality
-    // asserts nothing itself, its disequality lives in the split atoms'
-    // bounds alone, and a search without them may return a model that makes
-    // the two sides equal.
+    // The atoms of the equality splits stay in while their equality is
+    // false: a false split equality asserts nothing itself, its disequality
+    // lives in the split atoms' bounds alone, and a search without them may
+    // return a model that makes the two sides equal. A true one fixes the
+    // row that its split atoms bound (x <= y and x = y share the row x - y),
+    // and so does any asserted equation on that row: there the atoms say
+    // nothing more and leave too.
     number_lemma_atoms();
     std::vector<Asserted> all = asserted();
     all.erase(std::remove_if(all.begin(), all.end(),
@@ -182,6 +185,19 @@ bool IntSolver::build_inner(const std::unordered_set<const Term *> &lemma_atoms,
                                  return slacks->is_slack(a.var) && is_own_lemma_constraint(a.id, lemma_atoms);
                              }),
               all.end());
+    std::unordered_set<int32_t> fixed_rows;
+    for (const Asserted &a : all)
+        if (a.kind == la::Solver::EQUAL) fixed_rows.insert(a.var);
+    if (!fixed_rows.empty()) {
+        all.erase(std::remove_if(all.begin(), all.end(),
+                                 [&](const Asserted &a) {
+                                     if (a.kind != la::Solver::LOWER && a.kind != la::Solver::UPPER) return false;
+                                     if (!fixed_rows.count(a.var)) return false;
+                                     const TLit l = mapper->term_of_constraint(a.id);
+                                     return l != tlit_Undef && lemma_atoms.count(tlit_atom(l)) != 0;
+                                 }),
+                  all.end());
+    }
     for (const Asserted &a : all) {
         if (a.kind == la::Solver::DISEQUAL) {
             has_diseq = true;

@@ -759,6 +759,17 @@ TEST_F(IntLayerFixture, AssertedEquationsStayOutOfThePrivateProblem)
     std::vector<TLit> split;
     la.get_next_lemma(split);
     ASSERT_EQ(split.size(), 3u);
+    // both halves true, as the engine must make them beside the true
+    // equality: they bound the row the equation fixes and leave too
+    std::vector<int32_t> halves;
+    for (size_t i = 1; i < split.size(); ++i) {
+        const TLit half = make_tlit(tlit_atom(split[i]), false);
+        la.tell_atom(tlit_atom(half));
+        ASSERT_TRUE(la.assume_literal(half));
+        lits.push_back(half);
+        halves.push_back(la.get_mapper().has_id(half));
+        ASSERT_NE(halves.back(), 0);
+    }
     ASSERT_TRUE(la.check(false));
     ASSERT_TRUE(layer);
     EXPECT_FALSE(la.has_lemma());
@@ -767,7 +778,10 @@ TEST_F(IntLayerFixture, AssertedEquationsStayOutOfThePrivateProblem)
     ASSERT_TRUE(layer->inner);
     const int32_t eq_id = la.get_mapper().has_id(make_tlit(eq, false));
     ASSERT_NE(eq_id, 0);
-    for (int32_t id : layer->inner->ids) EXPECT_NE(id, eq_id);
+    for (int32_t id : layer->inner->ids) {
+        EXPECT_NE(id, eq_id);
+        for (int32_t h : halves) EXPECT_NE(id, h);
+    }
     EXPECT_FALSE(layer->inner->solutions.empty());
     la.build_model();
     for (TLit l : lits) EXPECT_TRUE(holds(la, l)) << lit_smt(l);

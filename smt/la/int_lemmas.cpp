@@ -49,6 +49,12 @@ bool IntSolver::branch_and_bound(std::unordered_set<const Term *> &lemma_atoms, 
     return true;
 }
 
+std::string IntSolver::literal_text(const Term *lit) const
+{
+    if (lit->get_symbol() == tm->get_not_symbol()) return "!" + tm->term_to_string(lit->get_arg(0));
+    return tm->term_to_string(lit);
+}
+
 const Term *IntSolver::term_of_var(int32_t v)
 {
     if (!slacks->is_slack(v)) return mapper->term_of_var(v);
@@ -75,10 +81,10 @@ void IntSolver::make_bb_lemma_from_violated_var()
     lemma = {below, above};
     draw();
     if (random_state & (uint64_t(1) << 16)) std::swap(lemma[0], lemma[1]);
-    if (log_visible(4)) say(4, "B&B clause is: ", tm->term_to_string(lemma[0]), " | ", tm->term_to_string(lemma[1]));
+    if (log_visible(4)) say(4, "B&B clause is: ", literal_text(lemma[0]), " | ", literal_text(lemma[1]));
     lemma_is_extended = false;
-    bb_lemma_atoms.insert(below);
-    bb_lemma_atoms.insert(above);
+    record_lemma_atom(lemma[0], false);
+    record_lemma_atom(lemma[1], false);
     branch_candidates.clear();
 }
 
@@ -109,16 +115,16 @@ void IntSolver::find_inner_defining_constraints()
 
 void IntSolver::collect_defining(la::Solver &s, const Definition &definition, bool lemma_atoms)
 {
+    if (lemma_atoms) number_lemma_atoms();
     defining_constraints.clear();
     alpha = Number(0);
     uint64_t n = 0;
     for (const Asserted &a : asserted_in(s)) {
         if (a.kind != la::Solver::LOWER && a.kind != la::Solver::UPPER && a.kind != la::Solver::EQUAL) continue;
-        const TLit l = lemma_atoms ? mapper->term_of_constraint(a.id) : tlit_Undef;
-        if (l != tlit_Undef && bb_lemma_atoms.count(tlit_atom(l))) continue;
+        if (lemma_atoms && bb_lemma_atoms.count(a.id)) continue;
         // Atoms of earlier extended lemmas may be defining, but their
         // coefficients do not raise the threshold.
-        const bool counted = l == tlit_Undef || !extended_lemma_atoms.count(tlit_atom(l));
+        const bool counted = !lemma_atoms || !extended_lemma_atoms.count(a.id);
         la::LinearCombination form;
         Number scale;
         if (!definition(a.var, form, scale)) continue;
@@ -218,7 +224,30 @@ bool IntSolver::cut_is_local(itp::AtomClassifier *itp_groups)
 
 void IntSolver::register_cut_atom(const Term *atom)
 {
-    if (!mapper->is_mapped_atom(atom)) extended_lemma_atoms.insert(atom);
+    if (!mapper->is_mapped_atom(atom)) record_lemma_atom(atom, true);
+}
+
+void IntSolver::record_lemma_atom(const Term *atom, bool extended)
+{
+    auto it = mapper->atom_ids.find(atom);
+    if (it == mapper->atom_ids.end()) {
+        unnumbered_lemma_atoms.emplace_back(atom, extended);
+        return;
+    }
+    HashSet<int32_t> &ids = extended ? extended_lemma_atoms : bb_lemma_atoms;
+    // the positive polarity, then the negative one (a split equality has
+    // only the first)
+    for (int64_t id : {it->second.first, it->second.second}) {
+        if (id != 0) ids.insert(static_cast<int32_t>(id));
+    }
+}
+
+void IntSolver::number_lemma_atoms()
+{
+    if (unnumbered_lemma_atoms.empty()) return;
+    std::vector<std::pair<const Term *, bool>> waiting;
+    waiting.swap(unnumbered_lemma_atoms);
+    for (const auto &[atom, extended] : waiting) record_lemma_atom(atom, extended);
 }
 
 void IntSolver::make_bb_lemma_from_cut()
@@ -232,7 +261,7 @@ void IntSolver::make_bb_lemma_from_cut()
     const Number b = floor_of(-k);
     lemma = {la::make_leq_as_written(tm, q, tables.numeral_of(b)),
              la::make_leq_as_written(tm, tables.numeral_of(b + Number(1)), q)};
-    if (log_visible(4)) say(4, "B&B clause is: ", tm->term_to_string(lemma[0]), " | ", tm->term_to_string(lemma[1]));
+    if (log_visible(4)) say(4, "B&B clause is: ", literal_text(lemma[0]), " | ", literal_text(lemma[1]));
     lemma_is_extended = true;
     register_cut_atom(lemma[0]);
     register_cut_atom(lemma[1]);
@@ -261,8 +290,7 @@ bool IntSolver::make_extended_bb_lemma()
     const Term *first = tlit_negated(a) ? tlit_atom(a) : tm->make_not(tlit_atom(a));
     lemma = {first, e, l};
     if (log_visible(4)) {
-        say(4, "B&B clause is: ", tm->term_to_string(first), " | ", tm->term_to_string(e), " | ",
-            tm->term_to_string(l));
+        say(4, "B&B clause is: ", literal_text(first), " | ", literal_text(e), " | ", literal_text(l));
     }
     lemma_is_extended = true;
     register_cut_atom(e);

@@ -178,8 +178,9 @@ la::Constraint IntSolver::branch_constraint(int32_t branch_id) const
 {
     la::Constraint c;
     const la::Solver::ConstraintRecord *r = inner->simplex.record(branch_id);
-    c.lc.add_term(r->var, Number(1));
-    // The branches are x <= k and x >= k + 1: relation codes 1 and 4.
+    // a variable, or the row of a cut
+    c.lc = inner->definition_of(r->var);
+    // The branches are t <= k and t >= k + 1: relation codes 1 and 4.
     c.kind = r->kind() == la::Solver::UPPER ? 1 : 4;
     c.bound = r->bound.real();
     return c;

@@ -110,12 +110,9 @@ void IntSolver::remove_constraint(int32_t id)
     // Ids are given out again after a pop: the trail of the last search's
     // model could recur with other constraints behind the same ids.
     inner_model_valid = false;
-    // A lemma atom given back by the adaptor no longer names one of ours.
-    const TLit l = mapper->term_of_constraint(id);
-    if (l != tlit_Undef) {
-        bb_lemma_atoms.erase(tlit_atom(l));
-        extended_lemma_atoms.erase(tlit_atom(l));
-    }
+    // An id given back by the adaptor no longer names a lemma atom of ours.
+    bb_lemma_atoms.erase(id);
+    extended_lemma_atoms.erase(id);
     tables.constraint_cache.erase(id);
 }
 
@@ -173,8 +170,7 @@ bool IntSolver::is_own_lemma_constraint(int32_t id, const std::unordered_set<con
 {
     const TLit l = mapper->term_of_constraint(id);
     if (l == tlit_Undef) return false;
-    const Term *atom = tlit_atom(l);
-    return lemma_atoms.count(atom) != 0 && (bb_lemma_atoms.count(atom) != 0 || extended_lemma_atoms.count(atom) != 0);
+    return lemma_atoms.count(tlit_atom(l)) != 0 && (bb_lemma_atoms.count(id) != 0 || extended_lemma_atoms.count(id) != 0);
 }
 
 bool IntSolver::integral_definition(int32_t v, la::LinearCombination &in, Number &scale) const

@@ -19,6 +19,7 @@
 #include "smt/la/laz_solver.h"
 #include "smt/la/laz_tables.h"
 #include "smt/la/simplex.h"
+#include "smt/utils/hash_table.h"
 #include "smt/utils/logger.h"
 
 namespace drev::laz {
@@ -161,9 +162,14 @@ public:
     bool cut_is_local(itp::AtomClassifier *itp_groups);
     // The term of a variable; a slack stands for its defining sum.
     const Term *term_of_var(int32_t v);
+    // A lemma literal in the log: an atom, or "!" and the atom of a negation.
+    std::string literal_text(const Term *lit) const;
     // Notes an atom of an extended lemma that the mapper does not know yet.
     void register_cut_atom(const Term *atom);
     uint32_t draw();
+    // The variable of the next branch among branch_candidates; 0 when there
+    // is none.
+    int32_t select_branch_var();
     // Runs the internal search on inner: 1 model, -1 conflict, 0 gave up.
     int internal_branch_and_bound(uint64_t limit);
 
@@ -182,10 +188,19 @@ public:
     Number cut_gcd;
     std::vector<const Term *> lemma;
     bool lemma_is_extended = false;
-    // The atoms (both polarities) of the normal lemmas, and those of the
-    // extended lemmas that were new to the mapper when made.
-    std::unordered_set<const Term *> bb_lemma_atoms;
-    std::unordered_set<const Term *> extended_lemma_atoms;
+    // The constraint ids (both polarities) of the atoms of the normal
+    // lemmas, and of the atoms of extended lemmas that were new to the mapper
+    // when made. Only asserted constraints are looked up here, and a lemma
+    // atom is asserted only after the engine has told it, which is when the
+    // mapper numbers it: asking the mapper for ids at the lemma would take
+    // them out of the stack of told atoms, whose retraction gives them back.
+    // So an atom without ids waits in unnumbered_lemma_atoms (with whether
+    // it is an extended lemma's) until number_lemma_atoms finds it mapped.
+    HashSet<int32_t> bb_lemma_atoms;
+    HashSet<int32_t> extended_lemma_atoms;
+    std::vector<std::pair<const Term *, bool>> unnumbered_lemma_atoms;
+    void record_lemma_atom(const Term *atom, bool extended);
+    void number_lemma_atoms();
     // Numerals of the lemmas and cuts, constraint records by id.
     LookupTables tables;
     uint64_t random_state = 91648253;

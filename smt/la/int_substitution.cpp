@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <bit>
 #include <set>
+#include <sstream>
 
 #include "smt/la/int_solver_impl.h"
 #include "smt/la/laz_proof.h"
@@ -170,12 +171,33 @@ bool IntSolver::build_inner(const std::unordered_set<const Term *> &lemma_atoms,
     // search keeps to the branches taken. An atom that the input names as
     // well is not counted as the layer's own (the adaptor drops it from the
     // lemma atoms), so no row left out here stands in the user's formulas.
+    // The atoms of the equality splits stay in while their equality is
+    // false: a false split equality asserts nothing itself, its disequality
+    // lives in the split atoms' bounds alone, and a search without them may
+    // return a model that makes the two sides equal. A true one fixes the
+    // row that its split atoms bound (x <= y and x = y share the row x - y),
+    // and so does any asserted equation on that row: there the atoms say
+    // nothing more and leave too.
+    number_lemma_atoms();
     std::vector<Asserted> all = asserted();
     all.erase(std::remove_if(all.begin(), all.end(),
                              [&](const Asserted &a) {
                                  return slacks->is_slack(a.var) && is_own_lemma_constraint(a.id, lemma_atoms);
                              }),
               all.end());
+    std::unordered_set<int32_t> fixed_rows;
+    for (const Asserted &a : all)
+        if (a.kind == la::Solver::EQUAL) fixed_rows.insert(a.var);
+    if (!fixed_rows.empty()) {
+        all.erase(std::remove_if(all.begin(), all.end(),
+                                 [&](const Asserted &a) {
+                                     if (a.kind != la::Solver::LOWER && a.kind != la::Solver::UPPER) return false;
+                                     if (!fixed_rows.count(a.var)) return false;
+                                     const TLit l = mapper->term_of_constraint(a.id);
+                                     return l != tlit_Undef && lemma_atoms.count(tlit_atom(l)) != 0;
+                                 }),
+                  all.end());
+    }
     for (const Asserted &a : all) {
         if (a.kind == la::Solver::DISEQUAL) {
             has_diseq = true;
@@ -212,7 +234,16 @@ bool IntSolver::build_inner(const std::unordered_set<const Term *> &lemma_atoms,
             if (r == row_equation.end() || !dioph->has_equation(r->second)) continue;
             la::LinearCombination lc;
             Number scale;
-            if (integral_definition(a.var, lc, scale)) represented.push_back(a.id);
+            if (!integral_definition(a.var, lc, scale)) continue;
+            represented.push_back(a.id);
+            if (log_visible(4)) {
+                la::Constraint c;
+                c.lc = slacks->is_slack(a.var) ? slacks->definition_of(a.var) : lc;
+                c.bound = a.bound.real();
+                std::ostringstream os;
+                os << c;
+                say(4, "original ", "constraint ", a.id, ", (linear: ", os.str(), ")", " redundant because EQ");
+            }
         }
     }
     bool all_solutions = true;
@@ -403,6 +434,7 @@ int IntSolver::internal_branch_and_bound(uint64_t limit)
 {
     ++stat_ibb_calls;
     auto say = [this](auto &&...parts) { this->say(4, parts...); };
+    say("initializing internal Branch&Bound");
     struct Frame {
         int32_t var;
         int32_t left, right; // negative once entered or skipped
@@ -438,8 +470,16 @@ int IntSolver::internal_branch_and_bound(uint64_t limit)
         if (ok) return true;
         f.conflict_set.insert(s.conflict.begin(), s.conflict.end());
         s.conflict.clear();
-        if (proofs()) (id == -f.left ? f.left_proof : f.right_proof) = inner_conflict_proof();
+        if (proofs()) {
+            (id == -f.left ? f.left_proof : f.right_proof) = inner_conflict_proof();
+            say("internal BB: attached proof to ", "constraint: ", id);
+        }
         return false;
+    };
+    auto branch_text = [this](int32_t id) {
+        std::ostringstream os;
+        os << branch_constraint(id);
+        return os.str();
     };
     for (;;) {
         if (fresh_model) {
@@ -481,30 +521,7 @@ int IntSolver::internal_branch_and_bound(uint64_t limit)
                 say("internal BB: building BBFrame");
                 frames.push_back({0, ge_first ? ge : le, ge_first ? le : ge, {}});
             } else {
-                // The candidate with the best record (fewest non-integral
-                // variables after branching on it), else a random one.
-                // Under proofs the search branches on the problem's own
-                // variables, not on the Diophantine parameters, while one of
-                // them is non-integral.
-                const bool avoid_fresh = proofs();
-                int32_t v = 0;
-                double best = 0;
-                for (int32_t c : branch_candidates) {
-                    if (avoid_fresh && dioph->is_fresh_var(c)) continue;
-                    auto it = branch_stats.find(c);
-                    if (it == branch_stats.end()) continue;
-                    const double score =
-                        -static_cast<double>(it->second.first) / static_cast<double>(it->second.second);
-                    if (v == 0 || score > best) v = c, best = score;
-                }
-                if (v == 0) {
-                    v = branch_candidates[draw() % branch_candidates.size()];
-                    if (avoid_fresh && dioph->is_fresh_var(v)) {
-                        auto it = std::find_if(branch_candidates.begin(), branch_candidates.end(),
-                                               [&](int32_t c) { return !dioph->is_fresh_var(c); });
-                        v = it != branch_candidates.end() ? *it : branch_candidates.back();
-                    }
-                }
+                const int32_t v = select_branch_var();
                 la::DeltaValue val;
                 s.get_value(v, val);
                 const Number k = floor_of(val);
@@ -526,7 +543,7 @@ int IntSolver::internal_branch_and_bound(uint64_t limit)
         if (f.left > 0) {
             const int32_t id = f.left;
             f.left = -f.left;
-            say("internal BB: going left, constraint: ", id);
+            if (log_visible(4)) say("internal BB: going left, constraint: ", id, ", ", branch_text(id));
             if (enter(f, id)) {
                 fresh_model = true;
                 continue;
@@ -537,7 +554,7 @@ int IntSolver::internal_branch_and_bound(uint64_t limit)
             s.pop_constraint();
             const int32_t id = f.right;
             f.right = -f.right;
-            say("internal BB: going right, constraint: ", id);
+            if (log_visible(4)) say("internal BB: going right, constraint: ", id, ", ", branch_text(id));
             if (enter(f, id)) {
                 fresh_model = true;
                 continue;
@@ -562,6 +579,8 @@ int IntSolver::internal_branch_and_bound(uint64_t limit)
         if (frames.size() == 1) {
             say("internal BB: final conflict!");
             std::vector<int32_t> ids(f.conflict_set.begin(), f.conflict_set.end());
+            if (log_visible(4))
+                for (int32_t x : ids) say(" BB: constr: ", x);
             if (inner->expand(ids, conflict)) {
                 set_conflict_proof(refutation);
                 result = -1;
@@ -589,6 +608,33 @@ int IntSolver::internal_branch_and_bound(uint64_t limit)
     stat_ibb_branches += branches;
     inner->forget_branches();
     return result;
+}
+
+// The candidate with the best record (fewest non-integral variables after
+// branching on it), else a random one. Under proofs the search branches on
+// the problem's own variables, not on the Diophantine parameters, while one
+// of them is non-integral.
+int32_t IntSolver::select_branch_var()
+{
+    if (branch_candidates.empty()) return 0;
+    const bool avoid_fresh = proofs();
+    int32_t v = 0;
+    double best = 0;
+    for (int32_t c : branch_candidates) {
+        if (avoid_fresh && dioph->is_fresh_var(c)) continue;
+        auto it = branch_stats.find(c);
+        if (it == branch_stats.end()) continue;
+        const double score = -static_cast<double>(it->second.first) / static_cast<double>(it->second.second);
+        if (v == 0 || score > best) v = c, best = score;
+    }
+    if (v != 0) return v;
+    v = branch_candidates[draw() % branch_candidates.size()];
+    if (avoid_fresh && dioph->is_fresh_var(v)) {
+        auto it = std::find_if(branch_candidates.begin(), branch_candidates.end(),
+                               [&](int32_t c) { return !dioph->is_fresh_var(c); });
+        v = it != branch_candidates.end() ? *it : branch_candidates.back();
+    }
+    return v;
 }
 
 void InnerProblem::forget_branches() { branch_ids.clear(); }

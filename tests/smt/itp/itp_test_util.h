@@ -209,12 +209,72 @@ inline void check_interpolant(TermManager &tm, const Split &s, const Term *itp)
     check_interpolant(tm, s.a, s.b, itp);
 }
 
+// The interpolant of one group, or null (a failure) when the environment
+// refuses it.
+inline const Term *interpolant_of(drev::Environment &env, int group, const std::string &context)
+{
+    try {
+        return env.get_interpolant({group});
+    } catch (const std::exception &x) {
+        ADD_FAILURE() << context << ": " << x.what();
+        return nullptr;
+    }
+}
+
+// Batched z3 judgement of interpolants: each interpolant adds two queries
+// (its side and not I, I and the other side; both must be unsat) with what
+// a sat answer would mean; its symbols are checked at once to be shared.
+// plain is the interpolant as z3 reads it, with defs (by default the
+// interpolant itself, no definitions).
+struct InterpolantQueries {
+    std::string queries;
+    std::vector<std::string> what;
+
+    void add(TermManager &tm, const std::vector<const Term *> &mine, const std::vector<const Term *> &theirs,
+             const Term *itp, const std::string &who, const Term *plain = nullptr,
+             const std::vector<const Term *> &defs = {})
+    {
+        if (!plain) plain = itp;
+        const std::string text = tm.term_to_string(itp);
+        std::vector<const Term *> a_not_i = mine, i_b = theirs;
+        a_not_i.insert(a_not_i.end(), defs.begin(), defs.end());
+        i_b.insert(i_b.end(), defs.begin(), defs.end());
+        a_not_i.push_back(tm.make_not(plain));
+        i_b.push_back(plain);
+        // (reset) between the queries: z3 solves each afresh, as when run
+        // on its own
+        queries += script(&tm, a_not_i) + "(reset)\n" + script(&tm, i_b) + "(reset)\n";
+        what.push_back(who + ": its side does not imply " + text);
+        what.push_back(who + ": consistent with the other side: " + text);
+        std::set<const drev::Symbol *> sa, sb, si;
+        for (const Term *f : mine) symbols_of(&tm, f, sa);
+        for (const Term *f : theirs) symbols_of(&tm, f, sb);
+        symbols_of(&tm, itp, si);
+        for (const drev::Symbol *x : si)
+            EXPECT_TRUE(sa.count(x) && sb.count(x)) << who << ": " << x->get_name() << " not shared in " << text;
+    }
+    // One z3 run over every query added; each answer must be unsat.
+    void judge()
+    {
+        if (what.empty()) return;
+        std::vector<std::string> answers;
+        for (const std::string &l : drev::test::run_z3(queries))
+            if (l == "sat" || l == "unsat" || l == "unknown") answers.push_back(l);
+        EXPECT_EQ(answers.size(), what.size()) << "z3 did not answer every query";
+        for (size_t i = 0; i < answers.size() && i < what.size(); ++i) EXPECT_EQ(answers[i], "unsat") << what[i];
+        queries.clear();
+        what.clear();
+    }
+};
+
 // Asserts A and B in two new groups and solves; the answer (0 unsat, 1 sat)
 // must be z3's. Returns the answer and the two groups.
 struct Solved {
     int answer, ga, gb;
 };
-inline Solved solve_split(drev::Environment &env, TermManager &tm, const Split &s)
+// With verdict, z3 is asked only while it is empty (the first of several
+// solves of one problem), and its answer is kept there.
+inline Solved solve_split(drev::Environment &env, TermManager &tm, const Split &s, std::string *verdict = nullptr)
 {
     int ga = env.create_itp_group(), gb = env.create_itp_group();
     env.set_itp_group(ga);
@@ -222,9 +282,16 @@ inline Solved solve_split(drev::Environment &env, TermManager &tm, const Split &
     env.set_itp_group(gb);
     for (const Term *f : s.b) env.assert_formula(f);
     int r = env.solve();
-    std::vector<const Term *> all = s.a;
-    all.insert(all.end(), s.b.begin(), s.b.end());
-    EXPECT_EQ(r == 0 ? "unsat" : r == 1 ? "sat" : "unknown", z3_verdict(&tm, all)) << s.name;
+    std::string judged;
+    if (!verdict || verdict->empty()) {
+        std::vector<const Term *> all = s.a;
+        all.insert(all.end(), s.b.begin(), s.b.end());
+        judged = z3_verdict(&tm, all);
+        if (verdict) *verdict = judged;
+    } else {
+        judged = *verdict;
+    }
+    EXPECT_EQ(r == 0 ? "unsat" : r == 1 ? "sat" : "unknown", judged) << s.name;
     return {r, ga, gb};
 }
 

@@ -57,8 +57,7 @@ struct Shapes {
 Shapes judge(const Maker &make, bool use_floor, bool eliminate)
 {
     Shapes seen;
-    std::string queries;
-    std::vector<std::string> what;
+    InterpolantQueries q;
     for (int mode = 0; mode < 3; ++mode) {
         drev::Configuration config =
             make_config({{"interpolation", "true"},
@@ -75,44 +74,19 @@ Shapes judge(const Maker &make, bool use_floor, bool eliminate)
         EXPECT_EQ(r.answer, 0) << context;
         if (r.answer != 0) continue;
         for (int side = 0; side < 2; ++side) {
-            const Term *itp = nullptr;
-            try {
-                itp = env.get_interpolant({side ? r.gb : r.ga});
-            } catch (const std::exception &x) {
-                ADD_FAILURE() << context << ": " << x.what();
-                continue;
-            }
+            const Term *itp = interpolant_of(env, side ? r.gb : r.ga, context);
+            if (!itp) continue;
             const std::vector<const Term *> &mine = side ? s.b : s.a, &theirs = side ? s.a : s.b;
             if (side == 0 && mode == 0) {
                 seen.floor |= has_tag(tm, itp, drev::SymbolTag::FLOOR);
                 seen.congruence |= has_tag(tm, itp, drev::SymbolTag::INT_MOD_CONGR);
             }
-            const std::string text = tm.term_to_string(itp);
             std::vector<const Term *> defs;
             const Term *plain = without_floors(tm, itp, defs);
-            std::vector<const Term *> a_not_i = mine, i_b = theirs;
-            a_not_i.insert(a_not_i.end(), defs.begin(), defs.end());
-            i_b.insert(i_b.end(), defs.begin(), defs.end());
-            a_not_i.push_back(tm.make_not(plain));
-            i_b.push_back(plain);
-            // (reset) between the queries: z3 solves each afresh, as when run
-            // on its own
-            queries += script(&tm, a_not_i) + "(reset)\n" + script(&tm, i_b) + "(reset)\n";
-            what.push_back(context + (side ? ", B's" : ", A's") + ": its side does not imply " + text);
-            what.push_back(context + (side ? ", B's" : ", A's") + ": consistent with the other side: " + text);
-            std::set<const drev::Symbol *> sa, sb, si;
-            for (const Term *f : mine) symbols_of(&tm, f, sa);
-            for (const Term *f : theirs) symbols_of(&tm, f, sb);
-            symbols_of(&tm, itp, si);
-            for (const drev::Symbol *x : si)
-                EXPECT_TRUE(sa.count(x) && sb.count(x)) << context << ": " << x->get_name() << " not shared in " << text;
+            q.add(tm, mine, theirs, itp, context + (side ? ", B's" : ", A's"), plain, defs);
         }
     }
-    std::vector<std::string> answers;
-    for (const std::string &l : drev::test::run_z3(queries))
-        if (l == "sat" || l == "unsat" || l == "unknown") answers.push_back(l);
-    EXPECT_EQ(answers.size(), what.size()) << "z3 did not answer every query";
-    for (size_t i = 0; i < answers.size() && i < what.size(); ++i) EXPECT_EQ(answers[i], "unsat") << what[i];
+    q.judge();
     return seen;
 }
 

@@ -87,6 +87,17 @@ inline std::string run_ours(const std::string &script, bool vary_proofs = true, 
                           path);
 }
 
+// An integer numeral in SMT-LIB.
+inline std::string inum(long v) { return v < 0 ? "(- " + std::to_string(-v) + ")" : std::to_string(v); }
+
+// Integer constants x0 ... x(n-1).
+inline std::string int_decls(int n)
+{
+    std::string s;
+    for (int i = 0; i < n; ++i) s += "(declare-fun x" + std::to_string(i) + " () Int)\n";
+    return s;
+}
+
 struct Family {
     std::string logic;
     std::string decls;

@@ -698,10 +698,23 @@ TEST_F(IntLayerFixture, ExtendedLemmaAtomsDoNotRaiseTheThreshold)
     ASSERT_TRUE(la.has_lemma());
     la.get_next_lemma(clause);
     ASSERT_EQ(clause.size(), 2u);
-    for (TLit l : clause) EXPECT_EQ(layer->extended_lemma_atoms.count(tlit_atom(l)), 1u) << lit_smt(l);
+    // (numbered once the engine tells them)
+    for (TLit l : clause) la.tell_atom(tlit_atom(l));
+    layer->number_lemma_atoms();
+    EXPECT_TRUE(layer->unnumbered_lemma_atoms.empty());
+    la::LinearTermMapper &m = la.get_mapper();
+    for (TLit l : clause) {
+        for (bool neg : {false, true}) {
+            const int32_t id = m.has_id(make_tlit(tlit_atom(l), neg));
+            ASSERT_NE(id, 0);
+            EXPECT_EQ(layer->extended_lemma_atoms.count(id), 1u) << lit_smt(l);
+        }
+    }
+    EXPECT_EQ(layer->extended_lemma_atoms.size(), 4u);
     layer->register_cut_atom(atoms[0]); // known to the mapper: not recorded
-    EXPECT_EQ(layer->extended_lemma_atoms.count(atoms[0]), 0u);
-    layer->extended_lemma_atoms.insert(atoms[0]);
+    EXPECT_EQ(layer->extended_lemma_atoms.size(), 4u);
+    EXPECT_TRUE(layer->unnumbered_lemma_atoms.empty());
+    layer->extended_lemma_atoms.insert(m.has_id(make_tlit(atoms[0], false)));
     layer->find_defining_constraints();
     EXPECT_EQ(layer->defining_constraints.size(), 4u);
     EXPECT_EQ(layer->alpha, Number(300));
@@ -746,6 +759,17 @@ TEST_F(IntLayerFixture, AssertedEquationsStayOutOfThePrivateProblem)
     std::vector<TLit> split;
     la.get_next_lemma(split);
     ASSERT_EQ(split.size(), 3u);
+    // both halves true, as the engine must make them beside the true
+    // equality: they bound the row the equation fixes and leave too
+    std::vector<int32_t> halves;
+    for (size_t i = 1; i < split.size(); ++i) {
+        const TLit half = make_tlit(tlit_atom(split[i]), false);
+        la.tell_atom(tlit_atom(half));
+        ASSERT_TRUE(la.assume_literal(half));
+        lits.push_back(half);
+        halves.push_back(la.get_mapper().has_id(half));
+        ASSERT_NE(halves.back(), 0);
+    }
     ASSERT_TRUE(la.check(false));
     ASSERT_TRUE(layer);
     EXPECT_FALSE(la.has_lemma());
@@ -754,7 +778,10 @@ TEST_F(IntLayerFixture, AssertedEquationsStayOutOfThePrivateProblem)
     ASSERT_TRUE(layer->inner);
     const int32_t eq_id = la.get_mapper().has_id(make_tlit(eq, false));
     ASSERT_NE(eq_id, 0);
-    for (int32_t id : layer->inner->ids) EXPECT_NE(id, eq_id);
+    for (int32_t id : layer->inner->ids) {
+        EXPECT_NE(id, eq_id);
+        for (int32_t h : halves) EXPECT_NE(id, h);
+    }
     EXPECT_FALSE(layer->inner->solutions.empty());
     la.build_model();
     for (TLit l : lits) EXPECT_TRUE(holds(la, l)) << lit_smt(l);
@@ -777,4 +804,127 @@ TEST_F(IntLayerFixture, InterfaceConstraintsAreKeptById)
     EXPECT_EQ(s.tables.get_constraint(41).bound, Number(5));
     s.remove_constraint(41);
     EXPECT_FALSE(s.tables.constraint_cache.contains(41));
+}
+
+// The atoms of a normal lemma are recorded as constraint ids, both
+// polarities of both atoms, once the engine has told them (the mapper numbers
+// an atom when it is told); giving an atom back forgets its two ids. The log
+// shows the clause as two literals.
+TEST_F(IntLayerFixture, NormalLemmaAtomsAreFourConstraintIds)
+{
+    const std::vector<const Term *> atoms = vertex();
+    cfg.theory.la.laz_cuts_from_proofs_mode = 0;
+    std::ostringstream out;
+    Logger log;
+    configure_logger(log, 4, {}, out);
+    LaSolverInterface la(cfg.theory.la, &tm);
+    la.set_logger(&log);
+    std::vector<TLit> lits;
+    ASSERT_TRUE(run(la, atoms, lits));
+    ASSERT_TRUE(layer);
+    EXPECT_EQ(layer->stat_normal_lemmas, 1u);
+    EXPECT_EQ(layer->stat_extended_lemmas, 0u);
+    ASSERT_TRUE(la.has_lemma());
+    std::vector<TLit> clause;
+    la.get_next_lemma(clause);
+    ASSERT_EQ(clause.size(), 2u);
+    EXPECT_EQ(la_test::run_oracle("z3", valid_script(clause)), "unsat") << valid_script(clause);
+    // new atoms: no ids yet
+    EXPECT_TRUE(layer->bb_lemma_atoms.empty());
+    EXPECT_EQ(layer->unnumbered_lemma_atoms.size(), 2u);
+    for (TLit l : clause) la.tell_atom(tlit_atom(l));
+    layer->number_lemma_atoms();
+    EXPECT_TRUE(layer->unnumbered_lemma_atoms.empty());
+    std::set<int32_t> ids;
+    for (TLit l : clause)
+        for (bool neg : {false, true}) ids.insert(la.get_mapper().has_id(make_tlit(tlit_atom(l), neg)));
+    ASSERT_EQ(ids.size(), 4u);
+    EXPECT_EQ(ids.count(0), 0u);
+    EXPECT_EQ(layer->bb_lemma_atoms.size(), 4u);
+    for (int32_t id : ids) EXPECT_EQ(layer->bb_lemma_atoms.count(id), 1u) << id;
+    EXPECT_TRUE(layer->extended_lemma_atoms.empty());
+    const std::string text = out.str();
+    EXPECT_NE(text.find("LAZ - building B&B clause from violated int var\n"), std::string::npos);
+    EXPECT_NE(text.find("LAZ - found violated var: "), std::string::npos);
+    EXPECT_NE(text.find("LAZ - B&B clause is: "), std::string::npos);
+    // the last told atom goes back first
+    la.retract_atom(tlit_atom(clause[1]));
+    EXPECT_EQ(layer->bb_lemma_atoms.size(), 2u);
+    for (bool neg : {false, true})
+        EXPECT_EQ(layer->bb_lemma_atoms.count(la.get_mapper().has_id(make_tlit(tlit_atom(clause[0]), neg))), 1u);
+}
+
+// The lemma on a defining constraint is logged with its first literal, a
+// negation, written "!" and the atom.
+TEST_F(IntLayerFixture, ExtendedLemmaLogShowsTheNegatedLiteral)
+{
+    ints(2);
+    std::ostringstream out;
+    Logger log;
+    configure_logger(log, 4, {}, out);
+    LaSolverInterface la(cfg.theory.la, &tm);
+    const Term *a = tm.make_leq(num(3), sum({1, 1}));
+    la.tell_atom(a);
+    laz::IntSolver s(cfg.theory.la, &tm, &la.get_simplex(), &la.get_mapper(), &la.get_slacks());
+    s.set_logger(&log);
+    la::LinearCombination f;
+    f.add_term(var_id(la, x()), Number(1));
+    f.add_term(var_id(la, y()), Number(1));
+    f.add_to_constant(Number(-3));
+    s.defining_constraints = {{la.get_mapper().has_id(make_tlit(a, false)), la::Solver::LOWER, f}};
+    ASSERT_TRUE(s.make_extended_bb_lemma());
+    const std::string text = out.str();
+    EXPECT_NE(text.find("LAZ - building extended B&B clause from defining constraint\n"), std::string::npos);
+    EXPECT_NE(text.find("LAZ - B&B clause is: !" + tm.term_to_string(a) + " | "), std::string::npos) << text;
+}
+
+// The next branch of the internal search: the candidate with the best record
+// (the fewest non-integral variables after a branch on it, on average), else
+// a random one; under proofs never a parameter of the Diophantine solution
+// while a problem variable is a candidate.
+TEST_F(IntLayerFixture, BranchVariableSelection)
+{
+    ints(3);
+    LaSolverInterface la(cfg.theory.la, &tm);
+    la.tell_atom(tm.make_leq(sum({1, 1, 1}), num(7)));
+    laz::IntSolver s(cfg.theory.la, &tm, &la.get_simplex(), &la.get_mapper(), &la.get_slacks());
+    const int32_t first_fresh = la.get_mapper().next_var;
+    // 2x + 3y = 1: solved over a fresh parameter
+    la::LinearCombination eq;
+    eq.add_term(var_id(la, x()), Number(2));
+    eq.add_term(var_id(la, y()), Number(3));
+    eq.add_to_constant(Number(-1));
+    ASSERT_TRUE(s.dioph->add_equation(1, eq));
+    ASSERT_TRUE(s.dioph->solve());
+    int32_t f = 0;
+    for (int32_t v = first_fresh; v < la.get_mapper().next_var && f == 0; ++v)
+        if (s.dioph->is_fresh_var(v)) f = v;
+    ASSERT_NE(f, 0);
+    const int32_t vx = var_id(la, x()), vy = var_id(la, y());
+    struct Row {
+        const char *what;
+        bool proofs;
+        std::vector<int32_t> candidates;
+        std::map<int32_t, std::pair<uint64_t, uint64_t>> stats;
+        int32_t expected; // 0: any candidate that is no parameter
+    };
+    const std::vector<Row> rows = {
+        {"no records, proofs: a problem variable", true, {f, vx}, {}, vx},
+        {"no records, proofs, only a parameter", true, {f}, {}, f},
+        {"records, proofs: the parameter's is passed over", true, {f, vx, vy}, {{f, {0, 4}}, {vy, {6, 2}}}, vy},
+        {"records, no proofs: the best", false, {f, vx, vy}, {{f, {0, 4}}, {vy, {6, 2}}}, f},
+        {"the larger score -(sum / count)", false, {vx, vy}, {{vx, {10, 2}}, {vy, {3, 1}}}, vy},
+        {"a tie keeps the first", false, {vx, vy}, {{vx, {2, 1}}, {vy, {4, 2}}}, vx},
+        {"no candidates", false, {}, {}, 0},
+    };
+    for (const Row &r : rows) {
+        la.get_simplex().proofs_enabled = r.proofs;
+        // several draws: the random pick must never fall on the parameter
+        for (int k = 0; k < 8; ++k) {
+            s.branch_candidates = r.candidates;
+            s.branch_stats = r.stats;
+            EXPECT_EQ(s.select_branch_var(), r.expected) << r.what;
+        }
+    }
+    la.get_simplex().proofs_enabled = false;
 }

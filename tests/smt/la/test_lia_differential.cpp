@@ -16,14 +16,9 @@ namespace {
 using la_test::check_instance;
 using la_test::Family;
 
-std::string inum(long v) { return v < 0 ? "(- " + std::to_string(-v) + ")" : std::to_string(v); }
+using la_test::inum;
 
-std::string decls(int n)
-{
-    std::string s;
-    for (int i = 0; i < n; ++i) s += "(declare-fun x" + std::to_string(i) + " () Int)\n";
-    return s;
-}
+std::string decls(int n) { return la_test::int_decls(n); }
 
 // A random integer combination of k of the n variables.
 std::string combination(std::mt19937 &rng, int n, int k)

@@ -115,6 +115,17 @@ def incremental(cmds, seed):
     return out
 
 
+def prefix_of_checks(cmds, n):
+    """The script up to its n-th check and the model request after it."""
+    out, seen = [], 0
+    for c in cmds:
+        if seen == n and not c.startswith("(get-model"):
+            break
+        out.append(c)
+        seen += c.startswith("(check-sat")
+    return out
+
+
 class TimedJudge(Judge):
     """fuzz_smt's judge, keeping the time and the output of our last run."""
 
@@ -169,6 +180,17 @@ def main():
         if expected is None:
             print("%-30s %-9s  z3 gave no verdict" % (name, logic))
             continue
+        # z3's time limit holds for the whole script: the checks after the
+        # last one it answered are left out
+        answered = 0
+        while answered < len(expected) and expected[answered] in ("sat", "unsat"):
+            answered += 1
+        if answered < sum(1 for c in cmds if c.startswith("(check-sat")):
+            if answered == 0:
+                print("%-30s %-9s  z3 gave no verdict" % (name, logic))
+                continue
+            cmds, expected = prefix_of_checks(cmds, answered), expected[:answered]
+            name += "-first%d" % answered
         row, times, notes = stats.setdefault(logic, {"n": 0, "models": 0, "off": [], "on": []}), {}, []
         models = 0
         for label, opts in SETTINGS:

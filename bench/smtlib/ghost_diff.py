@@ -1,102 +1,233 @@
 #!/usr/bin/env python3
-"""Runs smtlib-solve with ghost-literal filtering off and on, next to z3, on
-generated QF_UF, QF_LRA, QF_UFLRA, QF_LIA and QF_BV scripts (the generators
-of this folder). Every answer must equal z3's; model generation is on in both
-runs, so a model that the solver's own check refuses shows as an error
-(no answer).
-Prints one line per instance and, per logic, the total and median time of
-the two runs.
+"""Ghost-literal filtering, off and on, judged against z3.
 
-usage: ghost_diff.py [--solver PATH] [--timeout S] [--seeds N] [--quick] [--large]
+Runs smtlib-solve with "dpll.ghost_filtering" false and true on generated
+scripts of QF_UF, QF_LRA, QF_UFLRA, QF_LIA, QF_UFLIA, QF_AX and QF_AUFLIA
+(the generators of this folder), each both as one check and as an
+incremental script: the assertions spread over nested push/pop frames with a
+check after each frame, and the random incremental array scripts of
+fuzz_smt.py (check-sat-assuming among them). Every answer is compared with
+z3's; every sat answer's model is pinned into the assertions in force at
+that check and judged by z3 (fuzz_smt.Judge). Prints one line per script
+and, per logic, the scripts, the models checked (both settings), the
+literals the filter kept from the theories (a third, logged run) and the
+total and median times of the two settings.
+
+usage: ghost_diff.py [--solver PATH] [--timeout S] [--seeds N] [--quick]
+                     [--large] [--logic L]... [--keep DIR] [--scratch DIR]
 """
 import argparse
 import os
+import random
+import shutil
 import statistics
 import subprocess
 import sys
 import tempfile
-
-from bench_lra import run
+import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
 
-# (generator, arguments before the seed or None, logic, seed position)
+import fuzz_smt  # noqa: E402
+from fuzz_smt import Judge, oracle, parse_all, show  # noqa: E402
+
+# (logic, generator, arguments with {seed}); a generator None draws a random
+# incremental script of fuzz_smt.py for the logic named in the arguments
 PLAN = [
-    ("gen_euf.py", ["diamond", "12"], "QF_UF", None),
-    ("gen_euf.py", ["pigeon", "6"], "QF_UF", None),
-    ("gen_euf.py", ["random", "{seed}", "5", "2", "70"], "QF_UF", 1),
-    ("gen_euf.py", ["random", "{seed}", "6", "3", "90"], "QF_UF", 1),
-    ("gen_lra.py", ["cnf", "10", "{seed}"], "QF_LRA", 2),
-    ("gen_lra.py", ["dense", "14", "{seed}"], "QF_LRA", 2),
-    ("gen_lra.py", ["diamond", "8", "{seed}"], "QF_LRA", 2),
-    ("gen_lra.py", ["uf", "30", "{seed}"], "QF_UFLRA", 2),
-    ("gen_lra.py", ["uf", "40", "{seed}"], "QF_UFLRA", 2),
-    ("gen_lia.py", ["bounded", "12", "{seed}"], "QF_LIA", 2),
-    ("gen_lia.py", ["pigeon", "4", "{seed}"], "QF_LIA", 2),
-    ("gen_lia.py", ["jobshop", "4", "{seed}"], "QF_LIA", 2),
-    ("gen_bv.py", ["factor", "16", "{seed}"], "QF_BV", 2),
-    ("gen_bv.py", ["shifts", "4", "{seed}"], "QF_BV", 2),
-    ("gen_bv.py", ["distrib", "6", "{seed}"], "QF_BV", 2),
+    ("QF_UF", "gen_euf.py", ["diamond", "8"]),
+    ("QF_UF", "gen_euf.py", ["pigeon", "5"]),
+    ("QF_UF", "gen_euf.py", ["random", "{seed}", "6", "3", "80"]),
+    ("QF_UF", "gen_euf.py", ["fdiamond", "6"]),
+    ("QF_LRA", "gen_lra.py", ["cnf", "10", "{seed}"]),
+    ("QF_LRA", "gen_lra.py", ["dense", "12", "{seed}"]),
+    ("QF_LRA", "gen_lra.py", ["diamond", "6", "{seed}"]),
+    ("QF_UFLRA", "gen_lra.py", ["uf", "30", "{seed}"]),
+    ("QF_LIA", "gen_lia.py", ["bounded", "12", "{seed}"]),
+    ("QF_LIA", "gen_lia.py", ["pigeon", "4", "{seed}"]),
+    ("QF_LIA", "gen_lia.py", ["jobshop", "4", "{seed}"]),
+    ("QF_UFLIA", "gen_comb.py", ["uflia", "14", "{seed}"]),
+    ("QF_AX", "gen_arr.py", ["AX", "{seed}"]),
+    ("QF_AX", "gen_arr_families.py", ["storecomm", "5", "AX"]),
+    ("QF_AUFLIA", "gen_arr.py", ["AUFLIA", "{seed}", "--small-indices"]),
+    ("QF_AUFLIA", "gen_comb.py", ["auflia", "12", "{seed}"]),
+    ("QF_AX", None, ["AX"]),
+    ("QF_AUFLIA", None, ["AUFLIA"]),
 ]
 
-# --large: instances that take seconds, for the timing effect
+# --large: instances of a second or more, for the timing effect
 LARGE = [
-    ("gen_euf.py", ["diamond", "25"], "QF_UF", None),
-    ("gen_euf.py", ["pigeon", "8"], "QF_UF", None),
-    ("gen_euf.py", ["random", "{seed}", "6", "3", "120"], "QF_UF", 1),
-    ("gen_lra.py", ["cnf", "13", "{seed}"], "QF_LRA", 2),
-    ("gen_lra.py", ["dense", "20", "{seed}"], "QF_LRA", 2),
-    ("gen_lra.py", ["diamond", "12", "{seed}"], "QF_LRA", 2),
-    ("gen_lra.py", ["uf", "50", "{seed}"], "QF_UFLRA", 2),
-    ("gen_lia.py", ["bounded", "20", "{seed}"], "QF_LIA", 2),
-    ("gen_lia.py", ["jobshop", "6", "{seed}"], "QF_LIA", 2),
-    ("gen_bv.py", ["factor", "28", "{seed}"], "QF_BV", 2),
-    ("gen_bv.py", ["shifts", "8", "{seed}"], "QF_BV", 2),
+    ("QF_UF", "gen_euf.py", ["diamond", "20"]),
+    ("QF_UF", "gen_euf.py", ["pigeon", "7"]),
+    ("QF_UF", "gen_euf.py", ["random", "{seed}", "6", "3", "120"]),
+    ("QF_LRA", "gen_lra.py", ["cnf", "13", "{seed}"]),
+    ("QF_LRA", "gen_lra.py", ["dense", "20", "{seed}"]),
+    ("QF_LRA", "gen_lra.py", ["diamond", "11", "{seed}"]),
+    ("QF_UFLRA", "gen_lra.py", ["uf", "50", "{seed}"]),
+    ("QF_LIA", "gen_lia.py", ["bounded", "20", "{seed}"]),
+    ("QF_LIA", "gen_lia.py", ["jobshop", "6", "{seed}"]),
+    ("QF_UFLIA", "gen_comb.py", ["uflia", "40", "{seed}"]),
+    ("QF_AX", "gen_arr_families.py", ["storecomm", "9", "AX"]),
+    ("QF_AUFLIA", "gen_comb.py", ["auflia", "30", "{seed}"]),
 ]
+
+SETTINGS = (("off", "dpll.ghost_filtering=false"), ("on", "dpll.ghost_filtering=true"))
+
+
+def commands(text):
+    """The script's commands, one text each."""
+    return [show(e) for e in parse_all(text)]
+
+
+def one_check(cmds):
+    """The script with one check and a model request at its end."""
+    body = [c for c in cmds if not c.startswith(("(check-sat", "(get-model", "(get-value", "(exit"))]
+    return body + ["(check-sat)", "(get-model)"]
+
+
+def incremental(cmds, seed):
+    """The assertions spread over nested frames: a third at the base, the
+    rest in chunks, each pushed, checked and sometimes popped again before
+    the next (so that later checks see earlier frames undone), the last
+    check over every assertion."""
+    rng = random.Random(seed)
+    head = [c for c in cmds if not c.startswith(("(assert", "(check-sat", "(get-model", "(get-value", "(exit"))]
+    asserts = [c for c in cmds if c.startswith("(assert")]
+    base = len(asserts) // 3
+    out = head + asserts[:base] + ["(check-sat)", "(get-model)"]
+    rest = asserts[base:]
+    depth, i = 0, 0
+    while i < len(rest):
+        k = max(1, rng.randint(1, max(1, len(rest) // 3)))
+        chunk = rest[i:i + k]
+        out += ["(push 1)"] + chunk + ["(check-sat)", "(get-model)"]
+        depth += 1
+        if rng.random() < 0.4 and i + k < len(rest):
+            # undone: asserted again further on
+            out.append("(pop 1)")
+            depth -= 1
+            out += ["(push 1)"] + chunk
+            depth += 1
+        i += k
+    out += ["(check-sat)", "(get-model)"]
+    for _ in range(depth):
+        out += ["(pop 1)", "(check-sat)", "(get-model)"]
+    return out
+
+
+def prefix_of_checks(cmds, n):
+    """The script up to its n-th check and the model request after it."""
+    out, seen = [], 0
+    for c in cmds:
+        if seen == n and not c.startswith("(get-model"):
+            break
+        out.append(c)
+        seen += c.startswith("(check-sat")
+    return out
+
+
+class TimedJudge(Judge):
+    """fuzz_smt's judge, keeping the time and the output of our last run."""
+
+    def ours(self, cmds, opts):
+        start = time.monotonic()
+        rc, out, err = super().ours(cmds, opts)
+        self.seconds = self.timeout if rc == "timeout" else time.monotonic() - start
+        self.out = out
+        return rc, out, err
+
+
+def scripts(plan, seeds):
+    for logic, gen, gargs in plan:
+        seeded = gen is None or any("{seed}" in a for a in gargs)
+        for seed in (seeds if seeded else [0]):
+            if gen is None:
+                name = "fuzz-%s-%d" % (gargs[0], seed)
+                yield logic, name, fuzz_smt.generate(gargs[0], seed)
+                continue
+            a = [x.replace("{seed}", str(seed)) for x in gargs]
+            text = subprocess.run([sys.executable, os.path.join(HERE, gen)] + a, capture_output=True, text=True,
+                                  check=True).stdout
+            cmds = commands(text)
+            name = "-".join([gen[4:-3]] + [x for x in a if not x.startswith("--")])
+            yield logic, name, one_check(cmds)
+            yield logic, name + "-inc", incremental(cmds, seed)
 
 
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--solver", default=os.path.join(HERE, "..", "..", "build", "bin", "smtlib-solve"))
-    ap.add_argument("--timeout", type=float, default=60.0)
+    ap.add_argument("--timeout", type=int, default=60)
     ap.add_argument("--seeds", type=int, default=6)
     ap.add_argument("--quick", action="store_true", help="two seeds")
     ap.add_argument("--large", action="store_true", help="the larger instances")
+    ap.add_argument("--logic", action="append", help="only these logics")
+    ap.add_argument("--keep", help="write each failing script into this folder")
+    ap.add_argument("--scratch", help="make the scratch folder inside this one")
     args = ap.parse_args()
+    if args.scratch:
+        tempfile.tempdir = args.scratch
     seeds = range(1, 3 if args.quick else args.seeds + 1)
-    base = [args.solver, "-o", "model_generation=true"]
-    times = {}
+    plan = [p for p in (LARGE if args.large else PLAN) if not args.logic or p[0] in args.logic]
+    tmp = fuzz_smt.scratch("ghost_diff_")
+    judge = TimedJudge(args.solver, tmp, args.timeout, cvc5=False)
+    stats = {}
     bad = 0
-    print("%-28s %-9s %7s %8s %8s %8s" % ("instance", "logic", "answer", "off", "on", "z3"))
-    with tempfile.TemporaryDirectory() as tmp:
-        for gen, gargs, logic, seed_pos in (LARGE if args.large else PLAN):
-            for seed in (seeds if seed_pos is not None else [0]):
-                a = [x.replace("{seed}", str(seed)) for x in gargs]
-                name = "-".join([gen[4:-3]] + a)
-                path = os.path.join(tmp, name + ".smt2")
-                with open(path, "w") as f:
-                    subprocess.run([sys.executable, os.path.join(HERE, gen)] + a, stdout=f, check=True)
-                z3, tz = run(["z3", path], args.timeout)
-                off, t0 = run(base + [path], args.timeout)
-                on, t1 = run(base + ["-o", "dpll.ghost_filtering=true", path], args.timeout)
-                flag = ""
-                if z3 in ("sat", "unsat"):
-                    for ans in (off, on):
-                        if ans != z3 and ans != "timeout":
-                            flag = "  <-- DISAGREES"
-                if flag:
-                    bad += 1
-                times.setdefault(logic, []).append((t0, t1))
-                print("%-28s %-9s %7s %8.2f %8.2f %8.2f  off=%s on=%s%s" % (name, logic, z3, t0, t1, tz, off, on,
-                                                                           flag))
-                sys.stdout.flush()
+    print("%-30s %-9s %5s %6s %8s %8s %8s  %s" % ("script", "logic", "checks", "models", "filtered", "off", "on",
+                                                  "result"))
+    for logic, name, cmds in scripts(plan, seeds):
+        expected = oracle("z3", cmds, tmp, args.timeout)
+        if expected is None:
+            print("%-30s %-9s  z3 gave no verdict" % (name, logic))
+            continue
+        # z3's time limit holds for the whole script: the checks after the
+        # last one it answered are left out
+        answered = 0
+        while answered < len(expected) and expected[answered] in ("sat", "unsat"):
+            answered += 1
+        if answered < sum(1 for c in cmds if c.startswith("(check-sat")):
+            if answered == 0:
+                print("%-30s %-9s  z3 gave no verdict" % (name, logic))
+                continue
+            cmds, expected = prefix_of_checks(cmds, answered), expected[:answered]
+            name += "-first%d" % answered
+        row, times, notes = stats.setdefault(logic, {"n": 0, "models": 0, "off": [], "on": []}), {}, []
+        models = 0
+        for label, opts in SETTINGS:
+            fails = judge.failures(cmds, opts, expected=expected, cvc5=[])
+            times[label] = judge.seconds
+            if fails is None:
+                notes.append("%s: unjudged" % label)
+                continue
+            models += sum(1 for x in parse_all(judge.out) if x == "sat")
+            for kind, check, detail in fails:
+                notes.append("%s: %s at check %d %s" % (label, kind, check, detail[:160]))
+        # the filter at work: literals the theories were not told
+        judge.ours(cmds, SETTINGS[1][1] + " verbosity=2 debug.log_sections=TMANAGER")
+        filtered = judge.out.count("filtering out ")
+        row["filtered"] = row.get("filtered", 0) + filtered
+        row["n"] += 1
+        row["models"] += models
+        row["off"].append(times["off"])
+        row["on"].append(times["on"])
+        # a timeout is no wrong answer, but it is reported
+        failed = any("timeout" not in n for n in notes)
+        bad += failed
+        if failed and args.keep:
+            os.makedirs(args.keep, exist_ok=True)
+            fuzz_smt.write(os.path.join(args.keep, name + ".smt2"), cmds)
+        print("%-30s %-9s %5d %6d %8d %8.2f %8.2f  %s" % (name, logic, len(expected), models, filtered, times["off"],
+                                                          times["on"], "; ".join(notes) if notes else "ok"))
+        sys.stdout.flush()
     print()
-    print("%-9s %5s %10s %10s %10s %10s" % ("logic", "n", "total off", "total on", "median off", "median on"))
-    for logic, ts in times.items():
-        print("%-9s %5d %10.2f %10.2f %10.3f %10.3f" % (logic, len(ts), sum(t for t, _ in ts), sum(t for _, t in ts),
-                                                       statistics.median(t for t, _ in ts),
-                                                       statistics.median(t for _, t in ts)))
-    print("disagreements or errors: %d" % bad)
+    print("%-9s %5s %7s %9s %10s %10s %10s %10s" % ("logic", "n", "models", "filtered", "total off", "total on",
+                                                    "median off", "median on"))
+    for logic, row in stats.items():
+        print("%-9s %5d %7d %9d %10.2f %10.2f %10.3f %10.3f" % (
+            logic, row["n"], row["models"], row["filtered"], sum(row["off"]), sum(row["on"]),
+            statistics.median(row["off"]), statistics.median(row["on"])))
+    print("failing scripts: %d" % bad)
+    shutil.rmtree(tmp, True)
     return 1 if bad else 0
 
 

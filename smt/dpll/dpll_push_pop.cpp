@@ -268,7 +268,19 @@ int DpllSolver::pop()
             if (is_undef(value(bt_points_[size_t(i)]))) enqueue(bt_points_[size_t(i)], nullptr);
         }
     }
-    if (ghost_) ghost_->pop();
+    if (ghost_) {
+        // The filter's pop takes the clauses the level added out of its
+        // index. Those still indexed are clauses the engine keeps (it tells
+        // the filter of every clause it lets go, the popped point's ones
+        // above): a lemma guarded by an older point, a resolvent of older
+        // clauses, a clause brought back or shortened inside the level. They
+        // are indexed again, or a ghost could be kept from the theories that
+        // only such a clause needs, or branching skip the one variable that
+        // would satisfy it.
+        std::vector<Clause *> kept;
+        ghost_->pop(&kept);
+        for (Clause *c : kept) ghost_->add_clause(c);
+    }
     solved_since_push_ = false;
     return v;
 }

@@ -22,9 +22,16 @@ GhostFilter::GhostFilter(const DpllSolver *e) : engine(e) {}
 
 GhostFilter::~GhostFilter()
 {
+    // each occurrence and each deferred record holds one reference: the
+    // count reaches zero at the last of them, never before
     for (Clause *c : deferred_clauses) Clause::release(c);
     for (auto &list : occurrences)
         for (Clause *c : list) Clause::release(c);
+}
+
+void GhostFilter::release(Clause *c, uint32_t n)
+{
+    for (uint32_t i = 0; i < n; ++i) Clause::release(c);
 }
 
 void GhostFilter::add_clause(Clause *c)
@@ -35,7 +42,9 @@ void GhostFilter::add_clause(Clause *c)
         c->retain();
         occurrences[size_t(l)].push_back(c);
     }
-    // a record with no literals holds no reference: nothing to settle
+    // A record with no literals holds no reference, so nothing would keep it
+    // allocated until the pop read its entry: it gets none (there is nothing
+    // to undo either).
     if (!level_trail.empty() && c->size() > 0) {
         level_trail.push_back(clause_entry(c));
         ++level_entries[c];
@@ -44,11 +53,15 @@ void GhostFilter::add_clause(Clause *c)
 
 void GhostFilter::remove_clause(Clause *c)
 {
-    // The deferred reference keeps the record alive for as long as a level
-    // entry names it; a record no entry names needs none.
-    bool deferred_now = level_entries.contains(c) && deferred_clauses.insert(c).second;
-    if (deferred_now) c->retain();
-    bool found = false;
+    // Inside a level the record is kept allocated by a deferred reference:
+    // an entry of the level may name it. A record deferred already (taken out
+    // before, perhaps indexed again since) keeps the one reference it has.
+    bool deferred_now = false;
+    if (!level_trail.empty()) {
+        deferred_now = deferred_clauses.insert(c).second;
+        if (deferred_now) c->retain();
+    }
+    uint32_t found = 0;
     for (uint32_t i = 0; i < c->size(); ++i) {
         Lit l = (*c)[i];
         if (size_t(l) >= occurrences.size()) continue;
@@ -57,14 +70,20 @@ void GhostFilter::remove_clause(Clause *c)
         if (it == list.end()) continue;
         *it = list.back();
         list.pop_back();
-        found = true;
+        ++found;
+    }
+    // The references go after the walk over the literals: outside a level
+    // the last one frees the record.
+    if (found) {
+        release(c, found);
+        return;
+    }
+    // never indexed (or taken out before): the reference taken above was
+    // not needed
+    if (deferred_now) {
+        deferred_clauses.erase(c);
         Clause::release(c);
     }
-    // Only the reference this call took is given back: a record removed a
-    // second time keeps the one of its first removal.
-    if (found || !deferred_now) return;
-    deferred_clauses.erase(c);
-    Clause::release(c);
 }
 
 const std::vector<Clause *> *GhostFilter::get_occurrences(Lit l) const
@@ -72,10 +91,39 @@ const std::vector<Clause *> *GhostFilter::get_occurrences(Lit l) const
     return l >= 0 && size_t(l) < occurrences.size() ? &occurrences[size_t(l)] : nullptr;
 }
 
+bool GhostFilter::is_indexed(const Clause *c) const
+{
+    if (c->size() == 0) return false;
+    const std::vector<Clause *> *list = get_occurrences((*c)[0]);
+    return list && std::find(list->begin(), list->end(), c) != list->end();
+}
+
+uint32_t GhostFilter::unlist(const Clause *c)
+{
+    uint32_t removed = 0;
+    for (uint32_t i = 0; i < c->size(); ++i) {
+        Lit l = (*c)[i];
+        if (size_t(l) >= occurrences.size()) continue;
+        auto &list = occurrences[size_t(l)];
+        auto end = std::remove(list.begin(), list.end(), c);
+        removed += uint32_t(list.end() - end);
+        list.erase(end, list.end());
+    }
+    return removed;
+}
+
 void GhostFilter::push() { level_trail.push_back(kLevelMarker); }
 
-void GhostFilter::pop()
+void GhostFilter::pop(std::vector<Clause *> *kept)
 {
+    // The level's entries, latest first: a record deferred when its entry
+    // comes gives back the deferred reference, any other leaves the lists.
+    // A record indexed, taken out and indexed again has several entries:
+    // the latest settles the deferred reference and an earlier one takes it
+    // out of the lists. Nothing is released before every entry has been
+    // read, so a record stays readable for all of its entries.
+    std::vector<Clause *> order;
+    HashSet<Clause *, ClauseIdHash, ClauseSame> seen, unlisted, undeferred;
     while (!level_trail.empty()) {
         uint64_t e = level_trail.back();
         level_trail.pop_back();
@@ -84,22 +132,38 @@ void GhostFilter::pop()
             unfilterable_vars.erase(int32_t(e >> 1));
             continue;
         }
-        // A record indexed again after a removal (a strengthened clause, a
-        // clause the preprocessor brings back) may have entries on several
-        // levels: its deferred reference goes with the last of them. Every
-        // record an entry names is alive, indexed or deferred.
-        //
-        // Records the engine still holds stay indexed: the engine tells the
-        // filter of every clause it removes, those its popped point guarded
-        // included, while clauses that outlive the level (a restored
-        // eliminated clause, a lemma with no guard) must keep their entries,
-        // or a variable would count as satisfied with one of its clauses
-        // open.
         Clause *c = entry_clause(e);
         auto it = level_entries.find(c);
-        if (--it->second > 0) continue;
-        level_entries.erase(it);
-        if (deferred_clauses.erase(c)) Clause::release(c);
+        if (--it->second == 0) level_entries.erase(it);
+        if (seen.insert(c).second) order.push_back(c);
+        if (deferred_clauses.erase(c))
+            undeferred.insert(c);
+        else
+            unlisted.insert(c);
+    }
+    // oldest first, so that the engine indexes what it keeps in the order
+    // it had
+    for (auto it = order.rbegin(); it != order.rend(); ++it) {
+        Clause *c = *it;
+        uint32_t n = undeferred.contains(c) ? 1 : 0;
+        const uint32_t out = unlisted.contains(c) ? unlist(c) : 0;
+        n += out;
+        // An entry of an enclosing level names the record too: it stays
+        // allocated through a deferred reference while it is out of the
+        // lists.
+        if (level_entries.contains(c) && !is_indexed(c) && deferred_clauses.insert(c).second) c->retain();
+        // indexed until now and held by its owner beyond the filter: the
+        // owner decides whether it outlives the level
+        if (kept && out > 0 && c->refcount() > n) kept->push_back(c);
+        release(c, n);
+    }
+    // With no level open no entry names a record any more: a record taken
+    // out inside a level and never indexed again is given back now instead
+    // of living as long as the engine.
+    if (level_trail.empty() && deferred_clauses.size() > 0) {
+        std::vector<Clause *> rest(deferred_clauses.begin(), deferred_clauses.end());
+        deferred_clauses.clear();
+        for (Clause *c : rest) Clause::release(c);
     }
 }
 

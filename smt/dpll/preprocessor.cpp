@@ -343,6 +343,8 @@ void DpllPreprocessor::add_resolvent(Clause *r)
 {
     if (r->pp_state() == Inactive) {
         set_aside_.back().push_back(r);
+        // indexed as every clause set aside is
+        if (s_->ghost_) s_->ghost_->add_clause(r);
         return;
     }
     // one-literal resolvents are kept on the problem list too, so that the
@@ -364,6 +366,14 @@ void DpllPreprocessor::clause_added(Clause *c)
                 add_pending(pending_units_, c);
                 break;
             }
+}
+
+void DpllPreprocessor::drop_held(Clause *c)
+{
+    // held aside, it was still in the ghost filter's index
+    c->set_pp_state(Deleted);
+    if (s_->ghost_) s_->ghost_->remove_clause(c);
+    Clause::release(c);
 }
 
 void DpllPreprocessor::clause_removed(Clause *c)
@@ -454,6 +464,17 @@ void DpllPreprocessor::pop()
         }
         l.resize(j);
     };
+    // The guarded clauses stored with an eliminated variable stay in the
+    // ghost filter's index while held: they leave it with the point, as the
+    // engine's own do.
+    if (s_->ghost_) {
+        auto forget = [&](const std::vector<Clause *> &l) {
+            for (Clause *c : l)
+                if (guarded(c)) s_->ghost_->remove_clause(c);
+        };
+        for (const auto &l : stored_neg_) forget(l);
+        for (const auto &l : stored_pos_) forget(l);
+    }
     release_guarded(pending_level_units_, true);
     release_guarded(pending_units_, true);
     release_guarded(subsumption_queue_, false);
@@ -472,8 +493,7 @@ void DpllPreprocessor::pop()
     for (Clause *c : deepest) {
         if (guarded(c)) {
             if (c->pp_state() == InactiveLocked && c->size() > 1) s_->detach_clause(c);
-            c->set_pp_state(Deleted);
-            Clause::release(c);
+            drop_held(c);
             continue;
         }
         int level;
@@ -481,8 +501,7 @@ void DpllPreprocessor::pop()
         int st = clause_status(c, level, unit);
         if (c->pp_state() == Inactive) {
             if (st == Deleted) {
-                c->set_pp_state(Deleted);
-                Clause::release(c);
+                drop_held(c);
             } else if (st == Active) {
                 bool all_false;
                 re_add(c, all_false);
@@ -1085,8 +1104,7 @@ bool DpllPreprocessor::restore_clauses(int v)
                 set_aside_[size_t(std::min<int>(level, int(set_aside_.size()) - 1))].push_back(c);
             } else if (st == Deleted || st == InactiveLocked) {
                 // a stored clause is detached, so it is never locked
-                c->set_pp_state(Deleted);
-                Clause::release(c);
+                drop_held(c);
             } else {
                 bool all_false;
                 re_add(c, all_false);

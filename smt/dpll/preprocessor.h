@@ -84,6 +84,19 @@ public:
         std::vector<Clause *> resolvents;
     };
 
+    // Every live record held out of the engine's clause list: set aside
+    // while satisfied, or stored with an eliminated variable.
+    template <class F> void for_each_held_aside(F &&f) const
+    {
+        auto visit = [&](const std::vector<Clause *> &l) {
+            for (Clause *c : l)
+                if (c->pp_state() != Deleted) f(c);
+        };
+        for (const auto &l : set_aside_) visit(l);
+        for (const auto &l : stored_pos_) visit(l);
+        for (const auto &l : stored_neg_) visit(l);
+    }
+
     // --- internals, public for tests ---
     int clause_status(Clause *c, int &level, Lit &unit);
     bool is_unit(Clause *c);
@@ -92,6 +105,8 @@ public:
     void add_occurrences(Clause *c);
     void forget_occurrences(Clause *c);
     void attach(Clause *c);
+    // a clause held aside (set aside or stored) that leaves for good
+    void drop_held(Clause *c);
     void add_resolvent(Clause *r);
     bool restore_clauses(int v);
     void queue_for_subsumption(Clause *c);

@@ -67,7 +67,7 @@ void HornTransitionSystemBuilder::build_transition_system(TermManager *src, cons
     if (combinational) {
         logger_.section("IC3") << set_level(3) << "combinational problem detected "
                                << "(bad state does not involve unknown relations)" << endl;
-    } else if (!trans && !init) {
+    } else if (!trans && !init && !query) {
         throw Exception("transition relation not found");
     }
     std::vector<const Term *> used;
@@ -76,7 +76,8 @@ void HornTransitionSystemBuilder::build_transition_system(TermManager *src, cons
         used.push_back(query->constraint);
     } else {
         // Without a transition clause (no relation is recursive: resolution
-        // left only the initial states and the query) no step is taken; the
+        // left only the initial states and the query, or a query over a
+        // relation nothing defines) no step is taken; the
         // arguments of the query's atom (else the initial head's) are the
         // state, paired with fresh next-state variables below.
         const Term *a = trans ? trans->body[0] : query ? query->body[0] : init->head;

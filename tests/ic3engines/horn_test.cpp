@@ -588,6 +588,14 @@ const Problem problems[] = {
      "(assert (forall ((x Int)) (=> (and (>= x 1) (<= x 3)) (p x))))\n"
      "(assert (forall ((x Int) (y Int)) (=> (and (p x) (= y (+ x 2))) (q y))))\n"
      "(assert (forall ((y Int)) (=> (and (q y) (> y 4)) false)))\n"},
+    // r has no clause of its own: once q is resolved away (and p, which
+    // nothing reads), the query over r is all that is left, and it cannot
+    // be reached.
+    {"lia_undefined_relation_safe",
+     "(declare-fun p (Int) Bool)\n(declare-fun q (Int) Bool)\n(declare-fun r (Int) Bool)\n"
+     "(assert (forall ((x Int)) (=> (= x 0) (p x))))\n"
+     "(assert (forall ((x Int) (y Int)) (=> (and (r x) (= y (+ x 1))) (q y))))\n"
+     "(assert (forall ((y Int)) (=> (and (q y) (> y 0)) false)))\n"},
     {"lia_bool_argument_unsafe",
      "(declare-fun p (Int Bool) Bool)\n"
      "(assert (forall ((x Int) (b Bool)) (=> (and (= x 0) b) (p x b))))\n"

@@ -51,6 +51,9 @@ void IC3SmtAbs::setup(int prop_index)
     (void)prop_index;
     preds_.clear();
     pred_set_.clear();
+    path_.clear();
+    path_solver_.reset();
+    path_root_ = -1;
     abs_ = std::make_unique<SmtAbstractor>(sys_);
     refiner_ = std::make_unique<SmtItpAbsRefiner>(sys_, *abs_, model_, options_);
     refiner_->set_model(prop_);
@@ -125,7 +128,131 @@ bool IC3SmtAbs::check_counterexample(const std::vector<int> &chain)
                            << refiner_->new_predicates().size() << " new predicates" << endl;
     load_predicates(refiner_->new_predicates(), true);
     clear_obligations();
+    size_t known = !chain.empty() && chain[0] == path_root_ ? path_root_len_ : 0;
+    path_root_ = -1;
+    extend_path(trace, known);
     return false;
+}
+
+void IC3SmtAbs::sync_path()
+{
+    if (path_solver_ && sys_.init() == path_init_ && sys_.trans() == path_trans_) return;
+    path_.clear();
+    path_root_ = -1;
+    path_init_ = sys_.init();
+    path_trans_ = sys_.trans();
+    path_solver_ = std::make_unique<SmtQuery>(sys_.tm(), engine_config(options_, SolverKind::solver, sys_));
+    path_trans_act_ = path_solver_->add_guarded(path_trans_);
+    path_init_act_ = path_solver_->add_guarded(path_init_);
+}
+
+bool IC3SmtAbs::eval_atom(PathState &s, const Term *atom, bool &value)
+{
+    auto it = s.atom_value.find(atom);
+    if (it == s.atom_value.end()) {
+        TermManager *tm = sys_.tm();
+        const Term *r = tm->substitute_map(atom, s.values, false, false);
+        int v = r == tm->get_true_term() ? 1 : r == tm->get_false_term() ? 0 : -1;
+        it = s.atom_value.emplace(atom, v).first;
+    }
+    value = it->second == 1;
+    return it->second >= 0;
+}
+
+bool IC3SmtAbs::state_in(PathState &s, const SmtCube &c)
+{
+    for (SmtLit l : c) {
+        bool v = false;
+        if (!eval_atom(s, lit_atom(l), v) || v == lit_negated(l)) return false;
+    }
+    return true;
+}
+
+const SmtCube *IC3SmtAbs::state_cube(PathState &s)
+{
+    if (s.cube_preds == preds_.size()) return &s.cube;
+    for (; s.cube_preds < preds_.size(); ++s.cube_preds) {
+        const Term *p = preds_[s.cube_preds];
+        bool v = false;
+        if (!eval_atom(s, p, v)) return nullptr;
+        s.cube.push_back(smt_lit(p, !v));
+    }
+    sort_cube(s.cube);
+    return &s.cube;
+}
+
+// The obligation's cube holds the kept path's state of its level: the
+// path's earlier states, as cubes of the current predicates, make the rest
+// of the chain. The abstract counterexample found so is one the walk could
+// have found (each cube holds a state of the path, which steps into the
+// next cube).
+int IC3SmtAbs::known_path(int idx)
+{
+    int level = obligations_[idx].level;
+    if (level <= 0 || static_cast<size_t>(level) >= path_.size()) return -1;
+    if (!path_solver_ || sys_.init() != path_init_ || sys_.trans() != path_trans_) return -1;
+    if (!state_in(path_[static_cast<size_t>(level)], obligations_[idx].cube)) return -1;
+    std::vector<SmtCube> cubes;
+    for (int i = 0; i < level; ++i) {
+        const SmtCube *c = state_cube(path_[static_cast<size_t>(i)]);
+        if (!c) return -1;
+        cubes.push_back(*c);
+    }
+    int child = idx;
+    for (int i = level - 1; i >= 0; --i) {
+        Obligation o;
+        o.level = i;
+        o.cube = std::move(cubes[static_cast<size_t>(i)]);
+        o.parent = child;
+        o.depth = obligations_[static_cast<size_t>(child)].depth + 1;
+        obligations_.push_back(std::move(o));
+        child = static_cast<int>(obligations_.size()) - 1;
+    }
+    path_root_ = child;
+    path_root_len_ = static_cast<size_t>(level) + 1;
+    return child;
+}
+
+bool IC3SmtAbs::read_state(bool next, PathState &out)
+{
+    const std::vector<const Term *> &state = sys_.state();
+    for (size_t j = 0; j < state.size(); ++j) {
+        const Term *val = path_solver_->value(next ? sys_.next()[j] : state[j]);
+        if (!val) return false;
+        out.values[state[j]] = val;
+    }
+    return true;
+}
+
+// The states of the kept path that the trace's cubes hold stay (the first
+// `known` are known to), the rest go; then one concrete step after the
+// other into the trace's next cube, up to the cube before the bad one.
+void IC3SmtAbs::extend_path(const std::vector<SmtCube> &trace, size_t known)
+{
+    sync_path();
+    TermManager *tm = sys_.tm();
+    size_t n = trace.size();
+    size_t i = std::min(known, path_.size());
+    while (i < path_.size() && i + 1 < n && state_in(path_[i], trace[i])) ++i;
+    path_.resize(i);
+    SmtQuery &q = *path_solver_;
+    for (; i + 1 < n; ++i) {
+        std::vector<SmtLit> a;
+        if (i == 0) {
+            a.push_back(smt_lit(path_init_act_));
+            a.insert(a.end(), trace[0].begin(), trace[0].end());
+        } else {
+            a.push_back(smt_lit(path_trans_act_));
+            const Term *at = tm->get_true_term();
+            for (const Term *v : sys_.state()) at = tm->make_and(at, sys_.value_literal(v, path_[i - 1].values[v]));
+            a.push_back(smt_lit(q.add_scratch(at)));
+            for (SmtLit l : trace[i]) a.push_back(smt_lit(sys_.to_next(lit_atom(l)), lit_negated(l)));
+        }
+        if (q.solve(a) != 1) break;
+        PathState s;
+        if (!read_state(i > 0, s)) break;
+        path_.push_back(std::move(s));
+    }
 }
 
 Stats IC3SmtAbs::get_stats()

@@ -227,7 +227,11 @@ SmtIC3Base::Block SmtIC3Base::block(int bad)
             pred.fresh = frames_version_;
             obligations_.push_back(std::move(pred));
             int p = static_cast<int>(obligations_.size()) - 1;
-            queue_.emplace(level - 1, depth + 1, p);
+            int root = known_path(p);
+            if (root >= 0)
+                queue_.emplace(0, obligations_[root].depth, root);
+            else
+                queue_.emplace(level - 1, depth + 1, p);
             continue;
         }
         queue_.erase(queue_.begin());

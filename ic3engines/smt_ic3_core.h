@@ -75,6 +75,12 @@ protected:
     // `level`: true when the engine has refined itself and replaced the
     // obligation's cube, which is then tried again at the level.
     virtual bool retry_obligation(int idx, int level) { (void)idx; (void)level; return false; }
+    // A new predecessor obligation `idx`: when the engine knows a path from
+    // an initial state into its cube, as long as its level, it adds the
+    // obligations of the path's earlier states below it (each the parent's
+    // predecessor) and answers the one at level 0, which then stands for the
+    // walk down to the initial states; -1 when it knows none.
+    virtual int known_path(int idx) { (void)idx; return -1; }
     // Whether a literal is tried first when a cube is generalized.
     virtual bool drop_first(SmtLit l) const { (void)l; return false; }
     // A first generalization of a cube blocked at the level, before the

@@ -6,6 +6,14 @@
 
 namespace drev::ic3 {
 
+namespace {
+
+// The length from which an abstract counterexample counts as long: its
+// concrete path is kept, and an obligation that far up may take it.
+constexpr size_t kLongPath = 16;
+
+} // namespace
+
 IC3SmtAbs::IC3SmtAbs(Logger &logger, SmtModelManager &model, OptionsManager &options)
     : SmtIC3Base(logger, model, options)
 {
@@ -100,6 +108,20 @@ void IC3SmtAbs::solvers_built()
     for (const Term *p : preds_) expose(p);
 }
 
+// The last model's current state and its concrete successor (the
+// abstract next-state companions): a step of the concrete system, and so
+// of every abstraction of it.
+bool IC3SmtAbs::concrete_step(ConcreteState &cur, ConcreteState &succ)
+{
+    for (const Term *v : sys_.state()) {
+        const Term *a = main_->value(v), *b = main_->value(abs_->abstract_var(v, true));
+        if (!a || !b) return false;
+        cur.values[v] = a;
+        succ.values[v] = b;
+    }
+    return true;
+}
+
 // The predicate valuation of the model's current state.
 SmtCube IC3SmtAbs::model_cube(const SmtCube *)
 {
@@ -134,38 +156,23 @@ bool IC3SmtAbs::check_counterexample(const std::vector<int> &chain)
     return false;
 }
 
+bool IC3SmtAbs::path_current() const
+{
+    return path_solver_ && sys_.init() == path_init_ && sys_.trans() == path_trans_ &&
+           permanent_changes_ == path_permanent_;
+}
+
 void IC3SmtAbs::sync_path()
 {
-    if (path_solver_ && sys_.init() == path_init_ && sys_.trans() == path_trans_) return;
+    if (path_current()) return;
     path_.clear();
     path_root_ = -1;
     path_init_ = sys_.init();
     path_trans_ = sys_.trans();
+    path_permanent_ = permanent_changes_;
     path_solver_ = std::make_unique<SmtQuery>(sys_.tm(), engine_config(options_, SolverKind::solver, sys_));
     path_trans_act_ = path_solver_->add_guarded(path_trans_);
     path_init_act_ = path_solver_->add_guarded(path_init_);
-}
-
-bool IC3SmtAbs::eval_atom(PathState &s, const Term *atom, bool &value)
-{
-    auto it = s.atom_value.find(atom);
-    if (it == s.atom_value.end()) {
-        TermManager *tm = sys_.tm();
-        const Term *r = tm->substitute_map(atom, s.values, false, false);
-        int v = r == tm->get_true_term() ? 1 : r == tm->get_false_term() ? 0 : -1;
-        it = s.atom_value.emplace(atom, v).first;
-    }
-    value = it->second == 1;
-    return it->second >= 0;
-}
-
-bool IC3SmtAbs::state_in(PathState &s, const SmtCube &c)
-{
-    for (SmtLit l : c) {
-        bool v = false;
-        if (!eval_atom(s, lit_atom(l), v) || v == lit_negated(l)) return false;
-    }
-    return true;
 }
 
 const SmtCube *IC3SmtAbs::state_cube(PathState &s)
@@ -173,9 +180,9 @@ const SmtCube *IC3SmtAbs::state_cube(PathState &s)
     if (s.cube_preds == preds_.size()) return &s.cube;
     for (; s.cube_preds < preds_.size(); ++s.cube_preds) {
         const Term *p = preds_[s.cube_preds];
-        bool v = false;
-        if (!eval_atom(s, p, v)) return nullptr;
-        s.cube.push_back(smt_lit(p, !v));
+        int v = s.state.value(sys_.tm(), p);
+        if (v < 0) return nullptr;
+        s.cube.push_back(smt_lit(p, v == 0));
     }
     sort_cube(s.cube);
     return &s.cube;
@@ -189,9 +196,9 @@ const SmtCube *IC3SmtAbs::state_cube(PathState &s)
 int IC3SmtAbs::known_path(int idx)
 {
     int level = obligations_[idx].level;
-    if (level <= 0 || static_cast<size_t>(level) >= path_.size()) return -1;
-    if (!path_solver_ || sys_.init() != path_init_ || sys_.trans() != path_trans_) return -1;
-    if (!state_in(path_[static_cast<size_t>(level)], obligations_[idx].cube)) return -1;
+    if (level < static_cast<int>(kLongPath) || static_cast<size_t>(level) >= path_.size()) return -1;
+    if (!path_current()) return -1;
+    if (!path_[static_cast<size_t>(level)].state.holds(sys_.tm(), obligations_[idx].cube)) return -1;
     std::vector<SmtCube> cubes;
     for (int i = 0; i < level; ++i) {
         const SmtCube *c = state_cube(path_[static_cast<size_t>(i)]);
@@ -219,7 +226,7 @@ bool IC3SmtAbs::read_state(bool next, PathState &out)
     for (size_t j = 0; j < state.size(); ++j) {
         const Term *val = path_solver_->value(next ? sys_.next()[j] : state[j]);
         if (!val) return false;
-        out.values[state[j]] = val;
+        out.state.values[state[j]] = val;
     }
     return true;
 }
@@ -229,11 +236,18 @@ bool IC3SmtAbs::read_state(bool next, PathState &out)
 // other into the trace's next cube, up to the cube before the bad one.
 void IC3SmtAbs::extend_path(const std::vector<SmtCube> &trace, size_t known)
 {
-    sync_path();
-    TermManager *tm = sys_.tm();
+    // Short paths are walked again at little cost; the chains a kept path
+    // would give them change the refinements on models with many short
+    // spurious paths, mostly for the worse.
     size_t n = trace.size();
+    if (n < kLongPath) return;
+    sync_path();
+    // The path's solver knows nothing of the constraints of parameter
+    // synthesis.
+    if (permanent_changes_ > 0) return;
+    TermManager *tm = sys_.tm();
     size_t i = std::min(known, path_.size());
-    while (i < path_.size() && i + 1 < n && state_in(path_[i], trace[i])) ++i;
+    while (i < path_.size() && i + 1 < n && path_[i].state.holds(tm, trace[i])) ++i;
     path_.resize(i);
     SmtQuery &q = *path_solver_;
     for (; i + 1 < n; ++i) {
@@ -244,7 +258,7 @@ void IC3SmtAbs::extend_path(const std::vector<SmtCube> &trace, size_t known)
         } else {
             a.push_back(smt_lit(path_trans_act_));
             const Term *at = tm->get_true_term();
-            for (const Term *v : sys_.state()) at = tm->make_and(at, sys_.value_literal(v, path_[i - 1].values[v]));
+            for (const Term *v : sys_.state()) at = tm->make_and(at, sys_.value_literal(v, path_[i - 1].state.values[v]));
             a.push_back(smt_lit(q.add_scratch(at)));
             for (SmtLit l : trace[i]) a.push_back(smt_lit(sys_.to_next(lit_atom(l)), lit_negated(l)));
         }

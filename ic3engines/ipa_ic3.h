@@ -35,6 +35,7 @@ private:
     void load_predicates(const std::vector<const Term *> &preds, bool into_solver);
     void expose(const Term *p);
     void solvers_built() override;
+    bool concrete_step(ConcreteState &cur, ConcreteState &succ) override;
 
     // A concrete path from an initial state, kept across refinements: the
     // states along which the last spurious abstract counterexample could
@@ -43,15 +44,10 @@ private:
     // repeat the earlier walk's steps one query each (before meeting the
     // same spurious step one frame higher).
     struct PathState {
-        TermMap values; // state variable -> value; grows into a memo of substituted terms
-        HashMap<const Term *, int> atom_value; // 1 true, 0 false, -1 no constant
-        SmtCube cube;           // the valuation of preds_[0 .. cube_preds)
+        ConcreteState state;
+        SmtCube cube; // the valuation of preds_[0 .. cube_preds)
         size_t cube_preds = 0;
     };
-    // The value of a predicate in the state; false when it is not a
-    // constant there.
-    bool eval_atom(PathState &s, const Term *atom, bool &value);
-    bool state_in(PathState &s, const SmtCube &c);
     // The state's valuation of every predicate; null when one has no value.
     const SmtCube *state_cube(PathState &s);
     // Follows the trace (the cubes of an abstract counterexample) with
@@ -60,11 +56,14 @@ private:
     void extend_path(const std::vector<SmtCube> &trace, size_t known);
     bool read_state(bool next, PathState &out);
     void sync_path();
+    // Whether the kept path is of the model as it is now.
+    bool path_current() const;
 
     std::vector<PathState> path_;
     std::unique_ptr<SmtQuery> path_solver_;
     const Term *path_trans_act_ = nullptr, *path_init_act_ = nullptr;
     const Term *path_init_ = nullptr, *path_trans_ = nullptr;
+    uint64_t path_permanent_ = 0;
     // The level-0 obligation that known_path made last, and how many of
     // the path's states its chain holds.
     int path_root_ = -1;

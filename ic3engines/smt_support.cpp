@@ -19,6 +19,33 @@ CpuSpan::~CpuSpan()
     acc += get_cpu_time() - start;
 }
 
+int ConcreteState::value(TermManager *tm, const Term *atom)
+{
+    auto it = atom_values.find(atom);
+    if (it == atom_values.end()) {
+        const Term *r = tm->substitute_map(atom, values, false, false);
+        int v = r == tm->get_true_term() ? 1 : r == tm->get_false_term() ? 0 : -1;
+        it = atom_values.emplace(atom, v).first;
+    }
+    return it->second;
+}
+
+bool ConcreteState::holds(TermManager *tm, const SmtCube &c)
+{
+    for (SmtLit l : c) {
+        if (value(tm, lit_atom(l)) != (lit_negated(l) ? 0 : 1)) return false;
+    }
+    return true;
+}
+
+bool ConcreteState::misses(TermManager *tm, const SmtCube &c)
+{
+    for (SmtLit l : c) {
+        if (value(tm, lit_atom(l)) == (lit_negated(l) ? 1 : 0)) return true;
+    }
+    return false;
+}
+
 Configuration engine_config(OptionsManager &options, SolverKind kind, SmtSystem &sys)
 {
     // The solvers build models of integer parts (floor) and of bit-vector

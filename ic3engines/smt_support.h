@@ -206,6 +206,20 @@ private:
     std::vector<TermMap> memo_;   // per step: term -> its copy
 };
 
+// A concrete state: the values of the model's state variables, with the
+// truth values of the atoms asked about there remembered.
+struct ConcreteState {
+    TermMap values; // variable -> value; grows into a memo of substituted terms
+    HashMap<const Term *, int> atom_values; // 1 true, 0 false, -1 no constant value
+    // The value of an atom over the state variables: 1, 0, or -1 when it
+    // has no constant value in the state.
+    int value(TermManager *tm, const Term *atom);
+    // Whether every literal of c is true in the state.
+    bool holds(TermManager *tm, const SmtCube &c);
+    // Whether some literal of c is false in the state.
+    bool misses(TermManager *tm, const SmtCube &c);
+};
+
 // Measures CPU time into one accumulator for the lifetime of the object.
 struct CpuSpan {
     double &acc;

@@ -139,7 +139,11 @@ bool IC3SmtAbs::check_counterexample(const std::vector<int> &chain)
     CpuSpan span(refinement_time_);
     ++num_refinements_;
     std::vector<SmtCube> trace;
-    for (int i : chain) trace.push_back(obligations_[i].cube);
+    bool long_path = chain.size() >= kLongPath;
+    // Along long paths the concrete checks get the cubes without their
+    // implied bounds (the same states, far fewer atoms at each step).
+    for (int i : chain)
+        trace.push_back(long_path ? drop_implied_bounds(sys_.tm(), obligations_[i].cube) : obligations_[i].cube);
     if (!refiner_->refine(trace)) {
         cex_.clear();
         refiner_->get_counterexample(cex_);

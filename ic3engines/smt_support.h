@@ -40,6 +40,11 @@ inline bool smt_lit_less(SmtLit a, SmtLit b)
 using SmtCube = std::vector<SmtLit>;
 // Sorts a cube by smt_lit_less and drops repeated literals.
 void sort_cube(SmtCube &c);
+// The cube without the literals comparing a term with a number that the
+// cube's tightest bounds on the same term imply (or its value there): the
+// same set of states. Valuations of many bounds on one term (a counter's
+// x <= 0, x <= 1, ...) shrink to two literals.
+SmtCube drop_implied_bounds(TermManager *tm, const SmtCube &c);
 // A conjunction (a state) or disjunction (a clause) of literal terms.
 using TermCube = std::vector<const Term *>;
 

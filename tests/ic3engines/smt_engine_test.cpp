@@ -237,8 +237,8 @@ TEST(ImplicitAbstraction, RefinementAddsPredicates)
 // When no new predicate rules out a spurious abstract path, the proof ends
 // with the refinement failure code -5: so on the parity system when its
 // solvers do without the equality solver (their interpolants then miss the
-// parity), interpolating each spurious path as a whole, which gets there
-// in a few refinements. Two runs in one process (their terms at other
+// parity), refining backwards from the bad state, which gets there in a
+// few refinements. Two runs in one process (their terms at other
 // addresses) take the same search path to it, refinement by refinement.
 TEST(ImplicitAbstraction, ExhaustedRefinementGivesMinus5Reproducibly)
 {
@@ -246,7 +246,7 @@ TEST(ImplicitAbstraction, ExhaustedRefinementGivesMinus5Reproducibly)
     for (int run = 0; run < 2; ++run) {
         Session s(smt_models::parity_horn());
         ASSERT_EQ(drev_ic3_set_option(s.h, "drevlin.theory.euf.enabled", "false"), 0);
-        ASSERT_EQ(drev_ic3_set_option(s.h, "tarmel.refinement_mode", "0"), 0);
+        ASSERT_EQ(drev_ic3_set_option(s.h, "tarmel.refinement_mode", "2"), 0);
         ASSERT_EQ(drev_ic3_init(s.h, 1), 0) << s.error();
         EXPECT_EQ(drev_ic3_prove(s.h, 0), -5);
         EXPECT_EQ(s.error(), "refinement failure");

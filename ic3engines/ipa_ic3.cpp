@@ -6,6 +6,14 @@
 
 namespace drev::ic3 {
 
+namespace {
+
+// The length from which an abstract counterexample counts as long: its
+// concrete path is kept, and an obligation that far up may take it.
+constexpr size_t kLongPath = 16;
+
+} // namespace
+
 IC3SmtAbs::IC3SmtAbs(Logger &logger, SmtModelManager &model, OptionsManager &options)
     : SmtIC3Base(logger, model, options)
 {
@@ -51,6 +59,9 @@ void IC3SmtAbs::setup(int prop_index)
     (void)prop_index;
     preds_.clear();
     pred_set_.clear();
+    path_.clear();
+    path_solver_.reset();
+    path_root_ = -1;
     abs_ = std::make_unique<SmtAbstractor>(sys_);
     refiner_ = std::make_unique<SmtItpAbsRefiner>(sys_, *abs_, model_, options_);
     refiner_->set_model(prop_);
@@ -97,6 +108,20 @@ void IC3SmtAbs::solvers_built()
     for (const Term *p : preds_) expose(p);
 }
 
+// The last model's current state and its concrete successor (the
+// abstract next-state companions): a step of the concrete system, and so
+// of every abstraction of it.
+bool IC3SmtAbs::concrete_step(ConcreteState &cur, ConcreteState &succ)
+{
+    for (const Term *v : sys_.state()) {
+        const Term *a = main_->value(v), *b = main_->value(abs_->abstract_var(v, true));
+        if (!a || !b) return false;
+        cur.values[v] = a;
+        succ.values[v] = b;
+    }
+    return true;
+}
+
 // The predicate valuation of the model's current state.
 SmtCube IC3SmtAbs::model_cube(const SmtCube *)
 {
@@ -114,7 +139,11 @@ bool IC3SmtAbs::check_counterexample(const std::vector<int> &chain)
     CpuSpan span(refinement_time_);
     ++num_refinements_;
     std::vector<SmtCube> trace;
-    for (int i : chain) trace.push_back(obligations_[i].cube);
+    bool long_path = chain.size() >= kLongPath;
+    // Along long paths the concrete checks get the cubes without their
+    // implied bounds (the same states, far fewer atoms at each step).
+    for (int i : chain)
+        trace.push_back(long_path ? drop_implied_bounds(sys_.tm(), obligations_[i].cube) : obligations_[i].cube);
     if (!refiner_->refine(trace)) {
         cex_.clear();
         refiner_->get_counterexample(cex_);
@@ -125,7 +154,123 @@ bool IC3SmtAbs::check_counterexample(const std::vector<int> &chain)
                            << refiner_->new_predicates().size() << " new predicates" << endl;
     load_predicates(refiner_->new_predicates(), true);
     clear_obligations();
+    size_t known = !chain.empty() && chain[0] == path_root_ ? path_root_len_ : 0;
+    path_root_ = -1;
+    extend_path(trace, known);
     return false;
+}
+
+bool IC3SmtAbs::path_current() const
+{
+    return path_solver_ && sys_.init() == path_init_ && sys_.trans() == path_trans_ &&
+           permanent_changes_ == path_permanent_;
+}
+
+void IC3SmtAbs::sync_path()
+{
+    if (path_current()) return;
+    path_.clear();
+    path_root_ = -1;
+    path_init_ = sys_.init();
+    path_trans_ = sys_.trans();
+    path_permanent_ = permanent_changes_;
+    path_solver_ = std::make_unique<SmtQuery>(sys_.tm(), engine_config(options_, SolverKind::solver, sys_));
+    path_trans_act_ = path_solver_->add_guarded(path_trans_);
+    path_init_act_ = path_solver_->add_guarded(path_init_);
+}
+
+const SmtCube *IC3SmtAbs::state_cube(PathState &s)
+{
+    if (s.cube_preds == preds_.size()) return &s.cube;
+    for (; s.cube_preds < preds_.size(); ++s.cube_preds) {
+        const Term *p = preds_[s.cube_preds];
+        int v = s.state.value(sys_.tm(), p);
+        if (v < 0) return nullptr;
+        s.cube.push_back(smt_lit(p, v == 0));
+    }
+    sort_cube(s.cube);
+    return &s.cube;
+}
+
+// The obligation's cube holds the kept path's state of its level: the
+// path's earlier states, as cubes of the current predicates, make the rest
+// of the chain. The abstract counterexample found so is one the walk could
+// have found (each cube holds a state of the path, which steps into the
+// next cube).
+int IC3SmtAbs::known_path(int idx)
+{
+    int level = obligations_[idx].level;
+    if (level < static_cast<int>(kLongPath) || static_cast<size_t>(level) >= path_.size()) return -1;
+    if (!path_current()) return -1;
+    if (!path_[static_cast<size_t>(level)].state.holds(sys_.tm(), obligations_[idx].cube)) return -1;
+    std::vector<SmtCube> cubes;
+    for (int i = 0; i < level; ++i) {
+        const SmtCube *c = state_cube(path_[static_cast<size_t>(i)]);
+        if (!c) return -1;
+        cubes.push_back(*c);
+    }
+    int child = idx;
+    for (int i = level - 1; i >= 0; --i) {
+        Obligation o;
+        o.level = i;
+        o.cube = std::move(cubes[static_cast<size_t>(i)]);
+        o.parent = child;
+        o.depth = obligations_[static_cast<size_t>(child)].depth + 1;
+        obligations_.push_back(std::move(o));
+        child = static_cast<int>(obligations_.size()) - 1;
+    }
+    path_root_ = child;
+    path_root_len_ = static_cast<size_t>(level) + 1;
+    return child;
+}
+
+bool IC3SmtAbs::read_state(bool next, PathState &out)
+{
+    const std::vector<const Term *> &state = sys_.state();
+    for (size_t j = 0; j < state.size(); ++j) {
+        const Term *val = path_solver_->value(next ? sys_.next()[j] : state[j]);
+        if (!val) return false;
+        out.state.values[state[j]] = val;
+    }
+    return true;
+}
+
+// The states of the kept path that the trace's cubes hold stay (the first
+// `known` are known to), the rest go; then one concrete step after the
+// other into the trace's next cube, up to the cube before the bad one.
+void IC3SmtAbs::extend_path(const std::vector<SmtCube> &trace, size_t known)
+{
+    // Short paths are walked again at little cost; the chains a kept path
+    // would give them change the refinements on models with many short
+    // spurious paths, mostly for the worse.
+    size_t n = trace.size();
+    if (n < kLongPath) return;
+    sync_path();
+    // The path's solver knows nothing of the constraints of parameter
+    // synthesis.
+    if (permanent_changes_ > 0) return;
+    TermManager *tm = sys_.tm();
+    size_t i = std::min(known, path_.size());
+    while (i < path_.size() && i + 1 < n && path_[i].state.holds(tm, trace[i])) ++i;
+    path_.resize(i);
+    SmtQuery &q = *path_solver_;
+    for (; i + 1 < n; ++i) {
+        std::vector<SmtLit> a;
+        if (i == 0) {
+            a.push_back(smt_lit(path_init_act_));
+            a.insert(a.end(), trace[0].begin(), trace[0].end());
+        } else {
+            a.push_back(smt_lit(path_trans_act_));
+            const Term *at = tm->get_true_term();
+            for (const Term *v : sys_.state()) at = tm->make_and(at, sys_.value_literal(v, path_[i - 1].state.values[v]));
+            a.push_back(smt_lit(q.add_scratch(at)));
+            for (SmtLit l : trace[i]) a.push_back(smt_lit(sys_.to_next(lit_atom(l)), lit_negated(l)));
+        }
+        if (q.solve(a) != 1) break;
+        PathState s;
+        if (!read_state(i > 0, s)) break;
+        path_.push_back(std::move(s));
+    }
 }
 
 Stats IC3SmtAbs::get_stats()

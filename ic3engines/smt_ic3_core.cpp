@@ -19,6 +19,9 @@ namespace drev::ic3 {
 
 namespace {
 
+// From this many frames on, failed pushes keep their witnesses.
+constexpr int kManyFrames = 16;
+
 bool subsumes(const SmtCube &a, const SmtCube &b)
 {
     return a.size() <= b.size() && std::includes(b.begin(), b.end(), a.begin(), a.end(), smt_lit_less);
@@ -74,6 +77,7 @@ void SmtIC3Base::strengthen_transition(const Term *f)
 
 bool SmtIC3Base::add_permanent(const Term *f)
 {
+    ++permanent_changes_;
     trans_changed_ = ++frames_version_;
     main_->add(f);
     init_->add(f);
@@ -227,7 +231,11 @@ SmtIC3Base::Block SmtIC3Base::block(int bad)
             pred.fresh = frames_version_;
             obligations_.push_back(std::move(pred));
             int p = static_cast<int>(obligations_.size()) - 1;
-            queue_.emplace(level - 1, depth + 1, p);
+            int root = known_path(p);
+            if (root >= 0)
+                queue_.emplace(0, obligations_[root].depth, root);
+            else
+                queue_.emplace(level - 1, depth + 1, p);
             continue;
         }
         queue_.erase(queue_.begin());
@@ -309,6 +317,7 @@ bool SmtIC3Base::propagate()
 {
     CpuSpan span(propagate_forward_time_);
     int n = static_cast<int>(frames_.size()) - 1;
+    bool many = n >= kManyFrames;
     for (int k = 1; k < n; ++k) {
         std::vector<Record> recs = frames_[k];
         uint64_t changed = trans_changed_;
@@ -317,8 +326,18 @@ bool SmtIC3Base::propagate()
             if (frames_[k][i].dead) continue;
             if (recs[i].stuck > changed) continue;
             SmtCube c = recs[i].cube;
+            int w = recs[i].witness;
+            if (many && w >= 0 && push_blocked_by_witness(w, k, c)) {
+                frames_[k][i].stuck = ++frames_version_;
+                continue;
+            }
             if (!blocked_at(c, k + 1, false)) {
                 frames_[k][i].stuck = ++frames_version_;
+                // Reading the step off the model costs about as much as
+                // the query: only lemmas stuck before get one, and only
+                // once the frames are many (each refinement then has
+                // every lemma tried again, one query per frame and lemma).
+                if (many && recs[i].stuck != 0) frames_[k][i].witness = keep_push_witness(k);
             } else {
                 frames_[k][i].dead = true;
                 if (c.size() < recs[i].cube.size()) {
@@ -338,6 +357,37 @@ bool SmtIC3Base::propagate()
         }
     }
     return false;
+}
+
+int SmtIC3Base::keep_push_witness(int level)
+{
+    PushWitness w;
+    if (!concrete_step(w.cur, w.succ)) return -1;
+    w.trans = sys_.trans();
+    w.permanent = permanent_changes_;
+    w.checked.assign(frames_.size() - static_cast<size_t>(level), 0);
+    push_witnesses_.push_back(std::move(w));
+    return static_cast<int>(push_witnesses_.size()) - 1;
+}
+
+// The witness's successor lies in the lemma's cube; its state must still
+// satisfy every lemma of frame `level` (those of the frames from `level`
+// up), which are only ever added to: each is checked once.
+bool SmtIC3Base::push_blocked_by_witness(int id, int level, const SmtCube &c)
+{
+    PushWitness &w = push_witnesses_[static_cast<size_t>(id)];
+    if (w.trans != sys_.trans() || w.permanent != permanent_changes_) return false;
+    TermManager *tm = sys_.tm();
+    if (!w.succ.holds(tm, c)) return false;
+    size_t first = static_cast<size_t>(level);
+    if (w.checked.size() < frames_.size() - first) w.checked.resize(frames_.size() - first, 0);
+    for (size_t k = first; k < frames_.size(); ++k) {
+        const std::vector<Record> &frame = frames_[k];
+        size_t &done = w.checked[k - first];
+        for (; done < frame.size(); ++done)
+            if (!w.cur.misses(tm, frame[done].cube)) return false;
+    }
+    return true;
 }
 
 void SmtIC3Base::print_progress()
@@ -387,6 +437,8 @@ lbool SmtIC3Base::prove(int prop_index)
     frames_.clear();
     frame_changed_.clear();
     acts_.clear();
+    push_witnesses_.clear();
+    permanent_changes_ = 0;
     fixpoint_ = -1;
     setup(prop_index);
     build_solvers();

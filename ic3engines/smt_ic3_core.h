@@ -75,6 +75,22 @@ protected:
     // `level`: true when the engine has refined itself and replaced the
     // obligation's cube, which is then tried again at the level.
     virtual bool retry_obligation(int idx, int level) { (void)idx; (void)level; return false; }
+    // A new predecessor obligation `idx`: when the engine knows a path from
+    // an initial state into its cube, as long as its level, it adds the
+    // obligations of the path's earlier states below it (each the parent's
+    // predecessor) and answers the one at level 0, which then stands for the
+    // walk down to the initial states; -1 when it knows none.
+    virtual int known_path(int idx) { (void)idx; return -1; }
+    // The current state of the main solver's last model and a successor of
+    // it under the engine's transition relation, which every later
+    // transition relation of the proof keeps (as long as the model's own
+    // does not change): false when the engine gives none.
+    virtual bool concrete_step(ConcreteState &cur, ConcreteState &succ)
+    {
+        (void)cur;
+        (void)succ;
+        return false;
+    }
     // Whether a literal is tried first when a cube is generalized.
     virtual bool drop_first(SmtLit l) const { (void)l; return false; }
     // A first generalization of a cube blocked at the level, before the
@@ -112,6 +128,8 @@ protected:
     int klive_k() const { return klive_k_; }
 
     SmtSystem sys_;
+    // The number of permanent constraints added in this proof.
+    uint64_t permanent_changes_ = 0;
     std::unique_ptr<SmtQuery> main_;
     const Term *prop_ = nullptr;
     int prop_index_ = -1;
@@ -125,7 +143,24 @@ private:
         bool dead = false;
         // The clock when the lemma last failed to move one frame up.
         uint64_t stuck = 0;
+        // The step that kept it from moving (index in push_witnesses_), -1
+        // for none.
+        int witness = -1;
     };
+    // A step from a state of a frame into a lemma's cube: while the state
+    // stays in the frame and the model's transition formula is the same,
+    // the lemma cannot move up, whatever refinements the engine made.
+    struct PushWitness {
+        ConcreteState cur, succ;
+        const Term *trans;
+        uint64_t permanent;
+        // Per frame from the lemma's own, the lemmas the state is known to
+        // satisfy (a prefix of the frame's records).
+        std::vector<size_t> checked;
+    };
+    std::vector<PushWitness> push_witnesses_;
+    int keep_push_witness(int level);
+    bool push_blocked_by_witness(int id, int level, const SmtCube &c);
     enum class Block { BLOCKED, CEX, REFINED };
 
     void build_solvers();

@@ -19,6 +19,153 @@ CpuSpan::~CpuSpan()
     acc += get_cpu_time() - start;
 }
 
+namespace {
+
+// An atom comparing a term with a number: t <= c (kind 0), c <= t (1) or
+// t = c (2).
+bool read_bound(TermManager *tm, const Term *atom, const Term *&t, Number &c, int &kind)
+{
+    SymbolTag tag = tm->symbol_tag(atom->get_symbol());
+    if ((tag != SymbolTag::LEQ && tag != SymbolTag::EQ) || atom->get_arity() != 2) return false;
+    const Term *a = atom->get_arg(0), *b = atom->get_arg(1);
+    if (a->get_type() == tm->get_bool_type()) return false;
+    int eq = tag == SymbolTag::EQ ? 2 : -1;
+    if (b->get_arity() == 0 && tm->get_number(b->get_symbol(), &c)) {
+        t = a;
+        kind = eq >= 0 ? eq : 0;
+        return true;
+    }
+    if (a->get_arity() == 0 && tm->get_number(a->get_symbol(), &c)) {
+        t = b;
+        kind = eq >= 0 ? eq : 1;
+        return true;
+    }
+    return false;
+}
+
+// A bound literal on t as an interval end: upper (t <= c, or t < c when
+// strict) or lower (t >= c, t > c), or a value t = c, or t != c.
+struct BoundLit {
+    SmtLit lit;
+    const Term *t;
+    Number c;
+    enum { UPPER, LOWER, VALUE, OTHER } side;
+    bool strict;
+};
+
+bool tighter_upper(const BoundLit &a, const BoundLit &b)
+{
+    return a.c < b.c || (a.c == b.c && a.strict && !b.strict);
+}
+
+bool tighter_lower(const BoundLit &a, const BoundLit &b)
+{
+    return a.c > b.c || (a.c == b.c && a.strict && !b.strict);
+}
+
+// Whether the literal holds wherever t lies within [lo, hi] (either end
+// may be missing).
+bool implied(const BoundLit &l, const BoundLit *lo, const BoundLit *hi)
+{
+    switch (l.side) {
+    case BoundLit::UPPER:
+        return hi && (hi == &l || !tighter_upper(l, *hi));
+    case BoundLit::LOWER:
+        return lo && (lo == &l || !tighter_lower(l, *lo));
+    case BoundLit::OTHER: // t != c: c outside the interval
+        return (hi && (hi->c < l.c || (hi->c == l.c && hi->strict))) ||
+               (lo && (lo->c > l.c || (lo->c == l.c && lo->strict)));
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+SmtCube drop_implied_bounds(TermManager *tm, const SmtCube &c)
+{
+    std::vector<BoundLit> bounds;
+    SmtCube out;
+    for (SmtLit l : c) {
+        BoundLit b;
+        int kind = 0;
+        if (!read_bound(tm, lit_atom(l), b.t, b.c, kind)) {
+            out.push_back(l);
+            continue;
+        }
+        b.lit = l;
+        bool neg = lit_negated(l);
+        if (kind == 2) {
+            b.side = neg ? BoundLit::OTHER : BoundLit::VALUE;
+            b.strict = false;
+        } else {
+            bool upper = (kind == 0) != neg;
+            b.side = upper ? BoundLit::UPPER : BoundLit::LOWER;
+            b.strict = neg;
+        }
+        bounds.push_back(b);
+    }
+    struct Ends {
+        const BoundLit *lo = nullptr, *hi = nullptr, *value = nullptr;
+    };
+    HashMap<const Term *, Ends> ends;
+    for (const BoundLit &o : bounds) {
+        Ends &e = ends[o.t];
+        if (o.side == BoundLit::VALUE && !e.value) e.value = &o;
+        if (o.side == BoundLit::UPPER && (!e.hi || tighter_upper(o, *e.hi))) e.hi = &o;
+        if (o.side == BoundLit::LOWER && (!e.lo || tighter_lower(o, *e.lo))) e.lo = &o;
+    }
+    for (const BoundLit &b : bounds) {
+        const Ends &e = ends[b.t];
+        const BoundLit *lo = e.lo, *hi = e.hi, *value = e.value;
+        bool keep;
+        if (value) {
+            // Every other literal on t must hold at the value.
+            keep = &b == value;
+            if (!keep) {
+                const Number &v = value->c;
+                bool holds = b.side == BoundLit::UPPER   ? (b.strict ? v < b.c : v <= b.c)
+                             : b.side == BoundLit::LOWER ? (b.strict ? v > b.c : v >= b.c)
+                             : b.side == BoundLit::OTHER ? !(v == b.c)
+                                                         : v == b.c;
+                keep = !holds;
+            }
+        } else {
+            keep = &b == lo || &b == hi || !implied(b, lo, hi);
+        }
+        if (keep) out.push_back(b.lit);
+    }
+    sort_cube(out);
+    return out;
+}
+
+int ConcreteState::value(TermManager *tm, const Term *atom)
+{
+    auto it = atom_values.find(atom);
+    if (it == atom_values.end()) {
+        const Term *r = tm->substitute_map(atom, values, false, false);
+        int v = r == tm->get_true_term() ? 1 : r == tm->get_false_term() ? 0 : -1;
+        it = atom_values.emplace(atom, v).first;
+    }
+    return it->second;
+}
+
+bool ConcreteState::holds(TermManager *tm, const SmtCube &c)
+{
+    for (SmtLit l : c) {
+        if (value(tm, lit_atom(l)) != (lit_negated(l) ? 0 : 1)) return false;
+    }
+    return true;
+}
+
+bool ConcreteState::misses(TermManager *tm, const SmtCube &c)
+{
+    for (SmtLit l : c) {
+        if (value(tm, lit_atom(l)) == (lit_negated(l) ? 1 : 0)) return true;
+    }
+    return false;
+}
+
 Configuration engine_config(OptionsManager &options, SolverKind kind, SmtSystem &sys)
 {
     // The solvers build models of integer parts (floor) and of bit-vector

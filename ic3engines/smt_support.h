@@ -40,6 +40,11 @@ inline bool smt_lit_less(SmtLit a, SmtLit b)
 using SmtCube = std::vector<SmtLit>;
 // Sorts a cube by smt_lit_less and drops repeated literals.
 void sort_cube(SmtCube &c);
+// The cube without the literals comparing a term with a number that the
+// cube's tightest bounds on the same term imply (or its value there): the
+// same set of states. Valuations of many bounds on one term (a counter's
+// x <= 0, x <= 1, ...) shrink to two literals.
+SmtCube drop_implied_bounds(TermManager *tm, const SmtCube &c);
 // A conjunction (a state) or disjunction (a clause) of literal terms.
 using TermCube = std::vector<const Term *>;
 
@@ -204,6 +209,20 @@ private:
     TermMap origin_;
     std::vector<TermMap> copies_; // per step: variable -> copy
     std::vector<TermMap> memo_;   // per step: term -> its copy
+};
+
+// A concrete state: the values of the model's state variables, with the
+// truth values of the atoms asked about there remembered.
+struct ConcreteState {
+    TermMap values; // variable -> value; grows into a memo of substituted terms
+    HashMap<const Term *, int> atom_values; // 1 true, 0 false, -1 no constant value
+    // The value of an atom over the state variables: 1, 0, or -1 when it
+    // has no constant value in the state.
+    int value(TermManager *tm, const Term *atom);
+    // Whether every literal of c is true in the state.
+    bool holds(TermManager *tm, const SmtCube &c);
+    // Whether some literal of c is false in the state.
+    bool misses(TermManager *tm, const SmtCube &c);
 };
 
 // Measures CPU time into one accumulator for the lifetime of the object.

@@ -177,6 +177,49 @@ TEST(ImplicitAbstraction, RefinementSettingsAgree)
     }
 }
 
+// Two counters stepped together where y stops at `bound`: a violation at
+// depth bound + 1, each frame needing one more predicate.
+std::string long_counters(int bound)
+{
+    using namespace smt_models;
+    std::string y = step_if("(and inc (< y " + std::to_string(bound) + "))", "y", "1");
+    return system({{"x", "Int"}, {"y", "Int"}}, {{"inc", "Bool"}}, "(and (= x 0) (= y 0))",
+                  "(and " + step_if("inc", "x", "1") + " " + y + ")", {"(= x y)"});
+}
+
+// Along long counterexamples every frame needs a refinement. The concrete
+// path kept across refinements stands for the walk down from the bad
+// states, and the steps that kept lemmas from moving up stand for their
+// queries after each refinement: the queries grow with the depth (about 20
+// per step; some 60 per step, and growing, when each frame walked down
+// again). The counterexamples found along the kept path are real (replayed
+// by z3) and, asked for shortest ones, as long as BMC's.
+TEST(ImplicitAbstraction, LongCounterexamplesTakeQueriesLinearInTheirDepth)
+{
+    struct Long {
+        const char *name;
+        std::string vmt;
+        int depth;
+        bool shortest;
+    };
+    const std::vector<Long> cases{{"thermostat", smt_models::thermostat(60, 59), 60, true},
+                                  {"counters", long_counters(40), 41, false}};
+    for (const Long &c : cases) {
+        SCOPED_TRACE(c.name);
+        Session s(c.vmt);
+        ASSERT_EQ(drev_ic3_set_option(s.h, "ic3core.short_cex", c.shortest ? "true" : "false"), 0);
+        ASSERT_EQ(drev_ic3_init(s.h, 1), 0) << s.error();
+        ASSERT_EQ(drev_ic3_prove(s.h, 0), 1) << s.error();
+        judge(s, 1);
+        if (c.shortest) {
+            EXPECT_EQ(trace_length(s), static_cast<size_t>(c.depth + 1));
+        }
+        auto m = smt_models::stats(s);
+        EXPECT_GE(std::stoi(m["num_refinements"]), c.depth - 1);
+        EXPECT_LT(std::stoi(m["num_solve_calls"]), 35 * c.depth);
+    }
+}
+
 // The accumulator's initial predicates (those of init and the property)
 // let x be negative: the abstraction must refine, the predicate count and
 // the refinements move, and the invariant holds.

@@ -1,8 +1,11 @@
 // The engines' incremental solver: formulas for a few queries go into a
 // scratch level that is dropped once enough of them have piled up, and the
 // lasting formulas asserted meanwhile survive the drop; the values of atoms
-// read from the search's assignment are the values of the model.
+// read from the search's assignment are the values of the model; a cube
+// without its implied bounds keeps its states.
 #include <gtest/gtest.h>
+
+#include <random>
 
 #include "ic3_test_util.h"
 #include "ic3engines/smt_support.h"
@@ -91,6 +94,72 @@ TEST(SmtQuery, AtomValuesAreTheModelsValues)
         }
         EXPECT_EQ(sat, 5);
     }
+}
+
+// Random cubes of bounds on an integer, a real and a sum (t <= c, c <= t,
+// t = c, either polarity, consistent or not): the literals kept are the
+// cube's own, and z3 judges the cube without its implied bounds
+// equivalent to the cube. The valuation of ten bounds on a counter keeps
+// its two closest bounds.
+TEST(SmtCubes, DroppingImpliedBoundsKeepsTheStates)
+{
+    using drev::ic3::SmtCube;
+    using drev::ic3::smt_lit;
+    ic3_test::Session s;
+    drev::TermManager &tm = *s.tm();
+    const drev::Term *x = tm.make_constant(tm.make_symbol("x", tm.get_int_type()));
+    const drev::Term *y = tm.make_constant(tm.make_symbol("y", tm.get_real_type()));
+    const std::vector<const drev::Term *> terms{x, y, tm.make_plus(x, y)};
+    auto n = [&](int v) { return tm.make_number(drev::Number(v)); };
+    std::mt19937 rng(7);
+    auto pick = [&](int k) { return static_cast<int>(rng() % static_cast<unsigned>(k)); };
+    ic3_test::Script script{&tm, {}, ""};
+    std::vector<std::pair<const drev::Term *, const drev::Term *>> pairs;
+    size_t dropped = 0;
+    for (int round = 0; round < 80; ++round) {
+        // Most cubes are the valuations of their atoms at a point (x, y),
+        // as the engines' cubes are; the others take random signs.
+        bool valuation = round % 4 != 3;
+        int px = pick(7) - 3, py = pick(7) - 3;
+        SmtCube c;
+        for (int i = 0, m = 2 + pick(8); i < m; ++i) {
+            size_t which = static_cast<size_t>(pick(round < 40 ? 1 : 3));
+            int v = which == 0 ? px : which == 1 ? py : px + py, k = pick(7) - 3, kind = pick(3);
+            const drev::Term *t = terms[which], *b = n(k);
+            const drev::Term *a = kind == 0 ? tm.make_leq(t, b) : kind == 1 ? tm.make_leq(b, t) : tm.make_equal(t, b);
+            bool truth = kind == 0 ? v <= k : kind == 1 ? k <= v : v == k;
+            c.push_back(smt_lit(a, valuation ? !truth : pick(2) == 1));
+        }
+        drev::ic3::sort_cube(c);
+        SmtCube r = drev::ic3::drop_implied_bounds(&tm, c);
+        for (drev::ic3::SmtLit l : r) EXPECT_NE(std::find(c.begin(), c.end(), l), c.end());
+        dropped += c.size() - r.size();
+        auto conj = [&](const SmtCube &k) {
+            const drev::Term *f = tm.get_true_term();
+            for (drev::ic3::SmtLit l : k)
+                f = tm.make_and(f, drev::ic3::lit_negated(l) ? tm.make_not(drev::ic3::lit_atom(l)) : drev::ic3::lit_atom(l));
+            return f;
+        };
+        pairs.emplace_back(conj(c), conj(r));
+    }
+    EXPECT_GT(dropped, 40u);
+    for (auto &[a, b] : pairs) {
+        script.terms.push_back(a);
+        script.terms.push_back(b);
+    }
+    std::string queries;
+    for (auto &[a, b] : pairs)
+        queries += "(push)\n(assert (not (= " + script.name(a) + " " + script.name(b) + ")))\n(check-sat)\n(pop)\n";
+    std::vector<std::string> answers = ic3_test::lines(ic3_test::z3_output(script.text(queries)));
+    EXPECT_EQ(answers, std::vector<std::string>(pairs.size(), "unsat"));
+    // x = 5 as the valuation of x <= 0 .. x <= 9.
+    SmtCube v;
+    for (int i = 0; i < 10; ++i) v.push_back(smt_lit(tm.make_leq(x, n(i)), i < 5));
+    drev::ic3::sort_cube(v);
+    SmtCube r = drev::ic3::drop_implied_bounds(&tm, v);
+    EXPECT_EQ(r.size(), 2u);
+    EXPECT_NE(std::find(r.begin(), r.end(), smt_lit(tm.make_leq(x, n(5)))), r.end());
+    EXPECT_NE(std::find(r.begin(), r.end(), smt_lit(tm.make_leq(x, n(4)), true)), r.end());
 }
 
 } // namespace

@@ -1,0 +1,82 @@
+// Small circuits shrunk from random differential runs against berkeley-abc:
+// invariant constraints that end paths or read inputs. Every prover that
+// decides safety must give abc's verdict on each, with a counterexample that
+// every execution agreeing with it replays.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ostrel/proofsat/dpll_proof_solver.h"
+#include "test_models.h"
+
+using namespace test_models;
+
+namespace {
+
+// berkeley-abc's pdr with the reader that keeps free initial values and the
+// constraints folded into the latches: 0 safe, 1 unsafe, -1 no answer.
+int abc_folded_verdict(const std::string &path) {
+  std::string out;
+  run_program({"berkeley-abc", "-c", "&r " + path + "; &put; fold; pdr"}, out);
+  if (out.find("Property proved") != std::string::npos) return 0;
+  if (out.find("was asserted") != std::string::npos) return 1;
+  return -1;
+}
+
+struct Case {
+  const char *fixture;
+  const char *fault;
+};
+
+// What each fixture once made a prover do.
+const Case kCases[] = {
+    {"constraint_reads_input", "itp, itps and dar answered safe: the transition held the next state's "
+                               "constraint to the current inputs"},
+    {"constraint_fails_after_bad", "dar failed and avy answered safe: their last transition asked for a "
+                                   "successor meeting the constraint"},
+};
+
+const char *proof_backend() {
+  static bool done = (ostrel::register_dpll_proof_backend(true), true);
+  (void)done;
+  return ostrel::dpll_proof_backend_name();
+}
+
+TEST(OstrelConstraintCases, EveryProverGivesAbcsVerdictWithAReplayingTrace) {
+  int judged = 0;
+  for (const Case &c : kCases) {
+    SCOPED_TRACE(std::string(c.fixture) + " (" + c.fault + ")");
+    aiger_record *r = aiger_record_create();
+    const std::string path = test_util::source_dir() + "/tests/ostrel/fixtures/" + c.fixture + ".aag";
+    ASSERT_EQ(aiger_record_open_and_read(r, path.c_str()), nullptr) << path;
+    const int abc = abc_folded_verdict(write_temp(r));
+    if (abc < 0) {
+      aiger_record_destroy(r);
+      continue;
+    }
+    judged++;
+    for (const char *alg : {"ic3", "aic3", "ind", "bmc", "itp", "itps", "dar", "avy"}) {
+      SCOPED_TRACE(alg);
+      std::vector<std::pair<const char *, const char *>> opts;
+      const std::string a = alg;
+      if (a == "itp" || a == "itps" || a == "dar" || a == "avy") opts.push_back({"-s", proof_backend()});
+      // (BMC cannot prove these safe: bounded)
+      if (a == "bmc") opts.push_back({"-maxdepth", "12"});
+      Outcome o = run(r, alg, opts);
+      if (a == "bmc" && abc == 0) {
+        EXPECT_EQ(o.status, 2);
+        continue;
+      }
+      // (Avy takes no initial states that read inputs, as a constraint that
+      // reads one makes them: it leaves those undecided)
+      if (a == "avy" && o.status == 2) continue;
+      EXPECT_EQ(o.status, abc);
+      EXPECT_TRUE(o.witness_ok);
+    }
+    aiger_record_destroy(r);
+  }
+  if (judged == 0) GTEST_SKIP() << "berkeley-abc is not installed";
+}
+
+}  // namespace

@@ -35,6 +35,11 @@ const Case kCases[] = {
                                "constraint to the current inputs"},
     {"constraint_fails_after_bad", "dar failed and avy answered safe: their last transition asked for a "
                                    "successor meeting the constraint"},
+    {"constraint_ends_paths", "ic3 and aic3 answered unsafe with a trace on which the constraint fails: "
+                              "lifted obligations dropped the literals that keep it true"},
+    {"constraint_never_bad", "ic3 and aic3 answered unsafe, the constraint undetermined on their trace"},
+    {"constraint_blocks_bad_step", "ic3 and aic3 failed: a lifted bad cube met the initial states though no "
+                                   "initial state fails"},
 };
 
 const char *proof_backend() {

@@ -1190,18 +1190,24 @@ int IC3::get_counterexample(std::vector<Cube> &out) {
   TernarySimulator sim(model);
   const auto &latches = model.latches();
   const auto &inputs = model.inputs();
+  // Every state of an obligation's cube reaches the next cube under the
+  // inputs recorded with it, so the values the chain leaves open (latches
+  // with a free initial value outside the first cube, inputs it did not
+  // record) may take any value: they are 0. The path is then one concrete
+  // path, and its last state the one the completion below starts from; open
+  // values simulated as unknown would let the completion choose them on its
+  // own, unlike the path that reaches that state.
   auto value_in = [](const Cube &step, AigEdge var) {
     for (AigEdge e : step)
       if (aig_regular(e) == var) return aig_is_neg(e) ? 0 : 1;
-    return 2;
+    return 0;
   };
   std::vector<int> lv, iv;
   for (AigEdge l : latches) {
     int v = value_in(cex_steps[0], l);
-    if (v == 2) {
-      AigEdge init = model.get_init(l);
-      v = init == model.aig().aig_false() ? 0 : init == model.aig().aig_true() ? 1 : 2;
-    }
+    AigEdge init = model.get_init(l);
+    if (init == model.aig().aig_false()) v = 0;
+    if (init == model.aig().aig_true()) v = 1;
     lv.push_back(v);
   }
   for (AigEdge in : inputs) iv.push_back(value_in(cex_steps[0], in));

@@ -1,5 +1,6 @@
 // Small circuits shrunk from random differential runs against berkeley-abc:
-// invariant constraints that end paths or read inputs. Every prover that
+// invariant constraints that end paths or read inputs, and counterexamples
+// whose violation depends on values a prover leaves open. Every prover that
 // decides safety must give abc's verdict on each, with a counterexample that
 // every execution agreeing with it replays.
 #include <gtest/gtest.h>
@@ -24,6 +25,26 @@ int abc_folded_verdict(const std::string &path) {
   return -1;
 }
 
+// The values a safety trace leaves open: inputs of each step, latches of
+// step 0. A trace without any replays in a simulator with unknown values
+// exactly as in the circuit; one with open values may not (x AND NOT x).
+std::string open_values(aiger_record *r, const std::vector<std::vector<unsigned>> &steps) {
+  std::string open;
+  auto given = [&](size_t k, unsigned lit) {
+    for (unsigned l : steps[k])
+      if (l / 2 == lit / 2) return true;
+    return false;
+  };
+  for (size_t k = 0; k < steps.size(); k++) {
+    for (unsigned i = 0; i < r->num_inputs; i++)
+      if (!given(k, r->inputs[i].lit)) open += " input " + std::to_string(r->inputs[i].lit) + "@" + std::to_string(k);
+    if (k == 0)
+      for (unsigned i = 0; i < r->num_latches; i++)
+        if (!given(0, r->latches[i].lit)) open += " latch " + std::to_string(r->latches[i].lit) + "@0";
+  }
+  return open;
+}
+
 struct Case {
   const char *fixture;
   const char *fault;
@@ -40,6 +61,8 @@ const Case kCases[] = {
     {"constraint_never_bad", "ic3 and aic3 answered unsafe, the constraint undetermined on their trace"},
     {"constraint_blocks_bad_step", "ic3 and aic3 failed: a lifted bad cube met the initial states though no "
                                    "initial state fails"},
+    {"open_input_decides", "the ic3 trace left out the input that ternary simulation needs"},
+    {"open_free_latch_decides", "the ic3 trace left out the free initial value that ternary simulation needs"},
 };
 
 const char *proof_backend() {
@@ -78,6 +101,7 @@ TEST(OstrelConstraintCases, EveryProverGivesAbcsVerdictWithAReplayingTrace) {
       if (a == "avy" && o.status == 2) continue;
       EXPECT_EQ(o.status, abc);
       EXPECT_TRUE(o.witness_ok);
+      if (o.status == 1) EXPECT_EQ(open_values(r, o.steps), "");
     }
     aiger_record_destroy(r);
   }

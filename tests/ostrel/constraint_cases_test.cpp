@@ -61,6 +61,7 @@ const Case kCases[] = {
     {"constraint_never_bad", "ic3 and aic3 answered unsafe, the constraint undetermined on their trace"},
     {"constraint_blocks_bad_step", "ic3 and aic3 failed: a lifted bad cube met the initial states though no "
                                    "initial state fails"},
+    {"constraint_needs_input", "ic3 and aic3 failed as on constraint_blocks_bad_step, on an unsafe circuit"},
     {"open_input_decides", "the ic3 trace left out the input that ternary simulation needs"},
     {"open_free_latch_decides", "the ic3 trace left out the free initial value that ternary simulation needs"},
 };

@@ -1240,20 +1240,17 @@ int IC3::get_counterexample(std::vector<Cube> &out) {
       slot.solver->add_clause(slot.solver->lits);
     }
   assert_constraints(slot, K, &un);
+  // The first step at which the property fails from that state. The bad
+  // cube was proved bad within K steps, not at step K: generalisation keeps
+  // the states that fail earlier (the frontier query assumes the property
+  // at the earlier steps, so its refutation holds for them vacuously), and
+  // asserting the property at the earlier steps, as the frontier does, would
+  // leave no path from such a state.
   int found = -1;
-  for (int j = options.ic3_relind ? K : 0; j <= K && found < 0; j++) {
-    int32_t p = encode_property(slot, un, j, true);
+  for (int j = 0; j <= K && found < 0; j++) {
+    int32_t p = slot_lit(slot, un.unroll(property_edge(), j));
     std::vector<int32_t> a{-p};
     if (slot.solver->solve(a)) found = j;
-  }
-  if (found < 0) {
-    // Fall back to the first step of the relative property check without the
-    // earlier-step assertions.
-    for (int j = 0; j <= K && found < 0; j++) {
-      int32_t p = slot_lit(slot, un.unroll(property_edge(), j));
-      std::vector<int32_t> a{-p};
-      if (slot.solver->solve(a)) found = j;
-    }
   }
   out.pop_back();
   for (int i = 0; i <= std::max(found, 0); i++) {

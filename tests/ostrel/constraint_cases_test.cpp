@@ -1,6 +1,7 @@
 // Small circuits shrunk from random differential runs against berkeley-abc:
-// invariant constraints that end paths or read inputs, and counterexamples
-// whose violation depends on values a prover leaves open. Every prover that
+// invariant constraints that end paths or read inputs, counterexamples whose
+// violation depends on values a prover leaves open or comes before the step
+// a prover looked for. Every prover that
 // decides safety must give abc's verdict on each, with a counterexample that
 // every execution agreeing with it replays.
 #include <gtest/gtest.h>
@@ -48,6 +49,7 @@ std::string open_values(aiger_record *r, const std::vector<std::vector<unsigned>
 struct Case {
   const char *fixture;
   const char *fault;
+  const char *ic3_unroll = nullptr;  // "-ic3-unroll" of ic3 and aic3
 };
 
 // What each fixture once made a prover do.
@@ -64,6 +66,8 @@ const Case kCases[] = {
     {"constraint_needs_input", "ic3 and aic3 failed as on constraint_blocks_bad_step, on an unsafe circuit"},
     {"open_input_decides", "the ic3 trace left out the input that ternary simulation needs"},
     {"open_free_latch_decides", "the ic3 trace left out the free initial value that ternary simulation needs"},
+    {"bad_cube_fails_early", "ic3 and aic3 wrote no trace: the completion of their last steps asked for a "
+                             "failure at step K only", "2"},
 };
 
 const char *proof_backend() {
@@ -92,6 +96,7 @@ TEST(OstrelConstraintCases, EveryProverGivesAbcsVerdictWithAReplayingTrace) {
       if (a == "itp" || a == "itps" || a == "dar" || a == "avy") opts.push_back({"-s", proof_backend()});
       // (BMC cannot prove these safe: bounded)
       if (a == "bmc") opts.push_back({"-maxdepth", "12"});
+      if (c.ic3_unroll && (a == "ic3" || a == "aic3")) opts.push_back({"-ic3-unroll", c.ic3_unroll});
       Outcome o = run(r, alg, opts);
       if (a == "bmc" && abc == 0) {
         EXPECT_EQ(o.status, 2);

@@ -213,6 +213,8 @@ int32_t *ostrel_get_witness(ostrel_handle *h) {
         std::vector<ostrel::Cube> steps;
         h->simplifier->complete_counterexample(uint32_t(h->property), lists, loop, steps, loop);
         lists.swap(steps);
+      } else if (h->proof_model && h->proof_model->properties()[size_t(h->property)].kind != 1) {
+        ostrel::settle_safety_trace(*h->proof_model, uint32_t(h->property), lists);
       }
     } else if (h->status == 0 || h->status == 2) {
       // An invariant of a simplified model may rely on the latches that

@@ -144,64 +144,74 @@ void Simplifier::complete_counterexample(uint32_t p, const std::vector<Cube> &tr
       }
     }
     check_violation(p, out, loop);
+  } else if (src.properties()[p].kind != 1) {
+    settle_safety_trace(src, p, out);
   }
   out_loop = loop >= 0 ? loop + prefix : loop;
 }
 
 // The completion rebuilds values that the prover never saw; a trace that then
-// misses the violation must not be handed out as a counterexample. A safety
-// trace is cut after its first violating step; when undetermined inputs leave
-// the violation open, they are fixed to 0 and written into the trace.
+// misses the violation must not be handed out as a counterexample.
 void Simplifier::check_violation(uint32_t p, std::vector<Cube> &out, int &loop) {
   Model &src = *source;
+  const Property &prop = src.properties()[p];
+  if (prop.kind != 1) {
+    settle_safety_trace(src, p, out);
+    return;
+  }
+  if (loop < 0) return;
+  const AigEdge constraint = src.get_constraint();
+  std::vector<int> iv;
+  TernarySimulator sim(src);
+  sim.set_state(start_state(src, out.empty() ? Cube() : out[0], 0));
+  std::vector<int> loop_state;
+  bool violated = false, allowed = true;
+  for (size_t s = 0; s < out.size(); s++) {
+    if (s == size_t(loop + (decomposed ? depth : 0))) loop_state = sim.state;
+    set_inputs(src, out[s], 0, iv);
+    std::vector<int> before = sim.state;
+    sim.step(iv);
+    allowed = allowed && value_at_step(sim, src, before, constraint) != 0;
+    if (!loop_state.empty() && value_at_step(sim, src, before, prop.edge) == 0) violated = true;
+  }
+  if (!allowed || !violated || loop_state != sim.state)
+    throw error("the completed counterexample does not violate property " + std::to_string(p));
+}
+
+// A prover's trace leaves open the values it did not need: inputs outside
+// the cones it looked at, latches with a free initial value, variables that
+// the simplified model lost. None of them decides the violation, but ternary
+// simulation of the circuit as written may still leave it undetermined with
+// them unknown (x AND NOT x is, and the circuit's gates are not this model's
+// rewritten ones). So they are fixed to 0, the trace is simulated from its
+// start state and inputs, cut after its first violating step with every
+// constraint true on the way, and written with every input and latch value.
+void settle_safety_trace(const Model &src, uint32_t p, std::vector<Cube> &out) {
   const Property &prop = src.properties()[p];
   const AigEdge constraint = src.get_constraint();
   const auto &inputs = src.inputs();
   const auto &latches = src.latches();
   std::vector<int> iv;
-  if (prop.kind == 1) {
-    if (loop < 0) return;
-    TernarySimulator sim(src);
-    sim.set_state(start_state(src, out.empty() ? Cube() : out[0], 0));
-    std::vector<int> loop_state;
-    bool violated = false, allowed = true;
-    for (size_t s = 0; s < out.size(); s++) {
-      if (s == size_t(loop + (decomposed ? depth : 0))) loop_state = sim.state;
-      set_inputs(src, out[s], 0, iv);
-      std::vector<int> before = sim.state;
+  TernarySimulator sim(src);
+  sim.set_state(start_state(src, out.empty() ? Cube() : out[0], 0));
+  for (size_t s = 0; s < out.size(); s++) {
+    set_inputs(src, out[s], 0, iv);
+    std::vector<int> before = sim.state;
+    sim.step(iv);
+    if (value_at_step(sim, src, before, constraint) != 1) break;
+    if (value_at_step(sim, src, before, prop.edge) != 0) continue;
+    out.resize(s + 1);
+    sim.set_state(start_state(src, out[0], 0));
+    for (Cube &step : out) {
+      set_inputs(src, step, 0, iv);
+      step.clear();
+      append_values(inputs, iv, step);
+      append_values(latches, sim.state, step);
       sim.step(iv);
-      allowed = allowed && value_at_step(sim, src, before, constraint) != 0;
-      if (!loop_state.empty() && value_at_step(sim, src, before, prop.edge) == 0) violated = true;
     }
-    if (!allowed || !violated || loop_state != sim.state)
-      throw error("the completed counterexample does not violate property " + std::to_string(p));
     return;
   }
-  for (int d : {2, 0}) {
-    TernarySimulator sim(src);
-    sim.set_state(start_state(src, out.empty() ? Cube() : out[0], d));
-    for (size_t s = 0; s < out.size(); s++) {
-      set_inputs(src, out[s], d, iv);
-      std::vector<int> before = sim.state;
-      sim.step(iv);
-      if (value_at_step(sim, src, before, constraint) == 0) break;
-      if (value_at_step(sim, src, before, prop.edge) != 0) continue;
-      out.resize(s + 1);
-      if (d == 0) {
-        // Write the values the check used, so that the trace shows them.
-        sim.set_state(start_state(src, out[0], 0));
-        for (Cube &step : out) {
-          set_inputs(src, step, 0, iv);
-          step.clear();
-          append_values(inputs, iv, step);
-          append_values(latches, sim.state, step);
-          sim.step(iv);
-        }
-      }
-      return;
-    }
-  }
-  throw error("the completed counterexample does not violate property " + std::to_string(p));
+  throw Simplifier::error("the counterexample does not violate property " + std::to_string(p));
 }
 
 }  // namespace ostrel

@@ -20,6 +20,8 @@ IC3::~IC3() {
     s.encoder.reset();
     s.solver.reset();
   }
+  constraint_slot.encoder.reset();
+  constraint_slot.solver.reset();
 }
 
 void IC3::check_interrupt() {
@@ -760,6 +762,7 @@ void IC3::generalize_model(int k, const Cube &state, const Cube &inputs, const C
       for (AigEdge l : out)
         if (support_set.count(aig_node(l))) kept.push_back(l);
       out = kept;
+      keep_constraint(state, inputs, false, out);
     }
     return;
   }
@@ -846,8 +849,59 @@ void IC3::generalize_model(int k, const Cube &state, const Cube &inputs, const C
     }
     out = std::move(kept);
   }
-  std::sort(out.begin(), out.end(), edge_id_less);
   if (target) slot->solver->end_temporary();
+  keep_constraint(state, inputs, !target, out);
+  std::sort(out.begin(), out.end(), edge_id_less);
+}
+
+// The slots assert the constraint, so a refutation above shows only that the
+// states of the cube that meet the constraint under the inputs found reach
+// the target (or fail the property); it may drop the literals that make the
+// constraint true and leave states in the cube on which the constraint fails,
+// whose step is no step of a path. An obligation of such a cube, or a bad
+// cube at the frontier, may then hold no real predecessor at all: a spurious
+// counterexample, or a bad cube that meets the initial states without an
+// initial state that fails. The state literals that imply the constraint
+// under the inputs (at steps 0..K at the frontier) are put back.
+void IC3::keep_constraint(const Cube &state, const Cube &inputs, bool frontier, Cube &out) {
+  const AigEdge c = model.get_constraint();
+  if (c == model.aig().aig_true()) return;
+  SolverSlot &slot = constraint_slot;
+  if (!slot.solver) new_slot_solver(slot);
+  AigEdge goal = c;
+  if (frontier) {
+    if (!unrolled_constraint) {
+      unrolled_constraint = c;
+      for (int t = 1; t <= options.ic3_unroll; t++)
+        unrolled_constraint = model.aig().make_and(unrolled_constraint, unroller.unroll(c, t));
+    }
+    goal = unrolled_constraint;
+  }
+  std::vector<int32_t> a{-slot_lit(slot, goal)};
+  for (AigEdge in : inputs) a.push_back(slot_lit(slot, in));
+  for (AigEdge l : out) a.push_back(slot_lit(slot, l));
+  const size_t base = a.size();
+  num_solve_calls++;
+  if (!slot.solver->solve(a)) return;  // the cube keeps it already
+  std::unordered_set<AigNode *> in_out;
+  for (AigEdge l : out) in_out.insert(aig_node(l));
+  Cube extra;
+  for (AigEdge l : state)
+    if (!in_out.count(aig_node(l))) {
+      extra.push_back(l);
+      a.push_back(slot_lit(slot, l));
+    }
+  num_solve_calls++;
+  if (slot.solver->solve(a)) {
+    // (no model of a slot violates the constraint; should some value be
+    // missing, the whole state keeps it)
+    out.insert(out.end(), extra.begin(), extra.end());
+    return;
+  }
+  conflict.clear();
+  slot.solver->get_conflict(conflict);
+  for (size_t i = 0; i < extra.size(); i++)
+    if (conflict.contains(-a[base + i])) out.push_back(extra[i]);
 }
 
 void IC3::next_cube(const Cube &c, Cube &out, int) {
@@ -1136,18 +1190,24 @@ int IC3::get_counterexample(std::vector<Cube> &out) {
   TernarySimulator sim(model);
   const auto &latches = model.latches();
   const auto &inputs = model.inputs();
+  // Every state of an obligation's cube reaches the next cube under the
+  // inputs recorded with it, so the values the chain leaves open (latches
+  // with a free initial value outside the first cube, inputs it did not
+  // record) may take any value: they are 0. The path is then one concrete
+  // path, and its last state the one the completion below starts from; open
+  // values simulated as unknown would let the completion choose them on its
+  // own, unlike the path that reaches that state.
   auto value_in = [](const Cube &step, AigEdge var) {
     for (AigEdge e : step)
       if (aig_regular(e) == var) return aig_is_neg(e) ? 0 : 1;
-    return 2;
+    return 0;
   };
   std::vector<int> lv, iv;
   for (AigEdge l : latches) {
     int v = value_in(cex_steps[0], l);
-    if (v == 2) {
-      AigEdge init = model.get_init(l);
-      v = init == model.aig().aig_false() ? 0 : init == model.aig().aig_true() ? 1 : 2;
-    }
+    AigEdge init = model.get_init(l);
+    if (init == model.aig().aig_false()) v = 0;
+    if (init == model.aig().aig_true()) v = 1;
     lv.push_back(v);
   }
   for (AigEdge in : inputs) iv.push_back(value_in(cex_steps[0], in));
@@ -1180,20 +1240,17 @@ int IC3::get_counterexample(std::vector<Cube> &out) {
       slot.solver->add_clause(slot.solver->lits);
     }
   assert_constraints(slot, K, &un);
+  // The first step at which the property fails from that state. The bad
+  // cube was proved bad within K steps, not at step K: generalisation keeps
+  // the states that fail earlier (the frontier query assumes the property
+  // at the earlier steps, so its refutation holds for them vacuously), and
+  // asserting the property at the earlier steps, as the frontier does, would
+  // leave no path from such a state.
   int found = -1;
-  for (int j = options.ic3_relind ? K : 0; j <= K && found < 0; j++) {
-    int32_t p = encode_property(slot, un, j, true);
+  for (int j = 0; j <= K && found < 0; j++) {
+    int32_t p = slot_lit(slot, un.unroll(property_edge(), j));
     std::vector<int32_t> a{-p};
     if (slot.solver->solve(a)) found = j;
-  }
-  if (found < 0) {
-    // Fall back to the first step of the relative property check without the
-    // earlier-step assertions.
-    for (int j = 0; j <= K && found < 0; j++) {
-      int32_t p = slot_lit(slot, un.unroll(property_edge(), j));
-      std::vector<int32_t> a{-p};
-      if (slot.solver->solve(a)) found = j;
-    }
   }
   out.pop_back();
   for (int i = 0; i <= std::max(found, 0); i++) {

@@ -130,6 +130,7 @@ class IC3 : public Prover {
   void record_init_cex(SolverSlot &slot, int t);
   void extract_model(int k, Cube &state, Cube &inputs);
   void generalize_model(int k, const Cube &state, const Cube &inputs, const Cube *target, Cube &out);
+  void keep_constraint(const Cube &state, const Cube &inputs, bool frontier, Cube &out);
   bool rec_block_cube(const Cube &c, int level);
   bool try_blocking(const Cube &c, int L, Cube *cti_out, int *out_level, bool exact, Cube *inputs_out,
                     bool generalize);
@@ -213,6 +214,11 @@ class IC3 : public Prover {
   bool own_clauses_only = true;
   // The unrolled copies of the inputs at steps 0..K, input by input.
   std::vector<AigEdge> unrolled_inputs;
+  // A solver over the constraint alone (its step-0 copy and, for the
+  // frontier, the conjunction of its copies at steps 0..K), built on first
+  // use: keep_constraint finds there the state literals that make it true.
+  SolverSlot constraint_slot;
+  AigEdge unrolled_constraint = 0;
   std::vector<uint32_t> cone_marks;
   uint32_t cone_epoch = 0;
   std::vector<AigNode *> cone_stack;

@@ -36,7 +36,10 @@ void ItpProverBase::renew_proof_context(std::unique_ptr<ItpContext> &ctx, std::u
 void ItpProverBase::prepare_formulas() {
   if (!init) init = model->init_formula();
   if (!trans) trans = model->trans_formula();
-  bad = aig_not(model->properties()[property_index].edge);
+  // A bad state is one of a path only when the constraint holds there too
+  // (the transition formula holds it at the current state of every step but
+  // not always at the last state).
+  bad = model->aig().make_and(aig_not(model->properties()[property_index].edge), model->get_constraint());
 }
 
 int32_t ItpProverBase::encode_plain(AigEdge e) {

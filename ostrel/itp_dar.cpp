@@ -117,12 +117,14 @@ bool ItpDar::global_strengthen() {
   num_glb_strengthen++;
   ItpContext &g = *global_itp;
   const AigEdge parts[3] = {unroller->at_time(init, 0), trans0, unroller->at_time(trans, 1)};
-  for (AigEdge e : parts) {
+  const int n = int(forward.size());
+  for (int k = 0; k < 3; k++) {
     int32_t p = g.new_partition();
     global_partitions.push_back(p);
-    g.assert_unit(encode_in(g, e, p), p);
+    // A trace of length 1 ends at step 1: the transition out of it would
+    // also ask for a successor that meets the constraint.
+    if (k < 2 || n > 1) g.assert_unit(encode_in(g, parts[k], p), p);
   }
-  const int n = int(forward.size());
   if (n <= 1) {
     // Only F_0: find_pair has seen Init(0), T(0) and Bad(1) satisfiable;
     // solve the global unrolling under Bad(1) to read the trace.

@@ -82,18 +82,14 @@ AigEdge Model::latch_init_formula(AigEdge l) {
 }
 
 AigEdge Model::trans_formula() {
-  AigEdge c = constraint_;
-  AigEdge cp = aig_->aig_true();
-  if (c != aig_->aig_true()) {
-    // The constraint over the next state: every latch replaced by its primed copy.
-    std::unordered_map<AigNode *, AigEdge> memo;
-    std::vector<AigNode *> stack;
-    cp = aig_->rebuild_cone(c, memo, stack, [this](AigNode *n) {
-      AigEdge e = AigEdge(n);
-      return is_latch(e) ? get_primed(e) : e;
-    });
-  }
-  AigEdge r = aig_->make_and(c, cp);
+  // The constraint holds at the current state only. A copy over the next
+  // state would be wrong twice: the formula has one copy of the inputs, those
+  // of the current step, so a constraint that reads an input would hold the
+  // next state to the current inputs; and a path's last transition would ask
+  // for a successor of the last state that meets the constraint, which cuts
+  // off a violation at a state whose successors all fail it. The constraint
+  // of a path's last state is part of the bad-state formula of the provers.
+  AigEdge r = constraint_;
   for (AigEdge l : latches_) r = aig_->make_and(r, equiv(get_primed(l), get_next(l)));
   return r;
 }

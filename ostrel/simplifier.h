@@ -68,6 +68,12 @@ class Simplifier {
   void check_violation(uint32_t property, std::vector<Cube> &out, int &out_loop);
 };
 
+// Checks a safety counterexample of property p against the model by ternary
+// simulation, cuts it after its first violation and fixes the values it
+// leaves open where the violation depends on them (see cex_completion.cpp);
+// throws Simplifier::error when the trace violates nothing.
+void settle_safety_trace(const Model &model, uint32_t p, std::vector<Cube> &out);
+
 // Copy of a model restricted to the cone of its properties and constraint.
 class ConeReducer {
  public:

@@ -477,17 +477,29 @@ TEST(OstrelCompletion, TranslationAndRefusedTraces) {
   }
   EXPECT_TRUE(witness_check::replay_safety(r, 0, steps));
   aiger_record_destroy(r);
-  // Without simplification effects the trace is only translated.
+  // Without simplification effects the trace is translated (a variable the
+  // model lacks is dropped) and checked: the values it leaves open are fixed
+  // to 0 and written, every input and latch at every step.
   aiger_record *mx = mutex(false);
   LOAD(mm, mx);
   Simplifier plain(o, mm);
   Model &pm = plain.simplified_model();
   ASSERT_FALSE(plain.latches_substituted);
-  std::vector<Cube> t2{{pm.aig().make_var(1), aig_not(pm.aig().make_var(2)), pm.aig().make_var(999)}};
-  plain.complete_counterexample(0, t2, 2, done, loop);
-  ASSERT_EQ(done.size(), 1u);
-  EXPECT_EQ(done[0].size(), 2u);
-  EXPECT_EQ(loop, 2);
+  std::vector<Cube> t2{{pm.aig().make_var(1), pm.aig().make_var(2), pm.aig().make_var(999)}, {}, {}};
+  plain.complete_counterexample(0, t2, -1, done, loop);
+  ASSERT_EQ(done.size(), 2u);  // cut after the violation at step 1
+  EXPECT_EQ(done[0].size(), 6u);
+  EXPECT_EQ(done[1].size(), 6u);
+  EXPECT_EQ(loop, -1);
+  steps.clear();
+  for (const Cube &c : done) {
+    steps.emplace_back();
+    for (AigEdge e : c) steps.back().push_back(unsigned(2 * aig_var(e) + (aig_is_neg(e) ? 1 : 0)));
+  }
+  EXPECT_TRUE(witness_check::replay_safety(mx, 0, steps));
+  // Without r1 at step 0, c1 stays 0: no violation, the trace is refused.
+  std::vector<Cube> t3{{pm.aig().make_var(1), aig_not(pm.aig().make_var(2))}, {}};
+  EXPECT_THROW(plain.complete_counterexample(0, t3, -1, done, loop), Simplifier::error);
   aiger_record_destroy(mx);
 }
 

@@ -228,6 +228,7 @@ inline int abc_verdict(const std::string &path) {
 struct Outcome {
   int status;
   bool witness_ok;
+  std::vector<std::vector<unsigned>> steps;  // of a counterexample
 };
 
 // Proves property 0 with the algorithm and checks the witness independently.
@@ -236,7 +237,7 @@ inline Outcome run(aiger_record *r, const char *alg, std::vector<std::pair<const
   EXPECT_EQ(ostrel_set_option(h, "-a", alg), 0);
   for (auto &o : opts) EXPECT_EQ(ostrel_set_option(h, o.first, o.second), 0);
   EXPECT_EQ(ostrel_load_aiger(h, r), 0);
-  Outcome out{ostrel_prove(h, 0), true};
+  Outcome out{ostrel_prove(h, 0), true, {}};
   int32_t *w = ostrel_get_witness(h);
   if (out.status == 1) {
     std::vector<std::vector<unsigned>> steps;
@@ -246,6 +247,7 @@ inline Outcome run(aiger_record *r, const char *alg, std::vector<std::pair<const
       int loop = witness_check::split_witness(w, lasso, steps);
       out.witness_ok = lasso ? witness_check::replay_lasso(r, 0, loop, steps)
                              : witness_check::replay_safety(r, 0, steps);
+      out.steps = steps;
     }
   } else if (out.status == 0 && std::string(alg) == "ic3" && r->num_justice == 0) {
     std::vector<std::vector<unsigned>> clauses;

@@ -118,19 +118,35 @@ inline int split_witness(const int32_t *w, bool lasso, std::vector<std::vector<u
   return loop;
 }
 
-// A safety counterexample replays when some execution agrees with every step
-// (a missing variable may take any value) and ends in a bad state.
+// A safety counterexample replays when every execution that agrees with its
+// steps (some does) meets the constraints at every step and ends in a bad
+// state: a value the trace leaves out must not matter, since whoever replays
+// it (a simulator with unknown values, say) cannot choose it.
 inline bool replay_safety(aiger_record *r, unsigned prop, const std::vector<std::vector<unsigned>> &steps) {
   if (steps.empty()) return false;
+  const unsigned last = unsigned(steps.size() - 1);
+  auto agreeing = [&](Minisat::Solver &s, Frames &f) {
+    add_init(r, s, f);
+    for (unsigned k = 0; k < steps.size(); k++)
+      for (unsigned l : steps[k]) s.addClause(f.lit(l, k));
+  };
+  {
+    Minisat::Solver s;
+    Frames f(r, s);
+    agreeing(s, f);
+    for (unsigned k = 0; k <= last; k++) add_constraints(r, s, f, k);
+    s.addClause(f.lit(bad_literal(r, prop), last));
+    if (!s.solve()) return false;
+  }
   Minisat::Solver s;
   Frames f(r, s);
-  add_init(r, s, f);
-  for (unsigned k = 0; k < steps.size(); k++) {
-    add_constraints(r, s, f, k);
-    for (unsigned l : steps[k]) s.addClause(f.lit(l, k));
-  }
-  s.addClause(f.lit(bad_literal(r, prop), unsigned(steps.size() - 1)));
-  return s.solve();
+  agreeing(s, f);
+  Minisat::vec<Minisat::Lit> escape;
+  escape.push(~f.lit(bad_literal(r, prop), last));
+  for (unsigned k = 0; k <= last; k++)
+    for (unsigned i = 0; i < r->num_constraints; i++) escape.push(~f.lit(r->constraints[i].lit, k));
+  s.addClause(escape);
+  return !s.solve();
 }
 
 // A lasso of n steps looping back to step j replays when an execution agrees

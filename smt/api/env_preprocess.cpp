@@ -118,7 +118,7 @@ void Environment::preprocess(const Term *f)
     if (toplevel_propagator_) {
         step(" propagating top-level information...");
         f = toplevel_propagator_->propagate(f, config_.preprocessor.toplevel_propagation_limit);
-        f = propagate_toplevel_literals(*term_manager_, f, 8, termination_test_);
+        if (!solved_under_assumptions_) f = propagate_toplevel_literals(*term_manager_, f, 8, termination_test_);
         done();
     }
     if (free_coder_) {

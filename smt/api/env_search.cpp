@@ -215,6 +215,7 @@ int Environment::solve_with_assumptions(const std::vector<uintptr_t> &assumption
         if (!config_.debug.solver_enabled) return -1;
         refuse_undecided_terms(&assumptions);
         if (needs_rebuild_) prepare_search();
+        solved_under_assumptions_ = true;
         flush_assertions();
         std::vector<dpll::Lit> lits;
         assumed_vars_.clear();

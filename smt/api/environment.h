@@ -317,6 +317,12 @@ private:
     int itp_group_count_ = 0;
     std::unique_ptr<EnvironmentClassifierSink> classifier_sink_;
     int status_ = -1;
+    // Set by the first check under assumptions: the engines that solve so
+    // (activation literals asserted and retired between checks, batches of
+    // guarded clauses) get no propagation of top-level literals, which only
+    // perturbs the search they continue (IC3 over long counterexamples
+    // walked 5 times the queries with it).
+    bool solved_under_assumptions_ = false;
     bool needs_rebuild_ = false;
     // With unsat cores: the formulas handed on, each with the DPLL variable
     // of the label that guards its clauses.

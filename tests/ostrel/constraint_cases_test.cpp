@@ -107,7 +107,9 @@ TEST(OstrelConstraintCases, EveryProverGivesAbcsVerdictWithAReplayingTrace) {
       if (a == "avy" && o.status == 2) continue;
       EXPECT_EQ(o.status, abc);
       EXPECT_TRUE(o.witness_ok);
-      if (o.status == 1) EXPECT_EQ(open_values(r, o.steps), "");
+      if (o.status == 1) {
+        EXPECT_EQ(open_values(r, o.steps), "");
+      }
     }
     aiger_record_destroy(r);
   }

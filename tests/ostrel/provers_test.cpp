@@ -249,7 +249,7 @@ TEST(OstrelSlow, NewProversOnBenchmarkModels) {
     const int expected = verdict == "safe" ? 0 : 1;
     for (auto &alg : kSafetyAlgs) {
       if (std::string(alg.first) == "paramic3") continue;
-      Outcome o{2, true};
+      Outcome o{2, true, {}};
       {
         StopAfter w(std::chrono::seconds(5));
         o = run(r, alg.first, alg.second);

@@ -440,6 +440,12 @@ bool Solver::assert_disequality(ENode *x, ENode *y, const Term *reason)
             return false;
         }
     }
+    // Classes already held apart by an older record gain nothing: the search
+    // asserts most negated equalities after the e-graph implied them, and a
+    // new record would lengthen both rings and send the watch walk below over
+    // two classes whose atoms were all reported false before. The older
+    // record is undone after this assertion, never before.
+    if (roots_disequal(r, s)) return true;
     DiseqRecord *rec[2];
     for (DiseqRecord *&d : rec) {
         if (!free_diseq_.empty()) {

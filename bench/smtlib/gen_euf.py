@@ -11,6 +11,12 @@
                                   predicate, as disjunctions of two literals
   gen_euf.py fdiamond N           diamonds through a unary function:
                                   f(x_i) = y_i, g(y_i) = x_{i+1} or ...
+  gen_euf.py table SEED N M       a finite model of size N for a binary
+                                  operation: N distinct constants, every
+                                  product of two of them one of the N, and M
+                                  associative, with M random ground laws
+                                  (entries, units, commutations), and a
+                                  negated law over three free elements
 Options after the family: --model adds (get-model).
 """
 import random
@@ -94,6 +100,51 @@ def random_family(seed, n, k, m):
     return out
 
 
+def table(seed, n, m):
+    # Most of the search asserts equalities between a product and a constant
+    # the e-graph has already decided: the classes of the constants are held
+    # apart by the distinct, and each product joins one of them.
+    rnd = random.Random(seed)
+    out = ["(declare-fun f (U U) U)"]
+    consts = [f"c{i}" for i in range(n)]
+    for c in consts:
+        out.append(f"(declare-fun {c} () U)")
+    out.append(f"(assert (distinct {' '.join(consts)}))")
+    for a in consts:
+        for b in consts:
+            out.append("(assert (or " + " ".join(f"(= (f {a} {b}) {c})" for c in consts) + "))")
+    for a in consts:
+        for b in consts:
+            for c in consts:
+                out.append(f"(assert (= (f (f {a} {b}) {c}) (f {a} (f {b} {c}))))")
+    # three free elements, each one of the constants, and a negated law over
+    # their products: associativity (unsat, every case must be refuted) or
+    # commutativity (a non-commutative table is a model)
+    for v in "xyz":
+        out.append(f"(declare-fun {v} () U)")
+        out.append("(assert (or " + " ".join(f"(= {v} {c})" for c in consts) + "))")
+    if rnd.random() < 0.5:
+        out.append("(assert (not (= (f x (f y z)) (f (f x y) z))))")
+    else:
+        out.append("(assert (not (= (f (f x y) z) (f z (f y x)))))")
+    pick = lambda: rnd.choice(consts)
+    for _ in range(m):
+        a, b, c = pick(), pick(), pick()
+        r = rnd.random()
+        if r < 0.5:
+            law = f"(= (f {a} {b}) {c})"
+        elif r < 0.7:
+            law = f"(= (f c0 {a}) {a})"
+        elif r < 0.85:
+            law = f"(or (= (f {a} {b}) c0) (= (f {b} {a}) {c}))"
+        elif a != b:
+            law = f"(not (= (f {a} {b}) (f {b} {a})))"
+        else:
+            law = f"(not (= (f {a} {a}) {a}))"
+        out.append(f"(assert {law})")
+    return out
+
+
 def main(argv):
     model = "--model" in argv
     argv = [a for a in argv if a != "--model"]
@@ -106,6 +157,8 @@ def main(argv):
         out += diamond(int(argv[2]), fn=True)
     elif fam == "pigeon":
         out += pigeon(int(argv[2]))
+    elif fam == "table":
+        out += table(int(argv[2]), int(argv[3]), int(argv[4]))
     elif fam == "random":
         out += random_family(int(argv[2]), int(argv[3]), int(argv[4]), int(argv[5]))
     else:

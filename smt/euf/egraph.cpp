@@ -68,7 +68,7 @@ void Solver::free_node(ENode *n)
 
 ENode *Solver::get_leaf(const Term *t, bool create)
 {
-    int64_t key = tm_->is_term_ite(t->get_symbol()) ? -int64_t(t->get_id()) : int64_t(t->get_symbol()->id);
+    int64_t key = leaf_key(t);
     auto it = leaves_.find(key);
     if (it != leaves_.end()) return it->second;
     if (!create) return nullptr;
@@ -94,17 +94,23 @@ ENode *Solver::get_node(const Term *t, bool create)
     // the input (a chain of 100,000 additions), so the walk keeps its own
     // stack; it makes the leaves, cells and nodes in the order a recursive
     // walk would: the leaf first, then the arguments from the last one.
+    // The sides of a side-decided equality atom get their nodes, which its
+    // watches name, but no cell list under the atom: congruence would only
+    // join it to the atoms over the same classes, which the watches report
+    // anyway, and the search spent most of its unions on these atoms and
+    // their cells.
     struct Frame {
         const Term *term;
         ENode *leaf;
         ENode *list;
         uint64_t next; // arguments still to add, from the last one
+        bool cons;     // whether the arguments go into the term's cell list
     };
     std::vector<Frame> stack;
     auto open = [&](const Term *u) {
         ENode *leaf = get_leaf(u, true);
         const bool walk = u->get_arity() > 0 && !tm_->is_term_ite(u->get_symbol());
-        stack.push_back(Frame{u, leaf, &nil_, walk ? u->get_arity() : 0});
+        stack.push_back(Frame{u, leaf, &nil_, walk ? u->get_arity() : 0, !side_decided(u)});
     };
     open(t);
     ENode *done = nullptr;
@@ -114,7 +120,7 @@ ENode *Solver::get_node(const Term *t, bool create)
             const Term *arg = f.term->get_arg(f.next - 1);
             if (ENode *n = known_node(arg)) {
                 --f.next;
-                f.list = intern_node(n, f.list, nullptr);
+                if (f.cons) f.list = intern_node(n, f.list, nullptr);
             } else {
                 open(arg);
             }
@@ -131,7 +137,7 @@ ENode *Solver::get_node(const Term *t, bool create)
         }
         Frame &parent = stack.back();
         --parent.next;
-        parent.list = intern_node(n, parent.list, nullptr);
+        if (parent.cons) parent.list = intern_node(n, parent.list, nullptr);
     }
     return done;
 }
@@ -440,6 +446,12 @@ bool Solver::assert_disequality(ENode *x, ENode *y, const Term *reason)
             return false;
         }
     }
+    // Classes already held apart by an older record gain nothing: the search
+    // asserts most negated equalities after the e-graph implied them, and a
+    // new record would lengthen both rings and send the watch walk below over
+    // two classes whose atoms were all reported false before. The older
+    // record is undone after this assertion, never before.
+    if (roots_disequal(r, s)) return true;
     DiseqRecord *rec[2];
     for (DiseqRecord *&d : rec) {
         if (!free_diseq_.empty()) {
@@ -592,7 +604,7 @@ bool Solver::get_disequality_reasons(const Term *a, const Term *b, std::vector<c
 
 bool Solver::get_head_key(const Term *t, int64_t &key) const
 {
-    int64_t k = tm_->is_term_ite(t->get_symbol()) ? -int64_t(t->get_id()) : int64_t(t->get_symbol()->id);
+    int64_t k = leaf_key(t);
     if (!leaves_.count(k)) return false;
     key = k;
     return true;

@@ -215,6 +215,21 @@ private:
     }
 
     ENode *get_node(const Term *t, bool create);
+    // An equality atom over terms that are not Boolean, with its sides
+    // watched and no proofs: decided by its sides alone, it is a leaf of its
+    // own, out of the congruence of its arguments (see get_node).
+    bool side_decided(const Term *t) const
+    {
+        return watch_eq_atoms_ && !proofs_ && t->get_arity() == 2 && tm_->is_equality(t->get_symbol()) &&
+               t->get_arg(0)->get_type() != tm_->get_bool_type();
+    }
+    // the key of a term's leaf: its symbol, or the term itself for the terms
+    // that are leaves of their own (if-then-else terms, side-decided atoms)
+    int64_t leaf_key(const Term *t) const
+    {
+        return tm_->is_term_ite(t->get_symbol()) || side_decided(t) ? -int64_t(t->get_id())
+                                                                     : int64_t(t->get_symbol()->id);
+    }
     // The node of a term when it has one, else null (the node table grows to
     // the term's id).
     ENode *known_node(const Term *t);

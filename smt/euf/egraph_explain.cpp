@@ -593,7 +593,7 @@ void Solver::dump(std::ostream &os) const
             break;
         case LEAF: {
             const Term *t = reinterpret_cast<const Term *>(u.w1);
-            int64_t key = tm_->is_term_ite(t->get_symbol()) ? -int64_t(t->get_id()) : int64_t(t->get_symbol()->id);
+            int64_t key = leaf_key(t);
             os << "SYMBOL[" << key << "]: " << t->get_symbol()->name << "\n";
             break;
         }

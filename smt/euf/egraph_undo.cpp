@@ -123,7 +123,7 @@ void Solver::undo_last(bool retell)
         break;
     case LEAF: {
         const Term *t = ptr<const Term>(u.w1);
-        int64_t key = tm_->is_term_ite(t->get_symbol()) ? -int64_t(t->get_id()) : int64_t(t->get_symbol()->id);
+        int64_t key = leaf_key(t);
         auto it = leaves_.find(key);
         if (it != leaves_.end()) {
             free_node(it->second);

@@ -23,7 +23,8 @@ EufSolverInterface::TermPair EufSolverInterface::trans_key(const euf::Solver::Ch
 uint64_t EufSolverInterface::trans_limit() const
 {
     uint64_t limit = options_.dyn_ack_limit;
-    if (limit == 0 || lemmas_deleted_ < limit) return limit;
+    if (limit == 0 || (lemmas_deleted_ < limit && conflicts_at_limit_ < conflicts_at_limit_factor * limit))
+        return limit;
     return std::max<uint64_t>(limit, std::min<uint64_t>(problem_eqs_.size() / 2, trans_limit_factor * limit));
 }
 
@@ -31,7 +32,10 @@ void EufSolverInterface::collect_dyn_ack_candidates()
 {
     // transitivity lemmas may have room past the limit (never less)
     bool congruence_room = options_.dyn_ack_limit == 0 || active_lemmas_ < options_.dyn_ack_limit;
-    if (options_.dyn_ack_limit != 0 && active_lemmas_ >= trans_limit()) return;
+    if (options_.dyn_ack_limit != 0 && active_lemmas_ >= trans_limit()) {
+        ++conflicts_at_limit_;
+        return;
+    }
     // the pairs of the explanation computed last: the conflict's is asked
     // for right after this check, so explain it here first
     std::vector<const Term *> atoms;

@@ -162,9 +162,16 @@ private:
     uint64_t trans_limit() const;
     // how many times the limit transitivity lemmas may take at most
     static constexpr uint64_t trans_limit_factor = 4;
+    // how many conflicts per lemma of the limit the search may meet at the
+    // limit before transitivity lemmas take the room past it: kept lemmas
+    // that are too few for a long diamond leave every conflict citing the
+    // whole chain, with nothing retracted that would lift the limit
+    static constexpr uint64_t conflicts_at_limit_factor = 10;
     std::vector<TLit> second_clause_;
     uint64_t second_clause_id_ = 0;
     uint64_t lemmas_generated_ = 0, lemmas_deleted_ = 0;
+    // conflicts met with the lemmas alive at the limit
+    uint64_t conflicts_at_limit_ = 0;
     std::unordered_set<uint32_t> dyn_ack_tags_;
     euf::Interpolator *interpolator();
     std::unique_ptr<euf::Interpolator> interpolator_;

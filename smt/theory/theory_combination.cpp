@@ -34,10 +34,19 @@ public:
     }
 
 private:
+    // With path compression: the equalities of one round join thousands of
+    // terms of one value, and without it each join walked the chain that
+    // the earlier ones had made.
     const Term *find(const Term *t)
     {
-        for (auto it = parent_.find(t); it != parent_.end(); it = parent_.find(t)) t = it->second;
-        return t;
+        const Term *r = t;
+        for (auto it = parent_.find(r); it != parent_.end(); it = parent_.find(r)) r = it->second;
+        while (t != r) {
+            auto it = parent_.find(t);
+            t = it->second;
+            it->second = r;
+        }
+        return r;
     }
     std::unordered_map<const Term *, const Term *> parent_;
 };

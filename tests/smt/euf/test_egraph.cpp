@@ -264,6 +264,46 @@ TEST(Egraph, EqualitiesAreExplainedByWhatJoinedThem)
     }
 }
 
+// A negated equality between classes an older one holds apart adds nothing;
+// the classes stay apart as long as the older assertion stands, and the
+// conflicts that follow cite it.
+TEST(Egraph, NegatedEqualityBetweenClassesAlreadyApart)
+{
+    Fixture f;
+    const Term *x = f.c("x"), *y = f.c("y"), *u = f.c("u"), *v = f.c("v");
+    const Term *xy = f.eq(x, y), *xu = f.eq(x, u), *yv = f.eq(y, v), *uv = f.eq(u, v);
+    euf::Solver g(&f.tm);
+    g.set_eq_atom_propagation(true);
+    for (const Term *t : {xy, xu, yv, uv}) g.add_term(t);
+    g.push_level();
+    ASSERT_TRUE(g.assert_atom(xy, false));
+    g.push_level();
+    ASSERT_TRUE(g.assert_atom(xu, true));
+    ASSERT_TRUE(g.assert_atom(yv, true));
+    const uint64_t before = g.undo_size();
+    g.push_level();
+    ASSERT_TRUE(g.assert_atom(uv, false));
+    EXPECT_TRUE(g.disequality_table_consistent());
+    EXPECT_TRUE(g.are_disequal(u, v));
+    // u = v now contradicts x != y through the older record
+    g.backtrack(1);
+    EXPECT_EQ(g.undo_size(), before);
+    ASSERT_FALSE(g.assert_equality(u, v, true));
+    std::vector<const Term *> why;
+    bool first_negated = false;
+    g.get_conflict_explanation(why, first_negated);
+    EXPECT_EQ(as_set(why), (std::set<const Term *>{xy, xu, yv, make_interface_equality(&f.tm, u, v)}));
+    g.backtrack(1);
+    // without the joins, u and v are apart only by their own assertion
+    EXPECT_FALSE(g.are_disequal(u, v));
+    ASSERT_TRUE(g.assert_atom(uv, false));
+    EXPECT_TRUE(g.are_disequal(u, v));
+    EXPECT_TRUE(g.disequality_table_consistent());
+    g.backtrack(1);
+    EXPECT_FALSE(g.are_disequal(u, v));
+    EXPECT_FALSE(g.are_disequal(x, y));
+}
+
 TEST(Egraph, ExplanationsOfImpliedLiteralsKeepTheState)
 {
     Fixture f;

@@ -99,7 +99,9 @@ TEST(Egraph, ClassesAreTheRootsOfTheTermsInTheGraph)
         for (size_t i = 1; i < out.size(); ++i) EXPECT_LT(out[i - 1]->get_id(), out[i]->get_id());
         for (const Term *r : out) EXPECT_EQ(g.find_representative(r), r);
         for (const Term *t : all) {
-            if (g.has_node(t)) EXPECT_TRUE(std::count(out.begin(), out.end(), g.find_representative(t)));
+            if (g.has_node(t)) {
+                EXPECT_TRUE(std::count(out.begin(), out.end(), g.find_representative(t)));
+            }
         }
         return out;
     };

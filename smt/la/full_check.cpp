@@ -13,6 +13,14 @@ struct DeltaLess {
     bool operator()(const DeltaValue &a, const DeltaValue &b) const { return DeltaValue::compare(a, b) < 0; }
 };
 
+// The deduction level comes back on every way out (a termination request
+// may leave a check by exception).
+struct RestoreLevel {
+    int32_t &slot;
+    int32_t saved;
+    ~RestoreLevel() { slot = saved; }
+};
+
 bool is_integral(const DeltaValue &v) { return !v.is_infinite() && v.delta().is_zero() && v.real().is_integer(); }
 } // namespace
 
@@ -23,8 +31,18 @@ void Solver::restore_changed(const ValueVector &from)
     }
 }
 
+bool Solver::refresh_values()
+{
+    if (!values_stale) return !inconsistent;
+    // the graph derived every implication the rows would give
+    RestoreLevel restore{deduction_level, deduction_level};
+    deduction_level = 0;
+    return solve(true);
+}
+
 bool Solver::solve(bool skip_disequalities)
 {
+    values_stale = false;
     clear_value_cache();
     bool ok = check(values);
     if (ok && !disequalities.empty() && !skip_disequalities) ok = do_check_disequalities();
@@ -336,13 +354,7 @@ void Solver::search_disequality_bounds(std::vector<int32_t> &pushed_vars, const 
         bool pushed;
         int32_t state;
     };
-    // The deduction level comes back on every way out (a termination request
-    // may leave a check by exception).
-    struct RestoreLevel {
-        int32_t &slot;
-        int32_t saved;
-        ~RestoreLevel() { slot = saved; }
-    } restore{deduction_level, deduction_level};
+    RestoreLevel restore{deduction_level, deduction_level};
     deduction_level = 0;
     std::vector<Choice> choices;
     // On an exception the choices' temporary bounds are popped here: they are

@@ -16,6 +16,8 @@ int LaSolverInterface::suggest_phase(const Term *atom)
     if (id == 0) return 0;
     const la::Solver::ConstraintRecord *rec = simplex->record(id);
     if (!rec) return 0;
+    // after checks the difference graph decided, the values lag behind
+    if (!simplex->refresh_values()) return 0;
     const la::DeltaValue *v = simplex->current_value(rec->var);
     if (!v) return 0;
     const int c = la::DeltaValue::compare(*v, rec->bound);

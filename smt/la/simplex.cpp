@@ -213,6 +213,7 @@ bool Solver::assert_constraint(int32_t id)
     ++asserted_count;
     auto it = constraints.find(id);
     uint8_t kind = it == constraints.end() ? 0 : it->second.kind();
+    note_uncovered(id, kind);
     switch (kind) {
     case LOWER:
         return push_lower_bound(id, nullptr, false);
@@ -245,9 +246,16 @@ bool Solver::push_diseq_bound(int32_t id)
     return !inconsistent;
 }
 
+void Solver::note_uncovered(int32_t id, uint8_t kind)
+{
+    // disequalities wait for the complete check, which runs the rows anyway
+    if (diff_graph && kind != DISEQUAL && !diff_graph->knows(id)) uncovered_at.push_back(trail.size());
+}
+
 void Solver::add_equation(int32_t id)
 {
     if (verbosity > 0) *trace << "LA - add_equation: " << id << "\n";
+    note_uncovered(id, 0);
     trail.push_back({id, -1});
 }
 
@@ -479,6 +487,7 @@ int32_t Solver::pop_constraint()
     }
     inconsistent = false;
     if (diff_graph) diff_graph->backtrack(trail.size());
+    while (!uncovered_at.empty() && uncovered_at.back() >= trail.size()) uncovered_at.pop_back();
     while (implication_count > 0 && implications[implication_count - 1].trail_length >= trail.size()) {
         auto it = constraints.find(implications[implication_count - 1].constraint_id);
         if (it != constraints.end()) it->second.flags &= static_cast<uint8_t>(~IMPLIED);

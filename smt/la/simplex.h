@@ -151,6 +151,23 @@ public:
     // up beyond max_nodes variables.
     void enable_difference_graph(size_t max_nodes);
     const DifferenceGraph *difference_graph() const { return diff_graph.get(); }
+    // Whether the graph alone decides the constraints on the trail: every one
+    // of them (disequalities aside) is an edge, so the assertions have found
+    // every conflict already and a check of the rows would find none.
+    bool graph_decides() const { return diff_graph && diff_graph->enabled() && uncovered_at.empty(); }
+    // Ends a partial check that the graph decided: the candidates for range
+    // implications are dropped (the closure derived what they would).
+    // The values then lag behind the bounds until refresh_values.
+    void skip_check()
+    {
+        range_candidates.clear();
+        values_stale = true;
+    }
+    // Brings the values back within the bounds after skipped checks (the
+    // decision phases read them); false on a conflict, which stays set for
+    // the next check.
+    bool refresh_values();
+    bool values_stale = false;
     void explain_row_bound(const LinearCombination &row, int mode, std::vector<int32_t> &reasons, Proof **proof);
 
     // ---- results and proofs ----
@@ -220,6 +237,10 @@ public:
 
 private:
     std::unique_ptr<DifferenceGraph> diff_graph;
+    // Trail lengths at which a constraint the graph does not read was
+    // asserted (a bound of a longer row, an equation).
+    std::vector<size_t> uncovered_at;
+    void note_uncovered(int32_t id, uint8_t kind);
     // Hands the half of constraint id just put on the trail to the graph;
     // false on a negative cycle, with the conflict set.
     bool assert_in_graph(int32_t id, bool upper);

@@ -125,7 +125,14 @@ void Solver::tell_bound(int32_t id, int32_t var, const DeltaValue &bound, uint8_
     r.bound = bound;
     r.flags = static_cast<uint8_t>(kind | INACTIVE);
     constraints_on_var[var].push_back(id);
-    if (diff_graph) diff_graph->note_constraint(id, var, bound, kind);
+    if (diff_graph) {
+        diff_graph->note_constraint(id, var, bound, kind);
+        if (diff_graph->knows(id)) {
+            unread_told.erase(id);
+        } else {
+            unread_told.insert(id);
+        }
+    }
     if (tableau.is_eliminated(var)) {
         std::vector<int32_t> restored;
         LinearCombination *row = tableau.eliminated_row(var);
@@ -138,7 +145,10 @@ void Solver::retract_constraint(int32_t id)
 {
     auto rit = constraints.find(id);
     if (rit == constraints.end()) return;
-    if (diff_graph) diff_graph->forget_constraint(id);
+    if (diff_graph) {
+        diff_graph->forget_constraint(id);
+        unread_told.erase(id);
+    }
     const int32_t var = rit->second.var;
     auto lit = constraints_on_var.find(var);
     if (lit != constraints_on_var.end()) {

@@ -153,15 +153,26 @@ public:
     const DifferenceGraph *difference_graph() const { return diff_graph.get(); }
     // Whether the graph alone decides the constraints on the trail: every one
     // of them (disequalities aside) is an edge, so the assertions have found
-    // every conflict already and a check of the rows would find none.
-    bool graph_decides() const { return diff_graph && diff_graph->enabled() && uncovered_at.empty(); }
+    // every conflict already and a check of the rows would find none; and
+    // every told constraint is an edge too, so the closure implies whatever
+    // bound propagation over the rows would (a bound on a longer row, or a
+    // disequality, is left to the rows).
+    bool graph_decides() const
+    {
+        return diff_graph && diff_graph->enabled() && uncovered_at.empty() && unread_told.empty();
+    }
     // Ends a partial check that the graph decided: the candidates for range
-    // implications are dropped (the closure derived what they would).
-    // The values then lag behind the bounds until refresh_values.
-    void skip_check()
+    // implications are dropped (the closure derived what they would), and
+    // the values may lag behind the bounds until refresh_values. A value
+    // that an assertion moved is settled at once, though: a failed check
+    // restores the values of the last successful one, which would put such a
+    // variable back outside the bound that is still asserted. False on a
+    // conflict (left set for the check of the rows).
+    bool skip_check()
     {
         range_candidates.clear();
         values_stale = true;
+        return changed_vars.empty() || refresh_values();
     }
     // Brings the values back within the bounds after skipped checks (the
     // decision phases read them); false on a conflict, which stays set for
@@ -240,6 +251,8 @@ private:
     // Trail lengths at which a constraint the graph does not read was
     // asserted (a bound of a longer row, an equation).
     std::vector<size_t> uncovered_at;
+    // Told constraints the graph does not read.
+    SortedIntSet unread_told;
     void note_uncovered(int32_t id, uint8_t kind);
     // Hands the half of constraint id just put on the trail to the graph;
     // false on a negative cycle, with the conflict set.

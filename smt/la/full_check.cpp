@@ -31,6 +31,33 @@ void Solver::restore_changed(const ValueVector &from)
     }
 }
 
+void Solver::settle_restored(const std::vector<int32_t> &restored)
+{
+    // After skipped checks the restored values are those of an older
+    // successful check, from before assertions that moved some non-basic
+    // variables onto their new bounds; such a variable would sit outside a
+    // bound that is still asserted, where no later check looks. It goes back
+    // onto the bound it violates (the rows follow), and a basic variable
+    // outside its bounds is marked violated. The moves are committed, so
+    // that the next failed check keeps them.
+    changed_vars.clear();
+    for (int32_t v : restored) {
+        if (tableau.is_eliminated(v)) continue;
+        if (tableau.row(v) != nullptr) {
+            update_violated(v, values);
+            continue;
+        }
+        const BoundEntry &b = stack(v).back();
+        const DeltaValue &val = value_at(values, v);
+        if (val < b.lower) {
+            update(v, b.lower, values);
+        } else if (b.upper < val) {
+            update(v, b.upper, values);
+        }
+    }
+    for (int32_t v : changed_vars) value_at(saved_values, v) = value_at(values, v);
+}
+
 bool Solver::refresh_values()
 {
     if (!values_stale) return !inconsistent;
@@ -62,8 +89,13 @@ bool Solver::solve(bool skip_disequalities)
             value_at(saved_values, v) = val;
             if (integral_model) integral_model = is_integral(val);
         }
+        skipped_since_commit = false;
     } else {
         restore_changed(saved_values);
+        if (skipped_since_commit) {
+            const std::vector<int32_t> restored = changed_vars;
+            settle_restored(restored);
+        }
     }
     changed_vars.clear();
     range_candidates.clear();

@@ -50,7 +50,8 @@ bool LaSolverInterface::check(bool partial)
     // partial check has nothing left to find: the graph's closure detected
     // each negative cycle and implied every bound it tightened as the
     // constraints came in. The rows are checked at the complete check.
-    if (partial && ok && simplex->graph_decides() && !simplex->is_inconsistent() && simplex->skip_check()) {
+    if (partial && ok && simplex->graph_decides() && !simplex->is_inconsistent()) {
+        simplex->skip_check();
         last_check_sat = true;
         ensure_int_solver();
         return true;

@@ -163,22 +163,21 @@ public:
     }
     // Ends a partial check that the graph decided: the candidates for range
     // implications are dropped (the closure derived what they would), and
-    // the values may lag behind the bounds until refresh_values. A value
-    // that an assertion moved is settled at once, though: a failed check
-    // restores the values of the last successful one, which would put such a
-    // variable back outside the bound that is still asserted. False on a
-    // conflict (left set for the check of the rows).
-    bool skip_check()
+    // the values may lag behind the bounds until refresh_values.
+    void skip_check()
     {
         range_candidates.clear();
         values_stale = true;
-        return changed_vars.empty() || refresh_values();
+        skipped_since_commit = true;
     }
     // Brings the values back within the bounds after skipped checks (the
     // decision phases read them); false on a conflict, which stays set for
     // the next check.
     bool refresh_values();
     bool values_stale = false;
+    // Whether values moved by assertions wait uncommitted since the last
+    // successful check (see solve).
+    bool skipped_since_commit = false;
     void explain_row_bound(const LinearCombination &row, int mode, std::vector<int32_t> &reasons, Proof **proof);
 
     // ---- results and proofs ----
@@ -272,6 +271,7 @@ private:
     void update_violated(int32_t b, ValueVector &vals);
     bool in_bounds(int32_t v, const DeltaValue &val);
     void restore_changed(const ValueVector &from);
+    void settle_restored(const std::vector<int32_t> &restored);
 };
 
 } // namespace drev::la

@@ -47,13 +47,7 @@ void Solver::settle_restored(const std::vector<int32_t> &restored)
             update_violated(v, values);
             continue;
         }
-        const BoundEntry &b = stack(v).back();
-        const DeltaValue &val = value_at(values, v);
-        if (val < b.lower) {
-            update(v, b.lower, values);
-        } else if (b.upper < val) {
-            update(v, b.upper, values);
-        }
+        onto_bounds(v);
     }
     for (int32_t v : changed_vars) value_at(saved_values, v) = value_at(values, v);
 }

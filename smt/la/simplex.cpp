@@ -183,6 +183,17 @@ void Solver::retract_constraint(int32_t id)
     }
 }
 
+void Solver::onto_bounds(int32_t x)
+{
+    const BoundEntry &b = stack(x).back();
+    const DeltaValue &v = value_at(values, x);
+    if (v < b.lower) {
+        update(x, b.lower, values);
+    } else if (b.upper < v) {
+        update(x, b.upper, values);
+    }
+}
+
 void Solver::remove_row(int32_t row_id, int32_t var)
 {
     tableau.remove_var(var);
@@ -203,13 +214,7 @@ void Solver::remove_row(int32_t row_id, int32_t var)
         if (tableau.row(x) != nullptr) continue;
         violated.erase(x);
         if (tableau.is_eliminated(x)) continue;
-        const BoundEntry &b = stack(x).back();
-        const DeltaValue &v = value_at(values, x);
-        if (v < b.lower) {
-            update(x, b.lower, values);
-        } else if (b.upper < v) {
-            update(x, b.upper, values);
-        }
+        onto_bounds(x);
     }
     // A failed check restores the saved values: these moves must survive it.
     for (size_t i = mark; i < changed_vars.size(); ++i) {

@@ -223,12 +223,18 @@ int drev_ic3_add_state_var(drev_ic3_handle *h, drev_term state, drev_term next)
 
 int drev_ic3_set_init(drev_ic3_handle *h, drev_term f)
 {
-    return take_term(h, f, "Invalid init formula", [&](const Term *t) { h->init = t; });
+    return take_term(h, f, "Invalid init formula", [&](const Term *t) {
+        h->init = t;
+        h->invariant_facts.clear(); // they held for the model read
+    });
 }
 
 int drev_ic3_set_trans(drev_ic3_handle *h, drev_term f)
 {
-    return take_term(h, f, "Invalid trans formula", [&](const Term *t) { h->trans = t; });
+    return take_term(h, f, "Invalid trans formula", [&](const Term *t) {
+        h->trans = t;
+        h->invariant_facts.clear();
+    });
 }
 
 int drev_ic3_add_property(drev_ic3_handle *h, drev_term f, int kind)
@@ -431,7 +437,11 @@ drev_term *drev_ic3_witness(drev_ic3_handle *h)
                 h->witness.back().push_back(t);
             }
         }
-        if (h->status != Status::HOLDS) filter_counterexample(h);
+        if (h->status != Status::HOLDS) {
+            filter_counterexample(h);
+        } else {
+            for (const Term *f : h->invariant_facts) h->witness.push_back({f});
+        }
         size_t n = 2;
         for (const auto &step : h->witness) n += step.size() + 1;
         auto *out = static_cast<drev_term *>(std::malloc(n * sizeof(drev_term)));

@@ -135,7 +135,7 @@ bool HornClauseOptimizer::collapse(const std::vector<HornClause> &in, std::vecto
     return changed;
 }
 
-void HornClauseOptimizer::flatten_conjunction(const Term *f, std::vector<const Term *> &out)
+void flatten_conjunction(TermManager *tm, const Term *f, std::vector<const Term *> &out)
 {
     TermSet seen;
     std::vector<const Term *> stack{f};
@@ -143,14 +143,14 @@ void HornClauseOptimizer::flatten_conjunction(const Term *f, std::vector<const T
         const Term *s = stack.back();
         stack.pop_back();
         if (!seen.insert(s).second) continue;
-        if (s->get_symbol() == tm_->get_and_symbol()) {
+        if (s->get_symbol() == tm->get_and_symbol()) {
             stack.push_back(s->get_arg(1));
             stack.push_back(s->get_arg(0));
-        } else if (s->get_symbol() == tm_->get_not_symbol() &&
-                   s->get_arg(0)->get_symbol() == tm_->get_or_symbol()) {
-            stack.push_back(tm_->make_not(s->get_arg(0)->get_arg(1)));
-            stack.push_back(tm_->make_not(s->get_arg(0)->get_arg(0)));
-        } else if (s != tm_->get_true_term()) {
+        } else if (s->get_symbol() == tm->get_not_symbol() &&
+                   s->get_arg(0)->get_symbol() == tm->get_or_symbol()) {
+            stack.push_back(tm->make_not(s->get_arg(0)->get_arg(1)));
+            stack.push_back(tm->make_not(s->get_arg(0)->get_arg(0)));
+        } else if (s != tm->get_true_term()) {
             out.push_back(s);
         }
     }
@@ -177,8 +177,8 @@ void HornClauseOptimizer::merge_clauses(const HornClause &src, HornClause &dst)
     const Term *common = tm_->get_true_term(), *drest = dst.constraint, *srest = s1;
     if (level_ > 1) {
         std::vector<const Term *> dc, sc;
-        flatten_conjunction(dst.constraint, dc);
-        flatten_conjunction(s1, sc);
+        flatten_conjunction(tm_, dst.constraint, dc);
+        flatten_conjunction(tm_, s1, sc);
         TermSet sset;
         for (const Term *x : sc) sset.insert(x);
         TermSet taken;

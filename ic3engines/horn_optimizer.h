@@ -34,6 +34,11 @@ public:
     int counter;
 };
 
+// Appends the conjuncts of f to out, each once, in the order met (a negated
+// disjunction counts as the conjunction of the negated disjuncts); true is
+// no conjunct.
+void flatten_conjunction(TermManager *tm, const Term *f, std::vector<const Term *> &out);
+
 class HornClauseOptimizer {
 public:
     HornClauseOptimizer(Logger &logger, TermManager *tm, bool reduction, bool collapse, bool combination,
@@ -57,8 +62,6 @@ public:
     const Term *make_location_cube(const std::vector<const Term *> &bits, size_t number);
 
 private:
-    void flatten_conjunction(const Term *f, std::vector<const Term *> &out);
-
     Logger &logger_;
     TermManager *tm_;
     bool reduction_, collapse_, combination_;

@@ -109,6 +109,12 @@ void HornTransitionSystemBuilder::build_transition_system(TermManager *src, cons
         });
     }
     finalize_formulas(f, ini, tr, bad);
+    // Level 2 also trims the state: constant and never-read arguments.
+    const Term *fixed = T->get_true_term();
+    if (level_ > 1) {
+        fixed = fold_constant_state(out, ini, tr, bad);
+        drop_unread_state(out, keys, ini, tr, bad);
+    }
     // The constants left after the fact's propagation keep their value.
     FreshVariablePool frozen(T, "fz");
     for (const Term *c : constants) {
@@ -122,6 +128,7 @@ void HornTransitionSystemBuilder::build_transition_system(TermManager *src, cons
     out.init = ini;
     out.trans = tr;
     out.property = T->make_not(bad);
+    flatten_conjunction(T, fixed, out.facts);
     add_free_state_variables(out, keys, ini, bad);
 }
 
@@ -170,6 +177,83 @@ void HornTransitionSystemBuilder::finalize_formulas(const Term *fact, const Term
         trans = T->make_and(trans, a);
         bad = T->make_and(bad, a);
     }
+}
+
+const Term *HornTransitionSystemBuilder::fold_constant_state(const HornTransitionSystem &ts, const Term *init,
+                                                             const Term *&trans, const Term *&bad)
+{
+    TermManager *T = target_;
+    auto is_value = [&](const Term *t) {
+        return t == T->get_true_term() || t == T->get_false_term() ||
+               (t->get_arity() == 0 && T->get_number(t->get_symbol(), nullptr));
+    };
+    // x = c (x, not x for a Boolean x) among init's conjuncts.
+    TermMap value;
+    std::vector<const Term *> conj;
+    flatten_conjunction(T, init, conj);
+    for (const Term *c : conj) {
+        if (c->get_arity() == 0 && T->is_variable(c->get_symbol())) {
+            value.insert({c, T->get_true_term()});
+        } else if (c->get_symbol() == T->get_not_symbol() && c->get_arg(0)->get_arity() == 0 &&
+                   T->is_variable(c->get_arg(0)->get_symbol())) {
+            value.insert({c->get_arg(0), T->get_false_term()});
+        } else if (c->get_arity() == 2 && (T->is_equality(c->get_symbol()) || c->get_symbol() == T->get_iff_symbol())) {
+            for (int i = 0; i < 2; ++i)
+                if (is_value(c->get_arg(1 - i))) value.insert({c->get_arg(i), c->get_arg(1 - i)});
+        }
+    }
+    // x' = x among trans's conjuncts.
+    TermSet kept;
+    conj.clear();
+    flatten_conjunction(T, trans, conj);
+    for (const Term *c : conj) {
+        if (c->get_arity() == 2 && (T->is_equality(c->get_symbol()) || c->get_symbol() == T->get_iff_symbol())) {
+            kept.insert(c);
+        }
+    }
+    TermManager::TermVector from, to;
+    const Term *fixed = T->get_true_term(), *fixed_next = T->get_true_term();
+    for (const auto &[x, n] : ts.state) {
+        auto v = value.find(x);
+        if (v == value.end() || !(kept.contains(equal(T, x, n)) || kept.contains(equal(T, n, x)))) {
+            continue;
+        }
+        from.push_back(x);
+        to.push_back(v->second);
+        from.push_back(n);
+        to.push_back(v->second);
+        fixed = T->make_and(fixed, equal(T, x, v->second));
+        fixed_next = T->make_and(fixed_next, equal(T, n, v->second));
+    }
+    if (from.empty()) return fixed;
+    logger_.section("IC3") << set_level(3) << "folded " << from.size() / 2
+                           << " state variables that keep their initial value" << endl;
+    TermMap cache;
+    trans = T->make_and(T->make_and(T->substitute_cached(trans, from, to, cache, false), fixed), fixed_next);
+    bad = T->substitute_cached(bad, from, to, cache, false);
+    return fixed;
+}
+
+void HornTransitionSystemBuilder::drop_unread_state(HornTransitionSystem &ts, TermSet &keys, const Term *init,
+                                                    const Term *trans, const Term *bad)
+{
+    TermSet read;
+    for (const Term *f : {init, trans, bad}) {
+        for_each_var(target_, f, [&](const Term *v) {
+            read.insert(v);
+            return true;
+        });
+    }
+    std::vector<std::pair<const Term *, const Term *>> kept;
+    for (const auto &p : ts.state)
+        if (read.contains(p.first)) kept.push_back(p);
+    // A system without state is left as it is.
+    if (kept.empty() || kept.size() == ts.state.size()) return;
+    logger_.section("IC3") << set_level(3) << "dropped " << ts.state.size() - kept.size() << " / "
+                           << ts.state.size() << " state variables that are never read" << endl;
+    for (const auto &p : ts.state)
+        if (!read.contains(p.first)) keys.erase(p.first);
+    ts.state = std::move(kept);
 }
 
 void HornTransitionSystemBuilder::add_free_state_variables(HornTransitionSystem &ts, TermSet &keys, const Term *init,

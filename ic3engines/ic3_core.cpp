@@ -176,6 +176,80 @@ bool IC3CoreState::init_query(const std::vector<int> &base, const Cube &lits, bo
     return r;
 }
 
+void IC3CoreState::reset_witnesses()
+{
+    witness_vars_.clear();
+    witness_lits_.clear();
+    witness_vals_.clear();
+    witnesses_ = model->is_boolean() && !is_liveness();
+    if (!witnesses_) return;
+    std::uint64_t top = 0;
+    for (AigLiteral v : model->state_vars()) {
+        int l = cnf->lookup(v);
+        if (!l) continue;
+        witness_vars_.push_back(v);
+        witness_lits_.push_back(l);
+        top = std::max(top, aig_node(v)->id);
+    }
+    witness_vals_.assign(size_t(top) + 1, 0);
+}
+
+void IC3CoreState::read_witness(StateWitness &w, int level)
+{
+    size_t n = witness_lits_.size(), words = (n + 63) / 64;
+    w.bits.assign(2 * words, 0);
+    w.level = level;
+    for (size_t i = 0; i < n; ++i) {
+        lbool b = solver->model_value(witness_lits_[i]);
+        if (lb_is_undef(b)) {
+            // Only a query deciding a scope leaves state variables open, and
+            // then any values of them complete the state (see ic3_core_scope.h).
+            if (!decision_scope) w.level = -1;
+            continue;
+        }
+        w.bits[i / 64] |= std::uint64_t(1) << (i % 64);
+        if (lb_is_true(b)) w.bits[words + i / 64] |= std::uint64_t(1) << (i % 64);
+    }
+}
+
+// The witness came from a query for a cube with every literal of `cand`,
+// so its successor lies in `cand`. It is still a predecessor in F_{level-1}
+// outside `cand` when some literal of `cand` is false in it (relative
+// induction), every active record of frames level-1 .. N has a literal
+// false in it (the inactive ones are subsumed by active ones), and for
+// level 1 every literal of init (a cube) is true in it: the state variables
+// it leaves open are then free, whatever their values.
+bool IC3CoreState::witness_holds(const StateWitness &w, const Cube &cand, int level)
+{
+    if (!witnesses_ || w.level < 1 || w.level > level) return false;
+    size_t n = witness_vars_.size(), words = (n + 63) / 64;
+    for (size_t i = 0; i < n; ++i) {
+        std::uint64_t bit = std::uint64_t(1) << (i % 64);
+        if (w.bits[i / 64] & bit) witness_vals_[aig_node(witness_vars_[i])->id] = (w.bits[words + i / 64] & bit) ? 1 : -1;
+    }
+    auto excluded = [&](const Cube &c) {
+        for (AigLiteral l : c) {
+            if (value_of(l) < 0) return true;
+        }
+        return false;
+    };
+    bool holds = excluded(cand);
+    if (holds && level == 1) {
+        holds = init_is_cube();
+        for (auto it = init_lits_.begin(); holds && it != init_lits_.end(); ++it) holds = value_of(it->second) > 0;
+    }
+    for (size_t i = size_t(level - 1); holds && i < frames.size(); ++i) {
+        for (const FrameCube &r : frames[i]) {
+            if (r.active && !excluded(r.lits)) {
+                holds = false;
+                break;
+            }
+        }
+    }
+    for (AigLiteral v : witness_vars_) witness_vals_[aig_node(v)->id] = 0;
+    return holds;
+}
+
 IC3Core::IC3Core(Logger *logger, ModelManager *model, OptionsManager *options, IC3Initializer *initializer,
                  IC3ModelExtractor *extractor, IC3ModelGeneralizer *model_generalizer,
                  IC3CubeGeneralizer *cube_generalizer, IC3CexHandler *cex_handler, IC3CubeBlocker *cube_blocker,
@@ -217,6 +291,7 @@ void IC3Core::init(int prop_index)
         if (m) m->set_core(&state_);
     }
     initializer_->initialize();
+    state_.reset_witnesses();
 }
 
 void IC3Core::add_frame()

@@ -25,6 +25,17 @@ class ModelManager;
 class OptionsManager;
 class CnfManager;
 
+// The state of a satisfiable relative-induction query's model: a
+// predecessor of the queried cube. Two bits per state variable of the model
+// (assigned, value) and the level of the query. While the state still lies
+// in the frame, a later query at that level or above for the same cube, or
+// for one of a subset of its literals, is satisfiable too, and testing the
+// state against the frame's cubes is far cheaper than asking the solver.
+struct StateWitness {
+    std::vector<std::uint64_t> bits;
+    int level = -1; // -1: none
+};
+
 // One blocked cube of a frame. `sig` has bit (node number mod 32) set for
 // each literal, so that most non-subsuming pairs are told apart at once.
 struct FrameCube {
@@ -37,6 +48,9 @@ struct FrameCube {
     std::uint32_t sig = 0;
     ClauseHandle clause = nullptr;
     bool active = true;
+    // The predecessor that kept the cube from moving a frame up at the last
+    // propagation (see StateWitness).
+    StateWitness stuck;
 };
 using Frame = std::vector<FrameCube>;
 
@@ -118,10 +132,33 @@ struct IC3CoreState {
     int depth() const { return int(frames.size()) - 1; }
     bool is_liveness() const;
 
+    // Predecessor witnesses (Boolean models without k-liveness only).
+    bool witnesses_on() const { return witnesses_; }
+    // Reads the state of the main solver's model after a satisfiable query
+    // at `level`.
+    void read_witness(StateWitness &w, int level);
+    // Whether the witness is a state outside `cand`, in F_{level-1} as the
+    // frames are now, for a query at `level`: then the query is satisfiable.
+    // The witness's successor must lie in `cand` (a cube of no more literals
+    // than the one the witness was found for).
+    bool witness_holds(const StateWitness &w, const Cube &cand, int level);
+    // Called at the start of every proof, once the solvers are built.
+    void reset_witnesses();
+
 private:
     // Init as a cube: for each constrained state variable its literal in
     // init (by node id); valid for the init literal it was computed from.
     bool init_is_cube();
+    signed char value_of(AigLiteral l) const
+    {
+        std::uint64_t id = aig_node(l)->id;
+        signed char v = id < witness_vals_.size() ? witness_vals_[id] : 0;
+        return aig_is_negated(l) ? static_cast<signed char>(-v) : v;
+    }
+    bool witnesses_ = false;
+    std::vector<AigLiteral> witness_vars_;  // the model's state variables
+    std::vector<int> witness_lits_;         // their main-solver literals
+    std::vector<signed char> witness_vals_; // by node id: 1 true, -1 false, 0 unknown
     AigLiteral init_seen_ = 0;
     bool init_cube_ = false;
     HashMap<const AigNode *, AigLiteral> init_lits_;

@@ -55,6 +55,10 @@ void IC3Core::generalize(Cube &cube, int &level)
     unsigned maxiter = s.settings.indgen_maxiter;
     unsigned rounds = 0;
     size_t start = 0;
+    // By position in lits: a predecessor that kept the literal in the cube.
+    // A later pass tries the literal again on a smaller cube; while the
+    // predecessor still lies outside the candidate it keeps it there.
+    std::vector<StateWitness> kept(s.witnesses_on() ? n : 0);
     bool progress = true;
     while (progress && cube.size() >= 2 && (maxiter == 0 || rounds < maxiter) && n > 0) {
         progress = false;
@@ -67,8 +71,11 @@ void IC3Core::generalize(Cube &cube, int &level)
                 s.required[l] = true;
                 continue;
             }
+            if (!kept.empty() && s.witness_holds(kept[idx], cand, level)) continue;
             int nl = level;
-            if (!lb_is_false(try_blocking(cand, level, &cand, &nl, false, nullptr))) {
+            lbool r = try_blocking(cand, level, &cand, &nl, false, nullptr);
+            if (lb_is_false(r) && !kept.empty()) s.read_witness(kept[idx], level);
+            if (!lb_is_false(r)) {
                 log_line("generalize", 724);
                 *logger_ << "generalized from size " << cube.size() << " at depth " << level << " to size "
                          << cand.size() << " at depth " << nl << endl;
@@ -216,11 +223,20 @@ bool IC3Core::propagate_blocked_cubes()
     for (int i = 1; i < n; ++i) {
         std::vector<std::pair<Cube, int>> kept;
         for (size_t j = 0; j < s.frames[i].size(); ++j) {
-            if (!s.frames[i][j].active) continue;
+            FrameCube &d = s.frames[i][j];
+            if (!d.active) continue;
+            // The predecessor of the last attempt, while it is one, keeps
+            // the cube where it is.
+            if (s.witnesses_on() && s.witness_holds(d.stuck, d.lits, i + 1)) continue;
             Cube p;
             int pl = i + 1;
-            Cube c = s.frames[i][j].lits;
-            if (!lb_is_false(try_blocking(c, i + 1, &p, &pl, false, nullptr))) kept.emplace_back(std::move(p), pl);
+            Cube c = d.lits;
+            lbool r = try_blocking(c, i + 1, &p, &pl, false, nullptr);
+            if (!lb_is_false(r)) {
+                kept.emplace_back(std::move(p), pl);
+            } else if (s.witnesses_on()) {
+                s.read_witness(d.stuck, i + 1);
+            }
         }
         if (!kept.empty()) {
             log_line("propagate_blocked_cubes", 967);

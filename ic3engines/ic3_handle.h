@@ -66,6 +66,10 @@ struct drev_ic3_handle {
     std::vector<const drev::Term *> predicates;
     const drev::Term *kzeno_time_var = nullptr;
     std::vector<std::pair<const drev::Term *, int32_t>> kzeno_bounds;
+    // Literals true in every reachable state of a model read from Horn
+    // clauses that its reduced transition relation does not keep; each
+    // becomes one more clause of an invariant witness.
+    std::vector<const drev::Term *> invariant_facts;
     drev::ic3::Status status = drev::ic3::Status::UNKNOWN;
     int32_t last_property = -1;
     std::vector<std::vector<const drev::Term *>> witness; // as terms

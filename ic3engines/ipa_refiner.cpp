@@ -138,24 +138,28 @@ struct BacktrackLevel {
 
 } // namespace
 
-// The concrete path along the trace, on the unrolling kept across
-// refinements: every piece is an assumption, so that suffixes of growing
-// length (2, 4, 8, ... steps, the whole path with init last) are tried
-// one after the other. Spurious paths are mostly ruled out by their last
-// few steps; the refutation then names the first step it needs.
-int SmtItpAbsRefiner::check_concrete(const std::vector<SmtCube> &trace, size_t &from)
+// The last steps of the concrete path along the trace, on the unrolling
+// kept across refinements: every piece is an assumption, so that suffixes
+// of growing length (2, 4, 8, ... steps) are tried one after the other.
+// Spurious paths along counters are mostly ruled out by their last few
+// steps; the refutation then names the first step it needs. Only suffixes
+// within the last eighth of the path are tried: a refutation that needs
+// more is interpolated along the whole path (see refine), and the
+// interpolating solver that does it tells a real path as well.
+bool SmtItpAbsRefiner::refute_suffix(const std::vector<SmtCube> &trace, size_t &from)
 {
     TermManager *tm = sys_.tm();
     size_t n = trace.size();
+    if (16 > n) return false;
     bool consider = options_.get_bool("tarmel", "refine_consider_trace");
-    if (!conc_) {
-        conc_ = std::make_unique<SmtQuery>(tm, engine_config(options_, SolverKind::solver, sys_));
-        conc_init_act_ = conc_->add_guarded(abs_.at_time(sys_.init(), 0));
-    }
+    if (!conc_) conc_ = std::make_unique<SmtQuery>(tm, engine_config(options_, SolverKind::solver, sys_));
     SmtQuery &q = *conc_;
+    size_t first = n - n / 8;
     while (conc_acts_.size() + 1 < n) {
         unsigned i = static_cast<unsigned>(conc_acts_.size());
-        conc_acts_.push_back(q.add_guarded(abs_.at_time(sys_.trans(), i)));
+        // Steps before the suffixes tried stay out of the solver until a
+        // longer path needs them.
+        conc_acts_.push_back(conc_acts_.size() + 1 < first ? nullptr : q.add_guarded(abs_.at_time(sys_.trans(), i)));
     }
     BacktrackLevel level(q.env());
     // The piece of step i under its guard (none: nothing to assume), made
@@ -167,6 +171,7 @@ int SmtItpAbsRefiner::check_concrete(const std::vector<SmtCube> &trace, size_t &
         for (; made > start; --made) {
             size_t i = made - 1;
             unsigned k = static_cast<unsigned>(i);
+            if (i + 1 < n && !conc_acts_[i]) conc_acts_[i] = q.add_guarded(abs_.at_time(sys_.trans(), k));
             const Term *f = nullptr;
             if (consider)
                 f = abs_.at_time(sys_.cube_term(trace[i]), k);
@@ -179,11 +184,10 @@ int SmtItpAbsRefiner::check_concrete(const std::vector<SmtCube> &trace, size_t &
             if (i + 1 < n) step_of[smt_lit(conc_acts_[i])] = i;
         }
     };
-    for (size_t len = 2;; len *= 2) {
-        size_t start = len >= n ? 0 : n - len;
+    for (size_t len = 2; len * 8 <= n; len *= 2) {
+        size_t start = n - len;
         make_pieces(start);
         std::vector<SmtLit> a;
-        if (start == 0) a.push_back(smt_lit(conc_init_act_));
         for (size_t i = start; i < n; ++i) {
             if (i + 1 < n) a.push_back(smt_lit(conc_acts_[i]));
             if (guards[i]) a.push_back(smt_lit(guards[i]));
@@ -193,20 +197,13 @@ int SmtItpAbsRefiner::check_concrete(const std::vector<SmtCube> &trace, size_t &
         if (r == 0) {
             from = n - 1;
             for (SmtLit l : q.failed()) {
-                if (l == smt_lit(conc_init_act_)) {
-                    from = 0;
-                    break;
-                }
                 auto it = step_of.find(l);
                 if (it != step_of.end()) from = std::min(from, it->second);
             }
-            return 0;
-        }
-        if (start == 0) {
-            record_counterexample(q, n);
-            return 1;
+            return true;
         }
     }
+    return false;
 }
 
 bool SmtItpAbsRefiner::refine(const std::vector<SmtCube> &trace)
@@ -216,11 +213,11 @@ bool SmtItpAbsRefiner::refine(const std::vector<SmtCube> &trace)
     cex_.clear();
     sync_unrollings();
     uint32_t mode = n < 2 ? 0 : options_.get_uint("tarmel", "refinement_mode");
-    // The monolithic check runs on the kept unrolling first: a real path
-    // needs no interpolating solver, and the refutation of a spurious one
-    // names the first step it needs (`from`).
+    // The monolithic check first tries the last steps of a long path on
+    // the kept unrolling: a refutation there names the first step it needs
+    // (`from`).
     size_t from = 0;
-    if (mode == 0 && n >= 2 && check_concrete(trace, from)) return false;
+    if (mode != 0 || !refute_suffix(trace, from)) from = 0;
     // A refutation is interpolated (and its predicates minimized) along
     // the whole path, from init: interpolants anchored in the initial
     // states make the better predicates, even when the refutation needs a

@@ -68,10 +68,9 @@ public:
 private:
     void collect_untimed(const Term *itp);
     void move_atoms();
-    // Is the concrete path along the trace real (1: kept as the
-    // counterexample) or spurious (0: `from` is the first step its
-    // refutation needs)?
-    int check_concrete(const std::vector<SmtCube> &trace, size_t &from);
+    // Does a short suffix of the concrete path along the trace have no
+    // path? On true, `from` is the first step its refutation needs.
+    bool refute_suffix(const std::vector<SmtCube> &trace, size_t &from);
     int interpolate(const std::vector<SmtCube> &trace, uint32_t mode, size_t from);
     void sequence_interpolants(const std::vector<SmtCube> &trace, size_t from);
     // Keeps the new predicates that rule out the abstract path from step
@@ -88,10 +87,9 @@ private:
     const Term *unrolled_init_ = nullptr, *unrolled_trans_ = nullptr;
     // The concrete path kept across refinements (paths grow with the
     // frames, so each one adds its new steps instead of unrolling and
-    // preprocessing the whole path again): init under conc_init_act_,
-    // transition i under conc_acts_[i].
+    // preprocessing the whole path again): transition i under
+    // conc_acts_[i], null until a suffix reaches step i.
     std::unique_ptr<SmtQuery> conc_;
-    const Term *conc_init_act_ = nullptr;
     std::vector<const Term *> conc_acts_;
 };
 

@@ -61,6 +61,7 @@ struct ReaderRecord {
     std::vector<const Term *> params, predicates;
     const Term *time_var = nullptr;
     std::vector<std::pair<const Term *, int32_t>> bounds;
+    std::vector<const Term *> facts; // reachable-state facts of a Horn model
 };
 
 int32_t parse_index(const std::string &value)
@@ -92,6 +93,7 @@ void read_model_script(TermManager *dest, ReaderRecord &rec, std::istream &in, L
         rec.trans = ts.trans;
         rec.pairs = ts.state;
         rec.props.push_back(TermProperty{ts.property, 0});
+        rec.facts = ts.facts;
         return;
     }
     rec.init = dest->get_true_term();
@@ -217,6 +219,7 @@ bool read_model(drev_ic3_handle *h, std::istream &in)
         h->predicates.clear();
         h->kzeno_time_var = nullptr;
         h->kzeno_bounds.clear();
+        h->invariant_facts.clear();
         for (const auto &p : rec.pairs) {
             if (drev_ic3_add_state_var(h, drev_term{const_cast<Term *>(p.first)},
                                        drev_term{const_cast<Term *>(p.second)}) != 0) {
@@ -230,6 +233,7 @@ bool read_model(drev_ic3_handle *h, std::istream &in)
         h->predicates = rec.predicates;
         h->kzeno_time_var = rec.time_var;
         h->kzeno_bounds = rec.bounds;
+        h->invariant_facts = rec.facts;
         return true;
     } catch (const Exception &e) {
         h->last_error = e.message();

@@ -11,6 +11,7 @@
 #include "addons/drevlin/bmc/DrevPropRewriter.h"
 #include "addons/drevlin/bmc/drevBmcUtils.h"
 #include "addons/drevlin/models/drevModels.h"
+#include "addons/ic3/ic3SmtClocks.h"
 #include "addons/ic3/ic3Trace.h"
 #include "addons/ic3/ic3Aiger.h"
 #include "addons/ic3/ic3Ext.h"
@@ -91,18 +92,18 @@ int prove(VamorEnv* env, drev_ic3_handle* h, int index) {
 }
 
 // The status (and trace) of a prove result on `prop`; the check's result.
-int apply_result(VamorEnv* env, Prop_ptr prop, int result, drev_ic3_handle* h, DrevEnc_ptr enc,
-                 const Ic3SmtOptions* opts, bool invariant) {
+int apply_result(VamorEnv* env, Prop_ptr prop, int result, const Ic3SmtModel& m, const Ic3SmtOptions* opts,
+                 bool invariant) {
   FILE* out = output(env);
   switch (result) {
     case 1: {
       Prop_set_status(prop, Prop_False);
       if (!opts->build_trace) return 0;
-      drev_term* witness = drev_ic3_witness(h);
+      drev_term* witness = drev_ic3_witness(m.handle);
       if (witness == nullptr)
         ErrorMgr_internal_error(errors(env),
                                 "ic3_smt: Property is unsafe.\nic3_smt: There was a failure in computing counterexample");
-      Trace_ptr trace = ic3_smt_create_trace(witness, enc);
+      Trace_ptr trace = m.witness_trace(witness);
       std::free(witness);
       if (trace == nullptr) return invariant ? 1 : 0;
       Prop_set_trace(prop, TraceMgr_register_trace(TraceMgr_from_env(env), trace) + 1);
@@ -187,8 +188,13 @@ void ic3_smt_get_transition_system(DrevEnc_ptr enc, Prop_ptr prop, node_ptr* ini
   *property = drev_bmc_expr_at_time(em, Prop_get_expr_core(prop), 0);
 }
 
-drev_ic3_handle* ic3_smt_build_model(VamorEnv*, DrevEnc_ptr enc, Prop_ptr prop, int kind, int* prop_index) {
-  drev_ic3_handle* h = drev_ic3_create(DrevEnc_get_solver_env(enc));
+drev_ic3_handle* ic3_smt_build_model(VamorEnv* env, DrevEnc_ptr enc, Prop_ptr prop, int kind, int* prop_index) {
+  return ic3_smt_build_model(env, enc, prop, kind, prop_index, nullptr);
+}
+
+drev_ic3_handle* ic3_smt_build_model(VamorEnv*, DrevEnc_ptr enc, Prop_ptr prop, int kind, int* prop_index,
+                                     std::unique_ptr<Ic3SmtClocks>* clocks) {
+  drev_env solver = DrevEnc_get_solver_env(enc);
   node_ptr init, trans, property;
   ic3_smt_get_transition_system(enc, prop, &init, &trans, &property);
   DrevEnc_declare_vars_up_to_time(enc, 1);
@@ -196,18 +202,30 @@ drev_ic3_handle* ic3_smt_build_model(VamorEnv*, DrevEnc_ptr enc, Prop_ptr prop, 
   SymbTableIter iter;
   SymbTable_gen_iter(st, &iter, KIND_STATE_VAR | KIND_FROZEN_VAR);
   NodeList_ptr vars = DrevEnc_filter_encodable_vars_iter(enc, &iter);
+  std::vector<std::pair<drev_term, drev_term>> state;
+  std::vector<bool> real;  // a state (not frozen) variable of real type
   for (ListIter_ptr it = NodeList_first_iter(vars); !NodeListIter_is_end(it); it = NodeListIter_next(it)) {
     node_ptr v = NodeList_elem_at(vars, it);
-    drev_ic3_add_state_var(h, DrevEnc_get_var_term_at_time(enc, v, 0), DrevEnc_get_var_term_at_time(enc, v, 1));
+    state.emplace_back(DrevEnc_get_var_term_at_time(enc, v, 0), DrevEnc_get_var_term_at_time(enc, v, 1));
+    real.push_back(SymbTable_is_symbol_state_var(st, v) &&
+                   drev_type_equals(drev_term_get_type(state.back().first), drev_get_rational_type(solver)) != 0);
   }
   NodeList_destroy(vars);
-  drev_ic3_set_init(h, DrevEnc_expr_to_term(enc, init));
-  drev_ic3_set_trans(h, DrevEnc_expr_to_term(enc, trans));
-  *prop_index = drev_ic3_add_property(h, DrevEnc_expr_to_term(enc, property), kind);
+  drev_term init_t = DrevEnc_expr_to_term(enc, init), trans_t = DrevEnc_expr_to_term(enc, trans);
+  drev_term prop_t = DrevEnc_expr_to_term(enc, property);
+  if (clocks != nullptr) {
+    *clocks = std::make_unique<Ic3SmtClocks>(solver, &state, real, &init_t, &trans_t, prop_t);
+    if ((*clocks)->empty()) clocks->reset();
+  }
+  drev_ic3_handle* h = drev_ic3_create(solver);
+  for (const auto& [cur, next] : state) drev_ic3_add_state_var(h, cur, next);
+  drev_ic3_set_init(h, init_t);
+  drev_ic3_set_trans(h, trans_t);
+  *prop_index = drev_ic3_add_property(h, prop_t, kind);
   return h;
 }
 
-Ic3SmtModel::Ic3SmtModel(VamorEnv* env, Prop_ptr prop, bool liveness) : source(prop) {
+Ic3SmtModel::Ic3SmtModel(VamorEnv* env, Prop_ptr prop, bool liveness, bool drop_clocks) : source(prop) {
   enc = ic3_smt_private_encoder(env);
   // The constructor may end in an error report: what is made so far goes.
   try {
@@ -218,14 +236,23 @@ Ic3SmtModel::Ic3SmtModel(VamorEnv* env, Prop_ptr prop, bool liveness) : source(p
       rewriter_ = DrevPropRewriter_create(prop, 1, 0, enc, nullptr);
       checked = Prop_Rewriter_rewrite(rewriter_);
     }
-    handle = ic3_smt_build_model(env, enc, checked, liveness ? 2 : 1, &index);
+    handle = ic3_smt_build_model(env, enc, checked, liveness ? 2 : 1, &index, drop_clocks ? &clocks : nullptr);
   } catch (...) {
-    this->~Ic3SmtModel();
+    release();
     throw;
   }
 }
 
-Ic3SmtModel::~Ic3SmtModel() {
+Ic3SmtModel::~Ic3SmtModel() { release(); }
+
+Trace_ptr Ic3SmtModel::witness_trace(const drev_term* witness) const {
+  if (clocks == nullptr) return ic3_smt_create_trace(witness, enc);
+  const std::vector<drev_term> restored = clocks->restore_witness(witness);
+  return ic3_smt_create_trace(restored.data(), enc);
+}
+
+void Ic3SmtModel::release() {
+  clocks.reset();
   // The handle's terms name the monitors' and the tableau's variables.
   if (handle != nullptr) drev_ic3_destroy(handle);
   handle = nullptr;
@@ -247,7 +274,9 @@ int ic3_smt_check_prop(VamorEnv* env, Prop_ptr prop, const Ic3SmtOptions* opts, 
                        Ic3ResultHook on_result, void* result_datum) {
   if (AddonsCore_check_fsm_logic_classes(env, Prop_get_sexp_fsm_for_check(env, prop), accepted_logics(opts)) != 0)
     return 1;
-  Ic3SmtModel m(env, prop, false);
+  // The engines' answer is read here (no result hook): the clocks that only
+  // count time can go, the trace gets them back.
+  Ic3SmtModel m(env, prop, false, on_result == nullptr);
   if (opts->verbosity >= 1) drev_ic3_set_verbosity(m.handle, opts->verbosity);
   set_int_option(m.handle, "ic3core.max_frames", opts->max_frames);
   if ((hook == nullptr || hook(&m.handle, m.enc, m.index, datum) != 255) &&
@@ -255,7 +284,7 @@ int ic3_smt_check_prop(VamorEnv* env, Prop_ptr prop, const Ic3SmtOptions* opts, 
     report_init_failure(env, m.handle);
   const int result = prove(env, m.handle, m.index);
   if (on_result != nullptr) return on_result(&m.handle, m.enc, result, result_datum);
-  return apply_result(env, m.checked, result, m.handle, m.enc, opts, true);
+  return apply_result(env, m.checked, result, m, opts, true);
 }
 
 int Ic3_smt_check_invar(VamorEnv* env, Prop_ptr prop, const Ic3SmtOptions* opts, Ic3PreInitHook hook, void* datum) {
@@ -419,7 +448,7 @@ int Ic3_smt_check_ltl_klive(VamorEnv* env, Prop_ptr prop, const Ic3SmtOptions* o
   if (!run_set_up_hook(env, m, hook, datum, "check")) return 1;
   if (drev_ic3_init(m.handle, opts->engine_mode) != 0) report_init_failure(env, m.handle);
   const int result = prove(env, m.handle, m.index);
-  return apply_result(env, prop, result, m.handle, m.enc, opts, false);
+  return apply_result(env, prop, result, m, opts, false);
 }
 
 int Ic3_smt_check_ltl_klive_list(VamorEnv* env, const std::vector<Prop_ptr>& props, const Ic3SmtOptions* opts) {

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 #include "addons/drevlin/enc/DrevEnc.h"
@@ -15,6 +16,7 @@
 #include "core/trace/Trace.h"
 #include "ic3engines/drev_ic3.h"
 
+class Ic3SmtClocks;
 class SymbLayer;
 class VamorEnv;
 
@@ -44,6 +46,11 @@ void ic3_smt_get_transition_system(DrevEnc_ptr enc, Prop_ptr prop, node_ptr* ini
                                    node_ptr* property);
 /* A new handle with the model; `kind` 1 invariant, 2 liveness. */
 drev_ic3_handle* ic3_smt_build_model(VamorEnv* env, DrevEnc_ptr enc, Prop_ptr prop, int kind, int* prop_index);
+/* The same, with the clocks that only count elapsed time taken out of the
+   state when `clocks` is given (see ic3SmtClocks.h); `*clocks` then holds
+   what restores them in a witness. */
+drev_ic3_handle* ic3_smt_build_model(VamorEnv* env, DrevEnc_ptr enc, Prop_ptr prop, int kind, int* prop_index,
+                                     std::unique_ptr<Ic3SmtClocks>* clocks);
 
 int ic3_smt_check_prop(VamorEnv* env, Prop_ptr prop, const Ic3SmtOptions* opts, Ic3PreInitHook hook, void* datum,
                        Ic3ResultHook on_result, void* result_datum);
@@ -78,7 +85,10 @@ class DrevPropRewriter;
    first copies its verdict back to the source property. */
 class Ic3SmtModel {
  public:
-  Ic3SmtModel(VamorEnv* env, Prop_ptr prop, bool liveness);
+  // With `drop_clocks`, the clocks that only count elapsed time are taken
+  // out of the model (for checks whose witness is read back through
+  // `witness_trace`).
+  Ic3SmtModel(VamorEnv* env, Prop_ptr prop, bool liveness, bool drop_clocks = false);
   ~Ic3SmtModel();
   Ic3SmtModel(const Ic3SmtModel&) = delete;
   Ic3SmtModel& operator=(const Ic3SmtModel&) = delete;
@@ -88,8 +98,15 @@ class Ic3SmtModel {
   Prop_ptr checked = nullptr;  // the rewritten invariant or the live property
   drev_ic3_handle* handle = nullptr;
   int index = -1;
+  std::unique_ptr<Ic3SmtClocks> clocks;  // with `drop_clocks` only
+
+  // The trace of the engine's witness, as a run of the model before any
+  // clock was taken out.
+  Trace_ptr witness_trace(const drev_term* witness) const;
 
  private:
+  void release();
+
   DrevPropRewriter* rewriter_ = nullptr;
   SymbLayer* layer_ = nullptr;
 };

@@ -123,7 +123,7 @@ def main():
         systems.append((f"counters{bound}_unsafe", counters(bound, True)))
     systems.append(("counters", counters(0, False)))
     ours_solved = theirs_solved = 0
-    ratios = []
+    ratios = []  # (ratio, name)
     with tempfile.TemporaryDirectory() as tmp:
         for name, system in systems:
             v, h = os.path.join(tmp, name + ".vmt"), os.path.join(tmp, name + ".smt2")
@@ -141,11 +141,13 @@ def main():
             ours_solved += ours is not None
             theirs_solved += theirs is not None
             if ours and theirs:
-                ratios.append(max(t_ours, 1e-3) / max(t_z3, 1e-3))
+                ratios.append((max(t_ours, 1e-3) / max(t_z3, 1e-3), name))
             print(f"{name:24} ours {ours or '-':7} {t_ours:8.3f}s   spacer {theirs or '-':7} {t_z3:8.3f}s")
     print(f"solved: ours {ours_solved}, spacer {theirs_solved} of {len(systems)}")
     if ratios:
-        print(f"median time ratio (ours / spacer): {statistics.median(ratios):.3f}")
+        print(f"median time ratio (ours / spacer): {statistics.median(r for r, _ in ratios):.3f}")
+        worst, name = max(ratios)
+        print(f"worst time ratio: {worst:.3f} ({name})")
     return 0
 
 

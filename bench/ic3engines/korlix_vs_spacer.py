@@ -4,12 +4,15 @@ property's transition system, as korlix writes it (korlix_write_vmt_model)
 and vmt2chc.py turns it into Horn clauses.
 
 Models: Fischer's protocol for N processes (bench/fischer/gen_fischer.py
---hybrid, safe and unsafe) and the train-gate fixtures. Each korlix run
+--hybrid, safe and unsafe), N trains at crossings of their own
+(bench/fischer/gen_train_gate.py, safe and unsafe) and the train-gate
+fixtures. Each korlix run
 goes through the pipeline (read, compile, untime with global time,
 async2sync, net2mono); the time of the check is that of the run with the
 check minus that of the run that only writes the model. One line per model
-(verdicts, seconds, peak memory of the korlix run), then the solved counts
-and the median time ratio korlix / Spacer over the models both solved.
+(verdicts, seconds, peak memory of the korlix run and of z3), then the
+solved counts and the median time ratio korlix / Spacer over the models both
+solved.
 
 usage: korlix_vs_spacer.py BIN_DIR [--timeout S] [--max-n N] [--flags F]
 """
@@ -59,6 +62,13 @@ def main():
             with open(path, "w") as f:
                 subprocess.run(args + (["--unsafe"] if unsafe else []), stdout=f, check=True)
             models.append((name, path))
+        name = f"train_gate{n}"
+        for unsafe in (False, True):
+            path = os.path.join(tmp, name + ("_unsafe" if unsafe else "") + ".smv")
+            args = [sys.executable, os.path.join(SRC, "bench/fischer/gen_train_gate.py"), str(n)]
+            with open(path, "w") as f:
+                subprocess.run(args + (["--unsafe"] if unsafe else []), stdout=f, check=True)
+            models.append((os.path.basename(path)[:-4], path))
     for name in ("train_gate_h", "train_gate_unsafe_h"):
         models.append((name, os.path.join(SRC, "tests/e2e/korlix/bmc", name + ".smv")))
     ratios, ours_solved, theirs_solved = [], 0, 0
@@ -78,10 +88,13 @@ def main():
         chc = os.path.join(tmp, name + ".smt2")
         with open(chc, "w") as f:
             subprocess.run([sys.executable, os.path.join(HERE, "vmt2chc.py"), vmt], stdout=f, check=True)
-        zout, theirs_t = run(["z3", "fp.engine=spacer", chc], a.timeout)
+        zout, theirs_t = run(["/usr/bin/time", "-f", "maxrss %M", "z3", "fp.engine=spacer", chc], a.timeout)
+        found = re.findall(r"maxrss (\d+)", zout or "")
+        zmem = int(found[-1]) if found else 0
         theirs = "timeout"
         if zout is not None:
-            last = zout.strip().splitlines()[-1] if zout.strip() else ""
+            answers = [l for l in zout.strip().splitlines() if not l.startswith("maxrss")]
+            last = answers[-1] if answers else ""
             theirs = {"sat": "safe", "unsat": "unsafe"}.get(last, "unknown")
         ok_ours = ours in ("safe", "unsafe")
         ok_theirs = theirs in ("safe", "unsafe")
@@ -92,7 +105,7 @@ def main():
         if ok_ours and ok_theirs:
             ratios.append(ours_t / max(theirs_t, 0.001))
         print(f"{name:24s} korlix {ours:8s}{ours_t:8.3f}s  (peak {mem // 1024} MB)   "
-              f"spacer {theirs:8s}{theirs_t:8.3f}s", flush=True)
+              f"spacer {theirs:8s}{theirs_t:8.3f}s  (peak {zmem // 1024} MB)", flush=True)
     print(f"solved: korlix {ours_solved}/{len(models)}, spacer {theirs_solved}/{len(models)}")
     if ratios:
         print(f"median time ratio korlix/spacer: {statistics.median(ratios):.2f}")

@@ -1,5 +1,5 @@
 #!/bin/bash
-# Runs ic3-check (mode M; without M its two-engine check of Horn problems)
+# Runs ic3-check (mode M; without M its portfolio check of Horn problems)
 # and z3's Spacer on every CHC problem of a folder (default
 # ../shared/bench/chc), T seconds each (default 20), three at a time; prints
 # one line per file: name, expected answer, our answer and time, Spacer's

@@ -131,6 +131,9 @@ int parse_text_in_command_mode(VamorEnv* env, std::string text, node_ptr* res) {
     YY_BUFFER_STATE buffer;
     ~ScanBuffer() { vamor_yy_delete_buffer(buffer); }
   } scan{vamor_yy_scan_buffer(text.data(), text.size())};
+  // Lines of an error count from the text's start, not from wherever the
+  // last file or compilation left the scanner.
+  vamor_yylineno = 1;
   const int result = vamor_yyparse();
   if (res != nullptr) *res = parser_result_tree;
   return result != 0 ? 1 : 0;

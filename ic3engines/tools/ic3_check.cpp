@@ -6,11 +6,12 @@
 // line) or the counterexample (one state a line) follows, with -s the
 // statistics. A Horn-clause script (logic HORN) is answered "sat" (safe),
 // "unsat" or "unknown" instead, as CHC solvers answer; without -m it is
-// checked by two engines at once, each in a child process, and the first
+// checked by three engines at once, each in a child process, and the first
 // verdict counts: bounded model checking (mode 4) beside IC3 with implicit
-// abstraction (mode 1), followed by CTIGAR (mode 5) and concrete IC3
-// (mode 0) when the one before ends without a verdict. Exit status: 0 every property holds, 1 one is
-// violated, 2 one is undecided (and none violated), 3 an error.
+// abstraction (mode 1) and CTIGAR (mode 5), followed by concrete IC3
+// (mode 0) when one of the two provers ends without a verdict. Exit
+// status: 0 every property holds, 1 one is violated, 2 one is undecided
+// (and none violated), 3 an error.
 #include <cctype>
 #include <cerrno>
 #include <csignal>
@@ -202,17 +203,21 @@ bool spawn(const Settings &settings, int mode, std::vector<Child> &kids)
     return true;
 }
 
-// A refuting mode runs beside a sequence of proving modes, each in a child
-// process; the first child that ends with a verdict (status 0 or 1) wins
-// and the others are stopped. A prover that ends without one (undecided, or
-// an engine failure such as a refinement that finds no new predicate) makes
-// way for the next; when the last has ended so, its answer stands, since
-// the refuter alone could never prove the system safe.
-int portfolio(const Settings &settings, int refuter, const std::vector<int> &provers)
+// A refuting mode runs beside a list of proving modes, `width` of them at a
+// time, each in a child process; the first child that ends with a verdict
+// (status 0 or 1) wins and the others are stopped. The provers complement
+// each other (which one is fast differs from problem to problem). A prover
+// that ends without a verdict (undecided, or an engine failure such as a
+// refinement that finds no new predicate) makes way for the next of the
+// list; when the last prover has ended so, its answer stands, since the
+// refuter alone could never prove the system safe.
+int portfolio(const Settings &settings, int refuter, const std::vector<int> &provers, size_t width)
 {
     std::vector<Child> kids;
-    size_t next = 0;
-    if (!spawn(settings, refuter, kids) || !spawn(settings, provers[next++], kids)) return 3;
+    size_t next = 0, running = 0;
+    if (!spawn(settings, refuter, kids)) return 3;
+    for (; next < provers.size() && next < width; ++next, ++running)
+        if (!spawn(settings, provers[next], kids)) return 3;
     int winner = -1;
     while (winner < 0) {
         std::vector<pollfd> fds;
@@ -245,11 +250,13 @@ int portfolio(const Settings &settings, int refuter, const std::vector<int> &pro
             c.status = WIFEXITED(st) ? WEXITSTATUS(st) : 3;
             if (c.status == 0 || c.status == 1) {
                 winner = int(idx);
-            } else if (idx + 1 == kids.size()) {
-                // The newest child is the running prover.
+            } else if (idx > 0) {
+                // A prover (the refuter is the first child).
+                --running;
                 if (next < provers.size()) {
                     if (!spawn(settings, provers[next++], kids)) winner = int(idx);
-                } else {
+                    ++running;
+                } else if (running == 0) {
                     winner = int(idx);
                 }
             }
@@ -333,6 +340,6 @@ int main(int argc, char **argv)
                    (q + 4 == text.size() || text[q + 4] == ')' || std::isspace(static_cast<unsigned char>(text[q + 4])));
         }
     }
-    if (horn && !mode_given) return portfolio(settings, 4, {1, 5, 0});
+    if (horn && !mode_given) return portfolio(settings, 4, {1, 5, 0}, 2);
     return run(settings, mode);
 }

@@ -40,6 +40,12 @@ void Environment::ensure_constraint_encoder()
     options.abstract_ites = false;
     options.term_ite_simplification = (config_.preprocessor.simplification & 1) != 0;
     options.ite_minimization = config_.preprocessor.ite_minimization;
+    // One encoding per occurrence serves every formula: the constraints
+    // come again with each formula and fix the constants by the
+    // occurrence's arguments. Formulas preprocessed one by one (for
+    // interpolation or unsat cores) keep constants of their own, which stay
+    // local to their partition.
+    options.reuse_constants = !config_.interpolation && config_.unsat_core_generation == 0;
     constraint_encoder_ = std::make_unique<ConstraintEncoder>(*term_manager_, options,
                                                               config_.preprocessor.ite_minimization_call_limit);
     constraint_encoder_->set_termination_test(termination_test_);

@@ -3,7 +3,10 @@
 // formula is written once as a chain of named definitions (".<term id>");
 // with scoped declarations formulas are written inline and declarations
 // follow the backtrack points, so that a symbol declared inside a popped
-// level is declared again when it is next used.
+// level is declared again when it is next used. Every command that names
+// terms (assertions, assumptions, all-SAT, value queries) is preceded by the
+// declarations it still lacks: an environment that shares its term manager
+// with another meets symbols and sorts it never declared itself.
 #include <algorithm>
 #include <ctime>
 #include <map>
@@ -63,7 +66,12 @@ public:
     void trace_declare_type(const Type *t) override
     {
         if (!declared_types_.insert(t).second) return;
-        printer_.print_sort_declaration(out_, t);
+        // A sort declared again after the pop that forgot it keeps its name:
+        // the symbols declared over it again must get the sorts they had.
+        if (!named_types_.insert(t).second && !tm_.is_builtin_sort(t))
+            out_ << "(declare-sort " << printer_.print_sort(t) << " 0)\n";
+        else
+            printer_.print_sort_declaration(out_, t);
         if (!global_decls_) type_scopes_.push_back(t);
         out_.flush();
     }
@@ -97,9 +105,7 @@ public:
 
     void trace_assert_formula(const Term *f) override
     {
-        collect_undeclared(f);
-        for (const Type *t : needed_types_) trace_declare_type(t);
-        for (const Symbol *s : needed_symbols_) trace_declare_function(s);
+        declare_undeclared(f);
         if (global_decls_) {
             write_definitions(f);
             if (current_itp_group_ >= 0)
@@ -118,6 +124,7 @@ public:
 
     void trace_all_sat(const std::vector<const Term *> &important) override
     {
+        for (const Term *t : important) declare_undeclared(t);
         std::ostringstream os;
         os << "(check-allsat (";
         for (const Term *t : important) os << term_text(t) << " ";
@@ -127,6 +134,7 @@ public:
 
     void trace_solve_with_assumptions(const std::vector<uintptr_t> &assumptions) override
     {
+        for (uintptr_t lit : assumptions) declare_undeclared(reinterpret_cast<const Term *>(lit & ~uintptr_t(1)));
         std::ostringstream os;
         os << "(check-sat-assumptions (";
         for (uintptr_t lit : assumptions) {
@@ -164,10 +172,14 @@ public:
     void trace_get_unsat_assumptions() override { write("(get-unsat-assumptions)\n"); }
     void trace_get_model() override { write("(get-model)\n"); }
 
+    // The reader takes the argument of a value query as text, without the
+    // definitions of the script: the term is written out, not named.
     void trace_get_model_value(const Term *t) override
     {
-        std::string text = term_text(t);
-        write("(get-value (" + text + "))\n");
+        declare_undeclared(t);
+        std::ostringstream text;
+        printer_.print(text, t, false);
+        write("(get-value (" + text.str() + "))\n");
     }
 
 private:
@@ -211,6 +223,15 @@ private:
         return os.str();
     }
 
+    // Declares the sorts, then the symbols, of `f` that the script lacks.
+    void declare_undeclared(const Term *f)
+    {
+        collect_undeclared(f);
+        for (const Type *t : needed_types_) trace_declare_type(t);
+        for (const Symbol *s : needed_symbols_) trace_declare_function(s);
+        out_.flush();
+    }
+
     void collect_undeclared(const Term *f)
     {
         needed_symbols_.clear();
@@ -223,9 +244,32 @@ private:
             if (!seen.insert(u).second) continue;
             const Symbol *s = u->get_symbol();
             if (!tm_.is_interpreted(s) && !declared_symbols_.count(s)) needed_symbols_.insert(s);
-            const Type *t = s->get_result_type();
-            if (tm_.get_simple_type(t->to_string(), true) == t && !declared_types_.count(t)) needed_types_.insert(t);
+            collect_undeclared_sorts(s->get_type());
             for (uint64_t i = 0; i < u->get_arity(); ++i) stack.push_back(u->get_arg(i));
+        }
+    }
+
+    // The declared sorts inside `type` (the sort itself, the argument and
+    // result sorts of a function, the index and element sorts of an array)
+    // that the script lacks: a sort met only as an array's element is
+    // needed by the declaration of the array all the same.
+    void collect_undeclared_sorts(const Type *type)
+    {
+        std::vector<const Type *> stack{type};
+        TermManager::TypeVector args;
+        while (!stack.empty()) {
+            const Type *t = stack.back();
+            stack.pop_back();
+            const Type *index = nullptr, *element = nullptr, *result = nullptr;
+            if (tm_.is_array_type(t, &index, &element)) {
+                stack.push_back(index);
+                stack.push_back(element);
+            } else if (tm_.is_function_type(t, &args, &result)) {
+                stack.insert(stack.end(), args.begin(), args.end());
+                stack.push_back(result);
+            } else if (tm_.get_simple_type(t->to_string(), true) == t && !declared_types_.count(t)) {
+                needed_types_.insert(t);
+            }
         }
     }
 
@@ -271,6 +315,7 @@ private:
     bool global_decls_;
     std::set<const Symbol *, ById> declared_symbols_;
     std::set<const Type *, ByName> declared_types_;
+    std::set<const Type *, ByName> named_types_;
     std::vector<const Symbol *> symbol_scopes_;
     std::vector<const Type *> type_scopes_;
     std::set<const Symbol *, ById> needed_symbols_;

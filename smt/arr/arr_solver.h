@@ -141,6 +141,8 @@ public:
     void build_model();
     const Term *get_model_value(const Term *t) const;
     bool model_values_equal(const Term *x, const Term *y) const;
+    // the term that stands for x's class in model_values_equal
+    const Term *model_value_class(const Term *x) const { return rep(x); }
 
     void dump_data_structures();
     void dump_lemma_structures();

@@ -442,6 +442,13 @@ bool ArrSolverInterface::model_values_equal(const Term *a, const Term *b)
     return lod_solver_ ? false : array_solver_->model_values_equal(a, b);
 }
 
+// Terms are valued alike here exactly when they share an e-graph class.
+TheorySolver::ValueKey ArrSolverInterface::model_value_key(const Term *t)
+{
+    if (lod_solver_) return {ValueKey::NEVER, 0};
+    return {ValueKey::KEY, uint64_t(reinterpret_cast<uintptr_t>(array_solver_->model_value_class(t)))};
+}
+
 bool ArrSolverInterface::is_alien_term(const Term *t)
 {
     const Symbol *s = t->get_symbol();

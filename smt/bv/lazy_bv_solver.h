@@ -78,6 +78,7 @@ public:
     const Term *get_model_value(const Term *t) override { return model_value(t, true); }
     void build_abstract_model() override {}
     bool model_values_equal(const Term *a, const Term *b) override;
+    ValueKey model_value_key(const Term *t) override { return value_term_key(model_value(t, true)); }
     bool model_values_differ(const Term *a, const Term *b) override;
     bool is_alien_term(const Term *t) override;
     void add_interface_term(const Term *t) override;

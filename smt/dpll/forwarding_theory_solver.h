@@ -43,6 +43,7 @@ public:
     void build_abstract_model() override { inner_->build_abstract_model(); }
     bool model_values_equal(const Term *a, const Term *b) override { return inner_->model_values_equal(a, b); }
     bool model_values_differ(const Term *a, const Term *b) override { return inner_->model_values_differ(a, b); }
+    ValueKey model_value_key(const Term *t) override { return inner_->model_value_key(t); }
     bool is_alien_term(const Term *t) override { return inner_->is_alien_term(t); }
     void add_interface_term(const Term *t) override { inner_->add_interface_term(t); }
     void remove_interface_term(const Term *t) override { inner_->remove_interface_term(t); }

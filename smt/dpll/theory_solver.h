@@ -118,6 +118,22 @@ public:
     // True only when the solver holds values for both terms and they differ;
     // a term the solver does not know never differs.
     virtual bool model_values_differ(const Term *, const Term *) { return false; }
+    // What the solver's current values say of t before it is paired, so that
+    // the combination asks only about pairs whose values may agree: KEY with
+    // a number that two terms valued alike share (terms of different numbers
+    // are valued apart), NEVER when no other term is valued like t, ASK when
+    // the pair itself must be asked (the default). Between two terms neither
+    // of which is ASK, model_values_equal holds only for KEY and one number.
+    struct ValueKey {
+        enum Kind : uint8_t { ASK, NEVER, KEY } kind = ASK;
+        uint64_t key = 0;
+    };
+    virtual ValueKey model_value_key(const Term *) { return {}; }
+    // The key of a solver whose model_values_equal compares value terms.
+    static ValueKey value_term_key(const Term *value)
+    {
+        return value ? ValueKey{ValueKey::KEY, uint64_t(reinterpret_cast<uintptr_t>(value))} : ValueKey{ValueKey::NEVER, 0};
+    }
     // Whether the solver's current values make the atom true (1) or false
     // (-1); 0 when they say nothing. Decisions follow it, so that deciding an
     // atom leaves the values as they are.

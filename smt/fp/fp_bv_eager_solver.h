@@ -42,6 +42,7 @@ public:
     const Term *get_model_value(const Term *t) override { return value(t, false); }
     void build_abstract_model() override {}
     bool model_values_equal(const Term *a, const Term *b) override;
+    ValueKey model_value_key(const Term *t) override { return value_term_key(value(t, false)); }
     bool is_alien_term(const Term *t) override;
     std::vector<std::pair<std::string, std::string>> get_statistics() override;
 

@@ -68,6 +68,7 @@ public:
     const Term *get_model_value(const Term *t) override;
     void build_abstract_model() override {}
     bool model_values_equal(const Term *a, const Term *b) override;
+    ValueKey model_value_key(const Term *t) override { return value_term_key(get_model_value(t)); }
     bool is_alien_term(const Term *t) override;
     std::vector<std::pair<std::string, std::string>> get_statistics() override;
 

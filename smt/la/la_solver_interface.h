@@ -73,6 +73,7 @@ public:
     void build_abstract_model() override;
     bool model_values_equal(const Term *a, const Term *b) override;
     bool model_values_differ(const Term *a, const Term *b) override;
+    ValueKey model_value_key(const Term *t) override;
     int suggest_phase(const Term *atom) override;
     bool is_alien_term(const Term *t) override;
     void add_interface_term(const Term *t) override;

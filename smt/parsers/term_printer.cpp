@@ -202,6 +202,22 @@ std::string SmtLibTermPrinter::print_sort(const Type *sort)
     return text;
 }
 
+// A sort declared again gets a new name; the texts of the compound sorts
+// built on its old name are made again when next needed.
+void SmtLibTermPrinter::rename_sort(const Type *sort, const std::string &name)
+{
+    std::vector<const Type *> stale;
+    for (const auto &entry : sort_names) {
+        if (manager_->is_array_type(entry.first) || manager_->is_function_type(entry.first)) {
+            stale.push_back(entry.first);
+        }
+    }
+    for (const Type *t : stale) {
+        sort_names.erase(t);
+    }
+    sort_names[sort] = name;
+}
+
 void SmtLibTermPrinter::reject_symbol(const Symbol *s) const
 {
     throw error(std::string("can't print interpreted symbol ") + s->name + "in SMT-LIB format");
@@ -554,16 +570,23 @@ void SmtLibTermPrinter::print_formula(std::ostream &out, const Term *formula)
 void SmtLibTermPrinter::print_formulas(std::ostream &out, const std::vector<const Term *> &formulas,
                                        bool assert_each)
 {
+    if (assert_each && smtlib1 && formulas.size() > 1) {
+        throw error("an SMT-LIB v1 benchmark has a single formula: can't assert each of " +
+                    std::to_string(formulas.size()) + " formulas");
+    }
     Declarations decls;
     for (const Term *f : formulas) {
         collect_declarations(f, decls);
     }
     print_header(out);
     print_declarations(out, decls);
+    if (assert_each && !formulas.empty()) {
+        assert_each_formula(out, formulas);
+        return;
+    }
     open_assertion(out);
     Definitions defs;
     std::string name;
-    std::vector<std::string> asserted;
     for (const Term *f : formulas) {
         std::string text = print_definitions(out, f, defs);
         name.clear();
@@ -571,25 +594,33 @@ void SmtLibTermPrinter::print_formulas(std::ostream &out, const std::vector<cons
         // A formula without a definition name (a plain constant) is already
         // complete as its text: nothing to define.
         if (name.empty() || text == name) {
-            asserted.push_back(text);
             continue;
         }
         open_definition(out, name, f);
         out << text;
         close_definition(out, f);
         defs[f] = name;
-        asserted.push_back(name);
     }
-    if (!assert_each || asserted.empty()) {
-        print_top_term(out, "true", manager_->get_true_term());
-        extra_hook(out);
-        print_footer(out);
-        return;
-    }
-    for (size_t i = 0; i < asserted.size(); ++i) {
-        print_top_term(out, asserted[i], formulas[i]);
-        if (i + 1 == asserted.size()) {
+    print_top_term(out, "true", manager_->get_true_term());
+    extra_hook(out);
+    print_footer(out);
+}
+
+// One complete assertion per formula. Definitions that are commands serve
+// every later assertion; let bindings close with the assertion that opened
+// them, so the next assertion binds what it uses afresh.
+void SmtLibTermPrinter::assert_each_formula(std::ostream &out, const std::vector<const Term *> &formulas)
+{
+    Definitions defs;
+    for (size_t i = 0; i < formulas.size(); ++i) {
+        open_assertion(out);
+        const std::string text = print_definitions(out, formulas[i], defs);
+        print_top_term(out, text, formulas[i]);
+        if (i + 1 == formulas.size()) {
             extra_hook(out);
+        }
+        if (open_bindings > 0) {
+            defs.clear();
         }
         print_footer(out);
     }
@@ -776,7 +807,7 @@ void SmtLib2TermPrinter::print_sort_declaration(std::ostream &out, const Type *s
     }
     std::string name = "U" + std::to_string(next_sort_index++);
     out << "(declare-sort " << name << " 0)\n";
-    sort_names[sort] = name;
+    rename_sort(sort, name);
 }
 
 void SmtLib2TermPrinter::print_function_declaration(std::ostream &out, const Symbol *f)
@@ -906,7 +937,7 @@ void SmtLib1TermPrinter::print_sort_declaration(std::ostream &out, const Type *s
     }
     std::string name = "U" + std::to_string(next_sort_index++);
     out << ":extrasorts (" << name << ")\n";
-    sort_names[sort] = name;
+    rename_sort(sort, name);
 }
 
 void SmtLib1TermPrinter::print_function_declaration(std::ostream &out, const Symbol *f)

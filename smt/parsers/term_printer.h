@@ -65,7 +65,9 @@ public:
     void print_formula(std::ostream &out, const Term *formula);
     // The declarations and definitions of the formulas, then "(assert true)";
     // with `assert_each`, one assertion of each formula in list order instead
-    // (a script that must keep its formulas, such as a named script).
+    // (a script that must keep its formulas, such as a named script). SMT-LIB
+    // v1 has one formula per benchmark: asserting each of several is an
+    // error.
     void print_formulas(std::ostream &out, const std::vector<const Term *> &formulas, bool assert_each = false);
     void print_body(std::ostream &out, const Term *t, bool newline) override;
     void print_application(std::ostream &out, const Term *t, const std::vector<std::string> &args) override;
@@ -90,12 +92,14 @@ protected:
     void collect_declarations(const Term *t, Declarations &decls);
     void print_declarations(std::ostream &out, const Declarations &decls);
     std::string print_definitions(std::ostream &out, const Term *t, Definitions &defs);
+    void assert_each_formula(std::ostream &out, const std::vector<const Term *> &formulas);
     // Appends "_" to `name` until no symbol of that name is declared.
     void make_unique_name(std::string &name) const;
     void run_print_term(std::ostream &out, const Term *t);
     std::string numeral_text(const Symbol *s, const Number &v);
     std::string indexed_symbol_text(const Symbol *s);
     [[noreturn]] void reject_symbol(const Symbol *s) const;
+    void rename_sort(const Type *sort, const std::string &name);
 
     bool smtlib1;
     std::string logic;

@@ -15,7 +15,8 @@ ConstraintEncoder::ConstraintEncoder(TermManager &tm, Options options, int32_t c
     ite_encoder_ = new TermIteEncoder(tm, options.ite_minimization, int64_t(call_limit),
                                       options.term_ite_simplification);
     for (enc_fun *e : std::initializer_list<enc_fun *>{
-             ite_encoder_, new IntModCongrEncoder(), new FloorEncoder(), new TimesIteEncoder(), new IntToBvEncoder(),
+             ite_encoder_, new IntModCongrEncoder(options.reuse_constants), new FloorEncoder(), new TimesIteEncoder(),
+             new IntToBvEncoder(options.reuse_constants),
              new IntFromBvEncoder(SymbolTag::INT_FROM_UBV), new IntFromBvEncoder(SymbolTag::INT_FROM_SBV)}) {
         encoders_[static_cast<uint32_t>(e->get_tag())] = e;
     }

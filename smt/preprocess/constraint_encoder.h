@@ -43,6 +43,12 @@ public:
         bool abstract_ites = false;
         bool term_ite_simplification = false;
         bool ite_minimization = false;
+        // An occurrence met again (in a later formula) keeps the fresh
+        // constants of its first encoding (congruences, integer to
+        // bit-vector conversions); its constraints come again all the same.
+        // Off, each formula gets constants of its own (an interpolating
+        // caller keeps the constants of its partitions apart).
+        bool reuse_constants = false;
     };
 
     ConstraintEncoder(TermManager &tm, Options options, int32_t call_limit);

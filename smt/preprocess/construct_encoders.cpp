@@ -90,8 +90,14 @@ bool IntModCongrEncoder::encode(TermManager &tm, const Term *t, std::vector<cons
 {
     tm.is_int_mod_congr(t->get_symbol(), &modulus_);
     const Term *a = t->get_arg(0), *b = t->get_arg(1);
-    const Term *x = int_constant(tm, names_, "int_mod_x_", t);
-    const Term *y = int_constant(tm, names_, "int_mod_y_", t);
+    std::pair<const Term *, const Term *> fresh;
+    if (auto known = constants_.find(t); known != constants_.end()) {
+        fresh = known->second;
+    } else {
+        fresh = {int_constant(tm, names_, "int_mod_x_", t), int_constant(tm, names_, "int_mod_y_", t)};
+        if (reuse_constants_) constants_[t] = fresh;
+    }
+    const auto [x, y] = fresh;
     const Term *s = tm.make_plus(b, tm.make_times(tm.make_number(modulus_), x));
     out.push_back(tm.make_or(tm.make_not(t), tm.make_equal(a, s)));
     out.push_back(tm.make_or(t, tm.make_equal(a, tm.make_plus(y, s))));
@@ -152,7 +158,13 @@ bool IntToBvEncoder::encode(TermManager &tm, const Term *t, std::vector<const Te
     uint64_t w = 0;
     tm.is_bv_type(t->get_type(), &w);
     const Term *c = tm.make_leq(tm.make_number(Number(0)), x);
-    const Term *y = int_constant(tm, names_, "int2bv_y_", t);
+    const Term *y = nullptr;
+    if (auto known = constants_.find(t); known != constants_.end()) {
+        y = known->second;
+    } else {
+        y = int_constant(tm, names_, "int2bv_y_", t);
+        if (reuse_constants_) constants_[t] = y;
+    }
     out.push_back(tm.make_leq(tm.make_number(Number(0)), y));
     const Term *u = bv_unsigned_value(tm, t, w, out);
     const Term *n = bv_unsigned_value(tm, tm.make_bv_neg(t), w, out);

@@ -23,14 +23,20 @@ public:
     bool encode(TermManager &tm, const Term *t, std::vector<const Term *> &out) override;
 };
 
+// With `reuse_constants`, an occurrence met again (in another formula) gets
+// the fresh constants it got the first time, so one encoding of it serves
+// every formula; the constraints are appended again, the same terms.
 class IntModCongrEncoder : public ConstraintEncoder::enc_fun {
 public:
+    explicit IntModCongrEncoder(bool reuse_constants = false) : reuse_constants_(reuse_constants) {}
     SymbolTag get_tag() const override { return SymbolTag::INT_MOD_CONGR; }
     bool encode(TermManager &tm, const Term *t, std::vector<const Term *> &out) override;
 
 private:
     Number modulus_;
     std::ostringstream names_;
+    bool reuse_constants_;
+    HashMap<const Term *, std::pair<const Term *, const Term *>> constants_;
 };
 
 class IntFromBvEncoder : public ConstraintEncoder::enc_fun {
@@ -43,13 +49,18 @@ private:
     SymbolTag tag_;
 };
 
+// Reuses the fresh constant of an occurrence met before as the congruence
+// encoder does.
 class IntToBvEncoder : public ConstraintEncoder::enc_fun {
 public:
+    explicit IntToBvEncoder(bool reuse_constants = false) : reuse_constants_(reuse_constants) {}
     SymbolTag get_tag() const override { return SymbolTag::INT_TO_BV; }
     bool encode(TermManager &tm, const Term *t, std::vector<const Term *> &out) override;
 
 private:
     std::ostringstream names_;
+    bool reuse_constants_;
+    HashMap<const Term *, const Term *> constants_;
 };
 
 // An integer term equal to the unsigned value of the w-bit term `bv`; the

@@ -58,17 +58,38 @@ public:
     // not walked) and change the list the caller keeps, not this copy.
     template <class F> void for_each(size_t count, const std::vector<const Term *> &ordered, F &&f) const
     {
+        for_each_keyed(
+            0, count, ordered, [](const Term *) { return 0u; },
+            [&](const Term *a, const Term *b, uint32_t, uint32_t) { f(a, b); });
+    }
+    // The same for batches first to count - 1, with key(t) found once per
+    // term and walk (once per listed term, once per fresh term of a batch)
+    // and given along: f(a, b, key(a), key(b)). Millions of pairs are made of
+    // a few thousand terms. The pairs of a batch are fixed when it is made (a
+    // term a batch saw keeps its number), so a walk of later batches gives
+    // just the pairs made since an earlier walk.
+    template <class K, class F>
+    void for_each_keyed(size_t first, size_t count, const std::vector<const Term *> &ordered, K &&key, F &&f) const
+    {
+        if (first >= count || first >= batches_.size()) return;
         std::vector<uint64_t> listed(ordered.size());
-        for (size_t i = 0; i < ordered.size(); ++i) listed[i] = stamp_of(ordered[i]);
-        for (size_t b = 0; b < count && b < batches_.size(); ++b) {
+        std::vector<uint32_t> keys(ordered.size());
+        for (size_t i = 0; i < ordered.size(); ++i) {
+            listed[i] = stamp_of(ordered[i]);
+            keys[i] = key(ordered[i]);
+        }
+        std::vector<uint32_t> fresh_keys;
+        for (size_t b = first; b < count && b < batches_.size(); ++b) {
             // a copy: f may add batches
             const Batch batch = batches_[b];
             const std::vector<const Term *> &fresh = batch.fresh;
+            fresh_keys.resize(fresh.size());
+            for (size_t k = 0; k < fresh.size(); ++k) fresh_keys[k] = key(fresh[k]);
             for (size_t k = 0; k < fresh.size(); ++k) {
-                for (size_t j = k + 1; j < fresh.size(); ++j) f(fresh[k], fresh[j]);
+                for (size_t j = k + 1; j < fresh.size(); ++j) f(fresh[k], fresh[j], fresh_keys[k], fresh_keys[j]);
                 if (!batch.with_listed) continue;
                 for (size_t i = 0; i < ordered.size(); ++i)
-                    if (listed[i] <= batch.seen) f(fresh[k], ordered[i]);
+                    if (listed[i] <= batch.seen) f(fresh[k], ordered[i], fresh_keys[k], keys[i]);
             }
         }
     }

@@ -5,6 +5,7 @@
 // (EUF, arrays), group 1 the others; combination is needed only when both
 // have an enabled member.
 #include <algorithm>
+#include <bit>
 #include <functional>
 #include <unordered_map>
 #include <unordered_set>
@@ -372,42 +373,96 @@ void TheoryManager::collect_class_positions(ClassPositions &out) const
 // filtered by the interface terms' own positions left the equality
 // h(v) = x unmade, the model gave f two values at one argument ("Invalid
 // model") and a distinct over those applications was answered sat.
-int TheoryManager::argument_pair(const Term *a, const Term *b, const ClassPositions &by_class)
+int TheoryManager::argument_pair(const PairTerm &a, const PairTerm &b)
 {
     if (!config_.pairwise_interface_eq) return 1;
     auto shared = [&](const ArgPositions *pa, const ArgPositions *pb) {
         if (!pa || !pb) return false;
+        if (pb->size() < pa->size()) std::swap(pa, pb);
         for (const auto &e : *pa) {
             if (e.second >= 0 && pb->count(e)) {
                 if (Logger &l = log(4); l.is_visible())
-                    l << "terms " << term_to_string(a) << " and " << term_to_string(b) << " arguments of "
+                    l << "terms " << term_to_string(a.term) << " and " << term_to_string(b.term) << " arguments of "
                       << static_cast<const Symbol *>(e.first)->name << " in position " << e.second << endl;
                 return true;
             }
         }
         return false;
     };
-    const PairPositions pa = pair_positions(a, by_class), pb = pair_positions(b, by_class);
-    if (shared(pa.own, pb.own)) return 1;
-    return shared(pa.of_class, pb.of_class) ? 2 : 0;
+    if (shared(a.own, b.own)) return 1;
+    return shared(a.of_class, b.of_class) ? 2 : 0;
 }
 
-// Neither the positions nor the e-graph change while one generation walks
-// its candidates, so the first lookup of a term in a generation serves every
-// other pair it is in.
-TheoryManager::PairPositions TheoryManager::pair_positions(const Term *t, const ClassPositions &by_class)
+void TheoryManager::start_pair_round()
+{
+    pair_terms_.clear();
+    pair_sorts_.clear();
+    std::fill(std::begin(pair_sort_compat_), std::end(pair_sort_compat_), int8_t(-1));
+}
+
+// Neither the positions, the e-graph nor the solvers' values change while
+// one round walks its candidates.
+uint32_t TheoryManager::pair_term(const Term *t, const ClassPositions &by_class)
 {
     const size_t id = size_t(t->get_id());
-    if (id >= pair_positions_.size()) pair_positions_.resize(std::max(id + 1, pair_positions_.size() * 2));
-    PairPositions &p = pair_positions_[id];
-    if (p.generation == pair_generation_) return p;
-    p.generation = pair_generation_;
+    if (id >= pair_slot_.size()) pair_slot_.resize(std::max(id + 1, pair_slot_.size() * 2), UINT32_MAX);
+    uint32_t &slot = pair_slot_[id];
+    if (slot < pair_terms_.size() && pair_terms_[slot].term == t) return slot;
+    slot = uint32_t(pair_terms_.size());
+    PairTerm &p = pair_terms_.emplace_back();
+    p.term = t;
     auto it = arg_positions_.find(t);
     p.own = it == arg_positions_.end() ? nullptr : &it->second;
-    const Term *r = euf()->get_egraph()->find_representative(t);
-    auto c = r ? by_class.find(r) : by_class.end();
+    p.rep = euf()->get_egraph()->find_representative(t);
+    auto c = p.rep ? by_class.find(p.rep) : by_class.end();
     p.of_class = c == by_class.end() ? nullptr : &c->second;
-    return p;
+    const Type *type = t->get_type();
+    auto at = std::find(pair_sorts_.begin(), pair_sorts_.end(), type);
+    p.sort = uint32_t(at - pair_sorts_.begin());
+    if (at == pair_sorts_.end()) pair_sorts_.push_back(type);
+    p.numeral = tm_->get_number(t->get_symbol(), nullptr);
+    for (int i = LA; i < NUM_SOLVERS; ++i) {
+        if (!enabled_[size_t(i)]) continue;
+        const TheorySolver::ValueKey k = solvers_[size_t(i)]->model_value_key(t);
+        if (k.kind == TheorySolver::ValueKey::ASK) p.ask |= 1u << i;
+        if (k.kind != TheorySolver::ValueKey::KEY) continue;
+        p.keyed |= 1u << i;
+        p.keys[i] = k.key;
+    }
+    return slot;
+}
+
+bool TheoryManager::pair_kept(uint32_t a, uint32_t b)
+{
+    const PairTerm &pa = pair_terms_[a], &pb = pair_terms_[b];
+    return pair_sorts_compatible(pa.sort, pb.sort) && !(pa.numeral && pb.numeral);
+}
+
+bool TheoryManager::pair_sorts_compatible(uint32_t x, uint32_t y)
+{
+    auto compatible = [&] {
+        const Type *tx = pair_sorts_[x], *ty = pair_sorts_[y];
+        return tm_->is_subtype(tx, ty) || tm_->is_subtype(ty, tx);
+    };
+    if (x >= MAX_PAIR_SORTS || y >= MAX_PAIR_SORTS) return compatible();
+    int8_t &c = pair_sort_compat_[x * MAX_PAIR_SORTS + y];
+    if (c < 0) c = compatible() ? 1 : 0;
+    return c == 1;
+}
+
+// Two terms of one e-graph class need no equality, and two that a solver
+// values apart by their keys need not be asked; a term the solver cannot key
+// is asked about with every partner (the question may be all it needs:
+// arithmetic keeps the sums it is asked about apart in the model it builds).
+uint32_t TheoryManager::solvers_to_ask(const PairTerm &a, const PairTerm &b) const
+{
+    uint32_t mask = a.ask | b.ask;
+    if (a.rep && a.rep == b.rep) return mask;
+    for (uint32_t both = a.keyed & b.keyed & ~mask; both; both &= both - 1) {
+        const int i = std::countr_zero(both);
+        if (a.keys[i] == b.keys[i]) mask |= 1u << i;
+    }
+    return mask;
 }
 
 void TheoryManager::add_shared_term_bit(const Term *t, int position, std::vector<const Term *> &fresh)
@@ -462,16 +517,29 @@ void TheoryManager::add_interface_candidates(const std::vector<const Term *> &fr
 // The pairs of interface terms whose values the combination asks the
 // solvers of the second group about: kept candidates that can matter to
 // congruence (argument_pair, with its answer; every kept candidate, as 1,
-// without equality propagation).
-void TheoryManager::for_each_asked_pair(const std::function<void(const Term *, const Term *, int)> &f)
+// without equality propagation), each with the solvers to ask about it.
+// With equality propagation only the pairs on which some solver's values may
+// agree where the e-graph's do not are given; without it every enabled
+// solver is asked about every kept pair (a pair the e-graph holds equal is
+// then asked whether the values differ).
+void TheoryManager::for_each_asked_pair(const std::function<void(const Term *, const Term *, int, uint32_t)> &f)
 {
     ClassPositions class_positions;
     if (config_.eq_propagation && config_.pairwise_interface_eq) collect_class_positions(class_positions);
-    ++pair_generation_;
-    candidates_.for_each(candidates_.num_batches(), ordered_interface_terms(), [&](const Term *a, const Term *b) {
-        if (!candidate_kept(a, b)) return;
-        const int pair = config_.eq_propagation ? argument_pair(a, b, class_positions) : 1;
-        if (pair) f(a, b, pair);
+    start_pair_round();
+    const std::vector<const Term *> &ordered = ordered_interface_terms();
+    uint32_t all = 0;
+    for (int i = LA; i < NUM_SOLVERS; ++i)
+        if (enabled_[size_t(i)]) all |= 1u << i;
+    auto entry = [&](const Term *t) { return pair_term(t, class_positions); };
+    candidates_.for_each_keyed(0, candidates_.num_batches(), ordered, entry, [&](const Term *a, const Term *b,
+                                                                                 uint32_t ia, uint32_t ib) {
+        if (!pair_kept(ia, ib)) return;
+        const PairTerm &pa = pair_terms_[ia], &pb = pair_terms_[ib];
+        const uint32_t ask = config_.eq_propagation ? solvers_to_ask(pa, pb) : all;
+        if (!ask) return;
+        const int pair = config_.eq_propagation ? argument_pair(pa, pb) : 1;
+        if (pair) f(a, b, pair, ask);
     });
 }
 
@@ -489,9 +557,9 @@ void TheoryManager::for_each_asked_pair(const std::function<void(const Term *, c
 void TheoryManager::ask_interface_pairs_again()
 {
     if (!enabled_[EUF] || !has_candidates_ || config_.interface_eq_policy == 3) return;
-    for_each_asked_pair([&](const Term *a, const Term *b, int) {
+    for_each_asked_pair([&](const Term *a, const Term *b, int, uint32_t ask) {
         for (int i = LA; i < NUM_SOLVERS; ++i) {
-            if (!enabled_[size_t(i)] || !solvers_[size_t(i)]->model_values_equal(a, b)) continue;
+            if (!(ask & (1u << i)) || !solvers_[size_t(i)]->model_values_equal(a, b)) continue;
             if (!solvers_[EUF]->model_values_equal(a, b))
                 if (Logger &l = log(2); l.is_visible())
                     l << "model: " << term_to_string(a) << " and " << term_to_string(b)
@@ -518,6 +586,7 @@ int TheoryManager::generate_interface_equalities(bool &new_eqs)
     if (!has_candidates_) {
         has_candidates_ = true;
         candidates_.clear();
+        extra_walked_batches_ = 0;
         // a copy: the list grows while the batch stands
         const std::vector<const Term *> terms = ordered_interface_terms();
         for (const Term *t : terms) candidates_.stamp(t);
@@ -546,10 +615,10 @@ int TheoryManager::generate_interface_equalities(bool &new_eqs)
     // them that arithmetic values alike passed the filter (thousands of
     // equalities in a round over one campaign script, where one per pair of
     // classes does).
-    for_each_asked_pair([&](const Term *a, const Term *b, int pair) {
+    for_each_asked_pair([&](const Term *a, const Term *b, int pair, uint32_t ask) {
         const bool join_only = !config_.eq_propagation || pair == 2;
         for (int i = LA; i < NUM_SOLVERS; ++i) {
-            if (!enabled_[size_t(i)]) continue;
+            if (!(ask & (1u << i))) continue;
             TheorySolver &other = *solvers_[size_t(i)];
             const bool other_equal = other.model_values_equal(a, b);
             // Without equality propagation nothing tells the other solvers
@@ -579,10 +648,22 @@ int TheoryManager::generate_interface_equalities(bool &new_eqs)
         // registering an equality tells its atom to the solvers, and the
         // array solver may share new terms then, which adds candidates: walk
         // by index over the pairs there were (the rest wait for the next call)
-        // a copy of the list for the same reason
+        // a copy of the list for the same reason. Whether a pair is wanted
+        // depends on its terms alone, and a wanted one keeps its variable
+        // until a removal discards the candidates: the pairs walked by an
+        // earlier round give nothing new, so only the batches made since are
+        // walked (every round walked every pair, a third of the run with
+        // four thousand interface terms).
         const std::vector<const Term *> ordered = ordered_interface_terms();
-        candidates_.for_each(candidates_.num_batches(), ordered, [&](const Term *a, const Term *b) {
-            if (!candidate_kept(a, b)) return;
+        const size_t from = extra_walked_batches_;
+        extra_walked_batches_ = candidates_.num_batches();
+        // the terms as this round's questions found them (a term shared
+        // meanwhile gets its entry when it first comes)
+        const ClassPositions no_positions;
+        auto entry = [&](const Term *t) { return pair_term(t, no_positions); };
+        candidates_.for_each_keyed(from, extra_walked_batches_, ordered, entry, [&](const Term *a, const Term *b,
+                                                                                    uint32_t ia, uint32_t ib) {
+            if (!pair_kept(ia, ib)) return;
             // Only a solver of the second group can hold two terms equal
             // that the e-graph keeps apart, so a pair of a sort none of them
             // values (arrays, uninterpreted sorts) is never a needed

@@ -257,22 +257,44 @@ private:
     // class, by class representative
     using ClassPositions = std::unordered_map<const Term *, ArgPositions>;
     void collect_class_positions(ClassPositions &out) const;
+    // What one round of questions knows of an interface term before it pairs
+    // it: its own argument positions and those of its e-graph class, the
+    // class, its sort and what each solver's values say of it. Found once per
+    // round: the candidates are every pair of interface terms, so each term
+    // comes up in thousands of pairs. Looking the positions up again for each
+    // pair took a fifth of the run on scripts with two thousand shared terms,
+    // and asking every solver about every pair (bit-vectors and floating point
+    // about integers too) two fifths of one with four thousand.
+    struct PairTerm {
+        const Term *term = nullptr;
+        const ArgPositions *own = nullptr, *of_class = nullptr;
+        const Term *rep = nullptr;
+        uint32_t sort = 0;
+        bool numeral = false;
+        // bits of the solvers that must be asked about t's pairs, and of
+        // those that key t (with the key)
+        uint32_t ask = 0, keyed = 0;
+        uint64_t keys[NUM_SOLVERS] = {};
+    };
     // 1: a and b are arguments at one position; 2: only members of their
     // e-graph classes are; 0: neither (or 1 when the filter is off)
-    int argument_pair(const Term *a, const Term *b, const ClassPositions &by_class);
-    // A term's own argument positions and those of its e-graph class, looked
-    // up once per generation of interface equalities: the candidates are
-    // every pair of interface terms, so each term comes up in thousands of
-    // pairs, and looking both up again for each pair took a sixth to a
-    // fifth of the run on scripts with two thousand shared terms.
-    struct PairPositions {
-        uint64_t generation = 0;
-        const ArgPositions *own = nullptr, *of_class = nullptr;
-    };
-    PairPositions pair_positions(const Term *t, const ClassPositions &by_class);
+    int argument_pair(const PairTerm &a, const PairTerm &b);
+    // starts a round: the entries of the last one are dropped
+    void start_pair_round();
+    // the entry of t in this round (its index in pair_terms_), made on first use
+    uint32_t pair_term(const Term *t, const ClassPositions &by_class);
+    // whether a pair of these sorts is a candidate at all (one a subtype of
+    // the other)
+    bool pair_sorts_compatible(uint32_t x, uint32_t y);
+    // candidate_kept over two entries of the round
+    bool pair_kept(uint32_t a, uint32_t b);
+    // the solvers (bits of LA and above) whose values of the two terms may
+    // agree where the e-graph's do not, or that must be asked to know
+    uint32_t solvers_to_ask(const PairTerm &a, const PairTerm &b) const;
     // whether a solver outside the EUF-like group values terms of t's sort
     bool is_valued_outside_euf_group(const Term *t) const;
-    void for_each_asked_pair(const std::function<void(const Term *, const Term *, int)> &f);
+    // f(a, b, argument_pair answer, solvers_to_ask)
+    void for_each_asked_pair(const std::function<void(const Term *, const Term *, int, uint32_t)> &f);
     // the solvers' promises of the last round of questions, renewed before
     // a model is built
     void ask_interface_pairs_again();
@@ -312,6 +334,8 @@ private:
     bool has_candidates_ = false;
     // every pair of interface terms, as the batches that made them
     CandidatePairs candidates_;
+    // the batches the extra equalities of policies 1 and 2 have walked
+    size_t extra_walked_batches_ = 0;
     // whether a pair is one the combination considers (alike sorts, not two
     // numerals); logs it at level 3
     bool candidate_kept(const Term *a, const Term *b);
@@ -326,9 +350,14 @@ private:
     const std::vector<const Term *> &ordered_interface_terms();
     std::unordered_map<const Term *, OwnerRecord> leaf_owners_;
     std::unordered_map<const Term *, ArgPositions> arg_positions_;
-    // by term id; an entry stands in the generation it carries
-    std::vector<PairPositions> pair_positions_;
-    uint64_t pair_generation_ = 0;
+    // the round's entries; by term id, the index of the term's entry (an
+    // index stands when that entry is the term's)
+    std::vector<PairTerm> pair_terms_;
+    std::vector<uint32_t> pair_slot_;
+    static constexpr uint32_t MAX_PAIR_SORTS = 32;
+    std::vector<const Type *> pair_sorts_;
+    // row-major over the first MAX_PAIR_SORTS sorts; -1: not asked yet
+    int8_t pair_sort_compat_[MAX_PAIR_SORTS * MAX_PAIR_SORTS];
     std::unordered_set<const Term *> leaf_eqs_;
     std::unordered_map<const Term *, std::unordered_set<const Term *>> leaf_eq_index_;
     std::unordered_set<int> interface_eq_vars_;

@@ -58,6 +58,9 @@ const Model kModels[] = {
     {"link_cond_h.smv", {3, 0}, true},      {"fischer2_unsafe_h.smv", {8}, false},
     // Discrete networks; [1] of the tank equates two processes' variables.
     {"tank_d.smv", {0, 0, 4}, true},        {"train_gate_unsafe_d.smv", {3}, true},
+    // The synchronisation at time 1/2; a random network whose query at
+    // bound 8 once ran for minutes.
+    {"half_sync_h.smv", {2, 0}, true},      {"random_sync_h.smv", {1, 0, 2, 0}, true},
 };
 
 TEST(KorlixReach, EveryModeAgreesWithBmc) {

@@ -439,8 +439,54 @@ TEST(HornSystem, StateVariablesAndVerdicts)
     }
 }
 
+// Level 2 trims the state: f and b keep their initial values (folded into
+// the formulas, the property then states them), m is chosen afresh by
+// every step and never read (dropped, its next copy an input). The
+// invariant of the trimmed system must be one of the untrimmed system of
+// level 1 too; a counterexample is replayed on the trimmed one. When f is
+// kept only on one branch it is no constant and must stay.
+TEST(HornSystem, ConstantAndUnreadStateIsTrimmed)
+{
+    const char *head = "(set-logic HORN)\n(declare-fun p (Int Int Int Bool) Bool)\n"
+                       "(assert (forall ((x Int) (f Int) (m Int) (b Bool)) (=> (and (= x 0) (= f 0) b) (p x f m b))))\n";
+    const char *step = "(assert (forall ((x Int) (f Int) (m Int) (b Bool) (x1 Int) (f1 Int) (m1 Int) (b1 Bool)) "
+                       "(=> (and (p x f m b) (<= 0 m1) (<= m1 2) (= x1 (ite (or (= f 1) (not b)) (- x 5) (+ x m1))) "
+                       "%s (= b1 b)) (p x1 f1 m1 b1))))\n";
+    const char *query = "(assert (forall ((x Int) (f Int) (m Int) (b Bool)) (=> (and (p x f m b) %s) false)))\n";
+    struct Case {
+        const char *keep_f, *bad;
+        int state_vars, verdict;
+    } cases[] = {
+        {"(= f1 f)", "(< x 0)", 3, 0},
+        {"(= f1 f)", "(> x 3)", 3, 1},
+        {"(= f1 (ite (> x 2) 1 f))", "(< x 0)", 3, 1},
+    };
+    auto fill = [](const char *fmt, const char *arg) {
+        std::string s = fmt;
+        return s.replace(s.find("%s"), 2, arg);
+    };
+    for (const Case &c : cases) {
+        std::string text = std::string(head) + fill(step, c.keep_f) + fill(query, c.bad);
+        ic3_test::Session trimmed, plain;
+        ASSERT_EQ(drev_ic3_set_option(plain.h, "horn.optimization_level", "1"), 0);
+        for (ic3_test::Session *s : {&trimmed, &plain}) {
+            ASSERT_EQ(drev_ic3_read_model_string(s->h, text.c_str()), 0) << s->error() << "\n" << text;
+        }
+        ASSERT_EQ(drev_ic3_init(plain.h, 1), 0) << plain.error();
+        ASSERT_EQ(drev_ic3_init(trimmed.h, 1), 0) << trimmed.error();
+        EXPECT_EQ(drev_ic3_num_state_vars(plain.h), 4) << text;
+        EXPECT_EQ(drev_ic3_num_state_vars(trimmed.h), c.state_vars) << text;
+        ASSERT_EQ(drev_ic3_prove(trimmed.h, 0), c.verdict) << trimmed.error() << "\n" << text;
+        if (c.verdict == 0) {
+            ic3_test::check_invariant(trimmed, 0, &plain);
+        } else {
+            ic3_test::check_counterexample(trimmed, 0);
+        }
+    }
+}
+
 // ic3-check answers as CHC solvers do, with the exit status of a verdict;
-// without -m through its two engines at once.
+// without -m through its portfolio of engines.
 TEST(HornSystem, Ic3CheckAnswersSatAndUnsat)
 {
     const char *safe = "(set-logic HORN)\n(declare-fun p (Int) Bool)\n"
@@ -462,6 +508,9 @@ TEST(HornSystem, Ic3CheckAnswersSatAndUnsat)
         {{"-m", "1", dir + "/safe.smt2"}, 0, "sat\n"},
         {{"-m", "4", dir + "/unsafe.smt2"}, 1, "unsat\n"},
         {{"-m", "4", "-o", "bmc.max_k=3", dir + "/unsafe.smt2"}, 2, "unknown\n"},
+        // Every engine of the portfolio bounded below the depth of the
+        // violation: undecided once the last prover has ended.
+        {{"-o", "bmc.max_k=1", "-o", "ic3core.max_frames=1", dir + "/unsafe.smt2"}, 2, "unknown\n"},
     };
     for (const Case &c : cases) {
         std::vector<std::string> argv{test_util::bin_dir() + "/ic3-check"};
@@ -575,7 +624,8 @@ std::string chc_dir()
 // The quick problems of the benchmark folder, each through the engine that
 // decides it in well under a second (bounded model checking for the unsafe
 // ones): the answers are z3's, and every verdict is judged by z3 (the
-// invariant re-checked as inductive, the counterexample replayed).
+// invariant re-checked as inductive, also on the system before its state
+// was trimmed, the counterexample replayed).
 TEST(HornCorpus, QuickProblemsAreJudged)
 {
     std::string dir = chc_dir();
@@ -588,6 +638,7 @@ TEST(HornCorpus, QuickProblemsAreJudged)
         {"llreve__loop__break_single.smt2", 1, 0},
         {"sally-misc__frolloc_lifo_prop1.smt2", 1, 0},
         {"xslia__const_mod_1.smt2", 1, 0},
+        {"sally-approx__approx.4.smt2", 1, 0},
         {"aevalunsafe__s_split_14.smt2", 4, 1},
         {"llreve__faulty__nested-while!.smt2", 4, 1},
         {"sally-ak__scenario2_strict.smt2", 4, 1},
@@ -603,7 +654,13 @@ TEST(HornCorpus, QuickProblemsAreJudged)
         ASSERT_EQ(drev_ic3_init(s.h, c.mode), 0) << s.error();
         ASSERT_EQ(drev_ic3_prove(s.h, 0), c.verdict) << c.file << ": " << s.error();
         if (c.verdict == 0) {
-            ic3_test::check_invariant(s, 0);
+            // Also against the untrimmed system of level 1 (these files
+            // have one relation, so the levels differ only in the trimming).
+            ic3_test::Session plain;
+            ASSERT_EQ(drev_ic3_set_option(plain.h, "horn.optimization_level", "1"), 0);
+            ASSERT_EQ(drev_ic3_read_model_string(plain.h, text.c_str()), 0) << c.file << ": " << plain.error();
+            ASSERT_EQ(drev_ic3_init(plain.h, c.mode), 0) << plain.error();
+            ic3_test::check_invariant(s, 0, &plain);
         } else {
             ic3_test::check_counterexample(s, 0);
         }

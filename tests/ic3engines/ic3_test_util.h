@@ -141,25 +141,29 @@ inline bool state_vars(drev_ic3_handle *h, drev::TermManager::TermVector &from, 
 }
 
 // After a proof of property `prop`: Init => Inv, Inv & T => Inv', Inv => P,
-// each judged unsat by z3.
-inline void check_invariant(Session &s, int prop)
+// each judged unsat by z3. With `judge`, the invariant is judged against
+// that session's model instead (the same variables by name): a model that
+// the proving session only reduced must keep the proving session's
+// invariant.
+inline void check_invariant(Session &s, int prop, Session *judge = nullptr)
 {
     drev_term *w = drev_ic3_witness(s.h);
     ASSERT_NE(w, nullptr) << s.error();
     auto clauses = witness_steps(w);
     std::free(w);
-    drev::TermManager *tm = s.tm();
+    Session &j = judge ? *judge : s;
+    drev::TermManager *tm = j.tm();
     const Term *inv = tm->get_true_term();
     for (const auto &c : clauses) {
         const Term *cl = tm->get_false_term();
-        for (const Term *l : c) cl = tm->make_or(cl, l);
+        for (const Term *l : c) cl = tm->make_or(cl, judge ? tm->copy_term_from(s.tm(), l) : l);
         inv = tm->make_and(inv, cl);
     }
     drev::TermManager::TermVector from, to;
-    ASSERT_TRUE(state_vars(s.h, from, to));
+    ASSERT_TRUE(state_vars(j.h, from, to));
     const Term *inv_next = tm->substitute(inv, from, to);
-    const Term *init = T(drev_ic3_get_init(s.h)), *trans = T(drev_ic3_get_trans(s.h));
-    const Term *p = T(drev_ic3_get_property(s.h, prop));
+    const Term *init = T(drev_ic3_get_init(j.h)), *trans = T(drev_ic3_get_trans(j.h));
+    const Term *p = T(drev_ic3_get_property(j.h, prop));
     Script sc{tm, {init, trans, p, inv, inv_next}, ""};
     std::string I = sc.name(init), Tr = sc.name(trans), P = sc.name(p), V = sc.name(inv), V1 = sc.name(inv_next);
     std::vector<std::string> q = {"(and " + I + " (not " + V + "))", "(and " + V + " " + Tr + " (not " + V1 + "))",

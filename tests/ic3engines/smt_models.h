@@ -186,6 +186,8 @@ inline std::string fischer(const std::string &a, const std::string &b)
 // step, where n counts the steps, o counts the steps after which s is odd
 // and e grows by 2. As o = n and e is even, s stays odd and o = n holds
 // (safe): an invariant needs the parity of s, an atom over an integer part.
+// (The clause order is that with which the abstraction engine, without the
+// equality solver and refining backwards, runs out of refinements.)
 inline const char *parity_horn()
 {
     return "(set-logic HORN)\n"
@@ -195,12 +197,12 @@ inline const char *parity_horn()
            "  (=> (and (= a 1) (= b 0) (= s (- a b)) (= o 0) (= n 0) (= e 0)) (top a b s o n e))))\n"
            "(assert (forall ((a Int) (b Int) (s Int) (o Int) (n Int) (e Int))\n"
            "  (=> (top a b s o n e) (loop a b s o n e))))\n"
+           "(assert (forall ((a Int) (b Int) (s Int) (o Int) (n Int) (e Int))\n"
+           "  (=> (loop a b s o n e) (top a b s o n e))))\n"
            "(assert (forall ((a Int) (b Int) (s Int) (o Int) (n Int) (e Int) (s1 Int) (o1 Int) (n1 Int) (e1 Int))\n"
            "  (=> (and (loop a b s o n e) (= s1 (+ s o n e)) (= n1 (+ n 1))\n"
            "           (= o1 (ite (= (mod s1 2) 1) (+ o 1) o)) (= e1 (+ e 2)))\n"
            "      (loop a b s1 o1 n1 e1))))\n"
-           "(assert (forall ((a Int) (b Int) (s Int) (o Int) (n Int) (e Int))\n"
-           "  (=> (loop a b s o n e) (top a b s o n e))))\n"
            "(assert (forall ((a Int) (b Int) (s Int) (o Int) (n Int) (e Int))\n"
            "  (=> (and (top a b s o n e) (not (= o n))) false)))\n"
            "(check-sat)\n";

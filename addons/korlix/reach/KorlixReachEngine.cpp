@@ -55,8 +55,9 @@ const DrevEncConfigEntry kReachGroundConfig[] = {
     {"dpll.restart_strategy", "1"},            {"shallow_incrementality", "true"},  {nullptr, nullptr},
 };
 
-/* The integer type code of the compatibility layer. */
+/* The integer and rational type codes of the compatibility layer. */
 constexpr int kIntegerCode = 2;
+constexpr int kRationalCode = 3;
 
 struct Ctx {
   KorlixReachEngine* self;
@@ -129,15 +130,15 @@ struct Ctx {
     return drev_compat_make_uf(solver, self->decls.at(f), args);
   }
   drev_term apply(const std::string& f, int arg) const { return apply(f, number(arg)); }
-  /* The integer constant "%s__AT%d" of the ground form, declared when first
-     needed. */
-  drev_term ground_const(const std::string& f, int i) const {
+  /* The constant "%s__AT%d" of the ground form, declared when first needed:
+     an integer, or a rational for a guessed time. */
+  drev_term ground_const(const std::string& f, int i, int type_code = kIntegerCode) const {
     const std::string name = f + "__AT" + std::to_string(i);
     auto it = self->decls.find(name);
     if (it == self->decls.end())
       it = self->decls
                .emplace(name, drev_compat_declare_function(solver, name.c_str(),
-                                                           drev_compat_type_from_code(solver, kIntegerCode)))
+                                                           drev_compat_type_from_code(solver, type_code)))
                .first;
     return drev_compat_make_variable(solver, it->second);
   }
@@ -214,7 +215,8 @@ drev_term local_sync_of(const Ctx& c, KorlixNetworkProcess* p, node_ptr e, int k
   drev_term all = c.t_true();
   drev_term next = c.counter_at(p, e, k + 1);
   for (int i = 1; i <= k + 1; ++i)
-    all = c.t_and(all, c.t_implies(c.t_and(E, c.t_eq(next, c.number(i))), c.t_eq(T, c.ground_const(guess, i))));
+    all = c.t_and(all, c.t_implies(c.t_and(E, c.t_eq(next, c.number(i))),
+                                   c.t_eq(T, c.ground_const(guess, i, kRationalCode))));
   return all;
 }
 
@@ -1212,19 +1214,24 @@ void declare_functions(const Ctx& c) {
   if (c.ground()) return;
   drev_type integer = drev_compat_type_from_code(c.solver, kIntegerCode);
   drev_type args[] = {integer};
-  auto declare = [&](node_ptr name) {
+  auto declare = [&](node_ptr name, drev_type result) {
     const std::string text = c.text(name);
     if (c.self->decls.count(text) == 0)
-      c.self->decls.emplace(text, drev_compat_declare_typed_function(c.solver, text.c_str(), integer, 1, args));
+      c.self->decls.emplace(text, drev_compat_declare_typed_function(c.solver, text.c_str(), result, 1, args));
   };
   for (KorlixNetworkProcess* p : c.processes())
     for (node_ptr e : c.events_of(p))
-      if (c.shared(p, e)) declare(c.counter_name(p, e));
+      if (c.shared(p, e)) declare(c.counter_name(p, e), integer);
+  // Counters and stamps count and order occurrences; a guessed time is an
+  // instant of the processes' real local time (an integer guess would let
+  // shared events happen at whole instants only, and a mixed problem whose
+  // branch and bound may climb without end).
+  const drev_type rational = drev_compat_type_from_code(c.solver, kRationalCode);
   for (node_ptr r : c.self->events) {
-    declare(c.guess_name(r));
-    declare(c.stamp_name(r));
+    declare(c.guess_name(r), rational);
+    declare(c.stamp_name(r), integer);
   }
-  for (KorlixNetworkProcess* p : c.processes()) declare(c.last_stamp_name(p));
+  for (KorlixNetworkProcess* p : c.processes()) declare(c.last_stamp_name(p), integer);
 }
 
 }  // namespace

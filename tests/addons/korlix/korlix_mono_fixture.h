@@ -22,7 +22,12 @@ class KorlixMonoTest : public KorlixTest {
     std::ifstream in(test_util::source_dir() + "/tests/e2e/korlix/bmc/" + model);
     std::stringstream text;
     text << in.rdbuf();
-    const std::string path = write_file(model, text.str());
+    load_text(model, text.str(), avoid_global_stutter, hybrid);
+  }
+  /* The same for a model given as text (written to the scratch folder as
+     `name`). */
+  void load_text(const std::string& name, const std::string& text, bool avoid_global_stutter, bool hybrid) {
+    const std::string path = write_file(name, text);
     std::vector<std::string> lines = {"korlix_read_model -i " + path};
     if (hybrid) {
       lines.push_back("korlix_compile_model");

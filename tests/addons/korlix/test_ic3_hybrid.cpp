@@ -11,12 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "addons/drevlin/exec/SMTCompleteTraceExecutor.h"
 #include "addons/ic3/ic3Smt.h"
-#include "core/trace/Trace.h"
-#include "core/trace/TraceMgr.h"
-#include "core/trace/exec/TraceExecutor.h"
-#include "ic3engines/ic3_test_util.h"
+#include "korlix_ic3_judge.h"
 #include "korlix_mono_fixture.h"
 
 namespace {
@@ -60,27 +56,12 @@ TEST_P(Ic3HybridTest, VerdictsAndReplayedCounterexamples) {
         // The same model, written for the engines and read back: the proof's
         // invariant holds initially, is kept by the transitions and implies
         // the property (z3).
-        char* text = nullptr;
-        size_t size = 0;
-        FILE* f = open_memstream(&text, &size);
-        ASSERT_EQ(Ic3_smt_dump_model(mono, p, f, nullptr, nullptr), 0);
-        std::fclose(f);
-        ic3_test::Session s(std::string(text, size));
-        std::free(text);
-        ASSERT_EQ(drev_ic3_init(s.h, mode), 0) << s.error();
-        ASSERT_EQ(drev_ic3_prove(s.h, 0), 0) << s.error();
-        ic3_test::check_invariant(s, 0);
+        EXPECT_EQ(korlix_ic3_judge_written_model(mono, p, mode), 0);
         continue;
       }
       ASSERT_EQ(Prop_get_status(p), Prop_False) << out.take() << err.take();
       ASSERT_GT(Prop_get_trace(p), 0);
-      auto* traces = static_cast<TraceMgr*>(VamorEnv_get_value(mono, ENV_TRACE_MGR));
-      Trace_ptr cex = TraceMgr_get_trace_at_index(traces, Prop_get_trace(p) - 1);
-      SMTCompleteTraceExecutor* exec =
-          SMTCompleteTraceExecutor_create(KorlixTranslate_get_monolithic_fsm(env), DrevEnc_get_global_encoding(mono));
-      int steps = -1;
-      EXPECT_TRUE(CompleteTraceExecutor_execute(exec, cex, &steps)) << err.take();
-      SMTCompleteTraceExecutor_destroy(exec);
+      const int steps = korlix_ic3_replay_trace(env, mono, p);
       EXPECT_GE(steps, m.shortest[i]);
     }
   }

@@ -220,6 +220,8 @@ TEST_F(ReachReplay, EveryCounterexampleOfEveryModeIsAShortestRunOfTheNetwork) {
       {"heater_h.smv", {-1, 1, 2}},
       // The lockstep search's hit merges into a run of 5 moves.
       {"link_cond_h.smv", {3, -1}},
+      // The processes synchronise at time 1/2.
+      {"half_sync_h.smv", {3, -1}},
   };
   for (const Expect& m : models) {
     SCOPED_TRACE(m.model);

@@ -137,6 +137,15 @@ TEST_F(ParserTest, CheckMessagesAndCommands) {
     EXPECT_TRUE(contains(printed, "file <command-line>: ")) << printed;
     EXPECT_TRUE(contains(printed, e.message)) << e.text << " printed " << printed;
   }
+  // a string's lines count from its start, whatever line the scanner was
+  // left at by a file or a compilation
+  vamor_yylineno = 18;
+  const char* formula[] = {nullptr, "LTLWFF F ("};
+  node_ptr bad = nullptr;
+  err.take();
+  EXPECT_EQ(parser_parse_prefixed_string(env, formula, "", &bad), 1);
+  const std::string reported = err.take();
+  EXPECT_TRUE(contains(reported, "file <command-line>: line 1: ")) << reported;
   // the input file option is restored after a string parse
   OptsHandler_set_option_value(opts, "input_file", "model.smv");
   node_ptr res = nullptr;

@@ -207,6 +207,49 @@ TEST(CInterface, FailedAssumptionsAreUnsatUnderZ3)
     EXPECT_EQ(e.message(), "assumptions can only be literals");
 }
 
+// A congruence met in formula after formula, a check after each: one
+// encoding serves them all (no second set of its fresh constants), and every
+// answer is z3's (the congruence written with mod for it).
+TEST(CInterface, ARepeatedCongruenceIsEncodedOnce)
+{
+    Env e;
+    drev_type i = drev_get_integer_type(e.env);
+    e.declare("x", i);
+    e.declare("y", i);
+    mpz_t three;
+    mpz_init_set_ui(three, 3);
+    drev_term t = drev_make_int_modular_congruence(e.env, three, e.parse("x"), e.parse("y"));
+    mpz_clear(three);
+    std::vector<drev_term> formulas{
+        drev_make_and(e.env, e.parse("(and (<= 0 x 20) (<= 0 y 20))"), drev_make_or(e.env, t, e.parse("(= x 0)"))),
+        drev_make_or(e.env, drev_make_not(e.env, t), e.parse("(<= (+ y 1) x)")),
+        drev_make_or(e.env, drev_make_not(e.env, t), e.parse("(<= x (+ y 5))")),
+        drev_make_or(e.env, drev_make_not(e.env, t), e.parse("(not (= x (+ y 3)))")),
+        drev_make_or(e.env, t, e.parse("(<= 1 x)")),
+    };
+    std::vector<drev_term> asserted;
+    std::vector<std::string> answers, judged;
+    for (drev_term f : formulas) {
+        drev_assert_formula(e.env, f);
+        asserted.push_back(f);
+        answers.push_back(drev_solve(e.env) == DREV_SAT ? "sat" : "unsat");
+        std::string script = e.script(asserted);
+        const std::string from = "((_ divisible 3) ";
+        for (size_t at = script.find(from); at != std::string::npos; at = script.find(from, at))
+            script.replace(at, from.size(), "(divisible3 ");
+        if (la_test::have_tool("z3")) {
+            judged.push_back(z3_verdict("(define-fun divisible3 ((a Int)) Bool (= (mod a 3) 0))\n" + script));
+        }
+    }
+    EXPECT_EQ(answers, (std::vector<std::string>{"sat", "sat", "sat", "sat", "unsat"}));
+    if (!judged.empty()) {
+        EXPECT_EQ(judged, answers);
+    }
+    const std::string name = ".int_mod_x_" + std::to_string(drev_term_id(t));
+    EXPECT_FALSE(DREV_ERROR_DECL(drev_find_decl(e.env, name.c_str()))) << name;
+    EXPECT_TRUE(DREV_ERROR_DECL(drev_find_decl(e.env, (name + "_0").c_str()))) << name << " encoded again";
+}
+
 TEST(CInterface, UnsatCoresAreUnsatUnderZ3)
 {
     Env e(Options{{"unsat_core_generation", "1"}});

@@ -1,7 +1,9 @@
 // The API tracers. SMT-LIB v2: a run traced with scoped declarations is
 // replayed by z3 with the same answers; declarations follow the backtrack
 // points (also after a refused pop); global declarations define every term
-// once; a tracer never changes what the environment answers. C program: the
+// once; an environment sharing its term manager declares what it meets
+// (smtlib-solve and z3 replay its trace); a tracer never changes what the
+// environment answers. C program: the
 // traced program compiles against the library and, run, prints the answers
 // the traced run gave; each type, declaration and term is defined once,
 // components first; names and option values are escaped.
@@ -36,7 +38,9 @@ size_t count(const std::string &text, const std::string &what)
 }
 
 struct Traced {
-    explicit Traced(int mode, bool dump_config = false, std::vector<std::pair<const char *, const char *>> options = {})
+    // With a sibling, the environment shares the sibling's term manager.
+    explicit Traced(int mode, bool dump_config = false, std::vector<std::pair<const char *, const char *>> options = {},
+                    drev_env sibling = {nullptr})
     {
         // In the test's scratch directory: the trace of a failing test stays.
         static unsigned traces = 0;
@@ -47,7 +51,7 @@ struct Traced {
         drev_set_option(cfg, "debug.api_call_trace_filename", path.c_str());
         drev_set_option(cfg, "debug.api_call_trace_dump_config", dump_config ? "true" : "false");
         for (const auto &[key, value] : options) drev_set_option(cfg, key, value);
-        env = drev_create_env(cfg);
+        env = sibling.impl ? drev_create_shared_env(cfg, sibling) : drev_create_env(cfg);
     }
     ~Traced()
     {
@@ -143,6 +147,79 @@ TEST(SmtLib2Tracer, GlobalDeclarationsDefineEachTermOnce)
     EXPECT_NE(script.find("(set-option :global-decls true)\n"), std::string::npos) << script;
     EXPECT_EQ(count(script, "(define-fun " + name + " "), 1u) << script;
     EXPECT_EQ(count(script, "(assert " + name + ")"), 2u) << script;
+}
+
+// The sat/unsat answers of a replay, in order; any other line but values
+// (a complaint about the script) fails the test.
+std::vector<int> replay_answers(const std::string &output, const std::string &script)
+{
+    std::vector<int> answers;
+    std::istringstream in(output);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line == "sat" || line == "unsat")
+            answers.push_back(line == "sat");
+        else if (line.rfind("((", 0) != 0 && line != "unsupported")
+            ADD_FAILURE() << "replay complains: " << line << "\n" << script;
+    }
+    return answers;
+}
+
+// An environment that shares its term manager with another meets symbols and
+// sorts the other declared: in assertions, assumptions and value queries.
+// Its trace declares every one of them before its first use (again after a
+// pop that forgot it), so that smtlib-solve and z3 replay it with the
+// traced answers.
+TEST(SmtLib2Tracer, SharedTermManagerTraceReplays)
+{
+    for (int mode : {1, 3}) {
+        SCOPED_TRACE(mode);
+        drev_config cfg = drev_create_config();
+        drev_env owner = drev_create_env(cfg);
+        drev_type i = drev_get_integer_type(owner), b = drev_get_bool_type(owner);
+        drev_type u = drev_get_simple_type(owner, "U");
+        for (const char *n : {"x", "y"}) drev_declare_function(owner, n, i);
+        for (const char *n : {"p", "q", "r"}) drev_declare_function(owner, n, b);
+        for (const char *n : {"m1", "m2"}) drev_declare_function(owner, n, drev_get_array_type(owner, u, i));
+        drev_declare_function(owner, ".x{7}", i);
+
+        Traced t(mode, false, {{"model_generation", "true"}}, owner);
+        ASSERT_FALSE(DREV_ERROR_ENV(t.env));
+        std::vector<int> traced;
+        drev_assert_formula(t.env, t.parse("(and (<= x 3) (or (not q) (<= 5 x)))"));
+        drev_term pq[] = {t.parse("p"), t.parse("(not q)")};
+        traced.push_back(drev_solve_with_assumptions(t.env, pq, 2));
+        EXPECT_FALSE(DREV_ERROR_TERM(drev_get_model_value(t.env, t.parse("(+ y |.x{7}|)"))));
+        if (mode == 3) drev_push_backtrack_point(t.env);
+        // the element sort of the arrays is no sort of any sub-term
+        drev_assert_formula(t.env, t.parse("(not (= m1 m2))"));
+        drev_term qr[] = {t.parse("q"), t.parse("r")};
+        traced.push_back(drev_solve_with_assumptions(t.env, qr, 2));
+        if (mode == 3) {
+            drev_pop_backtrack_point(t.env);
+            drev_assert_formula(t.env, t.parse("(= m1 m2)"));
+        }
+        drev_term r[] = {t.parse("r")};
+        traced.push_back(drev_solve_with_assumptions(t.env, r, 1));
+        traced.push_back(drev_solve(t.env));
+        EXPECT_EQ(traced, (std::vector<int>{1, 0, 1, 1}));
+        std::string script = t.finish();
+        drev_destroy_env(owner);
+        drev_destroy_config(cfg);
+
+        std::string ours = la_test::command_output(la_test::solver_path() + " -o model_generation=true " +
+                                                   la_test::script_file("trace-", script));
+        EXPECT_EQ(replay_answers(ours, script), traced) << ours;
+        if (!la_test::have_tool("z3")) continue;
+        // z3 reads check-sat-assumptions under its standard name and
+        // answers value queries only with models on
+        std::string standard = "(set-option :produce-models true)\n" + script;
+        for (size_t p = standard.find("check-sat-assumptions"); p != std::string::npos;
+             p = standard.find("check-sat-assumptions", p))
+            standard.replace(p, 21, "check-sat-assuming");
+        std::string z3 = la_test::oracle_output("z3", standard);
+        EXPECT_EQ(replay_answers(z3, standard), traced) << z3;
+    }
 }
 
 TEST(SmtLib2Tracer, UnopenableTraceFileOnlyDisablesTracing)

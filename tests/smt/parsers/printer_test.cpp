@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "parsers_test_util.h"
+#include "smt/la/la_test_util.h"
 
 using namespace drev;
 
@@ -169,6 +170,18 @@ TEST_F(PrinterTest, SortsAreDeclaredOncePerFormulaUnderFreshNames)
                                std::to_string(eq->id) + " () Bool (= a b))\n(assert .def_" + std::to_string(eq->id) +
                                ")\n");
     EXPECT_NE(second.str().find("(declare-sort U1 0)\n(declare-fun a () U1)"), std::string::npos);
+    // the sort's new name reaches the array sorts built on it
+    const Type *A = tm.make_array_type(S, Int);
+    const Term *same = tm.make_equal(var("m", A), var("n", A));
+    std::ostringstream third;
+    std::ostringstream fourth;
+    p.print_formula(third, same);
+    p.print_formula(fourth, same);
+    for (const auto &[text, sort] : {std::pair{third.str(), "U2"}, std::pair{fourth.str(), "U3"}}) {
+        EXPECT_NE(text.find("(declare-sort " + std::string(sort) + " 0)\n"), std::string::npos) << text;
+        EXPECT_NE(text.find("(declare-fun m () (Array " + std::string(sort) + " Int))"), std::string::npos) << text;
+        EXPECT_NE(text.find("(declare-fun n () (Array " + std::string(sort) + " Int))"), std::string::npos) << text;
+    }
 }
 
 TEST_F(PrinterTest, IntArgumentsOfRealPositionsAreCoercedInV2Only)
@@ -201,6 +214,63 @@ TEST_F(PrinterTest, AnnotationsMakeDefinitionsOfConstants)
     SmtLib2TermPrinter q(&tm, nullptr, "", "", true);
     q.print_formulas(empty, {});
     EXPECT_EQ(empty.str(), "(set-info :source |printed by Drevlin|)\n(assert true)\n");
+}
+
+// Formulas that share sub-terms (and a plain constant among them), printed
+// with one assertion each, with define-fun commands and with let bindings:
+// z3 and our reader take the script for the same formulas. z3 finds the
+// printed assertions equivalent to their conjunction, written by the plain
+// term writer; the conjunction our reader makes of the script is
+// equivalent to it too.
+TEST_F(PrinterTest, EachFormulaAssertedWithItsOwnBindings)
+{
+    const Term *x = var("x", Int);
+    const Term *y = var("y", Int);
+    const Term *p = var("p", Bool);
+    const Term *s = tm.make_plus(x, num(1));
+    const Term *fs = app(fun("f", {Int}, Int), {s});
+    const std::vector<const Term *> formulas{
+        tm.make_leq(s, y), p, tm.make_or(tm.make_not(p), tm.make_leq(fs, tm.make_times(num(2), s))),
+        tm.make_not(tm.make_equal(fs, tm.make_plus(y, s)))};
+    const Term *all = tm.get_true_term();
+    for (const Term *f : formulas) all = tm.make_and(all, f);
+    auto plain = [&](const Term *t) {
+        SmtLib2TermPrinter q(&tm, nullptr, "", "", true);
+        std::ostringstream out;
+        q.print_term(out, t);
+        return out.str();
+    };
+    for (bool defines : {true, false}) {
+        SCOPED_TRACE(defines);
+        SmtLib2TermPrinter printer(&tm, nullptr, "QF_UFLIA", "", defines);
+        std::ostringstream out;
+        printer.print_formulas(out, formulas, true);
+        const std::string script = out.str();
+        size_t asserts = 0;
+        for (size_t at = script.find("(assert "); at != std::string::npos; at = script.find("(assert ", at + 1))
+            ++asserts;
+        EXPECT_EQ(asserts, formulas.size()) << script;
+        if (!defines) {
+            EXPECT_EQ(script.find("define-fun"), std::string::npos) << script;
+        }
+        const Term *read = read2(script);
+        ASSERT_NE(read, nullptr) << script;
+        if (!la_test::have_tool("z3")) continue;
+        EXPECT_EQ(la_test::run_oracle("z3", script + "(assert (not " + plain(all) + "))\n(check-sat)\n"), "unsat")
+            << script;
+        EXPECT_EQ(la_test::run_oracle("z3", script + "(check-sat)\n"), "sat") << script;
+        SmtLib2TermPrinter judge(&tm, nullptr, "QF_UFLIA", "", true);
+        std::ostringstream same;
+        judge.print_formula(same, tm.make_not(tm.make_iff(read, all)));
+        EXPECT_EQ(la_test::run_oracle("z3", same.str() + "(check-sat)\n"), "unsat") << script << same.str();
+    }
+    // SMT-LIB v1 has a single formula per benchmark
+    SmtLib1TermPrinter v1(&tm, nullptr, "", "");
+    std::ostringstream v1_out;
+    EXPECT_NE(printer_error([&] { v1.print_formulas(v1_out, formulas, true); }), "");
+    std::ostringstream one;
+    v1.print_formulas(one, {formulas[0]}, true);
+    EXPECT_NE(read1(one.str()), nullptr) << one.str();
 }
 
 TEST_F(PrinterTest, BitVectorNumeralFormats)

@@ -3,6 +3,8 @@
 // every option combination, and ITE chains far deeper than the stack.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "preprocess_test_util.h"
 #include "smt/preprocess/construct_encoders.h"
 #include "smt/preprocess/term_ite_encoder.h"
@@ -184,6 +186,114 @@ TEST_F(EncoderFixture, DeepIteChainsNeedNoDeepStack)
     ConstraintEncoder enc(tm, all, 0);
     const Term *g = enc.encode(tm.make_leq(tm.make_plus(y, numeric), fx.num(3)));
     EXPECT_NE(g, tm.get_false_term());
+}
+
+// The fresh constants a set of constraints mentions (names starting with
+// `prefix`).
+std::set<const Term *> fresh_constants(TermManager &tm, const std::vector<const Term *> &terms,
+                                       const std::string &prefix)
+{
+    std::set<const Term *> out;
+    for (const Term *t : terms) {
+        std::vector<const Term *> vars;
+        collect_constants(tm, t, vars);
+        for (const Term *v : vars) {
+            if (std::string(v->get_symbol()->name).rfind(prefix, 0) == 0) out.insert(v);
+        }
+    }
+    return out;
+}
+
+// A congruence and an integer-to-bit-vector conversion met in two formulas:
+// with reuse, the second formula's constraints are the first one's (the
+// same constants, no second set of names); without, each formula gets its
+// own. With reuse, formulas that share such occurrences, encoded one by one
+// by one encoder, are together satisfiable exactly when the formulas are
+// (z3 judges).
+TEST_F(EncoderFixture, ARepeatedOccurrenceKeepsItsConstants)
+{
+    const Term *congruence = tm.make_int_modular_congruence(Number(3), x, y);
+    const Term *bits = tm.make_int_to_bv(3, tm.make_plus(x, z));
+    const Term *first = tm.make_and(congruence, tm.make_equal(bits, fx.num(5, 3)));
+    const Term *second = tm.make_or(tm.make_not(congruence), tm.make_not(tm.make_equal(bits, fx.num(1, 3))));
+    for (bool reuse : {true, false}) {
+        SCOPED_TRACE(reuse);
+        ConstraintEncoder::Options options;
+        options.reuse_constants = reuse;
+        ConstraintEncoder enc(tm, options, 0);
+        std::vector<const Term *> one, two;
+        enc.encode_with_side_constraints(first, one);
+        enc.encode_with_side_constraints(second, two);
+        for (const char *prefix : {".int_mod_", ".int2bv_"}) {
+            EXPECT_FALSE(fresh_constants(tm, one, prefix).empty()) << prefix;
+            EXPECT_EQ(fresh_constants(tm, one, prefix) == fresh_constants(tm, two, prefix), reuse) << prefix;
+        }
+        if (reuse) {
+            EXPECT_EQ(std::set<const Term *>(one.begin(), one.end()), std::set<const Term *>(two.begin(), two.end()));
+        }
+    }
+    if (!drev::test::have_z3()) {
+        GTEST_SKIP() << "z3 not installed";
+    }
+    const std::vector<const Term *> congruences{congruence, tm.make_int_modular_congruence(Number(2), z, fx.num(0)),
+                                                tm.make_int_modular_congruence(Number(4), tm.make_plus(x, y), z)};
+    uint64_t state = 17;
+    auto next = [&](int n) {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        return int((state >> 33) % uint64_t(n));
+    };
+    const std::vector<const Term *> vars{x, y, z};
+    // z3 reads a divisibility as a remainder
+    std::string script;
+    for (int m : {2, 3, 4}) {
+        script += "(define-fun divisible" + std::to_string(m) + " ((a Int)) Bool (= (mod a " + std::to_string(m) +
+                  ") 0))\n";
+    }
+    auto check = [&](const Term *f) {
+        SmtLib2TermPrinter printer(&tm, nullptr, "", "", true);
+        std::ostringstream out;
+        printer.print_formula(out, f);
+        std::string text = out.str();
+        for (int m : {2, 3, 4}) {
+            const std::string from = "((_ divisible " + std::to_string(m) + ") ", to = "(divisible" + std::to_string(m) + " ";
+            for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at)) text.replace(at, from.size(), to);
+        }
+        script += "(push 1)\n" + text + "(check-sat)\n(pop 1)\n";
+    };
+    const int rounds = 24;
+    for (int round = 0; round < rounds; ++round) {
+        ConstraintEncoder::Options options;
+        options.reuse_constants = true;
+        ConstraintEncoder enc(tm, options, 0);
+        std::vector<const Term *> formulas;
+        for (const Term *v : vars) formulas.push_back(tm.make_and(tm.make_leq(fx.num(0), v), tm.make_leq(v, fx.num(7))));
+        for (int f = 0; f < 4; ++f) {
+            std::vector<const Term *> lits;
+            for (int l = 0; l < 2; ++l) {
+                const Term *atom = next(3) ? congruences[next(3)]
+                                           : tm.make_leq(tm.make_plus(vars[next(3)], fx.num(next(3))), vars[next(3)]);
+                lits.push_back(next(2) ? atom : tm.make_not(atom));
+            }
+            formulas.push_back(tm.make_or(lits[0], lits[1]));
+        }
+        const Term *all = tm.get_true_term(), *encoded = tm.get_true_term();
+        for (const Term *f : formulas) {
+            all = tm.make_and(all, f);
+            encoded = tm.make_and(encoded, enc.encode(f));
+        }
+        check(all);
+        check(encoded);
+    }
+    const std::vector<std::string> lines = drev::test::run_z3(script);
+    ASSERT_EQ(lines.size(), size_t(2 * rounds)) << script;
+    int unsat = 0;
+    for (int round = 0; round < rounds; ++round) {
+        EXPECT_TRUE(lines[2 * round] == "sat" || lines[2 * round] == "unsat") << lines[2 * round];
+        EXPECT_EQ(lines[2 * round + 1], lines[2 * round]) << "round " << round;
+        unsat += lines[2 * round] == "unsat";
+    }
+    EXPECT_GT(unsat, 0);
+    EXPECT_LT(unsat, rounds);
 }
 
 // Generated formulas through the encoder in every option combination: the

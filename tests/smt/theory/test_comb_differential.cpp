@@ -1,0 +1,140 @@
+// smtlib-solve against z3 on generated theory-combination problems
+// (bench/smtlib/gen_comb.py: UF+LIA and arrays+LIA with many shared terms
+// that arithmetic values alike), under the interface-equality settings that
+// change which pairs are asked and which equalities are made. Every verdict
+// must be z3's, and every model is judged by z3: the value of every
+// variable, application and read the script has is asserted, so a model that
+// gives one function two values at one argument, or breaks an assertion, is
+// unsatisfiable.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "theory_test_util.h"
+
+using namespace theory_test;
+
+namespace {
+
+// The top-level elements of the s-expression list that starts at text[at].
+std::vector<std::string> list_elements(const std::string &text, size_t at)
+{
+    std::vector<std::string> out;
+    int depth = 0;
+    size_t start = 0;
+    for (size_t i = at; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '(') {
+            if (depth == 1) start = i;
+            ++depth;
+        } else if (c == ')') {
+            --depth;
+            if (depth == 1) out.push_back(text.substr(start, i - start + 1));
+            if (depth == 0) break;
+        } else if (depth == 1 && !std::isspace(static_cast<unsigned char>(c))) {
+            // an atom at the top level
+            size_t j = i;
+            while (j < text.size() && !std::isspace(static_cast<unsigned char>(text[j])) && text[j] != '(' &&
+                   text[j] != ')')
+                ++j;
+            out.push_back(text.substr(i, j - i));
+            i = j - 1;
+        }
+    }
+    return out;
+}
+
+// The asserts that pin each term of a get-value answer to its value.
+std::string pinned_values(const std::string &answer)
+{
+    std::string pins;
+    const size_t open = answer.find('(');
+    if (open == std::string::npos) return pins;
+    for (const std::string &pair : list_elements(answer, open)) {
+        const std::vector<std::string> tv = list_elements(pair, 0);
+        if (tv.size() == 2) pins += "(assert (= " + tv[0] + " " + tv[1] + "))\n";
+    }
+    return pins;
+}
+
+// The script's declarations and assertions under logic ALL (z3 takes
+// constant arrays only there).
+std::string judged_body(const std::string &script)
+{
+    std::istringstream in(script);
+    std::string line, out = "(set-logic ALL)\n";
+    while (std::getline(in, line))
+        if (line.rfind("(declare", 0) == 0 || line.rfind("(assert", 0) == 0) out += line + "\n";
+    return out;
+}
+
+std::string read_file(const std::string &path)
+{
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+struct Variant {
+    const char *name;
+    std::vector<std::string> options;
+    bool arrays;
+};
+
+const std::vector<Variant> variants = {
+    {"default", {}, true},
+    {"lazy", {"-o", "theory.interface_eq_policy=0"}, true},
+    {"eager", {"-o", "theory.interface_eq_policy=1"}, true},
+    {"all pairs", {"-o", "theory.pairwise_interface_eq=false"}, true},
+    // asks every solver about every pair; the array instances take long so
+    {"no propagation", {"-o", "theory.eq_propagation=false"}, false},
+};
+
+void check_family(const std::string &family, const std::vector<int> &sizes, int seeds)
+{
+    const auto tmp = temp_dir();
+    const std::string dir = tmp.path();
+    int sat = 0, unsat = 0;
+    for (int n : sizes) {
+        for (int seed = 1; seed <= seeds; ++seed) {
+            const std::string name = family + "_" + std::to_string(n) + "_" + std::to_string(seed);
+            const std::string path =
+                generate_with("gen_comb.py", dir, name, {family, std::to_string(n), std::to_string(seed), "values"});
+            const std::string script = read_file(path);
+            const std::string z3 = answer(dir, {"timeout", "60", "z3", path});
+            ASSERT_TRUE(z3 == "sat" || z3 == "unsat") << name << ": z3 said " << z3;
+            ++(z3 == "sat" ? sat : unsat);
+            for (const Variant &v : variants) {
+                if (family == "auflia" && !v.arrays) continue;
+                std::vector<std::string> argv{"timeout", "60", bin("smtlib-solve")};
+                argv.insert(argv.end(), v.options.begin(), v.options.end());
+                argv.push_back(path);
+                std::string out;
+                run_program(argv, &out, dir);
+                const std::string verdict = first_line(out);
+                ASSERT_EQ(verdict, z3) << name << " (" << v.name << ")\n" << out;
+                if (verdict != "sat") continue;
+                const std::string pins = pinned_values(out.substr(out.find('\n') + 1));
+                ASSERT_FALSE(pins.empty()) << name << " (" << v.name << "): no values\n" << out;
+                const std::string judge = dir + "/judge_" + name + ".smt2";
+                std::ofstream(judge) << judged_body(script) << pins << "(check-sat)\n";
+                EXPECT_EQ(answer(dir, {"timeout", "60", "z3", judge}), "sat")
+                    << name << " (" << v.name << "): the model breaks the script\n"
+                    << out;
+            }
+        }
+    }
+    // the families must exercise both answers
+    EXPECT_GT(sat, 0) << family;
+    EXPECT_GT(unsat, 0) << family;
+}
+
+} // namespace
+
+TEST(CombinationDifferential, UfLiaVerdictsAndModelsAgreeWithZ3) { check_family("uflia", {10, 16, 24}, 6); }
+
+TEST(CombinationDifferential, ArraysLiaVerdictsAndModelsAgreeWithZ3) { check_family("auflia", {10, 16, 24}, 6); }

@@ -111,6 +111,7 @@ TheorySolver::ValueKey LaSolverInterface::model_value_key(const Term *t)
     if (deferred) return {ValueKey::NEVER, 0};
     const int32_t v = mapper.var_of_term(t, true);
     if (v == 0) return {is_arith_type(t->get_type()) ? ValueKey::ASK : ValueKey::NEVER, 0};
+    simplex->refresh_values();
     la::DeltaValue val;
     if (!(int_solver ? int_solver->get_delta_value(v, val) : simplex->get_value(v, val))) return {ValueKey::NEVER, 0};
     return {ValueKey::KEY, val.real().hash() * 0x9E3779B97F4A7C15ull ^ val.delta().hash()};

@@ -70,6 +70,8 @@ bool LaSolverInterface::check(bool partial)
             }
         }
     } guard{*this, temporary};
+    // the closure has the values at hand that the rows would pivot towards
+    if (ok && !partial) simplex->assign_from_graph();
     bool r = ok && simplex->solve(partial);
     if (r && !partial && !delayed.empty()) {
         for (int32_t d : delayed) {

@@ -174,6 +174,11 @@ public:
     // decision phases read them); false on a conflict, which stays set for
     // the next check.
     bool refresh_values();
+    // Sets the values from the difference graph's closure when skipped
+    // checks left them behind, the graph decides the constraints and the
+    // values it gives meet every bound (see graph_assignment.cpp); false,
+    // with the values as they were, otherwise.
+    bool assign_from_graph();
     bool values_stale = false;
     // Whether values moved by assertions wait uncommitted since the last
     // successful check (see solve).

@@ -19,6 +19,8 @@ PLAN = [
     ("queens", "QF_IDL", [33, 40]),
     ("idlshop", "QF_IDL", [9, 10]),
     ("machshop", "QF_IDL", [10, 14]),
+    # event orderings past the few hundred variables of the dense closure
+    ("traces", "QF_IDL", [30, 40]),
 ]
 
 if __name__ == "__main__":

@@ -21,6 +21,11 @@ usage: gen_lia.py FAMILY SIZE SEED
            choosing one of three machines; two tasks keep apart only when
            their machines are equal (a disjunction guarded by m_t - m_u = 0);
            every task ends by a horizon near the total work over three
+  traces   SIZE threads of twelve events each in difference logic (QF_IDL),
+           as a predictive race analysis writes them: events of a thread in
+           program order, messages ordering events across threads, and
+           critical sections of two threads that must not overlap (a
+           disjunction of the two orders); several hundred variables
 """
 import random
 import re
@@ -158,6 +163,30 @@ def machshop(n, rng):
     return "".join(out)
 
 
+def traces(n, rng):
+    events = 12
+    out = ["(set-logic QF_IDL)\n"]
+    ev = lambda t, i: "e%d_%d" % (t, i)
+    for t in range(n):
+        for i in range(events):
+            out.append("(declare-fun %s () Int)\n" % ev(t, i))
+    for t in range(n):
+        for i in range(events - 1):
+            out.append("(assert (< %s %s))\n" % (ev(t, i), ev(t, i + 1)))
+    # messages: a send before its receive in a later thread, never closing a
+    # cycle with program order (senders at the same or a later position)
+    for _ in range(n * 2):
+        t, u = sorted(rng.sample(range(n), 2))
+        i = rng.randrange(events - 1)
+        out.append("(assert (< %s %s))\n" % (ev(t, i), ev(u, rng.randrange(i, events))))
+    # critical sections [i, i+1] of two threads: one ends before the other starts
+    for _ in range(n * n * 3):
+        t, u = rng.sample(range(n), 2)
+        i, k = rng.randrange(events - 1), rng.randrange(events - 1)
+        out.append("(assert (or (< %s %s) (< %s %s)))\n" % (ev(t, i + 1), ev(u, k), ev(u, k + 1), ev(t, i)))
+    return "".join(out)
+
+
 def main():
     family, size, seed = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
     rng = random.Random(seed * 7919 + size)
@@ -175,6 +204,8 @@ def main():
         text = idlshop(size, rng, seed % 2 == 0)
     elif family == "machshop":
         text = machshop(size, rng)
+    elif family == "traces":
+        text = traces(size, rng)
     else:
         sys.exit("unknown family " + family)
     sys.stdout.write(text + "(check-sat)\n")

@@ -69,6 +69,15 @@ public:
     // Undoes every assertion made with a trail length above the given one.
     void backtrack(size_t trail_length);
 
+    // A value for every node's variable (the zero node's taken as 0) that
+    // meets every asserted edge: its least distance from a source joined to
+    // every node. False when the graph is off.
+    bool potentials(std::vector<std::pair<int32_t, Weight>> &out) const;
+    // Whether slack is x - y in a row the graph read (y or x 0 for a bound
+    // of the other alone); x = y = -2 for a variable the graph was not told
+    // of as a slack, -1 for a slack of a longer row.
+    bool difference_of(int32_t slack, int32_t &x, int32_t &y) const;
+
     // The tightest bound the closure knows on x - y (for tests); false when
     // the graph knows none.
     bool bound_of(int32_t x_var, int32_t y_var, Weight &out) const;

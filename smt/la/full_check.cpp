@@ -13,6 +13,14 @@ struct DeltaLess {
     bool operator()(const DeltaValue &a, const DeltaValue &b) const { return DeltaValue::compare(a, b) < 0; }
 };
 
+// The deduction level comes back on every way out (a termination request
+// may leave a check by exception).
+struct RestoreLevel {
+    int32_t &slot;
+    int32_t saved;
+    ~RestoreLevel() { slot = saved; }
+};
+
 bool is_integral(const DeltaValue &v) { return !v.is_infinite() && v.delta().is_zero() && v.real().is_integer(); }
 } // namespace
 
@@ -23,8 +31,39 @@ void Solver::restore_changed(const ValueVector &from)
     }
 }
 
+void Solver::settle_restored(const std::vector<int32_t> &restored)
+{
+    // After skipped checks the restored values are those of an older
+    // successful check, from before assertions that moved some non-basic
+    // variables onto their new bounds; such a variable would sit outside a
+    // bound that is still asserted, where no later check looks. It goes back
+    // onto the bound it violates (the rows follow), and a basic variable
+    // outside its bounds is marked violated. The moves are committed, so
+    // that the next failed check keeps them.
+    changed_vars.clear();
+    for (int32_t v : restored) {
+        if (tableau.is_eliminated(v)) continue;
+        if (tableau.row(v) != nullptr) {
+            update_violated(v, values);
+            continue;
+        }
+        onto_bounds(v);
+    }
+    for (int32_t v : changed_vars) value_at(saved_values, v) = value_at(values, v);
+}
+
+bool Solver::refresh_values()
+{
+    if (!values_stale) return !inconsistent;
+    // the graph derived every implication the rows would give
+    RestoreLevel restore{deduction_level, deduction_level};
+    deduction_level = 0;
+    return solve(true);
+}
+
 bool Solver::solve(bool skip_disequalities)
 {
+    values_stale = false;
     clear_value_cache();
     bool ok = check(values);
     if (ok && !disequalities.empty() && !skip_disequalities) ok = do_check_disequalities();
@@ -44,8 +83,13 @@ bool Solver::solve(bool skip_disequalities)
             value_at(saved_values, v) = val;
             if (integral_model) integral_model = is_integral(val);
         }
+        skipped_since_commit = false;
     } else {
         restore_changed(saved_values);
+        if (skipped_since_commit) {
+            const std::vector<int32_t> restored = changed_vars;
+            settle_restored(restored);
+        }
     }
     changed_vars.clear();
     range_candidates.clear();
@@ -336,13 +380,7 @@ void Solver::search_disequality_bounds(std::vector<int32_t> &pushed_vars, const 
         bool pushed;
         int32_t state;
     };
-    // The deduction level comes back on every way out (a termination request
-    // may leave a check by exception).
-    struct RestoreLevel {
-        int32_t &slot;
-        int32_t saved;
-        ~RestoreLevel() { slot = saved; }
-    } restore{deduction_level, deduction_level};
+    RestoreLevel restore{deduction_level, deduction_level};
     deduction_level = 0;
     std::vector<Choice> choices;
     // On an exception the choices' temporary bounds are popped here: they are

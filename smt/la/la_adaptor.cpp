@@ -31,8 +31,8 @@ LaSolverInterface::LaSolverInterface(LaConfig &cfg, TermManager *tm)
     simplex->deduction_level = config.deduction_enabled ? 2 : 0;
     // Difference constraints over up to this many variables propagate
     // through their closure (a dense matrix: its square bounds the work of
-    // one assertion).
-    simplex->enable_difference_graph(200);
+    // one assertion, some ten megabytes at the limit).
+    simplex->enable_difference_graph(600);
     simplex->greedy_threshold_option = config.pivoting_greedy_threshold;
     simplex->logger = logger_;
     mapper.set_logger(logger_);

@@ -46,6 +46,16 @@ bool LaSolverInterface::check(bool partial)
         pending.pop_front(decision_level());
         if (int_solver) int_solver->notify_asserted(i);
     }
+    // While every asserted constraint is an edge of the difference graph, a
+    // partial check has nothing left to find: the graph's closure detected
+    // each negative cycle and implied every bound it tightened as the
+    // constraints came in. The rows are checked at the complete check.
+    if (partial && ok && simplex->graph_decides() && !simplex->is_inconsistent()) {
+        simplex->skip_check();
+        last_check_sat = true;
+        ensure_int_solver();
+        return true;
+    }
     int32_t temporary = 0;
     // Constraints asserted for the duration of this check are popped on every
     // way out, also when the check ends in an exception.
@@ -60,6 +70,8 @@ bool LaSolverInterface::check(bool partial)
             }
         }
     } guard{*this, temporary};
+    // the closure has the values at hand that the rows would pivot towards
+    if (ok && !partial) simplex->assign_from_graph();
     bool r = ok && simplex->solve(partial);
     if (r && !partial && !delayed.empty()) {
         for (int32_t d : delayed) {

@@ -11,6 +11,7 @@ namespace drev {
 void LaSolverInterface::build_model()
 {
     if (deferred) return;
+    simplex->refresh_values();
     if (int_solver) {
         int_solver->build_model(model_diseqs);
     } else {
@@ -35,6 +36,7 @@ bool LaSolverInterface::value_of(const Term *t, Number &out)
 {
     if (tm_->get_number(t->get_symbol(), &out)) return true;
     if (const int32_t v = mapper.var_of_term(t, true)) {
+        simplex->refresh_values();
         const bool have = int_solver ? int_solver->get_value(v, out) : simplex->get_model_value(v, out);
         if (!have) out = Number(0);
         return true;
@@ -54,6 +56,7 @@ void LaSolverInterface::build_abstract_model()
 {
     model_diseqs.clear();
     if (deferred) return;
+    simplex->refresh_values();
     if (int_solver) {
         int_solver->build_abstract_model(interface_terms);
     } else if (!simplex->interface_vars.empty()) {
@@ -66,6 +69,7 @@ bool LaSolverInterface::model_values_differ(const Term *t1, const Term *t2)
     if (deferred) return false;
     const int32_t v1 = mapper.var_of_term(t1, true), v2 = mapper.var_of_term(t2, true);
     if (v1 == 0 || v2 == 0) return false;
+    simplex->refresh_values();
     return !(int_solver ? int_solver->values_equal(v1, v2) : simplex->values_equal(v1, v2));
 }
 
@@ -73,6 +77,9 @@ bool LaSolverInterface::model_values_equal(const Term *t1, const Term *t2)
 {
     if (deferred) return false;
     const int32_t v1 = mapper.var_of_term(t1, true), v2 = mapper.var_of_term(t2, true);
+    // other theories read the values also between complete checks, which
+    // the difference graph may have left behind the bounds
+    simplex->refresh_values();
     if (v1 != 0 && v2 != 0) return int_solver ? int_solver->values_equal(v1, v2) : simplex->values_equal(v1, v2);
     if (!is_arith_type(t1->get_type())) return false;
     const Term *e = tm_->make_equal(t1, t2);
@@ -104,6 +111,7 @@ TheorySolver::ValueKey LaSolverInterface::model_value_key(const Term *t)
     if (deferred) return {ValueKey::NEVER, 0};
     const int32_t v = mapper.var_of_term(t, true);
     if (v == 0) return {is_arith_type(t->get_type()) ? ValueKey::ASK : ValueKey::NEVER, 0};
+    simplex->refresh_values();
     la::DeltaValue val;
     if (!(int_solver ? int_solver->get_delta_value(v, val) : simplex->get_value(v, val))) return {ValueKey::NEVER, 0};
     return {ValueKey::KEY, val.real().hash() * 0x9E3779B97F4A7C15ull ^ val.delta().hash()};

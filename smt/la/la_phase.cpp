@@ -16,6 +16,13 @@ int LaSolverInterface::suggest_phase(const Term *atom)
     if (id == 0) return 0;
     const la::Solver::ConstraintRecord *rec = simplex->record(id);
     if (!rec) return 0;
+    // After partial checks that the difference graph decided the values are
+    // read as the assertions left them: each non-basic variable on the bound
+    // it was last moved to, a basic one perhaps outside its bounds. Running
+    // the rows first to bring them within (once per decision) cost a sixth
+    // of the search on job-shop problems, and the phases of the repaired
+    // assignment made the search there far more erratic: under most seeds
+    // jobshop10 ran past 30 s, against a few seconds under every seed now.
     const la::DeltaValue *v = simplex->current_value(rec->var);
     if (!v) return 0;
     const int c = la::DeltaValue::compare(*v, rec->bound);

@@ -136,21 +136,26 @@ int32_t Solver::select_entering_var(ValueVector &vals, int32_t xi, bool increase
     return best;
 }
 
+// A new row's basic variable takes its value from the row twice: over the
+// values and over the saved ones. Between checks the two differ where
+// assertions moved non-basic variables; a saved value computed from the
+// moved ones broke the row once a failed check restored the saved values
+// (a basic slack off its row: its bound met, the difference it stands for
+// violated, and the model wrong).
 void Solver::compute_row_values(const LinearCombination &row, const std::vector<int32_t> &restored)
 {
+    auto evaluate = [&](int32_t b, const LinearCombination &r) {
+        value_at(values, b) = evaluate_row(r, values, true);
+        value_at(saved_values, b) = evaluate_row(r, saved_values, true);
+        // the next check commits or restores it with the moved variables
+        if (!(value_at(saved_values, b) == value_at(values, b))) changed_vars.push_back(b);
+        update_violated(b, values);
+    };
     for (int32_t b : restored) {
-        if (const LinearCombination *r = tableau.row(b)) {
-            value_at(values, b) = evaluate_row(*r, values, true);
-            value_at(saved_values, b) = value_at(values, b);
-            update_violated(b, values);
-        }
+        if (const LinearCombination *r = tableau.row(b)) evaluate(b, *r);
     }
     const int32_t b = row.solved_var();
-    if (const LinearCombination *r = tableau.row(b)) {
-        value_at(values, b) = evaluate_row(*r, values, true);
-        value_at(saved_values, b) = value_at(values, b);
-        update_violated(b, values);
-    }
+    if (const LinearCombination *r = tableau.row(b)) evaluate(b, *r);
     greedy_threshold = std::max<int64_t>(greedy_threshold, static_cast<int64_t>(tableau.row_count() + tableau.column_count()));
 }
 

@@ -125,7 +125,14 @@ void Solver::tell_bound(int32_t id, int32_t var, const DeltaValue &bound, uint8_
     r.bound = bound;
     r.flags = static_cast<uint8_t>(kind | INACTIVE);
     constraints_on_var[var].push_back(id);
-    if (diff_graph) diff_graph->note_constraint(id, var, bound, kind);
+    if (diff_graph) {
+        diff_graph->note_constraint(id, var, bound, kind);
+        if (diff_graph->knows(id)) {
+            unread_told.erase(id);
+        } else {
+            unread_told.insert(id);
+        }
+    }
     if (tableau.is_eliminated(var)) {
         std::vector<int32_t> restored;
         LinearCombination *row = tableau.eliminated_row(var);
@@ -138,7 +145,10 @@ void Solver::retract_constraint(int32_t id)
 {
     auto rit = constraints.find(id);
     if (rit == constraints.end()) return;
-    if (diff_graph) diff_graph->forget_constraint(id);
+    if (diff_graph) {
+        diff_graph->forget_constraint(id);
+        unread_told.erase(id);
+    }
     const int32_t var = rit->second.var;
     auto lit = constraints_on_var.find(var);
     if (lit != constraints_on_var.end()) {
@@ -173,6 +183,17 @@ void Solver::retract_constraint(int32_t id)
     }
 }
 
+void Solver::onto_bounds(int32_t x)
+{
+    const BoundEntry &b = stack(x).back();
+    const DeltaValue &v = value_at(values, x);
+    if (v < b.lower) {
+        update(x, b.lower, values);
+    } else if (b.upper < v) {
+        update(x, b.upper, values);
+    }
+}
+
 void Solver::remove_row(int32_t row_id, int32_t var)
 {
     tableau.remove_var(var);
@@ -193,13 +214,7 @@ void Solver::remove_row(int32_t row_id, int32_t var)
         if (tableau.row(x) != nullptr) continue;
         violated.erase(x);
         if (tableau.is_eliminated(x)) continue;
-        const BoundEntry &b = stack(x).back();
-        const DeltaValue &v = value_at(values, x);
-        if (v < b.lower) {
-            update(x, b.lower, values);
-        } else if (b.upper < v) {
-            update(x, b.upper, values);
-        }
+        onto_bounds(x);
     }
     // A failed check restores the saved values: these moves must survive it.
     for (size_t i = mark; i < changed_vars.size(); ++i) {
@@ -213,6 +228,7 @@ bool Solver::assert_constraint(int32_t id)
     ++asserted_count;
     auto it = constraints.find(id);
     uint8_t kind = it == constraints.end() ? 0 : it->second.kind();
+    note_uncovered(id, kind);
     switch (kind) {
     case LOWER:
         return push_lower_bound(id, nullptr, false);
@@ -245,9 +261,16 @@ bool Solver::push_diseq_bound(int32_t id)
     return !inconsistent;
 }
 
+void Solver::note_uncovered(int32_t id, uint8_t kind)
+{
+    // disequalities wait for the complete check, which runs the rows anyway
+    if (diff_graph && kind != DISEQUAL && !diff_graph->knows(id)) uncovered_at.push_back(trail.size());
+}
+
 void Solver::add_equation(int32_t id)
 {
     if (verbosity > 0) *trace << "LA - add_equation: " << id << "\n";
+    note_uncovered(id, 0);
     trail.push_back({id, -1});
 }
 
@@ -479,6 +502,7 @@ int32_t Solver::pop_constraint()
     }
     inconsistent = false;
     if (diff_graph) diff_graph->backtrack(trail.size());
+    while (!uncovered_at.empty() && uncovered_at.back() >= trail.size()) uncovered_at.pop_back();
     while (implication_count > 0 && implications[implication_count - 1].trail_length >= trail.size()) {
         auto it = constraints.find(implications[implication_count - 1].constraint_id);
         if (it != constraints.end()) it->second.flags &= static_cast<uint8_t>(~IMPLIED);

@@ -151,6 +151,38 @@ public:
     // up beyond max_nodes variables.
     void enable_difference_graph(size_t max_nodes);
     const DifferenceGraph *difference_graph() const { return diff_graph.get(); }
+    // Whether the graph alone decides the constraints on the trail: every one
+    // of them (disequalities aside) is an edge, so the assertions have found
+    // every conflict already and a check of the rows would find none; and
+    // every told constraint is an edge too, so the closure implies whatever
+    // bound propagation over the rows would (a bound on a longer row, or a
+    // disequality, is left to the rows).
+    bool graph_decides() const
+    {
+        return diff_graph && diff_graph->enabled() && uncovered_at.empty() && unread_told.empty();
+    }
+    // Ends a partial check that the graph decided: the candidates for range
+    // implications are dropped (the closure derived what they would), and
+    // the values may lag behind the bounds until refresh_values.
+    void skip_check()
+    {
+        range_candidates.clear();
+        values_stale = true;
+        skipped_since_commit = true;
+    }
+    // Brings the values back within the bounds after skipped checks (the
+    // decision phases read them); false on a conflict, which stays set for
+    // the next check.
+    bool refresh_values();
+    // Sets the values from the difference graph's closure when skipped
+    // checks left them behind, the graph decides the constraints and the
+    // values it gives meet every bound (see graph_assignment.cpp); false,
+    // with the values as they were, otherwise.
+    bool assign_from_graph();
+    bool values_stale = false;
+    // Whether values moved by assertions wait uncommitted since the last
+    // successful check (see solve).
+    bool skipped_since_commit = false;
     void explain_row_bound(const LinearCombination &row, int mode, std::vector<int32_t> &reasons, Proof **proof);
 
     // ---- results and proofs ----
@@ -220,6 +252,12 @@ public:
 
 private:
     std::unique_ptr<DifferenceGraph> diff_graph;
+    // Trail lengths at which a constraint the graph does not read was
+    // asserted (a bound of a longer row, an equation).
+    std::vector<size_t> uncovered_at;
+    // Told constraints the graph does not read.
+    SortedIntSet unread_told;
+    void note_uncovered(int32_t id, uint8_t kind);
     // Hands the half of constraint id just put on the trail to the graph;
     // false on a negative cycle, with the conflict set.
     bool assert_in_graph(int32_t id, bool upper);
@@ -238,6 +276,9 @@ private:
     void update_violated(int32_t b, ValueVector &vals);
     bool in_bounds(int32_t v, const DeltaValue &val);
     void restore_changed(const ValueVector &from);
+    void settle_restored(const std::vector<int32_t> &restored);
+    // Moves non-basic variable x onto the bound it violates, if any.
+    void onto_bounds(int32_t x);
 };
 
 } // namespace drev::la

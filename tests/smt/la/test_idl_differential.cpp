@@ -199,3 +199,51 @@ TEST_F(IdlDifferential, ScopedChainsAgreeWithZ3)
         EXPECT_EQ(ours, la_test::oracle_output("z3", script)) << "round " << round << "\n" << script;
     }
 }
+
+// Event orderings as a predictive race analysis writes them: threads as
+// chains of events, messages across threads, and critical sections that must
+// not overlap (a disjunction of the two orders). Sizes run past two hundred
+// variables, and some rounds mix in atoms over sums of three variables, so the
+// difference graph now decides the partial checks alone and now leaves them
+// to the rows, within one search. Tight windows on some events make both
+// answers occur; every answer agrees with z3 and cvc5, every model is checked.
+TEST_F(IdlDifferential, EventOrderingsAgreeWithZ3)
+{
+    std::mt19937 rng(41);
+    for (int round = 0; round < 8; ++round) {
+        const int threads = round < 4 ? 4 + round : 13 + round, events = 12;
+        const bool sums = round % 2 == 1;
+        auto ev = [&](int t, int i) { return "e" + std::to_string(t) + "_" + std::to_string(i); };
+        std::string d;
+        for (int t = 0; t < threads; ++t) {
+            for (int i = 0; i < events; ++i) d += "(declare-fun " + ev(t, i) + " () Int)\n";
+        }
+        Family f{"QF_IDL", d, {}};
+        if (sums) f.logic = "QF_LIA";
+        for (int t = 0; t < threads; ++t) {
+            for (int i = 0; i + 1 < events; ++i) f.asserts.push_back("(< " + ev(t, i) + " " + ev(t, i + 1) + ")");
+            // a window on each thread's span: the events packed in some rounds
+            f.asserts.push_back("(<= (- " + ev(t, events - 1) + " " + ev(t, 0) + ") " +
+                                std::to_string(round % 4 == 0 ? events - 1 : events + 3 + int(rng() % 6)) + ")");
+        }
+        // messages from lower to higher threads (no cycle through them alone),
+        // in both directions in the rounds with packed events
+        for (int k = 0; k < 2 * threads; ++k) {
+            int t = int(rng() % unsigned(threads)), u = int(rng() % unsigned(threads));
+            if (t == u) continue;
+            if (t > u && round % 4 != 0) std::swap(t, u);
+            const int i = int(rng() % events), j = int(rng() % events);
+            f.asserts.push_back("(<= (- " + ev(t, i) + " " + ev(u, j) + ") " + inum(long(rng() % 7) - 2) + ")");
+        }
+        for (int k = 0; k < 3 * threads * std::min(threads, 5); ++k) {
+            const int t = int(rng() % unsigned(threads)), u = int(rng() % unsigned(threads));
+            if (t == u) continue;
+            const int i = int(rng() % (events - 1)), j = int(rng() % (events - 1));
+            std::string alt = "(< " + ev(u, j + 1) + " " + ev(t, i) + ")";
+            if (sums && k % 5 == 0)
+                alt = "(<= (+ " + ev(u, j + 1) + " " + ev(t, i + 1) + " (- " + ev(t, 0) + ")) (* 2 " + ev(u, 0) + "))";
+            f.asserts.push_back("(or (< " + ev(t, i + 1) + " " + ev(u, j) + ") " + alt + ")");
+        }
+        check_instance(f, "event orderings round " + std::to_string(round), true, false);
+    }
+}

@@ -432,6 +432,46 @@ TEST(SimplexCore, RowToldDuringConflictIsKept)
     EXPECT_TRUE(s.assert_constraint(3) ? !s.solve(false) : true);
 }
 
+// A row told between an assertion that moved a variable and the check that
+// fails over it: the failed check goes back to the values of the last
+// successful one, and the new row's slack must go back with them. Its saved
+// value was once taken from the moved values, so that after the restore
+// s4 = x1 - x2 held 5 while x1 and x2 were 0, and a later bound s4 >= 5
+// looked met: the model broke it.
+TEST(SimplexCore, RowToldBeforeFailedCheckKeepsItsSlackOnTheRow)
+{
+    Solver s(false, 0);
+    s.tell_lower_bound(1, 1, DeltaValue::make(Number(5), 0));
+    s.tell_lower_bound(2, 2, DeltaValue::make(Number(0), 0));
+    auto tell_row = [&](int32_t id, int32_t slack, int sign) {
+        LinearCombination row;
+        row.add_term(1, Number(1));
+        row.add_term(2, Number(sign));
+        row.add_term(slack, Number(-1));
+        row.mark_solved(slack);
+        s.tell_equation(id, row);
+    };
+    tell_row(-1, 3, 1); // s3 = x1 + x2
+    s.tell_upper_bound(3, 3, DeltaValue::make(Number(3), 0));
+    ASSERT_TRUE(s.assert_constraint(2));
+    ASSERT_TRUE(s.solve(false));
+    ASSERT_TRUE(s.assert_constraint(1)); // x1 moves to 5, not yet checked
+    tell_row(-2, 4, -1);                 // s4 = x1 - x2
+    s.tell_lower_bound(4, 4, DeltaValue::make(Number(5), 0));
+    // x1 >= 5, x2 >= 0 and x1 + x2 <= 3 fail
+    EXPECT_FALSE(s.assert_constraint(3) && s.solve(false));
+    s.pop_constraint();
+    s.pop_constraint();
+    EXPECT_TRUE(s.assert_constraint(4));
+    ASSERT_TRUE(s.solve(false));
+    DeltaValue x1, x2, s3, s4;
+    ASSERT_TRUE(s.get_value(1, x1) && s.get_value(2, x2) && s.get_value(3, s3) && s.get_value(4, s4));
+    EXPECT_EQ(s3, x1 + x2);
+    EXPECT_EQ(s4, x1 - x2);
+    s.build_model({});
+    EXPECT_GE(s.model[1] - s.model[2], Number(5));
+}
+
 // Broken invariants end in the core's internal-error exception, never in a
 // stop of the program or text on standard output.
 TEST(SimplexCore, UnknownConstraintKindIsAnInternalError)

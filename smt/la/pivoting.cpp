@@ -1,16 +1,15 @@
 // The moves of the simplex core: updating a non-basic variable, pivoting a
 // basic variable onto its violated bound, and the choice rules. The first
-// iterations of a check pick greedily (the basic variable furthest outside
-// its bounds; an entering variable free to move that way, else the one of
-// the shortest column); from the threshold on Bland's rule (smallest ids)
+// iterations of a check pick greedily (short rows, small violations, short
+// columns); a check that goes on fixes the basic variable furthest outside
+// its bounds first; from the threshold on Bland's rule (smallest ids)
 // guarantees that degenerate pivots cannot cycle.
 //
-// Why the largest violation: picking the shortest row first (then the
-// smallest violation) kept repairing the same short rows while the far
-// violations stayed, and on mixed Boolean problems (MIPLIB relaxations) a
-// tenth of the checks reached the threshold and crawled on under Bland's
-// rule. An entering variable without a bound in its direction can take any
-// value, so it never becomes violated itself: such pivots make progress.
+// Why the switch: most checks need a handful of pivots, and repairing short
+// rows first keeps them cheap. A check that has not converged after a few
+// pivots is often repairing the same short rows while the far violations
+// stay: on MIPLIB relaxations a tenth of the checks used to reach the
+// threshold and crawl on under Bland's rule.
 #include <algorithm>
 
 #include "smt/la/simplex.h"
@@ -75,8 +74,10 @@ int32_t Solver::select_leaving_var(ValueVector &vals, long n)
 {
     const int64_t threshold = greedy_threshold_option != 0 ? greedy_threshold_option : greedy_threshold;
     const bool bland = n >= threshold;
+    const bool furthest = n > short_rows_first_iterations;
     selection_scratch.clear();
     int32_t best = -1;
+    size_t best_len = 0;
     DeltaValue best_violation;
     for (int32_t x : violated.items()) {
         const DeltaValue &val = value_at(vals, x);
@@ -94,8 +95,18 @@ int32_t Solver::select_leaving_var(ValueVector &vals, long n)
             continue;
         }
         DeltaValue violation = below ? b.lower - val : val - b.upper;
-        if (best < 0 || violation > best_violation) {
+        if (furthest) {
+            if (best < 0 || violation > best_violation) {
+                best = x;
+                best_violation = violation;
+            }
+            continue;
+        }
+        const LinearCombination *row = tableau.row(x);
+        size_t len = row ? row->terms.size() : 0;
+        if (best < 0 || len < best_len || (len == best_len && violation < best_violation)) {
             best = x;
+            best_len = len;
             best_violation = violation;
         }
     }
@@ -131,10 +142,7 @@ int32_t Solver::select_entering_var(ValueVector &vals, int32_t xi, bool increase
                                        : ((s < 0 && can_raise) || (s > 0 && can_lower));
         if (!suitable) continue;
         if (bland) return xj;
-        // Free in the direction it moves: ahead of every bounded candidate.
-        const bool up = increase ? s > 0 : s < 0;
-        const bool free = (up ? b.upper : b.lower).is_infinite();
-        int32_t col = tableau.column_live(xj) - (free ? INT32_MAX / 2 : 0);
+        int32_t col = tableau.column_live(xj);
         if (best < 0 || col < best_col) {
             best = xj;
             best_col = col;

@@ -553,3 +553,121 @@ TEST(SimplexCore, DifferenceClosureAgreesWithZ3)
         EXPECT_GT(h.core.difference_graph()->num_nodes(), 1u);
     }
 }
+
+// A row x3 = x1 + x2 with x3 <= 4 and x1 >= 3 bounds the non-basic x2 from
+// above: x2 <= 1 and the weaker x2 <= 2 follow from exactly those two, x2 <= 0
+// does not; nothing bounds x2 from below. Popping a reason takes them back.
+TEST(SimplexCore, RowBoundsImplyAtomsOnNonBasicVariables)
+{
+    Solver s(false, 0);
+    s.deduction_level = 2;
+    LinearCombination row;
+    row.add_term(1, Number(1));
+    row.add_term(2, Number(1));
+    row.add_term(3, Number(-1));
+    row.mark_solved(3);
+    s.tell_equation(-1, row);
+    s.tell_upper_bound(1, 3, DeltaValue::make(Number(4), 0));
+    s.tell_lower_bound(2, 1, DeltaValue::make(Number(3), 0));
+    s.tell_upper_bound(3, 2, DeltaValue::make(Number(1), 0));
+    s.tell_upper_bound(4, 2, DeltaValue::make(Number(2), 0));
+    s.tell_upper_bound(5, 2, DeltaValue::make(Number(0), 0));
+    s.tell_lower_bound(6, 2, DeltaValue::make(Number(-9), 0));
+    // x2 < 1 (1 - delta) is not implied either: x2 = 1 is allowed.
+    s.tell_upper_bound(7, 2, DeltaValue::make(Number(1), -1));
+    ASSERT_TRUE(s.assert_constraint(1));
+    ASSERT_TRUE(s.assert_constraint(2));
+    ASSERT_TRUE(s.solve(false));
+    ASSERT_FALSE(s.is_basic(2));
+    std::map<int32_t, std::vector<int32_t>> implied;
+    for (size_t k = 0; k < s.implication_count; ++k) {
+        std::vector<int32_t> r = s.implications[k].reasons;
+        std::sort(r.begin(), r.end());
+        implied[s.implications[k].constraint_id] = r;
+    }
+    EXPECT_EQ(implied.count(3), 1u);
+    EXPECT_EQ(implied.count(4), 1u);
+    EXPECT_EQ(implied.count(5), 0u);
+    EXPECT_EQ(implied.count(6), 0u);
+    EXPECT_EQ(implied.count(7), 0u);
+    EXPECT_EQ(implied[3], (std::vector<int32_t>{1, 2}));
+    s.pop_constraint();
+    for (size_t k = 0; k < s.implication_count; ++k) EXPECT_NE(s.implications[k].constraint_id, 3);
+}
+
+// Random rows of two to four terms with small coefficients over bounded
+// variables, asserted and popped in random order with row propagation on:
+// verdicts agree with z3, conflicts are unsatisfiable, every implication
+// follows from its reasons (z3 refutes the reasons with the implied
+// constraint negated), and models satisfy what is asserted. The checks run
+// long enough in places to leave the short-row rule.
+TEST(SimplexCore, RowPropagationAgreesWithZ3)
+{
+    if (!la_test::have_tool("z3")) GTEST_SKIP() << "z3 not installed";
+    std::mt19937 rng(53);
+    static const int negate[] = {4, 5, 3, 2, 0, 1};
+    size_t implications = 0;
+    for (int round = 0; round < 14; ++round) {
+        const int n = 4 + round % 4;
+        Harness h(n, false);
+        std::vector<int> ids;
+        // Boxes first, so that rows have finite ranges to propagate.
+        for (int v = 1; v <= n; ++v) {
+            ids.push_back(h.add(lin({{v, Number(1)}}, 4, Number(-long(rng() % 4)))));
+            ids.push_back(h.add(lin({{v, Number(1)}}, 1, Number(long(rng() % 5)))));
+        }
+        for (int i = 0; i < 3 * n; ++i) {
+            Lin c;
+            const int len = 1 + int(rng() % 4);
+            std::vector<int> used;
+            for (int k = 0; k < len; ++k) {
+                const int v = 1 + int(rng() % unsigned(n));
+                if (std::find(used.begin(), used.end(), v) != used.end()) continue;
+                used.push_back(v);
+                long a = long(rng() % 7) - 3;
+                if (a == 0) a = 1;
+                c.terms.push_back({v, Number(a)});
+            }
+            static const int ops[] = {0, 1, 4, 5, 1, 4};
+            c.op = ops[rng() % 6];
+            c.b = Number(long(rng() % 13) - 6, 1 + long(rng() % 2));
+            ids.push_back(h.add(c));
+        }
+        std::shuffle(ids.begin() + 2 * n, ids.end(), rng);
+        std::vector<int> asserted;
+        bool ok = true;
+        for (int id : ids) {
+            if (!asserted.empty() && rng() % 5 == 0) {
+                h.core.pop_constraint();
+                asserted.pop_back();
+                ok = true;
+            }
+            if (!ok || rng() % 3 == 0) continue;
+            ok = h.core.assert_constraint(id) && h.core.solve(false);
+            asserted.push_back(id);
+            if (!ok) {
+                std::vector<const Lin *> sub;
+                for (int c : h.core.conflict) sub.push_back(&h.cs[size_t(c - 1)]);
+                EXPECT_EQ(la_test::run_oracle("z3", script(n, sub)), "unsat") << "round " << round;
+            }
+        }
+        std::vector<const Lin *> prefix;
+        for (int id : asserted) prefix.push_back(&h.cs[size_t(id - 1)]);
+        ASSERT_EQ(ok ? "sat" : "unsat", la_test::run_oracle("z3", script(n, prefix))) << "round " << round;
+        if (!ok) continue;
+        h.core.build_model({});
+        for (auto *c : prefix) EXPECT_TRUE(h.holds(*c, h.core.model)) << "round " << round << " " << lin_smt(*c);
+        for (size_t k = 0; k < h.core.implication_count; ++k) {
+            const auto &rec = h.core.implications[k];
+            std::vector<const Lin *> sub;
+            for (int id : rec.reasons) sub.push_back(&h.cs[size_t(id - 1)]);
+            Lin neg = h.cs[size_t(rec.constraint_id - 1)];
+            neg.op = negate[neg.op];
+            sub.push_back(&neg);
+            EXPECT_EQ(la_test::run_oracle("z3", script(n, sub)), "unsat")
+                << "round " << round << " implied " << lin_smt(h.cs[size_t(rec.constraint_id - 1)]);
+            ++implications;
+        }
+    }
+    EXPECT_GT(implications, 10u);
+}

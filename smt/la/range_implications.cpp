@@ -217,7 +217,20 @@ void Solver::try_column_implications(int32_t x)
     for (const auto &t : row->terms) {
         if (t.var == x) continue;
         auto lit = constraints_on_var.find(t.var);
-        if (lit == constraints_on_var.end() || lit->second.empty()) continue;
+        if (lit == constraints_on_var.end()) continue;
+        // Only variables with a constraint still open are worth the sums.
+        bool open = false;
+        for (int32_t c : lit->second) {
+            auto rit = constraints.find(c);
+            if (rit == constraints.end()) continue;
+            const uint8_t f = rit->second.flags;
+            if ((f & INACTIVE) && !(f & INTERNAL) && !(f & IMPLIED) &&
+                (rit->second.kind() == LOWER || rit->second.kind() == UPPER)) {
+                open = true;
+                break;
+            }
+        }
+        if (!open) continue;
         const BoundEntry &b = stack(t.var).back();
         const bool pos = t.coeff.sign() > 0;
         // a*y lies in [-(high without y), -(low without y)].

@@ -2,6 +2,8 @@
 // against z3, conflicts re-checked as unsat, models re-evaluated exactly.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <map>
 #include <random>
 #include <sstream>
@@ -485,6 +487,55 @@ TEST(SimplexCore, DifferenceClosureImpliesChainSums)
     }
 }
 
+namespace {
+
+// Asserts ids in order, popping the last one when pop_draw says so and
+// skipping one when skip_draw does (either null for never); judges every
+// conflict, the final verdict, the model and every implication with z3
+// (an implication: its reasons with the implied constraint negated are
+// unsatisfiable). Returns the number of implications judged.
+size_t assert_and_judge(Harness &h, int n, const std::vector<int> &ids, int round,
+                        const std::function<bool()> &pop_draw, const std::function<bool()> &skip_draw)
+{
+    static const int negate[] = {4, 5, 3, 2, 0, 1};
+    std::vector<int> asserted;
+    bool ok = true;
+    for (int id : ids) {
+        if (!asserted.empty() && pop_draw()) {
+            h.core.pop_constraint();
+            asserted.pop_back();
+            ok = true;
+        }
+        if (!ok || (skip_draw && skip_draw())) continue;
+        ok = h.core.assert_constraint(id) && h.core.solve(false);
+        asserted.push_back(id);
+        if (!ok) {
+            std::vector<const Lin *> sub;
+            for (int c : h.core.conflict) sub.push_back(&h.cs[size_t(c - 1)]);
+            EXPECT_EQ(la_test::run_oracle("z3", script(n, sub)), "unsat") << "round " << round;
+        }
+    }
+    std::vector<const Lin *> prefix;
+    for (int id : asserted) prefix.push_back(&h.cs[size_t(id - 1)]);
+    EXPECT_EQ(ok ? "sat" : "unsat", la_test::run_oracle("z3", script(n, prefix))) << "round " << round;
+    if (!ok) return 0;
+    h.core.build_model({});
+    for (auto *c : prefix) EXPECT_TRUE(h.holds(*c, h.core.model)) << "round " << round << " " << lin_smt(*c);
+    for (size_t k = 0; k < h.core.implication_count; ++k) {
+        const auto &rec = h.core.implications[k];
+        std::vector<const Lin *> sub;
+        for (int id : rec.reasons) sub.push_back(&h.cs[size_t(id - 1)]);
+        Lin neg = h.cs[size_t(rec.constraint_id - 1)];
+        neg.op = negate[neg.op];
+        sub.push_back(&neg);
+        EXPECT_EQ(la_test::run_oracle("z3", script(n, sub)), "unsat")
+            << "round " << round << " implied " << lin_smt(h.cs[size_t(rec.constraint_id - 1)]);
+    }
+    return h.core.implication_count;
+}
+
+} // namespace
+
 // Random difference constraints (and a few rows that are not differences),
 // asserted and popped in random order with the closure on: every verdict
 // agrees with z3, every conflict is unsatisfiable, every implication follows
@@ -494,7 +545,6 @@ TEST(SimplexCore, DifferenceClosureAgreesWithZ3)
 {
     if (!la_test::have_tool("z3")) GTEST_SKIP() << "z3 not installed";
     std::mt19937 rng(41);
-    static const int negate[] = {4, 5, 3, 2, 0, 1};
     for (int round = 0; round < 16; ++round) {
         const int n = 3 + round % 4;
         Harness h(n, false);
@@ -516,50 +566,16 @@ TEST(SimplexCore, DifferenceClosureAgreesWithZ3)
             c.b = Number(long(rng() % 9) - 4);
             ids.push_back(h.add(c));
         }
-        std::vector<int> asserted;
-        bool ok = true;
-        for (int id : ids) {
-            if (!asserted.empty() && rng() % 4 == 0) {
-                h.core.pop_constraint();
-                asserted.pop_back();
-                ok = true;
-            }
-            if (!ok) continue;
-            ok = h.core.assert_constraint(id) && h.core.solve(false);
-            asserted.push_back(id);
-            if (!ok) {
-                std::vector<const Lin *> sub;
-                for (int c : h.core.conflict) sub.push_back(&h.cs[size_t(c - 1)]);
-                EXPECT_EQ(la_test::run_oracle("z3", script(n, sub)), "unsat") << "round " << round;
-            }
-        }
-        std::vector<const Lin *> prefix;
-        for (int id : asserted) prefix.push_back(&h.cs[size_t(id - 1)]);
-        ASSERT_EQ(ok ? "sat" : "unsat", la_test::run_oracle("z3", script(n, prefix))) << "round " << round;
-        if (ok) {
-            h.core.build_model({});
-            for (auto *c : prefix) EXPECT_TRUE(h.holds(*c, h.core.model)) << "round " << round << " " << lin_smt(*c);
-        }
-        for (size_t k = 0; k < h.core.implication_count && ok; ++k) {
-            const auto &rec = h.core.implications[k];
-            std::vector<const Lin *> sub;
-            for (int id : rec.reasons) sub.push_back(&h.cs[size_t(id - 1)]);
-            Lin neg = h.cs[size_t(rec.constraint_id - 1)];
-            neg.op = negate[neg.op];
-            sub.push_back(&neg);
-            EXPECT_EQ(la_test::run_oracle("z3", script(n, sub)), "unsat") << "round " << round << " implied "
-                                                                          << lin_smt(h.cs[size_t(rec.constraint_id - 1)]);
-        }
+        assert_and_judge(h, n, ids, round, [&] { return rng() % 4 == 0; }, nullptr);
         EXPECT_GT(h.core.difference_graph()->num_nodes(), 1u);
     }
 }
 
-// A row x3 = x1 + x2 with x3 <= 4 and x1 >= 3 bounds the non-basic x2 from
-// above: x2 <= 1 and the weaker x2 <= 2 follow from exactly those two, x2 <= 0
-// does not; nothing bounds x2 from below. Popping a reason takes them back.
-TEST(SimplexCore, RowBoundsImplyAtomsOnNonBasicVariables)
+namespace {
+
+// The row x3 = x1 + x2, with row propagation on.
+void tell_sum_row(Solver &s)
 {
-    Solver s(false, 0);
     s.deduction_level = 2;
     LinearCombination row;
     row.add_term(1, Number(1));
@@ -567,45 +583,83 @@ TEST(SimplexCore, RowBoundsImplyAtomsOnNonBasicVariables)
     row.add_term(3, Number(-1));
     row.mark_solved(3);
     s.tell_equation(-1, row);
-    s.tell_upper_bound(1, 3, DeltaValue::make(Number(4), 0));
-    s.tell_lower_bound(2, 1, DeltaValue::make(Number(3), 0));
-    s.tell_upper_bound(3, 2, DeltaValue::make(Number(1), 0));
-    s.tell_upper_bound(4, 2, DeltaValue::make(Number(2), 0));
-    s.tell_upper_bound(5, 2, DeltaValue::make(Number(0), 0));
-    s.tell_lower_bound(6, 2, DeltaValue::make(Number(-9), 0));
-    // x2 < 1 (1 - delta) is not implied either: x2 = 1 is allowed.
-    s.tell_upper_bound(7, 2, DeltaValue::make(Number(1), -1));
-    ASSERT_TRUE(s.assert_constraint(1));
-    ASSERT_TRUE(s.assert_constraint(2));
-    ASSERT_TRUE(s.solve(false));
-    ASSERT_FALSE(s.is_basic(2));
-    std::map<int32_t, std::vector<int32_t>> implied;
+}
+
+// The implied constraint ids, each with its sorted reasons.
+std::map<int32_t, std::vector<int32_t>> implications_by_id(const Solver &s)
+{
+    std::map<int32_t, std::vector<int32_t>> out;
     for (size_t k = 0; k < s.implication_count; ++k) {
         std::vector<int32_t> r = s.implications[k].reasons;
         std::sort(r.begin(), r.end());
-        implied[s.implications[k].constraint_id] = r;
+        out[s.implications[k].constraint_id] = r;
     }
-    EXPECT_EQ(implied.count(3), 1u);
-    EXPECT_EQ(implied.count(4), 1u);
-    EXPECT_EQ(implied.count(5), 0u);
-    EXPECT_EQ(implied.count(6), 0u);
-    EXPECT_EQ(implied.count(7), 0u);
-    EXPECT_EQ(implied[3], (std::vector<int32_t>{1, 2}));
-    s.pop_constraint();
-    for (size_t k = 0; k < s.implication_count; ++k) EXPECT_NE(s.implications[k].constraint_id, 3);
+    return out;
+}
+
+} // namespace
+
+// Implications of the row x3 = x1 + x2, one case per line:
+// - x3 <= 4 and x1 >= 3 bound the non-basic x2 from above: x2 <= 1 and the
+//   weaker x2 <= 2 follow from exactly those two; x2 <= 0, x2 < 1 and any
+//   lower bound of x2 do not;
+// - bounds that the values already meet move nothing, as after earlier
+//   checks of an incremental run left the values there, and their rows must
+//   still be searched: x1 <= 2 and x2 <= 3 imply x3 <= 5, not x3 <= 4.
+// Popping the last reason takes the implications back.
+TEST(SimplexCore, RowBoundsImplyAtoms)
+{
+    struct Told {
+        int32_t id, var;
+        bool upper;
+        long bound;
+        int delta;
+    };
+    struct Case {
+        const char *name;
+        std::vector<Told> told;
+        std::map<int32_t, std::vector<int32_t>> implied;
+        std::vector<int32_t> not_implied;
+    };
+    const std::vector<Case> cases = {
+        {"onto a non-basic variable",
+         {{1, 3, true, 4, 0}, {2, 1, false, 3, 0}, {3, 2, true, 1, 0}, {4, 2, true, 2, 0}, {5, 2, true, 0, 0},
+          {6, 2, false, -9, 0}, {7, 2, true, 1, -1}},
+         {{3, {1, 2}}, {4, {1, 2}}},
+         {5, 6, 7}},
+        {"bounds the values meet",
+         {{1, 1, true, 2, 0}, {2, 2, true, 3, 0}, {3, 3, true, 5, 0}, {4, 3, true, 4, 0}},
+         {{3, {1, 2}}},
+         {4}},
+    };
+    for (const Case &c : cases) {
+        Solver s(false, 0);
+        tell_sum_row(s);
+        for (const Told &t : c.told) s.tell_bound(t.id, t.var, DeltaValue::make(Number(t.bound), t.delta), t.upper ? Solver::UPPER : Solver::LOWER);
+        ASSERT_TRUE(s.assert_constraint(1)) << c.name;
+        ASSERT_TRUE(s.assert_constraint(2)) << c.name;
+        ASSERT_TRUE(s.solve(false)) << c.name;
+        EXPECT_EQ(s.pivot_count, 0) << c.name;
+        const std::map<int32_t, std::vector<int32_t>> implied = implications_by_id(s);
+        for (const auto &[id, reasons] : c.implied) {
+            ASSERT_EQ(implied.count(id), 1u) << c.name << ": " << id;
+            EXPECT_EQ(implied.at(id), reasons) << c.name << ": " << id;
+        }
+        for (int32_t id : c.not_implied) EXPECT_EQ(implied.count(id), 0u) << c.name << ": " << id;
+        s.pop_constraint();
+        for (const auto &[id, reasons] : implications_by_id(s)) EXPECT_EQ(c.implied.count(id), 0u) << c.name << ": " << id;
+    }
 }
 
 // Random rows of two to four terms with small coefficients over bounded
 // variables, asserted and popped in random order with row propagation on:
 // verdicts agree with z3, conflicts are unsatisfiable, every implication
 // follows from its reasons (z3 refutes the reasons with the implied
-// constraint negated), and models satisfy what is asserted. The checks run
-// long enough in places to leave the short-row rule.
+// constraint negated), and models satisfy what is asserted.
 TEST(SimplexCore, RowPropagationAgreesWithZ3)
 {
     if (!la_test::have_tool("z3")) GTEST_SKIP() << "z3 not installed";
     std::mt19937 rng(53);
-    static const int negate[] = {4, 5, 3, 2, 0, 1};
     size_t implications = 0;
     for (int round = 0; round < 14; ++round) {
         const int n = 4 + round % 4;
@@ -634,40 +688,9 @@ TEST(SimplexCore, RowPropagationAgreesWithZ3)
             ids.push_back(h.add(c));
         }
         std::shuffle(ids.begin() + 2 * n, ids.end(), rng);
-        std::vector<int> asserted;
-        bool ok = true;
-        for (int id : ids) {
-            if (!asserted.empty() && rng() % 5 == 0) {
-                h.core.pop_constraint();
-                asserted.pop_back();
-                ok = true;
-            }
-            if (!ok || rng() % 3 == 0) continue;
-            ok = h.core.assert_constraint(id) && h.core.solve(false);
-            asserted.push_back(id);
-            if (!ok) {
-                std::vector<const Lin *> sub;
-                for (int c : h.core.conflict) sub.push_back(&h.cs[size_t(c - 1)]);
-                EXPECT_EQ(la_test::run_oracle("z3", script(n, sub)), "unsat") << "round " << round;
-            }
-        }
-        std::vector<const Lin *> prefix;
-        for (int id : asserted) prefix.push_back(&h.cs[size_t(id - 1)]);
-        ASSERT_EQ(ok ? "sat" : "unsat", la_test::run_oracle("z3", script(n, prefix))) << "round " << round;
-        if (!ok) continue;
-        h.core.build_model({});
-        for (auto *c : prefix) EXPECT_TRUE(h.holds(*c, h.core.model)) << "round " << round << " " << lin_smt(*c);
-        for (size_t k = 0; k < h.core.implication_count; ++k) {
-            const auto &rec = h.core.implications[k];
-            std::vector<const Lin *> sub;
-            for (int id : rec.reasons) sub.push_back(&h.cs[size_t(id - 1)]);
-            Lin neg = h.cs[size_t(rec.constraint_id - 1)];
-            neg.op = negate[neg.op];
-            sub.push_back(&neg);
-            EXPECT_EQ(la_test::run_oracle("z3", script(n, sub)), "unsat")
-                << "round " << round << " implied " << lin_smt(h.cs[size_t(rec.constraint_id - 1)]);
-            ++implications;
-        }
+        implications += assert_and_judge(h, n, ids, round, [&] { return rng() % 5 == 0; },
+                                         [&] { return rng() % 3 == 0; });
     }
     EXPECT_GT(implications, 10u);
 }
+

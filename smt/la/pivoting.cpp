@@ -7,8 +7,8 @@
 //
 // Why the switch: most checks need a handful of pivots, and repairing short
 // rows first keeps them cheap (and keeps the models that callers such as the
-// IC3 engines have been tuned on). A check that has not converged after a
-// hundred pivots is often repairing the same short rows while the far
+// IC3 engines have been tuned on). A check that has not converged after fifty
+// pivots is often repairing the same short rows while the far
 // violations stay: on MIPLIB relaxations a tenth of the checks used to reach
 // the threshold and crawl on under Bland's rule.
 #include <algorithm>

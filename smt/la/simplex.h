@@ -193,7 +193,7 @@ public:
     int64_t greedy_threshold = 20;
     // Iterations of a check that pick the shortest violated row; the later
     // ones pick the largest violation.
-    static constexpr long short_rows_first_iterations = 100;
+    static constexpr long short_rows_first_iterations = 50;
     std::vector<int32_t> conflict;
     SortedIntSet equation_ids;
     IdTable<ConstraintRecord> constraints;

@@ -325,25 +325,28 @@ bool Solver::push_bound(int32_t id, const DeltaValue *value, bool no_trail, bool
     }
     BoundEntry e = upper ? BoundEntry{id, 1, top.lower, v} : BoundEntry{id, 0, v, top.upper};
     s.push_back(std::move(e));
+    bool moved = false;
     DeltaValue &cur = value_at(values, var);
     if (upper ? cur > v : cur < v) {
         if (tableau.is_basic(var)) {
             violated.insert(var);
         } else {
             update(var, v, values);
+            moved = true;
         }
     }
     if (!no_trail) trail.push_back({id, var});
     if (deduction_level != 0) {
         try_trivial_implications(id, constraints[id], upper);
-        // A tighter bound narrows the range of every row the variable is in,
-        // whether its value moved or not.
+        // A moved value changes the rows of its column. A tighter bound on a
+        // basic variable narrows the ranges its own row gives the others,
+        // whether its value moved or not: after earlier checks of an
+        // incremental run the values often meet the new bounds already, and
+        // the row was never searched (the integer layer then climbed with
+        // branch-and-bound lemmas on a saved reachability query).
         if (deduction_level >= 2) {
-            if (tableau.is_basic(var)) {
-                range_candidates.insert(var);
-            } else {
-                add_column_rows(var, range_candidates);
-            }
+            if (moved) add_column_rows(var, range_candidates);
+            if (tableau.is_basic(var)) range_candidates.insert(var);
         }
     }
     return no_trail || assert_in_graph(id, upper);

@@ -338,16 +338,7 @@ bool Solver::push_bound(int32_t id, const DeltaValue *value, bool no_trail, bool
     if (!no_trail) trail.push_back({id, var});
     if (deduction_level != 0) {
         try_trivial_implications(id, constraints[id], upper);
-        // A moved value changes the rows of its column. A tighter bound on a
-        // basic variable narrows the ranges its own row gives the others,
-        // whether its value moved or not: after earlier checks of an
-        // incremental run the values often meet the new bounds already, and
-        // the row was never searched (the integer layer then climbed with
-        // branch-and-bound lemmas on a saved reachability query).
-        if (deduction_level >= 2) {
-            if (moved) add_column_rows(var, range_candidates);
-            if (tableau.is_basic(var)) range_candidates.insert(var);
-        }
+        if (moved && deduction_level >= 2) add_column_rows(var, range_candidates);
     }
     return no_trail || assert_in_graph(id, upper);
 }

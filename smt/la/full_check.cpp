@@ -75,6 +75,7 @@ bool Solver::solve(bool skip_disequalities)
                 ok = false;
                 break;
             }
+            try_column_implications(v);
         }
     }
     if (ok) {

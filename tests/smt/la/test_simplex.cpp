@@ -667,7 +667,6 @@ TEST(SimplexCore, RowBoundsImplyAtoms)
     };
     for (const Case &c : cases) {
         Solver s(false, 0);
-        s.column_implication_rows = 0;
         tell_sum_row(s);
         for (const Told &t : c.told) s.tell_bound(t.id, t.var, DeltaValue::make(Number(t.bound), t.delta), t.upper ? Solver::UPPER : Solver::LOWER);
         ASSERT_TRUE(s.assert_constraint(1)) << c.name;
@@ -698,9 +697,6 @@ TEST(SimplexCore, RowPropagationAgreesWithZ3)
     for (int round = 0; round < 14; ++round) {
         const int n = 4 + round % 4;
         Harness h(n, false);
-        // (small tableaux: implications onto non-basic variables asked for
-        // at every size)
-        h.core.column_implication_rows = 0;
         std::vector<int> ids;
         // Boxes first, so that rows have finite ranges to propagate.
         for (int v = 1; v <= n; ++v) {

@@ -75,6 +75,7 @@ bool Solver::solve(bool skip_disequalities)
                 ok = false;
                 break;
             }
+            if (tableau.row_count() >= column_implication_rows) try_column_implications(v);
         }
     }
     if (ok) {

@@ -1,8 +1,16 @@
 // The moves of the simplex core: updating a non-basic variable, pivoting a
 // basic variable onto its violated bound, and the choice rules. The first
 // iterations of a check pick greedily (short rows, small violations, short
-// columns); from the threshold on Bland's rule (smallest ids) guarantees that
-// degenerate pivots cannot cycle.
+// columns); a check that goes on fixes the basic variable furthest outside
+// its bounds first; from the threshold on Bland's rule (smallest ids)
+// guarantees that degenerate pivots cannot cycle.
+//
+// Why the switch: most checks need a handful of pivots, and repairing short
+// rows first keeps them cheap (and keeps the models that callers such as the
+// IC3 engines have been tuned on). A check that has not converged after fifty
+// pivots is often repairing the same short rows while the far
+// violations stay: on MIPLIB relaxations a tenth of the checks used to reach
+// the threshold and crawl on under Bland's rule.
 #include <algorithm>
 
 #include "smt/la/simplex.h"
@@ -67,6 +75,7 @@ int32_t Solver::select_leaving_var(ValueVector &vals, long n)
 {
     const int64_t threshold = greedy_threshold_option != 0 ? greedy_threshold_option : greedy_threshold;
     const bool bland = n >= threshold;
+    const bool furthest = n > short_rows_first_iterations;
     selection_scratch.clear();
     int32_t best = -1;
     size_t best_len = 0;
@@ -87,6 +96,13 @@ int32_t Solver::select_leaving_var(ValueVector &vals, long n)
             continue;
         }
         DeltaValue violation = below ? b.lower - val : val - b.upper;
+        if (furthest) {
+            if (best < 0 || violation > best_violation) {
+                best = x;
+                best_violation = violation;
+            }
+            continue;
+        }
         const LinearCombination *row = tableau.row(x);
         size_t len = row ? row->terms.size() : 0;
         if (best < 0 || len < best_len || (len == best_len && violation < best_violation)) {

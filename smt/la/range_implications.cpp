@@ -1,6 +1,7 @@
 // Bound propagation from tableau rows: the bounds of a row's non-basic
 // variables force a range on its basic variable, which may decide bound
-// constraints on it that are not asserted yet.
+// constraints on it that are not asserted yet; and the bounds of all the
+// row's other variables force a range on each non-basic one.
 #include "smt/la/simplex.h"
 
 namespace drev::la {
@@ -154,6 +155,146 @@ void Solver::explain_row_bound(const LinearCombination &row, int mode, std::vect
         Proof *p = new LaComb(pairs[0].first, pairs[0].second, pairs[1].first, pairs[1].second);
         for (size_t i = 2; i < pairs.size(); ++i) p = new LaComb(nullptr, p, pairs[i].first, pairs[i].second);
         *proof = p;
+    }
+}
+
+namespace {
+
+// The sum of a row's terms at the ends of their ranges: the finite part and
+// the number of terms with an infinite end, and the one such term while
+// there is a single one.
+struct RowSum {
+    DeltaValue finite;
+    int infinite = 0;
+    int32_t infinite_var = 0;
+    void add(int32_t var, const DeltaValue &end, const Number &a)
+    {
+        if (end.is_infinite()) {
+            ++infinite;
+            infinite_var = var;
+        } else {
+            finite.add_product(end, a);
+        }
+    }
+    // The sum without var's term (whose end contributes `own`), or null
+    // when another term's end is infinite.
+    bool without(int32_t var, const DeltaValue &own, const Number &a, DeltaValue &out) const
+    {
+        if (infinite > 1 || (infinite == 1 && infinite_var != var)) return false;
+        out = finite;
+        if (!own.is_infinite()) out.add_product(own, -a);
+        return true;
+    }
+};
+
+} // namespace
+
+void Solver::try_column_implications(int32_t x)
+{
+    const LinearCombination *row = tableau.row(x);
+    if (!row || proofs_enabled) return;
+    // Read as 0 = -x + sum a*y: each term's range comes from its variable's
+    // bounds, and a*y is the negated sum of the other terms.
+    RowSum low, high;
+    const BoundEntry &bx = stack(x).back();
+    low.add(x, bx.upper, Number(-1));
+    high.add(x, bx.lower, Number(-1));
+    bool wanted = false;
+    for (const auto &t : row->terms) {
+        if (t.var == x) continue;
+        const BoundEntry &b = stack(t.var).back();
+        const bool pos = t.coeff.sign() > 0;
+        low.add(t.var, pos ? b.lower : b.upper, t.coeff);
+        high.add(t.var, pos ? b.upper : b.lower, t.coeff);
+        if (!wanted) {
+            auto it = constraints_on_var.find(t.var);
+            wanted = it != constraints_on_var.end() && !it->second.empty();
+        }
+        if (low.infinite > 1 && high.infinite > 1) return;
+    }
+    if (!wanted) return;
+    DeltaValue rest_low, rest_high;
+    for (const auto &t : row->terms) {
+        if (t.var == x) continue;
+        auto lit = constraints_on_var.find(t.var);
+        if (lit == constraints_on_var.end()) continue;
+        // Only variables with a constraint still open are worth the sums.
+        bool open = false;
+        for (int32_t c : lit->second) {
+            auto rit = constraints.find(c);
+            if (rit == constraints.end()) continue;
+            const uint8_t f = rit->second.flags;
+            if ((f & INACTIVE) && !(f & INTERNAL) && !(f & IMPLIED) &&
+                (rit->second.kind() == LOWER || rit->second.kind() == UPPER)) {
+                open = true;
+                break;
+            }
+        }
+        if (!open) continue;
+        const BoundEntry &b = stack(t.var).back();
+        const bool pos = t.coeff.sign() > 0;
+        // a*y lies in [-(high without y), -(low without y)].
+        const bool has_upper = low.without(t.var, pos ? b.lower : b.upper, t.coeff, rest_low);
+        const bool has_lower = high.without(t.var, pos ? b.upper : b.lower, t.coeff, rest_high);
+        if (!has_upper && !has_lower) continue;
+        const Number inv = t.coeff.reciprocal();
+        // Bounds of y itself: dividing by a negative a swaps the ends.
+        DeltaValue y_upper, y_lower;
+        bool y_has_upper = false, y_has_lower = false;
+        if (has_upper) {
+            (pos ? y_upper : y_lower) = rest_low * (-inv);
+            (pos ? y_has_upper : y_has_lower) = true;
+        }
+        if (has_lower) {
+            (pos ? y_lower : y_upper) = rest_high * (-inv);
+            (pos ? y_has_lower : y_has_upper) = true;
+        }
+        for (int32_t c : lit->second) {
+            auto rit = constraints.find(c);
+            if (rit == constraints.end()) continue;
+            ConstraintRecord &rec = rit->second;
+            if (!(rec.flags & INACTIVE) || (rec.flags & INTERNAL) || (rec.flags & IMPLIED)) continue;
+            bool upper_end;
+            if (rec.kind() == UPPER && y_has_upper && y_upper <= rec.bound) {
+                upper_end = true;
+            } else if (rec.kind() == LOWER && y_has_lower && y_lower >= rec.bound) {
+                upper_end = false;
+            } else {
+                continue;
+            }
+            // A bound that its variable's own bounds contradict is left to
+            // the check (a feasible assignment never meets one).
+            if (upper_end ? rec.bound < b.lower : rec.bound > b.upper) continue;
+            ImplicationRecord &r = next_implication_slot();
+            r.constraint_id = c;
+            r.trail_length = trail.size();
+            explain_column_bound(*row, t.var, upper_end == pos, r.reasons);
+            rec.flags |= IMPLIED;
+            if (verbosity > 0) {
+                *trace << "LA - try_column_implications, constraint " << c << " on x" << t.var
+                       << " is implied by the row of x" << x << "\n";
+            }
+        }
+    }
+}
+
+void Solver::explain_column_bound(const LinearCombination &row, int32_t y, bool term_upper,
+                                  std::vector<int32_t> &reasons)
+{
+    // The upper end of a*y comes from x's upper bound and the lower ends of
+    // the other terms; its lower end from the opposite ones.
+    explanation_scratch.clear();
+    reasons.clear();
+    auto use = [&](int32_t v, bool lower) {
+        const int32_t id = lower ? lower_constraint(v) : upper_constraint(v);
+        if (id >= 0 && explanation_scratch.insert(id)) reasons.push_back(id);
+    };
+    const int32_t x = row.solved_var();
+    use(x, !term_upper);
+    for (const auto &t : row.terms) {
+        if (t.var == x || t.var == y) continue;
+        const bool pos = t.coeff.sign() > 0;
+        use(t.var, term_upper ? pos : !pos);
     }
 }
 

@@ -146,6 +146,9 @@ public:
 
     // ---- implications ----
     bool try_range_implications(int32_t x);
+    // The same row's range on each of its non-basic variables (not under
+    // proofs: these implications carry no proof objects).
+    void try_column_implications(int32_t x);
     // Propagates difference constraints through their closure as well (off
     // under proofs: its implications carry no proof objects); the graph gives
     // up beyond max_nodes variables.
@@ -220,6 +223,15 @@ public:
     int32_t deduction_level = 0;
     int64_t greedy_threshold_option = 0;
     int64_t greedy_threshold = 20;
+    // Iterations of a check that pick the shortest violated row; the later
+    // ones pick the largest violation.
+    static constexpr long short_rows_first_iterations = 50;
+    // Rows imply bounds on their non-basic variables only in tableaux of at
+    // least this many rows: on large relaxations (MIPLIB) they cut the
+    // conflicts by more than half; on the small incremental queries of the
+    // IC3 engines they only redirect the search (Fischer's protocol as a
+    // transition system took 3-4 times the queries with them).
+    size_t column_implication_rows = 100;
     std::vector<int32_t> conflict;
     SortedIntSet equation_ids;
     IdTable<ConstraintRecord> constraints;
@@ -273,6 +285,7 @@ private:
     ImplicationRecord &next_implication_slot();
     void add_column_rows(int32_t v, SortedIntSet &set);
     void explain_row_conflict(int32_t x);
+    void explain_column_bound(const LinearCombination &row, int32_t y, bool term_upper, std::vector<int32_t> &reasons);
     void update_violated(int32_t b, ValueVector &vals);
     bool in_bounds(int32_t v, const DeltaValue &val);
     void restore_changed(const ValueVector &from);

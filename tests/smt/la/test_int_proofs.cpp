@@ -115,12 +115,13 @@ TEST_F(IntProofs, EachTechniqueProvesItsConflict)
         // x + 2y = 1 and x + 4z = 2 only combine to a contradiction.
         {"equations", [&] { return all({between(1, lin({1, 2}), 1), between(2, lin({1, 0, 4}), 2)}); }, true, 0, 0, 1, 0},
         // z = 3u, w = 3v: 3x - 3y + z >= 1 and 3x - 3y + w <= 2 rewritten over
-        // the solution and rounded, then u <= v contradicts them.
+        // the solution and rounded, then 2u - 2v + t <= 1 (t >= 0) contradicts
+        // them; it needs both roundings (with one, u - v = 1/3 is left).
         {"rewrites",
          [&] {
              return all({between(0, lin({0, 0, 3, 0, -1}), 0), between(0, lin({0, 0, 0, 3, 0, -1}), 0),
                          {tm.make_leq(num(1), lin({3, -3, 0, 0, 1})), tm.make_leq(lin({3, -3, 0, 0, 0, 1}), num(2)),
-                          tm.make_leq(lin({0, 0, 0, 0, 1, -1}), num(0))}});
+                          tm.make_leq(lin({0, 0, 0, 0, 2, -2, 1}), num(1)), tm.make_leq(num(0), vars[6])}});
          },
          false, 2, 2, 0, 0},
         // The same with the internal search on.
@@ -128,7 +129,7 @@ TEST_F(IntProofs, EachTechniqueProvesItsConflict)
          [&] {
              return all({between(0, lin({0, 0, 3, 0, -1}), 0), between(0, lin({0, 0, 0, 3, 0, -1}), 0),
                          {tm.make_leq(num(1), lin({3, -3, 0, 0, 1})), tm.make_leq(lin({3, -3, 0, 0, 0, 1}), num(2)),
-                          tm.make_leq(lin({0, 0, 0, 0, 1, -1}), num(0))}});
+                          tm.make_leq(lin({0, 0, 0, 0, 2, -2, 1}), num(1)), tm.make_leq(num(0), vars[6])}});
          },
          true, 2, 2, 0, 0},
         // Thin strips in a box: no integer point, found by the internal search.
@@ -349,7 +350,7 @@ TEST_F(IntProofs, CheckerRefusesBrokenProofs)
                                              between(0, lin({0, 0, 0, 3, 0, -1}), 0),
                                              {tm.make_leq(num(1), lin({3, -3, 0, 0, 1})),
                                               tm.make_leq(lin({3, -3, 0, 0, 0, 1}), num(2)),
-                                              tm.make_leq(lin({0, 0, 0, 0, 1, -1}), num(0))}}))));
+                                              tm.make_leq(lin({0, 0, 0, 0, 2, -2, 1}), num(1)), tm.make_leq(num(0), vars[6])}}))));
         std::vector<TLit> conflict;
         la.get_conflict(conflict);
         proof::Proof *p = la.get_conflict_proof();

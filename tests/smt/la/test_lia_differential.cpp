@@ -149,6 +149,49 @@ TEST_F(LiaDifferential, RandomUnboundedSystems)
     }
 }
 
+// Integer and real variables mixed in unbounded rows, with disequalities
+// that the integer layer receives as such (equalities over the rationals are
+// not split): its internal search leaves them out of its private problem and
+// may only answer with a model that keeps them apart. Verdicts against z3
+// and cvc5, models re-checked by z3.
+TEST_F(LiaDifferential, MixedRowsWithDisequalities)
+{
+    std::mt19937 rng(37);
+    static const char *ops[] = {"<=", "<", ">=", ">"};
+    auto term = [&](int i) {
+        return i % 2 == 0 ? "(to_real x" + std::to_string(i / 2) + ")" : "r" + std::to_string(i / 2);
+    };
+    auto rnum = [&](long num, long den) {
+        const std::string s = "(/ " + std::to_string(num < 0 ? -num : num) + ".0 " + std::to_string(den) + ".0)";
+        return num < 0 ? "(- " + s + ")" : s;
+    };
+    auto sum = [&](int n, int k) {
+        std::string t = "(+";
+        for (int j = 0; j < k; ++j) {
+            long c = static_cast<long>(rng() % 9) - 4;
+            if (c == 0) c = 3;
+            t += " (* " + rnum(c, 1) + " " + term(static_cast<int>(rng() % unsigned(2 * n))) + ")";
+        }
+        return t + " 0.0)";
+    };
+    for (int round = 0; round < 14; ++round) {
+        const int n = 2 + round % 2;
+        std::string d;
+        for (int i = 0; i < n; ++i) d += "(declare-fun x" + std::to_string(i) + " () Int)\n";
+        for (int i = 0; i < n; ++i) d += "(declare-fun r" + std::to_string(i) + " () Real)\n";
+        Family f{"QF_LIRA", d, {}};
+        for (int k = 0; k < 2 + round % 3; ++k) {
+            f.asserts.push_back(std::string("(") + ops[rng() % 4] + " " + sum(n, 2 + static_cast<int>(rng() % 2)) + " " +
+                                rnum(static_cast<long>(rng() % 15) - 7, 1 + static_cast<long>(rng() % 3)) + ")");
+        }
+        for (int k = 0; k < 1 + round % 2; ++k) {
+            f.asserts.push_back("(distinct " + sum(n, 1 + static_cast<int>(rng() % 2)) + " " +
+                                rnum(static_cast<long>(rng() % 9) - 4, 1 + static_cast<long>(rng() % 2)) + ")");
+        }
+        check_instance(f, "mixed round " + std::to_string(round), false, true, "-o theory.la.split_rat_eq=false");
+    }
+}
+
 // Assertions added between checks: branch atoms, lemmas and conflicts of
 // earlier checks stay with the solver and must not mislead later ones. One
 // answer per check, each equal to z3's on the same script. (The script reader

@@ -2,6 +2,8 @@
 // against z3, conflicts re-checked as unsat, models re-evaluated exactly.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <map>
 #include <random>
 #include <sstream>
@@ -525,6 +527,55 @@ TEST(SimplexCore, DifferenceClosureImpliesChainSums)
     }
 }
 
+namespace {
+
+// Asserts ids in order, popping the last one when pop_draw says so and
+// skipping one when skip_draw does (either null for never); judges every
+// conflict, the final verdict, the model and every implication with z3
+// (an implication: its reasons with the implied constraint negated are
+// unsatisfiable). Returns the number of implications judged.
+size_t assert_and_judge(Harness &h, int n, const std::vector<int> &ids, int round,
+                        const std::function<bool()> &pop_draw, const std::function<bool()> &skip_draw)
+{
+    static const int negate[] = {4, 5, 3, 2, 0, 1};
+    std::vector<int> asserted;
+    bool ok = true;
+    for (int id : ids) {
+        if (!asserted.empty() && pop_draw()) {
+            h.core.pop_constraint();
+            asserted.pop_back();
+            ok = true;
+        }
+        if (!ok || (skip_draw && skip_draw())) continue;
+        ok = h.core.assert_constraint(id) && h.core.solve(false);
+        asserted.push_back(id);
+        if (!ok) {
+            std::vector<const Lin *> sub;
+            for (int c : h.core.conflict) sub.push_back(&h.cs[size_t(c - 1)]);
+            EXPECT_EQ(la_test::run_oracle("z3", script(n, sub)), "unsat") << "round " << round;
+        }
+    }
+    std::vector<const Lin *> prefix;
+    for (int id : asserted) prefix.push_back(&h.cs[size_t(id - 1)]);
+    EXPECT_EQ(ok ? "sat" : "unsat", la_test::run_oracle("z3", script(n, prefix))) << "round " << round;
+    if (!ok) return 0;
+    h.core.build_model({});
+    for (auto *c : prefix) EXPECT_TRUE(h.holds(*c, h.core.model)) << "round " << round << " " << lin_smt(*c);
+    for (size_t k = 0; k < h.core.implication_count; ++k) {
+        const auto &rec = h.core.implications[k];
+        std::vector<const Lin *> sub;
+        for (int id : rec.reasons) sub.push_back(&h.cs[size_t(id - 1)]);
+        Lin neg = h.cs[size_t(rec.constraint_id - 1)];
+        neg.op = negate[neg.op];
+        sub.push_back(&neg);
+        EXPECT_EQ(la_test::run_oracle("z3", script(n, sub)), "unsat")
+            << "round " << round << " implied " << lin_smt(h.cs[size_t(rec.constraint_id - 1)]);
+    }
+    return h.core.implication_count;
+}
+
+} // namespace
+
 // Random difference constraints (and a few rows that are not differences),
 // asserted and popped in random order with the closure on: every verdict
 // agrees with z3, every conflict is unsatisfiable, every implication follows
@@ -534,7 +585,6 @@ TEST(SimplexCore, DifferenceClosureAgreesWithZ3)
 {
     if (!la_test::have_tool("z3")) GTEST_SKIP() << "z3 not installed";
     std::mt19937 rng(41);
-    static const int negate[] = {4, 5, 3, 2, 0, 1};
     for (int round = 0; round < 16; ++round) {
         const int n = 3 + round % 4;
         Harness h(n, false);
@@ -556,40 +606,128 @@ TEST(SimplexCore, DifferenceClosureAgreesWithZ3)
             c.b = Number(long(rng() % 9) - 4);
             ids.push_back(h.add(c));
         }
-        std::vector<int> asserted;
-        bool ok = true;
-        for (int id : ids) {
-            if (!asserted.empty() && rng() % 4 == 0) {
-                h.core.pop_constraint();
-                asserted.pop_back();
-                ok = true;
-            }
-            if (!ok) continue;
-            ok = h.core.assert_constraint(id) && h.core.solve(false);
-            asserted.push_back(id);
-            if (!ok) {
-                std::vector<const Lin *> sub;
-                for (int c : h.core.conflict) sub.push_back(&h.cs[size_t(c - 1)]);
-                EXPECT_EQ(la_test::run_oracle("z3", script(n, sub)), "unsat") << "round " << round;
-            }
-        }
-        std::vector<const Lin *> prefix;
-        for (int id : asserted) prefix.push_back(&h.cs[size_t(id - 1)]);
-        ASSERT_EQ(ok ? "sat" : "unsat", la_test::run_oracle("z3", script(n, prefix))) << "round " << round;
-        if (ok) {
-            h.core.build_model({});
-            for (auto *c : prefix) EXPECT_TRUE(h.holds(*c, h.core.model)) << "round " << round << " " << lin_smt(*c);
-        }
-        for (size_t k = 0; k < h.core.implication_count && ok; ++k) {
-            const auto &rec = h.core.implications[k];
-            std::vector<const Lin *> sub;
-            for (int id : rec.reasons) sub.push_back(&h.cs[size_t(id - 1)]);
-            Lin neg = h.cs[size_t(rec.constraint_id - 1)];
-            neg.op = negate[neg.op];
-            sub.push_back(&neg);
-            EXPECT_EQ(la_test::run_oracle("z3", script(n, sub)), "unsat") << "round " << round << " implied "
-                                                                          << lin_smt(h.cs[size_t(rec.constraint_id - 1)]);
-        }
+        assert_and_judge(h, n, ids, round, [&] { return rng() % 4 == 0; }, nullptr);
         EXPECT_GT(h.core.difference_graph()->num_nodes(), 1u);
     }
 }
+
+namespace {
+
+// The row x3 = x1 + x2, with row propagation on.
+void tell_sum_row(Solver &s)
+{
+    s.deduction_level = 2;
+    LinearCombination row;
+    row.add_term(1, Number(1));
+    row.add_term(2, Number(1));
+    row.add_term(3, Number(-1));
+    row.mark_solved(3);
+    s.tell_equation(-1, row);
+}
+
+// The implied constraint ids, each with its sorted reasons.
+std::map<int32_t, std::vector<int32_t>> implications_by_id(const Solver &s)
+{
+    std::map<int32_t, std::vector<int32_t>> out;
+    for (size_t k = 0; k < s.implication_count; ++k) {
+        std::vector<int32_t> r = s.implications[k].reasons;
+        std::sort(r.begin(), r.end());
+        out[s.implications[k].constraint_id] = r;
+    }
+    return out;
+}
+
+} // namespace
+
+// Implications of the row x3 = x1 + x2, one case per line:
+// - x3 <= 4 and x1 >= 3 bound the non-basic x2 from above: x2 <= 1 and the
+//   weaker x2 <= 2 follow from exactly those two; x2 <= 0, x2 < 1 and any
+//   lower bound of x2 do not;
+// Popping the last reason takes the implications back.
+TEST(SimplexCore, RowBoundsImplyAtoms)
+{
+    struct Told {
+        int32_t id, var;
+        bool upper;
+        long bound;
+        int delta;
+    };
+    struct Case {
+        const char *name;
+        std::vector<Told> told;
+        std::map<int32_t, std::vector<int32_t>> implied;
+        std::vector<int32_t> not_implied;
+    };
+    const std::vector<Case> cases = {
+        {"onto a non-basic variable",
+         {{1, 3, true, 4, 0}, {2, 1, false, 3, 0}, {3, 2, true, 1, 0}, {4, 2, true, 2, 0}, {5, 2, true, 0, 0},
+          {6, 2, false, -9, 0}, {7, 2, true, 1, -1}},
+         {{3, {1, 2}}, {4, {1, 2}}},
+         {5, 6, 7}},
+    };
+    for (const Case &c : cases) {
+        Solver s(false, 0);
+        s.column_implication_rows = 0;
+        tell_sum_row(s);
+        for (const Told &t : c.told) s.tell_bound(t.id, t.var, DeltaValue::make(Number(t.bound), t.delta), t.upper ? Solver::UPPER : Solver::LOWER);
+        ASSERT_TRUE(s.assert_constraint(1)) << c.name;
+        ASSERT_TRUE(s.assert_constraint(2)) << c.name;
+        ASSERT_TRUE(s.solve(false)) << c.name;
+        EXPECT_EQ(s.pivot_count, 0) << c.name;
+        const std::map<int32_t, std::vector<int32_t>> implied = implications_by_id(s);
+        for (const auto &[id, reasons] : c.implied) {
+            ASSERT_EQ(implied.count(id), 1u) << c.name << ": " << id;
+            EXPECT_EQ(implied.at(id), reasons) << c.name << ": " << id;
+        }
+        for (int32_t id : c.not_implied) EXPECT_EQ(implied.count(id), 0u) << c.name << ": " << id;
+        s.pop_constraint();
+        for (const auto &[id, reasons] : implications_by_id(s)) EXPECT_EQ(c.implied.count(id), 0u) << c.name << ": " << id;
+    }
+}
+
+// Random rows of two to four terms with small coefficients over bounded
+// variables, asserted and popped in random order with row propagation on:
+// verdicts agree with z3, conflicts are unsatisfiable, every implication
+// follows from its reasons (z3 refutes the reasons with the implied
+// constraint negated), and models satisfy what is asserted.
+TEST(SimplexCore, RowPropagationAgreesWithZ3)
+{
+    if (!la_test::have_tool("z3")) GTEST_SKIP() << "z3 not installed";
+    std::mt19937 rng(53);
+    size_t implications = 0;
+    for (int round = 0; round < 14; ++round) {
+        const int n = 4 + round % 4;
+        Harness h(n, false);
+        // (small tableaux: implications onto non-basic variables asked for
+        // at every size)
+        h.core.column_implication_rows = 0;
+        std::vector<int> ids;
+        // Boxes first, so that rows have finite ranges to propagate.
+        for (int v = 1; v <= n; ++v) {
+            ids.push_back(h.add(lin({{v, Number(1)}}, 4, Number(-long(rng() % 4)))));
+            ids.push_back(h.add(lin({{v, Number(1)}}, 1, Number(long(rng() % 5)))));
+        }
+        for (int i = 0; i < 3 * n; ++i) {
+            Lin c;
+            const int len = 1 + int(rng() % 4);
+            std::vector<int> used;
+            for (int k = 0; k < len; ++k) {
+                const int v = 1 + int(rng() % unsigned(n));
+                if (std::find(used.begin(), used.end(), v) != used.end()) continue;
+                used.push_back(v);
+                long a = long(rng() % 7) - 3;
+                if (a == 0) a = 1;
+                c.terms.push_back({v, Number(a)});
+            }
+            static const int ops[] = {0, 1, 4, 5, 1, 4};
+            c.op = ops[rng() % 6];
+            c.b = Number(long(rng() % 13) - 6, 1 + long(rng() % 2));
+            ids.push_back(h.add(c));
+        }
+        std::shuffle(ids.begin() + 2 * n, ids.end(), rng);
+        implications += assert_and_judge(h, n, ids, round, [&] { return rng() % 5 == 0; },
+                                         [&] { return rng() % 3 == 0; });
+    }
+    EXPECT_GT(implications, 10u);
+}
+

@@ -36,11 +36,14 @@ inline const Term *rebuild_with(TermManager &tm, const Term *t, std::vector<cons
     return t;
 }
 
-// `root` with every term found in `map` replaced by its image, in one
-// post-order pass; the images themselves are not entered. `cache` keeps the
-// rewritten subterms, so passes over several roots share them.
-inline const Term *substitute_post_order(TermManager &tm, const Term *root, const TermMap &map, TermMap &cache,
-                                         TerminationTest *termination)
+// The image of `root` built bottom-up: every distinct subterm once, its
+// arguments before it. `leaf(t)` may give t's image at once (non-null: t's
+// arguments are not visited); otherwise `image(t, args)` makes it from the
+// images of its arguments. `cache` keeps the images, so walks over several
+// roots share them; arguments are visited last to first.
+template <class Leaf, class Image>
+const Term *map_post_order(const Term *root, TermMap &cache, Leaf leaf, Image image,
+                           TerminationTest *termination = nullptr)
 {
     std::vector<const Term *> stack{root};
     std::vector<const Term *> args;
@@ -50,8 +53,8 @@ inline const Term *substitute_post_order(TermManager &tm, const Term *root, cons
             stack.pop_back();
             continue;
         }
-        if (auto m = map.find(t); m != map.end()) {
-            cache[t] = m->second;
+        if (const Term *l = leaf(t)) {
+            cache[t] = l;
             stack.pop_back();
             continue;
         }
@@ -67,9 +70,24 @@ inline const Term *substitute_post_order(TermManager &tm, const Term *root, cons
         if (termination) termination->check();
         args.clear();
         for (uint64_t i = 0; i < t->get_arity(); ++i) args.push_back(cache[t->get_arg(i)]);
-        cache[t] = rebuild_with(tm, t, args);
+        const Term *r = image(t, args);
+        cache[t] = r;
     }
     return cache[root];
+}
+
+// `root` with every term found in `map` replaced by its image, in one
+// post-order pass; the images themselves are not entered.
+inline const Term *substitute_post_order(TermManager &tm, const Term *root, const TermMap &map, TermMap &cache,
+                                         TerminationTest *termination)
+{
+    return map_post_order(
+        root, cache,
+        [&](const Term *t) -> const Term * {
+            auto m = map.find(t);
+            return m != map.end() ? m->second : nullptr;
+        },
+        [&](const Term *t, std::vector<const Term *> &args) { return rebuild_with(tm, t, args); }, termination);
 }
 
 } // namespace drev

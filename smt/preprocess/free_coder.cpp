@@ -345,45 +345,19 @@ const Term *FreeCoder::propagate(const Term *formula)
 const Term *FreeCoder::rebuild(const Term *formula)
 {
     TermMap cache;
-    std::vector<const Term *> stack{formula};
-    std::vector<const Term *> args;
-    while (!stack.empty()) {
-        const Term *t = stack.back();
-        if (cache.contains(t)) {
-            stack.pop_back();
-            continue;
-        }
-        bool pending = false;
-        for (uint64_t i = t->get_arity(); i-- > 0;) {
-            if (!cache.contains(t->get_arg(i))) {
-                stack.push_back(t->get_arg(i));
-                pending = true;
+    return map_post_order(
+        formula, cache, [](const Term *) -> const Term * { return nullptr; },
+        [&](const Term *t, std::vector<const Term *> &args) {
+            const Term *rebuilt = rebuild_with(*tm_, t, args);
+            if (!is_free(t) || tm_->is_variable(t->get_symbol())) return rebuilt;
+            const Term *f = fresh_variable(t);
+            definitions_[f] = rebuilt;
+            auto fc = free_children_.find(t);
+            if (fc != free_children_.end()) {
+                for (const Term *c : fc->second) proxies_[cache[c]] = f;
             }
-        }
-        if (pending) {
-            continue;
-        }
-        stack.pop_back();
-        args.clear();
-        for (uint64_t i = 0; i < t->get_arity(); ++i) {
-            args.push_back(cache[t->get_arg(i)]);
-        }
-        const Term *rebuilt = rebuild_with(*tm_, t, args);
-        if (!is_free(t) || tm_->is_variable(t->get_symbol())) {
-            cache[t] = rebuilt;
-            continue;
-        }
-        const Term *f = fresh_variable(t);
-        cache[t] = f;
-        definitions_[f] = rebuilt;
-        auto fc = free_children_.find(t);
-        if (fc != free_children_.end()) {
-            for (const Term *c : fc->second) {
-                proxies_[cache[c]] = f;
-            }
-        }
-    }
-    return cache[formula];
+            return f;
+        });
 }
 
 // Puts back the dropped equations that depend on inputs met again, and the

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "smt/parsers/term_printer.h"
+#include "smt/preprocess/dag_walk.h"
 #include "smt/simplify/std_term_simplifier.h"
 #include "smt/simplify/z3_util.h"
 #include "smt/terms/term_manager.h"
@@ -41,39 +42,16 @@ struct Fixture {
 inline const Term *evaluate(TermManager &tm, const Term *root, const TermMap &values)
 {
     TermMap cache;
-    std::vector<const Term *> stack{root};
-    std::vector<const Term *> args;
-    while (!stack.empty()) {
-        const Term *t = stack.back();
-        if (cache.contains(t)) {
-            stack.pop_back();
-            continue;
-        }
-        auto v = values.find(t);
-        if (v != values.end()) {
-            cache[t] = v->second;
-            stack.pop_back();
-            continue;
-        }
-        bool pending = false;
-        for (uint64_t i = 0; i < t->get_arity(); ++i) {
-            if (!cache.contains(t->get_arg(i))) {
-                stack.push_back(t->get_arg(i));
-                pending = true;
-            }
-        }
-        if (pending) {
-            continue;
-        }
-        stack.pop_back();
-        args.clear();
-        for (uint64_t i = 0; i < t->get_arity(); ++i) {
-            args.push_back(cache[t->get_arg(i)]);
-        }
+    return map_post_order(
+        root, cache,
+        [&](const Term *t) -> const Term * {
+            auto v = values.find(t);
+            return v != values.end() ? v->second : nullptr;
+        },
         // Rebuilt even when unchanged: terms made without simplification fold now.
-        cache[t] = t->get_arity() > 0 ? tm.make_term(t->get_symbol(), args) : t;
-    }
-    return cache[root];
+        [&](const Term *t, std::vector<const Term *> &args) {
+            return t->get_arity() > 0 ? tm.make_term(t->get_symbol(), args) : t;
+        });
 }
 
 inline TermMap assignment(std::initializer_list<std::pair<const Term *, const Term *>> pairs)

@@ -3,6 +3,7 @@ processes, a round's folder kept with its findings or removed, the summary."""
 import argparse
 import functools
 import os
+import subprocess
 import tempfile
 from concurrent.futures import ProcessPoolExecutor
 
@@ -67,3 +68,17 @@ def run_rounds(args, one_round, count):
                 findings += 1
                 print("seed %d: %s\n  %s" % (seed, work, "\n  ".join(problems)), flush=True)
     return findings
+
+
+def horn_answer(cmd, path, limit):
+    """A Horn solver's answer to the clauses in path: "sat", "unsat",
+    "unknown" (also from a run that ended normally undecided), "timeout", or
+    "error: " with what it printed."""
+    try:
+        p = subprocess.run(cmd + [path], capture_output=True, text=True, timeout=limit)
+    except subprocess.TimeoutExpired:
+        return "timeout"
+    a = p.stdout.strip().split("\n")[0] if p.stdout.strip() else ""
+    if a in ("sat", "unsat") or (a == "unknown" and p.returncode in (0, 2)):
+        return a
+    return "error: %s %s" % (a, p.stderr.strip()[-200:])

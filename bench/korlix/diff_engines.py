@@ -38,7 +38,7 @@ import tempfile
 HERE = os.path.dirname(os.path.abspath(__file__))
 TOP = os.path.normpath(os.path.join(HERE, "..", ".."))
 sys.path.insert(0, os.path.dirname(HERE))
-from diff_rounds import end_round, finish, parse_args, run_rounds  # noqa: E402
+from diff_rounds import end_round, finish, horn_answer, parse_args, run_rounds  # noqa: E402
 
 VERDICT = re.compile(r"-- invariant .*  is (true|false, a counter-example of size ([0-9]+) exists|unknown)\n")
 LTL_VERDICT = re.compile(r"-- LTL specification .*  is (true|false, a counter-example of size ([0-9]+) exists|unknown)\n")
@@ -407,15 +407,8 @@ def horn_check(args, clauses, mode, cwd):
     path = os.path.join(cwd, "direct.smt2")
     with open(path, "w") as f:
         f.write(clauses)
-    try:
-        p = subprocess.run([args.ic3_check] + (["-m", mode] if mode else []) + [path], capture_output=True,
-                           text=True, timeout=args.timeout)
-    except subprocess.TimeoutExpired:
-        return "unknown"
-    a = p.stdout.strip().split("\n")[0] if p.stdout else ""
-    if a in ("sat", "unsat"):
-        return {"sat": "true", "unsat": "F"}[a]
-    return "unknown" if a == "unknown" and p.returncode in (0, 2) else "error: %s %s" % (a, p.stderr.strip()[-200:])
+    a = horn_answer([args.ic3_check] + (["-m", mode] if mode else []), path, args.timeout)
+    return {"sat": "true", "unsat": "F", "unknown": "unknown", "timeout": "unknown"}.get(a, a)
 
 
 ENGINES = [

@@ -245,6 +245,11 @@ int32_t DiophantineSolver::split_equation(LinearCombination &e, int32_t v, Linea
 
 bool DiophantineSolver::eliminate(int32_t v, int32_t id, const LinearCombination &def)
 {
+    // def names no other eliminated variable (each elimination rewrote the
+    // equations not yet used), so it is v's resolved definition, and the
+    // resolved ones that name v take it in.
+    for (auto &[w, r] : resolved) substitute_var(r, v, def);
+    resolved.insert_or_assign(v, def);
     substituted_vars[v] = id;
     substituted_eqs[id] = v;
     for (auto &[eid, e] : equations) {
@@ -259,24 +264,50 @@ bool DiophantineSolver::eliminate(int32_t v, int32_t id, const LinearCombination
     return true;
 }
 
+const LinearCombination &DiophantineSolver::resolved_definition(int32_t v) const
+{
+    if (auto it = resolved.find(v); it != resolved.end()) return it->second;
+    // Depth first over the eliminated variables a definition names; each is
+    // resolved before the definitions that use it.
+    std::vector<int32_t> stack{v};
+    std::vector<int32_t> uses;
+    while (!stack.empty()) {
+        const int32_t w = stack.back();
+        if (resolved.count(w)) {
+            stack.pop_back();
+            continue;
+        }
+        const LinearCombination &d = equations.find(substituted_vars.find(w)->second)->second;
+        uses.clear();
+        bool ready = true;
+        for (const auto &t : d.terms) {
+            if (t.var == w || t.coeff.is_zero() || !substituted_vars.contains(t.var)) continue;
+            uses.push_back(t.var);
+            if (!resolved.count(t.var)) {
+                stack.push_back(t.var);
+                ready = false;
+            }
+        }
+        if (!ready) continue;
+        LinearCombination r = d;
+        for (int32_t u : uses) substitute_var(r, u, resolved.find(u)->second);
+        resolved.emplace(w, std::move(r));
+        stack.pop_back();
+    }
+    return resolved.find(v)->second;
+}
+
 bool DiophantineSolver::apply_substitutions(const LinearCombination &in, LinearCombination &out) const
 {
     out = in;
-    bool changed = false;
-    for (;;) {
-        int32_t v = 0;
-        bool found = false;
-        for (const auto &t : out.terms) {
-            if (!t.coeff.is_zero() && substituted_vars.contains(t.var)) {
-                v = t.var;
-                found = true;
-                break;
-            }
-        }
-        if (!found) return changed;
-        substitute_var(out, v, equations.find(substituted_vars.find(v)->second)->second);
-        changed = true;
+    std::vector<int32_t> vars;
+    for (const auto &t : in.terms) {
+        if (!t.coeff.is_zero() && substituted_vars.contains(t.var)) vars.push_back(t.var);
     }
+    // A resolved definition names no eliminated variable but its own, so
+    // one pass over the eliminated variables of in is enough.
+    for (int32_t v : vars) substitute_var(out, v, resolved_definition(v));
+    return !vars.empty();
 }
 
 void DiophantineSolver::get_conflict_explanation(std::vector<int32_t> &ids, std::vector<Number> *multipliers) const
@@ -295,6 +326,7 @@ int32_t DiophantineSolver::top_equation_id() const
 
 int32_t DiophantineSolver::pop()
 {
+    resolved.clear();
     const int32_t r = equations_stack[stack_top];
     auto forget = [this](int32_t d) {
         equations.erase(d);
@@ -341,6 +373,7 @@ std::vector<int32_t> DiophantineSolver::eliminated_vars() const
 
 void DiophantineSolver::reset()
 {
+    resolved.clear();
     consistent = true;
     conflict_equation = LinearCombination();
     equations.clear();

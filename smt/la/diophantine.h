@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <iosfwd>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "smt/la/linear_combination.h"
@@ -84,6 +85,9 @@ private:
     int32_t split_equation(la::LinearCombination &e, int32_t v, la::LinearCombination &fresh_eq);
     bool eliminate(int32_t v, int32_t id, const la::LinearCombination &def);
     bool apply_substitutions(const la::LinearCombination &in, la::LinearCombination &out) const;
+    // The definition of an eliminated variable over the variables left free
+    // (and the tags), kept in resolved until the equations change.
+    const la::LinearCombination &resolved_definition(int32_t v) const;
 
     FreshVarProvider *fresh_vars;
     std::vector<int32_t> var_trail;
@@ -98,6 +102,10 @@ private:
     std::vector<int32_t> equations_stack;
     uint64_t stack_top = 0;
     HashMap<int32_t, la::LinearCombination> solution;
+    // Definitions chain through the variables eliminated after them: a
+    // rewrite that followed the chain anew for every bound cost most of the
+    // time on knapsack equations, whose splits make long chains.
+    mutable std::unordered_map<int32_t, la::LinearCombination> resolved;
     TerminationTest *termination_test = nullptr;
 };
 

@@ -300,12 +300,18 @@ private:
     bool bounds_check();
     bool equations_check();
     const Term *term_of_combination(const la::LinearCombination &lc);
-    bool build_inner(const std::unordered_set<const Term *> &lemma_atoms, bool &changed, bool &has_diseq);
+    // search: may_search, and the problem is one the internal search is for
+    // (no disequality, some integer variable not boxed). The private problem
+    // is registered only when changed or search.
+    bool build_inner(const std::unordered_set<const Term *> &lemma_atoms, bool &changed, bool &has_diseq,
+                     bool may_search, bool &search);
     bool inner_value(int32_t var, la::DeltaValue &out);
     bool explain_equations(const std::vector<int32_t> &eqs, std::vector<int32_t> &out) const;
 
     bool inner_integral();
-    bool all_int_vars_boxed() const;
+    // Every variable of int_vars but the Diophantine parameters has an
+    // asserted lower and upper bound.
+    bool all_int_vars_boxed(const std::set<int32_t> &int_vars) const;
 
 public:
     // ---- the persistent Diophantine state ----

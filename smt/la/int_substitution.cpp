@@ -151,9 +151,10 @@ void IntSolver::rewrite_bound(const Asserted &a, Rewrite &r)
 // rounded bound the private problem is the outer one over the rationals (the
 // solution's parameters range over the rational solutions of the equations
 // as well), so it has a rational solution, as the outer problem has.
-bool IntSolver::build_inner(const std::unordered_set<const Term *> &lemma_atoms, bool &changed, bool &has_diseq)
+bool IntSolver::build_inner(const std::unordered_set<const Term *> &lemma_atoms, bool &changed, bool &has_diseq,
+                            bool may_search, bool &search)
 {
-    changed = has_diseq = false;
+    changed = has_diseq = search = false;
     inner_model_valid = false;
     inner = std::make_unique<InnerProblem>(mapper->next_var, termination, proofs());
     derivations = proofs() ? std::make_unique<LookupTables>(tm, mapper) : nullptr;
@@ -219,6 +220,7 @@ bool IntSolver::build_inner(const std::unordered_set<const Term *> &lemma_atoms,
         pending.push_back(std::move(c));
     }
     if (!config.laz_equality_elimination) {
+        search = may_search && !has_diseq && !all_int_vars_boxed(int_vars);
         register_inner(pending, int_vars);
         return true;
     }
@@ -318,17 +320,21 @@ bool IntSolver::build_inner(const std::unordered_set<const Term *> &lemma_atoms,
         pending.push_back(std::move(c));
         if (r.tightened) changed = true;
     }
-    register_inner(pending, int_vars);
+    search = may_search && !has_diseq && !all_int_vars_boxed(int_vars);
+    // Without a rounded bound and without a search the private problem
+    // would only be solved to be thrown away (it has a rational solution
+    // whenever the outer one has): registering it was most of the cost of
+    // the checks on knapsack equations.
+    if (changed || search) register_inner(pending, int_vars);
     return true;
 }
 
 Tribool IntSolver::substitution_check(const std::unordered_set<const Term *> &lemma_atoms, bool complete)
 {
     if (integrality_state != 0) return Tribool::True;
-    bool changed = false, has_diseq = false;
-    if (!build_inner(lemma_atoms, changed, has_diseq)) return Tribool::False;
-    bool search = complete && config.laz_internal_branch_and_bound && !has_diseq && mapper->nonlinear_vars.empty() &&
-                  !all_int_vars_boxed();
+    bool changed = false, has_diseq = false, search = false;
+    const bool may_search = complete && config.laz_internal_branch_and_bound && mapper->nonlinear_vars.empty();
+    if (!build_inner(lemma_atoms, changed, has_diseq, may_search, search)) return Tribool::False;
     // A search that gave up costs its whole branch limit; after each one the
     // next few complete checks leave the question to the lemmas (twice as
     // many each time, until a search finds a model).
@@ -395,7 +401,7 @@ Tribool IntSolver::substitution_check(const std::unordered_set<const Term *> &le
 // itself; the internal search is kept for problems where it might not (it
 // rebuilds and searches a private simplex on every complete check, which on
 // bounded problems costs more than the lemmas it saves).
-bool IntSolver::all_int_vars_boxed() const
+bool IntSolver::all_int_vars_boxed(const std::set<int32_t> &int_vars) const
 {
     std::unordered_map<int32_t, int> sides;
     for (const Asserted &a : asserted()) {
@@ -405,16 +411,13 @@ bool IntSolver::all_int_vars_boxed() const
     }
     // The parameters of the equations' solution are left out: the solution
     // maps them one to one onto the problem variables, so they are bounded
-    // when those are.
-    auto boxed = [&](int32_t v) {
+    // when those are. The one-sided variables leave the private problem but
+    // not the outer one, so they count as well.
+    for (int32_t v : int_vars) {
+        if (dioph->is_fresh_var(v)) continue;
         auto it = sides.find(v);
-        return it != sides.end() && it->second == 3;
-    };
-    for (int32_t v : inner->int_vars)
-        if (!dioph->is_fresh_var(v) && !boxed(v)) return false;
-    // The one-sided variables left the private problem but not the outer one.
-    for (const OneSided &r : single_eliminations)
-        if (!boxed(r.var)) return false;
+        if (it == sides.end() || it->second != 3) return false;
+    }
     return true;
 }
 

@@ -15,6 +15,8 @@ PLAN = [
     ("strips", "QF_LIA", [16, 24, 32]),
     ("pigeon", "QF_LIA", [6, 7]),
     ("jobshop", "QF_LIA", [8, 10, 11]),
+    # one knapsack equation over boxed variables (z3 well under a second)
+    ("knapsack", "QF_LIA", [20, 40]),
     # difference logic: the gaps of the scheduling and queens benchmarks
     ("queens", "QF_IDL", [33, 40]),
     ("idlshop", "QF_IDL", [9, 10]),

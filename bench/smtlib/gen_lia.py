@@ -12,6 +12,10 @@ usage: gen_lia.py FAMILY SIZE SEED
            order within a job, and for every pair of tasks on one machine
            a disjunction of the two orders; makespan bounded just below
            what the durations allow (unsat) or at it (sat) by seed parity
+  knapsack SIZE variables in [0, 5] and one equation over all of them
+           with four-digit coefficients, its right side near half the
+           largest sum (sat or unsat, as the coefficients fall); the
+           Diophantine solution of such an equation chains many splits
   queens   SIZE queens in difference logic (QF_IDL): a column per row,
            relative to a zero variable, pairwise distinct and off each
            other's diagonals, the first queen's column fixed by the seed
@@ -111,6 +115,16 @@ def jobshop(n, rng, sat):
     return "".join(out)
 
 
+def knapsack(n, rng):
+    out = [header(n)]
+    a = [rng.randint(1000, 9999) for _ in range(n)]
+    for i in range(n):
+        out.append("(assert (<= 0 x%d 5))\n" % i)
+    b = sum(a) * 5 // 2 + rng.randint(0, 50)
+    out.append("(assert (= (+ %s) %d))\n" % (" ".join("(* %d x%d)" % (a[i], i) for i in range(n)), b))
+    return "".join(out)
+
+
 def queens(n, rng):
     out = ["(set-logic QF_IDL)\n"] + ["(declare-fun x%d () Int)\n" % i for i in range(n + 1)]
     z = "x%d" % n
@@ -198,6 +212,8 @@ def main():
         text = pigeon(size, rng)
     elif family == "jobshop":
         text = jobshop(size, rng, seed % 2 == 0)
+    elif family == "knapsack":
+        text = knapsack(size, rng)
     elif family == "queens":
         text = queens(size, rng)
     elif family == "idlshop":

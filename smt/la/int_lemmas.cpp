@@ -146,15 +146,20 @@ void IntSolver::collect_defining(la::Solver &s, const Definition &definition, bo
                 k *= d;
             }
         }
+        la::DeltaValue val;
+        if (!s.get_value(a.var, val)) continue;
+        if (val * scale != la::DeltaValue::make(k, 0)) continue;
+        // Only the defining constraints raise the threshold: the cut combines
+        // them alone, and a large coefficient in a constraint that is not
+        // tight let through cuts far larger than anything they combine
+        // (seven-digit coefficients in one row of cut_lemma_01_002 let cuts
+        // with four-digit ones through from rows with coefficients up to 2).
         if (counted) {
             ++n;
             for (const auto &t : form.terms) {
                 if (alpha < t.coeff.abs()) alpha = t.coeff.abs();
             }
         }
-        la::DeltaValue val;
-        if (!s.get_value(a.var, val)) continue;
-        if (val * scale != la::DeltaValue::make(k, 0)) continue;
         form.add_to_constant(-k);
         if (log_visible(4)) say(4, "found defining constraint: ", a.id, ", eq: ", to_string(form));
         defining_constraints.push_back({a.id, a.kind, std::move(form)});

@@ -263,3 +263,69 @@ TEST(DiophantineRandom, LargerSystemsCertifiedInBothModes)
     EXPECT_LT(refused, 280);
 }
 
+
+// The rewrite of a combination over the solution (what the bounds of the
+// integer layer go through) agrees with the solution family at random
+// parameters, in = g·out, and names no eliminated variable: checked after
+// every equation added and after pops, so that definitions resolved before an
+// elimination or a pop cannot be served stale. Wide rows with large
+// coefficients make the long chains of splits that such definitions follow.
+TEST(DiophantineRandom, SubstitutionAgreesWithTheFamilyAcrossAddsAndPops)
+{
+    std::mt19937 rng(5813);
+    std::uniform_int_distribution<int> pick(-20, 20), small(-9, 9);
+    int checked = 0;
+    for (int round = 0; round < 150; ++round) {
+        const int nvars = 6;
+        const std::vector<Equation> eqs = random_system(rng, nvars, 4, 3000);
+        SCOPED_TRACE(round);
+        StackProvider fresh;
+        DiophantineSolver d(&fresh, true);
+        auto check = [&](size_t live) {
+            if (!d.is_consistent() || !d.solve()) return;
+            d.build_solution_map();
+            for (int probe = 0; probe < 3; ++probe) {
+                LinearCombination in, out;
+                for (int32_t v = 1; v <= nvars; ++v) in.add_term(v, Number(small(rng)));
+                in.add_to_constant(Number(small(rng)));
+                std::vector<int32_t> eq_ids;
+                Number g;
+                d.substitute(in, out, eq_ids, &g, nullptr);
+                for (int32_t id : eq_ids) ASSERT_LE(static_cast<size_t>(id), live) << "a popped equation was used";
+                std::map<int32_t, Number> p;
+                std::map<int32_t, LinearCombination> value;
+                for (int32_t v = 1; v <= nvars; ++v) {
+                    LinearCombination e;
+                    if (!d.get_solution(v, e)) e.add_term(v, Number(1));
+                    value[v] = e;
+                    for (const auto &t : e.terms) p.emplace(t.var, Number(pick(rng)));
+                }
+                for (const auto &t : out.terms) {
+                    ASSERT_FALSE(d.is_substituted(t.var)) << "rewrite over an eliminated variable";
+                    p.emplace(t.var, Number(pick(rng)));
+                }
+                Number lhs = in.constant() ? *in.constant() : Number(0);
+                for (const auto &t : in.terms) lhs += t.coeff * eval(value[t.var], p);
+                Number rhs = g.is_zero() ? Number(0) : g * eval(out, p);
+                if (g.is_zero() && out.constant()) rhs = *out.constant();
+                ASSERT_EQ(lhs, rhs) << drev::laz::to_string(in) << " -> " << drev::laz::to_string(out);
+                ++checked;
+            }
+        };
+        size_t live = 0;
+        for (; live < eqs.size(); ++live) {
+            if (!d.add_equation(static_cast<int32_t>(live + 1), eqs[live].lc())) break;
+            check(live + 1);
+            if (HasFatalFailure()) return;
+        }
+        // The refuted or last equation and the one below it leave again.
+        for (int k = 0; k < 2 && d.top_equation_id() != 0; ++k) {
+            const int32_t top = d.top_equation_id();
+            d.pop();
+            live = static_cast<size_t>(top - 1);
+            check(live);
+            if (HasFatalFailure()) return;
+        }
+    }
+    EXPECT_GT(checked, 500);
+}

@@ -720,6 +720,27 @@ TEST_F(IntLayerFixture, ExtendedLemmaAtomsDoNotRaiseTheThreshold)
     EXPECT_EQ(layer->alpha, Number(300));
 }
 
+// A constraint that is not tight at the model enters no cut, so its
+// coefficients do not raise the threshold: with 1000x - 999y <= 10^4 beside
+// the vertex's four bounds alpha stays 400, and a cut with a coefficient of
+// 500 over the same defining constraints is refused.
+TEST_F(IntLayerFixture, OnlyDefiningConstraintsRaiseTheThreshold)
+{
+    std::vector<const Term *> atoms = vertex();
+    atoms.push_back(tm.make_leq(sum({1000, -999}), num(10000)));
+    LaSolverInterface la(cfg.theory.la, &tm);
+    std::vector<TLit> lits;
+    ASSERT_TRUE(run(la, atoms, lits));
+    ASSERT_TRUE(layer);
+    layer->find_defining_constraints();
+    EXPECT_EQ(layer->defining_constraints.size(), 4u);
+    EXPECT_EQ(layer->alpha, Number(400));
+    layer->cut = la::LinearCombination();
+    layer->cut.add_term(var_id(la, x()), Number(500));
+    layer->cut.add_term(var_id(la, y()), Number(1));
+    EXPECT_FALSE(layer->derive_cut());
+}
+
 // A slack stands for its defining sum in a lemma: the slack of 2x + 3y is
 // the term 2x + 3y (judged equal by z3), a problem variable its own term.
 TEST_F(IntLayerFixture, TermOfASlackIsItsDefiningSum)

@@ -4,6 +4,8 @@
 // input (checked by z3 with the model's values asserted).
 #include <gtest/gtest.h>
 
+#include <numeric>
+
 #include <algorithm>
 #include <random>
 #include <regex>
@@ -130,6 +132,39 @@ TEST_F(LiaDifferential, RandomBoundedSystems)
         }
         check_instance(f, "bounded round " + std::to_string(round), true);
     }
+}
+
+// Knapsack equations with three- and four-digit coefficients over boxed
+// variables, sometimes two of them, and a clause that fixes one variable on
+// either side: the Diophantine solution chains many splits, and the rows
+// fixed by branches come and go with the search. Right sides near the middle
+// and just off a multiple of the gcd give both verdicts.
+TEST_F(LiaDifferential, KnapsackEquations)
+{
+    std::mt19937 rng(58);
+    int unsat = 0;
+    for (int round = 0; round < 14; ++round) {
+        const int n = 4 + round % 4;
+        Family f{"QF_LIA", decls(n), {}};
+        for (int i = 0; i < n; ++i) f.asserts.push_back("(<= 0 x" + std::to_string(i) + " 4)");
+        for (int e = 0; e < 1 + round % 2; ++e) {
+            std::string sum;
+            long total = 0, g = 0;
+            for (int i = 0; i < n; ++i) {
+                const long a = 2 * (100 + static_cast<long>(rng() % 4900)) * (round % 3 == 0 ? 3 : 1);
+                total += a;
+                g = std::gcd(g, a);
+                sum += " (* " + inum(a) + " x" + std::to_string(i) + ")";
+            }
+            long rhs = total * 2 + static_cast<long>(rng() % 60);
+            if (round % 5 == 4) rhs = (rhs / g) * g + 1;
+            f.asserts.push_back("(= (+" + sum + ") " + inum(rhs) + ")");
+        }
+        f.asserts.push_back("(or (= x0 2) (= x1 " + std::to_string(rng() % 5) + "))");
+        check_instance(f, "knapsack round " + std::to_string(round), true);
+        unsat += la_test::run_oracle("z3", f.script(false) + "(check-sat)\n") == "unsat";
+    }
+    EXPECT_GT(unsat, 0);
 }
 
 // Unbounded variables: the rational model is unbounded in every direction,

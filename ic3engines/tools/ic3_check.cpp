@@ -340,6 +340,11 @@ int main(int argc, char **argv)
                    (q + 4 == text.size() || text[q + 4] == ')' || std::isspace(static_cast<unsigned char>(text[q + 4])));
         }
     }
-    if (horn && !mode_given) return portfolio(settings, 4, {1, 5, 0}, 2);
+    // The three provers run at once: each is the fast one on some problems
+    // (the concrete SMT engine on systems whose invariant is a few of their
+    // own atoms, where the abstraction refines step after step), and one
+    // that waits for another to give up waits for nothing on the problems
+    // the other never decides.
+    if (horn && !mode_given) return portfolio(settings, 4, {1, 5, 0}, 3);
     return run(settings, mode);
 }

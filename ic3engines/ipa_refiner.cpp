@@ -105,11 +105,18 @@ std::vector<const Term *> SmtAbsRefiner::residue_predicates() const
     std::vector<const Term *> out;
     std::vector<Number> moduli = small_moduli();
     if (moduli.empty()) return out;
-    for (const Term *v : sys_.state()) {
-        if (v->get_type() != tm->get_int_type()) continue;
-        for (const Number &k : moduli) {
-            Number neg = k;
-            neg.negate();
+    std::vector<const Term *> ints;
+    for (const Term *v : sys_.state())
+        if (v->get_type() == tm->get_int_type()) ints.push_back(v);
+    // Every predicate costs in every query: a modulus that would take the
+    // residue predicates past the limit gives none.
+    for (const Number &k : moduli) {
+        int64_t per = 0;
+        k.get_int64(per);
+        if (out.size() + ints.size() * static_cast<size_t>(per - 1) > kMaxResiduePredicates) continue;
+        Number neg = k;
+        neg.negate();
+        for (const Term *v : ints) {
             const Term *q = tm->make_floor(tm->make_times(tm->make_number(k.reciprocal()), v));
             const Term *rest = tm->make_plus(v, tm->make_times(tm->make_number(neg), q));
             for (Number r(0); r + Number(1) < k; r += Number(1)) out.push_back(tm->make_equal(rest, tm->make_number(r)));

@@ -40,6 +40,7 @@ public:
 protected:
     // Divisors above this give no residue predicates.
     static constexpr int kMaxModulus = 4;
+    static constexpr size_t kMaxResiduePredicates = 64;
     std::vector<Number> small_moduli() const;
     std::vector<const Term *> residue_predicates() const;
     void register_new();

@@ -152,6 +152,8 @@ bool IC3SmtAbs::check_counterexample(const std::vector<int> &chain)
     }
     logger_.section("IC3") << set_level(3) << "refinement " << num_refinements_ << ": "
                            << refiner_->new_predicates().size() << " new predicates" << endl;
+    for (const Term *p : refiner_->new_predicates())
+        logger_.section("IC3") << set_level(4) << "  " << sys_.tm()->term_to_string(p) << endl;
     load_predicates(refiner_->new_predicates(), true);
     clear_obligations();
     size_t known = !chain.empty() && chain[0] == path_root_ ? path_root_len_ : 0;

@@ -24,8 +24,10 @@ public:
 
     void set_model(const Term *prop);
     void set_property(const Term *prop) { prop_ = prop; }
-    // The atoms of the property and of init, then the model's predicates,
-    // sorted by term id; computed once, the same list at every call.
+    // The atoms of the property and of init and the residues of the
+    // integer state variables modulo the system's small divisors, then the
+    // model's predicates, sorted by term id; computed once, the same list
+    // at every call.
     const std::vector<const Term *> &initial_predicates();
     // True when the trace was spurious and new predicates were registered;
     // false when it is real (the concrete path is then kept).
@@ -36,6 +38,11 @@ public:
     void add_predicates(const std::vector<const Term *> &preds);
 
 protected:
+    // Divisors above this give no residue predicates.
+    static constexpr int kMaxModulus = 4;
+    static constexpr size_t kMaxResiduePredicates = 64;
+    std::vector<Number> small_moduli() const;
+    std::vector<const Term *> residue_predicates() const;
     void register_new();
     void collect_atoms(const Term *f);
     // The collected atoms over the model's variables that are no predicate

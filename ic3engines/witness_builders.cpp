@@ -18,7 +18,7 @@ void drop_variable(AigLiteral var, CubeVector &witness)
 
 } // namespace
 
-void InitialResetWitnessBuilder::build(ModelManager &, Property &prop, CubeVector &witness)
+void InitialResetWitnessBuilder::build(ModelManager &model, Property &prop, CubeVector &witness)
 {
     bool holds = prop.status == 1;
     bool remove = false;
@@ -28,12 +28,13 @@ void InitialResetWitnessBuilder::build(ModelManager &, Property &prop, CubeVecto
     }
     for (Cube &e : witness) {
         Cube kept;
-        bool emptied = false;
+        bool emptied = false, had_marker = false;
         for (AigLiteral l : e) {
             if (!same_node(l, marker_)) {
                 kept.push_back(l);
                 continue;
             }
+            had_marker = true;
             if (holds && l != marker_) {
                 emptied = true;
                 break;
@@ -42,6 +43,11 @@ void InitialResetWitnessBuilder::build(ModelManager &, Property &prop, CubeVecto
         if (emptied) {
             kept.clear();
             remove = true;
+        } else if (holds && had_marker && kept.empty()) {
+            // The clause was the marker's literal alone: no state but the
+            // reset state is reachable, and the invariant is false (an
+            // empty clause, which must not go with the satisfied ones).
+            kept.push_back(model.aig().false_literal());
         }
         e = std::move(kept);
     }

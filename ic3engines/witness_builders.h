@@ -12,7 +12,7 @@ namespace drev::ic3 {
 // Drops the reset state of a trace and every literal of the marker's
 // variable; in an invariant drops the clauses holding the marker's opposite
 // literal (true once the marker's literal is false) and the marker's
-// literal from the others.
+// literal from the others (a clause of that literal alone becomes false).
 class InitialResetWitnessBuilder : public PropertyWitnessBuilder {
 public:
     explicit InitialResetWitnessBuilder(AigLiteral marker) : marker_(marker) {}

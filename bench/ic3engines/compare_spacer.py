@@ -11,7 +11,11 @@ Families: Fischer's protocol for N processes (safe with A < B, unsafe with
 A >= B), thermostats counting to a growing top, and two counters that must
 stay equal up to a growing bound.
 
-usage: compare_spacer.py IC3_CHECK [--mode M] [--timeout S] [--max-fischer N]
+With --base OTHER a second ic3-check (say the main branch's build) runs on
+each system in the same run, right after the first: its verdicts and times
+join each line, and its own solved count and median ratio are printed too.
+
+usage: compare_spacer.py IC3_CHECK [--base OTHER] [--mode M] [--timeout S] [--max-fischer N]
 """
 import argparse
 import os
@@ -108,6 +112,7 @@ def run(cmd, timeout):
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("ic3_check")
+    ap.add_argument("--base", default=None)
     ap.add_argument("--mode", default="1")
     ap.add_argument("--timeout", type=float, default=60)
     ap.add_argument("--max-fischer", type=int, default=6)
@@ -122,8 +127,10 @@ def main():
     for bound in (5, 20, 80):
         systems.append((f"counters{bound}_unsafe", counters(bound, True)))
     systems.append(("counters", counters(0, False)))
-    ours_solved = theirs_solved = 0
-    ratios = []  # (ratio, name)
+    binaries = [args.ic3_check] + ([args.base] if args.base else [])
+    solved = [0] * len(binaries)
+    theirs_solved = 0
+    ratios = [[] for _ in binaries]  # (ratio, name) per binary
     with tempfile.TemporaryDirectory() as tmp:
         for name, system in systems:
             v, h = os.path.join(tmp, name + ".vmt"), os.path.join(tmp, name + ".smt2")
@@ -131,23 +138,30 @@ def main():
                 f.write(vmt(system))
             with open(h, "w") as f:
                 f.write(chc(system))
-            out, t_ours = run([args.ic3_check, "-m", args.mode, v], args.timeout)
-            ours = "safe" if "0 safe" in out else "unsafe" if "0 unsafe" in out else None
+            answers = []
+            for b in binaries:
+                out, t = run([b, "-m", args.mode, v], args.timeout)
+                answers.append(("safe" if "0 safe" in out else "unsafe" if "0 unsafe" in out else None, t))
             out, t_z3 = run(["z3", "fp.engine=spacer", h], args.timeout)
             first = out.strip().splitlines()[0] if out.strip() else ""
             theirs = "safe" if first == "sat" else "unsafe" if first == "unsat" else None
-            if ours and theirs and ours != theirs:
-                print(f"DISAGREE {name}: ours {ours}, spacer {theirs}")
-            ours_solved += ours is not None
             theirs_solved += theirs is not None
-            if ours and theirs:
-                ratios.append((max(t_ours, 1e-3) / max(t_z3, 1e-3), name))
-            print(f"{name:24} ours {ours or '-':7} {t_ours:8.3f}s   spacer {theirs or '-':7} {t_z3:8.3f}s")
-    print(f"solved: ours {ours_solved}, spacer {theirs_solved} of {len(systems)}")
-    if ratios:
-        print(f"median time ratio (ours / spacer): {statistics.median(r for r, _ in ratios):.3f}")
-        worst, name = max(ratios)
-        print(f"worst time ratio: {worst:.3f} ({name})")
+            line = f"{name:24}"
+            for k, (ours, t) in enumerate(answers):
+                if ours and theirs and ours != theirs:
+                    print(f"DISAGREE {name}: {binaries[k]} {ours}, spacer {theirs}")
+                solved[k] += ours is not None
+                if ours and theirs:
+                    ratios[k].append((max(t, 1e-3) / max(t_z3, 1e-3), name))
+                line += f" {'ours' if k == 0 else 'base'} {ours or '-':7} {t:8.3f}s  "
+            print(f"{line} spacer {theirs or '-':7} {t_z3:8.3f}s", flush=True)
+    for k, b in enumerate(binaries):
+        who = "ours" if k == 0 else "base"
+        print(f"{who} ({b}): solved {solved[k]}, spacer {theirs_solved} of {len(systems)}")
+        if ratios[k]:
+            print(f"  median time ratio ({who} / spacer): {statistics.median(r for r, _ in ratios[k]):.3f}")
+            worst, name = max(ratios[k])
+            print(f"  worst time ratio: {worst:.3f} ({name})")
     return 0
 
 

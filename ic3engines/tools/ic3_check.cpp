@@ -6,10 +6,11 @@
 // line) or the counterexample (one state a line) follows, with -s the
 // statistics. A Horn-clause script (logic HORN) is answered "sat" (safe),
 // "unsat" or "unknown" instead, as CHC solvers answer; without -m it is
-// checked by three engines at once, each in a child process, and the first
+// checked by four engines at once, each in a child process, and the first
 // verdict counts: bounded model checking (mode 4) beside IC3 with implicit
-// abstraction (mode 1) and CTIGAR (mode 5), followed by concrete IC3
-// (mode 0) when one of the two provers ends without a verdict. Exit
+// abstraction (mode 1, with and without a reset state) and concrete IC3
+// (mode 0), followed by CTIGAR (mode 5) when one of the provers ends
+// without a verdict. Exit
 // status: 0 every property holds, 1 one is violated, 2 one is undecided
 // (and none violated), 3 an error.
 #include <cctype>
@@ -161,10 +162,21 @@ struct Child {
     int status = -1;
 };
 
+// An engine of the portfolio: a mode and options of its own, which the
+// user's options given with -o override.
+struct Engine {
+    int mode;
+    std::vector<std::pair<std::string, std::string>> options;
+};
+
 // A child process checking in one mode, its output and errors kept apart.
 // The child dies with the parent (a time limit stops only the parent).
-bool spawn(const Settings &settings, int mode, std::vector<Child> &kids)
+bool spawn(const Settings &given, const Engine &engine, std::vector<Child> &kids)
 {
+    Settings settings = given;
+    settings.options = engine.options;
+    settings.options.insert(settings.options.end(), given.options.begin(), given.options.end());
+    int mode = engine.mode;
     int o[2], e[2];
     if (pipe(o) != 0 || pipe(e) != 0) {
         std::cerr << "ic3-check: cannot create a pipe: " << std::strerror(errno) << "\n";
@@ -211,7 +223,7 @@ bool spawn(const Settings &settings, int mode, std::vector<Child> &kids)
 // refinement that finds no new predicate) makes way for the next of the
 // list; when the last prover has ended so, its answer stands, since the
 // refuter alone could never prove the system safe.
-int portfolio(const Settings &settings, int refuter, const std::vector<int> &provers, size_t width)
+int portfolio(const Settings &settings, const Engine &refuter, const std::vector<Engine> &provers, size_t width)
 {
     std::vector<Child> kids;
     size_t next = 0, running = 0;
@@ -340,6 +352,17 @@ int main(int argc, char **argv)
                    (q + 4 == text.size() || text[q + 4] == ')' || std::isspace(static_cast<unsigned char>(text[q + 4])));
         }
     }
-    if (horn && !mode_given) return portfolio(settings, 4, {1, 5, 0}, 2);
+    // Three provers run at once, each the fast one on some problems: IC3
+    // with implicit abstraction, the same from a reset state before the
+    // initial states (init's atoms are then no predicates: on systems whose
+    // init has many atoms each of them costs in every query, and few are
+    // needed), and concrete IC3 (on systems whose invariant is a few of
+    // their own atoms, where the abstraction refines step after step).
+    // CTIGAR comes next when one of them gives up.
+    if (horn && !mode_given) {
+        const std::vector<Engine> provers{
+            {1, {}}, {1, {{"tarmel.add_initial_reset", "true"}}}, {0, {}}, {5, {}}};
+        return portfolio(settings, {4, {}}, provers, 3);
+    }
     return run(settings, mode);
 }

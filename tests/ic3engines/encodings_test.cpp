@@ -134,6 +134,11 @@ TEST(ResetEncoding, TraceLosesTheResetStateAndInvariantItsClauses)
     EXPECT_EQ(built(m, false, {{r, a}, {nr, a}, {nr, b}}), (drev::ic3::CubeVector{{a}, {b}}));
     EXPECT_EQ(built(m, false, {{r, a}}), drev::ic3::CubeVector{});
     EXPECT_EQ(built(m, true, {{nr, a}, {r, b}, {a}}), (drev::ic3::CubeVector{{b}, {a}}));
+    // An invariant that only the reset state satisfies (no initial state)
+    // is false, however many clauses are dropped beside it.
+    drev::AigLiteral f = m.aig().false_literal();
+    EXPECT_EQ(built(m, true, {{nr, a}, {r}}), (drev::ic3::CubeVector{{f}}));
+    EXPECT_EQ(built(m, true, {{r}}), (drev::ic3::CubeVector{{f}}));
     // The name is taken: the next reset variable gets a fresh one.
     Model other;
     other.tm->make_symbol(".reset", other.tm->get_bool_type());

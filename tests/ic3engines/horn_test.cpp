@@ -603,14 +603,10 @@ const Problem problems[] = {
      "(assert (forall ((x Int) (b Bool)) (=> (and (p x b) (> x 0) (not b)) false)))\n"},
 };
 
-class HornVerdicts : public ::testing::TestWithParam<std::tuple<int, size_t>> {};
-
-TEST_P(HornVerdicts, AgreeWithSpacerAndAreJudged)
+// Problem i in a mode (with options set first) agrees with Spacer, and
+// its invariant or counterexample is judged.
+void agree_with_spacer(int mode, size_t i, const std::vector<std::pair<const char *, const char *>> &options)
 {
-    auto [mode, i] = GetParam();
-    // The concrete SMT engine does not finish on these real-valued loops
-    // (its cubes are points of the reals); the abstraction engine does.
-    if (mode == 0 && std::string(problems[i].name).rfind("lra", 0) == 0) GTEST_SKIP() << "concrete engine over LRA";
     std::string text = std::string("(set-logic HORN)\n") + problems[i].text;
     // Spacer's answer: z3 reads its engine from the command line.
     std::string path = test_util::test_scratch_dir() + "/chc_" + std::to_string(mode) + "_" + std::to_string(i) + ".smt2";
@@ -620,6 +616,7 @@ TEST_P(HornVerdicts, AgreeWithSpacerAndAreJudged)
     auto l = ic3_test::lines(out);
     ASSERT_FALSE(l.empty());
     ic3_test::Session s;
+    for (const auto &o : options) ASSERT_EQ(drev_ic3_set_option(s.h, o.first, o.second), 0) << o.first;
     ASSERT_EQ(drev_ic3_read_model_string(s.h, text.c_str()), 0) << s.error();
     ASSERT_EQ(drev_ic3_init(s.h, mode), 0) << s.error();
     int r = drev_ic3_prove(s.h, 0);
@@ -629,6 +626,27 @@ TEST_P(HornVerdicts, AgreeWithSpacerAndAreJudged)
         ic3_test::check_invariant(s, 0);
     } else {
         ic3_test::check_counterexample(s, 0);
+    }
+}
+
+class HornVerdicts : public ::testing::TestWithParam<std::tuple<int, size_t>> {};
+
+TEST_P(HornVerdicts, AgreeWithSpacerAndAreJudged)
+{
+    auto [mode, i] = GetParam();
+    // The concrete SMT engine does not finish on these real-valued loops
+    // (its cubes are points of the reals); the abstraction engine does.
+    if (mode == 0 && std::string(problems[i].name).rfind("lra", 0) == 0) GTEST_SKIP() << "concrete engine over LRA";
+    agree_with_spacer(mode, i, {});
+}
+
+// The abstraction engine as ic3-check's portfolio also runs it on Horn
+// problems: from a reset state before the initial states.
+TEST(HornSystem, ResetStateAbstractionAgreesWithSpacer)
+{
+    for (size_t i = 0; i < std::size(problems); ++i) {
+        SCOPED_TRACE(problems[i].name);
+        agree_with_spacer(1, i, {{"tarmel.add_initial_reset", "true"}});
     }
 }
 

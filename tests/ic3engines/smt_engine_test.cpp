@@ -234,6 +234,30 @@ TEST(ImplicitAbstraction, RefinementAddsPredicates)
     EXPECT_GT(std::stoi(m["num_predicates"]), 1);
 }
 
+// The parity system keeps o = n through the residues of s and e modulo 2,
+// which interpolants along its one path rarely give (they name the values
+// at each step, one refinement after the other): its division by 2 gives
+// the residue predicates from the start, and the proof needs no
+// refinement. Without them it refines (and here runs out of predicates).
+TEST(ImplicitAbstraction, ResiduePredicatesOfTheModelsDivisors)
+{
+    for (bool residues : {true, false}) {
+        SCOPED_TRACE(residues);
+        Session s(smt_models::parity_horn());
+        ASSERT_EQ(drev_ic3_set_option(s.h, "tarmel.residue_preds", residues ? "true" : "false"), 0);
+        ASSERT_EQ(drev_ic3_init(s.h, 1), 0) << s.error();
+        int r = drev_ic3_prove(s.h, 0);
+        auto m = smt_models::stats(s);
+        if (residues) {
+            ASSERT_EQ(r, 0) << s.error();
+            ic3_test::check_invariant(s, 0);
+            EXPECT_EQ(m["num_refinements"], "0");
+        } else {
+            EXPECT_GT(std::stoi(m["num_refinements"]), 0);
+        }
+    }
+}
+
 // When no new predicate rules out a spurious abstract path, the proof ends
 // with the refinement failure code -5: so on the parity system when its
 // solvers do without the equality solver (their interpolants then miss the
@@ -247,6 +271,7 @@ TEST(ImplicitAbstraction, ExhaustedRefinementGivesMinus5Reproducibly)
         Session s(smt_models::parity_horn());
         ASSERT_EQ(drev_ic3_set_option(s.h, "drevlin.theory.euf.enabled", "false"), 0);
         ASSERT_EQ(drev_ic3_set_option(s.h, "tarmel.refinement_mode", "2"), 0);
+        ASSERT_EQ(drev_ic3_set_option(s.h, "tarmel.residue_preds", "false"), 0);
         ASSERT_EQ(drev_ic3_init(s.h, 1), 0) << s.error();
         EXPECT_EQ(drev_ic3_prove(s.h, 0), -5);
         EXPECT_EQ(s.error(), "refinement failure");

@@ -361,19 +361,7 @@ bool Solver::push_bound(int32_t id, const DeltaValue *value, bool no_trail, bool
     if (!no_trail) trail.push_back({id, var});
     if (deduction_level != 0) {
         try_trivial_implications(id, constraints[id], upper);
-        // A moved value changes the rows of its column. A tighter bound on a
-        // basic variable narrows the ranges its own row gives the others,
-        // whether its value moved or not: after earlier checks of an
-        // incremental run the values often meet the new bounds already, and
-        // the row was never searched (on a saved reachability query of 400
-        // rows the integer layer then climbed by branch-and-bound lemmas).
-        // As with implications onto non-basic variables, only in large
-        // tableaux: on the IC3 engines' small queries the extra implications
-        // redirect the search (Fischer 5 safe, 8 % more queries).
-        if (deduction_level >= 2) {
-            if (moved) add_column_rows(var, range_candidates);
-            if (tableau.is_basic(var) && tableau.row_count() >= column_implication_rows) range_candidates.insert(var);
-        }
+        if (moved && deduction_level >= 2) add_column_rows(var, range_candidates);
     }
     return no_trail || assert_in_graph(id, upper);
 }

@@ -226,9 +226,8 @@ public:
     // Iterations of a check that pick the shortest violated row; the later
     // ones pick the largest violation.
     static constexpr long short_rows_first_iterations = 50;
-    // Rows imply bounds on their non-basic variables, and the row of a basic
-    // variable whose bound tightens in place is searched, only in tableaux of
-    // at least this many rows: on large relaxations (MIPLIB) they cut the
+    // Rows imply bounds on their non-basic variables only in tableaux of at
+    // least this many rows: on large relaxations (MIPLIB) they cut the
     // conflicts by more than half; on the small incremental queries of the
     // IC3 engines they only redirect the search (Fischer's protocol as a
     // transition system took 3-4 times the queries with them).

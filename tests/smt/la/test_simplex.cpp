@@ -643,10 +643,6 @@ std::map<int32_t, std::vector<int32_t>> implications_by_id(const Solver &s)
 // - x3 <= 4 and x1 >= 3 bound the non-basic x2 from above: x2 <= 1 and the
 //   weaker x2 <= 2 follow from exactly those two; x2 <= 0, x2 < 1 and any
 //   lower bound of x2 do not;
-// - bounds that the values already meet move nothing, as after earlier
-//   checks of an incremental run left the values there, and the row of the
-//   basic x3 must still be searched: x3 <= 4 and x1 >= 0 imply x2 <= 4, not
-//   x2 <= 3.
 // Popping the last reason takes the implications back.
 TEST(SimplexCore, RowBoundsImplyAtoms)
 {
@@ -668,10 +664,6 @@ TEST(SimplexCore, RowBoundsImplyAtoms)
           {6, 2, false, -9, 0}, {7, 2, true, 1, -1}},
          {{3, {1, 2}}, {4, {1, 2}}},
          {5, 6, 7}},
-        {"bounds the values meet",
-         {{1, 3, true, 4, 0}, {2, 1, false, 0, 0}, {3, 2, true, 4, 0}, {4, 2, true, 3, 0}},
-         {{3, {1, 2}}},
-         {4}},
     };
     for (const Case &c : cases) {
         Solver s(false, 0);

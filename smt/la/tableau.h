@@ -79,6 +79,10 @@ private:
     LinearCombination *&row_slot(int32_t b);
     static size_t find_entry(const Column &c, int32_t r);
     void kill_entry(int32_t var, int32_t r);
+    // Enters row r into var's column (reviving a dead entry of it).
+    void add_entry(int32_t var, int32_t r);
+    // Row `from` of var's column becomes row `to`, in order.
+    void move_entry(int32_t var, int32_t from, int32_t to);
     void substitute_column(int32_t xj, LinearCombination &row, RowVisitor visit, void *ctx);
     Column &column_slot(int32_t x);
     void drop_column(Column &c);

@@ -122,17 +122,42 @@ void Tableau::kill_entry(int32_t var, int32_t r)
     if (k != SIZE_MAX && !(c.entries[k] & 1)) {
         c.entries[k] |= 1;
         --c.live;
-        // Dead entries are only marked; compact once fewer than a quarter live.
-        if (4 * static_cast<size_t>(c.live) < c.entries.size()) {
-            std::vector<int32_t> kept;
-            kept.reserve(static_cast<size_t>(c.live));
-            for (int32_t e : c.entries) {
-                if (!(e & 1)) kept.push_back(e);
+    }
+    settle_dead(c);
+}
+
+void Tableau::kill_entries(int32_t var, const std::vector<int32_t> &rows)
+{
+    Column &c = columns_[static_cast<size_t>(var)];
+    if (c.live == 0) return;
+    // Both lists ascend: one walk over the column.
+    size_t j = 0;
+    for (size_t i = 0; i < c.entries.size() && j < rows.size(); ++i) {
+        const int32_t r = c.entries[i] >> 1;
+        while (j < rows.size() && rows[j] < r) ++j;
+        if (j < rows.size() && rows[j] == r) {
+            if (!(c.entries[i] & 1)) {
+                c.entries[i] |= 1;
+                --c.live;
             }
-            c.entries.swap(kept);
+            ++j;
         }
     }
-    if (c.live == 0) {
+    settle_dead(c);
+}
+
+void Tableau::settle_dead(Column &c)
+{
+    // Dead entries are only marked; compact once fewer than a quarter live.
+    if (c.live > 0 && 4 * static_cast<size_t>(c.live) < c.entries.size()) {
+        std::vector<int32_t> kept;
+        kept.reserve(static_cast<size_t>(c.live));
+        for (int32_t e : c.entries) {
+            if (!(e & 1)) kept.push_back(e);
+        }
+        c.entries.swap(kept);
+    }
+    if (c.live == 0 && !c.entries.empty()) {
         --column_count_;
         c.entries.clear();
     }
@@ -222,8 +247,25 @@ void Tableau::substitute_column(int32_t xj, LinearCombination &row, RowVisitor v
             if (fill_rows_[k].empty()) fill_vars_.push_back(v);
             fill_rows_[k].push_back(r);
         }
-        for (int32_t v : removed_vars_) kill_entry(v, r);
+        // Cancelled variables likewise leave their columns in one walk each.
+        for (int32_t v : removed_vars_) {
+            if (v <= 0 || static_cast<size_t>(v) >= columns_.size()) continue;
+            const size_t k = static_cast<size_t>(v);
+            if (k >= cancel_rows_.size()) cancel_rows_.resize(std::max(k + 1, 2 * cancel_rows_.size()));
+            if (cancel_rows_[k].empty()) cancel_vars_.push_back(v);
+            cancel_rows_[k].push_back(r);
+        }
     }
+    for (int32_t v : cancel_vars_) {
+        std::vector<int32_t> &rows = cancel_rows_[static_cast<size_t>(v)];
+        if (rows.size() == 1) {
+            kill_entry(v, rows[0]);
+        } else {
+            kill_entries(v, rows);
+        }
+        rows.clear();
+    }
+    cancel_vars_.clear();
     for (int32_t v : fill_vars_) {
         std::vector<int32_t> &rows = fill_rows_[static_cast<size_t>(v)];
         add_rows_to_column(v, rows);

@@ -19,11 +19,14 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
-# (family, logic, sizes): sizes at which z3 takes roughly 0.5 to 30 seconds.
+# (family, logic, sizes): sizes at which z3 takes roughly 0.5 to 30 seconds
+# (charge: where z3 takes 0.02 to 0.5 s and we take 40 to 100 times as long,
+# with 40 times z3's conflicts).
 PLAN = [
     ("cnf", "QF_LRA", [14, 15, 16]),
     ("diamond", "QF_LRA", [13, 14, 15]),
     ("dense", "QF_LRA", [20, 22, 24]),
+    ("charge", "QF_LRA", [12, 14, 16]),
     ("uf", "QF_UFLRA", [50, 60, 70]),
 ]
 SEEDS = [1, 2]

@@ -9,6 +9,10 @@ families:
            impossible cycle; unsat, with 2^SIZE paths (QF_LRA)
   dense    a random dense system of strict and non-strict inequalities and
            disequalities (QF_LRA)
+  charge   fixed-charge supply: SIZE depots that deliver to customers only
+           when open (a Boolean each, its fixed cost a Real that the Boolean
+           sets), every demand met, total cost under a bound near the
+           optimum; the shape of MIPLIB relaxations (QF_LRA)
   uf       random 3-clauses over inequalities between variables and unary
            function applications, and equalities between variables (QF_UFLRA)
 """
@@ -80,6 +84,33 @@ def dense(size, rng):
     return out
 
 
+def charge(size, rng):
+    depots, customers = size, max(2, size // 2)
+    decls = []
+    for i in range(depots):
+        decls += ["(declare-fun o%d () Bool)" % i, "(declare-fun f%d () Real)" % i]
+        decls += ["(declare-fun s%d_%d () Real)" % (i, j) for j in range(customers)]
+    out = header("QF_LRA", decls)
+    cost = []
+    for i in range(depots):
+        fixed, cap = rng.randint(20, 60), rng.randint(10, 30)
+        ship = ["s%d_%d" % (i, j) for j in range(customers)]
+        total = "(+ %s)" % " ".join(ship) if len(ship) > 1 else ship[0]
+        out += ["(assert (>= %s 0.0))" % s for s in ship]
+        out.append("(assert (=> o%d (and (= f%d %s) (<= %s %s))))" % (i, i, num(fixed), total, num(cap)))
+        out.append("(assert (=> (not o%d) (and (= f%d 0.0) (<= %s 0.0))))" % (i, i, total))
+        cost.append("f%d" % i)
+        cost += ["(* %s %s)" % (num(rng.randint(1, 9)), s) for s in ship]
+    demand = 0
+    for j in range(customers):
+        d = rng.randint(5, 15)
+        demand += d
+        out.append("(assert (>= (+ %s) %s))" % (" ".join("s%d_%d" % (i, j) for i in range(depots)), num(d)))
+    # About the optimum: a little above or below decides the answer.
+    out.append("(assert (<= (+ %s) %s))" % (" ".join(cost), num(int(demand * 2.2 + 25 * demand / 20))))
+    return out
+
+
 def uf(size, rng):
     n = size
     names = ["x%d" % i for i in range(n)]
@@ -107,7 +138,7 @@ def main():
         sys.exit(2)
     family, size, seed = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
     rng = random.Random(seed * 1000003 + size)
-    gen = {"cnf": cnf, "diamond": diamond, "dense": dense, "uf": uf}[family]
+    gen = {"cnf": cnf, "diamond": diamond, "dense": dense, "charge": charge, "uf": uf}[family]
     lines = gen(size, rng)
     lines.append("(check-sat)")
     lines.append("(exit)")

@@ -58,25 +58,58 @@ void Tableau::drop_column(Column &c)
     c.entries.clear();
 }
 
+void Tableau::add_entry(int32_t var, int32_t r)
+{
+    Column &c = column_slot(var);
+    if (c.live == 0) {
+        c.entries.clear();
+        ++column_count_;
+    }
+    auto it = std::lower_bound(c.entries.begin(), c.entries.end(), r,
+                               [](int32_t e, int32_t row) { return (e >> 1) < row; });
+    if (it == c.entries.end() || (*it >> 1) != r) {
+        c.entries.insert(it, r << 1);
+        ++c.live;
+    } else if (*it & 1) {
+        *it &= ~1;
+        ++c.live;
+    }
+}
+
 void Tableau::set_row(int32_t b, LinearCombination &row)
 {
     row_slot(b) = &row;
     for (const auto &t : row.terms) {
         if (t.var <= 0 || t.var == b) continue;
-        Column &c = column_slot(t.var);
-        if (c.live == 0) {
-            c.entries.clear();
-            ++column_count_;
-        }
-        auto it = std::lower_bound(c.entries.begin(), c.entries.end(), b,
-                                   [](int32_t e, int32_t r) { return (e >> 1) < r; });
-        if (it == c.entries.end() || (*it >> 1) != b) {
-            c.entries.insert(it, b << 1);
-            ++c.live;
-        } else if (*it & 1) {
-            *it &= ~1;
-            ++c.live;
-        }
+        add_entry(t.var, b);
+    }
+}
+
+void Tableau::move_entry(int32_t var, int32_t from, int32_t to)
+{
+    Column &c = columns_[static_cast<size_t>(var)];
+    const size_t k = c.live > 0 ? find_entry(c, from) : SIZE_MAX;
+    if (k == SIZE_MAX || (c.entries[k] & 1)) {
+        add_entry(var, to);
+        return;
+    }
+    auto cmp = [](int32_t e, int32_t row) { return (e >> 1) < row; };
+    const size_t p = static_cast<size_t>(std::lower_bound(c.entries.begin(), c.entries.end(), to, cmp) -
+                                         c.entries.begin());
+    if (p < c.entries.size() && (c.entries[p] >> 1) == to) {
+        // A dead entry of `to` comes back, the one of `from` dies: the
+        // number of dead entries stays as it was.
+        c.entries[p] &= ~1;
+        c.entries[k] |= 1;
+        return;
+    }
+    auto at = [&](size_t i) { return c.entries.begin() + static_cast<std::ptrdiff_t>(i); };
+    if (p > k) {
+        std::move(at(k + 1), at(p), at(k));
+        c.entries[p - 1] = to << 1;
+    } else {
+        std::move_backward(at(p), at(k), at(k + 1));
+        c.entries[p] = to << 1;
     }
 }
 
@@ -89,17 +122,42 @@ void Tableau::kill_entry(int32_t var, int32_t r)
     if (k != SIZE_MAX && !(c.entries[k] & 1)) {
         c.entries[k] |= 1;
         --c.live;
-        // Dead entries are only marked; compact once fewer than a quarter live.
-        if (4 * static_cast<size_t>(c.live) < c.entries.size()) {
-            std::vector<int32_t> kept;
-            kept.reserve(static_cast<size_t>(c.live));
-            for (int32_t e : c.entries) {
-                if (!(e & 1)) kept.push_back(e);
+    }
+    settle_dead(c);
+}
+
+void Tableau::kill_entries(int32_t var, const std::vector<int32_t> &rows)
+{
+    Column &c = columns_[static_cast<size_t>(var)];
+    if (c.live == 0) return;
+    // Both lists ascend: one walk over the column.
+    size_t j = 0;
+    for (size_t i = 0; i < c.entries.size() && j < rows.size(); ++i) {
+        const int32_t r = c.entries[i] >> 1;
+        while (j < rows.size() && rows[j] < r) ++j;
+        if (j < rows.size() && rows[j] == r) {
+            if (!(c.entries[i] & 1)) {
+                c.entries[i] |= 1;
+                --c.live;
             }
-            c.entries.swap(kept);
+            ++j;
         }
     }
-    if (c.live == 0) {
+    settle_dead(c);
+}
+
+void Tableau::settle_dead(Column &c)
+{
+    // Dead entries are only marked; compact once fewer than a quarter live.
+    if (c.live > 0 && 4 * static_cast<size_t>(c.live) < c.entries.size()) {
+        std::vector<int32_t> kept;
+        kept.reserve(static_cast<size_t>(c.live));
+        for (int32_t e : c.entries) {
+            if (!(e & 1)) kept.push_back(e);
+        }
+        c.entries.swap(kept);
+    }
+    if (c.live == 0 && !c.entries.empty()) {
         --column_count_;
         c.entries.clear();
     }
@@ -189,8 +247,25 @@ void Tableau::substitute_column(int32_t xj, LinearCombination &row, RowVisitor v
             if (fill_rows_[k].empty()) fill_vars_.push_back(v);
             fill_rows_[k].push_back(r);
         }
-        for (int32_t v : removed_vars_) kill_entry(v, r);
+        // Cancelled variables likewise leave their columns in one walk each.
+        for (int32_t v : removed_vars_) {
+            if (v <= 0 || static_cast<size_t>(v) >= columns_.size()) continue;
+            const size_t k = static_cast<size_t>(v);
+            if (k >= cancel_rows_.size()) cancel_rows_.resize(std::max(k + 1, 2 * cancel_rows_.size()));
+            if (cancel_rows_[k].empty()) cancel_vars_.push_back(v);
+            cancel_rows_[k].push_back(r);
+        }
     }
+    for (int32_t v : cancel_vars_) {
+        std::vector<int32_t> &rows = cancel_rows_[static_cast<size_t>(v)];
+        if (rows.size() == 1) {
+            kill_entry(v, rows[0]);
+        } else {
+            kill_entries(v, rows);
+        }
+        rows.clear();
+    }
+    cancel_vars_.clear();
     for (int32_t v : fill_vars_) {
         std::vector<int32_t> &rows = fill_rows_[static_cast<size_t>(v)];
         add_rows_to_column(v, rows);
@@ -202,10 +277,26 @@ void Tableau::substitute_column(int32_t xj, LinearCombination &row, RowVisitor v
 
 void Tableau::pivot(int32_t xi, int32_t xj, RowVisitor visit, void *ctx)
 {
-    LinearCombination *row = remove_row(xi);
+    // The pivot row stays in the columns of its other variables, where its
+    // entry moves from xi to xj once xj's column is substituted: one move
+    // in place of a removal and an insertion per column, and the live
+    // entries (hence the order in which moves visit rows) are the same.
+    LinearCombination *row = rows_[static_cast<size_t>(xi)];
+    rows_[static_cast<size_t>(xi)] = nullptr;
+    is_basic_[static_cast<size_t>(xi)] = 0;
+    --row_count_;
+    kill_entry(xj, xi);
     row->solve_for(xj);
     substitute_column(xj, *row, visit, ctx);
-    set_row(xj, *row);
+    row_slot(xj) = row;
+    for (const auto &t : row->terms) {
+        if (t.var <= 0 || t.var == xj) continue;
+        if (t.var == xi) {
+            add_entry(xi, xj);
+        } else {
+            move_entry(t.var, xi, xj);
+        }
+    }
 }
 
 void Tableau::insert_row(LinearCombination &row, std::vector<int32_t> *restored)

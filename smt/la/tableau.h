@@ -79,6 +79,13 @@ private:
     LinearCombination *&row_slot(int32_t b);
     static size_t find_entry(const Column &c, int32_t r);
     void kill_entry(int32_t var, int32_t r);
+    // The same for rows in ascending order.
+    void kill_entries(int32_t var, const std::vector<int32_t> &rows);
+    void settle_dead(Column &c);
+    // Enters row r into var's column (reviving a dead entry of it).
+    void add_entry(int32_t var, int32_t r);
+    // Row `from` of var's column becomes row `to`, in order.
+    void move_entry(int32_t var, int32_t from, int32_t to);
     void substitute_column(int32_t xj, LinearCombination &row, RowVisitor visit, void *ctx);
     Column &column_slot(int32_t x);
     void drop_column(Column &c);
@@ -106,6 +113,8 @@ private:
     std::vector<int32_t> added_vars_;
     std::vector<std::vector<int32_t>> fill_rows_;
     std::vector<int32_t> fill_vars_;
+    std::vector<std::vector<int32_t>> cancel_rows_;
+    std::vector<int32_t> cancel_vars_;
 };
 
 } // namespace drev::la

@@ -14,7 +14,25 @@ FAMILY is
           of read values at other indices, and random clauses over the reads
           of the stored array and the indices; some instances add reads
           decreasing along the indices while arithmetic makes the first and
-          the last index equal (QF_AUFLIA).
+          the last index equal (QF_AUFLIA);
+  addr    N real addresses, each its own base (a = base(a), as bounded
+          model checkers write pointers), a program counter stepping
+          through guarded assignments over them, and random clauses of
+          equalities between bases; some instances order the addresses
+          strictly while making the first base the last one's
+          (QF_UFLRA): arithmetic values the addresses alike, so every pair
+          of arguments of base is a candidate;
+  guards  N integers and a binary function over them, implications from
+          bounds to disequalities of sums and of applications against
+          numerals, as program verifiers write them, and a chain of
+          applications that some instances close into a contradiction
+          (QF_UFLIA): many atoms that the search decides although their
+          clauses are satisfied already;
+  tags    N objects with a type tag and a length (unary functions), the
+          tags drawn from a few numerals, and clauses over tags, lengths and
+          their sums; some instances demand two tags apart that arithmetic
+          makes equal (QF_UFLIA): every tag against every numeral is an
+          equality the combination may add.
 SEED picks the clauses; most instances are satisfiable, some not. With
 "values" the script asks for models and ends with a get-value of every
 variable, application and read it has.
@@ -79,12 +97,99 @@ def gen_auflia(n, rng):
     return out, terms
 
 
+def gen_addr(n, rng):
+    out = ['(set-logic QF_UFLRA)', '(declare-fun base (Real) Real)', '(declare-fun pc () Real)']
+    addrs = [f'a{i}' for i in range(n)]
+    out += [f'(declare-fun {a} () Real)' for a in addrs]
+    # behind the entry guard, as an unrolling's first step: no preprocessing
+    # substitutes them away
+    out.append(f'(assert (=> (= pc 0) (and {" ".join(f"(= {a} (base {a}))" for a in addrs)})))')
+    out.append('(assert (or (= pc 0) (= pc 1)))')
+    steps = max(2, n // 4)
+    vs = [f'v{i}' for i in range(steps + 1)]
+    out += [f'(declare-fun {v} () Real)' for v in vs]
+    out.append(f'(assert (= {vs[0]} 0))')
+    out.append(f'(assert (=> (= pc 1) (< {vs[0]} 0)))')
+    for i in range(steps):
+        a, b = rng.sample(addrs, 2)
+        out.append(f'(assert (ite (= (base {a}) (base {b})) (= {vs[i + 1]} (+ {vs[i]} 1)) (= {vs[i + 1]} {vs[i]})))')
+    for _ in range(n // 4):
+        a, b, c = rng.sample(addrs, 3)
+        lits = [f'(= (base {a}) (base {b}))', f'(< {vs[rng.randrange(steps + 1)]} {rng.randrange(steps)})',
+                f'(not (= {a} {c}))', f'(= pc {rng.randrange(2, 20)})']
+        rng.shuffle(lits)
+        out.append(f'(assert (or {" ".join(lits[:2])}))')
+    if rng.random() < 0.3:
+        for i in range(n - 1):
+            out.append(f'(assert (< {addrs[i]} {addrs[i + 1]}))')
+        out.append(f'(assert (= (base {addrs[0]}) (base (base {addrs[-1]}))))')
+    terms = addrs + vs + [f'(base {a})' for a in addrs]
+    return out, terms
+
+
+def gen_guards(n, rng):
+    out = ['(set-logic QF_UFLIA)', '(declare-fun h (Int Int) Int)']
+    xs = [f'x{i}' for i in range(n)]
+    out += [f'(declare-fun {x} () Int)' for x in xs]
+    apps = []
+    for _ in range(3 * n):
+        kind = rng.randrange(3)
+        x, y, z = rng.sample(xs, 3)
+        c = rng.choice([0, 1, 10000, 2 ** 16])
+        if kind == 0:
+            out.append(f'(assert (=> (<= {x} {c}) (not (= (+ {y} {rng.randrange(1, 5)}) {x}))))')
+        elif kind == 1:
+            app = f'(h {x} {rng.randrange(4)})'
+            apps.append(app)
+            out.append(f'(assert (not (= {rng.randrange(1, 1000)} {app})))')
+        else:
+            app = f'(h {y} {z})'
+            apps.append(app)
+            out.append(f'(assert (or (<= {app} {x}) (= {app} (+ {z} {rng.randrange(3)}))))')
+    for i in range(n - 1):
+        out.append(f'(assert (>= (h {xs[i]} 0) (+ (h {xs[i + 1]} 0) 1)))')
+        apps.append(f'(h {xs[i]} 0)')
+    if rng.random() < 0.3:
+        # the chain decreases, yet its ends are one argument
+        out.append(f'(assert (= {xs[0]} {xs[-1]}))')
+    terms = xs + sorted(set(apps))
+    return out, terms
+
+
+def gen_tags(n, rng):
+    out = ['(set-logic QF_UFLIA)', '(declare-fun tag (Int) Int)', '(declare-fun len (Int) Int)']
+    objs = [f'o{i}' for i in range(n)]
+    out += [f'(declare-fun {o} () Int)' for o in objs]
+    kinds = [rng.randrange(1, 50) for _ in range(max(3, n // 6))]
+    for o in objs:
+        out.append(f'(assert (<= 0 (len {o})))')
+        out.append(f'(assert (or (= (tag {o}) {kinds[0]}) (= (tag {o}) {rng.choice(kinds[1:])})))')
+    for _ in range(n):
+        p, q = rng.sample(objs, 2)
+        lits = [f'(= (tag {p}) (tag {q}))', f'(< (+ (len {p}) (len {q})) {rng.randrange(10)})',
+                f'(not (= {p} {q}))', f'(<= (len {p}) {rng.choice(kinds)})']
+        rng.shuffle(lits)
+        out.append(f'(assert (or {" ".join(lits[:2])}))')
+    if rng.random() < 0.3:
+        # two tags apart while arithmetic makes their objects one
+        p, q = objs[0], objs[1]
+        out.append(f'(assert (not (= (tag {p}) (tag {q}))))')
+        out.append(f'(assert (<= {p} {q}))')
+        out.append(f'(assert (<= (+ {q} (len {p})) {p}))')
+        out.append(f'(assert (<= (len {p}) 0))')
+    terms = objs + [f'({f} {o})' for f in ('tag', 'len') for o in objs]
+    return out, terms
+
+
+GENERATORS = {'uflia': gen_uflia, 'auflia': gen_auflia, 'addr': gen_addr, 'guards': gen_guards, 'tags': gen_tags}
+
+
 def main():
     values = len(sys.argv) == 5 and sys.argv[4] == 'values'
-    if len(sys.argv) != 4 + values or sys.argv[1] not in ('uflia', 'auflia'):
+    if len(sys.argv) != 4 + values or sys.argv[1] not in GENERATORS:
         sys.exit(__doc__)
     n, rng = int(sys.argv[2]), random.Random(int(sys.argv[3]))
-    lines, terms = gen_uflia(n, rng) if sys.argv[1] == 'uflia' else gen_auflia(n, rng)
+    lines, terms = GENERATORS[sys.argv[1]](n, rng)
     if values:
         lines = ['(set-option :produce-models true)'] + lines
     lines.append('(check-sat)')

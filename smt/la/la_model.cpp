@@ -109,12 +109,21 @@ bool LaSolverInterface::model_values_equal(const Term *t1, const Term *t2)
 TheorySolver::ValueKey LaSolverInterface::model_value_key(const Term *t)
 {
     if (deferred) return {ValueKey::NEVER, 0};
+    auto key = [](const Number &real, const Number &delta) {
+        return ValueKey{ValueKey::KEY, real.hash() * 0x9E3779B97F4A7C15ull ^ delta.hash()};
+    };
+    // A numeral is its own value: keyed, it is asked about only with the
+    // terms valued alike, not with every partner (the numerals of a script
+    // with many tags made most of the questions, each an equality term
+    // built and linearised).
+    Number n;
+    if (tm_->get_number(t->get_symbol(), &n)) return is_arith_type(t->get_type()) ? key(n, Number(0)) : ValueKey{ValueKey::NEVER, 0};
     const int32_t v = mapper.var_of_term(t, true);
     if (v == 0) return {is_arith_type(t->get_type()) ? ValueKey::ASK : ValueKey::NEVER, 0};
     simplex->refresh_values();
     la::DeltaValue val;
     if (!(int_solver ? int_solver->get_delta_value(v, val) : simplex->get_value(v, val))) return {ValueKey::NEVER, 0};
-    return {ValueKey::KEY, val.real().hash() * 0x9E3779B97F4A7C15ull ^ val.delta().hash()};
+    return key(val.real(), val.delta());
 }
 
 bool LaSolverInterface::is_alien_term(const Term *t)

@@ -619,13 +619,12 @@ int TheoryManager::generate_interface_equalities(bool &new_eqs)
         const Term *r = egraph->find_representative(t);
         return r ? r : t;
     };
-    // A pair whose classes, not its terms, meet at an argument takes the
-    // same join test: its classes are many terms each, and every pair of
-    // them that arithmetic values alike passed the filter (thousands of
-    // equalities in a round over one campaign script, where one per pair of
-    // classes does).
-    for_each_asked_pair([&](const Term *a, const Term *b, int pair, uint32_t ask) {
-        const bool join_only = !config_.eq_propagation || pair == 2;
+    // Every pair takes the join test, the pairs whose classes meet at an
+    // argument as well as those whose terms do: n arguments of one function
+    // that arithmetic values alike are n - 1 equalities, not n^2/2 (the
+    // hundred addresses of a BMC unrolling, each the argument of one base
+    // function and all of value 0, made 4,371 atoms in one round).
+    for_each_asked_pair([&](const Term *a, const Term *b, int, uint32_t ask) {
         for (int i = LA; i < NUM_SOLVERS; ++i) {
             if (!(ask & (1u << i))) continue;
             TheorySolver &other = *solvers_[size_t(i)];
@@ -637,9 +636,14 @@ int TheoryManager::generate_interface_equalities(bool &new_eqs)
             if (other_equal ? !solvers_[EUF]->model_values_equal(a, b)
                             : !config_.eq_propagation && solvers_[EUF]->model_values_equal(a, b) &&
                                   other.model_values_differ(a, b)) {
-                const bool joined = other_equal ? euf_joined.join(rep(a), rep(b)) : terms_joined.join(a, b);
-                if (join_only && !joined) break;
-                needed.push_back(make_interface_equality(tm_, a, b));
+                // An equality the engine has made false joins nothing: the
+                // solvers keep its terms apart, and the pairs it would have
+                // joined need equalities of their own.
+                const Term *e = make_interface_equality(tm_, a, b);
+                const int v = dpll_->var_of_term(e);
+                const bool refuted = v >= 0 && dpll_->value_var(v) == dpll::l_False;
+                if (!refuted && !(other_equal ? euf_joined.join(rep(a), rep(b)) : terms_joined.join(a, b))) break;
+                needed.push_back(e);
                 break;
             }
         }

@@ -138,3 +138,15 @@ void check_family(const std::string &family, const std::vector<int> &sizes, int 
 TEST(CombinationDifferential, UfLiaVerdictsAndModelsAgreeWithZ3) { check_family("uflia", {10, 16, 24}, 6); }
 
 TEST(CombinationDifferential, ArraysLiaVerdictsAndModelsAgreeWithZ3) { check_family("auflia", {10, 16, 24}, 6); }
+
+// Addresses that are their own base, as bounded model checkers write
+// pointers: arithmetic values many of them alike, all arguments of one
+// function.
+TEST(CombinationDifferential, SelfBasedAddressesAgreeWithZ3) { check_family("addr", {10, 16, 24}, 6); }
+
+// Bounds implying disequalities of sums and applications, and a decreasing
+// chain of applications closed by an argument equality.
+TEST(CombinationDifferential, GuardedDisequalitiesAgreeWithZ3) { check_family("guards", {10, 16, 24}, 6); }
+
+// Unary tags and lengths against a few numerals: the extra equalities.
+TEST(CombinationDifferential, TagsAgainstNumeralsAgreeWithZ3) { check_family("tags", {10, 16, 24}, 6); }

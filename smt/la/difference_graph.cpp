@@ -10,9 +10,11 @@ namespace {
 // weights could overflow.
 constexpr int64_t weight_limit = int64_t(1) << 40;
 
-bool small_int(const Number &n, int64_t &out)
+constexpr int64_t delta_limit = int64_t(1) << 16;
+
+bool small_int(const Number &n, int64_t &out, int64_t limit)
 {
-    return n.is_integer() && n.get_int64(out) && out < weight_limit && out > -weight_limit;
+    return n.is_integer() && n.get_int64(out) && out < limit && out > -limit;
 }
 
 void sort_unique(std::vector<int32_t> &v)
@@ -54,12 +56,17 @@ void DifferenceGraph::note_row(const LinearCombination &row)
         }
         if (ok && count == int32_t(row.terms.size()) - 1) form = {plus, minus};
     }
+    forget_row(s);
     rows_[s] = form;
+    if (form.first < 0) ++unread_rows_;
 }
 
 void DifferenceGraph::forget_row(int32_t slack)
 {
-    rows_.erase(slack);
+    auto it = rows_.find(slack);
+    if (it == rows_.end()) return;
+    if (it->second.first < 0) --unread_rows_;
+    rows_.erase(it);
 }
 
 int32_t DifferenceGraph::node_of(int32_t var)
@@ -94,6 +101,12 @@ void DifferenceGraph::grow(size_t n)
     }
     cells_.swap(nc);
     pair_list_.swap(nl);
+    // the undo records name cells by their index in the old layout
+    for (size_t i = 0; i < undo_.size(); ++i) {
+        const uint32_t u = undo_[i];
+        const size_t at = u & ~unbounded_bit;
+        undo_[i] = uint32_t((at / stride_) * ns + at % stride_) | (u & unbounded_bit);
+    }
     stride_ = ns;
     if (stride_ > 0 && node_var_.size() == 1) cell(0, 0) = Cell{Weight{}, -1};
 }
@@ -104,6 +117,8 @@ void DifferenceGraph::disable()
     // that were asserted, and the simplex core drops it on backtracking.
     enabled_ = false;
     rows_.clear();
+    unread_rows_ = 0;
+    equalities_ = 0;
     node_of_var_.clear();
     atoms_.clear();
     lists_.clear();
@@ -112,7 +127,8 @@ void DifferenceGraph::disable()
     cells_.clear();
     cells_.shrink_to_fit();
     edges_.clear();
-    undo_.clear();
+    undo_ = {};
+    undo_cells_ = {};
     frames_.clear();
     stride_ = 0;
 }
@@ -128,7 +144,9 @@ void DifferenceGraph::note_constraint(int32_t id, int32_t var, const DeltaValue 
     if (rit != rows_.end()) xy = rit->second;
     if (xy.first < 0) return;
     Weight w;
-    if (!small_int(bound.real(), w.r) || !small_int(bound.delta(), w.k)) return;
+    int64_t k = 0;
+    if (!small_int(bound.real(), w.r, weight_limit) || !small_int(bound.delta(), k, delta_limit)) return;
+    w.k = int32_t(k);
     if (node_var_.empty() || stride_ == 0) grow(1);
     const int32_t nx = node_of(xy.first);
     if (nx < 0) return;
@@ -149,6 +167,7 @@ void DifferenceGraph::note_constraint(int32_t id, int32_t var, const DeltaValue 
     }
     if (size_t(id) >= atoms_.size()) atoms_.resize(size_t(id) + 1);
     atoms_[size_t(id)] = a;
+    if (kind == EQUAL) ++equalities_;
 }
 
 void DifferenceGraph::forget_constraint(int32_t id)
@@ -159,6 +178,7 @@ void DifferenceGraph::forget_constraint(int32_t id)
         if (!h->present) continue;
         if (std::vector<int32_t> *v = on_pair(h->from, h->to)) v->erase(std::remove(v->begin(), v->end(), id), v->end());
     }
+    if (at->upper.present && at->lower.present) --equalities_;
     atoms_[size_t(id)] = Atom{};
 }
 
@@ -209,7 +229,7 @@ bool DifferenceGraph::assert_half(int32_t id, bool upper, size_t trail_length, s
     }
     const Cell &fwd = cell(u, v);
     if (fwd.via != -2 && !less(w, fwd.d)) return true; // nothing new
-    frames_.push_back({trail_length, undo_.size(), edges_.size()});
+    frames_.push_back({trail_length, undo_.size(), undo_cells_.size(), edges_.size()});
     const int32_t e = int32_t(edges_.size());
     edges_.push_back({u, v, w, id});
     // Only sources whose distance to v shrinks and targets whose distance
@@ -230,14 +250,22 @@ bool DifferenceGraph::assert_half(int32_t id, bool upper, size_t trail_length, s
         if (ub.via == -2 || less(add(w, vb.d), ub.d)) to_set_.push_back(b);
     }
     changed_.clear();
+    const Cell *row_v = &cells_[size_t(v) * stride_];
     for (int32_t a : from_set_) {
         const Weight au_w = add(cell(a, u).d, w);
+        Cell *row_a = &cells_[size_t(a) * stride_];
         for (int32_t b : to_set_) {
             if (a == b) continue;
-            const Weight cand = add(au_w, cell(v, b).d);
-            Cell &ab = cell(a, b);
+            const Weight cand = add(au_w, row_v[b].d);
+            Cell &ab = row_a[b];
             if (ab.via != -2 && !less(cand, ab.d)) continue;
-            undo_.push_back({a, b, ab});
+            const uint32_t index = uint32_t(size_t(a) * stride_ + size_t(b));
+            if (ab.via == -2) {
+                undo_.push_back(index | unbounded_bit);
+            } else {
+                undo_.push_back(index);
+                undo_cells_.push_back(ab);
+            }
             ab = Cell{cand, e};
             changed_.push_back({a, b});
         }
@@ -248,11 +276,13 @@ bool DifferenceGraph::assert_half(int32_t id, bool upper, size_t trail_length, s
         if (!candidates) continue;
         // reporting changes flags of the simplex core, never these lists
         for (int32_t c : *candidates) {
-            if (c == id || !wanted(c)) continue;
+            if (c == id) continue;
             const Atom *ap = atom_of(c);
             if (!ap) continue;
             const Atom &at = *ap;
+            // the closure test first: it is two cells, the caller's a lookup
             if ((at.upper.present && !satisfied(at.upper)) || (at.lower.present && !satisfied(at.lower))) continue;
+            if (!wanted(c)) continue;
             reasons.clear();
             for (const Half *hh : {&at.upper, &at.lower}) {
                 if (hh->present) explain(hh->from, hh->to, reasons);
@@ -271,9 +301,14 @@ void DifferenceGraph::backtrack(size_t trail_length)
         const Frame f = frames_.back();
         frames_.pop_back();
         while (undo_.size() > f.undo_size) {
-            const Undo &u = undo_.back();
-            cell(u.a, u.b) = u.old;
+            const uint32_t u = undo_.back();
             undo_.pop_back();
+            if (u & unbounded_bit) {
+                cells_[u & ~unbounded_bit] = Cell{};
+            } else {
+                cells_[u] = undo_cells_.back();
+                undo_cells_.pop_back();
+            }
         }
         edges_.resize(f.edge_count);
     }

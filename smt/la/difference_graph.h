@@ -21,11 +21,13 @@
 // for good when the nodes would exceed its limit.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <unordered_map>
 #include <vector>
 
+#include "smt/euf/chunked_stack.h"
 #include "smt/la/delta_value.h"
 #include "smt/la/linear_combination.h"
 
@@ -33,14 +35,19 @@ namespace drev::la {
 
 class DifferenceGraph {
 public:
+    // Packed to twelve bytes: the closure's cells and the undo records of
+    // each tightened cell are most of the graph's memory.
+#pragma pack(push, 4)
     struct Weight {
         int64_t r = 0;
-        int64_t k = 0;
+        int32_t k = 0;
     };
+#pragma pack(pop)
     // Kinds as the simplex core numbers them.
     enum : uint8_t { LOWER = 1, EQUAL = 2, UPPER = 3 };
 
-    explicit DifferenceGraph(size_t max_nodes) : max_nodes_(max_nodes) {}
+    // At most 4096 nodes: the δ parts of path sums then stay within 32 bits.
+    explicit DifferenceGraph(size_t max_nodes) : max_nodes_(std::min<size_t>(max_nodes, 4096)) {}
 
     bool enabled() const { return enabled_; }
     size_t num_nodes() const { return node_var_.size(); }
@@ -55,6 +62,10 @@ public:
     void note_constraint(int32_t id, int32_t var, const DeltaValue &bound, uint8_t kind);
     void forget_constraint(int32_t id);
 
+    // Whether every row told is a difference or a variable alone.
+    bool reads_every_row() const { return enabled_ && unread_rows_ == 0; }
+    // Whether an equality constraint is among the edges.
+    bool has_equalities() const { return equalities_ > 0; }
     // Whether constraint id would take part as an edge (for the implication
     // test of the caller).
     bool knows(int32_t id) const { return enabled_ && atom_of(id) != nullptr; }
@@ -104,13 +115,16 @@ private:
         Weight d;
         int32_t via = -2; // edge index; -1 on the diagonal, -2 unbounded
     };
-    struct Undo {
-        int32_t a, b;
-        Cell old;
-    };
+    // Cells changed by an assertion, for backtracking: the cell's index,
+    // with unbounded_bit set when the cell was unbounded before; otherwise
+    // its old contents follow on undo_cells_. Most changes give a pair its
+    // first bound, and an event-ordering problem of 460 nodes changes a
+    // million cells on its way to a model.
+    static constexpr uint32_t unbounded_bit = uint32_t(1) << 31;
     struct Frame {
         size_t trail_length;
         size_t undo_size;
+        size_t undo_cells_size;
         size_t edge_count;
     };
 
@@ -139,6 +153,8 @@ private:
     // slack -> (x, y) with slack = x - y (0 for the zero node side); {-1, -1}
     // for a slack the graph does not read
     std::unordered_map<int32_t, std::pair<int32_t, int32_t>> rows_;
+    size_t unread_rows_ = 0;
+    size_t equalities_ = 0;
     std::unordered_map<int32_t, int32_t> node_of_var_;
     std::vector<int32_t> node_var_{0};
     // by constraint id
@@ -149,7 +165,8 @@ private:
     std::vector<int32_t> pair_list_;
     std::vector<std::vector<int32_t>> lists_;
     std::vector<Edge> edges_;
-    std::vector<Undo> undo_;
+    euf::ChunkedStack<uint32_t, 16384> undo_;
+    euf::ChunkedStack<Cell, 4096> undo_cells_;
     std::vector<Frame> frames_;
     std::vector<int32_t> from_set_, to_set_;
     std::vector<std::pair<int32_t, int32_t>> changed_;

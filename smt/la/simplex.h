@@ -125,6 +125,12 @@ public:
         if (var < 0 || size_t(var) >= values.size() || tableau.is_eliminated(var)) return nullptr;
         return &values[size_t(var)];
     }
+    // The value the decision phases read: the current one, or, where the
+    // rows were kept for the difference graph (their slacks then basic and
+    // left behind by skipped checks), the current one moved onto the
+    // asserted bound it violates, as the slack's value would be were it
+    // non-basic.
+    bool phase_value(int32_t var, DeltaValue &out) const;
     bool values_equal(int32_t x, int32_t y);
     bool get_value_floor(int32_t var, Number &out);
     void clear_value_cache() { value_cache.clear(); }
@@ -264,6 +270,9 @@ public:
 
 private:
     std::unique_ptr<DifferenceGraph> diff_graph;
+    // The elimination of unconstrained variables was left out because the
+    // graph covered every row and bound.
+    bool rows_kept_for_graph = false;
     // Trail lengths at which a constraint the graph does not read was
     // asserted (a bound of a longer row, an equation).
     std::vector<size_t> uncovered_at;

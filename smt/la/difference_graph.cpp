@@ -58,7 +58,10 @@ void DifferenceGraph::note_row(const LinearCombination &row)
     }
     forget_row(s);
     rows_[s] = form;
-    if (form.first < 0) ++unread_rows_;
+    if (form.first < 0) {
+        ++unread_rows_;
+        if (node_var_.size() > max_nodes_) disable();
+    }
 }
 
 void DifferenceGraph::forget_row(int32_t slack)
@@ -74,7 +77,8 @@ int32_t DifferenceGraph::node_of(int32_t var)
     if (var == 0) return 0;
     auto it = node_of_var_.find(var);
     if (it != node_of_var_.end()) return it->second;
-    if (node_var_.size() >= max_nodes_) {
+    const size_t count = node_var_.size();
+    if (count >= max_difference_nodes_ || (count >= max_nodes_ && (unread_rows_ > 0 || (settled_ && !dense())))) {
         disable();
         return -1;
     }
@@ -84,6 +88,12 @@ int32_t DifferenceGraph::node_of(int32_t var)
     grow(node_var_.size());
     cell(n, n) = Cell{Weight{}, -1};
     return n;
+}
+
+void DifferenceGraph::settle()
+{
+    settled_ = true;
+    if (enabled_ && node_var_.size() > max_nodes_ && !dense()) disable();
 }
 
 void DifferenceGraph::grow(size_t n)

@@ -18,7 +18,9 @@
 // plain sum of the reasons and holds over the rationals as over the
 // integers. Bounds that are not integral, or slacks of longer rows, are left
 // to the simplex core. The closure is a dense matrix, so the graph gives up
-// for good when the nodes would exceed its limit.
+// for good when the nodes would exceed its limit: a higher one for a problem
+// in difference logic, with rows that outnumber the nodes twice (which the
+// graph decides alone), the lower one otherwise.
 #pragma once
 
 #include <algorithm>
@@ -47,7 +49,11 @@ public:
     enum : uint8_t { LOWER = 1, EQUAL = 2, UPPER = 3 };
 
     // At most 4096 nodes: the δ parts of path sums then stay within 32 bits.
-    explicit DifferenceGraph(size_t max_nodes) : max_nodes_(std::min<size_t>(max_nodes, 4096)) {}
+    explicit DifferenceGraph(size_t max_nodes, size_t max_difference_nodes = 0)
+        : max_nodes_(std::min<size_t>(max_nodes, 4096)),
+          max_difference_nodes_(std::min<size_t>(std::max(max_nodes, max_difference_nodes), 4096))
+    {
+    }
 
     bool enabled() const { return enabled_; }
     size_t num_nodes() const { return node_var_.size(); }
@@ -62,6 +68,10 @@ public:
     void note_constraint(int32_t id, int32_t var, const DeltaValue &bound, uint8_t kind);
     void forget_constraint(int32_t id);
 
+    // The problem as told so far is the one to solve (its first assertion
+    // comes): past the lower limit of nodes, the graph gives up unless the
+    // problem is one of dense difference logic.
+    void settle();
     // Whether every row told is a difference or a variable alone.
     bool reads_every_row() const { return enabled_ && unread_rows_ == 0; }
     // Whether an equality constraint is among the edges.
@@ -134,6 +144,10 @@ private:
     Cell &cell(int32_t a, int32_t b) { return cells_[size_t(a) * stride_ + size_t(b)]; }
     const Cell &cell(int32_t a, int32_t b) const { return cells_[size_t(a) * stride_ + size_t(b)]; }
     void grow(size_t n);
+    // Every row a difference, and twice as many as nodes: the closure then
+    // links most of its pairs (while atoms are told, a problem with many
+    // bounds on variables alone has more nodes than rows).
+    bool dense() const { return unread_rows_ == 0 && rows_.size() >= 2 * node_var_.size(); }
     void disable();
     bool satisfied(const Half &h) const;
     void explain(int32_t a, int32_t b, std::vector<int32_t> &out) const;
@@ -149,6 +163,8 @@ private:
     }
 
     size_t max_nodes_;
+    size_t max_difference_nodes_;
+    bool settled_ = false;
     bool enabled_ = true;
     // slack -> (x, y) with slack = x - y (0 for the zero node side); {-1, -1}
     // for a slack the graph does not read

@@ -80,6 +80,7 @@ bool Solver::initialize()
     if (values.size() < n) values.resize(n);
     if (saved_values.size() < n) saved_values.resize(n);
     Tableau::Column collected;
+    if (diff_graph) diff_graph->settle();
     // When every row is a difference and every bound an edge, the
     // difference graph decides the checks and supplies the values; the
     // elimination would only lengthen the rows (a third of the run of an
@@ -392,9 +393,10 @@ bool Solver::push_bound(int32_t id, const DeltaValue *value, bool no_trail, bool
     return no_trail || assert_in_graph(id, upper);
 }
 
-void Solver::enable_difference_graph(size_t max_nodes)
+void Solver::enable_difference_graph(size_t max_nodes, size_t max_difference_nodes)
 {
-    if (!proofs_enabled && deduction_level != 0) diff_graph = std::make_unique<DifferenceGraph>(max_nodes);
+    if (!proofs_enabled && deduction_level != 0)
+        diff_graph = std::make_unique<DifferenceGraph>(max_nodes, max_difference_nodes);
 }
 
 bool Solver::assert_in_graph(int32_t id, bool upper)

@@ -157,8 +157,9 @@ public:
     void try_column_implications(int32_t x);
     // Propagates difference constraints through their closure as well (off
     // under proofs: its implications carry no proof objects); the graph gives
-    // up beyond max_nodes variables.
-    void enable_difference_graph(size_t max_nodes);
+    // up beyond max_nodes variables, or beyond max_difference_nodes while
+    // every row is a difference.
+    void enable_difference_graph(size_t max_nodes, size_t max_difference_nodes = 0);
     const DifferenceGraph *difference_graph() const { return diff_graph.get(); }
     // Whether the graph alone decides the constraints on the trail: every one
     // of them (disequalities aside) is an edge, so the assertions have found

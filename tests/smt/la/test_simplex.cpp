@@ -527,6 +527,35 @@ TEST(SimplexCore, DifferenceClosureImpliesChainSums)
     }
 }
 
+// Past its lower limit of nodes the graph stays on only for dense difference
+// logic, judged at the first assertion: differences over all pairs of twelve
+// variables keep it, a chain over them does not, and a row that is no
+// difference turns it off at once.
+TEST(SimplexCore, DifferenceGraphPastTheLowerLimit)
+{
+    struct Case {
+        const char *name;
+        bool all_pairs, longer_row, kept;
+    };
+    for (const Case &c : {Case{"all pairs", true, false, true}, Case{"chain", false, false, false},
+                          Case{"all pairs and a longer row", true, true, false}}) {
+        const int n = 12;
+        Harness h(n, false);
+        h.core.enable_difference_graph(8, 16);
+        int first = 0;
+        for (int i = 1; i <= n; ++i) {
+            for (int j = i + 1; j <= (c.all_pairs ? n : std::min(i + 1, n)); ++j) {
+                const int id = h.add(lin({{i, Number(1)}, {j, Number(-1)}}, 1, 1));
+                if (!first) first = id;
+            }
+        }
+        if (c.longer_row) h.add(lin({{1, Number(1)}, {2, Number(1)}, {3, Number(-1)}}, 1, 0));
+        ASSERT_TRUE(h.core.assert_constraint(first)) << c.name;
+        EXPECT_EQ(h.core.difference_graph()->enabled(), c.kept) << c.name;
+        EXPECT_TRUE(h.core.solve(false)) << c.name;
+    }
+}
+
 // The closure grows its matrix when atoms on new variables are told, also
 // while assertions are on the trail; backtracking then restores the cells
 // those assertions changed at their places in the grown matrix: popping a

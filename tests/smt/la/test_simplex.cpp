@@ -556,6 +556,25 @@ TEST(SimplexCore, DifferenceGraphPastTheLowerLimit)
     }
 }
 
+// With the rows kept for the graph, a difference's slack stays basic, and an
+// assertion leaves its value behind until the rows are checked: the phase
+// reads it moved onto the asserted bound. With a row that is no difference
+// the elimination runs and the phase reads the value as it is.
+TEST(SimplexCore, PhaseValueOfAKeptRow)
+{
+    for (bool longer : {false, true}) {
+        Harness h(3, false);
+        h.core.enable_difference_graph(64);
+        const int c = h.add(lin({{1, Number(1)}, {2, Number(-1)}}, 4, 5));
+        if (longer) h.add(lin({{1, Number(1)}, {2, Number(1)}, {3, Number(-1)}}, 1, 0));
+        ASSERT_TRUE(h.core.assert_constraint(c));
+        DeltaValue v;
+        ASSERT_TRUE(h.core.phase_value(3 + c, v));
+        EXPECT_EQ(v >= DeltaValue::make(Number(5), Number(0)), !longer || !h.core.tableau.is_basic(3 + c))
+            << longer;
+    }
+}
+
 // The closure grows its matrix when atoms on new variables are told, also
 // while assertions are on the trail; backtracking then restores the cells
 // those assertions changed at their places in the grown matrix: popping a

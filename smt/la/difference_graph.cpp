@@ -203,7 +203,8 @@ void DifferenceGraph::explain(int32_t a, int32_t b, std::vector<int32_t> &out) c
     // Each cell holds the edge that last tightened it, and the two cells it
     // was composed of were tightened by older edges (a later change of
     // either tightens this cell too), so the walk ends.
-    std::vector<std::pair<int32_t, int32_t>> todo{{a, b}};
+    std::vector<std::pair<int32_t, int32_t>> &todo = explain_todo_;
+    todo.assign(1, {a, b});
     while (!todo.empty()) {
         const auto [p, q] = todo.back();
         todo.pop_back();
@@ -280,7 +281,7 @@ bool DifferenceGraph::assert_half(int32_t id, bool upper, size_t trail_length, s
             changed_.push_back({a, b});
         }
     }
-    std::vector<int32_t> reasons;
+    std::vector<int32_t> &reasons = reasons_;
     for (const auto &[a, b] : changed_) {
         const std::vector<int32_t> *candidates = on_pair(a, b);
         if (!candidates) continue;

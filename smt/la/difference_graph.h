@@ -186,6 +186,11 @@ private:
     std::vector<Frame> frames_;
     std::vector<int32_t> from_set_, to_set_;
     std::vector<std::pair<int32_t, int32_t>> changed_;
+    // the pairs left to walk in explain (kept to spare an allocation per
+    // implication)
+    mutable std::vector<std::pair<int32_t, int32_t>> explain_todo_;
+    // an implication's reasons, swapped with the caller's record
+    std::vector<int32_t> reasons_;
 };
 
 } // namespace drev::la

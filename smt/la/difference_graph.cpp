@@ -114,8 +114,8 @@ void DifferenceGraph::grow(size_t n)
     // the undo records name cells by their index in the old layout
     for (size_t i = 0; i < undo_.size(); ++i) {
         const uint32_t u = undo_[i];
-        const size_t at = u & ~unbounded_bit;
-        undo_[i] = uint32_t((at / stride_) * ns + at % stride_) | (u & unbounded_bit);
+        const size_t at = u & index_mask;
+        undo_[i] = uint32_t((at / stride_) * ns + at % stride_) | (u & ~index_mask);
     }
     stride_ = ns;
     if (stride_ > 0 && node_var_.size() == 1) cell(0, 0) = Cell{Weight{}, -1};
@@ -138,6 +138,7 @@ void DifferenceGraph::disable()
     cells_.shrink_to_fit();
     edges_.clear();
     undo_ = {};
+    undo_small_ = {};
     undo_cells_ = {};
     frames_.clear();
     stride_ = 0;
@@ -240,7 +241,7 @@ bool DifferenceGraph::assert_half(int32_t id, bool upper, size_t trail_length, s
     }
     const Cell &fwd = cell(u, v);
     if (fwd.via != -2 && !less(w, fwd.d)) return true; // nothing new
-    frames_.push_back({trail_length, undo_.size(), undo_cells_.size(), edges_.size()});
+    frames_.push_back({trail_length, undo_.size(), edges_.size()});
     const int32_t e = int32_t(edges_.size());
     edges_.push_back({u, v, w, id});
     // Only sources whose distance to v shrinks and targets whose distance
@@ -273,8 +274,11 @@ bool DifferenceGraph::assert_half(int32_t id, bool upper, size_t trail_length, s
             const uint32_t index = uint32_t(size_t(a) * stride_ + size_t(b));
             if (ab.via == -2) {
                 undo_.push_back(index | unbounded_bit);
-            } else {
+            } else if (ab.d.k == 0 && ab.d.r >= INT32_MIN && ab.d.r <= INT32_MAX) {
                 undo_.push_back(index);
+                undo_small_.push_back({int32_t(ab.d.r), ab.via});
+            } else {
+                undo_.push_back(index | full_bit);
                 undo_cells_.push_back(ab);
             }
             ab = Cell{cand, e};
@@ -314,11 +318,16 @@ void DifferenceGraph::backtrack(size_t trail_length)
         while (undo_.size() > f.undo_size) {
             const uint32_t u = undo_.back();
             undo_.pop_back();
+            const uint32_t at = u & index_mask;
             if (u & unbounded_bit) {
-                cells_[u & ~unbounded_bit] = Cell{};
-            } else {
-                cells_[u] = undo_cells_.back();
+                cells_[at] = Cell{};
+            } else if (u & full_bit) {
+                cells_[at] = undo_cells_.back();
                 undo_cells_.pop_back();
+            } else {
+                const SmallCell &c = undo_small_.back();
+                cells_[at] = Cell{Weight{c.r, 0}, c.via};
+                undo_small_.pop_back();
             }
         }
         edges_.resize(f.edge_count);

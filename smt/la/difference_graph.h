@@ -127,14 +127,21 @@ private:
     };
     // Cells changed by an assertion, for backtracking: the cell's index,
     // with unbounded_bit set when the cell was unbounded before; otherwise
-    // its old contents follow on undo_cells_. Most changes give a pair its
-    // first bound, and an event-ordering problem of 460 nodes changes a
+    // its old contents follow, on undo_small_ when the weight is a 32-bit
+    // integer (always in integer difference logic), on undo_cells_ with
+    // full_bit set when not. Most changes tighten a bound or give a pair its
+    // first one, and an event-ordering problem of 460 nodes changes two
     // million cells on its way to a model.
     static constexpr uint32_t unbounded_bit = uint32_t(1) << 31;
+    static constexpr uint32_t full_bit = uint32_t(1) << 30;
+    static constexpr uint32_t index_mask = full_bit - 1;
+    struct SmallCell {
+        int32_t r;
+        int32_t via;
+    };
     struct Frame {
         size_t trail_length;
         size_t undo_size;
-        size_t undo_cells_size;
         size_t edge_count;
     };
 
@@ -182,6 +189,7 @@ private:
     std::vector<std::vector<int32_t>> lists_;
     std::vector<Edge> edges_;
     euf::ChunkedStack<uint32_t, 16384> undo_;
+    euf::ChunkedStack<SmallCell, 8192> undo_small_;
     euf::ChunkedStack<Cell, 4096> undo_cells_;
     std::vector<Frame> frames_;
     std::vector<int32_t> from_set_, to_set_;

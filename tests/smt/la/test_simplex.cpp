@@ -577,33 +577,49 @@ TEST(SimplexCore, PhaseValueOfAKeptRow)
 
 // The closure grows its matrix when atoms on new variables are told, also
 // while assertions are on the trail; backtracking then restores the cells
-// those assertions changed at their places in the grown matrix: popping a
-// link drops exactly the bounds that went through it.
+// those assertions changed at their places in the grown matrix (cells that
+// were unbounded, and bounds with a strict part, which are kept in full):
+// popping a link drops exactly the bounds that went through it.
 TEST(SimplexCore, DifferenceClosureBacktracksAcrossGrowth)
 {
     const int n = 70;
     Harness h(n, false);
     h.core.enable_difference_graph(128);
-    auto link = [&](int i, int w) { return h.add(lin({{i, Number(1)}, {i + 1, Number(-1)}}, 1, w)); };
-    const int l1 = link(1, 1), l2 = link(2, 2), l3 = link(3, 3);
+    auto link = [&](int i, int op, int w) { return h.add(lin({{i, Number(1)}, {i + 1, Number(-1)}}, op, w)); };
+    // x1 - x2 <= 1, x2 - x3 < 2, x3 - x4 <= 3
+    const int l1 = link(1, 1, 1), l2 = link(2, 0, 2), l3 = link(3, 1, 3);
     ASSERT_TRUE(h.core.assert_constraint(l1));
     ASSERT_TRUE(h.core.assert_constraint(l2));
     const DifferenceGraph &g = *h.core.difference_graph();
     DifferenceGraph::Weight w;
     ASSERT_TRUE(g.bound_of(1, 3, w));
     EXPECT_EQ(w.r, 3);
+    EXPECT_EQ(w.k, -1);
     // twice past the matrix's size while l1 and l2 are on the trail
     std::vector<int> far;
-    for (int i = 5; i < n; ++i) far.push_back(link(i, 1));
+    for (int i = 5; i < n; ++i) far.push_back(link(i, 1, 1));
+    const int tight = h.add(lin({{1, Number(1)}, {3, Number(-1)}}, 1, 1));
     ASSERT_EQ(g.num_nodes(), size_t(n + 1));
     ASSERT_TRUE(h.core.assert_constraint(l3));
     ASSERT_TRUE(h.core.assert_constraint(far.back()));
     ASSERT_TRUE(g.bound_of(1, 4, w));
     EXPECT_EQ(w.r, 6);
+    EXPECT_EQ(w.k, -1);
+    // x1 - x3 <= 1 tightens the strict bounds through l2, popping it restores them
+    ASSERT_TRUE(h.core.assert_constraint(tight));
+    ASSERT_TRUE(g.bound_of(1, 4, w));
+    EXPECT_EQ(w.r, 4);
+    EXPECT_EQ(w.k, 0);
+    h.core.pop_constraint();
+    ASSERT_TRUE(g.bound_of(1, 4, w));
+    EXPECT_EQ(w.r, 6);
+    EXPECT_EQ(w.k, -1);
     h.core.pop_constraint();
     h.core.pop_constraint();
     EXPECT_FALSE(g.bound_of(1, 4, w));
     EXPECT_FALSE(g.bound_of(n - 1, n, w));
+    ASSERT_TRUE(g.bound_of(1, 3, w));
+    EXPECT_EQ(w.k, -1);
     h.core.pop_constraint();
     EXPECT_FALSE(g.bound_of(1, 3, w));
     EXPECT_FALSE(g.bound_of(2, 3, w));

@@ -22,7 +22,7 @@ PLAN = [
     ("idlshop", "QF_IDL", [9, 10]),
     ("machshop", "QF_IDL", [10, 14]),
     # event orderings past the few hundred variables of the dense closure
-    ("traces", "QF_IDL", [30, 40]),
+    ("traces", "QF_IDL", [30, 40, 50]),
 ]
 
 if __name__ == "__main__":

@@ -19,7 +19,8 @@ class ChunkedStack {
 public:
     void push_back(const T &x)
     {
-        if (size_ == chunks_.size() * ChunkSize) chunks_.push_back(std::make_unique_for_overwrite<T[]>(ChunkSize));
+        if (size_ == chunks_.size() * ChunkSize) [[unlikely]]
+            add_chunk();
         (*this)[size_++] = x;
     }
     void pop_back() { --size_; }
@@ -50,6 +51,9 @@ public:
     const_iterator end() const { return {this, size_}; }
 
 private:
+    // out of line, so that push_back is inlined into the hot loops
+    [[gnu::noinline]] void add_chunk() { chunks_.push_back(std::make_unique_for_overwrite<T[]>(ChunkSize)); }
+
     std::vector<std::unique_ptr<T[]>> chunks_;
     size_t size_ = 0;
 };

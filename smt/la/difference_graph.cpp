@@ -10,9 +10,11 @@ namespace {
 // weights could overflow.
 constexpr int64_t weight_limit = int64_t(1) << 40;
 
-bool small_int(const Number &n, int64_t &out)
+constexpr int64_t delta_limit = int64_t(1) << 16;
+
+bool small_int(const Number &n, int64_t &out, int64_t limit)
 {
-    return n.is_integer() && n.get_int64(out) && out < weight_limit && out > -weight_limit;
+    return n.is_integer() && n.get_int64(out) && out < limit && out > -limit;
 }
 
 void sort_unique(std::vector<int32_t> &v)
@@ -54,12 +56,20 @@ void DifferenceGraph::note_row(const LinearCombination &row)
         }
         if (ok && count == int32_t(row.terms.size()) - 1) form = {plus, minus};
     }
+    forget_row(s);
     rows_[s] = form;
+    if (form.first < 0) {
+        ++unread_rows_;
+        if (node_var_.size() > max_nodes_) disable();
+    }
 }
 
 void DifferenceGraph::forget_row(int32_t slack)
 {
-    rows_.erase(slack);
+    auto it = rows_.find(slack);
+    if (it == rows_.end()) return;
+    if (it->second.first < 0) --unread_rows_;
+    rows_.erase(it);
 }
 
 int32_t DifferenceGraph::node_of(int32_t var)
@@ -67,7 +77,8 @@ int32_t DifferenceGraph::node_of(int32_t var)
     if (var == 0) return 0;
     auto it = node_of_var_.find(var);
     if (it != node_of_var_.end()) return it->second;
-    if (node_var_.size() >= max_nodes_) {
+    const size_t count = node_var_.size();
+    if (count >= max_difference_nodes_ || (count >= max_nodes_ && (unread_rows_ > 0 || (settled_ && !dense())))) {
         disable();
         return -1;
     }
@@ -77,6 +88,12 @@ int32_t DifferenceGraph::node_of(int32_t var)
     grow(node_var_.size());
     cell(n, n) = Cell{Weight{}, -1};
     return n;
+}
+
+void DifferenceGraph::settle()
+{
+    settled_ = true;
+    if (enabled_ && node_var_.size() > max_nodes_ && !dense()) disable();
 }
 
 void DifferenceGraph::grow(size_t n)
@@ -94,6 +111,12 @@ void DifferenceGraph::grow(size_t n)
     }
     cells_.swap(nc);
     pair_list_.swap(nl);
+    // the undo records name cells by their index in the old layout
+    for (size_t i = 0; i < undo_.size(); ++i) {
+        const uint32_t u = undo_[i];
+        const size_t at = u & index_mask;
+        undo_[i] = uint32_t((at / stride_) * ns + at % stride_) | (u & ~index_mask);
+    }
     stride_ = ns;
     if (stride_ > 0 && node_var_.size() == 1) cell(0, 0) = Cell{Weight{}, -1};
 }
@@ -104,6 +127,8 @@ void DifferenceGraph::disable()
     // that were asserted, and the simplex core drops it on backtracking.
     enabled_ = false;
     rows_.clear();
+    unread_rows_ = 0;
+    equalities_ = 0;
     node_of_var_.clear();
     atoms_.clear();
     lists_.clear();
@@ -112,7 +137,9 @@ void DifferenceGraph::disable()
     cells_.clear();
     cells_.shrink_to_fit();
     edges_.clear();
-    undo_.clear();
+    undo_ = {};
+    undo_small_ = {};
+    undo_cells_ = {};
     frames_.clear();
     stride_ = 0;
 }
@@ -128,7 +155,9 @@ void DifferenceGraph::note_constraint(int32_t id, int32_t var, const DeltaValue 
     if (rit != rows_.end()) xy = rit->second;
     if (xy.first < 0) return;
     Weight w;
-    if (!small_int(bound.real(), w.r) || !small_int(bound.delta(), w.k)) return;
+    int64_t k = 0;
+    if (!small_int(bound.real(), w.r, weight_limit) || !small_int(bound.delta(), k, delta_limit)) return;
+    w.k = int32_t(k);
     if (node_var_.empty() || stride_ == 0) grow(1);
     const int32_t nx = node_of(xy.first);
     if (nx < 0) return;
@@ -149,6 +178,7 @@ void DifferenceGraph::note_constraint(int32_t id, int32_t var, const DeltaValue 
     }
     if (size_t(id) >= atoms_.size()) atoms_.resize(size_t(id) + 1);
     atoms_[size_t(id)] = a;
+    if (kind == EQUAL) ++equalities_;
 }
 
 void DifferenceGraph::forget_constraint(int32_t id)
@@ -159,6 +189,7 @@ void DifferenceGraph::forget_constraint(int32_t id)
         if (!h->present) continue;
         if (std::vector<int32_t> *v = on_pair(h->from, h->to)) v->erase(std::remove(v->begin(), v->end(), id), v->end());
     }
+    if (at->upper.present && at->lower.present) --equalities_;
     atoms_[size_t(id)] = Atom{};
 }
 
@@ -173,7 +204,8 @@ void DifferenceGraph::explain(int32_t a, int32_t b, std::vector<int32_t> &out) c
     // Each cell holds the edge that last tightened it, and the two cells it
     // was composed of were tightened by older edges (a later change of
     // either tightens this cell too), so the walk ends.
-    std::vector<std::pair<int32_t, int32_t>> todo{{a, b}};
+    std::vector<std::pair<int32_t, int32_t>> &todo = explain_todo_;
+    todo.assign(1, {a, b});
     while (!todo.empty()) {
         const auto [p, q] = todo.back();
         todo.pop_back();
@@ -230,29 +262,42 @@ bool DifferenceGraph::assert_half(int32_t id, bool upper, size_t trail_length, s
         if (ub.via == -2 || less(add(w, vb.d), ub.d)) to_set_.push_back(b);
     }
     changed_.clear();
+    const Cell *row_v = &cells_[size_t(v) * stride_];
     for (int32_t a : from_set_) {
         const Weight au_w = add(cell(a, u).d, w);
+        Cell *row_a = &cells_[size_t(a) * stride_];
         for (int32_t b : to_set_) {
             if (a == b) continue;
-            const Weight cand = add(au_w, cell(v, b).d);
-            Cell &ab = cell(a, b);
+            const Weight cand = add(au_w, row_v[b].d);
+            Cell &ab = row_a[b];
             if (ab.via != -2 && !less(cand, ab.d)) continue;
-            undo_.push_back({a, b, ab});
+            const uint32_t index = uint32_t(size_t(a) * stride_ + size_t(b));
+            if (ab.via == -2) {
+                undo_.push_back(index | unbounded_bit);
+            } else if (ab.d.k == 0 && ab.d.r >= INT32_MIN && ab.d.r <= INT32_MAX) {
+                undo_.push_back(index);
+                undo_small_.push_back({int32_t(ab.d.r), ab.via});
+            } else {
+                undo_.push_back(index | full_bit);
+                undo_cells_.push_back(ab);
+            }
             ab = Cell{cand, e};
             changed_.push_back({a, b});
         }
     }
-    std::vector<int32_t> reasons;
+    std::vector<int32_t> &reasons = reasons_;
     for (const auto &[a, b] : changed_) {
         const std::vector<int32_t> *candidates = on_pair(a, b);
         if (!candidates) continue;
         // reporting changes flags of the simplex core, never these lists
         for (int32_t c : *candidates) {
-            if (c == id || !wanted(c)) continue;
+            if (c == id) continue;
             const Atom *ap = atom_of(c);
             if (!ap) continue;
             const Atom &at = *ap;
+            // the closure test first: it is two cells, the caller's a lookup
             if ((at.upper.present && !satisfied(at.upper)) || (at.lower.present && !satisfied(at.lower))) continue;
+            if (!wanted(c)) continue;
             reasons.clear();
             for (const Half *hh : {&at.upper, &at.lower}) {
                 if (hh->present) explain(hh->from, hh->to, reasons);
@@ -271,9 +316,19 @@ void DifferenceGraph::backtrack(size_t trail_length)
         const Frame f = frames_.back();
         frames_.pop_back();
         while (undo_.size() > f.undo_size) {
-            const Undo &u = undo_.back();
-            cell(u.a, u.b) = u.old;
+            const uint32_t u = undo_.back();
             undo_.pop_back();
+            const uint32_t at = u & index_mask;
+            if (u & unbounded_bit) {
+                cells_[at] = Cell{};
+            } else if (u & full_bit) {
+                cells_[at] = undo_cells_.back();
+                undo_cells_.pop_back();
+            } else {
+                const SmallCell &c = undo_small_.back();
+                cells_[at] = Cell{Weight{c.r, 0}, c.via};
+                undo_small_.pop_back();
+            }
         }
         edges_.resize(f.edge_count);
     }

@@ -18,14 +18,18 @@
 // plain sum of the reasons and holds over the rationals as over the
 // integers. Bounds that are not integral, or slacks of longer rows, are left
 // to the simplex core. The closure is a dense matrix, so the graph gives up
-// for good when the nodes would exceed its limit.
+// for good when the nodes would exceed its limit: a higher one for a problem
+// in difference logic, with rows that outnumber the nodes twice (which the
+// graph decides alone), the lower one otherwise.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <unordered_map>
 #include <vector>
 
+#include "smt/euf/chunked_stack.h"
 #include "smt/la/delta_value.h"
 #include "smt/la/linear_combination.h"
 
@@ -33,14 +37,23 @@ namespace drev::la {
 
 class DifferenceGraph {
 public:
+    // Packed to twelve bytes: the closure's cells and the undo records of
+    // each tightened cell are most of the graph's memory.
+#pragma pack(push, 4)
     struct Weight {
         int64_t r = 0;
-        int64_t k = 0;
+        int32_t k = 0;
     };
+#pragma pack(pop)
     // Kinds as the simplex core numbers them.
     enum : uint8_t { LOWER = 1, EQUAL = 2, UPPER = 3 };
 
-    explicit DifferenceGraph(size_t max_nodes) : max_nodes_(max_nodes) {}
+    // At most 4096 nodes: the δ parts of path sums then stay within 32 bits.
+    explicit DifferenceGraph(size_t max_nodes, size_t max_difference_nodes = 0)
+        : max_nodes_(std::min<size_t>(max_nodes, 4096)),
+          max_difference_nodes_(std::min<size_t>(std::max(max_nodes, max_difference_nodes), 4096))
+    {
+    }
 
     bool enabled() const { return enabled_; }
     size_t num_nodes() const { return node_var_.size(); }
@@ -55,6 +68,14 @@ public:
     void note_constraint(int32_t id, int32_t var, const DeltaValue &bound, uint8_t kind);
     void forget_constraint(int32_t id);
 
+    // The problem as told so far is the one to solve (its first assertion
+    // comes): past the lower limit of nodes, the graph gives up unless the
+    // problem is one of dense difference logic.
+    void settle();
+    // Whether every row told is a difference or a variable alone.
+    bool reads_every_row() const { return enabled_ && unread_rows_ == 0; }
+    // Whether an equality constraint is among the edges.
+    bool has_equalities() const { return equalities_ > 0; }
     // Whether constraint id would take part as an edge (for the implication
     // test of the caller).
     bool knows(int32_t id) const { return enabled_ && atom_of(id) != nullptr; }
@@ -104,9 +125,19 @@ private:
         Weight d;
         int32_t via = -2; // edge index; -1 on the diagonal, -2 unbounded
     };
-    struct Undo {
-        int32_t a, b;
-        Cell old;
+    // Cells changed by an assertion, for backtracking: the cell's index,
+    // with unbounded_bit set when the cell was unbounded before; otherwise
+    // its old contents follow, on undo_small_ when the weight is a 32-bit
+    // integer (always in integer difference logic), on undo_cells_ with
+    // full_bit set when not. Most changes tighten a bound or give a pair its
+    // first one, and an event-ordering problem of 460 nodes changes two
+    // million cells on its way to a model.
+    static constexpr uint32_t unbounded_bit = uint32_t(1) << 31;
+    static constexpr uint32_t full_bit = uint32_t(1) << 30;
+    static constexpr uint32_t index_mask = full_bit - 1;
+    struct SmallCell {
+        int32_t r;
+        int32_t via;
     };
     struct Frame {
         size_t trail_length;
@@ -120,6 +151,10 @@ private:
     Cell &cell(int32_t a, int32_t b) { return cells_[size_t(a) * stride_ + size_t(b)]; }
     const Cell &cell(int32_t a, int32_t b) const { return cells_[size_t(a) * stride_ + size_t(b)]; }
     void grow(size_t n);
+    // Every row a difference, and twice as many as nodes: the closure then
+    // links most of its pairs (while atoms are told, a problem with many
+    // bounds on variables alone has more nodes than rows).
+    bool dense() const { return unread_rows_ == 0 && rows_.size() >= 2 * node_var_.size(); }
     void disable();
     bool satisfied(const Half &h) const;
     void explain(int32_t a, int32_t b, std::vector<int32_t> &out) const;
@@ -135,10 +170,14 @@ private:
     }
 
     size_t max_nodes_;
+    size_t max_difference_nodes_;
+    bool settled_ = false;
     bool enabled_ = true;
     // slack -> (x, y) with slack = x - y (0 for the zero node side); {-1, -1}
     // for a slack the graph does not read
     std::unordered_map<int32_t, std::pair<int32_t, int32_t>> rows_;
+    size_t unread_rows_ = 0;
+    size_t equalities_ = 0;
     std::unordered_map<int32_t, int32_t> node_of_var_;
     std::vector<int32_t> node_var_{0};
     // by constraint id
@@ -149,10 +188,17 @@ private:
     std::vector<int32_t> pair_list_;
     std::vector<std::vector<int32_t>> lists_;
     std::vector<Edge> edges_;
-    std::vector<Undo> undo_;
+    euf::ChunkedStack<uint32_t, 16384> undo_;
+    euf::ChunkedStack<SmallCell, 8192> undo_small_;
+    euf::ChunkedStack<Cell, 4096> undo_cells_;
     std::vector<Frame> frames_;
     std::vector<int32_t> from_set_, to_set_;
     std::vector<std::pair<int32_t, int32_t>> changed_;
+    // the pairs left to walk in explain (kept to spare an allocation per
+    // implication)
+    mutable std::vector<std::pair<int32_t, int32_t>> explain_todo_;
+    // an implication's reasons, swapped with the caller's record
+    std::vector<int32_t> reasons_;
 };
 
 } // namespace drev::la

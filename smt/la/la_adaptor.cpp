@@ -31,8 +31,11 @@ LaSolverInterface::LaSolverInterface(LaConfig &cfg, TermManager *tm)
     simplex->deduction_level = config.deduction_enabled ? 2 : 0;
     // Difference constraints over up to this many variables propagate
     // through their closure (a dense matrix: its square bounds the work of
-    // one assertion, some ten megabytes at the limit).
-    simplex->enable_difference_graph(600);
+    // one assertion, twenty megabytes at the limit), over up to 1,024 (the
+    // same matrix) in dense difference logic: event orderings of 600
+    // variables took past a minute on the rows alone, against half a second
+    // through the closure.
+    simplex->enable_difference_graph(600, 1024);
     simplex->greedy_threshold_option = config.pivoting_greedy_threshold;
     simplex->logger = logger_;
     mapper.set_logger(logger_);

@@ -23,9 +23,9 @@ int LaSolverInterface::suggest_phase(const Term *atom)
     // of the search on job-shop problems, and the phases of the repaired
     // assignment made the search there far more erratic: under most seeds
     // jobshop10 ran past 30 s, against a few seconds under every seed now.
-    const la::DeltaValue *v = simplex->current_value(rec->var);
-    if (!v) return 0;
-    const int c = la::DeltaValue::compare(*v, rec->bound);
+    la::DeltaValue v;
+    if (!simplex->phase_value(rec->var, v)) return 0;
+    const int c = la::DeltaValue::compare(v, rec->bound);
     switch (rec->kind()) {
     case la::Solver::LOWER: return c >= 0 ? 1 : -1;
     case la::Solver::UPPER: return c <= 0 ? 1 : -1;

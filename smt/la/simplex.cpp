@@ -80,7 +80,19 @@ bool Solver::initialize()
     if (values.size() < n) values.resize(n);
     if (saved_values.size() < n) saved_values.resize(n);
     Tableau::Column collected;
-    if (remove_unconstrained) {
+    if (diff_graph) diff_graph->settle();
+    // When every row is a difference and every bound an edge, the
+    // difference graph decides the checks and supplies the values; the
+    // elimination would only lengthen the rows (a third of the run of an
+    // event-ordering problem with 6,000 rows, sixty terms each after it).
+    // The decision phases read the values, which the assertions move only
+    // on non-basic slacks: with the rows kept, the phases of job-shop
+    // problems, whose equalities are split into strict bounds at every
+    // turn, took ten times the conflicts; those keep the elimination.
+    const bool graph_covers = diff_graph && diff_graph->reads_every_row() && unread_told.empty() &&
+                              !diff_graph->has_equalities();
+    rows_kept_for_graph = remove_unconstrained && graph_covers;
+    if (remove_unconstrained && !rows_kept_for_graph) {
         for (int32_t v : vars) {
             auto it = constraints_on_var.find(v);
             if (it != constraints_on_var.end() && !it->second.empty()) continue;
@@ -92,6 +104,21 @@ bool Solver::initialize()
     greedy_threshold = std::max<int64_t>(20, static_cast<int64_t>(vars.size()) - collected.live);
     std::sort(collected.entries.begin(), collected.entries.end());
     tableau.eliminate_vars(collected);
+    return true;
+}
+
+bool Solver::phase_value(int32_t var, DeltaValue &out) const
+{
+    const DeltaValue *v = current_value(var);
+    if (!v) return false;
+    out = *v;
+    if (!rows_kept_for_graph || size_t(var) >= bounds.size() || bounds[size_t(var)].empty()) return true;
+    const BoundEntry &b = bounds[size_t(var)].back();
+    if (out < b.lower) {
+        out = b.lower;
+    } else if (b.upper < out) {
+        out = b.upper;
+    }
     return true;
 }
 
@@ -366,9 +393,10 @@ bool Solver::push_bound(int32_t id, const DeltaValue *value, bool no_trail, bool
     return no_trail || assert_in_graph(id, upper);
 }
 
-void Solver::enable_difference_graph(size_t max_nodes)
+void Solver::enable_difference_graph(size_t max_nodes, size_t max_difference_nodes)
 {
-    if (!proofs_enabled && deduction_level != 0) diff_graph = std::make_unique<DifferenceGraph>(max_nodes);
+    if (!proofs_enabled && deduction_level != 0)
+        diff_graph = std::make_unique<DifferenceGraph>(max_nodes, max_difference_nodes);
 }
 
 bool Solver::assert_in_graph(int32_t id, bool upper)

@@ -125,6 +125,12 @@ public:
         if (var < 0 || size_t(var) >= values.size() || tableau.is_eliminated(var)) return nullptr;
         return &values[size_t(var)];
     }
+    // The value the decision phases read: the current one, or, where the
+    // rows were kept for the difference graph (their slacks then basic and
+    // left behind by skipped checks), the current one moved onto the
+    // asserted bound it violates, as the slack's value would be were it
+    // non-basic.
+    bool phase_value(int32_t var, DeltaValue &out) const;
     bool values_equal(int32_t x, int32_t y);
     bool get_value_floor(int32_t var, Number &out);
     void clear_value_cache() { value_cache.clear(); }
@@ -151,8 +157,9 @@ public:
     void try_column_implications(int32_t x);
     // Propagates difference constraints through their closure as well (off
     // under proofs: its implications carry no proof objects); the graph gives
-    // up beyond max_nodes variables.
-    void enable_difference_graph(size_t max_nodes);
+    // up beyond max_nodes variables, or beyond max_difference_nodes while
+    // every row is a difference.
+    void enable_difference_graph(size_t max_nodes, size_t max_difference_nodes = 0);
     const DifferenceGraph *difference_graph() const { return diff_graph.get(); }
     // Whether the graph alone decides the constraints on the trail: every one
     // of them (disequalities aside) is an edge, so the assertions have found
@@ -264,6 +271,9 @@ public:
 
 private:
     std::unique_ptr<DifferenceGraph> diff_graph;
+    // The elimination of unconstrained variables was left out because the
+    // graph covered every row and bound.
+    bool rows_kept_for_graph = false;
     // Trail lengths at which a constraint the graph does not read was
     // asserted (a bound of a longer row, an equation).
     std::vector<size_t> uncovered_at;

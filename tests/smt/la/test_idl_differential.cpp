@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <random>
 
 #include "la_test_util.h"
@@ -177,27 +178,50 @@ TEST_F(IdlDifferential, MachineChoiceJobShop)
     }
 }
 
-// Incremental difference problems: scopes pushed and popped over a chain of
-// precedences, so the closure backtracks across checks. The answer to every
-// check agrees with z3's.
-TEST_F(IdlDifferential, ScopedChainsAgreeWithZ3)
+namespace {
+
+// Rounds of scopes pushed and popped over a chain of precedences, each with
+// a check; the answer to every check agrees with z3's. alt(i) is the other
+// side of link i; with sums, the scoped atoms are over sums of three
+// variables as well.
+void scoped_rounds(unsigned seed, const char *logic, const std::function<std::string(int, int)> &alt, bool sums)
 {
-    std::mt19937 rng(31);
+    std::mt19937 rng(seed);
     for (int round = 0; round < 6; ++round) {
         const int n = 6 + round;
-        std::string script = "(set-logic QF_IDL)\n" + decls(n, "Int");
+        std::string script = std::string("(set-logic ") + logic + ")\n" + decls(n, "Int");
         for (int i = 0; i + 1 < n; ++i)
-            script += "(assert (or (<= (- " + x(i) + " " + x(i + 1) + ") " + inum(long(rng() % 5) - 3) + ") (= " +
-                      x(i) + " " + x((i + 2) % n) + ")))\n";
+            script += "(assert (or (<= (- " + x(i) + " " + x(i + 1) + ") " + inum(long(rng() % 5) - 3) + ") " +
+                      alt(i, n) + "))\n";
+        if (sums) script += "(check-sat)\n";
         script += la_test::random_scopes(rng, 12, [&] {
             const int a = int(rng() % unsigned(n)), b = (a + 1 + int(rng() % unsigned(n - 1))) % n;
             static const char *ops[] = {"<=", "<", ">=", "=", "distinct"};
-            return std::string("(") + ops[rng() % 5] + " (- " + x(a) + " " + x(b) + ") " + inum(long(rng() % 9) - 4) +
-                   ")";
+            std::string lhs = "(- " + x(a) + " " + x(b) + ")";
+            if (sums && rng() % 2) lhs = "(+ " + lhs + " " + x((b + 1 + int(rng() % unsigned(n - 2))) % n) + ")";
+            return std::string("(") + ops[rng() % 5] + " " + lhs + " " + inum(long(rng() % 9) - 4) + ")";
         });
         const std::string ours = la_test::run_ours(script, false);
         EXPECT_EQ(ours, la_test::oracle_output("z3", script)) << "round " << round << "\n" << script;
     }
+}
+
+} // namespace
+
+// Incremental difference problems: the closure backtracks across checks.
+TEST_F(IdlDifferential, ScopedChainsAgreeWithZ3)
+{
+    scoped_rounds(31, "QF_IDL", [](int i, int n) { return "(= " + x(i) + " " + x((i + 2) % n) + ")"; }, false);
+}
+
+// Scopes over a problem of differences alone, with no equality among them:
+// the rows are kept as told for the difference graph. The scoped atoms then
+// bring sums of three variables, equalities and disequalities, so the rows
+// stop being all differences after the first check and the simplex works on
+// the rows as they are.
+TEST_F(IdlDifferential, ScopesOverKeptRowsAgreeWithZ3)
+{
+    scoped_rounds(37, "QF_LIA", [](int i, int n) { return "(< " + x((i + 2) % n) + " " + x(i) + ")"; }, true);
 }
 
 // Event orderings as a predictive race analysis writes them: threads as

@@ -527,6 +527,109 @@ TEST(SimplexCore, DifferenceClosureImpliesChainSums)
     }
 }
 
+// Past its lower limit of nodes the graph stays on only for dense difference
+// logic, judged at the first assertion: differences over all pairs of twelve
+// variables keep it, a chain over them does not, and a row that is no
+// difference turns it off at once.
+TEST(SimplexCore, DifferenceGraphPastTheLowerLimit)
+{
+    struct Case {
+        const char *name;
+        bool all_pairs, longer_row, kept;
+    };
+    for (const Case &c : {Case{"all pairs", true, false, true}, Case{"chain", false, false, false},
+                          Case{"all pairs and a longer row", true, true, false}}) {
+        const int n = 12;
+        Harness h(n, false);
+        h.core.enable_difference_graph(8, 16);
+        int first = 0;
+        for (int i = 1; i <= n; ++i) {
+            for (int j = i + 1; j <= (c.all_pairs ? n : std::min(i + 1, n)); ++j) {
+                const int id = h.add(lin({{i, Number(1)}, {j, Number(-1)}}, 1, 1));
+                if (!first) first = id;
+            }
+        }
+        if (c.longer_row) h.add(lin({{1, Number(1)}, {2, Number(1)}, {3, Number(-1)}}, 1, 0));
+        ASSERT_TRUE(h.core.assert_constraint(first)) << c.name;
+        EXPECT_EQ(h.core.difference_graph()->enabled(), c.kept) << c.name;
+        EXPECT_TRUE(h.core.solve(false)) << c.name;
+    }
+}
+
+// With the rows kept for the graph, a difference's slack stays basic, and an
+// assertion leaves its value behind until the rows are checked: the phase
+// reads it moved onto the asserted bound. With a row that is no difference
+// the elimination runs and the phase reads the value as it is.
+TEST(SimplexCore, PhaseValueOfAKeptRow)
+{
+    for (bool longer : {false, true}) {
+        Harness h(3, false);
+        h.core.enable_difference_graph(64);
+        const int c = h.add(lin({{1, Number(1)}, {2, Number(-1)}}, 4, 5));
+        if (longer) h.add(lin({{1, Number(1)}, {2, Number(1)}, {3, Number(-1)}}, 1, 0));
+        ASSERT_TRUE(h.core.assert_constraint(c));
+        DeltaValue v;
+        ASSERT_TRUE(h.core.phase_value(3 + c, v));
+        EXPECT_EQ(v >= DeltaValue::make(Number(5), Number(0)), !longer || !h.core.tableau.is_basic(3 + c))
+            << longer;
+    }
+}
+
+// The closure grows its matrix when atoms on new variables are told, also
+// while assertions are on the trail; backtracking then restores the cells
+// those assertions changed at their places in the grown matrix (cells that
+// were unbounded, and bounds with a strict part, which are kept in full):
+// popping a link drops exactly the bounds that went through it.
+TEST(SimplexCore, DifferenceClosureBacktracksAcrossGrowth)
+{
+    const int n = 70;
+    Harness h(n, false);
+    h.core.enable_difference_graph(128);
+    auto link = [&](int i, int op, int w) { return h.add(lin({{i, Number(1)}, {i + 1, Number(-1)}}, op, w)); };
+    // x1 - x2 <= 1, x2 - x3 < 2, x3 - x4 <= 3
+    const int l1 = link(1, 1, 1), l2 = link(2, 0, 2), l3 = link(3, 1, 3);
+    ASSERT_TRUE(h.core.assert_constraint(l1));
+    ASSERT_TRUE(h.core.assert_constraint(l2));
+    const DifferenceGraph &g = *h.core.difference_graph();
+    DifferenceGraph::Weight w;
+    ASSERT_TRUE(g.bound_of(1, 3, w));
+    EXPECT_EQ(w.r, 3);
+    EXPECT_EQ(w.k, -1);
+    // twice past the matrix's size while l1 and l2 are on the trail
+    std::vector<int> far;
+    for (int i = 5; i < n; ++i) far.push_back(link(i, 1, 1));
+    const int tight = h.add(lin({{1, Number(1)}, {3, Number(-1)}}, 1, 1));
+    ASSERT_EQ(g.num_nodes(), size_t(n + 1));
+    ASSERT_TRUE(h.core.assert_constraint(l3));
+    ASSERT_TRUE(h.core.assert_constraint(far.back()));
+    ASSERT_TRUE(g.bound_of(1, 4, w));
+    EXPECT_EQ(w.r, 6);
+    EXPECT_EQ(w.k, -1);
+    // x1 - x3 <= 1 tightens the strict bounds through l2, popping it restores them
+    ASSERT_TRUE(h.core.assert_constraint(tight));
+    ASSERT_TRUE(g.bound_of(1, 4, w));
+    EXPECT_EQ(w.r, 4);
+    EXPECT_EQ(w.k, 0);
+    h.core.pop_constraint();
+    ASSERT_TRUE(g.bound_of(1, 4, w));
+    EXPECT_EQ(w.r, 6);
+    EXPECT_EQ(w.k, -1);
+    h.core.pop_constraint();
+    h.core.pop_constraint();
+    EXPECT_FALSE(g.bound_of(1, 4, w));
+    EXPECT_FALSE(g.bound_of(n - 1, n, w));
+    ASSERT_TRUE(g.bound_of(1, 3, w));
+    EXPECT_EQ(w.k, -1);
+    h.core.pop_constraint();
+    EXPECT_FALSE(g.bound_of(1, 3, w));
+    EXPECT_FALSE(g.bound_of(2, 3, w));
+    ASSERT_TRUE(g.bound_of(1, 2, w));
+    EXPECT_EQ(w.r, 1);
+    h.core.pop_constraint();
+    EXPECT_FALSE(g.bound_of(1, 2, w));
+    EXPECT_TRUE(g.bound_of(1, 1, w));
+}
+
 namespace {
 
 // Asserts ids in order, popping the last one when pop_draw says so and

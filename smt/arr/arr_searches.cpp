@@ -121,7 +121,12 @@ bool Solver::collect_const_lemmas(std::vector<ConstCandidate> &out)
 }
 
 // The index classes read in x's class, each once, in the order of their
-// first read. Every write of a class asks for the same list, and a class
+// first read, each named by the index term of one of its reads (the one of
+// the lowest id). A lemma over the read's own index reads the write's array
+// where the formula reads; over the class representative it read it at
+// whichever term the merge order had put on top, a term that no read names,
+// and found a new instance whenever another term came on top (two thirds
+// more lemmas on an unrolled queue lock, and as many more conflicts). Every write of a class asks for the same list, and a class
 // holds many reads of few index classes (the lemmas read each array at the
 // same indices), so the list is made once per class and search: neither the
 // classes nor the reads change while a search runs.
@@ -132,7 +137,8 @@ const std::vector<const Term *> &Solver::read_indices_of_class(const Term *x, Cl
     if (it != seen.end()) return it->second;
     std::vector<const Term *> &list = seen[r];
     std::vector<const Term *> members;
-    TermSet listed;
+    // index class -> its position in the list
+    HashMap<const Term *, size_t> listed;
     class_members(x, members);
     for (const Term *m : members) {
         auto rm = reads_map_.find(m);
@@ -140,8 +146,12 @@ const std::vector<const Term *> &Solver::read_indices_of_class(const Term *x, Cl
         for (const auto &re : rm->second) {
             const Term *j = re.first->get_arg(1);
             if (!egraph_->has_node(j)) continue;
-            const Term *rj = rep(j);
-            if (listed.insert(rj).second) list.push_back(rj);
+            auto [it, fresh] = listed.emplace(rep(j), list.size());
+            if (fresh) {
+                list.push_back(j);
+            } else if (j->get_id() < list[it->second]->get_id()) {
+                list[it->second] = j;
+            }
         }
     }
     return list;
@@ -152,14 +162,16 @@ uint64_t Solver::row_candidates(const Term *w, const Term *x, std::vector<RowCan
 {
     uint64_t count = 0;
     const Term *i = w->get_arg(1);
-    for (const Term *rj : read_indices_of_class(x, indices)) {
-        if (rj == i) continue;
+    const Term *ri = rep(i);
+    for (const Term *j : read_indices_of_class(x, indices)) {
+        const Term *rj = rep(j);
+        if (rj == ri) continue;
         if (!done.insert({w, rj}).second) continue;
-        out.push_back({w, rj});
-        row_lemma_pairs_.insert({w, rj});
+        out.push_back({w, j});
+        row_lemma_pairs_.insert({w, j});
         ++count;
         if (limit && count >= limit) return count;
-        count += chain_down(w, rj, out, done, limit ? limit - count : 0);
+        count += chain_down(w, j, out, done, limit ? limit - count : 0);
         if (limit && count >= limit) return count;
     }
     return count;
@@ -188,10 +200,11 @@ uint64_t Solver::chain_down(const Term *w, const Term *i, std::vector<RowCandida
                             uint64_t limit)
 {
     uint64_t count = 0;
+    const Term *ri = rep(i);
     for (const Term *a = w->get_arg(0); tm_->is_array_write(a->get_symbol()) && bowtie_.contains(a);
          a = a->get_arg(0)) {
-        if (rep(a->get_arg(1)) == i || read_count(a) > (config_->auto_wr_lemma ? 1u : 0u) ||
-            tm_->is_array_read(a->get_arg(2)->get_symbol()) || !done.insert({a, i}).second)
+        if (rep(a->get_arg(1)) == ri || read_count(a) > (config_->auto_wr_lemma ? 1u : 0u) ||
+            tm_->is_array_read(a->get_arg(2)->get_symbol()) || !done.insert({a, ri}).second)
             break;
         out.push_back({a, i});
         row_lemma_pairs_.insert({a, i});

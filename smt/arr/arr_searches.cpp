@@ -121,15 +121,21 @@ bool Solver::collect_const_lemmas(std::vector<ConstCandidate> &out)
 }
 
 // The index classes read in x's class, each once, in the order of their
-// first read, each named by the index term of one of its reads (the one of
-// the lowest id). A lemma over the read's own index reads the write's array
-// where the formula reads; over the class representative it read it at
-// whichever term the merge order had put on top, a term that no read names,
-// and found a new instance whenever another term came on top (two thirds
-// more lemmas on an unrolled queue lock, and as many more conflicts). Every write of a class asks for the same list, and a class
-// holds many reads of few index classes (the lemmas read each array at the
-// same indices), so the list is made once per class and search: neither the
-// classes nor the reads change while a search runs.
+// first read, each named by the index term of one of its reads: the class
+// representative when a read has it as its index, else the read index of the
+// lowest id. A lemma over a read's own index reads the write's array where
+// the formula reads; over a representative that no read names (a numeral or
+// an index variable of the transition that the merges had put on top) it
+// read the array at a term of its own, and found a new instance whenever
+// another term came on top: on an unrolled queue lock of the cvc5
+// regressions 4016 lemmas and 313,000 decisions, against 2123 and 76,000.
+// Where a read has the representative as index, naming it keeps the lemmas
+// of the swap families, which need the index cases in the order the
+// representatives give (with the lowest read index, swaps of seven pairs
+// took 40% more conflicts). Every write of a class asks for the same list,
+// and a class holds many reads of few index classes (the lemmas read each
+// array at the same indices), so the list is made once per class and search:
+// neither the classes nor the reads change while a search runs.
 const std::vector<const Term *> &Solver::read_indices_of_class(const Term *x, ClassIndices &seen)
 {
     const Term *r = rep(x);
@@ -146,11 +152,13 @@ const std::vector<const Term *> &Solver::read_indices_of_class(const Term *x, Cl
         for (const auto &re : rm->second) {
             const Term *j = re.first->get_arg(1);
             if (!egraph_->has_node(j)) continue;
-            auto [it, fresh] = listed.emplace(rep(j), list.size());
+            const Term *rj = rep(j);
+            auto [it, fresh] = listed.emplace(rj, list.size());
             if (fresh) {
                 list.push_back(j);
-            } else if (j->get_id() < list[it->second]->get_id()) {
-                list[it->second] = j;
+            } else if (const Term *&named = list[it->second];
+                       named != rj && (j == rj || j->get_id() < named->get_id())) {
+                named = j;
             }
         }
     }

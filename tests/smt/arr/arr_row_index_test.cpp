@@ -1,7 +1,7 @@
 // The read-over-write search driven directly: a lemma for a write and a read
-// names the read's own index term, whichever term stands for the index class
-// in the e-graph, and a read whose index is in the write index's class gets
-// no lemma (the write lemma settles it). Naming the representative made the
+// names an index term that a read has, never a class representative that no
+// read names, and a read whose index is in the write index's class gets no
+// lemma (the write lemma settles it). Naming the representative made the
 // lemma's reads depend on the merge order: a read of a at a term nobody read,
 // and a new instance for every representative the class came to have.
 #include <gtest/gtest.h>

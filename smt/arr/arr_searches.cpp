@@ -121,10 +121,21 @@ bool Solver::collect_const_lemmas(std::vector<ConstCandidate> &out)
 }
 
 // The index classes read in x's class, each once, in the order of their
-// first read. Every write of a class asks for the same list, and a class
-// holds many reads of few index classes (the lemmas read each array at the
-// same indices), so the list is made once per class and search: neither the
-// classes nor the reads change while a search runs.
+// first read, each named by the index term of one of its reads: the class
+// representative when a read has it as its index, else the read index of the
+// lowest id. A lemma over a read's own index reads the write's array where
+// the formula reads; over a representative that no read names (a numeral or
+// an index variable of the transition that the merges had put on top) it
+// read the array at a term of its own, and found a new instance whenever
+// another term came on top: on an unrolled queue lock of the cvc5
+// regressions 4016 lemmas and 313,000 decisions, against 2123 and 76,000.
+// Where a read has the representative as index, naming it keeps the lemmas
+// of the swap families, which need the index cases in the order the
+// representatives give (with the lowest read index, swaps of seven pairs
+// took 40% more conflicts). Every write of a class asks for the same list,
+// and a class holds many reads of few index classes (the lemmas read each
+// array at the same indices), so the list is made once per class and search:
+// neither the classes nor the reads change while a search runs.
 const std::vector<const Term *> &Solver::read_indices_of_class(const Term *x, ClassIndices &seen)
 {
     const Term *r = rep(x);
@@ -132,7 +143,8 @@ const std::vector<const Term *> &Solver::read_indices_of_class(const Term *x, Cl
     if (it != seen.end()) return it->second;
     std::vector<const Term *> &list = seen[r];
     std::vector<const Term *> members;
-    TermSet listed;
+    // index class -> its position in the list
+    HashMap<const Term *, size_t> listed;
     class_members(x, members);
     for (const Term *m : members) {
         auto rm = reads_map_.find(m);
@@ -141,7 +153,13 @@ const std::vector<const Term *> &Solver::read_indices_of_class(const Term *x, Cl
             const Term *j = re.first->get_arg(1);
             if (!egraph_->has_node(j)) continue;
             const Term *rj = rep(j);
-            if (listed.insert(rj).second) list.push_back(rj);
+            auto [it, fresh] = listed.emplace(rj, list.size());
+            if (fresh) {
+                list.push_back(j);
+            } else if (const Term *&named = list[it->second];
+                       named != rj && (j == rj || j->get_id() < named->get_id())) {
+                named = j;
+            }
         }
     }
     return list;
@@ -152,14 +170,16 @@ uint64_t Solver::row_candidates(const Term *w, const Term *x, std::vector<RowCan
 {
     uint64_t count = 0;
     const Term *i = w->get_arg(1);
-    for (const Term *rj : read_indices_of_class(x, indices)) {
-        if (rj == i) continue;
+    const Term *ri = rep(i);
+    for (const Term *j : read_indices_of_class(x, indices)) {
+        const Term *rj = rep(j);
+        if (rj == ri) continue;
         if (!done.insert({w, rj}).second) continue;
-        out.push_back({w, rj});
-        row_lemma_pairs_.insert({w, rj});
+        out.push_back({w, j});
+        row_lemma_pairs_.insert({w, j});
         ++count;
         if (limit && count >= limit) return count;
-        count += chain_down(w, rj, out, done, limit ? limit - count : 0);
+        count += chain_down(w, j, out, done, limit ? limit - count : 0);
         if (limit && count >= limit) return count;
     }
     return count;
@@ -188,10 +208,11 @@ uint64_t Solver::chain_down(const Term *w, const Term *i, std::vector<RowCandida
                             uint64_t limit)
 {
     uint64_t count = 0;
+    const Term *ri = rep(i);
     for (const Term *a = w->get_arg(0); tm_->is_array_write(a->get_symbol()) && bowtie_.contains(a);
          a = a->get_arg(0)) {
-        if (rep(a->get_arg(1)) == i || read_count(a) > (config_->auto_wr_lemma ? 1u : 0u) ||
-            tm_->is_array_read(a->get_arg(2)->get_symbol()) || !done.insert({a, i}).second)
+        if (rep(a->get_arg(1)) == ri || read_count(a) > (config_->auto_wr_lemma ? 1u : 0u) ||
+            tm_->is_array_read(a->get_arg(2)->get_symbol()) || !done.insert({a, ri}).second)
             break;
         out.push_back({a, i});
         row_lemma_pairs_.insert({a, i});

@@ -3203,3 +3203,38 @@ TEST(ArrDifferential, ReadAtAnIndexDecidedByAnUnvaluedConditionHasAModel)
             "(get-value (" + outer + " " + c.inner + "))\n");
     }
 }
+
+// Unrolled ticket locks (gen_arr_bmc.py): step disjunctions of guarded
+// stores with frame conditions over integer-indexed arrays, the shape on
+// which the read-over-write search meets one index class under many
+// representatives. Safe locks must be unsat as z3 says; broken ones sat with
+// a model that, pinned, z3 finds satisfying, over a few disjunct orders and
+// search seeds.
+TEST(ArrDifferential, UnrolledTicketLocksAgreeWithZ3AndModelsHold)
+{
+    if (access("/usr/bin/z3", X_OK) != 0) GTEST_SKIP() << "z3 not installed";
+    Paths p = setup();
+    ASSERT_FALSE(p.dir.empty());
+    const char *src = std::getenv("KORLIX_SOURCE_DIR");
+    for (int steps : {5, 7}) {
+        for (int order : {0, 1}) {
+            for (bool sat : {false, true}) {
+                const std::string name = "lock " + std::to_string(steps) + (sat ? " sat" : "") + " order " +
+                                         std::to_string(order);
+                std::string script = run("python3 " + std::string(src) + "/bench/smtlib/gen_arr_bmc.py " +
+                                         std::to_string(steps) + (sat ? " sat " : " ") + std::to_string(order));
+                script = script.substr(0, script.find("(check-sat)"));
+                ASSERT_FALSE(script.empty()) << name;
+                const std::string expected = sat ? "sat" : "unsat";
+                ASSERT_EQ(z3_answer(p.dir, script), expected) << name;
+                std::ofstream(p.dir + "/lock.smt2") << script << "(check-sat)\n(get-model)\n";
+                for (const char *seed : {"", "-o random_seed=7"}) {
+                    const std::string out = run("timeout 30 " + p.solver + " -o model_generation=true " + seed +
+                                                " " + p.dir + "/lock.smt2 2>&1");
+                    ASSERT_EQ(first_line(out), expected) << name << " " << seed << "\n" << out;
+                    if (sat) EXPECT_EQ(z3_answer(p.dir, pin_model("AUFLIA", script, out)), "sat") << name << "\n" << out;
+                }
+            }
+        }
+    }
+}

@@ -8,6 +8,7 @@
 #include <map>
 #include <vector>
 
+#include "arr_fixture.h"
 #include "smt/arr/arr_solver_interface.h"
 #include "smt/euf/euf_solver_interface.h"
 #include "smt/terms/term_manager.h"
@@ -17,14 +18,7 @@ using namespace drev;
 
 namespace {
 
-struct Fixture {
-    TermManager tm;
-    Configuration config;
-    const Type *u = tm.get_simple_type("I");
-    const Type *e = tm.get_simple_type("E");
-    const Type *arr = tm.make_array_type(u, e);
-    const Term *c(const std::string &n, const Type *t) { return tm.make_constant(tm.make_symbol(n, t)); }
-};
+using arr_test::Fixture;
 
 // Runs complete checks until one queues nothing; the clauses handed out
 // (literals sorted) with their flags.

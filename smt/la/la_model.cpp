@@ -248,9 +248,14 @@ bool LaSolverInterface::eval_nonlinear()
         const Term *t = mapper.term_of_var(v);
         if (!t) continue;
         const Term *expected = get_model_value(t);
-        Number want, got;
+        Number want, got, a, b;
         if (expected) tm_->get_number(expected->get_symbol(), &want);
-        const bool known = eval(t, got);
+        // The product from its factors, never from its own value: a product
+        // nested in another one (x * x inside (3x - y) * (x * x)) has its
+        // value among the subterms' values, and read back it vouched for
+        // itself (x * x = -1 passed).
+        const bool known = t->get_arity() == 2 && eval(t->get_arg(0), a) && eval(t->get_arg(1), b);
+        if (known) got = a * b;
         if (!known || !(got == want)) {
             log(2, "LA") << "eval_nonlinear: evaluation of " << tm_->term_to_string(t) << " gives "
                          << (known ? got.to_str() : std::string("no value")) << ", but expected is "

@@ -87,6 +87,11 @@ TEST_F(NonlinearDifferential, HandMadeProducts)
         "(assert (= (* x y) 3))\n(assert (= (* x y) 4))\n",
         "(assert (= (* x (* y z)) 30))\n(assert (> x 1))\n(assert (> y x))\n(assert (> z y))\n",
         "(assert (distinct (* x y) (* y x)))\n",
+        // a square nested in another product, under a scope: the square's
+        // value was read back as its own evaluation (sat with x * x = -1)
+        "(assert (and (= y y) (distinct x (+ (* x x) y))))\n(push 1)\n"
+        "(assert (>= (* 2 (* 0 x)) (* (- (+ x x) (- y x)) (* (* x x) 2))))\n(assert (< (* x x) 0))\n",
+        "(assert (>= 0 (* (- (* 3 x) y) (* x x))))\n(assert (< (* x x) 0))\n",
     };
     for (const char *logic : {"QF_NIA", "ALL"}) {
         for (size_t i = 0; i < bodies.size(); ++i) {

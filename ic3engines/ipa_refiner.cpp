@@ -178,38 +178,15 @@ const Term *SmtItpAbsRefiner::label(size_t j)
     return labels_[j];
 }
 
-void SmtItpAbsRefiner::sync_unrollings()
-{
-    if (sys_.init() == unrolled_init_ && sys_.trans() == unrolled_trans_) return;
-    unrolled_init_ = sys_.init();
-    unrolled_trans_ = sys_.trans();
-    conc_.reset();
-    conc_acts_.clear();
-}
-
-namespace {
-
-// Pops a backtrack level on every way out of a scope.
-struct BacktrackLevel {
-    Environment *env;
-    explicit BacktrackLevel(Environment &e) : env(&e) { env->push_backtrack_point(); }
-    ~BacktrackLevel()
-    {
-        if (env) env->pop_backtrack_point();
-    }
-    BacktrackLevel(const BacktrackLevel &) = delete;
-    BacktrackLevel &operator=(const BacktrackLevel &) = delete;
-};
-
-} // namespace
-
-// The last steps of the concrete path along the trace, on the unrolling
-// kept across refinements: every piece is an assumption, so that suffixes
-// of growing length (2, 4, 8, ... steps) are tried one after the other.
-// Spurious paths along counters are mostly ruled out by their last few
-// steps; the refutation then names the first step it needs. Only suffixes
-// within the last eighth of the path are tried: a refutation that needs
-// more is interpolated along the whole path (see refine), and the
+// The last steps of the concrete path along the trace, each piece under
+// a guard, so that suffixes of growing length (2, 4, 8, ... steps) are
+// tried one after the other in one solver. Spurious paths along counters
+// are mostly ruled out by their last few steps; the refutation then names
+// the first step it needs. The solver holds the suffixes only: with the
+// earlier steps in it too (even switched off) every check searches
+// through their atoms and lemmas, and most paths need a few steps. Only
+// suffixes within the last eighth of the path are tried: a refutation that
+// needs more is interpolated along the whole path (see refine), and the
 // interpolating solver that does it tells a real path as well.
 bool SmtItpAbsRefiner::refute_suffix(const std::vector<SmtCube> &trace, size_t &from)
 {
@@ -217,16 +194,9 @@ bool SmtItpAbsRefiner::refute_suffix(const std::vector<SmtCube> &trace, size_t &
     size_t n = trace.size();
     if (16 > n) return false;
     bool consider = options_.get_bool("tarmel", "refine_consider_trace");
-    if (!conc_) conc_ = std::make_unique<SmtQuery>(tm, engine_config(options_, SolverKind::solver, sys_));
-    SmtQuery &q = *conc_;
-    size_t first = n - n / 8;
-    while (conc_acts_.size() + 1 < n) {
-        unsigned i = static_cast<unsigned>(conc_acts_.size());
-        // Steps before the suffixes tried stay out of the solver until a
-        // longer path needs them.
-        conc_acts_.push_back(conc_acts_.size() + 1 < first ? nullptr : q.add_guarded(abs_.at_time(sys_.trans(), i)));
-    }
-    BacktrackLevel level(q.env());
+    SmtQuery q(tm, engine_config(options_, SolverKind::solver, sys_));
+    // Transition i under acts[i], made when a suffix first reaches it.
+    std::vector<const Term *> acts(n - 1, nullptr);
     // The piece of step i under its guard (none: nothing to assume), made
     // when a suffix first reaches the step.
     std::vector<const Term *> guards(n, nullptr);
@@ -236,7 +206,7 @@ bool SmtItpAbsRefiner::refute_suffix(const std::vector<SmtCube> &trace, size_t &
         for (; made > start; --made) {
             size_t i = made - 1;
             unsigned k = static_cast<unsigned>(i);
-            if (i + 1 < n && !conc_acts_[i]) conc_acts_[i] = q.add_guarded(abs_.at_time(sys_.trans(), k));
+            if (i + 1 < n) acts[i] = q.add_guarded(abs_.at_time(sys_.trans(), k));
             const Term *f = nullptr;
             if (consider)
                 f = abs_.at_time(sys_.cube_term(trace[i]), k);
@@ -246,7 +216,7 @@ bool SmtItpAbsRefiner::refute_suffix(const std::vector<SmtCube> &trace, size_t &
                 guards[i] = q.add_guarded(f);
                 step_of[smt_lit(guards[i])] = i;
             }
-            if (i + 1 < n) step_of[smt_lit(conc_acts_[i])] = i;
+            if (i + 1 < n) step_of[smt_lit(acts[i])] = i;
         }
     };
     for (size_t len = 2; len * 8 <= n; len *= 2) {
@@ -254,7 +224,7 @@ bool SmtItpAbsRefiner::refute_suffix(const std::vector<SmtCube> &trace, size_t &
         make_pieces(start);
         std::vector<SmtLit> a;
         for (size_t i = start; i < n; ++i) {
-            if (i + 1 < n) a.push_back(smt_lit(conc_acts_[i]));
+            if (i + 1 < n) a.push_back(smt_lit(acts[i]));
             if (guards[i]) a.push_back(smt_lit(guards[i]));
         }
         int r = q.solve(a);
@@ -276,11 +246,9 @@ bool SmtItpAbsRefiner::refine(const std::vector<SmtCube> &trace)
     size_t n = trace.size();
     fallback_ = false;
     cex_.clear();
-    sync_unrollings();
     uint32_t mode = n < 2 ? 0 : options_.get_uint("tarmel", "refinement_mode");
-    // The monolithic check first tries the last steps of a long path on
-    // the kept unrolling: a refutation there names the first step it needs
-    // (`from`).
+    // The monolithic check first tries the last steps of a long path: a
+    // refutation there names the first step it needs (`from`).
     size_t from = 0;
     if (mode != 0 || !refute_suffix(trace, from)) from = 0;
     // A refutation is interpolated (and its predicates minimized) along
@@ -295,8 +263,8 @@ bool SmtItpAbsRefiner::refine(const std::vector<SmtCube> &trace)
         int r = interpolate(trace, mode, from);
         if (r == 0) break;
         if (r > 0 && mode == 0 && from > 0) {
-            // The kept unrolling refuted the suffix, a solver of its own did
-            // not: the whole path then.
+            // The suffix was refuted, the interpolating solver did not
+            // refute it: the whole path then.
             from = 0;
             continue;
         }

@@ -6,7 +6,6 @@
 // the abstract path out.
 #pragma once
 
-#include <memory>
 #include <vector>
 
 #include "ic3engines/ipa_encoding.h"
@@ -83,21 +82,11 @@ private:
     // Keeps the new predicates that rule out the abstract path from step
     // `from` on; false when all of them together do not.
     bool minimize(const std::vector<SmtCube> &trace, size_t from);
-    // Drops the path kept across refinements when init or the transition
-    // formula changed since it was made.
-    void sync_unrollings();
 
     const Term *label(size_t j);
 
     std::vector<const Term *> labels_;
     bool fallback_ = false;
-    const Term *unrolled_init_ = nullptr, *unrolled_trans_ = nullptr;
-    // The concrete path kept across refinements (paths grow with the
-    // frames, so each one adds its new steps instead of unrolling and
-    // preprocessing the whole path again): transition i under
-    // conc_acts_[i], null until a suffix reaches step i.
-    std::unique_ptr<SmtQuery> conc_;
-    std::vector<const Term *> conc_acts_;
 };
 
 } // namespace drev::ic3

@@ -246,11 +246,10 @@ void IC3SmtAbs::extend_path(const std::vector<SmtCube> &trace, size_t known)
     // would give them change the refinements on models with many short
     // spurious paths, mostly for the worse.
     size_t n = trace.size();
-    if (n < kLongPath) return;
-    sync_path();
     // The path's solver knows nothing of the constraints of parameter
     // synthesis.
-    if (permanent_changes_ > 0) return;
+    if (n < kLongPath || permanent_changes_ > 0) return;
+    sync_path();
     TermManager *tm = sys_.tm();
     size_t i = std::min(known, path_.size());
     while (i < path_.size() && i + 1 < n && path_[i].state.holds(tm, trace[i])) ++i;

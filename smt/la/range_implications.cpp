@@ -191,6 +191,11 @@ struct RowSum {
 
 void Solver::try_column_implications(int32_t x)
 {
+    // A bound constraint told but neither asserted nor implied yet.
+    auto open_bound = [](const ConstraintRecord &rec) {
+        const uint8_t f = rec.flags;
+        return (f & INACTIVE) && !(f & INTERNAL) && !(f & IMPLIED) && (rec.kind() == LOWER || rec.kind() == UPPER);
+    };
     const LinearCombination *row = tableau.row(x);
     if (!row || proofs_enabled) return;
     // Read as 0 = -x + sum a*y: each term's range comes from its variable's
@@ -222,10 +227,7 @@ void Solver::try_column_implications(int32_t x)
         bool open = false;
         for (int32_t c : lit->second) {
             auto rit = constraints.find(c);
-            if (rit == constraints.end()) continue;
-            const uint8_t f = rit->second.flags;
-            if ((f & INACTIVE) && !(f & INTERNAL) && !(f & IMPLIED) &&
-                (rit->second.kind() == LOWER || rit->second.kind() == UPPER)) {
+            if (rit != constraints.end() && open_bound(rit->second)) {
                 open = true;
                 break;
             }
@@ -253,7 +255,7 @@ void Solver::try_column_implications(int32_t x)
             auto rit = constraints.find(c);
             if (rit == constraints.end()) continue;
             ConstraintRecord &rec = rit->second;
-            if (!(rec.flags & INACTIVE) || (rec.flags & INTERNAL) || (rec.flags & IMPLIED)) continue;
+            if (!open_bound(rec)) continue;
             bool upper_end;
             if (rec.kind() == UPPER && y_has_upper && y_upper <= rec.bound) {
                 upper_end = true;

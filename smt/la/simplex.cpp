@@ -113,12 +113,7 @@ bool Solver::phase_value(int32_t var, DeltaValue &out) const
     if (!v) return false;
     out = *v;
     if (!rows_kept_for_graph || size_t(var) >= bounds.size() || bounds[size_t(var)].empty()) return true;
-    const BoundEntry &b = bounds[size_t(var)].back();
-    if (out < b.lower) {
-        out = b.lower;
-    } else if (b.upper < out) {
-        out = b.upper;
-    }
+    out = within_bounds(bounds[size_t(var)].back(), out);
     return true;
 }
 
@@ -210,15 +205,18 @@ void Solver::retract_constraint(int32_t id)
     }
 }
 
+const DeltaValue &Solver::within_bounds(const BoundEntry &b, const DeltaValue &v)
+{
+    if (v < b.lower) return b.lower;
+    if (b.upper < v) return b.upper;
+    return v;
+}
+
 void Solver::onto_bounds(int32_t x)
 {
-    const BoundEntry &b = stack(x).back();
     const DeltaValue &v = value_at(values, x);
-    if (v < b.lower) {
-        update(x, b.lower, values);
-    } else if (b.upper < v) {
-        update(x, b.upper, values);
-    }
+    const DeltaValue &w = within_bounds(stack(x).back(), v);
+    if (&w != &v) update(x, w, values);
 }
 
 void Solver::remove_row(int32_t row_id, int32_t var)

@@ -300,6 +300,8 @@ private:
     bool in_bounds(int32_t v, const DeltaValue &val);
     void restore_changed(const ValueVector &from);
     void settle_restored(const std::vector<int32_t> &restored);
+    // v, or the end of b's range it lies beyond.
+    static const DeltaValue &within_bounds(const BoundEntry &b, const DeltaValue &v);
     // Moves non-basic variable x onto the bound it violates, if any.
     void onto_bounds(int32_t x);
 };

@@ -4,6 +4,7 @@
 
 #include "smt/dpll/foundation.h"
 #include "smt/preprocess/construct_encoders.h"
+#include "smt/preprocess/dag_walk.h"
 #include "smt/preprocess/term_ite_encoder.h"
 #include "smt/terms/term_manager.h"
 
@@ -64,9 +65,7 @@ const Term *ConstraintEncoder::encode(const Term *f)
     side_constraints_.clear();
     if (abstract_ites_) {
         TermMap cache;
-        std::vector<const Term *> stack{r};
-        abstract_term_ites(stack, cache);
-        r = cache[r];
+        r = abstract_term_ites(r, cache);
     }
     return r;
 }
@@ -83,12 +82,9 @@ const Term *ConstraintEncoder::encode_with_side_constraints(const Term *f, std::
     out.swap(side_constraints_);
     if (abstract_ites_) {
         TermMap cache;
-        std::vector<const Term *> stack(out);
-        stack.push_back(f);
-        abstract_term_ites(stack, cache);
-        f = cache[f];
+        f = abstract_term_ites(f, cache);
         for (const Term *&s : out) {
-            s = cache[s];
+            s = abstract_term_ites(s, cache);
         }
     }
     return f;
@@ -106,37 +102,12 @@ const Term *ConstraintEncoder::ite_constant(const Term *t)
 
 // Replaces every term-ITE by its constant; the ITE's own arguments are not
 // entered (their definitions live in the side constraints).
-void ConstraintEncoder::abstract_term_ites(std::vector<const Term *> &stack, TermMap &cache)
+const Term *ConstraintEncoder::abstract_term_ites(const Term *root, TermMap &cache)
 {
-    std::vector<const Term *> args;
-    while (!stack.empty()) {
-        const Term *u = stack.back();
-        if (cache.contains(u)) {
-            stack.pop_back();
-            continue;
-        }
-        if (tm_.is_term_ite(u->get_symbol())) {
-            cache[u] = ite_constant(u);
-            stack.pop_back();
-            continue;
-        }
-        bool pushed = false;
-        for (uint64_t i = u->get_arity(); i-- > 0;) {
-            if (!cache.contains(u->get_arg(i))) {
-                stack.push_back(u->get_arg(i));
-                pushed = true;
-            }
-        }
-        if (pushed) {
-            continue;
-        }
-        stack.pop_back();
-        args.clear();
-        for (uint64_t i = 0; i < u->get_arity(); ++i) {
-            args.push_back(cache[u->get_arg(i)]);
-        }
-        cache[u] = u->get_arity() == 0 ? u : tm_.make_term(u->get_symbol(), args);
-    }
+    return map_post_order(
+        root, cache,
+        [&](const Term *u) -> const Term * { return tm_.is_term_ite(u->get_symbol()) ? ite_constant(u) : nullptr; },
+        [&](const Term *u, std::vector<const Term *> &args) { return rebuild_with(tm_, u, args); });
 }
 
 } // namespace drev

@@ -65,7 +65,7 @@ public:
 private:
     bool enter(const Term *t) override;
     void finish(const Term *) override {}
-    void abstract_term_ites(std::vector<const Term *> &stack, TermMap &cache);
+    const Term *abstract_term_ites(const Term *root, TermMap &cache);
     const Term *ite_constant(const Term *t);
 
     TermManager &tm_;

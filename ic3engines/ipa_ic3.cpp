@@ -6,14 +6,6 @@
 
 namespace drev::ic3 {
 
-namespace {
-
-// The length from which an abstract counterexample counts as long: its
-// concrete path is kept, and an obligation that far up may take it.
-constexpr size_t kLongPath = 16;
-
-} // namespace
-
 IC3SmtAbs::IC3SmtAbs(Logger &logger, SmtModelManager &model, OptionsManager &options)
     : SmtIC3Base(logger, model, options)
 {
@@ -139,7 +131,7 @@ bool IC3SmtAbs::check_counterexample(const std::vector<int> &chain)
     CpuSpan span(refinement_time_);
     ++num_refinements_;
     std::vector<SmtCube> trace;
-    bool long_path = chain.size() >= kLongPath;
+    bool long_path = chain.size() >= kLongSearch;
     // Along long paths the concrete checks get the cubes without their
     // implied bounds (the same states, far fewer atoms at each step).
     for (int i : chain)
@@ -202,7 +194,7 @@ const SmtCube *IC3SmtAbs::state_cube(PathState &s)
 int IC3SmtAbs::known_path(int idx)
 {
     int level = obligations_[idx].level;
-    if (level < static_cast<int>(kLongPath) || static_cast<size_t>(level) >= path_.size()) return -1;
+    if (level < static_cast<int>(kLongSearch) || static_cast<size_t>(level) >= path_.size()) return -1;
     if (!path_current()) return -1;
     if (!path_[static_cast<size_t>(level)].state.holds(sys_.tm(), obligations_[idx].cube)) return -1;
     std::vector<SmtCube> cubes;
@@ -248,7 +240,7 @@ void IC3SmtAbs::extend_path(const std::vector<SmtCube> &trace, size_t known)
     size_t n = trace.size();
     // The path's solver knows nothing of the constraints of parameter
     // synthesis.
-    if (n < kLongPath || permanent_changes_ > 0) return;
+    if (n < kLongSearch || permanent_changes_ > 0) return;
     sync_path();
     TermManager *tm = sys_.tm();
     size_t i = std::min(known, path_.size());

@@ -192,7 +192,7 @@ bool SmtItpAbsRefiner::refute_suffix(const std::vector<SmtCube> &trace, size_t &
 {
     TermManager *tm = sys_.tm();
     size_t n = trace.size();
-    if (16 > n) return false;
+    if (n < kLongSearch) return false;
     bool consider = options_.get_bool("tarmel", "refine_consider_trace");
     SmtQuery q(tm, engine_config(options_, SolverKind::solver, sys_));
     // Transition i under acts[i], made when a suffix first reaches it.

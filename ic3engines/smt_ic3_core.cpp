@@ -19,9 +19,6 @@ namespace drev::ic3 {
 
 namespace {
 
-// From this many frames on, failed pushes keep their witnesses.
-constexpr int kManyFrames = 16;
-
 bool subsumes(const SmtCube &a, const SmtCube &b)
 {
     return a.size() <= b.size() && std::includes(b.begin(), b.end(), a.begin(), a.end(), smt_lit_less);
@@ -317,7 +314,7 @@ bool SmtIC3Base::propagate()
 {
     CpuSpan span(propagate_forward_time_);
     int n = static_cast<int>(frames_.size()) - 1;
-    bool many = n >= kManyFrames;
+    bool many = n >= static_cast<int>(kLongSearch);
     for (int k = 1; k < n; ++k) {
         std::vector<Record> recs = frames_[k];
         uint64_t changed = trans_changed_;

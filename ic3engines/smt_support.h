@@ -40,6 +40,13 @@ inline bool smt_lit_less(SmtLit a, SmtLit b)
 using SmtCube = std::vector<SmtLit>;
 // Sorts a cube by smt_lit_less and drops repeated literals.
 void sort_cube(SmtCube &c);
+// From this many steps on a search counts as long (an abstract path of
+// this many cubes, or this many frames): the engines then keep the concrete
+// path and the failed pushes' witnesses, drop implied bounds from the
+// trace and try the path's last steps alone. Shorter searches are walked
+// again at little cost.
+constexpr size_t kLongSearch = 16;
+
 // The cube without the literals comparing a term with a number that the
 // cube's tightest bounds on the same term imply (or its value there): the
 // same set of states. Valuations of many bounds on one term (a counter's

@@ -6,14 +6,16 @@
 // line) or the counterexample (one state a line) follows, with -s the
 // statistics. A Horn-clause script (logic HORN) is answered "sat" (safe),
 // "unsat" or "unknown" instead, as CHC solvers answer; without -m it is
-// checked by four engines at once, each in a child process, and the first
-// verdict counts: bounded model checking (mode 4) beside IC3 with implicit
-// abstraction (mode 1, with and without a reset state) and concrete IC3
-// (mode 0), followed by CTIGAR (mode 5) when one of the provers ends
-// without a verdict. Exit
+// checked by up to four engines at once, each in a child process, and the
+// first verdict counts: bounded model checking (mode 4) beside IC3 with
+// implicit abstraction (mode 1; after a second, also from a reset state)
+// and concrete IC3 (mode 0, after a second), followed by CTIGAR (mode 5)
+// when one of the provers ends without a verdict. Exit
 // status: 0 every property holds, 1 one is violated, 2 one is undecided
 // (and none violated), 3 an error.
+#include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -218,20 +220,34 @@ bool spawn(const Settings &given, const Engine &engine, std::vector<Child> &kids
 // A refuting mode runs beside a list of proving modes, `width` of them at a
 // time, each in a child process; the first child that ends with a verdict
 // (status 0 or 1) wins and the others are stopped. The provers complement
-// each other (which one is fast differs from problem to problem). A prover
-// that ends without a verdict (undecided, or an engine failure such as a
-// refinement that finds no new predicate) makes way for the next of the
-// list; when the last prover has ended so, its answer stands, since the
-// refuter alone could never prove the system safe.
-int portfolio(const Settings &settings, const Engine &refuter, const std::vector<Engine> &provers, size_t width)
+// each other (which one is fast differs from problem to problem). Only the
+// first prover starts with the refuter; the others of the first `width`
+// join when no verdict has come within `stagger` milliseconds, so that the
+// many problems one engine decides at once cost one engine's time and not
+// the whole portfolio's. A prover that ends without a verdict (undecided,
+// or an engine failure such as a refinement that finds no new predicate)
+// makes way for the next of the list at once; when the last prover has
+// ended so, its answer stands, since the refuter alone could never prove
+// the system safe.
+int portfolio(const Settings &settings, const Engine &refuter, const std::vector<Engine> &provers, size_t width,
+              int stagger)
 {
     std::vector<Child> kids;
     size_t next = 0, running = 0;
     if (!spawn(settings, refuter, kids)) return 3;
-    for (; next < provers.size() && next < width; ++next, ++running)
-        if (!spawn(settings, provers[next], kids)) return 3;
+    if (!provers.empty()) {
+        if (!spawn(settings, provers[next++], kids)) return 3;
+        ++running;
+    }
+    // The provers still to join the first wave, and when.
+    size_t waiting = std::min(width, provers.size()) - next;
+    auto join_at = std::chrono::steady_clock::now() + std::chrono::milliseconds(stagger);
     int winner = -1;
     while (winner < 0) {
+        if (waiting > 0 && std::chrono::steady_clock::now() >= join_at) {
+            for (; waiting > 0; --waiting, ++next, ++running)
+                if (!spawn(settings, provers[next], kids)) return 3;
+        }
         std::vector<pollfd> fds;
         std::vector<std::pair<size_t, bool>> who;
         for (size_t i = 0; i < kids.size(); ++i) {
@@ -239,7 +255,12 @@ int portfolio(const Settings &settings, const Engine &refuter, const std::vector
             if (kids[i].err >= 0) fds.push_back({kids[i].err, POLLIN, 0}), who.push_back({i, true});
         }
         if (fds.empty()) break;
-        if (poll(fds.data(), fds.size(), -1) < 0) {
+        int wait_ms = -1;
+        if (waiting > 0) {
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(join_at - std::chrono::steady_clock::now());
+            wait_ms = int(std::max<long long>(0, left.count()) + 1);
+        }
+        if (poll(fds.data(), fds.size(), wait_ms) < 0) {
             if (errno == EINTR) continue;
             break;
         }
@@ -265,7 +286,13 @@ int portfolio(const Settings &settings, const Engine &refuter, const std::vector
             } else if (idx > 0) {
                 // A prover (the refuter is the first child).
                 --running;
-                if (next < provers.size()) {
+                if (waiting > 0) {
+                    // The first wave's provers still waiting start now
+                    // instead: one of them takes the place made free.
+                    --waiting;
+                    if (!spawn(settings, provers[next++], kids)) winner = int(idx);
+                    ++running;
+                } else if (next < provers.size()) {
                     if (!spawn(settings, provers[next++], kids)) winner = int(idx);
                     ++running;
                 } else if (running == 0) {
@@ -358,11 +385,14 @@ int main(int argc, char **argv)
     // init has many atoms each of them costs in every query, and few are
     // needed), and concrete IC3 (on systems whose invariant is a few of
     // their own atoms, where the abstraction refines step after step).
-    // CTIGAR comes next when one of them gives up.
+    // CTIGAR comes next when one of them gives up. Bounded model checking
+    // and the first prover decide most problems within a second (every
+    // unsafe system of the shared CHC set falls to BMC by then); the other
+    // two join after it.
     if (horn && !mode_given) {
         const std::vector<Engine> provers{
             {1, {}}, {1, {{"tarmel.add_initial_reset", "true"}}}, {0, {}}, {5, {}}};
-        return portfolio(settings, {4, {}}, provers, 3);
+        return portfolio(settings, {4, {}}, provers, 3, 1000);
     }
     return run(settings, mode);
 }

@@ -12,9 +12,13 @@ smtlib-solve on random incremental scripts.
 LOGIC is BV (every operator, widths 1-64 mixed), ABV (arrays of
 bit-vectors indexed by bit-vectors of several widths), AX (arrays over
 uninterpreted sorts, deep store chains and extensionality), AUFLIA (integer
-arrays, uninterpreted functions that take arrays as arguments) or NIA
+arrays, uninterpreted functions that take arrays as arguments), NIA
 (integers with products of non-constant terms, where unknown is an allowed
-answer but a sat model must hold and an unsat must agree). With "+def"
+answer but a sat model must hold and an unsat must agree), LIA and LRA
+(linear integer or real arithmetic: sums, products by constants, some of
+them large, ite, and on integers the floor of a quotient), UFLIA and
+UFLRA (the same with functions of one and two arguments and a predicate),
+or IDL and RDL (difference constraints x - y op c, x op c, x op y only). With "+def"
 (BV+def, AUFLIA+let+def, ...) scripts define constants that later terms and
 definitions share (some twice in one body) and name assertions. With "+let"
 (BV+let, AUFLIA+let, ...; always on NIA) formulas hold lets that bind in
@@ -94,6 +98,8 @@ class Gen:
         self.r = random.Random(seed * 7919 + sum(map(ord, logic)))
         self.scopes = [[]]  # declared (name, sort) per scope
         self.counter = 0
+        # the number sort of the arithmetic logics
+        self.num = 'Real' if base in ('LRA', 'UFLRA', 'RDL') else 'Int'
 
     def pick(self, xs):
         return xs[self.r.randrange(len(xs))]
@@ -104,7 +110,7 @@ class Gen:
     # sorts: ('bv', w), 'Bool', 'Int', 'I', 'E', ('arr', index, element)
     @staticmethod
     def sort_text(s):
-        if s in ('Bool', 'Int', 'I', 'E'):
+        if s in ('Bool', 'Int', 'Real', 'I', 'E'):
             return s
         if s[0] == 'bv':
             return '(_ BitVec %d)' % s[1]
@@ -154,6 +160,8 @@ class Gen:
         if sort == 'Int':
             n = self.r.randint(-3, 5)
             return str(n) if n >= 0 else '(- %d)' % -n
+        if sort == 'Real':
+            return self.real_numeral()
         if sort in ('I', 'E'):
             # a fresh variable of the sort in the outermost scope
             name = '%s%d' % (sort.lower(), self.counter)
@@ -208,7 +216,77 @@ class Gen:
                 return '(select %s %s)' % (self.array_term(s, d - 1), self.bv_term(s[1][1], d - 1))
         return self.leaf(('bv', w))
 
+    def real_numeral(self, big=False):
+        k = self.r.random()
+        if big and k < 0.3:
+            n = self.pick([17, 101, 1000, 65537, 1000003])
+        elif k < 0.45:
+            n = self.r.randint(-3, 5)
+        elif k < 0.75:
+            n = '%d.%d' % (self.r.randint(0, 4), self.pick([5, 25, 75]))
+            return n if self.chance(0.7) else '(- %s)' % n
+        else:
+            n = self.r.randint(-4, 7)
+            q = '(/ %d %d)' % (abs(n), self.pick([2, 3, 7]))
+            return q if n >= 0 else '(- %s)' % q
+        return str(n) if n >= 0 else '(- %d)' % -n
+
+    def coefficient(self):
+        """A constant factor, sometimes large (integer cuts, long rows)."""
+        if self.num == 'Real':
+            return self.real_numeral(big=True)
+        if self.chance(0.15):
+            c = self.pick([17, 101, 1000, 65537, 1000003]) * self.pick([1, -1])
+        else:
+            c = self.r.randint(-3, 5)
+        return str(c) if c >= 0 else '(- %d)' % -c
+
+    def arith_term(self, d):
+        """A linear term of the logic's number sort."""
+        if d <= 0 or self.chance(0.25):
+            return self.leaf(self.num)
+        k = self.r.random()
+        t = lambda: self.arith_term(d - 1)
+        uf = self.logic in ('UFLIA', 'UFLRA')
+        if k < 0.22:
+            return '(+ %s)' % ' '.join(t() for _ in range(self.pick([2, 2, 3])))
+        if k < 0.32:
+            return '(- %s %s)' % (t(), t()) if self.chance(0.8) else '(- %s)' % t()
+        if k < 0.46:
+            return '(* %s %s)' % (self.coefficient(), t())
+        if k < 0.54:
+            if self.num == 'Int':
+                # the floor of a quotient (the reader knows no div or mod)
+                return '(to_int (/ %s %d))' % (t(), self.pick([1, 2, 3, 4, 5, 7]))
+            return '(/ %s %d)' % (t(), self.pick([2, 3, 10]))
+        if k < 0.68 and uf:
+            if self.chance(0.6):
+                return '(f %s)' % t()
+            return '(h %s %s)' % (t(), t())
+        if k < 0.78 and self.lets:
+            return self.let_term(self.num, d, self.arith_term)
+        return '(ite %s %s %s)' % (self.formula(d - 1), t(), t())
+
+    def difference_atom(self):
+        """x - y op c, x op c or x op y over the declared variables."""
+        vs = self.vars_of(self.num)
+        x, y = self.pick(vs), self.pick(vs)
+        op = self.pick(['<=', '<=', '<', '>=', '>', '=', 'distinct'])
+        if self.num == 'Real':
+            c = self.real_numeral()
+        else:
+            n = self.r.randint(-3, 5) if self.chance(0.7) else self.r.randint(-40, 40)
+            c = str(n) if n >= 0 else '(- %d)' % -n
+        k = self.r.random()
+        if k < 0.6 and x != y:
+            return '(%s (- %s %s) %s)' % (op, x, y, c)
+        if k < 0.85:
+            return '(%s %s %s)' % (op, x, c)
+        return '(%s %s %s)' % (op, x, y)
+
     def int_term(self, d):
+        if self.logic in ARITH:
+            return self.arith_term(d)
         if d <= 0 or self.chance(0.25):
             return self.leaf('Int')
         if self.logic == 'NIA':
@@ -280,7 +358,7 @@ class Gen:
         return self.elem_term(sort, d)
 
     def elem_term(self, sort, d):
-        if sort == 'Int':
+        if sort in ('Int', 'Real'):
             return self.int_term(d)
         if sort[0] == 'bv':
             return self.bv_term(sort[1], d)
@@ -310,6 +388,13 @@ class Gen:
     def atom(self, d):
         L = self.logic
         k = self.r.random()
+        if L in ('IDL', 'RDL'):
+            return self.difference_atom()
+        if L in ARITH:
+            if L.startswith('UF') and k < 0.12:
+                return '(q %s)' % self.arith_term(d)
+            op = self.pick(['=', '<=', '<', 'distinct', '>=', '>'])
+            return '(%s %s %s)' % (op, self.arith_term(d), self.arith_term(d))
         if L == 'BV' or (L == 'ABV' and k < 0.5):
             w = self.bv_width()
             op = self.pick(['=', '=', 'distinct', 'bvult', 'bvule', 'bvugt', 'bvuge', 'bvslt', 'bvsle', 'bvsgt',
@@ -360,6 +445,11 @@ class Gen:
         return '(ite %s %s %s)' % (sub(), sub(), sub())
 
     def let_sort(self):
+        if self.logic in ('IDL', 'RDL'):
+            # names of numbers would leave the difference fragment
+            return 'Bool'
+        if self.logic in ARITH:
+            return self.num
         if self.logic in ('AUFLIA', 'NIA'):
             return 'Int'
         declared = [s for scope in self.scopes for (_, s) in scope if s != 'Bool' and s[0] != 'arr']
@@ -381,7 +471,7 @@ class Gen:
         r = self.r
         self.pending = []
         L = self.logic
-        logic = {'BV': 'QF_BV', 'ABV': 'QF_ABV', 'AX': 'QF_AX', 'AUFLIA': 'QF_AUFLIA', 'NIA': 'QF_NIA'}[L]
+        logic = 'QF_' + L
         cmds = ['(set-logic %s)' % logic]
         if L == 'AX':
             cmds += ['(declare-sort I 0)', '(declare-sort E 0)']
@@ -394,6 +484,10 @@ class Gen:
                     self.abv_sorts.append(s)
         if L == 'AUFLIA':
             cmds += ['(declare-fun f (Int) Int)', '(declare-fun g ((Array Int Int) Int) Int)']
+        if L in ('UFLIA', 'UFLRA'):
+            n = self.num
+            cmds += ['(declare-fun f (%s) %s)' % (n, n), '(declare-fun h (%s %s) %s)' % (n, n, n),
+                     '(declare-fun q (%s) Bool)' % n]
         depth = 3 if L != 'BV' else 4
         # declarations
         for _ in range(r.randint(1, 3)):
@@ -404,6 +498,8 @@ class Gen:
                                           else self.pick(self.abv_sorts)[1][1])))
             elif L in ('AUFLIA', 'NIA'):
                 cmds.append(self.declare('Int', 'x'))
+            elif L in ARITH:
+                cmds.append(self.declare(self.num, 'x'))
             else:
                 cmds.append(self.declare(self.pick(['I', 'E'])))
         for s in self.array_sorts():
@@ -429,7 +525,7 @@ class Gen:
                 self.scopes.append([])
                 level += 1
                 if self.chance(0.3):
-                    sort = self.pick([('bv', self.bv_width())] if L == 'BV' else self.array_sorts() or ['Int'])
+                    sort = self.pick([('bv', self.bv_width())] if L == 'BV' else self.array_sorts() or [self.num])
                     body.append(self.declare(sort, 'w'))
             elif k < 0.72 and level > 0:
                 body.append('(pop 1)')
@@ -455,12 +551,14 @@ class Gen:
         sorts = ['Bool']
         if L in ('AUFLIA', 'NIA'):
             sorts.append('Int')
+        elif L in ARITH and L not in ('IDL', 'RDL'):
+            sorts.append(self.num)
         elif L in ('BV', 'ABV'):
             sorts += list({s for scope in self.scopes for (_, s) in scope if s != 'Bool' and s[0] == 'bv'})
         sort = self.pick(sorts)
         t = self.term_of(sort, depth - 1)
         if self.chance(0.5):
-            op = 'and' if sort == 'Bool' else '+' if sort == 'Int' else 'bvadd'
+            op = 'and' if sort == 'Bool' else '+' if sort in ('Int', 'Real') else 'bvadd'
             t = '(%s %s %s)' % (op, t, t)
         name = 'd%d' % self.counter
         self.counter += 1
@@ -743,6 +841,7 @@ class ShapeGen(Gen):
 
 
 SHAPES = ('AA', 'SBV', 'KA', 'AUF2', 'BVW')
+ARITH = ('LIA', 'LRA', 'UFLIA', 'UFLRA', 'IDL', 'RDL')
 
 
 def generate(logic, seed):
@@ -1104,8 +1203,30 @@ OPTION_POOL = {
         ('theory.la.delay_alien', ['true', 'false']),
         ('theory.la.laz_equality_elimination', ['true', 'false']),
         ('theory.la.deduction_enabled', ['true', 'false']),
+        ('theory.la.laz_internal_branch_and_bound', ['true', 'false']),
+        ('theory.la.laz_cuts_from_proofs_mode', ['0', '1', '2']),
+        ('theory.la.pure_equality_filtering', ['true', 'false']),
+        ('theory.la.lazy_expl_threshold', ['0', '1', '100']),
+        ('theory.la.pivoting_greedy_threshold', ['0', '1', '50']),
+        ('dpll.ghost_filtering', ['true', 'false']),
     ],
 }
+
+# the listed settings of the arithmetic logics
+LA_SETTINGS = [
+    '',
+    'dpll.ghost_filtering=true',
+    'theory.la.deduction_enabled=false',
+    'theory.la.split_rat_eq=true',
+    'theory.la.laz_equality_elimination=false',
+    'theory.la.laz_internal_branch_and_bound=false theory.la.laz_cuts_from_proofs_mode=0',
+    'theory.la.laz_cuts_from_proofs_mode=1',
+    'theory.la.lazy_expl_threshold=0 theory.la.pivoting_greedy_threshold=1',
+    'theory.eq_propagation=false theory.interface_eq_policy=1',
+    'theory.interface_eq_policy=2 theory.euf.dyn_ack=2',
+    'preprocessor.simplification=0 preprocessor.toplevel_propagation=false',
+    'random_seed=7',
+]
 
 
 def random_setting(logic, r):
@@ -1115,9 +1236,9 @@ def random_setting(logic, r):
     groups = ['any']
     if base in ('BV', 'BVW', 'ABV', 'AA', 'SBV', 'KA'):
         groups.append('bv')
-    if base != 'BV' and base != 'BVW':
+    if base not in ('BV', 'BVW') + ARITH:
         groups.append('arr')
-    if base in ('AUFLIA', 'AUF2', 'AA', 'NIA'):
+    if base in ('AUFLIA', 'AUF2', 'AA', 'NIA') + ARITH:
         groups.append('la')
     pool = [kv for g in groups for kv in OPTION_POOL[g]]
     picked = r.sample(pool, r.randint(2, 6))
@@ -1135,6 +1256,8 @@ def grid_for(logic):
         return BV_SETTINGS[:]
     if logic == 'ABV':
         return [(a + ' ' + b).strip() for a in ARR_SETTINGS for b in BV_SETTINGS]
+    if logic.split('+')[0] in ARITH:
+        return LA_SETTINGS[:]
     return ARR_SETTINGS[:]
 
 
@@ -1157,6 +1280,9 @@ def settings_for(logic, r, n):
     if logic == 'BV':
         pool = BV_SETTINGS
         return r.sample(pool, min(n, len(pool)))
+    if logic.split('+')[0] in ARITH:
+        # the defaults, a listed setting and random ones
+        return ([''] + r.sample(LA_SETTINGS[1:], 1) + [random_setting(logic, r) for _ in range(n - 2)])[:n]
     out = r.sample(ARR_SETTINGS, min(n, len(ARR_SETTINGS)))
     if logic == 'ABV':
         out = [(s + ' ' + r.choice(BV_SETTINGS)).strip() for s in out]

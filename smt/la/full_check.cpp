@@ -266,7 +266,13 @@ void Solver::build_model(const std::vector<LinearCombination> &diseqs)
         bool collide = false;
         std::vector<Number> firsts;
         firsts.reserve(groups.size());
-        for (auto &[val, vars] : groups) firsts.push_back(model[vars.front()]);
+        for (auto &[val, vars] : groups) {
+            const Number &m = model[vars.front()];
+            firsts.push_back(m);
+            if (!val.delta().is_zero() &&
+                std::binary_search(interface_numerals.begin(), interface_numerals.end(), m))
+                collide = true;
+        }
         std::sort(firsts.begin(), firsts.end());
         for (size_t i = 1; i < firsts.size() && !collide; ++i) collide = firsts[i - 1] == firsts[i];
         for (size_t i = 0; i < diseqs.size() && !collide; ++i) {

@@ -1,5 +1,6 @@
 // Models of the arithmetic adaptor, its hooks for theory combination, the
 // evaluation of non-linear terms and the statistics.
+#include <algorithm>
 #include <functional>
 #include <unordered_set>
 
@@ -12,6 +13,12 @@ void LaSolverInterface::build_model()
 {
     if (deferred) return;
     simplex->refresh_values();
+    std::vector<Number> &numerals = simplex->interface_numerals;
+    numerals.clear();
+    Number n;
+    for (const Term *t : interface_terms)
+        if (tm_->get_number(t->get_symbol(), &n)) numerals.push_back(n);
+    std::sort(numerals.begin(), numerals.end());
     if (int_solver) {
         int_solver->build_model(model_diseqs);
     } else {

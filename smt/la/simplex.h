@@ -257,6 +257,11 @@ public:
     Number scratch_number;
     bool remove_unconstrained = true;
     SortedIntSet interface_vars;
+    // The numerals among the interface terms, sorted: theory combination
+    // compares them with variables by value, and a variable the
+    // infinitesimal sets apart from one of them (x = -3 + d) was never asked
+    // about it, so the model must not make the two equal.
+    std::vector<Number> interface_numerals;
     bool proofs_enabled;
     std::unordered_map<int32_t, LaHyp *> hypotheses;
     std::vector<std::pair<int32_t, Proof *>> implication_proofs;

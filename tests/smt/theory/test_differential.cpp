@@ -463,3 +463,54 @@ TEST(TheoryDifferential, ModelsKeepTheCombinationsPromisesAfterTheLastCheck)
     }
     EXPECT_EQ(judged_models, 36);
 }
+
+// A variable whose only bound is a numeral that is also an argument of a
+// function (x >= -3 and f(-3) beside f(x)) can sit at the numeral plus an
+// infinitesimal. Combination compares numerals with variables by value, so
+// the pair is never asked about, and the model, choosing the infinitesimal,
+// put x on -3 while f kept two values there ("Invalid model"; found by the
+// arithmetic script fuzzer). Every policy, the default seed and another:
+// sat, and the model, its constants pinned, keeps z3 at sat.
+TEST(TheoryDifferential, ModelsKeepVariablesOffTheNumeralsTheyWereApartFrom)
+{
+    const auto tmp = temp_dir();
+    const std::string dir = tmp.path();
+    const std::string head = "(set-logic QF_UFLRA)\n(declare-fun f (Real) Real)\n"
+                             "(declare-fun x () Real)\n(declare-fun y () Real)\n";
+    const std::vector<std::string> bodies = {
+        // the fuzzer's script, shrunk
+        "(assert (not (= (> x (f (- 3))) (>= 3 (- x)))))\n"
+        "(assert (distinct 0 (ite (<= y x) (ite (>= (f x) 10) 1.25 7) y)))\n",
+        "(assert (<= (- 3) x))\n(assert (< y x))\n(assert (<= x (f (- 3))))\n(assert (distinct (f x) (f (- 3))))\n",
+        "(assert (<= 0.5 x))\n(assert (< y x))\n(assert (< x (+ 0.5 (f 0.5))))\n(assert (distinct (f x) (f 0.5)))\n",
+        "(assert (>= x 2))\n(assert (< x (f 2)))\n(assert (< (f 2) (f 3)))\n(assert (distinct (f x) (f 2)))\n"
+        "(assert (distinct (f x) (f 3)))\n(assert (< y x))\n",
+    };
+    int judged = 0;
+    for (size_t i = 0; i < bodies.size(); ++i) {
+        const std::string script = head + bodies[i];
+        const std::string path = dir + "/n" + std::to_string(i) + ".smt2";
+        std::ofstream(path) << script << "(check-sat)\n(get-model)\n";
+        for (const char *policy : {"0", "1", "2"}) {
+            for (const char *seed : {"", "7"}) {
+                std::vector<std::string> cmd = {bin("smtlib-solve"), "-o", "model_generation=true", "-o",
+                                                std::string("theory.interface_eq_policy=") + policy};
+                if (*seed) cmd.insert(cmd.end(), {"-o", std::string("random_seed=") + seed});
+                cmd.push_back(path);
+                std::string ours;
+                run_program(cmd, &ours, dir);
+                const std::string where = path + " policy " + policy + " seed " + seed + "\n" + ours;
+                ASSERT_EQ(ours.substr(0, 4), "sat\n") << where;
+                const std::string pins = real_pins(ours);
+                ASSERT_FALSE(pins.empty()) << where;
+                const std::string ppath = path + ".p.smt2";
+                std::ofstream(ppath) << script << pins << "(check-sat)\n";
+                std::string verdict;
+                run_program({"z3", ppath}, &verdict, dir);
+                EXPECT_EQ(verdict, "sat\n") << where << "the model breaks it";
+                ++judged;
+            }
+        }
+    }
+    EXPECT_EQ(judged, 24);
+}

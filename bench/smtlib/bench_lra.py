@@ -20,8 +20,9 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 # (family, logic, sizes): sizes at which z3 takes roughly 0.5 to 30 seconds
-# (charge: where z3 takes 0.02 to 0.5 s and we take 40 to 100 times as long,
-# with 40 times z3's conflicts).
+# (charge: where z3 takes 0.02 to 0.5 s; we took 16 to 76 times as long, with
+# 40 times z3's conflicts, while short explanations of implied bounds became
+# clauses at once, and take 1.2 to 3.7 times as long without).
 PLAN = [
     ("cnf", "QF_LRA", [14, 15, 16]),
     ("diamond", "QF_LRA", [13, 14, 15]),

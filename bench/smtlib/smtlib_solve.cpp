@@ -17,7 +17,9 @@
 // A logic with uninterpreted functions turns on the dynamic Ackermann
 // expansion (theory.euf.dyn_ack 2, at most 200 lemmas), and a bit-vector
 // logic without floating point turns random decisions off
-// (dpll.branching_random_frequency 0), unless -o sets them.
+// (dpll.branching_random_frequency 0), and a logic of real arithmetic builds
+// the explanations of implied bounds only when needed
+// (theory.la.lazy_expl_threshold 0), unless -o sets them.
 #include <algorithm>
 #include <fstream>
 #include <iostream>
@@ -178,6 +180,14 @@ public:
         if (name.find("BV") != std::string::npos && name.find("FP") == std::string::npos) {
             set_default("dpll.branching_random_frequency", "0");
         }
+        // Real arithmetic explains every implied bound only when a conflict
+        // needs it: a short explanation built at once becomes a clause that
+        // stays attached, and on fixed-charge supply problems (the shape of
+        // MIPLIB relaxations) those clauses, most of them two bound atoms of
+        // one variable, made the search take ten times the conflicts (2,213
+        // against 252 over 12 depots, where z3 takes 90; 6,390 against 3,574
+        // theory conflicts on MIPLIB's pp08a).
+        if (name.find("LRA") != std::string::npos) set_default("theory.la.lazy_expl_threshold", "0");
     }
     void keep_user_option(const std::string &key) { user_keys_.insert(key); }
     void set_option(const std::string &keyword, const std::string &value) override

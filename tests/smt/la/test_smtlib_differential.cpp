@@ -131,3 +131,52 @@ TEST_F(SmtlibDifferential, RandomUflraClauses)
         check_instance(f, "uflra round " + std::to_string(round));
     }
 }
+
+// Fixed-charge supply, the shape of MIP relaxations: depots deliver only when
+// open (a Boolean that fixes the depot's cost to its charge or to 0 through
+// equalities), every demand is met, and the total cost is bounded near the
+// optimum, from below it (unsat) to above it (sat). The equalities give the
+// bound atoms of one variable that imply each other; the answers turn on
+// the open/closed combinations.
+TEST_F(SmtlibDifferential, FixedChargeSupply)
+{
+    std::mt19937 rng(11);
+    for (int round = 0; round < 8; ++round) {
+        const int depots = 3 + round % 4, customers = 2 + round % 2;
+        Family f{"QF_LRA", "", {}};
+        std::string cost = "(+";
+        for (int i = 0; i < depots; ++i) {
+            const std::string d = std::to_string(i);
+            f.decls += "(declare-fun o" + d + " () Bool)\n(declare-fun f" + d + " () Real)\n";
+            std::string total = "(+";
+            for (int j = 0; j < customers; ++j) {
+                const std::string s = "s" + d + "_" + std::to_string(j);
+                f.decls += "(declare-fun " + s + " () Real)\n";
+                f.asserts.push_back("(>= " + s + " 0.0)");
+                total += " " + s;
+                cost += " (* " + num(1 + static_cast<long>(rng() % 9)) + " " + s + ")";
+            }
+            total += ")";
+            const long charge = 20 + static_cast<long>(rng() % 41), cap = 10 + static_cast<long>(rng() % 21);
+            f.asserts.push_back("(=> o" + d + " (and (= f" + d + " " + num(charge) + ") (<= " + total + " " +
+                                num(cap) + ")))");
+            f.asserts.push_back("(=> (not o" + d + ") (and (= f" + d + " 0.0) (<= " + total + " 0.0)))");
+            cost += " f" + d;
+        }
+        long demand = 0;
+        for (int j = 0; j < customers; ++j) {
+            const long need = 5 + static_cast<long>(rng() % 11);
+            demand += need;
+            std::string sum = "(+";
+            for (int i = 0; i < depots; ++i) sum += " s" + std::to_string(i) + "_" + std::to_string(j);
+            f.asserts.push_back("(>= " + sum + ") " + num(need) + ")");
+        }
+        // from well below the optimum to well above it
+        const long budget = demand * (2 + round % 3) + 25 * (round % 4);
+        f.asserts.push_back("(<= " + cost + ") " + num(budget) + ")");
+        check_instance(f, "charge round " + std::to_string(round));
+        // again with the short explanations built as clauses right away
+        check_instance(f, "charge round " + std::to_string(round) + " eager", false, true,
+                       "-o theory.la.lazy_expl_threshold=10");
+    }
+}

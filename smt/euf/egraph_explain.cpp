@@ -627,6 +627,9 @@ void Solver::dump(std::ostream &os) const
         case SHORTCUT:
             os << "SHORTCUT: " << n(u.w1)->sig << " " << n(u.w2)->sig << "\n";
             break;
+        case HELD:
+            os << "HELD: " << n(u.w1)->sig << " " << u.w2 << "\n";
+            break;
         case EDGE:
             os << "PROOF: " << n(u.w1)->sig << " " << n(u.w2)->sig << "\n";
             break;

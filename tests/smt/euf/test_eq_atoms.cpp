@@ -334,3 +334,55 @@ TEST(EqualityAtoms, DisequalitiesLookedUpBySidesFollowBacktracking)
     EXPECT_GT(negatives, 50u);
     EXPECT_GT(judged, 200u);
 }
+
+// An asserted equality atom over non-Boolean terms whose node no term uses
+// stays out of true's or false's class while its sides carry its value; a
+// term made later over the atom, and the classes read after the settling,
+// must see the atom with its constant, and a backtrack must take it out
+// again (each case once below a decision level that is then left).
+TEST(EqualityAtoms, AssertedAtomJoinsItsConstantWhenUsedOrRead)
+{
+    struct Case {
+        bool positive;
+        bool settle; // classes read after settle_held_atoms, instead of a new use
+    };
+    const Case cases[] = {{true, false}, {false, false}, {true, true}, {false, true}};
+    for (const Case &c : cases) {
+        TermManager tm;
+        const Type *u = tm.get_simple_type("U");
+        const Term *a = tm.make_constant(tm.make_symbol("a", u)), *b = tm.make_constant(tm.make_symbol("b", u));
+        const Symbol *h = tm.make_symbol("h", tm.make_function_type({tm.get_bool_type()}, u));
+        auto app = [&](const Term *x) {
+            TermManager::TermVector v{x};
+            return tm.make_uninterpreted_function(h, v);
+        };
+        const Term *atom = tm.make_equal(a, b);
+        const Term *value = c.positive ? tm.get_true_term() : tm.get_false_term();
+        euf::Solver eg(&tm);
+        eg.set_eq_atom_propagation(true);
+        eg.add_term(atom);
+        eg.add_term(app(value));
+        const std::string what = std::string(c.positive ? "true" : "false") + (c.settle ? ", settled" : ", used");
+        eg.push_level();
+        ASSERT_TRUE(eg.assert_atom(atom, c.positive)) << what;
+        EXPECT_EQ(eg.find_representative(atom), eg.find_representative(value)) << what;
+        if (c.settle) {
+            eg.settle_held_atoms();
+            std::vector<const Term *> members;
+            eg.get_class_members(value, members);
+            EXPECT_NE(std::find(members.begin(), members.end(), atom), members.end()) << what;
+        } else {
+            eg.add_term(app(atom));
+            EXPECT_EQ(eg.find_representative(app(atom)), eg.find_representative(app(value))) << what;
+        }
+        eg.backtrack(1);
+        EXPECT_NE(eg.find_representative(atom), eg.find_representative(value)) << what;
+        // the opposite value is consistent once the level is gone
+        eg.push_level();
+        EXPECT_TRUE(eg.assert_atom(atom, !c.positive)) << what;
+        EXPECT_NE(eg.find_representative(atom), eg.find_representative(value)) << what;
+        if (eg.has_node(app(atom)))
+            EXPECT_NE(eg.find_representative(app(atom)), eg.find_representative(app(value))) << what;
+        eg.backtrack(1);
+    }
+}

@@ -422,6 +422,10 @@ private:
     // that a `distinct` over n terms makes n long.
     BasicSigTable<DiseqRecord> diseq_by_sides_;
     uint32_t last_stamp_ = 0;
+    // explain_path_shortcut: the positions of the nodes on the path being
+    // explained, by node id, valid where the mark is the current generation
+    std::vector<uint32_t> path_mark_, path_index_;
+    uint32_t path_gen_ = 0;
     std::vector<Chain> chains_;
     Stats stats_;
 };

@@ -339,50 +339,57 @@ TEST(EqualityAtoms, DisequalitiesLookedUpBySidesFollowBacktracking)
 // stays out of true's or false's class while its sides carry its value; a
 // term made later over the atom, and the classes read after the settling,
 // must see the atom with its constant, and a backtrack must take it out
-// again (each case once below a decision level that is then left).
+// again. Two atoms (= a b) and (= c d) asserted with one value are then one
+// class: the equivalences (= (= a b) p) and (= (= c d) p) made after
+// the assertions are congruent, and not after the opposite assertions.
 TEST(EqualityAtoms, AssertedAtomJoinsItsConstantWhenUsedOrRead)
 {
     struct Case {
         bool positive;
-        bool settle; // classes read after settle_held_atoms, instead of a new use
+        bool settle; // classes read after settle_held_atoms, instead of new uses
     };
     const Case cases[] = {{true, false}, {false, false}, {true, true}, {false, true}};
     for (const Case &c : cases) {
         TermManager tm;
         const Type *u = tm.get_simple_type("U");
-        const Term *a = tm.make_constant(tm.make_symbol("a", u)), *b = tm.make_constant(tm.make_symbol("b", u));
-        const Symbol *h = tm.make_symbol("h", tm.make_function_type({tm.get_bool_type()}, u));
-        auto app = [&](const Term *x) {
-            TermManager::TermVector v{x};
-            return tm.make_uninterpreted_function(h, v);
-        };
-        const Term *atom = tm.make_equal(a, b);
+        auto constant = [&](const char *name, const Type *t) { return tm.make_constant(tm.make_symbol(name, t)); };
+        const Term *a = constant("a", u), *b = constant("b", u), *x = constant("x", u), *y = constant("y", u);
+        const Term *p = constant("p", tm.get_bool_type());
+        const Term *e1 = tm.make_equal(a, b), *e2 = tm.make_equal(x, y);
         const Term *value = c.positive ? tm.get_true_term() : tm.get_false_term();
         euf::Solver eg(&tm);
         eg.set_eq_atom_propagation(true);
-        eg.add_term(atom);
-        eg.add_term(app(value));
+        eg.add_term(e1);
+        eg.add_term(e2);
+        eg.add_term(p);
         const std::string what = std::string(c.positive ? "true" : "false") + (c.settle ? ", settled" : ", used");
         eg.push_level();
-        ASSERT_TRUE(eg.assert_atom(atom, c.positive)) << what;
-        EXPECT_EQ(eg.find_representative(atom), eg.find_representative(value)) << what;
+        ASSERT_TRUE(eg.assert_atom(e1, c.positive)) << what;
+        ASSERT_TRUE(eg.assert_atom(e2, c.positive)) << what;
+        EXPECT_EQ(eg.find_representative(e1), eg.find_representative(value)) << what;
+        EXPECT_EQ(eg.find_representative(e1), eg.find_representative(e2)) << what;
+        const Term *k1 = tm.make_iff(e1, p), *k2 = tm.make_iff(e2, p);
         if (c.settle) {
             eg.settle_held_atoms();
             std::vector<const Term *> members;
             eg.get_class_members(value, members);
-            EXPECT_NE(std::find(members.begin(), members.end(), atom), members.end()) << what;
+            for (const Term *e : {e1, e2})
+                EXPECT_NE(std::find(members.begin(), members.end(), e), members.end()) << what;
         } else {
-            eg.add_term(app(atom));
-            EXPECT_EQ(eg.find_representative(app(atom)), eg.find_representative(app(value))) << what;
+            eg.add_term(k1);
+            eg.add_term(k2);
+            EXPECT_EQ(eg.find_representative(k1), eg.find_representative(k2)) << what;
         }
         eg.backtrack(1);
-        EXPECT_NE(eg.find_representative(atom), eg.find_representative(value)) << what;
-        // the opposite value is consistent once the level is gone
+        EXPECT_NE(eg.find_representative(e1), eg.find_representative(value)) << what;
+        // the opposite values are consistent once the level is gone
         eg.push_level();
-        EXPECT_TRUE(eg.assert_atom(atom, !c.positive)) << what;
-        EXPECT_NE(eg.find_representative(atom), eg.find_representative(value)) << what;
-        if (eg.has_node(app(atom)))
-            EXPECT_NE(eg.find_representative(app(atom)), eg.find_representative(app(value))) << what;
+        EXPECT_TRUE(eg.assert_atom(e1, !c.positive)) << what;
+        EXPECT_TRUE(eg.assert_atom(e2, c.positive)) << what;
+        EXPECT_NE(eg.find_representative(e1), eg.find_representative(e2)) << what;
+        eg.add_term(k1);
+        eg.add_term(k2);
+        EXPECT_NE(eg.find_representative(k1), eg.find_representative(k2)) << what;
         eg.backtrack(1);
     }
 }

@@ -426,6 +426,12 @@ private:
     // explained, by node id, valid where the mark is the current generation
     std::vector<uint32_t> path_mark_, path_index_;
     uint32_t path_gen_ = 0;
+    // the jumps over shortcuts chosen for the paths being explained
+    struct Jump {
+        size_t to;
+        const Term *reason;
+    };
+    std::vector<Jump> jumps_;
     std::vector<Chain> chains_;
     Stats stats_;
 };

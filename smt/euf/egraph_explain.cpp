@@ -145,11 +145,9 @@ void Solver::explain_path_shortcut(ENode *x, ENode *r, ENode *y)
     auto position = [&](const ENode *n) {
         return path_mark_[n->id] == path_gen_ ? size_t(path_index_[n->id]) : SIZE_MAX;
     };
-    struct Jump {
-        size_t to;
-        const Term *reason;
-    };
-    std::vector<Jump> jumps;
+    // this call's jumps from `first` up; the calls nested in it push theirs
+    // above and take them off again
+    const size_t first = jumps_.size();
     for (size_t i = 0; i + 1 < path.size();) {
         size_t best = i + 1;
         const Term *reason = nullptr;
@@ -163,15 +161,15 @@ void Solver::explain_path_shortcut(ENode *x, ENode *r, ENode *y)
                 }
             }
         }
-        jumps.push_back({best, reason});
+        jumps_.push_back({best, reason});
         i = best;
     }
     const Term *prev_reason = nullptr;
     ENode *prev_start = nullptr;
     size_t i = 0;
-    for (const Jump &jump : jumps) {
-        const size_t best = jump.to;
-        const Term *reason = jump.reason;
+    for (size_t k = first; k < jumps_.size(); ++k) {
+        const size_t best = jumps_[k].to;
+        const Term *reason = jumps_[k].reason;
         ENode *a = path[i], *b = path[best];
         if (reason) {
             add_reason(reason);
@@ -194,6 +192,7 @@ void Solver::explain_path_shortcut(ENode *x, ENode *r, ENode *y)
         prev_start = a;
         i = best;
     }
+    jumps_.resize(first);
 }
 
 EqProof *Solver::explain_nodes(ENode *x, ENode *y)

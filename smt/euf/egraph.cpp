@@ -193,7 +193,22 @@ ENode *Solver::intern_node(ENode *x, ENode *y, const Term *t)
     } else {
         cong_table_.set(sk, n);
     }
+    if (x->held) settle_held(x);
     return n;
+}
+
+void Solver::settle_held(ENode *x)
+{
+    const uint8_t v = x->held;
+    push_undo(HELD, reinterpret_cast<uintptr_t>(x), v);
+    x->held = 0;
+    merge(x, v == 1 ? true_node() : false_node(), x->term);
+}
+
+void Solver::settle_held_atoms()
+{
+    for (ENode *n : held_)
+        if (n->held && consistent_) settle_held(n);
 }
 
 void Solver::add_term(const Term *t)
@@ -209,12 +224,23 @@ bool Solver::assert_atom(const Term *atom, bool positive)
     if (tm_->is_equality(atom->get_symbol())) {
         ENode *a = get_node(atom->get_arg(0), false), *b = get_node(atom->get_arg(1), false);
         ENode *n = get_node(atom, false);
-        if (positive) {
+        if (n->held) settle_held(n);
+        if (positive)
             merge(a, b, atom);
-            return merge(n, true_node(), atom);
+        else
+            assert_disequality(a, b, atom);
+        // The sides of a side-decided atom carry its value; its own node,
+        // unused by any other, joins true's or false's class only once a
+        // term uses it or the classes are read (settle_held): the search
+        // asserts such atoms all the time, and the union with the constant
+        // was a third of all unions.
+        if (side_decided(atom) && !n->uses && n->root == n) {
+            push_undo(HELD, reinterpret_cast<uintptr_t>(n), 0);
+            n->held = positive ? 1 : 2;
+            held_.push_back(n);
+            return consistent_;
         }
-        assert_disequality(a, b, atom);
-        return merge(n, false_node(), atom);
+        return merge(n, positive ? true_node() : false_node(), atom);
     }
     ENode *n = get_node(atom, false);
     if (!positive && is_leq(atom))
@@ -245,9 +271,11 @@ void Solver::choose_survivor(ENode *u, ENode *v, ENode *&b, ENode *&a)
         selector_->select(&b, &a);
         return;
     }
+    // The absorbed class's members are relabelled and their equality-atom
+    // watches walked (eq_atoms_after_union): the cheaper class is absorbed.
     ENode *s = u->root, *o = v->root;
     if (o->id < s->id) std::swap(s, o);
-    if (s->size < o->size) {
+    if (uint64_t(s->size) + s->nwatch < uint64_t(o->size) + o->nwatch) {
         b = o;
         a = s;
     } else {
@@ -559,7 +587,9 @@ bool Solver::check_disequality(ENode *x, ENode *y)
 const Term *Solver::find_representative(const Term *t) const
 {
     if (!has_node(t)) return nullptr;
-    return term_nodes_[t->get_id()]->root->term;
+    const ENode *n = term_nodes_[t->get_id()];
+    if (n->held) return (n->held == 1 ? true_node_ : false_node_)->root->term;
+    return n->root->term;
 }
 
 void Solver::get_class_members(const Term *t, std::vector<const Term *> &out) const

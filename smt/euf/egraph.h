@@ -59,6 +59,9 @@ struct ENode {
     uint32_t watches; // term nodes: 1 + position of the newest equality-atom watch (0: none)
     ENodeKind kind;
     bool mark;
+    // a side-decided equality atom asserted while nothing uses its node: 1
+    // true, 2 false, and the node not yet merged with that constant
+    uint8_t held;
     ENode *root;
     ENode *next;    // member ring
     ENode *partner; // itself when registered in the congruence table
@@ -118,6 +121,10 @@ public:
     bool assert_atom(const Term *atom, bool positive);
     bool assert_equality(const Term *a, const Term *b, bool positive);
     bool is_consistent() const { return consistent_; }
+    // Merges every held atom (see ENode::held) with its value's constant,
+    // so that the classes show the whole assignment (before a model is read
+    // from them).
+    void settle_held_atoms();
 
     // --- queries ---
     const Term *find_representative(const Term *t) const;
@@ -188,7 +195,7 @@ public:
     };
 
 private:
-    enum UndoKind : uint8_t { LEVEL, LEAF, NODE, TELL, MERGE, EQ, NEQ, EDGE, SHORTCUT };
+    enum UndoKind : uint8_t { LEVEL, LEAF, NODE, TELL, MERGE, EQ, NEQ, EDGE, SHORTCUT, HELD };
     // 32 bytes: a disequality keeps only its two records, which name the
     // two roots it joined
     struct Undo {
@@ -238,6 +245,7 @@ private:
     ENode *alloc_node();
     void free_node(ENode *n);
     bool merge(ENode *x, ENode *y, const Term *reason);
+    void settle_held(ENode *x);
     bool assert_disequality(ENode *x, ENode *y, const Term *reason);
     bool check_disequality(ENode *x, ENode *y);
     void choose_survivor(ENode *u, ENode *v, ENode *&b, ENode *&a);
@@ -398,6 +406,9 @@ private:
     // explanations take only shortcuts and disequalities recorded below this
     uint64_t cutoff_ = UINT64_MAX;
     bool watch_eq_atoms_ = false;
+    // the nodes held so far, in the order of their undo entries (a settled
+    // one stays, with its flag cleared)
+    std::vector<ENode *> held_;
     // the watches of every side of the equality atoms over non-Boolean
     // terms, in creation order: undo takes an atom's two off the top
     ChunkedStack<EqWatch, 2048> watch_pool_;
@@ -411,6 +422,16 @@ private:
     // that a `distinct` over n terms makes n long.
     BasicSigTable<DiseqRecord> diseq_by_sides_;
     uint32_t last_stamp_ = 0;
+    // explain_path_shortcut: the positions of the nodes on the path being
+    // explained, by node id, valid where the mark is the current generation
+    std::vector<uint32_t> path_mark_, path_index_;
+    uint32_t path_gen_ = 0;
+    // the jumps over shortcuts chosen for the paths being explained
+    struct Jump {
+        size_t to;
+        const Term *reason;
+    };
+    std::vector<Jump> jumps_;
     std::vector<Chain> chains_;
     Stats stats_;
 };

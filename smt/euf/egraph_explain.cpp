@@ -126,23 +126,28 @@ void Solver::explain_path_shortcut(ENode *x, ENode *r, ENode *y)
     path.push_back(r);
     for (ENode *w = y; w != r; w = w->parent) path.push_back(w);
     std::reverse(path.begin() + long(mid) + 1, path.end());
-    // positions on the path: most paths are short, and a scan of them costs
-    // less than a map built for every explanation
-    constexpr size_t scan_limit = 32;
-    std::unordered_map<const ENode *, size_t> pos;
-    if (path.size() > scan_limit)
-        for (size_t i = 0; i < path.size(); ++i) pos[path[i]] = i;
+    // The positions on the path, by node id, mark the nodes of this path
+    // under a generation of its own. The jumps are all chosen before any
+    // segment is explained, as explaining a congruence explains other paths
+    // in turn.
+    if (++path_gen_ == 0) {
+        std::fill(path_mark_.begin(), path_mark_.end(), 0);
+        path_gen_ = 1;
+    }
+    if (path_mark_.size() <= last_id_) {
+        path_mark_.resize(size_t(last_id_) + 1, 0);
+        path_index_.resize(size_t(last_id_) + 1, 0);
+    }
+    for (size_t i = 0; i < path.size(); ++i) {
+        path_mark_[path[i]->id] = path_gen_;
+        path_index_[path[i]->id] = uint32_t(i);
+    }
     auto position = [&](const ENode *n) {
-        if (path.size() > scan_limit) {
-            auto p = pos.find(n);
-            return p == pos.end() ? SIZE_MAX : p->second;
-        }
-        for (size_t k = 0; k < path.size(); ++k)
-            if (path[k] == n) return k;
-        return SIZE_MAX;
+        return path_mark_[n->id] == path_gen_ ? size_t(path_index_[n->id]) : SIZE_MAX;
     };
-    const Term *prev_reason = nullptr;
-    ENode *prev_start = nullptr;
+    // this call's jumps from `first` up; the calls nested in it push theirs
+    // above and take them off again
+    const size_t first = jumps_.size();
     for (size_t i = 0; i + 1 < path.size();) {
         size_t best = i + 1;
         const Term *reason = nullptr;
@@ -156,6 +161,15 @@ void Solver::explain_path_shortcut(ENode *x, ENode *r, ENode *y)
                 }
             }
         }
+        jumps_.push_back({best, reason});
+        i = best;
+    }
+    const Term *prev_reason = nullptr;
+    ENode *prev_start = nullptr;
+    size_t i = 0;
+    for (size_t k = first; k < jumps_.size(); ++k) {
+        const size_t best = jumps_[k].to;
+        const Term *reason = jumps_[k].reason;
         ENode *a = path[i], *b = path[best];
         if (reason) {
             add_reason(reason);
@@ -178,6 +192,7 @@ void Solver::explain_path_shortcut(ENode *x, ENode *r, ENode *y)
         prev_start = a;
         i = best;
     }
+    jumps_.resize(first);
 }
 
 EqProof *Solver::explain_nodes(ENode *x, ENode *y)
@@ -626,6 +641,9 @@ void Solver::dump(std::ostream &os) const
         }
         case SHORTCUT:
             os << "SHORTCUT: " << n(u.w1)->sig << " " << n(u.w2)->sig << "\n";
+            break;
+        case HELD:
+            os << "HELD: " << n(u.w1)->sig << " " << u.w2 << "\n";
             break;
         case EDGE:
             os << "PROOF: " << n(u.w1)->sig << " " << n(u.w2)->sig << "\n";

@@ -191,6 +191,12 @@ void Solver::undo_last(bool retell)
         for (uintptr_t w : {u.w1, u.w2}) shortcuts_[ptr<ENode>(w)->term].pop_back();
         --num_shortcuts_;
         break;
+    case HELD: {
+        ENode *n = ptr<ENode>(u.w1);
+        n->held = uint8_t(u.w2);
+        if (u.w2 == 0) held_.pop_back();
+        break;
+    }
     case EDGE: {
         ENode *w1 = ptr<ENode>(u.w1), *w2 = ptr<ENode>(u.w2);
         if (w2->parent == w1)

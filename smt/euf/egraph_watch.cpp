@@ -78,9 +78,9 @@ bool Solver::roots_disequal(ENode *c, ENode *d) const
 
 void Solver::imply_eq_atom(ENode *atom, bool value, uint64_t stamp)
 {
-    // an atom whose node is already with true or false was reported then
+    // an atom whose node is already with true or false (or held) was reported then
     ENode *r = atom->root;
-    if (r == true_node()->root || r == false_node()->root) return;
+    if (atom->held || r == true_node()->root || r == false_node()->root) return;
     (value ? implied_true_ : implied_false_).push_back({atom->term, stamp, true});
 }
 

@@ -216,6 +216,7 @@ bool EufSolverInterface::check(bool approx)
         pending_.pop_front(decision_level_);
         ok = egraph_->is_consistent();
     }
+    if (ok && !approx) egraph_->settle_held_atoms();
     log(4, "EUF") << "check(" << approx << "): " << ok << endl;
     if (!ok && approx && options_.dyn_ack != 0) collect_dyn_ack_candidates();
     return ok;

@@ -328,7 +328,7 @@ proof::Proof *TheoryManager::conflict_proof()
     return new dpll::proof::TheoryProof(s, s->get_conflict_proof());
 }
 
-bool TheoryManager::implied_literal_conflict(TLit l)
+bool TheoryManager::implied_literal_conflict(TLit l, Lit p)
 {
     TheorySolver *s = solvers_[implied_cursor_];
     implied_conflict_.clear();
@@ -340,7 +340,7 @@ bool TheoryManager::implied_literal_conflict(TLit l)
     // the explanation holds and the literal is false: together they are a
     // conflict, the implied literal's negation last
     implied_conflict_.push_back(l ^ 1);
-    implied_by_[l] = int(implied_cursor_);
+    note_implied(p, implied_cursor_);
     conflict_solver_ = int(implied_cursor_);
     ++stats_[implied_cursor_].conflicts;
     return true;
@@ -364,12 +364,12 @@ Lit TheoryManager::next_implied_literal()
         Lit p = dpll::mk_lit(v, tlit_negated(l));
         // implied by a theory and false on the trail: a conflict the theory
         // explains (the literal's assignment may never reach it)
-        if (dpll_->value(p) == dpll::l_False && conflict_solver_ < 0 && implied_literal_conflict(l))
+        if (dpll_->value(p) == dpll::l_False && conflict_solver_ < 0 && implied_literal_conflict(l, p))
             return dpll::lit_Undef;
         if (!dpll::is_undef(dpll_->value(p))) continue;
         if (dpll_->level_of(v) > 0 && filtered(p)) continue;
         ++stats_[implied_cursor_].implications;
-        implied_by_[l] = int(implied_cursor_);
+        note_implied(p, implied_cursor_);
         return p;
     }
     return dpll::lit_Undef;
@@ -378,11 +378,11 @@ Lit TheoryManager::next_implied_literal()
 bool TheoryManager::get_explanation(Lit p, bool force, std::vector<Lit> &out)
 {
     TLit l = to_tlit(p);
-    auto it = implied_by_.find(l);
-    if (it == implied_by_.end()) throw error("explanation asked for a literal no theory implied");
+    const int by = implier(p);
+    if (by < 0) throw error("explanation asked for a literal no theory implied");
     scratch_.clear();
-    if (!solvers_[size_t(it->second)]->get_explanation(l, force, scratch_)) return false;
-    ++stats_[size_t(it->second)].explanations;
+    if (!solvers_[size_t(by)]->get_explanation(l, force, scratch_)) return false;
+    ++stats_[size_t(by)].explanations;
     out.clear();
     for (TLit x : scratch_) out.push_back(to_lit(x));
     if (config_.owner->debug.dump_theory_lemmas) dump_lemma(l, scratch_, false);
@@ -392,7 +392,9 @@ bool TheoryManager::get_explanation(Lit p, bool force, std::vector<Lit> &out)
 proof::Proof *TheoryManager::explanation_proof(Lit p)
 {
     TLit l = to_tlit(p);
-    TheorySolver *s = solvers_[size_t(implied_by_.at(l))];
+    const int by = implier(p);
+    if (by < 0) throw error("explanation asked for a literal no theory implied");
+    TheorySolver *s = solvers_[size_t(by)];
     return new dpll::proof::TheoryProof(s, s->get_explanation_proof(l));
 }
 

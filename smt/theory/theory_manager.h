@@ -222,7 +222,7 @@ private:
     void take_refusal();
     // an implied literal l found false: the conflict of its explanation and
     // its negation, when the solver explains it
-    bool implied_literal_conflict(TLit l);
+    bool implied_literal_conflict(TLit l, dpll::Lit p);
     TLit to_tlit(dpll::Lit p) const;
     dpll::Lit to_lit(TLit l) const;
     bool filtered(dpll::Lit p) const;
@@ -319,7 +319,15 @@ private:
     std::vector<TLit> implied_conflict_;
     std::vector<TLit> scratch_;
     size_t implied_cursor_ = 0;
-    std::unordered_map<TLit, int> implied_by_;
+    // by engine literal, the solver that implied it last (-1: none); every
+    // theory propagation passes here
+    std::vector<int8_t> implied_by_;
+    void note_implied(dpll::Lit p, size_t solver)
+    {
+        if (size_t(p) >= implied_by_.size()) implied_by_.resize(size_t(p) + 1, -1);
+        implied_by_[size_t(p)] = int8_t(solver);
+    }
+    int implier(dpll::Lit p) const { return size_t(p) < implied_by_.size() ? implied_by_[size_t(p)] : -1; }
     uint32_t next_lemma_id_ = 1;
     std::vector<uint32_t> free_lemma_ids_;
     TheorySolver *lemma_source_ = nullptr;

@@ -334,3 +334,62 @@ TEST(EqualityAtoms, DisequalitiesLookedUpBySidesFollowBacktracking)
     EXPECT_GT(negatives, 50u);
     EXPECT_GT(judged, 200u);
 }
+
+// An asserted equality atom over non-Boolean terms whose node no term uses
+// stays out of true's or false's class while its sides carry its value; a
+// term made later over the atom, and the classes read after the settling,
+// must see the atom with its constant, and a backtrack must take it out
+// again. Two atoms (= a b) and (= c d) asserted with one value are then one
+// class: the equivalences (= (= a b) p) and (= (= c d) p) made after
+// the assertions are congruent, and not after the opposite assertions.
+TEST(EqualityAtoms, AssertedAtomJoinsItsConstantWhenUsedOrRead)
+{
+    struct Case {
+        bool positive;
+        bool settle; // classes read after settle_held_atoms, instead of new uses
+    };
+    const Case cases[] = {{true, false}, {false, false}, {true, true}, {false, true}};
+    for (const Case &c : cases) {
+        TermManager tm;
+        const Type *u = tm.get_simple_type("U");
+        auto constant = [&](const char *name, const Type *t) { return tm.make_constant(tm.make_symbol(name, t)); };
+        const Term *a = constant("a", u), *b = constant("b", u), *x = constant("x", u), *y = constant("y", u);
+        const Term *p = constant("p", tm.get_bool_type());
+        const Term *e1 = tm.make_equal(a, b), *e2 = tm.make_equal(x, y);
+        const Term *value = c.positive ? tm.get_true_term() : tm.get_false_term();
+        euf::Solver eg(&tm);
+        eg.set_eq_atom_propagation(true);
+        eg.add_term(e1);
+        eg.add_term(e2);
+        eg.add_term(p);
+        const std::string what = std::string(c.positive ? "true" : "false") + (c.settle ? ", settled" : ", used");
+        eg.push_level();
+        ASSERT_TRUE(eg.assert_atom(e1, c.positive)) << what;
+        ASSERT_TRUE(eg.assert_atom(e2, c.positive)) << what;
+        EXPECT_EQ(eg.find_representative(e1), eg.find_representative(value)) << what;
+        EXPECT_EQ(eg.find_representative(e1), eg.find_representative(e2)) << what;
+        const Term *k1 = tm.make_iff(e1, p), *k2 = tm.make_iff(e2, p);
+        if (c.settle) {
+            eg.settle_held_atoms();
+            std::vector<const Term *> members;
+            eg.get_class_members(value, members);
+            for (const Term *e : {e1, e2})
+                EXPECT_NE(std::find(members.begin(), members.end(), e), members.end()) << what;
+        } else {
+            eg.add_term(k1);
+            eg.add_term(k2);
+            EXPECT_EQ(eg.find_representative(k1), eg.find_representative(k2)) << what;
+        }
+        eg.backtrack(1);
+        EXPECT_NE(eg.find_representative(e1), eg.find_representative(value)) << what;
+        // the opposite values are consistent once the level is gone
+        eg.push_level();
+        EXPECT_TRUE(eg.assert_atom(e1, !c.positive)) << what;
+        EXPECT_TRUE(eg.assert_atom(e2, c.positive)) << what;
+        EXPECT_NE(eg.find_representative(e1), eg.find_representative(e2)) << what;
+        eg.add_term(k1);
+        eg.add_term(k2);
+        EXPECT_NE(eg.find_representative(k1), eg.find_representative(k2)) << what;
+        eg.backtrack(1);
+    }
+}

@@ -1,7 +1,6 @@
 #include "ic3engines/ipa_ic3.h"
 
 #include <algorithm>
-#include <cstdlib>
 
 #include "ic3engines/encodings.h"
 
@@ -64,19 +63,7 @@ void IC3SmtAbs::setup(int prop_index)
     load_predicates(init, false);
     // The links of the initial predicates belong to the transition formula
     // the solver is built with.
-    if (!direct()) for (const Term *p : preds_) abs_trans_ = tm->make_and(abs_trans_, abs_->next_link(p));
-}
-
-bool IC3SmtAbs::direct()
-{
-    static const bool on = getenv("IPA_EXP") && (atoi(getenv("IPA_EXP")) & 32);
-    return on;
-}
-
-const Term *IC3SmtAbs::successor_atom(const Term *a)
-{
-    if (!direct()) return sys_.to_next(a);
-    return abs_->abstract(sys_.to_next(a), true);
+    for (const Term *p : preds_) abs_trans_ = tm->make_and(abs_trans_, abs_->next_link(p));
 }
 
 const Term *IC3SmtAbs::transition()
@@ -91,7 +78,7 @@ void IC3SmtAbs::load_predicates(const std::vector<const Term *> &preds, bool int
         if (!sys_.over_state(p) || !pred_set_.insert(p).second) continue;
         preds_.push_back(p);
         if (!into_solver) continue;
-        if (!direct()) strengthen_transition(abs_->next_link(p));
+        strengthen_transition(abs_->next_link(p));
         expose(p);
     }
 }

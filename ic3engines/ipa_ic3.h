@@ -30,9 +30,6 @@ protected:
     SmtCube model_cube(const SmtCube *successor) override;
     bool check_counterexample(const std::vector<int> &chain) override;
     int known_path(int idx) override;
-    const Term *successor_atom(const Term *a) override;
-    static bool direct();
-    bool drop_rare_first() const override { static const bool on = getenv("IPA_EXP") && (atoi(getenv("IPA_EXP")) & 9); return on; }
 
 private:
     void load_predicates(const std::vector<const Term *> &preds, bool into_solver);

@@ -1,7 +1,6 @@
 #include "ic3engines/ipa_refiner.h"
 
 #include <algorithm>
-#include <cstdlib>
 
 namespace drev::ic3 {
 
@@ -465,8 +464,6 @@ bool SmtItpAbsRefiner::minimize(const std::vector<SmtCube> &trace, size_t from)
     size_t n = trace.size();
     bool consider = options_.get_bool("tarmel", "refine_consider_trace");
     SmtQuery q(tm, engine_config(options_, SolverKind::solver, sys_));
-    static const int exp = getenv("IPA_EXP") ? atoi(getenv("IPA_EXP")) : 0;
-    bool units = exp & 2;
     for (size_t i = from; i < n; ++i) {
         unsigned k = static_cast<unsigned>(i);
         if (consider || i + 1 < n) q.add(abs_.at_time(abs_.abstract(sys_.cube_term(trace[i]), false), k));
@@ -474,25 +471,11 @@ bool SmtItpAbsRefiner::minimize(const std::vector<SmtCube> &trace, size_t from)
     unsigned lastk = static_cast<unsigned>(n - 1);
     if (!consider) q.add(tm->make_not(abs_.at_time(abs_.abstract(prop_, false), lastk)));
     if (from == 0) q.add(abs_.at_time(abs_.abstract(sys_.init(), false), 0));
-    // A predicate the cube of a step fixes holds on the concrete copy as on
-    // the abstract one: its literal replaces the equivalence.
-    auto links = [&](size_t i) {
-        unsigned k = static_cast<unsigned>(i);
-        if (!units || (!consider && i + 1 == n)) {
-            q.add(abs_.at_time(eq_formula_, k));
-            return;
-        }
-        TermSet fixed;
-        for (SmtLit l : trace[i]) fixed.insert(lit_atom(l));
-        q.add(abs_.at_time(sys_.cube_term(trace[i]), k));
-        for (const Term *p : all_preds_)
-            if (!fixed.contains(p)) q.add(abs_.at_time(abs_.cur_link(p), k));
-    };
     for (size_t i = from; i + 1 < n; ++i) {
         q.add(abs_.at_time(abs_.abstract(sys_.trans(), false), static_cast<unsigned>(i)));
-        links(i);
+        q.add(abs_.at_time(eq_formula_, static_cast<unsigned>(i)));
     }
-    links(n - 1);
+    q.add(abs_.at_time(eq_formula_, lastk));
     for (size_t j = 0; j < new_preds_.size(); ++j) {
         const Term *link = abs_.cur_link(new_preds_[j]);
         for (size_t i = from; i < n; ++i) {
@@ -521,27 +504,6 @@ bool SmtItpAbsRefiner::minimize(const std::vector<SmtCube> &trace, size_t from)
             if (std::find(failed.begin(), failed.end(), smt_lit(label(j))) != failed.end()) kept.push_back(j);
         }
         live = std::move(kept);
-    }
-    if ((exp & 4) && live.size() < new_preds_.size()) {
-        // Other refutations of the path without the predicates kept so
-        // far: each names predicates of another part of the system, which
-        // the next paths would need one refinement each.
-        std::vector<bool> taken(new_preds_.size(), false);
-        for (size_t j : live) taken[j] = true;
-        for (int round = 0; round < 3; ++round) {
-            std::vector<SmtLit> a;
-            for (size_t j = 0; j < new_preds_.size(); ++j)
-                if (!taken[j]) a.push_back(smt_lit(label(j)));
-            if (a.empty() || q.solve(a) != 0) break;
-            std::vector<SmtLit> failed = q.failed();
-            if (failed.empty()) break;
-            for (size_t j = 0; j < new_preds_.size(); ++j) {
-                if (taken[j] || std::find(failed.begin(), failed.end(), smt_lit(label(j))) == failed.end()) continue;
-                taken[j] = true;
-                live.push_back(j);
-            }
-        }
-        std::sort(live.begin(), live.end());
     }
     std::vector<const Term *> preds;
     for (size_t j : live) preds.push_back(new_preds_[j]);

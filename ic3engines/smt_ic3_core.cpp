@@ -9,7 +9,6 @@
 #include "ic3engines/smt_ic3_core.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <iomanip>
 #include <sstream>
 
@@ -107,19 +106,6 @@ bool SmtIC3Base::intersects_init(const SmtCube &c)
 
 bool SmtIC3Base::blocked_at(SmtCube &c, int level, bool relative)
 {
-    static const int exp = getenv("IPA_EXP") ? atoi(getenv("IPA_EXP")) : 0;
-    if (!(exp & 64) || !relative) return blocked_once(c, level, relative);
-    if (!blocked_once(c, level, relative)) return false;
-    for (int i = 0; i < ((exp & 128) ? 8 : 2); ++i) {
-        size_t before = c.size();
-        if (!blocked_once(c, level, relative)) throw Exception("a narrowed cube is not blocked");
-        if (c.size() == before) break;
-    }
-    return true;
-}
-
-bool SmtIC3Base::blocked_once(SmtCube &c, int level, bool relative)
-{
     std::vector<SmtLit> a{smt_lit(trans_act_)};
     assume_frame(a, level - 1);
     const Term *tmp = nullptr;
@@ -129,7 +115,7 @@ bool SmtIC3Base::blocked_once(SmtCube &c, int level, bool relative)
     }
     HashMap<SmtLit, SmtLit> back;
     for (SmtLit l : c) {
-        SmtLit n = smt_lit(successor_atom(lit_atom(l)), lit_negated(l));
+        SmtLit n = smt_lit(sys_.to_next(lit_atom(l)), lit_negated(l));
         back[n] = l;
         a.push_back(n);
     }
@@ -163,18 +149,7 @@ void SmtIC3Base::generalize(SmtCube &c, int level)
 {
     CpuSpan span(generalize_and_push_time_);
     std::vector<SmtLit> order(c.begin(), c.end());
-    auto first = std::stable_partition(order.begin(), order.end(), [&](SmtLit l) { return drop_first(l); });
-    if (drop_rare_first()) {
-        auto uses = [&](SmtLit l) {
-            auto it = lemma_uses_.find(l);
-            return it == lemma_uses_.end() ? 0u : it->second;
-        };
-        static const int exp = getenv("IPA_EXP") ? atoi(getenv("IPA_EXP")) : 0;
-        bool rev = exp & 8;
-        auto by_uses = [&](SmtLit a, SmtLit b) { return rev ? uses(a) > uses(b) : uses(a) < uses(b); };
-        std::stable_sort(order.begin(), first, by_uses);
-        std::stable_sort(first, order.end(), by_uses);
-    }
+    std::stable_partition(order.begin(), order.end(), [&](SmtLit l) { return drop_first(l); });
     for (SmtLit l : order) {
         if (c.size() <= 1) break;
         auto pos = std::find(c.begin(), c.end(), l);
@@ -198,7 +173,6 @@ void SmtIC3Base::add_lemma(const SmtCube &c, int level)
     }
     frames_[level].push_back(Record{c, false});
     main_->add_guarded(acts_[level], sys_.clause_term(c));
-    for (SmtLit l : c) ++lemma_uses_[l];
     ++num_added_cubes_;
     frame_changed(level);
 }
@@ -262,18 +236,9 @@ SmtIC3Base::Block SmtIC3Base::block(int bad)
             continue;
         }
         queue_.erase(queue_.begin());
-        static const int exp = getenv("IPA_EXP") ? atoi(getenv("IPA_EXP")) : 0;
+        generalize_cube(c, level);
+        generalize(c, level);
         int k = level;
-        if (exp & 16) {
-            while (k < n) {
-                SmtCube d = c;
-                if (!blocked_at(d, k + 1, true)) break;
-                c = std::move(d);
-                ++k;
-            }
-        }
-        generalize_cube(c, k);
-        generalize(c, k);
         while (k < n) {
             SmtCube d = c;
             if (!blocked_at(d, k + 1, true)) break;
@@ -470,7 +435,6 @@ lbool SmtIC3Base::prove(int prop_index)
     frame_changed_.clear();
     acts_.clear();
     push_witnesses_.clear();
-    lemma_uses_.clear();
     permanent_changes_ = 0;
     fixpoint_ = -1;
     setup(prop_index);

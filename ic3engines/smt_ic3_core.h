@@ -91,14 +91,8 @@ protected:
         (void)succ;
         return false;
     }
-    // The atom whose truth in the successor of a query's transition a
-    // cube's atom is assumed as.
-    virtual const Term *successor_atom(const Term *a) { return sys_.to_next(a); }
     // Whether a literal is tried first when a cube is generalized.
     virtual bool drop_first(SmtLit l) const { (void)l; return false; }
-    // Whether, after those, the literals that fewer lemmas hold are tried
-    // first.
-    virtual bool drop_rare_first() const { return false; }
     // A first generalization of a cube blocked at the level, before the
     // literals are dropped one by one; the cube must stay blocked there and
     // keep missing the initial states.
@@ -175,7 +169,6 @@ private:
     // Is c unreachable in one step from F(level - 1) (and NOT c when
     // relative)? On true, c is narrowed to the literals of the refutation.
     bool blocked_at(SmtCube &c, int level, bool relative);
-    bool blocked_once(SmtCube &c, int level, bool relative);
     bool semantically_blocked(const SmtCube &c, int level);
     void generalize(SmtCube &c, int level);
     void add_lemma(const SmtCube &c, int level);
@@ -188,8 +181,6 @@ private:
     // Literals that miss the initial states (true) or meet them (false)
     // on their own.
     HashMap<SmtLit, bool> misses_init_;
-    // How many lemmas of this proof were learnt with each literal.
-    HashMap<SmtLit, unsigned> lemma_uses_;
     const Term *trans_act_ = nullptr, *init_act_ = nullptr, *bad_act_ = nullptr;
     std::vector<const Term *> acts_; // frame k's activation variable at k
     std::vector<std::vector<Record>> frames_;

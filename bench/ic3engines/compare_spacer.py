@@ -3,7 +3,9 @@
 
 Each system is written twice: as an annotated SMT-LIB v2 transition system
 for `ic3-check` and as Horn clauses (an invariant predicate over the state
-variables) for `z3 fp.engine=spacer`. Both run with the same time limit;
+variables) for `z3 fp.engine=spacer`. Both run with the same limit of CPU
+seconds (on a loaded machine a wall-clock limit would stop runs that have
+had a fraction of their time, differently from run to run);
 the script prints one line per system (verdicts and CPU seconds), then the
 solved counts and the median time ratio over the systems both solved.
 
@@ -98,10 +100,19 @@ def chc(system):
 
 
 def run(cmd, timeout):
-    """Verdict ('safe', 'unsafe' or None) and CPU seconds of the child."""
+    """Output and CPU seconds of the child, which gets `timeout` CPU seconds
+    (and ten times as many wall-clock seconds, against a run that waits)."""
+    limit = max(1, int(timeout + 0.999))
+
+    def cpu_limit():
+        resource.setrlimit(resource.RLIMIT_CPU, (limit, limit + 1))
+
     before = resource.getrusage(resource.RUSAGE_CHILDREN)
     try:
-        out = subprocess.run(cmd, capture_output=True, text=True, timeout=timeout).stdout
+        p = subprocess.run(cmd, capture_output=True, text=True, timeout=10 * timeout, preexec_fn=cpu_limit)
+        # Stopped at the CPU limit (SIGXCPU, or SIGKILL past the hard one):
+        # whatever it printed is no answer.
+        out = p.stdout if p.returncode >= 0 else ""
     except subprocess.TimeoutExpired:
         out = ""
     after = resource.getrusage(resource.RUSAGE_CHILDREN)

@@ -4,11 +4,17 @@
 FAMILY is swap (N element swaps undone in reverse order must give the array
 back), storecomm (N stores at pairwise distinct indices in two orders give
 the same array), storeread (as storecomm, storing elements read from a
-second array) or ext (two store chains over equal arrays with the same
-indices and elements are equal). Each asserts the negation, so the answer is
-unsat; with a trailing "sat" the last step is perturbed and the answer is sat.
-LOGIC is AX (uninterpreted index and element sorts) or ABV (32-bit vectors).
+second array), ext (two store chains over equal arrays with the same
+indices and elements are equal) or storenum (N stores at the numerals 1..N
+in two shuffled orders, one of them storing again at index 1 what is there,
+both with a store at a variable index in the middle that the numerals on
+either side do not pass; with "sat" one chain leaves out index N). Each
+asserts the negation, so the answer is unsat; with a trailing "sat" the last
+step is perturbed and the answer is sat. LOGIC is AX (uninterpreted index
+and element sorts) or ABV (32-bit vectors); storenum takes AUFLIA (integer
+indices) or ABV.
 """
+import random
 import sys
 
 
@@ -17,6 +23,8 @@ def gen(family, n, logic, sat=False):
     out = [f'(set-logic QF_{logic})']
     if bv:
         I = E = '(_ BitVec 32)'
+    elif logic == 'AUFLIA':
+        I = E = 'Int'
     else:
         out += ['(declare-sort I 0)', '(declare-sort E 0)']
         I, E = 'I', 'E'
@@ -61,6 +69,33 @@ def gen(family, n, logic, sat=False):
             x = f'(store {x} i{k} {elem(k)})'
         for k in reversed(range(n)):
             y = f'(store {y} i{k} {elem(k)})'
+        out.append(f'(assert (not (= {x} {y})))')
+    elif family == 'storenum':
+        rnd = random.Random(n)
+        decl('i', I)
+        decl('ei', E)
+        for k in range(1, n + 1):
+            decl(f'e{k}', E)
+
+        def num(k):
+            return f'(_ bv{k} 32)' if bv else str(k)
+
+        def chain(low, high, again):
+            x = 'a'
+            for k in rnd.sample(low, len(low)):
+                x = f'(store {x} {num(k)} e{k})'
+            x = f'(store {x} i ei)'
+            for k in rnd.sample(high, len(high)):
+                x = f'(store {x} {num(k)} e{k})'
+            return f'(store {x} {num(1)} e1)' if again else x
+        low, high = list(range(1, n // 2 + 1)), list(range(n // 2 + 1, n + 1))
+        # the store again at 1 goes over the one at i: they must differ
+        out.append(f'(assert (not (= i {num(1)})))')
+        x = chain(low, high[:-1] if sat else high, True)
+        y = chain(low, high, False)
+        if sat:
+            # index n is above the store at i on one chain only
+            out.append(f'(assert (not (= i {num(n)})))')
         out.append(f'(assert (not (= {x} {y})))')
     else:
         decl('b', A)

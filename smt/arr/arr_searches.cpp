@@ -222,6 +222,36 @@ uint64_t Solver::chain_down(const Term *w, const Term *i, std::vector<RowCandida
     return count;
 }
 
+// Whether x's class holds an array that is not a write: a variable, an
+// if-then-else, an application or a read. A write over such an array
+// (x' = store(x, i, v) in an unrolled transition) takes the upward lemmas
+// from every read of x's class, whether or not the nonlinear set holds x:
+// the reads of one step's array at other indices are wanted at the next
+// step's, and made once, the lemmas stay for every branch that later puts
+// the write in the class of the next array. Left to the nonlinear set
+// alone, an unrolled queue lock took a round of complete checks whenever the
+// search took another branch, and several times as long on most seeds. A
+// write over a class of writes only (a store inside a chain) gets no upward
+// lemma beyond the nonlinear set: there the reads that the write lemmas make
+// at each store's own index would travel up every store above, one check
+// per store and a lemma per pair of stores.
+bool Solver::equal_to_non_write(const Term *x, HashMap<const Term *, bool> &named)
+{
+    const Term *r = rep(x);
+    auto it = named.find(r);
+    if (it != named.end()) return it->second;
+    std::vector<const Term *> members;
+    class_members(x, members);
+    bool any = false;
+    for (const Term *m : members)
+        if (!tm_->is_array_write(m->get_symbol())) {
+            any = true;
+            break;
+        }
+    named.emplace(r, any);
+    return any;
+}
+
 bool Solver::collect_row_lemmas(std::vector<RowCandidate> &out)
 {
     out.clear();
@@ -237,6 +267,7 @@ bool Solver::collect_row_lemmas(std::vector<RowCandidate> &out)
     }
     TermPairSet done;
     ClassIndices indices;
+    HashMap<const Term *, bool> named;
     for (const auto &p : row_lemma_pairs_) {
         const Term *r = egraph_->find_representative(p.second);
         done.insert({p.first, r ? r : p.second});
@@ -248,7 +279,8 @@ bool Solver::collect_row_lemmas(std::vector<RowCandidate> &out)
         for (int type = 1; type <= 2; ++type) {
             uint64_t produced;
             if (type == 1) {
-                if (config_->enable_nonlinear && (nonlinear_set_.empty() || !nonlinear_set_.contains(a))) {
+                if (config_->enable_nonlinear && (nonlinear_set_.empty() || !nonlinear_set_.contains(a)) &&
+                    !equal_to_non_write(a, named)) {
                     ++stats[NONLINEAR_IMPACT];
                     continue;
                 }

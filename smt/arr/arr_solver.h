@@ -196,6 +196,7 @@ private:
     bool ext_arg_holds(const Term *r1, const Term *r2);
 
     // read-over-write
+    bool equal_to_non_write(const Term *x, HashMap<const Term *, bool> &named);
     void build_nonlinear_set();
     void build_nonlinear_set_strat();
     void mark_chains(const Term *x);

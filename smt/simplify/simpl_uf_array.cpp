@@ -40,6 +40,46 @@ const Term *ArrayReadSimpl::simplify(TermManager &tm, const Symbol *f, Args &arg
     return uf_.simplify(tm, f, args);
 }
 
+// Stores at two different numerals commute, so a run of them is kept in
+// one order, the smallest index innermost: store(store(B, 2, w), 1, v) is
+// store(store(B, 1, v), 2, w). Two chains that write the same elements at
+// the same numerals in different orders (or that overwrite one of them
+// again) become one term, and their equality is decided when the terms are
+// built instead of by extensionality and a case split over every index of
+// both chains. The new store sinks below the stores of greater numerals just
+// above it, where it meets a store at its own index (the overwrite rule
+// above then drops that one) or a store it belongs above; the stores it
+// passed are rebuilt over it as they were. A run longer than the bound is
+// left as it is, so a chain built in the opposite order costs a bounded
+// number of terms per store.
+const Term *ArrayWriteSimpl::sink_numeral_store(TermManager &tm, const Symbol *f, Args &args)
+{
+    constexpr size_t max_run = 64;
+    Number ni, nj;
+    if (!tm.get_number(args[1]->get_symbol(), &ni)) {
+        return nullptr;
+    }
+    std::vector<const Term *> passed;
+    const Term *b = args[0];
+    while (tm.is_array_write(b->get_symbol()) && tm.get_number(b->get_arg(1)->get_symbol(), &nj) && ni < nj) {
+        if (passed.size() == max_run) {
+            return nullptr;
+        }
+        passed.push_back(b);
+        b = b->get_arg(0);
+    }
+    if (passed.empty()) {
+        return nullptr;
+    }
+    // b's index is no numeral above i: the nested build sinks no further
+    const Term *acc = tm.make_array_write(b, args[1], args[2]);
+    for (auto it = passed.rbegin(); it != passed.rend(); ++it) {
+        args.assign({acc, (*it)->get_arg(1), (*it)->get_arg(2)});
+        acc = tm.intern_term(f, args);
+    }
+    return acc;
+}
+
 const Term *ArrayWriteSimpl::simplify(TermManager &tm, const Symbol *f, Args &args)
 {
     for (;;) {
@@ -59,6 +99,9 @@ const Term *ArrayWriteSimpl::simplify(TermManager &tm, const Symbol *f, Args &ar
             r = A;
         }
         if (!r) {
+            if (const Term *sorted = sink_numeral_store(tm, f, args)) {
+                return sorted;
+            }
             return uf_.simplify(tm, f, args);
         }
         if (r->get_symbol() != f) {

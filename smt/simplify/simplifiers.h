@@ -71,6 +71,7 @@ public:
     const Term *simplify(TermManager &tm, const Symbol *f, Args &args) override;
 
 private:
+    const Term *sink_numeral_store(TermManager &tm, const Symbol *f, Args &args);
     UfArgArithSimpl uf_;
 };
 

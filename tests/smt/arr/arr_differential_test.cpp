@@ -544,6 +544,41 @@ TEST(ArrDifferential, StoreChainFamiliesAgreeWithOraclesAndModelsHold)
     }
 }
 
+// Stores at numerals in two shuffled orders, one of them storing again at
+// index 1, both around a store at a variable index (gen_arr_families.py
+// storenum), over integers and 32-bit vectors, short and longer than the
+// run that a store is sorted down; unsat and perturbed to sat. Judged by z3
+// and cvc5; every sat model is pinned and judged by z3 again.
+TEST(ArrDifferential, StoresAtNumeralsInTwoOrdersAgreeWithOraclesAndModelsHold)
+{
+    if (access("/usr/bin/z3", X_OK) != 0 || access("/usr/bin/cvc5", X_OK) != 0) GTEST_SKIP() << "z3 or cvc5 not installed";
+    Paths p = setup();
+    ASSERT_FALSE(p.dir.empty());
+    for (const char *logic : {"AUFLIA", "ABV"}) {
+        for (int size : {12, 90}) {
+            for (bool sat : {false, true}) {
+                const std::string name =
+                    std::string("storenum-") + logic + "-" + std::to_string(size) + (sat ? " sat" : "");
+                const std::string script = family_script("storenum", size, logic, sat);
+                ASSERT_FALSE(script.empty()) << name;
+                const std::string expected = sat ? "sat" : "unsat";
+                ASSERT_EQ(z3_answer(p.dir, script), expected) << name;
+                ASSERT_EQ(cvc5_answer(p.dir, script), expected) << name;
+                std::ofstream(p.dir + "/f.smt2") << script << "(check-sat)\n(get-model)\n";
+                for (const std::string opts : {"", "-o theory.arr.mode=1"}) {
+                    const std::string out = run("timeout 60 " + p.solver + " -o model_generation=true " + opts + " " +
+                                                p.dir + "/f.smt2 2>&1");
+                    ASSERT_EQ(first_line(out), expected) << name << " " << opts << "\n" << out;
+                    if (!sat) continue;
+                    const std::string fixed =
+                        pin_model(std::string(logic) == "ABV" ? "ABV32" : "AUFLIA", script, out);
+                    EXPECT_EQ(z3_answer(p.dir, fixed), "sat") << name << " " << opts << "\n" << fixed << out;
+                }
+            }
+        }
+    }
+}
+
 // A read that meets a chain of stores at pairwise distinct indices is
 // followed down the whole chain in one check: the number of complete checks
 // must not grow with the length of the chain (it grew by one per store).

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include "eval_util.h"
@@ -166,6 +167,97 @@ TEST_F(Simpl, UninterpretedAndArrays)
               tm.get_false_term());
     EXPECT_TRUE(termsimpl::is_value_term(tm, s1, false));
     EXPECT_FALSE(termsimpl::is_value_term(tm, tm.make_array_write(c0, i, num(5)), false));
+}
+
+// Stores at different numerals commute: chains that write the same elements
+// at the same numerals, in any order, are one term, the smallest index
+// innermost; a store at its own numeral again overwrites the one below
+// whatever stands between them at other numerals. A store at a variable
+// index is passed by none: the numerals on either side of it stay on their
+// side. Each chain is also checked by its content: the element that the
+// outermost store at each index gives, read down the chain.
+TEST_F(Simpl, StoresAtNumeralsCommute)
+{
+    const Type *arr = tm.make_array_type(Int, Int);
+    const Term *B = var("B", arr), *i = var("i", Int);
+    auto elem = [&](int k) { return var("e" + std::to_string(k), Int); };
+    // an entry (k, e): a store at numeral k of element e; k = 0 stands for
+    // a store at i
+    using Chain = std::vector<std::pair<int, int>>;
+    auto build = [&](const Chain &c) {
+        const Term *a = B;
+        for (auto [k, e] : c) a = tm.make_array_write(a, k ? num(k) : i, elem(e));
+        return a;
+    };
+    // the stores of a chain from the outside in, as (index, element)
+    auto content = [&](const Term *a) {
+        std::vector<std::pair<const Term *, const Term *>> out;
+        for (; tm.is_array_write(a->get_symbol()); a = a->get_arg(0)) out.emplace_back(a->get_arg(1), a->get_arg(2));
+        EXPECT_EQ(a, B);
+        return out;
+    };
+    const struct {
+        const char *name;
+        Chain a, b;
+        bool same;
+    } cases[] = {
+        {"two stores swapped", {{1, 1}, {2, 2}}, {{2, 2}, {1, 1}}, true},
+        {"three stores reversed", {{1, 1}, {2, 2}, {3, 3}}, {{3, 3}, {2, 2}, {1, 1}}, true},
+        {"negative and positive numerals", {{-4, 1}, {7, 2}, {0, 3}}, {{7, 2}, {-4, 1}, {0, 3}}, true},
+        {"overwrite through other numerals", {{1, 1}, {2, 2}, {3, 3}, {1, 4}}, {{3, 3}, {1, 4}, {2, 2}}, true},
+        {"an overwrite keeps the outer element", {{1, 1}, {2, 2}, {1, 4}}, {{1, 1}, {2, 2}}, false},
+        {"numerals on both sides of a variable index", {{2, 2}, {1, 1}, {0, 9}, {4, 4}, {3, 3}},
+         {{1, 1}, {2, 2}, {0, 9}, {3, 3}, {4, 4}}, true},
+        {"no numeral passes a variable index", {{1, 1}, {0, 9}, {2, 2}}, {{2, 2}, {0, 9}, {1, 1}}, false},
+        {"different elements at one numeral", {{1, 1}, {2, 2}}, {{2, 1}, {1, 2}}, false},
+    };
+    for (const auto &c : cases) {
+        const Term *x = build(c.a), *y = build(c.b);
+        EXPECT_EQ(x == y, c.same) << c.name;
+        for (const auto &[chain, t] : {std::pair{&c.a, x}, std::pair{&c.b, y}}) {
+            // the element of each index: the last store to it in build order
+            std::vector<std::pair<const Term *, const Term *>> last;
+            for (auto [k, e] : *chain) {
+                const Term *idx = k ? num(k) : i;
+                auto it = std::find_if(last.begin(), last.end(), [&](const auto &p) { return p.first == idx; });
+                if (it != last.end()) last.erase(it);
+                last.emplace_back(idx, elem(e));
+            }
+            auto got = content(t);
+            EXPECT_EQ(got.size(), last.size()) << c.name;
+            for (const auto &[idx, e] : last) {
+                auto it = std::find_if(got.begin(), got.end(), [&](const auto &p) { return p.first == idx; });
+                ASSERT_NE(it, got.end()) << c.name;
+                EXPECT_EQ(it->second, e) << c.name;
+            }
+            // numerals between two variable-index stores (none here past
+            // one) appear innermost-smallest
+            for (size_t k = 0; k + 1 < got.size(); ++k) {
+                Number outer, inner;
+                if (tm.get_number(got[k].first->get_symbol(), &outer) &&
+                    tm.get_number(got[k + 1].first->get_symbol(), &inner))
+                    EXPECT_TRUE(inner < outer) << c.name;
+            }
+        }
+    }
+    // A chain built in descending order: each store sinks down a run of at
+    // most a bounded length, a longer run is left in the order it was
+    // built, and the content stays.
+    const Term *a = B;
+    for (int k = 200; k >= 1; --k) a = tm.make_array_write(a, num(k), elem(k));
+    auto got = content(a);
+    ASSERT_EQ(got.size(), 200u);
+    std::vector<bool> seen(201, false);
+    for (const auto &[idx, e] : got) {
+        Number v;
+        ASSERT_TRUE(tm.get_number(idx->get_symbol(), &v));
+        std::int64_t k = 0;
+        ASSERT_TRUE(v.get_int64(k));
+        ASSERT_TRUE(k >= 1 && k <= 200);
+        EXPECT_FALSE(seen[size_t(k)]);
+        seen[size_t(k)] = true;
+        EXPECT_EQ(e, elem(k));
+    }
 }
 
 // Array values over a bit-vector index sort whose stores, on one side or the

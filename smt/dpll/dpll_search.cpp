@@ -165,6 +165,41 @@ Lit DpllSolver::pick_branch_literal()
             if (cand >= num_vars()) cand = -1;
         }
         Lit l = polarity(cand, random_pol);
+        // A half of an equality's split (see mark_split_atom). The equality
+        // is decided first; true, it implies both halves in the arithmetic
+        // solver and holds the split, so the half is left to the theories,
+        // as it is once its sibling is false. Below a false equality one
+        // false half is what the split needs: the sibling is taken instead
+        // when the theory's values would make this half true. The half goes
+        // back to the heap when another variable is decided in its place.
+        if (!split_atoms_.empty() && !(atom_mark_[size_t(cand)] & 2)) {
+            auto it = split_atoms_.find(cand);
+            if (it != split_atoms_.end()) {
+                const int e = it->second.owner, s = it->second.sibling;
+                auto open = [&](int x) {
+                    return is_undef(assigns_[x]) && decision_[x] && !(prep_ && prep_->is_eliminated(x));
+                };
+                const lbool ev = assigns_[e];
+                int instead = -1;
+                if (ev == l_True || (ev == l_False && assigns_[s] == l_False)) {
+                    postponed_.push_back(cand);
+                    cand = -1;
+                    random_pol = false;
+                    continue;
+                }
+                if (is_undef(ev) && open(e)) {
+                    instead = e;
+                    l = polarity(e, false);
+                } else if (ev == l_False && !sign(l) && open(s)) {
+                    instead = s;
+                    l = mk_lit(s, true);
+                }
+                if (instead >= 0) {
+                    if (!heap_.contains(cand)) heap_.insert(cand);
+                    cand = instead;
+                }
+            }
+        }
         if (cfg_.ghost_filtering && ghost_ && ghost_->is_var_satisfied(cand)) {
             postponed_.push_back(cand);
             cand = -1;

@@ -78,13 +78,7 @@ int32_t DifferenceGraph::node_of(int32_t var)
     auto it = node_of_var_.find(var);
     if (it != node_of_var_.end()) return it->second;
     const size_t count = node_var_.size();
-    // Before the first assertion the rows told so far stand for the problem:
-    // with fewer than one for each node it is far from the dense
-    // difference logic the higher limit is for (whose rows outnumber the
-    // nodes twice), and going on would take the matrix to its largest
-    // stride only to give up at the first assertion.
-    const bool sparse = settled_ ? !dense() : rows_.size() < count;
-    if (count >= max_difference_nodes_ || (count >= max_nodes_ && (unread_rows_ > 0 || sparse))) {
+    if (count >= max_difference_nodes_ || (count >= max_nodes_ && (unread_rows_ > 0 || (settled_ && !dense())))) {
         disable();
         return -1;
     }
@@ -109,7 +103,7 @@ void DifferenceGraph::grow(size_t n)
     while (ns < n) ns *= 2;
     // Doubling stops at the limits: the matrix is quadratic, and a graph a
     // little past 512 nodes took a stride of 1024 (20 MB, most of the
-    // memory of a small problem) on its way to giving up at 600.
+    // memory of a small problem) although the lower limit is 600 nodes.
     for (size_t cap : {max_nodes_, max_difference_nodes_}) {
         if (n <= cap && ns > cap) {
             ns = cap;

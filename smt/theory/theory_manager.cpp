@@ -155,7 +155,11 @@ void TheoryManager::add_atom(const Term *atom, int var)
     atom_trail_.push_back({REGISTERED, var, nullptr, nullptr, 0});
     for (int i = 0; i < NUM_SOLVERS; ++i) {
         if (!enabled_[size_t(i)]) continue;
-        if (solvers_[size_t(i)]->tell_atom(atom).second) owners_[size_t(var)] |= uint8_t(1u << i);
+        TheorySolver *s = solvers_[size_t(i)];
+        if (generating_) s->set_telling_interface_atoms(true);
+        const bool owned = s->tell_atom(atom).second;
+        if (generating_) s->set_telling_interface_atoms(false);
+        if (owned) owners_[size_t(var)] |= uint8_t(1u << i);
     }
     if (!generating_ && !interface_eq_vars_.count(var)) collect_interface_terms(atom);
 }

@@ -168,10 +168,11 @@ Lit DpllSolver::pick_branch_literal()
         // A half of an equality's split (see mark_split_atom). The equality
         // is decided first; true, it implies both halves in the arithmetic
         // solver and holds the split, so the half is left to the theories,
-        // as it is once its sibling is false. Below a false equality one
-        // false half is what the split needs: the sibling is taken instead
-        // when the theory's values would make this half true. The half goes
-        // back to the heap when another variable is decided in its place.
+        // as it is once its sibling is false. Below a false equality the
+        // half is decided with its phase (deciding the sibling false instead
+        // when the values made this half true took six times the conflicts
+        // on queens in difference logic). The half goes back to the heap
+        // when the equality is decided in its place.
         if (!split_atoms_.empty() && !(atom_mark_[size_t(cand)] & 2)) {
             auto it = split_atoms_.find(cand);
             if (it != split_atoms_.end()) {
@@ -190,9 +191,6 @@ Lit DpllSolver::pick_branch_literal()
                 if (is_undef(ev) && open(e)) {
                     instead = e;
                     l = polarity(e, false);
-                } else if (ev == l_False && !sign(l) && open(s)) {
-                    instead = s;
-                    l = mk_lit(s, true);
                 }
                 if (instead >= 0) {
                     if (!heap_.contains(cand)) heap_.insert(cand);

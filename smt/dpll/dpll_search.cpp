@@ -165,36 +165,21 @@ Lit DpllSolver::pick_branch_literal()
             if (cand >= num_vars()) cand = -1;
         }
         Lit l = polarity(cand, random_pol);
-        // A half of an equality's split (see mark_split_atom). The equality
-        // is decided first; true, it implies both halves in the arithmetic
-        // solver and holds the split, so the half is left to the theories,
-        // as it is once its sibling is false. Below a false equality the
-        // half is decided with its phase (deciding the sibling false instead
-        // when the values made this half true took six times the conflicts
-        // on queens in difference logic). The half goes back to the heap
-        // when the equality is decided in its place.
+        // A half of an equality's split (see mark_split_atom) is left to
+        // the theories while the equality is true (it implies both halves
+        // in the arithmetic solver and holds the split) or the other half is
+        // false. Deciding the equality before its halves, or the sibling
+        // false in place of a half the values make true, took up to six
+        // times the conflicts on scheduling and queens in difference logic.
         if (!split_atoms_.empty() && !(atom_mark_[size_t(cand)] & 2)) {
             auto it = split_atoms_.find(cand);
             if (it != split_atoms_.end()) {
-                const int e = it->second.owner, s = it->second.sibling;
-                auto open = [&](int x) {
-                    return is_undef(assigns_[x]) && decision_[x] && !(prep_ && prep_->is_eliminated(x));
-                };
-                const lbool ev = assigns_[e];
-                int instead = -1;
-                if (ev == l_True || (ev == l_False && assigns_[s] == l_False)) {
+                const lbool ev = assigns_[it->second.owner];
+                if (ev == l_True || (ev == l_False && assigns_[it->second.sibling] == l_False)) {
                     postponed_.push_back(cand);
                     cand = -1;
                     random_pol = false;
                     continue;
-                }
-                if (is_undef(ev) && open(e)) {
-                    instead = e;
-                    l = polarity(e, false);
-                }
-                if (instead >= 0) {
-                    if (!heap_.contains(cand)) heap_.insert(cand);
-                    cand = instead;
                 }
             }
         }

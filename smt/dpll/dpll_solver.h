@@ -106,9 +106,8 @@ public:
     // v is one half of the split (e or not a or not b) of the equality whose
     // variable is owner, made with v and sibling (the other half) for it:
     // v matters to no clause but that split and the consequences of the
-    // theories. Branching then takes the equality first, leaves v to the
-    // theories while the equality is true (which implies both halves) or
-    // the other half is false.
+    // theories. Branching leaves v to the theories while the equality is
+    // true (which implies both halves) or the other half is false.
     void mark_split_atom(int v, int owner, int sibling);
     void add_preferred_var(int v) { preferred_.push_back(v); }
     void clear_preferred_vars() { preferred_.clear(); }

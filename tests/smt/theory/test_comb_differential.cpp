@@ -171,10 +171,9 @@ struct SplitCase {
 };
 
 // Integer equalities between applications, split into two bounds: the
-// search decides the equality before its halves, leaves the halves to
-// arithmetic while the equality holds or the other half is false. A half
-// the input names too (after the split made it) is branched on as any
-// atom.
+// search leaves the halves to arithmetic while the equality holds or the
+// other half is false. A half the input names too (after the split made
+// it) is branched on as any atom.
 const SplitCase split_cases[] = {
     {"distinct applications in a tight range",
      "(declare-fun f (Int) Int)(declare-fun a () Int)(declare-fun b () Int)(declare-fun c () Int)"

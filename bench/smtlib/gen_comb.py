@@ -41,6 +41,12 @@ import random
 import sys
 
 
+def two_of(lits, rng):
+    """An assertion of two of the literals, drawn in random order."""
+    rng.shuffle(lits)
+    return f'(assert (or {" ".join(lits[:2])}))'
+
+
 def bounded_ints(prefix, n, out):
     """n integer variables in 0..n/2: many of them share a value."""
     names = [f'{prefix}{i}' for i in range(n)]
@@ -61,8 +67,7 @@ def gen_uflia(n, rng):
         fa = f'({rng.choice("fg")} {a})'
         fb = f'({rng.choice("fg")} {b})'
         lits = [f'(= {fa} {fb})', f'(< {fa} {c})', f'(not (= {a} {b}))', f'(= {fb} (+ {c} 1))']
-        rng.shuffle(lits)
-        out.append(f'(assert (or {" ".join(lits[:2])}))')
+        out.append(two_of(lits, rng))
     if rng.random() < 0.3:
         # every variable one value apart from its successor's function value
         for i, x in enumerate(xs):
@@ -84,8 +89,7 @@ def gen_auflia(n, rng):
         rp, rq = f'(select {arr} {p})', f'(select a {q})'
         lits = [f'(= {rp} {rq})', f'(< {rp} {r})', f'(not (= {p} {q}))', f'(= {rq} (+ {r} 1))',
                 f'(>= {rp} (+ {q} {r}))']
-        rng.shuffle(lits)
-        out.append(f'(assert (or {" ".join(lits[:2])}))')
+        out.append(two_of(lits, rng))
     if rng.random() < 0.3:
         # reads strictly decreasing along the indices, the first and the last
         # index equal by arithmetic only: unsatisfiable through congruence
@@ -117,8 +121,7 @@ def gen_addr(n, rng):
         a, b, c = rng.sample(addrs, 3)
         lits = [f'(= (base {a}) (base {b}))', f'(< {vs[rng.randrange(steps + 1)]} {rng.randrange(steps)})',
                 f'(not (= {a} {c}))', f'(= pc {rng.randrange(2, 20)})']
-        rng.shuffle(lits)
-        out.append(f'(assert (or {" ".join(lits[:2])}))')
+        out.append(two_of(lits, rng))
     if rng.random() < 0.3:
         for i in range(n - 1):
             out.append(f'(assert (< {addrs[i]} {addrs[i + 1]}))')
@@ -168,8 +171,7 @@ def gen_tags(n, rng):
         p, q = rng.sample(objs, 2)
         lits = [f'(= (tag {p}) (tag {q}))', f'(< (+ (len {p}) (len {q})) {rng.randrange(10)})',
                 f'(not (= {p} {q}))', f'(<= (len {p}) {rng.choice(kinds)})']
-        rng.shuffle(lits)
-        out.append(f'(assert (or {" ".join(lits[:2])}))')
+        out.append(two_of(lits, rng))
     if rng.random() < 0.3:
         # two tags apart while arithmetic makes their objects one
         p, q = objs[0], objs[1]

@@ -286,13 +286,10 @@ int portfolio(const Settings &settings, const Engine &refuter, const std::vector
             } else if (idx > 0) {
                 // A prover (the refuter is the first child).
                 --running;
-                if (waiting > 0) {
-                    // The first wave's provers still waiting start now
-                    // instead: one of them takes the place made free.
-                    --waiting;
-                    if (!spawn(settings, provers[next++], kids)) winner = int(idx);
-                    ++running;
-                } else if (next < provers.size()) {
+                if (next < provers.size()) {
+                    // the next prover takes the place made free (a first-wave
+                    // prover still waiting to join is the next one)
+                    if (waiting > 0) --waiting;
                     if (!spawn(settings, provers[next++], kids)) winner = int(idx);
                     ++running;
                 } else if (running == 0) {

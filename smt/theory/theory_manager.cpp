@@ -378,11 +378,10 @@ Lit TheoryManager::next_implied_literal()
 bool TheoryManager::get_explanation(Lit p, bool force, std::vector<Lit> &out)
 {
     TLit l = to_tlit(p);
-    const int by = implier(p);
-    if (by < 0) throw error("explanation asked for a literal no theory implied");
+    const size_t by = implier(p);
     scratch_.clear();
-    if (!solvers_[size_t(by)]->get_explanation(l, force, scratch_)) return false;
-    ++stats_[size_t(by)].explanations;
+    if (!solvers_[by]->get_explanation(l, force, scratch_)) return false;
+    ++stats_[by].explanations;
     out.clear();
     for (TLit x : scratch_) out.push_back(to_lit(x));
     if (config_.owner->debug.dump_theory_lemmas) dump_lemma(l, scratch_, false);
@@ -392,9 +391,7 @@ bool TheoryManager::get_explanation(Lit p, bool force, std::vector<Lit> &out)
 proof::Proof *TheoryManager::explanation_proof(Lit p)
 {
     TLit l = to_tlit(p);
-    const int by = implier(p);
-    if (by < 0) throw error("explanation asked for a literal no theory implied");
-    TheorySolver *s = solvers_[size_t(by)];
+    TheorySolver *s = solvers_[implier(p)];
     return new dpll::proof::TheoryProof(s, s->get_explanation_proof(l));
 }
 

@@ -327,7 +327,13 @@ private:
         if (size_t(p) >= implied_by_.size()) implied_by_.resize(size_t(p) + 1, -1);
         implied_by_[size_t(p)] = int8_t(solver);
     }
-    int implier(dpll::Lit p) const { return size_t(p) < implied_by_.size() ? implied_by_[size_t(p)] : -1; }
+    // the solver that implied p, which must have been implied
+    size_t implier(dpll::Lit p) const
+    {
+        const int by = size_t(p) < implied_by_.size() ? implied_by_[size_t(p)] : -1;
+        if (by < 0) throw error("explanation asked for a literal no theory implied");
+        return size_t(by);
+    }
     uint32_t next_lemma_id_ = 1;
     std::vector<uint32_t> free_lemma_ids_;
     TheorySolver *lemma_source_ = nullptr;

@@ -64,6 +64,8 @@ public:
     const Term *rhs;
 };
 
+// flags bit 64: the lemma is the split (term or not a or not b) of the
+// equality term into its halves a and b, in that order.
 struct TheoryLemmaInfo {
     uint64_t handle = 0;
     uint8_t flags = 0;
@@ -94,6 +96,9 @@ public:
     // A told atom stands in the input (a problem clause or an assumption),
     // not only in the solver's own lemmas; told once, at or after tell_atom.
     virtual void note_input_atom(const Term *) {}
+    // The atoms told while on is set are equalities the theory combination
+    // made (or a lemma's interface atoms), not the input's.
+    virtual void set_telling_interface_atoms(bool) {}
     virtual void new_decision_level() {}
     virtual void backtrack(unsigned) {}
     virtual void push() {}

@@ -101,6 +101,15 @@ void DifferenceGraph::grow(size_t n)
     if (n <= stride_) return;
     size_t ns = std::max<size_t>(16, stride_);
     while (ns < n) ns *= 2;
+    // Doubling stops at the limits: the matrix is quadratic, and a graph a
+    // little past 512 nodes took a stride of 1024 (20 MB, most of the
+    // memory of a small problem) although the lower limit is 600 nodes.
+    for (size_t cap : {max_nodes_, max_difference_nodes_}) {
+        if (n <= cap && ns > cap) {
+            ns = cap;
+            break;
+        }
+    }
     std::vector<Cell> nc(ns * ns);
     std::vector<int32_t> nl(ns * ns, -1);
     for (size_t a = 0; a < stride_; ++a) {

@@ -157,7 +157,11 @@ std::pair<bool, bool> LaSolverInterface::tell_atom(const Term *atom)
     if (is_eq && (int_var || config.split_rat_eq) && !local) {
         split = true;
         split_status[atom] = 3;
-        if (!deferred) {
+        // An equality the combination made is split when it is first false
+        // (assume_literal schedules it then): most of them are only ever
+        // true, or never assigned, and their halves cost atoms in every
+        // solver.
+        if (!deferred && !telling_interface) {
             split_status[atom] &= ~uint64_t(2);
             schedule_split(atom);
         }

@@ -42,6 +42,7 @@ public:
     std::pair<bool, bool> tell_atom(const Term *atom) override;
     void retract_atom(const Term *atom) override;
     void note_input_atom(const Term *atom) override;
+    void set_telling_interface_atoms(bool on) override { telling_interface = on; }
     void new_decision_level() override;
     void backtrack(unsigned level) override;
     void push() override { simplex->initialize(); }
@@ -182,6 +183,7 @@ private:
     uint64_t delayed_levels = 0;
     std::vector<la::LinearCombination> model_diseqs;
     bool deferred;
+    bool telling_interface = false;
     int32_t euf_exit_constraint = -1;
     // Constraints assumed while the adaptor defers its work; -1
     // marks a new decision level.

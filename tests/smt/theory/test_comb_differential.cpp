@@ -150,3 +150,109 @@ TEST(CombinationDifferential, GuardedDisequalitiesAgreeWithZ3) { check_family("g
 
 // Unary tags and lengths against a few numerals: the extra equalities.
 TEST(CombinationDifferential, TagsAgainstNumeralsAgreeWithZ3) { check_family("tags", {10, 16, 24}, 6); }
+
+namespace {
+
+// The answer lines (sat, unsat, unknown) of a run, in order.
+std::vector<std::string> verdicts(const std::string &out)
+{
+    std::vector<std::string> v;
+    std::istringstream in(out);
+    std::string line;
+    while (std::getline(in, line))
+        if (line == "sat" || line == "unsat" || line == "unknown") v.push_back(line);
+    return v;
+}
+
+struct SplitCase {
+    const char *name;
+    const char *body; // declarations and commands after the logic
+    bool judge_model; // one check followed by a get-value of every term
+};
+
+// Integer equalities between applications, split into two bounds: the
+// search leaves the halves to arithmetic while the equality holds or the
+// other half is false. A half the input names too (after the split made
+// it) is branched on as any atom.
+const SplitCase split_cases[] = {
+    {"distinct applications in a tight range",
+     "(declare-fun f (Int) Int)(declare-fun a () Int)(declare-fun b () Int)(declare-fun c () Int)"
+     "(declare-fun d () Int)(declare-fun e () Int)"
+     "(assert (and (<= 0 (f a) 4) (<= 0 (f b) 4) (<= 0 (f c) 4) (<= 0 (f d) 4) (<= 0 (f e) 4)))"
+     "(assert (distinct (f a) (f b) (f c) (f d) (f e)))"
+     "(assert (= (f a) (+ (f b) 1)))(assert (or (= (f c) (f a)) (> (f c) (f d))))"
+     "(check-sat)(get-value (a b c d e (f a) (f b) (f c) (f d) (f e)))",
+     true},
+    {"one value short of distinct",
+     "(declare-fun f (Int) Int)(declare-fun a () Int)(declare-fun b () Int)(declare-fun c () Int)"
+     "(declare-fun d () Int)"
+     "(assert (and (<= 0 (f a) 2) (<= 0 (f b) 2) (<= 0 (f c) 2) (<= 0 (f d) 2)))"
+     "(assert (not (= (f a) (f b))))(assert (not (= (f a) (f c))))(assert (not (= (f a) (f d))))"
+     "(assert (not (= (f b) (f c))))(assert (not (= (f b) (f d))))(assert (not (= (f c) (f d))))"
+     "(check-sat)",
+     false},
+    {"two values, one on each side",
+     "(declare-fun f (Int) Int)(declare-fun a () Int)(declare-fun b () Int)(declare-fun p () Bool)"
+     "(assert (<= 0 (f a) 1))(assert (<= 0 (f b) 1))(assert (not (= (f a) (f b))))"
+     "(assert (=> p (= (f a) (+ a 1))))(assert (or p (= a b)))"
+     "(check-sat)(get-value (a b p (f a) (f b)))",
+     true},
+    {"a true equality against strict bounds",
+     "(declare-fun f (Int) Int)(declare-fun a () Int)(declare-fun b () Int)(declare-fun p () Bool)"
+     "(assert (= (f a) (f b)))(assert (or (< (f a) (f b)) (> (f a) (f b)) p))"
+     "(assert (=> p (not (= a b))))(assert (or p (= (f (f a)) (f b))))"
+     "(check-sat)(get-value (a b p (f a) (f b) (f (f a))))",
+     true},
+    {"equalities chosen by the search",
+     "(declare-fun f (Int) Int)(declare-fun x () Int)(declare-fun y () Int)(declare-fun z () Int)"
+     "(assert (or (= (f x) (f y)) (= (f y) (f z))))(assert (or (not (= (f x) (f z))) (< x y)))"
+     "(assert (<= 0 (f x) 1))(assert (<= 0 (f y) 1))(assert (<= 0 (f z) 1))"
+     "(assert (not (= (f x) (f z))))(assert (= y (+ x 1)))(assert (= z (+ y 1)))"
+     "(check-sat)(get-value (x y z (f x) (f y) (f z)))",
+     true},
+    {"the input names a half after the split",
+     "(declare-fun f (Int) Int)(declare-fun x () Int)(declare-fun y () Int)(declare-fun z () Int)"
+     "(assert (not (= (f x) (f y))))(assert (not (= (f y) (f z))))(assert (<= 0 (f y) 1))"
+     "(check-sat)"
+     "(push 1)(assert (<= (f x) (f y)))(assert (<= (f y) (f x)))(check-sat)(pop 1)"
+     "(push 1)(assert (<= (f x) (f y)))(assert (<= (f z) (f y)))(assert (<= 1 (f x)))(check-sat)(pop 1)"
+     "(push 1)(assert (or (<= (f x) (f y)) (<= (f y) (f z))))(assert (= (f x) (f z)))(check-sat)(pop 1)"
+     "(check-sat)",
+     false},
+};
+
+TEST(CombinationDifferential, EqualitySplitsAgreeWithZ3)
+{
+    const auto tmp = temp_dir();
+    const std::string dir = tmp.path();
+    int k = 0;
+    for (const SplitCase &c : split_cases) {
+        const std::string path = dir + "/split_" + std::to_string(k++) + ".smt2";
+        const std::string script =
+            std::string("(set-option :produce-models true)(set-logic QF_UFLIA)\n") + c.body + "\n";
+        std::ofstream(path) << script;
+        std::string z3, ours;
+        run_program({"timeout", "60", "z3", path}, &z3, dir);
+        const std::vector<std::string> expected = verdicts(z3);
+        ASSERT_FALSE(expected.empty()) << c.name << ": z3 said " << z3;
+        for (const Variant &v : variants) {
+            std::vector<std::string> argv{"timeout", "60", bin("smtlib-solve")};
+            argv.insert(argv.end(), v.options.begin(), v.options.end());
+            argv.push_back(path);
+            run_program(argv, &ours, dir);
+            ASSERT_EQ(verdicts(ours), expected) << c.name << " (" << v.name << ")\n" << ours;
+            if (!c.judge_model || expected[0] != "sat") continue;
+            const std::string pins = pinned_values(ours.substr(ours.find('\n') + 1));
+            ASSERT_FALSE(pins.empty()) << c.name << " (" << v.name << "): no values\n" << ours;
+            const std::string judge = dir + "/judge_split_" + std::to_string(k) + ".smt2";
+            std::string body = "(set-logic ALL)\n" + std::string(c.body);
+            body = body.substr(0, body.find("(check-sat)"));
+            std::ofstream(judge) << body << "\n" << pins << "(check-sat)\n";
+            EXPECT_EQ(answer(dir, {"timeout", "60", "z3", judge}), "sat")
+                << c.name << " (" << v.name << "): the model breaks the script\n"
+                << ours;
+        }
+    }
+}
+
+} // namespace

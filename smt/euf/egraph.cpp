@@ -90,8 +90,7 @@ ENode *Solver::get_node(const Term *t, bool create)
     if (ENode *n = known_node(t)) return n;
     if (!create) throw error("e-graph: no node for term " + term_to_string(t));
     // The node of a term is the cell list of its arguments' nodes, last
-    // argument innermost, ending in the leaf of its symbol at its arity (see
-    // the top of egraph.h). Terms nest as deep as
+    // argument innermost, headed by the term's leaf. Terms nest as deep as
     // the input (a chain of 100,000 additions), so the walk keeps its own
     // stack; it makes the leaves, cells and nodes in the order a recursive
     // walk would: the leaf first, then the arguments from the last one.
@@ -103,26 +102,15 @@ ENode *Solver::get_node(const Term *t, bool create)
     struct Frame {
         const Term *term;
         ENode *leaf;
-        ENode *list;   // the cells of the arguments after the next one
+        ENode *list;
         uint64_t next; // arguments still to add, from the last one
         bool cons;     // whether the arguments go into the term's cell list
-        ENode *first;  // the first argument's node, once added
-        // argument n (its index) has node a
-        void add(Solver &s, ENode *a)
-        {
-            if (!cons) return;
-            if (next == 0)
-                first = a;
-            else
-                list = s.intern_node(a, list, nullptr);
-        }
     };
     std::vector<Frame> stack;
     auto open = [&](const Term *u) {
         ENode *leaf = get_leaf(u, true);
         const bool walk = u->get_arity() > 0 && !tm_->is_term_ite(u->get_symbol());
-        const bool cons = has_list(u);
-        stack.push_back(Frame{u, leaf, cons ? leaf : &nil_, walk ? u->get_arity() : 0, cons, nullptr});
+        stack.push_back(Frame{u, leaf, &nil_, walk ? u->get_arity() : 0, !side_decided(u)});
     };
     open(t);
     ENode *done = nullptr;
@@ -132,14 +120,14 @@ ENode *Solver::get_node(const Term *t, bool create)
             const Term *arg = f.term->get_arg(f.next - 1);
             if (ENode *n = known_node(arg)) {
                 --f.next;
-                f.add(*this, n);
+                if (f.cons) f.list = intern_node(n, f.list, nullptr);
             } else {
                 open(arg);
             }
             continue;
         }
         const Term *u = f.term;
-        ENode *n = f.cons ? intern_node(f.first, f.list, u) : intern_node(f.leaf, f.list, u);
+        ENode *n = intern_node(f.leaf, f.list, u);
         term_nodes_[u->get_id()] = n;
         if (watch_eq_atoms_) watch_eq_atom(n);
         stack.pop_back();
@@ -149,7 +137,7 @@ ENode *Solver::get_node(const Term *t, bool create)
         }
         Frame &parent = stack.back();
         --parent.next;
-        parent.add(*this, n);
+        if (parent.cons) parent.list = intern_node(n, parent.list, nullptr);
     }
     return done;
 }

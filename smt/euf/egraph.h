@@ -2,16 +2,11 @@
 // fully backtrackable through an undo stack, with explanations and proofs of
 // every derived equality.
 //
-// Terms are curried: f(a1..an) is the term node (a1, cell(a2, ... cell(an,
-// end(f, n)))), its argument list ending in a leaf of f at that arity, so
-// every node has at most two children and one congruence table keyed by the
-// signatures of the two children's classes covers every arity. A congruence
-// of binary applications is two unions (the last argument's cell, then the
-// terms), not three as with a list headed by f's leaf and ending in nil.
-// The end leaf names the arity as well: a symbol taken at several arities
-// would otherwise make the list of one application the tail cell of a
-// longer one. Constants and if-then-else terms are the node (leaf, nil) (an
-// if-then-else term is opaque, with a leaf of its own).
+// Terms are curried: f(a1..an) is the term node (leaf(f), cell(a1, cell(a2,
+// ... cell(an, nil)))), so every node has at most two children and one
+// congruence table keyed by the signatures of the two children's classes
+// covers every arity. Constants and if-then-else terms get nil as their
+// argument list (an if-then-else term is opaque, with a leaf of its own).
 #pragma once
 
 #include <cstdint>
@@ -239,19 +234,12 @@ private:
         return watch_eq_atoms_ && !proofs_ && t->get_arity() == 2 && tm_->is_equality(t->get_symbol()) &&
                t->get_arg(0)->get_type() != tm_->get_bool_type();
     }
-    // whether the term's node is its argument list (see the top of the file)
-    bool has_list(const Term *t) const
-    {
-        return t->get_arity() > 0 && !tm_->is_term_ite(t->get_symbol()) && !side_decided(t);
-    }
-    // the key of a term's leaf: the term itself for the terms that are
-    // leaves of their own (if-then-else terms, side-decided atoms), the
-    // symbol and the arity for the end of an argument list (symbol ids stay
-    // below 2^32), the symbol for a constant
+    // the key of a term's leaf: its symbol, or the term itself for the terms
+    // that are leaves of their own (if-then-else terms, side-decided atoms)
     int64_t leaf_key(const Term *t) const
     {
-        if (tm_->is_term_ite(t->get_symbol()) || side_decided(t)) return -int64_t(t->get_id());
-        return int64_t(t->get_symbol()->id) | int64_t(t->get_arity() << 32);
+        return tm_->is_term_ite(t->get_symbol()) || side_decided(t) ? -int64_t(t->get_id())
+                                                                     : int64_t(t->get_symbol()->id);
     }
     // The node of a term when it has one, else null (the node table grows to
     // the term's id).

@@ -241,10 +241,7 @@ EqProof *Solver::explain_congruence(ENode *x, ENode *y)
         empty_set_flag_ = reasons_.empty();
     }
     EqCongr *c = proofs_ ? EqCongr::make(x->term, y->term, uint32_t(x->term->get_arity())) : nullptr;
-    // the argument lists run from the term nodes to their end leaves
-    for (ENode *lx = x, *ly = y; lx->kind != ENodeKind::Leaf && ly->kind != ENodeKind::Leaf && lx != &nil_ &&
-                                 ly != &nil_;
-         lx = lx->c2, ly = ly->c2) {
+    for (ENode *lx = x->c2, *ly = y->c2; lx != &nil_ && ly != &nil_; lx = lx->c2, ly = ly->c2) {
         ENode *ax = lx->c1, *ay = ly->c1;
         EqProof *s = nullptr;
         if (ax->term != ay->term) {

@@ -154,7 +154,7 @@ int DpllSolver::remove_last_var()
     atom_mark_.pop_back();
     linked_vars_.erase(v);
     split_atoms_.erase(v);
-    if (var_term_.back()) term_var_.erase(var_term_.back());
+    if (var_term_.back()) forget_term_var(var_term_.back());
     var_term_.pop_back();
     return num_vars();
 }
@@ -199,8 +199,13 @@ bool DpllSolver::var_for_term(const Term *t, int &v)
 
 int DpllSolver::var_of_term(const Term *t) const
 {
+    VarCacheEntry &e = var_cache_[t->get_id() & (var_cache_size - 1)];
+    if (e.term == t) return e.var;
     auto it = term_var_.find(t);
-    return it == term_var_.end() ? -1 : it->second;
+    if (it == term_var_.end()) return -1;
+    // (a variable being made is -1 until new_var returns)
+    if (it->second >= 0) e = {t, it->second};
+    return it->second;
 }
 
 void DpllSolver::set_frozen(int v, bool f)

@@ -322,6 +322,22 @@ protected:
     // pooled nodes, found by term id (a node of its own per entry, taken
     // from malloc, cost three times the instructions).
     HashMap<const Term *, int> term_var_;
+    // The theories' implied literals and explanations look up an atom's
+    // variable for every literal they hand over, the same few atoms again
+    // and again: a direct-mapped cache by term id in front of term_var_
+    // (entries go with their term's, see forget_term_var).
+    struct VarCacheEntry {
+        const Term *term = nullptr;
+        int var = -1;
+    };
+    static constexpr size_t var_cache_size = 4096;
+    mutable std::vector<VarCacheEntry> var_cache_ = std::vector<VarCacheEntry>(var_cache_size);
+    void forget_term_var(const Term *t)
+    {
+        VarCacheEntry &e = var_cache_[t->get_id() & (var_cache_size - 1)];
+        if (e.term == t) e.term = nullptr;
+        term_var_.erase(t);
+    }
 
     std::vector<Lit> trail_;
     std::vector<int> trail_lim_;

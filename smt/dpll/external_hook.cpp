@@ -372,7 +372,7 @@ int ExternalDpllEngineHook::pop()
         const Term *t = term_of_var(v);
         if (!t) continue;
         if (theory_) theory_->remove_atom(t, v);
-        term_var_.erase(t);
+        forget_term_var(t);
         var_term_[size_t(v)] = nullptr;
     }
     bt_points_.pop_back();

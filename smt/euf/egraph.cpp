@@ -353,8 +353,10 @@ bool Solver::merge(ENode *x, ENode *y, const Term *reason)
     if (reason) {
         if (x->root == y->root) {
             if (!proofs_ && x != y && x->kind == ENodeKind::Term && y->kind == ENodeKind::Term) {
-                shortcuts_[x->term].push_back({y, reason, undo_.size()});
-                shortcuts_[y->term].push_back({x, reason, undo_.size()});
+                shortcut_pool_.push_back({y, reason, undo_.size(), x->shortcuts});
+                x->shortcuts = uint32_t(shortcut_pool_.size());
+                shortcut_pool_.push_back({x, reason, undo_.size(), y->shortcuts});
+                y->shortcuts = uint32_t(shortcut_pool_.size());
                 ++num_shortcuts_;
                 push_undo(SHORTCUT, reinterpret_cast<uintptr_t>(x), reinterpret_cast<uintptr_t>(y));
             }

@@ -57,6 +57,10 @@ struct ENode {
     uint32_t nwatch; // on a root: equality-atom watches of the members
     uint32_t stamp;  // on a root: scratch mark of a set of classes (Solver::stamp_apart)
     uint32_t watches; // term nodes: 1 + position of the newest equality-atom watch (0: none)
+    // watched equality atoms: 2 * the report generation + the value of the
+    // atom's report in that generation (see Solver::imply_eq_atom)
+    uint32_t reported;
+    uint32_t shortcuts; // term nodes: 1 + position of the newest shortcut (0: none)
     ENodeKind kind;
     bool mark;
     // a side-decided equality atom asserted while nothing uses its node: 1
@@ -273,6 +277,8 @@ private:
     // Stamps the roots of the classes that the records from `first` to
     // `last` (ring order, both included) hold apart; returns the stamp.
     uint32_t stamp_apart(DiseqRecord *first, DiseqRecord *last);
+    // a stamp no root carries yet
+    uint32_t new_stamp();
     void imply_eq_atom(ENode *atom, bool value, uint64_t stamp);
     void eq_atoms_after_union(ENode *b, ENode *a, DiseqRecord *a_ring);
     void eq_atoms_after_disequality(ENode *r, ENode *s);
@@ -296,6 +302,15 @@ private:
     {
         implied_true_.clear();
         implied_false_.clear();
+        next_report_generation();
+    }
+    void next_report_generation()
+    {
+        if (++report_gen_ == uint32_t(1) << 31) {
+            for (ENode *chunk : chunks_)
+                for (size_t i = 0; i < node_chunk; ++i) chunk[i].reported = 0;
+            report_gen_ = 1;
+        }
     }
     static uint64_t key2(uint32_t a, uint32_t b) { return uint64_t(a) | (uint64_t(b) << 32); }
     uint64_t sig_key(const ENode *w) const { return key2(w->c1->root->sig, w->c2->root->sig); }
@@ -395,13 +410,13 @@ private:
     struct Shortcut {
         ENode *other;
         const Term *reason;
-        uint64_t pos; // undo-stack size when it was recorded
+        uint64_t pos;   // undo-stack size when it was recorded
+        uint32_t older; // 1 + position of the node's next older one (0: none)
     };
-    // by term, for the terms that have one: few do (some thousands among
-    // hundreds of thousands of terms), and a table indexed by term id took
-    // a word triple for every id up to the largest. The lists keep their
-    // room when entries are undone.
-    HashTable<const Term *, std::vector<Shortcut>> shortcuts_;
+    // Each node's shortcuts are a list through this pool, newest first
+    // (ENode::shortcuts). They are recorded and undone in stack order, two
+    // at a time (one for each side), so undo takes them off the top.
+    ChunkedStack<Shortcut, 1024> shortcut_pool_;
     uint64_t num_shortcuts_ = 0;
     // explanations take only shortcuts and disequalities recorded below this
     uint64_t cutoff_ = UINT64_MAX;
@@ -422,9 +437,18 @@ private:
     // that a `distinct` over n terms makes n long.
     BasicSigTable<DiseqRecord> diseq_by_sides_;
     uint32_t last_stamp_ = 0;
+    // Reports of watched atoms made in the current generation are still in
+    // the queues or were popped since: a step undone or the queues emptied
+    // starts a new one.
+    uint32_t report_gen_ = 1;
+    // eq_atoms_after_union: the classes that a union newly holds apart from
+    // the survivor's former members
+    std::vector<ENode *> newly_apart_;
     // explain_path_shortcut: the positions of the nodes on the path being
     // explained, by node id, valid where the mark is the current generation
     std::vector<uint32_t> path_mark_, path_index_;
+    // the nodes of the paths being explained, the outermost call's first
+    std::vector<ENode *> path_nodes_;
     uint32_t path_gen_ = 0;
     // the jumps over shortcuts chosen for the paths being explained
     struct Jump {

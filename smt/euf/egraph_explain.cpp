@@ -120,12 +120,21 @@ bool Solver::memo_hit(const MemoKey &key, EqProof *&p)
 // equalities along the path are recorded as transitivity chains.
 void Solver::explain_path_shortcut(ENode *x, ENode *r, ENode *y)
 {
-    std::vector<ENode *> path;
-    for (ENode *w = x; w != r; w = w->parent) path.push_back(w);
-    size_t mid = path.size();
-    path.push_back(r);
-    for (ENode *w = y; w != r; w = w->parent) path.push_back(w);
-    std::reverse(path.begin() + long(mid) + 1, path.end());
+    // this call's path from `base` up, in a stack that the calls nested in
+    // it (through congruences) share: positions, not pointers, stay valid
+    const size_t base = path_nodes_.size();
+    struct Pop {
+        std::vector<ENode *> &v;
+        size_t n;
+        ~Pop() { v.resize(n); }
+    } pop{path_nodes_, base};
+    for (ENode *w = x; w != r; w = w->parent) path_nodes_.push_back(w);
+    size_t mid = path_nodes_.size() - base;
+    path_nodes_.push_back(r);
+    for (ENode *w = y; w != r; w = w->parent) path_nodes_.push_back(w);
+    std::reverse(path_nodes_.begin() + long(base + mid) + 1, path_nodes_.end());
+    const size_t path_size = path_nodes_.size() - base;
+    auto path = [this, base](size_t i) { return path_nodes_[base + i]; };
     // The positions on the path, by node id, mark the nodes of this path
     // under a generation of its own. The jumps are all chosen before any
     // segment is explained, as explaining a congruence explains other paths
@@ -138,9 +147,9 @@ void Solver::explain_path_shortcut(ENode *x, ENode *r, ENode *y)
         path_mark_.resize(size_t(last_id_) + 1, 0);
         path_index_.resize(size_t(last_id_) + 1, 0);
     }
-    for (size_t i = 0; i < path.size(); ++i) {
-        path_mark_[path[i]->id] = path_gen_;
-        path_index_[path[i]->id] = uint32_t(i);
+    for (size_t i = 0; i < path_size; ++i) {
+        path_mark_[path(i)->id] = path_gen_;
+        path_index_[path(i)->id] = uint32_t(i);
     }
     auto position = [&](const ENode *n) {
         return path_mark_[n->id] == path_gen_ ? size_t(path_index_[n->id]) : SIZE_MAX;
@@ -148,17 +157,18 @@ void Solver::explain_path_shortcut(ENode *x, ENode *r, ENode *y)
     // this call's jumps from `first` up; the calls nested in it push theirs
     // above and take them off again
     const size_t first = jumps_.size();
-    for (size_t i = 0; i + 1 < path.size();) {
+    for (size_t i = 0; i + 1 < path_size;) {
         size_t best = i + 1;
         const Term *reason = nullptr;
-        if (auto list = shortcuts_.find(path[i]->term); list != shortcuts_.end()) {
-            for (const Shortcut &h : list->second) {
-                if (h.pos >= cutoff_) continue;
-                size_t p = position(h.other);
-                if (p != SIZE_MAX && p > best) {
-                    best = p;
-                    reason = h.reason;
-                }
+        // newest first: of the shortcuts reaching furthest the oldest wins
+        for (uint32_t k = path(i)->shortcuts; k != 0;) {
+            const Shortcut &h = shortcut_pool_[k - 1];
+            k = h.older;
+            if (h.pos >= cutoff_) continue;
+            size_t p = position(h.other);
+            if (p != SIZE_MAX && p > i + 1 && p >= best) {
+                best = p;
+                reason = h.reason;
             }
         }
         jumps_.push_back({best, reason});
@@ -170,7 +180,7 @@ void Solver::explain_path_shortcut(ENode *x, ENode *r, ENode *y)
     for (size_t k = first; k < jumps_.size(); ++k) {
         const size_t best = jumps_[k].to;
         const Term *reason = jumps_[k].reason;
-        ENode *a = path[i], *b = path[best];
+        ENode *a = path(i), *b = path(best);
         if (reason) {
             add_reason(reason);
         } else {
@@ -346,6 +356,7 @@ EqProof *Solver::explain_current(const Term *atom, bool negated, std::vector<con
 // and the retell list alone.
 void Solver::undo_to(uint64_t n)
 {
+    if (undo_.size() > n) next_report_generation();
     while (undo_.size() > n) undo_last(false);
     consistent_ = true;
 }

@@ -188,7 +188,11 @@ void Solver::undo_last(bool retell)
         break;
     }
     case SHORTCUT:
-        for (uintptr_t w : {u.w1, u.w2}) shortcuts_[ptr<ENode>(w)->term].pop_back();
+        for (uintptr_t w : {u.w2, u.w1}) {
+            ENode *n = ptr<ENode>(w);
+            n->shortcuts = shortcut_pool_.back().older;
+            shortcut_pool_.pop_back();
+        }
         --num_shortcuts_;
         break;
     case HELD: {
@@ -299,6 +303,7 @@ void Solver::set_push_depth(uint64_t d)
 
 void Solver::retract_term(const Term *t)
 {
+    next_report_generation();
     while (!undo_.empty()) {
         const Undo &top = undo_.back();
         bool is_tell = top.kind == TELL && top.w1 == reinterpret_cast<uintptr_t>(t);

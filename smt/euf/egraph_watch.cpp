@@ -81,24 +81,36 @@ void Solver::imply_eq_atom(ENode *atom, bool value, uint64_t stamp)
     // an atom whose node is already with true or false (or held) was reported then
     ENode *r = atom->root;
     if (atom->held || r == true_node()->root || r == false_node()->root) return;
+    // The unions that one check makes find the same atom again and again
+    // (from both of its sides, and from each class that a union newly holds
+    // apart): the first report stands, with the earliest stamp.
+    const uint32_t mark = 2 * report_gen_ + uint32_t(value);
+    if (atom->reported == mark) return;
+    atom->reported = mark;
     (value ? implied_true_ : implied_false_).push_back({atom->term, stamp, true});
 }
 
 // Stamps the roots that the records from `first` to `last` point into.
 // Stamps are never reused before every node is cleared, so a root carries the
 // current stamp only when it was reached by this walk.
-uint32_t Solver::stamp_apart(DiseqRecord *first, DiseqRecord *last)
+uint32_t Solver::new_stamp()
 {
     if (++last_stamp_ == 0) {
         for (ENode *chunk : chunks_)
             for (size_t i = 0; i < node_chunk; ++i) chunk[i].stamp = 0;
         last_stamp_ = 1;
     }
+    return last_stamp_;
+}
+
+uint32_t Solver::stamp_apart(DiseqRecord *first, DiseqRecord *last)
+{
+    const uint32_t s = new_stamp();
     for (DiseqRecord *r = first;; r = r->next) {
-        r->other->root->stamp = last_stamp_;
+        r->other->root->stamp = s;
         if (r == last) break;
     }
-    return last_stamp_;
+    return s;
 }
 
 // After a absorbed into b. The atoms with a side among a's former members
@@ -106,6 +118,12 @@ uint32_t Solver::stamp_apart(DiseqRecord *first, DiseqRecord *last)
 // class disequal to it. What a's disequalities newly separate from b's
 // former members is found from the side with fewer watches of each, or, when
 // that adds up to more, by one walk of b's former members against stamps.
+// A class that b's own records held apart already is no news: its atoms
+// with b's former members were reported when that disequality was recorded
+// or when the two classes were formed. On finite domains (every term equal
+// to one of a few distinct constants) nearly every class that a's records
+// name is such a class, and walking b's former members for them was most
+// of the work of a union.
 void Solver::eq_atoms_after_union(ENode *b, ENode *a, DiseqRecord *a_ring)
 {
     uint64_t stamp = undo_.size();
@@ -142,17 +160,37 @@ void Solver::eq_atoms_after_union(ENode *b, ENode *a, DiseqRecord *a_ring)
     uint64_t b_cost = uint64_t(b->size - a->size) + b_watches;
 
     DiseqRecord *a_first = b->diseq->next;
+    // b's former records run from the one after a's entry to b's entry (none
+    // when the ring is a's alone). Stamping them costs their number: a ring
+    // longer than the walk of b's former members is left unstamped.
+    uint32_t held_apart = 0;
+    if (b->diseq != a_ring) {
+        uint64_t len = 0;
+        for (DiseqRecord *r = a_ring->next; ++len <= b_cost && r != b->diseq;) r = r->next;
+        if (len <= b_cost) held_apart = stamp_apart(a_ring->next, b->diseq);
+    }
+    // the classes a's records name and b's did not, each once
+    const uint32_t seen = held_apart ? held_apart : new_stamp();
+    newly_apart_.clear();
+    for (DiseqRecord *r = a_first;; r = r->next) {
+        ENode *c = r->other->root;
+        if (c != b && c->nwatch != 0 && c->stamp != seen) {
+            c->stamp = seen;
+            newly_apart_.push_back(c);
+        }
+        if (r == a_ring) break;
+    }
     uint64_t per_class = 0;
     uint64_t b_old = b->size - a->size;
     auto pair_cost = [b_old](const ENode *c) { return b_old * c->size; };
     auto walk_cost = [](const ENode *c) { return uint64_t(c->size) + c->nwatch; };
-    for (DiseqRecord *r = a_first;; r = r->next) {
-        ENode *c = r->other->root;
-        if (c != b && c->nwatch != 0) per_class += std::min({b_cost, walk_cost(c), pair_cost(c)});
-        if (r == a_ring || per_class > b_cost) break;
+    for (ENode *c : newly_apart_) {
+        per_class += std::min({b_cost, walk_cost(c), pair_cost(c)});
+        if (per_class > b_cost) break;
     }
     if (per_class > b_cost) {
-        uint32_t s = stamp_apart(a_first, a_ring);
+        const uint32_t s = new_stamp();
+        for (ENode *c : newly_apart_) c->stamp = s;
         b->stamp = 0;
         for (ENode *m = a->next;; m = m->next) {
             for_each_watch(m, [&](const EqWatch &w) {
@@ -162,17 +200,13 @@ void Solver::eq_atoms_after_union(ENode *b, ENode *a, DiseqRecord *a_ring)
         }
         return;
     }
-    for (DiseqRecord *r = a_first;; r = r->next) {
-        ENode *c = r->other->root;
-        if (c != b && c->nwatch != 0) {
-            if (pair_cost(c) <= std::min(b_cost, walk_cost(c)))
-                imply_false_between(a->next, b->next, c, stamp);
-            else if (b_cost <= walk_cost(c))
-                imply_false_towards(a->next, b->next, c, stamp);
-            else
-                imply_false_towards(c->next, c->next, b, stamp);
-        }
-        if (r == a_ring) break;
+    for (ENode *c : newly_apart_) {
+        if (pair_cost(c) <= std::min(b_cost, walk_cost(c)))
+            imply_false_between(a->next, b->next, c, stamp);
+        else if (b_cost <= walk_cost(c))
+            imply_false_towards(a->next, b->next, c, stamp);
+        else
+            imply_false_towards(c->next, c->next, b, stamp);
     }
 }
 

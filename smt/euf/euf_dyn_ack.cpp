@@ -37,11 +37,11 @@ void EufSolverInterface::collect_dyn_ack_candidates()
         return;
     }
     // the pairs of the explanation computed last: the conflict's is asked
-    // for right after this check, so explain it here first
-    std::vector<const Term *> atoms;
-    bool first_negated = false;
-    euf::EqProof *p = egraph_->get_conflict_explanation(atoms, first_negated);
-    if (p) proof::Proof::release(p);
+    // for right after this check, so explain it here first and keep it
+    explanation_.clear();
+    conflict_first_negated_ = false;
+    set_last_proof(egraph_->get_conflict_explanation(explanation_, conflict_first_negated_));
+    conflict_explained_at_ = egraph_->undo_size() + 1;
     const auto &pairs = egraph_->congruence_pairs();
     size_t n = pairs.size();
     if (options_.dyn_ack == 1) n = (n > 0 && egraph_->empty_set_flag()) ? 1 : 0;

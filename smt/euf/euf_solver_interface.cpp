@@ -140,6 +140,7 @@ void EufSolverInterface::new_decision_level()
 void EufSolverInterface::backtrack(unsigned level)
 {
     log(3, "EUF") << "canceling until: " << level << endl;
+    conflict_explained_at_ = 0;
     if (level <= decision_level_) {
         if (egraph_->decision_level() < decision_level_) decision_level_ = uint32_t(egraph_->decision_level());
         if (level < decision_level_) {
@@ -205,6 +206,7 @@ bool EufSolverInterface::assume_theory_eq(const TheoryEq &eq)
 
 bool EufSolverInterface::check(bool approx)
 {
+    conflict_explained_at_ = 0;
     if (!pending_.empty() && termination_) termination_->check();
     bool ok = egraph_->is_consistent();
     while (!pending_.empty() && ok) {
@@ -250,10 +252,15 @@ void EufSolverInterface::expand(const std::vector<const Term *> &in, bool first_
 
 void EufSolverInterface::get_conflict(std::vector<TLit> &out)
 {
-    explanation_.clear();
-    set_last_proof(nullptr);
     bool first_negated = false;
-    set_last_proof(egraph_->get_conflict_explanation(explanation_, first_negated));
+    if (conflict_explained_at_ == egraph_->undo_size() + 1 && !egraph_->is_consistent()) {
+        first_negated = conflict_first_negated_;
+    } else {
+        explanation_.clear();
+        set_last_proof(nullptr);
+        set_last_proof(egraph_->get_conflict_explanation(explanation_, first_negated));
+    }
+    conflict_explained_at_ = 0;
     expand(explanation_, first_negated, out);
     if (Logger &l = log(4, "EUF"); l.is_visible()) {
         l << "get_conflict:";
@@ -338,6 +345,7 @@ bool EufSolverInterface::get_explanation(TLit implied, bool wanted, std::vector<
     if (!found) throw error("euf: no explanation recorded for an implied literal");
     ImpliedExplanation &e = *found;
     if (e.negated != tlit_negated(implied)) throw error("euf: explanation asked for the opposite of an implied literal");
+    conflict_explained_at_ = 0;
     set_last_proof(nullptr);
     if (e.lazy) {
         explanation_.clear();

@@ -101,6 +101,13 @@ private:
     uint32_t push_depth_ = 0;
     std::vector<const Term *> explanation_;
     euf::EqProof *last_proof_ = nullptr;
+    // The dynamic Ackermann expansion reads the pairs of the conflict's
+    // explanation right after the failed check; the engine asks for the
+    // same conflict next. explanation_ and last_proof_ hold it while the
+    // e-graph stands where it was explained (its undo-stack size + 1; 0 for
+    // none).
+    uint64_t conflict_explained_at_ = 0;
+    bool conflict_first_negated_ = false;
     // The explanation of each implied literal handed out, kept while the
     // literal can stay assigned. When it is handed out the e-graph holds only
     // literals earlier on the engine's trail. A literal is explained only

@@ -23,7 +23,7 @@ namespace {
 struct Vocabulary {
     TermManager tm;
     const Type *u = tm.get_simple_type("U");
-    std::vector<const Term *> consts, terms, atoms;
+    std::vector<const Term *> consts, terms, atoms, domain_apart;
     const Symbol *f = tm.make_symbol("f", tm.make_function_type({u}, u));
     const Symbol *g = tm.make_symbol("g", tm.make_function_type({u, u}, u));
     const Symbol *p = tm.make_symbol("p", tm.make_function_type({u}, tm.get_bool_type()));
@@ -36,8 +36,12 @@ struct Vocabulary {
     }
 
     // with `binary`, also atoms of a binary predicate: asserted false, such
-    // an atom is apart from true and says nothing about its two arguments
-    Vocabulary(std::mt19937 &rnd, int nconst, int napps, int natoms, bool binary = false)
+    // an atom is apart from true and says nothing about its two arguments;
+    // with a `domain` of n, the first n constants are the elements of a
+    // finite domain (domain_apart holds their pairwise equalities, for the
+    // walk to assert false at level 0) and most atoms equate a term with one
+    // of them
+    Vocabulary(std::mt19937 &rnd, int nconst, int napps, int natoms, bool binary = false, int domain = 0)
     {
         for (int i = 0; i < nconst; ++i) consts.push_back(tm.make_constant(tm.make_symbol("c" + std::to_string(i), u)));
         terms = consts;
@@ -46,8 +50,15 @@ struct Vocabulary {
             terms.push_back(rnd() % 2 ? app(f, {a}) : app(g, {a, b}));
         }
         std::set<const Term *> seen;
+        for (int i = 0; i < domain; ++i)
+            for (int j = i + 1; j < domain; ++j) {
+                domain_apart.push_back(tm.make_equal(consts[size_t(i)], consts[size_t(j)]));
+                seen.insert(domain_apart.back());
+                atoms.push_back(domain_apart.back());
+            }
         while (int(atoms.size()) < natoms) {
             const Term *a = terms[rnd() % terms.size()], *b = terms[rnd() % terms.size()];
+            if (domain > 0 && rnd() % 4 != 0) b = consts[rnd() % size_t(domain)];
             if (a == b) continue;
             const Term *e = tm.make_equal(a, b);
             if (seen.insert(e).second) atoms.push_back(e);
@@ -116,12 +127,24 @@ std::vector<std::string> z3_answers(const std::string &script)
 
 class Walk {
 public:
-    Walk(unsigned seed, int nconst, int napps, int natoms, bool binary = false)
-        : rnd_(seed), voc_(rnd_, nconst, napps, natoms, binary), eg_(&voc_.tm)
+    Walk(unsigned seed, int nconst, int napps, int natoms, bool binary = false, int domain = 0)
+        : rnd_(seed), voc_(rnd_, nconst, napps, natoms, binary, domain), eg_(&voc_.tm)
     {
         eg_.set_retell_mode(true);
         eg_.set_eq_atom_propagation(true);
         for (const Term *a : voc_.atoms) eg_.add_term(a);
+        separate_domain();
+    }
+
+    // the domain's elements pairwise apart, at level 0
+    void separate_domain()
+    {
+        for (const Term *a : voc_.domain_apart) {
+            trail_.push_back({{a, false}, 0});
+            assigned_.insert(a);
+            EXPECT_TRUE(eg_.assert_atom(a, false));
+            drain();
+        }
     }
 
     // Random assertions, decision levels and backtracking; explanations of
@@ -262,6 +285,7 @@ private:
         reported_.clear();
         eg_.reset();
         for (const Term *a : voc_.atoms) eg_.add_term(a);
+        separate_domain();
     }
 
     std::mt19937 rnd_;
@@ -305,6 +329,33 @@ TEST(EqualityAtoms, ReportedAndExplainedFromEarlierLiterals)
     EXPECT_GT(negatives, 20u);
     EXPECT_GT(watched, 100u);
     EXPECT_GT(reports - watched, 50u);
+    EXPECT_GT(conflicts, 10u);
+    EXPECT_GT(judged, 200u);
+}
+
+// Walks over a finite domain (every term ends up equal to one of a few
+// constants held pairwise apart): nearly every class a union brings in is
+// already apart from most of the survivor's, and only what is new must be
+// reported; every decided atom must still be reported once, and every
+// explanation must hold under z3.
+TEST(EqualityAtoms, FiniteDomainUnionsReportWhatTheyNewlyDecide)
+{
+    struct Shape {
+        int domain, nconst, napps, natoms, steps;
+    };
+    const Shape shapes[] = {{3, 5, 6, 30, 120}, {4, 6, 12, 60, 200}, {5, 7, 20, 90, 260}};
+    size_t judged = 0, negatives = 0, conflicts = 0;
+    for (unsigned seed = 1; seed <= 8; ++seed) {
+        for (const Shape &sh : shapes) {
+            Walk w(seed * 6007 + unsigned(sh.domain), sh.nconst, sh.napps, sh.natoms, false, sh.domain);
+            w.run(sh.steps);
+            judged += w.judge();
+            negatives += w.negatives();
+            conflicts += w.conflicts();
+            if (HasFailure()) return;
+        }
+    }
+    EXPECT_GT(negatives, 100u);
     EXPECT_GT(conflicts, 10u);
     EXPECT_GT(judged, 200u);
 }

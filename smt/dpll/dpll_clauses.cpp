@@ -369,45 +369,25 @@ bool DpllSolver::process_pending()
     return true;
 }
 
-// Clauses that arrived unit or false above the base level (the bit-blasted
-// definitions of an atom created during the search, say, or the lemmas of a
-// complete check) are settled where the search stands: a unit one implies
-// its literal at the current level, a false one is analysed like any other
-// conflict. Going back to level 0 instead made the search decide every
-// variable again for clauses that concern a few of them. A clause of one
-// literal is settled so too (see unit_settles_in_place). Returns 2, leaving
-// the rest of the list to the caller, when a clause needs level 0 (none
-// settled in place, or false at the base levels) or the search is at the
-// base level; 1 when the clause set is unsatisfiable; 0 once every clause is
-// settled.
+// Clauses of two or more literals that arrived unit or false above the base
+// level (the bit-blasted definitions of an atom created during the search,
+// say) are settled where the search stands: a unit one implies its literal
+// at the current level, a false one is analysed like any other conflict.
+// Going back to level 0 instead made the search decide every variable again
+// for clauses that concern a few of them. Returns 2, leaving the rest of the
+// list to the caller, when a clause needs level 0 (one literal or none, or
+// false at the base levels) or the search is at the base level; 1 when the
+// clause set is unsatisfiable; 0 once every clause is settled.
 int DpllSolver::settle_pending_in_place()
 {
     if (decision_level() <= base_level()) return 2;
     for (Clause *c : pending_)
-        if (c->size() == 0 || (c->size() == 1 && !unit_settles_in_place(*c))) return 2;
+        if (c->size() <= 1) return 2;
     std::vector<Clause *> work;
     work.swap(pending_);
     for (size_t i = 0; i < work.size(); ++i) {
         Clause *c = work[i];
         Clause &cl = *c;
-        if (cl.size() == 1) {
-            // made false meanwhile by an analysis of the clauses before it
-            if (!unit_settles_in_place(cl)) {
-                pending_.insert(pending_.end(), work.begin() + long(i), work.end());
-                return 2;
-            }
-            const int v = var(cl[0]);
-            if (is_undef(value(cl[0]))) {
-                enqueue(cl[0], c);
-            } else if (reason_[v] == c) {
-                continue; // settled by an earlier pass over the list
-            }
-            if (level_[v] > 0) {
-                c->retain();
-                late_units_.push_back({v, c});
-            }
-            continue;
-        }
         bool satisfied = false;
         int undef = 0;
         uint32_t unassigned_at = 0, latest_false_at = 0;
@@ -450,28 +430,6 @@ int DpllSolver::settle_pending_in_place()
         i = size_t(-1);
     }
     return 0;
-}
-
-// A clause of one literal (a lemma whose other literal the term manager
-// folded to false: a read over a write at an index that differs from the
-// written one by a constant) holds at every level. Above the base level its
-// literal is implied at the level the search stands at, with the clause for
-// its reason, and the clause is kept among the late units: a backtrack that
-// undoes the literal hands it back to the pending list, so it is implied
-// again wherever the search goes back to, and at level 0 for good. Going
-// back to level 0 at once, as for every other clause that needs it, made
-// the search assign every variable again for one literal, at every complete
-// check of arrays whose lemmas come so (two swaps of 22 bytes: 200 checks
-// over 75,000 assigned literals each). Only a literal that may take its
-// value now is settled so: not one false (the analysis wants two literals),
-// not one over an eliminated variable, not with proofs (a unit's proof
-// rests at level 0), not under backtrack points (their guard literal joins
-// every clause there).
-bool DpllSolver::unit_settles_in_place(const Clause &c) const
-{
-    const Lit p = c[0];
-    return !proof_logging_ && bt_points_.empty() && value(p) != l_False &&
-           !(prep_ && prep_->is_eliminated(var(p)) && !prep_->window_open());
 }
 
 bool DpllSolver::remove_clause(Clause *c, bool tell)

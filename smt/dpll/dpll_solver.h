@@ -175,7 +175,6 @@ public:
     static bool drop_repeats(std::vector<Lit> &lits);
     bool process_pending();
     int settle_pending_in_place();
-    bool unit_settles_in_place(const Clause &c) const;
     // Brings back or eliminates again the variables that clauses added since
     // the last run name although the preprocessor had eliminated them;
     // false when the clause set is unsatisfiable.

@@ -8,11 +8,15 @@ second array), ext (two store chains over equal arrays with the same
 indices and elements are equal) or storenum (N stores at the numerals 1..N
 in two shuffled orders, one of them storing again at index 1 what is there,
 both with a store at a variable index in the middle that the numerals on
-either side do not pass; with "sat" one chain leaves out index N). Each
-asserts the negation, so the answer is unsat; with a trailing "sat" the last
-step is perturbed and the answer is sat. LOGIC is AX (uninterpreted index
-and element sorts) or ABV (32-bit vectors); storenum takes AUFLIA (integer
-indices) or ABV.
+either side do not pass; with "sat" one chain leaves out index N) or
+swapmem (two sequences of N bytes at two 32-bit addresses swapped twice in
+place, byte by byte with three exclusive-ors of the two bytes read and three
+stores, must give the memory back when the sequences do not overlap; with
+"sat" they may overlap (N >= 2), and the memory may come out changed). Each asserts the negation, so the answer is
+unsat; with a trailing "sat" the last step is perturbed and the answer is
+sat. LOGIC is AX (uninterpreted index and element sorts) or ABV (32-bit
+vectors); storenum takes AUFLIA (integer indices) or ABV, swapmem ABV only
+(bytes at 32-bit addresses).
 """
 import random
 import sys
@@ -33,8 +37,32 @@ def gen(family, n, logic, sat=False):
     def decl(name, sort):
         out.append(f'(declare-fun {name} () {sort})')
 
+    if family == 'swapmem':
+        A = '(Array (_ BitVec 32) (_ BitVec 8))'
     decl('a', A)
-    if family == 'swap':
+    if family == 'swapmem':
+        decl('p', I)
+        decl('q', I)
+
+        def at(base, k):
+            return f'(bvadd {base} (_ bv{k} 32))'
+        x = 'a'
+        for step in range(2 * n):
+            i, j = at('p', step % n), at('q', step % n)
+            # u ^= v; v ^= u; u ^= v on the two bytes read once
+            u, v = f'(select {x} {i})', f'(select {x} {j})'
+            u1 = f'(bvxor {u} {v})'
+            v1 = f'(bvxor {v} {u1})'
+            u2 = f'(bvxor {u1} {v1})'
+            decl(f'm{step}', A)
+            out.append(f'(assert (= m{step} (store (store (store {x} {i} {u1}) {j} {v1}) {i} {u2})))')
+            x = f'm{step}'
+        if not sat:
+            # q - p in [n, 2^32 - n]: no address of one sequence is one of the other
+            d = '(bvsub q p)'
+            out.append(f'(assert (and (bvuge {d} (_ bv{n} 32)) (bvule {d} (bvneg (_ bv{n} 32)))))')
+        out.append(f'(assert (not (= {x} a)))')
+    elif family == 'swap':
         for k in range(n):
             decl(f'i{k}', I)
             decl(f'j{k}', I)

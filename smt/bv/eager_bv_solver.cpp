@@ -310,6 +310,16 @@ bool EagerBVSolverInterface::model_values_equal(const Term *a, const Term *b)
     return bit_blast_values_equal(*tm_, *clausifier_, *engine_, a, b, true);
 }
 
+// One numeral per term and round: the combination then asks about the pairs
+// of one value only, where asking about every pair of a few hundred shared
+// terms (the bytes read from an array and its indices) compared their bits
+// for most of the pairs and most of the run.
+TheorySolver::ValueKey EagerBVSolverInterface::model_value_key(const Term *t)
+{
+    if (!tm_->is_bv_type(t->get_symbol()->get_result_type())) return {ValueKey::NEVER, 0};
+    return value_term_key(model_value(t, true));
+}
+
 // Without equality propagation the manager asks this for the pairs the
 // e-graph holds equal: answering "never" left a read valued apart from a
 // read congruent to it, and the array model took one of the two values.

@@ -126,11 +126,9 @@ public:
     int get_value_level(const Term *t) override;
     void build_abstract_model() override {}
     bool model_values_equal(const Term *a, const Term *b) override;
-    // only bit-vector terms have values here; theirs are compared bit by bit
-    ValueKey model_value_key(const Term *t) override
-    {
-        return {tm_->is_bv_type(t->get_symbol()->get_result_type()) ? ValueKey::ASK : ValueKey::NEVER, 0};
-    }
+    // only bit-vector terms have values here: the numeral of the current
+    // value (model_values_equal compares just these, bit by bit)
+    ValueKey model_value_key(const Term *t) override;
     bool model_values_differ(const Term *a, const Term *b) override;
     bool is_alien_term(const Term *t) override;
     void add_interface_term(const Term *t) override;

@@ -79,21 +79,23 @@ std::string cvc5_answer(const std::string &dir, const std::string &script)
 // integers and bit-vectors as numerals, arrays as store chains over a
 // constant array (each array value must be one). `logic` names the sorts
 // as gen_arr.py does (ABV32: 32-bit indices and elements, as
-// gen_arr_families.py makes them).
+// gen_arr_families.py makes them; ABV32x8: 32-bit indices, bytes).
 std::string pin_model(const std::string &logic, const std::string &script, const std::string &out)
 {
     std::string fixed = script;
     // variables the model leaves unconstrained get abstract values: only
     // numerals are pinned
     const bool bv = logic.rfind("ABV", 0) == 0;
-    const std::string w = logic == "ABV1" ? "1" : logic == "ABV32" ? "32" : "4";
-    const std::string sort = bv ? "\\(_ BitVec " + w + "\\)" : "Int";
-    const std::string value = bv ? "\\(_ bv\\d+ " + w + "\\)" : "-?\\d+|\\(- \\d+\\)";
+    const std::string w = logic == "ABV1" ? "1" : logic.rfind("ABV32", 0) == 0 ? "32" : "4";
+    const std::string ew = logic == "ABV32x8" ? "8" : w;
+    const std::string widths = "(?:" + w + "|" + ew + ")";
+    const std::string sort = bv ? "\\(_ BitVec " + widths + "\\)" : "Int";
+    const std::string value = bv ? "\\(_ bv\\d+ " + widths + "\\)" : "-?\\d+|\\(- \\d+\\)";
     const std::regex def("\\(define-fun (\\w+) \\(\\) " + sort + " (" + value + ")\\)\n");
     for (std::sregex_iterator it(out.begin(), out.end(), def), end; it != end; ++it)
         fixed += "(assert (= " + (*it)[1].str() + " " + (*it)[2].str() + "))\n";
     const std::string array =
-        "(Array " + (bv ? "(_ BitVec " + w + ") (_ BitVec " + w + ")" : std::string("Int Int")) + ")";
+        "(Array " + (bv ? "(_ BitVec " + w + ") (_ BitVec " + ew + ")" : std::string("Int Int")) + ")";
     const std::regex arr("\\(define-fun (\\w+) \\(\\) " +
                          std::regex_replace(array, std::regex(R"([()])"), R"(\$&)") + " (.*)\\)\n");
     int arrays = 0;
@@ -574,6 +576,37 @@ TEST(ArrDifferential, StoresAtNumeralsInTwoOrdersAgreeWithOraclesAndModelsHold)
                         pin_model(std::string(logic) == "ABV" ? "ABV32" : "AUFLIA", script, out);
                     EXPECT_EQ(z3_answer(p.dir, fixed), "sat") << name << " " << opts << "\n" << fixed << out;
                 }
+            }
+        }
+    }
+}
+
+// Two byte sequences swapped twice in place with exclusive-ors
+// (gen_arr_families.py swapmem): the memory comes back when the sequences
+// do not overlap (unsat), and may differ when they do (sat, a model with
+// overlapping addresses). Every read of a store chain meets indices that
+// differ by constants, most of them folded to false. Judged by z3; every
+// sat model is pinned and judged by z3 again.
+TEST(ArrDifferential, ByteSwapsWithExclusiveOrsAgreeWithZ3AndModelsHold)
+{
+    if (access("/usr/bin/z3", X_OK) != 0) GTEST_SKIP() << "z3 not installed";
+    Paths p = setup();
+    ASSERT_FALSE(p.dir.empty());
+    for (int size : {2, 3, 6}) {
+        for (bool sat : {false, true}) {
+            const std::string name = "swapmem-" + std::to_string(size) + (sat ? " sat" : "");
+            const std::string script = family_script("swapmem", size, "ABV", sat);
+            ASSERT_FALSE(script.empty()) << name;
+            const std::string expected = sat ? "sat" : "unsat";
+            ASSERT_EQ(z3_answer(p.dir, script), expected) << name;
+            std::ofstream(p.dir + "/f.smt2") << script << "(check-sat)\n(get-model)\n";
+            for (const std::string opts : {"", "-o theory.arr.mode=1", "-o theory.bv.eager=false"}) {
+                const std::string out =
+                    run("timeout 60 " + p.solver + " -o model_generation=true " + opts + " " + p.dir + "/f.smt2 2>&1");
+                ASSERT_EQ(first_line(out), expected) << name << " " << opts << "\n" << out;
+                if (!sat) continue;
+                const std::string fixed = pin_model("ABV32x8", script, out);
+                EXPECT_EQ(z3_answer(p.dir, fixed), "sat") << name << " " << opts << "\n" << fixed << out;
             }
         }
     }

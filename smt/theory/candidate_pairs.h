@@ -139,15 +139,20 @@ public:
         std::vector<uint32_t> partners;
         auto gather = [&](const Index &mine, size_t k, const Index &theirs, int64_t from) {
             partners.clear();
+            int lists = 0;
             auto take = [&](const std::vector<uint32_t> &list) {
-                for (auto it = std::upper_bound(list.begin(), list.end(), from); it != list.end(); ++it)
-                    partners.push_back(*it);
+                auto it = std::upper_bound(list.begin(), list.end(), from);
+                if (it == list.end()) return;
+                ++lists;
+                partners.insert(partners.end(), it, list.end());
             };
             take(theirs.wild);
             for (uint64_t g : mine.tags_of[k]) {
                 auto it = theirs.by_tag.find(g);
                 if (it != theirs.by_tag.end()) take(it->second);
             }
+            // one list is in order already (most terms have one tag)
+            if (lists < 2) return;
             std::sort(partners.begin(), partners.end());
             partners.erase(std::unique(partners.begin(), partners.end()), partners.end());
         };

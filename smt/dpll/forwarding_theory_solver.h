@@ -48,6 +48,7 @@ public:
     void add_interface_term(const Term *t) override { inner_->add_interface_term(t); }
     void remove_interface_term(const Term *t) override { inner_->remove_interface_term(t); }
     bool wants_interface_eq(const Term *a, const Term *b) override { return inner_->wants_interface_eq(a, b); }
+    bool may_want_interface_eq(const Term *t) override { return inner_->may_want_interface_eq(t); }
     std::vector<std::pair<std::string, std::string>> get_statistics() override { return inner_->get_statistics(); }
     void set_atom_classifier(itp::AtomClassifier *c) override { inner_->set_atom_classifier(c); }
     const Term *get_interpolant(itp::TermClassifier *partition, proof::Proof *p) override

@@ -147,6 +147,9 @@ public:
     virtual void add_interface_term(const Term *) {}
     virtual void remove_interface_term(const Term *) {}
     virtual bool wants_interface_eq(const Term *, const Term *) { return false; }
+    // False when wants_interface_eq(t, x) is false for every x: the
+    // combination then never pairs t to ask.
+    virtual bool may_want_interface_eq(const Term *) { return false; }
     virtual std::vector<std::pair<std::string, std::string>> get_statistics() { return {}; }
     virtual void set_atom_classifier(itp::AtomClassifier *c) { atom_classifier_ = c; }
     // Interpolation and proof conversion of the solver's own proof data:

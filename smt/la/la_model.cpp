@@ -212,6 +212,12 @@ bool LaSolverInterface::wants_interface_eq(const Term *a, const Term *b)
     return (is_numeral(a) && unary_uf(b)) || (is_numeral(b) && unary_uf(a));
 }
 
+bool LaSolverInterface::may_want_interface_eq(const Term *t)
+{
+    return is_arith_type(t->get_type()) &&
+           (is_numeral(t) || (t->get_arity() == 1 && tm_->is_uninterpreted_function(t->get_symbol())));
+}
+
 bool LaSolverInterface::eval_nonlinear()
 {
     build_model();

@@ -80,6 +80,7 @@ public:
     void add_interface_term(const Term *t) override;
     void remove_interface_term(const Term *t) override;
     bool wants_interface_eq(const Term *a, const Term *b) override;
+    bool may_want_interface_eq(const Term *t) override;
     std::vector<std::pair<std::string, std::string>> get_statistics() override;
 
     // Creates the integer layer when an integer atom was told and a layer is

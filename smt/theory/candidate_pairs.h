@@ -11,6 +11,7 @@
 // order, and exactly the set, that storing them one by one gave.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <unordered_map>
 #include <utility>
@@ -89,6 +90,97 @@ public:
                 for (size_t j = k + 1; j < fresh.size(); ++j) f(fresh[k], fresh[j], fresh_keys[k], fresh_keys[j]);
                 if (!batch.with_listed) continue;
                 for (size_t i = 0; i < ordered.size(); ++i)
+                    if (listed[i] <= batch.seen) f(fresh[k], ordered[i], fresh_keys[k], keys[i]);
+            }
+        }
+    }
+
+    // The pairs of for_each_keyed that can matter to a caller who asks only
+    // about terms alike, in the same order: tags(key(t), out) appends t's tags
+    // and returns true when t pairs with every term (a wildcard); a pair is
+    // walked when one side is a wildcard or the two share a tag. Each term
+    // finds its partners through the lists of its tags instead of being
+    // tried with every other: four thousand terms valued by arithmetic made
+    // ten million pairs per round, of which one in seventy shared a value.
+    template <class K, class T, class F>
+    void for_each_tagged(size_t first, size_t count, const std::vector<const Term *> &ordered, K &&key, T &&tags,
+                         F &&f) const
+    {
+        if (first >= count || first >= batches_.size()) return;
+        // the positions of a tag (or of the wildcards) in a list, ascending
+        struct Index {
+            std::unordered_map<uint64_t, std::vector<uint32_t>> by_tag;
+            std::vector<uint32_t> wild;
+            std::vector<uint8_t> is_wild;
+            std::vector<std::vector<uint64_t>> tags_of;
+        };
+        std::vector<uint64_t> scratch;
+        auto index = [&](const std::vector<const Term *> &terms, std::vector<uint32_t> &keys, Index &ix) {
+            keys.resize(terms.size());
+            ix.by_tag.clear();
+            ix.wild.clear();
+            ix.is_wild.assign(terms.size(), 0);
+            ix.tags_of.assign(terms.size(), {});
+            for (size_t i = 0; i < terms.size(); ++i) {
+                keys[i] = key(terms[i]);
+                scratch.clear();
+                if (tags(keys[i], scratch)) {
+                    ix.is_wild[i] = 1;
+                    ix.wild.push_back(uint32_t(i));
+                    continue;
+                }
+                std::sort(scratch.begin(), scratch.end());
+                scratch.erase(std::unique(scratch.begin(), scratch.end()), scratch.end());
+                for (uint64_t g : scratch) ix.by_tag[g].push_back(uint32_t(i));
+                ix.tags_of[i] = scratch;
+            }
+        };
+        // the positions after `from` (-1: all) that term k of `mine` may pair with
+        std::vector<uint32_t> partners;
+        auto gather = [&](const Index &mine, size_t k, const Index &theirs, int64_t from) {
+            partners.clear();
+            int lists = 0;
+            auto take = [&](const std::vector<uint32_t> &list) {
+                auto it = std::upper_bound(list.begin(), list.end(), from);
+                if (it == list.end()) return;
+                ++lists;
+                partners.insert(partners.end(), it, list.end());
+            };
+            take(theirs.wild);
+            for (uint64_t g : mine.tags_of[k]) {
+                auto it = theirs.by_tag.find(g);
+                if (it != theirs.by_tag.end()) take(it->second);
+            }
+            // one list is in order already (most terms have one tag)
+            if (lists < 2) return;
+            std::sort(partners.begin(), partners.end());
+            partners.erase(std::unique(partners.begin(), partners.end()), partners.end());
+        };
+        std::vector<uint64_t> listed(ordered.size());
+        for (size_t i = 0; i < ordered.size(); ++i) listed[i] = stamp_of(ordered[i]);
+        std::vector<uint32_t> keys, fresh_keys;
+        Index listed_ix, fresh_ix;
+        index(ordered, keys, listed_ix);
+        for (size_t b = first; b < count && b < batches_.size(); ++b) {
+            // a copy: f may add batches
+            const Batch batch = batches_[b];
+            const std::vector<const Term *> &fresh = batch.fresh;
+            index(fresh, fresh_keys, fresh_ix);
+            for (size_t k = 0; k < fresh.size(); ++k) {
+                if (fresh_ix.is_wild[k]) {
+                    for (size_t j = k + 1; j < fresh.size(); ++j) f(fresh[k], fresh[j], fresh_keys[k], fresh_keys[j]);
+                } else {
+                    gather(fresh_ix, k, fresh_ix, int64_t(k));
+                    for (uint32_t j : partners) f(fresh[k], fresh[j], fresh_keys[k], fresh_keys[j]);
+                }
+                if (!batch.with_listed) continue;
+                if (fresh_ix.is_wild[k]) {
+                    for (size_t i = 0; i < ordered.size(); ++i)
+                        if (listed[i] <= batch.seen) f(fresh[k], ordered[i], fresh_keys[k], keys[i]);
+                    continue;
+                }
+                gather(fresh_ix, k, listed_ix, -1);
+                for (uint32_t i : partners)
                     if (listed[i] <= batch.seen) f(fresh[k], ordered[i], fresh_keys[k], keys[i]);
             }
         }

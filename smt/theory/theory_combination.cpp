@@ -541,15 +541,32 @@ void TheoryManager::for_each_asked_pair(const std::function<void(const Term *, c
     for (int i = LA; i < NUM_SOLVERS; ++i)
         if (enabled_[size_t(i)]) all |= 1u << i;
     auto entry = [&](const Term *t) { return pair_term(t, class_positions); };
-    candidates_.for_each_keyed(0, candidates_.num_batches(), ordered, entry, [&](const Term *a, const Term *b,
-                                                                                 uint32_t ia, uint32_t ib) {
+    auto visit = [&](const Term *a, const Term *b, uint32_t ia, uint32_t ib) {
         if (!pair_kept(ia, ib)) return;
         const PairTerm &pa = pair_terms_[ia], &pb = pair_terms_[ib];
         const uint32_t ask = config_.eq_propagation ? solvers_to_ask(pa, pb) : all;
         if (!ask) return;
         const int pair = config_.eq_propagation ? argument_pair(pa, pb) : 1;
         if (pair) f(a, b, pair, ask);
-    });
+    };
+    if (!config_.eq_propagation) {
+        candidates_.for_each_keyed(0, candidates_.num_batches(), ordered, entry, visit);
+        return;
+    }
+    // With equality propagation a pair is asked about only when one of its
+    // terms must be asked about with every partner or a solver keys both
+    // alike (solvers_to_ask): the terms are tagged by their keys, and only
+    // the pairs that share a tag are walked.
+    auto tags = [&](uint32_t slot, std::vector<uint64_t> &out) {
+        const PairTerm &p = pair_terms_[slot];
+        if (p.ask) return true;
+        for (uint32_t bits = p.keyed; bits; bits &= bits - 1) {
+            const int i = std::countr_zero(bits);
+            out.push_back(p.keys[i] * 0x9E3779B97F4A7C15ull + uint64_t(i));
+        }
+        return false;
+    };
+    candidates_.for_each_tagged(0, candidates_.num_batches(), ordered, entry, tags, visit);
 }
 
 // A solver that values two terms of a pair apart by an infinitesimal only
@@ -674,8 +691,7 @@ int TheoryManager::generate_interface_equalities(bool &new_eqs)
         // meanwhile gets its entry when it first comes)
         const ClassPositions no_positions;
         auto entry = [&](const Term *t) { return pair_term(t, no_positions); };
-        candidates_.for_each_keyed(from, extra_walked_batches_, ordered, entry, [&](const Term *a, const Term *b,
-                                                                                    uint32_t ia, uint32_t ib) {
+        auto extra_pair = [&](const Term *a, const Term *b, uint32_t ia, uint32_t ib) {
             if (!pair_kept(ia, ib)) return;
             // Only a solver of the second group can hold two terms equal
             // that the e-graph keeps apart, so a pair of a sort none of them
@@ -705,7 +721,23 @@ int TheoryManager::generate_interface_equalities(bool &new_eqs)
             interface_eq_vars_.insert(v);
             classify_interface_equality(v, e);
             dpll_->set_decision_var(v, false);
-        });
+        };
+        if (policy == 1) {
+            candidates_.for_each_keyed(from, extra_walked_batches_, ordered, entry, extra_pair);
+        } else {
+            // a pair is wanted only when some solver may want both its
+            // terms: those share the one tag, the others are never paired
+            auto tags = [&](uint32_t slot, std::vector<uint64_t> &out) {
+                const Term *t = pair_terms_[slot].term;
+                for (int i = LA; i < NUM_SOLVERS; ++i)
+                    if (enabled_[size_t(i)] && solvers_[size_t(i)]->may_want_interface_eq(t)) {
+                        out.push_back(0);
+                        break;
+                    }
+                return false;
+            };
+            candidates_.for_each_tagged(from, extra_walked_batches_, ordered, entry, tags, extra_pair);
+        }
     }
     int level = -1;
     for (const Term *e : needed) {

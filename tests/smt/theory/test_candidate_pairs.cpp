@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <random>
 #include <set>
 #include <vector>
@@ -126,5 +127,72 @@ TEST(CandidatePairs, BatchesGiveThePairsInTheirOrder)
         EXPECT_EQ(head.size(), first_count) << "round " << round;
         h.pairs.clear();
         EXPECT_TRUE(h.walked().empty());
+    }
+}
+
+// The tagged walk gives exactly the pairs of the keyed walk whose terms share
+// a tag or hold a wildcard, in the same order: random histories of batches
+// over terms with random tag sets (none, one, several, repeated) and random
+// wildcards, walked from every first batch.
+TEST(CandidatePairs, TaggedWalkKeepsThePairsThatShareATagInOrder)
+{
+    std::mt19937 rng(11);
+    for (int round = 0; round < 60; ++round) {
+        CandidatePairs pairs;
+        std::vector<const Term *> listed;
+        std::map<const Term *, std::vector<uint64_t>> tags_of;
+        std::set<const Term *> wild;
+        int next = 1;
+        auto fresh_term = [&] {
+            const Term *t = term(next++);
+            const int n = int(rng() % 3);
+            for (int k = 0; k < n; ++k) tags_of[t].push_back(rng() % 4);
+            if (rng() % 9 == 0) wild.insert(t);
+            return t;
+        };
+        std::vector<const Term *> first;
+        for (int i = 0; i < 2 + round % 6; ++i) first.push_back(fresh_term());
+        for (const Term *t : first) listed.push_back(t), pairs.stamp(t);
+        pairs.add_batch(first, false, 0);
+        for (int step = 0; step < 8; ++step) {
+            std::vector<const Term *> fresh;
+            for (int k = 0; k < 1 + int(rng() % 4); ++k) fresh.push_back(fresh_term());
+            std::shuffle(fresh.begin(), fresh.end(), rng);
+            pairs.add_batch(fresh, rng() % 4 != 0, pairs.now());
+            for (const Term *t : fresh) listed.push_back(t), pairs.stamp_again(t);
+        }
+        // the key of a term is its position in a table, as the combination's entries are
+        std::vector<const Term *> table;
+        auto key = [&](const Term *t) {
+            table.push_back(t);
+            return uint32_t(table.size() - 1);
+        };
+        auto tags = [&](uint32_t k, std::vector<uint64_t> &out) {
+            const Term *t = table[k];
+            out.insert(out.end(), tags_of[t].begin(), tags_of[t].end());
+            return wild.count(t) > 0;
+        };
+        auto share = [&](const Term *a, const Term *b) {
+            if (wild.count(a) || wild.count(b)) return true;
+            for (uint64_t g : tags_of[a])
+                if (std::find(tags_of[b].begin(), tags_of[b].end(), g) != tags_of[b].end()) return true;
+            return false;
+        };
+        for (size_t from = 0; from <= pairs.num_batches(); ++from) {
+            std::vector<Pair> expected, got;
+            pairs.for_each_keyed(from, pairs.num_batches(), listed, key,
+                                 [&](const Term *a, const Term *b, uint32_t ka, uint32_t kb) {
+                                     ASSERT_EQ(table[ka], a);
+                                     ASSERT_EQ(table[kb], b);
+                                     if (share(a, b)) expected.push_back({a, b});
+                                 });
+            pairs.for_each_tagged(from, pairs.num_batches(), listed, key, tags,
+                                  [&](const Term *a, const Term *b, uint32_t ka, uint32_t kb) {
+                                      ASSERT_EQ(table[ka], a);
+                                      ASSERT_EQ(table[kb], b);
+                                      got.push_back({a, b});
+                                  });
+            ASSERT_EQ(got, expected) << "round " << round << " from batch " << from;
+        }
     }
 }

@@ -32,11 +32,9 @@ void Solver::update(int32_t x, const DeltaValue &v, ValueVector &vals)
     const DeltaValue old = value_at(vals, x);
     if (const Tableau::Column *c = tableau.column(x)) {
         const DeltaValue diff = v - old;
-        for (int32_t e : c->entries) {
-            if (e & 1) continue;
-            int32_t xi = e >> 1;
-            const Number &a = tableau.row(xi)->coeff_of(x);
-            value_at(vals, xi).add_product(diff, a);
+        for (size_t k = 0; k < c->entries.size(); ++k) {
+            const int32_t xi = c->entries[k] >> 1;
+            value_at(vals, xi).add_product(diff, tableau.column_coeff(*c, k));
             changed_vars.push_back(xi);
             update_violated(xi, vals);
         }

@@ -269,6 +269,8 @@ public:
     std::unordered_map<int32_t, DeltaValue> value_cache;
     TerminationTest *termination_test = nullptr;
     std::vector<int32_t> selection_scratch;
+    std::vector<int32_t> column_scratch;
+    std::vector<int32_t> merge_scratch;
     // Where notes on unusual states go (section "LA"); may be null.
     Logger *logger = nullptr;
     // Where the trace lines of a verbosity above 0 go.

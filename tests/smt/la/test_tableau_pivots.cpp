@@ -2,7 +2,7 @@
 // and new rows: every row must stay a true equation (checked with GMP against
 // one fixed solution of the original system), mention no other basic
 // variable, and the column index must list exactly the rows each variable is
-// in. The pivot's row visitor must see every other row of the entering column
+// in, each once. The pivot's row visitor must see every other row of the entering column
 // with its coefficient before the rewrite.
 #include <gtest/gtest.h>
 
@@ -103,14 +103,13 @@ public:
             ++columns;
             ASSERT_NE(c, nullptr) << where << ": missing column of x" << v;
             std::set<int32_t> live;
-            int32_t prev = -1;
             for (int32_t e : c->entries) {
-                EXPECT_LT(prev, e >> 1) << where << ": column of x" << v << " unsorted";
-                prev = e >> 1;
-                if (!(e & 1)) live.insert(e >> 1);
+                EXPECT_FALSE(e & 1) << where << ": dead entry in the column of x" << v;
+                EXPECT_TRUE(live.insert(e >> 1).second) << where << ": row " << (e >> 1) << " twice in the column of x"
+                                                        << v;
             }
             EXPECT_EQ(live, it->second) << where << ": column of x" << v;
-            EXPECT_EQ(c->live, static_cast<int32_t>(live.size())) << where;
+            EXPECT_EQ(c->live, static_cast<int32_t>(c->entries.size())) << where;
         }
         EXPECT_EQ(t.column_count(), columns) << where;
         EXPECT_EQ(t.size(), t.row_count() + columns) << where;
@@ -172,7 +171,7 @@ TEST(Tableau, RandomPivotsKeepRowsAndColumnsExact)
                 std::vector<std::pair<int32_t, mpq_class>> want;
                 if (const Tableau::Column *c = t.column(xj)) {
                     for (int32_t e : c->entries) {
-                        if ((e & 1) || (e >> 1) == xi) continue;
+                        if ((e >> 1) == xi) continue;
                         want.push_back({e >> 1, to_q(t.row(e >> 1)->coeff_of(xj))});
                     }
                 }
@@ -180,6 +179,9 @@ TEST(Tableau, RandomPivotsKeepRowsAndColumnsExact)
                 t.pivot(xi, xj, [](void *ctx, int32_t r, const Number &a) {
                     static_cast<Visit *>(ctx)->seen.push_back({r, to_q(a)});
                 }, &visit);
+                // in the column's order, which the test does not fix
+                std::sort(visit.seen.begin(), visit.seen.end());
+                std::sort(want.begin(), want.end());
                 EXPECT_EQ(visit.seen, want) << where;
                 EXPECT_TRUE(t.is_basic(xj)) << where;
                 EXPECT_FALSE(t.is_basic(xi)) << where;

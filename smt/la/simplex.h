@@ -233,8 +233,11 @@ public:
     // Iterations of a check that pick the shortest violated row; the later
     // ones pick the largest violation.
     static constexpr long short_rows_first_iterations = 50;
-    // From this many rows on, every iteration picks the largest violation.
+    // In tableaux of at least this many rows, with on average at least
+    // furthest_first_row_terms terms a row on non-basic variables, every
+    // iteration picks the largest violation.
     static constexpr size_t furthest_first_rows = 100;
+    static constexpr size_t furthest_first_row_terms = 8;
     // Rows imply bounds on their non-basic variables only in tableaux of at
     // least this many rows: on large relaxations (MIPLIB) they cut the
     // conflicts by more than half; on the small incremental queries of the

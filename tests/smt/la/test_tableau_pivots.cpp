@@ -2,7 +2,7 @@
 // and new rows: every row must stay a true equation (checked with GMP against
 // one fixed solution of the original system), mention no other basic
 // variable, and the column index must list exactly the rows each variable is
-// in, each once. The pivot's row visitor must see every other row of the entering column
+// in, each once, each entry leading to the variable's term in its row. The pivot's row visitor must see every other row of the entering column
 // with its coefficient before the rewrite.
 #include <gtest/gtest.h>
 
@@ -103,8 +103,18 @@ public:
             ++columns;
             ASSERT_NE(c, nullptr) << where << ": missing column of x" << v;
             std::set<int32_t> live;
-            for (int32_t e : c->entries) {
+            for (size_t k = 0; k < c->entries.size(); ++k) {
+                const int32_t e = c->entries[k];
                 EXPECT_FALSE(e & 1) << where << ": dead entry in the column of x" << v;
+                // each entry must lead to v's term in its row: the moves read
+                // the coefficient through it
+                const LinearCombination *in = t.row(e >> 1);
+                ASSERT_NE(in, nullptr) << where << ": column of x" << v << " lists non-row " << (e >> 1);
+                ASSERT_LT(static_cast<size_t>(c->at[k]), in->terms.size()) << where;
+                EXPECT_EQ(in->terms[static_cast<size_t>(c->at[k])].var, v)
+                    << where << ": entry of row " << (e >> 1) << " in the column of x" << v << " points elsewhere";
+                EXPECT_TRUE(t.column_coeff(*c, k) == in->coeff_of(v))
+                    << where << ": entry of row " << (e >> 1) << " in the column of x" << v << " points elsewhere";
                 EXPECT_TRUE(live.insert(e >> 1).second) << where << ": row " << (e >> 1) << " twice in the column of x"
                                                         << v;
             }

@@ -10,15 +10,14 @@
 // IC3 engines have been tuned on). A check that has not converged after fifty
 // pivots is often repairing the same short rows while the far
 // violations stay: on MIPLIB relaxations a tenth of the checks used to reach
-// the threshold and crawl on under Bland's rule. Large tableaux of long rows
-// skip the short rows altogether: there the short rows are mostly those that
-// the checks before left just inside their bounds, and repairing them first
-// pushes others out again. On a MIPLIB relaxation of 137 rows (sixteen terms
-// a row on average, seventy in the rows pivoted) the largest violation first
-// took a third to a half of the pivots per conflict, and fewer conflicts.
-// The IC3 engines' queries (hundreds of rows of three or four terms) keep the
-// short rows first: Fischer's protocol took up to three times as long
-// without.
+// the threshold and crawl on under Bland's rule. Large tableaux over the
+// reals skip the short rows altogether: there the short rows are mostly those
+// that the checks before left just inside their bounds, and repairing them
+// first pushes others out again. On a MIPLIB relaxation of 137 rows the
+// largest violation first took a third to a half of the pivots per conflict,
+// and fewer conflicts. With integer variables the short rows stay first: the
+// integer layer and the IC3 engines read the models (Fischer's protocol, 400
+// rows of three or four terms, took up to three times as long without).
 #include <algorithm>
 
 #include "smt/la/simplex.h"
@@ -81,9 +80,8 @@ int32_t Solver::select_leaving_var(ValueVector &vals, long n)
 {
     const int64_t threshold = greedy_threshold_option != 0 ? greedy_threshold_option : greedy_threshold;
     const bool bland = n >= threshold;
-    const bool furthest = n > short_rows_first_iterations ||
-                          (tableau.row_count() >= furthest_first_rows &&
-                           tableau.entry_count() >= furthest_first_row_terms * tableau.row_count());
+    const bool furthest =
+        n > short_rows_first_iterations || (!integer_vars && tableau.row_count() >= furthest_first_rows);
     selection_scratch.clear();
     int32_t best = -1;
     size_t best_len = 0;

@@ -233,11 +233,11 @@ public:
     // Iterations of a check that pick the shortest violated row; the later
     // ones pick the largest violation.
     static constexpr long short_rows_first_iterations = 50;
-    // In tableaux of at least this many rows, with on average at least
-    // furthest_first_row_terms terms a row on non-basic variables, every
+    // From this many rows on, and while no variable is an integer, every
     // iteration picks the largest violation.
     static constexpr size_t furthest_first_rows = 100;
-    static constexpr size_t furthest_first_row_terms = 8;
+    // Whether an integer variable was registered (set by the adaptor).
+    bool integer_vars = false;
     // Rows imply bounds on their non-basic variables only in tableaux of at
     // least this many rows: on large relaxations (MIPLIB) they cut the
     // conflicts by more than half; on the small incremental queries of the

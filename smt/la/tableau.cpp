@@ -47,7 +47,6 @@ Tableau::Column &Tableau::column_slot(int32_t x)
 void Tableau::drop_column(Column &c)
 {
     if (c.live > 0) --column_count_;
-    entry_count_ -= static_cast<size_t>(c.live);
     c.live = 0;
     c.entries.clear();
     c.at.clear();
@@ -63,7 +62,6 @@ int32_t Tableau::push_entry(int32_t var, int32_t r, int32_t k)
     }
     c.entries.push_back(r << 1);
     c.at.push_back(k);
-    ++entry_count_;
     return c.live++;
 }
 
@@ -74,7 +72,6 @@ void Tableau::erase_entry(int32_t var, int32_t slot)
     c.entries.pop_back();
     c.at.pop_back();
     --c.live;
-    --entry_count_;
     if (slot != c.live) {
         c.entries[static_cast<size_t>(slot)] = last;
         c.at[static_cast<size_t>(slot)] = last_at;

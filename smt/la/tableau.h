@@ -91,8 +91,6 @@ public:
     size_t row_count() const { return row_count_; }
     size_t column_count() const { return column_count_; }
     size_t size() const { return row_count_ + column_count_; }
-    // Terms of the rows on non-basic variables (the entries of the columns).
-    size_t entry_count() const { return entry_count_; }
     std::string to_string() const;
 
 private:
@@ -122,7 +120,6 @@ private:
     // every move. A column with no live entry counts as absent.
     std::vector<Column> columns_;
     size_t column_count_ = 0;
-    size_t entry_count_ = 0;
     std::vector<EliminatedRow> eliminated_;
     std::unordered_map<int32_t, size_t> eliminated_index_;
     std::list<LinearCombination> row_store_;

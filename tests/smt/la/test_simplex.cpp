@@ -108,6 +108,22 @@ struct Harness {
         return id;
     }
 
+    // The core's verdict on `asserted` against z3's: a model must satisfy
+    // every constraint, a conflict must be unsat on its own.
+    void judge(bool ok, const std::vector<const Lin *> &asserted, const std::string &where)
+    {
+        const std::string expected = la_test::run_oracle("z3", script(n, asserted));
+        ASSERT_EQ(ok ? "sat" : "unsat", expected) << where;
+        if (ok) {
+            core.build_model({});
+            for (auto *c : asserted) EXPECT_TRUE(holds(*c, core.model)) << where << " " << lin_smt(*c);
+        } else {
+            std::vector<const Lin *> sub;
+            for (int id : core.conflict) sub.push_back(&cs[static_cast<size_t>(id - 1)]);
+            EXPECT_EQ(la_test::run_oracle("z3", script(n, sub)), "unsat") << where;
+        }
+    }
+
     bool holds(const Lin &c, const std::unordered_map<int32_t, Number> &m) const
     {
         Number s;
@@ -206,16 +222,8 @@ TEST(SimplexCore, RandomDenseSystemsAgreeWithZ3)
         }
         std::vector<const Lin *> prefix;
         for (size_t i = 0; i < asserted; ++i) prefix.push_back(&h.cs[i]);
-        const std::string expected = la_test::run_oracle("z3", script(n, prefix));
-        ASSERT_EQ(ok ? "sat" : "unsat", expected) << "round " << round;
-        if (ok) {
-            h.core.build_model({});
-            for (auto *c : prefix) EXPECT_TRUE(h.holds(*c, h.core.model)) << "round " << round << " " << lin_smt(*c);
-        } else {
-            std::vector<const Lin *> sub;
-            for (int id : h.core.conflict) sub.push_back(&h.cs[static_cast<size_t>(id - 1)]);
-            EXPECT_EQ(la_test::run_oracle("z3", script(n, sub)), "unsat") << "round " << round;
-        }
+        h.judge(ok, prefix, "round " + std::to_string(round));
+        if (HasFatalFailure()) return;
         // Every implied constraint follows from its reasons.
         for (size_t k = 0; k < h.core.implication_count && ok; ++k) {
             const auto &rec = h.core.implications[k];
@@ -300,16 +308,8 @@ TEST(SimplexCore, LargeSparseSystemsAgreeWithZ3UnderBothPivotRules)
         ok = assert_all(order, asserted, asserted);
         std::vector<const Lin *> prefix;
         for (size_t i = 0; i < asserted; ++i) prefix.push_back(&h.cs[static_cast<size_t>(order[i] - 1)]);
-        const std::string expected = la_test::run_oracle("z3", script(n, prefix));
-        ASSERT_EQ(ok ? "sat" : "unsat", expected) << "round " << round << " after " << asserted;
-        if (ok) {
-            h.core.build_model({});
-            for (auto *c : prefix) EXPECT_TRUE(h.holds(*c, h.core.model)) << "round " << round << " " << lin_smt(*c);
-        } else {
-            std::vector<const Lin *> sub;
-            for (int id : h.core.conflict) sub.push_back(&h.cs[static_cast<size_t>(id - 1)]);
-            EXPECT_EQ(la_test::run_oracle("z3", script(n, sub)), "unsat") << "round " << round;
-        }
+        h.judge(ok, prefix, "round " + std::to_string(round) + " after " + std::to_string(asserted));
+        if (HasFatalFailure()) return;
     }
 }
 

@@ -146,7 +146,10 @@ std::pair<bool, bool> LaSolverInterface::tell_atom(const Term *atom)
     slacks.add_constraint(*simplex, i, c);
     simplex->set_internal_flag(i, false);
     const bool int_var = has_int_var(c);
-    if (int_var) has_int = true;
+    if (int_var) {
+        has_int = true;
+        simplex->integer_vars = true;
+    }
     bool split = false;
     // An equality that no interpolation group covers and whose terms come
     // from different groups (an interface equality between an A and a B

@@ -125,19 +125,6 @@ void LinearCombination::solve_for(int32_t v)
     mark_solved(v);
 }
 
-namespace {
-enum class Mode { add, subtract, multiply };
-
-void adjust(Number &c, Mode mode, const Number &factor)
-{
-    if (mode == Mode::multiply) {
-        c *= factor;
-    } else if (mode == Mode::subtract) {
-        c.negate();
-    }
-}
-} // namespace
-
 void LinearCombination::substitute(int32_t v, const LinearCombination &def, std::vector<int32_t> *cancelled,
                                    std::vector<Term> &out)
 {
@@ -147,45 +134,14 @@ void LinearCombination::substitute(int32_t v, const LinearCombination &def, std:
 void LinearCombination::substitute_at(size_t pos, const LinearCombination &def, std::vector<int32_t> *cancelled,
                                       std::vector<Term> &out, std::vector<int32_t> *added)
 {
-    const int32_t v = terms[pos].var;
-    const Number c = terms[pos].coeff;
-    const Mode mode = c == 1 ? Mode::add : (c == -1 ? Mode::subtract : Mode::multiply);
-    out.reserve(terms.size() + def.terms.size());
-    size_t i = 0, j = 0;
-    const size_t n = terms.size(), m = def.terms.size();
-    while (i < n || j < m) {
-        if (j == m || (i < n && terms[i].var < def.terms[j].var)) {
-            out.push_back(std::move(terms[i]));
-            ++i;
-        } else if (i == n || def.terms[j].var < terms[i].var) {
-            out.push_back(def.terms[j]);
-            adjust(out.back().coeff, mode, c);
-            if (added) added->push_back(def.terms[j].var);
-            ++j;
-        } else if (terms[i].var == v) {
-            ++i;
-            ++j;
-        } else {
-            Number &a = terms[i].coeff;
-            if (mode == Mode::add) {
-                a += def.terms[j].coeff;
-            } else if (mode == Mode::subtract) {
-                a -= def.terms[j].coeff;
-            } else {
-                Number p = c;
-                p *= def.terms[j].coeff;
-                a += p;
-            }
-            ++j;
-            if (a.is_zero()) {
-                if (cancelled) cancelled->push_back(terms[i].var);
-            } else {
-                out.push_back(std::move(terms[i]));
-            }
-            ++i;
-        }
-    }
-    terms.swap(out);
+    substitute_with(
+        pos, def, out, [](size_t) {},
+        [added](int32_t w) {
+            if (added) added->push_back(w);
+        },
+        [this, cancelled](size_t i) {
+            if (cancelled) cancelled->push_back(terms[i].var);
+        });
 }
 
 void LinearCombination::substitute(int32_t v, const LinearCombination &def, std::vector<int32_t> *cancelled)

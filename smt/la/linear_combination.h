@@ -60,6 +60,16 @@ public:
     // appended to `added` when given, in ascending order.
     void substitute_at(size_t pos, const LinearCombination &def, std::vector<int32_t> *cancelled,
                        std::vector<Term> &scratch, std::vector<int32_t> *added);
+    // The merge under substitute_at, reporting every term as it is placed:
+    // keep(i) when old term i moves into the result, fill(w) when def's
+    // variable w enters as a new term, cancel(i) when old term i sums to
+    // zero and leaves. The result is built in order, so the n-th report of
+    // keep or fill is the result's n-th term. The substituted term itself
+    // leaves without a report. `scratch` must be empty and receives the old
+    // terms.
+    template <class Keep, class Fill, class Cancel>
+    void substitute_with(size_t pos, const LinearCombination &def, std::vector<Term> &scratch, Keep keep, Fill fill,
+                         Cancel cancel);
     int32_t find_unit_var(int32_t after);
 
     // Position of the first term whose variable is not below v.
@@ -74,6 +84,58 @@ public:
     uint64_t head = 0;
     std::vector<Term> terms;
 };
+
+template <class Keep, class Fill, class Cancel>
+void LinearCombination::substitute_with(size_t pos, const LinearCombination &def, std::vector<Term> &out, Keep keep,
+                                        Fill fill, Cancel cancel)
+{
+    const int32_t v = terms[pos].var;
+    const Number c = terms[pos].coeff;
+    // Unit factors (the common case) add or subtract without a product.
+    const int mode = c == 1 ? 0 : (c == -1 ? 1 : 2);
+    out.reserve(terms.size() + def.terms.size());
+    size_t i = 0, j = 0;
+    const size_t n = terms.size(), m = def.terms.size();
+    while (i < n || j < m) {
+        if (j == m || (i < n && terms[i].var < def.terms[j].var)) {
+            keep(i);
+            out.push_back(std::move(terms[i]));
+            ++i;
+        } else if (i == n || def.terms[j].var < terms[i].var) {
+            fill(def.terms[j].var);
+            out.push_back(def.terms[j]);
+            if (mode == 2) {
+                out.back().coeff *= c;
+            } else if (mode == 1) {
+                out.back().coeff.negate();
+            }
+            ++j;
+        } else if (terms[i].var == v) {
+            ++i;
+            ++j;
+        } else {
+            Number &a = terms[i].coeff;
+            if (mode == 0) {
+                a += def.terms[j].coeff;
+            } else if (mode == 1) {
+                a -= def.terms[j].coeff;
+            } else {
+                Number p = c;
+                p *= def.terms[j].coeff;
+                a += p;
+            }
+            ++j;
+            if (a.is_zero()) {
+                cancel(i);
+            } else {
+                keep(i);
+                out.push_back(std::move(terms[i]));
+            }
+            ++i;
+        }
+    }
+    terms.swap(out);
+}
 
 std::string print_linear_combination(const LinearCombination &lc, bool all_terms);
 // The text of a coefficient: numerator and, unless 1, "/" and the denominator.

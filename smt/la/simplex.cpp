@@ -422,19 +422,16 @@ void Solver::add_column_rows(int32_t v, SortedIntSet &set)
 {
     const Tableau::Column *c = tableau.column(v);
     if (!c) return;
-    // Both lists are sorted: one merge instead of an insertion per row.
+    // The column's rows, sorted, then one merge instead of an insertion per row.
+    std::vector<int32_t> &rows = column_scratch;
+    rows.clear();
+    for (int32_t e : c->entries) rows.push_back(e >> 1);
+    std::sort(rows.begin(), rows.end());
     std::vector<int32_t> &items = set.items();
-    std::vector<int32_t> merged;
-    merged.reserve(items.size() + static_cast<size_t>(c->live));
-    size_t i = 0;
-    for (int32_t e : c->entries) {
-        if (e & 1) continue;
-        const int32_t r = e >> 1;
-        while (i < items.size() && items[i] < r) merged.push_back(items[i++]);
-        if (i < items.size() && items[i] == r) ++i;
-        merged.push_back(r);
-    }
-    merged.insert(merged.end(), items.begin() + static_cast<long>(i), items.end());
+    std::vector<int32_t> &merged = merge_scratch;
+    merged.clear();
+    merged.reserve(items.size() + rows.size());
+    std::set_union(items.begin(), items.end(), rows.begin(), rows.end(), std::back_inserter(merged));
     items.swap(merged);
 }
 

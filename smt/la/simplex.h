@@ -233,6 +233,11 @@ public:
     // Iterations of a check that pick the shortest violated row; the later
     // ones pick the largest violation.
     static constexpr long short_rows_first_iterations = 50;
+    // From this many rows on, and while no variable is an integer, every
+    // iteration picks the largest violation.
+    static constexpr size_t furthest_first_rows = 100;
+    // Whether an integer variable was registered (set by the adaptor).
+    bool integer_vars = false;
     // Rows imply bounds on their non-basic variables only in tableaux of at
     // least this many rows: on large relaxations (MIPLIB) they cut the
     // conflicts by more than half; on the small incremental queries of the
@@ -269,6 +274,8 @@ public:
     std::unordered_map<int32_t, DeltaValue> value_cache;
     TerminationTest *termination_test = nullptr;
     std::vector<int32_t> selection_scratch;
+    std::vector<int32_t> column_scratch;
+    std::vector<int32_t> merge_scratch;
     // Where notes on unusual states go (section "LA"); may be null.
     Logger *logger = nullptr;
     // Where the trace lines of a verbosity above 0 go.

@@ -10,6 +10,7 @@ LinearCombination *&Tableau::row_slot(int32_t b)
     if (i >= rows_.size()) {
         size_t n = std::max(i + 1, 2 * rows_.size());
         rows_.resize(n, nullptr);
+        slots_.resize(n);
         is_basic_.resize(n, 0);
     }
     if (!is_basic_[i]) {
@@ -36,14 +37,6 @@ void Tableau::ensure_initialized()
     initialized_ = true;
 }
 
-size_t Tableau::find_entry(const Column &c, int32_t r)
-{
-    auto it = std::lower_bound(c.entries.begin(), c.entries.end(), r,
-                               [](int32_t e, int32_t row) { return (e >> 1) < row; });
-    if (it != c.entries.end() && (*it >> 1) == r) return static_cast<size_t>(it - c.entries.begin());
-    return SIZE_MAX;
-}
-
 Tableau::Column &Tableau::column_slot(int32_t x)
 {
     const size_t i = static_cast<size_t>(x);
@@ -56,247 +49,132 @@ void Tableau::drop_column(Column &c)
     if (c.live > 0) --column_count_;
     c.live = 0;
     c.entries.clear();
+    c.at.clear();
 }
 
-void Tableau::add_entry(int32_t var, int32_t r)
+int32_t Tableau::push_entry(int32_t var, int32_t r, int32_t k)
 {
     Column &c = column_slot(var);
     if (c.live == 0) {
         c.entries.clear();
+        c.at.clear();
         ++column_count_;
     }
-    auto it = std::lower_bound(c.entries.begin(), c.entries.end(), r,
-                               [](int32_t e, int32_t row) { return (e >> 1) < row; });
-    if (it == c.entries.end() || (*it >> 1) != r) {
-        c.entries.insert(it, r << 1);
-        ++c.live;
-    } else if (*it & 1) {
-        *it &= ~1;
-        ++c.live;
+    c.entries.push_back(r << 1);
+    c.at.push_back(k);
+    return c.live++;
+}
+
+void Tableau::erase_entry(int32_t var, int32_t slot)
+{
+    Column &c = columns_[static_cast<size_t>(var)];
+    const int32_t last = c.entries.back(), last_at = c.at.back();
+    c.entries.pop_back();
+    c.at.pop_back();
+    --c.live;
+    if (slot != c.live) {
+        c.entries[static_cast<size_t>(slot)] = last;
+        c.at[static_cast<size_t>(slot)] = last_at;
+        slots_[static_cast<size_t>(last >> 1)][static_cast<size_t>(last_at)] = slot;
     }
+    if (c.live == 0) --column_count_;
 }
 
 void Tableau::set_row(int32_t b, LinearCombination &row)
 {
     row_slot(b) = &row;
-    for (const auto &t : row.terms) {
-        if (t.var <= 0 || t.var == b) continue;
-        add_entry(t.var, b);
-    }
-}
-
-void Tableau::move_entry(int32_t var, int32_t from, int32_t to)
-{
-    Column &c = columns_[static_cast<size_t>(var)];
-    const size_t k = c.live > 0 ? find_entry(c, from) : SIZE_MAX;
-    if (k == SIZE_MAX || (c.entries[k] & 1)) {
-        add_entry(var, to);
-        return;
-    }
-    auto cmp = [](int32_t e, int32_t row) { return (e >> 1) < row; };
-    const size_t p = static_cast<size_t>(std::lower_bound(c.entries.begin(), c.entries.end(), to, cmp) -
-                                         c.entries.begin());
-    if (p < c.entries.size() && (c.entries[p] >> 1) == to) {
-        // A dead entry of `to` comes back, the one of `from` dies: the
-        // number of dead entries stays as it was.
-        c.entries[p] &= ~1;
-        c.entries[k] |= 1;
-        return;
-    }
-    auto at = [&](size_t i) { return c.entries.begin() + static_cast<std::ptrdiff_t>(i); };
-    if (p > k) {
-        std::move(at(k + 1), at(p), at(k));
-        c.entries[p - 1] = to << 1;
-    } else {
-        std::move_backward(at(p), at(k), at(k + 1));
-        c.entries[p] = to << 1;
-    }
-}
-
-void Tableau::kill_entry(int32_t var, int32_t r)
-{
-    if (var <= 0 || static_cast<size_t>(var) >= columns_.size()) return;
-    Column &c = columns_[static_cast<size_t>(var)];
-    if (c.live == 0) return;
-    size_t k = find_entry(c, r);
-    if (k != SIZE_MAX && !(c.entries[k] & 1)) {
-        c.entries[k] |= 1;
-        --c.live;
-    }
-    settle_dead(c);
-}
-
-void Tableau::kill_entries(int32_t var, const std::vector<int32_t> &rows)
-{
-    Column &c = columns_[static_cast<size_t>(var)];
-    if (c.live == 0) return;
-    // Both lists ascend: one walk over the column.
-    size_t j = 0;
-    for (size_t i = 0; i < c.entries.size() && j < rows.size(); ++i) {
-        const int32_t r = c.entries[i] >> 1;
-        while (j < rows.size() && rows[j] < r) ++j;
-        if (j < rows.size() && rows[j] == r) {
-            if (!(c.entries[i] & 1)) {
-                c.entries[i] |= 1;
-                --c.live;
-            }
-            ++j;
-        }
-    }
-    settle_dead(c);
-}
-
-void Tableau::settle_dead(Column &c)
-{
-    // Dead entries are only marked; compact once fewer than a quarter live.
-    if (c.live > 0 && 4 * static_cast<size_t>(c.live) < c.entries.size()) {
-        std::vector<int32_t> kept;
-        kept.reserve(static_cast<size_t>(c.live));
-        for (int32_t e : c.entries) {
-            if (!(e & 1)) kept.push_back(e);
-        }
-        c.entries.swap(kept);
-    }
-    if (c.live == 0 && !c.entries.empty()) {
-        --column_count_;
-        c.entries.clear();
+    std::vector<int32_t> &slots = slots_[static_cast<size_t>(b)];
+    slots.assign(row.terms.size(), -1);
+    for (size_t k = 0; k < row.terms.size(); ++k) {
+        const int32_t v = row.terms[k].var;
+        if (v <= 0 || v == b) continue;
+        slots[k] = push_entry(v, b, static_cast<int32_t>(k));
     }
 }
 
 LinearCombination *Tableau::remove_row(int32_t b)
 {
     LinearCombination *row = rows_[static_cast<size_t>(b)];
+    std::vector<int32_t> &slots = slots_[static_cast<size_t>(b)];
     if (row) {
-        for (const auto &t : row->terms) {
-            if (t.var <= 0 || t.var == b) continue;
-            kill_entry(t.var, b);
+        for (size_t k = 0; k < row->terms.size(); ++k) {
+            if (slots[k] >= 0) erase_entry(row->terms[k].var, slots[k]);
         }
     }
+    slots.clear();
     rows_[static_cast<size_t>(b)] = nullptr;
     is_basic_[static_cast<size_t>(b)] = 0;
     --row_count_;
     return row;
 }
 
-void Tableau::add_rows_to_column(int32_t x, const std::vector<int32_t> &rows)
+void Tableau::substitute_row(int32_t r, size_t pos, const LinearCombination &def, RowVisitor visit, void *ctx)
 {
-    Column &c = column_slot(x);
-    if (c.live == 0) {
-        c.entries.clear();
-        ++column_count_;
-    }
-    // A variable that newly enters a row has at most a dead entry for it.
-    if (rows.size() * 8 < c.entries.size()) {
-        for (int32_t r : rows) {
-            auto it = std::lower_bound(c.entries.begin(), c.entries.end(), r,
-                                       [](int32_t e, int32_t row) { return (e >> 1) < row; });
-            if (it != c.entries.end() && (*it >> 1) == r) {
-                *it &= ~1;
-            } else {
-                c.entries.insert(it, r << 1);
-            }
-            ++c.live;
-        }
-        return;
-    }
-    // Otherwise one merge, which also drops the dead entries.
-    std::vector<int32_t> merged;
-    merged.reserve(static_cast<size_t>(c.live) + rows.size());
-    size_t i = 0, j = 0;
-    while (i < c.entries.size() || j < rows.size()) {
-        if (i < c.entries.size() && (c.entries[i] & 1) &&
-            (j == rows.size() || (c.entries[i] >> 1) != rows[j])) {
-            ++i;
-        } else if (j == rows.size() || (i < c.entries.size() && (c.entries[i] >> 1) < rows[j])) {
-            merged.push_back(c.entries[i++]);
-        } else if (i == c.entries.size() || rows[j] < (c.entries[i] >> 1)) {
-            merged.push_back(rows[j++] << 1);
-        } else {
-            merged.push_back(rows[j++] << 1);
-            ++i;
+    LinearCombination &target = *rows_[static_cast<size_t>(r)];
+    std::vector<int32_t> &slots = slots_[static_cast<size_t>(r)];
+    if (visit) visit(ctx, r, target.terms[pos].coeff);
+    substitution_scratch_.clear();
+    slot_scratch_.clear();
+    slot_scratch_.reserve(target.terms.size() + def.terms.size());
+    // The entry of the entering variable's own column is left alone: the
+    // column goes as a whole once every row is rewritten. A fill-in's entry
+    // is made at once (the result's terms are reported in order, so its
+    // position is the count so far); a kept term's position in the row is
+    // set below, once the row is whole.
+    target.substitute_with(
+        pos, def, substitution_scratch_, [&](size_t i) { slot_scratch_.push_back(slots[i]); },
+        [&](int32_t w) {
+            const int32_t k = static_cast<int32_t>(slot_scratch_.size());
+            slot_scratch_.push_back(w > 0 ? push_entry(w, r, k) : -1);
+        },
+        [&](size_t i) {
+            if (slots[i] >= 0) erase_entry(target.terms[i].var, slots[i]);
+        });
+    slots.swap(slot_scratch_);
+    for (size_t k = 0; k < slots.size(); ++k) {
+        if (slots[k] >= 0) {
+            columns_[static_cast<size_t>(target.terms[k].var)].at[static_cast<size_t>(slots[k])] =
+                static_cast<int32_t>(k);
         }
     }
-    c.entries.swap(merged);
-    c.live = static_cast<int32_t>(c.entries.size());
-}
-
-void Tableau::substitute_column(int32_t xj, LinearCombination &row, RowVisitor visit, void *ctx)
-{
-    const Column *jc = column(xj);
-    if (!jc) return;
-    pivot_rows_.clear();
-    for (int32_t e : jc->entries) {
-        if (!(e & 1)) pivot_rows_.push_back(e >> 1);
-    }
-    if (fill_rows_.size() < columns_.size()) fill_rows_.resize(columns_.size());
-    // Rewrite every row of xj's column. The variables a row gains are
-    // collected per variable (rows come in ascending order, so each list is
-    // sorted) and entered into their columns afterwards, one pass per column.
-    for (int32_t r : pivot_rows_) {
-        LinearCombination *target = rows_[static_cast<size_t>(r)];
-        const size_t pos = target->lower_bound(xj);
-        if (visit) visit(ctx, r, target->terms[pos].coeff);
-        removed_vars_.clear();
-        substitution_scratch_.clear();
-        added_vars_.clear();
-        target->substitute_at(pos, row, &removed_vars_, substitution_scratch_, &added_vars_);
-        for (int32_t v : added_vars_) {
-            if (v <= 0) continue;
-            const size_t k = static_cast<size_t>(v);
-            if (k >= fill_rows_.size()) fill_rows_.resize(std::max(k + 1, 2 * fill_rows_.size()));
-            if (fill_rows_[k].empty()) fill_vars_.push_back(v);
-            fill_rows_[k].push_back(r);
-        }
-        // Cancelled variables likewise leave their columns in one walk each.
-        for (int32_t v : removed_vars_) {
-            if (v <= 0 || static_cast<size_t>(v) >= columns_.size()) continue;
-            const size_t k = static_cast<size_t>(v);
-            if (k >= cancel_rows_.size()) cancel_rows_.resize(std::max(k + 1, 2 * cancel_rows_.size()));
-            if (cancel_rows_[k].empty()) cancel_vars_.push_back(v);
-            cancel_rows_[k].push_back(r);
-        }
-    }
-    for (int32_t v : cancel_vars_) {
-        std::vector<int32_t> &rows = cancel_rows_[static_cast<size_t>(v)];
-        if (rows.size() == 1) {
-            kill_entry(v, rows[0]);
-        } else {
-            kill_entries(v, rows);
-        }
-        rows.clear();
-    }
-    cancel_vars_.clear();
-    for (int32_t v : fill_vars_) {
-        std::vector<int32_t> &rows = fill_rows_[static_cast<size_t>(v)];
-        add_rows_to_column(v, rows);
-        rows.clear();
-    }
-    fill_vars_.clear();
-    drop_column(columns_[static_cast<size_t>(xj)]);
 }
 
 void Tableau::pivot(int32_t xi, int32_t xj, RowVisitor visit, void *ctx)
 {
-    // The pivot row stays in the columns of its other variables, where its
-    // entry moves from xi to xj once xj's column is substituted: one move
-    // in place of a removal and an insertion per column, and the live
-    // entries (hence the order in which moves visit rows) are the same.
+    // The pivot row keeps its entries in the columns of its other variables:
+    // they change owner from xi to xj in place (solving for xj keeps the
+    // order of the terms). Its entry in xj's column goes with that column at
+    // the end.
     LinearCombination *row = rows_[static_cast<size_t>(xi)];
+    std::vector<int32_t> slots;
+    slots.swap(slots_[static_cast<size_t>(xi)]);
     rows_[static_cast<size_t>(xi)] = nullptr;
     is_basic_[static_cast<size_t>(xi)] = 0;
     --row_count_;
-    kill_entry(xj, xi);
-    row->solve_for(xj);
-    substitute_column(xj, *row, visit, ctx);
-    row_slot(xj) = row;
-    for (const auto &t : row->terms) {
-        if (t.var <= 0 || t.var == xj) continue;
-        if (t.var == xi) {
-            add_entry(xi, xj);
-        } else {
-            move_entry(t.var, xi, xj);
+    pivot_rows_.clear();
+    if (const Column *jc = column(xj)) {
+        for (size_t k = 0; k < jc->entries.size(); ++k) {
+            const int32_t r = jc->entries[k] >> 1;
+            if (r != xi) pivot_rows_.push_back({r, jc->at[k]});
         }
     }
+    row->solve_for(xj);
+    for (size_t k = 0; k < row->terms.size(); ++k) {
+        const int32_t v = row->terms[k].var;
+        if (v == xj) {
+            slots[k] = -1;
+        } else if (v == xi) {
+            slots[k] = push_entry(xi, xj, static_cast<int32_t>(k));
+        } else if (slots[k] >= 0) {
+            columns_[static_cast<size_t>(v)].entries[static_cast<size_t>(slots[k])] = xj << 1;
+        }
+    }
+    // In place before the other rows are rewritten: their cancellations may
+    // move the pivot row's entries.
+    row_slot(xj) = row;
+    slots_[static_cast<size_t>(xj)].swap(slots);
+    for (const auto &[r, pos] : pivot_rows_) substitute_row(r, static_cast<size_t>(pos), *row, visit, ctx);
+    drop_column(columns_[static_cast<size_t>(xj)]);
 }
 
 void Tableau::insert_row(LinearCombination &row, std::vector<int32_t> *restored)
@@ -361,7 +239,8 @@ int32_t Tableau::choose_row(int32_t x) const
         if (e & 1) continue;
         int32_t r = e >> 1;
         size_t len = rows_[static_cast<size_t>(r)]->terms.size();
-        if (best < 0 || len < best_len) {
+        // ties go to the smallest row, whatever the column's order
+        if (best < 0 || len < best_len || (len == best_len && r < best)) {
             best = r;
             best_len = len;
         }
@@ -372,7 +251,10 @@ int32_t Tableau::choose_row(int32_t x) const
 void Tableau::drop_empty_columns()
 {
     for (Column &c : columns_) {
-        if (c.live == 0) c.entries.clear();
+        if (c.live == 0) {
+            c.entries.clear();
+            c.at.clear();
+        }
     }
 }
 

@@ -1,7 +1,15 @@
 // The sparse matrix of the simplex core: one row per basic variable (a linear
-// combination solved for it) and, per non-basic variable, the sorted list of
-// rows it occurs in. Variables without bounds can be set aside with their rows
-// and come back the moment a new row mentions them.
+// combination solved for it) and, per non-basic variable, the list of rows it
+// occurs in. Variables without bounds can be set aside with their rows and
+// come back the moment a new row mentions them.
+//
+// A column lists its rows in no particular order. Each term of a row records
+// where the row's entry sits in the term's column, so that a pivot enters a
+// fill-in into a column and takes a cancelled term out of one in constant
+// time (the entry leaves by taking the column's last entry into its place).
+// Sorted columns cost a merge over the whole column per variable of the pivot
+// row instead: on large relaxations whose rows fill in and cancel a third of
+// their terms at every pivot, that upkeep outweighed the rows' arithmetic.
 #pragma once
 
 #include <cstdint>
@@ -16,14 +24,19 @@ namespace drev::la {
 
 class Tableau {
 public:
-    // Entries (row << 1) | dead bit, sorted by row.
+    // Entries row << 1, in no particular order (the low bit is clear in the
+    // tableau's own columns; lists of variables handed to eliminate_vars use
+    // the same form).
     struct Column {
         std::vector<int32_t> entries;
         int32_t live = 0;
+        // Aligned with entries (tableau columns only): where the variable's
+        // term sits in the entry's row.
+        std::vector<int32_t> at;
     };
     // Called for every row of the entering variable's column during a pivot,
-    // before the row is rewritten: the row's basic variable and its
-    // coefficient of the entering variable.
+    // before the row is rewritten (in column order): the row's basic variable
+    // and its coefficient of the entering variable.
     using RowVisitor = void (*)(void *ctx, int32_t row, const Number &coeff);
 
     struct EliminatedRow {
@@ -62,6 +75,11 @@ public:
         const Column &c = columns_[static_cast<size_t>(x)];
         return c.live > 0 ? &c : nullptr;
     }
+    // The coefficient of x in the row of the k-th entry of x's column.
+    const Number &column_coeff(const Column &c, size_t k) const
+    {
+        return rows_[static_cast<size_t>(c.entries[k] >> 1)]->terms[static_cast<size_t>(c.at[k])].coeff;
+    }
     int32_t column_live(int32_t x) const
     {
         const Column *c = column(x);
@@ -77,24 +95,25 @@ public:
 
 private:
     LinearCombination *&row_slot(int32_t b);
-    static size_t find_entry(const Column &c, int32_t r);
-    void kill_entry(int32_t var, int32_t r);
-    // The same for rows in ascending order.
-    void kill_entries(int32_t var, const std::vector<int32_t> &rows);
-    void settle_dead(Column &c);
-    // Enters row r into var's column (reviving a dead entry of it).
-    void add_entry(int32_t var, int32_t r);
-    // Row `from` of var's column becomes row `to`, in order.
-    void move_entry(int32_t var, int32_t from, int32_t to);
-    void substitute_column(int32_t xj, LinearCombination &row, RowVisitor visit, void *ctx);
+    // Appends row r, whose term of var is its k-th, to var's column;
+    // answers the entry's position.
+    int32_t push_entry(int32_t var, int32_t r, int32_t k);
+    // Takes the entry at `slot` out of var's column; the column's last entry
+    // moves into its place and its row's record follows.
+    void erase_entry(int32_t var, int32_t slot);
+    // Rewrites row r with its term at pos (of the entering variable) replaced
+    // by `def`.
+    void substitute_row(int32_t r, size_t pos, const LinearCombination &def, RowVisitor visit, void *ctx);
     Column &column_slot(int32_t x);
     void drop_column(Column &c);
-    void add_rows_to_column(int32_t x, const std::vector<int32_t> &rows);
     int32_t choose_row(int32_t x) const;
     void drop_empty_columns();
 
     int verbosity_;
     std::vector<LinearCombination *> rows_;
+    // Per basic variable, aligned with its row's terms: the position of the
+    // row's entry in that term's column (-1 for the row's own variable).
+    std::vector<std::vector<int32_t>> slots_;
     std::vector<uint8_t> is_basic_;
     size_t row_count_ = 0;
     // Indexed by variable id: ids are dense, and a lookup sits on the path of
@@ -105,16 +124,11 @@ private:
     std::unordered_map<int32_t, size_t> eliminated_index_;
     std::list<LinearCombination> row_store_;
     bool initialized_ = false;
-    std::vector<int32_t> removed_vars_;
     std::vector<LinearCombination::Term> substitution_scratch_;
-    // Pivot scratch: the rows of the entering column, the fill-ins of one
-    // substitution, and per variable the rows it newly entered.
-    std::vector<int32_t> pivot_rows_;
-    std::vector<int32_t> added_vars_;
-    std::vector<std::vector<int32_t>> fill_rows_;
-    std::vector<int32_t> fill_vars_;
-    std::vector<std::vector<int32_t>> cancel_rows_;
-    std::vector<int32_t> cancel_vars_;
+    std::vector<int32_t> slot_scratch_;
+    // The rows of the entering column during a pivot, with the position of
+    // the entering variable's term in each.
+    std::vector<std::pair<int32_t, int32_t>> pivot_rows_;
 };
 
 } // namespace drev::la

@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <random>
+#include <set>
 #include <sstream>
 
 #include "la_test_util.h"
@@ -107,6 +108,22 @@ struct Harness {
         return id;
     }
 
+    // The core's verdict on `asserted` against z3's: a model must satisfy
+    // every constraint, a conflict must be unsat on its own.
+    void judge(bool ok, const std::vector<const Lin *> &asserted, const std::string &where)
+    {
+        const std::string expected = la_test::run_oracle("z3", script(n, asserted));
+        ASSERT_EQ(ok ? "sat" : "unsat", expected) << where;
+        if (ok) {
+            core.build_model({});
+            for (auto *c : asserted) EXPECT_TRUE(holds(*c, core.model)) << where << " " << lin_smt(*c);
+        } else {
+            std::vector<const Lin *> sub;
+            for (int id : core.conflict) sub.push_back(&cs[static_cast<size_t>(id - 1)]);
+            EXPECT_EQ(la_test::run_oracle("z3", script(n, sub)), "unsat") << where;
+        }
+    }
+
     bool holds(const Lin &c, const std::unordered_map<int32_t, Number> &m) const
     {
         Number s;
@@ -205,16 +222,8 @@ TEST(SimplexCore, RandomDenseSystemsAgreeWithZ3)
         }
         std::vector<const Lin *> prefix;
         for (size_t i = 0; i < asserted; ++i) prefix.push_back(&h.cs[i]);
-        const std::string expected = la_test::run_oracle("z3", script(n, prefix));
-        ASSERT_EQ(ok ? "sat" : "unsat", expected) << "round " << round;
-        if (ok) {
-            h.core.build_model({});
-            for (auto *c : prefix) EXPECT_TRUE(h.holds(*c, h.core.model)) << "round " << round << " " << lin_smt(*c);
-        } else {
-            std::vector<const Lin *> sub;
-            for (int id : h.core.conflict) sub.push_back(&h.cs[static_cast<size_t>(id - 1)]);
-            EXPECT_EQ(la_test::run_oracle("z3", script(n, sub)), "unsat") << "round " << round;
-        }
+        h.judge(ok, prefix, "round " + std::to_string(round));
+        if (HasFatalFailure()) return;
         // Every implied constraint follows from its reasons.
         for (size_t k = 0; k < h.core.implication_count && ok; ++k) {
             const auto &rec = h.core.implications[k];
@@ -230,6 +239,77 @@ TEST(SimplexCore, RandomDenseSystemsAgreeWithZ3)
         while (!h.core.get_trail().empty()) h.core.pop_constraint();
         EXPECT_TRUE(h.core.solve(false));
         EXPECT_EQ(h.core.asserted_count, 0);
+    }
+}
+
+// Tableaux past a hundred rows pick their pivots differently over the reals
+// (the largest violation first) than with integer variables (the shortest
+// row first): both must answer as z3 does, over bounded variables, with
+// rows of a few terms that pivoting fills in, and after backtracking half of
+// the assertions and asserting them again; every model must satisfy what is
+// asserted and every conflict must be unsat to z3.
+TEST(SimplexCore, LargeSparseSystemsAgreeWithZ3UnderBothPivotRules)
+{
+    if (!la_test::have_tool("z3")) GTEST_SKIP() << "z3 not installed";
+    std::mt19937 rng(11);
+    for (int round = 0; round < 4; ++round) {
+        const int n = 40;
+        const int m = 60;
+        Harness h(n, false);
+        h.core.integer_vars = round % 2 == 1;
+        std::vector<int> ids;
+        for (int v = 1; v <= n; ++v) {
+            ids.push_back(h.add(lin({{v, Number(1)}}, 4, Number(-10 - static_cast<long>(rng() % 5)))));
+            ids.push_back(h.add(lin({{v, Number(1)}}, 1, Number(10 + static_cast<long>(rng() % 5)))));
+        }
+        std::vector<int> rows;
+        for (int i = 0; i < m; ++i) {
+            Lin c;
+            std::set<int> used;
+            const int k = 3 + static_cast<int>(rng() % 4);
+            while (static_cast<int>(used.size()) < k) used.insert(1 + static_cast<int>(rng() % n));
+            for (int v : used) {
+                int a = static_cast<int>(rng() % 9) - 4;
+                if (a == 0) a = 5;
+                c.terms.push_back({v, Number(a)});
+            }
+            static const int ops[] = {1, 4, 0, 5};
+            c.op = ops[rng() % 4];
+            // The first three quarters keep the origin inside (a bound of
+            // the right sign), the rest cut anywhere near it.
+            const long off = static_cast<long>(rng() % 13) - 6;
+            if (i < 3 * m / 4) {
+                const long mag = 1 + static_cast<long>(rng() % 30);
+                c.b = Number(c.op == 1 || c.op == 0 ? mag : -mag, 1 + static_cast<long>(rng() % 2));
+            } else {
+                c.b = Number(off, 1 + static_cast<long>(rng() % 2));
+            }
+            rows.push_back(h.add(c));
+        }
+        auto assert_all = [&](const std::vector<int> &list, size_t from, size_t &asserted) {
+            for (size_t i = from; i < list.size(); ++i) {
+                ++asserted;
+                if (!(h.core.assert_constraint(list[i]) && h.core.solve(false))) return false;
+            }
+            return true;
+        };
+        std::vector<int> order = ids;
+        order.insert(order.end(), rows.begin(), rows.end());
+        size_t asserted = 0;
+        bool ok = assert_all(order, 0, asserted);
+        EXPECT_GE(h.core.tableau.row_count(), Solver::furthest_first_rows) << "round " << round;
+        // Back to half, then on again: the tableau stays as pivoted.
+        const size_t half = asserted / 2;
+        while (h.core.get_trail().size() > 0 && static_cast<size_t>(h.core.asserted_count) > half) {
+            h.core.pop_constraint();
+        }
+        asserted = static_cast<size_t>(h.core.asserted_count);
+        ASSERT_TRUE(h.core.solve(false)) << "round " << round;
+        ok = assert_all(order, asserted, asserted);
+        std::vector<const Lin *> prefix;
+        for (size_t i = 0; i < asserted; ++i) prefix.push_back(&h.cs[static_cast<size_t>(order[i] - 1)]);
+        h.judge(ok, prefix, "round " + std::to_string(round) + " after " + std::to_string(asserted));
+        if (HasFatalFailure()) return;
     }
 }
 

@@ -2,7 +2,7 @@
 // and new rows: every row must stay a true equation (checked with GMP against
 // one fixed solution of the original system), mention no other basic
 // variable, and the column index must list exactly the rows each variable is
-// in. The pivot's row visitor must see every other row of the entering column
+// in, each once, each entry leading to the variable's term in its row. The pivot's row visitor must see every other row of the entering column
 // with its coefficient before the rewrite.
 #include <gtest/gtest.h>
 
@@ -103,14 +103,23 @@ public:
             ++columns;
             ASSERT_NE(c, nullptr) << where << ": missing column of x" << v;
             std::set<int32_t> live;
-            int32_t prev = -1;
-            for (int32_t e : c->entries) {
-                EXPECT_LT(prev, e >> 1) << where << ": column of x" << v << " unsorted";
-                prev = e >> 1;
-                if (!(e & 1)) live.insert(e >> 1);
+            for (size_t k = 0; k < c->entries.size(); ++k) {
+                const int32_t e = c->entries[k];
+                EXPECT_FALSE(e & 1) << where << ": dead entry in the column of x" << v;
+                // each entry must lead to v's term in its row: the moves read
+                // the coefficient through it
+                const LinearCombination *in = t.row(e >> 1);
+                ASSERT_NE(in, nullptr) << where << ": column of x" << v << " lists non-row " << (e >> 1);
+                ASSERT_LT(static_cast<size_t>(c->at[k]), in->terms.size()) << where;
+                EXPECT_EQ(in->terms[static_cast<size_t>(c->at[k])].var, v)
+                    << where << ": entry of row " << (e >> 1) << " in the column of x" << v << " points elsewhere";
+                EXPECT_TRUE(t.column_coeff(*c, k) == in->coeff_of(v))
+                    << where << ": entry of row " << (e >> 1) << " in the column of x" << v << " points elsewhere";
+                EXPECT_TRUE(live.insert(e >> 1).second) << where << ": row " << (e >> 1) << " twice in the column of x"
+                                                        << v;
             }
             EXPECT_EQ(live, it->second) << where << ": column of x" << v;
-            EXPECT_EQ(c->live, static_cast<int32_t>(live.size())) << where;
+            EXPECT_EQ(c->live, static_cast<int32_t>(c->entries.size())) << where;
         }
         EXPECT_EQ(t.column_count(), columns) << where;
         EXPECT_EQ(t.size(), t.row_count() + columns) << where;
@@ -172,7 +181,7 @@ TEST(Tableau, RandomPivotsKeepRowsAndColumnsExact)
                 std::vector<std::pair<int32_t, mpq_class>> want;
                 if (const Tableau::Column *c = t.column(xj)) {
                     for (int32_t e : c->entries) {
-                        if ((e & 1) || (e >> 1) == xi) continue;
+                        if ((e >> 1) == xi) continue;
                         want.push_back({e >> 1, to_q(t.row(e >> 1)->coeff_of(xj))});
                     }
                 }
@@ -180,6 +189,9 @@ TEST(Tableau, RandomPivotsKeepRowsAndColumnsExact)
                 t.pivot(xi, xj, [](void *ctx, int32_t r, const Number &a) {
                     static_cast<Visit *>(ctx)->seen.push_back({r, to_q(a)});
                 }, &visit);
+                // in the column's order, which the test does not fix
+                std::sort(visit.seen.begin(), visit.seen.end());
+                std::sort(want.begin(), want.end());
                 EXPECT_EQ(visit.seen, want) << where;
                 EXPECT_TRUE(t.is_basic(xj)) << where;
                 EXPECT_FALSE(t.is_basic(xi)) << where;

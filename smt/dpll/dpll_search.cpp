@@ -165,24 +165,6 @@ Lit DpllSolver::pick_branch_literal()
             if (cand >= num_vars()) cand = -1;
         }
         Lit l = polarity(cand, random_pol);
-        // A half of an equality's split (see mark_split_atom) is left to
-        // the theories while the equality is true (it implies both halves
-        // in the arithmetic solver and holds the split) or the other half is
-        // false. Deciding the equality before its halves, or the sibling
-        // false in place of a half the values make true, took up to six
-        // times the conflicts on scheduling and queens in difference logic.
-        if (!split_atoms_.empty() && !(atom_mark_[size_t(cand)] & 2)) {
-            auto it = split_atoms_.find(cand);
-            if (it != split_atoms_.end()) {
-                const lbool ev = assigns_[it->second.owner];
-                if (ev == l_True || (ev == l_False && assigns_[it->second.sibling] == l_False)) {
-                    postponed_.push_back(cand);
-                    cand = -1;
-                    random_pol = false;
-                    continue;
-                }
-            }
-        }
         if (cfg_.ghost_filtering && ghost_ && ghost_->is_var_satisfied(cand)) {
             postponed_.push_back(cand);
             cand = -1;

@@ -153,7 +153,6 @@ int DpllSolver::remove_last_var()
     trail_index_.pop_back();
     atom_mark_.pop_back();
     linked_vars_.erase(v);
-    split_atoms_.erase(v);
     if (var_term_.back()) forget_term_var(var_term_.back());
     var_term_.pop_back();
     return num_vars();
@@ -240,7 +239,6 @@ void DpllSolver::set_decision_var(int v, bool d)
 
 void DpllSolver::unlink_decision_var(int nv, int existing)
 {
-    split_atoms_.erase(nv);
     auto links = linked_vars_.find(existing);
     if (links == linked_vars_.end()) return;
     std::vector<int> &lv = links->second;
@@ -257,11 +255,6 @@ void DpllSolver::set_branch_last(int v)
     heap_.remove(v);
     branch_last_[v] = 1;
     if (queued) heap_.insert(v);
-}
-
-void DpllSolver::mark_split_atom(int v, int owner, int sibling)
-{
-    split_atoms_[v] = {owner, sibling};
 }
 
 void DpllSolver::link_decision_var(int nv, int existing)

@@ -103,12 +103,6 @@ public:
     void set_branch_last(int v);
     bool is_branch_last(int v) const { return branch_last_[v] != 0; }
     void link_decision_var(int new_var, int existing);
-    // v is one half of the split (e or not a or not b) of the equality whose
-    // variable is owner, made with v and sibling (the other half) for it:
-    // v matters to no clause but that split and the consequences of the
-    // theories. Branching leaves v to the theories while the equality is
-    // true (which implies both halves) or the other half is false.
-    void mark_split_atom(int v, int owner, int sibling);
     void add_preferred_var(int v) { preferred_.push_back(v); }
     void clear_preferred_vars() { preferred_.clear(); }
     Stats get_statistics() const { return stats_; }
@@ -401,11 +395,6 @@ protected:
     // existing -> linked new vars, for the variables that have links (few
     // do, and a list for every variable cost three words each)
     std::unordered_map<int, std::vector<int>> linked_vars_;
-    struct SplitAtom {
-        int owner;
-        int sibling;
-    };
-    std::unordered_map<int, SplitAtom> split_atoms_;
 
     std::vector<Lit> assumptions_;
     std::vector<Lit> conflict_;

@@ -64,8 +64,6 @@ public:
     const Term *rhs;
 };
 
-// flags bit 64: the lemma is the split (term or not a or not b) of the
-// equality term into its halves a and b, in that order.
 struct TheoryLemmaInfo {
     uint64_t handle = 0;
     uint8_t flags = 0;

@@ -64,7 +64,7 @@ TheoryLemmaInfo LaSolverInterface::get_next_lemma(std::vector<TLit> &out)
     out.push_back(make_tlit(b, true));
     if (proofs()) set_last_proof(new la::LaEqSplitLemma(e, a, b));
     info.handle = reinterpret_cast<uint64_t>(e);
-    info.flags = 15 | 64;
+    info.flags = 15;
     info.term = e;
     return info;
 }

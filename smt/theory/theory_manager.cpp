@@ -432,7 +432,6 @@ int TheoryManager::get_next_lemma(std::vector<Lit> &out, bool &flag_a, bool &fla
     if ((info.flags & 4) && info.term) g = dpll_->var_of_term(info.term);
     out.clear();
     std::vector<TLit> kept;
-    std::vector<char> made;
     for (TLit l : scratch_) {
         const Term *atom = tlit_atom(l);
         // a literal the term manager already decided: a false one drops out
@@ -473,13 +472,6 @@ int TheoryManager::get_next_lemma(std::vector<Lit> &out, bool &flag_a, bool &fla
         generating_ = false;
         out.push_back(dpll::mk_lit(v, tlit_negated(l)));
         kept.push_back(l);
-        made.push_back(created);
-    }
-    // the split of the record term's equality, (e or not a or not b): a half
-    // made for it is branched on through the equality
-    if ((info.flags & 64) && g >= 0 && out.size() == 3 && dpll::var(out[0]) == g) {
-        for (size_t i = 1; i < 3; ++i)
-            if (made[i]) dpll_->mark_split_atom(dpll::var(out[i]), g, dpll::var(out[3 - i]));
     }
     if (config_.owner->debug.dump_theory_lemmas) dump_lemma(tlit_Undef, kept, true);
     return int(id);

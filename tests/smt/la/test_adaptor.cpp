@@ -107,7 +107,7 @@ TEST_F(AdaptorFixture, EqualitySplitLemma)
     ASSERT_TRUE(la.has_lemma());
     std::vector<TLit> clause;
     TheoryLemmaInfo info = la.get_next_lemma(clause);
-    EXPECT_EQ(info.flags, 15 | 64); // 64: a split of its equality
+    EXPECT_EQ(info.flags, 15);
     EXPECT_EQ(info.term, eq);
     ASSERT_EQ(clause.size(), 3u);
     EXPECT_EQ(clause[0], make_tlit(eq, false));
@@ -159,7 +159,7 @@ TEST_F(AdaptorFixture, WorkQueues)
         EXPECT_EQ(la.pending_splits(), 1u);
         std::vector<TLit> clause;
         TheoryLemmaInfo info = la.get_next_lemma(clause);
-        EXPECT_EQ(info.flags, 15 | 64); // 64: a split of its equality
+        EXPECT_EQ(info.flags, 15);
         EXPECT_EQ(la.pending_splits(), 0u);
         la.retract_lemma(info.handle);
         la.retract_lemma(info.handle);
@@ -175,7 +175,7 @@ TEST_F(AdaptorFixture, WorkQueues)
         la.get_next_lemma(clause);
         EXPECT_EQ(clause, std::vector<TLit>{make_tlit(holds, false)});
         info = la.get_next_lemma(clause);
-        EXPECT_EQ(info.flags, 15 | 64); // 64: a split of its equality
+        EXPECT_EQ(info.flags, 15);
         EXPECT_EQ(info.term, eq);
     }
     const Term *i = var("i", tm.get_int_type());
@@ -263,7 +263,7 @@ TEST_F(AdaptorFixture, FlushSkipsSplitsOfPositiveEqualities)
         std::vector<TLit> clause;
         while (la.pending_splits() > 0) {
             const TheoryLemmaInfo info = la.get_next_lemma(clause);
-            EXPECT_EQ(info.flags, 15 | 64); // 64: a split of its equality
+            EXPECT_EQ(info.flags, 15);
             served.push_back(info.term);
         }
         EXPECT_EQ(served, c.served) << "polarity " << c.with_polarity;

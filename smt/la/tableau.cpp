@@ -55,11 +55,8 @@ void Tableau::drop_column(Column &c)
 int32_t Tableau::push_entry(int32_t var, int32_t r, int32_t k)
 {
     Column &c = column_slot(var);
-    if (c.live == 0) {
-        c.entries.clear();
-        c.at.clear();
-        ++column_count_;
-    }
+    // a column's entries leave one by one, so an empty one holds none
+    if (c.live == 0) ++column_count_;
     c.entries.push_back(r << 1);
     c.at.push_back(k);
     return c.live++;
@@ -248,16 +245,6 @@ int32_t Tableau::choose_row(int32_t x) const
     return best;
 }
 
-void Tableau::drop_empty_columns()
-{
-    for (Column &c : columns_) {
-        if (c.live == 0) {
-            c.entries.clear();
-            c.at.clear();
-        }
-    }
-}
-
 void Tableau::remove_var(int32_t x)
 {
     LinearCombination *row = nullptr;
@@ -270,7 +257,6 @@ void Tableau::remove_var(int32_t x)
             row = remove_row(x);
         }
     }
-    drop_empty_columns();
     if (row) {
         // rows go away mostly in the reverse order they came: look from the back
         for (auto it = row_store_.end(); it != row_store_.begin();) {
@@ -297,7 +283,6 @@ void Tableau::eliminate_vars(const Column &list)
         LinearCombination *row = remove_row(x);
         eliminated_.push_back({x, row});
     }
-    drop_empty_columns();
 }
 
 std::vector<int32_t> Tableau::basic_vars() const

@@ -107,7 +107,6 @@ private:
     Column &column_slot(int32_t x);
     void drop_column(Column &c);
     int32_t choose_row(int32_t x) const;
-    void drop_empty_columns();
 
     int verbosity_;
     std::vector<LinearCombination *> rows_;

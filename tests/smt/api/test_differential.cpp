@@ -17,6 +17,7 @@
 namespace {
 
 using dpll_test::run_program;
+using theory_test::verdict_lines;
 
 struct Run {
     std::vector<std::string> verdicts;
@@ -58,16 +59,6 @@ Run parse_ours(const std::string &out)
         r.pins.back() += "(assert (= " + sym + " " + value + "))\n";
     }
     return r;
-}
-
-std::vector<std::string> verdict_lines(const std::string &out)
-{
-    std::vector<std::string> v;
-    std::istringstream in(out);
-    std::string line;
-    while (std::getline(in, line))
-        if (line == "sat" || line == "unsat" || line == "unknown") v.push_back(line);
-    return v;
 }
 
 std::string without_lines(const std::string &script, const std::string &prefix)

@@ -21,16 +21,7 @@ namespace {
 
 using theory_test::bin;
 using theory_test::run_program;
-
-std::vector<std::string> verdict_lines(const std::string &out)
-{
-    std::vector<std::string> v;
-    std::istringstream in(out);
-    std::string line;
-    while (std::getline(in, line))
-        if (line == "sat" || line == "unsat" || line == "unknown") v.push_back(line);
-    return v;
-}
+using theory_test::verdict_lines;
 
 // the floating-point solvers: the lazy one (mode 0), the eager one (mode 1),
 // each beside the bit-vector solver's three ways of bit-blasting (scripts

@@ -153,27 +153,15 @@ TEST(CombinationDifferential, TagsAgainstNumeralsAgreeWithZ3) { check_family("ta
 
 namespace {
 
-// The answer lines (sat, unsat, unknown) of a run, in order.
-std::vector<std::string> verdicts(const std::string &out)
-{
-    std::vector<std::string> v;
-    std::istringstream in(out);
-    std::string line;
-    while (std::getline(in, line))
-        if (line == "sat" || line == "unsat" || line == "unknown") v.push_back(line);
-    return v;
-}
-
 struct SplitCase {
     const char *name;
     const char *body; // declarations and commands after the logic
     bool judge_model; // one check followed by a get-value of every term
 };
 
-// Integer equalities between applications, split into two bounds: the
-// search leaves the halves to arithmetic while the equality holds or the
-// other half is false. A half the input names too (after the split made
-// it) is branched on as any atom.
+// Integer equalities between applications, split into two bounds (the
+// combination's own equalities only at their first falsity). A half the
+// input names too (after the split made it) is an atom of the input.
 const SplitCase split_cases[] = {
     {"distinct applications in a tight range",
      "(declare-fun f (Int) Int)(declare-fun a () Int)(declare-fun b () Int)(declare-fun c () Int)"
@@ -233,14 +221,14 @@ TEST(CombinationDifferential, EqualitySplitsAgreeWithZ3)
         std::ofstream(path) << script;
         std::string z3, ours;
         run_program({"timeout", "60", "z3", path}, &z3, dir);
-        const std::vector<std::string> expected = verdicts(z3);
+        const std::vector<std::string> expected = verdict_lines(z3);
         ASSERT_FALSE(expected.empty()) << c.name << ": z3 said " << z3;
         for (const Variant &v : variants) {
             std::vector<std::string> argv{"timeout", "60", bin("smtlib-solve")};
             argv.insert(argv.end(), v.options.begin(), v.options.end());
             argv.push_back(path);
             run_program(argv, &ours, dir);
-            ASSERT_EQ(verdicts(ours), expected) << c.name << " (" << v.name << ")\n" << ours;
+            ASSERT_EQ(verdict_lines(ours), expected) << c.name << " (" << v.name << ")\n" << ours;
             if (!c.judge_model || expected[0] != "sat") continue;
             const std::string pins = pinned_values(ours.substr(ours.find('\n') + 1));
             ASSERT_FALSE(pins.empty()) << c.name << " (" << v.name << "): no values\n" << ours;

@@ -64,6 +64,17 @@ inline std::string answer(const std::string &cwd, const std::vector<std::string>
     return first_line(out);
 }
 
+// The answer lines (sat, unsat, unknown) of a run, in order.
+inline std::vector<std::string> verdict_lines(const std::string &out)
+{
+    std::vector<std::string> v;
+    std::istringstream in(out);
+    std::string line;
+    while (std::getline(in, line))
+        if (line == "sat" || line == "unsat" || line == "unknown") v.push_back(line);
+    return v;
+}
+
 inline std::vector<std::string> files_with_prefix(const std::string &dir, const std::string &prefix)
 {
     std::vector<std::string> out;

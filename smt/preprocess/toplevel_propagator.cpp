@@ -194,6 +194,8 @@ void ToplevelPropagator::collect_candidates(const Term *f, std::vector<std::pair
     candidate_vars_.clear();
     stack_.assign(1, f);
     const Symbol *and_symbol = tm_->get_and_symbol();
+    const Symbol *or_symbol = tm_->get_or_symbol();
+    const Symbol *not_symbol = tm_->get_not_symbol();
     while (!stack_.empty()) {
         const Term *t = stack_.back();
         stack_.pop_back();
@@ -205,6 +207,23 @@ void ToplevelPropagator::collect_candidates(const Term *f, std::vector<std::pair
                 stack_.push_back(t->get_arg(i));
             }
             continue;
+        }
+        // A negated disjunction is a conjunction of the negated disjuncts: a
+        // verification condition asserts (not (=> (and a1 ... an) b)), whose
+        // antecedent's definitions (x = f(c), y = 3) are top-level facts
+        // once the negation is pushed in.
+        if (t->get_symbol() == not_symbol) {
+            const Term *a = t->get_arg(0);
+            if (a->get_symbol() == or_symbol) {
+                for (uint64_t i = a->get_arity(); i-- > 0;) {
+                    stack_.push_back(tm_->make_not(a->get_arg(i)));
+                }
+                continue;
+            }
+            if (a->get_symbol() == not_symbol) {
+                stack_.push_back(a->get_arg(0));
+                continue;
+            }
         }
         auto rules = rules_.find(static_cast<uint32_t>(tm_->symbol_tag(t->get_symbol())));
         if (rules == rules_.end()) {

@@ -161,6 +161,44 @@ TEST_F(PropagatorFixture, IterationLimit)
     EXPECT_EQ(tp.propagate(f, 0), tm.make_leq(z, fx.num(4)));
 }
 
+// A verification condition asserts the negation of an implication, (not (=>
+// (and x = 5 y = x + 1) (<= z y))), or names it by a Boolean first (p = (=>
+// ...) and (not p)): the antecedent's equations are top-level facts, found
+// through the negated disjunction (and a double negation), and only the
+// consequent's negation stays.
+TEST_F(PropagatorFixture, DefinitionsUnderANegatedImplication)
+{
+    const Term *z = fx.var("z", tm.get_int_type());
+    const Term *antecedent = tm.make_and(tm.make_equal(x, fx.num(5)), tm.make_equal(y, tm.make_plus(x, fx.num(1))));
+    const Term *implication = tm.make_or(tm.make_not(antecedent), tm.make_leq(z, y));
+    const Term *expected = tm.make_not(tm.make_leq(z, fx.num(6)));
+    const Term *q = fx.boolean("q");
+    {
+        ToplevelPropagator p(&tm, nullptr);
+        tpsubst::make_default_rules(p);
+        EXPECT_EQ(p.propagate(tm.make_not(implication), 0), expected);
+        EXPECT_EQ(p.lookup(x), fx.num(5));
+        EXPECT_EQ(evaluate(tm, p.lookup(y), assignment({})), fx.num(6));
+        EXPECT_EQ(p.lookup(z), nullptr);
+    }
+    {
+        ToplevelPropagator p(&tm, nullptr);
+        tpsubst::make_default_rules(p);
+        const Term *named = tm.make_and(tm.make_iff(q, implication), tm.make_not(q));
+        EXPECT_EQ(p.propagate(named, 0), expected);
+        EXPECT_EQ(p.lookup(q), tm.get_false_term());
+        EXPECT_EQ(evaluate(tm, p.lookup(y), assignment({})), fx.num(6));
+    }
+    {
+        // a disjunction that is not negated defines nothing
+        ToplevelPropagator p(&tm, nullptr);
+        tpsubst::make_default_rules(p);
+        p.propagate(implication, 0);
+        EXPECT_EQ(p.lookup(x), nullptr);
+        EXPECT_EQ(p.lookup(y), nullptr);
+    }
+}
+
 // x1 = x0 * x0, x2 = x1 * x1, ...: the substituted definitions share their
 // arguments, so written out as text they double with every level. The
 // propagator must not print them unless its log is shown (it hung here,
